@@ -70,14 +70,14 @@ FEN_FUNC(ClibTextFloat) {
     u64 nibbles = 0;
     u64 x = 0;
 
-#define READ_CHAR()                              \
+#define READ_CHAR(nth)                           \
     do {                                         \
         r[0] = readerRecord, r[1] = 0, r[2] = 0; \
-        FEN_CALL_ADDRESS(reader);                \
+        FEN_CALL_ADDRESS_NTH(reader, nth);       \
         ch = r[0];                               \
     } while (0)
 
-    READ_CHAR();
+    READ_CHAR(1);
     count = 1;
     auto appendDigit = [&](u32 c) {
         fen::St8(r, frame + kRecord + kRecDigits + digits, c);
@@ -93,23 +93,23 @@ FEN_FUNC(ClibTextFloat) {
         switch (state) {
         case kStart:
             if (cls & kClassSpace) {
-                READ_CHAR();
+                READ_CHAR(4);
                 whiteSpace++;
             } else if (up == 'I') {
-                READ_CHAR();
+                READ_CHAR(5);
                 count++;
                 state = kInfinityWord;
             } else if (up == 'N') {
-                READ_CHAR();
+                READ_CHAR(6);
                 count++;
                 state = kNaNWord;
             } else if (ch == '+') {
-                READ_CHAR();
+                READ_CHAR(7);
                 count++;
                 signSeen = true;
             } else if (ch == '-') {
                 negative = true;
-                READ_CHAR();
+                READ_CHAR(8);
                 count++;
                 signSeen = true;
             } else
@@ -117,11 +117,11 @@ FEN_FUNC(ClibTextFloat) {
             break;
         case kMantissaStart:
             if (ch == '.') {
-                READ_CHAR();
+                READ_CHAR(9);
                 count++;
                 state = kAfterLeadingPoint;
             } else if (ch == '0') {
-                READ_CHAR();
+                READ_CHAR(10);
                 count++;
                 if (Upper(r, ch) == 'X')
                     sub = kHexX, state = kHex;
@@ -134,7 +134,7 @@ FEN_FUNC(ClibTextFloat) {
             break;
         case kLeadingZeros:
             if (ch == '0') {
-                READ_CHAR();
+                READ_CHAR(11);
                 count++;
             } else
                 state = kIntegerDigits;
@@ -145,10 +145,10 @@ FEN_FUNC(ClibTextFloat) {
                     appendDigit(ch);
                 else
                     expAdjust++;
-                READ_CHAR();
+                READ_CHAR(12);
                 count++;
             } else if (ch == '.') {
-                READ_CHAR();
+                READ_CHAR(13);
                 count++;
                 state = kFractionDigits;
             } else
@@ -161,14 +161,14 @@ FEN_FUNC(ClibTextFloat) {
                     if (ch != '0' || digits != 0) appendDigit(ch);
                     expAdjust--;
                 }
-                READ_CHAR();
+                READ_CHAR(14);
                 count++;
             } else
                 state = kExponentMarker;
             break;
         case kExponentMarker:
             if (up == 'E') {
-                READ_CHAR();
+                READ_CHAR(15);
                 count++;
                 state = kExponentSign;
             } else
@@ -176,10 +176,10 @@ FEN_FUNC(ClibTextFloat) {
             break;
         case kExponentSign:
             if (ch == '+') {
-                READ_CHAR();
+                READ_CHAR(16);
                 count++;
             } else if (ch == '-') {
-                READ_CHAR();
+                READ_CHAR(17);
                 count++;
                 expNegative = true;
             }
@@ -187,7 +187,7 @@ FEN_FUNC(ClibTextFloat) {
             break;
         case kFirstExponentDigit:
             if (ch == '0') {
-                READ_CHAR();
+                READ_CHAR(18);
                 count++;
                 state = kExponentZeros;
             } else
@@ -195,7 +195,7 @@ FEN_FUNC(ClibTextFloat) {
             break;
         case kExponentZeros:
             if (ch == '0') {
-                READ_CHAR();
+                READ_CHAR(19);
                 count++;
             } else
                 state = kExponentDigits;
@@ -204,7 +204,7 @@ FEN_FUNC(ClibTextFloat) {
             if (digit) {
                 expValue = static_cast<s32>(static_cast<u32>(expValue) * 10 + (ch - '0'));
                 if (expValue > static_cast<s32>(expLimit)) fen::St32(r, rangeFlag, 1);
-                READ_CHAR();
+                READ_CHAR(20);
                 count++;
             } else
                 state = kEnded;
@@ -212,7 +212,7 @@ FEN_FUNC(ClibTextFloat) {
         case kNaNWord: {
             u32 i = 1;
             while (i < 4 && Upper(r, ch) == fen::Ld8(r, frame + kNaNText + i)) {
-                READ_CHAR();
+                READ_CHAR(21);
                 count++;
                 i++;
             }
@@ -221,7 +221,7 @@ FEN_FUNC(ClibTextFloat) {
                 while (payload < 32 && ((CharClass(r, ch) & (kClassDigit | kClassLetter)) || ch == '.')) {
                     FEN_CYCLES(8);
                     fen::St8(r, frame + kPayload + payload++, ch);
-                    READ_CHAR();
+                    READ_CHAR(22);
                     count++;
                 }
                 if (ch != ')') {
@@ -245,7 +245,7 @@ FEN_FUNC(ClibTextFloat) {
         case kInfinityWord: {
             u32 i = 1;
             while (i < 8 && Upper(r, ch) == fen::Ld8(r, frame + kInfinityText + i)) {
-                READ_CHAR();
+                READ_CHAR(23);
                 count++;
                 i++;
             }
@@ -269,13 +269,13 @@ FEN_FUNC(ClibTextFloat) {
             switch (sub) {
             case kHexX:
                 nibbles = 0, hexDigits = 0, nibbleIndex = 0;
-                READ_CHAR();
+                READ_CHAR(24);
                 count++;
                 sub = kHexLeadingZeros;
                 break;
             case kHexLeadingZeros:
                 if (ch == '0') {
-                    READ_CHAR();
+                    READ_CHAR(25);
                     count++;
                 } else
                     sub = kHexInteger;
@@ -287,10 +287,10 @@ FEN_FUNC(ClibTextFloat) {
                         nibbles |= u64{value & 15} << (60 - 4 * nibbleIndex++);
                     } else
                         hexExtra += 4;
-                    READ_CHAR();
+                    READ_CHAR(26);
                     count++;
                 } else if (ch == '.') {
-                    READ_CHAR();
+                    READ_CHAR(27);
                     count++;
                     sub = kHexFraction;
                 } else
@@ -299,14 +299,14 @@ FEN_FUNC(ClibTextFloat) {
             case kHexFraction:
                 if (hexDigit) {
                     if (hexDigits < 14 && nibbleIndex < 16) nibbles |= u64{value & 15} << (60 - 4 * nibbleIndex++);
-                    READ_CHAR();
+                    READ_CHAR(28);
                     count++;
                 } else
                     sub = kHexExponentMarker;
                 break;
             case kHexExponentMarker:
                 if (up == 'P') {
-                    READ_CHAR();
+                    READ_CHAR(29);
                     count++;
                     sub = kHexExponentSign;
                 } else
@@ -315,21 +315,21 @@ FEN_FUNC(ClibTextFloat) {
             case kHexExponentSign:
                 if (ch == '-') {
                     hexExpNegative = true;
-                    READ_CHAR();
+                    READ_CHAR(30);
                     count++;
                 } else if (ch == '+') {
-                    READ_CHAR();
+                    READ_CHAR(31);
                     count++;
                 } else {
                     r[0] = readerRecord, r[1] = ch, r[2] = 1;
                     FEN_CALL_ADDRESS_NTH(reader, 2);
-                    READ_CHAR();
+                    READ_CHAR(32);
                 }
                 sub = kHexFirstExponentDigit;
                 break;
             case kHexFirstExponentDigit:
                 if (ch == '0') {
-                    READ_CHAR();
+                    READ_CHAR(33);
                     count++;
                     sub = kHexExponentZeros;
                 } else if (digit)
@@ -339,7 +339,7 @@ FEN_FUNC(ClibTextFloat) {
                 break;
             case kHexExponentZeros:
                 if (ch == '0') {
-                    READ_CHAR();
+                    READ_CHAR(34);
                     count++;
                 } else
                     sub = kHexExponentDigits;
@@ -348,7 +348,7 @@ FEN_FUNC(ClibTextFloat) {
                 if (digit) {
                     hexExp = static_cast<s32>(static_cast<u32>(hexExp) * 10 + (ch - '0'));
                     if (hexExp > static_cast<s32>(expLimit)) fen::St32(r, rangeFlag, 1);
-                    READ_CHAR();
+                    READ_CHAR(35);
                     count++;
                 } else
                     state = kEnded;

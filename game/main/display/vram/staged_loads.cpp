@@ -26,16 +26,16 @@ constexpr u32 kCpuMax32 = 48;
     FEN_CALL(setter)
 
 // An asynchronous copy on the graphics channel, or a CPU copy without one.
-#define STAGED_COPY_ASYNC(src, dst, size)                       \
-    r[3] = GxDmaChannel(r);                                     \
-    if (r[3] == kNoDmaChannel) {                                \
-        r[0] = (src), r[1] = (dst), r[2] = (size);              \
-        FEN_CALL(SysCpuCopy32);                                 \
-    } else {                                                    \
-        fen::OutArg(r, 0, 0);                                   \
-        fen::OutArg(r, 1, 0);                                   \
-        r[0] = r[3], r[1] = (src), r[2] = (dst), r[3] = (size); \
-        FEN_CALL(SysDmaCopy32Async);                            \
+#define STAGED_COPY_ASYNC(src, dst, size, nthSysCpuCopy32, nthSysDmaCopy32Async) \
+    r[3] = GxDmaChannel(r);                                                      \
+    if (r[3] == kNoDmaChannel) {                                                 \
+        r[0] = (src), r[1] = (dst), r[2] = (size);                               \
+        FEN_CALL_NTH(SysCpuCopy32, nthSysCpuCopy32);                             \
+    } else {                                                                     \
+        fen::OutArg(r, 0, 0);                                                    \
+        fen::OutArg(r, 1, 0);                                                    \
+        r[0] = r[3], r[1] = (src), r[2] = (dst), r[3] = (size);                  \
+        FEN_CALL_NTH(SysDmaCopy32Async, nthSysDmaCopy32Async);                   \
     }
 
 // Main BG extended palettes: bank E holds slots 0-3, F (alone or with G)
@@ -164,9 +164,9 @@ FEN_FUNC(SysTexLoad) {
     const u32 first = fen::Ld32(r, r[7] + 4), second = fen::Ld32(r, r[7] + 24), split = fen::Ld32(r, r[7] + 28);
     r[8] = first, r[9] = second;
     if (second == 0 || r[5] + r[6] < split) {
-        STAGED_COPY_ASYNC(r[4], r[8] + r[5], r[6]);
+        STAGED_COPY_ASYNC(r[4], r[8] + r[5], r[6], 1, 1);
     } else if (r[5] >= split) {
-        STAGED_COPY_ASYNC(r[4], r[9] + (r[5] - split), r[6]);
+        STAGED_COPY_ASYNC(r[4], r[9] + (r[5] - split), r[6], 3, 2);
     } else {
         r[7] = split - r[5]; // bytes before the split
         r[3] = GxDmaChannel(r);
@@ -178,7 +178,7 @@ FEN_FUNC(SysTexLoad) {
             FEN_CALL(SysDmaCopy32);
         }
         FEN_CYCLES(4);
-        STAGED_COPY_ASYNC(r[4] + r[7], r[9], r[6] - r[7]);
+        STAGED_COPY_ASYNC(r[4] + r[7], r[9], r[6] - r[7], 4, 3);
     }
     r[fen::SP] += 8;
     FEN_POP_RETURN(0x3F0u);
@@ -214,7 +214,7 @@ FEN_FUNC(SysTexPalLoad) {
     fen::Push(r, 0x70u | 1u << 14);
     r[fen::SP] -= 8;
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    STAGED_COPY_ASYNC(r[4], fen::Ld32(r, fen::Ld32(r, 0x02078878) + 8) + r[5], r[6]);
+    STAGED_COPY_ASYNC(r[4], fen::Ld32(r, fen::Ld32(r, 0x02078878) + 8) + r[5], r[6], 1, 1);
     r[fen::SP] += 8;
     FEN_POP_RETURN(0x70u);
 }

@@ -59,7 +59,7 @@ inline u32 NibbleByte(u32 n, u32 hi, u32 lo) { return ((n + hi) & 15) << 4 | ((n
 
 // One output byte through the variant's stage; r8 is the output position.
 // Words go through ResUnpackPutByte, so this is a macro over the caller's frame.
-#define UNPACK_EMIT(byteValue)                                              \
+#define UNPACK_EMIT(byteValue, nth)                                         \
     do {                                                                    \
         const u32 emitByte = (byteValue);                                   \
         if (out == Output::Bytes) {                                         \
@@ -72,7 +72,7 @@ inline u32 NibbleByte(u32 n, u32 hi, u32 lo) { return ((n + hi) & 15) << 4 | ((n
             r[8] += 2;                                                      \
         } else {                                                            \
             r[0] = emitByte;                                                \
-            FEN_CALL(ResUnpackPutByte);                                     \
+            FEN_CALL_NTH(ResUnpackPutByte, nth);                            \
             r[8] += 1;                                                      \
         }                                                                   \
     } while (0)
@@ -85,7 +85,7 @@ inline u32 NibbleByte(u32 n, u32 hi, u32 lo) { return ((n + hi) & 15) << 4 | ((n
 
 // The unpacker's body, shared by the three variants: r0 destination, r1
 // expected size or 0, r2 container, r3 colour base (nibbles).
-fen::Flow Unpack(fen::Frame& f, u32* const r, Output out) {
+fen::Flow Unpack(fen::Frame& f, u32* const r, Output out, u32 nth) {
     FEN_CYCLES(12);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11 | kLr);
     r[fen::SP] -= kLocals;
@@ -122,7 +122,7 @@ fen::Flow Unpack(fen::Frame& f, u32* const r, Output out) {
     if (stored) {
         for (r[9] = 0; static_cast<s32>(r[9]) < static_cast<s32>(r[10]); r[9] += 1) {
             FEN_CYCLES(7);
-            UNPACK_EMIT(fen::Ld8(r, r[6] + kCodes + r[9]));
+            UNPACK_EMIT(fen::Ld8(r, r[6] + kCodes + r[9]), nth);
         }
         r[0] = r[10];
     } else {
@@ -149,7 +149,7 @@ fen::Flow Unpack(fen::Frame& f, u32* const r, Output out) {
                 r[11] &= 0xFF;
                 r[0] = fen::Ld8(r, r[6] + r[9]);
                 r[9] += 1;
-                UNPACK_EMIT(r[0]);
+                UNPACK_EMIT(r[0], nth + 1);
                 continue;
             }
             FEN_CYCLES(30);
@@ -164,8 +164,8 @@ fen::Flow Unpack(fen::Frame& f, u32* const r, Output out) {
                 FEN_CYCLES(12);
                 const PatternBytes& p = kPatterns[kPatternTop - v];
                 fen::St32(r, r[fen::SP] + kLocalSecond, NibbleByte(n, p.hi1, p.lo1));
-                UNPACK_EMIT(NibbleByte(n, p.hi0, p.lo0));
-                UNPACK_EMIT(fen::Ld32(r, r[fen::SP] + kLocalSecond));
+                UNPACK_EMIT(NibbleByte(n, p.hi0, p.lo0), nth + 2);
+                UNPACK_EMIT(fen::Ld32(r, r[fen::SP] + kLocalSecond), nth + 3);
                 continue;
             }
             // Back-reference: v bytes from 4096 - d back, one at a time, so
@@ -192,7 +192,7 @@ fen::Flow Unpack(fen::Frame& f, u32* const r, Output out) {
                 } else {
                     b = fen::Ld8(r, r[4] + from);
                 }
-                UNPACK_EMIT(b);
+                UNPACK_EMIT(b, nth + 4);
             }
         }
         r[0] = r[8];
@@ -209,10 +209,10 @@ fen::Flow Unpack(fen::Frame& f, u32* const r, Output out) {
 } // namespace
 
 // Unpacks a container byte by byte; reached through a computed branch.
-FEN_FUNC(ResUnpack) { return Unpack(f, r, Output::Bytes); }
+FEN_FUNC(ResUnpack) { return Unpack(f, r, Output::Bytes, 1); }
 
 // Unpacks a container into one byte per nibble, the non-zero ones on a colour base.
-FEN_FUNC(ResUnpackNibbles) { return Unpack(f, r, Output::Nibbles); }
+FEN_FUNC(ResUnpackNibbles) { return Unpack(f, r, Output::Nibbles, 1); }
 
 // Continues in the unpacker of its pool word (the mode launcher's entry).
 FEN_FUNC(ObjRecVeneer1ff4c) {
@@ -222,7 +222,7 @@ FEN_FUNC(ObjRecVeneer1ff4c) {
 }
 
 // Unpacks a container writing only whole aligned words.
-FEN_FUNC(ResUnpackWords) { return Unpack(f, r, Output::Words); }
+FEN_FUNC(ResUnpackWords) { return Unpack(f, r, Output::Words, 1); }
 
 // Adds a byte to the word being assembled and stores the word.
 FEN_FUNC(ResUnpackPutByte) {

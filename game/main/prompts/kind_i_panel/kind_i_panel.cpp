@@ -195,21 +195,24 @@ FEN_FUNC(MsgProcUpdate) {
         r[0] = kMsgRunning;
         break;
     case 1:
+        FEN_CYCLES(3);
+        r[0] = fen::LdS8(r, r[4] + kMsgBox);
+        FEN_CALL_NTH(TextBoxBusy, 1);
+        FEN_CYCLES(2);
+        if (r[0] == 0) {
+            r[0] = fen::LdS8(r, r[4] + kMsgBox);
+            FEN_CALL(TextBoxStepB);
+            FEN_CYCLES(2);
+            fen::St32(r, r[4] + kMsgState, 2);
+        }
+        r[0] = kMsgRunning;
+        break;
     case 2:
         FEN_CYCLES(3);
         r[0] = fen::LdS8(r, r[4] + kMsgBox);
-        FEN_CALL(TextBoxBusy);
+        FEN_CALL_NTH(TextBoxBusy, 2);
         FEN_CYCLES(2);
-        if (r[0] == 0) {
-            if (fen::Ld32(r, r[4] + kMsgState) == 1) {
-                r[0] = fen::LdS8(r, r[4] + kMsgBox);
-                FEN_CALL(TextBoxStepB);
-                FEN_CYCLES(2);
-                fen::St32(r, r[4] + kMsgState, 2);
-            } else {
-                fen::St32(r, r[4] + kMsgState, 3);
-            }
-        }
+        if (r[0] == 0) fen::St32(r, r[4] + kMsgState, 3);
         r[0] = kMsgRunning;
         break;
     case 3:

@@ -26,30 +26,31 @@ constexpr u32 kOptFlagsFirst = 3, kOptFlagsCount = 6;
 
 // One stream call for the section routines: the stream is on the stack.
 template <bool Write>
-fen::Flow StreamBits(fen::Frame& f, u32* r, u32 address, u32 bits) {
+fen::Flow StreamBits(fen::Frame& f, u32* r, u32 address, u32 bits, u32 nthBitStreamWriteBits,
+                     u32 nthBitStreamReadBits) {
     r[0] = r[fen::SP], r[1] = address, r[2] = bits;
     if constexpr (Write)
-        FEN_CALL(BitStreamWriteBits);
+        FEN_CALL_NTH(BitStreamWriteBits, nthBitStreamWriteBits);
     else
-        FEN_CALL(BitStreamReadBits);
+        FEN_CALL_NTH(BitStreamReadBits, nthBitStreamReadBits);
     return fen::Flow::Next;
 }
-#define OPT_BITS(write, address, bits)                      \
-    do {                                                    \
-        FEN_CYCLES(4);                                      \
-        FEN_DO(StreamBits<write>(f, r, (address), (bits))); \
+#define OPT_BITS(write, address, bits, nthBitStreamWriteBits, nthBitStreamReadBits)                      \
+    do {                                                                                                 \
+        FEN_CYCLES(4);                                                                                   \
+        FEN_DO(StreamBits<write>(f, r, (address), (bits), nthBitStreamWriteBits, nthBitStreamReadBits)); \
     } while (0)
 // A flag bit goes out from a stack byte that holds 0 or 1.
-#define OPT_FLAG_OUT(scratch, byteAddress)                             \
-    do {                                                               \
-        fen::St8(r, (scratch), fen::Ld8(r, byteAddress) != 0 ? 1 : 0); \
-        OPT_BITS(true, (scratch), 1);                                  \
+#define OPT_FLAG_OUT(scratch, byteAddress, nthBitStreamWriteBits, nthBitStreamReadBits) \
+    do {                                                                                \
+        fen::St8(r, (scratch), fen::Ld8(r, byteAddress) != 0 ? 1 : 0);                  \
+        OPT_BITS(true, (scratch), 1, nthBitStreamWriteBits, nthBitStreamReadBits);      \
     } while (0)
 // A field comes in through a stack byte and is stored masked.
-#define OPT_MASKED_IN(scratch, byteAddress, bits, mask)            \
-    do {                                                           \
-        OPT_BITS(false, (scratch), (bits));                        \
-        fen::St8(r, (byteAddress), fen::Ld8(r, scratch) & (mask)); \
+#define OPT_MASKED_IN(scratch, byteAddress, bits, mask, nthBitStreamReadBits, nthBitStreamWriteBits) \
+    do {                                                                                             \
+        OPT_BITS(false, (scratch), (bits), nthBitStreamWriteBits, nthBitStreamReadBits);             \
+        fen::St8(r, (byteAddress), fen::Ld8(r, scratch) & (mask));                                   \
     } while (0)
 } // namespace
 
@@ -80,18 +81,18 @@ FEN_FUNC(SaveSecLinkRead) {
     FEN_CALL(BitStreamInit);
     r[4] = fen::Ld32(r, fen::Ld32(r, kLinkReadPool));
     r[6] = r[fen::SP] + kStreamBytes; // scratch
-    OPT_BITS(false, r[4] + kLinkHead, kLinkHeadBits);
+    OPT_BITS(false, r[4] + kLinkHead, kLinkHeadBits, 1, 1);
     for (r[5] = 0; r[5] < kLinkEntries; r[5]++)
-        OPT_BITS(false, r[4] + kLinkEntriesA + r[5] * kLinkEntryABytes, kLinkEntryABits);
+        OPT_BITS(false, r[4] + kLinkEntriesA + r[5] * kLinkEntryABytes, kLinkEntryABits, 1, 2);
     for (r[5] = 0; r[5] < kLinkEntries; r[5]++)
-        OPT_BITS(false, r[4] + kLinkEntriesB + r[5] * kLinkEntryBBytes, kLinkEntryBBits);
-    for (r[5] = 0; r[5] < kLinkEntries; r[5]++) OPT_MASKED_IN(r[6], r[4] + kLinkFlagsA + r[5], 1, 1);
-    OPT_BITS(false, r[4] + kLinkTail, kLinkTailBits);
+        OPT_BITS(false, r[4] + kLinkEntriesB + r[5] * kLinkEntryBBytes, kLinkEntryBBits, 1, 3);
+    for (r[5] = 0; r[5] < kLinkEntries; r[5]++) OPT_MASKED_IN(r[6], r[4] + kLinkFlagsA + r[5], 1, 1, 4, 1);
+    OPT_BITS(false, r[4] + kLinkTail, kLinkTailBits, 1, 5);
     for (r[7] = kLinkHalfA; r[7] <= kLinkHalfB; r[7] += 2) {
-        OPT_BITS(false, r[6], kLinkHalfBits);
+        OPT_BITS(false, r[6], kLinkHalfBits, 1, 6);
         fen::St16(r, r[4] + r[7], fen::Ld16(r, r[6]) & kLinkHalfMask);
     }
-    for (r[5] = 0; r[5] < kLinkFlagsBCount; r[5]++) OPT_MASKED_IN(r[6], r[4] + kLinkFlagsB + r[5], 1, 1);
+    for (r[5] = 0; r[5] < kLinkFlagsBCount; r[5]++) OPT_MASKED_IN(r[6], r[4] + kLinkFlagsB + r[5], 1, 1, 7, 1);
     FEN_CYCLES(2);
     r[0] = r[fen::SP];
     FEN_CALL(BitStreamEnd);
@@ -110,16 +111,16 @@ FEN_FUNC(SaveSecLinkWrite) {
     FEN_CALL(BitStreamInitClear);
     r[4] = fen::Ld32(r, fen::Ld32(r, kLinkWritePool));
     r[6] = r[fen::SP] + kStreamBytes;
-    OPT_BITS(true, r[4] + kLinkHead, kLinkHeadBits);
+    OPT_BITS(true, r[4] + kLinkHead, kLinkHeadBits, 1, 1);
     for (r[5] = 0; r[5] < kLinkEntries; r[5]++)
-        OPT_BITS(true, r[4] + kLinkEntriesA + r[5] * kLinkEntryABytes, kLinkEntryABits);
+        OPT_BITS(true, r[4] + kLinkEntriesA + r[5] * kLinkEntryABytes, kLinkEntryABits, 2, 1);
     for (r[5] = 0; r[5] < kLinkEntries; r[5]++)
-        OPT_BITS(true, r[4] + kLinkEntriesB + r[5] * kLinkEntryBBytes, kLinkEntryBBits);
-    for (r[5] = 0; r[5] < kLinkEntries; r[5]++) OPT_FLAG_OUT(r[6], r[4] + kLinkFlagsA + r[5]);
-    OPT_BITS(true, r[4] + kLinkTail, kLinkTailBits);
-    OPT_BITS(true, r[4] + kLinkHalfA, kLinkHalfBits);
-    OPT_BITS(true, r[4] + kLinkHalfB, kLinkHalfBits);
-    for (r[5] = 0; r[5] < kLinkFlagsBCount; r[5]++) OPT_FLAG_OUT(r[6], r[4] + kLinkFlagsB + r[5]);
+        OPT_BITS(true, r[4] + kLinkEntriesB + r[5] * kLinkEntryBBytes, kLinkEntryBBits, 3, 1);
+    for (r[5] = 0; r[5] < kLinkEntries; r[5]++) OPT_FLAG_OUT(r[6], r[4] + kLinkFlagsA + r[5], 4, 1);
+    OPT_BITS(true, r[4] + kLinkTail, kLinkTailBits, 5, 1);
+    OPT_BITS(true, r[4] + kLinkHalfA, kLinkHalfBits, 6, 1);
+    OPT_BITS(true, r[4] + kLinkHalfB, kLinkHalfBits, 7, 1);
+    for (r[5] = 0; r[5] < kLinkFlagsBCount; r[5]++) OPT_FLAG_OUT(r[6], r[4] + kLinkFlagsB + r[5], 8, 1);
     FEN_CYCLES(2);
     r[0] = r[fen::SP];
     FEN_CALL(BitStreamEnd);
@@ -173,20 +174,20 @@ FEN_FUNC(OptionsBitsWrite) {
     r[fen::SP] -= 8;
     r[4] = r[0];
     r[6] = r[fen::SP]; // scratch byte for the flags
-#define OPT_STREAM_BITS(address, bits)                \
+#define OPT_STREAM_BITS(address, bits, nth)           \
     do {                                              \
         FEN_CYCLES(4);                                \
         r[0] = r[4], r[1] = (address), r[2] = (bits); \
-        FEN_CALL(BitStreamWriteBits);                 \
+        FEN_CALL_NTH(BitStreamWriteBits, nth);        \
     } while (0)
-    OPT_STREAM_BITS(fen::Ld32(r, kBitsByte0Pool), 2);
-    OPT_STREAM_BITS(fen::Ld32(r, kBitsByte2Pool), 3);
-    OPT_STREAM_BITS(fen::Ld32(r, kBitsByte1Pool), 2);
+    OPT_STREAM_BITS(fen::Ld32(r, kBitsByte0Pool), 2, 1);
+    OPT_STREAM_BITS(fen::Ld32(r, kBitsByte2Pool), 3, 2);
+    OPT_STREAM_BITS(fen::Ld32(r, kBitsByte1Pool), 2, 3);
     for (r[5] = 0; r[5] < kOptFlagsCount; r[5]++) {
         fen::St8(r, r[6], fen::Ld8(r, fen::Ld32(r, kBitsFlagsPool) + r[5]) != 0 ? 1 : 0);
-        OPT_STREAM_BITS(r[6], 1);
+        OPT_STREAM_BITS(r[6], 1, 4);
     }
-    OPT_STREAM_BITS(fen::Ld32(r, kBitsByte9Pool), 3);
+    OPT_STREAM_BITS(fen::Ld32(r, kBitsByte9Pool), 3, 5);
 #undef OPT_STREAM_BITS
     FEN_CYCLES(2);
     r[fen::SP] += 8;
@@ -201,18 +202,18 @@ FEN_FUNC(OptionsBitsRead) {
     r[4] = r[0];
     r[6] = r[fen::SP];
     r[7] = fen::Ld32(r, kBitsReadPool);
-#define OPT_STREAM_IN(offset, bits, mask)                         \
+#define OPT_STREAM_IN(offset, bits, mask, nth)                    \
     do {                                                          \
         FEN_CYCLES(5);                                            \
         r[0] = r[4], r[1] = r[6], r[2] = (bits);                  \
-        FEN_CALL(BitStreamReadBits);                              \
+        FEN_CALL_NTH(BitStreamReadBits, nth);                     \
         fen::St8(r, r[7] + (offset), fen::Ld8(r, r[6]) & (mask)); \
     } while (0)
-    OPT_STREAM_IN(0, 2, 3);
-    OPT_STREAM_IN(2, 3, 7);
-    OPT_STREAM_IN(1, 2, 3);
-    for (r[5] = 0; r[5] < kOptFlagsCount; r[5]++) OPT_STREAM_IN(kOptFlagsFirst + r[5], 1, 1);
-    OPT_STREAM_IN(9, 3, 7);
+    OPT_STREAM_IN(0, 2, 3, 1);
+    OPT_STREAM_IN(2, 3, 7, 2);
+    OPT_STREAM_IN(1, 2, 3, 3);
+    for (r[5] = 0; r[5] < kOptFlagsCount; r[5]++) OPT_STREAM_IN(kOptFlagsFirst + r[5], 1, 1, 4);
+    OPT_STREAM_IN(9, 3, 7, 5);
 #undef OPT_STREAM_IN
     FEN_CYCLES(2);
     r[fen::SP] += 8;

@@ -25,41 +25,41 @@ constexpr u32 kSavedAll = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 
 // A formatted line: text id `id` with the parameters, printed at (x, y)
 // (window r7).
-#define INFO_LINE(id, x, y)                  \
-    FEN_CYCLES(8);                           \
-    r[2] = (id);                             \
-    fen::OutArg(r, 0, r[fen::SP] + kParams); \
-    r[0] = r[fen::SP] + kLine;               \
-    r[1] = kLineBytes;                       \
-    r[3] = 0;                                \
-    FEN_CALL(TextFormatById);                \
-    r[0] = r[7];                             \
-    r[1] = (x);                              \
-    r[2] = (y);                              \
-    r[3] = r[fen::SP] + kLine;               \
-    FEN_CALL(TextDrawString)
+#define INFO_LINE(id, x, y, nthTextFormatById, nthTextDrawString) \
+    FEN_CYCLES(8);                                                \
+    r[2] = (id);                                                  \
+    fen::OutArg(r, 0, r[fen::SP] + kParams);                      \
+    r[0] = r[fen::SP] + kLine;                                    \
+    r[1] = kLineBytes;                                            \
+    r[3] = 0;                                                     \
+    FEN_CALL_NTH(TextFormatById, nthTextFormatById);              \
+    r[0] = r[7];                                                  \
+    r[1] = (x);                                                   \
+    r[2] = (y);                                                   \
+    r[3] = r[fen::SP] + kLine;                                    \
+    FEN_CALL_NTH(TextDrawString, nthTextDrawString)
 // A text id printed as it stands at (x, y).
-#define INFO_ID(id, x, y) \
-    FEN_CYCLES(5);        \
-    r[3] = (id);          \
-    r[0] = r[7];          \
-    r[1] = (x);           \
-    r[2] = (y);           \
-    FEN_CALL(TextDrawId)
+#define INFO_ID(id, x, y, nth) \
+    FEN_CYCLES(5);             \
+    r[3] = (id);               \
+    r[0] = r[7];               \
+    r[1] = (x);                \
+    r[2] = (y);                \
+    FEN_CALL_NTH(TextDrawId, nth)
 // A formatted tag line: format text from `formatPool`, printed at (12, y).
-#define INFO_TAG_LINE(formatPool, y)         \
-    FEN_CYCLES(8);                           \
-    fen::OutArg(r, 0, r[fen::SP] + kParams); \
-    r[0] = r[fen::SP] + kLine;               \
-    r[1] = kLineBytes;                       \
-    r[2] = fen::Ld32(r, formatPool);         \
-    r[3] = 0;                                \
-    FEN_CALL(TextTagFormat);                 \
-    r[0] = r[7];                             \
-    r[1] = 12;                               \
-    r[2] = (y);                              \
-    r[3] = r[fen::SP] + kLine;               \
-    FEN_CALL(TextDrawString)
+#define INFO_TAG_LINE(formatPool, y, nthTextTagFormat, nthTextDrawString) \
+    FEN_CYCLES(8);                                                        \
+    fen::OutArg(r, 0, r[fen::SP] + kParams);                              \
+    r[0] = r[fen::SP] + kLine;                                            \
+    r[1] = kLineBytes;                                                    \
+    r[2] = fen::Ld32(r, formatPool);                                      \
+    r[3] = 0;                                                             \
+    FEN_CALL_NTH(TextTagFormat, nthTextTagFormat);                        \
+    r[0] = r[7];                                                          \
+    r[1] = 12;                                                            \
+    r[2] = (y);                                                           \
+    r[3] = r[fen::SP] + kLine;                                            \
+    FEN_CALL_NTH(TextDrawString, nthTextDrawString)
 #define PARAM(offset, value) fen::St32(r, r[fen::SP] + kParams + (offset), (value))
 
 // Draws page 1 to 5 of a member's information from its summary.
@@ -88,46 +88,46 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
             r[2] = kTextLimit;
             PARAM(kParam60, r[0]);
             FEN_CALL_NTH(TextCopyByIdN, 1);
-            INFO_TAG_LINE(0x0205ADF0, 4 + 12 * r[9]);
+            INFO_TAG_LINE(0x0205ADF0, 4 + 12 * r[9], 1, 1);
             fen::St32(r, r[6] + 8 + 4 * r[9], fen::Ld8(r, r[5] + kSumList + r[11]));
             r[10]++;
         }
         if (r[10] == 0) {
-            INFO_ID(fen::Ld32(r, 0x0205ADF4), 12, 16);
+            INFO_ID(fen::Ld32(r, 0x0205ADF4), 12, 16, 1);
         }
         break;
     }
     case 2: {
         PARAM(kParam36, fen::Ld32(r, r[5] + kSumByte2));
         PARAM(kParam40, fen::Ld32(r, r[5] + kSumWord24));
-        INFO_LINE(fen::Ld32(r, 0x0205ADA0), 4, 16);
-        INFO_LINE(fen::Ld32(r, 0x0205ADA4), 4, 28);
+        INFO_LINE(fen::Ld32(r, 0x0205ADA0), 4, 16, 1, 2);
+        INFO_LINE(fen::Ld32(r, 0x0205ADA4), 4, 28, 2, 3);
         if (S(fen::Ld32(r, r[5] + kSumByte2)) < S(kStatLevelMax)) {
             r[0] = r[fen::SP] + kStep;
             r[1] = fen::LdS16(r, r[5] + kSumKind);
             r[2] = fen::Ld32(r, r[5] + kSumByte2) + 1;
             FEN_CALL(FileKindLoad);
             PARAM(kParam36, fen::Ld32(r, r[fen::SP] + kStep) - fen::Ld32(r, r[5] + kSumWord24));
-            INFO_LINE(fen::Ld32(r, 0x0205ADA8), 4, 40);
+            INFO_LINE(fen::Ld32(r, 0x0205ADA8), 4, 40, 3, 4);
         }
         PARAM(kParam36, fen::Ld32(r, r[5] + kSumStat));
         PARAM(kParam40, fen::Ld32(r, r[5] + kSumStatCopy));
-        INFO_LINE(fen::Ld32(r, 0x0205ADAC), 4, 54);
-        INFO_LINE(fen::Ld32(r, 0x0205ADB0), 4, 66);
+        INFO_LINE(fen::Ld32(r, 0x0205ADAC), 4, 54, 4, 5);
+        INFO_LINE(fen::Ld32(r, 0x0205ADB0), 4, 66, 5, 6);
         // A base byte with its bonus, when it has one, and the two lines of each stat.
         for (r[9] = 0; r[9] < 2; r[9]++) {
             const u32 y = r[9] == 0 ? 66 : 78;
             if (r[9] == 1) {
-                INFO_LINE(fen::Ld32(r, 0x0205ADC0), 4, 78);
+                INFO_LINE(fen::Ld32(r, 0x0205ADC0), 4, 78, 6, 7);
             }
             r[8] = fen::Ld8(r, r[5] + kSumBonuses + r[9]);
             PARAM(kParam36, fen::Ld8(r, r[5] + kSumBytes52 + r[9]) + r[8]);
-            INFO_LINE(fen::Ld32(r, r[9] == 0 ? 0x0205ADB4 : 0x0205ADC4) + (r[8] != 0 ? 1 : 0), 4, y);
+            INFO_LINE(fen::Ld32(r, r[9] == 0 ? 0x0205ADB4 : 0x0205ADC4) + (r[8] != 0 ? 1 : 0), 4, y, 7, 8);
             r[8] = fen::Ld8(r, r[5] + kSumBonuses + 2 + r[9]);
             PARAM(kParam36, fen::Ld8(r, r[5] + kSumBytes54 + r[9]) + r[8]);
             INFO_LINE(fen::Ld32(r, r[8] != 0 ? (r[9] == 0 ? 0x0205ADB8 : 0x0205ADC8)
                                              : (r[9] == 0 ? 0x0205ADBC : 0x0205ADCC)),
-                      4, y);
+                      4, y, 8, 9);
         }
         if (fen::Ld8(r, r[5] + kSumGameRec) & 1) {
             FEN_CALL_NTH(TextScratchBufferNext, 2);
@@ -136,9 +136,9 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
             r[2] = fen::Ld32(r, 0x0205ADD0);
             FEN_CALL(GameRecFormatNameA);
             PARAM(kParam56, r[8]);
-            INFO_LINE(kGameRecLine, 4, 90);
+            INFO_LINE(kGameRecLine, 4, 90, 9, 10);
         } else {
-            INFO_LINE(fen::Ld32(r, 0x0205ADD4), 4, 90);
+            INFO_LINE(fen::Ld32(r, 0x0205ADD4), 4, 90, 10, 11);
         }
         PARAM(kParam36, fen::LdS16(r, r[5] + kSumHalf62));
         r[0] = fen::LdS16(r, r[5] + kSumHalf62);
@@ -150,28 +150,28 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
         r[0] = fen::Ld32(r, 0x0205ADD8);
         FEN_CALL_NTH(RatingGlyphsText, 1);
         PARAM(kParam56, r[0]);
-        INFO_LINE(fen::Ld32(r, 0x0205ADDC), 4, 104);
+        INFO_LINE(fen::Ld32(r, 0x0205ADDC), 4, 104, 11, 12);
         if (fen::Ld8(r, r[5] + kSumSelected) == 0) {
             FEN_CALL_NTH(TextScratchBufferNext, 3);
             r[8] = r[0];
             r[1] = fen::Ld8(r, r[5] + kSumByte84);
             FEN_CALL(RosterVeneerA);
             PARAM(kParam56, r[8]);
-            INFO_LINE(fen::Ld32(r, 0x0205ADE0), 4, 116);
+            INFO_LINE(fen::Ld32(r, 0x0205ADE0), 4, 116, 12, 13);
         }
         break;
     }
     case 3: {
-        INFO_ID(fen::Ld32(r, 0x0205ADE4), 4, 16);
+        INFO_ID(fen::Ld32(r, 0x0205ADE4), 4, 16, 2);
         r[0] = fen::Ld8(r, r[5] + kSumBytes20);
         FEN_CALL_NTH(TextId35CB, 1);
-        INFO_ID(r[0], 56, 16);
+        INFO_ID(r[0], 56, 16, 3);
         if (fen::Ld8(r, r[5] + kSumBytes20 + 1) != 0) {
             r[0] = fen::Ld8(r, r[5] + kSumBytes20 + 1);
             FEN_CALL_NTH(TextId35CB, 2);
-            INFO_ID(r[0], 104, 16);
+            INFO_ID(r[0], 104, 16, 4);
         }
-        INFO_ID(fen::Ld32(r, 0x0205ADE8), 4, 28);
+        INFO_ID(fen::Ld32(r, 0x0205ADE8), 4, 28, 5);
         for (r[9] = 0; r[9] < 2; r[9]++) {
             FEN_CYCLES(6);
             r[0] = fen::Ld8(r, r[5] + kSumBytes24 + r[9]);
@@ -218,11 +218,11 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
             r[1] = fen::Ld32(r, r[fen::SP]);
             FEN_CALL_NTH(StrCopy, 1);
             if (r[9] >= 1) fen::St8(r, r[6] + r[9] - 1, r[11]);
-            INFO_TAG_LINE(0x0205AE00, 4 + 12 * r[9]);
+            INFO_TAG_LINE(0x0205AE00, 4 + 12 * r[9], 2, 14);
             r[10]++;
         }
         if (r[10] == 0) {
-            INFO_ID(fen::Ld32(r, 0x0205AE04), 12, 32);
+            INFO_ID(fen::Ld32(r, 0x0205AE04), 12, 32, 6);
         }
         break;
     }
@@ -235,10 +235,10 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
         PARAM(kParam36, r[8]);
         r[0] = r[8];
         FEN_CALL(ForwardKindA);
-        INFO_LINE(fen::Ld32(r, r[0] == 1 ? 0x0205AE08 : r[0] == 2 ? 0x0205AE0C : 0x0205AE10), 4, 16);
-        INFO_ID(fen::Ld32(r, 0x0205AE14), 4, 31);
+        INFO_LINE(fen::Ld32(r, r[0] == 1 ? 0x0205AE08 : r[0] == 2 ? 0x0205AE0C : 0x0205AE10), 4, 16, 13, 15);
+        INFO_ID(fen::Ld32(r, 0x0205AE14), 4, 31, 7);
         PARAM(kParam16, fen::Ld8(r, r[5] + kSumByte26));
-        INFO_LINE(fen::Ld32(r, 0x0205AE18), 4, 43);
+        INFO_LINE(fen::Ld32(r, 0x0205AE18), 4, 43, 14, 16);
         FEN_CALL_NTH(TextScratchBufferNext, 7);
         r[9] = r[0];
         r[0] = r[8];
@@ -248,15 +248,15 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
         FEN_CALL_NTH(StrCopy, 2);
         fen::St8(r, r[9] + 4, kKindTextMark);
         PARAM(kParam56, r[9]);
-        INFO_LINE(fen::Ld32(r, 0x0205AE1C), 4, 58);
+        INFO_LINE(fen::Ld32(r, 0x0205AE1C), 4, 58, 15, 17);
         r[0] = r[8];
         FEN_CALL(KindDefByte19);
         r[1] = r[0];
         r[0] = fen::Ld32(r, 0x0205AE20);
         FEN_CALL_NTH(RatingGlyphsText, 2);
         PARAM(kParam56, r[0]);
-        INFO_LINE(fen::Ld32(r, 0x0205AE24), 4, 88);
-        INFO_ID((kSuccessorTextBase + fen::Ld8(r, r[5] + kSumSuccessor)) & 0xFFFF, 4, 103);
+        INFO_LINE(fen::Ld32(r, 0x0205AE24), 4, 88, 16, 18);
+        INFO_ID((kSuccessorTextBase + fen::Ld8(r, r[5] + kSumSuccessor)) & 0xFFFF, 4, 103, 8);
         break;
     }
     default: break;

@@ -19,28 +19,28 @@ constexpr u32 kTeams = 3, kTeamSlots = 4;
     FEN_CALL_NTH(fn, nth)
 // A team record's fields from +2 on (record r6), 541 bits.
 #define TEAM_RECORD_REST(bits, pair, entries, gameRec, num) \
-    FIELD_AT(bits, 5, r[6] + kRecByte2, 7);                 \
+    FIELD_AT(bits, 6, r[6] + kRecByte2, 7);                 \
     FIELD_AT(pair, 1, r[6] + kRecByte3, 0);                 \
-    FIELD_AT(bits, 6, r[6] + kRecHalf6, 10);                \
-    FIELD_AT(bits, 7, r[6] + kRecMember, 16);               \
-    FIELD_AT(bits, 8, r[6] + kRecPosition, 16);             \
-    FIELD_AT(bits, 9, r[6] + kRecKind, 11);                 \
-    FIELD_AT(bits, 10, r[6] + kRecHalf14, 10);              \
-    FIELD_AT(bits, 11, r[6] + kRecHalf16, 10);              \
-    FIELD_AT(bits, 12, r[6] + kRecBytes18, 8);              \
-    FIELD_AT(bits, 13, r[6] + kRecBytes18 + 1, 8);          \
-    FIELD_AT(bits, 14, r[6] + kRecBytes20, 8);              \
-    FIELD_AT(bits, 15, r[6] + kRecBytes20 + 1, 8);          \
-    FIELD_AT(bits, 16, r[6] + kRecWord24, 24);              \
+    FIELD_AT(bits, 7, r[6] + kRecHalf6, 10);                \
+    FIELD_AT(bits, 8, r[6] + kRecMember, 16);               \
+    FIELD_AT(bits, 9, r[6] + kRecPosition, 16);             \
+    FIELD_AT(bits, 10, r[6] + kRecKind, 11);                \
+    FIELD_AT(bits, 11, r[6] + kRecHalf14, 10);              \
+    FIELD_AT(bits, 12, r[6] + kRecHalf16, 10);              \
+    FIELD_AT(bits, 13, r[6] + kRecBytes18, 8);              \
+    FIELD_AT(bits, 14, r[6] + kRecBytes18 + 1, 8);          \
+    FIELD_AT(bits, 15, r[6] + kRecBytes20, 8);              \
+    FIELD_AT(bits, 16, r[6] + kRecBytes20 + 1, 8);          \
+    FIELD_AT(bits, 17, r[6] + kRecWord24, 24);              \
     FIELD_AT(entries, 1, r[6] + kRecEntries, 0);            \
     FIELD_AT(gameRec, 1, r[6] + kRecGameRec, 0);            \
     FIELD_AT(num, 1, r[6] + kRecNumA, 0);                   \
     FIELD_AT(num, 2, r[6] + kRecNumB, 0);                   \
-    FIELD_AT(bits, 17, r[6] + kRecIdSet, kIdCount);         \
-    FIELD_AT(bits, 18, r[6] + kRecByte88, 4);               \
-    FIELD_AT(bits, 19, r[6] + kRecPick, 10);                \
-    FIELD_AT(bits, 20, r[6] + kRecPickByte, 5);             \
-    FIELD_AT(bits, 21, r[6] + kRecName, 8 * kNameBytes)
+    FIELD_AT(bits, 18, r[6] + kRecIdSet, kIdCount);         \
+    FIELD_AT(bits, 19, r[6] + kRecByte88, 4);               \
+    FIELD_AT(bits, 20, r[6] + kRecPick, 10);                \
+    FIELD_AT(bits, 21, r[6] + kRecPickByte, 5);             \
+    FIELD_AT(bits, 22, r[6] + kRecName, 8 * kNameBytes)
 // A team's header fields (team r5, block r7): flag bit, selected slot, slots.
 #define TEAM_HEADER(bits)                                                               \
     FIELD_AT(bits, 1, r[7] + kBlockTeamFlags + r[5], 1);                                \
@@ -62,7 +62,7 @@ FEN_FUNC(RosterTeamWrite) {
         r[6] = r[7] + kBlockTeamRecords + kTeamRecordsStride * r[5] + kTeamRecSize * r[8];
         FIELD_AT(BitStreamWriteBits, 4, r[6] + kRecFlags, 4);
         // The selected byte is stored as one bit, taken from one of two constant bytes.
-        FIELD_AT(BitStreamWriteBits, 4, fen::Ld32(r, fen::Ld8(r, r[6] + kRecSelected) != 0 ? 0x020597A8 : 0x020597AC),
+        FIELD_AT(BitStreamWriteBits, 5, fen::Ld32(r, fen::Ld8(r, r[6] + kRecSelected) != 0 ? 0x020597A8 : 0x020597AC),
                  1);
         TEAM_RECORD_REST(BitStreamWriteBits, BitStreamWritePair, DefInstsWrite, GameRecWrite, Num1000Write);
     }
@@ -111,7 +111,7 @@ FEN_FUNC(RosterTeamRead) {
         r[2] = kTeamRecSize;
         FEN_CALL(MemSet);
         FIELD_AT(BitStreamReadBits, 4, r[6] + kRecFlags, 4);
-        FIELD_AT(BitStreamReadBits, 4, r[fen::SP], 1);
+        FIELD_AT(BitStreamReadBits, 5, r[fen::SP], 1);
         fen::St8(r, r[6] + kRecSelected, fen::Ld8(r, r[fen::SP]) != 0 ? 1 : 0);
         TEAM_RECORD_REST(BitStreamReadBits, BitStreamReadPair, DefInstsRead, GameRecRead, Num1000Read);
     }

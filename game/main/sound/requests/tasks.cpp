@@ -116,12 +116,12 @@ FEN_FUNC(SndRouterThread) {
 }
 
 // Waits frame by frame until a player's id is its idle id.
-#define SND_WAIT_IDLE(ClientId, idlePool)          \
-    for (;;) {                                     \
-        FEN_CYCLES(3);                             \
-        FEN_CALL(ClientId);                        \
-        if (r[0] == fen::Ld32(r, idlePool)) break; \
-        FEN_CALL_NTH(FrameTickWait, 10);           \
+#define SND_WAIT_IDLE(ClientId, idNth, idlePool, nth) \
+    for (;;) {                                        \
+        FEN_CYCLES(3);                                \
+        FEN_CALL_NTH(ClientId, idNth);                \
+        if (r[0] == fen::Ld32(r, idlePool)) break;    \
+        FEN_CALL_NTH(FrameTickWait, nth);             \
     }
 
 // Carries out request kinds 2 to 17 one at a time, in the order received.
@@ -140,8 +140,8 @@ FEN_FUNC(SndDispatchThread) {
         case 2: FEN_CALL(SndClientStopAll); break;
         case 3:
         case 4:
-            SND_WAIT_IDLE(SndClientIdC, kDispatchIdleCPool);
-            if (r[5] == 4) SND_WAIT_IDLE(SndClientIdA, kDispatchNoSongPool);
+            SND_WAIT_IDLE(SndClientIdC, 1, kDispatchIdleCPool, 2);
+            if (r[5] == 4) SND_WAIT_IDLE(SndClientIdA, 1, kDispatchNoSongPool, 3);
             FEN_CYCLES(4);
             r[0] = fen::Ld16(r, r[4] + request::kId), r[1] = fen::Ld16(r, r[4] + request::kFadeOrVolume),
             r[2] = fen::Ld16(r, r[4] + request::kVolumeOrFade);
@@ -157,8 +157,8 @@ FEN_FUNC(SndDispatchThread) {
             break;
         case 7:
         case 8:
-            SND_WAIT_IDLE(SndClientIdC, kDispatchIdleCPool);
-            if (r[5] == 8) SND_WAIT_IDLE(SndClientIdB, kDispatchNoSongPool);
+            SND_WAIT_IDLE(SndClientIdC, 2, kDispatchIdleCPool, 4);
+            if (r[5] == 8) SND_WAIT_IDLE(SndClientIdB, 1, kDispatchNoSongPool, 5);
             FEN_CYCLES(4);
             r[0] = fen::Ld16(r, r[4] + request::kId), r[1] = fen::Ld16(r, r[4] + request::kFadeOrVolume),
             r[2] = fen::Ld16(r, r[4] + request::kVolumeOrFade);

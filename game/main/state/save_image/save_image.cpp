@@ -20,23 +20,23 @@ constexpr u32 kPick8SetBytes = 32, kPick4SetBytes = 16;
 // One routine body serves both directions: the save writes each field, the
 // load reads it back in the same order.
 template <bool Write>
-fen::Flow Bits(fen::Frame& f, u32* r, u32 source, u32 bits) {
+fen::Flow Bits(fen::Frame& f, u32* r, u32 source, u32 bits, u32 nthBitStreamWriteBits, u32 nthBitStreamReadBits) {
     r[0] = r[fen::SP], r[1] = source, r[2] = bits;
     if constexpr (Write)
-        FEN_CALL(BitStreamWriteBits);
+        FEN_CALL_NTH(BitStreamWriteBits, nthBitStreamWriteBits);
     else
-        FEN_CALL(BitStreamReadBits);
+        FEN_CALL_NTH(BitStreamReadBits, nthBitStreamReadBits);
     return fen::Flow::Next;
 }
 
-#define STATE_BITS(source, bits)                     \
-    do {                                             \
-        FEN_CYCLES(4);                               \
-        FEN_DO(Bits<Write>(f, r, (source), (bits))); \
+#define STATE_BITS(source, bits, nthBitStreamWriteBits, nthBitStreamReadBits)                     \
+    do {                                                                                          \
+        FEN_CYCLES(4);                                                                            \
+        FEN_DO(Bits<Write>(f, r, (source), (bits), nthBitStreamWriteBits, nthBitStreamReadBits)); \
     } while (0)
 
 template <bool Write>
-fen::Flow StateImage(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow StateImage(fen::Frame& f, u32* r, u32 pool, u32 nthBitStreamWriteBits, u32 nthBitStreamReadBits) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR7 | kLr);
     r[fen::SP] -= kStreamBytes;
@@ -50,45 +50,53 @@ fen::Flow StateImage(fen::Frame& f, u32* r, u32 pool) {
     for (r[5] = 0; r[5] < kArrays; r[5]++) {
         for (r[6] = 0; r[6] < gamestate::kArrayRecords; r[6]++) {
             r[4] = GameStateVia(r, pool) + r[5] * gamestate::kArrayBytes + r[6] * kRecBytes;
-            STATE_BITS(r[4] + kRecFlags, kFlagsBits);
-            STATE_BITS(r[4] + kRecValue, kValueBits);
-            STATE_BITS(r[4] + kRecId, kIdBits);
-            STATE_BITS(r[4] + kRecOwner, kOwnerBits);
+            STATE_BITS(r[4] + kRecFlags, kFlagsBits, nthBitStreamWriteBits, nthBitStreamReadBits);
+            STATE_BITS(r[4] + kRecValue, kValueBits, nthBitStreamWriteBits + 1, nthBitStreamReadBits + 1);
+            STATE_BITS(r[4] + kRecId, kIdBits, nthBitStreamWriteBits + 2, nthBitStreamReadBits + 2);
+            STATE_BITS(r[4] + kRecOwner, kOwnerBits, nthBitStreamWriteBits + 3, nthBitStreamReadBits + 3);
         }
     }
     // Store ids, then store values.
     r[4] = GameStateVia(r, pool);
     for (r[5] = 0; r[5] < gamestate::kStoreSlots; r[5]++)
-        STATE_BITS(r[4] + gamestate::kStoreIds + 2 * r[5], kStoreBits);
+        STATE_BITS(r[4] + gamestate::kStoreIds + 2 * r[5], kStoreBits, nthBitStreamWriteBits + 4,
+                   nthBitStreamReadBits + 4);
     r[4] = GameStateVia(r, pool);
     for (r[5] = 0; r[5] < gamestate::kStoreSlots; r[5]++)
-        STATE_BITS(r[4] + gamestate::kStoreValues + 2 * r[5], kStoreBits);
+        STATE_BITS(r[4] + gamestate::kStoreValues + 2 * r[5], kStoreBits, nthBitStreamWriteBits + 5,
+                   nthBitStreamReadBits + 5);
     // Pick sets: the 8-entry block, then the 4-entry block of each set.
     for (r[5] = 0; r[5] < kPickSets; r[5]++) {
         r[4] = GameStateVia(r, pool);
         for (r[6] = 0; r[6] < kPick8; r[6]++) {
             r[7] = r[4] + gamestate::kPick8Blocks + r[5] * kPick8SetBytes + r[6] * kPairBytes;
-            STATE_BITS(r[7] + kPairId, kPickBits);
-            STATE_BITS(r[7] + kPairValue, kPickBits);
+            STATE_BITS(r[7] + kPairId, kPickBits, nthBitStreamWriteBits + 6, nthBitStreamReadBits + 6);
+            STATE_BITS(r[7] + kPairValue, kPickBits, nthBitStreamWriteBits + 7, nthBitStreamReadBits + 7);
         }
         for (r[6] = 0; r[6] < kPick4; r[6]++) {
             r[7] = r[4] + gamestate::kPick4Blocks + r[5] * kPick4SetBytes + r[6] * kPairBytes;
-            STATE_BITS(r[7] + kPairId, kPickBits);
-            STATE_BITS(r[7] + kPairValue, kPickBits);
+            STATE_BITS(r[7] + kPairId, kPickBits, nthBitStreamWriteBits + 8, nthBitStreamReadBits + 8);
+            STATE_BITS(r[7] + kPairValue, kPickBits, nthBitStreamWriteBits + 9, nthBitStreamReadBits + 9);
         }
     }
     // Slot words and counters.
     r[4] = GameStateVia(r, pool);
-    for (r[5] = 0; r[5] < kArrays; r[5]++) STATE_BITS(r[4] + gamestate::kSlotWords + 4 * r[5], kSlotWordBits);
+    for (r[5] = 0; r[5] < kArrays; r[5]++)
+        STATE_BITS(r[4] + gamestate::kSlotWords + 4 * r[5], kSlotWordBits, nthBitStreamWriteBits + 10,
+                   nthBitStreamReadBits + 10);
     r[4] = GameStateVia(r, pool);
-    STATE_BITS(r[4] + gamestate::kCounterWord, kCounterWordBits);
-    STATE_BITS(r[4] + gamestate::kCounterHalfA, kHalfABits);
-    STATE_BITS(r[4] + gamestate::kCounterHalfB, kHalfBBits);
-    STATE_BITS(r[4] + gamestate::kCounterHalfC, kHalfCBits);
-    STATE_BITS(r[4] + gamestate::kReqBoundByte, kBoundByteBits);
-    STATE_BITS(r[4] + gamestate::kReqBoundWord, kBoundWordBits);
-    STATE_BITS(r[4] + gamestate::kReqCountdown, kCountdownBits);
-    STATE_BITS(r[4] + gamestate::kReqPicked, kPickedBits);
+    STATE_BITS(r[4] + gamestate::kCounterWord, kCounterWordBits, nthBitStreamWriteBits + 11,
+               nthBitStreamReadBits + 11);
+    STATE_BITS(r[4] + gamestate::kCounterHalfA, kHalfABits, nthBitStreamWriteBits + 12, nthBitStreamReadBits + 12);
+    STATE_BITS(r[4] + gamestate::kCounterHalfB, kHalfBBits, nthBitStreamWriteBits + 13, nthBitStreamReadBits + 13);
+    STATE_BITS(r[4] + gamestate::kCounterHalfC, kHalfCBits, nthBitStreamWriteBits + 14, nthBitStreamReadBits + 14);
+    STATE_BITS(r[4] + gamestate::kReqBoundByte, kBoundByteBits, nthBitStreamWriteBits + 15,
+               nthBitStreamReadBits + 15);
+    STATE_BITS(r[4] + gamestate::kReqBoundWord, kBoundWordBits, nthBitStreamWriteBits + 16,
+               nthBitStreamReadBits + 16);
+    STATE_BITS(r[4] + gamestate::kReqCountdown, kCountdownBits, nthBitStreamWriteBits + 17,
+               nthBitStreamReadBits + 17);
+    STATE_BITS(r[4] + gamestate::kReqPicked, kPickedBits, nthBitStreamWriteBits + 18, nthBitStreamReadBits + 18);
 
     FEN_CYCLES(2);
     r[0] = r[fen::SP];
@@ -154,11 +162,11 @@ fen::Flow PairForm(fen::Frame& f, u32* r) {
 
 // Packs the game state into the buffer (cleared first); r0 = the stream's bit
 // index in its last byte.
-FEN_FUNC(GameStateSave) { return StateImage<true>(f, r, kSavePool); }
+FEN_FUNC(GameStateSave) { return StateImage<true>(f, r, kSavePool, 1, 1); }
 
 // Reads the game state back from an image; fields beyond their saved width keep
 // their high bits, the current-array and pick-set selections stay as they are.
-FEN_FUNC(GameStateLoad) { return StateImage<false>(f, r, kLoadPool); }
+FEN_FUNC(GameStateLoad) { return StateImage<false>(f, r, kLoadPool, 1, 1); }
 
 FEN_FUNC(GameRecWrite) { return RecordForm<true>(f, r); }
 

@@ -108,41 +108,46 @@ fen::Flow ModeVarsApply(fen::Frame& f, u32* r, u32 textPool) {
 // Copies one element between variables: to[toIndex] := from[fromIndex]. The
 // n-th pair of calls of the routine is given so that each keeps its call site.
 template <u32 N>
-fen::Flow CopyElement(fen::Frame& f, u32* r, u32 from, u32 fromIndex, u32 to, u32 toIndex) {
+fen::Flow CopyElement(fen::Frame& f, u32* r, u32 from, u32 fromIndex, u32 to, u32 toIndex, u32 nthGameVarGetAt,
+                      u32 nthGameVarSetAt) {
     r[0] = 0;
     r[1] = from;
     r[2] = fromIndex;
-    FEN_CALL_NTH(GameVarGetAt, N);
+    FEN_CALL_NTH(GameVarGetAt, nthGameVarGetAt);
     FEN_CYCLES(4);
     r[3] = r[0];
     r[0] = 0;
     r[1] = to;
     r[2] = toIndex;
-    FEN_CALL_NTH(GameVarSetAt, N);
+    FEN_CALL_NTH(GameVarSetAt, nthGameVarSetAt);
     return fen::Flow::Next;
 }
 
 // Pair 2 and variable 0x11 to (Restore) or from their slot.
 template <bool Restore>
-fen::Flow ModeSlotCopy(fen::Frame& f, u32* r, u32 textPool) {
+fen::Flow ModeSlotCopy(fen::Frame& f, u32* r, u32 textPool, u32 nthGameVarGetAt, u32 nthGameVarSetAt) {
     FEN_DO(ModeSlot<(Restore ? 3 : 4)>(f, r, textPool));
     FEN_CYCLES(4);
     if (Restore)
-        FEN_DO(CopyElement<1>(f, r, kPairStorage, r[4], kModePair, 0));
+        FEN_DO(CopyElement<1>(f, r, kPairStorage, r[4], kModePair, 0, nthGameVarGetAt, nthGameVarSetAt));
     else
-        FEN_DO(CopyElement<1>(f, r, kModePair, 0, kPairStorage, r[4]));
+        FEN_DO(CopyElement<1>(f, r, kModePair, 0, kPairStorage, r[4], nthGameVarGetAt + 1, nthGameVarSetAt + 1));
     FEN_CYCLES(4);
     if (Restore)
-        FEN_DO(CopyElement<2>(f, r, kPairStorage, (r[4] + 4) & 0xFFFF, kModePair, 1));
+        FEN_DO(CopyElement<2>(f, r, kPairStorage, (r[4] + 4) & 0xFFFF, kModePair, 1, nthGameVarGetAt + 2,
+                              nthGameVarSetAt + 2));
     else
-        FEN_DO(CopyElement<2>(f, r, kModePair, 1, kPairStorage, (r[4] + 4) & 0xFFFF));
+        FEN_DO(CopyElement<2>(f, r, kModePair, 1, kPairStorage, (r[4] + 4) & 0xFFFF, nthGameVarGetAt + 3,
+                              nthGameVarSetAt + 3));
     for (r[5] = 0; r[5] < kModeArrayElements; r[5]++) {
         FEN_CYCLES(8);
         const u32 stored = (r[4] * kModeArrayElements + r[5]) & 0xFFFF;
         if (Restore)
-            FEN_DO(CopyElement<3>(f, r, kArrayStorage, stored, kModeArray, r[5]));
+            FEN_DO(CopyElement<3>(f, r, kArrayStorage, stored, kModeArray, r[5], nthGameVarGetAt + 4,
+                                  nthGameVarSetAt + 4));
         else
-            FEN_DO(CopyElement<3>(f, r, kModeArray, r[5], kArrayStorage, stored));
+            FEN_DO(CopyElement<3>(f, r, kModeArray, r[5], kArrayStorage, stored, nthGameVarGetAt + 5,
+                                  nthGameVarSetAt + 5));
     }
     FEN_CYCLES(2);
     FEN_POP_RETURN(kR4 | kR5);
@@ -295,10 +300,10 @@ FEN_FUNC(GameVarInitPairs) {
 }
 
 // Restores pair 2 and variable 0x11 from the mode's slot.
-FEN_FUNC(GameVarModeSlotRestore) { return ModeSlotCopy<true>(f, r, 0x0204CCB4); }
+FEN_FUNC(GameVarModeSlotRestore) { return ModeSlotCopy<true>(f, r, 0x0204CCB4, 1, 1); }
 
 // Stores pair 2 and variable 0x11 into the mode's slot.
-FEN_FUNC(GameVarModeSlotSave) { return ModeSlotCopy<false>(f, r, 0x0204CD84); }
+FEN_FUNC(GameVarModeSlotSave) { return ModeSlotCopy<false>(f, r, 0x0204CD84, 1, 1); }
 
 // Clears the arrays 0x55 and 0x56 and sets 0x57 to 1.
 FEN_FUNC(GameVarInitGroup55) {

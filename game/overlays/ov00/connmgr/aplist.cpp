@@ -39,20 +39,20 @@ void Append(u32* r) {
     fen::St32(r, tail != 0 ? tail + kAeNext : r[4] + kAlHead, r[5]);
 }
 // Invalidates the scan result area as scanParams names it.
-fen::Flow InvalidateResults(fen::Frame& f, u32* r) {
+fen::Flow InvalidateResults(fen::Frame& f, u32* r, u32 nth) {
     r[0] = fen::Ld32(r, r[4] + kCmScanParams + kSpBuffer);
     r[1] = fen::Ld16(r, r[4] + kCmScanParams + kSpSize);
-    FEN_CALL(SysDCacheInvalidateRange);
+    FEN_CALL_NTH(SysDCacheInvalidateRange, nth);
     return fen::Flow::Next;
 }
 fen::Flow Done(fen::Frame& f, u32* r) { FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8); }
 
 // State 6: the results, the sweep notice and the next channel's command 38.
-fen::Flow Scanning(fen::Frame& f, u32* r) {
+fen::Flow Scanning(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(4);
     fen::St16(r, r[4] + kCmPendingOp, kCmOpScanResult);
     if (fen::Ld16(r, r[5] + kCmrpStatus) == kScanStatusFound) {
-        FEN_DO(InvalidateResults(f, r));
+        FEN_DO(InvalidateResults(f, r, nth));
         for (r[6] = 0; r[6] < fen::Ld16(r, r[5] + kCmrpCount); r[6]++) {
             FEN_CYCLES(10);
             r[7] = fen::Ld32(r, r[5] + kCmrpDescs + 4 * r[6]);
@@ -99,7 +99,7 @@ fen::Flow Scanning(fen::Frame& f, u32* r) {
     FEN_CALL(ConnMgrNextChannel);
     FEN_CYCLES(6);
     fen::St16(r, r[4] + kCmScanParams + kSpChannelBit, fen::Lsr(fen::Lsl(1, r[0]), 1));
-    FEN_DO(InvalidateResults(f, r));
+    FEN_DO(InvalidateResults(f, r, nth + 1));
     fen::St32(r, r[4] + kCmScanCount, fen::Ld32(r, r[4] + kCmScanCount) + 1);
     r[0] = fen::Ld32(r, kScanCallbackPool);
     r[1] = r[4] + kCmScanParams;
@@ -130,7 +130,7 @@ FEN_FUNC(ConnMgrOnScanReply) {
     }
     FEN_CYCLES(3);
     switch (fen::Ld32(r, r[4] + kCmState)) {
-    case kCmsScanning: FEN_DO(Scanning(f, r)); break;
+    case kCmsScanning: FEN_DO(Scanning(f, r, 1)); break;
     case kCmsScanStopping:
         r[0] = fen::Ld32(r, kStopCallbackPool);
         FEN_CALL(DrvCmdSend11);

@@ -78,12 +78,12 @@ FEN_FUNC(Base64CharValue) {
 
 namespace {
 // The accumulator of `count` characters from r4 + r6 into r8.
-fen::Flow Group(fen::Frame& f, u32* r, u32 count) {
+fen::Flow Group(fen::Frame& f, u32* r, u32 count, u32 nth) {
     r[8] = 0;
     for (u32 k = 0; k < count; k++) {
         FEN_CYCLES(6);
         r[0] = fen::Ld8(r, r[4] + r[6] + k);
-        FEN_CALL(Base64CharValue);
+        FEN_CALL_NTH(Base64CharValue, nth);
         r[8] |= fen::Lsl(r[0], 18 - 6 * k);
     }
     return fen::Flow::Next;
@@ -103,13 +103,13 @@ FEN_FUNC(Base64Decode) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
     }
     for (r[6] = 0; r[6] < (r[7] & ~3u); r[6] += 4) {
-        FEN_DO(Group(f, r, 4));
+        FEN_DO(Group(f, r, 4, 1));
         for (u32 k = 0; k < 3; k++) fen::St8(r, r[5]++, fen::Lsr(r[8], 16 - 8 * k) & 0xFF);
     }
     FEN_CYCLES(4);
     if ((r[7] & 3) != 0) {
         const u32 rest = r[7] & 3;
-        FEN_DO(Group(f, r, rest));
+        FEN_DO(Group(f, r, rest, 2));
         for (u32 k = 0; k < (3 * rest) >> 2; k++) fen::St8(r, r[5]++, fen::Lsr(r[8], 16 - 8 * k) & 0xFF);
     }
     r[0] = r[9];

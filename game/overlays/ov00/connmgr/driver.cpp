@@ -18,10 +18,10 @@ constexpr u32 kResetRefusedSite = 1552;
 
 // The operations below keep the record in r5, the saved interrupt bit in r6,
 // their result in r4 and their two arguments in r7 and r8.
-fen::Flow Leave(fen::Frame& f, u32* r) {
+fen::Flow Leave(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(3);
     r[0] = r[6];
-    FEN_CALL(SysIrqRestore);
+    FEN_CALL_NTH(SysIrqRestore, nth);
     r[0] = r[4];
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
@@ -37,17 +37,17 @@ fen::Flow Enter(fen::Frame& f, u32* r) {
     return fen::Flow::Next;
 }
 // Failed: state 11, result 7.
-fen::Flow Fail(fen::Frame& f, u32* r) {
+fen::Flow Fail(fen::Frame& f, u32* r, u32 nth) {
     FEN_DO(SetState(f, r, kCmsFailed));
     r[4] = kCmrFailed;
-    return Leave(f, r);
+    return Leave(f, r, nth);
 }
 // A queued command moves to `state` with `op` pending.
-fen::Flow Started(fen::Frame& f, u32* r, u32 state, u32 op) {
+fen::Flow Started(fen::Frame& f, u32* r, u32 state, u32 op, u32 nth) {
     FEN_DO(SetState(f, r, state));
     fen::St16(r, r[5] + kCmPendingOp, op);
     r[4] = kCmrStarted;
-    return Leave(f, r);
+    return Leave(f, r, nth);
 }
 } // namespace
 
@@ -91,12 +91,12 @@ FEN_FUNC(ConnMgrApplyConfig) {
 FEN_FUNC(ConnMgrDriverOpen) {
     FEN_DO(Enter(f, r));
     FEN_CYCLES(3);
-    if (r[5] == 0) return Leave(f, r);
+    if (r[5] == 0) return Leave(f, r, 1);
     switch (fen::Ld32(r, r[5] + kCmState)) {
-    case kCmsOpening: r[4] = kCmrBusy; return Leave(f, r);
-    case kCmsIdle: r[4] = kCmrDone; return Leave(f, r);
+    case kCmsOpening: r[4] = kCmrBusy; return Leave(f, r, 2);
+    case kCmsIdle: r[4] = kCmrDone; return Leave(f, r, 3);
     case kCmsInitialised: break;
-    default: return Leave(f, r);
+    default: return Leave(f, r, 4);
     }
     FEN_CYCLES(4);
     r[0] = r[7];
@@ -108,49 +108,49 @@ FEN_FUNC(ConnMgrDriverOpen) {
     FEN_CYCLES(3);
     if (r[0] == kDrvResultNotReady) {
         r[4] = kCmrNoDriver;
-        return Leave(f, r);
+        return Leave(f, r, 5);
     }
-    if (r[0] != 0) return Fail(f, r);
+    if (r[0] != 0) return Fail(f, r, 6);
     FEN_CALL(DrvStatusWord);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         FEN_CALL(DrvFinish);
-        if (r[0] != 0) return Fail(f, r);
+        if (r[0] != 0) return Fail(f, r, 7);
         r[4] = kCmrNoDriver;
-        return Leave(f, r);
+        return Leave(f, r, 8);
     }
     r[0] = fen::Ld32(r, kOpenEventCallbackPool);
     FEN_CALL(DrvSetIndicationCallback);
     FEN_CYCLES(2);
-    if (r[0] != 0) return Fail(f, r);
+    if (r[0] != 0) return Fail(f, r, 9);
     r[0] = fen::Ld32(r, kOpenChainCallbackPool);
     FEN_CALL(DrvForwardB);
     FEN_CYCLES(3);
-    if (r[0] == kDrvResultAccepted) return Started(f, r, kCmsOpening, kCmOpOpen);
-    if (r[0] != kDrvResultNoBlock) return Fail(f, r);
+    if (r[0] == kDrvResultAccepted) return Started(f, r, kCmsOpening, kCmOpOpen, 10);
+    if (r[0] != kDrvResultNoBlock) return Fail(f, r, 11);
     FEN_DO(SetState(f, r, kCmsWindDown));
     r[4] = kCmrRefused;
-    return Leave(f, r);
+    return Leave(f, r, 12);
 }
 
 // The orderly stop from state 3: command 6, then 4 and the interface's end.
 FEN_FUNC(ConnMgrSendCmd6) {
     FEN_DO(Enter(f, r));
     FEN_CYCLES(4);
-    if (r[5] == 0) return Leave(f, r);
+    if (r[5] == 0) return Leave(f, r, 1);
     switch (fen::Ld32(r, r[5] + kCmState)) {
-    case kCmsInitialised: r[4] = kCmrDone; return Leave(f, r);
-    case kCmsStopping: r[4] = kCmrBusy; return Leave(f, r);
+    case kCmsInitialised: r[4] = kCmrDone; return Leave(f, r, 2);
+    case kCmsStopping: r[4] = kCmrBusy; return Leave(f, r, 3);
     case kCmsIdle: break;
-    default: return Leave(f, r);
+    default: return Leave(f, r, 4);
     }
     r[0] = fen::Ld32(r, kStopChainCallbackPool);
     FEN_CALL(DrvCmdSend6);
     FEN_CYCLES(3);
-    if (r[0] == kDrvResultAccepted) return Started(f, r, kCmsStopping, kCmOpStop);
-    if (r[0] != kDrvResultNoBlock) return Fail(f, r);
+    if (r[0] == kDrvResultAccepted) return Started(f, r, kCmsStopping, kCmOpStop, 5);
+    if (r[0] != kDrvResultNoBlock) return Fail(f, r, 6);
     r[4] = kCmrNoRequest;
-    return Leave(f, r);
+    return Leave(f, r, 7);
 }
 
 // The close from any active state: one driver level per command, down to
@@ -158,18 +158,18 @@ FEN_FUNC(ConnMgrSendCmd6) {
 FEN_FUNC(ConnMgrDriverClose) {
     FEN_DO(Enter(f, r));
     FEN_CYCLES(4);
-    if (r[5] == 0) return Leave(f, r);
+    if (r[5] == 0) return Leave(f, r, 1);
     switch (fen::Ld32(r, r[5] + kCmState)) {
-    case kCmsInitialised: r[4] = kCmrDone; return Leave(f, r);
-    case kCmsClosing: r[4] = kCmrBusy; return Leave(f, r);
-    case kCmsScanning: return Started(f, r, kCmsClosing, kCmOpClose); // the next scan reply resets
+    case kCmsInitialised: r[4] = kCmrDone; return Leave(f, r, 2);
+    case kCmsClosing: r[4] = kCmrBusy; return Leave(f, r, 3);
+    case kCmsScanning: return Started(f, r, kCmsClosing, kCmOpClose, 4); // the next scan reply resets
     case kCmsIdle:
     case kCmsConnected:
     case kCmsWindDown: break;
-    default: return Leave(f, r);
+    default: return Leave(f, r, 5);
     }
     FEN_CYCLES(2);
-    if (fen::Ld8(r, r[5] + kCmResetIssued) == 1) return Started(f, r, kCmsClosing, kCmOpClose);
+    if (fen::Ld8(r, r[5] + kCmResetIssued) == 1) return Started(f, r, kCmsClosing, kCmOpClose, 6);
     FEN_CALL(DrvStatusBlock);
     r[7] = r[0];
     r[1] = 2;
@@ -183,7 +183,7 @@ FEN_FUNC(ConnMgrDriverClose) {
             FEN_DO(SetState(f, r, kCmsInitialised));
             fen::St16(r, r[5] + kCmPendingOp, 0);
             r[4] = kCmrDone;
-            return Leave(f, r);
+            return Leave(f, r, 7);
         }
     } else if (driverState == 1) {
         r[0] = fen::Ld32(r, kCloseChainCallbackPool);
@@ -200,10 +200,10 @@ FEN_FUNC(ConnMgrDriverClose) {
         if (r[0] != kDrvResultAccepted) fen::St8(r, r[5] + kCmResetIssued, 0);
     }
     FEN_CYCLES(3);
-    if (r[0] == kDrvResultAccepted) return Started(f, r, kCmsClosing, kCmOpClose);
-    if (r[0] != kDrvResultNoBlock) return Fail(f, r);
+    if (r[0] == kDrvResultAccepted) return Started(f, r, kCmsClosing, kCmOpClose, 8);
+    if (r[0] != kDrvResultNoBlock) return Fail(f, r, 9);
     r[4] = kCmrNoRequest;
-    return Leave(f, r);
+    return Leave(f, r, 10);
 }
 
 // Command 1, once per reset; a refusal is reported, not returned.

@@ -14,11 +14,11 @@ constexpr u32 kSaveCrcPolynomialPool = 0x022ED614, kSaveStorePool = 0x022ED618, 
 constexpr u32 kBlockBytes = 256, kCrcCovered = 254, kWorkScratch = 0x100, kWorkCrcTable = 0x200;
 
 // SysByteCopy(source, destination, count).
-fen::Flow Copy(fen::Frame& f, u32* r, u32 source, u32 destination, u32 count) {
+fen::Flow Copy(fen::Frame& f, u32* r, u32 source, u32 destination, u32 count, u32 nth) {
     r[0] = source;
     r[1] = destination;
     r[2] = count;
-    FEN_CALL(SysByteCopy);
+    FEN_CALL_NTH(SysByteCopy, nth);
     return fen::Flow::Next;
 }
 fen::u64 Ld64(u32* r, u32 a) { return fen::u64{fen::Ld32(r, a + 4)} << 32 | fen::Ld32(r, a); }
@@ -41,15 +41,15 @@ FEN_FUNC(SvcqStationIdBuild) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    FEN_DO(Copy(f, r, fen::Ld32(r, kBuildStorePool), r[4] + kSiPrimary, 6));
+    FEN_DO(Copy(f, r, fen::Ld32(r, kBuildStorePool), r[4] + kSiPrimary, 6, 1));
     const u32 high = fen::Ld32(r, kBuildHighMaskPool);
     const fen::u64 mask = fen::u64{high} << 32 | (high - 0x800);
     St64(r, r[4] + kSiPrimary, Ld64(r, r[4] + kSiPrimary) & mask);
-    FEN_DO(Copy(f, r, fen::Ld32(r, kBuildStore5Pool), r[4] + kSiSecondary, 6));
+    FEN_DO(Copy(f, r, fen::Ld32(r, kBuildStore5Pool), r[4] + kSiSecondary, 6, 2));
     St64(r, r[4] + kSiSecondary, (Ld64(r, r[4] + kSiSecondary) >> 3) & mask);
-    FEN_DO(Copy(f, r, fen::Ld32(r, kBuildStore10Pool), r[4] + kSiShort, 2));
+    FEN_DO(Copy(f, r, fen::Ld32(r, kBuildStore10Pool), r[4] + kSiShort, 2, 3));
     fen::St16(r, r[4] + kSiShort, fen::Lsr(fen::Ld16(r, r[4] + kSiShort), 6) & fen::Ld32(r, kBuildShortMaskPool));
-    FEN_DO(Copy(f, r, fen::Ld32(r, kBuildStore12Pool), r[4] + kSiGenerator, 2));
+    FEN_DO(Copy(f, r, fen::Ld32(r, kBuildStore12Pool), r[4] + kSiGenerator, 2, 4));
     FEN_POP_RETURN(kR4 | kR5);
 }
 
@@ -238,12 +238,12 @@ fen::Flow MakerStart(fen::Frame& f, u32* r, const MakerWords& w) {
     return fen::Flow::Next;
 }
 // SvcAuxIdentityScramble(generator word at r4 + 18, r7, r6, 0) into r4 + 8; r0 = the low word ORed with the high.
-fen::Flow Scramble(fen::Frame& f, u32* r) {
+fen::Flow Scramble(fen::Frame& f, u32* r, u32 nth) {
     r[0] = fen::Ld16(r, r[4] + kSiGenerator);
     r[1] = r[7];
     r[2] = r[6];
     r[3] = 0;
-    FEN_CALL(SvcAuxIdentityScramble);
+    FEN_CALL_NTH(SvcAuxIdentityScramble, nth);
     fen::St32(r, r[4] + kSiSecondary, r[0]);
     fen::St32(r, r[4] + kSiSecondary + 4, r[1]);
     r[0] |= r[1];
@@ -267,7 +267,7 @@ FEN_FUNC(SvcAuxProfileBuild) {
             do {
                 FEN_CYCLES(6);
                 fen::St16(r, r[4] + kSiGenerator, fen::Ld16(r, r[4] + kSiGenerator) + 1);
-                FEN_DO(Scramble(f, r));
+                FEN_DO(Scramble(f, r, 1));
             } while (r[0] == 0);
         } else {
             do {
@@ -276,7 +276,7 @@ FEN_FUNC(SvcAuxProfileBuild) {
                     Step(r, kBuildWords);
                 } while (r[5] == 0);
                 fen::St16(r, r[4] + kSiGenerator, r[5] & 0xFFFF);
-                FEN_DO(Scramble(f, r));
+                FEN_DO(Scramble(f, r, 2));
             } while (r[0] == 0);
         }
         r[0] = 1;
@@ -300,7 +300,7 @@ FEN_FUNC(SvcAuxProfileRebuild) {
                 Step(r, kRebuildWords);
             } while (r[5] == 0 || (r[5] & 0xFFFF) == fen::Ld16(r, r[4] + kSiGenerator));
             fen::St16(r, r[4] + kSiGenerator, r[5] & 0xFFFF);
-            FEN_DO(Scramble(f, r));
+            FEN_DO(Scramble(f, r, 1));
         } while (r[0] == 0);
         r[0] = 1;
     }

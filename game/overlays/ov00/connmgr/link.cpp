@@ -38,14 +38,14 @@ fen::Flow Enter(fen::Frame& f, u32* r) {
     return fen::Flow::Next;
 }
 fen::Flow Done(fen::Frame& f, u32* r) { FEN_POP_RETURN(kR4 | kR5 | kR6); }
-fen::Flow Reset(fen::Frame& f, u32* r) {
-    FEN_CALL(ConnMgrResetLink);
+fen::Flow Reset(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_NTH(ConnMgrResetLink, nth);
     return Done(f, r);
 }
 // A state change, then the reset.
-fen::Flow StateThenReset(fen::Frame& f, u32* r, u32 state) {
+fen::Flow StateThenReset(fen::Frame& f, u32* r, u32 state, u32 nth) {
     FEN_DO(SetState(f, r, state));
-    return Reset(f, r);
+    return Reset(f, r, nth);
 }
 fen::Flow Fail(fen::Frame& f, u32* r, u32 detail, u32 site) {
     FEN_DO(SetState(f, r, kCmsFailed));
@@ -62,20 +62,20 @@ FEN_FUNC(ConnMgrOnConnectReply) {
     case 0: break;
     case 1:
         fen::St16(r, r[4] + kCmConnectFailStatus, fen::Ld16(r, r[5] + kCmrpFailStatus));
-        return StateThenReset(f, r, kCmsConnecting);
+        return StateThenReset(f, r, kCmsConnecting, 1);
     case 6:
     case 11:
-    case 12: return StateThenReset(f, r, kCmsConnecting);
+    case 12: return StateThenReset(f, r, kCmsConnecting, 2);
     default: return Fail(f, r, 0, fen::Ld32(r, kBadConnectResultSitePool));
     }
     FEN_CYCLES(3);
     const u32 status = fen::Ld16(r, r[5] + kCmrpStatus);
     switch (status) {
     case kLinkUp: {
-        if (State(r) == kCmsWindDown) return StateThenReset(f, r, kCmsConnecting);
+        if (State(r) == kCmsWindDown) return StateThenReset(f, r, kCmsConnecting, 3);
         FEN_CYCLES(4);
         const u32 id = fen::Ld16(r, r[5] + kCmrpLinkId);
-        if (id == 0 || id > fen::Ld32(r, kLinkIdLimitPool)) return Reset(f, r);
+        if (id == 0 || id > fen::Ld32(r, kLinkIdLimitPool)) return Reset(f, r, 4);
         fen::St16(r, r[4] + kCmLinkId, id);
         r[0] = fen::Ld32(r, kReceiveCallbackPool);
         r[1] = r[4] + kCmScanBuffer;
@@ -92,12 +92,12 @@ FEN_FUNC(ConnMgrOnConnectReply) {
         case kCmsConnected:
             fen::St16(r, r[4] + kCmLinkId, 0);
             fen::St16(r, r[4] + kCmPendingOp, kCmOpDisconnect);
-            return Reset(f, r);
+            return Reset(f, r, 5);
         case kCmsDisconnecting:
             fen::St16(r, r[4] + kCmLinkId, 0);
             FEN_DO(SetState(f, r, kCmsWindDown));
             break;
-        case kCmsWindDown: return Reset(f, r);
+        case kCmsWindDown: return Reset(f, r, 6);
         default: break;
         }
         return Done(f, r);
@@ -114,7 +114,7 @@ FEN_FUNC(ConnMgrOnReceiveReply) {
     const u32 kind = fen::Ld16(r, r[5] + kCmrpKind);
     if (kind == kReceptionStarted) {
         FEN_CYCLES(3);
-        if (State(r) == kCmsWindDown) return StateThenReset(f, r, kCmsConnecting);
+        if (State(r) == kCmsWindDown) return StateThenReset(f, r, kCmsConnecting, 1);
         FEN_DO(SetState(f, r, kCmsConnected));
         FEN_DO(NotifyPending(f, r, kCmnCompleted, r[6], 0, fen::Ld32(r, kConnectedSitePool)));
         return Done(f, r);
@@ -159,7 +159,7 @@ FEN_FUNC(ConnMgrOnLinkIndication) {
     case kCmsConnecting:
     case kCmsDisconnecting: FEN_DO(SetState(f, r, kCmsWindDown)); return Done(f, r);
     case kCmsConnected:
-    case kCmsWindDown: return Reset(f, r);
+    case kCmsWindDown: return Reset(f, r, 1);
     default: return Done(f, r);
     }
 }
@@ -171,17 +171,17 @@ FEN_FUNC(ConnMgrOnLinkStopReply) {
     switch (fen::Ld16(r, r[5] + kCmrpResult)) {
     case 0: break;
     case 1:
-    case 3: return StateThenReset(f, r, kCmsDisconnecting);
+    case 3: return StateThenReset(f, r, kCmsDisconnecting, 1);
     default: return Fail(f, r, 0, fen::Ld32(r, kStopFailedSitePool));
     }
-    if (State(r) == kCmsWindDown) return StateThenReset(f, r, kCmsDisconnecting);
+    if (State(r) == kCmsWindDown) return StateThenReset(f, r, kCmsDisconnecting, 2);
     r[0] = fen::Ld32(r, kStopCallbackPool);
     r[1] = 0;
     FEN_CALL(DrvCmdSend13);
     FEN_CYCLES(3);
     switch (r[0]) {
     case kDrvResultAccepted: return Done(f, r);
-    case 3: return StateThenReset(f, r, kCmsDisconnecting);
+    case 3: return StateThenReset(f, r, kCmsDisconnecting, 3);
     case kDrvResultNoBlock:
         FEN_DO(SetState(f, r, kCmsWindDown));
         FEN_DO(NotifyPending(f, r, kCmnEnded, r[6], 0, fen::Ld32(r, kStopNoRequestSitePool)));
@@ -197,10 +197,10 @@ FEN_FUNC(ConnMgrOnLinkEndReply) {
     switch (fen::Ld16(r, r[5] + kCmrpResult)) {
     case 0: break;
     case 1:
-    case 3: return StateThenReset(f, r, kCmsDisconnecting);
+    case 3: return StateThenReset(f, r, kCmsDisconnecting, 1);
     default: return Fail(f, r, 0, fen::Ld32(r, kLinkEndFailedSitePool));
     }
-    if (State(r) == kCmsWindDown) return StateThenReset(f, r, kCmsDisconnecting);
+    if (State(r) == kCmsWindDown) return StateThenReset(f, r, kCmsDisconnecting, 2);
     fen::St16(r, r[4] + kCmLinkId, 0);
     FEN_DO(SetState(f, r, kCmsIdle));
     FEN_DO(NotifyPending(f, r, kCmnCompleted, r[6], 0, fen::Ld32(r, kLinkEndedSitePool)));

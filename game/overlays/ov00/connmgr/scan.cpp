@@ -24,10 +24,10 @@ constexpr u32 kOptionChannelsGiven = 0x8000, kOptionChannels = 0x3FFE, kOptionDe
 
 // The operations below keep the record in r5, the saved interrupt bit in r6,
 // their result in r4 and their arguments in r7, r8 and r9.
-fen::Flow Leave(fen::Frame& f, u32* r) {
+fen::Flow Leave(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(3);
     r[0] = r[6];
-    FEN_CALL(SysIrqRestore);
+    FEN_CALL_NTH(SysIrqRestore, nth);
     r[0] = r[4];
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
 }
@@ -44,7 +44,7 @@ fen::Flow Enter(fen::Frame& f, u32* r) {
     return fen::Flow::Next;
 }
 // A driver command's result (r0): queued moves to `state` with `op` pending.
-fen::Flow Outcome(fen::Frame& f, u32* r, u32 state, u32 op) {
+fen::Flow Outcome(fen::Frame& f, u32* r, u32 state, u32 op, u32 nth) {
     FEN_CYCLES(3);
     if (r[0] == kDrvResultAccepted) {
         FEN_DO(SetState(f, r, state));
@@ -56,13 +56,13 @@ fen::Flow Outcome(fen::Frame& f, u32* r, u32 state, u32 op) {
         FEN_DO(SetState(f, r, kCmsFailed));
         r[4] = kCmrFailed;
     }
-    return Leave(f, r);
+    return Leave(f, r, nth);
 }
-fen::Flow BuildParams(fen::Frame& f, u32* r) {
+fen::Flow BuildParams(fen::Frame& f, u32* r, u32 nth) {
     r[0] = r[7];
     r[1] = r[8];
     r[2] = r[9];
-    FEN_CALL(ConnMgrBuildScanParams);
+    FEN_CALL_NTH(ConnMgrBuildScanParams, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -77,20 +77,20 @@ FEN_FUNC(ConnMgrScanControl) {
 FEN_FUNC(ConnMgrScanStart) {
     FEN_DO(Enter(f, r));
     FEN_CYCLES(3);
-    if (r[5] == 0) return Leave(f, r);
+    if (r[5] == 0) return Leave(f, r, 1);
     switch (fen::Ld32(r, r[5] + kCmState)) {
     case kCmsIdle: break;
     case kCmsScanStarting:
-        FEN_DO(BuildParams(f, r));
+        FEN_DO(BuildParams(f, r, 1));
         r[4] = kCmrBusy;
-        return Leave(f, r);
+        return Leave(f, r, 2);
     case kCmsScanning:
-        FEN_DO(BuildParams(f, r));
+        FEN_DO(BuildParams(f, r, 2));
         r[4] = kCmrDone;
-        return Leave(f, r);
-    default: return Leave(f, r);
+        return Leave(f, r, 3);
+    default: return Leave(f, r, 4);
     }
-    FEN_DO(BuildParams(f, r));
+    FEN_DO(BuildParams(f, r, 3));
     FEN_CYCLES(8);
     r[0] = fen::Ld32(r, r[5] + kCmScanParams + kSpBuffer);
     r[1] = fen::Ld16(r, r[5] + kCmScanParams + kSpSize);
@@ -99,14 +99,14 @@ FEN_FUNC(ConnMgrScanStart) {
     r[0] = fen::Ld32(r, kScanCallbackPool);
     r[1] = r[5] + kCmScanParams;
     FEN_CALL(DrvCmdSend38);
-    return Outcome(f, r, kCmsScanStarting, kCmOpScanStart);
+    return Outcome(f, r, kCmsScanStarting, kCmOpScanStart, 5);
 }
 
 // The next scan reply sends the stop command; no command here.
 FEN_FUNC(ConnMgrScanStop) {
     FEN_DO(Enter(f, r));
     FEN_CYCLES(3);
-    if (r[5] == 0) return Leave(f, r);
+    if (r[5] == 0) return Leave(f, r, 1);
     switch (fen::Ld32(r, r[5] + kCmState)) {
     case kCmsIdle: r[4] = kCmrDone; break;
     case kCmsScanning:
@@ -117,7 +117,7 @@ FEN_FUNC(ConnMgrScanStop) {
     case kCmsScanStopping: r[4] = kCmrBusy; break;
     default: break;
     }
-    return Leave(f, r);
+    return Leave(f, r, 2);
 }
 
 // (bssid or 0, ssid or 0, options): scanParams for the first allowed channel.
@@ -228,19 +228,19 @@ FEN_FUNC(ConnMgrMergeOptions) {
 FEN_FUNC(ConnMgrApConfigure) {
     FEN_DO(Enter(f, r));
     FEN_CYCLES(3);
-    if (r[5] == 0) return Leave(f, r);
+    if (r[5] == 0) return Leave(f, r, 1);
     switch (fen::Ld32(r, r[5] + kCmState)) {
-    case kCmsConnecting: r[4] = kCmrBusy; return Leave(f, r);
-    case kCmsConnected: r[4] = kCmrDone; return Leave(f, r);
+    case kCmsConnecting: r[4] = kCmrBusy; return Leave(f, r, 2);
+    case kCmsConnected: r[4] = kCmrDone; return Leave(f, r, 3);
     case kCmsIdle: break;
-    default: return Leave(f, r);
+    default: return Leave(f, r, 4);
     }
     FEN_CYCLES(4);
-    if (r[7] == 0 || fen::Ld16(r, r[7] + kCdMustBeZero) != 0) return Leave(f, r);
+    if (r[7] == 0 || fen::Ld16(r, r[7] + kCdMustBeZero) != 0) return Leave(f, r, 5);
     if (r[8] != 0) {
         FEN_CYCLES(6);
         const u32 mode = fen::Ld8(r, r[8] + kSbMode), index = fen::Ld8(r, r[8] + kSbIndex);
-        if (mode > 3 || index > 3) return Leave(f, r);
+        if (mode > 3 || index > 3) return Leave(f, r, 6);
         fen::St8(r, r[5] + kCmWepMode, mode);
         fen::St8(r, r[5] + kCmWepKeyIndex, index);
         if (mode != 0) {
@@ -279,28 +279,28 @@ FEN_FUNC(ConnMgrApConfigure) {
     r[3] = r[1];
     FEN_CALL(DrvCmdSend29);
     r[fen::SP] += 8;
-    return Outcome(f, r, kCmsConnecting, kCmOpConnect);
+    return Outcome(f, r, kCmsConnecting, kCmOpConnect, 7);
 }
 
 // The disconnect; after a reset the reset's reply ends it.
 FEN_FUNC(ConnMgrSendCmd19) {
     FEN_DO(Enter(f, r));
     FEN_CYCLES(3);
-    if (r[5] == 0) return Leave(f, r);
+    if (r[5] == 0) return Leave(f, r, 1);
     switch (fen::Ld32(r, r[5] + kCmState)) {
-    case kCmsIdle: r[4] = kCmrDone; return Leave(f, r);
-    case kCmsDisconnecting: r[4] = kCmrBusy; return Leave(f, r);
+    case kCmsIdle: r[4] = kCmrDone; return Leave(f, r, 2);
+    case kCmsDisconnecting: r[4] = kCmrBusy; return Leave(f, r, 3);
     case kCmsConnected: break;
-    default: return Leave(f, r);
+    default: return Leave(f, r, 4);
     }
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[5] + kCmResetIssued) == 1) {
         r[0] = kDrvResultAccepted;
-        return Outcome(f, r, kCmsDisconnecting, kCmOpDisconnect);
+        return Outcome(f, r, kCmsDisconnecting, kCmOpDisconnect, 5);
     }
     r[0] = fen::Ld32(r, kDisconnectCallbackPool);
     FEN_CALL(DrvCmdSend19);
-    return Outcome(f, r, kCmsDisconnecting, kCmOpDisconnect);
+    return Outcome(f, r, kCmsDisconnecting, kCmOpDisconnect, 6);
 }
 
 FEN_FUNC(ConnMgrBitCount) {

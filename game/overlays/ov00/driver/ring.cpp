@@ -30,7 +30,7 @@ inline u32 BlockAt(u32 area, u32 i) { return area + kBlockBytes * (i & 3); }
 inline u32 Next(u32 i) { return (i + 1) & 3; }
 
 // r0 = DrvCmdSendData(done routine, area r4, data, length, bitmap, port, 1).
-fen::Flow Send(fen::Frame& f, u32* r, u32 donePool, u32 data, u32 length, u32 bitmap) {
+fen::Flow Send(fen::Frame& f, u32* r, u32 donePool, u32 data, u32 length, u32 bitmap, u32 nth) {
     FEN_CYCLES(8);
     r[fen::SP] -= 16;
     fen::OutArg(r, 0, bitmap & 0xFFFF);
@@ -40,16 +40,16 @@ fen::Flow Send(fen::Frame& f, u32* r, u32 donePool, u32 data, u32 length, u32 bi
     r[1] = r[4];
     r[2] = data;
     r[3] = length;
-    FEN_CALL(DrvCmdSendData);
+    FEN_CALL_NTH(DrvCmdSendData, nth);
     r[fen::SP] += 16;
     return fen::Flow::Next;
 }
 
 // The host's send of block i: no peer marks the block as completed at once
 // with the pool's size value; r0 = 1 when the ring failed, else 0.
-fen::Flow SendHostBlock(fen::Frame& f, u32* r, u32 donePool, u32 sizePool, u32 i, u32 present) {
+fen::Flow SendHostBlock(fen::Frame& f, u32* r, u32 donePool, u32 sizePool, u32 i, u32 present, u32 nth) {
     FEN_DO(Send(f, r, donePool, BlockAt(r[4], i), fen::Ld16(r, r[4] + kRsLength),
-                fen::Ld16(r, r[4] + kRsMask) & present));
+                fen::Ld16(r, r[4] + kRsMask) & present, nth));
     FEN_CYCLES(5);
     if (r[0] == kResultNoPeer) {
         fen::St16(r, r[4] + kRsSizes + 2 * (i & 3), fen::Ld32(r, sizePool));
@@ -136,7 +136,7 @@ FEN_FUNC(DrvCmdSequenceA) {
     for (r[5] = 0; r[5] < r[6]; r[5]++) {
         FEN_CYCLES(6);
         fen::St16(r, r[4] + kRsFill, Next(fen::Ld16(r, r[4] + kRsFill)));
-        FEN_DO(SendHostBlock(f, r, kSeqADonePool, kSeqASizePool, r[5], r[9]));
+        FEN_DO(SendHostBlock(f, r, kSeqADonePool, kSeqASizePool, r[5], r[9], 1));
         if (r[0] != 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
     }
     r[0] = 0;
@@ -172,12 +172,12 @@ namespace {
 constexpr u32 kStepFrame = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 
 // Hands block r (the read index) to the caller's buffer r6; r9 = 0.
-fen::Flow HandOver(fen::Frame& f, u32* r, u32 index) {
+fen::Flow HandOver(fen::Frame& f, u32* r, u32 index, u32 nth) {
     FEN_CYCLES(4);
     r[0] = BlockAt(r[4], index);
     r[1] = r[6];
     r[2] = kBlockBytes;
-    FEN_CALL(SysCpuCopy16);
+    FEN_CALL_NTH(SysCpuCopy16, nth);
     FEN_CYCLES(6);
     r[9] = 0;
     fen::St16(r, r[4] + kRsHandedSize, fen::Ld16(r, r[4] + kRsSizes + 2 * (index & 3)));
@@ -186,7 +186,7 @@ fen::Flow HandOver(fen::Frame& f, u32* r, u32 index) {
 }
 
 // The peer's half of the step; r9 = the result.
-fen::Flow PeerStep(fen::Frame& f, u32* r) {
+fen::Flow PeerStep(fen::Frame& f, u32* r, u32 nthSysCpuCopy16, u32 nthDrvCmdSendData) {
     FEN_CYCLES(3);
     if (fen::Ld16(r, r[4] + kRsState) == kRingResend) {
         fen::St16(r, r[4] + kRsState, kRingRunning);
@@ -200,16 +200,16 @@ fen::Flow PeerStep(fen::Frame& f, u32* r) {
             fen::St16(r, r[0] + kBkMissing, fen::Ld16(r, r[0] + kBkMissing) | 1);
             return fen::Flow::Next;
         }
-        FEN_DO(HandOver(f, r, r[10]));
+        FEN_DO(HandOver(f, r, r[10], nthSysCpuCopy16));
     }
     FEN_CYCLES(5);
     r[10] = fen::Ld16(r, r[4] + kRsNext);
     r[0] = r[5];
     r[1] = BlockAt(r[4], r[10]) + kBkPeerRecord;
     r[2] = fen::Ld16(r, r[4] + kRsRecord);
-    FEN_CALL(SysCpuCopy16);
+    FEN_CALL_NTH(SysCpuCopy16, nthSysCpuCopy16 + 1);
     FEN_DO(Send(f, r, kSeqBDonePool, BlockAt(r[4], r[10]) + kBkPeerRecord, fen::Ld16(r, r[4] + kRsRecord),
-                fen::Ld16(r, r[4] + kRsMask)));
+                fen::Ld16(r, r[4] + kRsMask), nthDrvCmdSendData));
     FEN_CYCLES(5);
     fen::St16(r, r[4] + kRsNext, Next(r[10]));
     if (r[0] != 0 && r[0] != 2) {
@@ -220,11 +220,12 @@ fen::Flow PeerStep(fen::Frame& f, u32* r) {
 }
 
 // The host's half of the step; r9 = the result.
-fen::Flow HostStep(fen::Frame& f, u32* r) {
+fen::Flow HostStep(fen::Frame& f, u32* r, u32 nthDrvCmdSendData, u32 nthSysCpuCopy16) {
     FEN_CYCLES(3);
     if (fen::Ld16(r, r[4] + kRsState) == kRingResend) {
         fen::St16(r, r[4] + kRsState, kRingRunning);
-        FEN_DO(SendHostBlock(f, r, kSeqBDonePool, kSeqBSizePool, fen::Ld16(r, r[4] + kRsFill) + 3, r[8]));
+        FEN_DO(SendHostBlock(f, r, kSeqBDonePool, kSeqBSizePool, fen::Ld16(r, r[4] + kRsFill) + 3, r[8],
+                             nthDrvCmdSendData));
         if (r[0] != 0) {
             r[9] = 1;
             return fen::Flow::Next;
@@ -237,7 +238,7 @@ fen::Flow HostStep(fen::Frame& f, u32* r) {
     if (r[0] != fen::Ld16(r, r[4] + kRsNext)) {
         r[1] = BlockAt(r[4], r[0]);
         fen::St16(r, r[1] + kBkMissing, fen::Ld16(r, r[1] + kBkMissing) | 1);
-        FEN_DO(HandOver(f, r, r[0]));
+        FEN_DO(HandOver(f, r, r[0], nthSysCpuCopy16));
         FEN_CYCLES(6);
         r[11] = 1;
         r[10] = fen::Ld16(r, r[4] + kRsDouble) == 0 && r[8] != 0 &&
@@ -300,9 +301,9 @@ FEN_FUNC(DrvCmdSequenceB) {
     }
     r[9] = 5;
     if (r[7] != 0)
-        FEN_DO(PeerStep(f, r));
+        FEN_DO(PeerStep(f, r, 1, 1));
     else
-        FEN_DO(HostStep(f, r));
+        FEN_DO(HostStep(f, r, 2, 3));
     r[0] = r[9];
     FEN_POP_RETURN(kStepFrame);
 }
@@ -339,7 +340,7 @@ FEN_FUNC(DrvSeqHostSendNext) {
     fen::St16(r, BlockAt(r[4], r[7]) + kBkMissing, r[5] == 1 ? r[0] & ~1u : r[0]);
     r[0] = r[6];
     FEN_CALL_NTH(SysIrqRestore, 2);
-    FEN_DO(SendHostBlock(f, r, kSendNextDonePool, kSendNextSizePool, r[7], r[8]));
+    FEN_DO(SendHostBlock(f, r, kSendNextDonePool, kSendNextSizePool, r[7], r[8], 1));
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
 }
 

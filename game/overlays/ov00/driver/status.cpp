@@ -12,17 +12,17 @@ constexpr u32 kStateLinkedA = 9, kStateLinkedB = 10, kStateLinkedC = 11;
 inline u32 Status(u32* r, u32 staging) { return fen::Ld32(r, staging + kDsStatus); }
 
 // Invalidates `size` bytes at `offset` of the status block in r4.
-fen::Flow Refresh(fen::Frame& f, u32* r, u32 offset, u32 size) {
+fen::Flow Refresh(fen::Frame& f, u32* r, u32 offset, u32 size, u32 nth) {
     FEN_CYCLES(3);
     r[0] = r[4] + offset;
     r[1] = size;
-    FEN_CALL(SysDCacheInvalidateRange);
+    FEN_CALL_NTH(SysDCacheInvalidateRange, nth);
     return fen::Flow::Next;
 }
 
 // The shared opening of both minimum sizes: driver in state 7 or 8 and status
 // +12 not 1; leaves the status block in r4 and 0 in r0 when it passes.
-fen::Flow MinSizeOpening(fen::Frame& f, u32* r) {
+fen::Flow MinSizeOpening(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(5);
     r[0] = 2;
     r[1] = kStateHostA;
@@ -31,7 +31,7 @@ fen::Flow MinSizeOpening(fen::Frame& f, u32* r) {
     if (r[0] != 0) return fen::Flow::Next;
     FEN_CALL(DrvStagingBlock);
     r[4] = Status(r, r[0]);
-    FEN_DO(Refresh(f, r, kDstWord12, 4));
+    FEN_DO(Refresh(f, r, kDstWord12, 4, nth));
     r[0] = fen::Ld32(r, r[4] + kDstWord12) == 1 ? 1 : 0;
     return fen::Flow::Next;
 }
@@ -51,7 +51,7 @@ FEN_FUNC(DrvCmdCheckActive) {
     r[0] = fen::Ld32(r, kDrvCheckActiveInterfacePool);
     r[0] = fen::Ld32(r, r[0] + kDiStaging);
     r[4] = Status(r, r[0]);
-    FEN_DO(Refresh(f, r, kDstState, 2));
+    FEN_DO(Refresh(f, r, kDstState, 2, 1));
     FEN_CYCLES(3);
     r[0] = fen::Ld16(r, r[4] + kDstState) < kStateActive ? 3 : 0;
     FEN_POP_RETURN(kR4);
@@ -88,7 +88,7 @@ FEN_FUNC(DrvCopySharedData) {
     }
     FEN_CYCLES(4);
     r[4] = Status(r, r[6]);
-    FEN_DO(Refresh(f, r, 0, kDrvSharedCopyBytes));
+    FEN_DO(Refresh(f, r, 0, kDrvSharedCopyBytes, 1));
     FEN_CYCLES(4);
     r[0] = r[4];
     r[1] = r[5];
@@ -102,12 +102,12 @@ FEN_FUNC(DrvCopySharedData) {
 FEN_FUNC(DrvBufMinSizeA) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    FEN_DO(MinSizeOpening(f, r));
+    FEN_DO(MinSizeOpening(f, r, 1));
     if (r[0] != 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
-    FEN_DO(Refresh(f, r, kDstSizeA, 4));
+    FEN_DO(Refresh(f, r, kDstSizeA, 4, 2));
     FEN_CYCLES(4);
     r[0] = (fen::Ld16(r, r[4] + kDstSizeA) + 31) & ~31u;
     FEN_POP_RETURN(kR4);
@@ -117,20 +117,20 @@ FEN_FUNC(DrvBufMinSizeA) {
 FEN_FUNC(DrvBufMinSizeB) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
-    FEN_DO(MinSizeOpening(f, r));
+    FEN_DO(MinSizeOpening(f, r, 1));
     if (r[0] != 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5);
     }
-    FEN_DO(Refresh(f, r, kDstSizeBMode, 2));
-    FEN_DO(Refresh(f, r, kDstSizeB, 2));
+    FEN_DO(Refresh(f, r, kDstSizeBMode, 2, 2));
+    FEN_DO(Refresh(f, r, kDstSizeB, 2, 3));
     FEN_CYCLES(4);
     r[5] = fen::Ld16(r, r[4] + kDstSizeB);
     if (fen::Ld16(r, r[4] + kDstSizeBMode) != 0) {
         r[0] = ((r[5] + 81) & ~31u) * 2;
         FEN_POP_RETURN(kR4 | kR5);
     }
-    FEN_DO(Refresh(f, r, kDstCountB, 2));
+    FEN_DO(Refresh(f, r, kDstCountB, 2, 4));
     FEN_CYCLES(5);
     r[0] = (fen::Ld16(r, r[4] + kDstCountB) * (r[5] + 12) * 2 + 82) & ~63u;
     FEN_POP_RETURN(kR4 | kR5);
@@ -151,7 +151,7 @@ FEN_FUNC(DrvFindPeerEntry) {
     }
     FEN_CALL(DrvStagingBlock);
     r[4] = Status(r, r[0]);
-    FEN_DO(Refresh(f, r, kDstPeerBitmap, 2));
+    FEN_DO(Refresh(f, r, kDstPeerBitmap, 2, 1));
     FEN_CYCLES(4);
     if ((fen::Ld16(r, r[4] + kDstPeerBitmap) & fen::Lsl(1, r[6])) == 0) {
         r[0] = 0;
@@ -191,11 +191,11 @@ FEN_FUNC(DrvLinkLevel) {
     }
     FEN_CALL(DrvStagingBlock);
     r[4] = Status(r, r[0]);
-    FEN_DO(Refresh(f, r, kDstState, 2));
+    FEN_DO(Refresh(f, r, kDstState, 2, 1));
     FEN_CYCLES(3);
     r[1] = fen::Ld16(r, r[4] + kDstState);
     if (r[1] == kStateLinkedA) {
-        FEN_DO(Refresh(f, r, kDstPeerBitmap, 2));
+        FEN_DO(Refresh(f, r, kDstPeerBitmap, 2, 2));
         if (fen::Ld16(r, r[4] + kDstPeerBitmap) == 0) {
             r[0] = 0;
             FEN_POP_RETURN(kR4);
@@ -204,7 +204,7 @@ FEN_FUNC(DrvLinkLevel) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
-    FEN_DO(Refresh(f, r, kDstLinkLevel, 2));
+    FEN_DO(Refresh(f, r, kDstLinkLevel, 2, 3));
     FEN_CYCLES(2);
     r[0] = fen::Ld16(r, r[4] + kDstLinkLevel);
     FEN_POP_RETURN(kR4);

@@ -69,20 +69,20 @@ fen::Flow ApplyLevel(fen::Frame& f, u32* r, u32 word) {
 // One fade of the busy step (fade r6): moving, it steps; standing still, it
 // restarts with the state's argument. Either way r5 (done) is cleared unless
 // the step finished.
-fen::Flow BusyStepOne(fen::Frame& f, u32* r) {
+fen::Flow BusyStepOne(fen::Frame& f, u32* r, u32 nthFadeDirection, u32 nthFadeVeneer, u32 nthFadeSetActiveB) {
     FEN_CYCLES(3);
     r[0] = r[6];
-    FEN_CALL(FadeDirection);
+    FEN_CALL_NTH(FadeDirection, nthFadeDirection);
     FEN_CYCLES(3);
     if (r[0] != 0) {
         r[0] = r[6];
-        FEN_CALL_NTH(FadeVeneer, 1);
+        FEN_CALL_NTH(FadeVeneer, nthFadeVeneer);
         if (r[0] != 0) r[5] = 0;
     } else {
         r[0] = r[6];
         r[1] = 1;
         r[2] = fen::Ld32(r, r[4] + kHfRestartArg);
-        FEN_CALL(FadeSetActiveB);
+        FEN_CALL_NTH(FadeSetActiveB, nthFadeSetActiveB);
         r[5] = 0;
     }
     return fen::Flow::Next;
@@ -265,11 +265,11 @@ FEN_FUNC(HostFadeStep) {
     if (fen::Ld8(r, r[4] + kHfBusy) != 0) {
         r[5] = 1;
         r[6] = fen::Ld32(r, kStepFade0Pool);
-        FEN_DO(BusyStepOne(f, r));
+        FEN_DO(BusyStepOne(f, r, 1, 1, 1));
         r[0] = Level(r, fen::Ld32(r, kStepFade0Pool));
         FEN_CALL_NTH(HostApplyLevel0, 1);
         r[6] = fen::Ld32(r, kStepFade1Pool);
-        FEN_DO(BusyStepOne(f, r));
+        FEN_DO(BusyStepOne(f, r, 2, 4, 2));
         r[0] = Level(r, fen::Ld32(r, kStepFade1Pool));
         FEN_CALL_NTH(HostApplyLevel1, 1);
         if (r[5] == 1) fen::St8(r, r[4] + kHfBusy, 0);

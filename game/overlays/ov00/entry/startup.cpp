@@ -20,10 +20,10 @@ constexpr u32 kTempBytes = 0x720, kWorkAreaBytes = 0x40000, kHeapKind = 8;
 inline u32 NextHeader(u32* r, u32 header) { return header + kUnit * (fen::Ld32(r, header + kHbUnits) + 1); }
 
 // Frees the work area and forgets the heap (state in r4).
-fen::Flow FreeWorkArea(fen::Frame& f, u32* r) {
+fen::Flow FreeWorkArea(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(4);
     r[0] = fen::Ld32(r, r[4] + kOsWorkArea);
-    FEN_CALL(MemFree);
+    FEN_CALL_NTH(MemFree, nth);
     FEN_CYCLES(4);
     fen::St32(r, r[4] + kOsWorkArea, 0);
     fen::St32(r, r[4] + kOsHeapStart, 0);
@@ -95,7 +95,7 @@ FEN_FUNC(Ovl0ReleaseBlocks) {
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, kReleaseStatePool);
     if (r[0] != 0) {
-        if (fen::Ld32(r, r[4] + kOsWorkArea) != 0) FEN_DO(FreeWorkArea(f, r));
+        if (fen::Ld32(r, r[4] + kOsWorkArea) != 0) FEN_DO(FreeWorkArea(f, r, 1));
         fen::St32(r, r[4] + kOsCount, 0);
         FEN_POP_RETURN(kR4);
     }
@@ -103,7 +103,7 @@ FEN_FUNC(Ovl0ReleaseBlocks) {
     r[1] = fen::Ld32(r, r[4] + kOsCount);
     if (static_cast<s32>(r[1]) <= 0) FEN_POP_RETURN(kR4);
     fen::St32(r, r[4] + kOsCount, r[1] - 1);
-    if (r[1] - 1 == 0) FEN_DO(FreeWorkArea(f, r));
+    if (r[1] - 1 == 0) FEN_DO(FreeWorkArea(f, r, 2));
     FEN_POP_RETURN(kR4);
 }
 

@@ -42,100 +42,100 @@ u32 Text(u32* r, u32 pool) { return fen::Ld32(r, pool); }
 u32 TransferBuffer(u32* r) { return fen::Ld32(r, kHttpLoopTransferBufferPool); }
 
 // One piece of the request into the transfer buffer; r0 the send result.
-fen::Flow Send(fen::Frame& f, u32* r, u32 data, u32 length) {
+fen::Flow Send(fen::Frame& f, u32* r, u32 data, u32 length, u32 nth) {
     FEN_CYCLES(6);
     fen::OutArg(r, 0, length);
     r[0] = r[4];
     r[1] = r[5];
     r[2] = r[fen::SP] + kCount;
     r[3] = data;
-    FEN_CALL(HttpSendBuffered);
+    FEN_CALL_NTH(HttpSendBuffered, nth);
     return fen::Flow::Next;
 }
 
 // A 1-byte receive on the open socket; r0 its result.
-fen::Flow ReceiveByte(fen::Frame& f, u32* r, u32 destination) {
+fen::Flow ReceiveByte(fen::Frame& f, u32* r, u32 destination, u32 nth) {
     FEN_CYCLES(6);
     fen::OutArg(r, 0, 0);
     r[0] = r[4];
     r[1] = r[5];
     r[2] = destination;
     r[3] = 1;
-    FEN_CALL(HttpSockRecv);
+    FEN_CALL_NTH(HttpSockRecv, nth);
     return fen::Flow::Next;
 }
 
 // Reads the response header field `namePool`: r0 the value length, the
 // value start in its slot.
-fen::Flow FindField(fen::Frame& f, u32* r, u32 namePool) {
+fen::Flow FindField(fen::Frame& f, u32* r, u32 namePool, u32 nth) {
     FEN_CYCLES(5);
     r[0] = r[9];
     r[1] = Text(r, namePool);
     r[2] = r[fen::SP] + kValueStart;
-    FEN_CALL(HttpResponseFindField);
+    FEN_CALL_NTH(HttpResponseFindField, nth);
     return fen::Flow::Next;
 }
 
 // Whether the value found matches a text up to `stop`; r0 0 on a match.
-fen::Flow MatchValue(fen::Frame& f, u32* r, u32 length, u32 textPool, u32 stop) {
+fen::Flow MatchValue(fen::Frame& f, u32* r, u32 length, u32 textPool, u32 stop, u32 nth) {
     FEN_CYCLES(6);
     fen::OutArg(r, 0, stop);
     r[0] = r[9];
     r[1] = Slot(r, kValueStart);
     r[2] = r[1] + length;
     r[3] = Text(r, textPool);
-    FEN_CALL(HttpResponseMatchName);
+    FEN_CALL_NTH(HttpResponseMatchName, nth);
     return fen::Flow::Next;
 }
 
-fen::Flow BufferFull(fen::Frame& f, u32* r) {
+fen::Flow BufferFull(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(3);
     r[0] = r[9];
     r[1] = fen::Ld32(r, r[9] + kHrespBodyLength);
-    FEN_CALL(HttpBodyBufferFull);
+    FEN_CALL_NTH(HttpBodyBufferFull, nth);
     return fen::Flow::Next;
 }
 
-fen::Flow ReceiveUpTo(fen::Frame& f, u32* r, u32 count) {
+fen::Flow ReceiveUpTo(fen::Frame& f, u32* r, u32 count, u32 nth) {
     FEN_CYCLES(6);
     fen::OutArg(r, 0, 0);
     r[0] = r[4];
     r[1] = r[5];
     r[2] = fen::Ld32(r, r[9] + kHrespBodyLength);
     r[3] = count;
-    FEN_CALL(HttpBodyReceiveUpTo);
+    FEN_CALL_NTH(HttpBodyReceiveUpTo, nth);
     return fen::Flow::Next;
 }
 
-fen::Flow StrLen(fen::Frame& f, u32* r, u32 text) {
+fen::Flow StrLen(fen::Frame& f, u32* r, u32 text, u32 nth) {
     r[0] = text;
-    FEN_CALL(HttpStrLenB);
+    FEN_CALL_NTH(HttpStrLenB, nth);
     return fen::Flow::Next;
 }
 
 // Closes the open connection and parks its secure block; r0 the close result.
-fen::Flow CloseAndPark(fen::Frame& f, u32* r) {
+fen::Flow CloseAndPark(fen::Frame& f, u32* r, u32 nthHttpSockClose, u32 nthHttpConnPark) {
     FEN_CYCLES(6);
     r[1] = r[5];
-    FEN_CALL(HttpSockClose);
+    FEN_CALL_NTH(HttpSockClose, nthHttpSockClose);
     r[11] = r[0];
     r[0] = r[5];
     r[1] = r[fen::SP] + kConnBlock;
-    FEN_CALL(HttpConnPark);
+    FEN_CALL_NTH(HttpConnPark, nthHttpConnPark);
     r[0] = r[11];
     return fen::Flow::Next;
 }
 
 // Form-encodes a text character by character into the request; r0 the last
 // send result (1 when the text is empty).
-fen::Flow SendEncoded(fen::Frame& f, u32* r, u32 text) {
+fen::Flow SendEncoded(fen::Frame& f, u32* r, u32 text, u32 nthHttpFormEncodeChar, u32 nthHttpSendBuffered) {
     r[0] = 1;
     for (r[10] = text; fen::Ld8(r, r[10]) != 0; r[10] += 1) {
         FEN_CYCLES(6);
         r[0] = r[fen::SP] + kScratch;
         r[1] = fen::Ld8(r, r[10]);
-        FEN_CALL(HttpFormEncodeChar);
-        FEN_DO(Send(f, r, r[fen::SP] + kScratch, r[0]));
+        FEN_CALL_NTH(HttpFormEncodeChar, nthHttpFormEncodeChar);
+        FEN_DO(Send(f, r, r[fen::SP] + kScratch, r[0], nthHttpSendBuffered));
         if (static_cast<s32>(r[0]) <= 0) break;
     }
     return fen::Flow::Next;
@@ -144,9 +144,9 @@ fen::Flow SendEncoded(fen::Frame& f, u32* r, u32 text) {
 
 // Every request step goes on only while its send took the data: a failure
 // completes the request, a 0 (the socket layer's -56) starts a new attempt.
-#define FEN_HTTP_SEND(data, length)                    \
+#define FEN_HTTP_SEND(data, length, nth)               \
     do {                                               \
-        FEN_DO(Send(f, r, (data), (length)));          \
+        FEN_DO(Send(f, r, (data), (length), nth));     \
         if (static_cast<s32>(r[0]) < 0) goto complete; \
         if (r[0] == 0) goto attempt;                   \
     } while (0)
@@ -229,7 +229,7 @@ attempt:
         FEN_CYCLES(8);
         SetSlot(r, kReuse, 0);
         if (static_cast<s32>(r[5]) >= 0) {
-            FEN_DO(CloseAndPark(f, r));
+            FEN_DO(CloseAndPark(f, r, 1, 1));
             r[5] = 0xFFFFFFFF;
             if (static_cast<s32>(r[0]) < 0) {
                 r[7] = kResultLost;
@@ -271,35 +271,35 @@ attempt:
     FEN_CYCLES(10);
     SetSlot(r, kCount, 0);
     r[6] = 0;
-    FEN_DO(StrLen(f, r, fen::Ld32(r, r[4] + kHreqUrlCopy)));
+    FEN_DO(StrLen(f, r, fen::Ld32(r, r[4] + kHreqUrlCopy), 1));
     SetSlot(r, kUrlLength, r[0]);
     r[7] = kResultLost;
     SetSlot(r, kScheme, kHttpPlainSchemeBytes + fen::Ld32(r, r[4] + kHreqSecure));
     r[8] = fen::Ld32(r, r[4] + kHreqMethod);
-    if (r[8] <= 2) FEN_HTTP_SEND(Text(r, kMethodTextPool + 4 * r[8]), r[8] == 0 ? kMethod0Bytes : kMethod12Bytes);
+    if (r[8] <= 2) FEN_HTTP_SEND(Text(r, kMethodTextPool + 4 * r[8]), r[8] == 0 ? kMethod0Bytes : kMethod12Bytes, 1);
     r[1] = fen::Ld32(r, r[4] + kHreqPathStart);
     if (static_cast<s32>(Slot(r, kUrlLength)) <= static_cast<s32>(r[1]))
-        FEN_HTTP_SEND(Text(r, kNoPathPool), 1);
+        FEN_HTTP_SEND(Text(r, kNoPathPool), 1, 2);
     else
-        FEN_HTTP_SEND(fen::Ld32(r, r[4] + kHreqUrlCopy) + r[1], Slot(r, kUrlLength) - r[1]);
-    FEN_HTTP_SEND(Text(r, kAfterPathPool), kAfterPathBytes);
-    FEN_HTTP_SEND(Text(r, kHostStartPool), kHostStartBytes);
+        FEN_HTTP_SEND(fen::Ld32(r, r[4] + kHreqUrlCopy) + r[1], Slot(r, kUrlLength) - r[1], 3);
+    FEN_HTTP_SEND(Text(r, kAfterPathPool), kAfterPathBytes, 4);
+    FEN_HTTP_SEND(Text(r, kHostStartPool), kHostStartBytes, 5);
     r[1] = fen::Ld32(r, r[4] + kHreqHostEnd);
     if (r[1] != Slot(r, kScheme))
-        FEN_HTTP_SEND(fen::Ld32(r, r[4] + kHreqUrlCopy) + Slot(r, kScheme), r[1] - Slot(r, kScheme));
-    FEN_HTTP_SEND(Text(r, kLineEndPool), kLineEndBytes);
+        FEN_HTTP_SEND(fen::Ld32(r, r[4] + kHreqUrlCopy) + Slot(r, kScheme), r[1] - Slot(r, kScheme), 6);
+    FEN_HTTP_SEND(Text(r, kLineEndPool), kLineEndBytes, 7);
     for (;;) {
         FEN_CYCLES(6);
         r[0] = r[4] + kHreqHeaderFields;
         FEN_CALL(HttpFieldListPopFirst);
         if (r[0] == 0) break;
         SetSlot(r, kField, r[0]);
-        FEN_DO(StrLen(f, r, fen::Ld32(r, r[0] + kHfldName)));
-        if (static_cast<s32>(r[0]) > 0) FEN_HTTP_SEND(fen::Ld32(r, Slot(r, kField) + kHfldName), r[0]);
-        FEN_HTTP_SEND(Text(r, kHeaderSeparatorPool), kHeaderSeparatorBytes);
-        FEN_DO(StrLen(f, r, fen::Ld32(r, Slot(r, kField) + kHfldValue)));
-        if (static_cast<s32>(r[0]) > 0) FEN_HTTP_SEND(fen::Ld32(r, Slot(r, kField) + kHfldValue), r[0]);
-        FEN_HTTP_SEND(Text(r, kLineEndPool), kLineEndBytes);
+        FEN_DO(StrLen(f, r, fen::Ld32(r, r[0] + kHfldName), 2));
+        if (static_cast<s32>(r[0]) > 0) FEN_HTTP_SEND(fen::Ld32(r, Slot(r, kField) + kHfldName), r[0], 8);
+        FEN_HTTP_SEND(Text(r, kHeaderSeparatorPool), kHeaderSeparatorBytes, 9);
+        FEN_DO(StrLen(f, r, fen::Ld32(r, Slot(r, kField) + kHfldValue), 3));
+        if (static_cast<s32>(r[0]) > 0) FEN_HTTP_SEND(fen::Ld32(r, Slot(r, kField) + kHfldValue), r[0], 10);
+        FEN_HTTP_SEND(Text(r, kLineEndPool), kLineEndBytes, 11);
         r[0] = Slot(r, kField);
         r[12] = fen::Ld32(r, Text(r, kHttpLoopFreeHookWordPool));
         FEN_CALL_ADDRESS_NTH(r[12], 1);
@@ -326,7 +326,7 @@ attempt:
             do {
                 FEN_CYCLES(10);
                 if (Slot(r, kMultipart) != 0) {
-                    FEN_DO(StrLen(f, r, fen::Ld32(r, r[11] + kHfldName)));
+                    FEN_DO(StrLen(f, r, fen::Ld32(r, r[11] + kHfldName), 4));
                     r[0] += kPartFixedBytes + fen::Ld32(r, r[11] + kHfldValueLength);
                     if (fen::Ld32(r, r[11] + kHfldFlags) != 0) r[0] += kFlaggedPartBytes;
                     SetSlot(r, kBodyLength, Slot(r, kBodyLength) + r[0]);
@@ -344,53 +344,53 @@ attempt:
             } while (r[11] != fen::Ld32(r, r[4] + kHreqFormFields));
         }
         if (Slot(r, kMultipart) != 0) {
-            FEN_HTTP_SEND(Text(r, kMultipartTypePool), kMultipartTypeBytes);
-            FEN_HTTP_SEND(r[4] + kHreqBoundary + 2, kTokenBytes);
-            FEN_HTTP_SEND(Text(r, kLineEndPool), kLineEndBytes);
+            FEN_HTTP_SEND(Text(r, kMultipartTypePool), kMultipartTypeBytes, 12);
+            FEN_HTTP_SEND(r[4] + kHreqBoundary + 2, kTokenBytes, 13);
+            FEN_HTTP_SEND(Text(r, kLineEndPool), kLineEndBytes, 14);
         } else {
-            FEN_HTTP_SEND(Text(r, kFormTypePool), kFormTypeBytes);
+            FEN_HTTP_SEND(Text(r, kFormTypePool), kFormTypeBytes, 15);
         }
-        FEN_HTTP_SEND(Text(r, kBodyLengthStartPool), kBodyLengthStartBytes);
+        FEN_HTTP_SEND(Text(r, kBodyLengthStartPool), kBodyLengthStartBytes, 16);
         r[0] = r[fen::SP] + kScratch;
         r[1] = Slot(r, kBodyLength);
         FEN_CALL(HttpFormatDecimal);
-        FEN_HTTP_SEND(r[fen::SP] + kScratch, r[0]);
-        FEN_HTTP_SEND(Text(r, kLineEndPool), kLineEndBytes);
+        FEN_HTTP_SEND(r[fen::SP] + kScratch, r[0], 17);
+        FEN_HTTP_SEND(Text(r, kLineEndPool), kLineEndBytes, 18);
     }
-    FEN_HTTP_SEND(Text(r, kLineEndPool), kLineEndBytes);
+    FEN_HTTP_SEND(Text(r, kLineEndPool), kLineEndBytes, 19);
     if (r[8] == 1 && fen::Ld32(r, r[4] + kHreqFormFields) != 0) {
         r[11] = fen::Ld32(r, r[4] + kHreqFormFields);
         do {
             FEN_CYCLES(10);
             if (Slot(r, kMultipart) != 0) {
-                FEN_HTTP_SEND(r[4] + kHreqBoundary, kBoundaryLineBytes);
-                FEN_HTTP_SEND(Text(r, kLineEndPool), kLineEndBytes);
-                FEN_HTTP_SEND(Text(r, kPartStartPool), kPartStartBytes);
-                FEN_DO(StrLen(f, r, fen::Ld32(r, r[11] + kHfldName)));
-                if (static_cast<s32>(r[0]) > 0) FEN_HTTP_SEND(fen::Ld32(r, r[11] + kHfldName), r[0]);
-                FEN_HTTP_SEND(Text(r, kAfterPartNamePool), kAfterPartNameBytes);
+                FEN_HTTP_SEND(r[4] + kHreqBoundary, kBoundaryLineBytes, 20);
+                FEN_HTTP_SEND(Text(r, kLineEndPool), kLineEndBytes, 21);
+                FEN_HTTP_SEND(Text(r, kPartStartPool), kPartStartBytes, 22);
+                FEN_DO(StrLen(f, r, fen::Ld32(r, r[11] + kHfldName), 5));
+                if (static_cast<s32>(r[0]) > 0) FEN_HTTP_SEND(fen::Ld32(r, r[11] + kHfldName), r[0], 23);
+                FEN_HTTP_SEND(Text(r, kAfterPartNamePool), kAfterPartNameBytes, 24);
                 if (fen::Ld32(r, r[11] + kHfldFlags) != 0)
-                    FEN_HTTP_SEND(Text(r, kFlaggedPartPool), kFlaggedPartBytes);
-                FEN_HTTP_SEND(Text(r, kLineEndPool), kLineEndBytes);
+                    FEN_HTTP_SEND(Text(r, kFlaggedPartPool), kFlaggedPartBytes, 25);
+                FEN_HTTP_SEND(Text(r, kLineEndPool), kLineEndBytes, 26);
                 r[0] = fen::Ld32(r, r[11] + kHfldValueLength);
-                if (static_cast<s32>(r[0]) > 0) FEN_HTTP_SEND(fen::Ld32(r, r[11] + kHfldValue), r[0]);
-                FEN_HTTP_SEND(Text(r, kLineEndPool), kLineEndBytes);
+                if (static_cast<s32>(r[0]) > 0) FEN_HTTP_SEND(fen::Ld32(r, r[11] + kHfldValue), r[0], 27);
+                FEN_HTTP_SEND(Text(r, kLineEndPool), kLineEndBytes, 28);
             } else {
-                FEN_DO(SendEncoded(f, r, fen::Ld32(r, r[11] + kHfldName)));
+                FEN_DO(SendEncoded(f, r, fen::Ld32(r, r[11] + kHfldName), 1, 29));
                 if (static_cast<s32>(r[0]) < 0) goto complete;
                 if (r[0] == 0) goto attempt;
-                FEN_HTTP_SEND(Text(r, kNameSeparatorPool), 1);
-                FEN_DO(SendEncoded(f, r, fen::Ld32(r, r[11] + kHfldValue)));
+                FEN_HTTP_SEND(Text(r, kNameSeparatorPool), 1, 30);
+                FEN_DO(SendEncoded(f, r, fen::Ld32(r, r[11] + kHfldValue), 2, 31));
                 if (static_cast<s32>(r[0]) < 0) goto complete;
                 if (r[0] == 0) goto attempt;
                 if (fen::Ld32(r, r[11] + kHfldNext) != fen::Ld32(r, r[4] + kHreqFormFields))
-                    FEN_HTTP_SEND(Text(r, kFieldSeparatorPool), 1);
+                    FEN_HTTP_SEND(Text(r, kFieldSeparatorPool), 1, 32);
             }
             r[11] = fen::Ld32(r, r[11] + kHfldNext);
         } while (r[11] != fen::Ld32(r, r[4] + kHreqFormFields));
         if (Slot(r, kMultipart) != 0) {
-            FEN_HTTP_SEND(r[4] + kHreqBoundary, kBoundaryLineBytes);
-            FEN_HTTP_SEND(Text(r, kClosingPool), kClosingBytes);
+            FEN_HTTP_SEND(r[4] + kHreqBoundary, kBoundaryLineBytes, 33);
+            FEN_HTTP_SEND(Text(r, kClosingPool), kClosingBytes, 34);
         }
     }
     if (static_cast<s32>(Slot(r, kCount)) > 0) {
@@ -435,7 +435,7 @@ attempt:
             }
             r[11] = Slot(r, kSegment) + kHsegData + (r[10] & Text(r, kSegmentMaskPool));
         }
-        FEN_DO(ReceiveByte(f, r, r[11]));
+        FEN_DO(ReceiveByte(f, r, r[11], 1));
         fen::St8(r, r[fen::SP] + kRing + (r[10] & 3), fen::Ld8(r, r[11]));
         if (static_cast<s32>(r[0]) <= 0) {
             r[7] = kResultLost;
@@ -476,7 +476,7 @@ attempt:
     if (static_cast<s32>(r[0]) < 0) goto complete;
 
     // The body length.
-    FEN_DO(FindField(f, r, kBodyLengthNamePool));
+    FEN_DO(FindField(f, r, kBodyLengthNamePool, 1));
     if (r[0] == 0) {
         r[7] = 0;
         goto complete;
@@ -502,7 +502,7 @@ attempt:
     fen::St32(r, r[4] + kHreqBodyLength, r[8]);
 
     // The connection: kept by its field, or by the protocol version.
-    FEN_DO(FindField(f, r, kConnectionNamePool));
+    FEN_DO(FindField(f, r, kConnectionNamePool, 2));
     r[6] = r[0];
     if (r[0] == 0) goto complete;
     if (static_cast<s32>(r[0]) < 0) {
@@ -516,16 +516,16 @@ attempt:
     } else if (static_cast<s32>(r[0]) > static_cast<s32>(kHrespInlineBytes)) {
         r[6] = 0;
     } else {
-        FEN_DO(MatchValue(f, r, r[0], kKeepValuePool, 0));
+        FEN_DO(MatchValue(f, r, r[0], kKeepValuePool, 0, 1));
         r[6] = r[0] == 0 ? 1 : 0;
     }
 
     // The transfer coding.
-    FEN_DO(FindField(f, r, kCodingNamePool));
+    FEN_DO(FindField(f, r, kCodingNamePool, 3));
     if (r[0] == 0) goto complete;
     SetSlot(r, kChunked, 0);
     if (static_cast<s32>(r[0]) > 0 && static_cast<s32>(r[0]) <= static_cast<s32>(kHrespInlineBytes)) {
-        FEN_DO(MatchValue(f, r, r[0], kChunkedValuePool, ';'));
+        FEN_DO(MatchValue(f, r, r[0], kChunkedValuePool, ';', 2));
         SetSlot(r, kChunked, r[0] == 0 ? 1 : 0);
     }
     if (fen::Ld32(r, r[4] + kHreqMethod) == 2) goto complete;
@@ -534,9 +534,9 @@ attempt:
         // Length-delimited body.
         while (static_cast<s32>(r[8]) > 0) {
             FEN_CYCLES(8);
-            FEN_DO(BufferFull(f, r));
+            FEN_DO(BufferFull(f, r, 1));
             if (r[0] != 0) break;
-            FEN_DO(ReceiveUpTo(f, r, r[8]));
+            FEN_DO(ReceiveUpTo(f, r, r[8], 1));
             if (static_cast<s32>(r[0]) < 0) goto complete;
             if (r[0] == 0) break;
             fen::St32(r, r[9] + kHrespBodyLength, fen::Ld32(r, r[9] + kHrespBodyLength) + r[0]);
@@ -545,7 +545,7 @@ attempt:
         if (r[8] == 0) {
             r[7] = 0;
         } else {
-            FEN_DO(BufferFull(f, r));
+            FEN_DO(BufferFull(f, r, 2));
             r[7] = r[0] != 0 ? kResultTooLong : kResultLost;
         }
         goto complete;
@@ -553,7 +553,7 @@ attempt:
     r[7] = kResultLost;
     if (Slot(r, kChunked) == 0) {
         // Until the peer closes.
-        FEN_DO(BufferFull(f, r));
+        FEN_DO(BufferFull(f, r, 3));
         if (r[0] != 0) goto complete;
         for (;;) {
             FEN_CYCLES(10);
@@ -569,16 +569,16 @@ attempt:
                 goto complete;
             }
             fen::St32(r, r[9] + kHrespBodyLength, fen::Ld32(r, r[9] + kHrespBodyLength) + r[0]);
-            FEN_DO(BufferFull(f, r));
+            FEN_DO(BufferFull(f, r, 4));
             if (r[0] != 0) {
-                FEN_DO(ReceiveByte(f, r, TransferBuffer(r)));
+                FEN_DO(ReceiveByte(f, r, TransferBuffer(r), 2));
                 if (static_cast<s32>(r[0]) < 0) goto complete;
                 if (r[0] != 0) {
                     r[7] = kResultTooLong;
                     goto complete;
                 }
             }
-            FEN_DO(BufferFull(f, r));
+            FEN_DO(BufferFull(f, r, 5));
             if (r[0] != 0) goto complete;
         }
     }
@@ -592,7 +592,7 @@ attempt:
                 r[7] = kResultBad;
                 goto complete;
             }
-            FEN_DO(ReceiveByte(f, r, TransferBuffer(r) + r[10]));
+            FEN_DO(ReceiveByte(f, r, TransferBuffer(r) + r[10], 3));
             if (static_cast<s32>(r[0]) < 0) goto complete;
             r[1] = fen::Ld8(r, TransferBuffer(r) + r[10]);
             fen::St8(r, r[fen::SP] + kRing + (r[10] & 1), r[1]);
@@ -623,14 +623,14 @@ attempt:
         }
         while (r[8] != 0) {
             FEN_CYCLES(8);
-            FEN_DO(ReceiveUpTo(f, r, r[8]));
+            FEN_DO(ReceiveUpTo(f, r, r[8], 2));
             if (static_cast<s32>(r[0]) < 1) goto complete;
             fen::St32(r, r[9] + kHrespBodyLength, fen::Ld32(r, r[9] + kHrespBodyLength) + r[0]);
             r[8] -= r[0];
         }
-        FEN_DO(ReceiveByte(f, r, TransferBuffer(r)));
+        FEN_DO(ReceiveByte(f, r, TransferBuffer(r), 4));
         if (static_cast<s32>(r[0]) < 1) goto complete;
-        FEN_DO(ReceiveByte(f, r, TransferBuffer(r)));
+        FEN_DO(ReceiveByte(f, r, TransferBuffer(r), 5));
         if (static_cast<s32>(r[0]) < 1) goto complete;
     }
 
@@ -644,7 +644,7 @@ complete:
     FEN_CALL_NTH(HttpQueueUnlock, 3);
     if (Cancelled(r)) r[7] = kHttpResultCancelled;
     if (static_cast<s32>(r[5]) >= 0 && (r[6] == 0 || r[7] != 0)) {
-        FEN_DO(CloseAndPark(f, r));
+        FEN_DO(CloseAndPark(f, r, 2, 2));
         if (static_cast<s32>(r[0]) < 0) r[7] = kResultLost;
         r[5] = 0xFFFFFFFF;
         r[6] = 0;
@@ -670,7 +670,7 @@ next:
 
 stop:
     FEN_CYCLES(6);
-    if (static_cast<s32>(r[5]) >= 0) FEN_DO(CloseAndPark(f, r));
+    if (static_cast<s32>(r[5]) >= 0) FEN_DO(CloseAndPark(f, r, 3, 3));
     FEN_CALL(HttpConnParkedCloseAll);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);

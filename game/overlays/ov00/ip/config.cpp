@@ -178,14 +178,14 @@ FEN_FUNC(IpStackBuildConfig) {
 namespace {
 // SysThreadCreate(record, entry, 0, stack top, 0x800 bytes, the priority
 // word) for one of the stack's threads.
-fen::Flow CreateThread(fen::Frame& f, u32* r, u32 recordPool, u32 entryPool, u32 stackPool) {
+fen::Flow CreateThread(fen::Frame& f, u32* r, u32 recordPool, u32 entryPool, u32 stackPool, u32 nth) {
     r[0] = fen::Ld32(r, recordPool);
     r[1] = fen::Ld32(r, entryPool);
     r[2] = 0;
     r[3] = fen::Ld32(r, stackPool);
     fen::OutArg(r, 0, kThreadStackBytes);
     fen::OutArg(r, 1, fen::Ld32(r, fen::Ld32(r, kPriorityWordPool)));
-    FEN_CALL(SysThreadCreate);
+    FEN_CALL_NTH(SysThreadCreate, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -236,8 +236,8 @@ FEN_FUNC(IpStackConfigure) {
     r[0] = fen::Ld32(r, kIpOwnMacPool);
     FEN_CALL(SysFixedBytes6Copy);
     fen::St8(r, r[5] + kIpAddrConflict, 0);
-    FEN_DO(CreateThread(f, r, kFirstThreadPool, kFirstEntryPool, kFirstStackPool));
-    FEN_DO(CreateThread(f, r, kSecondThreadPool, kSecondEntryPool, kSecondStackPool));
+    FEN_DO(CreateThread(f, r, kFirstThreadPool, kFirstEntryPool, kFirstStackPool, 1));
+    FEN_DO(CreateThread(f, r, kSecondThreadPool, kSecondEntryPool, kSecondStackPool, 2));
     r[0] = fen::Ld32(r, kFirstThreadPool);
     FEN_CALL_NTH(SysThreadWakeupDirect, 1);
     r[0] = fen::Ld32(r, kSecondThreadPool);

@@ -22,8 +22,8 @@ constexpr u32 kAttempts = 4, kReplyWaitStep = 15, kConfirmUnits = 23;
 
 u32 State(u32* r) { return fen::Ld32(r, kIpStatePoolInput); }
 
-fen::Flow Now(fen::Frame& f, u32* r) {
-    FEN_CALL(SysTickGet);
+fen::Flow Now(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_NTH(SysTickGet, nth);
     r[0] = fen::Lsr(r[0], 16) | r[1] << 16;
     return fen::Flow::Next;
 }
@@ -235,14 +235,14 @@ FEN_FUNC(DhcpParseReply) {
     r[10] = r[0];                        // xid
     r[11] = kReplyWaitStep * (r[1] + 1); // limit
     r[8] = State(r);
-    FEN_DO(Now(f, r));
+    FEN_DO(Now(f, r, 1));
     r[7] = r[0];
     r[6] = 0;
     for (;;) {
         FEN_CYCLES(8);
         FEN_DO(LinkUp(f, r));
         if (r[0] == 0 || r[6] != 0) break;
-        FEN_DO(Now(f, r));
+        FEN_DO(Now(f, r, 2));
         if (static_cast<s32>(r[0] - r[7]) >= static_cast<s32>(r[11])) break;
         FEN_CALL(IpConnPending);
         if (r[0] == 0) {
@@ -343,13 +343,13 @@ FEN_FUNC(IpAddrConfirm) {
     FEN_CALL_NTH(SysThreadSleep, 1);
     r[0] = fen::Ld32(r, r[4] + kIpOwnAddr);
     FEN_CALL_NTH(ArpSendRequest, 2);
-    FEN_DO(Now(f, r));
+    FEN_DO(Now(f, r, 1));
     r[5] = r[0];
     for (;;) {
         FEN_CYCLES(8);
         FEN_DO(LinkUp(f, r));
         if (r[0] == 0) break;
-        FEN_DO(Now(f, r));
+        FEN_DO(Now(f, r, 2));
         if (static_cast<s32>(r[0] - r[5]) >= static_cast<s32>(kConfirmUnits)) break;
         if (fen::Ld8(r, r[4] + kIpAddrConflict) != 0) {
             r[0] = 4;

@@ -12,8 +12,8 @@ constexpr u32 kType32FlagsPool = 0x022CCB1C, kNameServersPool = 0x022CCD8C;
 constexpr u32 kQueryBytes = 60, kDnsHeader = 12, kDnsPort = 53, kQueryWaitUnits = 15, kResolvePasses = 3;
 constexpr u32 kTypeA = 1, kTypePtr = 12, kType32 = 32, kNameError = 3;
 
-fen::Flow Now(fen::Frame& f, u32* r) {
-    FEN_CALL(SysTickGet);
+fen::Flow Now(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_NTH(SysTickGet, nth);
     r[0] = fen::Lsr(r[0], 16) | r[1] << 16;
     return fen::Flow::Next;
 }
@@ -221,13 +221,13 @@ FEN_FUNC(DnsQueryExchange) {
     r[1] = r[2] + 5 - r[4];
     FEN_CALL(IpConnWrite);
     r[11] = 0;
-    FEN_DO(Now(f, r));
+    FEN_DO(Now(f, r, 1));
     fen::St32(r, r[fen::SP] + 4, r[0]);
     for (;;) {
         FEN_CYCLES(8);
         FEN_CALL_ADDRESS(fen::Ld32(r, fen::Ld32(r, kIpStatePoolInput) + kIpLinkStateFn));
         if (r[0] == 0 || r[11] != 0) break;
-        FEN_DO(Now(f, r));
+        FEN_DO(Now(f, r, 2));
         if (static_cast<s32>(r[0] - fen::Ld32(r, r[fen::SP] + 4)) >= static_cast<s32>(kQueryWaitUnits)) break;
         FEN_CALL(IpConnPending);
         if (r[0] == 0) {

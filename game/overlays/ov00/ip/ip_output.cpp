@@ -123,14 +123,14 @@ FEN_FUNC(IpSendDatagram) {
 namespace {
 // IpSendDatagram(p, len1, q, len2, dst, fragment word) from IpOutput's frame:
 // r4 = p, r8 = dst.
-fen::Flow SendPiece(fen::Frame& f, u32* r, u32 len1, u32 q, u32 len2, u32 fw) {
+fen::Flow SendPiece(fen::Frame& f, u32* r, u32 len1, u32 q, u32 len2, u32 fw, u32 nth) {
     r[0] = r[4];
     r[1] = len1;
     r[2] = q;
     r[3] = len2;
     fen::OutArg(r, 0, r[8]);
     fen::OutArg(r, 1, fw & 0xFFFF);
-    FEN_CALL(IpSendDatagram);
+    FEN_CALL_NTH(IpSendDatagram, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -164,14 +164,14 @@ FEN_FUNC(IpOutput) {
         r[10] = r[4];
         while (static_cast<s32>(r[5]) > static_cast<s32>(kIpMaxFragment)) {
             FEN_CYCLES(8);
-            FEN_DO(SendPiece(f, r, 0, r[10], kIpMaxFragment, r[11] | kIpMoreFragments));
+            FEN_DO(SendPiece(f, r, 0, r[10], kIpMaxFragment, r[11] | kIpMoreFragments, 1));
             r[10] += kIpMaxFragment;
             r[5] -= kIpMaxFragment;
             r[11] = (r[11] + 185) & 0xFFFF;
         }
         FEN_CYCLES(6);
         if (r[5] != 0) {
-            FEN_DO(SendPiece(f, r, 0, r[10], r[5], r[7] != 0 ? r[11] | kIpMoreFragments : r[11]));
+            FEN_DO(SendPiece(f, r, 0, r[10], r[5], r[7] != 0 ? r[11] | kIpMoreFragments : r[11], 2));
             r[11] = (r[11] + fen::Lsr(r[5], 3)) & 0xFFFF;
         }
         r[5] = 0;
@@ -179,14 +179,14 @@ FEN_FUNC(IpOutput) {
     while (static_cast<s32>(r[5] + r[7]) > static_cast<s32>(kIpMaxFragment)) {
         FEN_CYCLES(8);
         const u32 s = kIpMaxFragment - r[5];
-        FEN_DO(SendPiece(f, r, r[5], r[6], s, r[11] | kIpMoreFragments));
+        FEN_DO(SendPiece(f, r, r[5], r[6], s, r[11] | kIpMoreFragments, 3));
         r[7] -= s;
         r[6] += s;
         r[5] = 0;
         r[11] = (r[11] + 185) & 0xFFFF;
     }
     FEN_CYCLES(4);
-    if (r[5] + r[7] != 0) FEN_DO(SendPiece(f, r, r[5], r[6], r[7], r[11]));
+    if (r[5] + r[7] != 0) FEN_DO(SendPiece(f, r, r[5], r[6], r[7], r[11], 4));
     r[fen::SP] += 12;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 }

@@ -19,8 +19,8 @@ constexpr u32 kOpenAttempts = 3, kWaitIdleUnits = 39;
 
 bool IsDatagramKind(u32 state) { return state == kIcDatagram || state == kIcEcho; }
 
-fen::Flow Now(fen::Frame& f, u32* r) {
-    FEN_CALL(SysTickGet);
+fen::Flow Now(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_NTH(SysTickGet, nth);
     r[0] = fen::Lsr(r[0], 16) | r[1] << 16;
     return fen::Flow::Next;
 }
@@ -46,7 +46,7 @@ FEN_FUNC(IpConnOpenTcp) {
         FEN_CYCLES(10);
         fen::St32(r, r[4] + kIcSndNext, r[5]);
         fen::St8(r, r[4] + kIcState, kIcSynSent);
-        FEN_DO(Now(f, r));
+        FEN_DO(Now(f, r, 1));
         fen::St32(r, r[4] + kIcOpenStamp, r[0]);
         r[0] = r[4];
         r[1] = kTcpSyn;
@@ -206,13 +206,13 @@ FEN_FUNC(IpConnWaitIdle) {
         r[0] = r[4];
         FEN_CALL(IpConnSslRelease);
     }
-    FEN_DO(Now(f, r));
+    FEN_DO(Now(f, r, 1));
     r[5] = r[0];
     for (;;) {
         FEN_CYCLES(8);
         FEN_CALL_ADDRESS(fen::Ld32(r, fen::Ld32(r, kWaitIdleStatePool) + kIpLinkStateFn));
         if (r[0] == 0 || fen::Ld8(r, r[4] + kIcState) == kIcClosed) break;
-        FEN_DO(Now(f, r));
+        FEN_DO(Now(f, r, 2));
         if (static_cast<s32>(r[0] - r[5]) >= static_cast<s32>(kWaitIdleUnits)) break;
         FEN_CALL(IpPollPause);
     }

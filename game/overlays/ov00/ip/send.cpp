@@ -20,14 +20,14 @@ constexpr u32 kTransmitGiveUp = 159, kBurstWait = 15;
 constexpr u32 kBurstSegments = 4;
 
 // r0 = now: bits 16 to 47 of the tick count.
-fen::Flow Now(fen::Frame& f, u32* r) {
-    FEN_CALL(SysTickGet);
+fen::Flow Now(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_NTH(SysTickGet, nth);
     r[0] = fen::Lsr(r[0], 16) | r[1] << 16;
     return fen::Flow::Next;
 }
 // r0 = the link-state routine's answer (0 = link down).
-fen::Flow LinkUp(fen::Frame& f, u32* r) {
-    FEN_CALL_ADDRESS(fen::Ld32(r, fen::Ld32(r, kTransmitStatePool) + kIpLinkStateFn));
+fen::Flow LinkUp(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_ADDRESS_NTH(fen::Ld32(r, fen::Ld32(r, kTransmitStatePool) + kIpLinkStateFn), nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -104,14 +104,14 @@ bool Established(u32* r) { return fen::Ld8(r, r[4] + kIcState) == kIcEstablished
 
 // Polls until the burst is acknowledged, the link or connection went, the
 // wait ran out, or (probing) the window opened.
-fen::Flow AwaitAck(fen::Frame& f, u32* r) {
+fen::Flow AwaitAck(fen::Frame& f, u32* r, u32 nthRegister, u32 nthSysTickGet) {
     for (;;) {
         FEN_CYCLES(6);
         FEN_CALL(IpPollPause);
-        FEN_DO(LinkUp(f, r));
+        FEN_DO(LinkUp(f, r, nthRegister));
         if (r[0] == 0 || !Established(r)) return fen::Flow::Next;
         if (fen::Ld32(r, r[4] + kIcSndNext) == fen::Ld32(r, r[4] + kIcSndUnack)) return fen::Flow::Next;
-        FEN_DO(Now(f, r));
+        FEN_DO(Now(f, r, nthSysTickGet));
         if (static_cast<s32>(r[0] - fen::Ld32(r, r[fen::SP] + kSlotTime)) >= static_cast<s32>(kBurstWait))
             return fen::Flow::Next;
         if (r[10] != 0 && fen::Ld16(r, r[4] + kIcSndWindow) != 0) return fen::Flow::Next;
@@ -120,14 +120,14 @@ fen::Flow AwaitAck(fen::Frame& f, u32* r) {
 
 // A closed window with nothing acknowledged: wait up to one burst wait for
 // it to open; probing starts when it stays closed.
-fen::Flow AwaitWindow(fen::Frame& f, u32* r) {
-    FEN_DO(Now(f, r));
+fen::Flow AwaitWindow(fen::Frame& f, u32* r, u32 nthSysTickGet, u32 nthRegister) {
+    FEN_DO(Now(f, r, nthSysTickGet));
     fen::St32(r, r[fen::SP] + kSlotTime, r[0]);
     for (;;) {
         FEN_CYCLES(6);
-        FEN_DO(LinkUp(f, r));
+        FEN_DO(LinkUp(f, r, nthRegister));
         if (r[0] == 0) break;
-        FEN_DO(Now(f, r));
+        FEN_DO(Now(f, r, nthSysTickGet + 1));
         if (static_cast<s32>(r[0] - fen::Ld32(r, r[fen::SP] + kSlotTime)) >= static_cast<s32>(kBurstWait)) break;
         FEN_CALL(IpPollPause);
         if (fen::Ld16(r, r[4] + kIcSndWindow) != 0) break;
@@ -153,13 +153,13 @@ FEN_FUNC(IpConnTransmit) {
     r[9] = 0;
     r[10] = 0;
     fen::St32(r, r[4] + kIcAckCount, 0);
-    FEN_DO(Now(f, r));
+    FEN_DO(Now(f, r, 1));
     r[11] = r[0];
     for (;;) {
         FEN_CYCLES(10);
-        FEN_DO(LinkUp(f, r));
+        FEN_DO(LinkUp(f, r, 1));
         if (r[0] == 0 || r[6] == 0 || !Established(r)) break;
-        FEN_DO(Now(f, r));
+        FEN_DO(Now(f, r, 2));
         if (static_cast<s32>(r[0] - r[11]) >= static_cast<s32>(kTransmitGiveUp)) break;
         fen::St32(r, r[fen::SP] + kSlotStart, fen::Ld32(r, r[4] + kIcSndNext));
         r[0] = r[5];
@@ -169,9 +169,9 @@ FEN_FUNC(IpConnTransmit) {
         fen::OutArg(r, 0, r[4]);
         fen::OutArg(r, 1, r[10]);
         FEN_CALL(TcpSendPieces);
-        FEN_DO(Now(f, r));
+        FEN_DO(Now(f, r, 3));
         fen::St32(r, r[fen::SP] + kSlotTime, r[0]);
-        FEN_DO(AwaitAck(f, r));
+        FEN_DO(AwaitAck(f, r, 2, 4));
         FEN_CYCLES(14);
         // Acknowledged: up to what this burst sent; an acknowledgement
         // beyond sndNext counts as none.
@@ -182,13 +182,13 @@ FEN_FUNC(IpConnTransmit) {
         fen::St32(r, r[fen::SP] + kSlotStart, r[3]);
         r[9] += r[3];
         if (r[3] != 0) {
-            FEN_DO(Now(f, r));
+            FEN_DO(Now(f, r, 5));
             r[11] = r[0];
         }
         fen::St32(r, r[4] + kIcSndNext, fen::Ld32(r, r[4] + kIcSndUnack));
         r[3] = fen::Ld32(r, r[fen::SP] + kSlotStart);
         if (Established(r) && fen::Ld16(r, r[4] + kIcSndWindow) == 0 && r[3] == 0) {
-            if (r[10] == 0) FEN_DO(AwaitWindow(f, r));
+            if (r[10] == 0) FEN_DO(AwaitWindow(f, r, 6, 3));
         } else {
             r[10] = 0;
         }

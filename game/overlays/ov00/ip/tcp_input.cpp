@@ -17,34 +17,34 @@ u32 DataOffset(u32* r, u32 tcp) { return fen::Lsr(fen::Ld8(r, tcp + kTcpDataOffs
 
 // Clears waitReason and wakes the owner when it sleeps for one of `reasons`
 // (a bit per reason); r4 = the connection.
-fen::Flow WakeOwner(fen::Frame& f, u32* r, u32 reasons) {
+fen::Flow WakeOwner(fen::Frame& f, u32* r, u32 reasons, u32 nth) {
     r[0] = fen::Ld32(r, r[4] + kIcWaitReason);
     if (r[0] >= 32 || (reasons >> r[0] & 1) == 0) return fen::Flow::Next;
     fen::St32(r, r[4] + kIcWaitReason, 0);
     r[0] = fen::Ld32(r, r[4] + kIcOwner);
-    FEN_CALL(SysThreadWakeupDirect);
+    FEN_CALL_NTH(SysThreadWakeupDirect, nth);
     return fen::Flow::Next;
 }
 constexpr u32 kReason1 = 1u << kIcWaitOpen, kReason2 = 1u << kIcWaitData;
 
 // TcpSendReset(ip, tcp, data length, 0) from a handler's frame: r5 = ip,
 // r6 = tcp, r7 = data length.
-fen::Flow Reset(fen::Frame& f, u32* r) {
+fen::Flow Reset(fen::Frame& f, u32* r, u32 nth) {
     r[0] = r[5];
     r[1] = r[6];
     r[2] = r[7];
     r[3] = 0;
-    FEN_CALL(TcpSendReset);
+    FEN_CALL_NTH(TcpSendReset, nth);
     return fen::Flow::Next;
 }
-fen::Flow SendAck(fen::Frame& f, u32* r) {
+fen::Flow SendAck(fen::Frame& f, u32* r, u32 nth) {
     r[0] = r[4];
-    FEN_CALL(TcpSendAck);
+    FEN_CALL_NTH(TcpSendAck, nth);
     return fen::Flow::Next;
 }
-fen::Flow SendFinAck(fen::Frame& f, u32* r) {
+fen::Flow SendFinAck(fen::Frame& f, u32* r, u32 nth) {
     r[0] = r[4];
-    FEN_CALL(TcpSendFinAck);
+    FEN_CALL_NTH(TcpSendFinAck, nth);
     return fen::Flow::Next;
 }
 // TcpConnLookup(ip, tcp) into r4.
@@ -152,7 +152,7 @@ FEN_FUNC(TcpSynExisting) {
         r[2] = r[4];
         FEN_CALL(TcpAcceptSyn);
     } else {
-        FEN_DO(Reset(f, r));
+        FEN_DO(Reset(f, r, 1));
     }
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -161,15 +161,15 @@ FEN_FUNC(TcpSynExisting) {
 namespace {
 // TcpListenLookup, and TcpAcceptSyn when a listener takes the SYN; r0 = the
 // listener or 0.
-fen::Flow ListenerTakes(fen::Frame& f, u32* r) {
+fen::Flow ListenerTakes(fen::Frame& f, u32* r, u32 nthTcpListenLookup, u32 nthTcpAcceptSyn) {
     r[0] = r[5];
     r[1] = r[6];
-    FEN_CALL(TcpListenLookup);
+    FEN_CALL_NTH(TcpListenLookup, nthTcpListenLookup);
     if (r[0] == 0) return fen::Flow::Next;
     r[2] = r[0];
     r[0] = r[5];
     r[1] = r[6];
-    FEN_CALL(TcpAcceptSyn);
+    FEN_CALL_NTH(TcpAcceptSyn, nthTcpAcceptSyn);
     r[0] = 1;
     return fen::Flow::Next;
 }
@@ -192,10 +192,10 @@ FEN_FUNC(TcpInputSyn) {
     r[2] = r[7];
     FEN_CALL(TcpSynExisting);
     if (r[0] == 1) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
-    FEN_DO(ListenerTakes(f, r));
+    FEN_DO(ListenerTakes(f, r, 1, 1));
     if (r[0] != 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     FEN_CALL(SysThreadYieldRoundRobin);
-    FEN_DO(ListenerTakes(f, r));
+    FEN_DO(ListenerTakes(f, r, 2, 2));
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 
@@ -208,7 +208,7 @@ FEN_FUNC(TcpInputSynAck) {
     r[7] = r[2];
     FEN_DO(Lookup(f, r));
     if (r[4] == 0 || fen::Ld8(r, r[4] + kIcState) != kIcSynSent) {
-        FEN_DO(Reset(f, r));
+        FEN_DO(Reset(f, r, 1));
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     FEN_CALL(SysThreadYieldRoundRobin);
@@ -219,9 +219,9 @@ FEN_FUNC(TcpInputSynAck) {
     r[0] = r[6];
     r[1] = r[4];
     FEN_CALL(TcpParseOptions);
-    FEN_DO(SendAck(f, r));
+    FEN_DO(SendAck(f, r, 1));
     fen::St8(r, r[4] + kIcState, kIcEstablished);
-    FEN_DO(WakeOwner(f, r, kReason1));
+    FEN_DO(WakeOwner(f, r, kReason1, 1));
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 
@@ -229,7 +229,8 @@ namespace {
 // The data path of an accepted segment (state 4, or 3 with data): into the
 // receive buffer up to its room, then FIN+ACK for a whole segment with FIN,
 // else an ACK when data was taken. r4 = connection, r6 = tcp, r7 = data length.
-fen::Flow DataPath(fen::Frame& f, u32* r) {
+fen::Flow DataPath(fen::Frame& f, u32* r, u32 nthSysIrqDisable, u32 nthSysByteCopy, u32 nthSysIrqRestore,
+                   u32 nthSysThreadWakeupDirect, u32 nthTcpSendFinAck, u32 nthTcpSendAck) {
     fen::St32(r, r[4] + kIcAckCount, fen::Ld32(r, r[4] + kIcAckCount) + 1);
     r[8] = r[7];
     r[9] = 1; // whole
@@ -239,61 +240,67 @@ fen::Flow DataPath(fen::Frame& f, u32* r) {
         r[9] = 0;
     }
     if (r[8] != 0) {
-        FEN_CALL(SysIrqDisable);
+        FEN_CALL_NTH(SysIrqDisable, nthSysIrqDisable);
         r[10] = r[0];
         r[0] = r[6] + DataOffset(r, r[6]);
         r[1] = fen::Ld32(r, r[4] + kIcRxBuffer) + fen::Ld32(r, r[4] + kIcRxCount);
         r[2] = r[8];
-        FEN_CALL(SysByteCopy);
+        FEN_CALL_NTH(SysByteCopy, nthSysByteCopy);
         fen::St32(r, r[4] + kIcRxCount, fen::Ld32(r, r[4] + kIcRxCount) + r[8]);
         AddRcvNext(r, r[8]);
         r[0] = r[10];
-        FEN_CALL(SysIrqRestore);
-        FEN_DO(WakeOwner(f, r, kReason2));
+        FEN_CALL_NTH(SysIrqRestore, nthSysIrqRestore);
+        FEN_DO(WakeOwner(f, r, kReason2, nthSysThreadWakeupDirect));
     }
     if (r[9] != 0 && (fen::Ld8(r, r[6] + kTcpFlags) & kTcpFin) != 0) {
         fen::St8(r, r[4] + kIcState, kIcFinAnswered);
         AddRcvNext(r, 1);
-        FEN_DO(SendFinAck(f, r));
-        if (r[7] == 0) FEN_DO(WakeOwner(f, r, kReason2));
+        FEN_DO(SendFinAck(f, r, nthTcpSendFinAck));
+        if (r[7] == 0) FEN_DO(WakeOwner(f, r, kReason2, nthSysThreadWakeupDirect + 1));
     } else if (r[8] != 0) {
-        FEN_DO(SendAck(f, r));
+        FEN_DO(SendAck(f, r, nthTcpSendAck));
     }
     return fen::Flow::Next;
 }
 
 // Step by state of an ACK or ACK+FIN; r4 = connection.
-fen::Flow AckByState(fen::Frame& f, u32* r) {
+fen::Flow AckByState(fen::Frame& f, u32* r, u32 nthTcpSendReset, u32 nthSysThreadWakeupDirect, u32 nthSysIrqDisable,
+                     u32 nthSysByteCopy, u32 nthSysIrqRestore, u32 nthTcpSendFinAck, u32 nthTcpSendAck) {
     const bool fin = (fen::Ld8(r, r[6] + kTcpFlags) & kTcpFin) != 0;
     switch (fen::Ld8(r, r[4] + kIcState)) {
     case kIcClosed:
-    case kIcSynSent: return Reset(f, r);
+    case kIcSynSent: return Reset(f, r, nthTcpSendReset);
     case kIcSynReceived:
         fen::St8(r, r[4] + kIcState, kIcEstablished);
-        FEN_DO(WakeOwner(f, r, kReason1));
+        FEN_DO(WakeOwner(f, r, kReason1, nthSysThreadWakeupDirect));
         if (r[7] == 0) return fen::Flow::Next;
-        return DataPath(f, r);
-    case kIcEstablished: return DataPath(f, r);
+        return DataPath(f, r, nthSysIrqDisable, nthSysByteCopy, nthSysIrqRestore, nthSysThreadWakeupDirect + 1,
+                        nthTcpSendFinAck, nthTcpSendAck);
+    case kIcEstablished:
+        return DataPath(f, r, nthSysIrqDisable + 1, nthSysByteCopy + 1, nthSysIrqRestore + 1,
+                        nthSysThreadWakeupDirect + 3, nthTcpSendFinAck + 1, nthTcpSendAck + 1);
     case kIcFinAnswered:
-    case kIcClosing: fen::St8(r, r[4] + kIcState, kIcClosed); return WakeOwner(f, r, kReason2);
+    case kIcClosing:
+        fen::St8(r, r[4] + kIcState, kIcClosed);
+        return WakeOwner(f, r, kReason2, nthSysThreadWakeupDirect + 5);
     case kIcFinSent:
     case kIcFinAcked:
         if (fin) {
             AddRcvNext(r, r[7] + 1);
-            FEN_DO(SendAck(f, r));
+            FEN_DO(SendAck(f, r, nthTcpSendAck + 2));
             fen::St8(r, r[4] + kIcState, kIcClosed);
-            return WakeOwner(f, r, kReason2);
+            return WakeOwner(f, r, kReason2, nthSysThreadWakeupDirect + 6);
         }
         if (r[7] != 0) {
             // Data after our FIN is acknowledged and discarded.
             AddRcvNext(r, r[7]);
-            FEN_DO(SendAck(f, r));
+            FEN_DO(SendAck(f, r, nthTcpSendAck + 3));
         }
         fen::St8(r, r[4] + kIcState, kIcFinAcked);
         return fen::Flow::Next;
     default:
         if (fin) AddRcvNext(r, 1);
-        return SendAck(f, r);
+        return SendAck(f, r, nthTcpSendAck + 4);
     }
 }
 } // namespace
@@ -308,7 +315,7 @@ FEN_FUNC(TcpInputAck) {
     r[7] = r[2];
     FEN_DO(Lookup(f, r));
     if (r[4] == 0) {
-        FEN_DO(Reset(f, r));
+        FEN_DO(Reset(f, r, 1));
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
     }
     FEN_CYCLES(12);
@@ -316,11 +323,11 @@ FEN_FUNC(TcpInputAck) {
     if (static_cast<s32>(r[0] - fen::Ld32(r, r[4] + kIcSndUnack)) > 0) fen::St32(r, r[4] + kIcSndUnack, r[0]);
     if (fen::Ld8(r, r[4] + kIcState) == kIcEstablished &&
         IpLdNet32(r, r[6] + kTcpSeq) != fen::Ld32(r, r[4] + kIcRcvNext)) {
-        FEN_DO(SendAck(f, r));
+        FEN_DO(SendAck(f, r, 1));
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
     }
     fen::St16(r, r[4] + kIcSndWindow, IpLdNet16(r, r[6] + kTcpWindow));
-    FEN_DO(AckByState(f, r));
+    FEN_DO(AckByState(f, r, 2, 1, 1, 1, 1, 1, 2));
     FEN_CALL(SysThreadYieldRoundRobin);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
 }
@@ -338,21 +345,21 @@ FEN_FUNC(TcpInputFin) {
     switch (fen::Ld8(r, r[4] + kIcState)) {
     case kIcEstablished:
         AddRcvNext(r, 1);
-        FEN_DO(SendFinAck(f, r));
+        FEN_DO(SendFinAck(f, r, 1));
         fen::St8(r, r[4] + kIcState, kIcFinAnswered);
         break;
     case kIcFinSent:
         AddRcvNext(r, 1);
-        FEN_DO(SendAck(f, r));
+        FEN_DO(SendAck(f, r, 1));
         fen::St8(r, r[4] + kIcState, kIcClosing);
         break;
     case kIcFinAcked:
         AddRcvNext(r, 1);
-        FEN_DO(SendAck(f, r));
+        FEN_DO(SendAck(f, r, 2));
         fen::St8(r, r[4] + kIcState, kIcClosed);
-        FEN_DO(WakeOwner(f, r, kReason2));
+        FEN_DO(WakeOwner(f, r, kReason2, 1));
         break;
-    default: FEN_DO(Reset(f, r)); break;
+    default: FEN_DO(Reset(f, r, 1)); break;
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
@@ -368,7 +375,7 @@ FEN_FUNC(TcpInputRst) {
     if (r[4] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     FEN_CALL(SysThreadYieldRoundRobin);
     fen::St8(r, r[4] + kIcState, kIcClosed);
-    FEN_DO(WakeOwner(f, r, kReason1 | kReason2));
+    FEN_DO(WakeOwner(f, r, kReason1 | kReason2, 1));
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 

@@ -12,35 +12,35 @@ inline u32 Work(u32* r) { return fen::Ld32(r, AreaTable(r) + kCmAtWork); }
 inline bool LinkStage(u32 stage) { return stage - kCmStageIpStart <= kCmStageConnected - kCmStageIpStart; }
 
 // ConnMgrAreaAlloc(bit, size) with the result stored in table word `word`.
-fen::Flow AllocInto(fen::Frame& f, u32* r, u32 bit, u32 size, u32 word) {
+fen::Flow AllocInto(fen::Frame& f, u32* r, u32 bit, u32 size, u32 word, u32 nth) {
     r[0] = bit;
     r[1] = size;
-    FEN_CALL(ConnMgrAreaAlloc);
+    FEN_CALL_NTH(ConnMgrAreaAlloc, nth);
     fen::St32(r, r[5] + word, r[0]);
     return fen::Flow::Next;
 }
 
-fen::Flow ZeroArea(fen::Frame& f, u32* r, u32 word, u32 size) {
+fen::Flow ZeroArea(fen::Frame& f, u32* r, u32 word, u32 size, u32 nth) {
     r[0] = 0;
     r[1] = fen::Ld32(r, r[5] + word);
     r[2] = size;
-    FEN_CALL(SysCpuFill32);
+    FEN_CALL_NTH(SysCpuFill32, nth);
     return fen::Flow::Next;
 }
 
 // Releases area `bit` when it is allocated (mask read afresh); r4 = control.
-fen::Flow ReleaseIfHeld(fen::Frame& f, u32* r, u32 bit, u32 size) {
+fen::Flow ReleaseIfHeld(fen::Frame& f, u32* r, u32 bit, u32 size, u32 nthConnMgrArea, u32 nthRegister) {
     FEN_CYCLES(6);
     r[0] = fen::Ld8(r, r[4] + kCcAllocMask);
     if ((r[0] & bit) == 0) return fen::Flow::Next;
     fen::St8(r, r[4] + kCcAllocMask, r[0] & ~bit);
     r[0] = bit;
-    FEN_CALL(ConnMgrArea);
+    FEN_CALL_NTH(ConnMgrArea, nthConnMgrArea);
     r[1] = r[0];
     r[0] = bit;
     r[2] = size;
     r[12] = fen::Ld32(r, r[4] + kCcRelease);
-    FEN_CALL_ADDRESS(r[12]);
+    FEN_CALL_ADDRESS_NTH(r[12], nthRegister);
     return fen::Flow::Next;
 }
 } // namespace
@@ -58,7 +58,7 @@ FEN_FUNC(ConnMgrStart) {
     r[12] = fen::Ld32(r, r[4] + kCmScAlloc);
     FEN_CALL_ADDRESS(r[12]);
     fen::St32(r, r[5] + kCmAtControl, r[0]);
-    FEN_DO(ZeroArea(f, r, kCmAtControl, kCmControlBytes));
+    FEN_DO(ZeroArea(f, r, kCmAtControl, kCmControlBytes, 1));
     FEN_CYCLES(10);
     r[1] = fen::Ld32(r, r[5] + kCmAtControl);
     fen::St32(r, r[1] + kCcAlloc, fen::Ld32(r, r[4] + kCmScAlloc));
@@ -66,14 +66,14 @@ FEN_FUNC(ConnMgrStart) {
     fen::St8(r, r[1] + kCcStage, kCmStageOpen);
     fen::St8(r, r[1] + kCcPeakStage, kCmStageOpen);
     fen::St8(r, r[1] + kCcAllocMask, kCmAreaControl);
-    FEN_DO(AllocInto(f, r, kCmAreaWork, r[6], kCmAtWork));
-    FEN_DO(AllocInto(f, r, kCmAreaRecord, kCmRecordBytes, kCmAtRecord));
-    FEN_DO(AllocInto(f, r, kCmAreaSockConfig, kCmSockConfigBytes, kCmAtSockConfig));
-    FEN_DO(AllocInto(f, r, kCmAreaHooks, kCmHooksBytes, kCmAtHooks));
-    FEN_DO(ZeroArea(f, r, kCmAtWork, r[6]));
-    FEN_DO(ZeroArea(f, r, kCmAtRecord, kCmRecordBytes));
-    FEN_DO(ZeroArea(f, r, kCmAtSockConfig, kCmSockConfigBytes));
-    FEN_DO(ZeroArea(f, r, kCmAtHooks, kCmHooksBytes));
+    FEN_DO(AllocInto(f, r, kCmAreaWork, r[6], kCmAtWork, 1));
+    FEN_DO(AllocInto(f, r, kCmAreaRecord, kCmRecordBytes, kCmAtRecord, 2));
+    FEN_DO(AllocInto(f, r, kCmAreaSockConfig, kCmSockConfigBytes, kCmAtSockConfig, 3));
+    FEN_DO(AllocInto(f, r, kCmAreaHooks, kCmHooksBytes, kCmAtHooks, 4));
+    FEN_DO(ZeroArea(f, r, kCmAtWork, r[6], 2));
+    FEN_DO(ZeroArea(f, r, kCmAtRecord, kCmRecordBytes, 3));
+    FEN_DO(ZeroArea(f, r, kCmAtSockConfig, kCmSockConfigBytes, 4));
+    FEN_DO(ZeroArea(f, r, kCmAtHooks, kCmHooksBytes, 5));
     FEN_CYCLES(20);
     r[2] = fen::Ld32(r, r[5] + kCmAtWork);
     fen::St8(r, r[2] + kCwOpenByte, fen::Ld8(r, r[4] + kCmScOpenByte));
@@ -369,10 +369,10 @@ FEN_FUNC(ConnMgrReleaseAll) {
     FEN_CALL(ConnMgrArea);
     r[4] = r[0];
     if (r[4] == 0) FEN_POP_RETURN(kR4);
-    FEN_DO(ReleaseIfHeld(f, r, kCmAreaWork, fen::Ld32(r, kCmWorkBytesReleaseAllPool)));
-    FEN_DO(ReleaseIfHeld(f, r, kCmAreaHooks, kCmHooksBytes));
-    FEN_DO(ReleaseIfHeld(f, r, kCmAreaSockConfig, kCmSockConfigBytes));
-    FEN_DO(ReleaseIfHeld(f, r, kCmAreaRecord, kCmRecordBytes));
+    FEN_DO(ReleaseIfHeld(f, r, kCmAreaWork, fen::Ld32(r, kCmWorkBytesReleaseAllPool), 2, 1));
+    FEN_DO(ReleaseIfHeld(f, r, kCmAreaHooks, kCmHooksBytes, 3, 2));
+    FEN_DO(ReleaseIfHeld(f, r, kCmAreaSockConfig, kCmSockConfigBytes, 4, 3));
+    FEN_DO(ReleaseIfHeld(f, r, kCmAreaRecord, kCmRecordBytes, 5, 4));
     FEN_CYCLES(6);
     r[0] = fen::Ld8(r, r[4] + kCcAllocMask);
     if ((r[0] & kCmAreaControl) != 0) {
@@ -381,7 +381,7 @@ FEN_FUNC(ConnMgrReleaseAll) {
         r[1] = r[4];
         r[2] = kCmControlBytes;
         r[12] = fen::Ld32(r, r[4] + kCcRelease);
-        FEN_CALL_ADDRESS(r[12]);
+        FEN_CALL_ADDRESS_NTH(r[12], 5);
         fen::St32(r, AreaTable(r) + kCmAtControl, 0);
     }
     FEN_POP_RETURN(kR4);

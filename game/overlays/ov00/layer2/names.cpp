@@ -11,14 +11,14 @@ inline u32 Selector(u32* r, u32 work) { return fen::Ld8(r, work + kCwSelector) &
 
 // Appends the fixed name behind `pool` (length `length`, kind `kind`) at the
 // entry r5 when the selector is 0 or `selector`; r4 = work, r6 = count.
-fen::Flow AddFixedName(fen::Frame& f, u32* r, u32 selector, u32 pool, u32 length, u32 kind) {
+fen::Flow AddFixedName(fen::Frame& f, u32* r, u32 selector, u32 pool, u32 length, u32 kind, u32 nth) {
     FEN_CYCLES(5);
     r[0] = Selector(r, r[4]);
     if (r[0] != 0 && r[0] != selector) return fen::Flow::Next;
     r[0] = fen::Ld32(r, pool);
     r[1] = r[5] + kCneName;
     r[2] = length;
-    FEN_CALL(SysByteCopy);
+    FEN_CALL_NTH(SysByteCopy, nth);
     FEN_CYCLES(5);
     fen::St8(r, r[5] + kCneLength, length);
     fen::St8(r, r[5] + kCneKind, kind);
@@ -87,7 +87,7 @@ FEN_FUNC(ConnMgrBuildNamesFirst) {
     FEN_CALL(ConnMgrAddSlotNames);
     r[6] = r[0];
     r[5] = r[4] + kCwNames + r[6] * kCmNameEntryBytes;
-    FEN_DO(AddFixedName(f, r, 6, kCmFixedName8Pool, 8, 8));
+    FEN_DO(AddFixedName(f, r, 6, kCmFixedName8Pool, 8, 8, 1));
     r[0] = r[6];
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -100,9 +100,9 @@ FEN_FUNC(ConnMgrBuildNamesSecond) {
     FEN_CALL(ConnMgrAddSlotNames);
     r[6] = r[0];
     r[5] = r[4] + kCwNames + r[6] * kCmNameEntryBytes;
-    FEN_DO(AddFixedName(f, r, 4, kCmFixedName6Pool, 8, 6));
-    FEN_DO(AddFixedName(f, r, 7, kCmFixedName9Pool, 8, 9));
-    FEN_DO(AddFixedName(f, r, 8, kCmFixedName10Pool, 11, 10));
+    FEN_DO(AddFixedName(f, r, 4, kCmFixedName6Pool, 8, 6, 1));
+    FEN_DO(AddFixedName(f, r, 7, kCmFixedName9Pool, 8, 9, 2));
+    FEN_DO(AddFixedName(f, r, 8, kCmFixedName10Pool, 11, 10, 3));
     r[0] = r[6];
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }

@@ -33,9 +33,9 @@ fen::Flow SockDown(fen::Frame& f, u32* r) {
 }
 
 // The address word at `at` of slot r5 into configuration word `word` of r6.
-fen::Flow StoreAddress(fen::Frame& f, u32* r, u32 at, u32 word) {
+fen::Flow StoreAddress(fen::Frame& f, u32* r, u32 at, u32 word, u32 nth) {
     r[0] = r[5] + at;
-    FEN_CALL(ConnMgrLoadAddress);
+    FEN_CALL_NTH(ConnMgrLoadAddress, nth);
     fen::St32(r, r[6] + word, r[0]);
     return fen::Flow::Next;
 }
@@ -227,13 +227,13 @@ FEN_FUNC(ConnMgrBuildIpConfig) {
     FEN_CYCLES(6);
     if (fen::Ld8(r, r[5] + kCssAddress) != 0) {
         fen::St32(r, r[6] + kCscDhcp, 0);
-        FEN_DO(StoreAddress(f, r, kCssAddress, kCscAddress));
+        FEN_DO(StoreAddress(f, r, kCssAddress, kCscAddress, 1));
         r[0] = fen::Ld8(r, r[5] + kCssPrefix);
         FEN_CALL(ConnMgrPrefixMask);
         fen::St32(r, r[6] + kCscNetmask, r[0]);
-        FEN_DO(StoreAddress(f, r, kCssGateway, kCscGateway));
-        FEN_DO(StoreAddress(f, r, kCssDns1, kCscDns1));
-        FEN_DO(StoreAddress(f, r, kCssDns2, kCscDns2));
+        FEN_DO(StoreAddress(f, r, kCssGateway, kCscGateway, 2));
+        FEN_DO(StoreAddress(f, r, kCssDns1, kCscDns1, 3));
+        FEN_DO(StoreAddress(f, r, kCssDns2, kCscDns2, 4));
     } else {
         fen::St32(r, r[6] + kCscDhcp, 1);
         for (u32 word : {kCscAddress, kCscNetmask, kCscGateway, kCscDns1, kCscDns2}) fen::St32(r, r[6] + word, 0);

@@ -21,8 +21,8 @@ inline u32 Pass(u32* r, u32 work) { return fen::Lsr(fen::Ld8(r, work + kCwOption
 inline u32 ChannelIndex(u32* r, u32 work) { return static_cast<u32>(fen::LdS8(r, work + kCwChannel)); }
 
 // Stamps the work area with the tick count; r4 = work.
-fen::Flow Stamp(fen::Frame& f, u32* r) {
-    FEN_CALL(SysTickGet);
+fen::Flow Stamp(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_NTH(SysTickGet, nth);
     fen::St32(r, r[4] + kCwTick, r[0]);
     fen::St32(r, r[4] + kCwTick + 4, r[1]);
     return fen::Flow::Next;
@@ -57,13 +57,13 @@ fen::Flow ProbeCandidate(fen::Frame& f, u32* r) {
 
 // The stage after a phase found nothing more: a second pass while the pass
 // counter is 0, else the last resort.
-fen::Flow PassOrLastResort(fen::Frame& f, u32* r) {
+fen::Flow PassOrLastResort(fen::Frame& f, u32* r, u32 nth) {
     if (Pass(r, r[4]) != 0) {
         r[0] = 6;
         return fen::Flow::Next;
     }
     r[0] = r[4];
-    FEN_CALL(ConnMgrNewPass);
+    FEN_CALL_NTH(ConnMgrNewPass, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -197,7 +197,7 @@ FEN_FUNC(ConnMgrSearchBegin) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_DO(Stamp(f, r));
+    FEN_DO(Stamp(f, r, 1));
     fen::St8(r, r[4] + kCwChannel, 0);
     r[0] = fen::Ld32(r, kCmBeginAddressPool);
     r[1] = fen::Ld32(r, kCmBeginNamePool);
@@ -226,7 +226,7 @@ FEN_FUNC(ConnMgrStepSweep) {
         FEN_CALL(ConnMgrSearchPhaseEnd);
         FEN_POP_RETURN(kR4);
     }
-    FEN_DO(Stamp(f, r));
+    FEN_DO(Stamp(f, r, 2));
     r[0] = fen::Ld32(r, kCmSweepAddressPool);
     r[1] = fen::Ld32(r, kCmSweepNamePool);
     r[2] = ChannelIndex(r, r[4]);
@@ -264,7 +264,7 @@ FEN_FUNC(ConnMgrStepApProbe) {
         FEN_CALL(ConnMgrSearchPhaseEnd);
         FEN_POP_RETURN(kR4);
     }
-    FEN_DO(Stamp(f, r));
+    FEN_DO(Stamp(f, r, 2));
     FEN_DO(ProbeCandidate(f, r));
     r[0] = 4;
     FEN_POP_RETURN(kR4);
@@ -299,7 +299,7 @@ FEN_FUNC(ConnMgrStepNameProbe) {
         FEN_CALL(ConnMgrSearchPhaseEnd);
         FEN_POP_RETURN(kR4);
     }
-    FEN_DO(Stamp(f, r));
+    FEN_DO(Stamp(f, r, 2));
     r[0] = fen::Ld32(r, kCmNameProbeAddressPool);
     r[1] = NameEntry(r[4], fen::Ld8(r, r[4] + kCwIndex)) + kCneName;
     r[2] = ChannelIndex(r, r[4]);
@@ -365,13 +365,13 @@ FEN_FUNC(ConnMgrSearchPhaseEnd) {
                 FEN_CALL_NTH(ConnMgrNameProbesBegin, 1);
             }
         } else {
-            FEN_DO(PassOrLastResort(f, r));
+            FEN_DO(PassOrLastResort(f, r, 1));
         }
     } else if (r[5] == 4) {
         r[0] = r[4];
         FEN_CALL_NTH(ConnMgrNameProbesBegin, 2);
     } else if (r[5] == 5) {
-        FEN_DO(PassOrLastResort(f, r));
+        FEN_DO(PassOrLastResort(f, r, 2));
     } else {
         r[0] = r[5];
     }
@@ -398,7 +398,7 @@ FEN_FUNC(ConnMgrNameProbesBegin) {
             FEN_POP_RETURN(kR4);
         }
     }
-    FEN_DO(PassOrLastResort(f, r));
+    FEN_DO(PassOrLastResort(f, r, 1));
     FEN_POP_RETURN(kR4);
 }
 
@@ -427,17 +427,17 @@ FEN_FUNC(ConnMgrProbeStart) {
     FEN_CALL(ConnMgrArea);
     r[4] = r[0];
     if (r[5] == 3) {
-        FEN_DO(Stamp(f, r));
+        FEN_DO(Stamp(f, r, 1));
         r[0] = fen::Ld32(r, kCmProbeStartAddressPool);
         r[1] = fen::Ld32(r, kCmProbeStartNamePool);
         r[2] = ChannelIndex(r, r[4]);
         r[3] = kCmSweepFlags;
         FEN_CALL_NTH(ConnMgrProbeIssue, 1);
     } else if (r[5] == 4) {
-        FEN_DO(Stamp(f, r));
+        FEN_DO(Stamp(f, r, 2));
         FEN_DO(ProbeCandidate(f, r));
     } else if (r[5] == 5) {
-        FEN_DO(Stamp(f, r));
+        FEN_DO(Stamp(f, r, 3));
         r[0] = fen::Ld32(r, kCmProbeStartAddressPool);
         r[1] = NameEntry(r[4], fen::Ld8(r, r[4] + kCwIndex)) + kCneName;
         r[2] = ChannelIndex(r, r[4]);

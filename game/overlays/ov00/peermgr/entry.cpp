@@ -9,14 +9,11 @@ namespace {
 
 // r0 = ULibArrayCreate (size, capacity, no release callback) stored at
 // entry + field; r0 = 0 when it failed.
-fen::Flow PeerEntryCreateList(fen::Frame& f, u32* r, u32 field, u32 size, u32 capacity) {
+fen::Flow PeerEntryCreateList(fen::Frame& f, u32* r, u32 field, u32 size, u32 capacity, u32 nth) {
     r[0] = size;
     r[1] = capacity;
     r[2] = 0;
-    FEN_CALL_NTH(ULibArrayCreate, field == kUpPeerEntryRecvList      ? 1
-                                  : field == kUpPeerEntrySendQueue   ? 2
-                                  : field == kUpPeerEntrySendFilters ? 3
-                                                                     : 4);
+    FEN_CALL_NTH(ULibArrayCreate, nth);
     fen::St32(r, r[8] + field, r[0]);
     return fen::Flow::Next;
 }
@@ -89,13 +86,13 @@ FEN_FUNC(UpPeerEntryAdd) {
         r[1] = fen::Ld32(r, r[4] + kUpPeerMgrSendCapacity);
         FEN_CALL_NTH(UpPeerBufferInit, 2);
         if (r[0] == 0) break;
-        FEN_DO(PeerEntryCreateList(f, r, kUpPeerEntryRecvList, kUpPeerQueueRecordBytes, kUpPeerListCapacity));
+        FEN_DO(PeerEntryCreateList(f, r, kUpPeerEntryRecvList, kUpPeerQueueRecordBytes, kUpPeerListCapacity, 1));
         if (r[0] == 0) break;
-        FEN_DO(PeerEntryCreateList(f, r, kUpPeerEntrySendQueue, kUpPeerQueueRecordBytes, kUpPeerListCapacity));
+        FEN_DO(PeerEntryCreateList(f, r, kUpPeerEntrySendQueue, kUpPeerQueueRecordBytes, kUpPeerListCapacity, 2));
         if (r[0] == 0) break;
-        FEN_DO(PeerEntryCreateList(f, r, kUpPeerEntrySendFilters, 4, kUpPeerFilterCapacity));
+        FEN_DO(PeerEntryCreateList(f, r, kUpPeerEntrySendFilters, 4, kUpPeerFilterCapacity, 3));
         if (r[0] == 0) break;
-        FEN_DO(PeerEntryCreateList(f, r, kUpPeerEntryRecvFilters, 4, kUpPeerFilterCapacity));
+        FEN_DO(PeerEntryCreateList(f, r, kUpPeerEntryRecvFilters, 4, kUpPeerFilterCapacity, 4));
         if (r[0] == 0) break;
         // The hash keeps the entry's address; its key is the entry's address and port.
         fen::St32(r, r[fen::SP], r[8]);

@@ -88,7 +88,7 @@ fen::Flow RoundRobin(fen::Frame& f, u32* r, Try tryPeer) {
 }
 
 // r8 = IsoComposeReply(state r4, peer, buffer r5, capacity r6, type, force).
-fen::Flow Reply(fen::Frame& f, u32* r, u32 peer, u32 type, u32 force) {
+fen::Flow Reply(fen::Frame& f, u32* r, u32 peer, u32 type, u32 force, u32 nth) {
     FEN_CYCLES(8);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, type);
@@ -97,7 +97,7 @@ fen::Flow Reply(fen::Frame& f, u32* r, u32 peer, u32 type, u32 force) {
     r[1] = peer;
     r[2] = r[5];
     r[3] = r[6];
-    FEN_CALL(IsoComposeReply);
+    FEN_CALL_NTH(IsoComposeReply, nth);
     r[fen::SP] += 8;
     r[8] = r[0];
     return fen::Flow::Next;
@@ -105,7 +105,8 @@ fen::Flow Reply(fen::Frame& f, u32* r, u32 peer, u32 type, u32 force) {
 
 // A block answer's body into buffer r6: id, index, then n bytes: the
 // available part of the block, zeros after it. r9 = the length.
-fen::Flow BlockBody(fen::Frame& f, u32* r, u32 id, u32 index, u32 block, u32 n, u32 available) {
+fen::Flow BlockBody(fen::Frame& f, u32* r, u32 id, u32 index, u32 block, u32 n, u32 available, u32 nthSysByteCopy,
+                    u32 nthSysByteFill) {
     FEN_CYCLES(8);
     Put32(r, r[6] + 4, id);
     Put32(r, r[6] + 8, index);
@@ -114,14 +115,14 @@ fen::Flow BlockBody(fen::Frame& f, u32* r, u32 id, u32 index, u32 block, u32 n, 
         r[0] = block;
         r[1] = r[6] + kBlockHeaderBytes;
         r[2] = available;
-        FEN_CALL(SysByteCopy);
+        FEN_CALL_NTH(SysByteCopy, nthSysByteCopy);
     }
     if (static_cast<s32>(available) < static_cast<s32>(n)) {
         FEN_CYCLES(4);
         r[0] = r[6] + kBlockHeaderBytes + available;
         r[1] = 0;
         r[2] = n - available;
-        FEN_CALL(SysByteFill);
+        FEN_CALL_NTH(SysByteFill, nthSysByteFill);
     }
     r[9] = n + kBlockHeaderBytes;
     return fen::Flow::Next;
@@ -133,7 +134,7 @@ inline u32 AnswerMask(u32* r, u32 state, u32 pool) {
 
 // A block of a record by id (type 4) for peer r5 (record r7 = IsoPeer); the
 // application supplies blocks of records without data (event 13).
-fen::Flow RecordBlock(fen::Frame& f, u32* r) {
+fen::Flow RecordBlock(fen::Frame& f, u32* r, u32 nthSysByteCopy, u32 nthSysByteFill) {
     FEN_CYCLES(10);
     u32 id = fen::Ld32(r, r[7] + kPWord1), index = fen::Ld32(r, r[7] + kPWord2);
     const u32 record = FindRecord(r, r[4], id);
@@ -185,12 +186,12 @@ fen::Flow RecordBlock(fen::Frame& f, u32* r) {
         return fen::Flow::Next;
     }
     Header(r, r[6], kTypeRecordBlock, AnswerMask(r, r[4], kBlockMaskPool), fen::Ld8(r, r[7] + kPSeq));
-    return BlockBody(f, r, id, index, block, n, available);
+    return BlockBody(f, r, id, index, block, n, available, nthSysByteCopy, nthSysByteFill);
 }
 
 // A block of a list entry or record by key (type 6); with `force` an absent
 // block goes as zeros.
-fen::Flow EntryBlock(fen::Frame& f, u32* r, u32 force) {
+fen::Flow EntryBlock(fen::Frame& f, u32* r, u32 force, u32 nthSysByteCopy, u32 nthSysByteFill) {
     FEN_CYCLES(8);
     const u32 key = fen::Ld32(r, r[7] + kPWord1), index = fen::Ld32(r, r[7] + kPWord2), n = SendBlock(r, r[4]);
     r[0] = r[4];
@@ -200,7 +201,7 @@ fen::Flow EntryBlock(fen::Frame& f, u32* r, u32 force) {
     const u32 block = r[0];
     if (block == 0 && force == 0) return fen::Flow::Next;
     Header(r, r[6], kTypeEntryBlock, AnswerMask(r, r[4], kEntryMaskPool), fen::Ld8(r, r[7] + kPSeq));
-    return BlockBody(f, r, key, index, block, n, Available(r, r[4], key, index, n));
+    return BlockBody(f, r, key, index, block, n, Available(r, r[4], key, index, n), nthSysByteCopy, nthSysByteFill);
 }
 } // namespace
 
@@ -234,9 +235,9 @@ FEN_FUNC(IsoComposeReply) {
         Header(r, r[6], kTypeMessageReply, r[10], r[11]);
         r[9] = kHeaderBytes;
     } else if (r[8] == kTypeRecordAsk) {
-        FEN_DO(RecordBlock(f, r));
+        FEN_DO(RecordBlock(f, r, 1, 1));
     } else if (r[8] == kTypeEntryAsk) {
-        FEN_DO(EntryBlock(f, r, fen::InArg(r, f, 1)));
+        FEN_DO(EntryBlock(f, r, fen::InArg(r, f, 1), 2, 2));
     }
     FEN_CYCLES(4);
     if (r[9] != 0) fen::St32(r, r[4] + kSPending, fen::Ld32(r, r[4] + kSPending) & ~fen::Lsl(1, r[5]));
@@ -305,12 +306,12 @@ FEN_FUNC(IsoComposeDataReply) {
     r[8] = 0;
     FEN_DO(RoundRobin(f, r, [&](u32 c) -> fen::Flow {
         if (fen::Ld8(r, Peer(r[4], c) + kPType) != kTypeRecordAsk) return fen::Flow::Next;
-        return Reply(f, r, c, kTypeRecordAsk, 0);
+        return Reply(f, r, c, kTypeRecordAsk, 0, 1);
     }));
     if (r[8] == 0 && fen::Ld32(r, r[4] + kSPending) != 0) {
         FEN_DO(RoundRobin(f, r, [&](u32 c) -> fen::Flow {
             if (fen::Ld8(r, Peer(r[4], c) + kPType) != kTypeEntryAsk) return fen::Flow::Next;
-            return Reply(f, r, c, kTypeEntryAsk, 1);
+            return Reply(f, r, c, kTypeEntryAsk, 1, 2);
         }));
     }
     r[0] = r[8];
@@ -339,7 +340,7 @@ FEN_FUNC(IsoComposePacket) {
             const u32 type = fen::Ld32(r, t);
             if (type == 0) break;
             if (fen::Ld8(r, Peer(r[4], c) + kPType) != type) continue;
-            FEN_DO(Reply(f, r, c, type, 0));
+            FEN_DO(Reply(f, r, c, type, 0, 1));
             if (r[8] != 0) break;
         }
         return fen::Flow::Next;

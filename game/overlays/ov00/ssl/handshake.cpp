@@ -204,12 +204,12 @@ FEN_FUNC(SslProcessRecord) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    const auto release = [&]() -> fen::Flow {
+    const auto release = [&](u32 nth) -> fen::Flow {
         r[0] = r[5];
-        FEN_CALL_ADDRESS(Hook(r, kSslProcessReleasePool));
+        FEN_CALL_ADDRESS_NTH(Hook(r, kSslProcessReleasePool), nth);
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     };
-    if (State(r, r[4]) == kSslStateFailed) return release();
+    if (State(r, r[4]) == kSslStateFailed) return release(1);
     r[6] = Header16(r, r[5] + 3) + kSslRecordHeader; // total
     const u32 type = fen::Ld8(r, r[5]);
     const u32 state = State(r, r[4]);
@@ -218,7 +218,7 @@ FEN_FUNC(SslProcessRecord) {
         r[1] = r[5];
         FEN_CALL(SslRecordUnprotect);
         r[6] = r[0];
-        if (State(r, r[4]) == kSslStateFailed) return release();
+        if (State(r, r[4]) == kSslStateFailed) return release(2);
     }
     FEN_CYCLES(8);
     switch (fen::Ld8(r, r[5])) {
@@ -289,7 +289,7 @@ FEN_FUNC(SslProcessRecord) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     default: SetState(r, r[4], kSslStateFailed); break;
     }
-    return release();
+    return release(3);
 }
 
 // (connection): the pending-data query's record assembly: whatever bytes

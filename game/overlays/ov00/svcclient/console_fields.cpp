@@ -30,18 +30,18 @@ constexpr TextField kTextFields[] = {
 constexpr u32 kCountsNamePool = 0x022DD098, kOwnerNamePool = 0x022DD0C8, kSsidNamePool = 0x022DD0CC;
 
 // SvcqRequestField (session r4, name, value, length); r0 its answer.
-fen::Flow Field(fen::Frame& f, u32* r, u32 name, u32 value, u32 length) {
+fen::Flow Field(fen::Frame& f, u32* r, u32 name, u32 value, u32 length, u32 nth) {
     r[0] = r[4];
     r[1] = name;
     r[2] = value;
     r[3] = length;
-    FEN_CALL(SvcqRequestField);
+    FEN_CALL_NTH(SvcqRequestField, nth);
     return fen::Flow::Next;
 }
 // r0 = StrLength of the text.
-fen::Flow Length(fen::Frame& f, u32* r, u32 text) {
+fen::Flow Length(fen::Frame& f, u32* r, u32 text, u32 nth) {
     r[0] = text;
-    FEN_CALL(StrLength);
+    FEN_CALL_NTH(StrLength, nth);
     return fen::Flow::Next;
 }
 // r0 = 2 x the count of 16-bit characters.
@@ -52,14 +52,14 @@ fen::Flow WideBytes(fen::Frame& f, u32* r, u32 text) {
     return fen::Flow::Next;
 }
 // The two numbers with the format at `pool`, bounded, into the buffer at r6.
-fen::Flow Counts(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow Counts(fen::Frame& f, u32* r, u32 pool, u32 nth) {
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, kCountB);
     r[0] = r[6];
     r[1] = kCountsBytes;
     r[2] = fen::Ld32(r, pool);
     r[3] = kCountA;
-    FEN_CALL(SysVariadicForwardB);
+    FEN_CALL_NTH(SysVariadicForwardB, nth);
     r[fen::SP] += 8;
     return fen::Flow::Next;
 }
@@ -100,26 +100,26 @@ FEN_FUNC(SvcqConsoleFieldsAppend) {
     r[5] = r[1];
     r[7] = r[2];
     r[6] = r[fen::SP];
-    FEN_DO(Counts(f, r, kCountsFormatPool));
-    FEN_DO(Length(f, r, r[6]));
-    FEN_DO(Field(f, r, fen::Ld32(r, kCountsNamePool), r[6], r[0]));
+    FEN_DO(Counts(f, r, kCountsFormatPool, 1));
+    FEN_DO(Length(f, r, r[6], 1));
+    FEN_DO(Field(f, r, fen::Ld32(r, kCountsNamePool), r[6], r[0], 1));
     if (r[0] != 0) return FieldsReturn(f, r, 0);
     for (const TextField& field : kTextFields) {
         FEN_CYCLES(6);
         r[8] = r[5] + field.offset;
-        FEN_DO(Length(f, r, r[8]));
-        FEN_DO(Field(f, r, fen::Ld32(r, field.namePool), r[8], r[0]));
+        FEN_DO(Length(f, r, r[8], 2));
+        FEN_DO(Field(f, r, fen::Ld32(r, field.namePool), r[8], r[0], 2));
         if (r[0] != 0) return FieldsReturn(f, r, 0);
     }
     FEN_DO(WideBytes(f, r, r[5] + kCrOwnerName));
-    FEN_DO(Field(f, r, fen::Ld32(r, kOwnerNamePool), r[5] + kCrOwnerName, r[0]));
+    FEN_DO(Field(f, r, fen::Ld32(r, kOwnerNamePool), r[5] + kCrOwnerName, r[0], 3));
     if (r[0] != 0) return FieldsReturn(f, r, 0);
     if (r[7] == 1) {
-        FEN_DO(Length(f, r, r[5] + kCrSsid));
-        FEN_DO(Field(f, r, fen::Ld32(r, kSsidNamePool), r[5] + kCrSsid, r[0]));
+        FEN_DO(Length(f, r, r[5] + kCrSsid, 3));
+        FEN_DO(Field(f, r, fen::Ld32(r, kSsidNamePool), r[5] + kCrSsid, r[0], 4));
         if (r[0] != 0) return FieldsReturn(f, r, 0);
     }
-    FEN_DO(Counts(f, r, kHeaderCountsFormatPool));
+    FEN_DO(Counts(f, r, kHeaderCountsFormatPool, 2));
     r[0] = r[4];
     r[1] = fen::Ld32(r, kHeaderCountsNamePool);
     r[2] = r[6];
@@ -149,9 +149,9 @@ fen::Flow IdentityReturn(fen::Frame& f, u32* r, u32 result) {
 }
 
 // A field whose value is the text at its pool word.
-fen::Flow TextFieldOf(fen::Frame& f, u32* r, u32 namePool, u32 text) {
-    FEN_DO(Length(f, r, text));
-    return Field(f, r, fen::Ld32(r, namePool), text, r[0]);
+fen::Flow TextFieldOf(fen::Frame& f, u32* r, u32 namePool, u32 text, u32 nthStrLength, u32 nthSvcqRequestField) {
+    FEN_DO(Length(f, r, text, nthStrLength));
+    return Field(f, r, fen::Ld32(r, namePool), text, r[0], nthSvcqRequestField);
 }
 
 } // namespace
@@ -167,11 +167,11 @@ FEN_FUNC(SvcqIdentityFieldsAppend) {
     r[6] = r[2];
     r[7] = fen::Ld32(r, kModeBlockPool);
     if (fen::Ld32(r, r[7] + kModeB) != 0 || fen::Ld32(r, r[7] + kModeA) != 0) {
-        FEN_DO(TextFieldOf(f, r, kModeNamePool, fen::Ld32(r, kModeTextPool)));
+        FEN_DO(TextFieldOf(f, r, kModeNamePool, fen::Ld32(r, kModeTextPool), 1, 1));
         if (r[0] != 0) return IdentityReturn(f, r, 8);
-        FEN_DO(TextFieldOf(f, r, kNarrowNamePool, r[5]));
+        FEN_DO(TextFieldOf(f, r, kNarrowNamePool, r[5], 2, 2));
     } else {
-        FEN_DO(TextFieldOf(f, r, kModeNamePool, fen::Ld32(r, kModeTextPlainPool)));
+        FEN_DO(TextFieldOf(f, r, kModeNamePool, fen::Ld32(r, kModeTextPlainPool), 3, 3));
     }
     if (r[0] != 0) return IdentityReturn(f, r, 8);
     r[0] = r[fen::SP];
@@ -186,13 +186,13 @@ FEN_FUNC(SvcqIdentityFieldsAppend) {
     FEN_CYCLES(3);
     if (r[0] == 0) return IdentityReturn(f, r, 8);
     if (fen::Ld32(r, r[7] + kModeExtra) == 1) {
-        FEN_DO(TextFieldOf(f, r, kExtraNamePool, fen::Ld32(r, kExtraTextPool)));
+        FEN_DO(TextFieldOf(f, r, kExtraNamePool, fen::Ld32(r, kExtraTextPool), 4, 4));
         if (r[0] != 0) return IdentityReturn(f, r, 8);
     }
     FEN_CYCLES(3);
     if (fen::Ld16(r, r[6]) != 0) {
         FEN_DO(WideBytes(f, r, r[6]));
-        FEN_DO(Field(f, r, fen::Ld32(r, kWideNamePool), r[6], r[0]));
+        FEN_DO(Field(f, r, fen::Ld32(r, kWideNamePool), r[6], r[0], 5));
         if (r[0] != 0) return IdentityReturn(f, r, 8);
     }
     return IdentityReturn(f, r, 0);

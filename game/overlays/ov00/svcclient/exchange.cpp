@@ -21,14 +21,15 @@ constexpr u32 kIdleSleep = 10, kBodySkip = 4;
 
 // Lock, one word's store, unlock: the counters and the stop flag are shared
 // with other threads under their mutexes.
-fen::Flow LockedStore(fen::Frame& f, u32* r, u32 mutex, u32 address, u32 value) {
+fen::Flow LockedStore(fen::Frame& f, u32* r, u32 mutex, u32 address, u32 value, u32 nthSysMutexLock,
+                      u32 nthSysMutexUnlock) {
     fen::Push(r, kR4 | kR5 | kR6);
     r[4] = mutex, r[5] = address, r[6] = value;
     r[0] = r[4];
-    FEN_CALL(SysMutexLock);
+    FEN_CALL_NTH(SysMutexLock, nthSysMutexLock);
     fen::St32(r, r[5], r[6]);
     r[0] = r[4];
-    FEN_CALL(SysMutexUnlock);
+    FEN_CALL_NTH(SysMutexUnlock, nthSysMutexUnlock);
     fen::Pop(r, kR4 | kR5 | kR6);
     return fen::Flow::Next;
 }
@@ -66,7 +67,7 @@ FEN_FUNC(SvcqStopSubRequest) {
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
     if (fen::Ld8(r, r[4] + kSqsBegun) != kSvcqBegunMarker) FEN_POP_RETURN(kR4);
-    FEN_DO(LockedStore(f, r, r[4] + kSqsStopMutex, r[4] + kSqsStop, 1));
+    FEN_DO(LockedStore(f, r, r[4] + kSqsStopMutex, r[4] + kSqsStop, 1, 1, 1));
     FEN_CYCLES(3);
     if (fen::Ld32(r, r[4] + kSqsThread + kSvcqThreadId) != 0) {
         r[0] = r[4] + kSqsThread;
@@ -146,7 +147,7 @@ FEN_FUNC(SvcqExchangeProgress) {
     FEN_CYCLES(3);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     FEN_DO(LockedStore(f, r, r[4] + kSqsCountersMutex, r[4] + kSqsReceived,
-                       fen::Ld32(r, r[4] + kSqsReceive + kSqbCursor) - (r[0] + kBodySkip)));
+                       fen::Ld32(r, r[4] + kSqsReceive + kSqbCursor) - (r[0] + kBodySkip), 1, 1));
     r[0] = r[5];
     r[1] = fen::Ld32(r, kLengthNamePool);
     FEN_CALL_NTH(StrFindSubstring, 2);
@@ -169,7 +170,7 @@ FEN_FUNC(SvcqExchangeProgress) {
     if (r[7] != 0) fen::St8(r, r[7], 0);
     r[0] = r[6];
     FEN_CALL(StrToInt);
-    FEN_DO(LockedStore(f, r, r[4] + kSqsCountersMutex, r[4] + kSqsAnnounced, r[0]));
+    FEN_DO(LockedStore(f, r, r[4] + kSqsCountersMutex, r[4] + kSqsAnnounced, r[0], 2, 2));
     FEN_CYCLES(3);
     if (r[7] != 0) fen::St8(r, r[7], r[5]);
     r[0] = 1;
@@ -184,27 +185,28 @@ constexpr u32 kExchangeSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9;
 constexpr u32 kPendingSlot = 0, kExchangeFrame = 8;
 
 // Status s (stored first), then the connection closed and let go.
-fen::Flow CloseAndEnd(fen::Frame& f, u32* r, u32 status, bool storeFirst) {
+fen::Flow CloseAndEnd(fen::Frame& f, u32* r, u32 status, bool storeFirst, u32 nthIpConnClose, u32 nthIpConnWaitIdle,
+                      u32 nthIpConnClearHead, u32 nthIpConnDeselect) {
     if (storeFirst) fen::St32(r, r[4] + kSqsStatus, status);
-    FEN_CALL(IpConnClose);
-    FEN_CALL(IpConnWaitIdle);
-    FEN_CALL(IpConnClearHead);
-    FEN_CALL(IpConnDeselect);
+    FEN_CALL_NTH(IpConnClose, nthIpConnClose);
+    FEN_CALL_NTH(IpConnWaitIdle, nthIpConnWaitIdle);
+    FEN_CALL_NTH(IpConnClearHead, nthIpConnClearHead);
+    FEN_CALL_NTH(IpConnDeselect, nthIpConnDeselect);
     FEN_CYCLES(3);
     if (!storeFirst) fen::St32(r, r[4] + kSqsStatus, status);
     r[fen::SP] += kExchangeFrame;
     FEN_POP_RETURN(kExchangeSaved);
 }
 
-fen::Flow Tick(fen::Frame& f, u32* r) {
+fen::Flow Tick(fen::Frame& f, u32* r, u32 nth) {
     r[0] = r[4];
-    FEN_CALL(SvcqExchangeTick);
+    FEN_CALL_NTH(SvcqExchangeTick, nth);
     return fen::Flow::Next;
 }
 
 // One pass of the receive loop; r9 = 1 when the reply is complete, 2 when it
 // failed with the status in r0, 0 to go on.
-fen::Flow ReceivePass(fen::Frame& f, u32* r) {
+fen::Flow ReceivePass(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(8);
     r[9] = 0;
     if (fen::Ld32(r, fen::Ld32(r, kNetworkUsablePool)) == 0) {
@@ -284,7 +286,7 @@ fen::Flow ReceivePass(fen::Frame& f, u32* r) {
         r[9] = 2, r[0] = kSvcqIdle;
         return fen::Flow::Next;
     }
-    FEN_DO(Tick(f, r));
+    FEN_DO(Tick(f, r, nth));
     if (r[0] == 0) r[9] = 2, r[0] = kSvcqStopped;
     return fen::Flow::Next;
 }
@@ -346,10 +348,10 @@ FEN_FUNC(SvcqExchangeThread) {
     r[0] = fen::Ld32(r, r[4] + kSqsRequest + kSqbBase);
     FEN_CALL(IpConnWrite);
     FEN_CYCLES(3);
-    if (static_cast<s32>(r[0]) < 1) return CloseAndEnd(f, r, kSvcqSendFailed, true);
+    if (static_cast<s32>(r[0]) < 1) return CloseAndEnd(f, r, kSvcqSendFailed, true, 1, 1, 2, 2);
     FEN_CALL(IpConnWriteDirect);
-    FEN_DO(Tick(f, r));
-    if (r[0] == 0) return CloseAndEnd(f, r, kSvcqStopped, true);
+    FEN_DO(Tick(f, r, 1));
+    if (r[0] == 0) return CloseAndEnd(f, r, kSvcqStopped, true, 2, 2, 3, 3);
     FEN_CYCLES(6);
     r[0] = fen::Ld32(r, r[4] + kSqsReceive + kSqbBase);
     fen::St32(r, r[4] + kSqsReceive + kSqbCursor, r[0]);
@@ -358,8 +360,8 @@ FEN_FUNC(SvcqExchangeThread) {
     r[7] = r[0], r[8] = r[1];
     r[6] = 0;
     for (;;) {
-        FEN_DO(ReceivePass(f, r));
-        if (r[9] == 1) return CloseAndEnd(f, r, kSvcqComplete, false);
-        if (r[9] == 2) return CloseAndEnd(f, r, r[0], true);
+        FEN_DO(ReceivePass(f, r, 2));
+        if (r[9] == 1) return CloseAndEnd(f, r, kSvcqComplete, false, 3, 3, 4, 4);
+        if (r[9] == 2) return CloseAndEnd(f, r, r[0], true, 4, 4, 5, 5);
     }
 }

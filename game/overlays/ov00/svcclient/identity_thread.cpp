@@ -80,9 +80,9 @@ namespace {
 // the rebuild flag of the next preparation, r7:r8 the delay's start tick.
 constexpr u32 kThreadSaved = kR4 | kR5 | kR6 | kR7 | kR8;
 
-fen::Flow EndWith(fen::Frame& f, u32* r, u32 state) {
+fen::Flow EndWith(fen::Frame& f, u32* r, u32 state, u32 nth) {
     r[0] = state;
-    FEN_CALL(SvcqIdentitySetState);
+    FEN_CALL_NTH(SvcqIdentitySetState, nth);
     FEN_POP_RETURN(kThreadSaved);
 }
 
@@ -123,18 +123,18 @@ FEN_FUNC(SvcqIdentityThread) {
             FEN_CALL(SvcqIdentityReplyHandle);
             FEN_CYCLES(4);
             if (r[0] == 16) {
-                if (r[5] > 2) return EndWith(f, r, 16);
+                if (r[5] > 2) return EndWith(f, r, 16, 1);
                 r[6] = 0;
             } else if (r[0] == 17 || r[0] == 21) {
-                return EndWith(f, r, r[0]);
+                return EndWith(f, r, r[0], 2);
             } else {
-                if (r[5] >= 2) return EndWith(f, r, r[0]);
+                if (r[5] >= 2) return EndWith(f, r, r[0], 3);
                 r[6] = 1;
             }
         } else {
             FailedCode(r);
-            if (status == kSvcqStopped) return EndWith(f, r, 20);
-            if (r[5] > 2) return EndWith(f, r, status == kSvcqUnresolved ? 9 : status == kSvcqNotOpened ? 11 : 13);
+            if (status == kSvcqStopped) return EndWith(f, r, 20, 4);
+            if (r[5] > 2) return EndWith(f, r, status == kSvcqUnresolved ? 9 : status == kSvcqNotOpened ? 11 : 13, 5);
             r[6] = 1;
         }
         r[5] += 1;
@@ -150,7 +150,7 @@ FEN_FUNC(SvcqIdentityThread) {
                 FailedCode(r);
                 r[0] = r[4] + kSqiMutex;
                 FEN_CALL(SysMutexUnlock);
-                return EndWith(f, r, 20);
+                return EndWith(f, r, 20, 6);
             }
             r[0] = r[4] + kSqiMutex;
             FEN_CALL(SysMutexUnlock);
@@ -195,12 +195,12 @@ fen::Flow Unusable(fen::Frame& f, u32* r, u32 result) {
 }
 
 // SvcqReplyField (session, name at the pool word, destination, capacity).
-fen::Flow DecodedField(fen::Frame& f, u32* r, u32 namePool, u32 dest, u32 capacity) {
+fen::Flow DecodedField(fen::Frame& f, u32* r, u32 namePool, u32 dest, u32 capacity, u32 nth) {
     r[0] = r[5];
     r[1] = fen::Ld32(r, namePool);
     r[2] = dest;
     r[3] = capacity;
-    FEN_CALL(SvcqReplyField);
+    FEN_CALL_NTH(SvcqReplyField, nth);
     return fen::Flow::Next;
 }
 
@@ -233,7 +233,7 @@ FEN_FUNC(SvcqIdentityReplyRead) {
         fen::St32(r, r[6] + kSioCode, r[0] + kStatusCodeBase);
         return ReadReturn(f, r, 18);
     }
-    FEN_DO(DecodedField(f, r, kResultPairPool, r[6] + kSioResult, 4));
+    FEN_DO(DecodedField(f, r, kResultPairPool, r[6] + kSioResult, 4, 1));
     if (static_cast<s32>(r[0]) < 1) return Unusable(f, r, 14);
     r[0] = r[6] + kSioResult;
     r[1] = r[fen::SP];
@@ -247,10 +247,10 @@ FEN_FUNC(SvcqIdentityReplyRead) {
     fen::St32(r, r[6] + kSioCode, r[7] + kResultCodeBase);
     if (static_cast<s32>(r[7]) < static_cast<s32>(kResultLimit)) {
         for (u32 off : {kSioFieldC, kSioFieldB, kSioFieldD, kSioFieldA, kSioFieldE}) fen::St8(r, r[6] + off, 0);
-        FEN_DO(DecodedField(f, r, kFieldCNamePool, r[6] + kSioFieldC, fen::Ld32(r, kFieldCSizePool)));
-        FEN_DO(DecodedField(f, r, kFieldBNamePool, r[6] + kSioFieldB, 51));
-        FEN_DO(DecodedField(f, r, kFieldDNamePool, r[6] + kSioFieldD, 9));
-        FEN_DO(DecodedField(f, r, kFieldANamePool, r[6] + kSioFieldA, 15));
+        FEN_DO(DecodedField(f, r, kFieldCNamePool, r[6] + kSioFieldC, fen::Ld32(r, kFieldCSizePool), 2));
+        FEN_DO(DecodedField(f, r, kFieldBNamePool, r[6] + kSioFieldB, 51, 3));
+        FEN_DO(DecodedField(f, r, kFieldDNamePool, r[6] + kSioFieldD, 9, 4));
+        FEN_DO(DecodedField(f, r, kFieldANamePool, r[6] + kSioFieldA, 15, 5));
         r[0] = r[5];
         r[1] = fen::Ld32(r, kFieldENamePool);
         r[2] = r[6] + kSioFieldE;

@@ -92,51 +92,51 @@ fen::Flow ParseReturn(fen::Frame& f, u32* r, u32 result) {
 }
 
 // SvcqPairAdd (session, descriptor, name, value); r0 its answer.
-fen::Flow AddPair(fen::Frame& f, u32* r, u32 name, u32 value) {
+fen::Flow AddPair(fen::Frame& f, u32* r, u32 name, u32 value, u32 nth) {
     r[0] = r[4];
     r[1] = r[5];
     r[2] = name;
     r[3] = value;
-    FEN_CALL(SvcqPairAdd);
+    FEN_CALL_NTH(SvcqPairAdd, nth);
     return fen::Flow::Next;
 }
 
 // r0 = the first occurrence of the text at the pool word in `text`, or 0.
-fen::Flow Find(fen::Frame& f, u32* r, u32 text, u32 pool) {
+fen::Flow Find(fen::Frame& f, u32* r, u32 text, u32 pool, u32 nth) {
     r[0] = text;
     r[1] = fen::Ld32(r, pool);
-    FEN_CALL(StrFindSubstring);
+    FEN_CALL_NTH(StrFindSubstring, nth);
     return fen::Flow::Next;
 }
 
-fen::Flow Length(fen::Frame& f, u32* r, u32 text) {
+fen::Flow Length(fen::Frame& f, u32* r, u32 text, u32 nth) {
     r[0] = text;
-    FEN_CALL(StrLength);
+    FEN_CALL_NTH(StrLength, nth);
     return fen::Flow::Next;
 }
 
 // The body's name=value pairs from r7 to r8.
-fen::Flow ParseBody(fen::Frame& f, u32* r) {
+fen::Flow ParseBody(fen::Frame& f, u32* r, u32 nthStrFindSubstring, u32 nthSvcqPairAdd, u32 nthStrLength) {
     r[9] = r[7]; // p
     while (r[9] < r[8]) {
         FEN_CYCLES(12);
-        FEN_DO(Find(f, r, r[9], kBodySeparatorPool));
+        FEN_DO(Find(f, r, r[9], kBodySeparatorPool, nthStrFindSubstring));
         if (r[0] == 0) return ParseReturn(f, r, 1);
         r[10] = r[0]; // the cut at the separator
         r[11] = 0;    // the cut at the value's end, 0 when none
         const u32 savedEq = fen::Ld8(r, r[10]);
         fen::St8(r, r[10], 0);
-        FEN_DO(Find(f, r, r[10] + 1, kPairSeparatorPool));
-        if (r[0] == 0) FEN_DO(Find(f, r, r[10] + 1, kLineEndPool));
+        FEN_DO(Find(f, r, r[10] + 1, kPairSeparatorPool, nthStrFindSubstring + 1));
+        if (r[0] == 0) FEN_DO(Find(f, r, r[10] + 1, kLineEndPool, nthStrFindSubstring + 2));
         u32 savedEnd = 0;
         if (r[0] != 0) {
             r[11] = r[0];
             savedEnd = fen::Ld8(r, r[11]);
             fen::St8(r, r[11], 0);
         }
-        FEN_DO(AddPair(f, r, r[9], r[10] + 1));
+        FEN_DO(AddPair(f, r, r[9], r[10] + 1, nthSvcqPairAdd));
         const u32 added = r[0];
-        FEN_DO(Length(f, r, r[10] + 1));
+        FEN_DO(Length(f, r, r[10] + 1, nthStrLength));
         FEN_CYCLES(6);
         r[9] = r[10] + 1 + r[0] + 1;
         if (r[11] != 0) fen::St8(r, r[11], savedEnd);
@@ -168,17 +168,17 @@ FEN_FUNC(SvcqReplyParse) {
     fen::St32(r, r[5] + kDescCount, 0);
     r[9] = fen::Ld32(r, r[4] + kSqsReceive + kSqbBase); // the reply text
     if (r[9] == 0) return ParseReturn(f, r, 0);
-    FEN_DO(Find(f, r, r[9], kHeadersEndPool));
+    FEN_DO(Find(f, r, r[9], kHeadersEndPool, 1));
     if (r[0] == 0) return ParseReturn(f, r, 0);
     r[7] = r[0] + 4;
-    FEN_DO(Length(f, r, r[7]));
+    FEN_DO(Length(f, r, r[7], 1));
     r[8] = r[7] + r[0];
-    FEN_DO(Find(f, r, r[9], kStatusMarkerPool));
+    FEN_DO(Find(f, r, r[9], kStatusMarkerPool, 2));
     if (r[0] == 0) return ParseReturn(f, r, 0);
     r[10] = r[0]; // s
     // The status value is the 3 characters after the marker's first, or the
     // shorter rest of the text: nothing is written past its terminator.
-    FEN_DO(Length(f, r, r[10]));
+    FEN_DO(Length(f, r, r[10], 2));
     FEN_CYCLES(6);
     r[11] = r[0]; // the text's length from s
     u32 saved = 0;
@@ -186,7 +186,7 @@ FEN_FUNC(SvcqReplyParse) {
         saved = fen::Ld8(r, r[10] + 4);
         fen::St8(r, r[10] + 4, 0);
     }
-    FEN_DO(AddPair(f, r, fen::Ld32(r, kStatusNamePool), r[10] + 1));
+    FEN_DO(AddPair(f, r, fen::Ld32(r, kStatusNamePool), r[10] + 1, 1));
     if (r[11] >= 4) fen::St8(r, r[10] + 4, saved);
     if (r[0] == 0) return ParseReturn(f, r, 0);
     if (r[6] == 1) return ParseReturn(f, r, 1);
@@ -197,19 +197,19 @@ FEN_FUNC(SvcqReplyParse) {
     FEN_CYCLES(3);
     if (r[0] != 0) return ParseReturn(f, r, 1);
     if (r[11] < 5) return ParseReturn(f, r, 0); // nothing after the status for a line end
-    FEN_DO(Find(f, r, r[10] + 5, kLineEndPool));
+    FEN_DO(Find(f, r, r[10] + 5, kLineEndPool, 3));
     if (r[0] == 0) return ParseReturn(f, r, 0);
     r[9] = r[0]; // eol
     for (;;) {
         FEN_CYCLES(14);
         const u32 line = r[9] + 2;
         if (fen::Ld8(r, line) == 13 || fen::Ld8(r, line + 1) == 10) break;
-        FEN_DO(Find(f, r, line, kHeaderSeparatorPool));
+        FEN_DO(Find(f, r, line, kHeaderSeparatorPool, 4));
         if (r[0] == 0) break;
         r[10] = r[0];
         const u32 savedSep = fen::Ld8(r, r[10]);
         fen::St8(r, r[10], 0);
-        FEN_DO(Find(f, r, r[10] + 2, kLineEndPool));
+        FEN_DO(Find(f, r, r[10] + 2, kLineEndPool, 5));
         if (r[0] == 0) {
             fen::St8(r, r[10], savedSep);
             break;
@@ -217,13 +217,13 @@ FEN_FUNC(SvcqReplyParse) {
         r[11] = r[0];
         const u32 savedEnd = fen::Ld8(r, r[11]);
         fen::St8(r, r[11], 0);
-        FEN_DO(AddPair(f, r, line, r[10] + 2));
+        FEN_DO(AddPair(f, r, line, r[10] + 2, 2));
         fen::St8(r, r[11], savedEnd);
         fen::St8(r, r[10], savedSep);
         if (r[0] == 0) return ParseReturn(f, r, 0);
         r[9] = r[11];
     }
-    return ParseBody(f, r);
+    return ParseBody(f, r, 6, 3, 3);
 }
 
 // (session, name) -> the value text of the first pair of that name, 0 when absent.
@@ -335,10 +335,10 @@ fen::Flow DateReturn(fen::Frame& f, u32* r, u32 result) {
 
 // r0 = StrToInt of the text at `at` with the error word cleared first; r1 = 1
 // when the conversion reported a range error.
-fen::Flow Decimal(fen::Frame& f, u32* r, u32 at) {
+fen::Flow Decimal(fen::Frame& f, u32* r, u32 at, u32 nth) {
     fen::St32(r, fen::Ld32(r, kDateErrorWordPool), 0);
     r[0] = at;
-    FEN_CALL(StrToInt);
+    FEN_CALL_NTH(StrToInt, nth);
     r[1] = fen::Ld32(r, fen::Ld32(r, kDateErrorWordPool)) == kErrorRange ? 1 : 0;
     return fen::Flow::Next;
 }
@@ -379,7 +379,7 @@ FEN_FUNC(SvcqReplyDateOffset) {
     FEN_CALL(StrCopy);
     FEN_CYCLES(8);
     for (u32 at : kDateCuts) fen::St8(r, r[fen::SP] + kDfText + at, 0);
-    FEN_DO(Decimal(f, r, r[fen::SP] + kDfText + kDateYear));
+    FEN_DO(Decimal(f, r, r[fen::SP] + kDfText + kDateYear, 1));
     if (r[1] != 0) return DateReturn(f, r, 0);
     fen::St32(r, r[fen::SP] + kDfDate, r[0] - 2000);
     r[5] = fen::Ld32(r, kMonthNamesPool);
@@ -398,7 +398,7 @@ FEN_FUNC(SvcqReplyDateOffset) {
     };
     for (const Field field : {Field{kDateDay, kDfDate + 8}, Field{kDateHour, kDfTime},
                               Field{kDateMinute, kDfTime + 4}, Field{kDateSecond, kDfTime + 8}}) {
-        FEN_DO(Decimal(f, r, r[fen::SP] + kDfText + field.at));
+        FEN_DO(Decimal(f, r, r[fen::SP] + kDfText + field.at, 2));
         if (r[1] != 0) return DateReturn(f, r, 0);
         fen::St32(r, r[fen::SP] + field.slot, r[0]);
     }

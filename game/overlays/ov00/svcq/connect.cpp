@@ -213,19 +213,19 @@ FEN_FUNC(SvcqRequestStart) {
 namespace {
 // Takes the reply out of the worker and releases it and its block; r4 the
 // request, the reply at SP.
-fen::Flow TakeReply(fen::Frame& f, u32* r) {
+fen::Flow TakeReply(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(4);
     r[0] = r[fen::SP];
-    FEN_CALL(SvcqIdentityResult);
+    FEN_CALL_NTH(SvcqIdentityResult, nth);
     return fen::Flow::Next;
 }
-fen::Flow ReleaseWorker(fen::Frame& f, u32* r) {
+fen::Flow ReleaseWorker(fen::Frame& f, u32* r, u32 nthSvcqIdentityRelease, u32 nthSysgCallHook) {
     FEN_CYCLES(4);
-    FEN_CALL(SvcqIdentityRelease);
+    FEN_CALL_NTH(SvcqIdentityRelease, nthSvcqIdentityRelease);
     r[0] = 0;
     r[1] = fen::Ld32(r, r[4] + kSvcqRequestWorker);
     r[2] = 0;
-    FEN_CALL(SysgCallHook);
+    FEN_CALL_NTH(SysgCallHook, nthSysgCallHook);
     fen::St32(r, r[4] + kSvcqRequestWorker, 0);
     return fen::Flow::Next;
 }
@@ -243,7 +243,7 @@ FEN_FUNC(SvcqRequestPoll) {
     FEN_CALL_NTH(SvcqIdentityState, 1);
     FEN_CYCLES(4);
     if (r[0] == kSvcqWorkerStatusReply) {
-        FEN_DO(TakeReply(f, r));
+        FEN_DO(TakeReply(f, r, 1));
         // The reply leaves text A room for 300 bytes: bounded to its 256-byte field.
         r[0] = r[4] + kSvcqRequestTextA;
         r[1] = r[fen::SP] + kSvcqWorkerReplyTextA;
@@ -253,7 +253,7 @@ FEN_FUNC(SvcqRequestPoll) {
         r[0] = r[4] + kSvcqRequestTextB;
         r[1] = r[fen::SP] + kSvcqWorkerReplyTextB;
         FEN_CALL(StrCopy);
-        FEN_DO(ReleaseWorker(f, r));
+        FEN_DO(ReleaseWorker(f, r, 1, 1));
         r[0] = r[5];
         FEN_CALL(SysgForward6B);
         FEN_CYCLES(6);
@@ -292,7 +292,7 @@ FEN_FUNC(SvcqRequestPoll) {
     FEN_CALL(HookDivU64);
     FEN_CYCLES(6);
     if (r[1] == 0 && r[0] <= fen::Ld32(r, kSvcqPollTimeLimitPool)) {
-        FEN_CALL(SvcqIdentityRelease);
+        FEN_CALL_NTH(SvcqIdentityRelease, 2);
         r[fen::SP] += kSvcqWorkerReplyBytes - kSvcqWorkerRequestBytes;
         FEN_DO(FillWorkerRequest(f, r, kSvcqPollRoutineAPool, kSvcqPollRoutineBPool));
         r[0] = r[fen::SP];
@@ -301,8 +301,8 @@ FEN_FUNC(SvcqRequestPoll) {
         r[fen::SP] += kSvcqWorkerRequestBytes;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    FEN_DO(TakeReply(f, r));
-    FEN_DO(ReleaseWorker(f, r));
+    FEN_DO(TakeReply(f, r, 2));
+    FEN_DO(ReleaseWorker(f, r, 3, 2));
     r[0] = kSvcqErrorNoLink;
     r[1] = fen::Ld32(r, r[fen::SP] + kSvcqWorkerReplyCode);
     FEN_CALL(SvcqFail);

@@ -81,7 +81,7 @@ FEN_FUNC(SvcqEntryRecordGet) {
 namespace {
 // Stores the byte value of a status field into *out (0 when the field is
 // missing or empty); r4 = the record, r8 = the scratch area.
-fen::Flow StatusField(fen::Frame& f, u32* r, u32 keyPool, u32 out) {
+fen::Flow StatusField(fen::Frame& f, u32* r, u32 keyPool, u32 out, u32 nthSvcqStrField, u32 nthStrToLong) {
     FEN_CYCLES(6);
     r[5] = out;
     if (r[5] == 0) return fen::Flow::Next;
@@ -89,13 +89,13 @@ fen::Flow StatusField(fen::Frame& f, u32* r, u32 keyPool, u32 out) {
     r[1] = r[8];
     r[2] = r[4] + kSvcqSessionEntryRecordTextA;
     r[3] = '/';
-    FEN_CALL(SvcqStrField);
+    FEN_CALL_NTH(SvcqStrField, nthSvcqStrField);
     FEN_CYCLES(3);
     if (static_cast<s32>(r[0]) >= 1) {
         r[0] = r[8];
         r[1] = 0;
         r[2] = 10;
-        FEN_CALL(StrToLong);
+        FEN_CALL_NTH(StrToLong, nthStrToLong);
     } else {
         r[0] = 0;
     }
@@ -127,8 +127,8 @@ FEN_FUNC(SvcqEntryStatusGet) {
     }
     r[6] = fen::Ld32(r, r[4] + kSvcqSessionEntryRecordStatus);
     if (r[6] == kSvcqEntryStatusFields) {
-        FEN_DO(StatusField(f, r, kSvcqStatusKeyAPool, r[9]));
-        FEN_DO(StatusField(f, r, kSvcqStatusKeyBPool, r[10]));
+        FEN_DO(StatusField(f, r, kSvcqStatusKeyAPool, r[9], 1, 1));
+        FEN_DO(StatusField(f, r, kSvcqStatusKeyBPool, r[10], 2, 2));
     } else {
         FEN_CYCLES(4);
         if (r[9] != 0) fen::St8(r, r[9], 0);

@@ -330,11 +330,11 @@ FEN_FUNC(SvcqProbeStart) {
 
 namespace {
 // Closes the probe's socket and leaves the result; r0 = the result.
-fen::Flow ProbeFinish(fen::Frame& f, u32* r, u32 result) {
+fen::Flow ProbeFinish(fen::Frame& f, u32* r, u32 result, u32 nth) {
     FEN_CYCLES(4);
     r[5] = result;
     r[0] = fen::Ld32(r, r[4] + kSvcqProbeSocket);
-    FEN_CALL(ULibSockClose);
+    FEN_CALL_NTH(ULibSockClose, nth);
     fen::St32(r, fen::Ld32(r, kSvcqProbeResultPool), r[5]);
     r[0] = r[5];
     return fen::Flow::Next;
@@ -382,7 +382,8 @@ FEN_FUNC(SvcqProbePoll) {
             FEN_DO(ProbeFinish(f, r,
                                (r[1] & 1)   ? kSvcqProbeRefused
                                : (r[1] & 2) ? kSvcqProbeLimited
-                                            : kSvcqProbeGoOn));
+                                            : kSvcqProbeGoOn,
+                               1));
             r[fen::SP] += kPollFrame;
             FEN_POP_RETURN(kR4 | kR5);
         }
@@ -391,7 +392,7 @@ FEN_FUNC(SvcqProbePoll) {
     FEN_CYCLES(5);
     if (r[0] > fen::Ld32(r, r[4] + kSvcqProbeSentAt) + kSvcqProbeResendMs) {
         if (fen::Ld32(r, r[4] + kSvcqProbeResends) == 1) {
-            FEN_DO(ProbeFinish(f, r, kSvcqProbeGoOn));
+            FEN_DO(ProbeFinish(f, r, kSvcqProbeGoOn, 2));
             r[fen::SP] += kPollFrame;
             FEN_POP_RETURN(kR4 | kR5);
         }

@@ -71,15 +71,15 @@ FEN_FUNC(SvcqQueryRelease) {
 namespace {
 // Records the start's failure and returns 0; r4 the state, `clear` whether
 // the session already holds a request to clear.
-fen::Flow StartFailed(fen::Frame& f, u32* r, bool clear) {
+fen::Flow StartFailed(fen::Frame& f, u32* r, bool clear, u32 nthSvcqSessionClear, u32 nthSvcqSetError) {
     FEN_CYCLES(4);
     if (clear) {
         r[0] = r[4] + kSvcqQueryStateSession;
-        FEN_CALL(SvcqSessionClear);
+        FEN_CALL_NTH(SvcqSessionClear, nthSvcqSessionClear);
     }
     r[0] = kSvcqErrorFatal;
     r[1] = fen::Ld32(r, kSvcqQueryStartDetailPool);
-    FEN_CALL(SvcqSetError);
+    FEN_CALL_NTH(SvcqSetError, nthSvcqSetError);
     r[0] = 0;
     r[fen::SP] += kSvcqLoginRecordBytes + 4 * kSvcqSessionConfigWords + 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -100,7 +100,7 @@ FEN_FUNC(SvcqQueryStart) {
     if (fen::Ld32(r, r[4] + kSvcqQueryStateThreadId) != 0) {
         r[0] = r[4] + kSvcqQueryStateThread;
         FEN_CALL(SysThreadIsTerminated);
-        if (r[0] != 1) return StartFailed(f, r, false);
+        if (r[0] != 1) return StartFailed(f, r, false, 1, 1);
     }
     FEN_CYCLES(12);
     r[6] = r[fen::SP] + kSvcqLoginRecordBytes; // the session configuration
@@ -117,36 +117,36 @@ FEN_FUNC(SvcqQueryStart) {
     r[0] = r[4] + kSvcqQueryStateSession;
     r[1] = r[6];
     FEN_CALL(SvcqSessionBegin);
-    if (r[0] != 0) return StartFailed(f, r, false);
+    if (r[0] != 0) return StartFailed(f, r, false, 1, 2);
     r[0] = r[fen::SP];
     FEN_CALL(SvcqConsoleDataBuild);
-    if (r[0] == 0) return StartFailed(f, r, true);
+    if (r[0] == 0) return StartFailed(f, r, true, 1, 3);
     r[0] = r[4] + kSvcqQueryStateSession;
     r[1] = r[fen::SP];
     r[2] = 0;
     FEN_CALL(SvcqConsoleFieldsAppend);
-    if (r[0] == 0) return StartFailed(f, r, true);
+    if (r[0] == 0) return StartFailed(f, r, true, 2, 4);
     r[0] = r[4] + kSvcqQueryStateSession;
     r[1] = fen::Ld32(r, kSvcqQueryFieldName1Pool);
     r[2] = fen::Ld32(r, kSvcqQueryFieldValue1Pool);
     r[3] = 6;
     FEN_CALL_NTH(SvcqRequestField, 1);
-    if (r[0] != 0) return StartFailed(f, r, true);
+    if (r[0] != 0) return StartFailed(f, r, true, 3, 5);
     r[0] = r[4] + kSvcqQueryStateSession;
     r[1] = fen::Ld32(r, kSvcqQueryFieldName2Pool);
     r[2] = r[5];
     r[3] = 4;
     FEN_CALL_NTH(SvcqRequestField, 2);
-    if (r[0] != 0) return StartFailed(f, r, true);
+    if (r[0] != 0) return StartFailed(f, r, true, 4, 6);
     r[0] = r[4] + kSvcqQueryStateSession;
     FEN_CALL(SvcqRequestFinish);
-    if (r[0] != 0) return StartFailed(f, r, true);
+    if (r[0] != 0) return StartFailed(f, r, true, 5, 7);
     r[0] = fen::Ld32(r, fen::Ld32(r, kSvcqQuerySystemRecordPool) + 4);
     FEN_CALL(SysThreadGetPriority);
     r[1] = r[0] - 1;
     r[0] = r[4] + kSvcqQueryStateSession;
     FEN_CALL(SvcqExchangeStart);
-    if (fen::Ld32(r, r[4] + kSvcqQueryStateThreadId) == 0) return StartFailed(f, r, true);
+    if (fen::Ld32(r, r[4] + kSvcqQueryStateThreadId) == 0) return StartFailed(f, r, true, 6, 8);
     r[0] = 1;
     r[fen::SP] += kSvcqLoginRecordBytes + 4 * kSvcqSessionConfigWords + 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -197,20 +197,20 @@ FEN_FUNC(SvcqQueryPoll) {
 namespace {
 constexpr u32 kCheckBuffer = 0, kCheckFrame = 8;
 // Fails the reply check with error 16 and `detail`; returns 0.
-fen::Flow ReplyRejected(fen::Frame& f, u32* r, u32 detail) {
+fen::Flow ReplyRejected(fen::Frame& f, u32* r, u32 detail, u32 nth) {
     FEN_CYCLES(4);
     r[1] = detail;
     r[0] = kSvcqErrorQueryReply;
-    FEN_CALL(SvcqSetError);
+    FEN_CALL_NTH(SvcqSetError, nth);
     r[0] = 0;
     r[fen::SP] += kCheckFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 // The value of the decimal text at r0 in r0; r1 = 1 when the conversion ran
 // out of range.
-fen::Flow Decimal(fen::Frame& f, u32* r) {
+fen::Flow Decimal(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(4);
-    FEN_CALL(StrToInt);
+    FEN_CALL_NTH(StrToInt, nth);
     r[1] = fen::Ld32(r, fen::Ld32(r, kSvcqReplyErrnoPool)) == kClibErrorRange ? 1 : 0;
     return fen::Flow::Next;
 }
@@ -226,7 +226,7 @@ FEN_FUNC(SvcqQueryReplyCheck) {
     r[5] = r[4] + kSvcqQueryStateSession;
     r[0] = r[5];
     FEN_CALL(SvcqReplyParse);
-    if (r[0] == 0) return ReplyRejected(f, r, fen::Ld32(r, kSvcqReplyDetailPool));
+    if (r[0] == 0) return ReplyRejected(f, r, fen::Ld32(r, kSvcqReplyDetailPool), 1);
     r[0] = r[5];
     r[1] = fen::Ld32(r, kSvcqReplyF1Pool);
     FEN_CALL_NTH(SvcqReplyLookup, 1);
@@ -234,21 +234,21 @@ FEN_FUNC(SvcqQueryReplyCheck) {
     r[0] = r[5];
     r[1] = fen::Ld32(r, kSvcqReplyF2Pool);
     FEN_CALL_NTH(SvcqReplyLookup, 2);
-    if (r[0] == 0) return ReplyRejected(f, r, fen::Ld32(r, kSvcqReplyDetailPool));
-    FEN_DO(Decimal(f, r));
-    if (r[1] != 0) return ReplyRejected(f, r, fen::Ld32(r, kSvcqReplyDetailPool));
-    if (r[0] != kSvcqReplyStatusOk) return ReplyRejected(f, r, fen::Ld32(r, kSvcqReplyK1Pool) - r[0]);
+    if (r[0] == 0) return ReplyRejected(f, r, fen::Ld32(r, kSvcqReplyDetailPool), 2);
+    FEN_DO(Decimal(f, r, 1));
+    if (r[1] != 0) return ReplyRejected(f, r, fen::Ld32(r, kSvcqReplyDetailPool), 3);
+    if (r[0] != kSvcqReplyStatusOk) return ReplyRejected(f, r, fen::Ld32(r, kSvcqReplyK1Pool) - r[0], 4);
     r[0] = r[5];
     r[1] = fen::Ld32(r, kSvcqReplyF3Pool);
     r[2] = r[fen::SP] + kCheckBuffer;
     r[3] = 4;
     FEN_CALL_NTH(SvcqReplyField, 1);
-    if (static_cast<s32>(r[0]) < 1) return ReplyRejected(f, r, fen::Ld32(r, kSvcqReplyDetailPool));
+    if (static_cast<s32>(r[0]) < 1) return ReplyRejected(f, r, fen::Ld32(r, kSvcqReplyDetailPool), 5);
     r[0] = r[fen::SP] + kCheckBuffer;
-    FEN_DO(Decimal(f, r));
-    if (r[1] != 0) return ReplyRejected(f, r, fen::Ld32(r, kSvcqReplyDetailPool));
+    FEN_DO(Decimal(f, r, 2));
+    if (r[1] != 0) return ReplyRejected(f, r, fen::Ld32(r, kSvcqReplyDetailPool), 6);
     if (static_cast<s32>(r[0]) > static_cast<s32>(kSvcqReplyCountLimit))
-        return ReplyRejected(f, r, fen::Ld32(r, kSvcqReplyK2Pool) - r[0]);
+        return ReplyRejected(f, r, fen::Ld32(r, kSvcqReplyK2Pool) - r[0], 7);
     r[6] = fen::Ld32(r, r[4] + kSvcqQueryStateOutput);
     r[0] = r[5];
     r[1] = fen::Ld32(r, kSvcqReplyF4Pool);
@@ -352,12 +352,12 @@ FEN_FUNC(SvcqFetchJoinRelease) {
 
 namespace {
 // The fetch thread's notification and its end; r0 = 0 as the thread leaves.
-fen::Flow NotifyAndEnd(fen::Frame& f, u32* r, u32 kind) {
+fen::Flow NotifyAndEnd(fen::Frame& f, u32* r, u32 kind, u32 nth) {
     FEN_CYCLES(4);
     r[0] = 0;
     r[1] = kind;
     r[2] = 0xFFFFFFFF;
-    FEN_CALL(SvcqFetchNotify);
+    FEN_CALL_NTH(SvcqFetchNotify, nth);
     return fen::Flow::Next;
 }
 // The encoder writes no terminator and the client copies the encoded text as a
@@ -385,7 +385,7 @@ FEN_FUNC(SvcqFetchThread) {
             r[0] = fen::Ld32(r, kSvcqFetchHostTextPool);
             FEN_CALL_NTH(StrLength, 2);
             if (r[0] + r[6] >= kSvcqFetchAddressBytes) {
-                FEN_DO(NotifyAndEnd(f, r, 8));
+                FEN_DO(NotifyAndEnd(f, r, 8, 1));
                 break;
             }
             r[0] = r[fen::SP] + 16 + kThreadAddress;
@@ -402,7 +402,7 @@ FEN_FUNC(SvcqFetchThread) {
             r[3] = kSvcqFetchEncodedBytes;
             FEN_CALL(SvcqFieldEncode);
             if (static_cast<s32>(r[0]) < 0) {
-                FEN_DO(NotifyAndEnd(f, r, 8));
+                FEN_DO(NotifyAndEnd(f, r, 8, 2));
                 break;
             }
             fen::St8(r, r[fen::SP] + 16 + kThreadEncoded + r[0], 0);
@@ -416,11 +416,11 @@ FEN_FUNC(SvcqFetchThread) {
             r[3] = r[fen::SP] + 16 + kThreadEncoded;
             FEN_CALL(HttpLibStart);
             if (r[0] == 0) {
-                FEN_DO(NotifyAndEnd(f, r, 8));
+                FEN_DO(NotifyAndEnd(f, r, 8, 3));
                 break;
             }
             fen::St32(r, Fetch(r, kSvcqFetchGlobalsPoolThread) + kSvcqFetchHttpStarted, 1);
-            FEN_DO(NotifyAndEnd(f, r, 0));
+            FEN_DO(NotifyAndEnd(f, r, 0, 4));
             break;
         }
         if (r[4] == 4) {
@@ -439,7 +439,7 @@ FEN_FUNC(SvcqFetchThread) {
         if (r[4] == 5) {
             // The query state is gone: polling on would never end, and the
             // stop waits for this thread.
-            FEN_DO(NotifyAndEnd(f, r, 6));
+            FEN_DO(NotifyAndEnd(f, r, 6, 5));
             break;
         }
         r[0] = kSvcqFetchPollSleep;

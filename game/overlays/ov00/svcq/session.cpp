@@ -162,7 +162,8 @@ FEN_FUNC(SvcqSessionCloseReset) {
 namespace {
 // SvcqSessionRequest(holder, value, 0, 0; routine, 0) and its report; r4 the
 // holder.
-fen::Flow RequestAndReport(fen::Frame& f, u32* r, u32 value, u32 routinePool) {
+fen::Flow RequestAndReport(fen::Frame& f, u32* r, u32 value, u32 routinePool, u32 nthSvcqSessionRequest,
+                           u32 nthSvcqSessionResultReport) {
     FEN_CYCLES(6);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, fen::Ld32(r, routinePool));
@@ -171,9 +172,9 @@ fen::Flow RequestAndReport(fen::Frame& f, u32* r, u32 value, u32 routinePool) {
     r[1] = value;
     r[2] = 0;
     r[3] = 0;
-    FEN_CALL(SvcqSessionRequest);
+    FEN_CALL_NTH(SvcqSessionRequest, nthSvcqSessionRequest);
     r[fen::SP] += 8;
-    FEN_CALL(SvcqSessionResultReport);
+    FEN_CALL_NTH(SvcqSessionResultReport, nthSvcqSessionResultReport);
     return fen::Flow::Next;
 }
 } // namespace
@@ -227,19 +228,19 @@ FEN_FUNC(SvcqRequestComplete) {
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     if (r[0] == 3)
-        FEN_DO(RequestAndReport(f, r, fen::Ld32(r, r[5] + kSvcqCompletionValue), kSvcqCompleteRoutinePool));
+        FEN_DO(RequestAndReport(f, r, fen::Ld32(r, r[5] + kSvcqCompletionValue), kSvcqCompleteRoutinePool, 1, 3));
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
 namespace {
 // Describes the request's handle word with the caller's own handle into the
 // buffer at SP; r6 = the request.
-fen::Flow DescribeHandle(fen::Frame& f, u32* r) {
+fen::Flow DescribeHandle(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(4);
     r[0] = fen::Ld32(r, r[6] + kSvcqRequestCallerRecord) + kSirOwn;
     r[1] = fen::Ld32(r, r[6] + kSvcqRequestHandleCode);
     r[2] = r[fen::SP];
-    FEN_CALL(SysgHandleDescribe);
+    FEN_CALL_NTH(SysgHandleDescribe, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -268,7 +269,7 @@ FEN_FUNC(SvcqRequestEvent) {
             FEN_CALL(SvcqRequestStart);
             fen::St32(r, r[6] + kSvcqRequestState, kSvcqRequestStateWorker);
         } else {
-            FEN_DO(DescribeHandle(f, r));
+            FEN_DO(DescribeHandle(f, r, 1));
             r[0] = r[4];
             r[1] = fen::Ld32(r, kSvcqEventSendValuePool);
             r[2] = r[fen::SP];
@@ -276,17 +277,18 @@ FEN_FUNC(SvcqRequestEvent) {
             FEN_CALL_NTH(SvcqSessionResultReport, 1);
             if (r[0] == 0) {
                 fen::St32(r, r[6] + kSvcqRequestState, 4);
-                FEN_DO(RequestAndReport(f, r, fen::Ld32(r, r[5] + kSvcqCompletionValue), kSvcqEventRoutinePool));
+                FEN_DO(
+                    RequestAndReport(f, r, fen::Ld32(r, r[5] + kSvcqCompletionValue), kSvcqEventRoutinePool, 1, 2));
             }
         }
     } else if (r[0] == 4) {
-        FEN_DO(DescribeHandle(f, r));
+        FEN_DO(DescribeHandle(f, r, 2));
         r[0] = r[fen::SP];
         r[1] = r[5] + kSvcqCompletionText;
         FEN_CALL(StrCompare);
         FEN_CYCLES(4);
         if (r[0] != 0) {
-            FEN_DO(RequestAndReport(f, r, fen::Ld32(r, r[5] + kSvcqCompletionValue), kSvcqEventRoutinePool));
+            FEN_DO(RequestAndReport(f, r, fen::Ld32(r, r[5] + kSvcqCompletionValue), kSvcqEventRoutinePool, 2, 3));
         } else {
             r[0] = r[6] + kSvcqRequestDescription;
             r[1] = fen::Ld32(r, r[6] + kSvcqRequestHandleCode);

@@ -12,18 +12,18 @@ using namespace ov00;
 namespace {
 // Copies at most 255 characters of a caller's text into a 256-byte buffer and
 // terminates it.
-fen::Flow CopyTextToBuffer(fen::Frame& f, u32* r, u32 text, u32 buffer) {
+fen::Flow CopyTextToBuffer(fen::Frame& f, u32* r, u32 text, u32 buffer, u32 nthStrLength, u32 nthSysByteCopy) {
     FEN_CYCLES(6);
     r[4] = text;
     r[5] = buffer;
     r[0] = r[4];
-    FEN_CALL(StrLength);
+    FEN_CALL_NTH(StrLength, nthStrLength);
     if (r[0] > kSvcTextMaxChars) r[0] = kSvcTextMaxChars;
     r[6] = r[0];
     r[2] = r[6];
     r[0] = r[4];
     r[1] = r[5];
-    FEN_CALL(SysByteCopy);
+    FEN_CALL_NTH(SysByteCopy, nthSysByteCopy);
     fen::St8(r, r[5] + r[6], 0);
     return fen::Flow::Next;
 }
@@ -95,8 +95,8 @@ FEN_FUNC(SvcqStart) {
     r[0] = r[10] + kSvcWorkAreaLayerR;
     FEN_CALL(SvcrAreaInit);
 
-    FEN_DO(CopyTextToBuffer(f, r, r[7], fen::Ld32(r, r[10] + kSvcWorkAreaBufferA)));
-    FEN_DO(CopyTextToBuffer(f, r, fen::InArg(r, f, 0), fen::Ld32(r, r[10] + kSvcWorkAreaBufferB)));
+    FEN_DO(CopyTextToBuffer(f, r, r[7], fen::Ld32(r, r[10] + kSvcWorkAreaBufferA), 1, 1));
+    FEN_DO(CopyTextToBuffer(f, r, fen::InArg(r, f, 0), fen::Ld32(r, r[10] + kSvcWorkAreaBufferB), 2, 2));
     FEN_CYCLES(3);
     r[fen::SP] += 0x10;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);

@@ -29,22 +29,22 @@ u32 HandleSet(u32* r) {
 u32 HandleAt(u32* r, u32 set, u32 i) { return fen::Ld32(r, set + kSvcqHandleSetArray) + i * kSysgHandleBytes; }
 
 // Sets flag 0x10 of handle r0 when it is kind 3 with 0x4 and 0x8. r12 is kept.
-fen::Flow UpdateBIfCheckA(fen::Frame& f, u32* r, u32 handle) {
+fen::Flow UpdateBIfCheckA(fen::Frame& f, u32* r, u32 handle, u32 nthSysgHandleCheckA, u32 nthSysgHandleUpdateB) {
     r[0] = handle;
-    FEN_CALL(SysgHandleCheckA);
+    FEN_CALL_NTH(SysgHandleCheckA, nthSysgHandleCheckA);
     if (r[0] != 0) {
         r[0] = handle;
         r[1] = 1;
-        FEN_CALL(SysgHandleUpdateB);
+        FEN_CALL_NTH(SysgHandleUpdateB, nthSysgHandleUpdateB);
     }
     return fen::Flow::Next;
 }
 
 // Flag 0x8 of `handle` set or cleared.
-fen::Flow UpdateA(fen::Frame& f, u32* r, u32 handle, u32 on) {
+fen::Flow UpdateA(fen::Frame& f, u32* r, u32 handle, u32 on, u32 nth) {
     r[0] = handle;
     r[1] = on;
-    FEN_CALL(SysgHandleUpdateA);
+    FEN_CALL_NTH(SysgHandleUpdateA, nth);
     return fen::Flow::Next;
 }
 
@@ -112,8 +112,8 @@ FEN_FUNC(SvcqRequestAResult) {
                 FEN_CALL(SysgHandleClear);
                 r[0] = r[8];
                 FEN_CALL(SysgHandleForwardKind3);
-                FEN_DO(UpdateA(f, r, r[8], 1));
-                FEN_DO(UpdateBIfCheckA(f, r, r[8]));
+                FEN_DO(UpdateA(f, r, r[8], 1, 1));
+                FEN_DO(UpdateBIfCheckA(f, r, r[8], 1, 1));
                 r[0] = r[7];
                 FEN_CALL(SvcqHandleNotify);
                 Advance(r);
@@ -174,14 +174,14 @@ FEN_FUNC(SvcqRequestCResult) {
             if (static_cast<s32>(r[9]) < static_cast<s32>(fen::Ld32(r, r[5] + kListCount))) {
                 if (r[0] == 0) {
                     fen::St8(r, r[4] + kSvcqHandleSetChanged, 1);
-                    FEN_DO(UpdateA(f, r, r[7], 1));
-                    FEN_DO(UpdateBIfCheckA(f, r, r[7]));
+                    FEN_DO(UpdateA(f, r, r[7], 1, 1));
+                    FEN_DO(UpdateBIfCheckA(f, r, r[7], 1, 1));
                 }
             } else if (r[0] == 1) {
                 fen::St8(r, r[4] + kSvcqHandleSetChanged, 1);
-                FEN_DO(UpdateA(f, r, r[7], 0));
+                FEN_DO(UpdateA(f, r, r[7], 0, 2));
             }
-            FEN_DO(UpdateBIfCheckA(f, r, r[7]));
+            FEN_DO(UpdateBIfCheckA(f, r, r[7], 2, 2));
         }
     }
     FEN_CALL(SvcqHandleSetComplete);
@@ -249,8 +249,8 @@ FEN_FUNC(SvcqSessionEventA) {
         } else {
             continue;
         }
-        FEN_DO(UpdateA(f, r, r[8], 1));
-        FEN_DO(UpdateBIfCheckA(f, r, r[8]));
+        FEN_DO(UpdateA(f, r, r[8], 1, 1));
+        FEN_DO(UpdateBIfCheckA(f, r, r[8], 1, 1));
         r[9] = 1;
     }
     FEN_CYCLES(4);
@@ -314,7 +314,7 @@ FEN_FUNC(SvcqSessionEventB) {
         FEN_CALL(SysgHandleClear);
         r[0] = r[8];
         FEN_CALL(SysgHandleForwardKind3);
-        FEN_DO(UpdateBIfCheckA(f, r, r[8]));
+        FEN_DO(UpdateBIfCheckA(f, r, r[8], 1, 1));
         r[9] = 1;
     }
     FEN_CYCLES(4);
@@ -327,8 +327,8 @@ FEN_FUNC(SvcqSessionEventB) {
         if (r[10] == 0) {
             FEN_CYCLES(4);
             r[8] = HandleAt(r, r[4], r[7]);
-            FEN_DO(UpdateA(f, r, r[8], 1));
-            FEN_DO(UpdateBIfCheckA(f, r, r[8]));
+            FEN_DO(UpdateA(f, r, r[8], 1, 1));
+            FEN_DO(UpdateBIfCheckA(f, r, r[8], 2, 2));
             r[0] = r[7];
             FEN_CALL(SvcqHandleNotify);
         }

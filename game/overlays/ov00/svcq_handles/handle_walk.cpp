@@ -24,8 +24,8 @@ u32 HandleSet(u32* r) {
 }
 
 // r0 = SvcqHandleValueAt(r0).
-fen::Flow ValueAt(fen::Frame& f, u32* r) {
-    FEN_CALL(SvcqHandleValueAt);
+fen::Flow ValueAt(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_NTH(SvcqHandleValueAt, nth);
     return fen::Flow::Next;
 }
 
@@ -48,7 +48,7 @@ fen::Flow BindHandle(fen::Frame& f, u32* r) {
 
 // Phase 0: every entry of the session bound to the handle that holds its id,
 // or dismissed. r4 = H, r5 = array, r6 = count.
-fen::Flow BindEntries(fen::Frame& f, u32* r) {
+fen::Flow BindEntries(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(5);
     r[0] = fen::Ld32(r, r[4] + kSvcqHandleSetHolder);
     r[1] = r[fen::SP] + kWalkCount;
@@ -67,7 +67,7 @@ fen::Flow BindEntries(fen::Frame& f, u32* r) {
         for (r[10] = 0; static_cast<s32>(r[10]) < static_cast<s32>(r[6]); r[10]++) {
             FEN_CYCLES(4);
             r[0] = r[10];
-            FEN_DO(ValueAt(f, r));
+            FEN_DO(ValueAt(f, r, nth));
             if (r[0] == r[9]) break;
         }
         FEN_CYCLES(4);
@@ -96,7 +96,7 @@ fen::Flow BindEntries(fen::Frame& f, u32* r) {
 }
 
 // Phase 1 from the next-index byte on; stops at a search. r4 = H, r5 = array, r6 = count.
-fen::Flow ExamineHandles(fen::Frame& f, u32* r) {
+fen::Flow ExamineHandles(fen::Frame& f, u32* r, u32 nth) {
     for (;;) {
         FEN_CYCLES(5);
         r[7] = fen::Ld8(r, r[4] + kSvcqHandleSetNext);
@@ -107,7 +107,7 @@ fen::Flow ExamineHandles(fen::Frame& f, u32* r) {
         if (r[0] == 0) {
             FEN_CYCLES(3);
             r[0] = r[7];
-            FEN_DO(ValueAt(f, r));
+            FEN_DO(ValueAt(f, r, nth));
             r[9] = r[0];
             if (r[9] != 0) {
                 FEN_CYCLES(4);
@@ -177,8 +177,8 @@ FEN_FUNC(SvcqHandleWalk) {
     r[4] = fen::Ld32(r, fen::Ld32(r, kSvcqHandleSetGlobalsWalkPool) + kSvcqHandleSetGlobalsHandleSet);
     r[5] = r[0];
     r[6] = r[1];
-    if (r[2] == 0) FEN_DO(BindEntries(f, r));
-    FEN_DO(ExamineHandles(f, r));
+    if (r[2] == 0) FEN_DO(BindEntries(f, r, 1));
+    FEN_DO(ExamineHandles(f, r, 2));
     r[fen::SP] += kWalkFrame;
     FEN_POP_RETURN(kWalkRegs);
 }

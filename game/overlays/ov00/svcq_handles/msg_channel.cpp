@@ -22,11 +22,11 @@ constexpr u32 kQStateRequest = 2, kQStateHandles = 4, kQStatePeers = 5, kRequest
 u32 ChannelOr(u32* r, u32 channel, u32 pool) { return channel != 0 ? channel : fen::Ld32(r, fen::Ld32(r, pool)); }
 
 // Copies text r1 into the 64-byte field r0: at most 63 characters and a zero.
-fen::Flow CopyText(fen::Frame& f, u32* r, u32 field, u32 text) {
+fen::Flow CopyText(fen::Frame& f, u32* r, u32 field, u32 text, u32 nth) {
     r[0] = field;
     r[1] = text;
     r[2] = kTextChars;
-    FEN_CALL(StrCopyN);
+    FEN_CALL_NTH(StrCopyN, nth);
     fen::St8(r, field + kTextChars, 0);
     return fen::Flow::Next;
 }
@@ -121,8 +121,8 @@ FEN_FUNC(SvcqMsgChannelCreate) {
     }
     FEN_CALL(ULibMilliseconds);
     FEN_CALL(ClibRandSeed);
-    FEN_DO(CopyText(f, r, r[4] + kSvcqMsgChannelTextA, r[7]));
-    FEN_DO(CopyText(f, r, r[4] + kSvcqMsgChannelTextB, fen::InArg(r, f, 0)));
+    FEN_DO(CopyText(f, r, r[4] + kSvcqMsgChannelTextA, r[7], 1));
+    FEN_DO(CopyText(f, r, r[4] + kSvcqMsgChannelTextB, fen::InArg(r, f, 0), 2));
     FEN_CYCLES(24);
     fen::St32(r, r[4] + kSvcqMsgChannelPort, r[6]);
     fen::St32(r, r[4] + kSvcqMsgChannelSentAt, 0);

@@ -27,22 +27,22 @@ bool Idle(u32* r, u32 session) { return fen::Ld32(r, session + kDocSessionIdle) 
 bool Refusing(u32* r, u32 session) { return fen::Ld32(r, session + kDocSessionState) == kDocSessionRefusing; }
 
 // The session's status text from the word at `pool`; r0 = 2. r4 = the holder.
-fen::Flow Refuse(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow Refuse(fen::Frame& f, u32* r, u32 pool, u32 nth) {
     r[0] = r[4];
     r[1] = fen::Ld32(r, pool);
-    FEN_CALL(DocSetStatusText);
+    FEN_CALL_NTH(DocSetStatusText, nth);
     r[0] = kNoSession;
     return fen::Flow::Next;
 }
 
 // Copies the text at r1 (0: none) into the entry record's text at r0.
-fen::Flow CopyText(fen::Frame& f, u32* r) {
+fen::Flow CopyText(fen::Frame& f, u32* r, u32 nth) {
     if (r[1] == 0) {
         fen::St8(r, r[0], 0);
         return fen::Flow::Next;
     }
     r[2] = kSvcqSessionEntryRecordTextBytes;
-    FEN_CALL(DocCopyFixed);
+    FEN_CALL_NTH(DocCopyFixed, nth);
     return fen::Flow::Next;
 }
 
@@ -111,12 +111,12 @@ FEN_FUNC(SvcqSessionEntryCopy) {
     }
     FEN_CYCLES(4);
     if (r[6] == 0) {
-        FEN_DO(Refuse(f, r, kCopyNoRecordTextPool));
+        FEN_DO(Refuse(f, r, kCopyNoRecordTextPool, 1));
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     if (static_cast<s32>(r[5]) < 0 ||
         static_cast<s32>(r[5]) >= static_cast<s32>(fen::Ld32(r, r[7] + kDocSessionCount))) {
-        FEN_DO(Refuse(f, r, kCopyNoEntryTextPool));
+        FEN_DO(Refuse(f, r, kCopyNoEntryTextPool, 2));
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     r[0] = r[4];
@@ -124,7 +124,7 @@ FEN_FUNC(SvcqSessionEntryCopy) {
     FEN_CALL(DocFindEntryForRequest);
     r[5] = r[0];
     if (r[5] == 0) {
-        FEN_DO(Refuse(f, r, kCopyNoEntryTextPool));
+        FEN_DO(Refuse(f, r, kCopyNoEntryTextPool, 3));
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     FEN_CYCLES(6);
@@ -146,10 +146,10 @@ FEN_FUNC(SvcqSessionEntryCopy) {
     fen::St32(r, r[6] + kSvcqSessionEntryRecordStatus, fen::Ld32(r, r[7] + kDocDetailStatus));
     r[0] = r[6] + kSvcqSessionEntryRecordTextA;
     r[1] = fen::Ld32(r, r[7] + kDocDetailATextA);
-    FEN_DO(CopyText(f, r));
+    FEN_DO(CopyText(f, r, 1));
     r[0] = r[6] + kSvcqSessionEntryRecordTextB;
     r[1] = fen::Ld32(r, r[7] + kDocDetailATextB);
-    FEN_DO(CopyText(f, r));
+    FEN_DO(CopyText(f, r, 2));
     fen::St32(r, r[6] + kSvcqSessionEntryRecordWord, fen::Ld32(r, r[7] + kDocDetailAWord));
     fen::St32(r, r[6] + kSvcqSessionEntryRecordHalf, fen::Ld16(r, r[7] + kDocDetailAHalf));
     fen::St32(r, r[6] + kSvcqSessionEntryRecordWordC, fen::Ld32(r, r[7] + kDocDetailAWordC));
@@ -202,7 +202,7 @@ FEN_FUNC(SvcqSessionRequestA) {
     if (r[7] == 0) {
         r[0] = kNoSession;
     } else if (r[5] == 0) {
-        FEN_DO(Refuse(f, r, kRequestANoRoutineTextPool));
+        FEN_DO(Refuse(f, r, kRequestANoRoutineTextPool, 1));
     } else if (Idle(r, r[7])) {
         FEN_CYCLES(8);
         r[3] = fen::Ld32(r, kRequestAEmptyWordPool);
@@ -244,9 +244,9 @@ FEN_FUNC(SvcqSessionRequestC) {
     if (r[7] == 0) {
         r[0] = kNoSession;
     } else if (r[5] == 0) {
-        FEN_DO(Refuse(f, r, kRequestCNoRoutineTextPool));
+        FEN_DO(Refuse(f, r, kRequestCNoRoutineTextPool, 1));
     } else if (Refusing(r, r[7])) {
-        FEN_DO(Refuse(f, r, kRequestCRefusedTextPool));
+        FEN_DO(Refuse(f, r, kRequestCRefusedTextPool, 2));
     } else if (Idle(r, r[7])) {
         FEN_CYCLES(8);
         fen::St32(r, r[fen::SP] + 0, 0);
@@ -284,9 +284,9 @@ FEN_FUNC(SvcqSessionTextRequest) {
     } else if (Idle(r, r[6])) {
         r[0] = 0;
     } else if (Refusing(r, r[6])) {
-        FEN_DO(Refuse(f, r, kTextRefusedTextPool));
+        FEN_DO(Refuse(f, r, kTextRefusedTextPool, 1));
     } else if (r[7] == 0) {
-        FEN_DO(Refuse(f, r, kTextNoTextPool));
+        FEN_DO(Refuse(f, r, kTextNoTextPool, 2));
     } else {
         FEN_CYCLES(6);
         r[0] = r[fen::SP];
@@ -333,7 +333,7 @@ FEN_FUNC(SvcqSessionEntryRelease) {
     } else if (Idle(r, r[5])) {
         r[0] = 0;
     } else if (Refusing(r, r[5])) {
-        FEN_DO(Refuse(f, r, kReleaseRefusedTextPool));
+        FEN_DO(Refuse(f, r, kReleaseRefusedTextPool, 1));
     } else {
         r[0] = r[4];
         FEN_CALL(DocHandleRelease);
@@ -355,7 +355,7 @@ FEN_FUNC(SvcqSessionEntryUnref) {
     } else if (Idle(r, r[6])) {
         r[0] = 0;
     } else if (Refusing(r, r[6])) {
-        FEN_DO(Refuse(f, r, kUnrefRefusedTextPool));
+        FEN_DO(Refuse(f, r, kUnrefRefusedTextPool, 1));
     } else {
         FEN_DO(LookUp<1>(f, r));
         r[5] = r[0];

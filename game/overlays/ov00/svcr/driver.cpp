@@ -20,8 +20,8 @@ u32 State(u32* r) { return fen::Ld32(r, r[4] + kSvcContextSessionState); }
 u32 PerPeerLimit(u32* r) { return fen::Ld32(r, kSvcrDriverPeriodPool) * LastPeer(r) + kSvcrPeerLimitBaseMs; }
 
 // r0:r1 = the milliseconds since the stamp at `stamp`; now stays in r10:r11.
-fen::Flow Elapsed(fen::Frame& f, u32* r, u32 stamp) {
-    FEN_CALL(SysTickGet);
+fen::Flow Elapsed(fen::Frame& f, u32* r, u32 stamp, u32 nthSysTickGet, u32 nthHookDivU64) {
+    FEN_CALL_NTH(SysTickGet, nthSysTickGet);
     FEN_CYCLES(14);
     r[10] = r[0];
     r[11] = r[1];
@@ -31,26 +31,27 @@ fen::Flow Elapsed(fen::Frame& f, u32* r, u32 stamp) {
     r[1] = dhi << 6 | dlo >> 26;
     r[2] = fen::Ld32(r, kSvcrDriverDivisorPool);
     r[3] = 0;
-    FEN_CALL(HookDivU64);
+    FEN_CALL_NTH(HookDivU64, nthHookDivU64);
     return fen::Flow::Next;
 }
 // After Elapsed: more than `limit` ms (at least, with `atLeast`).
 bool Past(u32* r, u32 limit, bool atLeast = false) { return r[1] != 0 || (atLeast ? r[0] >= limit : r[0] > limit); }
 // The time-out on `stamp` with `limit`; `fired` tells.
-fen::Flow Timeout(fen::Frame& f, u32* r, u32 stamp, u32 limit, bool& fired, bool atLeast = false) {
-    FEN_DO(Elapsed(f, r, stamp));
+fen::Flow Timeout(fen::Frame& f, u32* r, u32 stamp, u32 limit, bool& fired, u32 nthSysTickGet, u32 nthHookDivU64,
+                  bool atLeast = false) {
+    FEN_DO(Elapsed(f, r, stamp, nthSysTickGet, nthHookDivU64));
     fired = Past(r, limit, atLeast);
     return fen::Flow::Next;
 }
 
 // r0 = SvcrSendResultCheck's verdict on the send result in r0.
-fen::Flow Checked(fen::Frame& f, u32* r) {
-    FEN_CALL(SvcrSendResultCheck);
+fen::Flow Checked(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_NTH(SvcrSendResultCheck, nth);
     return fen::Flow::Next;
 }
 
 // The last remembered message again as kind `kind`; `stop` when its check fails.
-fen::Flow Resend(fen::Frame& f, u32* r, u32 kind, bool& stop) {
+fen::Flow Resend(fen::Frame& f, u32* r, u32 kind, bool& stop, u32 nthSvcrPeerSend, u32 nthSvcrSendResultCheck) {
     FEN_CYCLES(12);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, r[4] + kSvcrLastSentArgs);
@@ -59,19 +60,21 @@ fen::Flow Resend(fen::Frame& f, u32* r, u32 kind, bool& stop) {
     r[1] = fen::Ld32(r, r[4] + kSvcrLastSentPeerId);
     r[2] = fen::Ld32(r, r[4] + kSvcrLastSentAddress);
     r[3] = fen::Ld16(r, r[4] + kSvcrLastSentPort);
-    FEN_CALL_NTH(SvcrPeerSend, 2);
+    FEN_CALL_NTH(SvcrPeerSend, nthSvcrPeerSend);
     r[fen::SP] += 8;
-    FEN_DO(Checked(f, r));
+    FEN_DO(Checked(f, r, nthSvcrSendResultCheck));
     stop = r[0] != 0;
     return fen::Flow::Next;
 }
 
 // State 1: kind 64 to peer 0 up to five times, then the connection check.
-fen::Flow State1(fen::Frame& f, u32* r, bool& stop) {
+fen::Flow State1(fen::Frame& f, u32* r, bool& stop, u32 nthSysTickGet, u32 nthHookDivU64,
+                 u32 nthSvcrSendResultCheck) {
     FEN_CALL(SvcqStateGet);
     if (r[0] != kSvcqQState5) return fen::Flow::Next;
     bool fired;
-    FEN_DO(Timeout(f, r, r[4] + kSvcContextState1Tick, fen::Ld32(r, kSvcrDriverState1LimitPool), fired));
+    FEN_DO(Timeout(f, r, r[4] + kSvcContextState1Tick, fen::Ld32(r, kSvcrDriverState1LimitPool), fired, nthSysTickGet,
+                   nthHookDivU64));
     if (!fired) return fen::Flow::Next;
     FEN_CYCLES(6);
     if (fen::Ld8(r, r[4] + kSvcContextRetries1) < kSvcrState1Sends) {
@@ -84,7 +87,7 @@ fen::Flow State1(fen::Frame& f, u32* r, bool& stop) {
         r[3] = fen::Ld16(r, r[4] + kSvcContextPeerPort);
         FEN_CALL_NTH(SvcrPeerSend, 1);
         r[fen::SP] += 8;
-        FEN_DO(Checked(f, r));
+        FEN_DO(Checked(f, r, nthSvcrSendResultCheck));
         if (r[0] != 0) {
             stop = true;
             return fen::Flow::Next;
@@ -105,7 +108,7 @@ fen::Flow State1(fen::Frame& f, u32* r, bool& stop) {
 }
 
 // States 2, 3 and 5: the report to the join target once its time-out passes.
-fen::Flow ReportTimeout(fen::Frame& f, u32* r, bool& stop) {
+fen::Flow ReportTimeout(fen::Frame& f, u32* r, bool& stop, u32 nthSysTickGet, u32 nthHookDivU64) {
     const u32 armed = fen::Ld32(r, r[4] + kSvcContextReportTimeout);
     if (static_cast<s32>(armed) <= 0) return fen::Flow::Next;
     FEN_CYCLES(8);
@@ -115,7 +118,7 @@ fen::Flow ReportTimeout(fen::Frame& f, u32* r, bool& stop) {
     else
         limit = armed == 1 ? kSvcrReportFirstLimitMs : fen::Ld32(r, kSvcrDriverPeriodPool);
     bool fired;
-    FEN_DO(Timeout(f, r, r[4] + kSvcContextReportTick, limit, fired));
+    FEN_DO(Timeout(f, r, r[4] + kSvcContextReportTick, limit, fired, nthSysTickGet, nthHookDivU64));
     if (!fired) return fen::Flow::Next;
     r[0] = fen::Ld32(r, r[4] + kSvcContextJoinTarget);
     FEN_CALL(SvcrPeerReport);
@@ -129,11 +132,12 @@ fen::Flow ReportTimeout(fen::Frame& f, u32* r, bool& stop) {
 }
 
 // State 4: the two handshake timers.
-fen::Flow State4(fen::Frame& f, u32* r, bool& stop) {
+fen::Flow State4(fen::Frame& f, u32* r, bool& stop, u32 nthSysTickGet, u32 nthHookDivU64,
+                 u32 nthSvcrSendResultCheck) {
     const u32 limitA = fen::Ld32(r, r[4] + kSvcContextTimerALimit);
     if (limitA != 0) {
         bool fired;
-        FEN_DO(Timeout(f, r, r[4] + kSvcContextTimerATick, limitA, fired));
+        FEN_DO(Timeout(f, r, r[4] + kSvcContextTimerATick, limitA, fired, nthSysTickGet, nthHookDivU64));
         if (fired) {
             FEN_CYCLES(6);
             fen::St32(r, r[4] + kSvcContextTimerALimit, 0);
@@ -150,7 +154,7 @@ fen::Flow State4(fen::Frame& f, u32* r, bool& stop) {
                 r[0] = Peer0Id(r);
                 r[1] = 0;
                 FEN_CALL_NTH(SvcrHandshakeStart, 1);
-                FEN_DO(Checked(f, r));
+                FEN_DO(Checked(f, r, nthSvcrSendResultCheck));
                 if (r[0] != 0) {
                     stop = true;
                     return fen::Flow::Next;
@@ -167,21 +171,24 @@ fen::Flow State4(fen::Frame& f, u32* r, bool& stop) {
     }
     if (fen::Ld32(r, r[4] + kSvcContextTimerB) == 0) return fen::Flow::Next;
     bool fired;
-    FEN_DO(Timeout(f, r, r[4] + kSvcContextTimerBTick, PerPeerLimit(r), fired, true));
+    FEN_DO(Timeout(f, r, r[4] + kSvcContextTimerBTick, PerPeerLimit(r), fired, nthSysTickGet + 1, nthHookDivU64 + 1,
+                   true));
     if (!fired) return fen::Flow::Next;
     r[0] = Peer0Id(r);
     r[1] = 0;
     FEN_CALL_NTH(SvcrHandshakeStart, 2);
-    FEN_DO(Checked(f, r));
+    FEN_DO(Checked(f, r, nthSvcrSendResultCheck + 1));
     stop = r[0] != 0;
     return fen::Flow::Next;
 }
 
 // State 7: the state's own time-out, else the kind-6 re-sends.
-fen::Flow State7(fen::Frame& f, u32* r, bool& stop) {
+fen::Flow State7(fen::Frame& f, u32* r, bool& stop, u32 nthSysTickGet, u32 nthHookDivU64, u32 nthSvcrPeerSend,
+                 u32 nthSvcrSendResultCheck) {
     bool fired;
     if ((fen::Ld32(r, r[4] + kSvcContextState7Tick) | fen::Ld32(r, r[4] + kSvcContextState7Tick + 4)) != 0) {
-        FEN_DO(Timeout(f, r, r[4] + kSvcContextState7Tick, fen::Ld32(r, kSvcrDriverState7LimitPool), fired));
+        FEN_DO(Timeout(f, r, r[4] + kSvcContextState7Tick, fen::Ld32(r, kSvcrDriverState7LimitPool), fired,
+                       nthSysTickGet, nthHookDivU64));
         if (!fired) return fen::Flow::Next;
         fen::St32(r, r[4] + kSvcContextState7Tick, 0);
         fen::St32(r, r[4] + kSvcContextState7Tick + 4, 0);
@@ -191,11 +198,12 @@ fen::Flow State7(fen::Frame& f, u32* r, bool& stop) {
         return fen::Flow::Next;
     }
     if (fen::Ld8(r, r[4] + kSvcrLastSentKind) != kSvcrKind6) return fen::Flow::Next;
-    FEN_DO(Timeout(f, r, r[4] + kSvcrLastSentTick, fen::Ld32(r, kSvcrDriverResendLimitPool), fired));
+    FEN_DO(Timeout(f, r, r[4] + kSvcrLastSentTick, fen::Ld32(r, kSvcrDriverResendLimitPool), fired, nthSysTickGet + 1,
+                   nthHookDivU64 + 1));
     if (!fired) return fen::Flow::Next;
     const u32 resends = (fen::Ld8(r, r[4] + kSvcrLastSentResends) + 1) & 0xFF;
     fen::St8(r, r[4] + kSvcrLastSentResends, resends);
-    if (resends < kSvcrKind6Sends) return Resend(f, r, kSvcrKind6, stop);
+    if (resends < kSvcrKind6Sends) return Resend(f, r, kSvcrKind6, stop, nthSvcrPeerSend, nthSvcrSendResultCheck);
     FEN_CALL_NTH(SvcrContextPairReset, 1);
     r[0] = Peer0Id(r);
     FEN_CALL_NTH(SvcrPeerConnectCheck, 3);
@@ -204,12 +212,12 @@ fen::Flow State7(fen::Frame& f, u32* r, bool& stop) {
 }
 
 // State 11: a kind-2 message unanswered too long ends the join.
-fen::Flow State11(fen::Frame& f, u32* r, bool& stop) {
+fen::Flow State11(fen::Frame& f, u32* r, bool& stop, u32 nthSysTickGet, u32 nthHookDivU64) {
     if (fen::Ld8(r, r[4] + kSvcrLastSentKind) != kSvcrKind2) return fen::Flow::Next;
     const u32 limit =
         fen::Ld32(r, Role(r) == kSvcRole0 ? kSvcrDriverResendLimitPool : kSvcrDriverResendLimitOtherPool);
     bool fired;
-    FEN_DO(Timeout(f, r, r[4] + kSvcrLastSentTick, limit, fired));
+    FEN_DO(Timeout(f, r, r[4] + kSvcrLastSentTick, limit, fired, nthSysTickGet, nthHookDivU64));
     if (!fired) return fen::Flow::Next;
     FEN_CALL_NTH(SvcrContextPairReset, 2);
     r[0] = fen::Ld32(r, r[4] + kSvcContextPeerId + 4 * (LastPeer(r) + 1));
@@ -219,14 +227,16 @@ fen::Flow State11(fen::Frame& f, u32* r, bool& stop) {
 }
 
 // State 13: a kind-8 message unanswered is abandoned unless its count wraps.
-fen::Flow State13(fen::Frame& f, u32* r, bool& stop) {
+fen::Flow State13(fen::Frame& f, u32* r, bool& stop, u32 nthSysTickGet, u32 nthHookDivU64, u32 nthSvcrPeerSend,
+                  u32 nthSvcrSendResultCheck) {
     if (fen::Ld8(r, r[4] + kSvcrLastSentKind) != kSvcrKind8) return fen::Flow::Next;
     bool fired;
-    FEN_DO(Timeout(f, r, r[4] + kSvcrLastSentTick, fen::Ld32(r, kSvcrDriverState1LimitPool), fired));
+    FEN_DO(Timeout(f, r, r[4] + kSvcrLastSentTick, fen::Ld32(r, kSvcrDriverState1LimitPool), fired, nthSysTickGet,
+                   nthHookDivU64));
     if (!fired) return fen::Flow::Next;
     const u32 resends = (fen::Ld8(r, r[4] + kSvcrLastSentResends) + 1) & 0xFF;
     fen::St8(r, r[4] + kSvcrLastSentResends, resends);
-    if (resends == 0) return Resend(f, r, kSvcrKind8, stop);
+    if (resends == 0) return Resend(f, r, kSvcrKind8, stop, nthSvcrPeerSend, nthSvcrSendResultCheck);
     FEN_CALL_NTH(SvcrContextPairReset, 3);
     if (Role(r) == kSvcRole2) {
         r[0] = fen::Ld32(r, r[4] + kSvcContextPeerId + 4 * LastPeer(r));
@@ -273,13 +283,14 @@ fen::Flow LinkStep(fen::Frame& f, u32* r) {
 }
 
 // The per-call tail of the full step; `stop` when a phase ends the call.
-fen::Flow Tail(fen::Frame& f, u32* r, bool& stop) {
+fen::Flow Tail(fen::Frame& f, u32* r, bool& stop, u32 nthSysTickGet, u32 nthHookDivU64) {
     FEN_CYCLES(6);
     u32 state = State(r);
     if ((state == kSvcSessionState11 || state == kSvcSessionState6) &&
         (fen::Ld32(r, r[4] + kSvcContextCycleTick) | fen::Ld32(r, r[4] + kSvcContextCycleTick + 4)) != 0) {
         bool fired;
-        FEN_DO(Timeout(f, r, r[4] + kSvcContextCycleTick, fen::Ld32(r, kSvcrDriverCycleLimitPool), fired));
+        FEN_DO(Timeout(f, r, r[4] + kSvcContextCycleTick, fen::Ld32(r, kSvcrDriverCycleLimitPool), fired,
+                       nthSysTickGet, nthHookDivU64));
         if (fired) {
             r[0] = 1;
             r[1] = 0;
@@ -312,7 +323,8 @@ fen::Flow Tail(fen::Frame& f, u32* r, bool& stop) {
     FEN_CYCLES(8);
     if (State(r) == kSvcSessionState18) {
         bool fired;
-        FEN_DO(Timeout(f, r, r[4] + kSvcContextStartTick, fen::Ld32(r, kSvcrDriverPeriodPool), fired));
+        FEN_DO(Timeout(f, r, r[4] + kSvcContextStartTick, fen::Ld32(r, kSvcrDriverPeriodPool), fired,
+                       nthSysTickGet + 2, nthHookDivU64 + 1));
         if (fired) {
             FEN_CALL(SvcrSessionStart);
             if (r[0] != 0) {
@@ -377,16 +389,16 @@ FEN_FUNC(SvcrDriver) {
     bool stop = false;
     switch (State(r)) {
     case 0: FEN_POP_RETURN(kSaved);
-    case kSvcSessionState1: FEN_DO(State1(f, r, stop)); break;
+    case kSvcSessionState1: FEN_DO(State1(f, r, stop, 1, 1, 1)); break;
     case kSvcSessionState2:
     case kSvcSessionState3:
-    case kSvcSessionState5: FEN_DO(ReportTimeout(f, r, stop)); break;
-    case kSvcSessionState4: FEN_DO(State4(f, r, stop)); break;
-    case kSvcSessionState7: FEN_DO(State7(f, r, stop)); break;
-    case kSvcSessionState11: FEN_DO(State11(f, r, stop)); break;
-    case kSvcSessionState13: FEN_DO(State13(f, r, stop)); break;
+    case kSvcSessionState5: FEN_DO(ReportTimeout(f, r, stop, 3, 2)); break;
+    case kSvcSessionState4: FEN_DO(State4(f, r, stop, 4, 3, 2)); break;
+    case kSvcSessionState7: FEN_DO(State7(f, r, stop, 6, 5, 2, 4)); break;
+    case kSvcSessionState11: FEN_DO(State11(f, r, stop, 8, 7)); break;
+    case kSvcSessionState13: FEN_DO(State13(f, r, stop, 9, 8, 3, 5)); break;
     default: break;
     }
-    if (!stop) FEN_DO(Tail(f, r, stop));
+    if (!stop) FEN_DO(Tail(f, r, stop, 10, 9));
     FEN_POP_RETURN(kSaved);
 }

@@ -12,24 +12,24 @@ namespace {
 
 // r0 = the block the allocate routine held in *allocWord gave for (r0 bytes,
 // 4-byte alignment).
-fen::Flow Allocate(fen::Frame& f, u32* r, u32 allocWord) {
+fen::Flow Allocate(fen::Frame& f, u32* r, u32 allocWord, u32 nth) {
     r[1] = 4;
     r[12] = fen::Ld32(r, allocWord);
-    FEN_CALL_ADDRESS(r[12]);
+    FEN_CALL_ADDRESS_NTH(r[12], nth);
     return fen::Flow::Next;
 }
 
 // Releases the block r0 through the release routine held in *releaseWord.
-fen::Flow Release(fen::Frame& f, u32* r, u32 releaseWord) {
+fen::Flow Release(fen::Frame& f, u32* r, u32 releaseWord, u32 nth) {
     r[12] = fen::Ld32(r, releaseWord);
-    FEN_CALL_ADDRESS_NTH(r[12], 2);
+    FEN_CALL_ADDRESS_NTH(r[12], nth);
     return fen::Flow::Next;
 }
 
 // Writes the base64 form of r2 bytes at r1 into r0 and ends it with a zero.
-fen::Flow EncodeTerminated(fen::Frame& f, u32* r) {
+fen::Flow EncodeTerminated(fen::Frame& f, u32* r, u32 nth) {
     r[6] = r[0];
-    FEN_CALL(HttpBase64Encode);
+    FEN_CALL_NTH(HttpBase64Encode, nth);
     fen::St8(r, r[6] + r[0], 0);
     return fen::Flow::Next;
 }
@@ -196,7 +196,7 @@ namespace {
 
 // r0 = a base64 copy of the decimal text of r0, in a block of its own (0 when
 // the block could not be had); the 12-byte text is the frame's at SP +20.
-fen::Flow DecimalBase64(fen::Frame& f, u32* r, int nth) {
+fen::Flow DecimalBase64(fen::Frame& f, u32* r, int nth, u32 nthRegister, u32 nthHttpBase64Encode) {
     r[1] = r[0];
     r[0] = r[fen::SP] + 20;
     if (nth == 1)
@@ -209,29 +209,29 @@ fen::Flow DecimalBase64(fen::Frame& f, u32* r, int nth) {
     else
         FEN_CALL_NTH(HttpBase64Length, 2);
     r[0] += 1;
-    FEN_DO(Allocate(f, r, fen::Ld32(r, kHttpQueryBAllocPool)));
+    FEN_DO(Allocate(f, r, fen::Ld32(r, kHttpQueryBAllocPool), nthRegister));
     if (r[0] == 0) return fen::Flow::Next;
     r[1] = r[fen::SP] + 20;
     r[2] = r[7];
-    FEN_DO(EncodeTerminated(f, r));
+    FEN_DO(EncodeTerminated(f, r, nthHttpBase64Encode));
     r[0] = r[6];
     return fen::Flow::Next;
 }
 
 // Releases the blocks of HttpQueryB that are set (r9 count text, r8 value
 // text, r10 reply buffer), newest first.
-fen::Flow ReleaseQueryB(fen::Frame& f, u32* r) {
+fen::Flow ReleaseQueryB(fen::Frame& f, u32* r, u32 nth) {
     const u32 releaseWord = fen::Ld32(r, kHttpQueryBAllocPool) + kHglobFreeHook - kHglobAllocHook;
     if (r[9] != 0) {
         r[0] = r[9];
-        FEN_DO(Release(f, r, releaseWord));
+        FEN_DO(Release(f, r, releaseWord, nth));
     }
     if (r[8] != 0) {
         r[0] = r[8];
-        FEN_DO(Release(f, r, releaseWord));
+        FEN_DO(Release(f, r, releaseWord, nth + 1));
     }
     r[0] = r[10];
-    return Release(f, r, releaseWord);
+    return Release(f, r, releaseWord, nth + 2);
 }
 
 } // namespace
@@ -252,23 +252,23 @@ FEN_FUNC(HttpQueryB) {
     if (fen::LT(r)) r[6] = kHttpQueryBSmallReply;
     fen::St32(r, r[fen::SP] + 32, r[6]);
     r[0] = r[6];
-    FEN_DO(Allocate(f, r, fen::Ld32(r, kHttpQueryBAllocPool)));
+    FEN_DO(Allocate(f, r, fen::Ld32(r, kHttpQueryBAllocPool), 1));
     r[10] = r[0];
     if (r[10] != 0) {
         FEN_CYCLES(6);
         r[0] = r[5];
-        FEN_DO(DecimalBase64(f, r, 1));
+        FEN_DO(DecimalBase64(f, r, 1, 2, 1));
         r[8] = r[0];
     }
     if (r[10] != 0 && r[8] != 0) {
         FEN_CYCLES(6);
         r[0] = r[11];
-        FEN_DO(DecimalBase64(f, r, 2));
+        FEN_DO(DecimalBase64(f, r, 2, 3, 2));
         r[9] = r[0];
     }
     if (r[10] == 0 || r[8] == 0 || r[9] == 0) {
         FEN_CYCLES(8);
-        if (r[10] != 0) FEN_DO(ReleaseQueryB(f, r));
+        if (r[10] != 0) FEN_DO(ReleaseQueryB(f, r, 4));
         r[0] = fen::Ld32(r, kHttpQueryBErrorPool);
         fen::St32(r, r[0], kHttpSessionNoMemory);
         r[0] = 0;
@@ -286,7 +286,7 @@ FEN_FUNC(HttpQueryB) {
     FEN_CALL(HttpRequestCreate);
     if (r[0] == 0) {
         FEN_CYCLES(4);
-        FEN_DO(ReleaseQueryB(f, r));
+        FEN_DO(ReleaseQueryB(f, r, 7));
         r[0] = 0;
         r[fen::SP] += 36;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
@@ -304,7 +304,7 @@ FEN_FUNC(HttpQueryB) {
     }
     if (r[0] == 0) {
         FEN_CYCLES(10);
-        FEN_DO(ReleaseQueryB(f, r));
+        FEN_DO(ReleaseQueryB(f, r, 10));
         r[0] = fen::Ld32(r, r[fen::SP] + 8);
         r[1] = fen::Ld32(r, r[fen::SP] + 12);
         FEN_CALL(HttpRequestRelease);
@@ -327,7 +327,7 @@ FEN_FUNC(HttpQueryB) {
     FEN_CALL(HttpRequestSubmit);
     if (r[0] == 0) {
         FEN_CYCLES(4);
-        FEN_DO(ReleaseQueryB(f, r));
+        FEN_DO(ReleaseQueryB(f, r, 13));
         r[0] = 0;
     } else {
         r[0] = 1;
@@ -376,7 +376,7 @@ FEN_FUNC(HttpQueryC) {
         FEN_CALL(HttpBase64Length);
     }
     r[0] += 1;
-    FEN_DO(Allocate(f, r, fen::Ld32(r, kHttpQueryCAllocPool)));
+    FEN_DO(Allocate(f, r, fen::Ld32(r, kHttpQueryCAllocPool), 1));
     r[10] = r[0];
     if (r[10] == 0) {
         FEN_CYCLES(4);
@@ -398,7 +398,7 @@ FEN_FUNC(HttpQueryC) {
     if (r[0] == 0) {
         FEN_CYCLES(4);
         r[0] = r[10];
-        FEN_DO(Release(f, r, fen::Ld32(r, kHttpQueryCReleasePool)));
+        FEN_DO(Release(f, r, fen::Ld32(r, kHttpQueryCReleasePool), 2));
         r[0] = 0;
         r[fen::SP] += 16;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
@@ -408,7 +408,7 @@ FEN_FUNC(HttpQueryC) {
         r[0] = r[10];
         r[1] = r[4];
         r[2] = r[7];
-        FEN_DO(EncodeTerminated(f, r));
+        FEN_DO(EncodeTerminated(f, r, 1));
         r[0] = fen::Ld32(r, r[fen::SP] + 12);
         r[1] = fen::Ld32(r, kHttpQueryCNamePool);
         r[2] = r[10];
@@ -419,7 +419,7 @@ FEN_FUNC(HttpQueryC) {
             r[1] = fen::Ld32(r, r[fen::SP] + 12);
             FEN_CALL(HttpRequestRelease);
             r[0] = r[10];
-            FEN_DO(Release(f, r, fen::Ld32(r, kHttpQueryCReleasePool)));
+            FEN_DO(Release(f, r, fen::Ld32(r, kHttpQueryCReleasePool), 3));
             r[0] = fen::Ld32(r, kHttpQueryCErrorPool);
             fen::St32(r, r[0], kHttpSessionNoMemory);
             r[0] = 0;
@@ -438,7 +438,7 @@ FEN_FUNC(HttpQueryC) {
     if (r[0] == 0) {
         FEN_CYCLES(4);
         r[0] = r[10];
-        FEN_DO(Release(f, r, fen::Ld32(r, kHttpQueryCReleasePool)));
+        FEN_DO(Release(f, r, fen::Ld32(r, kHttpQueryCReleasePool), 4));
         r[0] = 0;
     } else {
         r[0] = 1;

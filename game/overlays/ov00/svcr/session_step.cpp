@@ -32,39 +32,39 @@ void Stamp(u32* r, u32 at) {
     fen::St32(r, r[10] + at + 4, r[1]);
 }
 
-fen::Flow SetState(fen::Frame& f, u32* r, u32 state) {
+fen::Flow SetState(fen::Frame& f, u32* r, u32 state, u32 nth) {
     r[0] = state;
-    FEN_CALL(SvcContextSetWord416);
+    FEN_CALL_NTH(SvcContextSetWord416, nth);
     return fen::Flow::Next;
 }
 
 // Answer `kind` to the sender with `count` words at `words`; r0 = the send's result.
-fen::Flow Answer(fen::Frame& f, u32* r, u32 kind, u32 words, u32 count) {
+fen::Flow Answer(fen::Frame& f, u32* r, u32 kind, u32 words, u32 count, u32 nth) {
     fen::OutArg(r, 0, words);
     fen::OutArg(r, 1, count);
     r[0] = kind;
     r[1] = r[5];
     r[2] = r[6];
     r[3] = r[7];
-    FEN_CALL(SvcrPeerSend);
+    FEN_CALL_NTH(SvcrPeerSend, nth);
     return fen::Flow::Next;
 }
 
 // The result check of the send or step in r0: `failed` when it reports one.
-fen::Flow Check(fen::Frame& f, u32* r, bool& failed) {
-    FEN_CALL(SvcrSendResultCheck);
+fen::Flow Check(fen::Frame& f, u32* r, bool& failed, u32 nth) {
+    FEN_CALL_NTH(SvcrSendResultCheck, nth);
     failed = r[0] != 0;
     return fen::Flow::Next;
 }
 
 // The event callback for `peer`, when one is set.
-fen::Flow Event(fen::Frame& f, u32* r, u32 peer) {
+fen::Flow Event(fen::Frame& f, u32* r, u32 peer, u32 nthSvcqHandleIndexOf, u32 nthRegister) {
     if (fen::Ld32(r, r[10] + kSvcContextEvent) == 0) return fen::Flow::Next;
     r[0] = peer;
-    FEN_CALL(SvcqHandleIndexOf);
+    FEN_CALL_NTH(SvcqHandleIndexOf, nthSvcqHandleIndexOf);
     r[1] = fen::Ld32(r, r[10] + kSvcContextEventArg);
     r[12] = fen::Ld32(r, r[10] + kSvcContextEvent);
-    FEN_CALL_ADDRESS(r[12]);
+    FEN_CALL_ADDRESS_NTH(r[12], nthRegister);
     return fen::Flow::Next;
 }
 
@@ -82,7 +82,8 @@ fen::Flow Elapsed(fen::Frame& f, u32* r, u32 stamp, u32 ratePool) {
 }
 
 // Kinds 1 and 11: a join request, decided, admitted or refused and answered.
-fen::Flow JoinRequest(fen::Frame& f, u32* r, u32& result) {
+fen::Flow JoinRequest(fen::Frame& f, u32* r, u32& result, u32 nthSvcrSendResultCheck, u32 nthSvcqHandleIndexOf,
+                      u32 nthRegister, u32 nthSvcContextSetWord416, u32 nthSvcrPeerSend) {
     FEN_CYCLES(10);
     if (Role(r) != kSvcRole0) {
         r[6] = Arg(r, 1);
@@ -105,12 +106,12 @@ fen::Flow JoinRequest(fen::Frame& f, u32* r, u32& result) {
         r[2] = r[7];
         FEN_CALL(SvcrMemberAdmit);
         bool failed;
-        FEN_DO(Check(f, r, failed));
+        FEN_DO(Check(f, r, failed, nthSvcrSendResultCheck));
         if (failed) {
             result = 0;
             return fen::Flow::Next;
         }
-        if (Role(r) == kSvcRole2) FEN_DO(Event(f, r, r[5]));
+        if (Role(r) == kSvcRole2) FEN_DO(Event(f, r, r[5], nthSvcqHandleIndexOf, nthRegister));
         const u32 n = fen::Ld8(r, r[10] + kSvcContextMemberCount);
         fen::St32(r, answer, n);
         for (u32 i = 1; i <= n; i++) {
@@ -120,7 +121,7 @@ fen::Flow JoinRequest(fen::Frame& f, u32* r, u32& result) {
         fen::St32(r, answer + 4 * (n + 1), fen::Ld32(r, r[10] + kSvcContextOwnAddress));
         fen::St32(r, answer + 4 * (n + 2), fen::Ld16(r, r[10] + kSvcContextOwnPort));
         words = n + 3;
-        FEN_DO(SetState(f, r, kSvcSessionState11));
+        FEN_DO(SetState(f, r, kSvcSessionState11, nthSvcContextSetWord416));
     } else if (r[11] == kSvcrJoinRefused) {
         const u32 limit = fen::Ld8(r, r[10] + kSvcContextMemberLimit);
         if (limit != 0 && fen::Ld8(r, r[10] + kSvcContextMemberCount) == limit && Role(r) == kSvcRole2) {
@@ -129,15 +130,15 @@ fen::Flow JoinRequest(fen::Frame& f, u32* r, u32& result) {
         }
     }
     if (r[11] == kSvcrJoinNoAnswer) return fen::Flow::Next;
-    FEN_DO(Answer(f, r, r[11], answer, words));
+    FEN_DO(Answer(f, r, r[11], answer, words, nthSvcrPeerSend));
     bool failed;
-    FEN_DO(Check(f, r, failed));
+    FEN_DO(Check(f, r, failed, nthSvcrSendResultCheck + 1));
     result = failed ? 0 : 1;
     return fen::Flow::Next;
 }
 
 // Kind 2: the host took this station.
-fen::Flow JoinAccepted(fen::Frame& f, u32* r, u32& result) {
+fen::Flow JoinAccepted(fen::Frame& f, u32* r, u32& result, u32 nthSvcrSendResultCheck, u32 nthSvcContextSetWord416) {
     if (!FromJoinTarget(r)) return fen::Flow::Next;
     FEN_CYCLES(16);
     fen::St32(r, r[10] + kSvcContextNewHost, 0);
@@ -157,7 +158,7 @@ fen::Flow JoinAccepted(fen::Frame& f, u32* r, u32& result) {
             r[0] = r[5];
             FEN_CALL(SvcrLinkCloseSend);
             bool failed;
-            FEN_DO(Check(f, r, failed));
+            FEN_DO(Check(f, r, failed, nthSvcrSendResultCheck));
             if (failed) {
                 result = 0;
                 return fen::Flow::Next;
@@ -166,7 +167,7 @@ fen::Flow JoinAccepted(fen::Frame& f, u32* r, u32& result) {
             r[1] = 0;
             r[2] = r[5];
             FEN_CALL(SvcrSessionRequestStep);
-            FEN_DO(Check(f, r, failed));
+            FEN_DO(Check(f, r, failed, nthSvcrSendResultCheck + 1));
             result = failed ? 0 : 1;
             return fen::Flow::Next;
         }
@@ -177,7 +178,7 @@ fen::Flow JoinAccepted(fen::Frame& f, u32* r, u32& result) {
         }
     }
     if (Role(r) != kSvcRole0) {
-        FEN_DO(SetState(f, r, kSvcSessionState5));
+        FEN_DO(SetState(f, r, kSvcSessionState5, nthSvcContextSetWord416));
         r[0] = r[5];
         FEN_CALL(SvcrPeerReport);
         FEN_CALL(SvcrStepResultReport);
@@ -190,13 +191,13 @@ fen::Flow JoinAccepted(fen::Frame& f, u32* r, u32& result) {
         FEN_CALL_NTH(SvcrMemberListStore, 2);
         FEN_CALL(SvcrMembersMigrate);
         bool failed;
-        FEN_DO(Check(f, r, failed));
+        FEN_DO(Check(f, r, failed, nthSvcrSendResultCheck + 2));
         if (failed) {
             result = 0;
             return fen::Flow::Next;
         }
     }
-    FEN_DO(SetState(f, r, kSvcSessionState6));
+    FEN_DO(SetState(f, r, kSvcSessionState6, nthSvcContextSetWord416 + 1));
     r[0] = fen::Ld32(r, r[10] + kSvcContextLinkRecord);
     r[1] = 0;
     FEN_CALL(SvcrLinkEntryAt_at_02315D80);
@@ -210,7 +211,7 @@ fen::Flow JoinAccepted(fen::Frame& f, u32* r, u32& result) {
 }
 
 // Kind 4: the host cannot take this station yet; wait or give up on it.
-fen::Flow NotReady(fen::Frame& f, u32* r) {
+fen::Flow NotReady(fen::Frame& f, u32* r, u32 nth) {
     if (!FromJoinTarget(r)) return fen::Flow::Next;
     FEN_CYCLES(10);
     FEN_CALL_NTH(SysTickGet, 1);
@@ -231,7 +232,7 @@ fen::Flow NotReady(fen::Frame& f, u32* r) {
         r[2] = 0;
         FEN_CALL(SvcrSessionRequestStep);
     } else if (Role(r) == kSvcRole0) {
-        FEN_DO(SetState(f, r, kSvcSessionState3));
+        FEN_DO(SetState(f, r, kSvcSessionState3, nth));
         fen::St32(r, r[10] + kSvcContextReportTimeout, 1);
         FEN_CALL_NTH(SysTickGet, 3);
         Stamp(r, kSvcContextReportTick);
@@ -240,14 +241,14 @@ fen::Flow NotReady(fen::Frame& f, u32* r) {
 }
 
 // The peer manager object released.
-fen::Flow ReleasePeerManager(fen::Frame& f, u32* r) {
+fen::Flow ReleasePeerManager(fen::Frame& f, u32* r, u32 nth) {
     r[0] = fen::Ld32(r, fen::Ld32(r, r[10] + kSvcContextWorkArea) + kSvcWorkAreaPeerManager);
-    FEN_CALL(SvcrItemRelease);
+    FEN_CALL_NTH(SvcrItemRelease, nth);
     return fen::Flow::Next;
 }
 
 // Kind 10: the former host names the new one.
-fen::Flow HostChange(fen::Frame& f, u32* r, u32& result) {
+fen::Flow HostChange(fen::Frame& f, u32* r, u32& result, u32 nth) {
     if (State(r) != kSvcSessionState1 && State(r) != kSvcSessionState18) return fen::Flow::Next;
     FEN_CYCLES(8);
     bool known = true;
@@ -263,16 +264,16 @@ fen::Flow HostChange(fen::Frame& f, u32* r, u32& result) {
     } else {
         fen::St32(r, r[10] + kSvcContextNewHost, 0);
     }
-    if (LastPeer(r) != 0) return ReleasePeerManager(f, r);
+    if (LastPeer(r) != 0) return ReleasePeerManager(f, r, nth);
     FEN_CALL(SvcrSessionStart);
     result = r[0] != 0 ? 0 : 1;
     return fen::Flow::Next;
 }
 
 // Kind 6: a joining peer's direct address; the cycle towards it starts.
-fen::Flow AddressNotice(fen::Frame& f, u32* r) {
+fen::Flow AddressNotice(fen::Frame& f, u32* r, u32 nth) {
     if (State(r) == kSvcSessionState1) {
-        FEN_DO(SetState(f, r, kSvcSessionState6));
+        FEN_DO(SetState(f, r, kSvcSessionState6, nth));
     } else if (!((State(r) == kSvcSessionState6 || State(r) == kSvcSessionState11) &&
                  r[5] == fen::Ld32(r, r[10] + kSvcContextAdmitId))) {
         return fen::Flow::Next;
@@ -298,16 +299,17 @@ fen::Flow AddressNotice(fen::Frame& f, u32* r) {
 }
 
 // Kind 7: the host tells of a new member.
-fen::Flow NewMember(fen::Frame& f, u32* r, u32& result) {
+fen::Flow NewMember(fen::Frame& f, u32* r, u32& result, u32 nthSvcrPeerSend, u32 nthSvcrSendResultCheck,
+                    u32 nthSvcqHandleIndexOf, u32 nthRegister) {
     if (State(r) != kSvcSessionState1 || !FromHost(r)) return fen::Flow::Next;
     FEN_CYCLES(10);
     if (Role(r) == 1 && fen::Ld8(r, r[10] + kSvcContextFlag422) == 0) {
         r[0] = Arg(r, 0);
         FEN_CALL(SvcrIsCandidate);
         fen::St32(r, r[fen::SP] + kAnswer, r[0]);
-        FEN_DO(Answer(f, r, 32, r[fen::SP] + kAnswer, 1));
+        FEN_DO(Answer(f, r, 32, r[fen::SP] + kAnswer, 1, nthSvcrPeerSend));
         bool failed;
-        FEN_DO(Check(f, r, failed));
+        FEN_DO(Check(f, r, failed, nthSvcrSendResultCheck));
         if (failed) {
             result = 0;
             return fen::Flow::Next;
@@ -318,11 +320,12 @@ fen::Flow NewMember(fen::Frame& f, u32* r, u32& result) {
     fen::St8(r, r[10] + kSvcContextPeerBit + n + 1, Arg(r, 1));
     r[0] = fen::Ld32(r, r[10] + kSvcContextMsgChannel);
     FEN_CALL(SvcqSendTimed);
-    return Event(f, r, Arg(r, 0));
+    return Event(f, r, Arg(r, 0), nthSvcqHandleIndexOf, nthRegister);
 }
 
 // Kind 8: an entry of the host's member list.
-fen::Flow ListEntry(fen::Frame& f, u32* r, u32& result) {
+fen::Flow ListEntry(fen::Frame& f, u32* r, u32& result, u32 nthSvcrPeerSend, u32 nthSvcrSendResultCheck,
+                    u32 nthSvcContextSetWord416) {
     if (State(r) != kSvcSessionState1 || !FromHost(r)) return fen::Flow::Next;
     FEN_CYCLES(12);
     const u32 id = Arg(r, 0), s = Arg(r, 1), bit = Arg(r, 2);
@@ -339,9 +342,9 @@ fen::Flow ListEntry(fen::Frame& f, u32* r, u32& result) {
         fen::St32(r, r[fen::SP] + kAnswer, id);
         r[6] = fen::Ld32(r, r[10] + kSvcContextPeerAddress);
         r[7] = fen::Ld16(r, r[10] + kSvcContextPeerPort);
-        FEN_DO(Answer(f, r, 9, r[fen::SP] + kAnswer, 1));
+        FEN_DO(Answer(f, r, 9, r[fen::SP] + kAnswer, 1, nthSvcrPeerSend));
         bool failed;
-        FEN_DO(Check(f, r, failed));
+        FEN_DO(Check(f, r, failed, nthSvcrSendResultCheck));
         result = failed ? 0 : 1;
         return fen::Flow::Next;
     }
@@ -352,7 +355,7 @@ fen::Flow ListEntry(fen::Frame& f, u32* r, u32& result) {
     fen::St16(r, r[10] + kSvcContextPeerPort + 2 * s, Arg(r, 4));
     fen::St32(r, r[10] + kSvcContextJoinAddress, Arg(r, 3));
     fen::St16(r, r[10] + kSvcContextJoinPort, Arg(r, 4));
-    FEN_DO(SetState(f, r, kSvcSessionState5));
+    FEN_DO(SetState(f, r, kSvcSessionState5, nthSvcContextSetWord416));
     r[0] = id;
     FEN_CALL(SvcrPeerReport);
     FEN_CALL(SvcrStepResultReport);
@@ -366,7 +369,7 @@ fen::Flow ListEntry(fen::Frame& f, u32* r, u32& result) {
 }
 
 // Kind 17: whether this station's round has run out.
-fen::Flow RoundQuery(fen::Frame& f, u32* r, u32& result) {
+fen::Flow RoundQuery(fen::Frame& f, u32* r, u32& result, u32 nthSvcrPeerSend, u32 nthSvcrSendResultCheck) {
     FEN_CYCLES(8);
     r[11] = 0;
     const u32 round = fen::Ld32(r, fen::Ld32(r, kSvcrRoundHolderPool));
@@ -375,15 +378,15 @@ fen::Flow RoundQuery(fen::Frame& f, u32* r, u32& result) {
         r[11] = r[1] != 0 || r[0] >= fen::Ld32(r, round + kSvcrRoundTimeout) ? 1 : 0;
     }
     fen::St32(r, r[fen::SP] + kAnswer, r[11]);
-    FEN_DO(Answer(f, r, 18, r[fen::SP] + kAnswer, 1));
+    FEN_DO(Answer(f, r, 18, r[fen::SP] + kAnswer, 1, nthSvcrPeerSend));
     bool failed;
-    FEN_DO(Check(f, r, failed));
+    FEN_DO(Check(f, r, failed, nthSvcrSendResultCheck));
     result = failed ? 0 : 1;
     return fen::Flow::Next;
 }
 
 // Kind 32: a member's acknowledgement of an admission.
-fen::Flow AdmissionAck(fen::Frame& f, u32* r, u32& result) {
+fen::Flow AdmissionAck(fen::Frame& f, u32* r, u32& result, u32 nth) {
     if (Role(r) != 1 || fen::Ld8(r, r[10] + kSvcContextFlag422) != 0) return fen::Flow::Next;
     bool member = false;
     for (u32 i = 1; i <= LastPeer(r); i++) {
@@ -404,7 +407,7 @@ fen::Flow AdmissionAck(fen::Frame& f, u32* r, u32& result) {
     if (State(r) == kSvcSessionState11 || State(r) == kSvcSessionState12) {
         FEN_CALL(SvcrAdmissionWithdraw);
         bool failed;
-        FEN_DO(Check(f, r, failed));
+        FEN_DO(Check(f, r, failed, nth));
         if (failed) {
             result = 0;
             return fen::Flow::Next;
@@ -420,12 +423,15 @@ fen::Flow AdmissionAck(fen::Frame& f, u32* r, u32& result) {
 }
 
 // The kind's handler; `result` stays 1 unless it says otherwise.
-fen::Flow Dispatch(fen::Frame& f, u32* r, u32& result) {
+fen::Flow Dispatch(fen::Frame& f, u32* r, u32& result, u32 nthSvcrSendResultCheck, u32 nthSvcqHandleIndexOf,
+                   u32 nthRegister, u32 nthSvcContextSetWord416, u32 nthSvcrPeerSend, u32 nthSvcrItemRelease) {
     bool failed;
     switch (r[4]) {
     case 1:
-    case 11: return JoinRequest(f, r, result);
-    case 2: return JoinAccepted(f, r, result);
+    case 11:
+        return JoinRequest(f, r, result, nthSvcrSendResultCheck, nthSvcqHandleIndexOf, nthRegister,
+                           nthSvcContextSetWord416, nthSvcrPeerSend);
+    case 2: return JoinAccepted(f, r, result, nthSvcrSendResultCheck + 2, nthSvcContextSetWord416 + 1);
     case 3:
         if (!FromJoinTarget(r)) return fen::Flow::Next;
         if (r[9] >= 1 && Arg(r, 0) == kSvcrSessionFull) {
@@ -439,18 +445,22 @@ fen::Flow Dispatch(fen::Frame& f, u32* r, u32& result) {
         FEN_CALL(SvcrPeerConnectStep);
         result = r[0];
         return fen::Flow::Next;
-    case 4: return NotReady(f, r);
+    case 4: return NotReady(f, r, nthSvcContextSetWord416 + 3);
     case 5:
         if (fen::Ld8(r, r[10] + kSvcContextAdmitting) == 0 || r[5] != fen::Ld32(r, r[10] + kSvcContextAdmitId))
             return fen::Flow::Next;
-        if (Role(r) == kSvcRole2 && LastPeer(r) == 1 && SlotId(r, 1) == r[5]) FEN_DO(ReleasePeerManager(f, r));
+        if (Role(r) == kSvcRole2 && LastPeer(r) == 1 && SlotId(r, 1) == r[5])
+            FEN_DO(ReleasePeerManager(f, r, nthSvcrItemRelease));
         r[0] = r[5];
         FEN_CALL(SvcrJoinEnd);
         result = r[0] != 0 ? 1 : 0;
         return fen::Flow::Next;
-    case 6: return AddressNotice(f, r);
-    case 7: return NewMember(f, r, result);
-    case 8: return ListEntry(f, r, result);
+    case 6: return AddressNotice(f, r, nthSvcContextSetWord416 + 4);
+    case 7:
+        return NewMember(f, r, result, nthSvcrPeerSend + 1, nthSvcrSendResultCheck + 5, nthSvcqHandleIndexOf + 1,
+                         nthRegister + 1);
+    case 8:
+        return ListEntry(f, r, result, nthSvcrPeerSend + 2, nthSvcrSendResultCheck + 6, nthSvcContextSetWord416 + 5);
     case 9:
         if (State(r) != kSvcSessionState13) return fen::Flow::Next;
         r[1] = fen::Ld8(r, r[10] + kSvcContextListIndex);
@@ -459,7 +469,7 @@ fen::Flow Dispatch(fen::Frame& f, u32* r, u32& result) {
         r[0] = 0;
         FEN_CALL_NTH(SvcrSessionAdvance, 2);
         return fen::Flow::Next;
-    case 10: return HostChange(f, r, result);
+    case 10: return HostChange(f, r, result, nthSvcrItemRelease + 1);
     case 12:
         if (!FromHost(r)) return fen::Flow::Next;
         if (Role(r) == kSvcRole0 || Role(r) == 1) {
@@ -492,7 +502,7 @@ fen::Flow Dispatch(fen::Frame& f, u32* r, u32& result) {
             if (r[0] != kSvcPeerNotInTable) FEN_CALL(SvcqStepCheck56);
         }
         return fen::Flow::Next;
-    case 17: return RoundQuery(f, r, result);
+    case 17: return RoundQuery(f, r, result, nthSvcrPeerSend + 3, nthSvcrSendResultCheck + 7);
     case 18: {
         if (State(r) != kSvcSessionState19) return fen::Flow::Next;
         const u32 round = fen::Ld32(r, fen::Ld32(r, kSvcrRoundHolderPool));
@@ -512,13 +522,13 @@ fen::Flow Dispatch(fen::Frame& f, u32* r, u32& result) {
         FEN_CALL_NTH(SvcqPeerFail, 2);
         result = 0;
         return fen::Flow::Next;
-    case 32: return AdmissionAck(f, r, result);
+    case 32: return AdmissionAck(f, r, result, nthSvcrSendResultCheck + 8);
     case kSvcrKind64:
         for (u32 i = 1; i <= LastPeer(r); i++) {
             FEN_CYCLES(4);
             if (SlotId(r, i) != r[5]) continue;
-            FEN_DO(Answer(f, r, 65, 0, 0));
-            FEN_DO(Check(f, r, failed));
+            FEN_DO(Answer(f, r, 65, 0, 0, nthSvcrPeerSend + 4));
+            FEN_DO(Check(f, r, failed, nthSvcrSendResultCheck + 9));
             result = failed ? 0 : 1;
             return fen::Flow::Next;
         }
@@ -546,7 +556,7 @@ FEN_FUNC(SvcSessionStep) {
     if (r[10] != 0 && State(r) != 0) {
         FEN_CALL(SvcqStateGet);
         if (r[0] == kSvcqQState5 && State(r) == kSvcSessionState1 && FromHost(r)) FEN_CALL(SvcrRetryStampReset);
-        FEN_DO(Dispatch(f, r, result));
+        FEN_DO(Dispatch(f, r, result, 1, 1, 1, 1, 1, 1));
     }
     r[0] = result;
     r[fen::SP] += kFrame;
@@ -568,7 +578,7 @@ FEN_FUNC(SvcrSyncStep) {
         if (r[5] == 13) {
             FEN_CYCLES(6);
             if (State(r) != kSvcSessionState8) {
-                FEN_DO(SetState(f, r, kSvcSessionState8));
+                FEN_DO(SetState(f, r, kSvcSessionState8, 1));
                 r[0] = r[6];
                 FEN_CALL(SvcrPeerForget);
             }
@@ -609,7 +619,7 @@ FEN_FUNC(SvcrSyncStep) {
                         break;
                     }
                 }
-                if (r[7] != 0) FEN_DO(SetState(f, r, kSvcSessionState15));
+                if (r[7] != 0) FEN_DO(SetState(f, r, kSvcSessionState15, 2));
             }
         } else if (r[5] == 15 && State(r) == kSvcSessionState8) {
             r[0] = 2;

@@ -14,8 +14,8 @@ using namespace fen::regs;
 namespace {
 
 // r0:r1 = the milliseconds since the stamp at `stamp`, on the rate behind `ratePool`.
-fen::Flow Elapsed(fen::Frame& f, u32* r, u32 stamp, u32 ratePool) {
-    FEN_CALL(SysTickGet);
+fen::Flow Elapsed(fen::Frame& f, u32* r, u32 stamp, u32 ratePool, u32 nthSysTickGet, u32 nthHookDivU64) {
+    FEN_CALL_NTH(SysTickGet, nthSysTickGet);
     FEN_CYCLES(14);
     const u32 lo = fen::Ld32(r, stamp), hi = fen::Ld32(r, stamp + 4);
     const u32 dlo = r[0] - lo, dhi = r[1] - hi - (r[0] < lo ? 1 : 0);
@@ -23,7 +23,7 @@ fen::Flow Elapsed(fen::Frame& f, u32* r, u32 stamp, u32 ratePool) {
     r[1] = dhi << 6 | dlo >> 26;
     r[2] = fen::Ld32(r, ratePool);
     r[3] = 0;
-    FEN_CALL(HookDivU64);
+    FEN_CALL_NTH(HookDivU64, nthHookDivU64);
     return fen::Flow::Next;
 }
 // After Elapsed: more than `limit` ms (a nonzero high word always is).
@@ -50,7 +50,7 @@ FEN_FUNC(SvcrWaitPeersA) {
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    FEN_DO(Elapsed(f, r, r[4] + kSvcContextPhaseATick, kSvcrWaitARatePool));
+    FEN_DO(Elapsed(f, r, r[4] + kSvcContextPhaseATick, kSvcrWaitARatePool, 1, 1));
 
     if (r[5] == kSvcSessionState9) {
         if (!Past(r, fen::Ld32(r, kSvcrWaitALimitPool))) {
@@ -104,7 +104,7 @@ FEN_FUNC(SvcrWaitPeersA) {
         if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
         if (fen::Ld8(r, r[4] + kSvcContextLastPeer) != 0) {
             fen::St8(r, r[4] + kSvcContextRetries16, 0);
-            FEN_CALL(SysTickGet);
+            FEN_CALL_NTH(SysTickGet, 2);
             Stamp(r, r[4] + kSvcContextPhaseATick);
             r[0] = 1;
             FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -132,7 +132,7 @@ FEN_FUNC(SvcrWaitPeersB) {
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    FEN_DO(Elapsed(f, r, r[4] + kSvcContextPhaseBTick, kSvcrWaitBRatePool));
+    FEN_DO(Elapsed(f, r, r[4] + kSvcContextPhaseBTick, kSvcrWaitBRatePool, 1, 1));
 
     if (r[5] == kSvcSessionState8) {
         if (Past(r, fen::Ld32(r, kSvcrWaitBLimitPool))) {
@@ -169,7 +169,7 @@ FEN_FUNC(SvcrWaitPeersB) {
         if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
         if (fen::Ld8(r, r[4] + kSvcContextLastPeer) != 0) {
             fen::St8(r, r[4] + kSvcContextRetries14, 0);
-            FEN_CALL(SysTickGet);
+            FEN_CALL_NTH(SysTickGet, 2);
             Stamp(r, r[4] + kSvcContextPhaseBTick);
         } else {
             r[0] = kSvcrResetSync;
@@ -190,7 +190,7 @@ FEN_FUNC(SvcrWaitPeersB) {
 namespace {
 
 // Kind 17 (no argument words) to entry r6 through the send check; `stop` when it fails.
-fen::Flow RoundSend(fen::Frame& f, u32* r, bool& stop) {
+fen::Flow RoundSend(fen::Frame& f, u32* r, bool& stop, u32 nthSvcrPeerSend, u32 nthSvcrSendResultCheck) {
     FEN_CYCLES(10);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, 0);
@@ -199,9 +199,9 @@ fen::Flow RoundSend(fen::Frame& f, u32* r, bool& stop) {
     r[1] = fen::Ld32(r, r[4] + kSvcContextPeerId + 4 * r[6]);
     r[2] = fen::Ld32(r, r[4] + kSvcContextPeerAddress + 4 * r[6]);
     r[3] = fen::Ld16(r, r[4] + kSvcContextPeerPort + 2 * r[6]);
-    FEN_CALL(SvcrPeerSend);
+    FEN_CALL_NTH(SvcrPeerSend, nthSvcrPeerSend);
     r[fen::SP] += 8;
-    FEN_CALL(SvcrSendResultCheck);
+    FEN_CALL_NTH(SvcrSendResultCheck, nthSvcrSendResultCheck);
     stop = r[0] != 0;
     return fen::Flow::Next;
 }
@@ -226,11 +226,11 @@ FEN_FUNC(SvcrWaitPeersC) {
         bool start = false;
         if (fen::Ld8(r, r[5] + kSvcrRoundCounter) == 0) {
             if (static_cast<s32>(n) >= static_cast<s32>(fen::Ld8(r, r[5] + kSvcrRoundTarget) - 1)) {
-                FEN_DO(Elapsed(f, r, r[5] + kSvcrRoundStart, kSvcrWaitCRatePool));
+                FEN_DO(Elapsed(f, r, r[5] + kSvcrRoundStart, kSvcrWaitCRatePool, 1, 1));
                 start = r[1] != 0 || r[0] >= timeout;
             }
         } else {
-            FEN_DO(Elapsed(f, r, r[5] + kSvcrRoundLast, kSvcrWaitCRatePool));
+            FEN_DO(Elapsed(f, r, r[5] + kSvcrRoundLast, kSvcrWaitCRatePool, 4, 2));
             start = r[1] != 0 || r[0] >= timeout >> 2;
         }
         if (!start) FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -243,10 +243,10 @@ FEN_FUNC(SvcrWaitPeersC) {
         r[0] = kSvcSessionState19;
         FEN_CALL_NTH(SvcContextSetWord416, 1);
         for (r[6] = 1; r[6] <= fen::Ld8(r, r[4] + kSvcContextLastPeer); r[6]++) {
-            FEN_DO(RoundSend(f, r, stop));
+            FEN_DO(RoundSend(f, r, stop, 1, 2));
             if (stop) FEN_POP_RETURN(kR4 | kR5 | kR6);
         }
-        FEN_CALL(SysTickGet);
+        FEN_CALL_NTH(SysTickGet, 5);
         Stamp(r, r[5] + kSvcrRoundLast);
         fen::St8(r, r[5] + kSvcrRoundCounter, 1);
         FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -285,7 +285,7 @@ FEN_FUNC(SvcrWaitPeersC) {
         }
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    FEN_DO(Elapsed(f, r, r[5] + kSvcrRoundLast, kSvcrWaitCRatePool));
+    FEN_DO(Elapsed(f, r, r[5] + kSvcrRoundLast, kSvcrWaitCRatePool, 6, 3));
     const u32 rounds = fen::Ld8(r, r[5] + kSvcrRoundCounter);
     // The threshold is the 32-bit product taken as signed, sign-extended to 64 bits.
     const fen::u64 threshold =
@@ -295,7 +295,7 @@ FEN_FUNC(SvcrWaitPeersC) {
     if (rounds <= kSvcrRoundRepeats) {
         for (r[6] = 1; r[6] <= fen::Ld8(r, r[4] + kSvcContextLastPeer); r[6]++) {
             if (Answered(r, fen::Ld32(r, r[5] + kSvcrRoundAnswered), r[6])) continue;
-            FEN_DO(RoundSend(f, r, stop));
+            FEN_DO(RoundSend(f, r, stop, 2, 3));
             if (stop) FEN_POP_RETURN(kR4 | kR5 | kR6);
         }
         fen::St8(r, r[5] + kSvcrRoundCounter, (rounds + 1) & 0xFF);

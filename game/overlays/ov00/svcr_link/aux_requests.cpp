@@ -10,10 +10,10 @@ namespace {
 u32 AuxListHead(u32* r) { return fen::Ld32(r, kSvcAuxListHeadPool); }
 
 // Releases one block of the service layers' allocator.
-fen::Flow Release(fen::Frame& f, u32* r, u32 block) {
+fen::Flow Release(fen::Frame& f, u32* r, u32 block, u32 nth) {
     r[0] = kSvarAllocKind;
     r[1] = block;
-    FEN_CALL(SysgCallHook);
+    FEN_CALL_NTH(SysgCallHook, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -59,7 +59,7 @@ FEN_FUNC(SvcAuxUnlink) {
         FEN_CYCLES(4);
         if (r[3] == r[4]) {
             fen::St32(r, r[2], fen::Ld32(r, r[3] + kSvarNext));
-            FEN_DO(Release(f, r, r[4]));
+            FEN_DO(Release(f, r, r[4], 1));
             FEN_POP_RETURN(kR4);
         }
         r[2] = r[3] + kSvarNext;
@@ -76,8 +76,8 @@ FEN_FUNC(SvcAuxFreeAll) {
         FEN_CYCLES(5);
         r[5] = fen::Ld32(r, r[4] + kSvarNext);
         r[1] = fen::Ld32(r, r[4] + kSvarBuffer);
-        if (r[1] != 0) FEN_DO(Release(f, r, r[1]));
-        FEN_DO(Release(f, r, r[4]));
+        if (r[1] != 0) FEN_DO(Release(f, r, r[1], 1));
+        FEN_DO(Release(f, r, r[4], 2));
     }
     fen::St32(r, r[6], 0);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -138,7 +138,7 @@ FEN_FUNC(SvcAuxOnDone) {
         FEN_CYCLES(3);
         r[1] = fen::Ld32(r, r[4] + kSvarBuffer);
         if (r[1] != 0)
-            FEN_DO(Release(f, r, r[1]));
+            FEN_DO(Release(f, r, r[1], 1));
         else
             r[8] = 1;
     }
@@ -151,16 +151,16 @@ FEN_FUNC(SvcAuxOnDone) {
 namespace {
 // A start that failed: the error pair, then the completion callback with the
 // code (stack word 1 of the start is the callback, word 2 the user word).
-fen::Flow StartFailed(fen::Frame& f, u32* r, u32 code) {
+fen::Flow StartFailed(fen::Frame& f, u32* r, u32 code, u32 nthSvcAuxSetError, u32 nthRegister) {
     r[0] = code;
-    FEN_CALL(SvcAuxSetError);
+    FEN_CALL_NTH(SvcAuxSetError, nthSvcAuxSetError);
     FEN_CYCLES(4);
     r[0] = 0;
     r[1] = 0;
     r[2] = code;
     r[3] = fen::InArg(r, f, 2);
     r[12] = fen::InArg(r, f, 1);
-    FEN_CALL_ADDRESS(r[12]);
+    FEN_CALL_ADDRESS_NTH(r[12], nthRegister);
     return fen::Flow::Next;
 }
 } // namespace
@@ -191,7 +191,7 @@ FEN_FUNC(SvcAuxStart) {
     FEN_CALL(SvcAuxRecordNew);
     r[8] = r[0];
     if (r[8] == 0) {
-        FEN_DO(StartFailed(f, r, kSvarOutOfMemory));
+        FEN_DO(StartFailed(f, r, kSvarOutOfMemory, 1, 1));
         r[0] = kSvarOutOfMemory;
         r[fen::SP] += kFrame;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
@@ -201,7 +201,7 @@ FEN_FUNC(SvcAuxStart) {
         r[1] = r[5];
         FEN_CALL(SysgForward6);
         if (r[0] == 0) {
-            FEN_DO(StartFailed(f, r, kSvarOutOfMemory));
+            FEN_DO(StartFailed(f, r, kSvarOutOfMemory, 2, 2));
             r[0] = r[8];
             FEN_CALL_NTH(SvcAuxUnlink, 1);
             r[0] = kSvarOutOfMemory;
@@ -224,9 +224,9 @@ FEN_FUNC(SvcAuxStart) {
     FEN_CALL(UpHttpsRequestStart);
     r[9] = r[0];
     if (static_cast<s32>(r[9]) < 0) {
-        FEN_DO(StartFailed(f, r, r[9]));
+        FEN_DO(StartFailed(f, r, r[9], 3, 3));
         r[1] = fen::Ld32(r, r[8] + kSvarBuffer);
-        if (r[1] != 0) FEN_DO(Release(f, r, r[1]));
+        if (r[1] != 0) FEN_DO(Release(f, r, r[1], 1));
         r[0] = r[8];
         FEN_CALL_NTH(SvcAuxUnlink, 2);
         r[0] = r[9];
@@ -264,7 +264,7 @@ FEN_FUNC(SvcAuxCancel) {
     r[5] = r[0];
     if (r[5] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     r[1] = fen::Ld32(r, r[5] + kSvarBuffer);
-    if (r[1] != 0) FEN_DO(Release(f, r, r[1]));
+    if (r[1] != 0) FEN_DO(Release(f, r, r[1], 1));
     r[0] = r[5];
     FEN_CALL(SvcAuxUnlink);
     FEN_POP_RETURN(kR4 | kR5 | kR6);

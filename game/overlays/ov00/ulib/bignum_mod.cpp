@@ -28,26 +28,26 @@ fen::Flow UbnTimer(fen::Frame& f, u32* r, u32 id) {
 }
 
 // MemSet(at, 0, bytes).
-fen::Flow UbnClear(fen::Frame& f, u32* r, u32 at, u32 bytes) {
+fen::Flow UbnClear(fen::Frame& f, u32* r, u32 at, u32 bytes, u32 nth) {
     r[0] = at;
     r[1] = 0;
     r[2] = bytes;
-    FEN_CALL(MemSet);
+    FEN_CALL_NTH(MemSet, nth);
     return fen::Flow::Next;
 }
 
-fen::Flow UbnCopy(fen::Frame& f, u32* r, u32 to, u32 from, u32 bytes) {
+fen::Flow UbnCopy(fen::Frame& f, u32* r, u32 to, u32 from, u32 bytes, u32 nth) {
     r[0] = to;
     r[1] = from;
     r[2] = bytes;
-    FEN_CALL(MemCopy);
+    FEN_CALL_NTH(MemCopy, nth);
     return fen::Flow::Next;
 }
 
 // r0 = CompareDigits(a, an, b, bn).
-fen::Flow UbnCompare(fen::Frame& f, u32* r, u32 a, u32 an, u32 b, u32 bn) {
+fen::Flow UbnCompare(fen::Frame& f, u32* r, u32 a, u32 an, u32 b, u32 bn, u32 nth) {
     r[0] = a, r[1] = an, r[2] = b, r[3] = bn;
-    FEN_CALL(ULibBigNumCompareDigits);
+    FEN_CALL_NTH(ULibBigNumCompareDigits, nth);
     return fen::Flow::Next;
 }
 
@@ -58,19 +58,19 @@ void UbnSetSmall(u32* r, u32 record, u32 count, u32 digit) {
 }
 
 // r0 = MontMul(x, y, m, m', out).
-fen::Flow UbnMontMul(fen::Frame& f, u32* r, u32 x, u32 y, u32 m, u32 mp, u32 out) {
+fen::Flow UbnMontMul(fen::Frame& f, u32* r, u32 x, u32 y, u32 m, u32 mp, u32 out, u32 nth) {
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, out);
     r[0] = x, r[1] = y, r[2] = m, r[3] = mp;
-    FEN_CALL(ULibBigNumMontMul);
+    FEN_CALL_NTH(ULibBigNumMontMul, nth);
     r[fen::SP] += 8;
     return fen::Flow::Next;
 }
 
 // r0 = DivMod(num, m, q, rem).
-fen::Flow UbnDivMod(fen::Frame& f, u32* r, u32 num, u32 m, u32 q, u32 rem) {
+fen::Flow UbnDivMod(fen::Frame& f, u32* r, u32 num, u32 m, u32 q, u32 rem, u32 nth) {
     r[0] = num, r[1] = m, r[2] = q, r[3] = rem;
-    FEN_CALL(ULibBigNumDivMod);
+    FEN_CALL_NTH(ULibBigNumDivMod, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -100,36 +100,36 @@ FEN_FUNC(ULibBigNumDivDigits) {
     r[8] = fen::InArg(r, f, 0);
     const u32 q = r[fen::SP], n = r[fen::SP] + kUbnDivQuotientBytes;
     u32 result = 1;
-    FEN_DO(UbnClear(f, r, n, kUbnWideBytes));
+    FEN_DO(UbnClear(f, r, n, kUbnWideBytes, 1));
     if (r[5] > kUbnMaxDigits && r[7] != 0) {
         result = 0;
     } else {
         while (r[5] > 0 && UbnDigit(r, r[4], r[5] - 1) == 0) r[5]--;
         u32 mn = fen::Ld32(r, r[6] + kUbnWordCount);
         while (mn > 0 && UbnDigit(r, r[6] + kUbnWords, mn - 1) == 0) mn--;
-        FEN_DO(UbnCopy(f, r, n, r[4], 4 * r[5]));
-        FEN_DO(UbnClear(f, r, q, kUbnDivQuotientBytes));
+        FEN_DO(UbnCopy(f, r, n, r[4], 4 * r[5], 1));
+        FEN_DO(UbnClear(f, r, q, kUbnDivQuotientBytes, 2));
         if (r[5] == 0 || mn == 0) {
             if (r[7] != 0) UbnSetSmall(r, r[7], 0, 0);
             if (r[8] != 0) UbnSetSmall(r, r[8], 0, 0);
             result = mn != 0 ? 1 : 0;
-        } else if (FEN_VALUE(UbnCompare(f, r, n, r[5], r[6] + kUbnWords, mn), r[0]) == ~0u) {
+        } else if (FEN_VALUE(UbnCompare(f, r, n, r[5], r[6] + kUbnWords, mn, 1), r[0]) == ~0u) {
             if (r[7] != 0) UbnSetSmall(r, r[7], 0, 0);
             fen::St32(r, r[8] + kUbnWordCount, r[5]);
-            FEN_DO(UbnCopy(f, r, r[8] + kUbnWords, n, 4 * r[5]));
+            FEN_DO(UbnCopy(f, r, r[8] + kUbnWords, n, 4 * r[5], 2));
         } else {
             s32 s = static_cast<s32>(r[5] - mn);
             u32 w = mn;
             for (;;) {
                 FEN_CYCLES(12);
                 const u32 window = n + 4 * static_cast<u32>(s);
-                FEN_DO(UbnCompare(f, r, window, w, r[6] + kUbnWords, mn));
+                FEN_DO(UbnCompare(f, r, window, w, r[6] + kUbnWords, mn, 2));
                 const u32 qd = q + kUbnWords + 4 * static_cast<u32>(s);
                 if (r[0] == ~0u) {
                     if (s <= 0) break;
                     s--, w++;
                 } else if (r[0] == 0) {
-                    FEN_DO(UbnClear(f, r, window, 4 * w));
+                    FEN_DO(UbnClear(f, r, window, 4 * w, 3));
                     fen::St32(r, qd, fen::Ld32(r, qd) + 1);
                     if (static_cast<u32>(s) + w > fen::Ld32(r, q)) fen::St32(r, q, static_cast<u32>(s) + w);
                     s--, w = 1;
@@ -157,11 +157,11 @@ FEN_FUNC(ULibBigNumDivDigits) {
                     UbnSetSmall(r, r[8], 0, 0);
                 } else {
                     fen::St32(r, r[8] + kUbnWordCount, w);
-                    FEN_DO(UbnCopy(f, r, r[8] + kUbnWords, n + 4 * static_cast<u32>(s), 4 * w));
+                    FEN_DO(UbnCopy(f, r, r[8] + kUbnWords, n + 4 * static_cast<u32>(s), 4 * w, 3));
                 }
                 if (r[7] != 0) {
                     fen::St32(r, r[7] + kUbnWordCount, fen::Ld32(r, q));
-                    FEN_DO(UbnCopy(f, r, r[7] + kUbnWords, q + kUbnWords, 4 * fen::Ld32(r, q)));
+                    FEN_DO(UbnCopy(f, r, r[7] + kUbnWords, q + kUbnWords, 4 * fen::Ld32(r, q), 4));
                 }
             }
         }
@@ -207,7 +207,7 @@ FEN_FUNC(ULibBigNumDivStep) {
             result = 0;
             break;
         }
-        FEN_DO(UbnCompare(f, r, p + kUbnWords, fen::Ld32(r, p), r[4], r[5]));
+        FEN_DO(UbnCompare(f, r, p + kUbnWords, fen::Ld32(r, p), r[4], r[5], 1));
         if (r[0] != 1) break;
     }
     if (result != 0) {
@@ -233,7 +233,7 @@ FEN_FUNC(ULibBigNumSqrMod) {
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
     const u32 tt = r[fen::SP] + 16, ss = tt + kUbnWideBytes, a = r[4] + kUbnWords;
     const u32 k = fen::Ld32(r, r[4] + kUbnWordCount);
-    FEN_DO(UbnClear(f, r, tt, 2 * kUbnWideBytes));
+    FEN_DO(UbnClear(f, r, tt, 2 * kUbnWideBytes, 1));
     for (u32 i = 1; i < k; i++) {
         u64 carry = 0;
         for (u32 j = 0; j < i; j++) {
@@ -292,7 +292,7 @@ FEN_FUNC(ULibBigNumMontMul) {
     r[8] = fen::InArg(r, f, 0);
     // T has one digit more than a product's 128 for the last carry.
     const u32 tlenAt = r[fen::SP] + 12, tt = r[fen::SP] + 16, m = r[6] + kUbnWords;
-    FEN_DO(UbnClear(f, r, tt, kUbnWideBytes + 4));
+    FEN_DO(UbnClear(f, r, tt, kUbnWideBytes + 4, 1));
     fen::St32(r, tlenAt, 0);
     fen::OutArg(r, 0, tt);
     fen::OutArg(r, 1, tlenAt);
@@ -307,7 +307,7 @@ FEN_FUNC(ULibBigNumMontMul) {
     const u32 n = fen::Ld32(r, r[6] + kUbnWordCount);
     u32 tlen = fen::Ld32(r, tlenAt);
     if (tlen < 2 * n) {
-        FEN_DO(UbnClear(f, r, tt + 4 * tlen, 4 * (2 * n - tlen)));
+        FEN_DO(UbnClear(f, r, tt + 4 * tlen, 4 * (2 * n - tlen), 2));
         tlen = 2 * n;
     }
     for (u32 i = 0; i < n; i++) {
@@ -331,18 +331,18 @@ FEN_FUNC(ULibBigNumMontMul) {
             tlen++;
         }
     }
-    FEN_DO(UbnCompare(f, r, tt + 4 * n, tlen - n, m, n));
+    FEN_DO(UbnCompare(f, r, tt + 4 * n, tlen - n, m, n, 1));
     if (r[0] == ~0u) {
-        FEN_DO(UbnClear(f, r, r[8], kULibBigNumBytes));
+        FEN_DO(UbnClear(f, r, r[8], kULibBigNumBytes, 3));
         fen::St32(r, r[8] + kUbnWordCount, n);
-        FEN_DO(UbnCopy(f, r, r[8] + kUbnWords, tt + 4 * n, 4 * (tlen - n)));
+        FEN_DO(UbnCopy(f, r, r[8] + kUbnWords, tt + 4 * n, 4 * (tlen - n), 1));
         r[0] = 1;
     } else {
         fen::OutArg(r, 0, r[8] + kUbnWords);
         fen::OutArg(r, 1, r[8] + kUbnWordCount);
         r[0] = m, r[1] = n, r[2] = tt + 4 * n, r[3] = tlen - n;
         FEN_CALL(ULibBigNumSubDigits);
-        if (r[0] == 0) FEN_DO(UbnClear(f, r, r[8], kULibBigNumBytes));
+        if (r[0] == 0) FEN_DO(UbnClear(f, r, r[8], kULibBigNumBytes, 4));
         r[0] = r[0] != 0 ? 1 : 0;
     }
     r[fen::SP] += kUbnWideBytes + 4 + 16;
@@ -361,10 +361,10 @@ FEN_FUNC(ULibBigNumModExp) {
               a = z + kULibBigNumBytes, b = a + kULibBigNumBytes, c = b + kULibBigNumBytes, d = c + kULibBigNumBytes,
               e = d + kULibBigNumBytes;
     u32 result = 1;
-    FEN_DO(UbnClear(f, r, a, 5 * kULibBigNumBytes));
-    FEN_DO(UbnCopy(f, r, x, r[4], kULibBigNumBytes));
-    FEN_DO(UbnCopy(f, r, y, r[5], kULibBigNumBytes));
-    FEN_DO(UbnCopy(f, r, z, r[6], kULibBigNumBytes));
+    FEN_DO(UbnClear(f, r, a, 5 * kULibBigNumBytes, 1));
+    FEN_DO(UbnCopy(f, r, x, r[4], kULibBigNumBytes, 1));
+    FEN_DO(UbnCopy(f, r, y, r[5], kULibBigNumBytes, 2));
+    FEN_DO(UbnCopy(f, r, z, r[6], kULibBigNumBytes, 3));
     r[0] = x;
     FEN_CALL_NTH(ULibBigNumTrim, 1);
     r[0] = y;
@@ -383,14 +383,14 @@ FEN_FUNC(ULibBigNumModExp) {
         UbnSetSmall(r, r[7], 0, 0);
         result = 0;
     } else {
-        FEN_DO(UbnCompare(f, r, x + kUbnWords, fen::Ld32(r, x + kUbnWordCount), z + kUbnWords, zn));
-        if (r[0] != ~0u) FEN_DO(UbnDivMod(f, r, x, z, 0, x));
+        FEN_DO(UbnCompare(f, r, x + kUbnWords, fen::Ld32(r, x + kUbnWordCount), z + kUbnWords, zn, 1));
+        if (r[0] != ~0u) FEN_DO(UbnDivMod(f, r, x, z, 0, x, 1));
         if (fen::Ld32(r, x + kUbnWordCount) == 0) {
             UbnSetSmall(r, r[7], 0, 0);
         } else {
             const u32 top = UbnDigit(r, y + kUbnWords, yn - 1);
             const u32 bits = 32 * (yn - 1) + (32 - fen::Clz(top));
-            FEN_DO(UbnClear(f, r, a, kULibBigNumBytes));
+            FEN_DO(UbnClear(f, r, a, kULibBigNumBytes, 2));
             fen::St32(r, a + kUbnWordCount, zn + 1);
             if (zn > kUbnMaxDigits - 1) {
                 result = 0;
@@ -399,23 +399,23 @@ FEN_FUNC(ULibBigNumModExp) {
                 r[0] = z, r[1] = mp;
                 FEN_CALL(ULibBigNumMontInverse);
                 const u32 m = fen::Ld32(r, mp);
-                if (FEN_VALUE(UbnDivMod(f, r, a, z, 0, b), r[0]) == 0) {
+                if (FEN_VALUE(UbnDivMod(f, r, a, z, 0, b, 2), r[0]) == 0) {
                     result = 0;
                 } else {
                     r[0] = b, r[1] = z, r[2] = c;
                     FEN_CALL(ULibBigNumSqrMod);
-                    if (r[0] == 0 || FEN_VALUE(UbnMontMul(f, r, x, c, z, m, e), r[0]) == 0) {
+                    if (r[0] == 0 || FEN_VALUE(UbnMontMul(f, r, x, c, z, m, e, 1), r[0]) == 0) {
                         result = 0;
                     } else {
-                        FEN_DO(UbnCopy(f, r, r[7], b, kULibBigNumBytes));
+                        FEN_DO(UbnCopy(f, r, r[7], b, kULibBigNumBytes, 4));
                         for (u32 bit = bits; bit-- > 0;) {
                             FEN_CYCLES(10);
-                            FEN_DO(UbnMontMul(f, r, r[7], r[7], z, m, r[7]));
+                            FEN_DO(UbnMontMul(f, r, r[7], r[7], z, m, r[7], 2));
                             if ((UbnDigit(r, y + kUbnWords, bit / 32) >> (bit % 32) & 1) != 0)
-                                FEN_DO(UbnMontMul(f, r, r[7], e, z, m, r[7]));
+                                FEN_DO(UbnMontMul(f, r, r[7], e, z, m, r[7], 3));
                         }
                         UbnSetSmall(r, d, 1, 1);
-                        FEN_DO(UbnMontMul(f, r, r[7], d, z, m, r[7]));
+                        FEN_DO(UbnMontMul(f, r, r[7], d, z, m, r[7], 4));
                     }
                 }
             }

@@ -86,26 +86,26 @@ namespace {
 
 // The separator at r11 (end), then the base64 form of the text r0 behind it;
 // r11 moves past both.
-fen::Flow AppendEncoded(fen::Frame& f, u32* r, u32 text) {
+fen::Flow AppendEncoded(fen::Frame& f, u32* r, u32 text, u32 nthStrConcat, u32 nthStrLength, u32 nthBase64Encode) {
     r[0] = r[11];
     r[1] = fen::Ld32(r, kDocPairListSeparatorPool);
-    FEN_CALL(StrConcat);
+    FEN_CALL_NTH(StrConcat, nthStrConcat);
     r[11] += 1;
     r[0] = text;
-    FEN_CALL(StrLength);
+    FEN_CALL_NTH(StrLength, nthStrLength);
     r[2] = r[0];
     r[10] = r[0];
     r[0] = text;
     r[1] = r[11];
     r[3] = kDocPairBase64Variant;
-    FEN_CALL(Base64Encode);
+    FEN_CALL_NTH(Base64Encode, nthBase64Encode);
     r[11] += EncodedLength(r[10]);
     return fen::Flow::Next;
 }
 
 // The base64 length of the text r0, added to r8.
-fen::Flow AddEncodedLength(fen::Frame& f, u32* r) {
-    FEN_CALL(StrLength);
+fen::Flow AddEncodedLength(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_NTH(StrLength, nth);
     r[8] += EncodedLength(r[0]);
     return fen::Flow::Next;
 }
@@ -134,14 +134,14 @@ FEN_FUNC(DocComposePairList) {
         FEN_CALL_NTH(ULibArrayAt, 1);
         r[10] = r[0];
         r[0] = fen::Ld32(r, r[10] + kDocPairKey);
-        FEN_DO(AddEncodedLength(f, r));
+        FEN_DO(AddEncodedLength(f, r, 1));
         r[0] = fen::Ld32(r, r[10] + kDocPairValue);
-        FEN_DO(AddEncodedLength(f, r));
+        FEN_DO(AddEncodedLength(f, r, 2));
         r[8] += 2;
     }
     FEN_CYCLES(6);
     r[0] = r[fen::SP];
-    FEN_CALL(StrLength);
+    FEN_CALL_NTH(StrLength, 3);
     r[0] += r[8] + 1;
     FEN_CALL(ULibAlloc);
     fen::St32(r, r[5], r[0]);
@@ -165,8 +165,8 @@ FEN_FUNC(DocComposePairList) {
         r[1] = r[9];
         FEN_CALL_NTH(ULibArrayAt, 2);
         r[8] = r[0];
-        FEN_DO(AppendEncoded(f, r, fen::Ld32(r, r[8] + kDocPairKey)));
-        FEN_DO(AppendEncoded(f, r, fen::Ld32(r, r[8] + kDocPairValue)));
+        FEN_DO(AppendEncoded(f, r, fen::Ld32(r, r[8] + kDocPairKey), 1, 4, 1));
+        FEN_DO(AppendEncoded(f, r, fen::Ld32(r, r[8] + kDocPairValue), 2, 5, 2));
     }
     r[0] = 0;
     r[fen::SP] += 64;
@@ -214,44 +214,44 @@ constexpr u32 kPlEntry = 8, kPlPosition = 12, kPlDecoded = 16, kPlFound = 20, kP
               kPlFrame = kPlValue + 512;
 
 // DocReadPair (handle r4, body r6, the position, raw key, raw value).
-fen::Flow ReadPair(fen::Frame& f, u32* r) {
+fen::Flow ReadPair(fen::Frame& f, u32* r, u32 nth) {
     fen::OutArg(r, 0, fen::Sp(r, kPlRawValue));
     r[0] = r[4];
     r[1] = r[6];
     r[2] = fen::Sp(r, kPlPosition);
     r[3] = fen::Sp(r, kPlRawKey);
-    FEN_CALL(DocReadPair);
+    FEN_CALL_NTH(DocReadPair, nth);
     return fen::Flow::Next;
 }
 
 // The base64 text at SP + raw decoded to SP + out and terminated.
-fen::Flow Decode(fen::Frame& f, u32* r, u32 raw, u32 out) {
+fen::Flow Decode(fen::Frame& f, u32* r, u32 raw, u32 out, u32 nthStrLength, u32 nthULibBase64Decode) {
     r[0] = fen::Sp(r, raw);
-    FEN_CALL(StrLength);
+    FEN_CALL_NTH(StrLength, nthStrLength);
     r[2] = r[0];
     fen::OutArg(r, 0, kDocPairBase64Variant);
     r[0] = fen::Sp(r, raw);
     r[1] = fen::Sp(r, out);
     r[3] = fen::Sp(r, kPlDecoded);
-    FEN_CALL(ULibBase64Decode);
+    FEN_CALL_NTH(ULibBase64Decode, nthULibBase64Decode);
     fen::St8(r, fen::Sp(r, out) + fen::Ld32(r, fen::Sp(r, kPlDecoded)), 0);
     return fen::Flow::Next;
 }
 
 // Frees the first `n` texts of the key (r8) and value (r9) arrays, then the
 // arrays themselves.
-fen::Flow ReleaseLists(fen::Frame& f, u32* r, u32 n) {
+fen::Flow ReleaseLists(fen::Frame& f, u32* r, u32 n, u32 nth) {
     for (u32 i = 0; r[8] != 0 && r[9] != 0 && static_cast<s32>(i) < static_cast<s32>(n); i++) {
         FEN_CYCLES(6);
         r[0] = fen::Ld32(r, r[8] + 4 * i);
-        FEN_CALL(ULibFree);
+        FEN_CALL_NTH(ULibFree, nth);
         r[0] = fen::Ld32(r, r[9] + 4 * i);
-        FEN_CALL(ULibFree);
+        FEN_CALL_NTH(ULibFree, nth + 1);
     }
     r[0] = r[8];
-    FEN_CALL(ULibFree);
+    FEN_CALL_NTH(ULibFree, nth + 2);
     r[0] = r[9];
-    FEN_CALL(ULibFree);
+    FEN_CALL_NTH(ULibFree, nth + 3);
     return fen::Flow::Next;
 }
 
@@ -289,7 +289,7 @@ FEN_FUNC(DocHandlePairList) {
     if (r[0] != 0) {
         FEN_CYCLES(6);
         fen::St32(r, fen::Sp(r, kPlPosition), 0);
-        FEN_DO(ReadPair(f, r));
+        FEN_DO(ReadPair(f, r, 1));
         if (r[0] != 0) {
             r[fen::SP] += kPlFrame;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
@@ -316,7 +316,7 @@ FEN_FUNC(DocHandlePairList) {
         r[9] = r[0];
         if (r[8] == 0 || r[9] == 0) {
             // No lists to hand the pairs over in.
-            FEN_DO(ReleaseLists(f, r, 0));
+            FEN_DO(ReleaseLists(f, r, 0, 1));
             r[0] = 1;
             r[fen::SP] += kPlFrame;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
@@ -326,17 +326,17 @@ FEN_FUNC(DocHandlePairList) {
         if (r[11] != 0) r[11] = fen::Ld32(r, r[11] + kDocPeerInfoPairs);
         for (r[10] = 0; static_cast<s32>(r[10]) < static_cast<s32>(r[7]); r[10]++) {
             FEN_CYCLES(20);
-            FEN_DO(ReadPair(f, r));
+            FEN_DO(ReadPair(f, r, 2));
             if (r[0] != 0) {
                 // Keeps the lists read so far from leaking.
                 r[7] = r[0];
-                FEN_DO(ReleaseLists(f, r, r[10]));
+                FEN_DO(ReleaseLists(f, r, r[10], 5));
                 r[0] = r[7];
                 r[fen::SP] += kPlFrame;
                 FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
             }
-            FEN_DO(Decode(f, r, kPlRawKey, kPlKey));
-            FEN_DO(Decode(f, r, kPlRawValue, kPlValue));
+            FEN_DO(Decode(f, r, kPlRawKey, kPlKey, 1, 1));
+            FEN_DO(Decode(f, r, kPlRawValue, kPlValue, 2, 2));
             r[0] = fen::Sp(r, kPlKey);
             FEN_CALL_NTH(ULibStrDup, 1);
             fen::St32(r, r[8] + 4 * r[10], r[0]);
@@ -370,7 +370,7 @@ FEN_FUNC(DocHandlePairList) {
     }
     if (r[10] == 0 || fen::Ld32(r, r[10] + kDocWaitCallback) == 0) {
         if (r[8] != 0) {
-            FEN_DO(ReleaseLists(f, r, r[7]));
+            FEN_DO(ReleaseLists(f, r, r[7], 9));
         }
         r[0] = 0;
         r[fen::SP] += kPlFrame;
@@ -382,7 +382,7 @@ FEN_FUNC(DocHandlePairList) {
     if (r[0] == 0) {
         // Nothing to hand over: the record keeps waiting.
         if (r[8] != 0) {
-            FEN_DO(ReleaseLists(f, r, r[7]));
+            FEN_DO(ReleaseLists(f, r, r[7], 13));
         }
         r[0] = 1;
         r[fen::SP] += kPlFrame;

@@ -32,18 +32,18 @@ constexpr InfoKey kInfoKeys[] = {
 };
 
 // DocGetKeyValue (message r5, the key behind `pool`, the buffer at SP, 1024).
-fen::Flow ReadKey(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow ReadKey(fen::Frame& f, u32* r, u32 pool, u32 nth) {
     r[0] = r[5];
     r[1] = fen::Ld32(r, pool);
     r[2] = r[fen::SP];
     r[3] = kInfoKeyBytes;
-    FEN_CALL(DocGetKeyValue);
+    FEN_CALL_NTH(DocGetKeyValue, nth);
     return fen::Flow::Next;
 }
 
 // The result of a failure: 3 reported for a malformed message, 1 with the
 // status text when out of memory.
-fen::Flow Fail(fen::Frame& f, u32* r, bool malformed) {
+fen::Flow Fail(fen::Frame& f, u32* r, bool malformed, u32 nth) {
     if (malformed) {
         r[0] = r[4];
         r[1] = 1;
@@ -58,7 +58,7 @@ fen::Flow Fail(fen::Frame& f, u32* r, bool malformed) {
     }
     r[0] = r[4];
     r[1] = fen::Ld32(r, kInfoNoMemoryPool);
-    FEN_CALL(DocSetStatusText);
+    FEN_CALL_NTH(DocSetStatusText, nth);
     r[0] = 1;
     return fen::Flow::Next;
 }
@@ -77,7 +77,7 @@ FEN_FUNC(DocHandlePeerInfo) {
     r[0] = 0;
     FEN_CALL(ULibClockRead);
     r[6] = r[0];
-    FEN_DO(ReadKey(f, r, kInfoSenderKeyPool));
+    FEN_DO(ReadKey(f, r, kInfoSenderKeyPool, 1));
     if (r[0] == 0) {
         malformed = failed = true;
     } else {
@@ -131,7 +131,7 @@ FEN_FUNC(DocHandlePeerInfo) {
                 FEN_CALL(ULibFree);
                 fen::St32(r, r[9] + key.offset, 0);
             }
-            FEN_DO(ReadKey(f, r, key.pool));
+            FEN_DO(ReadKey(f, r, key.pool, 2));
             if (r[0] == 0) {
                 malformed = failed = true;
                 break;
@@ -151,7 +151,7 @@ FEN_FUNC(DocHandlePeerInfo) {
         }
     }
     if (failed) {
-        FEN_DO(Fail(f, r, malformed));
+        FEN_DO(Fail(f, r, malformed, 1));
         r[fen::SP] += kInfoKeyBytes + 8;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
     }
@@ -165,7 +165,7 @@ FEN_FUNC(DocHandlePeerInfo) {
     r[0] = kInfoNoteBytes;
     FEN_CALL_NTH(ULibAlloc, 2);
     if (r[0] == 0) {
-        FEN_DO(Fail(f, r, false));
+        FEN_DO(Fail(f, r, false, 2));
         r[fen::SP] += kInfoKeyBytes + 8;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
     }

@@ -14,7 +14,7 @@ namespace {
 
 // DocExtSend (address r8, port r9, the session's service name, bytes r0,
 // count r1, delivery flag 1); r4 the handle. Its result is left in r0.
-fen::Flow SendOnConnection(fen::Frame& f, u32* r) {
+fen::Flow SendOnConnection(fen::Frame& f, u32* r, u32 nth) {
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, r[1]);
     fen::OutArg(r, 1, 1);
@@ -22,16 +22,16 @@ fen::Flow SendOnConnection(fen::Frame& f, u32* r) {
     r[2] = fen::Ld32(r, r[4]) + kDocSessionServiceName;
     r[0] = r[8];
     r[1] = r[9];
-    FEN_CALL(DocExtSend);
+    FEN_CALL_NTH(DocExtSend, nth);
     r[fen::SP] += 8;
     return fen::Flow::Next;
 }
 
 // DocExtSendSpace of the connection (address r8, port r9), in r0.
-fen::Flow SendSpace(fen::Frame& f, u32* r) {
+fen::Flow SendSpace(fen::Frame& f, u32* r, u32 nth) {
     r[0] = r[8];
     r[1] = r[9];
-    FEN_CALL(DocExtSendSpace);
+    FEN_CALL_NTH(DocExtSendSpace, nth);
     return fen::Flow::Next;
 }
 
@@ -64,23 +64,23 @@ FEN_FUNC(DocLinkSendBytes) {
             fen::Ld32(r, r[5] + kDocLinkSend + kDocLinkBufConsumed) &&
         fen::Ld32(r, fen::Ld32(r, r[5] + kDocLinkQueue) + kUlaCount) == 0) {
         FEN_CYCLES(6);
-        FEN_DO(SendSpace(f, r));
+        FEN_DO(SendSpace(f, r, 1));
         if (static_cast<s32>(r[7]) <= static_cast<s32>(r[0] - kDocLinkSendReserve)) {
             FEN_CYCLES(6);
             r[0] = r[6];
             r[1] = r[7];
-            FEN_DO(SendOnConnection(f, r));
+            FEN_DO(SendOnConnection(f, r, 1));
             r[10] = r[7];
         } else {
             FEN_CYCLES(4);
-            FEN_DO(SendSpace(f, r));
+            FEN_DO(SendSpace(f, r, 2));
             if (r[0] > kDocLinkSendReserve) {
                 FEN_CYCLES(6);
                 r[10] = r[0] - kDocLinkSendReserve;
                 if (r[10] > r[7]) r[10] = r[7];
                 r[0] = r[6];
                 r[1] = r[10];
-                FEN_DO(SendOnConnection(f, r));
+                FEN_DO(SendOnConnection(f, r, 2));
             }
         }
     }
@@ -134,24 +134,24 @@ FEN_FUNC(DocLinkFlush) {
     }
     r[7] = 0; // sent
     r[10] = fen::Ld32(r, r[5] + kDocTextData) + fen::Ld32(r, r[5] + kDocLinkBufConsumed);
-    FEN_DO(SendSpace(f, r));
+    FEN_DO(SendSpace(f, r, 1));
     if (static_cast<s32>(r[6]) <= static_cast<s32>(r[0] - kDocLinkSendReserve)) {
         FEN_CYCLES(5);
         r[0] = r[10];
         r[1] = r[6];
-        FEN_DO(SendOnConnection(f, r));
+        FEN_DO(SendOnConnection(f, r, 1));
         r[7] = r[6];
         r[6] = 0;
     } else {
         do {
             FEN_CYCLES(10);
-            FEN_DO(SendSpace(f, r));
+            FEN_DO(SendSpace(f, r, 2));
             if (static_cast<s32>(r[0]) <= static_cast<s32>(2 * kDocLinkSendReserve)) break;
             r[11] = r[0] - kDocLinkSendReserve;
             if (r[11] > r[6]) r[11] = r[6];
             r[0] = r[10] + r[7];
             r[1] = r[11];
-            FEN_DO(SendOnConnection(f, r));
+            FEN_DO(SendOnConnection(f, r, 2));
             if (r[0] == 8) break;
             r[7] += r[11];
             r[6] -= r[11];

@@ -12,9 +12,9 @@ namespace {
 u32 Pad(u32 x) { return (4 - (x & 3)) & 3; }
 
 // StrLength (text) into r0.
-fen::Flow TextLength(fen::Frame& f, u32* r, u32 text) {
+fen::Flow TextLength(fen::Frame& f, u32* r, u32 text, u32 nth) {
     r[0] = text;
-    FEN_CALL(StrLength);
+    FEN_CALL_NTH(StrLength, nth);
     return fen::Flow::Next;
 }
 
@@ -73,7 +73,7 @@ FEN_FUNC(UpHttpsFormLength) {
         r[8] = r[0];
         r[0] = fen::Ld32(r, r[8] + kUbpKind);
         if (r[0] == kUbpKindText) {
-            FEN_DO(TextLength(f, r, fen::Ld32(r, r[8] + kUbpName)));
+            FEN_DO(TextLength(f, r, fen::Ld32(r, r[8] + kUbpName), 1));
             r[6] += r[0] + fen::Ld32(r, r[8] + kUbpTextLength) + 2 * fen::Ld32(r, r[8] + kUbpTextWidened) + 1;
         } else if (r[0] == kUbpKindRecord) {
             r[0] = fen::Ld32(r, r[8] + kUbpSource);
@@ -95,7 +95,7 @@ FEN_FUNC(UpHttpsPartsLength) {
     r[9] = r[0];
     r[10] = fen::Ld32(r, r[9] + kUhrBodySet);
     r[11] = fen::Ld32(r, r[10] + kUbsDime);
-    FEN_DO(TextLength(f, r, fen::Ld32(r, kUpHttpsBoundaryPool)));
+    FEN_DO(TextLength(f, r, fen::Ld32(r, kUpHttpsBoundaryPool), 1));
     fen::St32(r, r[fen::SP], r[0]);
     r[4] = fen::Ld32(r, r[10] + kUbsParts);
     r[0] = r[4];
@@ -111,7 +111,7 @@ FEN_FUNC(UpHttpsPartsLength) {
         const u32 boundary = fen::Ld32(r, r[fen::SP]);
         r[0] = fen::Ld32(r, r[8] + kUbpKind);
         if (r[0] == kUbpKindText) {
-            FEN_DO(TextLength(f, r, fen::Ld32(r, r[8] + kUbpName)));
+            FEN_DO(TextLength(f, r, fen::Ld32(r, r[8] + kUbpName), 2));
             r[6] += (r[11] != 0 ? 12 : boundary + 47) + r[0] + fen::Ld32(r, r[8] + kUbpTextLength);
         } else if (r[0] == kUbpKindStream || r[0] == kUbpKindMemory) {
             const bool stream = r[0] == kUbpKindStream;
@@ -126,23 +126,23 @@ FEN_FUNC(UpHttpsPartsLength) {
             }
             r[6] += (r[11] != 0 ? 12 : boundary + 76) + r[7];
             if (r[11] != 0) r[6] += Pad(r[7]);
-            FEN_DO(TextLength(f, r, fen::Ld32(r, r[8] + kUbpName)));
+            FEN_DO(TextLength(f, r, fen::Ld32(r, r[8] + kUbpName), 3));
             r[6] += r[0];
             if (r[11] != 0) r[6] += Pad(r[0]);
-            FEN_DO(TextLength(f, r, fen::Ld32(r, r[8] + (stream ? kUbpStreamType : kUbpMemoryType))));
+            FEN_DO(TextLength(f, r, fen::Ld32(r, r[8] + (stream ? kUbpStreamType : kUbpMemoryType)), 4));
             r[6] += r[0];
             if (r[11] != 0) r[6] += Pad(r[0]);
             if (r[11] == 0) {
-                FEN_DO(TextLength(f, r, fen::Ld32(r, r[8] + (stream ? kUbpStreamFile : kUbpMemoryFile))));
+                FEN_DO(TextLength(f, r, fen::Ld32(r, r[8] + (stream ? kUbpStreamFile : kUbpMemoryFile)), 5));
                 r[6] += r[0];
             }
         } else if (r[0] == kUbpKindRecord) {
             r[0] = fen::Ld32(r, r[8] + kUbpSource);
             FEN_CALL(UpHttpsWord4);
             r[6] += (r[11] != 0 ? 12 : 0) + r[0] + Pad(r[0]);
-            FEN_DO(TextLength(f, r, fen::Ld32(r, kUpHttpsDimeIdPool)));
+            FEN_DO(TextLength(f, r, fen::Ld32(r, kUpHttpsDimeIdPool), 6));
             r[6] += r[0] + Pad(r[0]);
-            FEN_DO(TextLength(f, r, fen::Ld32(r, kUpHttpsDimeTypePool)));
+            FEN_DO(TextLength(f, r, fen::Ld32(r, kUpHttpsDimeTypePool), 7));
             r[6] += r[0] + Pad(r[0]);
         } else {
             r[0] = 0;

@@ -13,11 +13,11 @@ void Fail(u32* r, u32 request, u32 code) {
     fen::St32(r, request + kUhrError, code);
 }
 
-fen::Flow Notify(fen::Frame& f, u32* r, u32 request, u32 a, u32 b) {
+fen::Flow Notify(fen::Frame& f, u32* r, u32 request, u32 a, u32 b, u32 nth) {
     r[0] = request;
     r[1] = a;
     r[2] = b;
-    FEN_CALL(UpHttpsNotify);
+    FEN_CALL_NTH(UpHttpsNotify, nth);
     return fen::Flow::Next;
 }
 
@@ -43,7 +43,7 @@ FEN_FUNC(UpHttpsDeliverBody) {
         if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
         // The whole body so far.
         FEN_DO(Notify(f, r, r[4], fen::Ld32(r, r[4] + kUhrBodyBuf + kUbData),
-                      fen::Ld32(r, r[4] + kUhrBodyBuf + kUbLength)));
+                      fen::Ld32(r, r[4] + kUhrBodyBuf + kUbLength), 1));
         break;
     case 1:
         if (r[6] != 0) {
@@ -51,10 +51,10 @@ FEN_FUNC(UpHttpsDeliverBody) {
             r[0] = 0;
             FEN_POP_RETURN(kR4 | kR5 | kR6);
         }
-        FEN_DO(Notify(f, r, r[4], r[5], 0));
+        FEN_DO(Notify(f, r, r[4], r[5], 0, 2));
         break;
-    case 2: FEN_DO(Notify(f, r, r[4], r[5], r[6])); break;
-    default: FEN_DO(Notify(f, r, r[4], 0, 0)); break;
+    case 2: FEN_DO(Notify(f, r, r[4], r[5], r[6], 3)); break;
+    default: FEN_DO(Notify(f, r, r[4], 0, 0, 4)); break;
     }
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6);

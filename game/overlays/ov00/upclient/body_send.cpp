@@ -31,22 +31,22 @@ void FailPart(u32* r, u32 request) {
 }
 
 // UpHttpsWrite (request, data, n) with its result in r0.
-fen::Flow Write(fen::Frame& f, u32* r, u32 request, u32 data, u32 n) {
+fen::Flow Write(fen::Frame& f, u32* r, u32 request, u32 data, u32 n, u32 nth) {
     r[0] = request;
     r[1] = data;
     r[2] = n;
-    FEN_CALL(UpHttpsWrite);
+    FEN_CALL_NTH(UpHttpsWrite, nth);
     return fen::Flow::Next;
 }
 
 // The zero fill after DIME data, from a zeroed word on the guest stack; r0
 // is UpHttpsWrite's result, or 1 when there is none to write.
-fen::Flow WriteFill(fen::Frame& f, u32* r, u32 request, u32 fill) {
+fen::Flow WriteFill(fen::Frame& f, u32* r, u32 request, u32 fill, u32 nth) {
     r[0] = 1;
     if (fill == 0) return fen::Flow::Next;
     r[fen::SP] -= 4;
     fen::St32(r, r[fen::SP], 0);
-    FEN_DO(Write(f, r, request, r[fen::SP], fill));
+    FEN_DO(Write(f, r, request, r[fen::SP], fill, nth));
     r[fen::SP] += 4;
     return fen::Flow::Next;
 }
@@ -82,7 +82,7 @@ FEN_FUNC(UpHttpsPartWriteText) {
     if (!FormMode(r, r[5]) || fen::Ld32(r, r[6] + kUbpTextEncode) == 0) {
         r[0] = r[4];
         FEN_CALL(StrLength);
-        FEN_DO(Write(f, r, r[5], r[4], r[0]));
+        FEN_DO(Write(f, r, r[5], r[4], r[0], 1));
         if (r[0] != 0) r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
@@ -140,8 +140,8 @@ FEN_FUNC(UpHttpsPartWriteRecord) {
     r[6] = r[0];
     r[7] = DimeFill(r, r[5], r[6]);
     if (!Secure(r, r[5])) {
-        FEN_DO(Write(f, r, r[5], r[4], r[6]));
-        if (r[0] != 0) FEN_DO(WriteFill(f, r, r[5], r[7]));
+        FEN_DO(Write(f, r, r[5], r[4], r[6], 1));
+        if (r[0] != 0) FEN_DO(WriteFill(f, r, r[5], r[7], 2));
         if (r[0] != 0) r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
@@ -205,13 +205,13 @@ FEN_FUNC(UpHttpsPartWriteFile) {
             FEN_POP_RETURN(kR4 | kR5 | kR6);
         }
         fen::St32(r, r[4] + kUbeProgress, static_cast<u32>(progress));
-        FEN_DO(Write(f, r, r[5], r[fen::SP], r[6]));
+        FEN_DO(Write(f, r, r[5], r[fen::SP], r[6], 1));
         if (r[0] == 0) {
             leave(0);
             FEN_POP_RETURN(kR4 | kR5 | kR6);
         }
         if (progress == size) {
-            FEN_DO(WriteFill(f, r, r[5], DimeFill(r, r[5], static_cast<u32>(size))));
+            FEN_DO(WriteFill(f, r, r[5], DimeFill(r, r[5], static_cast<u32>(size)), 2));
             leave(r[0] == 0 ? 0 : 1);
             FEN_POP_RETURN(kR4 | kR5 | kR6);
         }
@@ -243,7 +243,7 @@ FEN_FUNC(UpHttpsPartWriteMemory) {
         if (Secure(r, r[5])) {
             const u32 limit = fen::Ld32(r, kUpHttpsSslChunkPool);
             if (static_cast<s32>(limit) < static_cast<s32>(n)) n = limit;
-            FEN_DO(Write(f, r, r[5], data + progress, n));
+            FEN_DO(Write(f, r, r[5], data + progress, n, 1));
             if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
         } else {
             r[0] = r[5];
@@ -259,7 +259,7 @@ FEN_FUNC(UpHttpsPartWriteMemory) {
         }
         fen::St32(r, r[4] + kUbeProgress, progress + n);
         if (progress + n == r[7]) {
-            FEN_DO(WriteFill(f, r, r[5], DimeFill(r, r[5], r[7])));
+            FEN_DO(WriteFill(f, r, r[5], DimeFill(r, r[5], r[7]), 2));
             if (r[0] != 0) r[0] = 1;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
         }
@@ -379,7 +379,7 @@ FEN_FUNC(UpHttpsPartWrite) {
         FEN_CYCLES(8);
         const u32 length = r[0];
         if (!Secure(r, r[5])) {
-            FEN_DO(Write(f, r, r[5], area, length));
+            FEN_DO(Write(f, r, r[5], area, length, 1));
             if (r[0] != 1) {
                 leave(r[0]);
                 FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
@@ -451,7 +451,7 @@ FEN_FUNC(UpHttpsBodySendStep) {
             r[6] = fen::Ld32(r, kUpHttpsExpectContinuePool);
             r[0] = r[6];
             FEN_CALL_NTH(StrLength, 1);
-            FEN_DO(Write(f, r, r[4], r[6], r[0]));
+            FEN_DO(Write(f, r, r[4], r[6], r[0], 1));
             if (r[0] != 1) FEN_POP_RETURN(kR4 | kR5 | kR6);
             if (fen::Ld32(r, r[4] + kUhrExpectContinue) == 1) {
                 r[0] = 3;
@@ -487,7 +487,7 @@ FEN_FUNC(UpHttpsBodySendStep) {
         r[6] = fen::Ld32(r, kUpHttpsClosingTextPool);
         r[0] = r[6];
         FEN_CALL_NTH(StrLength, 2);
-        FEN_DO(Write(f, r, r[4], r[6], r[0]));
+        FEN_DO(Write(f, r, r[4], r[6], r[0], 2));
         if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     r[0] = AllSent(r, r[4]) ? 1 : 2;
@@ -503,11 +503,11 @@ FEN_FUNC(UpHttpsStateSendBody) {
     r[4] = r[0];
     r[5] = fen::Ld32(r, r[4] + kUhrBodySent);
     FEN_CALL(UpHttpsBodySendStep);
-    const auto notify = [&]() -> fen::Flow {
+    const auto notify = [&](u32 nth) -> fen::Flow {
         r[0] = r[4];
         r[1] = 0;
         r[2] = 0;
-        FEN_CALL(UpHttpsNotify);
+        FEN_CALL_NTH(UpHttpsNotify, nth);
         return fen::Flow::Next;
     };
     if (r[0] == 0) {
@@ -520,7 +520,7 @@ FEN_FUNC(UpHttpsStateSendBody) {
         FEN_CALL(ULibSockPoll);
         if (r[0] == 1 && fen::Ld32(r, r[fen::SP]) != 0) {
             fen::St32(r, r[4] + kUhrState, 8);
-            FEN_DO(notify());
+            FEN_DO(notify(1));
         }
     } else if (r[0] == 3) {
         fen::St32(r, r[4] + kUhrExpectContinue, 0);
@@ -535,7 +535,7 @@ FEN_FUNC(UpHttpsStateSendBody) {
             FEN_CALL_NTH(UpHttpsBodyRelease, 2);
             fen::St32(r, r[4] + kUhrBodyDone, 1);
             fen::St32(r, r[4] + kUhrState, 7);
-            FEN_DO(notify());
+            FEN_DO(notify(2));
         }
     }
     r[fen::SP] += 4;

@@ -7,18 +7,18 @@ using namespace ov00;
 namespace {
 
 // r4 = request, r5 = the buffer the head is composed in.
-fen::Flow AppendText(fen::Frame& f, u32* r, u32 text, u32 n) {
+fen::Flow AppendText(fen::Frame& f, u32* r, u32 text, u32 n, u32 nth) {
     r[0] = r[5];
     r[1] = text;
     r[2] = n;
-    FEN_CALL(UpBufAppend);
+    FEN_CALL_NTH(UpBufAppend, nth);
     return fen::Flow::Next;
 }
-fen::Flow AppendHeader(fen::Frame& f, u32* r, u32 name, u32 value) {
+fen::Flow AppendHeader(fen::Frame& f, u32* r, u32 name, u32 value, u32 nth) {
     r[0] = r[5];
     r[1] = name;
     r[2] = value;
-    FEN_CALL(UpBufAppendHeader);
+    FEN_CALL_NTH(UpBufAppendHeader, nth);
     return fen::Flow::Next;
 }
 
@@ -37,26 +37,26 @@ FEN_FUNC(UpHttpsStateSendHead) {
         r[0] = HasBody(r)                           ? kUpHttpsMethodBodyPool
                : fen::Ld32(r, r[4] + kUhrMode) == 3 ? kUpHttpsMethodModeThreePool
                                                     : kUpHttpsMethodPool;
-        FEN_DO(AppendText(f, r, fen::Ld32(r, r[0]), 0));
+        FEN_DO(AppendText(f, r, fen::Ld32(r, r[0]), 0, 1));
         // Through a proxy the target is the whole URL.
         r[0] = fen::Ld32(r, r[4] + kUhrProxyHost) != 0 || fen::Ld32(r, fen::Ld32(r, kUpHttpsHeadProxyPool)) != 0
                    ? fen::Ld32(r, r[4] + kUhrUrl)
                    : fen::Ld32(r, r[4] + kUhrPath);
-        FEN_DO(AppendText(f, r, r[0], 0));
-        FEN_DO(AppendText(f, r, fen::Ld32(r, kUpHttpsRequestLineTailPool), 0));
+        FEN_DO(AppendText(f, r, r[0], 0, 2));
+        FEN_DO(AppendText(f, r, fen::Ld32(r, kUpHttpsRequestLineTailPool), 0, 3));
         FEN_CYCLES(8);
         if (fen::Ld16(r, r[4] + kUhrHostPort) == 80) {
-            FEN_DO(AppendHeader(f, r, fen::Ld32(r, kUpHttpsHostNamePool), fen::Ld32(r, r[4] + kUhrHost)));
+            FEN_DO(AppendHeader(f, r, fen::Ld32(r, kUpHttpsHostNamePool), fen::Ld32(r, r[4] + kUhrHost), 1));
         } else {
-            FEN_DO(AppendText(f, r, fen::Ld32(r, kUpHttpsHostPrefixPool), 0));
-            FEN_DO(AppendText(f, r, fen::Ld32(r, r[4] + kUhrHost), 0));
+            FEN_DO(AppendText(f, r, fen::Ld32(r, kUpHttpsHostPrefixPool), 0, 4));
+            FEN_DO(AppendText(f, r, fen::Ld32(r, r[4] + kUhrHost), 0, 5));
             r[0] = r[5];
             r[1] = ':';
             FEN_CALL(UpBufAppendChar);
             r[0] = r[5];
             r[1] = fen::Ld16(r, r[4] + kUhrHostPort);
             FEN_CALL(UpBufAppendDecimal);
-            FEN_DO(AppendText(f, r, fen::Ld32(r, kUpHttpsHeadLineEndPool), 2));
+            FEN_DO(AppendText(f, r, fen::Ld32(r, kUpHttpsHeadLineEndPool), 2, 6));
         }
         FEN_CYCLES(6);
         r[0] = fen::Ld32(r, r[4] + kUhrExtraHeaders);
@@ -66,26 +66,26 @@ FEN_FUNC(UpHttpsStateSendHead) {
         }
         if (r[0] == 0)
             FEN_DO(AppendHeader(f, r, fen::Ld32(r, kUpHttpsDefaultHeaderNamePool),
-                                fen::Ld32(r, kUpHttpsDefaultHeaderValuePool)));
-        FEN_DO(
-            AppendHeader(f, r, fen::Ld32(r, kUpHttpsFixedHeaderNamePool),
-                         fen::Ld32(r, fen::Ld32(r, r[4] + kUhrHeaderSelect) != 0 ? kUpHttpsFixedHeaderFirstPool
-                                                                                 : kUpHttpsFixedHeaderSecondPool)));
+                                fen::Ld32(r, kUpHttpsDefaultHeaderValuePool), 2));
+        FEN_DO(AppendHeader(f, r, fen::Ld32(r, kUpHttpsFixedHeaderNamePool),
+                            fen::Ld32(r, fen::Ld32(r, r[4] + kUhrHeaderSelect) != 0 ? kUpHttpsFixedHeaderFirstPool
+                                                                                    : kUpHttpsFixedHeaderSecondPool),
+                            3));
         if (HasBody(r)) {
             FEN_CYCLES(8);
             r[0] = r[fen::SP];
             r[1] = fen::Ld32(r, kUpHttpsLengthFormatPool);
             r[2] = fen::Ld32(r, r[4] + kUhrBodyLength);
             FEN_CALL(SysVariadicForwardA);
-            FEN_DO(AppendHeader(f, r, fen::Ld32(r, kUpHttpsLengthNamePool), r[fen::SP]));
+            FEN_DO(AppendHeader(f, r, fen::Ld32(r, kUpHttpsLengthNamePool), r[fen::SP], 4));
             r[0] = r[4];
             FEN_CALL(UpHttpsBodyContentType);
-            FEN_DO(AppendHeader(f, r, fen::Ld32(r, kUpHttpsTypeNamePool), r[0]));
+            FEN_DO(AppendHeader(f, r, fen::Ld32(r, kUpHttpsTypeNamePool), r[0], 5));
         }
         FEN_CYCLES(6);
         if (fen::Ld32(r, r[4] + kUhrExtraHeaders) != 0)
-            FEN_DO(AppendText(f, r, fen::Ld32(r, r[4] + kUhrExtraHeaders), 0));
-        FEN_DO(AppendText(f, r, fen::Ld32(r, kUpHttpsHeadLineEndPool), 2));
+            FEN_DO(AppendText(f, r, fen::Ld32(r, r[4] + kUhrExtraHeaders), 0, 7));
+        FEN_DO(AppendText(f, r, fen::Ld32(r, kUpHttpsHeadLineEndPool), 2, 8));
         if (fen::Ld32(r, r[4] + kUhrSslMode) != 0) {
             FEN_CYCLES(6);
             r[0] = r[4] + kUhrSendBuf;

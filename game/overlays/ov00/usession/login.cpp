@@ -54,25 +54,25 @@ namespace {
 constexpr u32 kSecretAt = 0, kBase64At = 48, kExtraAt = 144, kScrambledFrame = 216;
 
 // DocAppend of a text to the output text (r7); r4 the handle.
-fen::Flow Append(fen::Frame& f, u32* r, u32 text) {
+fen::Flow Append(fen::Frame& f, u32* r, u32 text, u32 nth) {
     r[0] = r[4];
     r[1] = r[7];
     r[2] = text;
-    FEN_CALL(DocAppend);
+    FEN_CALL_NTH(DocAppend, nth);
     return fen::Flow::Next;
 }
-fen::Flow AppendWord(fen::Frame& f, u32* r, u32 pool) { return Append(f, r, fen::Ld32(r, pool)); }
-fen::Flow AppendNumber(fen::Frame& f, u32* r, u32 number) {
+fen::Flow AppendWord(fen::Frame& f, u32* r, u32 pool, u32 nth) { return Append(f, r, fen::Ld32(r, pool), nth); }
+fen::Flow AppendNumber(fen::Frame& f, u32* r, u32 number, u32 nth) {
     r[0] = r[4];
     r[1] = r[7];
     r[2] = number;
-    FEN_CALL(DocAppendFormat);
+    FEN_CALL_NTH(DocAppendFormat, nth);
     return fen::Flow::Next;
 }
 
 // The extra text (r5 + extra), scrambled with this routine's own seed and
 // appended in base64 after its lead text.
-fen::Flow AppendExtra(fen::Frame& f, u32* r) {
+fen::Flow AppendExtra(fen::Frame& f, u32* r, u32 nth) {
     r[0] = r[5] + kDocLoginExtra;
     FEN_CALL(StrLength);
     r[8] = r[0];
@@ -92,34 +92,34 @@ fen::Flow AppendExtra(fen::Frame& f, u32* r) {
     r[2] = r[8];
     r[3] = 1;
     FEN_CALL(Base64Encode);
-    FEN_DO(AppendWord(f, r, kDocScrambledExtraPool));
-    return Append(f, r, fen::Sp(r, kBase64At));
+    FEN_DO(AppendWord(f, r, kDocScrambledExtraPool, nth));
+    return Append(f, r, fen::Sp(r, kBase64At), nth + 1);
 }
 
-fen::Flow ComposeScrambled(fen::Frame& f, u32* r) {
+fen::Flow ComposeScrambled(fen::Frame& f, u32* r, u32 nthDocAppend, u32 nthDocAppendFormat) {
     r[0] = r[6] + kDocSessionSecret;
     r[1] = fen::Sp(r, kSecretAt);
     FEN_CALL(DocScrambleText);
     FEN_CYCLES(20);
-    FEN_DO(AppendWord(f, r, kDocScrambledOpeningPool));
-    FEN_DO(AppendWord(f, r, kDocScrambledOpeningPool + 4));
-    FEN_DO(Append(f, r, r[6] + kDocSessionIdentityC));
-    FEN_DO(AppendWord(f, r, kDocScrambledSeparatorPool));
-    FEN_DO(Append(f, r, r[6] + kDocSessionIdentityA));
-    FEN_DO(AppendWord(f, r, kDocScrambledSeparatorPool + 4));
-    FEN_DO(Append(f, r, fen::Sp(r, kSecretAt)));
-    FEN_DO(AppendWord(f, r, kDocScrambledNumberAPool));
-    FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionLoginNumberA)));
-    for (u32 i = 0; i < 3; i++) FEN_DO(AppendWord(f, r, kDocScrambledNumberBPool + 4 * i));
-    FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionLoginNumberB)));
-    FEN_DO(AppendWord(f, r, kDocScrambledIdentityBPool));
-    FEN_DO(Append(f, r, r[6] + kDocSessionIdentityB));
-    if (fen::Ld8(r, r[5] + kDocLoginExtra) != 0) FEN_DO(AppendExtra(f, r));
+    FEN_DO(AppendWord(f, r, kDocScrambledOpeningPool, nthDocAppend));
+    FEN_DO(AppendWord(f, r, kDocScrambledOpeningPool + 4, nthDocAppend + 1));
+    FEN_DO(Append(f, r, r[6] + kDocSessionIdentityC, nthDocAppend + 2));
+    FEN_DO(AppendWord(f, r, kDocScrambledSeparatorPool, nthDocAppend + 3));
+    FEN_DO(Append(f, r, r[6] + kDocSessionIdentityA, nthDocAppend + 4));
+    FEN_DO(AppendWord(f, r, kDocScrambledSeparatorPool + 4, nthDocAppend + 5));
+    FEN_DO(Append(f, r, fen::Sp(r, kSecretAt), nthDocAppend + 6));
+    FEN_DO(AppendWord(f, r, kDocScrambledNumberAPool, nthDocAppend + 7));
+    FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionLoginNumberA), nthDocAppendFormat));
+    for (u32 i = 0; i < 3; i++) FEN_DO(AppendWord(f, r, kDocScrambledNumberBPool + 4 * i, nthDocAppend + 8));
+    FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionLoginNumberB), nthDocAppendFormat + 1));
+    FEN_DO(AppendWord(f, r, kDocScrambledIdentityBPool, nthDocAppend + 9));
+    FEN_DO(Append(f, r, r[6] + kDocSessionIdentityB, nthDocAppend + 10));
+    if (fen::Ld8(r, r[5] + kDocLoginExtra) != 0) FEN_DO(AppendExtra(f, r, nthDocAppend + 11));
     FEN_CYCLES(8);
-    FEN_DO(AppendWord(f, r, kDocScrambledClosingPool));
-    FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionShownNumber)));
-    FEN_DO(AppendWord(f, r, kDocScrambledClosingPool + 4));
-    return AppendWord(f, r, kDocScrambledClosingPool + 8);
+    FEN_DO(AppendWord(f, r, kDocScrambledClosingPool, nthDocAppend + 13));
+    FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionShownNumber), nthDocAppendFormat + 2));
+    FEN_DO(AppendWord(f, r, kDocScrambledClosingPool + 4, nthDocAppend + 14));
+    return AppendWord(f, r, kDocScrambledClosingPool + 8, nthDocAppend + 15);
 }
 
 } // namespace
@@ -134,7 +134,7 @@ FEN_FUNC(DocComposeScrambledLogin) {
     r[5] = r[1];
     r[6] = fen::Ld32(r, r[4]);
     r[7] = r[6] + kDocSessionOutput;
-    FEN_DO(ComposeScrambled(f, r));
+    FEN_DO(ComposeScrambled(f, r, 1, 1));
     r[0] = 0;
     r[fen::SP] += kScrambledFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
@@ -152,7 +152,9 @@ constexpr IdentityWords kDigestIdentity{kDocDigestNumberFormatPool, kDocDigestEm
 static_assert(kSourceAt + kSourceBytes <= kDigestFrame && kIdentityAt + kDocIdentityBytes <= kSourceAt);
 
 // T1 to T20, the digest login's fixed texts.
-fen::Flow AppendText(fen::Frame& f, u32* r, u32 n) { return AppendWord(f, r, kDocDigestTextsPool + 4 * (n - 1)); }
+fen::Flow AppendText(fen::Frame& f, u32* r, u32 n, u32 nth) {
+    return AppendWord(f, r, kDocDigestTextsPool + 4 * (n - 1), nth);
+}
 
 // The secret's digest into the context, the identity (r8) and the response
 // digest over both challenges.
@@ -208,54 +210,54 @@ fen::Flow TakeKeptIdentity(fen::Frame& f, u32* r) {
     return fen::Flow::Next;
 }
 
-fen::Flow ComposeDigest(fen::Frame& f, u32* r) {
+fen::Flow ComposeDigest(fen::Frame& f, u32* r, u32 nthDocAppend, u32 nthDocAppendFormat) {
     FEN_DO(DigestResponse(f, r));
     FEN_DO(TakeKeptIdentity(f, r));
     r[7] = r[6] + kDocSessionOutput;
-    FEN_DO(AppendText(f, r, 1));
-    FEN_DO(AppendText(f, r, 2));
-    FEN_DO(Append(f, r, r[5] + kDocLoginClientChallenge));
+    FEN_DO(AppendText(f, r, 1, nthDocAppend));
+    FEN_DO(AppendText(f, r, 2, nthDocAppend + 1));
+    FEN_DO(Append(f, r, r[5] + kDocLoginClientChallenge, nthDocAppend + 2));
     FEN_CYCLES(4);
     if (fen::Ld8(r, r[5] + kDocLoginIdentity) != 0) {
-        FEN_DO(AppendText(f, r, 3));
-        FEN_DO(Append(f, r, r[5] + kDocLoginIdentity));
+        FEN_DO(AppendText(f, r, 3, nthDocAppend + 3));
+        FEN_DO(Append(f, r, r[5] + kDocLoginIdentity, nthDocAppend + 4));
     } else if (fen::Ld8(r, r[6] + kDocSessionIdentityB) != 0) {
-        FEN_DO(AppendText(f, r, 4));
-        FEN_DO(Append(f, r, r[6] + kDocSessionIdentityB));
+        FEN_DO(AppendText(f, r, 4, nthDocAppend + 5));
+        FEN_DO(Append(f, r, r[6] + kDocSessionIdentityB, nthDocAppend + 6));
     } else {
-        FEN_DO(AppendText(f, r, 5));
-        FEN_DO(Append(f, r, r[6] + kDocSessionIdentityA));
-        FEN_DO(AppendText(f, r, 6));
-        FEN_DO(Append(f, r, r[6] + kDocSessionIdentityC));
+        FEN_DO(AppendText(f, r, 5, nthDocAppend + 7));
+        FEN_DO(Append(f, r, r[6] + kDocSessionIdentityA, nthDocAppend + 8));
+        FEN_DO(AppendText(f, r, 6, nthDocAppend + 9));
+        FEN_DO(Append(f, r, r[6] + kDocSessionIdentityC, nthDocAppend + 10));
     }
     FEN_CYCLES(4);
     if (fen::Ld32(r, r[6] + kDocSessionSecondNumber) != 0) {
-        FEN_DO(AppendText(f, r, 7));
-        FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionSecondNumber)));
+        FEN_DO(AppendText(f, r, 7, nthDocAppend + 11));
+        FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionSecondNumber), nthDocAppendFormat));
     }
     FEN_CYCLES(4);
     if (fen::Ld32(r, r[6] + kDocSessionOwnId) != 0) {
-        FEN_DO(AppendText(f, r, 8));
-        FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionOwnId)));
+        FEN_DO(AppendText(f, r, 8, nthDocAppend + 12));
+        FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionOwnId), nthDocAppendFormat + 1));
     }
-    FEN_DO(AppendText(f, r, 9));
-    FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionShownNumber)));
-    FEN_DO(AppendText(f, r, 10));
-    FEN_DO(Append(f, r, fen::Sp(r, kDigestAt)));
+    FEN_DO(AppendText(f, r, 9, nthDocAppend + 13));
+    FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionShownNumber), nthDocAppendFormat + 2));
+    FEN_DO(AppendText(f, r, 10, nthDocAppend + 14));
+    FEN_DO(Append(f, r, fen::Sp(r, kDigestAt), nthDocAppend + 15));
     FEN_CYCLES(3);
-    if (fen::Ld32(r, r[6] + kDocStarted) == 1) FEN_DO(AppendText(f, r, 11));
-    FEN_DO(AppendText(f, r, 12));
-    FEN_DO(AppendNumber(f, r, fen::Ld16(r, r[6] + kDocSessionLocalPort)));
-    FEN_DO(AppendText(f, r, 13));
-    FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionLoginNumberA)));
-    for (u32 n = 14; n <= 16; n++) FEN_DO(AppendText(f, r, n));
-    FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionLoginNumberB)));
-    FEN_DO(AppendText(f, r, 17));
-    FEN_DO(AppendNumber(f, r, 3));
-    FEN_DO(AppendText(f, r, 18));
-    FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionDigestNumber)));
-    FEN_DO(AppendText(f, r, 19));
-    return AppendText(f, r, 20);
+    if (fen::Ld32(r, r[6] + kDocStarted) == 1) FEN_DO(AppendText(f, r, 11, nthDocAppend + 16));
+    FEN_DO(AppendText(f, r, 12, nthDocAppend + 17));
+    FEN_DO(AppendNumber(f, r, fen::Ld16(r, r[6] + kDocSessionLocalPort), nthDocAppendFormat + 3));
+    FEN_DO(AppendText(f, r, 13, nthDocAppend + 18));
+    FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionLoginNumberA), nthDocAppendFormat + 4));
+    for (u32 n = 14; n <= 16; n++) FEN_DO(AppendText(f, r, n, nthDocAppend + 19));
+    FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionLoginNumberB), nthDocAppendFormat + 5));
+    FEN_DO(AppendText(f, r, 17, nthDocAppend + 20));
+    FEN_DO(AppendNumber(f, r, 3, nthDocAppendFormat + 6));
+    FEN_DO(AppendText(f, r, 18, nthDocAppend + 21));
+    FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionDigestNumber), nthDocAppendFormat + 7));
+    FEN_DO(AppendText(f, r, 19, nthDocAppend + 22));
+    return AppendText(f, r, 20, nthDocAppend + 23);
 }
 
 } // namespace
@@ -269,7 +271,7 @@ FEN_FUNC(DocComposeDigestLogin) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = fen::Ld32(r, r[4]);
-    FEN_DO(ComposeDigest(f, r));
+    FEN_DO(ComposeDigest(f, r, 1, 1));
     r[0] = 0;
     r[fen::SP] += kDigestFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);

@@ -48,22 +48,22 @@ constexpr SimpleReply kAckReplyB{
     kDocAckReplyBPrefixPool, 4, kDocAckReplyBFailurePool, 0, kDocAckReplyBNoMemoryPool, 4, false};
 
 // Error 1 with the handler's failure text, a failure result queued; r0 = 3.
-fen::Flow Malformed(fen::Frame& f, u32* r, const SimpleReply& h) {
+fen::Flow Malformed(fen::Frame& f, u32* r, const SimpleReply& h, u32 nthDocSetError, u32 nthDocQueueResult) {
     r[0] = r[4];
     r[1] = 1;
     r[2] = fen::Ld32(r, h.failurePool);
-    FEN_CALL(DocSetError);
+    FEN_CALL_NTH(DocSetError, nthDocSetError);
     r[0] = r[4];
     r[1] = 3;
     r[2] = 1;
-    FEN_CALL(DocQueueResult);
+    FEN_CALL_NTH(DocQueueResult, nthDocQueueResult);
     r[0] = 3;
     return fen::Flow::Next;
 }
 
 // r4 handle, r5 request, r6 message, r7 the number; 16-byte buffer at sp + 8
 // (the two stack words of DocQueueCall below it).
-fen::Flow HandleSimpleReply(fen::Frame& f, u32* r, const SimpleReply& h) {
+fen::Flow HandleSimpleReply(fen::Frame& f, u32* r, const SimpleReply& h, u32 nthDocSetError, u32 nthDocQueueResult) {
     FEN_CYCLES(8);
     r[0] = r[4];
     r[1] = r[6];
@@ -79,7 +79,7 @@ fen::Flow HandleSimpleReply(fen::Frame& f, u32* r, const SimpleReply& h) {
     r[2] = h.prefixLength;
     FEN_CALL(StrCompareN);
     FEN_CYCLES(3);
-    if (r[0] != 0) return Malformed(f, r, h);
+    if (r[0] != 0) return Malformed(f, r, h, nthDocSetError, nthDocQueueResult);
     r[7] = 0;
     if (h.keyPool != 0) {
         FEN_CYCLES(6);
@@ -88,7 +88,7 @@ fen::Flow HandleSimpleReply(fen::Frame& f, u32* r, const SimpleReply& h) {
         r[2] = fen::Sp(r, 8);
         r[3] = 16;
         FEN_CALL(DocGetKeyValue);
-        if (r[0] == 0) return Malformed(f, r, h);
+        if (r[0] == 0) return Malformed(f, r, h, nthDocSetError + 1, nthDocQueueResult + 1);
         r[0] = fen::Sp(r, 8);
         FEN_CALL(StrToInt);
         r[7] = r[0];
@@ -133,13 +133,13 @@ fen::Flow HandleSimpleReply(fen::Frame& f, u32* r, const SimpleReply& h) {
     return fen::Flow::Next;
 }
 
-fen::Flow SimpleReplyBody(fen::Frame& f, u32* r, const SimpleReply& h) {
+fen::Flow SimpleReplyBody(fen::Frame& f, u32* r, const SimpleReply& h, u32 nthDocSetError, u32 nthDocQueueResult) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= 24;
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    FEN_DO(HandleSimpleReply(f, r, h));
+    FEN_DO(HandleSimpleReply(f, r, h, nthDocSetError, nthDocQueueResult));
     r[fen::SP] += 24;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
@@ -147,9 +147,9 @@ fen::Flow SimpleReplyBody(fen::Frame& f, u32* r, const SimpleReply& h) {
 } // namespace
 
 // (handle, request of type 1, message) -> 0, 1, 3 or 4: the reply's number.
-FEN_FUNC(DocHandleNumberReply) { return SimpleReplyBody(f, r, kNumberReply); }
+FEN_FUNC(DocHandleNumberReply) { return SimpleReplyBody(f, r, kNumberReply, 1, 1); }
 // (handle, request of type 5, message) -> 0, 1, 3 or 4: the session's id as it is now.
-FEN_FUNC(DocHandleIdReply) { return SimpleReplyBody(f, r, kIdReply); }
+FEN_FUNC(DocHandleIdReply) { return SimpleReplyBody(f, r, kIdReply, 1, 1); }
 // (handle, request of type 4 or 6, message) -> 0, 1, 3 or 4: the reply arrived.
-FEN_FUNC(DocHandleAckReplyA) { return SimpleReplyBody(f, r, kAckReplyA); }
-FEN_FUNC(DocHandleAckReplyB) { return SimpleReplyBody(f, r, kAckReplyB); }
+FEN_FUNC(DocHandleAckReplyA) { return SimpleReplyBody(f, r, kAckReplyA, 1, 1); }
+FEN_FUNC(DocHandleAckReplyB) { return SimpleReplyBody(f, r, kAckReplyB, 1, 1); }

@@ -16,30 +16,30 @@ constexpr u32 kLfFile = 8, kLfContext = kLfFile + kFsFileBytes, kLfSize = kLfCon
               kLfLoc = kLfDesc + 4, kLfFrame = kLfLoc + 4;
 
 // FsFileSeek(r4 = the file, offset, origin 0).
-fen::Flow SeekTo(fen::Frame& f, u32* r, u32 offset) {
+fen::Flow SeekTo(fen::Frame& f, u32* r, u32 offset, u32 nth) {
     r[0] = r[4];
     r[1] = offset;
     r[2] = 0;
-    FEN_CALL(FsFileSeek);
+    FEN_CALL_NTH(FsFileSeek, nth);
     return fen::Flow::Next;
 }
 // FsFileRead(r4 = the file, buffer, length).
-fen::Flow Read(fen::Frame& f, u32* r, u32 buffer, u32 length) {
+fen::Flow Read(fen::Frame& f, u32* r, u32 buffer, u32 length, u32 nth) {
     r[0] = r[4];
     r[1] = buffer;
     r[2] = length;
-    FEN_CALL(FsFileRead);
+    FEN_CALL_NTH(FsFileRead, nth);
     return fen::Flow::Next;
 }
 // WlImageDescAdd(the frame's descriptor, offset, length, address, kind).
-fen::Flow Add(fen::Frame& f, u32* r, u32 offset, u32 length, u32 address, u32 kind) {
+fen::Flow Add(fen::Frame& f, u32* r, u32 offset, u32 length, u32 address, u32 kind, u32 nth) {
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, kind);
     r[0] = fen::Ld32(r, r[fen::SP] + 8 + kLfDesc);
     r[1] = offset;
     r[2] = length;
     r[3] = address;
-    FEN_CALL(WlImageDescAdd);
+    FEN_CALL_NTH(WlImageDescAdd, nth);
     r[fen::SP] += 8;
     return fen::Flow::Next;
 }
@@ -131,7 +131,7 @@ FEN_FUNC(WlFileImageLoad) {
     } else {
         FEN_CYCLES(4);
         r[10] = fen::Ld32(r, r[4] + kFsPosition) - fen::Ld32(r, r[4] + kFsStart);
-        FEN_DO(Read(f, r, r[5], kWiHeaderBytes));
+        FEN_DO(Read(f, r, r[5], kWiHeaderBytes, 1));
         FEN_CYCLES(6);
         r[1] = fen::Ld32(r, r[5] + kWhImageSize);
         fen::St32(r, r[fen::SP] + kLfSize, r[1] == 0 ? kWhSizeWhenZero : r[1]);
@@ -140,8 +140,8 @@ FEN_FUNC(WlFileImageLoad) {
     // The trailer behind the image.
     FEN_CYCLES(3);
     if (r[7] >= kWiTrailerBytes) {
-        FEN_DO(SeekTo(f, r, r[10] + fen::Ld32(r, r[fen::SP] + kLfSize)));
-        FEN_DO(Read(f, r, r[8], kWiTrailerBytes));
+        FEN_DO(SeekTo(f, r, r[10] + fen::Ld32(r, r[fen::SP] + kLfSize), 1));
+        FEN_DO(Read(f, r, r[8], kWiTrailerBytes, 2));
         FEN_CYCLES(3);
         r[8] += kWiTrailerBytes;
         r[7] -= kWiTrailerBytes;
@@ -154,7 +154,7 @@ FEN_FUNC(WlFileImageLoad) {
         fen::St32(r, r[fen::SP] + kLfDesc, r[8]);
         r[0] = r[8];
         FEN_CALL(WlImageDescClear);
-        FEN_DO(Add(f, r, 0, kWiHeaderBytes, r[5], kWePermanent));
+        FEN_DO(Add(f, r, 0, kWiHeaderBytes, r[5], kWePermanent, 1));
         FEN_CYCLES(6);
         r[8] += kWiDescBytes;
         r[7] -= kWiDescBytes;
@@ -193,34 +193,35 @@ FEN_FUNC(WlFileImageLoad) {
     if (r[3] != 0 && r[7] >= r[0]) {
         FEN_CYCLES(8);
         r[3] = fen::Ld32(r, r[fen::SP] + kLfLoc);
-        FEN_DO(SeekTo(f, r, fen::Ld32(r, r[3] + kWlFirstProgram) - fen::Ld32(r, r[4] + kFsStart)));
-        FEN_DO(Read(f, r, r[8], fen::Ld32(r, r[5] + kWhFirstSize)));
+        FEN_DO(SeekTo(f, r, fen::Ld32(r, r[3] + kWlFirstProgram) - fen::Ld32(r, r[4] + kFsStart), 2));
+        FEN_DO(Read(f, r, r[8], fen::Ld32(r, r[5] + kWhFirstSize), 3));
         r[3] = fen::Ld32(r, r[fen::SP] + kLfLoc);
-        FEN_DO(
-            Add(f, r, fen::Ld32(r, r[3] + kWlFirstProgram), fen::Ld32(r, r[5] + kWhFirstSize), r[8], kWePermanent));
+        FEN_DO(Add(f, r, fen::Ld32(r, r[3] + kWlFirstProgram), fen::Ld32(r, r[5] + kWhFirstSize), r[8], kWePermanent,
+                   2));
         FEN_CYCLES(8);
         r[3] = fen::Ld32(r, r[fen::SP] + kLfLoc);
-        FEN_DO(SeekTo(f, r, fen::Ld32(r, r[3] + kWlSecondProgram) - fen::Ld32(r, r[4] + kFsStart)));
-        FEN_DO(Read(f, r, r[8] + fen::Ld32(r, r[5] + kWhFirstSize), fen::Ld32(r, r[5] + kWhSecondSize)));
+        FEN_DO(SeekTo(f, r, fen::Ld32(r, r[3] + kWlSecondProgram) - fen::Ld32(r, r[4] + kFsStart), 3));
+        FEN_DO(Read(f, r, r[8] + fen::Ld32(r, r[5] + kWhFirstSize), fen::Ld32(r, r[5] + kWhSecondSize), 4));
         r[3] = fen::Ld32(r, r[fen::SP] + kLfLoc);
         FEN_DO(Add(f, r, fen::Ld32(r, r[3] + kWlSecondProgram), fen::Ld32(r, r[5] + kWhSecondSize),
-                   r[8] + fen::Ld32(r, r[5] + kWhFirstSize), kWePermanent));
+                   r[8] + fen::Ld32(r, r[5] + kWhFirstSize), kWePermanent, 3));
         r[9] = 1;
     } else if (r[3] != 0 && r[7] >= kWlCachedBlocks * kWlBlockBytes) {
         for (r[7] = 0; r[7] < kWlCachedBlocks; r[7]++) {
             FEN_CYCLES(12);
             r[3] = fen::Ld32(r, r[fen::SP] + kLfLoc);
-            FEN_DO(SeekTo(
-                f, r, fen::Ld32(r, r[3] + kWlFirstProgram) + r[7] * kWlBlockBytes - fen::Ld32(r, r[4] + kFsStart)));
-            FEN_DO(Read(f, r, r[8] + r[7] * kWlBlockBytes, kWlBlockBytes));
+            FEN_DO(SeekTo(f, r,
+                          fen::Ld32(r, r[3] + kWlFirstProgram) + r[7] * kWlBlockBytes - fen::Ld32(r, r[4] + kFsStart),
+                          4));
+            FEN_DO(Read(f, r, r[8] + r[7] * kWlBlockBytes, kWlBlockBytes, 5));
             r[3] = fen::Ld32(r, r[fen::SP] + kLfLoc);
             FEN_DO(Add(f, r, fen::Ld32(r, r[3] + kWlFirstProgram) + r[7] * kWlBlockBytes, kWlBlockBytes,
-                       r[8] + r[7] * kWlBlockBytes, r[7] == 0 ? kWePermanent : kWeCached));
+                       r[8] + r[7] * kWlBlockBytes, r[7] == 0 ? kWePermanent : kWeCached, 4));
         }
         r[9] = 1;
     }
     FEN_CYCLES(4);
-    FEN_DO(SeekTo(f, r, r[10]));
+    FEN_DO(SeekTo(f, r, r[10], 5));
     if (r[11] != 0) {
         FEN_CYCLES(3);
         r[0] = r[4];

@@ -77,7 +77,7 @@ FEN_FUNC(Ov1ExchangeStart) {
 namespace {
 // Queues the two-byte control message {0, second}.
 template <int Site>
-inline fen::Flow SendControl(fen::Frame& f, u32* r, u32 second, u32 isoPool) {
+inline fen::Flow SendControl(fen::Frame& f, u32* r, u32 second, u32 isoPool, u32 nth) {
     r[fen::SP] -= 8;
     fen::St8(r, r[fen::SP], kControlKind);
     fen::St8(r, r[fen::SP] + 1, second);
@@ -85,7 +85,7 @@ inline fen::Flow SendControl(fen::Frame& f, u32* r, u32 second, u32 isoPool) {
     r[1] = r[fen::SP];
     r[2] = 2;
     r[3] = fen::Ld32(r, isoPool);
-    FEN_CALL_OVERLAY(IsoSendCopy);
+    FEN_CALL_OVERLAY_NTH(IsoSendCopy, nth);
     r[fen::SP] += 8;
     return fen::Flow::Next;
 }
@@ -111,7 +111,7 @@ FEN_FUNC(Ov1ExchangeOnIsoResult) {
         if (r[7] == 1 && static_cast<s32>(fen::LdS16(r, r[5] + kIrField)) <= 0) {
             // The host offers nothing: offer the own block when there is one.
             if (fen::Ld16(r, r[4] + kXwOwnSize) == 0) break;
-            FEN_DO(SendControl<1>(f, r, 1, kIsoResultIsoPoolA));
+            FEN_DO(SendControl<1>(f, r, 1, kIsoResultIsoPoolA, 1));
         } else {
             fen::St32(r, r[4] + kXwDescriptions + 4 * r[6], fen::Ld32(r, kIsoDescriptionPool));
             r[0] = fen::Ld16(r, r[4] + kXwTargetMask);
@@ -147,7 +147,7 @@ FEN_FUNC(Ov1ExchangeOnIsoResult) {
         fen::St16(r, r[4] + kXwPeerSize, fen::Ld32(r, r[0] + kDescSize));
         if (r[7] == 1) {
             // Tell the host whether it still has the own block to fetch.
-            FEN_DO(SendControl<2>(f, r, fen::Ld16(r, r[4] + kXwOwnSize) != 0 ? 1 : 0, kIsoResultIsoPoolB));
+            FEN_DO(SendControl<2>(f, r, fen::Ld16(r, r[4] + kXwOwnSize) != 0 ? 1 : 0, kIsoResultIsoPoolB, 2));
             if (r[0] == 0) fen::St8(r, r[4] + kXwFailed, 1);
             if (fen::Ld16(r, r[4] + kXwOwnSize) == 0) fen::St8(r, r[4] + kXwDone, 1);
         } else {

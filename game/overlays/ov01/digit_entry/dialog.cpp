@@ -40,22 +40,22 @@ u32 Mode(u32* r, u32 entry) {
     return mode > 4 ? 0 : mode;
 }
 
-fen::Flow Sound(fen::Frame& f, u32* r, u32 n) {
+fen::Flow Sound(fen::Frame& f, u32* r, u32 n, u32 nth) {
     r[0] = n;
-    FEN_CALL(SndPlayFromIdTable);
+    FEN_CALL_NTH(SndPlayFromIdTable, nth);
     return fen::Flow::Next;
 }
 
 // Unsigned 64-bit r1:r0 divided (or taken modulo) by r3:r2 through the runtime's division routines.
-fen::Flow Div64(fen::Frame& f, u32* r, u64 a, u64 b, bool modulo, u64& out) {
+fen::Flow Div64(fen::Frame& f, u32* r, u64 a, u64 b, bool modulo, u64& out, u32 nthHookModU64, u32 nthHookDivU64) {
     r[0] = static_cast<u32>(a);
     r[1] = static_cast<u32>(a >> 32);
     r[2] = static_cast<u32>(b);
     r[3] = static_cast<u32>(b >> 32);
     if (modulo) {
-        FEN_CALL(HookModU64);
+        FEN_CALL_NTH(HookModU64, nthHookModU64);
     } else {
-        FEN_CALL(HookDivU64);
+        FEN_CALL_NTH(HookDivU64, nthHookDivU64);
     }
     out = static_cast<u64>(r[1]) << 32 | r[0];
     return fen::Flow::Next;
@@ -100,14 +100,14 @@ FEN_FUNC(Ov1DigitEntrySetup) {
     if (v != marker) {
         FEN_CYCLES(6);
         u64 d = mode >= 3 ? kFourDigitDivisor : static_cast<u64>(kDivisorHigh) << 32 | fen::Ld32(r, kDivisorLowPool);
-        FEN_DO(Div64(f, r, v, d * 10, true, v));
+        FEN_DO(Div64(f, r, v, d * 10, true, v, 1, 1));
         for (r[6] = 0; d != 0; r[6]++) {
             FEN_CYCLES(10);
             u64 digit = 0;
-            FEN_DO(Div64(f, r, v, d, false, digit));
+            FEN_DO(Div64(f, r, v, d, false, digit, 2, 1));
             fen::St8(r, r[4] + kDeDigits + r[6], static_cast<u32>(digit));
-            FEN_DO(Div64(f, r, v, d, true, v));
-            FEN_DO(Div64(f, r, d, 10, false, d));
+            FEN_DO(Div64(f, r, v, d, true, v, 2, 2));
+            FEN_DO(Div64(f, r, d, 10, false, d, 3, 2));
         }
     }
     FEN_CYCLES(8);
@@ -216,7 +216,7 @@ FEN_FUNC(Ov1DigitEntryKeys) {
         return done(1);
     }
     if (pressed & kPadStart) {
-        FEN_DO(Sound(f, r, kSndAccept));
+        FEN_DO(Sound(f, r, kSndAccept, 1));
         fen::St8(r, r[4] + kDeKeyCursor, kKeyConfirm);
         return done(1);
     }
@@ -231,14 +231,14 @@ FEN_FUNC(Ov1DigitEntryKeys) {
         FEN_CALL(Ov1DigitPosAllowed);
         FEN_CYCLES(3);
         if (r[0] == 0) {
-            FEN_DO(Sound(f, r, kSndRefuse));
+            FEN_DO(Sound(f, r, kSndRefuse, 2));
             return done(0);
         }
         fen::St8(r, r[4] + kDePosCursor, static_cast<u32>(p));
-        FEN_DO(Sound(f, r, kSndCursor));
+        FEN_DO(Sound(f, r, kSndCursor, 3));
         return done(1);
     }
-    FEN_DO(Sound(f, r, kSndCursor));
+    FEN_DO(Sound(f, r, kSndCursor, 4));
     FEN_CYCLES(4);
     s32 k = static_cast<s32>(fen::Sext8(fen::Ld8(r, r[4] + kDeKeyCursor))) + (back ? -1 : 1);
     if (back && k < 0) k = kKeyConfirm;
@@ -306,9 +306,9 @@ FEN_FUNC(Ov1DigitEntryTouch) {
             FEN_CYCLES(3);
             if (r[0] != 0) {
                 fen::St8(r, r[4] + kDePosCursor, r[5]);
-                FEN_DO(Sound(f, r, kSndTouch));
+                FEN_DO(Sound(f, r, kSndTouch, 1));
             } else {
-                FEN_DO(Sound(f, r, kSndRefuse));
+                FEN_DO(Sound(f, r, kSndRefuse, 2));
             }
         }
         return done(1);
@@ -323,7 +323,7 @@ FEN_FUNC(Ov1DigitKeyPress) {
     r[4] = Entry(r, kKeyPressPool);
     const s32 k = static_cast<s8>(fen::Ld8(r, r[4] + kDeKeyCursor));
     if (k < static_cast<s32>(kKeyErase)) {
-        FEN_DO(Sound(f, r, kSndAccept));
+        FEN_DO(Sound(f, r, kSndAccept, 1));
         FEN_CYCLES(10);
         const u32 p = fen::Sext8(fen::Ld8(r, r[4] + kDePosCursor));
         fen::St8(r, r[4] + kDeDigits + p, static_cast<u32>(k));
@@ -364,11 +364,11 @@ FEN_FUNC(Ov1DigitErase) {
         if (empty) {
             fen::St32(r, r[4] + kDeDone, 1);
         } else {
-            FEN_DO(Sound(f, r, kSndRefuse));
+            FEN_DO(Sound(f, r, kSndRefuse, 1));
             fen::St8(r, r[4] + kDePosCursor, 0);
         }
     } else {
-        FEN_DO(Sound(f, r, kSndErase));
+        FEN_DO(Sound(f, r, kSndErase, 2));
         fen::St8(r, r[4] + kDeDigits + static_cast<u32>(p), kDeEmpty);
     }
     FEN_POP_RETURN(kR4);

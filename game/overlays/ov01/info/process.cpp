@@ -48,15 +48,15 @@ fen::Flow AskQuestion(fen::Frame& f, u32* r, u32 text, u32 preselect, u32 templa
 }
 
 // Overlay 0's notification routine with code `code`.
-fen::Flow Notify(fen::Frame& f, u32* r, u32 code) {
+fen::Flow Notify(fen::Frame& f, u32* r, u32 code, u32 nth) {
     r[0] = code;
-    FEN_CALL_OVERLAY(Ovl0GameCall23);
+    FEN_CALL_OVERLAY_NTH(Ovl0GameCall23, nth);
     return fen::Flow::Next;
 }
 
-fen::Flow CloseAnswerMenu(fen::Frame& f, u32* r) {
+fen::Flow CloseAnswerMenu(fen::Frame& f, u32* r, u32 nth) {
     r[0] = fen::Sext8(fen::Ld8(r, r[4] + kIwAnswerMenu));
-    FEN_CALL(MenuAClose);
+    FEN_CALL_NTH(MenuAClose, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -182,7 +182,7 @@ FEN_FUNC(Ov1InfoExit) {
     FEN_CALL(TextFwd737c);
     FEN_CYCLES(3);
     if (fen::Ld8(r, r[4] + kIwInfoWindow) != kNoWindow) {
-        FEN_DO(CloseAnswerMenu(f, r));
+        FEN_DO(CloseAnswerMenu(f, r, 1));
         r[0] = fen::Sext8(fen::Ld8(r, r[4] + kIwQuestionWindow));
         FEN_CALL_NTH(WinKindHClose, 1);
         r[0] = fen::Sext8(fen::Ld8(r, r[4] + kIwInfoWindow));
@@ -249,7 +249,7 @@ FEN_FUNC(Ov1InfoUpdate) {
             return done(kProcContinue);
         }
         FEN_CALL(Ov1InfoCloseIcons);
-        FEN_DO(CloseAnswerMenu(f, r));
+        FEN_DO(CloseAnswerMenu(f, r, 1));
         r[0] = fen::Sext8(fen::Ld8(r, r[4] + kIwQuestionWindow));
         FEN_CALL_NTH(WinKindHClose, 1);
         r[0] = fen::Sext8(fen::Ld8(r, r[4] + kIwInfoWindow));
@@ -274,34 +274,34 @@ FEN_FUNC(Ov1InfoUpdate) {
             return done(kProcEnd);
         }
         const bool saveSelect = fen::Ld8(r, r[4] + kIwStatus + 1) != 0;
-        auto followUp = [&](u32 nextMode, u32 nextState) -> fen::Flow {
+        auto followUp = [&](u32 nextMode, u32 nextState, u32 nth) -> fen::Flow {
             fen::St32(r, r[4] + kIwCurrentMode, nextMode);
             fen::St32(r, r[4] + kIwState, nextState);
             fen::St32(r, r[4] + kIwFrames, kFollowFrames);
-            return CloseAnswerMenu(f, r);
+            return CloseAnswerMenu(f, r, nth);
         };
         switch (mode) {
-        case 0: FEN_DO(Notify(f, r, saveSelect ? 9 : 6)); break;
-        case 1: FEN_DO(Notify(f, r, saveSelect ? 9 : 7)); break;
-        case 2: FEN_DO(Notify(f, r, 12)); break;
-        case 3: FEN_DO(followUp(10, 5)); break;
+        case 0: FEN_DO(Notify(f, r, saveSelect ? 9 : 6, 1)); break;
+        case 1: FEN_DO(Notify(f, r, saveSelect ? 9 : 7, 2)); break;
+        case 2: FEN_DO(Notify(f, r, 12, 3)); break;
+        case 3: FEN_DO(followUp(10, 5, 2)); break;
         case 4:
             FEN_CALL(GameVar49WordGet);
             FEN_CALL(GameVar4DTest);
             FEN_CYCLES(2);
             if (r[0] == 0) {
-                FEN_DO(Notify(f, r, 5));
+                FEN_DO(Notify(f, r, 5, 4));
                 return done(kProcEnd);
             }
-            FEN_DO(CloseAnswerMenu(f, r));
+            FEN_DO(CloseAnswerMenu(f, r, 3));
             fen::St32(r, r[4] + kIwCurrentMode, 11);
             fen::St32(r, r[4] + kIwState, 7);
             fen::St32(r, r[4] + kIwFrames, kFollowFrames);
             break;
-        case 5: FEN_DO(followUp(9, 6)); break;
-        case 9: FEN_DO(Notify(f, r, 10)); break;
-        case 10: FEN_DO(Notify(f, r, 8)); return done(kProcEnd);
-        case 11: FEN_DO(Notify(f, r, 5)); return done(kProcEnd);
+        case 5: FEN_DO(followUp(9, 6, 4)); break;
+        case 9: FEN_DO(Notify(f, r, 10, 5)); break;
+        case 10: FEN_DO(Notify(f, r, 8, 6)); return done(kProcEnd);
+        case 11: FEN_DO(Notify(f, r, 5, 7)); return done(kProcEnd);
         default: break; // 6, 7, 8
         }
         return done(kProcContinue);

@@ -290,13 +290,14 @@ namespace {
 // On to the next allowed channel, scanning again; a refused scan resets
 // towards stopped.
 template <int Site>
-inline fen::Flow NextChannel(fen::Frame& f, u32* r) {
-    FEN_CALL(Ov1ScanChannelNext);
+inline fen::Flow NextChannel(fen::Frame& f, u32* r, u32 nthOv1ScanChannelNext, u32 nthOv1StepScan,
+                             u32 nthOv1DrvCmdIssue) {
+    FEN_CALL_NTH(Ov1ScanChannelNext, nthOv1ScanChannelNext);
     if (r[0] == 0) return fen::Flow::Next;
-    FEN_CALL(Ov1StepScan);
+    FEN_CALL_NTH(Ov1StepScan, nthOv1StepScan);
     if (r[0] == 0) {
         SetTarget(r, kLinkStopped);
-        FEN_CALL(Ov1DrvCmdIssue);
+        FEN_CALL_NTH(Ov1DrvCmdIssue, nthOv1DrvCmdIssue);
     }
     return fen::Flow::Next;
 }
@@ -345,7 +346,7 @@ FEN_FUNC(Ov1OnScanEvent) {
         r[1] = fen::Ld32(r, kRequestPool);
         if (fen::Ld32(r, r[1] + kReqHostRecord) != 0) return fen::Flow::Next;
         switch (fen::Ld16(r, r[5] + kEvKind8)) {
-        case 4: return NextChannel<1>(f, r);
+        case 4: return NextChannel<1>(f, r, 1, 1, 6);
         case 5: {
             r[0] = fen::Ld32(r, r[6] + kLsScanResult);
             r[1] = kScanResultBytes;
@@ -353,7 +354,7 @@ FEN_FUNC(Ov1OnScanEvent) {
             if (fen::Ld32(r, r[6] + kLsScanMode) != 0) {
                 bool accepted;
                 FEN_DO(JoinAccepted(f, r, accepted));
-                if (!accepted) return NextChannel<2>(f, r);
+                if (!accepted) return NextChannel<2>(f, r, 2, 2, 7);
                 FEN_CALL_NTH(Ov1StepScanEnd, 2);
                 if (r[0] == 0) {
                     OV1_RESET_TO_STOP(4);
@@ -369,7 +370,7 @@ FEN_FUNC(Ov1OnScanEvent) {
                     FEN_CALL_ADDRESS_NTH(r[12], 2);
                 }
             }
-            return NextChannel<3>(f, r);
+            return NextChannel<3>(f, r, 3, 3, 9);
         }
         default:
             SetState(r, kLinkBusy);

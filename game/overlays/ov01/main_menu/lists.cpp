@@ -120,53 +120,53 @@ FEN_FUNC(Ov1SeqStart) {
     }
 
     // Lists A and B. r6 = 1 while the game has a save whose mode allows the last entries.
-    auto addA = [&](u32 code, u32 enabled) -> fen::Flow {
+    auto addA = [&](u32 code, u32 enabled, u32 nth) -> fen::Flow {
         r[0] = code;
         r[1] = enabled;
-        FEN_CALL(Ov1SeqListAAdd);
+        FEN_CALL_NTH(Ov1SeqListAAdd, nth);
         return fen::Flow::Next;
     };
-    auto addB = [&](u32 code, u32 enabled) -> fen::Flow {
+    auto addB = [&](u32 code, u32 enabled, u32 nth) -> fen::Flow {
         r[0] = code;
         r[1] = enabled;
-        FEN_CALL(Ov1SeqListBAdd);
+        FEN_CALL_NTH(Ov1SeqListBAdd, nth);
         return fen::Flow::Next;
     };
     FEN_CYCLES(2);
     r[6] = 0;
     FEN_CALL(FlagBitsAny128);
     FEN_CYCLES(2);
-    if (r[0] != 0) FEN_DO(addB(2, 1));
+    if (r[0] != 0) FEN_DO(addB(2, 1, 1));
     FEN_CALL(GameIdIsSet);
     FEN_CYCLES(3);
     if (r[0] == 0) {
-        FEN_DO(addB(24, 1));
-        FEN_DO(addA(3, 1));
+        FEN_DO(addB(24, 1, 2));
+        FEN_DO(addA(3, 1, 1));
     } else {
         r[6] = 1;
         FEN_CALL(SaveModeCheckE);
         FEN_CYCLES(2);
         if (r[0] != 0) {
-            FEN_DO(addA(11, 1));
-            FEN_DO(addA(14, 1));
+            FEN_DO(addA(11, 1, 2));
+            FEN_DO(addA(14, 1, 3));
         } else {
             FEN_CALL(SaveModeSelect);
             FEN_CYCLES(2);
             if (r[0] != 0) {
-                FEN_DO(addA(10, 1));
+                FEN_DO(addA(10, 1, 4));
             } else {
                 FEN_CALL(GameVarMode50);
                 FEN_CYCLES(3);
                 if (r[0] == 2) {
-                    FEN_DO(addA(13, 1));
+                    FEN_DO(addA(13, 1, 5));
                 } else if (r[0] == ~0u) {
-                    FEN_DO(addA(26, 1));
+                    FEN_DO(addA(26, 1, 6));
                     r[6] = 0;
                     FEN_CALL(ModeOneCheckC);
                     FEN_CYCLES(2);
-                    if (r[0] != 0) FEN_DO(addA(12, 1));
+                    if (r[0] != 0) FEN_DO(addA(12, 1, 7));
                 } else {
-                    FEN_DO(addA(27, 1));
+                    FEN_DO(addA(27, 1, 8));
                 }
             }
         }
@@ -182,30 +182,30 @@ FEN_FUNC(Ov1SeqStart) {
             FEN_CYCLES(2);
             if (r[0] == 0) continue;
             if (p.listB)
-                FEN_DO(addB(p.code, 1));
+                FEN_DO(addB(p.code, 1, 3));
             else
-                FEN_DO(addA(p.code, 1));
+                FEN_DO(addA(p.code, 1, 9));
         }
         FEN_CYCLES(3);
         r[0] = 1;
         FEN_CALL_NTH(GameVarQuery8, 2);
-        FEN_DO(addB(8, r[0]));
-        FEN_DO(addB(9, 1));
-        FEN_DO(addB(24, 1));
-        FEN_DO(addB(7, 1));
+        FEN_DO(addB(8, r[0], 4));
+        FEN_DO(addB(9, 1, 5));
+        FEN_DO(addB(24, 1, 6));
+        FEN_DO(addB(7, 1, 7));
     }
-    FEN_DO(addA(25, 1));
-    FEN_DO(addB(16, 1));
+    FEN_DO(addA(25, 1, 10));
+    FEN_DO(addB(16, 1, 8));
     FEN_CYCLES(3);
     if (static_cast<s32>(fen::Ld32(r, r[4] + kMwListCCount)) > 1) {
         FEN_CALL(GameVar4B4CDiffer);
         FEN_CYCLES(3);
         if (r[0] == 0)
-            FEN_DO(r[6] == 0 ? addA(28, 1) : addA(30, 0));
+            FEN_DO(r[6] == 0 ? addA(28, 1, 11) : addA(30, 0, 12));
         else
-            FEN_DO(r[6] == 0 ? addA(29, 1) : addA(31, 0));
+            FEN_DO(r[6] == 0 ? addA(29, 1, 13) : addA(31, 0, 14));
     }
-    FEN_DO(addB(33, 1));
+    FEN_DO(addB(33, 1, 9));
 
     // Closing entries, not counted.
     FEN_CYCLES(20);

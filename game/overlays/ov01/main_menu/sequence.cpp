@@ -39,33 +39,34 @@ fen::Flow SeqReturn(u32* r, u32 value) {
 }
 
 // Prints a help text in the text box under the menus (r4 = work block).
-fen::Flow PrintHelp(fen::Frame& f, u32* r, u32 textId) {
+fen::Flow PrintHelp(fen::Frame& f, u32* r, u32 textId, u32 nth) {
     FEN_CYCLES(5);
     r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwTextBox));
     r[1] = fen::Ld32(r, kHelpFlagsPool);
     r[2] = textId;
     r[3] = 0;
-    FEN_CALL(TextBoxPrintId);
+    FEN_CALL_NTH(TextBoxPrintId, nth);
     return fen::Flow::Next;
 }
 
 // A menu slot still open makes the routine return 1; a closed one is closed and emptied.
-fen::Flow CloseRule(fen::Frame& f, u32* r, u32 slot) {
+fen::Flow CloseRule(fen::Frame& f, u32* r, u32 slot, u32 nthMenuCIsOpen, u32 nthMenuAIsOpen, u32 nthMenuCClose,
+                    u32 nthMenuAClose) {
     FEN_CYCLES(4);
     r[0] = fen::Sext8(fen::Ld8(r, r[4] + slot));
     if (r[0] == fen::Sext8(kNoWindow)) return fen::Flow::Next;
     if (slot == kMwListCMenu) {
-        FEN_CALL(MenuCIsOpen);
+        FEN_CALL_NTH(MenuCIsOpen, nthMenuCIsOpen);
     } else {
-        FEN_CALL(MenuAIsOpen);
+        FEN_CALL_NTH(MenuAIsOpen, nthMenuAIsOpen);
     }
     FEN_CYCLES(3);
     if (r[0] != 0) return SeqReturn(r, kProcContinue);
     r[0] = fen::Sext8(fen::Ld8(r, r[4] + slot));
     if (slot == kMwListCMenu) {
-        FEN_CALL(MenuCClose);
+        FEN_CALL_NTH(MenuCClose, nthMenuCClose);
     } else {
-        FEN_CALL(MenuAClose);
+        FEN_CALL_NTH(MenuAClose, nthMenuAClose);
     }
     FEN_CYCLES(2);
     fen::St8(r, r[4] + slot, kNoWindow);
@@ -97,14 +98,17 @@ fen::Flow Leave(u32* r, u32 action) {
 }
 
 // The list C help line: whether the entry under the cursor is the current one.
-fen::Flow PrintListCHelp(fen::Frame& f, u32* r) {
+fen::Flow PrintListCHelp(fen::Frame& f, u32* r, u32 nth) {
     const u32 id =
         fen::Ld8(r, r[4] + kMwSelCurrent) != 0 ? fen::Ld32(r, kListCHelpCurrentPool) & 0xFFFF : kListCHelpOther;
-    return PrintHelp(f, r, id);
+    return PrintHelp(f, r, id, nth);
 }
 
 // The finishing step: hands over by the exit action and ends the process.
-fen::Flow Finish(fen::Frame& f, u32* r) {
+fen::Flow Finish(fen::Frame& f, u32* r, u32 nthOv1HandoverA, u32 nthGameVar4AGet, u32 nthOv1InfoStart,
+                 u32 nthOv1HandoverB, u32 nthValueByteDlgOpen, u32 nthOv1ExitVeneerB, u32 nthOv1ExitVeneerD,
+                 u32 nthOv1ExitVeneerA, u32 nthOv1ExitVeneerE, u32 nthOv1ExitVeneerC, u32 nth0x022BE0B4,
+                 u32 nthOv1HandoverC, u32 nth0x022BE094, u32 nthOv1HandoverD, u32 nthOvl0GameCall23) {
     FEN_CYCLES(8);
     r[6] = r[fen::SP] + kFrBlock;
     fen::St32(r, r[6] + kBlockWord132, fen::Ld32(r, kBlockWordPool));
@@ -112,29 +116,29 @@ fen::Flow Finish(fen::Frame& f, u32* r) {
     fen::St32(r, r[4] + kMwState, kFinished);
     r[7] = 0; // the notification code
     const u32 action = fen::Ld32(r, r[5] + kSgExitAction);
-    auto info = [&](u32 mode) -> fen::Flow {
+    auto info = [&](u32 mode, u32 nth) -> fen::Flow {
         r[0] = mode;
-        FEN_CALL(Ov1InfoStart);
+        FEN_CALL_NTH(Ov1InfoStart, nth);
         return fen::Flow::Next;
     };
     FEN_CYCLES(3);
     switch (action) {
-    case 2: FEN_CALL(Ov1HandoverA); break;
+    case 2: FEN_CALL_NTH(Ov1HandoverA, nthOv1HandoverA); break;
     case 3: r[7] = 4; break;
     case 4:
-        FEN_CALL(GameVar4AGet);
+        FEN_CALL_NTH(GameVar4AGet, nthGameVar4AGet);
         FEN_CYCLES(2);
         if (r[0] == kNoValue)
             r[7] = 5;
         else
-            FEN_DO(info(4));
+            FEN_DO(info(4, nthOv1InfoStart));
         break;
-    case 5: FEN_DO(info(0)); break;
-    case 6: FEN_DO(info(1)); break;
-    case 7: FEN_DO(info(3)); break;
+    case 5: FEN_DO(info(0, nthOv1InfoStart + 1)); break;
+    case 6: FEN_DO(info(1, nthOv1InfoStart + 2)); break;
+    case 7: FEN_DO(info(3, nthOv1InfoStart + 3)); break;
     case 8:
         r[0] = 0;
-        FEN_CALL(Ov1HandoverB);
+        FEN_CALL_NTH(Ov1HandoverB, nthOv1HandoverB);
         break;
     case 9:
         FEN_CYCLES(5);
@@ -143,27 +147,27 @@ fen::Flow Finish(fen::Frame& f, u32* r) {
         r[0] = 1;
         r[1] = 0x100;
         r[2] = r[6];
-        FEN_CALL(ValueByteDlgOpen);
+        FEN_CALL_NTH(ValueByteDlgOpen, nthValueByteDlgOpen);
         break;
-    case 10: FEN_DO(info(0)); break;
-    case 11: FEN_DO(info(5)); break;
+    case 10: FEN_DO(info(0, nthOv1InfoStart + 4)); break;
+    case 11: FEN_DO(info(5, nthOv1InfoStart + 5)); break;
     case 12: r[7] = 11; break;
-    case 13: FEN_DO(info(2)); break;
+    case 13: FEN_DO(info(2, nthOv1InfoStart + 6)); break;
     case 14: r[7] = 13; break;
-    case 15: FEN_CALL(Ov1ExitVeneerB); break;
-    case 16: FEN_CALL(Ov1ExitVeneerD); break;
-    case 17: FEN_CALL(Ov1ExitVeneerA); break;
-    case 18: FEN_CALL(Ov1ExitVeneerE); break;
-    case 19: FEN_CALL(Ov1ExitVeneerC); break;
-    case 20: FEN_CALL_AT_NTH(0x022BE0B4, 1); break;
-    case 23: FEN_CALL(Ov1HandoverC); break;
-    case 24: FEN_CALL_AT_NTH(0x022BE094, 1); break;
-    default: FEN_CALL(Ov1HandoverD); break; // 0, 1, 21, 22 and above 24
+    case 15: FEN_CALL_NTH(Ov1ExitVeneerB, nthOv1ExitVeneerB); break;
+    case 16: FEN_CALL_NTH(Ov1ExitVeneerD, nthOv1ExitVeneerD); break;
+    case 17: FEN_CALL_NTH(Ov1ExitVeneerA, nthOv1ExitVeneerA); break;
+    case 18: FEN_CALL_NTH(Ov1ExitVeneerE, nthOv1ExitVeneerE); break;
+    case 19: FEN_CALL_NTH(Ov1ExitVeneerC, nthOv1ExitVeneerC); break;
+    case 20: FEN_CALL_AT_NTH(0x022BE0B4, nth0x022BE0B4); break;
+    case 23: FEN_CALL_NTH(Ov1HandoverC, nthOv1HandoverC); break;
+    case 24: FEN_CALL_AT_NTH(0x022BE094, nth0x022BE094); break;
+    default: FEN_CALL_NTH(Ov1HandoverD, nthOv1HandoverD); break; // 0, 1, 21, 22 and above 24
     }
     FEN_CYCLES(3);
     if (r[7] != 0) {
         r[0] = r[7];
-        FEN_CALL_OVERLAY(Ovl0GameCall23);
+        FEN_CALL_OVERLAY_NTH(Ovl0GameCall23, nthOvl0GameCall23);
     }
     return SeqReturn(r, kProcEnd);
 }
@@ -208,9 +212,9 @@ FEN_FUNC(Ov1Sequence) {
             fen::St32(r, r[4] + kMwDelay, 0);
             [[fallthrough]];
         case 2: {
-            FEN_DO(CloseRule(f, r, kMwListBMenu));
-            FEN_DO(CloseRule(f, r, kMwFixedMenu));
-            FEN_DO(CloseRule(f, r, kMwListCMenu));
+            FEN_DO(CloseRule(f, r, kMwListBMenu, 1, 1, 1, 1));
+            FEN_DO(CloseRule(f, r, kMwFixedMenu, 2, 2, 2, 2));
+            FEN_DO(CloseRule(f, r, kMwListCMenu, 3, 3, 3, 3));
             FEN_DO(DelayRule(r));
             FEN_CYCLES(3);
             r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwMainMenu));
@@ -284,7 +288,7 @@ FEN_FUNC(Ov1Sequence) {
             FEN_CYCLES(3);
             if (r[0] != fen::Ld32(r, r[4] + kMwHelpIndex)) {
                 fen::St32(r, r[4] + kMwHelpIndex, r[0]);
-                FEN_DO(PrintHelp(f, r, fen::Ld16(r, r[4] + kMwListAHelp + 2 * r[0])));
+                FEN_DO(PrintHelp(f, r, fen::Ld16(r, r[4] + kMwListAHelp + 2 * r[0]), 1));
             }
             r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwMainMenu));
             FEN_CALL_NTH(MenuAResult, 1);
@@ -353,7 +357,7 @@ FEN_FUNC(Ov1Sequence) {
             return Leave(r, s);
         }
         case 4:
-            FEN_DO(CloseRule(f, r, kMwMainMenu));
+            FEN_DO(CloseRule(f, r, kMwMainMenu, 4, 4, 4, 4));
             FEN_DO(DelayRule(r));
             FEN_CYCLES(10);
             fen::St32(r, r[8] + kMpSelect, fen::Ld32(r, r[4] + kMwPending));
@@ -374,7 +378,7 @@ FEN_FUNC(Ov1Sequence) {
             FEN_CYCLES(3);
             if (r[0] + kListBHelpBase != fen::Ld32(r, r[4] + kMwHelpIndex)) {
                 fen::St32(r, r[4] + kMwHelpIndex, r[0] + kListBHelpBase);
-                FEN_DO(PrintHelp(f, r, fen::Ld16(r, r[4] + kMwListBHelp + 2 * r[0])));
+                FEN_DO(PrintHelp(f, r, fen::Ld16(r, r[4] + kMwListBHelp + 2 * r[0]), 2));
             }
             r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwListBMenu));
             FEN_CALL_NTH(MenuAResult, 2);
@@ -390,7 +394,7 @@ FEN_FUNC(Ov1Sequence) {
             return Leave(r, r[0]);
         }
         case 6:
-            FEN_DO(CloseRule(f, r, kMwMainMenu));
+            FEN_DO(CloseRule(f, r, kMwMainMenu, 5, 5, 5, 5));
             FEN_DO(DelayRule(r));
             FEN_CYCLES(8);
             fen::St32(r, r[8] + kMpSelect, fen::Ld32(r, r[4] + kMwFixedValue));
@@ -401,7 +405,7 @@ FEN_FUNC(Ov1Sequence) {
             FEN_CALL_NTH(MenuAOpenTextIds, 3);
             FEN_CYCLES(3);
             fen::St8(r, r[4] + kMwFixedMenu, r[0]);
-            FEN_DO(PrintHelp(f, r, fen::Ld32(r, kFixedHelpPool)));
+            FEN_DO(PrintHelp(f, r, fen::Ld32(r, kFixedHelpPool), 3));
             fen::St32(r, r[4] + kMwHelpIndex, ~0u);
             fen::St32(r, r[4] + kMwState, 7);
             return SeqReturn(r, kProcContinue);
@@ -420,7 +424,7 @@ FEN_FUNC(Ov1Sequence) {
             fen::St32(r, r[4] + kMwFixedValue, r[0]);
             return Leave(r, r[0]);
         case 8:
-            FEN_DO(CloseRule(f, r, kMwMainMenu));
+            FEN_DO(CloseRule(f, r, kMwMainMenu, 6, 6, 6, 6));
             FEN_DO(DelayRule(r));
             FEN_CYCLES(14);
             fen::St32(r, r[8] + kMpSelect, fen::Ld32(r, r[4] + kMwListCCursor));
@@ -439,7 +443,7 @@ FEN_FUNC(Ov1Sequence) {
             FEN_CALL_NTH(Ov1SeqSelIsCurrent, 1);
             FEN_CYCLES(2);
             fen::St8(r, r[4] + kMwSelCurrent, r[0]);
-            FEN_DO(PrintListCHelp(f, r));
+            FEN_DO(PrintListCHelp(f, r, 4));
             fen::St32(r, r[4] + kMwHelpIndex, ~0u);
             fen::St32(r, r[4] + kMwState, 9);
             return SeqReturn(r, kProcContinue);
@@ -448,7 +452,7 @@ FEN_FUNC(Ov1Sequence) {
             FEN_CYCLES(3);
             if ((r[0] & 0xFF) != fen::Ld8(r, r[4] + kMwSelCurrent)) {
                 fen::St8(r, r[4] + kMwSelCurrent, r[0]);
-                FEN_DO(PrintListCHelp(f, r));
+                FEN_DO(PrintListCHelp(f, r, 5));
             }
             r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwListCMenu));
             FEN_CALL(MenuCResult);
@@ -480,9 +484,9 @@ FEN_FUNC(Ov1Sequence) {
                 r[0] = fen::Sext8(fen::Ld8(r, r[4] + slot));
                 if (r[0] == fen::Sext8(kNoWindow)) continue;
                 if (slot == kMwListCMenu) {
-                    FEN_CALL(MenuCIsOpen);
+                    FEN_CALL_NTH(MenuCIsOpen, 7);
                 } else {
-                    FEN_CALL(MenuAIsOpen);
+                    FEN_CALL_NTH(MenuAIsOpen, 7);
                 }
                 FEN_CYCLES(3);
                 if (r[0] != 0) {
@@ -491,9 +495,9 @@ FEN_FUNC(Ov1Sequence) {
                 }
                 r[0] = fen::Sext8(fen::Ld8(r, r[4] + slot));
                 if (slot == kMwListCMenu) {
-                    FEN_CALL(MenuCClose);
+                    FEN_CALL_NTH(MenuCClose, 7);
                 } else {
-                    FEN_CALL(MenuAClose);
+                    FEN_CALL_NTH(MenuAClose, 7);
                 }
                 fen::St8(r, r[4] + slot, kNoWindow);
             }
@@ -526,12 +530,12 @@ FEN_FUNC(Ov1Sequence) {
             }
             return SeqReturn(r, kProcContinue);
         }
-        case 12: return Finish(f, r);
+        case 12: return Finish(f, r, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1);
         default: // 13
             FEN_CALL_NTH(Ov1PanelRegistryBusy, 4);
             FEN_CYCLES(2);
             if (r[0] != 0) return SeqReturn(r, kProcContinue);
-            return Finish(f, r);
+            return Finish(f, r, 2, 2, 8, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2);
         }
     }
 }

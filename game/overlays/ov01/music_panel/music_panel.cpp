@@ -31,28 +31,28 @@ constexpr FigureSetup kFigures[] = {
 void LoadPanel(u32* r, u32 pool) { r[4] = fen::Ld32(r, fen::Ld32(r, pool)); }
 
 // HostForwardB() == 0: overlay 0's host is ready (r0 = 1), else r0 = 0.
-fen::Flow HostReady(fen::Frame& f, u32* r) {
-    FEN_CALL_OVERLAY(HostForwardB);
+fen::Flow HostReady(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_OVERLAY_NTH(HostForwardB, nth);
     r[0] = r[0] == 0 ? 1 : 0;
     return fen::Flow::Next;
 }
 
 // The host request.
-fen::Flow HostRequest(fen::Frame& f, u32* r) {
+fen::Flow HostRequest(fen::Frame& f, u32* r, u32 nth) {
     r[0] = kPanelHostRequest;
-    FEN_CALL_OVERLAY(HostForwardA);
+    FEN_CALL_OVERLAY_NTH(HostForwardA, nth);
     return fen::Flow::Next;
 }
 
 // ObjRecSetup(figure r[5], frame r[1], 0, value r[3], stack: k, 0, 1, 0).
-fen::Flow SetupFigure(fen::Frame& f, u32* r, u32 k) {
+fen::Flow SetupFigure(fen::Frame& f, u32* r, u32 k, u32 nth) {
     fen::OutArg(r, 0, k);
     fen::OutArg(r, 1, 0);
     fen::OutArg(r, 2, 1);
     fen::OutArg(r, 3, 0);
     r[0] = r[5];
     r[2] = 0;
-    FEN_CALL(ObjRecSetup);
+    FEN_CALL_NTH(ObjRecSetup, nth);
     return fen::Flow::Next;
 }
 
@@ -120,7 +120,7 @@ FEN_FUNC(Ov1PanelECreate) {
         FEN_CALL(AnimObjSetSequence);
         r[1] = s.number;
         r[3] = s.value;
-        FEN_DO(SetupFigure(f, r, s.stackWord));
+        FEN_DO(SetupFigure(f, r, s.stackWord, 1));
         FEN_CYCLES(4);
         Place(r, r[5], s.x, s.y);
         fen::St16(r, r[5] + kFigWord56, 0);
@@ -198,7 +198,7 @@ FEN_FUNC(Ov1PanelEUpdate) {
     switch (fen::Ld32(r, r[4] + kPeState)) {
     case kStateWaitHost:
         FEN_CYCLES(2);
-        FEN_DO(HostReady(f, r));
+        FEN_DO(HostReady(f, r, 1));
         if (r[0] == 0) {
             fen::St8(r, r[4] + kPeBusy, 1);
             break;
@@ -207,11 +207,11 @@ FEN_FUNC(Ov1PanelEUpdate) {
         [[fallthrough]];
     case kStateIdle:
         FEN_CYCLES(3);
-        FEN_DO(HostReady(f, r));
+        FEN_DO(HostReady(f, r, 2));
         if (r[0] == 0) {
             fen::St8(r, r[4] + kPeBusy, 1);
         } else if (fen::Ld8(r, r[4] + kPeCloseRequest) != 0) {
-            FEN_DO(HostRequest(f, r));
+            FEN_DO(HostRequest(f, r, 1));
             fen::St8(r, r[4] + kPeBusy, 1);
             fen::St32(r, r[4] + kPeState, kStateClosing);
         } else if (fen::Ld8(r, r[4] + kPeRedrawRequest) != 0) {
@@ -224,7 +224,7 @@ FEN_FUNC(Ov1PanelEUpdate) {
         break;
     case kStateShowWait:
         FEN_CYCLES(2);
-        FEN_DO(HostReady(f, r));
+        FEN_DO(HostReady(f, r, 3));
         if (r[0] == 0) {
             fen::St8(r, r[4] + kPeBusy, 1);
             break;
@@ -234,7 +234,7 @@ FEN_FUNC(Ov1PanelEUpdate) {
     case kStateShown:
         FEN_CYCLES(4);
         if (fen::Ld8(r, r[4] + kPeCloseRequest) != 0 || fen::Ld8(r, r[4] + kPeRedrawRequest) != 0) {
-            FEN_DO(HostRequest(f, r));
+            FEN_DO(HostRequest(f, r, 2));
             fen::St32(r, r[4] + kPeState, kStateWaitHost);
             fen::St8(r, r[4] + kPeBusy, 1);
         } else if (fen::Ld8(r, r[4] + kPeLiveChanged) == 0) {
@@ -257,7 +257,7 @@ FEN_FUNC(Ov1PanelEUpdate) {
         break;
     case kStateClosing:
         FEN_CYCLES(2);
-        FEN_DO(HostReady(f, r));
+        FEN_DO(HostReady(f, r, 4));
         if (r[0] == 0) break;
         FEN_CYCLES(3);
         r[0] = static_cast<u32>(fen::LdS8(r, r[4] + kPeWindow));
@@ -343,7 +343,7 @@ FEN_FUNC(Ov1PanelEShow) {
         r[5] = r[4] + kPeFigure1;
         r[1] = on ? (lit ? 3 : 4) : (lit ? 5 : 2);
         r[3] = 0;
-        FEN_DO(SetupFigure(f, r, 4));
+        FEN_DO(SetupFigure(f, r, 4, 1));
         FEN_CYCLES(4);
         Place(r, r[5], compact ? 160 : 228, compact ? 22 : 82);
         fen::St8(r, r[4] + kPeRedraw + 0, 0);
@@ -355,7 +355,7 @@ FEN_FUNC(Ov1PanelEShow) {
         r[5] = r[4] + kPeFigure2;
         r[1] = on ? (lit ? 7 : 8) : (lit ? 9 : 6);
         r[3] = 0x100;
-        FEN_DO(SetupFigure(f, r, 5));
+        FEN_DO(SetupFigure(f, r, 5, 2));
         FEN_CYCLES(4);
         Place(r, r[5], compact ? 180 : 228, compact ? 22 : 96);
         fen::St8(r, r[4] + kPeRedraw + 1, 0);
@@ -365,7 +365,7 @@ FEN_FUNC(Ov1PanelEShow) {
         r[5] = r[4] + kPeFigure3;
         r[1] = fen::Ld8(r, r[4] + kPeLiveCopy + kTpPlaying) != 0 ? 1 : 0;
         r[3] = 0x200;
-        FEN_DO(SetupFigure(f, r, 6));
+        FEN_DO(SetupFigure(f, r, 6, 3));
         FEN_CYCLES(6);
         r[0] = fen::Ld32(r, r[6] + kTpWord48);
         Place(r, r[5], kMarkerX + fen::Asr(r[0] + (r[0] >> 31), 1), kMarkerY);
@@ -376,7 +376,7 @@ FEN_FUNC(Ov1PanelEShow) {
         r[5] = r[4] + kPeFigure4;
         r[1] = fen::Ld8(r, r[6] + kTpPlaying) != 0 ? 0 : 1;
         r[3] = 0x300;
-        FEN_DO(SetupFigure(f, r, 7));
+        FEN_DO(SetupFigure(f, r, 7, 4));
         fen::St8(r, r[4] + kPeRedraw + 3, 0);
     }
     FEN_CYCLES(2);

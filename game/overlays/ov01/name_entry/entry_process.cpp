@@ -19,13 +19,13 @@ constexpr u32 kBlockBytes = 152, kBlockWord132 = 132, kBlockWord136 = 136;
 u32 FlagWord(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 
 // Opens dialog A in its mode 1 on text `text`, with the text before editing.
-fen::Flow OpenDialog(fen::Frame& f, u32* r, u32 text) {
+fen::Flow OpenDialog(fen::Frame& f, u32* r, u32 text, u32 nth) {
     FEN_CYCLES(5);
     r[0] = kDialogMode;
     r[1] = r[4] + text;
     r[2] = 1;
     r[3] = r[4] + kEpBefore;
-    FEN_CALL(DlgA488Open);
+    FEN_CALL_NTH(DlgA488Open, nth);
     return fen::Flow::Next;
 }
 
@@ -92,7 +92,7 @@ FEN_FUNC(Ov1EntryProcUpdate) {
             r[0] = r[4] + kEpBefore;
             r[1] = r[4] + kEpText;
             FEN_CALL_NTH(TextCopy, 1);
-            FEN_DO(OpenDialog(f, r, kEpText));
+            FEN_DO(OpenDialog(f, r, kEpText, 1));
         }
         next(2);
         break;
@@ -145,7 +145,7 @@ FEN_FUNC(Ov1EntryProcUpdate) {
         break;
     case 6:
         FEN_CALL_NTH(Ov1PanelDVeneer, 2);
-        FEN_DO(OpenDialog(f, r, kEpResult));
+        FEN_DO(OpenDialog(f, r, kEpResult, 2));
         next(2);
         break;
     case 7:

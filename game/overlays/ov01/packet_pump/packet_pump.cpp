@@ -12,11 +12,12 @@ inline u32 Work(u32* r) { return fen::Ld32(r, fen::Ld32(r, kCreateHolderPool) + 
 
 // The pump of the link state (4 host, 5 child; none in another state).
 template <int Site>
-inline fen::Flow PumpOfState(fen::Frame& f, u32* r, u32 state) {
+inline fen::Flow PumpOfState(fen::Frame& f, u32* r, u32 state, u32 nthOv1ExchangeHostPump,
+                             u32 nthOv1ExchangeChildPump) {
     if (state == kLinkHost) {
-        FEN_CALL(Ov1ExchangeHostPump);
+        FEN_CALL_NTH(Ov1ExchangeHostPump, nthOv1ExchangeHostPump);
     } else if (state == kLinkChild) {
-        FEN_CALL(Ov1ExchangeChildPump);
+        FEN_CALL_NTH(Ov1ExchangeChildPump, nthOv1ExchangeChildPump);
     }
     return fen::Flow::Next;
 }
@@ -77,12 +78,12 @@ FEN_FUNC(Ov1ExchangeOnLinkEvent) {
             fen::St8(r, r[4] + kXwSendOk13, 0);
             fen::St8(r, r[4] + kXwSending, 0);
             if (fen::Ld8(r, r[4] + kXwRunning) == 1 && fen::Ld8(r, r[4] + kXwSendOwed) != 0) {
-                FEN_DO(PumpOfState<1>(f, r, r[6]));
+                FEN_DO(PumpOfState<1>(f, r, r[6], 1, 1));
                 fen::St8(r, r[4] + kXwSendOwed, 0);
             }
         } else if (r[0] == 15) {
             if (fen::Ld8(r, r[4] + kXwRunning) == 1) {
-                FEN_DO(PumpOfState<2>(f, r, r[6]));
+                FEN_DO(PumpOfState<2>(f, r, r[6], 2, 2));
             } else {
                 // Before the exchange runs the link carries the raw block.
                 r[0] = fen::Ld32(r, kRawBlockPool);

@@ -22,17 +22,17 @@ u32 Work(u32* r, u32 pool) { return fen::Ld32(r, Refs(r, pool) + kRefsWork); }
 u32 CountOf(u32* r, u32 list) { return fen::Ld32(r, list + kWlCount); }
 
 // Ov1StrPrintf(b = r4, the fit or unfit format for s, s) after the fit test against list r5.
-fen::Flow FormatWord(fen::Frame& f, u32* r, u32 s) {
+fen::Flow FormatWord(fen::Frame& f, u32* r, u32 s, u32 nthOv1WordListFits, u32 nthOv1StrPrintf) {
     FEN_CYCLES(4);
     r[6] = s;
     r[0] = r[5];
     r[1] = s;
-    FEN_CALL(Ov1WordListFits);
+    FEN_CALL_NTH(Ov1WordListFits, nthOv1WordListFits);
     FEN_CYCLES(4);
     r[1] = fen::Ld32(r, r[0] != 0 ? kFormatFitsPool : kFormatTooLongPool);
     r[0] = r[4];
     r[2] = r[6];
-    FEN_CALL(Ov1StrPrintf);
+    FEN_CALL_NTH(Ov1StrPrintf, nthOv1StrPrintf);
     return fen::Flow::Next;
 }
 } // namespace
@@ -140,7 +140,7 @@ FEN_FUNC(Ov1GridCellLabel) {
         r[6] = r[0];
         r[1] = fen::Sext16(fen::Ld16(r, fen::Ld32(r, work + kPwKinds) + 2 * (w - kTableWords)));
         FEN_CALL(KindNameCopy);
-        FEN_DO(FormatWord(f, r, r[6]));
+        FEN_DO(FormatWord(f, r, r[6], 2, 2));
         return done();
     }
     if (sw < kTableWords + static_cast<s64>(k) + d) {
@@ -163,7 +163,7 @@ FEN_FUNC(Ov1GridCellLabel) {
                 }
             }
         }
-        FEN_DO(FormatWord(f, r, s));
+        FEN_DO(FormatWord(f, r, s, 3, 3));
     }
     return done();
 }
@@ -264,20 +264,20 @@ FEN_FUNC(Ov1PhraseDraw) {
     r[1] = fen::Ld32(r, r[8] + kPwPhraseA);
     FEN_CALL_NTH(Ov1WordListToChars, 1);
     r[5] = r[0];
-    auto glyph = [&](u32 x, u32 y, u32 code) -> fen::Flow {
+    auto glyph = [&](u32 x, u32 y, u32 code, u32 nth) -> fen::Flow {
         FEN_CYCLES(5);
         fen::OutArg(r, 0, kGlyphColour);
         r[0] = r[4];
         r[1] = x;
         r[2] = y;
         r[3] = code;
-        FEN_CALL(TextGlyphDraw);
+        FEN_CALL_NTH(TextGlyphDraw, nth);
         return fen::Flow::Next;
     };
     for (r[6] = 0; static_cast<s32>(r[6]) < static_cast<s32>(r[5]); r[6]++) {
         FEN_CYCLES(4);
         const u32 code = fen::Ld16(r, r[fen::SP] + kCodes + 2 * r[6]);
-        if (code != kSpace) FEN_DO(glyph(kCharWidth * r[6], 0, code));
+        if (code != kSpace) FEN_DO(glyph(kCharWidth * r[6], 0, code, 1));
     }
     FEN_CYCLES(6);
     fen::OutArg(r, 0, kGlyphColour);
@@ -295,7 +295,7 @@ FEN_FUNC(Ov1PhraseDraw) {
         const u32 code = fen::Ld16(r, r[fen::SP] + kCodes + 2 * r[6]);
         if (code == 0) break;
         const u32 line = r[7] / kLineChars, column = r[7] % kLineChars;
-        if (code != kSpace) FEN_DO(glyph(kCharWidth * column, 20 + 16 * line, code));
+        if (code != kSpace) FEN_DO(glyph(kCharWidth * column, 20 + 16 * line, code, 2));
     }
     FEN_CYCLES(3);
     r[0] = r[4];

@@ -22,9 +22,9 @@ u32 ActiveList(u32* r, u32 work) {
     return 0;
 }
 
-fen::Flow Sound(fen::Frame& f, u32* r, u32 n) {
+fen::Flow Sound(fen::Frame& f, u32* r, u32 n, u32 nth) {
     r[0] = n;
-    FEN_CALL(SndPlayFromIdTable);
+    FEN_CALL_NTH(SndPlayFromIdTable, nth);
     return fen::Flow::Next;
 }
 
@@ -86,7 +86,7 @@ FEN_FUNC(Ov1WordListInsert) {
         }
     }
     if (r[6] == 0) {
-        FEN_DO(Sound(f, r, kSndRefuse));
+        FEN_DO(Sound(f, r, kSndRefuse, 1));
         r[0] = fen::Ld32(r, r[4] + kWlCount);
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
@@ -101,7 +101,7 @@ FEN_FUNC(Ov1WordListInsert) {
     }
     fen::St32(r, entries + 4 * cursor, r[6]);
     fen::St32(r, r[4] + kWlCount, count + 1);
-    FEN_DO(Sound(f, r, kSndAccept));
+    FEN_DO(Sound(f, r, kSndAccept, 2));
     r[0] = 1;
     FEN_CALL(Ov1WordCursorMove);
     FEN_CYCLES(2);

@@ -42,29 +42,29 @@ fen::Flow Leave(fen::Frame& f, u32* r, u32 answer) {
 }
 
 // Overlay 0's poll, then the error poll: an error ends the call with 2.
-fen::Flow PollOrLeave(fen::Frame& f, u32* r) {
+fen::Flow PollOrLeave(fen::Frame& f, u32* r, u32 nthOvl0SessPoll, u32 nthOv1SessionErrorPoll) {
     FEN_CYCLES(2);
-    FEN_CALL_OVERLAY(Ovl0SessPoll);
-    FEN_CALL_NTH(Ov1SessionErrorPoll, 1);
+    FEN_CALL_OVERLAY_NTH(Ovl0SessPoll, nthOvl0SessPoll);
+    FEN_CALL_NTH(Ov1SessionErrorPoll, nthOv1SessionErrorPoll);
     FEN_CYCLES(2);
     if (r[0] == 1) return Leave(f, r, kResultReady);
     return fen::Flow::Next;
 }
 
 // The end of a transfer step's call: 2 when overlay 0 reports an error.
-fen::Flow LeaveByErrorPoll(fen::Frame& f, u32* r) {
-    FEN_CALL_NTH(Ov1SessionErrorPoll, 2);
+fen::Flow LeaveByErrorPoll(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_NTH(Ov1SessionErrorPoll, nth);
     FEN_CYCLES(2);
     return Leave(f, r, r[0] == 1 ? kResultReady : kKeepStepping);
 }
 
 // Back to the ready state after a transfer; the end request again when one is pending.
-fen::Flow BackToReady(fen::Frame& f, u32* r) {
+fen::Flow BackToReady(fen::Frame& f, u32* r, u32 nthOv1SessionEndRequest, u32 nthOv1SessionErrorPoll) {
     FEN_CYCLES(6);
     fen::St32(r, r[4] + kSwCountdown, fen::Ld32(r, kSwSessionCountPool));
     fen::St32(r, r[4] + kSwState, kSsReady);
-    if (fen::Ld8(r, r[4] + kSwEndRequested) != 0) FEN_CALL_NTH(Ov1SessionEndRequest, 1);
-    return LeaveByErrorPoll(f, r);
+    if (fen::Ld8(r, r[4] + kSwEndRequested) != 0) FEN_CALL_NTH(Ov1SessionEndRequest, nthOv1SessionEndRequest);
+    return LeaveByErrorPoll(f, r, nthOv1SessionErrorPoll);
 }
 
 // The inactivity countdown of states 6 and 9: ends the session once it has run out.
@@ -161,7 +161,7 @@ FEN_FUNC(Ov1SessionStep) {
         fen::St32(r, r[4] + kSwState, kSsOpenWait);
         [[fallthrough]];
     case kSsOpenWait:
-        FEN_DO(PollOrLeave(f, r));
+        FEN_DO(PollOrLeave(f, r, 1, 5));
         FEN_CALL_OVERLAY(Ovl0SessOpenDone);
         FEN_CYCLES(2);
         if (r[0] == 0) return Leave(f, r, kKeepStepping);
@@ -178,13 +178,13 @@ FEN_FUNC(Ov1SessionStep) {
         fen::St32(r, r[4] + kSwState, kSsModeWait);
         return Leave(f, r, kKeepStepping);
     case kSsModeWait:
-        FEN_DO(PollOrLeave(f, r));
+        FEN_DO(PollOrLeave(f, r, 2, 6));
         FEN_CYCLES(3);
         if (fen::Ld32(r, r[4] + kSwMode) == kModeJoinable) fen::St32(r, r[4] + kSwState, kSsJoin);
         if (!CountsDownInMode(fen::Ld32(r, r[4] + kSwMode))) return Leave(f, r, kKeepStepping);
         return CountDown(f, r);
     case kSsJoin:
-        FEN_DO(PollOrLeave(f, r));
+        FEN_DO(PollOrLeave(f, r, 3, 7));
         FEN_CYCLES(2);
         if (fen::Ld32(r, r[4] + kSwMode) != kModeJoinable) return Leave(f, r, kKeepStepping);
         FEN_CALL_OVERLAY(Ovl0SessLinkQuery);
@@ -203,7 +203,7 @@ FEN_FUNC(Ov1SessionStep) {
         fen::St32(r, r[4] + kSwState, kSsJoinWait);
         return Leave(f, r, kKeepStepping);
     case kSsJoinWait:
-        FEN_DO(PollOrLeave(f, r));
+        FEN_DO(PollOrLeave(f, r, 4, 8));
         FEN_CALL_OVERLAY(Ovl0SessJoinDone);
         FEN_CYCLES(2);
         if (r[0] == 0) return Leave(f, r, kKeepStepping);
@@ -213,9 +213,9 @@ FEN_FUNC(Ov1SessionStep) {
         fen::St32(r, r[4] + kSwCountdown, fen::Ld32(r, kSwSessionCountPool));
         fen::St32(r, r[4] + kSwState, kSsReady);
         return Leave(f, r, kKeepStepping);
-    case kSsReady: FEN_DO(PollOrLeave(f, r)); return CountDown(f, r);
+    case kSsReady: FEN_DO(PollOrLeave(f, r, 5, 9)); return CountDown(f, r);
     case kSsReceive:
-        FEN_CALL_OVERLAY(Ovl0SessPoll);
+        FEN_CALL_OVERLAY_NTH(Ovl0SessPoll, 6);
         FEN_CALL(Ov1RecvStep);
         FEN_CYCLES(2);
         if (r[0] == kRecvBlock) {
@@ -236,13 +236,13 @@ FEN_FUNC(Ov1SessionStep) {
             fen::St32(r, r[4] + kSwResult, kResultInactive);
             return EndSession(f, r);
         }
-        if (r[0] == kRecvRunning) return LeaveByErrorPoll(f, r);
-        return BackToReady(f, r);
+        if (r[0] == kRecvRunning) return LeaveByErrorPoll(f, r, 10);
+        return BackToReady(f, r, 1, 11);
     case kSsSend:
-        FEN_CALL_OVERLAY(Ovl0SessPoll);
+        FEN_CALL_OVERLAY_NTH(Ovl0SessPoll, 7);
         FEN_CALL(Ov1SendStep);
         FEN_CYCLES(2);
-        if (r[0] == kSendInTime) return BackToReady(f, r);
+        if (r[0] == kSendInTime) return BackToReady(f, r, 3, 12);
         if (r[0] == kSendLate) {
             FEN_CYCLES(5);
             fen::St32(r, r[4] + kSwResult, kResultCountdown);
@@ -255,7 +255,7 @@ FEN_FUNC(Ov1SessionStep) {
             fen::St32(r, r[4] + kSwResult, kResultInactive);
             return EndSession(f, r);
         }
-        return LeaveByErrorPoll(f, r);
+        return LeaveByErrorPoll(f, r, 13);
     case kSsSendFailed:
         FEN_CYCLES(2);
         if (fen::Ld8(r, r[4] + kSwEndRequested) != 0) FEN_CALL_NTH(Ov1SessionEndRequest, 2);

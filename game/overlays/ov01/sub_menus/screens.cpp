@@ -53,19 +53,19 @@ void BuildBlock(u32* r, u32 wordPool) {
     fen::St32(r, r[fen::SP] + kBlockWord136, 0);
 }
 
-fen::Flow Notify(fen::Frame& f, u32* r, u32 code) {
+fen::Flow Notify(fen::Frame& f, u32* r, u32 code, u32 nth) {
     r[0] = code;
-    FEN_CALL_OVERLAY(Ovl0GameCall23);
+    FEN_CALL_OVERLAY_NTH(Ovl0GameCall23, nth);
     return fen::Flow::Next;
 }
 
 // ProcParamSetDefault(3, 0x100, block).
-fen::Flow DefaultProcess(fen::Frame& f, u32* r) {
+fen::Flow DefaultProcess(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(4);
     r[0] = 3;
     r[1] = 0x100;
     r[2] = r[fen::SP];
-    FEN_CALL(ProcParamSetDefault);
+    FEN_CALL_NTH(ProcParamSetDefault, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -275,14 +275,14 @@ FEN_FUNC(Ov1SubMenuBUpdate) {
         r[0] = 22;
         FEN_CALL(Ov1SeqRequest);
         break;
-    case 2: FEN_DO(Notify(f, r, 15)); break;
-    case 3: FEN_DO(Notify(f, r, 14)); break;
-    case 4: FEN_DO(Notify(f, r, 17)); break;
-    case 5: FEN_DO(Notify(f, r, 16)); break;
-    case 6: FEN_DO(Notify(f, r, 18)); break;
-    case 7: FEN_DO(Notify(f, r, 19)); break;
+    case 2: FEN_DO(Notify(f, r, 15, 1)); break;
+    case 3: FEN_DO(Notify(f, r, 14, 2)); break;
+    case 4: FEN_DO(Notify(f, r, 17, 3)); break;
+    case 5: FEN_DO(Notify(f, r, 16, 4)); break;
+    case 6: FEN_DO(Notify(f, r, 18, 5)); break;
+    case 7: FEN_DO(Notify(f, r, 19, 6)); break;
     case 8: FEN_CALL(Ov1HandoverE); break;
-    case 9: FEN_DO(Notify(f, r, 3)); break;
+    case 9: FEN_DO(Notify(f, r, 3, 7)); break;
     case 10: FEN_CALL_AT_NTH(0x022BE0B4, 1); break;
     case 11:
         r[0] = 0x100;
@@ -294,7 +294,7 @@ FEN_FUNC(Ov1SubMenuBUpdate) {
         r[1] = r[fen::SP];
         FEN_CALL(ByteListDlgBRequest);
         break;
-    case 13: FEN_DO(Notify(f, r, 20)); break;
+    case 13: FEN_DO(Notify(f, r, 20, 8)); break;
     default: break; // 0 and above 13
     }
     return done(kProcEnd);
@@ -370,11 +370,11 @@ FEN_FUNC(Ov1SubMenuAUpdate) {
     switch (fen::Ld32(r, r[4] + kSgChosen)) {
     case 1:
         FEN_CALL(GameResetB);
-        FEN_DO(DefaultProcess(f, r));
+        FEN_DO(DefaultProcess(f, r, 1));
         break;
     case 2:
         FEN_CALL(GameResetC);
-        FEN_DO(DefaultProcess(f, r));
+        FEN_DO(DefaultProcess(f, r, 2));
         break;
     case 3:
         FEN_CALL(GameResetC_at_020485EC);
@@ -391,7 +391,7 @@ FEN_FUNC(Ov1SubMenuAUpdate) {
             r[3] = 10;
             FEN_CALL(StateEntryCreate);
         }
-        FEN_DO(DefaultProcess(f, r));
+        FEN_DO(DefaultProcess(f, r, 3));
         break;
     case 5:
     case 6:
@@ -404,7 +404,7 @@ FEN_FUNC(Ov1SubMenuAUpdate) {
         r[0] = 0;
         FEN_CALL(Ov1SeqRequest);
         break;
-    default: FEN_DO(DefaultProcess(f, r)); break; // 0, 4 and above 7
+    default: FEN_DO(DefaultProcess(f, r, 4)); break; // 0, 4 and above 7
     }
     return done(kProcEnd);
 }

@@ -23,39 +23,42 @@ FEN_INLINE void SetItem(u32* r, u32 k) { fen::St8(r, FormState(r) + kFormItem, k
 FEN_INLINE void SetSlot(u32* r, u32 s) { fen::St8(r, FormState(r) + kFormSlot, s); }
 
 // r[0] = the key test of `mask` by one of the input checks.
-#define FORM_KEY(check, mask) (r[0] = (mask), FEN_VALUE(KeyCheck<check>(f, r), r[0]))
+#define FORM_KEY(check, mask, nthOv2KeyPressed, nthOv2KeyRepeat, nthOv2KeyReleased) \
+    (r[0] = (mask), FEN_VALUE(KeyCheck<check>(f, r, nthOv2KeyPressed, nthOv2KeyRepeat, nthOv2KeyReleased), r[0]))
 enum class Check { Pressed, Repeat, Released };
 template <Check c>
-FEN_INLINE fen::Flow KeyCheck(fen::Frame& f, u32* r) {
+FEN_INLINE fen::Flow KeyCheck(fen::Frame& f, u32* r, u32 nthOv2KeyPressed, u32 nthOv2KeyRepeat,
+                              u32 nthOv2KeyReleased) {
     if constexpr (c == Check::Pressed)
-        FEN_CALL(Ov2KeyPressed);
+        FEN_CALL_NTH(Ov2KeyPressed, nthOv2KeyPressed);
     else if constexpr (c == Check::Repeat)
-        FEN_CALL(Ov2KeyRepeat);
+        FEN_CALL_NTH(Ov2KeyRepeat, nthOv2KeyRepeat);
     else
-        FEN_CALL(Ov2KeyReleased);
+        FEN_CALL_NTH(Ov2KeyReleased, nthOv2KeyReleased);
     return fen::Flow::Next;
 }
-FEN_INLINE fen::Flow Move(fen::Frame& f, u32* r, u32 d) {
+FEN_INLINE fen::Flow Move(fen::Frame& f, u32* r, u32 d, u32 nth) {
     r[0] = d;
-    FEN_CALL(Ov2ConnFormCursorMove);
+    FEN_CALL_NTH(Ov2ConnFormCursorMove, nth);
     return fen::Flow::Next;
 }
 // Cue 8, then the selection follows the row under the cursor.
-FEN_INLINE fen::Flow Finish(fen::Frame& f, u32* r) {
+FEN_INLINE fen::Flow Finish(fen::Frame& f, u32* r, u32 nth) {
     FEN_DO(Cue(f, r, 8));
-    FEN_CALL(Ov2ConnFormReselect);
+    FEN_CALL_NTH(Ov2ConnFormReselect, nth);
     return fen::Flow::Next;
 }
 // The list to the top or the bottom row at once, the thumb with it.
-FEN_INLINE fen::Flow Jump(fen::Frame& f, u32* r, u32 scroll, u32 thumb) {
+FEN_INLINE fen::Flow Jump(fen::Frame& f, u32* r, u32 scroll, u32 thumb, u32 nthOv2ConnFormRedraw,
+                          u32 nthOv2ScrollBarMoveThumb) {
     fen::St16(r, FormState(r) + kFormScroll, scroll);
-    FEN_CALL(Ov2ConnFormRedraw);
+    FEN_CALL_NTH(Ov2ConnFormRedraw, nthOv2ConnFormRedraw);
     r[0] = thumb;
-    FEN_CALL(Ov2ScrollBarMoveThumb);
+    FEN_CALL_NTH(Ov2ScrollBarMoveThumb, nthOv2ScrollBarMoveThumb);
     return fen::Flow::Next;
 }
 // r[0] = 1 when the new touch lies in the {x, y, w, h} rectangle at `rect` lowered by `down`.
-FEN_INLINE fen::Flow TouchIn(fen::Frame& f, u32* r, u32 rect, u32 down) {
+FEN_INLINE fen::Flow TouchIn(fen::Frame& f, u32* r, u32 rect, u32 down, u32 nth) {
     FEN_CYCLES(8);
     const u32 local = r[fen::SP];
     fen::St16(r, local + 0, fen::Ld16(r, rect + 0));
@@ -63,14 +66,14 @@ FEN_INLINE fen::Flow TouchIn(fen::Frame& f, u32* r, u32 rect, u32 down) {
     fen::St16(r, local + 4, fen::Ld16(r, rect + 4));
     fen::St16(r, local + 6, fen::Ld16(r, rect + 6));
     r[0] = local;
-    FEN_CALL(Ov2TouchInRect);
+    FEN_CALL_NTH(Ov2TouchInRect, nth);
     return fen::Flow::Next;
 }
 // r[0] = whether the address at `field` of the profile passes the address class test.
-FEN_INLINE fen::Flow ClassValid(fen::Frame& f, u32* r, u32 field) {
+FEN_INLINE fen::Flow ClassValid(fen::Frame& f, u32* r, u32 field, u32 nth) {
     FEN_CYCLES(2);
     r[0] = r[4] + field;
-    FEN_CALL_OVERLAY(SvcAuxAddressClassValid);
+    FEN_CALL_OVERLAY_NTH(SvcAuxAddressClassValid, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -83,44 +86,44 @@ FEN_FUNC(Ov2ConnFormKeys) {
     if (fen::Ld32(r, r[4] + kCfScrollTask) != 0 || fen::Ld8(r, r[4] + kCfDragging) != 0) FEN_POP_RETURN(kR4);
     FEN_CALL(Ov2ConnFormTouch);
     if (r[0] != 0) FEN_POP_RETURN(kR4);
-    if (FORM_KEY(Check::Pressed, kKeyA) != 0) {
+    if (FORM_KEY(Check::Pressed, kKeyA, 1, 1, 1) != 0) {
         r[0] = FormItem(r);
         FEN_CALL(Ov2ConnFormActivate);
-    } else if (FORM_KEY(Check::Pressed, kKeyB) != 0) {
+    } else if (FORM_KEY(Check::Pressed, kKeyB, 2, 2, 2) != 0) {
         FEN_DO(Cue(f, r, 7));
         fen::St8(r, r[4] + kCfExit, kItemCancel);
         r[0] = fen::Ld32(r, kKeysBackPool);
         FEN_CALL(Ov2SetNextStep);
-    } else if (FORM_KEY(Check::Repeat, kKeyL) != 0) {
+    } else if (FORM_KEY(Check::Repeat, kKeyL, 3, 3, 3) != 0) {
         if (FormScroll(r) == kFormScrollMax) {
             FEN_DO(EndCue(f, r, kCfKeyLatch));
         } else {
             FEN_DO(Cue(f, r, 19));
             FEN_DO(StartScrollTask(f, r, kKeysDownTaskPool));
         }
-    } else if (FORM_KEY(Check::Released, kKeyL) != 0) {
+    } else if (FORM_KEY(Check::Released, kKeyL, 4, 4, 4) != 0) {
         fen::St8(r, r[4] + kCfKeyLatch, 0);
-    } else if (FORM_KEY(Check::Repeat, kKeyR) != 0) {
+    } else if (FORM_KEY(Check::Repeat, kKeyR, 5, 5, 5) != 0) {
         if (FormScroll(r) != 0) {
             FEN_DO(Cue(f, r, 19));
             FEN_DO(StartScrollTask(f, r, kKeysUpTaskPool));
         } else {
             FEN_DO(EndCue(f, r, kCfKeyLatch));
         }
-    } else if (FORM_KEY(Check::Released, kKeyR) != 0) {
+    } else if (FORM_KEY(Check::Released, kKeyR, 6, 6, 6) != 0) {
         fen::St8(r, r[4] + kCfKeyLatch, 0);
-    } else if (FORM_KEY(Check::Repeat, kKeyUp) != 0) {
-        FEN_DO(Move(f, r, kUp));
-    } else if (FORM_KEY(Check::Released, kKeyUp) != 0) {
+    } else if (FORM_KEY(Check::Repeat, kKeyUp, 7, 7, 7) != 0) {
+        FEN_DO(Move(f, r, kUp, 1));
+    } else if (FORM_KEY(Check::Released, kKeyUp, 8, 8, 8) != 0) {
         fen::St8(r, r[4] + kCfKeyLatch, 0);
-    } else if (FORM_KEY(Check::Repeat, kKeyDown) != 0) {
-        FEN_DO(Move(f, r, kDown));
-    } else if (FORM_KEY(Check::Released, kKeyDown) != 0) {
+    } else if (FORM_KEY(Check::Repeat, kKeyDown, 9, 9, 9) != 0) {
+        FEN_DO(Move(f, r, kDown, 2));
+    } else if (FORM_KEY(Check::Released, kKeyDown, 10, 10, 10) != 0) {
         fen::St8(r, r[4] + kCfKeyLatch, 0);
-    } else if (FORM_KEY(Check::Repeat, kKeyLeft) != 0) {
-        FEN_DO(Move(f, r, kLeft));
-    } else if (FORM_KEY(Check::Repeat, kKeyRight) != 0) {
-        FEN_DO(Move(f, r, kRight));
+    } else if (FORM_KEY(Check::Repeat, kKeyLeft, 11, 11, 11) != 0) {
+        FEN_DO(Move(f, r, kLeft, 3));
+    } else if (FORM_KEY(Check::Repeat, kKeyRight, 12, 12, 12) != 0) {
+        FEN_DO(Move(f, r, kRight, 4));
     }
     FEN_POP_RETURN(kR4);
 }
@@ -170,7 +173,7 @@ FEN_FUNC(Ov2ConnFormHitTest) {
         FEN_CYCLES(4);
         const u32 row = r[4] + r[5];
         if (row == 2 || row == 6) continue;
-        FEN_DO(TouchIn(f, r, rects + 4, kFormRowHeight * r[5]));
+        FEN_DO(TouchIn(f, r, rects + 4, kFormRowHeight * r[5], 1));
         if (r[0] != 0) {
             r[0] = fen::Ld8(r, fen::Ld32(r, kHitRowItemsPool) + r[4] + r[5]);
             r[fen::SP] += 8;
@@ -182,13 +185,13 @@ FEN_FUNC(Ov2ConnFormHitTest) {
         for (r[5] = 0; r[5] < 4; r[5]++) {
             FEN_CYCLES(3);
             if (r[4] + r[5] != choiceRow) continue;
-            FEN_DO(TouchIn(f, r, rects + 20, kFormRowHeight * r[5]));
+            FEN_DO(TouchIn(f, r, rects + 20, kFormRowHeight * r[5], 2));
             if (r[0] != 0) {
                 r[0] = choiceRow == 2 ? kItemAutoAddrYes : kItemAutoServerYes;
                 r[fen::SP] += 8;
                 FEN_POP_RETURN(kR4 | kR5 | kR6);
             }
-            FEN_DO(TouchIn(f, r, rects + 12, kFormRowHeight * r[5]));
+            FEN_DO(TouchIn(f, r, rects + 12, kFormRowHeight * r[5], 3));
             if (r[0] != 0) {
                 r[0] = choiceRow == 2 ? kItemAutoAddrNo : kItemAutoServerNo;
                 r[fen::SP] += 8;
@@ -228,21 +231,21 @@ FEN_FUNC(Ov2ConnFormCursorMove) {
     if (k == kItemName) {
         if (d == kUp) {
             SetItem(r, kItemOk);
-            FEN_DO(Finish(f, r));
+            FEN_DO(Finish(f, r, 1));
         } else if (d == kDown) {
             SetSlot(r, s + 1);
-            FEN_DO(Finish(f, r));
+            FEN_DO(Finish(f, r, 2));
         }
     } else if (k <= 9) {
         if (d == kUp && s > 0) {
             SetSlot(r, s - 1);
-            FEN_DO(Finish(f, r));
+            FEN_DO(Finish(f, r, 3));
         } else if (d == kUp) {
             FEN_DO(Cue(f, r, 19));
             FEN_DO(StartScrollTask(f, r, kMoveUpTaskPool));
         } else if (d == kDown && s < 3) {
             SetSlot(r, s + 1);
-            FEN_DO(Finish(f, r));
+            FEN_DO(Finish(f, r, 4));
         } else if (d == kDown) {
             FEN_DO(Cue(f, r, 19));
             FEN_DO(StartScrollTask(f, r, kMoveDownTaskPool));
@@ -254,10 +257,10 @@ FEN_FUNC(Ov2ConnFormCursorMove) {
     } else if (k == kItemServerB) {
         if (d == kUp) {
             SetSlot(r, s - 1);
-            FEN_DO(Finish(f, r));
+            FEN_DO(Finish(f, r, 5));
         } else if (d == kDown) {
             SetItem(r, fen::Ld8(r, r[5] + kCfDownButton));
-            FEN_DO(Finish(f, r));
+            FEN_DO(Finish(f, r, 6));
         }
     } else if (k == kItemOk) {
         if (d == kUp) {
@@ -265,20 +268,20 @@ FEN_FUNC(Ov2ConnFormCursorMove) {
         } else if (d == kDown) {
             SetItem(r, kItemName);
             SetSlot(r, 0);
-            FEN_DO(Jump(f, r, 0, 0));
-            FEN_DO(Finish(f, r));
+            FEN_DO(Jump(f, r, 0, 0, 1, 1));
+            FEN_DO(Finish(f, r, 7));
         }
     } else if (k == kItemTest || k == kItemCancel) {
         if (d == kUp) {
             SetItem(r, kItemServerB);
             SetSlot(r, 3);
-            FEN_DO(Jump(f, r, kFormScrollMax, kFormThumbMax));
-            FEN_DO(Finish(f, r));
+            FEN_DO(Jump(f, r, kFormScrollMax, kFormThumbMax, 2, 2));
+            FEN_DO(Finish(f, r, 8));
         } else if (d == kDown) {
             FEN_DO(EndCue(f, r, kCfKeyLatch));
         } else {
             SetItem(r, k == kItemTest ? kItemCancel : kItemTest);
-            FEN_DO(Finish(f, r));
+            FEN_DO(Finish(f, r, 9));
         }
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -474,14 +477,14 @@ FEN_FUNC(Ov2ConnFormValidate) {
         FEN_POP_RETURN(kR4);
     }
     if (fen::Ld8(r, r[4] + kWorkFlagB) == 0) {
-        FEN_DO(ClassValid(f, r, kWorkServerA));
-        if (r[0] == 0) FEN_DO(ClassValid(f, r, kWorkServerB));
+        FEN_DO(ClassValid(f, r, kWorkServerA, 1));
+        if (r[0] == 0) FEN_DO(ClassValid(f, r, kWorkServerB, 2));
         if (r[0] == 0) FEN_POP_RETURN(kR4);
     }
     if (fen::Ld8(r, r[4] + kWorkFlagA) == 0) {
-        FEN_DO(ClassValid(f, r, kWorkAddress));
+        FEN_DO(ClassValid(f, r, kWorkAddress, 3));
         if (r[0] == 0) FEN_POP_RETURN(kR4);
-        FEN_DO(ClassValid(f, r, kWorkGateway));
+        FEN_DO(ClassValid(f, r, kWorkGateway, 4));
         if (r[0] == 0) FEN_POP_RETURN(kR4);
         r[0] = r[4] + kWorkAddress, r[1] = r[4] + kWorkMask;
         FEN_CALL_OVERLAY(SvcAuxHostAddressValid);

@@ -39,10 +39,10 @@ FEN_INLINE void Widen(u32* r, u32 string, u32 text, u32 from, u32 to) {
     }
 }
 // RowFrame (kind, state, slot).
-FEN_INLINE fen::Flow Frame(fen::Frame& f, u32* r, u32 kind, u32 state, u32 slot) {
+FEN_INLINE fen::Flow Frame(fen::Frame& f, u32* r, u32 kind, u32 state, u32 slot, u32 nth) {
     FEN_CYCLES(4);
     r[0] = kind, r[1] = state, r[2] = slot;
-    FEN_CALL(Ov2ConnFormRowFrame);
+    FEN_CALL_NTH(Ov2ConnFormRowFrame, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -192,27 +192,27 @@ FEN_FUNC(Ov2ConnFormRowFrames) {
     case 1:
         r[0] = kItemName;
         FEN_CALL(Ov2ConnFormItemEnabled);
-        FEN_DO(Frame(f, r, 0, r[0] == 0 ? 2 : 0, r[5]));
+        FEN_DO(Frame(f, r, 0, r[0] == 0 ? 2 : 0, r[5], 1));
         break;
     case 2: {
         const u32 s2 = WorkByte(r, kCfFlash) != 0, s3 = WorkByte(r, kCfFlash + 1) != 0;
-        FEN_DO(Frame(f, r, autoAddress != 0 ? 4 : 3, s3, r[5]));
-        FEN_DO(Frame(f, r, autoAddress != 0 ? 1 : 2, s2, r[5]));
+        FEN_DO(Frame(f, r, autoAddress != 0 ? 4 : 3, s3, r[5], 2));
+        FEN_DO(Frame(f, r, autoAddress != 0 ? 1 : 2, s2, r[5], 3));
         break;
     }
     case 3:
     case 4:
-    case 5: FEN_DO(Frame(f, r, 0, autoAddress != 0 ? 2 : 0, r[5])); break;
+    case 5: FEN_DO(Frame(f, r, 0, autoAddress != 0 ? 2 : 0, r[5], 4)); break;
     case 6: {
         const u32 autoServer = fen::Ld8(r, r[6] + kWorkFlagB);
         const u32 s7 = WorkByte(r, kCfFlash + 2) != 0 ? 1 : autoServer == 0 && autoAddress == 0 ? 2 : 0;
         const u32 s8 = WorkByte(r, kCfFlash + 3) != 0;
-        FEN_DO(Frame(f, r, autoServer != 0 ? 4 : 3, s8, r[5]));
-        FEN_DO(Frame(f, r, autoServer != 0 ? 1 : 2, s7, r[5]));
+        FEN_DO(Frame(f, r, autoServer != 0 ? 4 : 3, s8, r[5], 5));
+        FEN_DO(Frame(f, r, autoServer != 0 ? 1 : 2, s7, r[5], 6));
         break;
     }
     case 7:
-    case 8: FEN_DO(Frame(f, r, 0, fen::Ld8(r, r[6] + kWorkFlagB) != 0 ? 2 : 0, r[5])); break;
+    case 8: FEN_DO(Frame(f, r, 0, fen::Ld8(r, r[6] + kWorkFlagB) != 0 ? 2 : 0, r[5], 7)); break;
     default: break;
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);

@@ -40,8 +40,8 @@ FEN_INLINE fen::Flow ScrollTaskEnd(fen::Frame& f, u32* r, u32 magicPool) {
     return fen::Flow::Next;
 }
 // The thumb's offset as a scroll offset.
-FEN_INLINE fen::Flow ScrollToThumb(fen::Frame& f, u32* r) {
-    FEN_CALL(Ov2ScrollBarThumbOffset);
+FEN_INLINE fen::Flow ScrollToThumb(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_NTH(Ov2ScrollBarThumbOffset, nth);
     SetScroll(r, ScrollFromThumb(r[0], fen::Ld32(r, kEventsScrollMagicPool)) & 0xFFFF);
     return fen::Flow::Next;
 }
@@ -63,13 +63,13 @@ FEN_FUNC(Ov2ConnFormScrollEvents) {
     case 2:
         if (fen::Ld8(r, r[4] + kCfDragWait) != 0) break;
         FEN_CALL(Ov2MarkSetClear);
-        FEN_DO(ScrollToThumb(f, r));
+        FEN_DO(ScrollToThumb(f, r, 1));
         FEN_CALL_NTH(Ov2ConnFormRedraw, 1);
         fen::St8(r, r[4] + kCfDragWait, kDragFrames);
         break;
     case 3:
         fen::St8(r, r[4] + kCfDragging, 0);
-        FEN_DO(ScrollToThumb(f, r));
+        FEN_DO(ScrollToThumb(f, r, 2));
         FEN_DO(Cue(f, r, 19));
         FEN_CALL_NTH(Ov2ConnFormRedraw, 2);
         FEN_DO(SubRow(f, r));

@@ -43,9 +43,9 @@ fen::Flow IrqOff(fen::Frame& f, u32* r) {
     return fen::Flow::Next;
 }
 // Interrupts back as they were, then r0 = the request's answer (in r6).
-fen::Flow IrqBack(fen::Frame& f, u32* r) {
+fen::Flow IrqBack(fen::Frame& f, u32* r, u32 nth) {
     r[0] = r[7];
-    FEN_CALL(SysIrqRestore);
+    FEN_CALL_NTH(SysIrqRestore, nth);
     r[0] = r[6];
     return fen::Flow::Next;
 }
@@ -59,7 +59,7 @@ fen::Flow StateStep(fen::Frame& f, u32* r, const Layer& l) {
     return fen::Flow::Next;
 }
 
-fen::Flow Open(fen::Frame& f, u32* r, const Layer& l) {
+fen::Flow Open(fen::Frame& f, u32* r, const Layer& l, u32 nth) {
     FEN_CYCLES(8);
     fen::Push(r, kR3 | kR4 | kR5 | kR6 | kR7 | kLr);
     r[5] = r[1];
@@ -92,7 +92,7 @@ fen::Flow Open(fen::Frame& f, u32* r, const Layer& l) {
         FEN_CALL_OVERLAY(ConnMgrInit);
         FEN_CYCLES(3);
         if (r[0] != 0) {
-            FEN_DO(IrqBack(f, r));
+            FEN_DO(IrqBack(f, r, nth));
             FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7);
         }
         SetState(r, l, 1);
@@ -107,11 +107,11 @@ fen::Flow Open(fen::Frame& f, u32* r, const Layer& l) {
             r[6] = 1;
         }
     }
-    FEN_DO(IrqBack(f, r));
+    FEN_DO(IrqBack(f, r, nth + 1));
     FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7);
 }
 
-fen::Flow Close(fen::Frame& f, u32* r, const Layer& l) {
+fen::Flow Close(fen::Frame& f, u32* r, const Layer& l, u32 nth) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     FEN_DO(IrqOff(f, r));
@@ -129,11 +129,11 @@ fen::Flow Close(fen::Frame& f, u32* r, const Layer& l) {
         SetState(r, l, 2);
         r[6] = 1;
     }
-    FEN_DO(IrqBack(f, r));
+    FEN_DO(IrqBack(f, r, nth));
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 
-fen::Flow Leave(fen::Frame& f, u32* r, const Layer& l) {
+fen::Flow Leave(fen::Frame& f, u32* r, const Layer& l, u32 nth) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     FEN_DO(IrqOff(f, r));
@@ -147,11 +147,11 @@ fen::Flow Leave(fen::Frame& f, u32* r, const Layer& l) {
             r[6] = 1;
         }
     }
-    FEN_DO(IrqBack(f, r));
+    FEN_DO(IrqBack(f, r, nth));
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 
-fen::Flow Scan(fen::Frame& f, u32* r, const Layer& l) {
+fen::Flow Scan(fen::Frame& f, u32* r, const Layer& l, u32 nth) {
     FEN_CYCLES(8);
     fen::Push(r, kR3 | kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= 8;
@@ -212,12 +212,12 @@ fen::Flow Scan(fen::Frame& f, u32* r, const Layer& l) {
         SetState(r, l, 6);
         r[6] = 1;
     }
-    FEN_DO(IrqBack(f, r));
+    FEN_DO(IrqBack(f, r, nth));
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7);
 }
 
-fen::Flow Join(fen::Frame& f, u32* r, const Layer& l) {
+fen::Flow Join(fen::Frame& f, u32* r, const Layer& l, u32 nth) {
     FEN_CYCLES(8);
     fen::Push(r, kR3 | kR4 | kR5 | kR6 | kR7 | kLr);
     r[5] = r[0];
@@ -261,7 +261,7 @@ fen::Flow Join(fen::Frame& f, u32* r, const Layer& l) {
             r[6] = 1;
         }
     }
-    FEN_DO(IrqBack(f, r));
+    FEN_DO(IrqBack(f, r, nth));
     FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7);
 }
 
@@ -297,7 +297,7 @@ fen::Flow ScanList(fen::Frame& f, u32* r) {
 // Layer A: its scan list copy.
 FEN_FUNC(TlibConnAScanList) { return ScanList(f, r); }
 // Layer A: a scan for an address and a name.
-FEN_FUNC(TlibConnAScan) { return Scan(f, r, kLayerA); }
+FEN_FUNC(TlibConnAScan) { return Scan(f, r, kLayerA, 1); }
 
 // Layer A: the end of a scan (state 5 only).
 FEN_FUNC(TlibConnAScanEnd) {
@@ -317,31 +317,31 @@ FEN_FUNC(TlibConnAScanEnd) {
             r[6] = 1;
         }
     }
-    FEN_DO(IrqBack(f, r));
+    FEN_DO(IrqBack(f, r, 1));
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 
 // Layer A: leaves the network (state 7 only).
-FEN_FUNC(TlibConnALeave) { return Leave(f, r, kLayerA); }
+FEN_FUNC(TlibConnALeave) { return Leave(f, r, kLayerA, 1); }
 // Layer A: closes the driver.
-FEN_FUNC(TlibConnAClose) { return Close(f, r, kLayerA); }
+FEN_FUNC(TlibConnAClose) { return Close(f, r, kLayerA, 1); }
 // Layer A: joins a network with the given settings.
-FEN_FUNC(TlibConnAJoin) { return Join(f, r, kLayerA); }
+FEN_FUNC(TlibConnAJoin) { return Join(f, r, kLayerA, 1); }
 // Layer A: carves the work buffer and opens the manager and the driver.
-FEN_FUNC(TlibConnAOpen) { return Open(f, r, kLayerA); }
+FEN_FUNC(TlibConnAOpen) { return Open(f, r, kLayerA, 1); }
 
 // Layer B: its scan list copy.
 FEN_FUNC(TlibConnBScanList) { return ScanList(f, r); }
 // Layer B: a scan (the manager always gets the address buffer).
-FEN_FUNC(TlibConnBScan) { return Scan(f, r, kLayerB); }
+FEN_FUNC(TlibConnBScan) { return Scan(f, r, kLayerB, 1); }
 // Layer B: leaves the network (state 7 only).
-FEN_FUNC(TlibConnBLeave) { return Leave(f, r, kLayerB); }
+FEN_FUNC(TlibConnBLeave) { return Leave(f, r, kLayerB, 1); }
 // Layer B: closes the driver.
-FEN_FUNC(TlibConnBClose) { return Close(f, r, kLayerB); }
+FEN_FUNC(TlibConnBClose) { return Close(f, r, kLayerB, 1); }
 // Layer B: joins a network with the given settings.
-FEN_FUNC(TlibConnBJoin) { return Join(f, r, kLayerB); }
+FEN_FUNC(TlibConnBJoin) { return Join(f, r, kLayerB, 1); }
 // Layer B: carves the work buffer and opens the manager and the driver.
-FEN_FUNC(TlibConnBOpen) { return Open(f, r, kLayerB); }
+FEN_FUNC(TlibConnBOpen) { return Open(f, r, kLayerB, 1); }
 
 // Layer B's state word.
 FEN_FUNC(TlibConnBState) {

@@ -29,10 +29,10 @@ FEN_INLINE fen::Flow HandOver(fen::Frame& f, u32* r, u32 slot) {
     r[0] = fen::Ld32(r, slot);
     return fen::Flow::Next;
 }
-FEN_INLINE fen::Flow Cue(fen::Frame& f, u32* r, u32 cue) {
+FEN_INLINE fen::Flow Cue(fen::Frame& f, u32* r, u32 cue, u32 nth) {
     FEN_CYCLES(2);
     r[0] = cue;
-    FEN_CALL(Ov2ObjectField148);
+    FEN_CALL_NTH(Ov2ObjectField148, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -60,7 +60,7 @@ FEN_FUNC(Ov2Step_023452A8) {
     FEN_CALL(Ov2StepConnTestStart);
     r[0] = 0;
     FEN_CALL(Ov2LinkIconCreate);
-    FEN_DO(Cue(f, r, 12));
+    FEN_DO(Cue(f, r, 12, 1));
     FEN_DO(steps::SetNext(f, r, kLoadNextPool, 2));
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4);
@@ -239,7 +239,7 @@ FEN_FUNC(Ov2StepConnTestPoll) {
     const u32 manager = fen::Ld32(r, r[5] + kConnTestManager);
     if (manager != 0 && static_cast<s32>(r[6]) > 0) {
         fen::St8(r, r[5] + kConnTestDone, 1);
-        FEN_DO(Cue(f, r, 17));
+        FEN_DO(Cue(f, r, 17, 1));
     } else {
         if (manager != 0) {
             r[0] = manager, r[1] = r[5];
@@ -249,7 +249,7 @@ FEN_FUNC(Ov2StepConnTestPoll) {
         }
         if (static_cast<s32>(r[0]) >= -10) r[0] = fen::Ld32(r, kDefaultCodePool);
         FEN_CALL(Ov2WordSetA);
-        FEN_DO(Cue(f, r, 18));
+        FEN_DO(Cue(f, r, 18, 2));
     }
     FEN_DO(steps::SetNext(f, r, kPollNextPool, 2));
     r[0] = 0, r[1] = r[4];

@@ -98,10 +98,10 @@ FEN_FUNC(Ov2GlyphWidths) {
 
 namespace {
 // The next code through the font's reader, from the position word at SP + 0.
-FEN_INLINE fen::Flow ReadCode(fen::Frame& f, u32* r, u32 font) {
+FEN_INLINE fen::Flow ReadCode(fen::Frame& f, u32* r, u32 font, u32 nth) {
     r[0] = fen::Sp(r, 0);
     r[1] = fen::Ld32(r, font + kFontReader);
-    FEN_CALL_ADDRESS(r[1]);
+    FEN_CALL_ADDRESS_NTH(r[1], nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -116,7 +116,7 @@ FEN_FUNC(Ov2TextLineWidth) {
     r[6] = r[3];
     r[7] = 0;
     fen::St32(r, fen::Sp(r, 0), r[2]);
-    FEN_DO(ReadCode(f, r, r[4]));
+    FEN_DO(ReadCode(f, r, r[4], 1));
     while (r[0] != 0 && r[0] != kCodeNewLine) {
         FEN_CYCLES(10);
         r[1] = r[0];
@@ -128,7 +128,7 @@ FEN_FUNC(Ov2TextLineWidth) {
         r[0] = r[4];
         FEN_CALL(Ov2GlyphWidths);
         r[7] += fen::LdS8(r, r[0] + kCharAdvance) + r[5];
-        FEN_DO(ReadCode(f, r, r[4]));
+        FEN_DO(ReadCode(f, r, r[4], 2));
     }
     FEN_CYCLES(8);
     if (r[6] != 0) fen::St32(r, r[6], r[0] == kCodeNewLine ? fen::Ld32(r, fen::Sp(r, 0)) : 0);
@@ -147,11 +147,11 @@ FEN_FUNC(Ov2TextHeight) {
     r[5] = r[1];
     r[6] = 1;
     fen::St32(r, fen::Sp(r, 0), r[2]);
-    FEN_DO(ReadCode(f, r, r[4]));
+    FEN_DO(ReadCode(f, r, r[4], 1));
     while (r[0] != 0) {
         FEN_CYCLES(6);
         if (r[0] == kCodeNewLine) r[6]++;
-        FEN_DO(ReadCode(f, r, r[4]));
+        FEN_DO(ReadCode(f, r, r[4], 2));
     }
     FEN_CYCLES(8);
     r[1] = fen::LdS8(r, fen::Ld32(r, r[4] + kFontInfo) + kInfoLineFeed);

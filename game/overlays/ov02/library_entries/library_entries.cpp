@@ -21,11 +21,11 @@ constexpr u32 kResultShortKeys = 0, kResultShortStride = 6, kResultNameB = 24, k
               kResultLongStride = 14, kResultName = 113;
 
 // SysByteCopy(source, destination, count).
-fen::Flow Copy(fen::Frame& f, u32* r, u32 source, u32 destination, u32 count) {
+fen::Flow Copy(fen::Frame& f, u32* r, u32 source, u32 destination, u32 count, u32 nth) {
     r[0] = source;
     r[1] = destination;
     r[2] = count;
-    FEN_CALL(SysByteCopy);
+    FEN_CALL_NTH(SysByteCopy, nth);
     return fen::Flow::Next;
 }
 // The settings work record's closing fields and the hand-over to the settings builder.
@@ -63,7 +63,7 @@ FEN_FUNC(Ov2TlibRequestStart) {
     FEN_CYCLES(5);
     fen::St8(r, r[fen::SP], kIdentityKind);
     fen::St16(r, r[fen::SP] + 2, kIdentityNameBytes);
-    FEN_DO(Copy(f, r, fen::Ld32(r, kNamePool), r[fen::SP] + 4, kIdentityNameBytes));
+    FEN_DO(Copy(f, r, fen::Ld32(r, kNamePool), r[fen::SP] + 4, kIdentityNameBytes, 1));
     FEN_CYCLES(4);
     fen::St16(r, r[4] + kTlibKind, kRequestKind);
     for (r[0] = 0; r[0] < kTlibIdentityBytes; r[0] += 4) {
@@ -140,15 +140,15 @@ FEN_FUNC(Ov2SettingsImportA) {
     for (r[6] = 0; r[6] < 4; r[6]++) {
         FEN_CYCLES(4);
         FEN_DO(Copy(f, r, r[5] + kResultShortKeys + r[6] * kResultShortStride,
-                    r[4] + kWorkShortKeys + r[6] * kWorkShortKeyStride, kShortKey));
+                    r[4] + kWorkShortKeys + r[6] * kWorkShortKeyStride, kShortKey, 1));
     }
-    FEN_DO(Copy(f, r, r[5] + kResultNameB, r[4] + kWorkNameB, kNameBytes));
+    FEN_DO(Copy(f, r, r[5] + kResultNameB, r[4] + kWorkNameB, kNameBytes, 2));
     for (r[6] = 0; r[6] < 4; r[6]++) {
         FEN_CYCLES(4);
         FEN_DO(Copy(f, r, r[5] + kResultLongKeys + r[6] * kResultLongStride, r[4] + kWorkKeys + r[6] * kWorkKeyStride,
-                    kLongKey));
+                    kLongKey, 3));
     }
-    FEN_DO(Copy(f, r, r[5] + kResultName, r[4] + kWorkName, kNameBytes));
+    FEN_DO(Copy(f, r, r[5] + kResultName, r[4] + kWorkName, kNameBytes, 4));
     FEN_CYCLES(8);
     r[0] = (fen::Ld8(r, r[4] + kWorkKeyKind) & ~3u) | 2;
     fen::St8(r, r[4] + kWorkKeyKind, r[0]);
@@ -169,7 +169,7 @@ FEN_FUNC(Ov2SettingsImportB) {
     r[1] = 0;
     r[2] = kWorkCleared;
     FEN_CALL_NTH(SysByteFill, 1);
-    FEN_DO(Copy(f, r, r[5] + kSetupName, r[4] + kWorkName, kNameBytes));
+    FEN_DO(Copy(f, r, r[5] + kSetupName, r[4] + kWorkName, kNameBytes, 1));
     FEN_CYCLES(8);
     r[0] = fen::Ld32(r, r[5] + kSetupKeyCode);
     r[1] = r[0] >= 1 && r[0] <= 3 ? r[0] : 0;
@@ -178,7 +178,8 @@ FEN_FUNC(Ov2SettingsImportB) {
     r[7] = r[0] == 1 ? kShortKey : r[0] == 2 ? kLongKey : r[0] == 3 ? 16 : 0;
     for (r[6] = 0; r[6] < 4; r[6]++) {
         FEN_CYCLES(4);
-        FEN_DO(Copy(f, r, r[5] + kSetupKeys + r[6] * kSetupKeyBytes, r[4] + kWorkKeys + r[6] * kWorkKeyStride, r[7]));
+        FEN_DO(
+            Copy(f, r, r[5] + kSetupKeys + r[6] * kSetupKeyBytes, r[4] + kWorkKeys + r[6] * kWorkKeyStride, r[7], 2));
     }
     FEN_CYCLES(3);
     fen::St8(r, r[4] + kWorkStatus, 2);

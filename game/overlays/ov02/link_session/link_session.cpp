@@ -105,7 +105,7 @@ FEN_FUNC(Ov2LinkSessionStop) {
 
 namespace {
 // Reports event k to the callback, or keeps it for late delivery.
-fen::Flow Report(fen::Frame& f, u32* r, u32 k) {
+fen::Flow Report(fen::Frame& f, u32* r, u32 k, u32 nth) {
     r[1] = fen::Ld32(r, fen::Ld32(r, kTaskGlobalPool));
     r[12] = fen::Ld32(r, r[1] + kSessionCallback);
     if (r[12] == 0) {
@@ -113,7 +113,7 @@ fen::Flow Report(fen::Frame& f, u32* r, u32 k) {
         return fen::Flow::Next;
     }
     r[0] = k;
-    FEN_CALL_ADDRESS(r[12]);
+    FEN_CALL_ADDRESS_NTH(r[12], nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -150,22 +150,22 @@ FEN_FUNC(Ov2LinkSessionTask) {
             r[1] = fen::Ld32(r, fen::Ld32(r, kTaskGlobalPool)) + kSessionInfo;
             r[2] = kSessionInfoBytes;
             FEN_CALL(SysCpuCopy16);
-            FEN_DO(Report(f, r, 0));
+            FEN_DO(Report(f, r, 0, 2));
         }
         break;
     case 13:
-        if (changed) FEN_DO(Report(f, r, 1));
+        if (changed) FEN_DO(Report(f, r, 1, 3));
         break;
     case 12:
-        if (changed) FEN_DO(Report(f, r, 2));
+        if (changed) FEN_DO(Report(f, r, 2, 4));
         break;
     case 20:
     case 23:
-        if (changed) FEN_DO(Report(f, r, 3));
+        if (changed) FEN_DO(Report(f, r, 3, 5));
         break;
     case 26:
     case 29:
-        if (changed) FEN_DO(Report(f, r, 4));
+        if (changed) FEN_DO(Report(f, r, 4, 6));
         break;
     case kStateFinal:
         FEN_CYCLES(4);
@@ -280,18 +280,18 @@ FEN_INLINE bool Waited(u32* r, u32 s) {
     return c > kWaitSteps;
 }
 // A closing state's driver command 2 once the driver is idle, then `next`.
-fen::Flow CloseWhenIdle(fen::Frame& f, u32* r, u32 next) {
-    FEN_CALL(Ov2WlWordGet);
+fen::Flow CloseWhenIdle(fen::Frame& f, u32* r, u32 next, u32 nthOv2WlWordGet, u32 nthOv2WlDrvCmd2) {
+    FEN_CALL_NTH(Ov2WlWordGet, nthOv2WlWordGet);
     FEN_CYCLES(2);
     if (r[0] != 1) return fen::Flow::Next;
-    FEN_CALL(Ov2WlDrvCmd2);
+    FEN_CALL_NTH(Ov2WlDrvCmd2, nthOv2WlDrvCmd2);
     FEN_CYCLES(3);
     SetState(r, LinkRecord(r, kLinkRecordStepPool), next);
     return fen::Flow::Next;
 }
 // The event dispatch, the wait counter cleared and `next`.
-fen::Flow DispatchAndWait(fen::Frame& f, u32* r, u32 next) {
-    FEN_CALL(Ov2WlLinkStop);
+fen::Flow DispatchAndWait(fen::Frame& f, u32* r, u32 next, u32 nth) {
+    FEN_CALL_NTH(Ov2WlLinkStop, nth);
     FEN_CYCLES(4);
     r[1] = LinkRecord(r, kLinkRecordStepPool);
     fen::St32(r, r[1] + kSessionWait, 0);
@@ -349,17 +349,17 @@ FEN_FUNC(Ov2LinkStateStep) {
         SetState(r, r[1], 22);
         break;
     case 19:
-        if (Waited(r, r[4])) FEN_DO(CloseWhenIdle(f, r, 20));
+        if (Waited(r, r[4])) FEN_DO(CloseWhenIdle(f, r, 20, 1, 1));
         break;
-    case 21: FEN_DO(DispatchAndWait(f, r, 22)); break;
+    case 21: FEN_DO(DispatchAndWait(f, r, 22, 1)); break;
     case 22:
-        if (Waited(r, r[4])) FEN_DO(CloseWhenIdle(f, r, 23));
+        if (Waited(r, r[4])) FEN_DO(CloseWhenIdle(f, r, 23, 3, 3));
         break;
-    case 24: FEN_DO(DispatchAndWait(f, r, 25)); break;
+    case 24: FEN_DO(DispatchAndWait(f, r, 25, 4)); break;
     case 25:
-        if (Waited(r, r[4])) FEN_DO(CloseWhenIdle(f, r, 26));
+        if (Waited(r, r[4])) FEN_DO(CloseWhenIdle(f, r, 26, 4, 4));
         break;
-    case 27: FEN_DO(DispatchAndWait(f, r, 28)); break;
+    case 27: FEN_DO(DispatchAndWait(f, r, 28, 5)); break;
     case 28:
         if (Waited(r, r[4])) {
             FEN_CALL_NTH(Ov2WlWordGet, 2);
@@ -377,9 +377,9 @@ FEN_FUNC(Ov2LinkStateStep) {
         }
         break;
     case 30: FEN_CALL_NTH(Ov2WlLinkStop, 3); break;
-    case 32: FEN_DO(DispatchAndWait(f, r, 33)); break;
+    case 32: FEN_DO(DispatchAndWait(f, r, 33, 6)); break;
     case 33:
-        if (Waited(r, r[4])) FEN_DO(CloseWhenIdle(f, r, kStateFinal));
+        if (Waited(r, r[4])) FEN_DO(CloseWhenIdle(f, r, kStateFinal, 5, 5));
         break;
     default: break; // 0, 12 to 15, 20, 23, 26, 29, 31, 34: nothing
     }

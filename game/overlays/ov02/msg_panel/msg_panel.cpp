@@ -15,17 +15,17 @@ constexpr u32 kEffects = 0, kSizeWord = 8, kLocals = 16; // the local effect byt
 constexpr u32 kNoAnswer = 0xFE;
 
 // Puts a sprite group of the panel at the panel's place, in front.
-fen::Flow PlaceGroup(fen::Frame& f, u32* r, u32 group) {
+fen::Flow PlaceGroup(fen::Frame& f, u32* r, u32 group, u32 nthOv2GroupSetPos, u32 nthOv2GroupSetPriority) {
     r[0] = group;
     r[1] = ~0u;
     r[2] = kFrameX;
     r[3] = 0;
-    FEN_CALL(Ov2GroupSetPos);
+    FEN_CALL_NTH(Ov2GroupSetPos, nthOv2GroupSetPos);
     FEN_CYCLES(4);
     r[0] = group;
     r[1] = ~0u;
     r[2] = 0;
-    FEN_CALL(Ov2GroupSetPriority);
+    FEN_CALL_NTH(Ov2GroupSetPriority, nthOv2GroupSetPriority);
     return fen::Flow::Next;
 }
 } // namespace
@@ -67,7 +67,7 @@ FEN_FUNC(Ov2MessagePanelOpen) {
     FEN_CALL_NTH(Ov2GroupNew, 1);
     FEN_CYCLES(3);
     fen::St32(r, r[4] + kMsgPanelFrame, r[0]);
-    FEN_DO(PlaceGroup(f, r, r[0]));
+    FEN_DO(PlaceGroup(f, r, r[0], 1, 1));
     for (r[8] = 0; r[8] < fen::Ld8(r, fen::Ld32(r, kMsgPanelExtraCountPool) + r[5]); r[8]++) {
         FEN_CYCLES(9);
         r[0] = 0;
@@ -76,7 +76,7 @@ FEN_FUNC(Ov2MessagePanelOpen) {
         FEN_CALL_NTH(Ov2GroupNew, 2);
         FEN_CYCLES(3);
         fen::St32(r, r[4] + kMsgPanelExtras + fen::Lsl(r[8], 2), r[0]);
-        FEN_DO(PlaceGroup(f, r, r[0]));
+        FEN_DO(PlaceGroup(f, r, r[0], 2, 2));
     }
     FEN_CYCLES(8);
     fen::OutArg(r, 0, r[fen::SP] + 16 + kSizeWord);

@@ -21,27 +21,28 @@ u32 Half(u32 n) { return fen::Asr(n + fen::Lsr(n, 31), 1); }
 bool Below(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); }
 
 // r0 mod r1 through the division hook, into r0.
-fen::Flow ModU(fen::Frame& f, u32* r, u32 a, u32 n) {
+fen::Flow ModU(fen::Frame& f, u32* r, u32 a, u32 n, u32 nth) {
     r[0] = a;
     r[1] = n;
-    FEN_CALL(HookDivU32);
+    FEN_CALL_NTH(HookDivU32, nth);
     r[0] = r[1];
     return fen::Flow::Next;
 }
 
-fen::Flow Copy(fen::Frame& f, u32* r, u32 dst, u32 src, u32 count) {
+fen::Flow Copy(fen::Frame& f, u32* r, u32 dst, u32 src, u32 count, u32 nth) {
     r[0] = dst;
     r[1] = src;
     r[2] = count;
-    FEN_CALL(TlibMemCopy);
+    FEN_CALL_NTH(TlibMemCopy, nth);
     return fen::Flow::Next;
 }
 
 // The key buffer (prefix, then the identity) and the stream set up over S, both
 // ciphering directions alike: st on the stack at r[SP], S in r6, n in r5.
-fen::Flow KeyStream(fen::Frame& f, u32* r, u32 keyPool, u32 keyIdentityPool, u32 prefix, u32 id, u32 idLength) {
-    FEN_DO(Copy(f, r, fen::Ld32(r, keyPool), prefix, kBodyPrefix));
-    FEN_DO(Copy(f, r, fen::Ld32(r, keyIdentityPool), id, idLength));
+fen::Flow KeyStream(fen::Frame& f, u32* r, u32 keyPool, u32 keyIdentityPool, u32 prefix, u32 id, u32 idLength,
+                    u32 nth) {
+    FEN_DO(Copy(f, r, fen::Ld32(r, keyPool), prefix, kBodyPrefix, nth));
+    FEN_DO(Copy(f, r, fen::Ld32(r, keyIdentityPool), id, idLength, nth + 1));
     FEN_CYCLES(6);
     fen::St32(r, r[fen::SP] + kStreamS, r[6]);
     r[0] = r[fen::SP];
@@ -79,9 +80,9 @@ FEN_FUNC(TlibBodyEncrypt) {
     FEN_CALL(TlibRandom16);
     FEN_CYCLES(3);
     fen::St16(r, r[fen::SP] + kStreamBytes + 4, r[0]);
-    FEN_DO(Copy(f, r, fen::InArg(r, f, 0), r[fen::SP] + kStreamBytes + 4, kBodyPrefix));
+    FEN_DO(Copy(f, r, fen::InArg(r, f, 0), r[fen::SP] + kStreamBytes + 4, kBodyPrefix, 1));
     FEN_DO(KeyStream(f, r, kEncryptKeyPool, kEncryptKeyIdentityPool, fen::InArg(r, f, 0), fen::InArg(r, f, 1),
-                     fen::InArg(r, f, 2)));
+                     fen::InArg(r, f, 2), 2));
     FEN_CYCLES(5);
     r[0] = r[fen::SP];
     r[1] = r[7];
@@ -118,7 +119,7 @@ FEN_FUNC(TlibBodyDecrypt) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     FEN_DO(KeyStream(f, r, kDecryptKeyPool, kDecryptKeyIdentityPool, fen::InArg(r, f, 0), fen::InArg(r, f, 1),
-                     fen::InArg(r, f, 2)));
+                     fen::InArg(r, f, 2), 1));
     FEN_CYCLES(5);
     r[0] = r[fen::SP];
     r[1] = r[7];
@@ -168,7 +169,7 @@ FEN_FUNC(TlibStreamKeySetup) {
     for (r[6] = 0; r[6] < r[5]; r[6]++) {
         FEN_CYCLES(12);
         r[0] = r[7] + fen::Ld8(r, fen::Ld32(r, r[fen::SP]) + fen::Ld32(r, r[fen::SP] + 8)) + fen::Ld8(r, r[4] + r[6]);
-        FEN_DO(ModU(f, r, r[0], r[5]));
+        FEN_DO(ModU(f, r, r[0], r[5], 1));
         FEN_CYCLES(14);
         r[7] = r[0];
         r[0] = fen::Ld8(r, r[4] + r[6]);
@@ -208,12 +209,12 @@ FEN_FUNC(TlibStreamNextByte) {
     r[4] = r[0];
     r[5] = fen::Ld32(r, r[4] + kStreamS);
     r[6] = fen::Ld32(r, r[4] + kStreamN);
-    FEN_DO(ModU(f, r, fen::Ld32(r, r[4] + kStreamI) + 1, r[6]));
+    FEN_DO(ModU(f, r, fen::Ld32(r, r[4] + kStreamI) + 1, r[6], 1));
     FEN_CYCLES(6);
     r[7] = r[0] & 0xFF; // i
     r[2] = fen::Ld8(r, r[5] + r[7]);
     fen::Push(r, kR2);
-    FEN_DO(ModU(f, r, fen::Ld32(r, r[4] + kStreamJ) + fen::Ld8(r, r[5] + r[7]), r[6]));
+    FEN_DO(ModU(f, r, fen::Ld32(r, r[4] + kStreamJ) + fen::Ld8(r, r[5] + r[7]), r[6], 2));
     FEN_CYCLES(14);
     fen::Pop(r, kR2);
     r[3] = r[0] & 0xFF; // j
@@ -222,7 +223,7 @@ FEN_FUNC(TlibStreamNextByte) {
     fen::St32(r, r[4] + kStreamJ, r[3]);
     fen::St8(r, r[5] + r[3], r[2]);
     fen::St8(r, r[5] + r[7], r[1]);
-    FEN_DO(ModU(f, r, r[2] + r[1], r[6]));
+    FEN_DO(ModU(f, r, r[2] + r[1], r[6], 3));
     FEN_CYCLES(3);
     r[0] = fen::Ld8(r, r[5] + r[0]);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -381,9 +382,9 @@ FEN_FUNC(TlibSwapHalves) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = Half(r[5]);
-    FEN_DO(Copy(f, r, r[6], r[4] + r[7], r[7]));
-    FEN_DO(Copy(f, r, r[6] + r[7], r[4], r[7]));
-    FEN_DO(Copy(f, r, r[4], r[6], r[5]));
+    FEN_DO(Copy(f, r, r[6], r[4] + r[7], r[7], 1));
+    FEN_DO(Copy(f, r, r[6] + r[7], r[4], r[7], 2));
+    FEN_DO(Copy(f, r, r[4], r[6], r[5], 3));
     FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7);
 }
 
@@ -397,7 +398,7 @@ FEN_FUNC(TlibBodyEncode) {
     r[5] = r[2];
     r[6] = r[3];
     if (r[0] != 1) {
-        FEN_DO(Copy(f, r, r[4], r[5], fen::LdS16(r, r[6])));
+        FEN_DO(Copy(f, r, r[4], r[5], fen::LdS16(r, r[6]), 1));
         r[fen::SP] += 16;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }

@@ -23,22 +23,22 @@ constexpr ResultKind kResultKinds[] = {
 };
 
 // TlibPrintableCheck(r1 = bytes, r2 = count) into r0; `failed` when it refuses.
-fen::Flow Printable(fen::Frame& f, u32* r, u32 bytes, u32 count, bool& failed) {
+fen::Flow Printable(fen::Frame& f, u32* r, u32 bytes, u32 count, bool& failed, u32 nth) {
     r[0] = bytes;
     r[1] = count;
-    FEN_CALL(TlibPrintableCheck);
+    FEN_CALL_NTH(TlibPrintableCheck, nth);
     failed = r[0] != 0;
     return fen::Flow::Next;
 }
 
 // Copies one kind into the result (r4 = request, r5 = result area); `failed`
 // when a text of it is not printable.
-fen::Flow ComposeKind(fen::Frame& f, u32* r, const ResultKind& kind, bool& failed) {
+fen::Flow ComposeKind(fen::Frame& f, u32* r, const ResultKind& kind, bool& failed, u32 nth) {
     FEN_CYCLES(6);
     r[6] = fen::Ld32(r, kind.sourcePool);
     r[7] = fen::Ld32(r, r[6] + kResultSourceLength);
     if (kind.valueIsText) {
-        FEN_DO(Printable(f, r, r[6] + kResultSourceValue, r[7] - 1, failed));
+        FEN_DO(Printable(f, r, r[6] + kResultSourceValue, r[7] - 1, failed, nth));
         if (failed) return fen::Flow::Next;
     }
     for (u32 i = 0; i < kind.valueCount; i++) {
@@ -51,7 +51,7 @@ fen::Flow ComposeKind(fen::Frame& f, u32* r, const ResultKind& kind, bool& faile
     FEN_CYCLES(4);
     r[0] = r[6] + kResultSourceName;
     FEN_CALL_NTH(TlibStrLen, 1);
-    FEN_DO(Printable(f, r, r[6] + kResultSourceName, r[0], failed));
+    FEN_DO(Printable(f, r, r[6] + kResultSourceName, r[0], failed, nth + 1));
     if (failed) return fen::Flow::Next;
     r[0] = r[6] + kResultSourceName;
     FEN_CALL_NTH(TlibStrLen, 2);
@@ -96,7 +96,7 @@ FEN_FUNC(TlibResultCompose) {
     for (const ResultKind& kind : kResultKinds) {
         FEN_CYCLES(4);
         if ((fen::Ld16(r, r[4] + kTlibReqKinds) & kind.bit) == 0) continue;
-        FEN_DO(ComposeKind(f, r, kind, failed));
+        FEN_DO(ComposeKind(f, r, kind, failed, 1));
         if (failed) {
             r[0] = r[5];
             r[1] = 0;

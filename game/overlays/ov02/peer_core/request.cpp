@@ -11,9 +11,9 @@ constexpr u32 kJoinBufferWord = kCoreJoinBuffer, kScanListWord = kCoreScanList;
 constexpr u32 kSettings = 5, kUnlimited = ~0u;
 
 // A failed request: its status byte, the buffers released, -1.
-fen::Flow Refuse(fen::Frame& f, u32* r) {
+fen::Flow Refuse(fen::Frame& f, u32* r, u32 nth) {
     fen::St8(r, r[4] + fen::Ld32(r, kStepStatusOffsetPool), kTlibStatusFailed);
-    FEN_CALL_NTH(TlibBuffersRelease, 1);
+    FEN_CALL_NTH(TlibBuffersRelease, nth);
     r[0] = ~0u;
     return fen::Flow::Next;
 }
@@ -59,7 +59,7 @@ FEN_FUNC(TlibMessageStep) {
         fen::Ld32(r, fen::Ld32(r, kStepNeededWordPoolB)) == 0)
         invalid = true;
     if (invalid) {
-        FEN_DO(Refuse(f, r));
+        FEN_DO(Refuse(f, r, 1));
         FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6);
     }
     r[6] = fen::Ld32(r, kStepCorePool);
@@ -68,7 +68,7 @@ FEN_FUNC(TlibMessageStep) {
     FEN_CYCLES(4);
     fen::St32(r, r[6] + kCoreBuffer, r[0]);
     if (r[0] == 0) {
-        FEN_DO(Refuse(f, r));
+        FEN_DO(Refuse(f, r, 3));
         FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6);
     }
     r[0] = kUnlimited;

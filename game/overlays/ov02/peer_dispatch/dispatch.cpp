@@ -55,34 +55,35 @@ u32 Setting(u32* r, u32 at, u32 fallback) {
     return v == ~0u ? fallback : v;
 }
 
-fen::Flow Fill(fen::Frame& f, u32* r, u32 at, u32 count) {
+fen::Flow Fill(fen::Frame& f, u32* r, u32 at, u32 count, u32 nth) {
     r[0] = at;
     r[1] = 0;
     r[2] = count;
-    FEN_CALL(TlibMemFill);
+    FEN_CALL_NTH(TlibMemFill, nth);
     return fen::Flow::Next;
 }
 
-fen::Flow Wait(fen::Frame& f, u32* r, u32 intervalSlot) {
+fen::Flow Wait(fen::Frame& f, u32* r, u32 intervalSlot, u32 nth) {
     r[0] = fen::LdS16(r, Slot(r, intervalSlot));
-    FEN_CALL(TlibRoutineVeneer);
+    FEN_CALL_NTH(TlibRoutineVeneer, nth);
     return fen::Flow::Next;
 }
 
 // The scan loop: until exactly one peer is listed (status 0), or the scan
 // fails (15), several peers answer (2) or the attempts are used up (1).
 // r6 is the attempt counter, which the caller sets or keeps.
-fen::Flow ScanLoop(fen::Frame& f, u32* r, u32 scanArgPool, bool keepResult, u32& status) {
+fen::Flow ScanLoop(fen::Frame& f, u32* r, u32 scanArgPool, bool keepResult, u32& status, u32 nthTlibCallFree,
+                   u32 nthTlibScanRequest, u32 nthTlibPeerCount, u32 nthTlibRoutineVeneer) {
     for (;;) {
         FEN_CYCLES(6);
         r[0] = fen::Ld32(r, r[5] + kCoreScanList);
         if (r[0] != 0) {
-            FEN_CALL(TlibCallFree);
+            FEN_CALL_NTH(TlibCallFree, nthTlibCallFree);
             FEN_CYCLES(2);
             fen::St32(r, r[5] + kCoreScanList, 0);
         }
         r[0] = fen::Ld32(r, scanArgPool);
-        FEN_CALL(TlibScanRequest);
+        FEN_CALL_NTH(TlibScanRequest, nthTlibScanRequest);
         FEN_CYCLES(4);
         if (keepResult) SetLocal(r, kScanResultSlot, r[0]);
         if (r[0] == ~0u) {
@@ -90,7 +91,7 @@ fen::Flow ScanLoop(fen::Frame& f, u32* r, u32 scanArgPool, bool keepResult, u32&
             return fen::Flow::Next;
         }
         r[0] = fen::Ld32(r, r[5] + kCoreScanList);
-        FEN_CALL(TlibPeerCount);
+        FEN_CALL_NTH(TlibPeerCount, nthTlibPeerCount);
         FEN_CYCLES(4);
         if (r[0] == 4) {
             status = kTlibStatusPeers;
@@ -104,31 +105,32 @@ fen::Flow ScanLoop(fen::Frame& f, u32* r, u32 scanArgPool, bool keepResult, u32&
             status = kTlibStatusNoPeer;
             return fen::Flow::Next;
         }
-        FEN_DO(Wait(f, r, kIntervalASlot));
+        FEN_DO(Wait(f, r, kIntervalASlot, nthTlibRoutineVeneer));
         r[6] = static_cast<u32>(static_cast<s32>(static_cast<s16>(r[6] + 1)));
     }
 }
 
 // The join loop: a join buffer, then joins until the counted result says
 // joined; 15 when the buffer cannot be had, a join fails or the attempts run out.
-fen::Flow JoinLoop(fen::Frame& f, u32* r, u32& status) {
+fen::Flow JoinLoop(fen::Frame& f, u32* r, u32& status, u32 nthTlibCallAlloc, u32 nthTlibMemFill,
+                   u32 nthTlibJoinRequest, u32 nthTlibRoutineVeneer) {
     FEN_CYCLES(4);
     status = kTlibStatusFailed;
     r[0] = kJoinBufferBytes;
-    FEN_CALL(TlibCallAlloc);
+    FEN_CALL_NTH(TlibCallAlloc, nthTlibCallAlloc);
     FEN_CYCLES(3);
     fen::St32(r, r[5] + kCoreJoinBuffer, r[0]);
     if (r[0] == 0) return fen::Flow::Next;
-    FEN_DO(Fill(f, r, r[0], kJoinBufferBytes));
+    FEN_DO(Fill(f, r, r[0], kJoinBufferBytes, nthTlibMemFill));
     for (r[6] = 0; static_cast<s32>(r[6]) < static_cast<s32>(TriesA(r));) {
         FEN_CYCLES(6);
         r[0] = Slot(r, kJoinParamsSlot);
         r[1] = fen::Ld32(r, r[5] + kCoreJoinBuffer);
-        FEN_CALL(TlibJoinRequest);
+        FEN_CALL_NTH(TlibJoinRequest, nthTlibJoinRequest);
         FEN_CYCLES(4);
         if (r[0] == ~0u) return fen::Flow::Next;
         if (r[0] == 0 && fen::Ld32(r, fen::Ld32(r, r[5] + kCoreJoinBuffer)) == 1) break;
-        FEN_DO(Wait(f, r, kIntervalASlot));
+        FEN_DO(Wait(f, r, kIntervalASlot, nthTlibRoutineVeneer));
         r[6] = static_cast<u32>(static_cast<s32>(static_cast<s16>(r[6] + 1)));
     }
     FEN_CYCLES(3);
@@ -138,29 +140,32 @@ fen::Flow JoinLoop(fen::Frame& f, u32* r, u32& status) {
 
 // Starts the socket layer on an address, its netmask and itself as gateway;
 // false (last error 12) when it fails.
-fen::Flow StartSockets(fen::Frame& f, u32* r, u32 address, u32 netmask, bool& started) {
+fen::Flow StartSockets(fen::Frame& f, u32* r, u32 address, u32 netmask, bool& started, u32 nthTlibSocketStart,
+                       u32 nthTlibLastErrorSet) {
     r[0] = address;
     r[1] = netmask;
     r[2] = address;
-    FEN_CALL(TlibSocketStart);
+    FEN_CALL_NTH(TlibSocketStart, nthTlibSocketStart);
     FEN_CYCLES(3);
     started = r[0] == 0;
     if (!started) {
         r[0] = kErrorSocketStart;
-        FEN_CALL(TlibLastErrorSet);
+        FEN_CALL_NTH(TlibLastErrorSet, nthTlibLastErrorSet);
     }
     return fen::Flow::Next;
 }
 
 // Opens the datagram socket (into the socket word and r7) and binds it to
 // the address and the network's port; false when either fails.
-fen::Flow OpenAndBind(fen::Frame& f, u32* r, u32 socketPool, const Network& net, u32 address, bool& bound) {
+fen::Flow OpenAndBind(fen::Frame& f, u32* r, u32 socketPool, const Network& net, u32 address, bool& bound,
+                      u32 nthTlibSocketOpen, u32 nthTlibSocketOptionSet, u32 nthTlibMemFill, u32 nthTlibSwap32,
+                      u32 nthTlibSwap16, u32 nthTlibSocketBind) {
     FEN_CYCLES(6);
     bound = false;
     r[0] = 2;
     r[1] = 2;
     r[2] = 0;
-    FEN_CALL(TlibSocketOpen);
+    FEN_CALL_NTH(TlibSocketOpen, nthTlibSocketOpen);
     FEN_CYCLES(4);
     r[7] = r[0];
     fen::St32(r, fen::Ld32(r, socketPool), r[7]);
@@ -170,55 +175,62 @@ fen::Flow OpenAndBind(fen::Frame& f, u32* r, u32 socketPool, const Network& net,
     r[1] = fen::Ld32(r, net.optionPool);
     r[2] = 1;
     r[3] = Slot(r, kOneSlot);
-    FEN_CALL(TlibSocketOptionSet);
-    FEN_DO(Fill(f, r, Slot(r, kSockAddrSlot), kSockAddrBytes));
+    FEN_CALL_NTH(TlibSocketOptionSet, nthTlibSocketOptionSet);
+    FEN_DO(Fill(f, r, Slot(r, kSockAddrSlot), kSockAddrBytes, nthTlibMemFill));
     FEN_CYCLES(4);
     fen::St8(r, Slot(r, kSockAddrSlot + kSockAddrFamily), 2);
     r[0] = address;
-    FEN_CALL(TlibSwap32);
+    FEN_CALL_NTH(TlibSwap32, nthTlibSwap32);
     FEN_CYCLES(3);
     fen::St32(r, Slot(r, kSockAddrSlot + kSockAddrAddress), r[0]);
     r[0] = fen::Ld32(r, net.portPool);
-    FEN_CALL(TlibSwap16);
+    FEN_CALL_NTH(TlibSwap16, nthTlibSwap16);
     FEN_CYCLES(5);
     fen::St16(r, Slot(r, kSockAddrSlot + kSockAddrPort), r[0]);
     r[0] = r[7];
     r[1] = Slot(r, kSockAddrSlot);
     r[2] = kSockAddrBytes;
-    FEN_CALL(TlibSocketBind);
+    FEN_CALL_NTH(TlibSocketBind, nthTlibSocketBind);
     FEN_CYCLES(2);
     bound = static_cast<s32>(r[0]) >= 0;
     return fen::Flow::Next;
 }
 
 // Closes the socket (socket word -1) and stops the socket layer; false when the stop fails.
-fen::Flow CloseAndStop(fen::Frame& f, u32* r, u32 socketPool, bool& stopped) {
+fen::Flow CloseAndStop(fen::Frame& f, u32* r, u32 socketPool, bool& stopped, u32 nthTlibSocketClose,
+                       u32 nthTlibSocketStop) {
     FEN_CYCLES(5);
     r[1] = fen::Ld32(r, socketPool);
     r[0] = fen::Ld32(r, r[1]);
-    if (r[0] != ~0u) FEN_CALL(TlibSocketClose);
+    if (r[0] != ~0u) FEN_CALL_NTH(TlibSocketClose, nthTlibSocketClose);
     FEN_CYCLES(4);
     fen::St32(r, fen::Ld32(r, socketPool), ~0u);
-    FEN_CALL(TlibSocketStop);
+    FEN_CALL_NTH(TlibSocketStop, nthTlibSocketStop);
     FEN_CYCLES(2);
     stopped = r[0] == 0;
     return fen::Flow::Next;
 }
 
 // The move to the second network before the first state-1 send.
-fen::Flow SwitchForState1(fen::Frame& f, u32* r, u32& status) {
+fen::Flow SwitchForState1(fen::Frame& f, u32* r, u32& status, u32 nthTlibSocketClose, u32 nthTlibSocketStop,
+                          u32 nthTlibCallAlloc, u32 nthTlibCallFree, u32 nthTlibScanRequest, u32 nthTlibPeerCount,
+                          u32 nthTlibRoutineVeneer, u32 nthTlibMemFill, u32 nthTlibJoinRequest,
+                          u32 nthTlibSocketStart, u32 nthTlibLastErrorSet, u32 nthTlibSocketOpen,
+                          u32 nthTlibSocketOptionSet, u32 nthTlibSwap32, u32 nthTlibSwap16, u32 nthTlibSocketBind) {
     status = kTlibStatusFailed;
     bool ok = false;
-    FEN_DO(CloseAndStop(f, r, kSocketPoolB, ok));
+    FEN_DO(CloseAndStop(f, r, kSocketPoolB, ok, nthTlibSocketClose, nthTlibSocketStop));
     if (!ok) return fen::Flow::Next;
     r[0] = kJoinBufferBytes;
-    FEN_CALL(TlibCallAlloc);
+    FEN_CALL_NTH(TlibCallAlloc, nthTlibCallAlloc);
     FEN_CYCLES(3);
     fen::St32(r, r[5] + kCoreScanList, r[0]);
     if (r[0] == 0) return fen::Flow::Next;
-    FEN_DO(ScanLoop(f, r, kSwitch1.scanArgPool, true, status));
+    FEN_DO(ScanLoop(f, r, kSwitch1.scanArgPool, true, status, nthTlibCallFree, nthTlibScanRequest, nthTlibPeerCount,
+                    nthTlibRoutineVeneer));
     if (status != 0) return fen::Flow::Next;
-    FEN_DO(JoinLoop(f, r, status));
+    FEN_DO(
+        JoinLoop(f, r, status, nthTlibCallAlloc + 1, nthTlibMemFill, nthTlibJoinRequest, nthTlibRoutineVeneer + 1));
     if (status != 0) return fen::Flow::Next;
     status = kTlibStatusFailed;
     r[0] = fen::Ld32(r, r[5] + kCorePeerAddress);
@@ -226,33 +238,41 @@ fen::Flow SwitchForState1(fen::Frame& f, u32* r, u32& status) {
     FEN_CALL(TlibNextHostAddress);
     FEN_CYCLES(3);
     SetLocal(r, kSecondAddressSlot, r[0]);
-    FEN_DO(StartSockets(f, r, r[0], fen::Ld32(r, r[5] + kCoreNetmask), ok));
+    FEN_DO(StartSockets(f, r, r[0], fen::Ld32(r, r[5] + kCoreNetmask), ok, nthTlibSocketStart, nthTlibLastErrorSet));
     if (!ok) return fen::Flow::Next;
     fen::St8(r, fen::Ld32(r, kLinkFlagsPoolB) + kLinkSecondNetwork, 1);
     FEN_CALL(TlibBuffersRelease);
-    FEN_DO(OpenAndBind(f, r, kSocketPoolB, kSwitch1, Local(r, kSecondAddressSlot), ok));
+    FEN_DO(OpenAndBind(f, r, kSocketPoolB, kSwitch1, Local(r, kSecondAddressSlot), ok, nthTlibSocketOpen,
+                       nthTlibSocketOptionSet, nthTlibMemFill + 1, nthTlibSwap32, nthTlibSwap16, nthTlibSocketBind));
     if (ok) status = 0;
     return fen::Flow::Next;
 }
 
 // The move on entering state 2: rescan, rejoin and rebind on the second address.
-fen::Flow SwitchForState2(fen::Frame& f, u32* r, u32& status) {
+fen::Flow SwitchForState2(fen::Frame& f, u32* r, u32& status, u32 nthTlibSocketClose, u32 nthTlibSocketStop,
+                          u32 nthTlibCallFree, u32 nthTlibScanRequest, u32 nthTlibPeerCount, u32 nthTlibRoutineVeneer,
+                          u32 nthTlibCallAlloc, u32 nthTlibMemFill, u32 nthTlibJoinRequest, u32 nthTlibSocketStart,
+                          u32 nthTlibLastErrorSet, u32 nthTlibSocketOpen, u32 nthTlibSocketOptionSet,
+                          u32 nthTlibSwap32, u32 nthTlibSwap16, u32 nthTlibSocketBind) {
     status = kTlibStatusFailed;
     bool ok = false;
-    FEN_DO(CloseAndStop(f, r, kSocketPoolC, ok));
+    FEN_DO(CloseAndStop(f, r, kSocketPoolC, ok, nthTlibSocketClose, nthTlibSocketStop));
     if (!ok) return fen::Flow::Next;
     r[6] = 0;
     r[0] = kStageSecondSwitch;
     FEN_CALL(TlibStageSet);
-    FEN_DO(ScanLoop(f, r, kSwitch2.scanArgPool, false, status));
+    FEN_DO(ScanLoop(f, r, kSwitch2.scanArgPool, false, status, nthTlibCallFree, nthTlibScanRequest, nthTlibPeerCount,
+                    nthTlibRoutineVeneer));
     if (status != 0) return fen::Flow::Next;
-    FEN_DO(JoinLoop(f, r, status));
+    FEN_DO(JoinLoop(f, r, status, nthTlibCallAlloc, nthTlibMemFill, nthTlibJoinRequest, nthTlibRoutineVeneer + 1));
     if (status != 0) return fen::Flow::Next;
     status = kTlibStatusFailed;
-    FEN_DO(StartSockets(f, r, Local(r, kSecondAddressSlot), fen::Ld32(r, r[5] + kCoreNetmask), ok));
+    FEN_DO(StartSockets(f, r, Local(r, kSecondAddressSlot), fen::Ld32(r, r[5] + kCoreNetmask), ok, nthTlibSocketStart,
+                        nthTlibLastErrorSet));
     if (!ok) return fen::Flow::Next;
     FEN_CALL(TlibBuffersRelease);
-    FEN_DO(OpenAndBind(f, r, kSocketPoolC, kSwitch2, Local(r, kSecondAddressSlot), ok));
+    FEN_DO(OpenAndBind(f, r, kSocketPoolC, kSwitch2, Local(r, kSecondAddressSlot), ok, nthTlibSocketOpen,
+                       nthTlibSocketOptionSet, nthTlibMemFill + 1, nthTlibSwap32, nthTlibSwap16, nthTlibSocketBind));
     if (ok) status = 0;
     return fen::Flow::Next;
 }
@@ -276,7 +296,7 @@ FEN_FUNC(TlibDispatch) {
     SetLocal(r, kOneSlot, 1);
     u32 status = 0;
     bool ok = false;
-    FEN_DO(Fill(f, r, Slot(r, kNoncesSlot), kNoncesBytes));
+    FEN_DO(Fill(f, r, Slot(r, kNoncesSlot), kNoncesBytes, 1));
     FEN_CYCLES(24);
     fen::St16(r, Slot(r, kTriesASlot), Setting(r, r[4] + fen::Ld32(r, kSettingsScanTriesPool), kDefaultTries));
     fen::St16(r, Slot(r, kTriesBSlot), Setting(r, r[4] + fen::Ld32(r, kSettingsExchangeTriesPool), kDefaultTries));
@@ -300,20 +320,20 @@ FEN_FUNC(TlibDispatch) {
     r[6] = 0;
     r[0] = kStageScan;
     FEN_CALL_NTH(TlibStageSet, 1);
-    FEN_DO(ScanLoop(f, r, kFirst.scanArgPool, false, status));
+    FEN_DO(ScanLoop(f, r, kFirst.scanArgPool, false, status, 1, 1, 1, 1));
     if (status != 0) goto refuse;
     r[0] = kStageJoin;
     FEN_CALL_NTH(TlibStageSet, 2);
-    FEN_DO(Fill(f, r, Slot(r, kJoinParamsSlot), kJoinParamsBytes));
+    FEN_DO(Fill(f, r, Slot(r, kJoinParamsSlot), kJoinParamsBytes, 2));
     r[0] = Slot(r, kJoinParamsSlot);
     FEN_CALL(TlibJoinParamsFill);
     FEN_CYCLES(2);
     status = kTlibStatusFailed;
     if (r[0] != 0) goto refuse;
-    FEN_DO(JoinLoop(f, r, status));
+    FEN_DO(JoinLoop(f, r, status, 1, 3, 1, 2));
     if (status != 0) goto refuse;
     status = kTlibStatusFailed;
-    FEN_DO(StartSockets(f, r, fen::Ld32(r, kBasePool), kFirstNetmask, ok));
+    FEN_DO(StartSockets(f, r, fen::Ld32(r, kBasePool), kFirstNetmask, ok, 1, 2));
     if (!ok) goto refuse;
     FEN_CALL(TlibBuffersRelease);
     FEN_CYCLES(4);
@@ -321,14 +341,14 @@ FEN_FUNC(TlibDispatch) {
     r[1] = Slot(r, kNoncesSlot);
     r[2] = r[4] + kTlibReqOwnAddress;
     FEN_CALL(TlibNonceRecordsFill);
-    FEN_DO(OpenAndBind(f, r, kSocketPool, kFirst, fen::Ld32(r, kBasePool), ok));
+    FEN_DO(OpenAndBind(f, r, kSocketPool, kFirst, fen::Ld32(r, kBasePool), ok, 1, 1, 4, 1, 1, 1));
     if (!ok) goto refuse;
     statusPool = kStatusPoolB;
 
     for (;;) {
         // A new cycle: the destination and the reply time-out.
         FEN_CYCLES(20);
-        FEN_DO(Fill(f, r, Slot(r, kDestinationSlot), kDestinationBytes));
+        FEN_DO(Fill(f, r, Slot(r, kDestinationSlot), kDestinationBytes, 5));
         r[1] = fen::Ld32(r, kBasePool);
         SetLocal(r, kDestinationSlot + kDestinationBase, r[1]);
         SetLocal(r, kDestinationSlot, r[1] - kDestinationBelowBase);
@@ -343,7 +363,7 @@ FEN_FUNC(TlibDispatch) {
             // The send step, after the move to the second network on the first state-1 send.
             FEN_CYCLES(6);
             if (Local(r, kStateSlot) == 1 && fen::Ld8(r, fen::Ld32(r, kLinkFlagsPool) + kLinkSecondNetwork) != 1) {
-                FEN_DO(SwitchForState1(f, r, status));
+                FEN_DO(SwitchForState1(f, r, status, 1, 1, 2, 2, 2, 2, 3, 6, 2, 2, 3, 2, 2, 2, 2, 2));
                 if (status != 0) goto refuse;
             }
             FEN_CYCLES(6);
@@ -355,12 +375,12 @@ FEN_FUNC(TlibDispatch) {
             FEN_CYCLES(3);
             if (r[0] == ~0u) {
                 r[0] = kErrorSendBase + Local(r, kStateSlot);
-                FEN_CALL(TlibLastErrorSet);
+                FEN_CALL_NTH(TlibLastErrorSet, 4);
                 status = kTlibStatusFailed;
                 goto refuse;
             }
             // Wait for one datagram.
-            FEN_DO(Fill(f, r, Local(r, kBufferSlot), fen::Ld32(r, kReceiveClearPool)));
+            FEN_DO(Fill(f, r, Local(r, kBufferSlot), fen::Ld32(r, kReceiveClearPool), 8));
             r[0] = Slot(r, kPollSlot);
             FEN_CALL(TlibPollRecordClear);
             r[0] = r[7];
@@ -380,10 +400,10 @@ FEN_FUNC(TlibDispatch) {
                 SetLocal(r, kTimeoutsSlot, Local(r, kTimeoutsSlot) + 1);
                 if (SignedGreater(Local(r, kTimeoutsSlot), TriesB(r))) {
                     r[0] = TimeoutError(Local(r, kStateSlot));
-                    FEN_CALL(TlibLastErrorSet);
+                    FEN_CALL_NTH(TlibLastErrorSet, 5);
                     goto failure;
                 }
-                FEN_DO(Wait(f, r, kIntervalBSlot));
+                FEN_DO(Wait(f, r, kIntervalBSlot, 5));
                 continue; // the same message again
             }
             // Receive it and let the message layer judge it.
@@ -416,16 +436,16 @@ FEN_FUNC(TlibDispatch) {
             if (r[0] == Local(r, kStateSlot)) {
                 if (SignedGreater(Local(r, kTimeoutsSlot), TriesB(r))) {
                     r[0] = TimeoutError(Local(r, kNextStateSlot));
-                    FEN_CALL(TlibLastErrorSet);
+                    FEN_CALL_NTH(TlibLastErrorSet, 6);
                     goto failure;
                 }
-                FEN_DO(Wait(f, r, kIntervalBSlot));
+                FEN_DO(Wait(f, r, kIntervalBSlot, 6));
                 newCycle = true;
                 continue;
             }
             if (r[0] == 2) {
                 statusPool = kStatusPoolC;
-                FEN_DO(SwitchForState2(f, r, status));
+                FEN_DO(SwitchForState2(f, r, status, 2, 2, 3, 3, 3, 7, 4, 9, 3, 3, 7, 3, 3, 3, 3, 3));
                 if (status != 0) goto refuse;
             }
             SetLocal(r, kStateSlot, Local(r, kNextStateSlot));
@@ -435,7 +455,7 @@ FEN_FUNC(TlibDispatch) {
 
 success:
     statusPool = kStatusPoolC;
-    FEN_DO(CloseAndStop(f, r, kSocketPoolC, ok));
+    FEN_DO(CloseAndStop(f, r, kSocketPoolC, ok, 3, 3));
     status = kTlibStatusFailed;
     if (!ok) goto refuse;
     r[0] = Local(r, kRequestSlot);
@@ -448,7 +468,7 @@ success:
 
 failure:
     statusPool = kStatusPoolC;
-    FEN_DO(CloseAndStop(f, r, kSocketPoolC, ok));
+    FEN_DO(CloseAndStop(f, r, kSocketPoolC, ok, 4, 4));
     status = kTlibStatusFailed;
     if (!ok) goto refuse;
     FEN_CALL(TlibLastErrorGet);

@@ -17,10 +17,10 @@ constexpr u32 kStatusDone = 1, kStatusFailed = 2;
 constexpr u32 kCueStarted = 11, kCueRefused = 9;
 
 // The removal of the task as Ov2ForwardA reaches it: (1, handle) to the routine its word names.
-fen::Flow EndTask(fen::Frame& f, u32* r, u32 handle) {
+fen::Flow EndTask(fen::Frame& f, u32* r, u32 handle, u32 nth) {
     FEN_CYCLES(3);
     r[0] = 1, r[1] = handle;
-    FEN_CALL(Ov2ForwardA);
+    FEN_CALL_NTH(Ov2ForwardA, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -107,7 +107,7 @@ FEN_FUNC(Ov2Step_0233C93C) {
     if ((r[0] == kStatusDone || r[0] == kStatusFailed) && fen::Ld32(r, r[4] + kExchangeTask) != 0) {
         if (r[0] == kStatusDone) {
             fen::St8(r, r[4] + kExchangeDone, 1);
-            FEN_DO(EndTask(f, r, fen::Ld32(r, r[4] + kExchangeTask)));
+            FEN_DO(EndTask(f, r, fen::Ld32(r, r[4] + kExchangeTask), 1));
             fen::St32(r, r[4] + kExchangeTask, 0);
             FEN_DO((Next<0x0233CA08, 1>(f, r)));
         } else {
@@ -118,7 +118,7 @@ FEN_FUNC(Ov2Step_0233C93C) {
             FEN_CALL(Ov2MessagePanelOpen);
             FEN_DO((Cue<0x0233CA0C>(f, r, kCueRefused)));
             FEN_CALL(Ov2ButtonBarLock);
-            FEN_DO(EndTask(f, r, fen::Ld32(r, r[4] + kExchangeTask)));
+            FEN_DO(EndTask(f, r, fen::Ld32(r, r[4] + kExchangeTask), 2));
             fen::St32(r, r[4] + kExchangeTask, 0);
             FEN_DO((Next<0x0233CA0C, 2>(f, r)));
         }

@@ -34,28 +34,28 @@ fen::Flow Sleep(fen::Frame& f, u32* r) {
     return fen::Flow::Next;
 }
 // TlibEventTake into r0.
-fen::Flow Take(fen::Frame& f, u32* r) {
-    FEN_CALL(TlibEventTake);
+fen::Flow Take(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_NTH(TlibEventTake, nth);
     return fen::Flow::Next;
 }
 // Takes events until the ring is empty.
-fen::Flow Drain(fen::Frame& f, u32* r) {
+fen::Flow Drain(fen::Frame& f, u32* r, u32 nth) {
     do {
         FEN_CYCLES(3);
-        FEN_DO(Take(f, r));
+        FEN_DO(Take(f, r, nth));
     } while (r[0] != 0);
     return fen::Flow::Next;
 }
 // Wait passes until an event other than 4 and 5 has been taken; r5 = the
 // last such event of the deciding pass.
-fen::Flow AwaitEvent(fen::Frame& f, u32* r) {
+fen::Flow AwaitEvent(fen::Frame& f, u32* r, u32 nth) {
     bool taken = false;
     while (!taken) {
         FEN_CYCLES(4);
         FEN_DO(Sleep(f, r));
         for (;;) {
             FEN_CYCLES(5);
-            FEN_DO(Take(f, r));
+            FEN_DO(Take(f, r, nth));
             if (r[0] == 0) break;
             if (Ignored(r[0])) continue;
             r[5] = r[0];
@@ -155,7 +155,7 @@ FEN_FUNC(TlibConnectionOpen) {
         r[0] = kErrorRefused;
         FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7);
     }
-    FEN_DO(AwaitEvent(f, r));
+    FEN_DO(AwaitEvent(f, r, 1));
     r[0] = r[5] == kEventOpened ? 1 : kErrorRefused;
     FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7);
 }
@@ -167,7 +167,7 @@ FEN_FUNC(TlibConnectionClose) {
     r[4] = fen::Ld32(r, kCloseControlPool);
     FEN_CALL(TlibConnBClose);
     FEN_CYCLES(3);
-    if (r[0] == 1) FEN_DO(AwaitEvent(f, r));
+    if (r[0] == 1) FEN_DO(AwaitEvent(f, r, 1));
     FEN_CYCLES(4);
     r[0] = fen::Ld32(r, r[4] + kCtlBuffer);
     if (r[0] != 0) {
@@ -228,7 +228,7 @@ FEN_FUNC(TlibApConnect) {
         bool leave = false;
         for (;;) {
             FEN_CYCLES(6);
-            FEN_DO(Take(f, r));
+            FEN_DO(Take(f, r, 1));
             if (r[0] == 0) break;
             if (r[0] == kEventJoined) {
                 r[5] = 1;
@@ -247,7 +247,7 @@ FEN_FUNC(TlibApConnect) {
                     if (r[0] == 0) {
                         r[0] = r[fen::SP] + kAlarm;
                         FEN_CALL_NTH(SysAlarmCancel, 1);
-                        FEN_DO(Drain(f, r));
+                        FEN_DO(Drain(f, r, 2));
                         r[0] = r[5];
                         r[fen::SP] += kFrame;
                         FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7);
@@ -261,7 +261,7 @@ FEN_FUNC(TlibApConnect) {
     }
     r[0] = r[fen::SP] + kAlarm;
     FEN_CALL_NTH(SysAlarmCancel, 2);
-    FEN_DO(Drain(f, r));
+    FEN_DO(Drain(f, r, 3));
     FEN_CYCLES(4);
     if (static_cast<s32>(r[5]) > 0) {
         fen::St32(r, r[7] + kCtlLinked, 1);
@@ -286,7 +286,7 @@ FEN_FUNC(TlibSessionStop) {
     if (fen::Ld32(r, r[4] + kCtlLinked) != 0) {
         FEN_CALL(TlibConnBLeave);
         FEN_CYCLES(3);
-        if (r[0] == 1) FEN_DO(AwaitEvent(f, r));
+        if (r[0] == 1) FEN_DO(AwaitEvent(f, r, 1));
         fen::St32(r, r[4] + kCtlLinked, 0);
     }
     FEN_CYCLES(3);
@@ -300,30 +300,30 @@ FEN_FUNC(TlibSessionStop) {
 namespace {
 // An entry's name as text in a 34-byte zeroed frame buffer: 32 name bytes,
 // then a zero at the name length (a length above 32 is cut to the buffer).
-fen::Flow EntryText(fen::Frame& f, u32* r, u32 buffer, u32 entry) {
+fen::Flow EntryText(fen::Frame& f, u32* r, u32 buffer, u32 entry, u32 nthMemSet, u32 nthMemCopy) {
     r[0] = buffer;
     r[1] = 0;
     r[2] = 34;
-    FEN_CALL(MemSet);
+    FEN_CALL_NTH(MemSet, nthMemSet);
     r[0] = buffer;
     r[1] = entry + kEntryName;
     r[2] = 32;
-    FEN_CALL(MemCopy);
+    FEN_CALL_NTH(MemCopy, nthMemCopy);
     FEN_CYCLES(4);
     r[0] = fen::Ld32(r, entry);
     fen::St8(r, buffer + (r[0] > 32 ? 32 : r[0]), 0);
     return fen::Flow::Next;
 }
-fen::Flow Compare(fen::Frame& f, u32* r, u32 a, u32 b, u32 n) {
+fen::Flow Compare(fen::Frame& f, u32* r, u32 a, u32 b, u32 n, u32 nth) {
     r[0] = a;
     r[1] = b;
     r[2] = n;
-    FEN_CALL(MemCompare);
+    FEN_CALL_NTH(MemCompare, nth);
     return fen::Flow::Next;
 }
-fen::Flow Length(fen::Frame& f, u32* r, u32 text) {
+fen::Flow Length(fen::Frame& f, u32* r, u32 text, u32 nth) {
     r[0] = text;
-    FEN_CALL(StrLength);
+    FEN_CALL_NTH(StrLength, nth);
     return fen::Flow::Next;
 }
 u32 Entry(u32 list, u32 i) { return list + kListEntries + kListEntryBytes * i; }
@@ -348,14 +348,14 @@ FEN_FUNC(TlibApListCompare) {
         r[0] = fen::Ld32(r, r[6]);
         if (r[0] == 0 || r[0] > 32) continue;
         if (r[0] == 1 && (fen::Ld8(r, r[6] + kEntryName) == 0 || fen::Ld8(r, r[6] + kEntryName) == 0x20)) continue;
-        FEN_DO(EntryText(f, r, r[fen::SP] + kText, r[6]));
+        FEN_DO(EntryText(f, r, r[fen::SP] + kText, r[6], 1, 1));
         for (r[5] = 0; r[5] < fen::Ld32(r, prev()); r[5]++) {
             FEN_CYCLES(10);
             r[7] = Entry(prev(), r[5]);
-            FEN_DO(Length(f, r, r[fen::SP] + kText));
-            FEN_DO(Compare(f, r, r[fen::SP] + kText, r[7] + kEntryName, r[0]));
+            FEN_DO(Length(f, r, r[fen::SP] + kText, 1));
+            FEN_DO(Compare(f, r, r[fen::SP] + kText, r[7] + kEntryName, r[0], 1));
             if (r[0] != 0) continue;
-            FEN_DO(Compare(f, r, r[6] + kEntryAddress, r[7] + kEntryAddress, 6));
+            FEN_DO(Compare(f, r, r[6] + kEntryAddress, r[7] + kEntryAddress, 6, 2));
             if (r[0] != 0) continue;
             FEN_CYCLES(6);
             if (fen::Ld16(r, r[6] + kEntryPrivacy) != fen::Ld16(r, r[7] + kEntryPrivacy) &&
@@ -374,21 +374,21 @@ FEN_FUNC(TlibApListCompare) {
         FEN_CYCLES(8);
         r[6] = Entry(prev(), r[5]);
         if (fen::Ld16(r, r[6] + kEntryPrivacy) != 0) continue;
-        FEN_DO(EntryText(f, r, r[fen::SP] + kText, r[6]));
-        FEN_DO(Length(f, r, r[7]));
-        FEN_DO(Compare(f, r, r[fen::SP] + kText, r[7], r[0]));
+        FEN_DO(EntryText(f, r, r[fen::SP] + kText, r[6], 2, 2));
+        FEN_DO(Length(f, r, r[7], 2));
+        FEN_DO(Compare(f, r, r[fen::SP] + kText, r[7], r[0], 3));
         if (r[0] == 0) previousHas = 1;
     }
     for (r[4] = 0; r[4] < fen::Ld32(r, cur()); r[4]++) {
         FEN_CYCLES(8);
         r[6] = Entry(cur(), r[4]);
         if (fen::Ld16(r, r[6] + kEntryPrivacy) != 0) continue;
-        FEN_DO(EntryText(f, r, r[fen::SP] + kText, r[6]));
-        FEN_DO(Length(f, r, r[fen::SP] + kText));
+        FEN_DO(EntryText(f, r, r[fen::SP] + kText, r[6], 3, 3));
+        FEN_DO(Length(f, r, r[fen::SP] + kText, 3));
         r[5] = r[0];
-        FEN_DO(Length(f, r, r[7]));
+        FEN_DO(Length(f, r, r[7], 4));
         if (r[5] != r[0]) continue;
-        FEN_DO(Compare(f, r, r[fen::SP] + kText, r[7], r[0]));
+        FEN_DO(Compare(f, r, r[fen::SP] + kText, r[7], r[0], 4));
         if (r[0] != 0) continue;
         // The first such entry decides.
         if (previousHas != 0) break;

@@ -24,18 +24,18 @@ constexpr u32 kCheckSlot = 12, kFlagsSlot = 14, kLengthSlot = 16, kIdentitySlot 
 u32 Swap16(u32 x) { return (fen::Lsl(x, 8) & 0xFF00) | (fen::Lsr(x, 8) & 0xFF); }
 u32 Slot(u32* r, u32 offset) { return r[fen::SP] + offset; }
 
-fen::Flow Fill(fen::Frame& f, u32* r, u32 at, u32 count) {
+fen::Flow Fill(fen::Frame& f, u32* r, u32 at, u32 count, u32 nth) {
     r[0] = at;
     r[1] = 0;
     r[2] = count;
-    FEN_CALL(TlibMemFill);
+    FEN_CALL_NTH(TlibMemFill, nth);
     return fen::Flow::Next;
 }
-fen::Flow Copy(fen::Frame& f, u32* r, u32 dst, u32 src, u32 count) {
+fen::Flow Copy(fen::Frame& f, u32* r, u32 dst, u32 src, u32 count, u32 nth) {
     r[0] = dst;
     r[1] = src;
     r[2] = count;
-    FEN_CALL(TlibMemCopy);
+    FEN_CALL_NTH(TlibMemCopy, nth);
     return fen::Flow::Next;
 }
 // TlibIdentityScramble over the identity slot; r0 its answer.
@@ -66,9 +66,9 @@ fen::Flow HeaderAndSend(fen::Frame& f, u32* r, u32 out, u32 type, u32 length, u3
     FEN_CALL(TlibPeerSendTo);
     return fen::Flow::Next;
 }
-fen::Flow SetError(fen::Frame& f, u32* r, u32 code) {
+fen::Flow SetError(fen::Frame& f, u32* r, u32 code, u32 nth) {
     r[0] = code;
-    FEN_CALL(TlibLastErrorSet);
+    FEN_CALL_NTH(TlibLastErrorSet, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -119,26 +119,26 @@ FEN_FUNC(TlibHelloSend) {
     fen::St16(r, Slot(r, kFlagsSlot), 0);
     fen::St16(r, Slot(r, kLengthSlot), 0);
     r[4] = fen::Ld32(r, fen::Ld32(r, kHelloCorePool) + kCoreBuffer);
-    FEN_DO(Fill(f, r, r[4], fen::Ld32(r, kHelloBytesPool)));
+    FEN_DO(Fill(f, r, r[4], fen::Ld32(r, kHelloBytesPool), 1));
     r[0] = kHelloWorkBytes;
     FEN_CALL(TlibCallAlloc);
     FEN_CYCLES(3);
     r[7] = r[0];
     if (r[7] == 0) {
-        FEN_DO(SetError(f, r, kErrorNoMemory));
+        FEN_DO(SetError(f, r, kErrorNoMemory, 1));
         r[0] = ~0u;
         r[fen::SP] += kBuilderFrame;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
-    FEN_DO(Fill(f, r, r[7], kHelloWorkBytes));
-    FEN_DO(Copy(f, r, fen::Ld32(r, kHelloIdentityPool), r[5], 8));
-    FEN_DO(Copy(f, r, Slot(r, kIdentitySlot), fen::Ld32(r, kHelloIdentityPool), 8));
+    FEN_DO(Fill(f, r, r[7], kHelloWorkBytes, 2));
+    FEN_DO(Copy(f, r, fen::Ld32(r, kHelloIdentityPool), r[5], 8, 1));
+    FEN_DO(Copy(f, r, Slot(r, kIdentitySlot), fen::Ld32(r, kHelloIdentityPool), 8, 2));
     r[0] = r[7] + 4;
     FEN_CALL(TlibHelloElements);
     FEN_CYCLES(4);
     fen::St16(r, Slot(r, kLengthSlot), r[0]);
     if (static_cast<s32>(fen::LdS16(r, Slot(r, kLengthSlot))) < 0) {
-        FEN_DO(SetError(f, r, kErrorElements));
+        FEN_DO(SetError(f, r, kErrorElements, 2));
         r[0] = r[7];
         FEN_CALL_NTH(TlibCallFree, 1);
         r[0] = ~0u;
@@ -160,7 +160,7 @@ FEN_FUNC(TlibHelloSend) {
     fen::St16(r, Slot(r, kFlagsSlot), fen::Ld16(r, Slot(r, kFlagsSlot)) | kHelloFlag);
     FEN_DO(ScrambleIdentity(f, r, fen::Ld32(r, kHelloKeyPool), kSentKeyLength));
     if (r[0] != 0) {
-        FEN_DO(SetError(f, r, kErrorNoMemory));
+        FEN_DO(SetError(f, r, kErrorNoMemory, 3));
         r[0] = r[7];
         FEN_CALL_NTH(TlibCallFree, 2);
         r[0] = ~0u;
@@ -188,10 +188,10 @@ FEN_FUNC(TlibMaskRequestSend) {
     fen::St8(r, Slot(r, kCheckSlot), 0);
     fen::St16(r, Slot(r, kFlagsSlot), 0);
     fen::St16(r, Slot(r, kLengthSlot), 0);
-    FEN_DO(Fill(f, r, Slot(r, kRecordSlot), 8));
+    FEN_DO(Fill(f, r, Slot(r, kRecordSlot), 8, 1));
     r[7] = fen::Ld32(r, kMaskCorePool);
     r[4] = fen::Ld32(r, r[7] + kCoreBuffer);
-    FEN_DO(Fill(f, r, r[4], fen::Ld32(r, kMaskBytesPool)));
+    FEN_DO(Fill(f, r, r[4], fen::Ld32(r, kMaskBytesPool), 2));
     FEN_CYCLES(14);
     fen::St8(r, Slot(r, kRecordSlot), kRecordMask);
     fen::St8(r, Slot(r, kRecordSlot + 1), 0);
@@ -206,10 +206,10 @@ FEN_FUNC(TlibMaskRequestSend) {
     r[2] = Slot(r, kRecordSlot);
     r[3] = Slot(r, kLengthSlot);
     FEN_CALL(TlibBodyEncode);
-    FEN_DO(Copy(f, r, Slot(r, kIdentitySlot), r[5] + kNonceBytes, 8));
+    FEN_DO(Copy(f, r, Slot(r, kIdentitySlot), r[5] + kNonceBytes, 8, 1));
     FEN_DO(ScrambleIdentity(f, r, fen::Ld32(r, kMaskKeyPool), kSentKeyLength));
     if (r[0] != 0) {
-        FEN_DO(SetError(f, r, kErrorNoMemory));
+        FEN_DO(SetError(f, r, kErrorNoMemory, 1));
         r[0] = ~0u;
         r[fen::SP] += kBuilderFrame;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -230,8 +230,8 @@ FEN_FUNC(TlibFinishSend) {
     r[5] = r[1];
     r[6] = r[2];
     r[4] = fen::Ld32(r, fen::Ld32(r, kFinishCorePool) + kCoreBuffer);
-    FEN_DO(Fill(f, r, r[4], fen::Ld32(r, kFinishBytesPool)));
-    FEN_DO(Copy(f, r, Slot(r, kIdentitySlot), r[5] + 2 * kNonceBytes, 8));
+    FEN_DO(Fill(f, r, r[4], fen::Ld32(r, kFinishBytesPool), 1));
+    FEN_DO(Copy(f, r, Slot(r, kIdentitySlot), r[5] + 2 * kNonceBytes, 8, 1));
     r[7] = fen::Ld32(r, kFinishKeyPool);
     r[0] = r[7];
     FEN_CALL(TlibStrLen);
@@ -253,7 +253,7 @@ FEN_FUNC(TlibHelloElements) {
     fen::St8(r, r[4], fen::Ld8(r, fen::Ld32(r, kElementsFlagsPool) + kLinkRequestByte));
     fen::St8(r, r[4] + 1, 1);
     r[6] = fen::LdS16(r, r[5] + kCorePayloadLength);
-    FEN_DO(Copy(f, r, r[4] + 6, fen::Ld32(r, r[5] + kCorePayload), r[6]));
+    FEN_DO(Copy(f, r, r[4] + 6, fen::Ld32(r, r[5] + kCorePayload), r[6], 1));
     FEN_CYCLES(16);
     fen::St16(r, r[4] + 2, Swap16(r[6]));
     r[7] = 2 * fen::DivS32(r[6] + 7, 2); // 6 + v rounded up to even
@@ -282,7 +282,7 @@ FEN_FUNC(TlibPeerHeaderWrite) {
     fen::St16(r, r[4] + kPeerFlags, Swap16(r[3] & 0xFFFF));
     fen::St8(r, r[4] + kPeerCheck, fen::InArg(r, f, 0));
     fen::St8(r, r[4] + kPeerMarker, fen::InArg(r, f, 1));
-    FEN_DO(Copy(f, r, r[4] + kPeerIdentity, fen::InArg(r, f, 2), 8));
+    FEN_DO(Copy(f, r, r[4] + kPeerIdentity, fen::InArg(r, f, 2), 8, 1));
     FEN_POP_RETURN(kR4);
 }
 
@@ -296,7 +296,7 @@ FEN_FUNC(TlibPeerSendTo) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    FEN_DO(Fill(f, r, r[fen::SP] + 8, kSockAddrBytes));
+    FEN_DO(Fill(f, r, r[fen::SP] + 8, kSockAddrBytes, 1));
     FEN_CYCLES(14);
     fen::St8(r, r[fen::SP] + 8 + kSockAddrFamily, 2);
     fen::St16(r, r[fen::SP] + 8 + kSockAddrPort, Swap16(fen::Ld32(r, kSendPortPool)));

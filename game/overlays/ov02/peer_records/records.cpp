@@ -18,12 +18,12 @@ u32 Be16(u32* r, u32 at) { return Swap16(fen::Ld16(r, at)); }
 u32 Padded(u32 v) { return (v + 11) & ~7u; }
 
 // TlibRecordPut(dst, type, value, v) into r0.
-fen::Flow Put(fen::Frame& f, u32* r, u32 dst, u32 type, u32 value, u32 v) {
+fen::Flow Put(fen::Frame& f, u32* r, u32 dst, u32 type, u32 value, u32 v, u32 nth) {
     r[0] = dst;
     r[1] = type;
     r[2] = value;
     r[3] = v;
-    FEN_CALL(TlibRecordPut);
+    FEN_CALL_NTH(TlibRecordPut, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -159,13 +159,13 @@ FEN_FUNC(TlibType2FrameBuild) {
     r[0] = fen::Ld32(r, kType2ValuePool);
     for (u32 k = 0; k < 7; k++) fen::St8(r, r[fen::SP] + 6 + k, fen::Ld8(r, r[0] + k));
     r[6] = fen::Ld32(r, fen::Ld32(r, kType2FlagBlockPool) + kFlagWord);
-    FEN_DO(Put(f, r, fen::Ld32(r, fen::Ld32(r, kType2RecordsPool)), 1, r[fen::SP] + 4, 2));
-    FEN_DO(Put(f, r, r[0], 2, r[fen::SP] + 4, 2));
+    FEN_DO(Put(f, r, fen::Ld32(r, fen::Ld32(r, kType2RecordsPool)), 1, r[fen::SP] + 4, 2, 1));
+    FEN_DO(Put(f, r, r[0], 2, r[fen::SP] + 4, 2, 2));
     if (fen::Ld32(r, fen::Ld32(r, kType2FlagBlockPool) + kFlagWord) != 0)
-        FEN_DO(Put(f, r, r[0], 5, r[fen::SP] + 4, 2));
-    FEN_DO(Put(f, r, r[0], 3, r[fen::SP] + 6, 7));
+        FEN_DO(Put(f, r, r[0], 5, r[fen::SP] + 4, 2, 3));
+    FEN_DO(Put(f, r, r[0], 3, r[fen::SP] + 6, 7, 4));
     if (fen::Ld32(r, fen::Ld32(r, kType2FlagBlockPool) + kFlagWord) != 0)
-        FEN_DO(Put(f, r, r[0], 4, fen::Ld32(r, kType2AddressPool), 6));
+        FEN_DO(Put(f, r, r[0], 4, fen::Ld32(r, kType2AddressPool), 6, 5));
     FEN_CYCLES(8);
     r[3] = r[0] - fen::Ld32(r, fen::Ld32(r, kType2RecordsPool)) + kMessageHeader;
     fen::OutArg(r, 0, 0);

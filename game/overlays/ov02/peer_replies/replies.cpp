@@ -30,16 +30,16 @@ u32 Be32(u32* r, u32 at) { return Be16(r, at) << 16 | Be16(r, at + 2); }
 // The datagram's length as the dispatcher kept it: the receive length, bytes swapped.
 u32 Received(u32* r, u32 msg) { return Swap16(fen::Ld32(r, msg + kRecvLength) & 0xFFFF); }
 
-fen::Flow Copy(fen::Frame& f, u32* r, u32 dst, u32 src, u32 count) {
+fen::Flow Copy(fen::Frame& f, u32* r, u32 dst, u32 src, u32 count, u32 nth) {
     r[0] = dst;
     r[1] = src;
     r[2] = count;
-    FEN_CALL(TlibMemCopy);
+    FEN_CALL_NTH(TlibMemCopy, nth);
     return fen::Flow::Next;
 }
-fen::Flow SetError(fen::Frame& f, u32* r, u32 code) {
+fen::Flow SetError(fen::Frame& f, u32* r, u32 code, u32 nth) {
     r[0] = code;
-    FEN_CALL(TlibLastErrorSet);
+    FEN_CALL_NTH(TlibLastErrorSet, nth);
     return fen::Flow::Next;
 }
 // TlibIdentityScramble(id, 8, key, its length): r0 its answer.
@@ -61,9 +61,13 @@ fen::Flow CheckIdentity(fen::Frame& f, u32* r, u32 entry, u32 msg) {
     return fen::Flow::Next;
 }
 // A result record ends the exchange: the error code of its value, r0 = -1.
-fen::Flow ResultRecordEnds(fen::Frame& f, u32* r, u32 msg) {
+fen::Flow ResultRecordEnds(fen::Frame& f, u32* r, u32 msg, u32 nth) {
     const u32 code = Be32(r, msg + kMsgValue);
-    FEN_DO(SetError(f, r, code == -2u ? kErrorResultMinus2 : code == -3u ? kErrorResultMinus3 : kErrorResultOther));
+    FEN_DO(SetError(f, r,
+                    code == -2u   ? kErrorResultMinus2
+                    : code == -3u ? kErrorResultMinus3
+                                  : kErrorResultOther,
+                    nth));
     r[0] = ~0u;
     return fen::Flow::Next;
 }
@@ -91,7 +95,7 @@ FEN_FUNC(TlibReplyState0) {
     if (static_cast<s32>(r[0]) < 0 || Be16(r, r[5] + kMsgValueLength) == 0) FEN_REJECT();
     r[0] = fen::Ld8(r, r[5] + kMsgRecordType);
     if (r[0] == kRecordResult) {
-        FEN_DO(ResultRecordEnds(f, r, r[5]));
+        FEN_DO(ResultRecordEnds(f, r, r[5], 1));
         FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7);
     }
     if (r[0] != kRecordSettings) FEN_REJECT();
@@ -109,7 +113,7 @@ FEN_FUNC(TlibReplyState0) {
         FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7);
     }
     if (r[0] != -2u) FEN_REJECT();
-    FEN_DO(SetError(f, r, kErrorSettings));
+    FEN_DO(SetError(f, r, kErrorSettings, 2));
     r[0] = ~0u;
     FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7);
 }
@@ -136,7 +140,7 @@ FEN_FUNC(TlibReplyState1) {
     FEN_CYCLES(4);
     if (static_cast<s32>(r[0]) < 0 || Be16(r, r[5] + kMsgValueLength) == 0) FEN_REJECT();
     if (fen::Ld8(r, r[5] + kMsgRecordType) == kRecordResult) {
-        FEN_DO(ResultRecordEnds(f, r, r[5]));
+        FEN_DO(ResultRecordEnds(f, r, r[5], 1));
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7);
     }
@@ -192,7 +196,7 @@ FEN_FUNC(TlibReplyState2) {
         r[0] = kStateSuccess;
         FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7);
     }
-    FEN_DO(ResultRecordEnds(f, r, r[5]));
+    FEN_DO(ResultRecordEnds(f, r, r[5], 1));
     FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7);
 }
 #undef FEN_REJECT
@@ -204,10 +208,10 @@ FEN_FUNC(TlibPacketCheck) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= 24;
     r[4] = r[0];
-    FEN_DO(Copy(f, r, r[fen::SP] + 12, r[4] + kPeerIdentity, 8));
+    FEN_DO(Copy(f, r, r[fen::SP] + 12, r[4] + kPeerIdentity, 8, 1));
     FEN_DO(Unscramble(f, r, r[fen::SP] + 12, kCheckKeyPool));
     if (r[0] == ~0u) {
-        FEN_DO(SetError(f, r, kErrorNoMemory));
+        FEN_DO(SetError(f, r, kErrorNoMemory, 1));
         r[0] = kCheckScrambleFailed;
         r[fen::SP] += 24;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -222,7 +226,7 @@ FEN_FUNC(TlibPacketCheck) {
         r[fen::SP] += 24;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
-    if (r[5] == kTypeHello) FEN_DO(Copy(f, r, fen::Ld32(r, kCheckIdentityPool), r[fen::SP] + 12, 8));
+    if (r[5] == kTypeHello) FEN_DO(Copy(f, r, fen::Ld32(r, kCheckIdentityPool), r[fen::SP] + 12, 8, 2));
     FEN_CYCLES(4);
     if ((Be16(r, r[4] + kPeerFlags) & 15) == 0) {
         r[0] = 0;
@@ -241,7 +245,7 @@ FEN_FUNC(TlibPacketCheck) {
     FEN_CYCLES(3);
     r[6] = r[0];
     if (r[6] == 0) {
-        FEN_DO(SetError(f, r, kErrorNoMemory));
+        FEN_DO(SetError(f, r, kErrorNoMemory, 2));
         r[0] = kCheckNoMemory;
         r[fen::SP] += 24;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -257,7 +261,7 @@ FEN_FUNC(TlibPacketCheck) {
     FEN_CALL(TlibBodyDecrypt);
     FEN_CYCLES(3);
     if (static_cast<s32>(r[0]) >= 0) {
-        FEN_DO(Copy(f, r, r[4] + kPeerHeaderBytes, r[6], r[5]));
+        FEN_DO(Copy(f, r, r[4] + kPeerHeaderBytes, r[6], r[5], 3));
         FEN_CYCLES(3);
         fen::St16(r, r[4] + kPeerBodyLength, Swap16(r[5]));
         r[0] = r[6];
@@ -348,11 +352,11 @@ FEN_FUNC(TlibElementsParseB) {
         r[4] = Be16(r, r[5] + 2);
         if (r[0] == 48 || r[0] == 64) {
             if (r[4] > 64) break;
-            FEN_DO(Copy(f, r, r[6] + 48, r[5] + 6, r[4]));
+            FEN_DO(Copy(f, r, r[6] + 48, r[5] + 6, r[4], 1));
             fen::St32(r, r[6] + 4, r[4]);
         } else if (r[0] == 53 || r[0] == 69) {
             if (r[4] > 33 || (r[4] > 0 && fen::Ld8(r, r[5] + 5 + r[4]) != 0)) break;
-            FEN_DO(Copy(f, r, r[6] + 8, r[5] + 6, r[4]));
+            FEN_DO(Copy(f, r, r[6] + 8, r[5] + 6, r[4], 2));
         } else {
             break;
         }
@@ -379,7 +383,7 @@ FEN_FUNC(TlibElementValue112) {
         r[0] = ~0u;
         FEN_POP_RETURN(kR3);
     }
-    FEN_DO(Copy(f, r, r[1], r[0] + 12, r[2]));
+    FEN_DO(Copy(f, r, r[1], r[0] + 12, r[2], 1));
     r[0] = 0;
     FEN_POP_RETURN(kR3);
 }

@@ -31,18 +31,18 @@ constexpr u32 kScanBufferBytes = 0x3000, kScanAlarmArgument = 19, kJoinAlarmArgu
 constexpr u32 kBlocking = 1, kRates = 12;
 
 // SysMessageReceive(queue, destination, flags): r0 1 when a message was taken.
-fen::Flow Receive(fen::Frame& f, u32* r, u32 queue, u32 destination, u32 flags) {
+fen::Flow Receive(fen::Frame& f, u32* r, u32 queue, u32 destination, u32 flags, u32 nth) {
     r[0] = queue;
     r[1] = destination;
     r[2] = flags;
-    FEN_CALL(SysMessageReceive);
+    FEN_CALL_NTH(SysMessageReceive, nth);
     return fen::Flow::Next;
 }
 // Takes messages without blocking until the queue is empty.
-fen::Flow Drain(fen::Frame& f, u32* r, u32 queue, u32 destination) {
+fen::Flow Drain(fen::Frame& f, u32* r, u32 queue, u32 destination, u32 nth) {
     do {
         FEN_CYCLES(5);
-        FEN_DO(Receive(f, r, queue, destination, 0));
+        FEN_DO(Receive(f, r, queue, destination, 0, nth));
     } while (r[0] != 0);
     return fen::Flow::Next;
 }
@@ -196,7 +196,7 @@ FEN_FUNC(TlibSessionStartA) {
     if (r[0] == 0) r[4] = 0;
     while (r[4] != 0) {
         FEN_CYCLES(6);
-        FEN_DO(Receive(f, r, r[5], r[fen::SP], kBlocking));
+        FEN_DO(Receive(f, r, r[5], r[fen::SP], kBlocking, 1));
         r[0] = fen::Ld32(r, r[fen::SP]);
         if (r[0] <= kStartLast) {
             r[4] = 1;
@@ -236,7 +236,7 @@ FEN_FUNC(TlibSessionClose) {
     }
     while (r[4] != 0) {
         FEN_CYCLES(6);
-        FEN_DO(Receive(f, r, r[7], r[fen::SP], kBlocking));
+        FEN_DO(Receive(f, r, r[7], r[fen::SP], kBlocking, 1));
         r[0] = fen::Ld32(r, r[fen::SP]);
         if (r[0] <= kCloseLast) {
             r[4] = 1;
@@ -266,7 +266,7 @@ FEN_FUNC(TlibLinkEndWait) {
         r[0] = r[5];
         FEN_POP_RETURN(kR3 | kR4 | kR5);
     }
-    FEN_DO(Receive(f, r, fen::Ld32(r, kLeaveQueuePool), r[fen::SP], kBlocking));
+    FEN_DO(Receive(f, r, fen::Ld32(r, kLeaveQueuePool), r[fen::SP], kBlocking, 1));
     FEN_CYCLES(4);
     r[0] = fen::Ld32(r, r[fen::SP]) == kLinkEnded ? 0 : ~0u;
     FEN_POP_RETURN(kR3 | kR4 | kR5);
@@ -312,7 +312,7 @@ FEN_FUNC(TlibScanRequest) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     FEN_DO(ArmAlarm(f, r, r[fen::SP] + kAlarm, kScanTicksPool, kScanHandlerPool, kScanAlarmArgument));
-    FEN_DO(Receive(f, r, fen::Ld32(r, kScanQueuePool), r[fen::SP] + kMessage, kBlocking));
+    FEN_DO(Receive(f, r, fen::Ld32(r, kScanQueuePool), r[fen::SP] + kMessage, kBlocking, 1));
     FEN_CYCLES(4);
     r[0] = fen::Ld32(r, r[fen::SP] + kMessage);
     if (r[0] <= kRequestLast) {
@@ -322,7 +322,7 @@ FEN_FUNC(TlibScanRequest) {
     }
     r[0] = r[fen::SP] + kAlarm;
     FEN_CALL(SysAlarmCancel);
-    FEN_DO(Drain(f, r, fen::Ld32(r, kScanQueuePool), r[fen::SP] + kMessage));
+    FEN_DO(Drain(f, r, fen::Ld32(r, kScanQueuePool), r[fen::SP] + kMessage, 2));
     r[0] = fen::Ld32(r, r[fen::SP] + kBuffer);
     FEN_CALL_ADDRESS_NTH(fen::Ld32(r, fen::Ld32(r, kScanBlockPool) + kSessionFree), 3);
     FEN_CYCLES(3);
@@ -377,7 +377,7 @@ FEN_FUNC(TlibJoinRequest) {
         FEN_DO(ArmAlarm(f, r, r[fen::SP] + kAlarm, kJoinTicksPool, kJoinHandlerPool, kJoinAlarmArgument));
         while (r[4] != 0) {
             FEN_CYCLES(6);
-            FEN_DO(Receive(f, r, fen::Ld32(r, kJoinQueuePool), r[fen::SP] + kMessage, kBlocking));
+            FEN_DO(Receive(f, r, fen::Ld32(r, kJoinQueuePool), r[fen::SP] + kMessage, kBlocking, 1));
             r[0] = fen::Ld32(r, r[fen::SP] + kMessage);
             if (r[0] <= kRequestLast) {
                 r[4] = 1;
@@ -388,7 +388,7 @@ FEN_FUNC(TlibJoinRequest) {
         }
         r[0] = r[fen::SP] + kAlarm;
         FEN_CALL(SysAlarmCancel);
-        FEN_DO(Drain(f, r, fen::Ld32(r, kJoinQueuePool), r[fen::SP] + kMessage));
+        FEN_DO(Drain(f, r, fen::Ld32(r, kJoinQueuePool), r[fen::SP] + kMessage, 2));
     }
     FEN_CYCLES(6);
     r[0] = fen::Ld32(r, r[fen::SP] + kDestination);

@@ -32,28 +32,29 @@ FEN_INLINE u32 MenuState(u32* r, u32 pool) { return fen::Ld32(r, pool); }
 FEN_INLINE u32 MenuWork(u32* r, u32 pool) { return fen::Ld32(r, MenuState(r, pool) + kSlotWork); }
 FEN_INLINE u32 MenuItem(u32* r, u32 pool) { return fen::Ld8(r, MenuState(r, pool) + kSlotItem); }
 
-FEN_INLINE fen::Flow Cue(fen::Frame& f, u32* r, u32 cue) {
+FEN_INLINE fen::Flow Cue(fen::Frame& f, u32* r, u32 cue, u32 nth) {
     FEN_CYCLES(2);
     r[0] = cue;
-    FEN_CALL(Ov2ObjectField148);
+    FEN_CALL_NTH(Ov2ObjectField148, nth);
     return fen::Flow::Next;
 }
 // An entry to (x, y) of every slot at priority 3.
-FEN_INLINE fen::Flow Place(fen::Frame& f, u32* r, u32 entry, u32 x, u32 y) {
+FEN_INLINE fen::Flow Place(fen::Frame& f, u32* r, u32 entry, u32 x, u32 y, u32 nthOv2GroupSetPos,
+                           u32 nthOv2GroupSetPriority) {
     FEN_CYCLES(6);
     r[0] = entry, r[1] = ~0u, r[2] = x, r[3] = y;
-    FEN_CALL(Ov2GroupSetPos);
+    FEN_CALL_NTH(Ov2GroupSetPos, nthOv2GroupSetPos);
     r[0] = entry, r[1] = ~0u, r[2] = 3;
-    FEN_CALL(Ov2GroupSetPriority);
+    FEN_CALL_NTH(Ov2GroupSetPriority, nthOv2GroupSetPriority);
     return fen::Flow::Next;
 }
 // The entry's first slot restarted from attribute row `cell`.
-FEN_INLINE fen::Flow Restart(fen::Frame& f, u32* r, u32 entry, u32 cell) {
+FEN_INLINE fen::Flow Restart(fen::Frame& f, u32* r, u32 entry, u32 cell, u32 nthOv2Entry8At, u32 nthOv2FrameCopy) {
     FEN_CYCLES(4);
     r[0] = entry, r[1] = 0;
-    FEN_CALL(Ov2Entry8At);
+    FEN_CALL_NTH(Ov2Entry8At, nthOv2Entry8At);
     r[2] = r[0], r[0] = 0, r[1] = cell;
-    FEN_CALL(Ov2FrameCopy);
+    FEN_CALL_NTH(Ov2FrameCopy, nthOv2FrameCopy);
     return fen::Flow::Next;
 }
 } // namespace
@@ -131,7 +132,7 @@ FEN_FUNC(Ov2SlotMenuBuildIcons) {
             r[6] = r[0];
             fen::St32(r, MenuWork(r, kStateIconsPool) + kSmExtras + 4 * r[4], r[6]);
             const u32 row = positions + 4 * (r[4] + 3);
-            FEN_DO(Place(f, r, r[6], fen::Ld16(r, row), fen::Ld16(r, row + 2)));
+            FEN_DO(Place(f, r, r[6], fen::Ld16(r, row), fen::Ld16(r, row + 2), 1, 1));
             c = r[5];
         }
         r[0] = 0, r[1] = fen::Ld8(r, fen::Ld32(r, kIconIdsPool) + c), r[2] = 1;
@@ -139,7 +140,7 @@ FEN_FUNC(Ov2SlotMenuBuildIcons) {
         r[6] = r[0];
         fen::St32(r, MenuWork(r, kStateIconsPool) + kSmIcons + 4 * r[4], r[6]);
         const u32 row = fen::Ld32(r, kIconPositionsPool) + 4 * r[4];
-        FEN_DO(Place(f, r, r[6], fen::Ld16(r, row), fen::Ld16(r, row + 2)));
+        FEN_DO(Place(f, r, r[6], fen::Ld16(r, row), fen::Ld16(r, row + 2), 2, 2));
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -253,7 +254,7 @@ FEN_FUNC(Ov2SlotMenuChoice) {
     if (r[0] == 0) {
         FEN_CALL(Ov2WordGetA);
         if (r[0] == 0) {
-            FEN_DO(Cue(f, r, 7));
+            FEN_DO(Cue(f, r, 7, 1));
             fen::St8(r, r[5] + kSmOutcome, kOutcomeCancelled);
             FEN_DO(steps::SetNext(f, r, kChoiceExitPool, 2));
         } else if (r[0] == 1) {
@@ -270,18 +271,18 @@ FEN_FUNC(Ov2SlotMenuChoice) {
                 r[0] = r[4];
                 FEN_CALL(Ov2SettingsEditLoad);
             }
-            FEN_DO(Cue(f, r, 6));
+            FEN_DO(Cue(f, r, 6, 2));
             FEN_CALL(Ov2SlotMenuRefresh);
             FEN_DO(steps::SetNext(f, r, kChoiceExitPool, 2));
         } else {
             r[0] = r[4] - kEraseItems;
             FEN_CALL(Ov2SettingsSlotStatus);
             if ((r[0] & 0xFF) == kSlotEmpty) {
-                FEN_DO(Cue(f, r, 9));
+                FEN_DO(Cue(f, r, 9, 3));
                 r[0] = ~0u;
                 FEN_CALL(Ov2ButtonBarSetChoice);
             } else {
-                FEN_DO(Cue(f, r, 6));
+                FEN_DO(Cue(f, r, 6, 4));
                 FEN_CALL(Ov2Byte0);
                 r[3] = fen::LdS8(r, fen::Ld32(r, kDigitPositionsPool) + r[0]);
                 fen::OutArg(r, 0, r[4] - kEraseItems + 1);
@@ -338,7 +339,7 @@ FEN_FUNC(Ov2SlotMenuCursorMove) {
         }
     }
     if (moved) {
-        FEN_DO(Cue(f, r, 8));
+        FEN_DO(Cue(f, r, 8, 1));
         FEN_CALL(Ov2SlotMenuHighlight);
     }
     FEN_POP_RETURN(0);
@@ -377,10 +378,10 @@ FEN_FUNC(Ov2SlotMenuEntryReset) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = MenuItem(r, kStateResetPool) - kEraseItems;
     r[5] = fen::Ld32(r, MenuWork(r, kStateResetPool) + kSmExtras + 4 * r[4]);
-    FEN_DO(Restart(f, r, r[5], kCellErasing));
+    FEN_DO(Restart(f, r, r[5], kCellErasing, 1, 1));
     const u32 at = 4 * (r[4] + 3);
     FEN_DO(Place(f, r, r[5], fen::Ld16(r, fen::Ld32(r, kResetXPool) + at),
-                 fen::Ld16(r, fen::Ld32(r, kResetYPool) + at)));
+                 fen::Ld16(r, fen::Ld32(r, kResetYPool) + at), 1, 1));
     FEN_POP_RETURN(kR4 | kR5);
 }
 
@@ -507,18 +508,18 @@ FEN_FUNC(Ov2Step_02344890) {
     r[6] = fen::Ld32(r, w + kSmIcons + 4 * r[4]);
     const u32 xs = fen::Ld32(r, kEraseXPool), ys = fen::Ld32(r, kEraseYPool);
     if (q == 0) {
-        FEN_DO(Cue(f, r, 7));
+        FEN_DO(Cue(f, r, 7, 1));
         const u32 e = fen::Ld32(r, r[5]);
-        FEN_DO(Restart(f, r, e, kCellKept));
+        FEN_DO(Restart(f, r, e, kCellKept, 1, 1));
         const u32 at = 4 * (r[4] + 3);
-        FEN_DO(Place(f, r, fen::Ld32(r, r[5]), fen::Ld16(r, xs + at), fen::Ld16(r, ys + at)));
+        FEN_DO(Place(f, r, fen::Ld32(r, r[5]), fen::Ld16(r, xs + at), fen::Ld16(r, ys + at), 1, 1));
     } else {
-        FEN_DO(Cue(f, r, 14));
+        FEN_DO(Cue(f, r, 14, 2));
         r[0] = r[4];
         FEN_CALL(Ov2SettingsSlotErase);
-        FEN_DO(Restart(f, r, r[6], kCellEmpty));
+        FEN_DO(Restart(f, r, r[6], kCellEmpty, 2, 2));
         const u32 at = 4 * r[4];
-        FEN_DO(Place(f, r, r[6], fen::Ld16(r, xs + at), fen::Ld16(r, ys + at)));
+        FEN_DO(Place(f, r, r[6], fen::Ld16(r, xs + at), fen::Ld16(r, ys + at), 2, 2));
         r[0] = fen::Ld32(r, r[5]);
         FEN_CALL(Ov2GroupRelease);
         fen::St32(r, r[5], 0);

@@ -29,13 +29,13 @@ FEN_INLINE fen::Flow NewMark(fen::Frame& f, u32* r, u32 setPool, u32 slot, u32 f
 }
 
 // Moves the whole group in slot `slot` to (x, y).
-FEN_INLINE fen::Flow PlaceMark(fen::Frame& f, u32* r, u32 setPool, u32 slot, u32 x, u32 y) {
+FEN_INLINE fen::Flow PlaceMark(fen::Frame& f, u32* r, u32 setPool, u32 slot, u32 x, u32 y, u32 nth) {
     FEN_CYCLES(6);
     r[0] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, setPool)) + 4 * slot);
     r[1] = static_cast<u32>(-1);
     r[2] = x;
     r[3] = y;
-    FEN_CALL(Ov2GroupSetPos);
+    FEN_CALL_NTH(Ov2GroupSetPos, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -168,8 +168,8 @@ FEN_FUNC(Ov2MarkPairShow) {
         const u32 frame = fen::Ld8(r, fen::Ld32(r, kMarkPairTablePool) + 2 * r[4] + r[8]);
         FEN_DO(NewMark(f, r, kMarkPairSetPool, r[8], frame));
     }
-    FEN_DO(PlaceMark(f, r, kMarkPairSetPool, 0, r[5], r[7]));
-    FEN_DO(PlaceMark(f, r, kMarkPairSetPool, 1, r[6], r[7]));
+    FEN_DO(PlaceMark(f, r, kMarkPairSetPool, 0, r[5], r[7], 1));
+    FEN_DO(PlaceMark(f, r, kMarkPairSetPool, 1, r[6], r[7], 2));
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
 
@@ -184,9 +184,9 @@ FEN_FUNC(Ov2MarkCornersShow) {
     FEN_CALL(Ov2MarkSetClear);
     for (r[8] = 0; r[8] < kMarkSlots; r[8]++)
         FEN_DO(NewMark(f, r, kMarkCornersSetPool, r[8], kFirstCornerFrame + r[8]));
-    FEN_DO(PlaceMark(f, r, kMarkCornersSetPool, 0, r[4], r[6]));
-    FEN_DO(PlaceMark(f, r, kMarkCornersSetPool, 1, r[5], r[6]));
-    FEN_DO(PlaceMark(f, r, kMarkCornersSetPool, 2, r[4], r[7]));
-    FEN_DO(PlaceMark(f, r, kMarkCornersSetPool, 3, r[5], r[7]));
+    FEN_DO(PlaceMark(f, r, kMarkCornersSetPool, 0, r[4], r[6], 1));
+    FEN_DO(PlaceMark(f, r, kMarkCornersSetPool, 1, r[5], r[6], 2));
+    FEN_DO(PlaceMark(f, r, kMarkCornersSetPool, 2, r[4], r[7], 3));
+    FEN_DO(PlaceMark(f, r, kMarkCornersSetPool, 3, r[5], r[7], 4));
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }

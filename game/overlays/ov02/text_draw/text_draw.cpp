@@ -69,10 +69,10 @@ FEN_FUNC(Ov2DrawChar) {
 
 namespace {
 // The next code through the font's reader, from the position word at SP + 8.
-FEN_INLINE fen::Flow ReadCode(fen::Frame& f, u32* r, u32 textCanvas) {
+FEN_INLINE fen::Flow ReadCode(fen::Frame& f, u32* r, u32 textCanvas, u32 nth) {
     r[0] = fen::Sp(r, 8);
     r[1] = fen::Ld32(r, FontOf(r, textCanvas) + kFontReader);
-    FEN_CALL_ADDRESS(r[1]);
+    FEN_CALL_ADDRESS_NTH(r[1], nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -90,7 +90,7 @@ FEN_FUNC(Ov2DrawTextLine) {
     r[10] = fen::InArg(r, f, 1);
     r[8] = Dx(fen::InArg(r, f, 2));
     r[9] = Dy(fen::InArg(r, f, 2));
-    FEN_DO(ReadCode(f, r, r[4]));
+    FEN_DO(ReadCode(f, r, r[4], 1));
     while (r[0] != 0 && r[0] != kCodeNewLine) {
         FEN_CYCLES(14);
         fen::OutArg(r, 0, r[7]);
@@ -103,7 +103,7 @@ FEN_FUNC(Ov2DrawTextLine) {
         r[0] += fen::Ld32(r, r[4] + kTextCanvasHSpace);
         r[5] += r[8] * r[0];
         r[6] += r[9] * r[0];
-        FEN_DO(ReadCode(f, r, r[4]));
+        FEN_DO(ReadCode(f, r, r[4], 2));
     }
     FEN_CYCLES(6);
     if (r[10] != 0) fen::St32(r, r[10], r[0] == kCodeNewLine ? fen::Ld32(r, fen::Sp(r, 8)) : 0);

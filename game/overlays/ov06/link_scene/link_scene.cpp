@@ -70,24 +70,24 @@ inline u32 Chosen(u32* r) { return Block(r) + kLsSlots + kRecordBytes * fen::Ld3
 inline bool Is(u32 v, u32 a, u32 b) { return v == a || v == b; }
 
 // Ov6TextPromptOpen (window kind, text id).
-fen::Flow Message(fen::Frame& f, u32* r, u32 kind, u32 text) {
+fen::Flow Message(fen::Frame& f, u32* r, u32 kind, u32 text, u32 nth) {
     r[0] = kind;
     r[1] = text;
-    FEN_CALL(Ov6TextPromptOpen);
+    FEN_CALL_NTH(Ov6TextPromptOpen, nth);
     return fen::Flow::Next;
 }
 // r0 = 18 once the message has ended.
-fen::Flow MessageStep(fen::Frame& f, u32* r) {
-    FEN_CALL(Ov6TextPromptStep);
+fen::Flow MessageStep(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_NTH(Ov6TextPromptStep, nth);
     return fen::Flow::Next;
 }
 // r0 = overlay 1's link status.
-fen::Flow Status(fen::Frame& f, u32* r) {
-    FEN_CALL_OVERLAY(Ov1LinkStatus);
+fen::Flow Status(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_OVERLAY_NTH(Ov1LinkStatus, nth);
     return fen::Flow::Next;
 }
-fen::Flow EndLink(fen::Frame& f, u32* r) {
-    FEN_CALL_OVERLAY(Ov1LinkEnd);
+fen::Flow EndLink(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_OVERLAY_NTH(Ov1LinkEnd, nth);
     return fen::Flow::Next;
 }
 
@@ -176,20 +176,20 @@ fen::Flow ReceivePackets(fen::Frame& f, u32* r) {
 
 // The idle wait of a list-phase message: a held button or a touch restarts
 // the time-out; r0 = 1 once the message was confirmed or timed out.
-fen::Flow IdleWait(fen::Frame& f, u32* r, bool panel) {
+fen::Flow IdleWait(fen::Frame& f, u32* r, bool panel, u32 nthInputGetHeld, u32 nthGlobalFlagIsSet, u32 nthTouchSnapshotGet, u32 nthTouchInRect, u32 nthOv6TextPromptStep) {
     FEN_CYCLES(3);
     r[0] = 0;
     r[1] = r[fen::SP] + kFrameHeld;
-    FEN_CALL(InputGetHeld);
-    FEN_CALL(GlobalFlagIsSet);
+    FEN_CALL_NTH(InputGetHeld, nthInputGetHeld);
+    FEN_CALL_NTH(GlobalFlagIsSet, nthGlobalFlagIsSet);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = r[fen::SP] + kFrameTouch;
-        FEN_CALL(TouchSnapshotGet);
+        FEN_CALL_NTH(TouchSnapshotGet, nthTouchSnapshotGet);
         r[0] = r[fen::SP] + kFrameTouch;
         r[1] = 1;
         r[2] = 0;
-        FEN_CALL(TouchInRect);
+        FEN_CALL_NTH(TouchInRect, nthTouchInRect);
     }
     FEN_CYCLES(6);
     r[1] = Block(r);
@@ -197,7 +197,7 @@ fen::Flow IdleWait(fen::Frame& f, u32* r, bool panel) {
         fen::St32(r, r[1] + kLsIdleFrames, fen::Ld32(r, kIdleFramesPool));
     if (static_cast<s32>(fen::Ld32(r, r[1] + kLsIdleFrames)) > 0)
         fen::St32(r, r[1] + kLsIdleFrames, fen::Ld32(r, r[1] + kLsIdleFrames) - 1);
-    FEN_DO(MessageStep(f, r));
+    FEN_DO(MessageStep(f, r, nthOv6TextPromptStep));
     r[5] = r[0];
     if (panel) FEN_CALL(SceneCtlPanelUpdate);
     FEN_CYCLES(4);
@@ -207,13 +207,13 @@ fen::Flow IdleWait(fen::Frame& f, u32* r, bool panel) {
 
 // The taken record's panel and announcement, after the record went into the
 // area (or set the flag); the taken flag for the save.
-fen::Flow Announce(fen::Frame& f, u32* r) {
+fen::Flow Announce(fen::Frame& f, u32* r, u32 nthOv6TextPromptOpen, u32 nthSceneCtlPanelCreate) {
     FEN_CYCLES(3);
     fen::St8(r, Block(r) + kLsTaken, 1);
-    FEN_DO(Message(f, r, kMessageWindow, fen::Ld32(r, kTakenTextPool)));
+    FEN_DO(Message(f, r, kMessageWindow, fen::Ld32(r, kTakenTextPool), nthOv6TextPromptOpen));
     r[0] = Chosen(r);
     r[1] = 0;
-    FEN_CALL(SceneCtlPanelCreate);
+    FEN_CALL_NTH(SceneCtlPanelCreate, nthSceneCtlPanelCreate);
     return fen::Flow::Next;
 }
 fen::Flow ToTaken(fen::Frame& f, u32* r) {
@@ -224,7 +224,7 @@ fen::Flow ToTaken(fen::Frame& f, u32* r) {
 }
 // The chosen record: a flag record sets game flag 2 unless it is set; any
 // other goes into the record area, through the replace menu when it is full.
-fen::Flow TakeRecord(fen::Frame& f, u32* r) {
+fen::Flow TakeRecord(fen::Frame& f, u32* r, u32 nthOv6TextPromptOpen, u32 nthSceneCtlPanelCreate) {
     FEN_CYCLES(3);
     r[0] = Chosen(r);
     FEN_CALL_NTH(Entry32IsKind14Var2, 2);
@@ -235,12 +235,12 @@ fen::Flow TakeRecord(fen::Frame& f, u32* r) {
         FEN_CYCLES(2);
         if (r[0] != 0) {
             fen::St8(r, Block(r) + kLsTaken, 0);
-            FEN_DO(Message(f, r, kMessageWindow, fen::Ld32(r, kFlagKnownTextPool)));
+            FEN_DO(Message(f, r, kMessageWindow, fen::Ld32(r, kFlagKnownTextPool), nthOv6TextPromptOpen));
         } else {
             r[0] = kFlagVariable;
             r[1] = 1;
             FEN_CALL(GameVar4BForward);
-            FEN_DO(Announce(f, r));
+            FEN_DO(Announce(f, r, nthOv6TextPromptOpen + 1, nthSceneCtlPanelCreate));
         }
         return ToTaken(f, r);
     }
@@ -253,31 +253,31 @@ fen::Flow TakeRecord(fen::Frame& f, u32* r) {
     }
     FEN_CALL_NTH(ForwardArea24B, 1);
     FEN_CALL_NTH(ForwardArea24C, 1);
-    FEN_DO(Announce(f, r));
+    FEN_DO(Announce(f, r, nthOv6TextPromptOpen + 2, nthSceneCtlPanelCreate + 1));
     return ToTaken(f, r);
 }
 
 // One frame of the list phase, then the closing check.
-fen::Flow ListPhase(fen::Frame& f, u32* r) {
+fen::Flow ListPhase(fen::Frame& f, u32* r, u32 nthOv6TextPromptOpen, u32 nthInputGetHeld, u32 nthGlobalFlagIsSet, u32 nthTouchSnapshotGet, u32 nthTouchInRect, u32 nthOv6TextPromptStep, u32 nthSceneCtlPanelCreate, u32 nthOv1LinkStatus) {
     FEN_CYCLES(4);
     r[11] = 0; // done
     switch (fen::Ld32(r, Block(r) + kLsListState)) {
     case kSubNoRecord:
-        FEN_DO(Message(f, r, kMessageWindow, fen::Ld32(r, kNoRecordTextPool)));
+        FEN_DO(Message(f, r, kMessageWindow, fen::Ld32(r, kNoRecordTextPool), nthOv6TextPromptOpen));
         FEN_CYCLES(4);
         fen::St32(r, Block(r) + kLsIdleFrames, fen::Ld32(r, kIdleFramesPool));
         SetSub(r, kSubNoRecordWait);
         break;
     case kSubNoRecordWait:
-        FEN_DO(IdleWait(f, r, false));
+        FEN_DO(IdleWait(f, r, false, nthInputGetHeld, nthGlobalFlagIsSet, nthTouchSnapshotGet, nthTouchInRect, nthOv6TextPromptStep));
         r[11] = r[0];
         break;
     case kSubIntro:
-        FEN_DO(Message(f, r, kMessageWindow, fen::Ld32(r, kSavedPool) - kListIntroFromSaved));
+        FEN_DO(Message(f, r, kMessageWindow, fen::Ld32(r, kSavedPool) - kListIntroFromSaved, nthOv6TextPromptOpen + 1));
         SetSub(r, kSubIntroWait);
         break;
     case kSubIntroWait:
-        FEN_DO(MessageStep(f, r));
+        FEN_DO(MessageStep(f, r, nthOv6TextPromptStep + 1));
         if (r[0] == kPromptLeft) SetSub(r, kSubOpenList);
         break;
     case kSubOpenList:
@@ -310,11 +310,11 @@ fen::Flow ListPhase(fen::Frame& f, u32* r) {
             FEN_CYCLES(2);
             fen::St32(r, Block(r) + kLsChosen, r[0]);
             FEN_CALL_NTH(SceneCtlClose, 2);
-            FEN_DO(TakeRecord(f, r));
+            FEN_DO(TakeRecord(f, r, nthOv6TextPromptOpen + 2, nthSceneCtlPanelCreate));
         }
         break;
     case kSubTaken:
-        FEN_DO(IdleWait(f, r, true));
+        FEN_DO(IdleWait(f, r, true, nthInputGetHeld + 1, nthGlobalFlagIsSet + 1, nthTouchSnapshotGet + 1, nthTouchInRect + 1, nthOv6TextPromptStep + 2));
         if (r[0] != 0) {
             FEN_CALL_NTH(SceneCtlPanelFree, 1);
             r[11] = 1;
@@ -347,7 +347,7 @@ fen::Flow ListPhase(fen::Frame& f, u32* r) {
             FEN_CALL_NTH(ForwardArea24A, 2);
             FEN_CALL_NTH(ForwardArea24B, 2);
             FEN_CALL_NTH(ForwardArea24C, 2);
-            FEN_DO(Announce(f, r));
+            FEN_DO(Announce(f, r, nthOv6TextPromptOpen + 5, nthSceneCtlPanelCreate + 2));
             FEN_DO(ToTaken(f, r));
         } else if (r[0] == kMenuGaveUp) {
             FEN_CALL_NTH(Ov6MenuFree, 2);
@@ -356,7 +356,7 @@ fen::Flow ListPhase(fen::Frame& f, u32* r) {
         break;
     default: break;
     }
-    FEN_DO(Status(f, r));
+    FEN_DO(Status(f, r, nthOv1LinkStatus));
     FEN_CYCLES(2);
     if (r[0] == kLinkAborted) {
         FEN_CALL_NTH(SceneCtlClose, 3);
@@ -377,54 +377,54 @@ fen::Flow ListPhase(fen::Frame& f, u32* r) {
 }
 
 // The save after a taken record, and its messages.
-fen::Flow SaveStates(fen::Frame& f, u32* r, u32 state, u32 saved) {
+fen::Flow SaveStates(fen::Frame& f, u32* r, u32 state, u32 saved, u32 nthOvl0EntryForward, u32 nthOv6TextPromptOpen, u32 nthKOvl0StateNotify, u32 nthOv6TextPromptStep, u32 nthPointerSpriteShow, u32 nthSleepModeDisable, u32 nthSaveDataWrite, u32 nthSleepModeEnable, u32 nthPointerSpriteHide, u32 nthEntry32IsKind14Var2) {
     if (state == kSaveMsg) {
-        FEN_CALL_OVERLAY(Ovl0EntryForward);
-        FEN_DO(Message(f, r, 0, fen::Ld32(r, kSavingTextPool)));
+        FEN_CALL_OVERLAY_NTH(Ovl0EntryForward, nthOvl0EntryForward);
+        FEN_DO(Message(f, r, 0, fen::Ld32(r, kSavingTextPool), nthOv6TextPromptOpen));
         FEN_CYCLES(4);
         SetState(r, fen::Ld32(r, kSaveWaitPool));
         fen::St8(r, Block(r) + kLsSaved, 0);
         r[0] = 0;
-        FEN_CALL_AT_NTH(kOvl0StateNotify, 1);
+        FEN_CALL_AT_NTH(kOvl0StateNotify, nthKOvl0StateNotify);
     } else if (state == saved - 1) { // SaveWait
-        FEN_DO(MessageStep(f, r));
+        FEN_DO(MessageStep(f, r, nthOv6TextPromptStep));
         if (r[0] == kPromptLeft) {
             r[0] = kPointerX;
             r[1] = kPointerY;
             r[2] = 1;
-            FEN_CALL(PointerSpriteShow);
+            FEN_CALL_NTH(PointerSpriteShow, nthPointerSpriteShow);
             SetState(r, fen::Ld32(r, kSavePool));
-            FEN_CALL(SleepModeDisable);
+            FEN_CALL_NTH(SleepModeDisable, nthSleepModeDisable);
         }
     } else if (state == saved - 2) { // Save
         r[0] = kSaveKind;
-        FEN_CALL(SaveDataWrite);
+        FEN_CALL_NTH(SaveDataWrite, nthSaveDataWrite);
         r[5] = r[0];
-        FEN_CALL(SleepModeEnable);
-        FEN_CALL(PointerSpriteHide);
+        FEN_CALL_NTH(SleepModeEnable, nthSleepModeEnable);
+        FEN_CALL_NTH(PointerSpriteHide, nthPointerSpriteHide);
         FEN_CYCLES(3);
         if (r[5] == kSaveOk) {
-            FEN_DO(Message(f, r, kMessageWindow, kSavedText));
+            FEN_DO(Message(f, r, kMessageWindow, kSavedText, nthOv6TextPromptOpen + 1));
             SetState(r, fen::Ld32(r, kSavedPool));
             fen::St8(r, Block(r) + kLsSaved, 1);
         } else if (r[5] == kSaveEnds) {
             r[0] = kFailed;
             return fen::Flow::Next;
         } else {
-            FEN_DO(Message(f, r, kMessageWindow, fen::Ld32(r, kSaveFailedTextPool)));
+            FEN_DO(Message(f, r, kMessageWindow, fen::Ld32(r, kSaveFailedTextPool), nthOv6TextPromptOpen + 2));
             SetState(r, fen::Ld32(r, kFailMsgPool));
         }
     } else if (state == saved) { // SavedMsg
-        FEN_DO(MessageStep(f, r));
+        FEN_DO(MessageStep(f, r, nthOv6TextPromptStep + 1));
         if (r[0] == kPromptLeft) {
             r[0] = Chosen(r);
-            FEN_CALL_NTH(Entry32IsKind14Var2, 3);
+            FEN_CALL_NTH(Entry32IsKind14Var2, nthEntry32IsKind14Var2);
             FEN_DO(Message(f, r, kMessageWindow,
-                           fen::Ld32(r, r[0] != 0 ? kFlagSavedTextPool : kRecordSavedTextPool)));
+                           fen::Ld32(r, r[0] != 0 ? kFlagSavedTextPool : kRecordSavedTextPool), nthOv6TextPromptOpen + 3));
             SetState(r, kFinalMsg);
         }
     } else { // FailMsg, FinalMsg
-        FEN_DO(MessageStep(f, r));
+        FEN_DO(MessageStep(f, r, nthOv6TextPromptStep + 2));
         if (r[0] == kPromptLeft) {
             r[0] = kFinished;
             return fen::Flow::Next;
@@ -435,23 +435,23 @@ fen::Flow SaveStates(fen::Frame& f, u32* r, u32 state, u32 saved) {
 }
 
 // The link states, from its start to its end; they wait on overlay 1's status.
-fen::Flow LinkStates(fen::Frame& f, u32* r, u32 state, u32 abort) {
+fen::Flow LinkStates(fen::Frame& f, u32* r, u32 state, u32 abort, u32 nthOv1LinkStatus, u32 nthOv1LinkEnd, u32 nthOv6TextPromptOpen, u32 nthOv6TextPromptStep) {
     if (state == kLinkBegin) {
         FEN_CALL_OVERLAY(Ov1LinkBegin);
         SetState(r, fen::Ld32(r, kLinkWaitPool));
     } else if (state == abort - 4) { // LinkWait
-        FEN_DO(Status(f, r));
+        FEN_DO(Status(f, r, nthOv1LinkStatus));
         if (Is(r[0], kLinkStartFailed, kLinkFailed)) {
-            FEN_DO(EndLink(f, r));
+            FEN_DO(EndLink(f, r, nthOv1LinkEnd));
             SetState(r, kCloseCheck);
         } else if (r[0] == kLinkPackets) {
-            FEN_DO(Message(f, r, 0, fen::Ld32(r, kConfirmTextPool)));
+            FEN_DO(Message(f, r, 0, fen::Ld32(r, kConfirmTextPool), nthOv6TextPromptOpen));
             SetState(r, fen::Ld32(r, kConfirmWaitPool));
         }
     } else if (state == abort - 3) { // ConfirmWait: the prompt first, the abort wins
-        FEN_DO(MessageStep(f, r));
+        FEN_DO(MessageStep(f, r, nthOv6TextPromptStep));
         r[5] = r[0];
-        FEN_DO(Status(f, r));
+        FEN_DO(Status(f, r, nthOv1LinkStatus + 1));
         if (r[0] == kLinkAborted) {
             FEN_CALL_NTH(ForwardPromptA, 3);
             FEN_CALL_OVERLAY_NTH(Ov1LinkDrop, 2);
@@ -462,24 +462,24 @@ fen::Flow LinkStates(fen::Frame& f, u32* r, u32 state, u32 abort) {
             SetState(r, fen::Ld32(r, kRecvWaitPool));
         }
     } else if (state == abort - 2) { // RecvWait
-        FEN_DO(Status(f, r));
+        FEN_DO(Status(f, r, nthOv1LinkStatus + 2));
         if (r[0] == kLinkPackets) {
             FEN_DO(ReceivePackets(f, r));
         } else if (Is(r[0], kLinkEnded, kLinkFailed)) {
-            FEN_DO(EndLink(f, r));
+            FEN_DO(EndLink(f, r, nthOv1LinkEnd + 1));
             SetState(r, kCloseCheck);
         }
     } else if (state == abort - 1) { // EndWait
-        FEN_DO(Status(f, r));
+        FEN_DO(Status(f, r, nthOv1LinkStatus + 3));
         if (Is(r[0], kLinkEnded, kLinkFailed)) {
             r[5] = r[0];
-            FEN_DO(EndLink(f, r));
+            FEN_DO(EndLink(f, r, nthOv1LinkEnd + 2));
             SetState(r, r[5] == kLinkEnded && fen::Ld8(r, Block(r) + kLsTaken) != 0 ? kSaveMsg : kCloseCheck);
         }
     } else { // AbortWait
-        FEN_DO(Status(f, r));
+        FEN_DO(Status(f, r, nthOv1LinkStatus + 4));
         if (r[0] != 0) {
-            FEN_DO(EndLink(f, r));
+            FEN_DO(EndLink(f, r, nthOv1LinkEnd + 3));
             SetState(r, kCloseCheck);
         }
     }
@@ -517,7 +517,7 @@ fen::Flow CloseStates(fen::Frame& f, u32* r, u32 state, u32 poll) {
     return fen::Flow::Next;
 }
 
-fen::Flow Step(fen::Frame& f, u32* r) {
+fen::Flow Step(fen::Frame& f, u32* r, u32 nthOv1LinkStatus, u32 nthOv1LinkEnd, u32 nthOv6TextPromptOpen, u32 nthOv6TextPromptStep, u32 nthEntry32IsKind14Var2, u32 nthOvl0EntryForward, u32 nthKOvl0StateNotify, u32 nthPointerSpriteShow, u32 nthSleepModeDisable, u32 nthSaveDataWrite, u32 nthSleepModeEnable, u32 nthPointerSpriteHide, u32 nthInputGetHeld, u32 nthGlobalFlagIsSet, u32 nthTouchSnapshotGet, u32 nthTouchInRect, u32 nthSceneCtlPanelCreate) {
     FEN_CYCLES(8);
     const u32 state = fen::Ld32(r, Block(r) + kLsState);
     const u32 abort = fen::Ld32(r, kAbortPool), saved = fen::Ld32(r, kSavedPool), poll = fen::Ld32(r, kClosePollPool);
@@ -539,15 +539,15 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         if (r[0] != 0) SetState(r, kLinkBegin);
         r[0] = kRunning;
     } else if (state == kLinkBegin || (state >= abort - 4 && state <= abort)) {
-        FEN_DO(LinkStates(f, r, state, abort));
+        FEN_DO(LinkStates(f, r, state, abort, nthOv1LinkStatus, nthOv1LinkEnd, nthOv6TextPromptOpen, nthOv6TextPromptStep));
     } else if (state == kSaveMsg || (state >= saved - 2 && state <= saved + 1)) {
-        FEN_DO(SaveStates(f, r, state, saved));
+        FEN_DO(SaveStates(f, r, state, saved, nthOvl0EntryForward, nthOv6TextPromptOpen + 1, nthKOvl0StateNotify, nthOv6TextPromptStep + 1, nthPointerSpriteShow, nthSleepModeDisable, nthSaveDataWrite, nthSleepModeEnable, nthPointerSpriteHide, nthEntry32IsKind14Var2 + 1));
     } else if (state == kListPhase) {
-        FEN_DO(ListPhase(f, r));
+        FEN_DO(ListPhase(f, r, nthOv6TextPromptOpen + 5, nthInputGetHeld, nthGlobalFlagIsSet, nthTouchSnapshotGet, nthTouchInRect, nthOv6TextPromptStep + 4, nthSceneCtlPanelCreate, nthOv1LinkStatus + 5));
     } else if (state == kCloseCheck || state == poll - 1 || state == poll) {
         FEN_DO(CloseStates(f, r, state, poll));
     } else if (state == kFinalMsg) {
-        FEN_DO(SaveStates(f, r, state, saved));
+        FEN_DO(SaveStates(f, r, state, saved, nthOvl0EntryForward + 1, nthOv6TextPromptOpen + 11, nthKOvl0StateNotify + 1, nthOv6TextPromptStep + 7, nthPointerSpriteShow + 1, nthSleepModeDisable + 1, nthSaveDataWrite + 1, nthSleepModeEnable + 1, nthPointerSpriteHide + 1, nthEntry32IsKind14Var2 + 3));
     }
     return fen::Flow::Next;
 }
@@ -559,7 +559,7 @@ FEN_FUNC(Ov6LinkSceneStep) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11 | kLr);
     r[fen::SP] -= kFrame;
     r[4] = fen::Ld32(r, kLinkStepPool);
-    FEN_DO(Step(f, r));
+    FEN_DO(Step(f, r, 1, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1));
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 }

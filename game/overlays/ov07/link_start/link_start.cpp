@@ -22,65 +22,69 @@ void SetState(u32* r, u32 state) { fen::St32(r, fen::Ld32(r, r[4]) + kLsState, s
 
 // Overlay 0's number as three groups in the parameter block on the frame:
 // V mod X, (V / X) mod X and (V / Y) mod X.
-fen::Flow NumberGroups(fen::Frame& f, u32* r) {
+fen::Flow NumberGroups(fen::Frame& f, u32* r, u32 nthParamBlockInit, u32 nthKOvl0Number, u32 nthHookModU64,
+                       u32 nthHookDivU64, u32 nthOv7MessageOpenWithParams) {
     r[0] = r[fen::SP] + kFrameParams;
-    FEN_CALL(ParamBlockInit);
-    FEN_CALL_AT_NTH(kOvl0Number, 1);
+    FEN_CALL_NTH(ParamBlockInit, nthParamBlockInit);
+    FEN_CALL_AT_NTH(kOvl0Number, nthKOvl0Number);
     r[6] = r[0];
     r[7] = r[1];
     r[2] = fen::Ld32(r, kGroupPool);
     r[3] = 0;
-    FEN_CALL_NTH(HookModU64, 1);
+    FEN_CALL_NTH(HookModU64, nthHookModU64);
     fen::St32(r, r[fen::SP] + kFrameParams + kParamLow, r[0]);
     r[0] = r[6];
     r[1] = r[7];
     r[2] = fen::Ld32(r, kGroupPool);
     r[3] = 0;
-    FEN_CALL_NTH(HookDivU64, 1);
+    FEN_CALL_NTH(HookDivU64, nthHookDivU64);
     r[2] = fen::Ld32(r, kGroupPool);
     r[3] = 0;
-    FEN_CALL_NTH(HookModU64, 2);
+    FEN_CALL_NTH(HookModU64, nthHookModU64 + 1);
     fen::St32(r, r[fen::SP] + kFrameParams + kParamMiddle, r[0]);
     r[0] = r[6];
     r[1] = r[7];
     r[2] = fen::Ld32(r, kGroupsPool);
     r[3] = 0;
-    FEN_CALL_NTH(HookDivU64, 2);
+    FEN_CALL_NTH(HookDivU64, nthHookDivU64 + 1);
     r[2] = fen::Ld32(r, kGroupPool);
     r[3] = 0;
-    FEN_CALL_NTH(HookModU64, 3);
+    FEN_CALL_NTH(HookModU64, nthHookModU64 + 2);
     fen::St32(r, r[fen::SP] + kFrameParams + kParamHigh, r[0]);
     r[0] = kMessageFlags;
     r[1] = fen::Ld32(r, kNumberTextPool);
     r[2] = r[fen::SP] + kFrameParams;
-    FEN_CALL(Ov7MessageOpenWithParams);
+    FEN_CALL_NTH(Ov7MessageOpenWithParams, nthOv7MessageOpenWithParams);
     return fen::Flow::Next;
 }
 
 // The yes/no prompt on the cursor overlay 1 keeps for the module.
-fen::Flow Ask(fen::Frame& f, u32* r, u32 kind, u32 menuPool, u32 textPool) {
+fen::Flow Ask(fen::Frame& f, u32* r, u32 kind, u32 menuPool, u32 textPool, u32 nthOv1SavedIndexGetE,
+              u32 nthOv7ChoiceOpen) {
     r[0] = kCursorSlot;
-    FEN_CALL_OVERLAY(Ov1SavedIndexGetE);
+    FEN_CALL_OVERLAY_NTH(Ov1SavedIndexGetE, nthOv1SavedIndexGetE);
     fen::OutArg(r, 0, r[0]);
     r[0] = 0;
     r[1] = kind;
     r[2] = fen::Ld32(r, menuPool);
     r[3] = fen::Ld32(r, textPool);
-    FEN_CALL(Ov7ChoiceOpen);
+    FEN_CALL_NTH(Ov7ChoiceOpen, nthOv7ChoiceOpen);
     return fen::Flow::Next;
 }
 
-fen::Flow EndLink(fen::Frame& f, u32* r) {
-    FEN_CALL_OVERLAY(Ov1LinkEnd);
+fen::Flow EndLink(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_OVERLAY_NTH(Ov1LinkEnd, nth);
     return fen::Flow::Next;
 }
-fen::Flow LinkStatus(fen::Frame& f, u32* r) {
-    FEN_CALL_OVERLAY(Ov1LinkStatus);
+fen::Flow LinkStatus(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_OVERLAY_NTH(Ov1LinkStatus, nth);
     return fen::Flow::Next;
 }
 
 // One frame of the module; r0 = 2 when it has finished.
-fen::Flow Step(fen::Frame& f, u32* r, u32 state) {
+fen::Flow Step(fen::Frame& f, u32* r, u32 state, u32 nthOv1SavedIndexGetE, u32 nthOv7ChoiceOpen,
+               u32 nthParamBlockInit, u32 nthKOvl0Number, u32 nthHookModU64, u32 nthHookDivU64,
+               u32 nthOv7MessageOpenWithParams, u32 nthOv1LinkStatus, u32 nthOv1LinkEnd) {
     r[0] = kRunning;
     switch (state) {
     case 0:
@@ -103,17 +107,18 @@ fen::Flow Step(fen::Frame& f, u32* r, u32 state) {
         FEN_CYCLES(4);
         FEN_CALL_AT_NTH(kOvl0LinkCheck, 1);
         if (r[0] == 0) {
-            FEN_DO(Ask(f, r, 0, kNoLinkMenuPool, kNoLinkTextPool));
+            FEN_DO(Ask(f, r, 0, kNoLinkMenuPool, kNoLinkTextPool, nthOv1SavedIndexGetE, nthOv7ChoiceOpen));
             SetState(r, 4);
             break;
         }
         // Overlay 0, not overlay 10, is loaded where this routine lies.
         FEN_CALL_AT_NTH(kOvl0QueryFlag, 1);
         if (r[0] == 0) {
-            FEN_DO(Ask(f, r, 8, kNoFlagMenuPool, kNoFlagTextPool));
+            FEN_DO(Ask(f, r, 8, kNoFlagMenuPool, kNoFlagTextPool, nthOv1SavedIndexGetE + 1, nthOv7ChoiceOpen + 1));
             SetState(r, 4);
         } else {
-            FEN_DO(NumberGroups(f, r));
+            FEN_DO(NumberGroups(f, r, nthParamBlockInit, nthKOvl0Number, nthHookModU64, nthHookDivU64,
+                                nthOv7MessageOpenWithParams));
             SetState(r, 3);
         }
         break;
@@ -147,20 +152,21 @@ fen::Flow Step(fen::Frame& f, u32* r, u32 state) {
         break;
     case 6:
         FEN_CYCLES(4);
-        FEN_DO(LinkStatus(f, r));
+        FEN_DO(LinkStatus(f, r, nthOv1LinkStatus));
         if (r[0] == kLinkStartFailed || r[0] == kLinkFailed) {
-            FEN_DO(EndLink(f, r));
+            FEN_DO(EndLink(f, r, nthOv1LinkEnd));
             r[0] = kFinished;
             return fen::Flow::Next;
         }
         if (r[0] == kLinkConnected) {
-            FEN_DO(NumberGroups(f, r));
+            FEN_DO(NumberGroups(f, r, nthParamBlockInit + 1, nthKOvl0Number + 1, nthHookModU64 + 3, nthHookDivU64 + 2,
+                                nthOv7MessageOpenWithParams + 1));
             SetState(r, 7);
         }
         break;
     case 7:
         FEN_CYCLES(4);
-        FEN_DO(LinkStatus(f, r));
+        FEN_DO(LinkStatus(f, r, nthOv1LinkStatus + 1));
         r[5] = r[0];
         FEN_CALL(Ov7MessageStep);
         if (r[5] == kLinkAborted) {
@@ -176,9 +182,9 @@ fen::Flow Step(fen::Frame& f, u32* r, u32 state) {
         break;
     case 9:
         FEN_CYCLES(4);
-        FEN_DO(LinkStatus(f, r));
+        FEN_DO(LinkStatus(f, r, nthOv1LinkStatus + 2));
         if (r[0] == kLinkEnded) {
-            FEN_DO(EndLink(f, r));
+            FEN_DO(EndLink(f, r, nthOv1LinkEnd + 1));
             FEN_CALL_OVERLAY(Ovl0LinkActive);
             if (r[0] == 0) {
                 r[0] = kFinished;
@@ -186,7 +192,7 @@ fen::Flow Step(fen::Frame& f, u32* r, u32 state) {
             }
             SetState(r, 10);
         } else if (r[0] == kLinkFailed) {
-            FEN_DO(EndLink(f, r));
+            FEN_DO(EndLink(f, r, nthOv1LinkEnd + 2));
             r[0] = kFinished;
             return fen::Flow::Next;
         }
@@ -207,9 +213,9 @@ fen::Flow Step(fen::Frame& f, u32* r, u32 state) {
         break;
     case 12:
         FEN_CYCLES(4);
-        FEN_DO(LinkStatus(f, r));
+        FEN_DO(LinkStatus(f, r, nthOv1LinkStatus + 3));
         if (r[0] != 0) {
-            FEN_DO(EndLink(f, r));
+            FEN_DO(EndLink(f, r, nthOv1LinkEnd + 3));
             r[0] = kFinished;
             return fen::Flow::Next;
         }
@@ -259,7 +265,7 @@ FEN_FUNC(Ov7LinkStartUpdate) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= kFrame;
     r[4] = fen::Ld32(r, kLinkStartUpdatePool);
-    FEN_DO(Step(f, r, fen::Ld32(r, fen::Ld32(r, r[4]) + kLsState)));
+    FEN_DO(Step(f, r, fen::Ld32(r, fen::Ld32(r, r[4]) + kLsState), 1, 1, 1, 1, 1, 1, 1, 1, 1));
     FEN_CYCLES(3);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);

@@ -37,38 +37,38 @@ u32 SelectedSlot(u32* r) { return fen::Ld16(r, EntryAt(r, fen::Ld32(r, r[5] + kS
 u32 MenuId(u32* r) { return static_cast<u32>(fen::LdS8(r, r[5] + kSbMenuId)); }
 u32 CopyName(u32 block, u32 slot) { return block + kSbPeerCopies + slot * kSbPeerCopyBytes; }
 
-fen::Flow Message(fen::Frame& f, u32* r, u32 flags, u32 text) {
+fen::Flow Message(fen::Frame& f, u32* r, u32 flags, u32 text, u32 nth) {
     r[0] = flags;
     r[1] = text;
-    FEN_CALL(Ov7MessageOpen);
+    FEN_CALL_NTH(Ov7MessageOpen, nth);
     return fen::Flow::Next;
 }
 // r0 = 1 once the message is over.
-fen::Flow MessageOver(fen::Frame& f, u32* r) {
-    FEN_CALL(Ov7MessageStep);
+fen::Flow MessageOver(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_NTH(Ov7MessageStep, nth);
     r[0] = r[0] == kPromptLeft;
     return fen::Flow::Next;
 }
-fen::Flow Choice(fen::Frame& f, u32* r, u32 kind, u32 a, u32 b, u32 cursor) {
+fen::Flow Choice(fen::Frame& f, u32* r, u32 kind, u32 a, u32 b, u32 cursor, u32 nth) {
     fen::OutArg(r, 0, cursor);
     r[0] = 0;
     r[1] = kind;
     r[2] = a;
     r[3] = b;
-    FEN_CALL(Ov7ChoiceOpen);
+    FEN_CALL_NTH(Ov7ChoiceOpen, nth);
     return fen::Flow::Next;
 }
 // (r0 = prompt result): the prompt's cursor, a signed byte, into overlay 1's slot.
-fen::Flow Remember(fen::Frame& f, u32* r, u32 slot) {
-    FEN_CALL(Ov7ChoiceCursor);
+fen::Flow Remember(fen::Frame& f, u32* r, u32 slot, u32 nthOv7ChoiceCursor, u32 nthOv1SavedIndexSetE) {
+    FEN_CALL_NTH(Ov7ChoiceCursor, nthOv7ChoiceCursor);
     r[1] = static_cast<u32>(static_cast<s8>(r[0]));
     r[0] = slot;
-    FEN_CALL_OVERLAY(Ov1SavedIndexSetE);
+    FEN_CALL_OVERLAY_NTH(Ov1SavedIndexSetE, nthOv1SavedIndexSetE);
     return fen::Flow::Next;
 }
-fen::Flow PanelClose(fen::Frame& f, u32* r) {
+fen::Flow PanelClose(fen::Frame& f, u32* r, u32 nth) {
     r[0] = r[5] + kSbPanel;
-    FEN_CALL(WinHPanelClose);
+    FEN_CALL_NTH(WinHPanelClose, nth);
     return fen::Flow::Next;
 }
 
@@ -117,7 +117,7 @@ fen::Flow OpenList(fen::Frame& f, u32* r, u32 j) {
     return fen::Flow::Next;
 }
 
-fen::Flow ListRun(fen::Frame& f, u32* r) {
+fen::Flow ListRun(fen::Frame& f, u32* r, u32 nth) {
     r[0] = MenuId(r);
     FEN_CALL(MenuDSelectedIndex);
     fen::St32(r, r[5] + kSbSelected, r[0]);
@@ -143,7 +143,7 @@ fen::Flow ListRun(fen::Frame& f, u32* r) {
     }
     FEN_CALL(Ov7SceneBMarkedCount);
     if (static_cast<s32>(r[0]) > 1) {
-        FEN_DO(Choice(f, r, 0, fen::Ld32(r, kMarkedMenuPool), fen::Ld32(r, kMarkedTextPool), 1));
+        FEN_DO(Choice(f, r, 0, fen::Ld32(r, kMarkedMenuPool), fen::Ld32(r, kMarkedTextPool), 1, nth));
         SetState(r, kRemoval);
     } else if (r[0] == 1) {
         // The one marked entry is the one the menu acts on.
@@ -187,30 +187,31 @@ fen::Flow EntryMenuOpen(fen::Frame& f, u32* r) {
     return fen::Flow::Next;
 }
 
-fen::Flow EntryMenuRun(fen::Frame& f, u32* r) {
+fen::Flow EntryMenuRun(fen::Frame& f, u32* r, u32 nthOv7ChoiceCursor, u32 nthOv1SavedIndexSetE, u32 nthWinHPanelClose,
+                       u32 nthOv7ChoiceOpen) {
     FEN_CALL_NTH(Ov7ChoiceStep, 1);
     r[6] = r[0];
-    FEN_DO(Remember(f, r, kEntrySlot));
+    FEN_DO(Remember(f, r, kEntrySlot, nthOv7ChoiceCursor, nthOv1SavedIndexSetE));
     r[0] = fen::Ld32(r, r[5] + kSbPanel);
     if (r[0] != 0) FEN_CALL(WinHPanelUpdate);
     if (r[6] == kItemXferB) {
-        FEN_DO(PanelClose(f, r));
+        FEN_DO(PanelClose(f, r, nthWinHPanelClose));
         SetState(r, kXferB);
     } else if (r[6] == kItemRemove) {
-        FEN_DO(PanelClose(f, r));
-        FEN_DO(Choice(f, r, 0, fen::Ld32(r, kRemoveMenuPool), fen::Ld32(r, kRemoveTextPool), 1));
+        FEN_DO(PanelClose(f, r, nthWinHPanelClose + 1));
+        FEN_DO(Choice(f, r, 0, fen::Ld32(r, kRemoveMenuPool), fen::Ld32(r, kRemoveTextPool), 1, nthOv7ChoiceOpen));
         SetState(r, kRemoval);
     } else if (r[6] == kItemFlag) {
-        FEN_DO(PanelClose(f, r));
+        FEN_DO(PanelClose(f, r, nthWinHPanelClose + 2));
         r[0] = SelectedSlot(r);
         FEN_CALL_AT_NTH(kOvl0PeerFlagGet, 1);
         r[7] = fen::Ld32(r, r[0] != 0 ? kFlagOnTextPool : kFlagOffTextPool);
         r[0] = kFlagSlot;
         FEN_CALL_OVERLAY_NTH(Ov1SavedIndexGetE, 2);
-        FEN_DO(Choice(f, r, 8, fen::Ld32(r, kFlagMenuPool), r[7], r[0]));
+        FEN_DO(Choice(f, r, 8, fen::Ld32(r, kFlagMenuPool), r[7], r[0], nthOv7ChoiceOpen + 1));
         SetState(r, kFlagMenu);
     } else if (r[6] == kPromptLeft) {
-        FEN_DO(PanelClose(f, r));
+        FEN_DO(PanelClose(f, r, nthWinHPanelClose + 3));
         SetState(r, kList);
     }
     return fen::Flow::Next;
@@ -218,7 +219,7 @@ fen::Flow EntryMenuRun(fen::Frame& f, u32* r) {
 
 // The marked peers cleared, after a copy of every slot; the link sequence
 // first confirms the removal when one of them needs it.
-fen::Flow Remove(fen::Frame& f, u32* r, u32 k) {
+fen::Flow Remove(fen::Frame& f, u32* r, u32 k, u32 nth) {
     for (r[7] = 0; r[7] < kSbEntryCapacity; r[7]++) {
         FEN_CYCLES(6);
         r[0] = r[7];
@@ -237,23 +238,23 @@ fen::Flow Remove(fen::Frame& f, u32* r, u32 k) {
         FEN_CALL_OVERLAY(Ovl0SlotClear);
     }
     if (r[6] == 0) {
-        FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kRemovedTextPool)));
+        FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kRemovedTextPool), nth));
         SetState(r, fen::Ld32(r, kRemovedPool));
     } else {
         FEN_CALL(Ov7Head);
         SetState(r, k);
-        FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kLinkTextPool)));
+        FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kLinkTextPool), nth + 1));
     }
     return fen::Flow::Next;
 }
 
 // The link sequence's verdict on the removal.
-fen::Flow LinkConfirm(fen::Frame& f, u32* r) {
+fen::Flow LinkConfirm(fen::Frame& f, u32* r, u32 nth) {
     FEN_CALL(Ov7LinkStepRun);
     if (r[0] == 0) return fen::Flow::Next;
     r[6] = r[0] == 1 && FEN_VALUE(LinkFinalByte(f, r), r[0]) != 0;
     if (r[6] != 0) {
-        FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kRemovedTextPool)));
+        FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kRemovedTextPool), nth));
     } else {
         for (r[7] = 0; r[7] < kSbEntryCapacity; r[7]++) {
             FEN_CYCLES(6);
@@ -262,7 +263,7 @@ fen::Flow LinkConfirm(fen::Frame& f, u32* r) {
             r[2] = CopyName(r[5], r[7]);
             FEN_CALL_OVERLAY(Ovl0CopyRecord16);
         }
-        FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kPutBackTextPool)));
+        FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kPutBackTextPool), nth + 1));
     }
     SetState(r, fen::Ld32(r, kLinkDonePool));
     fen::St8(r, r[5] + kSbRemovalConfirmed, r[6]);
@@ -270,10 +271,11 @@ fen::Flow LinkConfirm(fen::Frame& f, u32* r) {
     return fen::Flow::Next;
 }
 
-fen::Flow FlagMenuRun(fen::Frame& f, u32* r) {
+fen::Flow FlagMenuRun(fen::Frame& f, u32* r, u32 nthOv7ChoiceCursor, u32 nthOv1SavedIndexSetE,
+                      u32 nthOv7MessageOpen) {
     FEN_CALL_NTH(Ov7ChoiceStep, 3);
     r[6] = r[0];
-    FEN_DO(Remember(f, r, kFlagSlot));
+    FEN_DO(Remember(f, r, kFlagSlot, nthOv7ChoiceCursor, nthOv1SavedIndexSetE));
     if (r[6] == 1) {
         r[0] = SelectedSlot(r);
         FEN_CALL_AT_NTH(kOvl0PeerFlagGet, 2);
@@ -282,7 +284,7 @@ fen::Flow FlagMenuRun(fen::Frame& f, u32* r) {
         r[0] = SelectedSlot(r);
         FEN_CALL_OVERLAY(Ovl0SlotSetByte);
         fen::St8(r, r[5] + kSbChanged, 1);
-        FEN_DO(Message(f, r, kMessageFlags, r[7]));
+        FEN_DO(Message(f, r, kMessageFlags, r[7], nthOv7MessageOpen));
         SetState(r, fen::Ld32(r, kFlagDonePool));
     } else if (r[6] == 2 || r[6] == kPromptLeft) {
         SetState(r, kList);
@@ -291,16 +293,17 @@ fen::Flow FlagMenuRun(fen::Frame& f, u32* r) {
 }
 
 // One frame; r0 = the result.
-fen::Flow Step(fen::Frame& f, u32* r) {
+fen::Flow Step(fen::Frame& f, u32* r, u32 nthOv7MessageOpen, u32 nthOv7MessageStep, u32 nthOv1SavedIndexSetE,
+               u32 nthOv7ChoiceOpen, u32 nthOv7ChoiceCursor, u32 nthWinHPanelClose) {
     const u32 state = fen::Ld32(r, r[5] + kSbState);
     const u32 k = fen::Ld32(r, kPoolK), j = fen::Ld32(r, kPoolJ), l = fen::Ld32(r, kPoolL);
     if (state == kStart) {
         FEN_CYCLES(4);
-        FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kStartTextPool)));
+        FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kStartTextPool), nthOv7MessageOpen));
         SetState(r, kStartWait);
     } else if (state == kStartWait) {
         FEN_CYCLES(4);
-        FEN_DO(MessageOver(f, r));
+        FEN_DO(MessageOver(f, r, nthOv7MessageStep));
         if (r[0] != 0) SetState(r, kList);
     } else if (state == kList) {
         FEN_CYCLES(4);
@@ -312,13 +315,14 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         SetState(r, j);
     } else if (state == j) {
         FEN_CYCLES(4);
-        FEN_DO(ListRun(f, r));
+        FEN_DO(ListRun(f, r, nthOv7ChoiceOpen));
     } else if (state == kEntryMenu) {
         FEN_CYCLES(4);
         FEN_DO(EntryMenuOpen(f, r));
     } else if (state == k - 0x2000) {
         FEN_CYCLES(4);
-        FEN_DO(EntryMenuRun(f, r));
+        FEN_DO(EntryMenuRun(f, r, nthOv7ChoiceCursor, nthOv1SavedIndexSetE + 1, nthWinHPanelClose,
+                            nthOv7ChoiceOpen + 1));
     } else if (state == kXferB) {
         FEN_CYCLES(4);
         r[0] = SelectedSlot(r);
@@ -343,17 +347,17 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         if (r[0] == 2 || r[0] == kPromptLeft)
             SetState(r, kList);
         else if (r[0] == 1)
-            FEN_DO(Remove(f, r, k));
+            FEN_DO(Remove(f, r, k, nthOv7MessageOpen + 1));
     } else if (state == k) {
         FEN_CYCLES(4);
-        FEN_DO(MessageOver(f, r));
+        FEN_DO(MessageOver(f, r, nthOv7MessageStep + 1));
         if (r[0] != 0) SetState(r, fen::Ld32(r, kLinkRunPool));
     } else if (state == k + 1) {
         FEN_CYCLES(4);
-        FEN_DO(LinkConfirm(f, r));
+        FEN_DO(LinkConfirm(f, r, nthOv7MessageOpen + 3));
     } else if (state == k + 2) {
         FEN_CYCLES(4);
-        FEN_DO(MessageOver(f, r));
+        FEN_DO(MessageOver(f, r, nthOv7MessageStep + 2));
         if (r[0] != 0) {
             fen::St8(r, r[5] + kSbChanged, 1);
             FEN_CALL_OVERLAY(Ovl0IndexScan);
@@ -361,25 +365,25 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         }
     } else if (state == k + 3) {
         FEN_CYCLES(4);
-        FEN_DO(MessageOver(f, r));
+        FEN_DO(MessageOver(f, r, nthOv7MessageStep + 3));
         if (r[0] != 0) SetState(r, fen::Ld8(r, r[5] + kSbRemovalConfirmed) == 0 ? kList : kCommit);
     } else if (state == kFlagMenu) {
         FEN_CYCLES(4);
-        FEN_DO(FlagMenuRun(f, r));
+        FEN_DO(FlagMenuRun(f, r, nthOv7ChoiceCursor + 1, nthOv1SavedIndexSetE + 2, nthOv7MessageOpen + 5));
     } else if (state == k + 0x1000) {
         FEN_CYCLES(4);
-        FEN_DO(MessageOver(f, r));
+        FEN_DO(MessageOver(f, r, nthOv7MessageStep + 4));
         if (r[0] != 0) SetState(r, kList);
     } else if (state == kCommit) {
         FEN_CYCLES(4);
         FEN_CALL_OVERLAY(Ovl0EntryForward);
-        FEN_DO(Message(f, r, 0, fen::Ld32(r, kSavingTextPool)));
+        FEN_DO(Message(f, r, 0, fen::Ld32(r, kSavingTextPool), nthOv7MessageOpen + 6));
         SetState(r, fen::Ld32(r, kSaveWaitPool));
         fen::St8(r, r[5] + kSbRemovalConfirmed, 0);
         fen::St8(r, r[5] + kSbChanged, 0);
     } else if (state == l - 1) {
         FEN_CYCLES(4);
-        FEN_DO(MessageOver(f, r));
+        FEN_DO(MessageOver(f, r, nthOv7MessageStep + 5));
         if (r[0] != 0) {
             r[0] = kPointerX;
             r[1] = kPointerY;
@@ -399,11 +403,12 @@ fen::Flow Step(fen::Frame& f, u32* r) {
             r[0] = kEndedBySave;
             return fen::Flow::Next;
         }
-        FEN_DO(Message(f, r, kMessageFlags, r[6] == 0 ? kSavedText : fen::Ld32(r, kSaveFailedPool)));
+        FEN_DO(Message(f, r, kMessageFlags, r[6] == 0 ? kSavedText : fen::Ld32(r, kSaveFailedPool),
+                       nthOv7MessageOpen + 7));
         SetState(r, fen::Ld32(r, kSaveDonePool));
     } else if (state == l + 1) {
         FEN_CYCLES(4);
-        FEN_DO(MessageOver(f, r));
+        FEN_DO(MessageOver(f, r, nthOv7MessageStep + 6));
         if (r[0] != 0) SetState(r, fen::Ld32(r, kLeavePool));
     } else {
         // The leaving state and any state no case names.
@@ -422,7 +427,7 @@ FEN_FUNC(Ov7SceneBUpdate) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= kFrame;
     r[5] = fen::Ld32(r, fen::Ld32(r, kSceneBUpdatePool));
-    FEN_DO(Step(f, r));
+    FEN_DO(Step(f, r, 1, 1, 2, 1, 1, 1));
     FEN_CYCLES(3);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);

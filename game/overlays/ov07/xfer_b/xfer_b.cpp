@@ -32,31 +32,31 @@ constexpr u32 kParamText = 0x38;
 void SetState(u32* r, u32 state) { fen::St32(r, r[5] + kXbState, state); }
 bool NewPeer(u32* r) { return static_cast<s32>(fen::Ld32(r, r[5] + kXbSlot)) < 0; }
 
-fen::Flow Message(fen::Frame& f, u32* r, u32 flags, u32 text) {
+fen::Flow Message(fen::Frame& f, u32* r, u32 flags, u32 text, u32 nth) {
     r[0] = flags;
     r[1] = text;
-    FEN_CALL(Ov7MessageOpen);
+    FEN_CALL_NTH(Ov7MessageOpen, nth);
     return fen::Flow::Next;
 }
 // r0 = 1 once the message is over.
-fen::Flow MessageOver(fen::Frame& f, u32* r) {
-    FEN_CALL(Ov7MessageStep);
+fen::Flow MessageOver(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_NTH(Ov7MessageStep, nth);
     r[0] = r[0] == kPromptLeft;
     return fen::Flow::Next;
 }
-fen::Flow Forward(fen::Frame& f, u32* r) {
-    FEN_CALL(ForwardPromptA);
+fen::Flow Forward(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_NTH(ForwardPromptA, nth);
     return fen::Flow::Next;
 }
 
 // The code just taken: valid, registrable, or already this slot's.
-fen::Flow CheckCode(fen::Frame& f, u32* r) {
+fen::Flow CheckCode(fen::Frame& f, u32* r, u32 nth) {
     r[0] = r[5] + kXbIdentity;
     r[1] = fen::Ld32(r, r[5] + kXbCodeLo);
     r[2] = fen::Ld32(r, r[5] + kXbCodeHi);
     FEN_CALL_AT_NTH(kOvl0IdentityFromCode, 1);
     if (r[0] == 0) {
-        FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kBadCodeTextPool)));
+        FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kBadCodeTextPool), nth));
         SetState(r, fen::Ld32(r, kRetryMessagePool));
         return fen::Flow::Next;
     }
@@ -75,7 +75,7 @@ fen::Flow CheckCode(fen::Frame& f, u32* r) {
     } else if (r[0] == kBadCode) {
         text = kBadCodeTextPool, next = kRetryMessagePool;
     }
-    FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, text)));
+    FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, text), nth + 1));
     SetState(r, fen::Ld32(r, next));
     return fen::Flow::Next;
 }
@@ -120,7 +120,7 @@ fen::Flow StoreName(fen::Frame& f, u32* r) {
 }
 
 // One frame; r0 = the result.
-fen::Flow Step(fen::Frame& f, u32* r) {
+fen::Flow Step(fen::Frame& f, u32* r, u32 nthOv7MessageOpen, u32 nthForwardPromptA, u32 nthOv7MessageStep) {
     const u32 state = fen::Ld32(r, r[5] + kXbState);
     const u32 p = fen::Ld32(r, kPoolP), q = fen::Ld32(r, kPoolQ), rr = fen::Ld32(r, kPoolR), s = fen::Ld32(r, kPoolS);
     r[0] = kRunning;
@@ -129,14 +129,14 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         if (NewPeer(r)) {
             FEN_CALL_AT_NTH(kOvl0PeerFreeSlot, 1);
             if (r[0] == 0) {
-                FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kNoSlotTextPool)));
+                FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kNoSlotTextPool), nthOv7MessageOpen));
                 SetState(r, fen::Ld32(r, kNoSlotStatePool));
             } else {
-                FEN_DO(Forward(f, r));
+                FEN_DO(Forward(f, r, nthForwardPromptA));
                 SetState(r, kQuery);
             }
         } else {
-            FEN_DO(Forward(f, r));
+            FEN_DO(Forward(f, r, nthForwardPromptA + 1));
             SetState(r, fen::Ld8(r, r[5] + kXbCodeEditable) != 0 ? kQuery : kNameDialog);
         }
     } else if (state == kQuery) {
@@ -162,10 +162,10 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         }
     } else if (state == kCheck) {
         FEN_CYCLES(4);
-        FEN_DO(CheckCode(f, r));
+        FEN_DO(CheckCode(f, r, nthOv7MessageOpen + 1));
     } else if (state == kRetryMessage) {
         FEN_CYCLES(4);
-        FEN_DO(MessageOver(f, r));
+        FEN_DO(MessageOver(f, r, nthOv7MessageStep));
         if (r[0] != 0) {
             r[0] = kCursorSlot;
             FEN_CALL_OVERLAY(Ov1SavedIndexGetE);
@@ -186,7 +186,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         r[0] = kCursorSlot;
         FEN_CALL_OVERLAY(Ov1SavedIndexSetE);
         if (r[6] == 1) {
-            FEN_DO(Forward(f, r));
+            FEN_DO(Forward(f, r, nthForwardPromptA + 2));
             SetState(r, kQuery);
         } else if (r[6] == 2 || r[6] == kPromptLeft) {
             r[0] = kDone;
@@ -194,9 +194,9 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         }
     } else if (state == kTakenMessage) {
         FEN_CYCLES(4);
-        FEN_DO(MessageOver(f, r));
+        FEN_DO(MessageOver(f, r, nthOv7MessageStep + 1));
         if (r[0] != 0) {
-            FEN_DO(Forward(f, r));
+            FEN_DO(Forward(f, r, nthForwardPromptA + 3));
             SetState(r, kNameDialog);
         }
     } else if (state == kNameDialog) {
@@ -233,7 +233,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
                 r[0] = kDone;
                 return fen::Flow::Next;
             }
-            FEN_DO(Forward(f, r));
+            FEN_DO(Forward(f, r, nthForwardPromptA + 4));
             SetState(r, kQuery);
         }
         r[0] = kRunning;
@@ -261,7 +261,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         if (r[0] == 0) return fen::Flow::Next;
         if (fen::Ld8(r, r[5] + kXbEntryResult) != 0) {
             // Back from the text entry: the name dialog again.
-            FEN_DO(Forward(f, r));
+            FEN_DO(Forward(f, r, nthForwardPromptA + 5));
             SetState(r, kNameDialog);
         } else {
             FEN_DO(StoreName(f, r));
@@ -269,7 +269,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         r[0] = kRunning;
     } else if (state == p + 2) {
         FEN_CYCLES(4);
-        FEN_DO(MessageOver(f, r));
+        FEN_DO(MessageOver(f, r, nthOv7MessageStep + 2));
         if (r[0] != 0) {
             if (!NewPeer(r)) {
                 r[0] = kDone;
@@ -281,11 +281,11 @@ fen::Flow Step(fen::Frame& f, u32* r) {
     } else if (state == kCommit) {
         FEN_CYCLES(4);
         FEN_CALL_OVERLAY(Ovl0EntryForward);
-        FEN_DO(Message(f, r, 0, fen::Ld32(r, kSavingTextPool)));
+        FEN_DO(Message(f, r, 0, fen::Ld32(r, kSavingTextPool), nthOv7MessageOpen + 3));
         SetState(r, fen::Ld32(r, kSaveWaitPool));
     } else if (state == rr - 1) {
         FEN_CYCLES(4);
-        FEN_DO(MessageOver(f, r));
+        FEN_DO(MessageOver(f, r, nthOv7MessageStep + 3));
         if (r[0] != 0) {
             r[0] = kPointerX;
             r[1] = kPointerY;
@@ -306,11 +306,12 @@ fen::Flow Step(fen::Frame& f, u32* r) {
             r[0] = kSaveEnded;
             return fen::Flow::Next;
         }
-        FEN_DO(Message(f, r, kMessageFlags, r[6] == 0 ? kSavedText : fen::Ld32(r, kSaveFailedPool)));
+        FEN_DO(Message(f, r, kMessageFlags, r[6] == 0 ? kSavedText : fen::Ld32(r, kSaveFailedPool),
+                       nthOv7MessageOpen + 4));
         SetState(r, fen::Ld32(r, kSaveStatePool));
     } else if (state == rr + 1 || state == s || state == s + 1) {
         FEN_CYCLES(4);
-        FEN_DO(MessageOver(f, r));
+        FEN_DO(MessageOver(f, r, nthOv7MessageStep + 4));
         r[0] = r[0] == 0 ? kRunning : state == s + 1 ? kDoneOther : kDone;
         return fen::Flow::Next;
     }
@@ -378,7 +379,7 @@ FEN_FUNC(Ov7XferBRun) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= kFrame;
     r[5] = fen::Ld32(r, fen::Ld32(r, kXferBRunPool));
-    FEN_DO(Step(f, r));
+    FEN_DO(Step(f, r, 1, 1, 1));
     FEN_CYCLES(3);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);

@@ -18,25 +18,25 @@ constexpr u32 kUpChanged = 8, kUpTouch = 12, kUpFrame = kUpTouch + kSnapshotSize
 constexpr u32 kRefusedKeys = kInA | kInB | kInDirections;
 
 // ListFlagsPlaySound(flags of the kind object in r[5], n).
-fen::Flow Sound(fen::Frame& f, u32* r, u32 n) {
+fen::Flow Sound(fen::Frame& f, u32* r, u32 n, u32 nth) {
     r[0] = fen::Ld32(r, r[5] + kKoFlags);
     r[1] = n;
-    FEN_CALL(ListFlagsPlaySound);
+    FEN_CALL_NTH(ListFlagsPlaySound, nth);
     return fen::Flow::Next;
 }
 
 // The lock notice on the player (r[7]).
-fen::Flow Notice(fen::Frame& f, u32* r) {
+fen::Flow Notice(fen::Frame& f, u32* r, u32 nth) {
     r[0] = r[7];
-    FEN_CALL(Ov9PlayerShowLockNotice);
+    FEN_CALL_NTH(Ov9PlayerShowLockNotice, nth);
     return fen::Flow::Next;
 }
 
 // Overlay 1's display entry: the panel shows with the player (r[7]).
-fen::Flow Display(fen::Frame& f, u32* r) {
+fen::Flow Display(fen::Frame& f, u32* r, u32 nth) {
     r[0] = kDisplayPanel;
     r[1] = r[7];
-    FEN_CALL_AT_NTH(kOv1DisplayEntry, 1);
+    FEN_CALL_AT_NTH(kOv1DisplayEntry, nth);
     return fen::Flow::Next;
 }
 
@@ -175,7 +175,7 @@ FEN_FUNC(Ov9PanelUpdate) {
         FEN_CALL(TextDrawString);
         r[0] = r[6];
         FEN_CALL(WindowRewind);
-        FEN_DO(Display(f, r));
+        FEN_DO(Display(f, r, 1));
         FEN_CYCLES(3);
         fen::St32(r, r[5] + kPnState, kStateInteractive);
         fen::St32(r, r[4] + kSlotResult, kResultRunning);
@@ -195,10 +195,10 @@ FEN_FUNC(Ov9PanelUpdate) {
         }
         FEN_CYCLES(3);
         if (r[8] & kRefusedKeys) {
-            FEN_DO(Notice(f, r));
-            FEN_DO(Sound(f, r, kSoundRefused));
+            FEN_DO(Notice(f, r, 1));
+            FEN_DO(Sound(f, r, kSoundRefused, 1));
         } else if (r[8] & kInStart) {
-            FEN_DO(Sound(f, r, kSoundConfirm));
+            FEN_DO(Sound(f, r, kSoundConfirm, 2));
             fen::St32(r, r[5] + kPnState, kStateLeaving);
         } else {
             r[0] = r[fen::SP] + kUpTouch;
@@ -206,8 +206,8 @@ FEN_FUNC(Ov9PanelUpdate) {
             r[2] = 0;
             FEN_CALL(TouchInRect);
             if (r[0] != 0) {
-                FEN_DO(Sound(f, r, kSoundRefused));
-                FEN_DO(Notice(f, r));
+                FEN_DO(Sound(f, r, kSoundRefused, 3));
+                FEN_DO(Notice(f, r, 2));
             } else {
                 FEN_CYCLES(5);
                 fen::OutArg(r, 0, r[fen::SP] + kUpChanged);
@@ -218,7 +218,7 @@ FEN_FUNC(Ov9PanelUpdate) {
                 FEN_CALL(Ov9PlayerStep);
             }
         }
-        FEN_DO(Display(f, r));
+        FEN_DO(Display(f, r, 2));
         break;
     case kStateLeaving:
         FEN_CYCLES(2);

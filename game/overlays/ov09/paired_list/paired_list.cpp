@@ -29,44 +29,44 @@ void Finish(u32* r, u32 keys, bool cancelled) {
 }
 
 // MenuListSound(menu in r[7], n).
-fen::Flow Sound(fen::Frame& f, u32* r, u32 n) {
+fen::Flow Sound(fen::Frame& f, u32* r, u32 n, u32 nth) {
     r[0] = r[7];
     r[1] = n;
-    FEN_CALL(MenuListSound);
+    FEN_CALL_NTH(MenuListSound, nth);
     return fen::Flow::Next;
 }
 
 // The lock notice with the refusal sound (r[8] = player).
-fen::Flow Refuse(fen::Frame& f, u32* r) {
+fen::Flow Refuse(fen::Frame& f, u32* r, u32 nthOv9PlayerShowLockNotice, u32 nthMenuListSound) {
     r[0] = r[8];
-    FEN_CALL(Ov9PlayerShowLockNotice);
-    return Sound(f, r, kSoundRefused);
+    FEN_CALL_NTH(Ov9PlayerShowLockNotice, nthOv9PlayerShowLockNotice);
+    return Sound(f, r, kSoundRefused, nthMenuListSound);
 }
 
 // Ov9PairMenuDraw(slot in r[4]).
-fen::Flow Draw(fen::Frame& f, u32* r) {
+fen::Flow Draw(fen::Frame& f, u32* r, u32 nth) {
     r[0] = r[4];
-    FEN_CALL(Ov9PairMenuDraw);
+    FEN_CALL_NTH(Ov9PairMenuDraw, nth);
     return fen::Flow::Next;
 }
 
 // Overlay 1's display entry.
-fen::Flow Display(fen::Frame& f, u32* r, u32 what, u32 player) {
+fen::Flow Display(fen::Frame& f, u32* r, u32 what, u32 player, u32 nth) {
     r[0] = what;
     r[1] = player;
-    FEN_CALL_AT_NTH(kOv1DisplayEntry, 1);
+    FEN_CALL_AT_NTH(kOv1DisplayEntry, nth);
     return fen::Flow::Next;
 }
 
 // Fills a names buffer (r[8]) from an item list (r[11]) of r[9] rows: the
 // texts unformatted, the values beside them, and the end entry with the
 // terminator's value.
-fen::Flow FillNames(fen::Frame& f, u32* r) {
+fen::Flow FillNames(fen::Frame& f, u32* r, u32 nth) {
     for (r[10] = 0; S(r[10]) < S(r[9]); r[10]++) {
         FEN_CYCLES(8);
         r[0] = r[8] + r[10] * kItemSize;
         r[1] = fen::Ld16(r, r[11] + r[10] * kListRowSize + kListText);
-        FEN_CALL(TextCopyByIdVeneer);
+        FEN_CALL_NTH(TextCopyByIdVeneer, nth);
         fen::St32(r, r[8] + r[10] * kItemSize + kItemValue, fen::Ld32(r, r[11] + r[10] * kListRowSize + kListValue));
     }
     FEN_CYCLES(5);
@@ -76,14 +76,14 @@ fen::Flow FillNames(fen::Frame& f, u32* r) {
 }
 
 // The widest text of a names buffer (r[11]) into r[10].
-fen::Flow Widest(fen::Frame& f, u32* r) {
+fen::Flow Widest(fen::Frame& f, u32* r, u32 nthMenuItemIsEnd, u32 nthVeneer265a8) {
     for (;; r[11] += kItemSize) {
         FEN_CYCLES(5);
         r[0] = r[11];
-        FEN_CALL(MenuItemIsEnd);
+        FEN_CALL_NTH(MenuItemIsEnd, nthMenuItemIsEnd);
         if (r[0] != 0) break;
         r[0] = r[11];
-        FEN_CALL(Veneer265a8);
+        FEN_CALL_NTH(Veneer265a8, nthVeneer265a8);
         if (S(r[0]) > S(r[10])) r[10] = r[0];
     }
     return fen::Flow::Next;
@@ -112,14 +112,14 @@ FEN_FUNC(Ov9PairMenuCreate) {
     FEN_CALL_NTH(MemAlloc, 1);
     r[8] = r[0];
     r[11] = fen::InArg(r, f, 0);
-    FEN_DO(FillNames(f, r));
+    FEN_DO(FillNames(f, r, 1));
     r[4] = r[8];
     r[0] = (r[9] + 1) * kItemSize;
     r[1] = kWindowHeapKind;
     FEN_CALL_NTH(MemAlloc, 2);
     r[8] = r[0];
     r[11] = fen::InArg(r, f, 1);
-    FEN_DO(FillNames(f, r));
+    FEN_DO(FillNames(f, r, 2));
     r[9] = r[8]; // names B
     r[8] = r[4]; // names A
 
@@ -161,9 +161,9 @@ FEN_FUNC(Ov9PairMenuCreate) {
         FEN_CYCLES(3);
         r[10] = 0;
         r[11] = r[8];
-        FEN_DO(Widest(f, r));
+        FEN_DO(Widest(f, r, 1, 1));
         r[11] = r[9];
-        FEN_DO(Widest(f, r));
+        FEN_DO(Widest(f, r, 2, 2));
         FEN_CYCLES(4);
         r[0] = r[5];
         r[1] = r[6];
@@ -247,7 +247,7 @@ FEN_FUNC(Ov9PairMenuFree) {
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(3);
     r[4] = r[0];
-    FEN_DO(Display(f, r, kDisplayNone, 0));
+    FEN_DO(Display(f, r, kDisplayNone, 0, 1));
     FEN_CYCLES(2);
     r[0] = fen::Ld32(r, r[4] + kPmNamesA);
     FEN_CALL_NTH(MemFree, 1);
@@ -349,7 +349,7 @@ FEN_FUNC(Ov9PairMenuUpdate) {
         [[fallthrough]];
     case kStateDrawing:
         FEN_CYCLES(4);
-        FEN_DO(Draw(f, r));
+        FEN_DO(Draw(f, r, 1));
         fen::St8(r, r[5] + kPmDecided, 0);
         fen::St8(r, r[5] + kPmCancelled, 0);
         fen::St32(r, r[5] + kPmKeys, 0);
@@ -412,30 +412,31 @@ FEN_FUNC(Ov9PairMenuUpdate) {
         FEN_CALL(MenuListXyCallbacks);
         FEN_CYCLES(3);
         r[9] |= r[0];
-        if (r[9] != 0) FEN_DO(Draw(f, r));
+        if (r[9] != 0) FEN_DO(Draw(f, r, 2));
         r[9] = fen::Ld32(r, r[fen::SP] + kUpKeys);
         if (r[9] & kInA) {
             FEN_CYCLES(3);
             r[0] = r[7];
             FEN_CALL_NTH(MenuSelectedIndexGet, 2);
             if (fen::Ld8(r, r[8] + kTpLocked) != 0 && r[0] != kPmLockedRow) {
-                FEN_DO(Refuse(f, r));
+                FEN_DO(Refuse(f, r, 1, 1));
             } else {
                 r[0] = r[7];
                 FEN_CALL(MenuListCanConfirm);
                 if (r[0] != 0) {
-                    if ((fen::Ld32(r, r[5] + kKoFlags) & kMfNoConfirmSound) == 0) FEN_DO(Sound(f, r, kSoundConfirm));
+                    if ((fen::Ld32(r, r[5] + kKoFlags) & kMfNoConfirmSound) == 0)
+                        FEN_DO(Sound(f, r, kSoundConfirm, 2));
                     Finish(r, r[9], false);
                 } else {
-                    FEN_DO(Sound(f, r, kSoundRefused));
+                    FEN_DO(Sound(f, r, kSoundRefused, 3));
                 }
             }
         } else if (r[9] & kInB) {
             FEN_CYCLES(2);
             if (fen::Ld8(r, r[8] + kTpLocked) != 0) {
-                FEN_DO(Refuse(f, r));
+                FEN_DO(Refuse(f, r, 2, 4));
             } else {
-                FEN_DO(Sound(f, r, kSoundCancel));
+                FEN_DO(Sound(f, r, kSoundCancel, 5));
                 Finish(r, r[9], true);
             }
         } else {
@@ -447,13 +448,13 @@ FEN_FUNC(Ov9PairMenuUpdate) {
             r[3] = 0;
             FEN_CALL(Ov9PlayerStep);
             FEN_CYCLES(2);
-            if (fen::Ld8(r, r[fen::SP] + kUpRedraw) != 0) FEN_DO(Draw(f, r));
+            if (fen::Ld8(r, r[fen::SP] + kUpRedraw) != 0) FEN_DO(Draw(f, r, 3));
         }
         FEN_CYCLES(3);
         r[0] = r[6];
         r[1] = r[7];
         FEN_CALL(WindowCursorFromList);
-        FEN_DO(Display(f, r, kDisplayPairList, r[8]));
+        FEN_DO(Display(f, r, kDisplayPairList, r[8], 1));
         break;
     }
     case kStateClosing:
@@ -467,7 +468,7 @@ FEN_FUNC(Ov9PairMenuUpdate) {
         FEN_CYCLES(4);
         if (fen::Ld8(r, r[5] + kPmCancelled) == 0) {
             if (fen::Ld32(r, r[5] + kKoFlags) & kMfKeep) {
-                FEN_DO(Draw(f, r));
+                FEN_DO(Draw(f, r, 4));
                 fen::St32(r, r[4] + kSlotResult, kResultDecided);
                 fen::St32(r, r[5] + kPmState, kStateKept);
                 break;
@@ -480,7 +481,7 @@ FEN_FUNC(Ov9PairMenuUpdate) {
         [[fallthrough]];
     case kStateLeaving:
         FEN_CYCLES(3);
-        FEN_DO(Display(f, r, kDisplayNone, 0));
+        FEN_DO(Display(f, r, kDisplayNone, 0, 2));
         r[0] = r[6];
         FEN_CALL(WindowHide);
         if (r[0] == 0) break;
@@ -534,7 +535,7 @@ FEN_FUNC(Ov9PairMenuDraw) {
     FEN_CALL(MenuListDrawFurniture);
     r[0] = r[6];
     FEN_CALL(WindowRewind);
-    FEN_DO(Display(f, r, kDisplayPairList, fen::Ld32(r, r[5] + kKoPlayer)));
+    FEN_DO(Display(f, r, kDisplayPairList, fen::Ld32(r, r[5] + kKoPlayer), 1));
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
 }

@@ -32,32 +32,32 @@ void Finish(u32* r, u32 keys, bool cancelled) {
 }
 
 // MenuListSound(menu in r[7], n).
-fen::Flow Sound(fen::Frame& f, u32* r, u32 n) {
+fen::Flow Sound(fen::Frame& f, u32* r, u32 n, u32 nth) {
     r[0] = r[7];
     r[1] = n;
-    FEN_CALL(MenuListSound);
+    FEN_CALL_NTH(MenuListSound, nth);
     return fen::Flow::Next;
 }
 
 // The lock notice with the refusal sound (r[8] = player).
-fen::Flow Refuse(fen::Frame& f, u32* r) {
+fen::Flow Refuse(fen::Frame& f, u32* r, u32 nthOv9PlayerShowLockNotice, u32 nthMenuListSound) {
     r[0] = r[8];
-    FEN_CALL(Ov9PlayerShowLockNotice);
-    return Sound(f, r, kSoundRefused);
+    FEN_CALL_NTH(Ov9PlayerShowLockNotice, nthOv9PlayerShowLockNotice);
+    return Sound(f, r, kSoundRefused, nthMenuListSound);
 }
 
 // Ov9TrackMenuDraw(slot in r[4]).
-fen::Flow Draw(fen::Frame& f, u32* r) {
+fen::Flow Draw(fen::Frame& f, u32* r, u32 nth) {
     r[0] = r[4];
-    FEN_CALL(Ov9TrackMenuDraw);
+    FEN_CALL_NTH(Ov9TrackMenuDraw, nth);
     return fen::Flow::Next;
 }
 
 // Overlay 1's display entry.
-fen::Flow Display(fen::Frame& f, u32* r, u32 what, u32 player) {
+fen::Flow Display(fen::Frame& f, u32* r, u32 what, u32 player, u32 nth) {
     r[0] = what;
     r[1] = player;
-    FEN_CALL_AT_NTH(kOv1DisplayEntry, 1);
+    FEN_CALL_AT_NTH(kOv1DisplayEntry, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -244,7 +244,7 @@ FEN_FUNC(Ov9TrackMenuFree) {
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(3);
     r[4] = r[0];
-    FEN_DO(Display(f, r, kDisplayNone, 0));
+    FEN_DO(Display(f, r, kDisplayNone, 0, 1));
     FEN_CYCLES(2);
     r[0] = fen::Ld32(r, r[4] + kTmNames);
     FEN_CALL_NTH(MemFree, 1);
@@ -311,7 +311,7 @@ FEN_FUNC(Ov9TrackMenuUpdate) {
         [[fallthrough]];
     case kStateDrawing:
         FEN_CYCLES(4);
-        FEN_DO(Draw(f, r));
+        FEN_DO(Draw(f, r, 1));
         fen::St8(r, r[5] + kTmDecided, 0);
         fen::St8(r, r[5] + kTmCancelled, 0);
         fen::St32(r, r[5] + kTmKeys, 0);
@@ -383,7 +383,7 @@ FEN_FUNC(Ov9TrackMenuUpdate) {
         FEN_CALL(MenuListXyCallbacks);
         FEN_CYCLES(2);
         r[9] |= r[0];
-        if (r[9] != 0) FEN_DO(Draw(f, r));
+        if (r[9] != 0) FEN_DO(Draw(f, r, 2));
         r[0] = r[7];
         FEN_CALL_NTH(MenuSelectedIndexGet, 2);
         FEN_CYCLES(4);
@@ -392,23 +392,24 @@ FEN_FUNC(Ov9TrackMenuUpdate) {
         if (r[9] & kInA) {
             FEN_CYCLES(2);
             if (fen::Ld8(r, r[8] + kTpLocked) != 0) {
-                FEN_DO(Refuse(f, r));
+                FEN_DO(Refuse(f, r, 1, 1));
             } else {
                 r[0] = r[7];
                 FEN_CALL_NTH(MenuListCanConfirm, 1);
                 if (r[0] != 0) {
-                    if ((fen::Ld32(r, r[5] + kKoFlags) & kMfNoConfirmSound) == 0) FEN_DO(Sound(f, r, kSoundConfirm));
+                    if ((fen::Ld32(r, r[5] + kKoFlags) & kMfNoConfirmSound) == 0)
+                        FEN_DO(Sound(f, r, kSoundConfirm, 2));
                     Finish(r, r[9], false);
                 } else {
-                    FEN_DO(Sound(f, r, kSoundRefused));
+                    FEN_DO(Sound(f, r, kSoundRefused, 3));
                 }
             }
         } else if (r[9] & kInB) {
             FEN_CYCLES(2);
             if (fen::Ld8(r, r[8] + kTpLocked) != 0) {
-                FEN_DO(Refuse(f, r));
+                FEN_DO(Refuse(f, r, 2, 4));
             } else {
-                FEN_DO(Sound(f, r, kSoundCancel));
+                FEN_DO(Sound(f, r, kSoundCancel, 5));
                 Finish(r, r[9], true);
             }
         } else {
@@ -429,13 +430,13 @@ FEN_FUNC(Ov9TrackMenuUpdate) {
                 FEN_CALL_NTH(MenuListSetIndex, 2);
                 Finish(r, r[9], false);
             }
-            if (fen::Ld8(r, r[fen::SP] + kUpRedraw) != 0) FEN_DO(Draw(f, r));
+            if (fen::Ld8(r, r[fen::SP] + kUpRedraw) != 0) FEN_DO(Draw(f, r, 3));
         }
         FEN_CYCLES(3);
         r[0] = r[6];
         r[1] = r[7];
         FEN_CALL(WindowCursorFromList);
-        FEN_DO(Display(f, r, kDisplayTrackList, r[8]));
+        FEN_DO(Display(f, r, kDisplayTrackList, r[8], 1));
         break;
     }
     case kStateClosing:
@@ -445,7 +446,7 @@ FEN_FUNC(Ov9TrackMenuUpdate) {
         if (r[0] != 0) break;
         FEN_CYCLES(4);
         if (fen::Ld8(r, r[5] + kTmCancelled) == 0 && (fen::Ld32(r, r[5] + kKoFlags) & kMfKeep) != 0) {
-            FEN_DO(Draw(f, r));
+            FEN_DO(Draw(f, r, 4));
             fen::St32(r, r[5] + kTmState, kStateKept);
             break;
         }
@@ -453,7 +454,7 @@ FEN_FUNC(Ov9TrackMenuUpdate) {
         [[fallthrough]];
     case kStateLeaving:
         FEN_CYCLES(3);
-        FEN_DO(Display(f, r, kDisplayNone, 0));
+        FEN_DO(Display(f, r, kDisplayNone, 0, 2));
         r[0] = r[6];
         FEN_CALL(WindowHide);
         if (r[0] == 0) break;
@@ -525,7 +526,7 @@ FEN_FUNC(Ov9TrackMenuDraw) {
     FEN_CALL(MenuListDrawFurniture);
     r[0] = r[6];
     FEN_CALL(WindowRewind);
-    FEN_DO(Display(f, r, kDisplayTrackList, fen::Ld32(r, r[5] + kKoPlayer)));
+    FEN_DO(Display(f, r, kDisplayTrackList, fen::Ld32(r, r[5] + kKoPlayer), 1));
     r[fen::SP] += kDrFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 }

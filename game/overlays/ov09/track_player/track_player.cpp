@@ -26,10 +26,10 @@ u32 CurrentSound(u32* r) {
 void Toggle(u32* r, u32 at) { fen::St8(r, at, fen::Ld8(r, at) == 0 ? 1 : 0); }
 
 // MenuListSound(menu in r[5], n).
-fen::Flow Sound(fen::Frame& f, u32* r, u32 n) {
+fen::Flow Sound(fen::Frame& f, u32* r, u32 n, u32 nth) {
     r[0] = r[5];
     r[1] = n;
-    FEN_CALL(MenuListSound);
+    FEN_CALL_NTH(MenuListSound, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -254,7 +254,7 @@ FEN_FUNC(Ov9PlayerStep) {
     FEN_CYCLES(4);
     r[3] = fen::Ld16(r, r[fen::SP] + kStepKeys);
     if (r[3] & kPadStart) {
-        FEN_DO(Sound(f, r, kSoundConfirm));
+        FEN_DO(Sound(f, r, kSoundConfirm, 1));
         Toggle(r, r[4] + kTpLocked);
     }
     if (fen::Ld8(r, r[4] + kTpLocked) != 0) {
@@ -262,7 +262,7 @@ FEN_FUNC(Ov9PlayerStep) {
         if (S(fen::Ld32(r, r[4] + kTpNotice)) > 0) fen::St32(r, r[4] + kTpNotice, fen::Ld32(r, r[4] + kTpNotice) - 1);
         if ((fen::Ld16(r, r[fen::SP] + kStepKeys) & fen::Ld32(r, kLockedKeysPool)) != 0) {
             FEN_CALL_NTH(LidIsClosed, 2);
-            if (r[0] == 0) FEN_DO(Sound(f, r, kSoundRefused));
+            if (r[0] == 0) FEN_DO(Sound(f, r, kSoundRefused, 2));
             fen::St32(r, r[4] + kTpNotice, kNoticeFrames);
         }
         r[0] = 0;
@@ -273,7 +273,7 @@ FEN_FUNC(Ov9PlayerStep) {
     FEN_CYCLES(5);
     fen::St32(r, r[4] + kTpNotice, 0);
     if (fen::Ld16(r, r[fen::SP] + kStepKeys) & kPadSelect) {
-        FEN_DO(Sound(f, r, kSoundConfirm));
+        FEN_DO(Sound(f, r, kSoundConfirm, 3));
         Toggle(r, r[4] + kTpRepeat);
     }
     if (S(fen::Ld32(r, r[4] + kTpKeyGuard)) > 0) {
@@ -286,9 +286,9 @@ FEN_FUNC(Ov9PlayerStep) {
     r[3] = fen::Ld16(r, r[fen::SP] + kStepKeys);
     if (r[3] & kPadX) {
         if (r[6] == 0) {
-            FEN_DO(Sound(f, r, kSoundRefused));
+            FEN_DO(Sound(f, r, kSoundRefused, 4));
         } else {
-            FEN_DO(Sound(f, r, kSoundConfirm));
+            FEN_DO(Sound(f, r, kSoundConfirm, 5));
             if (r[7] != 0) {
                 fen::St8(r, r[7], 1);
             } else {
@@ -299,7 +299,7 @@ FEN_FUNC(Ov9PlayerStep) {
         fen::St32(r, r[4] + kTpKeyGuard, kGuardFrames);
         fen::St8(r, r[8], 1);
     } else if (r[3] & kPadY) {
-        FEN_DO(Sound(f, r, kSoundConfirm));
+        FEN_DO(Sound(f, r, kSoundConfirm, 6));
         fen::St32(r, r[4] + kTpKeyGuard, kGuardFrames);
         r[0] = r[4];
         FEN_CALL_NTH(Ov9PlayerStop, 2);
@@ -309,9 +309,9 @@ FEN_FUNC(Ov9PlayerStep) {
         const bool back = (r[3] & kPadL) != 0;
         fen::St32(r, r[4] + kTpKeyGuard, kGuardFrames);
         if (fen::Ld32(r, r[4] + kTpCurrent) == kNoTrack) {
-            FEN_DO(Sound(f, r, kSoundRefused));
+            FEN_DO(Sound(f, r, kSoundRefused, 7));
         } else {
-            FEN_DO(Sound(f, r, kSoundConfirm));
+            FEN_DO(Sound(f, r, kSoundConfirm, 8));
             r[0] = r[4];
             if (back)
                 FEN_CALL(Ov9PlayerPrevious);
@@ -359,7 +359,7 @@ FEN_FUNC(Ov9PlayerTouchButtons) {
     if (r[0] != 0) {
         FEN_CYCLES(4);
         fen::St32(r, r[4] + kTpButton1, kHighlightFrames);
-        FEN_DO(Sound(f, r, kSoundConfirm));
+        FEN_DO(Sound(f, r, kSoundConfirm, 1));
         r[8] = 1;
         Toggle(r, r[4] + kTpLocked);
     }
@@ -379,9 +379,9 @@ FEN_FUNC(Ov9PlayerTouchButtons) {
         fen::St32(r, r[4] + kTpButton2, kHighlightFrames);
         r[8] = 1;
         if (fen::Ld8(r, r[4] + kTpLocked) != 0) {
-            FEN_DO(Sound(f, r, kSoundRefused));
+            FEN_DO(Sound(f, r, kSoundRefused, 2));
         } else {
-            FEN_DO(Sound(f, r, kSoundConfirm));
+            FEN_DO(Sound(f, r, kSoundConfirm, 3));
             Toggle(r, r[4] + kTpRepeat);
         }
     }

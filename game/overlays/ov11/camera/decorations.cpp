@@ -35,23 +35,23 @@ constexpr u32 kKind1PictureBArg = 0x4000, kGridPictureKind = 6;
 bool Less(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); }
 
 // Loads a picture resource by name into the handle on the stack and hands it to the display.
-#define LOAD_PICTURE(namePool, kind, arg1, arg2) \
-    r[0] = r[fen::SP];                           \
-    r[1] = fen::Ld32(r, namePool);               \
-    r[2] = (kind);                               \
-    FEN_CALL(ResLoadByName);                     \
-    r[0] = r[fen::SP];                           \
-    r[1] = (arg1);                               \
-    r[2] = (arg2);                               \
-    r[3] = 0;                                    \
-    FEN_CALL(ObjRecVeneer1e12c);                 \
-    r[0] = r[fen::SP];                           \
-    FEN_CALL(ResFn1e13c)
+#define LOAD_PICTURE(namePool, kind, arg1, arg2, nthResLoadByName, nthObjRecVeneer1e12c, nthResFn1e13c) \
+    r[0] = r[fen::SP];                                                                                  \
+    r[1] = fen::Ld32(r, namePool);                                                                      \
+    r[2] = (kind);                                                                                      \
+    FEN_CALL_NTH(ResLoadByName, nthResLoadByName);                                                      \
+    r[0] = r[fen::SP];                                                                                  \
+    r[1] = (arg1);                                                                                      \
+    r[2] = (arg2);                                                                                      \
+    r[3] = 0;                                                                                           \
+    FEN_CALL_NTH(ObjRecVeneer1e12c, nthObjRecVeneer1e12c);                                              \
+    r[0] = r[fen::SP];                                                                                  \
+    FEN_CALL_NTH(ResFn1e13c, nthResFn1e13c)
 // Loads the graphics-parameter table by name into the state.
-#define LOAD_TABLE(namePool)       \
-    r[0] = fen::Ld32(r, namePool); \
-    r[1] = 0;                      \
-    FEN_CALL(ResLoadByNameAlloc);  \
+#define LOAD_TABLE(namePool, nth)          \
+    r[0] = fen::Ld32(r, namePool);         \
+    r[1] = 0;                              \
+    FEN_CALL_NTH(ResLoadByNameAlloc, nth); \
     fen::St32(r, r[4] + kStateTable, r[0])
 } // namespace
 
@@ -72,17 +72,17 @@ FEN_FUNC(DecorLoad) {
     fen::St8(r, r[4] + kStateLoaded, 1);
     switch (r[5]) {
     case 1:
-        LOAD_PICTURE(kKind1PicturePoolA, 0, 0, 0);
-        LOAD_PICTURE(kKind1PicturePoolB, 0, kKind1PictureBArg, 1);
-        LOAD_TABLE(kKind1TableNamePool);
+        LOAD_PICTURE(kKind1PicturePoolA, 0, 0, 0, 1, 1, 1);
+        LOAD_PICTURE(kKind1PicturePoolB, 0, kKind1PictureBArg, 1, 2, 2, 2);
+        LOAD_TABLE(kKind1TableNamePool, 1);
         break;
     case 2:
-        LOAD_PICTURE(kKind2PicturePool, kGridPictureKind, 0, 0);
-        LOAD_TABLE(kKind2TableNamePool);
+        LOAD_PICTURE(kKind2PicturePool, kGridPictureKind, 0, 0, 3, 3, 3);
+        LOAD_TABLE(kKind2TableNamePool, 2);
         break;
     case 3:
-        LOAD_PICTURE(kKind3PicturePool, kGridPictureKind, 0, 0);
-        LOAD_TABLE(kKind3TableNamePool);
+        LOAD_PICTURE(kKind3PicturePool, kGridPictureKind, 0, 0, 4, 4, 4);
+        LOAD_TABLE(kKind3TableNamePool, 3);
         break;
     default: break;
     }

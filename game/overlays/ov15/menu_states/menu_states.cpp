@@ -85,46 +85,48 @@ fen::Flow Choose(fen::Frame& f, u32* r) {
 // One step of the number entry: a changed value redraws its window, leaving
 // it goes to state 5, an accepted amount moves between the two words with
 // the transfer sound and goes to the direction's confirmation. r0 = 0.
-fen::Flow EntryStep(fen::Frame& f, u32* r, const EntryDirection& d) {
+fen::Flow EntryStep(fen::Frame& f, u32* r, const EntryDirection& d, u32 nthNumEntryUpdate, u32 nthWinKindISet450,
+                    u32 nthDebugFormat256, u32 nthTextBoxStepC, u32 nthOv15EnterState, u32 nthGameWord5024Add,
+                    u32 nthGameSlotWordCall, u32 nthSndVeneer17c80) {
     FEN_CYCLES(3);
     r[0] = State(r) + kStEntry;
-    FEN_CALL(NumEntryUpdate);
+    FEN_CALL_NTH(NumEntryUpdate, nthNumEntryUpdate);
     FEN_CYCLES(2);
     if (r[0] == kEntryChanged) {
         FEN_CYCLES(4);
         r[1] = State(r);
         fen::St8(r, r[1] + kStDirection, d.flag);
         r[0] = fen::LdS8(r, r[1] + kStEntryWindow);
-        FEN_CALL(WinKindISet450);
+        FEN_CALL_NTH(WinKindISet450, nthWinKindISet450);
     } else if (r[0] == kEntryLeft) {
         if (d.diagnosticOnLeave) {
             FEN_CYCLES(2);
             r[0] = fen::Ld32(r, kLeaveSlotEntryFormatPool);
-            FEN_CALL(DebugFormat256);
+            FEN_CALL_NTH(DebugFormat256, nthDebugFormat256);
         }
         FEN_CYCLES(3);
         r[0] = fen::LdS8(r, State(r) + kStTextBox);
-        FEN_CALL(TextBoxStepC);
+        FEN_CALL_NTH(TextBoxStepC, nthTextBoxStepC);
         FEN_CYCLES(1);
         r[0] = kMenuEntryCancelled;
-        FEN_CALL_NTH(Ov15EnterState, 3);
+        FEN_CALL_NTH(Ov15EnterState, nthOv15EnterState);
     } else if (r[0] == kEntryAccepted) {
         FEN_CYCLES(5);
         r[1] = State(r);
         r[0] = fen::Ld32(r, r[1] + kStEntry + kEntryValue);
         fen::St32(r, r[1] + kStAmount, r[0]);
         if (!d.towardsStored) r[0] = 0u - r[0];
-        FEN_CALL(GameWord5024Add);
+        FEN_CALL_NTH(GameWord5024Add, nthGameWord5024Add);
         FEN_CYCLES(3);
         r[0] = fen::Ld32(r, State(r) + kStAmount);
         if (d.towardsStored) r[0] = 0u - r[0];
-        FEN_CALL(GameSlotWordCall);
+        FEN_CALL_NTH(GameSlotWordCall, nthGameSlotWordCall);
         FEN_CYCLES(2);
         r[0] = fen::Ld32(r, kTransferSoundPool);
-        FEN_CALL(SndVeneer17c80);
+        FEN_CALL_NTH(SndVeneer17c80, nthSndVeneer17c80);
         FEN_CYCLES(1);
         r[0] = d.doneState;
-        FEN_CALL_NTH(Ov15EnterState, 4);
+        FEN_CALL_NTH(Ov15EnterState, nthOv15EnterState + 1);
     }
     FEN_CYCLES(1);
     r[0] = 0;
@@ -144,8 +146,8 @@ FEN_FUNC(Ov15MenuUpdate) {
         FEN_CYCLES(1);
         r[0] = kMenuUpdateDone;
         FEN_POP_RETURN(kR4);
-    case MenuStep::EntryTowardsStored: return EntryStep(f, r, kTowardsStored);
-    case MenuStep::EntryTowardsSlot: return EntryStep(f, r, kTowardsSlot);
+    case MenuStep::EntryTowardsStored: return EntryStep(f, r, kTowardsStored, 1, 1, 1, 1, 3, 1, 1, 1);
+    case MenuStep::EntryTowardsSlot: return EntryStep(f, r, kTowardsSlot, 2, 2, 2, 2, 5, 2, 2, 2);
     }
     __builtin_unreachable(); // the table holds steps only, and each leaves
 }

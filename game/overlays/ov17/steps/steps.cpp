@@ -33,11 +33,11 @@ constexpr ItemStep kEntrySteps[] = {{1, 12}, {2, 36}, {7, 38}};
 } // namespace
 
 // Ends the current step: sub-state 3 with r0 as the next step.
-#define OV17_FINISH(next)         \
-    do {                          \
-        r[0] = (next);            \
-        FEN_CALL(Ov17StepFinish); \
-        FEN_POP_RETURN(kR3);      \
+#define OV17_FINISH(next, nth)             \
+    do {                                   \
+        r[0] = (next);                     \
+        FEN_CALL_NTH(Ov17StepFinish, nth); \
+        FEN_POP_RETURN(kR3);               \
     } while (0)
 // Chooses the next step without finishing the current one.
 #define OV17_THEN(next)                               \
@@ -193,12 +193,12 @@ FEN_FUNC(Ov17StepSlot2Menu) {
     FEN_CYCLES(1);
     fen::Push(r, kR3 | kLr);
     OV17_CHOSEN_ITEM(kStSlot2Menu);
-    if (r[0] == 2) OV17_FINISH(12);
-    if (r[0] != 3) OV17_FINISH(4);
+    if (r[0] == 2) OV17_FINISH(12, 1);
+    if (r[0] != 3) OV17_FINISH(4, 2);
     FEN_CALL(GlobalByte0Get);
     FEN_CYCLES(3);
-    if (r[0] == kModeSpecialA || r[0] == kModeSpecialB) OV17_FINISH(9);
-    OV17_FINISH(6);
+    if (r[0] == kModeSpecialA || r[0] == kModeSpecialB) OV17_FINISH(9, 3);
+    OV17_FINISH(6, 4);
 }
 
 // Leaving the screen: no window is kept, every one starts closing, and the
@@ -220,7 +220,7 @@ FEN_FUNC(Ov17StepSlot4Menu) {
     OV17_CHOSEN_ITEM(kStSlot4Menu);
     for (const ItemStep& outcome : kSlot4Steps) {
         FEN_CYCLES(2);
-        if (r[0] == outcome.item) OV17_FINISH(outcome.step);
+        if (r[0] == outcome.item) OV17_FINISH(outcome.step, 1);
     }
     if (r[0] == kSlot4KeepNothing) {
         FEN_CYCLES(3);
@@ -228,7 +228,7 @@ FEN_FUNC(Ov17StepSlot4Menu) {
         OV17_THEN(kSlot4KeepNothingStep);
     }
     FEN_CALL(IdListMenuResumeIfOpen);
-    OV17_FINISH(kSlot4OtherStep);
+    OV17_FINISH(kSlot4OtherStep, 2);
 }
 
 // Starts the sound of a member put into a slot.
@@ -291,9 +291,9 @@ FEN_FUNC(Ov17StepSlot3Confirm) {
         FEN_CYCLES(5);
         r[1] = State(r);
         fen::St32(r, r[1] + kStParamMember, fen::LdS16(r, r[1] + kStMember) | kMemberTag);
-        OV17_FINISH(27);
+        OV17_FINISH(27, 1);
     }
-    if (r[0] == 1) OV17_FINISH(0);
+    if (r[0] == 1) OV17_FINISH(0, 2);
     FEN_POP_RETURN(kR3);
 }
 
@@ -315,7 +315,7 @@ FEN_FUNC(Ov17StepSummary) {
     FEN_CALL(DlgB252Close);
     FEN_CYCLES(3);
     fen::St8(r, State(r) + kStSummary, kNoWindow);
-    OV17_FINISH(12);
+    OV17_FINISH(12, 1);
 }
 
 // Runs the record's entry menu: any result reloads the member's record
@@ -351,7 +351,7 @@ FEN_FUNC(Ov17StepDialogD) {
     if (r[0] != kDialogFinished) FEN_POP_RETURN(kR3);
     FEN_CALL(DlgD840Close);
     FEN_CALL(ForwardTeamIndex);
-    OV17_FINISH(12);
+    OV17_FINISH(12, 1);
 }
 
 // The slot 8 menu: item 3 goes to 38; any other item reopens the entry
@@ -360,10 +360,10 @@ FEN_FUNC(Ov17StepSlot8Menu) {
     FEN_CYCLES(1);
     fen::Push(r, kR3 | kLr);
     OV17_CHOSEN_ITEM(kStSlot8Menu);
-    if (r[0] == 3) OV17_FINISH(38);
+    if (r[0] == 3) OV17_FINISH(38, 1);
     r[0] = fen::LdS8(r, State(r) + kStEntryMenu);
     if (r[0] != kNoWindowWord) FEN_CALL(WinKindISet444);
-    OV17_FINISH(32);
+    OV17_FINISH(32, 2);
 }
 
 // Waits until dialog D's window has gone, then goes to 32.
@@ -373,7 +373,7 @@ FEN_FUNC(Ov17StepDialogDDone) {
     FEN_CALL(Rec68ListDone);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR3);
-    OV17_FINISH(32);
+    OV17_FINISH(32, 1);
 }
 
 // When the panel flag is set, opens the panel block on the first special

@@ -52,18 +52,18 @@ fen::Flow InitParams(fen::Frame& f, u32* r) {
     return fen::Flow::Next;
 }
 // Text r2 formatted into the frame's buffer and drawn at (kTextX, y) in window r4.
-fen::Flow FormatAndDraw(fen::Frame& f, u32* r, u32 y) {
+fen::Flow FormatAndDraw(fen::Frame& f, u32* r, u32 y, u32 nthTextFormatById, u32 nthTextDrawString) {
     FEN_CYCLES(6);
     r[0] = r[fen::SP] + kDrawBuffer;
     r[1] = kTextBufferBytes;
     r[3] = kFormatFlags;
     fen::OutArg(r, 0, r[fen::SP] + kDrawParams);
-    FEN_CALL(TextFormatById);
+    FEN_CALL_NTH(TextFormatById, nthTextFormatById);
     r[0] = r[4];
     r[1] = kTextX;
     r[2] = y;
     r[3] = r[fen::SP] + kDrawBuffer;
-    FEN_CALL(TextDrawString);
+    FEN_CALL_NTH(TextDrawString, nthTextDrawString);
     return fen::Flow::Next;
 }
 fen::Flow Rule(fen::Frame& f, u32* r) {
@@ -231,7 +231,7 @@ FEN_FUNC(Ov20InfoDrawReqs) {
             r[2] = covered ? r[7] - 2 : r[7] - 1;
         }
         r[2] &= 0xFFFF;
-        FEN_DO(FormatAndDraw(f, r, kFirstLineY + kLineHeight * r[9]));
+        FEN_DO(FormatAndDraw(f, r, kFirstLineY + kLineHeight * r[9], 1, 2));
     }
     r[0] = r[4];
     FEN_CALL(WindowRewind);
@@ -251,7 +251,7 @@ FEN_FUNC(Ov20InfoDrawTitle) {
     FEN_CYCLES(4);
     fen::St32(r, r[fen::SP] + kDrawParams + kParamA0, fen::LdS16(r, r[5] + kReqId));
     r[2] = fen::Ld32(r, kTitleTextPool);
-    FEN_DO(FormatAndDraw(f, r, kTitleY));
+    FEN_DO(FormatAndDraw(f, r, kTitleY, 1, 1));
     r[0] = r[4];
     FEN_CALL(WindowRewind);
     r[fen::SP] += kDrawFrame;
@@ -267,10 +267,10 @@ FEN_FUNC(Ov20InfoDrawFixed) {
     FEN_CALL(WindowClearContent);
     FEN_DO(InitParams(f, r));
     r[2] = fen::Ld32(r, kFixedTextPoolA);
-    FEN_DO(FormatAndDraw(f, r, kHeadingY));
+    FEN_DO(FormatAndDraw(f, r, kHeadingY, 1, 1));
     FEN_DO(Rule(f, r));
     r[2] = fen::Ld32(r, kFixedTextPoolB);
-    FEN_DO(FormatAndDraw(f, r, kFirstLineY));
+    FEN_DO(FormatAndDraw(f, r, kFirstLineY, 2, 2));
     r[0] = r[4];
     FEN_CALL(WindowRewind);
     r[fen::SP] += kDrawFrame;

@@ -66,17 +66,17 @@ u32 Entries(u32* r, u32 block) { return fen::Ld32(r, fen::Ld32(r, block + kPbLis
 u32 Count(u32* r, u32 block) { return fen::Ld32(r, fen::Ld32(r, block + kPbList) + kListCount); }
 
 // Runs hook `word` of the block when it is set, with r0 = `argument`.
-fen::Flow Hook(fen::Frame& f, u32* r, u32 word, u32 argument) {
+fen::Flow Hook(fen::Frame& f, u32* r, u32 word, u32 argument, u32 nth) {
     FEN_CYCLES(3);
     const u32 hook = fen::Ld32(r, r[4] + word);
     if (hook == 0) return fen::Flow::Next;
     r[0] = argument;
     if (word == kPbOpenHook)
-        FEN_CALL_ADDRESS_NTH(hook, 1);
+        FEN_CALL_ADDRESS_NTH(hook, nth);
     else if (word == kPbMoveHook)
-        FEN_CALL_ADDRESS_NTH(hook, 2);
+        FEN_CALL_ADDRESS_NTH(hook, nth + 1);
     else
-        FEN_CALL_ADDRESS_NTH(hook, 3);
+        FEN_CALL_ADDRESS_NTH(hook, nth + 2);
     return fen::Flow::Next;
 }
 } // namespace
@@ -213,7 +213,7 @@ FEN_FUNC(Ov20PickStep) {
                 fen::St8(r, r[4] + kPbCountWin + i, r[0]);
             }
             fen::St32(r, r[4] + kPbLastIndex, fen::Ld32(r, r[4] + kPbIndex));
-            FEN_DO(Hook(f, r, kPbOpenHook, 0));
+            FEN_DO(Hook(f, r, kPbOpenHook, 0, 1));
             fen::St32(r, r[4] + kPbState, row.next);
             break;
         case Act::Browse:
@@ -253,7 +253,7 @@ FEN_FUNC(Ov20PickStep) {
             fen::St32(r, r[4] + kPbIndex, r[0]);
             if (fen::Ld32(r, r[4] + kPbLastIndex) != r[0]) {
                 fen::St32(r, r[4] + kPbLastIndex, r[0]);
-                FEN_DO(Hook(f, r, kPbMoveHook, 0));
+                FEN_DO(Hook(f, r, kPbMoveHook, 0, 4));
             }
             FEN_CYCLES(2);
             if (fen::Ld8(r, r[4] + kPbDescRequest) != 0) {
@@ -343,7 +343,7 @@ FEN_FUNC(Ov20PickStep) {
             break;
         case Act::Leave:
         case Act::Exit:
-            FEN_DO(Hook(f, r, kPbExitHook, fen::Ld32(r, r[4] + kPbExitHook)));
+            FEN_DO(Hook(f, r, kPbExitHook, fen::Ld32(r, r[4] + kPbExitHook), 7));
             r[0] = r[4];
             FEN_CALL_NTH(Ov20PickCloseSub, 3);
             r[0] = r[4];

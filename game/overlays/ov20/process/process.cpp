@@ -65,12 +65,12 @@ constexpr u32 kTopDialog = 0, kTopLeave = 1, kTopMessage = 2;
 u32 Work(u32* r) { return fen::Ld32(r, r[10]); }
 
 // r0 = 1 when the script has taken what was posted (or the scene's flag byte says so).
-fen::Flow ScriptReady(fen::Frame& f, u32* r) {
+fen::Flow ScriptReady(fen::Frame& f, u32* r, u32 nthScriptObjHelperB, u32 nthSceneFlagByteB) {
     FEN_CYCLES(2);
-    FEN_CALL_OVERLAY(ScriptObjHelperB);
+    FEN_CALL_OVERLAY_NTH(ScriptObjHelperB, nthScriptObjHelperB);
     FEN_CYCLES(2);
     if (r[0] != 0) return fen::Flow::Next;
-    FEN_CALL_OVERLAY(SceneFlagByteB);
+    FEN_CALL_OVERLAY_NTH(SceneFlagByteB, nthSceneFlagByteB);
     FEN_CYCLES(2);
     r[0] = r[0] != 0 ? 1 : 0;
     return fen::Flow::Next;
@@ -296,7 +296,7 @@ FEN_FUNC(Ov20Update) {
             break;
         case Outer::Go: fen::St32(r, r[8] + kWkState, row.next); break;
         case Outer::Substates:
-            FEN_DO(ScriptReady(f, r));
+            FEN_DO(ScriptReady(f, r, 1, 1));
             if (r[0] == 0) break;
             FEN_DO(Substates(f, r));
             FEN_CYCLES(3);
@@ -322,11 +322,11 @@ FEN_FUNC(Ov20Update) {
             result = kResultEnd;
             break;
         case Outer::AwaitScript:
-            FEN_DO(ScriptReady(f, r));
+            FEN_DO(ScriptReady(f, r, 2, 2));
             if (r[0] != 0) fen::St32(r, Work(r) + kWkState, row.next);
             break;
         case Outer::PostResult:
-            FEN_DO(ScriptReady(f, r));
+            FEN_DO(ScriptReady(f, r, 3, 3));
             if (r[0] == 0) break;
             FEN_DO(PostResult(f, r));
             FEN_CYCLES(4);
@@ -336,7 +336,7 @@ FEN_FUNC(Ov20Update) {
             fen::St32(r, r[8] + kWkState, row.next);
             break;
         case Outer::PostFour:
-            FEN_DO(ScriptReady(f, r));
+            FEN_DO(ScriptReady(f, r, 4, 4));
             if (r[0] == 0) break;
             r[0] = kPostFour;
             FEN_CALL_OVERLAY_NTH(ScriptObjHelperA, 2);

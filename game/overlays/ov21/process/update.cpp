@@ -148,47 +148,48 @@ void Go(u32* r, u32 state, u32 next) {
 }
 void SetCounter(u32* r, u32 value) { fen::St32(r, Work(r) + kWkCounter, value); }
 
-fen::Flow Enter(fen::Frame& f, u32* r, u32 state) {
+fen::Flow Enter(fen::Frame& f, u32* r, u32 state, u32 nth) {
     r[0] = state;
-    FEN_CALL(Ov21EnterState);
+    FEN_CALL_NTH(Ov21EnterState, nth);
     return fen::Flow::Next;
 }
-fen::Flow Panels(fen::Frame& f, u32* r) {
-    FEN_CALL(Ov21ClosePanels);
+fen::Flow Panels(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_NTH(Ov21ClosePanels, nth);
     return fen::Flow::Next;
 }
 // r0 = the answer of the current choice menu.
-fen::Flow Answer(fen::Frame& f, u32* r) {
+fen::Flow Answer(fen::Frame& f, u32* r, u32 nth) {
     r[0] = fen::LdS8(r, Work(r) + kWkMenu);
-    FEN_CALL(MenuBSelectedItem);
+    FEN_CALL_NTH(MenuBSelectedItem, nth);
     return fen::Flow::Next;
 }
-fen::Flow TextBusy(fen::Frame& f, u32* r) {
+fen::Flow TextBusy(fen::Frame& f, u32* r, u32 nth) {
     r[0] = fen::LdS8(r, Work(r) + kWkTextBox);
-    FEN_CALL(TextBoxBusy);
+    FEN_CALL_NTH(TextBoxBusy, nth);
     return fen::Flow::Next;
 }
-fen::Flow TextDone(fen::Frame& f, u32* r) {
+fen::Flow TextDone(fen::Frame& f, u32* r, u32 nth) {
     r[0] = fen::LdS8(r, Work(r) + kWkTextBox);
-    FEN_CALL(TextBoxStepC);
+    FEN_CALL_NTH(TextBoxStepC, nth);
     return fen::Flow::Next;
 }
-fen::Flow TaskIdle(fen::Frame& f, u32* r) {
-    FEN_CALL_OVERLAY(TaskObjPoll);
+fen::Flow TaskIdle(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_OVERLAY_NTH(TaskObjPoll, nth);
     r[0] = r[0] == 0 ? 1 : 0;
     return fen::Flow::Next;
 }
 // r0 = 1 when the start key was newly pressed.
-fen::Flow StartKey(fen::Frame& f, u32* r) {
+fen::Flow StartKey(fen::Frame& f, u32* r, u32 nth) {
     r[0] = 0;
     r[1] = r[fen::SP] + kFrameKeys;
-    FEN_CALL(MaskRecordStep);
+    FEN_CALL_NTH(MaskRecordStep, nth);
     r[0] = fen::Ld16(r, r[fen::SP] + kFrameKeys) & kKeyStart ? 1 : 0;
     return fen::Flow::Next;
 }
 
 // The list menu of overlay 11 in mode `mode`.
-fen::Flow ListMenu(fen::Frame& f, u32* r, u32 mode) {
+fen::Flow ListMenu(fen::Frame& f, u32* r, u32 mode, u32 nthOv21EnterState, u32 nthMaskRecordStep,
+                   u32 nthOv21ClosePanels) {
     const ListRow& row = kListModes[mode];
     FEN_CALL_OVERLAY(Ov11RecMenuPoll);
     FEN_CYCLES(3);
@@ -201,7 +202,7 @@ fen::Flow ListMenu(fen::Frame& f, u32* r, u32 mode) {
         if (mode != 3) {
             r[0] = Work(r) + kWkPair;
             FEN_CALL_OVERLAY_NTH(Ov11RecMenuTake, 1);
-            return Enter(f, r, row.chosen);
+            return Enter(f, r, row.chosen, nthOv21EnterState);
         }
         FEN_CALL_OVERLAY(CatalogMarkedCount);
         FEN_CYCLES(3);
@@ -213,7 +214,7 @@ fen::Flow ListMenu(fen::Frame& f, u32* r, u32 mode) {
         if (marked < required) {
             r[0] = Work(r) + kWkPairB;
             FEN_CALL_OVERLAY_NTH(Ov11RecMenuTake, 2);
-            return Enter(f, r, 62);
+            return Enter(f, r, 62, nthOv21EnterState + 1);
         }
         r[4] = Work(r);
         r[0] = r[4] + kWkRecCount;
@@ -226,14 +227,14 @@ fen::Flow ListMenu(fen::Frame& f, u32* r, u32 mode) {
     }
     FEN_CALL_OVERLAY(Ov11RecMenuIdle);
     if (r[0] == 0) return fen::Flow::Next;
-    FEN_DO(StartKey(f, r));
+    FEN_DO(StartKey(f, r, nthMaskRecordStep));
     if (r[0] == 0) return fen::Flow::Next;
     r[0] = fen::Ld32(r, kKeySoundPool);
     r[1] = kKeySoundArg;
     FEN_CALL(SndVeneer17c74);
     r[0] = Work(r) + row.keyPair;
     FEN_CALL_OVERLAY_NTH(Ov11RecMenuTake, 3);
-    FEN_DO(Panels(f, r));
+    FEN_DO(Panels(f, r, nthOv21ClosePanels));
     Go(r, row.keyState, row.keyNext);
     return fen::Flow::Next;
 }
@@ -307,36 +308,37 @@ fen::Flow DelayAction(fen::Frame& f, u32* r, u8 action) {
 }
 
 // One state's handling; `res` becomes 3 when the screen ends.
-fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
+fen::Flow RunState(fen::Frame& f, u32* r, u32& res, u32 nthTextBoxBusy, u32 nthTextBoxStepC, u32 nthOv21EnterState,
+                   u32 nthTaskObjPoll, u32 nthMaskRecordStep, u32 nthOv21ClosePanels, u32 nthMenuBSelectedItem) {
     FEN_CYCLES(4);
     const u32 state = fen::Ld32(r, Work(r) + kWkState);
     const HRow row = state < kHandlerStates ? kHandlers[state] : MW;
     switch (row.h) {
     case H::MessageWait:
-        FEN_DO(TextBusy(f, r));
+        FEN_DO(TextBusy(f, r, nthTextBoxBusy));
         if (r[0] != 0) return fen::Flow::Next;
-        FEN_DO(TextDone(f, r));
-        return Enter(f, r, fen::Ld32(r, Work(r) + kWkNext));
+        FEN_DO(TextDone(f, r, nthTextBoxStepC));
+        return Enter(f, r, fen::Ld32(r, Work(r) + kWkNext), nthOv21EnterState);
     case H::FirstText:
-        FEN_DO(TextBusy(f, r));
+        FEN_DO(TextBusy(f, r, nthTextBoxBusy + 1));
         if (r[0] != 0) return fen::Flow::Next;
-        FEN_DO(Enter(f, r, 27));
-        return TextDone(f, r);
+        FEN_DO(Enter(f, r, 27, nthOv21EnterState + 1));
+        return TextDone(f, r, nthTextBoxStepC + 1);
     case H::End: res = kResEnd; return fen::Flow::Next;
     case H::TaskToList:
-        FEN_DO(TaskIdle(f, r));
+        FEN_DO(TaskIdle(f, r, nthTaskObjPoll));
         if (r[0] == 0) return fen::Flow::Next;
         FEN_CALL_OVERLAY(Ov11TaskFn10c2c);
-        return Enter(f, r, 12);
-    case H::List: return ListMenu(f, r, row.a);
+        return Enter(f, r, 12, nthOv21EnterState + 2);
+    case H::List: return ListMenu(f, r, row.a, nthOv21EnterState + 3, nthMaskRecordStep, nthOv21ClosePanels);
     case H::Choice:
-        FEN_DO(Answer(f, r));
+        FEN_DO(Answer(f, r, nthMenuBSelectedItem));
         if (r[0] == 1) {
-            FEN_DO(Panels(f, r));
+            FEN_DO(Panels(f, r, nthOv21ClosePanels + 1));
             FEN_CALL_OVERLAY(Ov11RecMenuReactivate);
             fen::St32(r, Work(r) + kWkState, row.a);
         } else if (r[0] == 6) {
-            FEN_DO(Panels(f, r));
+            FEN_DO(Panels(f, r, nthOv21ClosePanels + 2));
             Go(r, row.b, row.c);
         } else if (r[0] == 7 && row.d != 0) {
             return PriceTest(f, r);
@@ -349,11 +351,11 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
         r[0] = fen::LdS8(r, Work(r) + kWkSecondary);
         FEN_CALL_NTH(WinKindEClose, 1);
         fen::St8(r, Work(r) + kWkSecondary, kNoWindow);
-        return Enter(f, r, row.a);
+        return Enter(f, r, row.a, nthOv21EnterState + 5);
     case H::Price:
-        FEN_DO(Answer(f, r));
+        FEN_DO(Answer(f, r, nthMenuBSelectedItem + 1));
         if (r[0] == 1 || r[0] == 5) {
-            FEN_DO(Panels(f, r));
+            FEN_DO(Panels(f, r, nthOv21ClosePanels + 3));
             Go(r, 26, 11);
             r[0] = fen::LdS8(r, Work(r) + kWkPortrait);
             r[1] = Work(r) + kWkPortraitDesc;
@@ -365,17 +367,17 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
             r[3] = r[4] + kWkParams;
             FEN_CALL(TextBoxPrintId);
         } else if (r[0] == 4) {
-            FEN_DO(Panels(f, r));
-            FEN_DO(Enter(f, r, 17));
+            FEN_DO(Panels(f, r, nthOv21ClosePanels + 4));
+            FEN_DO(Enter(f, r, 17, nthOv21EnterState + 6));
             r[0] = fen::Ld32(r, kPaySoundPool);
             FEN_CALL(SndVeneer17c80);
         }
         return fen::Flow::Next;
-    case H::Resume: return Enter(f, r, fen::Ld32(r, Work(r) + kWkNext));
+    case H::Resume: return Enter(f, r, fen::Ld32(r, Work(r) + kWkNext), nthOv21EnterState + 7);
     case H::TextToIdle:
-        FEN_DO(TextBusy(f, r));
+        FEN_DO(TextBusy(f, r, nthTextBoxBusy + 2));
         if (r[0] != 0) return fen::Flow::Next;
-        FEN_DO(TextDone(f, r));
+        FEN_DO(TextDone(f, r, nthTextBoxStepC + 2));
         fen::St32(r, Work(r) + kWkState, kStateMessageWait);
         r[0] = fen::LdS8(r, Work(r) + kWkTextBox);
         FEN_CALL(TextBoxStepA);
@@ -383,49 +385,49 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
         FEN_CALL(WinKindGSet);
         return fen::Flow::Next;
     case H::MainMenu:
-        FEN_DO(Answer(f, r));
+        FEN_DO(Answer(f, r, nthMenuBSelectedItem + 2));
         if (r[0] != 1) fen::St32(r, Work(r) + kWkMainAnswer, r[0]);
         switch (r[0]) {
-        case 1: FEN_DO(Panels(f, r)); return Enter(f, r, 3);
-        case 6: FEN_DO(Panels(f, r)); return Enter(f, r, 2);
+        case 1: FEN_DO(Panels(f, r, nthOv21ClosePanels + 5)); return Enter(f, r, 3, nthOv21EnterState + 8);
+        case 6: FEN_DO(Panels(f, r, nthOv21ClosePanels + 6)); return Enter(f, r, 2, nthOv21EnterState + 9);
         case 7:
             r[0] = fen::Ld32(r, kMainTracePool);
             FEN_CALL(DebugFormat256);
-            FEN_DO(Panels(f, r));
+            FEN_DO(Panels(f, r, nthOv21ClosePanels + 7));
             FEN_CALL_OVERLAY(Ov11RecMenuAnyEntry);
-            return Enter(f, r, r[0] == 0 ? 56 : 9);
-        case 8: FEN_DO(Panels(f, r)); return Enter(f, r, 36);
+            return Enter(f, r, r[0] == 0 ? 56 : 9, nthOv21EnterState + 10);
+        case 8: FEN_DO(Panels(f, r, nthOv21ClosePanels + 8)); return Enter(f, r, 36, nthOv21EnterState + 11);
         default: return fen::Flow::Next;
         }
     case H::ListEnd:
         // Overlay 11's task idle twice: before the list menu closes, and before going on.
         if (fen::Ld32(r, Work(r) + kWkCounter) == 0) {
-            FEN_DO(TaskIdle(f, r));
+            FEN_DO(TaskIdle(f, r, nthTaskObjPoll + 1));
             if (r[0] != 0) {
                 SetCounter(r, 1);
                 FEN_CALL_OVERLAY_NTH(SceneTaskStart1, 1);
-                FEN_DO(Panels(f, r));
+                FEN_DO(Panels(f, r, nthOv21ClosePanels + 9));
                 FEN_CALL_OVERLAY_NTH(Ov11RecMenuClose, 1);
             }
         }
         if (fen::Ld32(r, Work(r) + kWkCounter) == 1) {
-            FEN_DO(TaskIdle(f, r));
+            FEN_DO(TaskIdle(f, r, nthTaskObjPoll + 2));
             if (r[0] != 0) {
-                FEN_DO(Enter(f, r, fen::Ld32(r, Work(r) + kWkNext)));
+                FEN_DO(Enter(f, r, fen::Ld32(r, Work(r) + kWkNext), nthOv21EnterState + 12));
                 SetCounter(r, 0);
             }
         }
         return fen::Flow::Next;
     case H::SubMenu:
-        FEN_DO(Answer(f, r));
+        FEN_DO(Answer(f, r, nthMenuBSelectedItem + 3));
         if (r[0] == 12 || r[0] == 13) {
             const u32 next = r[0] == 12 ? 34 : 35;
-            FEN_DO(Panels(f, r));
-            return Enter(f, r, next);
+            FEN_DO(Panels(f, r, nthOv21ClosePanels + 10));
+            return Enter(f, r, next, nthOv21EnterState + 13);
         }
         if (r[0] == 1 || r[0] == 5) {
-            FEN_DO(Panels(f, r));
-            return Enter(f, r, 1);
+            FEN_DO(Panels(f, r, nthOv21ClosePanels + 11));
+            return Enter(f, r, 1, nthOv21EnterState + 14);
         }
         return fen::Flow::Next;
     case H::MemberList:
@@ -437,11 +439,11 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
                 return fen::Flow::Next;
             }
             fen::St32(r, Work(r) + kWkMember, r[0]);
-            return Enter(f, r, 38);
+            return Enter(f, r, 38, nthOv21EnterState + 15);
         }
         FEN_CALL(IdListMenuIsInteractive);
         if (r[0] == 0) return fen::Flow::Next;
-        FEN_DO(StartKey(f, r));
+        FEN_DO(StartKey(f, r, nthMaskRecordStep + 1));
         if (r[0] == 0) return fen::Flow::Next;
         r[0] = kSoundConfirm;
         FEN_CALL_NTH(SndPlayFromIdTable, 2);
@@ -451,9 +453,9 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
         Go(r, 39, 40);
         return fen::Flow::Next;
     case H::MemberMenu:
-        FEN_DO(Answer(f, r));
+        FEN_DO(Answer(f, r, nthMenuBSelectedItem + 4));
         if (r[0] == 1) {
-            FEN_DO(Panels(f, r));
+            FEN_DO(Panels(f, r, nthOv21ClosePanels + 12));
             fen::St32(r, Work(r) + kWkState, 37);
             FEN_CALL(IdListMenuResumeIfOpen);
             return fen::Flow::Next;
@@ -461,7 +463,7 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
         if (r[0] >= 8 && r[0] <= 11) {
             static constexpr u8 kNext[] = {48, 40, 42, 46};
             const u32 next = kNext[r[0] - 8];
-            FEN_DO(Panels(f, r));
+            FEN_DO(Panels(f, r, nthOv21ClosePanels + 13));
             Go(r, 39, next);
         }
         return fen::Flow::Next;
@@ -493,22 +495,22 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
         if (r[0] == 1) Go(r, 47, 37);
         return fen::Flow::Next;
     case H::Menu55:
-        FEN_DO(Answer(f, r));
+        FEN_DO(Answer(f, r, nthMenuBSelectedItem + 5));
         if (r[0] == 1 || r[0] == 5) {
-            FEN_DO(Panels(f, r));
-            return Enter(f, r, 1);
+            FEN_DO(Panels(f, r, nthOv21ClosePanels + 14));
+            return Enter(f, r, 1, nthOv21EnterState + 16);
         }
         if (r[0] == 4) {
-            FEN_DO(Panels(f, r));
-            return Enter(f, r, 36);
+            FEN_DO(Panels(f, r, nthOv21ClosePanels + 15));
+            return Enter(f, r, 36, nthOv21EnterState + 17);
         }
         return fen::Flow::Next;
     case H::Start:
-        FEN_DO(TaskIdle(f, r));
+        FEN_DO(TaskIdle(f, r, nthTaskObjPoll + 3));
         if (r[0] == 0) return fen::Flow::Next;
         SetCounter(r, fen::Ld32(r, Work(r) + kWkCounter) + 1);
         if (fen::Ld32(r, Work(r) + kWkCounter) != 1) return fen::Flow::Next;
-        FEN_DO(Enter(f, r, 66));
+        FEN_DO(Enter(f, r, 66, nthOv21EnterState + 18));
         r[0] = 0xFFFFFFFF;
         r[1] = 0;
         FEN_CALL_OVERLAY(SubjectRefSet);
@@ -517,14 +519,14 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
         SetCounter(r, 0);
         return fen::Flow::Next;
     case H::AwaitTask:
-        FEN_DO(TaskIdle(f, r));
+        FEN_DO(TaskIdle(f, r, nthTaskObjPoll + 4));
         if (r[0] == 0) return fen::Flow::Next;
-        return Enter(f, r, fen::Ld32(r, Work(r) + kWkNext));
+        return Enter(f, r, fen::Ld32(r, Work(r) + kWkNext), nthOv21EnterState + 19);
     case H::Delay:
         SetCounter(r, fen::Ld32(r, Work(r) + kWkCounter) + 1);
         if (fen::Ld32(r, Work(r) + kWkCounter) == 1) return DelayAction(f, r, row.a);
         if (fen::Ld32(r, Work(r) + kWkCounter) == 3) {
-            FEN_DO(Enter(f, r, fen::Ld32(r, Work(r) + kWkNext)));
+            FEN_DO(Enter(f, r, fen::Ld32(r, Work(r) + kWkNext), nthOv21EnterState + 20));
             SetCounter(r, 0);
         }
         return fen::Flow::Next;
@@ -532,8 +534,8 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
     return fen::Flow::Next;
 }
 
-fen::Flow ScriptTook(fen::Frame& f, u32* r) {
-    FEN_CALL_OVERLAY(ScriptObjHelperB);
+fen::Flow ScriptTook(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CALL_OVERLAY_NTH(ScriptObjHelperB, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -553,7 +555,7 @@ FEN_FUNC(Ov21Update) {
             break;
         case Phase::States: {
             u32 res = 0;
-            FEN_DO(RunState(f, r, res));
+            FEN_DO(RunState(f, r, res, 1, 1, 1, 1, 1, 1, 1));
             if (res == kResEnd) {
                 fen::St32(r, Work(r) + kWkPhase, 2);
                 r[0] = fen::LdS8(r, Work(r) + kWkTextBox);
@@ -578,12 +580,12 @@ FEN_FUNC(Ov21Update) {
             result = kResultEnd;
             break;
         case Phase::AwaitScript:
-            FEN_DO(ScriptTook(f, r));
+            FEN_DO(ScriptTook(f, r, 1));
             if (r[0] != 0) fen::St32(r, Work(r) + kWkPhase, 1);
             break;
         case Phase::Idle: break;
         case Phase::Request:
-            FEN_DO(ScriptTook(f, r));
+            FEN_DO(ScriptTook(f, r, 2));
             if (r[0] == 0) break;
             r[0] = phase - 5; // phases 6, 7 and 8 post 1, 2 and 3
             FEN_CALL_OVERLAY_NTH(ScriptObjHelperA, 2);

@@ -165,46 +165,46 @@ constexpr u32 kFrameParams = 12, kFrameSummary = kFrameParams + kParamBytes, kFr
 u32 Work(u32* r) { return WorkVia(r, kWorkPoolEnter); }
 u32 Value(u32* r, u32 word) { return word & kLiteral ? fen::Ld32(r, word & ~kLiteral) : word; }
 
-fen::Flow Message(fen::Frame& f, u32* r, u32 flags, u32 text) {
+fen::Flow Message(fen::Frame& f, u32* r, u32 flags, u32 text, u32 nth) {
     FEN_CYCLES(4);
     r[4] = Work(r);
     r[0] = fen::LdS8(r, r[4] + kWkTextBox);
     r[1] = Value(r, flags);
     r[2] = Value(r, text);
     r[3] = r[4] + kWkParams;
-    FEN_CALL(TextBoxPrintId);
+    FEN_CALL_NTH(TextBoxPrintId, nth);
     return fen::Flow::Next;
 }
-fen::Flow Portrait(fen::Frame& f, u32* r) {
+fen::Flow Portrait(fen::Frame& f, u32* r, u32 nthRec16SetByte2, u32 nthWinKindGUpdate) {
     FEN_CYCLES(3);
     r[0] = Work(r) + kWkPortraitDesc;
     r[1] = fen::Sext8(fen::Ld32(r, Work(r) + kWkExpression));
-    FEN_CALL(Rec16SetByte2);
+    FEN_CALL_NTH(Rec16SetByte2, nthRec16SetByte2);
     r[0] = fen::LdS8(r, Work(r) + kWkPortrait);
     r[1] = Work(r) + kWkPortraitDesc;
-    FEN_CALL(WinKindGUpdate);
+    FEN_CALL_NTH(WinKindGUpdate, nthWinKindGUpdate);
     return fen::Flow::Next;
 }
-fen::Flow PortraitOff(fen::Frame& f, u32* r) {
+fen::Flow PortraitOff(fen::Frame& f, u32* r, u32 nth) {
     r[0] = fen::LdS8(r, Work(r) + kWkPortrait);
-    FEN_CALL(WinKindGSet);
+    FEN_CALL_NTH(WinKindGSet, nth);
     return fen::Flow::Next;
 }
-fen::Flow StepA(fen::Frame& f, u32* r) {
+fen::Flow StepA(fen::Frame& f, u32* r, u32 nth) {
     r[0] = fen::LdS8(r, Work(r) + kWkTextBox);
-    FEN_CALL(TextBoxStepA);
+    FEN_CALL_NTH(TextBoxStepA, nth);
     return fen::Flow::Next;
 }
 // The member's 68-byte record: r0.
-fen::Flow MemberRecord(fen::Frame& f, u32* r) {
+fen::Flow MemberRecord(fen::Frame& f, u32* r, u32 nth) {
     r[0] = fen::LdS16(r, Work(r) + kWkMember);
-    FEN_CALL(StateBlockEntryAt);
+    FEN_CALL_NTH(StateBlockEntryAt, nth);
     return fen::Flow::Next;
 }
-fen::Flow OpenRecMenu(fen::Frame& f, u32* r, u32 mode, u32 id) {
+fen::Flow OpenRecMenu(fen::Frame& f, u32* r, u32 mode, u32 id, u32 nth) {
     FEN_CYCLES(3);
     if (id == kIdMemberKind) {
-        FEN_DO(MemberRecord(f, r));
+        FEN_DO(MemberRecord(f, r, nth));
         r[1] = fen::LdS16(r, r[0] + kMemberKind);
     } else {
         r[1] = id == kIdRequired ? fen::Ld16(r, Work(r) + kWkRequired) : 0;
@@ -247,7 +247,7 @@ fen::Flow InfoWindow(fen::Frame& f, u32* r, u32 pair) {
 
 // State 16: the three text ids of the chosen entry and the marked count for
 // the texts, and the price message by how the entry is paid for.
-fen::Flow PriceMessage(fen::Frame& f, u32* r) {
+fen::Flow PriceMessage(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(4);
     r[0] = fen::LdS16(r, Work(r) + kWkPair + kPairId);
     FEN_CALL(Ov21IdTextBase);
@@ -257,10 +257,10 @@ fen::Flow PriceMessage(fen::Frame& f, u32* r) {
     fen::St32(r, r[4] + kWkParamA2, r[0] + 1);
     fen::St32(r, r[4] + kWkParamA3, r[0] + 2);
     fen::St32(r, r[4] + kWkParamB1, fen::Ld16(r, r[4] + kWkRequired));
-    if (fen::Ld16(r, r[4] + kWkRequired) != 0) return Message(f, r, kF1, Lit(kPriceTextMarkedPool));
+    if (fen::Ld16(r, r[4] + kWkRequired) != 0) return Message(f, r, kF1, Lit(kPriceTextMarkedPool), nth);
     r[0] = fen::LdS16(r, r[4] + kWkPair + kPairId);
     FEN_CALL_OVERLAY(CatalogIdClass);
-    return Message(f, r, kF1, r[0] == kClassThree ? kPriceTextThree : Lit(kPriceTextPairPool));
+    return Message(f, r, kF1, r[0] == kClassThree ? kPriceTextThree : Lit(kPriceTextPairPool), nth + 1);
 }
 
 // State 17: 150 taken from the balance, the ingredients (or the marked
@@ -318,7 +318,8 @@ fen::Flow Paid(fen::Frame& f, u32* r) {
     return fen::Flow::Next;
 }
 
-fen::Flow RunStep(fen::Frame& f, u32* r, const Step& s) {
+fen::Flow RunStep(fen::Frame& f, u32* r, const Step& s, u32 nthRec16SetByte2, u32 nthWinKindGUpdate,
+                  u32 nthTextBoxPrintId, u32 nthTextBoxStepA, u32 nthWinKindGSet, u32 nthStateBlockEntryAt) {
     FEN_CYCLES(2);
     switch (s.op) {
     case Op::End: return fen::Flow::Next;
@@ -330,16 +331,18 @@ fen::Flow RunStep(fen::Frame& f, u32* r, const Step& s) {
     case Op::Next: fen::St32(r, Work(r) + kWkNext, s.a); return fen::Flow::Next;
     case Op::SetState: fen::St32(r, Work(r) + kWkState, s.a); return fen::Flow::Next;
     case Op::Word: fen::St32(r, Work(r) + s.a, Value(r, s.b)); return fen::Flow::Next;
-    case Op::Portrait0: fen::St32(r, Work(r) + kWkExpression, 0); return Portrait(f, r);
-    case Op::Portrait: return Portrait(f, r);
-    case Op::Message: return Message(f, r, s.a, s.b);
+    case Op::Portrait0:
+        fen::St32(r, Work(r) + kWkExpression, 0);
+        return Portrait(f, r, nthRec16SetByte2, nthWinKindGUpdate);
+    case Op::Portrait: return Portrait(f, r, nthRec16SetByte2 + 1, nthWinKindGUpdate + 1);
+    case Op::Message: return Message(f, r, s.a, s.b, nthTextBoxPrintId);
     case Op::CloseMessage:
         r[0] = fen::LdS8(r, Work(r) + kWkTextBox);
         FEN_CALL(TextBoxStepC);
-        FEN_DO(StepA(f, r));
-        return PortraitOff(f, r);
-    case Op::StepA: return StepA(f, r);
-    case Op::PortraitOff: return PortraitOff(f, r);
+        FEN_DO(StepA(f, r, nthTextBoxStepA));
+        return PortraitOff(f, r, nthWinKindGSet);
+    case Op::StepA: return StepA(f, r, nthTextBoxStepA + 1);
+    case Op::PortraitOff: return PortraitOff(f, r, nthWinKindGSet + 1);
     case Op::Menu:
         FEN_CYCLES(4);
         r[0] = Value(r, s.a);
@@ -378,7 +381,7 @@ fen::Flow RunStep(fen::Frame& f, u32* r, const Step& s) {
     case Op::WorkFlagSet: FEN_CALL_OVERLAY(Ov11WorkFlagSet); return fen::Flow::Next;
     case Op::RecMenuReset: FEN_CALL_OVERLAY(Ov11RecMenuReset); return fen::Flow::Next;
     case Op::RecMenuShow: FEN_CALL_OVERLAY(Ov11RecMenuShow); return fen::Flow::Next;
-    case Op::RecMenuOpen: return OpenRecMenu(f, r, s.a, s.b);
+    case Op::RecMenuOpen: return OpenRecMenu(f, r, s.a, s.b, nthStateBlockEntryAt);
     case Op::MemberList:
         r[0] = kMemberListKind;
         r[1] = 0;
@@ -411,7 +414,7 @@ fen::Flow RunStep(fen::Frame& f, u32* r, const Step& s) {
         fen::St8(r, Work(r) + kWkSecondary, r[0]);
         return fen::Flow::Next;
     case Op::CodesOpen:
-        FEN_DO(MemberRecord(f, r));
+        FEN_DO(MemberRecord(f, r, nthStateBlockEntryAt + 1));
         r[1] = r[0] + kMemberDialogText;
         r[2] = fen::LdS16(r, r[0] + kMemberValue);
         r[0] = fen::LdS16(r, r[0] + kMemberKind);
@@ -421,7 +424,7 @@ fen::Flow RunStep(fen::Frame& f, u32* r, const Step& s) {
     case Op::MemberParam:
         fen::St32(r, Work(r) + kWkParamWord0, fen::Ld32(r, Work(r) + kWkMember) | kMemberReference);
         return fen::Flow::Next;
-    case Op::PriceMessage: return PriceMessage(f, r);
+    case Op::PriceMessage: return PriceMessage(f, r, nthTextBoxPrintId + 1);
     case Op::Paid: return Paid(f, r);
     case Op::AddedParams:
         r[4] = Work(r);
@@ -431,16 +434,16 @@ fen::Flow RunStep(fen::Frame& f, u32* r, const Step& s) {
     case Op::ClassMessage:
         r[0] = fen::LdS16(r, Work(r) + kWkPair + kPairId);
         FEN_CALL_OVERLAY_NTH(CatalogIdClass, 3);
-        return Message(f, r, kF2, r[0] != kClassThree ? s.a : s.b);
+        return Message(f, r, kF2, r[0] != kClassThree ? s.a : s.b, nthTextBoxPrintId + 3);
     case Op::RaiseMessage:
         r[0] = fen::LdS16(r, Work(r) + kWkPair + kPairId);
         FEN_CALL_OVERLAY_NTH(CatalogIdClass, 4);
         if (r[0] != kClassThree) {
             fen::St32(r, Work(r) + kWkParamB1, kRaiseValue);
-            return Message(f, r, kRaiseFlags, Lit(kRaiseTextPool));
+            return Message(f, r, kRaiseFlags, Lit(kRaiseTextPool), nthTextBoxPrintId + 4);
         }
         fen::St32(r, Work(r) + kWkParamB1, kRaiseValueThree);
-        return Message(f, r, kRaiseFlags, kRaiseTextThree);
+        return Message(f, r, kRaiseFlags, kRaiseTextThree, nthTextBoxPrintId + 5);
     case Op::NextByAdded:
         fen::St32(r, Work(r) + kWkNext, fen::Ld8(r, Work(r) + kWkAddedTo) != 0 ? 25 : 1);
         return fen::Flow::Next;
@@ -458,7 +461,7 @@ FEN_FUNC(Ov21EnterState) {
     fen::St32(r, Work(r) + kWkState, r[8]);
     if (r[8] < kEntryActions) {
         for (r[9] = 0; r[9] < kMaxSteps && kEntries[r[8]][r[9]].op != Op::End; r[9]++)
-            FEN_DO(RunStep(f, r, kEntries[r[8]][r[9]]));
+            FEN_DO(RunStep(f, r, kEntries[r[8]][r[9]], 1, 1, 1, 1, 1, 1));
     }
     r[fen::SP] += kFrameBytes;
     FEN_POP_RETURN(kR4ToR10);

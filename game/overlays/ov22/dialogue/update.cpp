@@ -114,16 +114,16 @@ FEN_FUNC(Ov22Update) {
     fen::Push(r, kR3ToR7 | kLr);
     r[4] = fen::Ld32(r, fen::Ld32(r, kWorkPool));
     // The sub-state entered, by the set-up of Ov22SubStateEnter.
-#define ENTER(n)                     \
-    do {                             \
-        r[0] = (n);                  \
-        FEN_CALL(Ov22SubStateEnter); \
+#define ENTER(n, nth)                         \
+    do {                                      \
+        r[0] = (n);                           \
+        FEN_CALL_NTH(Ov22SubStateEnter, nth); \
     } while (0)
     // Through sub-state 48, which closes the lists first.
-#define VIA_48(n)                          \
+#define VIA_48(n, nth)                     \
     do {                                   \
         fen::St32(r, r[4] + kWkNext, (n)); \
-        ENTER(kSubCloseLists);             \
+        ENTER(kSubCloseLists, nth);        \
     } while (0)
 #define TEXT_BOX() S8(r, r[4] + kWkTextBox)
 #define QUESTION() S8(r, r[4] + kWkQuestion)
@@ -145,14 +145,14 @@ FEN_FUNC(Ov22Update) {
             if (r[0] != 0) break;
             r[0] = TEXT_BOX();
             FEN_CALL(TextBoxStepC);
-            ENTER(fen::Ld32(r, r[4] + kWkNext));
+            ENTER(fen::Ld32(r, r[4] + kWkNext), 1);
             break;
         case Step::Opening:
             r[0] = TEXT_BOX();
             FEN_CALL(TextBoxBusy);
             FEN_CYCLES(2);
             if (r[0] != 0) break;
-            ENTER(row.to[0]);
+            ENTER(row.to[0], 2);
             r[0] = TEXT_BOX();
             FEN_CALL(TextBoxStepC);
             break;
@@ -174,7 +174,7 @@ FEN_FUNC(Ov22Update) {
                 else
                     FEN_CALL(Ov22PickNopB);
                 FEN_CALL(Ov22MenuBClose);
-                VIA_48(row.to[1]);
+                VIA_48(row.to[1], 3);
                 break;
             case kListChosen:
             case kListChosenPlain:
@@ -186,7 +186,7 @@ FEN_FUNC(Ov22Update) {
                         FEN_CALL(Ov22PickCountMarkedB);
                     FEN_CYCLES(2);
                     if (S(r[0]) > 1) {
-                        VIA_48(row.to[2]);
+                        VIA_48(row.to[2], 4);
                         break;
                     }
                     r[6] = r[0];
@@ -222,7 +222,7 @@ FEN_FUNC(Ov22Update) {
                 FEN_CALL(GameRecValueUsableA);
                 FEN_CYCLES(2);
                 fen::St32(r, r[4] + kWkWorth, r[0]);
-                ENTER(r[7] == kListChosen ? row.to[3] : row.to[0]);
+                ENTER(r[7] == kListChosen ? row.to[3] : row.to[0], 5);
                 break;
             default: // running, and any other value
                 r[0] = S8(r, r[4] + kWkPickMenu);
@@ -248,7 +248,7 @@ FEN_FUNC(Ov22Update) {
                 FEN_CYCLES(3);
                 r[1] = fen::LdS16(r, r[0] + kPairId), r[0] = r[4] + kWkItem, r[2] = 0;
                 FEN_CALL_NTH(GameStateVeneerB, 2);
-                VIA_48(row.to[0]);
+                VIA_48(row.to[0], 6);
                 break;
             }
             break;
@@ -279,10 +279,10 @@ FEN_FUNC(Ov22Update) {
                         r[6] = r[0] != 0 ? row.to[3] : row.to[4];
                     }
                 }
-                VIA_48(r[6]);
+                VIA_48(r[6], 7);
             } else if (r[0] == kItemDetails) {
                 FEN_CALL(Ov22MenuBClose);
-                VIA_48(row.to[5]);
+                VIA_48(row.to[5], 8);
             }
             break;
         case Step::Detail:
@@ -294,7 +294,7 @@ FEN_FUNC(Ov22Update) {
             FEN_CALL(WinKindEClose);
             FEN_CYCLES(2);
             fen::St8(r, r[4] + kWkDetail, kNoWindow);
-            ENTER(row.to[0]);
+            ENTER(row.to[0], 9);
             break;
         case Step::TakeOne:
         case Step::SellOne:
@@ -315,7 +315,7 @@ FEN_FUNC(Ov22Update) {
                     FEN_CALL(TextBoxStepC);
                 }
                 FEN_CALL(Ov22MenuBClose);
-                ENTER(row.to[1]);
+                ENTER(row.to[1], 10);
                 break;
             }
             if (r[0] != kItemYes) break;
@@ -354,7 +354,7 @@ FEN_FUNC(Ov22Update) {
                         FEN_CALL(G01RecListMarkClear);
                         FEN_CALL(Ov22MenuBClose);
                     }
-                    VIA_48(row.to[2]);
+                    VIA_48(row.to[2], 11);
                     break;
                 }
                 r[0] = fen::Ld32(r, kTradeSoundPool);
@@ -393,7 +393,7 @@ FEN_FUNC(Ov22Update) {
                 FEN_CALL(GameRecsCall);
                 FEN_CALL(G01RecListMarkClear);
                 FEN_CALL(Ov22MenuBClose);
-                ENTER(row.to[0]);
+                ENTER(row.to[0], 12);
                 break;
             }
             }
@@ -401,7 +401,7 @@ FEN_FUNC(Ov22Update) {
             r[0] = fen::Ld32(r, kTradeSoundPool);
             FEN_CALL(SndVeneer17c80);
             FEN_CALL(Ov22MenuBClose);
-            ENTER(row.to[0]);
+            ENTER(row.to[0], 13);
             break;
         }
         case Step::RecordList:
@@ -430,7 +430,7 @@ FEN_FUNC(Ov22Update) {
                         FEN_CALL(GameRecValueUsableB);
                         FEN_CYCLES(2);
                         fen::St32(r, r[4] + kWkWorth, r[0]);
-                        ENTER(row.to[2]);
+                        ENTER(row.to[2], 14);
                         break;
                     }
                 }
@@ -439,7 +439,7 @@ FEN_FUNC(Ov22Update) {
                 FEN_CALL(G01RecListDestroy);
                 FEN_CYCLES(2);
                 fen::St8(r, r[4] + kWkRecordMenu, kNoWindow);
-                ENTER(kSubCloseLists);
+                ENTER(kSubCloseLists, 15);
                 FEN_CYCLES(2);
                 fen::St32(r, r[4] + kWkNext, r[6]);
                 break;
@@ -464,7 +464,7 @@ FEN_FUNC(Ov22Update) {
             FEN_CALL(G01RecListDestroy);
             FEN_CYCLES(2);
             fen::St8(r, r[4] + kWkRecordMenu, kNoWindow);
-            VIA_48(row.to[3]);
+            VIA_48(row.to[3], 16);
             break;
         case Step::RecordAsk:
             r[0] = QUESTION();
@@ -497,7 +497,7 @@ FEN_FUNC(Ov22Update) {
             FEN_CALL(G01RecListDestroy);
             FEN_CYCLES(2);
             fen::St8(r, r[4] + kWkRecordMenu, kNoWindow);
-            ENTER(kSubCloseLists);
+            ENTER(kSubCloseLists, 17);
             break;
         case Step::Back:
             FEN_CYCLES(2);
@@ -513,14 +513,14 @@ FEN_FUNC(Ov22Update) {
             case kItemLeave:
                 r[0] = QUESTION();
                 FEN_CALL(WindowEraseCells);
-                ENTER(row.to[0]);
+                ENTER(row.to[0], 18);
                 break;
             case kItemTake:
                 FEN_CYCLES(2);
                 fen::St8(r, r[4] + kWkTakeFlag, 1);
                 FEN_CALL(Ov22StoredCount);
                 FEN_CYCLES(2);
-                ENTER(r[0] == 0 ? row.to[1] : row.to[2]);
+                ENTER(r[0] == 0 ? row.to[1] : row.to[2], 19);
                 break;
             case kItemSell:
             case kItemSellAll: {
@@ -540,10 +540,10 @@ FEN_FUNC(Ov22Update) {
                     const bool atLimit = r[6] == kItemSell ? balance >= limit : balance > limit;
                     r[7] = atLimit ? row.to[5] : r[6] == kItemSell ? row.to[6] : row.to[7];
                 }
-                ENTER(r[7]);
+                ENTER(r[7], 20);
                 break;
             }
-            case kItemDetails: ENTER(row.to[8]); break;
+            case kItemDetails: ENTER(row.to[8], 21); break;
             default: break;
             }
             break;
@@ -579,7 +579,7 @@ FEN_FUNC(Ov22Update) {
             } else if (r[6] == kListsLastFrame) {
                 r[0] = fen::Ld32(r, kListsClosedTracePool);
                 FEN_CALL(DebugFormat256);
-                ENTER(fen::Ld32(r, r[4] + kWkNext));
+                ENTER(fen::Ld32(r, r[4] + kWkNext), 22);
                 FEN_CYCLES(2);
                 fen::St32(r, r[4] + kWkFrames, 0);
             }

@@ -43,28 +43,29 @@ constexpr u32 kEntryCount = 39;
 } // namespace
 
 // The panel's descriptor with the block's variant, shown again.
-#define OV24_REFRESH()                                \
-    do {                                              \
-        r[0] = work() + kWPanelDesc;                  \
-        r[1] = fen::LdS8(r, work() + kWPanelVariant); \
-        FEN_CALL(Rec16SetByte2);                      \
-        r[0] = fen::LdS8(r, work() + kWPanel);        \
-        r[1] = work() + kWPanelDesc;                  \
-        FEN_CALL(WinKindGUpdate);                     \
+#define OV24_REFRESH(nthRec16SetByte2, nthWinKindGUpdate) \
+    do {                                                  \
+        r[0] = work() + kWPanelDesc;                      \
+        r[1] = fen::LdS8(r, work() + kWPanelVariant);     \
+        FEN_CALL_NTH(Rec16SetByte2, nthRec16SetByte2);    \
+        r[0] = fen::LdS8(r, work() + kWPanel);            \
+        r[1] = work() + kWPanelDesc;                      \
+        FEN_CALL_NTH(WinKindGUpdate, nthWinKindGUpdate);  \
     } while (0)
 // Text `text` with printer flags `flags` into the box over the block's parameters.
-#define OV24_PRINT(flags, text)              \
+#define OV24_PRINT(flags, text, nth)         \
     do {                                     \
         r[1] = (flags);                      \
         r[2] = (text);                       \
         r[0] = fen::LdS8(r, work() + kWBox); \
         r[3] = work() + kWParams;            \
-        FEN_CALL(TextBoxPrintId);            \
+        FEN_CALL_NTH(TextBoxPrintId, nth);   \
     } while (0)
 
 namespace {
 // The entry of the state in +0, over the pool `p`.
-fen::Flow RunEntry(fen::Frame& f, u32* r, const Pool& p) {
+fen::Flow RunEntry(fen::Frame& f, u32* r, const Pool& p, u32 nthRec16SetByte2, u32 nthWinKindGUpdate,
+                   u32 nthTextBoxPrintId) {
     const auto lit = [&](u32 word) { return fen::Ld32(r, word + p.shift); };
     const auto work = [&] { return Work(r, p.pointer); };
     const auto put = [&](u32 field, u32 v) { fen::St32(r, work() + field, v); };
@@ -95,34 +96,35 @@ fen::Flow RunEntry(fen::Frame& f, u32* r, const Pool& p) {
         r[0] = work() + kWPanelDesc;
         r[1] = 0;
         FEN_CALL(Rec16SetEntry);
-        OV24_REFRESH();
+        OV24_REFRESH(nthRec16SetByte2, nthWinKindGUpdate);
         FEN_CYCLES(3);
         if (fen::Ld8(r, work() + kWOffersMenu) != 0) {
-            OV24_PRINT(lit(kFlagsB), lit(kPromptText));
+            OV24_PRINT(lit(kFlagsB), lit(kPromptText), nthTextBoxPrintId);
             break;
         }
-        OV24_PRINT(lit(kFlagsA), lit(fen::Ld8(r, work() + kWClosingPick) != 0 ? kClosingTextB : kClosingText));
+        OV24_PRINT(lit(kFlagsA), lit(fen::Ld8(r, work() + kWClosingPick) != 0 ? kClosingTextB : kClosingText),
+                   nthTextBoxPrintId + 1);
         put(kWNext, kStateEnd);
         put(kWState, kStateCloseWait);
         break;
     case 1:
         FEN_CALL(Ov24MenuClose);
         fen::St8(r, work() + kWPanelVariant, 0);
-        OV24_REFRESH();
-        OV24_PRINT(lit(kFlagsB), lit(kPromptText));
+        OV24_REFRESH(nthRec16SetByte2 + 1, nthWinKindGUpdate + 1);
+        OV24_PRINT(lit(kFlagsB), lit(kPromptText), nthTextBoxPrintId + 2);
         break;
     case 2:
         FEN_CALL(Ov24MenuClose);
         put(kWNext, 1);
         fen::St8(r, work() + kWPanelVariant, 0);
-        OV24_REFRESH();
-        OV24_PRINT(lit(kFlagsA), lit(kBackText));
+        OV24_REFRESH(nthRec16SetByte2 + 2, nthWinKindGUpdate + 2);
+        OV24_PRINT(lit(kFlagsA), lit(kBackText), nthTextBoxPrintId + 3);
         break;
     case 3:
         FEN_CALL(Ov24MenuClose);
         put(kWNext, kStateEnd);
-        OV24_REFRESH();
-        OV24_PRINT(lit(kFlagsA), kLeavingText);
+        OV24_REFRESH(nthRec16SetByte2 + 3, nthWinKindGUpdate + 3);
+        OV24_PRINT(lit(kFlagsA), kLeavingText, nthTextBoxPrintId + 4);
         break;
     case 5:
     case 6:
@@ -131,8 +133,8 @@ fen::Flow RunEntry(fen::Frame& f, u32* r, const Pool& p) {
         put(kPValue0, lit(kValueA));
         put(kWNext, 8);
         fen::St8(r, work() + kWPanelVariant, 0);
-        OV24_REFRESH();
-        OV24_PRINT(lit(kFlagsA), lit(kUnknownText));
+        OV24_REFRESH(nthRec16SetByte2 + 4, nthWinKindGUpdate + 4);
+        OV24_PRINT(lit(kFlagsA), lit(kUnknownText), nthTextBoxPrintId + 5);
         break;
     case 8:
         r[0] = lit(kValueA);
@@ -140,8 +142,8 @@ fen::Flow RunEntry(fen::Frame& f, u32* r, const Pool& p) {
         FEN_CALL(Ov24MenuClose);
         put(kWNext, 1);
         fen::St8(r, work() + kWPanelVariant, 0);
-        OV24_REFRESH();
-        OV24_PRINT(lit(kFlagsA), kSoundText);
+        OV24_REFRESH(nthRec16SetByte2 + 5, nthWinKindGUpdate + 5);
+        OV24_PRINT(lit(kFlagsA), kSoundText, nthTextBoxPrintId + 6);
         break;
     case 9:
         FEN_CALL(Ov24MenuClose);
@@ -150,14 +152,14 @@ fen::Flow RunEntry(fen::Frame& f, u32* r, const Pool& p) {
         put(kPValue0, lit(kValueA));
         r[0] = work() + kWPanelDesc;
         r[1] = fen::LdS8(r, work() + kWPanelVariant);
-        FEN_CALL(Rec16SetByte2);
+        FEN_CALL_NTH(Rec16SetByte2, nthRec16SetByte2 + 6);
         FEN_CALL(GameHalf5028Get);
         put(kPWord0, r[0]);
         FEN_CALL(TallyInc28);
         r[0] = fen::LdS8(r, work() + kWPanel);
         r[1] = work() + kWPanelDesc;
-        FEN_CALL(WinKindGUpdate);
-        OV24_PRINT(lit(kFlagsA), lit(kCountText));
+        FEN_CALL_NTH(WinKindGUpdate, nthWinKindGUpdate + 6);
+        OV24_PRINT(lit(kFlagsA), lit(kCountText), nthTextBoxPrintId + 7);
         break;
     case 10:
         r[0] = lit(kValueA);
@@ -169,14 +171,14 @@ fen::Flow RunEntry(fen::Frame& f, u32* r, const Pool& p) {
         fen::St8(r, work() + kWPanelVariant, 0);
         r[0] = work() + kWPanelDesc;
         r[1] = fen::LdS8(r, work() + kWPanelVariant);
-        FEN_CALL(Rec16SetByte2);
+        FEN_CALL_NTH(Rec16SetByte2, nthRec16SetByte2 + 7);
         put(kWState, kStateMessageWait);
         put(kWNext, 14);
         r[0] = fen::LdS8(r, work() + kWPanel);
         r[1] = work() + kWPanelDesc;
-        FEN_CALL(WinKindGUpdate);
+        FEN_CALL_NTH(WinKindGUpdate, nthWinKindGUpdate + 7);
         put(kPRef1, fen::LdS16(r, work() + kWShown));
-        OV24_PRINT(lit(kFlagsA), lit(kIntroText));
+        OV24_PRINT(lit(kFlagsA), lit(kIntroText), nthTextBoxPrintId + 8);
         break;
     case 14:
         put(kWState, kStateMessageWait);
@@ -185,7 +187,7 @@ fen::Flow RunEntry(fen::Frame& f, u32* r, const Pool& p) {
         FEN_CALL(WinKindGSet);
         put(kPString0, work() + kWTextB);
         put(kPRef1, fen::LdS16(r, work() + kWShown));
-        OV24_PRINT(kSecondFlags, lit(kSecondText));
+        OV24_PRINT(kSecondFlags, lit(kSecondText), nthTextBoxPrintId + 9);
         break;
     case 15:
         // The new member into the roster's list, named later.
@@ -232,7 +234,7 @@ fen::Flow RunEntry(fen::Frame& f, u32* r, const Pool& p) {
         FEN_CALL(Ov24TextBoxEnsure);
         r[0] = kNamedSound;
         FEN_CALL(SndVeneer17c50);
-        OV24_PRINT(kNamedFlags, lit(kNamedText));
+        OV24_PRINT(kNamedFlags, lit(kNamedText), nthTextBoxPrintId + 10);
         break;
     }
     case 17:
@@ -255,7 +257,7 @@ fen::Flow RunEntry(fen::Frame& f, u32* r, const Pool& p) {
         put(kPString0, work() + kWTextA);
         r[0] = 0;
         FEN_CALL_NTH(GameHalf5028Set, 2);
-        OV24_PRINT(kNamedFlags, lit(kLeaveText));
+        OV24_PRINT(kNamedFlags, lit(kLeaveText), nthTextBoxPrintId + 11);
         break;
     case 19:
         // A free place in the roster's list: the member is made here; else
@@ -319,13 +321,13 @@ fen::Flow RunEntry(fen::Frame& f, u32* r, const Pool& p) {
             put(kWNext, 22);
             put(kWState, kStateMessageWait);
             fen::St8(r, work() + kWPanelVariant, 0);
-            OV24_REFRESH();
-            OV24_PRINT(lit(kFlagsA), lit(kGiftText));
+            OV24_REFRESH(nthRec16SetByte2 + 8, nthWinKindGUpdate + 8);
+            OV24_PRINT(lit(kFlagsA), lit(kGiftText), nthTextBoxPrintId + 12);
             break;
         }
         fen::St8(r, work() + kWPanelVariant, 0);
-        OV24_REFRESH();
-        OV24_PRINT(lit(kFlagsA), lit(kGiftText));
+        OV24_REFRESH(nthRec16SetByte2 + 9, nthWinKindGUpdate + 9);
+        OV24_PRINT(lit(kFlagsA), lit(kGiftText), nthTextBoxPrintId + 13);
         FEN_CYCLES(6);
         put(kWNext, 37);
         fen::St16(r, r[fen::SP] + kPair, fen::LdS16(r, work() + kWGiftId));
@@ -345,7 +347,7 @@ fen::Flow RunEntry(fen::Frame& f, u32* r, const Pool& p) {
     case 22:
         put(kWNext, 23);
         put(kWState, kStateMessageWait);
-        OV24_PRINT(lit(kFlagsA), lit(kFullText));
+        OV24_PRINT(lit(kFlagsA), lit(kFullText), nthTextBoxPrintId + 14);
         break;
     case 23:
         r[0] = fen::LdS8(r, work() + kWBox);
@@ -389,7 +391,7 @@ fen::Flow RunEntry(fen::Frame& f, u32* r, const Pool& p) {
         r[0] = fen::LdS8(r, work() + kWPanel);
         FEN_CALL(WinKindGSet);
         put(kPString0, work() + kWTextB);
-        OV24_PRINT(kNamedFlags, lit(kNameIntroText));
+        OV24_PRINT(kNamedFlags, lit(kNameIntroText), nthTextBoxPrintId + 15);
         break;
     case 32:
     case 33:
@@ -413,7 +415,7 @@ fen::Flow RunEntry(fen::Frame& f, u32* r, const Pool& p) {
         FEN_CALL(WinKindGSet);
         r[0] = kGiftSound;
         FEN_CALL(SndVeneer17c50);
-        OV24_PRINT(kGiftAddedFlags, kGiftAddedText);
+        OV24_PRINT(kGiftAddedFlags, kGiftAddedText, nthTextBoxPrintId + 16);
         put(kWNext, kStateEnd);
         break;
     case 38: put(kWCount, kPauseFrames); break;
@@ -431,12 +433,12 @@ FEN_FUNC(Ov24SetState) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kR4 | kLr);
     fen::St32(r, Work(r, kSetPool.pointer) + kWState, r[0]);
-    return RunEntry(f, r, kSetPool);
+    return RunEntry(f, r, kSetPool, 1, 1, 1);
 }
 
 // Runs the entry of the state already set.
 FEN_FUNC(Ov24EnterState) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kR4 | kLr);
-    return RunEntry(f, r, kEnterPool);
+    return RunEntry(f, r, kEnterPool, 1, 1, 1);
 }

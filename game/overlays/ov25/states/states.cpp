@@ -33,23 +33,23 @@ inline u32 W(u32* r) { return Work(r, kPointerPool); }
 } // namespace
 
 // The panel's descriptor with the variant's low byte, shown again.
-#define OV25_REFRESH()                                     \
+#define OV25_REFRESH(nthRec16SetByte2, nthWinKindGUpdate)  \
     do {                                                   \
         r[0] = W(r) + kWPanelDesc;                         \
         r[1] = fen::Sext8(fen::Ld32(r, W(r) + kWVariant)); \
-        FEN_CALL(Rec16SetByte2);                           \
+        FEN_CALL_NTH(Rec16SetByte2, nthRec16SetByte2);     \
         r[0] = fen::LdS8(r, W(r) + kWPanel);               \
         r[1] = W(r) + kWPanelDesc;                         \
-        FEN_CALL(WinKindGUpdate);                          \
+        FEN_CALL_NTH(WinKindGUpdate, nthWinKindGUpdate);   \
     } while (0)
 // Text `text` with flags `flags` into the box over the block's parameters.
-#define OV25_PRINT(flags, text)            \
+#define OV25_PRINT(flags, text, nth)       \
     do {                                   \
         r[1] = (flags);                    \
         r[2] = (text);                     \
         r[0] = fen::LdS8(r, W(r) + kWBox); \
         r[3] = W(r) + kWParams;            \
-        FEN_CALL(TextBoxPrintId);          \
+        FEN_CALL_NTH(TextBoxPrintId, nth); \
     } while (0)
 
 // Sets state r0 and runs its entry.
@@ -70,7 +70,7 @@ FEN_FUNC(Ov25SetState) {
         r[0] = 0;
         FEN_CALL(TextBoxCreate);
         fen::St8(r, W(r) + kWBox, r[0]);
-        OV25_PRINT(fen::Ld32(r, kFlagsA), fen::Ld32(r, kOpenText));
+        OV25_PRINT(fen::Ld32(r, kFlagsA), fen::Ld32(r, kOpenText), 1);
         r[0] = 0;
         r[1] = 3;
         r[2] = 1;
@@ -82,13 +82,13 @@ FEN_FUNC(Ov25SetState) {
         r[0] = W(r) + kWPanelDesc;
         r[1] = 0;
         FEN_CALL(Rec16SetEntry);
-        OV25_REFRESH();
+        OV25_REFRESH(1, 1);
         break;
     case 1:
         FEN_CALL(Ov25MenusClose);
         put(kWVariant, 0);
-        OV25_REFRESH();
-        OV25_PRINT(fen::Ld32(r, kFlagsA), fen::Ld32(r, kPromptText));
+        OV25_REFRESH(2, 2);
+        OV25_PRINT(fen::Ld32(r, kFlagsA), fen::Ld32(r, kPromptText), 2);
         break;
     case 2:
     case 5:
@@ -101,33 +101,33 @@ FEN_FUNC(Ov25SetState) {
         if (state == 9) put(kPValue0, kPrice);
         put(kWNext, 1);
         put(kWVariant, 0);
-        OV25_REFRESH();
+        OV25_REFRESH(3, 3);
         const u32 text = state == 2   ? kBackMessage
                          : state == 5 ? kNothingHeld
                          : state >= 8 ? kTooLittle
                                       : fen::Ld32(r, kNoneText);
-        OV25_PRINT(fen::Ld32(r, kFlagsB), text);
+        OV25_PRINT(fen::Ld32(r, kFlagsB), text, 3);
         break;
     }
     case 3:
         FEN_CALL(Ov25MenusClose);
         put(kWNext, kStateEnd);
-        OV25_REFRESH();
-        OV25_PRINT(fen::Ld32(r, kFlagsB), fen::Ld32(r, kLeaveText));
+        OV25_REFRESH(4, 4);
+        OV25_PRINT(fen::Ld32(r, kFlagsB), fen::Ld32(r, kLeaveText), 4);
         break;
     case 10:
         FEN_CALL(Ov25MenusClose);
         put(kWNext, 12);
         put(kWState, 25);
         put(kWVariant, 0);
-        OV25_REFRESH();
+        OV25_REFRESH(5, 5);
         break;
     case 11:
         put(kWNext, 13);
         put(kWState, 25);
         put(kWVariant, 0);
-        OV25_REFRESH();
-        OV25_PRINT(fen::Ld32(r, kFlagsA), fen::Ld32(r, kPromptText));
+        OV25_REFRESH(6, 6);
+        OV25_PRINT(fen::Ld32(r, kFlagsA), fen::Ld32(r, kPromptText), 5);
         break;
     case 12:
     case 13:
@@ -181,15 +181,15 @@ FEN_FUNC(Ov25SetState) {
         put(kWVariant, 0);
         r[0] = W(r) + kWPanelDesc;
         r[1] = fen::Sext8(fen::Ld32(r, W(r) + kWVariant));
-        FEN_CALL(Rec16SetByte2);
+        FEN_CALL_NTH(Rec16SetByte2, 7);
         put(kWState, kStateMessageWait);
         put(kWNext, 29);
         r[0] = fen::LdS8(r, W(r) + kWPanel);
         r[1] = W(r) + kWPanelDesc;
-        FEN_CALL(WinKindGUpdate);
+        FEN_CALL_NTH(WinKindGUpdate, 7);
         put(kPRef1, fen::LdS16(r, W(r) + kWChosenId));
         put(kPValue1, fen::Ld16(r, W(r) + kWChosenValue));
-        OV25_PRINT(fen::Ld32(r, kFlagsA), kAskText);
+        OV25_PRINT(fen::Ld32(r, kFlagsA), kAskText, 6);
         break;
     case 17: {
         // The exchange: 150 from the balance, the chosen record removed, a
@@ -238,16 +238,16 @@ FEN_FUNC(Ov25SetState) {
         put(kPString0, W(r) + kWNewName);
         put(kPRef1, fen::Ld16(r, rec + 4));
         put(kPValue1, fen::Ld16(r, W(r) + kWChosenValue));
-        OV25_REFRESH();
-        OV25_PRINT(fen::Ld32(r, kFlagsB), fen::Ld32(r, kExchangedText));
+        OV25_REFRESH(8, 8);
+        OV25_PRINT(fen::Ld32(r, kFlagsB), fen::Ld32(r, kExchangedText), 7);
         break;
     }
     case 18:
         put(kWNext, 13);
         put(kWState, kStateMessageWait);
         put(kWVariant, 0);
-        OV25_REFRESH();
-        OV25_PRINT(fen::Ld32(r, kFlagsB), fen::Ld32(r, kBackText));
+        OV25_REFRESH(9, 9);
+        OV25_PRINT(fen::Ld32(r, kFlagsB), fen::Ld32(r, kBackText), 8);
         break;
     case 19: put(kWResult, kResultAfter); break;
     case 20: put(kWResult, kResultLast); break;

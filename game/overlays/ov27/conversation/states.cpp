@@ -214,12 +214,12 @@ FEN_FUNC(Ov27SetState) {
         r[3] = r[4] + kBkParams;                         \
         FEN_CALL(TextBoxPrintId);                        \
     } while (0)
-#define STEP_BOXES()                            \
-    do {                                        \
-        r[0] = fen::LdS8(r, r[4] + kBkTextBox); \
-        FEN_CALL(TextBoxStepC);                 \
-        r[0] = fen::LdS8(r, r[4] + kBkTextBox); \
-        FEN_CALL(TextBoxStepA);                 \
+#define STEP_BOXES(nthTextBoxStepC, nthTextBoxStepA) \
+    do {                                             \
+        r[0] = fen::LdS8(r, r[4] + kBkTextBox);      \
+        FEN_CALL_NTH(TextBoxStepC, nthTextBoxStepC); \
+        r[0] = fen::LdS8(r, r[4] + kBkTextBox);      \
+        FEN_CALL_NTH(TextBoxStepA, nthTextBoxStepA); \
     } while (0)
     if (row.trace != 0) {
         r[0] = fen::Ld32(r, row.trace);
@@ -299,10 +299,10 @@ FEN_FUNC(Ov27SetState) {
     case Kind::Boxes:
         FEN_CYCLES(2);
         fen::St32(r, r[4] + kBkNext, row.next);
-        STEP_BOXES();
+        STEP_BOXES(1, 1);
         break;
     case Kind::RecordList:
-        STEP_BOXES();
+        STEP_BOXES(2, 2);
         if (row.choiceClear) FEN_CALL(G01RecListPositionClear);
         FEN_CYCLES(4);
         r[0] = kRecordListMode, r[1] = 0, r[2] = kRecordListLines, r[3] = kRecordListKeys;
@@ -311,7 +311,7 @@ FEN_FUNC(Ov27SetState) {
         fen::St8(r, r[4] + kBkRecordList, r[0]);
         break;
     case Kind::Storage:
-        if (row.trace != 0) STEP_BOXES();
+        if (row.trace != 0) STEP_BOXES(3, 3);
         FEN_CYCLES(4);
         r[0] = kStorageMode, r[1] = 0, r[2] = kStorageLines;
         FEN_CALL(G01WorkCreate);

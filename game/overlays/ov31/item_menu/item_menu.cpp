@@ -58,122 +58,127 @@ inline u32 BagRecord(u32* r, u32 i) {
 inline u32 ActionEntry(u32* r, u32 i) { return fen::Ld32(r, kActionListPool) + kActionListEntries + fen::Lsl(i, 3); }
 
 // r0 = the item record of the object on the tile of entity r4.
-fen::Flow UnderfootItem(fen::Frame& f, u32* r) {
+fen::Flow UnderfootItem(fen::Frame& f, u32* r, u32 nthGetTilePtr, u32 nthEntityDataBlock_at_022E1610) {
     FEN_CYCLES(4);
     r[0] = fen::LdS16(r, r[4] + kEntTileX);
     r[1] = fen::LdS16(r, r[4] + kEntTileY);
-    FEN_CALL_OVERLAY(GetTilePtr);
+    FEN_CALL_OVERLAY_NTH(GetTilePtr, nthGetTilePtr);
     FEN_CYCLES(2);
     r[0] = fen::Ld32(r, r[0] + kTrObject);
-    FEN_CALL_OVERLAY(EntityDataBlock_at_022E1610);
+    FEN_CALL_OVERLAY_NTH(EntityDataBlock_at_022E1610, nthEntityDataBlock_at_022E1610);
     return fen::Flow::Next;
 }
 
 // The item reference for the chosen row (`extra`: the underfoot row), and
 // the options' record word when the caller gave options (r5).
-fen::Flow TakeChoice(fen::Frame& f, u32* r, bool extra) {
+fen::Flow TakeChoice(fen::Frame& f, u32* r, bool extra, u32 nthItemRefSet, u32 nthGetTilePtr,
+                     u32 nthEntityDataBlock_at_022E1610) {
     FEN_CYCLES(8);
     r[0] = fen::Ld32(r, r[6] + kImChosenRow);
     r[1] = r[4] + kEntTileX;
     r[2] = extra ? 0 : fen::Ld8(r, BagRecord(r, r[0]) + kIrHolder);
     r[3] = extra ? 1 : 0;
     fen::OutArg(r, 0, fen::Ld8(r, r[6] + kImUnderfootOnly));
-    FEN_CALL_OVERLAY(ItemRefSet);
+    FEN_CALL_OVERLAY_NTH(ItemRefSet, nthItemRefSet);
     FEN_CYCLES(2);
     if (r[5] == 0) return fen::Flow::Next;
     if (!extra) {
         fen::St32(r, r[5] + kIoRecord, BagRecord(r, fen::Ld32(r, r[6] + kImChosenRow)));
         return fen::Flow::Next;
     }
-    FEN_DO(UnderfootItem(f, r));
+    FEN_DO(UnderfootItem(f, r, nthGetTilePtr, nthEntityDataBlock_at_022E1610));
     FEN_CYCLES(3);
     fen::St32(r, r[5] + kIoRecord, (fen::Ld8(r, r[0] + kIrFlags) & kIrInUse) ? r[0] : 0);
     return fen::Flow::Next;
 }
 
 // ActiveIdListAdd(id, the item's id) / ActiveIdListClear(id); r8 = the item.
-fen::Flow Add(fen::Frame& f, u32* r, u32 id) {
+fen::Flow Add(fen::Frame& f, u32* r, u32 id, u32 nth) {
     FEN_CYCLES(3);
     r[0] = id;
     r[1] = fen::Ld16(r, r[8] + kIrId);
-    FEN_CALL_OVERLAY(ActiveIdListAdd);
+    FEN_CALL_OVERLAY_NTH(ActiveIdListAdd, nth);
     return fen::Flow::Next;
 }
-fen::Flow Clear(fen::Frame& f, u32* r, u32 id) {
+fen::Flow Clear(fen::Frame& f, u32* r, u32 id, u32 nth) {
     FEN_CYCLES(2);
     r[0] = id;
-    FEN_CALL_OVERLAY(ActiveIdListClear);
+    FEN_CALL_OVERLAY_NTH(ActiveIdListClear, nth);
     return fen::Flow::Next;
 }
 
 // The primary action of the item r8 for the member r0, cleared again when a
 // test refuses it.
-fen::Flow AddPrimary(fen::Frame& f, u32* r, u32 member) {
+fen::Flow AddPrimary(fen::Frame& f, u32* r, u32 member, u32 nthItemClassValue, u32 nthActiveIdListAdd,
+                     u32 nthActiveIdListClear, u32 nthRecordUsableByParty, u32 nthEntityStatusD8Is6,
+                     u32 nthIsGoalSecondObject, u32 nthGameRecBit1Allowed) {
     FEN_CYCLES(3);
     r[0] = r[8];
-    FEN_CALL_OVERLAY(ItemClassValue);
+    FEN_CALL_OVERLAY_NTH(ItemClassValue, nthItemClassValue);
     FEN_CYCLES(2);
     r[11] = r[0] & 0xFFFF;
     if (r[11] == 0) return fen::Flow::Next;
-    FEN_DO(Add(f, r, r[11]));
+    FEN_DO(Add(f, r, r[11], nthActiveIdListAdd));
     FEN_CYCLES(3);
-    if (fen::Ld8(r, r[8] + kIrFlags) & kIrFixed) FEN_DO(Clear(f, r, r[11]));
+    if (fen::Ld8(r, r[8] + kIrFlags) & kIrFixed) FEN_DO(Clear(f, r, r[11], nthActiveIdListClear));
     r[0] = r[8];
-    FEN_CALL_OVERLAY(RecordUsableByParty);
-    if (r[0] == 0) FEN_DO(Clear(f, r, r[11]));
+    FEN_CALL_OVERLAY_NTH(RecordUsableByParty, nthRecordUsableByParty);
+    if (r[0] == 0) FEN_DO(Clear(f, r, r[11], nthActiveIdListClear + 1));
     FEN_CYCLES(2);
     r[0] = member;
-    FEN_CALL_OVERLAY_NTH(EntityStatusD8Is6, 1);
+    FEN_CALL_OVERLAY_NTH(EntityStatusD8Is6, nthEntityStatusD8Is6);
     if (r[0] == 0) {
         r[0] = r[8];
-        FEN_CALL_OVERLAY_NTH(IsGoalSecondObject, 1);
+        FEN_CALL_OVERLAY_NTH(IsGoalSecondObject, nthIsGoalSecondObject);
     }
-    if (r[0] != 0) FEN_DO(Clear(f, r, r[11]));
+    if (r[0] != 0) FEN_DO(Clear(f, r, r[11], nthActiveIdListClear + 2));
     FEN_CYCLES(2);
     r[0] = r[8];
-    FEN_CALL_NTH(GameRecBit1Allowed, 1);
-    if (r[0] == 0) FEN_DO(Clear(f, r, r[11]));
+    FEN_CALL_NTH(GameRecBit1Allowed, nthGameRecBit1Allowed);
+    if (r[0] == 0) FEN_DO(Clear(f, r, r[11], nthActiveIdListClear + 3));
     return fen::Flow::Next;
 }
 
 // 0x27 or 0x41 by the category r10 (with 0x0B for the rest when `other`),
 // cleared when the entity r4's data block fails the kind test or its +0xD8
 // is 6.
-fen::Flow AddCategory(fen::Frame& f, u32* r, bool other) {
+fen::Flow AddCategory(fen::Frame& f, u32* r, bool other, u32 nthActiveIdListAdd, u32 nthKindFlag20Of,
+                      u32 nthActiveIdListClear, u32 nthEntityStatusD8Is6) {
     FEN_CYCLES(3);
     if (r[10] == kCatPlain)
-        FEN_DO(Add(f, r, kActCategory0));
+        FEN_DO(Add(f, r, kActCategory0, nthActiveIdListAdd));
     else if (r[10] == kCatMarkable)
-        FEN_DO(Add(f, r, kActCategory1));
+        FEN_DO(Add(f, r, kActCategory1, nthActiveIdListAdd + 1));
     else if (other)
-        FEN_DO(Add(f, r, kActOther));
+        FEN_DO(Add(f, r, kActOther, nthActiveIdListAdd + 2));
     FEN_CYCLES(2);
     r[0] = fen::Ld32(r, r[4] + kEntData);
-    FEN_CALL_OVERLAY(KindFlag20Of);
+    FEN_CALL_OVERLAY_NTH(KindFlag20Of, nthKindFlag20Of);
     if (r[0] == 0) {
-        FEN_DO(Clear(f, r, kActCategory0));
-        FEN_DO(Clear(f, r, kActCategory1));
-        if (other) FEN_DO(Clear(f, r, kActOther));
+        FEN_DO(Clear(f, r, kActCategory0, nthActiveIdListClear));
+        FEN_DO(Clear(f, r, kActCategory1, nthActiveIdListClear + 1));
+        if (other) FEN_DO(Clear(f, r, kActOther, nthActiveIdListClear + 2));
     }
     FEN_CYCLES(2);
     r[0] = r[4];
-    FEN_CALL_OVERLAY_NTH(EntityStatusD8Is6, 2);
+    FEN_CALL_OVERLAY_NTH(EntityStatusD8Is6, nthEntityStatusD8Is6);
     if (r[0] != 0) {
-        FEN_DO(Clear(f, r, kActCategory0));
-        FEN_DO(Clear(f, r, kActCategory1));
-        if (other) FEN_DO(Clear(f, r, kActOther));
+        FEN_DO(Clear(f, r, kActCategory0, nthActiveIdListClear + 3));
+        FEN_DO(Clear(f, r, kActCategory1, nthActiveIdListClear + 4));
+        if (other) FEN_DO(Clear(f, r, kActOther, nthActiveIdListClear + 5));
     }
     return fen::Flow::Next;
 }
 
 // 0x37 and 0x3E for a held item, cleared when `holder` cannot act (with
 // `known`, r11 holds that test's answer already).
-fen::Flow AddHeldActions(fen::Frame& f, u32* r, u32 holder, bool known) {
-    FEN_DO(Add(f, r, kActHeldA));
+fen::Flow AddHeldActions(fen::Frame& f, u32* r, u32 holder, bool known, u32 nthActiveIdListAdd,
+                         u32 nthGameRecHasOtherFree, u32 nthActiveIdListClear) {
+    FEN_DO(Add(f, r, kActHeldA, nthActiveIdListAdd));
     FEN_CYCLES(2);
     r[0] = r[8];
-    FEN_CALL(GameRecHasOtherFree);
-    if (r[0] != 0) FEN_DO(Add(f, r, kActHeldB));
+    FEN_CALL_NTH(GameRecHasOtherFree, nthGameRecHasOtherFree);
+    if (r[0] != 0) FEN_DO(Add(f, r, kActHeldB, nthActiveIdListAdd + 1));
     FEN_CYCLES(2);
     if (known) {
         r[0] = r[11];
@@ -182,14 +187,17 @@ fen::Flow AddHeldActions(fen::Frame& f, u32* r, u32 holder, bool known) {
         FEN_CALL_OVERLAY_NTH(EntityStatusBlockTest, 2);
     }
     if (r[0] != 0) {
-        FEN_DO(Clear(f, r, kActHeldA));
-        FEN_DO(Clear(f, r, kActHeldB));
+        FEN_DO(Clear(f, r, kActHeldA, nthActiveIdListClear));
+        FEN_DO(Clear(f, r, kActHeldB, nthActiveIdListClear + 1));
     }
     return fen::Flow::Next;
 }
 
 // The actions the item named by the item reference allows the entity r4.
-fen::Flow BuildActionList(fen::Frame& f, u32* r) {
+fen::Flow BuildActionList(fen::Frame& f, u32* r, u32 nthActiveIdListAdd, u32 nthGameRecHasOtherFree,
+                          u32 nthActiveIdListClear, u32 nthItemClassValue, u32 nthRecordUsableByParty,
+                          u32 nthEntityStatusD8Is6, u32 nthIsGoalSecondObject, u32 nthGameRecBit1Allowed,
+                          u32 nthKindFlag20Of) {
     FEN_CYCLES(4);
     FEN_CALL_OVERLAY(ModeGlobalConstant);
     r[1] = r[0];
@@ -214,41 +222,47 @@ fen::Flow BuildActionList(fen::Frame& f, u32* r) {
         r[0] = r[7];
         FEN_CALL_NTH(EntityIsPresent_at_02383658, 1);
         if (r[0] == 0) {
-            FEN_DO(Add(f, r, kActClose));
+            FEN_DO(Add(f, r, kActClose, nthActiveIdListAdd));
             FEN_CALL_OVERLAY_NTH(ActionListFinish, 1);
             return fen::Flow::Next;
         }
         r[0] = r[7];
         FEN_CALL_OVERLAY_NTH(EntityStatusBlockTest, 1);
         r[11] = r[0]; // blocked
-        if (options) FEN_DO(AddHeldActions(f, r, r[7], true));
+        if (options)
+            FEN_DO(AddHeldActions(f, r, r[7], true, nthActiveIdListAdd + 1, nthGameRecHasOtherFree,
+                                  nthActiveIdListClear));
         FEN_CYCLES(3);
         if (fen::Ld8(r, fen::Ld32(r, r[7] + kEntData) + kDataLeader) != 0) {
-            FEN_DO(AddPrimary(f, r, r[7]));
-            FEN_DO(AddCategory(f, r, false));
+            FEN_DO(AddPrimary(f, r, r[7], nthItemClassValue, nthActiveIdListAdd + 3, nthActiveIdListClear + 2,
+                              nthRecordUsableByParty, nthEntityStatusD8Is6, nthIsGoalSecondObject,
+                              nthGameRecBit1Allowed));
+            FEN_DO(AddCategory(f, r, false, nthActiveIdListAdd + 4, nthKindFlag20Of, nthActiveIdListClear + 6,
+                               nthEntityStatusD8Is6 + 1));
         } else {
-            FEN_DO(Add(f, r, kActMemberHeld));
+            FEN_DO(Add(f, r, kActMemberHeld, nthActiveIdListAdd + 7));
             FEN_CYCLES(2);
-            if (r[10] == kCatRestricted || r[10] == kCatSpecial) FEN_DO(Clear(f, r, kActMemberHeld));
+            if (r[10] == kCatRestricted || r[10] == kCatSpecial)
+                FEN_DO(Clear(f, r, kActMemberHeld, nthActiveIdListClear + 12));
             r[0] = r[7];
-            FEN_CALL_OVERLAY_NTH(EntityStatusD8Is6, 3);
+            FEN_CALL_OVERLAY_NTH(EntityStatusD8Is6, nthEntityStatusD8Is6 + 2);
             if (r[0] == 0) {
                 r[0] = r[8];
-                FEN_CALL_OVERLAY_NTH(IsGoalSecondObject, 2);
+                FEN_CALL_OVERLAY_NTH(IsGoalSecondObject, nthIsGoalSecondObject + 1);
             }
-            if (r[0] != 0) FEN_DO(Clear(f, r, kActMemberHeld));
+            if (r[0] != 0) FEN_DO(Clear(f, r, kActMemberHeld, nthActiveIdListClear + 13));
             FEN_CYCLES(2);
             r[0] = r[8];
-            FEN_CALL_NTH(GameRecBit1Allowed, 2);
-            if (r[0] == 0) FEN_DO(Clear(f, r, kActMemberHeld));
+            FEN_CALL_NTH(GameRecBit1Allowed, nthGameRecBit1Allowed + 1);
+            if (r[0] == 0) FEN_DO(Clear(f, r, kActMemberHeld, nthActiveIdListClear + 14));
         }
-        FEN_DO(Add(f, r, kActClose));
+        FEN_DO(Add(f, r, kActClose, nthActiveIdListAdd + 8));
         FEN_CALL_OVERLAY_NTH(ActionListFinish, 2);
         return fen::Flow::Next;
     }
 
     if (r[9] == kRefTile) {
-        FEN_DO(Add(f, r, kActTileItem));
+        FEN_DO(Add(f, r, kActTileItem, nthActiveIdListAdd + 9));
         FEN_CYCLES(3);
         if (r[10] != kCatKept) {
             if (!options) {
@@ -256,33 +270,38 @@ fen::Flow BuildActionList(fen::Frame& f, u32* r) {
             } else {
                 FEN_CALL(GameRecsFull);
             }
-            if (r[0] != 0) FEN_DO(Clear(f, r, kActTileItem));
+            if (r[0] != 0) FEN_DO(Clear(f, r, kActTileItem, nthActiveIdListClear + 15));
         }
-        if (options) FEN_DO(Add(f, r, kActTileItemB));
+        if (options) FEN_DO(Add(f, r, kActTileItemB, nthActiveIdListAdd + 10));
     }
-    FEN_DO(AddPrimary(f, r, r[4]));
+    FEN_DO(AddPrimary(f, r, r[4], nthItemClassValue + 1, nthActiveIdListAdd + 11, nthActiveIdListClear + 16,
+                      nthRecordUsableByParty + 1, nthEntityStatusD8Is6 + 3, nthIsGoalSecondObject + 2,
+                      nthGameRecBit1Allowed + 2));
 
     FEN_CYCLES(4);
     const bool bag = r[9] >= 1 && r[9] <= kRefBagLast;
     if (bag && fen::Ld8(r, r[8] + kIrHolder) == 0 && (r[10] == kCatPlain || r[10] == kCatMarkable)) {
         FEN_CYCLES(3);
-        FEN_DO(Add(f, r, (fen::Ld8(r, r[8] + kIrFlags) & kIrMarked) ? kActUnmark : kActMark));
+        FEN_DO(
+            Add(f, r, (fen::Ld8(r, r[8] + kIrFlags) & kIrMarked) ? kActUnmark : kActMark, nthActiveIdListAdd + 12));
         for (r[7] = 0; r[7] < kBagRecords; r[7]++) {
             FEN_CYCLES(5);
             r[0] = fen::Ld8(r, BagRecord(r, r[7]) + kIrFlags);
             if ((r[0] & kIrInUse) && (r[0] & (kIrMarked | kIrFixed)) == (kIrMarked | kIrFixed)) {
-                FEN_DO(Clear(f, r, kActMark));
-                FEN_DO(Clear(f, r, kActUnmark));
+                FEN_DO(Clear(f, r, kActMark, nthActiveIdListClear + 20));
+                FEN_DO(Clear(f, r, kActUnmark, nthActiveIdListClear + 21));
                 break;
             }
         }
     }
 
     if (r[9] == kRefSelf) {
-        if (options) FEN_DO(AddHeldActions(f, r, r[4], false));
+        if (options)
+            FEN_DO(AddHeldActions(f, r, r[4], false, nthActiveIdListAdd + 13, nthGameRecHasOtherFree + 1,
+                                  nthActiveIdListClear + 22));
     } else if (r[9] != kRefTile) {
         // A bag item: whether some present member may take it.
-        FEN_DO(Add(f, r, kActGive));
+        FEN_DO(Add(f, r, kActGive, nthActiveIdListAdd + 15));
         r[11] = 0;
         for (r[7] = 0; r[7] < kPartySlots; r[7]++) {
             FEN_CYCLES(4);
@@ -307,7 +326,7 @@ fen::Flow BuildActionList(fen::Frame& f, u32* r) {
             FEN_CYCLES(3);
             if (static_cast<s32>(r[0]) < 2 && ((fen::Ld16(r, r[fen::SP] + kSlotWord) - 1) & 0xFFFF) <= 1) r[11] = 0;
         }
-        if (r[11] == 0) FEN_DO(Clear(f, r, kActGive));
+        if (r[11] == 0) FEN_DO(Clear(f, r, kActGive, nthActiveIdListClear + 24));
     }
 
     if (bag) {
@@ -318,27 +337,29 @@ fen::Flow BuildActionList(fen::Frame& f, u32* r) {
         FEN_CYCLES(3);
         r[7] = fen::Ld32(r, r[0] + kTrObject);
         if (r[7] == 0) {
-            FEN_DO(Add(f, r, kActSkipBag));
+            FEN_DO(Add(f, r, kActSkipBag, nthActiveIdListAdd + 16));
         } else if (fen::Ld32(r, r[7] + kEntKind) == kKindObject3) {
-            FEN_DO(Add(f, r, kActTileObject));
+            FEN_DO(Add(f, r, kActTileObject, nthActiveIdListAdd + 17));
             r[0] = r[7];
             FEN_CALL_OVERLAY(TileObjectItem);
-            FEN_CALL_OVERLAY_NTH(IsGoalSecondObject, 3);
-            if (r[0] != 0) FEN_DO(Clear(f, r, kActTileObject));
+            FEN_CALL_OVERLAY_NTH(IsGoalSecondObject, nthIsGoalSecondObject + 3);
+            if (r[0] != 0) FEN_DO(Clear(f, r, kActTileObject, nthActiveIdListClear + 25));
         }
     }
-    FEN_DO(AddCategory(f, r, true));
+    FEN_DO(AddCategory(f, r, true, nthActiveIdListAdd + 18, nthKindFlag20Of + 1, nthActiveIdListClear + 26,
+                       nthEntityStatusD8Is6 + 4));
     FEN_CYCLES(2);
     r[0] = r[8];
-    FEN_CALL_OVERLAY_NTH(IsGoalSecondObject, 4);
+    FEN_CALL_OVERLAY_NTH(IsGoalSecondObject, nthIsGoalSecondObject + 4);
     if (r[0] != 0) {
-        for (u32 id : {kActCategory0, kActCategory1, kActOther, kActTileItemB, kActTileItem}) FEN_DO(Clear(f, r, id));
+        for (u32 id : {kActCategory0, kActCategory1, kActOther, kActTileItemB, kActTileItem})
+            FEN_DO(Clear(f, r, id, nthActiveIdListClear + 32));
     }
     FEN_CYCLES(2);
     r[0] = r[8];
-    FEN_CALL_NTH(GameRecBit1Allowed, 3);
-    if (r[0] == 0) FEN_DO(Clear(f, r, kActOther));
-    FEN_DO(Add(f, r, kActClose));
+    FEN_CALL_NTH(GameRecBit1Allowed, nthGameRecBit1Allowed + 3);
+    if (r[0] == 0) FEN_DO(Clear(f, r, kActOther, nthActiveIdListClear + 33));
+    FEN_DO(Add(f, r, kActClose, nthActiveIdListAdd + 21));
     FEN_CALL_OVERLAY_NTH(ActionListFinish, 3);
     return fen::Flow::Next;
 }
@@ -638,7 +659,7 @@ FEN_FUNC(ItemMenuRun) {
             if (fen::Ld8(r, r[6] + kImUnderfootOnly) != 0) {
                 r[0] = r[8];
                 FEN_CALL_OVERLAY_NTH(Ov10ListLeave, 1);
-                FEN_DO(TakeChoice(f, r, true));
+                FEN_DO(TakeChoice(f, r, true, 1, 2, 1));
                 outcome = kChosen;
                 extra = true;
                 break;
@@ -709,7 +730,7 @@ FEN_FUNC(ItemMenuRun) {
                 } else if (fen::Ld32(r, r[6] + kImDescRow) != kUnderfootRow) {
                     r[0] = fen::LdS8(r, r[6] + kImDescWindow);
                     FEN_CALL_NTH(WindowClearContent, 2);
-                    FEN_DO(UnderfootItem(f, r));
+                    FEN_DO(UnderfootItem(f, r, 3, 2));
                     FEN_CYCLES(3);
                     if (fen::Ld8(r, r[0] + kIrFlags) & kIrInUse) {
                         r[0] = fen::Ld16(r, r[0] + kIrId) + kItemNameBase;
@@ -758,7 +779,7 @@ FEN_FUNC(ItemMenuRun) {
                 r[1] = r[0];
                 r[0] = kBagCursorSlot;
                 FEN_CALL_NTH(MenuCursorMemorySet, 3);
-                FEN_DO(TakeChoice(f, r, extra));
+                FEN_DO(TakeChoice(f, r, extra, 2, 4, 3));
                 outcome = kChosen;
                 break;
             }
@@ -776,7 +797,7 @@ FEN_FUNC(ItemMenuRun) {
                 r[1] = r[0] & 0xFF;
                 r[0] = kBagCursorSlot;
                 FEN_CALL_NTH(MenuCursorMemorySet, 4);
-                FEN_DO(TakeChoice(f, r, extra));
+                FEN_DO(TakeChoice(f, r, extra, 3, 5, 4));
                 outcome = kQuick;
                 break;
             }
@@ -850,7 +871,7 @@ FEN_FUNC(ItemMenuRun) {
         }
 
         // The action menu of the chosen item.
-        FEN_DO(BuildActionList(f, r));
+        FEN_DO(BuildActionList(f, r, 1, 1, 1, 1, 1, 1, 1, 1, 1));
         r[7] = 0; // outside pick mode, and the bag is not empty
         r[9] = 0;
         FEN_CALL_OVERLAY_NTH(ActionListCount, 1);

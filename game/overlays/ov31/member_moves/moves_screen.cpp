@@ -45,17 +45,17 @@ inline s32 S(u32 v) { return static_cast<s32>(v); }
 inline u32 NamedId(u32* r, u32 pool) { return fen::Ld16(r, fen::Ld32(r, pool)); }
 
 // ActiveIdListAdd(id, 0) / ActiveIdListClear(id).
-fen::Flow Add(fen::Frame& f, u32* r, u32 id) {
+fen::Flow Add(fen::Frame& f, u32* r, u32 id, u32 nth) {
     FEN_CYCLES(3);
     r[0] = id;
     r[1] = 0;
-    FEN_CALL_OVERLAY(ActiveIdListAdd);
+    FEN_CALL_OVERLAY_NTH(ActiveIdListAdd, nth);
     return fen::Flow::Next;
 }
-fen::Flow Clear(fen::Frame& f, u32* r, u32 id) {
+fen::Flow Clear(fen::Frame& f, u32* r, u32 id, u32 nth) {
     FEN_CYCLES(2);
     r[0] = id;
-    FEN_CALL_OVERLAY(ActiveIdListClear);
+    FEN_CALL_OVERLAY_NTH(ActiveIdListClear, nth);
     return fen::Flow::Next;
 }
 
@@ -94,20 +94,21 @@ fen::Flow JoinPossible(fen::Frame& f, u32* r, u32 s) {
 
 // SetActionFromList(the leader's action record, the list entry of `id`,
 // the member's party slot) when that entry is active; r0 = whether it was.
-fen::Flow SetWhenActive(fen::Frame& f, u32* r, u32 id) {
+fen::Flow SetWhenActive(fen::Frame& f, u32* r, u32 id, u32 nthActionEntryIndexOf, u32 nthActionEntryActive,
+                        u32 nthPartySlotOf, u32 nthSetActionFromList) {
     FEN_CYCLES(2);
     r[0] = id;
-    FEN_CALL_OVERLAY(ActionEntryIndexOf);
+    FEN_CALL_OVERLAY_NTH(ActionEntryIndexOf, nthActionEntryIndexOf);
     r[9] = r[0];
-    FEN_CALL_OVERLAY_NTH(ActionEntryActive, 1);
+    FEN_CALL_OVERLAY_NTH(ActionEntryActive, nthActionEntryActive);
     if (r[0] == 0) return fen::Flow::Next;
     FEN_CYCLES(2);
     r[0] = fen::Ld32(r, r[4]);
-    FEN_CALL_OVERLAY_NTH(PartySlotOf, 1);
+    FEN_CALL_OVERLAY_NTH(PartySlotOf, nthPartySlotOf);
     r[2] = r[0];
     r[0] = Local(r, kLeader) + kDataActionRecord;
     r[1] = r[9];
-    FEN_CALL_NTH(SetActionFromList, 1);
+    FEN_CALL_NTH(SetActionFromList, nthSetActionFromList);
     r[0] = 1;
     return fen::Flow::Next;
 }
@@ -308,26 +309,26 @@ FEN_FUNC(RunMemberMovesScreen) {
         FEN_CALL_OVERLAY(ActionListReset);
         FEN_CYCLES(3);
         if (fen::Ld8(r, r[11] + kDataLeader) == 0) {
-            FEN_DO(Add(f, r, kActSwitch));
+            FEN_DO(Add(f, r, kActSwitch, 1));
         } else {
-            if (r[6] != 0) FEN_DO(Add(f, r, kActUse));
+            if (r[6] != 0) FEN_DO(Add(f, r, kActUse, 2));
             FEN_CYCLES(3);
             r[9] = SlotFlags(r, r[11], r[10]);
-            if (r[9] & kSlotPresent) FEN_DO(Add(f, r, (r[9] & kSlotMark) ? kActUnmark : kActMark));
+            if (r[9] & kSlotPresent) FEN_DO(Add(f, r, (r[9] & kSlotMark) ? kActUnmark : kActMark, 3));
         }
         if (r[5] != 0) {
-            FEN_DO(Add(f, r, kActJoin));
-            FEN_DO(Add(f, r, kActSplit));
+            FEN_DO(Add(f, r, kActJoin, 4));
+            FEN_DO(Add(f, r, kActSplit, 5));
         }
-        FEN_DO(Add(f, r, kActShow));
+        FEN_DO(Add(f, r, kActShow, 6));
         if (r[5] != 0) {
             FEN_DO(JoinPossible(f, r, r[10]));
-            if (r[0] == 0) FEN_DO(Clear(f, r, kActJoin));
+            if (r[0] == 0) FEN_DO(Clear(f, r, kActJoin, 1));
             FEN_CYCLES(3);
             r[0] = r[11];
             r[1] = r[10];
             FEN_CALL(MoveSlotJoinedToNext);
-            if (r[0] != 1) FEN_DO(Clear(f, r, kActSplit));
+            if (r[0] != 1) FEN_DO(Clear(f, r, kActSplit, 2));
         }
         if (r[6] != 0) {
             FEN_CYCLES(3);
@@ -338,22 +339,22 @@ FEN_FUNC(RunMemberMovesScreen) {
                 r[2] = 1;
                 FEN_CALL_OVERLAY(EntrySlotUsable);
             }
-            if (r[0] == 0) FEN_DO(Clear(f, r, kActUse));
+            if (r[0] == 0) FEN_DO(Clear(f, r, kActUse, 3));
         }
         FEN_CALL_OVERLAY(ActionListFinish);
 
         if (choice == kChoiceJoinSplit) {
-            FEN_DO(SetWhenActive(f, r, kActJoin));
-            if (r[0] == 0) FEN_DO(SetWhenActive(f, r, kActSplit));
+            FEN_DO(SetWhenActive(f, r, kActJoin, 1, 1, 1, 1));
+            if (r[0] == 0) FEN_DO(SetWhenActive(f, r, kActSplit, 2, 3, 3, 3));
             break;
         }
         if (choice == kChoiceOwn) {
             FEN_CYCLES(3);
             if (fen::Ld8(r, r[11] + kDataLeader) != 0) {
-                FEN_DO(SetWhenActive(f, r, kActMark));
-                FEN_DO(SetWhenActive(f, r, kActUnmark));
+                FEN_DO(SetWhenActive(f, r, kActMark, 3, 4, 4, 4));
+                FEN_DO(SetWhenActive(f, r, kActUnmark, 4, 5, 5, 5));
             } else {
-                FEN_DO(SetWhenActive(f, r, kActSwitch));
+                FEN_DO(SetWhenActive(f, r, kActSwitch, 5, 6, 6, 6));
             }
             break;
         }

@@ -1,4 +1,5 @@
 // The kind-I panel, the touch test, the forwarders and the message process.
+#include "core/arm/decode.h"
 #include "game/main/prompts/tests/prompts_fixture.h"
 
 namespace kind_i_panel_test {
@@ -137,6 +138,28 @@ TEST_F(PanelTest, MessageProcessPrintsWaitsAndCallsBackWhenAsked) {
         EXPECT_EQ(Peek32(kMsgVar), 0u);
         Call(MsgProcExit_routine, {});
         EXPECT_EQ(Count(TextBoxClose_routine.address), 1u);
+    }
+}
+
+// States 1 and 2 wait on the text box each with a BL of its own: the state-2
+// wait must return after the second one, not the first.
+TEST_F(PanelTest, MessageProcessWaitsReturnAfterTheirOwnBl) {
+    using Tessarin::ArmDecode::EncodeBl;
+    const u32 self = MsgProcUpdate_routine.address, busy = TextBoxBusy_routine.address;
+    const u32 bl1 = self + 0x4C, bl2 = self + 0x74;
+    nds->Poke32(bl1, EncodeBl(bl1, busy));
+    nds->Poke32(bl2, EncodeBl(bl2, busy));
+    Returns(ProcParamGet_routine.address, 0);
+    Call(MsgProcStart_routine, {});
+    const u32 m = Peek32(kMsgVar);
+    Returns(busy, 0);
+    const struct { u32 state, lr; } cases[] = {{1, bl1 + 4}, {2, bl2 + 4}};
+    for (auto c : cases) {
+        Plant32(m + 4, c.state);
+        EXPECT_EQ(Update(), 1u);
+        ASSERT_FALSE(To(busy).empty());
+        EXPECT_EQ(To(busy).back().lr, c.lr) << "state " << c.state;
+        EXPECT_EQ(Peek32(m + 4), c.state + 1);
     }
 }
 

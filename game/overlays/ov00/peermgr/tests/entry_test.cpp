@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/arm/decode.h"
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
 #include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
@@ -68,6 +69,33 @@ TEST_F(PeerEntryTest, AddBuildsTheEntryAndRegistersIt) {
                     kUpPeerEntryPayload, kUpPeerEntrySendSeq, kUpPeerEntryToken, kUpPeerEntryStamp})
         EXPECT_EQ(Peek32(e + off), 0u) << off;
     EXPECT_EQ(live.size() - before, 1u + 2 + 2 * 4) << "entry, buffers, lists with their blocks";
+}
+
+// One helper makes the four lists; each of its calls returns after its own BL
+// in the routine's code, not after the first list's.
+TEST_F(PeerEntryTest, EachListCreationReturnsAfterItsOwnBl) {
+    using Tessarin::ArmDecode::EncodeBl;
+    const u32 self = UpPeerEntryAdd_routine.address, create = ULibArrayCreate_routine.address;
+    const struct {
+        u32 bl, field, size, capacity;
+    } lists[] = {{self + 0x100, kUpPeerEntryRecvList, 16, 64},
+                 {self + 0x120, kUpPeerEntrySendQueue, 16, 64},
+                 {self + 0x140, kUpPeerEntrySendFilters, 4, 2},
+                 {self + 0x160, kUpPeerEntryRecvFilters, 4, 2}};
+    for (const auto& l : lists) Plant32(l.bl, EncodeBl(l.bl, create));
+    u32 next = 0x02190000;
+    Fake(create, [&next](u32*) { return next += 0x100; });
+    EXPECT_EQ(Call(UpPeerEntryAdd_routine, {kManager, kOut, kPeerAddress, 0xABCD1234}).r0, kUpPeerOk);
+    const u32 e = Peek32(kOut);
+    const auto calls = CallsTo(create);
+    ASSERT_EQ(calls.size(), 4u);
+    for (size_t i = 0; i < 4; i++) {
+        EXPECT_EQ(calls[i].lr, lists[i].bl + 4) << "list " << i + 1;
+        EXPECT_EQ(calls[i].r0, lists[i].size) << "list " << i + 1;
+        EXPECT_EQ(calls[i].r1, lists[i].capacity) << "list " << i + 1;
+        EXPECT_EQ(calls[i].r2, 0u) << "no release callback";
+        EXPECT_EQ(Peek32(e + lists[i].field), 0x02190100u + 0x100 * static_cast<u32>(i));
+    }
 }
 
 TEST_F(PeerEntryTest, SecondEntryForTheSamePeerIsRefused) {

@@ -28,12 +28,12 @@ enum class Marking { KindList, Roster, Menu };
 u32 ModeStateVia(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 
 // OpenMessageBoxA (0, the text of `pool`, 1).
-fen::Flow Box(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow Box(fen::Frame& f, u32* r, u32 pool, u32 nth) {
     FEN_CYCLES(3);
     r[0] = 0;
     r[1] = fen::Ld32(r, pool);
     r[2] = 1;
-    FEN_CALL(OpenMessageBoxA);
+    FEN_CALL_NTH(OpenMessageBoxA, nth);
     return fen::Flow::Next;
 }
 
@@ -132,7 +132,7 @@ FEN_FUNC(UseRecOnMemberByKindList) {
     FEN_CYCLES(3);
     r[6] = r[0];
     if ((fen::Ld8(r, r[5]) & kRecMarked) != 0) {
-        FEN_DO(Box(f, r, kKindListMarkedTextPool));
+        FEN_DO(Box(f, r, kKindListMarkedTextPool, 1));
         r[0] = 0;
         FEN_POP_RETURN(kSaved & ~kLr);
     }
@@ -140,7 +140,7 @@ FEN_FUNC(UseRecOnMemberByKindList) {
     FEN_CALL(IdInListA);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        FEN_DO(Box(f, r, kKindListListedTextPool));
+        FEN_DO(Box(f, r, kKindListListedTextPool, 2));
         r[0] = 0;
         FEN_POP_RETURN(kSaved & ~kLr);
     }
@@ -170,13 +170,13 @@ FEN_FUNC(UseRecOnMemberByRoster) {
     r[5] = r[1];
     r[6] = 0;
     if ((fen::Ld8(r, r[5]) & kRecMarked) != 0) {
-        FEN_DO(Box(f, r, kRosterMarkedTextPool));
+        FEN_DO(Box(f, r, kRosterMarkedTextPool, 1));
         r[0] = 0;
         FEN_POP_RETURN(kSaved & ~kLr);
     }
     FEN_CYCLES(3);
     if (fen::Ld8(r, ModeStateVia(r, kRosterMsPool) + kMsAction53Open) == 0) {
-        FEN_DO(Box(f, r, kRosterClosedTextPool));
+        FEN_DO(Box(f, r, kRosterClosedTextPool, 2));
         r[0] = 0;
         FEN_POP_RETURN(kSaved & ~kLr);
     }
@@ -205,7 +205,7 @@ FEN_FUNC(RecMemberActionMenu) {
     r[6] = 0;
     r[10] = 0; // changed
     if ((fen::Ld8(r, r[5]) & kRecMarked) != 0) {
-        FEN_DO(Box(f, r, kMenuMarkedTextPool));
+        FEN_DO(Box(f, r, kMenuMarkedTextPool, 1));
         r[0] = 0;
         r[fen::SP] += 4 + kActionRecordBytes;
         FEN_POP_RETURN((kSaved | kR10 | kR11) & ~kLr);

@@ -65,7 +65,7 @@ fen::Flow RaiseGauge(fen::Frame& f, u32* r, u32 amount, u32 raise) {
 }
 
 // A two-flag adjuster call (user, target, word, amount) with stacked 1, 1.
-fen::Flow Adjust24(fen::Frame& f, u32* r, u32 wordPool, u32 amount) {
+fen::Flow Adjust24(fen::Frame& f, u32* r, u32 wordPool, u32 amount, u32 nth) {
     FEN_CYCLES(7);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, 1);
@@ -74,11 +74,11 @@ fen::Flow Adjust24(fen::Frame& f, u32* r, u32 wordPool, u32 amount) {
     r[1] = r[5];
     r[2] = fen::Ld32(r, fen::Ld32(r, wordPool));
     r[3] = amount;
-    FEN_CALL(AdjustTargetHalfword24);
+    FEN_CALL_NTH(AdjustTargetHalfword24, nth);
     r[fen::SP] += 8;
     return fen::Flow::Next;
 }
-fen::Flow Adjust28(fen::Frame& f, u32* r, u32 wordPool, u32 amount) {
+fen::Flow Adjust28(fen::Frame& f, u32* r, u32 wordPool, u32 amount, u32 nth) {
     FEN_CYCLES(7);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, 1);
@@ -87,7 +87,7 @@ fen::Flow Adjust28(fen::Frame& f, u32* r, u32 wordPool, u32 amount) {
     r[1] = r[5];
     r[2] = fen::Ld32(r, fen::Ld32(r, wordPool));
     r[3] = amount;
-    FEN_CALL(AdjustTargetHalfword28);
+    FEN_CALL_NTH(AdjustTargetHalfword28, nth);
     r[fen::SP] += 8;
     return fen::Flow::Next;
 }
@@ -241,8 +241,8 @@ FEN_FUNC(AdjustTargetHalfword28Pair) {
     if (static_cast<s32>(fen::LdS16(r, r[6] + 0x28)) > 0) r[7] = fen::Ld16(r, r[6] + 0x28);
     r[8] = fen::Ld16(r, r[3] + 2);
     if (static_cast<s32>(fen::LdS16(r, r[6] + 0x2A)) > 0) r[8] = fen::Ld16(r, r[6] + 0x2A);
-    FEN_DO(Adjust28(f, r, kPair28FirstPool, static_cast<u32>(static_cast<s32>(static_cast<s16>(r[7])))));
-    FEN_DO(Adjust28(f, r, kPair28SecondPool, static_cast<u32>(static_cast<s32>(static_cast<s16>(r[8])))));
+    FEN_DO(Adjust28(f, r, kPair28FirstPool, static_cast<u32>(static_cast<s32>(static_cast<s16>(r[7]))), 1));
+    FEN_DO(Adjust28(f, r, kPair28SecondPool, static_cast<u32>(static_cast<s32>(static_cast<s16>(r[8]))), 2));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -319,8 +319,8 @@ FEN_FUNC(ApplyRandomOfFiveEffects) {
         FEN_CALL(SetStatusBF_C);
         break;
     case 4:
-        FEN_DO(Adjust24(f, r, kFiveHalf24Pools[0], kFiveHalf24Amount));
-        FEN_DO(Adjust24(f, r, kFiveHalf24Pools[1], kFiveHalf24Amount));
+        FEN_DO(Adjust24(f, r, kFiveHalf24Pools[0], kFiveHalf24Amount, 1));
+        FEN_DO(Adjust24(f, r, kFiveHalf24Pools[1], kFiveHalf24Amount, 2));
         break;
     default: FEN_BAD_JUMP(r[7]);
     }

@@ -12,34 +12,35 @@ constexpr u32 kGameStateRecs = 0x384, kRecBytes = 6, kRecFlags = 0, kRecHolder =
 constexpr u32 kFrameCopy = 8, kFrameIndices = 16, kFrameBytes = kFrameIndices + 100;
 
 // Names actor r4 and target r5, shows record r6 and logs the text of `pool`.
-fen::Flow Announce(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow Announce(fen::Frame& f, u32* r, u32 pool, u32 nthFormatEntityName, u32 nthShowMessageArg,
+                   u32 nthLogMessageIfSeen2) {
     r[0] = 0;
     r[1] = r[4];
     r[2] = 0;
-    FEN_CALL_NTH(FormatEntityName, 1);
+    FEN_CALL_NTH(FormatEntityName, nthFormatEntityName);
     r[0] = 1;
     r[1] = r[5];
     r[2] = 0;
-    FEN_CALL_NTH(FormatEntityName, 2);
+    FEN_CALL_NTH(FormatEntityName, nthFormatEntityName + 1);
     r[0] = 1;
     r[1] = r[6];
-    FEN_CALL(ShowMessageArg);
+    FEN_CALL_NTH(ShowMessageArg, nthShowMessageArg);
     r[0] = r[4];
     r[1] = r[5];
     r[2] = fen::Ld32(r, pool);
-    FEN_CALL(LogMessageIfSeen2);
+    FEN_CALL_NTH(LogMessageIfSeen2, nthLogMessageIfSeen2);
     return fen::Flow::Next;
 }
 
 // ApplyGameRecToEntity(0, 0, 0, target r5, actor r4, record r0).
-fen::Flow ApplyToTarget(fen::Frame& f, u32* r) {
+fen::Flow ApplyToTarget(fen::Frame& f, u32* r, u32 nth) {
     fen::OutArg(r, 0, r[4]);
     fen::OutArg(r, 1, r[0]);
     r[0] = 0;
     r[1] = 0;
     r[2] = 0;
     r[3] = r[5];
-    FEN_CALL(ApplyGameRecToEntity);
+    FEN_CALL_NTH(ApplyGameRecToEntity, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -87,7 +88,7 @@ FEN_FUNC(TakeHeldRecord) {
             r[fen::SP] += kFrameBytes;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
         }
-        FEN_DO(Announce(f, r, kTakenTextPool));
+        FEN_DO(Announce(f, r, kTakenTextPool, 1, 1, 1));
         FEN_CYCLES(6);
         for (u32 h = 0; h < kRecBytes; h += 2) fen::St16(r, r[fen::SP] + kFrameCopy + h, fen::Ld16(r, r[6] + h));
         r[0] = r[4];
@@ -101,7 +102,7 @@ FEN_FUNC(TakeHeldRecord) {
         r[0] = r[6];
         FEN_CALL(GameRecClear);
         r[0] = r[fen::SP] + kFrameCopy;
-        FEN_DO(ApplyToTarget(f, r));
+        FEN_DO(ApplyToTarget(f, r, 1));
         r[0] = 1;
         r[fen::SP] += kFrameBytes;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
@@ -133,9 +134,9 @@ FEN_FUNC(TakeHeldRecord) {
         FEN_CALL_NTH(RecordUseAllowedCheck, 2);
         FEN_CYCLES(2);
         if (r[0] == 0) break;
-        FEN_DO(Announce(f, r, kSharedTextPool));
+        FEN_DO(Announce(f, r, kSharedTextPool, 3, 2, 2));
         r[0] = r[6];
-        FEN_DO(ApplyToTarget(f, r));
+        FEN_DO(ApplyToTarget(f, r, 2));
         r[0] = r[6];
         FEN_CALL_NTH(GameRecRemoveMatch, 2);
         r[0] = 1;

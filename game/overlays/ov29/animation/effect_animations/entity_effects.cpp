@@ -36,12 +36,13 @@ constexpr u32 kStatusNumberByte = 0x11E, kStatusNumberStyle = 11;
 // The standard call of effect `id` on entity r[0], anchored at the point
 // the record of `anchorId` names; the handle (or -1) in r[0]. Keeps r4; the
 // caller has pushed r5 and r6 and made room for four outgoing words.
-fen::Flow EffectCall(fen::Frame& f, u32* r, u32 id, u32 wait, u32 anchorId) {
+fen::Flow EffectCall(fen::Frame& f, u32* r, u32 id, u32 wait, u32 anchorId, u32 nthOv10RecordByte25,
+                     u32 nthPlayEntityEffect) {
     FEN_CYCLES(4);
     r[5] = r[0];
     r[6] = id;
     r[0] = anchorId;
-    FEN_CALL_OVERLAY(Ov10RecordByte25);
+    FEN_CALL_OVERLAY_NTH(Ov10RecordByte25, nthOv10RecordByte25);
     FEN_CYCLES(9);
     r[3] = r[0] & kAnchorMask;
     r[0] = r[5];
@@ -51,18 +52,19 @@ fen::Flow EffectCall(fen::Frame& f, u32* r, u32 id, u32 wait, u32 anchorId) {
     fen::OutArg(r, 1, kNoSkip);
     fen::OutArg(r, 2, kNoRecordValue);
     fen::OutArg(r, 3, kDefaultBlock);
-    FEN_CALL(PlayEntityEffect);
+    FEN_CALL_NTH(PlayEntityEffect, nthPlayEntityEffect);
     return fen::Flow::Next;
 }
 
 constexpr u32 kEffectFrame = kR4 | kR5 | kR6;
 
 // A whole per-case routine: the standard call and nothing else.
-fen::Flow StandardEffect(fen::Frame& f, u32* r, u32 id, u32 wait, u32 anchorId) {
+fen::Flow StandardEffect(fen::Frame& f, u32* r, u32 id, u32 wait, u32 anchorId, u32 nthOv10RecordByte25,
+                         u32 nthPlayEntityEffect) {
     FEN_CYCLES(3);
     fen::Push(r, kEffectFrame | kLr);
     r[fen::SP] -= 16;
-    FEN_DO(EffectCall(f, r, id, wait, anchorId));
+    FEN_DO(EffectCall(f, r, id, wait, anchorId, nthOv10RecordByte25, nthPlayEntityEffect));
     FEN_CYCLES(2);
     r[fen::SP] += 16;
     FEN_POP_RETURN(kEffectFrame);
@@ -76,22 +78,22 @@ fen::Flow JumpWithR1(fen::Frame& f, u32* r, u32 r1, u32 targetPool) {
 }
 
 // The running test of overlay 10 for group r[4]: kind 0, then kind 1.
-fen::Flow EffectsRunning(fen::Frame& f, u32* r) {
+fen::Flow EffectsRunning(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = 0;
-    FEN_CALL_OVERLAY_NTH(Ov10EffectsRunning, 1);
+    FEN_CALL_OVERLAY_NTH(Ov10EffectsRunning, nth);
     FEN_CYCLES(2);
     if (r[0] != 0) return fen::Flow::Next;
     r[0] = r[4];
     r[1] = 1;
-    FEN_CALL_OVERLAY_NTH(Ov10EffectsRunning, 2);
+    FEN_CALL_OVERLAY_NTH(Ov10EffectsRunning, nth + 1);
     return fen::Flow::Next;
 }
 } // namespace
 
 // Effect r1 on entity r0 by the standard call; r2 nonzero waits for it.
-FEN_FUNC(PlayEntityEffectById) { return StandardEffect(f, r, r[1], r[2], r[1]); }
+FEN_FUNC(PlayEntityEffectById) { return StandardEffect(f, r, r[1], r[2], r[1], 1, 1); }
 
 // The position pair at r0 is a tile; the effect plays at its centre.
 FEN_FUNC(PlayEffectAtTile) {
@@ -118,11 +120,11 @@ FEN_FUNC(WaitEffectsDone) {
     r[4] = r[0];
     fen::St32(r, ModeState(r) + kMsWord1A238, 0);
     r[5] = 0;
-    FEN_DO(EffectsRunning(f, r));
+    FEN_DO(EffectsRunning(f, r, 1));
     FEN_CYCLES(2);
     if (r[0] != 0) {
         for (r[5] = 0; r[5] < kEffectWaitLimit; r[5]++) {
-            FEN_DO(EffectsRunning(f, r));
+            FEN_DO(EffectsRunning(f, r, 3));
             FEN_CYCLES(3);
             if (r[0] == 0) break;
             r[0] = kEffectWaitTag;
@@ -176,10 +178,10 @@ FEN_FUNC(WaitEffectsDone) {
 }
 
 // The per-case routines, in address order.
-FEN_FUNC(PlayEffect324) { return StandardEffect(f, r, 324, 1, 324); }
+FEN_FUNC(PlayEffect324) { return StandardEffect(f, r, 324, 1, 324, 1, 1); }
 FEN_FUNC(PlayEffectLitA) {
     const u32 id = fen::Ld32(r, kEffectLitAPool);
-    return StandardEffect(f, r, id, 1, id);
+    return StandardEffect(f, r, id, 1, id, 1, 1);
 }
 
 // Effect 37, then the literal sound while the entity is shown.
@@ -188,7 +190,7 @@ FEN_FUNC(PlayEffect37Sound) {
     fen::Push(r, kEffectFrame | kLr);
     r[fen::SP] -= 16;
     r[4] = r[0];
-    FEN_DO(EffectCall(f, r, 37, 1, 37));
+    FEN_DO(EffectCall(f, r, 37, 1, 37, 1, 1));
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = fen::Ld32(r, kEffect37SoundPool);
@@ -200,17 +202,17 @@ FEN_FUNC(PlayEffect37Sound) {
 
 FEN_FUNC(PlayEffectLitB) {
     const u32 id = fen::Ld32(r, kEffectLitBPool);
-    return StandardEffect(f, r, id, 1, id);
+    return StandardEffect(f, r, id, 1, id, 1, 1);
 }
 FEN_FUNC(PlayEffectLitC) {
     const u32 id = fen::Ld32(r, kEffectLitCPool);
-    return StandardEffect(f, r, id, 1, id);
+    return StandardEffect(f, r, id, 1, id, 1, 1);
 }
-FEN_FUNC(PlayEffect7) { return StandardEffect(f, r, 7, 1, 7); }
-FEN_FUNC(PlayEffect4NoWait) { return StandardEffect(f, r, 4, 0, 4); }
-FEN_FUNC(PlayEffect428NoWait) { return StandardEffect(f, r, 428, 0, 428); }
-FEN_FUNC(PlayEffect4) { return StandardEffect(f, r, 4, 1, 4); }
-FEN_FUNC(PlayEffect424) { return StandardEffect(f, r, 424, 1, 424); }
+FEN_FUNC(PlayEffect7) { return StandardEffect(f, r, 7, 1, 7, 1, 1); }
+FEN_FUNC(PlayEffect4NoWait) { return StandardEffect(f, r, 4, 0, 4, 1, 1); }
+FEN_FUNC(PlayEffect428NoWait) { return StandardEffect(f, r, 428, 0, 428, 1, 1); }
+FEN_FUNC(PlayEffect4) { return StandardEffect(f, r, 4, 1, 4, 1, 1); }
+FEN_FUNC(PlayEffect424) { return StandardEffect(f, r, 424, 1, 424, 1, 1); }
 
 // The literal sound for entity r0 when r1 is nonzero.
 FEN_FUNC(SoundIfFlag) {
@@ -231,34 +233,34 @@ FEN_FUNC(TailCall10And8) {
 
 FEN_FUNC(PlayEffectLitE) {
     const u32 id = fen::Ld32(r, kEffectLitEPool);
-    return StandardEffect(f, r, id, 1, id);
+    return StandardEffect(f, r, id, 1, id, 1, 1);
 }
 FEN_FUNC(PlayEffectLitF) {
     const u32 id = fen::Ld32(r, kEffectLitFPool);
-    return StandardEffect(f, r, id, 1, id);
+    return StandardEffect(f, r, id, 1, id, 1, 1);
 }
-FEN_FUNC(PlayEffect76) { return StandardEffect(f, r, 76, 1, 76); }
+FEN_FUNC(PlayEffect76) { return StandardEffect(f, r, 76, 1, 76, 1, 1); }
 
 // Effect r1 on entity r0 by the standard call, waited for.
-FEN_FUNC(PlayEntityEffectWait) { return StandardEffect(f, r, r[1], 1, r[1]); }
+FEN_FUNC(PlayEntityEffectWait) { return StandardEffect(f, r, r[1], 1, r[1], 1, 1); }
 
 FEN_FUNC(PlayEffectLitG) {
     const u32 id = fen::Ld32(r, kEffectLitGPool);
-    return StandardEffect(f, r, id, 1, id);
+    return StandardEffect(f, r, id, 1, id, 1, 1);
 }
-FEN_FUNC(PlayEffect314) { return StandardEffect(f, r, 314, 1, fen::Ld32(r, kEffect314AnchorPool)); }
-FEN_FUNC(PlayEffect314B) { return StandardEffect(f, r, 314, 1, fen::Ld32(r, kEffect314BAnchorPool)); }
+FEN_FUNC(PlayEffect314) { return StandardEffect(f, r, 314, 1, fen::Ld32(r, kEffect314AnchorPool), 1, 1); }
+FEN_FUNC(PlayEffect314B) { return StandardEffect(f, r, 314, 1, fen::Ld32(r, kEffect314BAnchorPool), 1, 1); }
 FEN_FUNC(PlayEffectLitH) {
     const u32 id = fen::Ld32(r, kEffectLitHPool);
-    return StandardEffect(f, r, id, 1, id);
+    return StandardEffect(f, r, id, 1, id, 1, 1);
 }
-FEN_FUNC(PlayEffect7B) { return StandardEffect(f, r, 7, 1, 7); }
+FEN_FUNC(PlayEffect7B) { return StandardEffect(f, r, 7, 1, 7, 1, 1); }
 FEN_FUNC(PlayEffectLitI) {
     const u32 id = fen::Ld32(r, kEffectLitIPool);
-    return StandardEffect(f, r, id, 1, id);
+    return StandardEffect(f, r, id, 1, id, 1, 1);
 }
-FEN_FUNC(PlayEffect394) { return StandardEffect(f, r, 394, 1, fen::Ld32(r, kEffect394AnchorPool)); }
-FEN_FUNC(PlayEffect5) { return StandardEffect(f, r, 5, 1, 5); }
+FEN_FUNC(PlayEffect394) { return StandardEffect(f, r, 394, 1, fen::Ld32(r, kEffect394AnchorPool), 1, 1); }
+FEN_FUNC(PlayEffect5) { return StandardEffect(f, r, 5, 1, 5, 1, 1); }
 
 FEN_FUNC(TailCallLit) { return JumpWithR1(f, r, fen::Ld32(r, kTailCallLitArgPool), kTailCallLitPool); }
 
@@ -269,16 +271,16 @@ FEN_FUNC(PlayEffectPair47And48) {
     r[fen::SP] -= 16;
     r[4] = r[0];
     r[0] = r[1];
-    FEN_DO(EffectCall(f, r, 47, 1, 47));
+    FEN_DO(EffectCall(f, r, 47, 1, 47, 1, 1));
     FEN_CYCLES(2);
     r[0] = r[4];
-    FEN_DO(EffectCall(f, r, 48, 1, 48));
+    FEN_DO(EffectCall(f, r, 48, 1, 48, 2, 2));
     FEN_CYCLES(2);
     r[fen::SP] += 16;
     FEN_POP_RETURN(kEffectFrame);
 }
 
-FEN_FUNC(PlayEffect33) { return StandardEffect(f, r, 33, 1, 33); }
+FEN_FUNC(PlayEffect33) { return StandardEffect(f, r, 33, 1, 33, 1, 1); }
 
 FEN_FUNC(TailCall780) { return JumpWithR1(f, r, 780, kTailCall780Pool); }
 

@@ -33,34 +33,36 @@ bool Within(u32 id, u32 low, u32 span) {
 }
 
 // A counter counted down; its expiry announced near the leader.
-fen::Flow CountDown(fen::Frame& f, u32* r, u32 counter, u32 textPool) {
+fen::Flow CountDown(fen::Frame& f, u32* r, u32 counter, u32 textPool, u32 nthDecrementCounterByte,
+                    u32 nthGetPartyLeader, u32 nthLogMessageIfSeen) {
     FEN_CYCLES(3);
     if (fen::Ld8(r, ModeState(r) + counter) == 0) return fen::Flow::Next;
     r[0] = ModeState(r) + counter;
-    FEN_CALL(DecrementCounterByte);
+    FEN_CALL_NTH(DecrementCounterByte, nthDecrementCounterByte);
     FEN_CYCLES(2);
     if (r[0] != 0) return fen::Flow::Next;
-    FEN_CALL(GetPartyLeader);
+    FEN_CALL_NTH(GetPartyLeader, nthGetPartyLeader);
     FEN_CYCLES(2);
     r[1] = fen::Ld32(r, textPool);
-    FEN_CALL(LogMessageIfSeen);
+    FEN_CALL_NTH(LogMessageIfSeen, nthLogMessageIfSeen);
     return fen::Flow::Next;
 }
 
 // The form id of r5's data (r6) changed from r7: its display value and
 // animation follow.
-fen::Flow FormChanged(fen::Frame& f, u32* r, bool faceMoveDir) {
+fen::Flow FormChanged(fen::Frame& f, u32* r, bool faceMoveDir, u32 nthModeTable16B, u32 nthPickEntityAnimation,
+                      u32 nthStartEntityAnimation) {
     FEN_CYCLES(3);
     r[0] = fen::LdS16(r, r[6] + kDataKindId);
-    FEN_CALL(ModeTable16B);
+    FEN_CALL_NTH(ModeTable16B, nthModeTable16B);
     FEN_CYCLES(3);
     fen::St16(r, r[5] + kEntGfxResource, r[0]);
     r[0] = r[5];
-    FEN_CALL(PickEntityAnimation);
+    FEN_CALL_NTH(PickEntityAnimation, nthPickEntityAnimation);
     FEN_CYCLES(2);
     r[1] = r[0];
     r[0] = r[5];
-    FEN_CALL(StartEntityAnimation);
+    FEN_CALL_NTH(StartEntityAnimation, nthStartEntityAnimation);
     if (faceMoveDir) {
         FEN_CYCLES(2);
         r[0] = r[5];
@@ -206,8 +208,8 @@ FEN_FUNC(AmbientTurnUpdate) {
     r[1] = ModeState(r) + kMsAmbientCycle;
     r[0] = fen::Ld8(r, r[1]);
     fen::St8(r, r[1], r[0] != 0 ? r[0] - 1 : kCyclePeriod);
-    FEN_DO(CountDown(f, r, kMsAmbientCounterA, kCounterEndTextPools[0]));
-    FEN_DO(CountDown(f, r, kMsAmbientCounterB, kCounterEndTextPools[1]));
+    FEN_DO(CountDown(f, r, kMsAmbientCounterA, kCounterEndTextPools[0], 1, 1, 1));
+    FEN_DO(CountDown(f, r, kMsAmbientCounterB, kCounterEndTextPools[1], 2, 2, 2));
     FEN_CYCLES(2);
     r[0] = r[4];
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
@@ -426,7 +428,7 @@ FEN_FUNC(EntityAmbientFormUpdate) {
         FEN_CYCLES(3);
         fen::St16(r, r[6] + kDataKindId, r[0]);
         if (fen::LdS16(r, r[6] + kDataKindId) != r[7]) {
-            FEN_DO(FormChanged(f, r, true));
+            FEN_DO(FormChanged(f, r, true, 1, 1, 1));
             r[8] = 1;
         }
     } else {
@@ -460,7 +462,7 @@ FEN_FUNC(EntityAmbientFormUpdate) {
                     fen::St16(r, r[2], r[11]);
             }
             if (fen::LdS16(r, r[2]) != r[7]) {
-                FEN_DO(FormChanged(f, r, false));
+                FEN_DO(FormChanged(f, r, false, 2, 2, 2));
                 r[8] = 1;
             }
         }

@@ -30,14 +30,14 @@ void CopyRecord(u32* r, u32 to, u32 from) {
 }
 
 // GameStateVeneerB(record, 85, 0) with the record's holder byte kept.
-fen::Flow Update85(fen::Frame& f, u32* r, u32 record, bool markName) {
+fen::Flow Update85(fen::Frame& f, u32* r, u32 record, bool markName, u32 nth) {
     FEN_CYCLES(5);
     r[7] = record;
     r[8] = fen::Ld8(r, r[7] + kIrHolder);
     r[0] = r[7];
     r[1] = kUpdateArgument;
     r[2] = 0;
-    FEN_CALL(GameStateVeneerB);
+    FEN_CALL_NTH(GameStateVeneerB, nth);
     if (markName) {
         FEN_CYCLES(2);
         r[0] = r[7];
@@ -191,7 +191,7 @@ FEN_FUNC(CarriedRecordsUpdate85) {
         r[0] = r[6];
         FEN_CALL_NTH(GameRecMarkedInRange, 1);
         FEN_CYCLES(2);
-        if (r[0] != 0) FEN_DO(Update85(f, r, r[6], false));
+        if (r[0] != 0) FEN_DO(Update85(f, r, r[6], false, 1));
     }
     for (r[4] = 0; r[4] < kRosterRecords; r[4] = (r[4] + 1) & 0xFFFF) {
         FEN_CYCLES(3);
@@ -207,14 +207,14 @@ FEN_FUNC(CarriedRecordsUpdate85) {
         r[0] = r[5] + kRosterCarried;
         FEN_CALL_NTH(GameRecMarkedInRange, 2);
         FEN_CYCLES(2);
-        if (r[0] != 0) FEN_DO(Update85(f, r, r[5] + kRosterCarried, false));
+        if (r[0] != 0) FEN_DO(Update85(f, r, r[5] + kRosterCarried, false, 2));
     }
     for (r[4] = 0; r[4] < kGameRecs; r[4]++) {
         FEN_CYCLES(3);
         r[0] = Rec(r, r[4]);
         FEN_CALL_NTH(GameRecMarkedInRange, 3);
         FEN_CYCLES(2);
-        if (r[0] != 0) FEN_DO(Update85(f, r, Rec(r, r[4]), true));
+        if (r[0] != 0) FEN_DO(Update85(f, r, Rec(r, r[4]), true, 3));
     }
     FEN_DO(RedrawParty(f, r));
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);

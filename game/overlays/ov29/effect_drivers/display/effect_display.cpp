@@ -256,41 +256,42 @@ void SetTf(u32* r, u32 slot, u32 v) { fen::St32(r, r[fen::SP] + slot, v); }
 
 // One object placed for the frame at (x + o, y - h) in 1/256 pixel, its depth
 // by its ground row: handle, x, y, h, o from the caller.
-fen::Flow Place(fen::Frame& f, u32* r, u32 handle, u32 x, u32 y, u32 h, u32 o, u32 viewOffset, u32 depthBase) {
+fen::Flow Place(fen::Frame& f, u32* r, u32 handle, u32 x, u32 y, u32 h, u32 o, u32 viewOffset, u32 depthBase,
+                u32 nth) {
     FEN_CYCLES(10);
     fen::St16(r, r[fen::SP] + kTfScreen, fen::Asr(x + o, 8));
     fen::St16(r, r[fen::SP] + kTfScreen + 2, fen::Asr(y - h, 8));
     r[0] = fen::Sext16(handle);
     r[1] = r[fen::SP] + kTfScreen;
     r[2] = fen::DivPow2(fen::Asr(y, 8) - viewOffset, 1) + depthBase;
-    FEN_CALL_OVERLAY(Ov10PlaceObject);
+    FEN_CALL_OVERLAY_NTH(Ov10PlaceObject, nth);
     return fen::Flow::Next;
 }
 
 // Height and side offset of the thrown object for arc mode r7 at the
 // current phase: h in r0, o in r1 (`turn` the object's swing angle, `sign`
 // the vertical arc's direction).
-fen::Flow Arc(fen::Frame& f, u32* r, u32 turn, bool back) {
+fen::Flow Arc(fen::Frame& f, u32* r, u32 turn, bool back, u32 nthSin4096, u32 nthCos4096) {
     FEN_CYCLES(3);
     r[0] = 0;
     r[1] = 0;
     if (r[7] == 1) {
         r[0] = fen::Asr(Tf(r, kTfPhase), 8);
-        FEN_CALL_NTH(Sin4096, 1);
+        FEN_CALL_NTH(Sin4096, nthSin4096);
         FEN_CYCLES(3);
         r[0] = r[0] * (back ? 0 - Tf(r, kTfTotal) : Tf(r, kTfTotal));
         r[1] = 0;
     } else if (r[7] == 2) {
         r[0] = fen::Asr(Tf(r, kTfPhase), 8);
-        FEN_CALL_NTH(Sin4096, 2);
+        FEN_CALL_NTH(Sin4096, nthSin4096 + 1);
         FEN_CYCLES(3);
         r[11] = fen::Asr(r[0] * Tf(r, kTfHalf), 8); // the swing's radius
         r[0] = turn;
-        FEN_CALL_NTH(Sin4096, 3);
+        FEN_CALL_NTH(Sin4096, nthSin4096 + 2);
         FEN_CYCLES(3);
         r[12] = r[0] * r[11];
         r[0] = turn;
-        FEN_CALL(Cos4096);
+        FEN_CALL_NTH(Cos4096, nthCos4096);
         FEN_CYCLES(3);
         r[1] = r[0] * r[11];
         r[0] = r[12];
@@ -437,13 +438,13 @@ FEN_FUNC(ThrownObjectEffect) {
                 const u32 view = fen::LdS16(r, fen::Ld32(r, fen::Ld32(r, kThrowModeStatePool)) +
                                                    fen::Ld32(r, kThrowViewOffsetPool));
                 if (static_cast<s32>(Tf(r, kTfHandle1)) >= 0) {
-                    FEN_DO(Arc(f, r, Tf(r, kTfAngle1), false));
-                    FEN_DO(Place(f, r, Tf(r, kTfHandle1), r[9], r[10], r[0], r[1], view, Tf(r, kTfDepthBase)));
+                    FEN_DO(Arc(f, r, Tf(r, kTfAngle1), false, 1, 1));
+                    FEN_DO(Place(f, r, Tf(r, kTfHandle1), r[9], r[10], r[0], r[1], view, Tf(r, kTfDepthBase), 1));
                 }
                 if (static_cast<s32>(Tf(r, kTfHandle2)) >= 0) {
-                    FEN_DO(Arc(f, r, Tf(r, kTfAngle2), true));
+                    FEN_DO(Arc(f, r, Tf(r, kTfAngle2), true, 4, 2));
                     FEN_DO(Place(f, r, Tf(r, kTfHandle2), Tf(r, kTfX2), Tf(r, kTfY2), r[0], r[1], view,
-                                 Tf(r, kTfDepthBase)));
+                                 Tf(r, kTfDepthBase), 2));
                 }
                 FEN_CYCLES(2);
                 r[0] = kFlightFrameTag;

@@ -29,30 +29,30 @@ u32 Clamp(u32 v, s32 low, s32 high) {
 }
 
 // EntityHasCondition or ...B (b) of entity `e` for `cond` into r0.
-fen::Flow Has(fen::Frame& f, u32* r, u32 e, u32 cond, bool b) {
+fen::Flow Has(fen::Frame& f, u32* r, u32 e, u32 cond, bool b, u32 nthEntityHasConditionB, u32 nthEntityHasCondition) {
     FEN_CYCLES(2);
     r[0] = e;
     r[1] = cond;
     if (b)
-        FEN_CALL(EntityHasConditionB);
+        FEN_CALL_NTH(EntityHasConditionB, nthEntityHasConditionB);
     else
-        FEN_CALL(EntityHasCondition);
+        FEN_CALL_NTH(EntityHasCondition, nthEntityHasCondition);
     return fen::Flow::Next;
 }
 // GuardedConditionCheck(X r4, Y r5, cond, 1) into r0.
-fen::Flow Guarded(fen::Frame& f, u32* r, u32 cond) {
+fen::Flow Guarded(fen::Frame& f, u32* r, u32 cond, u32 nth) {
     FEN_CYCLES(4);
     r[0] = r[4];
     r[1] = r[5];
     r[2] = cond;
     r[3] = 1;
-    FEN_CALL(GuardedConditionCheck);
+    FEN_CALL_NTH(GuardedConditionCheck, nth);
     return fen::Flow::Next;
 }
-fen::Flow IndexOf(fen::Frame& f, u32* r, u32 e) {
+fen::Flow IndexOf(fen::Frame& f, u32* r, u32 e, u32 nth) {
     FEN_CYCLES(1);
     r[0] = e;
-    FEN_CALL(AmbientIndexFor);
+    FEN_CALL_NTH(AmbientIndexFor, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -90,7 +90,7 @@ FEN_FUNC(EffectHitRoll) {
         done = true;
     }
     if (!done && fen::Ld16(r, r[6] + kEeEffectId) == fen::Ld32(r, kHitIdSurePool)) {
-        FEN_DO(Has(f, r, r[4], 4, true));
+        FEN_DO(Has(f, r, r[4], 4, true, 1, 1));
         if (r[0] != 0) {
             r[0] = 1;
             done = true;
@@ -107,7 +107,7 @@ FEN_FUNC(EffectHitRoll) {
     if (done) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 
     // The base lowered by the target's record 42 and condition 5.
-    FEN_DO(Has(f, r, r[5], 111, false));
+    FEN_DO(Has(f, r, r[5], 111, false, 2, 1));
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[0] = r[5];
@@ -116,17 +116,17 @@ FEN_FUNC(EffectHitRoll) {
         FEN_CYCLES(2);
         if (r[0] != 0) r[7] -= fen::Ld32(r, fen::Ld32(r, kHitPenaltyAPool));
     }
-    FEN_DO(Has(f, r, r[5], 5, true));
+    FEN_DO(Has(f, r, r[5], 5, true, 2, 2));
     FEN_CYCLES(2);
     if (r[0] != 0) r[7] -= fen::Ld32(r, fen::Ld32(r, kHitPenaltyBPool));
 
     // The user's stage.
     u32 mx = 0;
-    FEN_DO(Has(f, r, r[4], 51, false));
+    FEN_DO(Has(f, r, r[4], 51, false, 3, 2));
     FEN_CYCLES(2);
     if (r[0] != 0) mx += 2;
     if (fen::Ld16(r, r[6] + kEeEffectId) == kIdAmbientStage) {
-        FEN_DO(IndexOf(f, r, r[4]));
+        FEN_DO(IndexOf(f, r, r[4], 1));
         FEN_CYCLES(2);
         if (r[0] == 4) {
             r[0] = 1;
@@ -136,14 +136,14 @@ FEN_FUNC(EffectHitRoll) {
     }
     FEN_CYCLES(2);
     if (fen::Ld16(r, r[6] + kEeEffectId) == fen::Ld32(r, kHitIdAmbientPool)) {
-        FEN_DO(IndexOf(f, r, r[4]));
+        FEN_DO(IndexOf(f, r, r[4], 2));
         FEN_CYCLES(2);
         if (r[0] == 5) {
             r[0] = 1;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
         }
     }
-    FEN_DO(Has(f, r, r[4], 48, true));
+    FEN_DO(Has(f, r, r[4], 48, true, 3, 3));
     FEN_CYCLES(3);
     if (r[0] != 0) mx += 1;
     r[10] = fen::LdS16(r, DataOf(r, r[4]) + kDataStageX) + mx; // sX
@@ -152,13 +152,13 @@ FEN_FUNC(EffectHitRoll) {
     FEN_CYCLES(4);
     r[3] = DataOf(r, r[5]);
     u32 sy = fen::Ld8(r, r[3] + kDataFlagFE) != 0 ? kStageNeutral : fen::LdS16(r, r[3] + kDataStageY);
-    FEN_DO(IndexOf(f, r, r[5]));
+    FEN_DO(IndexOf(f, r, r[5], 3));
     FEN_CYCLES(2);
     if (r[0] == 2) {
-        FEN_DO(Guarded(f, r, 29));
+        FEN_DO(Guarded(f, r, 29, 1));
         if (r[0] != 0) sy += 2;
     }
-    FEN_DO(Has(f, r, r[4], 48, false));
+    FEN_DO(Has(f, r, r[4], 48, false, 4, 3));
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = fen::Ld16(r, r[6] + kEeEffectId);
@@ -166,7 +166,7 @@ FEN_FUNC(EffectHitRoll) {
         FEN_CYCLES(2);
         if (r[0] == 0) sy += 2;
     }
-    FEN_DO(Has(f, r, r[5], 63, true));
+    FEN_DO(Has(f, r, r[5], 63, true, 4, 4));
     FEN_CYCLES(8);
     if (r[0] != 0) {
         r[3] = DataOf(r, r[5]);
@@ -174,23 +174,23 @@ FEN_FUNC(EffectHitRoll) {
         if (Signed(m) > Signed(fen::Ld32(r, kHitPointsCapPool))) m = fen::Ld32(r, kHitPointsCapPool);
         if (Signed(fen::LdS16(r, r[3] + kDataPoints)) <= Signed(fen::DivPow2(m, 2))) sy += 2;
     }
-    FEN_DO(Has(f, r, r[5], 48, true));
+    FEN_DO(Has(f, r, r[5], 48, true, 5, 4));
     FEN_CYCLES(2);
     if (r[0] != 0) sy -= 1;
-    FEN_DO(Guarded(f, r, 98));
+    FEN_DO(Guarded(f, r, 98, 2));
     FEN_CYCLES(4);
     if (r[0] != 0) {
         r[3] = DataOf(r, r[5]);
         if (fen::Ld8(r, r[3] + kDataStatusD0) == 2 || fen::Ld8(r, r[3] + kDataByteF1) == 2) sy += 3;
     }
-    FEN_DO(Guarded(f, r, 119));
+    FEN_DO(Guarded(f, r, 119, 3));
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        FEN_DO(IndexOf(f, r, r[5]));
+        FEN_DO(IndexOf(f, r, r[5], 4));
         FEN_CYCLES(2);
         if (r[0] == 5 || r[0] == 7) sy += 2;
     }
-    FEN_DO(IndexOf(f, r, r[5]));
+    FEN_DO(IndexOf(f, r, r[5], 5));
     FEN_CYCLES(4);
     r[1] = fen::Ld8(r, fen::Ld32(r, kHitBitTablePool) + r[0]);
     if (r[1] != 0) {
@@ -199,13 +199,13 @@ FEN_FUNC(EffectHitRoll) {
         FEN_CYCLES(2);
         if (r[0] == 1) sy += 1;
     }
-    FEN_DO(Has(f, r, r[4], 106, false));
+    FEN_DO(Has(f, r, r[4], 106, false, 6, 4));
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[10] = kStageNeutral;
         sy = kStageNeutral;
     }
-    FEN_DO(Guarded(f, r, 106));
+    FEN_DO(Guarded(f, r, 106, 4));
     FEN_CYCLES(20);
     if (r[0] != 0) {
         r[10] = kStageNeutral;

@@ -30,16 +30,17 @@ u32 CornerX(u32* r, u32 pos) { return (fen::LdS16(r, pos) * kPixelsPerTile + kCo
 u32 CornerY(u32* r, u32 pos) { return (fen::LdS16(r, pos + 2) * kPixelsPerTile + kCornerPixels) * 256; }
 
 // Message argument 0 names `record` with the extra block of the pool word.
-fen::Flow NameRecord(fen::Frame& f, u32* r, u32 record, u32 extraPool) {
+fen::Flow NameRecord(fen::Frame& f, u32* r, u32 record, u32 extraPool, u32 nthSetSecondWordCAC,
+                     u32 nthTextSlotEntrySet) {
     FEN_CYCLES(3);
     r[0] = 0;
     r[1] = kRecordArgument;
-    FEN_CALL(SetSecondWordCAC);
+    FEN_CALL_NTH(SetSecondWordCAC, nthSetSecondWordCAC);
     FEN_CYCLES(3);
     r[0] = 0;
     r[1] = record;
     r[2] = fen::Ld32(r, extraPool);
-    FEN_CALL(TextSlotEntrySet);
+    FEN_CALL_NTH(TextSlotEntrySet, nthTextSlotEntrySet);
     return fen::Flow::Next;
 }
 // The lost-record effect at the centre of the tile at `pos`, moved by the
@@ -134,7 +135,7 @@ FEN_FUNC(PlaceObjectNearTile) {
         }
         break;
     }
-    FEN_DO(NameRecord(f, r, r[6], kNearExtraPool));
+    FEN_DO(NameRecord(f, r, r[6], kNearExtraPool, 1, 1));
     FEN_CYCLES(2);
     if (r[9] != 0) {
         r[0] = fen::LdS16(r, r[fen::SP] + 0);
@@ -287,7 +288,7 @@ FEN_FUNC(PlaceObjectFalling) {
         r[9] = r[0] != 0 ? 1 : 0;
         break;
     }
-    FEN_DO(NameRecord(f, r, r[6], kFallExtraPool));
+    FEN_DO(NameRecord(f, r, r[6], kFallExtraPool, 1, 1));
     FEN_CYCLES(2);
     if (r[9] != 0) {
         FEN_CALL(FixedArgVeneer7B);
@@ -403,7 +404,7 @@ FEN_FUNC(ScatterRecordsToTiles) {
         FEN_CYCLES(3);
         if (r[11] != 0) {
             if (static_cast<s32>(r[8]) < 2) {
-                FEN_DO(NameRecord(f, r, r[7], kScatterExtraPool));
+                FEN_DO(NameRecord(f, r, r[7], kScatterExtraPool, 1, 1));
                 r[1] = fen::Ld32(r, kScatterLostPool);
             } else {
                 r[1] = fen::Ld32(r, kScatterSeveralPool);
@@ -471,7 +472,7 @@ FEN_FUNC(ScatterRecordsToTiles) {
         FEN_CYCLES(3);
         if (TerrainOf(r, r[0]) == kTerrainVanishes) {
             if (r[11] != 0) {
-                FEN_DO(NameRecord(f, r, r[7] + kItemRecordBytes * r[9], kScatterExtraPool));
+                FEN_DO(NameRecord(f, r, r[7] + kItemRecordBytes * r[9], kScatterExtraPool, 2, 2));
                 FEN_CYCLES(3);
                 r[0] = r[4];
                 r[1] = fen::Ld32(r, kScatterLostPool);

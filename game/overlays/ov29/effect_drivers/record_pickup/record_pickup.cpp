@@ -29,51 +29,51 @@ constexpr u32 kMsExchangeOnce = 0x77E;
 constexpr u32 kRandomRecordChance = 50, kRandomRecordId = 70, kRecordMode = 2;
 
 // Message argument 0 names record r6.
-fen::Flow NameRecord(fen::Frame& f, u32* r) {
+fen::Flow NameRecord(fen::Frame& f, u32* r, u32 nthSetSecondWordCAC, u32 nthTextSlotEntrySet) {
     FEN_CYCLES(3);
     r[0] = 0;
     r[1] = kRecordArgument;
-    FEN_CALL(SetSecondWordCAC);
+    FEN_CALL_NTH(SetSecondWordCAC, nthSetSecondWordCAC);
     FEN_CYCLES(3);
     r[0] = 0;
     r[1] = r[6];
     r[2] = fen::Ld32(r, kPickExtraPool);
-    FEN_CALL(TextSlotEntrySet);
+    FEN_CALL_NTH(TextSlotEntrySet, nthTextSlotEntrySet);
     return fen::Flow::Next;
 }
-fen::Flow NameLeader(fen::Frame& f, u32* r) {
+fen::Flow NameLeader(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(3);
     r[0] = 0;
     r[1] = r[4];
     r[2] = 0;
-    FEN_CALL(FormatEntityName);
+    FEN_CALL_NTH(FormatEntityName, nth);
     return fen::Flow::Next;
 }
-fen::Flow LogLeader(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow LogLeader(fen::Frame& f, u32* r, u32 pool, u32 nth) {
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = fen::Ld32(r, pool);
-    FEN_CALL(LogMessageIfSeen);
+    FEN_CALL_NTH(LogMessageIfSeen, nth);
     return fen::Flow::Next;
 }
 // The tile object at position r7 taken off.
-fen::Flow RemoveObject(fen::Frame& f, u32* r) {
+fen::Flow RemoveObject(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(2);
     r[0] = r[7];
     r[1] = 1;
-    FEN_CALL(TileEntityPairOp);
+    FEN_CALL_NTH(TileEntityPairOp, nth);
     return fen::Flow::Next;
 }
-fen::Flow Notice(fen::Frame& f, u32* r) {
+fen::Flow Notice(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(2);
     r[0] = fen::LdS16(r, r[6] + kIrId);
-    FEN_CALL(ShowHintForId);
+    FEN_CALL_NTH(ShowHintForId, nth);
     return fen::Flow::Next;
 }
-fen::Flow PlayPickSound(fen::Frame& f, u32* r) {
+fen::Flow PlayPickSound(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(2);
     r[0] = fen::Ld32(r, kPickSoundPool);
-    FEN_CALL(PlaySoundId);
+    FEN_CALL_NTH(PlaySoundId, nth);
     return fen::Flow::Next;
 }
 u32 Candidate(u32* r, u32 j) { return fen::Ld32(r, r[fen::SP] + 4 * j); }
@@ -112,9 +112,9 @@ FEN_FUNC(PickUpTileRecord) {
         FEN_CALL_NTH(GoalSecondObjectUse, 1);
         FEN_CYCLES(2);
         if (r[0] == 0 && r[8] != 0) {
-            FEN_DO(NameRecord(f, r));
-            FEN_DO(NameLeader(f, r));
-            FEN_DO(LogLeader(f, r, kPickRefusedTextPool));
+            FEN_DO(NameRecord(f, r, 1, 1));
+            FEN_DO(NameLeader(f, r, 1));
+            FEN_DO(LogLeader(f, r, kPickRefusedTextPool, 1));
         }
         done();
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
@@ -125,9 +125,9 @@ FEN_FUNC(PickUpTileRecord) {
     FEN_CYCLES(2);
     if (r[0] != 0) {
         if (r[8] != 0) {
-            FEN_DO(NameRecord(f, r));
-            FEN_DO(NameLeader(f, r));
-            FEN_DO(LogLeader(f, r, kPickHeldTextPool));
+            FEN_DO(NameRecord(f, r, 2, 2));
+            FEN_DO(NameLeader(f, r, 2));
+            FEN_DO(LogLeader(f, r, kPickHeldTextPool, 2));
         }
         done();
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
@@ -153,10 +153,10 @@ FEN_FUNC(PickUpTileRecord) {
         FEN_CYCLES(2);
         r[0] = r[9];
         FEN_CALL(GameSlotWordCall);
-        FEN_DO(NameRecord(f, r));
-        FEN_DO(RemoveObject(f, r));
-        FEN_DO(LogLeader(f, r, kPickValueTextPool));
-        FEN_DO(Notice(f, r));
+        FEN_DO(NameRecord(f, r, 3, 3));
+        FEN_DO(RemoveObject(f, r, 1));
+        FEN_DO(LogLeader(f, r, kPickValueTextPool, 3));
+        FEN_DO(Notice(f, r, 1));
         done();
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
     }
@@ -204,11 +204,12 @@ FEN_FUNC(PickUpTileRecord) {
             r[0] = fen::Ld16(r, r[6] + kIrParam) + fen::Ld16(r, r[2] + kIrParam);
             fen::St16(r, r[2] + kIrParam, static_cast<s32>(r[0]) > static_cast<s32>(kStackMax) ? kStackMax : r[0]);
             FEN_CALL(GameRecsToParty);
-            FEN_DO(NameRecord(f, r));
-            FEN_DO(RemoveObject(f, r));
-            FEN_DO(PlayPickSound(f, r));
-            FEN_DO(LogLeader(f, r, static_cast<s32>(IndexOf(r, r[10])) < 0 ? kPickOwnTextPool : kPickStoredTextPool));
-            FEN_DO(Notice(f, r));
+            FEN_DO(NameRecord(f, r, 4, 4));
+            FEN_DO(RemoveObject(f, r, 2));
+            FEN_DO(PlayPickSound(f, r, 2));
+            FEN_DO(
+                LogLeader(f, r, static_cast<s32>(IndexOf(r, r[10])) < 0 ? kPickOwnTextPool : kPickStoredTextPool, 4));
+            FEN_DO(Notice(f, r, 2));
             done();
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
         }
@@ -231,22 +232,22 @@ FEN_FUNC(PickUpTileRecord) {
     }
     if (r[10] == r[9]) {
         if (r[8] != 0) {
-            FEN_DO(NameRecord(f, r));
-            FEN_DO(NameLeader(f, r));
-            FEN_DO(LogLeader(f, r, kPickRefusedTextPool));
+            FEN_DO(NameRecord(f, r, 5, 5));
+            FEN_DO(NameLeader(f, r, 3));
+            FEN_DO(LogLeader(f, r, kPickRefusedTextPool, 5));
         }
         done();
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
     }
-    FEN_DO(PlayPickSound(f, r));
+    FEN_DO(PlayPickSound(f, r, 3));
     FEN_CYCLES(3);
     if (static_cast<s32>(IndexOf(r, r[10])) < 0) {
         FEN_CYCLES(6);
         for (u32 b = 0; b < kItemRecordBytes; b += 2) fen::St16(r, r[5] + kDataHeldItem + b, fen::Ld16(r, r[6] + b));
-        FEN_DO(NameRecord(f, r));
-        FEN_DO(RemoveObject(f, r));
-        FEN_DO(LogLeader(f, r, kPickOwnTextPool));
-        FEN_DO(Notice(f, r));
+        FEN_DO(NameRecord(f, r, 6, 6));
+        FEN_DO(RemoveObject(f, r, 3));
+        FEN_DO(LogLeader(f, r, kPickOwnTextPool, 6));
+        FEN_DO(Notice(f, r, 3));
         done();
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
     }
@@ -258,21 +259,21 @@ FEN_FUNC(PickUpTileRecord) {
     FEN_CALL(TryAddGameRecord);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        FEN_DO(NameLeader(f, r));
-        FEN_DO(LogLeader(f, r, kPickNotStoredTextPool));
-        FEN_DO(Notice(f, r));
+        FEN_DO(NameLeader(f, r, 4));
+        FEN_DO(LogLeader(f, r, kPickNotStoredTextPool, 7));
+        FEN_DO(Notice(f, r, 4));
         done();
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
     }
-    FEN_DO(NameRecord(f, r));
-    FEN_DO(RemoveObject(f, r));
-    FEN_DO(LogLeader(f, r, kPickStoredTextPool));
+    FEN_DO(NameRecord(f, r, 7, 7));
+    FEN_DO(RemoveObject(f, r, 4));
+    FEN_DO(LogLeader(f, r, kPickStoredTextPool, 8));
     FEN_CYCLES(3);
     r[0] = r[6];
     r[1] = r[9];
     FEN_CALL(GoalObjectAction);
     FEN_CYCLES(2);
-    if (r[0] == 0) FEN_DO(Notice(f, r));
+    if (r[0] == 0) FEN_DO(Notice(f, r, 5));
     done();
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
 }
@@ -299,55 +300,55 @@ FEN_FUNC(TryAddGameRecord) {
 
 namespace {
 // r4 entity A, r5 entity B, r6 the choice words.
-fen::Flow Say(fen::Frame& f, u32* r, u32 text) {
+fen::Flow Say(fen::Frame& f, u32* r, u32 text, u32 nth) {
     FEN_CYCLES(4);
     r[0] = text >= 0x02000000 ? fen::Ld32(r, text) : text;
     r[1] = r[5];
     r[2] = 0;
-    FEN_CALL(MessagePromptA);
+    FEN_CALL_NTH(MessagePromptA, nth);
     return fen::Flow::Next;
 }
-fen::Flow Ask(fen::Frame& f, u32* r, u32 text, u32 choice) {
+fen::Flow Ask(fen::Frame& f, u32* r, u32 text, u32 choice, u32 nth) {
     FEN_CYCLES(5);
     r[0] = text >= 0x02000000 ? fen::Ld32(r, text) : text;
     r[1] = r[5];
     r[2] = 0;
     r[3] = fen::Ld32(r, r[6] + choice);
-    FEN_CALL(MessagePromptCloseSide);
+    FEN_CALL_NTH(MessagePromptCloseSide, nth);
     return fen::Flow::Next;
 }
-fen::Flow PriceArgument(fen::Frame& f, u32* r) {
+fen::Flow PriceArgument(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(2);
     r[0] = 0;
     r[1] = kPrice;
-    FEN_CALL(SetSecondWordCC0);
+    FEN_CALL_NTH(SetSecondWordCC0, nth);
     return fen::Flow::Next;
 }
-fen::Flow CanPay(fen::Frame& f, u32* r, bool& can) {
-    FEN_CALL(GameSlotWordGet);
+fen::Flow CanPay(fen::Frame& f, u32* r, bool& can, u32 nth) {
+    FEN_CALL_NTH(GameSlotWordGet, nth);
     can = static_cast<s32>(r[0]) >= static_cast<s32>(kPrice);
     return fen::Flow::Next;
 }
-fen::Flow Pay(fen::Frame& f, u32* r, u32 text) {
+fen::Flow Pay(fen::Frame& f, u32* r, u32 text, u32 nthSlotWordDeduct, u32 nthMessagePromptA, u32 nthScreenSequenceC) {
     FEN_CYCLES(2);
     r[0] = kPrice;
-    FEN_CALL(SlotWordDeduct);
-    FEN_DO(Say(f, r, text));
-    FEN_CALL(ScreenSequenceC);
+    FEN_CALL_NTH(SlotWordDeduct, nthSlotWordDeduct);
+    FEN_DO(Say(f, r, text, nthMessagePromptA));
+    FEN_CALL_NTH(ScreenSequenceC, nthScreenSequenceC);
     return fen::Flow::Next;
 }
-fen::Flow Act(fen::Frame& f, u32* r, u32 other, u32 valuePool) {
+fen::Flow Act(fen::Frame& f, u32* r, u32 other, u32 valuePool, u32 nth) {
     FEN_CYCLES(4);
     r[0] = r[5];
     r[1] = other;
     r[2] = fen::Ld32(r, valuePool);
-    FEN_CALL(UseDefOnParty);
+    FEN_CALL_NTH(UseDefOnParty, nth);
     return fen::Flow::Next;
 }
-fen::Flow ScreenStep(fen::Frame& f, u32* r, u32 valuePool) {
+fen::Flow ScreenStep(fen::Frame& f, u32* r, u32 valuePool, u32 nth) {
     FEN_CYCLES(2);
     r[0] = fen::Ld32(r, valuePool);
-    FEN_CALL(ScreenSequenceD);
+    FEN_CALL_NTH(ScreenSequenceD, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -390,26 +391,26 @@ FEN_FUNC(RunEntityOfferSequence) {
         FEN_CALL(FaceEntityToward);
         bool can = false;
         switch (r[7]) {
-        case 0: FEN_DO(Say(f, r, 0x02344A64)); break;
+        case 0: FEN_DO(Say(f, r, 0x02344A64, 1)); break;
         case 1:
             FEN_CYCLES(3);
             if (fen::Ld8(r, ModeState(r) + kMsExchangeOnce) != 0) {
-                FEN_DO(Say(f, r, kOnceTextPool));
+                FEN_DO(Say(f, r, kOnceTextPool, 2));
                 break;
             }
-            FEN_DO(PriceArgument(f, r));
-            FEN_DO(Say(f, r, 0x02344A70));
-            FEN_DO(Ask(f, r, 0x02344A78, 4));
+            FEN_DO(PriceArgument(f, r, 1));
+            FEN_DO(Say(f, r, 0x02344A70, 3));
+            FEN_DO(Ask(f, r, 0x02344A78, 4, 1));
             if (r[0] == 0) {
-                FEN_DO(Say(f, r, 0x02344A7C));
+                FEN_DO(Say(f, r, 0x02344A7C, 4));
                 break;
             }
-            FEN_DO(CanPay(f, r, can));
+            FEN_DO(CanPay(f, r, can, 1));
             if (!can) {
-                FEN_DO(Say(f, r, 0x02344A80));
+                FEN_DO(Say(f, r, 0x02344A80, 5));
                 break;
             }
-            FEN_DO(Pay(f, r, 0x02344A84));
+            FEN_DO(Pay(f, r, 0x02344A84, 1, 6, 1));
             for (u32 twice = 0; twice < 2; twice++) {
                 FEN_CYCLES(4);
                 r[0] = kAnimMode;
@@ -420,33 +421,33 @@ FEN_FUNC(RunEntityOfferSequence) {
                 r[0] = 0;
                 FEN_CALL(WaitSlotAnim);
             }
-            FEN_DO(Act(f, r, 0, 0x02344A88));
-            FEN_CALL(ScreenSequenceC);
-            FEN_DO(ScreenStep(f, r, 0x02344A8C));
+            FEN_DO(Act(f, r, 0, 0x02344A88, 1));
+            FEN_CALL_NTH(ScreenSequenceC, 2);
+            FEN_DO(ScreenStep(f, r, 0x02344A8C, 1));
             FEN_CYCLES(3);
             fen::St8(r, ModeState(r) + kMsExchangeOnce, 1);
-            FEN_DO(Say(f, r, kClosingText));
+            FEN_DO(Say(f, r, kClosingText, 7));
             break;
         case 2:
-            FEN_DO(PriceArgument(f, r));
-            FEN_DO(Say(f, r, 0x02344A90));
-            FEN_DO(Ask(f, r, 0x02344A94, 8));
+            FEN_DO(PriceArgument(f, r, 2));
+            FEN_DO(Say(f, r, 0x02344A90, 8));
+            FEN_DO(Ask(f, r, 0x02344A94, 8, 2));
             if (r[0] == 0) {
-                FEN_DO(Say(f, r, 0x02344A98));
+                FEN_DO(Say(f, r, 0x02344A98, 9));
                 break;
             }
             FEN_CALL(GameRecsFull);
             FEN_CYCLES(2);
             if (r[0] != 0) {
-                FEN_DO(Say(f, r, 0x02344A9C));
+                FEN_DO(Say(f, r, 0x02344A9C, 10));
                 break;
             }
-            FEN_DO(CanPay(f, r, can));
+            FEN_DO(CanPay(f, r, can, 2));
             if (!can) {
-                FEN_DO(Say(f, r, 0x02344AA0));
+                FEN_DO(Say(f, r, 0x02344AA0, 11));
                 break;
             }
-            FEN_DO(Pay(f, r, 0x02344AA4));
+            FEN_DO(Pay(f, r, 0x02344AA4, 2, 12, 3));
             FEN_CYCLES(2);
             r[0] = 100;
             FEN_CALL(StreamRandBelow);
@@ -474,47 +475,47 @@ FEN_FUNC(RunEntityOfferSequence) {
             FEN_CYCLES(2);
             r[0] = r[fen::SP];
             FEN_CALL(TryAddGameRecord);
-            FEN_DO(ScreenStep(f, r, 0x02344AA8));
-            FEN_DO(ScreenStep(f, r, 0x02344AAC));
-            FEN_DO(ScreenStep(f, r, 0x02344AB0));
-            FEN_DO(Say(f, r, 0x02344AB4));
+            FEN_DO(ScreenStep(f, r, 0x02344AA8, 2));
+            FEN_DO(ScreenStep(f, r, 0x02344AAC, 3));
+            FEN_DO(ScreenStep(f, r, 0x02344AB0, 4));
+            FEN_DO(Say(f, r, 0x02344AB4, 13));
             break;
         case 3:
-            FEN_DO(PriceArgument(f, r));
-            FEN_DO(Say(f, r, 0x02344AB8));
-            FEN_DO(Ask(f, r, 0x02344ABC, 0xC));
+            FEN_DO(PriceArgument(f, r, 3));
+            FEN_DO(Say(f, r, 0x02344AB8, 14));
+            FEN_DO(Ask(f, r, 0x02344ABC, 0xC, 3));
             if (r[0] == 0) {
-                FEN_DO(Say(f, r, 0x02344AC0));
+                FEN_DO(Say(f, r, 0x02344AC0, 15));
                 break;
             }
             FEN_CALL(GameRecsCountBit3);
             FEN_CYCLES(2);
             if (r[0] == 0) {
-                FEN_DO(Say(f, r, 0x02344AC4));
+                FEN_DO(Say(f, r, 0x02344AC4, 16));
                 break;
             }
-            FEN_DO(CanPay(f, r, can));
+            FEN_DO(CanPay(f, r, can, 3));
             if (!can) {
-                FEN_DO(Say(f, r, 0x02344AC8));
+                FEN_DO(Say(f, r, 0x02344AC8, 17));
                 break;
             }
-            FEN_DO(Pay(f, r, 0x02344ACC));
-            FEN_DO(Act(f, r, r[4], 0x02344AD0));
-            FEN_CALL(ScreenSequenceC);
-            FEN_DO(ScreenStep(f, r, 0x02344AD4));
-            FEN_DO(Say(f, r, 0x02344AD8));
+            FEN_DO(Pay(f, r, 0x02344ACC, 3, 18, 4));
+            FEN_DO(Act(f, r, r[4], 0x02344AD0, 2));
+            FEN_CALL_NTH(ScreenSequenceC, 5);
+            FEN_DO(ScreenStep(f, r, 0x02344AD4, 5));
+            FEN_DO(Say(f, r, 0x02344AD8, 19));
             break;
         default:
-            FEN_DO(PriceArgument(f, r));
-            FEN_DO(Say(f, r, 0x02344ADC));
-            FEN_DO(Ask(f, r, kFourthQuestionText, 0x10));
+            FEN_DO(PriceArgument(f, r, 4));
+            FEN_DO(Say(f, r, 0x02344ADC, 20));
+            FEN_DO(Ask(f, r, kFourthQuestionText, 0x10, 4));
             if (r[0] == 0) {
-                FEN_DO(Say(f, r, 0x02344AE0));
+                FEN_DO(Say(f, r, 0x02344AE0, 21));
                 break;
             }
-            FEN_DO(CanPay(f, r, can));
+            FEN_DO(CanPay(f, r, can, 4));
             if (!can) {
-                FEN_DO(Say(f, r, 0x02344AE4));
+                FEN_DO(Say(f, r, 0x02344AE4, 22));
                 break;
             }
             FEN_CYCLES(5);
@@ -525,11 +526,11 @@ FEN_FUNC(RunEntityOfferSequence) {
             FEN_CALL(MessagePromptB);
             FEN_CYCLES(2);
             if (r[0] == 0) {
-                FEN_DO(Say(f, r, 0x02344AEC));
+                FEN_DO(Say(f, r, 0x02344AEC, 23));
                 break;
             }
-            FEN_DO(Pay(f, r, 0x02344AF0));
-            FEN_DO(Act(f, r, r[4], 0x02344AF4));
+            FEN_DO(Pay(f, r, 0x02344AF0, 4, 24, 6));
+            FEN_DO(Act(f, r, r[4], 0x02344AF4, 3));
             break;
         }
     }

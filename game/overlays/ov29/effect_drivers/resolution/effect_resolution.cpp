@@ -46,52 +46,52 @@ u32 DataOf(u32* r, u32 entity) { return fen::Ld32(r, entity + kEntData); }
 u32 IdOf(u32* r, u32 inst) { return fen::Ld16(r, inst + kEeEffectId); }
 
 // FormatCreatureName(SecondStateBase(), 0, data of r4, 0; stacked 0).
-fen::Flow NameUser(fen::Frame& f, u32* r) {
-    FEN_CALL(SecondStateBase);
+fen::Flow NameUser(fen::Frame& f, u32* r, u32 nthSecondStateBase, u32 nthFormatCreatureName) {
+    FEN_CALL_NTH(SecondStateBase, nthSecondStateBase);
     FEN_CYCLES(5);
     r[1] = 0;
     r[2] = DataOf(r, r[4]);
     r[3] = 0;
     fen::OutArg(r, 0, 0);
-    FEN_CALL(FormatCreatureName);
+    FEN_CALL_NTH(FormatCreatureName, nthFormatCreatureName);
     return fen::Flow::Next;
 }
 // DefInstNameToSlot(SecondStateBase(), 0, inst, 0).
-fen::Flow NameInstance(fen::Frame& f, u32* r, u32 inst) {
-    FEN_CALL(SecondStateBase);
+fen::Flow NameInstance(fen::Frame& f, u32* r, u32 inst, u32 nthSecondStateBase, u32 nthDefInstNameToSlot) {
+    FEN_CALL_NTH(SecondStateBase, nthSecondStateBase);
     FEN_CYCLES(3);
     r[1] = 0;
     r[2] = inst;
     r[3] = 0;
-    FEN_CALL(DefInstNameToSlot);
+    FEN_CALL_NTH(DefInstNameToSlot, nthDefInstNameToSlot);
     return fen::Flow::Next;
 }
 // The usability test of instance `inst` for r4: without the count when the
 // user's state makes the effect special for it.
-fen::Flow Usable(fen::Frame& f, u32* r, u32 inst, bool noCount) {
+fen::Flow Usable(fen::Frame& f, u32* r, u32 inst, bool noCount, u32 nthEntryUsableNoCount, u32 nthEntryUsable) {
     FEN_CYCLES(4);
     r[0] = r[4];
     r[1] = inst;
     r[2] = 1;
     if (noCount)
-        FEN_CALL(EntryUsableNoCount);
+        FEN_CALL_NTH(EntryUsableNoCount, nthEntryUsableNoCount);
     else
-        FEN_CALL(EntryUsable);
+        FEN_CALL_NTH(EntryUsable, nthEntryUsable);
     return fen::Flow::Next;
 }
 
 // A substitute instance at `sub` for the id read from `table` + 8k, taking
 // byte +0 and the flags of D (r11); announced with D and a wait.
-fen::Flow Substitute(fen::Frame& f, u32* r, u32 sub, u32 table, u32 textPool) {
+fen::Flow Substitute(fen::Frame& f, u32* r, u32 sub, u32 table, u32 textPool, u32 nthDefInstInit, u32 nthTextByIdToScratch, u32 nthAnnounceEffect, u32 nthWaitEffectsDone) {
     FEN_CYCLES(5);
     r[0] = r[fen::SP] + sub;
     r[1] = fen::Ld16(r, table);
-    FEN_CALL(DefInstInit);
+    FEN_CALL_NTH(DefInstInit, nthDefInstInit);
     FEN_CYCLES(6);
     fen::St8(r, r[fen::SP] + sub + kEeFlags, fen::Ld8(r, r[11] + kEeFlags));
     fen::St16(r, r[fen::SP] + sub + kEeState, fen::Ld16(r, r[11] + kEeState));
     r[0] = fen::Ld32(r, textPool);
-    FEN_CALL(TextByIdToScratch);
+    FEN_CALL_NTH(TextByIdToScratch, nthTextByIdToScratch);
     FEN_CYCLES(6);
     r[2] = r[0];
     fen::OutArg(r, 0, Slot(r, kMidMsgValue));
@@ -99,28 +99,28 @@ fen::Flow Substitute(fen::Frame& f, u32* r, u32 sub, u32 table, u32 textPool) {
     r[0] = r[4];
     r[1] = r[11];
     r[3] = r[fen::SP] + kMidList;
-    FEN_CALL(AnnounceEffect);
+    FEN_CALL_NTH(AnnounceEffect, nthAnnounceEffect);
     FEN_CYCLES(2);
     r[0] = 1;
-    FEN_CALL(WaitEffectsDone);
+    FEN_CALL_NTH(WaitEffectsDone, nthWaitEffectsDone);
     r[5] = r[fen::SP] + sub;
     return fen::Flow::Next;
 }
 
 // The text of a failed or blocked use after a wait, for entity r4.
-fen::Flow FailMessage(fen::Frame& f, u32* r, u32 textPool) {
+fen::Flow FailMessage(fen::Frame& f, u32* r, u32 textPool, u32 nthLogTextIfSeen, u32 nthModeWaitFrames, u32 nthLogMessageIfSeen) {
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = r[7];
-    FEN_CALL(LogTextIfSeen);
+    FEN_CALL_NTH(LogTextIfSeen, nthLogTextIfSeen);
     FEN_CYCLES(2);
     r[0] = kFailWaitFrames;
     r[1] = kFailWaitArg;
-    FEN_CALL(ModeWaitFrames);
+    FEN_CALL_NTH(ModeWaitFrames, nthModeWaitFrames);
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = fen::Ld32(r, textPool);
-    FEN_CALL(LogMessageIfSeen);
+    FEN_CALL_NTH(LogMessageIfSeen, nthLogMessageIfSeen);
     return fen::Flow::Next;
 }
 
@@ -265,7 +265,7 @@ FEN_FUNC(ResolveEffectMid) {
     r[0] = r[4];
     r[1] = r[11];
     FEN_CALL_NTH(EffectTargetCheckB, 1);
-    FEN_DO(Usable(f, r, r[11], r[0] != 0));
+    FEN_DO(Usable(f, r, r[11], r[0] != 0, 1, 1));
     r[6] = r[0];
 
     // The substitutions: a random id from the table, or the grid kind's id.
@@ -280,13 +280,13 @@ FEN_FUNC(ResolveEffectMid) {
             r[8] = r[0];
             fen::St32(r, fen::Ld32(r, kRandomIndexPool), r[8]);
             FEN_DO(Substitute(f, r, kMidSub1, fen::Ld32(r, kRandomTablePool) + kSubstituteEntryBytes * r[8],
-                              kRandomTextPool));
+                              kRandomTextPool, 1, 1, 1, 2));
         } else if (r[0] == kKindIdSubstituted) {
             FEN_CALL(EffectPickIndex);
             FEN_CYCLES(3);
             r[8] = r[0];
             FEN_DO(Substitute(f, r, kMidSub2, fen::Ld32(r, kKindTablePool) + kSubstituteEntryBytes * r[8],
-                              kKindTextPool));
+                              kKindTextPool, 2, 2, 2, 3));
         }
     }
 
@@ -296,8 +296,8 @@ FEN_FUNC(ResolveEffectMid) {
     r[2] = 1;
     FEN_CALL_NTH(EffectResolveMode, 1);
     r[8] = r[0] & 0xFF; // mode
-    FEN_DO(NameUser(f, r));
-    FEN_DO(NameInstance(f, r, r[5]));
+    FEN_DO(NameUser(f, r, 1, 1));
+    FEN_DO(NameInstance(f, r, r[5], 2, 1));
 
     // The use message, and the usability of a substitute.
     FEN_CYCLES(3);
@@ -307,12 +307,12 @@ FEN_FUNC(ResolveEffectMid) {
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = fen::Ld32(r, kStateTextPool);
-        FEN_CALL(TextByIdToScratch);
+        FEN_CALL_NTH(TextByIdToScratch, 3);
         FEN_CYCLES(3);
         r[7] = r[0];
         fen::St8(r, DataOf(r, r[4]) + kDataLiftMode, 0);
         if (r[6] != 0 && r[5] != r[11]) {
-            FEN_DO(Usable(f, r, r[5], true));
+            FEN_DO(Usable(f, r, r[5], true, 2, 2));
             r[6] = r[0];
         }
     } else {
@@ -321,12 +321,12 @@ FEN_FUNC(ResolveEffectMid) {
             FEN_CALL(DefIdText24);
         } else {
             r[0] = fen::Ld32(r, kValueTextPool);
-            FEN_CALL(TextByIdToScratch);
+            FEN_CALL_NTH(TextByIdToScratch, 4);
         }
         FEN_CYCLES(2);
         r[7] = r[0];
         if (r[6] != 0 && r[5] != r[11]) {
-            FEN_DO(Usable(f, r, r[5], false));
+            FEN_DO(Usable(f, r, r[5], false, 3, 2));
             r[6] = r[0];
         }
     }
@@ -349,23 +349,23 @@ FEN_FUNC(ResolveEffectMid) {
             r[1] = r[4];
             r[2] = 0;
             FEN_CALL(FormatEntityName);
-            FEN_DO(FailMessage(f, r, kBlockedTextPool));
+            FEN_DO(FailMessage(f, r, kBlockedTextPool, 1, 1, 2));
             r[0] = 0;
             r[fen::SP] += kMidFrame;
             FEN_POP_RETURN(kMidSaved);
         }
     }
     if (r[6] == 0) {
-        FEN_DO(NameUser(f, r));
+        FEN_DO(NameUser(f, r, 3, 2));
         FEN_CYCLES(2);
         if (Slot(r, kMidMsgValue) == 0) {
-            FEN_DO(NameInstance(f, r, r[5]));
-            FEN_DO(FailMessage(f, r, kFailedTextPool));
+            FEN_DO(NameInstance(f, r, r[5], 4, 2));
+            FEN_DO(FailMessage(f, r, kFailedTextPool, 2, 2, 3));
         } else {
             r[0] = 0;
             r[1] = Slot(r, kMidMsgValue);
             FEN_CALL(SetSecondWordCAC);
-            FEN_DO(FailMessage(f, r, kFailedValueTextPool));
+            FEN_DO(FailMessage(f, r, kFailedValueTextPool, 3, 3, 4));
         }
         r[0] = 0;
         r[fen::SP] += kMidFrame;
@@ -503,7 +503,7 @@ FEN_FUNC(ResolveEffectMid) {
         r[1] = r[5];
         r[2] = r[7];
         r[3] = r[fen::SP] + kMidList;
-        FEN_CALL(AnnounceEffect);
+        FEN_CALL_NTH(AnnounceEffect, 3);
         FEN_CYCLES(4);
         fen::St32(r, r[fen::SP] + kMidAnnounced, r[0]);
         r[7] = 0;
@@ -751,7 +751,7 @@ constexpr u32 kSlotFrame = 0x38, kSlotCopy = 0x08, kSlotInitB = 0x10, kSlotRando
 
 // ResolveEffectMid or ResolveEffectFrontSwap (r4 user) on instance r1 with
 // the spilled arguments, markUsed given.
-fen::Flow ResolveWith(fen::Frame& f, u32* r, bool frontSwap, u32 markUsed) {
+fen::Flow ResolveWith(fen::Frame& f, u32* r, bool frontSwap, u32 markUsed, u32 nthResolveEffectFrontSwap, u32 nthResolveEffectMid) {
     FEN_CYCLES(8);
     fen::OutArg(r, 0, fen::Ld32(r, r[fen::SP] + kSlotChain));
     fen::OutArg(r, 1, r[1]);
@@ -760,58 +760,58 @@ fen::Flow ResolveWith(fen::Frame& f, u32* r, bool frontSwap, u32 markUsed) {
     r[2] = fen::Ld32(r, r[fen::SP] + kSlotMsgValue);
     r[3] = fen::Ld32(r, r[fen::SP] + kSlotRelaxed);
     if (frontSwap)
-        FEN_CALL(ResolveEffectFrontSwap);
+        FEN_CALL_NTH(ResolveEffectFrontSwap, nthResolveEffectFrontSwap);
     else
-        FEN_CALL(ResolveEffectMid);
+        FEN_CALL_NTH(ResolveEffectMid, nthResolveEffectMid);
     return fen::Flow::Next;
 }
 
 // A copy of instance r1 at sp + `copy` with an id drawn from the third list's
 // entries, named in slot 0 and announced.
-fen::Flow RandomEntryCopy(fen::Frame& f, u32* r, u32 copy) {
+fen::Flow RandomEntryCopy(fen::Frame& f, u32* r, u32 copy, u32 nthPickRandomThirdListEntryId, u32 nthSecondStateBase, u32 nthDefInstNameToSlot, u32 nthLogMessageIfSeen) {
     FEN_CYCLES(6);
     for (u32 b = 0; b < kObjectEntryBytes; b += 2) fen::St16(r, r[fen::SP] + copy + b, fen::Ld16(r, r[1] + b));
     r[0] = r[4];
-    FEN_CALL(PickRandomThirdListEntryId);
+    FEN_CALL_NTH(PickRandomThirdListEntryId, nthPickRandomThirdListEntryId);
     FEN_CYCLES(2);
     fen::St16(r, r[fen::SP] + copy + kEeEffectId, r[0]);
-    FEN_CALL(SecondStateBase);
+    FEN_CALL_NTH(SecondStateBase, nthSecondStateBase);
     FEN_CYCLES(3);
     r[1] = 0;
     r[2] = r[fen::SP] + copy;
     r[3] = 0;
-    FEN_CALL(DefInstNameToSlot);
+    FEN_CALL_NTH(DefInstNameToSlot, nthDefInstNameToSlot);
     FEN_CYCLES(2);
     r[0] = r[4];
     r[1] = kRandomEntryText;
-    FEN_CALL(LogMessageIfSeen);
+    FEN_CALL_NTH(LogMessageIfSeen, nthLogMessageIfSeen);
     return fen::Flow::Next;
 }
 
 // 1 when the user r4 is gone or the mode must end.
-fen::Flow UserGone(fen::Frame& f, u32* r, bool& gone) {
+fen::Flow UserGone(fen::Frame& f, u32* r, bool& gone, u32 nthEntityExists_at_02321438, u32 nthCheckLeaderStateChange) {
     FEN_CYCLES(2);
     r[0] = r[4];
-    FEN_CALL(EntityExists_at_02321438);
+    FEN_CALL_NTH(EntityExists_at_02321438, nthEntityExists_at_02321438);
     FEN_CYCLES(2);
     gone = r[0] == 0;
     if (gone) return fen::Flow::Next;
-    FEN_CALL(CheckLeaderStateChange);
+    FEN_CALL_NTH(CheckLeaderStateChange, nthCheckLeaderStateChange);
     gone = r[0] != 0;
     return fen::Flow::Next;
 }
 
 // D (r11) marked used with its flag bit 3, the user's slot flags updated.
-fen::Flow NothingSupplied(fen::Frame& f, u32* r) {
+fen::Flow NothingSupplied(fen::Frame& f, u32* r, u32 nthMarkActionRecord, u32 nthEffectHandlerHelperA) {
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = r[11];
-    FEN_CALL(MarkActionRecord);
+    FEN_CALL_NTH(MarkActionRecord, nthMarkActionRecord);
     FEN_CYCLES(4);
     fen::St16(r, r[11] + kEeState, fen::Ld16(r, r[11] + kEeState) | kStateConsumed);
     r[0] = r[4];
     r[1] = 1;
-    FEN_CALL(EffectHandlerHelperA);
+    FEN_CALL_NTH(EffectHandlerHelperA, nthEffectHandlerHelperA);
     return fen::Flow::Next;
 }
 } // namespace
@@ -872,7 +872,7 @@ FEN_FUNC(ResolveSlotEffect) {
         FEN_CYCLES(4);
         r[7] = r[6] + kDataObjects + kObjectEntryBytes * r[5]; // P
         bool gone = false;
-        FEN_DO(UserGone(f, r, gone));
+        FEN_DO(UserGone(f, r, gone, 1, 1));
         if (gone) break;
         FEN_CALL(GridKindDispatchB);
         FEN_CYCLES(2);
@@ -944,14 +944,14 @@ FEN_FUNC(ResolveSlotEffect) {
                         FEN_CALL_NTH(LogMessageIfSeen, 5);
                     } else {
                         r[1] = r[7];
-                        FEN_DO(RandomEntryCopy(f, r, kSlotRandomCopy));
+                        FEN_DO(RandomEntryCopy(f, r, kSlotRandomCopy, 1, 1, 1, 7));
                         r[1] = r[fen::SP] + kSlotRandomCopy;
-                        FEN_DO(ResolveWith(f, r, false, fen::Ld32(r, r[fen::SP] + kSlotMarkUsed)));
+                        FEN_DO(ResolveWith(f, r, false, fen::Ld32(r, r[fen::SP] + kSlotMarkUsed), 1, 1));
                         r[9] = r[0];
                     }
                     FEN_CYCLES(2);
                     r[0] = r[4];
-                    FEN_CALL(EntityExists_at_02321438);
+                    FEN_CALL_NTH(EntityExists_at_02321438, 2);
                     FEN_CYCLES(2);
                     if (r[0] == 1) {
                         r[0] = r[4];
@@ -961,7 +961,7 @@ FEN_FUNC(ResolveSlotEffect) {
                 } else {
                     r[1] = r[7];
                     FEN_DO(ResolveWith(f, r, r[0] == fen::Ld32(r, kFrontSwapIdPool),
-                                       fen::Ld32(r, r[fen::SP] + kSlotMarkUsed)));
+                                       fen::Ld32(r, r[fen::SP] + kSlotMarkUsed), 1, 2));
                     r[9] = r[0];
                 }
                 FEN_CYCLES(5);
@@ -983,7 +983,7 @@ FEN_FUNC(ResolveSlotEffect) {
         FEN_CYCLES(2);
         r[0] = 1;
         FEN_CALL_NTH(WaitEffectsDone, 1);
-        FEN_DO(UserGone(f, r, gone));
+        FEN_DO(UserGone(f, r, gone, 3, 2));
         if (gone) break;
         FEN_CYCLES(4);
         r[0] = r[5];
@@ -995,7 +995,7 @@ FEN_FUNC(ResolveSlotEffect) {
     // The follow-up ids the effects queued.
     FEN_CYCLES(2);
     r[0] = r[4];
-    FEN_CALL(EntityExists_at_02321438);
+    FEN_CALL_NTH(EntityExists_at_02321438, 4);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         for (r[5] = 0; r[5] < kFollowUps; r[5]++) {
@@ -1009,15 +1009,15 @@ FEN_FUNC(ResolveSlotEffect) {
             r[0] = fen::Ld16(r, r[fen::SP] + kSlotInitB + kEeEffectId);
             if (r[0] == kRandomEntryId) {
                 r[1] = r[fen::SP] + kSlotInitB;
-                FEN_DO(RandomEntryCopy(f, r, kSlotCopy));
+                FEN_DO(RandomEntryCopy(f, r, kSlotCopy, 2, 2, 2, 8));
                 r[1] = r[fen::SP] + kSlotCopy;
-                FEN_DO(ResolveWith(f, r, false, 0));
+                FEN_DO(ResolveWith(f, r, false, 0, 2, 3));
             } else if (r[0] == fen::Ld32(r, kFrontSwapIdPool)) {
                 r[1] = r[fen::SP] + kSlotInitB;
-                FEN_DO(ResolveWith(f, r, true, fen::Ld32(r, r[fen::SP] + kSlotMarkUsed)));
+                FEN_DO(ResolveWith(f, r, true, fen::Ld32(r, r[fen::SP] + kSlotMarkUsed), 2, 4));
             } else {
                 r[1] = r[fen::SP] + kSlotInitB;
-                FEN_DO(ResolveWith(f, r, false, 0));
+                FEN_DO(ResolveWith(f, r, false, 0, 3, 4));
             }
             FEN_CYCLES(2);
             r[0] = 1;
@@ -1027,14 +1027,14 @@ FEN_FUNC(ResolveSlotEffect) {
 
     FEN_CYCLES(2);
     r[0] = r[4];
-    FEN_CALL(EntityExists_at_02321438);
+    FEN_CALL_NTH(EntityExists_at_02321438, 5);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = r[4];
         FEN_CALL(ApplyPendingPoints);
         FEN_CYCLES(2);
         r[0] = r[4];
-        FEN_CALL(EntityExists_at_02321438);
+        FEN_CALL_NTH(EntityExists_at_02321438, 6);
     }
     FEN_CYCLES(3);
     if (r[0] != 0) {
@@ -1043,7 +1043,7 @@ FEN_FUNC(ResolveSlotEffect) {
             FEN_CYCLES(3);
             fen::St8(r, r[1] + kErsD0Request, 0);
             r[0] = r[4];
-            FEN_CALL(EntityExists_at_02321438);
+            FEN_CALL_NTH(EntityExists_at_02321438, 7);
             FEN_CYCLES(2);
             if (r[0] == 1) {
                 r[0] = r[4];
@@ -1086,7 +1086,7 @@ FEN_FUNC(ResolveEffectFrontSwap) {
     FEN_CYCLES(2);
     r[8] = r[0]; // F
     if (r[8] == 0) {
-        FEN_DO(NothingSupplied(f, r));
+        FEN_DO(NothingSupplied(f, r, 1, 1));
         r[0] = 0;
         r[fen::SP] += 0x10;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
@@ -1108,7 +1108,7 @@ FEN_FUNC(ResolveEffectFrontSwap) {
         r[1] = r[8];
         r[2] = fen::Ld32(r, kNoSuppliedTextPool);
         FEN_CALL_NTH(LogMessageIfSeen2, 1);
-        FEN_DO(NothingSupplied(f, r));
+        FEN_DO(NothingSupplied(f, r, 2, 2));
         r[0] = 0;
         r[fen::SP] += 0x10;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
@@ -1155,7 +1155,7 @@ FEN_FUNC(ResolveEffectFrontSwap) {
     if (r[0] == 1) {
         r[0] = r[4];
         r[1] = r[11];
-        FEN_CALL(MarkActionRecord);
+        FEN_CALL_NTH(MarkActionRecord, 3);
     }
     r[0] = r[5];
     r[fen::SP] += 0x10;

@@ -220,7 +220,7 @@ namespace {
 // r9 force1, r10 force0.
 constexpr u32 kBuildFrame = 0x10, kBuildPos = 0x0C;
 
-fen::Flow Add(fen::Frame& f, u32* r, u32 candidate, u32 force) {
+fen::Flow Add(fen::Frame& f, u32* r, u32 candidate, u32 force, u32 nth) {
     FEN_CYCLES(8);
     fen::OutArg(r, 0, candidate);
     fen::OutArg(r, 1, r[6]);
@@ -229,7 +229,7 @@ fen::Flow Add(fen::Frame& f, u32* r, u32 candidate, u32 force) {
     r[1] = r[4];
     r[2] = r[7];
     r[3] = r[5];
-    FEN_CALL(AddEffectTarget);
+    FEN_CALL_NTH(AddEffectTarget, nth);
     r[8] = r[0];
     return fen::Flow::Next;
 }
@@ -282,7 +282,7 @@ FEN_FUNC(BuildEffectTargetList) {
         r[0] = r[5];
         FEN_CALL(FrontTileTest);
         FEN_CYCLES(2);
-        if (r[0] != 0) FEN_DO(Add(f, r, r[0], r[9]));
+        if (r[0] != 0) FEN_DO(Add(f, r, r[0], r[9], 1));
         break;
     case 0x10:
     case 0x20: {
@@ -296,7 +296,7 @@ FEN_FUNC(BuildEffectTargetList) {
             r[0] = r[fen::SP] + kBuildPos;
             FEN_CALL(TileKind1Occupant);
             FEN_CYCLES(2);
-            if (r[0] != 0) FEN_DO(Add(f, r, r[0], r[9]));
+            if (r[0] != 0) FEN_DO(Add(f, r, r[0], r[9], 2));
         }
         break;
     }
@@ -313,20 +313,20 @@ FEN_FUNC(BuildEffectTargetList) {
             FEN_CYCLES(3);
             if (r[0] == 0) continue;
             r[0] = ThirdSlot(r, kListModeStatePool, r[11]);
-            FEN_DO(Add(f, r, r[0], r[0] == r[5] ? r[10] : r[9]));
+            FEN_DO(Add(f, r, r[0], r[0] == r[5] ? r[10] : r[9], 3));
         }
         break;
     case 0x40:
         r[0] = r[5];
         FEN_CALL_NTH(FrontTileOccupantC, 1);
         FEN_CYCLES(2);
-        if (r[0] != 0) FEN_DO(Add(f, r, r[0], r[9]));
+        if (r[0] != 0) FEN_DO(Add(f, r, r[0], r[9], 4));
         FEN_CYCLES(2);
         if (r[8] == 0) {
             r[0] = r[5];
             FEN_CALL(SecondTileOccupantC);
             FEN_CYCLES(2);
-            if (r[0] != 0) FEN_DO(Add(f, r, r[0], r[9]));
+            if (r[0] != 0) FEN_DO(Add(f, r, r[0], r[9], 5));
         }
         break;
     case 0x60:
@@ -335,16 +335,16 @@ FEN_FUNC(BuildEffectTargetList) {
             r[0] = ThirdSlot(r, kListModeStatePool, r[11]);
             FEN_CALL_NTH(EntityExists_at_02321438, 2);
             FEN_CYCLES(2);
-            if (r[0] != 0) FEN_DO(Add(f, r, ThirdSlot(r, kListModeStatePool, r[11]), r[9]));
+            if (r[0] != 0) FEN_DO(Add(f, r, ThirdSlot(r, kListModeStatePool, r[11]), r[9], 6));
         }
         break;
-    case 0x70: FEN_DO(Add(f, r, r[5], r[9])); break;
+    case 0x70: FEN_DO(Add(f, r, r[5], r[9], 7)); break;
     case 0x80:
     case 0x90:
         r[0] = r[5];
         FEN_CALL_NTH(FrontTileOccupantC, 2);
         FEN_CYCLES(2);
-        if (r[0] != 0) FEN_DO(Add(f, r, r[0], r[9]));
+        if (r[0] != 0) FEN_DO(Add(f, r, r[0], r[9], 8));
         break;
     default: break;
     }

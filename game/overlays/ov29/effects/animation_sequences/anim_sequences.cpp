@@ -42,15 +42,16 @@ void PixelOf(u32* r, u32 request, u32 entity) {
 
 // r0 = EffectAnimId(entry's id, ActionTileCheck(user), variant): the
 // animation id, worked out again at each use.
-fen::Flow AnimId(fen::Frame& f, u32* r, u32 user, u32 entry, u32 variant) {
+fen::Flow AnimId(fen::Frame& f, u32* r, u32 user, u32 entry, u32 variant, u32 nthAmbientIndexFor,
+                 u32 nthEffectAnimId) {
     FEN_CYCLES(3);
     r[0] = user;
-    FEN_CALL(AmbientIndexFor);
+    FEN_CALL_NTH(AmbientIndexFor, nthAmbientIndexFor);
     FEN_CYCLES(4);
     r[1] = r[0];
     r[0] = fen::Ld16(r, entry + kEeEffectId);
     r[2] = variant;
-    FEN_CALL(EffectAnimId);
+    FEN_CALL_NTH(EffectAnimId, nthEffectAnimId);
     return fen::Flow::Next;
 }
 
@@ -115,11 +116,11 @@ FEN_FUNC(PlayEffectLeadAnimation) {
     r[6] = r[2];
     FEN_DO(Variant(f, r, r[4], r[5]));
     fen::St32(r, r[fen::SP] + kFrameVariant, r[0]);
-    FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant)));
+    FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant), 1, 1));
     FEN_CALL_OVERLAY(Ov10LeadAnimValue);
     FEN_CYCLES(2);
     r[7] = r[0]; // the result
-    FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant)));
+    FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant), 2, 2));
     FEN_DO(RecordHalf(f, r, kRecLeadFigure));
     FEN_CYCLES(2);
     r[8] = r[0]; // the lead figure
@@ -137,12 +138,12 @@ FEN_FUNC(PlayEffectLeadAnimation) {
     FEN_CYCLES(3);
     r[9] = r[0]; // fade
     r[0] = r[4];
-    FEN_CALL(AmbientIndexFor);
+    FEN_CALL_NTH(AmbientIndexFor, 3);
     FEN_CYCLES(4);
     r[1] = r[0];
     r[0] = fen::Ld16(r, r[5] + kEeEffectId);
     r[2] = 1;
-    FEN_CALL(EffectAnimId);
+    FEN_CALL_NTH(EffectAnimId, 3);
     FEN_CYCLES(3);
     r[1] = r[0];
     r[0] = fen::LdS16(r, Data(r, r[4]) + kDataKindId);
@@ -159,7 +160,7 @@ FEN_FUNC(PlayEffectLeadAnimation) {
         r[1] = r[4] + kEntObject;
         FEN_CALL(ObjRecFn1cf90);
     }
-    FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant)));
+    FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant), 4, 4));
     FEN_CYCLES(12);
     fen::St16(r, r[fen::SP] + kReqAnim, r[0]);
     fen::St16(r, r[fen::SP] + kReqKind, fen::Ld16(r, Data(r, r[4]) + kDataKindId));
@@ -268,20 +269,20 @@ FEN_FUNC(PlayEffectUseAnimation) {
     r[10] = fen::Ld32(r, fen::Ld32(r, kUseModeStatePool));
     FEN_DO(Variant(f, r, r[4], r[5]));
     fen::St32(r, r[fen::SP] + kFrameVariant, r[0]);
-    FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant)));
+    FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant), 1, 1));
     FEN_CYCLES(3);
     r[1] = r[0];
     r[0] = fen::LdS16(r, Data(r, r[4]) + kDataKindId);
     FEN_CALL_OVERLAY(Ov10AnimPoseCode);
     FEN_CYCLES(2);
     r[7] = r[0]; // the pose code
-    FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant)));
+    FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant), 2, 2));
     FEN_DO(RecordHalf(f, r, kRecFollowUp));
     FEN_CYCLES(2);
     if (r[0] == 0) {
         fen::St16(r, r[fen::SP] + kReqAnim, 0);
     } else {
-        FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant)));
+        FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant), 3, 3));
         FEN_CYCLES(3);
         r[1] = r[0];
         r[0] = fen::LdS16(r, Data(r, r[4]) + kDataKindId);
@@ -298,7 +299,7 @@ FEN_FUNC(PlayEffectUseAnimation) {
             r[1] = r[4] + kEntObject;
             FEN_CALL(ObjRecFn1cf90);
         }
-        FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant)));
+        FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant), 4, 4));
         FEN_CYCLES(12);
         fen::St16(r, r[fen::SP] + kReqAnim, r[0]);
         fen::St16(r, r[fen::SP] + kReqKind, fen::Ld16(r, Data(r, r[4]) + kDataKindId));
@@ -355,7 +356,7 @@ FEN_FUNC(PlayEffectUseAnimation) {
         r[1] = kPoseSound;
         FEN_CALL_NTH(PlaySoundIfSet, 2);
     }
-    FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant)));
+    FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant), 5, 5));
     FEN_CYCLES(3);
     r[1] = r[0];
     r[0] = fen::LdS16(r, Data(r, r[4]) + kDataKindId);
@@ -470,7 +471,7 @@ FEN_FUNC(StartEffectFollowUpAnimation) {
     r[5] = r[1];
     r[7] = r[2];
     r[6] = r[3];
-    FEN_DO(AnimId(f, r, r[5], r[7], r[6]));
+    FEN_DO(AnimId(f, r, r[5], r[7], r[6], 1, 1));
     FEN_CALL_OVERLAY(Ov10Rec24At);
     FEN_CYCLES(4);
     if (fen::Ld16(r, r[4] + kReqAnim) == 0 || fen::LdS16(r, r[0] + kRecFollowUp) == 0)
@@ -503,7 +504,7 @@ FEN_FUNC(PlayEffectTargetAnimation) {
     FEN_DO(Variant(f, r, r[4], r[6]));
     FEN_CYCLES(2);
     r[11] = r[0] != 0 ? 1 : 0;
-    FEN_DO(AnimId(f, r, r[4], r[6], r[11]));
+    FEN_DO(AnimId(f, r, r[4], r[6], r[11], 1, 1));
     FEN_DO(RecordHalf(f, r, kRecHitAnim));
     FEN_CYCLES(2);
     r[10] = r[0]; // the hit animation
@@ -522,7 +523,7 @@ FEN_FUNC(PlayEffectTargetAnimation) {
     FEN_CYCLES(2);
     if (r[0] == 0) goto done;
     if (r[8] == 0) {
-        FEN_DO(AnimId(f, r, r[4], r[6], r[11]));
+        FEN_DO(AnimId(f, r, r[4], r[6], r[11], 2, 2));
         FEN_CYCLES(2);
         if (r[0] == kHitAlongUserA) goto done;
     }
@@ -549,7 +550,7 @@ FEN_FUNC(PlayEffectTargetAnimation) {
         r[2] = r[10] & 0xFF;
         FEN_CALL(ObjRecFn1cf90);
     }
-    FEN_DO(AnimId(f, r, r[4], r[6], r[11]));
+    FEN_DO(AnimId(f, r, r[4], r[6], r[11], 3, 3));
     FEN_CYCLES(4);
     fen::St16(r, r[fen::SP] + kReqAnim, r[0]);
     if (r[8] != 0) {
@@ -599,7 +600,7 @@ FEN_FUNC(PlayEffectPairAnimation) {
     FEN_DO(Variant(f, r, r[4], r[6]));
     FEN_CYCLES(2);
     r[11] = r[0] != 0 ? 1 : 0;
-    FEN_DO(AnimId(f, r, r[4], r[6], r[11]));
+    FEN_DO(AnimId(f, r, r[4], r[6], r[11], 1, 1));
     FEN_DO(RecordHalf(f, r, kRecHitAnim));
     FEN_CYCLES(2);
     r[10] = r[0]; // the hit animation
@@ -630,7 +631,7 @@ FEN_FUNC(PlayEffectPairAnimation) {
     FEN_CALL_OVERLAY(Ov10FxDefAt);
     FEN_CYCLES(2);
     r[10] = fen::LdS8(r, r[0] + kHitPointIndex);
-    FEN_DO(AnimId(f, r, r[4], r[6], r[11]));
+    FEN_DO(AnimId(f, r, r[4], r[6], r[11], 2, 2));
     FEN_CYCLES(8);
     fen::St16(r, r[fen::SP] + kTarget + kReqAnim, r[0]);
     fen::St32(r, r[fen::SP] + kTarget + kReqDirection, 0);

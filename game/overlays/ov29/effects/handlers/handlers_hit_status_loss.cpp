@@ -40,7 +40,8 @@ constexpr u32 kLossText = 0x23C, kLossKind = 20, kLossFlag = 1;
 constexpr u32 kStageStep = 1;
 constexpr u32 kLocals = 0x18; // six outgoing words
 
-fen::Flow RunFollow(fen::Frame& f, u32* r, const Roll& roll) {
+fen::Flow RunFollow(fen::Frame& f, u32* r, const Roll& roll, u32 nthSetStatusBF_C, u32 nthSetStatusD0_C,
+                    u32 nthSetStatusC4_C, u32 nthSetStatusBF_B, u32 nthRaiseTargetHalfword24) {
     FEN_CYCLES(4);
     r[0] = r[4];
     r[1] = r[5];
@@ -48,24 +49,25 @@ fen::Flow RunFollow(fen::Frame& f, u32* r, const Roll& roll) {
     r[3] = 0;
     switch (roll.follow) {
     case Follow::kNone: break;
-    case Follow::kStatusBFC: FEN_CALL(SetStatusBF_C); break;
-    case Follow::kStatusD0C: FEN_CALL(SetStatusD0_C); break;
-    case Follow::kStatusC4C: FEN_CALL(SetStatusC4_C); break;
+    case Follow::kStatusBFC: FEN_CALL_NTH(SetStatusBF_C, nthSetStatusBF_C); break;
+    case Follow::kStatusD0C: FEN_CALL_NTH(SetStatusD0_C, nthSetStatusD0_C); break;
+    case Follow::kStatusC4C: FEN_CALL_NTH(SetStatusC4_C, nthSetStatusC4_C); break;
     case Follow::kStatusBFB:
         fen::OutArg(r, 0, 0);
-        FEN_CALL(SetStatusBF_B);
+        FEN_CALL_NTH(SetStatusBF_B, nthSetStatusBF_B);
         break;
     case Follow::kUserStageRise:
         r[1] = r[4];
         r[2] = Variable(r, roll.wordPool);
         r[3] = kStageStep;
-        FEN_CALL(RaiseTargetHalfword24);
+        FEN_CALL_NTH(RaiseTargetHalfword24, nthRaiseTargetHalfword24);
         break;
     }
     return fen::Flow::Next;
 }
 
-fen::Flow HitThenStatuses(fen::Frame& f, u32* r, const Member& m) {
+fen::Flow HitThenStatuses(fen::Frame& f, u32* r, const Member& m, u32 nthSetStatusBF_C, u32 nthSetStatusD0_C,
+                          u32 nthSetStatusC4_C, u32 nthSetStatusBF_B, u32 nthRaiseTargetHalfword24) {
     Enter(r, kLocals);
     if (m.clearC4First) FEN_CALL(ClearStatusC4One);
     HitArgs(r, kPlainPower);
@@ -86,7 +88,9 @@ fen::Flow HitThenStatuses(fen::Frame& f, u32* r, const Member& m) {
             r[2] = VariableS16(r, m.first.percentPool);
             FEN_CALL_NTH(EffectChanceOnTarget, 1);
             FEN_CYCLES(2);
-            if (r[0] != 0) FEN_DO(RunFollow(f, r, m.first));
+            if (r[0] != 0)
+                FEN_DO(RunFollow(f, r, m.first, nthSetStatusBF_C, nthSetStatusD0_C, nthSetStatusC4_C,
+                                 nthSetStatusBF_B, nthRaiseTargetHalfword24));
         }
     }
     if (m.second.follow != Follow::kNone) {
@@ -96,7 +100,9 @@ fen::Flow HitThenStatuses(fen::Frame& f, u32* r, const Member& m) {
         r[2] = VariableS16(r, m.second.percentPool);
         FEN_CALL_NTH(EffectChanceOnTarget, 2);
         FEN_CYCLES(2);
-        if (r[0] != 0) FEN_DO(RunFollow(f, r, m.second));
+        if (r[0] != 0)
+            FEN_DO(RunFollow(f, r, m.second, nthSetStatusBF_C + 1, nthSetStatusD0_C + 1, nthSetStatusC4_C + 1,
+                             nthSetStatusBF_B + 1, nthRaiseTargetHalfword24 + 1));
     }
     if (m.lossShift != 0) {
         FEN_CYCLES(1);
@@ -137,20 +143,20 @@ fen::Flow HitThenStatuses(fen::Frame& f, u32* r, const Member& m) {
 } // namespace
 
 // Id 452: statuses +0xBF value 4 and +0xD0 value 1, each behind its chance.
-FEN_FUNC(EffectHandler452) { return HitThenStatuses(f, r, k452); }
+FEN_FUNC(EffectHandler452) { return HitThenStatuses(f, r, k452, 1, 1, 1, 1, 1); }
 
 // Id 461: statuses +0xC4 and +0xD0 value 1, each behind its chance.
-FEN_FUNC(EffectHandler461) { return HitThenStatuses(f, r, k461); }
+FEN_FUNC(EffectHandler461) { return HitThenStatuses(f, r, k461, 1, 1, 1, 1, 1); }
 
 // +0xC4 value 1 ended first; statuses +0xBF value 1 and +0xD0 value 1.
-FEN_FUNC(Ov29EffectHandler_0232E2B8) { return HitThenStatuses(f, r, kE2B8); }
+FEN_FUNC(Ov29EffectHandler_0232E2B8) { return HitThenStatuses(f, r, kE2B8, 1, 1, 1, 1, 1); }
 
 // Id 489: behind a chance on the target, one of the user's own stages raised.
-FEN_FUNC(EffectHandler489) { return HitThenStatuses(f, r, k489); }
+FEN_FUNC(EffectHandler489) { return HitThenStatuses(f, r, k489, 1, 1, 1, 1, 1); }
 
 // +0xC4 value 1 ended first; status +0xBF value 1 behind its chance, then an
 // eighth of the user's capped maximum off its points.
-FEN_FUNC(Ov29EffectHandler_0232E130) { return HitThenStatuses(f, r, kE130); }
+FEN_FUNC(Ov29EffectHandler_0232E130) { return HitThenStatuses(f, r, kE130, 1, 1, 1, 1, 1); }
 
 // A quarter of the user's capped maximum off its points.
-FEN_FUNC(Ov29EffectHandler_0232E4A0) { return HitThenStatuses(f, r, kE4A0); }
+FEN_FUNC(Ov29EffectHandler_0232E4A0) { return HitThenStatuses(f, r, kE4A0, 1, 1, 1, 1, 1); }

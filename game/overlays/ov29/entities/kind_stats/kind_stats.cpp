@@ -66,12 +66,12 @@ fen::Flow ComputeEntry(fen::Frame& f, u32* r) {
 }
 
 // Copies cache entry r4 out to the four outputs r8 (actions), r9, r10, r11.
-fen::Flow CopyOut(fen::Frame& f, u32* r) {
+fen::Flow CopyOut(fen::Frame& f, u32* r, u32 nth) {
     for (r[7] = 0; r[7] < 4; r[7]++) {
         FEN_CYCLES(5);
         r[0] = r[8] + 8 * r[7];
         r[1] = fen::Ld16(r, r[4] + kCeActions + 2 * r[7]);
-        FEN_CALL(DefInstInitB);
+        FEN_CALL_NTH(DefInstInitB, nth);
     }
     FEN_CYCLES(10);
     fen::St16(r, r[9], fen::Ld16(r, r[4] + kCePoints));
@@ -270,7 +270,7 @@ FEN_FUNC(LoadKindStatsCached) {
             fen::St16(r, r[4] + kCeId, r[5]);
             fen::St16(r, r[4] + kCeLevel, r[6]);
             FEN_DO(ComputeEntry(f, r));
-            FEN_DO(CopyOut(f, r));
+            FEN_DO(CopyOut(f, r, 1));
             fen::St32(r, r[fen::SP] + kFrameServed, 1);
             break;
         }
@@ -281,7 +281,7 @@ FEN_FUNC(LoadKindStatsCached) {
         r[1] = r[5];
         r[2] = r[6];
         FEN_CALL(FillActionsForLevel);
-        FEN_DO(CopyOut(f, r));
+        FEN_DO(CopyOut(f, r, 2));
         fen::St32(r, r[fen::SP] + kFrameServed, 1);
         break;
     }
@@ -296,7 +296,7 @@ FEN_FUNC(LoadKindStatsCached) {
             FEN_CYCLES(5);
             r[0] = r[8] + 8 * r[7];
             r[1] = fen::Ld16(r, r[fen::SP] + 2 * r[7]);
-            FEN_CALL(DefInstInitB);
+            FEN_CALL_NTH(DefInstInitB, 3);
         }
         r[0] = r[5];
         r[1] = r[6];

@@ -22,7 +22,7 @@ constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9;
 
 // One turn of the rise or the descent on the steps the counter allows: r4
 // target, r9 its data block, r8 the direction.
-fen::Flow Turn(fen::Frame& f, u32* r) {
+fen::Flow Turn(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(4);
     if ((fen::Ld32(r, fen::Ld32(r, kCounterPool)) & 3) != 0) return fen::Flow::Next;
     FEN_CYCLES(6);
@@ -30,7 +30,7 @@ fen::Flow Turn(fen::Frame& f, u32* r) {
     fen::St8(r, r[9] + kDataDirection, r[8]);
     r[0] = r[4];
     r[1] = r[8];
-    FEN_CALL(SetEntityAnimation);
+    FEN_CALL_NTH(SetEntityAnimation, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -117,7 +117,7 @@ FEN_FUNC(WarpEntityToRandomTile) {
             r[0] = fen::Ld32(r, r[4] + kEntWord1C) + kRiseStep;
             fen::St32(r, r[4] + kEntWord1C, r[0]);
             if (static_cast<s32>(r[0]) >= static_cast<s32>(kRaised)) break;
-            FEN_DO(Turn(f, r));
+            FEN_DO(Turn(f, r, 1));
             r[0] = kWaitTag;
             FEN_CALL_NTH(ModeWaitFrame, 1);
         }
@@ -215,7 +215,7 @@ FEN_FUNC(WarpEntityToRandomTile) {
             r[0] = fen::Ld32(r, r[4] + kEntWord1C) - kDescentStep;
             fen::St32(r, r[4] + kEntWord1C, r[0]);
             if (static_cast<s32>(r[0]) <= 0) break;
-            FEN_DO(Turn(f, r));
+            FEN_DO(Turn(f, r, 2));
             r[0] = kWaitTag;
             FEN_CALL_NTH(ModeWaitFrame, 2);
         }

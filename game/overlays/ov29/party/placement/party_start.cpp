@@ -24,17 +24,17 @@ constexpr u32 kOutArgs = 20, kListB = kOutArgs, kListA = kListB + 16, kOrigin = 
 // Places member r7 (kind at +0x0C) with PlaceRosterEntity(…, 0, 1, 0, r9, 0)
 // on the first tile of the offset table r6 around origin (r10, r11) that does
 // not block it and, while r8 is not -1, lies in area r8. r0 = 1 when found.
-fen::Flow OffsetPass(fen::Frame& f, u32* r) {
+fen::Flow OffsetPass(fen::Frame& f, u32* r, u32 nthGetTilePtr, u32 nthKindBlockedOnTile, u32 nthPlaceRosterEntity) {
     for (r[5] = fen::Ld32(r, r[6]); fen::LdS16(r, r[5]) != kTableEnd; r[5] += 4) {
         FEN_CYCLES(10);
         r[0] = fen::Sext16(r[10] + fen::Ld16(r, r[5]));
         r[1] = fen::Sext16(r[11] + fen::Ld16(r, r[5] + 2));
-        FEN_CALL(GetTilePtr);
+        FEN_CALL_NTH(GetTilePtr, nthGetTilePtr);
         FEN_CYCLES(3);
         if (r[8] != ~0u && fen::Ld8(r, r[0] + kTileArea) != r[8]) continue;
         r[1] = r[0];
         r[0] = fen::LdS16(r, r[7] + kMrKind);
-        FEN_CALL(KindBlockedOnTile);
+        FEN_CALL_NTH(KindBlockedOnTile, nthKindBlockedOnTile);
         FEN_CYCLES(2);
         if (r[0] != 0) continue;
         FEN_CYCLES(12);
@@ -47,7 +47,7 @@ fen::Flow OffsetPass(fen::Frame& f, u32* r) {
         r[1] = fen::Sext16(r[10] + fen::Ld16(r, r[5]));
         r[2] = fen::Sext16(r[11] + fen::Ld16(r, r[5] + 2));
         r[3] = r[7];
-        FEN_CALL(PlaceRosterEntity);
+        FEN_CALL_NTH(PlaceRosterEntity, nthPlaceRosterEntity);
         r[0] = 1;
         return fen::Flow::Next;
     }
@@ -56,13 +56,14 @@ fen::Flow OffsetPass(fen::Frame& f, u32* r) {
 }
 
 // Both passes: the area of the origin first, then any area.
-fen::Flow PlaceNearOrigin(fen::Frame& f, u32* r, u32 area) {
+fen::Flow PlaceNearOrigin(fen::Frame& f, u32* r, u32 area, u32 nthGetTilePtr, u32 nthKindBlockedOnTile,
+                          u32 nthPlaceRosterEntity) {
     r[8] = area;
-    FEN_DO(OffsetPass(f, r));
+    FEN_DO(OffsetPass(f, r, nthGetTilePtr, nthKindBlockedOnTile, nthPlaceRosterEntity));
     if (r[0] != 0) return fen::Flow::Next;
     FEN_CYCLES(2);
     r[8] = ~0u;
-    return OffsetPass(f, r);
+    return OffsetPass(f, r, nthGetTilePtr + 1, nthKindBlockedOnTile + 1, nthPlaceRosterEntity + 1);
 }
 
 // Origin (r10, r11) and the area byte of its tile in r0.
@@ -135,7 +136,7 @@ FEN_FUNC(PlacePartyAtStart) {
         else if (((r[0] - kIdRange980) & 0xFFFF) <= kIdRangeSpan)
             fen::St16(r, r[7] + kMrKind, fen::Ld32(r, kReplaceId980Pool));
         r[6] = kPartyOffsetsPool;
-        FEN_DO(PlaceNearOrigin(f, r, fen::Ld32(r, r[fen::SP] + kOrigin)));
+        FEN_DO(PlaceNearOrigin(f, r, fen::Ld32(r, r[fen::SP] + kOrigin), 2, 1, 1));
     }
     FEN_CALL(RecordLeaderStartTile);
 
@@ -205,7 +206,7 @@ FEN_FUNC(PlaceSpecialRosterMember) {
         fen::St16(r, r[7] + kMrRosterIndex, fen::Ld32(r, kSpecialNewKPool));
         r[9] = 0;
         r[6] = kSpecialOffsetsPool;
-        FEN_DO(PlaceNearOrigin(f, r, r[4]));
+        FEN_DO(PlaceNearOrigin(f, r, r[4], 2, 1, 1));
         FEN_CYCLES(2);
         for (r[4] = 0; r[0] == 0 && r[4] < kRandomTries; r[4]++) {
             FEN_CYCLES(4);
@@ -216,10 +217,10 @@ FEN_FUNC(PlaceSpecialRosterMember) {
             if (r[0] == 0) continue;
             r[0] = fen::LdS16(r, r[fen::SP] + kOrigin);
             r[1] = fen::LdS16(r, r[fen::SP] + kOrigin + 2);
-            FEN_CALL(GetTilePtr);
+            FEN_CALL_NTH(GetTilePtr, 4);
             r[1] = r[0];
             r[0] = fen::LdS16(r, r[7] + kMrKind);
-            FEN_CALL(KindBlockedOnTile);
+            FEN_CALL_NTH(KindBlockedOnTile, 3);
             FEN_CYCLES(2);
             if (r[0] != 0) {
                 r[0] = 0;
@@ -231,7 +232,7 @@ FEN_FUNC(PlaceSpecialRosterMember) {
             r[1] = fen::LdS16(r, r[fen::SP] + kOrigin);
             r[2] = fen::LdS16(r, r[fen::SP] + kOrigin + 2);
             r[3] = r[7];
-            FEN_CALL(PlaceRosterEntity);
+            FEN_CALL_NTH(PlaceRosterEntity, 3);
             r[0] = 1;
         }
     }

@@ -159,29 +159,29 @@ FEN_FUNC(DrawNumberGlyphs) {
 namespace {
 // A label glyph at x r4, y 0 in colour r7 with the line's DisplayObj at sp;
 // x advanced by its width.
-fen::Flow Label(fen::Frame& f, u32* r, u32 row) {
+fen::Flow Label(fen::Frame& f, u32* r, u32 row, u32 nth) {
     FEN_CYCLES(6);
     fen::OutArg(r, 0, r[7]);
     r[0] = r[fen::SP] + 8;
     r[1] = r[4];
     r[2] = 0;
     r[3] = row;
-    FEN_CALL(DrawGlyph);
+    FEN_CALL_NTH(DrawGlyph, nth);
     r[4] += r[0];
     return fen::Flow::Next;
 }
-fen::Flow Number(fen::Frame& f, u32* r, u32 value) {
+fen::Flow Number(fen::Frame& f, u32* r, u32 value, u32 nth) {
     FEN_CYCLES(5);
     r[0] = r[4];
     r[1] = 0;
     r[2] = value;
     r[3] = fen::Ld8(r, ModeState(r) + kMsFollowedIsLeader) == 0 ? 1 : 0;
-    FEN_CALL(DrawNumberGlyphs);
+    FEN_CALL_NTH(DrawNumberGlyphs, nth);
     r[4] += r[0];
     return fen::Flow::Next;
 }
 // One part of the gauge: from x0 to x1, glyph row `row`, half +0x2A.
-fen::Flow GaugePart(fen::Frame& f, u32* r, u32 x0, u32 x1, u32 row, u32 half2A) {
+fen::Flow GaugePart(fen::Frame& f, u32* r, u32 x0, u32 x1, u32 row, u32 half2A, u32 nth) {
     FEN_CYCLES(14);
     const u32 obj = r[fen::SP] + 8 + kDisplayObjBytes;
     const u32 glyph = Glyphs(r, kLineRecordPool) + kGlyphRowBytes * row;
@@ -197,7 +197,7 @@ fen::Flow GaugePart(fen::Frame& f, u32* r, u32 x0, u32 x1, u32 row, u32 half2A) 
     CopyGlyph(r, obj, glyph);
     fen::St16(r, obj + kDoHalf2A, half2A);
     r[0] = obj;
-    FEN_CALL(ObjRecVeneer1f2a0);
+    FEN_CALL_NTH(ObjRecVeneer1f2a0, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -265,17 +265,17 @@ FEN_FUNC(DrawStatusLine) {
         r[0] = fen::Ld8(r, ModeState(r) + kMsAreaId);
         FEN_CALL(Def12Flag);
         FEN_CYCLES(2);
-        if (r[0] == 0) FEN_DO(Label(f, r, kLabelFloor));
-        FEN_DO(Number(f, r, fen::LdS16(r, ModeState(r) + kMsFloorBase) + fen::Ld8(r, ModeState(r) + kMsFloor)));
-        FEN_DO(Label(f, r, kLabelFloorEnd));
+        if (r[0] == 0) FEN_DO(Label(f, r, kLabelFloor, 1));
+        FEN_DO(Number(f, r, fen::LdS16(r, ModeState(r) + kMsFloorBase) + fen::Ld8(r, ModeState(r) + kMsFloor), 1));
+        FEN_DO(Label(f, r, kLabelFloorEnd, 2));
     }
-    FEN_DO(Label(f, r, kLabelLevel));
-    FEN_DO(Number(f, r, fen::Ld8(r, r[6] + kDataLevel)));
+    FEN_DO(Label(f, r, kLabelLevel, 3));
+    FEN_DO(Number(f, r, fen::Ld8(r, r[6] + kDataLevel), 2));
     r[4] = kPointsX;
-    FEN_DO(Label(f, r, kLabelPoints));
-    FEN_DO(Number(f, r, r[9]));
-    FEN_DO(Label(f, r, kLabelSlash));
-    FEN_DO(Number(f, r, r[8]));
+    FEN_DO(Label(f, r, kLabelPoints, 4));
+    FEN_DO(Number(f, r, r[9], 3));
+    FEN_DO(Label(f, r, kLabelSlash, 5));
+    FEN_DO(Number(f, r, r[8], 4));
 
     // The gauge: the capacity, the current value and the rest, 112 pixels at most.
     FEN_CYCLES(3);
@@ -295,10 +295,10 @@ FEN_FUNC(DrawStatusLine) {
         fen::St32(r, r[4] + kDoColours, r[0]);
         r[8] = static_cast<s32>(r[8]) > static_cast<s32>(kGaugeMax) ? kGaugeMax : r[8];  // A
         r[10] = static_cast<s32>(r[9]) > static_cast<s32>(kGaugeMax) ? kGaugeMax : r[9]; // B
-        FEN_DO(GaugePart(f, r, kGaugeX, kGaugeX + r[8], kGaugeFull, 16));
-        if (static_cast<s32>(r[9]) > 0) FEN_DO(GaugePart(f, r, kGaugeX, kGaugeX + r[10], kGaugeCurrent, 0));
+        FEN_DO(GaugePart(f, r, kGaugeX, kGaugeX + r[8], kGaugeFull, 16, 1));
+        if (static_cast<s32>(r[9]) > 0) FEN_DO(GaugePart(f, r, kGaugeX, kGaugeX + r[10], kGaugeCurrent, 0, 2));
         if (static_cast<s32>(r[8]) > static_cast<s32>(r[10]))
-            FEN_DO(GaugePart(f, r, kGaugeX + r[10], kGaugeX + r[8], kGaugeRest, 0));
+            FEN_DO(GaugePart(f, r, kGaugeX + r[10], kGaugeX + r[8], kGaugeRest, 0, 3));
     }
     r[fen::SP] += 8 + 2 * kDisplayObjBytes;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);

@@ -20,12 +20,12 @@ constexpr u32 kArgRecordBytes = 8, kArgSlot = 1;
 
 
 // TargetHasTrait(user r4, target r5, trait, 1).
-fen::Flow HasTrait(fen::Frame& f, u32* r, u32 trait) {
+fen::Flow HasTrait(fen::Frame& f, u32* r, u32 trait, u32 nth) {
     r[0] = r[4];
     r[1] = r[5];
     r[2] = trait;
     r[3] = kUserMayLift;
-    FEN_CALL(TargetHasTrait);
+    FEN_CALL_NTH(TargetHasTrait, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -65,7 +65,7 @@ FEN_FUNC(TargetBlockTrait123) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    FEN_DO(HasTrait(f, r, kTrait123));
+    FEN_DO(HasTrait(f, r, kTrait123, 1));
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     if (r[6] != 0) {
@@ -151,9 +151,9 @@ FEN_FUNC(TargetBlockCheckC) {
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
-    FEN_DO(HasTrait(f, r, kTrait15));
+    FEN_DO(HasTrait(f, r, kTrait15, 1));
     FEN_CYCLES(2);
-    if (r[0] == 0) FEN_DO(HasTrait(f, r, kTrait24));
+    if (r[0] == 0) FEN_DO(HasTrait(f, r, kTrait24, 2));
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     if (r[6] != 0) {

@@ -29,10 +29,10 @@ constexpr u32 kF1Text[] = {0x02306BE8, 0x02306BEC, 0x02306BF0, 0x02306BF4};
 constexpr u32 kRedrawWaitFrame = 0x31;
 constexpr u32 kF3Text = 0x02306C60, kF5Text = 0x02306CCC;
 
-fen::Flow Log(fen::Frame& f, u32* r, u32 id) {
+fen::Flow Log(fen::Frame& f, u32* r, u32 id, u32 nth) {
     r[0] = r[5];
     r[1] = id;
-    FEN_CALL(LogMessageIfSeen);
+    FEN_CALL_NTH(LogMessageIfSeen, nth);
     return fen::Flow::Next;
 }
 
@@ -60,7 +60,7 @@ fen::Flow RedrawForLeader(fen::Frame& f, u32* r) {
 
 // A one-message clear: the text of value v at texts[v - 1] (0 none).
 template <u32 Field, u32 Count>
-fen::Flow SimpleClear(fen::Frame& f, u32* r, const u32 (&texts)[Count]) {
+fen::Flow SimpleClear(fen::Frame& f, u32* r, const u32 (&texts)[Count], u32 nth) {
     FEN_CYCLES(4);
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
@@ -69,7 +69,7 @@ fen::Flow SimpleClear(fen::Frame& f, u32* r, const u32 (&texts)[Count]) {
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     r[7] = fen::Ld8(r, r[6] + Field);
-    if (r[7] >= 1 && r[7] <= Count && texts[r[7] - 1] != 0) FEN_DO(Log(f, r, fen::Ld32(r, texts[r[7] - 1])));
+    if (r[7] >= 1 && r[7] <= Count && texts[r[7] - 1] != 0) FEN_DO(Log(f, r, fen::Ld32(r, texts[r[7] - 1]), nth));
     FEN_DO(CloseClear(f, r, Field));
     FEN_POP_RETURN(kSaved);
 }
@@ -89,7 +89,7 @@ FEN_FUNC(ClearStatusD8) {
     FEN_CYCLES(3);
     switch (fen::Ld8(r, r[6] + kDataByteD8)) {
     case 1:
-        if (r[7] != 1 && r[8] != 0) FEN_DO(Log(f, r, fen::Ld32(r, kD8Text1)));
+        if (r[7] != 1 && r[8] != 0) FEN_DO(Log(f, r, fen::Ld32(r, kD8Text1), 1));
         break;
     case 2:
         FEN_CYCLES(2);
@@ -103,12 +103,12 @@ FEN_FUNC(ClearStatusD8) {
             r[2] = 0;
             FEN_CALL_NTH(FormatEntityName, 2);
             FEN_CYCLES(2);
-            if (r[8] != 0) FEN_DO(Log(f, r, fen::Ld32(r, kD8Text2)));
+            if (r[8] != 0) FEN_DO(Log(f, r, fen::Ld32(r, kD8Text2), 2));
         }
         break;
     case 3:
         FEN_CYCLES(2);
-        if (r[7] != 3 && r[8] != 0) FEN_DO(Log(f, r, fen::Ld32(r, kD8Text3)));
+        if (r[7] != 3 && r[8] != 0) FEN_DO(Log(f, r, fen::Ld32(r, kD8Text3), 3));
         r[0] = r[4];
         r[1] = r[5];
         FEN_CALL(StatusD8ThreeCleanup);
@@ -120,15 +120,15 @@ FEN_FUNC(ClearStatusD8) {
         r[1] = 0;
         FEN_CALL(Ov29ReturnZero);
         FEN_CYCLES(2);
-        if (r[8] != 0) FEN_DO(Log(f, r, fen::Ld32(r, kD8Text4)));
+        if (r[8] != 0) FEN_DO(Log(f, r, fen::Ld32(r, kD8Text4), 4));
         FEN_CYCLES(3);
         fen::St8(r, fen::Ld32(r, fen::Ld32(r, kD8FlagBlockPool)) + kMsRebuildRequest, 1);
         break;
     case 5:
-        if (r[8] != 0) FEN_DO(Log(f, r, fen::Ld32(r, kD8Text5)));
+        if (r[8] != 0) FEN_DO(Log(f, r, fen::Ld32(r, kD8Text5), 5));
         break;
     case 6:
-        if (r[8] != 0) FEN_DO(Log(f, r, fen::Ld32(r, kD8Text6)));
+        if (r[8] != 0) FEN_DO(Log(f, r, fen::Ld32(r, kD8Text6), 6));
         break;
     default: break;
     }
@@ -146,7 +146,7 @@ FEN_FUNC(ClearStatusE0) {
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     r[7] = fen::Ld8(r, r[6] + kDataStatusE0);
-    if (r[7] == 1 || r[7] == 2) FEN_DO(Log(f, r, fen::Ld32(r, kE0Text[r[7] - 1])));
+    if (r[7] == 1 || r[7] == 2) FEN_DO(Log(f, r, fen::Ld32(r, kE0Text[r[7] - 1]), 1));
     FEN_CYCLES(3);
     fen::St8(r, r[6] + kDataStatusE0, 0);
     fen::St8(r, r[6] + kDataE0Slot, kNoSlot);
@@ -166,9 +166,9 @@ FEN_FUNC(ClearStatusEC) {
     FEN_CYCLES(3);
     r[7] = fen::Ld8(r, r[6] + kDataStatusEC);
     if (r[7] == 1)
-        FEN_DO(Log(f, r, kECTextOne));
+        FEN_DO(Log(f, r, kECTextOne, 1));
     else if (r[7] >= 2 && r[7] <= 4)
-        FEN_DO(Log(f, r, fen::Ld32(r, kECText[r[7] - 1])));
+        FEN_DO(Log(f, r, fen::Ld32(r, kECText[r[7] - 1]), 2));
     FEN_DO(CloseClear(f, r, kDataStatusEC));
     FEN_POP_RETURN(kSaved);
 }
@@ -188,7 +188,7 @@ FEN_FUNC(ClearStatusEF) {
     switch (fen::Ld8(r, r[6] + kDataHidden)) {
     case 1:
         r[8] = kEFLeaderEvent;
-        FEN_DO(Log(f, r, fen::Ld32(r, kEFText[0])));
+        FEN_DO(Log(f, r, fen::Ld32(r, kEFText[0]), 1));
         break;
     case 2:
         FEN_CYCLES(5);
@@ -202,12 +202,12 @@ FEN_FUNC(ClearStatusEF) {
         FEN_CYCLES(2);
         fen::St16(r, r[5] + kEntGfxResource, r[0]);
         FEN_DO(RestartAnimation(f, r));
-        FEN_DO(Log(f, r, fen::Ld32(r, kEFText[1])));
+        FEN_DO(Log(f, r, fen::Ld32(r, kEFText[1]), 2));
         break;
-    case 3: FEN_DO(Log(f, r, fen::Ld32(r, kEFText[2]))); break;
+    case 3: FEN_DO(Log(f, r, fen::Ld32(r, kEFText[2]), 3)); break;
     case 4:
         FEN_CYCLES(2);
-        if (r[7] == 0) FEN_DO(Log(f, r, fen::Ld32(r, kEFText[3])));
+        if (r[7] == 0) FEN_DO(Log(f, r, fen::Ld32(r, kEFText[3]), 4));
         r[8] = 2;
         break;
     default: break;
@@ -236,7 +236,7 @@ FEN_FUNC(ClearStatusF1) {
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     r[7] = fen::Ld8(r, r[6] + kDataByteF1);
-    if (r[7] >= 1 && r[7] <= 4) FEN_DO(Log(f, r, fen::Ld32(r, kF1Text[r[7] - 1])));
+    if (r[7] >= 1 && r[7] <= 4) FEN_DO(Log(f, r, fen::Ld32(r, kF1Text[r[7] - 1]), 1));
     FEN_DO(CloseClear(f, r, kDataByteF1));
     FEN_DO(RedrawForLeader(f, r));
     FEN_POP_RETURN(kSaved);
@@ -245,13 +245,13 @@ FEN_FUNC(ClearStatusF1) {
 // Ends group +0xF3 of entity r1.
 FEN_FUNC(ClearStatusF3) {
     constexpr u32 texts[] = {kF3Text};
-    return SimpleClear<kDataStatusF3>(f, r, texts);
+    return SimpleClear<kDataStatusF3>(f, r, texts, 1);
 }
 
 // Ends group +0xF5 of entity r1.
 FEN_FUNC(ClearStatusF5) {
     constexpr u32 texts[] = {kF5Text};
-    return SimpleClear<kDataStatusF5>(f, r, texts);
+    return SimpleClear<kDataStatusF5>(f, r, texts, 1);
 }
 
 // Zeroes the two link words of +0xD8 value 3 when entity r1 holds it.

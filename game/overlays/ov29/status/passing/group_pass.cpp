@@ -25,9 +25,9 @@ void Begin(u32* r) {
 }
 
 // r0 = 0 when entity r0 is gone.
-fen::Flow Exists(fen::Frame& f, u32* r, u32 entity) {
+fen::Flow Exists(fen::Frame& f, u32* r, u32 entity, u32 nth) {
     r[0] = entity;
-    FEN_CALL(EntityExists_at_02305C04);
+    FEN_CALL_NTH(EntityExists_at_02305C04, nth);
     return fen::Flow::Next;
 }
 
@@ -101,12 +101,12 @@ fen::Flow RefreshBoth(fen::Frame& f, u32* r) {
 
 // Opens a member that tests both entities: false when either is gone.
 // Leaves the data blocks in r6 and r7.
-fen::Flow OpenBoth(fen::Frame& f, u32* r) {
+fen::Flow OpenBoth(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(3);
     r[6] = 0;
-    FEN_DO(Exists(f, r, r[4]));
+    FEN_DO(Exists(f, r, r[4], nth));
     if (r[0] == 0) return fen::Flow::Next;
-    FEN_DO(Exists(f, r, r[5]));
+    FEN_DO(Exists(f, r, r[5], nth + 1));
     if (r[0] == 0) return fen::Flow::Next;
     FEN_CYCLES(2);
     r[6] = fen::Ld32(r, r[4] + kEntData);
@@ -114,21 +114,22 @@ fen::Flow OpenBoth(fen::Frame& f, u32* r) {
     return fen::Flow::Next;
 }
 
-// Asks a setter, given by name, with Prepare's arguments.
-#define ASK(setter, ...)                                   \
+// Asks a setter, given by name, with Prepare's arguments (its nth call).
+#define ASK_NTH(setter, nth, ...)                          \
     do {                                                   \
         const u32 fenStackBytes = Prepare(r, __VA_ARGS__); \
-        FEN_CALL(setter);                                  \
+        FEN_CALL_NTH(setter, nth);                         \
         Noted(r, fenStackBytes);                           \
     } while (0)
+#define ASK(setter, ...) ASK_NTH(setter, 1, __VA_ARGS__)
 
 // The frame most members share: both entities tested, the early 0 for a
 // user without the status when `early`, the names, the setter of the user's
 // value (`ask`), the copy of `copied` bytes, the user's byte cleared and
 // both masks rebuilt. r6 = 0 when it left early (r8 = 0 then).
-fen::Flow Member(fen::Frame& f, u32* r, u32 field, u32 copied, bool early, fen::Flow (*ask)(fen::Frame&, u32*)) {
+fen::Flow Member(fen::Frame& f, u32* r, u32 field, u32 copied, bool early, fen::Flow (*ask)(fen::Frame&, u32*), u32 nth) {
     Begin(r);
-    FEN_DO(OpenBoth(f, r));
+    FEN_DO(OpenBoth(f, r, nth));
     FEN_CYCLES(2);
     if (r[6] == 0) return fen::Flow::Next;
     if (early && fen::Ld8(r, r[6] + field) == 0) {
@@ -169,7 +170,7 @@ FEN_FUNC(PassStatusBD) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
     Begin(r);
-    FEN_DO(Exists(f, r, r[5]));
+    FEN_DO(Exists(f, r, r[5], 1));
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     r[6] = fen::Ld32(r, r[4] + kEntData);
@@ -184,7 +185,7 @@ FEN_FUNC(PassStatusBD) {
     if (r[11] == 1 || r[11] == 3 || r[11] == 4)
         ASK(StatusGateBDByte, 4, 1, 1, 0);
     else if (r[11] == 5)
-        ASK(StatusGateBDByte, 4, 0, 0, 0);
+        ASK_NTH(StatusGateBDByte, 2, 4, 0, 0, 0);
     Settle(r, kDataStatusBD, 2);
     FEN_CYCLES(2);
     if (r[9] != 0) {
@@ -201,7 +202,7 @@ FEN_FUNC(PassStatusBD) {
 FEN_FUNC(PassStatusBF) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
-    FEN_DO(Member(f, r, kDataStatusBF, 4, true, AskBF));
+    FEN_DO(Member(f, r, kDataStatusBF, 4, true, AskBF, 1));
     r[0] = r[8];
     FEN_POP_RETURN(kSaved);
 }
@@ -211,7 +212,7 @@ FEN_FUNC(PassStatusC4) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
     Begin(r);
-    FEN_DO(OpenBoth(f, r));
+    FEN_DO(OpenBoth(f, r, 1));
     FEN_CYCLES(2);
     if (r[6] == 0) {
         r[0] = 0;
@@ -246,7 +247,7 @@ FEN_FUNC(PassStatusC4) {
 FEN_FUNC(PassStatusEC) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
-    FEN_DO(Member(f, r, kDataStatusEC, 2, false, AskEC));
+    FEN_DO(Member(f, r, kDataStatusEC, 2, false, AskEC, 1));
     r[0] = r[8];
     FEN_POP_RETURN(kSaved);
 }
@@ -255,9 +256,10 @@ FEN_FUNC(PassStatusEC) {
 FEN_FUNC(PassStatusF3) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
-    FEN_DO(Member(f, r, kDataStatusF3, 2, false, AskF3));
+    FEN_DO(Member(f, r, kDataStatusF3, 2, false, AskF3, 1));
     r[0] = r[8];
     FEN_POP_RETURN(kSaved);
 }
 
 #undef ASK
+#undef ASK_NTH

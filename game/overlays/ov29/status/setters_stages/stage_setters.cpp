@@ -23,15 +23,16 @@ constexpr StageSetter kRaise28{kDataStages28, 0x02313C5C, 0x02313C60, 0x02313C64
 
 // The text of the id in the pool word into buffer `buffer`, then text
 // argument `slot` = the buffer.
-fen::Flow TextArgument(fen::Frame& f, u32* r, u32 buffer, u32 idPool, u32 slot) {
+fen::Flow TextArgument(fen::Frame& f, u32* r, u32 buffer, u32 idPool, u32 slot, u32 nthTextCopyById,
+                       u32 nthSetSecondWordCD4) {
     FEN_CYCLES(3);
     r[0] = buffer;
     r[1] = fen::Ld32(r, idPool);
-    FEN_CALL(TextCopyById);
+    FEN_CALL_NTH(TextCopyById, nthTextCopyById);
     FEN_CYCLES(2);
     r[0] = slot;
     r[1] = buffer;
-    FEN_CALL(SetSecondWordCD4);
+    FEN_CALL_NTH(SetSecondWordCD4, nthSetSecondWordCD4);
     return fen::Flow::Next;
 }
 // The display of a stage rise of target r5 at index r7.
@@ -66,7 +67,7 @@ fen::Flow DoubleUnder97(fen::Frame& f, u32* r) {
 }
 
 // User r0, target r1, index r2, amount r3 (signed halfword).
-fen::Flow RaiseStage(fen::Frame& f, u32* r, const StageSetter& s) {
+fen::Flow RaiseStage(fen::Frame& f, u32* r, const StageSetter& s, u32 nthTextCopyById, u32 nthSetSecondWordCD4) {
     FEN_CYCLES(8);
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
@@ -88,9 +89,11 @@ fen::Flow RaiseStage(fen::Frame& f, u32* r, const StageSetter& s) {
     }
     FEN_DO(NameTarget(f, r));
     FEN_DO(StageDisplay(f, r, s));
-    FEN_DO(TextArgument(f, r, r[6], r[7] != 0 ? s.textIndexPool : s.textIndex0Pool, 1));
+    FEN_DO(TextArgument(f, r, r[6], r[7] != 0 ? s.textIndexPool : s.textIndex0Pool, 1, nthTextCopyById,
+                        nthSetSecondWordCD4));
     FEN_DO(DoubleUnder97(f, r));
-    FEN_DO(TextArgument(f, r, fen::Ld32(r, r[fen::SP]), r[8] == 1 ? s.textOnePool : s.textOtherPool, 2));
+    FEN_DO(TextArgument(f, r, fen::Ld32(r, r[fen::SP]), r[8] == 1 ? s.textOnePool : s.textOtherPool, 2,
+                        nthTextCopyById + 1, nthSetSecondWordCD4 + 1));
     FEN_CYCLES(8);
     r[6] = fen::Ld32(r, r[5] + kEntData) + s.field + 2 * r[7];
     const s32 old = fen::LdS16(r, r[6]), amount = static_cast<s32>(r[8]);
@@ -117,10 +120,10 @@ constexpr u32 kCondUserIgnores30 = 107, kCondTarget30 = 72;
 } // namespace
 
 // Raises attack stage r2 of target r1 by the amount r3 (not above 20).
-FEN_FUNC(RaiseTargetHalfword24) { return RaiseStage(f, r, kRaise24); }
+FEN_FUNC(RaiseTargetHalfword24) { return RaiseStage(f, r, kRaise24, 1, 1); }
 
 // Raises defense stage r2 of target r1 by the amount r3 (not above 20).
-FEN_FUNC(RaiseTargetHalfword28) { return RaiseStage(f, r, kRaise28); }
+FEN_FUNC(RaiseTargetHalfword28) { return RaiseStage(f, r, kRaise28, 1, 1); }
 
 // Raises stage r2 of target r1's third pair by one, two under condition 97,
 // to at most 20, for user r0.
@@ -144,7 +147,7 @@ FEN_FUNC(RaiseTargetHalfword2C) {
     r[0] = r[5];
     r[1] = r[7];
     FEN_CALL(EntityEffect5258);
-    FEN_DO(TextArgument(f, r, r[9], r[7] != 0 ? kRaise2CTextIndex : kRaise2CTextIndex0, 1));
+    FEN_DO(TextArgument(f, r, r[9], r[7] != 0 ? kRaise2CTextIndex : kRaise2CTextIndex0, 1, 1, 1));
     FEN_CYCLES(3);
     r[0] = r[5];
     r[1] = kCondDoubles;
@@ -240,7 +243,7 @@ constexpr u32 kScaleHeldText = 0x02313F50, kScaleConditionText = 0x02313F54;
 constexpr u32 kUnity = 0x100, kFactorFloor = 2;
 
 // User r0, target r1, index r2, factor r3 (24.8), stacked log byte.
-fen::Flow ScaleFactor(fen::Frame& f, u32* r, const FactorSetter& s) {
+fen::Flow ScaleFactor(fen::Frame& f, u32* r, const FactorSetter& s, u32 nthTextCopyById, u32 nthSetSecondWordCD4) {
     FEN_CYCLES(8);
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
@@ -255,7 +258,8 @@ fen::Flow ScaleFactor(fen::Frame& f, u32* r, const FactorSetter& s) {
     FEN_CALL(EntityExists_at_023118B4);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
-    FEN_DO(TextArgument(f, r, r[9], r[7] != 0 ? s.textIndexPool : s.textIndex0Pool, 1));
+    FEN_DO(TextArgument(f, r, r[9], r[7] != 0 ? s.textIndexPool : s.textIndex0Pool, 1, nthTextCopyById,
+                        nthSetSecondWordCD4));
     const bool reduction = static_cast<s32>(r[8]) < static_cast<s32>(kUnity);
     FEN_CYCLES(2);
     if (reduction && FEN_VALUE(Protected(f, r, r[10]), r[0]) != 0) FEN_POP_RETURN(kSaved);
@@ -322,8 +326,8 @@ fen::Flow ScaleFactor(fen::Frame& f, u32* r, const FactorSetter& s) {
 // Scales attack factor r2 of target r1 by factor r3 (24.8) within 2 and the
 // maximum, for user r0; a reduction may be refused (protection, held record
 // 18, condition 9 for factor 0), logged under the stacked byte.
-FEN_FUNC(ScaleTargetWord34) { return ScaleFactor(f, r, kScale34); }
+FEN_FUNC(ScaleTargetWord34) { return ScaleFactor(f, r, kScale34, 1, 1); }
 
 // Scales defense factor r2 of target r1 by factor r3 (24.8) within 2 and the
 // maximum; a reduction may be refused by the protection test.
-FEN_FUNC(ScaleTargetWord3C) { return ScaleFactor(f, r, kScale3C); }
+FEN_FUNC(ScaleTargetWord3C) { return ScaleFactor(f, r, kScale3C, 1, 1); }

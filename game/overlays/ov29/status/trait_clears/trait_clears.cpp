@@ -11,35 +11,35 @@ constexpr u32 kDataByteFF = 0xFF;
 constexpr u32 kHonourUser = 1;
 
 // TargetHasCondition(user r4, target r5, n, 1).
-fen::Flow TargetHas(fen::Frame& f, u32* r, u32 n) {
+fen::Flow TargetHas(fen::Frame& f, u32* r, u32 n, u32 nth) {
     r[0] = r[4];
     r[1] = r[5];
     r[2] = n;
     r[3] = kHonourUser;
-    FEN_CALL(TargetHasCondition);
+    FEN_CALL_NTH(TargetHasCondition, nth);
     return fen::Flow::Next;
 }
 
 // The status byte of the target r5 (its data block in r6).
 inline u32 Status(u32* r, u32 field) { return fen::Ld8(r, r[6] + field); }
 
-fen::Flow ClearBF(fen::Frame& f, u32* r) {
+fen::Flow ClearBF(fen::Frame& f, u32* r, u32 nth) {
     r[0] = r[4];
     r[1] = r[5];
-    FEN_CALL(ClearStatusBF);
+    FEN_CALL_NTH(ClearStatusBF, nth);
     return fen::Flow::Next;
 }
-fen::Flow ClearD0(fen::Frame& f, u32* r) {
+fen::Flow ClearD0(fen::Frame& f, u32* r, u32 nth) {
     r[0] = r[4];
     r[1] = r[5];
-    FEN_CALL(ClearStatusD0);
+    FEN_CALL_NTH(ClearStatusD0, nth);
     return fen::Flow::Next;
 }
-fen::Flow ClearC4(fen::Frame& f, u32* r) {
+fen::Flow ClearC4(fen::Frame& f, u32* r, u32 nth) {
     r[0] = r[4];
     r[1] = r[5];
     r[2] = 1;
-    FEN_CALL(ClearStatusC4);
+    FEN_CALL_NTH(ClearStatusC4, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -54,26 +54,26 @@ FEN_FUNC(ClearStatusesByTraitsB) {
     r[5] = r[1];
     r[6] = fen::Ld32(r, r[5] + kEntData);
 
-    FEN_DO(TargetHas(f, r, 22));
+    FEN_DO(TargetHas(f, r, 22, 1));
     FEN_CYCLES(3);
-    if (r[0] != 0 && Status(r, kDataStatusBF) == 4) FEN_DO(ClearBF(f, r));
+    if (r[0] != 0 && Status(r, kDataStatusBF) == 4) FEN_DO(ClearBF(f, r, 1));
     FEN_CYCLES(2);
-    FEN_DO(TargetHas(f, r, 64));
+    FEN_DO(TargetHas(f, r, 64, 2));
     FEN_CYCLES(3);
-    if (r[0] != 0 && Status(r, kDataStatusD0) == 2) FEN_DO(ClearD0(f, r));
+    if (r[0] != 0 && Status(r, kDataStatusD0) == 2) FEN_DO(ClearD0(f, r, 1));
     FEN_CYCLES(2);
-    FEN_DO(TargetHas(f, r, 66));
+    FEN_DO(TargetHas(f, r, 66, 3));
     FEN_CYCLES(3);
-    if (r[0] != 0 && Status(r, kDataStatusBF) == 1) FEN_DO(ClearBF(f, r));
+    if (r[0] != 0 && Status(r, kDataStatusBF) == 1) FEN_DO(ClearBF(f, r, 2));
     FEN_CYCLES(2);
-    FEN_DO(TargetHas(f, r, 41));
+    FEN_DO(TargetHas(f, r, 41, 4));
     FEN_CYCLES(3);
-    if (r[0] != 0 && Status(r, kDataStatusD0) == 7) FEN_DO(ClearD0(f, r));
+    if (r[0] != 0 && Status(r, kDataStatusD0) == 7) FEN_DO(ClearD0(f, r, 2));
 
     FEN_CYCLES(2);
-    FEN_DO(TargetHas(f, r, 54));
+    FEN_DO(TargetHas(f, r, 54, 5));
     FEN_CYCLES(2);
-    if (r[0] == 0) FEN_DO(TargetHas(f, r, 73));
+    if (r[0] == 0) FEN_DO(TargetHas(f, r, 73, 6));
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = r[5];
@@ -90,13 +90,13 @@ FEN_FUNC(ClearStatusesByTraitsB) {
         }
     }
     FEN_CYCLES(2);
-    FEN_DO(TargetHas(f, r, 65));
+    FEN_DO(TargetHas(f, r, 65, 7));
     FEN_CYCLES(3);
-    if (r[0] != 0 && Status(r, kDataStatusC4) == 1) FEN_DO(ClearC4(f, r));
+    if (r[0] != 0 && Status(r, kDataStatusC4) == 1) FEN_DO(ClearC4(f, r, 1));
     FEN_CYCLES(2);
-    FEN_DO(TargetHas(f, r, 69));
+    FEN_DO(TargetHas(f, r, 69, 8));
     FEN_CYCLES(3);
-    if (r[0] != 0 && ((Status(r, kDataStatusBF) - 2) & 0xFF) <= 1) FEN_DO(ClearBF(f, r));
+    if (r[0] != 0 && ((Status(r, kDataStatusBF) - 2) & 0xFF) <= 1) FEN_DO(ClearBF(f, r, 3));
 
     FEN_CYCLES(3);
     r[0] = r[5];
@@ -117,7 +117,7 @@ FEN_FUNC(ClearStatusesByTraitsB) {
     r[1] = 43;
     FEN_CALL_NTH(EntityHasCondition, 2);
     FEN_CYCLES(3);
-    if (r[0] != 0 && Status(r, kDataStatusC4) == 2) FEN_DO(ClearC4(f, r));
+    if (r[0] != 0 && Status(r, kDataStatusC4) == 2) FEN_DO(ClearC4(f, r, 2));
     FEN_CYCLES(2);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6);

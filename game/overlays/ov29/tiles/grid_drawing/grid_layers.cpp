@@ -18,7 +18,7 @@ constexpr u32 kFirstPaletteSlot = 256, kPaletteEntries = 16, kSetColourEntry = 7
 u32 LayerSet(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 
 // Cells 1..28 of rows first..last of layer r5 blanked.
-fen::Flow BlankRows(fen::Frame& f, u32* r, u32 first, u32 last) {
+fen::Flow BlankRows(fen::Frame& f, u32* r, u32 first, u32 last, u32 nth) {
     for (r[6] = first; r[6] <= last; r[6]++)
         for (r[4] = 1; r[4] <= kViewColumns; r[4]++) {
             FEN_CYCLES(6);
@@ -26,7 +26,7 @@ fen::Flow BlankRows(fen::Frame& f, u32* r, u32 first, u32 last) {
             r[1] = r[6];
             r[2] = kBlankCell;
             r[3] = r[5];
-            FEN_CALL(GridLayerPutCell);
+            FEN_CALL_NTH(GridLayerPutCell, nth);
         }
     return fen::Flow::Next;
 }
@@ -61,9 +61,9 @@ FEN_FUNC(GridLayerClearView) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[7] = r[0];
     r[5] = r[1];
-    FEN_DO(BlankRows(f, r, 1, kViewRows));
+    FEN_DO(BlankRows(f, r, 1, kViewRows, 1));
     FEN_CYCLES(2);
-    if (r[7] == 0) FEN_DO(BlankRows(f, r, kViewRows + 1, kBottomLastRow));
+    if (r[7] == 0) FEN_DO(BlankRows(f, r, kViewRows + 1, kBottomLastRow, 2));
     FEN_CYCLES(2);
     r[0] = r[5];
     FEN_CALL(GridLayerCommit);

@@ -52,7 +52,7 @@ u32 CellTile(u32* r, const ViewPools& p, u32 c) {
 }
 
 // p = TileCellValuePtr(ModeState + 0x40C4, tx, ty, cell; the three switches).
-fen::Flow CellValuePtr(fen::Frame& f, u32* r, u32 cell) {
+fen::Flow CellValuePtr(fen::Frame& f, u32* r, u32 cell, u32 nth) {
     FEN_CYCLES(10);
     r[fen::SP] -= 16;
     fen::OutArg(r, 0, fen::Ld32(r, r[fen::SP] + 16 + kFrShown));
@@ -62,7 +62,7 @@ fen::Flow CellValuePtr(fen::Frame& f, u32* r, u32 cell) {
     r[1] = fen::Ld32(r, r[fen::SP] + 16 + kFrTx);
     r[2] = fen::Ld32(r, r[fen::SP] + 16 + kFrTy);
     r[3] = cell;
-    FEN_CALL(TileCellValuePtr);
+    FEN_CALL_NTH(TileCellValuePtr, nth);
     r[fen::SP] += 16;
     SetFr(r, kFrP, r[0]);
     return fen::Flow::Next;
@@ -111,12 +111,12 @@ void NextColumn(u32* r) {
 }
 
 // One column of 27 view cells from cell row `row` down.
-fen::Flow ViewColumn(fen::Frame& f, u32* r, const ViewPools& p, u32 row) {
+fen::Flow ViewColumn(fen::Frame& f, u32* r, const ViewPools& p, u32 row, u32 nth) {
     FEN_CYCLES(8);
     SetFr(r, kFrRow, row);
     SetFr(r, kFrSr, CellSub(r, p, row));
     SetFr(r, kFrTy, CellTile(r, p, row));
-    FEN_DO(CellValuePtr(f, r, Fr(r, kFrSr) * kSubCells + Fr(r, kFrSc)));
+    FEN_DO(CellValuePtr(f, r, Fr(r, kFrSr) * kSubCells + Fr(r, kFrSc), nth));
     for (u32 k = 0; k < kViewRows; k++) {
         FEN_DO(PutCell(f, r, Fr(r, kFrCol), Fr(r, kFrRow), fen::Ld16(r, Fr(r, kFrP)), kViewLayerColumn));
         FEN_CYCLES(8);
@@ -125,7 +125,7 @@ fen::Flow ViewColumn(fen::Frame& f, u32* r, const ViewPools& p, u32 row) {
         if (Fr(r, kFrSr) == 2) {
             SetFr(r, kFrTy, Fr(r, kFrTy) + 1);
             SetFr(r, kFrSr, 0);
-            FEN_DO(CellValuePtr(f, r, Fr(r, kFrSc)));
+            FEN_DO(CellValuePtr(f, r, Fr(r, kFrSc), nth + 1));
         } else {
             SetFr(r, kFrSr, Fr(r, kFrSr) + 1);
         }
@@ -149,7 +149,8 @@ fen::Flow MarkViewLayer(fen::Frame& f, u32* r, u32 layer) {
 }
 
 // The highlight block of tile (tx, ty) of the frame, into r0.
-fen::Flow HighlightBlock(fen::Frame& f, u32* r) {
+fen::Flow HighlightBlock(fen::Frame& f, u32* r, u32 nthNeighbourTileTestA, u32 nthEntityCanSeeTile,
+                         u32 nthGlobalByte3Get) {
     FEN_CYCLES(10);
     // r5 the leader, r6 the origin-only flag, r7 the line (six s16 pairs) on
     // the stack, r8 the position pair handed to the tests.
@@ -163,7 +164,7 @@ fen::Flow HighlightBlock(fen::Frame& f, u32* r) {
     }
     r[0] = r[5];
     r[1] = r[8];
-    FEN_CALL(NeighbourTileTestA);
+    FEN_CALL_NTH(NeighbourTileTestA, nthNeighbourTileTestA);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = r[4] + kMsHighlightA;
@@ -171,7 +172,7 @@ fen::Flow HighlightBlock(fen::Frame& f, u32* r) {
     }
     r[0] = r[5];
     r[1] = r[8];
-    FEN_CALL(EntityCanSeeTile);
+    FEN_CALL_NTH(EntityCanSeeTile, nthEntityCanSeeTile);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[0] = r[4] + kMsHighlightA;
@@ -184,7 +185,7 @@ fen::Flow HighlightBlock(fen::Frame& f, u32* r) {
             return fen::Flow::Next;
         }
     }
-    FEN_CALL(GlobalByte3Get);
+    FEN_CALL_NTH(GlobalByte3Get, nthGlobalByte3Get);
     FEN_CYCLES(3);
     r[0] = r[0] != 0 ? r[4] + fen::Ld32(r, kHighlightBlockCPool) : r[4] + kMsHighlightA;
     return fen::Flow::Next;
@@ -251,7 +252,8 @@ FEN_FUNC_UNREGISTERED(DrawGridView) {
     StartColumn(r, kViewPools, fen::Asr(fen::LdS16(r, r[4] + fen::Ld32(r, kViewPools.viewX)), 3));
     for (u32 c = 0; c < kViewColumns; c++) {
         FEN_CYCLES(5);
-        FEN_DO(ViewColumn(f, r, kViewPools, fen::Asr(fen::LdS16(r, r[4] + fen::Ld32(r, kViewPools.viewY)), 3) - 1));
+        FEN_DO(
+            ViewColumn(f, r, kViewPools, fen::Asr(fen::LdS16(r, r[4] + fen::Ld32(r, kViewPools.viewY)), 3) - 1, 1));
         NextColumn(r);
     }
     FEN_DO(MarkViewLayer(f, r, kViewLayerColumn));
@@ -271,7 +273,7 @@ FEN_FUNC_UNREGISTERED(DrawGridViewColumn) {
     FEN_CYCLES(10);
     const u32 viewX = r[4] + fen::Ld32(r, kColumnPools.viewX);
     StartColumn(r, kColumnPools, fen::Asr(fen::LdS16(r, viewX) + Fr(r, kFrViewX), 3));
-    FEN_DO(ViewColumn(f, r, kColumnPools, fen::Asr(fen::LdS16(r, viewX + 2) + Fr(r, kFrViewY), 3) - 1));
+    FEN_DO(ViewColumn(f, r, kColumnPools, fen::Asr(fen::LdS16(r, viewX + 2) + Fr(r, kFrViewY), 3) - 1, 1));
     FEN_DO(MarkViewLayer(f, r, kViewLayerColumn));
     r[fen::SP] += kFrameBytes;
     FEN_POP_RETURN(kR4);
@@ -293,7 +295,7 @@ FEN_FUNC_UNREGISTERED(DrawGridViewRow) {
     SetFr(r, kFrRow, row);
     SetFr(r, kFrSr, CellSub(r, kRowPools, row));
     SetFr(r, kFrTy, CellTile(r, kRowPools, row));
-    FEN_DO(CellValuePtr(f, r, Fr(r, kFrSr) * kSubCells + Fr(r, kFrSc)));
+    FEN_DO(CellValuePtr(f, r, Fr(r, kFrSr) * kSubCells + Fr(r, kFrSc), 1));
     for (u32 k = 0; k < kViewColumns; k++) {
         FEN_DO(PutCell(f, r, Fr(r, kFrCol), Fr(r, kFrRow), fen::Ld16(r, Fr(r, kFrP)), kViewLayerColumn));
         FEN_CYCLES(8);
@@ -302,7 +304,7 @@ FEN_FUNC_UNREGISTERED(DrawGridViewRow) {
         if (Fr(r, kFrSc) == 2) {
             SetFr(r, kFrTx, Fr(r, kFrTx) + 1);
             SetFr(r, kFrSc, 0);
-            FEN_DO(CellValuePtr(f, r, Fr(r, kFrSr) * kSubCells));
+            FEN_DO(CellValuePtr(f, r, Fr(r, kFrSr) * kSubCells, 2));
         } else {
             SetFr(r, kFrSc, Fr(r, kFrSc) + 1);
         }
@@ -345,7 +347,7 @@ FEN_FUNC(DrawLineHighlight) {
         SetFr(r, kFrRow, row);
         SetFr(r, kFrSr, CellSub(r, kHighlightPools, row));
         SetFr(r, kFrTy, CellTile(r, kHighlightPools, row));
-        FEN_DO(HighlightBlock(f, r));
+        FEN_DO(HighlightBlock(f, r, 1, 1, 1));
         SetFr(r, kFrP, r[0] + (Fr(r, kFrSr) * kSubCells + Fr(r, kFrSc)) * 2);
         for (u32 k = 0; k < kHighlightRows; k++) {
             FEN_DO(PutCell(f, r, Fr(r, kFrCol), Fr(r, kFrRow), fen::Ld16(r, Fr(r, kFrP)), kHighlightLayerColumn));
@@ -356,7 +358,7 @@ FEN_FUNC(DrawLineHighlight) {
             if (Fr(r, kFrSr) == kSubCells) {
                 SetFr(r, kFrTy, Fr(r, kFrTy) + 1);
                 SetFr(r, kFrSr, 0);
-                FEN_DO(HighlightBlock(f, r));
+                FEN_DO(HighlightBlock(f, r, 2, 2, 2));
                 SetFr(r, kFrP, r[0] + Fr(r, kFrSc) * 2);
             }
         }

@@ -94,9 +94,9 @@ fen::Flow Mark(fen::Frame& f, u32* r, u32 x, u32 y, u32 bits) {
     OrMarks(r, r[0], bits);
     return fen::Flow::Next;
 }
-fen::Flow MarkRoom(fen::Frame& f, u32* r, u32 cell) {
+fen::Flow MarkRoom(fen::Frame& f, u32* r, u32 cell, u32 nth) {
     r[0] = cell;
-    FEN_CALL(MarkFeatureRoomTiles);
+    FEN_CALL_NTH(MarkFeatureRoomTiles, nth);
     return fen::Flow::Next;
 }
 // One feature unit of the floor's allowance; false when none is left.
@@ -143,7 +143,7 @@ fen::Flow DividingLine(fen::Frame& f, u32* r, u32 c, bool horizontal, u32 cx, u3
 }
 
 // The terrain feature of one qualifying room, k its draw below 6.
-fen::Flow Feature(fen::Frame& f, u32* r, u32 c, u32 k) {
+fen::Flow Feature(fen::Frame& f, u32* r, u32 c, u32 k, u32 nth) {
     const u32 w = X1(r, c) - X0(r, c), h = Y1(r, c) - Y0(r, c);
     const u32 cx = fen::DivPow2(X0(r, c) + X1(r, c), 1), cy = fen::DivPow2(Y0(r, c) + Y1(r, c), 1);
     const bool odd = (w & 1) != 0 && (h & 1) != 0;
@@ -151,7 +151,7 @@ fen::Flow Feature(fen::Frame& f, u32* r, u32 c, u32 k) {
     case 1:
         if (!TakeUnit(r)) return fen::Flow::Next;
         if (odd) {
-            FEN_DO(MarkRoom(f, r, c));
+            FEN_DO(MarkRoom(f, r, c, nth));
             r[0] = c;
             r[1] = 1;
             FEN_CALL(MakeMazeRoom);
@@ -168,7 +168,7 @@ fen::Flow Feature(fen::Frame& f, u32* r, u32 c, u32 k) {
         return fen::Flow::Next;
     case 2:
         if (!odd || !TakeUnit(r)) return fen::Flow::Next;
-        FEN_DO(MarkRoom(f, r, c));
+        FEN_DO(MarkRoom(f, r, c, nth + 1));
         for (r[9] = 0; r[9] < kScatterDraws; r[9]++) {
             FEN_CYCLES(4);
             r[0] = w;
@@ -193,7 +193,7 @@ fen::Flow Feature(fen::Frame& f, u32* r, u32 c, u32 k) {
             corners[i] = r[0];
         }
         if (!TakeUnit(r)) return fen::Flow::Next;
-        FEN_DO(MarkRoom(f, r, c));
+        FEN_DO(MarkRoom(f, r, c, nth + 2));
         const u32 xa = Sg(corners[0]) < Sg(corners[2]) ? corners[0] : corners[2];
         const u32 xb = Sg(corners[0]) < Sg(corners[2]) ? corners[2] : corners[0];
         const u32 ya = Sg(corners[1]) < Sg(corners[3]) ? corners[1] : corners[3];
@@ -205,7 +205,7 @@ fen::Flow Feature(fen::Frame& f, u32* r, u32 c, u32 k) {
     }
     case 4:
         if (Sg(w) < 6 || Sg(h) < 6 || !TakeUnit(r)) return fen::Flow::Next;
-        FEN_DO(MarkRoom(f, r, c));
+        FEN_DO(MarkRoom(f, r, c, nth + 3));
         for (u32 x = cx - 2; Sg(x) <= Sg(cx + 1); x++) FEN_DO(Secondary(f, r, x, cy - 2, kTfRingMark));
         for (u32 y = cy - 1; Sg(y) <= Sg(cy + 1); y++) FEN_DO(Secondary(f, r, cx - 2, y, kTfRingMark));
         for (u32 x = cx - 1; Sg(x) <= Sg(cx); x++) FEN_DO(Secondary(f, r, x, cy + 1, kTfRingMark));
@@ -223,7 +223,7 @@ fen::Flow Feature(fen::Frame& f, u32* r, u32 c, u32 k) {
         return fen::Flow::Next;
     case 5:
         if (!TakeUnit(r)) return fen::Flow::Next;
-        FEN_DO(MarkRoom(f, r, c));
+        FEN_DO(MarkRoom(f, r, c, nth + 4));
         r[0] = 2;
         FEN_CALL_NTH(StreamRandBelow, 4);
         return DividingLine(f, r, c, r[0] == 0, cx, cy);
@@ -283,7 +283,7 @@ FEN_FUNC(AddRoomTerrainFeatures) {
             if (!FeatureQualifies(r, r[11])) continue;
             r[0] = 6;
             FEN_CALL_NTH(StreamRandBelow, 1);
-            FEN_DO(Feature(f, r, r[11], r[0]));
+            FEN_DO(Feature(f, r, r[11], r[0], 1));
         }
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 }

@@ -98,31 +98,32 @@ fen::Flow ChooseCellCounts(fen::Frame& f, u32* r) {
 }
 
 // The cell layout with the excluded-area mode of selectors 1 and 11.
-fen::Flow CellLayoutWithExclusion(fen::Frame& f, u32* r, u32 mode) {
+fen::Flow CellLayoutWithExclusion(fen::Frame& f, u32* r, u32 mode, u32 nthStreamRandBelow,
+                                  u32 nthGenerateStandardLayout) {
     FEN_CYCLES(4);
     fen::St8(r, r[6] + kGsExcludedArea, mode);
     r[0] = 2;
-    FEN_CALL(StreamRandBelow);
+    FEN_CALL_NTH(StreamRandBelow, nthStreamRandBelow);
     FEN_CYCLES(4);
     r[1] = r[0] + 2;
     r[0] = 4;
     r[2] = r[5];
-    FEN_CALL_NTH(GenerateStandardLayout, 2);
+    FEN_CALL_NTH(GenerateStandardLayout, nthGenerateStandardLayout);
     return fen::Flow::Next;
 }
 
 // The variant of the selector's low four bits.
-fen::Flow RunVariant(fen::Frame& f, u32* r) {
+fen::Flow RunVariant(fen::Frame& f, u32* r, u32 nthStreamRandBelow, u32 nthGenerateStandardLayout) {
     FEN_CYCLES(6);
     const u32 selector = fen::Ld8(r, r[5] + kLpSelector);
     fen::St32(r, r[6] + kGsSelector, selector);
     switch (selector & kSelectorMask) {
     case 1:
-        FEN_DO(CellLayoutWithExclusion(f, r, 1));
+        FEN_DO(CellLayoutWithExclusion(f, r, 1, nthStreamRandBelow, nthGenerateStandardLayout));
         r[10] = 1;
         break;
     case 11:
-        FEN_DO(CellLayoutWithExclusion(f, r, 2));
+        FEN_DO(CellLayoutWithExclusion(f, r, 2, nthStreamRandBelow + 1, nthGenerateStandardLayout + 1));
         r[10] = 1;
         break;
     case 2:
@@ -167,7 +168,7 @@ fen::Flow RunVariant(fen::Frame& f, u32* r) {
         r[0] = fen::Ld32(r, r[fen::SP] + kFrColumns);
         r[1] = fen::Ld32(r, r[fen::SP] + kFrRows);
         r[2] = r[5];
-        FEN_CALL_NTH(GenerateStandardLayout, 1);
+        FEN_CALL_NTH(GenerateStandardLayout, nthGenerateStandardLayout + 2);
         r[10] = 1;
         break;
     }
@@ -230,7 +231,7 @@ fen::Flow PlaceMarks(fen::Frame& f, u32* r, u32 flag, u32 nth) {
 }
 
 // One floor attempt's inner attempts; r8 = 10 when all ten ran out.
-fen::Flow InnerAttempts(fen::Frame& f, u32* r) {
+fen::Flow InnerAttempts(fen::Frame& f, u32* r, u32 nthStreamRandBelow, u32 nthGenerateStandardLayout) {
     for (r[8] = 0; r[8] < kAttempts; r[8]++) {
         FEN_CYCLES(4);
         if (r[9] != 0) {
@@ -259,7 +260,7 @@ fen::Flow InnerAttempts(fen::Frame& f, u32* r) {
             r[9] = 1;
         } else {
             FEN_DO(ChooseCellCounts(f, r));
-            FEN_DO(RunVariant(f, r));
+            FEN_DO(RunVariant(f, r, nthStreamRandBelow, nthGenerateStandardLayout));
         }
         FEN_CALL(ResetMarginRows);
         FEN_CALL(ClearBorderTerrain);
@@ -358,7 +359,7 @@ FEN_FUNC(GenerateGridLayout) {
         r[9] = 0;
         r[0] = r[4] + kMsByte40C4;
         FEN_CALL(ResetFeaturePositions);
-        FEN_DO(InnerAttempts(f, r));
+        FEN_DO(InnerAttempts(f, r, 1, 1));
         if (r[8] == kAttempts) {
             FEN_CYCLES(4);
             MarkerUnset(r);

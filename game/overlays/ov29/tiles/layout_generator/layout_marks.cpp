@@ -48,16 +48,16 @@ fen::Flow BuildList(fen::Frame& f, u32* r, u32 list, Test test) {
     r[0] = n;
     return fen::Flow::Next;
 }
-fen::Flow Shuffle(fen::Frame& f, u32* r, u32 list, u32 n) {
+fen::Flow Shuffle(fen::Frame& f, u32* r, u32 list, u32 n, u32 nth) {
     r[0] = list;
     r[1] = n;
-    FEN_CALL(ShuffleCoordList);
+    FEN_CALL_NTH(ShuffleCoordList, nth);
     return fen::Flow::Next;
 }
 // r0 = a start index below n.
-fen::Flow Start(fen::Frame& f, u32* r, u32 n) {
+fen::Flow Start(fen::Frame& f, u32* r, u32 n, u32 nth) {
     r[0] = n;
-    FEN_CALL_NTH(StreamRandBelow, 1);
+    FEN_CALL_NTH(StreamRandBelow, nth);
     return fen::Flow::Next;
 }
 // `bits` on c entries from s, wrapping at n.
@@ -71,10 +71,10 @@ fen::Flow MarkFrom(fen::Frame& f, u32* r, u32 list, u32 n, u32 s, u32 c, u32 bit
     return fen::Flow::Next;
 }
 // r0 = HookDivS32(value, 10).
-fen::Flow Tenths(fen::Frame& f, u32* r, u32 value) {
+fen::Flow Tenths(fen::Frame& f, u32* r, u32 value, u32 nth) {
     r[0] = value;
     r[1] = 10;
-    FEN_CALL(HookDivS32);
+    FEN_CALL_NTH(HookDivS32, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -166,7 +166,7 @@ FEN_FUNC(PlaceFeaturesAndObjectMarks) {
         }));
         r[8] = r[0];
         if (r[8] != 0) {
-            FEN_DO(Start(f, r, r[8]));
+            FEN_DO(Start(f, r, r[8], 1));
             r[9] = r[0];
             r[0] = list + 2 * r[9];
             r[1] = r[6] + kFromBase;
@@ -211,8 +211,8 @@ FEN_FUNC(PlaceFeaturesAndObjectMarks) {
         FEN_CYCLES(8);
         if (fen::LdS16(r, r[6] + fen::Ld32(r, kObjectBonusFieldPool)) != 0) r[9]++;
         fen::St16(r, r[6] + fen::Ld32(r, kObjectCountFieldPool), r[9] + 1);
-        FEN_DO(Shuffle(f, r, list, r[8]));
-        FEN_DO(Start(f, r, r[8]));
+        FEN_DO(Shuffle(f, r, list, r[8], 1));
+        FEN_DO(Start(f, r, r[8], 4));
         FEN_DO(MarkFrom(f, r, list, r[8], r[0], r[9] + 1, kSmObject));
     }
 
@@ -228,8 +228,8 @@ FEN_FUNC(PlaceFeaturesAndObjectMarks) {
         }
         FEN_CYCLES(3);
         if (Sg(r[9]) > 0) {
-            FEN_DO(Shuffle(f, r, list, r[8]));
-            FEN_DO(Start(f, r, r[8]));
+            FEN_DO(Shuffle(f, r, list, r[8], 2));
+            FEN_DO(Start(f, r, r[8], 5));
             FEN_DO(MarkFrom(f, r, list, r[8], r[0], r[9], kSmObject));
         }
     }
@@ -240,9 +240,9 @@ FEN_FUNC(PlaceFeaturesAndObjectMarks) {
         }));
         r[8] = r[0];
         if (r[8] != 0) {
-            FEN_DO(Tenths(f, r, r[8] * 5));
+            FEN_DO(Tenths(f, r, r[8] * 5, 1));
             r[9] = r[0];
-            FEN_DO(Tenths(f, r, r[8] * 8));
+            FEN_DO(Tenths(f, r, r[8] * 8, 2));
             r[1] = r[0];
             r[0] = r[9];
             FEN_CALL_NTH(StreamRandRange, 3);
@@ -250,8 +250,8 @@ FEN_FUNC(PlaceFeaturesAndObjectMarks) {
             r[9] = Sg(r[0]) < Sg(kMinMarkedRoomMarks) ? kMinMarkedRoomMarks : r[0];
             const u32 cap = fen::LdS16(r, fen::Ld32(r, kMarkedRoomCapPool));
             if (Sg(r[9]) >= Sg(cap)) r[9] = cap;
-            FEN_DO(Shuffle(f, r, list, r[8]));
-            FEN_DO(Start(f, r, r[8]));
+            FEN_DO(Shuffle(f, r, list, r[8], 3));
+            FEN_DO(Start(f, r, r[8], 6));
             r[10] = r[0];
             for (; Sg(r[9]) > 0; r[9]--) {
                 FEN_CYCLES(4);
@@ -281,8 +281,8 @@ FEN_FUNC(PlaceFeaturesAndObjectMarks) {
         r[9] = r[0];
         if (Sg(r[9]) > 0) {
             if (Sg(r[9]) >= Sg(kMaxHazards)) r[9] = kMaxHazards;
-            FEN_DO(Shuffle(f, r, list, r[8]));
-            FEN_DO(Start(f, r, r[8]));
+            FEN_DO(Shuffle(f, r, list, r[8], 4));
+            FEN_DO(Start(f, r, r[8], 7));
             FEN_DO(MarkFrom(f, r, list, r[8], r[0], r[9], kSmHazard));
         }
     }
@@ -299,7 +299,7 @@ FEN_FUNC(PlaceFeaturesAndObjectMarks) {
         }));
         r[8] = r[0];
         if (r[8] != 0) {
-            FEN_DO(Start(f, r, r[8]));
+            FEN_DO(Start(f, r, r[8], 8));
             FEN_CYCLES(6);
             fen::St16(r, r[6] + kMsKeyPos0, fen::Ld8(r, list + 2 * r[0]));
             fen::St16(r, r[6] + kMsKeyPos0 + 2, fen::Ld8(r, list + 2 * r[0] + 1));
@@ -339,8 +339,8 @@ FEN_FUNC(PlaceOccupantMarks) {
     }));
     r[8] = r[0];
     if (r[8] != 0) {
-        FEN_DO(Shuffle(f, r, list, r[8]));
-        FEN_DO(Start(f, r, r[8]));
+        FEN_DO(Shuffle(f, r, list, r[8], 1));
+        FEN_DO(Start(f, r, r[8], 1));
         FEN_DO(MarkFrom(f, r, list, r[8], r[0], r[9] + 1, kSmOccupant));
     }
     FEN_CYCLES(4);
@@ -354,17 +354,17 @@ FEN_FUNC(PlaceOccupantMarks) {
         }));
         r[8] = r[0];
         if (r[8] != 0) {
-            FEN_DO(Tenths(f, r, r[8] * 7));
+            FEN_DO(Tenths(f, r, r[8] * 7, 1));
             r[9] = r[0];
-            FEN_DO(Tenths(f, r, r[8] * 8));
+            FEN_DO(Tenths(f, r, r[8] * 8, 2));
             r[1] = r[0];
             r[0] = r[9];
             FEN_CALL_NTH(StreamRandRange, 2);
             FEN_CYCLES(4);
             r[9] = r[0] == 0 ? 1 : r[0];
             if (Sg(r[9]) >= Sg(r[10])) r[9] = r[10];
-            FEN_DO(Shuffle(f, r, list, r[8]));
-            FEN_DO(Start(f, r, r[8]));
+            FEN_DO(Shuffle(f, r, list, r[8], 2));
+            FEN_DO(Start(f, r, r[8], 2));
             FEN_DO(MarkFrom(f, r, list, r[8], r[0], r[9], kSmOccupant));
         }
     }

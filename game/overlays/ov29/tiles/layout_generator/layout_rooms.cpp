@@ -52,7 +52,7 @@ fen::Flow ShuffleIndicator(fen::Frame& f, u32* r) {
 }
 
 // A seed of GrowMazeWall at (x, y) when that tile is not floor.
-fen::Flow Seed(fen::Frame& f, u32* r, u32 x, u32 y) {
+fen::Flow Seed(fen::Frame& f, u32* r, u32 x, u32 y, u32 nth) {
     FEN_DO(ReadTile(f, r, x, y));
     FEN_CYCLES(4);
     if (Kind(r, r[0]) == kTkFloor) return fen::Flow::Next;
@@ -64,7 +64,7 @@ fen::Flow Seed(fen::Frame& f, u32* r, u32 x, u32 y) {
     r[1] = y;
     r[2] = r[4];
     r[3] = r[5];
-    FEN_CALL_NTH(GrowMazeWall, 1);
+    FEN_CALL_NTH(GrowMazeWall, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -136,10 +136,10 @@ FEN_FUNC(MakeMazeRoom) {
     FEN_DO(ReadTile(f, r, r[4], r[5]));
     FEN_CYCLES(4);
     r[10] = Room(r, r[0]);
-    for (r[8] = r[4] + 1; Sg(r[8]) < Sg(r[6] - 1); r[8] += 2) FEN_DO(Seed(f, r, r[8], r[5] - 1));
-    for (r[8] = r[5] + 1; Sg(r[8]) < Sg(r[7] - 1); r[8] += 2) FEN_DO(Seed(f, r, r[6], r[8]));
-    for (r[8] = r[4] + 1; Sg(r[8]) < Sg(r[6] - 1); r[8] += 2) FEN_DO(Seed(f, r, r[8], r[7]));
-    for (r[8] = r[5] + 1; Sg(r[8]) < Sg(r[7] - 1); r[8] += 2) FEN_DO(Seed(f, r, r[4] - 1, r[8]));
+    for (r[8] = r[4] + 1; Sg(r[8]) < Sg(r[6] - 1); r[8] += 2) FEN_DO(Seed(f, r, r[8], r[5] - 1, 1));
+    for (r[8] = r[5] + 1; Sg(r[8]) < Sg(r[7] - 1); r[8] += 2) FEN_DO(Seed(f, r, r[6], r[8], 3));
+    for (r[8] = r[4] + 1; Sg(r[8]) < Sg(r[6] - 1); r[8] += 2) FEN_DO(Seed(f, r, r[8], r[7], 4));
+    for (r[8] = r[5] + 1; Sg(r[8]) < Sg(r[7] - 1); r[8] += 2) FEN_DO(Seed(f, r, r[4] - 1, r[8], 5));
     for (r[8] = r[4] + 3; Sg(r[8]) < Sg(r[6] - 3); r[8] += 2)
         for (u32 y = r[5] + 3; Sg(y) < Sg(r[7] - 3); y += 2) {
             FEN_CYCLES(6);

@@ -30,18 +30,18 @@ fen::Flow SecondaryNeighbours(fen::Frame& f, u32* r, u32 x, u32 y, u32& n) {
     return fen::Flow::Next;
 }
 // MakeSecondaryTerrain on (x, y) when the grid holds it.
-fen::Flow Convert(fen::Frame& f, u32* r, u32 x, u32 y) {
+fen::Flow Convert(fen::Frame& f, u32* r, u32 x, u32 y, u32 nthIsOutsideGrid, u32 nthMakeSecondaryTerrain) {
     r[0] = x;
     r[1] = y;
-    FEN_CALL(IsOutsideGrid);
+    FEN_CALL_NTH(IsOutsideGrid, nthIsOutsideGrid);
     if (r[0] != 0) return fen::Flow::Next;
     FEN_DO(WriteTile(f, r, x, y));
-    FEN_CALL_NTH(MakeSecondaryTerrain, 1);
+    FEN_CALL_NTH(MakeSecondaryTerrain, nthMakeSecondaryTerrain);
     return fen::Flow::Next;
 }
 
 // The blob and its smoothing around the walk's position (r4 x, r5 y).
-fen::Flow Blob(fen::Frame& f, u32* r) {
+fen::Flow Blob(fen::Frame& f, u32* r, u32 nthIsOutsideGrid, u32 nthMakeSecondaryTerrain) {
     for (u32 t = 0; t < kBlobTries; t++) {
         FEN_CYCLES(6);
         r[0] = 2 * kBlobReach + 1;
@@ -52,7 +52,8 @@ fen::Flow Blob(fen::Frame& f, u32* r) {
         FEN_CYCLES(6);
         const u32 x = r[4] + ox, y = r[5] + r[0] - kBlobReach;
         u32 n;
-        if (InBlobBounds(x, y) && FEN_VALUE(SecondaryNeighbours(f, r, x, y, n), n) != 0) FEN_DO(Convert(f, r, x, y));
+        if (InBlobBounds(x, y) && FEN_VALUE(SecondaryNeighbours(f, r, x, y, n), n) != 0)
+            FEN_DO(Convert(f, r, x, y, nthIsOutsideGrid, nthMakeSecondaryTerrain));
     }
     for (u32 ox = 0 - kBlobReach; Sg(ox) <= Sg(kBlobReach); ox++)
         for (u32 oy = 0 - kBlobReach; Sg(oy) <= Sg(kBlobReach); oy++) {
@@ -60,7 +61,7 @@ fen::Flow Blob(fen::Frame& f, u32* r) {
             const u32 x = r[4] + ox, y = r[5] + oy;
             u32 n;
             if (InBlobBounds(x, y) && FEN_VALUE(SecondaryNeighbours(f, r, x, y, n), n) >= kSmoothNeighbours)
-                FEN_DO(Convert(f, r, x, y));
+                FEN_DO(Convert(f, r, x, y, nthIsOutsideGrid + 1, nthMakeSecondaryTerrain + 1));
         }
     return fen::Flow::Next;
 }
@@ -119,14 +120,14 @@ FEN_FUNC(AddSecondaryTerrain) {
                         ended = true;
                         break;
                     }
-                    FEN_DO(Convert(f, r, r[4], r[5]));
+                    FEN_DO(Convert(f, r, r[4], r[5], 1, 1));
                 }
                 FEN_CYCLES(6);
                 r[9]--;
                 r[4] += r[6];
                 r[5] += r[7];
                 if (Sg(r[5]) < 0 || Sg(r[5]) > 31) break;
-                if (--r[8] == 0) FEN_DO(Blob(f, r));
+                if (--r[8] == 0) FEN_DO(Blob(f, r, 2, 3));
             }
             if (ended) break;
             FEN_CYCLES(4);

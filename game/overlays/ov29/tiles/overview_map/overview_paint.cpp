@@ -41,11 +41,11 @@ u32 Fr(u32* r, u32 field) { return fen::Ld32(r, r[fen::SP] + field); }
 void SetFr(u32* r, u32 field, u32 v) { fen::St32(r, r[fen::SP] + field, v); }
 
 // r0 = 1 when tile (x, y) is of class 1.
-fen::Flow NeighbourOpen(fen::Frame& f, u32* r, u32 x, u32 y) {
+fen::Flow NeighbourOpen(fen::Frame& f, u32* r, u32 x, u32 y, u32 nth) {
     FEN_CYCLES(3);
     r[0] = x;
     r[1] = y;
-    FEN_CALL(GetTilePtr);
+    FEN_CALL_NTH(GetTilePtr, nth);
     FEN_CYCLES(3);
     r[0] = (fen::Ld16(r, r[0] + kTrFlags) & kTerrainClassMask) == kTerrainOpen ? 1 : 0;
     return fen::Flow::Next;
@@ -53,26 +53,26 @@ fen::Flow NeighbourOpen(fen::Frame& f, u32* r, u32 x, u32 y) {
 
 // r0 = the neighbour mask: a bit for each side (0 S, 1 E, 2 N, 3 W) whose
 // neighbour is not open or lies past the edge.
-fen::Flow NeighbourMask(fen::Frame& f, u32* r) {
+fen::Flow NeighbourMask(fen::Frame& f, u32* r, u32 nth) {
     SetFr(r, kFrMask, 0xF);
     const auto open = [&](u32 bit) { SetFr(r, kFrMask, Fr(r, kFrMask) & ~bit); };
     if (static_cast<s32>(r[5]) < static_cast<s32>(kGridRows - 1)) {
-        FEN_DO(NeighbourOpen(f, r, r[4], r[5] + 1));
+        FEN_DO(NeighbourOpen(f, r, r[4], r[5] + 1, nth));
         if (r[0] != 0) open(1);
     }
     FEN_CYCLES(3);
     if (static_cast<s32>(r[5]) >= 1) {
-        FEN_DO(NeighbourOpen(f, r, r[4], r[5] - 1));
+        FEN_DO(NeighbourOpen(f, r, r[4], r[5] - 1, nth + 1));
         if (r[0] != 0) open(4);
     }
     FEN_CYCLES(3);
     if (static_cast<s32>(r[4]) < static_cast<s32>(kGridColumns - 1)) {
-        FEN_DO(NeighbourOpen(f, r, r[4] + 1, r[5]));
+        FEN_DO(NeighbourOpen(f, r, r[4] + 1, r[5], nth + 2));
         if (r[0] != 0) open(2);
     }
     FEN_CYCLES(3);
     if (static_cast<s32>(r[4]) >= 1) {
-        FEN_DO(NeighbourOpen(f, r, r[4] - 1, r[5]));
+        FEN_DO(NeighbourOpen(f, r, r[4] - 1, r[5], nth + 3));
         if (r[0] != 0) open(8);
     }
     r[0] = Fr(r, kFrMask);
@@ -254,7 +254,7 @@ FEN_FUNC(DrawGridTiles) {
             if (r[10] == 1 && Fr(r, kFrTerrain) == kTerrainOpen) {
                 const u32 base =
                     (fen::Ld16(r, r[7] + kTrDisplay) & kDisplayMarkedBit) != 0 ? kGlyphOpenMarked : kGlyphOpen;
-                FEN_DO(NeighbourMask(f, r));
+                FEN_DO(NeighbourMask(f, r, 2));
                 r[8] = base + r[0];
             } else {
                 r[8] = kGlyphPlain;

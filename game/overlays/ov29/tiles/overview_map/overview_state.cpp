@@ -43,19 +43,19 @@ fen::Flow LayerBOn(fen::Frame& f, u32* r) {
 }
 
 // GridLayerPutCell(column, row, value, layer).
-fen::Flow PutCell(fen::Frame& f, u32* r, u32 column, u32 row, u32 value, u32 layer) {
+fen::Flow PutCell(fen::Frame& f, u32* r, u32 column, u32 row, u32 value, u32 layer, u32 nth) {
     FEN_CYCLES(5);
     r[0] = column;
     r[1] = row;
     r[2] = value;
     r[3] = layer;
-    FEN_CALL(GridLayerPutCell);
+    FEN_CALL_NTH(GridLayerPutCell, nth);
     return fen::Flow::Next;
 }
 
 // Byte `field` of the draw state = the value.
-fen::Flow SetDrawStateByte(fen::Frame& f, u32* r, u32 field, u32 value) {
-    FEN_CALL(GridGfxStatePtr);
+fen::Flow SetDrawStateByte(fen::Frame& f, u32* r, u32 field, u32 value, u32 nth) {
+    FEN_CALL_NTH(GridGfxStatePtr, nth);
     FEN_CYCLES(2);
     fen::St8(r, r[0] + field, value);
     return fen::Flow::Next;
@@ -118,7 +118,7 @@ FEN_FUNC(OverviewGlyphsLoad) {
     FEN_CALL(RelocContainerOpen);
     FEN_CYCLES(3);
     fen::St32(r, r[4] + kOrGlyphs, fen::Ld32(r, r[fen::SP]));
-    FEN_DO(SetDrawStateByte(f, r, kDsLayerA, 0));
+    FEN_DO(SetDrawStateByte(f, r, kDsLayerA, 0, 1));
     FEN_CYCLES(3);
     fen::St32(r, r[4] + kOrWord0C, 0);
     fen::St8(r, r[4] + kOrVariant, 0);
@@ -213,12 +213,12 @@ FEN_FUNC(OverviewArrange) {
     r[5] = 1;
     for (u32 row = 0; row < kBlockRows; row++, r[5]++)
         for (r[4] = 0; r[4] < kBlockColumns; r[4]++) {
-            FEN_DO(PutCell(f, r, r[4] + r[7], r[5], r[6], r[8]));
+            FEN_DO(PutCell(f, r, r[4] + r[7], r[5], r[6], r[8], 1));
             FEN_CYCLES(3);
             r[6] = (r[6] + 1) & 0xFFFF;
         }
     for (; r[9] != 0; r[9]--, r[5]++)
-        for (r[4] = 0; r[4] < kBlockColumns; r[4]++) FEN_DO(PutCell(f, r, r[4] + r[7], r[5], kBlankCell, r[8]));
+        for (r[4] = 0; r[4] < kBlockColumns; r[4]++) FEN_DO(PutCell(f, r, r[4] + r[7], r[5], kBlankCell, r[8], 2));
     FEN_CYCLES(2);
     r[0] = r[8];
     FEN_CALL(GridLayerCommit);
@@ -317,7 +317,7 @@ FEN_FUNC(OverviewBlankLayer) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[6] = r[0];
     for (r[5] = 0; r[5] < kBlankRows; r[5]++)
-        for (r[4] = 0; r[4] < kBlockColumns; r[4]++) FEN_DO(PutCell(f, r, r[4], r[5], kBlankCell, r[6]));
+        for (r[4] = 0; r[4] < kBlockColumns; r[4]++) FEN_DO(PutCell(f, r, r[4], r[5], kBlankCell, r[6], 1));
     FEN_CYCLES(2);
     r[0] = r[6];
     FEN_CALL(GridLayerCommit);
@@ -328,7 +328,7 @@ FEN_FUNC(OverviewLayerASwitch) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_DO(SetDrawStateByte(f, r, kDsLayerA, r[4]));
+    FEN_DO(SetDrawStateByte(f, r, kDsLayerA, r[4], 1));
     FEN_POP_RETURN(kR4);
 }
 
@@ -336,7 +336,7 @@ FEN_FUNC(OverviewLayerBSwitch) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_DO(SetDrawStateByte(f, r, kDsLayerB, r[4]));
+    FEN_DO(SetDrawStateByte(f, r, kDsLayerB, r[4], 1));
     FEN_POP_RETURN(kR4);
 }
 
@@ -350,8 +350,8 @@ FEN_FUNC(GridDrawFlagsSet) {
     r[0] = 0;
     FEN_CALL(GridDrawModeSelect);
     FEN_CYCLES(2);
-    if (r[4] == 0) FEN_DO(SetDrawStateByte(f, r, kDsLayerA, 0));
-    if (r[4] == 1) FEN_DO(SetDrawStateByte(f, r, kDsLayerB, 0));
+    if (r[4] == 0) FEN_DO(SetDrawStateByte(f, r, kDsLayerA, 0, 1));
+    if (r[4] == 1) FEN_DO(SetDrawStateByte(f, r, kDsLayerB, 0, 2));
     FEN_POP_RETURN(kR4);
 }
 

@@ -86,11 +86,11 @@ fen::Flow PlaceObject(fen::Frame& f, u32* r, u32 id, u32 amount, u32 flags, u32 
 }
 
 // Point code k: the point at (x, y) with the parameter byte of p (r10).
-fen::Flow CodePoint(fen::Frame& f, u32* r, u32 k) {
+fen::Flow CodePoint(fen::Frame& f, u32* r, u32 k, u32 nth) {
     FEN_CYCLES(6);
     StorePoint(r, kMsCodePoints + 4 * k);
     r[0] = r[10];
-    FEN_CALL_NTH(ParamByteFromCode, 1);
+    FEN_CALL_NTH(ParamByteFromCode, nth);
     FEN_CYCLES(3);
     fen::St8(r, ModeState(r) + kMsCodeParams + k, r[0]);
     return fen::Flow::Next;
@@ -309,7 +309,7 @@ FEN_FUNC(ApplyTileCode) {
     case 4:
         Terrain(r, kTerrainFloor);
         StorePoint(r, kMsExtraPoint);
-        FEN_DO(CodePoint(f, r, 0));
+        FEN_DO(CodePoint(f, r, 0, 1));
         Room(r, 0);
         break;
     case 5:
@@ -385,7 +385,7 @@ FEN_FUNC(ApplyTileCode) {
     default:
         FEN_CYCLES(4);
         if (r[9] >= kFirstPointCode && r[9] <= kLastPointCode) {
-            FEN_DO(CodePoint(f, r, r[9] - kPointCodeBase));
+            FEN_DO(CodePoint(f, r, r[9] - kPointCodeBase, 3));
             Terrain(r, kTerrainFloor);
             Room(r, 0);
             break;

@@ -21,16 +21,16 @@ constexpr u32 kSlotTextBD = 0x022FF60C, kSlotTextC4One = 0x022FF610, kSlotTextC4
               kSlotTextD2 = 0x022FF624, kSlotTextD0Two = 0x022FF628;
 constexpr u32 kKindIdle = 1, kDirections = 8;
 
-fen::Flow Log(fen::Frame& f, u32* r, u32 textPool) {
+fen::Flow Log(fen::Frame& f, u32* r, u32 textPool, u32 nth) {
     r[0] = r[4];
     r[1] = fen::Ld32(r, textPool);
-    FEN_CALL(LogMessageIfSeen);
+    FEN_CALL_NTH(LogMessageIfSeen, nth);
     return fen::Flow::Next;
 }
 
 // The common start for entity r4 (data r5): r0 = 1 when +0xBD or +0xC4
 // settle the turn (logging with the given pools; bdPool 0 logs nothing for +0xBD).
-fen::Flow CommonStart(fen::Frame& f, u32* r, u32 bdPool, u32 c4One, u32 c4Three, u32 c4Four) {
+fen::Flow CommonStart(fen::Frame& f, u32* r, u32 bdPool, u32 c4One, u32 c4Three, u32 c4Four, u32 nth) {
     r[0] = 0;
     r[1] = r[4];
     r[2] = 0;
@@ -41,15 +41,15 @@ fen::Flow CommonStart(fen::Frame& f, u32* r, u32 bdPool, u32 c4One, u32 c4Three,
     FEN_CYCLES(4);
     r[0] = fen::Ld8(r, r[5] + kDataStatusBD);
     if (r[0] == 1 || r[0] == 3 || r[0] == 5) {
-        if (bdPool != 0) FEN_DO(Log(f, r, bdPool));
+        if (bdPool != 0) FEN_DO(Log(f, r, bdPool, nth));
         r[0] = 1;
         return fen::Flow::Next;
     }
     FEN_CYCLES(4);
     switch (fen::Ld8(r, r[5] + kDataStatusC4)) {
-    case 1: FEN_DO(Log(f, r, c4One)); break;
-    case 3: FEN_DO(Log(f, r, c4Three)); break;
-    case 4: FEN_DO(Log(f, r, c4Four)); break;
+    case 1: FEN_DO(Log(f, r, c4One, nth + 1)); break;
+    case 3: FEN_DO(Log(f, r, c4Three, nth + 2)); break;
+    case 4: FEN_DO(Log(f, r, c4Four, nth + 3)); break;
     case 6: break;
     default: r[0] = 0; return fen::Flow::Next;
     }
@@ -58,17 +58,17 @@ fen::Flow CommonStart(fen::Frame& f, u32* r, u32 bdPool, u32 c4One, u32 c4Three,
 }
 
 // A fresh behaviour record of entity r4's kind.
-fen::Flow ResetRecord(fen::Frame& f, u32* r) {
+fen::Flow ResetRecord(fen::Frame& f, u32* r, u32 nth) {
     r[0] = r[5] + kDataAction;
     r[1] = fen::LdS16(r, r[5] + kDataId);
-    FEN_CALL(InitActionRecordForKind);
+    FEN_CALL_NTH(InitActionRecordForKind, nth);
     return fen::Flow::Next;
 }
 
 // A random direction into +0x4C.
-fen::Flow RandomDirection(fen::Frame& f, u32* r) {
+fen::Flow RandomDirection(fen::Frame& f, u32* r, u32 nth) {
     r[0] = kDirections;
-    FEN_CALL(StreamRandBelow);
+    FEN_CALL_NTH(StreamRandBelow, nth);
     fen::St8(r, r[5] + kDataDirection, r[0]);
     return fen::Flow::Next;
 }
@@ -87,23 +87,23 @@ FEN_FUNC(BehaviourOverrideStep) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = fen::Ld32(r, r[4] + kEntData);
-    FEN_DO(CommonStart(f, r, 0, kStepTextC4One, kStepTextC4Three, kStepTextC4Four));
+    FEN_DO(CommonStart(f, r, 0, kStepTextC4One, kStepTextC4Three, kStepTextC4Four, 1));
     if (r[0] != 0) SETTLED(1);
     FEN_CYCLES(3);
     r[0] = fen::Ld8(r, r[5] + kDataStatusD0);
     if (r[0] == 3 || r[0] == 7) {
-        FEN_DO(Log(f, r, r[0] == 3 ? kStepTextD0Three : kStepTextD0Seven));
+        FEN_DO(Log(f, r, r[0] == 3 ? kStepTextD0Three : kStepTextD0Seven, 5));
         SETTLED(1);
     }
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[5] + kDataStatusD2) == 1) {
-        FEN_DO(Log(f, r, kStepTextD2));
+        FEN_DO(Log(f, r, kStepTextD2, 6));
         SETTLED(1);
     }
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[5] + kDataByteD8) == 2) {
-        FEN_DO(ResetRecord(f, r));
-        FEN_DO(RandomDirection(f, r));
+        FEN_DO(ResetRecord(f, r, 1));
+        FEN_DO(RandomDirection(f, r, 1));
         FEN_CYCLES(6);
         fen::St16(r, r[5] + kDataFrontX, fen::Ld16(r, r[4] + kEntTileX));
         fen::St16(r, r[5] + kDataFrontY, fen::Ld16(r, r[4] + kEntTileY) - 1);
@@ -118,8 +118,8 @@ FEN_FUNC(BehaviourOverrideStep) {
     if (r[0] == 0) {
         FEN_CYCLES(2);
         if (fen::Ld8(r, r[5] + kDataByteF1) != 2) SETTLED(0);
-        FEN_DO(ResetRecord(f, r));
-        FEN_DO(RandomDirection(f, r));
+        FEN_DO(ResetRecord(f, r, 2));
+        FEN_DO(RandomDirection(f, r, 2));
         SETTLED(1);
     }
     r[0] = r[4];
@@ -127,11 +127,11 @@ FEN_FUNC(BehaviourOverrideStep) {
     FEN_CALL(NeighbourTileTestF);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        FEN_DO(ResetRecord(f, r));
+        FEN_DO(ResetRecord(f, r, 3));
         SETTLED(1);
     }
     r[0] = 2;
-    FEN_CALL(StreamRandBelow);
+    FEN_CALL_NTH(StreamRandBelow, 3);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[0] = r[4];
@@ -139,10 +139,10 @@ FEN_FUNC(BehaviourOverrideStep) {
         SETTLED(1);
     }
     r[0] = kDirections;
-    FEN_CALL(StreamRandBelow);
+    FEN_CALL_NTH(StreamRandBelow, 4);
     FEN_CYCLES(3);
     fen::St8(r, r[5] + kDataDirection, r[0] & 7);
-    FEN_DO(ResetRecord(f, r));
+    FEN_DO(ResetRecord(f, r, 4));
     SETTLED(1);
 }
 
@@ -154,7 +154,7 @@ FEN_FUNC(ChooseSlotBehaviour) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = fen::Ld32(r, r[4] + kEntData);
-    FEN_DO(CommonStart(f, r, kSlotTextBD, kSlotTextC4One, kSlotTextC4Three, kSlotTextC4Four));
+    FEN_DO(CommonStart(f, r, kSlotTextBD, kSlotTextC4One, kSlotTextC4Three, kSlotTextC4Four, 1));
     if (r[0] != 0) SETTLED(1);
     FEN_CYCLES(3);
     r[6] = 0; // +0xD0 = 2 seen
@@ -162,19 +162,19 @@ FEN_FUNC(ChooseSlotBehaviour) {
     if (r[0] == 2)
         r[6] = 1;
     else if (r[0] == 3 || r[0] == 7) {
-        FEN_DO(Log(f, r, r[0] == 3 ? kSlotTextD0Three : kSlotTextD0Seven));
+        FEN_DO(Log(f, r, r[0] == 3 ? kSlotTextD0Three : kSlotTextD0Seven, 5));
         SETTLED(1);
     }
     FEN_CYCLES(3);
     r[0] = fen::Ld8(r, r[5] + kDataStatusD2);
     if (r[0] == 1) {
-        FEN_DO(Log(f, r, kSlotTextD2));
+        FEN_DO(Log(f, r, kSlotTextD2, 6));
         SETTLED(1);
     }
     if (r[0] == 0 || r[0] == 11 || r[0] == 12) SETTLED(0);
     FEN_CYCLES(2);
     if (r[6] == 1) {
-        FEN_DO(Log(f, r, kSlotTextD0Two));
+        FEN_DO(Log(f, r, kSlotTextD0Two, 7));
         r[0] = r[4];
         FEN_CALL_NTH(ClearStatusD2, 1);
         SETTLED(0);

@@ -28,10 +28,10 @@ constexpr u32 kUnseenWait = 10, kStepWait = 86;
 constexpr u32 kKindNone = 0, kKindIdle = 1, kKindStep = 2, kKindQuiet4 = 4, kMaxKind = 66;
 
 // Entity r4 is still there (its data block r5); ends the turn with 0 when not.
-#define ALIVE_OR_END()                                   \
+#define ALIVE_OR_END(nth)                                   \
     do {                                                 \
         r[0] = r[4];                                     \
-        FEN_CALL(EntityExists_at_022FED98);              \
+        FEN_CALL_NTH(EntityExists_at_022FED98, nth);              \
         if (r[0] == 0) {                                 \
             r[fen::SP] += 8;                             \
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8); \
@@ -44,24 +44,24 @@ void ResetViewMarks(u32* r) {
 }
 
 // A refused step (entity r4, data r5).
-fen::Flow Refuse(fen::Frame& f, u32* r) {
+fen::Flow Refuse(fen::Frame& f, u32* r, u32 nth) {
     fen::St16(r, r[5] + kDataAction, kKindNone);
     fen::St8(r, r[5] + kDataRefused, 1);
     if (fen::Ld8(r, r[5] + kDataLeader) == 0) return fen::Flow::Next;
     FEN_CYCLES(4);
     if (static_cast<s32>(fen::LdS16(r, ModeState(r) + kMsHalf1D8)) >= 0) {
         r[0] = kStepWait;
-        FEN_CALL_NTH(ModeWaitFrame, 2);
+        FEN_CALL_NTH(ModeWaitFrame, nth);
     }
     ResetViewMarks(r);
     return fen::Flow::Next;
 }
 
 // The step of kind 2; r6 = 1 when the entity moved.
-fen::Flow Step(fen::Frame& f, u32* r) {
+fen::Flow Step(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(4);
     r[0] = fen::Ld8(r, r[5] + kDataStatusC4);
-    if (r[0] == 2 || r[0] == 3 || r[0] == 4 || r[0] == 5 || r[0] == 7) return Refuse(f, r);
+    if (r[0] == 2 || r[0] == 3 || r[0] == 4 || r[0] == 5 || r[0] == 7) return Refuse(f, r, nth);
     FEN_CYCLES(12);
     r[1] = fen::Ld8(r, r[5] + kDataDirection);
     r[7] = fen::Sext16(fen::Ld16(r, r[4] + kEntTileX) + fen::Ld16(r, fen::Ld32(r, kStepXPool) + 4 * r[1]));
@@ -71,7 +71,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         r[1] = fen::Ld8(r, r[5] + kDataDirection);
         FEN_CALL(NeighbourTileTestF);
         FEN_CYCLES(2);
-        if (r[0] == 0) return Refuse(f, r);
+        if (r[0] == 0) return Refuse(f, r, nth + 1);
     }
     FEN_CYCLES(6);
     fen::St16(r, r[fen::SP], fen::Ld16(r, r[4] + kEntTileX));
@@ -215,7 +215,7 @@ FEN_FUNC(RunEntityBehaviour) {
     r[0] = fen::Ld16(r, r[5] + kDataAction);
     r[1] = r[4];
     switch (r[0] > kMaxKind ? kKindNone : r[0]) {
-    case 2: FEN_DO(Step(f, r)); break;
+    case 2: FEN_DO(Step(f, r, 2)); break;
     case 8:
         r[0] = r[4];
         FEN_CALL(PutItemOnFloorAction);
@@ -376,7 +376,7 @@ FEN_FUNC(RunEntityBehaviour) {
     // The upkeep after every dispatch.
     r[0] = r[4];
     FEN_CALL(ApplyQueuedTileObject);
-    ALIVE_OR_END();
+    ALIVE_OR_END(2);
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[5] + kDataNoD2Clear) == 0) {
         r[0] = r[4];
@@ -384,7 +384,7 @@ FEN_FUNC(RunEntityBehaviour) {
     }
     r[0] = 0;
     FEN_CALL_NTH(RefreshAllStatusMasks, 1);
-    ALIVE_OR_END();
+    ALIVE_OR_END(3);
     r[0] = 1;
     FEN_CALL(Veneer2ef9bc);
     FEN_CYCLES(2);
@@ -411,15 +411,15 @@ FEN_FUNC(RunEntityBehaviour) {
     if (r[0] == 0) {
         FEN_CALL(RunQueuedAction178);
         FEN_CALL(RunQueuedAction177);
-        ALIVE_OR_END();
+        ALIVE_OR_END(4);
     }
-    ALIVE_OR_END();
+    ALIVE_OR_END(5);
     FEN_CALL_NTH(ModeEndPending, 2);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_CALL(ModeByte0CClear);
     r[0] = 0;
     FEN_CALL_NTH(RefreshAllStatusMasks, 2);
-    ALIVE_OR_END();
+    ALIVE_OR_END(6);
     FEN_CYCLES(3);
     if (fen::Ld8(r, r[5] + kDataByte14E) != 0 || r[6] == 1) {
         r[0] = 0;
@@ -435,7 +435,7 @@ FEN_FUNC(RunEntityBehaviour) {
         if (static_cast<s32>(fen::Ld32(r, r[5] + kDataWord110)) > 1) {
             r[0] = 0;
             FEN_CALL_NTH(EntityActionRoutine, 2);
-            ALIVE_OR_END();
+            ALIVE_OR_END(7);
             FEN_CALL_NTH(CheckLeaderStateChange, 2);
             FEN_CYCLES(2);
             if (r[0] != 0) {
