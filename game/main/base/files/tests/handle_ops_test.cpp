@@ -161,6 +161,7 @@ TEST_F(HandleOpsTest, RawPathOperationsUseAFreshHandleAndPublishNothing) {
         EXPECT_EQ(e[0].r1, kPath);
         EXPECT_EQ(Peek32(e[0].r0 + 4), kFailed) << "a reset handle on the stack";
         EXPECT_EQ(Peek32(e[0].r0 + 16), kFailed);
+        ASSERT_FALSE(doubles.Of(FileDeviceFindByPath_routine.address).empty());
         EXPECT_EQ(doubles.Of(FileDeviceFindByPath_routine.address)[0].r1, kPath);
         EXPECT_EQ(Peek32(kReply), 0xDDDDDDDDu);
     }
@@ -268,6 +269,7 @@ TEST_F(HandleOpsTest, WholeAndBoundedReadsOpenBeginReadEndAndClose) {
         if (c.size && (c.maximum || c.routine == &FileOpReadWhole_routine)) expected.push_back(kRead);
         expected.insert(expected.end(), {kEnd, kClose});
         EXPECT_EQ(slots, expected);
+        ASSERT_FALSE(doubles.Of(kOpen).empty());
         EXPECT_EQ(doubles.Of(kOpen)[0].r0, kHandle);
         if (c.result != kFailed) {
             EXPECT_TRUE(DataAt(kDst, c.result));

@@ -301,6 +301,7 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
                                                        {kWaitMark, 1}}));
     EXPECT_EQ(Rd(kCmdSlots + 0), kAlarmHandler) << "alarm 0's handler armed on the ARM9 side";
     EXPECT_EQ(Rd(kCmdSlots + 4), kAlarmArgument);
+    ASSERT_FALSE(CallOrder().empty());
     EXPECT_EQ(CallOrder().front(), SysTickInit_routine.address);
     const auto tickSet = CallsTo(SysTickSet_routine.address);
     ASSERT_EQ(tickSet.size(), 1u);

@@ -172,7 +172,7 @@ TEST_F(ArchiveTest, ExecCommandOffersTheUserProcedureFirst) {
         EXPECT_EQ(Peek32(kFile + 20), c.result);
         EXPECT_EQ(Peek32(kA + 88), c.mask);
         EXPECT_EQ(Peek32(kA + 28), 0u) << "the synchronous-call flag is cleared";
-        EXPECT_EQ(userCalls.size(), c.defaultRuns ? 2u : 1u);
+        ASSERT_EQ(userCalls.size(), c.defaultRuns ? 2u : 1u);
         EXPECT_EQ(userCalls[0], (std::vector<u32>{kFile, 0}));
     }
     // Not in the mask: straight to the default routine.

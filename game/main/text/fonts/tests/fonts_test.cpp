@@ -155,6 +155,7 @@ TEST_F(TextFontsTest, SwapLoadAndRestore) {
     order.clear();
     freed.clear();
     Call(TextPaletteSwapRestore_routine, {});
+    ASSERT_FALSE(freed.empty());
     EXPECT_EQ(freed.front(), swapped);
     EXPECT_EQ(Peek32(kSwapBuffer), 0u);
     EXPECT_EQ(Peek32(kSwapBuffer + 4), 0u);
