@@ -145,6 +145,41 @@ TEST_F(WindowCursorTest, AListRequestFollowsTheCursorRowAndShowsPageArrows) {
     EXPECT_EQ(Req(kReqY2), 28u);
 }
 
+TEST_F(WindowCursorTest, TheSlotIdFormsWriteTheSlotsRequestWithItsActiveFlag) {
+    PlantList(4);
+    const u32 id = Create(2, 2, 4, 4, 0);
+    const u32 request = Slot(id) + kSlotCursor;
+    for (u32 status : {kStatusChoosing, kStatusChosen}) {
+        SCOPED_TRACE(status);
+        const u32 listMode = status == kStatusChoosing ? 1 : 2;
+        Plant32(Slot(id) + kSlotStatus, status);
+        for (const fen::Routine* form : {&WindowCursorFromList_routine, &WindowCursorFromListB_routine}) {
+            Fill(request, 36, 0);
+            Call(*form, {id, kList});
+            EXPECT_EQ(Peek32(request + kReqMode), listMode);
+            EXPECT_EQ(Peek32(request + kReqX), 45u);
+            EXPECT_EQ(Peek32(request + kReqY), 24u + 3u + 28u);
+        }
+        Fill(request, 36, 0);
+        Call(WindowCursorSetPos_routine, {id, kList, 1, 7}, {9});
+        EXPECT_EQ(Peek32(request + kReqMode), listMode);
+        EXPECT_EQ(Peek32(request + kReqX), 47u);
+        EXPECT_EQ(Peek32(request + kReqY), 33u);
+        Call(WindowCursorSetPos4_routine, {id, kList, 3, 1}, {2, 5, 6});
+        EXPECT_EQ(Peek32(request + kReqMode), 3u);
+        EXPECT_EQ((std::vector<u32>{Peek32(request + kReqX), Peek32(request + kReqY), Peek32(request + kReqX2),
+                                    Peek32(request + kReqY2)}),
+                  (std::vector<u32>{41, 26, 45, 30}));
+    }
+    // The veneer hands the request, the slot and the slot table to the routine behind its pool word.
+    Spy(kRequestRoutine);
+    Call(WindowCursorRequestVeneer_routine, {id});
+    const auto handed = CallsTo(kRequestRoutine);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{handed[0].r0, handed[0].r1, handed[0].r2}),
+              (std::vector<u32>{request, Slot(id), kSlots}));
+}
+
 TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
     // Mode 1 from a request: drawn for frames 1..15, hidden 16..31, shown 32..47.
     Plant32(kRequest + kReqMode, 1);
