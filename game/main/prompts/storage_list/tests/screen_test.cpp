@@ -253,7 +253,9 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
         bool redraw;
         s32 caption; // -1: an empty panel
     } values[] = {{5, true, 12110},       {5, false, 12110}, {0x10005, true, 12110},
-                  {0x10005, true, 12110}, {0, true, -1},     {0xFFFF, true, 12104}};
+                  {0x10005, true, 12110}, {0, true, -1},     {0xFFFF, true, 12104},
+                  // the stored halfword is compared sign-extended: -1 is not 0xFFFF
+                  {0xFFFF, true, 12104},  {0xFFFFFFFF, false, 12104}};
     for (auto v : values) {
         callLog.calls.clear();
         draws.clear();
