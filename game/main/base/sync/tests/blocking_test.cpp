@@ -164,8 +164,8 @@ TEST_F(BlockingTest, LockRaisesToTheCeilingOnlyFromLowerPriorities) {
     // A free mutex: the try-lock takes it with the same ceiling rule.
     for (u32 lock : {PrioMutexLock_routine.address, PrioMutexTryLock_routine.address})
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << std::hex << lock << std::dec << ": " << c.priority << " ceiling "
-                                            << c.ceiling);
+            SCOPED_TRACE(testing::Message()
+                         << std::hex << lock << std::dec << ": " << c.priority << " ceiling " << c.ceiling);
             SetPriority(0, 20);
             MakePm(c.ceiling);
             SetPriority(0, c.priority);

@@ -248,6 +248,7 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
     const u32 p = Peek32(kValueVar);
     EXPECT_EQ(Peek16(p + 6), 0u);
     EXPECT_EQ(Peek16(p + 8), 0u);
+    // clang-format off
     const struct {
         u32 set;
         bool redraw;
@@ -256,6 +257,7 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
                   {0x10005, true, 12110}, {0, true, -1},     {0xFFFF, true, 12104},
                   // the stored halfword is compared sign-extended: -1 is not 0xFFFF
                   {0xFFFF, true, 12104},  {0xFFFFFFFF, false, 12104}};
+    // clang-format on
     for (auto v : values) {
         callLog.calls.clear();
         draws.clear();
