@@ -224,6 +224,7 @@ TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
     EXPECT_EQ(Peek32(kViewerGlobal + 4), 0u) << "status cleared first";
     EXPECT_TRUE(allocs.empty()) << "refused: nothing built";
     Returns<ADDR(ProcRequest)>(1);
+    Fill(kStackTop - 0x100, 0x100, 0xEE); // the fill's index word is the routine's own
     Call(MsgLogViewerOpen_routine, {kRing, 9, 0});
     ASSERT_FALSE(CallsTo(ADDR(ProcRequest)).empty());
     EXPECT_EQ(CallsTo(ADDR(ProcRequest)).back().r0, kDescriptor);
@@ -233,6 +234,11 @@ TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
     EXPECT_EQ(Peek16(rec + 12), 9u);
     ASSERT_FALSE(CallsTo(ADDR(MsgLogWinCreate)).empty());
     EXPECT_EQ(CallsTo(ADDR(MsgLogWinCreate))[0].r1, 0u);
+    // The fill goes to the viewer's window, index 0.
+    for (u32 routine : {ADDR(MsgLogWinBegin), ADDR(MsgLogWinEnd)}) {
+        ASSERT_EQ(CallsTo(routine).size(), 1u);
+        EXPECT_EQ(CallsTo(routine)[0].r0, 0u);
+    }
     Script<ADDR(MsgLogWinUpdate)>({0, 0, 1});
     std::vector<u32> results, status;
     for (int i = 0; i < 6; i++) {
