@@ -279,12 +279,17 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     const auto threads = CallsTo(SysThreadCreate_routine.address);
     ASSERT_EQ(threads.size(), 2u);
     EXPECT_EQ(threads[0].r0, kSoundThread);
+    EXPECT_EQ(threads[0].r1, 0x02071014u);
     EXPECT_EQ(threads[0].r3, kHeapBuffer + kHeapBytes);
     EXPECT_EQ(threads[0].stack[1], 4u);
     EXPECT_EQ(threads[1].r0, kWorkerThread);
     EXPECT_EQ(threads[1].r1, SndWorkerMain_routine.address);
     EXPECT_EQ(threads[1].r3, kHeapBuffer + kHeapBytes - 2048 - 16);
     EXPECT_EQ(threads[1].stack[1], 20u);
+    for (const fentest::Call& t : threads) {
+        EXPECT_EQ(t.r2, 0u) << "argument";
+        EXPECT_EQ(t.stack[0], 2048u) << "stack size";
+    }
     // The pool: three players of four tracks.
     EXPECT_EQ(Rd8(kState + mgr::kPoolPlayers), 3u);
     EXPECT_EQ(Rd8(kState + mgr::kPoolTracks), 4u);
