@@ -216,6 +216,13 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     EXPECT_EQ(draws[2].r1, 11u + 4);
     EXPECT_EQ(drawn[7], "!") << "empty positions too";
     EXPECT_EQ(Count(TextDrawRule_routine), 34u);
+    // The width in tiles is the slot's unsigned byte +6.
+    Put8(kSlots + 6, 0x90);
+    ClearCalls();
+    Call(DlgA488DrawTextField_routine, {kTextWindow});
+    ASSERT_FALSE(Calls(TextDrawString_routine).empty());
+    EXPECT_EQ(Calls(TextDrawString_routine)[0].r1, (8u * 0x90 - 24) / 2);
+    Put8(kSlots + 6, 28);
     // Mode 7: no title, asterisks for empty positions at the row's y, no blank drawn.
     w = Open(7, "AB CD");
     ClearCalls();
