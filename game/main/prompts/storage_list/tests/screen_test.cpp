@@ -430,7 +430,13 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     Returns(MenuCIsOpen_routine.address, 0);
     Returns(MenuCSelectedIndex_routine.address, 0x10002);
     Returns(MenuCSelectedItem_routine.address, 2);
+    ASSERT_EQ(Peek8(w + 0x7d9), 32u);
     Step();
+    for (u32 query : {MenuCIsOpen_routine.address, MenuCSelectedIndex_routine.address,
+                      MenuCSelectedItem_routine.address, MenuCClose_routine.address}) {
+        ASSERT_FALSE(To(query).empty());
+        EXPECT_EQ(To(query).back().r0, 32u) << "the kind menu's id";
+    }
     EXPECT_EQ(PeekS8(w + 0x7d9), -2);
     EXPECT_EQ(Count(CountPtrPairFree_routine.address), 1u);
     EXPECT_EQ(PeekS16(kG01 + 0), 9);
