@@ -356,6 +356,24 @@ TEST_F(SndManagerTest, PauseAndResumeWithTheAlarmTick) {
     EXPECT_EQ(commands,
               (std::vector<std::vector<u32>>{
                   Cmd(18, 0, kAlarmTiming, kAlarmTiming, 6), Cmd(12, 0, 0, 1, 0), {kFlushMark, 1}, {kWaitMark, 1}}));
+    // A held player at the head of each list is released, with a volume fade over 100 ms.
+    const u32 held[2] = {kData + 0xB000, kData + 0xB100};
+    for (u32 p : held) {
+        Zero(p, 0xA8);
+        Wr8(p + player::kHeld, 1);
+    }
+    Wr(held[0] + player::kNext, 0);
+    Wr(held[1] + player::kNext, Rd(kState + mgr::kPooled));
+    Wr(kState + mgr::kDedicated, held[0]);
+    Wr(kState + mgr::kPooled, held[1]);
+    Wr16(kState + mgr::kResumeMask, 0);
+    EXPECT_EQ(Run(SndMgrPause_routine.address, {}), 0u);
+    EXPECT_EQ(Run(SndMgrResume_routine.address, {100}), 0u);
+    for (u32 p : held) {
+        EXPECT_EQ(Rd8(p + player::kHeld), 0u) << std::hex << p;
+        EXPECT_EQ(Rd8(p + player::kEngineRunning), 1u) << std::hex << p;
+        EXPECT_EQ(Rd8(p + player::kFadeBits) & player::kFadeVolume, player::kFadeVolume) << std::hex << p;
+    }
 }
 
 TEST_F(SndManagerTest, LifecycleRefusals) {
