@@ -261,6 +261,7 @@ TEST_F(HandleOpsTest, WholeAndBoundedReadsOpenBeginReadEndAndClose) {
         file.size = c.size;
         file.reads = c.reads;
         Fill(kHandle, 140, 0);
+        Act(kBegin, [this](u32*) { EXPECT_EQ(Peek32(kReply + 24), 1u) << "the begin publishes to the caller's reply"; });
         EXPECT_EQ(Call(*c.routine, {kHandle, kReply, kDst, c.maximum}, {kPath}).r0, c.result);
         std::vector<u32> slots;
         for (u32 a : doubles.Order())
@@ -294,6 +295,7 @@ TEST_F(HandleOpsTest, SlicedReadsPostProgressAndRepeatAnEmptySlice) {
     EXPECT_EQ(posts.size(), 4u);
     for (const Event& e : posts) EXPECT_EQ(e.r0, kSem);
     // Whole file in slices: one post after the open, one per slice; no semaphore, no posts.
+    Act(kBegin, [this](u32*) { EXPECT_EQ(Peek32(kReply + 24), 1u) << "the begin publishes to the caller's reply"; });
     for (u32 sem : {kSem, 0u}) {
         doubles.events.clear();
         file = FakeFile{};
