@@ -106,6 +106,9 @@ TEST_F(DialogTest, PickingAnEntryAndConfirmingWithdrawsIt) {
     EXPECT_EQ(Peek32(Block() + 908), 0x107u);
     ASSERT_FALSE(Prints().empty());
     EXPECT_EQ(Prints().back(), 721u);
+    const auto about = To(TextBoxPrintId_routine.address).back();
+    EXPECT_EQ(about.r0, kBox);
+    EXPECT_EQ(about.r3, Block() + 28) << "the dialog's parameter block";
     EXPECT_EQ(Peek32(Block() + 28 + 16), 0xFFFF8007u) << "the id as a signed halfword";
     EXPECT_EQ(Peek32(Block() + 28 + 56), Block() + 912);
     Update(); // 16 waits, then the confirmation
@@ -175,6 +178,21 @@ TEST_F(DialogTest, TheFirstQuestionsSecondAnswerFinishesWithResult4) {
     Update();
     EXPECT_EQ(Update(), 4u);
     EXPECT_EQ(Count(GameStoreRemoveAt_routine.address), 0u);
+}
+
+TEST_F(DialogTest, MenuCloseClosesOnlyAnOpenMenu) {
+    Call(StorageDlgOpen_routine, {kDesc, 0});
+    const u32 b = Block();
+    Put8(b + 22, 0xFE);
+    Call(StorageDlgMenuClose_routine, {});
+    EXPECT_EQ(Count(WindowEraseCells_routine.address) + Count(MenuBClose_routine.address), 0u) << "-2: no menu";
+    Put8(b + 22, kMenu);
+    Call(StorageDlgMenuClose_routine, {});
+    ASSERT_EQ(Count(WindowEraseCells_routine.address), 1u);
+    ASSERT_EQ(Count(MenuBClose_routine.address), 1u);
+    EXPECT_EQ(To(WindowEraseCells_routine.address).at(0).r0, kMenu);
+    EXPECT_EQ(To(MenuBClose_routine.address).at(0).r0, kMenu);
+    EXPECT_EQ(PeekS8(b + 22), -2);
 }
 
 TEST_F(DialogTest, ConfirmKeyShowsTheDetailAndRoomInTheStorageEndsWithResult3) {
