@@ -41,6 +41,7 @@ protected:
 };
 
 TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
+    Put8(kFx + kFxPhase, 1); // left by an earlier effect: a start begins with the first quarter
     ASSERT_EQ(Set(0, 0x301, {100, 4, 64}), 0u);
     EXPECT_EQ(Peek32(kFx + kFxSize), 1024u);
     EXPECT_EQ(Peek32(kFx + kFxHalf), 512u);

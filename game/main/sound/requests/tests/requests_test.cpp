@@ -556,6 +556,7 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
     for (const auto& w : words) Wr(w[0], w[1]);
     for (u32 i = 0; i < 9; i++) Wr(0x02018E78 + 4 * i, buffers + 8 * i);
     for (u32 i = 0; i < 16; i++) Wr(Slot(i), 0xDD);
+    for (u32 i = 0; i < 20; i += 4) Wr(kReqState + i, 0xDDDDDDDD);
     u32 allocs = 0, banks = 0;
     Fake(MemAlloc_routine.address, [&](u32* r) { r[0] = 0x02360000 + 0x10000 * allocs++; });
     Fake(SubHeapCreate_routine.address, [](u32* r) { r[0] = 0x77; });
@@ -634,8 +635,10 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
     EXPECT_EQ(CallsTo(PrioMutexSetCeiling_routine.address)[0].r1, 8u);
     EXPECT_EQ(Rd8(taskBlock + 1), 1u);
     // The record of the players.
-    EXPECT_EQ(Rd16(kReqState + request::kRequestedA), kNoSong);
-    EXPECT_EQ(Rd16(kReqState + request::kPlayingB), kNoSong);
+    for (u32 field : {request::kRequestedA, request::kPlayingA, request::kRequestedB, request::kPlayingB})
+        EXPECT_EQ(Rd16(kReqState + field), kNoSong) << field;
+    EXPECT_EQ(Rd16(kReqState + request::kVolumeA), 0u);
+    EXPECT_EQ(Rd16(kReqState + request::kVolumeB), 0u);
     EXPECT_EQ(Rd16(kReqState + request::kIdC), kNoSong - 1);
     EXPECT_EQ(Rd16(kReqState + request::kWord16), kNone);
     EXPECT_EQ(Rd8(kData + 0x1700), 1u) << "the client is ready";
