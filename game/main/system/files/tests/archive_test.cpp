@@ -283,5 +283,24 @@ TEST_F(ArchiveTest, NotifyDoneAndCancel) {
     EXPECT_EQ(Peek32(kA + 28), 0u) << "idle, cancel request gone";
 }
 
+// The completions that only wake a sleeping caller give the CPSR back as they found it:
+// the card interrupt's (IRQ mode, IRQs off) and a thread's.
+TEST_F(ArchiveTest, SynchronousCompletionsLeaveTheCpsrAsTheyFoundIt) {
+    Plant32(kA + 28, 0x010 | 0x200);
+    Plant32(kA + 36, kFile);
+    Plant32(kFile + 20, 2);
+    nds->arm9.CPSR = 0x92;
+    Call(FsArchiveNotifyDone_routine, {kA, 5});
+    EXPECT_EQ(Peek32(kFile + 20), 5u);
+    EXPECT_EQ(Peek32(kA + 28), 0x010u) << "the synchronous call is over";
+    EXPECT_EQ(nds->arm9.CPSR, 0x92u);
+
+    nds->arm9.CPSR = 0x1F;
+    Plant32(kFile + 8, kA), Plant32(kFile + 12, 0x04 | 0x01), Plant32(kFile + 24, 0), Plant32(kFile + 28, 0);
+    Call(FsFileRunAsyncChain_routine, {kFile});
+    EXPECT_EQ(Peek32(kFile + 12), 0x04u | 0x01 | 0x40) << "started, not chained";
+    EXPECT_EQ(nds->arm9.CPSR, 0x1Fu);
+}
+
 } // namespace
 } // namespace archive_test
