@@ -205,7 +205,8 @@ protected:
         Plant32(0x0207027C, kStackTag), Plant32(0x02070284, kWorkerThread), Plant32(0x02070288, kWorkerEntry);
         Plant32(0x020702F4, kWorkerThread), Plant32(0x020702F0, kGuard);
         Fake(kRoutineSpy, [this](u32* r) { quarters.push_back({r[0], r[1], r[2], r[3]}); });
-        Fake(SysThreadSleepOn_routine.address, [this](u32*) {
+        Fake(SysThreadSleepOn_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], 0u) << "the worker sleeps on no queue";
             if (script.empty()) return;
             script.front()();
             script.pop_front();
