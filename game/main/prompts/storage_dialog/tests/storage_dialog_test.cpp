@@ -186,13 +186,17 @@ TEST_F(DialogTest, MenuCloseClosesOnlyAnOpenMenu) {
     Put8(b + 22, 0xFE);
     Call(StorageDlgMenuClose_routine, {});
     EXPECT_EQ(Count(WindowEraseCells_routine.address) + Count(MenuBClose_routine.address), 0u) << "-2: no menu";
-    Put8(b + 22, kMenu);
-    Call(StorageDlgMenuClose_routine, {});
-    ASSERT_EQ(Count(WindowEraseCells_routine.address), 1u);
-    ASSERT_EQ(Count(MenuBClose_routine.address), 1u);
-    EXPECT_EQ(To(WindowEraseCells_routine.address).at(0).r0, kMenu);
-    EXPECT_EQ(To(MenuBClose_routine.address).at(0).r0, kMenu);
-    EXPECT_EQ(PeekS8(b + 22), -2);
+    // The id is a signed byte: -1 is not "no menu" and reaches both calls as -1.
+    for (const u32 menu : {kMenu, 0xFFFFFFFFu}) {
+        const size_t before = Count(MenuBClose_routine.address);
+        Put8(b + 22, menu);
+        Call(StorageDlgMenuClose_routine, {});
+        ASSERT_EQ(Count(WindowEraseCells_routine.address), before + 1);
+        ASSERT_EQ(Count(MenuBClose_routine.address), before + 1);
+        EXPECT_EQ(To(WindowEraseCells_routine.address).back().r0, menu);
+        EXPECT_EQ(To(MenuBClose_routine.address).back().r0, menu);
+        EXPECT_EQ(PeekS8(b + 22), -2);
+    }
 }
 
 TEST_F(DialogTest, ConfirmKeyShowsTheDetailAndRoomInTheStorageEndsWithResult3) {

@@ -61,9 +61,12 @@ TEST_F(ArchiveTest, NameWords) {
 // Registration links archives in order, refuses a taken name (in any case), makes the
 // first one current; unregistering relinks and moves the current directory.
 TEST_F(ArchiveTest, RegisterFindAndUnregister) {
+    Plant32(kState + 8, 0x00040003), Plant32(kState + 12, 0x77); // a directory left from before
     EXPECT_EQ(Register(kA, "rom"), 1u);
     EXPECT_EQ(Peek32(kState), kA);
     EXPECT_EQ(Peek32(kState + 4), kA);
+    EXPECT_EQ(Peek32(kState + 8), 0u) << "the root of the first archive";
+    EXPECT_EQ(Peek32(kState + 12), 0u);
     EXPECT_EQ(Register(kB, "dat"), 1u);
     EXPECT_EQ(Register(kC, "ROM"), 0u);
     EXPECT_EQ(Peek32(kC + 28), 0u);
