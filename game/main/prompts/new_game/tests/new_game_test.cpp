@@ -24,8 +24,8 @@ protected:
         Plant32(0x020489F4, kSetUp), Plant32(0x020489F8, kTextA), Plant32(0x020489FC, kSetUp + 8);
         Plant32(0x02048A00, kTextB), Plant32(0x02048A04, kSetUp + 28), Plant32(0x02048A08, kKeys);
         // Key table {value, key}: ends with key 0.
-        const u32 keys[][2] = {{0x111, 30}, {0x222, 40}, {0x999, 0}};
-        for (u32 i = 0; i < 3; i++) Plant32(kKeys + 8 * i, keys[i][0]), Put16(kKeys + 8 * i + 4, keys[i][1]);
+        const u32 keys[][2] = {{0x111, 30}, {0x222, 40}, {0x333, 0xFFF8}, {0x999, 0}};
+        for (u32 i = 0; i < 4; i++) Plant32(kKeys + 8 * i, keys[i][0]), Put16(kKeys + 8 * i + 4, keys[i][1]);
         Plant32(0x02002270, kRandomState);
         Put16(kRandomState, 0x4321);
         for (u32 a :
@@ -74,6 +74,7 @@ TEST_F(NewGameTest, LeadRowsAndGameVariables) {
          2},
         {"first row in use", 12, 30, 0, 0xFFFFFFFF, 1, {{0x40, 30}, {0x42, 4}, {0x43, 0x111}, {0x45, 0x4545}}, 1},
         {"no row created", 12, 77, 0, 1, 1, {{0x42, 4}, {0x43, 0x999}, {0x45, 0x4545}}, 0},
+        {"a negative key", 12, -8, 0, 1, 1, {{0x42, 4}, {0x43, 0x333}, {0x45, 0x4545}}, 0},
         {"kinds 0", 0, 0, 0, 1, 2, {{0x45, 0x4545}}, 0},
         {"negative kind", -3, 0, 0xFFFFFFFF, 1, 2, {{0x3E, 0xFFFFFFFD}, {0x42, 5}, {0x45, 0x4545}}, 1},
     };
