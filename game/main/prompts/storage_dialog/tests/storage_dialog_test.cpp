@@ -30,7 +30,10 @@ protected:
         Fake<GameStoreGetValue_routine.address>([](u32* r) { return 0x100 + r[0]; });
         Fake<GameStoreCountUsed_routine.address>([this](u32*) { return stored; });
         Fake<GameStateVeneerE_routine.address>([](u32*) { return 10u; });
-        Fake<MaskRecordStep_routine.address>([this](u32* r) { RecompWrite16(r[1], keys); });
+        Fake<MaskRecordStep_routine.address>([this](u32* r) {
+            EXPECT_EQ(r[0], 0u) << "input channel 0";
+            RecompWrite16(r[1], keys);
+        });
         for (u32 a :
              {TextBoxPrintId_routine.address, TextBoxStepC_routine.address, TextBoxStepA_routine.address,
               TextBoxClose_routine.address, WindowEraseCells_routine.address, MenuBClose_routine.address,
