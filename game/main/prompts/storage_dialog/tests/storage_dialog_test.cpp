@@ -208,10 +208,12 @@ TEST_F(DialogTest, ConfirmKeyShowsTheDetailAndRoomInTheStorageEndsWithResult3) {
     UpdateUntil(10);
     Returns(G01MenuDSelection_routine.address, 4);
     Returns(G01MenuDIsOpen_routine.address, 1);
-    Returns(G01WindowOpB_routine.address, 0);
+    Fake<G01WindowOpB_routine.address>([](u32* r) { return r[1] = 0x5CA7C400, 0u; }); // junk in r1, as a callee may
     stored = 20;
+    keys = 0x0008;
     Update();
-    EXPECT_EQ(State(), 10u) << "not waiting for input: nothing happens";
+    EXPECT_EQ(State(), 10u) << "not waiting for input: a held confirm key does nothing";
+    EXPECT_EQ(Count(SndPlayFromIdTable_routine.address), 0u);
     Returns(G01WindowOpB_routine.address, 1);
     keys = 0x0008;
     Update();
