@@ -40,6 +40,7 @@ protected:
         });
         Fake<PaletteBufWrite_routine.address>([this](u32* r) {
             palettes[r[0]][r[1]] = RecompRead32(r[2]);
+            r[1] = r[2] = r[3] = 0; // as any callee may
             return 0u;
         });
         for (u32 pool : {0x02027370u, 0x020275A4u}) Plant32(pool, kPalA);
