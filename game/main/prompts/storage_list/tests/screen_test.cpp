@@ -362,6 +362,7 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     Returns(TextBoxBusy_routine.address, 0);
     Step();
     EXPECT_EQ(State(), 3u);
+    for (const auto& c : To(TextBoxBusy_routine.address)) EXPECT_EQ(c.r0, 31u) << "the notice's box";
     EXPECT_EQ(Peek32(kG01 + 16), 9u);
     EXPECT_EQ(PeekS16(w + 0x910), 3);
     ASSERT_FALSE(To(MenuDSetCount_routine.address).empty());

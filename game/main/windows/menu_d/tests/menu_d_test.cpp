@@ -263,6 +263,19 @@ TEST_F(MenuDTest, YWithoutARoutineEndsSilentlyAndRestartsTheList) {
     EXPECT_EQ(Call(MenuDCursorIndexGet_routine, {id}).r0, 1u);
 }
 
+TEST_F(MenuDTest, TheXHookHearsItsArgumentAndTheSelectedItem) {
+    constexpr u32 kXHook = 0x02130500;
+    Plant32(kParams + kParXHook, kXHook), Plant32(kParams + kParXHookArg, 0x77);
+    Spy(kXHook);
+    Create(kFlags | kFlagX);
+    Frame();
+    Keys({kInDown});
+    Keys({kInX});
+    const auto hook = CallsTo(kXHook);
+    ASSERT_EQ(hook.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({hook[0].r0, hook[0].r1, hook[0].r2}), std::vector<u32>({0x77, 1, 0}));
+}
+
 TEST_F(MenuDTest, AWindowHiddenWhenItsListRestartsDrawsItsRowsAtOnce) {
     for (bool hidden : {false, true}) {
         SCOPED_TRACE(hidden);
