@@ -95,6 +95,15 @@ TEST_F(TouchGestureTest, InitCalibratesAndStartsIdle) {
     }
 }
 
+TEST_F(TouchGestureTest, ResetWritesItsFourFieldsOnly) {
+    constexpr u32 kState = 0x02100C00;
+    for (u32 i = 0; i < 16; i += 4) Plant32(kState + i, 0xAAAAAAAA);
+    Call(TouchGestureReset_routine, {kState});
+    EXPECT_EQ((std::vector<u32>{Peek32(kState), Peek32(kState + 4), Peek32(kState + 8), Peek32(kState + 12)}),
+              (std::vector<u32>{6, 0, 0, 0xAAAAAAAA}))
+        << "state 6, flags, the touch and the release counters";
+}
+
 TEST_F(TouchGestureTest, SingleTapIsConfirmedTwelveStepsAfterItsRelease) {
     Tap(100, 50);
     EXPECT_EQ(Field(32), 100) << "last touched";
