@@ -173,7 +173,10 @@ TEST_F(TouchGestureTest, HistoryBridgesInvalidCoordinates) {
     EXPECT_EQ(Field(0), -1);
     EXPECT_EQ(Field(4), -1);
     // Nothing to bridge from: no point either.
+    nds->ARM9Write8(kTouch + 8, 1);
     Call(TouchHistoryReset_routine, {});
+    EXPECT_EQ(Field(0), -1);
+    EXPECT_EQ(Peek8(kTouch + 8), 0u) << "the point is not touched";
     Step(5, 5, true, 3);
     EXPECT_EQ(Field(0), -1);
     EXPECT_EQ(Flags() & 1, 0u);
