@@ -261,7 +261,8 @@ TEST_F(HandleOpsTest, WholeAndBoundedReadsOpenBeginReadEndAndClose) {
         file.size = c.size;
         file.reads = c.reads;
         Fill(kHandle, 140, 0);
-        Act(kBegin, [this](u32*) { EXPECT_EQ(Peek32(kReply + 24), 1u) << "the begin publishes to the caller's reply"; });
+        Act(kBegin,
+            [this](u32*) { EXPECT_EQ(Peek32(kReply + 24), 1u) << "the begin publishes to the caller's reply"; });
         EXPECT_EQ(Call(*c.routine, {kHandle, kReply, kDst, c.maximum}, {kPath}).r0, c.result);
         std::vector<u32> slots;
         for (u32 a : doubles.Order())
