@@ -263,17 +263,30 @@ TEST_F(MenuDTest, YWithoutARoutineEndsSilentlyAndRestartsTheList) {
     EXPECT_EQ(Call(MenuDCursorIndexGet_routine, {id}).r0, 1u);
 }
 
-TEST_F(MenuDTest, TheXHookHearsItsArgumentAndTheSelectedItem) {
-    constexpr u32 kXHook = 0x02130500;
-    Plant32(kParams + kParXHook, kXHook), Plant32(kParams + kParXHookArg, 0x77);
-    Spy(kXHook);
-    Create(kFlags | kFlagX);
-    Frame();
-    Keys({kInDown});
-    Keys({kInX});
-    const auto hook = CallsTo(kXHook);
-    ASSERT_EQ(hook.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({hook[0].r0, hook[0].r1, hook[0].r2}), std::vector<u32>({0x77, 1, 0}));
+TEST_F(MenuDTest, TheXAndYHooksHearTheirArgumentAndTheSelectedItem) {
+    constexpr u32 kHook = 0x02130500;
+    const struct {
+        u32 flag, hook, arg, key;
+    } cases[] = {{kFlagX, kParXHook, kParXHookArg, kInX}, {kFlagY, kParYHook, kParYHookArg, kInY}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flag);
+        Fill(kParams, kParamsSize, 0);
+        Plant32(kParams + c.hook, kHook), Plant32(kParams + c.arg, 0x77);
+        Spy(kHook);
+        Create(kFlags | c.flag);
+        Frame();
+        Keys({kInDown});
+        const size_t drawn = doubles.drawn.size();
+        Keys({0});
+        EXPECT_EQ(doubles.drawn.size(), drawn) << "an idle frame draws nothing";
+        fentest::callLog.calls.clear();
+        Keys({c.key});
+        const auto hook = CallsTo(kHook);
+        ASSERT_EQ(hook.size(), 1u);
+        EXPECT_EQ(std::vector<u32>({hook[0].r0, hook[0].r1, hook[0].r2}), std::vector<u32>({0x77, 1, 0}));
+        Call(MenuDClose_routine, {id});
+        Frame();
+    }
 }
 
 TEST_F(MenuDTest, AWindowHiddenWhenItsListRestartsDrawsItsRowsAtOnce) {
