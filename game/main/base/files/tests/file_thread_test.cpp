@@ -193,6 +193,21 @@ TEST_F(FileThreadTest, ACancelledTransferEndsCancelled) {
     EXPECT_EQ(doubles.Count(DiagnosticFormat_routine.address), 0u);
 }
 
+TEST_F(FileThreadTest, ACancelByteSetAfterALoadStillEndsItCancelled) {
+    AddFile("small.bin", Pattern(0x100, 3));
+    // Set while the file closes, after the load's own last check: the load succeeds.
+    Spy(RomDevClose_routine.address, [this](u32* r) {
+        nds->ARM9Write8(r[0] + 12, 1);
+        r[0] = 1;
+    });
+    AsRequester([&] {
+        Build(10, "rom:small.bin", {{16, kBuf}, {32, 0}, {36, 5}});
+        CallIn(FileReplyInit_routine.address, {kReply});
+        CallIn(FileRequestRun_routine.address, {kReq});
+    });
+    EXPECT_EQ(State(), 1u);
+}
+
 TEST_F(FileThreadTest, AFreeingRequestOnlyFreesItsSlot) {
     Fill(kReply, 40, 0xDD);
     AsRequester([&] {

@@ -161,6 +161,7 @@ TEST_F(HandleOpsTest, RawPathOperationsUseAFreshHandleAndPublishNothing) {
         EXPECT_EQ(e[0].r1, kPath);
         EXPECT_EQ(Peek32(e[0].r0 + 4), kFailed) << "a reset handle on the stack";
         EXPECT_EQ(Peek32(e[0].r0 + 16), kFailed);
+        ASSERT_FALSE(doubles.Of(FileDeviceFindByPath_routine.address).empty());
         EXPECT_EQ(doubles.Of(FileDeviceFindByPath_routine.address)[0].r1, kPath);
         EXPECT_EQ(Peek32(kReply), 0xDDDDDDDDu);
     }
@@ -260,6 +261,8 @@ TEST_F(HandleOpsTest, WholeAndBoundedReadsOpenBeginReadEndAndClose) {
         file.size = c.size;
         file.reads = c.reads;
         Fill(kHandle, 140, 0);
+        Act(kBegin,
+            [this](u32*) { EXPECT_EQ(Peek32(kReply + 24), 1u) << "the begin publishes to the caller's reply"; });
         EXPECT_EQ(Call(*c.routine, {kHandle, kReply, kDst, c.maximum}, {kPath}).r0, c.result);
         std::vector<u32> slots;
         for (u32 a : doubles.Order())
@@ -268,6 +271,7 @@ TEST_F(HandleOpsTest, WholeAndBoundedReadsOpenBeginReadEndAndClose) {
         if (c.size && (c.maximum || c.routine == &FileOpReadWhole_routine)) expected.push_back(kRead);
         expected.insert(expected.end(), {kEnd, kClose});
         EXPECT_EQ(slots, expected);
+        ASSERT_FALSE(doubles.Of(kOpen).empty());
         EXPECT_EQ(doubles.Of(kOpen)[0].r0, kHandle);
         if (c.result != kFailed) {
             EXPECT_TRUE(DataAt(kDst, c.result));
@@ -292,6 +296,7 @@ TEST_F(HandleOpsTest, SlicedReadsPostProgressAndRepeatAnEmptySlice) {
     EXPECT_EQ(posts.size(), 4u);
     for (const Event& e : posts) EXPECT_EQ(e.r0, kSem);
     // Whole file in slices: one post after the open, one per slice; no semaphore, no posts.
+    Act(kBegin, [this](u32*) { EXPECT_EQ(Peek32(kReply + 24), 1u) << "the begin publishes to the caller's reply"; });
     for (u32 sem : {kSem, 0u}) {
         doubles.events.clear();
         file = FakeFile{};

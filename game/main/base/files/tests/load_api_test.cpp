@@ -98,6 +98,7 @@ TEST_F(LoadApiTest, BufferRecords) {
     Plant32(kBuf, 0x02300040);
     Plant32(kBuf + 4, 12);
     Call(FileBufferFree_routine, {kBuf});
+    ASSERT_EQ(doubles.Count(MemFree_routine.address), 2u);
     EXPECT_EQ(doubles.Of(MemFree_routine.address)[1].r0, 0x02300040u);
     EXPECT_EQ(Peek32(kBuf), 0u);
     EXPECT_EQ(Peek32(kBuf + 4), 0u);

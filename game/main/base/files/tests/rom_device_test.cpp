@@ -109,6 +109,7 @@ protected:
 TEST_F(RomDeviceTest, StatFillsTheHandleAndFreesTheLock) {
     EXPECT_EQ(Call(RomDevStat_routine, {kHandle, kParsed}).r0, 1u);
     EXPECT_EQ(opened, std::vector<std::string>{"data/map.bin"});
+    ASSERT_FALSE(doubles.Of(FsFileInit_routine.address).empty());
     EXPECT_EQ(doubles.Of(FsFileInit_routine.address)[0].r0, kFs);
     EXPECT_EQ(Peek32(kHandle + 16), kLength);
     EXPECT_EQ(Peek32(kHandle + 20), 0u);
@@ -141,6 +142,7 @@ TEST_F(RomDeviceTest, OpenRetriesAndHoldsTheLockUntilTheClose) {
         doubles.events.clear();
         Act(FsFileClose_routine.address, [closeResult](u32* r) { r[0] = closeResult; });
         EXPECT_EQ(Call(RomDevClose_routine, {kHandle}).r0, 1u);
+        ASSERT_FALSE(doubles.Of(FsFileClose_routine.address).empty());
         EXPECT_EQ(doubles.Of(FsFileClose_routine.address)[0].r0, kFs);
         EXPECT_EQ(Fatal(), closeResult ? 0u : 1u);
         EXPECT_EQ(LockTrace(), "U");
@@ -192,6 +194,7 @@ TEST_F(RomDeviceTest, SeekSetsTheBlockAndPositionsTheFile) {
     EXPECT_EQ(Call(RomDevSeek_routine, {kHandle, 2}).r0, 1u);
     EXPECT_EQ(Peek32(kHandle + 136), 2u);
     EXPECT_EQ(Peek32(kFs + 44), kStart + 4096);
+    ASSERT_FALSE(doubles.Of(FsFileSeek_routine.address).empty());
     const auto seek = doubles.Of(FsFileSeek_routine.address)[0];
     EXPECT_EQ(seek.r0, kFs);
     EXPECT_EQ(seek.r1, 4096u);

@@ -206,9 +206,11 @@ TEST_F(FrameApiTest, InterruptMasterSwitchesReturnThePreviousValue) {
         {&ResIrqMasterOff_routine, kResIme, 0},
     };
     for (const Case& c : cases) {
-        for (u32 before : {0u, 1u}) {
+        // The halfword comes back as read, zero-extended (the register keeps bit 0 only).
+        for (u32 before : {0u, 1u, 0x8001u}) {
             nds->ARM9Write16(c.target, static_cast<u16>(before));
-            EXPECT_EQ(Call(*c.routine, {}).r0, before);
+            const u32 held = Peek16(c.target);
+            EXPECT_EQ(Call(*c.routine, {}).r0, held);
             EXPECT_EQ(Peek16(c.target), c.stores);
         }
     }

@@ -95,6 +95,15 @@ TEST_F(TouchGestureTest, InitCalibratesAndStartsIdle) {
     }
 }
 
+TEST_F(TouchGestureTest, ResetWritesItsFourFieldsOnly) {
+    constexpr u32 kState = 0x02100C00;
+    for (u32 i = 0; i < 16; i += 4) Plant32(kState + i, 0xAAAAAAAA);
+    Call(TouchGestureReset_routine, {kState});
+    EXPECT_EQ((std::vector<u32>{Peek32(kState), Peek32(kState + 4), Peek32(kState + 8), Peek32(kState + 12)}),
+              (std::vector<u32>{6, 0, 0, 0xAAAAAAAA}))
+        << "state 6, flags, the touch and the release counters";
+}
+
 TEST_F(TouchGestureTest, SingleTapIsConfirmedTwelveStepsAfterItsRelease) {
     Tap(100, 50);
     EXPECT_EQ(Field(32), 100) << "last touched";
@@ -164,7 +173,10 @@ TEST_F(TouchGestureTest, HistoryBridgesInvalidCoordinates) {
     EXPECT_EQ(Field(0), -1);
     EXPECT_EQ(Field(4), -1);
     // Nothing to bridge from: no point either.
+    nds->ARM9Write8(kTouch + 8, 1);
     Call(TouchHistoryReset_routine, {});
+    EXPECT_EQ(Field(0), -1);
+    EXPECT_EQ(Peek8(kTouch + 8), 0u) << "the point is not touched";
     Step(5, 5, true, 3);
     EXPECT_EQ(Field(0), -1);
     EXPECT_EQ(Flags() & 1, 0u);

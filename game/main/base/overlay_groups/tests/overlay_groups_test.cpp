@@ -107,7 +107,7 @@ TEST_F(OverlayGroupsTest, LoadRecordsTheGroupThenLoadsAndStartsItsOverlay) {
         };
         Call(OverlayGroupLoad_routine, {c.id});
         EXPECT_EQ(SlotWords(), c.after);
-        EXPECT_EQ(doubles.Order(),
+        ASSERT_EQ(doubles.Order(),
                   (std::vector<u32>{FileAccessBegin_routine.address, SysICacheInvalidateAll_routine.address,
                                     SysDCacheFlushAll_routine.address, FsOverlayInfoGet_routine.address,
                                     FsOverlayLoadImage_routine.address, FsOverlayStart_routine.address,
@@ -177,8 +177,8 @@ TEST_F(OverlayGroupsTest, UnloadClearsTheLevelAndUnloadsTheGroupsOverlay) {
         EXPECT_EQ(doubles.Count(SysDCacheFlushAll_routine.address) +
                       doubles.Count(SysICacheInvalidateAll_routine.address),
                   0u);
-        EXPECT_EQ(doubles.Order().front(), FileAccessBegin_routine.address);
         ASSERT_FALSE(doubles.Order().empty());
+        EXPECT_EQ(doubles.Order().front(), FileAccessBegin_routine.address);
         EXPECT_EQ(doubles.Order().back(), FileAccessEnd_routine.address);
     }
     doubles.events.clear();

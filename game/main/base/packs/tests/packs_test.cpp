@@ -136,6 +136,7 @@ TEST_F(PacksTest, LoadEntryAllocatesItsSizeAndFillsTheBuffer) {
         EXPECT_EQ(Peek32(kBuf), block);
         EXPECT_EQ(Peek32(kBuf + 4), size);
         EXPECT_EQ(Bytes(block, size), entry);
+        ASSERT_FALSE(doubles.Order().empty());
         EXPECT_EQ(doubles.Order().front(), MemAlloc_routine.address) << "allocates before taking the lock";
     }
 }

@@ -247,7 +247,8 @@ TEST_F(SummaryPanelTest, NameFromTheTableOrTheDefinitionRecord) {
 TEST_F(SummaryPanelTest, ClassifierAndIdPicker) {
     nds->ARM9Write8(kFlagTable, 0);
     nds->ARM9Write8(kFlagTable + 4, 5);
-    for (auto [id, result] : {std::pair{299, 1u}, {300, 0u}, {301, 5u}, {-1, 1u}})
+    nds->ARM9Write8(kFlagTable + 8, 0x80); // the byte as it stands, not sign-extended
+    for (auto [id, result] : {std::pair{299, 1u}, {300, 0u}, {301, 5u}, {302, 0x80u}, {-1, 1u}})
         EXPECT_EQ(Call(IdFlagLookup_routine, {static_cast<u32>(id)}).r0, result) << id;
 
     EXPECT_EQ(Call(IdPickForObject_routine, {0x12345, 0}).r0, 0x2345u);

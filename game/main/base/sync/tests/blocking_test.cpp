@@ -161,22 +161,25 @@ TEST_F(BlockingTest, LockRaisesToTheCeilingOnlyFromLowerPriorities) {
     } cases[] = {
         {20, 7, 7, 20}, {5, 7, 5, 0}, {7, 7, 7, 0}, {20, 0, 20, 0}, {0, 7, 0, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.priority << " ceiling " << c.ceiling);
-        SetPriority(0, 20);
-        MakePm(c.ceiling);
-        SetPriority(0, c.priority);
-        OnGame([&] {
-            Call(PrioMutexLock_routine.address, {kPm});
-            EXPECT_EQ(Priority(0), c.held);
-            EXPECT_EQ(Rd(kPm + kPmRestore), c.restore);
-            EXPECT_EQ(Rd(kPm + kPmOwner), TaskAt(0));
-            Call(PrioMutexUnlock_routine.address, {kPm});
-            EXPECT_EQ(Priority(0), c.priority);
-            EXPECT_EQ(Rd(kPm + kPmOwner) | Rd(kPm + kPmRestore) | Rd(kPm + kOwner), 0u);
-        });
-        Fresh();
-    }
+    // A free mutex: the try-lock takes it with the same ceiling rule.
+    for (u32 lock : {PrioMutexLock_routine.address, PrioMutexTryLock_routine.address})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << std::hex << lock << std::dec << ": " << c.priority << " ceiling " << c.ceiling);
+            SetPriority(0, 20);
+            MakePm(c.ceiling);
+            SetPriority(0, c.priority);
+            OnGame([&] {
+                Call(lock, {kPm});
+                EXPECT_EQ(Priority(0), c.held);
+                EXPECT_EQ(Rd(kPm + kPmRestore), c.restore);
+                EXPECT_EQ(Rd(kPm + kPmOwner), TaskAt(0));
+                Call(PrioMutexUnlock_routine.address, {kPm});
+                EXPECT_EQ(Priority(0), c.priority);
+                EXPECT_EQ(Rd(kPm + kPmOwner) | Rd(kPm + kPmRestore) | Rd(kPm + kOwner), 0u);
+            });
+            Fresh();
+        }
 }
 
 TEST_F(BlockingTest, NestedLockKeepsTheHolderAtTheCeiling) {

@@ -202,6 +202,19 @@ TEST_F(CharEditTest, KeyboardLabels) {
     EXPECT_EQ(Calls(TextDrawString_routine).at(0).r1, 2u);
 }
 
+TEST_F(CharEditTest, ALayoutSwitchSelectsTheDefaultKeyOfAnUnrestrictedDialog) {
+    Open(0);
+    const u32 w = Work();
+    struct Case {
+        u32 restricted, flag, layout, key;
+    } cases[] = {{0, 1, 0, 1}, {0, 1, 1, 2}, {0, 1, 2, 9}, {0, 0, 0, 9}, {1, 1, 0, 9}, {1, 0, 1, 9}};
+    for (const Case& c : cases) {
+        Put8(w + 16, c.restricted), Put8(w + 22, c.layout), Put8(w + 24, 9);
+        Run(DlgA488SelectDefaultKey_routine, {c.flag});
+        EXPECT_EQ(Peek8(w + 24), c.key) << c.restricted << " " << c.flag << " " << c.layout;
+    }
+}
+
 TEST_F(CharEditTest, TextFieldCharacters) {
     // A short name, too wide: every position with the too-wide format, one rule per position.
     u32 w = Open(0, "WWWWWW");
@@ -216,6 +229,13 @@ TEST_F(CharEditTest, TextFieldCharacters) {
     EXPECT_EQ(draws[2].r1, 11u + 4);
     EXPECT_EQ(drawn[7], "!") << "empty positions too";
     EXPECT_EQ(Count(TextDrawRule_routine), 34u);
+    // The width in tiles is the slot's unsigned byte +6.
+    Put8(kSlots + 6, 0x90);
+    ClearCalls();
+    Call(DlgA488DrawTextField_routine, {kTextWindow});
+    ASSERT_FALSE(Calls(TextDrawString_routine).empty());
+    EXPECT_EQ(Calls(TextDrawString_routine)[0].r1, (8u * 0x90 - 24) / 2);
+    Put8(kSlots + 6, 28);
     // Mode 7: no title, asterisks for empty positions at the row's y, no blank drawn.
     w = Open(7, "AB CD");
     ClearCalls();

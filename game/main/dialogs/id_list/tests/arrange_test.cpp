@@ -16,10 +16,10 @@ TEST_F(IdListArrangeTest, RecordAllowedFollowsTheFilterFlags) {
     slotIds = {3, -1, -1, -1};
     members[5].valid = false;
     members[6].kind = 532;
-    members[7].kind = 535;
+    members[7].kind = 536; // the top of the refused range: 537 would pass
     // Record 8's used slot holds an id DefIdValidB refuses.
     Stub(DefIdValidB_routine, [](u32* r) { return r[0] == 99 ? 0u : 1u; });
-    Stub(KindIdIs534To536_routine, [](u32* r) { return static_cast<s32>(r[0]) >= 534 && r[0] <= 536 ? 1u : 0u; });
+    Stub(KindIdIs534To536_routine, [](u32* r) { return ((r[0] - 534) & 0xFFFF) <= 2 ? 1u : 0u; });
     Stub(KindIdInPoolPair_routine, [](u32* r) { return r[0] == 700 || r[0] == 701 ? 1u : 0u; });
     members[9].kind = 701;
     Write();

@@ -99,6 +99,11 @@ TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
     EXPECT_EQ(Count(WinKindGSet_routine), 1u) << "no picture: the kind-G window is withdrawn";
     EXPECT_EQ(Peek8(win + 10), 0u);
     EXPECT_EQ(Run(ScriptMsgTextBusy_routine), 1u);
+    // Running with nothing posted: the window record's text-active byte answers.
+    const u32 active = Peek8(win + 8);
+    Put8(win + 8, 0);
+    EXPECT_EQ(Run(ScriptMsgTextBusy_routine), 0u);
+    Put8(win + 8, active);
     Frame(); // box busy
     EXPECT_EQ(Peek32(win + 4), 0u);
     Frame(); // box busy

@@ -206,6 +206,8 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
     Put16(kModule + 2, 2);
     EXPECT_EQ(Step(), 5u);
     EXPECT_EQ(Sel(), 0);
+    EXPECT_EQ(Peek16(Work() + 1000), 3u);
+    EXPECT_EQ(Step(), 0u) << "the new index is reported once";
     // Modes 0 to 3: Select ends the window.
     in = {};
     Open(1);

@@ -34,6 +34,12 @@ TEST_F(SlotsTest, SummaryFromARosterRecordAndBack) {
         EXPECT_EQ(String(kName), std::string(1, c.code) + ":ABCDEFGHIJ");
         EXPECT_EQ(Peek8(kSummary + 44), c.team);
     }
+    // Every roster query is about member 3.
+    for (const fen::Routine* query :
+         {&RosterSlotContains_routine, &RosterMemberIsSelected_routine, &RosterMemberCanJoin_routine}) {
+        ASSERT_FALSE(Calls(*query).empty());
+        for (const fentest::Call& call : Calls(*query)) EXPECT_EQ(call.r0, 3u);
+    }
     EXPECT_EQ(Peek32(kSummary), 0u);
     EXPECT_EQ(Peek16(kSummary + 90), 50u);
     EXPECT_EQ(Peek8(kSummary + 88), 1u);

@@ -130,6 +130,7 @@ TEST_F(TextConfirmTest, TheDrawHandlerFramesTheText) {
     const auto draw = Calls(TextDrawString_routine).at(0);
     EXPECT_EQ((std::vector<u32>{draw.r0, draw.r1, draw.r2}), (std::vector<u32>{kWindow, 4, 3}));
     EXPECT_EQ(String(draw.r3), "framed");
+    ASSERT_FALSE(CallOrder().empty());
     EXPECT_EQ(CallOrder().front(), WindowClearContent_routine.address);
     EXPECT_EQ(Count(WindowRewind_routine), 2u);
 }

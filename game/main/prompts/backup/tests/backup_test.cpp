@@ -255,7 +255,7 @@ TEST_F(BackupTest, SetupIdentifiesTheDeviceOnce) {
     Spy(CardBackupIdentify_routine.address);
     Returns<CardBackupSizeGet_routine.address>(0x20000);
     Call(CardBackupSetup_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{CardInit_routine.address, SysLockIdAlloc_routine.address,
+    ASSERT_EQ(CallOrder(), (std::vector<u32>{CardInit_routine.address, SysLockIdAlloc_routine.address,
                                              CardBackupLock_routine.address, CardBackupIdentify_routine.address,
                                              CardBackupSizeGet_routine.address, CardBackupUnlock_routine.address,
                                              SysLockIdFree_routine.address}));
@@ -307,6 +307,7 @@ TEST_F(BackupTest, ScrambleRewritesOnlyUnreadableSpans) {
         size_t writes = 0;
         for (const BackupRequest& q : requests) writes += q.kind == 8;
         EXPECT_EQ(writes, c.writes);
+        ASSERT_FALSE(CallsTo(Rand16Below_routine.address).empty());
         EXPECT_EQ(CallsTo(Rand16Below_routine.address)[0].r0, 1024u);
         // A span that cannot be read gets the buffer as the last good read
         // left it (its first byte is the page before), the chosen one random bytes.

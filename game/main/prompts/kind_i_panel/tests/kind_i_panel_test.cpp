@@ -108,8 +108,10 @@ TEST_F(PanelTest, MessageProcessPrintsWaitsAndCallsBackWhenAsked) {
         EXPECT_EQ(r[0], 0xABCu);
         EXPECT_EQ(r[1], 0u);
     });
-    for (u32 flags : {0x100u, 0x0FFu}) {
+    // The box id is a signed byte: -60 reaches every box call as -60.
+    for (auto [flags, box] : {std::pair{0x100u, 44u}, {0x0FFu, 0xFFFFFFC4u}}) {
         callLog.calls.clear();
+        Returns(TextBoxCreate_routine.address, box);
         Fake<ProcParamGet_routine.address>([flags](u32* r) {
             RecompWrite32(r[0] + 132, kCallback);
             RecompWrite32(r[0] + 136, 0xABC);
@@ -119,7 +121,7 @@ TEST_F(PanelTest, MessageProcessPrintsWaitsAndCallsBackWhenAsked) {
         const u32 m = Peek32(kMsgVar);
         ASSERT_FALSE(allocs.empty());
         EXPECT_EQ(allocs.back().size, 168u);
-        EXPECT_EQ(PeekS8(m), 44);
+        EXPECT_EQ(PeekS8(m), static_cast<s32>(box));
         EXPECT_EQ(Update(), 1u);
         const auto print = To(TextBoxPrintId_routine.address).at(0);
         EXPECT_EQ(print.r1, 0x31u);
@@ -128,13 +130,15 @@ TEST_F(PanelTest, MessageProcessPrintsWaitsAndCallsBackWhenAsked) {
         Script<TextBoxBusy_routine.address>({1, 0, 1, 0});
         for (u32 i = 0; i < 4; i++) EXPECT_EQ(Update(), 1u);
         EXPECT_EQ(Count(TextBoxStepB_routine.address), 1u);
+        for (const auto& busy : To(TextBoxBusy_routine.address)) EXPECT_EQ(busy.r0, box);
+        EXPECT_EQ(To(TextBoxStepB_routine.address).at(0).r0, box);
         EXPECT_EQ(Peek32(m + 4), 3u);
         EXPECT_EQ(Update(), 4u);
         EXPECT_EQ(Count(kCallback), flags & 0x100 ? 1u : 0u);
         EXPECT_EQ(Update(), 1u);
         EXPECT_EQ(Peek32(m + 4), 4u);
         Call(MsgProcExit_routine, {});
-        EXPECT_EQ(To(TextBoxClose_routine.address).at(0).r0, 44u);
+        EXPECT_EQ(To(TextBoxClose_routine.address).at(0).r0, box);
         EXPECT_EQ(Peek32(kMsgVar), 0u);
         Call(MsgProcExit_routine, {});
         EXPECT_EQ(Count(TextBoxClose_routine.address), 1u);

@@ -161,6 +161,7 @@ TEST_F(MsgLogRingTest, TheLiveWindowShowsTheRingOldestFirst) {
     EXPECT_EQ(Peek32(live + 80), Block());
     EXPECT_EQ(Peek16(live + 86), 11u);
     EXPECT_EQ(Peek32(live + 76), 0u);
+    ASSERT_FALSE(CallsTo(ADDR(MsgLogWinCreate)).empty());
     EXPECT_EQ(CallsTo(ADDR(MsgLogWinCreate))[0].r0, 11u);
     EXPECT_EQ(CallsTo(ADDR(MsgLogWinCreate))[0].r1, 1u);
     for (int i = 0; i < 5; i++) Print("M" + std::to_string(i));
@@ -182,6 +183,7 @@ TEST_F(MsgLogRingTest, TheLiveWindowShowsTheRingOldestFirst) {
     EXPECT_EQ(Peek16(live + 88), 60u);
     Call(MsgLogWindowClose_routine, {});
     EXPECT_EQ(Peek8(Block() + kAttached), 0u);
+    ASSERT_FALSE(CallsTo(ADDR(MsgLogWinDestroy)).empty());
     EXPECT_EQ(CallsTo(ADDR(MsgLogWinDestroy))[0].r0, 1u);
     EXPECT_EQ(Peek32(kLiveGlobal), 0u);
     // Detached twice: nothing to detach, the flag stays.
@@ -222,6 +224,7 @@ TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
     EXPECT_EQ(Peek32(kViewerGlobal + 4), 0u) << "status cleared first";
     EXPECT_TRUE(allocs.empty()) << "refused: nothing built";
     Returns<ADDR(ProcRequest)>(1);
+    Fill(kStackTop - 0x100, 0x100, 0xEE); // the fill's index word is the routine's own
     Call(MsgLogViewerOpen_routine, {kRing, 9, 0});
     ASSERT_FALSE(CallsTo(ADDR(ProcRequest)).empty());
     EXPECT_EQ(CallsTo(ADDR(ProcRequest)).back().r0, kDescriptor);
@@ -229,7 +232,13 @@ TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
     EXPECT_EQ(Peek32(rec + 4), kRing);
     EXPECT_EQ(Peek16(rec + 10), 9u) << "fewer lines count as the visible nine";
     EXPECT_EQ(Peek16(rec + 12), 9u);
+    ASSERT_FALSE(CallsTo(ADDR(MsgLogWinCreate)).empty());
     EXPECT_EQ(CallsTo(ADDR(MsgLogWinCreate))[0].r1, 0u);
+    // The fill goes to the viewer's window, index 0.
+    for (u32 routine : {ADDR(MsgLogWinBegin), ADDR(MsgLogWinEnd)}) {
+        ASSERT_EQ(CallsTo(routine).size(), 1u);
+        EXPECT_EQ(CallsTo(routine)[0].r0, 0u);
+    }
     Script<ADDR(MsgLogWinUpdate)>({0, 0, 1});
     std::vector<u32> results, status;
     for (int i = 0; i < 6; i++) {
@@ -240,6 +249,7 @@ TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
     EXPECT_EQ(status, (std::vector<u32>{0, 0, 0, 0, 1, 1}));
     EXPECT_EQ(Peek32(rec + 16), 255u);
     Call(MsgLogViewerExit_routine, {});
+    ASSERT_FALSE(CallsTo(ADDR(MsgLogWinDestroy)).empty());
     EXPECT_EQ(CallsTo(ADDR(MsgLogWinDestroy))[0].r0, 0u);
     EXPECT_EQ(Peek32(kViewerGlobal), 0u);
     EXPECT_EQ(Call(MsgLogViewerUpdate_routine, {}).r0, 1u) << "no record";

@@ -24,8 +24,8 @@ protected:
         Plant32(0x020489F4, kSetUp), Plant32(0x020489F8, kTextA), Plant32(0x020489FC, kSetUp + 8);
         Plant32(0x02048A00, kTextB), Plant32(0x02048A04, kSetUp + 28), Plant32(0x02048A08, kKeys);
         // Key table {value, key}: ends with key 0.
-        const u32 keys[][2] = {{0x111, 30}, {0x222, 40}, {0x999, 0}};
-        for (u32 i = 0; i < 3; i++) Plant32(kKeys + 8 * i, keys[i][0]), Put16(kKeys + 8 * i + 4, keys[i][1]);
+        const u32 keys[][2] = {{0x111, 30}, {0x222, 40}, {0x333, 0xFFF8}, {0x999, 0}};
+        for (u32 i = 0; i < 4; i++) Plant32(kKeys + 8 * i, keys[i][0]), Put16(kKeys + 8 * i + 4, keys[i][1]);
         Plant32(0x02002270, kRandomState);
         Put16(kRandomState, 0x4321);
         for (u32 a :
@@ -74,6 +74,7 @@ TEST_F(NewGameTest, LeadRowsAndGameVariables) {
          2},
         {"first row in use", 12, 30, 0, 0xFFFFFFFF, 1, {{0x40, 30}, {0x42, 4}, {0x43, 0x111}, {0x45, 0x4545}}, 1},
         {"no row created", 12, 77, 0, 1, 1, {{0x42, 4}, {0x43, 0x999}, {0x45, 0x4545}}, 0},
+        {"a negative key", 12, -8, 0, 1, 1, {{0x42, 4}, {0x43, 0x333}, {0x45, 0x4545}}, 0},
         {"kinds 0", 0, 0, 0, 1, 2, {{0x45, 0x4545}}, 0},
         {"negative kind", -3, 0, 0xFFFFFFFF, 1, 2, {{0x3E, 0xFFFFFFFD}, {0x42, 5}, {0x45, 0x4545}}, 1},
     };
@@ -105,6 +106,7 @@ TEST_F(NewGameTest, CreatedRowsCarryTheirPlaceNameAndVariables) {
     // Only the empty first name gets the default text, cut at 10 bytes.
     ASSERT_EQ(CallsTo(ADDR(TextCopyByIdVeneer)).size(), 1u);
     EXPECT_EQ(CallsTo(ADDR(TextCopyByIdVeneer))[0].r1, kTextA);
+    ASSERT_FALSE(CallsTo(ADDR(TextCopyUnescapeBounded)).empty());
     const fentest::Call copy = CallsTo(ADDR(TextCopyUnescapeBounded))[0];
     EXPECT_EQ(copy.r0, kSetUp + 8);
     EXPECT_EQ(copy.r1, CallsTo(ADDR(TextCopyByIdVeneer))[0].r0);
@@ -120,6 +122,7 @@ TEST_F(NewGameTest, CreatedRowsCarryTheirPlaceNameAndVariables) {
     EXPECT_EQ(create[1].r2, 215u);
     EXPECT_EQ(create[1].r3, kSetUp + 28);
     const auto bytes = CallsTo(ADDR(GameVarWriteBytes));
+    ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes[0].r0, 0x3Fu);
     EXPECT_EQ(bytes[0].r1, kRowA + 58);
     EXPECT_EQ(bytes[0].r2, 10u);
@@ -129,7 +132,9 @@ TEST_F(NewGameTest, CreatedRowsCarryTheirPlaceNameAndVariables) {
         EXPECT_EQ(e.r1, 5u);
         EXPECT_EQ(e.r2, 0u);
     }
+    ASSERT_GE(CallsTo(ADDR(MemberCellAddForKind)).size(), 2u);
     EXPECT_EQ(CallsTo(ADDR(MemberCellAddForKind))[1].r0, kRowB);
+    ASSERT_FALSE(CallsTo(ADDR(WindowScreenFlagSetBoth)).empty());
     EXPECT_EQ(CallsTo(ADDR(WindowScreenFlagSetBoth))[0].r0, 2u) << "mode byte 0";
 }
 
@@ -154,12 +159,13 @@ TEST_F(NewGameTest, GameIdIsDrawnOnceAndWindowFlagFollowsTheMode) {
         Returns<ADDR(GameVarGet)>(c.var42);
         Call(NewGameApply_routine, {});
         EXPECT_EQ(Peek32(kIdent), want) << (first ? "drawn" : "kept");
+        ASSERT_FALSE(CallsTo(ADDR(WindowScreenFlagSetBoth)).empty());
         EXPECT_EQ(CallsTo(ADDR(WindowScreenFlagSetBoth))[0].r0, c.flag) << c.mode;
         first = false;
     }
     callLog.calls.clear();
     Call(NewGameSetUp_routine, {});
-    EXPECT_EQ(CallsTo(ADDR(GameModulesClear)).size(), 1u);
+    ASSERT_EQ(CallsTo(ADDR(GameModulesClear)).size(), 1u);
     EXPECT_EQ(CallOrder()[0], ADDR(GameModulesClear)) << "every module is cleared first";
 }
 
@@ -179,22 +185,26 @@ TEST_F(NewGameTest, MemberFromTemplateFillsTheMember) {
         Fill(kMember, 40, 0);
         Put16(kMember + 4, 0x0456), Put16(kMember + 10, 0x1111);
         Call(MemberFromTemplate_routine, {3, t});
+        ASSERT_FALSE(CallsTo(ADDR(RosterMemberCreate)).empty());
         const fentest::Call create = CallsTo(ADDR(RosterMemberCreate))[0];
         EXPECT_EQ(create.r0, 3u);
         EXPECT_EQ(create.r1, 0x123u);
         EXPECT_EQ(create.r2, 9u);
         EXPECT_EQ(create.r3, 0u);
+        ASSERT_FALSE(CallsTo(ADDR(KindRecordEvaluate)).empty());
         const fentest::Call eval = CallsTo(ADDR(KindRecordEvaluate))[0];
         EXPECT_EQ(eval.r0, kMember);
         EXPECT_EQ(eval.r1, 0xFFFFFFFBu);
         EXPECT_EQ(eval.r2, c.listKind);
         EXPECT_EQ(Peek16(kMember + 8), 0x2222u);
         EXPECT_EQ(Peek16(kMember + 10), c.word10 ? static_cast<u16>(c.word10) : 0x1111u);
+        ASSERT_FALSE(CallsTo(ADDR(BitSetBuildAll)).empty());
         EXPECT_EQ(CallsTo(ADDR(BitSetBuildAll))[0].r0, kMember + 20);
         EXPECT_EQ(CallsTo(ADDR(BitSetBuildAll))[0].r1, 0x456u);
         const size_t lists = CallsTo(ADDR(DefSlotsFromIds)).size() + CallsTo(ADDR(DefSlotsMerge)).size();
         EXPECT_EQ(lists, c.listRoutine ? 1u : 0u);
         if (c.listRoutine) {
+            ASSERT_FALSE(CallsTo(c.listRoutine).empty());
             EXPECT_EQ(CallsTo(c.listRoutine)[0].r0, kMember + 34);
             EXPECT_EQ(CallsTo(c.listRoutine)[0].r1, t + 4);
         }
@@ -215,13 +225,16 @@ TEST_F(NewGameTest, ModeMembersByGameVariables) {
         callLog.calls.clear();
         Returns<ADDR(GameVar4AGet)>(c.v);
         Call(ModeMembersPlace_routine, {});
-        EXPECT_EQ(CallsTo(ADDR(RosterMemberCreate)).size(), c.placed) << c.v;
+        ASSERT_EQ(CallsTo(ADDR(RosterMemberCreate)).size(), c.placed) << c.v;
         if (c.placed) {
             EXPECT_EQ(CallsTo(ADDR(RosterMemberCreate))[0].r0, 2u);
         }
+        ASSERT_FALSE(CallsTo(ADDR(GameVar4CForward)).empty());
         EXPECT_EQ(CallsTo(ADDR(GameVar4CForward))[0].r0, c.v);
         EXPECT_EQ(CallsTo(ADDR(GameVar4CForward))[0].r1, 1u);
+        ASSERT_FALSE(CallsTo(ADDR(KindByteEntryFind)).empty());
         EXPECT_EQ(CallsTo(ADDR(KindByteEntryFind))[0].r1, 0x5Cu);
+        ASSERT_FALSE(CallsTo(ADDR(MemberCellsAdd)).empty());
         const fentest::Call add = CallsTo(ADDR(MemberCellsAdd))[0];
         EXPECT_EQ(add.r0, kMember);
         EXPECT_EQ(add.r1, 0x77u);

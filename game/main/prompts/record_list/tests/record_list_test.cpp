@@ -59,7 +59,7 @@ protected:
     }
     u32 used = 0, stored = 0, capacity = 100;
     std::vector<std::vector<u8>> blocks;
-    std::vector<u32> copyFlags;
+    std::vector<u32> copyFlags, dests;
 };
 
 TEST_F(RecordListTest, CreateFillsTheListRecordAndOpensTheModesPanels) {
@@ -246,11 +246,13 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
     // that the game's formatted print expands.
     Fake<GameRecFormatNameA_routine.address>([this](u32* r) {
         PlantString(r[0], "A");
+        dests.push_back(r[0]);
         blocks.push_back(r[2] ? Bytes(r[2], 9) : std::vector<u8>{});
         copyFlags.push_back(Peek8(r[1]));
     });
     Fake<GameRecFormatNameB_routine.address>([this](u32* r) {
         PlantString(r[0], "B");
+        dests.push_back(r[0]);
         blocks.push_back(r[2] ? Bytes(r[2], 9) : std::vector<u8>{});
         copyFlags.push_back(Peek8(r[1]));
     });
@@ -281,7 +283,7 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
         PutRec(2, 9, c.number, c.id);
         Plant32(Marks() + 8, c.mark);
         Returns(GameSlotWordGet_routine.address, c.slot);
-        blocks.clear(), copyFlags.clear();
+        blocks.clear(), copyFlags.clear(), dests.clear();
         const u32 flag = kScratch + 0x300;
         Plant32(flag, 0x55);
         EXPECT_EQ(Call(G01RecListItemDraw_routine, {kScratch, 2, flag}).r0, kScratch);
@@ -289,6 +291,8 @@ TEST_F(RecordListTest, ItemTextsFollowTheMode) {
         EXPECT_EQ(Peek32(flag), c.mark);
         ASSERT_EQ(copyFlags.size(), 1u);
         EXPECT_EQ(copyFlags[0], c.copyFlag) << c.mode << " " << c.id;
+        // Straight into the caller's text unless a format wraps the name.
+        EXPECT_EQ(dests[0] == kScratch, std::string(c.text).size() == 1) << c.mode << " " << c.id;
         EXPECT_EQ(Peek8(kRecs + 12), 9u) << "the record itself is not written";
         if (c.mode == 4 && c.id == 8) {
             ASSERT_EQ(blocks[0].size(), 9u);

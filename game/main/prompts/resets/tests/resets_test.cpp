@@ -128,18 +128,26 @@ TEST_F(ResetsTest, SetSelectionByModeByte) {
         });
         Call(SetSelectByMode_routine, {});
         EXPECT_EQ(CallsTo(ADDR(ModeVarsApplyA)).size(), 1u);
+        ASSERT_FALSE(CallsTo(ADDR(GameRecsSelect)).empty());
         EXPECT_EQ(CallsTo(ADDR(GameRecsSelect))[0].r0, c.records);
+        ASSERT_FALSE(CallsTo(ADDR(GamePickSetSelect)).empty());
         EXPECT_EQ(CallsTo(ADDR(GamePickSetSelect))[0].r0, c.picks);
+        ASSERT_FALSE(CallsTo(ADDR(RosterTeamSetup)).empty());
         EXPECT_EQ(CallsTo(ADDR(RosterTeamSetup))[0].r0, c.roster);
+        ASSERT_FALSE(CallsTo(ADDR(WindowScreenFlagSetBoth)).empty());
         EXPECT_EQ(CallsTo(ADDR(WindowScreenFlagSetBoth))[0].r0, c.flag);
     }
     for (const fen::Routine* routine : {&SetSelectZero_routine, &SetSelectAfterMode_routine}) {
         callLog.calls.clear();
         Call(*routine, {});
-        for (u32 a : {ADDR(GameRecsSelect), ADDR(GamePickSetSelect), ADDR(RosterTeamSetup)})
+        for (u32 a : {ADDR(GameRecsSelect), ADDR(GamePickSetSelect), ADDR(RosterTeamSetup)}) {
+            ASSERT_FALSE(CallsTo(a).empty());
             EXPECT_EQ(CallsTo(a)[0].r0, 0u);
+        }
     }
+    ASSERT_FALSE(CallsTo(ADDR(WindowScreenFlagSetBoth)).empty());
     EXPECT_EQ(CallsTo(ADDR(WindowScreenFlagSetBoth))[0].r0, 2u);
+    ASSERT_FALSE(CallOrder().empty());
     EXPECT_EQ(CallOrder()[0], ADDR(ModeVarsApplyB)) << "the mode's variables are kept first";
 }
 

@@ -185,6 +185,7 @@ TEST_F(SaveDataTest, WriteLaysOutTheHeaderSectionsAndBothCopies) {
     EXPECT_EQ(BackupWord(kHeaderPage * 256 + 40), kHeaderCode);
     EXPECT_EQ(CallsTo(ModeVarsApplyB_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(kForward).size(), 1u);
+    ASSERT_FALSE(CallsTo(StoreByteArg_routine.address).empty());
     EXPECT_EQ(CallsTo(StoreByteArg_routine.address)[0].r0, 0u);
 }
 
@@ -268,6 +269,7 @@ TEST_F(SaveDataTest, ReadRestoresEveryModuleFromAGoodCopy) {
     EXPECT_EQ(Peek32(kIdent), 0x600DF00Du);
     EXPECT_EQ(Peek32(kIdent + 4), 1u);
     EXPECT_EQ(Peek16(kRandom), 0xBEEFu);
+    ASSERT_FALSE(CallsTo(TextTableByte9_routine.address).empty());
     EXPECT_EQ(CallsTo(TextTableByte9_routine.address)[0].r0, 0xFFFFFFF3u) << "only looked up";
     EXPECT_EQ(Peek32(kHeaderBlock + 40), kHeaderCode) << "the header area was read back";
     EXPECT_EQ(frees.size(), allocs.size()) << "every buffer is freed";

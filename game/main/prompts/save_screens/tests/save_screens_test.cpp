@@ -119,9 +119,11 @@ TEST_F(ScreensTest, SaveScreenShowsTheResultAndEnds) {
             EXPECT_EQ(p.r0, kBox);
         }
         EXPECT_EQ(flags, c.flags);
+        ASSERT_FALSE(CallsTo(ADDR(SaveDataWrite)).empty());
         EXPECT_EQ(CallsTo(ADDR(SaveDataWrite))[0].r0, 0u);
         EXPECT_EQ(CallsTo(ADDR(SleepModeDisable)).size(), 1u);
         EXPECT_EQ(CallsTo(ADDR(SleepModeEnable)).size(), 1u);
+        ASSERT_FALSE(CallsTo(ADDR(PointerSpriteShow)).empty());
         EXPECT_EQ(CallsTo(ADDR(PointerSpriteShow))[0].r0, 0xE0u);
         if (c.ends) {
             ASSERT_FALSE(results.empty());
@@ -139,6 +141,7 @@ TEST_F(ScreensTest, SaveScreenShowsTheResultAndEnds) {
             EXPECT_TRUE(CallsTo(kCallback).empty());
         }
         Call(SaveScreenExit_routine, {});
+        ASSERT_FALSE(CallsTo(ADDR(TextBoxClose)).empty());
         EXPECT_EQ(CallsTo(ADDR(TextBoxClose))[0].r0, kBox);
         ASSERT_FALSE(frees.empty());
         EXPECT_EQ(frees.back(), w);
@@ -174,6 +177,7 @@ TEST_F(ScreensTest, WriteKindsAndTheMarkedHeaderCode) {
         Plant32(w + 4, 3);
         Call(SaveScreenUpdate_routine, {});
         EXPECT_EQ(Peek32(w + 16), c.kind);
+        ASSERT_FALSE(CallsTo(ADDR(SaveDataWrite)).empty());
         EXPECT_EQ(CallsTo(ADDR(SaveDataWrite))[0].r0, c.saveKind);
         std::vector<u32> codes;
         for (const BackupRequest& q : requests)
@@ -205,8 +209,11 @@ TEST_F(ScreensTest, SecondSaveScreenResetsThenSavesWithModeZero) {
     const auto save = std::find(order.begin(), order.end(), ADDR(SaveDataWrite));
     ASSERT_NE(reset, order.end());
     EXPECT_LT(reset, save) << "the game is reset before it is saved";
+    ASSERT_FALSE(CallsTo(ADDR(SaveDataWrite)).empty());
     EXPECT_EQ(CallsTo(ADDR(SaveDataWrite))[0].r0, 0u);
+    ASSERT_FALSE(CallsTo(ADDR(TextFrameStyleSet)).empty());
     EXPECT_EQ(CallsTo(ADDR(TextFrameStyleSet))[0].r0, 0x5Eu);
+    ASSERT_FALSE(CallsTo(kCallback).empty());
     EXPECT_EQ(CallsTo(kCallback)[0].r0, 0xA4u);
     EXPECT_EQ(CallsTo(kCallback)[0].r1, 8u);
     EXPECT_EQ(Peek32(kPtr + 4), 2u);
@@ -275,6 +282,7 @@ TEST_F(ScreensTest, BackupToolRunsItsVariant) {
             EXPECT_EQ(backup[66303], 0xFF);
         }
         EXPECT_EQ(Peek32(kToolRec), 2u);
+        ASSERT_FALSE(CallsTo(kCallback).empty());
         EXPECT_EQ(CallsTo(kCallback)[0].r1, 2u);
         Call(BackupToolExit_routine, {});
         EXPECT_EQ(Peek32(kToolRec + 4), 0u);
@@ -292,6 +300,7 @@ TEST_F(ScreensTest, NoticeScreensStopTheGameOnceShown) {
         EXPECT_EQ(Call(c.start, {}).r0, 1u);
         ASSERT_FALSE(allocs.empty());
         EXPECT_EQ(allocs.back().size, 1u);
+        ASSERT_FALSE(CallsTo(ADDR(TextBoxPrintId)).empty());
         const fentest::Call p = CallsTo(ADDR(TextBoxPrintId))[0];
         EXPECT_EQ(p.r0, kBox);
         EXPECT_EQ(p.r1, c.flags);

@@ -30,7 +30,10 @@ protected:
         Fake<GameStoreGetValue_routine.address>([](u32* r) { return 0x100 + r[0]; });
         Fake<GameStoreCountUsed_routine.address>([this](u32*) { return stored; });
         Fake<GameStateVeneerE_routine.address>([](u32*) { return 10u; });
-        Fake<MaskRecordStep_routine.address>([this](u32* r) { RecompWrite16(r[1], keys); });
+        Fake<MaskRecordStep_routine.address>([this](u32* r) {
+            EXPECT_EQ(r[0], 0u) << "input channel 0";
+            RecompWrite16(r[1], keys);
+        });
         for (u32 a :
              {TextBoxPrintId_routine.address, TextBoxStepC_routine.address, TextBoxStepA_routine.address,
               TextBoxClose_routine.address, WindowEraseCells_routine.address, MenuBClose_routine.address,
@@ -106,6 +109,9 @@ TEST_F(DialogTest, PickingAnEntryAndConfirmingWithdrawsIt) {
     EXPECT_EQ(Peek32(Block() + 908), 0x107u);
     ASSERT_FALSE(Prints().empty());
     EXPECT_EQ(Prints().back(), 721u);
+    const auto about = To(TextBoxPrintId_routine.address).back();
+    EXPECT_EQ(about.r0, kBox);
+    EXPECT_EQ(about.r3, Block() + 28) << "the dialog's parameter block";
     EXPECT_EQ(Peek32(Block() + 28 + 16), 0xFFFF8007u) << "the id as a signed halfword";
     EXPECT_EQ(Peek32(Block() + 28 + 56), Block() + 912);
     Update(); // 16 waits, then the confirmation
@@ -177,16 +183,37 @@ TEST_F(DialogTest, TheFirstQuestionsSecondAnswerFinishesWithResult4) {
     EXPECT_EQ(Count(GameStoreRemoveAt_routine.address), 0u);
 }
 
+TEST_F(DialogTest, MenuCloseClosesOnlyAnOpenMenu) {
+    Call(StorageDlgOpen_routine, {kDesc, 0});
+    const u32 b = Block();
+    Put8(b + 22, 0xFE);
+    Call(StorageDlgMenuClose_routine, {});
+    EXPECT_EQ(Count(WindowEraseCells_routine.address) + Count(MenuBClose_routine.address), 0u) << "-2: no menu";
+    // The id is a signed byte: -1 is not "no menu" and reaches both calls as -1.
+    for (const u32 menu : {kMenu, 0xFFFFFFFFu}) {
+        const size_t before = Count(MenuBClose_routine.address);
+        Put8(b + 22, menu);
+        Call(StorageDlgMenuClose_routine, {});
+        ASSERT_EQ(Count(WindowEraseCells_routine.address), before + 1);
+        ASSERT_EQ(Count(MenuBClose_routine.address), before + 1);
+        EXPECT_EQ(To(WindowEraseCells_routine.address).back().r0, menu);
+        EXPECT_EQ(To(MenuBClose_routine.address).back().r0, menu);
+        EXPECT_EQ(PeekS8(b + 22), -2);
+    }
+}
+
 TEST_F(DialogTest, ConfirmKeyShowsTheDetailAndRoomInTheStorageEndsWithResult3) {
     Call(StorageDlgOpen_routine, {kDesc, 0});
     Update();
     UpdateUntil(10);
     Returns(G01MenuDSelection_routine.address, 4);
     Returns(G01MenuDIsOpen_routine.address, 1);
-    Returns(G01WindowOpB_routine.address, 0);
+    Fake<G01WindowOpB_routine.address>([](u32* r) { return r[1] = 0x5CA7C400, 0u; }); // junk in r1, as a callee may
     stored = 20;
+    keys = 0x0008;
     Update();
-    EXPECT_EQ(State(), 10u) << "not waiting for input: nothing happens";
+    EXPECT_EQ(State(), 10u) << "not waiting for input: a held confirm key does nothing";
+    EXPECT_EQ(Count(SndPlayFromIdTable_routine.address), 0u);
     Returns(G01WindowOpB_routine.address, 1);
     keys = 0x0008;
     Update();

@@ -248,12 +248,16 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
     const u32 p = Peek32(kValueVar);
     EXPECT_EQ(Peek16(p + 6), 0u);
     EXPECT_EQ(Peek16(p + 8), 0u);
+    // clang-format off
     const struct {
         u32 set;
         bool redraw;
         s32 caption; // -1: an empty panel
     } values[] = {{5, true, 12110},       {5, false, 12110}, {0x10005, true, 12110},
-                  {0x10005, true, 12110}, {0, true, -1},     {0xFFFF, true, 12104}};
+                  {0x10005, true, 12110}, {0, true, -1},     {0xFFFF, true, 12104},
+                  // the stored halfword is compared sign-extended: -1 is not 0xFFFF
+                  {0xFFFF, true, 12104},  {0xFFFFFFFF, false, 12104}};
+    // clang-format on
     for (auto v : values) {
         callLog.calls.clear();
         draws.clear();
@@ -358,6 +362,7 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     Returns(TextBoxBusy_routine.address, 0);
     Step();
     EXPECT_EQ(State(), 3u);
+    for (const auto& c : To(TextBoxBusy_routine.address)) EXPECT_EQ(c.r0, 31u) << "the notice's box";
     EXPECT_EQ(Peek32(kG01 + 16), 9u);
     EXPECT_EQ(PeekS16(w + 0x910), 3);
     ASSERT_FALSE(To(MenuDSetCount_routine.address).empty());
@@ -426,7 +431,13 @@ TEST_F(SubScreenTest, OrderByKindOpensTheKindMenu) {
     Returns(MenuCIsOpen_routine.address, 0);
     Returns(MenuCSelectedIndex_routine.address, 0x10002);
     Returns(MenuCSelectedItem_routine.address, 2);
+    ASSERT_EQ(Peek8(w + 0x7d9), 32u);
     Step();
+    for (u32 query : {MenuCIsOpen_routine.address, MenuCSelectedIndex_routine.address,
+                      MenuCSelectedItem_routine.address, MenuCClose_routine.address}) {
+        ASSERT_FALSE(To(query).empty());
+        EXPECT_EQ(To(query).back().r0, 32u) << "the kind menu's id";
+    }
     EXPECT_EQ(PeekS8(w + 0x7d9), -2);
     EXPECT_EQ(Count(CountPtrPairFree_routine.address), 1u);
     EXPECT_EQ(PeekS16(kG01 + 0), 9);

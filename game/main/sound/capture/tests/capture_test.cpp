@@ -41,6 +41,7 @@ protected:
 };
 
 TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
+    Put8(kFx + kFxPhase, 1); // left by an earlier effect: a start begins with the first quarter
     ASSERT_EQ(Set(0, 0x301, {100, 4, 64}), 0u);
     EXPECT_EQ(Peek32(kFx + kFxSize), 1024u);
     EXPECT_EQ(Peek32(kFx + kFxHalf), 512u);
@@ -204,7 +205,8 @@ protected:
         Plant32(0x0207027C, kStackTag), Plant32(0x02070284, kWorkerThread), Plant32(0x02070288, kWorkerEntry);
         Plant32(0x020702F4, kWorkerThread), Plant32(0x020702F0, kGuard);
         Fake(kRoutineSpy, [this](u32* r) { quarters.push_back({r[0], r[1], r[2], r[3]}); });
-        Fake(SysThreadSleepOn_routine.address, [this](u32*) {
+        Fake(SysThreadSleepOn_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], 0u) << "the worker sleeps on no queue";
             if (script.empty()) return;
             script.front()();
             script.pop_front();

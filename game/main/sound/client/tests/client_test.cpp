@@ -103,6 +103,7 @@ TEST_F(SndClientTest, EntryPointsAroundTheStateBlock) {
         EXPECT_EQ(Run(SndClientQueryMaxA_routine.address, {}), q.result) << static_cast<s32>(q.value);
         EXPECT_EQ(Rd(kClient + kQueryMaxA), q.max);
     }
+    ASSERT_FALSE(CallsTo(SndPlayerQuery_routine.address).empty());
     EXPECT_EQ(CallsTo(SndPlayerQuery_routine.address)[0].r1, 10u);
     Wr(kClient + kStateA, kIdle);
     queryValue = 100;
@@ -115,6 +116,7 @@ TEST_F(SndClientTest, EntryPointsAroundTheStateBlock) {
     const auto order = CallOrder();
     const auto at = [&](u32 a) { return std::find(order.begin(), order.end(), a) - order.begin(); };
     EXPECT_LT(at(SndMgrPause_routine.address), at(SysArm7CmdChain_routine.address));
+    ASSERT_FALSE(CallsTo(SndMgrResume_routine.address).empty());
     EXPECT_EQ(CallsTo(SndMgrResume_routine.address)[0].r0, 0u);
     // Block get: the word at +4 of the named record.
     Wr(kData + 0x1714, 0xB10C);
@@ -143,6 +145,7 @@ TEST_F(SndClientTest, PlayALoadsTheFilesAndSamplesAndStartsTheSong) {
     EXPECT_EQ(Rd(kClient + kBankFileA), kBlocks);
     EXPECT_EQ(Rd(kClient + kBankFileA + kBufferSize), 0x41u);
     EXPECT_EQ(Rd(kClient + kSongFileA), kBlocks + 0x1000);
+    ASSERT_FALSE(CallsTo(SndInstBankRegister_routine.address).empty());
     EXPECT_EQ(CallsTo(SndInstBankRegister_routine.address)[0].r0, kBlocks);
     EXPECT_EQ(Rd(kClient + kBankA), 0x21u);
     EXPECT_EQ(Rd(kClient + kSamplesSizeA), 0x300u);
@@ -151,7 +154,9 @@ TEST_F(SndClientTest, PlayALoadsTheFilesAndSamplesAndStartsTheSong) {
     ASSERT_EQ(loads.size(), 2u);
     EXPECT_EQ(loads[1].r1, kBlocks + 0x2000) << "the samples go to the buffer";
     EXPECT_EQ(frames, 1 + 4) << "one frame, then one a frame until the worker is done";
+    ASSERT_FALSE(CallsTo(SndDedicatedOpen_routine.address).empty());
     EXPECT_EQ(CallsTo(SndDedicatedOpen_routine.address)[0].r0, kBlocks + 0x1000);
+    ASSERT_FALSE(CallsTo(SndDedicatedSetHandler_routine.address).empty());
     EXPECT_EQ(CallsTo(SndDedicatedSetHandler_routine.address)[0].r1, kHandler);
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0], (Block{0x10001, params_block::kVolumeFlag, Word(500, 127), 0, 1}));
@@ -183,6 +188,7 @@ TEST_F(SndClientTest, StopsWaitForLoadsAndPlayers) {
     // A fade: the slot stays playing for the update.
     PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10001, kSongFileA);
     Run(SndClientStopA_routine.address, {30});
+    ASSERT_FALSE(CallsTo(SndDedicatedStop_routine.address).empty());
     EXPECT_EQ(CallsTo(SndDedicatedStop_routine.address)[0].r1, 500u);
     EXPECT_EQ(Rd(kClient + kStateA), kPlaying);
     // Fade 0 while loading: waits for the load, then for the player, then releases.
@@ -264,6 +270,7 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     onFrame = [&](int) { dedicatedState[firstC] = 0; };
     Run(SndClientPlayC_routine.address, {4, 0, 128});
     EXPECT_EQ(frames, 1);
+    ASSERT_FALSE(CallsTo(SndDedicatedClose_routine.address).empty());
     EXPECT_EQ(CallsTo(SndDedicatedClose_routine.address)[0].r0, firstC);
     EXPECT_EQ(paths, (std::vector<std::string>{"c/bank4", "c/song"}));
     EXPECT_EQ(Rd16(kClient + kIdC), 4u);
@@ -299,6 +306,7 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
     const auto stops = CallsTo(SndDedicatedStop_routine.address);
     ASSERT_EQ(stops.size(), 2u);
     EXPECT_EQ(stops[1].r0, 0x10001u);
+    ASSERT_FALSE(CallsTo(SndSongStopAll_routine.address).empty());
     EXPECT_EQ(CallsTo(SndSongStopAll_routine.address)[0].r0, 0u) << "every pooled song at once";
     // A player that already ended is released in the pass.
     dedicatedState[0x10001] = 0;
@@ -361,6 +369,7 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     EXPECT_EQ(Rd(kClient + kSeqInstBanks), 0x21u);
     EXPECT_EQ(Rd(kClient + kSeqInstBanks + 4), 0x22u);
     EXPECT_EQ(Rd(kClient + kSeqHandle), (3u << 16) + kLoadedSlot);
+    ASSERT_FALSE(CallsTo(SndBankEntryList_routine.address).empty());
     EXPECT_EQ(CallsTo(SndBankEntryList_routine.address)[0].r2, 4u);
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].handle, (3u << 16) + kLoadedSlot);

@@ -279,12 +279,17 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     const auto threads = CallsTo(SysThreadCreate_routine.address);
     ASSERT_EQ(threads.size(), 2u);
     EXPECT_EQ(threads[0].r0, kSoundThread);
+    EXPECT_EQ(threads[0].r1, 0x02071014u);
     EXPECT_EQ(threads[0].r3, kHeapBuffer + kHeapBytes);
     EXPECT_EQ(threads[0].stack[1], 4u);
     EXPECT_EQ(threads[1].r0, kWorkerThread);
     EXPECT_EQ(threads[1].r1, SndWorkerMain_routine.address);
     EXPECT_EQ(threads[1].r3, kHeapBuffer + kHeapBytes - 2048 - 16);
     EXPECT_EQ(threads[1].stack[1], 20u);
+    for (const fentest::Call& t : threads) {
+        EXPECT_EQ(t.r2, 0u) << "argument";
+        EXPECT_EQ(t.stack[0], 2048u) << "stack size";
+    }
     // The pool: three players of four tracks.
     EXPECT_EQ(Rd8(kState + mgr::kPoolPlayers), 3u);
     EXPECT_EQ(Rd8(kState + mgr::kPoolTracks), 4u);
@@ -301,6 +306,7 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
                                                        {kWaitMark, 1}}));
     EXPECT_EQ(Rd(kCmdSlots + 0), kAlarmHandler) << "alarm 0's handler armed on the ARM9 side";
     EXPECT_EQ(Rd(kCmdSlots + 4), kAlarmArgument);
+    ASSERT_FALSE(CallOrder().empty());
     EXPECT_EQ(CallOrder().front(), SysTickInit_routine.address);
     const auto tickSet = CallsTo(SysTickSet_routine.address);
     ASSERT_EQ(tickSet.size(), 1u);
@@ -350,6 +356,24 @@ TEST_F(SndManagerTest, PauseAndResumeWithTheAlarmTick) {
     EXPECT_EQ(commands,
               (std::vector<std::vector<u32>>{
                   Cmd(18, 0, kAlarmTiming, kAlarmTiming, 6), Cmd(12, 0, 0, 1, 0), {kFlushMark, 1}, {kWaitMark, 1}}));
+    // A held player at the head of each list is released, with a volume fade over 100 ms.
+    const u32 held[2] = {kData + 0xB000, kData + 0xB100};
+    for (u32 p : held) {
+        Zero(p, 0xA8);
+        Wr8(p + player::kHeld, 1);
+    }
+    Wr(held[0] + player::kNext, 0);
+    Wr(held[1] + player::kNext, Rd(kState + mgr::kPooled));
+    Wr(kState + mgr::kDedicated, held[0]);
+    Wr(kState + mgr::kPooled, held[1]);
+    Wr16(kState + mgr::kResumeMask, 0);
+    EXPECT_EQ(Run(SndMgrPause_routine.address, {}), 0u);
+    EXPECT_EQ(Run(SndMgrResume_routine.address, {100}), 0u);
+    for (u32 p : held) {
+        EXPECT_EQ(Rd8(p + player::kHeld), 0u) << std::hex << p;
+        EXPECT_EQ(Rd8(p + player::kEngineRunning), 1u) << std::hex << p;
+        EXPECT_EQ(Rd8(p + player::kFadeBits) & player::kFadeVolume, player::kFadeVolume) << std::hex << p;
+    }
 }
 
 TEST_F(SndManagerTest, LifecycleRefusals) {

@@ -49,6 +49,11 @@ TEST_F(PlayersTest, CreateAppendsToTheListWithHeaderStartValuesAndAFullHeapChang
         EXPECT_EQ(Peek32(Track(b, i) + kTrChannels), 0u);
     }
     EXPECT_EQ(Peek16(kGuard), kGuardIdle) << "the guard comes back";
+    // The start values overwrite whatever the header held, bytes +9 and +10 included.
+    Fill(b + kPlVolume, 10, 0xEE);
+    Call(SndPlayerInitHeader_routine, {b, 0});
+    EXPECT_EQ(Bytes(b + kPlVolume, 10),
+              (std::vector<u8>{100, 1, 0, 0, 127, 64, 100, 0, 0, static_cast<u8>(kChannelCount)}));
 
     failAllocAt = allocs + 1;
     EXPECT_EQ(Call(SndPlayerCreate_routine, {4, 0x77}).r0, 0u);

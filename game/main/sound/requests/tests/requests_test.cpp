@@ -241,6 +241,14 @@ TEST_F(SndRequestTest, BuildersFillTheirKindAndTheRecord) {
          [] {},
          {7, 9, 256, 0, X},
          {{kRequestedB, 9}, {kPlayingB, 9}, {kVolumeB, 256}}},
+        {"play B: already playing",
+         SndReqPlayB_routine.address,
+         {9},
+         [&] { Wr16(kReqState + kPlayingB, 9); },
+         {},
+         {{kRequestedB, kNoSong}}},
+        {"play B: the no-song id", SndReqPlayB_routine.address, {kNoSong}, [] {}, {}, {{kPlayingB, kNoSong}}},
+        {"play A: the no-song id, full volume", SndReqPlayA_routine.address, {kNoSong}, [] {}, {}, {}},
         {"play B with a fade", SndReqPlayBEx_routine.address, {9, 5, 6}, [] {}, {7, 9, 6, 5, X}, {{kVolumeB, 6}}},
         {"stop B now", SndReqStopBNow_routine.address, {}, [] {}, {9, X, X, 0, X}, {{kPlayingB, kNoSong}}},
         {"stop B",
@@ -493,10 +501,12 @@ TEST_F(SndRequestTest, TheDispatcherWaitsForCAndServesInOrder) {
     EXPECT_EQ(served[0], SndClientPlayA_routine.address);
     EXPECT_EQ(served[1], SndClientStopA_routine.address);
     const auto playA = CallsTo(SndClientPlayA_routine.address);
+    ASSERT_FALSE(playA.empty());
     EXPECT_EQ((std::vector<u32>{playA[0].r0, playA[0].r1, playA[0].r2}), (std::vector<u32>{0x100, 0x300, 0x200}));
     const auto ex = CallsTo(SndSeqPlayEx_routine.address);
     ASSERT_EQ(ex.size(), 1u);
     EXPECT_EQ(ex[0].r3, 0xFFFFFF0Au) << "the pan sign-extended";
+    ASSERT_FALSE(CallsTo(SndClientVolumeB_routine.address).empty());
     EXPECT_EQ(CallsTo(SndClientVolumeB_routine.address)[0].r0, 0x306u) << "fade frames first";
     // Kind 4 waits for C and A (both idle now), kind 8 would wait for B.
     EXPECT_EQ(CallsTo(SndClientPlayA_routine.address).size(), 2u);
@@ -523,6 +533,7 @@ TEST_F(SndRequestTest, TheUpdateTaskStartsTheOthersAndUpdatesEveryFrame) {
     EXPECT_EQ(starts[1].r0, 0x02330100u);
     EXPECT_EQ(CallsTo(SndClientUpdate_routine.address).size(), 6u) << "once, then after each of five frames";
     const auto order = CallOrder();
+    ASSERT_FALSE(order.empty());
     EXPECT_EQ(order[0], SndClientUpdate_routine.address) << "the first update before the tasks start";
 }
 
@@ -545,6 +556,7 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
     for (const auto& w : words) Wr(w[0], w[1]);
     for (u32 i = 0; i < 9; i++) Wr(0x02018E78 + 4 * i, buffers + 8 * i);
     for (u32 i = 0; i < 16; i++) Wr(Slot(i), 0xDD);
+    for (u32 i = 0; i < 20; i += 4) Wr(kReqState + i, 0xDDDDDDDD);
     u32 allocs = 0, banks = 0;
     Fake(MemAlloc_routine.address, [&](u32* r) { r[0] = 0x02360000 + 0x10000 * allocs++; });
     Fake(SubHeapCreate_routine.address, [](u32* r) { r[0] = 0x77; });
@@ -568,15 +580,20 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
            TaskStart_routine.address, PrioMutexSetCeiling_routine.address});
     Run(SndClientInit_routine.address, {});
     // The manager: a 64 KiB heap, the timer tick at priority 4, channels 0 to 15.
+    ASSERT_FALSE(CallsTo(MemAlloc_routine.address).empty());
     EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r0, 0x10000u);
     EXPECT_EQ(Rd(poolRecord), 0x02360000u);
     EXPECT_EQ(Rd(poolRecord + 4), 0x77u);
+    ASSERT_FALSE(CallsTo(SndMgrParamsSetHeap_routine.address).empty());
     const auto heap = CallsTo(SndMgrParamsSetHeap_routine.address)[0];
     EXPECT_EQ((std::vector<u32>{heap.r1, heap.r2}), (std::vector<u32>{0x02360000, 0x10000}));
+    ASSERT_FALSE(CallsTo(SndMgrParamsSetTick_routine.address).empty());
     const auto tick = CallsTo(SndMgrParamsSetTick_routine.address)[0];
     EXPECT_EQ((std::vector<u32>{tick.r1, tick.r2}), (std::vector<u32>{0, 4}));
+    ASSERT_FALSE(CallsTo(SndMgrParamsSetChannels_routine.address).empty());
     const auto channels = CallsTo(SndMgrParamsSetChannels_routine.address)[0];
     EXPECT_EQ((std::vector<u32>{channels.r1, channels.r2}), (std::vector<u32>{0, 15}));
+    ASSERT_FALSE(CallsTo(SndMgrInit_routine.address).empty());
     EXPECT_EQ(CallsTo(SndMgrInit_routine.address)[0].r0, heap.r0) << "the same parameter block";
     EXPECT_EQ(Rd(clientMutex + 32), 4u) << "the client mutex's ceiling";
     // The resident banks and the client's state.
@@ -584,6 +601,7 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
     EXPECT_EQ(Rd(client + client::kSlot3F), 0x31u);
     EXPECT_EQ(Rd(client + client::kInstBank01), 0x23u);
     EXPECT_EQ(Rd(client + client::kSlot01), 0x33u);
+    ASSERT_FALSE(CallsTo(SndInstBankRegister_routine.address).empty());
     EXPECT_EQ(CallsTo(SndInstBankRegister_routine.address)[0].r0, 0x02350010u) << "the loaded file's data";
     EXPECT_EQ(Rd(client + client::kBankA), 3u) << "the sample file's id";
     EXPECT_EQ(Rd16(client + client::kIdA), kNoSong);
@@ -598,23 +616,29 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
     // The request layer: free slots, queues of 17, 16 tokens, the tasks.
     for (u32 i = 0; i < 16; i++) EXPECT_EQ(Rd(Slot(i)), 0u) << i;
     for (const auto& q : CallsTo(MsgQueueCreate_routine.address)) EXPECT_EQ(q.r1, 17u);
+    ASSERT_FALSE(CallsTo(SemaphoreInit_routine.address).empty());
     const auto sem = CallsTo(SemaphoreInit_routine.address)[0];
     EXPECT_EQ((std::vector<u32>{sem.r0, sem.r1, sem.r2}), (std::vector<u32>{kSlots, 16, 16}));
     EXPECT_EQ(Rd(taskBlock + 48), 0x02370000u) << "the third task's stack first";
     EXPECT_EQ(Rd(taskBlock + 8), 0x02380000u);
     EXPECT_EQ(Rd(taskBlock + 28), 0x02390000u);
+    ASSERT_GE(CallsTo(MemAlloc_routine.address).size(), 2u);
     EXPECT_EQ(CallsTo(MemAlloc_routine.address)[1].r0, 0xA00u);
     EXPECT_EQ(CallsTo(MemAlloc_routine.address)[1].r1, 3u);
     const auto tasks = CallsTo(TaskCreate_routine.address);
     ASSERT_EQ(tasks.size(), 3u);
     EXPECT_EQ((std::vector<u32>{tasks[0].r0, tasks[0].r1, tasks[2].r0, tasks[2].r1}),
               (std::vector<u32>{0x02330000, 0x02340000, 0x02330200, 0x02340200}));
+    ASSERT_FALSE(CallsTo(TaskStart_routine.address).empty());
     EXPECT_EQ(CallsTo(TaskStart_routine.address)[0].r0, 0x02330000u) << "the update task";
+    ASSERT_FALSE(CallsTo(PrioMutexSetCeiling_routine.address).empty());
     EXPECT_EQ(CallsTo(PrioMutexSetCeiling_routine.address)[0].r1, 8u);
     EXPECT_EQ(Rd8(taskBlock + 1), 1u);
     // The record of the players.
-    EXPECT_EQ(Rd16(kReqState + request::kRequestedA), kNoSong);
-    EXPECT_EQ(Rd16(kReqState + request::kPlayingB), kNoSong);
+    for (u32 field : {request::kRequestedA, request::kPlayingA, request::kRequestedB, request::kPlayingB})
+        EXPECT_EQ(Rd16(kReqState + field), kNoSong) << field;
+    EXPECT_EQ(Rd16(kReqState + request::kVolumeA), 0u);
+    EXPECT_EQ(Rd16(kReqState + request::kVolumeB), 0u);
     EXPECT_EQ(Rd16(kReqState + request::kIdC), kNoSong - 1);
     EXPECT_EQ(Rd16(kReqState + request::kWord16), kNone);
     EXPECT_EQ(Rd8(kData + 0x1700), 1u) << "the client is ready";

@@ -102,6 +102,44 @@ TEST_F(SndTickTest, TheSoundThreadNeedsAPriorityAndAStack) {
     EXPECT_EQ(Rd8(kState + mgr::kThreadRunning), 0u);
 }
 
+// With the alarm tick (tick source 0) the start arms ARM7 alarm 0 with its handler and the
+// stop disarms it; with another source only the timers are stopped.
+TEST_F(SndTickTest, TheAlarmTickArmsAndDisarmsAlarm0) {
+    constexpr u32 kTiming = 0x1234, kArgument = 0x5678, kHandler = 0x02071100;
+    Wr(0x02070F40, kTiming), Wr(0x02070F44, kArgument), Wr(0x02070F48, kHandler), Wr(0x02070FC4, kMask);
+    Spy(SysArm7CallbackSlotSet_routine.address, [](u32* r) { r[0] = 0x42; });
+    const u32 tickSource = Rd(kThreadPartPools[0]) + mgr::kTickSource;
+    const std::vector<u32> flushAndWait[] = {{kFlushMark, 1}, {kWaitMark, 1}};
+    for (u32 source : {0u, 1u}) {
+        SCOPED_TRACE(source);
+        Wr8(tickSource, source);
+        commands.clear();
+        fentest::callLog.calls.clear();
+        EXPECT_EQ(Run(SndTickStart_routine.address, {}), 0u);
+        std::vector<std::vector<u32>> want;
+        if (source == 0) want = {{18, 0, kTiming, kTiming, 0x42}, {12, 0, 0, 1, 0}, flushAndWait[0], flushAndWait[1]};
+        EXPECT_EQ(commands, want);
+
+        commands.clear();
+        for (u32 o : {tick::kHeader48, tick::kHeader50, tick::kHeader52}) Wr16(kHeader + o, 0x55);
+        Wr8(kState + mgr::kAlarmStart, 1), Wr8(kState + mgr::kAlarmStop, 1);
+        Run(SndTickStop_routine.address, {});
+        want = {{13, kMask, 0, 1, 0}};
+        if (source == 0) want.push_back({18, 0, 0, 0, 0x42});
+        want.insert(want.end(), {flushAndWait[0], flushAndWait[1]});
+        EXPECT_EQ(commands, want);
+        for (u32 o : {tick::kHeader48, tick::kHeader50, tick::kHeader52}) EXPECT_EQ(Rd16(kHeader + o), 0u) << o;
+        EXPECT_EQ(Rd8(kState + mgr::kAlarmStart) | Rd8(kState + mgr::kAlarmStop), 0u);
+        const auto slots = CallsTo(SysArm7CallbackSlotSet_routine.address);
+        ASSERT_EQ(slots.size(), source == 0 ? 2u : 0u);
+        if (source == 0) {
+            EXPECT_EQ(std::vector<u32>({slots[0].r0, slots[0].r1, slots[0].r2}),
+                      std::vector<u32>({0, kHandler, kArgument}));
+            EXPECT_EQ(std::vector<u32>({slots[1].r0, slots[1].r1, slots[1].r2}), std::vector<u32>({0, 0, 0}));
+        }
+    }
+}
+
 TEST_F(SndTickTest, StreamWalks) {
     // Streams: active; active and held; inactive; inactive and held.
     const u32 s[4] = {kStreams, kStreams + 0x600, kStreams + 0xC00, kStreams + 0x1200};

@@ -230,6 +230,7 @@ TEST_F(SndWorkerTest, TheWorkerLoadsWhatIsPostedAndEndsWhenTold) {
     EXPECT_LT(wake - order.begin(),
               std::find(order.begin(), order.end(), SysThreadJoin_routine.address) - order.begin())
         << "woken, then joined";
+    ASSERT_FALSE(CallsTo(SysThreadJoin_routine.address).empty());
     EXPECT_EQ(CallsTo(SysThreadJoin_routine.address)[0].r0, kThreadObject);
     EXPECT_EQ(Rd(kHeapBuffer + heap::kNext), 0u) << "the stack freed";
 }

@@ -24,14 +24,17 @@ protected:
         Plant32(kState + 900, kRecs);
         Plant32(0x02011164, kGroupsId);
         Plant32(0x0201121C, kGroupsCopy);
-        Fake<Rec16Byte4Cur_routine.address>([this](u32* r) { return Row(r[0]).cls; });
-        Fake<Rec16HighByte0_routine.address>([this](u32* r) { return Row(r[0]).mode; });
-        Fake<Rec16HighHalf2_routine.address>([this](u32* r) { return static_cast<u32>(Row(r[0]).value); });
+        // The accessors leave junk in r1 to r3, as any callee may.
+        Fake<Rec16Byte4Cur_routine.address>([this](u32* r) { return Scratch(r), Row(r[0]).cls; });
+        Fake<Rec16HighByte0_routine.address>([this](u32* r) { return Scratch(r), Row(r[0]).mode; });
+        Fake<Rec16HighHalf2_routine.address>(
+            [this](u32* r) { return Scratch(r), static_cast<u32>(Row(r[0]).value); });
         Fake<KindBaseForm_routine.address>([](u32* r) { return KindBase(r[0]); });
         Fake<KindDefHalf50_routine.address>([](u32* r) { return static_cast<u32>(Half50(r[0])); });
         Fake<KindDefByte20At_routine.address>([](u32* r) { return (r[0] * 3 + r[1]) & 0xFF; });
         Fake<GameRecCapacity_routine.address>([this](u32*) { return capacity; });
     }
+    static void Scratch(u32* r) { r[1] = r[2] = r[3] = 0x5CA7C400; }
     IdRow Row(u32 id) const {
         auto it = ids.find(id);
         return it == ids.end() ? IdRow{0, 0, 0} : it->second;

@@ -26,6 +26,7 @@ protected:
         Plant32(0x0200F38C, kPackRoutine);
         Fake<kPackRoutine>([](u32* r) { return r[0]; });
         Plant32(0x02012558, 0xBEEF);
+        State3Test::Fill(kHeapBase, 0x4000, 0xEE); // blocks come as the heap left them
     }
     std::vector<Entry> Entries(u32 block) {
         std::vector<Entry> out;

@@ -50,8 +50,10 @@ TEST_F(RollListTest, ClearAndRemove) {
         EXPECT_EQ(Call(RollListRemove_routine, {c.key}).r0, c.result) << c.key;
         EXPECT_EQ(List(), c.after) << c.key;
     }
+    Put16(kList + 16, 0x5A5A);
     Call(RollListClear_routine, {});
     EXPECT_EQ(List(), std::vector<u16>(8, 0));
+    EXPECT_EQ(Peek16(kList + 16), 0x5A5Au) << "eight keys, not one more";
 }
 
 TEST_F(RollListTest, SavePieceHoldsElevenBitsPerKey) {

@@ -53,7 +53,8 @@ protected:
         for (u32 i = 0; i < 1000; i++) out.push_back(Slot(i));
         return out;
     }
-    u32 Run(const fen::Routine& r, u32 a = 0, u32 b = 0) { return Call(r, {a, b}).r0; }
+    // The store's routines take at most two arguments: r2 and r3 carry junk.
+    u32 Run(const fen::Routine& r, u32 a = 0, u32 b = 0) { return Call(r, {a, b, 0xBAD00002, 0xBAD00003}).r0; }
 };
 
 TEST_F(StoreTest, QueriesOverTheWholeStore) {

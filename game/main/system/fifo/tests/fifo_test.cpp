@@ -183,8 +183,10 @@ TEST_F(FifoTest, ReceiveDispatchesByTagAndReturnsUnclaimedWordsOnce) {
     Arm7Push(9 | 0x77u << 6);         // no callback: returned with the error bit
     Arm7Push(10 | 1u << 5 | 2u << 6); // no callback and already an error: dropped
     Arm7Push(7 | 1u << 6);
+    Arm7Push(8 | 0x2000000u << 6); // the data's top bit is the word's bit 31: shifted in as 0
     Run(SysFifoReceiveIrq_routine.address, {});
-    EXPECT_EQ(received, (std::vector<Received>{{1, 7, 0xABCDE, 0}, {2, 8, 3, 1}, {1, 7, 1, 0}}));
+    EXPECT_EQ(received,
+              (std::vector<Received>{{1, 7, 0xABCDE, 0}, {2, 8, 3, 1}, {1, 7, 1, 0}, {2, 8, 0x2000000, 0}}));
     EXPECT_EQ(Arm7Pop(), 9 | 1u << 5 | 0x77u << 6);
     EXPECT_TRUE(Arm7Empty());
     EXPECT_EQ(irqDepth, 0);

@@ -61,9 +61,12 @@ TEST_F(ArchiveTest, NameWords) {
 // Registration links archives in order, refuses a taken name (in any case), makes the
 // first one current; unregistering relinks and moves the current directory.
 TEST_F(ArchiveTest, RegisterFindAndUnregister) {
+    Plant32(kState + 8, 0x00040003), Plant32(kState + 12, 0x77); // a directory left from before
     EXPECT_EQ(Register(kA, "rom"), 1u);
     EXPECT_EQ(Peek32(kState), kA);
     EXPECT_EQ(Peek32(kState + 4), kA);
+    EXPECT_EQ(Peek32(kState + 8), 0u) << "the root of the first archive";
+    EXPECT_EQ(Peek32(kState + 12), 0u);
     EXPECT_EQ(Register(kB, "dat"), 1u);
     EXPECT_EQ(Register(kC, "ROM"), 0u);
     EXPECT_EQ(Peek32(kC + 28), 0u);
@@ -172,7 +175,7 @@ TEST_F(ArchiveTest, ExecCommandOffersTheUserProcedureFirst) {
         EXPECT_EQ(Peek32(kFile + 20), c.result);
         EXPECT_EQ(Peek32(kA + 88), c.mask);
         EXPECT_EQ(Peek32(kA + 28), 0u) << "the synchronous-call flag is cleared";
-        EXPECT_EQ(userCalls.size(), c.defaultRuns ? 2u : 1u);
+        ASSERT_EQ(userCalls.size(), c.defaultRuns ? 2u : 1u);
         EXPECT_EQ(userCalls[0], (std::vector<u32>{kFile, 0}));
     }
     // Not in the mask: straight to the default routine.
@@ -281,6 +284,25 @@ TEST_F(ArchiveTest, NotifyDoneAndCancel) {
     EXPECT_EQ(Peek32(kFile3 + 20), 3u);
     EXPECT_EQ(Peek32(kA + 36), 0u);
     EXPECT_EQ(Peek32(kA + 28), 0u) << "idle, cancel request gone";
+}
+
+// The completions that only wake a sleeping caller give the CPSR back as they found it:
+// the card interrupt's (IRQ mode, IRQs off) and a thread's.
+TEST_F(ArchiveTest, SynchronousCompletionsLeaveTheCpsrAsTheyFoundIt) {
+    Plant32(kA + 28, 0x010 | 0x200);
+    Plant32(kA + 36, kFile);
+    Plant32(kFile + 20, 2);
+    nds->arm9.CPSR = 0x92;
+    Call(FsArchiveNotifyDone_routine, {kA, 5});
+    EXPECT_EQ(Peek32(kFile + 20), 5u);
+    EXPECT_EQ(Peek32(kA + 28), 0x010u) << "the synchronous call is over";
+    EXPECT_EQ(nds->arm9.CPSR, 0x92u);
+
+    nds->arm9.CPSR = 0x1F;
+    Plant32(kFile + 8, kA), Plant32(kFile + 12, 0x04 | 0x01), Plant32(kFile + 24, 0), Plant32(kFile + 28, 0);
+    Call(FsFileRunAsyncChain_routine, {kFile});
+    EXPECT_EQ(Peek32(kFile + 12), 0x04u | 0x01 | 0x40) << "started, not chained";
+    EXPECT_EQ(nds->arm9.CPSR, 0x1Fu);
 }
 
 } // namespace

@@ -213,6 +213,8 @@ TEST_F(RomArchiveTest, RomArchiveInitReadsTheHeader) {
         EXPECT_EQ(Peek32(kState + 4), 3u);
         EXPECT_EQ(Peek32(kState + 8), c.indicator == 2 ? 0xFFFFFFFFu : 0u);
         EXPECT_EQ(Peek32(kState + 12), 0u);
+        EXPECT_EQ(Peek32(kState + 16), c.indicator == 2 ? 0xFFFFFFFFu : 0u);
+        EXPECT_EQ(Peek32(kState + 20), 0u);
         ASSERT_EQ(RecordsTo(0x0207EDF4).size(), 1u);
         EXPECT_EQ(RecordsTo(0x0207EDF4)[0].args[1], kName);
         EXPECT_EQ(RecordsTo(0x0207EDF4)[0].args[2], 3u);

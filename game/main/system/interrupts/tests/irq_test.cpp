@@ -141,6 +141,9 @@ TEST_F(IrqTest, HandlerGetFindsTheLowestBitsHandler) {
         {0x00000800, 0xCC000003},
         {0x00000008, 0xCC000004}, // timer 0
         {0x00000060, 0xCC000006},
+        {0x00000040, 0xCC000007}, // timer 3
+        {0x00000080, 0xAA000007},
+        {0x00000004, 0xAA000002},
         {0x00000084, 0xAA000002},
         {0x00001000, 0xAA00000C},
     };

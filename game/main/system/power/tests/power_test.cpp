@@ -221,9 +221,9 @@ TEST_F(PowerTest, ShutdownRequestPowersTheLcdsFirst) {
     });
     EXPECT_EQ(Run(SysPmRequestAsync_routine.address, {kCallback, 3}), 0u);
     EXPECT_EQ(nds->ARM9Read16(kPowCnt) & 1, 1u);
+    ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent.front(), 0x03006500u);
     EXPECT_EQ(sent[sent.size() - 2], 0x02006300u);
-    ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), 0x0100000Eu);
     EXPECT_GE(step, 3);
     EXPECT_EQ(Rd(kState + 32), kCallback);

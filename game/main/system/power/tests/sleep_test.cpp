@@ -70,6 +70,7 @@ TEST_F(SleepTest, SleepsWithTheWakeConditionsAndRestoresEverything) {
     ASSERT_EQ(Calls(2).size(), 2u);
     EXPECT_EQ(Calls(2)[0][1], 0x40000u);
     EXPECT_EQ(Calls(2)[1][1], 0xBEEFu);
+    ASSERT_FALSE(Calls(3).empty());
     EXPECT_EQ(Calls(3)[0][1], 2u); // both backlights off
     EXPECT_EQ(Calls(3)[0][2], 0u);
     // Retried while busy; bits: triggers plus both backlight states; key word = logic | keys.
@@ -78,10 +79,12 @@ TEST_F(SleepTest, SleepsWithTheWakeConditionsAndRestoresEverything) {
     EXPECT_EQ(starts[2][1], 0x7Cu);
     EXPECT_EQ(starts[2][2], 0x1234u);
     // Halted with both engines in display mode 0.
+    ASSERT_FALSE(Calls(5).empty());
     EXPECT_EQ(Calls(5)[0][1], 0x00001234u);
     EXPECT_EQ(Calls(6), (std::vector<std::vector<u32>>{{6, 1, 1, 1, 1}}));
     EXPECT_EQ(nds->ARM9Read32(0x04000000), 0x00031234u);
     EXPECT_EQ(nds->ARM9Read32(0x04001000), 0x00015678u);
+    ASSERT_FALSE(Calls(8).empty());
     EXPECT_EQ(Calls(8)[0][1], 77u);
     EXPECT_TRUE(Calls(9).empty());
     EXPECT_EQ(Rd(kIme), 1u);
@@ -112,6 +115,7 @@ TEST_F(SleepTest, TriggerChecksAndTheCardCheckAfterWaking) {
         Run(SysSleepMode_routine.address, {c.triggers, 0, 0});
         ASSERT_EQ(Calls(4).size(), 1u);
         EXPECT_EQ(Calls(4)[0][1], c.bits) << std::hex << c.triggers;
+        ASSERT_FALSE(Calls(2).empty());
         EXPECT_EQ(Calls(2)[0][1], c.wakeMask);
         EXPECT_EQ(Calls(9).size(), c.shutdown ? 1u : 0u) << std::hex << c.triggers;
         if (c.shutdown) {

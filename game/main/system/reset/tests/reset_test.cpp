@@ -90,7 +90,7 @@ TEST_F(ResetTest, ResetInitOpensTheChannelOnceAfterTheArm7IsReady) {
     ASSERT_TRUE(res.returned);
     const u32 init = SysFifoInitForward_routine.address, ready = SysFifoIsRemoteTagReady_routine.address,
               set = SysFifoSetCallback_routine.address;
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{init, ready, ready, ready, set}));
+    ASSERT_EQ(CallOrder(), (std::vector<u32>{init, ready, ready, ready, set}));
     EXPECT_EQ(Calls()[1].r0, 12u);
     EXPECT_EQ(Calls()[1].r1, 1u);
     EXPECT_EQ(Calls()[4].r0, 12u);

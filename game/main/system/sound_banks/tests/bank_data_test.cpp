@@ -77,9 +77,12 @@ TEST_F(BankTest, UnlinkingBanksAndArchives) {
     Assign(kBank, 0, kArchiveA);
     Assign(kBank2, 0, kArchiveA);
     Assign(kBank, 3, kArchiveB);
+    cleans.clear();
     Run(SysBankUnlinkWaveArchives_routine.address, {kBank});
     EXPECT_EQ(ListOf(kArchiveA), (std::vector<u32>{Link(kBank2, 0)}));
     EXPECT_TRUE(ListOf(kArchiveB).empty());
+    // A predecessor's 8 bytes, or the archive's 60 when the link was the head, inside the lock.
+    EXPECT_EQ(cleans, (std::vector<std::vector<u32>>{{Link(kBank2, 0), 8, 1}, {kArchiveB, 60, 1}}));
     EXPECT_EQ(Rd(Link(kBank, 0)), kArchiveA); // the slots keep their words
     // Reassigning such a slot finds it on no list and just links it anew.
     Assign(kBank, 0, kArchiveB);

@@ -87,6 +87,7 @@ TEST_F(TouchTest, RawSamplesConvertToClampedScreenPixels) {
     } cases[] = {
         {400, 300, 1, 19, 9},   {3600, 3700, 1, 236, 179}, {100, 50, 1, 0, 0},
         {4000, 4000, 1, 255, 191}, {104, 100, 1, 0, 0},  {3000, 2000, 0, 0, 0},
+        {7689, 10341, 1, 255, 191}, // the product's bit 31 set: a logical shift gives 512, clamped high
     };
     // clang-format on
     for (const Case& c : cases) {

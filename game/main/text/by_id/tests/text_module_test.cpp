@@ -105,7 +105,7 @@ TEST_F(TextTest, FileSelectOpensOnlyWhenTheWantedFileChanges) {
         std::vector<u32> order;
         for (u32 a : CallOrder())
             if (a != TextGlobalByte0_routine.address) order.push_back(a);
-        EXPECT_EQ(order, c.calls);
+        ASSERT_EQ(order, c.calls);
         EXPECT_EQ(Peek8(kState), static_cast<u8>(c.wanted));
         if (c.calls.empty()) continue;
         EXPECT_EQ(CallsTo(init)[0].r0, kFile);

@@ -198,7 +198,7 @@ TEST_F(CanvasRoutinesTest, MessagesAreCentredOnTheScreen) {
         lines = n;
         Log().clear();
         Call(TextCanvasShowMessageId_routine, {4});
-        EXPECT_EQ(CallOrder(),
+        ASSERT_EQ(CallOrder(),
                   (std::vector<u32>{TextCanvasClear_routine.address, DefIdTextId_routine.address,
                                     TextCanvasMarkUsed_routine.address, TextCountLinesById_routine.address,
                                     TextCanvasDrawId_routine.address, TextCanvasMarkDirty_routine.address}));

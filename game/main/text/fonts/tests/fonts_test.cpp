@@ -40,6 +40,7 @@ protected:
         });
         Fake<PaletteBufWrite_routine.address>([this](u32* r) {
             palettes[r[0]][r[1]] = RecompRead32(r[2]);
+            r[1] = r[2] = r[3] = 0; // as any callee may
             return 0u;
         });
         for (u32 pool : {0x02027370u, 0x020275A4u}) Plant32(pool, kPalA);
@@ -155,6 +156,7 @@ TEST_F(TextFontsTest, SwapLoadAndRestore) {
     order.clear();
     freed.clear();
     Call(TextPaletteSwapRestore_routine, {});
+    ASSERT_FALSE(freed.empty());
     EXPECT_EQ(freed.front(), swapped);
     EXPECT_EQ(Peek32(kSwapBuffer), 0u);
     EXPECT_EQ(Peek32(kSwapBuffer + 4), 0u);

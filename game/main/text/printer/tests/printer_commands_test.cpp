@@ -47,6 +47,7 @@ TEST_F(PrinterTest, CentringMeasuresTheRestOfTheLine) {
     Start("[CENTER]W", pr::kFlagFast);
     SetField(pr::kRightLimit, 100);
     Step();
+    ASSERT_FALSE(CallsTo(kCallbacks + pr::kWidthFn).empty());
     EXPECT_EQ(CallsTo(kCallbacks + pr::kWidthFn)[0].r0, static_cast<u32>('W'));
 }
 

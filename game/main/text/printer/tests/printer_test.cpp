@@ -142,7 +142,7 @@ TEST_F(PrinterTest, WaitsPollAfterResettingTheInputChannel) {
     Log().clear();
     // First waiting step: the input channel is reset, no poll; the prompt gets (-1, -1).
     EXPECT_EQ(Step(), pr::kPageWait);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{InputEdgeReset_routine.address, InputRepeatResetB_routine.address,
+    ASSERT_EQ(CallOrder(), (std::vector<u32>{InputEdgeReset_routine.address, InputRepeatResetB_routine.address,
                                              InputRepeatLockB_routine.address, kCallbacks + pr::kPromptFn}));
     EXPECT_EQ(CallsTo(InputEdgeReset_routine.address)[0].r0, 0u);
     EXPECT_EQ(CallsTo(kCallbacks + pr::kPromptFn)[0].r1, 0xFFFFFFFFu);

@@ -139,13 +139,13 @@ TEST_F(WindowCellsTest, WindowRoutinesRunInDepthOrderAndAClosedWindowEndsTheWalk
     Spy(kRoutineC);
     callLog.calls.clear();
     Call(WindowRunHandler_routine, {});
-    EXPECT_EQ(CallOrder(), std::vector<u32>({kRoutineA, kRoutineB, MemFree_routine.address}));
+    ASSERT_EQ(CallOrder(), std::vector<u32>({kRoutineA, kRoutineB, MemFree_routine.address}));
     EXPECT_EQ(CallsTo(kRoutineA)[0].r0, Slot(a));
     EXPECT_EQ(CallsTo(kRoutineB)[0].r0, Slot(b));
     EXPECT_EQ(SlotState(b), kSlotStateFree);
     callLog.calls.clear();
     Call(WindowRunHandler_routine, {});
-    EXPECT_EQ(CallOrder(), std::vector<u32>({kRoutineA, kRoutineC}));
+    ASSERT_EQ(CallOrder(), std::vector<u32>({kRoutineA, kRoutineC}));
     EXPECT_EQ(CallsTo(kRoutineC)[0].r0, Slot(c));
 }
 

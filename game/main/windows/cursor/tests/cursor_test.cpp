@@ -145,6 +145,41 @@ TEST_F(WindowCursorTest, AListRequestFollowsTheCursorRowAndShowsPageArrows) {
     EXPECT_EQ(Req(kReqY2), 28u);
 }
 
+TEST_F(WindowCursorTest, TheSlotIdFormsWriteTheSlotsRequestWithItsActiveFlag) {
+    PlantList(4);
+    const u32 id = Create(2, 2, 4, 4, 0);
+    const u32 request = Slot(id) + kSlotCursor;
+    for (u32 status : {kStatusChoosing, kStatusChosen}) {
+        SCOPED_TRACE(status);
+        const u32 listMode = status == kStatusChoosing ? 1 : 2;
+        Plant32(Slot(id) + kSlotStatus, status);
+        for (const fen::Routine* form : {&WindowCursorFromList_routine, &WindowCursorFromListB_routine}) {
+            Fill(request, 36, 0);
+            Call(*form, {id, kList});
+            EXPECT_EQ(Peek32(request + kReqMode), listMode);
+            EXPECT_EQ(Peek32(request + kReqX), 45u);
+            EXPECT_EQ(Peek32(request + kReqY), 24u + 3u + 28u);
+        }
+        Fill(request, 36, 0);
+        Call(WindowCursorSetPos_routine, {id, kList, 1, 7}, {9});
+        EXPECT_EQ(Peek32(request + kReqMode), listMode);
+        EXPECT_EQ(Peek32(request + kReqX), 47u);
+        EXPECT_EQ(Peek32(request + kReqY), 33u);
+        Call(WindowCursorSetPos4_routine, {id, kList, 3, 1}, {2, 5, 6});
+        EXPECT_EQ(Peek32(request + kReqMode), 3u);
+        EXPECT_EQ((std::vector<u32>{Peek32(request + kReqX), Peek32(request + kReqY), Peek32(request + kReqX2),
+                                    Peek32(request + kReqY2)}),
+                  (std::vector<u32>{41, 26, 45, 30}));
+    }
+    // The veneer hands the request, the slot and the slot table to the routine behind its pool word.
+    Spy(kRequestRoutine);
+    Call(WindowCursorRequestVeneer_routine, {id});
+    const auto handed = CallsTo(kRequestRoutine);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{handed[0].r0, handed[0].r1, handed[0].r2}),
+              (std::vector<u32>{request, Slot(id), kSlots}));
+}
+
 TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
     // Mode 1 from a request: drawn for frames 1..15, hidden 16..31, shown 32..47.
     Plant32(kRequest + kReqMode, 1);
@@ -226,6 +261,54 @@ TEST_F(WindowCursorTest, SelectingASequenceSetsUpTheLayersObject) {
               std::vector<u32>({kCursorObjSub, 2, 124}));
     EXPECT_EQ(setups[1].stack[0], 14u);
     EXPECT_EQ(Peek16(kState + kCurSequence), 1u) << "the caller keeps the sequence";
+}
+
+TEST_F(WindowCursorTest, ObjectInitZeroesItsBlockLoadsBothGraphicsAndSetsUpBothObjects) {
+    Fill(kCursorBlock, 24, 0xAA);
+    Plant32(kCursorBlock + 0x18, 0x02345600); // the resource table pointer
+    Put16(kCursorObjMain + 56, 0x5555), Put16(kCursorObjSub + 56, 0x5555);
+    u32 loads = 0;
+    Spy(Res56Load_routine.address, [&loads](u32* r) { r[0] = 0x21 + loads++; });
+    std::vector<u32> targets;
+    Spy(ObjRecSetup_routine.address, [&targets](u32*) { targets.push_back(fen::StackArg(3)); });
+    for (u32 a :
+         {AnimObjActivate_routine.address, AnimObjSetSequence_routine.address, AnimObjSetBit15_routine.address})
+        Spy(a);
+    Call(WindowCursorObjInit_routine, {});
+    EXPECT_EQ(Bytes(kCursorBlock, 22),
+              (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xAA}))
+        << "21 bytes zeroed";
+    const auto load = CallsTo(Res56Load_routine.address);
+    ASSERT_EQ(load.size(), 2u);
+    EXPECT_EQ(std::vector<u32>({load[0].r0, load[0].r1, load[0].r2, load[1].r0, load[1].r1, load[1].r2}),
+              std::vector<u32>({0x02345600, kStrings + 0x10, 0, 0x02345600, kStrings + 0x20, 0}));
+    EXPECT_EQ(Peek16(kCursorResRecord + 2), 0x21u) << "the main engine's graphics";
+    EXPECT_EQ(Peek16(kCursorResRecord), 0x22u);
+    const auto fn = CallsTo(Res56Fn1d9c8_routine.address);
+    ASSERT_EQ(fn.size(), 2u);
+    EXPECT_EQ(std::vector<u32>({fn[0].r0, fn[0].r1, fn[0].r2, fn[0].r3, fn[0].stack[0], fn[0].stack[1]}),
+              std::vector<u32>({0x21, 1016, 15, 1, 1, 0}));
+    EXPECT_EQ(std::vector<u32>({fn[1].r0, fn[1].r1, fn[1].r2, fn[1].r3, fn[1].stack[0], fn[1].stack[1]}),
+              std::vector<u32>({0x22, 124, 14, 1, 1, 1}));
+    const u32 objects[] = {kCursorObjMain, kCursorObjSub}, sequences[] = {0x21, 0x22}, bases[] = {1016, 124},
+              palettes[] = {15, 14};
+    const auto activate = CallsTo(AnimObjActivate_routine.address),
+               sequence = CallsTo(AnimObjSetSequence_routine.address), setup = CallsTo(ObjRecSetup_routine.address),
+               bit15 = CallsTo(AnimObjSetBit15_routine.address);
+    ASSERT_EQ(activate.size(), 2u);
+    ASSERT_EQ(sequence.size(), 2u);
+    ASSERT_EQ(setup.size(), 2u);
+    ASSERT_EQ(bit15.size(), 2u);
+    for (u32 i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(activate[i].r0, objects[i]);
+        EXPECT_EQ(std::vector<u32>({sequence[i].r0, sequence[i].r1}), std::vector<u32>({objects[i], sequences[i]}));
+        EXPECT_EQ(std::vector<u32>({setup[i].r0, setup[i].r1, setup[i].r2, setup[i].r3, setup[i].stack[0],
+                                    setup[i].stack[1], setup[i].stack[2], targets[i]}),
+                  std::vector<u32>({objects[i], 0, 0, bases[i], palettes[i], 4, 1, i}));
+        EXPECT_EQ(Peek16(objects[i] + 56), 0u);
+        EXPECT_EQ(bit15[i].r0, objects[i]);
+    }
 }
 
 } // namespace

@@ -62,6 +62,12 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Result(id), kStatusChoosing);
     EXPECT_EQ(CallsTo(kDraw).size(), 1u);
+    // A frame without input asks the footer, with the list core and the window's event word.
+    KeyFrame(0);
+    ASSERT_FALSE(CallsTo(MenuListTouchFooter_routine.address).empty());
+    const auto footer = CallsTo(MenuListTouchFooter_routine.address).back();
+    EXPECT_EQ(footer.r0, obj + kLwCore);
+    EXPECT_EQ(footer.r1, obj + kLwEvents);
     KeyFrame(kKeyDown);
     EXPECT_EQ(CoreField(kListCursor), 1);
     EXPECT_EQ(Peek32(obj + kLwEvents), kInDown);

@@ -112,6 +112,20 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     Call(MenuCClose_routine, {id});
     Plant32(kParams + kParYAction, 0);
 
+    // The list's own Y-end flag without the kind's: Y ends the menu as a silent choice.
+    Create();
+    Frame();
+    Plant32(object + kObjList + kListFlags, Peek32(object + kObjList + kListFlags) | kFlagFooterY);
+    doubles.sounds.clear();
+    Keys({kInY});
+    EXPECT_EQ(State(), 4u);
+    EXPECT_EQ(Peek8(object + kFinished), 1u);
+    EXPECT_EQ(Peek8(object + kFinished + 1), 0u) << "not a cancel";
+    EXPECT_EQ(Peek32(object + kEndKeys), kInY);
+    EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen);
+    EXPECT_TRUE(doubles.sounds.empty());
+    Call(MenuCClose_routine, {id});
+
     // Cancel from outside: accepted in states 3, 4, 8 and 10.
     Create(kFlags | kFlagStayOnChoice);
     Frame();

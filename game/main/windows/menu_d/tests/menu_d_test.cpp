@@ -15,7 +15,7 @@ constexpr u32 kItemRoutine = 0x02190100, kInputRoutine = 0x02190110, kCancelRout
 constexpr u32 kExtraFlags = 0x00040000;
 constexpr u32 kFlags = kFlagConfirm | kFlagCancel | kFlagSounds;
 // Object fields.
-constexpr u32 kStateF = 428, kFinished = 432, kCancelled = 433, kRightEdge = 448, kYEnded = 453;
+constexpr u32 kStateF = 428, kFinished = 432, kCancelled = 433, kRightEdge = 448, kYEnded = 453, kRedrawSoon = 454;
 
 struct Items {
     std::vector<bool> empty; // items whose routine gives no text
@@ -261,6 +261,51 @@ TEST_F(MenuDTest, YWithoutARoutineEndsSilentlyAndRestartsTheList) {
     // The index routine hears the selected item every frame but in states 8 and 9.
     EXPECT_EQ(items.indexes, (std::vector<u32>{1, 1, 1}));
     EXPECT_EQ(Call(MenuDCursorIndexGet_routine, {id}).r0, 1u);
+}
+
+TEST_F(MenuDTest, TheXAndYHooksHearTheirArgumentAndTheSelectedItem) {
+    constexpr u32 kHook = 0x02130500;
+    const struct {
+        u32 flag, hook, arg, key;
+    } cases[] = {{kFlagX, kParXHook, kParXHookArg, kInX}, {kFlagY, kParYHook, kParYHookArg, kInY}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flag);
+        Fill(kParams, kParamsSize, 0);
+        Plant32(kParams + c.hook, kHook), Plant32(kParams + c.arg, 0x77);
+        Spy(kHook);
+        Create(kFlags | c.flag);
+        Frame();
+        Keys({kInDown});
+        const size_t drawn = doubles.drawn.size();
+        Keys({0});
+        EXPECT_EQ(doubles.drawn.size(), drawn) << "an idle frame draws nothing";
+        fentest::callLog.calls.clear();
+        Keys({c.key});
+        const auto hook = CallsTo(kHook);
+        ASSERT_EQ(hook.size(), 1u);
+        EXPECT_EQ(std::vector<u32>({hook[0].r0, hook[0].r1, hook[0].r2}), std::vector<u32>({0x77, 1, 0}));
+        Call(MenuDClose_routine, {id});
+        Frame();
+    }
+}
+
+TEST_F(MenuDTest, AWindowHiddenWhenItsListRestartsDrawsItsRowsAtOnce) {
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden);
+        Create(kFlags | kFlagFooterY);
+        Frame();
+        Keys({kInY});
+        ASSERT_EQ(State(), 8u);
+        const u32 shown = SlotState(id);
+        if (hidden) Put8(Slot(id) + kSlotState, kSlotStateHidden);
+        doubles.drawn.clear();
+        Call(MenuDUpdate_routine, {Slot(id)});
+        Put8(Slot(id) + kSlotState, shown);
+        EXPECT_EQ(State(), 1u);
+        EXPECT_EQ(Peek8(object + kRedrawSoon), hidden ? 1u : 0u);
+        EXPECT_EQ(Rows().size(), hidden ? 5u : 0u);
+        Call(MenuDClose_routine, {id});
+    }
 }
 
 TEST_F(MenuDTest, RelistKeepsOrReturnsToTheStoredIndex) {

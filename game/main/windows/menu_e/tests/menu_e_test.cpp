@@ -200,10 +200,12 @@ TEST_F(MenuETest, APageIsDrawnFromTheItemRoutineWithTheAttributeStyles) {
     Plant32(obj + kObjFlags, kFlags);
     Call(MenuESetIndex_routine, {id, 11});
     rows.clear();
+    PlantBytes(0, {2, 2, 2, 2}); // low memory with the alternate bit: no table means no table read
     Call(MenuERedraw_routine, {Slot(id)});
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].text, "item 10");
     EXPECT_EQ(rows[1].text, "item 11");
+    EXPECT_EQ(rows[0].style, 0u);
     EXPECT_EQ(rows[1].style, 0u);
 }
 

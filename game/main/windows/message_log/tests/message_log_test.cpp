@@ -260,7 +260,7 @@ TEST_F(MessageLogTest, OpensWhenThePrinterIsReadyAndPrintsALineAFrame) {
         EXPECT_EQ(Index(kLogLast), frames[i].last);
     }
     EXPECT_EQ(printed[1].text, "two\nlines");
-    EXPECT_EQ(CallsTo(WindowRewind_routine.address).size(), 3u);
+    ASSERT_EQ(CallsTo(WindowRewind_routine.address).size(), 3u);
     EXPECT_EQ(CallsTo(WindowRewind_routine.address)[0].r0, id);
 }
 
@@ -367,7 +367,7 @@ TEST_F(MessageLogTest, CloseRequestQueriesAndClosingSteps) {
     fentest::callLog.calls.clear();
     Frame();
     EXPECT_EQ(State(), 5u);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{WindowEraseCells_routine.address, WindowClearContent_routine.address}));
+    ASSERT_EQ(CallOrder(), (std::vector<u32>{WindowEraseCells_routine.address, WindowClearContent_routine.address}));
     EXPECT_EQ(CallsTo(WindowClearContent_routine.address)[0].r0, id);
     Frame();
     EXPECT_EQ(State(), 5u);
@@ -385,7 +385,7 @@ TEST_F(MessageLogTest, CloseRequestQueriesAndClosingSteps) {
     std::vector<u32> order;
     for (u32 a : CallOrder())
         if (a != SlotObjectById_routine.address) order.push_back(a);
-    EXPECT_EQ(order, (std::vector<u32>{WindowEraseCells_routine.address, kReset, MemFree_routine.address,
+    ASSERT_EQ(order, (std::vector<u32>{WindowEraseCells_routine.address, kReset, MemFree_routine.address,
                                        WindowClose_routine.address}));
     EXPECT_EQ(CallsTo(WindowEraseCells_routine.address)[0].r0, id);
     EXPECT_EQ(freed, std::vector<u32>{obj});

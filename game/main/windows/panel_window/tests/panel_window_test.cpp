@@ -59,6 +59,7 @@ TEST_F(PanelWindowTest, OpensDrawsOnceAndClosesOnB) {
         EXPECT_EQ(Result(id), frames[i].result) << "frame " << i;
         EXPECT_EQ(CallsTo(kDraw).size(), frames[i].draws) << "frame " << i;
     }
+    ASSERT_FALSE(CallsTo(kDraw).empty());
     EXPECT_EQ(CallsTo(kDraw)[0].r0, id);
     EXPECT_EQ(CallsTo(WindowEraseCells_routine.address).size(), 1u);
     EXPECT_EQ(Call(WinKindHIsOpen_routine, {id}).r0, 0u);

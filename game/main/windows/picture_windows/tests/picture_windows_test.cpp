@@ -170,6 +170,7 @@ TEST_F(PicturePackWindowTest, TheKindHOpenerStoresTheValueAndReturnsTheSignedId)
     });
     EXPECT_EQ(Call(WinKindHOpen_routine, {0, 77}).r0, 0xFFFFFFFEu) << "sign-extended";
     EXPECT_EQ(Peek32(kHObject + 4), 77u);
+    ASSERT_FALSE(CallsTo(WinKindHBuild_routine.address).empty());
     EXPECT_EQ(CallsTo(WinKindHBuild_routine.address)[0].r0, 0u) << "template 0: the kind's default";
     EXPECT_EQ(Call(WinKindHOpen_routine, {kTemplateA, 5}).r0, 4u);
     EXPECT_EQ(Peek32(kHObject + 4), 5u);

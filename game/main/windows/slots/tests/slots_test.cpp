@@ -206,6 +206,10 @@ TEST_F(WindowSlotsTest, Accessors) {
     EXPECT_EQ(Call(SlotObjectById_routine, {id}).r0, 0x02345000u);
     // The two field readers read whatever field their pool word names.
     EXPECT_EQ(Call(WindowSlotByteGetU_routine, {id}).r0, 1u);
+    const u32 saved = Peek8(Slot(id) + kSlotNew);
+    Put8(Slot(id) + kSlotNew, 0xC0);
+    EXPECT_EQ(Call(WindowSlotByteGetU_routine, {id}).r0, 0xC0u) << "unsigned";
+    Put8(Slot(id) + kSlotNew, saved);
     EXPECT_EQ(Call(WindowSlotWordNonZero_routine, {id}).r0, 1u);
     Plant32(Slot(id) + kSlotContent, 0);
     EXPECT_EQ(Call(WindowSlotWordNonZero_routine, {id}).r0, 0u);
