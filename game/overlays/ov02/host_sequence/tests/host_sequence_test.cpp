@@ -269,6 +269,8 @@ TEST_F(Ov2WlSeqTest, ClientEventsMoveTheClientThroughTheStages) {
         {10, 4, kSeqOpen, {0b10000}, {0b10000, 0b10000}, kSeqOpen, {}},
         {10, 5, kSeqOpen, {0b100000}, {0}, kSeqOpen, {5}},   // the acceptance is not taken
         {10, 4, kSeqClosed, {0b10000}, {0}, kSeqClosed, {}}, // refused: out of the connected mask
+        // Refused: out of the entry and connected masks only; other clients keep theirs.
+        {10, 4, kSeqClosed, {0b10100, 0b10100, 0b10000, 0b10000}, {0b100, 0b100, 0b10000, 0b10000}, kSeqClosed, {}},
         {12, 1, kSeqWaiting, {}, {}, kSeqEnded, {}},
         {12, 1, kSeqClosed, {}, {}, kSeqIdle, {}},
         {14, 2, kSeqOpen, {0b100, 0b100}, {0b100, 0, 0b100}, kSeqOpen, {}},
