@@ -657,7 +657,7 @@ TEST_F(Ov7TextSceneUpdateTest, TheSlotTransferGivesTheSlotDataBackWhenTheSession
         EXPECT_EQ(Peek32(kLinkStepPtr), 0u);
         EXPECT_TRUE(LiveBlocks().size() == 1) << "only the scene's record is left";
         EXPECT_EQ(Peek8(block + kTsSessionOk), reply == 0 ? 1u : 0u);
-        EXPECT_EQ(CallsTo(kOvl0SlotDataRestore).size(), reply == 0 ? 0u : 1u);
+        ASSERT_EQ(CallsTo(kOvl0SlotDataRestore).size(), reply == 0 ? 0u : 1u);
         if (reply != 0) {
             EXPECT_EQ(CallsTo(kOvl0SlotDataRestore)[0].r0, block + kTsSlotCopy);
         }

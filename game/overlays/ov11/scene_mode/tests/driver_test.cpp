@@ -368,7 +368,7 @@ TEST_F(SceneDriverTest, EntryKindActionsChooseTheSceneScript) {
         EXPECT_EQ(CallsTo(A(ScriptHostPostScript)).at(0).r1, 0u);
         EXPECT_EQ(CallsTo(A(SceneLevelTablesRoll)).size(), c.levelRolls) << c.kind;
         const auto pick = CallsTo(A(GameVar52SetAndCheck));
-        EXPECT_EQ(pick.size(), c.pick52 ? 1u : 0u) << c.kind << " b=" << c.b;
+        ASSERT_EQ(pick.size(), c.pick52 ? 1u : 0u) << c.kind << " b=" << c.b;
         if (c.pick52) {
             EXPECT_EQ(pick[0].r0, c.b);
             EXPECT_EQ(pick[0].r1, 1u);
