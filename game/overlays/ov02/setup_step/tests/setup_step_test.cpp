@@ -200,6 +200,7 @@ TEST_F(Ov2ChoiceScreenTest, TouchesAndKeysAnswerByPriorityAndTheFirstAnswerStand
         {"Left beats Right", 0, 0, 0x030, -1, 1, kStayed, {8}, CornersOf(210)},
         {"Up", 0, 0, 0x040, -1, 0, kStayed, {}, {}},
         {"Down", 0, 0, 0x080, -1, 0, kStayed, {}, {}},
+        {"only the four directions repeat", 0, 0, 0xFF0F, -1, 0, kStayed, {}, {}},
     };
     for (const Case& c : cases) {
         ForgetCalls();
