@@ -367,6 +367,12 @@ TEST_F(Ov2WlSeqTest, RepliesThatAreNotTakenDisconnectTheClient) {
     EXPECT_EQ(Call(Ov2WlClientAccept_routine, {3}).r0, 1u) << "the manager's answer";
     EXPECT_EQ(Peek16(kMgrWork + kWwPeerRequests + 2 * (3 - 1)), 3u) << "the admission posted";
     EXPECT_TRUE(Requests().empty());
+    Takes(3, 0);
+    Masks({0b1000, 0b1000});
+    Call(Ov2WlClientRefuse_routine, {3});
+    EXPECT_EQ(Peek16(kMgrWork + kWwPeerRequests + 2 * (3 - 1)), 4u) << "the refusal posted";
+    EXPECT_EQ(AllMasks(), std::vector<u32>(6, 0));
+    EXPECT_TRUE(Requests().empty());
     dropped.clear();
     Plant32(kMgrWork + kWwPeerStates + 4 * 2, 0);
     Masks({0b1000, 0b1000});
