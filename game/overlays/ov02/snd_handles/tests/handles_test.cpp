@@ -247,6 +247,12 @@ TEST_F(Ov2SndHandlesTest, ParentHeapClearDisposesTheGroupHeaps) {
     Call(Ov2SndHeapClear_routine, {parent});
     EXPECT_EQ(Peek32(P(0) + kSndPlayerGroupHeap), 0u);
     EXPECT_TRUE(Members(G(0) + kSndGroupHeaps).empty());
+    // A record without a heap is left as it is, with its player's link.
+    constexpr u32 kRecord = 0x02107000;
+    Fill(kRecord, kSndGroupHeapBytes, 0);
+    Plant32(kRecord + kSndGroupHeapPlayer, P(1)), Plant32(P(1) + kSndPlayerGroupHeap, kRecord);
+    Call(Ov2SndGroupHeapDispose_routine, {kRecord});
+    EXPECT_EQ(Peek32(P(1) + kSndPlayerGroupHeap), kRecord);
 }
 
 } // namespace

@@ -377,8 +377,8 @@ TEST_F(SceneDriverTest, EntryKindActionsChooseTheSceneScript) {
 }
 
 TEST_F(SceneDriverTest, SceneStartsWriteTheSceneVariables) {
-    // Kind 8 with the query set: the scene id becomes 1 and its parameter 0.
-    query8_ = 1;
+    // Kind 8 with the query set (any non-zero answer): the scene id becomes 1 and its parameter 0.
+    query8_ = 0x10;
     RequestAt(2, kRequestLeave8);
     Run(8);
     EXPECT_EQ(VarSets(), (VarList{{0x2B, 8}, {0x2C, 8}, {0x1E, 7}, {0x1C, 1}, {0x1D, 0}, {0x2C, 1}}));
