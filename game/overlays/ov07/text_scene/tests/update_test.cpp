@@ -170,6 +170,11 @@ TEST_F(Ov7TextSceneUpdateTest, ViewingShowsThePanelUntilTheMessageEnds) {
     message = {1};
     Frame(0, 0);
     EXPECT_EQ(WindowsOpen(), 0u) << "the panel closed";
+    // "Nothing stored" shows only its message, and its end leads back to the menu as well.
+    SetPhase(5);
+    Frame(0, 5);
+    message = {1};
+    Frame(0, 0);
 }
 
 TEST_F(Ov7TextSceneUpdateTest, ACodeGuardedTextIsShownOnceTheCodeIsEnteredAndTheMenuComesBackWhenLeft) {
