@@ -148,8 +148,10 @@ TEST_F(Ov2WlSeqTest, BeginOpensAndLoadsTheImage) {
         ForgetCalls();
         Plant32(kInfo, c.path);
         Put8(0x02101A30, 0);
+        u32 source = 0;
         Fake(WlImageBufferSize_routine.address, [&](u32* r) {
             EXPECT_EQ(r[0] != 0, c.opened) << "the open file, or 0 for the card's own image";
+            source = r[0];
             return c.bufferSize;
         });
         Fake(WlFileImageLoad_routine.address, [&](u32* r) {
@@ -164,6 +166,16 @@ TEST_F(Ov2WlSeqTest, BeginOpensAndLoadsTheImage) {
         });
         EXPECT_EQ(Call(Ov2WlImageLoad_routine, {kInfo}).r0, c.result);
         EXPECT_EQ(Count(FsFileClose_routine.address), c.closed ? 1u : 0u);
+        if (c.opened) {
+            // One file record, on the frame: initialised, opened, read and closed.
+            const auto inits = CallsTo(FsFileInit_routine.address), opens = CallsTo(FsFileOpen_routine.address);
+            ASSERT_EQ(inits.size(), 1u);
+            ASSERT_EQ(opens.size(), 1u);
+            EXPECT_EQ(inits[0].r0, source);
+            EXPECT_EQ(opens[0].r0, source);
+            EXPECT_EQ(opens[0].r1, c.path);
+            EXPECT_EQ(CallsTo(FsFileClose_routine.address).at(0).r0, source);
+        }
     }
     // The sequence's begin: open, the manager forwarded the channel, the image in.
     Plant32(kInfo, 0);
