@@ -327,6 +327,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     EXPECT_EQ(Peek32(block + kTsNumberLo), 0x11234u);
     EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{0, TextOf(kPoolNumberTaken)}));
     ForgetCalls();
+    Frame(0, 25) /* the message still shown */;
     message = {1};
     Frame(0, 26);
     ASSERT_EQ(CallsTo(kOvl0NumberSet).size(), 1u);
