@@ -55,6 +55,7 @@ TEST_F(Ov2CanvasSetUpTest, WholeClearsFillTheArea) {
         {true, 2, 2, 8, 0, 3, 0x03030303},
         {false, 3, 2, 4, 3, 0xA, 0xAAAAAAAA},
         {false, 2, 3, 8, 2, 0x7F, 0x7F7F7F7F},
+        {true, 1, 1, 0x80, 0, 3, 0x03030303}, // the bits-per-pixel byte is unsigned
     };
     for (const Case& c : cases) {
         Scribble(0x800);
