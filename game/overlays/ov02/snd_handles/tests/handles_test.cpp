@@ -134,6 +134,9 @@ TEST_F(Ov2SndHandlesTest, GroupFieldsAndTheirSetUpFromTheArchive) {
     EXPECT_EQ(Peek32(b + kSndGroupHeapHeap), b + kSndGroupHeapBytes);
     EXPECT_EQ(Peek32(b - 32 + kSndBlockSize), 0x100 + kSndGroupHeapBytes);
     EXPECT_EQ(Peek32(b - 32 + kSndBlockDispose), Peek32(0x0232BF60));
+    // A size too small for a sub-heap: 0, and the group lists nothing.
+    EXPECT_EQ(Call(Ov2SndGroupHeapAdd_routine, {3, parent, 8}).r0, 0u);
+    EXPECT_TRUE(Members(G(3) + kSndGroupHeaps).empty());
 }
 
 TEST_F(Ov2SndHandlesTest, StartBindsAPlayerPreparesAndSetsTheStartValues) {
