@@ -51,10 +51,8 @@ TEST_F(Ov2CanvasSetUpTest, WholeClearsFillTheArea) {
         u32 w, h, bpp, param, colour, word;
     };
     const Case cases[] = {
-        {true, 3, 2, 4, 0, 3, 0x33333333},
-        {true, 2, 2, 8, 0, 3, 0x03030303},
-        {false, 3, 2, 4, 3, 0xA, 0xAAAAAAAA},
-        {false, 2, 3, 8, 2, 0x7F, 0x7F7F7F7F},
+        {true, 3, 2, 4, 0, 3, 0x33333333},    {true, 2, 2, 8, 0, 3, 0x03030303},
+        {false, 3, 2, 4, 3, 0xA, 0xAAAAAAAA}, {false, 2, 3, 8, 2, 0x7F, 0x7F7F7F7F},
         {true, 1, 1, 0x80, 0, 3, 0x03030303}, // the bits-per-pixel byte is unsigned
     };
     for (const Case& c : cases) {
