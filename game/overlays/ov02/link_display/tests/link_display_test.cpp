@@ -101,6 +101,11 @@ TEST_F(Ov2DisplayStepTest, FrameCountEndsAtItsLimit) {
     Call(Ov2FrameCountStep_routine, {kEntry, kRecord});
     EXPECT_EQ(Released().size(), 2u) << "at or past the limit it completes again";
     EXPECT_EQ(Peek16(kRecord + 4), 4u);
+    // A negative counter has not reached the limit: the compare is signed.
+    Fade(3, 0);
+    Put16(kRecord + 4, 0xFFFE);
+    Call(Ov2FrameCountStep_routine, {kEntry, kRecord});
+    EXPECT_EQ(Peek8(kRecord + 9), 1u);
 }
 
 TEST_F(Ov2DisplayStepTest, UploadOnlyWhenPendingAndByScreen) {
