@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -218,10 +219,12 @@ protected:
 
     // The file routines over a host table of `files`, by path; the positions start at 0x1000.
     void UseFileSystem() {
-        Fake(FsFileInit_routine.address, [](u32* r) {
+        Fake(FsFileInit_routine.address, [this](u32* r) {
             for (u32 i = 0; i < 72; i += 4) RecompWrite32(r[0] + i, 0);
+            initialised.insert(r[0]);
         });
         Fake(FsFileOpen_routine.address, [this](u32* r) {
+            EXPECT_TRUE(initialised.count(r[0])) << "a file record opened without its initialisation";
             const auto it = files.find(fentest::GuestString(r[1]));
             if (it == files.end()) return 0u;
             u32 start = 0x1000;
@@ -247,6 +250,7 @@ protected:
     std::vector<u32> ieAtLink;
     std::map<std::string, std::vector<u8>> files;
     std::string opened;
+    std::set<u32> initialised; // the file records FsFileInit prepared
 };
 
 } // namespace ov02test

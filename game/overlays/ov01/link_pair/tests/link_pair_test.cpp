@@ -166,7 +166,7 @@ TEST_F(Ov1LinkPairTest, BlocksAreFreedOnceAndForgotten) {
     Plant32(kLink + kLwBlockB, b);
     Plant32(kLink + kLwBlockBSize, 0x80);
     Call(Ov1LinkBufferAFree_routine, {});
-    EXPECT_EQ(LiveBlocks().size(), 1u);
+    ASSERT_EQ(LiveBlocks().size(), 1u);
     EXPECT_EQ(LiveBlocks()[0].address, b);
     EXPECT_EQ(Peek32(kLink + kLwBlockA), 0u);
     EXPECT_EQ(Peek32(kLink + kLwBlockASize), 0u);

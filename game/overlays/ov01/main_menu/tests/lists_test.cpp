@@ -188,7 +188,7 @@ TEST_F(Ov1SeqListsTest, AddAppendsOnlyTableCodesAndPickFindsListACodes) {
     const u32 w = Start();
     Call(Ov1SeqListAAdd_routine, {99, 1});
     Call(Ov1SeqListBAdd_routine, {3, 1});
-    EXPECT_EQ(ListA(w).size(), 2u) << "not in the table";
+    ASSERT_EQ(ListA(w).size(), 2u) << "not in the table";
     EXPECT_EQ(ListB(w).size(), 3u) << "list B's table has no code 3";
     Call(Ov1SeqListAAdd_routine, {31, 0});
     EXPECT_EQ(ListA(w).back(), (Entry{31, 3}));

@@ -120,7 +120,7 @@ TEST_F(Ov1SubMenuTest, ListItemTextShowsACounterOrTheLockedText) {
         formats.push_back({r[0], r[1], r[2], r[3], RecompRead32(fen::StackArg(0) + 36)});
         return 0u;
     });
-    for (u32 i : {0u, 3u, 12u, 13u, 71u, 0x105u}) {
+    for (u32 i : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 71u, 0x105u}) {
         SCOPED_TRACE(i);
         for (u32 b : {1u, 0u}) {
             formats.clear();

@@ -241,6 +241,11 @@ TEST_F(Ov2AddressEntryTest, NormaliseBlanksLeadingZerosAndCheckCountsDigitByDigi
         SetPairB(0, 0);
         EXPECT_EQ(Call(Ov2AddressEntryValidate_routine, {}).r0, c.ok);
     }
+    // Digits and reference compare as unsigned bytes.
+    PlantString(kReference, "\x85\x85\x85");
+    SetDigits("100\x90\x85\x85  1  1", 0);
+    SetPairB(0, 0);
+    EXPECT_EQ(Call(Ov2AddressEntryValidate_routine, {}).r0, 0u) << "0x90 is above 0x85";
 }
 
 TEST_F(Ov2AddressEntryTest, FieldIsFullWithThreeDigitsOrAValueOfTheLimit) {

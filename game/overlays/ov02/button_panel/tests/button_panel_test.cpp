@@ -194,11 +194,11 @@ TEST_F(Ov2PanelTest, ButtonsAreChosenByTouchThenKeysAndHighlighted) {
     Put8(TableOf(0x02349D18) + 2, 1), Put8(TableOf(0x02349D18) + 3, 0);
     for (u32 k = 0; k < 2; k++)
         Put16(TableOf(0x02349D1C) + 8 + 4 * k, 200 + 4 * k), Put16(TableOf(0x02349D20) + 8 + 4 * k, 50 + k);
-    // Bank 0: cells 5 and 6, one triple each.
+    // Bank 0: one triple a cell, its number in the first halfword's high byte.
     Plant32(kBankTable, kBank);
     for (u32 cell = 0; cell < 8; cell++) Put16(kBank + 8 * cell, 1), Plant32(kBank + 8 * cell + 4, 0x100 + 8 * cell);
     for (u32 cell = 0; cell < 8; cell++)
-        Put16(kBank + 0x100 + 8 * cell, 0x1100 + cell), Put16(kBank + 0x102 + 8 * cell, 0x2200),
+        Put16(kBank + 0x100 + 8 * cell, 0x1000 + (cell << 8)), Put16(kBank + 0x102 + 8 * cell, 0x2200),
             Put16(kBank + 0x104 + 8 * cell, 0x0C00);
     const struct {
         u32 x, y, flags, keys, selected, group;
@@ -222,7 +222,8 @@ TEST_F(Ov2PanelTest, ButtonsAreChosenByTouchThenKeysAndHighlighted) {
             EXPECT_EQ(Y(c.group, 0), 50 + k);
             EXPECT_EQ(Peek16(Entry(c.group, 0) + 4) & 0xC00, 0u) << "priority 0";
             EXPECT_EQ(Peek16(Entry(c.group, 1) + 4) & 0xC00, 0u);
-            EXPECT_EQ(Peek16(Entry(c.group, 0)) & 0xFF00, 0x1100u) << "the highlighted cell's first object";
+            EXPECT_EQ(Peek16(Entry(c.group, 0)) & 0xFF00, 0x1000u + ((i == 0 ? 5u : 6u) << 8))
+                << "the highlighted cell's first object";
         }
     }
     Put8(TableOf(0x023499BC) + 2, 5); // A chooses a button the page does not have

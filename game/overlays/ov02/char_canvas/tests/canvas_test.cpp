@@ -51,10 +51,9 @@ TEST_F(Ov2CanvasSetUpTest, WholeClearsFillTheArea) {
         u32 w, h, bpp, param, colour, word;
     };
     const Case cases[] = {
-        {true, 3, 2, 4, 0, 3, 0x33333333},
-        {true, 2, 2, 8, 0, 3, 0x03030303},
-        {false, 3, 2, 4, 3, 0xA, 0xAAAAAAAA},
-        {false, 2, 3, 8, 2, 0x7F, 0x7F7F7F7F},
+        {true, 3, 2, 4, 0, 3, 0x33333333},    {true, 2, 2, 8, 0, 3, 0x03030303},
+        {false, 3, 2, 4, 3, 0xA, 0xAAAAAAAA}, {false, 2, 3, 8, 2, 0x7F, 0x7F7F7F7F},
+        {true, 1, 1, 0x80, 0, 3, 0x03030303}, // the bits-per-pixel byte is unsigned
     };
     for (const Case& c : cases) {
         Scribble(0x800);
@@ -112,6 +111,13 @@ TEST_F(Ov2CanvasSetUpTest, ClearAreaChangesExactlyTheRectangle) {
             return in ? colour : before[y * c.w * 8 + x];
         });
     }
+    // The bits-per-pixel byte is unsigned: a whole character of 0x80 bits a pixel is 0x400 bytes.
+    Scribble(0x4000);
+    Canvas(1, 1, 0x80, false, 1);
+    const u32 past = Peek32(kArea + 0x400);
+    Call(Ov2CanvasClearAreaRows_routine, {kCanvas, 0xC6, 0, 0}, {8, 8});
+    for (u32 i = 0; i < 0x400; i += 4) ASSERT_EQ(Peek32(kArea + i), Peek32(kArea)) << i;
+    EXPECT_EQ(Peek32(kArea + 0x400), past);
 }
 
 } // namespace

@@ -150,8 +150,10 @@ TEST_F(Ov2WlSeqTest, BeginOpensAndLoadsTheImage) {
         ForgetCalls();
         Plant32(kInfo, c.path);
         Put8(0x02101A30, 0);
+        u32 source = 0;
         Fake(WlImageBufferSize_routine.address, [&](u32* r) {
             EXPECT_EQ(r[0] != 0, c.opened) << "the open file, or 0 for the card's own image";
+            source = r[0];
             return c.bufferSize;
         });
         Fake(WlFileImageLoad_routine.address, [&](u32* r) {
@@ -166,6 +168,16 @@ TEST_F(Ov2WlSeqTest, BeginOpensAndLoadsTheImage) {
         });
         EXPECT_EQ(Call(Ov2WlImageLoad_routine, {kInfo}).r0, c.result);
         EXPECT_EQ(Count(FsFileClose_routine.address), c.closed ? 1u : 0u);
+        if (c.opened) {
+            // One file record, on the frame: initialised, opened, read and closed.
+            const auto inits = CallsTo(FsFileInit_routine.address), opens = CallsTo(FsFileOpen_routine.address);
+            ASSERT_EQ(inits.size(), 1u);
+            ASSERT_EQ(opens.size(), 1u);
+            EXPECT_EQ(inits[0].r0, source);
+            EXPECT_EQ(opens[0].r0, source);
+            EXPECT_EQ(opens[0].r1, c.path);
+            EXPECT_EQ(CallsTo(FsFileClose_routine.address).at(0).r0, source);
+        }
     }
     // The sequence's begin: open, the manager forwarded the channel, the image in.
     Plant32(kInfo, 0);
@@ -271,6 +283,8 @@ TEST_F(Ov2WlSeqTest, ClientEventsMoveTheClientThroughTheStages) {
         {10, 4, kSeqOpen, {0b10000}, {0b10000, 0b10000}, kSeqOpen, {}},
         {10, 5, kSeqOpen, {0b100000}, {0}, kSeqOpen, {5}},   // the acceptance is not taken
         {10, 4, kSeqClosed, {0b10000}, {0}, kSeqClosed, {}}, // refused: out of the connected mask
+        // Refused: out of the entry and connected masks only; other clients keep theirs.
+        {10, 4, kSeqClosed, {0b10100, 0b10100, 0b10000, 0b10000}, {0b100, 0b100, 0b10000, 0b10000}, kSeqClosed, {}},
         {12, 1, kSeqWaiting, {}, {}, kSeqEnded, {}},
         {12, 1, kSeqClosed, {}, {}, kSeqIdle, {}},
         {14, 2, kSeqOpen, {0b100, 0b100}, {0b100, 0, 0b100}, kSeqOpen, {}},
@@ -365,6 +379,12 @@ TEST_F(Ov2WlSeqTest, RepliesThatAreNotTakenDisconnectTheClient) {
     Takes(3, 1);
     EXPECT_EQ(Call(Ov2WlClientAccept_routine, {3}).r0, 1u) << "the manager's answer";
     EXPECT_EQ(Peek16(kMgrWork + kWwPeerRequests + 2 * (3 - 1)), 3u) << "the admission posted";
+    EXPECT_TRUE(Requests().empty());
+    Takes(3, 0);
+    Masks({0b1000, 0b1000});
+    Call(Ov2WlClientRefuse_routine, {3});
+    EXPECT_EQ(Peek16(kMgrWork + kWwPeerRequests + 2 * (3 - 1)), 4u) << "the refusal posted";
+    EXPECT_EQ(AllMasks(), std::vector<u32>(6, 0));
     EXPECT_TRUE(Requests().empty());
     dropped.clear();
     Plant32(kMgrWork + kWwPeerStates + 4 * 2, 0);

@@ -82,6 +82,13 @@ TEST_F(Ov2DisplayStepTest, FadeLevelsFollowThePhaseAndEndOnTheFinalLevel) {
     Call(Ov2FadeStep_routine, {kEntry, kRecord});
     EXPECT_EQ(Level(kRegB), 16);
     EXPECT_EQ(Released(), std::vector<u32>{kEntry});
+    // The counter compares signed: a negative count has not reached the limit.
+    PlantQueues(4);
+    Fade(2, 0);
+    Put16(kRecord + 4, 0xFFFE);
+    Call(Ov2FadeStep_routine, {kEntry, kRecord});
+    EXPECT_EQ(Released(), std::vector<u32>{});
+    EXPECT_EQ(Peek8(kRecord + 9), 1u);
 }
 
 TEST_F(Ov2DisplayStepTest, FrameCountEndsAtItsLimit) {
@@ -94,6 +101,11 @@ TEST_F(Ov2DisplayStepTest, FrameCountEndsAtItsLimit) {
     Call(Ov2FrameCountStep_routine, {kEntry, kRecord});
     EXPECT_EQ(Released().size(), 2u) << "at or past the limit it completes again";
     EXPECT_EQ(Peek16(kRecord + 4), 4u);
+    // A negative counter has not reached the limit: the compare is signed.
+    Fade(3, 0);
+    Put16(kRecord + 4, 0xFFFE);
+    Call(Ov2FrameCountStep_routine, {kEntry, kRecord});
+    EXPECT_EQ(Peek8(kRecord + 9), 1u);
 }
 
 TEST_F(Ov2DisplayStepTest, UploadOnlyWhenPendingAndByScreen) {

@@ -146,11 +146,12 @@ TEST_F(Ov2RangeTest, GapsAreFoundFromTheBottomAndFromTheTop) {
         u32 bytes, direction, offset, units;
     };
     const Case cases[] = {
-        {40, 0, 0, 10},  // 0 + 10 <= 10: the gap below the fixed node fits exactly
-        {40, 0, 14, 10}, // the next one lands behind the fixed node
-        {8, 1, 94, 2},   // from the top: 96 - 2
-        {1, 0, 24, 1},   // a single byte takes one unit
-        {0, 0, 0, 0},    // no bytes: no unit, still linked at the first gap of 0 or more
+        {40, 0, 0, 10},   // 0 + 10 <= 10: the gap below the fixed node fits exactly
+        {40, 0, 14, 10},  // the next one lands behind the fixed node
+        {8, 1, 94, 2},    // from the top: 96 - 2
+        {1, 0, 24, 1},    // a single byte takes one unit
+        {0, 0, 0, 0},     // no bytes: no unit, still linked at the first gap of 0 or more
+        {276, 1, 25, 69}, // from the top: 94 - 69 = 25, the end of the node below: an exact fit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -158,7 +159,8 @@ TEST_F(Ov2RangeTest, GapsAreFoundFromTheBottomAndFromTheTop) {
         EXPECT_EQ(Peek16(node + kRangeKey), c.offset);
         EXPECT_EQ(Peek16(node + kRangeSize), c.units);
     }
-    EXPECT_EQ(Ranges(0), (std::vector<std::pair<u32, u32>>{{0, 0}, {0, 10}, {10, 4}, {14, 10}, {24, 1}, {94, 2}}));
+    EXPECT_EQ(Ranges(0),
+              (std::vector<std::pair<u32, u32>>{{0, 0}, {0, 10}, {10, 4}, {14, 10}, {24, 1}, {25, 69}, {94, 2}}));
     EXPECT_EQ(Ranges(1), (std::vector<std::pair<u32, u32>>{})) << "channel 1 untouched";
     EXPECT_EQ(Ie(), 0x3Fu);
 }

@@ -154,7 +154,7 @@ TEST_F(Ov2MenuThreeTest, InputTouchThenKeysAndTheCursorWraps) {
         EXPECT_EQ(Choice(), c.choice) << c.what;
         EXPECT_EQ(Cursor(), c.cursor) << c.what;
         EXPECT_EQ(Cues(), (c.moved ? std::vector<u32>{8} : std::vector<u32>{})) << c.what;
-        EXPECT_EQ(Highlights().size(), c.touch || c.moved ? 1u : 0u) << c.what;
+        ASSERT_EQ(Highlights().size(), c.touch || c.moved ? 1u : 0u) << c.what;
         if (c.touch || c.moved) {
             EXPECT_EQ(Highlights()[0], HighlightOf(c.cursor)) << c.what;
         }

@@ -247,19 +247,20 @@ TEST_F(Ov2SearchScreenTest, CloseHandsOverByTheOutcome) {
         std::vector<u32> pairA, pairB;
         u32 successor;
         bool reload;
+        u32 slot; // the edit copy's slot byte, unsigned
     };
     const Case cases[] = {
-        {kSearchFoundOther, {0, 1}, {0, 0}, 0x02343D60, false},
-        {kSearchNothing, {2, 1}, {7, 7}, 0x02343D5C, true},
-        {kSearchAllTwo, {2, 1}, {7, 7}, 0x02343D5C, true},
-        {kSearchNone, {2, 1}, {7, 7}, 0x02343D5C, true}, // left by a cancel
+        {kSearchFoundOther, {0, 1}, {0, 0}, 0x02343D60, false, 2},
+        {kSearchNothing, {2, 1}, {7, 7}, 0x02343D5C, true, 2},
+        {kSearchAllTwo, {2, 1}, {7, 7}, 0x02343D5C, true, 0x80},
+        {kSearchNone, {2, 1}, {7, 7}, 0x02343D5C, true, 2}, // left by a cancel
     };
     for (const Case& c : cases) {
         ForgetCalls(), ResetNamed();
         AllocBlockA();
         SetPairA(9, 9), SetPairB(7, 7);
         Fill(kSettings, 0x500, 0);
-        Put8(kEdit + kWorkSlot, 2), Put16(Slot(2), 0x2222);
+        Put8(kEdit + kWorkSlot, c.slot), Put16(Slot(c.slot), 0x2222);
         Put8(kRecord + kSearchOutcome, c.outcome);
         Run(kClose);
         EXPECT_EQ(PairA(), c.pairA) << c.outcome;
@@ -268,7 +269,7 @@ TEST_F(Ov2SearchScreenTest, CloseHandsOverByTheOutcome) {
         EXPECT_EQ(StopsSent(), std::vector<u32>{kWlStopValueA});
         EXPECT_EQ(Peek32(kWlGlobalA) == 0, c.reload) << "block A freed";
         EXPECT_EQ(Peek16(kEdit), c.reload ? 0x2222u : 0u) << "the edit copy reloaded from its slot";
-        EXPECT_EQ(Peek8(kEdit + kWorkSlot), 2u);
+        EXPECT_EQ(Peek8(kEdit + kWorkSlot), c.slot);
     }
 }
 

@@ -200,6 +200,7 @@ TEST_F(Ov2ChoiceScreenTest, TouchesAndKeysAnswerByPriorityAndTheFirstAnswerStand
         {"Left beats Right", 0, 0, 0x030, -1, 1, kStayed, {8}, CornersOf(210)},
         {"Up", 0, 0, 0x040, -1, 0, kStayed, {}, {}},
         {"Down", 0, 0, 0x080, -1, 0, kStayed, {}, {}},
+        {"only the four directions repeat", 0, 0, 0xFF0F, -1, 0, kStayed, {}, {}},
     };
     for (const Case& c : cases) {
         ForgetCalls();
@@ -246,6 +247,11 @@ TEST_F(Ov2ChoiceScreenTest, AConfirmedOptionGetsItsPaletteLineHighlighted) {
     EXPECT_EQ(Peek32(kJob + kPaletteJobDestination), 0x05000000u + 9 * 32);
     ASSERT_EQ(Queued(1).size(), 1u);
     EXPECT_EQ(Peek32(Queued(1)[0] + kTaskRoutine), kJobRoutine);
+    // The option byte indexes the line table unsigned.
+    Put8(kLines + 0x80, 5);
+    Put8(kRecord, 0x80);
+    RunStep(Ov2Step_02339AEC_routine.address);
+    EXPECT_EQ(Peek32(kJob + kPaletteJobSource), 0x02120000u + 5 * 32);
 }
 
 TEST_F(Ov2ChoiceScreenTest, CloseReleasesTheScreenAndHandsTheOptionOnThroughPairA) {

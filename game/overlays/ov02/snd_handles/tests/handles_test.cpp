@@ -134,6 +134,9 @@ TEST_F(Ov2SndHandlesTest, GroupFieldsAndTheirSetUpFromTheArchive) {
     EXPECT_EQ(Peek32(b + kSndGroupHeapHeap), b + kSndGroupHeapBytes);
     EXPECT_EQ(Peek32(b - 32 + kSndBlockSize), 0x100 + kSndGroupHeapBytes);
     EXPECT_EQ(Peek32(b - 32 + kSndBlockDispose), Peek32(0x0232BF60));
+    // A size too small for a sub-heap: 0, and the group lists nothing.
+    EXPECT_EQ(Call(Ov2SndGroupHeapAdd_routine, {3, parent, 8}).r0, 0u);
+    EXPECT_TRUE(Members(G(3) + kSndGroupHeaps).empty());
 }
 
 TEST_F(Ov2SndHandlesTest, StartBindsAPlayerPreparesAndSetsTheStartValues) {
@@ -247,6 +250,12 @@ TEST_F(Ov2SndHandlesTest, ParentHeapClearDisposesTheGroupHeaps) {
     Call(Ov2SndHeapClear_routine, {parent});
     EXPECT_EQ(Peek32(P(0) + kSndPlayerGroupHeap), 0u);
     EXPECT_TRUE(Members(G(0) + kSndGroupHeaps).empty());
+    // A record without a heap is left as it is, with its player's link.
+    constexpr u32 kRecord = 0x02107000;
+    Fill(kRecord, kSndGroupHeapBytes, 0);
+    Plant32(kRecord + kSndGroupHeapPlayer, P(1)), Plant32(P(1) + kSndPlayerGroupHeap, kRecord);
+    Call(Ov2SndGroupHeapDispose_routine, {kRecord});
+    EXPECT_EQ(Peek32(P(1) + kSndPlayerGroupHeap), kRecord);
 }
 
 } // namespace

@@ -177,6 +177,12 @@ TEST_F(Ov2SndPlayersTest, FrameStartsSendsLevelsAndReleasesEndedPlayers) {
     Frame();
     EXPECT_EQ(posts, (std::vector<V>{{0xA6, 0, 6, static_cast<u32>(-78), 2}}));
     posts.clear();
+    // The volume byte is unsigned: 0x80 indexes the table past 127.
+    Put16(kTable + 2 * 0x80, Peek16(kTable + 2 * 100) - 10);
+    Put8(p + kSndPlayerVolume, 0x80);
+    Frame();
+    EXPECT_EQ(posts, (std::vector<V>{{0xA6, 0, 6, static_cast<u32>(-88), 2}}));
+    posts.clear();
     Playing(0xFFFE); // its bit cleared: the sequence ended
     Frame();
     EXPECT_TRUE(posts.empty());

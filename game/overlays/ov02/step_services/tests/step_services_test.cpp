@@ -126,6 +126,18 @@ TEST_F(Ov2StepServicesTest, JobFlagsFollowTheJobRecord) {
     EXPECT_EQ(Peek8(node + kTaskPriority), 120u);
     EXPECT_EQ(Call(Ov2JobIdle_routine, {}).r0, 0u);
     EXPECT_EQ(Call(Ov2JobRunning_routine, {}).r0, 1u);
+    // Each flag reads its own field: the posted task word, the busy byte.
+    struct Case {
+        u8 fill;
+        u32 task, busy, running, idle;
+    } cases[] = {{0x00, 0x02118B00, 0, 1, 1}, {0x00, 0, 1, 0, 0}, {0xEE, 0, 0, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.busy);
+        Fill(kJob, 32, c.fill);
+        Plant32(kJob + kJobTask, c.task), Put8(kJob + kJobBusy, c.busy);
+        EXPECT_EQ(Call(Ov2JobRunning_routine, {}).r0, c.running);
+        EXPECT_EQ(Call(Ov2JobIdle_routine, {}).r0, c.idle);
+    }
 }
 
 TEST_F(Ov2StepServicesTest, ForwardersAndTheMethodCallPassTheirArgumentsOn) {

@@ -130,6 +130,10 @@ TEST_F(Ov2RingFillTest, RingHoldsEveryRecordOfTheStock) {
     const u32 empty = Call(Ov2RingCreateFilled_routine, {0, kBase, 48}).r0;
     EXPECT_EQ(Peek16(empty + kRingCapacity), 1u);
     EXPECT_EQ(Call(Ov2RingPop_routine, {empty}).r0, 0u);
+    // The count is signed: a negative one fills no slot.
+    const u32 none = Call(Ov2RingCreateFilled_routine, {0xFFFFFFFF, kBase, 48}).r0;
+    EXPECT_EQ(Peek8(none + kRingTop), 0xFFu);
+    EXPECT_EQ(Peek32(none + 4), 0u);
 }
 
 class Ov2FadeTest : public Ov2Test {

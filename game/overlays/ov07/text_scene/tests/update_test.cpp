@@ -170,6 +170,11 @@ TEST_F(Ov7TextSceneUpdateTest, ViewingShowsThePanelUntilTheMessageEnds) {
     message = {1};
     Frame(0, 0);
     EXPECT_EQ(WindowsOpen(), 0u) << "the panel closed";
+    // "Nothing stored" shows only its message, and its end leads back to the menu as well.
+    SetPhase(5);
+    Frame(0, 5);
+    message = {1};
+    Frame(0, 0);
 }
 
 TEST_F(Ov7TextSceneUpdateTest, ACodeGuardedTextIsShownOnceTheCodeIsEnteredAndTheMenuComesBackWhenLeft) {
@@ -322,6 +327,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     EXPECT_EQ(Peek32(block + kTsNumberLo), 0x11234u);
     EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{0, TextOf(kPoolNumberTaken)}));
     ForgetCalls();
+    Frame(0, 25) /* the message still shown */;
     message = {1};
     Frame(0, 26);
     ASSERT_EQ(CallsTo(kOvl0NumberSet).size(), 1u);
@@ -657,7 +663,7 @@ TEST_F(Ov7TextSceneUpdateTest, TheSlotTransferGivesTheSlotDataBackWhenTheSession
         EXPECT_EQ(Peek32(kLinkStepPtr), 0u);
         EXPECT_TRUE(LiveBlocks().size() == 1) << "only the scene's record is left";
         EXPECT_EQ(Peek8(block + kTsSessionOk), reply == 0 ? 1u : 0u);
-        EXPECT_EQ(CallsTo(kOvl0SlotDataRestore).size(), reply == 0 ? 0u : 1u);
+        ASSERT_EQ(CallsTo(kOvl0SlotDataRestore).size(), reply == 0 ? 0u : 1u);
         if (reply != 0) {
             EXPECT_EQ(CallsTo(kOvl0SlotDataRestore)[0].r0, block + kTsSlotCopy);
         }

@@ -243,7 +243,7 @@ TEST_F(FxStepTest, FileAnimationsEndThroughTheFileLayer) {
         Put16(E + 228, 0x8005);
         Put8(kSystem + 0x279F, 9);
         Put8(kSystem + 0x279E, 8);
-        Ref(2, 1, 300, 1);
+        Ref(2, 1, 300, 3); // held by others too: the end clears it all the same
         EXPECT_EQ(Step(), 1u);
         EXPECT_EQ(CallsTo(LayerAnimPlayerStep_routine.address)[0].r0, E + 232);
         EXPECT_EQ(Peek32(E + 12), 0x22u) << "still running";
@@ -255,6 +255,7 @@ TEST_F(FxStepTest, FileAnimationsEndThroughTheFileLayer) {
         EXPECT_EQ(Peek8(kSystem + 0x279F), 0u);
         EXPECT_EQ(Peek8(kSystem + 0x279E), 8u);
         EXPECT_EQ(RefKey(2, 1), 0xFFFFFFFFu);
+        EXPECT_EQ(RefCount(2, 1), 0u);
         auto screens = CallsTo(SetScreenMode_routine.address);
         ASSERT_EQ(screens.size(), mode == 0 ? 1u : 0u);
         if (mode == 0) {

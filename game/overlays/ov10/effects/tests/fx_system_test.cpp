@@ -175,7 +175,7 @@ TEST_F(FxSystemTest, ReleaseKeepsTheSharedGraphicsOfKindsOneAndTwo) {
     Call(Ov10FxRelease_routine, {0x99});
     EXPECT_TRUE(CallsTo(ObjRecVeneer1d72c_routine.address).empty());
     for (u32 kind : {1u, 2u, 3u}) Call(Ov10FxRelease_routine, {0x40 + kind});
-    EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address).size(), 1u);
+    ASSERT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address)[0].r1, 0x53u);
     for (u32 kind : {1u, 2u, 3u}) {
         EXPECT_EQ(Peek32(RecAt(kind) + 12), 0xFFFFFFFFu);

@@ -189,7 +189,7 @@ TEST_F(TeamRedrawTest, UpdateRedrawsChangedWindowsAndPacksTheCards) {
     EXPECT_EQ(Peek32(pair + 4), 0xBBBBu);
     // Three members at positions 0 to 2, a blank card at 3; in grid mode each member card
     // adds its small block.
-    EXPECT_EQ(cells.size(), 2u * (4 * 192 + 3 * 36));
+    ASSERT_EQ(cells.size(), 2u * (4 * 192 + 3 * 36));
     EXPECT_EQ(R0s(BgMapMarkDirty_routine), (std::vector<u32>{kMapA, kMapB}));
     const Cell& blank = cells[2 * (3 * (192 + 36)) + 1];
     EXPECT_EQ(blank.x, 17u);

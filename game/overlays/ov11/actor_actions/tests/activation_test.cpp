@@ -60,6 +60,7 @@ TEST_F(ActorActivationTest, ActivateWith) {
         {"area pair", 4, 1, 2, true, true, 9, 1, {11, -1}, {8, 0, 3, 9}},
         {"area script", 4, 1, 2, true, true, 0xFFFF, 1, {11, -1}, {2, 12, 0, 0}},
         {"free area", 4, 1, 2, true, false, 9, 0, {0x4646, 0x4747}, {0, 0, 0, 0}},
+        {"negative area", 4, 1, 0x80000000, true, true, 9, 0, {0x4646, 0x4747}, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -81,6 +81,10 @@ TEST_F(ActorAnimationTest, TheSameValueAgain) {
     State(4, 0x300, 0, 0x1012, 0);
     EXPECT_EQ(Set(0), 1u);
     EXPECT_EQ(Peek16(Rec0() + 0x180), 0x1012);
+    // A negative table value with variant bits is compared sign-extended, as anim is.
+    Put16(kModeTable + 16, 0x8300);
+    State(8, 0x300, 0, 0x8300, 0);
+    EXPECT_EQ(Set(0), 0u);
 }
 
 } // namespace

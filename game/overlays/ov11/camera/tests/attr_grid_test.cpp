@@ -62,6 +62,12 @@ TEST_F(AttrGridTest, MissingPlanesAndBorderOnlyGrids) {
     Build(3, 0, 1, 1, 6, {0xC2, 1, 2, 3});
     for (u32 row = 0; row < 6; row++) EXPECT_EQ(GridRow(row), Row()) << row;
     EXPECT_EQ(Peek8(kGrid + 6 * 256), 0x11u);
+
+    // The height byte is unsigned: 128 map rows.
+    Fill(kGrid + 0x1000, 0x7500, 0x11);
+    Build(1, 0x80, 0, 0, 132, {});
+    EXPECT_EQ(GridRow(131), Row({0}));
+    EXPECT_EQ(Peek8(kGrid + 132 * 256), 0x11u);
 }
 
 } // namespace

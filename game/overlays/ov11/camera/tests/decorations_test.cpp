@@ -200,7 +200,7 @@ TEST_F(DecorationsTest, ReleaseHidesEverySlotAndFreesTheLoadedFile) {
         ASSERT_EQ(inits.size(), 48u);
         EXPECT_EQ(inits[47].r0, kSlots + 72 * 47 + 8);
         for (u32 i = 0; i < 48; i++) EXPECT_EQ(Peek8(kSlots + 72 * i + 8 + 0x3D), 0x12u) << i;
-        EXPECT_EQ(CallsTo(ResFn1e020_routine.address).size(), loaded ? 1u : 0u);
+        ASSERT_EQ(CallsTo(ResFn1e020_routine.address).size(), loaded ? 1u : 0u);
         if (loaded) {
             EXPECT_EQ(CallsTo(ResFn1e020_routine.address)[0].r0, kFileRecord);
         }

@@ -355,7 +355,7 @@ TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
     EXPECT_EQ(CallsTo(Ov11ObjSetAnimation_routine.address)[0].r1, 0x803u);
     // 10: kind 0 drawn too, frames numbered by slot, the coordinates shifted logically.
     animate(10);
-    EXPECT_EQ(draws.size(), 63u);
+    ASSERT_EQ(draws.size(), 63u);
     EXPECT_EQ(draws[0].second, std::make_pair(static_cast<s32>(0x0FFFFE00), 0x200));
     EXPECT_EQ(Peek16(kArray + 196 * 2 + 0x14), 0u) << "frame 8: no set-up";
     EXPECT_EQ(Peek16(kArray + 196 * 3 + 0x16), 3u);

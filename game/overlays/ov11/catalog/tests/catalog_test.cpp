@@ -113,6 +113,8 @@ TEST_F(CatalogTest, PairAddKeepsPairsDistinct) {
         {501, 3, 2, 1},           // another id
         {500, 4, 1, 1},           // only the first n pairs are looked at
         {0x10000 + 500, 3, 3, 1}, // the id as passed, against the stored halfword
+        {0x8001, 5, 4, 1},        // an id of 0x8000 and up
+        {0x8001, 5, 5, 0},        // found again: the stored halfword is unsigned
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " " << c.second << " n " << c.n);

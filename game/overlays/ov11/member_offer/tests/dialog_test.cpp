@@ -57,7 +57,7 @@ TEST_F(MemberOfferDialogTest, CreateInitialisesAndReleaseAnswersTheEntry) {
         Plant32(word_, existing ? kBlock : 0);
         Fill(kBlock, kBlockSize, 0x5A);
         EXPECT_EQ(Call(MemberOfferDlgCreate_routine, {kRecordArg, 7, 0x101, 9}).r0, 1u);
-        EXPECT_EQ(CallsTo(MemAlloc_routine.address).size(), existing ? 0u : 1u);
+        ASSERT_EQ(CallsTo(MemAlloc_routine.address).size(), existing ? 0u : 1u);
         if (!existing) {
             EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r0, kBlockSize);
             EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r1, kBlockKind);
@@ -307,7 +307,7 @@ TEST_F(MemberOfferDialogTest, MenuCloseAndTextBoxOpen) {
         if (open) {
             EXPECT_EQ(fentest::callLog.Order().at(0), WindowEraseCells_routine.address);
         }
-        EXPECT_EQ(CallsTo(TextBoxCreate_routine.address).size(), 1 - open);
+        ASSERT_EQ(CallsTo(TextBoxCreate_routine.address).size(), 1 - open);
         if (!open) {
             EXPECT_EQ(CallsTo(TextBoxCreate_routine.address)[0].r0, 0u);
         }

@@ -117,7 +117,8 @@ TEST_F(ParamPictureTest, ShowsSwitchesAndClosesThroughItsFades) {
     Call(ParamPictureDraw_routine, {});
     EXPECT_EQ(CallsTo(MapLayerUpdate_routine.address).size(), 1u) << "draws only in state 3";
     Call(ParamPictureFlush_routine, {});
-    EXPECT_EQ(CallsTo(MapLayerCommit_routine.address).size(), 1u);
+    ASSERT_EQ(CallsTo(MapLayerCommit_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(MapLayerCommit_routine.address)[0].r0, kLayer) << "the layer drawn";
     EXPECT_EQ(Peek8(kObject + kPpDrawn), 0u);
     Call(ParamPictureFlush_routine, {});
     EXPECT_EQ(CallsTo(MapLayerCommit_routine.address).size(), 1u) << "nothing drawn, nothing committed";

@@ -12,7 +12,7 @@ using namespace ov11::scene_menu;
 
 constexpr u32 kMenuDesc = 0x02171000, kSubDesc = 0x02171010, kSubRec = 0x02171100;
 constexpr u32 kBlock = 0x02172000, kInfoObject = 0x02173000;
-constexpr s32 kMenu = 3, kValueWin = 4, kInfoWin = 5, kPicture = 6;
+constexpr s32 kMenu = -3, kValueWin = -4, kInfoWin = -5, kPicture = 6; // the ids are s8
 
 class Ov11SceneMenuTest : public TaskFixture {
 protected:
@@ -108,7 +108,8 @@ TEST_F(Ov11SceneMenuTest, EachActionEndsTheMenuAndLeadsOnOrBecomesTheExitCode) {
         EXPECT_EQ(Peek32(kSceneMenuRec + kRecAction), c.action);
         EXPECT_EQ(Peek32(kSceneMenuRec + kRecExitCode), c.exitCode);
         EXPECT_EQ(CallsTo(MenuAStartClose_routine.address).size(), c.action == 1 ? 0u : 1u);
-        EXPECT_EQ(CallsTo(LabelWinRequestClose_routine.address).size(), 1u);
+        ASSERT_EQ(CallsTo(LabelWinRequestClose_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(LabelWinRequestClose_routine.address)[0].r0, static_cast<u32>(kValueWin));
         EXPECT_EQ(CallsTo(WinKindHSetA_routine.address).size(), 1u) << "the info window's close request";
         for (u32 a : {TaskRecListRequest_routine.address, TaskPickerRequest_routine.address,
                       TaskSceneCtlRequest_routine.address})
@@ -145,20 +146,21 @@ TEST_F(Ov11SceneMenuTest, InfoWindowCloseRequestBusyQueryAndClose) {
         ForgetCalls();
         Put8(kInfoObject + kInfoPictureId, static_cast<u32>(picture));
         Plant32(kInfoObject + kInfoState, 3);
-        Call(SceneInfoWinReqClose_routine, {kInfoWin});
+        Call(SceneInfoWinReqClose_routine, {static_cast<u32>(kInfoWin)});
         EXPECT_EQ(Peek32(kInfoObject + kInfoState), kInfoClosing);
         const auto setA = CallsTo(WinKindHSetA_routine.address);
         ASSERT_EQ(setA.size(), picture == -2 ? 0u : 1u);
         if (!setA.empty()) {
             EXPECT_EQ(std::vector<u32>({setA[0].r0, setA[0].r1}), std::vector<u32>({6, kNotOpen}));
         }
-        Call(SceneInfoWinClose_routine, {kInfoWin});
+        Call(SceneInfoWinClose_routine, {static_cast<u32>(kInfoWin)});
         EXPECT_EQ(CallsTo(WinKindHClose_routine.address).size(), picture == -2 ? 0u : 1u);
         EXPECT_EQ(CallsTo(WindowClose_routine.address).size(), 1u);
     }
     for (u32 state = 0; state <= 6; state++) {
         Plant32(kInfoObject + kInfoState, state);
-        EXPECT_EQ(Call(SceneInfoWinBusy_routine, {kInfoWin}).r0, state == kInfoClosed ? 0u : 1u) << state;
+        EXPECT_EQ(Call(SceneInfoWinBusy_routine, {static_cast<u32>(kInfoWin)}).r0, state == kInfoClosed ? 0u : 1u)
+            << state;
     }
 }
 

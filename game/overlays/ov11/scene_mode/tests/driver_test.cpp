@@ -368,7 +368,7 @@ TEST_F(SceneDriverTest, EntryKindActionsChooseTheSceneScript) {
         EXPECT_EQ(CallsTo(A(ScriptHostPostScript)).at(0).r1, 0u);
         EXPECT_EQ(CallsTo(A(SceneLevelTablesRoll)).size(), c.levelRolls) << c.kind;
         const auto pick = CallsTo(A(GameVar52SetAndCheck));
-        EXPECT_EQ(pick.size(), c.pick52 ? 1u : 0u) << c.kind << " b=" << c.b;
+        ASSERT_EQ(pick.size(), c.pick52 ? 1u : 0u) << c.kind << " b=" << c.b;
         if (c.pick52) {
             EXPECT_EQ(pick[0].r0, c.b);
             EXPECT_EQ(pick[0].r1, 1u);
@@ -377,8 +377,8 @@ TEST_F(SceneDriverTest, EntryKindActionsChooseTheSceneScript) {
 }
 
 TEST_F(SceneDriverTest, SceneStartsWriteTheSceneVariables) {
-    // Kind 8 with the query set: the scene id becomes 1 and its parameter 0.
-    query8_ = 1;
+    // Kind 8 with the query set (any non-zero answer): the scene id becomes 1 and its parameter 0.
+    query8_ = 0x10;
     RequestAt(2, kRequestLeave8);
     Run(8);
     EXPECT_EQ(VarSets(), (VarList{{0x2B, 8}, {0x2C, 8}, {0x1E, 7}, {0x1C, 1}, {0x1D, 0}, {0x2C, 1}}));

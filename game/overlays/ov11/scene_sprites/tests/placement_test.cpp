@@ -383,7 +383,7 @@ TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow
         Put16(s + kSprFxHandle, 6);
         Put8(s + kSprFxAnchor, c.anchor);
         Call(SceneSpriteDraw_routine, {s, 0x31, kPos, 0});
-        EXPECT_EQ(CallsTo(ObjRecFn1cf90_routine.address).size(), c.anchored ? 1u : 0u);
+        ASSERT_EQ(CallsTo(ObjRecFn1cf90_routine.address).size(), c.anchored ? 1u : 0u);
         if (c.anchored) {
             EXPECT_EQ(CallsTo(ObjRecFn1cf90_routine.address)[0].r1, s + kSprRec);
             EXPECT_EQ(CallsTo(ObjRecFn1cf90_routine.address)[0].r2, 2u);

@@ -103,7 +103,7 @@ TEST_F(SubjectRefTest, ApplyingRunsTheForwardersUnlessTheFirstRefuses) {
         EXPECT_EQ(CallsTo(b).size(), k.refused ? 0u : 1u);
         EXPECT_EQ(CallsTo(c).size(), k.refused ? 0u : 1u);
         const auto fwd = CallsTo(kForwardTarget);
-        EXPECT_EQ(fwd.size(), k.forwardedEntry ? 1u : 0u) << k.kind;
+        ASSERT_EQ(fwd.size(), k.forwardedEntry ? 1u : 0u) << k.kind;
         if (k.forwardedEntry) {
             EXPECT_EQ(fwd[0].r0, k.forwardedEntry);
         }

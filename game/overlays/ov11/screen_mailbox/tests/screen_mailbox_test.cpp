@@ -108,12 +108,12 @@ TEST_F(SceneExitTest, VariablesAndTheNextProcessByMode) {
         EXPECT_EQ(CallsTo(GameVarGet_routine.address).at(0).r1, 28u);
         EXPECT_EQ(CallsTo(GameVarClear_routine.address).at(0).r1, 92u);
         const auto refills = CallsTo(RosterTeamRecordsRefill_routine.address);
-        EXPECT_EQ(refills.size(), c.kinds ? 2u : 0u) << c.mode;
+        ASSERT_EQ(refills.size(), c.kinds ? 2u : 0u) << c.mode;
         if (c.kinds) {
             EXPECT_EQ(refills[1].r0, 1u);
         }
         const auto process = CallsTo(ProcParamSetDefault_routine.address);
-        EXPECT_EQ(process.size(), c.process ? 1u : 0u) << c.mode;
+        ASSERT_EQ(process.size(), c.process ? 1u : 0u) << c.mode;
         if (c.process) {
             EXPECT_EQ(process[0].r0, c.process);
             EXPECT_EQ(process[0].r1, 256u);

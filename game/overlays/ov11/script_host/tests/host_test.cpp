@@ -193,6 +193,8 @@ TEST_F(HostTest, EachKindTakenUpDrivenAndFinished) {
         u32 startMode;  // of the found script, 0 none
         u32 leaveOps, doneOps;
     } cases[] = {
+        {3, 1, true, ScriptAreaCheck_routine.address, ScriptAreaSet_routine.address, 1, 1, 1, 0, 1},
+        {3, 0, false, ScriptAreaCheck_routine.address, ScriptAreaSet_routine.address, 1, 1, 0, 0, 0},
         {4, 0, true, ScriptAreaCheck_routine.address, ScriptAreaSet_routine.address, 1, 1, 1, 0, 1},
         {4, 1, true, ScriptAreaCheck_routine.address, ScriptAreaSet_routine.address, 2, 1, 2, 0, 0},
         {5, 0, true, ScriptClass2AreaCheck_routine.address, ScriptClass2Set_routine.address, 1, 2, 1, 0, 1},
@@ -243,7 +245,7 @@ TEST_F(HostTest, EachKindTakenUpDrivenAndFinished) {
             EXPECT_EQ(set.r1, 2u) << what;
         } else {
             EXPECT_EQ(set.r0, 0xFFFFFFF3u) << what;
-            if (c.kind != 4) {
+            if (c.kind != 3 && c.kind != 4) {
                 EXPECT_EQ(set.r2, c.kind == 9 ? 0u : 0xFFFFFFFEu) << what;
             }
         }
@@ -253,8 +255,10 @@ TEST_F(HostTest, EachKindTakenUpDrivenAndFinished) {
         EXPECT_EQ(HostState(), 0u) << what;
         if (c.findClass) {
             const auto find = CallsTo(ScriptEntryFind_routine.address).at(0);
+            EXPECT_EQ(find.r1, 1u) << what;
+            EXPECT_EQ(find.r2, 0xFFFFFFFFu) << what;
             EXPECT_EQ(find.r3, c.findClass) << what;
-            EXPECT_EQ(find.stack[0] & 0xFF, 0xFEu) << what;
+            EXPECT_EQ(find.stack[0] & 0xFF, c.kind == 3 ? 0u : 0xFEu) << what << ": kind 3 looks up byte 0";
         } else {
             EXPECT_EQ(Calls(ScriptEntryFind_routine.address), 0u) << what;
         }

@@ -150,6 +150,12 @@ TEST_F(ScriptInterpretTest, SkipsAndCaseTexts) {
     Org(kCode);
     Plant32(kCtx + kRunPc, kCode);
     Insn(137);
+    Insn(5, {});
+    EXPECT_EQ(Step(), 3u);
+    EXPECT_EQ(Pc(), kCode + 4) << "past an instruction without operands";
+    Org(kCode);
+    Plant32(kCtx + kRunPc, kCode);
+    Insn(137);
     Words({16, 0x0003, 1, 1, 1});
     Put8(kDesc + 8 * 16, 0xFF);
     EXPECT_EQ(Step(), 3u);

@@ -213,7 +213,7 @@ TEST_F(ScriptTableOpsTest, MemberRemarks) {
             }
         }
         const auto posts = CallsTo(ScriptHostPostScript_routine.address);
-        EXPECT_EQ(posts.size(), c.posted ? 1u : 0u);
+        ASSERT_EQ(posts.size(), c.posted ? 1u : 0u);
         if (c.posted) {
             EXPECT_EQ(Args(posts[0], 2), std::vector<u32>({11, 0}));
         }
@@ -256,7 +256,7 @@ TEST_F(ScriptTableOpsTest, SceneChangesMapsAndTasks) {
         Stub(MainLayerAnimCmd_routine.address);
         EXPECT_EQ(RunRow(2, {0x0105}), 2u);
         EXPECT_EQ(Only(MainLayerAnimCmd_routine.address).r0, 5u);
-        EXPECT_EQ(CallsTo(jumpD).size(), calls) << a << b;
+        ASSERT_EQ(CallsTo(jumpD).size(), calls) << a << b;
         EXPECT_EQ(CallsTo(TaskGroup4StateB_routine.address).size(), a ? 0u : 1u);
         if (calls) {
             EXPECT_EQ(Args(CallsTo(jumpD)[0], 2), std::vector<u32>({1, 0x105}));

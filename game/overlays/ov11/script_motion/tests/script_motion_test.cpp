@@ -19,7 +19,6 @@ protected:
                       SceneParticlesRelease_routine.address})
             Ov11Double(a);
         Mover(kMover);
-        Fake(DirApply_routine.address, [](u32* r) { return (r[0] + r[1]) & 7; });
         Plant32(kMover + 4, 0x00123FFF);
         Plant32(kMover + 8, 0xFFFFF000);
     }
@@ -56,7 +55,7 @@ TEST_F(ScriptMotionTest, TimedMotionsRunTheirFrames) {
         EXPECT_EQ(Calls(SceneParticlesRelease_routine.address), 1u);
         EXPECT_EQ(Peek32(kPos), 0x12300u);
         EXPECT_EQ(Peek32(kPos + 4), 0xFFFFF00u) << "logical shifts";
-        EXPECT_EQ(Peek8(kDir), c.frames & 7);
+        EXPECT_EQ(Peek8(kDir), (0u - c.frames) & 7) << "turned by mode 1 (+7) each frame";
     }
 }
 
@@ -78,8 +77,10 @@ TEST_F(ScriptMotionTest, MotionsWhileTheMoverLasts) {
         ForgetCalls();
         Call(ScriptMotionSetup_routine, {kCtx, kind, 0, 0});
         Mover(kMover);
+        Put8(kDir, 0xFF); // the s8 facing -1: none, which the turn leaves alone
         EXPECT_EQ(Step(kind), 1u);
         EXPECT_EQ(Step(kind), 1u);
+        EXPECT_EQ(Peek8(kDir), 0xFFu);
         Mover(0);
         EXPECT_EQ(Step(kind), 0u);
         EXPECT_EQ(Calls(SceneParticlePlace_routine.address), 1u);

@@ -177,6 +177,7 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
     Spy(ValueRecSet16And14_routine.address);
     Spy(Area256Settle_routine.address);
     Put8(entries + 0xE1, 0x33);
+    Put8(entries + 0xC1, 0x90), Put8(entries + 0xC2, 0xA5), Put8(entries + 0xE2, 0x81); // unsigned bytes
     Fake(RecordKindDispatch13_routine.address, [entries](u32* r) {
         fen::St8(r[0], r[1] == entries + 0xE0);
         fen::St16(r[0] + 2, 0xFFFE);
@@ -192,6 +193,9 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
     const auto apply = CallsTo(ValueRecSet16And14_routine.address).at(0);
     EXPECT_EQ(std::vector<u32>({apply.r0, apply.r1}), std::vector<u32>({0xFFFFFFFE, 9}));
     EXPECT_EQ(CallsTo(GameVarSet_routine.address).size(), 4u) << "two variables per entry walked";
+    std::vector<std::vector<u32>> sets;
+    for (const auto& set : CallsTo(GameVarSet_routine.address)) sets.push_back({set.r0, set.r1, set.r2});
+    EXPECT_EQ(sets, (std::vector<std::vector<u32>>{{0, 104, 0x90}, {0, 105, 0xA5}, {0, 104, 0x33}, {0, 105, 0x81}}));
     // None from the index on (or a failed check): -1, and the scene's entries are refreshed.
     for (bool check : {true, false}) {
         ForgetCalls();

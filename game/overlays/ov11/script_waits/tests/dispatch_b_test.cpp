@@ -444,7 +444,7 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
         ForgetCalls();
         Waiting({203, 3, 0x73, entry, 0});
         EXPECT_EQ(Dispatch(), 1u);
-        EXPECT_EQ(CallsTo(EntityKind3StartScript_routine.address).size(), entry == 4 ? 1u : 0u);
+        ASSERT_EQ(CallsTo(EntityKind3StartScript_routine.address).size(), entry == 4 ? 1u : 0u);
         if (entry == 4) {
             EXPECT_EQ(fen::Ld16(CallsTo(EntityKind3StartScript_routine.address)[0].r2 + kStartMode), 1u);
         }

@@ -242,7 +242,7 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
         Fake(MaskRecordStep_routine.address, [c](u32* r) { fen::St16(r[1], c.mask); });
         Ov11Double(PadDirection8_routine.address, [c](u32* r) { r[0] = c.direction; });
         EXPECT_EQ(Ask(18), c.answer) << c.held << " " << c.mask;
-        EXPECT_EQ(pushes.size(), c.pushes);
+        ASSERT_EQ(pushes.size(), c.pushes);
     }
     EXPECT_EQ(pushes[0], std::make_pair(0u, 256u));
     pushes.clear();

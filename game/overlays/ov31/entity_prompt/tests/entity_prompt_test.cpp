@@ -122,6 +122,7 @@ TEST_F(EntityPromptTest, BuildOpensTheKindsMenuAndTextWindow) {
     EXPECT_EQ(text.r1, kTextFlags);
     EXPECT_EQ(text.r3, kTextDraw);
     const auto open = CallsTo(WinKindIFn305b4_routine.address).at(0);
+    EXPECT_EQ(open.r2 & 3, 0u) << "a parameter block of words";
     EXPECT_EQ(Peek16(open.r2 + 8), 0x0602u) << "kind 2's text id";
     EXPECT_EQ(Peek32(open.r2 + 12), 0x10u);
     EXPECT_EQ(open.stack[0], 0u);
@@ -193,6 +194,7 @@ TEST_F(EntityPromptTest, ChoiceFiveShowsTheSecondWindowThreeUpdatesLaterThenBuil
     EXPECT_EQ(second.r1, kSecondFlags);
     EXPECT_EQ(second.r3, kSecondDraw);
     const auto open = CallsTo(WinKindIFn305b4_routine.address).at(1);
+    EXPECT_EQ(open.r2 & 3, 0u);
     EXPECT_EQ(Peek16(open.r2 + 8), 0x0603u);
     EXPECT_EQ(Peek32(open.r2 + 12), 0x10u);
     EXPECT_EQ(open.stack[0], 1u);

@@ -193,6 +193,13 @@ TEST_F(ChooserTest, DetailWindowFollowsTheHighlightedMember) {
     EXPECT_EQ(items[0].r3, 1u);
     EXPECT_EQ(items[0].stack[0], 1u);
     EXPECT_EQ(CallsTo(EntitySlotsStore_routine.address).size(), 0u) << "no summary screen in mode 2";
+
+    // A detail window that could not be made is not filled in.
+    ForgetCalls();
+    Returns(WinKindIFn305b4_routine.address, kNone);
+    Choose(2, 0, 0, {5, 0, 0xFFFFFFFF, 0});
+    EXPECT_TRUE(CallsTo(FormatNameByKind_routine.address).empty());
+    EXPECT_TRUE(CallsTo(WinKindISet450_routine.address).empty());
 }
 
 TEST_F(ChooserTest, ModeOneShowsTheMemberSummaryScreen) {

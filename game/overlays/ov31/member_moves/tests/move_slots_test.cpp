@@ -36,9 +36,9 @@ protected:
 constexpr u32 P = kSlotPresent, J = kSlotJoined, M = kSlotMark, W = kSlotSwitch;
 
 TEST_F(MoveSlotsTest, ChainTest) {
-    Slots(member1, {{P, 1}, {P | J, 2}, {P, 3}, {P | J, 4}});
+    Slots(member1, {{P, 1}, {P | J, 2}, {P, 3}, {P | J, 4}, {P | J, 5}});
     const u32 d = Data(member1);
-    const u32 expected[] = {1, 0, 1, 0, 0}; // slot 3 has no next slot
+    const u32 expected[] = {1, 0, 1, 0, 0}; // slot 3 has no next slot: the fifth is not in a chain
     for (u32 i = 0; i < 5; i++) EXPECT_EQ(Call(MoveSlotJoinedToNext_routine, {d, i}).r0, expected[i]) << i;
 }
 

@@ -5,6 +5,7 @@
 // the last action (greyed where the slot cannot move), its X shortcut, its
 // sounds and a cancel; and the loop that carries out move-slot actions and
 // opens the screen again until another action or leaving ends it.
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -395,6 +396,54 @@ TEST_F(MovesLoopTest, SlotActionsAreCarriedOutUntilAnotherActionEndsTheLoop) {
     EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address), (std::vector<u32>{member1, member1, member1}))
         << "before each screen, and the first member at the end";
     EXPECT_EQ(CallsTo(kSummaryOpen).size(), 2u);
+}
+
+TEST_F(MovesLoopTest, EachSlotActionRunsItsRoutine) {
+    // Pass 1: a move's use that names the slot action, which the loop carries
+    // out on the member's slots; pass 2: an action that ends the loop.
+    Plant32(0x023863F0, kNamed + 0x20), Put16(kNamed + 0x20, 0x903); // the split's message texts
+    Plant32(0x023863F4, kNamed + 0x22), Put16(kNamed + 0x22, 0x904);
+    Spy(DefInstNameFormat_routine.address);
+    struct Case {
+        const char* name;
+        u32 action, slot;
+        std::vector<u32> before, after;
+        u32 lists;
+        std::vector<u32> texts;
+    } cases[] = {
+        {"show", 0x1D, 2, {P, P, P, P}, {P, P, P, P}, 1, {}},
+        {"mark, no message", 0x1E, 2, {P | M, P, P, P}, {P, P, P | M, P}, 0, {}},
+        {"unmark, no message", 0x33, 2, {P, P, P | M, P}, {P, P, P, P}, 0, {}},
+        {"join", 0x20, 0, {P, P, P, P}, {P, P | J, P, P}, 0, {}},
+        {"split, with its message", 0x21, 1, {P, P | J, P | J, P | J}, {P, P | J, P, P}, 0, {0x903}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetCalls(), made.clear(), windows.clear();
+        Slots(member1, {{c.before[0], 40}, {c.before[1], 41}, {c.before[2], 42}, {c.before[3], 43}});
+        Fill(kMessageBlock, 0x50, 0);
+        codes = {7, 7};
+        summaryCursor = c.slot; // the selected slot
+        // The record names the action, the party slot and the move slot.
+        std::deque<u32> actions = {c.action, 0x22};
+        Spy(ActionRecordSetMove_routine.address, [&actions](u32* r) {
+            RecompWrite16(r[0], actions.front());
+            RecompWrite8(r[0] + kArTargetSlot, r[1]);
+            RecompWrite8(r[0] + kArMoveSlot, r[2]);
+            actions.pop_front();
+        });
+        const u32 ar = Record(1, 0);
+        Call(RunMemberMovesLoop_routine, {ar});
+        EXPECT_EQ(Peek16(ar), 0x22u);
+        EXPECT_EQ(CallsTo(kSummaryOpen).size(), 2u) << "the slot action opens the screen again";
+        EXPECT_EQ(SlotFlagsOf(member1), c.after);
+        EXPECT_NE(Peek16(MoveSlotAt(member1, c.slot) + kSlotState) & kSlotTouched, 0u);
+        EXPECT_EQ(CallsTo(Rec68ListBuild_routine.address).size(), c.lists);
+        std::vector<u32> texts;
+        for (const auto& call : CallsTo(LogMessageIfSeen_routine.address)) texts.push_back(call.r1);
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(ScreenModes(), std::vector<u32>(c.action == 0x1D ? 2 : 3, 11)) << "each use's, and the action's";
+    }
 }
 
 TEST_F(MovesLoopTest, LeavingTheScreenReturnsItsOne) {

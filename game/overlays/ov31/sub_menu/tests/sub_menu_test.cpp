@@ -54,6 +54,7 @@ TEST_F(SubMenuTest, HeadTakesAStateBlockOnlyWhenTheSequencerTakesTheRequest) {
     const auto blocks = LiveBlocks();
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].size, kSmBytes);
+    EXPECT_EQ(blocks[0].tag, 8u);
     EXPECT_EQ(Block(), blocks[0].address);
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Peek32(kResult), kMenuRunning);
