@@ -84,6 +84,7 @@ TEST_F(MemberTableTest, FreeEntriesAndAdding) {
     EXPECT_EQ(CallsTo(SeenBitSet_routine.address).size(), 2u);
     Call(RosterMemberPut_routine, {6, kSource});
     EXPECT_EQ(Bytes(Member(6), 68), Bytes(kSource, 68)) << "an entry in use is overwritten";
+    ASSERT_EQ(CallsTo(SeenBitSet_routine.address).size(), 3u);
     EXPECT_EQ(CallsTo(SeenBitSet_routine.address)[2].r0, 33u);
 }
 

@@ -146,7 +146,7 @@ TEST_F(SceneGenerateTest, ListsAlternateFormsAndReuse) {
     EXPECT_EQ(Peek16(kEntry + 0x0E), 1601u);
     EXPECT_EQ(Peek16(kEntry + 0x10), 1601u);
     EXPECT_EQ(callLog.Count(IdListFilter_routine.address), 1u);
-    EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
+    ASSERT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, 0x02179000u);
     // Odd secondary key: as drawn; different groups build their own lists.
     callLog.calls.clear();

@@ -103,6 +103,7 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         EXPECT_EQ(twoLines, c.lines9);
         EXPECT_EQ(callLog.Count(PhraseChainDraw_routine.address), c.form == 9 ? 0u : 1u);
         callLog.calls.clear();
+        ASSERT_GE(allocs.size(), 2u);
         ASSERT_EQ(allocs.size() % 2, 0u);
         EXPECT_EQ(allocs[allocs.size() - 2].size, 300u);
         EXPECT_EQ(allocs.back().size, 0x400u);
