@@ -170,6 +170,8 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
         {{.kind = 3, .variant = 2}, 0, 0x5C},
         {{.kind = 10, .variant = 6, .valueC = 22}, 0, 0x5C},
         {{.kind = 12, .variant = 1}, 0, 0x5C},
+        {{.kind = 10, .variant = 5, .valueC = 22}, 0, 0},
+        {{.kind = 12, .variant = 6}, 0, 0x5C},
     };
     Returns(Def12ByteB_routine.address, 4);
     Spy(ExtraPartRollDefault_routine.address, [this](u32* r) {
@@ -177,7 +179,7 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
         Put16(r[2] + 2, 99);
     });
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.tpl.kind);
+        SCOPED_TRACE(::testing::Message() << c.tpl.kind << " " << c.tpl.variant);
         Template(c.tpl);
         EXPECT_EQ(Generate(), c.result);
         if (c.result == 0) {
