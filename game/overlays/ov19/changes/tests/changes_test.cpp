@@ -65,6 +65,7 @@ protected:
 };
 
 TEST_F(Ov19ChangesTest, ApplyChangesClampsEachFieldAndRebuildsTheListsAroundField8) {
+    IdRow({{3, 40}, {5, 51}, {9, 60}}); // id 5 one level above field +8
     Fill(kRecord, kChangeRecordBytes, 0x77);
     Requests(kRecord, {5, 3, 0, 5, -3, 2});
     EXPECT_EQ(Call(Ov19ApplyChanges_routine, {kRecord, kApplyAll}).r0, 1u);

@@ -91,10 +91,13 @@ TEST_F(Ov20RecordListTest, OpenBuildsTheMenuItemsAndTheInfoPanel) {
         }
         EXPECT_EQ(Peek8(items + kItemBytes * 3), 0u) << "the terminator";
         EXPECT_EQ(Peek32(items + kItemBytes * 3 + kItemValue), 0xFFFFFFFFu);
-        bool found = false;
-        for (const auto& x : LiveBlocks())
+        bool found = false, sized = false;
+        for (const auto& x : LiveBlocks()) {
             if (x.address == items) found = x.size == 4 * kItemBytes && x.tag == kBlockHeap;
+            if (x.address == b) sized = x.size == 832 && x.tag == 8;
+        }
         EXPECT_TRUE(found) << "(count + 1) items";
+        EXPECT_TRUE(sized) << "the block: 832 bytes of kind 8";
         EXPECT_EQ(Peek32(b + kLbCursor + kMcCount), 3u);
         EXPECT_EQ(Peek32(b + kLbCursor + kMcRowsPerPage), 10u);
         EXPECT_EQ(Peek32(b + kLbCursor + kMcRowsOnPage), 10u);
