@@ -256,7 +256,7 @@ TEST_F(TeamRecordsTest, EntryMatchAndStore) {
 }
 
 TEST_F(TeamRecordsTest, RebuildForAnId) {
-    Plant32(0x0205628C, 0x3E8), Plant32(0x02056290, 0x3E9);
+    Plant32(0x0205628C, 0x3EB), Plant32(0x02056290, 0x3E9);
     PutMember(5, 1), PutMember(6, 1);
     Fake<Def12WordA_routine.address>([](u32* r) { return r[0] == 10 ? 1u : 0u; });
     Fake<KindFoldAShort_routine.address>([](u32* r) { return r[0] + 1000; });
@@ -274,6 +274,9 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
     mode = 0; // alt: the member forwarder refills
     Call(RosterTeamRebuildForId_routine, {255});
     EXPECT_TRUE(CallsTo(Def12WordA_routine.address).empty());
+    std::vector<u32> folded;
+    for (const auto& c : CallsTo(KindFoldAShort_routine.address)) folded.push_back(c.r0);
+    EXPECT_EQ(folded, (std::vector<u32>{7, 8})) << "the reserved member's record is passed over";
     EXPECT_EQ(CallsTo(RosterMemberAtForward_routine.address).size(), 2u);
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{6, 5, -1, -1})) << "reordered, selected first";
     EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), 1007u) << "kinds folded, record 0 moved to 1";
