@@ -1,5 +1,6 @@
 // The page layout as the recorded list of draws (x, y, what), and the code
 // grid's positions and colours.
+#include <algorithm>
 #include <tuple>
 
 #include "game/main/scene/tests/scene_fixture.h"
@@ -75,7 +76,7 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
     struct Case {
         u32 sel, value, form;
         u32 gradeY, valueX, lines9;
-    } cases[] = {{0, 5, 1, 84, 175, 0}, {3, 7, 1, 97, 172, 0}, {3, 4, 9, 97, 175, 2}};
+    } cases[] = {{0, 5, 1, 84, 175, 0}, {3, 7, 1, 97, 172, 0}, {3, 4, 9, 97, 175, 2}, {3, 0x85, 1, 97, 172, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sel);
         draws.clear();
@@ -88,8 +89,13 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         Put8(view + 0x46, c.sel);
         Put8(view + 0x48, c.value);
         Put8(view + 0x45, c.form);
+        Put16(kScratch + 0x900 + 2 * c.value, 0x7700 + c.value);
         Call(EntryViewDrawPage_routine, {view, 3});
         EXPECT_EQ(draws.at(0), (Draw{4, 0, 0x9BE0})) << "no object: the fixed title";
+        const auto copies = CallsTo(TextCopyByIdVeneer_routine.address);
+        EXPECT_TRUE(std::any_of(copies.begin(), copies.end(), [&](const fentest::Call& k) {
+            return k.r1 == 0x7700 + c.value;
+        })) << "the value text: id number view +0x48 (a byte) of its array";
         bool grade = false, value = false;
         u32 twoLines = 0;
         for (const Draw& d : draws) {
