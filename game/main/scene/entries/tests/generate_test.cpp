@@ -90,6 +90,15 @@ TEST_F(SceneGenerateTest, CompleteEntryFromFixedGroups) {
     EXPECT_EQ(Peek8(kEntry + 0x0C), 0u);
     EXPECT_EQ(Peek8(kEntry + 0x16), 0xEEu) << "the parameter is the caller's";
     EXPECT_EQ(callLog.Count(KeyOfferable_routine.address), 0u) << "key mode 1 skips the availability test";
+
+    // Id D of group mode 0 must be marked for some id; mode 1 takes it unasked.
+    Returns(ValueMarkedForAnyId_routine.address, 0);
+    EXPECT_EQ(Generate(), 0u);
+    EXPECT_EQ(callLog.Count(ValueMarkedForAnyId_routine.address), 0u);
+    Template({.modeD = 0});
+    EXPECT_EQ(Generate(), 1u);
+    ASSERT_EQ(CallsTo(ValueMarkedForAnyId_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(ValueMarkedForAnyId_routine.address)[0].r0, 30u);
 }
 
 TEST_F(SceneGenerateTest, FailuresEmptyTheEntry) {
