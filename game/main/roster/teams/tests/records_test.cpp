@@ -433,6 +433,8 @@ TEST_F(TeamRecordsTest, PreparationSequences) {
     Plant32(0x0205625C, 0x3E8), Plant32(0x02056260, 0x3E9);
     Fill(Record(0, 0), 4 * 104, 0);
     const auto empty = Bytes(Record(0, 0), 4 * 104);
+    MarkPassThrough(RosterTeamKindRestoreAll_routine.address);
+    Spy(RosterTeamKindRestoreAll_routine.address, [](u32*) { RosterTeamKindRestoreAll(); });
     Call(RosterTeamPrepare_routine, {});
     EXPECT_EQ(Bytes(Record(0, 0), 4 * 104), empty) << "a team without records in use";
 
@@ -442,6 +444,9 @@ TEST_F(TeamRecordsTest, PreparationSequences) {
     ASSERT_EQ(CallsTo(RosterTeamRebuildForId_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(RosterTeamRebuildForId_routine.address)[0].r0, 42u);
     EXPECT_EQ(Peek8(kBlock + 0x9874), 0u);
+    const auto restores = CallsTo(RosterTeamKindRestoreAll_routine.address);
+    ASSERT_EQ(restores.size(), 2u);
+    for (const auto& c : restores) EXPECT_EQ(c.r0, 0xFFFFFFFFu) << "every restore flag";
 }
 
 } // namespace
