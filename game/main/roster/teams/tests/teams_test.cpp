@@ -209,6 +209,7 @@ TEST_F(TeamsTest, ReevaluationKeepsTheModesMembers) {
 
     SetSlots(0, {7, 0, 8, 1}, 2);
     for (u32 k = 0; k < 4; k++) PutRecord(0, k, 1, std::array<u32, 4>{7, 0, 8, 1}[k]);
+    PutRecord(0, 4, 1, 7); // in use, past the team's four
     MarkPassThrough(RosterTeamHeldReturn_routine.address);
     Spy(RosterTeamHeldReturn_routine.address, [](u32*) { RosterTeamHeldReturn(); });
     EXPECT_EQ(R0(RosterTeamWalk_routine), 1u);
