@@ -196,6 +196,10 @@ TEST_F(Ov19ChangesTest, AppendListDiffAddsALinePerEntryInOnlyOneList) {
     EXPECT_EQ(Call(Ov19AppendListDiff_routine, {kText, kScratch, m, 0xFFFFFFFF}, {kListA, 1, kListB}).r0, 1u);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0][0], 5u);
+    lines.clear();
+    EXPECT_EQ(Call(Ov19AppendListDiff_routine, {kText, kScratch, m, 1}, {kListA, 0xFFFFFFFF, kListB}).r0, 1u);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0][0], 3u);
 }
 
 TEST_F(Ov19ChangesTest, TextWithTermNamesTheTermAndTheNumber) {
