@@ -142,6 +142,7 @@ TEST_F(Ov20RecordListTest, TheMenuFollowsTheCursorAndHandsEachNewEntryToThePanel
         EXPECT_EQ(Peek32(b + kLbEntry), EntryAt(b, m.index));
         EXPECT_EQ(Bytes(Info() + kIbEntry, kEntryBytes),
                   m.handed ? Bytes(EntryAt(b, m.index), kEntryBytes) : std::vector<u8>(kEntryBytes, 0));
+        EXPECT_EQ(Peek8(Info() + kIbShownFlag), 1u) << "handed with the flag 1";
         EXPECT_EQ(Peek32(b + kLbState), 1u);
     }
     // The describe button left in the menu's last keys: straight to the description.
