@@ -167,6 +167,38 @@ TEST_F(SceneGenerateTest, ListsAlternateFormsAndReuse) {
     EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 2u);
 }
 
+TEST_F(SceneGenerateTest, IdListFilterKeepsTheSliceIdsThePoolAccepts) {
+    constexpr u32 kTable = 0x02179400, kPoolFn = 0x02300000, kOut = kScratch + 0x100, kGroup = kScratch + 0x110;
+    Plant32(0x02062800, kScratch + 0x120); // the real IdTableBaseA and PoolJumpFlagOne
+    Plant32(kScratch + 0x120 + 8, kTable);
+    Plant32(0x02062A64, kPoolFn);
+    RemoveRow(PoolJumpFlagOne_routine.address);
+    for (u32 i = 0; i < 8; i++) Put16(kTable + 2 * i, 100 + i);
+    Fake(kPoolFn, [](u32* r) { return r[0] & 1; }); // odd ids pass
+    struct Case {
+        u32 count, start;
+        std::vector<u16> kept;
+    } cases[] = {
+        {4, 2, {103, 105}},
+        {1, 2, {}},
+        {3, 5, {105, 107}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << " from " << c.start);
+        allocs.clear();
+        Put16(kGroup, 2);
+        Put16(kGroup + 2, c.count);
+        Put16(kGroup + 4, c.start);
+        Plant32(kOut, 0);
+        EXPECT_EQ(Call(IdListFilter_routine, {kOut, kGroup}).r0, c.kept.size());
+        ASSERT_EQ(allocs.size(), 1u);
+        EXPECT_EQ(allocs[0].size, 2 * c.count);
+        EXPECT_EQ(allocs[0].kind, 15u);
+        EXPECT_EQ(Peek32(kOut), allocs[0].address) << "stored even when nothing is kept";
+        for (u32 i = 0; i < c.kept.size(); i++) EXPECT_EQ(Peek16(allocs[0].address + 2 * i), c.kept[i]) << i;
+    }
+}
+
 TEST_F(SceneGenerateTest, FinishingByKind) {
     Plant32(0x0205E234, 0xFFFF); // no kind needs matching ids
     struct Case {
