@@ -117,7 +117,10 @@ TEST_F(SceneTextsTest, StatusLineRules) {
         u32 obj, line, flag54, def12;
         u32 id, number, negated;
     } cases[] = {
-        {{.kind = 1}, 6, 0, 0, 1, 0x2FC, 7, 0},  // object of another kind, key closed
+        {{.kind = 1}, 6, 0, 0, 1, 0x2FC, 7, 0},               // object of another kind, key closed
+        {{.kind = 6, .variant = 4}, 6, 0, 0, 1, 0x2FC, 7, 0}, // the object's rule, where the entry's would not apply
+        {{.kind = 6, .variant = 4}, 7, 0, 0, 1, 0x208, 7, 0}, // objects of kinds 7 and 5 have no rule
+        {{.kind = 6, .variant = 4}, 5, 0, 0, 1, 0x208, 7, 0},
         {{.kind = 1}, 0, 15, 1, 0, 0x200, 0, 1}, // selector 15, flag clear: negated
         {{.kind = 11, .variant = 5}, 0, 0, 1, 1, 0x204, 7, 0},
         {{.kind = 1}, 0, 0, 0, 1, 0x2FC, 7, 0},
