@@ -131,6 +131,18 @@ TEST_F(StreamTest, ReadsThroughTheBufferAndSeeks) {
     EXPECT_EQ(Peek32(kCounts + 4 * 5), 0u);
 }
 
+TEST_F(StreamTest, AConvertingStreamReadsStraightIntoTheDestinationAndGetsItsBufferBack) {
+    OpenFile("0123456789ABCDEFGHIJ", 0x1084);
+    EXPECT_EQ(Read(5, 3), 3u);
+    EXPECT_EQ(String(kDest, 15), "0123456789ABCDE");
+    EXPECT_EQ(Peek32(kStream + 0x18), 15u);
+    EXPECT_EQ(Peek32(kStream + 0x1C), kBuffer);
+    EXPECT_EQ(Peek32(kStream + 0x20), kBufferSize);
+    EXPECT_EQ(Peek32(kStream + 0x24), kBuffer) << "a new, empty window at the position";
+    EXPECT_EQ(Peek32(kStream + 0x28), 0u);
+    EXPECT_EQ(Peek32(kStream + 0x34), 15u);
+}
+
 TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
     struct Case {
         u32 position, mask, whole, count; // bytes asked of the device
