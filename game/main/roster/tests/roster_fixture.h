@@ -112,8 +112,13 @@ protected:
         std::snprintf(buf, sizeof buf, "T%X", id & 0xFFFF);
         return it != texts.end() ? it->second : std::string(buf);
     }
+    // The text module leaves r1-r3 as it likes; the doubles spoil them.
     void FakeTextById() {
-        Fake(TextByIdToScratch_routine.address, [this](u32* r) { return PutText(TextOf(r[0])); });
+        Fake(TextByIdToScratch_routine.address, [this](u32* r) {
+            const u32 text = PutText(TextOf(r[0]));
+            r[1] = r[2] = r[3] = 0xC1C2C3C4;
+            return text;
+        });
         Fake(TextScratchBufferNext_routine.address, [this](u32*) { return PutText(""); });
     }
     // The kind's name copied as the name copy of the variables module does (20 bytes).

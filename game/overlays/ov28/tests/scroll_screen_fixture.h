@@ -74,10 +74,13 @@ protected:
 
         nextWindowId = kFirstWindowId;
         rects.clear(), scrolls.clear(), windowsMade.clear();
+        // Both take the address of a word-aligned record.
         Fake(WindowLayerClearRect_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[1] & 3, 0u);
             rects.push_back({r[0], RecompRead32(r[1]), RecompRead32(r[1] + 4), r[2], r[3]});
         });
         Fake(WindowLayerSetScroll_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[1] & 3, 0u);
             scrolls.push_back({r[0], RecompRead32(r[1]), RecompRead32(r[1] + 4)});
         });
         Fake(WindowSlotSetup_routine.address, [this](u32* r) {

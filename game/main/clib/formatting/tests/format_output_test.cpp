@@ -369,6 +369,10 @@ TEST_F(DecFloatTest, LibraryOwnResults) {
     Expect({"%010a", Words(1.0), "0x1.0000000000000p+0"});
     Expect({"%022a", Words(1.0), "000x1.0000000000000p+0"});
     Expect({"%hhe", Words(1.0), "%hhe"});
+    // Each length the e, f and a conversions refuse, on its own.
+    for (const char* refused : {"%he", "%llE", "%jg", "%zG", "%te", "%hf", "%llF", "%jf", "%zf", "%tf", "%ha", "%hhA",
+                                "%lla", "%ja", "%zA", "%ta"})
+        Expect({refused, Words(1.0), refused});
 }
 
 // Precisions whose digits wrap past 2^31 read as negative words: the sums and

@@ -165,6 +165,7 @@ constexpr u32 kStrToDouble = StrToDouble_routine.address, kStrToDoubleNoEnd = St
 // The string reader of the ROM (game code with no translated routine).
 inline void TestStringReader() {
     u32* r = recomp.regs;
+    EXPECT_EQ(r[0] & 3, 0u) << "the reader record, two words";
     const u32 at = RecompRead32(r[0]);
     if (r[2] == 0) {
         const u32 c = RecompRead8(at);

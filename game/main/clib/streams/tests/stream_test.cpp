@@ -131,6 +131,38 @@ TEST_F(StreamTest, ReadsThroughTheBufferAndSeeks) {
     EXPECT_EQ(Peek32(kCounts + 4 * 5), 0u);
 }
 
+TEST_F(StreamTest, AConvertingStreamReadsStraightIntoTheDestinationAndGetsItsBufferBack) {
+    OpenFile("0123456789ABCDEFGHIJ", 0x1084);
+    EXPECT_EQ(Read(5, 3), 3u);
+    EXPECT_EQ(String(kDest, 15), "0123456789ABCDE");
+    EXPECT_EQ(Peek32(kStream + 0x18), 15u);
+    EXPECT_EQ(Peek32(kStream + 0x1C), kBuffer);
+    EXPECT_EQ(Peek32(kStream + 0x20), kBufferSize);
+    EXPECT_EQ(Peek32(kStream + 0x24), kBuffer) << "a new, empty window at the position";
+    EXPECT_EQ(Peek32(kStream + 0x28), 0u);
+    EXPECT_EQ(Peek32(kStream + 0x34), 15u);
+}
+
+TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
+    struct Case {
+        u32 position, mask, whole, count; // bytes asked of the device
+    } cases[] = {{0x13, 7, 0, 5}, {0x13, 7, 1, 8}, {0x10, 7, 0, 8}, {0x13, 0, 0, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.position << " " << c.mask << " " << c.whole);
+        OpenFile("0123456789ABCDEFGHIJ");
+        Plant32(kStream + 0x18, c.position);
+        Plant32(kStream + 0x2C, c.mask);
+        Plant32(kDest, 0xFFFF);
+        EXPECT_EQ(Call(StreamFillBuffer_routine, {kStream, kDest, c.whole}).r0, 0u);
+        EXPECT_EQ(Peek32(kStream + 0x28), c.count);
+        EXPECT_EQ(Peek32(kDest), c.count) << "the count read, where asked";
+        EXPECT_EQ(Peek32(kStream + 0x18), c.position + c.count);
+        EXPECT_EQ(Peek32(kStream + 0x34), c.position) << "the window starts where the position was";
+        EXPECT_EQ(Peek32(kStream + 0x24), kBuffer);
+        EXPECT_EQ(String(kBuffer, c.count), std::string("0123456789").substr(0, c.count));
+    }
+}
+
 TEST_F(StreamTest, EndOfDataAndRefusedReads) {
     OpenFile("abcdef");
     EXPECT_EQ(Read(4, 10), 1u);

@@ -117,6 +117,7 @@ TEST_F(BgMapTest, UploadWritesTheScrollWordAlwaysAndTheCellsWhenDirty) {
     Call(BgMapUpload_routine, {kMap});
     EXPECT_EQ(Peek32(kScrollRegister), (0x2FFu & 0x1FF) << 16 | (0x3FF & 0x1FF));
     EXPECT_TRUE(calls.empty()) << "a clean map sends no cells";
+    EXPECT_EQ(Reg(13), kStackTop) << "its frame dropped";
     EXPECT_EQ(Peek16(kBgVram + 0x800), 0x5555u);
 
     Plant32(kScrollRegister, 0);

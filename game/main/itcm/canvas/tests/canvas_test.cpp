@@ -157,7 +157,7 @@ TEST_F(CanvasTest, ScrollsMoveRowsAcrossTilesAndBlankTheBottom) {
                     for (u32 b = 0; b < 64; b++) want[col * 64 + t * stride + b] = strip[t * 64 + b];
             }
             for (u32 i = 0; i < before.size(); i++) ASSERT_EQ(Rd8(kCanvas + i), want[i]) << i;
-            EXPECT_EQ(CallsTo(kRewind).size(), height ? 1u : 0u);
+            ASSERT_EQ(CallsTo(kRewind).size(), height ? 1u : 0u);
             if (height) {
                 EXPECT_EQ(CallsTo(kRewind)[0].r0, kId);
             }

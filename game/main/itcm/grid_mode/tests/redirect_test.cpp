@@ -111,7 +111,7 @@ TEST_F(RedirectTest, RefreshOffersTheLiveThirdListExceptItself) {
     Wr32(kModeState + 0x12B28 + 4 * 3, b); // party list: not offered
     conditions = {{b, 50}};
     Run(RefreshRedirectRecords_routine.address, {me});
-    EXPECT_EQ(CallsTo(kPrepare).size(), 1u);
+    ASSERT_EQ(CallsTo(kPrepare).size(), 1u);
     EXPECT_EQ(CallsTo(kPrepare)[0].r0, me);
     EXPECT_EQ(Rd32(kRecords), b);
     EXPECT_EQ(CallsTo(kIsActor).size(), 1u); // only b reached the recorder

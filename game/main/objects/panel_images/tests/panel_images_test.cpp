@@ -131,7 +131,7 @@ TEST_F(PanelImagesTest, OffsetsFlagsAndPanelChoice) {
     // The index variant loads cells and colours into the panel it is given.
     callLog.calls.clear();
     Call(Res56Fn1d9c8_routine, {0x10000 | index, 2, 5}, {0, 1});
-    EXPECT_EQ(CallsTo(kQueueTiles).size(), 3u);
+    ASSERT_EQ(CallsTo(kQueueTiles).size(), 3u);
     EXPECT_EQ(CallsTo(kQueueTiles)[1].r2, 6u);
     ASSERT_EQ(CallsTo(kLoadPalette).size(), 1u);
     EXPECT_EQ(CallsTo(kLoadPalette)[0].r0, kBlock + kPanelSize);

@@ -120,6 +120,15 @@ TEST_F(RenderTest, TheSlotArrayIsAllocatedOnce) {
     EXPECT_EQ(heap.allocated.size(), 1u);
 }
 
+TEST_F(RenderTest, InitClearsOnlyTheViewArea) {
+    const u32 g = 0x021E1000;
+    Fill(g, kRenderSize, 0x77);
+    Call(RenderBlockInit_routine, {g});
+    EXPECT_EQ(Bytes(g + kCamMatrix, 0x70), std::vector<u8>(0x70, 0));
+    EXPECT_EQ(Bytes(g + kRenderQueue, kRenderSize - kRenderQueue), std::vector<u8>(kRenderSize - kRenderQueue, 0x77))
+        << "the queue and the stage behind the first 0xBC bytes are kept";
+}
+
 TEST_F(RenderTest, CommandWords) {
     struct Case {
         std::array<u32, 4> regs, stack;

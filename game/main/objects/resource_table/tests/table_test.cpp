@@ -88,7 +88,7 @@ TEST_F(TableTest, TheSamePathSharesOneEntryUntilItsLastRelease) {
     const u32 i = Load("res/a", 4);
     EXPECT_EQ(i, 1u);
     EXPECT_EQ(Load("res/a", 4), i);
-    EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address).size(), 1u);
+    ASSERT_EQ(CallsTo(FileLoadToBuffer_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r2, 4u);
     const u32 e = Entry(i), block = Peek32(e + kResData);
     EXPECT_EQ(String(e + kResKey), "res/a");

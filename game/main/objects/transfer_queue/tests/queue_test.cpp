@@ -60,7 +60,7 @@ protected:
 };
 
 TEST_F(QueueTest, InitialisationAllocatesClearedArrays) {
-    EXPECT_EQ(heap.allocated.size(), 3u);
+    ASSERT_EQ(heap.allocated.size(), 3u);
     const u32 array = Peek32(kQueue + kQueueArray);
     EXPECT_EQ(array, heap.allocated[0]);
     EXPECT_EQ(Bytes(array, 128 * kRequestSize), std::vector<u8>(128 * kRequestSize, 0));

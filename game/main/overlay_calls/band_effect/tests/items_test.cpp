@@ -85,7 +85,7 @@ TEST_F(BandItemsTest, ItemsEndAFrameAfterCrossingTheEdge) {
         Fill(kItem + 4, 84, 0);
         Put16(kPool + 68 * 3 + 0, static_cast<u16>(c.x)), Put16(kPool + 68 * 3 + 2, static_cast<u16>(c.y));
         Call(c.orbit ? BandFxOrbitStep_routine : BandFxDriftStep_routine, {kRecord});
-        EXPECT_EQ(CallsTo(kRelease).size(), c.ends ? 1u : 0u);
+        ASSERT_EQ(CallsTo(kRelease).size(), c.ends ? 1u : 0u);
         ASSERT_EQ(CallsTo(kEnded).size(), c.ends ? 1u : 0u);
         if (c.ends) {
             EXPECT_EQ(CallsTo(kRelease)[0].r0, 3u);

@@ -92,6 +92,14 @@ TEST_F(LayerPlayerTest, SheetPlaysEachFrameForItsDurationThenCloses) {
     Open(1, 0);
     EXPECT_EQ(Peek32(kPos + 4), 0u);
     EXPECT_EQ(Peek32(kPos + 8), 0u);
+    // The display's settings are saved into the player, where closing restores them.
+    ASSERT_EQ(CallsTo(kGridGet).size(), 1u);
+    EXPECT_EQ(CallsTo(kGridGet)[0].r0, kPlayer + 0x2C);
+    ASSERT_EQ(CallsTo(kPairGet).size(), 1u);
+    EXPECT_EQ(CallsTo(kPairGet)[0].r0, kPlayer + 0x32);
+    EXPECT_EQ(CallsTo(kPairGet)[0].r1, kPlayer + 0x34);
+    ASSERT_EQ(CallsTo(kOrderGet).size(), 1u);
+    EXPECT_EQ(CallsTo(kOrderGet)[0].r0, kPlayer + 0x28);
     std::vector<u32> results, frames;
     for (int step = 1; step <= 8; step++) {
         drawn.clear();

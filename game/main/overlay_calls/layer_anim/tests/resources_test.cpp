@@ -82,7 +82,7 @@ TEST_F(LayerResourcesTest, SameEntrySharesItsSlotAndKindsOfDataLandApart) {
     EXPECT_EQ(Load(3, 5), 2u);
     EXPECT_EQ(Load(3, 4), 1u);
     EXPECT_EQ(Load(2, 4), 3u); // another pack
-    EXPECT_EQ(CallsTo(kPackLoad).size(), 3u);
+    ASSERT_EQ(CallsTo(kPackLoad).size(), 3u);
     EXPECT_EQ(CallsTo(kPackLoad)[0].r3, 15u);
     EXPECT_EQ(Peek16(Slot(1) + kSlotRefs), 2u);
     EXPECT_EQ(Peek16(Slot(2) + kSlotRefs), 1u);
@@ -137,7 +137,7 @@ TEST_F(LayerResourcesTest, SlotReleaseByKeepFlagAndState) {
         Plant32(Slot(3) + kSlotEntry, 9);
         const std::vector<fen::u8> before = Bytes(Slot(3), kSlotSize);
         Call(LayerAnimSlotRelease_routine, {kTable, 3});
-        EXPECT_EQ(CallsTo(kFreeTarget).size(), c.frees ? 1u : 0u);
+        ASSERT_EQ(CallsTo(kFreeTarget).size(), c.frees ? 1u : 0u);
         if (c.frees) {
             EXPECT_EQ(CallsTo(kFreeTarget)[0].r1, c.data);
             ASSERT_EQ(CallsTo(kDebug).size(), 1u);

@@ -132,7 +132,7 @@ TEST_F(PaletteSequencesTest, FramesWriteChangedEntriesAndTheRestAfterThem) {
     Plant32(kTable + 4, 0);
     callLog.calls.clear();
     Call(PalSeqStep_routine, {kTable, 1, 0x10, 3}, {1});
-    EXPECT_EQ(Writes().size(), 2u);
+    ASSERT_EQ(Writes().size(), 2u);
     EXPECT_EQ(std::get<1>(Writes()[0]), 0x10u);
     EXPECT_EQ(std::get<1>(Writes()[1]), 0x12u);
 }

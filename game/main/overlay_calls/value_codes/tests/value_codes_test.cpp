@@ -137,6 +137,22 @@ TEST_F(ValueCodesTest, ResolutionInPlace) {
     }
 }
 
+TEST_F(ValueCodesTest, MembersFiveToNineAreDroppedWhateverTheVariableReadsLeaveBehind) {
+    // The variable reads may leave anything in r1-r3; here 2, which plus 11 is code 13.
+    MarkPassThrough(GameVarGet_routine.address);
+    Spy(GameVarGet_routine.address, [](u32* r) {
+        GameVarGet();
+        r[1] = r[2] = r[3] = 2;
+    });
+    for (u32 m = 5; m <= 9; m++) {
+        SCOPED_TRACE(m);
+        Set(52, 0), Set(53, m), Set(54, 1);
+        auto [slot, result] = Resolve(10);
+        EXPECT_EQ(slot, kNone);
+        EXPECT_EQ(result, kNone);
+    }
+}
+
 TEST_F(ValueCodesTest, ValueBehindACode) {
     for (u32 off = 0; off < 0x12; off += 2) Put16(kValueRec + off, 0x7000 + off);
     Set(62, 0x1062), Set(64, 0x1064), Set(68, 0x1068);

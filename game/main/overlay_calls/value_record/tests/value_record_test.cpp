@@ -147,7 +147,7 @@ TEST_F(ValueRecordTest, FileBufferReleaseFreesOnlyLiveData) {
         Fill(kRecordAt, 16, 0x77);
         Plant32(kRecordAt, data);
         Call(FileBufRelease_routine, {kRecordAt});
-        EXPECT_EQ(callLog.Count(kFileFree), data ? 1u : 0u);
+        ASSERT_EQ(callLog.Count(kFileFree), data ? 1u : 0u);
         if (data) {
             EXPECT_EQ(CallsTo(kFileFree)[0].r0, kRecordAt);
         }

@@ -76,6 +76,7 @@ TEST_F(MemberTableTest, FreeEntriesAndAdding) {
     Plant32(kKind532Word, 0);
     Source(0xFFFE, 0x11); // a negative kind id, sign-extended
     EXPECT_EQ(R0(RosterMemberAddPtr_routine, {kSource}), Member(9));
+    ASSERT_EQ(CallsTo(SeenBitSet_routine.address).size(), 2u);
     EXPECT_EQ(CallsTo(SeenBitSet_routine.address)[1].r0, 0xFFFFFFFEu);
     EXPECT_EQ(Peek32(kKind532Word), 0u);
 
@@ -84,6 +85,7 @@ TEST_F(MemberTableTest, FreeEntriesAndAdding) {
     EXPECT_EQ(CallsTo(SeenBitSet_routine.address).size(), 2u);
     Call(RosterMemberPut_routine, {6, kSource});
     EXPECT_EQ(Bytes(Member(6), 68), Bytes(kSource, 68)) << "an entry in use is overwritten";
+    ASSERT_EQ(CallsTo(SeenBitSet_routine.address).size(), 3u);
     EXPECT_EQ(CallsTo(SeenBitSet_routine.address)[2].r0, 33u);
 }
 

@@ -94,6 +94,13 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     EXPECT_EQ(Bytes(sum + 57, 4), (std::vector<u8>{1, 2, 3, 4})) << "type byte 111: no held-GameRec bonus";
     EXPECT_EQ(PeekS16(sum + 62), 7);
     EXPECT_EQ(Bytes(sum + 66, 4), (std::vector<u8>{0x31, 0x32, 3, 0})) << "successor state 3 without query 6";
+    Returns(GameVarQuery8_routine.address, 1);
+    Returns(KindSuccessorState_routine.address, 2);
+    Call(RosterMemberSummary_routine, {sum, 12});
+    EXPECT_EQ(Peek8(sum + 68), 2u) << "with query 6: the member's successor state";
+    ASSERT_EQ(CallsTo(KindSuccessorState_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(KindSuccessorState_routine.address)[0].r0, m);
+    Returns(GameVarQuery8_routine.address, 0);
     EXPECT_EQ(Bytes(sum + 88, 31), std::vector<u8>(31, 0));
     EXPECT_EQ(Peek8(sum + 119), 0xEEu);
 

@@ -256,7 +256,7 @@ TEST_F(TeamRecordsTest, EntryMatchAndStore) {
 }
 
 TEST_F(TeamRecordsTest, RebuildForAnId) {
-    Plant32(0x0205628C, 0x3E8), Plant32(0x02056290, 0x3E9);
+    Plant32(0x0205628C, 0x3EB), Plant32(0x02056290, 0x3E9);
     PutMember(5, 1), PutMember(6, 1);
     Fake<Def12WordA_routine.address>([](u32* r) { return r[0] == 10 ? 1u : 0u; });
     Fake<KindFoldAShort_routine.address>([](u32* r) { return r[0] + 1000; });
@@ -274,6 +274,9 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
     mode = 0; // alt: the member forwarder refills
     Call(RosterTeamRebuildForId_routine, {255});
     EXPECT_TRUE(CallsTo(Def12WordA_routine.address).empty());
+    std::vector<u32> folded;
+    for (const auto& c : CallsTo(KindFoldAShort_routine.address)) folded.push_back(c.r0);
+    EXPECT_EQ(folded, (std::vector<u32>{7, 8})) << "the reserved member's record is passed over";
     EXPECT_EQ(CallsTo(RosterMemberAtForward_routine.address).size(), 2u);
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{6, 5, -1, -1})) << "reordered, selected first";
     EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), 1007u) << "kinds folded, record 0 moved to 1";
@@ -430,6 +433,8 @@ TEST_F(TeamRecordsTest, PreparationSequences) {
     Plant32(0x0205625C, 0x3E8), Plant32(0x02056260, 0x3E9);
     Fill(Record(0, 0), 4 * 104, 0);
     const auto empty = Bytes(Record(0, 0), 4 * 104);
+    MarkPassThrough(RosterTeamKindRestoreAll_routine.address);
+    Spy(RosterTeamKindRestoreAll_routine.address, [](u32*) { RosterTeamKindRestoreAll(); });
     Call(RosterTeamPrepare_routine, {});
     EXPECT_EQ(Bytes(Record(0, 0), 4 * 104), empty) << "a team without records in use";
 
@@ -439,6 +444,9 @@ TEST_F(TeamRecordsTest, PreparationSequences) {
     ASSERT_EQ(CallsTo(RosterTeamRebuildForId_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(RosterTeamRebuildForId_routine.address)[0].r0, 42u);
     EXPECT_EQ(Peek8(kBlock + 0x9874), 0u);
+    const auto restores = CallsTo(RosterTeamKindRestoreAll_routine.address);
+    ASSERT_EQ(restores.size(), 2u);
+    for (const auto& c : restores) EXPECT_EQ(c.r0, 0xFFFFFFFFu) << "every restore flag";
 }
 
 } // namespace

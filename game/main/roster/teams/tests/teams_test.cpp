@@ -209,9 +209,15 @@ TEST_F(TeamsTest, ReevaluationKeepsTheModesMembers) {
 
     SetSlots(0, {7, 0, 8, 1}, 2);
     for (u32 k = 0; k < 4; k++) PutRecord(0, k, 1, std::array<u32, 4>{7, 0, 8, 1}[k]);
+    PutRecord(0, 4, 1, 7); // in use, past the team's four
+    MarkPassThrough(RosterTeamHeldReturn_routine.address);
+    Spy(RosterTeamHeldReturn_routine.address, [](u32*) { RosterTeamHeldReturn(); });
     EXPECT_EQ(R0(RosterTeamWalk_routine), 1u);
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{8, -1, -1, -1}));
     EXPECT_EQ(SelectedOf(0), 0);
+    std::vector<u32> returned;
+    for (const auto& c : CallsTo(RosterTeamHeldReturn_routine.address)) returned.push_back(c.r0);
+    EXPECT_EQ(returned, (std::vector<u32>{0, 1, 3})) << "every record but the selected member's";
 }
 
 TEST_F(TeamsTest, Team2Resets) {

@@ -78,6 +78,8 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
         Plant32(w + kWorkChoiceByte, 0x5555);
         Call(SceneCtlActionPromptOpen_routine, {});
         EXPECT_EQ(Peek32(w + kWorkState), 3u);
+        EXPECT_EQ(callLog.Count(SceneCtlListMenuClose_routine.address), c.mode == 17 ? 1u : 0u)
+            << "mode 17 closes the list menu first";
         ASSERT_EQ(CallsTo(kInit).size(), 1u);
         const fentest::Call init = CallsTo(kInit)[0];
         EXPECT_EQ(init.r0, c.a0);

@@ -159,7 +159,7 @@ TEST_F(SceneBlockTest, SortCallsTheComparisonAndPutsEmptiesLast) {
     EXPECT_EQ(States(kScratch, 4), (std::vector<u32>{4, 2, 0, 0}));
     // Asked only where both are used: i = 0 takes slot 1 without asking, then
     // asks (0, 3); i = 1 takes slot 3 without asking.
-    EXPECT_EQ(CallsTo(kCompare).size(), 1u);
+    ASSERT_EQ(CallsTo(kCompare).size(), 1u);
     EXPECT_EQ(CallsTo(kCompare)[0].r0, kScratch);
     EXPECT_EQ(CallsTo(kCompare)[0].r1, kScratch + 96);
 }

@@ -90,6 +90,15 @@ TEST_F(SceneGenerateTest, CompleteEntryFromFixedGroups) {
     EXPECT_EQ(Peek8(kEntry + 0x0C), 0u);
     EXPECT_EQ(Peek8(kEntry + 0x16), 0xEEu) << "the parameter is the caller's";
     EXPECT_EQ(callLog.Count(KeyOfferable_routine.address), 0u) << "key mode 1 skips the availability test";
+
+    // Id D of group mode 0 must be marked for some id; mode 1 takes it unasked.
+    Returns(ValueMarkedForAnyId_routine.address, 0);
+    EXPECT_EQ(Generate(), 0u);
+    EXPECT_EQ(callLog.Count(ValueMarkedForAnyId_routine.address), 0u);
+    Template({.modeD = 0});
+    EXPECT_EQ(Generate(), 1u);
+    ASSERT_EQ(CallsTo(ValueMarkedForAnyId_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(ValueMarkedForAnyId_routine.address)[0].r0, 30u);
 }
 
 TEST_F(SceneGenerateTest, FailuresEmptyTheEntry) {
@@ -146,7 +155,7 @@ TEST_F(SceneGenerateTest, ListsAlternateFormsAndReuse) {
     EXPECT_EQ(Peek16(kEntry + 0x0E), 1601u);
     EXPECT_EQ(Peek16(kEntry + 0x10), 1601u);
     EXPECT_EQ(callLog.Count(IdListFilter_routine.address), 1u);
-    EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
+    ASSERT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, 0x02179000u);
     // Odd secondary key: as drawn; different groups build their own lists.
     callLog.calls.clear();
@@ -156,6 +165,38 @@ TEST_F(SceneGenerateTest, ListsAlternateFormsAndReuse) {
     EXPECT_EQ(Peek16(kEntry + 0x0E), 601u);
     EXPECT_EQ(callLog.Count(IdListFilter_routine.address), 2u);
     EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 2u);
+}
+
+TEST_F(SceneGenerateTest, IdListFilterKeepsTheSliceIdsThePoolAccepts) {
+    constexpr u32 kTable = 0x02179400, kPoolFn = 0x02300000, kOut = kScratch + 0x100, kGroup = kScratch + 0x110;
+    Plant32(0x02062800, kScratch + 0x120); // the real IdTableBaseA and PoolJumpFlagOne
+    Plant32(kScratch + 0x120 + 8, kTable);
+    Plant32(0x02062A64, kPoolFn);
+    RemoveRow(PoolJumpFlagOne_routine.address);
+    for (u32 i = 0; i < 8; i++) Put16(kTable + 2 * i, 100 + i);
+    Fake(kPoolFn, [](u32* r) { return r[0] & 1; }); // odd ids pass
+    struct Case {
+        u32 count, start;
+        std::vector<u16> kept;
+    } cases[] = {
+        {4, 2, {103, 105}},
+        {1, 2, {}},
+        {3, 5, {105, 107}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << " from " << c.start);
+        allocs.clear();
+        Put16(kGroup, 2);
+        Put16(kGroup + 2, c.count);
+        Put16(kGroup + 4, c.start);
+        Plant32(kOut, 0);
+        EXPECT_EQ(Call(IdListFilter_routine, {kOut, kGroup}).r0, c.kept.size());
+        ASSERT_EQ(allocs.size(), 1u);
+        EXPECT_EQ(allocs[0].size, 2 * c.count);
+        EXPECT_EQ(allocs[0].kind, 15u);
+        EXPECT_EQ(Peek32(kOut), allocs[0].address) << "stored even when nothing is kept";
+        for (u32 i = 0; i < c.kept.size(); i++) EXPECT_EQ(Peek16(allocs[0].address + 2 * i), c.kept[i]) << i;
+    }
 }
 
 TEST_F(SceneGenerateTest, FinishingByKind) {
@@ -170,6 +211,8 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
         {{.kind = 3, .variant = 2}, 0, 0x5C},
         {{.kind = 10, .variant = 6, .valueC = 22}, 0, 0x5C},
         {{.kind = 12, .variant = 1}, 0, 0x5C},
+        {{.kind = 10, .variant = 5, .valueC = 22}, 0, 0},
+        {{.kind = 12, .variant = 6}, 0, 0x5C},
     };
     Returns(Def12ByteB_routine.address, 4);
     Spy(ExtraPartRollDefault_routine.address, [this](u32* r) {
@@ -177,7 +220,7 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
         Put16(r[2] + 2, 99);
     });
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.tpl.kind);
+        SCOPED_TRACE(::testing::Message() << c.tpl.kind << " " << c.tpl.variant);
         Template(c.tpl);
         EXPECT_EQ(Generate(), c.result);
         if (c.result == 0) {

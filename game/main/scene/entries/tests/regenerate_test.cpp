@@ -60,7 +60,7 @@ TEST_F(SceneRegenerateTest, RunFillsTheAreasInOrder) {
     const std::vector<fentest::Call> params = CallsTo(EntryParamPrepare_routine.address);
     EXPECT_EQ(params[1].r1, 1u) << "the entry at +0x300 takes the set flag";
     EXPECT_EQ(params[0].r1, 0u);
-    EXPECT_EQ(CallsTo(Entry32IdPublish_routine.address).size(), 1u);
+    ASSERT_EQ(CallsTo(Entry32IdPublish_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(Entry32IdPublish_routine.address)[0].r0, kBlock + 0x300);
     const std::vector<fentest::Call> sorts = CallsTo(Entry32ArraySort_routine.address);
     EXPECT_EQ(sorts.at(0).r1, kBlock);

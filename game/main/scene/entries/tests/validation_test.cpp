@@ -9,6 +9,7 @@ namespace {
 using namespace scenetest;
 
 constexpr u32 kDiag = DebugFormat256_routine.address;
+constexpr u32 kUnchecked = 0xDEADBEEF;
 
 class SceneValidationTest : public SceneTest {
 protected:
@@ -27,7 +28,7 @@ protected:
         Fake(DefIdListed180_routine.address, [](u32* r) { return r[0] == 99 ? 1u : 0u; });
         Returns(KeySecondaryCount_routine.address, 3);
         Fake(IdLevelPairListed_routine.address, [this](u32* r) { return Peek8(r[0]) == 98 ? 1u : 0u; });
-        Fake(KindFoldA_routine.address, [](u32* r) { return r[0] == 202 ? 201u : r[0]; });
+        Fake(KindFoldA_routine.address, [](u32* r) { return r[0] == 202 || r[0] == 0xFFFFFFF0 ? r[0] - 1 : r[0]; });
         Fake(RangeCheck384To552_routine.address, [](u32* r) { return r[0] == 384 ? 1u : 0u; });
         Fake(KindDefByte19_routine.address, [](u32* r) { return r[0] == 21 ? 0u : 1u; });
         Fake(KindNotExcluded_routine.address, [](u32* r) { return r[0] == 31 ? 0u : 1u; });
@@ -56,7 +57,8 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
     struct Case {
         const char* what;
         Change change;
-        u32 diagnostic; // 0: valid; 1: invalid without a diagnostic
+        u32 diagnostic;         // 0: valid; 1: invalid without a diagnostic
+        u32 value = kUnchecked; // the offending value it reports
     } cases[] = {
         {"valid", [](Entry&) {}, 0},
         {"kind 13", [](Entry& e) { e.kind = 13; }, 0xCF10},
@@ -105,13 +107,14 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
          [](Entry& e) { e.kind = 11, e.variant = 1, e.paramKind = 6, e.param = 31; }, 0},
         {"extra flag 2", [](Entry& e) { e.extra = 2; }, 0xCF40},
         {"plain extra 17", [](Entry& e) { e.extraValue = 17; }, 0},
-        {"plain extra 18", [](Entry& e) { e.extraValue = 18; }, 0xCF44},
-        {"plain extra -1", [](Entry& e) { e.extraValue = 0xFFFF; }, 0xCF44},
+        {"plain extra 18", [](Entry& e) { e.extraValue = 18; }, 0xCF44, 18},
+        {"plain extra -1", [](Entry& e) { e.extraValue = 0xFFFF; }, 0xCF44, 0xFFFF},
         {"id extra 699", [](Entry& e) { e.extra = 1, e.extraValue = 699; }, 0},
         {"id extra 700", [](Entry& e) { e.extra = 1, e.extraValue = 700; }, 0xCF48},
-        {"id extra reserved", [](Entry& e) { e.extra = 1, e.extraValue = 384; }, 0xCF4C},
-        {"id extra folds", [](Entry& e) { e.extra = 1, e.extraValue = 202; }, 0xCF50},
-        {"id extra excluded", [](Entry& e) { e.extra = 1, e.extraValue = 31; }, 0xCF54},
+        {"id extra reserved", [](Entry& e) { e.extra = 1, e.extraValue = 384; }, 0xCF4C, 384},
+        {"id extra folds", [](Entry& e) { e.extra = 1, e.extraValue = 202; }, 0xCF50, 202},
+        {"id extra -16 folds", [](Entry& e) { e.extra = 1, e.extraValue = 0xFFF0; }, 0xCF50, 0xFFFFFFF0},
+        {"id extra excluded", [](Entry& e) { e.extra = 1, e.extraValue = 31; }, 0xCF54, 31},
         {"id extra excluded, kind 14", [](Entry& e) { e.kind = 14, e.variant = 1, e.extra = 1, e.extraValue = 31; },
          0},
     };
@@ -126,6 +129,9 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         if (c.diagnostic > 1) {
             ASSERT_EQ(diags.size(), 1u);
             EXPECT_EQ(diags[0].r0, c.diagnostic);
+            if (c.value != kUnchecked) {
+                EXPECT_EQ(diags[0].r1, c.value);
+            }
         } else {
             EXPECT_TRUE(diags.empty());
         }

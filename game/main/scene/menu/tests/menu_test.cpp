@@ -181,6 +181,8 @@ TEST_F(SceneMenuTest, WindowDrawsFormatTheirLine) {
     EXPECT_EQ(drawn, "count");
     const fentest::Call draw = CallsTo(TextDrawString_routine.address)[0];
     EXPECT_EQ((std::vector<u32>{draw.r0, draw.r1, draw.r2}), (std::vector<u32>{4, 0, 3}));
+    ASSERT_EQ(CallsTo(WindowRewind_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(WindowRewind_routine.address)[0].r0, 4u);
 
     Call(SceneCtlTextWindowDraw_routine, {7});
     EXPECT_EQ(CallsTo(0x02310000)[0].r1, 0x322u);

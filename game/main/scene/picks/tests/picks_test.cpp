@@ -70,7 +70,7 @@ TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
         total += w;
     }
     EXPECT_EQ(Peek32(kTplAnchor + 0x20), total);
-    EXPECT_EQ(CallsTo(GameVarQuery8_routine.address).size(), 1u);
+    ASSERT_EQ(CallsTo(GameVarQuery8_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(GameVarQuery8_routine.address)[0].r0, 22u);
 
     EXPECT_EQ(Call(TemplateWeightsBuild_routine, {4}).r0, 0u);

@@ -77,6 +77,21 @@ TEST_F(SceneTemplatesTest, ClassificationTable) {
         {14, 1, 1, 1, 9, 7},
         {14, 2, kKeep, kKeep, kKeep, 7},
         {15, 0, kKeep, kKeep, kKeep, 0},
+        // The top variant of each kind's last range.
+        {0, 255, 1, 1, 3, 0},
+        {1, 255, kKeep, kKeep, 4, 0},
+        {2, 255, kKeep, kKeep, 5, 0},
+        {3, 255, kKeep, kKeep, 6, 1},
+        {4, 255, kKeep, kKeep, 7, 0},
+        {5, 255, 5, 7, 8, 0},
+        {6, 255, kKeep, kKeep, 1, 1},
+        {7, 255, 2, 2, 2, 0},
+        {8, 255, 1, 4, 12, 0},
+        {9, 255, kKeep, kKeep, kKeep, 1},
+        {10, 255, kKeep, kKeep, 13, 0},
+        {11, 255, kKeep, kKeep, 14, 0},
+        {12, 255, 1, 1, 15, 7},
+        {14, 255, kKeep, kKeep, kKeep, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.k << "/" << c.v);

@@ -1,5 +1,6 @@
 // The page layout as the recorded list of draws (x, y, what), and the code
 // grid's positions and colours.
+#include <algorithm>
 #include <tuple>
 
 #include "game/main/scene/tests/scene_fixture.h"
@@ -75,7 +76,7 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
     struct Case {
         u32 sel, value, form;
         u32 gradeY, valueX, lines9;
-    } cases[] = {{0, 5, 1, 84, 175, 0}, {3, 7, 1, 97, 172, 0}, {3, 4, 9, 97, 175, 2}};
+    } cases[] = {{0, 5, 1, 84, 175, 0}, {3, 7, 1, 97, 172, 0}, {3, 4, 9, 97, 175, 2}, {3, 0x85, 1, 97, 172, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sel);
         draws.clear();
@@ -88,8 +89,13 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         Put8(view + 0x46, c.sel);
         Put8(view + 0x48, c.value);
         Put8(view + 0x45, c.form);
+        Put16(kScratch + 0x900 + 2 * c.value, 0x7700 + c.value);
         Call(EntryViewDrawPage_routine, {view, 3});
         EXPECT_EQ(draws.at(0), (Draw{4, 0, 0x9BE0})) << "no object: the fixed title";
+        const auto copies = CallsTo(TextCopyByIdVeneer_routine.address);
+        EXPECT_TRUE(std::any_of(copies.begin(), copies.end(), [&](const fentest::Call& k) {
+            return k.r1 == 0x7700 + c.value;
+        })) << "the value text: id number view +0x48 (a byte) of its array";
         bool grade = false, value = false;
         u32 twoLines = 0;
         for (const Draw& d : draws) {
@@ -103,9 +109,59 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         EXPECT_EQ(twoLines, c.lines9);
         EXPECT_EQ(callLog.Count(PhraseChainDraw_routine.address), c.form == 9 ? 0u : 1u);
         callLog.calls.clear();
+        ASSERT_GE(allocs.size(), 2u);
         ASSERT_EQ(allocs.size() % 2, 0u);
         EXPECT_EQ(allocs[allocs.size() - 2].size, 300u);
         EXPECT_EQ(allocs.back().size, 0x400u);
+    }
+}
+
+TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
+    Spy(GameRecFormatName_routine.address);
+    struct Case {
+        u32 objKind; // 0: no object
+        u32 sel, d;
+        u32 label; // id drawn at (4, y2), 0 for none
+        bool text; // a string drawn at (66, y2)
+    } cases[] = {
+        {0, 0, 2, 0x9C40, true}, {0, 14, 5, 0x9C3C, true}, {0, 3, 9, 0x9C40, true},
+        {0, 15, 2, 0, false},    {7, 0, 2, 0x9C4C, true},  {5, 3, 6, 0x9C58, true},
+        {7, 0, 3, 0, false},     {6, 0, 2, 0, false},      {6, 0, 6, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.objKind << " " << c.sel << " " << c.d);
+        draws.clear();
+        callLog.calls.clear();
+        PutEntry(kScratch, {.state = 5, .kind = 1});
+        const u32 view = kScratch + 0x100, object = kScratch + 0x200;
+        Fill(view, 104, 0);
+        Plant32(view + 0x08, kScratch + 4);
+        Plant32(view + 0x5C, kScratch);
+        Plant32(view + 0x58, kScratch + 0x400);
+        Put8(view + 0x46, c.sel);
+        Put8(view + 0x45, 1);
+        Put8(view + 0x1A, c.d);
+        Put8(object, c.objKind);
+        Plant32(view + 0x64, c.objKind != 0 ? object : 0);
+        Call(EntryViewDrawPage_routine, {view, 3});
+        const u32 y2 = c.sel == 0 ? 97 : 110;
+        u32 label = 0;
+        bool text = false;
+        for (const Draw& d : draws) {
+            if (std::get<0>(d) == 4 && std::get<1>(d) == y2) label = std::get<2>(d);
+            if (std::get<0>(d) == 66 && std::get<1>(d) == y2) text = true;
+        }
+        EXPECT_EQ(label, c.label);
+        EXPECT_EQ(text, c.text);
+        const auto names = CallsTo(GameRecFormatName_routine.address);
+        ASSERT_EQ(names.size(), c.label == 0x9C4C ? 1u : 0u);
+        if (!names.empty()) {
+            EXPECT_EQ(names[0].r0, allocs.back().address) << "into buffer B";
+            EXPECT_EQ(names[0].r1, view + 0x28);
+            EXPECT_EQ(names[0].r2, 0x9C50u);
+            EXPECT_EQ(names[0].r3, 1u);
+            EXPECT_EQ(names[0].stack[0], 0u);
+        }
     }
 }
 

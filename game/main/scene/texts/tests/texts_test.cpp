@@ -117,7 +117,10 @@ TEST_F(SceneTextsTest, StatusLineRules) {
         u32 obj, line, flag54, def12;
         u32 id, number, negated;
     } cases[] = {
-        {{.kind = 1}, 6, 0, 0, 1, 0x2FC, 7, 0},  // object of another kind, key closed
+        {{.kind = 1}, 6, 0, 0, 1, 0x2FC, 7, 0},               // object of another kind, key closed
+        {{.kind = 6, .variant = 4}, 6, 0, 0, 1, 0x2FC, 7, 0}, // the object's rule, where the entry's would not apply
+        {{.kind = 6, .variant = 4}, 7, 0, 0, 1, 0x208, 7, 0}, // objects of kinds 7 and 5 have no rule
+        {{.kind = 6, .variant = 4}, 5, 0, 0, 1, 0x208, 7, 0},
         {{.kind = 1}, 0, 15, 1, 0, 0x200, 0, 1}, // selector 15, flag clear: negated
         {{.kind = 11, .variant = 5}, 0, 0, 1, 1, 0x204, 7, 0},
         {{.kind = 1}, 0, 0, 0, 1, 0x2FC, 7, 0},
@@ -195,6 +198,22 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     Put8(kScratch + 1, 14);
     Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
     EXPECT_EQ(String(kScratch + 0x1000), "[]H%| S#T792");
+    // Form 6: the 16-bit name after the separator, ended where the conversion stopped.
+    Put8(view + 0x44, 6);
+    const std::u16string wide = u"Wide";
+    for (u32 i = 0; i <= wide.size(); i++) Put16(kScratch + 0x600 + 2 * i, i < wide.size() ? wide[i] : 0);
+    Plant32(view + 0x54, kScratch + 0x600);
+    Fake(TextWideToChars_routine.address, [this](u32* r) {
+        EXPECT_EQ(r[1], kScratch + 0x600);
+        EXPECT_EQ(r[2], 18u);
+        EXPECT_EQ(r[3], 0u);
+        u32 n = 0;
+        for (; Peek16(r[1] + 2 * n) != 0; n++) Put8(r[0] + n, Peek16(r[1] + 2 * n));
+        Put8(r[0] + n, 0x55);
+        return r[0] + n;
+    });
+    Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
+    EXPECT_EQ(String(kScratch + 0x1000), "[]H% Wide| S#T792");
 
     // A bare entry's kind line goes through a zeroed view: kind 13 leaves selector 0.
     Spy(EntryKindLineText_routine.address);

@@ -93,6 +93,7 @@ TEST_F(Def12Test, PairTableLookups) {
     EXPECT_EQ(Call(PairTableFirst_routine, {255}).r0, 0u);
     EXPECT_EQ(Call(PairTableFindSecond_routine, {14}).r0, 2u) << "the lowest index wins";
     EXPECT_EQ(Call(PairTableFindSecond_routine, {7 * 37 & 0xFF}).r0, 37u);
+    EXPECT_EQ(Call(PairTableFindSecond_routine, {7 * 0x85 & 0xFF}).r0, 0x85u) << "a byte above 0x7F";
     EXPECT_EQ(Call(PairTableFindSecond_routine, {14 + 256}).r0, 255u) << "the whole word is compared";
     for (u32 i = 0; i < 256; i++) Put8(b + 2 * i + 1, 3);
     EXPECT_EQ(Call(PairTableFindSecond_routine, {4}).r0, 255u);

@@ -41,7 +41,7 @@ protected:
 TEST_F(EntryChecksTest, TeamCheckLimitsWeightsAndFlag) {
     Team({{7, 12}, {300, 22}});
     EXPECT_EQ(Team(5, 0), 0u);
-    EXPECT_EQ(CallsTo(KindDefByte19_routine.address).size(), 2u);
+    ASSERT_EQ(CallsTo(KindDefByte19_routine.address).size(), 2u);
     EXPECT_EQ(CallsTo(KindDefByte19_routine.address)[1].r0, 22u) << "the kind at +4 of member 300";
     EXPECT_EQ(Team(5, 2), 0u) << "a sum of exactly 6 passes";
     EXPECT_EQ(Team(5, 3), 0x81u);

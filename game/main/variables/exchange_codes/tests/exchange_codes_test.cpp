@@ -59,6 +59,8 @@ protected:
     }
     // The keystream as the test's own model of the scramble routines.
     void Keystream(u32 seed, u32 buffer, u32 length, int sign) {
+        EXPECT_LE(seed, 0xFFu) << "the seed is a byte";
+        seeds.push_back(seed);
         for (u32 i = 0; i < length; i++)
             RecompWrite8(buffer + i, static_cast<u8>(RecompRead8(buffer + i) + sign * KeyAt(seed, i)));
     }
@@ -113,6 +115,7 @@ protected:
     }
     u8 keys[256];
     std::vector<u8> longOrder, shortOrder;
+    std::vector<u32> seeds;
 };
 
 TEST_F(ExchangeCodesTest, LongCodesMatchTheModelAndReadBack) {
@@ -128,6 +131,7 @@ TEST_F(ExchangeCodesTest, LongCodesMatchTheModelAndReadBack) {
         EXPECT_EQ(Bytes(kBack, 31), Bytes(kEntry, 31));
         EXPECT_EQ(Peek8(kBack + 31) & 3, Peek8(kEntry + 31) & 3);
     }
+    EXPECT_TRUE(std::any_of(seeds.begin(), seeds.end(), [](u32 s) { return s >= 0x80; })) << "a seed with bit 7";
 }
 
 TEST_F(ExchangeCodesTest, LongDecodeRefusesBadCharactersAndChangedPayloads) {

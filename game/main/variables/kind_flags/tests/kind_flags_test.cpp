@@ -40,6 +40,11 @@ TEST_F(KindFlagsTest, BitsFlagsValuesAndCounter) {
     EXPECT_TRUE(Bit(0, 37));
     EXPECT_EQ(Call(KindFlagBitATest_routine, {37}).r0, 1u);
     EXPECT_EQ(Call(KindFlagBitATest_routine, {36}).r0, 0u);
+    // n is signed: -32 is bit 0 of the word before the array.
+    Plant32(kBlock - 4, 0);
+    Call(KindFlagBitASet_routine, {0xFFFFFFE0});
+    EXPECT_EQ(Peek32(kBlock - 4), 1u);
+    EXPECT_EQ(Call(KindFlagBitATest_routine, {0xFFFFFFE0}).r0, 1u);
     Call(KindFlagBitBSet_routine, {605});
     EXPECT_TRUE(Bit(0x98, 5));
     Call(KindFlagBit94Set_routine, {31});

@@ -87,15 +87,20 @@ int ModelPick(const std::vector<std::pair<int, int>>& entries, int count, int rn
 }
 
 TEST_F(Ov4PacketsTest, RandomKindWalksTheCumulativeWeightsForEveryDraw) {
-    const std::vector<std::pair<int, int>> entries = {{100, 11}, {500, 22}, {1000, 33}, {1023, 44}};
+    const std::vector<std::pair<int, int>> kWeights = {{100, 11}, {500, 22}, {1000, 33}, {1023, 44}};
+    const std::vector<std::pair<int, int>> kNegativeFirst = {{-5, 11}, {600, 22}, {1023, 33}}; // weights are signed
     const struct {
+        const std::vector<std::pair<int, int>>& entries;
         int count;
         u32 rnd;
-    } kCases[] = {{4, 0},    {4, 99},   {4, 100},  {4, 499}, {4, 500},  {4, 999},
-                  {4, 1022}, {4, 1023}, {1, 1023}, {0, 600}, {-3, 600}, {2, 700}};
+    } kCases[] = {{kWeights, 4, 0},       {kWeights, 4, 99},       {kWeights, 4, 100},  {kWeights, 4, 499},
+                  {kWeights, 4, 500},     {kWeights, 4, 999},      {kWeights, 4, 1022}, {kWeights, 4, 1023},
+                  {kWeights, 1, 1023},    {kWeights, 0, 600},      {kWeights, -3, 600}, {kWeights, 2, 700},
+                  {kNegativeFirst, 3, 0}, {kNegativeFirst, 3, 700}};
     Plant32(kGlobals + kGlobVariant, 1); // a list: one draw
     Spy(GameStateVeneerB_routine.address);
     for (const auto& c : kCases) {
+        const auto& entries = c.entries;
         SCOPED_TRACE(testing::Message() << "count " << c.count << " r " << c.rnd);
         PlantTable(entries, c.count);
         Returns(Rand16Below_routine.address, c.rnd);

@@ -48,7 +48,16 @@ protected:
 };
 
 TEST_F(Ov8HostSceneTest, HeadCreatesTheSceneAndSetsTheLinkUp) {
+    // The heap may leave anything in r1-r3: the set-up writes only its blocks.
+    constexpr u32 kStray = 0x02307000;
+    Fill(kStray, 0x40, 0xEE);
+    MarkPassThrough(MemAlloc_routine.address);
+    Spy(MemAlloc_routine.address, [](u32* r) {
+        MemAlloc();
+        r[1] = r[2] = r[3] = kStray;
+    });
     Call(Ov8Head_routine, {1, kTag});
+    EXPECT_EQ(Bytes(kStray, 0x40), std::vector<u8>(0x40, 0xEE));
 
     const u32 s = Scene();
     ASSERT_NE(s, 0u);

@@ -16,6 +16,8 @@ class Ov8RegistrationTest : public DownloadHostTest {
 protected:
     std::vector<u32> formatted;  // text ids formatted
     std::vector<u32> paramWords; // word +0x24 of the parameter block each saw
+    std::vector<u32> buffers;    // where each was formatted
+    std::vector<u32> scratch;    // the scratch buffers handed out
 
     void SetUp() override {
         DownloadHostTest::SetUp();
@@ -28,7 +30,13 @@ protected:
             EXPECT_EQ(r[1], kTextBytes);
             EXPECT_EQ(r[3], kTextFlags);
             formatted.push_back(r[2]);
+            buffers.push_back(r[0]);
             paramWords.push_back(Peek32(fen::StackArg(0) + kParamFirstValue));
+        });
+        MarkPassThrough(TextScratchBufferNext_routine.address);
+        Spy(TextScratchBufferNext_routine.address, [this](u32* r) {
+            TextScratchBufferNext();
+            scratch.push_back(r[0]);
         });
         MakeWork();
         PlantProgram(0, kNameId, 0x5150);
@@ -53,6 +61,9 @@ TEST_F(Ov8RegistrationTest, ARegisteredProgramHoldsItsTextsTemplateAndImage) {
     EXPECT_EQ(Halves(slot + kSlotDesc, 13), Wide("FIRST\nSECOND")) << "two texts joined by a line feed";
     EXPECT_EQ(formatted, (std::vector<u32>{kNameId, kDescTextT - 1, kDescTextT}));
     EXPECT_EQ(paramWords, (std::vector<u32>(3, 0x5150))) << "the parameter record's word +4";
+    ASSERT_GE(scratch.size(), 2u) << "A and B first; the formatter takes more of its own";
+    EXPECT_EQ(buffers, (std::vector<u32>{scratch[0], scratch[1], scratch[1]}))
+        << "the name into A, both texts into B";
     // The template's bytes, with the fields the routine sets.
     std::vector<u8> info = Bytes(slot, kInfoBytes), expected(kInfoBytes, 0x40);
     auto put32 = [&](u32 at, u32 v) {

@@ -65,6 +65,7 @@ protected:
 };
 
 TEST_F(Ov19ChangesTest, ApplyChangesClampsEachFieldAndRebuildsTheListsAroundField8) {
+    IdRow({{3, 40}, {5, 51}, {9, 60}}); // id 5 one level above field +8
     Fill(kRecord, kChangeRecordBytes, 0x77);
     Requests(kRecord, {5, 3, 0, 5, -3, 2});
     EXPECT_EQ(Call(Ov19ApplyChanges_routine, {kRecord, kApplyAll}).r0, 1u);
@@ -195,6 +196,10 @@ TEST_F(Ov19ChangesTest, AppendListDiffAddsALinePerEntryInOnlyOneList) {
     EXPECT_EQ(Call(Ov19AppendListDiff_routine, {kText, kScratch, m, 0xFFFFFFFF}, {kListA, 1, kListB}).r0, 1u);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0][0], 5u);
+    lines.clear();
+    EXPECT_EQ(Call(Ov19AppendListDiff_routine, {kText, kScratch, m, 1}, {kListA, 0xFFFFFFFF, kListB}).r0, 1u);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0][0], 3u);
 }
 
 TEST_F(Ov19ChangesTest, TextWithTermNamesTheTermAndTheNumber) {

@@ -287,7 +287,7 @@ TEST_F(Ov19UpdateTest, EndStateCallsTheRequestsRoutineOrSignals) {
         Plant32(kPosted, 0xDEAD);
         EXPECT_EQ(Update(3, true), 4u);
         const auto end = CallsTo(kEndRoutine);
-        EXPECT_EQ(end.size(), c.routine ? 1u : 0u);
+        ASSERT_EQ(end.size(), c.routine ? 1u : 0u);
         if (c.routine) {
             EXPECT_EQ(end[0].r0, 0x4321u);
             EXPECT_EQ(end[0].r1, 0u);

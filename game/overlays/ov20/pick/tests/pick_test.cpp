@@ -297,6 +297,25 @@ TEST_F(Ov20PickTest, AnAnsweredMenuConfirmsCancelsOrOpensTheActionMenu) {
     }
 }
 
+TEST_F(Ov20PickTest, TheMenusWindowIdIsASignedByte) {
+    // A locked line restarts the menu by its id, read back as a signed byte.
+    ids = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 0, 0}, {0, 0, 0, 1}};
+    const u32 b = Open(5, 2, 0);
+    Step();
+    Mark({1, 0, 0, 0});
+    const u32 menu = Peek8(b + kPbMenu);
+    Put8(b + kPbMenu, 0xFE);
+    Returns(MenuDIsOpen_routine.address, 0);
+    Returns(MenuDSelectedItem_routine.address, 3);
+    Spy(MenuDReset_routine.address);
+    Step();
+    ASSERT_EQ(CallsTo(MenuDReset_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(MenuDReset_routine.address)[0].r0, 0xFFFFFFFEu);
+    EXPECT_EQ(Peek32(b + kPbState), 1u);
+    Put8(b + kPbMenu, menu);
+    Call(Ov20PickClose_routine, {});
+}
+
 TEST_F(Ov20PickTest, TheActionMenuDescribesOrReturnsToTheList) {
     for (u32 answer : {0u, 1u}) { // entry 0 describes, entry 1 goes back
         SCOPED_TRACE(answer);

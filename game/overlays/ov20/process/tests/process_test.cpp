@@ -250,7 +250,7 @@ TEST_F(Ov20ProcessTest, SubstatesWaitForTheTaskAndShowTheirMessages) {
         EXPECT_EQ(Update(), 1u);
         EXPECT_EQ(Peek32(w + kWkSubstate), c.substateAfter);
         EXPECT_EQ(Peek32(w + kWkState), c.stateAfter);
-        EXPECT_EQ(Count(kDefaultTaskTarget), c.taskStarts);
+        ASSERT_EQ(Count(kDefaultTaskTarget), c.taskStarts);
         if (c.taskStarts != 0) {
             EXPECT_EQ(CallsTo(kDefaultTaskTarget)[0].r0, kDefaultTaskDesc);
         }

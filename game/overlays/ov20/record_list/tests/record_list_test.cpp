@@ -91,10 +91,13 @@ TEST_F(Ov20RecordListTest, OpenBuildsTheMenuItemsAndTheInfoPanel) {
         }
         EXPECT_EQ(Peek8(items + kItemBytes * 3), 0u) << "the terminator";
         EXPECT_EQ(Peek32(items + kItemBytes * 3 + kItemValue), 0xFFFFFFFFu);
-        bool found = false;
-        for (const auto& x : LiveBlocks())
+        bool found = false, sized = false;
+        for (const auto& x : LiveBlocks()) {
             if (x.address == items) found = x.size == 4 * kItemBytes && x.tag == kBlockHeap;
+            if (x.address == b) sized = x.size == 832 && x.tag == 8;
+        }
         EXPECT_TRUE(found) << "(count + 1) items";
+        EXPECT_TRUE(sized) << "the block: 832 bytes of kind 8";
         EXPECT_EQ(Peek32(b + kLbCursor + kMcCount), 3u);
         EXPECT_EQ(Peek32(b + kLbCursor + kMcRowsPerPage), 10u);
         EXPECT_EQ(Peek32(b + kLbCursor + kMcRowsOnPage), 10u);
@@ -139,6 +142,7 @@ TEST_F(Ov20RecordListTest, TheMenuFollowsTheCursorAndHandsEachNewEntryToThePanel
         EXPECT_EQ(Peek32(b + kLbEntry), EntryAt(b, m.index));
         EXPECT_EQ(Bytes(Info() + kIbEntry, kEntryBytes),
                   m.handed ? Bytes(EntryAt(b, m.index), kEntryBytes) : std::vector<u8>(kEntryBytes, 0));
+        EXPECT_EQ(Peek8(Info() + kIbShownFlag), 1u) << "handed with the flag 1";
         EXPECT_EQ(Peek32(b + kLbState), 1u);
     }
     // The describe button left in the menu's last keys: straight to the description.

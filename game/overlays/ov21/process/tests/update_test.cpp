@@ -166,7 +166,7 @@ TEST_F(Ov21UpdateTest, ListMenusFollowTheirPollInEachMode) {
             EXPECT_EQ(Counter(), 0u) << "state 31's wait starts from 0";
         }
         const bool keyed = c.key && c.idle != 0 && c.poll != 2 && c.poll != 3;
-        EXPECT_EQ(Count(kKeySoundTarget), keyed ? 1u : 0u);
+        ASSERT_EQ(Count(kKeySoundTarget), keyed ? 1u : 0u);
         if (keyed) {
             EXPECT_EQ(CallsTo(kKeySoundTarget)[0].r0, L(0x0238C8D4));
             EXPECT_EQ(CallsTo(kKeySoundTarget)[0].r1, 0x100u);

@@ -305,7 +305,7 @@ TEST_F(Ov22SetUpTest, MenusAreMadeFromTheirWords) {
         EXPECT_TRUE(Live(question)) << "the old menu is not closed here";
         EXPECT_EQ(Peek32(w + kWkSubState), c.n);
         const auto trace = Calls(DebugFormat256_routine.address);
-        EXPECT_EQ(trace.size(), c.traced ? 1u : 0u);
+        ASSERT_EQ(trace.size(), c.traced ? 1u : 0u);
         if (c.traced) {
             EXPECT_EQ(trace[0].r0, kTraceText);
         }

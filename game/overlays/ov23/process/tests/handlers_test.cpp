@@ -264,7 +264,7 @@ TEST_F(Ov23HandlersTest, HeldActionsGoBackToTheListOrSettleToTheirNextState) {
         EXPECT_EQ(Closed(menu), c.value != 0);
         EXPECT_EQ(Closed(list), !c.listKept);
         EXPECT_EQ(List(), c.listKept ? list : kNoWindow);
-        EXPECT_EQ(Count(kListForwardA), c.value == 1 ? 1u : 0u);
+        ASSERT_EQ(Count(kListForwardA), c.value == 1 ? 1u : 0u);
         if (c.value == 1) {
             EXPECT_EQ(CallsTo(kListForwardA)[0].r0, list) << "the list gets its window back";
         }
@@ -444,7 +444,7 @@ TEST_F(Ov23HandlersTest, StoredActionsGoBackToTheViewOrSettleToTheirNextState) {
         EXPECT_EQ(Next(), c.next);
         EXPECT_TRUE(Closed(menu));
         EXPECT_EQ(Closed(view), c.value != 1);
-        EXPECT_EQ(Count(kViewForward), c.value == 1 ? 1u : 0u);
+        ASSERT_EQ(Count(kViewForward), c.value == 1 ? 1u : 0u);
         if (c.value == 1) {
             EXPECT_EQ(CallsTo(kViewForward)[0].r0, view) << "the view gets its window back";
         }

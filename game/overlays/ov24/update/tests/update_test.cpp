@@ -65,6 +65,8 @@ TEST_F(Ov24UpdateTest, ThePromptOpensTheMainMenuOnceRead) {
         EXPECT_EQ(State(), 26u);
         EXPECT_TRUE(IsOpen(Menu(), MenuBCreate_routine.address));
         EXPECT_TRUE(Before(MenuBCreate_routine.address, TextBoxStepC_routine.address)) << "the menu first";
+        ASSERT_EQ(CallsTo(TextBoxStepC_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(TextBoxStepC_routine.address)[0].r0, Box());
         Call(Ov24MenuClose_routine, {});
     }
 }

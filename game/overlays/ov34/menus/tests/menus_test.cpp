@@ -127,6 +127,21 @@ TEST_F(SmallModeMenusTest, StartBuildsTheMenuAndTheMessageBox) {
     }
 }
 
+TEST_F(SmallModeMenusTest, StartPassesANegativeTextBoxIdOnSigned) {
+    Returns(TextBoxCreate_routine.address, 0xFFFFFFFE); // no window
+    for (const Menu& m : kMenus) {
+        SCOPED_TRACE(m.name);
+        ForgetCalls();
+        UseWindowSlots();
+        Plant32(m.slot + kSlotWork, 0);
+        EXPECT_EQ(Call(m.start, {}).r0, 1u);
+        EXPECT_EQ(Peek8(Peek32(m.slot + kSlotWork) + kWorkTextBox), 0xFEu);
+        const auto print = CallsTo(TextBoxPrintId_routine.address);
+        ASSERT_EQ(print.size(), 1u);
+        EXPECT_EQ(print[0].r0, 0xFFFFFFFEu);
+    }
+}
+
 TEST_F(SmallModeMenusTest, ExitClosesWhatTheStartOpenedOrNothing) {
     Through(MenuAClose_routine.address, &MenuAClose);
     Through(TextBoxClose_routine.address, &TextBoxClose);

@@ -260,6 +260,9 @@ TEST_F(SmallModeThreadsTest, BlankScreensEndOnThePassAfterTheFirstFrameAndSetNoL
     EXPECT_GE(Count(A(GfxPanelsClearAll)), 2u);
     EXPECT_EQ(Count(A(ResFn1ddfc)), Count(A(GfxPanelsClearAll)) - 1) << "every frame routine pass but the first";
     EXPECT_EQ(Count(A(DisplaySetCommit)), Count(A(GfxPanelsClearAll)));
+    for (u32 step :
+         {A(ObjRecGroupTick), A(Pool68Fn1f464), A(DispNop), A(GfxPanelsPalettePrepare), A(CountdownPairTick)})
+        EXPECT_EQ(Count(step), Count(A(GfxPanelsClearAll))) << "every frame routine pass: " << std::hex << step;
 }
 
 TEST_F(SmallModeThreadsTest, PicturesAreDrawnAfterTheFirstFrameAndFadeInBeforeTheEnd) {
