@@ -593,7 +593,7 @@ constexpr u32 kThrowStateHit = 0, kThrowStateLand = 1, kThrowStateLost = 2;
 // ThrowObjectInDirection's frame: the stacked arguments, the exclusion test's
 // instance, the landing offset, then the hit list of 64 (entity, roll).
 constexpr u32 kThFrame = 0x218, kThInst = 0x08, kThOffset = 0x10, kThHits = 0x18;
-constexpr u32 kDataKeepHit = 0x09, kStateNoHit = 7;
+constexpr u32 kStateNoHit = 7;
 
 u32 Flying(u32* r) { return ModeState(r) + kMsWordCC; }
 u32 StepX(u32* r, u32 d) { return fen::LdS16(r, fen::Ld32(r, kThrowDirectionsPool) + 4 * (d & 7)); }
@@ -697,7 +697,7 @@ FEN_FUNC(ThrowHitRoll) {
     r[4] = r[0];
     r[5] = r[1];
     r[0] = fen::Ld32(r, r[5] + kEntData);
-    if (fen::Ld8(r, r[0] + kDataKeepHit) == 1 || fen::Ld8(r, r[0] + kDataByteBC) == kStateNoHit) {
+    if (fen::Ld8(r, r[0] + kDataKeep) == 1 || fen::Ld8(r, r[0] + kDataByteBC) == kStateNoHit) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
