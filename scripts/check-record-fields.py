@@ -10,7 +10,8 @@ A layout header declares such a record's fields between two comment lines,
     constexpr u32 kDataObjects = 0x124; // EffectEntry x 4
     // end fields
 
-each constant with the record's prefix a field, each statement's comment
+each constant with the record's prefix a field (a "; not kPrefixA, ..." before
+the closing parenthesis names the longer prefixes of other records), each statement's comment
 opening with the field's width: u8, s8, u16, s16, u32, s32 (with "x N" for an
 array of them; "(also u8)" and the like for a narrower or wider access the
 routines make on purpose), "N bytes", "block" or a record's name (a block,
@@ -24,15 +25,16 @@ sit inside another's. The check refuses
   Plant8 Put8 Poke8 = 1 byte, the 16s 2, the 32s 4) of another width: the
   last field constant added into the address decides;
 - outside the header, in a file that includes it, a constant with the
-  record's prefix whose value lies in the record: a field named twice, or
-  named outside its table.
+  record's prefix whose value lies in the record and that some file adds to
+  an address (a "+" beside it): a field named twice, or named outside its
+  table. Values that share the prefix (states, counts) are left alone.
 """
 import bisect
 import os
 import re
 import sys
 
-FIELDS = re.compile(r"^\s*// fields (\w+) \((k\w*), (0x[0-9A-Fa-f]+|\d+) bytes\)\s*$")
+FIELDS = re.compile(r"^\s*// fields (\w+) \((k\w*), (0x[0-9A-Fa-f]+|\d+) bytes(?:; not ((?:k\w+)(?:, k\w+)*))?\)\s*$")
 END = re.compile(r"^\s*// end fields\s*$")
 DEF = re.compile(r"(?:(?:static|inline)\s+)*constexpr\s+(?:fen::)?(?:u32|s32|u16|s16|u8|s8|int|unsigned)\s+"
                  r"(?![A-Za-z_]\w*\s*\()")
@@ -147,6 +149,7 @@ def main(argv):
         return env
 
     records = []  # (record, prefix, size, header, {name: (offset, width or None)})
+    others = {}  # record: the longer prefixes of other records, "; not kA, kB" on its fields line
     for rel, src in sources.items():
         if not rel.endswith(".h") or "// fields " not in src.raw:
             continue
@@ -160,6 +163,7 @@ def main(argv):
             if m:
                 open_blocks.append(len(spans))
                 spans.append([m.group(1), m.group(2), int(m.group(3), 0), number, None])
+                others[m.group(1)] = tuple(m.group(4).split(", ")) if m.group(4) else ()
             elif END.match(line):
                 if not open_blocks:
                     faults.append(f"game/{rel}:{number}: end fields without its fields line")
@@ -217,6 +221,12 @@ def main(argv):
         closure[rel] = out
         return out
 
+    # The constants some file adds to an address: offsets, not values.
+    added = set()
+    for src in sources.values():
+        added.update(re.findall(r"\+\s*(?:\w+::)*(k\w+)\b", src.text))
+        added.update(re.findall(r"\b(k\w+)\s*\+(?![+=])", src.text))
+
     for rel, src in sources.items():
         visible = sees(rel)
         mine = [r for r in records if r[3] in visible]
@@ -230,10 +240,12 @@ def main(argv):
         if not any(r[3] == rel for r in mine):
             local = header_env(rel, set())
             for name, expr, line, _ in src.defs:
-                if name in field_of:
+                if name in field_of or name not in added:
                     continue
                 for record, prefix, size, header, fields in mine:
                     if not name.startswith(prefix) or len(name) == len(prefix) or not name[len(prefix)].isupper():
+                        continue
+                    if name.startswith(others[record]):
                         continue
                     v = local.get(name)
                     if v is None or v >= size:

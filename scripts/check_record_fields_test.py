@@ -72,7 +72,8 @@ class CheckRecordFields(unittest.TestCase):
             ("table never closed", LAYOUT[:LAYOUT.rindex("// end fields")], {}, "fields Sub has no end line"),
             ("second name in a user",
              LAYOUT, {"overlays/ov1/other.cpp": '#include "game/overlays/ov1/layout.h"\n'
-                                                "constexpr u32 kRecInUse = 0x00;\n"},
+                                                "constexpr u32 kRecInUse = 0x00;\n"
+                                                "u32 F(u32* r) { return fen::Ld16(r, r[0] + kRecInUse); }\n"},
              "other.cpp:2: kRecInUse = 0x00 names Rec +0x0 (the field kRecFlags) outside"),
             ("byte access of a halfword", LAYOUT, {"overlays/ov1/other.cpp": USER.replace(
                 "fen::Ld16(r, r[0] + kRecFlags)", "fen::Ld8(r, r[0] + kRecFlags)")},
@@ -96,13 +97,24 @@ class CheckRecordFields(unittest.TestCase):
                                 "// end fields\n// fields Sub")
         self.assertEqual(run({"overlays/ov1/layout.h": layout}), (0, ""))
 
-    def test_other_prefixes_and_unrelated_files_are_left_alone(self):
-        # A constant that only shares the prefix's letters, and a file that
-        # does not see the header, name nothing of the record.
+    def test_other_prefixes_values_and_unrelated_files_are_left_alone(self):
+        # A constant that only shares the prefix's letters, a value with the
+        # prefix that no address adds, and a file that does not see the
+        # header, name nothing of the record.
         files = {"overlays/ov1/layout.h": LAYOUT,
-                 "overlays/ov1/more.cpp": '#include "game/overlays/ov1/layout.h"\nconstexpr u32 kRecord = 2;\n',
+                 "overlays/ov1/more.cpp": '#include "game/overlays/ov1/layout.h"\nconstexpr u32 kRecord = 2;\n'
+                                          "constexpr u32 kRecOpen = 1;\n"
+                                          "u32 F(u32* r) { return fen::Ld16(r, r[0] + kRecFlags) == kRecOpen; }\n",
                  "overlays/ov2/own.cpp": "constexpr u32 kRecFlags2 = 0x00;\nu32 F(u32* r) { return fen::Ld8(r, kRecFlags); }\n"}
         self.assertEqual(run(files), (0, ""))
+
+    def test_not_names_another_records_longer_prefix(self):
+        buf = '#include "game/overlays/ov1/layout.h"\nconstexpr u32 kRecBufCount = 4;\n' \
+              "u32 F(u32* r) { return fen::Ld32(r, r[0] + kRecBufCount); }\n"
+        plain = {"overlays/ov1/layout.h": LAYOUT, "overlays/ov1/buf.cpp": buf}
+        self.assertEqual(run(plain)[0], 1)
+        marked = LAYOUT.replace("(kRec, 0x10 bytes)", "(kRec, 0x10 bytes; not kRecBuf, kRecMsg)")
+        self.assertEqual(run({**plain, "overlays/ov1/layout.h": marked}), (0, ""))
 
 
 if __name__ == "__main__":
