@@ -127,23 +127,25 @@ constexpr u32 kMsLayoutAttempt = 0x40DE;  // u16: the layout attempt being made,
 constexpr u32 kMsTiles = 0x40E0;          // 32 rows x 56 tiles of 20 bytes
 constexpr u32 kTileBytes = 20, kTileRowBytes = 1120, kGridColumns = 56, kGridRows = 32;
 // TileRecord: 20 bytes per tile, reached through GetTilePtr and GridCellLookup.
-constexpr u32 kTrFlags = 0x00;     // u16: bits 0-1 terrain class (1 open), bits 3, 5 and 9 refuse objects
-constexpr u32 kTrLayout = 0x02;    // u16: bit 2 the layout asks for a tile object, bit 6 of kind 6
-constexpr u32 kTrRoom = 0x07;      // u8: room index, 0xFF none: a corridor (also refuses objects)
-constexpr u32 kTrExitMasks = 0x08; // u8 x 4: exit masks by terrain class, bit d open toward direction d
-constexpr u32 kTrOccupant = 0x0C;  // u32: the entity standing on the tile
-constexpr u32 kTrObject = 0x10;    // u32: the tile's object (kind 2 or 3), 0 none
+// fields TileRecord (kTr, 20 bytes)
+constexpr u32 kTrFlags = 0x00;       // u16: bits 0-1 terrain class (1 open), bits 3, 5 and 9 refuse objects
+constexpr u32 kTrDisplay = 0x02;     // u16: bits 0-1 revealed, bit 2 special cell (the layout asks for a tile
+                                     // object), bit 4 the shape waits for its redraw, bit 6 an object of kind 6
+constexpr u32 kTrShape = 0x04;       // u16: picks the tile's 3 x 3 map cells
+constexpr u32 kTrFeatureCode = 0x06; // u8: the layout's feature code
+constexpr u32 kTrRoom = 0x07;        // u8: room (area) index, 0xFF none: a corridor (also refuses objects)
+constexpr u32 kTrExitMasks = 0x08;   // u8 x 4: direction masks by terrain class (kMaskOpen ..), bit d open toward d
+constexpr u32 kTrOccupant = 0x0C;    // u32: the entity standing on the tile
+constexpr u32 kTrObject = 0x10;      // u32: the tile's object (kind 2 or 3), 0 none
+// end fields
+// The four direction masks at kTrExitMasks: class 1, class 1 or 2, any class
+// but 0, and the neighbours off the outer ring.
+constexpr u32 kMaskOpen = 0, kMaskOpenOr2 = 1, kMaskAny = 2, kMaskInner = 3;
 constexpr u32 kTerrainClassMask = 3, kTerrainOpen = 1, kTerrainNoObject3 = 0x0008, kTerrainNoObject5 = 0x0020,
               kTerrainMarked = 0x0200;
 constexpr u32 kTrNoRoom = 0xFF;
 constexpr u32 kTerrainClosed = 0x0010;  // closed to every entity
 constexpr u32 kTerrainTrigger = 0x0040; // a trigger tile
-// More TileRecord fields: the display flags at kTrLayout (bits 0-1 revealed,
-// bit 2 special cell, bit 4 the shape waits for its redraw), the shape index
-// that picks the tile's 3 x 3 map cells, the layout's feature code, and the
-// four direction masks from kTrExitMasks (bit d: the neighbour in direction d).
-constexpr u32 kTrDisplay = kTrLayout, kTrShape = 0x04, kTrFeatureCode = 0x06, kTrArea = kTrRoom;
-constexpr u32 kTrMaskOpen = 0x08, kTrMaskOpenOr2 = 0x09, kTrMaskAny = 0x0A, kTrMaskInner = 0x0B;
 constexpr u32 kTerrainPassable = 0x0004, kTerrainBorder = 0x0008, kTerrainExempt = 0x0100, kTerrainSpecial12 = 0x1000,
               kTerrainSpecial13 = 0x2000, kTerrainUnreachable = 0x8000;
 constexpr u32 kDisplayRevealed = 0x0003, kDisplayPendingShape = 0x0010;
@@ -282,33 +284,44 @@ constexpr u32 kFgByte1C = kFtByte1C;       // u8
 // the lists of EntityPtrTable and the two pools point at fixed records.
 constexpr u32 kThirdListSlots = 20, kActorSlots = kPartySlots + kSecondListSlots;
 constexpr u32 kKind3DataBytes = 6, kKind2DataBytes = 4;
-constexpr u32 kEntKind = 0x00;          // u32: 0 free, 1 actor, 2 and 3 objects, 5 special, 6 scratch
-constexpr u32 kEntTileX = 0x04;         // s16
-constexpr u32 kEntTileY = 0x06;         // s16
-constexpr u32 kEntPrevTileX = 0x08;     // s16: the tile before the last move
-constexpr u32 kEntPrevTileY = 0x0A;     // s16
-constexpr u32 kEntPixelX = 0x0C;        // s32, 1/256 pixel
-constexpr u32 kEntPixelY = 0x10;        // s32
-constexpr u32 kEntWord1C = 0x1C;        // u32
-constexpr u32 kEntActive = 0x20;        // u8
-constexpr u32 kEntDisplayed = 0x21;     // u8
-constexpr u32 kEntByte22 = 0x22;        // u8
-constexpr u32 kEntByte23 = 0x23;        // u8
-constexpr u32 kEntSlot = 0x24;          // u8: slot within its list
-constexpr u32 kEntArea = 0x25;          // u8: area byte of its tile
-constexpr u32 kEntSerial = 0x26;        // u16
-constexpr u32 kEntAnimStep = 0x28;      // u8
-constexpr u32 kEntObject = 0x2C;        // ObjRec, 124 bytes
-constexpr u32 kEntGfxResource = 0xA8;   // s16
-constexpr u32 kEntAllocIndex = 0xAA;    // u8
-constexpr u32 kEntFirstUnit = 0xAC;     // u16
-constexpr u32 kEntAnimRequest = 0xAE;   // u8
-constexpr u32 kEntAnim = 0xAF;          // u8, 255 none
+// fields GridEntity (kEnt, 184 bytes)
+constexpr u32 kEntKind = 0x00;        // u32: 0 free, 1 actor, 2 and 3 objects, 5 special, 6 scratch
+constexpr u32 kEntTileX = 0x04;       // s16 (also u32): copied with +0x06 as one word
+constexpr u32 kEntTileY = 0x06;       // s16
+constexpr u32 kEntPrevTileX = 0x08;   // s16: the tile before the last move
+constexpr u32 kEntPrevTileY = 0x0A;   // s16
+constexpr u32 kEntPixelX = 0x0C;      // s32, 1/256 pixel
+constexpr u32 kEntPixelY = 0x10;      // s32
+constexpr u32 kEntLastPixelX = 0x14;  // s32: the pixel position before the last move
+constexpr u32 kEntLastPixelY = 0x18;  // s32
+constexpr u32 kEntHeight = 0x1C;      // s32: height or display value
+constexpr u32 kEntActive = 0x20;      // u8
+constexpr u32 kEntDisplayed = 0x21;   // u8
+constexpr u32 kEntByte22 = 0x22;      // u8
+constexpr u32 kEntByte23 = 0x23;      // u8
+constexpr u32 kEntSlot = 0x24;        // u8: slot within its list
+constexpr u32 kEntArea = 0x25;        // u8: area byte of its tile
+constexpr u32 kEntSerial = 0x26;      // u16
+constexpr u32 kEntAnimStep = 0x28;    // u8
+constexpr u32 kEntObject = 0x2C;      // 124 bytes: the animated display object (ObjRec)
+constexpr u32 kEntObjectFlags = 0x2E; // u16: the object's flag word
+constexpr u32 kEntScreenX = 0x48;     // s16: the object's screen position
+constexpr u32 kEntScreenY = 0x4A;     // s16
+constexpr u32 kEntMarkerDX = 0x50;    // s16: marker offsets
+constexpr u32 kEntMarkerDY = 0x52;    // s16
+constexpr u32 kEntMotion = 0x58;      // u32: an object word; an effect sequence's wait ends once its bits 0-1 are set
+constexpr u32 kEntDepth = 0x64;       // s16
+constexpr u32 kEntGfxResource = 0xA8; // s16
+constexpr u32 kEntAllocIndex = 0xAA;  // u8
+constexpr u32 kEntFirstUnit = 0xAC;   // u16
+constexpr u32 kEntAnimRequest = 0xAE; // u8
+constexpr u32 kEntAnim = 0xAF;        // u8, 255 none
 constexpr u32 kEntFacingRequest = 0xB0; // u8, 0-7
 constexpr u32 kEntFacing = 0xB1;        // u8
 constexpr u32 kEntAnimState = 0xB2;     // u8
 constexpr u32 kEntAnimFlag = 0xB3;      // u8
 constexpr u32 kEntData = 0xB4;          // u32: the data block
+// end fields
 
 // TileObjectData: 4 bytes per kind-2 object (kMsKind2Data).
 constexpr u32 kTodKind = 0, kTodOwner = 1, kTodExtra = 2;

@@ -253,7 +253,7 @@ FEN_FUNC(PlaceObjectFalling) {
         // The fall from 256 pixels above in 32 frames.
         FEN_CYCLES(6);
         r[4] = fen::Ld8(r, ModeState(r) + kMsRestoreByte1A245);
-        fen::St32(r, r[5] + kEntWord1C, kFallHeight);
+        fen::St32(r, r[5] + kEntHeight, kFallHeight);
         r[0] = r[5];
         r[1] = CornerX(r, r[fen::SP] + 4);
         r[2] = CornerY(r, r[fen::SP] + 4);
@@ -261,13 +261,13 @@ FEN_FUNC(PlaceObjectFalling) {
         for (u32 frame = 0; frame <= kFallFrames; frame++) {
             FEN_CYCLES(6);
             if (frame < kFallFrames) {
-                fen::St32(r, r[5] + kEntWord1C, fen::Ld32(r, r[5] + kEntWord1C) - kFallStep);
+                fen::St32(r, r[5] + kEntHeight, fen::Ld32(r, r[5] + kEntHeight) - kFallStep);
             } else {
                 r[0] = r[5];
                 r[1] = CornerX(r, r[fen::SP] + 4);
                 r[2] = CornerY(r, r[fen::SP] + 4);
                 FEN_CALL_NTH(SetEntityPixelPos, 2);
-                fen::St32(r, r[5] + kEntWord1C, 0);
+                fen::St32(r, r[5] + kEntHeight, 0);
             }
             fen::OutArg(r, 0, 0);
             r[0] = r[5];
@@ -442,7 +442,7 @@ FEN_FUNC(ScatterRecordsToTiles) {
             r[0] = fen::Ld32(r, r[fen::SP] + kScSpill + 16);
             FEN_CALL(Sin4096);
             FEN_CYCLES(8);
-            fen::St32(r, Tmp(r, r[9]) + kEntWord1C, r[0] * kHopHeight);
+            fen::St32(r, Tmp(r, r[9]) + kEntHeight, r[0] * kHopHeight);
             fen::OutArg(r, 0, 0);
             r[0] = Tmp(r, r[9]);
             r[1] = fen::Ld32(r, r[fen::SP] + kScSpill + 8);
@@ -538,7 +538,7 @@ FEN_FUNC(FlyObjectToTile) {
             r[0] = r[11];
             FEN_CALL(Sin4096);
             FEN_CYCLES(4);
-            fen::St32(r, r[4] + kEntWord1C, r[0] * kHopHeight);
+            fen::St32(r, r[4] + kEntHeight, r[0] * kHopHeight);
             r[0] = r[4];
             r[1] = r[fen::SP] + 8;
             FEN_CALL(SetEntityPixelFromTile);
@@ -563,7 +563,7 @@ FEN_FUNC(FlyObjectToTile) {
     r[2] = r[9];
     FEN_CALL(SetEntityPixelPos);
     FEN_CYCLES(3);
-    fen::St32(r, r[4] + kEntWord1C, 0);
+    fen::St32(r, r[4] + kEntHeight, 0);
     if (r[7] != 0) {
         FEN_CYCLES(6);
         fen::OutArg(r, 0, 0);
@@ -608,7 +608,7 @@ void SetUpFlying(u32* r, u32 yOffset) {
     fen::St8(r, o + kEntActive, 1);
     fen::St8(r, o + kEntByte22, 0);
     fen::St32(r, o + kEntData, r[5]);
-    fen::St32(r, o + kEntWord1C, 0);
+    fen::St32(r, o + kEntHeight, 0);
     fen::St32(r, o + kEntTileX, fen::Ld32(r, r[6]));
     fen::St16(r, o + kEntSerial, 0);
     fen::St32(r, o + kEntPixelX, fen::LdS16(r, r[6]) * kTileUnits + kObjectOffset);
@@ -1023,7 +1023,7 @@ FEN_FUNC(ThrowObjectToTile) {
             r[0] = fen::Asr(r[9], 8);
             FEN_CALL(Sin4096);
             FEN_CYCLES(6);
-            fen::St32(r, Flying(r) + kEntWord1C, r[0] * fen::Ld32(r, r[fen::SP] + 0x14));
+            fen::St32(r, Flying(r) + kEntHeight, r[0] * fen::Ld32(r, r[fen::SP] + 0x14));
             r[0] = Flying(r);
             r[1] = fen::Ld32(r, r[fen::SP] + 0x24) + kObjectOffset;
             r[2] = fen::Ld32(r, r[fen::SP] + 0x28) + kObjectOffset;

@@ -202,7 +202,7 @@ TEST_F(EntityDisplayTest, StillnessCountsToTen) {
 
 TEST_F(EntityDisplayTest, ScreenPositionDepthAndIcons) {
     At(100 * 256 + 200, 60 * 256, 30, 8);
-    Plant32(e + kEntWord1C, 4 * 256);
+    Plant32(e + kEntHeight, 4 * 256);
     Plant32(d + kDataProgress, 2 * 256);
     Put8(d + kDataByte160, 1);
     Put16(d + kDataKindId, 0x77);
@@ -223,7 +223,7 @@ TEST_F(EntityDisplayTest, ScreenPositionDepthAndIcons) {
     // Negative offsets: arithmetic shifts and a depth truncated toward zero,
     // one nearer without the marker kind.
     Put8(d + kDataByte160, 0);
-    Plant32(e + kEntWord1C, 0);
+    Plant32(e + kEntHeight, 0);
     Plant32(d + kDataProgress, 0);
     At(-3 * 256, -3 * 256, 0, 0);
     ForgetCalls();

@@ -293,12 +293,12 @@ TEST_F(TileCodesTest, PlainCodesSetTerrainFlagsAndRoom) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         Put16(Tile(9, 7) + kTrFlags, 0x0163);
-        Put16(Tile(9, 7) + kTrLayout, 0xF7);
+        Put16(Tile(9, 7) + kTrDisplay, 0xF7);
         Put8(Tile(9, 7) + kTrRoom, 0x55);
         Put8(kCode7Byte, 0);
         EXPECT_EQ(Apply(9, 7, c.code), 0u);
         EXPECT_EQ(Peek16(Tile(9, 7) + kTrFlags), c.flags);
-        EXPECT_EQ(Peek16(Tile(9, 7) + kTrLayout), c.marks);
+        EXPECT_EQ(Peek16(Tile(9, 7) + kTrDisplay), c.marks);
         EXPECT_EQ(Peek8(Tile(9, 7) + kTrRoom), c.room);
         EXPECT_EQ(Peek8(kCode7Byte), c.code == 7 ? 1u : 0u);
     }
