@@ -37,11 +37,34 @@ inline u32 CurrentThreadVia(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r,
 // IpConnRecord: 100 bytes, one per TCP connection, UDP endpoint or echo
 // endpoint; the thread that has it selected (thread word +164) makes it
 // visible to the stack while `owner` is non-zero.
-constexpr u32 kIcOwner = 0, kIcWaitReason = 4, kIcState = 8, kIcSsl = 9, kIcLocalPort = 10, kIcSslSession = 12,
-              kIcOpenStamp = 16, kIcLocalAddr = 20, kIcRemotePort = 24, kIcRemotePortSet = 26, kIcRemoteAddr = 28,
-              kIcRemoteAddrSet = 32, kIcRcvNext = 36, kIcSndNext = 40, kIcSndWindow = 44, kIcPeerMss = 46,
-              kIcSndUnack = 48, kIcAckCount = 52, kIcRxCallback = 56, kIcRxCapacity = 60, kIcRxBuffer = 64,
-              kIcRxCount = 68, kIcTxCapacity = 72, kIcTxBuffer = 76, kIcStageBuffer = 92, kIcStageCount = 96;
+// fields IpConnRecord (kIc, 100 bytes)
+constexpr u32 kIcOwner = 0;          // u32
+constexpr u32 kIcWaitReason = 4;     // u32
+constexpr u32 kIcState = 8;          // u8
+constexpr u32 kIcSsl = 9;            // u8
+constexpr u32 kIcLocalPort = 10;     // u16
+constexpr u32 kIcSslSession = 12;    // u32
+constexpr u32 kIcOpenStamp = 16;     // u32
+constexpr u32 kIcLocalAddr = 20;     // u32
+constexpr u32 kIcRemotePort = 24;    // u16
+constexpr u32 kIcRemotePortSet = 26; // u16
+constexpr u32 kIcRemoteAddr = 28;    // u32
+constexpr u32 kIcRemoteAddrSet = 32; // u32
+constexpr u32 kIcRcvNext = 36;       // u32
+constexpr u32 kIcSndNext = 40;       // u32
+constexpr u32 kIcSndWindow = 44;     // u16
+constexpr u32 kIcPeerMss = 46;       // u16
+constexpr u32 kIcSndUnack = 48;      // u32
+constexpr u32 kIcAckCount = 52;      // u32
+constexpr u32 kIcRxCallback = 56;    // u32
+constexpr u32 kIcRxCapacity = 60;    // u32
+constexpr u32 kIcRxBuffer = 64;      // u32
+constexpr u32 kIcRxCount = 68;       // u32
+constexpr u32 kIcTxCapacity = 72;    // u32
+constexpr u32 kIcTxBuffer = 76;      // u32
+constexpr u32 kIcStageBuffer = 92;   // u32
+constexpr u32 kIcStageCount = 96;    // u32
+// end fields
 constexpr u32 kIpConnBytes = 100;
 
 // What the SSL layer reads of a socket record (the rest of it is the socket
@@ -59,10 +82,16 @@ constexpr u32 kSvcrDatagramSignaturePool = 0x022E5FFC;
 // ---- Session entries of layer Q ----
 // SvcqSessionEntryRecord (532 bytes): an entry copied out of the session by
 // layer Q's wrappers and read by layer Q's entry status and layer R's reset.
-constexpr u32 kSvcqSessionEntryRecordId = 0, kSvcqSessionEntryRecordStatus = 4, kSvcqSessionEntryRecordTextA = 8,
-              kSvcqSessionEntryRecordTextB = 264, kSvcqSessionEntryRecordWord = 520,
-              kSvcqSessionEntryRecordHalf = 524, kSvcqSessionEntryRecordWordC = 528,
-              kSvcqSessionEntryRecordBytes = 532, kSvcqSessionEntryRecordTextBytes = 256;
+constexpr u32 kSvcqSessionEntryRecordBytes = 532, kSvcqSessionEntryRecordTextBytes = 256;
+// fields SvcqSessionEntryRecord (kSvcqSessionEntryRecord, 532 bytes)
+constexpr u32 kSvcqSessionEntryRecordId = 0;      // u32
+constexpr u32 kSvcqSessionEntryRecordStatus = 4;  // u32 (also u8): the entry event passes its low byte on
+constexpr u32 kSvcqSessionEntryRecordTextA = 8;   // 256 bytes: zero-terminated
+constexpr u32 kSvcqSessionEntryRecordTextB = 264; // 256 bytes: zero-terminated
+constexpr u32 kSvcqSessionEntryRecordWord = 520;  // u32
+constexpr u32 kSvcqSessionEntryRecordHalf = 524;  // u32: a halfword of the entry, zero-extended
+constexpr u32 kSvcqSessionEntryRecordWordC = 528; // u32
+// end fields
 
 // ---- Text-protocol session records ----
 // The records the text protocol, its upper layer and the peer links all read
@@ -70,19 +99,41 @@ constexpr u32 kSvcqSessionEntryRecordId = 0, kSvcqSessionEntryRecordStatus = 4, 
 // DocRequest (36 bytes, in the session's request list): type, data block,
 // blocking flag, callback and its data, state, identifier (the match key of
 // the calls queued for it), result (not 0: finished), next request.
-constexpr u32 kDocRequestType = 0, kDocRequestData = 4, kDocRequestBlocking = 8, kDocRequestCallback = 12,
-              kDocRequestCallbackData = 16, kDocRequestState = 20, kDocRequestId = 24, kDocRequestResult = 28,
-              kDocRequestNext = 32, kDocRequestBytes = 36;
+constexpr u32 kDocRequestBytes = 36;
+// fields DocRequest (kDocRequest, 36 bytes)
+constexpr u32 kDocRequestType = 0;          // u32
+constexpr u32 kDocRequestData = 4;          // u32
+constexpr u32 kDocRequestBlocking = 8;      // u32
+constexpr u32 kDocRequestCallback = 12;     // u32
+constexpr u32 kDocRequestCallbackData = 16; // u32
+constexpr u32 kDocRequestState = 20;        // u32
+constexpr u32 kDocRequestId = 24;           // u32
+constexpr u32 kDocRequestResult = 28;       // u32
+constexpr u32 kDocRequestNext = 32;         // u32
+// end fields
 constexpr u32 kDocRequestQuery = 3;
 
 // DocLink (80 bytes, the session's list from +1492): state, opened-by-us flag,
 // the connection's address and 16-bit port, peer id, deadline (ULibClockRead
 // units), redirect count, receive and send buffers, message queue, wait list
 // (first, first for walks, last), next link.
-constexpr u32 kDocLinkState = 0, kDocLinkOpenedByUs = 4, kDocLinkAddress = 8, kDocLinkPort = 12, kDocLinkPeerId = 16,
-              kDocLinkDeadline = 20, kDocLinkRedirects = 24, kDocLinkReceive = 28, kDocLinkSend = 44,
-              kDocLinkQueue = 60, kDocLinkWaitFirst = 64, kDocLinkWaitWalk = 68, kDocLinkWaitLast = 72,
-              kDocLinkNext = 76, kDocLinkBytes = 80;
+constexpr u32 kDocLinkBytes = 80;
+// fields DocLink (kDocLink, 80 bytes; not kDocLinkBuf, kDocLinkMsg)
+constexpr u32 kDocLinkState = 0;      // u32
+constexpr u32 kDocLinkOpenedByUs = 4; // u32
+constexpr u32 kDocLinkAddress = 8;    // u32
+constexpr u32 kDocLinkPort = 12;      // u16
+constexpr u32 kDocLinkPeerId = 16;    // u32
+constexpr u32 kDocLinkDeadline = 20;  // u32
+constexpr u32 kDocLinkRedirects = 24; // u32
+constexpr u32 kDocLinkReceive = 28;   // 16 bytes: a DocLinkBuffer
+constexpr u32 kDocLinkSend = 44;      // 16 bytes: a DocLinkBuffer
+constexpr u32 kDocLinkQueue = 60;     // u32
+constexpr u32 kDocLinkWaitFirst = 64; // u32
+constexpr u32 kDocLinkWaitWalk = 68;  // u32
+constexpr u32 kDocLinkWaitLast = 72;  // u32
+constexpr u32 kDocLinkNext = 76;      // u32
+// end fields
 constexpr u32 kDocLinkNew = 100, kDocLinkViaServer = 101, kDocLinkRequested = 103, kDocLinkIntroducing = 104,
               kDocLinkEstablished = 105, kDocLinkFinished = 106;
 // A session's link as the id record reply sees it: the link waiting for this

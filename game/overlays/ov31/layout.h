@@ -74,10 +74,8 @@ constexpr u32 kRecCursorMark = 0x04;
 // An item's name text: its id + 0x2F49.
 constexpr u32 kItemNameBase = 0x2F49;
 
-// ModeState's byte the item menu clears when it ends; the data block's byte
-// set when a member was chosen for the item actions 0x0D, 0x0E and 0x12.
+// ModeState's byte the item menu clears when it ends.
 constexpr u32 kMsItemMenuFlag = 0x1A247;
-constexpr u32 kDataItemActionMark = 0x23C;
 
 // MemberChooserState: the sub-screen state block the chooser and the party
 // menu share (Ov31SubState), through the same global word.
@@ -94,19 +92,12 @@ constexpr u32 kSubStateGlobalPool = 0x02388084;
 // MovesScreenGlobals and the moves screen's work block.
 constexpr u32 kMvSelected = 0x0, kMvWork = 0x8, kMvWorkBytes = 0x14, kMvWorkWord = 0x10;
 
-// ActionRecord (GridEntityData +0x4A).
-constexpr u32 kDataActionRecord = kDataAction;
-constexpr u32 kArAction = 0x0, kArTargetSlot = 0x4, kArMoveSlot = 0xA;
 // ActiveIdList: s32 count, then 8-byte entries.
 constexpr u32 kAiBytes = 8, kAiId = 0, kAiValue = 2, kAiActive = 4, kAiTextId = 6;
-// ItemRefRecord: code byte and tile.
-constexpr u32 kRefCode = 0, kRefX = 2, kRefY = 4;
+// ItemRef location codes.
 constexpr u32 kRefBagLast = 0x32, kRefTile = 0x80, kRefSelf = 0x81, kRefPartyFirst = 0x90;
 
-// MoveSlot: the effect entries of the data block (four, a fifth apart).
-constexpr u32 kMoveSlots = kDataObjects, kFifthSlot = kDataFifthAction, kMoveSlotBytes = kObjectEntryBytes;
-constexpr u32 kMoveSlotCount = kObjectEntries;
-constexpr u32 kSlotFlags = kEeFlags, kSlotState = kEeState, kSlotMoveId = kEeEffectId;
+// The bits of an effect entry's flags and state that the moves screen reads.
 constexpr u32 kSlotPresent = 0x01, kSlotJoined = 0x02, kSlotSwitch = 0x04, kSlotMark = 0x08;
 constexpr u32 kSlotTouched = 0x02; // bit 1 of the u16 +2: the slot was acted on
 
@@ -114,11 +105,6 @@ constexpr u32 kSlotTouched = 0x02; // bit 1 of the u16 +2: the slot was acted on
 constexpr u32 kMmWindow = 0x000, kMmState = 0x6CC, kMmResult = 0x6D0;
 // Ov31HintBox (2 bytes).
 constexpr u32 kHbWindow = 0, kHbMode = 1;
-
-// GridEntityData fields of the behaviour setting.
-constexpr u32 kDataBehaviour = kDataModeA8;
-constexpr u32 kDataBehaviourPlan = kDataTravel, kDataBehaviourKey = kDataPartnerKey,
-              kDataBehaviourPartner = kDataPartner, kDataBehaviour88 = 0x88;
 
 // GridEntityData's maximum points: ov29 names +0x12 and +0x16 by the rebase
 // of the points; the screens here only add the two.

@@ -59,8 +59,8 @@ protected:
     }
     // The held record's flag test answering n for an actor.
     void HeldFlag(u32 slot, u32 n) {
-        Put8(ActorData(slot) + kDataHeldFlags, 1);
-        Put16(ActorData(slot) + kDataHeldId, n);
+        Put8(ActorData(slot) + kDataHeldItem + kIrFlags, 1);
+        Put16(ActorData(slot) + kDataHeldItem + kIrId, n);
     }
     void Set(u32 slot, u32 field, u32 value) { Put8(ActorData(slot) + field, value); }
     // An actor that passes the leader test only when its caller's flag is set:

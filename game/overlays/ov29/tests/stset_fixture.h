@@ -134,8 +134,8 @@ protected:
     u32 Actor(u32 slot) {
         const u32 e = PutActor(slot), d = ActorData(slot);
         if (slot < kPartySlots) Put8(d + kDataByteD8, 2);
-        for (u32 h = 0; h < 6; h++) Put16(d + kDataTenValues + 2 * h, 10);
-        for (u32 w = 0; w < 4; w++) Plant32(d + kDataNeutralWords + 4 * w, 256);
+        for (u32 h = 0; h < 6; h++) Put16(d + kDataStages + 2 * h, 10);
+        for (u32 w = 0; w < 4; w++) Plant32(d + kDataFactors + 4 * w, 256);
         return e;
     }
     static u32 Data(u32 entity) { return RecompRead32(entity + kEntData); }

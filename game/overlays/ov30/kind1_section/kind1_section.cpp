@@ -196,7 +196,7 @@ fen::Flow Respawn(fen::Frame& f, u32* r) {
     fen::St8(r, r[9] + kEntAnim, 0xFF);
     fen::St8(r, r[9] + kEntFacing, 1);
     fen::St8(r, r[9] + kEntAnimFlag, 1);
-    fen::St32(r, r[9] + kEntWord1C, 0);
+    fen::St32(r, r[9] + kEntHeight, 0);
     if constexpr (Party) FEN_CALL_OVERLAY(RebuildThirdList);
     FEN_CYCLES(6);
     r[0] = fen::Ld32(r, r[fen::SP] + kStart);

@@ -107,7 +107,7 @@ FEN_FUNC(RecPutTile) {
     FEN_CALL(RecPutU16_at_02385D14);
     FEN_CYCLES(3);
     r[0] = r[5];
-    r[1] = fen::Ld16(r, r[4] + kTrLayout);
+    r[1] = fen::Ld16(r, r[4] + kTrDisplay);
     FEN_CALL_NTH(RecPutU16_at_02385D14, 2);
     FEN_CYCLES(3);
     r[0] = r[5];
@@ -141,7 +141,7 @@ FEN_FUNC(RecGetTile) {
     r[0] = r[5];
     FEN_CALL_NTH(RecGetU16, 2);
     FEN_CYCLES(5);
-    fen::St16(r, r[4] + kTrLayout, r[0]);
+    fen::St16(r, r[4] + kTrDisplay, r[0]);
     r[0] = r[5];
     r[1] = r[4] + kTrRoom;
     r[2] = 1;

@@ -136,7 +136,7 @@ protected:
             fen::St32(k + kEntKind, kKindSpecial);
             fen::St16(k + kEntTileX, x);
             fen::St16(k + kEntTileY, y);
-            fen::St32(k + kEntWord1C, 0);
+            fen::St32(k + kEntHeight, 0);
             fen::St8(k + kEntByte22, 0);
             fen::St16(k + kEntSerial, 0);
             fen::St32(Tile(x, y) + kTrObject, k);

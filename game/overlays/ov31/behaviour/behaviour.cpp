@@ -26,10 +26,10 @@ FEN_FUNC(Ov31BehaviourSetMember) {
     FEN_CYCLES(10);
     r[2] = fen::Ld32(r, r[0] + kEntData);
     fen::St8(r, r[2] + kDataBehaviour, r[1]);
-    fen::St8(r, r[2] + kDataBehaviourPlan, kPlanAfterChange);
-    fen::St32(r, r[2] + kDataBehaviourPartner, 0);
-    fen::St32(r, r[2] + kDataBehaviour88, 0);
-    fen::St16(r, r[2] + kDataBehaviourKey, 0);
+    fen::St8(r, r[2] + kDataTravel, kPlanAfterChange);
+    fen::St32(r, r[2] + kDataPartner, 0);
+    fen::St32(r, r[2] + kDataWord88, 0);
+    fen::St16(r, r[2] + kDataPartnerKey, 0);
     if (fen::Ld8(r, r[2] + kDataLeader) != 0) FEN_RETURN_LR();
     FEN_CYCLES(2);
     r[1] = 1;

@@ -199,15 +199,15 @@ FEN_FUNC(EntityPromptUpdate) {
             // Choices 1 to 4: the entity's fixed action, then the leader's 38.
             FEN_CYCLES(8);
             r[5] = fen::Ld32(r, fen::Ld32(r, r[4] + kEpEntity) + kEntData);
-            r[0] = r[5] + kDataActionRecord;
+            r[0] = r[5] + kDataAction;
             r[1] = fen::Ld16(r, fen::Ld32(r, kEntityActionPool));
             FEN_CALL_OVERLAY_NTH(InitActionRecord, 1);
             FEN_CYCLES(8);
-            for (u32 b : kClearedBytes) fen::St8(r, r[5] + kDataActionRecord + b, 0);
-            for (u32 h : kClearedHalves) fen::St16(r, r[5] + kDataActionRecord + h, 0);
+            for (u32 b : kClearedBytes) fen::St8(r, r[5] + kDataAction + b, 0);
+            for (u32 h : kClearedHalves) fen::St16(r, r[5] + kDataAction + h, 0);
             FEN_CALL_OVERLAY(GetPartyLeader);
             FEN_CYCLES(3);
-            r[0] = fen::Ld32(r, r[0] + kEntData) + kDataActionRecord;
+            r[0] = fen::Ld32(r, r[0] + kEntData) + kDataAction;
             r[1] = kLeaderAction;
             FEN_CALL_OVERLAY_NTH(InitActionRecord, 2);
             r[0] = kProcDone;

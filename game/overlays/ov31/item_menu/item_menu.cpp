@@ -266,7 +266,7 @@ fen::Flow BuildActionList(fen::Frame& f, u32* r, u32 nthActiveIdListAdd, u32 nth
         FEN_CYCLES(3);
         if (r[10] != kCatKept) {
             if (!options) {
-                r[0] = fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataHeldFlags) & kIrInUse;
+                r[0] = fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataHeldItem + kIrFlags) & kIrInUse;
             } else {
                 FEN_CALL(GameRecsFull);
             }
@@ -843,7 +843,7 @@ FEN_FUNC(ItemMenuRun) {
             !(fen::Ld8(r, BagRecord(r, 0) + kIrFlags) & kIrInUse))
             outcome = kBackedOut;
 
-        r[8] = fen::Ld32(r, r[4] + kEntData) + kDataActionRecord;
+        r[8] = fen::Ld32(r, r[4] + kEntData) + kDataAction;
         if (outcome == kBackedOut) {
             r[0] = kModeMenus;
             r[1] = 0;
@@ -861,7 +861,7 @@ FEN_FUNC(ItemMenuRun) {
             break;
         }
         if (r[7] != 0) {
-            r[0] = r[8] + kArMoveSlot;
+            r[0] = r[8] + kAcrRef1;
             FEN_CALL_OVERLAY(ActionRecordPicked);
             r[0] = kModeMenus;
             r[1] = 0;
@@ -923,7 +923,7 @@ FEN_FUNC(ItemMenuRun) {
             FEN_CALL_OVERLAY(ActionEntryActive);
             if (r[0] != 0) {
                 FEN_CYCLES(4);
-                r[0] = fen::Ld32(r, r[4] + kEntData) + kDataActionRecord;
+                r[0] = fen::Ld32(r, r[4] + kEntData) + kDataAction;
                 r[1] = fen::Ld16(r, ActionEntry(r, fen::Ld32(r, r[6] + kImActionIndex)) + kAiId);
                 FEN_CALL_OVERLAY(ActionRecordSetId);
             }
@@ -943,11 +943,11 @@ FEN_FUNC(ItemMenuRun) {
         }
         FEN_CYCLES(3);
         r[8] = fen::Ld32(r, r[4] + kEntData);
-        r[10] = fen::Ld16(r, r[8] + kDataActionRecord + kArAction);
+        r[10] = fen::Ld16(r, r[8] + kDataAction + kAcrAction);
         if (r[10] == kActHeldA || r[10] == kActMemberHeld || r[10] == kActHeldB) {
             FEN_CALL_OVERLAY_NTH(ModeGlobalByte, 2);
             FEN_CYCLES(2);
-            fen::St8(r, r[8] + kDataActionRecord + kArTargetSlot, r[0] - kRefPartyFirst);
+            fen::St8(r, r[8] + kDataAction + kAcrRef0, r[0] - kRefPartyFirst);
             r[0] = kModeMenus;
             r[1] = 0;
             FEN_CALL_OVERLAY_NTH(SetScreenMode, 6);
@@ -979,7 +979,7 @@ FEN_FUNC(ItemMenuRun) {
         FEN_CYCLES(3);
         if (r[0] != 0) {
             r[10] = fen::Ld32(r, r[fen::SP] + kSlotWord);
-            fen::St8(r, r[8] + kDataActionRecord + kArMoveSlot, r[10]);
+            fen::St8(r, r[8] + kDataAction + kAcrRef1, r[10]);
             if (!give) {
                 FEN_CYCLES(3);
                 r[0] = PartyEntity(r, r[10]);
@@ -987,7 +987,7 @@ FEN_FUNC(ItemMenuRun) {
                 r[2] = 1;
                 FEN_CALL_OVERLAY_NTH(FocusViewOnEntity, 3);
                 FEN_CYCLES(2);
-                fen::St8(r, fen::Ld32(r, r[4] + kEntData) + kDataItemActionMark, 1);
+                fen::St8(r, fen::Ld32(r, r[4] + kEntData) + kDataViewed, 1);
             }
             r[0] = kModeGrid;
             r[1] = 0;

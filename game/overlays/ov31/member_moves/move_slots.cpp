@@ -19,7 +19,7 @@ constexpr u32 kWorkBytes = 80;
 // RunMemberMovesLoop's frame: the stack words of the screen and the entity word.
 constexpr u32 kEntityWord = 0x08, kLoopFrame = 0x10;
 
-inline u32 Slot(u32 data, u32 i) { return data + kMoveSlots + i * kMoveSlotBytes; }
+inline u32 Slot(u32 data, u32 i) { return data + kDataObjects + i * kObjectEntryBytes; }
 inline s32 S(u32 v) { return static_cast<s32>(v); }
 // A message's text id the pool word names: the halfword at the word's address.
 inline u32 NamedId(u32* r, u32 pool) { return fen::Ld16(r, fen::Ld32(r, pool)); }
@@ -27,14 +27,12 @@ inline u32 NamedId(u32* r, u32 pool) { return fen::Ld16(r, fen::Ld32(r, pool)); 
 // The record r0's member into r4 and its data block into r5, the slot
 // index into r6.
 inline void Member(u32* r) {
-    r[6] = fen::Ld8(r, r[0] + kArMoveSlot);
-    r[4] = PartyEntity(r, fen::Ld8(r, r[0] + kArTargetSlot));
+    r[6] = fen::Ld8(r, r[0] + kAcrRef1);
+    r[4] = PartyEntity(r, fen::Ld8(r, r[0] + kAcrRef0));
     r[5] = fen::Ld32(r, r[4] + kEntData);
 }
 // Bit 1 of the slot's u16 +2: the slot was acted on.
-inline void Touch(u32* r, u32 slot) {
-    fen::St16(r, slot + kSlotState, fen::Ld16(r, slot + kSlotState) | kSlotTouched);
-}
+inline void Touch(u32* r, u32 slot) { fen::St16(r, slot + kEeState, fen::Ld16(r, slot + kEeState) | kSlotTouched); }
 
 // The member r4's place among the party members who can act, and their count.
 fen::Flow CanActPlace(fen::Frame& f, u32* r, u32 slot) {
@@ -59,7 +57,7 @@ FEN_FUNC(RunMemberMovesLoop) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
     r[fen::SP] -= kLoopFrame;
-    r[5] = fen::Ld8(r, r[0] + kArTargetSlot);
+    r[5] = fen::Ld8(r, r[0] + kAcrRef0);
     r[4] = PartyEntity(r, r[5]);
     fen::St32(r, r[fen::SP] + kEntityWord, r[4]);
     for (;;) {
@@ -141,12 +139,12 @@ FEN_FUNC(ShowMoveInList) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     Member(r);
     Touch(r, Slot(r[5], r[6]));
-    if (r[6] <= kMoveSlotCount - 1) {
-        r[0] = r[5] + kMoveSlots;
+    if (r[6] <= kObjectEntries - 1) {
+        r[0] = r[5] + kDataObjects;
         r[1] = r[6];
-        r[2] = kMoveSlotCount;
+        r[2] = kObjectEntries;
     } else {
-        r[0] = r[5] + kFifthSlot;
+        r[0] = r[5] + kDataFifthAction;
         r[1] = 0;
         r[2] = 1;
     }
@@ -187,21 +185,21 @@ FEN_FUNC(ToggleMoveMark) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[8] = r[1];
     Member(r);
-    r[7] = fen::Ld8(r, Slot(r[5], r[6]) + kSlotFlags) & kSlotMark; // had
-    for (r[0] = 0; r[0] < kMoveSlotCount; r[0]++) {
+    r[7] = fen::Ld8(r, Slot(r[5], r[6]) + kEeFlags) & kSlotMark; // had
+    for (r[0] = 0; r[0] < kObjectEntries; r[0]++) {
         FEN_CYCLES(4);
         r[1] = Slot(r[5], r[0]);
-        r[2] = fen::Ld8(r, r[1] + kSlotFlags);
-        if (r[2] & kSlotPresent) fen::St8(r, r[1] + kSlotFlags, r[2] & ~kSlotMark);
+        r[2] = fen::Ld8(r, r[1] + kEeFlags);
+        if (r[2] & kSlotPresent) fen::St8(r, r[1] + kEeFlags, r[2] & ~kSlotMark);
     }
     FEN_CALL_OVERLAY(SecondStateBase);
     FEN_CYCLES(5);
-    fen::St32(r, r[0] + kMessageArg0, fen::Ld16(r, Slot(r[5], r[6]) + kSlotMoveId));
+    fen::St32(r, r[0] + kMessageArg0, fen::Ld16(r, Slot(r[5], r[6]) + kEeEffectId));
     if (r[7] == 0) {
         r[1] = Slot(r[5], r[6]);
-        fen::St8(r, r[1] + kSlotFlags, fen::Ld8(r, r[1] + kSlotFlags) | kSlotMark);
+        fen::St8(r, r[1] + kEeFlags, fen::Ld8(r, r[1] + kEeFlags) | kSlotMark);
     }
-    r[0] = r[5] + kMoveSlots;
+    r[0] = r[5] + kDataObjects;
     FEN_CALL(DefInstGroupsNormalize4);
     FEN_CYCLES(3);
     Touch(r, Slot(r[5], r[6]));
@@ -228,8 +226,8 @@ FEN_FUNC(ToggleMoveSwitch) {
     FEN_CALL(DefInstNameToSlot);
     FEN_CYCLES(4);
     r[1] = Slot(r[5], r[6]);
-    fen::St8(r, r[1] + kSlotFlags, fen::Ld8(r, r[1] + kSlotFlags) ^ kSlotSwitch);
-    r[0] = r[5] + kMoveSlots;
+    fen::St8(r, r[1] + kEeFlags, fen::Ld8(r, r[1] + kEeFlags) ^ kSlotSwitch);
+    r[0] = r[5] + kDataObjects;
     FEN_CALL(DefInstGroupsNormalize4);
     FEN_CYCLES(2);
     Touch(r, Slot(r[5], r[6]));
@@ -249,24 +247,24 @@ FEN_FUNC(JoinNextMoveSlot) {
     FEN_CYCLES(3);
     Touch(r, Slot(r[5], r[6]));
     r[7] = r[6];
-    for (u32 n = 0; n < kMoveSlotCount; n++) {
+    for (u32 n = 0; n < kObjectEntries; n++) {
         FEN_CYCLES(5);
         r[7]++;
-        if (S(r[7] - 1) >= S(kMoveSlotCount - 1)) break;
-        r[0] = fen::Ld8(r, Slot(r[5], r[7]) + kSlotFlags);
+        if (S(r[7] - 1) >= S(kObjectEntries - 1)) break;
+        r[0] = fen::Ld8(r, Slot(r[5], r[7]) + kEeFlags);
         if (!(r[0] & kSlotPresent) || !(r[0] & kSlotJoined)) break;
     }
     FEN_CYCLES(3);
-    if (S(r[7]) < S(kMoveSlotCount) && (fen::Ld8(r, Slot(r[5], r[7]) + kSlotFlags) & kSlotPresent)) {
+    if (S(r[7]) < S(kObjectEntries) && (fen::Ld8(r, Slot(r[5], r[7]) + kEeFlags) & kSlotPresent)) {
         FEN_CYCLES(4);
         r[1] = Slot(r[5], r[7]);
-        fen::St8(r, r[1] + kSlotFlags, (fen::Ld8(r, r[1] + kSlotFlags) & ~(kSlotJoined | kSlotSwitch)) | kSlotJoined);
+        fen::St8(r, r[1] + kEeFlags, (fen::Ld8(r, r[1] + kEeFlags) & ~(kSlotJoined | kSlotSwitch)) | kSlotJoined);
         r[0] = r[fen::SP] + kWorkBytes;
         r[2] = 0;
         FEN_CALL_NTH(DefInstNameFormat, 2);
     }
     FEN_CYCLES(2);
-    r[0] = r[5] + kMoveSlots;
+    r[0] = r[5] + kDataObjects;
     FEN_CALL(DefInstGroupsNormalize4);
     r[fen::SP] += 2 * kWorkBytes;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -280,19 +278,19 @@ FEN_FUNC(SplitMoveChain) {
     Member(r);
     FEN_CALL_OVERLAY(SecondStateBase);
     FEN_CYCLES(5);
-    fen::St32(r, r[0] + kMessageArg0, fen::Ld16(r, Slot(r[5], r[6]) + kSlotMoveId));
+    fen::St32(r, r[0] + kMessageArg0, fen::Ld16(r, Slot(r[5], r[6]) + kEeEffectId));
     Touch(r, Slot(r[5], r[6]));
     r[7] = 0; // split
     r[0] = r[6] + 1;
-    for (u32 n = 0; n < kMoveSlotCount && S(r[0]) < S(kMoveSlotCount); n++, r[0]++) {
+    for (u32 n = 0; n < kObjectEntries && S(r[0]) < S(kObjectEntries); n++, r[0]++) {
         FEN_CYCLES(5);
         r[1] = Slot(r[5], r[0]);
-        r[2] = fen::Ld8(r, r[1] + kSlotFlags);
+        r[2] = fen::Ld8(r, r[1] + kEeFlags);
         if (!(r[2] & kSlotJoined)) break;
-        fen::St8(r, r[1] + kSlotFlags, r[2] & ~kSlotJoined);
+        fen::St8(r, r[1] + kEeFlags, r[2] & ~kSlotJoined);
         r[7] = 1;
     }
-    r[0] = r[5] + kMoveSlots;
+    r[0] = r[5] + kDataObjects;
     FEN_CALL(DefInstGroupsNormalize4);
     FEN_CYCLES(2);
     if (r[8] != 0) {

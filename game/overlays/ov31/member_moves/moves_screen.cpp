@@ -37,9 +37,9 @@ constexpr u32 kList = 0x08, kCount = 0x18, kPosition = 0x1C, kLeader = 0x20, kBo
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 
 inline u32 Local(u32* r, u32 at) { return fen::Ld32(r, r[fen::SP] + at); }
-inline u32 Slot(u32 data, u32 i) { return data + kMoveSlots + i * kMoveSlotBytes; }
-inline u32 SlotFlags(u32* r, u32 data, u32 i) { return fen::Ld8(r, Slot(data, i) + kSlotFlags); }
-inline u32 SlotMove(u32* r, u32 data, u32 i) { return fen::Ld16(r, Slot(data, i) + kSlotMoveId); }
+inline u32 Slot(u32 data, u32 i) { return data + kDataObjects + i * kObjectEntryBytes; }
+inline u32 SlotFlags(u32* r, u32 data, u32 i) { return fen::Ld8(r, Slot(data, i) + kEeFlags); }
+inline u32 SlotMove(u32* r, u32 data, u32 i) { return fen::Ld16(r, Slot(data, i) + kEeEffectId); }
 inline s32 S(u32 v) { return static_cast<s32>(v); }
 // A text or sound id the pool word names: the halfword at the word's address.
 inline u32 NamedId(u32* r, u32 pool) { return fen::Ld16(r, fen::Ld32(r, pool)); }
@@ -70,14 +70,14 @@ fen::Flow JoinPossible(fen::Frame& f, u32* r, u32 s) {
     for (;; i++) {
         FEN_CYCLES(5);
         r[0] = 0;
-        if (S(i) >= S(kMoveSlotCount) || !(SlotFlags(r, r[11], i) & kSlotPresent)) return fen::Flow::Next;
+        if (S(i) >= S(kObjectEntries) || !(SlotFlags(r, r[11], i) & kSlotPresent)) return fen::Flow::Next;
         r[0] = SlotMove(r, r[11], i);
         FEN_CALL_NTH(DefIdOutsideSetA, 2);
         if (r[0] == 0) return fen::Flow::Next;
         if (!(SlotFlags(r, r[11], i) & kSlotJoined)) break;
     }
     u32 end = i + 1;
-    while (S(end) < S(kMoveSlotCount) && (SlotFlags(r, r[11], end) & kSlotJoined)) {
+    while (S(end) < S(kObjectEntries) && (SlotFlags(r, r[11], end) & kSlotJoined)) {
         FEN_CYCLES(3);
         end++;
     }
@@ -106,7 +106,7 @@ fen::Flow SetWhenActive(fen::Frame& f, u32* r, u32 id, u32 nthActionEntryIndexOf
     r[0] = fen::Ld32(r, r[4]);
     FEN_CALL_OVERLAY_NTH(PartySlotOf, nthPartySlotOf);
     r[2] = r[0];
-    r[0] = Local(r, kLeader) + kDataActionRecord;
+    r[0] = Local(r, kLeader) + kDataAction;
     r[1] = r[9];
     FEN_CALL_NTH(SetActionFromList, nthSetActionFromList);
     r[0] = 1;
@@ -245,7 +245,7 @@ FEN_FUNC(RunMemberMovesScreen) {
                 fen::St32(r, r[8] + kMvSelected, 0);
                 r[10] = Local(r, kList + 4 * r[0]);
                 fen::St32(r, r[4], PartyEntity(r, r[10]));
-                fen::St8(r, Local(r, kLeader) + kDataActionRecord + kArTargetSlot, r[10]);
+                fen::St8(r, Local(r, kLeader) + kDataAction + kAcrRef0, r[10]);
                 r[0] = fen::Ld32(r, r[4]);
                 r[1] = 0;
                 r[2] = 1;
@@ -269,9 +269,9 @@ FEN_FUNC(RunMemberMovesScreen) {
             case kCodeJoinSplit:
                 FEN_CYCLES(6);
                 choice = r[9] == kCodeOwnAction ? kChoiceOwn : kChoiceJoinSplit;
-                r[10] = Local(r, kLeader) + kDataActionRecord;
-                fen::St8(r, r[10] + kArTargetSlot, fen::Ld8(r, fen::Ld32(r, r[4]) + kEntSlot));
-                fen::St8(r, r[10] + kArMoveSlot, fen::Ld32(r, r[8] + kMvSelected));
+                r[10] = Local(r, kLeader) + kDataAction;
+                fen::St8(r, r[10] + kAcrRef0, fen::Ld8(r, fen::Ld32(r, r[4]) + kEntSlot));
+                fen::St8(r, r[10] + kAcrRef1, fen::Ld32(r, r[8] + kMvSelected));
                 break;
             case kCodeMove: choice = kChoiceMove; break;
             default: break; // ends the loop like code 2, the selection unchanged
@@ -289,7 +289,7 @@ FEN_FUNC(RunMemberMovesScreen) {
 
         if (choice == kChoiceMove) {
             FEN_CYCLES(5);
-            r[0] = Local(r, kLeader) + kDataActionRecord;
+            r[0] = Local(r, kLeader) + kDataAction;
             r[1] = fen::Ld8(r, fen::Ld32(r, r[4]) + kEntSlot);
             r[2] = fen::LdS16(r, r[8] + kMvSelected);
             FEN_CALL_OVERLAY(ActionRecordSetMove);
@@ -333,7 +333,7 @@ FEN_FUNC(RunMemberMovesScreen) {
         if (r[6] != 0) {
             FEN_CYCLES(3);
             r[0] = 0;
-            if (S(r[10]) < S(kMoveSlotCount)) {
+            if (S(r[10]) < S(kObjectEntries)) {
                 r[0] = fen::Ld32(r, r[4]);
                 r[1] = r[10];
                 r[2] = 1;
@@ -395,7 +395,7 @@ FEN_FUNC(RunMemberMovesScreen) {
         {
             const u32 data = fen::Ld32(r, fen::Ld32(r, r[4]) + kEntData);
             u32 flag = kItemGreyed;
-            for (u32 k = r[10] + 1; S(k) < S(kMoveSlotCount); k++) {
+            for (u32 k = r[10] + 1; S(k) < S(kObjectEntries); k++) {
                 FEN_CYCLES(3);
                 const u32 slotFlags = SlotFlags(r, data, k);
                 if (!(slotFlags & kSlotPresent)) continue;
@@ -513,7 +513,7 @@ FEN_FUNC(RunMemberMovesScreen) {
             r[0] = fen::Ld32(r, r[4]);
             FEN_CALL_OVERLAY_NTH(PartySlotOf, 2);
             r[2] = r[0];
-            r[0] = Local(r, kLeader) + kDataActionRecord;
+            r[0] = Local(r, kLeader) + kDataAction;
             r[1] = r[9];
             FEN_CALL_NTH(SetActionFromList, 2);
         }
@@ -545,8 +545,7 @@ FEN_FUNC(RunMemberMovesScreen) {
         fen::St32(r, r[8] + kMvWork, 0);
     }
     FEN_CYCLES(5);
-    fen::St8(r, Local(r, kLeader) + kDataActionRecord + kArTargetSlot,
-             Local(r, kList + fen::Lsl(Local(r, kPosition), 2)));
+    fen::St8(r, Local(r, kLeader) + kDataAction + kAcrRef0, Local(r, kList + fen::Lsl(Local(r, kPosition), 2)));
     r[0] = r[9];
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kSaved);
@@ -562,8 +561,8 @@ FEN_FUNC(SetActionFromList) {
     r[1] = fen::Ld16(r, fen::Ld32(r, kListIdsPool) + fen::Lsl(r[1], 3));
     FEN_CALL_OVERLAY(InitActionRecord);
     FEN_CYCLES(4);
-    fen::St8(r, r[4] + kArTargetSlot, r[5]);
-    fen::St8(r, r[4] + kArMoveSlot, fen::Ld32(r, fen::Ld32(r, kSelectedPool)));
+    fen::St8(r, r[4] + kAcrRef0, r[5]);
+    fen::St8(r, r[4] + kAcrRef1, fen::Ld32(r, fen::Ld32(r, kSelectedPool)));
     FEN_POP_RETURN(kR4 | kR5);
 }
 
@@ -571,11 +570,11 @@ FEN_FUNC(SetActionFromList) {
 FEN_FUNC(MoveSlotJoinedToNext) {
     FEN_CYCLES(5);
     r[1] += 1;
-    fen::Subs(r, r[1], kMoveSlotCount);
+    fen::Subs(r, r[1], kObjectEntries);
     if (fen::GE(r)) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
-    r[0] = (fen::Ld8(r, Slot(r[0], r[1]) + kSlotFlags) & kSlotJoined) ? 1 : 0;
+    r[0] = (fen::Ld8(r, Slot(r[0], r[1]) + kEeFlags) & kSlotJoined) ? 1 : 0;
     FEN_RETURN_LR();
 }

@@ -8,15 +8,9 @@
 using namespace ov29;
 
 namespace {
-// ActionRecord (20 bytes at GridEntityData +0x4A).
-constexpr u32 kArAction = 0, kArDirection = 2, kArRef0 = 4, kArRef1 = 10;
-constexpr u32 kRefBytes = 6, kRefCode = 0, kRefX = 2, kRefY = 4;
-constexpr u32 kDataActionRecord = kDataAction, kDataRef0Code = kDataRef0, kDataRef1Code = kDataRef0 + kRefBytes;
 constexpr u32 kNoTarget = 0xFFFF;
 // Location codes: item-list records 1..50, a tile, the acting entity, a party member.
 constexpr u32 kListCodes = 50, kCodeTile = 128, kCodeSelf = 129, kCodePartyFirst = 144, kPartyCodes = 4;
-// Item record (the game state's six-byte layout).
-constexpr u32 kItemFlags = 0, kItemHolder = 1, kItemParam = 2, kItemId = 4;
 constexpr u32 kTileObject = 16;
 
 constexpr u32 kItemRowTablePool = 0x022EB394, kClassValueTablePool = 0x022EB608, kSpecialItemPool = 0x022EB604;
@@ -29,13 +23,13 @@ constexpr u32 kActionUse = 1, kActionUseFlagged = 2, kActionQuiet5 = 5;
 
 // The reference r1 of the entity r0's own action record.
 inline u32 EntityRef(u32* r, u32 entity, u32 index) {
-    return fen::Ld32(r, entity + kEntData) + kDataRef0Code + index * kRefBytes;
+    return fen::Ld32(r, entity + kEntData) + kDataRef0 + index * kRefBytes;
 }
 
 // The transformed item in place: class-5 id -> item 187 with the parameter.
 inline void TransformInPlace(u32* r, u32 item, u32 id) {
-    fen::St16(r, item + kItemParam, id - kTransformBase);
-    fen::St16(r, item + kItemId, kTransformedId);
+    fen::St16(r, item + kIrParam, id - kTransformBase);
+    fen::St16(r, item + kIrId, kTransformedId);
 }
 
 // InitActionRecord's fields, then a preset's direction byte unless 255.
@@ -48,7 +42,7 @@ fen::Flow PresetWithDirection(fen::Frame& f, u32* r) {
     r[1] = Action;
     FEN_CALL(InitActionRecord);
     FEN_CYCLES(3);
-    if (r[5] != kKeepDirection) fen::St8(r, r[4] + kArDirection, r[5] & 7);
+    if (r[5] != kKeepDirection) fen::St8(r, r[4] + kAcrDirection, r[5] & 7);
     FEN_POP_RETURN(kR4 | kR5);
 }
 } // namespace
@@ -57,7 +51,7 @@ fen::Flow PresetWithDirection(fen::Frame& f, u32* r) {
 FEN_FUNC(ItemRowValue) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
-    r[0] = fen::LdS16(r, r[0] + kItemId);
+    r[0] = fen::LdS16(r, r[0] + kIrId);
     FEN_CALL(GameStateVeneerL);
     FEN_CYCLES(4);
     r[0] = fen::Ld16(r, fen::Ld32(r, kItemRowTablePool) + fen::Lsl(r[0], 2));
@@ -71,11 +65,11 @@ FEN_FUNC(ClearEntityActionRecord) {
     r[4] = r[0];
     FEN_CALL(LeaderDataBlock);
     FEN_CYCLES(3);
-    fen::St16(r, r[0] + kDataActionRecord, 0);
+    fen::St16(r, r[0] + kDataAction, 0);
     if (r[4] != 0) {
         FEN_CYCLES(5);
-        fen::St8(r, r[0] + kDataRef0Code, 0);
-        fen::St8(r, r[0] + kDataRef1Code, 0);
+        fen::St8(r, r[0] + kDataRef0, 0);
+        fen::St8(r, r[0] + kDataRef1, 0);
         fen::St16(r, r[0] + kDataAction5A, kNoTarget);
         fen::St16(r, r[0] + kDataAction5C, kNoTarget);
     }
@@ -89,9 +83,9 @@ FEN_FUNC(SetLeaderAction) {
     r[4] = r[0];
     FEN_CALL(LeaderDataBlock);
     FEN_CYCLES(7);
-    fen::St16(r, r[0] + kDataActionRecord, r[4]);
-    fen::St8(r, r[0] + kDataRef0Code, 0);
-    fen::St8(r, r[0] + kDataRef1Code, 0);
+    fen::St16(r, r[0] + kDataAction, r[4]);
+    fen::St8(r, r[0] + kDataRef0, 0);
+    fen::St8(r, r[0] + kDataRef1, 0);
     fen::St16(r, r[0] + kDataAction5A, kNoTarget);
     fen::St16(r, r[0] + kDataAction5C, kNoTarget);
     FEN_POP_RETURN(kR4);
@@ -101,19 +95,19 @@ FEN_FUNC(SetLeaderAction) {
 FEN_FUNC(ClearActionRecord) {
     FEN_CYCLES(5);
     r[1] = 0;
-    fen::St16(r, r[0] + kArAction, r[1]);
-    fen::St8(r, r[0] + kArRef0, r[1]);
-    fen::St8(r, r[0] + kArRef1, r[1]);
+    fen::St16(r, r[0] + kAcrAction, r[1]);
+    fen::St8(r, r[0] + kAcrRef0, r[1]);
+    fen::St8(r, r[0] + kAcrRef1, r[1]);
     FEN_RETURN_LR();
 }
 
 // Action r1 with both reference codes cleared; the rest stays.
 FEN_FUNC(InitActionRecord) {
     FEN_CYCLES(5);
-    fen::St16(r, r[0] + kArAction, r[1]);
+    fen::St16(r, r[0] + kAcrAction, r[1]);
     r[1] = 0;
-    fen::St8(r, r[0] + kArRef0, r[1]);
-    fen::St8(r, r[0] + kArRef1, r[1]);
+    fen::St8(r, r[0] + kAcrRef0, r[1]);
+    fen::St8(r, r[0] + kAcrRef1, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -126,9 +120,9 @@ FEN_FUNC(InitActionRecordForKind) {
     FEN_CALL(KindDefFlag26Bit4);
     FEN_CYCLES(6);
     r[1] = r[0] != 0 ? kActionUseFlagged : kActionUse;
-    fen::St16(r, r[4] + kArAction, r[1]);
-    fen::St8(r, r[4] + kArRef0, 0);
-    fen::St8(r, r[4] + kArRef1, 0);
+    fen::St16(r, r[4] + kAcrAction, r[1]);
+    fen::St8(r, r[4] + kAcrRef0, 0);
+    fen::St8(r, r[4] + kAcrRef1, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -174,7 +168,7 @@ FEN_FUNC(ResolveItemRef) {
 FEN_FUNC(ReleaseItemByRef) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = r[0] + kArRef0 + r[1] * kRefBytes;
+    r[4] = r[0] + kAcrRef0 + r[1] * kRefBytes;
     r[0] = fen::Ld8(r, r[4] + kRefCode);
     if (r[0] - 1 < kListCodes) {
         FEN_CYCLES(1);
@@ -227,7 +221,7 @@ FEN_FUNC(SmallIndexToCode) {
 FEN_FUNC(ItemClassValue) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[0] = fen::LdS16(r, r[0] + kItemId);
+    r[0] = fen::LdS16(r, r[0] + kIrId);
     if (r[0] == fen::Ld32(r, kSpecialItemPool)) {
         FEN_CYCLES(1);
         r[0] = kSpecialItemValue;
@@ -250,15 +244,15 @@ FEN_FUNC(ConsumeItemByRef) {
     FEN_CYCLES(4);
     r[5] = r[0];
     r[1] = fen::Ld32(r, r[4] + kEntData);
-    if (fen::Ld8(r, r[1] + kDataRef0Code) == kCodeTile) {
+    if (fen::Ld8(r, r[1] + kDataRef0) == kCodeTile) {
         FEN_CYCLES(2);
-        r[0] = r[1] + kDataRef0Code + kRefX;
+        r[0] = r[1] + kDataRef0 + kRefX;
         r[1] = 1;
         FEN_CALL(TileEntityPairOp);
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CYCLES(2);
-    if (fen::Ld8(r, r[5] + kItemHolder) != 0) {
+    if (fen::Ld8(r, r[5] + kIrHolder) != 0) {
         r[0] = r[5];
         FEN_CALL(GameRecRemoveMatchNoPack);
     }
@@ -281,7 +275,7 @@ FEN_FUNC(TransformItemByRef) {
     FEN_CALL(ResolveItemRef);
     FEN_CYCLES(2);
     r[6] = r[0];
-    r[7] = fen::LdS16(r, r[6] + kItemId);
+    r[7] = fen::LdS16(r, r[6] + kIrId);
     r[0] = r[7];
     FEN_CALL(IdInListA);
     FEN_CYCLES(2);
@@ -304,9 +298,9 @@ FEN_FUNC(TransformItemByRef) {
     if (fen::Ld8(r, r[8] + kRefCode) == kCodeTile) {
         // The object on the tile is replaced by a transformed copy.
         FEN_CYCLES(8);
-        fen::St16(r, r[fen::SP] + kItemFlags, fen::Ld16(r, r[6] + kItemFlags));
-        fen::St16(r, r[fen::SP] + kItemParam, r[7] - kTransformBase);
-        fen::St16(r, r[fen::SP] + kItemId, kTransformedId);
+        fen::St16(r, r[fen::SP] + kIrFlags, fen::Ld16(r, r[6] + kIrFlags));
+        fen::St16(r, r[fen::SP] + kIrParam, r[7] - kTransformBase);
+        fen::St16(r, r[fen::SP] + kIrId, kTransformedId);
         r[0] = r[8] + kRefX;
         r[1] = 1;
         FEN_CALL(TileEntityPairOp);
@@ -320,7 +314,7 @@ FEN_FUNC(TransformItemByRef) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
     FEN_CYCLES(2);
-    r[0] = fen::Ld8(r, r[6] + kItemHolder);
+    r[0] = fen::Ld8(r, r[6] + kIrHolder);
     if (r[0] == 0) {
         FEN_CYCLES(3);
         TransformInPlace(r, r[6], r[7]);
@@ -346,9 +340,9 @@ FEN_FUNC(TransformItemByRef) {
             r[0] = r[8];
             FEN_CALL(GameRecAt);
             FEN_CYCLES(6);
-            fen::St16(r, r[0] + kItemFlags, fen::Ld16(r, r[6] + kItemFlags));
-            fen::St16(r, r[0] + kItemParam, fen::Ld16(r, r[6] + kItemParam));
-            fen::St16(r, r[0] + kItemId, fen::Ld16(r, r[6] + kItemId));
+            fen::St16(r, r[0] + kIrFlags, fen::Ld16(r, r[6] + kIrFlags));
+            fen::St16(r, r[0] + kIrParam, fen::Ld16(r, r[6] + kIrParam));
+            fen::St16(r, r[0] + kIrId, fen::Ld16(r, r[6] + kIrId));
         }
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
@@ -377,7 +371,7 @@ FEN_FUNC(ActionIsQuiet) {
         }
     }
     FEN_CYCLES(6);
-    r[0] = fen::Ld16(r, fen::Ld32(r, r[4] + kEntData) + kDataActionRecord);
+    r[0] = fen::Ld16(r, fen::Ld32(r, r[4] + kEntData) + kDataAction);
     r[0] = r[0] == 0 || r[0] == kActionUseFlagged || r[0] == kActionUse || r[0] == kActionQuiet5 ? 1 : 0;
     FEN_POP_RETURN(kR4);
 }
@@ -398,8 +392,8 @@ FEN_FUNC(PresetAction20) {
     r[1] = 20;
     FEN_CALL(InitActionRecord);
     FEN_CYCLES(3);
-    fen::St8(r, r[4] + kArRef0, r[5]);
-    fen::St8(r, r[4] + kArRef1, r[6]);
+    fen::St8(r, r[4] + kAcrRef0, r[5]);
+    fen::St8(r, r[4] + kAcrRef1, r[6]);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
@@ -413,19 +407,19 @@ FEN_FUNC(PresetAction21) {
     r[1] = 21;
     FEN_CALL(InitActionRecord);
     FEN_CYCLES(4);
-    fen::St8(r, r[4] + kArRef0, r[5]);
-    if (r[6] != kKeepDirection) fen::St8(r, r[4] + kArDirection, r[6] & 7);
+    fen::St8(r, r[4] + kAcrRef0, r[5]);
+    if (r[6] != kKeepDirection) fen::St8(r, r[4] + kAcrDirection, r[6] & 7);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
 // The code an action 21 or 20 aims at (its first or its second reference), else -1.
 FEN_FUNC(ActionRecordTargetCode) {
     FEN_CYCLES(4);
-    r[1] = fen::Ld16(r, r[0] + kArAction);
+    r[1] = fen::Ld16(r, r[0] + kAcrAction);
     if (r[1] == 21) {
-        r[0] = fen::Ld8(r, r[0] + kArRef0);
+        r[0] = fen::Ld8(r, r[0] + kAcrRef0);
     } else if (r[1] == 20) {
-        r[0] = fen::Ld8(r, r[0] + kArRef1);
+        r[0] = fen::Ld8(r, r[0] + kAcrRef1);
     } else {
         r[0] = ~0u;
     }

@@ -13,9 +13,7 @@ constexpr u32 kUseMessage = 3008;
 constexpr u32 kRefWaitTag = 76, kD8WaitTag = 9, kRefWaitFrames = 20, kSpinWaitFrames = 2, kSpinWaitTag = 21;
 constexpr u32 kEntryItemArgument = 9;
 constexpr u32 kRefFloor = 128, kRefOwn = 129;
-constexpr u32 kDataRefPosition = 0x50, kDataOutcomeKind = 0xEE, kDataSpinDone = 0x179;
 constexpr u32 kSpinSteps = 8, kSpinDoneValue = 4, kDirections = 8;
-constexpr u32 kItemFixed = 0x08, kItemMarked = 0x10, kItemHolder = 1, kItemAmount = 2, kItemId = 4;
 constexpr u32 kFlagsRandomTurn = 0x30, kFlagsFlight = 0x2E, kFlagsFar = 0x16;
 constexpr u32 kConditionFar = 66, kStatBitFar = 36;
 constexpr u32 kShortThrow = 10, kFarThrow = 99;
@@ -73,13 +71,13 @@ FEN_FUNC(UseActionItemSequence) {
     bool showItem = false;
     FEN_CYCLES(3);
     const u32 kind = fen::Ld8(r, r[5] + kDataRef0);
-    if (kind == kRefOwn && (fen::Ld8(r, r[6]) & kItemFixed) != 0) {
+    if (kind == kRefOwn && (fen::Ld8(r, r[6]) & kIrFixed) != 0) {
         showItem = true;
         refusal = kFixedItemMessagePool;
     } else {
         bool units;
-        UNIT_ITEM(fen::LdS16(r, r[6] + kItemId), 1, units);
-        if (units && (fen::Ld8(r, r[6]) & kItemFixed) != 0) {
+        UNIT_ITEM(fen::LdS16(r, r[6] + kIrId), 1, units);
+        if (units && (fen::Ld8(r, r[6]) & kIrFixed) != 0) {
             showItem = true;
             refusal = kFixedItemMessagePool;
         }
@@ -112,16 +110,16 @@ FEN_FUNC(UseActionItemSequence) {
     // The working copy: the mark and the holder cleared.
     FEN_CYCLES(12);
     const u32 copy = r[fen::SP] + kCopy;
-    fen::St8(r, copy, fen::Ld8(r, r[6]) & ~kItemMarked);
-    fen::St8(r, copy + kItemHolder, 0);
-    fen::St16(r, copy + kItemAmount, fen::Ld16(r, r[6] + kItemAmount));
-    fen::St16(r, copy + kItemId, fen::Ld16(r, r[6] + kItemId));
+    fen::St8(r, copy, fen::Ld8(r, r[6]) & ~kIrMarked);
+    fen::St8(r, copy + kIrHolder, 0);
+    fen::St16(r, copy + kIrParam, fen::Ld16(r, r[6] + kIrParam));
+    fen::St16(r, copy + kIrId, fen::Ld16(r, r[6] + kIrId));
     r[0] = r[4];
     r[1] = copy;
     FEN_CALL(NoteGoalObjectIfAllowed);
     FEN_CYCLES(3);
     if (kind == kRefFloor) {
-        r[0] = r[5] + kDataRefPosition;
+        r[0] = r[5] + kDataRef0 + kRefX;
         r[1] = 1;
         FEN_CALL(TileEntityPairOp);
         r[6] = 0;
@@ -129,15 +127,15 @@ FEN_FUNC(UseActionItemSequence) {
     bool whole = true;
     {
         bool units;
-        UNIT_ITEM(fen::LdS16(r, r[fen::SP] + kCopy + kItemId), 3, units);
-        if (units && fen::Ld16(r, r[fen::SP] + kCopy + kItemAmount) > 1) whole = false;
+        UNIT_ITEM(fen::LdS16(r, r[fen::SP] + kCopy + kIrId), 3, units);
+        if (units && fen::Ld16(r, r[fen::SP] + kCopy + kIrParam) > 1) whole = false;
     }
     FEN_CYCLES(3);
     if (!whole && kind == kRefFloor) {
         FEN_CYCLES(5);
         r[1] = r[fen::SP] + kCopy;
-        fen::St16(r, r[1] + kItemAmount, fen::Ld16(r, r[1] + kItemAmount) - 1);
-        r[0] = r[5] + kDataRefPosition;
+        fen::St16(r, r[1] + kIrParam, fen::Ld16(r, r[1] + kIrParam) - 1);
+        r[0] = r[5] + kDataRef0 + kRefX;
         r[2] = 1;
         FEN_CALL(TileEntityPairOpB);
     } else if (!whole) {
@@ -149,7 +147,7 @@ FEN_FUNC(UseActionItemSequence) {
             FEN_CALL(GameRecDecrementMatch);
         }
         FEN_CYCLES(3);
-        fen::St16(r, r[6] + kItemAmount, fen::Ld16(r, r[6] + kItemAmount) - 1);
+        fen::St16(r, r[6] + kIrParam, fen::Ld16(r, r[6] + kIrParam) - 1);
     } else if (kind != kRefFloor) {
         r[0] = r[6];
         FEN_CALL_NTH(PartySlotOfCarriedRecord, 2);
@@ -196,12 +194,12 @@ FEN_FUNC(UseActionItemSequence) {
             FEN_CALL_NTH(ModeWaitFrames, 3);
         }
         FEN_CYCLES(2);
-        fen::St8(r, r[5] + kDataSpinDone, kSpinDoneValue);
+        fen::St8(r, r[5] + kDataTurnCounter, kSpinDoneValue);
     }
     {
         bool units;
-        UNIT_ITEM(fen::LdS16(r, r[fen::SP] + kCopy + kItemId), 5, units);
-        if (units) fen::St16(r, r[fen::SP] + kCopy + kItemAmount, 1);
+        UNIT_ITEM(fen::LdS16(r, r[fen::SP] + kCopy + kIrId), 5, units);
+        if (units) fen::St16(r, r[fen::SP] + kCopy + kIrParam, 1);
     }
     FEN_CYCLES(3);
     r[0] = 0;
@@ -215,14 +213,14 @@ FEN_FUNC(UseActionItemSequence) {
     fen::OutArg(r, 0, 0);
     FEN_CALL(FormatCreatureName);
     FEN_CYCLES(2);
-    r[0] = fen::LdS16(r, r[fen::SP] + kCopy + kItemId);
+    r[0] = fen::LdS16(r, r[fen::SP] + kCopy + kIrId);
     FEN_CALL_NTH(GameStateVeneerA, 7);
     FEN_CYCLES(3);
     r[1] = r[0] != 0 ? fen::Ld32(r, kThrowMessagePool) : kUseMessage;
     r[0] = r[4];
     FEN_CALL_NTH(LogMessageIfSeen, 2);
     FEN_CYCLES(2);
-    r[0] = fen::LdS16(r, r[fen::SP] + kCopy + kItemId);
+    r[0] = fen::LdS16(r, r[fen::SP] + kCopy + kIrId);
     FEN_CALL_NTH(GameStateVeneerA, 8);
     FEN_CYCLES(2);
     r[1] = r[0];
@@ -238,7 +236,7 @@ FEN_FUNC(UseActionItemSequence) {
     FEN_CALL_NTH(EntityHoldsId_at_022F5994, 2);
     FEN_CYCLES(6);
     fen::St8(r, outcome + kOutcomeFlag1, r[0] != 0 ? 1 : 0);
-    r[0] = fen::Ld8(r, r[5] + kDataOutcomeKind);
+    r[0] = fen::Ld8(r, r[5] + kDataStatusEE);
     if (r[0] <= 2) {
         fen::St8(r, outcome + kOutcomeFlag0, r[0] == 2 ? 1 : 0);
         fen::St16(r, outcome + kOutcomeValue, r[0] == 0 ? kShortThrow : kFarThrow);
@@ -272,7 +270,7 @@ FEN_FUNC(UseActionItemSequence) {
         fen::St8(r, outcome + kOutcomeFlag0, 1);
         fen::St16(r, outcome + kOutcomeValue, kFarThrow);
     }
-    r[0] = fen::LdS16(r, r[fen::SP] + kCopy + kItemId);
+    r[0] = fen::LdS16(r, r[fen::SP] + kCopy + kIrId);
     FEN_CALL_NTH(GameStateVeneerA, 9);
     FEN_CYCLES(4);
     if (r[0] != 0) {

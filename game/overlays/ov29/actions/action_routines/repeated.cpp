@@ -11,8 +11,6 @@ constexpr u32 kEffectResultWordPool = 0x022F61F8, kBlockedD0MessagePool = 0x022F
               kBlockedBFMessagePool = 0x022F6200, kSpecialFailedMessagePool = 0x022F6204;
 constexpr u32 kStepXPool = 0x022F6208, kStepYPool = 0x022F620C, kStepBytes = 4;
 constexpr u32 kSpecialEffect = 352;
-constexpr u32 kDataChosenEntry = 0x54, kDataBlockedBF = 0xBF, kDataBlockedD0 = 0xD0, kDataStopA = 0x163,
-              kDataResolveWord = 0x18C, kDataStopB = 0x23E, kDataRepeatMode = 0x23F;
 constexpr u32 kBlockedBFValue = 4, kBlockedD0Value = 1;
 constexpr u32 kInstanceFlags = 0x0C, kInstanceCount = 10, kInstanceCountByte = 6;
 // Effect frame: two outgoing words, the instance at SP + 8, the front tile at SP + 16.
@@ -41,17 +39,17 @@ FEN_FUNC(UseEntryRepeatedly) {
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
         }
         FEN_CYCLES(3);
-        fen::St8(r, r[5] + kDataRepeatMode, 0);
+        fen::St8(r, r[5] + kDataPreRollFired, 0);
         r[0] = r[4];
         r[1] = 0;
         FEN_CALL(RollPreActionEffect);
         FEN_CYCLES(2);
         if (r[0] != 0) {
             r[7] = 1;
-            fen::St8(r, r[5] + kDataRepeatMode, 1);
+            fen::St8(r, r[5] + kDataPreRollFired, 1);
         }
         FEN_CYCLES(2);
-        fen::St8(r, r[5] + kDataStopB, 0);
+        fen::St8(r, r[5] + kDataEntryMoved, 0);
     }
     for (r[6] = 0;; r[6]++) {
         FEN_CYCLES(3);
@@ -61,14 +59,14 @@ FEN_FUNC(UseEntryRepeatedly) {
         FEN_CYCLES(2);
         if (static_cast<s32>(r[6]) >= static_cast<s32>(r[0])) break;
         r[0] = r[4];
-        r[1] = fen::Ld8(r, r[5] + kDataChosenEntry);
+        r[1] = fen::Ld8(r, r[5] + kDataRef1);
         r[2] = 1;
         r[3] = 0;
         fen::OutArg(r, 0, 0);
         FEN_CALL(ResolveSlotEffect);
         FEN_CALL_NTH(CheckLeaderStateChange, 1);
         FEN_CYCLES(4);
-        if (r[0] != 0 || fen::Ld8(r, r[5] + kDataStopB) != 0 || fen::Ld8(r, r[5] + kDataStopA) != 0) break;
+        if (r[0] != 0 || fen::Ld8(r, r[5] + kDataEntryMoved) != 0 || fen::Ld8(r, r[5] + kDataStopA) != 0) break;
     }
     FEN_CYCLES(1);
     r[0] = r[4];
@@ -90,7 +88,7 @@ FEN_FUNC(UseEntryRepeatedly) {
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = r[4];
-        r[1] = fen::Ld8(r, r[5] + kDataChosenEntry);
+        r[1] = fen::Ld8(r, r[5] + kDataRef1);
         FEN_CALL(SlotChainMessage);
     }
     FEN_CYCLES(1);
@@ -116,9 +114,9 @@ FEN_FUNC(UseEffectIdRepeatedly) {
     FEN_CALL(DefInstInit);
     FEN_CYCLES(3);
     u32 blocked = 0;
-    if (fen::Ld8(r, r[5] + kDataBlockedD0) == kBlockedD0Value)
+    if (fen::Ld8(r, r[5] + kDataStatusD0) == kBlockedD0Value)
         blocked = kBlockedD0MessagePool;
-    else if (fen::Ld8(r, r[5] + kDataBlockedBF) == kBlockedBFValue)
+    else if (fen::Ld8(r, r[5] + kDataStatusBF) == kBlockedBFValue)
         blocked = kBlockedBFMessagePool;
     if (blocked != 0) {
         FEN_CYCLES(3);
@@ -146,7 +144,7 @@ FEN_FUNC(UseEffectIdRepeatedly) {
         r[0] = r[4];
         FEN_CALL(ItemUseVeneer);
         FEN_CYCLES(10);
-        fen::St32(r, r[5] + kDataResolveWord, 0);
+        fen::St32(r, r[5] + kDataFlags18C, 0);
         r[1] = r[fen::SP] + kInstance;
         fen::St8(r, r[1] + kInstanceCountByte, kInstanceCount);
         fen::St8(r, r[1], fen::Ld8(r, r[1]) | kInstanceFlags);

@@ -7,8 +7,6 @@
 using namespace ov29;
 
 namespace {
-constexpr u32 kSlots = 4, kSlotBytes = 8, kSlotFlags = 0, kSlotHalf2 = 2, kSlotId = 4, kSlotByte6 = 6,
-              kSlotCounter = 7;
 constexpr u32 kSlotInUse = 1;
 
 constexpr u32 kHeldTablePool = 0x0231AF08, kHeldEntryBytes = 6;
@@ -30,10 +28,10 @@ FEN_FUNC(RandomUsedActionSlotId) {
     r[fen::SP] -= 8;
     r[3] = fen::Ld32(r, r[0] + kEntData) + kDataObjects;
     r[4] = 0;
-    for (r[2] = 0; r[2] < kSlots; r[2]++) {
+    for (r[2] = 0; r[2] < kObjectEntries; r[2]++) {
         FEN_CYCLES(4);
-        if ((fen::Ld8(r, r[3] + kSlotBytes * r[2] + kSlotFlags) & kSlotInUse) == 0) continue;
-        fen::St16(r, r[fen::SP] + 2 * r[4], fen::Ld16(r, r[3] + kSlotBytes * r[2] + kSlotId));
+        if ((fen::Ld8(r, r[3] + kObjectEntryBytes * r[2] + kEeFlags) & kSlotInUse) == 0) continue;
+        fen::St16(r, r[fen::SP] + 2 * r[4], fen::Ld16(r, r[3] + kObjectEntryBytes * r[2] + kEeEffectId));
         r[4]++;
     }
     FEN_CYCLES(2);
@@ -54,9 +52,9 @@ FEN_FUNC(CountUsedActionSlots) {
     FEN_CYCLES(4);
     r[3] = fen::Ld32(r, r[0] + kEntData) + kDataObjects;
     r[0] = 0;
-    for (r[2] = 0; r[2] < kSlots; r[2]++) {
+    for (r[2] = 0; r[2] < kObjectEntries; r[2]++) {
         FEN_CYCLES(4);
-        if ((fen::Ld8(r, r[3] + kSlotBytes * r[2] + kSlotFlags) & kSlotInUse) != 0) r[0] = (r[0] + 1) & 0xFFFF;
+        if ((fen::Ld8(r, r[3] + kObjectEntryBytes * r[2] + kEeFlags) & kSlotInUse) != 0) r[0] = (r[0] + 1) & 0xFFFF;
     }
     FEN_RETURN_LR();
 }
@@ -70,7 +68,7 @@ FEN_FUNC(HeldRecordTableEntry) {
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(4);
-    r[1] = fen::LdS16(r, fen::Ld32(r, r[4] + kEntData) + kDataHeldId);
+    r[1] = fen::LdS16(r, fen::Ld32(r, r[4] + kEntData) + kDataHeldItem + kIrId);
     if (r[1] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
@@ -130,11 +128,11 @@ FEN_FUNC(UseActionSlotById) {
         FEN_CALL(PresetAction21);
         FEN_CYCLES(6);
         r[0] = fen::Ld32(r, r[4] + kEntData) + kDataObjects;
-        fen::St8(r, r[0] + kSlotFlags, 1);
-        fen::St16(r, r[0] + kSlotHalf2, 0);
-        fen::St16(r, r[0] + kSlotId, r[5]);
-        fen::St8(r, r[0] + kSlotByte6, 1);
-        fen::St8(r, r[0] + kSlotCounter, 0);
+        fen::St8(r, r[0] + kEeFlags, 1);
+        fen::St16(r, r[0] + kEeState, 0);
+        fen::St16(r, r[0] + kEeEffectId, r[5]);
+        fen::St8(r, r[0] + kEeUses, 1);
+        fen::St8(r, r[0] + kEeBonus, 0);
         r[1] = 0;
     }
     FEN_CYCLES(4);
@@ -244,7 +242,7 @@ FEN_FUNC(ReportTargetHeldRecord) {
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    if (fen::Ld16(r, r[6] + kDataHeldId) != 0) {
+    if (fen::Ld16(r, r[6] + kDataHeldItem + kIrId) != 0) {
         FEN_CYCLES(3);
         r[0] = r[4];
         FEN_CALL_NTH(PlayEffect4, 1);

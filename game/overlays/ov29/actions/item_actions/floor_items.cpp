@@ -16,7 +16,6 @@ constexpr u32 kUnderListRefusedTextPool = 0x022F5274, kUnderNotItemTextPool = 0x
               kUnderFailedTextPool = 0x022F527C, kUnderSoundPool = 0x022F5280, kUnderTextPool = 0x022F5284;
 constexpr u32 kFixedItemText = 2992;
 
-constexpr u32 kRef0Code = kDataRef0, kRef0Pair = kDataRef0 + 2, kRef1Code = kDataRef0 + 6;
 constexpr u32 kLastListCode = 50, kCodeFloor = 128, kCodeSelf = 129;
 enum : u32 { kPasses = 0, kListRefuses = 1, kHeldRefuses = 2 };
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kLr;
@@ -47,7 +46,7 @@ FEN_FUNC(PutItemOnFloorAction) {
     r[0] = 0;
     FEN_CALL_NTH(ShowMessageArg, 1);
     FEN_CYCLES(4);
-    r[6] = fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kRef0Code);
+    r[6] = fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataRef0);
     r[1] = r[6] == kCodeFloor ? kPutOnFloorTextPool : Refusal(r, r[5], r[6]) != kPasses ? kPutRefusedTextPool : 0;
     if (r[1] != 0) {
         r[0] = r[4];
@@ -122,8 +121,8 @@ FEN_FUNC(SwapWithFloorItemAction) {
     FEN_CYCLES(5);
     r[6] = r[0];
     r[10] = fen::Ld32(r, r[4] + kEntData);
-    r[7] = fen::Ld8(r, r[10] + kRef1Code);
-    if (fen::Ld8(r, r[10] + kRef0Code) != kCodeFloor) {
+    r[7] = fen::Ld8(r, r[10] + kDataRef1);
+    if (fen::Ld8(r, r[10] + kDataRef0) != kCodeFloor) {
         r[0] = r[4];
         r[1] = fen::Ld32(r, kSwapNotFloorTextPool);
         FEN_CALL_NTH(LogMessageIfSeen, 1);
@@ -162,7 +161,7 @@ FEN_FUNC(SwapWithFloorItemAction) {
     CopyUnmarked(r, r[fen::SP] + 8, r[6]);
     fen::St8(r, r[fen::SP] + 8 + kIrHolder, 0);
     r[9] = fen::Ld8(r, r[6] + kIrHolder);
-    r[0] = r[10] + kRef0Pair;
+    r[0] = r[10] + kDataRef0 + kRefX;
     r[1] = 1;
     FEN_CALL(TileEntityPairOp);
     FEN_CYCLES(2);
@@ -174,7 +173,7 @@ FEN_FUNC(SwapWithFloorItemAction) {
         FEN_CALL(GameRecClear);
     }
     FEN_CYCLES(4);
-    r[0] = r[10] + kRef0Pair;
+    r[0] = r[10] + kDataRef0 + kRefX;
     r[1] = r[fen::SP] + 8;
     r[2] = 1;
     FEN_CALL(TileEntityPairOpB);
@@ -251,7 +250,7 @@ FEN_FUNC(SwapUnderfootItemAction) {
     FEN_CALL_NTH(ShowMessageArg, 1);
     FEN_CYCLES(4);
     r[10] = fen::Ld32(r, r[4] + kEntData);
-    r[7] = fen::Ld8(r, r[10] + kRef0Code);
+    r[7] = fen::Ld8(r, r[10] + kDataRef0);
     r[8] = Refusal(r, r[5], r[7]);
     if (r[8] == kListRefuses) {
         r[0] = 1;

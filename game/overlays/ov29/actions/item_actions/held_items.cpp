@@ -408,7 +408,7 @@ FEN_FUNC(SwapHeldItemAction) {
         r[0] = r[6];
         FEN_CALL_NTH(PartyRecordSync, 1);
     } else {
-        fen::St8(r, r[6] + kDataHeldHolder, 0);
+        fen::St8(r, r[6] + kDataHeldItem + kIrHolder, 0);
     }
     FEN_CYCLES(4);
     Copy(r, r[7], r[fen::SP]);

@@ -171,7 +171,7 @@ FEN_FUNC(ApplyGameRecToEntity) {
     FEN_CALL(EntityStatusBlockTest);
     FEN_CYCLES(4);
     if (r[0] != 0) r[10] = 0;
-    if (r[10] == 0 || (fen::Ld8(r, r[11] + kDataHeldFlags) & kIrInUse) != 0) goto preEffect;
+    if (r[10] == 0 || (fen::Ld8(r, r[11] + kDataHeldItem + kIrFlags) & kIrInUse) != 0) goto preEffect;
     if (fen::Ld8(r, r[11] + kDataSide) == 0) {
         FEN_CALL(GameRecsFull);
         FEN_CYCLES(2);
@@ -198,8 +198,8 @@ FEN_FUNC(ApplyGameRecToEntity) {
     FEN_CALL_NTH(LogMessageIfSeen2, 1);
     FEN_CYCLES(8);
     fen::St16(r, r[11] + kDataHeldItem, fen::Ld16(r, r[9]));
-    fen::St16(r, r[11] + kDataHeld64, fen::Ld16(r, r[9] + kIrParam));
-    fen::St16(r, r[11] + kDataHeldId, fen::Ld16(r, r[9] + kIrId));
+    fen::St16(r, r[11] + kDataHeldItem + kIrParam, fen::Ld16(r, r[9] + kIrParam));
+    fen::St16(r, r[11] + kDataHeldItem + kIrId, fen::Ld16(r, r[9] + kIrId));
     if (fen::Ld8(r, r[11] + kDataSide) == 0) {
         r[0] = r[11];
         FEN_CALL(PartyRecordSync);

@@ -224,7 +224,7 @@ FEN_FUNC(RunEntityActionRepeats) {
         if (r[0] == 0) break;
         FEN_CALL(CheckLeaderStateChange);
         FEN_CYCLES(4);
-        if (r[0] != 0 || fen::Ld8(r, r[5] + kDataEntryMoved) != 0 || fen::Ld8(r, r[5] + kDataByte163) != 0) break;
+        if (r[0] != 0 || fen::Ld8(r, r[5] + kDataEntryMoved) != 0 || fen::Ld8(r, r[5] + kDataStopA) != 0) break;
     }
     FEN_CYCLES(2);
     r[0] = r[4];

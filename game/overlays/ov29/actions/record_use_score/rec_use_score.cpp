@@ -149,7 +149,7 @@ fen::Flow Score(fen::Frame& f, u32* r, u32 nthNum1000Ceil, u32 nthNeighbourInSta
     case 89: score = byte(kDataLevel) < 99 ? 80 : 0; break;
     case 90: score = byte(kDataStatusBD) == 2 ? 0 : 5; break;
     case 91: score = byte(kDataStatusC4) == 6 ? 0 : MOVE_SCORE_N(80, 5, nthNeighbourInState1 + 13); break;
-    case 96: score = static_cast<s32>(fen::LdS16(r, data + kDataTenValues + 2)) < 20 ? 80 : 0; break;
+    case 96: score = static_cast<s32>(fen::LdS16(r, data + kDataStages + 2)) < 20 ? 80 : 0; break;
     case 97: score = byte(kDataHidden) == 1 ? 0 : 80; break;
     case 99:
         FEN_DO(SlotSum(f, r, nthDefInstCountS16));

@@ -6,7 +6,6 @@
 using namespace ov29;
 
 namespace {
-constexpr u32 kSlotFlags = 0, kSlotCount = 6, kSlotBytes = 8, kSlots = 4;
 constexpr u32 kSlotInUse = 0x01;
 constexpr u32 kAllNoneTextPool = 0x02317D54, kAllTextPool = 0x02317D50;
 constexpr u32 kOneNoneTextPool = 0x02317E84, kOneTextPool = 0x02317E80;
@@ -41,20 +40,20 @@ FEN_FUNC(RefillDefInstCounts) {
     FEN_CYCLES(4);
     r[9] = 0; // changed
     r[8] = fen::Ld32(r, r[5] + kEntData) + kDataObjects;
-    for (r[10] = 0; r[10] < kSlots; r[10]++, r[8] += kSlotBytes) {
+    for (r[10] = 0; r[10] < kObjectEntries; r[10]++, r[8] += kObjectEntryBytes) {
         FEN_CYCLES(4);
-        if ((fen::Ld8(r, r[8] + kSlotFlags) & kSlotInUse) == 0) continue;
+        if ((fen::Ld8(r, r[8] + kEeFlags) & kSlotInUse) == 0) continue;
         FEN_CYCLES(3);
         r[0] = r[8];
         FEN_CALL(DefInstCountS16);
         FEN_CYCLES(4);
-        r[1] = fen::Ld8(r, r[8] + kSlotCount);
+        r[1] = fen::Ld8(r, r[8] + kEeUses);
         if (S(r[1]) >= S(r[0])) continue;
         FEN_CYCLES(5);
         r[9] = 1;
         r[1] += r[6];
         if (S(r[1]) > S(r[0])) r[1] = r[0];
-        fen::St8(r, r[8] + kSlotCount, r[1]);
+        fen::St8(r, r[8] + kEeUses, r[1]);
     }
     FEN_CYCLES(2);
     if (r[9] != 0) {
@@ -95,20 +94,20 @@ FEN_FUNC(RefillDefInstSlot) {
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(6);
-    r[6] = fen::Ld32(r, r[5] + kEntData) + kDataObjects + kSlotBytes * r[6];
-    if ((fen::Ld8(r, r[6] + kSlotFlags) & kSlotInUse) == 0) FEN_POP_RETURN(kSaved);
+    r[6] = fen::Ld32(r, r[5] + kEntData) + kDataObjects + kObjectEntryBytes * r[6];
+    if ((fen::Ld8(r, r[6] + kEeFlags) & kSlotInUse) == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     r[8] = 0; // changed
     r[0] = r[6];
     FEN_CALL(DefInstCountS16);
     FEN_CYCLES(4);
-    r[1] = fen::Ld8(r, r[6] + kSlotCount);
+    r[1] = fen::Ld8(r, r[6] + kEeUses);
     if (S(r[1]) < S(r[0])) {
         FEN_CYCLES(5);
         r[8] = 1;
         r[1] += r[7];
         if (S(r[1]) > S(r[0])) r[1] = r[0];
-        fen::St8(r, r[6] + kSlotCount, r[1]);
+        fen::St8(r, r[6] + kEeUses, r[1]);
         r[0] = r[5];
         FEN_CALL(EntityEffect4964);
     }
@@ -143,14 +142,14 @@ FEN_FUNC(RefillRandomDefInst) {
     r[7] = r[3];
     r[9] = 0; // the list's count
     r[8] = fen::Ld32(r, r[5] + kEntData) + kDataObjects;
-    for (r[10] = 0; r[10] < kSlots; r[10]++, r[8] += kSlotBytes) {
+    for (r[10] = 0; r[10] < kObjectEntries; r[10]++, r[8] += kObjectEntryBytes) {
         FEN_CYCLES(4);
-        if ((fen::Ld8(r, r[8] + kSlotFlags) & kSlotInUse) == 0) continue;
+        if ((fen::Ld8(r, r[8] + kEeFlags) & kSlotInUse) == 0) continue;
         FEN_CYCLES(3);
         r[0] = r[8];
         FEN_CALL(DefInstCount);
         FEN_CYCLES(4);
-        if (S(fen::Ld8(r, r[8] + kSlotCount)) >= S(r[0])) continue;
+        if (S(fen::Ld8(r, r[8] + kEeUses)) >= S(r[0])) continue;
         FEN_CYCLES(3);
         fen::St16(r, r[fen::SP] + 8 + 2 * r[9], r[10]);
         r[9]++;

@@ -31,7 +31,7 @@ constexpr u32 kTailCall784Pool = 0x022E41D8, kTailCall10And8Pool = 0x022E41EC, k
               kTailCallLitArgPool = 0x022E45C8, kTailCall780Pool = 0x022E46CC;
 
 constexpr u32 kTileCentreX = kActorOffsetX, kTileCentreY = kActorOffsetY;
-constexpr u32 kStatusNumberByte = 0x11E, kStatusNumberStyle = 11;
+constexpr u32 kStatusNumberStyle = 11;
 
 // The standard call of effect `id` on entity r[0], anchored at the point
 // the record of `anchorId` names; the handle (or -1) in r[0]. Keeps r4; the
@@ -293,7 +293,7 @@ FEN_FUNC(ShowStatusNumber) {
     FEN_CYCLES(3);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(6);
-    r[0] = fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kStatusNumberByte);
+    r[0] = fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataFlag11E);
     r[1] = r[4];
     r[2] = 1;
     r[3] = kStatusNumberStyle;

@@ -223,7 +223,7 @@ FEN_FUNC(EntityFacingProjectile) {
 }
 
 namespace {
-constexpr u32 kAnim8 = 8, kKeepFacing = 8, kEntMotion = 0x58;
+constexpr u32 kAnim8 = 8, kKeepFacing = 8;
 } // namespace
 
 // Animation 8 on the entity, then up to 100 frames until its motion bits
@@ -248,7 +248,6 @@ FEN_FUNC(EntityAnim8Wait) {
 namespace {
 constexpr u32 kRiseStatePool = 0x022E68B4, kRiseOffsetPool = 0x022E68B8;
 constexpr u32 kRiseTop = 51199, kRiseSpeed = 512, kRiseAccel = 256, kOffTop = 8;
-constexpr u32 kEntHeight = 0x1C;
 constexpr u32 kRiseSaved = kR4 | kR5 | kR6 | kR7;
 } // namespace
 

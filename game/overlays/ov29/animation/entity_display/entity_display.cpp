@@ -11,9 +11,6 @@ using namespace ov29;
 namespace {
 constexpr u32 kIdleTablePool = 0x023046CC, kSequenceIndexPool = 0x023046D0, kViewOffsetPool = 0x023046D4,
               kFrameCounterPool = 0x023046D8, kParamBasePool = 0x023046E0, kBlinkBiasPool = 0x023046E4;
-// GridEntity fields inside and around the animation object.
-constexpr u32 kEntLastPixelX = 0x14, kEntLastPixelY = 0x18, kEntObjectFlags = 0x2E, kEntScreenX = 0x48,
-              kEntScreenY = 0x4A, kEntMarkerDX = 0x50, kEntMarkerDY = 0x52, kEntDepth = 0x64;
 constexpr u32 kObjectNoSubStep = 0x10, kObjectParamsSet = 0x20;
 constexpr u32 kNoForcedAnim = 99, kIdleRows = 13, kAnimRepeat = 6, kRepeatLimit = 16, kAnimRest = 7;
 constexpr u32 kStillLimit = 10, kStillFewFrames = 3;
@@ -145,7 +142,7 @@ FEN_FUNC(UpdateEntityDisplay) {
     {
         const u32 view = r[6] + fen::Ld32(r, kViewOffsetPool);
         const u32 px = fen::Ld32(r, r[4] + kEntPixelX), py = fen::Ld32(r, r[4] + kEntPixelY);
-        const u32 raisedY = py - fen::Ld32(r, r[4] + kEntWord1C) - fen::Ld32(r, r[5] + kDataWord188);
+        const u32 raisedY = py - fen::Ld32(r, r[4] + kEntHeight) - fen::Ld32(r, r[5] + kDataProgress);
         r[9] = Asr8(px) - fen::LdS16(r, view);
         r[10] = Asr8(raisedY) - fen::LdS16(r, view + 2);
         r[11] = fen::DivPow2(Asr8(py) - fen::LdS16(r, view + 2), 1);
@@ -314,19 +311,19 @@ FEN_FUNC(StepEntityLift) {
     FEN_CYCLES(5);
     r[1] = fen::Ld32(r, r[0] + kEntData);
     if (fen::Ld8(r, r[1] + kDataByte172) != 0) FEN_RETURN_LR();
-    r[2] = fen::Ld32(r, r[1] + kDataWord188);
+    r[2] = fen::Ld32(r, r[1] + kDataProgress);
     if (fen::Ld8(r, r[1] + kDataLiftMode) == kLiftRising) {
         FEN_CYCLES(4);
         if (static_cast<s32>(r[2]) < static_cast<s32>(kLiftTop)) {
             r[2] += kLiftRise;
             if (static_cast<s32>(r[2]) > static_cast<s32>(kLiftTop)) r[2] = kLiftTop;
-            fen::St32(r, r[1] + kDataWord188, r[2]);
+            fen::St32(r, r[1] + kDataProgress, r[2]);
         }
         FEN_RETURN_LR();
     }
     FEN_CYCLES(4);
     r[2] -= kLiftFall;
     if (static_cast<s32>(r[2]) < 0) r[2] = 0;
-    fen::St32(r, r[1] + kDataWord188, r[2]);
+    fen::St32(r, r[1] + kDataProgress, r[2]);
     FEN_RETURN_LR();
 }

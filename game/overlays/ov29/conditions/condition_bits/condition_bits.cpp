@@ -118,6 +118,6 @@ FEN_FUNC(UpdateConditionBits) {
     FEN_DO(ClearIfSet<20, 7>(f, r));
     FEN_DO(ClearIfSet<11, 8>(f, r));
     FEN_CYCLES(2);
-    fen::St8(r, r[4] + kDataModeA8, kOtherSideMode);
+    fen::St8(r, r[4] + kDataBehaviour, kOtherSideMode);
     FEN_POP_RETURN(kSaved);
 }

@@ -11,7 +11,6 @@ namespace {
 constexpr u32 kPartyAnyModePool = 0x0230F8A8, kCollectPartyModePool = 0x0230F80C;
 constexpr u32 kStepTablePool = 0x0230F97C; // 8 x (s16 dx, s16 dy) by direction
 constexpr u32 kNoDirection = 255;
-constexpr u32 kDataByte224 = 0x224, kDataByte226 = 0x226;
 
 u32 PartySlot(u32* r, u32 pool, u32 slot) {
     return fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, pool)) + kMsEntityPtrTable + 4 * slot);

@@ -45,7 +45,7 @@ FEN_FUNC(EntityA8TableByte) {
         FEN_POP_RETURN(0);
     }
     FEN_CYCLES(2);
-    r[0] = fen::Ld8(r, r[1] + kDataModeA8);
+    r[0] = fen::Ld8(r, r[1] + kDataBehaviour);
     FEN_CALL(TableByteAt);
     FEN_POP_RETURN(0);
 }

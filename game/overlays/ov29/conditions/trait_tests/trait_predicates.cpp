@@ -246,7 +246,7 @@ FEN_FUNC(EntityByteA8Is) {
         FEN_RETURN_LR();
     }
     FEN_CYCLES(3);
-    r[0] = fen::Ld8(r, r[2] + kDataModeA8) == r[1] ? 1 : 0;
+    r[0] = fen::Ld8(r, r[2] + kDataBehaviour) == r[1] ? 1 : 0;
     FEN_RETURN_LR();
 }
 

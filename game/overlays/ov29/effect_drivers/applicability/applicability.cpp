@@ -17,7 +17,6 @@ constexpr u32 kAdjTop = 20, kCapFromBase = 999;
 constexpr u32 kKindTableRow = 12;
 
 // The adjustment fields by offset, tested as their ARM code reads them.
-constexpr u32 kAdj24 = 0x24, kAdj26 = 0x26, kAdj28 = 0x28, kAdj2A = 0x2A, kAdj2C = 0x2C, kAdj2E = 0x2E;
 struct Field {
     u32 offset;
     bool word;
@@ -74,22 +73,22 @@ s32 UserFieldCase(u32* r, u32 key, u32 d, u32 ms) {
     case 55:
     case 181:
     case 195:
-    case 333: return !AtTop(r, d, kAdj24);
+    case 333: return !AtTop(r, d, kDataStages);
     case 148:
-    case 288: return !AtTop(r, d, kAdj26);
+    case 288: return !AtTop(r, d, kDataStages + 2);
     case 58:
     case 70:
     case 186:
     case 202:
     case 258:
-    case 302: return !AtTop(r, d, kAdj28);
-    case 215: return !AtTop(r, d, kAdj2A);
+    case 302: return !AtTop(r, d, kDataStages + 4);
+    case 215: return !AtTop(r, d, kDataStages + 6);
     case 56:
-    case 169: return !AtTop(r, d, kAdj2E);
-    case 265: return !(AtTop(r, d, kAdj24) && AtTop(r, d, kAdj28));
+    case 169: return !AtTop(r, d, kDataStages + 10);
+    case 265: return !(AtTop(r, d, kDataStages) && AtTop(r, d, kDataStages + 4));
     case 99:
-    case 520: return !(AtTop(r, d, kAdj28) && AtTop(r, d, kAdj2A));
-    case 319: return !(AtTop(r, d, kAdj26) && AtTop(r, d, kAdj2A));
+    case 520: return !(AtTop(r, d, kDataStages + 4) && AtTop(r, d, kDataStages + 6));
+    case 319: return !(AtTop(r, d, kDataStages + 2) && AtTop(r, d, kDataStages + 6));
     case 102:
     case 304:
     case 380: return B8(r, ms + kMsByte3E38) == 0;
@@ -102,10 +101,10 @@ s32 UserFieldCase(u32* r, u32 key, u32 d, u32 ms) {
     case 444:
     case 540: return S32(r, d + kDataLevel110) <= 3;
     case 499: return S32(r, d + kDataLevel110) <= 1;
-    case 343: return S16(r, d + kAdj24) <= 19 || S32(r, d + kDataLevel110) <= 3;
+    case 343: return S16(r, d + kDataStages) <= 19 || S32(r, d + kDataLevel110) <= 3;
     case 225: return B8(r, d + kDataSide) == 0 && d5 != 6;
-    case 364: return (B8(r, d + kDataHeldFlags) & 1) == 0;
-    case 378: return (B8(r, d + kDataHeldFlags) & 0x09) != 0x01;
+    case 364: return (B8(r, d + kDataHeldItem + kIrFlags) & 1) == 0;
+    case 378: return (B8(r, d + kDataHeldItem + kIrFlags) & 0x09) != 0x01;
     default: return -1;
     }
 }
@@ -139,10 +138,11 @@ fen::Flow ListScan(fen::Frame& f, u32* r, u32 key, bool& found) {
         if (r[0] == 0) continue;
         const u32 d = fen::Ld32(r, r[7] + kEntData);
         bool passes = false;
-        if (key == 185) passes = !AtTop(r, d, kAdj24) && !AtTop(r, d, kAdj26);
+        if (key == 185) passes = !AtTop(r, d, kDataStages) && !AtTop(r, d, kDataStages + 2);
         if (key == 447) passes = B8(r, d + kDataStatusD5) != 17;
         if (key == 492)
-            passes = !AtTop(r, d, kAdj24) || !AtTop(r, d, kAdj28) || !AtTop(r, d, kAdj26) || !AtTop(r, d, kAdj2A);
+            passes = !AtTop(r, d, kDataStages) || !AtTop(r, d, kDataStages + 4) || !AtTop(r, d, kDataStages + 2) ||
+                     !AtTop(r, d, kDataStages + 6);
         if (passes) {
             found = true;
             return fen::Flow::Next;
@@ -165,7 +165,7 @@ FEN_FUNC(EffectApplicableToUser) {
     if (r[5] == k1 + 3) {
         answer = B8(r, r[8] + kDataStatusD5) != 5;
     } else if (r[5] == fen::Ld32(r, kUserK2Pool)) {
-        answer = S16(r, r[8] + kAdj26) != static_cast<s32>(kAdjTop);
+        answer = S16(r, r[8] + kDataStages + 2) != static_cast<s32>(kAdjTop);
     } else if (r[5] == k1 || key == 480 || key == 496) {
         r[0] = r[4] + kEntTileX;
         FEN_CALL(TileAcceptsObject);
@@ -261,7 +261,7 @@ FEN_FUNC(EffectApplicableToUser) {
                 answer = r[0] == 0;
                 break;
             case 257:
-                if (S16(r, r[8] + kAdj24) > 19) {
+                if (S16(r, r[8] + kDataStages) > 19) {
                     answer = 0;
                     break;
                 }
@@ -340,17 +340,17 @@ s32 TargetFieldCase(u32* r, u32 key, u32 e, u32 t) {
     case 493: return B8(r, t + kDataStatusF7) != 1;
     case 293: return B8(r, t + kDataByte106) == 0;
     case 10:
-    case 456: return S16(r, t + kAdj2E) >= 1;
+    case 456: return S16(r, t + kDataStages + 10) >= 1;
     case 33:
-    case 83: return S16(r, t + kAdj2A) >= 1;
+    case 83: return S16(r, t + kDataStages + 6) >= 1;
     case 122:
-    case 224: return S16(r, t + kAdj28) >= 1;
+    case 224: return S16(r, t + kDataStages + 4) >= 1;
     case 142:
     case 146:
-    case 273: return S16(r, t + kAdj2C) >= 1;
+    case 273: return S16(r, t + kDataStages + 8) >= 1;
     case 217:
-    case 267: return S16(r, t + kAdj24) >= 1;
-    case 85: return S16(r, t + kAdj24) >= 1 || S16(r, t + kAdj28) >= 1;
+    case 267: return S16(r, t + kDataStages) >= 1;
+    case 85: return S16(r, t + kDataStages) >= 1 || S16(r, t + kDataStages + 4) >= 1;
     case 11: return S32(r, t + 0x34) >= static_cast<s32>(kWordHigh);
     case 27: return S32(r, t + 0x3C) >= static_cast<s32>(kWordHigh);
     case 43:
@@ -370,20 +370,26 @@ s32 TargetFieldCase(u32* r, u32 key, u32 e, u32 t) {
         for (Field x : kTenFields)
             if (FieldOf(r, e, x) < FieldOf(r, t, x)) return 1;
         return 0;
-    case 492: return !AtTop(r, t, kAdj24) || !AtTop(r, t, kAdj28) || !AtTop(r, t, kAdj26) || !AtTop(r, t, kAdj2A);
-    case 448: return S16(r, e + kAdj28) + S16(r, e + kAdj2A) < S16(r, t + kAdj28) + S16(r, t + kAdj2A);
-    case 513: return S16(r, e + kAdj24) + S16(r, e + kAdj26) < S16(r, t + kAdj24) + S16(r, t + kAdj26);
-    case 514: return S16(r, e + kAdj24) < S16(r, e + kAdj28);
+    case 492:
+        return !AtTop(r, t, kDataStages) || !AtTop(r, t, kDataStages + 4) || !AtTop(r, t, kDataStages + 2) ||
+               !AtTop(r, t, kDataStages + 6);
+    case 448:
+        return S16(r, e + kDataStages + 4) + S16(r, e + kDataStages + 6) <
+               S16(r, t + kDataStages + 4) + S16(r, t + kDataStages + 6);
+    case 513:
+        return S16(r, e + kDataStages) + S16(r, e + kDataStages + 2) <
+               S16(r, t + kDataStages) + S16(r, t + kDataStages + 2);
+    case 514: return S16(r, e + kDataStages) < S16(r, e + kDataStages + 4);
     case 506: {
         const auto a = [&](u32 x) {
-            return static_cast<s16>(S16(r, x + kAdj24) + S16(r, x + kAdj26)) +
-                   static_cast<s16>(S16(r, x + kAdj28) + S16(r, x + kAdj2A));
+            return static_cast<s16>(S16(r, x + kDataStages) + S16(r, x + kDataStages + 2)) +
+                   static_cast<s16>(S16(r, x + kDataStages + 4) + S16(r, x + kDataStages + 6));
         };
         return a(e) < a(t);
     }
-    case 249: return (B8(r, t + kDataHeldFlags) & 1) != 0;
+    case 249: return (B8(r, t + kDataHeldItem + kIrFlags) & 1) != 0;
     case 209:
-    case 482: return (B8(r, e + kDataHeldFlags) & 1) != 0 && (B8(r, t + kDataHeldFlags) & 1) != 0;
+    case 482: return (B8(r, e + kDataHeldItem + kIrFlags) & 1) != 0 && (B8(r, t + kDataHeldItem + kIrFlags) & 1) != 0;
     case 220:
         return B8(r, e + kDataTraits) != B8(r, t + kDataTraits) ||
                B8(r, e + kDataTraits + 1) != B8(r, t + kDataTraits + 1);
@@ -400,7 +406,7 @@ s32 TargetFieldCase(u32* r, u32 key, u32 e, u32 t) {
         if ((B8(r, t + kDataKindBytes) == kind || B8(r, t + kDataKindBytes + 1) == kind) &&
             (key == 528 ? B8(r, t + kDataStatusF5) != 1 : B8(r, t + kDataFlagFE) == 0))
             return 1;
-        return S16(r, t + kAdj2E) > 10;
+        return S16(r, t + kDataStages + 10) > 10;
     }
     default: return -1;
     }
@@ -486,7 +492,7 @@ FEN_FUNC(EffectApplicableToTarget) {
                 answer = r[0] == 0;
                 break;
             case 534:
-                if (S16(r, r[8] + kAdj26) == 0) {
+                if (S16(r, r[8] + kDataStages + 2) == 0) {
                     answer = 0;
                     break;
                 }
@@ -501,7 +507,7 @@ FEN_FUNC(EffectApplicableToTarget) {
                 FEN_CALL(EntityByte5EIs);
                 FEN_CYCLES(3);
                 if (r[0] == 0)
-                    answer = S16(r, r[7] + kAdj24) <= 19 || S16(r, r[7] + kAdj28) <= 19;
+                    answer = S16(r, r[7] + kDataStages) <= 19 || S16(r, r[7] + kDataStages + 4) <= 19;
                 else
                     answer = B8(r, r[8] + kDataByteD8) != 1;
                 break;

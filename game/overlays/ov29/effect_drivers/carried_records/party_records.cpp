@@ -77,7 +77,7 @@ FEN_FUNC(PartyRecordSync) {
     r[0] = r[4];
     FEN_CALL(PartySlotHolderByte);
     FEN_CYCLES(12);
-    fen::St8(r, r[4] + kDataHeldHolder, r[0]);
+    fen::St8(r, r[4] + kDataHeldItem + kIrHolder, r[0]);
     r[6] = Rec(r, r[5]);
     CopyRecord(r, r[6], r[4] + kDataHeldItem);
     r[0] = r[4] + kDataHeldItem;
@@ -242,7 +242,7 @@ FEN_FUNC(RecordFlagMaskAny) {
         FEN_CALL(EntityExists_at_02345698);
         FEN_CYCLES(4);
         if (r[0] == 0) continue;
-        r[0] = fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataHeldFlags);
+        r[0] = fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataHeldItem + kIrFlags);
         if ((r[0] & kIrInUse) && (r[0] & r[6])) {
             r[0] = 1;
             FEN_POP_RETURN(kR4 | kR5 | kR6);

@@ -11,13 +11,11 @@ namespace {
 constexpr u32 kHitIdSurePool = 0x02324010, kHitPenaltyAPool = 0x02324014, kHitPenaltyBPool = 0x02324018,
               kHitIdAmbientPool = 0x0232401C, kHitPointsCapPool = 0x02324020, kHitBitTablePool = 0x02324024,
               kHitUserTablePool = 0x02324028, kHitTargetTablePool = 0x0232402C;
-constexpr u32 kDataStageX = 0x2C, kDataStageY = 0x2E;
 constexpr u32 kStageRowBytes = 168, kStageMax = 20, kStageNeutral = 10, kMultiplierMax = 25600;
 constexpr u32 kClassKind = 2, kIdAmbientStage = 64;
 
 constexpr u32 kFinishIdPool = 0x02332F04, kFinishModeStatePool = 0x02332F08, kFinishHalfPool = 0x02332F0C,
               kFinishAllyArgPool = 0x02332F10, kFinishMissTextPool = 0x02332F14;
-constexpr u32 kDataMissA = 0x166, kDataMissB = 0x167, kDataHitMark = 0x164;
 constexpr u32 kIdKeepsMiss = 355, kCondRecordHit = 46;
 // The wrappers' frame: five stacked arguments, then the OutcomeRecord.
 constexpr u32 kWrapFrame = 0x28, kWrapRecord = 0x14;
@@ -146,12 +144,12 @@ FEN_FUNC(EffectHitRoll) {
     FEN_DO(Has(f, r, r[4], 48, true, 3, 3));
     FEN_CYCLES(3);
     if (r[0] != 0) mx += 1;
-    r[10] = fen::LdS16(r, DataOf(r, r[4]) + kDataStageX) + mx; // sX
+    r[10] = fen::LdS16(r, DataOf(r, r[4]) + kDataStages + 8) + mx; // sX
 
     // The target's stage.
     FEN_CYCLES(4);
     r[3] = DataOf(r, r[5]);
-    u32 sy = fen::Ld8(r, r[3] + kDataFlagFE) != 0 ? kStageNeutral : fen::LdS16(r, r[3] + kDataStageY);
+    u32 sy = fen::Ld8(r, r[3] + kDataFlagFE) != 0 ? kStageNeutral : fen::LdS16(r, r[3] + kDataStages + 10);
     FEN_DO(IndexOf(f, r, r[5], 3));
     FEN_CYCLES(2);
     if (r[0] == 2) {
@@ -270,7 +268,7 @@ fen::Flow RecordResult(fen::Frame& f, u32* r, u32 record) {
     r[0] = r[5];
     FEN_CALL(EntityExists_at_0232E840);
     FEN_CYCLES(3);
-    if (r[0] != 0) fen::St8(r, DataOf(r, r[5]) + kDataHitMark, 1);
+    if (r[0] != 0) fen::St8(r, DataOf(r, r[5]) + kDataKindRequest, 1);
     r[0] = fen::Ld32(r, r[7] + kOrAmount);
     return fen::Flow::Next;
 }
@@ -370,8 +368,8 @@ FEN_FUNC(EffectOutcomeFinish) {
         FEN_CALL(ApplyEffectRecord);
         FEN_CYCLES(4);
         r[0] = DataOf(r, r[4]);
-        fen::St8(r, r[0] + kDataMissA, 0);
-        fen::St8(r, r[0] + kDataMissB, 0);
+        fen::St8(r, r[0] + kDataRefusedUse, 0);
+        fen::St8(r, r[0] + kDataRefusedNote, 0);
     } else {
         FEN_CALL(SecondStateBase);
         FEN_CYCLES(5);
@@ -414,7 +412,7 @@ FEN_FUNC(EffectOutcomeFinish) {
         }
         FEN_CYCLES(5);
         fen::St8(r, r[8] + kOrBlocked, 1);
-        if (fen::Ld16(r, r[6] + kEeEffectId) != kIdKeepsMiss) fen::St8(r, DataOf(r, r[4]) + kDataMissA, 1);
+        if (fen::Ld16(r, r[6] + kEeEffectId) != kIdKeepsMiss) fen::St8(r, DataOf(r, r[4]) + kDataRefusedUse, 1);
     }
     FEN_DO(RecordResult(f, r, r[8]));
     r[fen::SP] += 0x10;

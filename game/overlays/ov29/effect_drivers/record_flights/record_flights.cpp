@@ -254,7 +254,7 @@ FEN_FUNC(PlaceObjectFalling) {
         // The fall from 256 pixels above in 32 frames.
         FEN_CYCLES(6);
         r[4] = fen::Ld8(r, ModeState(r) + kMsRestoreByte1A245);
-        fen::St32(r, r[5] + kEntWord1C, kFallHeight);
+        fen::St32(r, r[5] + kEntHeight, kFallHeight);
         r[0] = r[5];
         r[1] = CornerX(r, r[fen::SP] + 4);
         r[2] = CornerY(r, r[fen::SP] + 4);
@@ -262,13 +262,13 @@ FEN_FUNC(PlaceObjectFalling) {
         for (u32 frame = 0; frame <= kFallFrames; frame++) {
             FEN_CYCLES(6);
             if (frame < kFallFrames) {
-                fen::St32(r, r[5] + kEntWord1C, fen::Ld32(r, r[5] + kEntWord1C) - kFallStep);
+                fen::St32(r, r[5] + kEntHeight, fen::Ld32(r, r[5] + kEntHeight) - kFallStep);
             } else {
                 r[0] = r[5];
                 r[1] = CornerX(r, r[fen::SP] + 4);
                 r[2] = CornerY(r, r[fen::SP] + 4);
                 FEN_CALL_NTH(SetEntityPixelPos, 2);
-                fen::St32(r, r[5] + kEntWord1C, 0);
+                fen::St32(r, r[5] + kEntHeight, 0);
             }
             fen::OutArg(r, 0, 0);
             r[0] = r[5];
@@ -443,7 +443,7 @@ FEN_FUNC(ScatterRecordsToTiles) {
             r[0] = fen::Ld32(r, r[fen::SP] + kScSpill + 16);
             FEN_CALL(Sin4096);
             FEN_CYCLES(8);
-            fen::St32(r, Tmp(r, r[9]) + kEntWord1C, r[0] * kHopHeight);
+            fen::St32(r, Tmp(r, r[9]) + kEntHeight, r[0] * kHopHeight);
             fen::OutArg(r, 0, 0);
             r[0] = Tmp(r, r[9]);
             r[1] = fen::Ld32(r, r[fen::SP] + kScSpill + 8);
@@ -539,7 +539,7 @@ FEN_FUNC(FlyObjectToTile) {
             r[0] = r[11];
             FEN_CALL(Sin4096);
             FEN_CYCLES(4);
-            fen::St32(r, r[4] + kEntWord1C, r[0] * kHopHeight);
+            fen::St32(r, r[4] + kEntHeight, r[0] * kHopHeight);
             r[0] = r[4];
             r[1] = r[fen::SP] + 8;
             FEN_CALL(SetEntityPixelFromTile);
@@ -564,7 +564,7 @@ FEN_FUNC(FlyObjectToTile) {
     r[2] = r[9];
     FEN_CALL(SetEntityPixelPos);
     FEN_CYCLES(3);
-    fen::St32(r, r[4] + kEntWord1C, 0);
+    fen::St32(r, r[4] + kEntHeight, 0);
     if (r[7] != 0) {
         FEN_CYCLES(6);
         fen::OutArg(r, 0, 0);
@@ -594,7 +594,7 @@ constexpr u32 kThrowStateHit = 0, kThrowStateLand = 1, kThrowStateLost = 2;
 // ThrowObjectInDirection's frame: the stacked arguments, the exclusion test's
 // instance, the landing offset, then the hit list of 64 (entity, roll).
 constexpr u32 kThFrame = 0x218, kThInst = 0x08, kThOffset = 0x10, kThHits = 0x18;
-constexpr u32 kDataKeepHit = 0x09, kStateNoHit = 7;
+constexpr u32 kStateNoHit = 7;
 
 u32 Flying(u32* r) { return ModeState(r) + kMsWordCC; }
 u32 StepX(u32* r, u32 d) { return fen::LdS16(r, fen::Ld32(r, kThrowDirectionsPool) + 4 * (d & 7)); }
@@ -609,7 +609,7 @@ void SetUpFlying(u32* r, u32 yOffset) {
     fen::St8(r, o + kEntActive, 1);
     fen::St8(r, o + kEntByte22, 0);
     fen::St32(r, o + kEntData, r[5]);
-    fen::St32(r, o + kEntWord1C, 0);
+    fen::St32(r, o + kEntHeight, 0);
     fen::St32(r, o + kEntTileX, fen::Ld32(r, r[6]));
     fen::St16(r, o + kEntSerial, 0);
     fen::St32(r, o + kEntPixelX, fen::LdS16(r, r[6]) * kTileUnits + kObjectOffset);
@@ -698,7 +698,7 @@ FEN_FUNC(ThrowHitRoll) {
     r[4] = r[0];
     r[5] = r[1];
     r[0] = fen::Ld32(r, r[5] + kEntData);
-    if (fen::Ld8(r, r[0] + kDataKeepHit) == 1 || fen::Ld8(r, r[0] + kDataByteBC) == kStateNoHit) {
+    if (fen::Ld8(r, r[0] + kDataKeep) == 1 || fen::Ld8(r, r[0] + kDataByteBC) == kStateNoHit) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
@@ -1024,7 +1024,7 @@ FEN_FUNC(ThrowObjectToTile) {
             r[0] = fen::Asr(r[9], 8);
             FEN_CALL(Sin4096);
             FEN_CYCLES(6);
-            fen::St32(r, Flying(r) + kEntWord1C, r[0] * fen::Ld32(r, r[fen::SP] + 0x14));
+            fen::St32(r, Flying(r) + kEntHeight, r[0] * fen::Ld32(r, r[fen::SP] + 0x14));
             r[0] = Flying(r);
             r[1] = fen::Ld32(r, r[fen::SP] + 0x24) + kObjectOffset;
             r[2] = fen::Ld32(r, r[fen::SP] + 0x28) + kObjectOffset;

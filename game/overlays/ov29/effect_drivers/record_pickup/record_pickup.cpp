@@ -13,7 +13,6 @@ constexpr u32 kPickExtraPool = 0x02345510, kPickRefusedTextPool = 0x02345514, kP
 constexpr u32 kRecordArgument = 0x40000;
 constexpr u32 kValueClass = 6, kCondValueMark = 0x1B, kValueMark = 0x20, kValueFrameTag = 0x62;
 constexpr u32 kStackableBelow = 11, kStackMax = 99, kNotStackable = 0x02, kVariant = 0x08;
-constexpr u32 kDataMayTake = 0x4E;
 constexpr u32 kGameRecs = 50;
 // PickUpTileRecord's frame: the candidates' record pointers, then their
 // indexes (-1 for the leader's own field).
@@ -105,7 +104,7 @@ FEN_FUNC(PickUpTileRecord) {
     FEN_CALL(EntityDataBlock_at_022E1610);
     FEN_CYCLES(3);
     r[6] = r[0]; // the record
-    if (fen::Ld8(r, r[5] + kDataMayTake) == 0) {
+    if (fen::Ld8(r, r[5] + kDataRef0) == 0) {
         r[0] = r[4];
         r[1] = r[6];
         r[2] = r[8];

@@ -193,7 +193,7 @@ FEN_FUNC(PopulateGridObjects) {
             FEN_CALL(GetTilePtr);
             FEN_CYCLES(8);
             r[1] = fen::Ld16(r, r[0] + kTrFlags);
-            if ((r[1] & kTerrainMarked) || (fen::Ld16(r, r[0] + kTrLayout) & kLayoutPopulate) == 0) continue;
+            if ((r[1] & kTerrainMarked) || (fen::Ld16(r, r[0] + kTrDisplay) & kLayoutPopulate) == 0) continue;
             r[8] = (r[1] & kTileTotalled) ? 1 : (r[1] & kTerrainClassMask) == 0 ? 3 : (r[1] & kTileKind2) ? 2 : 0;
             u32 staging = r[8] == 1 ? 1 : 0, mode = 0;
             if (r[8] == 0 && r[9] == 0 && r[11] == 0) {

@@ -31,8 +31,6 @@ constexpr u32 kCondDoubleSure = 43, kCondDoubleChance = 40, kCondPassesByDef = 9
 constexpr u32 kIdRelaxedA = 25, kIdRelaxedB = 227, kIdRandomFacing = 9, kIdAmbient = 151;
 constexpr u32 kSpecialIds[] = {204, 205, 206, 153, 254};
 constexpr u32 kUseCounterMax = 3;
-constexpr u32 kDataUseCounter = 0x15D, kDataPassOutcome = 0x154, kDataByteD3 = 0xD3, kDataByte108 = 0x108,
-              kDataSupplied = 0x221;
 
 // The driver's frame: the two stacked arguments of its calls, the target
 // list of 65 words, the two substitute instances and the spilled arguments.
@@ -449,7 +447,7 @@ FEN_FUNC(ResolveEffectMid) {
         FEN_DO(StatusStops(f, r, Slot(r, kMidRelaxed) != 0 || r[0] == kIdRelaxedA || r[0] == kIdRelaxedB, stops));
         if (stops) break;
         FEN_CYCLES(3);
-        fen::St8(r, DataOf(r, r[4]) + kDataPassOutcome, 0);
+        fen::St8(r, DataOf(r, r[4]) + kDataNoD2Clear, 0);
         FEN_CALL(ModeByte12AFC);
         FEN_CYCLES(4);
         if (r[0] != 0) {
@@ -565,10 +563,10 @@ FEN_FUNC(ResolveEffectMid) {
         FEN_CYCLES(6);
         r[1] = DataOf(r, r[4]);
         r[2] = fen::Ld8(r, r[1] + kDataStatusD2);
-        if (r[0] != 0 && fen::Ld8(r, r[1] + kDataPassOutcome) != 0 && r[2] != 1 && r[2] != 11) {
+        if (r[0] != 0 && fen::Ld8(r, r[1] + kDataNoD2Clear) != 0 && r[2] != 1 && r[2] != 11) {
             FEN_CYCLES(10);
-            fen::St8(r, r[1] + kDataByteD3, 0);
-            fen::St8(r, r[1] + kDataPassOutcome, 0);
+            fen::St8(r, r[1] + kDataCounterD3, 0);
+            fen::St8(r, r[1] + kDataNoD2Clear, 0);
             fen::St8(r, r[1] + kDataLiftMode, 0);
             r[0] = fen::Ld32(r, kRunStatePool);
             fen::St32(r, r[0] + kErsRepeats, fen::Ld32(r, r[0] + kErsRepeats) - 1);
@@ -580,7 +578,7 @@ FEN_FUNC(ResolveEffectMid) {
             r[8] = r[0] & 0xFF;
             continue;
         }
-        if (fen::Ld8(r, r[1] + kDataPassOutcome) == 0) {
+        if (fen::Ld8(r, r[1] + kDataNoD2Clear) == 0) {
             FEN_CYCLES(3);
             r[0] = r[4];
             r[1] = 0;
@@ -615,7 +613,7 @@ FEN_FUNC(ResolveEffectMid) {
             r[3] = 0;
             FEN_CALL(SetStatusD0_D);
             FEN_CYCLES(3);
-            r[1] = DataOf(r, r[4]) + kDataByte108;
+            r[1] = DataOf(r, r[4]) + kDataUseMark;
             if (fen::Ld8(r, r[1]) == 0) fen::St8(r, r[1], 1);
         }
     }
@@ -838,7 +836,7 @@ FEN_FUNC(ResolveSlotEffect) {
     FEN_CALL(ClearEntityWords18C);
     FEN_CYCLES(6);
     r[6] = DataOf(r, r[4]);
-    fen::St8(r, r[6] + kDataByte163, 0);
+    fen::St8(r, r[6] + kDataStopA, 0);
     r[0] = fen::Ld8(r, r[6] + kDataStatusD0);
     r[1] = r[0] == 1 ? 0 : r[0] == 7 ? 1 : fen::Ld8(r, r[6] + kDataStatusBF) == 4 ? 2 : 3;
     if (r[1] != 3) {
@@ -924,7 +922,7 @@ FEN_FUNC(ResolveSlotEffect) {
             if (use) {
                 FEN_CYCLES(6);
                 fen::St32(r, r[fen::SP] + kSlotSaved, fen::Ld32(r, fen::Ld32(r, kSlotRunStatePool) + kErsRepeats));
-                fen::St8(r, r[6] + kDataByte163, r[8]);
+                fen::St8(r, r[6] + kDataStopA, r[8]);
                 r[9] = 0; // result
                 r[0] = fen::Ld16(r, r[7] + kEeEffectId);
                 if (r[0] == kRandomEntryId) {
@@ -1059,7 +1057,7 @@ FEN_FUNC(ResolveSlotEffect) {
                 r[2] = 1;
                 FEN_CALL(SetStatusD0_A);
                 FEN_CYCLES(3);
-                r[1] = r[6] + kDataByte108;
+                r[1] = r[6] + kDataUseMark;
                 if (fen::Ld8(r, r[1]) == 0) fen::St8(r, r[1], 1);
             }
         }

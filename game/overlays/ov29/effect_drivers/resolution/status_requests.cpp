@@ -8,7 +8,6 @@
 using namespace ov29;
 
 namespace {
-constexpr u32 kDataRequestsA = 0x192, kDataRequestsB = 0x18C, kDataRequestValue = 0x190;
 constexpr u32 kRequestsAText[] = {0x02321CC0, 0x02321CC4, 0x02321CC8, 0x02321CCC, 0x02321CD0, 0x02321CD4,
                                   0x02321CD8, 0x02321CDC, 0x02321CE4, 0x02321CE8, 0x02321CEC};
 constexpr u32 kRequestsARatePool = 0x02321CE0;
@@ -215,7 +214,7 @@ FEN_FUNC(ApplyStatusRequestsA) {
     }
     for (r[5] = 0; r[5] < kRequestsA; r[5]++) {
         FEN_CYCLES(5);
-        if ((fen::Ld16(r, fen::Ld32(r, r[4] + kEntData) + kDataRequestsA) & (1u << r[5])) == 0) continue;
+        if ((fen::Ld16(r, fen::Ld32(r, r[4] + kEntData) + kDataFlags192) & (1u << r[5])) == 0) continue;
         if (r[5] == 10) {
             FEN_CYCLES(4);
             r[0] = 0;
@@ -230,7 +229,7 @@ FEN_FUNC(ApplyStatusRequestsA) {
         FEN_DO(ApplyA(f, r, r[5]));
     }
     FEN_CYCLES(3);
-    fen::St16(r, fen::Ld32(r, r[4] + kEntData) + kDataRequestsA, 0);
+    fen::St16(r, fen::Ld32(r, r[4] + kEntData) + kDataFlags192, 0);
     FEN_POP_RETURN(kR4 | kR5);
 }
 
@@ -250,7 +249,7 @@ FEN_FUNC(ApplyStatusRequestsB) {
     for (r[6] = 0; r[6] < std::size(kRequestsB); r[6]++) {
         FEN_CYCLES(5);
         const RequestRow row = kRequestsB[r[6]];
-        if ((fen::Ld32(r, fen::Ld32(r, r[4] + kEntData) + kDataRequestsB) & (1u << row.bit)) == 0) continue;
+        if ((fen::Ld32(r, fen::Ld32(r, r[4] + kEntData) + kDataFlags18C) & (1u << row.bit)) == 0) continue;
         FEN_CYCLES(3);
         r[0] = 0;
         r[1] = fen::LdS16(r, fen::Ld32(r, r[4] + kEntData) + kDataRequestValue);
@@ -262,6 +261,6 @@ FEN_FUNC(ApplyStatusRequestsB) {
         FEN_DO(ApplyB(f, r, row.bit));
     }
     FEN_CYCLES(3);
-    fen::St32(r, fen::Ld32(r, r[4] + kEntData) + kDataRequestsB, 0);
+    fen::St32(r, fen::Ld32(r, r[4] + kEntData) + kDataFlags18C, 0);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }

@@ -72,7 +72,7 @@ protected:
         Ov29Through(TileGraphicsQueue_routine.address, &TileGraphicsQueue, [this](u32* r) {
             sprites.push_back({frames, r[0], static_cast<s32>(Peek32(r[0] + kEntPixelX)) >> 8,
                                static_cast<s32>(Peek32(r[0] + kEntPixelY)) >> 8,
-                               static_cast<s32>(Peek32(r[0] + kEntWord1C)), r[1], r[2], r[3], fen::StackArg(0)});
+                               static_cast<s32>(Peek32(r[0] + kEntHeight)), r[1], r[2], r[3], fen::StackArg(0)});
         });
         // DrawGridTiles (x, y) repaints a tile of the overview map, which is
         // not loaded: no glyphs, drawing off.

@@ -181,7 +181,7 @@ FEN_FUNC(TileGraphicsQueue) {
     r[3] = r[2] + fen::Ld32(r, kViewOffsetPool);
     r[1] = fen::Ld32(r, r[2] + kMsViewOffsetY);                                    // the vertical screen offset
     r[9] = fen::Asr(fen::Ld32(r, r[4] + kEntPixelX), 8) - fen::LdS16(r, r[3] + 0); // X
-    r[10] = r[1] + fen::Asr(fen::Ld32(r, r[4] + kEntPixelY) - fen::Ld32(r, r[4] + kEntWord1C), 8) - // Y
+    r[10] = r[1] + fen::Asr(fen::Ld32(r, r[4] + kEntPixelY) - fen::Ld32(r, r[4] + kEntHeight), 8) - // Y
             fen::LdS16(r, r[3] + 2);
     r[12] = r[1] - fen::LdS16(r, r[3] + 2) + fen::Asr(fen::Ld32(r, r[4] + kEntPixelY), 8) + 8;
     r[6] = fen::DivPow2(r[12], 1); // the depth

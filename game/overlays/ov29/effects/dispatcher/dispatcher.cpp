@@ -74,7 +74,7 @@ FEN_FUNC(DispatchEffectById) {
         FEN_CYCLES(5);
         SetSlot(r, kFrNoTarget, 0);
         SetSlot(r, kFrPreSwap, 0);
-        fen::St8(r, Data(r, r[8]) + kDataEffectHit, 0);
+        fen::St8(r, Data(r, r[8]) + kDataKindRequest, 0);
         if (r[8] == r[5]) {
             FEN_CYCLES(2);
             r[0] = r[10];

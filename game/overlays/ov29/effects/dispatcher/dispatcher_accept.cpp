@@ -140,7 +140,7 @@ fen::Flow AcceptTarget(fen::Frame& f, u32* r, Next& next) {
                     FEN_CYCLES(5);
                     r[8] = r[5];
                     r[9] = Data(r, r[5]);
-                    fen::St8(r, r[9] + kDataEffectHit, 0);
+                    fen::St8(r, r[9] + kDataKindRequest, 0);
                     SetSlot(r, kFrTurnedBack, 1);
                 }
             }
@@ -189,7 +189,7 @@ fen::Flow AcceptTarget(fen::Frame& f, u32* r, Next& next) {
             FEN_CALL_NTH(TurnEntityToward, 2);
             FEN_CYCLES(6);
             r[9] = Data(r, r[5]);
-            fen::St8(r, r[9] + kDataEffectHit, 0);
+            fen::St8(r, r[9] + kDataKindRequest, 0);
             if (r[10] != kRedirectStays) r[8] = r[5];
             SetSlot(r, kFrTurnedBack, 1);
         }

@@ -264,7 +264,7 @@ bookkeeping:
     r[1] = Pool(r, kCounterPoolB);
     fen::St32(r, r[1], fen::Ld32(r, r[1]) + 1);
     r[9] = Data(r, r[8]);
-    fen::St8(r, r[9] + kDataEffectHit, 0);
+    fen::St8(r, r[9] + kDataKindRequest, 0);
     if (fen::Ld8(r, r[9] + kDataSide) != 0) {
         FEN_CYCLES(4);
         fen::St16(r, r[9] + kDataFrontX, fen::Ld16(r, r[5] + kEntTileX));

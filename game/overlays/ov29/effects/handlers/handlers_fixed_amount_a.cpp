@@ -6,9 +6,7 @@
 
 using namespace ov29effects;
 
-namespace {
-constexpr u32 kDataCounterB8 = 0xB8; // s32: the counter of the user's stored power
-} // namespace
+namespace {} // namespace
 
 // Half the target's current points (rounded toward zero) as the amount; with
 // nothing to take, a message and no effect.

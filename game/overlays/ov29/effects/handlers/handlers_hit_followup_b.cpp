@@ -263,12 +263,12 @@ FEN_FUNC(EffectHandler364) {
     FEN_CYCLES(4);
     r[6] = fen::Ld32(r, r[4] + kEntData);
     r[8] = fen::Ld32(r, r[5] + kEntData);
-    if ((fen::Ld8(r, r[6] + kDataHeldFlags) & kIrInUse) != 0) {
+    if ((fen::Ld8(r, r[6] + kDataHeldItem + kIrFlags) & kIrInUse) != 0) {
         LOG_SEEN2(kUserHoldsTextPool, 3);
         return Leave(f, r, kOutWords, 1);
     }
     FEN_CYCLES(2);
-    if ((fen::Ld8(r, r[8] + kDataHeldFlags) & kIrInUse) == 0) {
+    if ((fen::Ld8(r, r[8] + kDataHeldItem + kIrFlags) & kIrInUse) == 0) {
         LOG_SEEN2(kTargetEmptyTextPool, 4);
         return Leave(f, r, kOutWords, 1);
     }

@@ -10,7 +10,6 @@ namespace {
 constexpr u32 kNoKindChange = 37;
 constexpr u32 kTileObjectKind = 19, kPartySideParam = 1, kOtherSideParam = 2;
 constexpr u32 kCopyRefusedText = 3856, kCopiedText = 3824;
-constexpr u32 kDataCopiedIds = 0x194; // u16 list of the ids copied from a target
 constexpr u32 kSlotInUse = 0x01, kSlotCopyable = 0x10;
 constexpr u32 kGridRowBytes = 12;
 

@@ -123,7 +123,7 @@ FEN_FUNC(EffectHandler492) {
     r[7] = fen::Ld32(r, r[5] + kEntData);
     for (u32 i = 0; i < kCandidateStages; i++) {
         FEN_CYCLES(6);
-        if (static_cast<s32>(fen::LdS16(r, r[7] + kDataTenValues + 2 * i)) < static_cast<s32>(kStageTop)) {
+        if (static_cast<s32>(fen::LdS16(r, r[7] + kDataStages + 2 * i)) < static_cast<s32>(kStageTop)) {
             fen::St32(r, r[fen::SP] + 4 * r[6], i);
             r[6]++;
         }

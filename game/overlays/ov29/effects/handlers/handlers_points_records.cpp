@@ -243,7 +243,7 @@ FEN_FUNC(EffectHandler47) {
         FEN_CALL(SetStatusBF_B);
     } else {
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(r, r[5] + kEntData) + kDataByte15C;
+        r[0] = fen::Ld32(r, r[5] + kEntData) + kDataQueuedMark;
         if (fen::Ld8(r, r[0]) == 0) {
             FEN_CYCLES(5);
             fen::St8(r, r[0], 1);

@@ -156,8 +156,8 @@ FEN_FUNC(EffectHandler209) {
     FEN_CYCLES(5);
     r[6] = fen::Ld32(r, r[4] + kEntData);
     r[7] = fen::Ld32(r, r[5] + kEntData);
-    if ((fen::Ld8(r, r[6] + kDataHeldFlags) & kIrInUse) == 0 ||
-        (fen::Ld8(r, r[7] + kDataHeldFlags) & kIrInUse) == 0) {
+    if ((fen::Ld8(r, r[6] + kDataHeldItem + kIrFlags) & kIrInUse) == 0 ||
+        (fen::Ld8(r, r[7] + kDataHeldItem + kIrFlags) & kIrInUse) == 0) {
         LOG_SEEN2(fen::Ld32(r, kNothingTextPool209), 2);
         return Leave(f, r, kSavedRecord209, 0);
     }
@@ -189,8 +189,8 @@ FEN_FUNC(EffectHandler209) {
     FEN_CYCLES(6);
     r[6] = fen::Ld32(r, r[4] + kEntData);
     r[7] = fen::Ld32(r, r[5] + kEntData);
-    if (fen::Ld8(r, r[6] + kDataSide) != 0) fen::St8(r, r[6] + kDataHeldHolder, 0);
-    if (fen::Ld8(r, r[7] + kDataSide) != 0) fen::St8(r, r[7] + kDataHeldHolder, 0);
+    if (fen::Ld8(r, r[6] + kDataSide) != 0) fen::St8(r, r[6] + kDataHeldItem + kIrHolder, 0);
+    if (fen::Ld8(r, r[7] + kDataSide) != 0) fen::St8(r, r[7] + kDataHeldItem + kIrHolder, 0);
     r[0] = r[4];
     FEN_CALL_NTH(EntityTurnUpkeep, 1);
     FEN_CYCLES(1);

@@ -133,7 +133,7 @@ FEN_FUNC(EffectHandler378) {
             FEN_CALL(EntityExists_at_0232C500);
             FEN_CYCLES(6);
             if (r[0] != 1) continue;
-            const u32 held = fen::Ld32(r, r[7] + kEntData) + kDataHeldFlags;
+            const u32 held = fen::Ld32(r, r[7] + kEntData) + kDataHeldItem + kIrFlags;
             const u32 flags = fen::Ld8(r, held);
             if ((flags & kIrInUse) != 0 && (flags & kGameRecFlag3) != 0) {
                 fen::St8(r, held, flags & ~kGameRecFlag3);

@@ -275,7 +275,7 @@ inline fen::Flow HitThenChance(fen::Frame& f, u32* r, const ChanceMember& m) {
                 r[3] = 1;
                 FEN_CALL(AdjustTargetHalfword28);
                 break;
-            case Follow::kUserByte15F: fen::St8(r, fen::Ld32(r, r[4] + kEntData) + kDataByte15F, 1); break;
+            case Follow::kUserByte15F: fen::St8(r, fen::Ld32(r, r[4] + kEntData) + kDataStageRequest, 1); break;
             case Follow::kStatusBFD:
                 r[2] = 0;
                 r[3] = 0;

@@ -308,14 +308,14 @@ protected:
         Put16(rec + 4, id);
     }
     void Held(u32 data, u32 flags, u32 holder, u32 param, u32 id) {
-        Put8(data + kDataHeldFlags, flags);
-        Put8(data + kDataHeldHolder, holder);
-        Put16(data + kDataHeld64, param);
-        Put16(data + kDataHeldId, id);
+        Put8(data + kDataHeldItem + kIrFlags, flags);
+        Put8(data + kDataHeldItem + kIrHolder, holder);
+        Put16(data + kDataHeldItem + kIrParam, param);
+        Put16(data + kDataHeldItem + kIrId, id);
     }
     std::vector<u32> Record(u32 data) {
-        return {Peek8(data + kDataHeldFlags), Peek8(data + kDataHeldHolder), Peek16(data + kDataHeld64),
-                Peek16(data + kDataHeldId)};
+        return {Peek8(data + kDataHeldItem + kIrFlags), Peek8(data + kDataHeldItem + kIrHolder),
+                Peek16(data + kDataHeldItem + kIrParam), Peek16(data + kDataHeldItem + kIrId)};
     }
     // FormatEntityName's (slot, entity, flag) of each call.
     static std::vector<std::vector<u32>> Named() {

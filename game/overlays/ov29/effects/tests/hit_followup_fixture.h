@@ -38,7 +38,6 @@ enum class Change : u8 {
 class HitFollowupFixture : public EffectFixture {
 protected:
     static constexpr u32 kLevelTexts = 0x02284300;
-    static constexpr u32 kDataC4Word = 0xC8; // +0xC4 value 7's word
 
     void SetUp() override {
         EffectFixture::SetUp();
@@ -89,8 +88,8 @@ protected:
         const u32 t = Data(target);
         for (u32 field : {kDataStatusD0, kDataCounterD1, kDataStatusC4, kDataC4Counter}) Put8(t + field, 0);
         Plant32(t + kDataC4Word, 0);
-        Plant32(t + kDataNeutralWords + 4, 256);
-        Put8(Data(user) + kDataByte15F, 0);
+        Plant32(t + kDataFactors + 4, 256);
+        Put8(Data(user) + kDataStageRequest, 0);
     }
     // Whether `c` happened (once, with its contract's arguments when it did).
     bool Changed(Change c) {
@@ -130,13 +129,13 @@ protected:
         case Change::kBFValue2: return called(kBFA, {user, target, 0, 0});
         case Change::kBFValue4: return called(kBFC, {user, target, 0, 0});
         case Change::kFactorHalved:
-            if (Peek32(t + kDataNeutralWords + 4) == 256) return false;
-            EXPECT_EQ(Peek32(t + kDataNeutralWords + 4), 128u);
-            EXPECT_EQ(Peek32(t + kDataNeutralWords), 256u) << "the other factor";
+            if (Peek32(t + kDataFactors + 4) == 256) return false;
+            EXPECT_EQ(Peek32(t + kDataFactors + 4), 128u);
+            EXPECT_EQ(Peek32(t + kDataFactors), 256u) << "the other factor";
             return true;
         case Change::kStage2CDown: return called(kLower2C, {user, target, 1, 0});
         case Change::kStage28Down: return called(kLower28, {user, target, 1, 1, 1, 0}, 2);
-        case Change::kUserByte15F: return Peek8(Data(user) + kDataByte15F) != 0;
+        case Change::kUserByte15F: return Peek8(Data(user) + kDataStageRequest) != 0;
         }
         return false;
     }

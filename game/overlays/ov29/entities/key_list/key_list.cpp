@@ -9,8 +9,7 @@ using namespace ov29;
 
 namespace {
 constexpr u32 kMsKeyList = 0x3DCC, kMsKeyCount = kMsWord3E1C, kKeyListMax = 20;
-constexpr u32 kDataByteD9 = 0xD9, kWatchStatus = 2;
-constexpr u32 kDataWord18C = 0x18C, kDataHalf192 = 0x192;
+constexpr u32 kWatchStatus = 2;
 constexpr u32 kSequenceOffsetPool = 0x022FBBE8, kAllyTextPool = 0x022FB9B8;
 constexpr u32 kTileArea = 0x07, kIconPriorityRestart = 3;
 } // namespace
@@ -92,7 +91,7 @@ FEN_FUNC(UpdateEntityByte10C) {
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         FEN_CYCLES(5);
-        fen::St8(r, r[7] + kDataWatched, fen::Ld8(r, fen::Ld32(r, r[6] + kEntData) + kDataByteD9) != 0 ? 2 : 1);
+        fen::St8(r, r[7] + kDataWatched, fen::Ld8(r, fen::Ld32(r, r[6] + kEntData) + kDataD8Side) != 0 ? 2 : 1);
         break;
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -150,8 +149,8 @@ FEN_FUNC(ClearEntityWords18C) {
     r[0] = fen::Ld32(r, r[0] + kEntData);
     if (r[0] == 0) FEN_RETURN_LR();
     FEN_CYCLES(4);
-    fen::St16(r, r[0] + kDataHalf192, 0);
-    fen::St32(r, r[0] + kDataWord18C, 0);
+    fen::St16(r, r[0] + kDataFlags192, 0);
+    fen::St32(r, r[0] + kDataFlags18C, 0);
     FEN_RETURN_LR();
 }
 

@@ -19,7 +19,6 @@ constexpr u32 kRowTablePool = 0x022FBF04;
 constexpr u32 kConditionBonus = 56, kConditionFlag100 = 57, kConditionParty = 65;
 constexpr u32 kFlag100 = 0x100, kGateShield = 2;
 constexpr u32 kRebaseCap = 999, kRowBytes = 12, kRowMax = 2, kRowStats = 6;
-constexpr u32 kDataRow = 0x168, kDataRowByte = 0x16A;
 
 inline u32 Record(u32 data, u32 i) { return data + kDataObjects + kInstSize * i; }
 
@@ -136,8 +135,8 @@ FEN_FUNC(RebaseEntityFromTable) {
     fen::St16(r, r[5] + kDataBonusMax, fen::Ld16(r, r[3] + kRowMax));
     fen::St16(r, r[5] + kDataPoints, fen::Ld16(r, r[3] + kRowMax));
     for (u32 j = 0; j < 4; j++) fen::St8(r, r[5] + kDataStatsA + j, fen::Ld8(r, r[3] + kRowStats + j));
-    fen::St16(r, r[5] + kDataRow, r[6]);
-    fen::St8(r, r[5] + kDataRowByte, r[7]);
+    fen::St16(r, r[5] + kDataRowIndex, r[6]);
+    fen::St8(r, r[5] + kDataPendingDir, r[7]);
     r[0] = r[5] + kDataCondEnabled;
     r[1] = fen::LdS16(r, r[5] + kDataId);
     r[2] = fen::LdS16(r, r[5] + kDataValue0E);

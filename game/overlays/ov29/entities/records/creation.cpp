@@ -96,7 +96,7 @@ fen::Flow CreateActor(fen::Frame& f, u32* r) {
     fen::St8(r, r[9] + kEntAnim, kNoAnim);
     fen::St8(r, r[9] + kEntFacing, 1);
     fen::St8(r, r[9] + kEntAnimFlag, 1);
-    fen::St32(r, r[9] + kEntWord1C, 0);
+    fen::St32(r, r[9] + kEntHeight, 0);
     if constexpr (Party) FEN_CALL(RebuildThirdList);
     FEN_CYCLES(6);
     r[0] = fen::Ld32(r, fen::Sp(r, kFoundFirst));
@@ -160,7 +160,7 @@ FEN_FUNC(CreateKind2Entity) {
     fen::St8(r, r[1], r[6]);
     fen::St8(r, r[1] + 1, r[8]);
     fen::St8(r, r[1] + 2, r[9]);
-    fen::St32(r, r[5] + kEntWord1C, 0);
+    fen::St32(r, r[5] + kEntHeight, 0);
     fen::St8(r, r[5] + kEntByte22, 0);
     fen::St16(r, r[5] + kEntTileX, fen::Ld16(r, r[7]));
     fen::St16(r, r[5] + kEntTileY, fen::Ld16(r, r[7] + 2));
@@ -199,7 +199,7 @@ FEN_FUNC(CreateKind3Entity) {
     fen::St32(r, r[5] + kEntPixelY, r[1] * kTileUnits + kObjectOffset);
     fen::St16(r, r[5] + kEntSerial, 0);
     fen::St8(r, r[5] + kEntByte22, 0);
-    fen::St32(r, r[5] + kEntWord1C, 0);
+    fen::St32(r, r[5] + kEntHeight, 0);
     r[0] = r[5];
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -216,7 +216,7 @@ FEN_FUNC(CreateSpecialEntity) {
     FEN_CYCLES(12);
     r[0] = fen::Ld32(r, ModeState(r) + kMsSingleRecordPtr);
     fen::St32(r, r[0] + kEntKind, kKindSpecial);
-    fen::St32(r, r[0] + kEntWord1C, 0);
+    fen::St32(r, r[0] + kEntHeight, 0);
     fen::St8(r, r[0] + kEntByte22, 0);
     fen::St16(r, r[0] + kEntTileX, fen::Ld16(r, r[4]));
     fen::St16(r, r[0] + kEntTileY, fen::Ld16(r, r[4] + 2));

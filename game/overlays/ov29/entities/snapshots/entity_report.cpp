@@ -81,10 +81,10 @@ FEN_FUNC(BuildEntityReport) {
     FEN_CALL(StatBonusApply);
 
     FEN_CYCLES(16);
-    fen::St8(r, r[4] + kRepModeA8, fen::Ld8(r, r[6] + kDataModeA8));
+    fen::St8(r, r[4] + kRepModeA8, fen::Ld8(r, r[6] + kDataBehaviour));
     fen::St16(r, r[4] + kRepHeld, fen::Ld16(r, r[6] + kDataHeldItem));
-    fen::St16(r, r[4] + kRepHeld64, fen::Ld16(r, r[6] + kDataHeld64));
-    fen::St16(r, r[4] + kRepHeldId, fen::Ld16(r, r[6] + kDataAreaCode));
+    fen::St16(r, r[4] + kRepHeld64, fen::Ld16(r, r[6] + kDataHeldItem + kIrParam));
+    fen::St16(r, r[4] + kRepHeldId, fen::Ld16(r, r[6] + kDataHeldItem + kIrId));
     fen::St16(r, r[4] + kRepValue0E, fen::Ld16(r, r[6] + kDataValue0E));
     fen::St8(r, r[4] + kRepClass, fen::Ld8(r, r[6] + kDataStatus));
     fen::St8(r, r[4] + kRepClass49, fen::Ld8(r, r[6] + kDataStatus49));
@@ -116,13 +116,13 @@ FEN_FUNC(BuildEntityReport) {
     bool below = false, above = false;
     for (u32 i = 0; i < 4; i++) {
         FEN_CYCLES(4);
-        const s32 v = static_cast<s32>(fen::Ld32(r, r[6] + kDataNeutralWords + 4 * i));
+        const s32 v = static_cast<s32>(fen::Ld32(r, r[6] + kDataFactors + 4 * i));
         below |= v < static_cast<s32>(kNeutralWord);
         above |= v > static_cast<s32>(kNeutralWord);
     }
     for (u32 i = 0; i < 6; i++) {
         FEN_CYCLES(4);
-        const s32 v = static_cast<s32>(fen::LdS16(r, r[6] + kDataTenValues + 2 * i));
+        const s32 v = static_cast<s32>(fen::LdS16(r, r[6] + kDataStages + 2 * i));
         below |= v < static_cast<s32>(kNeutralHalf);
         above |= v > static_cast<s32>(kNeutralHalf);
     }

@@ -103,7 +103,7 @@ FEN_FUNC(TransformEntityKind) {
     fen::St8(r, r[4] + kEntFacing, 1);
     fen::St8(r, r[4] + kEntAnimFlag, 1);
     fen::St8(r, r[4] + kEntAnimStep, 0);
-    fen::St32(r, r[4] + kEntWord1C, 0);
+    fen::St32(r, r[4] + kEntHeight, 0);
     r[0] = fen::Ld8(r, r[6] + kDataStatusC4);
     if (r[0] == 3 || r[0] == 4) {
         r[0] = fen::Ld32(r, r[6] + kDataLinkWord);

@@ -22,15 +22,13 @@ constexpr u32 kFloorKindHeld = 9, kHeldRecFlags = 73, kAreaBonus = 103;
 constexpr u32 kStartStatusTurns = 127, kKeepDirection = 8, kPercent = 100;
 
 // Data block fields written only here.
-constexpr u32 kDataWord120 = 0x120, kDataHalf30 = 0x30, kDataWord188Field = kDataWord188, kDataHalfAC = 0xAC;
 constexpr u32 kZeroFirst[] = {0xBD, 0xBE, 0xBF, 0xC0, 0xC1, 0xC2, 0xC4, 0xCC, 0xCD};
 constexpr u32 kZeroSecond[] = {0xD0, 0xD1, 0xD2, 0xD5, 0xD6, 0xD8, 0xDB, 0xDC, 0xE0, 0xE9, 0xEA};
 constexpr u32 kZeroLast[] = {0x11E, 0x106, 0x11F, 0xFD, 0x108, 0xFE, 0xFF, 0x100, 0x10B};
-constexpr u32 kDataWordC8 = 0xC8, kFreshC8 = 34, kDataRunEC = 0xEC, kRunECBytes = 16;
-constexpr u32 kDataFives114 = 0x114, kDataFives119 = 0x119, kFives = 5;
-constexpr u32 kDataHalves24 = 0x24, kDataHalves28 = 0x28, kDataHalves2C = 0x2C, kFreshHalf = 10;
-constexpr u32 kDataWords34 = 0x34, kDataWords3C = 0x3C, kFreshWord = 256;
-constexpr u32 kDataAmbient = 0x5E, kDataByteA9 = 0xA9, kDataByteAA = 0xAA, kDataByteAB = 0xAB;
+constexpr u32 kFreshC8 = 34, kRunECBytes = 16;
+constexpr u32 kFives = 5;
+constexpr u32 kFreshHalf = 10;
+constexpr u32 kFreshWord = 256;
 
 inline void ZeroBytes(u32* r, u32 data, const u32* fields, u32 n) {
     for (u32 i = 0; i < n; i++) fen::St8(r, data + fields[i], 0);
@@ -47,14 +45,14 @@ FEN_FUNC(InitEntityData) {
     r[4] = r[0];
     r[5] = r[1];
     ZeroBytes(r, r[4], kZeroFirst, 9);
-    fen::St32(r, r[4] + kDataWordC8, kFreshC8);
+    fen::St32(r, r[4] + kDataC4Word, kFreshC8);
     ZeroBytes(r, r[4], kZeroSecond, 11);
-    for (u32 i = 0; i < kRunECBytes; i++) Zero8(r, r[4] + kDataRunEC + i);
+    for (u32 i = 0; i < kRunECBytes; i++) Zero8(r, r[4] + kDataStatusEC + i);
     fen::St8(r, r[4] + kDataQueued177, 0xFF);
     fen::St8(r, r[4] + kDataQueued178, 0xFF);
     for (u32 i = 0; i < kFives; i++) {
-        Zero8(r, r[4] + kDataFives114 + i);
-        Zero8(r, r[4] + kDataFives119 + i);
+        Zero8(r, r[4] + kDataBytes114 + i);
+        Zero8(r, r[4] + kDataBytes119 + i);
     }
     r[7] = 0; // a trait of 37 seen
     for (r[6] = 0; r[6] < 2; r[6]++) {
@@ -68,34 +66,34 @@ FEN_FUNC(InitEntityData) {
             fen::St8(r, r[4] + kDataStatsA + r[6], 1);
             fen::St8(r, r[4] + kDataStatsB + r[6], 1);
         }
-        fen::St16(r, r[4] + kDataHalves24 + 2 * r[6], kFreshHalf);
-        fen::St16(r, r[4] + kDataHalves28 + 2 * r[6], kFreshHalf);
-        fen::St16(r, r[4] + kDataHalves2C + 2 * r[6], kFreshHalf);
-        fen::St32(r, r[4] + kDataWords34 + 4 * r[6], kFreshWord);
-        fen::St32(r, r[4] + kDataWords3C + 4 * r[6], kFreshWord);
+        fen::St16(r, r[4] + kDataStages + 2 * r[6], kFreshHalf);
+        fen::St16(r, r[4] + kDataStages + 4 + 2 * r[6], kFreshHalf);
+        fen::St16(r, r[4] + kDataStages + 8 + 2 * r[6], kFreshHalf);
+        fen::St32(r, r[4] + kDataFactors + 4 * r[6], kFreshWord);
+        fen::St32(r, r[4] + kDataFactors + 8 + 4 * r[6], kFreshWord);
     }
     FEN_CYCLES(3);
     if (r[7] != 0) {
         r[0] = 0;
         FEN_CALL(AmbientIndexFor);
         FEN_CYCLES(6);
-        fen::St8(r, r[4] + kDataAmbient, fen::Ld8(r, fen::Ld32(r, kAmbientTablePool) + kAmbientEntryBytes * r[0]));
-        fen::St8(r, r[4] + kDataAmbient + 1, 0);
+        fen::St8(r, r[4] + kDataKindBytes, fen::Ld8(r, fen::Ld32(r, kAmbientTablePool) + kAmbientEntryBytes * r[0]));
+        fen::St8(r, r[4] + kDataKindBytes + 1, 0);
     } else {
         for (r[6] = 0; r[6] < 2; r[6]++) {
             FEN_CYCLES(5);
             r[0] = fen::LdS16(r, r[4] + kDataId);
             r[1] = r[6];
             FEN_CALL(KindDefByte20At);
-            fen::St8(r, r[4] + kDataAmbient + r[6], r[0]);
+            fen::St8(r, r[4] + kDataKindBytes + r[6], r[0]);
         }
     }
     FEN_CYCLES(16);
-    Zero8(r, r[4] + kDataByteAA);
-    Zero8(r, r[4] + kDataByteAB);
-    Zero8(r, r[4] + kDataByteA9);
+    Zero8(r, r[4] + kDataSavedPair);
+    Zero8(r, r[4] + kDataSavedPair + 1);
+    Zero8(r, r[4] + kDataPairReplaced);
     fen::St8(r, ModeState(r) + kMsConditionRebuild, 1);
-    Zero16(r, r[4] + kDataHalf30);
+    Zero16(r, r[4] + kDataCounter30);
     ZeroBytes(r, r[4], kZeroLast, 9);
     r[0] = r[4];
     FEN_CALL(ClearEntityBytes104And105);
@@ -196,7 +194,7 @@ FEN_FUNC(InitEntityFromSpawnRecord) {
     Zero16(r, r[7] + 0x80);
     Zero8(r, r[7] + 0x10B);
     Zero8(r, r[7] + 0x10C);
-    Zero32(r, r[7] + kDataWord188Field);
+    Zero32(r, r[7] + kDataProgress);
     Zero8(r, r[7] + 0x23C);
     Zero8(r, r[7] + 0x23D);
     Zero8(r, r[7] + 0x23F);
@@ -250,7 +248,7 @@ FEN_FUNC(InitEntityFromSpawnRecord) {
     r[2] = 0;
     FEN_CALL(ChooseFacingTarget);
     FEN_CYCLES(24);
-    Zero16(r, r[7] + kDataHalfAC);
+    Zero16(r, r[7] + kDataLastEffectId);
     Zero32(r, r[7] + 0x18C);
     Zero16(r, r[7] + 0x190);
     Zero8(r, r[7] + 0x166);
@@ -318,7 +316,7 @@ FEN_FUNC(SpawnEntityAt) {
             fen::St16(r, r[7] + kDataHeldItem + 2, 1);
             FEN_CALL(FloorGoalTargetId);
             FEN_CYCLES(3);
-            fen::St16(r, r[7] + kDataHeldId, r[0]);
+            fen::St16(r, r[7] + kDataHeldItem + kIrId, r[0]);
             fen::St8(r, r[7] + kDataHeldItem + 1, 0);
         }
     }

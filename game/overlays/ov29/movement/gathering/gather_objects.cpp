@@ -89,7 +89,7 @@ FEN_FUNC(GatherDistantObjects) {
         fen::St16(r, r[9] + kEntSerial, 0);
         fen::St8(r, r[9] + kEntActive, 1);
         fen::St8(r, r[9] + kEntByte22, 0);
-        fen::St32(r, r[9] + kEntWord1C, 0);
+        fen::St32(r, r[9] + kEntHeight, 0);
         r[0] = r[6] + kWbObjects + kItemRecordBytes * r[7];
         fen::St32(r, r[9] + kEntData, r[0]);
         r[1] = r[5] + kMsKind3Data + kItemRecordBytes * r[8];
@@ -187,7 +187,7 @@ FEN_FUNC(GatherDistantObjects) {
             r[0] = r[11] * kAngleStep;
             FEN_CALL(Sin4096);
             FEN_CYCLES(8);
-            fen::St32(r, r[9] + kEntWord1C, r[0] * kArcHeight);
+            fen::St32(r, r[9] + kEntHeight, r[0] * kArcHeight);
             r[fen::SP] -= 4;
             fen::OutArg(r, 0, 0);
             r[0] = r[9];

@@ -256,7 +256,7 @@ FEN_FUNC(HurlEntity) {
             r[0] = angle;
             FEN_CALL(Sin4096);
             FEN_CYCLES(3);
-            fen::St32(r, r[5] + kEntWord1C, r[0] * kArcHeight);
+            fen::St32(r, r[5] + kEntHeight, r[0] * kArcHeight);
             r[0] = kFlightTag;
             FEN_CALL_NTH(ModeWaitFrame, 1);
             FEN_CYCLES(2);
@@ -277,7 +277,7 @@ FEN_FUNC(HurlEntity) {
     FEN_CYCLES(8);
     fen::St32(r, Sp(r, kFlight), r[8]);
     fen::St32(r, Sp(r, kFlight) + 4, r[9]);
-    fen::St32(r, r[5] + kEntWord1C, 0);
+    fen::St32(r, r[5] + kEntHeight, 0);
     r[0] = r[5];
     r[1] = Sp(r, kFlight);
     FEN_CALL_NTH(SetEntityPixelFromTile, 2);

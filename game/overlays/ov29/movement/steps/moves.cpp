@@ -403,7 +403,7 @@ FEN_FUNC(HopEntityToTile) {
             r[0] = r[4] * kHopAngleStep;
             FEN_CALL(Sin4096);
             FEN_CYCLES(3);
-            fen::St32(r, r[5] + kEntWord1C, r[0] * kHopHeight);
+            fen::St32(r, r[5] + kEntHeight, r[0] * kHopHeight);
             r[0] = r[5];
             r[1] = r[fen::SP];
             FEN_CALL_NTH(SetEntityPixelFromTile, 1);
@@ -417,7 +417,7 @@ FEN_FUNC(HopEntityToTile) {
         }
     }
     FEN_CYCLES(6);
-    fen::St32(r, r[5] + kEntWord1C, 0);
+    fen::St32(r, r[5] + kEntHeight, 0);
     fen::St32(r, r[fen::SP], r[6]);
     fen::St32(r, r[fen::SP] + 4, r[7]);
     r[0] = r[5];

@@ -114,8 +114,8 @@ FEN_FUNC(WarpEntityToRandomTile) {
         r[8] = fen::Ld8(r, r[9] + kDataDirection);
         for (;;) {
             FEN_CYCLES(5);
-            r[0] = fen::Ld32(r, r[4] + kEntWord1C) + kRiseStep;
-            fen::St32(r, r[4] + kEntWord1C, r[0]);
+            r[0] = fen::Ld32(r, r[4] + kEntHeight) + kRiseStep;
+            fen::St32(r, r[4] + kEntHeight, r[0]);
             if (static_cast<s32>(r[0]) >= static_cast<s32>(kRaised)) break;
             FEN_DO(Turn(f, r, 1));
             r[0] = kWaitTag;
@@ -209,11 +209,11 @@ FEN_FUNC(WarpEntityToRandomTile) {
     if (r[0] != 0) {
         FEN_CYCLES(4);
         r[8] = fen::Ld8(r, r[9] + kDataDirection);
-        fen::St32(r, r[4] + kEntWord1C, kRaised);
+        fen::St32(r, r[4] + kEntHeight, kRaised);
         for (;;) {
             FEN_CYCLES(5);
-            r[0] = fen::Ld32(r, r[4] + kEntWord1C) - kDescentStep;
-            fen::St32(r, r[4] + kEntWord1C, r[0]);
+            r[0] = fen::Ld32(r, r[4] + kEntHeight) - kDescentStep;
+            fen::St32(r, r[4] + kEntHeight, r[0]);
             if (static_cast<s32>(r[0]) <= 0) break;
             FEN_DO(Turn(f, r, 2));
             r[0] = kWaitTag;
@@ -221,7 +221,7 @@ FEN_FUNC(WarpEntityToRandomTile) {
         }
     }
     FEN_CYCLES(4);
-    fen::St32(r, r[4] + kEntWord1C, 0);
+    fen::St32(r, r[4] + kEntHeight, 0);
     r[0] = kWaitTag;
     FEN_CALL_NTH(ModeWaitFrame, 3);
     FEN_CYCLES(2);

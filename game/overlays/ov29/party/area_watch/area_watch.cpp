@@ -10,7 +10,6 @@ using namespace ov29;
 namespace {
 constexpr u32 kEnteringMessagePool = 0x022F6700, kLeavingMessagePool = 0x022F6708;
 constexpr u32 kTileMarkedArea = 0x20, kTileClass = 7, kNoEntityTile = 255;
-constexpr u32 kEntGroup = 0x25;
 constexpr u32 kRoleWatcher = 1;
 constexpr u32 kWarpMode = 3;
 // Frame: the message-box record at SP, the candidate position at SP + 16.
@@ -35,7 +34,7 @@ FEN_FUNC(FindSecondListMatch) {
         r[0] = r[4];
         FEN_CALL(EntityStatusBDTest);
         FEN_CYCLES(5);
-        if (r[0] == 0 || fen::Ld8(r, r[4] + kEntGroup) != fen::Ld8(r, r[6] + kEntGroup)) continue;
+        if (r[0] == 0 || fen::Ld8(r, r[4] + kEntArea) != fen::Ld8(r, r[6] + kEntArea)) continue;
         r[0] = r[4];
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
@@ -108,7 +107,7 @@ FEN_FUNC(LeaderEventSequence) {
         r[0] = r[6];
         FEN_CALL_NTH(EntityStatusBDTest, 1);
         FEN_CYCLES(4);
-        if (r[0] != 0 && fen::Ld8(r, r[6] + kEntGroup) == fen::Ld8(r, r[4] + kEntGroup)) r[8] = 1;
+        if (r[0] != 0 && fen::Ld8(r, r[6] + kEntArea) == fen::Ld8(r, r[4] + kEntArea)) r[8] = 1;
     }
     FEN_CALL(ChooseIdByEvenTest);
     FEN_CYCLES(3);
@@ -168,7 +167,7 @@ FEN_FUNC(LeaderEventSequence) {
             r[0] = c;
             FEN_CALL_NTH(EntityStatusBDTest, 2);
             FEN_CYCLES(4);
-            if (r[0] != 0 && fen::Ld8(r, c + kEntGroup) == fen::Ld8(r, r[4] + kEntGroup)) {
+            if (r[0] != 0 && fen::Ld8(r, c + kEntArea) == fen::Ld8(r, r[4] + kEntArea)) {
                 r[5] = c;
                 break;
             }

@@ -10,7 +10,6 @@ namespace {
 constexpr u32 kAction9TargetPool = 0x022F436C, kItemUseTargetPool = 0x022F3B94, kAction66TargetPool = 0x022F52B8,
               kCopyArgTargetPool = 0x022F52C8, kSecondRefTargetPool = 0x022F52F4;
 constexpr u32 kRollReverse = 4, kRollRandom = 2, kDirections = 8;
-constexpr u32 kSecondRefLocation = kDataRef0 + 6;
 } // namespace
 
 // The leader's facing before an action of its kind: turned about when r1 is
@@ -108,7 +107,7 @@ FEN_FUNC(CopyArgVeneer) {
 // r1 = the entity in the table slot named by entity r0's second reference.
 FEN_FUNC(SecondRefSlotVeneer) {
     FEN_CYCLES(6);
-    r[1] = fen::Ld8(r, fen::Ld32(r, r[0] + kEntData) + kSecondRefLocation);
+    r[1] = fen::Ld8(r, fen::Ld32(r, r[0] + kEntData) + kDataRef1);
     r[1] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + fen::Lsl(r[1], 2));
     FEN_JUMP(fen::Ld32(r, kSecondRefTargetPool));
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr u32 kReplaceId380Pool = 0x022FE188, kReplaceId980Pool = 0x022FE18C, kRosterIndexOldPool = 0x022FE190,
               kRosterIndexNewPool = 0x022FE194, kPoolFlagBytePool = 0x022FE4B8;
 constexpr u32 kIdRange380 = 380, kIdRange980 = 980, kIdRangeSpan = 2, kActionHalves = 17;
-constexpr u32 kDataHalf46 = 0x46, kDataByteA8 = 0xA8, kNoMember = 0xFFFF;
+constexpr u32 kNoMember = 0xFFFF;
 // Spawn points: 8 records of 6 bytes, then the count.
 constexpr u32 kMsSpawnPoints = 0x5E0, kMsSpawnPointCount = kMsWord610, kSpawnPointsMax = 8, kPointBytes = 6;
 constexpr u32 kSpKind = 0, kSpSpawnKind = 2, kSpInUse = 3, kSpX = 4, kSpY = 5;
@@ -51,9 +51,9 @@ FEN_FUNC(SyncMemberRecord) {
     fen::St16(r, r[0] + kMrValue0E, fen::Ld16(r, r[4] + kDataValue0E));
     for (u32 w = 0; w < 3; w++)
         fen::St32(r, r[0] + kMrEnabledBits + 4 * w, fen::Ld32(r, r[4] + kDataCondEnabled + 4 * w));
-    fen::St8(r, r[0] + kMrByte58, fen::Ld8(r, r[4] + kDataByteA8));
+    fen::St8(r, r[0] + kMrByte58, fen::Ld8(r, r[4] + kDataBehaviour));
     fen::St16(r, r[0] + kMrHalf5A, fen::Ld16(r, r[4] + kDataPairValue));
-    fen::St16(r, r[0] + kMrHalf5C, fen::Ld16(r, r[4] + kDataHalf46));
+    fen::St16(r, r[0] + kMrHalf5C, fen::Ld16(r, r[4] + kDataPairSecond));
     for (u32 h = 0; h < 4; h++) fen::St16(r, r[0] + kMrValues44 + 2 * h, fen::Ld16(r, r[4] + kDataHalf146 + 2 * h));
     for (u32 h = 0; h < 3; h++) fen::St16(r, r[0] + kMrGameRec + 2 * h, fen::Ld16(r, r[4] + kDataHeldItem + 2 * h));
     if (fen::LdS16(r, r[0] + kMrRosterIndex) == fen::Ld32(r, kRosterIndexOldPool))

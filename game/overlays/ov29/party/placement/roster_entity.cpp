@@ -16,7 +16,6 @@ constexpr u32 kFoldedIdPool = 0x022FD77C, kDirectionBytePool = 0x022FD784, kStep
               kStepYPool = 0x022FD78C, kLeaderPairPool = 0x022FD790, kClearedWordPool = 0x022FD794,
               kItemPercentPool = 0x022FD798, kItemDivisorPool = 0x022FD79C, kSlotValueRoutinePool = 0x022DEA18;
 constexpr u32 kMsReplacementId = kMsHalf3E3A;
-constexpr u32 kDataByteFC = 0xFC, kDataByte103 = 0x103, kDataByte23C = 0x23C, kDataHalf46 = 0x46, kDataByteA8 = 0xA8;
 constexpr u32 kActionHalves = 17, kMarkBits = 0xCF;
 constexpr u32 kItemTrait = 71, kItemBit = 97, kNoItem = 183;
 // Spawn record fields (16 bytes).
@@ -159,19 +158,19 @@ FEN_FUNC(PlaceRosterEntity) {
     fen::St8(r, r[10] + kDataFifthAction, fen::Ld8(r, r[10] + kDataFifthAction) & kMarkBits);
     fen::St8(r, r[10] + kDataLevel, fen::Ld8(r, r[7] + kMrLevel));
     fen::St16(r, r[10] + kDataValue0E, fen::Ld16(r, r[7] + kMrValue0E));
-    fen::St8(r, r[10] + kDataByteA8, fen::Ld8(r, r[7] + kMrByte58));
+    fen::St8(r, r[10] + kDataBehaviour, fen::Ld8(r, r[7] + kMrByte58));
     for (u32 w = 0; w < 3; w++)
         fen::St32(r, r[10] + kDataCondEnabled + 4 * w, fen::Ld32(r, r[7] + kMrEnabledBits + 4 * w));
     fen::St16(r, r[10] + kDataPairValue, fen::Ld16(r, r[7] + kMrHalf5A));
-    fen::St16(r, r[10] + kDataHalf46, fen::Ld16(r, r[7] + kMrHalf5C));
+    fen::St16(r, r[10] + kDataPairSecond, fen::Ld16(r, r[7] + kMrHalf5C));
     fen::St8(r, r[10] + kDataStatus, fen::Ld8(r, r[7] + kMrByte03));
     fen::St8(r, r[10] + kDataStatus49, fen::Ld8(r, r[7] + kMrByte04));
     for (u32 h = 0; h < 4; h++) fen::St16(r, r[10] + kDataHalf146 + 2 * h, fen::Ld16(r, r[7] + kMrValues44 + 2 * h));
     fen::St16(r, r[10] + kDataMember, fen::Ld16(r, r[7] + kMrIndex));
     for (u32 h = 0; h < 3; h++) fen::St16(r, r[10] + kDataHeldItem + 2 * h, fen::Ld16(r, r[7] + kMrGameRec + 2 * h));
     fen::St8(r, r[10] + kDataByteFC, 0);
-    fen::St8(r, r[10] + kDataByte103, 0);
-    fen::St8(r, r[10] + kDataByte23C, 0);
+    fen::St8(r, r[10] + kDataPendingTile, 0);
+    fen::St8(r, r[10] + kDataViewed, 0);
     fen::St8(r, r[10] + kDataByte23D, 0);
     fen::St16(r, r[10] + kDataAreaHandled, 0);
     r[0] = r[9];

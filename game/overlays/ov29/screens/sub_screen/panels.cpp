@@ -12,7 +12,6 @@ constexpr u32 kPbDisplay = 0, kPbByte24 = 0x24, kPbPanels = 0xB8, kPanelBytes = 
               kPbByte229 = 0x229;
 constexpr u32 kFillPanelPool = 0x022E8E5C, kFillStatePool = 0x022E8E58, kPointsCapPool = 0x022E8E54;
 constexpr u32 kPanelFill = 0x022C1DE0; // overlay 10's panel routine (no translation)
-constexpr u32 kDataHalf0A = 10, kDataBonusPoints = 0x12, kDataHalfB0 = 0xB0;
 // The fill's frame: five stack words, the 64-byte name buffer.
 constexpr u32 kFillArgs = 20, kNameBytes = 64, kFillFrame = kFillArgs + kNameBytes + 4;
 constexpr u32 kFillSaved = kR4 | kR5 | kR6 | kR7 | kR8;
@@ -37,19 +36,19 @@ FEN_FUNC(FillPartyPanels) {
         r[2] = 0;
         FEN_CALL(FormatKind1NameFmt);
         FEN_CYCLES(8);
-        r[8] = fen::LdS16(r, r[7] + kDataBonusPoints) + fen::LdS16(r, r[7] + kDataBaseMax);
+        r[8] = fen::LdS16(r, r[7] + kDataBonusMax) + fen::LdS16(r, r[7] + kDataBaseMax);
         r[0] = fen::Ld32(r, kPointsCapPool);
         if (static_cast<s32>(r[8]) > static_cast<s32>(r[0])) r[8] = r[0];
         r[0] = r[6];
         FEN_CALL(PickEntityAnimation);
         FEN_CYCLES(16);
-        fen::OutArg(r, 0, fen::Ld8(r, r[7] + kDataHalf0A));
+        fen::OutArg(r, 0, fen::Ld8(r, r[7] + kDataLevel));
         fen::OutArg(r, 1, fen::LdS16(r, r[7] + kDataPoints));
         fen::OutArg(r, 2, fen::Sext16(r[8]));
         fen::OutArg(r, 3, fen::LdS16(r, r[6] + kEntGfxResource));
         fen::OutArg(r, 4, r[0]);
         r[0] = Via(r, kFillPanelPool) + kPbPanels + kPanelBytes * r[5];
-        r[1] = fen::LdS16(r, r[7] + kDataHalfB0);
+        r[1] = fen::LdS16(r, r[7] + kDataRecordKey);
         r[2] = fen::Sp(r, kFillArgs);
         r[3] = fen::LdS16(r, r[7] + kDataKindId);
         FEN_CALL_AT_NTH(kPanelFill, 1);

@@ -20,7 +20,6 @@ constexpr s32 kExemptIdA = 185, kExemptIdB = 785;
 constexpr u32 kExemptStatusBE = 127;
 
 constexpr u32 kBitLowPoints = 1u << 13, kBitFD = 1u << 24, kBitFE = 1u << 25, kBitBelowFloor = 1u << 27;
-constexpr u32 kDataByteFD = 0xFD, kDataByteFE = 0xFE, kDataByte62 = 0x62, kDataMarkedAll = 0x156;
 // The ten values tested against their floors: four words (floor 256) and six
 // halfwords (floor 10).
 constexpr u32 kFloorWords[] = {0x34, 0x38, 0x3C, 0x40};
@@ -59,7 +58,7 @@ FEN_FUNC(RefreshAllStatusMasks) {
         if (r[0] == 0) continue;
         if (r[6] != 0) {
             FEN_CYCLES(3);
-            fen::St8(r, fen::Ld32(r, r[4] + kEntData) + kDataMarkedAll, 1);
+            fen::St8(r, fen::Ld32(r, r[4] + kEntData) + kDataByte156, 1);
         }
         r[0] = r[4];
         FEN_CALL(RefreshStatusMask);
@@ -89,8 +88,8 @@ FEN_FUNC(RefreshStatusMask) {
         r[1] |= fen::Ld32(r, r[2] + 4);
     }
     FEN_CYCLES(6);
-    if (fen::Ld8(r, r[12] + kDataByteFD) != 0) r[0] |= kBitFD;
-    if (fen::Ld8(r, r[12] + kDataByteFE) != 0) r[0] |= kBitFE;
+    if (fen::Ld8(r, r[12] + kDataFlagFD) != 0) r[0] |= kBitFD;
+    if (fen::Ld8(r, r[12] + kDataFlagFE) != 0) r[0] |= kBitFE;
     if (fen::Ld8(r, r[12] + kDataSide) == 0) {
         FEN_CYCLES(10);
         r[2] = fen::LdS16(r, r[12] + kDataBonusMax) + fen::LdS16(r, r[12] + kDataBaseMax);
@@ -101,7 +100,8 @@ FEN_FUNC(RefreshStatusMask) {
     }
     FEN_CYCLES(6);
     r[2] = fen::Ld32(r, fen::Ld32(r, kModeStateWordPool));
-    if (fen::Ld8(r, r[2] + kMsByte78D) != 0 && (fen::Ld8(r, r[12] + kDataByte62) & 1) != 0) r[0] |= kBitLowPoints;
+    if (fen::Ld8(r, r[2] + kMsByte78D) != 0 && (fen::Ld8(r, r[12] + kDataHeldItem + kIrFlags) & 1) != 0)
+        r[0] |= kBitLowPoints;
     FEN_CYCLES(12);
     if (BelowFloor(r, r[12])) r[0] |= kBitBelowFloor;
     fen::St32(r, r[12] + kDataStatusMask, r[0]);

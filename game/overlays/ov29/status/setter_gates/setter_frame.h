@@ -8,15 +8,6 @@
 namespace stset {
 using namespace ov29;
 
-// Counters and bytes of the status groups in GridEntityData, and the stage
-// and factor fields beside kDataTenValues and kDataNeutralWords.
-inline constexpr u32 kDataCounterC0 = 0xC0, kDataByteC1 = 0xC1, kDataByteC2 = 0xC2; // group +0xBF
-inline constexpr u32 kDataBytes114 = 0x114;                                         // u8 x 5, the raising slots
-inline constexpr u32 kDataStages24 = kDataTenValues, kDataStages28 = kDataTenValues + 4,
-                     kDataStages2C = kDataTenValues + 8; // s16 x 2 each, 0..20
-inline constexpr u32 kDataCounter30 = 0x30;              // s16: 0..2
-inline constexpr u32 kDataFactors34 = kDataNeutralWords, kDataFactors3C = kDataNeutralWords + 8; // s32 x 2, 24.8
-
 // The direction that keeps an entity's facing.
 inline constexpr u32 kKeepFacing = 8;
 

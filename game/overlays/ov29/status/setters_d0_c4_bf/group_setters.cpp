@@ -109,7 +109,7 @@ bool Bound(u32* r, u32 data) { return fen::Ld8(r, data + kDataStatusC4) - kC4Bin
 // SetStatusC4_B's pool; the word it writes.
 constexpr u32 kC4BTextFive = 0x02312F68, kC4BRate = 0x02312F6C, kC4BTextSet = 0x02312F70,
               kC4BTextAlready = 0x02312F74;
-constexpr u32 kC4Seven = 7, kDataC4Word = 0xC8;
+constexpr u32 kC4Seven = 7;
 
 // SetStatusBF_BOnParty's pool (the address of the ModeState pointer word).
 constexpr u32 kPartyModeStatePool = 0x02312660;

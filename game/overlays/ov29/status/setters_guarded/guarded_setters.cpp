@@ -20,9 +20,9 @@ constexpr u32 kE0Linked = 1, kE0Pending = 2, kE0SetText = 0xCE0, kNoSlot = 255;
 constexpr u32 kF1Plain = 1, kF1Second = 2, kF1Fourth = 4, kPermanent = 127;
 constexpr u32 kRedrawFrameTag = 49;
 constexpr u32 kFDSetText = 0xED0;
-constexpr u32 kHalf2E = kDataTenValues + 10, kHalf2ECap = 10;
+constexpr u32 kHalf2E = kDataStages + 10, kHalf2ECap = 10;
 constexpr u32 kSlotUsedAndMarked = 0x11, kSlotMarked = 0x10;
-constexpr u32 kDataByte10E = 0x0E;
+constexpr u32 kPooledByte0E = 0x0E;
 
 // The status path of a member: the already text, or the value, its counter,
 // the member's status routine, the set text and the follow-up; then the mask
@@ -642,7 +642,7 @@ FEN_FUNC(SetStatusD8To4) {
         FEN_DO(Roll(f, r, kDataCounterDB, 0x023183B0));
         FEN_CYCLES(4);
         fen::St8(r, r[8] + kDataByteDC, 0);
-        fen::St8(r, fen::Ld32(r, fen::Ld32(r, 0x023183B4)) + kDataByte10E, 1);
+        fen::St8(r, fen::Ld32(r, fen::Ld32(r, 0x023183B4)) + kPooledByte0E, 1);
         if (r[6] != 0) FEN_DO(LogPool(f, r, 0x023183B8));
         FEN_DO(FollowUp(f, r));
         r[0] = r[5];

@@ -6,11 +6,6 @@
 using namespace gate_status;
 
 namespace {
-constexpr u32 kDataByteAC = 0xAC;    // u16: chosen by the DefInst of value 1
-constexpr u32 kDataWordB8 = 0xB8;    // u32
-constexpr u32 kDataCounterD3 = 0xD3; // u8: the +0xD2 counter of values 1 and 12
-constexpr u32 kDataByte154 = 0x154;  // u8: set with +0xD2
-constexpr u32 kDataProgress = 0x188; // s32: 0 .. 0xC800
 constexpr u32 kProgressTop = 0xC800;
 constexpr u32 kWaitPasses = 400, kWaitTag = 83;
 constexpr u32 kD2Timed = 1, kD2Fixed = 12;
@@ -143,7 +138,7 @@ FEN_FUNC(SetStatusD2) {
         }
     }
     FEN_CYCLES(4);
-    fen::St8(r, r[8] + kDataByte154, 1);
+    fen::St8(r, r[8] + kDataNoD2Clear, 1);
     if (r[6] == kRisingA || r[6] == kRisingB) {
         fen::St8(r, r[8] + kDataLiftMode, kStateRising);
     } else if (r[6] == kShownA || r[6] == kShownB || r[6] == kShownC) {
@@ -152,7 +147,7 @@ FEN_FUNC(SetStatusD2) {
     if (r[6] == kD2Timed) {
         FEN_DO(Roll(f, r, kDataCounterD3, 0x02318D24, kUnadjusted));
         FEN_CYCLES(8);
-        fen::St32(r, r[8] + kDataWordB8, 0);
+        fen::St32(r, r[8] + kDataCounterB8, 0);
         r[1] = fen::Ld16(r, r[7] + kDefInstId);
         r[2] = fen::Ld32(r, 0x02318D2C);
         if (r[1] == kDefId340)
@@ -161,7 +156,7 @@ FEN_FUNC(SetStatusD2) {
             r[2] -= kAcFromP2Same;
         else
             r[2] -= kAcFromP2Other;
-        fen::St16(r, r[8] + kDataByteAC, r[2]);
+        fen::St16(r, r[8] + kDataLastEffectId, r[2]);
     }
     FEN_CYCLES(2);
     if (r[6] == kD2Fixed) FEN_DO(Roll(f, r, kDataCounterD3, 0x02318D30, kUnadjusted));
@@ -195,7 +190,7 @@ FEN_FUNC(ClearStatusD2) {
     if (r[2] != kD2Timed && r[2] != kD2Fixed) {
         FEN_CYCLES(4);
         fen::St8(r, r[1] + kDataStatusD2, 0);
-        fen::St8(r, r[1] + kDataByte154, 0);
+        fen::St8(r, r[1] + kDataNoD2Clear, 0);
         fen::St8(r, r[1] + kDataLiftMode, 0);
     }
     FEN_CYCLES(2);

@@ -18,8 +18,9 @@ struct StageSetter {
     u32 field;
     u32 textIndexPool, textIndex0Pool, textOnePool, textOtherPool, textChangedPool, textUnchangedPool;
 };
-constexpr StageSetter kRaise24{kDataStages24, 0x02313AF0, 0x02313AF4, 0x02313AF8, 0x02313AFC, 0x02313B00, 0x02313B04};
-constexpr StageSetter kRaise28{kDataStages28, 0x02313C5C, 0x02313C60, 0x02313C64, 0x02313C68, 0x02313C6C, 0x02313C70};
+constexpr StageSetter kRaise24{kDataStages, 0x02313AF0, 0x02313AF4, 0x02313AF8, 0x02313AFC, 0x02313B00, 0x02313B04};
+constexpr StageSetter kRaise28{kDataStages + 4, 0x02313C5C, 0x02313C60, 0x02313C64,
+                               0x02313C68,      0x02313C6C, 0x02313C70};
 
 // The text of the id in the pool word into buffer `buffer`, then text
 // argument `slot` = the buffer.
@@ -40,7 +41,7 @@ fen::Flow StageDisplay(fen::Frame& f, u32* r, const StageSetter& s) {
     FEN_CYCLES(2);
     r[0] = r[5];
     r[1] = r[7];
-    if (s.field == kDataStages24)
+    if (s.field == kDataStages)
         FEN_CALL(EntityEffect4E74);
     else
         FEN_CALL(EntityEffect4F1C);
@@ -143,7 +144,7 @@ FEN_FUNC(RaiseTargetHalfword2C) {
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     FEN_DO(NameTarget(f, r));
     FEN_CYCLES(4);
-    r[6] = fen::Ld32(r, r[5] + kEntData) + kDataStages2C + 2 * r[7];
+    r[6] = fen::Ld32(r, r[5] + kEntData) + kDataStages + 8 + 2 * r[7];
     r[0] = r[5];
     r[1] = r[7];
     FEN_CALL(EntityEffect5258);
@@ -182,7 +183,7 @@ FEN_FUNC(ResetTargetHalfword2C) {
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(5);
-    r[6] = fen::Ld32(r, r[5] + kEntData) + kDataStages2C + 2 * r[7];
+    r[6] = fen::Ld32(r, r[5] + kEntData) + kDataStages + 8 + 2 * r[7];
     if (fen::LdS16(r, r[6]) != kStageNeutral) {
         fen::St16(r, r[6], kStageNeutral);
         r[8] = 1;
@@ -235,10 +236,10 @@ struct FactorSetter {
     bool textRoseIsId;
     u32 textUnchangedPool;
 };
-constexpr FactorSetter kScale34{kDataFactors34, true, 0x02313F48, 0x02313F4C, 0x02313F58,
-                                0x02313F5C,     3536, true,       0x02313F60};
-constexpr FactorSetter kScale3C{kDataFactors3C, false,      0x023140CC, 0x023140D0, 0x023140D4,
-                                0x023140D8,     0x023140DC, false,      0x023140E0};
+constexpr FactorSetter kScale34{kDataFactors, true, 0x02313F48, 0x02313F4C, 0x02313F58,
+                                0x02313F5C,   3536, true,       0x02313F60};
+constexpr FactorSetter kScale3C{kDataFactors + 8, false,      0x023140CC, 0x023140D0, 0x023140D4,
+                                0x023140D8,       0x023140DC, false,      0x023140E0};
 constexpr u32 kScaleHeldText = 0x02313F50, kScaleConditionText = 0x02313F54;
 constexpr u32 kUnity = 0x100, kFactorFloor = 2;
 
@@ -290,7 +291,7 @@ fen::Flow ScaleFactor(fen::Frame& f, u32* r, const FactorSetter& s, u32 nthTextC
     r[9] = fen::Ld32(r, r[6]); // old
     r[0] = r[5];
     r[1] = r[7];
-    if (s.field == kDataFactors34) {
+    if (s.field == kDataFactors) {
         if (!reduction)
             FEN_CALL(EntityEffect4FC0);
         else

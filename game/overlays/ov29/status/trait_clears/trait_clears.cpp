@@ -7,7 +7,6 @@
 using namespace ov29;
 
 namespace {
-constexpr u32 kDataByteFF = 0xFF;
 constexpr u32 kHonourUser = 1;
 
 // TargetHasCondition(user r4, target r5, n, 1).
@@ -105,7 +104,7 @@ FEN_FUNC(ClearStatusesByTraitsB) {
     FEN_CYCLES(2);
     if (r[0] != 0) {
         FEN_CYCLES(3);
-        fen::St8(r, r[6] + kDataByteFF, 0);
+        fen::St8(r, r[6] + kDataKindReplaced, 0);
         if (Status(r, kDataStatusD5) == 12) {
             r[0] = r[4];
             r[1] = r[5];

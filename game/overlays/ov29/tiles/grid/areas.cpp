@@ -53,7 +53,7 @@ FEN_FUNC(BuildAreaTable) {
             r[1] = r[5];
             FEN_CALL(GetTilePtr);
             FEN_CYCLES(4);
-            const u32 area = fen::Ld8(r, r[0] + kTrArea);
+            const u32 area = fen::Ld8(r, r[0] + kTrRoom);
             if (area == kTrNoRoom) continue;
             FEN_CYCLES(16);
             const u32 rec = AreaRecord(r[6], area);
@@ -91,7 +91,7 @@ FEN_FUNC(RevealAreaAt) {
     r[1] = fen::LdS16(r, r[4] + 2);
     FEN_CALL(GetTilePtr);
     FEN_CYCLES(2);
-    r[5] = fen::Ld8(r, r[0] + kTrArea);
+    r[5] = fen::Ld8(r, r[0] + kTrRoom);
     FEN_CALL(ModeStateByte1A23D);
     FEN_CYCLES(6);
     const u32 radius = r[0];

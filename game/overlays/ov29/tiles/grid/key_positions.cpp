@@ -44,7 +44,7 @@ FEN_FUNC(KeyPos1AreaIndex) {
     r[1] = fen::LdS16(r, ms + kMsKeyPos1 + 2);
     FEN_CALL(GetTilePtr);
     FEN_CYCLES(3);
-    r[0] = fen::Ld8(r, r[0] + kTrArea);
+    r[0] = fen::Ld8(r, r[0] + kTrRoom);
     FEN_POP_RETURN(0);
 }
 

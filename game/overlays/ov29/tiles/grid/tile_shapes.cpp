@@ -163,18 +163,18 @@ FEN_FUNC(UpdateTileMasks) {
         fen::St8(r, openOr2 + d, c == 1 || c == 2 ? 1 : 0);
     }
     r[6] = DirectionMask(r, classes, [&](u32 d) { return fen::Ld8(r, classes + d) == 1; });
-    FEN_DO(StoreMask(f, r, kTrMaskOpen, 1));
+    FEN_DO(StoreMask(f, r, kTrExitMasks + kMaskOpen, 1));
     r[6] = DirectionMask(r, classes, [&](u32 d) { return fen::Ld8(r, openOr2 + d) != 0; });
-    FEN_DO(StoreMask(f, r, kTrMaskOpenOr2, 2));
+    FEN_DO(StoreMask(f, r, kTrExitMasks + kMaskOpenOr2, 2));
     r[6] = DirectionMask(r, classes, [&](u32 d) { return fen::Ld8(r, classes + d) != 0; });
-    FEN_DO(StoreMask(f, r, kTrMaskAny, 3));
+    FEN_DO(StoreMask(f, r, kTrExitMasks + kMaskAny, 3));
     FEN_CYCLES(10);
     r[6] = kAllDirections;
     if (static_cast<s32>(r[4]) <= 1) r[6] = 0x1F;
     if (static_cast<s32>(r[5]) <= 1) r[6] &= 0xC7;
     if (static_cast<s32>(r[4]) >= static_cast<s32>(kGridColumns - 2)) r[6] &= 0xF1;
     if (static_cast<s32>(r[5]) >= static_cast<s32>(kGridRows - 2)) r[6] &= 0x7C;
-    FEN_DO(StoreMask(f, r, kTrMaskInner, 4));
+    FEN_DO(StoreMask(f, r, kTrExitMasks + kMaskInner, 4));
     r[fen::SP] += 16;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }

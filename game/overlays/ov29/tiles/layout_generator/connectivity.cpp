@@ -133,7 +133,7 @@ FEN_FUNC(BuildAreaBorderLists) {
             FEN_CALL(GetTilePtr);
             FEN_CYCLES(6);
             if ((fen::Ld16(r, r[0] + kTrFlags) & kTerrainBorder) == 0) continue;
-            const u32 area = fen::Ld8(r, r[0] + kTrArea);
+            const u32 area = fen::Ld8(r, r[0] + kTrRoom);
             if (area >= kArRecords) continue;
             const u32 count = r[6] + kMsAreaBorderCounts + 2 * area;
             const u32 n = fen::LdS16(r, count);

@@ -191,7 +191,7 @@ fen::Flow CandidateFits(fen::Frame& f, u32* r) {
             const u32 tile = r[0];
             FEN_CALL(TileTerrainKind);
             FEN_CYCLES(5);
-            const u32 area = fen::Ld8(r, tile + kTrArea);
+            const u32 area = fen::Ld8(r, tile + kTrRoom);
             if (r[0] != kTerrainOpen || area > kMaxCountedArea) continue;
             fen::St32(r, r[fen::SP] + kFrOpenTiles, fen::Ld32(r, r[fen::SP] + kFrOpenTiles) + 1);
             if (area < kSeenAreas) fen::St8(r, r[fen::SP] + kFrAreaSeen + area, 1);

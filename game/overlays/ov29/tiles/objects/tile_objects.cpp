@@ -56,7 +56,7 @@ FEN_FUNC(PlaceLayoutTileObjects) {
             FEN_CALL(GridCellLookup);
             FEN_CYCLES(3);
             r[6] = r[0];
-            r[0] = fen::Ld16(r, r[6] + kTrLayout);
+            r[0] = fen::Ld16(r, r[6] + kTrDisplay);
             if (!(r[0] & kLayoutWantsObject)) continue;
             FEN_CYCLES(4);
             fen::St16(r, r[fen::SP] + 0, r[4]);

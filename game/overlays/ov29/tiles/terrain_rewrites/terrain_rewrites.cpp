@@ -62,7 +62,7 @@ FEN_FUNC(RebuildGridTerrain) {
             fen::St16(r, r[0] + kTrFlags, flags);
             fen::St8(r, r[0] + kTrRoom, 0);
             if ((flags & (kTerrainClosed | kFlagKeep)) != 0) continue;
-            fen::St16(r, r[0] + kTrLayout, fen::Ld16(r, r[0] + kTrLayout) | kLayoutLowBits);
+            fen::St16(r, r[0] + kTrDisplay, fen::Ld16(r, r[0] + kTrDisplay) | kLayoutLowBits);
             flags &= ~kFlag08;
             fen::St16(r, r[0] + kTrFlags, flags);
             if ((flags & kTerrainTrigger) != 0) r[7] = 1;

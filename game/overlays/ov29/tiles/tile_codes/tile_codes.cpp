@@ -331,7 +331,7 @@ FEN_FUNC(ApplyTileCode) {
     case 8:
     case kFeatureCode107:
         Terrain(r, kTerrainFloor);
-        fen::St16(r, r[4] + kTrLayout, (fen::Ld16(r, r[4] + kTrLayout) & ~kMarksFeatureMask) | kMarksFeature);
+        fen::St16(r, r[4] + kTrDisplay, (fen::Ld16(r, r[4] + kTrDisplay) & ~kMarksFeatureMask) | kMarksFeature);
         Room(r, 0);
         StorePoint(r, kMsPrimaryFeature);
         break;
@@ -366,7 +366,7 @@ FEN_FUNC(ApplyTileCode) {
     case kCode108:
         FlagsOr(r, kFlag800);
         Terrain(r, kTerrainFloor);
-        fen::St16(r, r[4] + kTrLayout, fen::Ld16(r, r[4] + kTrLayout) & ~kMarksObject);
+        fen::St16(r, r[4] + kTrDisplay, fen::Ld16(r, r[4] + kTrDisplay) & ~kMarksObject);
         Room(r, 0);
         break;
     case kCode109:

@@ -188,20 +188,20 @@ FEN_FUNC(SpawnWaveAtTriggerTile) {
         FEN_CALL_NTH(EntityExists_at_02307EF8, 2);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
-        fen::St32(r, r[6] + kEntWord1C, kFadeStart);
+        fen::St32(r, r[6] + kEntHeight, kFadeStart);
         for (r[7] = 0; r[7] < kFadeFrames; r[7]++) {
             FEN_CYCLES(4);
-            r[0] = fen::Ld32(r, r[6] + kEntWord1C);
+            r[0] = fen::Ld32(r, r[6] + kEntHeight);
             r[1] = kFadeFactor;
             FEN_CALL(Fixed8Mul);
             FEN_CYCLES(3);
-            fen::St32(r, r[6] + kEntWord1C, r[0]);
+            fen::St32(r, r[6] + kEntHeight, r[0]);
             if (Lt(r[0], kFadeEnd)) break;
             r[0] = kFadeTag;
             FEN_CALL(ModeWaitFrame);
         }
         FEN_CYCLES(2);
-        fen::St32(r, r[6] + kEntWord1C, 0);
+        fen::St32(r, r[6] + kEntHeight, 0);
     }
     FEN_CYCLES(2);
     r[0] = kSyncArg;

@@ -19,8 +19,7 @@ constexpr u32 kStatusTurnTablePool = 0x022FED74, kReverseTablePool = 0x022FED78,
               kStepYPool = 0x022FED8C, kKind57TextPool = 0x022FED90, kCounterResetTextPool = 0x022FED94;
 constexpr u32 kMsCurrentEntity = kMsFloorStart0C4, kMsChosenEntity = kMsLeaderChange;
 constexpr u32 kMsKind38Flag = kMsRestoredNoTurns;
-constexpr u32 kDataSkipsTileTest = 0x8000, kDataWord110 = 0x110, kDataByteFC = 0xFC, kDataByte103 = 0x103,
-              kDataNoD2Clear = 0x154, kDataCounterReset = 0x155, kDataViewed = 0x23C;
+constexpr u32 kDataSkipsTileTest = 0x8000;
 constexpr u32 kFlagBit4 = 0x4, kMarkBit = 0x10;
 constexpr u32 kNoHandlerText = 3568;
 constexpr u32 kConditionRework = 13, kConditionNoRework = 111, kHeldNoRework = 16, kTerrainOverride3 = 3;
@@ -211,7 +210,7 @@ FEN_FUNC(RunEntityBehaviour) {
     fen::St8(r, r[5] + kDataNoD2Clear, 0);
     fen::St8(r, fen::Ld32(r, kGlobalByteAPool), 0);
     fen::St8(r, fen::Ld32(r, kGlobalByteBPool), 0);
-    fen::St8(r, r[5] + kDataByte103, 1);
+    fen::St8(r, r[5] + kDataPendingTile, 1);
     r[0] = fen::Ld16(r, r[5] + kDataAction);
     r[1] = r[4];
     switch (r[0] > kMaxKind ? kKindNone : r[0]) {
@@ -432,7 +431,7 @@ FEN_FUNC(RunEntityBehaviour) {
     FEN_CYCLES(2);
     if (r[0] != 0) {
         FEN_CYCLES(2);
-        if (static_cast<s32>(fen::Ld32(r, r[5] + kDataWord110)) > 1) {
+        if (static_cast<s32>(fen::Ld32(r, r[5] + kDataLevel110)) > 1) {
             r[0] = 0;
             FEN_CALL_NTH(EntityActionRoutine, 2);
             ALIVE_OR_END(7);

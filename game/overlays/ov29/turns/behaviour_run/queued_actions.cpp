@@ -14,7 +14,6 @@ using gamestate::kUsed;
 namespace {
 constexpr u32 kText178Pool = 0x022FF164, kText177Pool = 0x022FEFC0, kSound177Pool = 0x022FEFC4,
               kSpecialIdPool = 0x022FEFBC;
-constexpr u32 kDataQueuedMark = 0x15C;
 constexpr u32 kNothingQueued = 0xFF, kDirectionBits = 7, kDropF3 = 1;
 constexpr u32 kNonLeaderUse = 0x04;
 constexpr u32 kId178 = 25, kId177Counter = 227, kExcludedId = 138, kExcludedBelowK = 198;

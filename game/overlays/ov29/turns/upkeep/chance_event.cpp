@@ -7,7 +7,6 @@ using namespace ov29;
 
 namespace {
 constexpr u32 kChanceTablePool = 0x0230FC20;
-constexpr u32 kDataChanceCounter = 0x107;
 constexpr u32 kConditionNoHeldFlags = 111, kHeldFlagTest = 13;
 constexpr u32 kCounterTop = 19, kCounterLimit = 20, kRollBound = 100;
 } // namespace

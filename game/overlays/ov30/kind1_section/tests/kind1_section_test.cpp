@@ -200,7 +200,7 @@ TEST_F(Kind1SectionTest, RespawnSetsTheFreshFieldsOfEitherList) {
         EXPECT_EQ(Peek8(d + kDataFirstBlock), 0u);
         EXPECT_EQ(Peek8(d + kDataBlockCount), 6u);
         EXPECT_EQ(Bytes(e + kEntAnimRequest, 6), (ByteList{7, 0xFF, 0, 1, Peek8(e + kEntAnimState), 1}));
-        EXPECT_EQ(Peek32(e + kEntWord1C), 0u);
+        EXPECT_EQ(Peek32(e + kEntHeight), 0u);
         EXPECT_EQ(Peek8(e + kEntAllocIndex), 3u);
         EXPECT_EQ(Peek8(e + kEntAnimStep), 0u);
         EXPECT_EQ(Peek32(Ms(kMsThirdListPtrs)), e) << "the third list rebuilt with it";

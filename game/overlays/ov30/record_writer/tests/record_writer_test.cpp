@@ -35,7 +35,7 @@ protected:
             for (u32 x = 0; x < kGridColumns; x++) {
                 const u32 t = Tile(x, y);
                 Put16(t + kTrFlags, (x + y) & 3 ? 1 : 0x211);
-                Put16(t + kTrLayout, x == y ? 4 : 0);
+                Put16(t + kTrDisplay, x == y ? 4 : 0);
                 Put8(t + kTrFeatureCode, (x * y) & 0x1F);
                 Put8(t + kTrRoom, y < 16 ? x / 8 : 0xFF);
             }

@@ -210,7 +210,7 @@ TEST_F(ItemMenuRunTest, PickModePicksWithoutActionsOrSettling) {
     EXPECT_EQ(windows.at(header[0]).r0, kHeaderTemplate);
     EXPECT_EQ(windows.at(header[0]).r1, kHeaderDraw);
     EXPECT_TRUE(CallsTo(GameRecsSettle_routine.address).empty());
-    EXPECT_EQ(IdsTo(ActionRecordPicked_routine.address), std::vector<u32>{Data(leader) + kDataAction + kArMoveSlot});
+    EXPECT_EQ(IdsTo(ActionRecordPicked_routine.address), std::vector<u32>{Data(leader) + kDataAction + kAcrRef1});
     EXPECT_EQ(Peek32(kOptions + 4), BagRecord(1));
     EXPECT_EQ(ActionMenuWindow(), nullptr);
     EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
@@ -278,12 +278,12 @@ TEST_F(ItemMenuRunTest, ActionsOnAMembersHeldItemNameTheMember) {
     PutItem(Data(member1) + kDataHeldItem, kIrInUse, 0, 0x20);
     script = {{0, false, 0, true, 0}};
     ActionMenu(0); // 0x38
-    Put8(Data(leader) + kDataAction + kArTargetSlot, 9);
+    Put8(Data(leader) + kDataAction + kAcrRef0, 9);
     EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
     EXPECT_EQ(CallsTo(ItemRefSet_routine.address).at(0).r2, 2u) << "the record's holder byte";
     EXPECT_EQ(ActionIds(), (std::vector<u32>{0x38, 0x0C}));
     EXPECT_EQ(ActionId(), 0x38u);
-    EXPECT_EQ(Peek8(Data(leader) + kDataAction + kArTargetSlot), 1u) << "the code's party slot";
+    EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef0), 1u) << "the code's party slot";
     EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
 }
 
@@ -298,7 +298,7 @@ TEST_F(ItemMenuRunTest, GiveChoosesTheReceivingMember) {
     menuPlans.push_back({0, 1, 0, 1}); // the chooser: the second row
     EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
     EXPECT_EQ(ActionId(), 0x36u);
-    EXPECT_EQ(Peek8(Data(leader) + kDataAction + kArMoveSlot), 1u) << "the chosen party slot";
+    EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef1), 1u) << "the chosen party slot";
     EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 0})) << "the chooser's, then the grid's";
     const u32 desc = MadeBy(WinKindHOpen_routine.address).at(0);
     EXPECT_TRUE(windows.at(desc).closed) << "the description closed before the chooser";
@@ -308,7 +308,7 @@ TEST_F(ItemMenuRunTest, GiveChoosesTheReceivingMember) {
     ASSERT_NE(chooser, tags.end());
     EXPECT_EQ(*(chooser - 1), 98u) << "one wait before the chooser";
     EXPECT_NE(*(chooser - 2), 98u);
-    EXPECT_EQ(Peek8(Data(leader) + kDataItemActionMark), 0u);
+    EXPECT_EQ(Peek8(Data(leader) + kDataViewed), 0u);
 }
 
 TEST_F(ItemMenuRunTest, TargetedActionChoosesWithTheTargetTest) {
@@ -323,9 +323,9 @@ TEST_F(ItemMenuRunTest, TargetedActionChoosesWithTheTargetTest) {
     EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
     EXPECT_EQ(ActionId(), 0x12u);
     EXPECT_EQ(Peek8(Data(member1) + kDataChoiceFlag), 0u) << "marked by the target test";
-    EXPECT_EQ(Peek8(Data(leader) + kDataAction + kArMoveSlot), 2u);
+    EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef1), 2u);
     EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address).back(), member2) << "the chosen member shown";
-    EXPECT_EQ(Peek8(Data(leader) + kDataItemActionMark), 1u);
+    EXPECT_EQ(Peek8(Data(leader) + kDataViewed), 1u);
     EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 0}));
     const std::vector<u32> tags = FrameTags();
     const auto chooser = std::find(tags.begin(), tags.end(), 27u);

@@ -25,7 +25,7 @@ protected:
         Spy(DefInstNameToSlot_routine.address);
         Spy(DefInstNameFormat_routine.address);
     }
-    u32 Touched(u32 m, u32 i) { return Peek16(MoveSlotAt(m, i) + kSlotState) & kSlotTouched; }
+    u32 Touched(u32 m, u32 i) { return Peek16(MoveSlotAt(m, i) + kEeState) & kSlotTouched; }
     std::vector<u32> Messages() {
         std::vector<u32> out;
         for (const auto& c : CallsTo(LogMessageIfSeen_routine.address)) out.push_back(c.r1);
@@ -50,14 +50,14 @@ TEST_F(MoveSlotsTest, SetActionFromListNamesTheSelectedSlot) {
     Fill(ar, 16, 0xCC);
     Call(SetActionFromList_routine, {ar, 1, 3});
     EXPECT_EQ(Peek16(ar), 0x1Du);
-    EXPECT_EQ(Peek8(ar + kArTargetSlot), 3u);
-    EXPECT_EQ(Peek8(ar + kArMoveSlot), 2u);
+    EXPECT_EQ(Peek8(ar + kAcrRef0), 3u);
+    EXPECT_EQ(Peek8(ar + kAcrRef1), 2u);
 }
 
 TEST_F(MoveSlotsTest, ShowMoveOpensTheListDialogUntilItCloses) {
     struct Case {
         u32 slot, table, index, count;
-    } cases[] = {{1, kMoveSlots, 1, 4}, {4, kFifthSlot, 0, 1}};
+    } cases[] = {{1, kDataObjects, 1, 4}, {4, kDataFifthAction, 0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slot);
         ForgetCalls();

@@ -63,26 +63,26 @@ protected:
     }
 
     // Move slot i of member `m`: flags, move id.
-    u32 MoveSlotAt(u32 m, u32 i) { return Data(m) + kMoveSlots + kMoveSlotBytes * i; }
+    u32 MoveSlotAt(u32 m, u32 i) { return Data(m) + kDataObjects + kObjectEntryBytes * i; }
     void Slots(u32 m, std::initializer_list<std::pair<u32, u32>> slots) { // {flags, move id}
-        Fill(Data(m) + kMoveSlots, 5 * kMoveSlotBytes, 0);
+        Fill(Data(m) + kDataObjects, 5 * kObjectEntryBytes, 0);
         u32 i = 0;
         for (auto [flags, id] : slots) {
-            Put8(MoveSlotAt(m, i) + kSlotFlags, flags);
-            Put16(MoveSlotAt(m, i) + kSlotMoveId, id);
+            Put8(MoveSlotAt(m, i) + kEeFlags, flags);
+            Put16(MoveSlotAt(m, i) + kEeEffectId, id);
             i++;
         }
     }
     std::vector<u32> SlotFlagsOf(u32 m) {
         std::vector<u32> out;
-        for (u32 i = 0; i < 4; i++) out.push_back(Peek8(MoveSlotAt(m, i) + kSlotFlags));
+        for (u32 i = 0; i < 4; i++) out.push_back(Peek8(MoveSlotAt(m, i) + kEeFlags));
         return out;
     }
     // An action record of the leader's data naming member `slot` and move slot `i`.
     u32 Record(u32 slot, u32 i) {
         const u32 ar = Data(leader) + kDataAction;
-        Put8(ar + kArTargetSlot, slot);
-        Put8(ar + kArMoveSlot, i);
+        Put8(ar + kAcrRef0, slot);
+        Put8(ar + kAcrRef1, i);
         return ar;
     }
 

@@ -102,7 +102,7 @@ TEST_F(MovesScreenTest, LeavingFromTheSummary) {
         EXPECT_EQ(CallsTo(MenuC3F8Close_routine.address).size(), 1u);
         EXPECT_TRUE(LiveBlocks().empty()) << "the work block freed";
         EXPECT_EQ(Peek32(kMovesGlobals + kMvWork), 0u);
-        EXPECT_EQ(Peek8(Ar() + kArTargetSlot), 1u) << "the member shown last";
+        EXPECT_EQ(Peek8(Ar() + kAcrRef0), 1u) << "the member shown last";
     }
 }
 
@@ -141,8 +141,8 @@ TEST_F(MovesScreenTest, TheMembersOwnAction) {
         summaryCursor = 1; // the screen's cursor: the selected slot
         Screen(0, 1);
         EXPECT_EQ(Peek16(Ar()), c.action);
-        EXPECT_EQ(Peek8(Ar() + kArTargetSlot), c.leaderShown ? 0u : 1u);
-        EXPECT_EQ(Peek8(Ar() + kArMoveSlot), 1u) << "the selected slot";
+        EXPECT_EQ(Peek8(Ar() + kAcrRef0), c.leaderShown ? 0u : 1u);
+        EXPECT_EQ(Peek8(Ar() + kAcrRef1), 1u) << "the selected slot";
     }
 }
 
@@ -219,11 +219,11 @@ TEST_F(MovesScreenTest, ActionListByMemberAndSlot) {
         SCOPED_TRACE(c.name);
         const u32 e = c.leaderShown ? leader : member1;
         Plant32(kEntityWord, e);
-        Fill(Data(e) + kMoveSlots, 40, 0);
+        Fill(Data(e) + kDataObjects, 40, 0);
         u32 i = 0;
         for (auto [flags, id] : c.slots) {
-            Put8(MoveSlotAt(e, i) + kSlotFlags, flags);
-            Put16(MoveSlotAt(e, i) + kSlotMoveId, id);
+            Put8(MoveSlotAt(e, i) + kEeFlags, flags);
+            Put16(MoveSlotAt(e, i) + kEeEffectId, id);
             i++;
         }
         unlinkable = c.unlinkable, unusable = c.unusable;
@@ -306,7 +306,7 @@ TEST_F(MovesScreenTest, ChoosingFromTheActionMenu) {
         }
         EXPECT_EQ(Screen(0, 1), 0u);
         EXPECT_EQ(Peek16(Ar()), c.action);
-        EXPECT_EQ(Peek8(Ar() + kArTargetSlot), 0u) << "PartySlotOf the member";
+        EXPECT_EQ(Peek8(Ar() + kAcrRef0), 0u) << "PartySlotOf the member";
         EXPECT_EQ(CallsTo(SndVeneer17c74_routine.address).size(), c.bigSound);
         if (c.bigSound) {
             EXPECT_EQ(CallsTo(SndVeneer17c74_routine.address).at(0).r0, kSound);
@@ -360,7 +360,7 @@ TEST_F(MovesScreenTest, SwitchingMembersRewritesTheEntityWord) {
     EXPECT_EQ(IdsTo(EntitySlotsStore_routine.address), (std::vector<u32>{member1, Actor(3), Actor(3)}));
     EXPECT_EQ(CallsTo(Rec68ModuleFlagSet_routine.address).size(), 2u);
     EXPECT_EQ(Peek32(kMovesGlobals), 0u) << "the selection back to slot 0";
-    EXPECT_EQ(Peek8(Ar() + kArTargetSlot), 3u);
+    EXPECT_EQ(Peek8(Ar() + kAcrRef0), 3u);
     EXPECT_EQ(CallsTo(ChooserRowPrepare_routine.address).size(), 2u) << "the summary loop began again";
 }
 
@@ -390,7 +390,7 @@ TEST_F(MovesLoopTest, SlotActionsAreCarriedOutUntilAnotherActionEndsTheLoop) {
     Spy(DefInstNameToSlot_routine.address);
     Spy(ActionRecordSetMove_routine.address, [](u32* r) { RecompWrite16(r[0], 0x22); });
     Call(RunMemberMovesLoop_routine, {ar});
-    EXPECT_EQ(Peek8(MoveSlotAt(member1, 1) + kSlotFlags), P | kSlotSwitch) << "switched by the loop";
+    EXPECT_EQ(Peek8(MoveSlotAt(member1, 1) + kEeFlags), P | kSlotSwitch) << "switched by the loop";
     EXPECT_EQ(Peek16(ar), 0x22u) << "the use stays in the record";
     EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 11})) << "before the switch, and the use's";
     EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address), (std::vector<u32>{member1, member1, member1}))

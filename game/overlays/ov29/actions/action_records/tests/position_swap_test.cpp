@@ -27,7 +27,6 @@ constexpr u32 kHasCondition = EntityHasCondition_routine.address, kMove = MoveEn
 // record, its switches and the default glyphs.
 constexpr u32 kRefresh = 0x02242000, kOverview = 0x02242100, kOverviewSwitches = 0x02242120,
               kGlyphDefaults = 0x02242130;
-constexpr u32 kHistory = 0x6A; // the data block's four (x, y) pairs
 constexpr u32 kMessage = 0x0BAD;
 
 class PositionSwapTest : public ov29real::WithMessageLog<ov29conditions::WithConditions<EntGridFixture>> {
@@ -139,8 +138,8 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
             // B stands on A's old tile, A's history is its new tile, A's old
             // tile was given up (B's was off the grid: nothing to give up).
             EXPECT_EQ(Peek32(EntGridFixture::Tile(3, 4) + kTileOccupant), b);
-            EXPECT_EQ(Peek16(Peek32(a + kEntData) + kHistory + 12), 10u);
-            EXPECT_EQ(Peek16(Peek32(a + kEntData) + kHistory + 14), 0xFFFFu);
+            EXPECT_EQ(Peek16(Peek32(a + kEntData) + kDataHistory + 12), 10u);
+            EXPECT_EQ(Peek16(Peek32(a + kEntData) + kDataHistory + 14), 0xFFFFu);
             const auto cleared = CallsTo(kClearOld);
             ASSERT_EQ(cleared.size(), 1u);
             EXPECT_EQ(std::vector<u32>({cleared[0].r0, cleared[0].r1, cleared[0].r2}), std::vector<u32>({a, 3, 4}));

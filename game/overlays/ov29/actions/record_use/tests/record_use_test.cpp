@@ -336,10 +336,10 @@ TEST_F(AimRepeatsTest, OneUsePerTileStepUntilAStop) {
               (std::vector<u32>{kRoll, kTileEvent, kSlotUse, kTileEvent, kHelper, kChain, kCond42}));
     // A shielded entity gets two steps unless a stop byte is set after the first.
     Traits(e, 84);
-    for (auto [field, after, uses] : {std::tuple{0u, 0u, 2u}, {kDataEntryMoved, 1u, 1u}, {kDataByte163, 1u, 1u}}) {
+    for (auto [field, after, uses] : {std::tuple{0u, 0u, 2u}, {kDataEntryMoved, 1u, 1u}, {kDataStopA, 1u, 1u}}) {
         Forget();
         SlotReady();
-        Put8(Data(e) + kDataByte163, 0);
+        Put8(Data(e) + kDataStopA, 0);
         stopField = field;
         stopAfter = after;
         Run();

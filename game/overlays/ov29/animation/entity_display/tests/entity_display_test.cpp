@@ -202,8 +202,8 @@ TEST_F(EntityDisplayTest, StillnessCountsToTen) {
 
 TEST_F(EntityDisplayTest, ScreenPositionDepthAndIcons) {
     At(100 * 256 + 200, 60 * 256, 30, 8);
-    Plant32(e + kEntWord1C, 4 * 256);
-    Plant32(d + kDataWord188, 2 * 256);
+    Plant32(e + kEntHeight, 4 * 256);
+    Plant32(d + kDataProgress, 2 * 256);
     Put8(d + kDataByte160, 1);
     Put16(d + kDataKindId, 0x77);
     Put8(d + kDataByte156, 1);
@@ -223,8 +223,8 @@ TEST_F(EntityDisplayTest, ScreenPositionDepthAndIcons) {
     // Negative offsets: arithmetic shifts and a depth truncated toward zero,
     // one nearer without the marker kind.
     Put8(d + kDataByte160, 0);
-    Plant32(e + kEntWord1C, 0);
-    Plant32(d + kDataWord188, 0);
+    Plant32(e + kEntHeight, 0);
+    Plant32(d + kDataProgress, 0);
     At(-3 * 256, -3 * 256, 0, 0);
     ForgetCalls();
     Frame();
@@ -285,13 +285,13 @@ TEST_F(EntityDisplayTest, DrawnFlagAndHeldImage) {
     Put8(d + kDataByte170, 0);
     Put8(d + kDataByte172, 1);
     Put8(d + kDataByte173, 1);
-    Plant32(d + kDataWord188, 0x100);
+    Plant32(d + kDataProgress, 0x100);
     ForgetCalls();
     Frame(4);
     EXPECT_EQ(S16(e + kScreenX), 51);
     EXPECT_EQ(CallsTo(EntityShownCheckB_routine.address).size(), 0u);
     EXPECT_EQ(CallsTo(kTick).size(), 1u);
-    EXPECT_EQ(Peek32(d + kDataWord188), 0x100u) << "the lift is held";
+    EXPECT_EQ(Peek32(d + kDataProgress), 0x100u) << "the lift is held";
     Frame(0);
     EXPECT_EQ(S16(e + kScreenX), 49);
     Put8(d + kDataByte174, 1);
@@ -402,9 +402,9 @@ TEST_F(EntityDisplayTest, LiftRisesFallsAndHolds) {
     for (const auto& c : cases) {
         Put8(d + kDataLiftMode, c.mode);
         Put8(d + kDataByte172, c.held);
-        Plant32(d + kDataWord188, c.lift);
+        Plant32(d + kDataProgress, c.lift);
         Call(StepEntityLift_routine, {e});
-        EXPECT_EQ(Peek32(d + kDataWord188), c.want) << c.mode << " " << c.held << " " << c.lift;
+        EXPECT_EQ(Peek32(d + kDataProgress), c.want) << c.mode << " " << c.held << " " << c.lift;
     }
 }
 

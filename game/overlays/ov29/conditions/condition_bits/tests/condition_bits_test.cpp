@@ -73,7 +73,7 @@ TEST_F(ConditionBitsTest, PartySideKeepsOnlyEnabledReachedNumbers) {
     Enable({12});
     Rebuild(68);
     EXPECT_EQ(Bits(kDataCondEffective), (std::vector<u32>{12})) << "reached but not enabled: 5 and 64";
-    EXPECT_EQ(Peek8(d + kDataModeA8), 0u);
+    EXPECT_EQ(Peek8(d + kDataBehaviour), 0u);
 }
 
 TEST_F(ConditionBitsTest, PartySideNumbers24And56And57) {
@@ -121,10 +121,10 @@ TEST_F(ConditionBitsTest, OtherSideEnablesReachedNumbersAndDropsItsOwn) {
     };
     for (const auto& c : cases) {
         Put8(d + kDataByteBC, c.byteBC);
-        Put8(d + kDataModeA8, 0);
+        Put8(d + kDataBehaviour, 0);
         Rebuild(c.value);
         EXPECT_EQ(Bits(kDataCondEffective), c.effective) << static_cast<s32>(c.value) << " " << c.byteBC;
-        EXPECT_EQ(Peek8(d + kDataModeA8), 2u);
+        EXPECT_EQ(Peek8(d + kDataBehaviour), 2u);
     }
     EXPECT_EQ(Bits(kDataCondEnabled), (std::vector<u32>{2, 11, 20, 21, 22, 23, 33, 50}))
         << "enabled bits are added, never cleared";

@@ -45,8 +45,8 @@ TEST_F(EstepChecksTest, FlagTestIsOffUnderCondition111) {
         // The condition test: (entity, condition number) -> non-zero when held.
         Fake(kConditionTest, [v = c.condition](u32*) { return v; });
         // The held record: 0x4E in use when the flag test is to answer 1.
-        Put8(ActorData(6) + kDataHeldFlags, c.flags);
-        Put16(ActorData(6) + kDataHeldId, 0x4E);
+        Put8(ActorData(6) + kDataHeldItem + kIrFlags, c.flags);
+        Put16(ActorData(6) + kDataHeldItem + kIrId, 0x4E);
         EXPECT_EQ(Call(EntityFlags62GatedG_routine, {e, 0x4E}).r0, c.result) << c.condition;
         ASSERT_EQ(CallsTo(kConditionTest).size(), 1u);
         EXPECT_EQ(CallsTo(kConditionTest)[0].r0, e);
@@ -67,7 +67,7 @@ TEST_F(EstepChecksTest, TacticByteOfAPartySideEntity) {
     } cases[] = {{0, 0, 3}, {0, 5, 38}, {0, 255, (255 * 7 + 3) & 0xFF}, {1, 5, 0}, {2, 5, 0}};
     for (const auto& c : cases) {
         Put8(ActorData(6) + kDataSide, c.side);
-        Put8(ActorData(6) + kDataModeA8, c.tactic);
+        Put8(ActorData(6) + kDataBehaviour, c.tactic);
         EXPECT_EQ(Call(EntityA8TableByte_routine, {e}).r0, c.result) << c.side << " " << c.tactic;
     }
 }

@@ -207,7 +207,7 @@ TEST_F(StatusGatesTest, LowPointsState) {
         Traits(5, c.trait);
         Points(c.points, c.max, c.bonus);
         Plant32(kHalfCap, static_cast<u32>(c.cap));
-        Set(5, kDataModeA8, c.a8);
+        Set(5, kDataBehaviour, c.a8);
         EXPECT_EQ(state(), c.want) << c.trait << " " << c.points << "/" << c.max << "+" << c.bonus << " cap " << c.cap
                                    << " a8 " << c.a8;
     }
@@ -229,7 +229,7 @@ TEST_F(StatusGatesTest, NoticeWhenTheLowPointsBitRises) {
     EXPECT_EQ(notice(1), 0u);
     EXPECT_EQ(Peek16(d + kDataRiseFlags) & 4, 4u);
     // Held low by +0xA8 6 at exactly half: the notice sees the bit fall and rise.
-    Set(5, kDataModeA8, 6);
+    Set(5, kDataBehaviour, 6);
     Points(10, 20);
     Plant32(kNoticeCap, 10); // the notice's own cap: half of 10 is 5, so not low
     EXPECT_EQ(notice(1), 1u);
@@ -241,7 +241,7 @@ TEST_F(StatusGatesTest, NoticeWhenTheLowPointsBitRises) {
     // A non-leader without trait 43 is low through +0xA8 10, but no bit is tracked.
     Traits(5, 0);
     Put16(d + kDataRiseFlags, 0);
-    Set(5, kDataModeA8, 10);
+    Set(5, kDataBehaviour, 10);
     EXPECT_EQ(notice(1), 1u);
     EXPECT_EQ(Peek16(d + kDataRiseFlags), 0u);
     EXPECT_EQ(CallsTo(kPlay).size(), 1u);

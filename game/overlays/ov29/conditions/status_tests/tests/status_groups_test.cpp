@@ -188,7 +188,7 @@ TEST_F(StatusGroupsTest, LiveEntityStatBitAndModeByteTests) {
     } a8[] = {{0, 3, 1, 1}, {0, 3, 0, 0}, {0, 2, 1, 0}, {1, 0, 1, 0}, {0, 3, 0x100, 1}};
     for (const auto& c : a8) {
         Set(5, kDataLeader, c.leader);
-        Set(5, kDataModeA8, c.a8);
+        Set(5, kDataBehaviour, c.a8);
         EXPECT_EQ(Call(EntityByteA8Is3IfSet_routine, {e, c.flag}).r0, c.want) << c.leader << c.a8 << c.flag;
     }
 }

@@ -185,7 +185,7 @@ TEST_F(TraitPredicatesTest, SingleFieldTests) {
     } a8[] = {{0, 6, 6, 1}, {0, 6, 1, 0}, {0, 1, 1, 1}, {1, 6, 6, 0}, {1, 6, 1, 1}, {2, 0, 1, 1}, {1, 3, 3, 0}};
     for (const auto& c : a8) {
         Set(5, kDataLeader, c.leader);
-        Set(5, kDataModeA8, c.a8);
+        Set(5, kDataBehaviour, c.a8);
         EXPECT_EQ(Call(EntityByteA8Is_routine, {e, c.v}).r0, c.want) << c.leader << " " << c.a8 << " " << c.v;
     }
 }

@@ -150,7 +150,7 @@ TEST_F(ScatterFlightTest, AnObjectFliesInAnArcAndIsSetOnTheTargetCorner) {
     EXPECT_EQ(sprites[24].checkTile, 1u);
     EXPECT_EQ(sprites[24].look, 0xFFu);
     EXPECT_EQ(PixelOf(obj), (Pos{(8 * 24 + 4) * 256, (2 * 24 + 4) * 256}));
-    EXPECT_EQ(Peek32(obj + kEntWord1C), 0u);
+    EXPECT_EQ(Peek32(obj + kEntHeight), 0u);
     EXPECT_EQ(frames, 25u);
 }
 
@@ -172,7 +172,7 @@ TEST_F(ScatterFlightTest, AnObjectAlreadyThereOrGatedOffMovesAtOnce) {
         SCOPED_TRACE(c.what);
         Plant32(obj + kEntPixelX, static_cast<u32>((4 * 24 + 4) * 256 + c.offX));
         Plant32(obj + kEntPixelY, static_cast<u32>((4 * 24 + 4) * 256 + c.offY));
-        Plant32(obj + kEntWord1C, 0x500);
+        Plant32(obj + kEntHeight, 0x500);
         SetMs8(kMsDisplay1A23E, c.held);
         sprites.clear();
         frames = 0;
@@ -180,7 +180,7 @@ TEST_F(ScatterFlightTest, AnObjectAlreadyThereOrGatedOffMovesAtOnce) {
         EXPECT_EQ(sprites.size(), c.sprites);
         EXPECT_EQ(frames, c.frames);
         EXPECT_EQ(PixelOf(obj), (Pos{(4 * 24 + 4) * 256, (4 * 24 + 4) * 256}));
-        EXPECT_EQ(Peek32(obj + kEntWord1C), 0u);
+        EXPECT_EQ(Peek32(obj + kEntHeight), 0u);
     }
 }
 

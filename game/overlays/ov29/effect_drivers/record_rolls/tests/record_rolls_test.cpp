@@ -217,7 +217,7 @@ protected:
     }
     void Mark(s32 x, s32 y, u32 flags) {
         Put16(Tile(x, y) + kTrFlags, flags);
-        Put16(Tile(x, y) + kTrLayout, 0x0002);
+        Put16(Tile(x, y) + kTrDisplay, 0x0002);
     }
     void Populate() { Call(PopulateGridObjects_routine, {}); }
     s32 IdOn(s32 x, s32 y) { return ObjectOn(x, y) ? RecordOn(x, y).id : 0; }

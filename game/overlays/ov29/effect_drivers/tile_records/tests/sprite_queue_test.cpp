@@ -54,7 +54,7 @@ protected:
         Put16(obj + kEntTileY, 4);
         Plant32(obj + kEntPixelX, static_cast<u32>(x + kViewX) << 8);
         Plant32(obj + kEntPixelY, static_cast<u32>(y - kOffsetY + kViewY) << 8);
-        Plant32(obj + kEntWord1C, static_cast<u32>(h));
+        Plant32(obj + kEntHeight, static_cast<u32>(h));
         Put16(rec + 4, static_cast<u32>(id));
     }
     u32 Draw(u32 fixedLook, u32 checkTile, u32 lookIndex, u32 depthFlag) {

@@ -112,8 +112,8 @@ protected:
                                   Held(t, 1, 0, 0x22, 0x72);
                               },
                               [this] {
-                                  EXPECT_EQ(Peek16(u + kDataHeldId), 0x72u);
-                                  EXPECT_EQ(Peek16(t + kDataHeldId), 0x71u);
+                                  EXPECT_EQ(Peek16(u + kDataHeldItem + kIrId), 0x72u);
+                                  EXPECT_EQ(Peek16(t + kDataHeldItem + kIrId), 0x71u);
                               }};
         const Row deep469{"EffectHandler469: double power on a target at half its maximum",
                           [this] {
@@ -149,11 +149,11 @@ protected:
              {"EffectHandler88: the target's stages and factors back to neutral",
               [this] {
                   Put16(t + 0x24, 3);
-                  Plant32(t + kDataNeutralWords, 0x80);
+                  Plant32(t + kDataFactors, 0x80);
               },
               [this] {
                   EXPECT_EQ(Stage(t, 0x24), 10);
-                  EXPECT_EQ(Peek32(t + kDataNeutralWords), 256u);
+                  EXPECT_EQ(Peek32(t + kDataFactors), 256u);
               }}},
             {20,
              {"EffectHandler20: half the target's points as the amount", [] {},

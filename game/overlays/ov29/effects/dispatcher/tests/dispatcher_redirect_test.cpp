@@ -185,12 +185,12 @@ TEST_F(DispatcherRedirectTest, TheGuardStopsAtALockedTargetOrAnAskingGridAndNeed
         {"flag 0x33",
          [&] {
              Condition(target, 0x2A, false);
-             Put8(t + kDataHeldFlags, 1);
-             Put16(t + kDataHeldId, 0x33);
+             Put8(t + kDataHeldItem + kIrFlags, 1);
+             Put16(t + kDataHeldItem + kIrId, 0x33);
          },
          [&] {
              Condition(target, 0x2A);
-             Put8(t + kDataHeldFlags, 0);
+             Put8(t + kDataHeldItem + kIrFlags, 0);
          },
          true,
          {kPaidText}},
@@ -198,13 +198,13 @@ TEST_F(DispatcherRedirectTest, TheGuardStopsAtALockedTargetOrAnAskingGridAndNeed
          [&] {
              Condition(target, 0x2A, false);
              Condition(target, 0x6F);
-             Put8(t + kDataHeldFlags, 1);
-             Put16(t + kDataHeldId, 0x33);
+             Put8(t + kDataHeldItem + kIrFlags, 1);
+             Put16(t + kDataHeldItem + kIrId, 0x33);
          },
          [&] {
              Condition(target, 0x2A);
              Condition(target, 0x6F, false);
-             Put8(t + kDataHeldFlags, 0);
+             Put8(t + kDataHeldItem + kIrFlags, 0);
          },
          false,
          {}},
@@ -263,7 +263,7 @@ TEST_F(DispatcherRedirectTest, TheFirstTargetSwapsWithAnAdjacentEntityWhenLowOnP
 }
 
 TEST_F(DispatcherRedirectTest, EveryTargetIsCountedNotedAndTheFirstOneReactedTo) {
-    Put8(t + kDataEffectHit, 1);
+    Put8(t + kDataKindRequest, 1);
     Dispatch(kId);
     EXPECT_EQ(Peek32(counterA), 1u);
     EXPECT_EQ(Peek32(counterB), 1u);

@@ -102,10 +102,10 @@ TEST_F(FixedAreaAnimTest, TheLiftShowRunsInOrderForATargetInView) {
     Put8(t + kDataDirection, 9);  // shown in direction 1
     Plant32(0x023293C8, 0x1F3);
     // Risen at once; the frames between bring it down again.
-    Plant32(t + kDataWord188, 0xC800);
+    Plant32(t + kDataProgress, 0xC800);
     Ov29Fake(CoTaskYield_routine.address, [this](u32*) {
         Put16(kSecond + ov29::kSsRead, Peek16(kSecond + ov29::kSsWrite));
-        Plant32(t + kDataWord188, 0);
+        Plant32(t + kDataProgress, 0);
     });
     // The grade changed under the show: the amount is the one read before it.
     Ov29Fake(kSlotWait, [this](u32*) { Put8(u + kDataLevel, 99); });

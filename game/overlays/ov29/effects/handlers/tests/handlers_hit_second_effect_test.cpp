@@ -29,7 +29,7 @@ protected:
         for (u32 e : {user, target}) {
             const u32 d = Data(e);
             for (u32 field : {kDataStatusD0, kDataStatusBF, kDataStatusC4, kDataUseMark}) Put8(d + field, 0);
-            for (u32 h = 0; h < 6; h++) Put16(d + kDataTenValues + 2 * h, 10);
+            for (u32 h = 0; h < 6; h++) Put16(d + kDataStages + 2 * h, 10);
         }
     }
     bool Changed(Change c) {
@@ -51,7 +51,7 @@ protected:
             for (u32 field : {kDataStatusD0, kDataStatusBF, kDataStatusC4, kDataUseMark})
                 if (Peek8(d + field) != 0) return false;
             for (u32 h = 0; h < 6; h++)
-                if (S16(d + kDataTenValues + 2 * h) != 10) return false;
+                if (S16(d + kDataStages + 2 * h) != 10) return false;
         }
         return true;
     }

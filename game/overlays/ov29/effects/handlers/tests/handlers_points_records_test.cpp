@@ -11,7 +11,6 @@ namespace handlers_points_records_test {
 namespace {
 using namespace hit_followup_fixture;
 
-constexpr u32 kDataCounter30 = 0x30;
 
 class PointsRecordsTest : public HitFollowupFixture {
 protected:
@@ -197,9 +196,9 @@ TEST_F(PointsRecordsTest, Id47SetsBFValue1OrMarksTheTargetOnceByItsCounterTest) 
         Condition(user, 107, c.userIgnores);
         Condition(target, 72, c.targetHas72);
         Put16(t + kDataCounter30, static_cast<u32>(c.counter));
-        Put8(t + kDataByte15C, c.marked);
+        Put8(t + kDataQueuedMark, c.marked);
         EXPECT_EQ(Handle(EffectHandler47_routine), 1u);
-        EXPECT_EQ(Peek8(t + kDataByte15C), c.markAfter);
+        EXPECT_EQ(Peek8(t + kDataQueuedMark), c.markAfter);
         const std::vector<std::vector<u32>> status = {{user, target, 0, 1, 0}};
         EXPECT_EQ(Args(kBFB, 1), c.status ? status : std::vector<std::vector<u32>>{});
         EXPECT_EQ(Logged(), c.messages);

@@ -7,7 +7,6 @@ namespace upk_support_test {
 namespace {
 using namespace ent_grid_fixture;
 
-constexpr u32 kFlags18C = 0x18C, kId190 = 0x190;
 
 class UpkSupportTest : public upk_class15::WithClass15<EntGridFixture> {};
 
@@ -20,19 +19,19 @@ TEST_F(UpkSupportTest, RecordIdAndFlagBitsGoToTheFirstEntity) {
     Class15Id(461, 3, 5);
     Record(0, 0x01, 0, 1, 461);
     Record(1, 0x01, 0, 1, 460);
-    Plant32(ActorData(0) + kFlags18C, 0x100);
-    Put16(ActorData(0) + kId190, 0xEEEE);
+    Plant32(ActorData(0) + kDataFlags18C, 0x100);
+    Put16(ActorData(0) + kDataRequestValue, 0xEEEE);
     Call(SetWord18CHalf190_routine, {a, b, 3, 0x21});
-    EXPECT_EQ(Peek32(ActorData(0) + kFlags18C), 0x121u);
-    EXPECT_EQ(Peek16(ActorData(0) + kId190), 460u);
-    EXPECT_EQ(Peek16(ActorData(6) + kId190), 0u) << "the second entity is only read";
+    EXPECT_EQ(Peek32(ActorData(0) + kDataFlags18C), 0x121u);
+    EXPECT_EQ(Peek16(ActorData(0) + kDataRequestValue), 460u);
+    EXPECT_EQ(Peek16(ActorData(6) + kDataRequestValue), 0u) << "the second entity is only read";
 }
 
 TEST_F(UpkSupportTest, WithNoRecordTheFlagBitsAreStillSet) {
     UseClass15();
     const u32 a = PutActor(0), b = PutActor(6, 90);
     Call(SetWord18CHalf190_routine, {a, b, 3, 0x4});
-    EXPECT_EQ(Peek32(ActorData(0) + kFlags18C), 0x4u);
+    EXPECT_EQ(Peek32(ActorData(0) + kDataFlags18C), 0x4u);
 }
 
 TEST_F(UpkSupportTest, VeneersJumpThroughTheirWordsWithEveryRegisterKept) {

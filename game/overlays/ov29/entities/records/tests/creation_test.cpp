@@ -78,7 +78,7 @@ TEST_F(CreationTest, SecondActorTakesTheFirstFreeSlotAndItsBlocks) {
     EXPECT_EQ(Peek16(e + kEntFirstUnit), 98u + 4);
     EXPECT_EQ(Bytes(e + kEntAnimStep, 1), std::vector<u8>{0});
     EXPECT_EQ(Bytes(e + kEntAnimRequest, 6), (std::vector<u8>{7, 0xFF, 0, 1, 0xA5, 1}));
-    EXPECT_EQ(Peek32(e + kEntWord1C), 0u);
+    EXPECT_EQ(Peek32(e + kEntHeight), 0u);
     EXPECT_EQ(Peek8(d + kDataFirstBlock), 4u);
     EXPECT_EQ(Peek8(d + kDataBlockCount), 6u);
     EXPECT_EQ(Peek16(e + kEntSerial), kCounter);
@@ -199,7 +199,7 @@ TEST_F(CreationTest, Kind2ObjectTakesTheFirstFreeRecord) {
     EXPECT_EQ(Bytes(d, 4), (std::vector<u8>{0xF3, 0x22, 0xEE, 0}));
     EXPECT_EQ(S16(e + kEntTileX), 7);
     EXPECT_EQ(S16(e + kEntTileY), -2);
-    EXPECT_EQ(Peek32(e + kEntWord1C), 0u);
+    EXPECT_EQ(Peek32(e + kEntHeight), 0u);
     EXPECT_EQ(Peek8(e + kEntByte22), 0u);
     EXPECT_EQ(Peek16(e + kEntSerial), 0u);
     EXPECT_EQ(Peek32(e + kEntPixelX), 0xA5A5A5A5u);
@@ -271,7 +271,7 @@ TEST_F(CreationTest, SpecialMarkerOnlyWithASpecialPosition) {
     EXPECT_EQ(Peek32(e + kEntKind), kKindSpecial);
     EXPECT_EQ(S16(e + kEntTileX), 4);
     EXPECT_EQ(S16(e + kEntTileY), 9);
-    EXPECT_EQ(Peek32(e + kEntWord1C), 0u);
+    EXPECT_EQ(Peek32(e + kEntHeight), 0u);
     EXPECT_EQ(Peek8(e + kEntByte22), 0u);
     EXPECT_EQ(Peek16(e + kEntSerial), 0u);
 }

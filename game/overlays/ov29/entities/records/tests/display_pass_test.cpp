@@ -154,16 +154,16 @@ TEST_F(DisplayPassTest, SingleViewAnimatesOnlyTheFollowedActor) {
     Mask(5);
     Mask(9);
     // Both lifts falling from one unit above the ground.
-    Plant32(ActorData(5) + kDataWord188, 1);
-    Plant32(ActorData(9) + kDataWord188, 1);
+    Plant32(ActorData(5) + kDataProgress, 1);
+    Plant32(ActorData(9) + kDataProgress, 1);
     Icon(0, 0xB0B0);
     Icon(1, 0xC0C0);
     Call(UpdateEntityDisplays_routine, {});
     EXPECT_EQ(PassOrder(), (std::vector<u32>{kUpdate, kLift, kMask, kRecord, kLift, kMask, kRecord}));
     EXPECT_EQ(CallsTo(kUpdate).at(0).r0, a);
     EXPECT_EQ(PassCallsTo(kMask).at(1).r1, c);
-    EXPECT_EQ(Peek32(ActorData(5) + kDataWord188), 0u) << "lowered, not below the ground";
-    EXPECT_EQ(Peek32(ActorData(9) + kDataWord188), 0u);
+    EXPECT_EQ(Peek32(ActorData(5) + kDataProgress), 0u) << "lowered, not below the ground";
+    EXPECT_EQ(Peek32(ActorData(9) + kDataProgress), 0u);
     // Each element: the actor's kind, its mask, not shown, no panel request.
     const struct { u32 element, kind, entity; } elements[] = {{Element(0), 0xFFF0, b}, {Element(1), 44, c}};
     for (const auto& e : elements) {

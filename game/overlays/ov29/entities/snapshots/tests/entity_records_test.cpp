@@ -63,8 +63,8 @@ protected:
         e = Stand(5, 12, 20);
         d = ActorData(5);
         // A neutral entity: six halves at 10, four words at 256, two-part 1.
-        for (u32 i = 0; i < 6; i++) Put16(d + kDataTenValues + 2 * i, 10);
-        for (u32 i = 0; i < 4; i++) Plant32(d + kDataNeutralWords + 4 * i, 256);
+        for (u32 i = 0; i < 6; i++) Put16(d + kDataStages + 2 * i, 10);
+        for (u32 i = 0; i < 4; i++) Plant32(d + kDataFactors + 4 * i, 256);
         Put16(d + kDataHalf146, 1);
         Plant32(d + kDataLevel110, 1);
         Put16(d + kDataPoints, 50);
@@ -215,7 +215,7 @@ TEST_F(EntityRecordsTest, ReportFieldsAndAPlainCodeList) {
     Put8(d + kDataByteD8, 4);
     Put16(d + kDataValue0E, 0x0E0E);
     Plant32(d + kDataCondEnabled + 8, 0x99);
-    Put8(d + kDataModeA8, 6);
+    Put8(d + kDataBehaviour, 6);
     SetMs8(kMsRunParam08, 0);
     Ov29Returns(kCondition, 1);
     Report();
@@ -261,8 +261,8 @@ TEST_F(EntityRecordsTest, FirstCodesByPointsValuesAndLevel) {
         Put16(d + kDataPoints, c.points);
         Put16(d + kDataHalf146, c.thousandthsWhole);
         Plant32(d + kDataLevel110, c.level110);
-        Plant32(d + kDataNeutralWords, c.word0);
-        Put16(d + kDataTenValues, c.half0);
+        Plant32(d + kDataFactors, c.word0);
+        Put16(d + kDataStages, c.half0);
         Report();
         EXPECT_EQ(Codes(), c.codes) << c.points << " " << c.level110 << " " << c.word0;
     }
@@ -275,8 +275,8 @@ TEST_F(EntityRecordsTest, StatusAndFlagCodesInTheirOrder) {
     Put16(d + kDataPoints, 0);
     Put16(d + kDataHalf146, 0);
     Plant32(d + kDataLevel110, 3);
-    Plant32(d + kDataNeutralWords, 0);
-    Put16(d + kDataTenValues + 2, 30);
+    Plant32(d + kDataFactors, 0);
+    Put16(d + kDataStages + 2, 30);
     for (u32 off : {kDataStatusBD, kDataStatusBF, kDataStatusC4, kDataStatusD0, kDataStatusD2, kDataStatusD5,
                     kDataByteD8, kDataStatusE0, kDataStatusEC, kDataStatusEE, kDataHidden, kDataByteF1, kDataStatusF3,
                     kDataStatusF5, kDataStatusF7})

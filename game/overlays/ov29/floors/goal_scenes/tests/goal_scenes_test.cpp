@@ -88,7 +88,7 @@ TEST_F(Ov29GoalScenesTest, ThePartnerTakesCondition187OnlyWhenFreeAndValid) {
     PlantTileLookups(tiles, kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
     SetMs16(kMsAnchorX, 20);
     SetMs16(kMsAnchorY, 10);
-    Put8(tiles + 10 * kTileRowBytes + 20 * kTileBytes + kTrArea, kKeyArea);
+    Put8(tiles + 10 * kTileRowBytes + 20 * kTileBytes + kTrRoom, kKeyArea);
     Plant32(0x022FA520, kStartDistance);
     // ResolveSlotEffect(entity, slot 0..3, mark used, message value; stacked relaxed check).
     UseSlotUses();
@@ -107,7 +107,7 @@ TEST_F(Ov29GoalScenesTest, ThePartnerTakesCondition187OnlyWhenFreeAndValid) {
             Put16(record + gamestate::kInstId, 187);
             Put8(record + gamestate::kInstCount, 1); // one use
         }
-        Put8(tiles + kTrArea, c.area);
+        Put8(tiles + kTrRoom, c.area);
         Call(GoalPostEventCheck_routine, {});
         // Record 187 is the partner's third slot.
         EXPECT_EQ(ArgsOf(ResolveSlotEffect_routine.address, 5), (c.set ? Args{{kPartner, 2, 1, 0, 0}} : Args{}));

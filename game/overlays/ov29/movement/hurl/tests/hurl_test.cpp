@@ -88,7 +88,7 @@ TEST_F(HurlTest, ComesDownOnAnEntityInStateOneAndHopsBesideIt) {
     EXPECT_EQ(TileOf(target), Tile2(15, 11));
     EXPECT_EQ(Peek32(Tile(15, 10) + kTrOccupant), other);
     EXPECT_EQ(damage, (std::vector<Hit>{{actor, other, 40, 0, 0, 0, kOtherB}, {actor, target, 40, 0, 0, 0, 600}}));
-    EXPECT_EQ(Peek32(target + kEntWord1C), 0u);
+    EXPECT_EQ(Peek32(target + kEntHeight), 0u);
     // The spin turned on frames 0, 4, ..., 76: twenty turns from direction 3.
     EXPECT_EQ(CallsTo(kAnimDirect).size(), 20u);
     EXPECT_EQ(Peek8(Data(target) + kDataDirection), (3u + 20) & 7);

@@ -206,7 +206,8 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     const struct {
         u32 x, y, inner;
     } rings[] = {{0, 0, 0x07}, {55, 31, 0x70}, {1, 20, 0x1F}, {20, 30, 0x7C}, {20, 20, 0xFF}};
-    for (const auto& t : rings) EXPECT_EQ(Peek8(Tile(t.x, t.y) + kTrMaskInner), t.inner) << t.x << "," << t.y;
+    for (const auto& t : rings)
+        EXPECT_EQ(Peek8(Tile(t.x, t.y) + kTrExitMasks + kMaskInner), t.inner) << t.x << "," << t.y;
     EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
     EXPECT_EQ(Ms8(kWholeUpload), 1u);
     EXPECT_EQ(CallsTo(kDraw).size(), 1u);

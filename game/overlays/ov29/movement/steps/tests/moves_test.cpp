@@ -117,7 +117,7 @@ TEST_F(MovesTest, KnockBackIntoAnEntityHopsBackAndHurtsBoth) {
     EXPECT_EQ(Tags(), tags);
     EXPECT_EQ(TileOf(target), Tile2(10, 10));
     EXPECT_EQ(Peek32(target + kEntPixelX), 10u * 6144 + 3072);
-    EXPECT_EQ(Peek32(target + kEntWord1C), 0u);
+    EXPECT_EQ(Peek32(target + kEntHeight), 0u);
     EXPECT_EQ(damage,
               (std::vector<Hit>{{actor, target, 25, 0, 0, 0, 600}, {actor, blocker, 25, 0, 0, 0, kBlockerB}}));
     EXPECT_EQ(Landed(kVeneerA), (std::vector<u32>{target}));
@@ -290,12 +290,12 @@ TEST_F(MovesTest, HopArcsToTheTileCentre) {
         Forget();
         Plant32(target + kEntPixelX, static_cast<u32>(c.px));
         Plant32(target + kEntPixelY, static_cast<u32>(c.py));
-        Plant32(target + kEntWord1C, 77);
+        Plant32(target + kEntHeight, 77);
         Call(HopEntityToTile_routine, {target, pair});
         EXPECT_EQ(Tags(), Repeat(kHopTag, c.frames)) << c.what;
         EXPECT_EQ(Peek32(target + kEntPixelX), 10u * 6144 + 3072) << c.what;
         EXPECT_EQ(Peek32(target + kEntPixelY), 10u * 6144 + 4096) << c.what;
-        EXPECT_EQ(Peek32(target + kEntWord1C), 0u) << c.what;
+        EXPECT_EQ(Peek32(target + kEntHeight), 0u) << c.what;
         EXPECT_EQ(TileOf(target), Tile2(10, 10)) << c.what;
     }
     // Not shown: the twelve steps run without frames; the last one waits.

@@ -75,7 +75,7 @@ protected:
         AllTerrain(0);
         for (const auto& [x, y] : tiles) Terrain(x, y, kTerrainOpen);
     }
-    u32 Height() { return Peek32(target + kEntWord1C); }
+    u32 Height() { return Peek32(target + kEntHeight); }
 
     // The fixed-kind table's flag B of grid kind 12, nonzero allowing warps.
     void KindAllows(u32 allows) { FixedKind(12, kFixedFlagB, allows); }
@@ -86,7 +86,7 @@ TEST_F(RandomWarpTest, GivenPositionRisesMovesAndDescends) {
     const u32 pos = kScratch;
     Put16(pos, 20);
     Put16(pos + 2, 12);
-    Plant32(target + kEntWord1C, 0);
+    Plant32(target + kEntHeight, 0);
     Warp(0, 3, pos);
     EXPECT_EQ(TileOf(target), Tile2(20, 12));
     EXPECT_EQ(Peek32(Tile(20, 12) + kTrOccupant), target);

@@ -164,8 +164,8 @@ TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
     Put16(ActorData(2) + kDataMember, 2);
     for (u32 i = 0; i < 10; i++) Put16(LeaderData() + kDataAction + 2 * i, 0x100 + i);
     // Both hold an item; the turn upkeep hands each its held id as handled.
-    Put8(LeaderData() + kDataHeldFlags, 1), Put16(LeaderData() + kDataHeldId, 0x21);
-    Put8(ActorData(2) + kDataHeldFlags, 1), Put16(ActorData(2) + kDataHeldId, 0x22);
+    Put8(LeaderData() + kDataHeldItem + kIrFlags, 1), Put16(LeaderData() + kDataHeldItem + kIrId, 0x21);
+    Put8(ActorData(2) + kDataHeldItem + kIrFlags, 1), Put16(ActorData(2) + kDataHeldItem + kIrId, 0x22);
     Put16(LeaderData() + kDataAreaHandled, 5), Put16(ActorData(2) + kDataAreaHandled, 6);
     SetMs8(kMsByte799, 1);
     // The party on a marked area: the event sequence notes it.
@@ -304,8 +304,8 @@ protected:
     bool Triggered() { return Peek32(kLogSecond + kSsParams + 16) == kQuietKind; }
     // The leader's held record: record 16 in use, or none.
     void HoldsRecord16(bool holds) {
-        Put8(LeaderData() + kDataHeldFlags, holds ? 1 : 0);
-        Put16(LeaderData() + kDataHeldId, 16);
+        Put8(LeaderData() + kDataHeldItem + kIrFlags, holds ? 1 : 0);
+        Put16(LeaderData() + kDataHeldItem + kIrId, 16);
     }
     // The logged lines' texts since the last call ("T<id>" of the text ids).
     std::vector<std::string> Lines() {
@@ -390,7 +390,7 @@ TEST_F(ArrivalTest, TileObjectsAndOtherKinds) {
     // A record in use (flags 1, holder 0, 7 of id 5): a leader in the
     // low-points state leaves it where it lies.
     PlantBytes(itemData, {0x01, 0x00, 0x07, 0x00, 0x05, 0x00});
-    Put8(LeaderData() + kDataHeldFlags, 0);
+    Put8(LeaderData() + kDataHeldItem + kIrFlags, 0);
     Put8(LeaderData() + 0x4E, 1); // the leader may take records
     TakeLogged();
     Arrive();
@@ -398,7 +398,7 @@ TEST_F(ArrivalTest, TileObjectsAndOtherKinds) {
     EXPECT_EQ(CallsTo(kPickUp)[0].r0, leader + kEntTileX);
     EXPECT_EQ(CallsTo(kPickUp)[0].r1, 1u);
     EXPECT_EQ(Peek32(Tile(10, 10) + kTrObject), item) << "still on the tile";
-    EXPECT_EQ(Peek8(LeaderData() + kDataHeldFlags), 0u);
+    EXPECT_EQ(Peek8(LeaderData() + kDataHeldItem + kIrFlags), 0u);
     EXPECT_EQ(Lines(), std::vector<std::string>{"T" + std::to_string(kHeldText)});
     EXPECT_TRUE(sounds.empty());
     // Otherwise the leader takes it into its own field; the party refresh

@@ -34,8 +34,8 @@ protected:
     }
     // The entity's held record: `id` in use, or none for 0.
     void Holds(u32 id) {
-        Put8(d + kDataHeldFlags, id != 0 ? 1 : 0);
-        Put16(d + kDataHeldId, id);
+        Put8(d + kDataHeldItem + kIrFlags, id != 0 ? 1 : 0);
+        Put16(d + kDataHeldItem + kIrId, id);
     }
     std::set<u32> conditions;
     u32 e = 0, d = 0;

@@ -13,7 +13,7 @@ constexpr u32 kMarkPools[] = {0x02314C20, 0x02314C24, 0x02314C28};
 constexpr u32 kRaisePools[] = {0x02314930, 0x02314934};
 constexpr u32 kRaiseRate = 0x0231492C, kLevelTexts = 0x02278100, kLevelBits = 0x02278200,
               kLevelRecordCell = 0x02278300, kLevelRecord = 0x02279000;
-constexpr u32 kRaiseEffect = 300, kRaisingSlots = 0x114;
+constexpr u32 kRaiseEffect = 300;
 constexpr u32 kRaise = SetStatus114_routine.address, kLower = SetStatus119_routine.address;
 
 class StatusSlotTest : public StatusSetterFixture {
@@ -80,7 +80,7 @@ TEST_F(StatusSlotTest, RaisingRowFillsTheFirstFreeSlotAndReportsTheLevel) {
         {{0, 0, 0, 0, 0}, 0, 0x107, 0, {7, 0, 0, 0, 0}, {0x5101}, 0}, // the low byte of the turns
     };
     for (const auto& c : cases) {
-        for (u32 i = 0; i < 5; i++) Put8(d + kRaisingSlots + i, c.slots[i]);
+        for (u32 i = 0; i < 5; i++) Put8(d + kDataBytes114 + i, c.slots[i]);
         for (u32 i = 0; i < 5; i++) Put8(d + kDataBytes119 + i, i < c.lowering ? 9 : 0);
         Put8(d + 0x101, 0);
         Put8(d + 0x152, 9);
@@ -88,7 +88,7 @@ TEST_F(StatusSlotTest, RaisingRowFillsTheFirstFreeSlotAndReportsTheLevel) {
         Forget();
         Call(SetStatus114_routine, {user, target, 1, c.turns}, {c.log});
         std::vector<u32> after;
-        for (u32 i = 0; i < 5; i++) after.push_back(Peek8(d + kRaisingSlots + i));
+        for (u32 i = 0; i < 5; i++) after.push_back(Peek8(d + kDataBytes114 + i));
         EXPECT_EQ(after, c.after) << c.turns << " " << c.log;
         EXPECT_EQ(Logged(), c.texts) << c.turns << " " << c.log;
         EXPECT_EQ(DrawsTaken(), c.draws);
@@ -110,8 +110,8 @@ TEST_F(StatusSlotTest, ForwarderAndCoinToss) {
     Call(StatusSetterForward_routine, {user, target, 7, 0x101});
     Call(StatusSetterForward_routine, {user, target, 0, 0});
     EXPECT_EQ(raised, (std::vector<std::pair<u32, u32>>{{7, 1}, {0, 0}}));
-    EXPECT_EQ(Peek8(d + kRaisingSlots), 7u);
-    EXPECT_EQ(Peek8(d + kRaisingSlots + 1), 5u) << "the drawn 4, plus one";
+    EXPECT_EQ(Peek8(d + kDataBytes114), 7u);
+    EXPECT_EQ(Peek8(d + kDataBytes114 + 1), 5u) << "the drawn 4, plus one";
 
     raised.clear();
     PlantDraws({{100, 50, 99}});

@@ -176,12 +176,12 @@ TEST_F(StatusStageTest, FactorsScaleWithinTwoAndTheMaximum) {
     Run(ScaleTargetWord34_routine.address, 0, 384, {0});
     EXPECT_EQ(Peek32(d + 0x34), 120u) << "an increase is never refused";
     Protect(false);
-    Put8(d + kDataHeldFlags, 1);
-    Put16(d + kDataHeldId, 18);
+    Put8(d + kDataHeldItem + kIrFlags, 1);
+    Put16(d + kDataHeldItem + kIrId, 18);
     Run(ScaleTargetWord34_routine.address, 0, 128, {0});
     EXPECT_EQ(Logged(), std::vector<u32>{0x3F50});
     EXPECT_EQ(Peek32(d + 0x34), 120u);
-    Put16(d + kDataHeldId, 0);
+    Put16(d + kDataHeldItem + kIrId, 0);
     Condition(target, 9);
     Run(ScaleTargetWord34_routine.address, 0, 128, {0});
     EXPECT_TRUE(lines.empty());
@@ -190,8 +190,8 @@ TEST_F(StatusStageTest, FactorsScaleWithinTwoAndTheMaximum) {
     Plant32(d + 0x38, 100);
     Run(ScaleTargetWord34_routine.address, 1, 128, {1});
     EXPECT_EQ(Peek32(d + 0x38), 50u) << "factor 1 is not kept by condition 9";
-    Put8(d + kDataHeldFlags, 1);
-    Put16(d + kDataHeldId, 18);
+    Put8(d + kDataHeldItem + kIrFlags, 1);
+    Put16(d + kDataHeldItem + kIrId, 18);
     Plant32(d + 0x3C, 100);
     Run(ScaleTargetWord3C_routine.address, 0, 128, {1});
     EXPECT_EQ(Peek32(d + 0x3C), 50u) << "the defense factors have the protection test only";

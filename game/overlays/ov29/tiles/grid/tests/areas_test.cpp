@@ -21,11 +21,11 @@ protected:
         Fill(0x021F5200, 0x20, 0);
         Ov29Through(kDrawTiles, &DrawGridTiles);
         for (u32 y = 0; y < 32; y++)
-            for (u32 x = 0; x < 56; x++) Put8(Tile(x, y) + kTrArea, 0xFF);
+            for (u32 x = 0; x < 56; x++) Put8(Tile(x, y) + kTrRoom, 0xFF);
     }
     void Area(u32 x0, u32 y0, u32 x1, u32 y1, u32 area) {
         for (u32 y = y0; y <= y1; y++)
-            for (u32 x = x0; x <= x1; x++) Put8(Tile(x, y) + kTrArea, area);
+            for (u32 x = x0; x <= x1; x++) Put8(Tile(x, y) + kTrRoom, area);
     }
     u32 Rec(u32 area) { return Ms(kMsAreaRecords) + 28 * area; }
     std::vector<s32> Box(u32 area) {

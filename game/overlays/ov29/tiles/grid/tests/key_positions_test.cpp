@@ -87,10 +87,10 @@ TEST_F(KeyPositionsTest, KeyPos1ReadComparedAndItsArea) {
     EXPECT_EQ(Call(IsKeyPos1_routine, {~0u, ~0u}).r0, 1u) << "unset matches (-1, -1)";
 
     KeyPos(kMsKeyPos1, 30, 20);
-    Put8(Tile(30, 20) + kTrArea, 6);
+    Put8(Tile(30, 20) + kTrRoom, 6);
     EXPECT_EQ(Call(KeyPos1AreaIndex_routine, {}).r0, 6u);
     KeyPos(kMsKeyPos1, 0xFFFF, 0xFFFF);
-    Put8(kDefaultTile + kTrArea, 0xFF);
+    Put8(kDefaultTile + kTrRoom, 0xFF);
     EXPECT_EQ(Call(KeyPos1AreaIndex_routine, {}).r0, 0xFFu) << "the default tile's";
 }
 

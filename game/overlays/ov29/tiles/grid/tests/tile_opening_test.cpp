@@ -130,9 +130,9 @@ TEST_F(TileOpeningTest, OpenedAndRedrawnAtOnce) {
             << i;
     // The opened tile now joins its class-1 diagonal neighbours: masks by the
     // new class (no orthogonal neighbour is open, so no diagonal either).
-    EXPECT_EQ(Peek8(Tile(10, 5) + kTrMaskAny), 0u);
-    EXPECT_EQ(Peek8(Tile(9, 4) + kTrMaskAny), 0u);
-    EXPECT_EQ(Peek8(Tile(11, 5) + kTrMaskOpen), 0x51u) << "S and N, and W now";
+    EXPECT_EQ(Peek8(Tile(10, 5) + kTrExitMasks + kMaskAny), 0u);
+    EXPECT_EQ(Peek8(Tile(9, 4) + kTrExitMasks + kMaskAny), 0u);
+    EXPECT_EQ(Peek8(Tile(11, 5) + kTrExitMasks + kMaskOpen), 0x51u) << "S and N, and W now";
     EXPECT_EQ(Peek16(Tile(10, 5) + kTrDisplay), 0u) << "no pending mark";
     // The third list: only the live entity refreshed.
     ASSERT_EQ(CallsTo(kClassRefresh).size(), 1u);
@@ -152,7 +152,7 @@ TEST_F(TileOpeningTest, DeferredThenFinished) {
     EXPECT_TRUE(CallsTo(kDraw).empty());
     EXPECT_TRUE(CallsTo(kView).empty());
     EXPECT_EQ(Peek16(Tile(10, 5) + kTrDisplay), 0x10u);
-    EXPECT_EQ(Peek8(Tile(11, 5) + kTrMaskOpen), 0x51u) << "the masks follow the new class at once";
+    EXPECT_EQ(Peek8(Tile(11, 5) + kTrExitMasks + kMaskOpen), 0x51u) << "the masks follow the new class at once";
     EXPECT_EQ(Peek16(Tile(10, 5) + kTrShape), 0u) << "the old shape";
 
     ForgetCalls();

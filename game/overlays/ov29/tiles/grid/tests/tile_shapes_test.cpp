@@ -93,12 +93,14 @@ TEST_F(TileShapesTest, MasksFollowTheNeighbourRules) {
         for (s32 y = 0; y < 32; y++)
             for (s32 x = 0; x < 56; x++) {
                 const u32 t = Tile(static_cast<u32>(x), static_cast<u32>(y));
-                ASSERT_EQ(Peek8(t + kTrMaskOpen), ModelMask(x, y, [](u32 c) { return c == 1; }))
+                ASSERT_EQ(Peek8(t + kTrExitMasks + kMaskOpen), ModelMask(x, y, [](u32 c) { return c == 1; }))
                     << x << "," << y << " outside " << outside;
-                ASSERT_EQ(Peek8(t + kTrMaskOpenOr2), ModelMask(x, y, [](u32 c) { return c == 1 || c == 2; }))
+                ASSERT_EQ(Peek8(t + kTrExitMasks + kMaskOpenOr2),
+                          ModelMask(x, y, [](u32 c) { return c == 1 || c == 2; }))
                     << x << "," << y;
-                ASSERT_EQ(Peek8(t + kTrMaskAny), ModelMask(x, y, [](u32 c) { return c != 0; })) << x << "," << y;
-                ASSERT_EQ(Peek8(t + kTrMaskInner), ModelInner(x, y)) << x << "," << y;
+                ASSERT_EQ(Peek8(t + kTrExitMasks + kMaskAny), ModelMask(x, y, [](u32 c) { return c != 0; }))
+                    << x << "," << y;
+                ASSERT_EQ(Peek8(t + kTrExitMasks + kMaskInner), ModelInner(x, y)) << x << "," << y;
             }
     }
 }
@@ -109,13 +111,13 @@ TEST_F(TileShapesTest, DiagonalsNeedBothSides) {
     Draw({"1", "", ""}, 10, 10);
     Draw({"11", "01"}, 10, 10);
     Call(UpdateTileMasks_routine, {10, 10});
-    for (u32 field : {kTrMaskOpen, kTrMaskOpenOr2, kTrMaskAny})
+    for (u32 field : {kTrExitMasks + kMaskOpen, kTrExitMasks + kMaskOpenOr2, kTrExitMasks + kMaskAny})
         EXPECT_EQ(Peek8(Tile(10, 10) + field), 0x04u) << "E only";
     SetFlags(10, 11, 2);
     Call(UpdateTileMasks_routine, {10, 10});
-    EXPECT_EQ(Peek8(Tile(10, 10) + kTrMaskOpen), 0x06u) << "S is class 2: SE open, S not";
-    EXPECT_EQ(Peek8(Tile(10, 10) + kTrMaskOpenOr2), 0x07u);
-    EXPECT_EQ(Peek8(Tile(10, 10) + kTrMaskAny), 0x07u);
+    EXPECT_EQ(Peek8(Tile(10, 10) + kTrExitMasks + kMaskOpen), 0x06u) << "S is class 2: SE open, S not";
+    EXPECT_EQ(Peek8(Tile(10, 10) + kTrExitMasks + kMaskOpenOr2), 0x07u);
+    EXPECT_EQ(Peek8(Tile(10, 10) + kTrExitMasks + kMaskAny), 0x07u);
 }
 
 TEST_F(TileShapesTest, InnerMaskAtTheEdges) {
@@ -125,7 +127,7 @@ TEST_F(TileShapesTest, InnerMaskAtTheEdges) {
                  {10, 30, 0x7C}, {54, 15, 0xF1}, {55, 31, 0x70}, {2, 2, 0xFF},  {53, 29, 0xFF}};
     for (const Case& c : cases) {
         Call(UpdateTileMasks_routine, {c.x, c.y});
-        EXPECT_EQ(Peek8(Tile(c.x, c.y) + kTrMaskInner), c.mask) << c.x << "," << c.y;
+        EXPECT_EQ(Peek8(Tile(c.x, c.y) + kTrExitMasks + kMaskInner), c.mask) << c.x << "," << c.y;
     }
 }
 
@@ -135,7 +137,7 @@ TEST_F(TileShapesTest, MasksOutsideTheGridChangeNoTile) {
     for (auto [x, y] : {std::pair<u32, u32>{~0u, 5}, {56, 0}, {3, 32}, {0x80000000u, 0}})
         Call(UpdateTileMasks_routine, {x, y});
     EXPECT_EQ(Bytes(Tile(0, 0), 32 * 1120), before);
-    EXPECT_EQ(Peek8(kTileScratch + kTrMaskInner), ModelInner(static_cast<s32>(0x80000000u), 0));
+    EXPECT_EQ(Peek8(kTileScratch + kTrExitMasks + kMaskInner), ModelInner(static_cast<s32>(0x80000000u), 0));
 }
 
 TEST_F(TileShapesTest, ShapesFollowTheNeighboursWithRandomVariants) {

@@ -218,12 +218,12 @@ TEST_F(GridQueriesTest, SecondaryFeatureEntityOnItsTile) {
     SetMs16(kMsKeyPos2 + 2, 6);
     const u32 e = Special();
     Put8(e + kEntActive, 1);
-    Plant32(e + kEntWord1C, 0x1234);
+    Plant32(e + kEntHeight, 0x1234);
     EXPECT_EQ(Call(PlaceKind5EntityOnTile_routine, {kPos}).r0, 0u);
     EXPECT_EQ(Peek32(e + kEntKind), kKindSpecial);
     EXPECT_EQ(Peek16(e + kEntTileX), 17u);
     EXPECT_EQ(Peek16(e + kEntTileY), 6u);
-    EXPECT_EQ(Peek32(e + kEntWord1C), 0u);
+    EXPECT_EQ(Peek32(e + kEntHeight), 0u);
     EXPECT_EQ(Peek32(Tile(17, 6) + kTrObject), e);
     EXPECT_EQ(Peek8(e + kEntActive), 0u) << "hidden";
 

@@ -173,7 +173,7 @@ TEST_F(ConnectivityTest, AreaBorderLists) {
                  {4, 4, 8, 32}, {6, 6, 8, 0xFF},  {7, 7, 1, 2}, {2, 2, 8, 2}};
     for (const auto& t : tiles) {
         SetFlags(t.x, t.y, t.flags);
-        Put8(Tile(t.x, t.y) + kTrArea, t.area);
+        Put8(Tile(t.x, t.y) + kTrRoom, t.area);
     }
     Call(BuildAreaBorderLists_routine, {});
     const auto list = [this](u32 area) {
@@ -193,7 +193,7 @@ TEST_F(ConnectivityTest, AnAreaListsAtMost32BorderTiles) {
     for (u32 i = 0; i < 33; i++) {
         const u32 x = 10 + i / 4, y = 3 + i % 4;
         SetFlags(x, y, 8);
-        Put8(Tile(x, y) + kTrArea, 5);
+        Put8(Tile(x, y) + kTrRoom, 5);
     }
     Call(BuildAreaBorderLists_routine, {});
     EXPECT_EQ(Ms16(kMsAreaBorderCounts + 10), 32u);

@@ -137,7 +137,7 @@ protected:
         for (u32 y = y0; y < y1; y++)
             for (u32 x = x0; x < x1; x++) {
                 SetFlags(x, y, (Flags(x, y) & ~3u) | 1);
-                Put8(Tile(x, y) + kTrArea, area);
+                Put8(Tile(x, y) + kTrRoom, area);
             }
     }
     void Corridor(u32 x0, u32 y, u32 x1) {

@@ -43,10 +43,10 @@ TEST_F(TileObjectsTest, LinkStoresObjectAndRevealedByteOnlyForAnObject) {
 
 TEST_F(TileObjectsTest, LayoutObjectsByTheLayoutFlags) {
     KindWeights({0, 0, 0, 0, 0, 300, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1000});
-    Put16(Tile(3, 2) + kTrLayout, 0x0004);
-    Put16(Tile(10, 4) + kTrLayout, 0x0044); // kind 6, no draw
-    Put16(Tile(55, 31) + kTrLayout, 0x0004);
-    Put16(Tile(20, 5) + kTrLayout, 0x0040); // not asked for
+    Put16(Tile(3, 2) + kTrDisplay, 0x0004);
+    Put16(Tile(10, 4) + kTrDisplay, 0x0044); // kind 6, no draw
+    Put16(Tile(55, 31) + kTrDisplay, 0x0004);
+    Put16(Tile(20, 5) + kTrDisplay, 0x0040); // not asked for
     PlantDraws({{1000, 7}, {1000, 900}});
     Call(PlaceLayoutTileObjects_routine, {});
     EXPECT_EQ(DrawsMade(), 2u) << "one draw per random kind";
@@ -70,9 +70,9 @@ TEST_F(TileObjectsTest, LayoutObjectsByTheLayoutFlags) {
 TEST_F(TileObjectsTest, LayoutWalkGoesOnWhenTheSlotsRunOut) {
     UseObjectSlots(1);
     OnlyKind(9);
-    Put16(Tile(1, 0) + kTrLayout, 0x0004);
-    Put16(Tile(2, 0) + kTrLayout, 0x0004);
-    Put16(Tile(0, 1) + kTrLayout, 0x0004);
+    Put16(Tile(1, 0) + kTrDisplay, 0x0004);
+    Put16(Tile(2, 0) + kTrDisplay, 0x0004);
+    Put16(Tile(0, 1) + kTrDisplay, 0x0004);
     Call(PlaceLayoutTileObjects_routine, {});
     EXPECT_EQ(ObjectAt(1, 0), Kind2(63));
     EXPECT_EQ(ObjectAt(2, 0), 0u);

@@ -165,21 +165,21 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
     };
     for (const auto& t : tiles) {
         Terrain(t.at.first, t.at.second, t.flags);
-        Put16(Tile(t.at.first, t.at.second) + kTrLayout, t.before2);
+        Put16(Tile(t.at.first, t.at.second) + kTrDisplay, t.before2);
         Put8(Tile(t.at.first, t.at.second) + kTrRoom, 7);
         Plant32(Tile(t.at.first, t.at.second) + kTrObject, t.object);
     }
     Run(RebuildGridTerrain_routine);
     for (const auto& t : tiles) {
         EXPECT_EQ(Flags(t.at.first, t.at.second), t.after) << t.at.first << "," << t.at.second;
-        EXPECT_EQ(Peek16(Tile(t.at.first, t.at.second) + kTrLayout), t.after2) << t.at.first << "," << t.at.second;
+        EXPECT_EQ(Peek16(Tile(t.at.first, t.at.second) + kTrDisplay), t.after2) << t.at.first << "," << t.at.second;
         const bool border = t.at.first == 0 || t.at.first == 55;
         EXPECT_EQ(Peek8(Tile(t.at.first, t.at.second) + kTrRoom), border ? 7u : 0u) << t.at.first;
     }
     // The direction masks follow the new terrain: no open step west from
     // (2, 5) into the walled ring, one east into the inner grid.
-    EXPECT_EQ(Peek8(Tile(2, 5) + kTrMaskOpen) & 1u << 6, 0u);
-    EXPECT_NE(Peek8(Tile(2, 5) + kTrMaskOpen) & 1u << 2, 0u);
+    EXPECT_EQ(Peek8(Tile(2, 5) + kTrExitMasks + kMaskOpen) & 1u << 6, 0u);
+    EXPECT_NE(Peek8(Tile(2, 5) + kTrExitMasks + kMaskOpen) & 1u << 2, 0u);
     EXPECT_EQ(Logged(), (std::vector<u32>{kRebuilt}));
     EXPECT_EQ(Tags(), []() {
         std::vector<u32> t(40, 43);

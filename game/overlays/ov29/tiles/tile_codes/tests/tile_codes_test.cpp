@@ -43,9 +43,8 @@ constexpr u32 kRosterWord = 0x021D0000, kRoster = 0x021D0100, kKindWord = 0x0225
 constexpr u32 kVarGlobals = 0x021C0000, kVarLocals = 0x021C4000, kVarArea = 0x021C8000, kVarMode = 0x021C9000;
 constexpr u32 kHalfTables[3] = {0x021CA000, 0x021CA100, 0x021CA200};
 constexpr u32 kBlockState = 0x021CB000, kBlockTable = 0x021CB100;
-// The level table the occupant is re-based from; the data block's row
-// index and byte the re-basing notes.
-constexpr u32 kRowTable = 0x021E2800, kDataRowIndex = 0x168, kDataRowByte = 0x16A;
+// The level table the occupant is re-based from.
+constexpr u32 kRowTable = 0x021E2800;
 
 constexpr u32 kPairOp = TileEntityPairOpB_routine.address, kDefault = CallLiteralWith0And2_routine.address,
               kSpawn = SpawnEntityAt_routine.address, kRebase = RebaseEntityFromTable_routine.address;
@@ -294,12 +293,12 @@ TEST_F(TileCodesTest, PlainCodesSetTerrainFlagsAndRoom) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         Put16(Tile(9, 7) + kTrFlags, 0x0163);
-        Put16(Tile(9, 7) + kTrLayout, 0xF7);
+        Put16(Tile(9, 7) + kTrDisplay, 0xF7);
         Put8(Tile(9, 7) + kTrRoom, 0x55);
         Put8(kCode7Byte, 0);
         EXPECT_EQ(Apply(9, 7, c.code), 0u);
         EXPECT_EQ(Peek16(Tile(9, 7) + kTrFlags), c.flags);
-        EXPECT_EQ(Peek16(Tile(9, 7) + kTrLayout), c.marks);
+        EXPECT_EQ(Peek16(Tile(9, 7) + kTrDisplay), c.marks);
         EXPECT_EQ(Peek8(Tile(9, 7) + kTrRoom), c.room);
         EXPECT_EQ(Peek8(kCode7Byte), c.code == 7 ? 1u : 0u);
     }
@@ -696,14 +695,14 @@ TEST_F(TileCodesTest, OccupantsSpawnWithTheirExtraValue) {
             EXPECT_EQ(rebases[0].r0, e);
             EXPECT_EQ(Peek8(d + kDataRebased), 1u);
             EXPECT_EQ(Peek16(d + kDataRowIndex), c.level);
-            EXPECT_EQ(Peek8(d + kDataRowByte), byte);
+            EXPECT_EQ(Peek8(d + kDataPendingDir), byte);
             EXPECT_EQ(Bytes(d + kDataStatsA, 4),
                       (std::vector<u8>{static_cast<u8>(c.level + 1), static_cast<u8>(c.level + 2),
                                        static_cast<u8>(c.level + 3), static_cast<u8>(c.level + 4)}))
                 << "the row's stats";
         } else {
             EXPECT_EQ(Peek8(d + kDataRebased), 0u);
-            EXPECT_EQ(Peek8(d + kDataRowByte), 0xFFu) << "the fresh entity's row byte";
+            EXPECT_EQ(Peek8(d + kDataPendingDir), 0xFFu) << "the fresh entity's row byte";
         }
     }
 }

@@ -237,7 +237,7 @@ TEST_F(TriggerWaveTest, WaveSpawnsOnRandomCandidatesAndFadesThemIn) {
     std::vector<u32> fade;
     onFrame = [&] {
         const std::vector<u32> born = Born();
-        if (born.size() == 1) fade.push_back(Peek32(born[0] + kEntWord1C));
+        if (born.size() == 1) fade.push_back(Peek32(born[0] + kEntHeight));
     };
     Wave(1);
     const std::vector<u32> born = Born();
@@ -258,7 +258,7 @@ TEST_F(TriggerWaveTest, WaveSpawnsOnRandomCandidatesAndFadesThemIn) {
         EXPECT_EQ(Peek32(nd + 0x120), 0u) << i;
     }
     EXPECT_EQ(fade, (std::vector<u32>{34000, 22578, 14993, 9956, 6611, 4390, 2915, 1936, 1286, 854, 567, 377}));
-    for (u32 n : born) EXPECT_EQ(Peek32(n + kEntWord1C), 0u);
+    for (u32 n : born) EXPECT_EQ(Peek32(n + kEntHeight), 0u);
     EXPECT_EQ(FrameTags(), std::vector<u32>(24, 87));
     EXPECT_EQ(CallsTo(kSync).size(), 1u);
     EXPECT_EQ(CallsTo(kSync)[0].r0, 1u);

@@ -10,7 +10,6 @@ using ov29generator::Draw;
 
 constexpr u32 kChances = 0x02244200;
 constexpr u32 kEvent = ChanceEvent107_routine.address;
-constexpr u32 kCounter = 0x107;
 
 class UpkChanceEventTest : public UpkFixture {
 protected:
@@ -22,8 +21,8 @@ protected:
         for (u32 i = 0; i < 20; i++) Put16(kChances + 2 * i, 5 * i);
         e = Named(1, 21);
         d = ActorData(1);
-        Put8(d + kDataHeldFlags, 1);
-        Put16(d + kDataHeldId, 13);
+        Put8(d + kDataHeldItem + kIrFlags, 1);
+        Put16(d + kDataHeldItem + kIrId, 13);
         shown = {e};
     }
     u32 Tick(u32 roll) {
@@ -41,9 +40,9 @@ TEST_F(UpkChanceEventTest, CounterRisesToNineteenAndItsChanceGrows) {
                  {19, 94, 0, 1}, {19, 95, 19, 0}, {40, 95, 19, 0}, {255, 0, 0, 0}};
     for (const auto& c : cases) {
         ForgetCalls();
-        Put8(d + kCounter, c.before);
+        Put8(d + kDataChanceCounter, c.before);
         EXPECT_EQ(Tick(c.roll), 1u) << c.before;
-        EXPECT_EQ(Peek8(d + kCounter), c.after) << c.before << " roll " << c.roll;
+        EXPECT_EQ(Peek8(d + kDataChanceCounter), c.after) << c.before << " roll " << c.roll;
         ASSERT_EQ(CallsTo(kEvent).size(), c.event) << c.before << " roll " << c.roll;
         if (c.event) {
             EXPECT_EQ(CallsTo(kEvent)[0].r0, e);
@@ -58,13 +57,13 @@ TEST_F(UpkChanceEventTest, OnlyAPartyEntityWithTheRecordCounts) {
         bool condition111;
     } cases[] = {{"another record", 14, 0, false}, {"second side", 13, 1, false}, {"condition 111", 13, 0, true}};
     for (const auto& c : cases) {
-        Put16(d + kDataHeldId, c.heldId);
+        Put16(d + kDataHeldItem + kIrId, c.heldId);
         Put8(d + kDataSide, c.side);
         conditions.clear();
         if (c.condition111) conditions.insert({e, 111});
-        Put8(d + kCounter, 5);
+        Put8(d + kDataChanceCounter, 5);
         EXPECT_EQ(Tick(0), 0u) << c.what << ": no draw";
-        EXPECT_EQ(Peek8(d + kCounter), 5u) << c.what;
+        EXPECT_EQ(Peek8(d + kDataChanceCounter), 5u) << c.what;
     }
 }
 

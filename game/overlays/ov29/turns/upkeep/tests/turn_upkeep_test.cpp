@@ -72,8 +72,8 @@ protected:
     }
     // The held record: `id` in use, or none for 0.
     void Holds(u32 id) {
-        Put8(d + kDataHeldFlags, id != 0 ? 1 : 0);
-        Put16(d + kDataHeldId, id);
+        Put8(d + kDataHeldItem + kIrFlags, id != 0 ? 1 : 0);
+        Put16(d + kDataHeldItem + kIrId, id);
     }
     void Value(u32 whole, u32 thousandths) {
         Put16(d + kDataHalf146, whole);
@@ -81,9 +81,9 @@ protected:
     }
     std::pair<u32, u32> Value() { return {Peek16(d + kDataHalf146), Peek16(d + kDataHalf148)}; }
     void Areas(u32 now, u32 handled, u32 flags = 1) {
-        Put16(d + kDataAreaCode, now);
+        Put16(d + kDataHeldItem + kIrId, now);
         Put16(d + kDataAreaHandled, handled);
-        Put8(d + kDataHeldFlags, flags);
+        Put8(d + kDataHeldItem + kIrFlags, flags);
     }
     u32 e = 0, d = 0;
 };
