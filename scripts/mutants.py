@@ -15,6 +15,8 @@ OPS = ("cmp", "cond", "sign", "const", "logic", "minmax", "drop", "arg", "reg")
 OPTIONAL_OPS = ("cycles",)
 SKIP_DIRS = {"tests", "bench", "guest", "fuzz", "tools"}
 TEST_BINARY = "fen_game_tests"
+# The program (an optimised, link-time-optimised link) is not relinked for every mutant.
+WORKER_OPTION = "FEN_GAME_TESTS_AFTER_PROGRAM:BOOL=OFF"
 
 # ---------------------------------------------------------------- source text
 
@@ -399,8 +401,10 @@ class Worker:
             (self.dir / rel).write_bytes(blob)
             self.obj(rel).unlink(missing_ok=True)
             self.journal.unlink()
-        if not (self.build / "build.ninja").exists():
-            rc, outp, _ = run(["cmake", "--preset", "default", "-DFEN_BUILD_TESTS=ON", "-DFEN_BUILD_BENCHMARKS=OFF"], cwd=self.dir)
+        cache = self.build / "CMakeCache.txt"
+        if not (self.build / "build.ninja").exists() or WORKER_OPTION not in cache.read_text(errors="replace"):
+            rc, outp, _ = run(["cmake", "--preset", "default", "-DFEN_BUILD_TESTS=ON", "-DFEN_BUILD_BENCHMARKS=OFF",
+                               "-D" + WORKER_OPTION], cwd=self.dir)
             if rc:
                 raise RuntimeError(f"configuring {self.dir} failed:\n{outp[-3000:]}")
         rc, outp, _ = run(["ninja", "-C", str(self.build), f"-j{jobs}", TEST_BINARY])

@@ -434,13 +434,13 @@ FEN_FUNC(Ov17StepMemberList) {
     FEN_CYCLES(2);
     if (r[0] == kNoMember) {
         FEN_CALL(IdListMenuClose);
-        OV17_FINISH(0);
+        OV17_FINISH(0, 1);
     }
     FEN_CYCLES(3);
     fen::St16(r, State(r) + kStMember, r[0]);
     r[0] = Member(r);
     FEN_CALL(Rec68SlotsStore);
-    OV17_FINISH(14);
+    OV17_FINISH(14, 2);
 }
 
 // Once the sound of a member put in has ended: the member into a slot,
