@@ -88,12 +88,14 @@ protected:
 };
 
 TEST_F(SvcqIdentityRecordTest, StartPreparesTheRecordAndItsThreadRunsToItsState) {
-    u32 started = ~0u, state = ~0u;
+    u32 started = ~0u, state = ~0u, owner = ~0u;
     Start([&] {
         started = Call(SvcqIdentityStart_routine.address, {kParams, kSession});
         Call(SvcqIdentityWait_routine.address, {});
         state = Call(SvcqIdentityState_routine.address, {});
+        owner = R32(Record() + kSqiMutex + 8);
     });
+    EXPECT_EQ(owner, 0u) << "the state read lets the mutex go";
     ASSERT_TRUE(ended);
     EXPECT_EQ(started, 0u);
     ASSERT_EQ(allocs.size(), 5u) << "the record, then the session's two work blocks and two buffers";
