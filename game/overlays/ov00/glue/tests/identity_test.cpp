@@ -6,6 +6,7 @@
 // its word and format texts of the test's own behind the routines' words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -125,10 +126,10 @@ TEST_F(GlueIdentityTest, Base32TextPutsTheHighGroupFirst) {
     struct Case {
         u32 lo, hi, bits;
     } cases[] = {{0, 0, 43}, {0xFFFFFFFF, 0x7FF, 43}, {0x89ABCDEF, 0x123, 43}, {0xDEADBEEF, 0, 32}, {31, 0, 5},
-                 {5, 0, 0}};
+                 {5, 0, 0},  {5, 0, 0xFFFFFFF0}}; // a negative count: only the terminator, at out[0]
     for (const Case& c : cases) {
         const std::uint64_t v = std::uint64_t{c.hi} << 32 | c.lo;
-        const int n = (static_cast<int>(c.bits) + 4) / 5;
+        const int n = std::max(0, (static_cast<int>(c.bits) + 4) / 5);
         std::string expect(n, '?');
         for (int i = 0; i < n; i++) expect[n - 1 - i] = kBase32[(v >> (5 * i)) & 31];
         Fill(kOut, 16, 0xEE);

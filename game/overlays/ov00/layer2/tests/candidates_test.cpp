@@ -215,6 +215,12 @@ TEST_F(Layer2CandidatesTest, DirectedProbesMarkWhatAnswered) {
     EXPECT_EQ(Peek8(kWork + kCwNames + kCmNameEntryBytes), 0x31);
     EXPECT_EQ(Table()[0], (std::vector<u32>{6, 0, 125}));
     EXPECT_EQ(Peek8(Status(0) + kCcsChannel), 7);
+
+    // Asked directly: the candidates of the work area it is given.
+    for (const auto& [name, kind] : {std::pair<const char*, u32>{"homenet", 1}, {"nobody", 0xFFFFFFFF}}) {
+        Describe({name, 1, 6, 9});
+        EXPECT_EQ(Call(ConnMgrMatchCandidates_routine, {kDesc, kWork}).r0, kind) << name;
+    }
 }
 
 TEST_F(Layer2CandidatesTest, FixedFamiliesNeedPrivacyAndTheSelector) {

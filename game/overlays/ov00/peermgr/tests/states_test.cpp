@@ -315,7 +315,7 @@ TEST_F(PeerStatesTest, DataGoesToHandlerZeroOrElseTheDataCallback) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(results, (std::vector<u32>{1, 1, 1, 1, 1, 1}));
     ASSERT_EQ(callbackCalls, 3u);
-    EXPECT_EQ(deliveredCalls.size(), 3u);
+    ASSERT_EQ(deliveredCalls.size(), 3u);
     EXPECT_EQ(deliveredCalls[0].r2, 3u);
     EXPECT_EQ(deliveredCalls[0].r3, 1u) << "sequenced";
     EXPECT_EQ(deliveredBytes[0], (Octets{'h', 'e', 'y'}));

@@ -139,7 +139,7 @@ TEST_F(IsoPacketsTest, MessagesAndPacketsForOthers) {
     EXPECT_EQ(nds->ARM9Read8(Peer(kState, 5) + kPType), 4u);
     EXPECT_EQ(nds->ARM9Read8(Peer(kState, 5) + kPSeq), 8u);
     EXPECT_EQ(Rd(Peer(kState, 5) + kPWord1), 0u);
-    EXPECT_EQ(events.size(), 2u);
+    ASSERT_EQ(events.size(), 2u);
     // A type of neither class.
     FromChild(5, {12, 1, 0, 9});
     EXPECT_EQ(events.back(), (Event{kEventError, 32, 9, 3}));

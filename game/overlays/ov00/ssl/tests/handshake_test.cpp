@@ -309,7 +309,7 @@ TEST_F(SslHandshakeTest, FullHandshakeThenAResumedOne) {
     // ClientHello (no cached session), the key exchange, ChangeCipherSpec
     // with the protected Finished.
     ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[0].size(), 52u);
+    ASSERT_EQ(sent[0].size(), 52u);
     EXPECT_EQ(Bytes_(sent[0].begin(), sent[0].begin() + 11), (Bytes_{22, 3, 0, 0, 47, 1, 0, 0, 43, 3, 0}));
     EXPECT_EQ(sent[0][43], 0) << "no session id";
     EXPECT_EQ(Bytes_(sent[0].begin() + 44, sent[0].end()), (Bytes_{0, 4, 0, 4, 0, 5, 1, 0}));
@@ -319,7 +319,7 @@ TEST_F(SslHandshakeTest, FullHandshakeThenAResumedOne) {
     EXPECT_EQ(Bytes_(keyExchange.begin(), keyExchange.begin() + 9), (Bytes_{22, 3, 0, 0, 132, 16, 0, 0, 128}));
     EXPECT_EQ(sent[1], keyExchange) << "the server got the record as sent";
     EXPECT_EQ(Bytes_(premaster.begin(), premaster.begin() + 2), (Bytes_{3, 0}));
-    EXPECT_EQ(sent[2].size(), 6u + 5 + 40 + 20);
+    ASSERT_EQ(sent[2].size(), 6u + 5 + 40 + 20);
     EXPECT_EQ(Bytes_(sent[2].begin(), sent[2].begin() + 9), (Bytes_{20, 3, 0, 0, 1, 1, 22, 3, 0}));
     // Both sides hold the same master secret; the session is cached under
     // the connection's peer.
@@ -330,7 +330,7 @@ TEST_F(SslHandshakeTest, FullHandshakeThenAResumedOne) {
     EXPECT_EQ(resumed, 0u);
     EXPECT_EQ(resumedFlag, 1u);
     ASSERT_EQ(again.size(), 2u) << "hello, then ChangeCipherSpec and Finished: no key exchange";
-    EXPECT_EQ(again[0].size(), 84u);
+    ASSERT_EQ(again[0].size(), 84u);
     EXPECT_EQ(again[0][43], 32);
     EXPECT_EQ(Bytes_(again[0].begin() + 44, again[0].begin() + 76), Bytes_(32, 0x5E));
     EXPECT_EQ(Read(kCtx + kSslSecret, 48), master);

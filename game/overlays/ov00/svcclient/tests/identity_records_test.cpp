@@ -88,12 +88,14 @@ protected:
 };
 
 TEST_F(SvcqIdentityRecordTest, StartPreparesTheRecordAndItsThreadRunsToItsState) {
-    u32 started = ~0u, state = ~0u;
+    u32 started = ~0u, state = ~0u, owner = ~0u;
     Start([&] {
         started = Call(SvcqIdentityStart_routine.address, {kParams, kSession});
         Call(SvcqIdentityWait_routine.address, {});
         state = Call(SvcqIdentityState_routine.address, {});
+        owner = R32(Record() + kSqiMutex + 8);
     });
+    EXPECT_EQ(owner, 0u) << "the state read lets the mutex go";
     ASSERT_TRUE(ended);
     EXPECT_EQ(started, 0u);
     ASSERT_EQ(allocs.size(), 5u) << "the record, then the session's two work blocks and two buffers";
@@ -110,6 +112,7 @@ TEST_F(SvcqIdentityRecordTest, StartPreparesTheRecordAndItsThreadRunsToItsState)
     EXPECT_EQ(Text(R32(kSession + kSqsRequest + kSqbBase)).rfind("POST /who HTTP/1.1\r\n", 0), 0u);
     EXPECT_NE(Text(R32(kSession + kSqsRequest + kSqbBase)).find("mode=" + Encode6("plain")), std::string::npos);
     EXPECT_NE(R32(kSession + kSqsThread + kSvcqThreadId), 0u);
+    EXPECT_EQ(R32(kSession + kSqsThread + basetest::kThreadPriority), 6u) << "one above the caller's 7";
     EXPECT_EQ(R32(kSession + kSqsStatus), kSvcqComplete);
     EXPECT_EQ(R32(q + kSqiOutcome), kInitialCode);
     for (u32 off = 4; off < kSvcqOutcomeBytes; off += 4) ASSERT_EQ(R32(q + kSqiOutcome + off), 0u) << off;
@@ -123,6 +126,13 @@ TEST_F(SvcqIdentityRecordTest, StartPreparesTheRecordAndItsThreadRunsToItsState)
     EXPECT_EQ(state, 21u);
     EXPECT_EQ(R32(q + kSqiThread + basetest::kThreadPriority), 16u);
     EXPECT_NE(R32(q + kSqiThread + kSvcqThreadId), 0u);
+}
+
+TEST_F(SvcqIdentityRecordTest, AUrlOtherThanTheImagesSetsTheParamsFlagWord) {
+    PoolText(0x022DC168, "http://id.example/whom");
+    EXPECT_EQ(Run(SvcqIdentityStart_routine.address, {kParams, kSession}), 0u);
+    EXPECT_EQ(R32(kSessionParams + 20), 1u);
+    EXPECT_EQ(R32(kSession + kSqsFlagWord), 1u) << "begun with the flag set";
 }
 
 TEST_F(SvcqIdentityRecordTest, ASecondStartIsRefusedAndLeavesTheFirstRecord) {

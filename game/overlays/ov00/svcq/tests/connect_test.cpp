@@ -416,7 +416,7 @@ TEST_F(SvcqConnectTest, SessionStartChecksItsArguments) {
         Fill(0x023EF000, 0x1000, 0xEE);
         EXPECT_EQ(Call(SvcqDocSessionStart_routine, {c.holder, c.a, c.b, 7}, {0x99, c.completion, 0x5A}).r0,
                   c.result);
-        EXPECT_EQ(CallsTo(DocSessionStart_routine.address).size(), c.started ? 1u : 0u);
+        ASSERT_EQ(CallsTo(DocSessionStart_routine.address).size(), c.started ? 1u : 0u);
         EXPECT_EQ(CallsTo(DocSetStatusText_routine.address).size(), c.text ? 1u : 0u);
         auto done = CallsTo(kCompletion);
         ASSERT_EQ(done.size(), c.completed ? 1u : 0u);

@@ -118,6 +118,8 @@ TEST_F(SvcqEntryStatusTest, StatusAndFieldsOfAFoundEntry) {
         EXPECT_EQ(got.text, c.want.text);
     }
     // Outputs not asked for are left alone.
+    status_ = 0x1FF, fields_ = "/lv/3/";
+    Arrange();
     EXPECT_EQ(Call(SvcqEntryStatusGet_routine, {kHandle, 0, 0, 0}).r0, 0xFFu);
 }
 

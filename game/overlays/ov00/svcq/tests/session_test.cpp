@@ -328,7 +328,7 @@ TEST_F(SvcqSessionTest, CompletionInStateTwoFinishesTheRequest) {
     EXPECT_EQ(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, 4u);
     EXPECT_EQ(Peek32(kErrorRecord), 6u);
     EXPECT_EQ(Peek32(kErrorRecord + 4), kBase - 20);
-    EXPECT_EQ(CallsTo(kStatusRoutine).size(), 1u) << "only SvcqFail's own report";
+    ASSERT_EQ(CallsTo(kStatusRoutine).size(), 1u) << "only SvcqFail's own report";
     EXPECT_EQ(CallsTo(kStatusRoutine)[0].r0, 6u);
 }
 

@@ -297,13 +297,13 @@ TEST_F(SvcqSessionAccessTest, UnreferenceFreesTheLastReferenceAndRemovesAnEmptyE
         EXPECT_EQ(R0(SvcqSessionEntryUnref_routine, {kHolder, 31}), 0u);
         EXPECT_EQ(Peek32(e + kDocEntryRefs), c.refsAfter);
         auto freed = CallsTo(kULibFreeHook);
-        EXPECT_EQ(freed.size(), c.freed ? 1u : 0u) << c.refs << c.keep << c.detailA;
+        ASSERT_EQ(freed.size(), c.freed ? 1u : 0u) << c.refs << c.keep << c.detailA;
         if (c.freed) {
             EXPECT_EQ(freed[0].r0, 0x02175000u);
             EXPECT_EQ(Peek32(e + kDocEntryBuffer), 0u);
         }
         auto removed = CallsTo(DocHashForward_routine.address);
-        EXPECT_EQ(removed.size(), c.removed ? 1u : 0u) << c.refs << c.keep << c.detailA;
+        ASSERT_EQ(removed.size(), c.removed ? 1u : 0u) << c.refs << c.keep << c.detailA;
         if (c.removed) {
             EXPECT_EQ(removed[0].r0, kHolder);
             EXPECT_EQ(removed[0].r1, e);

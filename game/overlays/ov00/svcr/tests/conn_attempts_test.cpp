@@ -174,7 +174,7 @@ TEST_F(SvcrConnectOpenTest, PeerManagerFailuresComeBackAsTheyCame) {
         port = kPeerPort + 1;
         refusePayload = true;
         EXPECT_EQ(Open(kWord, 0), kUpPeerNoMemory);
-        EXPECT_EQ(made.size(), 2u);
+        ASSERT_EQ(made.size(), 2u);
         EXPECT_EQ(Rd(made.back() + kUpPeerEntryPayload), 0u);
         EXPECT_EQ(Lookup(kPeerAddress, kPeerPort + 1), 0u);
         EXPECT_EQ(Lookup(kPeerAddress, kPeerPort), first);
@@ -231,6 +231,7 @@ TEST_F(SvcrConnectOpenTest, WaitingStepsTheManagerUntilTheStatePassesFour) {
             const size_t sent = Wires().size();
             ms = 1000 + port;
             EXPECT_EQ(Open(kWord, 1), c.result);
+            ASSERT_FALSE(made.empty());
             const u32 e = made.back();
             EXPECT_EQ(steps, c.states.size());
             EXPECT_EQ(CallsTo(UpPeerTimers_routine.address).size(), c.states.size());

@@ -469,7 +469,7 @@ TEST_F(SvcrDriverTest, State1SendsKind64ToPeerZeroAndMovesItsStampBack) {
     ASSERT_EQ(datagrams_.size(), 1u);
     EXPECT_EQ(datagrams_[0].address, 0x0A000001u) << "peer 0's address";
     EXPECT_EQ(datagrams_[0].port, 0x3412u) << "peer 0's port, network order";
-    EXPECT_EQ(datagrams_[0].bytes.size(), 20u) << "no words";
+    ASSERT_EQ(datagrams_[0].bytes.size(), 20u) << "no words";
     EXPECT_EQ(datagrams_[0].bytes[8], 64u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextRetries1), 5u);
     EXPECT_EQ(Stamp64(kSvcContextState1Tick), u64{kNow} + (u64{0xFFFFFFFF} << 32 | kState1Adjust));

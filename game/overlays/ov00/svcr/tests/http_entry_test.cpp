@@ -223,7 +223,7 @@ TEST_F(HttpEntryTest, StartFailureReleasesTheCopiesMadeAndKeepsItsCode) {
             EXPECT_EQ(copies.front(), kHeap + 0x20) << "the worker's stack first";
             copies.erase(copies.begin());
         }
-        EXPECT_EQ(copies.size(), static_cast<size_t>(c.releases));
+        ASSERT_EQ(copies.size(), static_cast<size_t>(c.releases));
         if (c.releases == 1) {
             EXPECT_EQ(copies[0], kHeap) << "the address copy";
         } else if (c.releases == 2) {

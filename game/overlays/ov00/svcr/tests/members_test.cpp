@@ -143,7 +143,7 @@ TEST_F(SvcrMembersTest, JoinDecisionOfPeers) {
         Plant32(kCtx + kSvcContextNewHost, c.newHost);
         Plant32(kCtx + kSvcContextOwnId, c.own);
         EXPECT_EQ(Decide(c.role, c.insistent), c.answer);
-        EXPECT_EQ(sent_.size(), c.closes ? 1u : 0u);
+        ASSERT_EQ(sent_.size(), c.closes ? 1u : 0u);
         if (c.closes) {
             EXPECT_EQ(sent_[0], ToSlot(0, 5, {})) << "the cancel goes to slot 0's address";
             EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0u);

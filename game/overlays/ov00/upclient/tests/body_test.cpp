@@ -221,23 +221,29 @@ TEST_F(UpBodyTest, APartThatCannotBeSentUndoesThePrepare) {
 TEST_F(UpBodyTest, ReleasingTheRequestLetsGoOfEntriesAndOnlyAnOwnedSet) {
     struct Case {
         u32 owned;
-    } cases[] = {{1}, {0}};
+        bool prepared; // without entries the release itself frees an owned set
+    } cases[] = {{1, true}, {0, true}, {1, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.owned);
+        SCOPED_TRACE(testing::Message() << c.owned << c.prepared);
         fentest::callLog.calls.clear();
         req = Create();
         Parts({{0, "a", 0, 1}, {0, "b", 0, 1}}, 0, 0);
         Plant32(kSet + kUbsOwned, c.owned);
         const u32 parts = Peek32(kSet + kUbsParts);
-        ASSERT_EQ(Call(UpHttpsBodyPrepare_routine, {req}).r0, 1u);
-        const u32 entries = Peek32(req + kUhrBodyEntries), storage = Peek32(entries + 20);
+        u32 entries = 0, storage = 0;
+        if (c.prepared) {
+            ASSERT_EQ(Call(UpHttpsBodyPrepare_routine, {req}).r0, 1u);
+            entries = Peek32(req + kUhrBodyEntries), storage = Peek32(entries + 20);
+        }
         if (c.owned) live[kSet] = 28; // an owned set is the client's block
         EXPECT_EQ(Call(UpHttpsRequestRelease_routine, {req}).r0, 1u);
         const std::vector<fentest::Call> released = CallsTo(kEntryRelease);
-        ASSERT_EQ(released.size(), 2u);
-        EXPECT_EQ(released[0].r0, storage) << "in index order";
-        EXPECT_EQ(released[1].r0, storage + 16);
-        EXPECT_EQ(live.count(entries), 0u);
+        ASSERT_EQ(released.size(), c.prepared ? 2u : 0u);
+        if (c.prepared) {
+            EXPECT_EQ(released[0].r0, storage) << "in index order";
+            EXPECT_EQ(released[1].r0, storage + 16);
+            EXPECT_EQ(live.count(entries), 0u);
+        }
         EXPECT_EQ(live.count(parts), c.owned ? 0u : 1u) << "the part array goes with an owned set";
         EXPECT_EQ(live.count(kSet), 0u);
         EXPECT_EQ(Peek32(req + kUhrBodySet), c.owned ? 0u : kSet);

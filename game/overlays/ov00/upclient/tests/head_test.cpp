@@ -297,6 +297,11 @@ TEST_F(UpHeadPacedTest, AHeadTheSocketTakesInPiecesIsComposedOnceAndSentOverStep
     Plant32(req + kUhrState, 5);
     Head();
     EXPECT_EQ(Peek32(req + kUhrState), 5u) << "a failed flush leaves the state";
+    // Even with the send position at the length: the failure returns first.
+    Plant32(req + kUhrSendBuf + kUbReadPos, Peek32(req + kUhrSendBuf + kUbLength));
+    Head();
+    EXPECT_EQ(Peek32(req + kUhrState), 5u);
+    EXPECT_NE(Peek32(req + kUhrSendBuf + kUbLength), 0u) << "not cleared";
 }
 
 } // namespace

@@ -26,6 +26,7 @@ struct Seen {
 class WlWorkerTest : public GuestThreadsTest {
 protected:
     std::vector<Seen> runs, dones;
+    std::vector<u32> donePriority;  // the worker's priority while each completion routine runs
     std::function<void(u32)> onRun; // runs inside a job's routine
 
     void SetUp() override {
@@ -53,11 +54,13 @@ protected:
         });
         Fake(kDone, [this](u32* r) {
             dones.push_back({r[0], Rd(r[0] + kWjPriority) & kWjQueued, IrqOff()});
+            donePriority.push_back(Priority(kArea));
             EXPECT_EQ(Rd(r[0] + kWjNext), 0u);
         });
         Fake(kStopDone, [this](u32* r) {
             EXPECT_EQ(r[0], kArea + kWkStopJob);
             dones.push_back({r[0], Rd(r[0] + kWjPriority) & kWjQueued, IrqOff()});
+            donePriority.push_back(Priority(kArea));
         });
     }
     u32 IrqOff() { return nds->arm9.CPSR >> 7 & 1; }
@@ -93,7 +96,7 @@ TEST_F(WlWorkerTest, APostedJobWakesTheWorkerWhichRunsItAtItsPriorityAndSleepsAt
         // A job with no routine only reports done.
         Post(Job(1), 3, 0);
         EXPECT_EQ(runs.size(), 1u);
-        EXPECT_EQ(dones.size(), 2u);
+        ASSERT_EQ(dones.size(), 2u);
         EXPECT_EQ(dones[1].job, Job(1));
     });
     EXPECT_TRUE(ended);
@@ -123,6 +126,9 @@ TEST_F(WlWorkerTest, QueuedJobsRunByPriorityAndTheStopJobLastThenTheWorkerEnds) 
               (std::vector<Seen>{{Job(0), 3, 0}, {Job(2), 2, 0}, {Job(4), 3, 0}, {Job(1), 10, 0}, {Job(3), 10, 0}}));
     ASSERT_EQ(dones.size(), 6u);
     EXPECT_EQ(dones.back(), (Seen{kArea + kWkStopJob, 0, 1}));
+    // Between jobs: the larger of the finished job's priority and the next
+    // one's (3 after 3 with 2 next, 10 after 3 with 10 next), 0 once empty.
+    EXPECT_EQ(donePriority, (std::vector<u32>{3, 3, 10, 10, 10, 0}));
     EXPECT_EQ(Rd(kArea + kThreadState), 2u) << "the worker ended";
 }
 
