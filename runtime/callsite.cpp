@@ -62,7 +62,10 @@ namespace fen {
 
 u32 ResolveReturn(CallSite& site, u32 caller, u32 callee, u32 nth, CallKind kind) {
     const u32 start = caller & ~1u;
-    const u32 next = RecompNextRoutineStart(start);
+    // The caller's own image ends it: another overlay's routines at these
+    // addresses are not loaded while it runs.
+    const RegistryEntry* self = RecompLookupNative(start);
+    const u32 next = RecompNextRoutineStart(start, self ? self->overlay : -1);
     const u32 end = std::min<u64>(next, static_cast<u64>(start) + kMaxRoutineBytes);
     u32 ret = 0;
     if (nth) ret = (caller & 1) ? ScanThumb(start, end, callee, nth, kind) : ScanArm(start, end, callee, nth, kind);

@@ -184,10 +184,13 @@ void RecompBuildRegistry() {
 
 std::span<const RegistryEntry> RecompRegistryTable() { return registry.table; }
 
-u32 RecompNextRoutineStart(u32 address) {
+u32 RecompNextRoutineStart(u32 address, int overlay) {
     auto it = std::upper_bound(registry.table.begin(), registry.table.end(), address,
                                [](u32 a, const RegistryEntry& e) { return a < e.address; });
-    while (it != registry.table.end() && (it->enhancementMask & fen::kInsideEntry)) ++it;
+    auto other = [overlay](const RegistryEntry& e) {
+        return overlay >= 0 && e.overlay != overlay && e.overlay != kMainProgram;
+    };
+    while (it != registry.table.end() && ((it->enhancementMask & fen::kInsideEntry) || other(*it))) ++it;
     return it == registry.table.end() ? 0xFFFFFFFF : it->address;
 }
 

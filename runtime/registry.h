@@ -41,5 +41,6 @@ void RecompForgetLoadedOverlays();
 
 // Lowest registered address above `address`, passing over entries that start
 // inside another routine (where the routine at `address` ends at the latest),
-// or 0xFFFFFFFF.
-Tessarin::u32 RecompNextRoutineStart(Tessarin::u32 address);
+// or 0xFFFFFFFF. Given an overlay, the rows of other overlays, which share its
+// addresses but are not its code, are passed over too.
+Tessarin::u32 RecompNextRoutineStart(Tessarin::u32 address, int overlay = -1);

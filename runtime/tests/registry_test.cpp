@@ -126,6 +126,18 @@ TEST_F(RegistryTest, EmptyRegistryFindsNothingAndManyRowsIndexCorrectly) {
     EXPECT_EQ(RecompNextRoutineStart(0x02000000 + 4999 * 8), 0xFFFFFFFFu);
 }
 
+// Overlays share addresses: an overlay routine ends at the next routine of its
+// own overlay, not at one of another overlay that lies there when that one is
+// loaded.
+TEST_F(RegistryTest, NextRoutineOfTheSameOverlay) {
+    Build({{0x02300000, 0, 0, 0, 0, NativeA},
+           {0x02300040, 0, 29, 0, 0, NativeB},
+           {0x02300100, 0, 0, 0, 0, NativeB}});
+    EXPECT_EQ(RecompNextRoutineStart(0x02300000), 0x02300040u) << "any image";
+    EXPECT_EQ(RecompNextRoutineStart(0x02300000, 0), 0x02300100u);
+    EXPECT_EQ(RecompNextRoutineStart(0x02300000, 29), 0x02300040u);
+}
+
 TEST(OverlaySignatures, RowsMatchTheirSourceTable) {
     EXPECT_EQ(kOverlaySignatures[0].pairs[0], 0x022BCA80);
     EXPECT_EQ(static_cast<u32>(kOverlaySignatures[2].pairs[7]), 0x1C05B5F8u);
