@@ -9,13 +9,13 @@
 // the effect-target check and the held record's flag test; the item choice
 // and the two ITCM decision routines are doubled by their contracts.
 #include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/estep_fixture.h"
+#include "game/overlays/ov29/tests/entity_step_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/main_services.h"
 
 namespace behaviour_step_test {
 namespace {
-using namespace estep_fixture;
+using namespace entity_step_fixture;
 using ov29generator::WithGenerator;
 
 constexpr u32 kClearC4 = ClearStatusC4_routine.address, kBlock = EntityStatusBlockTest_routine.address,
@@ -30,7 +30,7 @@ constexpr u32 kKind = 300;
 constexpr u32 kTargetState = 7;
 
 class BehaviourStepTest
-    : public ov29services::WithMainServices<ov29conditions::WithConditions<WithGenerator<EstepFixture>>> {
+    : public ov29services::WithMainServices<ov29conditions::WithConditions<WithGenerator<EntityStepFixture>>> {
 protected:
     static constexpr u32 kMaskTables = 0x02244000, kC4SixText = 0x4C6;
 

@@ -13,13 +13,13 @@
 
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/creature_names.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/log_services.h"
 
 namespace turn_upkeep_test {
 namespace {
-using namespace ent_grid_fixture;
+using namespace entity_grid_fixture;
 
 constexpr u32 kCode2Table = 0x02242000, kDrain = 0x02242100, kStatusTable = 0x02242200;
 constexpr u32 kExemptKind = 321, kFirstWarning = 0x0D01, kSecondWarning = 0x0D02;
@@ -33,10 +33,10 @@ ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)};
 
 class TurnUpkeepTest
     : public grid_services::WithMessageArgs<
-          ov29names::WithCreatureNames<ov29real::WithMessageLog<ov29conditions::WithConditions<EntGridFixture>>>> {
+          ov29names::WithCreatureNames<ov29real::WithMessageLog<ov29conditions::WithConditions<EntityGridFixture>>>> {
 protected:
     void SetUp() override {
-        EntGridFixture::SetUp();
+        EntityGridFixture::SetUp();
         UseMessageLog();
         UseCreatureNames();
         UseEffectCues();

@@ -21,10 +21,10 @@
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/log_services.h"
 
-namespace gate_fixture {
+namespace status_gate_fixture {
 using namespace entity_fixture;
 
-class GateFixture
+class StatusGateFixture
     : public ov29conditions::WithConditions<
           grid_services::WithMessageArgs<ov29real::WithMessageLog<ov29generator::WithGenerator<EntityFixture>>>> {
 protected:
@@ -143,4 +143,4 @@ protected:
     }
 };
 
-} // namespace gate_fixture
+} // namespace status_gate_fixture

@@ -18,15 +18,15 @@
 #include <utility>
 #include <vector>
 
-#include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/animation_fixture.h"
 #include "game/overlays/ov29/tests/message_state.h"
-#include "game/overlays/ov29/tests/upk_class15.h"
+#include "game/overlays/ov29/tests/class15_records.h"
 #include "game/tests/fixture/guest_string.h"
 
-namespace stset_fixture {
-using namespace anim_fixture;
+namespace status_setter_fixture {
+using namespace animation_fixture;
 
-class StatusSetterFixture : public upk_class15::WithClass15<AnimFixture> {
+class StatusSetterFixture : public class15_records::WithClass15<AnimationFixture> {
 protected:
     static constexpr u32 kTagWords = 0x02274000, kSeparator = 0x02274100, kMaskTables = 0x02275000,
                          kEffectDefs = 0x02276000, kGlobalRecord = 0x02277000, kRates = 0x02277100,
@@ -175,4 +175,4 @@ protected:
     std::vector<std::pair<u32, u32>> effects;
 };
 
-} // namespace stset_fixture
+} // namespace status_setter_fixture

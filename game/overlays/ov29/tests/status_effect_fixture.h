@@ -12,18 +12,18 @@
 #include <vector>
 
 #include "game/declarations/ov10.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/party_panels.h"
 #include "game/overlays/ov29/tests/running_thread.h"
-#include "game/overlays/ov29/tests/sclear_fixture.h"
+#include "game/overlays/ov29/tests/status_clear_fixture.h"
 
-namespace fx_fixture {
-using namespace sclear_fixture;
+namespace status_effect_fixture {
+using namespace status_clear_fixture;
 
 // The text id a pool word holds: unique per word.
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 
-class FxFixture : public ov29panels::WithPartyPanels<StatusClearFixture> {
+class StatusEffectFixture : public ov29panels::WithPartyPanels<StatusClearFixture> {
 protected:
     static constexpr u32 kRates = 0x021A6000;
     // The routine the condition veneer continues at: a test address.
@@ -99,7 +99,7 @@ protected:
         for (u32 id = 0; id < 0x180; id++) Put16(kLooks + 2 * id, 0x100 + id);
         Plant32(0x02002270, kRandCell);
         Put16(kRandCell, 0);
-        for (u32 pool : ent_grid_fixture::kKindTablePools) Plant32(pool, kKindPointer);
+        for (u32 pool : entity_grid_fixture::kKindTablePools) Plant32(pool, kKindPointer);
         Fill(kOpenTile, kTileBytes, 0);
         PlantTileLookups(Ms(kMsTiles), kOpenTile, kOpenTile + 0x20, kOpenTile + 0x40);
         Plant32(0x022E163C, GetTilePtr_routine.address);
@@ -148,4 +148,4 @@ private:
     u32 nextRate_ = 0;
 };
 
-} // namespace fx_fixture
+} // namespace status_effect_fixture

@@ -24,7 +24,7 @@
 #include "game/overlays/ov29/tests/message_state.h"
 #include "game/tests/fixture/guest_string.h"
 
-namespace sclear_fixture {
+namespace status_clear_fixture {
 using namespace entity_fixture;
 
 class StatusClearFixture : public ov29planted::WithPlantedNames<ov29services::WithMainServices<EntityFixture>> {
@@ -191,4 +191,4 @@ protected:
     std::vector<std::pair<u32, u32>> effects;
 };
 
-} // namespace sclear_fixture
+} // namespace status_clear_fixture
