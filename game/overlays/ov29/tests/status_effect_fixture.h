@@ -16,6 +16,7 @@
 #include "game/overlays/ov29/tests/party_panels.h"
 #include "game/overlays/ov29/tests/running_thread.h"
 #include "game/overlays/ov29/tests/status_clear_fixture.h"
+#include "game/overlays/ov29/tests/status_services.h"
 
 namespace status_effect_fixture {
 using namespace status_clear_fixture;
@@ -39,13 +40,8 @@ protected:
         // The kind table of KindDefByte22 beside the fixture's others.
         Plant32(0x0205288C, kKindPointer);
         // The mask rebuild's tables with 32 values a group (+0xD5 runs to 17).
-        for (u32 g = 0; g < 15; g++) {
-            Plant32(0x022E3D94 + 4 * g, kMaskTables + 256 * g);
-            for (u32 v = 0; v < 32; v++) {
-                Plant32(kMaskTables + 256 * g + 8 * v, v == 0 ? 0 : 1u << g);
-                Plant32(kMaskTables + 256 * g + 8 * v + 4, 0);
-            }
-        }
+        ov29status::PlantMaskTables([this](u32 a, u32 v) { Plant32(a, v); }, kMaskTables, 256, 32, 100,
+                                    ov29status::GroupBit);
     }
     bool Has(u32 entity, u32 condition) const {
         const auto it = conditions.find(entity);

@@ -12,6 +12,7 @@
 #include "game/overlays/ov29/tests/entity_step_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/main_services.h"
+#include "game/overlays/ov29/tests/status_services.h"
 
 namespace behaviour_step_test {
 namespace {
@@ -46,10 +47,8 @@ protected:
         UseEffectTargetStates({kTargetState});
         Ov29Through(EffectTargetCheck_routine.address, &EffectTargetCheck, [](u32* r) { EXPECT_EQ(r[1], 0u); });
         // The mask rebuild's tables: every value without markers.
-        for (u32 g = 0; g < 15; g++) Plant32(0x022E3D94 + 4 * g, kMaskTables);
-        Fill(kMaskTables, 8 * 256, 0);
-        Plant32(0x022E3D94 + 60, 999);
-        Plant32(0x022E3D94 + 64, kModeStatePointerWord);
+        ov29status::PlantMaskTables([this](u32 a, u32 v) { Plant32(a, v); }, kMaskTables, 0, 256, 999,
+                                    ov29status::NoBits);
         Plant32(0x023063D0, kC4SixText);
         Plant32(0x023085D4, kPendingText);
         Plant32(0x023085D8, kStillText);
