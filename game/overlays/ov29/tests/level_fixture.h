@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/planted_names.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/message_state.h"
 #include "game/overlays/ov29/tests/messages_fixture.h"
 
@@ -87,7 +87,7 @@ protected:
         Plant32(0x020538FC, 0xFFFF);
         CacheLeader(0);
         Plant32(kKindTablePtr, kKindTable);
-        for (u32 pool : ent_grid_fixture::kKindTablePools) Plant32(pool, kKindTablePtr);
+        for (u32 pool : entity_grid_fixture::kKindTablePools) Plant32(pool, kKindTablePtr);
         Fill(kKindTable, kKindEntry * 64, 0);
         ForgetCalls();
     }

@@ -15,12 +15,12 @@
 
 #include "game/main/state/layout.h"
 #include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
-#include "game/overlays/ov29/tests/sclear_fixture.h"
+#include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace move_fixture {
-using namespace sclear_fixture;
+using namespace status_clear_fixture;
 
 // Steps by direction 0..7: down, down-right, right, up-right, up, up-left,
 // left, down-left.
@@ -75,7 +75,7 @@ protected:
         // CallWithEntityXY, the kind table behind every accessor's word, the
         // grid kind's table byte (`GridKindByte`) and the remap tables.
         Plant32(0x022E163C, kTileLookup);
-        for (u32 pool : ent_grid_fixture::kKindTablePools) Plant32(pool, kKindPointer);
+        for (u32 pool : entity_grid_fixture::kKindTablePools) Plant32(pool, kKindPointer);
         UseGridKindTable(0);
         // The grid kind's ROM routine behind CallWithGridKindTable: nonzero,
         // so that the kind's terrain class decides (class 0 of the zeroed kind

@@ -21,7 +21,7 @@ using namespace entity_fixture;
 
 // The spawn path's callees for a fixture of the entity fixture's family
 // whose grid answers the tile lookups (PlacementTest's UseGrid, or the
-// planted grid of ent_grid_fixture.h) and whose kind table stands behind the
+// planted grid of entity_grid_fixture.h) and whose kind table stands behind the
 // accessors' pool words.
 template <class Base>
 class WithSpawnPath : public Base {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "game/main/state/layout.h"
-#include "game/overlays/ov29/tests/upk_fixture.h"
+#include "game/overlays/ov29/tests/upkeep_fixture.h"
 
 namespace drivers_fixture {
-using namespace upk_fixture;
+using namespace upkeep_fixture;
 
 // The text id a pool word holds in these tests: 0x1000 plus its low 12 bits.
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
@@ -30,7 +30,7 @@ inline std::ostream& operator<<(std::ostream& os, const Rec& r) {
     return os << "{" << std::hex << r.flags << std::dec << "," << r.holder << "," << r.value << "," << r.id << "}";
 }
 
-class DriversFixture : public UpkFixture {
+class DriversFixture : public UpkeepFixture {
 protected:
     // The GameState object behind its pointer cell, its current array of 50
     // records; the id records (16 bytes each) and their table block.
@@ -48,7 +48,7 @@ protected:
     static constexpr u32 kDefaultTileWord = 0x022A4400, kTileScratch = 0x022A4420;
 
     void SetUp() override {
-        UpkFixture::SetUp();
+        UpkeepFixture::SetUp();
         RemoveRow(EntityFlags62_routine.address);
         // The real tile lookups over the planted grid, through the pointer
         // table as InitTileTable builds it.

@@ -15,20 +15,20 @@
 
 #include "game/declarations/ov10.h"
 #include "game/overlays/ov29/tests/effect_use.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
-#include "game/overlays/ov29/tests/fx_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
+#include "game/overlays/ov29/tests/status_effect_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 
 namespace effect_drivers_fixture {
-using namespace fx_fixture;
+using namespace status_effect_fixture;
 using ov29generator::Draw;
-using ent_grid_fixture::kStepX;
-using ent_grid_fixture::kStepY;
+using entity_grid_fixture::kStepX;
+using entity_grid_fixture::kStepY;
 using ov29effectuse::kEffectRunState;
 using ov29effectuse::kGridKindRoutine;
 using ov29effectuse::kSlotSwapId;
 
-class EffectDriversFixture : public ov29effectuse::WithEffectUse<ov29generator::WithGenerator<FxFixture>> {
+class EffectDriversFixture : public ov29effectuse::WithEffectUse<ov29generator::WithGenerator<StatusEffectFixture>> {
 protected:
     // The tiles (56 x 32 of 20 bytes) and the default tile.
     static constexpr u32 kTiles = 0x02280000, kDefaultTile = 0x0228C000, kDefaultTileWord = 0x0228C020,

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "game/overlays/ov29/effects/tests/effect_records.h"
-#include "game/overlays/ov29/tests/gate_fixture.h"
+#include "game/overlays/ov29/tests/status_gate_fixture.h"
 
 namespace direct_handler_fixture {
-using namespace gate_fixture;
+using namespace status_gate_fixture;
 using effect_records::AmountOutcome;
 
 // The text pools of the stage and factor setters, each holding its own low
@@ -33,7 +33,7 @@ inline constexpr u32 kLower2C = LowerTargetHalfword2C_routine.address, kSet119 =
                      kAdjust28 = AdjustTargetHalfword28_routine.address, kSetBF = SetStatusBF_C_routine.address,
                      kSetC4 = SetStatusC4_A_routine.address;
 
-class DirectHandlerFixture : public effect_records::WithEffectRecords<GateFixture> {
+class DirectHandlerFixture : public effect_records::WithEffectRecords<StatusGateFixture> {
 protected:
     // The tests' scratch records.
     static constexpr u32 kVias = 0x02288000;

@@ -21,7 +21,7 @@
 //   draws are a given value (a hit roll before the chance takes the first),
 //   ChanceDraws counts the draws of a run besides its hit rolls;
 // - the real protection source (StatusCheck5E) over the player's class-15
-//   records (none unless a test puts one, upk_class15.h);
+//   records (none unless a test puts one, class15_records.h);
 // - the real points change with its popup record, the real outcome id, the
 //   existence copy and bypassed condition test behind recorders, the real
 //   record fill behind CallLiteralWith0 over the ROM routine's contract, the
@@ -53,14 +53,14 @@
 #include <vector>
 
 #include "game/overlays/ov29/effects/tests/effect_records.h"
-#include "game/overlays/ov29/tests/stset_fixture.h"
-#include "game/overlays/ov29/tests/upk_class15.h"
+#include "game/overlays/ov29/tests/status_setter_fixture.h"
+#include "game/overlays/ov29/tests/class15_records.h"
 
 namespace effect_fixture {
-using namespace stset_fixture;
+using namespace status_setter_fixture;
 using effect_records::AmountOutcome;
 
-class EffectFixture : public effect_records::WithEffectRecords<upk_class15::WithClass15<StatusSetterFixture>> {
+class EffectFixture : public effect_records::WithEffectRecords<class15_records::WithClass15<StatusSetterFixture>> {
 protected:
     static constexpr u32 kPopupRecord = 0x02284100;
     static constexpr u32 kResolve = ResolveOutcomeLarge_routine.address, kApply = EffectOutcomeFinish_routine.address,

@@ -14,12 +14,12 @@
 
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/log_services.h"
 
 namespace position_swap_test {
 namespace {
-using namespace ent_grid_fixture;
+using namespace entity_grid_fixture;
 
 constexpr u32 kHasCondition = EntityHasCondition_routine.address, kMove = MoveEntityToTile_routine.address,
               kClearOld = ClearTileOccupantIf_routine.address, kDrawTiles = DrawGridTiles_routine.address;
@@ -29,13 +29,13 @@ constexpr u32 kRefresh = 0x02242000, kOverview = 0x02242100, kOverviewSwitches =
               kGlyphDefaults = 0x02242130;
 constexpr u32 kMessage = 0x0BAD;
 
-class PositionSwapTest : public ov29real::WithMessageLog<ov29conditions::WithConditions<EntGridFixture>> {
+class PositionSwapTest : public ov29real::WithMessageLog<ov29conditions::WithConditions<EntityGridFixture>> {
 protected:
     // The message state's argument block.
     static constexpr u32 kArgs = kLogSecond + ov29::kSsParams;
 
     void SetUp() override {
-        EntGridFixture::SetUp();
+        EntityGridFixture::SetUp();
         UseMessageLog();
         Plant32(0x022EB2C4, kMessage);
         UseConditionTest();
@@ -137,7 +137,7 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
             EXPECT_EQ(std::vector<u32>({refresh[1].r0, refresh[1].r1, refresh[1].r2}), std::vector<u32>({b, 0, 0}));
             // B stands on A's old tile, A's history is its new tile, A's old
             // tile was given up (B's was off the grid: nothing to give up).
-            EXPECT_EQ(Peek32(EntGridFixture::Tile(3, 4) + kTileOccupant), b);
+            EXPECT_EQ(Peek32(EntityGridFixture::Tile(3, 4) + kTileOccupant), b);
             EXPECT_EQ(Peek16(Peek32(a + kEntData) + kDataHistory + 12), 10u);
             EXPECT_EQ(Peek16(Peek32(a + kEntData) + kDataHistory + 14), 0xFFFFu);
             const auto cleared = CallsTo(kClearOld);

@@ -7,18 +7,18 @@
 // their contracts.
 #include <algorithm>
 
-#include "game/overlays/ov29/tests/aim_fixture.h"
+#include "game/overlays/ov29/tests/direction_choice_fixture.h"
 
 namespace candidates_test {
 namespace {
-using namespace aim_fixture;
+using namespace direction_choice_fixture;
 
 constexpr u32 kInst = 0x02232000, kDefId = 40;
 
-class AimCandidatesTest : public AimFixture {
+class AimCandidatesTest : public DirectionChoiceFixture {
 protected:
     void SetUp() override {
-        AimFixture::SetUp();
+        DirectionChoiceFixture::SetUp();
         Inst(kInst, kDefId);
         user = Stand(0, 10, 10);
         ally = Stand(1, 11, 10);

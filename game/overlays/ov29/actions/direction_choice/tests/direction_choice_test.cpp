@@ -9,20 +9,20 @@
 // mode byte +0x12AFC and the neighbour-record search are the real ones; the
 // per-id use and target checks and the matchup score answer by their
 // contracts.
-#include "game/overlays/ov29/tests/aim_fixture.h"
+#include "game/overlays/ov29/tests/direction_choice_fixture.h"
 
 namespace direction_choice_test {
 namespace {
-using namespace aim_fixture;
+using namespace direction_choice_fixture;
 
 constexpr u32 kInst = 0x02232000, kDecision = 0x02232100, kWord = 0x02232200, kBits = 0x02232300;
 constexpr u32 kDefId = 40, kCapId = 0x0155;
 constexpr u32 kNeighbourRecord = FindAdjacentFlags62Dir_routine.address;
 
-class AimDirectionTest : public AimFixture {
+class AimDirectionTest : public DirectionChoiceFixture {
 protected:
     void SetUp() override {
-        AimFixture::SetUp();
+        DirectionChoiceFixture::SetUp();
         Inst(kInst, kDefId);
         Plant32(0x02319F6C, kCapId);
         Fill(kDecision, 8, 0xEE);

@@ -6,18 +6,18 @@
 // real; the ROM's condition test answers by its contract.
 #include <vector>
 
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 
 namespace upk_targets_test {
 namespace {
-using namespace ent_grid_fixture;
+using namespace entity_grid_fixture;
 using ov29generator::Draw;
 
 constexpr u32 kRelations = 0x02244000, kTileCount = 0x022441A0, kTiles = 0x02244200, kRecord = 0x02244300;
 constexpr u32 kScore = RecUseScore_routine.address, kConditionTest = 0x023D5000;
 
-class UpkTargetsTest : public ov29generator::WithGenerator<EntGridFixture> {
+class UpkTargetsTest : public ov29generator::WithGenerator<EntityGridFixture> {
 protected:
     void SetUp() override {
         WithGenerator::SetUp();
@@ -44,7 +44,7 @@ protected:
     // Actor slot `slot` at (x, y) in third-list slot k; side 1 from slot 4 on.
     u32 Third(u32 k, u32 slot, s32 x, s32 y) {
         const u32 e = Stand(slot, x, y);
-        EntGridFixture::Third(k, e);
+        EntityGridFixture::Third(k, e);
         return e;
     }
     std::vector<u32> Words(u32 base, u32 n) {

@@ -5,11 +5,11 @@
 // and the random stream are the real routines; the override record, the
 // tile-class byte and the record usability test (other parts) are doubled by
 // their contracts.
-#include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/animation_fixture.h"
 
 namespace action_recs_test {
 namespace {
-using namespace anim_fixture;
+using namespace animation_fixture;
 
 constexpr u32 kKindCell = 0x02242000, kKinds = 0x02242100, kList = 0x02243000, kSlotsAt = 0x02243800;
 constexpr u32 kDesc = 0x02244000, kDefs = 0x02244100, kOverride = 0x02246000, kTileBytes = 0x02246100;
@@ -18,10 +18,10 @@ constexpr u32 kPairId = 600, kOverrideId = 0x1C2, kKind = 30, kTrait107 = 107;
 constexpr u32 kTrait = EntityHasTrait_routine.address, kHeld = HeldRecordTableEntry_routine.address,
               kTileByte = ActionTileByteLookup_routine.address, kUsable = EntryUsableNoCount_routine.address;
 
-class ActionRecsTest : public AnimFixture {
+class ActionRecsTest : public AnimationFixture {
 protected:
     void SetUp() override {
-        AnimFixture::SetUp();
+        AnimationFixture::SetUp();
         // KindEntryWord0's table: 12-byte entries whose word +0 is the level list.
         Plant32(0x020138C8, kKindCell);
         Plant32(kKindCell, kKinds);

@@ -17,7 +17,7 @@
 
 #include "game/declarations/ov31.h"
 #include "game/overlays/ov29/tests/move_fixture.h"
-#include "game/overlays/ov29/tests/upk_class15.h"
+#include "game/overlays/ov29/tests/class15_records.h"
 
 namespace member_records_test {
 namespace {
@@ -40,7 +40,7 @@ constexpr u32 kChoose = ChoosePartyMember_routine.address, kMenuA = RunMemberMov
               kSpend = TransformItemByRef_routine.address, kRemove = ConsumeItemByRef_routine.address,
               kListEdit = 0x0238647C;
 
-class MemberRecordsTest : public upk_class15::WithClass15<MoveFixture> {
+class MemberRecordsTest : public class15_records::WithClass15<MoveFixture> {
 protected:
     void SetUp() override {
         WithClass15::SetUp();

@@ -7,12 +7,12 @@
 // grid's look around an unseen and a shown target.
 #include <algorithm>
 
-#include "game/overlays/ov29/tests/fx_fixture.h"
+#include "game/overlays/ov29/tests/status_effect_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 
 namespace case_routines_test {
 namespace {
-using namespace fx_fixture;
+using namespace status_effect_fixture;
 using ov29generator::Draw;
 
 constexpr u32 kClearBF = ClearStatusBF_routine.address, kClearC4 = ClearStatusC4_routine.address,
@@ -27,7 +27,7 @@ constexpr u32 kDefObject = 0x021A7000, kDefs = 0x021A7100;
 // The routine GridKindDispatch continues at: a test address.
 constexpr u32 kGridKindRoutine = 0x02311400;
 
-class CaseRoutinesTest : public ov29generator::WithGenerator<FxFixture> {
+class CaseRoutinesTest : public ov29generator::WithGenerator<StatusEffectFixture> {
 protected:
     void SetUp() override {
         WithGenerator::SetUp();

@@ -3,12 +3,12 @@
 // the raise asked and the raise made, and the chance that the stat bytes grow
 // by the caller's amount (all four on the lucky roll, else a table's mask);
 // the gauge filled first by the real gauge routine.
-#include "game/overlays/ov29/tests/fx_fixture.h"
+#include "game/overlays/ov29/tests/status_effect_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 
 namespace column_raise_test {
 namespace {
-using namespace fx_fixture;
+using namespace status_effect_fixture;
 using ov29generator::Draw;
 
 constexpr u32 kGauge = RaiseEntityGauge_routine.address, kFollow = SyncConditionBits0E_routine.address,
@@ -19,7 +19,7 @@ constexpr u32 kRaiseTable = 0x021A7000, kAmountTable = 0x021A7400, kAsked = 0x02
 constexpr u32 kDataBlockRoutine = 0x02311500;
 constexpr u32 kCap = 50, kByteAmount = 7, kColumn = 3;
 
-class ColumnRaiseTest : public ov29generator::WithGenerator<FxFixture> {
+class ColumnRaiseTest : public ov29generator::WithGenerator<StatusEffectFixture> {
 protected:
     void SetUp() override {
         WithGenerator::SetUp();

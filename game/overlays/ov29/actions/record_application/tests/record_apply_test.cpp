@@ -13,11 +13,11 @@
 #include <map>
 #include <vector>
 
-#include "game/overlays/ov29/tests/aim_message_fixture.h"
+#include "game/overlays/ov29/tests/aiming_message_fixture.h"
 
 namespace record_apply_test {
 namespace {
-using namespace aim_message_fixture;
+using namespace aiming_message_fixture;
 
 constexpr u32 kStateCell = 0x02240F00, kState = 0x02241000, kArray = 0x02242000, kCapacities = 0x02242400;
 constexpr u32 kCategoryRoutine = 0x020F0000, kSoundRoutine = 0x020F0010, kDataRoutine = 0x020F0020,
@@ -46,10 +46,10 @@ struct Forward {
     u32 stack[6];
 };
 
-class AimRecordApplyTest : public AimMessageFixture {
+class AimRecordApplyTest : public AimingMessageFixture {
 protected:
     void SetUp() override {
-        AimMessageFixture::SetUp();
+        AimingMessageFixture::SetUp();
         // Categories by id, through the veneer's literal word.
         Plant32(0x0200CAF8, kCategoryRoutine);
         Fake(kCategoryRoutine, [this](u32* r) {

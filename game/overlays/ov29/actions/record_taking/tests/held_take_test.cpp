@@ -12,11 +12,11 @@
 #include <set>
 #include <vector>
 
-#include "game/overlays/ov29/tests/sclear_fixture.h"
+#include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace held_take_test {
 namespace {
-using namespace sclear_fixture;
+using namespace status_clear_fixture;
 
 constexpr u32 kEligible = RecordIdInRangeCheck_routine.address, kTakeCheck = RecordUseAllowedCheck_routine.address,
               kShow = ShowMessageArg_routine.address, kNote = NoteGoalObjectIfAllowed_routine.address,

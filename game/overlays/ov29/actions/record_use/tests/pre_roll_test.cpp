@@ -3,18 +3,18 @@
 // the pool's global, with its effect, the entity's name and its own text.
 // The condition test, the flag-array test, the percentage draw, the effect
 // wrapper, the name formatter and the message log are the real ones.
-#include "game/overlays/ov29/tests/aim_message_fixture.h"
+#include "game/overlays/ov29/tests/aiming_message_fixture.h"
 
 namespace pre_roll_test {
 namespace {
-using namespace aim_message_fixture;
+using namespace aiming_message_fixture;
 
 constexpr u32 kRate = 0x02260000, kEffectId = 0x302, kConditionText = 0x611, kFlagText = 0x612;
 
-class AimPreRollTest : public AimMessageFixture {
+class AimPreRollTest : public AimingMessageFixture {
 protected:
     void SetUp() override {
-        AimMessageFixture::SetUp();
+        AimingMessageFixture::SetUp();
         Plant32(0x0231A870, kRate);
         Put16(kRate, 30);
         Plant32(0x0231A874, kConditionText);

@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "game/overlays/ov29/tests/aim_message_fixture.h"
+#include "game/overlays/ov29/tests/aiming_message_fixture.h"
 #include "game/overlays/ov29/tests/effect_use.h"
 
 namespace record_use_test {
 namespace {
-using namespace aim_message_fixture;
+using namespace aiming_message_fixture;
 
 constexpr u32 kStateCell = 0x02240F00, kState = 0x02241000, kArray = 0x02242000;
 constexpr u32 kDesc = 0x02230000, kRecords = 0x02230100, kRec16Block = 0x02238000, kRec16Table = 0x02238100;
@@ -42,7 +42,7 @@ constexpr u32 kResolve = ResolveEffectMid_routine.address, kShowArg = ShowMessag
               kRoll = RollPreActionEffect_routine.address;
 static const s32 kStepX[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
-class AimRecordUseTest : public ov29effectuse::WithEffectUse<AimMessageFixture> {
+class AimRecordUseTest : public ov29effectuse::WithEffectUse<AimingMessageFixture> {
 protected:
     void SetUp() override {
         WithEffectUse::SetUp();

@@ -3,20 +3,20 @@
 // and full slots left alone, the texts by the quiet or message flag, and the
 // random pick among the slots below their maximum. DefInstCount, the
 // generator, the effect wrappers, the log and the mask rebuild are real.
-#include "game/overlays/ov29/tests/gate_fixture.h"
+#include "game/overlays/ov29/tests/status_gate_fixture.h"
 
 namespace instance_counts_test {
 namespace {
-using namespace gate_fixture;
+using namespace status_gate_fixture;
 
 constexpr u32 kAllNone = 0x7201, kAll = 0x7202, kOneNone = 0x7203, kOne = 0x7204;
 constexpr u32 kDesc = 0x0224C000, kRecords = 0x0224C100, kPoolEEffect = 0x0155;
 constexpr u32 kSlot = RefillDefInstSlot_routine.address;
 
-class InstanceCountsTest : public GateFixture {
+class InstanceCountsTest : public StatusGateFixture {
 protected:
     void SetUp() override {
-        GateFixture::SetUp();
+        StatusGateFixture::SetUp();
         const std::pair<u32, u32> words[] = {{0x02317D54, kAllNone},     {0x02317D50, kAll},
                                              {0x02317E84, kOneNone},     {0x02317E80, kOne},
                                              {0x022E49B0, kPoolEEffect}, {0x02013AC0, kDesc}};

@@ -5,20 +5,20 @@
 // the real routines, so are the status gate with its leader test, the
 // grid-kind byte and test and the held-record flag test; the ROM's condition
 // test behind its veneer's word is doubled by its contract.
-#include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/animation_fixture.h"
 
 namespace anim_choice_test {
 namespace {
-using namespace anim_fixture;
+using namespace animation_fixture;
 
 constexpr u32 kRemap = 0x02242000, kKindBytes = 0x02242100, kDirTable = 0x02242200, kDef12 = 0x02242300,
               kTarget = 0x02310000, kConditionTest = 0x023D5000;
 constexpr u32 kTargetCheck = ModeTargetCheckForData_routine.address, kGate = EntityStatusGate_routine.address;
 
-class AnimChoiceTest : public AnimFixture {
+class AnimChoiceTest : public AnimationFixture {
 protected:
     void SetUp() override {
-        AnimFixture::SetUp();
+        AnimationFixture::SetUp();
         // DirectionBetween's table by the signs of the offset (row sy + 1,
         // column sx + 1), in this fixture's direction numbering.
         Plant32(0x022E9088, kDirTable);

@@ -8,13 +8,13 @@
 // is recorded, the ROM's condition test answers by its contract.
 #include <set>
 
-#include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/animation_fixture.h"
 #include "game/overlays/ov29/tests/planted_names.h"
 #include "game/overlays/ov29/tests/party_panels.h"
 
 namespace anim_start_test {
 namespace {
-using namespace anim_fixture;
+using namespace animation_fixture;
 
 constexpr u32 kHandleCell = 0x02242000, kHandles = 0x02242100, kRandCell = 0x02242300;
 constexpr u32 kSequenceIndex = 9, kFixedSequence = 0x1F3;
@@ -22,7 +22,7 @@ constexpr u32 kStart = ObjRecSetupAndStart_routine.address, kSees = EntityCanSee
 constexpr u32 kConditionTest = 0x023D5000;
 constexpr u32 kObjRequestedSeq = 0x70, kObjCurrentSeq = 0x72, kObjFrame = 0x43;
 
-class AnimStartTest : public ov29panels::WithPartyPanels<ov29planted::WithPlantedNames<AnimFixture>> {
+class AnimStartTest : public ov29panels::WithPartyPanels<ov29planted::WithPlantedNames<AnimationFixture>> {
 protected:
     void SetUp() override {
         WithPartyPanels::SetUp();

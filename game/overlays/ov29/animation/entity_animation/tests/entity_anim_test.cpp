@@ -3,21 +3,21 @@
 // with the existence copy and the animation setters are the real routines.
 #include <array>
 
-#include "game/overlays/ov29/tests/estep_fixture.h"
+#include "game/overlays/ov29/tests/entity_step_fixture.h"
 
 namespace entity_anim_test {
 namespace {
-using namespace estep_fixture;
+using namespace entity_step_fixture;
 
 constexpr u32 kSetAnim = SetEntityAnimation_routine.address;
 constexpr u32 kWaitTable = 0x02244000, kPairList = 0x02244100;
 constexpr u32 kSprites = 0x02245000, kQueueWord = 0x02245810, kPanel = 0x02245900, kOamHeads = 0x02246000,
               kOamEntries = 0x02246400;
 
-class EntityAnimTest : public EstepFixture {
+class EntityAnimTest : public EntityStepFixture {
 protected:
     void SetUp() override {
-        EstepFixture::SetUp();
+        EntityStepFixture::SetUp();
         Ov29Through(kSetAnim, &SetEntityAnimation);
         e = PutActor(2, 77);
     }

@@ -12,12 +12,12 @@
 // resource, which come from the game's files), the layer test (not
 // translated) answers 0, and the shown test and display query behind their
 // pool words are test routines.
-#include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/animation_fixture.h"
 #include "game/overlays/ov29/tests/entity_display.h"
 
 namespace entity_display_test {
 namespace {
-using namespace anim_fixture;
+using namespace animation_fixture;
 
 // GridEntity fields inside the animation object.
 constexpr u32 kObjState = 0x2C, kObjFlags = 0x2E, kObjParams = 0x2C + 16, kObjSeq = 0x2C + 0x70;
@@ -25,7 +25,7 @@ constexpr u32 kScreenX = 0x48, kScreenY = 0x4A, kMarkerDX = 0x50, kMarkerDY = 0x
 // IconElement fields.
 constexpr u32 kElMaskLow = 12, kElShow = 20, kElPriority = 21, kElWorldX = 22, kElWorldY = 24;
 
-class EntityDisplayTest : public ov29display::WithEntityDisplay<AnimFixture> {
+class EntityDisplayTest : public ov29display::WithEntityDisplay<AnimationFixture> {
 protected:
     static constexpr u32 kKey = kDisplayKey;
     void SetUp() override {

@@ -5,20 +5,20 @@
 // the bit array routines with the group table are the real routines; the
 // game-variable query (the game-variable store behind it) and the byte-BC
 // veneer (another part) are doubled by their contracts.
-#include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/animation_fixture.h"
 
 namespace condition_bits_test {
 namespace {
-using namespace anim_fixture;
+using namespace animation_fixture;
 
 constexpr u32 kRows = 0x02242000, kThresholds = 0x02242800, kGroups = 0x02243000, kLimits = 0x02243200;
 constexpr u32 kKind = 40, kRow = 3;
 constexpr u32 kQuery = GameVarQuery8_routine.address, kByteTest = 0x02310000;
 
-class ConditionBitsTest : public AnimFixture {
+class ConditionBitsTest : public AnimationFixture {
 protected:
     void SetUp() override {
-        AnimFixture::SetUp();
+        AnimationFixture::SetUp();
         Put8(KindEntry(kKind) + 23, kRow);
         Plant32(0x02058E88, kRows);
         Fill(kRows, 25 * 8, 255);

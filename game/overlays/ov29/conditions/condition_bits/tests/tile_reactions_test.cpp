@@ -12,14 +12,14 @@
 #include <set>
 #include <string>
 
-#include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/animation_fixture.h"
 #include "game/overlays/ov29/tests/message_state.h"
-#include "game/overlays/ov29/tests/upk_class15.h"
+#include "game/overlays/ov29/tests/class15_records.h"
 #include "game/tests/fixture/guest_string.h"
 
 namespace tile_reactions_test {
 namespace {
-using namespace anim_fixture;
+using namespace animation_fixture;
 
 constexpr u32 kShieldBits = 0x02242000, kLevelBits = 0x02242100, kRecordCell = 0x02242200, kRecord = 0x02242300;
 constexpr u32 kTagWords = 0x02242A00, kSeparator = 0x02242B00, kFrameFlags = 0x02242C00, kEffectDefs = 0x02243000;
@@ -32,7 +32,7 @@ constexpr u32 kCode = AmbientIndexFor_routine.address, kTrait = EntityHasTrait_r
               kShow = ShowMessageArg_routine.address, kByte5E = EntityByte5EIs_routine.address,
               kCond = EntityHasConditionB_routine.address, kValid = EntityExists_at_023000E4_routine.address;
 
-class TileReactionsTest : public upk_class15::WithClass15<AnimFixture> {
+class TileReactionsTest : public class15_records::WithClass15<AnimationFixture> {
 protected:
     void SetUp() override {
         WithClass15::SetUp();

@@ -6,18 +6,18 @@
 #include <set>
 #include <utility>
 
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
-#include "game/overlays/ov29/tests/upk_class15.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
+#include "game/overlays/ov29/tests/class15_records.h"
 
 namespace upk_queries_test {
 namespace {
-using namespace ent_grid_fixture;
+using namespace entity_grid_fixture;
 
 constexpr u32 kConditionTest = 0x02244000;
 constexpr u32 kFlags62 = EntityFlags62_routine.address, kGoalCheck = GoalObjectTakenCheck_routine.address;
 constexpr u32 kGatedC = 0x0230F810, kGatedH = 0x0230E578;
 
-class UpkQueriesTest : public upk_class15::WithClass15<EntGridFixture> {
+class UpkQueriesTest : public class15_records::WithClass15<EntityGridFixture> {
 protected:
     void SetUp() override {
         WithClass15::SetUp();

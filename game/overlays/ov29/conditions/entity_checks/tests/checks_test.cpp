@@ -3,20 +3,20 @@
 // main program's real routine and EntityFlags62 runs for real over the
 // entity's held record; the condition test is doubled by its contract; the
 // forwarder runs the real ClearAllStatuses on the status-clear fixture.
-#include "game/overlays/ov29/tests/estep_fixture.h"
-#include "game/overlays/ov29/tests/sclear_fixture.h"
+#include "game/overlays/ov29/tests/entity_step_fixture.h"
+#include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace estep_checks_test {
 namespace {
-using namespace estep_fixture;
+using namespace entity_step_fixture;
 
 constexpr u32 kConditionTest = 0x02244000, kTacticTable = 0x02244100;
 constexpr u32 kFlags62 = EntityFlags62_routine.address;
 
-class EstepChecksTest : public EstepFixture {
+class EstepChecksTest : public EntityStepFixture {
 protected:
     void SetUp() override {
-        EstepFixture::SetUp();
+        EntityStepFixture::SetUp();
         Plant32(0x02301D80, kConditionTest);
         e = PutActor(6);
     }
@@ -72,7 +72,7 @@ TEST_F(EstepChecksTest, TacticByteOfAPartySideEntity) {
     }
 }
 
-class StatusForwarderTest : public sclear_fixture::StatusClearFixture {};
+class StatusForwarderTest : public status_clear_fixture::StatusClearFixture {};
 
 TEST_F(StatusForwarderTest, ForwarderAddsAStackedZero) {
     // ClearAllStatuses (user, target, flag A, flag B, stacked word): 1 when

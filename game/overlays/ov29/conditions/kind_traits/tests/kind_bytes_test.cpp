@@ -8,18 +8,18 @@
 #include <set>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 
 namespace kind_bytes_test {
 namespace {
-using namespace ent_grid_fixture;
+using namespace entity_grid_fixture;
 
 constexpr u32 kCodeBytes = 0x02242000, kCodeHalves = 0x02242100;
 constexpr u32 kFamilyA = 300, kFamilyB = 310;
 constexpr u32 kHas = EntityHasCondition_routine.address, kCode = AmbientIndexFor_routine.address,
               kGridState = GridStateCheck_routine.address;
 
-class KindBytesTest : public ov29conditions::WithConditions<EntGridFixture> {
+class KindBytesTest : public ov29conditions::WithConditions<EntityGridFixture> {
 protected:
     void SetUp() override {
         WithConditions::SetUp();

@@ -16,11 +16,11 @@
 
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/generator.h"
-#include "game/overlays/ov29/tests/sclear_fixture.h"
+#include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace trait_effects_test {
 namespace {
-using namespace sclear_fixture;
+using namespace status_clear_fixture;
 using ov29generator::Draw;
 
 constexpr u32 kTraitText = 0x0C01, kKindByteText = 0x0C02, kActionText = 0x0C03, kStartText = 0x0C04,

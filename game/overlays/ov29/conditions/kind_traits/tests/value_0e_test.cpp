@@ -8,11 +8,11 @@
 // the data-block call's word are the ROM's, recorded.
 #include <map>
 
-#include "game/overlays/ov29/tests/sclear_fixture.h"
+#include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace value_0e_test {
 namespace {
-using namespace sclear_fixture;
+using namespace status_clear_fixture;
 
 constexpr u32 kBound = 50, kUnchangedText = 0x0B01, kChangedText = 0x0B02, kAnnounceText = 0x0B03;
 constexpr u32 kGroups = 0x02242000, kRows = 0x02242100, kThresholds = 0x02242400;

@@ -5,20 +5,20 @@
 // status query's effect wrapper are real (overlay 10's anchor lookup with
 // it), so is the leader test; the effect service behind the wrapper, the
 // effect-target and out-of-play tests answer by their contracts.
-#include "game/overlays/ov29/tests/cond_fixture.h"
+#include "game/overlays/ov29/tests/condition_fixture.h"
 
 namespace status_gates_test {
 namespace {
-using namespace cond_fixture;
+using namespace condition_fixture;
 
 constexpr u32 kHalfCap = 0x023016A4, kNoticeCap = 0x02301758;
 constexpr u32 kFxDefPool = 0x022BFEB0, kFxDefs = 0x02244000;
 constexpr u32 kPlay = PlayEntityEffect_routine.address;
 
-class StatusGatesTest : public CondFixture {
+class StatusGatesTest : public ConditionFixture {
 protected:
     void SetUp() override {
-        CondFixture::SetUp();
+        ConditionFixture::SetUp();
         PlantOverlaySignature(10);
         Plant32(kFxDefPool, kFxDefs);
         Put8(kFxDefs + 28 * 41 + 25, 3);

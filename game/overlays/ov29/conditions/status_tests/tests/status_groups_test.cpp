@@ -5,16 +5,16 @@
 // real.
 #include <set>
 
-#include "game/overlays/ov29/tests/cond_fixture.h"
+#include "game/overlays/ov29/tests/condition_fixture.h"
 
 namespace status_groups_test {
 namespace {
-using namespace cond_fixture;
+using namespace condition_fixture;
 
-class StatusGroupsTest : public CondFixture {
+class StatusGroupsTest : public ConditionFixture {
 protected:
     void SetUp() override {
-        CondFixture::SetUp();
+        ConditionFixture::SetUp();
         e = PutActor(5);
         d = ActorData(5);
     }

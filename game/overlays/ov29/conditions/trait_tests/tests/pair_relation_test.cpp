@@ -2,18 +2,18 @@
 // 0 or 2, and the table byte chosen by the first entity's row and both side
 // bits and the second one's +0xD8. The table holds distinct bytes, so a
 // result names the index read. EntityCond33 is the real one.
-#include "game/overlays/ov29/tests/cond_fixture.h"
+#include "game/overlays/ov29/tests/condition_fixture.h"
 
 namespace pair_relation_test {
 namespace {
-using namespace cond_fixture;
+using namespace condition_fixture;
 
 constexpr u32 kTable = 0x02242000;
 
-class PairRelationTest : public CondFixture {
+class PairRelationTest : public ConditionFixture {
 protected:
     void SetUp() override {
-        CondFixture::SetUp();
+        ConditionFixture::SetUp();
         Plant32(0x023018A8, kTable);
         for (u32 i = 0; i < 32; i++) Put8(kTable + i, 0x40 + i);
         a = PutActor(5);

@@ -2,14 +2,14 @@
 // another entity's trait, class bytes under the mode byte, single-field
 // tests, the side relation with its out-of-play rules, the flag rise, and the
 // two veneers. The bit tests and the kind-table accessor are the real main
-// program's; the outside tests answer by their contracts (cond_fixture.h).
-#include "game/overlays/ov29/tests/cond_fixture.h"
+// program's; the outside tests answer by their contracts (condition_fixture.h).
+#include "game/overlays/ov29/tests/condition_fixture.h"
 
 namespace trait_predicates_test {
 namespace {
-using namespace cond_fixture;
+using namespace condition_fixture;
 
-class TraitPredicatesTest : public CondFixture {};
+class TraitPredicatesTest : public ConditionFixture {};
 
 TEST_F(TraitPredicatesTest, ConditionBitsHideOnTheFirstSideWhileTheAreaSaysSo) {
     const u32 party = PutActor(1), other = PutActor(6);

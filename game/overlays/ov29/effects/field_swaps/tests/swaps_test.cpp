@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov29/tests/upk_fixture.h"
+#include "game/overlays/ov29/tests/upkeep_fixture.h"
 
 namespace upk_swaps_test {
 namespace {
-using namespace upk_fixture;
+using namespace upkeep_fixture;
 
 constexpr u32 kOwnText = 3888;
 
@@ -22,10 +22,10 @@ const Family kFamily[] = {
     {&SwapDataHalfwords2C_routine, 0x2C, 2, 0x0230DAB4},
 };
 
-class UpkSwapsTest : public UpkFixture {
+class UpkSwapsTest : public UpkeepFixture {
 protected:
     void SetUp() override {
-        UpkFixture::SetUp();
+        UpkeepFixture::SetUp();
         user = Named(1, 11);
         target = Named(5, 12);
         for (u32 i = 0; i < 0x30; i += 2) {

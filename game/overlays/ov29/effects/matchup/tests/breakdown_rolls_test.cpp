@@ -4,19 +4,19 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/generator.h"
-#include "game/overlays/ov29/tests/outc_fixture.h"
+#include "game/overlays/ov29/tests/outcome_fixture.h"
 
 namespace outc_breakdown_rolls_test {
 namespace {
-using namespace outc_fixture;
+using namespace outcome_fixture;
 using namespace ov29generator;
 
 constexpr u32 kPercentA = 0x02243400, kPercentB = 0x02243410, kWords = 0x02243420;
 
-class OutcBreakdownRollsTest : public WithGenerator<OutcFixture> {
+class OutcBreakdownRollsTest : public WithGenerator<OutcomeFixture> {
 protected:
     void SetUp() override {
-        WithGenerator<OutcFixture>::SetUp();
+        WithGenerator<OutcomeFixture>::SetUp();
         UseGenerator();
         StatePools({0x0230D614});
         Plant32(0x0230D734, kPercentA);

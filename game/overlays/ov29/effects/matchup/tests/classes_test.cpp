@@ -3,21 +3,21 @@
 // number) that answers a planted class by type number and type byte.
 #include <vector>
 
-#include "game/overlays/ov29/tests/outc_fixture.h"
+#include "game/overlays/ov29/tests/outcome_fixture.h"
 
 namespace outc_classes_test {
 namespace {
-using namespace outc_fixture;
+using namespace outcome_fixture;
 
 constexpr u32 kCombine = 0x02243400, kClass = MatchupClass_routine.address;
 
 // The planted classes: any class 0..3 by type number and type byte.
 constexpr u32 ClassOf(u32 k, u32 x) { return (k * 5 + x * 3 + 2) % 4; }
 
-class OutcClassesTest : public OutcFixture {
+class OutcClassesTest : public OutcomeFixture {
 protected:
     void SetUp() override {
-        OutcFixture::SetUp();
+        OutcomeFixture::SetUp();
         Plant32(0x0230AB54, kCombine);
         StatePools({0x0230ABEC, 0x0230AB50});
         DoubleMatchupClass([](u32 byte, u32 type) { return ClassOf(type, byte); });

@@ -1,12 +1,12 @@
 // The target condition check with its look-past rule, on the real trait
 // test, and the three copies registered at their own addresses.
-#include "game/overlays/ov29/tests/outc_fixture.h"
+#include "game/overlays/ov29/tests/outcome_fixture.h"
 
 namespace outc_predicates_test {
 namespace {
-using namespace outc_fixture;
+using namespace outcome_fixture;
 
-using OutcPredicatesTest = OutcFixture;
+using OutcPredicatesTest = OutcomeFixture;
 
 TEST_F(OutcPredicatesTest, TargetConditionUnlessTheUserLooksPast) {
     const u32 user = PutActor(1), target = PutActor(6);

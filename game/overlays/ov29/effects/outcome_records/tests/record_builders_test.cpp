@@ -7,11 +7,11 @@
 // after-effects flag, display flag).
 #include <vector>
 
-#include "game/overlays/ov29/tests/outc_fixture.h"
+#include "game/overlays/ov29/tests/outcome_fixture.h"
 
 namespace outc_record_builders_test {
 namespace {
-using namespace outc_fixture;
+using namespace outcome_fixture;
 
 constexpr u32 kApply = ApplyEffectRecord_routine.address, kAmount = ApplyAmountOutcome_routine.address;
 
@@ -22,10 +22,10 @@ struct Seen {
     u32 userKind, userX, userY;
 };
 
-class OutcRecordBuildersTest : public OutcFixture {
+class OutcRecordBuildersTest : public OutcomeFixture {
 protected:
     void SetUp() override {
-        OutcFixture::SetUp();
+        OutcomeFixture::SetUp();
         Ov29Fake(kApply, [this](u32* r) {
             const u32 rec = r[2], sp = r[13];
             seen.push_back({r[0], r[1], rec, r[3], Peek32(sp), Peek32(sp + 4), Peek32(sp + 8), Peek32(sp + 12),

@@ -4,19 +4,19 @@
 #include <tuple>
 #include <vector>
 
-#include "game/overlays/ov29/tests/estep_fixture.h"
+#include "game/overlays/ov29/tests/entity_step_fixture.h"
 
 namespace outc_resolver_entity_test {
 namespace {
-using namespace estep_fixture;
+using namespace entity_step_fixture;
 
 constexpr u32 kUpdate = UpdateViewDisplay_routine.address, kDraw = DrawGridView_routine.address,
               kRedraw = RedrawGridArea_routine.address;
 
-class OutcResolverEntityTest : public EstepFixture {
+class OutcResolverEntityTest : public EntityStepFixture {
 protected:
     void SetUp() override {
-        EstepFixture::SetUp();
+        EntityStepFixture::SetUp();
         Plant32(0x0230D650, kModeStatePointerWord);
     }
 };

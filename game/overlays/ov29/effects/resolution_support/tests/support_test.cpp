@@ -1,14 +1,14 @@
 // The class-15 id copied into an entity's data block with its flag bits, on
 // the real record search, and the three veneers through their routine words.
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
-#include "game/overlays/ov29/tests/upk_class15.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
+#include "game/overlays/ov29/tests/class15_records.h"
 
 namespace upk_support_test {
 namespace {
-using namespace ent_grid_fixture;
+using namespace entity_grid_fixture;
 
 
-class UpkSupportTest : public upk_class15::WithClass15<EntGridFixture> {};
+class UpkSupportTest : public class15_records::WithClass15<EntityGridFixture> {};
 
 TEST_F(UpkSupportTest, RecordIdAndFlagBitsGoToTheFirstEntity) {
     UseClass15();

@@ -6,12 +6,12 @@
 // the real routines, and so is the pack dispatch to the entry size over
 // pack 0's entry table; the resource loader (it reads the game's packs), the
 // release behind the veneer's word and the mode's flag test are doubled.
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/main_services.h"
 
 namespace kind_resources_test {
 namespace {
-using namespace ent_grid_fixture;
+using namespace entity_grid_fixture;
 
 constexpr u32 kBufferSlots = 0x02242000, kRecordTablePtr = 0x02242010, kRecordTable = 0x02243000;
 constexpr u32 kPairTable = 0x02244000;
@@ -28,7 +28,7 @@ constexpr u32 kRelease = 0x020F0600;
 // file 0x1000 on.
 constexpr u32 kPackTableVar = 0x02242030, kPackRecords = 0x02246000, kPackRows = 0x02247000, kFirstFile = 0x1000;
 
-class KindResourcesTest : public ov29services::WithMainServices<EntGridFixture> {
+class KindResourcesTest : public ov29services::WithMainServices<EntityGridFixture> {
 protected:
     void SetUp() override {
         WithMainServices::SetUp();

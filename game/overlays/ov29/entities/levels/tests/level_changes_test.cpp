@@ -11,6 +11,7 @@
 #include <array>
 
 #include "game/overlays/ov29/tests/level_fixture.h"
+#include "game/overlays/ov29/tests/status_services.h"
 
 namespace level_changes_test {
 namespace {
@@ -61,10 +62,8 @@ protected:
         Plant32(0x023021FC, kWithData);
         Fake(kWithData, [this](u32* r) { EXPECT_EQ(r[0], d) << "the entity's data block"; });
         // The status mask rebuilt after the +0xD2 clear: no status shows.
-        for (u32 g = 0; g < 15; g++) Plant32(0x022E3D94 + 4 * g, kMaskTables);
-        Fill(kMaskTables, 0x400, 0);
-        Plant32(0x022E3DD0, 999);
-        Plant32(0x022E3DD4, kModeStatePointerWord);
+        ov29status::PlantMaskTables([this](u32 a, u32 v) { Plant32(a, v); }, kMaskTables, 0, 0x400 / 8, 999,
+                                    ov29status::NoBits);
         Fake(kBox, [](u32* r) {
             EXPECT_EQ(r[0], 0u);
             EXPECT_EQ(r[1], 0u);

@@ -2,11 +2,11 @@
 // the boost and the amount limit, the held-record refusal, the lowering of
 // either number, and the emptying. The number routines, the effect
 // wrappers, the log and the mask rebuild are the real ones.
-#include "game/overlays/ov29/tests/gate_fixture.h"
+#include "game/overlays/ov29/tests/status_gate_fixture.h"
 
 namespace gauge_test {
 namespace {
-using namespace gate_fixture;
+using namespace status_gate_fixture;
 
 constexpr u32 kRefused = 0x7101, kFilled = 0x7102, kMaxSame = 0x7103, kMaxRaised = 0x7104, kGaugeSame = 0x7105,
               kGaugeRaised = 0x7106;
@@ -21,10 +21,10 @@ struct Num {
 };
 std::ostream& operator<<(std::ostream& os, const Num& n) { return os << n.w << "." << n.f; }
 
-class GaugeTest : public GateFixture {
+class GaugeTest : public StatusGateFixture {
 protected:
     void SetUp() override {
-        GateFixture::SetUp();
+        StatusGateFixture::SetUp();
         const std::pair<u32, u32> words[] = {
             {0x0231710C, kRefused},      {0x02317110, kFilled},       {0x02317114, kMaxSame},
             {0x02317118, kMaxRaised},    {0x0231711C, kGaugeSame},    {0x02317120, kGaugeRaised},

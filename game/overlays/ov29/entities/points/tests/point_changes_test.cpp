@@ -4,21 +4,21 @@
 // add, the fixed restore with its +0xD7 byte, and the E0 links dropped. The
 // log, the naming, the effect wrappers, the mask rebuild, the popup and the
 // fixed-point steps are the real routines.
-#include "game/overlays/ov29/tests/gate_fixture.h"
+#include "game/overlays/ov29/tests/status_gate_fixture.h"
 
 namespace point_changes_test {
 namespace {
-using namespace gate_fixture;
+using namespace status_gate_fixture;
 
 constexpr u32 kBlocked = 0x7001, kNoChangeRaised = 0x7002, kNoChange = 0x7003, kMaxOnly = 0x7004, kRaised = 0x7005,
               kFull = 0x7006, kRestored = 0x7007;
 constexpr u32 kLitHEffect = 0x0133;
 constexpr u32 kAdjust = AdjustEntityPoints_routine.address;
 
-class PointChangesTest : public GateFixture {
+class PointChangesTest : public StatusGateFixture {
 protected:
     void SetUp() override {
-        GateFixture::SetUp();
+        StatusGateFixture::SetUp();
         const std::pair<u32, u32> words[] = {{0x023155EC, kBlocked},  {0x023155F8, kNoChangeRaised},
                                              {0x023155FC, kNoChange}, {0x02315600, kMaxOnly},
                                              {0x02315604, kRaised},   {0x02315608, kFull},

@@ -5,16 +5,16 @@
 // pair relation, the distance, the anchor's area and the seeded draw are the
 // real routines.
 #include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 
 namespace entity_queries_test {
 namespace {
-using namespace ent_grid_fixture;
+using namespace entity_grid_fixture;
 
 constexpr u32 kStartDistance = 1000;
 
-class EntityQueriesTest : public ov29conditions::WithConditions<ov29generator::WithGenerator<EntGridFixture>> {
+class EntityQueriesTest : public ov29conditions::WithConditions<ov29generator::WithGenerator<EntityGridFixture>> {
 protected:
     static constexpr u32 kExitBits = 0x02242000, kGridKindRoutine = 0x02242100;
 

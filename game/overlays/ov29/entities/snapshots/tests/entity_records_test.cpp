@@ -10,7 +10,7 @@
 // word and the tile-action code are doubled.
 #include "game/main/state/layout.h"
 #include "game/overlays/ov29/tests/move_fixture.h"
-#include "game/overlays/ov29/tests/upk_class15.h"
+#include "game/overlays/ov29/tests/class15_records.h"
 
 namespace entity_records_test {
 namespace {
@@ -24,7 +24,7 @@ constexpr u32 kFile = FileKindLoad_routine.address, kInit = RosterMemberInitA_ro
               kClass = KindSuccessorState_routine.address, kCount = DefInstCountS16_routine.address,
               kChain = DefInstGroupMinCount_routine.address, kBonus = StatBonusApply_routine.address;
 
-class EntityRecordsTest : public upk_class15::WithClass15<MoveFixture> {
+class EntityRecordsTest : public class15_records::WithClass15<MoveFixture> {
 protected:
     void SetUp() override {
         WithClass15::SetUp();

@@ -3,7 +3,7 @@
 // set-up, the event bytes, and the two walks over the goal's creature kinds
 // with the main program's kind table behind them.
 #include "game/main/roster/layout.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/party_goal_fixture.h"
 
 namespace floor_goal_test {
@@ -185,7 +185,7 @@ TEST_F(Ov29FloorGoalTest, TheGoalsCreatureKindsAreSummedOrPreparedWhenItsTypeHas
     Ov29Through(LoadKindResourceGroup_routine.address, &LoadKindResourceGroup);
     constexpr u32 kKindTableCell = kData + 0x1000, kRecordTableVar = kData + 0x1010, kPackVar = kData + 0x1020,
                   kPackRecords = kData + 0x1100, kPackRows = kData + 0x2000, kKindTable = 0x02250000;
-    for (u32 pool : ent_grid_fixture::kKindTablePools) Plant32(pool, kKindTableCell);
+    for (u32 pool : entity_grid_fixture::kKindTablePools) Plant32(pool, kKindTableCell);
     Plant32(kKindTableCell, kKindTable);
     Fill(kKindTable, roster::kKindEntrySize * 1210, 0);
     for (u32 kind : {2u, 5u, 6u, 8u, 602u}) Put16(kKindTable + roster::kKindEntrySize * kind + 16, 0x1000 + kind);

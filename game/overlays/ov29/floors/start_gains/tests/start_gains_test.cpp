@@ -20,7 +20,7 @@
 #include "game/overlays/ov29/tests/placement_fixture.h"
 #include "game/overlays/ov29/tests/record_args.h"
 #include "game/overlays/ov29/tests/status_services.h"
-#include "game/overlays/ov29/tests/upk_class15.h"
+#include "game/overlays/ov29/tests/class15_records.h"
 
 namespace start_gains_test {
 namespace {
@@ -38,7 +38,7 @@ constexpr u32 kCounterStepText = 0xC20, kRefilledText = 0xC30, kNoneRefilledText
 
 class StartGainsTest
     : public ov29recargs::WithRecordArgs<
-          ov29generator::WithGenerator<upk_class15::WithClass15<ov29names::WithCreatureNames<
+          ov29generator::WithGenerator<class15_records::WithClass15<ov29names::WithCreatureNames<
               ov29status::WithStatusServices<ov29waits::WithEffectWaits<grid_services::WithMessageArgs<
                   ov29real::WithMessageLog<ov29conditions::WithConditions<PlacementTest>>>>>>>>> {
 protected:

@@ -6,11 +6,11 @@
 // and the message state's word table are the real routines; the two name
 // routines the roster forwarders continue at through their pool words are
 // test routines that show what they were given.
-#include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/animation_fixture.h"
 
 namespace creature_names_test {
 namespace {
-using namespace anim_fixture;
+using namespace animation_fixture;
 
 constexpr u32 kHiddenText = 0x0B10, kD8Text = 0x0B11, kFmtText = 0x0B12, kCopyHidden = 0x0B13, kCopyD8 = 0x0B14;
 constexpr u32 kFormats = 0x02242000, kRosterCell = 0x02242100, kRoster = 0x02242200, kMembers = 0x02243000;
@@ -18,10 +18,10 @@ constexpr u32 kMemberName = 0x020F1000, kRosterName = 0x020F2000;
 constexpr u32 kOut = 0x02244000, kBlock = 0x02244800;
 constexpr u32 kKind = 40;
 
-class CreatureNamesTest : public AnimFixture {
+class CreatureNamesTest : public AnimationFixture {
 protected:
     void SetUp() override {
-        AnimFixture::SetUp();
+        AnimationFixture::SetUp();
         UseSecondState();
         UseTextRecords();
         UseFormatter();

@@ -15,7 +15,7 @@
 
 #include "game/overlays/ov29/tests/move_fixture.h"
 #include "game/overlays/ov29/tests/record_args.h"
-#include "game/overlays/ov29/tests/upk_class15.h"
+#include "game/overlays/ov29/tests/class15_records.h"
 
 namespace pattern_strike_test {
 namespace {
@@ -34,7 +34,7 @@ constexpr u32 kRandCell = 0x0224C080, kGridKindRoutine = 0x0224C0A0, kShape = 0x
 constexpr u32 kParamA = 5, kAmountOne = 30;
 using Tile2 = std::pair<s32, s32>;
 
-class PatternStrikeTest : public ov29recargs::WithRecordArgs<upk_class15::WithClass15<MoveFixture>> {
+class PatternStrikeTest : public ov29recargs::WithRecordArgs<class15_records::WithClass15<MoveFixture>> {
 protected:
     void SetUp() override {
         WithRecordArgs::SetUp();

@@ -13,11 +13,11 @@
 #include <array>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/estep_fixture.h"
+#include "game/overlays/ov29/tests/entity_step_fixture.h"
 
 namespace action_routine_test {
 namespace {
-using namespace estep_fixture;
+using namespace entity_step_fixture;
 
 constexpr u32 kSpeedRecord = 0x02244000, kStepSpeed = 0x02244010, kActionSpeed = 0x02244014,
               kTileChanged = 0x02244018, kTurnFollowUpC = 0x02244100;
@@ -34,7 +34,7 @@ constexpr u32 kGate = EntityStatusGate_routine.address, kBdC4 = EntityStatusBDC4
               kSelf = TryEffectOnSelf_routine.address, kFollowB = ModeEndPending_routine.address,
               kVeneerC = Veneer2ef9bc_routine.address, kQuiet = WaitMessageRowsIdle_routine.address;
 
-class ActionRoutineTest : public ov29conditions::WithConditions<EstepFixture> {
+class ActionRoutineTest : public ov29conditions::WithConditions<EntityStepFixture> {
 protected:
     void SetUp() override {
         WithConditions::SetUp();

@@ -6,12 +6,12 @@
 // mode's random generator are real.
 #include <array>
 
-#include "game/overlays/ov29/tests/cond_fixture.h"
+#include "game/overlays/ov29/tests/condition_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 
 namespace step_tests_test {
 namespace {
-using namespace cond_fixture;
+using namespace condition_fixture;
 using namespace ov29generator;
 
 constexpr u32 kClassTable = 0x02242000, kDirBits = 0x02242040, kRelations = 0x02242080, kPos = 0x02242100,
@@ -31,10 +31,10 @@ constexpr std::array<StepRoutine, 4> kSteps = {{
 }};
 using Four = std::array<u32, 4>;
 
-class StepTestsTest : public ov29generator::WithGenerator<CondFixture> {
+class StepTestsTest : public ov29generator::WithGenerator<ConditionFixture> {
 protected:
     void SetUp() override {
-        WithGenerator<CondFixture>::SetUp();
+        WithGenerator<ConditionFixture>::SetUp();
         Plant32(0x022FF670, kClassTable);
         PlantBytes(kClassTable, {9, 9, 9, 9, 1, 2, 3, 5});
         for (u32 dir = 0; dir < 8; dir++) Put8(kDirBits + dir, 1u << dir);

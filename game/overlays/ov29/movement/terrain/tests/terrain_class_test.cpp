@@ -2,19 +2,19 @@
 // data block's override and status F7, the widening conditions 12 and 13;
 // the gated flag test, the ignores-terrain test and the kind-on-tile rule.
 // The kind table accessor and the condition bit test are real.
-#include "game/overlays/ov29/tests/cond_fixture.h"
+#include "game/overlays/ov29/tests/condition_fixture.h"
 
 namespace terrain_class_test {
 namespace {
-using namespace cond_fixture;
+using namespace condition_fixture;
 
 constexpr u32 kClassTable = 0x02242000;
 constexpr u32 kKind = 40;
 
-class TerrainClassTest : public CondFixture {
+class TerrainClassTest : public ConditionFixture {
 protected:
     void SetUp() override {
-        CondFixture::SetUp();
+        ConditionFixture::SetUp();
         Plant32(0x022FF670, kClassTable);
         // Entries 4..7; 0..3 are never read.
         PlantBytes(kClassTable, {9, 9, 9, 9, 1, 2, 3, 5});

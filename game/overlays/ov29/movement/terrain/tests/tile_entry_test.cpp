@@ -4,11 +4,11 @@
 // terrain code. The class routines and the condition bit test are real.
 #include <array>
 
-#include "game/overlays/ov29/tests/cond_fixture.h"
+#include "game/overlays/ov29/tests/condition_fixture.h"
 
 namespace tile_entry_test {
 namespace {
-using namespace cond_fixture;
+using namespace condition_fixture;
 
 constexpr u32 kClassTable = 0x02242000, kPos = 0x02242100;
 constexpr u32 kKind = 40;
@@ -17,10 +17,10 @@ constexpr std::array<const fen::Routine*, 4> kTests = {&NeighbourTileTestA_routi
                                                        &NeighbourTileTestD_routine, &NeighbourTileTestE_routine};
 using Four = std::array<u32, 4>;
 
-class TileEntryTest : public CondFixture {
+class TileEntryTest : public ConditionFixture {
 protected:
     void SetUp() override {
-        CondFixture::SetUp();
+        ConditionFixture::SetUp();
         Plant32(0x022FF670, kClassTable);
         PlantBytes(kClassTable, {9, 9, 9, 9, 1, 2, 3, 5});
         e = Stand(5, 10, 10);

@@ -8,11 +8,11 @@
 // so are the held-record test and the grid-kind test; the ITCM decision, not
 // translated, is recorded.
 #include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 
 namespace facing_test {
 namespace {
-using namespace ent_grid_fixture;
+using namespace entity_grid_fixture;
 
 constexpr u32 kDirTable = 0x02242000;
 constexpr u32 kDecide = EntityDecideMove_routine.address, kGate = EntityStatusGate_routine.address,
@@ -20,7 +20,7 @@ constexpr u32 kDecide = EntityDecideMove_routine.address, kGate = EntityStatusGa
               kAnimDirect = SetEntityAnimDirect_routine.address, kPick = PickEntityAnimation_routine.address,
               kRestore = RestorePartyDirections_routine.address;
 
-class FacingTest : public ov29conditions::WithConditions<EntGridFixture> {
+class FacingTest : public ov29conditions::WithConditions<EntityGridFixture> {
 protected:
     void SetUp() override {
         WithConditions::SetUp();

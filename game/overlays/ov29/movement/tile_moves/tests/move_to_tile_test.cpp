@@ -7,14 +7,14 @@
 // step tests run for real, recorded where a test looks at their calls.
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/creature_names.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/log_services.h"
 #include "game/overlays/ov29/tests/status_services.h"
 #include "game/overlays/ov29/tests/step_services.h"
 
 namespace move_to_tile_test {
 namespace {
-using namespace ent_grid_fixture;
+using namespace entity_grid_fixture;
 
 constexpr u32 kViewRecord = 0x02242000;
 constexpr u32 kClearOld = ClearTileOccupantIf_routine.address, kDraw = DrawGridTiles_routine.address,
@@ -23,9 +23,8 @@ constexpr u32 kClearOld = ClearTileOccupantIf_routine.address, kDraw = DrawGridT
               kTestB = NeighbourTileTestB_routine.address, kTestC = NeighbourTileTestC_routine.address,
               kLookup = GetTilePtr_routine.address;
 
-class MoveToTileTest
-    : public ov29steps::WithStepTests<ov29status::WithStatusServices<
-          ov29conditions::WithConditions<ov29names::WithCreatureNames<ov29real::WithMessageLog<EntGridFixture>>>>> {
+class MoveToTileTest : public ov29steps::WithStepTests<ov29status::WithStatusServices<ov29conditions::WithConditions<
+                           ov29names::WithCreatureNames<ov29real::WithMessageLog<EntityGridFixture>>>>> {
 protected:
     void SetUp() override {
         WithStepTests::SetUp();

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/effect_waits.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/panel_rebuild.h"
 
 namespace focus_view_test {
 namespace {
-using namespace ent_grid_fixture;
+using namespace entity_grid_fixture;
 
 constexpr u32 kGlobalRecord = 0x02242000, kControlVar = 0x02242100, kControl = 0x02242200;
 constexpr u32 kPanel = SetViewEntityAndRedraw_routine.address, kReveal = RevealAreaAt_routine.address,
@@ -25,7 +25,7 @@ constexpr u32 kPanel = SetViewEntityAndRedraw_routine.address, kReveal = RevealA
 // The sight test the shown check's word leads to.
 constexpr u32 kShown = 0x020F0300;
 
-class FocusViewTest : public ov29waits::WithEffectWaits<ov29real::WithPanelRebuild<EntGridFixture>> {
+class FocusViewTest : public ov29waits::WithEffectWaits<ov29real::WithPanelRebuild<EntityGridFixture>> {
 protected:
     void SetUp() override {
         WithEffectWaits::SetUp();

@@ -9,12 +9,12 @@
 // menu are doubled.
 #include "game/main/roster/layout.h"
 #include "game/overlays/ov29/tests/grid_services.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/tests/fixture/guest_string.h"
 
 namespace member_admission_test {
 namespace {
-using namespace ent_grid_fixture;
+using namespace entity_grid_fixture;
 
 constexpr u32 kCand = 0x02242000, kRosterBlockPtr = 0x02242100, kRosterBlock = 0x02243000, kMembers = 0x0224C000,
               kSlotArray = 0x02242200, kFloorRecord = 0x02242300, kDef12 = 0x0224D000, kRandState = 0x02242400,
@@ -28,7 +28,7 @@ constexpr u32 kFill = RosterTeamRecordFill_routine.address, kBits = BitSetBuildA
               kMenu = RosterChoiceDialog_routine.address, kName = ForwardByte1_routine.address,
               kSlotRemove = RosterSlotRemove_routine.address;
 
-class MemberAdmissionTest : public grid_services::WithMessageArgs<EntGridFixture> {
+class MemberAdmissionTest : public grid_services::WithMessageArgs<EntityGridFixture> {
 protected:
     void SetUp() override {
         WithMessageArgs::SetUp();

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/effect_waits.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/party_panels.h"
 
 namespace party_checks_test {
 namespace {
-using namespace ent_grid_fixture;
+using namespace entity_grid_fixture;
 
 constexpr u32 kGlobalObjPtr = 0x02242000, kGlobalObj = 0x02242010, kRosterBlockPtr = 0x02242100,
               kRosterBlock = 0x02243000, kMembers = 0x0224C000, kLeaderCache = 0x02242104;
@@ -24,7 +24,7 @@ constexpr u32 kReset = ModeResetViaOv10_routine.address, kEnd = PartyPanelsRefre
               kConst5 = CallWithConst5_routine.address, kReveal = RevealAreaAt_routine.address,
               kWaits = ModeWaitFrames_routine.address;
 
-class PartyChecksTest : public ov29panels::WithPartyPanels<ov29waits::WithEffectWaits<EntGridFixture>> {
+class PartyChecksTest : public ov29panels::WithPartyPanels<ov29waits::WithEffectWaits<EntityGridFixture>> {
 protected:
     void SetUp() override {
         WithPartyPanels::SetUp();

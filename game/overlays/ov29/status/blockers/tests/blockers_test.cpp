@@ -8,12 +8,12 @@
 // is doubled to its contract.
 #include <set>
 
-#include "game/overlays/ov29/tests/sclear_fixture.h"
-#include "game/overlays/ov29/tests/upk_class15.h"
+#include "game/overlays/ov29/tests/status_clear_fixture.h"
+#include "game/overlays/ov29/tests/class15_records.h"
 
 namespace blockers_test {
 namespace {
-using namespace sclear_fixture;
+using namespace status_clear_fixture;
 
 constexpr u32 kTrait = TargetHasTrait_routine.address, kClass = AmbientIndexFor_routine.address,
               kBit = EntityBit228Test_routine.address, kCheck5E = StatusCheck5E_routine.address,
@@ -21,7 +21,7 @@ constexpr u32 kTrait = TargetHasTrait_routine.address, kClass = AmbientIndexFor_
 constexpr u32 kClassBits = 0x021A6000;
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 
-class BlockersTest : public upk_class15::WithClass15<StatusClearFixture> {
+class BlockersTest : public class15_records::WithClass15<StatusClearFixture> {
 protected:
     void SetUp() override {
         WithClass15::SetUp();

@@ -2,11 +2,11 @@
 // texts in the fixed order, the bytes without a clear of their own, the
 // slot counters with the level text, the first four action-record marks,
 // the closing texts by the two flags, and a target the BD clear removes.
-#include "game/overlays/ov29/tests/sclear_fixture.h"
+#include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace clear_all_test {
 namespace {
-using namespace sclear_fixture;
+using namespace status_clear_fixture;
 
 constexpr u32 kClearBD = ClearStatusBD_routine.address, kRefresh = RefreshStatusMask_routine.address,
               kAnim = SetEntityAnimation_routine.address;

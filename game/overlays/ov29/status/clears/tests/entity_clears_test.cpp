@@ -10,11 +10,11 @@
 // redraw (a widescreen hook's routine) are recorded.
 #include <set>
 
-#include "game/overlays/ov29/tests/sclear_fixture.h"
+#include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace entity_clears_test {
 namespace {
-using namespace sclear_fixture;
+using namespace status_clear_fixture;
 
 constexpr u32 kPick = PickEntityAnimation_routine.address, kStart = ObjRecSetupAndStart_routine.address,
               kZero = Ov29ReturnZero_routine.address, kSelfEffect = TryEffectOnSelf_routine.address,

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <set>
 
-#include "game/overlays/ov29/tests/sclear_fixture.h"
+#include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace group_clears_test {
 namespace {
-using namespace sclear_fixture;
+using namespace status_clear_fixture;
 
 constexpr u32 kEffect = ApplyEffectRecord_routine.address, kTurns = SetStatusBD_Turns_routine.address,
               kPoints = AdjustEntityPoints_routine.address, kAnim = SetEntityAnimation_routine.address,

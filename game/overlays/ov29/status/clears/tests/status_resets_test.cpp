@@ -1,11 +1,11 @@
 // The status resets outside the per-value texts: the whole reset of an
 // entity through the real data block initialiser, +0xF7 ended across the third list's full actors, the silent end
 // of +0xBD with the real re-aim, and the two clears of one value.
-#include "game/overlays/ov29/tests/sclear_fixture.h"
+#include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace status_resets_test {
 namespace {
-using namespace sclear_fixture;
+using namespace status_clear_fixture;
 
 constexpr u32 kInit = InitEntityData_routine.address, kRefresh = RefreshStatusMask_routine.address,
               kF7 = ClearStatusF7_routine.address, kD5 = ClearStatusD5_routine.address,

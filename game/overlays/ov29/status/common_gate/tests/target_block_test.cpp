@@ -7,7 +7,7 @@
 // behind its veneer's word answers by its contract.
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/level_fixture.h"
-#include "game/overlays/ov29/tests/upk_class15.h"
+#include "game/overlays/ov29/tests/class15_records.h"
 
 namespace target_block_test {
 namespace {
@@ -20,7 +20,7 @@ constexpr u32 kClassBits = 0x0220A000, kConditionTest = 0x023D5000;
 // The tile classes: 1 is the class of trait 123, class 2's shield bit is 40.
 constexpr u32 kTraitClass = 1, kBitClass = 2, kClassBit = 40;
 
-class TargetBlockTest : public upk_class15::WithClass15<LevelFixture> {
+class TargetBlockTest : public class15_records::WithClass15<LevelFixture> {
 protected:
     void SetUp() override {
         WithClass15::SetUp();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/overlays/ov29/tests/status_services.h"
 
 namespace status_mask_test {
 namespace {
@@ -28,15 +29,10 @@ class StatusMaskTest : public EntityFixture {
 protected:
     void SetUp() override {
         EntityFixture::SetUp();
-        for (u32 g = 0; g < 15; g++) {
-            Plant32(0x022E3D94 + 4 * g, kTables + 64 * g);
-            for (u32 v = 0; v < 8; v++) {
-                Plant32(kTables + 64 * g + 8 * v, EntryLo(g, v));
-                Plant32(kTables + 64 * g + 8 * v + 4, EntryHi(g, v));
-            }
-        }
-        Plant32(0x022E3DD0, kCap);
-        Plant32(0x022E3DD4, kModeStatePointerWord);
+        ov29status::PlantMaskTables([this](u32 a, u32 v) { Plant32(a, v); }, kTables, 64, 8, kCap,
+                                    [](u32 g, u32 v) {
+                                        return ov29status::MaskEntry{EntryLo(g, v), EntryHi(g, v)};
+                                    });
     }
     // An actor whose values are all at their floors and whose points are full.
     u32 Healthy(u32 slot) {

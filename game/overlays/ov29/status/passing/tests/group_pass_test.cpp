@@ -12,11 +12,11 @@
 
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/generator.h"
-#include "game/overlays/ov29/tests/sclear_fixture.h"
+#include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace group_pass_test {
 namespace {
-using namespace sclear_fixture;
+using namespace status_clear_fixture;
 
 constexpr u32 kAnim = SetEntityAnimation_routine.address, kRefresh = RefreshStatusMask_routine.address;
 // The doubled setters by the value they give.

@@ -5,11 +5,11 @@
 // target's name without +0xD8 value 2, and the closing text by the pass
 // result. The guards' action-tile class answers by its contract; a target
 // with +0xD5 at 2 is one the D5 guard refuses.
-#include "game/overlays/ov29/tests/sclear_fixture.h"
+#include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace pass_statuses_test {
 namespace {
-using namespace sclear_fixture;
+using namespace status_clear_fixture;
 
 constexpr u32 kRefresh = RefreshStatusMask_routine.address, kBF1 = SetStatusBF_B_routine.address;
 constexpr u32 kClassBits = 0x021A6000;

@@ -3,11 +3,11 @@
 // names and the protection source over the player's class-15 records are
 // real; the argument text shown has no translation and is checked against
 // its contract.
-#include "game/overlays/ov29/tests/stset_fixture.h"
+#include "game/overlays/ov29/tests/status_setter_fixture.h"
 
 namespace stset_predicates_test {
 namespace {
-using namespace stset_fixture;
+using namespace status_setter_fixture;
 
 constexpr u32 kBypass = 83;
 constexpr u32 kText = 0x0C21;

@@ -4,11 +4,11 @@
 // wrappers and the mask rebuild are real; the ROM routines behind the two
 // display veneers and the follow-up of a newly set status answer by their
 // contracts.
-#include "game/overlays/ov29/tests/stset_fixture.h"
+#include "game/overlays/ov29/tests/status_setter_fixture.h"
 
 namespace stset_bd_test {
 namespace {
-using namespace stset_fixture;
+using namespace status_setter_fixture;
 
 // The gate's pool words and the setters' message pools.
 constexpr u32 kGatePools[] = {0x02311B80, 0x02311B84, 0x02311B88, 0x02311B8C, 0x02311B90};

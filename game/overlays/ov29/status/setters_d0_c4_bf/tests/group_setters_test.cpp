@@ -4,11 +4,11 @@
 // Conditions, names, the log, the draws, the effect wrappers and the mask
 // rebuild are real; the +0xBF setter has no translation and is checked
 // against its contract.
-#include "game/overlays/ov29/tests/stset_fixture.h"
+#include "game/overlays/ov29/tests/status_setter_fixture.h"
 
 namespace stset_group_test {
 namespace {
-using namespace stset_fixture;
+using namespace status_setter_fixture;
 
 constexpr u32 kD0BPools[] = {0x02312324, 0x02312328, 0x02312330, 0x02312334};
 constexpr u32 kD0CPools[] = {0x02314534, 0x0231453C, 0x02314540};

@@ -5,18 +5,18 @@
 // link cleanup, animation, effect, naming, log, frame waits and mask are
 // real; the ITCM decision routine (not built here) is doubled by its
 // contract and scribbles over the halfwords it may rewrite.
-#include "game/overlays/ov29/tests/gate_fixture.h"
+#include "game/overlays/ov29/tests/status_gate_fixture.h"
 #include "game/overlays/ov29/tests/party_panels.h"
 
 namespace exclusive_d8_test {
 namespace {
-using namespace gate_fixture;
+using namespace status_gate_fixture;
 
 constexpr u32 kAlready = 0x7501, kSet = 0x7502, kRate = 0x0224E400;
 constexpr u32 kEnd1 = 0x7511, kEnd2 = 0x7512, kEnd3 = 0x7513, kEnd4 = 0x7514, kEnd5 = 0x7515, kEnd6 = 0x7516;
 constexpr u32 kDecide = EntityDecideMove_routine.address;
 
-class ExclusiveD8Test : public ov29panels::WithPartyPanels<GateFixture> {
+class ExclusiveD8Test : public ov29panels::WithPartyPanels<StatusGateFixture> {
 protected:
     void SetUp() override {
         WithPartyPanels::SetUp();

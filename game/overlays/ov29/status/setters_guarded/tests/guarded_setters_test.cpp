@@ -9,12 +9,12 @@
 // argument shown are the real routines; the untranslated ones (the +0x119
 // setter, the view's redraws, the routines behind the status veneers) are
 // doubled by their contracts.
-#include "game/overlays/ov29/tests/gate_fixture.h"
-#include "game/overlays/ov29/tests/upk_class15.h"
+#include "game/overlays/ov29/tests/status_gate_fixture.h"
+#include "game/overlays/ov29/tests/class15_records.h"
 
 namespace guarded_setters_test {
 namespace {
-using namespace gate_fixture;
+using namespace status_gate_fixture;
 
 constexpr u32 kBitRefusal = TargetBlockCheckBit_routine.address, kStack114 = SetStatus114_routine.address,
               kRaise24 = RaiseTargetHalfword24_routine.address, kRaise28 = RaiseTargetHalfword28_routine.address,
@@ -40,7 +40,7 @@ constexpr u32 kRatePools[] = {0x0231510C, 0x02315260, 0x023159C8, 0x02316274, 0x
                               0x02316714, 0x023168CC, 0x02317210, 0x023177D8, 0x02317954,
                               0x02317C10, 0x023183B0, 0x023186C0, 0x02318844, 0x02318978};
 
-class GuardedSettersTest : public upk_class15::WithClass15<GateFixture> {
+class GuardedSettersTest : public class15_records::WithClass15<StatusGateFixture> {
 protected:
     void SetUp() override {
         WithClass15::SetUp();

@@ -9,20 +9,20 @@
 // contracts.
 #include <string>
 
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
-#include "game/overlays/ov29/tests/gate_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
+#include "game/overlays/ov29/tests/status_gate_fixture.h"
 
 namespace kind_change_test {
 namespace {
-using namespace gate_fixture;
+using namespace status_gate_fixture;
 
 constexpr u32 kAlready = 0x7601, kFail = 0x7602, kSet = 0x7603;
 constexpr u32 kQualifyOffset = 0x2C000; // the candidates' qualifying halfwords, 8 bytes apart
 
-class TargetKindChangeTest : public GateFixture {
+class TargetKindChangeTest : public StatusGateFixture {
 protected:
     void SetUp() override {
-        GateFixture::SetUp();
+        StatusGateFixture::SetUp();
         const std::pair<u32, u32> words[] = {{0x023173FC, kAlready},       {0x02317400, kFail},
                                              {0x02317408, kSet},           {0x022E7CF4, kModeStatePointerWord},
                                              {0x022E7CF8, kQualifyOffset}, {0x0205449C, 10000},
@@ -103,7 +103,7 @@ TEST_F(TargetKindChangeTest, AFreshKindIsTakenWithItsLookAndBothNames) {
     Fill(kRecords, 8 * 128, 0);
     // The kinds' table (kind 41's class byte 0: the second format), its name text.
     Plant32(kKindCell, kKinds);
-    for (u32 pool : ent_grid_fixture::kKindTablePools) Plant32(pool, kKindCell);
+    for (u32 pool : entity_grid_fixture::kKindTablePools) Plant32(pool, kKindCell);
     Fill(kKinds, 68 * 64, 0);
     PlantString(kFormat, "%d:%s");
     Plant32(0x020524F8, kFormat);

@@ -5,21 +5,21 @@
 // entities and the two waits on the progress word. The naming, log, sound,
 // frame waits, draws and mask rebuild are real; the mode byte's accessor (not
 // built here) answers from the ModeState block as its contract says.
-#include "game/overlays/ov29/tests/gate_fixture.h"
+#include "game/overlays/ov29/tests/status_gate_fixture.h"
 
 namespace status_d2_f7_test {
 namespace {
-using namespace gate_fixture;
+using namespace status_gate_fixture;
 
 constexpr u32 kF7Off = 0x7401, kF7Already = 0x7402, kF7Set = 0x7403, kD2Twelve = 0x7404;
 constexpr u32 kRate = 0x0224E000, kP1 = 0x0221, kP2 = 0x0300;
 constexpr u32 kReady = 0x0224E100, kDef = 0x0224E200;
 constexpr u32 kSoundOfFlag = 0x0222;
 
-class StatusD2F7Test : public GateFixture {
+class StatusD2F7Test : public StatusGateFixture {
 protected:
     void SetUp() override {
-        GateFixture::SetUp();
+        StatusGateFixture::SetUp();
         UseRealFrameSteps();
         const std::pair<u32, u32> words[] = {
             {0x02318A3C, kF7Off}, {0x02318A48, kF7Already}, {0x02318A44, kF7Set},      {0x02318D20, kD2Twelve},

@@ -2,20 +2,20 @@
 // names and mask: a raise stops at 255 and plays its effect only when the
 // byte grew; the counter goes 1, 2, 3 and then refuses; the reset puts the
 // ten fields back and checks the status when any changed or when asked.
-#include "game/overlays/ov29/tests/fx_fixture.h"
+#include "game/overlays/ov29/tests/status_effect_fixture.h"
 
 namespace byte_raisers_test {
 namespace {
-using namespace fx_fixture;
+using namespace status_effect_fixture;
 
 constexpr u32 kRefresh = RefreshStatusMask_routine.address, kSetup = WaitEffectsDone_routine.address,
               kPopup = ShowStatusNumber_routine.address, kCheck = EntityEffect543C_routine.address,
               kArg = SetSecondWordCC0_routine.address;
 
-class ByteRaisersTest : public FxFixture {
+class ByteRaisersTest : public StatusEffectFixture {
 protected:
     void SetUp() override {
-        FxFixture::SetUp();
+        StatusEffectFixture::SetUp();
         PlantTexts({0x02317FDC, 0x02317FE0, 0x02318070, 0x02318074, 0x02318104, 0x02318108, 0x02318198, 0x0231819C,
                     0x02316574, 0x02316578, 0x02319744});
         for (u32 pool : {0x022E4A00u, 0x022E4A50u, 0x022E4AA0u}) Plant32(pool, 0);

@@ -3,20 +3,20 @@
 // a gate, the flag bytes with the view redrawn (and +0xFB's refusal in the
 // grid modes), the mode-wide byte, +0xD5 to a given value with the count
 // kept between 4, 10 and 15; the +0xE0 link and the single +0xD8 value 3.
-#include "game/overlays/ov29/tests/fx_fixture.h"
+#include "game/overlays/ov29/tests/status_effect_fixture.h"
 
 namespace flag_setters_test {
 namespace {
-using namespace fx_fixture;
+using namespace status_effect_fixture;
 
 constexpr u32 kView = UpdateViewDisplay_routine.address, kRedraw = RedrawGridArea_routine.address,
               kRefresh = RefreshStatusMask_routine.address, kCell = ShowKeyPos2Object_routine.address,
               kClearD8 = ClearStatusD8_routine.address;
 
-class FlagSettersTest : public FxFixture {
+class FlagSettersTest : public StatusEffectFixture {
 protected:
     void SetUp() override {
-        FxFixture::SetUp();
+        StatusEffectFixture::SetUp();
         PlantTexts({0x02315BF8, 0x02315BFC, 0x02318208, 0x0231820C, 0x02318278, 0x02315698, 0x0231569C,
                     0x023157E4, 0x023157E8, 0x02315750, 0x02315754, 0x02315758, 0x023176C4, 0x023176C8,
                     0x02318E40, 0x02318E48, 0x02315B5C, 0x02315B64, 0x02315B6C, 0x023163A4});

@@ -4,11 +4,11 @@
 // replaced value rolled afresh; the gates; the EF setters' clear first, the
 // kind test of +0xEF value 4, the condition-37 refusal and the redraw of
 // +0xF1 value 3.
-#include "game/overlays/ov29/tests/fx_fixture.h"
+#include "game/overlays/ov29/tests/status_effect_fixture.h"
 
 namespace plain_setters_test {
 namespace {
-using namespace fx_fixture;
+using namespace status_effect_fixture;
 
 constexpr u32 kClearEF = ClearStatusEF_routine.address, kDraw = DrawGridView_routine.address,
               kRedraw = RedrawGridArea_routine.address, kRefresh = RefreshStatusMask_routine.address,
@@ -44,10 +44,10 @@ const Row kRows[] = {
 };
 u32 TextId(u32 text) { return text >= 0x02000000 ? Id(text) : text; }
 
-class PlainSettersTest : public FxFixture {
+class PlainSettersTest : public StatusEffectFixture {
 protected:
     void SetUp() override {
-        FxFixture::SetUp();
+        StatusEffectFixture::SetUp();
         for (const Row& row : kRows) {
             for (u32 text : {row.setText, row.alreadyText})
                 if (text >= 0x02000000) PlantTexts({text});

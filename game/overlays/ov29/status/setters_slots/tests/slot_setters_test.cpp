@@ -3,11 +3,11 @@
 // and the coin toss between the two rows (the lowering row's setter has no
 // translation and is checked against its contract), and the random marking
 // of a target's records; the rest is real.
-#include "game/overlays/ov29/tests/stset_fixture.h"
+#include "game/overlays/ov29/tests/status_setter_fixture.h"
 
 namespace stset_slot_test {
 namespace {
-using namespace stset_fixture;
+using namespace status_setter_fixture;
 
 constexpr u32 kMarkPools[] = {0x02314C20, 0x02314C24, 0x02314C28};
 constexpr u32 kRaisePools[] = {0x02314930, 0x02314934};

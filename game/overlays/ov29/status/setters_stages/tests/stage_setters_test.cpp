@@ -5,12 +5,12 @@
 // the protection's source (over the player's class-15 records, none held);
 // the texts, the effect wrappers, the fixed-point product and the rest are
 // real.
-#include "game/overlays/ov29/tests/stset_fixture.h"
-#include "game/overlays/ov29/tests/upk_class15.h"
+#include "game/overlays/ov29/tests/status_setter_fixture.h"
+#include "game/overlays/ov29/tests/class15_records.h"
 
 namespace stset_stage_test {
 namespace {
-using namespace stset_fixture;
+using namespace status_setter_fixture;
 
 constexpr u32 kProtect = TargetBlockCheckC_routine.address, kSpecial = StatusD5Special_routine.address;
 constexpr u32 kProtectText = 0x02301C28;
@@ -22,7 +22,7 @@ constexpr u32 kPools[] = {0x02313AF0, 0x02313AF4, 0x02313AF8, 0x02313AFC, 0x0231
                           0x023140CC, 0x023140D0, 0x023140D8, 0x023140DC, 0x023140E0};            // scale 3C
 constexpr u32 kMax34 = 0x02313F58, kMax3C = 0x023140D4;
 
-class StatusStageTest : public upk_class15::WithClass15<StatusSetterFixture> {
+class StatusStageTest : public class15_records::WithClass15<StatusSetterFixture> {
 protected:
     void SetUp() override {
         WithClass15::SetUp();

@@ -2,17 +2,17 @@
 // the other id of the pair for the direction asked, and +0xC4 value 1, which
 // holds back only the forward change; none of them touches anything. And the
 // change itself, forward with its announcement and marker, back without, on
-// the real routines it reaches (fx_fixture.h, UseIdChangeServices).
-#include "game/overlays/ov29/tests/fx_fixture.h"
+// the real routines it reaches (status_effect_fixture.h, UseIdChangeServices).
+#include "game/overlays/ov29/tests/status_effect_fixture.h"
 
 namespace id_change_test {
 namespace {
-using namespace fx_fixture;
+using namespace status_effect_fixture;
 
-class IdChangeTest : public FxFixture {
+class IdChangeTest : public StatusEffectFixture {
 protected:
     void SetUp() override {
-        FxFixture::SetUp();
+        StatusEffectFixture::SetUp();
         UseIdChangeServices();
         entity = Healthy(6);
         Forget();

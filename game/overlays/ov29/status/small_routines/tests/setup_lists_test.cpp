@@ -2,18 +2,18 @@
 // base kind over the real kind table; the current id recorded when allowed;
 // the 32-byte table and the form flag cleared, and the area test behind the
 // form flag.
-#include "game/overlays/ov29/tests/fx_fixture.h"
+#include "game/overlays/ov29/tests/status_effect_fixture.h"
 
 namespace setup_lists_test {
 namespace {
-using namespace fx_fixture;
+using namespace status_effect_fixture;
 
 constexpr u32 kList = 0x021A7000, kKindCell = 0x021A7100, kKindTable = 0x02260000;
 
-class SetupListsTest : public FxFixture {
+class SetupListsTest : public StatusEffectFixture {
 protected:
     void SetUp() override {
-        FxFixture::SetUp();
+        StatusEffectFixture::SetUp();
         // KindDefByte18's table: id 605 is the second form (2) of id 5 (1).
         Plant32(0x020527C0, kKindCell);
         Plant32(kKindCell, kKindTable);

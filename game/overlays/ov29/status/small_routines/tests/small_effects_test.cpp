@@ -5,20 +5,20 @@
 // condition 112; status +0x104 value 2 with its effect. The effect record's
 // builder, the stacking setter, the tile lookup and the action-tile code are
 // real; ApplyEffectRecord (no translation) answers by its contract.
-#include "game/overlays/ov29/tests/fx_fixture.h"
+#include "game/overlays/ov29/tests/status_effect_fixture.h"
 
 namespace small_effects_test {
 namespace {
-using namespace fx_fixture;
+using namespace status_effect_fixture;
 
 constexpr u32 kRecord = ApplyEffectRecord_routine.address, kForward = StatusSetterForward_routine.address,
               kArgCAC = SetSecondWordCAC_routine.address;
 constexpr u32 kOpenTile = 0x021A7000, kLevelTexts = 0x021A7100;
 
-class SmallEffectsTest : public FxFixture {
+class SmallEffectsTest : public StatusEffectFixture {
 protected:
     void SetUp() override {
-        FxFixture::SetUp();
+        StatusEffectFixture::SetUp();
         PlantS16(0x0231B310, 0xFFF6);
         Plant32(0x0231B314, 0x5EED);
         PlantTexts({0x0231B0A0});

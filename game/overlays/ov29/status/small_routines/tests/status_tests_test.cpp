@@ -2,17 +2,17 @@
 // answers 1 whatever the bits, else the side-0 bit answers 2 (for value 11
 // only when the roll passes), else 0; a missing entity answers 0. The clear
 // of the eight direction flags.
-#include "game/overlays/ov29/tests/fx_fixture.h"
+#include "game/overlays/ov29/tests/status_effect_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 
 namespace status_tests_test {
 namespace {
-using namespace fx_fixture;
+using namespace status_effect_fixture;
 using ov29generator::Draw;
 
 constexpr u32 kPercentPool = 0x023197A4, kTakenPool = 0x0231987C, kTaken = 0x021A7000;
 
-class StatusTestsTest : public ov29generator::WithGenerator<FxFixture> {
+class StatusTestsTest : public ov29generator::WithGenerator<StatusEffectFixture> {
 protected:
     void SetUp() override {
         WithGenerator::SetUp();

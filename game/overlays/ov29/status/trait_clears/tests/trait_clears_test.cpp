@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/sclear_fixture.h"
+#include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace trait_clears_test {
 namespace {
-using namespace sclear_fixture;
+using namespace status_clear_fixture;
 using ov29conditions::kConditionTest;
 
 constexpr u32 kTargetHas = TargetHasCondition_routine.address, kHas = EntityHasCondition_routine.address,

@@ -24,7 +24,7 @@
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/grid_services.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/party_panels.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 #include "game/overlays/ov29/tests/status_services.h"
@@ -165,7 +165,7 @@ protected:
     // kind-table accessor reads the fixture's zeroed kind table; every kind
     // walks on open terrain; the spawner's kind divisor stays 2000.
     void UseRealSpawns() {
-        for (u32 pool : ent_grid_fixture::kKindTablePools)
+        for (u32 pool : entity_grid_fixture::kKindTablePools)
             if (pool != 0x020524F4) Plant32(pool, kKindCell); // that one is the names' table
         Fill(kKindEntries, roster::kKindEntrySize * 1200, 0);
         WithSpawnPath::UseCreationCallees();

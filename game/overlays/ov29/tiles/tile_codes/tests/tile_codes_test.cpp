@@ -13,7 +13,7 @@
 
 #include "game/main/roster/layout.h"
 #include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/main_services.h"
@@ -187,7 +187,7 @@ protected:
     // nothing held, the status mask; level row l of the table holds the
     // maximum 100 + l and the stats l + 1 to l + 4.
     void UseSpawns() {
-        for (u32 pool : ent_grid_fixture::kKindTablePools) Plant32(pool, kKindWord);
+        for (u32 pool : entity_grid_fixture::kKindTablePools) Plant32(pool, kKindWord);
         Plant32(kKindWord, kKinds);
         Fill(kKinds, roster::kKindEntrySize * 1200, 0);
         RealConditionB(conditions);

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/estep_fixture.h"
+#include "game/overlays/ov29/tests/entity_step_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
@@ -19,7 +19,7 @@
 
 namespace trigger_wave_test {
 namespace {
-using namespace estep_fixture;
+using namespace entity_step_fixture;
 using ov29generator::Draw;
 using ov29generator::WithGenerator;
 
@@ -43,7 +43,7 @@ std::ostream& operator<<(std::ostream& o, const Spawned& s) {
 
 class TriggerWaveTest
     : public ov29status::WithStatusServices<grid_services::WithMessageArgs<grid_services::WithRealCreation<
-          ov29conditions::WithConditions<placement_fixture::WithSpawnPath<WithGenerator<EstepFixture>>>>>> {
+          ov29conditions::WithConditions<placement_fixture::WithSpawnPath<WithGenerator<EntityStepFixture>>>>>> {
 protected:
     void SetUp() override {
         WithStatusServices::SetUp();

@@ -9,13 +9,14 @@
 // the effect-target check and the held record's flag test; the item choice
 // and the two ITCM decision routines are doubled by their contracts.
 #include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/estep_fixture.h"
+#include "game/overlays/ov29/tests/entity_step_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/main_services.h"
+#include "game/overlays/ov29/tests/status_services.h"
 
 namespace behaviour_step_test {
 namespace {
-using namespace estep_fixture;
+using namespace entity_step_fixture;
 using ov29generator::WithGenerator;
 
 constexpr u32 kClearC4 = ClearStatusC4_routine.address, kBlock = EntityStatusBlockTest_routine.address,
@@ -30,7 +31,7 @@ constexpr u32 kKind = 300;
 constexpr u32 kTargetState = 7;
 
 class BehaviourStepTest
-    : public ov29services::WithMainServices<ov29conditions::WithConditions<WithGenerator<EstepFixture>>> {
+    : public ov29services::WithMainServices<ov29conditions::WithConditions<WithGenerator<EntityStepFixture>>> {
 protected:
     static constexpr u32 kMaskTables = 0x02244000, kC4SixText = 0x4C6;
 
@@ -46,10 +47,8 @@ protected:
         UseEffectTargetStates({kTargetState});
         Ov29Through(EffectTargetCheck_routine.address, &EffectTargetCheck, [](u32* r) { EXPECT_EQ(r[1], 0u); });
         // The mask rebuild's tables: every value without markers.
-        for (u32 g = 0; g < 15; g++) Plant32(0x022E3D94 + 4 * g, kMaskTables);
-        Fill(kMaskTables, 8 * 256, 0);
-        Plant32(0x022E3D94 + 60, 999);
-        Plant32(0x022E3D94 + 64, kModeStatePointerWord);
+        ov29status::PlantMaskTables([this](u32 a, u32 v) { Plant32(a, v); }, kMaskTables, 0, 256, 999,
+                                    ov29status::NoBits);
         Plant32(0x023063D0, kC4SixText);
         Plant32(0x023085D4, kPendingText);
         Plant32(0x023085D8, kStillText);

@@ -10,12 +10,12 @@
 // it raises the level from the kind's step records, read from the game's
 // pack files (FileKindLoad) on a kind's first use, and applies the slot
 // changes through ApplyLevelSlotChanges, which is not translated.
-#include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/animation_fixture.h"
 #include "game/overlays/ov29/tests/log_services.h"
 
 namespace pending_points_test {
 namespace {
-using namespace anim_fixture;
+using namespace animation_fixture;
 
 constexpr u32 kTemplate = 0x02242000, kLevels = 0x02242100, kAreas = 0x02242200, kHandleCell = 0x02242300,
               kHandles = 0x02242400;
@@ -24,7 +24,7 @@ constexpr u32 kWord = ModeGlobalWord20_routine.address, kGrade = RaiseLevelsToTo
               kCandidate = ChangeEntityId_at_02303C7C_routine.address, kShow = ReportLevelGains_routine.address,
               kFlagsGain = ReportLevelFlagGains_routine.address;
 
-class PendingPointsTest : public ov29real::WithMessageLog<AnimFixture> {
+class PendingPointsTest : public ov29real::WithMessageLog<AnimationFixture> {
 protected:
     void SetUp() override {
         WithMessageLog::SetUp();

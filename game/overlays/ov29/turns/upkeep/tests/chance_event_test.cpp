@@ -1,20 +1,20 @@
 // The turn upkeep's chance counter on actors of the grid fixture with the
 // mode's real generator. The record event it starts is not translated: a
 // recorder at its address takes the entity it is handed.
-#include "game/overlays/ov29/tests/upk_fixture.h"
+#include "game/overlays/ov29/tests/upkeep_fixture.h"
 
 namespace upk_chance_event_test {
 namespace {
-using namespace upk_fixture;
+using namespace upkeep_fixture;
 using ov29generator::Draw;
 
 constexpr u32 kChances = 0x02244200;
 constexpr u32 kEvent = ChanceEvent107_routine.address;
 
-class UpkChanceEventTest : public UpkFixture {
+class UpkChanceEventTest : public UpkeepFixture {
 protected:
     void SetUp() override {
-        UpkFixture::SetUp();
+        UpkeepFixture::SetUp();
         // ChanceEvent107(entity): r0 the GridEntity, no result.
         Ov29Double(kEvent);
         Plant32(0x0230FC20, kChances);

@@ -13,13 +13,14 @@
 
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/creature_names.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/log_services.h"
+#include "game/overlays/ov29/tests/status_services.h"
 
 namespace turn_upkeep_test {
 namespace {
-using namespace ent_grid_fixture;
+using namespace entity_grid_fixture;
 
 constexpr u32 kCode2Table = 0x02242000, kDrain = 0x02242100, kStatusTable = 0x02242200;
 constexpr u32 kExemptKind = 321, kFirstWarning = 0x0D01, kSecondWarning = 0x0D02;
@@ -33,10 +34,10 @@ ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)};
 
 class TurnUpkeepTest
     : public grid_services::WithMessageArgs<
-          ov29names::WithCreatureNames<ov29real::WithMessageLog<ov29conditions::WithConditions<EntGridFixture>>>> {
+          ov29names::WithCreatureNames<ov29real::WithMessageLog<ov29conditions::WithConditions<EntityGridFixture>>>> {
 protected:
     void SetUp() override {
-        EntGridFixture::SetUp();
+        EntityGridFixture::SetUp();
         UseMessageLog();
         UseCreatureNames();
         UseEffectCues();
@@ -58,10 +59,8 @@ protected:
         Ov29Through(kClearBF, &ClearStatusBF);
         for (u32 pool : {0x02306254u, 0x0230624Cu, 0x02306250u, 0x023063BCu}) Plant32(pool, pool & 0xFFFF);
         // The mask rebuild's fifteen status tables (all empty), points cap and state word.
-        Fill(kStatusTable, 64, 0);
-        for (u32 g = 0; g < 15; g++) Plant32(0x022E3D94 + 4 * g, kStatusTable);
-        Plant32(0x022E3DD0, 999);
-        Plant32(0x022E3DD4, kModeStatePointerWord);
+        ov29status::PlantMaskTables([this](u32 a, u32 v) { Plant32(a, v); }, kStatusTable, 0, 8, 999,
+                                    ov29status::NoBits);
         Ov29Through(kMask, &RefreshStatusMask);
         Ov29Through(kFlags62, &EntityFlags62);
         e = Stand(5, 4, 4);

@@ -8,19 +8,19 @@
 #pragma once
 
 #include "game/overlays/ov29/messages/messages_layout.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/live_copies.h"
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/message_state.h"
 
-namespace anim_fixture {
-using namespace ent_grid_fixture;
+namespace animation_fixture {
+using namespace entity_grid_fixture;
 
 // The message state's holder, its block, the 128-byte text records.
 inline constexpr u32 kHolder = 0x02270000, kSecond = 0x02271000, kTextRecords = 0x02273000;
 
-class AnimFixture : public ov29services::WithMainServices<ov29generator::WithGenerator<EntGridFixture>> {
+class AnimationFixture : public ov29services::WithMainServices<ov29generator::WithGenerator<EntityGridFixture>> {
 protected:
     void SetUp() override {
         WithMainServices::SetUp();
@@ -51,4 +51,4 @@ protected:
     }
 };
 
-} // namespace anim_fixture
+} // namespace animation_fixture

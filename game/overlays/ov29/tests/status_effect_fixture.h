@@ -12,18 +12,19 @@
 #include <vector>
 
 #include "game/declarations/ov10.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/party_panels.h"
 #include "game/overlays/ov29/tests/running_thread.h"
-#include "game/overlays/ov29/tests/sclear_fixture.h"
+#include "game/overlays/ov29/tests/status_clear_fixture.h"
+#include "game/overlays/ov29/tests/status_services.h"
 
-namespace fx_fixture {
-using namespace sclear_fixture;
+namespace status_effect_fixture {
+using namespace status_clear_fixture;
 
 // The text id a pool word holds: unique per word.
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 
-class FxFixture : public ov29panels::WithPartyPanels<StatusClearFixture> {
+class StatusEffectFixture : public ov29panels::WithPartyPanels<StatusClearFixture> {
 protected:
     static constexpr u32 kRates = 0x021A6000;
     // The routine the condition veneer continues at: a test address.
@@ -39,13 +40,8 @@ protected:
         // The kind table of KindDefByte22 beside the fixture's others.
         Plant32(0x0205288C, kKindPointer);
         // The mask rebuild's tables with 32 values a group (+0xD5 runs to 17).
-        for (u32 g = 0; g < 15; g++) {
-            Plant32(0x022E3D94 + 4 * g, kMaskTables + 256 * g);
-            for (u32 v = 0; v < 32; v++) {
-                Plant32(kMaskTables + 256 * g + 8 * v, v == 0 ? 0 : 1u << g);
-                Plant32(kMaskTables + 256 * g + 8 * v + 4, 0);
-            }
-        }
+        ov29status::PlantMaskTables([this](u32 a, u32 v) { Plant32(a, v); }, kMaskTables, 256, 32, 100,
+                                    ov29status::GroupBit);
     }
     bool Has(u32 entity, u32 condition) const {
         const auto it = conditions.find(entity);
@@ -99,7 +95,7 @@ protected:
         for (u32 id = 0; id < 0x180; id++) Put16(kLooks + 2 * id, 0x100 + id);
         Plant32(0x02002270, kRandCell);
         Put16(kRandCell, 0);
-        for (u32 pool : ent_grid_fixture::kKindTablePools) Plant32(pool, kKindPointer);
+        for (u32 pool : entity_grid_fixture::kKindTablePools) Plant32(pool, kKindPointer);
         Fill(kOpenTile, kTileBytes, 0);
         PlantTileLookups(Ms(kMsTiles), kOpenTile, kOpenTile + 0x20, kOpenTile + 0x40);
         Plant32(0x022E163C, GetTilePtr_routine.address);
@@ -148,4 +144,4 @@ private:
     u32 nextRate_ = 0;
 };
 
-} // namespace fx_fixture
+} // namespace status_effect_fixture

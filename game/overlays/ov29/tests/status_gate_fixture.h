@@ -20,11 +20,12 @@
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/log_services.h"
+#include "game/overlays/ov29/tests/status_services.h"
 
-namespace gate_fixture {
+namespace status_gate_fixture {
 using namespace entity_fixture;
 
-class GateFixture
+class StatusGateFixture
     : public ov29conditions::WithConditions<
           grid_services::WithMessageArgs<ov29real::WithMessageLog<ov29generator::WithGenerator<EntityFixture>>>> {
 protected:
@@ -48,15 +49,8 @@ protected:
         UseGenerator();
         Plant32(0x022E2B64, kUnknownNameText);
         ov29services::texts[kUnknownNameText] = "someone";
-        for (u32 g = 0; g < 15; g++) {
-            Plant32(0x022E3D94 + 4 * g, kMaskTables + 0x400 * g);
-            for (u32 v = 0; v < 128; v++) {
-                Plant32(kMaskTables + 0x400 * g + 8 * v, v == 0 ? 0 : 1u << g);
-                Plant32(kMaskTables + 0x400 * g + 8 * v + 4, 0);
-            }
-        }
-        Plant32(0x022E3DD0, 999);
-        Plant32(0x022E3DD4, kModeStatePointerWord);
+        ov29status::PlantMaskTables([this](u32 a, u32 v) { Plant32(a, v); }, kMaskTables, 0x400, 128, 999,
+                                    ov29status::GroupBit);
         // The points popup's record, free, and its threshold.
         Plant32(0x022EA800, kPopup);
         Fill(kPopup, 0x40, 0);
@@ -143,4 +137,4 @@ protected:
     }
 };
 
-} // namespace gate_fixture
+} // namespace status_gate_fixture

@@ -10,15 +10,15 @@
 #include <functional>
 #include <set>
 
-#include "game/overlays/ov29/tests/cond_fixture.h"
+#include "game/overlays/ov29/tests/condition_fixture.h"
 
-namespace outc_fixture {
-using namespace cond_fixture;
+namespace outcome_fixture {
+using namespace condition_fixture;
 
-class OutcFixture : public CondFixture {
+class OutcomeFixture : public ConditionFixture {
 protected:
     void SetUp() override {
-        CondFixture::SetUp();
+        ConditionFixture::SetUp();
         Plant32(0x02301D80, EntityHasTrait_routine.address);
     }
 
@@ -38,4 +38,4 @@ protected:
     void ClearBreakdown() { Fill(Ms(kMsOutcomeBreakdown), kObBytes, 0); }
 };
 
-} // namespace outc_fixture
+} // namespace outcome_fixture

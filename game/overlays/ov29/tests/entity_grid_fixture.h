@@ -7,7 +7,7 @@
 
 #include "game/overlays/ov29/tests/entity_fixture.h"
 
-namespace ent_grid_fixture {
+namespace entity_grid_fixture {
 using namespace entity_fixture;
 
 // Pool words of the kind-table accessors: each names the word that holds
@@ -23,7 +23,7 @@ inline constexpr u32 kKindTablePools[] = {
 inline constexpr s32 kStepX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 inline constexpr s32 kStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
-class EntGridFixture : public EntityFixture {
+class EntityGridFixture : public EntityFixture {
 protected:
     static constexpr u32 kDefaultTile = 0x02241000, kDefaultTileWord = 0x02241020, kTileScratch = 0x02241040;
     static constexpr u32 kStepTable = 0x02241100; // 8 entries of (s16 x, s16 y)
@@ -69,4 +69,4 @@ protected:
     void Third(u32 k, u32 entity) { Plant32(Ms(kMsThirdListPtrs) + 4 * k, entity); }
 };
 
-} // namespace ent_grid_fixture
+} // namespace entity_grid_fixture

@@ -11,15 +11,15 @@
 #include <utility>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 
-namespace aim_fixture {
-using namespace ent_grid_fixture;
+namespace direction_choice_fixture {
+using namespace entity_grid_fixture;
 using ov29conditions::WithConditions;
 using ov29generator::WithGenerator;
 
-class AimFixture : public WithConditions<WithGenerator<EntGridFixture>> {
+class DirectionChoiceFixture : public WithConditions<WithGenerator<EntityGridFixture>> {
 protected:
     static constexpr u32 kDesc = 0x02230000, kRecords = 0x02230100;
     static constexpr u32 kRelationTable = 0x02234000, kDirectionTable = 0x02234100;
@@ -33,7 +33,7 @@ protected:
                          kUseCheck = EffectApplicableToUser_routine.address;
 
     void SetUp() override {
-        WithConditions<WithGenerator<EntGridFixture>>::SetUp();
+        WithConditions<WithGenerator<EntityGridFixture>>::SetUp();
         UseGenerator();
         for (u32 pool : {0x020139E8u, 0x02013860u, 0x02013B6Cu}) Plant32(pool, kDesc);
         Plant32(kDesc + 8, kRecords);
@@ -103,4 +103,4 @@ protected:
     bool useRefused = false;
 };
 
-} // namespace aim_fixture
+} // namespace direction_choice_fixture

@@ -12,14 +12,14 @@
 #include <string>
 #include <utility>
 
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/log_services.h"
 
-namespace upk_fixture {
-using namespace ent_grid_fixture;
+namespace upkeep_fixture {
+using namespace entity_grid_fixture;
 
-class UpkFixture : public ov29real::WithMessageLog<ov29generator::WithGenerator<EntGridFixture>> {
+class UpkeepFixture : public ov29real::WithMessageLog<ov29generator::WithGenerator<EntityGridFixture>> {
 protected:
     static constexpr u32 kTextRecords = 0x02273000, kKindFormats = 0x02274000, kConditionRoutine = 0x02275000;
     static constexpr u32 kRosterCell = 0x02276000, kRoster = 0x02276100, kMembers = 0x02277000,
@@ -73,4 +73,4 @@ protected:
     }
 };
 
-} // namespace upk_fixture
+} // namespace upkeep_fixture

@@ -12,12 +12,12 @@
 #include <utility>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 
-namespace cond_fixture {
-using namespace ent_grid_fixture;
+namespace condition_fixture {
+using namespace entity_grid_fixture;
 
-class CondFixture : public ov29conditions::WithConditions<EntGridFixture> {
+class ConditionFixture : public ov29conditions::WithConditions<EntityGridFixture> {
 protected:
     static constexpr u32 kFlags62 = EntityFlags62_routine.address, kOutOfPlay = EntityHasStatus250_routine.address,
                          kF7 = EntityStatusF7Is1_routine.address, kModeByte = ModeByte12AFC_routine.address,
@@ -73,4 +73,4 @@ protected:
     u32 gridKind = 0; // the grid kind's ROM routine's answer
 };
 
-} // namespace cond_fixture
+} // namespace condition_fixture

@@ -13,12 +13,12 @@
 #include <set>
 
 #include "game/overlays/ov29/messages/messages_layout.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/entity_grid_fixture.h"
 
-namespace estep_fixture {
-using namespace ent_grid_fixture;
+namespace entity_step_fixture {
+using namespace entity_grid_fixture;
 
-class EstepFixture : public EntGridFixture {
+class EntityStepFixture : public EntityGridFixture {
 protected:
     static constexpr u32 kFrameFlags = 0x02243000, kSightTest = 0x02243100, kHolder = 0x02243200,
                          kSecondState = 0x02270000, kDirectionTable = 0x02243300, kVectors = 0x02243400;
@@ -26,7 +26,7 @@ protected:
                          kYield = CoTaskYield_routine.address;
 
     void SetUp() override {
-        EntGridFixture::SetUp();
+        EntityGridFixture::SetUp();
         Fill(kFrameFlags, 8, 0);
         for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrameFlags);
         Ov29Through(kFrame, &ModeWaitFrame);
@@ -75,4 +75,4 @@ protected:
     std::set<u32> shown;
 };
 
-} // namespace estep_fixture
+} // namespace entity_step_fixture

@@ -22,9 +22,10 @@
 #include "game/overlays/ov29/tests/entity_fixture.h"
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/message_state.h"
+#include "game/overlays/ov29/tests/status_services.h"
 #include "game/tests/fixture/guest_string.h"
 
-namespace sclear_fixture {
+namespace status_clear_fixture {
 using namespace entity_fixture;
 
 class StatusClearFixture : public ov29planted::WithPlantedNames<ov29services::WithMainServices<EntityFixture>> {
@@ -76,15 +77,8 @@ protected:
         Ov29Through(kExistsE, &EntityExists); // the existence test's translated copy
 
         // The mask rebuild: group g's value v != 0 gives bit g of the low word.
-        for (u32 g = 0; g < 15; g++) {
-            Plant32(0x022E3D94 + 4 * g, kMaskTables + 64 * g);
-            for (u32 v = 0; v < 8; v++) {
-                Plant32(kMaskTables + 64 * g + 8 * v, v == 0 ? 0 : 1u << g);
-                Plant32(kMaskTables + 64 * g + 8 * v + 4, 0);
-            }
-        }
-        Plant32(0x022E3DD0, 100);
-        Plant32(0x022E3DD4, kModeStatePointerWord);
+        ov29status::PlantMaskTables([this](u32 a, u32 v) { Plant32(a, v); }, kMaskTables, 64, 8, 100,
+                                    ov29status::GroupBit);
 
         // The frame wait: its flag record with the redraw step off; in each
         // frame the row window takes every row the log has kept.
@@ -191,4 +185,4 @@ protected:
     std::vector<std::pair<u32, u32>> effects;
 };
 
-} // namespace sclear_fixture
+} // namespace status_clear_fixture

@@ -9,14 +9,14 @@
 
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/generator.h"
-#include "game/overlays/ov29/tests/sclear_fixture.h"
+#include "game/overlays/ov29/tests/status_clear_fixture.h"
 
-namespace aim_message_fixture {
-using namespace sclear_fixture;
+namespace aiming_message_fixture {
+using namespace status_clear_fixture;
 using ov29conditions::WithConditions;
 using ov29generator::WithGenerator;
 
-class AimMessageFixture : public WithConditions<WithGenerator<StatusClearFixture>> {
+class AimingMessageFixture : public WithConditions<WithGenerator<StatusClearFixture>> {
 protected:
     void SetUp() override {
         WithConditions<WithGenerator<StatusClearFixture>>::SetUp();
@@ -41,4 +41,4 @@ protected:
     std::set<std::pair<u32, u32>> conditions;
 };
 
-} // namespace aim_message_fixture
+} // namespace aiming_message_fixture

@@ -8,7 +8,7 @@
 
 #include "game/overlays/ov29/tests/mode_state_test.h"
 
-namespace upk_class15 {
+namespace class15_records {
 using fen::u32;
 
 template <class Base>
@@ -61,4 +61,4 @@ protected:
     }
 };
 
-} // namespace upk_class15
+} // namespace class15_records

@@ -18,15 +18,16 @@
 #include <utility>
 #include <vector>
 
-#include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/animation_fixture.h"
 #include "game/overlays/ov29/tests/message_state.h"
-#include "game/overlays/ov29/tests/upk_class15.h"
+#include "game/overlays/ov29/tests/class15_records.h"
+#include "game/overlays/ov29/tests/status_services.h"
 #include "game/tests/fixture/guest_string.h"
 
-namespace stset_fixture {
-using namespace anim_fixture;
+namespace status_setter_fixture {
+using namespace animation_fixture;
 
-class StatusSetterFixture : public upk_class15::WithClass15<AnimFixture> {
+class StatusSetterFixture : public class15_records::WithClass15<AnimationFixture> {
 protected:
     static constexpr u32 kTagWords = 0x02274000, kSeparator = 0x02274100, kMaskTables = 0x02275000,
                          kEffectDefs = 0x02276000, kGlobalRecord = 0x02277000, kRates = 0x02277100,
@@ -72,15 +73,8 @@ protected:
                  [](u32*) { RecompWrite16(kSecond + ov29::kSsRead, RecompRead16(kSecond + ov29::kSsWrite)); });
 
         // The mask rebuild: group g's value v != 0 gives bit g of the low word.
-        for (u32 g = 0; g < 15; g++) {
-            Plant32(0x022E3D94 + 4 * g, kMaskTables + 64 * g);
-            for (u32 v = 0; v < 8; v++) {
-                Plant32(kMaskTables + 64 * g + 8 * v, v == 0 ? 0 : 1u << g);
-                Plant32(kMaskTables + 64 * g + 8 * v + 4, 0);
-            }
-        }
-        Plant32(0x022E3DD0, 100);
-        Plant32(0x022E3DD4, kModeStatePointerWord);
+        ov29status::PlantMaskTables([this](u32 a, u32 v) { Plant32(a, v); }, kMaskTables, 64, 8, 100,
+                                    ov29status::GroupBit);
 
         // The effect wrappers: overlay 10's definitions (anchor byte +25 of
         // each 28-byte entry), the effect itself recorded as (entity, id).
@@ -175,4 +169,4 @@ protected:
     std::vector<std::pair<u32, u32>> effects;
 };
 
-} // namespace stset_fixture
+} // namespace status_setter_fixture

@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""The fixture depth check on small game trees: mixins count the levels they
+add, and a fixture past four levels is named."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check-fixture-depth.py")
+SHARED = "class RegistryTest : public RuntimeTest {};\nclass GameTest : public RegistryTest {};\n"
+MIXIN = "template <class Base>\nclass WithA : public Base {};\n"
+TWO = "template <class Base>\nclass WithB : public ns::WithA<Base> {}; // two levels\n"
+
+
+class CheckFixtureDepth(unittest.TestCase):
+    def run_on(self, text, name="overlays/ov29/x/tests/t.cpp"):
+        with tempfile.TemporaryDirectory() as game:
+            for path, body in (("tests/fixture/game_test.h", SHARED), (name, text)):
+                full = os.path.join(game, path)
+                os.makedirs(os.path.dirname(full), exist_ok=True)
+                with open(full, "w") as f:
+                    f.write(body)
+            done = subprocess.run([sys.executable, SCRIPT, game], capture_output=True, text=True)
+            return done.returncode, done.stdout
+
+    def test_depths(self):
+        cases = [
+            ("four plain levels",
+             "class A : public fentest::GameTest {};\nclass B : public A {};\nclass C : public B {};\n"
+             "class D final : public C {\n};\n", None),
+            ("a mixin chain of four", MIXIN + TWO + "class A : public GameTest {};\nclass T : public WithB<A> {};\n",
+             None),
+            ("five plain levels",
+             "class A : public GameTest {};\nclass B : public A {};\nclass C : public B {};\nclass D : public C {};\n"
+             "class E : public D {};\n", "E is 5 levels deep"),
+            ("a mixin's own bases count",
+             MIXIN + TWO + "class A : public GameTest {};\nclass T : public WithA<WithB<A>> {};\n",
+             "T is 5 levels deep"),
+            ("the deepest of several bases",
+             MIXIN + "class A : public GameTest {};\nclass P : public GameTest {};\n"
+             "struct T : P, WithA<WithA<WithA<WithA<A>>>> {};\n", "T is 6 levels deep"),
+            ("a commented base counts nothing",
+             "class A : public GameTest {};\n// class B : public A, C : B, D : C, E : D {}\n", None),
+        ]
+        for what, text, fault in cases:
+            with self.subTest(what):
+                status, out = self.run_on(text)
+                if fault is None:
+                    self.assertEqual((status, out), (0, ""))
+                else:
+                    self.assertEqual(status, 1)
+                    self.assertIn(fault, out)
+
+    def test_only_overlay_29_tests(self):
+        deep = "class A : public GameTest {};\nclass B : public A {};\nclass C : public B {};\n" \
+               "class D : public C {};\nclass E : public D {};\n"
+        self.assertEqual(self.run_on(deep, "overlays/ov29/x/deep.h"), (0, ""))
+        self.assertEqual(self.run_on(deep, "overlays/ov10/tests/deep.h"), (0, ""))
+
+
+if __name__ == "__main__":
+    unittest.main()
