@@ -428,8 +428,8 @@ TEST_F(MovesLoopTest, EachSlotActionRunsItsRoutine) {
         std::deque<u32> actions = {c.action, 0x22};
         Spy(ActionRecordSetMove_routine.address, [&actions](u32* r) {
             RecompWrite16(r[0], actions.front());
-            RecompWrite8(r[0] + kArTargetSlot, r[1]);
-            RecompWrite8(r[0] + kArMoveSlot, r[2]);
+            RecompWrite8(r[0] + kAcrRef0, r[1]);
+            RecompWrite8(r[0] + kAcrRef1, r[2]);
             actions.pop_front();
         });
         const u32 ar = Record(1, 0);
@@ -437,7 +437,7 @@ TEST_F(MovesLoopTest, EachSlotActionRunsItsRoutine) {
         EXPECT_EQ(Peek16(ar), 0x22u);
         EXPECT_EQ(CallsTo(kSummaryOpen).size(), 2u) << "the slot action opens the screen again";
         EXPECT_EQ(SlotFlagsOf(member1), c.after);
-        EXPECT_NE(Peek16(MoveSlotAt(member1, c.slot) + kSlotState) & kSlotTouched, 0u);
+        EXPECT_NE(Peek16(MoveSlotAt(member1, c.slot) + kEeState) & kSlotTouched, 0u);
         EXPECT_EQ(CallsTo(Rec68ListBuild_routine.address).size(), c.lists);
         std::vector<u32> texts;
         for (const auto& call : CallsTo(LogMessageIfSeen_routine.address)) texts.push_back(call.r1);
