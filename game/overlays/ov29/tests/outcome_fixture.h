@@ -2,9 +2,8 @@
 // veneer's pool word on the real trait test, so that EntityHasCondition
 // answers from an actor's two trait bytes and EntityHasConditionB from its
 // condition bits; the routines' ModeState pool words on the bound block; the
-// breakdown record read back; and MatchupClass, left to the interpreter,
-// doubled on request. The existence copy EntityExists_at_02308FBC and the leader test
-// run for real.
+// breakdown record read back; and MatchupClass doubled on request. The existence copy EntityExists_at_02308FBC and
+// the leader test run for real.
 #pragma once
 
 #include <functional>

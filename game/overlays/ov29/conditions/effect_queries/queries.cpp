@@ -1,5 +1,5 @@
 // Small questions the effect routines ask about an entity: existence and
-// kind 1, the held-record flag test that condition 111 switches off, the
+// kind 1, the held-record flag tests that condition 111 switches off, the
 // bit set at data +0x228 for one entity or any party member, the party
 // members or neighbours that pass the flag test, the class-15 record of an
 // entity, the goal note of a kind-1 party entity and two indexed bytes.
@@ -11,6 +11,7 @@ namespace {
 constexpr u32 kPartyAnyModePool = 0x0230F8A8, kCollectPartyModePool = 0x0230F80C;
 constexpr u32 kStepTablePool = 0x0230F97C; // 8 x (s16 dx, s16 dy) by direction
 constexpr u32 kNoDirection = 255;
+constexpr u32 kConditionNoHeld = 111;
 
 u32 PartySlot(u32* r, u32 pool, u32 slot) {
     return fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, pool)) + kMsEntityPtrTable + 4 * slot);
@@ -182,6 +183,30 @@ FEN_FUNC(NoteGoalObjectIfAllowed) {
     r[3] = r[5];
     FEN_CALL(GoalObjectTakenCheck);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
+}
+
+// The flag test of the id of the record entity r0 holds, when that record is
+// in use and its id in the 428 range; off under condition 111.
+FEN_FUNC(EntityFlags62From66) {
+    FEN_CYCLES(5);
+    fen::Push(r, kR4 | kR5 | kLr);
+    r[4] = r[0];
+    r[1] = kConditionNoHeld;
+    FEN_CALL(EntityHasCondition);
+    FEN_CYCLES(4);
+    r[5] = fen::Ld32(r, r[4] + kEntData);
+    if (r[0] != 0 || (fen::Ld8(r, r[5] + kDataHeldItem + kIrFlags) & kIrInUse) == 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(kR4 | kR5);
+    }
+    r[0] = fen::LdS16(r, r[5] + kDataHeldItem + kIrId);
+    FEN_CALL(IdIn428ToLimit);
+    FEN_CYCLES(3);
+    if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5);
+    r[0] = r[4];
+    r[1] = fen::LdS16(r, r[5] + kDataHeldItem + kIrId);
+    FEN_CALL(EntityFlags62);
+    FEN_POP_RETURN(kR4 | kR5);
 }
 
 // Byte r1 of the derived stat block's first and second byte pairs.

@@ -9,8 +9,12 @@ namespace {
 constexpr u32 kCombineTablePool = 0x0230AB54; // s32 [4][4]
 constexpr u32 kBypassStatePool = 0x0230ABEC;  // the ModeState pointer word
 constexpr u32 kNulledStatePool = 0x0230AB50;  // the same
+constexpr u32 kClassTablePool = 0x0230AD00;   // s16 [k][18] by type number and type byte
+constexpr u32 kClassTableRow = 36;
 constexpr u32 kGuardedByte = 14;
 constexpr u32 kBitNoNull = 69, kConditionBypass = 87;
+constexpr u32 kBitRule11 = 70, kType11 = 11, kType11Byte = 16, kType9 = 9, kType9Byte = 10;
+constexpr u32 kClassNeutral = 2;
 
 u32 TypeByte(u32* r, u32 target, u32 i) { return fen::Ld8(r, fen::Ld32(r, target + kEntData) + kDataKindBytes + i); }
 bool Type1Or7(u32 type) { return type == 1 || type == 7; }
@@ -68,6 +72,51 @@ FEN_FUNC(MatchupNullCheck) {
     FEN_CYCLES(3);
     r[0] = r[0] != 0 ? 0 : 1;
     FEN_POP_RETURN(kR4);
+}
+
+// The class (s16) of the target's type byte r2 against type number r3: two
+// overrides for types 11 and 9 before the class table.
+FEN_FUNC(MatchupClass) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    r[4] = r[0];
+    r[5] = r[1];
+    r[6] = r[3];
+    r[7] = TypeByte(r, r[5], r[2]);
+    FEN_CYCLES(3);
+    r[0] = fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataStatusF5) == 1 ? 1 : 0;
+    if (r[0] == 0) {
+        r[0] = r[4];
+        r[1] = kBitRule11;
+        FEN_CALL(EntityBit228Test_at_0230A9B8);
+        FEN_CYCLES(2);
+    }
+    if (r[0] != 0 && r[6] == kType11 && r[7] == kType11Byte) {
+        FEN_CYCLES(2);
+        r[0] = kClassNeutral;
+        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+    }
+    if (r[6] == kType9) {
+        FEN_CALL(ModeByte12AFC);
+        FEN_CYCLES(2);
+        if (r[0] != 0) {
+            if (r[7] == kType9Byte) {
+                r[0] = kClassNeutral;
+                FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+            }
+        } else {
+            r[0] = r[5];
+            FEN_CALL(EntityStatusF7Is1);
+            FEN_CYCLES(2);
+            if (r[0] != 0) {
+                r[0] = 0;
+                FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+            }
+        }
+    }
+    FEN_CYCLES(5);
+    r[0] = fen::LdS16(r, fen::Ld32(r, kClassTablePool) + kClassTableRow * r[6] + 2 * r[7]);
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 
 // The combination table's word for the classes of the target's two type

@@ -1,6 +1,6 @@
 // Ending one status group of an entity whose messages go out when the
-// entity itself is shown: groups +0xD8, +0xE0, +0xEC, +0xEF, +0xF1, +0xF3
-// and +0xF5, each with the closing work of the value that ends, and the
+// entity itself is shown: groups +0xD8, +0xE0, +0xEC, +0xEF, +0xF1, +0xF3,
+// +0xF5 and +0xF7, each with the closing work of the value that ends, and the
 // reset of the two link words that +0xD8 value 3 holds.
 #include "game/overlays/ov29/status/clears/clear_frame.h"
 
@@ -27,7 +27,7 @@ constexpr u32 kEFText[] = {0x02306B18, 0x02306B20, 0x02306B1C, 0x02306B24};
 constexpr u32 kEFLeaderEvent = 1;
 constexpr u32 kF1Text[] = {0x02306BE8, 0x02306BEC, 0x02306BF0, 0x02306BF4};
 constexpr u32 kRedrawWaitFrame = 0x31;
-constexpr u32 kF3Text = 0x02306C60, kF5Text = 0x02306CCC;
+constexpr u32 kF3Text = 0x02306C60, kF5Text = 0x02306CCC, kF7Text = 0x02306D50;
 
 fen::Flow Log(fen::Frame& f, u32* r, u32 id, u32 nth) {
     r[0] = r[5];
@@ -58,8 +58,9 @@ fen::Flow RedrawForLeader(fen::Frame& f, u32* r) {
     return fen::Flow::Next;
 }
 
-// A one-message clear: the text of value v at texts[v - 1] (0 none).
-template <u32 Field, u32 Count>
+// A one-message clear: the text of value v at texts[v - 1] (0 none). With
+// WarpOnOne, value 1 ends with the entity's neighbour-test warp.
+template <u32 Field, u32 Count, bool WarpOnOne = false>
 fen::Flow SimpleClear(fen::Frame& f, u32* r, const u32 (&texts)[Count], u32 nth) {
     FEN_CYCLES(4);
     fen::Push(r, kSaved | kLr);
@@ -71,6 +72,13 @@ fen::Flow SimpleClear(fen::Frame& f, u32* r, const u32 (&texts)[Count], u32 nth)
     r[7] = fen::Ld8(r, r[6] + Field);
     if (r[7] >= 1 && r[7] <= Count && texts[r[7] - 1] != 0) FEN_DO(Log(f, r, fen::Ld32(r, texts[r[7] - 1]), nth));
     FEN_DO(CloseClear(f, r, Field));
+    if constexpr (WarpOnOne) {
+        FEN_CYCLES(2);
+        if (r[7] == 1) {
+            r[0] = r[5];
+            FEN_CALL(TryWarpSelfNeighbourTest);
+        }
+    }
     FEN_POP_RETURN(kSaved);
 }
 } // namespace
@@ -252,6 +260,12 @@ FEN_FUNC(ClearStatusF3) {
 FEN_FUNC(ClearStatusF5) {
     constexpr u32 texts[] = {kF5Text};
     return SimpleClear<kDataStatusF5>(f, r, texts, 1);
+}
+
+// Ends group +0xF7 of entity r1; value 1 may warp it off a refused tile.
+FEN_FUNC(ClearStatusF7) {
+    constexpr u32 texts[] = {kF7Text};
+    return SimpleClear<kDataStatusF7, 1, true>(f, r, texts, 1);
 }
 
 // Zeroes the two link words of +0xD8 value 3 when entity r1 holds it.

@@ -1,7 +1,7 @@
 // The effect routines' small entity questions on actors of the grid fixture.
 // The condition veneer, the stat-bit test, the class-15 search
-// with its definition readers, the goal check and the held record's flag
-// test run for real; the condition routine behind the veneer's word answers
+// with its definition readers, the goal check, the 428 id range and the held
+// record's flag test run for real; the condition routine behind the veneer's word answers
 // from the test's set.
 #include <set>
 #include <utility>
@@ -73,6 +73,38 @@ TEST_F(UpkQueriesTest, FlagTestsAreOffUnderCondition111) {
             if (!c.condition111) {
                 EXPECT_EQ(CallsTo(kFlags62)[0].r1, c.value);
             }
+        }
+    }
+}
+
+// The held record's own id, asked only when the record is in use and the id
+// lies in 428 up to the range routine's limit.
+TEST_F(UpkQueriesTest, HeldRecordFlagTestOfIdsFrom428) {
+    constexpr u32 kLimit = 0x1F4;
+    Plant32(0x0200CC34, kLimit);
+    const u32 e = PutActor(6);
+    const struct {
+        bool condition111;
+        u32 flags, id;
+        bool asked;
+        u32 result;
+    } cases[] = {
+        {false, 1, 428, true, 1},  {false, 1, kLimit, true, 1},      {false, 9, 430, true, 0},
+        {false, 1, 427, false, 0}, {false, 1, kLimit + 1, false, 0}, {false, 0x10, 430, false, 0},
+        {true, 1, 430, false, 0},
+    };
+    for (const auto& c : cases) {
+        held.clear();
+        if (c.condition111) held.insert({e, 111});
+        Hold(6, c.id, c.flags);
+        ForgetCalls();
+        EXPECT_EQ(Call(EntityFlags62From66_routine, {e}).r0, c.result) << c.flags << " " << c.id;
+        ASSERT_EQ(CallsTo(kConditionTest).size(), 1u);
+        EXPECT_EQ(CallsTo(kConditionTest)[0].r1, 111u);
+        ASSERT_EQ(CallsTo(kFlags62).size(), c.asked ? 1u : 0u) << c.flags << " " << c.id;
+        if (c.asked) {
+            EXPECT_EQ(CallsTo(kFlags62)[0].r0, e);
+            EXPECT_EQ(CallsTo(kFlags62)[0].r1, c.id);
         }
     }
 }

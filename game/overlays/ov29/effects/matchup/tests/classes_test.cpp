@@ -1,6 +1,7 @@
-// The type-14 bypass and null rules, and the classes combined through the
-// 4 x 4 word table over a MatchupClass double (user, target, index, type
-// number) that answers a planted class by type number and type byte.
+// The type-14 bypass and null rules, the classes combined through the 4 x 4
+// word table over a MatchupClass double (user, target, index, type number)
+// that answers a planted class by type number and type byte, and the class
+// routine itself.
 #include <vector>
 
 #include "game/overlays/ov29/tests/outcome_fixture.h"
@@ -14,14 +15,10 @@ constexpr u32 kCombine = 0x02243400, kClass = MatchupClass_routine.address;
 // The planted classes: any class 0..3 by type number and type byte.
 constexpr u32 ClassOf(u32 k, u32 x) { return (k * 5 + x * 3 + 2) % 4; }
 
-class OutcClassesTest : public OutcomeFixture {
+class OutcTypesTest : public OutcomeFixture {
 protected:
     void SetUp() override {
         OutcomeFixture::SetUp();
-        Plant32(0x0230AB54, kCombine);
-        StatePools({0x0230ABEC, 0x0230AB50});
-        DoubleMatchupClass([](u32 byte, u32 type) { return ClassOf(type, byte); });
-        for (u32 m = 0; m < 16; m++) Plant32(kCombine + 4 * m, 100 + m);
         user = PutActor(1);
         target = PutActor(6);
     }
@@ -34,6 +31,17 @@ protected:
         Plant32(word, on ? Peek32(word) | 1u << (n % 32) : Peek32(word) & ~(1u << (n % 32)));
     }
     u32 user = 0, target = 0;
+};
+
+class OutcClassesTest : public OutcTypesTest {
+protected:
+    void SetUp() override {
+        OutcTypesTest::SetUp();
+        Plant32(0x0230AB54, kCombine);
+        StatePools({0x0230ABEC, 0x0230AB50});
+        DoubleMatchupClass([](u32 byte, u32 type) { return ClassOf(type, byte); });
+        for (u32 m = 0; m < 16; m++) Plant32(kCombine + 4 * m, 100 + m);
+    }
 };
 
 TEST_F(OutcClassesTest, TypeIs1Or7) {
@@ -102,6 +110,37 @@ TEST_F(OutcClassesTest, FactorCombinesBothClassesWithTheNullRule) {
         if (!(c.nulled && c.byte0 == 14)) want.push_back(0);
         if (!(c.nulled && c.byte1 == 14)) want.push_back(1);
         EXPECT_EQ(asked, want) << c.byte0 << " " << c.byte1 << " " << c.type;
+    }
+}
+
+// The class routine itself, on the real +0xF7 test, mode byte and bit test.
+// Each table entry is unique and negative, so a wrong row, column or a lost
+// sign shows.
+TEST_F(OutcTypesTest, ClassRulesForTypes11And9BeforeTheTable) {
+    constexpr u32 kTable = 0x02243800;
+    Plant32(0x0230AD00, kTable);
+    auto entry = [](u32 k, u32 x) { return 0x8000 + 18 * k + x; };
+    for (u32 k = 0; k < 18; k++)
+        for (u32 x = 0; x < 18; x++) Put16(kTable + 36 * k + 2 * x, entry(k, x));
+    const struct {
+        u32 f5, bit70, mode, f7, k, x;
+        int want; // -1: the table entry
+    } cases[] = {
+        {1, 0, 0, 0, 11, 16, 2}, {0, 1, 0, 0, 11, 16, 2}, {0, 0, 0, 0, 11, 16, -1}, {1, 1, 0, 0, 11, 15, -1},
+        {1, 1, 0, 0, 3, 16, -1}, {0, 0, 1, 0, 9, 10, 2},  {0, 0, 1, 1, 9, 11, -1},  {0, 0, 0, 1, 9, 10, 0},
+        {0, 0, 0, 1, 9, 16, 0},  {0, 0, 0, 0, 9, 10, -1}, {0, 0, 0, 1, 10, 10, -1}, {0, 0, 1, 1, 11, 10, -1},
+    };
+    for (const auto& c : cases) {
+        for (u32 i : {0u, 1u}) {
+            Types(i == 0 ? c.x : 17, i == 1 ? c.x : 17);
+            Set(6, kDataStatusF5, c.f5);
+            Set(6, kDataStatusF7, c.f7);
+            UserBit(70, c.bit70 != 0);
+            SetMs8(0x12AFC, c.mode);
+            const u32 want = c.want < 0 ? u32(s32(s16(entry(c.k, c.x)))) : u32(c.want);
+            EXPECT_EQ(Call(MatchupClass_routine, {user, target, i, c.k}).r0, want)
+                << c.f5 << c.bit70 << c.mode << c.f7 << " k " << c.k << " x " << c.x << " i " << i;
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-// The clears of groups +0xD8, +0xE0, +0xEC, +0xEF, +0xF1, +0xF3 and +0xF5
+// The clears of groups +0xD8, +0xE0, +0xEC, +0xEF, +0xF1, +0xF3, +0xF5 and +0xF7
 // on the real message log, name formatter and mask rebuild: the
 // text of each value (left out for the reason's own value or without the
 // log flag), the block bytes and follow-ups that belong to a value, the
@@ -20,7 +20,7 @@ constexpr u32 kPick = PickEntityAnimation_routine.address, kStart = ObjRecSetupA
               kZero = Ov29ReturnZero_routine.address, kSelfEffect = TryEffectOnSelf_routine.address,
               kDraw = DrawGridView_routine.address, kRedraw = RedrawGridArea_routine.address,
               kWait = ModeWaitFrame_routine.address, kEvents = LeaderEventSequence_routine.address,
-              kRefresh = RefreshStatusMask_routine.address;
+              kRefresh = RefreshStatusMask_routine.address, kNeighbourWarp = TryWarpSelfNeighbourTest_routine.address;
 constexpr u32 kFlagBlock = 0x021A6000, kFlagBlockWord = 0x021A5F00, kLinkBlock = 0x021A7000,
               kLinkBlockWord = 0x021A5F04, kGfxTable = 0x021A6800, kGfxTableWord = 0x021A5F08, kRandCell = 0x021A5F10,
               kDefaultTile = 0x021A5F40;
@@ -37,7 +37,7 @@ protected:
             if (pool != 0x023068B0) Plant32(pool, Id(pool));
         for (u32 pool :
              {0x02306948u, 0x0230694Cu, 0x023069F4u, 0x023069F8u, 0x023069FCu, 0x02306B18u, 0x02306B1Cu, 0x02306B20u,
-              0x02306B24u, 0x02306BE8u, 0x02306BECu, 0x02306BF0u, 0x02306BF4u, 0x02306C60u, 0x02306CCCu})
+              0x02306B24u, 0x02306BE8u, 0x02306BECu, 0x02306BF0u, 0x02306BF4u, 0x02306C60u, 0x02306CCCu, 0x02306D50u})
             Plant32(pool, Id(pool));
         // The global blocks behind their pointer words.
         Plant32(0x023068B0, kFlagBlockWord);
@@ -66,6 +66,7 @@ protected:
         // grid kind's table in the way (so the terrain class decides: class 0
         // of the zeroed kinds takes open terrain).
         Ov29Through(kSelfEffect, &TryEffectOnSelf);
+        Ov29Through(kNeighbourWarp, &TryWarpSelfNeighbourTest);
         Fill(kDefaultTile, kTileBytes, 0);
         PlantTileLookups(Ms(kMsTiles), kDefaultTile, kDefaultTile + 0x20, kDefaultTile + 0x40);
         Put16(OwnTile() + kTrFlags, kTerrainOpen);
@@ -120,6 +121,7 @@ TEST_F(EntityClearsTest, EachValueLogsItsTextAndTheByteEnds) {
         {&ClearStatusF3_routine, 0xF3, 2, {}},
         {&ClearStatusF5_routine, 0xF5, 1, {Id(0x02306CCC)}},
         {&ClearStatusF5_routine, 0xF5, 2, {}},
+        {&ClearStatusF7_routine, 0xF7, 2, {}},
         {&ClearStatusEF_routine, 0xEF, 3, {Id(0x02306B1C)}},
         {&ClearStatusEF_routine, 0xEF, 5, {}},
     };
@@ -132,8 +134,20 @@ TEST_F(EntityClearsTest, EachValueLogsItsTextAndTheByteEnds) {
         EXPECT_EQ(CallsTo(kRefresh).size(), 1u) << row;
         ASSERT_FALSE(names.empty()) << row;
         EXPECT_EQ(names[0], (std::pair<u32, u32>{0, d})) << row;
-        EXPECT_TRUE(CallsTo(kSelfEffect).empty() && CallsTo(kEvents).empty()) << row;
+        EXPECT_TRUE(CallsTo(kSelfEffect).empty() && CallsTo(kEvents).empty() && CallsTo(kNeighbourWarp).empty())
+            << row;
     }
+}
+
+// Value 1 alone hands the entity to the neighbour-test warp, after the mask
+// is rebuilt.
+TEST_F(EntityClearsTest, F7OneLogsAndTriesTheNeighbourWarp) {
+    Run(ClearStatusF7_routine, 0xF7, 1);
+    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02306D50)});
+    EXPECT_EQ(Peek8(d + 0xF7), 0u);
+    ASSERT_EQ(CallsTo(kNeighbourWarp).size(), 1u);
+    EXPECT_EQ(CallsTo(kNeighbourWarp)[0].r0, e);
+    EXPECT_EQ(OrderOf({kRefresh, kNeighbourWarp}), (std::vector<u32>{kRefresh, kNeighbourWarp}));
 }
 
 TEST_F(EntityClearsTest, MessagesGoOutOnlyWhenTheEntityIsShown) {
@@ -146,7 +160,7 @@ TEST_F(EntityClearsTest, MessagesGoOutOnlyWhenTheEntityIsShown) {
 TEST_F(EntityClearsTest, AMissingEntityIsLeftAlone) {
     for (const fen::Routine* routine :
          {&ClearStatusD8_routine, &ClearStatusE0_routine, &ClearStatusEC_routine, &ClearStatusEF_routine,
-          &ClearStatusF1_routine, &ClearStatusF3_routine, &ClearStatusF5_routine}) {
+          &ClearStatusF1_routine, &ClearStatusF3_routine, &ClearStatusF5_routine, &ClearStatusF7_routine}) {
         Fill(d + 0xD8, 0x20, 1);
         Free(e);
         Forget();
