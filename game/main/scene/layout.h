@@ -94,4 +94,7 @@ inline bool EntryFieldsEqual(u32* r, u32 a, u32 b) {
 inline void CopyWords(u32* r, u32 to, u32 from, u32 n) {
     for (u32 i = 0; i < n; i += 4) fen::St32(r, to + i, fen::Ld32(r, from + i));
 }
+// The heap the scene's text buffers come from.
+constexpr u32 kTextHeap = 15;
+
 } // namespace scene
