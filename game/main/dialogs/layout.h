@@ -9,9 +9,11 @@
 
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace dialogs {
+using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -24,7 +26,6 @@ constexpr u32 kR4ToR5 = 0x0030, kR4ToR6 = 0x0070, kR4ToR7 = 0x00F0, kR4ToR8 = 0x
               kR4ToR10 = 0x07F0, kR4ToR11 = 0x0FF0;
 
 // Window ids kept in records are signed bytes; -2 is "no window".
-constexpr u32 kNoWindow = 0xFE;
 constexpr u32 kNone = 0xFFFFFFFF;
 
 // Heap kinds.

@@ -31,4 +31,7 @@ inline void CopyColour(u32* r, u32 to, u32 from) {
     for (u32 i = 0; i < 4; i++) fen::St8(r, to + i, fen::Ld8(r, from + i));
 }
 
+// The two engines' display control registers.
+constexpr u32 kDispCntA = 0x04000000, kDispCntB = 0x04001000;
+
 } // namespace display

@@ -9,9 +9,12 @@
 
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace prompts {
+using windows::kNoWindow;
+using windows::kNoWindowWord;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -91,9 +94,6 @@ constexpr u32 kHideUpArrow = 0x20000000, kHideDownArrow = 0x40000000;
 
 inline s32 S(u32 v) { return static_cast<s32>(v); }
 
-// Window ids are signed bytes; this one marks an absent window.
-constexpr u32 kNoWindow = 0xFFFFFFFE;
-constexpr u32 kNoWindowByte = 0xFE;
 // A window's result word once it ended.
 constexpr u32 kWindowChosen = 0xFFFFFFFC, kWindowCancelled = 0xFFFFFFFB;
 

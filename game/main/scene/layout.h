@@ -7,9 +7,11 @@
 #include <initializer_list>
 
 #include "game/declarations/main.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace scene {
+using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
 using fen::u16;
@@ -57,7 +59,6 @@ constexpr u32 kMarkBytes = 32, kRowFlagBytes = 32, kItemFlagBytes = 4;
 // The pool word of SceneCtlListBuild that names SceneCtlAnchor; the routines
 // whose own anchor word is not known read the anchor through it.
 constexpr u32 kSceneAnchorPool = 0x02068E14;
-constexpr u32 kNoWindow = 0xFE; // -2 as a window id byte
 constexpr u32 kWorkHeap = 8;
 
 // StateRec176: the global state table's records; byte +0 is the kind.
@@ -93,4 +94,7 @@ inline bool EntryFieldsEqual(u32* r, u32 a, u32 b) {
 inline void CopyWords(u32* r, u32 to, u32 from, u32 n) {
     for (u32 i = 0; i < n; i += 4) fen::St32(r, to + i, fen::Ld32(r, from + i));
 }
+// The heap the scene's text buffers come from.
+constexpr u32 kTextHeap = 15;
+
 } // namespace scene

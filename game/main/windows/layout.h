@@ -59,6 +59,8 @@ constexpr u32 kStatusChoosing = 0xFFFFFFFF, kStatusChosen = 0xFFFFFFFC, kStatusC
 // The end of the depth and cursor lists; also the id WindowCreate gives when
 // every slot is in use, which the kinds already test their window ids for.
 constexpr u32 kNoSlot = 0xFFFFFFFE, kNoFreeSlot = 0xFFFFFFFE;
+// Window ids are signed bytes: the id of no window, as a byte and as read back.
+constexpr u32 kNoWindow = 0xFE, kNoWindowWord = 0xFFFFFFFE;
 
 // Window layers: 0 the main engine's, 1 and 2 the sub engine's.
 constexpr u32 kMainVram = 0x06000000, kSubVram = 0x06200000;

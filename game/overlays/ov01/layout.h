@@ -5,9 +5,11 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov00.h"
 #include "game/declarations/ov01.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov01 {
+using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -286,7 +288,6 @@ using fen::s64;
 using fen::u64;
 
 // Window, menu and text-box ids are signed bytes; this one marks a slot with none.
-constexpr u32 kNoWindow = 0xFE;
 // Heap kinds of the screens' blocks: panels, and screen work blocks and lists.
 constexpr u32 kPanelHeapKind = 15, kScreenHeapKind = 8;
 // The host request and creation/frame notices overlay 0's glue takes from a panel.

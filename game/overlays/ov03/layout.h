@@ -9,9 +9,11 @@
 #include "game/declarations/ov00.h"
 #include "game/declarations/ov01.h"
 #include "game/declarations/ov03.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov03 {
+using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -24,7 +26,6 @@ using namespace fen::regs;
 // Every work block of the overlay comes from this heap kind.
 constexpr u32 kWorkHeapKind = 8;
 // Window, menu and dialog ids are signed bytes; this one names none.
-constexpr u32 kNoWindow = 0xFE;
 
 // Ov3Globals: four words. The static initialiser finds the block and the
 // routine it hands the block to through its two literal words; each header

@@ -9,9 +9,11 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov01.h"
 #include "game/declarations/ov04.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov04 {
+using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -23,7 +25,6 @@ using namespace fen::regs;
 
 constexpr u32 kWorkHeapKind = 8;
 // Window and menu ids are signed bytes; this one names none.
-constexpr u32 kNoWindow = 0xFE;
 
 // Ov4Globals. The static initialiser finds the block and the routine it
 // hands the block to through its two literal words; each header accessor

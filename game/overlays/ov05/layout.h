@@ -10,9 +10,11 @@
 #include "game/declarations/ov00.h"
 #include "game/declarations/ov01.h"
 #include "game/declarations/ov05.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov05 {
+using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -23,7 +25,6 @@ using fen::u8;
 using namespace fen::regs;
 
 constexpr u32 kWorkHeapKind = 8;
-constexpr u32 kNoWindow = 0xFE;
 
 // Ov5Globals.
 constexpr u32 kHeadTargetPool = 0x0233CA90, kHeadGlobalsPool = 0x0233CA94;

@@ -10,9 +10,12 @@
 #include "game/declarations/ov00.h"
 #include "game/declarations/ov01.h"
 #include "game/declarations/ov07.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov07 {
+using windows::kNoWindow;
+using windows::kNoWindowWord;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -201,6 +204,5 @@ constexpr u32 kTextBytes = 54;
 // The link buffer starts at the first 32-byte boundary at or after record + 0x90.
 constexpr u32 kTsLinkBufferRound = 175;
 constexpr u32 kPromptItemFlagsWord = 96; // word of a prompt block that points at the item flags
-constexpr u32 kNoWindow = 0xFE, kNoWindowWord = 0xFFFFFFFE;
 
 } // namespace ov07

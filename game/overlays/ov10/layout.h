@@ -3,9 +3,11 @@
 // records, the team panel and the list window kind's object.
 #pragma once
 
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov10 {
+using windows::kNoWindow;
 using fen::s32;
 using fen::u32;
 
@@ -67,7 +69,7 @@ constexpr u32 kPanelShownCount = 0x000, kPanelGfxRes = 0x004, kPanelObj = 0x008,
               kPanelTextParams = 0x288, kPanelTextScale = 0x2D4, kPanelCard = 0x2D8, kPanelIncoming = 0x310,
               kPanelShown = 0x480, kPanelCardMode = 0x5F0, kPanelAnimPending = 0x5F2, kPanelAnimBlock = 0x5F3,
               kPanelGridByte = 0x5F4, kPanelLayers = 0x5F8, kPanelScriptMode = 0x60C;
-constexpr u32 kPanelCards = 4, kNoWindow = 0xFE;
+constexpr u32 kPanelCards = 4;
 
 // TeamPanelEntry (92 bytes).
 constexpr u32 kEntryBytes = 92;

@@ -9,9 +9,11 @@
 #include "game/declarations/ov11.h"
 #include "game/declarations/ov13.h"
 #include "game/main/text/records.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov13 {
+using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -31,7 +33,6 @@ constexpr u32 kStatePointerPool = 0x0238B4F8;
 // The heap kind of the state block.
 constexpr u32 kStateHeapKind = 8;
 // Window ids are signed bytes; this one names no window.
-constexpr u32 kNoWindow = 0xFE;
 
 // Ov13State.
 constexpr u32 kStPhase = 0x00;           // u8: phase of the process update (0..19)

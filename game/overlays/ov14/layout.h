@@ -6,9 +6,12 @@
 
 #include "game/declarations/main.h"
 #include "game/declarations/ov14.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov14 {
+using windows::kNoWindow;
+using windows::kNoWindowWord;
 using fen::s16;
 using fen::s32;
 using fen::u16;
@@ -19,7 +22,6 @@ using namespace fen::regs;
 
 // Window ids are signed bytes; -2 is "no window", and routines handed an id
 // get it sign-extended.
-constexpr u32 kNoWindow = 0xFE, kNoWindowWord = 0xFFFFFFFE;
 
 // Ov14State (the head's size word; the fields reach +0x38D3).
 constexpr u32 kStWindowIds = 0x000;       // s8[12]: the window of each slot

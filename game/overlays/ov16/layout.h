@@ -6,9 +6,12 @@
 
 #include "game/declarations/main.h"
 #include "game/declarations/ov16.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov16 {
+using windows::kNoWindow;
+using windows::kNoWindowWord;
 using fen::s16;
 using fen::s32;
 using fen::u16;
@@ -18,7 +21,6 @@ using fen::u8;
 using namespace fen::regs;
 
 // Window ids are signed bytes; -2 is "no window".
-constexpr u32 kNoWindow = 0xFE, kNoWindowWord = 0xFFFFFFFE;
 
 // Ov16State.
 constexpr u32 kStChanged = 0x00;          // u8: set by the member change

@@ -6,9 +6,12 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov11.h"
 #include "game/declarations/ov17.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov17 {
+using windows::kNoWindow;
+using windows::kNoWindowWord;
 using fen::s16;
 using fen::s32;
 using fen::u16;
@@ -18,7 +21,6 @@ using fen::u8;
 using namespace fen::regs;
 
 // Window ids are signed bytes; -2 is "no window".
-constexpr u32 kNoWindow = 0xFE, kNoWindowWord = 0xFFFFFFFE;
 
 // Ov17State (its size is not visible to the translated routines).
 constexpr u32 kStTextBox = 0x00;      // s8: slot 0

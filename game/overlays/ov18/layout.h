@@ -6,9 +6,11 @@
 
 #include "game/declarations/main.h"
 #include "game/declarations/ov18.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov18 {
+using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
 using fen::u16;
@@ -18,7 +20,6 @@ using fen::u8;
 using namespace fen::regs;
 
 // Window ids are signed bytes; -2 is "no window".
-constexpr u32 kNoWindow = 0xFE;
 
 // Ov18State: 0x3C4 bytes.
 constexpr u32 kStWindowIds = 0x00;       // s8[16]: slot n's window (slot 7 has none)

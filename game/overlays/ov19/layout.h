@@ -9,9 +9,11 @@
 #include "game/declarations/ov11.h"
 #include "game/declarations/ov19.h"
 #include "game/main/text/records.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov19 {
+using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -32,7 +34,6 @@ constexpr u32 kStatePointerPool = 0x0238B424;
 inline u32 State(u32* r) { return fen::Ld32(r, fen::Ld32(r, kStatePointerPool)); }
 
 constexpr u32 kStateHeapKind = 8, kScratchHeapKind = 15;
-constexpr u32 kNoWindow = 0xFE;           // window ids are signed bytes
 constexpr u32 kMemberReference = 0x20000; // text block word 0: a member id
 constexpr u32 kTextStyle = 28;            // formatting flags of the result texts
 

@@ -9,9 +9,11 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov11.h"
 #include "game/declarations/ov20.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov20 {
+using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -26,7 +28,6 @@ constexpr u32 kR4ToR5 = kR4 | kR5, kR4ToR6 = kR4ToR5 | kR6, kR3ToR11 = 0x0FF8, k
 // The block a pointer word names; the pool word holds the pointer word's address.
 inline u32 BlockVia(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 
-constexpr u32 kNoWindow = 0xFE; // window ids are signed bytes
 constexpr u32 kBlockHeap = 8;
 constexpr u32 kPromptOpen = 0xFFFFFFFF; // what the choice prompt answers while it runs
 constexpr u32 kAnswerYes = 8;           // the value every yes/no item table gives yes

@@ -8,9 +8,11 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov11.h"
 #include "game/declarations/ov21.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov21 {
+using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -29,7 +31,6 @@ inline u32 WorkVia(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); 
 constexpr u32 kWorkPoolEnter = 0x0238B08C, kWorkPoolStart = 0x0238B8F4, kWorkPoolExit = 0x0238B924,
               kWorkPoolUpdate = 0x0238C8D0, kWorkPoolPanels = 0x0238C9A0;
 
-constexpr u32 kNoWindow = 0xFE; // window ids are signed bytes
 constexpr u32 kWorkHeap = 6;
 
 // Ov21Work.

@@ -8,9 +8,11 @@
 #include "game/declarations/ov11.h"
 #include "game/declarations/ov22.h"
 #include "game/main/text/records.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov22 {
+using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -21,7 +23,6 @@ using fen::u8;
 using namespace fen::regs;
 constexpr u32 kR4ToR6 = 0x0070, kR3ToR7 = 0x00F8, kR3ToR9 = 0x03F8, kR4ToR9 = 0x03F0, kR4ToR11 = 0x0FF0;
 
-constexpr u32 kNoWindow = 0xFE;        // window ids are signed bytes
 constexpr u32 kNoWindowS = 0xFFFFFFFE; // the same read back sign-extended
 constexpr u32 kHeapWork = 8;           // MemAlloc kind of every block here
 inline u32 S8(u32* r, u32 a) { return fen::LdS8(r, a); }

@@ -9,9 +9,11 @@
 #include "game/declarations/ov11.h"
 #include "game/declarations/ov24.h"
 #include "game/main/text/records.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov24 {
+using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -23,7 +25,6 @@ using namespace fen::regs;
 
 inline u32 Work(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 
-constexpr u32 kNoWindow = 0xFE; // window ids are signed bytes
 
 // Ov24Work.
 constexpr u32 kWState = 0x000;        // s32: 0..39

@@ -8,9 +8,11 @@
 #include "game/declarations/ov11.h"
 #include "game/declarations/ov27.h"
 #include "game/main/text/records.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov27 {
+using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -20,7 +22,6 @@ using fen::u8;
 
 using namespace fen::regs;
 
-constexpr u32 kNoWindow = 0xFE;        // window ids are signed bytes
 constexpr u32 kNoWindowS = 0xFFFFFFFE; // the same read back sign-extended
 
 // Ov27Block.

@@ -7,9 +7,12 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov11.h"
 #include "game/declarations/ov28.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov28 {
+using windows::kNoWindow;
+using windows::kNoWindowWord;
 using fen::s16;
 using fen::s32;
 using fen::u16;
@@ -19,7 +22,6 @@ using fen::u8;
 using namespace fen::regs;
 
 // Window ids are signed bytes; -2 is "no window".
-constexpr u32 kNoWindow = 0xFE, kNoWindowWord = 0xFFFFFFFE;
 
 // Ov28Block (its size is a pool word of the start routine; not cleared).
 constexpr u32 kBkState = 0x000;     // u32: update state

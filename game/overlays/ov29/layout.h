@@ -642,4 +642,11 @@ constexpr u32 kMsFloorBlock = kMsAreaId, kFloorBlockBytes = 172; // the floor de
 constexpr u32 kMsEventBlockCD38Bytes = 38;                       // +0xCD38..+0xCD5D, cleared as one block
 constexpr u32 kMsByte12AFD = 0x12AFD;                            // u8
 
+// The direction SetEntityAnimation takes to keep an entity's facing.
+constexpr u32 kKeepFacing = 8;
+// The compass directions an entity faces and moves in.
+constexpr u32 kDirections = 8;
+// The sound id that plays nothing.
+constexpr u32 kNoSound = 0x3F00;
+
 } // namespace ov29

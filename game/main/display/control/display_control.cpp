@@ -2,13 +2,14 @@
 // on and off, modes, V-blank request and V-count match, master brightness,
 // colour blending, and the wait for an interrupt that the frame loop uses.
 #include "game/declarations/main.h"
+#include "game/main/display/records.h"
 #include "runtime/kit.h"
 
 namespace {
+using display::kDispCntA;
+using display::kDispCntB;
 using Tessarin::u32;
 
-constexpr u32 kDispCntA = 0x04000000;
-constexpr u32 kDispCntB = 0x04001000;
 constexpr u32 kDispStat = 0x04000004;
 constexpr u32 kVCountMatchDispStatPool = 0x020761E4; // DISPSTAT's address, in that routine's pool
 constexpr u32 kDisplayModeBits = 0x30000;

@@ -2,12 +2,13 @@
 // background screen and character areas, by CPU for small blocks and on the
 // graphics DMA channel otherwise, and the background base-address getters.
 #include "game/declarations/main.h"
+#include "game/main/display/records.h"
 #include "runtime/kit.h"
 
 namespace {
+using display::kDispCntA;
 using Tessarin::u32;
 
-constexpr u32 kDispCntA = 0x04000000;
 constexpr u32 kBg2Cnt = 0x0400000C, kBg3Cnt = 0x0400000E;
 constexpr u32 kBgVramA = 0x06000000, kBgVramB = 0x06200000;
 constexpr u32 kNoDmaChannel = 0xFFFFFFFF;

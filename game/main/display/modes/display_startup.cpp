@@ -2,12 +2,13 @@
 // hardware, loads the standard set-up of both 2D engines and the 3D engine,
 // and switches between it, a released display and a mode's own set-up.
 #include "game/declarations/main.h"
+#include "game/main/display/records.h"
 #include "runtime/kit.h"
 
 namespace {
+using display::kDispCntA;
 using Tessarin::u32;
 
-constexpr u32 kDispCntA = 0x04000000;
 constexpr u32 kBgCntA = 0x04000008, kBgCntB = 0x04001008;
 constexpr u32 kScrollA = 0x04000010, kScrollB = 0x04001010;
 constexpr u32 kWindowsB = 0x04001040;

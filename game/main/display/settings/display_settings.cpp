@@ -5,13 +5,14 @@
 // Each table field is reached through a pool word holding its address for
 // screen 0; the routine adds the screen's stride.
 #include "game/declarations/main.h"
+#include "game/main/display/records.h"
 #include "runtime/kit.h"
 
 namespace {
+using display::kDispCntA;
 using Tessarin::s32;
 using Tessarin::u32;
 
-constexpr u32 kDispCntA = 0x04000000;
 constexpr u32 kGridStride = 5, kPriorityStride = 16, kWindowStride = 27, kBlendStride = 10;
 constexpr u32 kLayers = 5, kBackgrounds = 4;
 constexpr u32 kClearMaskWord = 0;

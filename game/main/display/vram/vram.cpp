@@ -2,9 +2,12 @@
 // setters that hand banks to a use and write their VRAMCNT values, and the
 // reset and disable families that take a use's banks back.
 #include "game/declarations/main.h"
+#include "game/main/display/records.h"
 #include "runtime/kit.h"
 
 namespace {
+using display::kDispCntA;
+using display::kDispCntB;
 using Tessarin::u32;
 
 // The bookkeeping record's address, read through SysVramStateReset's pool
@@ -16,8 +19,6 @@ constexpr u32 kLcdc = 0, kBg = 2, kObj = 4, kArm7 = 6, kTex = 8, kTexPal = 10, k
               kObjExtPal = 16, kSubBg = 18, kSubObj = 20, kSubBgExtPal = 22, kSubObjExtPal = 24;
 constexpr u32 kBankCount = 9;
 
-constexpr u32 kDispCntA = 0x04000000;
-constexpr u32 kDispCntB = 0x04001000;
 constexpr u32 kEnabledLcdc = 0x80;
 
 // VRAMCNT_A..VRAMCNT_I; 0x04000247 (WRAMCNT) lies between G and H.

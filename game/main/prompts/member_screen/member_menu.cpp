@@ -269,7 +269,7 @@ FEN_FUNC(G01MenuAClose) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    if (r[4] == 0 || fen::LdS8(r, r[4] + kMenuAWindow) == kNoWindow) {
+    if (r[4] == 0 || fen::LdS8(r, r[4] + kMenuAWindow) == kNoWindowWord) {
         r[0] = 1;
         FEN_POP_RETURN(kR4);
     }
@@ -290,7 +290,7 @@ FEN_FUNC(G01MenuAClose) {
     r[0] = fen::LdS8(r, r[4] + kMenuAWindow);
     FEN_CALL(MenuAClose);
     FEN_CYCLES(3);
-    fen::St8(r, r[4] + kMenuAWindow, kNoWindowByte);
+    fen::St8(r, r[4] + kMenuAWindow, kNoWindow);
     r[0] = 2;
     FEN_POP_RETURN(kR4);
 }

@@ -41,7 +41,7 @@ FEN_FUNC(MemberScreenCreate) {
     fen::St8(r, r[8] + kScreenLine2, 0);
     fen::St32(r, r[8] + kScreenState, kStateCreated);
     fen::St32(r, r[8] + kScreenFollowed, 0xFFFFFFFF);
-    fen::St8(r, r[8] + kScreenDetail, kNoWindowByte);
+    fen::St8(r, r[8] + kScreenDetail, kNoWindow);
     fen::OutArg(r, 0, fen::InArg(r, f, 1));
     r[0] = r[8] + kScreenMenu, r[1] = r[6], r[2] = r[7], r[3] = fen::InArg<u8>(r, f, 0);
     FEN_CALL(MemberMenuBuild);
@@ -160,16 +160,16 @@ FEN_FUNC(MemberScreenClose) {
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
     r[0] = fen::LdS8(r, r[4] + kScreenDetail);
-    if (r[0] != kNoWindow) {
+    if (r[0] != kNoWindowWord) {
         FEN_CALL(WinKindIClose);
         FEN_CYCLES(2);
-        fen::St8(r, r[4] + kScreenDetail, kNoWindowByte);
+        fen::St8(r, r[4] + kScreenDetail, kNoWindow);
     }
     r[0] = fen::LdS8(r, r[4] + kScreenTitle);
-    if (r[0] != kNoWindow) {
+    if (r[0] != kNoWindowWord) {
         FEN_CALL(WinKindHClose);
         FEN_CYCLES(2);
-        fen::St8(r, r[4] + kScreenTitle, kNoWindowByte);
+        fen::St8(r, r[4] + kScreenTitle, kNoWindow);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -258,7 +258,7 @@ FEN_FUNC(MemberScreenFollow) {
     FEN_CALL(G01MenuAListSource);
     FEN_CYCLES(3);
     const bool detail =
-        ShowsDetail(fen::Ld32(r, r[4] + kScreenMode)) && fen::LdS8(r, r[4] + kScreenDetail) != kNoWindow;
+        ShowsDetail(fen::Ld32(r, r[4] + kScreenMode)) && fen::LdS8(r, r[4] + kScreenDetail) != kNoWindowWord;
     if (r[0] != 0) {
         FEN_CYCLES(4);
         r[6] = EntityAt(r, kModeStateFollow, r[5]);

@@ -339,7 +339,7 @@ FEN_FUNC(ChoiceMenuSetup) {
         FEN_CYCLES(2);
         fen::St8(r, r[8] + kChoiceHasOptions, 0);
     }
-    fen::St8(r, r[8] + kChoiceWindow, kNoWindowByte);
+    fen::St8(r, r[8] + kChoiceWindow, kNoWindow);
     if (r[10] != 0) {
         FEN_CYCLES(2);
         FEN_CALL(PromptTextBoxStatus);
@@ -450,7 +450,7 @@ FEN_FUNC(ChoiceMenuFree) {
     if (r[5] != 0) {
         FEN_CYCLES(3);
         r[0] = fen::LdS8(r, r[5] + kChoiceWindow);
-        if (r[0] != kNoWindow) {
+        if (r[0] != kNoWindowWord) {
             FEN_CALL(MenuAClose);
             FEN_CYCLES(2);
         }
@@ -570,7 +570,7 @@ FEN_FUNC(PromptTextBoxBlockCreate) {
     r[1] = kTextBoxBytes;
     FEN_CALL(MemZero8);
     FEN_CYCLES(3);
-    fen::St8(r, r[4] + kTextBoxWindow, kNoWindowByte);
+    fen::St8(r, r[4] + kTextBoxWindow, kNoWindow);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
 }
@@ -702,7 +702,7 @@ FEN_FUNC(PromptTextBoxClose) {
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, fen::Ld32(r, kBoxPoolClose));
     r[0] = fen::LdS8(r, r[4] + kTextBoxWindow);
-    if (r[0] != kNoWindow) {
+    if (r[0] != kNoWindowWord) {
         FEN_CALL(WindowEraseCells);
         FEN_CYCLES(2);
         r[0] = fen::LdS8(r, r[4] + kTextBoxWindow);
@@ -711,7 +711,7 @@ FEN_FUNC(PromptTextBoxClose) {
         r[0] = fen::LdS8(r, r[4] + kTextBoxWindow);
         FEN_CALL(TextBoxClose);
         FEN_CYCLES(2);
-        fen::St8(r, r[4] + kTextBoxWindow, kNoWindowByte);
+        fen::St8(r, r[4] + kTextBoxWindow, kNoWindow);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -723,7 +723,7 @@ FEN_FUNC(PromptTextBoxStatus) {
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, fen::Ld32(r, kBoxPoolStatus));
     r[0] = fen::LdS8(r, r[4] + kTextBoxWindow);
-    if (r[0] == kNoWindow) {
+    if (r[0] == kNoWindowWord) {
         FEN_CYCLES(2);
         r[0] = 1;
         FEN_POP_RETURN(kR4);

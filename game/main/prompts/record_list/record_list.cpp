@@ -440,7 +440,7 @@ FEN_FUNC(G01RecListMenuStateIs3) {
     if (r[1] != 0) {
         FEN_CYCLES(2);
         r[0] = fen::LdS8(r, r[1] + kRecListWindow);
-        if (r[0] != kNoWindow) {
+        if (r[0] != kNoWindowWord) {
             FEN_CALL(MenuDIsInputState);
             FEN_POP_RETURN(0);
         }
@@ -551,7 +551,7 @@ FEN_FUNC(G01RecListSettle) {
     }
     FEN_CYCLES(3);
     r[5] = Object(r);
-    if (fen::LdS8(r, r[5] + kRecListWindow) != kNoWindow) {
+    if (fen::LdS8(r, r[5] + kRecListWindow) != kNoWindowWord) {
         FEN_CALL_NTH(GameRecCountUsed, 2);
         FEN_CYCLES(3);
         r[1] = r[0];

@@ -56,10 +56,10 @@ FEN_FUNC(StorageDlgOpen) {
     fen::St32(r, r[6] + kDlgParams + kArg76, 0);
     fen::St32(r, r[6] + kDlgParams, 0);
     fen::St32(r, r[6] + kDlgOuter, 0);
-    fen::St8(r, r[6] + kDlgTextBox, kNoWindowByte);
-    fen::St8(r, r[6] + kDlgMenu, kNoWindowByte);
-    fen::St8(r, r[6] + kDlgList, kNoWindowByte);
-    fen::St8(r, r[6] + kDlgDetail, kNoWindowByte);
+    fen::St8(r, r[6] + kDlgTextBox, kNoWindow);
+    fen::St8(r, r[6] + kDlgMenu, kNoWindow);
+    fen::St8(r, r[6] + kDlgList, kNoWindow);
+    fen::St8(r, r[6] + kDlgDetail, kNoWindow);
     for (u32 i = 0; i < 6; i += 2) fen::St16(r, r[6] + kDlgDesc + i, fen::Ld16(r, r[4] + i));
     fen::St32(r, r[6] + kDlgResult, 0);
     r[0] = r[5] == 0 ? 19 : 0;
@@ -185,7 +185,7 @@ FEN_FUNC(StorageDlgReenter) {
             r[0] = fen::LdS8(r, r[4] + kDlgTextBox);
             FEN_CALL(TextBoxClose);
             FEN_CYCLES(2);
-            fen::St8(r, r[4] + kDlgTextBox, kNoWindowByte);
+            fen::St8(r, r[4] + kDlgTextBox, kNoWindow);
             FEN_CALL(HalfPairClear);
             FEN_CYCLES(2);
         }
@@ -300,10 +300,10 @@ FEN_FUNC(StorageDlgUpdate) {
         FEN_CYCLES(3);
         fen::St32(r, r[4] + kDlgOuter, 3);
         r[0] = fen::LdS8(r, r[4] + kDlgTextBox);
-        if (r[0] != kNoWindow) {
+        if (r[0] != kNoWindowWord) {
             FEN_CALL_NTH(TextBoxClose, 1);
             FEN_CYCLES(2);
-            fen::St8(r, r[4] + kDlgTextBox, kNoWindowByte);
+            fen::St8(r, r[4] + kDlgTextBox, kNoWindow);
         }
         r[0] = 1;
     } else if (r[0] == 3) {
@@ -352,7 +352,7 @@ FEN_FUNC(StorageDlgUpdate) {
                 if (r[5] == 0xFFFFFFFF) {
                     FEN_CALL_NTH(G01WorkDestroy, 1);
                     FEN_CYCLES(5);
-                    fen::St8(r, r[4] + kDlgList, kNoWindowByte);
+                    fen::St8(r, r[4] + kDlgList, kNoWindow);
                     fen::St32(r, r[4] + kDlgCountdown, 2);
                     fen::St32(r, r[4] + kDlgNext, 1);
                     r[0] = 12;
@@ -395,7 +395,7 @@ FEN_FUNC(StorageDlgUpdate) {
                 FEN_CYCLES(2);
                 FEN_CALL_NTH(G01WorkDestroy, 2);
                 FEN_CYCLES(5);
-                fen::St8(r, r[4] + kDlgList, kNoWindowByte);
+                fen::St8(r, r[4] + kDlgList, kNoWindow);
                 fen::St32(r, r[4] + kDlgCountdown, 2);
                 fen::St32(r, r[4] + kDlgNext, 15);
                 r[0] = 12;
@@ -418,7 +418,7 @@ FEN_FUNC(StorageDlgUpdate) {
             break;
         case 12:
             FEN_CYCLES(6);
-            fen::St8(r, r[4] + kDlgList, kNoWindowByte);
+            fen::St8(r, r[4] + kDlgList, kNoWindow);
             r[0] = fen::Ld32(r, r[4] + kDlgCountdown);
             fen::St32(r, r[4] + kDlgCountdown, r[0] - 1);
             if (r[0] == 0) {
@@ -433,7 +433,7 @@ FEN_FUNC(StorageDlgUpdate) {
             if (S(r[5]) <= 1) {
                 FEN_CALL_NTH(G01WorkDestroy, 3);
                 FEN_CYCLES(2);
-                fen::St8(r, r[4] + kDlgList, kNoWindowByte);
+                fen::St8(r, r[4] + kDlgList, kNoWindow);
             }
             if (r[5] == 0) {
                 r[0] = fen::Ld32(r, r[4] + kDlgNext);
@@ -457,7 +457,7 @@ FEN_FUNC(StorageDlgUpdate) {
                 FEN_CYCLES(2);
                 FEN_CALL_NTH(G01WorkDestroy, 4);
                 FEN_CYCLES(5);
-                fen::St8(r, r[4] + kDlgList, kNoWindowByte);
+                fen::St8(r, r[4] + kDlgList, kNoWindow);
                 fen::St32(r, r[4] + kDlgCountdown, 2);
                 fen::St32(r, r[4] + kDlgNext, r[5] == 4 ? 16 : 15);
                 r[0] = 12;
@@ -473,7 +473,7 @@ FEN_FUNC(StorageDlgUpdate) {
                 r[0] = fen::LdS8(r, r[4] + kDlgDetail);
                 FEN_CALL(WinKindEClose);
                 FEN_CYCLES(2);
-                fen::St8(r, r[4] + kDlgDetail, kNoWindowByte);
+                fen::St8(r, r[4] + kDlgDetail, kNoWindow);
                 r[0] = 11;
                 FEN_CALL_NTH(StorageDlgEnter, 9);
             }
@@ -512,7 +512,7 @@ FEN_FUNC(StorageDlgUpdate) {
             FEN_CYCLES(3);
             fen::St32(r, r[4] + kDlgOuter, 2);
             r[0] = fen::LdS8(r, r[4] + kDlgTextBox);
-            if (r[0] != kNoWindow) {
+            if (r[0] != kNoWindowWord) {
                 FEN_CALL_NTH(WindowEraseCells, 1);
                 FEN_CYCLES(2);
                 r[0] = fen::LdS8(r, r[4] + kDlgTextBox);
@@ -532,13 +532,13 @@ FEN_FUNC(StorageDlgMenuClose) {
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, fen::Ld32(r, kBlockMenuClose));
     r[0] = fen::LdS8(r, r[4] + kDlgMenu);
-    if (r[0] != kNoWindow) {
+    if (r[0] != kNoWindowWord) {
         FEN_CALL(WindowEraseCells);
         FEN_CYCLES(2);
         r[0] = fen::LdS8(r, r[4] + kDlgMenu);
         FEN_CALL(MenuBClose);
         FEN_CYCLES(2);
-        fen::St8(r, r[4] + kDlgMenu, kNoWindowByte);
+        fen::St8(r, r[4] + kDlgMenu, kNoWindow);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -548,7 +548,7 @@ FEN_FUNC(StorageDlgTextBoxOpen) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, fen::Ld32(r, kBlockTextBox));
-    if (fen::LdS8(r, r[4] + kDlgTextBox) == kNoWindow) {
+    if (fen::LdS8(r, r[4] + kDlgTextBox) == kNoWindowWord) {
         r[0] = 0;
         FEN_CALL(TextBoxCreate);
         FEN_CYCLES(2);

@@ -71,12 +71,12 @@ FEN_FUNC(G01ListBuild) {
         FEN_CALL(MemFree);
         FEN_CYCLES(3);
         r[0] = fen::LdS8(r, r[11] + kWorkPanelH);
-        if (r[0] != kNoWindow) {
+        if (r[0] != kNoWindowWord) {
             FEN_CALL_NTH(WinKindHSetB, 1);
             FEN_CYCLES(2);
         }
         r[0] = fen::LdS8(r, r[11] + kWorkPanelH2);
-        if (r[0] != kNoWindow) {
+        if (r[0] != kNoWindowWord) {
             FEN_CALL_NTH(WinKindHSetB, 2);
             FEN_CYCLES(2);
         }

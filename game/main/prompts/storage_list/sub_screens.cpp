@@ -51,7 +51,7 @@ FEN_FUNC(G01StateOrderMenu) {
     r[fen::SP] -= 8;
     r[4] = Work(r);
     r[0] = fen::LdS8(r, r[4] + kWorkOrderMenu);
-    if (r[0] == kNoWindow) {
+    if (r[0] == kNoWindowWord) {
         FEN_CYCLES(6);
         fen::OutArg(r, 0, kOrderMenuWord);
         r[0] = fen::Ld32(r, kOrderTemplatePool), r[1] = kOrderMenuFlags, r[2] = 0,
@@ -76,7 +76,7 @@ FEN_FUNC(G01StateOrderMenu) {
     r[0] = fen::LdS8(r, r[4] + kWorkOrderMenu);
     FEN_CALL(MenuBClose);
     FEN_CYCLES(3);
-    fen::St8(r, r[4] + kWorkOrderMenu, kNoWindowByte);
+    fen::St8(r, r[4] + kWorkOrderMenu, kNoWindow);
     if (r[5] == kOrderKeep) {
         FEN_CYCLES(3);
         fen::St32(r, r[4] + kWorkState, kStateOrder);
@@ -91,12 +91,12 @@ FEN_FUNC(G01StateOrderMenu) {
         if (r[6] == 0xFFFFFFFF) {
             FEN_CYCLES(3);
             r[0] = fen::LdS8(r, r[4] + kWorkPanelH);
-            if (r[0] != kNoWindow) {
+            if (r[0] != kNoWindowWord) {
                 FEN_CALL_NTH(WindowHide, 1);
                 FEN_CYCLES(2);
             }
             r[0] = fen::LdS8(r, r[4] + kWorkPanelH2);
-            if (r[0] != kNoWindow) {
+            if (r[0] != kNoWindowWord) {
                 FEN_CALL_NTH(WindowHide, 2);
                 FEN_CYCLES(2);
             }
@@ -174,15 +174,15 @@ FEN_FUNC(G01StateNoticeClose) {
     fen::Push(r, kR4ToR6 | kLr);
     r[4] = Work(r);
     r[0] = fen::LdS8(r, r[4] + kWorkNotice);
-    if (r[0] == kNoWindow) FEN_POP_RETURN(kR4ToR6);
+    if (r[0] == kNoWindowWord) FEN_POP_RETURN(kR4ToR6);
     FEN_CALL(TextBoxClose);
     FEN_CYCLES(3);
-    fen::St8(r, r[4] + kWorkNotice, kNoWindowByte);
+    fen::St8(r, r[4] + kWorkNotice, kNoWindow);
     constexpr u32 kWindows[3] = {kWorkPanelH, kWorkPanelH2, kWorkListWindow};
     for (r[5] = 0; r[5] < 3; r[5]++) {
         FEN_CYCLES(3);
         r[6] = fen::LdS8(r, r[4] + kWindows[r[5]]);
-        if (r[5] < 2 && r[6] == kNoWindow) continue;
+        if (r[5] < 2 && r[6] == kNoWindowWord) continue;
         r[0] = r[6];
         FEN_CALL(WindowSlotByteGet);
         FEN_CYCLES(2);
@@ -252,7 +252,7 @@ FEN_FUNC(G01StateKindMenuWait) {
     r[0] = fen::LdS8(r, r[4] + kWorkKindMenu);
     FEN_CALL(MenuCClose);
     FEN_CYCLES(5);
-    fen::St8(r, r[4] + kWorkKindMenu, kNoWindowByte);
+    fen::St8(r, r[4] + kWorkKindMenu, kNoWindow);
     r[7] = fen::LdS16(r, fen::Ld32(r, r[4] + kWorkKinds + 4) + 2 * r[5]); // the kind
     r[0] = r[4] + kWorkKinds;
     FEN_CALL(CountPtrPairFree);
@@ -271,12 +271,12 @@ FEN_FUNC(G01StateKindMenuWait) {
         FEN_CYCLES(3);
         fen::St16(r, r[8] + kG01Kind, 0);
         r[0] = fen::LdS8(r, r[4] + kWorkPanelH);
-        if (r[0] != kNoWindow) {
+        if (r[0] != kNoWindowWord) {
             FEN_CALL_NTH(WindowHide, 1);
             FEN_CYCLES(2);
         }
         r[0] = fen::LdS8(r, r[4] + kWorkPanelH2);
-        if (r[0] != kNoWindow) {
+        if (r[0] != kNoWindowWord) {
             FEN_CALL_NTH(WindowHide, 2);
             FEN_CYCLES(2);
         }

@@ -38,7 +38,7 @@ FEN_FUNC(G01WorkCreate) {
     r[7] = r[0];
     fen::St32(r, r[6] + kG01Work, r[7]);
     fen::St32(r, r[7] + kWorkMode, r[4]);
-    for (u32 id = kWorkPanelH; id <= kWorkKindMenu; id++) fen::St8(r, r[7] + id, kNoWindowByte);
+    for (u32 id = kWorkPanelH; id <= kWorkKindMenu; id++) fen::St8(r, r[7] + id, kNoWindow);
     fen::St32(r, r[7] + kWorkState, 0);
     fen::St16(r, r[7] + kWorkCount, 0);
     r[0] = fen::Ld32(r, r[6] + kG01Order), r[1] = 0;
@@ -167,7 +167,7 @@ FEN_FUNC(G01ListKeyHandler) {
             FEN_CYCLES(5);
             fen::St8(r, r[7], fen::Ld8(r, r[7]) ^ 1);
             r[0] = fen::LdS8(r, r[5] + kWorkPanelH2);
-            if (r[0] != kNoWindow) {
+            if (r[0] != kNoWindowWord) {
                 FEN_CALL_NTH(WinKindHSetB, 1);
                 FEN_CYCLES(2);
             }
@@ -257,7 +257,7 @@ FEN_FUNC(G01WorkDestroy) {
     }
     FEN_CYCLES(3);
     r[0] = fen::LdS8(r, r[5] + kWorkPanelH2);
-    if (r[0] != kNoWindow) {
+    if (r[0] != kNoWindowWord) {
         FEN_CALL_NTH(WinKindHClose, 2);
         FEN_CYCLES(2);
     }
@@ -404,7 +404,7 @@ FEN_FUNC(G01MenuDIsOpen) {
     if (r[1] != 0) {
         FEN_CYCLES(2);
         r[0] = fen::LdS8(r, r[1] + kWorkListWindow);
-        if (r[0] != kNoWindow) {
+        if (r[0] != kNoWindowWord) {
             FEN_CALL(MenuDIsOpen);
             FEN_POP_RETURN(0);
         }
@@ -421,7 +421,7 @@ FEN_FUNC(G01WindowOpB) {
     if (r[1] != 0) {
         FEN_CYCLES(2);
         r[0] = fen::LdS8(r, r[1] + kWorkListWindow);
-        if (r[0] != kNoWindow) {
+        if (r[0] != kNoWindowWord) {
             FEN_CALL(MenuDIsInputState);
             FEN_POP_RETURN(0);
         }

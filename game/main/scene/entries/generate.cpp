@@ -6,7 +6,6 @@
 using namespace scene;
 
 namespace {
-constexpr u32 kTextHeap = 15;
 constexpr u32 kTplKind = 32, kTplVariant = 33;
 // Generate's locals: list count, key list, candidate pair, current list, special source, id list.
 constexpr u32 kLocCount = 0, kLocKey = 4, kLocPair = 5, kLocList = 8, kLocSpecial = 12, kLocIds = 16, kLocals = 20;

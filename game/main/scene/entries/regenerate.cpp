@@ -6,7 +6,7 @@
 using namespace scene;
 
 namespace {
-constexpr u32 kTextHeap = 15, kTries = 30;
+constexpr u32 kTries = 30;
 constexpr u32 kIdListBytes = 1072, kLastListId = 535, kByteListBytes = 180, kKeys = 180, kTableListBytes = 728;
 constexpr u32 kQueryRun = 3, kQueryAll = 9;
 

@@ -6,7 +6,7 @@
 using namespace scene;
 
 namespace {
-constexpr u32 kGroupCount = 39, kGroupBytes = 16, kTemplateBytes = 34, kWeightsBytes = 0x4E, kTextHeap = 15;
+constexpr u32 kGroupCount = 39, kGroupBytes = 16, kTemplateBytes = 34, kWeightsBytes = 0x4E;
 constexpr u32 kAnchorGroups = 0x0C, kAnchorTemplates = 0x18, kAnchorWeights = 0x1C, kAnchorTotal = 0x20;
 constexpr u32 kGroupLevelA = 8, kGroupLevelB = 9, kGroupGate = 10, kGroupCount_ = 12, kGroupFirst = 14;
 constexpr u32 kQueryGate = 22, kQueryKind3 = 9, kQueryKind6 = 6;

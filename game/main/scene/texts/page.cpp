@@ -7,7 +7,7 @@ using namespace scene;
 
 namespace {
 constexpr u32 kParamBlockBytes = 80, kParamId = 0, kParamNumber = 16, kParamSigned = 36, kParamString = 56;
-constexpr u32 kLineA = 300, kBufferB = 0x400, kTextHeap = 15, kNameBytes = 42, kNameLimit = 10;
+constexpr u32 kLineA = 300, kBufferB = 0x400, kNameBytes = 42, kNameLimit = 10;
 constexpr u32 kCodeSymbols = 34, kCodeRow = 17, kLineStep = 13;
 // The frame of the page: name buffers, then the three parameter blocks.
 constexpr u32 kName1 = 4, kName2 = kName1 + 44, kP = kName2 + 44, kP2 = kP + kParamBlockBytes,

@@ -7,7 +7,7 @@ using namespace scene;
 namespace {
 constexpr u32 kParamBlockBytes = 80, kParamId = 0, kParamNumber = 16, kParamSigned = 36, kParamString = 56;
 constexpr u32 kCodeShown = 0x1000, kChainEnd = 0xF000;
-constexpr u32 kWorkBytes = 0x400, kTextHeap = 15, kNameBytes = 42, kNameLimit = 10;
+constexpr u32 kWorkBytes = 0x400, kNameBytes = 42, kNameLimit = 10;
 // Phrase tables: the step records at +4, the next codes at +0x14.
 constexpr u32 kPhraseSteps = 4, kPhraseNext = 0x14;
 

@@ -3,9 +3,12 @@
 // and sleep mode built on them, with its callback lists. One request is in
 // flight at a time; replies arrive in the FIFO callback.
 #include "game/declarations/routines.h"
+#include "game/main/display/records.h"
 #include "runtime/kit.h"
 
 namespace {
+using display::kDispCntA;
+using display::kDispCntB;
 using fen::u32;
 
 // SysPmState
@@ -28,7 +31,6 @@ constexpr u32 kPreSleep = 12, kPostSleep = 24;
 constexpr u32 kNodeRoutine = 0, kNodeArgument = 4, kNodeNext = 8;
 constexpr u32 kWakeIrqs = 0x40000, kTimer0Irq = 0x8, kTriggerCard = 1u << 3, kTriggerCartridge = 1u << 4;
 constexpr u32 kCardRemoved = 0x100000;
-constexpr u32 kDispCntA = 0x04000000, kDispCntB = 0x04001000;
 
 constexpr u32 kAsyncFrame = 0xF0u | 1u << 14;
 } // namespace

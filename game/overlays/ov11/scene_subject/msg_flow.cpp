@@ -1,10 +1,12 @@
 // The scene's message and dialog flow object: a text box beside a kind-G
 // window, its creation for a pending state-table entry, and its release.
+#include "game/main/windows/layout.h"
 #include "game/overlays/ov11/layout.h"
 
 using namespace ov11;
 
 namespace {
+using windows::kNoWindow;
 constexpr u32 kCreatePool = 0x022E83F0, kDescriptorIdPool = 0x022E83F4, kReleasePool = 0x022E84E0,
               kOpenBoxPool = 0x022E86A0, kOpenWindowPool = 0x022E86E0, kClosePool = 0x022E8744,
               kBoxBusyPool = 0x022E8770;
@@ -12,7 +14,7 @@ constexpr u32 kCreatePool = 0x022E83F0, kDescriptorIdPool = 0x022E83F4, kRelease
 constexpr u32 kFlowSize = 0x198, kFlowHeap = 8;
 constexpr u32 kFlowBox = 0x004, kFlowWindow = 0x005, kFlowEntry = 0x006, kFlowDescriptor = 0x008,
               kFlowTextParam = 0x064;
-constexpr u32 kNoWindow = 0xFE, kNoEntry = 0xFF, kTextParamValue = 0x133, kDescriptorEntry = 0x12;
+constexpr u32 kNoEntry = 0xFF, kTextParamValue = 0x133, kDescriptorEntry = 0x12;
 constexpr u32 kWindowTemplate = 0, kWindowKind = 3, kWindowFlag = 1;
 
 inline u32 Flow(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }

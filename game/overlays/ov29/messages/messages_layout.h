@@ -5,9 +5,11 @@
 // Guest memory formats, read by interpreted game code too.
 #pragma once
 
+#include "game/main/windows/layout.h"
 #include "game/overlays/ov29/layout.h"
 
 namespace ov29 {
+using windows::kNoWindowWord;
 
 // The words that hold the holder's address: SecondStateBase's, which every
 // routine whose own pool word is not known reads, and the accessors' own.
@@ -41,7 +43,6 @@ constexpr u32 kSsMuteA = 0xCED;      // u8
 constexpr u32 kSsMuteB = 0xCEE;      // u8
 
 constexpr u32 kRowsIdle = 0, kRowsWanted = 1, kRowsShowing = 2;
-constexpr u32 kNoWindow = 0xFFFFFFFE; // -2, as a window id byte reads back signed
 constexpr u32 kCountdownFrames = 240;
 
 // The word that holds the message box's block (0 while none is open), as the

@@ -42,7 +42,7 @@ protected:
         Fill(kSecondState, 0x1000, 0);
         Plant32(kHolderPool, kHolder);
         Plant32(kHolder + kHolderState, kSecondState);
-        Put8(kSecondState + kSsRowWindow, kNoWindow);
+        Put8(kSecondState + kSsRowWindow, kNoWindowWord);
         Put8(kSecondState + kSsMuteA, 1);
         // By the signs of dy (rows) and dx (columns).
         const u32 directions[9] = {5, 4, 3, 6, 0, 2, 7, 0, 1};

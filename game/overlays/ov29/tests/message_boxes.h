@@ -68,7 +68,7 @@ protected:
             for (u32 i = 0; i < kBoxBlockBytes; i++) RecompWrite8(block + i, 0);
             RecompWrite32(block + kBoxResult, 0xFFFFFFFF);
             RecompWrite32(block + kBoxParams + 76, 0x60000);
-            for (u32 at : {kBoxText, kBoxMenu, kBoxPortrait}) RecompWrite8(block + at, kNoWindow);
+            for (u32 at : {kBoxText, kBoxMenu, kBoxPortrait}) RecompWrite8(block + at, kNoWindowWord);
             RecompWrite32(kBoxWord, block);
         });
         this->Ov29Fake(MessageBoxPrint_routine.address, [this](u32* r) {

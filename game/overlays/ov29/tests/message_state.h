@@ -21,7 +21,7 @@ inline void PlantMessageState(Tessarin::NDS& nds, u32 holder, u32 state) {
     for (u32 i = 0; i < 12; i++) nds.ARM9Write8(holder + i, 0);
     nds.ARM9Write32(holder + kHolderState, state);
     for (u32 i = 0; i < kSecondBytes; i++) nds.ARM9Write8(state + i, 0);
-    nds.ARM9Write8(state + kSsRowWindow, static_cast<Tessarin::u8>(kNoWindow));
+    nds.ARM9Write8(state + kSsRowWindow, static_cast<Tessarin::u8>(kNoWindowWord));
 }
 
 // The formatter's control tags, 16 bytes apart from `tags`, and the log's

@@ -13,7 +13,7 @@ constexpr u32 kUseMessage = 3008;
 constexpr u32 kRefWaitTag = 76, kD8WaitTag = 9, kRefWaitFrames = 20, kSpinWaitFrames = 2, kSpinWaitTag = 21;
 constexpr u32 kEntryItemArgument = 9;
 constexpr u32 kRefFloor = 128, kRefOwn = 129;
-constexpr u32 kSpinSteps = 8, kSpinDoneValue = 4, kDirections = 8;
+constexpr u32 kSpinSteps = 8, kSpinDoneValue = 4;
 constexpr u32 kFlagsRandomTurn = 0x30, kFlagsFlight = 0x2E, kFlagsFar = 0x16;
 constexpr u32 kConditionFar = 66, kStatBitFar = 36;
 constexpr u32 kShortThrow = 10, kFarThrow = 99;

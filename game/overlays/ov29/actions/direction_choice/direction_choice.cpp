@@ -15,7 +15,6 @@ constexpr u32 kCapIdPool = 0x02319F6C, kTakenPool = 0x02319F70, kDirectionsPool 
               kWeightsPool = 0x02319F78, kStepsPool = 0x02319F7C, kModeStatePool = 0x02319F80,
               kTargetsPool = 0x02319F88;
 constexpr u32 kAdjacentStepsPool = 0x0231A690;
-constexpr u32 kDirections = 8;
 constexpr u32 kCapAbove = 372;
 constexpr u32 kArea = 0xF0;
 constexpr u32 kCond8 = 8, kCondKindWeights = 9, kCondLowPoints = 10;

@@ -1,11 +1,11 @@
 // Case routines of the record application: each gets the user in r0 and the
 // target in r1 from the one call site that selects it by the record's id,
 // changes a status, a field or the target's place, and reports the outcome.
-#include "game/overlays/ov29/status/setters_plain/setter_frame.h"
+#include "game/overlays/ov29/status/setter_steps.h"
 
 using namespace ov29;
-using fx_setters::LogPair;
-using fx_setters::NameTarget;
+using setter_steps::LogPair;
+using setter_steps::NameTarget;
 
 namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;

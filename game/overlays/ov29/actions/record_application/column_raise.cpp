@@ -1,10 +1,10 @@
 // The case that raises a target's value +0x0E by a column of the game's
 // tables (the larger of its two rows), with the gauge raised first and, on a
 // good enough raise, a chance that the stat bytes +0x1A..+0x1D grow too.
-#include "game/overlays/ov29/status/setters_plain/setter_frame.h"
+#include "game/overlays/ov29/status/setter_steps.h"
 
 using namespace ov29;
-using fx_setters::LogPair;
+using setter_steps::LogPair;
 
 namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10;

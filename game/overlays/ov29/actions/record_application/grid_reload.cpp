@@ -1,11 +1,11 @@
 // The case that reloads the look of the grid around a shown target: a
 // colour table from pack 4 faded in, the target's +0xD5 status set, the
 // grid's palette entry re-picked and the grid's own colours faded back.
-#include "game/overlays/ov29/status/setters_plain/setter_frame.h"
+#include "game/overlays/ov29/status/setter_steps.h"
 
 using namespace ov29;
-using fx_setters::LogPair;
-using fx_setters::NameTarget;
+using setter_steps::LogPair;
+using setter_steps::NameTarget;
 
 namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7;

@@ -10,7 +10,6 @@ constexpr u32 kVeneerTargetPool = 0x02304B10;
 constexpr u32 kRemapTablePool = 0x02304C30, kGridKindTablePool = 0x02304C38;
 constexpr u32 kAnimIdle = 5, kAnimPlain = 7, kAnimD2 = 11;
 constexpr u32 kSpecialKindId = 185, kSpecialBE = 127;
-constexpr u32 kDirections = 8;
 constexpr u32 kTerrainWall = 3, kWallClass = 6;
 constexpr u32 kD0Reversed = 4, kD0Confused = 2;
 

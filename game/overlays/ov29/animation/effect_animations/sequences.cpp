@@ -223,7 +223,7 @@ FEN_FUNC(EntityFacingProjectile) {
 }
 
 namespace {
-constexpr u32 kAnim8 = 8, kKeepFacing = 8;
+constexpr u32 kAnim8 = 8;
 } // namespace
 
 // Animation 8 on the entity, then up to 100 frames until its motion bits

@@ -6,7 +6,6 @@
 using namespace ov29;
 
 namespace {
-constexpr u32 kNoSound = 0x3F00;
 constexpr u32 kThreeA = 0x022E5760, kThreeB = 0x022E5764, kThreeC = 0x022E5768;
 constexpr u32 kSideOn = 0x022E5798, kSideOff = 0x022E579C, kSideBOn = 0x022E57CC, kSideBOff = 0x022E57D0;
 constexpr u32 kGridKindModeStatePool = 0x022E5DB0, kKindFlagOn = 0x022E5DB4, kKindFlagOff = 0x022E5DB8;

@@ -199,7 +199,6 @@ FEN_FUNC(EntityEffectByLevel) {
 
 namespace {
 constexpr u32 kCueSoundTablePool = 0x022E60D8, kCueTableAPool = 0x022E60DC, kCueTableBPool = 0x022E60E0;
-constexpr u32 kNoSound = 0x3F00;
 } // namespace
 
 // Cue i on the view's focus entity (or the leader): its sound, then, unless

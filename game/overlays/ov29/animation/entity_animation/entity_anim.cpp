@@ -6,7 +6,7 @@
 using namespace ov29;
 
 namespace {
-constexpr u32 kAnimSix = 6, kDirections = 8, kDirectionMask = 7;
+constexpr u32 kAnimSix = 6, kDirectionMask = 7;
 constexpr u32 kAnimWaitTag = 33, kAnimWaitLimit = 100;
 constexpr u32 kSpinFrames = 2, kSpinTag = 67;
 

@@ -16,7 +16,7 @@ constexpr u32 kReqAnim = 0x00, kReqKind = 0x02, kReqX = 0x04, kReqY = 0x06, kReq
 constexpr u32 kFrameVariant = kRequestBytes;
 // Overlay 10's animation records: 24 bytes by animation id, 28 by hit animation.
 constexpr u32 kRecLeadFigure = 0, kRecFollowUp = 2, kRecHitAnim = 4, kHitPointIndex = 0x19;
-constexpr u32 kNoPoint = 0xFFFFFFFF, kNoSound = 0x3F00;
+constexpr u32 kNoPoint = 0xFFFFFFFF;
 constexpr u32 kBareTileKind = 1, kTilePixels = 24, kTileCentreX = 12, kTileCentreY = 16;
 constexpr u32 kTrackFollowUp = 1, kTrackLead = 5, kTrackHit = 6;
 // Wait kinds of the frame waits.

@@ -12,7 +12,7 @@ namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 // The frame: seven stacked words, the destination pair, the impact's entry.
 constexpr u32 kOutWords = 7, kPair = 4 * kOutWords, kImpactEntry = kPair + 4, kFrame = kImpactEntry + 12;
-constexpr u32 kBlownAnim = 10, kKeepFacing = 8;
+constexpr u32 kBlownAnim = 10;
 constexpr u32 kTries = 40, kFlightSteps = 12, kWaitFlight = 44;
 constexpr u32 kImpactCategory = 3, kUserImpactId = 573;
 constexpr u32 kNoMoveCondition = 14;

@@ -11,7 +11,7 @@ namespace {
 constexpr u32 kOutOfPlay = 250, kBandFirst = 217, kBandSpan = 10, kState214 = 214;
 constexpr u32 kQuarterCapPool = 0x022FB674, kDirectionTablePool = 0x022FB6E0;
 constexpr u32 kDataByteTargetPool = 0x022FBDEC, kEntityByteTargetPool = 0x022FBE00;
-constexpr u32 kDirections = 8, kPartySizeLimit = 6;
+constexpr u32 kPartySizeLimit = 6;
 
 // 1 when the special-state byte of block r0 is 250 or in 217..227.
 inline bool OutOfPlayByte(u32* r, u32 data) {

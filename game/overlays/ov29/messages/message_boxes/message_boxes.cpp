@@ -132,7 +132,7 @@ fen::Flow WindowEndStep(fen::Frame& f, u32* r) {
     fen::Push(r, kLr);
     r[0] = Portrait ? fen::LdS8(r, BoxOf(r, kPortraitResetBoxPool) + kBoxPortrait)
                     : fen::LdS8(r, BoxOf(r, kTextEndBoxPool) + kBoxText);
-    r[1] = kNoWindow;
+    r[1] = kNoWindowWord;
     if (r[0] != r[1]) {
         if constexpr (Portrait)
             FEN_CALL(WinKindGSet);
@@ -379,7 +379,7 @@ FEN_FUNC(MessageBoxClose) {
     if (fen::Ld32(r, r[6]) != 0) {
         FEN_CYCLES(5);
         r[0] = fen::LdS8(r, fen::Ld32(r, r[6]) + kBoxPortrait);
-        r[1] = kNoWindow;
+        r[1] = kNoWindowWord;
         if (r[0] != r[1]) FEN_CALL(WinKindGSet);
         FEN_CYCLES(3);
         r[0] = fen::LdS8(r, fen::Ld32(r, r[6]) + kBoxText);
@@ -390,13 +390,13 @@ FEN_FUNC(MessageBoxClose) {
         FEN_CALL_NTH(ModeWaitFrames, 1);
         FEN_CYCLES(4);
         r[0] = fen::LdS8(r, fen::Ld32(r, r[6]) + kBoxMenu);
-        if (r[0] != kNoWindow) FEN_CALL(MenuAClose);
+        if (r[0] != kNoWindowWord) FEN_CALL(MenuAClose);
         FEN_CYCLES(4);
         r[0] = fen::LdS8(r, fen::Ld32(r, r[6]) + kBoxPortrait);
-        if (r[0] != kNoWindow) {
+        if (r[0] != kNoWindowWord) {
             FEN_CALL(WinKindGClose);
             FEN_CYCLES(3);
-            fen::St8(r, fen::Ld32(r, r[6]) + kBoxPortrait, kNoWindow);
+            fen::St8(r, fen::Ld32(r, r[6]) + kBoxPortrait, kNoWindowWord);
         }
         FEN_CYCLES(3);
         r[0] = fen::LdS8(r, fen::Ld32(r, r[6]) + kBoxText);
@@ -440,7 +440,7 @@ FEN_FUNC(MessageBoxPortrait) {
     r[4] = r[0];
     if (r[4] == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(4);
-    if (fen::LdS8(r, BoxOf(r) + kBoxPortrait) == kNoWindow) {
+    if (fen::LdS8(r, BoxOf(r) + kBoxPortrait) == kNoWindowWord) {
         r[0] = kPortraitKindG;
         r[1] = kPortraitArg1;
         r[2] = kPortraitArg2;

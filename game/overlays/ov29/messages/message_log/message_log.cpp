@@ -258,7 +258,7 @@ FEN_FUNC(LogTextByIdFlag) { return LogById<kStoreGiven>(f, r); }
 // 1 while the row window exists.
 FEN_FUNC(MessageRowsOpen) {
     FEN_CYCLES(6);
-    r[0] = fen::LdS8(r, SecondStateOf(r) + kSsRowWindow) != kNoWindow ? 1 : 0;
+    r[0] = fen::LdS8(r, SecondStateOf(r) + kSsRowWindow) != kNoWindowWord ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -268,7 +268,7 @@ FEN_FUNC(MessageRowsClose) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = SecondStateOf(r);
     r[5] = fen::LdS8(r, r[4] + kSsRowWindow);
-    if (r[5] == kNoWindow) {
+    if (r[5] == kNoWindowWord) {
         FEN_CYCLES(2);
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5);
@@ -281,7 +281,7 @@ FEN_FUNC(MessageRowsClose) {
     r[0] = r[5];
     FEN_CALL(LogWinClose);
     FEN_CYCLES(5);
-    fen::St8(r, r[4] + kSsRowWindow, kNoWindow);
+    fen::St8(r, r[4] + kSsRowWindow, kNoWindowWord);
     fen::St32(r, r[4] + kSsRowState, kRowsIdle);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5);
@@ -293,7 +293,7 @@ FEN_FUNC(MessageRowsBusy) {
     fen::Push(r, kLr);
     r[1] = SecondStateOf(r);
     r[0] = fen::LdS8(r, r[1] + kSsRowWindow);
-    if (r[0] == kNoWindow) {
+    if (r[0] == kNoWindowWord) {
         FEN_CYCLES(2);
         r[0] = 0;
         FEN_POP_RETURN(0);
@@ -334,7 +334,7 @@ FEN_FUNC(MessageRowsStep) {
             FEN_CYCLES(2);
             if (r[0] >= kMinRowWindowHeap) {
                 FEN_CYCLES(3);
-                if (fen::LdS8(r, r[4] + kSsRowWindow) == kNoWindow) {
+                if (fen::LdS8(r, r[4] + kSsRowWindow) == kNoWindowWord) {
                     r[0] = 0;
                     FEN_CALL(LogWinCreate);
                     FEN_CYCLES(3);
@@ -352,7 +352,7 @@ FEN_FUNC(MessageRowsStep) {
         FEN_CYCLES(3);
         r[0] = fen::LdS8(r, r[4] + kSsRowWindow);
         r[5] = 1; // the display is done
-        if (r[0] != kNoWindow) {
+        if (r[0] != kNoWindowWord) {
             FEN_CYCLES(4);
             r[1] = fen::LdS16(r, r[4] + kSsRead);
             if (r[1] == fen::LdS16(r, r[4] + kSsWrite)) {

@@ -143,7 +143,7 @@ FEN_FUNC(SecondStateInit) {
         fen::St8(r, r[1] + kSsGroupFlags + r[0], 0);
     }
     FEN_CYCLES(9);
-    fen::St8(r, r[1] + kSsRowWindow, kNoWindow);
+    fen::St8(r, r[1] + kSsRowWindow, kNoWindowWord);
     fen::St8(r, r[1] + kSsMuteB, 0);
     fen::St8(r, r[1] + kSsMuteA, 0);
     fen::St32(r, r[4] + kHolderKey, 0);

@@ -1,16 +1,18 @@
 // Short screen sequences around the mode's messages (flush the box and the
 // rows, switch the box screen, close the box windows, one message by id) and
 // the side window of kind H that shows the current slot word.
+#include "game/main/windows/layout.h"
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
 
 namespace {
+using windows::kNoWindow;
+using windows::kNoWindowWord;
 constexpr u32 kBoxScreenBytePool = 0x022EFB7C, kBoxScreenPairPool = 0x022EFB80;
 constexpr u32 kSideOpenBytePool = 0x022F0AD4, kSideTemplatePool = 0x022F0AD8, kSideValuePool = 0x022F0ADC,
               kSideCloseBytePool = 0x022F0B0C;
 constexpr u32 kSideFormatPool = 0x022F0B84, kSideTextIdPool = 0x022F0B88;
-constexpr u32 kNoWindowByte = 0xFE, kNoWindow = 0xFFFFFFFE;
 constexpr u32 kWaitTag = 0x62, kFlushFrames = 10, kCloseFrames = 32, kBoxWaitKind = 10;
 constexpr u32 kFormatFlags = 0x400, kTextBytes = 128;
 constexpr u32 kTextX = 4, kTextY = 4, kLineX = 10, kLineY = 20;
@@ -36,7 +38,7 @@ FEN_FUNC(ScreenSequenceA) {
     }
     FEN_CALL(MessageBoxPrepare);
     FEN_CYCLES(4);
-    fen::St8(r, fen::Ld32(r, kBoxScreenBytePool), kNoWindowByte);
+    fen::St8(r, fen::Ld32(r, kBoxScreenBytePool), kNoWindow);
     r[0] = 1;
     FEN_CALL_NTH(ModeTable16At, 1);
     FEN_CYCLES(4);
@@ -101,7 +103,7 @@ FEN_FUNC(SideWindowOpen) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, kSideOpenBytePool);
-    if (fen::LdS8(r, r[4]) != kNoWindow) FEN_POP_RETURN(kR4);
+    if (fen::LdS8(r, r[4]) != kNoWindowWord) FEN_POP_RETURN(kR4);
     FEN_CYCLES(3);
     r[0] = fen::Ld32(r, kSideTemplatePool);
     r[1] = fen::Ld32(r, kSideValuePool);
@@ -116,10 +118,10 @@ FEN_FUNC(SideWindowClose) {
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, kSideCloseBytePool);
     r[0] = fen::LdS8(r, r[4]);
-    if (r[0] == kNoWindow) FEN_POP_RETURN(kR4);
+    if (r[0] == kNoWindowWord) FEN_POP_RETURN(kR4);
     FEN_CALL(WinKindHClose);
     FEN_CYCLES(2);
-    fen::St8(r, r[4], kNoWindowByte);
+    fen::St8(r, r[4], kNoWindow);
     FEN_POP_RETURN(kR4);
 }
 

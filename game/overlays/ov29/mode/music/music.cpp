@@ -9,7 +9,7 @@
 using namespace ov29;
 
 namespace {
-constexpr u32 kNoSound = 0x3F00, kFullVolume = 256;
+constexpr u32 kFullVolume = 256;
 constexpr u32 kAltNoSoundPool = 0x022EACFC;
 
 // The picker's tables: 170 u16 entries; rows of four u16 variants; the mask.

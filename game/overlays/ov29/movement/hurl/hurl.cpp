@@ -12,7 +12,7 @@ constexpr u32 kProtectedTextPool = 0x0231F544, kSameTextPool = 0x0231F548, kStep
               kMsPool = 0x0231F550, kNoLandingTextPool = 0x0231F554, kHurledTextPool = 0x0231F558,
               kSoundPool = 0x0231F55C, kEndOffsetsPool = 0x0231F560, kDefPool = 0x0231F564, kAmountPool = 0x0231F568,
               kOtherBPool = 0x0231F56C;
-constexpr u32 kMaxCandidates = 40, kTries = 100, kDirections = 8;
+constexpr u32 kMaxCandidates = 40, kTries = 100;
 constexpr u32 kNoLanding = 0x800;
 constexpr u32 kFramesPerTile = 16, kMaxFrames = 80, kShortFrames = 10, kArcHeight = 32, kHalfTurn = 2048;
 constexpr u32 kFlightTag = 59, kSettleFrames = 30, kAnimSix = 6, kTargetDamageB = 600;

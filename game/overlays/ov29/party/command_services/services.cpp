@@ -9,7 +9,7 @@ using namespace ov29;
 namespace {
 constexpr u32 kAction9TargetPool = 0x022F436C, kItemUseTargetPool = 0x022F3B94, kAction66TargetPool = 0x022F52B8,
               kCopyArgTargetPool = 0x022F52C8, kSecondRefTargetPool = 0x022F52F4;
-constexpr u32 kRollReverse = 4, kRollRandom = 2, kDirections = 8;
+constexpr u32 kRollReverse = 4, kRollRandom = 2;
 } // namespace
 
 // The leader's facing before an action of its kind: turned about when r1 is

@@ -3,11 +3,11 @@
 // +0xD5 statuses with traits 15 and 24. Each takes (user, target, log flag)
 // and answers 1 when the change must not happen; with the log flag a
 // blocked change names the target and logs why.
-#include "game/overlays/ov29/status/clears/clear_frame.h"
+#include "game/overlays/ov29/status/setter_steps.h"
 
 using namespace ov29;
-using sclear::LogPair;
-using sclear::NameTarget;
+using setter_steps::LogPair;
+using setter_steps::NameTarget;
 
 namespace {
 constexpr u32 kD5Text = 0x02301990, kTrait123Text = 0x02301A08, kClassBitTable = 0x02301B24,
@@ -43,8 +43,8 @@ FEN_FUNC(TargetBlockCheckD5) {
     }
     FEN_CYCLES(2);
     if (r[6] != 0) {
-        FEN_DO(NameTarget(f, r));
-        FEN_DO(LogPair(f, r, fen::Ld32(r, kD5Text)));
+        FEN_DO(NameTarget(f, r, 0, 0));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kD5Text), 0));
     }
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -69,8 +69,8 @@ FEN_FUNC(TargetBlockTrait123) {
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     if (r[6] != 0) {
-        FEN_DO(NameTarget(f, r));
-        FEN_DO(LogPair(f, r, fen::Ld32(r, kTrait123Text)));
+        FEN_DO(NameTarget(f, r, 0, 0));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kTrait123Text), 0));
     }
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -103,7 +103,7 @@ FEN_FUNC(TargetBlockTileBit) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     if (r[6] != 0) {
-        FEN_DO(NameTarget(f, r));
+        FEN_DO(NameTarget(f, r, 0, 0));
         FEN_CYCLES(3);
         r[0] = r[5];
         r[1] = r[7];
@@ -113,7 +113,7 @@ FEN_FUNC(TargetBlockTileBit) {
         r[0] = kArgSlot;
         r[1] = r[fen::SP];
         FEN_CALL(ShowMessageArg);
-        FEN_DO(LogPair(f, r, fen::Ld32(r, kTileBitText)));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kTileBitText), 0));
     }
     r[0] = 1;
     r[fen::SP] += kArgRecordBytes;
@@ -128,7 +128,7 @@ FEN_FUNC(TargetBlockCheckC) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    FEN_DO(NameTarget(f, r));
+    FEN_DO(NameTarget(f, r, 0, 0));
     r[0] = r[5];
     FEN_CALL(StatusD5Special);
     FEN_CYCLES(2);
@@ -136,10 +136,10 @@ FEN_FUNC(TargetBlockCheckC) {
     if (r[7] != 0) {
         FEN_CYCLES(2);
         if (r[6] != 0) {
-            FEN_DO(NameTarget(f, r));
+            FEN_DO(NameTarget(f, r, 0, 0));
             FEN_CYCLES(2);
             if (r[7] == 1) {
-                FEN_DO(LogPair(f, r, fen::Ld32(r, kSpecialText1)));
+                FEN_DO(LogPair(f, r, fen::Ld32(r, kSpecialText1), 0));
             } else if (r[7] == 2) {
                 r[0] = r[4];
                 r[1] = r[5];
@@ -157,8 +157,8 @@ FEN_FUNC(TargetBlockCheckC) {
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     if (r[6] != 0) {
-        FEN_DO(NameTarget(f, r));
-        FEN_DO(LogPair(f, r, fen::Ld32(r, kTraitText)));
+        FEN_DO(NameTarget(f, r, 0, 0));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kTraitText), 0));
     }
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);

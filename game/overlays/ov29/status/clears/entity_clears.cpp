@@ -2,11 +2,11 @@
 // entity itself is shown: groups +0xD8, +0xE0, +0xEC, +0xEF, +0xF1, +0xF3,
 // +0xF5 and +0xF7, each with the closing work of the value that ends, and the
 // reset of the two link words that +0xD8 value 3 holds.
-#include "game/overlays/ov29/status/clears/clear_frame.h"
+#include "game/overlays/ov29/status/setter_steps.h"
 
 using namespace ov29;
-using sclear::CloseClear;
-using sclear::OpenClear;
+using setter_steps::CloseClear;
+using setter_steps::OpenClear;
 
 namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;

@@ -2,13 +2,13 @@
 // ends: groups +0xBD, +0xBF, +0xC4, +0xD0 and +0xD5, the joint end of C4
 // value 6 and the special BD status, the kind byte pair a status replaced,
 // and the release of special-BD entities that the party has reached.
-#include "game/overlays/ov29/status/clears/clear_frame.h"
+#include "game/overlays/ov29/status/setter_steps.h"
 
 using namespace ov29;
-using sclear::LogPair;
-using sclear::NameTarget;
-using sclear::CloseClear;
-using sclear::OpenClear;
+using setter_steps::LogPair;
+using setter_steps::NameTarget;
+using setter_steps::CloseClear;
+using setter_steps::OpenClear;
 
 namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9;
@@ -21,7 +21,6 @@ constexpr u32 kBD1Text = 0x0230618C, kBD2Text = 0x02306190, kBD3EffectAmount = 0
               kBD3EffectWord = 0x02306198, kBD5Points = 0x0230619C, kBD4Rate = 0x023061A0, kBD4Text = 0x023061A4;
 constexpr u32 kBD3EffectKind = 8;
 // The direction that keeps the stored facing.
-constexpr u32 kKeepFacing = 8;
 
 // ClearStatusBF's pool, by value 1 to 4.
 constexpr u32 kBFText[] = {0x02306254, 0x0230624C, 0x0230624C, 0x02306250};
@@ -62,12 +61,12 @@ FEN_FUNC(ClearStatusBD) {
     FEN_CYCLES(3);
     switch (fen::Ld8(r, r[6] + kDataStatusBD)) {
     case 1:
-        FEN_DO(LogPair(f, r, fen::Ld32(r, kBD1Text)));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kBD1Text), 0));
         r[9] = 1;
         break;
-    case 2: FEN_DO(LogPair(f, r, fen::Ld32(r, kBD2Text))); break;
+    case 2: FEN_DO(LogPair(f, r, fen::Ld32(r, kBD2Text), 0)); break;
     case 3:
-        FEN_DO(LogPair(f, r, kTextBD3));
+        FEN_DO(LogPair(f, r, kTextBD3, 0));
         FEN_CYCLES(2);
         r[9] = 1;
         if (r[8] != 0) {
@@ -97,10 +96,10 @@ FEN_FUNC(ClearStatusBD) {
             FEN_CALL(SetStatusBD_Turns);
             FEN_POP_RETURN(kSaved);
         }
-        FEN_DO(LogPair(f, r, fen::Ld32(r, kBD4Text)));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kBD4Text), 0));
         break;
     case 5:
-        FEN_DO(LogPair(f, r, kTextBD5));
+        FEN_DO(LogPair(f, r, kTextBD5, 0));
         FEN_CYCLES(3);
         r[9] = 1;
         if ((fen::InArg<u8>(r, f, 0)) != 0) {
@@ -146,7 +145,7 @@ FEN_FUNC(ClearStatusBF) {
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     const u32 value = fen::Ld8(r, r[6] + kDataStatusBF);
-    if (value >= 1 && value <= 4) FEN_DO(LogPair(f, r, fen::Ld32(r, kBFText[value - 1])));
+    if (value >= 1 && value <= 4) FEN_DO(LogPair(f, r, fen::Ld32(r, kBFText[value - 1]), 0));
     FEN_DO(CloseClear(f, r, kDataStatusBF));
     FEN_POP_RETURN(kSaved);
 }
@@ -166,7 +165,7 @@ FEN_FUNC(ClearStatusC4) {
     const u32 value = fen::Ld8(r, r[6] + kDataStatusC4);
     if (value >= 1 && value <= 7) {
         FEN_CYCLES(2);
-        if (r[7] != 0) FEN_DO(LogPair(f, r, fen::Ld32(r, kC4Text[value - 1])));
+        if (r[7] != 0) FEN_DO(LogPair(f, r, fen::Ld32(r, kC4Text[value - 1]), 0));
         FEN_CYCLES(2);
         if (value == kC4NeedsQuery) r[9] = 1;
         if (value == kC4LinkedA || value == kC4LinkedB) {
@@ -196,7 +195,7 @@ FEN_FUNC(ClearStatusD0) {
     FEN_CYCLES(3);
     const u32 value = fen::Ld8(r, r[6] + kDataStatusD0);
     if (value >= 1 && value <= 7)
-        FEN_DO(LogPair(f, r, kD0Text[value - 1] != 0 ? fen::Ld32(r, kD0Text[value - 1]) : kTextD0Six));
+        FEN_DO(LogPair(f, r, kD0Text[value - 1] != 0 ? fen::Ld32(r, kD0Text[value - 1]) : kTextD0Six, 0));
     FEN_DO(CloseClear(f, r, kDataStatusD0));
     r[0] = r[5];
     FEN_CALL(EntityShownCheck1);
@@ -286,7 +285,7 @@ FEN_FUNC(RestoreKindBytePair) {
     fen::St8(r, r[6] + kDataSavedPair, 0);
     fen::St8(r, r[6] + kDataSavedPair + 1, 0);
     if (r[4] != 0) {
-        FEN_DO(NameTarget(f, r));
+        FEN_DO(NameTarget(f, r, 0, 0));
         FEN_CYCLES(3);
         r[0] = r[5];
         r[1] = fen::Ld32(r, kRestoreText);

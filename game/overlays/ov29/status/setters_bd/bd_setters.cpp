@@ -1,9 +1,9 @@
 // Status group +0xBD: the gate its setters share, the store of value 1 with
 // its halving under condition 47, and the setters of values 2 to 5 with
 // their messages. None of them returns a result but the gate and the store.
-#include "game/overlays/ov29/status/setter_gates/setter_frame.h"
+#include "game/overlays/ov29/status/setter_steps.h"
 
-using namespace stset;
+using namespace setter_steps;
 
 namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;
@@ -224,7 +224,7 @@ FEN_FUNC(SetStatusBD_A) {
         if (r[7] != 0) FEN_DO(LogPair(f, r, fen::Ld32(r, kATextReplaced)));
         FEN_DO(LogPair(f, r, fen::Ld32(r, kATextSet)));
     }
-    FEN_DO(RefreshTarget(f, r));
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -281,10 +281,10 @@ fen::Flow SetKeeping(fen::Frame& f, u32* r, const KeepSetter& s) {
             FEN_DO(LogPair(f, r, fen::Ld32(r, s.textKept)));
         } else {
             FEN_DO(LogPair(f, r, fen::Ld32(r, s.textSet)));
-            if (s.react) FEN_DO(React(f, r));
+            if (s.react) FEN_DO(FollowUp(f, r));
         }
     }
-    FEN_DO(RefreshTarget(f, r));
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 } // namespace
@@ -316,7 +316,7 @@ FEN_FUNC(SetStatusBD_C) {
         fen::St8(r, r[6] + kDataStatusBE, r[8]);
         FEN_DO(AnimateTarget(f, r));
         FEN_DO(LogPair(f, r, fen::Ld32(r, kCTextSet)));
-        FEN_DO(React(f, r));
+        FEN_DO(FollowUp(f, r));
         break;
     case 1:
     case 3:
@@ -325,9 +325,9 @@ FEN_FUNC(SetStatusBD_C) {
     case 4: FEN_DO(LogPair(f, r, fen::Ld32(r, kCTextAlready))); break;
     default:
         FEN_DO(LogPair(f, r, fen::Ld32(r, kCTextSet)));
-        FEN_DO(React(f, r));
+        FEN_DO(FollowUp(f, r));
         break;
     }
-    FEN_DO(RefreshTarget(f, r));
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }

@@ -1,9 +1,9 @@
 // Setters of status groups +0xD0, +0xC4 and +0xBF: the D0 values 7 and 1
 // with their refusals, the C4 values 7 and 5 and the release of the
 // entities bound by one link id, and BF value 1 on the whole party.
-#include "game/overlays/ov29/status/setter_gates/setter_frame.h"
+#include "game/overlays/ov29/status/setter_steps.h"
 
-using namespace stset;
+using namespace setter_steps;
 
 namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;
@@ -90,9 +90,9 @@ fen::Flow SetD0(fen::Frame& f, u32* r, const D0Setter& s) {
             r[1] = r[5];
             FEN_CALL(StackStatusIfCondition112);
         }
-        FEN_DO(React(f, r));
+        FEN_DO(FollowUp(f, r));
     }
-    FEN_DO(RefreshTarget(f, r));
+    FEN_DO(Refresh(f, r, r[5]));
     r[0] = 1;
     FEN_POP_RETURN(kSaved);
 }
@@ -158,7 +158,7 @@ FEN_FUNC(SetStatusC4_5) {
         FEN_CALL(EffectHookStub4D24);
         FEN_DO(LogPair(f, r, fen::Ld32(r, kC45TextSet)));
     }
-    FEN_DO(RefreshTarget(f, r));
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
@@ -209,9 +209,9 @@ FEN_FUNC(SetStatusC4_B) {
         r[0] = r[5];
         r[1] = kKeepFacing;
         FEN_CALL(SetEntityAnim6);
-        FEN_DO(React(f, r));
+        FEN_DO(FollowUp(f, r));
     }
-    FEN_DO(RefreshTarget(f, r));
+    FEN_DO(Refresh(f, r, r[5]));
     r[0] = 1;
     FEN_POP_RETURN(kSaved);
 }

@@ -1,9 +1,9 @@
 // Status +0xD8 value 2, held by at most one entity of the third list: the
 // others lose it, the holder is recorded, a party-side target ends the mode,
 // and every live third-list entity reconsiders its plan.
-#include "game/overlays/ov29/status/setters_guarded/guarded_common.h"
+#include "game/overlays/ov29/status/setter_steps.h"
 
-using namespace gate_status;
+using namespace setter_steps;
 
 namespace {
 constexpr u32 kD8Exclusive = 2, kD8ExclusiveLast = 3, kD8Taken = 2;
@@ -13,7 +13,7 @@ constexpr u32 kBetweenFrameTag = 42;
 constexpr u32 kMsD8Held = 0x3E38;
 constexpr u32 kPlanReconsider = 6;
 constexpr u32 kPlanHalves = 10, kPlanBytes = 2 * kPlanHalves;
-constexpr u32 kSavedAll = kSaved | kR9 | kR10 | kR11;
+constexpr u32 kSavedAll = kGuardedSaved | kR9 | kR10 | kR11;
 } // namespace
 
 // User r0 sets +0xD8 value 2 on target r1 with r2 in +0xDA; r3 shows the
@@ -31,11 +31,11 @@ FEN_FUNC(SetStatusD8To2) {
         r[fen::SP] += kPlanBytes + 4;
         FEN_POP_RETURN(kSavedAll);
     }
-    FEN_DO(Name(f, r));
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataByteD8) == kD8Exclusive) {
-        if (r[7] != 0) FEN_DO(LogPool(f, r, kAlreadyTextPool));
+        if (r[7] != 0) FEN_DO(LogPair(f, r, kAlreadyTextPool));
         r[0] = 1;
         r[fen::SP] += kPlanBytes + 4;
         FEN_POP_RETURN(kSavedAll);
@@ -69,7 +69,7 @@ FEN_FUNC(SetStatusD8To2) {
     FEN_CYCLES(2);
     r[0] = r[5];
     FEN_CALL(PlayEffect33);
-    FEN_DO(Name(f, r));
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[8] + kDataByteD8) != 0) {
         FEN_CYCLES(4);
@@ -87,7 +87,7 @@ FEN_FUNC(SetStatusD8To2) {
     fen::St8(r, r[8] + kDataByteD8, kD8Exclusive);
     fen::St8(r, r[8] + kDataD8Side, fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataSide));
     fen::St8(r, r[8] + kDataD8Cause, r[6]);
-    FEN_DO(Roll(f, r, kDataCounterDB, kRatePool));
+    FEN_DO(RollCounter(f, r, 8, kDataCounterDB, kRatePool));
     fen::St8(r, r[8] + kDataByteDC, 0);
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[8] + kDataSide) == 0) {
@@ -102,7 +102,7 @@ FEN_FUNC(SetStatusD8To2) {
     FEN_CALL(StartEntityAnimation);
     FEN_CYCLES(3);
     fen::St8(r, fen::Ld32(r, r[10]) + kMsD8Held, 1);
-    if (r[7] != 0) FEN_DO(LogPool(f, r, kSetTextPool));
+    if (r[7] != 0) FEN_DO(LogPair(f, r, kSetTextPool));
     FEN_DO(FollowUp(f, r));
     // Every live third-list entity reconsiders; a leader keeps its plan.
     for (r[9] = 0; r[9] < kThirdListSlots; r[9]++) {
@@ -132,7 +132,7 @@ FEN_FUNC(SetStatusD8To2) {
             fen::St16(r, r[6] + kDataAction + 2 * i, fen::Ld16(r, r[fen::SP] + 4 + 2 * i));
         }
     }
-    FEN_DO(Refresh(f, r));
+    FEN_DO(RefreshDone(f, r));
     r[fen::SP] += kPlanBytes + 4;
     FEN_POP_RETURN(kSavedAll);
 }

@@ -4,9 +4,9 @@
 // the value already gets the already text. Most members have a check-only
 // mode that answers whether the status could be set. Two unguarded setters
 // of flag bytes +0x104 and +0xFD close the file.
-#include "game/overlays/ov29/status/setters_guarded/guarded_common.h"
+#include "game/overlays/ov29/status/setter_steps.h"
 
-using namespace gate_status;
+using namespace setter_steps;
 
 namespace {
 constexpr u32 kD0Lowered = 2, kD0Four = 4, kD0Five = 5, kD0Six = 6;
@@ -33,10 +33,10 @@ fen::Flow StatusPath(fen::Frame& f, u32* r, u32 field, u32 value, u32 counter, u
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + field) == value) {
-        FEN_DO(LogPool(f, r, alreadyPool));
+        FEN_DO(LogPair(f, r, alreadyPool));
     } else {
         fen::St8(r, r[8] + field, value);
-        FEN_DO(Roll(f, r, counter, ratePool));
+        FEN_DO(RollCounter(f, r, 8, counter, ratePool));
         FEN_CYCLES(2);
         r[0] = r[5];
         switch (hook) {
@@ -46,10 +46,10 @@ fen::Flow StatusPath(fen::Frame& f, u32* r, u32 field, u32 value, u32 counter, u
         case StatusHook::kF3To1: FEN_CALL(EffectHookStub47C0); break;
         case StatusHook::kNone: break;
         }
-        FEN_DO(LogPool(f, r, setPool));
+        FEN_DO(LogPair(f, r, setPool));
         FEN_DO(FollowUp(f, r));
     }
-    return Refresh(f, r);
+    return RefreshDone(f, r);
 }
 } // namespace
 
@@ -60,23 +60,23 @@ FEN_FUNC(SetStatusD0_D) {
     FEN_DO(Admit(f, r, r[6]));
     if (r[0] == 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
-    FEN_DO(Name(f, r));
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(3);
     r[0] = r[5];
     r[1] = kHeldBlocksD0;
     FEN_CALL(EntityHoldsId_at_0231513C);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        if (r[6] != 0) FEN_DO(LogPool(f, r, 0x02315100));
+        if (r[6] != 0) FEN_DO(LogPair(f, r, 0x02315100));
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_DO(BitRefused(f, r, r[6], 0x02315104, kClassD0));
     if (r[0] != 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(4);
     bool overridden = false;
@@ -94,22 +94,22 @@ FEN_FUNC(SetStatusD0_D) {
         FEN_CALL_NTH(EntityHasCondition, 2);
         FEN_CYCLES(2);
         if (r[0] != 0) {
-            if (r[6] != 0) FEN_DO(LogPool(f, r, 0x02315108));
+            if (r[6] != 0) FEN_DO(LogPair(f, r, 0x02315108));
             r[0] = 0;
-            FEN_POP_RETURN(kSaved);
+            FEN_POP_RETURN(kGuardedSaved);
         }
     }
     FEN_CYCLES(2);
     if (r[7] != 0) {
         r[0] = 1;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(3);
     r[0] = r[5];
     FEN_CALL(TailCall784);
     FEN_DO(StatusPath(f, r, kDataStatusD0, kD0Lowered, kDataCounterD1, 0x0231510C, StatusHook::kNone, 0x02315110,
                       0x02315114));
-    FEN_POP_RETURN(kSaved);
+    FEN_POP_RETURN(kGuardedSaved);
 }
 
 // User r0 sets +0xD0 value 4 on target r1; r2 shows, r3 only checks.
@@ -119,17 +119,17 @@ FEN_FUNC(SetStatusD0To4) {
     FEN_DO(Admit(f, r, r[6]));
     if (r[0] == 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(2);
     if (r[7] != 0) {
         r[0] = 1;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
-    FEN_DO(Name(f, r));
+    FEN_DO(NameTarget(f, r));
     FEN_DO(StatusPath(f, r, kDataStatusD0, kD0Four, kDataCounterD1, 0x02315260, StatusHook::k10And8, 0x02315264,
                       0x02315268));
-    FEN_POP_RETURN(kSaved);
+    FEN_POP_RETURN(kGuardedSaved);
 }
 
 // User r0 links target r1 to itself with +0xE0 value 1; r2 shows, r3 only
@@ -140,52 +140,52 @@ FEN_FUNC(SetStatusE0To1) {
     FEN_DO(Valid(f, r, r[5]));
     if (r[0] == 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(3);
     if (r[4] == 0 || fen::Ld32(r, r[4] + kEntKind) != kKindActor) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(2);
     if (r[4] == r[5]) {
-        if (r[6] != 0) FEN_DO(LogPool(f, r, 0x023159BC));
+        if (r[6] != 0) FEN_DO(LogPair(f, r, 0x023159BC));
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_DO(Blocked(f, r, r[6]));
     if (r[0] != 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
-    FEN_DO(Name(f, r));
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(3);
     r[0] = r[5];
     r[1] = kByte5EForE0;
     FEN_CALL(EntityByte5EIs);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        if (r[6] != 0) FEN_DO(LogPool(f, r, 0x023159C0));
+        if (r[6] != 0) FEN_DO(LogPair(f, r, 0x023159C0));
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(4);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (r[7] != 0) {
         r[0] = fen::Ld8(r, r[8] + kDataStatusE0) != kE0Linked ? 1 : 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[8] + kDataStatusE0) == kE0Linked) {
-        FEN_DO(LogPool(f, r, 0x023159CC));
+        FEN_DO(LogPair(f, r, 0x023159CC));
         r[0] = 1;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(2);
-    if (fen::Ld8(r, r[8] + kDataStatusE0) == kE0Pending) FEN_DO(LogPool(f, r, 0x023159C4));
+    if (fen::Ld8(r, r[8] + kDataStatusE0) == kE0Pending) FEN_DO(LogPair(f, r, 0x023159C4));
     FEN_CYCLES(2);
     fen::St8(r, r[8] + kDataStatusE0, kE0Linked);
-    FEN_DO(Roll(f, r, kDataCounterE9, 0x023159C8));
+    FEN_DO(RollCounter(f, r, 8, kDataCounterE9, 0x023159C8));
     fen::St8(r, r[8] + kDataByteEA, 0);
     r[0] = r[5];
     FEN_CALL(EffectHookStub3F20_at_022E4668);
@@ -199,10 +199,10 @@ FEN_FUNC(SetStatusE0To1) {
         fen::St8(r, r[8] + kDataE0Slot, r[7]);
         fen::St32(r, r[8] + kDataE0Link, fen::Ld32(r, fen::Ld32(r, r[4] + kEntData) + kDataRecordKey));
     }
-    FEN_DO(Log(f, r, kE0SetText));
+    FEN_DO(LogPair(f, r, kE0SetText));
     FEN_DO(FollowUp(f, r));
-    FEN_DO(Refresh(f, r));
-    FEN_POP_RETURN(kSaved);
+    FEN_DO(RefreshDone(f, r));
+    FEN_POP_RETURN(kGuardedSaved);
 }
 
 // User r0 sets +0xEC value 2 on target r1 for r2 turns; r3 only checks.
@@ -212,29 +212,29 @@ FEN_FUNC(SetStatusECTo2) {
     FEN_DO(Admit(f, r, kShowAlways));
     if (r[0] == 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(2);
     if (r[7] != 0) {
         r[0] = 1;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
-    FEN_DO(Name(f, r));
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataStatusEC) == kECSet) {
-        FEN_DO(LogPool(f, r, 0x02315CE4));
+        FEN_DO(LogPair(f, r, 0x02315CE4));
     } else {
         FEN_CYCLES(4);
         fen::St8(r, r[8] + kDataStatusEC, kECSet);
         fen::St8(r, r[8] + kDataCounterED, r[6] + 1);
         r[0] = r[5];
         FEN_CALL(TailCallLit);
-        FEN_DO(Log(f, r, kECSetText));
+        FEN_DO(LogPair(f, r, kECSetText));
         FEN_DO(FollowUp(f, r));
     }
-    FEN_DO(Refresh(f, r));
-    FEN_POP_RETURN(kSaved);
+    FEN_DO(RefreshDone(f, r));
+    FEN_POP_RETURN(kGuardedSaved);
 }
 
 // User r0 sets +0xD8 value 1 on target r1, r2 the show flag; a user whose
@@ -245,7 +245,7 @@ FEN_FUNC(SetStatusD8To1) {
     FEN_DO(BothValid(f, r));
     if (r[0] == 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(3);
     r[0] = r[4];
@@ -275,13 +275,13 @@ FEN_FUNC(SetStatusD8To1) {
         r[3] = 1;
         FEN_CALL(SetStatus119);
         r[fen::SP] += 8;
-        FEN_DO(Refresh(f, r));
-        FEN_POP_RETURN(kSaved);
+        FEN_DO(RefreshDone(f, r));
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_DO(Blocked(f, r, kShowAlways));
     if (r[0] != 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(5);
     r[0] = r[4];
@@ -306,15 +306,15 @@ FEN_FUNC(SetStatusD8To1) {
         FEN_CALL(StatusD8ThreeCleanup);
         FEN_CYCLES(2);
         fen::St8(r, r[8] + kDataByteD8, 1);
-        FEN_DO(Roll(f, r, kDataCounterDB, 0x02316274));
+        FEN_DO(RollCounter(f, r, 8, kDataCounterDB, 0x02316274));
         fen::St8(r, r[8] + kDataByteDC, 0);
     }
-    FEN_DO(Name(f, r));
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(2);
-    if (r[6] != 0) FEN_DO(LogPool(f, r, 0x02316278));
+    if (r[6] != 0) FEN_DO(LogPair(f, r, 0x02316278));
     FEN_DO(FollowUp(f, r));
-    FEN_DO(Refresh(f, r));
-    FEN_POP_RETURN(kSaved);
+    FEN_DO(RefreshDone(f, r));
+    FEN_POP_RETURN(kGuardedSaved);
 }
 
 // User r0 sets +0xD0 value 5 on target r1; r2 only checks.
@@ -324,17 +324,17 @@ FEN_FUNC(SetStatusD0To5) {
     FEN_DO(AdmitUnrefused(f, r, 0x023164C8, kClassD0Low));
     if (r[0] == 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(2);
     if (r[6] != 0) {
         r[0] = 1;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
-    FEN_DO(Name(f, r));
+    FEN_DO(NameTarget(f, r));
     FEN_DO(StatusPath(f, r, kDataStatusD0, kD0Five, kDataCounterD1, 0x023164CC, StatusHook::kD0To5, 0x023164D0,
                       0x023164D4));
-    FEN_POP_RETURN(kSaved);
+    FEN_POP_RETURN(kGuardedSaved);
 }
 
 // User r0 sets status +0x106 (its own counter) on target r1; r2 only checks.
@@ -344,28 +344,28 @@ FEN_FUNC(StatusSetterE) {
     FEN_DO(Admit(f, r, kShowAlways));
     if (r[0] == 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(2);
     if (r[6] != 0) {
         r[0] = 1;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(2);
     r[0] = r[5];
     FEN_CALL(EffectHookStub4714);
-    FEN_DO(Name(f, r));
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataByte106) != 0) {
-        FEN_DO(LogPool(f, r, 0x0231671C));
+        FEN_DO(LogPair(f, r, 0x0231671C));
     } else {
-        FEN_DO(Roll(f, r, kDataByte106, 0x02316714, kUnadjusted));
-        FEN_DO(LogPool(f, r, 0x02316718));
+        FEN_DO(RollCounter(f, r, 8, kDataByte106, 0x02316714, kUnadjusted));
+        FEN_DO(LogPair(f, r, 0x02316718));
         FEN_DO(FollowUp(f, r));
     }
-    FEN_DO(Refresh(f, r));
-    FEN_POP_RETURN(kSaved);
+    FEN_DO(RefreshDone(f, r));
+    FEN_POP_RETURN(kGuardedSaved);
 }
 
 // User r0 sets +0xD0 value 6 on target r1, which must hold a marked action
@@ -376,7 +376,7 @@ FEN_FUNC(SetStatusD0To6) {
     FEN_DO(AdmitUnrefused(f, r, 0x023168C4, kClassD0Low));
     if (r[0] == 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
@@ -393,21 +393,21 @@ FEN_FUNC(SetStatusD0To6) {
     if (r[0] == 0) {
         FEN_CYCLES(2);
         if (r[6] == 0) {
-            FEN_DO(Name(f, r));
-            FEN_DO(LogPool(f, r, 0x023168C8));
+            FEN_DO(NameTarget(f, r));
+            FEN_DO(LogPair(f, r, 0x023168C8));
         }
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(2);
     if (r[6] != 0) {
         r[0] = 1;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
-    FEN_DO(Name(f, r));
+    FEN_DO(NameTarget(f, r));
     FEN_DO(StatusPath(f, r, kDataStatusD0, kD0Six, kDataCounterD1, 0x023168CC, StatusHook::kD0To6, 0x023168D0,
                       0x023168D4));
-    FEN_POP_RETURN(kSaved);
+    FEN_POP_RETURN(kGuardedSaved);
 }
 
 // User r0 sets +0xF3 value 1 on target r1; r2 only checks.
@@ -417,17 +417,17 @@ FEN_FUNC(SetStatusF3To1) {
     FEN_DO(Admit(f, r, kShowAlways));
     if (r[0] == 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(2);
     if (r[6] != 0) {
         r[0] = 1;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
-    FEN_DO(Name(f, r));
+    FEN_DO(NameTarget(f, r));
     FEN_DO(
         StatusPath(f, r, kDataStatusF3, 1, kDataCounterF4, 0x02317210, StatusHook::kF3To1, 0x02317214, 0x02317218));
-    FEN_POP_RETURN(kSaved);
+    FEN_POP_RETURN(kGuardedSaved);
 }
 
 // User r0 sets flag +0xFE on target r1 whose kind bytes hold 14, playing the
@@ -438,9 +438,9 @@ FEN_FUNC(SetStatusFETo1) {
     FEN_DO(Admit(f, r, kShowAlways));
     if (r[0] == 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
-    FEN_DO(Name(f, r));
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(2);
     if (r[7] != 0) {
         FEN_CYCLES(3);
@@ -448,7 +448,7 @@ FEN_FUNC(SetStatusFETo1) {
         r[1] = kByte5EForFE;
         FEN_CALL_NTH(EntityByte5EIs, 1);
         r[0] = r[0] != 0 ? 1 : 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(4);
     r[8] = fen::Ld32(r, r[5] + kEntData);
@@ -460,13 +460,13 @@ FEN_FUNC(SetStatusFETo1) {
         r[1] = r[6];
         FEN_CALL_NTH(EntityEffectOrType14, 1);
         r[7] = 1;
-        FEN_DO(LogPool(f, r, 0x02317638));
+        FEN_DO(LogPair(f, r, 0x02317638));
     }
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[8] + kDataFlagFE) != 0) {
-        FEN_DO(LogPool(f, r, 0x0231763C));
+        FEN_DO(LogPair(f, r, 0x0231763C));
         r[0] = 1;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(2);
     if (r[7] == 0) {
@@ -482,13 +482,13 @@ FEN_FUNC(SetStatusFETo1) {
     FEN_CYCLES(2);
     if (r[0] != 0) {
         fen::St8(r, r[8] + kDataFlagFE, 1);
-        FEN_DO(LogPool(f, r, 0x02317644));
+        FEN_DO(LogPair(f, r, 0x02317644));
         FEN_DO(FollowUp(f, r));
     } else {
-        FEN_DO(LogPool(f, r, 0x02317640));
+        FEN_DO(LogPair(f, r, 0x02317640));
     }
-    FEN_DO(Refresh(f, r));
-    FEN_POP_RETURN(kSaved);
+    FEN_DO(RefreshDone(f, r));
+    FEN_POP_RETURN(kGuardedSaved);
 }
 
 // User r0 sets +0xF1 value 1 on target r1; r2 only checks, r3 makes it permanent.
@@ -498,35 +498,35 @@ FEN_FUNC(SetStatusF1To1) {
     FEN_DO(Admit(f, r, kShowAlways));
     if (r[0] == 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(2);
     if (r[6] != 0) {
         r[0] = 1;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
-    FEN_DO(Name(f, r));
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataByteF1) == kF1Plain) {
-        FEN_DO(LogPool(f, r, 0x023177E0));
+        FEN_DO(LogPair(f, r, 0x023177E0));
     } else {
         FEN_CYCLES(3);
         fen::St8(r, r[8] + kDataByteF1, kF1Plain);
         if (r[7] != 0)
             fen::St8(r, r[8] + kDataCounterF2, kPermanent);
         else
-            FEN_DO(Roll(f, r, kDataCounterF2, 0x023177D8));
+            FEN_DO(RollCounter(f, r, 8, kDataCounterF2, 0x023177D8));
         r[0] = r[5];
         FEN_CALL(EntityEffect486C);
-        FEN_DO(LogPool(f, r, 0x023177DC));
+        FEN_DO(LogPair(f, r, 0x023177DC));
         r[0] = kRedrawFrameTag;
         FEN_CALL(ModeWaitFrame);
         FEN_DO(Redraw(f, r));
         FEN_DO(FollowUp(f, r));
     }
-    FEN_DO(Refresh(f, r));
-    FEN_POP_RETURN(kSaved);
+    FEN_DO(RefreshDone(f, r));
+    FEN_POP_RETURN(kGuardedSaved);
 }
 
 // User r0 sets +0xF1 value 2 on target r1; r2 only checks.
@@ -536,25 +536,25 @@ FEN_FUNC(SetStatusF1To2) {
     FEN_DO(Admit(f, r, kShowAlways));
     if (r[0] == 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(2);
     if (r[6] != 0) {
         r[0] = 1;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
-    FEN_DO(Name(f, r));
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataByteF1) == kF1Second) {
-        FEN_DO(LogPool(f, r, 0x02317958));
+        FEN_DO(LogPair(f, r, 0x02317958));
     } else {
         FEN_CYCLES(2);
         r[0] = r[5];
         FEN_CALL(EntityEffect48B8);
-        FEN_DO(LogPool(f, r, 0x02317950));
+        FEN_DO(LogPair(f, r, 0x02317950));
         fen::St8(r, r[8] + kDataByteF1, kF1Second);
-        FEN_DO(Roll(f, r, kDataCounterF2, 0x02317954));
+        FEN_DO(RollCounter(f, r, 8, kDataCounterF2, 0x02317954));
         FEN_CYCLES(4);
         r[2] = fen::Ld8(r, r[8] + kDataCounterF2);
         r[0] = r[4];
@@ -565,8 +565,8 @@ FEN_FUNC(SetStatusF1To2) {
         FEN_DO(Redraw(f, r));
         FEN_DO(FollowUp(f, r));
     }
-    FEN_DO(Refresh(f, r));
-    FEN_POP_RETURN(kSaved);
+    FEN_DO(RefreshDone(f, r));
+    FEN_POP_RETURN(kGuardedSaved);
 }
 
 // User r0 sets +0xF1 value 4 on target r1, refused (0) while +0xF1 is 1.
@@ -576,36 +576,36 @@ FEN_FUNC(SetStatusF1To4) {
     FEN_DO(Admit(f, r, kShowAlways));
     if (r[0] == 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataByteF1) == kF1Plain) {
-        FEN_DO(LogPool(f, r, 0x02317C0C));
+        FEN_DO(LogPair(f, r, 0x02317C0C));
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
-    FEN_DO(Name(f, r));
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[8] + kDataByteF1) == kF1Fourth) {
-        FEN_DO(LogPool(f, r, 0x02317C1C));
+        FEN_DO(LogPair(f, r, 0x02317C1C));
     } else {
         fen::St8(r, r[8] + kDataByteF1, kF1Fourth);
-        FEN_DO(Roll(f, r, kDataCounterF2, 0x02317C10));
+        FEN_DO(RollCounter(f, r, 8, kDataCounterF2, 0x02317C10));
         FEN_CYCLES(4);
         r[1] = fen::Ld8(r, r[8] + kDataCounterF2);
         r[0] = r[5];
         FEN_CALL(EntityClearMoveTarget);
         r[0] = fen::Ld32(r, 0x02317C14);
         FEN_CALL(PlaySoundId);
-        FEN_DO(LogPool(f, r, 0x02317C18));
+        FEN_DO(LogPair(f, r, 0x02317C18));
         r[0] = kRedrawFrameTag;
         FEN_CALL(ModeWaitFrame);
         FEN_DO(Redraw(f, r));
         FEN_DO(FollowUp(f, r));
     }
-    FEN_DO(Refresh(f, r));
-    FEN_POP_RETURN(kSaved);
+    FEN_DO(RefreshDone(f, r));
+    FEN_POP_RETURN(kGuardedSaved);
 }
 
 // User r0 sets +0xD8 value 4 on target r1; r2 shows the texts, r3 only checks.
@@ -615,23 +615,23 @@ FEN_FUNC(SetStatusD8To4) {
     FEN_DO(BothValid(f, r));
     if (r[0] == 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
-    FEN_DO(Name(f, r));
+    FEN_DO(NameTarget(f, r));
     FEN_DO(Blocked(f, r, kShowAlways));
     if (r[0] != 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(2);
     if (r[7] != 0) {
         r[0] = 1;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataByteD8) == kD8Four) {
-        if (r[6] != 0) FEN_DO(LogPool(f, r, 0x023183BC));
+        if (r[6] != 0) FEN_DO(LogPair(f, r, 0x023183BC));
     } else {
         FEN_CYCLES(3);
         r[0] = r[4];
@@ -639,17 +639,17 @@ FEN_FUNC(SetStatusD8To4) {
         FEN_CALL(StatusD8ThreeCleanup);
         FEN_CYCLES(2);
         fen::St8(r, r[8] + kDataByteD8, kD8Four);
-        FEN_DO(Roll(f, r, kDataCounterDB, 0x023183B0));
+        FEN_DO(RollCounter(f, r, 8, kDataCounterDB, 0x023183B0));
         FEN_CYCLES(4);
         fen::St8(r, r[8] + kDataByteDC, 0);
         fen::St8(r, fen::Ld32(r, fen::Ld32(r, 0x023183B4)) + kPooledByte0E, 1);
-        if (r[6] != 0) FEN_DO(LogPool(f, r, 0x023183B8));
+        if (r[6] != 0) FEN_DO(LogPair(f, r, 0x023183B8));
         FEN_DO(FollowUp(f, r));
         r[0] = r[5];
         FEN_CALL(Ov29ReturnZero);
     }
-    FEN_DO(Refresh(f, r));
-    FEN_POP_RETURN(kSaved);
+    FEN_DO(RefreshDone(f, r));
+    FEN_POP_RETURN(kGuardedSaved);
 }
 
 namespace {
@@ -660,18 +660,18 @@ fen::Flow SetD8Value(fen::Frame& f, u32* r, u32 value, u32 ratePool, u32 setPool
     FEN_DO(AdmitPair(f, r, kShowAlways));
     if (r[0] == 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(2);
     if (r[7] != 0) {
         r[0] = 1;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
-    FEN_DO(Name(f, r));
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataByteD8) == value) {
-        if (r[6] != 0) FEN_DO(LogPool(f, r, alreadyPool));
+        if (r[6] != 0) FEN_DO(LogPair(f, r, alreadyPool));
     } else {
         FEN_CYCLES(3);
         r[0] = r[4];
@@ -679,12 +679,12 @@ fen::Flow SetD8Value(fen::Frame& f, u32* r, u32 value, u32 ratePool, u32 setPool
         FEN_CALL(StatusD8ThreeCleanup);
         FEN_CYCLES(2);
         fen::St8(r, r[8] + kDataByteD8, value);
-        FEN_DO(Roll(f, r, kDataCounterDB, ratePool));
-        if (r[6] != 0) FEN_DO(LogPool(f, r, setPool));
+        FEN_DO(RollCounter(f, r, 8, kDataCounterDB, ratePool));
+        if (r[6] != 0) FEN_DO(LogPair(f, r, setPool));
         FEN_DO(FollowUp(f, r));
     }
-    FEN_DO(Refresh(f, r));
-    FEN_POP_RETURN(kSaved);
+    FEN_DO(RefreshDone(f, r));
+    FEN_POP_RETURN(kGuardedSaved);
 }
 } // namespace
 
@@ -700,26 +700,26 @@ FEN_FUNC(SetStatusF5To1) {
     FEN_DO(AdmitPair(f, r, kShowAlways));
     if (r[0] == 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
-    FEN_DO(Name(f, r));
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(3);
     r[0] = r[5];
     r[1] = kBytes5EForF5;
     FEN_CALL(EntityBytes5ECompare);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        if (r[6] == 0) FEN_DO(LogPool(f, r, 0x02318974));
+        if (r[6] == 0) FEN_DO(LogPair(f, r, 0x02318974));
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(2);
     if (r[6] != 0) {
         r[0] = 1;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_DO(StatusPath(f, r, kDataStatusF5, 1, kDataCounterF6, 0x02318978, StatusHook::kNone, 0x0231897C, 0x02318980));
-    FEN_POP_RETURN(kSaved);
+    FEN_POP_RETURN(kGuardedSaved);
 }
 
 // User r0 sets flag +0x104 on target r1 with the global value in +0x105; no tests.
@@ -731,29 +731,29 @@ FEN_FUNC(SetStatus104To1) {
     fen::St8(r, r[8] + kDataByte105, (fen::LdS16(r, fen::Ld32(r, 0x02314EB0))));
     r[0] = r[5];
     FEN_CALL(EntityEffect60E4);
-    FEN_DO(Name(f, r));
-    FEN_DO(LogPool(f, r, 0x02314EB4));
-    FEN_POP_RETURN(kSaved);
+    FEN_DO(NameTarget(f, r));
+    FEN_DO(LogPair(f, r, 0x02314EB4));
+    FEN_POP_RETURN(kGuardedSaved);
 }
 
 // User r0 sets flag +0xFD on target r1 (0 when it is set already); r2 shows the texts.
 FEN_FUNC(SetStatusFDTo1) {
     FEN_CYCLES(5);
     Enter(r);
-    FEN_DO(Name(f, r, 1));
+    FEN_DO(NameTarget(f, r, 1));
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataFlagFD) != 0) {
-        if (r[6] != 0) FEN_DO(LogPool(f, r, 0x02314F34));
+        if (r[6] != 0) FEN_DO(LogPair(f, r, 0x02314F34));
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(2);
     fen::St8(r, r[8] + kDataFlagFD, 1);
     r[0] = r[5];
     FEN_CALL(RefreshStatusMask);
     FEN_CYCLES(2);
-    if (r[6] != 0) FEN_DO(Log(f, r, kFDSetText));
+    if (r[6] != 0) FEN_DO(LogPair(f, r, kFDSetText));
     r[0] = 1;
-    FEN_POP_RETURN(kSaved);
+    FEN_POP_RETURN(kGuardedSaved);
 }

@@ -1,9 +1,9 @@
 // A target takes on, for a while, the look and kind of a creature drawn from
 // the candidate list: status +0xEF value 2, with the old and new names in
 // the message.
-#include "game/overlays/ov29/status/setters_guarded/guarded_common.h"
+#include "game/overlays/ov29/status/setter_steps.h"
 
-using namespace gate_status;
+using namespace setter_steps;
 
 namespace {
 constexpr u32 kAlreadyTextPool = 0x023173FC, kFailTextPool = 0x02317400, kRatePool = 0x02317404,
@@ -13,7 +13,7 @@ constexpr u32 kTries = 20;
 constexpr u32 kNameBytes = 64, kCandidateBytes = 512, kCandidateBytesEach = 8;
 constexpr u32 kLocals = kNameBytes + kCandidateBytes; // name at SP, candidates after it
 constexpr u32 kKindNameStyle = 78;
-constexpr u32 kSavedAll = kSaved | kR9 | kR10 | kR11;
+constexpr u32 kSavedAll = kGuardedSaved | kR9 | kR10 | kR11;
 } // namespace
 
 // User r0 changes target r1 into a random candidate kind.
@@ -32,11 +32,11 @@ FEN_FUNC(ChangeTargetKind) {
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataHidden) == kEFChanged) {
-        FEN_DO(LogPool(f, r, kAlreadyTextPool));
+        FEN_DO(LogPair(f, r, kAlreadyTextPool));
         r[fen::SP] += kLocals;
         FEN_POP_RETURN(kSavedAll);
     }
-    FEN_DO(Name(f, r));
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(3);
     r[0] = r[fen::SP] + kNameBytes;
     r[1] = 0;
@@ -44,7 +44,7 @@ FEN_FUNC(ChangeTargetKind) {
     FEN_CYCLES(2);
     r[6] = r[0]; // the candidates
     if (r[6] == 0) {
-        FEN_DO(LogPool(f, r, kFailTextPool));
+        FEN_DO(LogPair(f, r, kFailTextPool));
         r[fen::SP] += kLocals;
         FEN_POP_RETURN(kSavedAll);
     }
@@ -85,7 +85,7 @@ FEN_FUNC(ChangeTargetKind) {
     }
     FEN_CYCLES(2);
     if (r[9] == kTries) {
-        FEN_DO(LogPool(f, r, kFailTextPool));
+        FEN_DO(LogPair(f, r, kFailTextPool));
         r[fen::SP] += kLocals;
         FEN_POP_RETURN(kSavedAll);
     }
@@ -108,7 +108,7 @@ FEN_FUNC(ChangeTargetKind) {
     FEN_CALL(ClearStatusEF);
     FEN_CYCLES(2);
     fen::St8(r, r[8] + kDataHidden, kEFChanged);
-    FEN_DO(Roll(f, r, kDataCounterF0, kRatePool));
+    FEN_DO(RollCounter(f, r, 8, kDataCounterF0, kRatePool));
     FEN_CYCLES(3);
     r[0] = 1;
     FEN_CALL_NTH(TextBuffer128At, 2);
@@ -124,7 +124,7 @@ FEN_FUNC(ChangeTargetKind) {
     r[0] = 1;
     r[1] = r[11];
     FEN_CALL_NTH(SetSecondWordCD4, 2);
-    FEN_DO(LogPool(f, r, kSetTextPool));
+    FEN_DO(LogPair(f, r, kSetTextPool));
     FEN_CYCLES(2);
     r[0] = r[5];
     FEN_CALL(RefreshStatusMask);

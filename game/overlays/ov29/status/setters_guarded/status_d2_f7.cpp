@@ -1,9 +1,9 @@
 // Status group +0xD2 with its display state +0x10B and the two waits on the
 // transition progress, and status +0xF7 with its counter, which the mode's
 // byte +0x12AFC switches off.
-#include "game/overlays/ov29/status/setters_guarded/guarded_common.h"
+#include "game/overlays/ov29/status/setter_steps.h"
 
-using namespace gate_status;
+using namespace setter_steps;
 
 namespace {
 constexpr u32 kProgressTop = 0xC800;
@@ -22,26 +22,26 @@ FEN_FUNC(SetStatusF7) {
     FEN_CALL(ModeByte12AFC);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        FEN_DO(LogPool(f, r, 0x02318A3C));
-        FEN_POP_RETURN(kSaved);
+        FEN_DO(LogPair(f, r, 0x02318A3C));
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_DO(BothValid(f, r));
     FEN_CYCLES(2);
-    if (r[0] == 0) FEN_POP_RETURN(kSaved);
-    FEN_DO(Name(f, r));
+    if (r[0] == 0) FEN_POP_RETURN(kGuardedSaved);
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataStatusF7) == 1) {
-        FEN_DO(LogPool(f, r, 0x02318A48));
+        FEN_DO(LogPair(f, r, 0x02318A48));
     } else {
         fen::St8(r, r[8] + kDataStatusF7, 1);
-        FEN_DO(Roll(f, r, kDataStatusF7 + 1, 0x02318A40));
-        FEN_DO(LogPool(f, r, 0x02318A44));
+        FEN_DO(RollCounter(f, r, 8, kDataStatusF7 + 1, 0x02318A40));
+        FEN_DO(LogPair(f, r, 0x02318A44));
     }
     FEN_CYCLES(2);
     r[0] = r[5];
     FEN_CALL(RefreshStatusMask);
-    FEN_POP_RETURN(kSaved);
+    FEN_POP_RETURN(kGuardedSaved);
 }
 
 // 1 when entity r0 is valid, the mode allows +0xF7 and it is 1.
@@ -120,13 +120,13 @@ FEN_FUNC(SetStatusD2) {
     r[0] = r[5];
     FEN_CALL(EntityExists_at_02318D34);
     FEN_CYCLES(2);
-    if (r[0] == 0) FEN_POP_RETURN(kSaved);
-    FEN_DO(Name(f, r));
+    if (r[0] == 0) FEN_POP_RETURN(kGuardedSaved);
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataStatusD2) == r[6] && r[6] == kD2Fixed) {
-        FEN_DO(LogPool(f, r, 0x02318D20));
-        FEN_POP_RETURN(kSaved);
+        FEN_DO(LogPair(f, r, 0x02318D20));
+        FEN_POP_RETURN(kGuardedSaved);
     }
     FEN_CYCLES(4);
     fen::St8(r, r[8] + kDataStatusD2, r[6]);
@@ -145,7 +145,7 @@ FEN_FUNC(SetStatusD2) {
         fen::St8(r, r[8] + kDataLiftMode, kStateShown);
     }
     if (r[6] == kD2Timed) {
-        FEN_DO(Roll(f, r, kDataCounterD3, 0x02318D24, kUnadjusted));
+        FEN_DO(RollCounter(f, r, 8, kDataCounterD3, 0x02318D24, kUnadjusted));
         FEN_CYCLES(8);
         fen::St32(r, r[8] + kDataCounterB8, 0);
         r[1] = fen::Ld16(r, r[7] + kDefInstId);
@@ -159,7 +159,7 @@ FEN_FUNC(SetStatusD2) {
         fen::St16(r, r[8] + kDataLastEffectId, r[2]);
     }
     FEN_CYCLES(2);
-    if (r[6] == kD2Fixed) FEN_DO(Roll(f, r, kDataCounterD3, 0x02318D30, kUnadjusted));
+    if (r[6] == kD2Fixed) FEN_DO(RollCounter(f, r, 8, kDataCounterD3, 0x02318D30, kUnadjusted));
     FEN_CYCLES(3);
     r[1] = r[6] == kRisingA || r[6] == kRisingB ? 1 : 0; // the sound with the rising state
     r[0] = r[5];
@@ -173,7 +173,7 @@ FEN_FUNC(SetStatusD2) {
     FEN_CALL(RefreshStatusMask);
     r[0] = r[5];
     FEN_CALL(WaitState10BRise);
-    FEN_POP_RETURN(kSaved);
+    FEN_POP_RETURN(kGuardedSaved);
 }
 
 // Ends +0xD2 of entity r0 unless it holds the timed values 1 or 12.

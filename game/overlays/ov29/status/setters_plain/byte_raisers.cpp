@@ -1,10 +1,10 @@
 // Numbers of a target's data block changed in the setters' frame: the four
 // bytes +0x1A to +0x1D raised to at most 255, the counter +0x11E stepped up
 // to 3, and the stage fields put back to neutral.
-#include "game/overlays/ov29/status/setters_plain/setter_frame.h"
+#include "game/overlays/ov29/status/setter_steps.h"
 
 using namespace ov29;
-using namespace fx_setters;
+using namespace setter_steps;
 
 namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;

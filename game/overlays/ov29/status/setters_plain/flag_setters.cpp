@@ -2,10 +2,10 @@
 // caller's duration, group +0xEE without a gate or counter, the flag bytes
 // +0xF9, +0xFA and +0xFB with the view redrawn, the mode-wide byte +0x78D,
 // and group +0xD5 set to a given value.
-#include "game/overlays/ov29/status/setters_plain/setter_frame.h"
+#include "game/overlays/ov29/status/setter_steps.h"
 
 using namespace ov29;
-using namespace fx_setters;
+using namespace setter_steps;
 
 namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7;
@@ -219,7 +219,8 @@ FEN_FUNC(SetStatusD5ToValue) {
     }
     if (present != kD5KeptA && present != kD5KeptB && present != kD5KeptC) {
         const u32 value = r[7];
-        FEN_DO(RollCounter(f, r, kD5ValueRate, 0, kDataStatusD5 + 1));
+        FEN_DO(RollCounter(f, r, 6, kDataStatusD5 + 1, kD5ValueRate, 0));
+        r[7] = (r[0] + 1) & 0xFF;
         r[7] = value;
     }
     FEN_CYCLES(2);

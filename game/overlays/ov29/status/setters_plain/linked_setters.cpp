@@ -1,10 +1,10 @@
 // The setters that tie a status to the third list: group +0xE0 value 2
 // linked to an entity's third-list slot, and group +0xD8 value 3, which only
 // one entity may hold at a time.
-#include "game/overlays/ov29/status/setters_plain/setter_frame.h"
+#include "game/overlays/ov29/status/setter_steps.h"
 
 using namespace ov29;
-using namespace fx_setters;
+using namespace setter_steps;
 
 namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;
@@ -113,7 +113,8 @@ FEN_FUNC(SetStatusD8To3) {
     r[6] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[6] + kDataByteD8) != kD8Single) {
         fen::St8(r, r[6] + kDataByteD8, kD8Single);
-        FEN_DO(RollCounter(f, r, kD8Rate, 0, kD8Counter));
+        FEN_DO(RollCounter(f, r, 6, kD8Counter, kD8Rate, 0));
+        r[7] = (r[0] + 1) & 0xFF;
         fen::St8(r, r[6] + kD8Byte, 0);
     }
     FEN_CYCLES(5);

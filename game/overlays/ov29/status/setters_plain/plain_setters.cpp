@@ -1,10 +1,10 @@
 // The plain status setters of groups +0xD5, +0xEC, +0xEF and +0xF1: a value
 // written with a rolled counter beside it, the status routine of the value,
 // the set or already text, the mask rebuilt. No blocking tests run here.
-#include "game/overlays/ov29/status/setters_plain/setter_frame.h"
+#include "game/overlays/ov29/status/setter_steps.h"
 
 using namespace ov29;
-using namespace fx_setters;
+using namespace setter_steps;
 
 namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;
@@ -98,7 +98,8 @@ fen::Flow PlainOpen(fen::Frame& f, u32* r, const Row& row, bool gated = false) {
     }
     FEN_CYCLES(2);
     fen::St8(r, r[6] + row.field, row.value);
-    FEN_DO(RollCounter(f, r, row.rate, row.flag, row.field + 1));
+    FEN_DO(RollCounter(f, r, 6, row.field + 1, row.rate, row.flag));
+    r[7] = (r[0] + 1) & 0xFF;
     r[8] = kSet;
     return fen::Flow::Next;
 }

@@ -2,9 +2,9 @@
 // reported by the level before and after, the forwarder to it and the coin
 // toss between the two rows; and the marking of one of the target's four
 // records, picked at random among the present, unmarked ones.
-#include "game/overlays/ov29/status/setter_gates/setter_frame.h"
+#include "game/overlays/ov29/status/setter_steps.h"
 
-using namespace stset;
+using namespace setter_steps;
 
 namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9;
@@ -48,7 +48,7 @@ FEN_FUNC(SetStatus114) {
     FEN_CYCLES(2);
     if (r[9] == kLevelTop) {
         if (r[8] != 0) FEN_DO(LogPair(f, r, fen::Ld32(r, kRaiseTextTop)));
-        FEN_DO(RefreshTarget(f, r));
+        FEN_DO(Refresh(f, r, r[5]));
         FEN_POP_RETURN(kSaved);
     }
     const u32 data = fen::Ld32(r, r[5] + kEntData);
@@ -75,7 +75,7 @@ FEN_FUNC(SetStatus114) {
         fen::St8(r, data + kDataMoreActions, 1);
         fen::St8(r, data + kDataTurnBlocked, 0);
     }
-    FEN_DO(RefreshTarget(f, r));
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -188,7 +188,7 @@ FEN_FUNC(MarkRandomRecord124) {
         r[0] = 0;
         r[1] = fen::Ld16(r, record + kRecordId);
         FEN_CALL(SetSecondWordCAC);
-        FEN_DO(React(f, r));
+        FEN_DO(FollowUp(f, r));
         r[9] = 1;
     }
     FEN_DO(LogPair(f, r, fen::Ld32(r, r[9] != 0 ? kMarkTextMarked : kMarkTextNone)));

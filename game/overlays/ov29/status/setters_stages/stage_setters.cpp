@@ -4,9 +4,9 @@
 // and defense factors scaled in 24.8 within 2 and the game's maximum. Each
 // names the field (and the amount) in the text arguments and logs whether
 // the value moved.
-#include "game/overlays/ov29/status/setter_gates/setter_frame.h"
+#include "game/overlays/ov29/status/setter_steps.h"
 
-using namespace stset;
+using namespace setter_steps;
 
 namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10;
@@ -106,7 +106,7 @@ fen::Flow RaiseStage(fen::Frame& f, u32* r, const StageSetter& s, u32 nthTextCop
         fen::St16(r, r[6], static_cast<u32>(now));
         FEN_DO(LogPair(f, r, fen::Ld32(r, s.textChangedPool)));
     }
-    FEN_DO(RefreshTarget(f, r));
+    FEN_DO(Refresh(f, r, r[5]));
     r[fen::SP] += 8;
     FEN_POP_RETURN(kSaved);
 }
@@ -164,7 +164,7 @@ FEN_FUNC(RaiseTargetHalfword2C) {
         if (static_cast<s32>(fen::LdS16(r, r[6])) > static_cast<s32>(kStageMax)) fen::St16(r, r[6], kStageMax);
         FEN_DO(LogPair(f, r, fen::Ld32(r, r[8] == 1 ? kRaise2CTextOne : kRaise2CTextTwo)));
     }
-    FEN_DO(RefreshTarget(f, r));
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -196,7 +196,7 @@ FEN_FUNC(ResetTargetHalfword2C) {
     }
     FEN_DO(NameTarget(f, r));
     FEN_DO(LogPair(f, r, r[8] != 0 ? kReset2CTextChanged : fen::Ld32(r, kReset2CTextUnchanged)));
-    FEN_DO(RefreshTarget(f, r));
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -319,7 +319,7 @@ fen::Flow ScaleFactor(fen::Frame& f, u32* r, const FactorSetter& s, u32 nthTextC
         FEN_DO(LogPair(f, r, s.textRoseIsId ? s.textRose : fen::Ld32(r, s.textRose)));
     else
         FEN_DO(LogPair(f, r, fen::Ld32(r, s.textUnchangedPool)));
-    FEN_DO(RefreshTarget(f, r));
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 } // namespace

@@ -9,7 +9,7 @@ namespace {
 constexpr u32 kTest11Value = 11, kTest11Bit = 37, kTest11PercentPool = 0x023197A4;
 constexpr u32 kSpecialValue = 14, kSpecialBit = 38;
 constexpr u32 kTest12Value = 12, kTest12Bit = 39;
-constexpr u32 kTakenFlagsPool = 0x0231987C, kDirections = 8;
+constexpr u32 kTakenFlagsPool = 0x0231987C;
 
 // Gate B, then 1 for the value, else the bit test in r0 (r4 the entity).
 fen::Flow D5Head(fen::Frame& f, u32* r, u32 value, u32 bit) {

@@ -14,7 +14,7 @@ constexpr u32 kStreamExcludedTPool = 0x02338044, kStreamExcludedOPool = 0x023380
 constexpr u32 kOtherFormStep = 600, kStreamExcludedKind = 132;
 constexpr u32 kSlotTablePointerPool = 0x023380F4, kSlotTableOffsetPool = 0x023380F8;
 constexpr u32 kSlotCount = 364, kSlotBufferBytes = 728, kSlotBufferKind = 16;
-constexpr u32 kDirectionTablePool = 0x0233834C, kDirections = 8;
+constexpr u32 kDirectionTablePool = 0x0233834C;
 constexpr u32 kGridKind112 = 112, kGridKind113 = 113;
 
 // Whether a kind id of the kind list is one the pickers leave out: the two

@@ -17,7 +17,7 @@ constexpr u32 kItemProtected = 0x02, kIdTries = 100;
 
 constexpr u32 kThrowSoundPool = 0x022EEE40, kStepXPool = 0x022EEE44, kStepYPool = 0x022EEE48,
               kThrowWordPool = 0x022EEE4C;
-constexpr u32 kThrowAnim = 6, kKeepFacing = 8, kNoThrowCondition = 44;
+constexpr u32 kThrowAnim = 6, kNoThrowCondition = 44;
 
 constexpr u32 kSpawnSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 // The spawn frame: the record, then the area's right and bottom bounds.

@@ -19,7 +19,7 @@ constexpr u32 kStepTextC4One = 0x022FF3DC, kStepTextC4Three = 0x022FF3E0, kStepT
 constexpr u32 kSlotTextBD = 0x022FF60C, kSlotTextC4One = 0x022FF610, kSlotTextC4Three = 0x022FF614,
               kSlotTextC4Four = 0x022FF618, kSlotTextD0Three = 0x022FF61C, kSlotTextD0Seven = 0x022FF620,
               kSlotTextD2 = 0x022FF624, kSlotTextD0Two = 0x022FF628;
-constexpr u32 kKindIdle = 1, kDirections = 8;
+constexpr u32 kKindIdle = 1;
 
 fen::Flow Log(fen::Frame& f, u32* r, u32 textPool, u32 nth) {
     r[0] = r[4];

@@ -13,7 +13,6 @@ constexpr u32 kC4Bound = 6;   // status C4 6 is cleared when the step is skipped
 constexpr u32 kModeFixed = 7; // behaviour mode 7: a random direction, the tile above in front
 constexpr u32 kD0Still = 2;   // status D0 2: the record is reset, nothing decided
 constexpr u32 kCondDecide = 21, kCondAnnounce = 23;
-constexpr u32 kDirections = 8;
 constexpr u32 kChosen = 2; // behaviour 2 and above: something was chosen
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;
 } // namespace

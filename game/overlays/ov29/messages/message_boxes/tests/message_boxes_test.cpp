@@ -67,7 +67,7 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
         UseWindowLayers();
         Plant32(kButtonRecord + 8, 0);
         Plant32(kButtonRecord + 12, 0);
-        Put8(kSecond + kSsRowWindow, kNoWindow);
+        Put8(kSecond + kSsRowWindow, kNoWindowWord);
         if (c.rowWindow) RowWindow();
         Put8(Row(0), 'r');
         const std::string what =
@@ -86,7 +86,7 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
         // to close first.
         EXPECT_EQ(Peek8(Row(0)), c.rowWindow ? 0u : u32{'r'}) << what;
         EXPECT_EQ(RowCellsErased(), c.rowWindow) << what;
-        EXPECT_EQ(Peek8(kSecond + kSsRowWindow), kNoWindow & 0xFF) << what;
+        EXPECT_EQ(Peek8(kSecond + kSsRowWindow), kNoWindowWord & 0xFF) << what;
         // The portrait window only with a portrait, showing the face at the print.
         EXPECT_EQ(printed[0].picture, c.portrait ? Shown(kFace) : Picture{}) << what;
         // The text box's text ended and the box closed; every window given back.
@@ -253,7 +253,7 @@ TEST_F(Ov29MessageBoxTest, StepByStepPrintsShowsAndQuestionsWorkOnThePreparedBox
     // close asked, an empty descriptor), the text box's object untouched.
     Call(MessageBoxPortrait_routine, {kPortrait});
     Plant32(text + windows::kBoxState, kTextBoxPrinting);
-    Put8(Box() + kBoxText, kNoWindow);
+    Put8(Box() + kBoxText, kNoWindowWord);
     Call(MessageBoxPortraitReset_routine, {});
     Call(MessageBoxTextEnd_routine, {});
     Picture withdrawn = Shown(kNoFace);
@@ -342,7 +342,7 @@ TEST_F(Ov29MessageBoxTest, ClearingTheRowsWaitsOnlyForAnOpenRowWindow) {
     for (bool open : {false, true}) {
         ForgetCalls();
         UseWindowLayers();
-        Put8(kSecond + kSsRowWindow, kNoWindow);
+        Put8(kSecond + kSsRowWindow, kNoWindowWord);
         if (open) RowWindow();
         Put8(Row(0), 'r');
         Call(MessageBoxClearRows_routine, {});
@@ -377,7 +377,7 @@ TEST_F(Ov29MessageBoxTest, AChoiceSpecTakesItsFourFields) {
 // The row window: open while its id is set, busy while rows wait or it
 // scrolls, and closed through the log window's erase, close request and close.
 TEST_F(Ov29MessageBoxTest, TheRowWindowOpensReportsBusyAndCloses) {
-    Put8(kSecond + kSsRowWindow, kNoWindow);
+    Put8(kSecond + kSsRowWindow, kNoWindowWord);
     EXPECT_EQ(Call(MessageRowsOpen_routine, {}).r0, 0u);
     EXPECT_EQ(Call(MessageRowsBusy_routine, {}).r0, 0u);
     EXPECT_EQ(Call(MessageRowsClose_routine, {}).r0, 0u);
@@ -412,7 +412,7 @@ TEST_F(Ov29MessageBoxTest, TheRowWindowOpensReportsBusyAndCloses) {
     EXPECT_TRUE(RowCellsErased());
     EXPECT_EQ(ArgsOf(kPrinterReset, 1), Args{{row + windows::kLogPrinter + 4}}) << "the printer's engine";
     EXPECT_TRUE(AllClosed());
-    EXPECT_EQ(Peek8(kSecond + kSsRowWindow), kNoWindow & 0xFF);
+    EXPECT_EQ(Peek8(kSecond + kSsRowWindow), kNoWindowWord & 0xFF);
     EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsIdle);
 }
 

@@ -123,7 +123,7 @@ TEST_F(Ov29SecondStateTest, RowResetRunsOnlyWhileTheGridIsShownAndRestoresTheScr
         Put16(kSecond + kSsCountdown, 200);
         Put16(kSecond + kSsHalfC92, 9);
         Plant32(kSecond + kSsRowState, kRowsShowing);
-        Put8(kSecond + kSsRowWindow, kNoWindow);
+        Put8(kSecond + kSsRowWindow, kNoWindowWord);
         if (c.window) RowWindow();
         Call(ResetMessageRows_routine, {c.restore});
         const std::string what = std::to_string(c.redraw) + std::to_string(c.window) + std::to_string(c.restore);

@@ -87,7 +87,7 @@ protected:
         Plant32(ov29::kHolderPool, kHolder);
         Plant32(kHolder + ov29::kHolderState, kRowsBlock);
         Fill(kRowsBlock, ov29::kSecondBytes, 0);
-        Put8(kRowsBlock + ov29::kSsRowWindow, ov29::kNoWindow); // no row window open
+        Put8(kRowsBlock + ov29::kSsRowWindow, ov29::kNoWindowWord); // no row window open
         for (u32 i = 0; i < ov29::kRows; i++) Put8(kRowsBlock + ov29::kRowBytes * i, 0x5A);
         Ov29Double(CoTaskYield_routine.address);
         Ov29Through(OverviewFlagsClear_routine.address, &OverviewFlagsClear);
