@@ -130,9 +130,7 @@ TEST_F(RegistryTest, EmptyRegistryFindsNothingAndManyRowsIndexCorrectly) {
 // own overlay, not at one of another overlay that lies there when that one is
 // loaded.
 TEST_F(RegistryTest, NextRoutineOfTheSameOverlay) {
-    Build({{0x02300000, 0, 0, 0, 0, NativeA},
-           {0x02300040, 0, 29, 0, 0, NativeB},
-           {0x02300100, 0, 0, 0, 0, NativeB}});
+    Build({{0x02300000, 0, 0, 0, 0, NativeA}, {0x02300040, 0, 29, 0, 0, NativeB}, {0x02300100, 0, 0, 0, 0, NativeB}});
     EXPECT_EQ(RecompNextRoutineStart(0x02300000), 0x02300040u) << "any image";
     EXPECT_EQ(RecompNextRoutineStart(0x02300000, 0), 0x02300100u);
     EXPECT_EQ(RecompNextRoutineStart(0x02300000, 29), 0x02300040u);

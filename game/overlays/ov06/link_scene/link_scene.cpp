@@ -176,7 +176,8 @@ fen::Flow ReceivePackets(fen::Frame& f, u32* r) {
 
 // The idle wait of a list-phase message: a held button or a touch restarts
 // the time-out; r0 = 1 once the message was confirmed or timed out.
-fen::Flow IdleWait(fen::Frame& f, u32* r, bool panel, u32 nthInputGetHeld, u32 nthGlobalFlagIsSet, u32 nthTouchSnapshotGet, u32 nthTouchInRect, u32 nthOv6TextPromptStep) {
+fen::Flow IdleWait(fen::Frame& f, u32* r, bool panel, u32 nthInputGetHeld, u32 nthGlobalFlagIsSet,
+                   u32 nthTouchSnapshotGet, u32 nthTouchInRect, u32 nthOv6TextPromptStep) {
     FEN_CYCLES(3);
     r[0] = 0;
     r[1] = r[fen::SP] + kFrameHeld;
@@ -258,7 +259,9 @@ fen::Flow TakeRecord(fen::Frame& f, u32* r, u32 nthOv6TextPromptOpen, u32 nthSce
 }
 
 // One frame of the list phase, then the closing check.
-fen::Flow ListPhase(fen::Frame& f, u32* r, u32 nthOv6TextPromptOpen, u32 nthInputGetHeld, u32 nthGlobalFlagIsSet, u32 nthTouchSnapshotGet, u32 nthTouchInRect, u32 nthOv6TextPromptStep, u32 nthSceneCtlPanelCreate, u32 nthOv1LinkStatus) {
+fen::Flow ListPhase(fen::Frame& f, u32* r, u32 nthOv6TextPromptOpen, u32 nthInputGetHeld, u32 nthGlobalFlagIsSet,
+                    u32 nthTouchSnapshotGet, u32 nthTouchInRect, u32 nthOv6TextPromptStep, u32 nthSceneCtlPanelCreate,
+                    u32 nthOv1LinkStatus) {
     FEN_CYCLES(4);
     r[11] = 0; // done
     switch (fen::Ld32(r, Block(r) + kLsListState)) {
@@ -269,11 +272,13 @@ fen::Flow ListPhase(fen::Frame& f, u32* r, u32 nthOv6TextPromptOpen, u32 nthInpu
         SetSub(r, kSubNoRecordWait);
         break;
     case kSubNoRecordWait:
-        FEN_DO(IdleWait(f, r, false, nthInputGetHeld, nthGlobalFlagIsSet, nthTouchSnapshotGet, nthTouchInRect, nthOv6TextPromptStep));
+        FEN_DO(IdleWait(f, r, false, nthInputGetHeld, nthGlobalFlagIsSet, nthTouchSnapshotGet, nthTouchInRect,
+                        nthOv6TextPromptStep));
         r[11] = r[0];
         break;
     case kSubIntro:
-        FEN_DO(Message(f, r, kMessageWindow, fen::Ld32(r, kSavedPool) - kListIntroFromSaved, nthOv6TextPromptOpen + 1));
+        FEN_DO(
+            Message(f, r, kMessageWindow, fen::Ld32(r, kSavedPool) - kListIntroFromSaved, nthOv6TextPromptOpen + 1));
         SetSub(r, kSubIntroWait);
         break;
     case kSubIntroWait:
@@ -314,7 +319,8 @@ fen::Flow ListPhase(fen::Frame& f, u32* r, u32 nthOv6TextPromptOpen, u32 nthInpu
         }
         break;
     case kSubTaken:
-        FEN_DO(IdleWait(f, r, true, nthInputGetHeld + 1, nthGlobalFlagIsSet + 1, nthTouchSnapshotGet + 1, nthTouchInRect + 1, nthOv6TextPromptStep + 2));
+        FEN_DO(IdleWait(f, r, true, nthInputGetHeld + 1, nthGlobalFlagIsSet + 1, nthTouchSnapshotGet + 1,
+                        nthTouchInRect + 1, nthOv6TextPromptStep + 2));
         if (r[0] != 0) {
             FEN_CALL_NTH(SceneCtlPanelFree, 1);
             r[11] = 1;
@@ -377,7 +383,10 @@ fen::Flow ListPhase(fen::Frame& f, u32* r, u32 nthOv6TextPromptOpen, u32 nthInpu
 }
 
 // The save after a taken record, and its messages.
-fen::Flow SaveStates(fen::Frame& f, u32* r, u32 state, u32 saved, u32 nthOvl0EntryForward, u32 nthOv6TextPromptOpen, u32 nthKOvl0StateNotify, u32 nthOv6TextPromptStep, u32 nthPointerSpriteShow, u32 nthSleepModeDisable, u32 nthSaveDataWrite, u32 nthSleepModeEnable, u32 nthPointerSpriteHide, u32 nthEntry32IsKind14Var2) {
+fen::Flow SaveStates(fen::Frame& f, u32* r, u32 state, u32 saved, u32 nthOvl0EntryForward, u32 nthOv6TextPromptOpen,
+                     u32 nthKOvl0StateNotify, u32 nthOv6TextPromptStep, u32 nthPointerSpriteShow,
+                     u32 nthSleepModeDisable, u32 nthSaveDataWrite, u32 nthSleepModeEnable, u32 nthPointerSpriteHide,
+                     u32 nthEntry32IsKind14Var2) {
     if (state == kSaveMsg) {
         FEN_CALL_OVERLAY_NTH(Ovl0EntryForward, nthOvl0EntryForward);
         FEN_DO(Message(f, r, 0, fen::Ld32(r, kSavingTextPool), nthOv6TextPromptOpen));
@@ -419,8 +428,8 @@ fen::Flow SaveStates(fen::Frame& f, u32* r, u32 state, u32 saved, u32 nthOvl0Ent
         if (r[0] == kPromptLeft) {
             r[0] = Chosen(r);
             FEN_CALL_NTH(Entry32IsKind14Var2, nthEntry32IsKind14Var2);
-            FEN_DO(Message(f, r, kMessageWindow,
-                           fen::Ld32(r, r[0] != 0 ? kFlagSavedTextPool : kRecordSavedTextPool), nthOv6TextPromptOpen + 3));
+            FEN_DO(Message(f, r, kMessageWindow, fen::Ld32(r, r[0] != 0 ? kFlagSavedTextPool : kRecordSavedTextPool),
+                           nthOv6TextPromptOpen + 3));
             SetState(r, kFinalMsg);
         }
     } else { // FailMsg, FinalMsg
@@ -435,7 +444,8 @@ fen::Flow SaveStates(fen::Frame& f, u32* r, u32 state, u32 saved, u32 nthOvl0Ent
 }
 
 // The link states, from its start to its end; they wait on overlay 1's status.
-fen::Flow LinkStates(fen::Frame& f, u32* r, u32 state, u32 abort, u32 nthOv1LinkStatus, u32 nthOv1LinkEnd, u32 nthOv6TextPromptOpen, u32 nthOv6TextPromptStep) {
+fen::Flow LinkStates(fen::Frame& f, u32* r, u32 state, u32 abort, u32 nthOv1LinkStatus, u32 nthOv1LinkEnd,
+                     u32 nthOv6TextPromptOpen, u32 nthOv6TextPromptStep) {
     if (state == kLinkBegin) {
         FEN_CALL_OVERLAY(Ov1LinkBegin);
         SetState(r, fen::Ld32(r, kLinkWaitPool));
@@ -517,7 +527,11 @@ fen::Flow CloseStates(fen::Frame& f, u32* r, u32 state, u32 poll) {
     return fen::Flow::Next;
 }
 
-fen::Flow Step(fen::Frame& f, u32* r, u32 nthOv1LinkStatus, u32 nthOv1LinkEnd, u32 nthOv6TextPromptOpen, u32 nthOv6TextPromptStep, u32 nthEntry32IsKind14Var2, u32 nthOvl0EntryForward, u32 nthKOvl0StateNotify, u32 nthPointerSpriteShow, u32 nthSleepModeDisable, u32 nthSaveDataWrite, u32 nthSleepModeEnable, u32 nthPointerSpriteHide, u32 nthInputGetHeld, u32 nthGlobalFlagIsSet, u32 nthTouchSnapshotGet, u32 nthTouchInRect, u32 nthSceneCtlPanelCreate) {
+fen::Flow Step(fen::Frame& f, u32* r, u32 nthOv1LinkStatus, u32 nthOv1LinkEnd, u32 nthOv6TextPromptOpen,
+               u32 nthOv6TextPromptStep, u32 nthEntry32IsKind14Var2, u32 nthOvl0EntryForward, u32 nthKOvl0StateNotify,
+               u32 nthPointerSpriteShow, u32 nthSleepModeDisable, u32 nthSaveDataWrite, u32 nthSleepModeEnable,
+               u32 nthPointerSpriteHide, u32 nthInputGetHeld, u32 nthGlobalFlagIsSet, u32 nthTouchSnapshotGet,
+               u32 nthTouchInRect, u32 nthSceneCtlPanelCreate) {
     FEN_CYCLES(8);
     const u32 state = fen::Ld32(r, Block(r) + kLsState);
     const u32 abort = fen::Ld32(r, kAbortPool), saved = fen::Ld32(r, kSavedPool), poll = fen::Ld32(r, kClosePollPool);
@@ -539,15 +553,22 @@ fen::Flow Step(fen::Frame& f, u32* r, u32 nthOv1LinkStatus, u32 nthOv1LinkEnd, u
         if (r[0] != 0) SetState(r, kLinkBegin);
         r[0] = kRunning;
     } else if (state == kLinkBegin || (state >= abort - 4 && state <= abort)) {
-        FEN_DO(LinkStates(f, r, state, abort, nthOv1LinkStatus, nthOv1LinkEnd, nthOv6TextPromptOpen, nthOv6TextPromptStep));
+        FEN_DO(LinkStates(f, r, state, abort, nthOv1LinkStatus, nthOv1LinkEnd, nthOv6TextPromptOpen,
+                          nthOv6TextPromptStep));
     } else if (state == kSaveMsg || (state >= saved - 2 && state <= saved + 1)) {
-        FEN_DO(SaveStates(f, r, state, saved, nthOvl0EntryForward, nthOv6TextPromptOpen + 1, nthKOvl0StateNotify, nthOv6TextPromptStep + 1, nthPointerSpriteShow, nthSleepModeDisable, nthSaveDataWrite, nthSleepModeEnable, nthPointerSpriteHide, nthEntry32IsKind14Var2 + 1));
+        FEN_DO(SaveStates(f, r, state, saved, nthOvl0EntryForward, nthOv6TextPromptOpen + 1, nthKOvl0StateNotify,
+                          nthOv6TextPromptStep + 1, nthPointerSpriteShow, nthSleepModeDisable, nthSaveDataWrite,
+                          nthSleepModeEnable, nthPointerSpriteHide, nthEntry32IsKind14Var2 + 1));
     } else if (state == kListPhase) {
-        FEN_DO(ListPhase(f, r, nthOv6TextPromptOpen + 5, nthInputGetHeld, nthGlobalFlagIsSet, nthTouchSnapshotGet, nthTouchInRect, nthOv6TextPromptStep + 4, nthSceneCtlPanelCreate, nthOv1LinkStatus + 5));
+        FEN_DO(ListPhase(f, r, nthOv6TextPromptOpen + 5, nthInputGetHeld, nthGlobalFlagIsSet, nthTouchSnapshotGet,
+                         nthTouchInRect, nthOv6TextPromptStep + 4, nthSceneCtlPanelCreate, nthOv1LinkStatus + 5));
     } else if (state == kCloseCheck || state == poll - 1 || state == poll) {
         FEN_DO(CloseStates(f, r, state, poll));
     } else if (state == kFinalMsg) {
-        FEN_DO(SaveStates(f, r, state, saved, nthOvl0EntryForward + 1, nthOv6TextPromptOpen + 11, nthKOvl0StateNotify + 1, nthOv6TextPromptStep + 7, nthPointerSpriteShow + 1, nthSleepModeDisable + 1, nthSaveDataWrite + 1, nthSleepModeEnable + 1, nthPointerSpriteHide + 1, nthEntry32IsKind14Var2 + 3));
+        FEN_DO(SaveStates(f, r, state, saved, nthOvl0EntryForward + 1, nthOv6TextPromptOpen + 11,
+                          nthKOvl0StateNotify + 1, nthOv6TextPromptStep + 7, nthPointerSpriteShow + 1,
+                          nthSleepModeDisable + 1, nthSaveDataWrite + 1, nthSleepModeEnable + 1,
+                          nthPointerSpriteHide + 1, nthEntry32IsKind14Var2 + 3));
     }
     return fen::Flow::Next;
 }

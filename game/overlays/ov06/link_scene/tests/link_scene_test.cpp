@@ -41,9 +41,8 @@ constexpr u32 kFmtFirstId = kFormats, kFmtSecondId = kFormats + 0x10, kFmtConsol
               kFmtCrc = kFormats + 0x30, kFmtRecord = kFormats + 0x40, kFmtKind = kFormats + 0x50;
 // Doubles behind veneer words; the guest areas of the real readers.
 constexpr u32 kPromptForward = 0x02352200, kOv1StartTarget = 0x02352210, kOv1ReadyTarget = 0x02352220,
-              kOvl0EntryTarget = 0x02352230, kOvl0State = 0x02352300, kShHandle = 0x02352400,
-              kShRecord = 0x02352440, kInput = 0x02352500, kFlagByte = 0x02352600, kTextByte = 0x02352610,
-              kLinkWord = 0x02352620;
+              kOvl0EntryTarget = 0x02352230, kOvl0State = 0x02352300, kShHandle = 0x02352400, kShRecord = 0x02352440,
+              kInput = 0x02352500, kFlagByte = 0x02352600, kTextByte = 0x02352610, kLinkWord = 0x02352620;
 constexpr u32 kOvl0StateNotify = 0x022BD264;
 constexpr u32 kPackets = 0x02360000, kPacketStride = 0x80, kPayloadBytes = 20, kPacketBytes = 32 + kPayloadBytes;
 constexpr u32 kRecordSource = 0x02361000, kStream = 0x02361100;
@@ -59,7 +58,7 @@ protected:
         PlantOverlaySignature(1);
         RecompForgetLoadedOverlays();
         const std::pair<u32, u32> words[] = {
-            {0x0233E8E8, kP},          {0x0233E8E4, kK2},         {0x0233E8EC, kLC},
+            {0x0233E8E8, kP},          {0x0233E8E4, kK2},          {0x0233E8EC, kLC},
             {0x0233E8F0, kLinkWait},   {0x0233E8F8, kConfirmWait}, {0x0233E8FC, kRecvWait},
             {0x0233E934, kEndWait},    {0x0233E940, kSave},        {0x0233E93C, kSaveWait},
             {0x0233E948, kFailMsg},    {0x0233E954, kCloseBegin},  {0x0233E900, kFirstId},
@@ -69,8 +68,8 @@ protected:
             {0x0233E928, kLeaveWord},
         };
         for (auto [pool, value] : words) Plant32(pool, value);
-        for (u32 pool : {0x0233E8F4u, 0x0233E938u, 0x0233E944u, 0x0233E94Cu, 0x0233E950u, 0x0233E91Cu, 0x0233E92Cu,
-                         0x0233E930u})
+        for (u32 pool :
+             {0x0233E8F4u, 0x0233E938u, 0x0233E944u, 0x0233E94Cu, 0x0233E950u, 0x0233E91Cu, 0x0233E92Cu, 0x0233E930u})
             Plant32(pool, pool & 0xFFFF);
         const char* names[] = {"first id", "second id", "console", "crc", "record", "kind %d"};
         for (u32 i = 0; i < 6; i++) PlantString(kFormats + 0x10 * i, names[i]);
@@ -133,8 +132,8 @@ protected:
         Spy(SceneCtlOpen_routine.address);
         Fake(SceneCtlUpdate_routine.address, [this](u32*) { return fentest::PopFront(list, 0u); });
         Fake(SceneCtlEntryHalf12_routine.address, [this](u32*) { return entry; });
-        for (u32 a : {SceneCtlClose_routine.address, SceneCtlPanelUpdate_routine.address,
-                      SceneCtlPanelFree_routine.address})
+        for (u32 a :
+             {SceneCtlClose_routine.address, SceneCtlPanelUpdate_routine.address, SceneCtlPanelFree_routine.address})
             Spy(a);
         Spy(SceneCtlPanelCreate_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], Slot(Peek32(block + kLsChosen))) << "the chosen record";
@@ -244,8 +243,8 @@ TEST_F(LinkSceneTest, LinkWaitEndsOnAFailedStartAndShowsTheConfirmationOnPackets
     struct Case {
         u32 status, state;
         bool ends, confirms;
-    } cases[] = {{0, kLinkWait, false, false},  {1, kCloseCheck, true, false}, {8, kCloseCheck, true, false},
-                 {4, kConfirmWait, false, true}, {5, kLinkWait, false, false}, {6, kLinkWait, false, false}};
+    } cases[] = {{0, kLinkWait, false, false},   {1, kCloseCheck, true, false}, {8, kCloseCheck, true, false},
+                 {4, kConfirmWait, false, true}, {5, kLinkWait, false, false},  {6, kLinkWait, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         ForgetCalls();
@@ -476,8 +475,8 @@ TEST_F(LinkSceneTest, TheListOpensAfterTheIntroAndLeavingItAsksWhetherToLeave) {
     EXPECT_EQ(Sub(), 4u);
     ForgetCalls();
     EXPECT_EQ(Frame(), 0u);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kPromptForward, SceneCtlOpenList_routine.address,
-                                             Ov1LinkStatus_routine.address}));
+    EXPECT_EQ(CallOrder(),
+              (std::vector<u32>{kPromptForward, SceneCtlOpenList_routine.address, Ov1LinkStatus_routine.address}));
     const auto opened = CallsTo(SceneCtlOpenList_routine.address);
     EXPECT_EQ(opened[0].r0, 20u);
     EXPECT_EQ(opened[0].r1, block + kLsSlots);
@@ -579,8 +578,8 @@ TEST_F(LinkSceneTest, TheLinkEndsIntoTheSaveOnlyWhenARecordWasTaken) {
     struct Case {
         u32 state, status, taken, next;
     } cases[] = {
-        {kEndWait, 6, 1, kSaveMsg},    {kEndWait, 6, 0, kCloseCheck},  {kEndWait, 8, 1, kCloseCheck},
-        {kEndWait, 0, 1, kEndWait},    {kEndWait, 5, 1, kEndWait},     {kAbortWait, 0, 0, kAbortWait},
+        {kEndWait, 6, 1, kSaveMsg},      {kEndWait, 6, 0, kCloseCheck},   {kEndWait, 8, 1, kCloseCheck},
+        {kEndWait, 0, 1, kEndWait},      {kEndWait, 5, 1, kEndWait},      {kAbortWait, 0, 0, kAbortWait},
         {kAbortWait, 3, 0, kCloseCheck}, {kAbortWait, 6, 0, kCloseCheck},
     };
     for (const Case& c : cases) {
@@ -648,8 +647,7 @@ TEST_F(LinkSceneTest, TheSaveShowsItsMessagesAndEndsWithItsResult) {
         SetState(kSavedMsg);
         text = {1};
         EXPECT_EQ(Frame(), 0u);
-        EXPECT_EQ(Messages(), (Texts{
-                                  {kMessageWindow, kind == 14 ? kFlagSavedText : kRecordSavedText}}));
+        EXPECT_EQ(Messages(), (Texts{{kMessageWindow, kind == 14 ? kFlagSavedText : kRecordSavedText}}));
         EXPECT_EQ(State(), kFinalMsg);
     }
     for (u32 state : {kFinalMsg, kFailMsg}) {

@@ -80,7 +80,8 @@ fen::Flow Usable(fen::Frame& f, u32* r, u32 inst, bool noCount, u32 nthEntryUsab
 
 // A substitute instance at `sub` for the id read from `table` + 8k, taking
 // byte +0 and the flags of D (r11); announced with D and a wait.
-fen::Flow Substitute(fen::Frame& f, u32* r, u32 sub, u32 table, u32 textPool, u32 nthDefInstInit, u32 nthTextByIdToScratch, u32 nthAnnounceEffect, u32 nthWaitEffectsDone) {
+fen::Flow Substitute(fen::Frame& f, u32* r, u32 sub, u32 table, u32 textPool, u32 nthDefInstInit,
+                     u32 nthTextByIdToScratch, u32 nthAnnounceEffect, u32 nthWaitEffectsDone) {
     FEN_CYCLES(5);
     r[0] = r[fen::SP] + sub;
     r[1] = fen::Ld16(r, table);
@@ -106,7 +107,8 @@ fen::Flow Substitute(fen::Frame& f, u32* r, u32 sub, u32 table, u32 textPool, u3
 }
 
 // The text of a failed or blocked use after a wait, for entity r4.
-fen::Flow FailMessage(fen::Frame& f, u32* r, u32 textPool, u32 nthLogTextIfSeen, u32 nthModeWaitFrames, u32 nthLogMessageIfSeen) {
+fen::Flow FailMessage(fen::Frame& f, u32* r, u32 textPool, u32 nthLogTextIfSeen, u32 nthModeWaitFrames,
+                      u32 nthLogMessageIfSeen) {
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = r[7];
@@ -749,7 +751,8 @@ constexpr u32 kSlotFrame = 0x38, kSlotCopy = 0x08, kSlotInitB = 0x10, kSlotRando
 
 // ResolveEffectMid or ResolveEffectFrontSwap (r4 user) on instance r1 with
 // the spilled arguments, markUsed given.
-fen::Flow ResolveWith(fen::Frame& f, u32* r, bool frontSwap, u32 markUsed, u32 nthResolveEffectFrontSwap, u32 nthResolveEffectMid) {
+fen::Flow ResolveWith(fen::Frame& f, u32* r, bool frontSwap, u32 markUsed, u32 nthResolveEffectFrontSwap,
+                      u32 nthResolveEffectMid) {
     FEN_CYCLES(8);
     fen::OutArg(r, 0, fen::Ld32(r, r[fen::SP] + kSlotChain));
     fen::OutArg(r, 1, r[1]);
@@ -766,7 +769,8 @@ fen::Flow ResolveWith(fen::Frame& f, u32* r, bool frontSwap, u32 markUsed, u32 n
 
 // A copy of instance r1 at sp + `copy` with an id drawn from the third list's
 // entries, named in slot 0 and announced.
-fen::Flow RandomEntryCopy(fen::Frame& f, u32* r, u32 copy, u32 nthPickRandomThirdListEntryId, u32 nthSecondStateBase, u32 nthDefInstNameToSlot, u32 nthLogMessageIfSeen) {
+fen::Flow RandomEntryCopy(fen::Frame& f, u32* r, u32 copy, u32 nthPickRandomThirdListEntryId, u32 nthSecondStateBase,
+                          u32 nthDefInstNameToSlot, u32 nthLogMessageIfSeen) {
     FEN_CYCLES(6);
     for (u32 b = 0; b < kObjectEntryBytes; b += 2) fen::St16(r, r[fen::SP] + copy + b, fen::Ld16(r, r[1] + b));
     r[0] = r[4];
@@ -787,7 +791,8 @@ fen::Flow RandomEntryCopy(fen::Frame& f, u32* r, u32 copy, u32 nthPickRandomThir
 }
 
 // 1 when the user r4 is gone or the mode must end.
-fen::Flow UserGone(fen::Frame& f, u32* r, bool& gone, u32 nthEntityExists_at_02321438, u32 nthCheckLeaderStateChange) {
+fen::Flow UserGone(fen::Frame& f, u32* r, bool& gone, u32 nthEntityExists_at_02321438,
+                   u32 nthCheckLeaderStateChange) {
     FEN_CYCLES(2);
     r[0] = r[4];
     FEN_CALL_NTH(EntityExists_at_02321438, nthEntityExists_at_02321438);

@@ -127,7 +127,8 @@ fen::Flow OpenBoth(fen::Frame& f, u32* r, u32 nth) {
 // user without the status when `early`, the names, the setter of the user's
 // value (`ask`), the copy of `copied` bytes, the user's byte cleared and
 // both masks rebuilt. r6 = 0 when it left early (r8 = 0 then).
-fen::Flow Member(fen::Frame& f, u32* r, u32 field, u32 copied, bool early, fen::Flow (*ask)(fen::Frame&, u32*), u32 nth) {
+fen::Flow Member(fen::Frame& f, u32* r, u32 field, u32 copied, bool early, fen::Flow (*ask)(fen::Frame&, u32*),
+                 u32 nth) {
     Begin(r);
     FEN_DO(OpenBoth(f, r, nth));
     FEN_CYCLES(2);

@@ -27,10 +27,10 @@ constexpr u32 kUnseenWait = 10, kStepWait = 86;
 constexpr u32 kKindNone = 0, kKindIdle = 1, kKindStep = 2, kKindQuiet4 = 4, kMaxKind = 66;
 
 // Entity r4 is still there (its data block r5); ends the turn with 0 when not.
-#define ALIVE_OR_END(nth)                                   \
+#define ALIVE_OR_END(nth)                                \
     do {                                                 \
         r[0] = r[4];                                     \
-        FEN_CALL_NTH(EntityExists_at_022FED98, nth);              \
+        FEN_CALL_NTH(EntityExists_at_022FED98, nth);     \
         if (r[0] == 0) {                                 \
             r[fen::SP] += 8;                             \
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8); \
