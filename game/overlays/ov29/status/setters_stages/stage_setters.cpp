@@ -67,14 +67,9 @@ fen::Flow DoubleUnder97(fen::Frame& f, u32* r) {
     return fen::Flow::Next;
 }
 
-// User r0, target r1, index r2, amount r3 (signed halfword).
-fen::Flow RaiseStage(fen::Frame& f, u32* r, const StageSetter& s, u32 nthTextCopyById, u32 nthSetSecondWordCD4) {
-    FEN_CYCLES(8);
-    fen::Push(r, kSaved | kLr);
-    r[4] = r[0];
-    r[5] = r[1];
-    r[7] = r[2];
-    r[8] = fen::Sext16(r[3]);
+// Text buffer A into r6, buffer B into a stack word below SP (lowered by 8),
+// then r0 = whether target r5 exists.
+fen::Flow BuffersAndTarget(fen::Frame& f, u32* r) {
     FEN_CALL(TextScratchBufferNext);
     r[6] = r[0];
     FEN_CALL_NTH(TextScratchBufferNext, 2);
@@ -84,6 +79,18 @@ fen::Flow RaiseStage(fen::Frame& f, u32* r, const StageSetter& s, u32 nthTextCop
     r[0] = r[5];
     FEN_CALL(EntityExists_at_023118B4);
     FEN_CYCLES(2);
+    return fen::Flow::Next;
+}
+
+// User r0, target r1, index r2, amount r3 (signed halfword).
+fen::Flow RaiseStage(fen::Frame& f, u32* r, const StageSetter& s, u32 nthTextCopyById, u32 nthSetSecondWordCD4) {
+    FEN_CYCLES(8);
+    fen::Push(r, kSaved | kLr);
+    r[4] = r[0];
+    r[5] = r[1];
+    r[7] = r[2];
+    r[8] = fen::Sext16(r[3]);
+    FEN_DO(BuffersAndTarget(f, r));
     if (r[0] == 0) {
         r[fen::SP] += 8;
         FEN_POP_RETURN(kSaved);
@@ -135,15 +142,7 @@ fen::Flow LowerStage(fen::Frame& f, u32* r, const StageLowerer& s) {
     r[8] = fen::Sext16(r[3]);
     r[9] = fen::InArg<u8>(r, f, 0);  // check flag
     r[10] = fen::InArg<u8>(r, f, 1); // log flag
-    FEN_CALL(TextScratchBufferNext);
-    r[6] = r[0];
-    FEN_CALL_NTH(TextScratchBufferNext, 2);
-    r[fen::SP] -= 8;
-    fen::St32(r, r[fen::SP], r[0]); // text buffer B
-    FEN_CYCLES(2);
-    r[0] = r[5];
-    FEN_CALL(EntityExists_at_023118B4);
-    FEN_CYCLES(2);
+    FEN_DO(BuffersAndTarget(f, r));
     if (r[0] == 0) {
         r[fen::SP] += 8;
         FEN_POP_RETURN(kSaved);
