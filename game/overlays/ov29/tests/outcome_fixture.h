@@ -2,7 +2,8 @@
 // veneer's pool word on the real trait test, so that EntityHasCondition
 // answers from an actor's two trait bytes and EntityHasConditionB from its
 // condition bits; the routines' ModeState pool words on the bound block; the
-// breakdown record read back; and MatchupClass doubled on request. The existence copy EntityExists_at_02308FBC and
+// breakdown record read back; and the real MatchupClass over a planted
+// class table on request. The existence copy EntityExists_at_02308FBC and
 // the leader test run for real.
 #pragma once
 
@@ -25,13 +26,16 @@ protected:
     void StatePools(std::initializer_list<u32> pools) {
         for (u32 pool : pools) Plant32(pool, kModeStatePointerWord);
     }
-    // MatchupClass: (user, target, index i of 0 or 1, type number k) -> the
-    // class of the target's type byte i against k, here classOf(byte, k).
-    void DoubleMatchupClass(std::function<u32(u32 byte, u32 type)> classOf) {
-        Ov29Fake(MatchupClass_routine.address, [this, classOf](u32* r) {
-            EXPECT_LT(r[2], 2u) << "a type byte index";
-            return classOf(Peek8(Peek32(r[1] + kEntData) + kDataKindBytes + (r[2] & 1)), r[3]);
-        });
+    // The real MatchupClass over a planted class table that gives the class
+    // classOf(byte, k) to type byte `byte` against type number k (bytes and
+    // types below 18; types 9 and 11 keep their own rules), recorded.
+    void PlantMatchupClasses(std::function<u32(u32 byte, u32 type)> classOf) {
+        constexpr u32 kClassTable = 0x02243800;
+        Plant32(0x0230AD00, kClassTable);
+        for (u32 k = 0; k < 18; k++)
+            for (u32 x = 0; x < 18; x++) Put16(kClassTable + 36 * k + 2 * x, classOf(x, k));
+        Ov29Through(MatchupClass_routine.address, &MatchupClass,
+                    [](u32* r) { EXPECT_LT(r[2], 2u) << "a type byte index"; });
     }
     u32 Breakdown(u32 field) { return Ms8(kMsOutcomeBreakdown + field); }
     void ClearBreakdown() { Fill(Ms(kMsOutcomeBreakdown), kObBytes, 0); }

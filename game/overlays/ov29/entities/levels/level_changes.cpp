@@ -1,7 +1,7 @@
 // An entity's level moved up or down to match its total, the gains of each
 // level applied or taken back (points within their limit, the four attribute
-// bytes through two staging buffers), and the level changed by a number of
-// steps.
+// bytes through two staging buffers), the level changed by a number of
+// steps, and the level flags a leader gained logged.
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
@@ -25,6 +25,8 @@ constexpr u32 kLowerCapPool = 0x023034C8, kLowerBufAPool = 0x023034CC, kLowerBuf
               kLowerDoneTextPool = 0x023034DC;
 constexpr u32 kRaiseByCapPool = 0x02302BFC, kRaiseBySameTextPool = 0x02302C00;
 constexpr u32 kLowerBySameTextPool = 0x02303038;
+// ReportLevelFlagGains: the ModeState pointer word's pool, the flag's text.
+constexpr u32 kFlagGainStatePool = 0x02302CC0, kFlagGainTextPool = 0x02302CC4, kLevelFlags = 12;
 
 // The gain report record handed to ReportLevelGains: the changes of the
 // points limit and of the bytes +0x1A, +0x1C, +0x1B, +0x1D.
@@ -389,6 +391,53 @@ done:
     FEN_CYCLES(2);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
+}
+
+// For leader r1 of user r0: logs each level flag that is set now and was
+// not in the 12 flags at r2, under the log flag r3, unless the run's area
+// keeps it quiet.
+FEN_FUNC(ReportLevelFlagGains) {
+    constexpr u32 kFrame = 0x10; // the new flags
+    FEN_CYCLES(8);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
+    r[fen::SP] -= kFrame;
+    r[4] = r[0];
+    r[5] = r[1];
+    r[6] = r[2];
+    r[7] = r[3];
+    r[8] = fen::Ld32(r, r[5] + kEntData);
+    if (fen::Ld8(r, r[8] + kDataLeader) == 0) goto done;
+    FEN_CYCLES(3);
+    r[0] = r[fen::SP];
+    r[1] = fen::Ld8(r, r[8] + kDataLevel);
+    FEN_CALL(Table12FlagsAtMost);
+    FEN_CYCLES(4);
+    r[0] = fen::Ld8(r, fen::Ld32(r, fen::Ld32(r, kFlagGainStatePool)) + kMsAreaId);
+    FEN_CALL(Def12LimitIs1);
+    FEN_CYCLES(3);
+    if (r[0] != 0 || r[7] == 0) goto done;
+    for (r[8] = 0; r[8] < kLevelFlags; r[8]++) {
+        FEN_CYCLES(6);
+        if (fen::Ld8(r, r[6] + r[8]) != 0 || fen::Ld8(r, r[fen::SP] + r[8]) != 1) continue;
+        FEN_CYCLES(4);
+        r[0] = 0;
+        r[1] = r[5];
+        r[2] = 0;
+        FEN_CALL(FormatEntityName);
+        FEN_CYCLES(2);
+        r[0] = 1;
+        r[1] = r[8];
+        FEN_CALL(SetSecondWordCAC);
+        FEN_CYCLES(4);
+        r[0] = r[4];
+        r[1] = r[5];
+        r[2] = fen::Ld32(r, kFlagGainTextPool);
+        FEN_CALL(LogMessageIfSeen2);
+    }
+done:
+    FEN_CYCLES(2);
+    r[fen::SP] += kFrame;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
 
 // Lowers entity r1 by r2 levels (at least to level 1); the message for an

@@ -1,9 +1,9 @@
 // The target's stages and factors: the attack and defense stages raised by
-// an amount to at most 20, the third pair raised by one (two under
-// condition 97) and reset to 10, the counter +0x30 tested, and the attack
-// and defense factors scaled in 24.8 within 2 and the game's maximum. Each
-// names the field (and the amount) in the text arguments and logs whether
-// the value moved.
+// an amount to at most 20 or lowered to at least 0, the third pair raised
+// or lowered by one (two under condition 97) and reset to 10, the counter
+// +0x30 tested, and the attack and defense factors scaled in 24.8 within 2
+// and the game's maximum. Each names the field (and the amount) in the text
+// arguments and logs whether the value moved; a lowering may be refused.
 #include "game/overlays/ov29/status/setter_steps.h"
 
 using namespace setter_steps;
@@ -67,14 +67,9 @@ fen::Flow DoubleUnder97(fen::Frame& f, u32* r) {
     return fen::Flow::Next;
 }
 
-// User r0, target r1, index r2, amount r3 (signed halfword).
-fen::Flow RaiseStage(fen::Frame& f, u32* r, const StageSetter& s, u32 nthTextCopyById, u32 nthSetSecondWordCD4) {
-    FEN_CYCLES(8);
-    fen::Push(r, kSaved | kLr);
-    r[4] = r[0];
-    r[5] = r[1];
-    r[7] = r[2];
-    r[8] = fen::Sext16(r[3]);
+// Text buffer A into r6, buffer B into a stack word below SP (lowered by 8),
+// then r0 = whether target r5 exists.
+fen::Flow BuffersAndTarget(fen::Frame& f, u32* r) {
     FEN_CALL(TextScratchBufferNext);
     r[6] = r[0];
     FEN_CALL_NTH(TextScratchBufferNext, 2);
@@ -84,6 +79,18 @@ fen::Flow RaiseStage(fen::Frame& f, u32* r, const StageSetter& s, u32 nthTextCop
     r[0] = r[5];
     FEN_CALL(EntityExists_at_023118B4);
     FEN_CYCLES(2);
+    return fen::Flow::Next;
+}
+
+// User r0, target r1, index r2, amount r3 (signed halfword).
+fen::Flow RaiseStage(fen::Frame& f, u32* r, const StageSetter& s, u32 nthTextCopyById, u32 nthSetSecondWordCD4) {
+    FEN_CYCLES(8);
+    fen::Push(r, kSaved | kLr);
+    r[4] = r[0];
+    r[5] = r[1];
+    r[7] = r[2];
+    r[8] = fen::Sext16(r[3]);
+    FEN_DO(BuffersAndTarget(f, r));
     if (r[0] == 0) {
         r[fen::SP] += 8;
         FEN_POP_RETURN(kSaved);
@@ -110,6 +117,92 @@ fen::Flow RaiseStage(fen::Frame& f, u32* r, const StageSetter& s, u32 nthTextCop
     r[fen::SP] += 8;
     FEN_POP_RETURN(kSaved);
 }
+
+// What tells the two lowering members apart; a zero pool word stands for
+// a test the member does not run.
+struct StageLowerer {
+    u32 field;
+    u32 textIndexPool, textIndex0Pool, textOnePool, textOtherPool, textChanged, textUnchangedPool;
+    bool changedIsId;
+    u32 heldTextPool, conditionTextPool;
+};
+constexpr StageLowerer kLower24{kDataStages, 0x023137F4, 0x023137F8, 0x02313804, 0x02313808,
+                                0x0231380C,  0x02313810, false,      0x023137FC, 0x02313800};
+constexpr StageLowerer kLower28{kDataStages + 4, 0x02313988, 0x0231398C, 0x02313990, 0x02313994, 3472,
+                                0x02313998,      true,       0,          0};
+
+// User r0, target r1, index r2, amount r3 (signed halfword), stacked check
+// and log bytes.
+fen::Flow LowerStage(fen::Frame& f, u32* r, const StageLowerer& s) {
+    FEN_CYCLES(8);
+    fen::Push(r, kSaved | kLr);
+    r[4] = r[0];
+    r[5] = r[1];
+    r[7] = r[2];
+    r[8] = fen::Sext16(r[3]);
+    r[9] = fen::InArg<u8>(r, f, 0);  // check flag
+    r[10] = fen::InArg<u8>(r, f, 1); // log flag
+    FEN_DO(BuffersAndTarget(f, r));
+    if (r[0] == 0) {
+        r[fen::SP] += 8;
+        FEN_POP_RETURN(kSaved);
+    }
+    FEN_DO(TextArgument(f, r, r[6], r[7] != 0 ? s.textIndexPool : s.textIndex0Pool, 1, 1, 1));
+    if (r[9] != 0) {
+        if (FEN_VALUE(Protected(f, r, r[10]), r[0]) != 0) {
+            r[fen::SP] += 8;
+            FEN_POP_RETURN(kSaved);
+        }
+        if (s.heldTextPool != 0) {
+            FEN_CYCLES(3);
+            r[0] = r[5];
+            r[1] = kHeldKeepsStages;
+            FEN_CALL(EntityHoldsId_at_02311BF8);
+            FEN_CYCLES(2);
+            if (r[0] != 0) {
+                FEN_DO(NameTarget(f, r));
+                FEN_DO(LogPair(f, r, fen::Ld32(r, s.heldTextPool)));
+                r[fen::SP] += 8;
+                FEN_POP_RETURN(kSaved);
+            }
+            if (FEN_VALUE(TargetHas(f, r, kCondKeepsAttack), r[0]) != 0 && r[7] == 0) {
+                FEN_DO(NameTarget(f, r));
+                FEN_DO(LogPair(f, r, fen::Ld32(r, s.conditionTextPool)));
+                r[fen::SP] += 8;
+                FEN_POP_RETURN(kSaved);
+            }
+        }
+    }
+    FEN_DO(NameTarget(f, r));
+    FEN_CYCLES(3);
+    r[0] = r[5];
+    r[1] = r[7];
+    if (s.field == kDataStages)
+        FEN_CALL(EntityEffect4D28);
+    else
+        FEN_CALL(EntityEffect4DCC);
+    FEN_DO(DoubleUnder97(f, r));
+    FEN_DO(TextArgument(f, r, fen::Ld32(r, r[fen::SP]), r[8] == 1 ? s.textOnePool : s.textOtherPool, 2, 2, 2));
+    FEN_CYCLES(8);
+    r[6] = fen::Ld32(r, r[5] + kEntData) + s.field + 2 * r[7];
+    const s32 old = fen::LdS16(r, r[6]), amount = static_cast<s32>(r[8]);
+    const s32 now = old - amount > 0 ? old - amount : 0;
+    if (now == old) {
+        FEN_DO(LogPair(f, r, fen::Ld32(r, s.textUnchangedPool)));
+    } else {
+        FEN_CYCLES(1);
+        fen::St16(r, r[6], static_cast<u32>(now));
+        FEN_DO(LogPair(f, r, s.changedIsId ? s.textChanged : fen::Ld32(r, s.textChanged)));
+    }
+    FEN_DO(Refresh(f, r, r[5]));
+    r[fen::SP] += 8;
+    FEN_POP_RETURN(kSaved);
+}
+
+// LowerTargetHalfword2C's pool and the condition that keeps stage 0.
+constexpr u32 kLower2CTextIndex = 0x023143D0, kLower2CTextIndex0 = 0x023143D4, kLower2CTextKept = 0x023143D8,
+              kLower2CTextTwo = 0x023143DC, kLower2CTextOne = 0x023143E0, kLower2CTextBottom = 0x023143E4;
+constexpr u32 kCondKeeps2C = 30;
 
 // RaiseTargetHalfword2C's pool.
 constexpr u32 kRaise2CTextIndex = 0x02314218, kRaise2CTextIndex0 = 0x0231421C, kRaise2CTextTwo = 0x02314220,
@@ -163,6 +256,70 @@ FEN_FUNC(RaiseTargetHalfword2C) {
         fen::St16(r, r[6], static_cast<u32>(old) + r[8]);
         if (static_cast<s32>(fen::LdS16(r, r[6])) > static_cast<s32>(kStageMax)) fen::St16(r, r[6], kStageMax);
         FEN_DO(LogPair(f, r, fen::Ld32(r, r[8] == 1 ? kRaise2CTextOne : kRaise2CTextTwo)));
+    }
+    FEN_DO(Refresh(f, r, r[5]));
+    FEN_POP_RETURN(kSaved);
+}
+
+// Lowers attack stage r2 of target r1 by the amount r3 (not below 0); with
+// the check byte the change may be refused (protection, held record 18,
+// condition 9 for stage 0).
+FEN_FUNC(AdjustTargetHalfword24) { return LowerStage(f, r, kLower24); }
+
+// Lowers defense stage r2 of target r1 by the amount r3 (not below 0); with
+// the check byte the protection test may refuse it.
+FEN_FUNC(AdjustTargetHalfword28) { return LowerStage(f, r, kLower28); }
+
+// Lowers stage r2 of target r1's third pair by one, two under condition 97,
+// to at least 0, for user r0; refused by protection or, for stage 0, by
+// condition 30 (logged under r3).
+FEN_FUNC(LowerTargetHalfword2C) {
+    FEN_CYCLES(6);
+    fen::Push(r, kSaved | kLr);
+    r[4] = r[0];
+    r[5] = r[1];
+    r[7] = r[2];
+    r[10] = r[3];
+    r[8] = 1;
+    FEN_CALL(TextScratchBufferNext);
+    r[9] = r[0];
+    FEN_CYCLES(2);
+    r[0] = r[5];
+    FEN_CALL(EntityExists_at_023118B4);
+    FEN_CYCLES(2);
+    if (r[0] == 0) FEN_POP_RETURN(kSaved);
+    FEN_DO(TextArgument(f, r, r[9], r[7] != 0 ? kLower2CTextIndex : kLower2CTextIndex0, 1, 1, 1));
+    FEN_CYCLES(2);
+    if (FEN_VALUE(Protected(f, r, r[10]), r[0]) != 0) FEN_POP_RETURN(kSaved);
+    if (FEN_VALUE(TargetHas(f, r, kCondKeeps2C), r[0]) != 0 && r[7] == 0) {
+        FEN_CYCLES(2);
+        if (r[10] != 0) {
+            FEN_DO(NameTarget(f, r));
+            FEN_DO(LogPair(f, r, fen::Ld32(r, kLower2CTextKept)));
+        }
+        FEN_POP_RETURN(kSaved);
+    }
+    FEN_CYCLES(3);
+    r[0] = r[5];
+    r[1] = kCondDoubles;
+    FEN_CALL(EntityHasCondition);
+    FEN_CYCLES(2);
+    if (r[0] != 0) r[8] = 2;
+    FEN_DO(NameTarget(f, r));
+    FEN_CYCLES(4);
+    r[6] = fen::Ld32(r, r[5] + kEntData) + kDataStages + 8 + 2 * r[7];
+    r[0] = r[5];
+    r[1] = r[7];
+    FEN_CALL(EntityEffect52F8);
+    FEN_CYCLES(3);
+    const s32 old = fen::LdS16(r, r[6]);
+    if (old <= 0) {
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kLower2CTextBottom)));
+    } else {
+        FEN_CYCLES(5);
+        fen::St16(r, r[6], static_cast<u32>(old) - r[8]);
+        if (static_cast<s32>(fen::LdS16(r, r[6])) < 0) fen::St16(r, r[6], 0);
+        FEN_DO(LogPair(f, r, fen::Ld32(r, r[8] == 1 ? kLower2CTextOne : kLower2CTextTwo)));
     }
     FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);

@@ -1,6 +1,6 @@
-// The breakdown reset, the matchup permission over a MatchupClass double
-// (user, target, index, type number), the chance rolls on the mode's real
-// generator and the word-table lookup.
+// The breakdown reset, the matchup permission over the real MatchupClass
+// (planted classes by type number and type byte), the chance rolls on the
+// mode's real generator and the word-table lookup.
 #include <vector>
 
 #include "game/overlays/ov29/tests/generator.h"
@@ -51,7 +51,7 @@ TEST_F(OutcBreakdownRollsTest, MatchupAllowedUnlessAClassIsZero) {
         Set(6, kDataKindBytes, c.byte0);
         Set(6, kDataKindBytes + 1, c.byte1);
         Set(6, kDataFlagFE, c.fe);
-        DoubleMatchupClass([c](u32 byte, u32 type) {
+        PlantMatchupClasses([c](u32 byte, u32 type) {
             return type != c.type ? 2 : byte == c.byte0 ? c.class0 : c.class1;
         });
         ForgetCalls();

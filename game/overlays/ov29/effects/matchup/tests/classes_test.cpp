@@ -1,7 +1,6 @@
 // The type-14 bypass and null rules, the classes combined through the 4 x 4
-// word table over a MatchupClass double (user, target, index, type number)
-// that answers a planted class by type number and type byte, and the class
-// routine itself.
+// word table over the real MatchupClass (a planted class by type number and
+// type byte), and the class routine's own rules.
 #include <vector>
 
 #include "game/overlays/ov29/tests/outcome_fixture.h"
@@ -39,7 +38,7 @@ protected:
         OutcTypesTest::SetUp();
         Plant32(0x0230AB54, kCombine);
         StatePools({0x0230ABEC, 0x0230AB50});
-        DoubleMatchupClass([](u32 byte, u32 type) { return ClassOf(type, byte); });
+        PlantMatchupClasses([](u32 byte, u32 type) { return ClassOf(type, byte); });
         for (u32 m = 0; m < 16; m++) Plant32(kCombine + 4 * m, 100 + m);
     }
 };

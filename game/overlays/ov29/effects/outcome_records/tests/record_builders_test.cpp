@@ -4,7 +4,9 @@
 // and entity record behind it; and the amount outcome's two entries over an
 // ApplyAmountOutcome double (user, target, amount, award flag; out-byte
 // address, type byte, category byte, signed action id, effect kind,
-// after-effects flag, display flag).
+// after-effects flag, display flag). The amount outcome itself and the
+// entity's own amount run over the real class routine, condition tests and
+// fixed-point helpers, up to the ApplyEffectRecord double.
 #include <vector>
 
 #include "game/overlays/ov29/tests/outcome_fixture.h"
@@ -92,6 +94,119 @@ TEST_F(OutcRecordBuildersTest, AmountEntriesPassTheirWordsOn) {
                   c.want)
             << c.cat3 << " " << c.stack[1];
     }
+}
+
+// The amount outcome over the real MatchupClass: the target's two type
+// bytes 5 and 6 take the classes planted for type number 3.
+class OutcAmountOutcomeTest : public OutcRecordBuildersTest {
+protected:
+    static constexpr u32 kClassTable = 0x02243800, kGate = 0x02243A00, kFactor = 0x02243A80, kOut = 0x02243A90;
+    static constexpr u32 kSpecialAction = 0x66;
+    void SetUp() override {
+        OutcRecordBuildersTest::SetUp();
+        Plant32(0x0230AD00, kClassTable);
+        Fill(kClassTable, 36 * 18, 0);
+        Plant32(0x0230D39C, kGate);
+        Fill(kGate, 64, 0);
+        Plant32(0x0230D3A0, kSpecialAction);
+        Plant32(0x0230D3A4, kFactor);
+        Plant32(kFactor, 0x180);
+        Set(6, kDataKindBytes, 5);
+        Set(6, kDataKindBytes + 1, 6);
+        Ov29Through(MatchupClass_routine.address, &MatchupClass);
+    }
+    void Classes(u32 c0, u32 c1) {
+        Put16(kClassTable + 36 * 3 + 2 * 5, c0);
+        Put16(kClassTable + 36 * 3 + 2 * 6, c1);
+    }
+};
+
+TEST_F(OutcAmountOutcomeTest, AmountScaledGatedAndApplied) {
+    const struct {
+        u32 type, c0, c1, gate, trait53, amount, action, cond47;
+        s32 want;
+        u32 blocked;
+    } cases[] = {
+        {0, 1, 2, 0, 53, 6, 0, 0, 6, 0},          // no type: no gate at all
+        {3, 1, 2, 3, 53, 6, 0, 0, 6, 0},          // the table passes
+        {3, 1, 2, 0, 53, 6, 0, 0, 0, 1},          // the table refuses
+        {3, 2, 1, 3, 53, 6, 0, 0, 6, 0},          // row by class 0, column by class 1
+        {3, 1, 2, 0, 0, 6, 0, 0, 6, 0},           // without condition 53 the table is not read
+        {0, 0, 0, 0, 0, 5, 0x66, 47, 8, 0},       // 7.5 raised to 8
+        {0, 0, 0, 0, 0, 5, 0x10066, 47, 8, 0},    // the action id's low halfword
+        {0, 0, 0, 0, 0, 5, 0x66, 0, 5, 0},        // the factor needs condition 47
+        {0, 0, 0, 0, 0, 5, 0x67, 47, 5, 0},       // and the one action
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 1},           // nothing to apply is blocked
+        {0, 0, 0, 0, 0, 0xFFFFFFFD, 0, 0, -3, 0}, // a negative amount
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        Fill(kGate, 64, 0);
+        Classes(c.c0, c.c1);
+        Plant32(kGate + 16 * 1 + 4 * 2, c.gate == 3 && c.c0 == 1 ? 3 : 0);
+        Plant32(kGate + 16 * 2 + 4 * 1, c.gate == 3 && c.c0 == 2 ? 3 : 0);
+        Traits(6, c.trait53);
+        Condition(1, 47, c.cond47 != 0);
+        EXPECT_EQ(Call(ApplyAmountOutcome_routine, {user, target, c.amount, 1},
+                       {0, 0x100 + c.type, 0x205, c.action, 24, 7, 8})
+                      .r0,
+                  0x55u);
+        ASSERT_EQ(seen.size(), 1u);
+        const Seen& g = seen[0];
+        EXPECT_EQ(static_cast<s32>(g.amount), c.want) << c.type << " " << c.gate << " " << c.action;
+        EXPECT_EQ(g.blocked, c.blocked) << c.type << " " << c.gate << " " << c.amount;
+        EXPECT_EQ((std::vector<u32>{g.user, g.target, g.keep, g.award, g.after, g.display}),
+                  (std::vector<u32>{user, target, 0, 1, 7, 8}));
+        EXPECT_EQ(g.action, static_cast<u32>(static_cast<s32>(static_cast<s16>(c.action))));
+        EXPECT_EQ((std::vector<u32>{g.kind, g.klass, g.type, g.category, g.critical, g.noEffect}),
+                  (std::vector<u32>{24, 2, c.type, 5, 0, 0}));
+    }
+    // With an out-byte address the byte as ApplyEffectRecord left it is both
+    // stored and the result.
+    Put8(kOut, 0xEE);
+    blockedAfter = 1;
+    EXPECT_EQ(Call(ApplyAmountOutcome_routine, {user, target, 6, 0}, {kOut, 0, 0, 0, 0, 0, 0}).r0, 1u);
+    EXPECT_EQ(Peek8(kOut), 1u);
+}
+
+TEST_F(OutcAmountOutcomeTest, AmountToSelf) {
+    const struct {
+        u32 kind, points, trait92, amount;
+        bool applied;
+        s32 want;
+    } cases[] = {
+        {1, 30, 0, 3, true, 3}, {1, 30, 92, 3, true, 4}, {1, 30, 92, 0xFFFFFFFD, true, -5},
+        {1, 0, 0, 3, false, 0}, {2, 0, 92, 3, true, 3}, // no points test or boost for an object
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        Plant32(user + kEntKind, c.kind);
+        Put16(ActorData(1) + kDataPoints, c.points);
+        Traits(1, c.trait92);
+        const u32 got =
+            Call(ApplyAmountToSelf_routine, {user, c.amount, 1, 0}, {0xAAAA, 0x104, 0x18001, 24, 7, 8}).r0;
+        ASSERT_EQ(seen.size(), c.applied ? 1u : 0u) << c.kind << " " << c.points << " " << c.trait92;
+        if (!c.applied) {
+            EXPECT_EQ(got, 0u);
+            continue;
+        }
+        EXPECT_EQ(got, 0x55u);
+        const Seen& g = seen[0];
+        EXPECT_EQ(static_cast<s32>(g.amount), c.want) << c.kind << " " << c.trait92 << " " << c.amount;
+        EXPECT_EQ((std::vector<u32>{g.user, g.target, g.award, g.action, g.after, g.display}),
+                  (std::vector<u32>{user, user, 1, 0xFFFF8001, 7, 8}));
+        EXPECT_EQ((std::vector<u32>{g.kind, g.type, g.category}), (std::vector<u32>{24, 4, 3}));
+    }
+    // The out-byte address of r3; no entity applies nothing.
+    Plant32(user + kEntKind, 1);
+    Put16(ActorData(1) + kDataPoints, 30);
+    blockedAfter = 1;
+    Put8(kOut, 0);
+    EXPECT_EQ(Call(ApplyAmountToSelf_routine, {user, 3, 0, kOut}, {0, 0, 0, 0, 0, 0}).r0, 1u);
+    EXPECT_EQ(Peek8(kOut), 1u);
+    seen.clear();
+    EXPECT_EQ(Call(ApplyAmountToSelf_routine, {0, 3, 0, 0}, {0, 0, 0, 0, 0, 0}).r0, 0u);
+    EXPECT_TRUE(seen.empty());
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // Levels raised to a total (several at once, the messages of each path, the
 // gains within their limits and bounds), lowered to a total, and changed by n
 // steps with the gains handed to the report, the leader's old level flags and
-// the unchanged-level message. The level records, the clamped additions A,
+// the unchanged-level message; and the leader's new level flags reported.
+// The level records, the clamped additions A,
 // the level flags, the status-250 test, the message log, the names, the
 // sound path, the byte addition B and the data block's follow-ups (the +0xD2
 // clear, the veneer whose ROM routine is a test routine) are the real
 // routines; the list step, the two reports and the message box are doubled
-// to their contracts.
+// to their contracts (the flag report runs for real in its own test, over
+// the real area test of the definition table).
 #include <algorithm>
 #include <array>
 
@@ -369,6 +371,54 @@ TEST_F(LevelChangesTest, RaiseByHandsOnTheLeadersOldFlagsAndNoReportOffSide) {
     EXPECT_EQ(Peek8(d + kDataLevel), 6u);
     EXPECT_TRUE(CallsTo(kReport).empty());
     EXPECT_EQ(CallsTo(kFlagReport).size(), 1u) << "the flag report is asked in every case";
+}
+
+class LevelFlagReportTest : public LevelChangesTest {
+protected:
+    static constexpr u32 kOld = 0x0220B200, kDefTable = 0x0220B300, kFlagText = 0x0D05;
+    void SetUp() override {
+        LevelChangesTest::SetUp();
+        RemoveRow(kFlagReport);
+        Plant32(0x02302CC0, kModeStatePointerWord);
+        Plant32(0x02302CC4, kFlagText);
+        // The definition entries' byte B and flag word: area 3 keeps quiet,
+        // area 4 does not (byte B 2).
+        Plant32(0x0205143C, kDefTable + 10);
+        Plant32(0x020513BC, kDefTable + 4);
+        Fill(kDefTable, 12 * 180, 0);
+        Put8(kDefTable + 12 * 3 + 10, 1);
+        Put8(kDefTable + 12 * 4 + 10, 2);
+    }
+};
+
+TEST_F(LevelFlagReportTest, LogsEachFlagTheLeaderGained) {
+    // Level 6 over thresholds 2, 4, 6, ..: flags 0..2 now; 0 and 11 before.
+    Put8(d + kDataLevel, 6);
+    const struct {
+        u32 leader, log, area;
+        std::vector<u32> want;
+    } cases[] = {
+        {1, 1, 200, {1, 2}}, // no entry past 179: never quiet
+        {1, 1, 4, {1, 2}},   {1, 1, 3, {}}, {1, 0, 200, {}}, {0, 1, 200, {}},
+    };
+    for (const auto& c : cases) {
+        Fill(kOld, 12, 0);
+        Put8(kOld + 0, 1);
+        Put8(kOld + 11, 1);
+        Put8(d + kDataLeader, c.leader);
+        SetMs8(kMsAreaId, c.area);
+        Reset();
+        Call(ReportLevelFlagGains_routine, {user, e, kOld, c.log});
+        std::vector<u32> flags;
+        for (const fentest::Call& k : CallsTo(kArgCAC)) {
+            EXPECT_EQ(k.r0, 1u) << "message word 1";
+            flags.push_back(k.r1);
+        }
+        EXPECT_EQ(flags, c.want) << c.leader << c.log << " area " << c.area;
+        EXPECT_EQ(LoggedPairs(), std::vector<Logged>(c.want.size(), Logged{user, e, kFlagText}));
+        EXPECT_EQ(CallsTo(kName).size(), c.want.size());
+        EXPECT_EQ(Peek8(kOld + 1), 0u) << "the old flags are only read";
+    }
 }
 
 } // namespace

@@ -56,16 +56,15 @@ TEST_F(ActionQueriesTest, Scoring3WithAndWithoutTheCheck) {
     SetAction(d, 2, 0x01, 11, 1);
     // Byte +14 of definition 11 only is 99 (the real DefByte14Is99). The
     // score is the real matchup factor: the combination table's word for the
-    // two classes, which MatchupClass (no translation: user, target, byte
-    // index, type number) gives as 1 for type 0x21 and 0 for any other; word
-    // 3 for (1, 1).
+    // two classes, which the real MatchupClass reads from its class table as
+    // 1 for type 0x21 and 0 for type 0x22; word 3 for (1, 1).
     Put8(kDefRecs + gamestate::kDefRecBytes * 11 + 14, 99);
     Ov29Through(kByte14, &DefByte14Is99);
     Ov29Through(kScore, &MatchupFactor);
-    Ov29Fake(MatchupClass_routine.address, [](u32* r) {
-        EXPECT_LT(r[2], 2u) << "a type byte index";
-        return r[3] == 0x21 ? 1u : 0u;
-    });
+    constexpr u32 kClassTable = 0x0224F880, kClassRow = 36;
+    Plant32(0x0230AD00, kClassTable);
+    Fill(kClassTable, kClassRow * 0x23, 0);
+    for (u32 x = 0; x < 18; x++) Put16(kClassTable + kClassRow * 0x21 + 2 * x, 1);
     constexpr u32 kCombine = 0x0224FE80;
     Plant32(0x0230AB54, kCombine);
     Fill(kCombine, 64, 0);

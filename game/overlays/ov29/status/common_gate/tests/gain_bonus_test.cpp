@@ -1,6 +1,7 @@
 // A definition instance's value (the entity's own value for id 324, the
 // definition's halfword doubled by flag 43) and the flag gate of condition
-// 111. The definition table, the gates (trait 111 in one, condition 111 in
+// 111, and the gain with its four bonuses and cap over the real gates,
+// bit test, division and fixed-point product. The definition table, the gates (trait 111 in one, condition 111 in
 // the other), the condition veneer and the held-record flag test are real;
 // the ROM's condition test behind the veneer's word is doubled to its
 // contract.
@@ -79,6 +80,55 @@ TEST_F(GainBonusTest, FlagTestHiddenByCondition111) {
     ForgetCalls();
     EXPECT_EQ(Call(EntityHoldsId_at_023026CC_routine, {e, 66}).r0, 0u);
     EXPECT_TRUE(CallsTo(kFlags62).empty());
+}
+
+TEST_F(GainBonusTest, GainWithBonusesWithinTheCap) {
+    constexpr u32 kPercents = 0x02232000, kGainWord = 0x02232100, kGainRecord = 0x02232200;
+    Plant32(0x023026B4, kGainWord);
+    Plant32(kGainWord, kGainRecord);
+    const u32 percents[] = {10, 20, 50, 5}; // condition 28, held 67, held 66, bit 79
+    for (u32 k = 0; k < 4; k++) {
+        Put16(kPercents + 2 * k, percents[k]);
+        Plant32(0x023026B8 + 4 * k, kPercents + 2 * k);
+    }
+    Plant32(0x023026C8, 1000);
+    enum Bonus : u32 { kNone = 0, kCond28 = 1, kBit79 = 2 };
+    const struct {
+        u32 level, status, total, amount, bonuses, held, side;
+        s32 gained;
+        u32 flag;
+    } cases[] = {
+        {5, 0, 200, 100, kNone, 0, 0, 100, 1},
+        {5, 0, 200, 100, kCond28, 0, 0, 109, 1}, // 10% of 100 through 24.8: 9
+        {5, 0, 200, 100, kNone, 67, 0, 119, 1},
+        {5, 0, 200, 100, kNone, 66, 0, 150, 1},
+        {5, 0, 200, 100, kBit79, 0, 0, 104, 1},
+        {5, 0, 200, 100, kBit79, 0, 1, 100, 1},            // bit 79 for side 0 only
+        {5, 0, 200, 100, kCond28 | kBit79, 66, 0, 163, 1}, // each bonus of the amount passed in
+        {5, 0, 200, static_cast<u32>(-100), kCond28, 0, 0, -110, 1},
+        {5, 0, 950, 100, kNone, 0, 0, 50, 1},   // capped
+        {5, 0, 1200, 10, kNone, 0, 0, -200, 1}, // above the cap: the gain goes down
+        {5, 0, 1000, 0, kNone, 0, 0, 0, 0},     // no difference: nothing
+        {100, 0, 200, 5, kNone, 0, 0, 0, 1},    // top level: the flag only
+        {100, 0, 200, static_cast<u32>(-5), kNone, 0, 0, 0, 0},
+        {5, 250, 200, 100, kNone, 0, 0, 0, 0}, // out of play
+    };
+    for (const auto& c : cases) {
+        Put8(d + kDataLevel, c.level);
+        Put8(d + kDataStatus, c.status);
+        Put8(d + kDataSide, c.side);
+        Plant32(d + kDataTotal, c.total);
+        Plant32(d + kDataPendingGain, 1000);
+        Plant32(d + kDataCondEffective, (c.bonuses & kCond28) != 0 ? 1u << 28 : 0);
+        Plant32(d + kDataStatsBits + 8, (c.bonuses & kBit79) != 0 ? 1u << (79 - 64) : 0);
+        Holds(c.held);
+        Put8(kGainRecord + 0x0F, 0);
+        Call(AccrueGainWithBonuses_routine, {0xDEAD, e, c.amount});
+        EXPECT_EQ(static_cast<s32>(Peek32(d + kDataPendingGain)) - 1000, c.gained)
+            << c.total << " " << static_cast<s32>(c.amount) << " bonuses " << c.bonuses << " held " << c.held;
+        EXPECT_EQ(Peek8(kGainRecord + 0x0F), c.flag) << c.total << " " << static_cast<s32>(c.amount);
+        EXPECT_EQ(Peek32(d + kDataTotal), c.total) << "the total is not written";
+    }
 }
 
 } // namespace

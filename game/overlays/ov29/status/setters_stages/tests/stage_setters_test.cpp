@@ -1,4 +1,4 @@
-// Stage and factor adjusters: bounds, the doubling under condition 97, the
+// Stage and factor adjusters: bounds in both directions, the doubling under condition 97, the
 // text arguments of the field and the amount, the refusals that only a
 // reduction brings in, and the messages by outcome. The protection test
 // runs for real over the target's traits, with its special +0xD5 test and
@@ -18,6 +18,10 @@ constexpr u32 kPools[] = {0x02313AF0, 0x02313AF4, 0x02313AF8, 0x02313AFC, 0x0231
                           0x02313C5C, 0x02313C60, 0x02313C64, 0x02313C68, 0x02313C6C, 0x02313C70, // raise 28
                           0x02314218, 0x0231421C, 0x02314220, 0x02314224, 0x02314228,             // raise 2C
                           0x02314D3C,                                                             // reset 2C
+                          0x023137F4, 0x023137F8, 0x023137FC, 0x02313800, 0x02313804, 0x02313808, // lower 24
+                          0x0231380C, 0x02313810,                                                 //
+                          0x02313988, 0x0231398C, 0x02313990, 0x02313994, 0x02313998,             // lower 28
+                          0x023143D0, 0x023143D4, 0x023143D8, 0x023143DC, 0x023143E0, 0x023143E4, // lower 2C
                           0x02313F48, 0x02313F4C, 0x02313F50, 0x02313F54, 0x02313F5C, 0x02313F60, // scale 34
                           0x023140CC, 0x023140D0, 0x023140D8, 0x023140DC, 0x023140E0};            // scale 3C
 constexpr u32 kMax34 = 0x02313F58, kMax3C = 0x023140D4;
@@ -138,6 +142,125 @@ TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
     Condition(target, 72, false);
     EXPECT_EQ(Call(TargetHalfword30Test_routine, {user, target}).r0, 0u);
     EXPECT_EQ(Call(TargetHalfword30Test_routine, {user, 0}).r0, 0u);
+}
+
+TEST_F(StatusStageTest, StagePairsLowerToZeroAndTheCheckedRefusals) {
+    constexpr u32 k24 = AdjustTargetHalfword24_routine.address, k28 = AdjustTargetHalfword28_routine.address;
+    const struct {
+        u32 routine, field, index;
+        s32 before, amount;
+        bool doubles;
+        s32 after;
+        u32 text;
+        const char* amountText;
+    } cases[] = {
+        {k24, 0x24, 0, 3, 5, false, 0, 0x380C, "T14344"},
+        {k24, 0x26, 1, 0, 2, false, 0, 0x3810, "T14344"},
+        {k24, 0x24, 0, 10, 1, false, 9, 0x380C, "T14340"},
+        {k24, 0x24, 0, 10, 0x10001, true, 8, 0x380C, "T14344"}, // the low halfword, doubled
+        {k24, 0x24, 0, 18, -5, false, 23, 0x380C, "T14344"},    // no upper bound
+        {k28, 0x2A, 1, 3, 1, false, 2, 3472, "T14736"},
+        {k28, 0x28, 0, 0, 1, false, 0, 0x3998, "T14736"},
+    };
+    for (const auto& c : cases) {
+        Put16(d + c.field, static_cast<u32>(c.before));
+        Condition(target, 97, c.doubles);
+        Run(c.routine, c.index, static_cast<u32>(c.amount), {0, 0});
+        EXPECT_EQ(static_cast<s16>(Peek16(d + c.field)), c.after) << std::hex << c.routine << " " << c.field;
+        EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << std::hex << c.routine << " " << c.field;
+        EXPECT_EQ(TextArg(2), c.amountText) << "the amount's wording after doubling";
+        ASSERT_EQ(effects.size(), 1u);
+    }
+    Condition(target, 97, false);
+    Run(k24, 0, 1, {0, 0});
+    EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 404}}));
+    Run(k24, 1, 1, {0, 0});
+    EXPECT_EQ(TextArg(1), "T14324");
+    Run(k28, 0, 1, {0, 0});
+    EXPECT_EQ(TextArg(1), "T14732");
+
+    // The refusals, each only with the check byte; the log byte goes to the
+    // protection test, the other two log whatever it holds.
+    const auto lowers = [&](u32 routine, u32 index, std::vector<u32> stacked) {
+        const u32 at = d + (routine == k24 ? 0x24 : 0x28) + 2 * index;
+        Put16(at, 10);
+        Run(routine, index, 1, stacked);
+        return Peek16(at) == 9;
+    };
+    Protect(true);
+    EXPECT_FALSE(lowers(k24, 0, {1, 0}));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(lowers(k28, 1, {1, 1}));
+    EXPECT_EQ(Logged(), std::vector<u32>{0x1C28});
+    EXPECT_TRUE(lowers(k24, 0, {0, 1})) << "no tests without the check byte";
+    Protect(false);
+    Put8(d + kDataHeldItem + kIrFlags, 1);
+    Put16(d + kDataHeldItem + kIrId, 18);
+    EXPECT_FALSE(lowers(k24, 1, {1, 0}));
+    EXPECT_EQ(Logged(), std::vector<u32>{0x37FC});
+    EXPECT_TRUE(lowers(k28, 0, {1, 0})) << "the defense stages have the protection test only";
+    EXPECT_TRUE(lowers(k24, 1, {0, 0}));
+    Put16(d + kDataHeldItem + kIrId, 0);
+    Condition(target, 9);
+    EXPECT_FALSE(lowers(k24, 0, {1, 0}));
+    EXPECT_EQ(Logged(), std::vector<u32>{0x3800});
+    EXPECT_TRUE(lowers(k24, 1, {1, 0})) << "condition 9 keeps stage 0 only";
+    EXPECT_TRUE(lowers(k24, 0, {0, 0}));
+    Condition(target, 9, false);
+
+    // A missing target: nothing logged or shown.
+    Forget();
+    CallWith(k24, {user, 0, 0, 1}, {0, 0});
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(effects.empty());
+}
+
+TEST_F(StatusStageTest, ThirdPairLowersByOneOrTwo) {
+    constexpr u32 kLower = LowerTargetHalfword2C_routine.address;
+    const struct {
+        u32 index;
+        s32 before;
+        bool doubles;
+        s32 after;
+        u32 text;
+    } cases[] = {
+        {1, 1, true, 0, 0x43DC},
+        {1, 2, true, 0, 0x43DC},
+        {0, 10, false, 9, 0x43E0},
+        {1, 0, true, 0, 0x43E4},
+    };
+    for (const auto& c : cases) {
+        const u32 at = d + 0x2C + 2 * c.index;
+        Put16(at, static_cast<u32>(c.before));
+        Condition(target, 97, c.doubles);
+        Run(kLower, c.index, 0);
+        EXPECT_EQ(static_cast<s16>(Peek16(at)), c.after) << c.before;
+        EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << c.before;
+        EXPECT_EQ(TextArg(1), c.index != 0 ? "T17360" : "T17364");
+        EXPECT_EQ(effects.size(), 1u);
+    }
+    EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 14}}));
+    Condition(target, 97, false);
+
+    // Refused by protection (logged under r3), or for stage 0 by condition
+    // 30 (its text only under r3).
+    Put16(d + 0x2C, 5);
+    Put16(d + 0x2E, 5);
+    Protect(true);
+    Run(kLower, 0, 0);
+    EXPECT_TRUE(lines.empty());
+    Run(kLower, 1, 1);
+    EXPECT_EQ(Logged(), std::vector<u32>{0x1C28});
+    Protect(false);
+    Condition(target, 30);
+    Run(kLower, 0, 0);
+    EXPECT_TRUE(lines.empty());
+    Run(kLower, 0, 1);
+    EXPECT_EQ(Logged(), std::vector<u32>{0x43D8});
+    EXPECT_EQ(Peek16(d + 0x2C), 5u);
+    EXPECT_EQ(Peek16(d + 0x2E), 5u);
+    Run(kLower, 1, 0);
+    EXPECT_EQ(Peek16(d + 0x2E), 4u) << "condition 30 keeps stage 0 only";
 }
 
 TEST_F(StatusStageTest, FactorsScaleWithinTwoAndTheMaximum) {
