@@ -16,6 +16,11 @@ namespace {
 constexpr u32 kNativeArm9BiosCrc = 0x2AB23573;
 constexpr u32 kNativeArm7BiosCrc = 0x1280F0D5;
 
+// Room for a console's state without its RAM blocks (a DS state's is about
+// 3 MiB, mostly video RAM and the 3D engine's records): a copy that has to
+// grow moves all of itself once more.
+constexpr u32 kUndoStateSize = 0x400000;
+
 constexpr std::array<u32, 256> MakeCrc32Table() {
     std::array<u32, 256> table{};
     for (u32 i = 0; i < 256; i++) {
@@ -276,16 +281,22 @@ bool NDS::DoSavestate(Savestate* s) {
     if (s->saving) return DoSavestateSections(s);
     // The sections are read straight into the components, so a state refused
     // halfway would leave a console that is neither the old one nor the new
-    // one: what the console was is kept first and put back on a refusal.
-    // About as long as the state it loads: a copy that has to grow moves all
-    // of itself once more.
+    // one: what the console was is kept first and put back on a refusal. The
+    // RAM blocks, most of a state, are copied only once the whole state has
+    // been read and checked, so the kept copy leaves them out.
     Savestate before;
-    SavestateCreate(&before, std::max<u32>(s->length, kMainRamCapacity + 0x200000));
+    SavestateCreate(&before, kUndoStateSize);
+    before.skipBlocks = true;
     DoSavestateSections(&before);
+    s->deferBlocks = true;
     const bool loaded = DoSavestateSections(s) && !s->error;
+    if (loaded) SavestateCopyBlocks(s);
+    s->deferBlocks = false;
+    s->deferredCount = 0;
     if (!loaded && !before.error) {
         Savestate back;
         SavestateOpen(&back, before.buffer, before.position, false);
+        back.skipBlocks = true;
         DoSavestateSections(&back);
     }
     SavestateDestroy(&before);
@@ -307,9 +318,9 @@ bool NDS::DoSavestateSections(Savestate* s) {
         }
     }
 
-    SavestateBytes(s, mainRam, kMainRamCapacity);
-    SavestateBytes(s, sharedWram, kSharedWramSize);
-    SavestateBytes(s, arm7Wram, kArm7WramSize);
+    SavestateBlock(s, mainRam, kMainRamCapacity);
+    SavestateBlock(s, sharedWram, kSharedWramSize);
+    SavestateBlock(s, arm7Wram, kArm7WramSize);
 
     s->Var(EXMEMCNT[0]);
     s->Var(EXMEMCNT[1]);
