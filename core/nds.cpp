@@ -86,6 +86,7 @@ NDS::~NDS() {
     events[Event_Div] = SchedEvent{};
     events[Event_Sqrt] = SchedEvent{};
     cheats.Clear();
+    SavestateDestroy(&undoState);
     // Members are destroyed in reverse declaration order: the graphics unit,
     // the slots, wireless, clock, SPI, microphone, sound, ARM7, ARM9.
 }
@@ -284,8 +285,13 @@ bool NDS::DoSavestate(Savestate* s) {
     // one: what the console was is kept first and put back on a refusal. The
     // RAM blocks, most of a state, are copied only once the whole state has
     // been read and checked, so the kept copy leaves them out.
-    Savestate before;
-    SavestateCreate(&before, kUndoStateSize);
+    // One buffer serves every load: fresh pages for each would be zeroed by
+    // the system on first touch, megabytes of them per load.
+    Savestate& before = undoState;
+    if (before.buffer)
+        SavestateRestart(&before);
+    else
+        SavestateCreate(&before, kUndoStateSize);
     before.skipBlocks = true;
     DoSavestateSections(&before);
     s->deferBlocks = true;
@@ -299,7 +305,6 @@ bool NDS::DoSavestate(Savestate* s) {
         back.skipBlocks = true;
         DoSavestateSections(&back);
     }
-    SavestateDestroy(&before);
     return loaded;
 }
 

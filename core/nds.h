@@ -404,6 +404,8 @@ public:
     bool bootLogged = false;
     u64 lastClockMark = 0;
     u64 frameStart = 0;
+    // What the console was before a load, kept to undo a refused one.
+    Savestate undoState;
 
     // The DSi's 16 KiB of DTCM storage is not here: the ARM9 owns its DTCM.
 };

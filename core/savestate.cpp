@@ -45,6 +45,16 @@ bool SavestateCreate(Savestate* s, u32 size) {
     return !s->error;
 }
 
+void SavestateRestart(Savestate* s) {
+    u8* const buffer = s->buffer;
+    const u32 length = s->length;
+    SavestateInit(s, true);
+    s->buffer = buffer;
+    s->length = length;
+    s->ownsBuffer = true;
+    SavestateWriteHeader(s);
+}
+
 bool SavestateOpen(Savestate* s, u8* buffer, u32 length, bool saving) {
     SavestateInit(s, saving);
     s->buffer = buffer;

@@ -47,6 +47,8 @@ void SavestateInit(Savestate* state, bool saving);
 // Saving into an owned buffer of `size` bytes; writes the header.
 bool SavestateCreate(Savestate* state, u32 size);
 // Over a caller's buffer: writes the header when saving, checks it when loading.
+// Starts a savestate made by SavestateCreate over, in the buffer it has.
+void SavestateRestart(Savestate* state);
 bool SavestateOpen(Savestate* state, u8* buffer, u32 length, bool saving);
 void SavestateWriteHeader(Savestate* state);
 void SavestateSection(Savestate* state, const char* tag);

@@ -294,6 +294,34 @@ TEST(Savestate, StateCutPastTheRamLeavesTheConsole) {
     EXPECT_TRUE(SaveConsole(*target) == before) << "the console is as it was before the load";
 }
 
+TEST(Savestate, EachRefusedLoadPutsBackTheConsoleItFound) {
+    // The copy kept to undo a load is reused from load to load: a stale one
+    // would put back the console of an earlier load.
+    auto source = testing::MakeConsole();
+    source->frameCount = 50;
+    const std::vector<u8> good = SaveConsole(*source);
+    source->timers[2].cycleShift = 64;
+    std::vector<u8> bad = SaveConsole(*source);
+
+    auto target = testing::MakeConsole();
+    const auto load = [&](std::vector<u8> image) {
+        Savestate s;
+        SavestateOpen(&s, image.data(), u32(image.size()), false);
+        return target->DoSavestate(&s);
+    };
+    StderrCapture capture;
+    for (u32 frames : {3u, 4u}) {
+        SCOPED_TRACE(frames);
+        target->frameCount = frames;
+        const std::vector<u8> before = SaveConsole(*target);
+        EXPECT_FALSE(load(bad));
+        EXPECT_TRUE(SaveConsole(*target) == before);
+    }
+    ASSERT_TRUE(load(good));
+    EXPECT_FALSE(load(bad));
+    EXPECT_EQ(target->frameCount, 50u) << "the console of the load that went through";
+}
+
 TEST(Savestate, BlocksOfALoadWaitForTheCopy) {
     u8 image[16 + 12] = {'T', 'E', 'S', 'S', 14, 0, 0, 0, sizeof image};
     for (u32 i = 16; i < sizeof image; i++) image[i] = u8(i);
