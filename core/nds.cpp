@@ -102,8 +102,13 @@ void NDS::Reset() {
     arm9Timestamp = arm9Target = 0;
     arm7Timestamp = arm7Target = 0;
 
-    // The CP15 reset lays the ARM9's page timings out from these tables.
-    InitTimingTables();
+    // The CP15 reset lays the ARM9's page timings out from these tables. Only
+    // the pages changed since the last reset are laid again: all of them are
+    // megabytes of tables.
+    InitTimingTables(arm9TimingsChangedFirst, arm9TimingsChangedEnd);
+    arm9.NotePagesChanged(arm9TimingsChangedFirst, arm9TimingsChangedEnd);
+    arm9TimingsChangedFirst = 0x100000;
+    arm9TimingsChangedEnd = 0;
     arm9.CP15Reset();
 
     std::memset(mainRam, 0, mainRamMask + 1);
