@@ -406,7 +406,9 @@ bool NDS::DoSavestateSections(Savestate* s) {
     SavestateBool32(s, bootLogged);
 
     if (!s->saving) {
-        InitTimings();
+        // The ARM9's pages are laid out by its CP15 section, loaded below
+        // whatever comes of the sections before it.
+        InitTimingTables();
         SetGbaSlotTimings();
         if (POWCNT2 & 2) {
             UpdateWifiTimings();

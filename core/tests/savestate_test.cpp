@@ -223,6 +223,22 @@ std::vector<u8> SaveConsole(NDS& nds) {
     return image;
 }
 
+TEST(Savestate, LoadedConsoleTimesEveryPageAsTheSavedOne) {
+    auto source = testing::MakeConsole();
+    source->SetExMemCnt(0, 0x0017, 0xFFFF); // slot wait states
+    source->arm9.Cp15Write(0x600, 0x02000000 | 21 << 1 | 1);
+    source->arm9.Cp15Write(0x200, 0x01);
+    source->arm9.Cp15Write(0x100, source->arm9.cp15Control | 1 | 1 << 2);
+    std::vector<u8> image = SaveConsole(*source);
+
+    auto target = testing::MakeConsole();
+    Savestate load;
+    ASSERT_TRUE(SavestateOpen(&load, image.data(), u32(image.size()), false));
+    ASSERT_TRUE(target->DoSavestate(&load));
+    EXPECT_EQ(std::memcmp(target->arm9.timings.get(), source->arm9.timings.get(), kPageCount * 4), 0);
+    EXPECT_EQ(std::memcmp(target->arm9MemTimings, source->arm9MemTimings, sizeof source->arm9MemTimings), 0);
+}
+
 TEST(Savestate, OutOfRangeFieldsRefuseTheLoadAndKeepTheConsole) {
     struct Case {
         const char* what;
