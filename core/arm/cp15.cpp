@@ -218,9 +218,6 @@ void ARMv5::RebuildRegions(u32 mask) {
     }
 }
 
-// A run of pages with the same flags in one stretch of equal 16 KiB timing
-// entries gets the same four bytes: each run is worked out once and copied.
-// A reset lays out all million pages, nearly all of them in a few runs.
 void ARMv5::NotePagesChanged(u32 firstPage, u32 endPage) {
     endPage = std::min(endPage, kPageCount);
     if (firstPage >= endPage) return;
@@ -228,6 +225,9 @@ void ARMv5::NotePagesChanged(u32 firstPage, u32 endPage) {
     changedEnd = std::max(changedEnd, endPage);
 }
 
+// A run of pages with the same flags in one stretch of equal 16 KiB timing
+// entries gets the same four bytes: each run is worked out once and copied.
+// A whole-map pass lays out a million pages, nearly all of them in a few runs.
 void ARMv5::UpdateRegionTimings(u32 firstPage, u32 endPage) {
     endPage = std::min(endPage, kPageCount);
     NotePagesChanged(firstPage, endPage);
