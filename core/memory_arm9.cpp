@@ -281,6 +281,10 @@ void NDS::SetGbaSlotTimings() {
 }
 
 void NDS::SetArm9RegionTimings(u32 addrStart, u32 addrEnd, u32 region, int busWidth, int nonSeq, int seq) {
+    if (addrStart < addrEnd) {
+        arm9TimingsChangedFirst = std::min(arm9TimingsChangedFirst, addrStart);
+        arm9TimingsChangedEnd = std::max(arm9TimingsChangedEnd, addrEnd);
+    }
     LayArm9RegionTimings(addrStart, addrEnd, region, busWidth, nonSeq, seq);
     arm9.UpdateRegionTimings(addrStart, addrEnd);
 }
@@ -316,15 +320,22 @@ void NDS::InitTimings() {
     arm9.UpdateRegionTimings(0, kPageCount);
 }
 
-void NDS::InitTimingTables() {
-    LayArm9RegionTimings(0x00000, 0x100000, 0, 32, 1, 1);
-    LayArm9RegionTimings(0xFFFF0, 0x100000, 0x4, 32, 1, 1);
-    LayArm9RegionTimings(0x02000, 0x03000, kMainRamRegion9, 16, 8, 1);
-    LayArm9RegionTimings(0x03000, 0x04000, 0x10, 32, 1, 1);
-    LayArm9RegionTimings(0x04000, 0x05000, 0x20, 32, 1, 1);
-    LayArm9RegionTimings(0x05000, 0x06000, 0x40, 16, 1, 1);
-    LayArm9RegionTimings(0x06000, 0x07000, 0x100, 16, 1, 1);
-    LayArm9RegionTimings(0x07000, 0x08000, 0x80, 32, 1, 1);
+void NDS::InitTimingTables(u32 arm9First, u32 arm9End) {
+    // Widened to whole 16 KiB entries; each later range overlays the earlier
+    // ones, so clipped to the window they lay it as the whole pass would.
+    arm9First &= ~3u;
+    arm9End = (arm9End + 3) & ~3u;
+    const auto lay = [&](u32 start, u32 end, u32 region, int busWidth, int nonSeq, int seq) {
+        LayArm9RegionTimings(std::max(start, arm9First), std::min(end, arm9End), region, busWidth, nonSeq, seq);
+    };
+    lay(0x00000, 0x100000, 0, 32, 1, 1);
+    lay(0xFFFF0, 0x100000, 0x4, 32, 1, 1);
+    lay(0x02000, 0x03000, kMainRamRegion9, 16, 8, 1);
+    lay(0x03000, 0x04000, 0x10, 32, 1, 1);
+    lay(0x04000, 0x05000, 0x20, 32, 1, 1);
+    lay(0x05000, 0x06000, 0x40, 16, 1, 1);
+    lay(0x06000, 0x07000, 0x100, 16, 1, 1);
+    lay(0x07000, 0x08000, 0x80, 32, 1, 1);
 
     SetArm7RegionTimings(0x00000, 0x100000, 0, 32, 1, 1);
     SetArm7RegionTimings(0x00000, 0x00010, 0x1, 32, 1, 1);

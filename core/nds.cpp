@@ -16,6 +16,11 @@ namespace {
 constexpr u32 kNativeArm9BiosCrc = 0x2AB23573;
 constexpr u32 kNativeArm7BiosCrc = 0x1280F0D5;
 
+// Room for a console's state without its RAM blocks (a DS state's is about
+// 3 MiB, mostly video RAM and the 3D engine's records): a copy that has to
+// grow moves all of itself once more.
+constexpr u32 kUndoStateSize = 0x400000;
+
 constexpr std::array<u32, 256> MakeCrc32Table() {
     std::array<u32, 256> table{};
     for (u32 i = 0; i < 256; i++) {
@@ -81,6 +86,7 @@ NDS::~NDS() {
     events[Event_Div] = SchedEvent{};
     events[Event_Sqrt] = SchedEvent{};
     cheats.Clear();
+    SavestateDestroy(&undoState);
     // Members are destroyed in reverse declaration order: the graphics unit,
     // the slots, wireless, clock, SPI, microphone, sound, ARM7, ARM9.
 }
@@ -96,8 +102,13 @@ void NDS::Reset() {
     arm9Timestamp = arm9Target = 0;
     arm7Timestamp = arm7Target = 0;
 
-    // The CP15 reset lays the ARM9's page timings out from these tables.
-    InitTimingTables();
+    // The CP15 reset lays the ARM9's page timings out from these tables. Only
+    // the pages changed since the last reset are laid again: all of them are
+    // megabytes of tables.
+    InitTimingTables(arm9TimingsChangedFirst, arm9TimingsChangedEnd);
+    arm9.NotePagesChanged(arm9TimingsChangedFirst, arm9TimingsChangedEnd);
+    arm9TimingsChangedFirst = 0x100000;
+    arm9TimingsChangedEnd = 0;
     arm9.CP15Reset();
 
     std::memset(mainRam, 0, mainRamMask + 1);
@@ -276,19 +287,29 @@ bool NDS::DoSavestate(Savestate* s) {
     if (s->saving) return DoSavestateSections(s);
     // The sections are read straight into the components, so a state refused
     // halfway would leave a console that is neither the old one nor the new
-    // one: what the console was is kept first and put back on a refusal.
-    // About as long as the state it loads: a copy that has to grow moves all
-    // of itself once more.
-    Savestate before;
-    SavestateCreate(&before, std::max<u32>(s->length, kMainRamCapacity + 0x200000));
+    // one: what the console was is kept first and put back on a refusal. The
+    // RAM blocks, most of a state, are copied only once the whole state has
+    // been read and checked, so the kept copy leaves them out.
+    // One buffer serves every load: fresh pages for each would be zeroed by
+    // the system on first touch, megabytes of them per load.
+    Savestate& before = undoState;
+    if (before.buffer)
+        SavestateRestart(&before);
+    else
+        SavestateCreate(&before, kUndoStateSize);
+    before.skipBlocks = true;
     DoSavestateSections(&before);
+    s->deferBlocks = true;
     const bool loaded = DoSavestateSections(s) && !s->error;
+    if (loaded) SavestateCopyBlocks(s);
+    s->deferBlocks = false;
+    s->deferredCount = 0;
     if (!loaded && !before.error) {
         Savestate back;
         SavestateOpen(&back, before.buffer, before.position, false);
+        back.skipBlocks = true;
         DoSavestateSections(&back);
     }
-    SavestateDestroy(&before);
     return loaded;
 }
 
@@ -307,9 +328,9 @@ bool NDS::DoSavestateSections(Savestate* s) {
         }
     }
 
-    SavestateBytes(s, mainRam, kMainRamCapacity);
-    SavestateBytes(s, sharedWram, kSharedWramSize);
-    SavestateBytes(s, arm7Wram, kArm7WramSize);
+    SavestateBlock(s, mainRam, kMainRamCapacity);
+    SavestateBlock(s, sharedWram, kSharedWramSize);
+    SavestateBlock(s, arm7Wram, kArm7WramSize);
 
     s->Var(EXMEMCNT[0]);
     s->Var(EXMEMCNT[1]);
@@ -385,7 +406,9 @@ bool NDS::DoSavestateSections(Savestate* s) {
     SavestateBool32(s, bootLogged);
 
     if (!s->saving) {
-        InitTimings();
+        // The ARM9's pages are laid out by its CP15 section, loaded below
+        // whatever comes of the sections before it.
+        InitTimingTables();
         SetGbaSlotTimings();
         if (POWCNT2 & 2) {
             UpdateWifiTimings();

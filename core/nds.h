@@ -237,8 +237,8 @@ public:
     // Memory maps.
     void InitTimings();
     // The reset's tables without the ARM9's page pass, which its CP15 reset
-    // makes anyway.
-    void InitTimingTables();
+    // makes anyway; the ARM9's within [arm9First, arm9End) pages only.
+    void InitTimingTables(u32 arm9First = 0, u32 arm9End = 0x100000);
     void SetArm9RegionTimings(u32 addrStart, u32 addrEnd, u32 region, int busWidth, int nonSeq, int seq);
     void LayArm9RegionTimings(u32 addrStart, u32 addrEnd, u32 region, int busWidth, int nonSeq, int seq);
     void SetArm7RegionTimings(u32 addrStart, u32 addrEnd, u32 region, int busWidth, int nonSeq, int seq);
@@ -404,6 +404,10 @@ public:
     bool bootLogged = false;
     u64 lastClockMark = 0;
     u64 frameStart = 0;
+    // ARM9 timing pages changed since a reset laid them out.
+    u32 arm9TimingsChangedFirst = 0, arm9TimingsChangedEnd = 0x100000;
+    // What the console was before a load, kept to undo a refused one.
+    Savestate undoState;
 
     // The DSi's 16 KiB of DTCM storage is not here: the ARM9 owns its DTCM.
 };

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "core/platform.h"
 
@@ -42,6 +43,16 @@ bool SavestateCreate(Savestate* s, u32 size) {
     s->ownsBuffer = true;
     SavestateWriteHeader(s);
     return !s->error;
+}
+
+void SavestateRestart(Savestate* s) {
+    u8* const buffer = s->buffer;
+    const u32 length = s->length;
+    SavestateInit(s, true);
+    s->buffer = buffer;
+    s->length = length;
+    s->ownsBuffer = true;
+    SavestateWriteHeader(s);
 }
 
 bool SavestateOpen(Savestate* s, u8* buffer, u32 length, bool saving) {
@@ -165,6 +176,28 @@ void SavestateBytes(Savestate* s, void* data, u32 count) {
     else
         std::memcpy(data, s->buffer + s->position, count);
     s->position += count;
+}
+
+void SavestateBlock(Savestate* s, void* data, u32 count) {
+    if (s->skipBlocks || Halted(s)) return;
+    if (s->saving || !s->deferBlocks || static_cast<u64>(s->position) + count > s->length) {
+        SavestateBytes(s, data, count);
+        return;
+    }
+    if (s->deferredCount == std::size(s->deferred)) {
+        // Copied now, a block would escape the undo that leaves blocks out.
+        PlatformLog(LogError, "savestate: more memory blocks than a load can hold back\n");
+        s->error = true;
+        return;
+    }
+    s->deferred[s->deferredCount++] = {data, s->position, count};
+    s->position += count;
+}
+
+void SavestateCopyBlocks(Savestate* s) {
+    for (u32 i = 0; i < s->deferredCount; i++)
+        std::memcpy(s->deferred[i].to, s->buffer + s->deferred[i].from, s->deferred[i].count);
+    s->deferredCount = 0;
 }
 
 void SavestateBool8(Savestate* s, bool& value) {

@@ -21,6 +21,19 @@ struct Savestate {
     u32 length = 0;
     bool ownsBuffer = false;
     bool finished = false;
+    // Large memory blocks (SavestateBlock): a load with `deferBlocks` only
+    // notes where each one's bytes lie and copies them in SavestateCopyBlocks,
+    // once the whole state is known good; with `skipBlocks` they are neither
+    // written nor read. A console's undo copy needs none of them then.
+    bool deferBlocks = false;
+    bool skipBlocks = false;
+    struct DeferredBlock {
+        void* to;
+        u32 from;
+        u32 count;
+    };
+    DeferredBlock deferred[4] = {};
+    u32 deferredCount = 0;
 
     template <typename T>
     void Var(T& value) {
@@ -34,11 +47,18 @@ void SavestateInit(Savestate* state, bool saving);
 // Saving into an owned buffer of `size` bytes; writes the header.
 bool SavestateCreate(Savestate* state, u32 size);
 // Over a caller's buffer: writes the header when saving, checks it when loading.
+// Starts a savestate made by SavestateCreate over, in the buffer it has.
+void SavestateRestart(Savestate* state);
 bool SavestateOpen(Savestate* state, u8* buffer, u32 length, bool saving);
 void SavestateWriteHeader(Savestate* state);
 void SavestateSection(Savestate* state, const char* tag);
 u32 SavestateFindSection(Savestate* state, const char* tag);
 void SavestateBytes(Savestate* state, void* data, u32 count);
+// A large memory block: SavestateBytes, but deferred or skipped as the
+// savestate's flags say.
+void SavestateBlock(Savestate* state, void* data, u32 count);
+// Copies the deferred blocks of a load into place and forgets them.
+void SavestateCopyBlocks(Savestate* state);
 void SavestateBool8(Savestate* state, bool& value);
 void SavestateBool32(Savestate* state, bool& value);
 void SavestateCloseSection(Savestate* state);

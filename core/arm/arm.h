@@ -165,6 +165,9 @@ public:
     void Cp15Write(u32 reg, u32 val);
     u32 Cp15Read(u32 reg) const;
     void UpdateRegionTimings(u32 firstPage, u32 endPage);
+    // Pages whose timing entries changed without a pass over them; the next
+    // CP15 reset rebuilds them.
+    void NotePagesChanged(u32 firstPage, u32 endPage);
     u32 CodeRead32(u32 addr, bool branch);
     void GetCodeRegion(u32 addr);
     void InvalidateICache();
@@ -214,6 +217,10 @@ public:
     // Privileged and user tables, once enabled.
     std::unique_ptr<Arm9FastPages[]> fastPageTables;
     u32 slowWriteStart = 0, slowWriteEnd = 0;
+    // Pages whose maps or timings may differ from what a CP15 reset lays out:
+    // the reset rebuilds only these, not the million pages.
+    u32 changedFirst = 0, changedEnd = kPageCount;
+    u32 laidClockShift = ~0u;
 
 private:
     void UpdateDtcmWindow();

@@ -38,7 +38,13 @@ void ARMv5::ResetCp15() {
     dataCacheable = codeCacheable = dataWriteBuffer = 0;
     codePermissions = dataPermissions = 0;
     for (u32& r : regions) r = 0;
-    RebuildPages(0, kPageCount);
+    if (nds.arm9ClockShift != laidClockShift) NotePagesChanged(0, kPageCount);
+    laidClockShift = nds.arm9ClockShift;
+    RebuildPages(changedFirst, changedEnd);
+    // The fast pages follow the memory map as well, which the reset changes.
+    UpdateFastPages(0, kPageCount);
+    changedFirst = kPageCount;
+    changedEnd = 0;
     currentCacheLine = nullptr;
 }
 
@@ -212,11 +218,19 @@ void ARMv5::RebuildRegions(u32 mask) {
     }
 }
 
+void ARMv5::NotePagesChanged(u32 firstPage, u32 endPage) {
+    endPage = std::min(endPage, kPageCount);
+    if (firstPage >= endPage) return;
+    changedFirst = std::min(changedFirst, firstPage);
+    changedEnd = std::max(changedEnd, endPage);
+}
+
 // A run of pages with the same flags in one stretch of equal 16 KiB timing
 // entries gets the same four bytes: each run is worked out once and copied.
-// A reset lays out all million pages, nearly all of them in a few runs.
+// A whole-map pass lays out a million pages, nearly all of them in a few runs.
 void ARMv5::UpdateRegionTimings(u32 firstPage, u32 endPage) {
     endPage = std::min(endPage, kPageCount);
+    NotePagesChanged(firstPage, endPage);
     const u32 k = nds.arm9ClockShift;
     const u8* const flagsOf = privilegedMap.get();
     // Rows compared as words: the fuzz build turns memcmp into calls.

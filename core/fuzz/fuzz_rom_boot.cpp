@@ -87,8 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
         rom.insert(rom.begin() + kHeaderSize, kRetailArm9 - kHeaderSize, 0);
     if (rom.size() < 0x1000) rom.resize(0x1000);
 
-    // The last input's SD card writes its image back when its cartridge goes.
-    SharedConsole().EjectNdsCart();
     std::string sd = scratch + "/sd.img";
     std::error_code ec;
     std::filesystem::remove(sd, ec);
@@ -97,5 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (!cart) return 0;
     BootShared(std::move(cart));
     RunCycles(SharedConsole(), kCyclesPerInput);
+    // Freed within the input, as it was made: libFuzzer runs an input that
+    // allocates more than it frees once more and then under the leak checker.
+    // The SD card writes its image back as the cartridge goes.
+    SharedConsole().EjectNdsCart();
     return 0;
 }

@@ -128,10 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     static const std::unique_ptr<NDS> nds = BootRom(base.rom);
     static Bytes before = Save(*nds);
     Savestate s;
-    SavestateOpen(&s, state.data(), u32(length), false);
-    const bool loaded = !s.error && nds->DoSavestate(&s) && !s.error;
+    // A header refused by the open never reaches the console.
+    const bool opened = SavestateOpen(&s, state.data(), u32(length), false);
+    const bool loaded = opened && nds->DoSavestate(&s) && !s.error;
     for (const auto& [pos, n] : changed) std::memcpy(state.data() + pos, base.state.data() + pos, n);
-    if (!loaded && !SavesAs(*nds, before)) {
+    if (opened && !loaded && !SavesAs(*nds, before)) {
         std::fprintf(stderr, "a refused savestate changed the console\n");
         std::abort();
     }

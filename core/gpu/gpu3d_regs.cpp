@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/platform.h"
 
@@ -293,19 +294,25 @@ struct FieldLoader {
     }
 };
 
-template <u32 Size, typename Fields>
-void Record(Savestate* s, Fields fields) {
-    u8 bytes[Size];
-    if (s->saving) {
-        FieldSaver saver{bytes};
-        fields(saver);
-        SavestateBytes(s, bytes, Size);
-        return;
+// Records of `count` items, a chunk of them per walk step: the per-step
+// checks, once per record, were still most of the walk.
+template <u32 Size, typename Item, typename Fields>
+void Records(Savestate* s, Item* items, u32 count, Fields fields) {
+    constexpr u32 kChunk = 64;
+    u8 bytes[Size * kChunk];
+    for (u32 first = 0; first < count; first += kChunk) {
+        const u32 n = std::min(kChunk, count - first);
+        if (s->saving) {
+            FieldSaver saver{bytes};
+            for (u32 i = 0; i < n; i++) fields(saver, items[first + i]);
+            SavestateBytes(s, bytes, Size * n);
+            continue;
+        }
+        SavestateBytes(s, bytes, Size * n);
+        if (s->error) return;
+        FieldLoader loader{bytes};
+        for (u32 i = 0; i < n; i++) fields(loader, items[first + i]);
     }
-    SavestateBytes(s, bytes, Size);
-    if (s->error) return;
-    FieldLoader loader{bytes};
-    fields(loader);
 }
 
 constexpr u32 kVertexRecordSize = sizeof(Gpu3dVertex::clip_pos) + sizeof(Gpu3dVertex::colour) +
@@ -319,8 +326,8 @@ constexpr u32 kPolygonRecordSize =
     sizeof(Gpu3dPolygon::bottom_vertex) + sizeof(Gpu3dPolygon::y_top) + sizeof(Gpu3dPolygon::y_bottom) +
     sizeof(Gpu3dPolygon::x_top) + sizeof(Gpu3dPolygon::x_bottom) + sizeof(Gpu3dPolygon::sort_key);
 
-void VertexRecord(Savestate* s, Gpu3dVertex& v) {
-    Record<kVertexRecordSize>(s, [&](auto& b) {
+void VertexRecords(Savestate* s, Gpu3dVertex* vertices, u32 count) {
+    Records<kVertexRecordSize>(s, vertices, count, [](auto& b, Gpu3dVertex& v) {
         b(v.clip_pos);
         b(v.colour);
         b(v.tex_coord);
@@ -340,8 +347,25 @@ Gpu3dPolygon* PolygonAt(GPU3D& e, u32 index) {
 }
 u32 PolygonIndex(GPU3D& e, const Gpu3dPolygon* p) { return p ? u32(p - &e.polygon_ram[0][0]) : kNone; }
 
-void PolygonRecord(Savestate* s, GPU3D& e, Gpu3dPolygon& p) {
-    Record<kPolygonRecordSize>(s, [&](auto& b) {
+void KeepPolygonInBounds(Gpu3dPolygon& p) {
+    // A restored polygon never reaches past its vertex array or to a
+    // vertex that is not there.
+    if (p.vertex_count > kGpu3dMaxPolygonVertices) p.vertex_count = kGpu3dMaxPolygonVertices;
+    bool zeroW = false;
+    for (u32 k = 0; k < p.vertex_count; k++) {
+        if (!p.vertices[k]) {
+            p.vertex_count = 0;
+            break;
+        }
+        if (p.vertices[k]->clip_pos[3] == 0) zeroW = true;
+    }
+    if (p.top_vertex >= kGpu3dMaxPolygonVertices) p.top_vertex = 0;
+    if (p.bottom_vertex >= kGpu3dMaxPolygonVertices) p.bottom_vertex = 0;
+    p.degenerate = zeroW || p.y_bottom > 192 || p.vertex_count < 3;
+}
+
+void PolygonRecords(Savestate* s, GPU3D& e, Gpu3dPolygon* polygons, u32 count) {
+    Records<kPolygonRecordSize>(s, polygons, count, [&e](auto& b, Gpu3dPolygon& p) {
         for (u32 k = 0; k < kGpu3dMaxPolygonVertices; k++) {
             u32 index = VertexIndex(e, p.vertices[k]);
             b(index);
@@ -366,24 +390,8 @@ void PolygonRecord(Savestate* s, GPU3D& e, Gpu3dPolygon& p) {
         b(p.x_top);
         b(p.x_bottom);
         b(p.sort_key);
+        if (!b.saving) KeepPolygonInBounds(p);
     });
-
-    if (!s->saving) {
-        // A restored polygon never reaches past its vertex array or to a
-        // vertex that is not there.
-        if (p.vertex_count > kGpu3dMaxPolygonVertices) p.vertex_count = kGpu3dMaxPolygonVertices;
-        bool zeroW = false;
-        for (u32 k = 0; k < p.vertex_count; k++) {
-            if (!p.vertices[k]) {
-                p.vertex_count = 0;
-                break;
-            }
-            if (p.vertices[k]->clip_pos[3] == 0) zeroW = true;
-        }
-        if (p.top_vertex >= kGpu3dMaxPolygonVertices) p.top_vertex = 0;
-        if (p.bottom_vertex >= kGpu3dMaxPolygonVertices) p.bottom_vertex = 0;
-        p.degenerate = zeroW || p.y_bottom > 192 || p.vertex_count < 3;
-    }
 }
 
 } // namespace
@@ -463,7 +471,7 @@ void Gpu3dDoSavestate(GPU3D& e, Savestate* s) {
     s->Var(e.prim_vertex_total);
     s->Var(e.prim_vertex_index);
     s->Var(e.strip_polygons);
-    for (auto& v : e.prim_vertices) VertexRecord(s, v);
+    VertexRecords(s, e.prim_vertices, std::size(e.prim_vertices));
     u32 lastStrip = PolygonIndex(e, e.last_strip_polygon);
     s->Var(lastStrip);
 
@@ -474,10 +482,8 @@ void Gpu3dDoSavestate(GPU3D& e, Savestate* s) {
     s->Var(e.swap_pending);
     s->Var(e.swap_attrs);
 
-    for (u32 bank = 0; bank < 2; bank++)
-        for (auto& v : e.vertex_ram[bank]) VertexRecord(s, v);
-    for (u32 bank = 0; bank < 2; bank++)
-        for (auto& p : e.polygon_ram[bank]) PolygonRecord(s, e, p);
+    for (u32 bank = 0; bank < 2; bank++) VertexRecords(s, e.vertex_ram[bank], kGpu3dVertexRamSize);
+    for (u32 bank = 0; bank < 2; bank++) PolygonRecords(s, e, e.polygon_ram[bank], kGpu3dPolygonRamSize);
 
     s->Var(e.stall_count);
     s->Var(e.stall_read);

@@ -130,6 +130,55 @@ TEST(Cp15Pages, WritesInAnyOrderGiveTheMapsOfAFullRebuild) {
     }
 }
 
+TEST(Cp15Pages, ResetLaysOutThePagesOfAFreshConsole) {
+    // A reset lays out again only the pages changed since the last one: a
+    // page left out keeps the map or timings of the program before it.
+    struct Case {
+        const char* what;
+        void (*change)(NDS&);
+    };
+    const Case cases[] = {
+        {"protection unit with regions and caches",
+         [](NDS& n) {
+             n.arm9.Cp15Write(0x600, Region(0x02000000, 21));
+             n.arm9.Cp15Write(0x610, Region(0x08000000, 26));
+             n.arm9.Cp15Write(0x200, 0x01);
+             n.arm9.Cp15Write(0x100, n.arm9.cp15Control | kControlPu | kControlDCache | kControlICache);
+         }},
+        {"slot wait states", [](NDS& n) { n.SetArm9RegionTimings(0x08000, 0x0A000, 0x20000, 16, 6, 4); }},
+        {"an entry not on a 16 KiB boundary",
+         [](NDS& n) { n.SetArm9RegionTimings(0x02001, 0x02003, 0x2, 32, 5, 5); }},
+        {"wait states, then a CP15 reset alone",
+         [](NDS& n) {
+             n.SetArm9RegionTimings(0x0A000, 0x0B000, 0x40000, 8, 10, 10);
+             n.arm9.CP15Reset();
+         }},
+    };
+    // The machine's consoles start on flat test timings; their first reset
+    // lays out the console's own.
+    const auto fresh = MakeConsole();
+    fresh->Reset();
+    const ARMv5& want = fresh->arm9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto used = MakeConsole();
+        used->Reset();
+        used->arm9.EnableFastPages();
+        c.change(*used);
+        used->Reset();
+        ARMv5& got = used->arm9;
+        EXPECT_EQ(std::memcmp(got.privilegedMap.get(), want.privilegedMap.get(), kPageCount), 0);
+        EXPECT_EQ(std::memcmp(got.userMap.get(), want.userMap.get(), kPageCount), 0);
+        EXPECT_EQ(std::memcmp(got.timings.get(), want.timings.get(), kPageCount * 4), 0);
+        // Host addresses, so against a full pass of the same console's.
+        std::vector<Arm9FastPages> fast(got.fastPageTables.get(), got.fastPageTables.get() + 2);
+        got.EnableFastPages();
+        EXPECT_EQ(std::memcmp(fast.data(), got.fastPageTables.get(), 2 * sizeof(Arm9FastPages)), 0);
+        EXPECT_EQ(std::memcmp(used->arm9MemTimings, fresh->arm9MemTimings, sizeof fresh->arm9MemTimings), 0);
+        EXPECT_EQ(std::memcmp(used->arm9Regions, fresh->arm9Regions, sizeof fresh->arm9Regions), 0);
+    }
+}
+
 TEST_F(Cp15, UserModeSeesTheUserMap) {
     arm9.Cp15Write(0x502, 0x1); // privileged read-write, user none
     arm9.Cp15Write(0x503, 0x3);

@@ -157,6 +157,7 @@ TEST(Savestate, ConsoleRoundTrip) {
     auto nds = testing::MakeConsole();
     nds->mainRam[0x100] = 0xAB;
     nds->arm7Wram[0x200] = 0xCD;
+    nds->sharedWram[0x300] = 0xEF;
     nds->IE[1] = 0x12345;
     nds->ipcFifo9.entries[3] = 0xDEADBEEF;
     nds->ipcFifo9.count = 4;
@@ -182,6 +183,7 @@ TEST(Savestate, ConsoleRoundTrip) {
     EXPECT_FALSE(load.error);
     EXPECT_EQ(other->mainRam[0x100], 0xAB);
     EXPECT_EQ(other->arm7Wram[0x200], 0xCD);
+    EXPECT_EQ(other->sharedWram[0x300], 0xEF);
     EXPECT_EQ(other->IE[1], 0x12345u);
     EXPECT_EQ(other->ipcFifo9.entries[3], 0xDEADBEEFu);
     EXPECT_EQ(other->ipcFifo9.count, 4u);
@@ -219,6 +221,22 @@ std::vector<u8> SaveConsole(NDS& nds) {
     std::vector<u8> image(save.buffer, save.buffer + save.position);
     SavestateDestroy(&save);
     return image;
+}
+
+TEST(Savestate, LoadedConsoleTimesEveryPageAsTheSavedOne) {
+    auto source = testing::MakeConsole();
+    source->SetExMemCnt(0, 0x0017, 0xFFFF); // slot wait states
+    source->arm9.Cp15Write(0x600, 0x02000000 | 21 << 1 | 1);
+    source->arm9.Cp15Write(0x200, 0x01);
+    source->arm9.Cp15Write(0x100, source->arm9.cp15Control | 1 | 1 << 2);
+    std::vector<u8> image = SaveConsole(*source);
+
+    auto target = testing::MakeConsole();
+    Savestate load;
+    ASSERT_TRUE(SavestateOpen(&load, image.data(), u32(image.size()), false));
+    ASSERT_TRUE(target->DoSavestate(&load));
+    EXPECT_EQ(std::memcmp(target->arm9.timings.get(), source->arm9.timings.get(), kPageCount * 4), 0);
+    EXPECT_EQ(std::memcmp(target->arm9MemTimings, source->arm9MemTimings, sizeof source->arm9MemTimings), 0);
 }
 
 TEST(Savestate, OutOfRangeFieldsRefuseTheLoadAndKeepTheConsole) {
@@ -266,6 +284,77 @@ TEST(Savestate, OutOfRangeFieldsRefuseTheLoadAndKeepTheConsole) {
         EXPECT_EQ(target->frameCount, 3u);
         EXPECT_TRUE(SaveConsole(*target) == before) << "the console is as it was before the load";
     }
+}
+
+TEST(Savestate, StateCutPastTheRamLeavesTheConsole) {
+    auto source = testing::MakeConsole();
+    source->mainRam[5] = 1;
+    source->arm7Wram[7] = 2;
+    std::vector<u8> image = SaveConsole(*source);
+    // The RAM blocks are whole; the state ends a little past them.
+    const u32 cut = 16 + 16 + 4 + kMainRamCapacity + kSharedWramSize + kArm7WramSize + 0x1000;
+    ASSERT_LT(cut, image.size());
+    image.resize(cut);
+    std::memcpy(&image[8], &cut, 4);
+
+    auto target = testing::MakeConsole();
+    target->mainRam[5] = 9;
+    target->arm7Wram[7] = 8;
+    const std::vector<u8> before = SaveConsole(*target);
+    StderrCapture capture;
+    Savestate load;
+    ASSERT_TRUE(SavestateOpen(&load, image.data(), image.size(), false));
+    EXPECT_FALSE(target->DoSavestate(&load));
+    EXPECT_EQ(target->mainRam[5], 9);
+    EXPECT_EQ(target->arm7Wram[7], 8);
+    EXPECT_TRUE(SaveConsole(*target) == before) << "the console is as it was before the load";
+}
+
+TEST(Savestate, EachRefusedLoadPutsBackTheConsoleItFound) {
+    // The copy kept to undo a load is reused from load to load: a stale one
+    // would put back the console of an earlier load.
+    auto source = testing::MakeConsole();
+    source->frameCount = 50;
+    const std::vector<u8> good = SaveConsole(*source);
+    source->timers[2].cycleShift = 64;
+    std::vector<u8> bad = SaveConsole(*source);
+
+    auto target = testing::MakeConsole();
+    const auto load = [&](std::vector<u8> image) {
+        Savestate s;
+        SavestateOpen(&s, image.data(), u32(image.size()), false);
+        return target->DoSavestate(&s);
+    };
+    StderrCapture capture;
+    for (u32 frames : {3u, 4u}) {
+        SCOPED_TRACE(frames);
+        target->frameCount = frames;
+        const std::vector<u8> before = SaveConsole(*target);
+        EXPECT_FALSE(load(bad));
+        EXPECT_TRUE(SaveConsole(*target) == before);
+    }
+    ASSERT_TRUE(load(good));
+    EXPECT_FALSE(load(bad));
+    EXPECT_EQ(target->frameCount, 50u) << "the console of the load that went through";
+}
+
+TEST(Savestate, BlocksOfALoadWaitForTheCopy) {
+    u8 image[16 + 12] = {'T', 'E', 'S', 'S', 14, 0, 0, 0, sizeof image};
+    for (u32 i = 16; i < sizeof image; i++) image[i] = u8(i);
+    Savestate load;
+    ASSERT_TRUE(SavestateOpen(&load, image, sizeof image, false));
+    load.deferBlocks = true;
+    u8 blocks[5][2] = {};
+    for (int i = 0; i < 4; i++) SavestateBlock(&load, blocks[i], 2);
+    EXPECT_EQ(blocks[0][0], 0) << "nothing copied before SavestateCopyBlocks";
+    StderrCapture capture;
+    SavestateBlock(&load, blocks[4], 2);
+    EXPECT_TRUE(load.error) << "a block past the ones held back is refused, not copied";
+    EXPECT_NE(capture.Text().find("savestate: more memory blocks than a load can hold back"), std::string::npos);
+    SavestateCopyBlocks(&load);
+    EXPECT_EQ(blocks[0][0], 16);
+    EXPECT_EQ(blocks[3][1], 23);
+    EXPECT_EQ(blocks[4][0], 0);
 }
 
 } // namespace
