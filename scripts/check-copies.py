@@ -8,61 +8,37 @@ declarations table names each such address NAME_at_XXXXXXXX after the body
 (runtime/README.md, "Copies of a routine"). Tests and benchmarks are not
 checked.
 """
-import csv
 import os
 import re
 import sys
 
+from gametree import address_of, file_constants, read_table, routine_files
+
 BODY = re.compile(r"^\s*FEN_FUNC(?:_GUARDED|_INSIDE|_UNREGISTERED)?\(\s*(\w+)")
 ALSO = re.compile(r"\bFEN_ALSO_AT\(\s*(\w+)\s*,\s*([^,]+?)\s*,\s*(\w+)\s*,")
-CONST = re.compile(r"constexpr\s+(?:fen::)?u32\s+(k\w+)\s*=\s*(0x[0-9A-Fa-f]+|\d+)u?;")
-
-
-def address_of(text, consts, table):
-    # A literal, a file constant, another routine's address, or a sum of them.
-    total = 0
-    for term in text.split("+"):
-        term = term.strip()
-        m = re.fullmatch(r"(\w+)_routine\.address", term)
-        if re.fullmatch(r"0x[0-9A-Fa-f]+|\d+", term):
-            total += int(term, 0)
-        elif m and m.group(1) in table:
-            total += table[m.group(1)]
-        elif term in consts:
-            total += consts[term]
-        else:
-            return None
-    return total
 
 
 def main(argv):
     game = argv[0] if argv else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game")
-    with open(os.path.join(game, "declarations", "routines.tsv"), newline="") as f:
-        rows = list(csv.reader(f, delimiter="\t"))[1:]
+    rows = read_table(os.path.join(game, "declarations", "routines.tsv"))
     address = {r[0]: int(r[1], 16) for r in rows}
     name_at = {(int(r[1], 16), r[2]): r[0] for r in rows}
 
     bodies = {}  # name -> file
     copies = []  # (body, address text, overlay, file, line, consts)
-    for d, dirs, files in os.walk(game):
-        dirs[:] = sorted(x for x in dirs if x not in ("tests", "bench"))
-        for name in sorted(files):
-            if not name.endswith((".cpp", ".h")):
+    for path, rel in routine_files(game):
+        with open(path, errors="replace") as f:
+            text = f.read()
+        consts = file_constants(text)
+        for number, line in enumerate(text.split("\n"), 1):
+            code = line.split("//")[0]
+            if "#define" in code:
                 continue
-            path = os.path.join(d, name)
-            rel = os.path.relpath(path, game)
-            with open(path, errors="replace") as f:
-                text = f.read()
-            consts = {m.group(1): int(m.group(2), 0) for m in CONST.finditer(text)}
-            for number, line in enumerate(text.split("\n"), 1):
-                code = line.split("//")[0]
-                if "#define" in code:
-                    continue
-                m = BODY.match(code)
-                if m:
-                    bodies.setdefault(m.group(1), rel)
-                for m in ALSO.finditer(code):
-                    copies.append((m.group(1), m.group(2), m.group(3), rel, number, consts))
+            m = BODY.match(code)
+            if m:
+                bodies.setdefault(m.group(1), rel)
+            for m in ALSO.finditer(code):
+                copies.append((m.group(1), m.group(2), m.group(3), rel, number, consts))
 
     faults = []
     for body, text, overlay, rel, number, consts in copies:

@@ -14,6 +14,8 @@ import os
 import re
 import sys
 
+from gametree import routine_files
+
 DIRECT = re.compile(r"\b(FEN_CALL|FEN_CALL_NTH|FEN_TAIL)\(\s*([A-Za-z_]\w*)")
 
 
@@ -27,22 +29,16 @@ def main(argv):
     with open(os.path.join(game, "declarations", "routines.tsv"), newline="") as f:
         overlay = {row[0]: row[2] for row in csv.reader(f, delimiter="\t")}
     faults = []
-    for d, dirs, files in os.walk(game):
-        dirs[:] = sorted(x for x in dirs if x not in ("tests", "bench"))
-        for name in sorted(files):
-            if not name.endswith((".cpp", ".h")):
-                continue
-            path = os.path.join(d, name)
-            rel = os.path.relpath(path, game)
-            own = overlay_of(rel)
-            with open(path, errors="replace") as f:
-                for number, line in enumerate(f, 1):
-                    for m in DIRECT.finditer(line.split("//")[0]):
-                        callee = overlay.get(m.group(2))
-                        if callee not in (None, "main", own):
-                            faults.append(f"game/{rel}:{number}: {m.group(1)}({m.group(2)}) calls into overlay "
-                                          f"{callee} from {'the main program' if own == 'main' else 'overlay ' + own}:"
-                                          " use FEN_CALL_OVERLAY")
+    for path, rel in routine_files(game):
+        own = overlay_of(rel)
+        with open(path, errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                for m in DIRECT.finditer(line.split("//")[0]):
+                    callee = overlay.get(m.group(2))
+                    if callee not in (None, "main", own):
+                        faults.append(f"game/{rel}:{number}: {m.group(1)}({m.group(2)}) calls into overlay "
+                                      f"{callee} from {'the main program' if own == 'main' else 'overlay ' + own}:"
+                                      " use FEN_CALL_OVERLAY")
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -2,10 +2,9 @@
 """The copies check on small game trees: it passes the right shape and names
 each wrong one."""
 import os
-import subprocess
-import sys
-import tempfile
 import unittest
+
+from gametree import assert_outcome, run_on_tree
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check-copies.py")
 TABLE = (
@@ -20,17 +19,7 @@ BODY = "FEN_FUNC(Probe) {\n    FEN_RETURN_LR();\n}\n"
 
 class CheckCopies(unittest.TestCase):
     def run_on(self, files):
-        with tempfile.TemporaryDirectory() as game:
-            os.makedirs(os.path.join(game, "declarations"))
-            with open(os.path.join(game, "declarations", "routines.tsv"), "w") as f:
-                f.write(TABLE)
-            for name, text in files.items():
-                path = os.path.join(game, name)
-                os.makedirs(os.path.dirname(path), exist_ok=True)
-                with open(path, "w") as f:
-                    f.write(text)
-            done = subprocess.run([sys.executable, SCRIPT, game], capture_output=True, text=True)
-            return done.returncode, done.stdout
+        return run_on_tree(SCRIPT, {"declarations/routines.tsv": TABLE, **files})
 
     def test_shapes(self):
         cases = [
@@ -52,12 +41,7 @@ class CheckCopies(unittest.TestCase):
         ]
         for what, files, fault in cases:
             with self.subTest(what):
-                status, out = self.run_on(files)
-                if fault is None:
-                    self.assertEqual((status, out), (0, ""))
-                else:
-                    self.assertEqual(status, 1)
-                    self.assertIn(fault, out)
+                assert_outcome(self, self.run_on(files), fault)
 
 
 if __name__ == "__main__":

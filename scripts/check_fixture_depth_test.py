@@ -2,10 +2,9 @@
 """The fixture depth check on small game trees: mixins count the levels they
 add, and a fixture past four levels is named."""
 import os
-import subprocess
-import sys
-import tempfile
 import unittest
+
+from gametree import assert_outcome, run_on_tree
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check-fixture-depth.py")
 SHARED = "class RegistryTest : public RuntimeTest {};\nclass GameTest : public RegistryTest {};\n"
@@ -15,14 +14,7 @@ TWO = "template <class Base>\nclass WithB : public ns::WithA<Base> {}; // two le
 
 class CheckFixtureDepth(unittest.TestCase):
     def run_on(self, text, name="overlays/ov29/x/tests/t.cpp"):
-        with tempfile.TemporaryDirectory() as game:
-            for path, body in (("tests/fixture/game_test.h", SHARED), (name, text)):
-                full = os.path.join(game, path)
-                os.makedirs(os.path.dirname(full), exist_ok=True)
-                with open(full, "w") as f:
-                    f.write(body)
-            done = subprocess.run([sys.executable, SCRIPT, game], capture_output=True, text=True)
-            return done.returncode, done.stdout
+        return run_on_tree(SCRIPT, {"tests/fixture/game_test.h": SHARED, name: text})
 
     def test_depths(self):
         cases = [
@@ -45,12 +37,7 @@ class CheckFixtureDepth(unittest.TestCase):
         ]
         for what, text, fault in cases:
             with self.subTest(what):
-                status, out = self.run_on(text)
-                if fault is None:
-                    self.assertEqual((status, out), (0, ""))
-                else:
-                    self.assertEqual(status, 1)
-                    self.assertIn(fault, out)
+                assert_outcome(self, self.run_on(text), fault)
 
     def test_only_overlay_29_tests(self):
         deep = "class A : public GameTest {};\nclass B : public A {};\nclass C : public B {};\n" \

@@ -7,10 +7,11 @@ it, every address that body is registered at, and the test files that name it.
 Reads the declarations table and the registration lines of game/; builds
 nothing.
 """
-import csv
 import os
 import re
 import sys
+
+from gametree import address_of, file_constants, read_table
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GAME = os.path.join(ROOT, "game")
@@ -20,13 +21,6 @@ HOOKS = os.path.join(ROOT, "runtime", "hooks")
 BODY = re.compile(r"^\s*FEN_FUNC(?:_GUARDED|_INSIDE|_UNREGISTERED)?\(\s*(\w+)")
 # FEN_ALSO_AT(body, address, overlay, thumb) and FEN_REGISTER(native, address, overlay, ...)
 ALSO = re.compile(r"FEN_(?:ALSO_AT|REGISTER)\(\s*([\w<>]+)\s*,\s*([^,]+?)\s*,\s*(\w+)\s*,")
-CONST = re.compile(r"constexpr\s+(?:fen::)?u32\s+(k\w+)\s*=\s*(0x[0-9A-Fa-f]+|\d+)u?;")
-
-
-def read_table(path):
-    with open(path, newline="") as f:
-        rows = list(csv.reader(f, delimiter="\t"))
-    return rows[1:]
 
 
 def overlay_of(path):
@@ -60,28 +54,14 @@ def main(argv):
         for other in others.split():
             aliases.setdefault(other, name)
 
-    def address_of(text, consts):
-        # Sums of hex literals, file constants and other routines' addresses.
-        total = 0
-        for term in text.split("+"):
-            term = term.strip()
-            m = re.fullmatch(r"(\w+)_routine\.address", term)
-            if re.fullmatch(r"0x[0-9A-Fa-f]+|\d+", term):
-                total += int(term, 0)
-            elif m and m.group(1) in by_name:
-                total += int(by_name[m.group(1)][1], 16)
-            elif term in consts:
-                total += consts[term]
-            else:
-                return None
-        return total
+    addresses = {name: int(r[1], 16) for name, r in by_name.items()}
 
     bodies = {}     # name -> (file, line)
     also = []       # (body name, address, overlay, file, line)
     for path in list(sources(GAME, False)) + list(sources(HOOKS, False)):
         with open(path, errors="replace") as f:
             lines = f.readlines()
-        consts = {m.group(1): int(m.group(2), 0) for m in CONST.finditer("".join(lines))}
+        consts = file_constants("".join(lines))
         for n, line in enumerate(lines, 1):
             code = line.split("//")[0]
             m = BODY.match(code)
@@ -90,7 +70,7 @@ def main(argv):
             if "#define" in code:
                 continue
             for m in ALSO.finditer(code):
-                address = address_of(m.group(2), consts)
+                address = address_of(m.group(2), consts, addresses)
                 if "FEN_REGISTER" in m.group(0) and address == int(by_name.get(m.group(1), ["", "-1"])[1], 16):
                     bodies.setdefault(m.group(1), (path, n))   # a hook or entry at its own address
                     continue

@@ -30,6 +30,29 @@ constexpr ItemStep kSlot4Steps[] = {{5, 16}, {6, 19}, {7, 21}, {8, 24}, {9, 30},
 constexpr u32 kSlot4KeepNothing = 11, kSlot4KeepNothingStep = 34, kSlot4OtherStep = 12;
 // The entry menu's results, and the step each finishes with.
 constexpr ItemStep kEntrySteps[] = {{1, 12}, {2, 36}, {7, 38}};
+
+// Text box and picture stay, and the message names the member; r1 = the state.
+void KeepTextNamingMember(u32* r) {
+    r[1] = State(r);
+    fen::St16(r, r[1] + kStKeepMask, kKeepTextAndPicture);
+    fen::St32(r, r[1] + kStParamMember, fen::LdS16(r, r[1] + kStMember) | kMemberTag);
+}
+
+// When the member holds a slot (r4 = its index, else kNoMember), its held
+// record goes back to the team and it leaves the slot; with handOn the team
+// index is handed on after.
+fen::Flow LeaveSlot(fen::Frame& f, u32* r, bool handOn) {
+    r[0] = Member(r);
+    FEN_CALL(RosterSlotIndex);
+    FEN_CYCLES(2);
+    r[4] = r[0];
+    if (r[4] == kNoMember) return fen::Flow::Next;
+    FEN_CALL(RosterTeamHeldReturn);
+    r[0] = Member(r);
+    FEN_CALL(RosterSlotRemove);
+    if (handOn) FEN_CALL(ForwardTeamIndexC);
+    return fen::Flow::Next;
+}
 } // namespace
 
 // Ends the current step: sub-state 3 with r0 as the next step.
@@ -244,9 +267,7 @@ FEN_FUNC(Ov17StepSound5) {
 FEN_FUNC(Ov17StepSlotAdd) {
     FEN_CYCLES(8);
     fen::Push(r, kR3 | kLr);
-    r[1] = State(r);
-    fen::St16(r, r[1] + kStKeepMask, kKeepTextAndPicture);
-    fen::St32(r, r[1] + kStParamMember, fen::LdS16(r, r[1] + kStMember) | kMemberTag);
+    KeepTextNamingMember(r);
     fen::St32(r, r[1] + kStParamNumber, kMemberParamNumber);
     r[0] = Member(r);
     FEN_CALL(RosterSlotAdd);
@@ -462,23 +483,12 @@ FEN_FUNC(Ov17StepSlotAddLead) {
 FEN_FUNC(Ov17StepSlotRemove) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
-    r[1] = State(r);
-    fen::St16(r, r[1] + kStKeepMask, kKeepTextAndPicture);
-    fen::St32(r, r[1] + kStParamMember, fen::LdS16(r, r[1] + kStMember) | kMemberTag);
+    KeepTextNamingMember(r);
     r[0] = kSoundRemove;
     FEN_CALL(SndIsActiveIdC);
     FEN_CYCLES(2);
     if (r[0] != 0) FEN_POP_RETURN(kR4);
-    r[0] = Member(r);
-    FEN_CALL(RosterSlotIndex);
-    FEN_CYCLES(2);
-    r[4] = r[0];
-    if (r[4] != kNoMember) {
-        FEN_CALL(RosterTeamHeldReturn);
-        r[0] = Member(r);
-        FEN_CALL(RosterSlotRemove);
-        FEN_CALL(ForwardTeamIndexC);
-    }
+    FEN_DO(LeaveSlot(f, r, true));
     FEN_CYCLES(3);
     fen::St32(r, State(r) + kStNextStep, 22);
     FEN_POP_RETURN(kR4);
@@ -493,15 +503,7 @@ FEN_FUNC(Ov17StepMemberClear) {
     fen::St16(r, State(r) + kStKeepMask, kKeepTextAndPicture);
     r[0] = kSoundClear;
     FEN_CALL(SndVeneer17c50);
-    r[0] = Member(r);
-    FEN_CALL(RosterSlotIndex);
-    FEN_CYCLES(2);
-    r[4] = r[0];
-    if (r[4] != kNoMember) {
-        FEN_CALL(RosterTeamHeldReturn);
-        r[0] = Member(r);
-        FEN_CALL(RosterSlotRemove);
-    }
+    FEN_DO(LeaveSlot(f, r, false));
     r[0] = Member(r);
     FEN_CALL(RosterMemberClear);
     FEN_CALL(MemberPanelClearIndex);

@@ -29,6 +29,9 @@ constexpr u32 kSlot2MenuId = 2, kSlot3MenuId = 3, kSlot4MenuId = 4, kSummaryId =
 // Kind-B menu states that end it (MenuBIsOpen answers 0).
 constexpr u32 kMenuChosenState = 7, kMenuRunningState = 4;
 
+// The sub-state and next step a step finds before it runs.
+constexpr u32 kSubBefore = 0x11, kNextBefore = 0x99;
+
 class RosterScreenTest : public fentest::GameTest {
 protected:
     void SetUp() override {
@@ -79,6 +82,16 @@ protected:
 
     void SetMenuState(u32 id, u32 state) { Plant32(Object(id) + 412, state); }
     void SetMember(u32 member) { Put16(kState + kStMember, member); }
+    // A step's state before it runs: known sub-state, next step and keep mask
+    // to see what it changed, no member in the message, the given member chosen.
+    void ResetStepState(u32 member) {
+        ForgetCalls();
+        Plant32(kState + kStSub, kSubBefore);
+        Plant32(kState + kStNextStep, kNextBefore);
+        Put16(kState + kStKeepMask, 0xABCD);
+        Plant32(kState + kStParamMember, 0);
+        SetMember(member);
+    }
     u32 Sub() { return Peek32(kState + kStSub); }
     u32 Next() { return Peek32(kState + kStNextStep); }
     u32 KeepMask() { return Peek16(kState + kStKeepMask); }

@@ -67,6 +67,18 @@ void ClearChangeRecord(u32* r, u32 record) {
         fen::St8(r, record + kCrChanged + i, 0);
     }
 }
+// Text A from the parameter block at SP + block and the text id, in the
+// screen's style; r12 = the state.
+fen::Flow FormatTextA(fen::Frame& f, u32* r, u32 block, u32 text, u32 nth) {
+    fen::St16(r, r[12] + kStTextAFlags, kTextStyle);
+    fen::OutArg(r, 0, r[fen::SP] + block);
+    r[0] = r[12] + kStTextA;
+    r[1] = kTextSize;
+    r[2] = text;
+    r[3] = kTextStyle;
+    OV19_HELPER_CALL_NTH(TextFormatById, nth);
+    return fen::Flow::Next;
+}
 } // namespace
 
 // Applies the change record r0's requests to the member in mode r1 (1: all,
@@ -219,13 +231,7 @@ FEN_FUNC(Ov19TextWithTerm) {
     fen::St32(r, r[fen::SP] + kBlock + text::params::kP0, MemberReference(r));
     fen::St32(r, r[fen::SP] + kBlock + text::params::kB, r[4] == 0 ? r[5] : r[4]);
     fen::St32(r, r[fen::SP] + kBlock + text::params::kC, r[7]);
-    fen::St16(r, r[12] + kStTextAFlags, kTextStyle);
-    fen::OutArg(r, 0, r[fen::SP] + kBlock);
-    r[0] = r[12] + kStTextA;
-    r[1] = kTextSize;
-    r[2] = fen::Ld32(r, r[4] == 0 ? kTermTextZeroPool : kTermTextPool) & 0xFFFF;
-    r[3] = kTextStyle;
-    FEN_CALL(TextFormatById);
+    FEN_DO(FormatTextA(f, r, kBlock, fen::Ld32(r, r[4] == 0 ? kTermTextZeroPool : kTermTextPool) & 0xFFFF, 1));
     r[0] = r[7];
     FEN_CALL(MemFree);
     FEN_CYCLES(5);
@@ -331,13 +337,7 @@ FEN_FUNC(Ov19TextWithValue) {
     fen::St32(r, r[fen::SP] + kBlock + text::params::kB, fen::Ld8(r, r[5] + kMemberLevelByte) + r[4]);
     fen::St32(r, r[fen::SP] + kBlock + text::params::kB + 4, kValueSecondNumber);
     r[12] = State(r);
-    fen::St16(r, r[12] + kStTextAFlags, kTextStyle);
-    fen::OutArg(r, 0, r[fen::SP] + kBlock);
-    r[0] = r[12] + kStTextA;
-    r[1] = kTextSize;
-    r[2] = fen::Ld32(r, kValueTextPool);
-    r[3] = kTextStyle;
-    FEN_CALL(TextFormatById);
+    FEN_DO(FormatTextA(f, r, kBlock, fen::Ld32(r, kValueTextPool), 1));
     FEN_CYCLES(2);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4 | kR5);
@@ -479,14 +479,8 @@ FEN_FUNC(Ov19TextWithName) {
     r[12] = State(r);
     fen::St32(r, r[fen::SP] + kBlock + text::params::kC, r[7]);
     fen::St32(r, r[12] + kStResultKind, 1);
-    fen::St16(r, r[12] + kStTextAFlags, kTextStyle);
     fen::St32(r, r[fen::SP] + kBlock + text::params::kB, r[4] == 0 ? r[5] : r[4]);
-    fen::OutArg(r, 0, r[fen::SP] + kBlock);
-    r[0] = r[12] + kStTextA;
-    r[1] = kTextSize;
-    r[2] = fen::Ld32(r, r[4] == 0 ? kNameTextZeroPool : kNameTextPool);
-    r[3] = kTextStyle;
-    FEN_CALL(TextFormatById);
+    FEN_DO(FormatTextA(f, r, kBlock, fen::Ld32(r, r[4] == 0 ? kNameTextZeroPool : kNameTextPool), 1));
     r[0] = r[7];
     FEN_CALL(MemFree);
     FEN_CYCLES(3);

@@ -5,6 +5,9 @@
 // objects into the lists.
 #pragma once
 
+#include <initializer_list>
+#include <vector>
+
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
 
@@ -34,6 +37,26 @@ protected:
         Plant32(0x02052818, kKindByMod);
         Double(HookDivS32_routine.address, &Divide);
         LayOutTables();
+    }
+
+    // The tags of the frames waited through ModeWaitFrame and ModeWaitFrames,
+    // one per frame, in order.
+    static std::vector<u32> FrameTags() {
+        std::vector<u32> tags;
+        for (const fentest::Call& c : fentest::callLog.calls) {
+            if (c.address == ModeWaitFrame_routine.address) tags.push_back(c.r0);
+            if (c.address == ModeWaitFrames_routine.address)
+                for (u32 i = 0; i < c.r0; i++) tags.push_back(c.r1);
+        }
+        return tags;
+    }
+    // The recorded calls to the given addresses, in order.
+    static std::vector<u32> OrderOf(std::initializer_list<u32> addresses) {
+        std::vector<u32> out;
+        for (u32 a : fentest::callLog.Order())
+            for (u32 want : addresses)
+                if (a == want) out.push_back(a);
+        return out;
     }
 
     // The pointer tables over their records, every record free, the third

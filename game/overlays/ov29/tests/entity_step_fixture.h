@@ -59,17 +59,6 @@ protected:
         Plant32(yPool, kVectors + 2);
     }
 
-    // The tags of the waits, one per frame waited through either routine.
-    std::vector<u32> FrameTags() {
-        std::vector<u32> tags;
-        for (const fentest::Call& c : fentest::callLog.calls) {
-            if (c.address == kFrame) tags.push_back(c.r0);
-            if (c.address == kFrames)
-                for (u32 i = 0; i < c.r0; i++) tags.push_back(c.r1);
-        }
-        return tags;
-    }
-
     u32 frames = 0;
     std::function<void()> onFrame;
     std::set<u32> shown;

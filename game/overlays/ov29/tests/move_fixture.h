@@ -168,16 +168,6 @@ protected:
     }
     static constexpr u32 kDirectionBits = 0x02241A00;
 
-    // The tags of the frames waited through either wait routine, in order.
-    std::vector<u32> Tags() {
-        std::vector<u32> tags;
-        for (const fentest::Call& c : fentest::callLog.calls) {
-            if (c.address == kFrame) tags.push_back(c.r0);
-            if (c.address == kFrames)
-                for (u32 i = 0; i < c.r0; i++) tags.push_back(c.r1);
-        }
-        return tags;
-    }
     static std::vector<u32> Repeat(u32 tag, u32 n) { return std::vector<u32>(n, tag); }
 
     // The sounds requested, by id.

@@ -42,9 +42,7 @@ protected:
     static constexpr u32 kSlotLevelPool = 0x022FFF58, kSlotLevel = 0x02311100;
     static constexpr u32 kFrameFlags = 0x021A4000, kEffectDefs = 0x021A5000, kKindPointer = 0x021A4100,
                          kKinds = 0x021A8000, kKindEntryBytes = 68;
-    // The status bytes in the order of the mask rebuild's tables.
-    static constexpr u32 kMaskGroups[] = {0xBD, 0xBF, 0xC4, 0xD0, 0xD2, 0xD5, 0xD8, 0xE0,
-                                          0xEC, 0xEE, 0xEF, 0xF1, 0xF3, 0xF5, 0xF7};
+    static constexpr auto& kMaskGroups = ov29status::kMaskGroups;
 
     void SetUp() override {
         WithPlantedNames::SetUp();
@@ -154,14 +152,6 @@ protected:
         char text[12];
         std::snprintf(text, sizeof text, "%08X", address);
         return text;
-    }
-    // The recorded calls to the given addresses, in order.
-    static std::vector<u32> OrderOf(std::initializer_list<u32> addresses) {
-        std::vector<u32> out;
-        for (u32 a : CallOrder())
-            for (u32 want : addresses)
-                if (a == want) out.push_back(a);
-        return out;
     }
     // Forgets the calls, the lines and names seen, and empties the log's row
     // ring, whose ten rows would otherwise fill over a table of cases.

@@ -35,9 +35,7 @@ protected:
     // tile-class table of the blocking test: test addresses.
     static constexpr u32 kStatusRoutine = 0x02301200, kSoundSink = 0x02301300, kClassTable = 0x0224B000;
     static constexpr u32 kD5ShieldText = 0x7F01;
-    // The status bytes in the order of the mask rebuild's tables.
-    static constexpr u32 kMaskGroups[] = {0xBD, 0xBF, 0xC4, 0xD0, 0xD2, 0xD5, 0xD8, 0xE0,
-                                          0xEC, 0xEE, 0xEF, 0xF1, 0xF3, 0xF5, 0xF7};
+    static constexpr auto& kMaskGroups = ov29status::kMaskGroups;
 
     void SetUp() override {
         WithConditions::SetUp();
@@ -120,16 +118,6 @@ protected:
         Ov29Through(OverviewFlagsClear_routine.address, &OverviewFlagsClear);
         Ov29Through(ModeWaitFrame_routine.address, &ModeWaitFrame);
         Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames);
-    }
-    // The tags of the frames waited, one per frame, in order.
-    std::vector<u32> FrameTags() {
-        std::vector<u32> tags;
-        for (const fentest::Call& c : fentest::callLog.calls) {
-            if (c.address == ModeWaitFrame_routine.address) tags.push_back(c.r0);
-            if (c.address == ModeWaitFrames_routine.address)
-                for (u32 i = 0; i < c.r0; i++) tags.push_back(c.r1);
-        }
-        return tags;
     }
     std::vector<u32> sounds;
     void Unname() {

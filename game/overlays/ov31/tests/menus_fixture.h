@@ -177,16 +177,7 @@ protected:
 
     // ---- Frames --------------------------------------------------------------
     // The frame waits run for real; each frame's co-task yield runs `onFrame`
-    // with the frame's number (from 1). The tags of the frames waited, in order.
-    std::vector<u32> FrameTags() {
-        std::vector<u32> tags;
-        for (const fentest::Call& c : fentest::callLog.calls) {
-            if (c.address == ModeWaitFrame_routine.address) tags.push_back(c.r0);
-            if (c.address == ModeWaitFrames_routine.address)
-                for (u32 i = 0; i < c.r0; i++) tags.push_back(c.r1);
-        }
-        return tags;
-    }
+    // with the frame's number (from 1); FrameTags() lists the frames' tags.
     int frames = 0;
     std::function<void(int frame)> onFrame;
     // The keys newly pressed in the frame after frame n (keysAfter[0]: before

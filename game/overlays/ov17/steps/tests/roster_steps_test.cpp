@@ -170,7 +170,6 @@ namespace {
 // The record cell of the panel block, the id-list owner, the record module.
 constexpr u32 kPanelCell = 0x02171000, kOwner = 0x02171100, kModule = 0x02171200, kRecordTable = 0x02171300;
 constexpr u32 kChannels = 0x02171400, kSoundIds = 0x02171500, kSoundRequest = 0x02171600;
-constexpr u32 kSubBefore = 0x11, kNextBefore = 0x99;
 constexpr u32 kMemberSize = 68, kSelectedSlot = 0x9850;
 
 class RosterStepsRosterTest : public ov29services::WithMainServices<RosterScreenTest> {
@@ -213,12 +212,7 @@ protected:
         Reset();
     }
     void Reset() {
-        ForgetCalls();
-        Plant32(kState + kStSub, kSubBefore);
-        Plant32(kState + kStNextStep, kNextBefore);
-        Put16(kState + kStKeepMask, 0xABCD);
-        Plant32(kState + kStParamMember, 0);
-        SetMember(kMember);
+        ResetStepState(kMember);
         soundActive = 0;
     }
     u32 MemberRecord(u32 m) { return kRoster + kMemberSize * m; }

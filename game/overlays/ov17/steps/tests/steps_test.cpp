@@ -11,7 +11,6 @@ namespace steps_test {
 namespace {
 using namespace ov17test;
 
-constexpr u32 kSubBefore = 0x11, kNextBefore = 0x99;
 constexpr u32 kMember = 5;
 
 class RosterStepsTest : public RosterScreenTest {
@@ -21,14 +20,7 @@ protected:
         Spy(Ov11WorkFlagSet_routine.address);
         Reset();
     }
-    void Reset() {
-        ForgetCalls();
-        Plant32(kState + kStSub, kSubBefore);
-        Plant32(kState + kStNextStep, kNextBefore);
-        Put16(kState + kStKeepMask, 0xABCD);
-        Plant32(kState + kStParamMember, 0);
-        SetMember(kMember);
-    }
+    void Reset() { ResetStepState(kMember); }
     // Expectations of a step's outcome.
     struct Outcome {
         u32 sub, next;

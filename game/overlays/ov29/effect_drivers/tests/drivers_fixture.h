@@ -152,14 +152,6 @@ protected:
         }
         return out;
     }
-    // The calls to the given addresses, in order.
-    static std::vector<u32> OrderOf(std::initializer_list<u32> addresses) {
-        std::vector<u32> out;
-        for (u32 a : CallOrder())
-            for (u32 want : addresses)
-                if (a == want) out.push_back(a);
-        return out;
-    }
 };
 
 } // namespace drivers_fixture

@@ -430,7 +430,7 @@ TEST_F(LeaderRemovalTest, ImmediateEndingsBeforeTheQuestion) {
     // of its own, and closes again.
     std::vector<u32> frames(60, 0x49);
     frames.insert(frames.end(), 4, 98);
-    const std::vector<u32> tags = Tags();
+    const std::vector<u32> tags = FrameTags();
     ASSERT_GT(tags.size(), frames.size());
     EXPECT_EQ(std::vector<u32>(tags.begin(), tags.begin() + static_cast<long>(frames.size())), frames);
     ASSERT_EQ(CallsTo(kTransition).size(), 1u);

@@ -151,7 +151,7 @@ TEST_F(GatherObjectsTest, DistantObjectsFlyToTheFirstFreeTiles) {
         EXPECT_EQ(Peek32(o + kEntKind), kKindObject3);
         EXPECT_EQ(Peek16(Peek32(o + kEntData) + 4), id);
     }
-    EXPECT_EQ(Tags(), Repeat(0x13, 60));
+    EXPECT_EQ(FrameTags(), Repeat(0x13, 60));
     EXPECT_EQ(CallsTo(kQueue).size(), 120u);
     EXPECT_GT(Peek32(kSpriteQueue + kQueueCount), 0u) << "the flights' sprites in the queue";
     EXPECT_EQ(Logged(), (std::vector<u32>{kGathered}));
@@ -218,7 +218,7 @@ TEST_F(GatherObjectsTest, NothingToGatherOrNowhereToLand) {
         Terrain(40, 20, kTerrainOpen);
         Gather();
         EXPECT_EQ(Logged(), c.texts) << c.what;
-        EXPECT_EQ(Tags().size(), c.frames) << c.what;
+        EXPECT_EQ(FrameTags().size(), c.frames) << c.what;
         EXPECT_TRUE(takenOff.empty()) << c.what;
         EXPECT_TRUE(setDown.empty()) << c.what;
     }
@@ -232,7 +232,7 @@ TEST_F(GatherObjectsTest, ARefusedWorkBlockGathersNothing) {
     Gather();
     EXPECT_TRUE(takenOff.empty());
     EXPECT_TRUE(setDown.empty());
-    EXPECT_TRUE(Tags().empty());
+    EXPECT_TRUE(FrameTags().empty());
     EXPECT_TRUE(Logged().empty());
     EXPECT_EQ(Peek32(Tile(40, 20) + kTrObject), Kind3(0));
 }

@@ -54,7 +54,7 @@ protected:
     void Hurl(u32 by) { Call(HurlEntity_routine, {by, target}); }
     size_t Count(u32 tag) {
         size_t n = 0;
-        for (u32 t : Tags()) n += t == tag;
+        for (u32 t : FrameTags()) n += t == tag;
         return n;
     }
 
@@ -70,7 +70,7 @@ TEST_F(HurlTest, Refusals) {
     EXPECT_EQ(Logged(), (std::vector<u32>{kProtected, kSame}));
     EXPECT_EQ(names.size(), 2u);
     EXPECT_EQ(TileOf(target), Tile2(10, 10));
-    EXPECT_TRUE(Tags().empty());
+    EXPECT_TRUE(FrameTags().empty());
     EXPECT_TRUE(damage.empty());
 }
 
@@ -153,7 +153,7 @@ TEST_F(HurlTest, RandomTileAroundTheActorOrNone) {
     Hurl(actor);
     EXPECT_EQ(TileOf(target), Tile2(10, 10));
     EXPECT_EQ(Logged(), (std::vector<u32>{kNoLanding}));
-    EXPECT_TRUE(Tags().empty());
+    EXPECT_TRUE(FrameTags().empty());
 }
 
 TEST_F(HurlTest, AHiddenTargetFliesWithoutFramesOrSpin) {

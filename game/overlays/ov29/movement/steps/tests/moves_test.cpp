@@ -100,7 +100,7 @@ TEST_F(MovesTest, KnockBackRefusalsChangeNothing) {
         EXPECT_EQ(names.size(), c.names) << c.what;
         EXPECT_EQ(TileOf(target), Tile2(10, 10)) << c.what;
         EXPECT_EQ(Peek8(Data(target) + kDataDirection), 1u) << c.what;
-        EXPECT_TRUE(Tags().empty()) << c.what;
+        EXPECT_TRUE(FrameTags().empty()) << c.what;
         EXPECT_TRUE(damage.empty()) << c.what;
     }
 }
@@ -114,7 +114,7 @@ TEST_F(MovesTest, KnockBackIntoAnEntityHopsBackAndHurtsBoth) {
     // Six frames toward the blocker, thirteen hopping back.
     std::vector<u32> tags = Repeat(kSlideTag, 6);
     for (u32 t : Repeat(kHopTag, 13)) tags.push_back(t);
-    EXPECT_EQ(Tags(), tags);
+    EXPECT_EQ(FrameTags(), tags);
     EXPECT_EQ(TileOf(target), Tile2(10, 10));
     EXPECT_EQ(Peek32(target + kEntPixelX), 10u * 6144 + 3072);
     EXPECT_EQ(Peek32(target + kEntHeight), 0u);
@@ -153,7 +153,7 @@ TEST_F(MovesTest, KnockBackCollisions) {
         };
         Call(KnockBackEntity_routine, {actor, target, 2});
         EXPECT_EQ(TileOf(target), Tile2(10, 10)) << c.what;
-        EXPECT_EQ(Tags().size(), 19u) << c.what;
+        EXPECT_EQ(FrameTags().size(), 19u) << c.what;
         EXPECT_EQ(damage.size(), c.hits) << c.what;
         EXPECT_EQ(Landed(kVeneerA).size(), c.landing ? 1u : 0u) << c.what;
         Terrain(11, 10, kTerrainOpen);
@@ -163,7 +163,7 @@ TEST_F(MovesTest, KnockBackCollisions) {
 TEST_F(MovesTest, KnockBackRunsTenTilesAtMostAndStopsAtTheEdge) {
     Call(KnockBackEntity_routine, {actor, target, 2});
     EXPECT_EQ(TileOf(target), Tile2(20, 10));
-    EXPECT_EQ(Tags(), Repeat(kSlideTag, 60));
+    EXPECT_EQ(FrameTags(), Repeat(kSlideTag, 60));
     EXPECT_TRUE(damage.empty());
     EXPECT_EQ(Landed(kVeneerA), (std::vector<u32>{target}));
     Forget();
@@ -171,7 +171,7 @@ TEST_F(MovesTest, KnockBackRunsTenTilesAtMostAndStopsAtTheEdge) {
     target = Stand(5, 53, 10, 1);
     Call(KnockBackEntity_routine, {actor, target, 2});
     EXPECT_EQ(TileOf(target), Tile2(55, 10));
-    EXPECT_EQ(Tags(), Repeat(kSlideTag, 12));
+    EXPECT_EQ(FrameTags(), Repeat(kSlideTag, 12));
     EXPECT_TRUE(damage.empty());
 }
 
@@ -204,7 +204,7 @@ TEST_F(MovesTest, DashRunsToTheBorderRingOrTheFirstStop) {
         EXPECT_EQ(TileOf(target), c.landing) << c.what;
         const u32 tiles = static_cast<u32>(
             std::max(std::abs(c.landing.first - c.from.first), std::abs(c.landing.second - c.from.second)));
-        EXPECT_EQ(Tags(), Repeat(kDashTag, tiles)) << c.what;
+        EXPECT_EQ(FrameTags(), Repeat(kDashTag, tiles)) << c.what;
         EXPECT_EQ(Peek32(target + kEntPixelX), static_cast<u32>(c.landing.first * 6144 + 3072)) << c.what;
         EXPECT_EQ(Landed(kVeneerB), (std::vector<u32>{target})) << c.what;
         EXPECT_EQ(Peek8(target + kEntFacingRequest), c.dir == 8 ? 1u : c.dir) << c.what;
@@ -253,7 +253,7 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
         const u32 blocker = c.occupied ? Stand(7, nx, ny) : 0;
         Call(SlideEntityOneTile_routine, {target, 2, c.checks, kSlideText});
         EXPECT_EQ(TileOf(target), c.goes ? Tile2(nx, ny) : c.from) << c.what;
-        EXPECT_EQ(Tags(), c.goes ? Repeat(kSlideTag, 6) : std::vector<u32>{}) << c.what;
+        EXPECT_EQ(FrameTags(), c.goes ? Repeat(kSlideTag, 6) : std::vector<u32>{}) << c.what;
         EXPECT_EQ(Logged(), (c.goes ? std::vector<u32>{kSlideText} : std::vector<u32>{})) << c.what;
         EXPECT_EQ(Sounds(), (c.goes ? std::vector<u32>{kSlideSound} : std::vector<u32>{})) << c.what;
         EXPECT_EQ(Landed(kVeneerA), c.goes && c.checks ? std::vector<u32>{target} : std::vector<u32>{}) << c.what;
@@ -292,7 +292,7 @@ TEST_F(MovesTest, HopArcsToTheTileCentre) {
         Plant32(target + kEntPixelY, static_cast<u32>(c.py));
         Plant32(target + kEntHeight, 77);
         Call(HopEntityToTile_routine, {target, pair});
-        EXPECT_EQ(Tags(), Repeat(kHopTag, c.frames)) << c.what;
+        EXPECT_EQ(FrameTags(), Repeat(kHopTag, c.frames)) << c.what;
         EXPECT_EQ(Peek32(target + kEntPixelX), 10u * 6144 + 3072) << c.what;
         EXPECT_EQ(Peek32(target + kEntPixelY), 10u * 6144 + 4096) << c.what;
         EXPECT_EQ(Peek32(target + kEntHeight), 0u) << c.what;
@@ -303,7 +303,7 @@ TEST_F(MovesTest, HopArcsToTheTileCentre) {
     seen = [](u32) { return false; };
     Plant32(target + kEntPixelX, 12 * 6144 + 3072);
     Call(HopEntityToTile_routine, {target, pair});
-    EXPECT_EQ(Tags(), Repeat(kHopTag, 1));
+    EXPECT_EQ(FrameTags(), Repeat(kHopTag, 1));
     EXPECT_EQ(Peek32(target + kEntPixelX), 10u * 6144 + 3072);
 }
 

@@ -98,7 +98,7 @@ TEST_F(RandomWarpTest, GivenPositionRisesMovesAndDescends) {
     EXPECT_EQ(S16(Data(target) + 0x8C), 20);
     EXPECT_EQ(S16(Data(target) + 0x8E), 12);
     // 19 frames of rise, 39 of descent, one more on the ground.
-    EXPECT_EQ(Tags(), Repeat(kTag, 59));
+    EXPECT_EQ(FrameTags(), Repeat(kTag, 59));
     EXPECT_EQ(Logged(), (std::vector<u32>{kGoes}));
     EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, kWarpEffect}}));
     ASSERT_EQ(CallsTo(kVeneerA).size(), 1u);
@@ -138,7 +138,7 @@ TEST_F(RandomWarpTest, RefusalsLeaveTheTargetWhereItStands) {
         Warp(actor, c.mode);
         EXPECT_EQ(Logged(), (std::vector<u32>{c.text})) << c.what;
         EXPECT_EQ(TileOf(target), c.onAnchor ? Tile2(kAnchorX, kAnchorY) : Tile2(10, 10)) << c.what;
-        EXPECT_TRUE(Tags().empty()) << c.what;
+        EXPECT_TRUE(FrameTags().empty()) << c.what;
         EXPECT_TRUE(CallsTo(kVeneerA).empty()) << c.what;
         const auto c4 = CallsTo(kC4);
         EXPECT_EQ(c4.size(), c.text == kOnAnchor ? 1u : 0u) << c.what;
@@ -196,7 +196,7 @@ TEST_F(RandomWarpTest, ModesChooseTheirTiles) {
         EXPECT_EQ(TileOf(target), c.landing) << c.mode << " " << c.slot;
         EXPECT_EQ(Peek32(Tile(c.landing.first, c.landing.second) + kTrOccupant), target) << c.mode;
         EXPECT_EQ(Logged(), (c.inPlace ? std::vector<u32>{kGoes, kInPlace} : std::vector<u32>{kGoes})) << c.mode;
-        EXPECT_EQ(Tags().size(), 59u) << c.mode;
+        EXPECT_EQ(FrameTags().size(), 59u) << c.mode;
         // Mode 1 gives the +0xC4 status after the landing, in place or not.
         EXPECT_EQ(CallsTo(kC4).size(), c.mode == 1 ? 1u : 0u) << c.mode;
         Plant32(Tile(c.landing.first, c.landing.second) + kTrOccupant, 0);
@@ -224,7 +224,7 @@ TEST_F(RandomWarpTest, RiseAndDescentOnlyWhereShown) {
         Plant32(Tile(30, 10) + kTrOccupant, 0);
         target = Stand(5, 10, 10, 2);
         Warp(0, 3, pos);
-        EXPECT_EQ(Tags(), Repeat(kTag, c.frames)) << c.what;
+        EXPECT_EQ(FrameTags(), Repeat(kTag, c.frames)) << c.what;
         EXPECT_EQ(Height(), 0u) << c.what;
         EXPECT_EQ(TileOf(target), Tile2(30, 10)) << c.what;
     }

@@ -105,13 +105,6 @@ protected:
         for (const auto& l : TakeLogged()) out.push_back({l.key, static_cast<u32>(std::stoul(l.text.substr(1)))});
         return out;
     }
-    static std::vector<u32> OrderOf(std::initializer_list<u32> addresses) {
-        std::vector<u32> out;
-        for (u32 a : CallOrder())
-            for (u32 want : addresses)
-                if (a == want) out.push_back(a);
-        return out;
-    }
 };
 
 TEST_F(PartySetupTest, GridKindClass) {

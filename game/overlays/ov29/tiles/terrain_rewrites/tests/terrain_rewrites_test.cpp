@@ -141,7 +141,7 @@ TEST_F(TerrainRewritesTest, RebuildRefusals) {
         Run(RebuildGridTerrain_routine);
         EXPECT_EQ(Logged(), (std::vector<u32>{c.text})) << c.what;
         EXPECT_EQ(Flags(20, 15), 0u) << c.what;
-        EXPECT_TRUE(Tags().empty()) << c.what;
+        EXPECT_TRUE(FrameTags().empty()) << c.what;
     }
 }
 
@@ -181,7 +181,7 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
     EXPECT_EQ(Peek8(Tile(2, 5) + kTrExitMasks + kMaskOpen) & 1u << 6, 0u);
     EXPECT_NE(Peek8(Tile(2, 5) + kTrExitMasks + kMaskOpen) & 1u << 2, 0u);
     EXPECT_EQ(Logged(), (std::vector<u32>{kRebuilt}));
-    EXPECT_EQ(Tags(), []() {
+    EXPECT_EQ(FrameTags(), []() {
         std::vector<u32> t(40, 43);
         t.insert(t.end(), 20, 43);
         return t;
