@@ -55,7 +55,8 @@ REGISTER = re.compile(r"\br([0-9]|1[0-5])\b")
 BULLET = re.compile(r"^\s*(?:[-*]|\d+\.)\s+((?:`" + NAME + r"`(?:\s*(?:,|/|and|or)\s*)?)+)(.*)$")
 ALGORITHM = re.compile(r"^\s*`(" + NAME + r")`\s*(\([^)]*\))?\s*:(.*)$")
 SEPARATOR = re.compile(r"^\|[\s:|-]+\|\s*$")
-PART = re.compile(r"^#+\s*Part\s+([0-9]+\.[0-9A-Za-z]+)")
+# A numbered section heading: "## <word> 12.345: title".
+SECTION = re.compile(r"^#+\s*\w+\s+([0-9]+\.[0-9A-Za-z]+)")
 
 STOP = set("""
 the and for with that this from into when then else otherwise while each its their which than there here
@@ -300,7 +301,7 @@ def parse_documents(folder):
         while i < len(lines):
             line = lines[i]
             n = i + 1
-            m = PART.match(line)
+            m = SECTION.match(line)
             if m:
                 part = m.group(1)
             for name in set(TICKED.findall(line)):
@@ -567,7 +568,7 @@ def build_query(index, item, waiting, entries_by_name, mentions):
     for e in defs if callee else []:
         said |= {stem(w) for w in WORD.findall(TICKED.sub(" ", e.text)) if w.lower() not in ARTICLES}
     said -= {stem(p) for p in camel_parts(callee)} if callee else set()
-    # Routines the callee's own Parts describe beside it under their own names are other routines.
+    # Routines the callee's own sections describe beside it under their own names are other routines.
     parts = {(e.doc, e.part) for e in defs} if callee else set()
     beside = set()
     for (doc, part) in parts:
@@ -592,7 +593,7 @@ def ordered_parts(name):
 
 
 def name_bonus(callee, key, tables):
-    """Parts of the name in common: the same family (leading parts) counts most."""
+    """Pieces of the name in common: the same family (leading parts) counts most."""
     mine = ordered_parts(callee)
     best, why = 0.0, ""
     for other in [key] + tables.others(key):

@@ -12,7 +12,7 @@ import unittest
 import contract_sweep
 
 DOCUMENT = textwrap.dedent("""\
-    # Part 1.101: Fades and strings
+    # Section 1.101: Fades and strings
 
     **Interfaces**
 
@@ -24,7 +24,7 @@ DOCUMENT = textwrap.dedent("""\
     | 0x02020900 | `StrLen` | r0 = string | the number of bytes before its terminator | none |
     | 0x02030000 | `TileClear` | r0 = tile | none | halfword +2 of the tile = 0 |
 
-    # Part 2.101: The host
+    # Section 2.101: The host
 
     `HostFadeBusy`(): calls `FadeBusyWord`(the fade) and returns its result.
 
@@ -64,7 +64,7 @@ class ContractSweepTest(unittest.TestCase):
         cls.tmp = tempfile.TemporaryDirectory()
         root = cls.tmp.name
         os.mkdir(os.path.join(root, "docs"))
-        files = {"docs/piece-01.md": DOCUMENT, "ledger.tsv": LEDGER, "routines.tsv": ROUTINES,
+        files = {"docs/notes-01.md": DOCUMENT, "ledger.tsv": LEDGER, "routines.tsv": ROUTINES,
                  "aliases.tsv": ALIASES}
         for name, text in files.items():
             with open(os.path.join(root, name), "w", encoding="utf-8") as f:
