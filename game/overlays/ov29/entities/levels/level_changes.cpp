@@ -299,7 +299,11 @@ done_result:
 // level's threshold; r3 the log flag, the stacked byte the ask flag. Reports
 // what the gain brought and the leader's new level flags.
 FEN_FUNC(RaiseLevelBy) {
-    constexpr u32 kRecord = kReportBytes, kOldFlags = kRecord + kRecordBytes, kFrame = kOldFlags + 0x10;
+    // The remembered limit and attribute bytes live in the frame: all eight
+    // saved registers are taken.
+    constexpr u32 kRecord = kReportBytes, kOldFlags = kRecord + kRecordBytes, kOldLimit = kOldFlags + 0x10,
+                  kOld1A = kOldLimit + 4, kOld1B = kOld1A + 4, kOld1C = kOld1B + 4, kOld1D = kOld1C + 4,
+                  kFrame = kOld1D + 4;
     FEN_CYCLES(9);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11 | kLr);
     r[fen::SP] -= kFrame;
@@ -321,48 +325,51 @@ FEN_FUNC(RaiseLevelBy) {
         r[1] = fen::Ld8(r, r[6] + kDataLevel);
         FEN_CALL_NTH(Table12FlagsAtMost, 1);
     }
-    {
-        FEN_CYCLES(12);
-        const u32 oldLimit = PointsLimit(r, r[6], kRaiseByCapPool);
-        const u32 old1A = fen::Ld8(r, r[6] + kDataStatsA), old1B = fen::Ld8(r, r[6] + kDataStatsA + 1),
-                  old1C = fen::Ld8(r, r[6] + kDataStatsB), old1D = fen::Ld8(r, r[6] + kDataStatsB + 1);
-        r[0] = r[6];
-        FEN_CALL(EntityHasStatus250);
-        FEN_CYCLES(2);
-        if (r[0] == 0) {
+    FEN_CYCLES(12);
+    fen::St32(r, r[fen::SP] + kOldLimit, PointsLimit(r, r[6], kRaiseByCapPool));
+    fen::St32(r, r[fen::SP] + kOld1A, fen::Ld8(r, r[6] + kDataStatsA));
+    fen::St32(r, r[fen::SP] + kOld1B, fen::Ld8(r, r[6] + kDataStatsA + 1));
+    fen::St32(r, r[fen::SP] + kOld1C, fen::Ld8(r, r[6] + kDataStatsB));
+    fen::St32(r, r[fen::SP] + kOld1D, fen::Ld8(r, r[6] + kDataStatsB + 1));
+    r[0] = r[6];
+    FEN_CALL(EntityHasStatus250);
+    FEN_CYCLES(2);
+    if (r[0] == 0) {
+        FEN_CYCLES(4);
+        r[11] = fen::Ld8(r, r[6] + kDataLevel) + r[7];
+        if (static_cast<s32>(r[11]) > static_cast<s32>(kTopLevel)) r[11] = kTopLevel;
+        if (r[11] != fen::Ld8(r, r[6] + kDataLevel)) {
             FEN_CYCLES(4);
-            r[11] = fen::Ld8(r, r[6] + kDataLevel) + r[7];
-            if (static_cast<s32>(r[11]) > static_cast<s32>(kTopLevel)) r[11] = kTopLevel;
-            if (r[11] != fen::Ld8(r, r[6] + kDataLevel)) {
-                FEN_CYCLES(4);
-                r[0] = r[fen::SP] + kRecord;
-                r[1] = fen::LdS16(r, r[6] + kDataId);
-                r[2] = r[11];
-                FEN_CALL(FileKindLoad);
-                FEN_CYCLES(6);
-                fen::St32(r, r[6] + kDataTotal, fen::Ld32(r, r[fen::SP] + kRecord + kRecThreshold));
-                r[0] = r[4];
-                r[1] = r[5];
-                r[2] = r[8];
-                r[3] = r[9];
-                FEN_CALL(RaiseLevelsToTotal);
+            r[0] = r[fen::SP] + kRecord;
+            r[1] = fen::LdS16(r, r[6] + kDataId);
+            r[2] = r[11];
+            FEN_CALL(FileKindLoad);
+            FEN_CYCLES(6);
+            fen::St32(r, r[6] + kDataTotal, fen::Ld32(r, r[fen::SP] + kRecord + kRecThreshold));
+            r[0] = r[4];
+            r[1] = r[5];
+            r[2] = r[8];
+            r[3] = r[9];
+            FEN_CALL(RaiseLevelsToTotal);
+            FEN_CYCLES(2);
+            r[10] |= r[0];
+        }
+        FEN_CYCLES(3);
+        if (r[10] != 0 && fen::Ld8(r, r[6] + kDataSide) == 0) {
+            FEN_CYCLES(16);
+            fen::St32(r, r[fen::SP] + kReportLimit,
+                      PointsLimit(r, r[6], kRaiseByCapPool) - fen::Ld32(r, r[fen::SP] + kOldLimit));
+            fen::St32(r, r[fen::SP] + kReport1A, fen::Ld8(r, r[6] + kDataStatsA) - fen::Ld32(r, r[fen::SP] + kOld1A));
+            fen::St32(r, r[fen::SP] + kReport1C, fen::Ld8(r, r[6] + kDataStatsB) - fen::Ld32(r, r[fen::SP] + kOld1C));
+            fen::St32(r, r[fen::SP] + kReport1B,
+                      fen::Ld8(r, r[6] + kDataStatsA + 1) - fen::Ld32(r, r[fen::SP] + kOld1B));
+            fen::St32(r, r[fen::SP] + kReport1D,
+                      fen::Ld8(r, r[6] + kDataStatsB + 1) - fen::Ld32(r, r[fen::SP] + kOld1D));
+            if (r[8] != 0) {
                 FEN_CYCLES(2);
-                r[10] |= r[0];
-            }
-            FEN_CYCLES(3);
-            if (r[10] != 0 && fen::Ld8(r, r[6] + kDataSide) == 0) {
-                FEN_CYCLES(16);
-                fen::St32(r, r[fen::SP] + kReportLimit, PointsLimit(r, r[6], kRaiseByCapPool) - oldLimit);
-                fen::St32(r, r[fen::SP] + kReport1A, fen::Ld8(r, r[6] + kDataStatsA) - old1A);
-                fen::St32(r, r[fen::SP] + kReport1C, fen::Ld8(r, r[6] + kDataStatsB) - old1C);
-                fen::St32(r, r[fen::SP] + kReport1B, fen::Ld8(r, r[6] + kDataStatsA + 1) - old1B);
-                fen::St32(r, r[fen::SP] + kReport1D, fen::Ld8(r, r[6] + kDataStatsB + 1) - old1D);
-                if (r[8] != 0) {
-                    FEN_CYCLES(2);
-                    r[0] = r[5];
-                    r[1] = r[fen::SP];
-                    FEN_CALL(ReportLevelGains);
-                }
+                r[0] = r[5];
+                r[1] = r[fen::SP];
+                FEN_CALL(ReportLevelGains);
             }
         }
     }
