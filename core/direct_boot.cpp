@@ -37,10 +37,12 @@ u32 LoadableSize(const NDSCart::CartCommon& cart, u32 offset, u32 size, const ch
 } // namespace
 
 u32 NDS::DirectBootRomWord(const NDSCart::CartCommon& cart, u32 offset) {
+    const u8* rom = cart.Rom();
+    const u32 length = cart.RomLength();
     u32 v = 0;
     for (u32 i = 0; i < 4; i++) {
         u64 at = u64(offset) + i;
-        if (at < cart.RomLength()) v |= u32(cart.Rom()[at]) << (8 * i);
+        if (at < length) v |= u32(rom[at]) << (8 * i);
     }
     return v;
 }

@@ -91,12 +91,24 @@ FirmwareImage& FirmwareImage::operator=(FirmwareImage&& other) noexcept {
     return *this;
 }
 
+// A byte at a time: every console reset checks and rewrites the image's
+// checksums, and a bit at a time made that a few percent of each short run.
+struct Crc16Table {
+    u16 entries[256];
+};
+constexpr Crc16Table kCrc16Table = [] {
+    Crc16Table table{};
+    for (u32 byte = 0; byte < 256; byte++) {
+        u32 crc = byte;
+        for (int bit = 0; bit < 8; bit++) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+        table.entries[byte] = u16(crc);
+    }
+    return table;
+}();
+
 u16 FirmwareCrc16(const u8* data, u32 length, u32 initial) {
     u32 crc = initial & 0xFFFF;
-    for (u32 i = 0; i < length; i++) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; bit++) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
-    }
+    for (u32 i = 0; i < length; i++) crc = (crc >> 8) ^ kCrc16Table.entries[(crc ^ data[i]) & 0xFF];
     return u16(crc);
 }
 

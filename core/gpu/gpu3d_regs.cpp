@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
+#include <utility>
 
 #include "core/platform.h"
 
@@ -268,13 +270,24 @@ void Entries(Savestate* s, Gpu3dCommandEntry* entries, u32 count) {
 // by field, in one walk step instead of one per field. The vertex and polygon
 // RAMs are 16,384 records, and a step per field was most of a state's walk.
 // `fields` takes a FieldSaver or a FieldLoader; the direction is the type's.
+// An array field goes element by element, unrolled: a copy of more than a
+// word is a checked library call in the fuzz build, and the records' colour
+// and position arrays made those most of the walk.
 struct FieldSaver {
     static constexpr bool saving = true;
     u8* out;
     template <typename T>
-    void operator()(const T& field) {
-        std::memcpy(out, &field, sizeof field);
-        out += sizeof field;
+    [[gnu::always_inline]] void operator()(const T& field) {
+        if constexpr (std::is_array_v<T>) {
+            Elements(field, std::make_index_sequence<std::extent_v<T>>{});
+        } else {
+            std::memcpy(out, &field, sizeof field);
+            out += sizeof field;
+        }
+    }
+    template <typename T, size_t... I>
+    [[gnu::always_inline]] void Elements(const T& field, std::index_sequence<I...>) {
+        ((*this)(field[I]), ...);
     }
     void Bool32(bool field) { (*this)(u32(field)); }
 };
@@ -283,9 +296,17 @@ struct FieldLoader {
     static constexpr bool saving = false;
     const u8* in;
     template <typename T>
-    void operator()(T& field) {
-        std::memcpy(&field, in, sizeof field);
-        in += sizeof field;
+    [[gnu::always_inline]] void operator()(T& field) {
+        if constexpr (std::is_array_v<T>) {
+            Elements(field, std::make_index_sequence<std::extent_v<T>>{});
+        } else {
+            std::memcpy(&field, in, sizeof field);
+            in += sizeof field;
+        }
+    }
+    template <typename T, size_t... I>
+    [[gnu::always_inline]] void Elements(T& field, std::index_sequence<I...>) {
+        ((*this)(field[I]), ...);
     }
     void Bool32(bool& field) {
         u32 v;

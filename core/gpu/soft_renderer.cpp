@@ -17,10 +17,6 @@ namespace {
 constexpr u32 kFramePixels = 256 * 192;
 constexpr u32 k3dAlphaMask = 0x1F000000;
 
-void FillLine(u32* line, u32 value) {
-    for (u32 x = 0; x < 256; x++) line[x] = value;
-}
-
 // Widens each 6-bit channel to 8 bits as (c << 2) | (c >> 4), four pixels at a
 // time, and moves red to bits 16-23 and blue to bits 0-7.
 void ConvertLine(u32* line) {
@@ -70,6 +66,19 @@ void ApplyMasterBrightness(u32* line, u16 masterBright) {
 inline u32 Bgr555ToLine(u16 c) { return ((c & 0x1F) << 1) | (((c >> 5) & 0x1F) << 9) | (((c >> 10) & 0x1F) << 17); }
 
 } // namespace
+
+// Sixteen pixels a step: the fuzz build checks every pointer step and store,
+// and a pixel at a time made these fills a tenth of each frame there.
+void FillLine(u32* line, u32 value) {
+    const __m128i v = _mm_set1_epi32(s32(value));
+    for (u32 x = 0; x < 256; x += 16) {
+        __m128i* at = reinterpret_cast<__m128i*>(line + x);
+        _mm_storeu_si128(at, v);
+        _mm_storeu_si128(at + 1, v);
+        _mm_storeu_si128(at + 2, v);
+        _mm_storeu_si128(at + 3, v);
+    }
+}
 
 SoftRenderer::SoftRenderer(NDS& nds) : gpu(nds.gpu) {
     for (auto& fb : framebuffers) fb = std::make_unique<u32[]>(kFramePixels);

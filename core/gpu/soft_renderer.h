@@ -24,6 +24,9 @@ constexpr s32 kMaxExtraColumns = 128;
 constexpr u32 kLineWhite = 0x003F3F3F;
 constexpr u32 kOutputBlack = 0xFF000000;
 
+// Sets all 256 pixels of a line to `value`.
+void FillLine(u32* line, u32 value);
+
 class SoftRenderer : public Renderer {
 public:
     explicit SoftRenderer(NDS& nds);

@@ -20,10 +20,6 @@ inline u32 Load16(const u8* base, u32 offset) {
     return v;
 }
 
-inline void FillLine(u32* line, u32 value) {
-    for (u32 x = 0; x < 256; x++) line[x] = value;
-}
-
 // Each 6-bit channel of a and b weighted, rounded, shifted and clamped to 63.
 inline u32 MixChannels(u32 a, u32 b, u32 wa, u32 wb, u32 round, u32 shift) {
     u32 out = 0;

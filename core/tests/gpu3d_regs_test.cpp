@@ -1,5 +1,8 @@
 // Box and vector tests, the register map, the frame swap with its polygon
 // order and latched registers, and the savestate section.
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "core/tests/gpu3d_fixture.h"
@@ -26,6 +29,23 @@ protected:
         Exec(0x23, {Pack16(0, 0), 0});
         Exec(0x23, {Pack16(Fx(0.25), yBottom), 0});
         Exec(0x23, {Pack16(0, yBottom), 0});
+    }
+    // The engine's savestate section; empty when saving fails.
+    std::vector<u8> SaveEngine() {
+        Savestate save;
+        if (!SavestateCreate(&save, 0x10000)) return {};
+        Gpu3dDoSavestate(engine(), &save);
+        SavestateFinish(&save);
+        std::vector<u8> image;
+        if (!save.error) image.assign(save.buffer, save.buffer + save.position);
+        SavestateDestroy(&save);
+        return image;
+    }
+    static bool LoadInto(GPU3D& e, std::vector<u8> image) {
+        Savestate load;
+        if (!SavestateOpen(&load, image.data(), u32(image.size()), false)) return false;
+        Gpu3dDoSavestate(e, &load);
+        return !load.error;
     }
     std::vector<u32> ListAlphasAndKeys() {
         std::vector<u32> out;
@@ -270,20 +290,12 @@ TEST_F(Gpu3dRegs, SavestateRoundTrip) {
     Send(0x20, {0x7FFF});
     nds->ARM9IOWrite32(0x04000380, 0x12345678);
 
-    Savestate save;
-    ASSERT_TRUE(SavestateCreate(&save, 0x10000));
-    Gpu3dDoSavestate(engine(), &save);
-    SavestateFinish(&save);
-    ASSERT_FALSE(save.error);
-    std::vector<u8> image(save.buffer, save.buffer + save.position);
-    SavestateDestroy(&save);
+    const std::vector<u8> image = SaveEngine();
+    ASSERT_FALSE(image.empty());
 
     auto other = MakeConsole();
     GPU3D& b = other->gpu.gpu3d;
-    Savestate load;
-    ASSERT_TRUE(SavestateOpen(&load, image.data(), u32(image.size()), false));
-    Gpu3dDoSavestate(b, &load);
-    ASSERT_FALSE(load.error);
+    ASSERT_TRUE(LoadInto(b, image));
 
     const GPU3D& a = engine();
     EXPECT_EQ(b.pipe_count, a.pipe_count);
@@ -305,6 +317,49 @@ TEST_F(Gpu3dRegs, SavestateRoundTrip) {
     EXPECT_FALSE(b.render_unchanged);
     EXPECT_TRUE(b.geometry_enabled);
     EXPECT_EQ(b.swap_attrs, 1u);
+}
+
+// States saved before keep loading: an array field of a vertex or polygon
+// record lies in the state element by element, first element first.
+TEST_F(Gpu3dRegs, SavestateRecordArraysKeepTheirLayout) {
+    Gpu3dVertex& v = engine().vertex_ram[1][7];
+    const s32 clip[4] = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
+    const s32 colour[3] = {0x55555555, 0x66666666, 0x77777777};
+    std::copy(std::begin(clip), std::end(clip), v.clip_pos);
+    std::copy(std::begin(colour), std::end(colour), v.colour);
+    Gpu3dPolygon& p = engine().polygon_ram[0][3];
+    for (u32 k = 0; k < kGpu3dMaxPolygonVertices; k++) {
+        p.vertex_depth[k] = s32(0x0A0B0C00 + k);
+        p.vertex_w[k] = s32(0x0D0E0F00 + k);
+    }
+
+    const std::vector<u8> image = SaveEngine();
+    ASSERT_FALSE(image.empty());
+
+    auto bytesOf = [](const s32* words, size_t count) {
+        std::vector<u8> out(count * 4);
+        std::memcpy(out.data(), words, out.size());
+        return out;
+    };
+    auto holds = [&](const std::vector<u8>& run) {
+        return std::search(image.begin(), image.end(), run.begin(), run.end()) != image.end();
+    };
+    std::vector<u8> vertexRun = bytesOf(clip, 4);
+    std::vector<u8> colourRun = bytesOf(colour, 3);
+    vertexRun.insert(vertexRun.end(), colourRun.begin(), colourRun.end());
+    EXPECT_TRUE(holds(vertexRun)) << "clip position, then colour";
+    std::vector<u8> polygonRun = bytesOf(p.vertex_depth, kGpu3dMaxPolygonVertices);
+    std::vector<u8> wRun = bytesOf(p.vertex_w, kGpu3dMaxPolygonVertices);
+    polygonRun.insert(polygonRun.end(), wRun.begin(), wRun.end());
+    EXPECT_TRUE(holds(polygonRun)) << "vertex depths, then vertex W";
+
+    auto other = MakeConsole();
+    GPU3D& b = other->gpu.gpu3d;
+    ASSERT_TRUE(LoadInto(b, image));
+    EXPECT_EQ(std::vector<s32>(std::begin(b.vertex_ram[1][7].clip_pos), std::end(b.vertex_ram[1][7].clip_pos)),
+              std::vector<s32>(std::begin(clip), std::end(clip)));
+    EXPECT_EQ(std::vector<s32>(std::begin(b.polygon_ram[0][3].vertex_w), std::end(b.polygon_ram[0][3].vertex_w)),
+              std::vector<s32>(std::begin(p.vertex_w), std::end(p.vertex_w)));
 }
 
 } // namespace
