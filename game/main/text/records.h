@@ -84,8 +84,6 @@ constexpr u32 kScratchSize = 1024, kScratchCount = 8;
 
 // The window printer, tag handlers, copies, text files, glyphs, fonts and card screens.
 using namespace fen::regs;
-constexpr u32 kR0ToR3 = 0x000F, kR4ToR5 = 0x0030, kR4ToR6 = 0x0070, kR4ToR7 = 0x00F0, kR4ToR8 = 0x01F0;
-constexpr u32 kR4ToR9 = 0x03F0, kR4ToR10 = 0x07F0, kR4ToR11 = 0x0FF0;
 
 // TextParamBlock: 80 bytes.
 constexpr u32 kParamNameCodes = 0, kParamRefCodes = 16, kParamValues = 36, kParamStrings = 56, kParamSpeaker = 76;

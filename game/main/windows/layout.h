@@ -23,8 +23,6 @@ using fen::u8;
 
 // Register masks of the routines' frames.
 using namespace fen::regs;
-constexpr u32 kR0ToR3 = 0x000F, kR4ToR5 = 0x0030, kR4ToR6 = 0x0070, kR4ToR7 = 0x00F0, kR4ToR8 = 0x01F0,
-              kR4ToR9 = 0x03F0, kR4ToR10 = 0x07F0, kR4ToR11 = 0x0FF0;
 
 // WindowTemplate (16 bytes), copied whole into the slot's first 16 bytes.
 constexpr u32 kTplRoutine = 0, kTplX = 4, kTplY = 5, kTplWidth = 6, kTplHeight = 7, kTplLayer = 8, kTplStyle = 9,

@@ -21,7 +21,6 @@ using fen::u32;
 using fen::u8;
 
 using namespace fen::regs;
-constexpr u32 kR4ToR6 = 0x0070, kR3ToR7 = 0x00F8, kR3ToR9 = 0x03F8, kR4ToR9 = 0x03F0, kR4ToR11 = 0x0FF0;
 
 constexpr u32 kNoWindowS = 0xFFFFFFFE; // the same read back sign-extended
 constexpr u32 kHeapWork = 8;           // MemAlloc kind of every block here
