@@ -9,6 +9,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
+#include "game/main/base/input/keys.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
@@ -22,6 +23,7 @@ using fen::u32;
 using fen::u8;
 
 using namespace fen::regs;
+using namespace keys;
 
 // Window ids kept in records are signed bytes; -2 is "no window".
 constexpr u32 kNone = 0xFFFFFFFF;
@@ -41,10 +43,6 @@ constexpr u32 kParamNumbers = 16, kParamValues = 36, kParamStrings = 56, kParamS
 // TouchSnapshot (36 bytes): flags, then the current point.
 constexpr u32 kTouchFlags = 0, kTouchX = 4, kTouchY = 8, kTouchBytes = 36;
 constexpr u32 kTouchDown = 0x1, kTouchPress = 0x2, kTouchNew = 0x40;
-
-// Buttons of input channel 0 in the console's key order.
-constexpr u32 kKeyA = 0x1, kKeyB = 0x2, kKeySelect = 0x4, kKeyStart = 0x8, kKeyRight = 0x10, kKeyLeft = 0x20,
-              kKeyUp = 0x40, kKeyDown = 0x80, kKeyR = 0x100, kKeyL = 0x200, kKeyX = 0x400;
 
 // The interface sounds (indexes into the game's sound-id table).
 constexpr u32 kSoundConfirm = 0, kSoundCancel = 1, kSoundRefuse = 2, kSoundMove = 3, kSoundToggle = 4;

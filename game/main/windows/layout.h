@@ -10,6 +10,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
+#include "game/main/base/input/keys.h"
 #include "runtime/kit.h"
 
 // ---- Window manager and menus ---------------------------------------------
@@ -23,6 +24,7 @@ using fen::u8;
 
 // Register masks of the routines' frames.
 using namespace fen::regs;
+using namespace keys;
 
 // WindowTemplate (16 bytes), copied whole into the slot's first 16 bytes.
 constexpr u32 kTplRoutine = 0, kTplX = 4, kTplY = 5, kTplWidth = 6, kTplHeight = 7, kTplLayer = 8, kTplStyle = 9,
@@ -197,9 +199,6 @@ constexpr u32 kRectTop = 0, kRectBottom = 4, kRectLeft = 8, kRectRight = 12, kRe
 constexpr u32 kSnapPress = 0x2; // the touch snapshot's event flag of a press
 constexpr u32 kTextBufferSize = 1024, kTitleBufferSize = 256;
 constexpr u32 kExtraPageAttr = 127; // attribute byte of the extra page's row
-// Buttons of input channel 0 (key register bit order).
-constexpr u32 kKeyA = 0x1, kKeyB = 0x2, kKeySelect = 0x4, kKeyStart = 0x8, kKeyRight = 0x10, kKeyLeft = 0x20,
-              kKeyUp = 0x40, kKeyDown = 0x80, kKeyR = 0x100, kKeyL = 0x200, kKeyX = 0x400, kKeyY = 0x800;
 // The frame style the picture window asks for without a frame.
 constexpr u32 kStylePlain = 0xFFFFFFF9; // -7
 

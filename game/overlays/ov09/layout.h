@@ -4,6 +4,7 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov00.h"
 #include "game/declarations/ov09.h"
+#include "game/main/base/input/keys.h"
 #include "runtime/kit.h"
 
 namespace ov09 {
@@ -14,6 +15,7 @@ using fen::u16;
 using fen::u32;
 using fen::u8;
 using namespace fen::regs;
+using namespace keys;
 
 inline constexpr s32 S(u32 v) { return static_cast<s32>(v); }
 
@@ -45,8 +47,7 @@ constexpr u32 kRestartAfter = 180, kEndedGap = 60, kLoopGrant = 600, kFadeAt = 3
               kGuardFrames = 4, kHighlightFrames = 4;
 
 // Newly pressed pad keys (MaskRecordStep).
-constexpr u32 kPadSelect = 0x4, kPadStart = 0x8, kPadR = 0x100, kPadL = 0x200, kPadX = 0x400, kPadY = 0x800;
-constexpr u32 kPadShoulders = kPadL | kPadR;
+constexpr u32 kPadShoulders = kKeyL | kKeyR;
 // The keys that raise the lock notice while locked.
 constexpr u32 kLockedKeysPool = 0x0233DEE8;
 

@@ -2,11 +2,13 @@
 // player marks several before an overlay acts on them; its key handler,
 // item-draw routine, the settle that keeps marks on their records, and the
 // 50-word mark array.
+#include "game/main/base/input/keys.h"
 #include "game/main/prompts/layout.h"
 
 using namespace prompts;
 
 namespace {
+using namespace keys;
 // G01RecListGlobals through the creator's literal word; no other routine's
 // own word is given.
 constexpr u32 kGlobals = 0x020423b4;
@@ -16,7 +18,6 @@ constexpr u32 kKeyHandlerPool = 0x020423b8, kParamsHalfPool = 0x020423bc, kParam
 constexpr u32 kPositionPool = 0x02042740, kForwardAPool = 0x0204275c, kForwardBPool = 0x02042af4;
 constexpr u32 kFormatNumberAPool = 0x02042a6c, kFormatPlainAPool = 0x02042a70, kFormatNumberBPool = 0x02042a74,
               kFormatPlainBPool = 0x02042a78, kValueLimitPool = 0x02042a7c, kFormatMode5Pool = 0x02042a80;
-constexpr u32 kKeyX = 0x400, kKeyY = 0x800;
 constexpr u32 kCursorMemory = 20;
 constexpr u32 kWord4Value = 13, kWord12Value = 16, kTextX = 13, kRightEdge = 118, kRelistParam = 8;
 constexpr u32 kCarriedMark = 0x80;

@@ -1,11 +1,13 @@
 // The storage-list screen's work object and its list window: creation and
 // tear-down, the item-draw routine and key handler the menu calls, the marks,
 // the selection and the remembered position, rebuilds and mode queries.
+#include "game/main/base/input/keys.h"
 #include "game/main/prompts/layout.h"
 
 using namespace prompts;
 
 namespace {
+using namespace keys;
 // G01Globals through the creator's and the destroyer's own literal words; the
 // other routines here have no word of their own given and read the creator's.
 constexpr u32 kGlobalsCreate = 0x02042f88, kGlobalsDestroy = 0x02043214, kGlobals = kGlobalsCreate;
@@ -14,7 +16,6 @@ constexpr u32 kListHalfPool = 0x02042f8c, kListRoutineBPool = 0x02042f90, kListR
               kItemDrawPool = 0x02042fa4, kRoutine396Pool = 0x02042fa8, kRoutine424Pool = 0x02042fac,
               kMarkPanelTemplatePool = 0x02042fb0, kMarkPanelDrawPool = 0x02042fb4;
 constexpr u32 kEntryFormatPool = 0x0204331c, kForwardPool = 0x020433dc;
-constexpr u32 kKeyX = 0x400;
 // Modes 2, 3, 5 and 7 (bits of mode - 2) show the list without a key handler.
 constexpr u32 kNoHandlerModes = 0x2b;
 constexpr u32 kListWord4 = 13, kListWord12 = 16;

@@ -2,11 +2,13 @@
 // and clipped to the screen, the fade, slide, wait and time-out task steps,
 // the buttons chosen by touch or by the A and B keys, and the close. Its look
 // comes from per-page tables of the game's data.
+#include "game/main/base/input/keys.h"
 #include "game/overlays/ov02/layout.h"
 
 using namespace ov02;
 
 namespace {
+using namespace keys;
 // The panel record's pointer (Ov2PanelClose's word; every step reaches the one record through it).
 constexpr u32 kPanelPool = 0x02349EF8;
 // Ov2PanelState: groups A and B, the buttons' groups, the resource, the task entry, the time-out
@@ -30,7 +32,7 @@ constexpr u32 kHitCountPool = 0x023499AC, kHitPosPool = 0x023499B0, kHitLayoutPo
 constexpr u32 kLightCellPool = 0x02349D14, kLightLayoutPool = 0x02349D18, kLightColumnPool = 0x02349D1C,
               kLightRowPool = 0x02349D20, kCloseCountPool = 0x02349EF4;
 constexpr u32 kScreenRows = 192, kSlideRows = 12, kDarkest = 0xFFFFFFF4, kWaitSteps = 7, kTimeoutSteps = 119;
-constexpr u32 kPanelTaskPriority = 120, kPageWithOwnTask = 5, kKeyA = 1, kKeyB = 2;
+constexpr u32 kPanelTaskPriority = 120, kPageWithOwnTask = 5;
 constexpr u32 kDisplayControl = 0x04000000, kWindowsOn = 0xE000;
 
 FEN_INLINE u32 Panel(u32* r) { return fen::Ld32(r, fen::Ld32(r, kPanelPool)); }

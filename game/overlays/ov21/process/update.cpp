@@ -2,14 +2,15 @@
 // requests to the script mode and end the screen, around the states'
 // per-frame handling as a table (which handler each state has, with the
 // states it goes on to).
+#include "game/main/base/input/keys.h"
 #include "game/overlays/ov21/layout.h"
 
 using namespace ov21;
 
 namespace {
+using namespace keys;
 constexpr u32 kKeySoundPool = 0x0238C8D4, kPaySoundPool = 0x0238C8D8, kDeclineFlagsPool = 0x0238C8DC,
               kDeclineTextPool = 0x0238C8E0, kMainTracePool = 0x0238C8E4;
-constexpr u32 kKeyStart = 0x0008;
 constexpr u32 kResultGoOn = 1, kResultEnd = 4;
 constexpr u32 kResEnd = 3;
 constexpr u32 kPhaseCount = 9;
