@@ -9,10 +9,12 @@
 
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
+#include "game/main/base/heap/kinds.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace prompts {
+using memalloc::kWorkHeapKind;
 using windows::kNoWindow;
 using windows::kNoWindowWord;
 using fen::s16;
@@ -25,7 +27,7 @@ using fen::u8;
 using namespace fen::regs;
 
 // MemAlloc kinds.
-constexpr u32 kHeapLog = 0, kHeapSave = 5, kHeapWork = 8;
+constexpr u32 kHeapLog = 0, kHeapSave = 5;
 
 // SaveIdent: the game id and the save mode.
 constexpr u32 kIdentGameId = 0, kIdentMode = 4;

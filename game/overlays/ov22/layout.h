@@ -7,11 +7,13 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov11.h"
 #include "game/declarations/ov22.h"
+#include "game/main/base/heap/kinds.h"
 #include "game/main/text/records.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov22 {
+using memalloc::kWorkHeapKind;
 using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
@@ -23,7 +25,6 @@ using fen::u8;
 using namespace fen::regs;
 
 constexpr u32 kNoWindowS = 0xFFFFFFFE; // the same read back sign-extended
-constexpr u32 kHeapWork = 8;           // MemAlloc kind of every block here
 inline u32 S8(u32* r, u32 a) { return fen::LdS8(r, a); }
 inline s32 S(u32 v) { return static_cast<s32>(v); }
 

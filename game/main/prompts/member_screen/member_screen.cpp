@@ -30,7 +30,7 @@ FEN_FUNC(MemberScreenCreate) {
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= 16 + kParamsBytes; // outgoing words, then the detail window's record
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[0] = fen::Ld32(r, kSizePool), r[1] = kHeapWork;
+    r[0] = fen::Ld32(r, kSizePool), r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     r[8] = r[0];

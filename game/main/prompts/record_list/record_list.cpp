@@ -40,7 +40,7 @@ FEN_FUNC(G01RecListCreate) {
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= 16;
     r[4] = r[0], r[5] = r[2], r[6] = r[3];
-    r[0] = kRecListBytes, r[1] = kHeapWork;
+    r[0] = kRecListBytes, r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     r[7] = r[0];
@@ -503,7 +503,7 @@ FEN_FUNC(G01RecListMarkGet) {
 FEN_FUNC(G01RecListMarksAlloc) {
     FEN_CYCLES(5);
     fen::Push(r, kLr);
-    r[0] = 4 * kRecMarks, r[1] = kHeapWork;
+    r[0] = 4 * kRecMarks, r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     fen::St32(r, Globals(r) + kRecListMarks, r[0]);

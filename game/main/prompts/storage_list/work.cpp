@@ -33,7 +33,7 @@ FEN_FUNC(G01WorkCreate) {
     r[4] = r[0]; // mode
     r[5] = r[2]; // list parameter
     r[6] = Globals(r, kGlobalsCreate);
-    r[0] = kWorkBytes, r[1] = kHeapWork;
+    r[0] = kWorkBytes, r[1] = kWorkHeapKind;
     FEN_CALL_NTH(MemAlloc, 1);
     FEN_CYCLES(10);
     r[7] = r[0];

@@ -154,7 +154,7 @@ fen::Flow Create(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
     r[0] = C.blockBytes;
-    r[1] = kHeapWork;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(2);
     fen::St32(r, Anchor<C>(r, kCreateAnchorPool) + kAnBlock, r[0]);
