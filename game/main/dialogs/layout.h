@@ -171,9 +171,8 @@ constexpr u32 kWindow = 0, kParams = 4, kRowCount = 164, kRows = 168, kRowTexts 
 // Offsets of the kind-I parameter record within the work object.
 constexpr u32 kParamIndex = 4, kParamRowHeight = 8, kParamTitleId = 12, kParamFirstRow = 16, kParamTitle = 76,
               kParamStates = 100, kParamColour = 152;
-// The grid entity.
-constexpr u32 kEntityData = 0xB4, kDataId = 2, kDataKind = 4, kDataLeader = 7, kDataBits = 156, kDataSaved = 292,
-              kDataSavedBytes = 34;
+// The grid entity data's bytes the slot menu saves and restores (from kDataObjects).
+constexpr u32 kDataSavedBytes = 34;
 } // namespace slots
 
 namespace slotlist {

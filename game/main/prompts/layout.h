@@ -165,10 +165,8 @@ constexpr u32 kMenuAPoll = 0x000, kMenuAWindow = 0x008, kMenuAItems = 0x00C, kMe
 constexpr u32 kIdListSource = 0, kIdListIds = 8, kIdListFlags = 24, kIdListCount = 28;
 constexpr u32 kMenuAFlags = kMenuAList + kIdListFlags; // 0x624
 
-// Grid mode: the entity pointer table of ModeState and an entity's data block.
-constexpr u32 kEntityTable = 0x12B28, kEntityData = 0xB4, kEntityPosition = 4;
-constexpr u32 kDataMember = 0x0C, kDataPoints = 0x10, kDataMaxBase = 0x12, kDataMaxBonus = 0x16, kDataHeld = 0x62,
-              kDataState = 0xBC, kDataChoosable = 0x161;
+// Grid mode: the entity pointer table of ModeState.
+constexpr u32 kEntityTable = 0x12B28;
 // Roster member records (104 bytes).
 constexpr u32 kRosterMembers = 0x984C, kMemberBytes = 104, kMemberKind = 8, kMemberHeld = 0x3E;
 
