@@ -10,6 +10,7 @@
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
 #include "game/main/base/input/keys.h"
+#include "game/main/sound/interface_sounds.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
@@ -45,7 +46,7 @@ constexpr u32 kTouchFlags = 0, kTouchX = 4, kTouchY = 8, kTouchBytes = 36;
 constexpr u32 kTouchDown = 0x1, kTouchPress = 0x2, kTouchNew = 0x40;
 
 // The interface sounds (indexes into the game's sound-id table).
-constexpr u32 kSoundConfirm = 0, kSoundCancel = 1, kSoundRefuse = 2, kSoundMove = 3, kSoundToggle = 4;
+using sounds::kSoundConfirm, sounds::kSoundCancel, sounds::kSoundRefused, sounds::kSoundCursor, sounds::kSoundPage;
 
 // Rec16 picture descriptor: 16 bytes.
 constexpr u32 kRec16Bytes = 16;

@@ -10,6 +10,7 @@
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
 #include "game/main/base/heap/kinds.h"
+#include "game/main/sound/interface_sounds.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
@@ -183,6 +184,6 @@ constexpr u32 kMsgBox = 0, kMsgState = 4, kMsgText = 8, kMsgFlags = 12, kMsgPara
 constexpr u32 kMsgCallbackFlag = 0x100;
 
 // Sounds by index into the game's sound-id table.
-constexpr u32 kSoundConfirm = 0, kSoundRefuse = 2, kSoundAccept = 6;
+using sounds::kSoundConfirm, sounds::kSoundRefused, sounds::kSoundMark;
 
 } // namespace prompts

@@ -5,6 +5,7 @@
 #include "game/declarations/ov00.h"
 #include "game/declarations/ov09.h"
 #include "game/main/base/input/keys.h"
+#include "game/main/sound/interface_sounds.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
@@ -55,7 +56,7 @@ constexpr u32 kPadShoulders = kKeyL | kKeyR;
 constexpr u32 kLockedKeysPool = 0x0233DEE8;
 
 // Interface sounds by MenuListSound's table entry.
-constexpr u32 kSoundConfirm = 0, kSoundCancel = 1, kSoundRefused = 2;
+using sounds::kSoundConfirm, sounds::kSoundCancel, sounds::kSoundRefused;
 // TouchInRect's flag mask for a press.
 constexpr u32 kTouchPressed = 2;
 

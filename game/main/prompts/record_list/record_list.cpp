@@ -140,12 +140,12 @@ FEN_FUNC(G01RecListKeyHandler) {
                 }
             }
             FEN_CYCLES(2);
-            r[0] = r[4] != 0 ? kSoundAccept : kSoundRefuse;
+            r[0] = r[4] != 0 ? kSoundMark : kSoundRefused;
             FEN_CALL_NTH(SndPlayFromIdTable, 1);
         } else {
             FEN_CALL(G01RecListMarkClear);
             FEN_CYCLES(2);
-            r[0] = kSoundAccept;
+            r[0] = kSoundMark;
             FEN_CALL_NTH(SndPlayFromIdTable, 2);
             r[4] = 1;
         }
@@ -163,12 +163,12 @@ FEN_FUNC(G01RecListKeyHandler) {
             FEN_CYCLES(3);
             r[9] = Marks(r) + 4 * r[8];
             if (r[0] == 0) {
-                r[0] = kSoundRefuse;
+                r[0] = kSoundRefused;
                 FEN_CALL_NTH(SndPlayFromIdTable, 3);
             } else if ((fen::Ld32(r, r[9]) & 1) != 0) {
                 FEN_CYCLES(2);
                 fen::St32(r, r[9], 0);
-                r[0] = kSoundAccept;
+                r[0] = kSoundMark;
                 FEN_CALL_NTH(SndPlayFromIdTable, 4);
                 r[4] = 1;
             } else {
@@ -182,11 +182,11 @@ FEN_FUNC(G01RecListKeyHandler) {
                 FEN_CYCLES(3);
                 if (S(r[8]) < S(r[0])) {
                     fen::St32(r, r[9], 1);
-                    r[0] = kSoundAccept;
+                    r[0] = kSoundMark;
                     FEN_CALL_NTH(SndPlayFromIdTable, 5);
                     r[4] = 1;
                 } else {
-                    r[0] = kSoundRefuse;
+                    r[0] = kSoundRefused;
                     FEN_CALL_NTH(SndPlayFromIdTable, 6);
                 }
             }
@@ -197,13 +197,13 @@ FEN_FUNC(G01RecListKeyHandler) {
             FEN_CALL(IdHasBothValues);
             FEN_CYCLES(3);
             if (r[0] == 0) {
-                r[0] = kSoundRefuse;
+                r[0] = kSoundRefused;
                 FEN_CALL_NTH(SndPlayFromIdTable, 7);
             } else {
                 FEN_CYCLES(4);
                 r[9] = Marks(r) + 4 * r[8];
                 fen::St32(r, r[9], (fen::Ld32(r, r[9]) & 1) != 0 ? 0 : 1);
-                r[0] = kSoundAccept;
+                r[0] = kSoundMark;
                 FEN_CALL_NTH(SndPlayFromIdTable, 8);
                 r[4] = 1;
             }

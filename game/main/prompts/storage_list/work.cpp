@@ -163,7 +163,7 @@ FEN_FUNC(G01ListKeyHandler) {
         FEN_CYCLES(2);
         if (r[8] != 0) {
             FEN_CYCLES(2);
-            r[0] = kSoundAccept;
+            r[0] = kSoundMark;
             FEN_CALL_NTH(SndPlayFromIdTable, 1);
             FEN_CYCLES(5);
             fen::St8(r, r[7], fen::Ld8(r, r[7]) ^ 1);
@@ -180,7 +180,7 @@ FEN_FUNC(G01ListKeyHandler) {
             r[4] = 1;
         } else {
             FEN_CYCLES(2);
-            r[0] = kSoundRefuse;
+            r[0] = kSoundRefused;
             FEN_CALL_NTH(SndPlayFromIdTable, 2);
         }
     }

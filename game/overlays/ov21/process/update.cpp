@@ -3,6 +3,7 @@
 // per-frame handling as a table (which handler each state has, with the
 // states it goes on to).
 #include "game/main/base/input/keys.h"
+#include "game/main/sound/interface_sounds.h"
 #include "game/overlays/ov21/layout.h"
 
 using namespace ov21;
@@ -16,7 +17,8 @@ constexpr u32 kResEnd = 3;
 constexpr u32 kPhaseCount = 9;
 constexpr u32 kNoMember = 0xFFFFFFFF;
 constexpr u32 kListLeft = 2, kListChosen = 3;
-constexpr u32 kSoundConfirm = 0, kKeySoundArg = 0x100;
+using sounds::kSoundConfirm;
+constexpr u32 kKeySoundArg = 0x100;
 // The frame: the two counts of the price test, the newly pressed buttons.
 constexpr u32 kFramePairA = 2, kFramePairB = 4, kFrameKeys = 8, kFrameBytes = 12;
 
