@@ -303,6 +303,19 @@ constexpr u32 kIrId = 4;     // s16
 // end fields
 constexpr u32 kIrInUse = 0x01, kIrFixed = 0x08, kIrMarked = 0x10;
 
+// SpawnRecord: 16 bytes, filled on the caller's stack for the entity spawn;
+// the fields a record does not set are 0.
+constexpr u32 kSrBytes = 16;
+// fields SpawnRecord (kSr, 16 bytes)
+constexpr u32 kSrKind = 0x00;      // s16: the kind id
+constexpr u32 kSrSpawnKind = 0x02; // u8
+constexpr u32 kSrWord = 0x04;      // u32
+constexpr u32 kSrLevel = 0x08;     // s16
+constexpr u32 kSrX = 0x0A;         // s16: the tile
+constexpr u32 kSrY = 0x0C;         // s16
+constexpr u32 kSrQuiet = 0x0E;     // u8
+// end fields
+
 constexpr u32 kKindFree = 0, kKindActor = 1, kKindObject2 = 2, kKindObject3 = 3, kKindSpecial = 5, kKindScratch = 6;
 
 // A tile is 24 pixels of 256 units; an actor stands 12 pixels right and 16
