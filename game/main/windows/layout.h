@@ -170,7 +170,8 @@ constexpr u32 kInA = 0x1, kInB = 0x2, kInLHeld = 0x4, kInRHeld = 0x8, kInUp = 0x
               kInPageBack10 = 0x400000, kInPageOn10 = 0x800000, kInFooterY = 0x1000000, kInFooterX = 0x2000000;
 
 // List sounds (entries of the game's sound-id table).
-using sounds::kSoundConfirm, sounds::kSoundCancel, sounds::kSoundRefused, sounds::kSoundCursor, sounds::kSoundPage, sounds::kSoundSelect;
+using sounds::kSoundConfirm, sounds::kSoundCancel, sounds::kSoundRefused, sounds::kSoundCursor, sounds::kSoundPage,
+    sounds::kSoundSelect;
 // Frames of the highlight after an input.
 constexpr u32 kHighlightFrames = 6;
 // Depth of the list kinds' windows.

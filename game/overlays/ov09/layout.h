@@ -18,8 +18,8 @@ using fen::u32;
 using fen::u8;
 using namespace fen::regs;
 using namespace keys;
-using windows::kTplRoutine, windows::kTplX, windows::kTplY, windows::kTplWidth, windows::kTplHeight, windows::kTplLayer,
-    windows::kTplStyle, windows::kTplObject, windows::kTplSize;
+using windows::kTplRoutine, windows::kTplX, windows::kTplY, windows::kTplWidth, windows::kTplHeight,
+    windows::kTplLayer, windows::kTplStyle, windows::kTplObject, windows::kTplSize;
 
 inline constexpr s32 S(u32 v) { return static_cast<s32>(v); }
 

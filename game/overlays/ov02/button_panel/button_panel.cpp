@@ -120,10 +120,10 @@ FEN_FUNC(Ov2PanelRowClip) {
         FEN_CALL(Ov2EntryGetPos);
         FEN_CYCLES(6);
         r[3] = fen::Ld32(r, r[fen::SP] + 4);
-        r[2] =
-            static_cast<s32>(r[3]) < static_cast<s32>(r[5]) || static_cast<s32>(r[3]) >= static_cast<s32>(kScreenHeight)
-                ? kSprHidden
-                : 0;
+        r[2] = static_cast<s32>(r[3]) < static_cast<s32>(r[5]) ||
+                       static_cast<s32>(r[3]) >= static_cast<s32>(kScreenHeight)
+                   ? kSprHidden
+                   : 0;
         r[0] = r[4];
         r[1] = r[6];
         r[3] = 0;

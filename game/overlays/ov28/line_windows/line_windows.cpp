@@ -11,8 +11,8 @@ constexpr u32 kLineWorkPool = 0x0238ACF8;
 
 // The line window's template on LineWindowDraw's stack, as WindowSlotSetup
 // copies it.
-using windows::kTplRoutine, windows::kTplX, windows::kTplY, windows::kTplWidth, windows::kTplHeight, windows::kTplLayer,
-    windows::kTplStyle, windows::kTplObject, windows::kTplSize;
+using windows::kTplRoutine, windows::kTplX, windows::kTplY, windows::kTplWidth, windows::kTplHeight,
+    windows::kTplLayer, windows::kTplStyle, windows::kTplObject, windows::kTplSize;
 constexpr u32 kRightEdge = 29, kLineStyle = 0xFB, kSlotMode = 3;
 constexpr u32 kRowsAligned = 2, kRowsStraddling = 3;
 
