@@ -43,6 +43,10 @@ namespace regs {
 constexpr u32 kR0 = 1u << 0, kR1 = 1u << 1, kR2 = 1u << 2, kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6,
               kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9, kR10 = 1u << 10, kR11 = 1u << 11, kR12 = 1u << 12,
               kLr = 1u << 14, kPc = 1u << 15;
+// The runs the game's register lists save most.
+constexpr u32 kR0ToR3 = 0x000F, kR3ToR5 = 0x0038, kR3ToR7 = 0x00F8, kR3ToR9 = 0x03F8, kR3ToR10 = 0x07F8,
+              kR3ToR11 = 0x0FF8, kR4ToR5 = 0x0030, kR4ToR6 = 0x0070, kR4ToR7 = 0x00F0, kR4ToR8 = 0x01F0,
+              kR4ToR9 = 0x03F0, kR4ToR10 = 0x07F0, kR4ToR11 = 0x0FF0;
 } // namespace regs
 
 // Where a return address lies when the caller's ARM code shows no matching call:

@@ -9,6 +9,8 @@
 
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
+#include "game/main/base/input/keys.h"
+#include "game/main/sound/interface_sounds.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
@@ -22,8 +24,7 @@ using fen::u32;
 using fen::u8;
 
 using namespace fen::regs;
-constexpr u32 kR4ToR5 = 0x0030, kR4ToR6 = 0x0070, kR4ToR7 = 0x00F0, kR4ToR8 = 0x01F0, kR4ToR9 = 0x03F0,
-              kR4ToR10 = 0x07F0, kR4ToR11 = 0x0FF0;
+using namespace keys;
 
 // Window ids kept in records are signed bytes; -2 is "no window".
 constexpr u32 kNone = 0xFFFFFFFF;
@@ -44,12 +45,8 @@ constexpr u32 kParamNumbers = 16, kParamValues = 36, kParamStrings = 56, kParamS
 constexpr u32 kTouchFlags = 0, kTouchX = 4, kTouchY = 8, kTouchBytes = 36;
 constexpr u32 kTouchDown = 0x1, kTouchPress = 0x2, kTouchNew = 0x40;
 
-// Buttons of input channel 0 in the console's key order.
-constexpr u32 kKeyA = 0x1, kKeyB = 0x2, kKeySelect = 0x4, kKeyStart = 0x8, kKeyRight = 0x10, kKeyLeft = 0x20,
-              kKeyUp = 0x40, kKeyDown = 0x80, kKeyR = 0x100, kKeyL = 0x200, kKeyX = 0x400;
-
 // The interface sounds (indexes into the game's sound-id table).
-constexpr u32 kSoundConfirm = 0, kSoundCancel = 1, kSoundRefuse = 2, kSoundMove = 3, kSoundToggle = 4;
+using sounds::kSoundConfirm, sounds::kSoundCancel, sounds::kSoundRefused, sounds::kSoundCursor, sounds::kSoundPage;
 
 // Rec16 picture descriptor: 16 bytes.
 constexpr u32 kRec16Bytes = 16;
@@ -175,9 +172,8 @@ constexpr u32 kWindow = 0, kParams = 4, kRowCount = 164, kRows = 168, kRowTexts 
 // Offsets of the kind-I parameter record within the work object.
 constexpr u32 kParamIndex = 4, kParamRowHeight = 8, kParamTitleId = 12, kParamFirstRow = 16, kParamTitle = 76,
               kParamStates = 100, kParamColour = 152;
-// The grid entity.
-constexpr u32 kEntityData = 0xB4, kDataId = 2, kDataKind = 4, kDataLeader = 7, kDataBits = 156, kDataSaved = 292,
-              kDataSavedBytes = 34;
+// The grid entity data's bytes the slot menu saves and restores (from kDataObjects).
+constexpr u32 kDataSavedBytes = 34;
 } // namespace slots
 
 namespace slotlist {

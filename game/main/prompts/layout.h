@@ -9,10 +9,13 @@
 
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
+#include "game/main/base/heap/kinds.h"
+#include "game/main/sound/interface_sounds.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace prompts {
+using memalloc::kWorkHeapKind;
 using windows::kNoWindow;
 using windows::kNoWindowWord;
 using fen::s16;
@@ -23,11 +26,9 @@ using fen::u32;
 using fen::u8;
 
 using namespace fen::regs;
-constexpr u32 kR4ToR5 = 0x0030, kR4ToR6 = 0x0070, kR4ToR7 = 0x00F0, kR4ToR8 = 0x01F0, kR4ToR9 = 0x03F0,
-              kR4ToR10 = 0x07F0, kR4ToR11 = 0x0FF0;
 
 // MemAlloc kinds.
-constexpr u32 kHeapLog = 0, kHeapSave = 5, kHeapWork = 8;
+constexpr u32 kHeapLog = 0, kHeapSave = 5;
 
 // SaveIdent: the game id and the save mode.
 constexpr u32 kIdentGameId = 0, kIdentMode = 4;
@@ -165,10 +166,8 @@ constexpr u32 kMenuAPoll = 0x000, kMenuAWindow = 0x008, kMenuAItems = 0x00C, kMe
 constexpr u32 kIdListSource = 0, kIdListIds = 8, kIdListFlags = 24, kIdListCount = 28;
 constexpr u32 kMenuAFlags = kMenuAList + kIdListFlags; // 0x624
 
-// Grid mode: the entity pointer table of ModeState and an entity's data block.
-constexpr u32 kEntityTable = 0x12B28, kEntityData = 0xB4, kEntityPosition = 4;
-constexpr u32 kDataMember = 0x0C, kDataPoints = 0x10, kDataMaxBase = 0x12, kDataMaxBonus = 0x16, kDataHeld = 0x62,
-              kDataState = 0xBC, kDataChoosable = 0x161;
+// Grid mode: the entity pointer table of ModeState.
+constexpr u32 kEntityTable = 0x12B28;
 // Roster member records (104 bytes).
 constexpr u32 kRosterMembers = 0x984C, kMemberBytes = 104, kMemberKind = 8, kMemberHeld = 0x3E;
 
@@ -185,6 +184,6 @@ constexpr u32 kMsgBox = 0, kMsgState = 4, kMsgText = 8, kMsgFlags = 12, kMsgPara
 constexpr u32 kMsgCallbackFlag = 0x100;
 
 // Sounds by index into the game's sound-id table.
-constexpr u32 kSoundConfirm = 0, kSoundRefuse = 2, kSoundAccept = 6;
+using sounds::kSoundConfirm, sounds::kSoundRefused, sounds::kSoundMark;
 
 } // namespace prompts

@@ -19,8 +19,6 @@ using fen::u32;
 using fen::u8;
 
 using namespace fen::regs;
-constexpr u32 kR4ToR5 = 0x0030, kR4ToR6 = 0x0070, kR4ToR7 = 0x00F0, kR4ToR8 = 0x01F0, kR4ToR9 = 0x03F0,
-              kR4ToR10 = 0x07F0, kR4ToR11 = 0x0FF0;
 
 // Entry32Anchor: the candidate lists of a regeneration run and the block.
 constexpr u32 kAnchorList3 = 0x00, kAnchorList3Count = 0x04, kAnchorByteList = 0x08, kAnchorByteCount = 0x0C,

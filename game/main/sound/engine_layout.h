@@ -20,8 +20,6 @@ using fen::u32;
 using fen::u8;
 
 using namespace fen::regs;
-constexpr u32 kR4ToR5 = 0x0030, kR4ToR6 = 0x0070, kR4ToR7 = 0x00F0, kR4ToR8 = 0x01F0, kR4ToR9 = 0x03F0,
-              kR4ToR10 = 0x07F0, kR4ToR11 = 0x0FF0;
 
 // SndEngHeader: the channel count and the masks of the next start and stop commands.
 constexpr u32 kHdrChannelCount = 46, kHdrStarted = 48, kHdrStartMask = 50, kHdrStopMaskA = 52, kHdrStopMaskB = 54;

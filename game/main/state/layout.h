@@ -18,8 +18,6 @@ using fen::u32;
 using fen::u8;
 
 using namespace fen::regs;
-constexpr u32 kR0ToR3 = 0x000F, kR4ToR6 = 0x0070, kR4ToR7 = 0x00F0, kR4ToR8 = 0x01F0, kR4ToR9 = 0x03F0,
-              kR4ToR10 = 0x07F0, kR4ToR11 = 0x0FF0;
 
 // GameState fields.
 constexpr u32 kArrays = 0; // three GameRec[50], 300 bytes each

@@ -7,6 +7,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
+#include "game/main/display/screen.h"
 #include "runtime/kit.h"
 
 namespace text {
@@ -69,8 +70,8 @@ constexpr u32 kBitmap = 0, kMap = 4, kPalette = 8, kAltPalette = 12, kFontRoot =
               kFontFile = 28, kPaletteFile = 36, kGlyphCount = 44, kPaletteRow = 48, kTileOffset = 50, kUsed = 60;
 constexpr u32 kSize = 64;
 // The bitmap area of a canvas: 32 x 24 tiles of 32 bytes.
-constexpr u32 kTileBytes = 32, kTilesPerRow = 32, kRowBytes = 1024, kBitmapBytes = 0x6000, kScreenWidth = 256,
-              kScreenHeight = 192, kLineHeight = 24;
+constexpr u32 kTileBytes = 32, kTilesPerRow = 32, kRowBytes = 1024, kBitmapBytes = 0x6000, kLineHeight = 24;
+using display::kScreenWidth, display::kScreenHeight;
 } // namespace canvas
 
 // TextGlyphRec (8 bytes) of the proportional font.
@@ -84,8 +85,6 @@ constexpr u32 kScratchSize = 1024, kScratchCount = 8;
 
 // The window printer, tag handlers, copies, text files, glyphs, fonts and card screens.
 using namespace fen::regs;
-constexpr u32 kR0ToR3 = 0x000F, kR4ToR5 = 0x0030, kR4ToR6 = 0x0070, kR4ToR7 = 0x00F0, kR4ToR8 = 0x01F0;
-constexpr u32 kR4ToR9 = 0x03F0, kR4ToR10 = 0x07F0, kR4ToR11 = 0x0FF0;
 
 // TextParamBlock: 80 bytes.
 constexpr u32 kParamNameCodes = 0, kParamRefCodes = 16, kParamValues = 36, kParamStrings = 56, kParamSpeaker = 76;

@@ -15,7 +15,6 @@ using Tessarin::u32;
 using Tessarin::u8;
 
 using namespace fen::regs;
-constexpr u32 kR3ToR5 = kR3 | kR4 | kR5, kR3ToR7 = 0x00F8, kR3ToR9 = 0x03F8, kR3ToR11 = 0x0FF8;
 
 // TallyBlock: running tallies, seen-bit arrays and the flag set of touched tallies.
 constexpr u32 kTallyFlags = 0, kTallyArrayA = 68, kTallyArrayB = 216, kTallyArrayC = 364, kTallyArrayD = 432,

@@ -10,6 +10,8 @@
 
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
+#include "game/main/base/input/keys.h"
+#include "game/main/sound/interface_sounds.h"
 #include "runtime/kit.h"
 
 // ---- Window manager and menus ---------------------------------------------
@@ -23,8 +25,7 @@ using fen::u8;
 
 // Register masks of the routines' frames.
 using namespace fen::regs;
-constexpr u32 kR0ToR3 = 0x000F, kR4ToR5 = 0x0030, kR4ToR6 = 0x0070, kR4ToR7 = 0x00F0, kR4ToR8 = 0x01F0,
-              kR4ToR9 = 0x03F0, kR4ToR10 = 0x07F0, kR4ToR11 = 0x0FF0;
+using namespace keys;
 
 // WindowTemplate (16 bytes), copied whole into the slot's first 16 bytes.
 constexpr u32 kTplRoutine = 0, kTplX = 4, kTplY = 5, kTplWidth = 6, kTplHeight = 7, kTplLayer = 8, kTplStyle = 9,
@@ -169,8 +170,8 @@ constexpr u32 kInA = 0x1, kInB = 0x2, kInLHeld = 0x4, kInRHeld = 0x8, kInUp = 0x
               kInPageBack10 = 0x400000, kInPageOn10 = 0x800000, kInFooterY = 0x1000000, kInFooterX = 0x2000000;
 
 // List sounds (entries of the game's sound-id table).
-constexpr u32 kSoundConfirm = 0, kSoundCancel = 1, kSoundRefused = 2, kSoundCursor = 3, kSoundPage = 4,
-              kSoundSelect = 5;
+using sounds::kSoundConfirm, sounds::kSoundCancel, sounds::kSoundRefused, sounds::kSoundCursor, sounds::kSoundPage,
+    sounds::kSoundSelect;
 // Frames of the highlight after an input.
 constexpr u32 kHighlightFrames = 6;
 // Depth of the list kinds' windows.
@@ -199,9 +200,6 @@ constexpr u32 kRectTop = 0, kRectBottom = 4, kRectLeft = 8, kRectRight = 12, kRe
 constexpr u32 kSnapPress = 0x2; // the touch snapshot's event flag of a press
 constexpr u32 kTextBufferSize = 1024, kTitleBufferSize = 256;
 constexpr u32 kExtraPageAttr = 127; // attribute byte of the extra page's row
-// Buttons of input channel 0 (key register bit order).
-constexpr u32 kKeyA = 0x1, kKeyB = 0x2, kKeySelect = 0x4, kKeyStart = 0x8, kKeyRight = 0x10, kKeyLeft = 0x20,
-              kKeyUp = 0x40, kKeyDown = 0x80, kKeyR = 0x100, kKeyL = 0x200, kKeyX = 0x400, kKeyY = 0x800;
 // The frame style the picture window asks for without a frame.
 constexpr u32 kStylePlain = 0xFFFFFFF9; // -7
 

@@ -9,10 +9,12 @@
 #include "game/declarations/ov00.h"
 #include "game/declarations/ov01.h"
 #include "game/declarations/ov03.h"
+#include "game/main/base/heap/kinds.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov03 {
+using memalloc::kWorkHeapKind;
 using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
@@ -24,7 +26,6 @@ using fen::u8;
 using namespace fen::regs;
 
 // Every work block of the overlay comes from this heap kind.
-constexpr u32 kWorkHeapKind = 8;
 // Window, menu and dialog ids are signed bytes; this one names none.
 
 // Ov3Globals: four words. The static initialiser finds the block and the

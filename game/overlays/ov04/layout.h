@@ -9,10 +9,12 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov01.h"
 #include "game/declarations/ov04.h"
+#include "game/main/base/heap/kinds.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov04 {
+using memalloc::kWorkHeapKind;
 using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
@@ -23,7 +25,6 @@ using fen::u8;
 
 using namespace fen::regs;
 
-constexpr u32 kWorkHeapKind = 8;
 // Window and menu ids are signed bytes; this one names none.
 
 // Ov4Globals. The static initialiser finds the block and the routine it

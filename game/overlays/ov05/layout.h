@@ -10,10 +10,12 @@
 #include "game/declarations/ov00.h"
 #include "game/declarations/ov01.h"
 #include "game/declarations/ov05.h"
+#include "game/main/base/heap/kinds.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov05 {
+using memalloc::kWorkHeapKind;
 using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
@@ -23,8 +25,6 @@ using fen::u32;
 using fen::u8;
 
 using namespace fen::regs;
-
-constexpr u32 kWorkHeapKind = 8;
 
 // Ov5Globals.
 constexpr u32 kHeadTargetPool = 0x0233CA90, kHeadGlobalsPool = 0x0233CA94;

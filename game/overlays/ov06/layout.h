@@ -10,9 +10,11 @@
 #include "game/declarations/ov00.h"
 #include "game/declarations/ov01.h"
 #include "game/declarations/ov06.h"
+#include "game/main/base/heap/kinds.h"
 #include "runtime/kit.h"
 
 namespace ov06 {
+using memalloc::kWorkHeapKind;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -21,9 +23,6 @@ using fen::u32;
 using fen::u8;
 
 using namespace fen::regs;
-
-// Every work block of the overlay comes from this heap kind.
-constexpr u32 kWorkHeapKind = 8;
 
 // Ov6Globals: three words. The static initialiser finds the block and the
 // routine it hands the block to through its two literal words; each header

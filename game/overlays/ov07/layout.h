@@ -10,10 +10,12 @@
 #include "game/declarations/ov00.h"
 #include "game/declarations/ov01.h"
 #include "game/declarations/ov07.h"
+#include "game/main/base/heap/kinds.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov07 {
+using memalloc::kWorkHeapKind;
 using windows::kNoWindow;
 using windows::kNoWindowWord;
 using fen::s16;
@@ -24,9 +26,6 @@ using fen::u32;
 using fen::u8;
 
 using namespace fen::regs;
-
-// Every work block of the overlay comes from this heap kind.
-constexpr u32 kWorkHeapKind = 8;
 
 // The leave code of both prompt kinds; the scenes' item values are all non-zero.
 constexpr u32 kPromptLeft = 21;

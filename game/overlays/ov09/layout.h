@@ -4,6 +4,9 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov00.h"
 #include "game/declarations/ov09.h"
+#include "game/main/base/input/keys.h"
+#include "game/main/sound/interface_sounds.h"
+#include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov09 {
@@ -14,6 +17,9 @@ using fen::u16;
 using fen::u32;
 using fen::u8;
 using namespace fen::regs;
+using namespace keys;
+using windows::kTplRoutine, windows::kTplX, windows::kTplY, windows::kTplWidth, windows::kTplHeight,
+    windows::kTplLayer, windows::kTplStyle, windows::kTplObject, windows::kTplSize;
 
 inline constexpr s32 S(u32 v) { return static_cast<s32>(v); }
 
@@ -45,22 +51,19 @@ constexpr u32 kRestartAfter = 180, kEndedGap = 60, kLoopGrant = 600, kFadeAt = 3
               kGuardFrames = 4, kHighlightFrames = 4;
 
 // Newly pressed pad keys (MaskRecordStep).
-constexpr u32 kPadSelect = 0x4, kPadStart = 0x8, kPadR = 0x100, kPadL = 0x200, kPadX = 0x400, kPadY = 0x800;
-constexpr u32 kPadShoulders = kPadL | kPadR;
+constexpr u32 kPadShoulders = kKeyL | kKeyR;
 // The keys that raise the lock notice while locked.
 constexpr u32 kLockedKeysPool = 0x0233DEE8;
 
 // Interface sounds by MenuListSound's table entry.
-constexpr u32 kSoundConfirm = 0, kSoundCancel = 1, kSoundRefused = 2;
+using sounds::kSoundConfirm, sounds::kSoundCancel, sounds::kSoundRefused;
 // TouchInRect's flag mask for a press.
 constexpr u32 kTouchPressed = 2;
 
 // Window input words (MenuListInput, ListInputSample).
 constexpr u32 kInA = 0x1, kInB = 0x2, kInDirections = 0xF0, kInStart = 0x100;
 
-// WindowTemplate (16 bytes) and the WindowSlot fields the window kinds use.
-constexpr u32 kTplWord0 = 0, kTplX = 4, kTplY = 5, kTplWidth = 6, kTplHeight = 7, kTplScreen = 8, kTplObject = 12,
-              kTplSize = 16;
+// The WindowSlot fields the window kinds use (WindowTemplate's are the window manager's).
 constexpr u32 kSlotObject = 12, kSlotId = 16, kSlotResult = 184;
 constexpr u32 kResultRunning = 0xFFFFFFFF, kResultDecided = 0xFFFFFFFC, kResultCancelled = 0xFFFFFFFB;
 constexpr u32 kCreateMode = 3;

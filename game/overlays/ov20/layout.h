@@ -22,7 +22,6 @@ using fen::u32;
 using fen::u8;
 
 using namespace fen::regs;
-constexpr u32 kR4ToR5 = kR4 | kR5, kR4ToR6 = kR4ToR5 | kR6, kR3ToR11 = 0x0FF8, kR4ToR11 = 0x0FF0;
 
 
 // The block a pointer word names; the pool word holds the pointer word's address.

@@ -21,7 +21,6 @@ using fen::u32;
 using fen::u8;
 
 using namespace fen::regs;
-constexpr u32 kR4ToR10 = 0x07F0;
 
 
 // The work block a pointer word names; the pool word holds the pointer word's address.

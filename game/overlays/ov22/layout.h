@@ -7,11 +7,13 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov11.h"
 #include "game/declarations/ov22.h"
+#include "game/main/base/heap/kinds.h"
 #include "game/main/text/records.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov22 {
+using memalloc::kWorkHeapKind;
 using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
@@ -21,10 +23,8 @@ using fen::u32;
 using fen::u8;
 
 using namespace fen::regs;
-constexpr u32 kR4ToR6 = 0x0070, kR3ToR7 = 0x00F8, kR3ToR9 = 0x03F8, kR4ToR9 = 0x03F0, kR4ToR11 = 0x0FF0;
 
 constexpr u32 kNoWindowS = 0xFFFFFFFE; // the same read back sign-extended
-constexpr u32 kHeapWork = 8;           // MemAlloc kind of every block here
 inline u32 S8(u32* r, u32 a) { return fen::LdS8(r, a); }
 inline s32 S(u32 v) { return static_cast<s32>(v); }
 

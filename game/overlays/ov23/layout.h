@@ -7,11 +7,13 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov11.h"
 #include "game/declarations/ov23.h"
+#include "game/main/base/heap/kinds.h"
 #include "game/main/text/records.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov23 {
+using memalloc::kWorkHeapKind;
 using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
@@ -24,7 +26,7 @@ using namespace fen::regs;
 
 inline u32 Work(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 
-constexpr u32 kWorkBytes = 600, kWorkHeapKind = 8;
+constexpr u32 kWorkBytes = 600;
 constexpr u32 kSpeakerPanel = 115; // parameter word 0 of every message: the panel's speaker
 
 // Ov23Work.

@@ -12,12 +12,14 @@
 #include "game/declarations/ov10.h"
 #include "game/declarations/ov29.h"
 #include "game/declarations/ov31.h"
+#include "game/main/base/input/keys.h"
 #include "game/main/windows/layout.h"
 #include "game/overlays/ov29/layout.h"
 #include "runtime/kit.h"
 
 namespace ov31 {
 using namespace ov29;
+using namespace keys;
 // The menu builders' parameter record (MenuParamArea) as the window module lays it out.
 using windows::kParamsSize;
 using windows::kParAttributes;
@@ -43,8 +45,6 @@ constexpr u32 kItemBytes = 8, kItemText = 0, kItemValue = 4;
 constexpr u32 kCancelValue = 0xFFFFFFFF;
 // An update routine of the process sequencer: 1 runs on, 4 ends the process.
 constexpr u32 kProcRunning = 1, kProcDone = 4;
-// The newly-pressed mask of MaskRecordStep (the DS keypad bits).
-constexpr u32 kKeySelect = 0x0004, kKeyStart = 0x0008, kKeyX = 0x0400, kKeyY = 0x0800;
 
 // Ov31MenuGlobals: the hooks of the runtime address it directly.
 constexpr u32 kMenuGlobals = 0x0238A260;

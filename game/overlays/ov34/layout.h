@@ -6,9 +6,11 @@
 
 #include "game/declarations/main.h"
 #include "game/declarations/ov34.h"
+#include "game/main/base/heap/kinds.h"
 #include "runtime/kit.h"
 
 namespace ov34 {
+using memalloc::kWorkHeapKind;
 using fen::s16;
 using fen::s32;
 using fen::u16;
@@ -45,7 +47,7 @@ constexpr u32 kFadeLevel = 0x14; // s16: the level the channel applies
 
 // Ov34MenuSlot: one per menu; Ov34MenuWork: 8 bytes from the heap.
 constexpr u32 kSlotWork = 0x0, kSlotAction = 0x4;
-constexpr u32 kWorkMenu = 0x0, kWorkTextBox = 0x1, kWorkStep = 0x4, kWorkBytes = 8, kWorkHeapKind = 8;
+constexpr u32 kWorkMenu = 0x0, kWorkTextBox = 0x1, kWorkStep = 0x4, kWorkBytes = 8;
 constexpr u32 kMenuParamAreaBytes = 152;
 
 } // namespace ov34

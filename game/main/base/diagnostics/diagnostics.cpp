@@ -5,7 +5,7 @@
 
 namespace {
 using Tessarin::u32;
-constexpr u32 kR0ToR3 = 0xF, kR3 = 1u << 3, kR4 = 1u << 4, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kDebugFlagPool = 0x0200C108;
 constexpr u32 kPrefixFormatDefaultTextPool = 0x0200C15C;
 constexpr u32 kPrefixFormatWithLocationPool = 0x0200C160, kPrefixFormatPlainPool = 0x0200C164;

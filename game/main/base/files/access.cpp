@@ -2,14 +2,14 @@
 // holder runs at a fixed low priority, and wrappers that report every failed
 // file-system call and retry the ones the caller cannot go on without.
 #include "game/declarations/main.h"
+#include "game/main/system/files/fs_file.h"
 #include "runtime/kit.h"
 
 namespace {
 using Tessarin::s32;
 using Tessarin::u32;
 using namespace fen::regs;
-// FsFile
-constexpr u32 kFileStart = 36, kFileEnd = 40;
+using fsfile::kFileStart, fsfile::kFileEnd;
 // FileAccessSave: the holder's earlier priority.
 constexpr u32 kSavedPriority = 4;
 // The lock's holder runs here, below every game thread that waits on files.

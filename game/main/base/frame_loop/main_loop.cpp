@@ -1,10 +1,12 @@
 // The game's frame loop on the main thread, the tick thread that paces it, the
 // V-blank handler and the game thread's body.
 #include "game/declarations/routines.h"
+#include "game/main/system/interrupts/irq_check.h"
 #include "runtime/kit.h"
 
 namespace {
 using fen::u32;
+using irqcheck::kIrqCheckWord;
 
 // FrameControl
 constexpr u32 kModeBlocked = 0, kSleepAllowed = 1, kLidActive = 2, kLoopWaiting = 3, kShutdownDone = 5,
@@ -16,7 +18,6 @@ constexpr u32 kPoolGo = 0x020035CC, kPoolDone = 0x020035D0, kPoolTick = 0x020035
 constexpr u32 kWaitPriority = 11, kRunPriority = 15, kMainTaskId = 2;
 constexpr u32 kVBlankMask = 1;
 constexpr u32 kSleepWakeSources = 12;
-constexpr u32 kIrqCheckWord = 0x3FF8;
 // TickThreadMain's frame: held buttons at +0, TouchSnapshot at +4
 constexpr u32 kTickFrame = 40, kTickHeld = 0, kTickSnapshot = 4;
 // The tick thread and the V-blank handler read FrameControl and FrameTickSync

@@ -2,9 +2,11 @@
 // getters game code reads buttons through, the resets, and the input module's
 // start-up and tick.
 #include "game/declarations/routines.h"
+#include "game/main/base/input/keys.h"
 #include "runtime/kit.h"
 
 namespace {
+using namespace keys;
 using fen::u32;
 
 constexpr u32 kSampleSize = 12, kChannelSize = 68, kChannels = 2;
@@ -15,7 +17,6 @@ constexpr u32 kEdgeBFlag = 28, kEdgeBCurrent = 30, kEdgeBPrevious = 32, kEdgeBOu
 constexpr u32 kRepeatA = 36, kRepeatB = 52;
 // repeat record, from its start
 constexpr u32 kRepFlag = 0, kRepLock = 1, kRepCountdown = 4, kRepCurrent = 8, kRepPrevious = 10, kRepOutput = 12;
-constexpr u32 kDirectionPad = 0x00F0;
 constexpr u32 kFirstDelay = 30, kPeriod = 6; // in sampler ticks
 } // namespace
 
@@ -44,7 +45,7 @@ FEN_FUNC(InputFrameUpdate) {
             fen::St16(r, r[6] + kEdgeACurrent, r[8]);
             fen::St8(r, r[6] + kEdgeAFlag, 1);
             // A release between frames does not clear edge B's direction pad.
-            fen::St16(r, r[6] + kEdgeBPrevious, fen::Ld16(r, r[6] + kEdgeBPrevious) & (r[7] | kDirectionPad));
+            fen::St16(r, r[6] + kEdgeBPrevious, fen::Ld16(r, r[6] + kEdgeBPrevious) & (r[7] | kKeyDirections));
             fen::St16(r, r[6] + kEdgeBCurrent, r[8]);
             fen::St8(r, r[6] + kEdgeBFlag, 1);
             r[1] = r[6] + kRepeatA;
@@ -53,7 +54,7 @@ FEN_FUNC(InputFrameUpdate) {
             fen::St8(r, r[1] + kRepFlag, 1);
             r[1] = r[6] + kRepeatB;
             fen::St16(r, r[1] + kRepPrevious, fen::Ld16(r, r[1] + kRepPrevious) & r[7]);
-            fen::St16(r, r[1] + kRepCurrent, r[8] & kDirectionPad);
+            fen::St16(r, r[1] + kRepCurrent, r[8] & kKeyDirections);
             fen::St8(r, r[1] + kRepFlag, 1);
             for (r[1] = r[6] + kRepeatA;; r[1] = r[6] + kRepeatB) {
                 FEN_CYCLES(8);

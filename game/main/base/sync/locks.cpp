@@ -1,12 +1,14 @@
 // The game lock, the small routines over plain kernel mutexes, and the
 // priority-ceiling mutexes.
 #include "game/declarations/main.h"
+#include "game/main/system/threads/thread_info.h"
 #include "runtime/kit.h"
 
 namespace {
 using Tessarin::s32;
 using Tessarin::u32;
 using namespace fen::regs;
+using threadinfo::kInfoCurrent;
 // TaskRecord
 constexpr u32 kTaskThread = 0;
 // SysMutex
@@ -22,7 +24,7 @@ constexpr u32 kLeaveRecordPool = 0x020026DC, kLeaveMutexPool = 0x020026E0;
 constexpr u32 kCreationLockPool = 0x02002CA8;
 // The kernel's SysThreadInfo through the scheduler's own pool word: this
 // module's words for it are not known. Its +4 is the running thread.
-constexpr u32 kThreadInfoPool = 0x02079404, kInfoCurrent = 4;
+constexpr u32 kThreadInfoPool = 0x02079404;
 constexpr u32 kCreationCounterPool = 0x020028F4;
 constexpr u32 kUnlockTargetPool = 0x02002900, kLockTargetPool = 0x0200290C;
 constexpr u32 kModuleInitTargetPool = 0x02002C38, kModuleInitArgumentPool = 0x02002C3C;

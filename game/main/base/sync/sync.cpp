@@ -2,12 +2,14 @@
 // Waiters block at priority 6, one step above the usual posters at 7, so that a
 // post hands the processor to the waiter at once.
 #include "game/declarations/main.h"
+#include "game/main/system/threads/thread_info.h"
 #include "runtime/kit.h"
 
 namespace {
 using Tessarin::s32;
 using Tessarin::u32;
 using namespace fen::regs;
+using threadinfo::kInfoCurrent;
 // SyncObj
 constexpr u32 kSyncBufferPointer = 0, kSyncBuffer = 4, kSyncQueue = 8;
 // Semaphore
@@ -19,7 +21,7 @@ constexpr u32 kSyncCounterPool = 0x0200299C, kSyncPostTargetPool = 0x020029B4;
 constexpr u32 kSemCounterPool = 0x02002B1C, kSemPostTargetPool = 0x02002B34, kSemPostBTargetPool = 0x02002B4C;
 // The kernel's SysThreadInfo through the scheduler's own pool word: this
 // module's words for it are not known. Its +4 is the running thread.
-constexpr u32 kThreadInfoPool = 0x02079404, kInfoCurrent = 4;
+constexpr u32 kThreadInfoPool = 0x02079404;
 constexpr u32 kWaitPriority = 6, kPulsePriority = 7;
 constexpr u32 kBlock = 1;
 

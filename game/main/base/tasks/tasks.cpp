@@ -1,12 +1,14 @@
 // The task layer over the kernel's threads: the task table, task records, their
 // creation and start, priorities and ids.
 #include "game/declarations/main.h"
+#include "game/main/system/threads/thread_info.h"
 #include "runtime/kit.h"
 
 namespace {
 using Tessarin::s32;
 using Tessarin::u32;
 using namespace fen::regs;
+using threadinfo::kInfoCurrent;
 // TaskRecord
 constexpr u32 kTaskThread = 0, kTaskEntry = 4, kTaskStackBase = 8, kTaskStackSize = 12, kTaskPriority = 16,
               kTaskId = 20, kTaskArgument = 24, kTaskSysThread = 28;
@@ -24,7 +26,7 @@ constexpr u32 kFindMutexPool = 0x020025EC, kFindCountPool = 0x020025F0, kFindTab
 constexpr u32 kRegisterMutexPool = 0x0200276C, kRegisterCountPool = 0x02002770, kRegisterTablePool = 0x02002774;
 // The kernel's SysThreadInfo through the scheduler's own pool word: the task
 // layer's words for it are not known. Its +4 is the running thread.
-constexpr u32 kThreadInfoPool = 0x02079404, kInfoCurrent = 4;
+constexpr u32 kThreadInfoPool = 0x02079404;
 // The main thread's priority after start-up, and the one the table is changed at.
 constexpr u32 kTaskTablePriority = 7;
 

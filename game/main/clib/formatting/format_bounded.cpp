@@ -6,7 +6,6 @@ namespace {
 using Tessarin::u32;
 using Tessarin::s32;
 using namespace fen::regs;
-constexpr u32 kR3ToR11 = 0x0FF8;
 
 // ClibBoundedSink.
 constexpr u32 kSinkRoom = 0, kSinkPointer = 4;

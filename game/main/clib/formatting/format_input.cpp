@@ -6,7 +6,6 @@ namespace {
 using Tessarin::u32;
 using Tessarin::s32;
 using namespace fen::regs;
-constexpr u32 kR0ToR3 = 0x000F, kR4ToR11 = 0x0FF0;
 
 constexpr u32 kFlagSuppress = 0x2000, kFlagUnsigned = 0x1000, kFlagHH = 0x0100, kFlagLL = 0x0080, kFlagH = 0x0040,
               kFlagL = 0x0020, kFlagMinus = 0x0008, kFlagPlus = 0x0002;

@@ -8,7 +8,6 @@ using Tessarin::u32;
 using Tessarin::s32;
 using Tessarin::s64;
 using namespace fen::regs;
-constexpr u32 kR0ToR3 = 0x000F, kR4ToR8 = 0x01F0, kR4ToR11 = 0x0FF0, kR3ToR11 = 0x0FF8, kR3ToR10 = 0x07F8;
 
 // ClibFormatSpec fields.
 constexpr u32 kSpecJustify = 0, kSpecSign = 1, kSpecPrecisionGiven = 2, kSpecAlternate = 3, kSpecLength = 4,

@@ -5,7 +5,6 @@ namespace {
 using Tessarin::u32;
 using Tessarin::s32;
 using namespace fen::regs;
-constexpr u32 kR4ToR11 = 0x0FF0;
 
 // Scanner states, one bit each.
 constexpr u32 kStart = 1, kAfterSign = 2, kLeadingZero = 4, kFirstDigit = 8, kInDigits = 16, kEnded = 32,

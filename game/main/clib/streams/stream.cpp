@@ -6,7 +6,6 @@ namespace {
 using Tessarin::u32;
 using Tessarin::s32;
 using namespace fen::regs;
-constexpr u32 kR3ToR5 = 0x0038, kR3ToR7 = 0x00F8, kR3ToR10 = 0x07F8, kR4ToR6 = 0x0070;
 
 // ClibStream fields.
 constexpr u32 kHandle = 0x00, kMode = 0x04, kState = 0x08, kEof = 0x0C, kError = 0x0D, kPushBack = 0x0E,

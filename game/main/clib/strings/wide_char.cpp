@@ -7,7 +7,6 @@ namespace {
 using Tessarin::u32;
 using Tessarin::s32;
 using namespace fen::regs;
-constexpr u32 kR3ToR9 = 0x03F8;
 // Locale record -> conversion record -> wide-to-multibyte routine.
 constexpr u32 kLocaleConversion = 8, kConversionWideToMultibyte = 4;
 } // namespace

@@ -225,7 +225,7 @@ FEN_FUNC(DlgA488Update) {
         r[1] = (r[0] - 100) & 0xFF;
         if (r[1] != fen::Ld8(r, r[4] + kCursor)) {
             fen::St8(r, r[4] + kCursor, r[1]);
-            r[0] = kSoundMove;
+            r[0] = kSoundCursor;
             FEN_CALL_NTH(SndPlayFromIdTable, 1);
             FEN_CYCLES(1);
             fen::St8(r, r[4] + kBlink, kBlinkReset);
@@ -261,7 +261,7 @@ FEN_FUNC(DlgA488Update) {
             r[0] = fen::Ld8(r, r[7] + kNavRight);
         if (r[0] != fen::Ld8(r, r[4] + kSelectedKey)) {
             fen::St8(r, r[4] + kSelectedKey, r[0]);
-            r[0] = kSoundMove;
+            r[0] = kSoundCursor;
             FEN_CALL_NTH(SndPlayFromIdTable, 2);
             FEN_CYCLES(1);
             fen::St8(r, r[4] + kBlink, kBlinkReset);
@@ -329,30 +329,30 @@ FEN_FUNC(DlgA488Update) {
         if (r[5] == kKeyLeft) {
             FEN_CYCLES(3);
             if (r[7] == 0) {
-                r[0] = kSoundRefuse;
+                r[0] = kSoundRefused;
             } else {
                 fen::St8(r, r[4] + kCursor, r[7] - 1);
-                r[0] = kSoundMove;
+                r[0] = kSoundCursor;
             }
             FEN_CALL_NTH(SndPlayFromIdTable, 3);
         } else if (r[5] == kKeyRight) {
             FEN_CALL_NTH(DlgA488TextLength, 1);
             FEN_CYCLES(3);
             if (r[7] == r[8] || S(r[7]) >= S(r[0])) {
-                r[0] = kSoundRefuse;
+                r[0] = kSoundRefused;
             } else {
                 fen::St8(r, r[4] + kCursor, r[7] + 1);
-                r[0] = kSoundMove;
+                r[0] = kSoundCursor;
             }
             FEN_CALL_NTH(SndPlayFromIdTable, 4);
         } else if (r[5] == kKeyUp) {
             FEN_CYCLES(3);
             if (r[6] != 0) {
                 if (S(r[7]) < S(r[6])) {
-                    r[0] = kSoundRefuse;
+                    r[0] = kSoundRefused;
                 } else {
                     fen::St8(r, r[4] + kCursor, r[7] - r[6]);
-                    r[0] = kSoundMove;
+                    r[0] = kSoundCursor;
                 }
                 FEN_CALL_NTH(SndPlayFromIdTable, 5);
             }
@@ -362,10 +362,10 @@ FEN_FUNC(DlgA488Update) {
                 FEN_CALL_NTH(DlgA488TextLength, 2);
                 FEN_CYCLES(3);
                 if (r[7] == r[8] || S(r[7] + r[6]) >= S(r[0])) {
-                    r[0] = kSoundRefuse;
+                    r[0] = kSoundRefused;
                 } else {
                     fen::St8(r, r[4] + kCursor, r[7] + r[6]);
-                    r[0] = kSoundMove;
+                    r[0] = kSoundCursor;
                 }
                 FEN_CALL_NTH(SndPlayFromIdTable, 6);
             }
@@ -386,7 +386,7 @@ FEN_FUNC(DlgA488Update) {
         r[1] = fen::Ld8(r, r[4] + kLayout);
         if (fen::Ld8(r, r[4] + kRestricted) == 0 && r[1] <= 1) {
             fen::St8(r, r[4] + kLayout, (r[1] + 1) & 1);
-            r[0] = kSoundToggle;
+            r[0] = kSoundPage;
             FEN_CALL_NTH(SndPlayFromIdTable, 7);
             r[0] = fen::LdS8(r, r[4] + kKeysWindow);
             FEN_CALL(DlgA488DrawKeyboard);
@@ -395,7 +395,7 @@ FEN_FUNC(DlgA488Update) {
         }
         r[0] = 0;
     } else if (r[5] == kKeyStart) {
-        r[0] = kSoundMove;
+        r[0] = kSoundCursor;
         FEN_CALL_NTH(SndPlayFromIdTable, 8);
         FEN_CYCLES(2);
         fen::St8(r, r[4] + kSelectedKey, kStartKey);

@@ -44,7 +44,7 @@ FEN_FUNC(DlgA488PressKey) {
         FEN_CYCLES(4);
         r[7] = r[5] - kCodeLayout0;
         if (fen::Ld8(r, r[4] + kLayout) == r[7]) {
-            r[0] = kSoundRefuse;
+            r[0] = kSoundRefused;
             FEN_CALL_NTH(SndPlayFromIdTable, 1);
         } else {
             r[0] = kSoundConfirm;
@@ -71,7 +71,7 @@ FEN_FUNC(DlgA488PressKey) {
     if (r[5] == kCodeInsert) {
         FEN_CYCLES(4);
         fen::St8(r, r[4] + kInsert, fen::Ld8(r, r[4] + kInsert) == 0 ? 1 : 0);
-        r[0] = kSoundToggle;
+        r[0] = kSoundPage;
         FEN_CALL_NTH(SndPlayFromIdTable, 3);
         r[0] = 0;
         FEN_CALL_NTH(DlgA488SelectDefaultKey, 2);
@@ -92,7 +92,7 @@ FEN_FUNC(DlgA488PressKey) {
         r[7] = r[0]; // the length
         if (r[6] == kModeRows && S(r[7]) >= 1 && S(r[7]) <= S(kFirstRowEnd)) {
             // An unfinished first row is padded and the cursor goes to the second row.
-            r[0] = kSoundRefuse;
+            r[0] = kSoundRefused;
             FEN_CALL_NTH(SndPlayFromIdTable, 4);
             for (r[1] = r[7]; S(r[1]) <= S(kFirstRowEnd); r[1]++) {
                 FEN_CYCLES(4);
@@ -111,13 +111,13 @@ FEN_FUNC(DlgA488PressKey) {
         r[5] = r[6] == kModeCode ? 0 : fen::Ld8(r, r[4] + kRestricted); // strict
         r[1] = fen::Ld8(r, r[4] + kMaxLength);
         if (r[7] != 0 && r[5] != 0 && r[7] != r[1]) {
-            r[0] = kSoundRefuse;
+            r[0] = kSoundRefused;
             FEN_CALL_NTH(SndPlayFromIdTable, 5);
             r[0] = kEndedText;
             FEN_POP_RETURN(kR4ToR8);
         }
         if ((r[8] == 0 && r[7] == 0) || (r[5] != 0 && r[7] != r[1])) {
-            r[0] = kSoundRefuse;
+            r[0] = kSoundRefused;
             FEN_CALL_NTH(SndPlayFromIdTable, 6);
             r[0] = kEndedEmpty;
             FEN_POP_RETURN(kR4ToR8);
@@ -130,7 +130,7 @@ FEN_FUNC(DlgA488PressKey) {
             FEN_CALL(DlgA488TextWidth);
             FEN_CYCLES(2);
             if (S(r[0]) > S(kNameWidthLimit)) {
-                r[0] = kSoundRefuse;
+                r[0] = kSoundRefused;
                 FEN_CALL_NTH(SndPlayFromIdTable, 7);
                 r[0] = 0;
                 FEN_POP_RETURN(kR4ToR8);
@@ -160,7 +160,7 @@ FEN_FUNC(DlgA488PressKey) {
         FEN_CALL(IdByteTableA);
         FEN_CYCLES(2);
         if (r[0] == kRefused) {
-            r[0] = kSoundRefuse;
+            r[0] = kSoundRefused;
             FEN_CALL_NTH(SndPlayFromIdTable, 9);
             r[0] = 0;
             FEN_POP_RETURN(kR4ToR8);
@@ -168,7 +168,7 @@ FEN_FUNC(DlgA488PressKey) {
     }
     FEN_CYCLES(3);
     if (r[6] == kModeLetter && (r[5] < kFirstCapital || r[5] > kLastCapital)) {
-        r[0] = kSoundRefuse;
+        r[0] = kSoundRefused;
         FEN_CALL_NTH(SndPlayFromIdTable, 10);
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR8);
@@ -215,7 +215,7 @@ FEN_FUNC(DlgA488DeleteChar) {
     if (fen::Ld8(r, r[4] + kText + r[5]) == 0) {
         FEN_CYCLES(2);
         if (r[5] == 0) {
-            r[0] = kSoundRefuse;
+            r[0] = kSoundRefused;
             FEN_CALL_NTH(SndPlayFromIdTable, 1);
             r[0] = 1;
             FEN_POP_RETURN(kR4ToR7);

@@ -185,7 +185,7 @@ FEN_FUNC(DlgD840Update) {
         // Switch: the four fixed codes are refused.
         r[6] = fen::Ld8(r, r[4] + kList + fen::Ld32(r, r[4] + kSelected));
         if (Fixed(r[6])) {
-            r[0] = kSoundRefuse;
+            r[0] = kSoundRefused;
             FEN_CALL_NTH(SndPlayFromIdTable, 4);
         } else {
             r[0] = fen::Ld32(r, r[4] + kBits);

@@ -276,7 +276,7 @@ FEN_FUNC(DlgB252Update) {
                 fen::St16(r, r[4] + kFirstEntry, fen::LdS16(r, r[4] + kFirstEntry) - 1);
                 fen::St8(r, r[4] + kRedraw, 1);
                 if ((r[6] & kKeyUp) != 0) {
-                    r[0] = kSoundMove;
+                    r[0] = kSoundCursor;
                     FEN_CALL_NTH(SndPlayFromIdTable, 1);
                 }
             }
@@ -285,7 +285,7 @@ FEN_FUNC(DlgB252Update) {
             FEN_CALL_NTH(WinKindIGetCursor, 1);
             FEN_CYCLES(2);
             if (r[0] == 0 && (r[7] & kHeldUp) == 0) {
-                r[0] = kSoundMove;
+                r[0] = kSoundCursor;
                 FEN_CALL_NTH(SndPlayFromIdTable, 2);
             }
             fen::St16(r, r[4] + kLine, fen::LdS16(r, r[4] + kLine) - 1);
@@ -296,7 +296,7 @@ FEN_FUNC(DlgB252Update) {
                 fen::St16(r, r[4] + kFirstEntry, fen::LdS16(r, r[4] + kFirstEntry) + 1);
                 fen::St8(r, r[4] + kRedraw, 1);
                 if ((r[6] & kKeyDown) != 0) {
-                    r[0] = kSoundMove;
+                    r[0] = kSoundCursor;
                     FEN_CALL_NTH(SndPlayFromIdTable, 3);
                 }
             }
@@ -305,7 +305,7 @@ FEN_FUNC(DlgB252Update) {
             FEN_CALL_NTH(WinKindIGetCursor, 2);
             FEN_CYCLES(2);
             if (r[0] == kLastLine && (r[7] & kHeldDown) == 0) {
-                r[0] = kSoundMove;
+                r[0] = kSoundCursor;
                 FEN_CALL_NTH(SndPlayFromIdTable, 4);
             }
             if (EntryByte(r, r[4], fen::LdS16(r, r[4] + kLine) + 1) != 0)

@@ -190,7 +190,7 @@ FEN_FUNC(NumEntryInput) {
         r[0] = S(r[5]) >= S(r[6]) ? 0 : r[5] + 1;
     if ((r[0] & 0xFF) != r[5]) {
         fen::St8(r, r[4] + kCursor, r[0]);
-        r[0] = kSoundMove;
+        r[0] = kSoundCursor;
         FEN_CALL_NTH(SndPlayFromIdTable, 1);
     }
     // The cursor mark around the selected digit.
@@ -218,13 +218,13 @@ FEN_FUNC(NumEntryInput) {
     r[6] = fen::Ld32(r, r[4] + kValue);
     if ((r[0] & kKeyUp) != 0) {
         if (r[6] == fen::Ld32(r, r[4] + kMax)) {
-            r[0] = kSoundRefuse;
+            r[0] = kSoundRefused;
             FEN_CALL_NTH(SndPlayFromIdTable, 2);
         } else {
             r[6] += r[5];
             if (S(r[6]) > S(fen::Ld32(r, r[4] + kMax))) r[6] = fen::Ld32(r, r[4] + kMax);
             fen::St32(r, r[4] + kValue, r[6]);
-            r[0] = kSoundMove;
+            r[0] = kSoundCursor;
             FEN_CALL_NTH(SndPlayFromIdTable, 3);
             r[0] = kInputChanged;
             r[fen::SP] += 8 + kTouchBytes + 8;
@@ -232,13 +232,13 @@ FEN_FUNC(NumEntryInput) {
         }
     } else if ((r[0] & kKeyDown) != 0) {
         if (r[6] == fen::Ld32(r, r[4] + kMin)) {
-            r[0] = kSoundRefuse;
+            r[0] = kSoundRefused;
             FEN_CALL_NTH(SndPlayFromIdTable, 4);
         } else {
             r[6] -= r[5];
             if (S(r[6]) < S(fen::Ld32(r, r[4] + kMin))) r[6] = fen::Ld32(r, r[4] + kMin);
             fen::St32(r, r[4] + kValue, r[6]);
-            r[0] = kSoundMove;
+            r[0] = kSoundCursor;
             FEN_CALL_NTH(SndPlayFromIdTable, 5);
             r[0] = kInputChanged;
             r[fen::SP] += 8 + kTouchBytes + 8;
@@ -266,7 +266,7 @@ FEN_FUNC(NumEntryInput) {
     FEN_CYCLES(4);
     if (S(r[0]) >= 0 && r[0] != fen::Ld8(r, r[4] + kCursor)) {
         fen::St8(r, r[4] + kCursor, r[0]);
-        r[0] = kSoundMove;
+        r[0] = kSoundCursor;
         FEN_CALL_NTH(SndPlayFromIdTable, 6);
     }
     r[0] = kInputNone;

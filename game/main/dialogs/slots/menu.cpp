@@ -388,7 +388,7 @@ FEN_FUNC(MenuC3F8Update) {
     if ((r[8] & kKeyDown) != 0) {
         FEN_CALL_NTH(Rec68ModuleFlagSet, 1);
         if (r[6] == 0) {
-            r[0] = kSoundMove;
+            r[0] = kSoundCursor;
             FEN_CALL_NTH(SndPlayFromIdTable, 2);
             FEN_CYCLES(4);
             for (r[0] = r[9] + 1; S(r[0]) < S(fen::LdS16(r, r[4] + kRowCount)) &&
@@ -404,18 +404,18 @@ FEN_FUNC(MenuC3F8Update) {
         FEN_CYCLES(2);
         if (fen::Sext16(r[0]) != r[9]) {
             r[9] = fen::Sext16(r[0]);
-            r[0] = kSoundMove;
+            r[0] = kSoundCursor;
             FEN_CALL_NTH(SndPlayFromIdTable, 3);
             Select(r, kUpdateModule, r[9]);
             SLOT_RETURN(kMovedDown);
         }
-        r[0] = kSoundRefuse;
+        r[0] = kSoundRefused;
         FEN_CALL_NTH(SndPlayFromIdTable, 4);
     }
     if ((r[8] & kKeyUp) != 0) {
         FEN_CALL_NTH(Rec68ModuleFlagSet, 2);
         if (r[6] == 0) {
-            r[0] = kSoundMove;
+            r[0] = kSoundCursor;
             FEN_CALL_NTH(SndPlayFromIdTable, 5);
             FEN_CYCLES(4);
             r[0] = r[9] == 0 ? fen::LdS16(r, r[4] + kRowCount) - 1 : r[9] - 1;
@@ -429,12 +429,12 @@ FEN_FUNC(MenuC3F8Update) {
         FEN_CYCLES(2);
         if (fen::Sext16(r[0]) != r[9]) {
             r[9] = fen::Sext16(r[0]);
-            r[0] = kSoundMove;
+            r[0] = kSoundCursor;
             FEN_CALL_NTH(SndPlayFromIdTable, 6);
             Select(r, kUpdateModule, r[9]);
             SLOT_RETURN(kMovedUp);
         }
-        r[0] = kSoundRefuse;
+        r[0] = kSoundRefused;
         FEN_CALL_NTH(SndPlayFromIdTable, 7);
     }
     // Touch: a new touch on a chain's first row selects it.
@@ -473,7 +473,7 @@ FEN_FUNC(MenuC3F8Update) {
     FEN_CYCLES(3);
     if (fen::Sext16(r[0]) != fen::LdS16(r, r[4] + kIndexSeen)) {
         fen::St16(r, r[4] + kIndexSeen, r[0]);
-        r[0] = kSoundToggle;
+        r[0] = kSoundPage;
         FEN_CALL_NTH(SndPlayFromIdTable, 8);
         Select(r, kUpdateModule, 0);
         SLOT_RETURN(kIndexChanged);
@@ -508,7 +508,7 @@ FEN_FUNC(MenuC3F8Update) {
     FEN_CYCLES(4);
     if (r[0] != 0 || ((r[7] & (kKeyX | kKeyA)) == 0 && fen::Ld32(r, r[fen::SP] + 44) == 0)) SLOT_RETURN(kNothing);
     if (fen::Ld8(r, r[4] + kBars) != 0 && (fen::Ld8(r, r[4] + kStates + r[9]) & 1) != 0) {
-        r[0] = kSoundRefuse;
+        r[0] = kSoundRefused;
         FEN_CALL_NTH(SndPlayFromIdTable, 10);
         if (fen::Ld32(r, r[fen::SP] + 44) != 0) FEN_CALL_NTH(Rec68ModuleFlagSet, 4);
         SLOT_RETURN(kNothing);
@@ -574,7 +574,7 @@ FEN_FUNC(MenuC3F8Update) {
             r[0] = r[9];
             FEN_CALL(SlotUnlink);
         } else {
-            r[0] = kSoundRefuse;
+            r[0] = kSoundRefused;
             FEN_CALL_NTH(SndPlayFromIdTable, 12);
         }
     }

@@ -3,9 +3,11 @@
 // back after the slot menu; the module's small table accessors.
 #include "game/declarations/ov29.h"
 #include "game/main/dialogs/common.h"
+#include "game/main/itcm/grid_mode/records.h"
 
 using namespace dialogs;
 using namespace dialogs::slots;
+using namespace grid;
 
 namespace {
 constexpr u32 kEntityCell = 0x0203FA50, kEntityName = 0x0203FA54, kEntitySave = 0x0203FA58, kEntityKind = 0x0203FA5C,
@@ -32,23 +34,23 @@ FEN_FUNC(EntitySlotsStore) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = r[0];
-    r[4] = fen::Ld32(r, r[5] + kEntityData);
+    r[4] = fen::Ld32(r, r[5] + kEntData);
     fen::St32(r, Summary(r, kEntityCell) + kEntity, 0);
     r[0] = fen::Ld32(r, kEntityName);
     r[1] = r[4];
     FEN_CALL_OVERLAY(FormatKind1NameAlt);
     FEN_CYCLES(3);
     r[0] = fen::Ld32(r, kEntitySave);
-    r[1] = r[4] + kDataSaved;
+    r[1] = r[4] + kDataObjects;
     r[2] = kDataSavedBytes;
     FEN_CALL(MemCopy);
     FEN_CYCLES(10);
     r[0] = Summary(r, kEntityCell);
     fen::St8(r, r[0] + kTeam, fen::Ld8(r, r[4] + kDataLeader));
     fen::St32(r, r[0] + kEntity, r[5]);
-    fen::St8(r, r[0] + kKindFlag, fen::LdS16(r, r[4] + kDataKind) == fen::Ld32(r, kEntityKind) ? 1 : 0);
+    fen::St8(r, r[0] + kKindFlag, fen::LdS16(r, r[4] + kDataKindId) == fen::Ld32(r, kEntityKind) ? 1 : 0);
     fen::St16(r, r[0] + kKind, fen::Ld16(r, r[4] + kDataId));
-    CopyBytes(r, fen::Ld32(r, kEntityBits), r[4] + kDataBits, kBitsBytes);
+    CopyBytes(r, fen::Ld32(r, kEntityBits), r[4] + kDataCondEffective, kBitsBytes);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -216,8 +218,8 @@ FEN_FUNC(Rec68TableAddr) {
 FEN_FUNC(EntitySlotsLoad) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(r, r[0] + kEntityData);
-    r[0] = r[4] + kDataSaved;
+    r[4] = fen::Ld32(r, r[0] + kEntData);
+    r[0] = r[4] + kDataObjects;
     r[1] = fen::Ld32(r, kRestoreArea);
     r[2] = kDataSavedBytes;
     FEN_CALL(MemCopy);

@@ -2,11 +2,13 @@
 // (conditions 50 and 122), recorded with a tag so a reused slot is noticed.
 #include "game/declarations/main.h"
 #include "game/declarations/ov29.h"
+#include "game/main/itcm/grid_mode/records.h"
 #include "runtime/kit.h"
 
 namespace {
 
 using fen::u32;
+using namespace grid;
 
 // FindRedirectEntity's literal-pool words: the address of the ModeState
 // pointer word and the table of the skill kind each entry draws. The other
@@ -14,15 +16,14 @@ using fen::u32;
 // this one, which names the same word.
 constexpr u32 kPoolModeState = 0x01FFBF74, kPoolKinds = 0x01FFBF70;
 
-constexpr u32 kEntityData = 0xB4, kDataSide = 6, kDataSecondSide = 8, kDataTag = 0xB0, kDataRedirectBlock = 0x10B;
 constexpr u32 kRedirectRecords = 0x198E4, kRecordSize = 16;
 constexpr u32 kEntityPtrTable = 0x12B28, kThirdListFirst = 20, kThirdListEnd = 40;
 constexpr u32 kConditionDrawsA = 50, kConditionDrawsB = 122, kConditionNoRedirect = 83;
 
 // Side 1 is the side whose opposing list is the party list.
 inline u32 SideRecord(u32* r, u32 modeState, u32 entity) {
-    const u32 data = fen::Ld32(r, entity + kEntityData);
-    const u32 side = fen::Ld8(r, data + kDataSide) != 0 && fen::Ld8(r, data + kDataSecondSide) == 0 ? 1 : 0;
+    const u32 data = fen::Ld32(r, entity + kEntData);
+    const u32 side = fen::Ld8(r, data + kDataSide) != 0 && fen::Ld8(r, data + kDataByte08) == 0 ? 1 : 0;
     return modeState + kRedirectRecords + kRecordSize * side;
 }
 
@@ -46,7 +47,7 @@ FEN_FUNC(RecordRedirectEntity) {
         FEN_CALL_NTH(RedirectEntityQualifies, 1);
         if (r[0] == 1) {
             fen::St32(r, r[6], r[5]);
-            fen::St32(r, r[6] + 4, fen::Ld32(r, fen::Ld32(r, r[5] + kEntityData) + kDataTag));
+            fen::St32(r, r[6] + 4, fen::Ld32(r, fen::Ld32(r, r[5] + kEntData) + kDataRecordKey));
         }
     }
     FEN_CYCLES(4);
@@ -58,7 +59,7 @@ FEN_FUNC(RecordRedirectEntity) {
         FEN_CALL_NTH(RedirectEntityQualifies, 2);
         if (r[0] == 1) {
             fen::St32(r, r[6] + 8, r[5]);
-            fen::St32(r, r[6] + 12, fen::Ld32(r, fen::Ld32(r, r[5] + kEntityData) + kDataTag));
+            fen::St32(r, r[6] + 12, fen::Ld32(r, fen::Ld32(r, r[5] + kEntData) + kDataRecordKey));
         }
     }
     FEN_POP_RETURN(0x00F0);
@@ -111,13 +112,13 @@ FEN_FUNC(FindRedirectEntity) {
         r[0] = r[10];
         FEN_CALL_OVERLAY(EntityIsKind1_at_0231A9D4);
         if (r[0] == 0) continue;
-        if (fen::Ld32(r, entry + 4) != fen::Ld32(r, fen::Ld32(r, r[10] + kEntityData) + kDataTag)) continue;
+        if (fen::Ld32(r, entry + 4) != fen::Ld32(r, fen::Ld32(r, r[10] + kEntData) + kDataRecordKey)) continue;
         r[0] = r[10], r[1] = r[4], r[2] = 1, r[3] = 0;
         FEN_CALL_OVERLAY(EntityConditionState);
         if (r[0] != 1) continue;
         FEN_CYCLES(8);
-        const bool bothFree = fen::Ld8(r, fen::Ld32(r, r[5] + kEntityData) + kDataRedirectBlock) == 0 &&
-                              fen::Ld8(r, fen::Ld32(r, r[10] + kEntityData) + kDataRedirectBlock) == 0;
+        const bool bothFree = fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataLiftMode) == 0 &&
+                              fen::Ld8(r, fen::Ld32(r, r[10] + kEntData) + kDataLiftMode) == 0;
         if (bothFree || r[10] == r[5]) {
             r[0] = r[10];
             FEN_POP_RETURN(0x07F0);

@@ -1,11 +1,13 @@
 // The quad layer of the layer animation: a scrolling grid of textured quads
 // over display 0, one 52-byte record per grid cell handed to the ITCM slot
 // list, the frame delays and image copies of a quad image.
+#include "game/main/display/screen.h"
 #include "game/main/overlay_calls/layout.h"
 
 using namespace ovcalls;
 
 namespace {
+using display::kScreenWidth, display::kScreenHeight;
 constexpr u32 kQuadLayer = 2 * kLayerEntrySize;
 // QuadLayer
 constexpr u32 kQuadDest = 0x04, kQuadImageSlot = 0x08, kQuadScrollX = 0x12, kQuadScrollY = 0x14, kQuadHold = 0x16;
@@ -20,7 +22,6 @@ constexpr u32 kRecordSize = 52, kRecKind = 0x02, kRecDest = 0x04, kRecImage = 0x
               kRecCorners = 0x16, kRecColours = 0x26, kRecZero = 0x2E, kRecSequence = 0x30, kRecBlend = 0x31,
               kRecZeroByte = 0x32;
 constexpr u32 kRecKindValue = 57, kFirstSequence = 33;
-constexpr u32 kScreenWidth = 256, kScreenHeight = 192;
 
 inline s32 S(u32 v) { return static_cast<s32>(v); }
 inline u32 QuadLayer(u32* r, u32 anchorPool) { return fen::Ld32(r, fen::Ld32(r, anchorPool)) + kQuadLayer; }

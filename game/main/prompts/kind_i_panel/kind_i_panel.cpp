@@ -138,7 +138,7 @@ FEN_FUNC(MsgProcRequest) {
 FEN_FUNC(MsgProcStart) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[0] = kMsgBytes, r[1] = kHeapWork;
+    r[0] = kMsgBytes, r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     r[4] = r[0];

@@ -1,9 +1,11 @@
 // The member menu: up to four active members, from the roster or from the
 // grid mode's entities, one line each with a marker of how low the member's
 // points are; its poll and close, and the id checks of its member list.
+#include "game/main/itcm/grid_mode/records.h"
 #include "game/main/prompts/layout.h"
 
 using namespace prompts;
+using namespace grid;
 
 namespace {
 constexpr u32 kRecordSizePool = 0x0204519c, kModeStatePool = 0x020451a0, kPointCapPool = 0x020451a4,
@@ -59,12 +61,12 @@ FEN_FUNC(MemberMenuBuild) {
                 r[0] = EntityAt(r, kModeStatePool, r[11]);
                 FEN_CALL_OVERLAY(SelectedRecordUsable);
                 FEN_CYCLES(3);
-                fen::St8(r, fen::Ld32(r, EntityAt(r, kModeStatePool, r[11]) + kEntityData) + kDataChoosable, r[0]);
+                fen::St8(r, fen::Ld32(r, EntityAt(r, kModeStatePool, r[11]) + kEntData) + kDataChoiceFlag, r[0]);
             }
             FEN_CYCLES(6);
-            r[0] = fen::Ld32(r, EntityAt(r, kModeStatePool, r[11]) + kEntityData);
+            r[0] = fen::Ld32(r, EntityAt(r, kModeStatePool, r[11]) + kEntData);
             fen::St32(r, r[10] + kIdListIds + 4 * r[9], r[11]);
-            fen::St8(r, r[10] + kIdListFlags + r[9], fen::Ld8(r, r[0] + kDataChoosable) == 0 ? kNotChoosable : 0);
+            fen::St8(r, r[10] + kIdListFlags + r[9], fen::Ld8(r, r[0] + kDataChoiceFlag) == 0 ? kNotChoosable : 0);
             r[9]++;
         }
     } else {
@@ -119,7 +121,7 @@ FEN_FUNC(MemberMenuBuild) {
         if (r[8] != 0) {
             FEN_CYCLES(5);
             r[0] = r[4] + kMenuAName;
-            r[1] = fen::Ld32(r, EntityAt(r, kModeStatePool, r[11]) + kEntityData);
+            r[1] = fen::Ld32(r, EntityAt(r, kModeStatePool, r[11]) + kEntData);
             r[2] = fen::Ld8(r, r[10] + kIdListFlags + r[9]) != 0 ? kLetterWaiting : kLetterDone;
             FEN_CALL_OVERLAY(MemberNameColoured);
         } else {
@@ -138,13 +140,13 @@ FEN_FUNC(MemberMenuBuild) {
             FEN_CYCLES(2);
             if (r[0] == 0) continue;
             FEN_CYCLES(8);
-            r[5] = fen::Ld32(r, EntityAt(r, kModeStatePool, r[11]) + kEntityData); // data
+            r[5] = fen::Ld32(r, EntityAt(r, kModeStatePool, r[11]) + kEntData); // data
             r[0] = fen::Ld32(r, fen::Ld32(r, kRosterPool) + kRosterMembers) +
                    kMemberBytes * fen::LdS16(r, r[5] + kDataMember);
             r[0] = fen::LdS16(r, r[0] + kMemberKind);
             FEN_CALL(RosterIndexNoEntry);
             FEN_CYCLES(14);
-            r[1] = fen::LdS16(r, r[5] + kDataMaxBase) + fen::LdS16(r, r[5] + kDataMaxBonus); // max
+            r[1] = fen::LdS16(r, r[5] + kDataBonusMax) + fen::LdS16(r, r[5] + kDataBaseMax); // max
             r[2] = fen::Ld32(r, kPointCapPool);
             if (S(r[1]) > S(r[2])) r[1] = r[2];
             r[2] = fen::DivS32(r[1], 4); // q

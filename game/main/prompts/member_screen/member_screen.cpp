@@ -1,9 +1,11 @@
 // The member choice screen: a title window, the member menu and, in modes 2
 // and 3, a detail window following the member under the cursor; the chosen
 // member receives one of the game records.
+#include "game/main/itcm/grid_mode/records.h"
 #include "game/main/prompts/layout.h"
 
 using namespace prompts;
+using namespace grid;
 
 namespace {
 constexpr u32 kSizePool = 0x020447e8, kTitleTemplatePool = 0x020447ec, kTitleDrawPool = 0x020447f0,
@@ -30,7 +32,7 @@ FEN_FUNC(MemberScreenCreate) {
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= 16 + kParamsBytes; // outgoing words, then the detail window's record
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[0] = fen::Ld32(r, kSizePool), r[1] = kHeapWork;
+    r[0] = fen::Ld32(r, kSizePool), r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     r[8] = r[0];
@@ -201,11 +203,11 @@ FEN_FUNC(MemberDetailShow) {
     if (r[0] != 0) {
         FEN_CYCLES(4);
         r[1] = EntityAt(r, kModeStateDetail, r[5]);
-        r[7] = fen::Ld32(r, r[1] + kEntityData);
+        r[7] = fen::Ld32(r, r[1] + kEntData);
         r[0] = r[4] + kScreenLine1, r[2] = 0;
         FEN_CALL_OVERLAY(FormatNameByKind);
         FEN_CYCLES(3);
-        if (fen::Ld8(r, r[7] + kDataState) == kSpecialState) {
+        if (fen::Ld8(r, r[7] + kDataByteBC) == kSpecialState) {
             r[6] = 1;
         } else {
             r[0] = r[7];
@@ -213,7 +215,7 @@ FEN_FUNC(MemberDetailShow) {
             FEN_CYCLES(2);
             r[6] = r[0] != 0 ? 1 : 0;
         }
-        r[7] += kDataHeld;
+        r[7] += kDataHeldItem;
     } else {
         FEN_CYCLES(3);
         r[0] = r[4] + kScreenLine1, r[1] = fen::Sext16(r[5]);
@@ -270,7 +272,7 @@ FEN_FUNC(MemberScreenFollow) {
         r[0] = r[6], r[1] = 0, r[2] = 1;
         FEN_CALL_OVERLAY(FocusViewOnEntity);
         FEN_CYCLES(3);
-        r[0] = r[6] + kEntityPosition, r[1] = 0, r[2] = 1, r[3] = 1;
+        r[0] = r[6] + kEntTileX, r[1] = 0, r[2] = 1, r[3] = 1;
         FEN_CALL_OVERLAY(DrawLineHighlight);
     } else if (detail) {
         FEN_CYCLES(2);

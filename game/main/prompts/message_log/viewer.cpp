@@ -77,7 +77,7 @@ FEN_FUNC(MsgLogViewerOpen) {
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4ToR7);
     }
-    r[0] = kViewerRecBytes, r[1] = kHeapWork;
+    r[0] = kViewerRecBytes, r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(2);
     r[4] = r[0];
@@ -111,7 +111,7 @@ FEN_FUNC(MsgLogWinAttach) {
     FEN_CYCLES(5);
     fen::Push(r, kR4ToR6 | kLr);
     r[5] = r[0], r[6] = r[1];
-    r[0] = kLiveRecBytes, r[1] = kHeapWork;
+    r[0] = kLiveRecBytes, r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(2);
     r[4] = r[0];

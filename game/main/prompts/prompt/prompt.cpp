@@ -32,7 +32,7 @@ constexpr u32 kWaitFrames = 60;
 FEN_FUNC(PromptSystemCreate) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[0] = kPromptBytes, r[1] = kHeapWork;
+    r[0] = kPromptBytes, r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     r[4] = r[0];
@@ -277,7 +277,7 @@ FEN_FUNC(ChoiceMenuSetup) {
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= kLabelBuffer + kTemplateBytes; // +0 template, +16 label text
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[0] = kChoiceBytes, r[1] = kHeapWork;
+    r[0] = kChoiceBytes, r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     r[8] = r[0];
@@ -467,7 +467,7 @@ FEN_FUNC(WinHPanelOpen) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR7 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    r[0] = kPanelHBytes, r[1] = kHeapWork;
+    r[0] = kPanelHBytes, r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     r[7] = r[0];
@@ -562,7 +562,7 @@ FEN_FUNC(WinHPanelRearm) {
 FEN_FUNC(PromptTextBoxBlockCreate) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[0] = kTextBoxBytes, r[1] = kHeapWork;
+    r[0] = kTextBoxBytes, r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     r[4] = r[0];

@@ -2,11 +2,13 @@
 // player marks several before an overlay acts on them; its key handler,
 // item-draw routine, the settle that keeps marks on their records, and the
 // 50-word mark array.
+#include "game/main/base/input/keys.h"
 #include "game/main/prompts/layout.h"
 
 using namespace prompts;
 
 namespace {
+using namespace keys;
 // G01RecListGlobals through the creator's literal word; no other routine's
 // own word is given.
 constexpr u32 kGlobals = 0x020423b4;
@@ -16,7 +18,6 @@ constexpr u32 kKeyHandlerPool = 0x020423b8, kParamsHalfPool = 0x020423bc, kParam
 constexpr u32 kPositionPool = 0x02042740, kForwardAPool = 0x0204275c, kForwardBPool = 0x02042af4;
 constexpr u32 kFormatNumberAPool = 0x02042a6c, kFormatPlainAPool = 0x02042a70, kFormatNumberBPool = 0x02042a74,
               kFormatPlainBPool = 0x02042a78, kValueLimitPool = 0x02042a7c, kFormatMode5Pool = 0x02042a80;
-constexpr u32 kKeyX = 0x400, kKeyY = 0x800;
 constexpr u32 kCursorMemory = 20;
 constexpr u32 kWord4Value = 13, kWord12Value = 16, kTextX = 13, kRightEdge = 118, kRelistParam = 8;
 constexpr u32 kCarriedMark = 0x80;
@@ -39,7 +40,7 @@ FEN_FUNC(G01RecListCreate) {
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= 16;
     r[4] = r[0], r[5] = r[2], r[6] = r[3];
-    r[0] = kRecListBytes, r[1] = kHeapWork;
+    r[0] = kRecListBytes, r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     r[7] = r[0];
@@ -139,12 +140,12 @@ FEN_FUNC(G01RecListKeyHandler) {
                 }
             }
             FEN_CYCLES(2);
-            r[0] = r[4] != 0 ? kSoundAccept : kSoundRefuse;
+            r[0] = r[4] != 0 ? kSoundMark : kSoundRefused;
             FEN_CALL_NTH(SndPlayFromIdTable, 1);
         } else {
             FEN_CALL(G01RecListMarkClear);
             FEN_CYCLES(2);
-            r[0] = kSoundAccept;
+            r[0] = kSoundMark;
             FEN_CALL_NTH(SndPlayFromIdTable, 2);
             r[4] = 1;
         }
@@ -162,12 +163,12 @@ FEN_FUNC(G01RecListKeyHandler) {
             FEN_CYCLES(3);
             r[9] = Marks(r) + 4 * r[8];
             if (r[0] == 0) {
-                r[0] = kSoundRefuse;
+                r[0] = kSoundRefused;
                 FEN_CALL_NTH(SndPlayFromIdTable, 3);
             } else if ((fen::Ld32(r, r[9]) & 1) != 0) {
                 FEN_CYCLES(2);
                 fen::St32(r, r[9], 0);
-                r[0] = kSoundAccept;
+                r[0] = kSoundMark;
                 FEN_CALL_NTH(SndPlayFromIdTable, 4);
                 r[4] = 1;
             } else {
@@ -181,11 +182,11 @@ FEN_FUNC(G01RecListKeyHandler) {
                 FEN_CYCLES(3);
                 if (S(r[8]) < S(r[0])) {
                     fen::St32(r, r[9], 1);
-                    r[0] = kSoundAccept;
+                    r[0] = kSoundMark;
                     FEN_CALL_NTH(SndPlayFromIdTable, 5);
                     r[4] = 1;
                 } else {
-                    r[0] = kSoundRefuse;
+                    r[0] = kSoundRefused;
                     FEN_CALL_NTH(SndPlayFromIdTable, 6);
                 }
             }
@@ -196,13 +197,13 @@ FEN_FUNC(G01RecListKeyHandler) {
             FEN_CALL(IdHasBothValues);
             FEN_CYCLES(3);
             if (r[0] == 0) {
-                r[0] = kSoundRefuse;
+                r[0] = kSoundRefused;
                 FEN_CALL_NTH(SndPlayFromIdTable, 7);
             } else {
                 FEN_CYCLES(4);
                 r[9] = Marks(r) + 4 * r[8];
                 fen::St32(r, r[9], (fen::Ld32(r, r[9]) & 1) != 0 ? 0 : 1);
-                r[0] = kSoundAccept;
+                r[0] = kSoundMark;
                 FEN_CALL_NTH(SndPlayFromIdTable, 8);
                 r[4] = 1;
             }
@@ -502,7 +503,7 @@ FEN_FUNC(G01RecListMarkGet) {
 FEN_FUNC(G01RecListMarksAlloc) {
     FEN_CYCLES(5);
     fen::Push(r, kLr);
-    r[0] = 4 * kRecMarks, r[1] = kHeapWork;
+    r[0] = 4 * kRecMarks, r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     fen::St32(r, Globals(r) + kRecListMarks, r[0]);

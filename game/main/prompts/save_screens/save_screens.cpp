@@ -63,7 +63,7 @@ constexpr u32 kProcContinue = 1, kProcEnd = 4;
 // parameters copied in and their flag word kept, a text box, state 0.
 #define SCREEN_OPEN(bytes, cell, params, paramFlags) \
     do {                                             \
-        r[0] = (bytes), r[1] = kHeapWork;            \
+        r[0] = (bytes), r[1] = kWorkHeapKind;        \
         FEN_CALL(MemAlloc);                          \
         FEN_CYCLES(4);                               \
         r[4] = r[0];                                 \
@@ -134,7 +134,7 @@ constexpr u32 kProcContinue = 1, kProcEnd = 4;
 // A notice screen's start: a one-byte block holding its box, one text.
 #define NOTICE_OPEN(cell, flags, text)                                                  \
     do {                                                                                \
-        r[0] = 1, r[1] = kHeapWork;                                                     \
+        r[0] = 1, r[1] = kWorkHeapKind;                                                 \
         FEN_CALL(MemAlloc);                                                             \
         FEN_CYCLES(3);                                                                  \
         r[4] = r[0];                                                                    \

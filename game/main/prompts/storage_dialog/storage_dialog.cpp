@@ -37,7 +37,7 @@ FEN_FUNC(StorageDlgOpen) {
     r[6] = fen::Ld32(r, kBlockOpen);
     if (fen::Ld32(r, r[6]) == 0) {
         FEN_CYCLES(3);
-        r[0] = kDlgBytes, r[1] = kHeapWork;
+        r[0] = kDlgBytes, r[1] = kWorkHeapKind;
         FEN_CALL(MemAlloc);
         FEN_CYCLES(2);
         fen::St32(r, r[6], r[0]);

@@ -48,7 +48,7 @@ FEN_FUNC(G01ListBuild) {
 
     if (r[4] != 0) {
         FEN_CYCLES(3);
-        r[0] = kSlots, r[1] = kHeapWork;
+        r[0] = kSlots, r[1] = kWorkHeapKind;
         FEN_CALL(MemAlloc);
         FEN_CYCLES(3);
         r[7] = r[0];
@@ -162,7 +162,7 @@ FEN_FUNC(G01ListBuild) {
 FEN_FUNC(G01SubAlloc1000) {
     FEN_CYCLES(5);
     fen::Push(r, kLr);
-    r[0] = kSlots, r[1] = kHeapWork;
+    r[0] = kSlots, r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     fen::St32(r, fen::Ld32(r, kGlobalsAlloc) + kG01Marks, r[0]);

@@ -52,7 +52,7 @@ FEN_FUNC(G01PanelInfoOpen) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR5 | kLr);
     r[4] = r[0];
-    r[0] = kPanelBytes, r[1] = kHeapWork;
+    r[0] = kPanelBytes, r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(6);
     r[5] = r[0];
@@ -154,7 +154,7 @@ FEN_FUNC(G01PanelValueOpen) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR5 | kLr);
     r[4] = r[0];
-    r[0] = kValuePanelBytes, r[1] = kHeapWork;
+    r[0] = kValuePanelBytes, r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(8);
     r[5] = r[0];
@@ -234,7 +234,7 @@ FEN_FUNC(G01PanelExtraOpen) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR5 | kLr);
     r[4] = r[0];
-    r[0] = kPanelBytes, r[1] = kHeapWork;
+    r[0] = kPanelBytes, r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(6);
     r[5] = r[0];

@@ -1,11 +1,13 @@
 // The storage-list screen's work object and its list window: creation and
 // tear-down, the item-draw routine and key handler the menu calls, the marks,
 // the selection and the remembered position, rebuilds and mode queries.
+#include "game/main/base/input/keys.h"
 #include "game/main/prompts/layout.h"
 
 using namespace prompts;
 
 namespace {
+using namespace keys;
 // G01Globals through the creator's and the destroyer's own literal words; the
 // other routines here have no word of their own given and read the creator's.
 constexpr u32 kGlobalsCreate = 0x02042f88, kGlobalsDestroy = 0x02043214, kGlobals = kGlobalsCreate;
@@ -14,7 +16,6 @@ constexpr u32 kListHalfPool = 0x02042f8c, kListRoutineBPool = 0x02042f90, kListR
               kItemDrawPool = 0x02042fa4, kRoutine396Pool = 0x02042fa8, kRoutine424Pool = 0x02042fac,
               kMarkPanelTemplatePool = 0x02042fb0, kMarkPanelDrawPool = 0x02042fb4;
 constexpr u32 kEntryFormatPool = 0x0204331c, kForwardPool = 0x020433dc;
-constexpr u32 kKeyX = 0x400;
 // Modes 2, 3, 5 and 7 (bits of mode - 2) show the list without a key handler.
 constexpr u32 kNoHandlerModes = 0x2b;
 constexpr u32 kListWord4 = 13, kListWord12 = 16;
@@ -32,7 +33,7 @@ FEN_FUNC(G01WorkCreate) {
     r[4] = r[0]; // mode
     r[5] = r[2]; // list parameter
     r[6] = Globals(r, kGlobalsCreate);
-    r[0] = kWorkBytes, r[1] = kHeapWork;
+    r[0] = kWorkBytes, r[1] = kWorkHeapKind;
     FEN_CALL_NTH(MemAlloc, 1);
     FEN_CYCLES(10);
     r[7] = r[0];
@@ -162,7 +163,7 @@ FEN_FUNC(G01ListKeyHandler) {
         FEN_CYCLES(2);
         if (r[8] != 0) {
             FEN_CYCLES(2);
-            r[0] = kSoundAccept;
+            r[0] = kSoundMark;
             FEN_CALL_NTH(SndPlayFromIdTable, 1);
             FEN_CYCLES(5);
             fen::St8(r, r[7], fen::Ld8(r, r[7]) ^ 1);
@@ -179,7 +180,7 @@ FEN_FUNC(G01ListKeyHandler) {
             r[4] = 1;
         } else {
             FEN_CYCLES(2);
-            r[0] = kSoundRefuse;
+            r[0] = kSoundRefused;
             FEN_CALL_NTH(SndPlayFromIdTable, 2);
         }
     }

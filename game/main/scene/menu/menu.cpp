@@ -2,12 +2,13 @@
 // closing it, the information window's close, marking rows, the row text,
 // and two small window draw routines.
 #include "game/main/scene/layout.h"
+#include "game/main/sound/interface_sounds.h"
 
 using namespace scene;
 
 namespace {
 constexpr u32 kMarkButton = 0x400;
-constexpr u32 kSoundRefused = 2, kSoundMoved = 3, kSoundMark = 6;
+using sounds::kSoundRefused, sounds::kSoundCursor, sounds::kSoundMark;
 constexpr u32 kTextBuffer = 256, kParamBlockBytes = 80, kParamValue0 = 0x24, kParamValue1 = 0x28;
 } // namespace
 
@@ -99,7 +100,7 @@ FEN_FUNC(SceneCtlMarkToggle) {
     FEN_CALL(MenuDSelectedIndex);
     r[5] = fen::Ld32(r, r[4] + kLiveWork);
     if (r[0] != fen::Ld32(r, r[5] + kWorkCursor)) {
-        r[0] = kSoundMoved;
+        r[0] = kSoundCursor;
         FEN_CALL_NTH(SndPlayFromIdTable, 1);
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR5);

@@ -7,12 +7,11 @@
 
 namespace {
 using fen::u32;
+using namespace card;
 
 // CardState
-constexpr u32 kCommandBlock = 0, kCommandInFlight = 4, kSource = 28, kDestination = 32, kRemaining = 36,
-              kCommand = 44, kTries = 48, kMode = 52, kCallback = 56, kCallbackArg = 60, kRequestThread = 260,
-              kRequestQueue = 268, kFlags = 276, kBounce = 288;
-constexpr u32 kFlagRunning = 0x4, kFlagChannelOpen = 0x2, kFlagAwaitingReply = 0x20, kFlagCancel = 0x40;
+constexpr u32 kCommandInFlight = 4, kCommand = 44, kTries = 48, kMode = 52, kBounce = 288;
+constexpr u32 kFlagChannelOpen = 0x2, kFlagAwaitingReply = 0x20, kFlagCancel = 0x40;
 // CardCommandBlock
 constexpr u32 kResult = 0, kType = 4, kCmdSource = 12, kCmdDestination = 16, kCmdLength = 20, kSize = 24,
               kSectorSize = 28, kChunk15 = 32, kPageSize = 36, kAddressWidth = 40, kParam = 44, kByteParam = 84,

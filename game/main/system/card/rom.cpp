@@ -7,12 +7,9 @@
 
 namespace {
 using fen::u32;
+using namespace card;
 
 // CardState
-constexpr u32 kCommandBlock = 0, kSource = 28, kDestination = 32, kRemaining = 36, kDmaChannel = 40, kCallback = 56,
-              kCallbackArg = 60, kRequestThread = 260, kRequestQueue = 268, kFlags = 276, kICacheThreshold = 280,
-              kDCacheThreshold = 284;
-constexpr u32 kFlagRunning = 0x4;
 // CardRomPageState
 constexpr u32 kPageReader = 0, kPageControl = 4, kBufferedPage = 8, kPageBuffer = 32;
 constexpr u32 kPageSize = 512, kPageMask = 0x1FF;

@@ -2,17 +2,16 @@
 // runs requests in the background, one request at a time, and the ownership
 // of the card module by lock id and target (ROM or backup memory).
 #include "game/declarations/routines.h"
+#include "game/main/system/card/card_request.h"
 #include "runtime/kit.h"
 
 namespace {
 using fen::u32;
+using namespace card;
 
 // CardState
-constexpr u32 kCommandBlock = 0, kOwner = 8, kNesting = 12, kOwnerQueue = 16, kTarget = 24, kSource = 28,
-              kDestination = 32, kRemaining = 36, kDmaChannel = 40, kCallback = 56, kCallbackArg = 60, kTask = 64,
-              kThread = 68, kRequestThread = 260, kPriority = 264, kRequestQueue = 268, kFlags = 276,
-              kICacheThreshold = 280, kDCacheThreshold = 284;
-constexpr u32 kFlagInitialised = 0x1, kFlagRunning = 0x4, kFlagTask = 0x8;
+constexpr u32 kOwner = 8, kNesting = 12, kOwnerQueue = 16, kTarget = 24, kTask = 64, kPriority = 264;
+constexpr u32 kFlagInitialised = 0x1, kFlagTask = 0x8;
 constexpr u32 kNoOwner = 0xFFFFFFFD; // -3
 constexpr u32 kTargetRom = 1, kTargetBackup = 2;
 constexpr u32 kCommandBlockSize = 96, kThreadStackSize = 1024, kInitialPriority = 4, kTag = 11;

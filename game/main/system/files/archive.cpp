@@ -1,10 +1,12 @@
 // File-system archives: the archive list, tables and procedures, and the execution of one command.
 #include "game/declarations/main.h"
+#include "game/main/system/files/fs_file.h"
 #include "runtime/kit.h"
 
 namespace {
 using Tessarin::u32;
 using namespace fen::regs;
+using namespace fsfile;
 
 // FsArchive
 constexpr u32 kArchiveName = 0, kArchiveNext = 4, kArchivePrev = 8, kArchiveSyncQueue = 12, kArchiveFlags = 28,
@@ -16,10 +18,6 @@ constexpr u32 kArchiveSuspendQueue = 20, kArchivePendingAnchor = 32, kArchivePen
 constexpr u32 kArchiveRegistered = 0x001, kArchiveTablesSet = 0x002, kArchiveSuspended = 0x008,
               kArchiveRunning = 0x010, kArchiveCancel = 0x020, kArchiveSuspendRequest = 0x040,
               kArchiveUnloading = 0x080, kArchiveAsyncCall = 0x100, kArchiveSyncCall = 0x200;
-// FsFile
-constexpr u32 kFilePrev = 0, kFileNext = 4, kFileArchive = 8, kFileFlags = 12, kFileResult = 20, kFileQueue = 24,
-              kFileId = 32, kFileStart = 36, kFileEnd = 40, kFilePosition = 44, kFileArgs = 48;
-constexpr u32 kFileCommand = 16, kFileSize = 72;
 constexpr u32 kFileBusy = 0x01, kFileCancel = 0x02, kFileSync = 0x04, kFileAsyncChain = 0x08, kFileStarted = 0x40,
               kFileDoneClears = 0x4F;
 constexpr u32 kCmdActivate = 9, kCmdIdle = 10;

@@ -1,15 +1,14 @@
 // The file API the game uses: set-up, open by path, id or range, reads, waits, seeks, close, current directory.
 #include "game/declarations/main.h"
+#include "game/main/system/files/fs_file.h"
 #include "runtime/kit.h"
 
 namespace {
 using Tessarin::s32;
 using Tessarin::u32;
 using namespace fen::regs;
+using namespace fsfile;
 
-// FsFile
-constexpr u32 kFileArchive = 8, kFileFlags = 12, kFileCommand = 16, kFileResult = 20, kFileQueue = 24,
-              kFileStart = 36, kFileEnd = 40, kFilePosition = 44, kFileArgs = 48, kFileSize = 72;
 constexpr u32 kFileBusy = 0x01, kFileSync = 0x04, kFileOpen = 0x10, kFileOpenKinds = 0x30, kFileStarted = 0x40;
 constexpr u32 kNoCommand = 14;
 constexpr u32 kCmdRead = 0, kCmdOpenById = 6, kCmdOpenRange = 7, kCmdClose = 8;

@@ -1,18 +1,18 @@
 // Interrupt control: the handler table with its DMA and timer source records,
 // IE/IF/IME changes under IME = 0, the CPSR I/F-bit sections and small waits.
 #include "game/declarations/main.h"
+#include "game/main/system/interrupts/irq_check.h"
 #include "runtime/kit.h"
 
 namespace {
 
 using fen::u32;
+using irqcheck::kIrqCheckWord;
 
 // Source records: handler, enable flag, argument.
 constexpr u32 kSourceRecordSize = 12;
 // IE and IF sit 8 and 12 bytes above IME.
 constexpr u32 kIeFromIme = 8, kIfFromIme = 12;
-// Bits of the interrupt check word in DTCM, set once an interrupt was serviced.
-constexpr u32 kIrqCheckWord = 0x3FF8;
 constexpr u32 kIrqStackTop = 0x3F80, kIrqStackUpperGuard = 0x3F7C;
 constexpr u32 kPsrControl = 1;
 

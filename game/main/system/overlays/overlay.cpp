@@ -1,10 +1,12 @@
 // Overlay loading and unloading: table entries, image reads, digest check, expansion, static objects.
 #include "game/declarations/main.h"
+#include "game/main/system/files/fs_file.h"
 #include "runtime/kit.h"
 
 namespace {
 using Tessarin::u32;
 using namespace fen::regs;
+using fsfile::kFileStart, fsfile::kFileEnd;
 
 // FsOverlayInfo (an FsOverlayRecord, then the processor and the file's extent)
 constexpr u32 kInfoId = 0, kInfoLoadAddress = 4, kInfoRamSize = 8, kInfoBssSize = 12, kInfoInitStart = 16,
@@ -13,8 +15,6 @@ constexpr u32 kInfoId = 0, kInfoLoadAddress = 4, kInfoRamSize = 8, kInfoBssSize 
 constexpr u32 kRecordSize = 32;
 constexpr u32 kFlagCompressed = 1u << 24, kFlagDigest = 1u << 25, kCompressedLengthMask = 0xFFFFFF;
 constexpr u32 kVerifiedLoadMode = 2, kDigestSize = 20;
-// FsFile
-constexpr u32 kFileStart = 36, kFileEnd = 40;
 // Static-object node
 constexpr u32 kNodeNext = 0, kNodeDestructor = 4, kNodeObject = 8;
 } // namespace

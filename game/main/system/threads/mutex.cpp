@@ -1,17 +1,17 @@
 // Recursive mutexes: an owner and a lock count; waiters sleep on the mutex's
 // queue, and each thread lists the mutexes it holds so its end frees them.
 #include "game/declarations/main.h"
+#include "game/main/system/threads/thread_info.h"
 #include "runtime/kit.h"
 
 namespace {
 using fen::u32;
+using threadinfo::kInfoCurrent;
 
 // SysMutex
 constexpr u32 kQueueFirst = 0, kQueueLast = 4, kOwner = 8, kCount = 12, kNext = 16, kPrev = 20;
 // SysThread
 constexpr u32 kWaitingFor = 132, kHeldFirst = 136, kHeldLast = 140;
-// SysThreadInfo
-constexpr u32 kInfoCurrent = 4;
 } // namespace
 
 // Makes a mutex free with no waiters.

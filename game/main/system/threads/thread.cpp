@@ -1,6 +1,7 @@
 // Thread records, sleep queues, the priority-ordered thread list, the
 // scheduler and the register context save and build.
 #include "game/declarations/main.h"
+#include "game/main/system/threads/thread_info.h"
 #include "runtime/kit.h"
 
 namespace {
@@ -273,7 +274,7 @@ FEN_FUNC_UNREGISTERED(SysContextSave) {
 namespace {
 // Coprocessor save and load routines, by the load image's pool words.
 constexpr u32 kIrqSwitchPoolCoprocSave = 0x020B4B44, kIrqSwitchPoolCoprocLoad = 0x020B4B48;
-constexpr u32 kInfoCurrent = 4, kInfoListHead = 8;
+using threadinfo::kInfoCurrent, threadinfo::kInfoListHead;
 constexpr u32 kPsrFlagsControl = 9;
 using namespace fen::regs;
 } // namespace

@@ -2,11 +2,13 @@
 // alarm list on timer 1, always programmed for the earliest alarm.
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
+#include "game/main/system/interrupts/irq_check.h"
 #include "runtime/kit.h"
 
 namespace {
 using fen::u32;
 using fen::u64;
+using irqcheck::kIrqCheckWord;
 
 // SysTickState
 constexpr u32 kTickInitialised = 0, kTickResetTimer = 4, kTickOverflows = 8;
@@ -18,7 +20,6 @@ constexpr u32 kAlarmHandler = 0, kAlarmArgument = 4, kAlarmTag = 8, kAlarmFire =
 // Enable, interrupt on overflow, system clock / 64.
 constexpr u32 kTimerStart = 0xC1;
 constexpr u32 kTimer0Irq = 0x8, kTimer1Irq = 0x10;
-constexpr u32 kIrqCheckWord = 0x3FF8;
 // IF lies 0x114 bytes past timer 0's counter.
 constexpr u32 kIfFromTimer0 = 0x114;
 

@@ -1,11 +1,13 @@
 // Alarms at a display line: a list ordered by (frame, line), the V-count match
 // programmed for the first one, periodic re-arming every frame.
 #include "game/declarations/main.h"
+#include "game/main/system/interrupts/irq_check.h"
 #include "runtime/kit.h"
 
 namespace {
 using fen::s32;
 using fen::u32;
+using irqcheck::kIrqCheckWord;
 
 // SysVAlarmState
 constexpr u32 kInitialised = 0, kLastLine = 4, kFrame = 8, kFirst = 12, kLast = 16;
@@ -15,7 +17,6 @@ constexpr u32 kHandler = 0, kArgument = 4, kTag = 8, kAlarmFrame = 12, kLine = 1
 constexpr u32 kVCountIrq = 0x4;
 constexpr u32 kDispStatMatchIrq = 0x20;
 constexpr u32 kLinesPerFrame = 263;
-constexpr u32 kIrqCheckWord = 0x3FF8;
 } // namespace
 
 // Sets up the empty V-count alarm list once.

@@ -11,7 +11,7 @@ namespace {
 using fen::s32;
 using fen::u32;
 using namespace text::canvas;
-constexpr u32 kR4ToR11 = 0x0FF0, kLr = 1u << 14;
+using namespace fen::regs;
 
 constexpr u32 kCanvasPointer = 0x02015500, kKindWord = 0x0201636C;
 constexpr u32 kKindEntrySize = 20;

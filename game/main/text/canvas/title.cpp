@@ -1,13 +1,15 @@
 // Title messages on the text canvas and the global pair of frame countdowns.
+#include "game/main/display/screen.h"
 #include "game/main/text/records.h"
 
 using namespace text;
 
 namespace {
+using display::kScreenHeight;
 constexpr u32 kTitleTablePool = 0x020179FC;
 constexpr u32 kPrefixFlagged = 0, kPrefixPlain = 4, kTwoDigitFormat = 8, kOneDigitFormat = 12;
 constexpr u32 kTitleKind = 2, kLineHeight = 24, kLevelGap = 8, kAlignCentre = 2;
-constexpr u32 kScreenHeight = 192, kScreenHeightWithLevel = 136;
+constexpr u32 kScreenHeightWithLevel = 136;
 constexpr u32 kFixedTitleY = 62;
 } // namespace
 

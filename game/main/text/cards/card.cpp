@@ -2,11 +2,13 @@
 // shown on the text canvas or as graphics pool objects, static, sliding in, or
 // with a scene of animated objects around it.
 #include "game/declarations/ov10.h"
+#include "game/main/display/screen.h"
 #include "game/main/text/records.h"
 
 using namespace text;
 
 namespace {
+using display::kScreenWidth;
 // CardState: +4 the work block, +8 the scene block. CardStart's pool word names
 // it; routines whose own pool word for it is not known use that one.
 constexpr u32 kCardStatePool = 0x02016884, kCardShowStatePool = 0x02016770, kCardSizePool = 0x02016880;
@@ -32,7 +34,7 @@ constexpr u32 kKindImage = 0, kKindRect = 2, kLayerStatic = 10, kLayerMoving = 1
 constexpr u32 kImageBase = 0x10000, kImageWidth = 256;
 constexpr u32 kAttrFixed = 5 | 3u << 8 | 1u << 15;
 // Layout of a card.
-constexpr u32 kNumberTop = 32, kRuleY = 59, kStringTop = 82, kScreenWidth = 256, kAlignCentre = 2;
+constexpr u32 kNumberTop = 32, kRuleY = 59, kStringTop = 82, kAlignCentre = 2;
 constexpr u32 kNoNumber = 0xFFFFFFFF, kNoNumberText = 368;
 constexpr u32 kPaletteLevelCard = 0x80, kPaletteLevelFull = 0x100;
 constexpr u32 kRuleSpeed = 0x1800, kRuleHold = 45;

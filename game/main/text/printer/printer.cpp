@@ -6,7 +6,7 @@ namespace {
 using fen::s32;
 using fen::u32;
 using namespace text::printer;
-constexpr u32 kR4ToR11 = 0x0FF0, kLr = 1u << 14;
+using namespace fen::regs;
 
 // Frame locals: the command's part table and count, the diagnostic pair.
 constexpr u32 kParts = 0, kPartCount = 20, kDiagnosticPair = 24, kFrameLocals = 32;

@@ -4,7 +4,7 @@
 
 namespace {
 using fen::u32;
-constexpr u32 kR4ToR11 = 0x0FF0, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kEsc = 27;
 constexpr u32 kSpaceWidth = 6;
 

@@ -6,7 +6,7 @@
 
 namespace {
 using fen::u32;
-constexpr u32 kR0ToR3 = 0x000F, kR4ToR11 = 0x0FF0, kLr = 1u << 14;
+using namespace fen::regs;
 
 constexpr u32 kFlagOneLine = 0x40, kFlagStopTag = 0x100, kFlagSpeaker = 0x2000;
 

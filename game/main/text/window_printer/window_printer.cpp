@@ -1,16 +1,18 @@
 // The window text printer: a printer engine bound to a window slot, the
 // one-shot draw routines, the forwarders window modules drive a printer
 // through, and the callbacks the engine calls while it prints.
+#include "game/main/base/input/keys.h"
 #include "game/main/text/records.h"
 
 using namespace text;
 
 namespace {
+using namespace keys;
 constexpr u32 kTemplatePool = 0x02025EE4;
 constexpr u32 kTouchMaskPool = 0x02025FDC;
 constexpr u32 kEngineArg = 19;
-// Input channel 0: A and B, and the four direction keys.
-constexpr u32 kKeysAB = 0x3, kKeyB = 0x2, kDirectionKeys = 0xF0;
+// Input channel 0: A or B.
+constexpr u32 kKeysAB = kKeyA | kKeyB;
 // Window slots whose touch kind lets a touch anywhere advance the text.
 constexpr u32 kTouchAnywhereA = static_cast<u32>(-6), kTouchAnywhereB = static_cast<u32>(-5);
 // Where the wait mark goes.
@@ -76,7 +78,7 @@ FEN_FUNC(TextPrinterWaitKeyTouchCb) {
     FEN_CYCLES(6);
     const u32 held = fen::Ld16(r, r[fen::SP] + kHeld);
     if ((fen::Ld16(r, r[fen::SP] + kPressed) & kKeysAB) != 0 ||
-        ((held & kKeyB) != 0 && (held & kDirectionKeys) == 0)) {
+        ((held & kKeyB) != 0 && (held & kKeyDirections) == 0)) {
         r[0] = 1;
         r[fen::SP] += kFrame;
         FEN_POP_RETURN(kR4ToR5);

@@ -2,11 +2,14 @@
 // and texts, the button and touch handlers and the key actions. Twelve digits
 // in modes 0 to 2 (three groups of four), four in modes 3 and 4.
 #include "game/declarations/hooks.h"
+#include "game/main/base/input/keys.h"
+#include "game/main/sound/interface_sounds.h"
 #include "game/overlays/ov01/layout.h"
 
 using namespace ov01;
 
 namespace {
+using namespace keys;
 constexpr u32 kSetupPool = 0x02335F58, kKeysPool = 0x02336B4C, kTouchPool = 0x02337008, kKeyPressPool = 0x023370A4,
               kErasePool = 0x02337170, kPosAllowedPool = 0x023371B0;
 constexpr u32 kPositionRectsPool = 0x02335F5C, kKeyRectsPool = 0x02335F60, kMarkerLowPool = 0x02335F64,
@@ -19,9 +22,8 @@ constexpr u32 kTextBufferBytes = 512;
 constexpr u32 kPositionCountsPool = 0x023370A8;
 constexpr u32 kTouchMaskPool = 0x0233700C, kPressArgPool = 0x02337010;
 constexpr u32 kKeyErase = 10, kKeyConfirm = 11, kKeys = 12;
-constexpr u32 kSndAccept = 0, kSndErase = 1, kSndRefuse = 2, kSndCursor = 3, kSndTouch = 7;
-constexpr u32 kPadA = 0x1, kPadB = 0x2, kPadStart = 0x8, kPadRight = 0x10, kPadLeft = 0x20, kPadUp = 0x40,
-              kPadDown = 0x80, kPadR = 0x100;
+using sounds::kSoundConfirm, sounds::kSoundCancel, sounds::kSoundRefused, sounds::kSoundCursor;
+constexpr u32 kSndTouch = 7;
 constexpr u32 kSnapshotBytes = 40;
 
 u32 Entry(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
@@ -201,26 +203,26 @@ FEN_FUNC(Ov1DigitEntryKeys) {
     FEN_CALL(InputGetHeld);
     FEN_CYCLES(6);
     const u32 pressed = fen::Ld16(r, r[fen::SP] + kPressed), repeat = fen::Ld16(r, r[fen::SP] + kRepeat);
-    const bool heldR = (fen::Ld16(r, r[fen::SP] + kHeld) & kPadR) != 0;
+    const bool heldR = (fen::Ld16(r, r[fen::SP] + kHeld) & kKeyR) != 0;
     auto done = [&](u32 result) -> fen::Flow {
         r[0] = result;
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4);
     };
-    if (pressed & kPadB) {
+    if (pressed & kKeyB) {
         FEN_CALL(Ov1DigitErase);
         return done(1);
     }
-    if (pressed & kPadA) {
+    if (pressed & kKeyA) {
         FEN_CALL(Ov1DigitKeyPress);
         return done(1);
     }
-    if (pressed & kPadStart) {
-        FEN_DO(Sound(f, r, kSndAccept, 1));
+    if (pressed & kKeyStart) {
+        FEN_DO(Sound(f, r, kSoundConfirm, 1));
         fen::St8(r, r[4] + kDeKeyCursor, kKeyConfirm);
         return done(1);
     }
-    const bool back = (repeat & (kPadLeft | kPadUp)) != 0, forward = (repeat & (kPadRight | kPadDown)) != 0;
+    const bool back = (repeat & (kKeyLeft | kKeyUp)) != 0, forward = (repeat & (kKeyRight | kKeyDown)) != 0;
     if (!back && !forward) return done(0);
     if (heldR) {
         // The position cursor wraps within positions 0 to 3 in every mode.
@@ -231,14 +233,14 @@ FEN_FUNC(Ov1DigitEntryKeys) {
         FEN_CALL(Ov1DigitPosAllowed);
         FEN_CYCLES(3);
         if (r[0] == 0) {
-            FEN_DO(Sound(f, r, kSndRefuse, 2));
+            FEN_DO(Sound(f, r, kSoundRefused, 2));
             return done(0);
         }
         fen::St8(r, r[4] + kDePosCursor, static_cast<u32>(p));
-        FEN_DO(Sound(f, r, kSndCursor, 3));
+        FEN_DO(Sound(f, r, kSoundCursor, 3));
         return done(1);
     }
-    FEN_DO(Sound(f, r, kSndCursor, 4));
+    FEN_DO(Sound(f, r, kSoundCursor, 4));
     FEN_CYCLES(4);
     s32 k = static_cast<s32>(fen::Sext8(fen::Ld8(r, r[4] + kDeKeyCursor))) + (back ? -1 : 1);
     if (back && k < 0) k = kKeyConfirm;
@@ -308,7 +310,7 @@ FEN_FUNC(Ov1DigitEntryTouch) {
                 fen::St8(r, r[4] + kDePosCursor, r[5]);
                 FEN_DO(Sound(f, r, kSndTouch, 1));
             } else {
-                FEN_DO(Sound(f, r, kSndRefuse, 2));
+                FEN_DO(Sound(f, r, kSoundRefused, 2));
             }
         }
         return done(1);
@@ -323,7 +325,7 @@ FEN_FUNC(Ov1DigitKeyPress) {
     r[4] = Entry(r, kKeyPressPool);
     const s32 k = static_cast<s8>(fen::Ld8(r, r[4] + kDeKeyCursor));
     if (k < static_cast<s32>(kKeyErase)) {
-        FEN_DO(Sound(f, r, kSndAccept, 1));
+        FEN_DO(Sound(f, r, kSoundConfirm, 1));
         FEN_CYCLES(10);
         const u32 p = fen::Sext8(fen::Ld8(r, r[4] + kDePosCursor));
         fen::St8(r, r[4] + kDeDigits + p, static_cast<u32>(k));
@@ -364,11 +366,11 @@ FEN_FUNC(Ov1DigitErase) {
         if (empty) {
             fen::St32(r, r[4] + kDeDone, 1);
         } else {
-            FEN_DO(Sound(f, r, kSndRefuse, 1));
+            FEN_DO(Sound(f, r, kSoundRefused, 1));
             fen::St8(r, r[4] + kDePosCursor, 0);
         }
     } else {
-        FEN_DO(Sound(f, r, kSndErase, 2));
+        FEN_DO(Sound(f, r, kSoundCancel, 2));
         fen::St8(r, r[4] + kDeDigits + static_cast<u32>(p), kDeEmpty);
     }
     FEN_POP_RETURN(kR4);

@@ -1,6 +1,7 @@
 // The phrase editor's word lists: the displayed length of a word, the fit
 // test against a phrase's character limit, insertion and removal at the
 // cursor, cursor moves, the phrase switch and the leave step.
+#include "game/main/sound/interface_sounds.h"
 #include "game/overlays/ov01/layout.h"
 
 using namespace ov01;
@@ -10,7 +11,7 @@ constexpr u32 kCursorMovePool = 0x02335204, kDeletePool = 0x02334D6C, kLeavePool
               kTogglePool = 0x02334E4C;
 constexpr u32 kSpecialWordAPool = 0x02335720, kSpecialWordBPool = 0x02335724;
 constexpr u32 kTagOpen = 0x5B, kTagClose = 0x5D, kTagF = 0x46, kColon = 0x3A;
-constexpr u32 kSndAccept = 0, kSndRefuse = 2;
+using sounds::kSoundConfirm, sounds::kSoundRefused;
 
 u32 Work(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool) + kRefsWork); }
 
@@ -86,7 +87,7 @@ FEN_FUNC(Ov1WordListInsert) {
         }
     }
     if (r[6] == 0) {
-        FEN_DO(Sound(f, r, kSndRefuse, 1));
+        FEN_DO(Sound(f, r, kSoundRefused, 1));
         r[0] = fen::Ld32(r, r[4] + kWlCount);
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
@@ -101,7 +102,7 @@ FEN_FUNC(Ov1WordListInsert) {
     }
     fen::St32(r, entries + 4 * cursor, r[6]);
     fen::St32(r, r[4] + kWlCount, count + 1);
-    FEN_DO(Sound(f, r, kSndAccept, 2));
+    FEN_DO(Sound(f, r, kSoundConfirm, 2));
     r[0] = 1;
     FEN_CALL(Ov1WordCursorMove);
     FEN_CYCLES(2);

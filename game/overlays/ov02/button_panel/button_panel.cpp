@@ -2,11 +2,15 @@
 // and clipped to the screen, the fade, slide, wait and time-out task steps,
 // the buttons chosen by touch or by the A and B keys, and the close. Its look
 // comes from per-page tables of the game's data.
+#include "game/main/base/input/keys.h"
+#include "game/main/display/screen.h"
 #include "game/overlays/ov02/layout.h"
 
 using namespace ov02;
 
 namespace {
+using display::kScreenHeight;
+using namespace keys;
 // The panel record's pointer (Ov2PanelClose's word; every step reaches the one record through it).
 constexpr u32 kPanelPool = 0x02349EF8;
 // Ov2PanelState: groups A and B, the buttons' groups, the resource, the task entry, the time-out
@@ -29,8 +33,8 @@ constexpr u32 kHitCountPool = 0x023499AC, kHitPosPool = 0x023499B0, kHitLayoutPo
 // Ov2PanelButtonHighlight's tables: cells, layout indices, columns, rows; Ov2PanelClose's count.
 constexpr u32 kLightCellPool = 0x02349D14, kLightLayoutPool = 0x02349D18, kLightColumnPool = 0x02349D1C,
               kLightRowPool = 0x02349D20, kCloseCountPool = 0x02349EF4;
-constexpr u32 kScreenRows = 192, kSlideRows = 12, kDarkest = 0xFFFFFFF4, kWaitSteps = 7, kTimeoutSteps = 119;
-constexpr u32 kPanelTaskPriority = 120, kPageWithOwnTask = 5, kKeyA = 1, kKeyB = 2;
+constexpr u32 kSlideRows = 12, kDarkest = 0xFFFFFFF4, kWaitSteps = 7, kTimeoutSteps = 119;
+constexpr u32 kPanelTaskPriority = 120, kPageWithOwnTask = 5;
 constexpr u32 kDisplayControl = 0x04000000, kWindowsOn = 0xE000;
 
 FEN_INLINE u32 Panel(u32* r) { return fen::Ld32(r, fen::Ld32(r, kPanelPool)); }
@@ -80,13 +84,13 @@ FEN_FUNC(Ov2PanelPlace) {
     }
     FEN_CYCLES(14);
     r[1] = r[4] & 0xFF; // top
-    if (r[1] < kScreenRows) {
+    if (r[1] < kScreenHeight) {
         r[3] = r[1] + fen::Ld16(r, Table(r, kPlaceHeightPool) + fen::Lsl(r[6], 2));
     } else {
         r[1] = 0;
         r[3] = 0;
     }
-    if (static_cast<s32>(r[3]) > static_cast<s32>(kScreenRows)) r[3] = kScreenRows;
+    if (static_cast<s32>(r[3]) > static_cast<s32>(kScreenHeight)) r[3] = kScreenHeight;
     r[0] = r[7];
     r[2] = r[7] + fen::Ld16(r, Table(r, kPlaceWidthPool) + fen::Lsl(r[6], 2));
     fen::OutArg(r, 0, r[fen::SP] + 4);
@@ -116,10 +120,10 @@ FEN_FUNC(Ov2PanelRowClip) {
         FEN_CALL(Ov2EntryGetPos);
         FEN_CYCLES(6);
         r[3] = fen::Ld32(r, r[fen::SP] + 4);
-        r[2] =
-            static_cast<s32>(r[3]) < static_cast<s32>(r[5]) || static_cast<s32>(r[3]) >= static_cast<s32>(kScreenRows)
-                ? kSprHidden
-                : 0;
+        r[2] = static_cast<s32>(r[3]) < static_cast<s32>(r[5]) ||
+                       static_cast<s32>(r[3]) >= static_cast<s32>(kScreenHeight)
+                   ? kSprHidden
+                   : 0;
         r[0] = r[4];
         r[1] = r[6];
         r[3] = 0;
@@ -225,7 +229,7 @@ FEN_FUNC(Ov2PanelSlideOut) {
     r[0] = r[5];
     FEN_CALL(Ov2PanelPlace);
     FEN_CYCLES(4);
-    if (static_cast<s32>(r[5]) >= static_cast<s32>(kScreenRows))
+    if (static_cast<s32>(r[5]) >= static_cast<s32>(kScreenHeight))
         Install(r, r[4], fen::Ld8(r, Panel(r) + kPnlExit) == 0 ? kSlideOutNextPool : kSlideOutNextExitPool);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5);

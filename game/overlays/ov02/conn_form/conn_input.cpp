@@ -1,14 +1,14 @@
 // The connection form's input and items: keys and touch, the cursor's moves
 // over rows and buttons, and what using an item does (the two automatic
 // flags, the exits, the profile's validation).
+#include "game/main/base/input/keys.h"
 #include "game/overlays/ov02/conn_form/conn_form.h"
 
 using namespace ov02;
 using namespace ov02::conn_form;
 
 namespace {
-constexpr u32 kKeyA = 0x001, kKeyB = 0x002, kKeyRight = 0x010, kKeyLeft = 0x020, kKeyUp = 0x040, kKeyDown = 0x080,
-              kKeyR = 0x100, kKeyL = 0x200;
+using namespace keys;
 constexpr u32 kKeysBackPool = 0x02340A24, kKeysDownTaskPool = 0x02340A28, kKeysUpTaskPool = 0x02340A2C;
 constexpr u32 kHitListRectPool = 0x02341E38, kHitRowRectsPool = 0x02341E40, kHitRowItemsPool = 0x02341E44,
               kHitButtonRectsPool = 0x02341E48;

@@ -3,15 +3,16 @@
 // through a shared buffer where the sixth character takes the mode's letter,
 // and named loads hand a file to a loader or copy map rows for a V-blank
 // transfer.
+#include "game/main/system/files/fs_file.h"
 #include "game/overlays/ov02/layout.h"
 
 using namespace ov02;
 
 namespace {
+using fsfile::kFileSize, fsfile::kFileStart, fsfile::kFileEnd;
 constexpr u32 kNameBufferPool = 0x02334DA0, kLetterTablePool = 0x02334DA4;
 constexpr u32 kNameBytes = 63, kModeLetterAt = 5;
 constexpr u32 kFileLoadArchivePool = 0x0234CF70, kSuffixPool = 0x0234CF74, kFileReleaseArchivePool = 0x0234CFA8;
-constexpr u32 kFileRecordBytes = 72, kFileStart = 36, kFileEnd = 40;
 constexpr u32 kCompressedAlign = static_cast<u32>(-4);
 constexpr u32 kNamedLoadBufferPool = 0x02335240, kNamedLoadLoaderPool = 0x02335244, kNamedLoadNamePool = 0x02335248,
               kNamedLoadNameTablePool = 0x0233524C, kNamedLoadLoaderBPool = 0x02335250;
@@ -58,7 +59,7 @@ FEN_FUNC(Ov2NameCopy63) {
 FEN_FUNC(Ov2FileLoad) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
-    r[fen::SP] -= kFileRecordBytes + 4; // the file record, then the word holding the compressed copy
+    r[fen::SP] -= kFileSize + 4; // the file record, then the word holding the compressed copy
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
@@ -96,11 +97,11 @@ FEN_FUNC(Ov2FileLoad) {
     FEN_CYCLES(3);
     if (static_cast<s32>(r[8]) > 0) {
         r[0] = r[9];
-        r[fen::SP] += kFileRecordBytes + 4;
+        r[fen::SP] += kFileSize + 4;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
     }
     FEN_CYCLES(6);
-    fen::St32(r, r[fen::SP] + kFileRecordBytes, r[9]);
+    fen::St32(r, r[fen::SP] + kFileSize, r[9]);
     r[7] = fen::Lsr(fen::Ld32(r, r[9]), 8);
     if (r[5] != 0) fen::St32(r, r[5], r[7]);
     r[0] = r[7];
@@ -111,10 +112,10 @@ FEN_FUNC(Ov2FileLoad) {
     r[1] = r[4];
     r[0] = r[9];
     FEN_CALL(SysUncompressLz);
-    r[0] = r[fen::SP] + kFileRecordBytes;
+    r[0] = r[fen::SP] + kFileSize;
     FEN_CALL(Ov2FreeAndClear);
     r[0] = r[4];
-    r[fen::SP] += kFileRecordBytes + 4;
+    r[fen::SP] += kFileSize + 4;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
 }
 

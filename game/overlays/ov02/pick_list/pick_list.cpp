@@ -1,11 +1,13 @@
 // The pick-list screen's records and set-up, its drawing (rows, icons, cursor,
 // background offset), its scroll bar events and row scrolling, and its input,
 // cursor movement and decision.
+#include "game/main/base/input/keys.h"
 #include "game/overlays/ov02/layout.h"
 
 using namespace ov02;
 
 namespace {
+using namespace keys;
 // The load step's words: the background-offset task and the successor.
 constexpr u32 kLoadBgTaskPool = 0x0233CFBC, kLoadNextPool = 0x0233CFC0;
 // The file loader's words: the two names, the named load, the priority registers.
@@ -35,7 +37,6 @@ constexpr u32 kEventsUpTaskPool = 0x0233D8BC, kEventsDownTaskPool = 0x0233D8C0, 
 // The button's palette line.
 constexpr u32 kButtonLinePool = 0x0233E42C;
 constexpr u32 kScrollTaskPriority = 120, kBgTaskPriority = 110;
-constexpr u32 kKeyA = 0x001, kKeyB = 0x002, kKeyUp = 0x040, kKeyDown = 0x080, kKeyR = 0x100, kKeyL = 0x200;
 constexpr u32 kCueKey = 1, kCuePicked = 6, kCueCancel = 7, kCueMoved = 8, kCueRefused = 9, kCueScroll = 19;
 constexpr u32 kDirUp = 1, kDirDown = 3;
 constexpr u32 kKindLocked = 2, kDialogMessage = 14, kDialogKind = 1, kDialogMode = 1;

@@ -11,9 +11,11 @@
 // read from the overlay image when it runs.
 #pragma once
 
+#include "game/main/base/input/keys.h"
 #include "game/overlays/ov02/layout.h"
 
 namespace ov02::steps {
+using namespace keys;
 
 #define OV2_STEP_ENTER() fen::Push(r, kR4 | kLr)
 #define OV2_STEP_LEAVE() FEN_POP_RETURN(kR4)
@@ -27,9 +29,6 @@ inline constexpr u32 kFadeIn = 2, kFadeOut = 3;
 // Feedback cues (Ov2ObjectField148).
 inline constexpr u32 kCueAccepted = 1, kCueConfirmed = 6, kCueCancelled = 7, kCueMoved = 8, kCueRefused = 9,
                      kCueYes = 14;
-// Key masks of the input record.
-inline constexpr u32 kKeyA = 0x001, kKeyB = 0x002, kKeyRight = 0x010, kKeyLeft = 0x020, kKeyUp = 0x040,
-                     kKeyDown = 0x080, kKeyR = 0x100, kKeyL = 0x200;
 // The screen-state choice byte: just created, no choice yet.
 inline constexpr u32 kChoiceCreated = ~1u, kChoiceUnset = ~0u;
 

@@ -76,7 +76,7 @@ FEN_FUNC(Ov9PanelCreate) {
     r[8] = r[fen::SP] + kCrTemplate;
     if (r[9] != 0) {
         CopyWords(r, r[8], r[9], kTplSize);
-        fen::St32(r, r[8] + kTplWord0, fen::Ld32(r, kPnWord0Pool));
+        fen::St32(r, r[8] + kTplRoutine, fen::Ld32(r, kPnWord0Pool));
     } else {
         CopyWords(r, r[8], fen::Ld32(r, kPnTemplatePool), kTplSize);
     }

@@ -151,7 +151,7 @@ FEN_FUNC(Ov9PairMenuCreate) {
     r[0] = fen::Ld32(r, r[fen::SP] + kCrTemplate);
     if (r[0] != 0) {
         CopyWords(r, r[fen::SP] + kCrTemplate, r[0], kTplSize);
-        fen::St32(r, r[fen::SP] + kCrTemplate + kTplWord0, fen::Ld32(r, kPmWord0Pool));
+        fen::St32(r, r[fen::SP] + kCrTemplate + kTplRoutine, fen::Ld32(r, kPmWord0Pool));
     } else {
         CopyWords(r, r[fen::SP] + kCrTemplate, fen::Ld32(r, kPmTemplatePool), kTplSize);
         r[5] |= kMfDefaultAnchors;
@@ -198,7 +198,7 @@ FEN_FUNC(Ov9PairMenuCreate) {
     fen::St8(r, r[4] + kPmCancelled, 0);
     fen::St32(r, r[4] + kPmKeys, 0);
     fen::St8(r, r[4] + kPmKeepOnCancel, 0);
-    fen::St8(r, r[fen::SP] + kCrTemplate + kTplScreen, 0);
+    fen::St8(r, r[fen::SP] + kCrTemplate + kTplLayer, 0);
     fen::St32(r, r[fen::SP] + kCrTemplate + kTplObject, r[4]);
     r[0] = r[fen::SP] + kCrTemplate;
     r[1] = kCreateMode;

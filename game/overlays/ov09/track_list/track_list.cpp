@@ -109,7 +109,7 @@ FEN_FUNC(Ov9TrackMenuCreate) {
     FEN_CYCLES(12);
     if (r[9] != 0) {
         CopyWords(r, r[fen::SP] + kCrTemplate, r[9], kTplSize);
-        fen::St32(r, r[fen::SP] + kCrTemplate + kTplWord0, fen::Ld32(r, kTmWord0Pool));
+        fen::St32(r, r[fen::SP] + kCrTemplate + kTplRoutine, fen::Ld32(r, kTmWord0Pool));
     } else {
         CopyWords(r, r[fen::SP] + kCrTemplate, fen::Ld32(r, kTmTemplatePool), kTplSize);
         r[5] |= kMfDefaultAnchors;
@@ -175,7 +175,7 @@ FEN_FUNC(Ov9TrackMenuCreate) {
     fen::St32(r, r[4] + kTmState, kStateOpening);
     fen::St8(r, r[4] + kTmDecided, 0);
     fen::St8(r, r[4] + kTmCancelled, 0);
-    fen::St8(r, r[fen::SP] + kCrTemplate + kTplScreen, 0);
+    fen::St8(r, r[fen::SP] + kCrTemplate + kTplLayer, 0);
     r[0] = r[fen::SP] + kCrTemplate;
     r[1] = kCreateMode;
     r[2] = 0;

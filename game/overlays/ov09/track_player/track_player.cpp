@@ -253,7 +253,7 @@ FEN_FUNC(Ov9PlayerStep) {
 
     FEN_CYCLES(4);
     r[3] = fen::Ld16(r, r[fen::SP] + kStepKeys);
-    if (r[3] & kPadStart) {
+    if (r[3] & kKeyStart) {
         FEN_DO(Sound(f, r, kSoundConfirm, 1));
         Toggle(r, r[4] + kTpLocked);
     }
@@ -272,7 +272,7 @@ FEN_FUNC(Ov9PlayerStep) {
 
     FEN_CYCLES(5);
     fen::St32(r, r[4] + kTpNotice, 0);
-    if (fen::Ld16(r, r[fen::SP] + kStepKeys) & kPadSelect) {
+    if (fen::Ld16(r, r[fen::SP] + kStepKeys) & kKeySelect) {
         FEN_DO(Sound(f, r, kSoundConfirm, 3));
         Toggle(r, r[4] + kTpRepeat);
     }
@@ -284,7 +284,7 @@ FEN_FUNC(Ov9PlayerStep) {
     }
     FEN_CYCLES(4);
     r[3] = fen::Ld16(r, r[fen::SP] + kStepKeys);
-    if (r[3] & kPadX) {
+    if (r[3] & kKeyX) {
         if (r[6] == 0) {
             FEN_DO(Sound(f, r, kSoundRefused, 4));
         } else {
@@ -298,15 +298,15 @@ FEN_FUNC(Ov9PlayerStep) {
         }
         fen::St32(r, r[4] + kTpKeyGuard, kGuardFrames);
         fen::St8(r, r[8], 1);
-    } else if (r[3] & kPadY) {
+    } else if (r[3] & kKeyY) {
         FEN_DO(Sound(f, r, kSoundConfirm, 6));
         fen::St32(r, r[4] + kTpKeyGuard, kGuardFrames);
         r[0] = r[4];
         FEN_CALL_NTH(Ov9PlayerStop, 2);
         if (r[7] != 0) fen::St32(r, r[4] + kTpCurrent, kNoTrack);
         fen::St8(r, r[8], 1);
-    } else if (r[3] & (kPadL | kPadR)) {
-        const bool back = (r[3] & kPadL) != 0;
+    } else if (r[3] & (kKeyL | kKeyR)) {
+        const bool back = (r[3] & kKeyL) != 0;
         fen::St32(r, r[4] + kTpKeyGuard, kGuardFrames);
         if (fen::Ld32(r, r[4] + kTpCurrent) == kNoTrack) {
             FEN_DO(Sound(f, r, kSoundRefused, 7));

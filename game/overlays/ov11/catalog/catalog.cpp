@@ -2,13 +2,14 @@
 // cursor and counting the marks, the cursor queries of the calling screens,
 // the entry accessors that its opening, its menu routines and the screens
 // share, and the closing and drawing of its panels.
+#include "game/main/sound/interface_sounds.h"
 #include "game/overlays/ov11/catalog/catalog_layout.h"
 
 using namespace ov11catalog;
 
 namespace {
 constexpr u32 kToggleKey = 0x400;
-constexpr u32 kSoundMark = 6, kSoundRefused = 2;
+using sounds::kSoundMark, sounds::kSoundRefused;
 constexpr u32 kParamBlockBytes = 80, kParamCount = 36, kParamLimit = 40;
 constexpr u32 kCountTextId = 938, kCountTextX = 6, kCountTextY = 2;
 

@@ -4,6 +4,7 @@
 
 #include "game/declarations/main.h"
 #include "game/declarations/ov11.h"
+#include "game/main/display/screen.h"
 #include "runtime/kit.h"
 
 namespace ov11map {
@@ -16,6 +17,7 @@ using Tessarin::u32;
 using Tessarin::u8;
 
 using namespace fen::regs;
+using display::kScreenWidth, display::kScreenHeight;
 
 // MapLayer (756 bytes).
 constexpr u32 kLayerState = 0x000, kLayerPalSlots = 0x004, kLayerChannels = 0x0C4, kLayerPaletteFile = 0x174,
@@ -38,6 +40,5 @@ constexpr u32 kViewKind = 0x00, kViewFirst = 0x02, kViewPlanes = 0x04, kViewWrap
               kViewGrids = 0x24, kViewCells = 0x2C, kViewX = 0x34, kViewY = 0x38, kViewTileX = 0x3C,
               kViewTileY = 0x40, kViewMetaX = 0x44, kViewMetaY = 0x48, kViewScrollX = 0x4C, kViewScrollY = 0x50;
 constexpr u32 kViewSize = 0x54;
-constexpr u32 kScreenWidth = 256, kScreenHeight = 192;
 
 } // namespace ov11map

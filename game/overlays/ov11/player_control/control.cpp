@@ -1,21 +1,20 @@
 // The player's control of the steered kind-1 actor: the global control lock,
 // the actor's control block (state, mode, the pending touch command), the
 // per-frame poll of keys and touch screen, and the d-pad's eight directions.
+#include "game/main/base/input/keys.h"
 #include "game/overlays/ov11/actor_motion/actor_layout.h"
 
 using namespace ov11;
 using namespace ov11::actors;
 
 namespace {
+using namespace keys;
 // Pool words holding the address of the control lock, one per routine.
 constexpr u32 kLockSetPool = 0x022EA950, kQueryPool = 0x022EAA20, kPollPool = 0x022EAF5C;
 constexpr u32 kLocked = 11, kUnlock = 10;
 constexpr u32 kStateNormal = 1, kStateHeld = 5, kStateWaitTask = 6, kStateResume = 7;
 constexpr u32 kNone = ~0u;
 
-// Keys (the console's key register layout).
-constexpr u32 kKey0 = 1u << 0, kKey1 = 1u << 1, kKeyRight = 1u << 4, kKeyLeft = 1u << 5, kKeyUp = 1u << 6,
-              kKeyDown = 1u << 7, kKey8 = 1u << 8, kKey10 = 1u << 10;
 // Touch flags.
 constexpr u32 kTouch0 = 1u << 0, kTouch4 = 1u << 4, kTouch5 = 1u << 5, kTouch6 = 1u << 6, kTouch7 = 1u << 7,
               kTouch8 = 1u << 8, kTouch9 = 1u << 9, kTouch10 = 1u << 10;
@@ -217,15 +216,15 @@ FEN_FUNC(ControlInputPoll) {
     FEN_CYCLES(6);
     const u32 held = fen::Ld16(r, r[fen::SP] + kHeld);
     const u32 pressed = fen::Ld16(r, r[fen::SP] + kPressed);
-    fen::St32(r, r[4] + kCbKey1, (held & kKey1) ? 0 : kNone);
-    if (pressed & kKey10) {
+    fen::St32(r, r[4] + kCbKey1, (held & kKeyB) ? 0 : kNone);
+    if (pressed & kKeyX) {
         fen::St32(r, r[5], 18);
         fen::St8(r, r[6], kNone);
         POLL_RETURN(kStateWaitTask);
     }
-    if (pressed & kKey0) {
+    if (pressed & kKeyA) {
         r[9] = 10;
-    } else if (pressed & kKey8) {
+    } else if (pressed & kKeyR) {
         r[9] = 9;
     } else if (fen::Ld32(r, r[4] + kCbKey1) == 0) {
         r[9] = 5;

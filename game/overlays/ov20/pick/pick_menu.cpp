@@ -2,6 +2,7 @@
 // each line's text and mark, the buttons (a mark toggled, the description
 // asked for), a cancel that clears the marks first, the page heading and
 // cursor row after a page is drawn, and the count and hint windows' drawing.
+#include "game/main/sound/interface_sounds.h"
 #include "game/overlays/ov20/layout.h"
 
 using namespace ov20;
@@ -10,7 +11,7 @@ namespace {
 constexpr u32 kHeadingRecsPool = 0x0238CE94, kHeadingStorePool = 0x0238CE98;
 constexpr u32 kCountTextPool = 0x0238CF1C, kHintTextPool = 0x0238CF78;
 constexpr u32 kMarkKey = 0x400, kDescribeKey = 0x100;
-constexpr u32 kSoundConfirm = 0, kSoundRefused = 2, kSoundMark = 6;
+using sounds::kSoundConfirm, sounds::kSoundRefused, sounds::kSoundMark;
 constexpr u32 kHeadingText = 28; // the cursor record's halfword: the menu's heading text id
 // ItemText's frame: the GameRec of a stored entry.
 constexpr u32 kItemRecord = 0, kItemFrame = 8;

@@ -2,6 +2,7 @@
 // with the info panel beside it, an action menu on a record, the record's
 // description in a kind-E window; its block, its per-frame step as a table
 // of states, the outcome and the chosen entry handed back, and the release.
+#include "game/main/sound/interface_sounds.h"
 #include "game/overlays/ov20/layout.h"
 
 using namespace ov20;
@@ -17,7 +18,7 @@ constexpr u32 kCancelled = 0xFFFFFFFF;
 constexpr u32 kActionDescribe = 1, kActionBack = 2;
 constexpr u32 kOutcomeCancelled = 2, kOutcomeNotCovered = 3;
 constexpr u32 kStateCount = 12;
-constexpr u32 kSoundConfirm = 0;
+using sounds::kSoundConfirm;
 
 // ListOpen's frame: the GameRec buffer of one record.
 constexpr u32 kOpenRecord = 0, kOpenFrame = 8;

@@ -2,20 +2,23 @@
 // requests to the script mode and end the screen, around the states'
 // per-frame handling as a table (which handler each state has, with the
 // states it goes on to).
+#include "game/main/base/input/keys.h"
+#include "game/main/sound/interface_sounds.h"
 #include "game/overlays/ov21/layout.h"
 
 using namespace ov21;
 
 namespace {
+using namespace keys;
 constexpr u32 kKeySoundPool = 0x0238C8D4, kPaySoundPool = 0x0238C8D8, kDeclineFlagsPool = 0x0238C8DC,
               kDeclineTextPool = 0x0238C8E0, kMainTracePool = 0x0238C8E4;
-constexpr u32 kKeyStart = 0x0008;
 constexpr u32 kResultGoOn = 1, kResultEnd = 4;
 constexpr u32 kResEnd = 3;
 constexpr u32 kPhaseCount = 9;
 constexpr u32 kNoMember = 0xFFFFFFFF;
 constexpr u32 kListLeft = 2, kListChosen = 3;
-constexpr u32 kSoundConfirm = 0, kKeySoundArg = 0x100;
+using sounds::kSoundConfirm;
+constexpr u32 kKeySoundArg = 0x100;
 // The frame: the two counts of the price test, the newly pressed buttons.
 constexpr u32 kFramePairA = 2, kFramePairB = 4, kFrameKeys = 8, kFrameBytes = 12;
 

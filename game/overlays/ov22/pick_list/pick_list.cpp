@@ -7,6 +7,7 @@
 // The module is in the overlay twice: copy A over the 8-pair table, copy B,
 // 0x64C bytes further, over the 4-pair table, each with its own anchor and
 // block. The twins share one body per routine.
+#include "game/main/sound/interface_sounds.h"
 #include "game/overlays/ov22/layout.h"
 
 using namespace ov22;
@@ -34,7 +35,7 @@ constexpr u32 kStepAnchorPool = 0x0238A2A8, kChoiceAnchorPool = 0x0238A2BC, kCre
 
 constexpr u32 kWord4 = 13, kWord12 = 16, kLinesPerPage = 8, kRightEdge = 118;
 constexpr u32 kMarkButton = 0x400;
-constexpr u32 kSoundToggle = 6, kSoundRefused = 2;
+using sounds::kSoundMark, sounds::kSoundRefused;
 // The item record built for each entry: an instance {kind 3, count, id, ..}
 // followed by the name routines' option record.
 constexpr u32 kIrKind = 0, kIrCount = 2, kIrId = 4, kIrOptions = 8, kIrOptWord = 8, kIrOptByte4 = 12,
@@ -154,7 +155,7 @@ fen::Flow Create(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
     r[0] = C.blockBytes;
-    r[1] = kHeapWork;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(2);
     fen::St32(r, Anchor<C>(r, kCreateAnchorPool) + kAnBlock, r[0]);
@@ -353,7 +354,7 @@ fen::Flow Button(fen::Frame& f, u32* r) {
         r[3] = r[6] + C.marks + r[7];
         if (fen::Ld8(r, r[3]) != 0) {
             fen::St8(r, r[3], 0);
-            r[0] = kSoundToggle;
+            r[0] = kSoundMark;
             FEN_CALL_NTH(SndPlayFromIdTable, 1);
             r[5] = 1;
         } else if (fen::Ld8(r, r[6] + C.zeroBytes + r[7]) != 0) {
@@ -371,7 +372,7 @@ fen::Flow Button(fen::Frame& f, u32* r) {
             FEN_CYCLES(6);
             if (S(r[6] + r[0]) < S(r[4]) || r[6] == 0) {
                 fen::St8(r, Block<C>(r, kButtonAnchorPool) + C.marks + r[7], 1);
-                r[0] = kSoundToggle;
+                r[0] = kSoundMark;
                 FEN_CALL_NTH(SndPlayFromIdTable, 3);
                 r[5] = 1;
             } else {

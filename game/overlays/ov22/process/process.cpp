@@ -25,7 +25,7 @@ FEN_FUNC(Ov22Start) {
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, fen::Ld32(r, kStartModePool));
     r[0] = kWorkBytes;
-    r[1] = kHeapWork;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     fen::St32(r, fen::Ld32(r, kStartWorkPool), r[0]);

@@ -11,8 +11,8 @@ constexpr u32 kLineWorkPool = 0x0238ACF8;
 
 // The line window's template on LineWindowDraw's stack, as WindowSlotSetup
 // copies it.
-constexpr u32 kTplRoutine = 0, kTplX = 4, kTplY = 5, kTplWidth = 6, kTplHeight = 7, kTplScreen = 8, kTplStyle = 9,
-              kTplObject = 12, kTemplateBytes = 16;
+using windows::kTplRoutine, windows::kTplX, windows::kTplY, windows::kTplWidth, windows::kTplHeight,
+    windows::kTplLayer, windows::kTplStyle, windows::kTplObject, windows::kTplSize;
 constexpr u32 kRightEdge = 29, kLineStyle = 0xFB, kSlotMode = 3;
 constexpr u32 kRowsAligned = 2, kRowsStraddling = 3;
 
@@ -23,7 +23,7 @@ constexpr u32 kResetFrame = 16, kClearPosition = 0, kScrollPosition = 8;
 FEN_FUNC(Ov28LineWindowDraw) {
     FEN_CYCLES(16);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
-    r[fen::SP] -= kTemplateBytes;
+    r[fen::SP] -= kTplSize;
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
@@ -33,7 +33,7 @@ FEN_FUNC(Ov28LineWindowDraw) {
     fen::St8(r, r[fen::SP] + kTplY, DivPow2(r[6], 3));
     fen::St8(r, r[fen::SP] + kTplWidth, kRightEdge - DivPow2(r[5], 3));
     fen::St8(r, r[fen::SP] + kTplHeight, RemPow2(r[6], 3) != 0 ? kRowsStraddling : kRowsAligned);
-    fen::St8(r, r[fen::SP] + kTplScreen, r[4]);
+    fen::St8(r, r[fen::SP] + kTplLayer, r[4]);
     fen::St8(r, r[fen::SP] + kTplStyle, kLineStyle);
     fen::St32(r, r[fen::SP] + kTplObject, 0);
     // The first free id byte; none free leaves the index at 20.
@@ -67,7 +67,7 @@ FEN_FUNC(Ov28LineWindowDraw) {
     r[3] = r[7];
     FEN_CALL(TextDrawString);
     FEN_CYCLES(1);
-    r[fen::SP] += kTemplateBytes;
+    r[fen::SP] += kTplSize;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
 

@@ -5,17 +5,18 @@
 // the mode), releases the line windows the window manager has finished with
 // and ends when every scroller it stepped has finished; the exit puts the
 // maps, the text file and the fixed file back and frees the block.
+#include "game/main/base/heap/kinds.h"
 #include "game/overlays/ov28/layout.h"
 
 using namespace ov28;
 
 namespace {
+using memalloc::kWorkHeapKind;
 constexpr u32 kStartSizePool = 0x0238A578, kStartWorkPool = 0x0238A57C, kStartModePool = 0x0238A580,
               kStartFirstIdsPool = 0x0238A584, kStartLastIdsPool = 0x0238A588;
 constexpr u32 kExitWorkPool = 0x0238A5C8;
 constexpr u32 kUpdateWorkPool = 0x0238AB50, kUpdateModePool = 0x0238AB54, kUpdateSpeedsPool = 0x0238AB58;
 
-constexpr u32 kWorkHeapKind = 8;
 constexpr u32 kModeCount = 6, kNoTextFile = 0xFFFFFFFF;
 constexpr u32 kWindowShownByte = 2; // the slot byte of a window the manager has finished showing
 

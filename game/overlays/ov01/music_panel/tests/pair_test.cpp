@@ -68,7 +68,7 @@ TEST_F(Ov1MusicPairTest, ThePanelFollowsTheTrackListsPlayer) {
     EXPECT_EQ(At(o1::kPeFigure2, o1::kFigX), 180);
 
     // START on the pad locks the player: only the lock figure follows.
-    ListFrame(0, o9::kPadStart);
+    ListFrame(0, o9::kKeyStart);
     EXPECT_EQ(P8(o9::kTpLocked), 1u);
     Update();
     EXPECT_EQ(Flags(), (std::vector<u8>{1, 0, 0, 0}));
@@ -84,7 +84,7 @@ TEST_F(Ov1MusicPairTest, ThePanelFollowsTheTrackListsPlayer) {
 
     // Unlocked and playing: the playing figures follow, the frame step animates
     // the buttons of the track list's mode.
-    ListFrame(0, o9::kPadStart);
+    ListFrame(0, o9::kKeyStart);
     Call(Ov9PlayerStart_routine, {ov09test::kPlayer});
     ListFrame(0);
     EXPECT_EQ(P8(o9::kTpPlaying), 1u);

@@ -132,13 +132,13 @@ TEST_F(Ov9MessagePanelTest, TheFramesFromOpeningToStart) {
     doubles.touchFlags = o9::kTouchPressed;
     doubles.touchX = 8 * 20 + 4;
     doubles.touchY = 8 * 20 + 4;
-    KeyFrame(0, o9::kPadR);
+    KeyFrame(0, o9::kKeyR);
     EXPECT_EQ(UiSounds(), std::vector<u32>{kSoundRefused});
     EXPECT_EQ(P32(o9::kTpNotice), 120);
     EXPECT_EQ(P32(o9::kTpCurrent), -1) << "no player step";
     // Otherwise the player's keys work.
     SetP32(o9::kTpCurrent, 0);
-    KeyFrame(0, o9::kPadR);
+    KeyFrame(0, o9::kKeyR);
     EXPECT_EQ(P32(o9::kTpCurrent), 1);
     // START closes; the panel ends cancelled, never decided.
     ForgetCalls();
@@ -163,7 +163,7 @@ TEST_F(Ov9MessagePanelTest, WithTheLidClosedOnlyThePlayersShouldersAct) {
     Lid(true);
     ForgetCalls();
     // Were input read, these keys would be refused or close the panel.
-    KeyFrame(kInStart | kInA, o9::kPadR | o9::kPadStart);
+    KeyFrame(kInStart | kInA, o9::kKeyR | o9::kKeyStart);
     EXPECT_EQ(doubles.keys.size(), 1u) << "no input is read while the lid is closed";
     EXPECT_EQ(State(), 2u);
     EXPECT_EQ(P32(o9::kTpNotice), 0) << "the old touch does not count";

@@ -135,7 +135,7 @@ TEST_F(Ov9PairedListTest, LabelsAndValuesFollowThePlayingFlag) {
         // X starts the current track, which switches the labels at once.
         SetP32(o9::kTpCurrent, playing ? 0 : -1);
         doubles.drawn.clear();
-        KeyFrame(0, playing ? o9::kPadX : 0);
+        KeyFrame(0, playing ? o9::kKeyX : 0);
         if (playing) {
             EXPECT_EQ(Started(), std::vector<u32>{0x51});
         }

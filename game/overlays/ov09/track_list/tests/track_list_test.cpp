@@ -216,7 +216,7 @@ TEST_F(Ov9TrackListTest, XDecidesOnARowThatCanBeChosen) {
         Frame();
         Call(MenuListSetIndex_routine, {menu, 3});
         ForgetCalls();
-        KeyFrame(0, o9::kPadX);
+        KeyFrame(0, o9::kKeyX);
         EXPECT_EQ(UiSounds(), std::vector<u32>{marked ? kSoundRefused : kSoundConfirm});
         EXPECT_EQ(State(), marked ? 4u : 5u);
         EXPECT_EQ(Status(), marked ? kStatusChoosing : kStatusChosen);
@@ -236,16 +236,16 @@ TEST_F(Ov9TrackListTest, ThePlayersKeysRunAndRedrawTheRows) {
     activeSound = 0x51;
     doubles.drawn.clear();
     ForgetCalls();
-    KeyFrame(0, o9::kPadR);
+    KeyFrame(0, o9::kKeyR);
     EXPECT_EQ(P32(o9::kTpCurrent), 2) << "row 1 has no sound";
     EXPECT_EQ(Started(), std::vector<u32>{0x53});
     ASSERT_EQ(Rows().size(), 5u) << "the change redraws the list";
     EXPECT_EQ(Rows()[2].style, o9::kColourCurrent);
     EXPECT_EQ(State(), 4u);
     // Y stops and forgets the track once the key guard is over; the list stays open.
-    for (int frame = 0; frame < 4; frame++) KeyFrame(0, o9::kPadY);
+    for (int frame = 0; frame < 4; frame++) KeyFrame(0, o9::kKeyY);
     EXPECT_EQ(P8(o9::kTpPlaying), 1u);
-    KeyFrame(0, o9::kPadY);
+    KeyFrame(0, o9::kKeyY);
     EXPECT_EQ(P8(o9::kTpPlaying), 0u);
     EXPECT_EQ(P32(o9::kTpCurrent), -1);
     EXPECT_EQ(State(), 4u);

@@ -55,7 +55,7 @@ TEST_F(Ov9TrackPlayerTest, HeadCountsTheRowsAndClearsTheRecord) {
         for (u32 off : {kTpPlaying, kTpLocked, kTpRepeat}) EXPECT_EQ(P8(off), 0u) << off;
     }
     // Without a list L and R only refuse.
-    for (u32 key : {kPadL, kPadR}) {
+    for (u32 key : {kKeyL, kKeyR}) {
         ForgetCalls();
         SetP32(kTpKeyGuard, 0);
         Step(key);
@@ -154,22 +154,22 @@ TEST_F(Ov9TrackPlayerTest, KeysOfOneFrame) {
     // The player stands on row 1, stopped; the lock notice reads 9.
     // clang-format off
     const Case cases[] = {
-        {"START locks, the notice counts down", kPadStart, -1, false, false, {kSoundConfirm}, 1, 0, 8, 1, 0, 0, 0, -1},
-        {"START unlocks, SELECT then acts", kPadStart | kPadSelect, -1, true, false, {kSoundConfirm, kSoundConfirm}, 1, 0, 0, 0, 1, 0, 0, -1},
-        {"locked: a mask key raises the notice", kPadX, -1, true, false, {kSoundRefused}, 1, 0, 120, 1, 0, 0, 0, -1},
-        {"locked: other keys count the notice down", kPadSelect, -1, true, false, {}, 1, 0, 8, 1, 0, 0, 0, -1},
-        {"locked, lid closed: R raises the notice silently", kPadR, -1, true, true, {}, 1, 0, 120, 1, 0, 0, 0, -1},
-        {"SELECT toggles repeat", kPadSelect, -1, false, false, {kSoundConfirm}, 1, 0, 0, 0, 1, 0, 0, -1},
-        {"X without an enabled byte starts", kPadX, -1, false, false, {kSoundConfirm}, 1, 4, 0, 0, 0, 1, 1, -1},
-        {"X with the byte set leaves the choice to the window", kPadX, 1, false, false, {kSoundConfirm}, 1, 4, 0, 0, 0, 1, 0, 1},
-        {"X on a row that cannot be chosen", kPadX, 0, false, false, {kSoundRefused}, 1, 4, 0, 0, 0, 1, 0, 0},
-        {"Y with an enabled byte forgets the track", kPadY, 1, false, false, {kSoundConfirm}, -1, 4, 0, 0, 0, 1, 0, 0},
-        {"Y without one keeps it", kPadY, -1, false, false, {kSoundConfirm}, 1, 4, 0, 0, 0, 1, 0, -1},
-        {"X wins over Y, L and R", kPadX | kPadY | kPadL | kPadR, -1, false, false, {kSoundConfirm}, 1, 4, 0, 0, 0, 1, 1, -1},
-        {"L wraps back", kPadL, -1, false, false, {kSoundConfirm}, 4, 4, 0, 0, 0, 1, 0, -1},
-        {"R moves on", kPadR, -1, false, false, {kSoundConfirm}, 3, 4, 0, 0, 0, 1, 0, -1},
-        {"lid closed: START, SELECT, X and Y are dropped", kPadStart | kPadSelect | kPadX | kPadY, -1, false, true, {}, 1, 0, 0, 0, 0, 0, 0, -1},
-        {"lid closed: R still moves on", kPadR | kPadX, -1, false, true, {kSoundConfirm}, 3, 4, 0, 0, 0, 1, 0, -1},
+        {"START locks, the notice counts down", kKeyStart, -1, false, false, {kSoundConfirm}, 1, 0, 8, 1, 0, 0, 0, -1},
+        {"START unlocks, SELECT then acts", kKeyStart | kKeySelect, -1, true, false, {kSoundConfirm, kSoundConfirm}, 1, 0, 0, 0, 1, 0, 0, -1},
+        {"locked: a mask key raises the notice", kKeyX, -1, true, false, {kSoundRefused}, 1, 0, 120, 1, 0, 0, 0, -1},
+        {"locked: other keys count the notice down", kKeySelect, -1, true, false, {}, 1, 0, 8, 1, 0, 0, 0, -1},
+        {"locked, lid closed: R raises the notice silently", kKeyR, -1, true, true, {}, 1, 0, 120, 1, 0, 0, 0, -1},
+        {"SELECT toggles repeat", kKeySelect, -1, false, false, {kSoundConfirm}, 1, 0, 0, 0, 1, 0, 0, -1},
+        {"X without an enabled byte starts", kKeyX, -1, false, false, {kSoundConfirm}, 1, 4, 0, 0, 0, 1, 1, -1},
+        {"X with the byte set leaves the choice to the window", kKeyX, 1, false, false, {kSoundConfirm}, 1, 4, 0, 0, 0, 1, 0, 1},
+        {"X on a row that cannot be chosen", kKeyX, 0, false, false, {kSoundRefused}, 1, 4, 0, 0, 0, 1, 0, 0},
+        {"Y with an enabled byte forgets the track", kKeyY, 1, false, false, {kSoundConfirm}, -1, 4, 0, 0, 0, 1, 0, 0},
+        {"Y without one keeps it", kKeyY, -1, false, false, {kSoundConfirm}, 1, 4, 0, 0, 0, 1, 0, -1},
+        {"X wins over Y, L and R", kKeyX | kKeyY | kKeyL | kKeyR, -1, false, false, {kSoundConfirm}, 1, 4, 0, 0, 0, 1, 1, -1},
+        {"L wraps back", kKeyL, -1, false, false, {kSoundConfirm}, 4, 4, 0, 0, 0, 1, 0, -1},
+        {"R moves on", kKeyR, -1, false, false, {kSoundConfirm}, 3, 4, 0, 0, 0, 1, 0, -1},
+        {"lid closed: START, SELECT, X and Y are dropped", kKeyStart | kKeySelect | kKeyX | kKeyY, -1, false, true, {}, 1, 0, 0, 0, 0, 0, 0, -1},
+        {"lid closed: R still moves on", kKeyR | kKeyX, -1, false, true, {kSoundConfirm}, 3, 4, 0, 0, 0, 1, 0, -1},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -197,17 +197,17 @@ TEST_F(Ov9TrackPlayerTest, KeysOfOneFrame) {
 
 TEST_F(Ov9TrackPlayerTest, TheKeyGuardHoldsXYLAndRForFourFrames) {
     SetP32(kTpCurrent, 1);
-    Step(kPadR);
+    Step(kKeyR);
     ASSERT_EQ(P32(kTpCurrent), 3);
     for (int frame = 0; frame < 4; frame++) {
         SCOPED_TRACE(frame);
         ForgetCalls();
-        Step(kPadR | kPadSelect);
+        Step(kKeyR | kKeySelect);
         EXPECT_EQ(P32(kTpCurrent), 3) << "R is ignored";
         EXPECT_EQ(UiSounds(), std::vector<u32>{kSoundConfirm}) << "SELECT acts";
         EXPECT_EQ(P32(kTpKeyGuard), 3 - frame);
     }
-    Step(kPadR);
+    Step(kKeyR);
     EXPECT_EQ(P32(kTpCurrent), 4);
 }
 

@@ -9,8 +9,6 @@ namespace {
 // Special entity description (14 bytes).
 constexpr u32 kSdId = 0x00, kSdKind = 0x02, kSdLevel = 0x04, kSdReport = 0x06, kSdPickA = 0x07, kSdMet = 0x08,
               kSdX = 0x0A, kSdBytes = 16;
-constexpr u32 kSrKind = 0x00, kSrSpawnKind = 0x02, kSrWord = 0x04, kSrLevel = 0x08, kSrX = 0x0A, kSrY = 0x0C,
-              kSrQuiet = 0x0E, kSrBytes = 16;
 // Frame: the description, the list entity's record, the special's record.
 constexpr u32 kFrameDesc = 0, kFrameList = kSdBytes, kFrameSpecial = kFrameList + kSrBytes,
               kFrameBytes = kFrameSpecial + kSrBytes;

@@ -7,7 +7,6 @@ using namespace ov29;
 
 namespace {
 constexpr u32 kPointsCapPool = 0x022FD9D0;
-constexpr u32 kSrKind = 0x00, kSrSpawnKind = 0x02, kSrWord = 0x04, kSrLevel = 0x08, kSrX = 0x0A, kSrY = 0x0C;
 // Frame: stack arguments, the two slot indices, the spawn record.
 constexpr u32 kFrameSlot1 = 8, kFrameSlot2 = 12, kFrameRecord = 16, kFrameBytes = 32;
 constexpr u32 kFirstUnitBase = 0x62;

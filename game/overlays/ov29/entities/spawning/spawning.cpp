@@ -7,10 +7,6 @@
 using namespace ov29;
 
 namespace {
-// SpawnRecord: 16 bytes on the caller's stack.
-constexpr u32 kSrKind = 0x00, kSrSpawnKind = 0x02, kSrWord = 0x04, kSrLevel = 0x08, kSrX = 0x0A, kSrY = 0x0C,
-              kSrQuiet = 0x0E;
-
 constexpr u32 kMsConditionRebuild = 0x0E, kMsNextSerial = kMsFloorListA;
 constexpr u32 kMsFloorFlag40C6 = 0x40C6;
 constexpr u32 kAmbientTablePool = 0x022FDF9C, kIdLPool = 0x022FDDB4, kValueMPool = 0x022FDDB8;

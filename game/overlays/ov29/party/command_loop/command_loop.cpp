@@ -2,11 +2,13 @@
 // and the touch screen frame by frame until it has written the leader's next
 // action (a step, a run, a swap of places, an action on what lies in front),
 // run a menu or the overview, or the mode must end.
+#include "game/main/base/input/keys.h"
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
 
 namespace {
+using namespace keys;
 constexpr u32 kStepTablePool = 0x022F1DE0, kInputStatePool = 0x022F1DE4, kSwapQuestionPool = 0x022F1DE8,
               kTouchFlagsPool = 0x022F1DEC, kPadPool = 0x022F1DF0, kRefusedTextPool = 0x022F1DF4,
               kNoEntryTextPool = 0x022F1DF8, kNoEnabledEntryTextPool = 0x022F1DFC, kIdleLimitPool = 0x022F1E00;
@@ -14,8 +16,6 @@ constexpr u32 kStepTablePool = 0x022F1DE0, kInputStatePool = 0x022F1DE4, kSwapQu
 constexpr u32 kLisShortRow = 0, kLisDiagonal = 1, kLisTurnInPlace = 2, kLisLongRow = 3, kLisFrames = 4;
 // The pad record.
 constexpr u32 kPadHeld = 0, kPadPressed = 2, kPadThird = 6;
-constexpr u32 kButtonA = 0x1, kButtonB = 0x2, kSelect = 0x4, kStart = 0x8, kButtonR = 0x100, kButtonL = 0x200,
-              kButtonX = 0x400, kButtonY = 0x800, kDpad = 0xF0;
 // Touch flag bits.
 constexpr u32 kTouchMenu = 1u << 4, kTouchDrag = 1u << 5, kTouchHeld = 1u << 6, kTouchTwoFinger = 1u << 7,
               kTouchTap = 1u << 8, kTouchWalk = 1u << 9, kTouchSecond = 1u << 1, kTouchRest = 1u << 12;
@@ -288,7 +288,7 @@ pass: // C
     }
     // Rest request: A and B together, or both touches on the leader.
     FEN_CYCLES(3);
-    if (r[8] == 1 || (Held(r) & (kButtonA | kButtonB)) == (kButtonA | kButtonB)) {
+    if (r[8] == 1 || (Held(r) & (kKeyA | kKeyB)) == (kKeyA | kKeyB)) {
         r[0] = PackedNumber(r);
         FEN_CALL_NTH(Num1000Ceil, 1);
         FEN_CYCLES(2);
@@ -409,8 +409,8 @@ dpad: // E: the D-pad turn option
     FEN_CALL(GlobalByte7Get);
     FEN_CYCLES(4);
     r[1] = 0;
-    if (r[0] != 0 && Lis(r, kLisTurnInPlace) == 0 && (Held(r) & kDpad) != 0) {
-        const u32 keys = Held(r) & kDpad;
+    if (r[0] != 0 && Lis(r, kLisTurnInPlace) == 0 && (Held(r) & kKeyDirections) != 0) {
+        const u32 keys = Held(r) & kKeyDirections;
         const u32 d = StraightDirection(keys) != ~0u ? StraightDirection(keys) : DiagonalDirection(keys);
         if (d != ~0u) SetFrW(r, kFrPadDirection, d);
         FEN_CYCLES(4);
@@ -434,7 +434,7 @@ dpad: // E: the D-pad turn option
     FEN_CYCLES(4);
     if (Lis(r, kLisTurnInPlace) == 0 && r[1] == 1) {
         if (FrW(r, kFrFrontTaken) == 0) {
-            if ((Held(r) & kButtonB) == 0) {
+            if ((Held(r) & kKeyB) == 0) {
                 SetFrW(r, kFrActFront, 1);
                 fen::St8(r, ModeState(r) + kMsByte78C, 0);
             } else {
@@ -457,7 +457,7 @@ dpad: // E: the D-pad turn option
         }
     } else if (Lis(r, kLisTurnInPlace) == 0 && r[1] == 0 && FrW(r, kFrOwnTile) != 0) {
         SetFrW(r, kFrActFront, 1);
-    } else if (Pressed(r) & kButtonA) {
+    } else if (Pressed(r) & kKeyA) {
         SetFrW(r, kFrActFront, 1);
     }
     // Target facing (H).
@@ -506,7 +506,7 @@ dpad: // E: the D-pad turn option
         goto second_half;
     }
     FEN_CYCLES(3);
-    if (FrW(r, kFrFromBTurn) == 0 && (Held(r) & kButtonB) != 0) {
+    if (FrW(r, kFrFromBTurn) == 0 && (Held(r) & kKeyB) != 0) {
         r[0] = PackedNumber(r);
         FEN_CALL_NTH(Num1000Ceil, 2);
         FEN_CYCLES(1);
@@ -524,7 +524,7 @@ dpad: // E: the D-pad turn option
         goto rest;
     }
     FEN_CYCLES(3);
-    if ((Held(r) & kButtonL) != 0 || r[11] != 0) {
+    if ((Held(r) & kKeyL) != 0 || r[11] != 0) {
         // Linked entries.
         r[8] = ~0u;
         for (u32 i = 0; i < kObjectEntries; i++) {
@@ -628,7 +628,7 @@ dpad: // E: the D-pad turn option
 second_half:
     // Menu buttons and the idle timeout.
     FEN_CYCLES(4);
-    if (Pressed(r) & kButtonX) goto menu_request;
+    if (Pressed(r) & kKeyX) goto menu_request;
     if (FrW(r, kFrMenuTouch) != 0) {
         r[0] = r[6];
         r[1] = Fr(r, kFrMenuBox);
@@ -643,7 +643,7 @@ second_half:
         if (r[0] != 0) goto menu_request;
     }
     FEN_CYCLES(4);
-    if (fen::Ld16(r, fen::Ld32(r, kPadPool) + kPadThird) & kButtonB) {
+    if (fen::Ld16(r, fen::Ld32(r, kPadPool) + kPadThird) & kKeyB) {
         fen::St8(r, Fr(r, kFrMenuOpen), 1);
         fen::St8(r, Fr(r, kFrMenuArgA), 0);
         fen::St8(r, Fr(r, kFrMenuArgB), 0);
@@ -658,12 +658,12 @@ second_half:
         goto decided;
     }
     FEN_CYCLES(3);
-    if ((Held(r) & (kButtonY | kStart)) == 0 && r[10] == 0 && fen::Ld8(r, ModeState(r) + kMsMarkersShown) != 0) {
+    if ((Held(r) & (kKeyY | kKeyStart)) == 0 && r[10] == 0 && fen::Ld8(r, ModeState(r) + kMsMarkersShown) != 0) {
         FEN_CALL_NTH(ClearHighlightLayer, 1);
         SetLis(r, kLisTurnInPlace, 0);
     }
     FEN_CYCLES(3);
-    if ((Held(r) & kButtonL) != 0 && (Pressed(r) & kButtonB) != 0) {
+    if ((Held(r) & kKeyL) != 0 && (Pressed(r) & kKeyB) != 0) {
         r[0] = kSoundMenu;
         FEN_CALL_NTH(SndPlayFromIdTable, 2);
         r[0] = 0;
@@ -680,7 +680,7 @@ second_half:
     }
     FEN_CYCLES(4);
     SetFrW(r, kFrEntryUse, 0);
-    if (Held(r) & kButtonR) {
+    if (Held(r) & kKeyR) {
         if (Lis(r, kLisDiagonal) == 0) fen::St16(r, fen::Ld32(r, kInputStatePool) + kLisFrames, 0);
         SetLis(r, kLisDiagonal, 1);
     } else {
@@ -688,7 +688,7 @@ second_half:
     }
     // Turn-in-place mode.
     FEN_CYCLES(4);
-    r[8] = (Pressed(r) & (kButtonY | kStart)) != 0 ? 1 : 0;
+    r[8] = (Pressed(r) & (kKeyY | kKeyStart)) != 0 ? 1 : 0;
     if (r[10] != 0 && Lis(r, kLisTurnInPlace) == 0) {
         r[0] = r[6];
         r[1] = Fr(r, kFrTurnBox);
@@ -749,7 +749,7 @@ second_half:
     }
     // Entry use and the overview.
     FEN_CYCLES(4);
-    if (FrW(r, kFrFoe) != 0 || ((Held(r) & kButtonL) != 0 && (Pressed(r) & kButtonR) != 0)) SetFrW(r, kFrEntryUse, 1);
+    if (FrW(r, kFrFoe) != 0 || ((Held(r) & kKeyL) != 0 && (Pressed(r) & kKeyR) != 0)) SetFrW(r, kFrEntryUse, 1);
     if (FrW(r, kFrEntryUse) != 0) {
         r[0] = r[6];
         FEN_CALL(EntityStatusD8Is6);
@@ -783,7 +783,7 @@ second_half:
         }
     }
     FEN_CYCLES(3);
-    if (fen::Ld8(r, ModeState(r) + kMsDisplay1A23E) == 0 && (Pressed(r) & kSelect) != 0) {
+    if (fen::Ld8(r, ModeState(r) + kMsDisplay1A23E) == 0 && (Pressed(r) & kKeySelect) != 0) {
         r[0] = 0;
         FEN_CALL(GridOverviewLoop);
         r[10] = 0;
@@ -837,8 +837,8 @@ second_half:
         FEN_CYCLES(8);
         u32 d = Held(r), s = fen::Ld8(r, ModeState(r) + kMsMarkersShown) != 0 ? Pressed(r) : Held(r);
         if (fen::Ld8(r, ModeState(r) + kMsByte78C) != 0 && Lis(r, kLisDiagonal) == 0) d = s = Pressed(r);
-        r[7] = StraightDirection(s & kDpad);
-        if (r[7] == ~0u) r[7] = DiagonalDirection(d & kDpad);
+        r[7] = StraightDirection(s & kKeyDirections);
+        if (r[7] == ~0u) r[7] = DiagonalDirection(d & kKeyDirections);
     }
     FEN_CYCLES(3);
     if (FrW(r, kFrOwnTile) == 0 && FrW(r, kFrDrag) != 0) {
@@ -949,7 +949,7 @@ second_half:
         r[1] = kActionStep;
         FEN_CALL_NTH(InitActionRecord, 3);
         FEN_CYCLES(6);
-        fen::St8(r, r[9] + kDataRef0, (Held(r) & kButtonB) ? 0 : 1);
+        fen::St8(r, r[9] + kDataRef0, (Held(r) & kKeyB) ? 0 : 1);
         fen::St16(r, r[9] + kDataFlags, fen::Ld16(r, r[9] + kDataFlags) | kSwapPending);
         r[0] = fen::Ld32(r, r[11] + kEntData) + kDataAction;
         r[1] = kActionStep;
@@ -1011,7 +1011,7 @@ no_swap:
     }
     FEN_CYCLES(3);
     r[0] = 0;
-    if ((Held(r) & kButtonB) != 0 || FrW(r, kFrRunRequest) != 0) {
+    if ((Held(r) & kKeyB) != 0 || FrW(r, kFrRunRequest) != 0) {
         r[0] = PackedNumber(r);
         FEN_CALL_NTH(Num1000Ceil, 3);
     }

@@ -2,17 +2,18 @@
 // direction keys or a touched tile (with the direction markers while R is
 // held), its two entries with and without a definition instance, and the box
 // around an entity's display point that the command loop hit-tests.
+#include "game/main/base/input/keys.h"
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
 
 namespace {
+using namespace keys;
 constexpr u32 kFacingInputPool = 0x022F3E90, kWindowArgPool = 0x022F3E94, kPointFlagsPool = 0x022F3E98,
               kPadPool = 0x022F3E9C;
 // The facing-input record (the command loop's LeaderInputState).
 constexpr u32 kFiDiagonal = 1, kFiFrames = 4;
 constexpr u32 kPadHeld = 0, kPadPressed = 2;
-constexpr u32 kButtonA = 0x1, kButtonB = 0x2, kButtonR = 0x100, kDpad = 0xF0;
 constexpr u32 kPointTaken = 0x42;
 constexpr u32 kWaitTag = 98, kPointSelector = 100, kCancelSound = 1;
 constexpr u32 kOfferTestId = 0, kOfferIdNotOffered = 128, kOfferIdLow = 4;
@@ -200,23 +201,23 @@ FEN_FUNC(LeaderFacingInput) {
         r[1] = fen::Ld32(r, kPadPool);
         r[2] = fen::Ld16(r, r[1] + kPadHeld);
         r[3] = fen::Ld16(r, r[1] + kPadPressed);
-        if (r[2] & kButtonR) {
+        if (r[2] & kKeyR) {
             fen::St8(r, r[7] + kFiDiagonal, 1);
-            r[0] = r[2] & kDpad;
+            r[0] = r[2] & kKeyDirections;
         } else {
             fen::St8(r, r[7] + kFiDiagonal, 0);
             fen::St16(r, r[7] + kFiFrames, 0);
-            r[0] = r[2] & kDpad & r[3];
+            r[0] = r[2] & kKeyDirections & r[3];
         }
         FEN_CYCLES(4);
         r[6] = DpadDirection(r[0]);
         if (static_cast<s32>(r[6]) >= 0 && (r[6] & 1) == (fen::Ld8(r, r[7] + kFiDiagonal) != 0 ? 1u : 0u)) break;
         FEN_CYCLES(3);
-        if (r[3] & kButtonB) {
+        if (r[3] & kKeyB) {
             r[8] = 1;
             break;
         }
-        if (r[3] & kButtonA) {
+        if (r[3] & kKeyA) {
             r[9] = 1;
             break;
         }

@@ -1,20 +1,21 @@
 // The grid overview: a modal screen that shows the whole grid, toggles its
 // display byte on some keys and leaves on others, then restores what it
 // changed.
+#include "game/main/base/input/keys.h"
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
 
 namespace {
+using namespace keys;
 constexpr u32 kDisplayBytePool = 0x022F0ECC, kHeldPadPool = 0x022F0ED0, kPressedPadPool = 0x022F0ED4,
               kLeaveSoundPool = 0x022F0ED8;
 constexpr u32 kPadPressed = 2;
-constexpr u32 kButtonA = 0x1, kButtonB = 0x2, kSelect = 0x4, kUp = 0x40, kButtonX = 0x400;
 constexpr u32 kWaitTag = 47, kEntryWaitFrames = 4;
 constexpr u32 kOverviewScreenMode = 12, kGridScreenMode = 11;
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;
 
-inline bool UpAndB(u32 held) { return (held & (kUp | kButtonB)) == (kUp | kButtonB); }
+inline bool UpAndB(u32 held) { return (held & (kKeyUp | kKeyB)) == (kKeyUp | kKeyB); }
 } // namespace
 
 // Runs the overview until B or Select is pressed (or Up+B then Select held
@@ -78,7 +79,7 @@ FEN_FUNC(GridOverviewLoop) {
         FEN_CALL_NTH(ModeWaitFrame, 1);
         FEN_CYCLES(4);
         r[1] = fen::Ld16(r, fen::Ld32(r, kPressedPadPool) + kPadPressed);
-        if (r[1] & (kButtonB | kSelect)) {
+        if (r[1] & (kKeyB | kKeySelect)) {
             FEN_CYCLES(2);
             r[0] = fen::Ld32(r, kLeaveSoundPool);
             FEN_CALL(SndVeneer17c80);
@@ -92,13 +93,13 @@ FEN_FUNC(GridOverviewLoop) {
             FEN_CYCLES(4);
             r[3] = fen::Ld16(r, fen::Ld32(r, kHeldPadPool));
             if (UpAndB(r[3])) r[6] = 1;
-            if (r[6] == 1 && (r[3] & kSelect) != 0) {
+            if (r[6] == 1 && (r[3] & kKeySelect) != 0) {
                 FEN_CALL(ModeTouchReset);
                 break;
             }
         }
         FEN_CYCLES(3);
-        if ((r[1] & (kButtonA | kButtonX)) == 0 && (r[2] == 0 || !UpAndB(fen::Ld16(r, fen::Ld32(r, kHeldPadPool)))))
+        if ((r[1] & (kKeyA | kKeyX)) == 0 && (r[2] == 0 || !UpAndB(fen::Ld16(r, fen::Ld32(r, kHeldPadPool)))))
             continue;
         FEN_CYCLES(3);
         fen::St8(r, r[8], r[2] == 0 ? 1 : 0);

@@ -2,14 +2,15 @@
 // ending a run (with its wait for the run's direction to be let go), whether a
 // touched entity is a foe to target, and whether an entity's movement status
 // lets it trade places with the leader.
+#include "game/main/base/input/keys.h"
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
 
 namespace {
+using namespace keys;
 // The held-button word of the game's pad channel.
 constexpr u32 kHeldButtonsPool = 0x022F3088;
-constexpr u32 kDpadBits = 0xF0, kButtonR = 0x100;
 constexpr u32 kReleaseWaitTag = 84;
 constexpr u32 kExcludedState = 7;
 } // namespace
@@ -27,12 +28,12 @@ FEN_FUNC(ResetLeaderFlags) {
     fen::St16(r, r[4] + kMsHalf1DA, 0xFFFF);
     r[6] = fen::Ld32(r, kHeldButtonsPool);
     r[0] = fen::Ld16(r, r[6]);
-    r[5] = r[0] & kDpadBits;
-    if ((r[0] & kButtonR) == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
+    r[5] = r[0] & kKeyDirections;
+    if ((r[0] & kKeyR) == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     for (;;) {
         FEN_CYCLES(6);
         if (fen::Ld8(r, r[4] + kMsByte78C) == 0) break;
-        if ((fen::Ld16(r, r[6]) & kDpadBits & r[5]) == 0) break;
+        if ((fen::Ld16(r, r[6]) & kKeyDirections & r[5]) == 0) break;
         r[0] = kReleaseWaitTag;
         FEN_CALL(ModeWaitFrame);
     }

@@ -10,7 +10,7 @@ namespace {
 constexpr u32 kAlreadyLeaderTextPool = 0x022F3AE8, kBlockedTextPool = 0x022F3AEC, kBlockedByModeTextPool = 0x022F3AF0,
               kSwitchWordPool = 0x022F3AF4, kSwitchedTextPool = 0x022F3AF8;
 constexpr u32 kRecordsBlockSwitch = 2, kStateRecords = 4;
-constexpr u32 kSrFlags = 0, kSrLeader = 1, kSrId = 8;
+constexpr u32 kStateRecFlags = 0, kStateRecLeader = 1, kStateRecId = 8;
 constexpr u32 kActionRecordHalves = 10;
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9;
 
@@ -66,19 +66,19 @@ FEN_FUNC(SwitchPartyLeader) {
         FEN_CALL(StateRecord104At);
         FEN_CYCLES(3);
         r[9] = r[0];
-        if ((fen::Ld8(r, r[9] + kSrFlags) & 1) == 0) continue;
-        r[0] = fen::LdS16(r, r[9] + kSrId);
+        if ((fen::Ld8(r, r[9] + kStateRecFlags) & 1) == 0) continue;
+        r[0] = fen::LdS16(r, r[9] + kStateRecId);
         FEN_CALL(PoolVeneer9C34);
         FEN_CYCLES(4);
-        r[1] = r[0] == 0 ? fen::LdS16(r, r[9] + kSrId) : ~0u; // id
+        r[1] = r[0] == 0 ? fen::LdS16(r, r[9] + kStateRecId) : ~0u; // id
         if (fen::LdS16(r, r[5] + kDataMember) == r[8]) {
-            fen::St8(r, r[9] + kSrLeader, 1);
+            fen::St8(r, r[9] + kStateRecLeader, 1);
             if (r[1] != ~0u) {
                 r[0] = r[1];
                 FEN_CALL(RosterSlotSelect);
             }
         } else {
-            fen::St8(r, r[9] + kSrLeader, 0);
+            fen::St8(r, r[9] + kStateRecLeader, 0);
         }
     }
     FEN_CYCLES(4);

@@ -20,8 +20,6 @@ constexpr u32 kNoMember = 0xFFFF;
 // Spawn points: 8 records of 6 bytes, then the count.
 constexpr u32 kMsSpawnPoints = 0x5E0, kMsSpawnPointCount = kMsWord610, kSpawnPointsMax = 8, kPointBytes = 6;
 constexpr u32 kSpKind = 0, kSpSpawnKind = 2, kSpInUse = 3, kSpX = 4, kSpY = 5;
-constexpr u32 kSrKind = 0x00, kSrSpawnKind = 0x02, kSrWord = 0x04, kSrLevel = 0x08, kSrX = 0x0A, kSrY = 0x0C,
-              kSrQuiet = 0x0E, kSpawnRecordBytes = 16;
 
 inline u32 Point(u32 ms, u32 i) { return ms + kMsSpawnPoints + kPointBytes * i; }
 } // namespace
@@ -122,7 +120,7 @@ FEN_FUNC(SetSpawnPoint) {
 FEN_FUNC(SpawnAtSpawnPoints) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[fen::SP] -= kSpawnRecordBytes;
+    r[fen::SP] -= kSrBytes;
     FEN_CALL(LoadDefSetIfMode);
     for (r[4] = 0; static_cast<s32>(r[4]) < static_cast<s32>(fen::Ld32(r, ModeState(r) + kMsSpawnPointCount));
          r[4]++) {
@@ -143,7 +141,7 @@ FEN_FUNC(SpawnAtSpawnPoints) {
     }
     FEN_CALL(UnloadDefSetIfMode);
     FEN_CYCLES(2);
-    r[fen::SP] += kSpawnRecordBytes;
+    r[fen::SP] += kSrBytes;
     FEN_POP_RETURN(kR4 | kR5);
 }
 

@@ -18,9 +18,6 @@ constexpr u32 kFoldedIdPool = 0x022FD77C, kDirectionBytePool = 0x022FD784, kStep
 constexpr u32 kMsReplacementId = kMsHalf3E3A;
 constexpr u32 kActionHalves = 17, kMarkBits = 0xCF;
 constexpr u32 kItemTrait = 71, kItemBit = 97, kNoItem = 183;
-// Spawn record fields (16 bytes).
-constexpr u32 kSrKind = 0x00, kSrSpawnKind = 0x02, kSrWord = 0x04, kSrLevel = 0x08, kSrX = 0x0A, kSrY = 0x0C,
-              kSrQuiet = 0x0E;
 // Frame of PlaceRosterEntity: spawn record at SP, the pair ahead at SP + 16.
 constexpr u32 kFrameRecord = 0, kFramePair = 16, kFrameBytes = 24;
 } // namespace

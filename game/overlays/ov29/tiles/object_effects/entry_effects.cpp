@@ -21,7 +21,7 @@ constexpr u32 kThrowAnim = 6, kNoThrowCondition = 44;
 
 constexpr u32 kSpawnSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 // The spawn frame: the record, then the area's right and bottom bounds.
-constexpr u32 kAreaRight = kSpawnRecordBytes, kAreaBottom = kSpawnRecordBytes + 4, kSpawnFrame = 24;
+constexpr u32 kAreaRight = kSrBytes, kAreaBottom = kSrBytes + 4, kSpawnFrame = 24;
 } // namespace
 
 // Kind 15: one of the actor's used entries with a count, drawn at random,

@@ -179,7 +179,7 @@ FEN_FUNC(TileEffectSpawnNear) {
 FEN_FUNC(SpawnRandomEntitiesAround) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
-    r[fen::SP] -= kSpawnRecordBytes;
+    r[fen::SP] -= kSrBytes;
     r[5] = r[1];
     r[6] = r[2];
     r[0] = 8;
@@ -216,6 +216,6 @@ FEN_FUNC(SpawnRandomEntitiesAround) {
     }
     FEN_CYCLES(2);
     r[0] = r[8];
-    r[fen::SP] += kSpawnRecordBytes;
+    r[fen::SP] += kSrBytes;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
 }

@@ -46,9 +46,6 @@ constexpr u32 kRosterRecords = 4, kRosterInUse = 0x01, kRosterExtra = 1, kRoster
 constexpr u32 kClassByLevel6 = 6, kClassByLevel10 = 10, kClassHalfA = 1, kClassHalf = 4, kClassHalfC = 5;
 constexpr u32 kClassRoster1 = 12, kClassRoster2 = 13, kClassRoster3 = 14;
 constexpr u32 kPlainOccupant = 60, kExtraKindStep = 604, kLevelEntryBytes = 12;
-// SpawnRecord on the stack.
-constexpr u32 kSrKind = 0x00, kSrClass = 0x02, kSrWord = 0x04, kSrExtra = 0x08, kSrX = 0x0A, kSrY = 0x0C,
-              kSrQuiet = 0x0E;
 // MapSpawnKindId.
 constexpr u32 kFormOffset = 628, kFormSum = 0x690, kSwitchVariable = 93, kSwitchedKind = 552;
 
@@ -189,9 +186,9 @@ fen::Flow SpawnOccupant(fen::Frame& f, u32* r, u32 kind, u32 cls, u32 extra, u32
     FEN_CYCLES(10);
     const u32 rec = r[fen::SP] + kSpawnRecordAt;
     fen::St16(r, rec + kSrKind, kind);
-    fen::St8(r, rec + kSrClass, cls);
+    fen::St8(r, rec + kSrSpawnKind, cls);
     fen::St32(r, rec + kSrWord, 0);
-    fen::St16(r, rec + kSrExtra, extra);
+    fen::St16(r, rec + kSrLevel, extra);
     fen::St16(r, rec + kSrX, r[6]);
     fen::St16(r, rec + kSrY, r[7]);
     fen::St8(r, rec + kSrQuiet, 0);

@@ -1,0 +1,9 @@
+// MemAlloc kinds (the tag in the kind's low byte) the modules share.
+#pragma once
+
+#include "runtime/kit.h"
+
+namespace memalloc {
+// The kind every work block of the overlays and prompts comes from.
+inline constexpr fen::u32 kWorkHeapKind = 8;
+} // namespace memalloc
