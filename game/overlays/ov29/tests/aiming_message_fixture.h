@@ -16,10 +16,12 @@ using namespace status_clear_fixture;
 using ov29conditions::WithConditions;
 using ov29generator::WithGenerator;
 
-class AimingMessageFixture : public WithConditions<WithGenerator<StatusClearFixture>> {
-protected:
+class AimingMessageFixture : public StatusClearFixture,
+                             public ov29generator::WithGenerator<AimingMessageFixture>,
+                             public ov29conditions::WithConditions<AimingMessageFixture> {
+public:
     void SetUp() override {
-        WithConditions<WithGenerator<StatusClearFixture>>::SetUp();
+        StatusClearFixture::SetUp();
         UseGenerator();
         RealConditionB(conditions);
         RealCondition(conditions);

@@ -20,10 +20,13 @@ using namespace entity_grid_fixture;
 // The message state's holder, its block, the 128-byte text records.
 inline constexpr u32 kHolder = 0x02270000, kSecond = 0x02271000, kTextRecords = 0x02273000;
 
-class AnimationFixture : public ov29services::WithMainServices<ov29generator::WithGenerator<EntityGridFixture>> {
-protected:
+class AnimationFixture : public EntityGridFixture,
+                         public ov29generator::WithGenerator<AnimationFixture>,
+                         public fentest::ClibFormat<AnimationFixture>,
+                         public ov29services::MainServices<AnimationFixture> {
+public:
     void SetUp() override {
-        WithMainServices::SetUp();
+        EntityGridFixture::SetUp();
         UseGenerator();
         Plant32(0x022E163C, GetTilePtr_routine.address); // CallWithEntityXY's tile lookup
         for (auto [address, real] : live_copies::kReal) Ov29Through(address, real);

@@ -17,8 +17,8 @@
 namespace condition_fixture {
 using namespace entity_grid_fixture;
 
-class ConditionFixture : public ov29conditions::WithConditions<EntityGridFixture> {
-protected:
+class ConditionFixture : public EntityGridFixture, public ov29conditions::WithConditions<ConditionFixture> {
+public:
     static constexpr u32 kFlags62 = EntityFlags62_routine.address, kOutOfPlay = EntityHasStatus250_routine.address,
                          kF7 = EntityStatusF7Is1_routine.address, kModeByte = ModeByte12AFC_routine.address,
                          kTarget = EffectTargetCheck_routine.address,
@@ -29,7 +29,7 @@ protected:
     static constexpr u32 kLeaderHeldValue = 14;
 
     void SetUp() override {
-        WithConditions::SetUp();
+        EntityGridFixture::SetUp();
         UseConditionTest();
         Ov29Through(kFlags62, &EntityFlags62);
         // The data block's byte +0x48 of 250 or 217..227.

@@ -19,8 +19,10 @@ using namespace entity_grid_fixture;
 using ov29conditions::WithConditions;
 using ov29generator::WithGenerator;
 
-class DirectionChoiceFixture : public WithConditions<WithGenerator<EntityGridFixture>> {
-protected:
+class DirectionChoiceFixture : public EntityGridFixture,
+                               public ov29generator::WithGenerator<DirectionChoiceFixture>,
+                               public ov29conditions::WithConditions<DirectionChoiceFixture> {
+public:
     static constexpr u32 kDesc = 0x02230000, kRecords = 0x02230100;
     static constexpr u32 kRelationTable = 0x02234000, kDirectionTable = 0x02234100;
     static constexpr u32 kKindRecordWord = 0x02234200, kKindRecord = 0x02234400, kKindWeights = 0x3B74;
@@ -33,7 +35,7 @@ protected:
                          kUseCheck = EffectApplicableToUser_routine.address;
 
     void SetUp() override {
-        WithConditions<WithGenerator<EntityGridFixture>>::SetUp();
+        EntityGridFixture::SetUp();
         UseGenerator();
         for (u32 pool : {0x020139E8u, 0x02013860u, 0x02013B6Cu}) Plant32(pool, kDesc);
         Plant32(kDesc + 8, kRecords);

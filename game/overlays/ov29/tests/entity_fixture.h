@@ -22,7 +22,7 @@ inline void Divide() {
 }
 
 class EntityFixture : public ModeStateTest {
-protected:
+public:
     static constexpr u32 kSecondBlockTable = 0x02238000, kSecondBlockPool = 0x022E1F30;
     static constexpr u32 kSecondBlockBytes = 174;
     // The kind side table KindDefByteByMod reads (2 bytes per kind mod 600).

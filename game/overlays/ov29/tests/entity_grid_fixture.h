@@ -24,7 +24,7 @@ inline constexpr s32 kStepX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 inline constexpr s32 kStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
 class EntityGridFixture : public EntityFixture {
-protected:
+public:
     static constexpr u32 kDefaultTile = 0x02241000, kDefaultTileWord = 0x02241020, kTileScratch = 0x02241040;
     static constexpr u32 kStepTable = 0x02241100; // 8 entries of (s16 x, s16 y)
     static constexpr u32 kTileOccupant = 0x0C, kTileArea = 0x07;

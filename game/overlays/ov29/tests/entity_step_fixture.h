@@ -19,7 +19,7 @@ namespace entity_step_fixture {
 using namespace entity_grid_fixture;
 
 class EntityStepFixture : public EntityGridFixture {
-protected:
+public:
     static constexpr u32 kFrameFlags = 0x02243000, kSightTest = 0x02243100, kHolder = 0x02243200,
                          kSecondState = 0x02270000, kDirectionTable = 0x02243300, kVectors = 0x02243400;
     static constexpr u32 kFrame = ModeWaitFrame_routine.address, kFrames = ModeWaitFrames_routine.address,

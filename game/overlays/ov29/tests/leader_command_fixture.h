@@ -11,7 +11,7 @@ namespace leader_command_fixture {
 using namespace entity_fixture;
 
 class LeaderCommandFixture : public EntityFixture {
-protected:
+public:
     static constexpr u32 kTiles = 0x02250000, kDefaultTile = 0x0224FF00, kDefaultTileWord = 0x0224FF20,
                          kTileScratch = 0x0224FF40;
     static constexpr u32 kLeaderCache = 0x0224FE00, kLeaderCachePool = 0x022E95EC;

@@ -31,8 +31,8 @@ inline std::ostream& operator<<(std::ostream& os, const Logged& l) {
     return os << std::hex << "{" << l.a << ", " << l.b << ", " << l.id << "}" << std::dec;
 }
 
-class LevelFixture : public ov29planted::WithPlantedNames<Ov29MessagesTest> {
-protected:
+class LevelFixture : public Ov29MessagesTest, public ov29planted::WithPlantedNames<LevelFixture> {
+public:
     static constexpr u32 kEntities = 0x02200000, kDataBlocks = 0x02204000;
     static constexpr u32 kKindTablePtr = 0x0220F000, kKindTable = 0x02210000, kKindEntry = 68;
     static constexpr u32 kTagWords = 0x021C8100, kSeparator = 0x021C8000;
@@ -46,7 +46,7 @@ protected:
                          kArgC9C = SetSecondWordC9C_routine.address, kBase = SecondStateBase_routine.address;
 
     void SetUp() override {
-        WithPlantedNames::SetUp();
+        Ov29MessagesTest::SetUp();
         ov29msg::PlantLogTags(*nds, kTagWords, kSeparator);
         Plant32(0x0234BB4C, kLineSink);
         lines.clear();

@@ -108,7 +108,7 @@ inline u32 GuestCallFromDouble(u32 address, u32 r0 = 0, u32 r1 = 0, u32 r2 = 0, 
 // overlay's addresses is a test row of overlay 29, which answers before a
 // routine of the overlay linked there; doubles elsewhere are main rows.
 class Ov29BaseTest : public ov29test::ModeStateTest {
-protected:
+public:
     static constexpr u32 kOverlayFirst = 0x022DC240, kOverlayEnd = 0x02360000;
 
     void SetUp() override {
@@ -128,10 +128,13 @@ protected:
     }
 };
 
-class Ov29MessagesTest : public ov29colours::WithGridColours<ov29services::WithMainServices<Ov29BaseTest>> {
-protected:
+class Ov29MessagesTest : public Ov29BaseTest,
+                         public fentest::ClibFormat<Ov29MessagesTest>,
+                         public ov29services::MainServices<Ov29MessagesTest>,
+                         public ov29colours::WithGridColours<Ov29MessagesTest> {
+public:
     void SetUp() override {
-        WithMainServices::SetUp();
+        Ov29BaseTest::SetUp();
         ov29msg::PlantMessageState(*nds, kHolder, kSecond);
         for (u32 pool : {kBoxPointerPool, kPortraitResetBoxPool, kTextEndBoxPool, kMenuHookBoxPool})
             Plant32(pool, kBoxWord);

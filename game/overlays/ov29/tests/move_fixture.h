@@ -27,8 +27,10 @@ using namespace status_clear_fixture;
 inline constexpr s32 kMoveStepX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 inline constexpr s32 kMoveStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
-class MoveFixture : public ov29generator::WithGenerator<ov29conditions::WithConditions<StatusClearFixture>> {
-protected:
+class MoveFixture : public StatusClearFixture,
+                    public ov29conditions::WithConditions<MoveFixture>,
+                    public ov29generator::WithGenerator<MoveFixture> {
+public:
     static constexpr u32 kDefaultTile = 0x02241000, kDefaultTileWord = 0x02241020, kTileScratch = 0x02241040,
                          kSteps = 0x02241100, kSightTest = 0x02241200, kViewRecord = 0x02241300,
                          kRemapTables = 0x02241400, kDefDesc = 0x02241600, kDefRecs = 0x02244000,
@@ -40,7 +42,7 @@ protected:
     static constexpr u32 kTileLookup = GetTilePtr_routine.address, kCellLookup = GridCellLookup_routine.address;
 
     void SetUp() override {
-        WithGenerator::SetUp();
+        StatusClearFixture::SetUp();
         UseConditionTest();
         UseGenerator();
         // The kind-1 leader test is translated now: the real one answers.

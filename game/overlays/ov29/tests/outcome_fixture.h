@@ -16,7 +16,7 @@ namespace outcome_fixture {
 using namespace condition_fixture;
 
 class OutcomeFixture : public ConditionFixture {
-protected:
+public:
     void SetUp() override {
         ConditionFixture::SetUp();
         Plant32(0x02301D80, EntityHasTrait_routine.address);

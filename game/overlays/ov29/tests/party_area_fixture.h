@@ -31,15 +31,18 @@ inline void DivideS64() {
     fen::ReturnToLr();
 }
 
-class PartyAreaTest : public ov29real::WithMessageLog<PartyGoalTest> {
-protected:
+class PartyAreaTest : public PartyGoalTest,
+                      public fentest::ClibFormat<PartyAreaTest>,
+                      public ov29services::MainServices<PartyAreaTest>,
+                      public ov29real::WithMessageLog<PartyAreaTest> {
+public:
     static constexpr u32 kLeaderCacheCell = 0x02230000, kDefaultTile = 0x02230100, kDirectionTable = 0x02230200;
     static constexpr u32 kDefaultTileWord = 0x02230120, kTileScratch = 0x02230140;
     static constexpr u32 kHolder = kLogHolder, kSecondState = kLogSecond;
     static constexpr u32 kRec16Block = 0x02250000, kRec16Table = 0x02250100, kRec16Count = 700;
 
     void SetUp() override {
-        WithMessageLog::SetUp();
+        PartyGoalTest::SetUp();
         Plant32(0x022E95EC, kLeaderCacheCell);
         Plant32(kLeaderCacheCell, 0);
         Fill(kDefaultTile, kTileBytes, 0);

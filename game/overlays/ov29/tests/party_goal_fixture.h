@@ -14,7 +14,7 @@ namespace party_goal_fixture {
 using namespace entity_fixture;
 
 class PartyGoalTest : public EntityFixture {
-protected:
+public:
     static constexpr u32 kSceneAnchor = 0x02140000; // the scene block's anchor record
     static constexpr u32 kSceneBlock = 0x02140100;  // its block; the goal entries at +0x100
 

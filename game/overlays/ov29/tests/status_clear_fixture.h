@@ -28,8 +28,11 @@
 namespace status_clear_fixture {
 using namespace entity_fixture;
 
-class StatusClearFixture : public ov29planted::WithPlantedNames<ov29services::WithMainServices<EntityFixture>> {
-protected:
+class StatusClearFixture : public EntityFixture,
+                           public fentest::ClibFormat<StatusClearFixture>,
+                           public ov29services::MainServices<StatusClearFixture>,
+                           public ov29planted::WithPlantedNames<StatusClearFixture> {
+public:
     static constexpr u32 kHolder = 0x021A0000, kSecond = 0x021A1000, kTagWords = 0x021A2000, kSeparator = 0x021A2100,
                          kMaskTables = 0x021A3000;
     // The line sink and the shown test behind their pool words: test addresses.
@@ -45,7 +48,7 @@ protected:
     static constexpr auto& kMaskGroups = ov29status::kMaskGroups;
 
     void SetUp() override {
-        WithPlantedNames::SetUp();
+        EntityFixture::SetUp();
         UseGameHeap();
         UseTextsById();
         // The message state behind its holder, as SecondStateInit leaves it.

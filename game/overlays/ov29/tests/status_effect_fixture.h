@@ -24,14 +24,14 @@ using namespace status_clear_fixture;
 // The text id a pool word holds: unique per word.
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 
-class StatusEffectFixture : public ov29panels::WithPartyPanels<StatusClearFixture> {
-protected:
+class StatusEffectFixture : public StatusClearFixture, public ov29panels::WithPartyPanels<StatusEffectFixture> {
+public:
     static constexpr u32 kRates = 0x021A6000;
     // The routine the condition veneer continues at: a test address.
     static constexpr u32 kConditionTest = 0x02311200;
 
     void SetUp() override {
-        WithPartyPanels::SetUp();
+        StatusClearFixture::SetUp();
         Plant32(0x02301D80, kConditionTest);
         Ov29Fake(kConditionTest, [this](u32* r) { return Has(r[0], r[1]) ? 1u : 0u; });
         // The kind-1 leader test is translated: the real one, not the clear

@@ -25,10 +25,14 @@
 namespace status_gate_fixture {
 using namespace entity_fixture;
 
-class StatusGateFixture
-    : public ov29conditions::WithConditions<
-          grid_services::WithMessageArgs<ov29real::WithMessageLog<ov29generator::WithGenerator<EntityFixture>>>> {
-protected:
+class StatusGateFixture : public EntityFixture,
+                          public ov29generator::WithGenerator<StatusGateFixture>,
+                          public fentest::ClibFormat<StatusGateFixture>,
+                          public ov29services::MainServices<StatusGateFixture>,
+                          public ov29real::WithMessageLog<StatusGateFixture>,
+                          public grid_services::WithMessageArgs<StatusGateFixture>,
+                          public ov29conditions::WithConditions<StatusGateFixture> {
+public:
     static constexpr u32 kMaskTables = 0x02246000, kPopup = 0x0224A000, kFrameRecord = 0x0224A100;
     static constexpr u32 kUnknownNameText = 0x4A21;
     // Where the status routines' veneers and the sound veneer lead, and the
@@ -38,7 +42,7 @@ protected:
     static constexpr auto& kMaskGroups = ov29status::kMaskGroups;
 
     void SetUp() override {
-        WithConditions::SetUp();
+        EntityFixture::SetUp();
         UseConditionTest();
         UseMessageLog();
         for (u32 pool : {ov29::kMuteAHolderPool, ov29::kWordsCC0HolderPool, ov29::kWordsCD4HolderPool})

@@ -27,8 +27,8 @@
 namespace status_setter_fixture {
 using namespace animation_fixture;
 
-class StatusSetterFixture : public class15_records::WithClass15<AnimationFixture> {
-protected:
+class StatusSetterFixture : public AnimationFixture, public class15_records::WithClass15<StatusSetterFixture> {
+public:
     static constexpr u32 kTagWords = 0x02274000, kSeparator = 0x02274100, kMaskTables = 0x02275000,
                          kEffectDefs = 0x02276000, kGlobalRecord = 0x02277000, kRates = 0x02277100,
                          kFrameFlags = 0x02277200, kClassBits = 0x02277300;
@@ -45,7 +45,7 @@ protected:
                          kLog2 = LogMessageIfSeen2_routine.address;
 
     void SetUp() override {
-        WithClass15::SetUp();
+        AnimationFixture::SetUp();
         PlantOverlaySignature(29);
         UseGameHeap();
         UseSecondState();

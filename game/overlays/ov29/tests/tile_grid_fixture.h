@@ -14,8 +14,8 @@
 namespace tile_grid_fixture {
 using namespace entity_fixture;
 
-class TileGridFixture : public ov29layers::WithGridLayerSet<EntityFixture> {
-protected:
+class TileGridFixture : public EntityFixture, public ov29layers::WithGridLayerSet<TileGridFixture> {
+public:
     // The default tile, the global word that holds its address, and the
     // scratch record of GridCellLookup.
     static constexpr u32 kDefaultTile = 0x021F0000, kDefaultTileWord = 0x021F0020, kTileScratch = 0x021F0040;

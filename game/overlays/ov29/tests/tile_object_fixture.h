@@ -20,8 +20,15 @@
 namespace tile_object_fixture {
 using namespace entity_fixture;
 
-class TileObjectFixture : public ov29names::WithCreatureNames<ov29real::WithMessageLog<EntityFixture>> {
-protected:
+class TileObjectFixture : public EntityFixture,
+                          public fentest::ClibFormat<TileObjectFixture>,
+                          public ov29services::MainServices<TileObjectFixture>,
+                          public ov29real::WithMessageLog<TileObjectFixture>,
+                          public ov29names::WithCreatureNames<TileObjectFixture> {
+public:
+    // The creature names' naming over the main services' and the log's.
+    using WithCreatureNames::SlotText, WithCreatureNames::UseCreatureNames;
+
     static constexpr u32 kTiles = 0x021C0000, kDefaultTile = 0x021BFF00, kDefaultTileWord = 0x021BFF20,
                          kDefaultCopy = 0x021BFF40;
     static constexpr u32 kKindWeightsVar = 0x021BFE00, kKindWeights = 0x021BFE40;
@@ -37,7 +44,7 @@ protected:
     static constexpr u32 kHolder = kLogHolder, kSecond = kLogSecond;
 
     void SetUp() override {
-        WithCreatureNames::SetUp();
+        EntityFixture::SetUp();
         Fill(kTiles, kGridRows * kTileRowBytes, 0);
         Fill(kDefaultTile, kTileBytes, 0);
         Put16(kDefaultTile + kTrFlags, 2);

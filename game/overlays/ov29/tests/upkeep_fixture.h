@@ -19,14 +19,18 @@
 namespace upkeep_fixture {
 using namespace entity_grid_fixture;
 
-class UpkeepFixture : public ov29real::WithMessageLog<ov29generator::WithGenerator<EntityGridFixture>> {
-protected:
+class UpkeepFixture : public EntityGridFixture,
+                      public ov29generator::WithGenerator<UpkeepFixture>,
+                      public fentest::ClibFormat<UpkeepFixture>,
+                      public ov29services::MainServices<UpkeepFixture>,
+                      public ov29real::WithMessageLog<UpkeepFixture> {
+public:
     static constexpr u32 kTextRecords = 0x02273000, kKindFormats = 0x02274000, kConditionRoutine = 0x02275000;
     static constexpr u32 kRosterCell = 0x02276000, kRoster = 0x02276100, kMembers = 0x02277000,
                          kMemberName = 0x02278000;
 
     void SetUp() override {
-        WithMessageLog::SetUp();
+        EntityGridFixture::SetUp();
         UseGenerator();
         UseMessageLog();
         UseFormatter();

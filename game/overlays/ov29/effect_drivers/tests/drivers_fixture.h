@@ -31,7 +31,7 @@ inline std::ostream& operator<<(std::ostream& os, const Rec& r) {
 }
 
 class DriversFixture : public UpkeepFixture {
-protected:
+public:
     // The GameState object behind its pointer cell, its current array of 50
     // records; the id records (16 bytes each) and their table block.
     static constexpr u32 kStateCell = 0x0228FF00, kState = 0x02290000, kRecs = 0x02290000 + 0x400;

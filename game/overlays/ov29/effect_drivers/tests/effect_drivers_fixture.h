@@ -28,8 +28,12 @@ using ov29effectuse::kEffectRunState;
 using ov29effectuse::kGridKindRoutine;
 using ov29effectuse::kSlotSwapId;
 
-class EffectDriversFixture : public ov29effectuse::WithEffectUse<ov29generator::WithGenerator<StatusEffectFixture>> {
-protected:
+class EffectDriversFixture : public StatusEffectFixture,
+                             public ov29generator::WithGenerator<EffectDriversFixture>,
+                             public ov29steps::WithStepTests<EffectDriversFixture>,
+                             public ov29waits::WithEffectWaits<EffectDriversFixture>,
+                             public ov29effectuse::WithEffectUse<EffectDriversFixture> {
+public:
     // The tiles (56 x 32 of 20 bytes) and the default tile.
     static constexpr u32 kTiles = 0x02280000, kDefaultTile = 0x0228C000, kDefaultTileWord = 0x0228C020,
                          kTileScratch = 0x0228C040;
@@ -46,7 +50,7 @@ protected:
     static constexpr u32 kTextBuffers = 0x022A4000, kNameStyle = 0x022A4400, kNameFormat = 0x022A4500;
 
     void SetUp() override {
-        WithGenerator::SetUp();
+        StatusEffectFixture::SetUp();
         UseGenerator();
         RemoveRow(EntityFlags62_routine.address); // the real carried-record test
         Fill(kTiles, kGridColumns * kGridRows * kTileBytes, 0);

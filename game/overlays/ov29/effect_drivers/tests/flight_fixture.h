@@ -35,7 +35,7 @@ struct Pos {
 inline std::ostream& operator<<(std::ostream& os, const Pos& p) { return os << "(" << p.x << "," << p.y << ")"; }
 
 class FlightFixture : public DriversFixture {
-protected:
+public:
     static constexpr u32 kFrameFlags = 0x022B3000, kSine = 0x022B4000, kClassTable = 0x022B3100,
                          kTotalsHeld = 0x022B3110;
     // The sprite template, the look tables, the queue object and its buffer.

@@ -60,8 +60,12 @@ namespace effect_fixture {
 using namespace status_setter_fixture;
 using effect_records::AmountOutcome;
 
-class EffectFixture : public effect_records::WithEffectRecords<class15_records::WithClass15<StatusSetterFixture>> {
-protected:
+class EffectFixture : public StatusSetterFixture,
+                      public ov29fade::WithAmbientFade<EffectFixture>,
+                      public ov29waits::WithEffectWaits<EffectFixture>,
+                      public effect_records::WithEffectRecords<EffectFixture> {
+public:
+    using WithEffectRecords::OrderOf;
     static constexpr u32 kPopupRecord = 0x02284100;
     static constexpr u32 kResolve = ResolveOutcomeLarge_routine.address, kApply = EffectOutcomeFinish_routine.address,
                          kPresent = EntityExists_at_02321438_routine.address,
@@ -106,7 +110,8 @@ protected:
     };
 
     void SetUp() override {
-        WithEffectRecords::SetUp();
+        StatusSetterFixture::SetUp();
+        this->UseEffectRecords();
         // The points change's popup record, free, and its threshold.
         Plant32(0x022EA800, kPopupRecord);
         Fill(kPopupRecord, 0x40, 0);

@@ -17,8 +17,8 @@
 namespace layout_fixture {
 using namespace tile_grid_fixture;
 
-class LayoutFixture : public ov29generator::WithGenerator<TileGridFixture> {
-protected:
+class LayoutFixture : public TileGridFixture, public ov29generator::WithGenerator<LayoutFixture> {
+public:
     static constexpr u32 kGenState = 0x02250000, kSteps = 0x02250100, kCornerPatterns = 0x02250140,
                          kWalkCounts = 0x02250180, kCentreChances = 0x022501C0, kMarkedRoomCap = 0x02250240,
                          kHazardThreshold = 0x02250244, kOccupantCap = 0x02250248, kHiddenFlag = 0x0225024C,
@@ -32,7 +32,7 @@ protected:
     static constexpr u32 kFloorParams = 0x2A000; // FloorParams inside ModeState
 
     void SetUp() override {
-        WithGenerator::SetUp();
+        TileGridFixture::SetUp();
         UseGenerator();
         Plant32(0x022EAC60, ov29generator::kState); // RandStateSetMode's and RandStateClearMode's words
         Plant32(0x022EAC74, ov29generator::kState);
