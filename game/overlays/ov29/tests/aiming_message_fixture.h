@@ -16,17 +16,18 @@ using namespace status_clear_fixture;
 using ov29conditions::WithConditions;
 using ov29generator::WithGenerator;
 
-class AimingMessageFixture : public StatusClearFixture,
-                             public ov29generator::WithGenerator<AimingMessageFixture>,
-                             public ov29conditions::WithConditions<AimingMessageFixture> {
+template <class Self>
+class AimingMessageFixturePart {
+    Self& self() { return static_cast<Self&>(*this); }
+
 public:
-    void SetUp() override {
-        StatusClearFixture::SetUp();
-        UseGenerator();
-        RealConditionB(conditions);
-        RealCondition(conditions);
-        Ov29Through(EntityKind1LeaderTest_routine.address, &EntityKind1LeaderTest);
-        ForgetCalls();
+    // AimingMessageFixture's own set-up, after its base's.
+    void SetUpAimingMessageFixture() {
+        self().UseGenerator();
+        self().RealConditionB(conditions);
+        self().RealCondition(conditions);
+        self().Ov29Through(EntityKind1LeaderTest_routine.address, &EntityKind1LeaderTest);
+        self().ForgetCalls();
     }
     void Cond(u32 entity, u32 n, bool on = true) {
         if (on)
@@ -36,11 +37,29 @@ public:
     }
     // Flag-array bit n of an actor's data block.
     void FlagBit(u32 entity, u32 n, bool on = true) {
-        const u32 word = Data(entity) + kDataStatsBits + 4 * (n / 32);
-        Plant32(word, on ? Peek32(word) | 1u << (n % 32) : Peek32(word) & ~(1u << (n % 32)));
+        const u32 word = self().Data(entity) + kDataStatsBits + 4 * (n / 32);
+        self().Plant32(word, on ? self().Peek32(word) | 1u << (n % 32) : self().Peek32(word) & ~(1u << (n % 32)));
     }
 
     std::set<std::pair<u32, u32>> conditions;
+};
+
+class AimingMessageFixture : public ov29test::ModeStateTest,
+                             public EntityFixturePart<AimingMessageFixture>,
+                             public fentest::ClibFormat<AimingMessageFixture>,
+                             public ov29services::MainServices<AimingMessageFixture>,
+                             public ov29planted::WithPlantedNames<AimingMessageFixture>,
+                             public StatusClearFixturePart<AimingMessageFixture>,
+                             public ov29generator::WithGenerator<AimingMessageFixture>,
+                             public ov29conditions::WithConditions<AimingMessageFixture>,
+                             public AimingMessageFixturePart<AimingMessageFixture> {
+public:
+    void SetUp() override {
+        ov29test::ModeStateTest::SetUp();
+        this->SetUpEntityFixture();
+        this->SetUpStatusClearFixture();
+        this->SetUpAimingMessageFixture();
+    }
 };
 
 } // namespace aiming_message_fixture

@@ -24,7 +24,7 @@ public:
         GameTest::Peek16, GameTest::Peek32, GameTest::Peek8, GameTest::Plant32, GameTest::PlantBytes,
         GameTest::PlantOverlaySignature, GameTest::PlantString, GameTest::PlantStringWordTest, GameTest::Put16,
         GameTest::Put8, GameTest::Reg, GameTest::RemoveRow, GameTest::Returns, GameTest::RunOnGame, GameTest::Script,
-        GameTest::Spy, GameTest::String;
+        GameTest::Spy, GameTest::String, GameTest::kStackTop;
 
     // The bound ModeState block; tests keep their own records above it.
     static constexpr u32 kModeStateBlock = 0x02100000;
