@@ -21,8 +21,9 @@ class AimingMessageFixturePart {
     Self& self() { return static_cast<Self&>(*this); }
 
 public:
-    // AimingMessageFixture's own set-up, after its base's.
+    // AimingMessageFixture's set-up: StatusClearFixture's, then its own.
     void SetUpAimingMessageFixture() {
+        self().SetUpStatusClearFixture();
         self().UseGenerator();
         self().RealConditionB(conditions);
         self().RealCondition(conditions);
@@ -56,8 +57,6 @@ class AimingMessageFixture : public ov29test::ModeStateTest,
 public:
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
-        this->SetUpStatusClearFixture();
         this->SetUpAimingMessageFixture();
     }
 };

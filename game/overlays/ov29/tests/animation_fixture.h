@@ -25,8 +25,9 @@ class AnimationFixturePart {
     Self& self() { return static_cast<Self&>(*this); }
 
 public:
-    // AnimationFixture's own set-up, after its base's.
+    // AnimationFixture's set-up: EntityGridFixture's, then its own.
     void SetUpAnimationFixture() {
+        self().SetUpEntityGridFixture();
         self().UseGenerator();
         self().Plant32(0x022E163C, GetTilePtr_routine.address); // CallWithEntityXY's tile lookup
         for (auto [address, real] : live_copies::kReal) self().Ov29Through(address, real);
@@ -64,8 +65,6 @@ class AnimationFixture : public ov29test::ModeStateTest,
 public:
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
-        this->SetUpEntityGridFixture();
         this->SetUpAnimationFixture();
     }
 };

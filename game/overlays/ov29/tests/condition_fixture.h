@@ -31,8 +31,9 @@ public:
     // caller's flag is set.
     static constexpr u32 kLeaderHeldValue = 14;
 
-    // ConditionFixture's own set-up, after its base's.
+    // ConditionFixture's set-up: EntityGridFixture's, then its own.
     void SetUpConditionFixture() {
+        self().SetUpEntityGridFixture();
         self().UseConditionTest();
         self().Ov29Through(kFlags62, &EntityFlags62);
         // The data block's byte +0x48 of 250 or 217..227.
@@ -85,8 +86,6 @@ public:
     using ConditionFixturePart<ConditionFixture>::Set;
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
-        this->SetUpEntityGridFixture();
         this->SetUpConditionFixture();
     }
 };

@@ -35,8 +35,9 @@ public:
                          kTargetCheck = EffectApplicableToTarget_routine.address,
                          kUseCheck = EffectApplicableToUser_routine.address;
 
-    // DirectionChoiceFixture's own set-up, after its base's.
+    // DirectionChoiceFixture's set-up: EntityGridFixture's, then its own.
     void SetUpDirectionChoiceFixture() {
+        self().SetUpEntityGridFixture();
         self().UseGenerator();
         for (u32 pool : {0x020139E8u, 0x02013860u, 0x02013B6Cu}) self().Plant32(pool, kDesc);
         self().Plant32(kDesc + 8, kRecords);
@@ -117,8 +118,6 @@ class DirectionChoiceFixture : public ov29test::ModeStateTest,
 public:
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
-        this->SetUpEntityGridFixture();
         this->SetUpDirectionChoiceFixture();
     }
 };

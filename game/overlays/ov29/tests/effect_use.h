@@ -1,5 +1,6 @@
 // The effect resolution's own state for any fixture of overlay 29 whose
-// entities stand on a grid behind the real tile lookups (WithEffectUse<Base>):
+// entities stand on a grid behind the real tile lookups (WithEffectUse<Self>, with WithStepTests and WithEffectWaits
+// beside it):
 // - the dispatcher's words (UseDispatchWords): the usability tests' fixed
 //   ids out of the way, row n of the grid's index table gives n, the
 //   forwarding routine's target records its call;

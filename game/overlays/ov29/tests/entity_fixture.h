@@ -33,7 +33,7 @@ public:
     // Tests keep their own records from here.
     static constexpr u32 kScratch = 0x02240000;
 
-    // EntityFixture's own set-up, after its base's.
+    // EntityFixture's own set-up, after ModeStateTest's.
     void SetUpEntityFixture() {
         self().BindModeState();
         self().Plant32(kSecondBlockPool, kSecondBlockTable);

@@ -34,8 +34,9 @@ public:
     // The kind table (68-byte entries for kinds 0..1199) behind its pointer word.
     static constexpr u32 kKindTablePtr = 0x02241200, kKindTable = 0x02250000, kKindEntry = 68;
 
-    // EntityGridFixture's own set-up, after its base's.
+    // EntityGridFixture's set-up: EntityFixture's, then its own.
     void SetUpEntityGridFixture() {
+        self().SetUpEntityFixture();
         self().Fill(self().Ms(kMsTiles), kGridColumns * kGridRows * kTileBytes, 0);
         self().Fill(kDefaultTile, kTileBytes, 0);
         for (u32 d = 0; d < 8; d++) {
@@ -78,7 +79,6 @@ class EntityGridFixture : public ov29test::ModeStateTest,
 public:
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
         this->SetUpEntityGridFixture();
     }
 };

@@ -28,8 +28,9 @@ public:
     static constexpr u32 kFrame = ModeWaitFrame_routine.address, kFrames = ModeWaitFrames_routine.address,
                          kYield = CoTaskYield_routine.address;
 
-    // EntityStepFixture's own set-up, after its base's.
+    // EntityStepFixture's set-up: EntityGridFixture's, then its own.
     void SetUpEntityStepFixture() {
+        self().SetUpEntityGridFixture();
         self().Fill(kFrameFlags, 8, 0);
         for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) self().Plant32(pool, kFrameFlags);
         self().Ov29Through(kFrame, &ModeWaitFrame);
@@ -74,8 +75,6 @@ class EntityStepFixture : public ov29test::ModeStateTest,
 public:
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
-        this->SetUpEntityGridFixture();
         this->SetUpEntityStepFixture();
     }
 };

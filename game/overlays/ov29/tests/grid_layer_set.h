@@ -1,5 +1,5 @@
 // The grid layers' set behind its pool words for any overlay-29 fixture
-// (WithGridLayerSet<Base>), so that the routines that number or blank the
+// (WithGridLayerSet<Self>), so that the routines that number or blank the
 // cells of the grid's map layers run for real.
 #pragma once
 

@@ -22,8 +22,9 @@ public:
     static constexpr s32 kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
     static constexpr s32 kDy[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
-    // LeaderCommandFixture's own set-up, after its base's.
+    // LeaderCommandFixture's set-up: EntityFixture's, then its own.
     void SetUpLeaderCommandFixture() {
+        self().SetUpEntityFixture();
         self().Fill(kTiles, kGridColumns * kGridRows * kTileBytes, 0);
         self().Fill(kDefaultTile, kTileBytes, 0);
         self().Plant32(kLeaderCachePool, kLeaderCache);
@@ -90,7 +91,6 @@ class LeaderCommandFixture : public ov29test::ModeStateTest,
 public:
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
         this->SetUpLeaderCommandFixture();
     }
 };

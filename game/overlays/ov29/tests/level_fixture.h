@@ -48,8 +48,9 @@ public:
                          kArgCAC = SetSecondWordCAC_routine.address, kArgCC0 = SetSecondWordCC0_routine.address,
                          kArgC9C = SetSecondWordC9C_routine.address, kBase = SecondStateBase_routine.address;
 
-    // LevelFixture's own set-up, after its base's.
+    // LevelFixture's set-up: Ov29MessagesTest's, then its own.
     void SetUpLevelFixture() {
+        self().SetUpOv29MessagesTest();
         ov29msg::PlantLogTags(*self().nds, kTagWords, kSeparator);
         self().Plant32(0x0234BB4C, kLineSink);
         lines.clear();
@@ -169,8 +170,6 @@ public:
     using Ov29BaseTestPart<LevelFixture>::Spy, Ov29BaseTestPart<LevelFixture>::Fake;
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpOv29BaseTest();
-        this->SetUpOv29MessagesTest();
         this->SetUpLevelFixture();
     }
 };

@@ -114,7 +114,7 @@ class Ov29BaseTestPart {
 public:
     static constexpr u32 kOverlayFirst = 0x022DC240, kOverlayEnd = 0x02360000;
 
-    // Ov29BaseTest's own set-up, after its base's.
+    // Ov29BaseTest's own set-up, after ModeStateTest's.
     void SetUpOv29BaseTest() { self().BindModeState(); }
     void Spy(u32 address, fentest::DoubleAction action = {}) {
         if (address >= kOverlayFirst && address < kOverlayEnd) return self().Ov29Double(address, std::move(action));
@@ -144,8 +144,9 @@ class Ov29MessagesTestPart {
     Self& self() { return static_cast<Self&>(*this); }
 
 public:
-    // Ov29MessagesTest's own set-up, after its base's.
+    // Ov29MessagesTest's set-up: Ov29BaseTest's, then its own.
     void SetUpOv29MessagesTest() {
+        self().SetUpOv29BaseTest();
         ov29msg::PlantMessageState(*self().nds, kHolder, kSecond);
         for (u32 pool : {kBoxPointerPool, kPortraitResetBoxPool, kTextEndBoxPool, kMenuHookBoxPool})
             self().Plant32(pool, kBoxWord);
@@ -361,7 +362,6 @@ public:
     using Ov29BaseTestPart<Ov29MessagesTest>::Spy, Ov29BaseTestPart<Ov29MessagesTest>::Fake;
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpOv29BaseTest();
         this->SetUpOv29MessagesTest();
     }
 };

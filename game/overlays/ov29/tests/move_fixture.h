@@ -42,8 +42,9 @@ public:
     static constexpr u32 kFrame = ModeWaitFrame_routine.address, kFrames = ModeWaitFrames_routine.address;
     static constexpr u32 kTileLookup = GetTilePtr_routine.address, kCellLookup = GridCellLookup_routine.address;
 
-    // MoveFixture's own set-up, after its base's.
+    // MoveFixture's set-up: StatusClearFixture's, then its own.
     void SetUpMoveFixture() {
+        self().SetUpStatusClearFixture();
         self().UseConditionTest();
         self().UseGenerator();
         // The kind-1 leader test is translated now: the real one answers.
@@ -205,8 +206,6 @@ public:
     using MoveFixturePart<MoveFixture>::Ms;
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
-        this->SetUpStatusClearFixture();
         this->SetUpMoveFixture();
     }
 };

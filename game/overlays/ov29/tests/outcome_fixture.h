@@ -20,8 +20,11 @@ class OutcomeFixturePart {
     Self& self() { return static_cast<Self&>(*this); }
 
 public:
-    // OutcomeFixture's own set-up, after its base's.
-    void SetUpOutcomeFixture() { self().Plant32(0x02301D80, EntityHasTrait_routine.address); }
+    // OutcomeFixture's set-up: ConditionFixture's, then its own.
+    void SetUpOutcomeFixture() {
+        self().SetUpConditionFixture();
+        self().Plant32(0x02301D80, EntityHasTrait_routine.address);
+    }
 
     // Pool words that hold the address of the ModeState pointer word.
     void StatePools(std::initializer_list<u32> pools) {
@@ -52,9 +55,6 @@ public:
     using ConditionFixturePart<OutcomeFixture>::Set;
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
-        this->SetUpEntityGridFixture();
-        this->SetUpConditionFixture();
         this->SetUpOutcomeFixture();
     }
 };

@@ -41,8 +41,9 @@ public:
     static constexpr u32 kHolder = Self::kLogHolder, kSecondState = Self::kLogSecond;
     static constexpr u32 kRec16Block = 0x02250000, kRec16Table = 0x02250100, kRec16Count = 700;
 
-    // PartyAreaTest's own set-up, after its base's.
+    // PartyAreaTest's set-up: PartyGoalTest's, then its own.
     void SetUpPartyAreaTest() {
+        self().SetUpPartyGoalTest();
         self().Plant32(0x022E95EC, kLeaderCacheCell);
         self().Plant32(kLeaderCacheCell, 0);
         self().Fill(kDefaultTile, kTileBytes, 0);
@@ -144,8 +145,6 @@ class PartyAreaTest : public ov29test::ModeStateTest,
 public:
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
-        this->SetUpPartyGoalTest();
         this->SetUpPartyAreaTest();
     }
 };

@@ -21,8 +21,9 @@ public:
     static constexpr u32 kSceneAnchor = 0x02140000; // the scene block's anchor record
     static constexpr u32 kSceneBlock = 0x02140100;  // its block; the goal entries at +0x100
 
-    // PartyGoalTest's own set-up, after its base's.
+    // PartyGoalTest's set-up: EntityFixture's, then its own.
     void SetUpPartyGoalTest() {
+        self().SetUpEntityFixture();
         self().Plant32(kSceneAnchor + scene::kAnchorBlock, kSceneBlock);
         // The anchor words of the entry lookups the goal routines reach.
         for (u32 pool : {0x0205F0ECu, 0x0205F460u, 0x0205F500u}) self().Plant32(pool, kSceneAnchor);
@@ -117,7 +118,6 @@ class PartyGoalTest : public ov29test::ModeStateTest,
 public:
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
         this->SetUpPartyGoalTest();
     }
 };

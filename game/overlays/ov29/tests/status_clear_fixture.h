@@ -47,8 +47,9 @@ public:
                          kKinds = 0x021A8000, kKindEntryBytes = 68;
     static constexpr auto& kMaskGroups = ov29status::kMaskGroups;
 
-    // StatusClearFixture's own set-up, after its base's.
+    // StatusClearFixture's set-up: EntityFixture's, then its own.
     void SetUpStatusClearFixture() {
+        self().SetUpEntityFixture();
         self().UseGameHeap();
         self().UseTextsById();
         // The message state behind its holder, as SecondStateInit leaves it.
@@ -188,7 +189,6 @@ class StatusClearFixture : public ov29test::ModeStateTest,
 public:
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
         this->SetUpStatusClearFixture();
     }
 };

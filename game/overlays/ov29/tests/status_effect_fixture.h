@@ -33,8 +33,9 @@ public:
     // The routine the condition veneer continues at: a test address.
     static constexpr u32 kConditionTest = 0x02311200;
 
-    // StatusEffectFixture's own set-up, after its base's.
+    // StatusEffectFixture's set-up: StatusClearFixture's, then its own.
     void SetUpStatusEffectFixture() {
+        self().SetUpStatusClearFixture();
         self().Plant32(0x02301D80, kConditionTest);
         self().Ov29Fake(kConditionTest, [this](u32* r) { return Has(r[0], r[1]) ? 1u : 0u; });
         // The kind-1 leader test is translated: the real one, not the clear
@@ -159,8 +160,6 @@ class StatusEffectFixture : public ov29test::ModeStateTest,
 public:
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
-        this->SetUpStatusClearFixture();
         this->SetUpStatusEffectFixture();
     }
 };

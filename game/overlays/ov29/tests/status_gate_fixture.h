@@ -38,8 +38,9 @@ public:
     static constexpr u32 kD5ShieldText = 0x7F01;
     static constexpr auto& kMaskGroups = ov29status::kMaskGroups;
 
-    // StatusGateFixture's own set-up, after its base's.
+    // StatusGateFixture's set-up: EntityFixture's, then its own.
     void SetUpStatusGateFixture() {
+        self().SetUpEntityFixture();
         self().UseConditionTest();
         self().UseMessageLog();
         for (u32 pool : {ov29::kMuteAHolderPool, ov29::kWordsCC0HolderPool, ov29::kWordsCD4HolderPool})
@@ -142,7 +143,6 @@ public:
     using StatusGateFixturePart<StatusGateFixture>::Named, StatusGateFixturePart<StatusGateFixture>::S16;
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
         this->SetUpStatusGateFixture();
     }
 };

@@ -47,8 +47,9 @@ public:
                          kTileClass = AmbientIndexFor_routine.address, kName = FormatEntityName_routine.address,
                          kLog2 = LogMessageIfSeen2_routine.address;
 
-    // StatusSetterFixture's own set-up, after its base's.
+    // StatusSetterFixture's set-up: AnimationFixture's, then its own.
     void SetUpStatusSetterFixture() {
+        self().SetUpAnimationFixture();
         self().PlantOverlaySignature(29);
         self().UseGameHeap();
         self().UseSecondState();
@@ -188,9 +189,6 @@ public:
     using StatusSetterFixturePart<StatusSetterFixture>::Actor;
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
-        this->SetUpEntityGridFixture();
-        this->SetUpAnimationFixture();
         this->SetUpStatusSetterFixture();
     }
 };

@@ -23,8 +23,9 @@ public:
     // scratch record of GridCellLookup.
     static constexpr u32 kDefaultTile = 0x021F0000, kDefaultTileWord = 0x021F0020, kTileScratch = 0x021F0040;
 
-    // TileGridFixture's own set-up, after its base's.
+    // TileGridFixture's set-up: EntityFixture's, then its own.
     void SetUpTileGridFixture() {
+        self().SetUpEntityFixture();
         for (u32 pool : {0x0233615Cu, 0x023361C8u}) self().Plant32(pool, kDefaultTileWord);
         self().Plant32(0x023361CC, kTileScratch);
         self().Plant32(kDefaultTileWord, kDefaultTile);
@@ -155,7 +156,6 @@ public:
     using TileGridFixturePart<TileGridFixture>::CallLong;
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
         this->SetUpTileGridFixture();
     }
 };

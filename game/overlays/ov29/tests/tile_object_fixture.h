@@ -39,8 +39,9 @@ public:
     // log (UseMessageLog) keeps them too.
     static constexpr u32 kHolder = Self::kLogHolder, kSecond = Self::kLogSecond;
 
-    // TileObjectFixture's own set-up, after its base's.
+    // TileObjectFixture's set-up: EntityFixture's, then its own.
     void SetUpTileObjectFixture() {
+        self().SetUpEntityFixture();
         self().Fill(kTiles, kGridRows * kTileRowBytes, 0);
         self().Fill(kDefaultTile, kTileBytes, 0);
         self().Put16(kDefaultTile + kTrFlags, 2);
@@ -198,7 +199,6 @@ public:
         ov29names::WithCreatureNames<TileObjectFixture>::UseCreatureNames;
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
         this->SetUpTileObjectFixture();
     }
 };

@@ -28,8 +28,9 @@ public:
     static constexpr u32 kRosterCell = 0x02276000, kRoster = 0x02276100, kMembers = 0x02277000,
                          kMemberName = 0x02278000;
 
-    // UpkeepFixture's own set-up, after its base's.
+    // UpkeepFixture's set-up: EntityGridFixture's, then its own.
     void SetUpUpkeepFixture() {
+        self().SetUpEntityGridFixture();
         self().UseGenerator();
         self().UseMessageLog();
         self().UseFormatter();
@@ -87,8 +88,6 @@ class UpkeepFixture : public ov29test::ModeStateTest,
 public:
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
-        this->SetUpEntityGridFixture();
         this->SetUpUpkeepFixture();
     }
 };

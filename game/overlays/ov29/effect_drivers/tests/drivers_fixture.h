@@ -50,8 +50,9 @@ public:
     // The default tile's word and GridCellLookup's scratch record.
     static constexpr u32 kDefaultTileWord = 0x022A4400, kTileScratch = 0x022A4420;
 
-    // DriversFixture's own set-up, after its base's.
+    // DriversFixture's set-up: UpkeepFixture's, then its own.
     void SetUpDriversFixture() {
+        self().SetUpUpkeepFixture();
         self().RemoveRow(EntityFlags62_routine.address);
         // The real tile lookups over the planted grid, through the pointer
         // table as InitTileTable builds it.
@@ -173,9 +174,6 @@ class DriversFixture : public ov29test::ModeStateTest,
 public:
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
-        this->SetUpEntityGridFixture();
-        this->SetUpUpkeepFixture();
         this->SetUpDriversFixture();
     }
 };

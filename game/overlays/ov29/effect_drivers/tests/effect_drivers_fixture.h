@@ -48,8 +48,9 @@ public:
     static constexpr u32 kDefDesc = 0x022A0000, kDefRecords = 0x022A0100, kDefIds = 600;
     static constexpr u32 kTextBuffers = 0x022A4000, kNameStyle = 0x022A4400, kNameFormat = 0x022A4500;
 
-    // EffectDriversFixture's own set-up, after its base's.
+    // EffectDriversFixture's set-up: StatusEffectFixture's, then its own.
     void SetUpEffectDriversFixture() {
+        self().SetUpStatusEffectFixture();
         self().UseGenerator();
         self().RemoveRow(EntityFlags62_routine.address); // the real carried-record test
         self().Fill(kTiles, kGridColumns * kGridRows * kTileBytes, 0);
@@ -243,9 +244,6 @@ public:
     using EffectDriversFixturePart<EffectDriversFixture>::UseSlotEffects;
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
-        this->SetUpStatusClearFixture();
-        this->SetUpStatusEffectFixture();
         this->SetUpEffectDriversFixture();
     }
 };

@@ -51,8 +51,9 @@ public:
     static constexpr u32 kGridTiles = DrawGridTiles_routine.address, kShowObjects = ShowObjectsAtPos_routine.address,
                          kBox = OpenMessageBoxA_routine.address;
 
-    // FlightFixture's own set-up, after its base's.
+    // FlightFixture's set-up: DriversFixture's, then its own.
     void SetUpFlightFixture() {
+        self().SetUpDriversFixture();
         // The frame wait with the redraw step off; each yield ends a frame.
         self().Fill(kFrameFlags, 8, 0);
         for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) self().Plant32(pool, kFrameFlags);
@@ -198,10 +199,6 @@ class FlightFixture : public ov29test::ModeStateTest,
 public:
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
-        this->SetUpEntityGridFixture();
-        this->SetUpUpkeepFixture();
-        this->SetUpDriversFixture();
         this->SetUpFlightFixture();
     }
 };

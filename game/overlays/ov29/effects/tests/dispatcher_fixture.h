@@ -1,5 +1,5 @@
 // The fixture of DispatchEffectById over an effect fixture
-// (WithDispatcher<Base>; DispatcherFixture over the plain one): the
+// (WithDispatcher<Self>, its step UseDispatcher; DispatcherFixture over the plain one): the
 // dispatcher's pool words planted (its prepared values in globals, each
 // message word holding its own low halfword as the text id, E1 = 465), a
 // target list, the intercept records and the takeover block in ModeState,

@@ -108,8 +108,9 @@ public:
         std::vector<u8> held; // the record it carries
     };
 
-    // EffectFixture's own set-up, after its base's.
+    // EffectFixture's set-up: StatusSetterFixture's, then its own.
     void SetUpEffectFixture() {
+        self().SetUpStatusSetterFixture();
         self().UseEffectRecords();
         // The points change's popup record, free, and its threshold.
         self().Plant32(0x022EA800, kPopupRecord);
@@ -511,10 +512,6 @@ public:
     using StatusSetterFixturePart<EffectFixture>::Actor;
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
-        this->SetUpEntityGridFixture();
-        this->SetUpAnimationFixture();
-        this->SetUpStatusSetterFixture();
         this->SetUpEffectFixture();
     }
 };

@@ -1,5 +1,5 @@
 // What every fixture of the effect handlers puts around a handler, over
-// either of overlay 29's entity fixtures (WithEffectRecords<Base>):
+// either of overlay 29's entity fixtures (WithEffectRecords<Self>, its step UseEffectRecords):
 // - an EffectEntry built as a driver builds one (Entry, at kEntry), over a
 //   definition table for every effect id behind all the definition readers'
 //   pool words (Def, Define: the type +2, the strength s16 +0, the byte +15;

@@ -34,8 +34,9 @@ public:
     static constexpr u32 kBoxStart = 0x7FFF;
     static constexpr u32 kFloorParams = 0x2A000; // FloorParams inside ModeState
 
-    // LayoutFixture's own set-up, after its base's.
+    // LayoutFixture's set-up: TileGridFixture's, then its own.
     void SetUpLayoutFixture() {
+        self().SetUpTileGridFixture();
         self().UseGenerator();
         self().Plant32(0x022EAC60, ov29generator::kState); // RandStateSetMode's and RandStateClearMode's words
         self().Plant32(0x022EAC74, ov29generator::kState);
@@ -203,8 +204,6 @@ public:
     using LayoutFixturePart<LayoutFixture>::Run;
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
-        this->SetUpEntityFixture();
-        this->SetUpTileGridFixture();
         this->SetUpLayoutFixture();
     }
 };
