@@ -32,6 +32,11 @@ class CheckFixtureDepth(unittest.TestCase):
             ("the deepest of several bases",
              MIXIN + "class A : public GameTest {};\nclass P : public GameTest {};\n"
              "struct T : P, WithA<WithA<WithA<WithA<A>>>> {};\n", "T is 6 levels deep"),
+            ("a part over its fixture counts its own bases",
+             "template <class Self>\nclass WithP {};\ntemplate <class Self>\nclass WithQ : public WithP<Self> {};\n"
+             "class A : public GameTest {};\nclass B : public A {};\nclass C : public B, public WithQ<C> {};\n"
+             "class D : public C {};\nclass E : public GameTest, public WithQ<E> {};\nclass F : public E {};\n"
+             "class G : public F {};\nclass H : public G {};\n", "H is 5 levels deep"),
             ("a commented base counts nothing",
              "class A : public GameTest {};\n// class B : public A, C : B, D : C, E : D {}\n", None),
         ]

@@ -16,15 +16,19 @@ using namespace status_clear_fixture;
 using ov29conditions::WithConditions;
 using ov29generator::WithGenerator;
 
-class AimingMessageFixture : public WithConditions<WithGenerator<StatusClearFixture>> {
-protected:
-    void SetUp() override {
-        WithConditions<WithGenerator<StatusClearFixture>>::SetUp();
-        UseGenerator();
-        RealConditionB(conditions);
-        RealCondition(conditions);
-        Ov29Through(EntityKind1LeaderTest_routine.address, &EntityKind1LeaderTest);
-        ForgetCalls();
+template <class Self>
+class AimingMessageFixturePart {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
+    // AimingMessageFixture's set-up: StatusClearFixture's, then its own.
+    void SetUpAimingMessageFixture() {
+        self().SetUpStatusClearFixture();
+        self().UseGenerator();
+        self().RealConditionB(conditions);
+        self().RealCondition(conditions);
+        self().Ov29Through(EntityKind1LeaderTest_routine.address, &EntityKind1LeaderTest);
+        self().ForgetCalls();
     }
     void Cond(u32 entity, u32 n, bool on = true) {
         if (on)
@@ -34,11 +38,27 @@ protected:
     }
     // Flag-array bit n of an actor's data block.
     void FlagBit(u32 entity, u32 n, bool on = true) {
-        const u32 word = Data(entity) + kDataStatsBits + 4 * (n / 32);
-        Plant32(word, on ? Peek32(word) | 1u << (n % 32) : Peek32(word) & ~(1u << (n % 32)));
+        const u32 word = self().Data(entity) + kDataStatsBits + 4 * (n / 32);
+        self().Plant32(word, on ? self().Peek32(word) | 1u << (n % 32) : self().Peek32(word) & ~(1u << (n % 32)));
     }
 
     std::set<std::pair<u32, u32>> conditions;
+};
+
+class AimingMessageFixture : public ov29test::ModeStateTest,
+                             public EntityFixturePart<AimingMessageFixture>,
+                             public fentest::ClibFormat<AimingMessageFixture>,
+                             public ov29services::MainServices<AimingMessageFixture>,
+                             public ov29planted::WithPlantedNames<AimingMessageFixture>,
+                             public StatusClearFixturePart<AimingMessageFixture>,
+                             public ov29generator::WithGenerator<AimingMessageFixture>,
+                             public ov29conditions::WithConditions<AimingMessageFixture>,
+                             public AimingMessageFixturePart<AimingMessageFixture> {
+public:
+    void SetUp() override {
+        ov29test::ModeStateTest::SetUp();
+        this->SetUpAimingMessageFixture();
+    }
 };
 
 } // namespace aiming_message_fixture

@@ -13,9 +13,11 @@
 namespace ov29fade {
 using fen::u32;
 
-template <class Base>
-class WithAmbientFade : public Base {
-protected:
+template <class Self>
+class WithAmbientFade {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kFadeColourRecords = 0x02370000, kFadeColourRecordCount = 8;
     static constexpr u32 kFadeShownCell = 0x02372000, kFadeShownBlock = 0x02372010, kFadeHeld = 0x02372100;
     static constexpr u32 kFadeCueSounds = 0x02372200, kFadeCueTable = 0x02372240;
@@ -25,36 +27,36 @@ protected:
     static constexpr u32 kFadeCues = 16, kFadeLayerKinds = 16;
 
     void UseAmbientFade() {
-        this->Fill(kFadeColourRecords, 1024 * kFadeColourRecordCount, 0);
-        for (u32 pool : {0x022DE61Cu, 0x022DE634u}) this->Plant32(pool, kFadeShownCell);
-        this->Plant32(kFadeShownCell, kFadeShownBlock);
-        this->Fill(kFadeShownBlock, 116, 0);
-        this->Plant32(kFadeShownBlock + 72, kFadeColourRecords);
-        this->Plant32(0x0233503C, kFadeHeld);
-        this->Put8(kFadeHeld, 0);
-        this->Plant32(0x022E60D4, ov29::kModeStatePointerWord);
-        this->Plant32(0x022E60D8, kFadeCueSounds);
-        this->Plant32(0x022E60DC, kFadeCueTable);
-        this->Plant32(0x022E60E0, kFadeCueTable);
+        self().Fill(kFadeColourRecords, 1024 * kFadeColourRecordCount, 0);
+        for (u32 pool : {0x022DE61Cu, 0x022DE634u}) self().Plant32(pool, kFadeShownCell);
+        self().Plant32(kFadeShownCell, kFadeShownBlock);
+        self().Fill(kFadeShownBlock, 116, 0);
+        self().Plant32(kFadeShownBlock + 72, kFadeColourRecords);
+        self().Plant32(0x0233503C, kFadeHeld);
+        self().Put8(kFadeHeld, 0);
+        self().Plant32(0x022E60D4, ov29::kModeStatePointerWord);
+        self().Plant32(0x022E60D8, kFadeCueSounds);
+        self().Plant32(0x022E60DC, kFadeCueTable);
+        self().Plant32(0x022E60E0, kFadeCueTable);
         for (u32 i = 0; i < kFadeCues; i++) {
-            this->Put16(kFadeCueSounds + 2 * i, 0x3F00);
-            this->Plant32(kFadeCueTable + 4 * i, 0xFFFFFFFF);
+            self().Put16(kFadeCueSounds + 2 * i, 0x3F00);
+            self().Plant32(kFadeCueTable + 4 * i, 0xFFFFFFFF);
         }
-        this->Fill(kFadeLayerB, 628, 0);
-        this->Plant32(0x02338AB8, kFadeLayerB);
-        this->Plant32(0x02338AB4, kFadeKindsB);
-        this->Plant32(0x02338ABC, kFadeDescB);
-        this->Plant32(0x02338AC0, kFadeDescRecord);
-        this->Fill(kFadeKindsB, 8 * kFadeLayerKinds, 0);
-        this->Fill(kFadeDescB, 8 * kFadeLayerKinds, 0);
-        this->Fill(kFadeDescRecord, 1256, 0);
-        this->Plant32(0x02338D54, kFadeVelocities);
-        this->Fill(kFadeVelocities, 8, 0);
-        this->Plant32(0x02338F08, kFadeSpriteKinds);
-        this->Fill(kFadeSpriteKinds, 20, 0);
-        this->Plant32(0x02338F0C, kFadeCharacterWord);
-        this->Plant32(kFadeCharacterWord, kFadeCharacterRecord);
-        this->Fill(kFadeCharacterRecord, 228, 0);
+        self().Fill(kFadeLayerB, 628, 0);
+        self().Plant32(0x02338AB8, kFadeLayerB);
+        self().Plant32(0x02338AB4, kFadeKindsB);
+        self().Plant32(0x02338ABC, kFadeDescB);
+        self().Plant32(0x02338AC0, kFadeDescRecord);
+        self().Fill(kFadeKindsB, 8 * kFadeLayerKinds, 0);
+        self().Fill(kFadeDescB, 8 * kFadeLayerKinds, 0);
+        self().Fill(kFadeDescRecord, 1256, 0);
+        self().Plant32(0x02338D54, kFadeVelocities);
+        self().Fill(kFadeVelocities, 8, 0);
+        self().Plant32(0x02338F08, kFadeSpriteKinds);
+        self().Fill(kFadeSpriteKinds, 20, 0);
+        self().Plant32(0x02338F0C, kFadeCharacterWord);
+        self().Plant32(kFadeCharacterWord, kFadeCharacterRecord);
+        self().Fill(kFadeCharacterRecord, 228, 0);
     }
 };
 

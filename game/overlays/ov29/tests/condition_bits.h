@@ -52,13 +52,15 @@ inline void AnswerCondition() {
     fen::ReturnToLr();
 }
 
-template <class Base>
-class WithConditions : public Base {
-protected:
+template <class Self>
+class WithConditions {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     using Set = std::set<std::pair<u32, u32>>;
     // The real EntityHasConditionB over `set`.
     void RealConditionB(const Set& set) {
-        this->Ov29Through(EntityHasConditionB_routine.address, &EntityHasConditionB, [&set](u32* r) {
+        self().Ov29Through(EntityHasConditionB_routine.address, &EntityHasConditionB, [&set](u32* r) {
             SetConditionBit(r[0], r[1], set.count({r[0], r[1]}) != 0);
         });
     }
@@ -79,9 +81,9 @@ protected:
 
 private:
     void UseRomTest() {
-        this->Plant32(kConditionTestPool, kConditionTest);
-        this->Double(kConditionTest, &AnswerCondition);
-        this->Ov29Through(EntityHasCondition_routine.address, &EntityHasCondition);
+        self().Plant32(kConditionTestPool, kConditionTest);
+        self().Double(kConditionTest, &AnswerCondition);
+        self().Ov29Through(EntityHasCondition_routine.address, &EntityHasCondition);
     }
 };
 

@@ -17,8 +17,11 @@
 namespace condition_fixture {
 using namespace entity_grid_fixture;
 
-class ConditionFixture : public ov29conditions::WithConditions<EntityGridFixture> {
-protected:
+template <class Self>
+class ConditionFixturePart {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kFlags62 = EntityFlags62_routine.address, kOutOfPlay = EntityHasStatus250_routine.address,
                          kF7 = EntityStatusF7Is1_routine.address, kModeByte = ModeByte12AFC_routine.address,
                          kTarget = EffectTargetCheck_routine.address,
@@ -28,20 +31,21 @@ protected:
     // caller's flag is set.
     static constexpr u32 kLeaderHeldValue = 14;
 
-    void SetUp() override {
-        WithConditions::SetUp();
-        UseConditionTest();
-        Ov29Through(kFlags62, &EntityFlags62);
+    // ConditionFixture's set-up: EntityGridFixture's, then its own.
+    void SetUpConditionFixture() {
+        self().SetUpEntityGridFixture();
+        self().UseConditionTest();
+        self().Ov29Through(kFlags62, &EntityFlags62);
         // The data block's byte +0x48 of 250 or 217..227.
-        Ov29Through(kOutOfPlay, &EntityHasStatus250);
-        Ov29Through(kModeByte, &ModeByte12AFC);
-        Ov29Through(kF7, &EntityStatusF7Is1);
+        self().Ov29Through(kOutOfPlay, &EntityHasStatus250);
+        self().Ov29Through(kModeByte, &ModeByte12AFC);
+        self().Ov29Through(kF7, &EntityStatusF7Is1);
         // EffectTargetCheck's state list: the one state that makes a target.
-        Plant32(kTargetStatesPool, kTargetStates);
-        PlantBytes(kTargetStates, {static_cast<u8>(kTargetState), 0});
-        Ov29Through(kTarget, &EffectTargetCheck);
-        Ov29Through(kGridKind, &CallWithGridKindTable);
-        UseGridKindTableTarget([this] { return gridKind; });
+        self().Plant32(kTargetStatesPool, kTargetStates);
+        self().PlantBytes(kTargetStates, {static_cast<u8>(kTargetState), 0});
+        self().Ov29Through(kTarget, &EffectTargetCheck);
+        self().Ov29Through(kGridKind, &CallWithGridKindTable);
+        self().UseGridKindTableTarget([this] { return gridKind; });
     }
     static constexpr u32 kTargetStatesPool = 0x02324694, kTargetStates = 0x02241080, kTargetState = 5;
     // The actor of `slot` made an effect target: its +0xD2 the listed state.
@@ -49,20 +53,20 @@ protected:
 
     // Effective condition bit n of an actor's data block.
     void Condition(u32 slot, u32 n, bool on = true) {
-        const u32 word = ActorData(slot) + kDataCondEffective + 4 * (n / 32);
+        const u32 word = self().ActorData(slot) + kDataCondEffective + 4 * (n / 32);
         const u32 bit = 1u << (n % 32);
-        Plant32(word, on ? Peek32(word) | bit : Peek32(word) & ~bit);
+        self().Plant32(word, on ? self().Peek32(word) | bit : self().Peek32(word) & ~bit);
     }
     void Traits(u32 slot, u32 a, u32 b = 0) {
-        Put8(ActorData(slot) + kDataTraits, a);
-        Put8(ActorData(slot) + kDataTraits + 1, b);
+        self().Put8(self().ActorData(slot) + kDataTraits, a);
+        self().Put8(self().ActorData(slot) + kDataTraits + 1, b);
     }
     // The held record's flag test answering n for an actor.
     void HeldFlag(u32 slot, u32 n) {
-        Put8(ActorData(slot) + kDataHeldItem + kIrFlags, 1);
-        Put16(ActorData(slot) + kDataHeldItem + kIrId, n);
+        self().Put8(self().ActorData(slot) + kDataHeldItem + kIrFlags, 1);
+        self().Put16(self().ActorData(slot) + kDataHeldItem + kIrId, n);
     }
-    void Set(u32 slot, u32 field, u32 value) { Put8(ActorData(slot) + field, value); }
+    void Set(u32 slot, u32 field, u32 value) { self().Put8(self().ActorData(slot) + field, value); }
     // An actor that passes the leader test only when its caller's flag is set:
     // no leader byte, holding record 14, without condition 111.
     void LeadsByHeldRecord(u32 slot) {
@@ -71,6 +75,19 @@ protected:
     }
 
     u32 gridKind = 0; // the grid kind's ROM routine's answer
+};
+
+class ConditionFixture : public ov29test::ModeStateTest,
+                         public EntityFixturePart<ConditionFixture>,
+                         public EntityGridFixturePart<ConditionFixture>,
+                         public ov29conditions::WithConditions<ConditionFixture>,
+                         public ConditionFixturePart<ConditionFixture> {
+public:
+    using ConditionFixturePart<ConditionFixture>::Set;
+    void SetUp() override {
+        ov29test::ModeStateTest::SetUp();
+        this->SetUpConditionFixture();
+    }
 };
 
 } // namespace condition_fixture

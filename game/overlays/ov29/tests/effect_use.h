@@ -1,5 +1,6 @@
 // The effect resolution's own state for any fixture of overlay 29 whose
-// entities stand on a grid behind the real tile lookups (WithEffectUse<Base>):
+// entities stand on a grid behind the real tile lookups (WithEffectUse<Self>, with WithStepTests and WithEffectWaits
+// beside it):
 // - the dispatcher's words (UseDispatchWords): the usability tests' fixed
 //   ids out of the way, row n of the grid's index table gives n, the
 //   forwarding routine's target records its call;
@@ -37,9 +38,11 @@ constexpr u32 TextIdOf(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 // The run state, GridKindDispatchB's routine and the front swap's id.
 constexpr u32 kEffectRunState = 0x0229D000, kGridKindRoutine = 0x0229E000, kSlotSwapId = 40;
 
-template <class Base>
-class WithEffectUse : public ov29waits::WithEffectWaits<ov29steps::WithStepTests<Base>> {
-protected:
+template <class Self>
+class WithEffectUse {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kPickRowsTable = 0x0228E000, kForwardTarget = 0x0228EA00;
     // The secondary entity's cell, the signed chances and the D0 rate record.
     static constexpr u32 kSecondaryCell = 0x0229E100, kTakeOverChance = 0x0229E110, kD0Rate = 0x0229E120;
@@ -54,72 +57,72 @@ protected:
     };
 
     void UseDispatchWords() {
-        for (u32 pool : {0x02324BE4u, 0x02324C98u}) this->Plant32(pool, 0xFFFFFFFF);
-        this->Plant32(0x02328108, ov29::kModeStatePointerWord);
-        this->Plant32(0x0232810C, kPickRowsTable);
-        for (u32 row = 0; row < 199; row++) this->Put16(kPickRowsTable + 12 * row, row);
-        this->Plant32(0x023383B4, kForwardTarget);
-        this->Plant32(0x023383B8, 0x4D);
-        this->Fake(kForwardTarget, [](u32* r) { EXPECT_EQ(r[1], 0x4Du) << "the forwarding routine's constant"; });
+        for (u32 pool : {0x02324BE4u, 0x02324C98u}) self().Plant32(pool, 0xFFFFFFFF);
+        self().Plant32(0x02328108, ov29::kModeStatePointerWord);
+        self().Plant32(0x0232810C, kPickRowsTable);
+        for (u32 row = 0; row < 199; row++) self().Put16(kPickRowsTable + 12 * row, row);
+        self().Plant32(0x023383B4, kForwardTarget);
+        self().Plant32(0x023383B8, 0x4D);
+        self().Fake(kForwardTarget, [](u32* r) { EXPECT_EQ(r[1], 0x4Du) << "the forwarding routine's constant"; });
     }
     void UseDispatcherContracts(u32 user) {
         (void)user;
         UseDispatchWords();
-        this->Ov29Fake(DispatchEffectById_routine.address, [this](u32* r) {
+        self().Ov29Fake(DispatchEffectById_routine.address, [this](u32* r) {
             std::vector<u32> list;
             for (u32 k = 0; k < 65 && RecompRead32(r[0] + 4 * k) != 0; k++)
                 list.push_back(RecompRead32(r[0] + 4 * k));
             dispatched.push_back({RecompRead16(r[2] + ov29::kEeEffectId), r[3], fen::StackArg(0), list});
             if (onDispatch) onDispatch(r);
         });
-        this->Ov29Returns(PlayEffectLeadAnimation_routine.address, 0x55);
-        this->Ov29Double(PlayEffectUseAnimation_routine.address);
-        this->OverlayDouble(10, Ov10EffectAnimFlag_routine.address, fentest::ReturnsValue(0));
+        self().Ov29Returns(PlayEffectLeadAnimation_routine.address, 0x55);
+        self().Ov29Double(PlayEffectUseAnimation_routine.address);
+        self().OverlayDouble(10, Ov10EffectAnimFlag_routine.address, fentest::ReturnsValue(0));
     }
     // The step tests for real (step_services.h), the one toward a
     // neighbour tile recorded, with every exit of every tile of the grid
     // open: a step is open unless its target tile is closed or held by an
     // entity of another kind than 1.
     void UseRealStepTests() {
-        this->UseStepTests();
-        this->Ov29Through(NeighbourTileTestB_routine.address, &NeighbourTileTestB);
+        self().UseStepTests();
+        self().Ov29Through(NeighbourTileTestB_routine.address, &NeighbourTileTestB);
         const u32 table = RecompRead32(ov29::kModeStatePointerWord) + ov29::kMsTilePtrTable;
         for (u32 y = 0; y < ov29::kGridRows; y++)
             for (u32 x = 0; x < ov29::kGridColumns; x++)
-                this->AllExits(RecompRead32(table + y * ov29::kTilePtrRowBytes + 4 * x));
+                self().AllExits(RecompRead32(table + y * ov29::kTilePtrRowBytes + 4 * x));
     }
     // The slot uses on the real effect resolution (see above); the user must
     // stand on an open tile.
     void UseSlotEffects(u32 user) {
-        for (u32 pool : kSlotTexts) this->Plant32(pool, TextIdOf(pool));
-        for (u32 pool : kMidTexts) this->Plant32(pool, TextIdOf(pool));
-        for (u32 pool : {0x02322D44u, 0x02321A54u}) this->Plant32(pool, kEffectRunState);
-        this->Fill(kEffectRunState, 0x20, 0);
-        this->Plant32(0x02322D58, kSecondaryCell);
-        this->Plant32(kSecondaryCell, 0);
+        for (u32 pool : kSlotTexts) self().Plant32(pool, TextIdOf(pool));
+        for (u32 pool : kMidTexts) self().Plant32(pool, TextIdOf(pool));
+        for (u32 pool : {0x02322D44u, 0x02321A54u}) self().Plant32(pool, kEffectRunState);
+        self().Fill(kEffectRunState, 0x20, 0);
+        self().Plant32(0x02322D58, kSecondaryCell);
+        self().Plant32(kSecondaryCell, 0);
         // No id is substituted or takes a double pass.
-        for (u32 pool : {0x02322D18u, 0x02322D48u, 0x02322D54u, 0x02322D60u}) this->Plant32(pool, 0xFFFF);
-        this->Plant32(0x02322D50, kTakeOverChance);
-        this->Put16(kTakeOverChance, 0);
-        this->Plant32(0x02322D4C, kTakeOverChance);
+        for (u32 pool : {0x02322D18u, 0x02322D48u, 0x02322D54u, 0x02322D60u}) self().Plant32(pool, 0xFFFF);
+        self().Plant32(0x02322D50, kTakeOverChance);
+        self().Put16(kTakeOverChance, 0);
+        self().Plant32(0x02322D4C, kTakeOverChance);
         // The use text of a definition continues at the text by id, the
         // log's two text veneers at the real line append.
-        this->Plant32(0x02013C60, TextByIdToScratch_routine.address);
-        for (u32 pool : {0x0234B34Cu, 0x0234B4C8u}) this->Plant32(pool, LogAppend_routine.address);
-        this->Plant32(0x02321A68, kSlotSwapId);
-        this->Plant32(0x02321A74, kD0Rate);
-        this->Put16(kD0Rate, 4);
-        this->Put16(kD0Rate + 2, 4);
+        self().Plant32(0x02013C60, TextByIdToScratch_routine.address);
+        for (u32 pool : {0x0234B34Cu, 0x0234B4C8u}) self().Plant32(pool, LogAppend_routine.address);
+        self().Plant32(0x02321A68, kSlotSwapId);
+        self().Plant32(0x02321A74, kD0Rate);
+        self().Put16(kD0Rate, 4);
+        self().Put16(kD0Rate + 2, 4);
         UseDispatcherContracts(user);
-        this->Ov29Through(ResolveEffectMid_routine.address, &ResolveEffectMid);
-        this->Ov29Through(ResolveEffectFrontSwap_routine.address, &ResolveEffectFrontSwap);
-        this->Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord);
-        this->Ov29Double(SetStatusD0_A_routine.address);
-        this->Ov29Through(EffectHandlerHelperA_routine.address, &EffectHandlerHelperA);
-        this->Ov29Through(ApplyPendingPoints_routine.address, &ApplyPendingPoints);
+        self().Ov29Through(ResolveEffectMid_routine.address, &ResolveEffectMid);
+        self().Ov29Through(ResolveEffectFrontSwap_routine.address, &ResolveEffectFrontSwap);
+        self().Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord);
+        self().Ov29Double(SetStatusD0_A_routine.address);
+        self().Ov29Through(EffectHandlerHelperA_routine.address, &EffectHandlerHelperA);
+        self().Ov29Through(ApplyPendingPoints_routine.address, &ApplyPendingPoints);
         UseRealStepTests();
-        this->Plant32(0x022ED884, kGridKindRoutine); // GridKindDispatchB's routine
-        this->Fake(kGridKindRoutine, [this](u32*) { return gridKindAnswer; });
+        self().Plant32(0x022ED884, kGridKindRoutine); // GridKindDispatchB's routine
+        self().Fake(kGridKindRoutine, [this](u32*) { return gridKindAnswer; });
     }
     std::vector<u32> DispatchedIds() const {
         std::vector<u32> out;
@@ -127,7 +130,7 @@ protected:
         return out;
     }
     // An entry no usability test lets through.
-    void Unusable(u32 entry) { this->Put8(entry + ov29::kEeFlags, this->Peek8(entry + ov29::kEeFlags) | 0x20); }
+    void Unusable(u32 entry) { self().Put8(entry + ov29::kEeFlags, self().Peek8(entry + ov29::kEeFlags) | 0x20); }
 
     std::vector<Dispatch> dispatched;
     std::function<void(u32*)> onDispatch;

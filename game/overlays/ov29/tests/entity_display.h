@@ -18,9 +18,11 @@
 namespace ov29display {
 using fen::u32;
 
-template <class Base>
-class WithEntityDisplay : public Base {
-protected:
+template <class Self>
+class WithEntityDisplay {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kIdle = 0x02242000, kFrameWord = 0x02242100, kHandleCell = 0x02242200, kHandles = 0x02242300,
                          kRandCell = 0x02242400, kShake = 0x02242500, kByteA = 0x02242504, kIconVar = 0x02242600,
                          kIcons = 0x02242700, kOffsets = 0x02243000;
@@ -35,61 +37,61 @@ protected:
 
     void UseEntityDisplay() {
         shown = 1, query = 0;
-        this->Plant32(0x023046CC, kIdle);
-        for (u32 i = 0; i < 39; i++) this->Put8(kIdle + i, 0x40 + i);
-        this->Plant32(0x023046D0, kSeqIndex);
-        this->Plant32(0x023046D4, ov29::kMsViewX);
-        this->Plant32(0x023046D8, kFrameWord);
-        this->Plant32(kFrameWord, 0);
-        this->Plant32(0x023046E0, kParamBase);
-        this->Plant32(0x023046E4, kBias);
-        this->Plant32(0x022F73A0, kHandleCell);
-        this->Plant32(kHandleCell, kHandles);
-        this->Plant32(0x022F73A4, 0);
-        this->Fill(kHandles, 64, 0);
-        this->Put16(kHandles + 2 * kSeqIndex, kFixedSeq);
-        this->SetMs16(ov29::kMsModeObject, kModeSeq);
-        this->Plant32(0x02002270, kRandCell);
-        this->Put16(kRandCell, 0);
-        this->Plant32(0x022ECB44, kShake);
-        this->Put8(kShake, 0);
-        this->Plant32(0x022E356C, kByteA);
-        this->Put8(kByteA, 0);
+        self().Plant32(0x023046CC, kIdle);
+        for (u32 i = 0; i < 39; i++) self().Put8(kIdle + i, 0x40 + i);
+        self().Plant32(0x023046D0, kSeqIndex);
+        self().Plant32(0x023046D4, ov29::kMsViewX);
+        self().Plant32(0x023046D8, kFrameWord);
+        self().Plant32(kFrameWord, 0);
+        self().Plant32(0x023046E0, kParamBase);
+        self().Plant32(0x023046E4, kBias);
+        self().Plant32(0x022F73A0, kHandleCell);
+        self().Plant32(kHandleCell, kHandles);
+        self().Plant32(0x022F73A4, 0);
+        self().Fill(kHandles, 64, 0);
+        self().Put16(kHandles + 2 * kSeqIndex, kFixedSeq);
+        self().SetMs16(ov29::kMsModeObject, kModeSeq);
+        self().Plant32(0x02002270, kRandCell);
+        self().Put16(kRandCell, 0);
+        self().Plant32(0x022ECB44, kShake);
+        self().Put8(kShake, 0);
+        self().Plant32(0x022E356C, kByteA);
+        self().Put8(kByteA, 0);
         // The second shown check runs with the game (its target's word is not known):
         // (entity) -> nonzero when shown.
-        this->Fake(EntityShownCheckB_routine.address, [this](u32*) { return shown; });
-        this->Plant32(0x022E358C, kQueryTest);
-        this->Fake(kQueryTest, [this](u32* r) {
+        self().Fake(EntityShownCheckB_routine.address, [this](u32*) { return shown; });
+        self().Plant32(0x022E358C, kQueryTest);
+        self().Fake(kQueryTest, [this](u32* r) {
             EXPECT_EQ(r[0], 0u);
             return query;
         });
         // One icon element, keyed by kDisplayKey.
-        this->Plant32(0x022DD838, kIconVar);
-        this->Plant32(kIconVar, kIcons);
-        this->Fill(kIcons, 4 + 22 * 80, 0);
-        this->Put8(kIcons + 4, 1);
-        this->Plant32(kIcons + 4 + 4, kDisplayKey);
+        self().Plant32(0x022DD838, kIconVar);
+        self().Plant32(kIconVar, kIcons);
+        self().Fill(kIcons, 4 + 22 * 80, 0);
+        self().Put8(kIcons + 4, 1);
+        self().Plant32(kIcons + 4 + 4, kDisplayKey);
         // The tracked effect slots, none in use.
-        this->Plant32(0x022E6F8C, kOffsets);
-        this->Plant32(0x022E6F90, ov29::kModeStatePointerWord);
-        for (u32 s = 0; s < 3; s++) this->Plant32(this->Ms(ov29::kMsRecords618) + 16 * s, 0xFFFFFFFF);
-        this->Ov29Through(kFollow, &TrackedEffectsFollowEntity);
+        self().Plant32(0x022E6F8C, kOffsets);
+        self().Plant32(0x022E6F90, ov29::kModeStatePointerWord);
+        for (u32 s = 0; s < 3; s++) self().Plant32(self().Ms(ov29::kMsRecords618) + 16 * s, 0xFFFFFFFF);
+        self().Ov29Through(kFollow, &TrackedEffectsFollowEntity);
         // The object engine's start and tick play the resource's animation
         // records (the game's files): recorded.
-        this->Spy(kStart);
-        this->Spy(kTick);
-        this->OverlayThrough(::kMainProgram, kSub, &ObjRecSubUpdate);
-        this->UseScrollLayersShown(false);
-        this->Ov29Through(kStatus250, &EntityHasStatus250);
+        self().Spy(kStart);
+        self().Spy(kTick);
+        self().OverlayThrough(::kMainProgram, kSub, &ObjRecSubUpdate);
+        self().UseScrollLayersShown(false);
+        self().Ov29Through(kStatus250, &EntityHasStatus250);
         // The marker sprite for real (recorded): its table entry placed, then
         // queued on a panel with no room in its object buffer.
-        this->Plant32(0x02303F0C, kSprites);
-        this->Fill(kSprites, 3 * 72, 0);
-        this->Plant32(0x02303F10, 0xF);
-        this->Plant32(0x02303F14, kSpritePanelVar);
-        this->Plant32(kSpritePanelVar, kSpritePanel);
-        this->Fill(kSpritePanel, 0x100, 0);
-        this->Ov29Through(kMarker, &QueueTableSprite);
+        self().Plant32(0x02303F0C, kSprites);
+        self().Fill(kSprites, 3 * 72, 0);
+        self().Plant32(0x02303F10, 0xF);
+        self().Plant32(0x02303F14, kSpritePanelVar);
+        self().Plant32(kSpritePanelVar, kSpritePanel);
+        self().Fill(kSpritePanel, 0x100, 0);
+        self().Ov29Through(kMarker, &QueueTableSprite);
     }
     u32 shown = 1, query = 0;
 };

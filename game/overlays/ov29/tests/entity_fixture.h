@@ -21,8 +21,11 @@ inline void Divide() {
     fen::ReturnToLr();
 }
 
-class EntityFixture : public ModeStateTest {
-protected:
+template <class Self>
+class EntityFixturePart {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kSecondBlockTable = 0x02238000, kSecondBlockPool = 0x022E1F30;
     static constexpr u32 kSecondBlockBytes = 174;
     // The kind side table KindDefByteByMod reads (2 bytes per kind mod 600).
@@ -30,12 +33,12 @@ protected:
     // Tests keep their own records from here.
     static constexpr u32 kScratch = 0x02240000;
 
-    void SetUp() override {
-        ModeStateTest::SetUp();
-        BindModeState();
-        Plant32(kSecondBlockPool, kSecondBlockTable);
-        Plant32(0x02052818, kKindByMod);
-        Double(HookDivS32_routine.address, &Divide);
+    // EntityFixture's own set-up, after ModeStateTest's.
+    void SetUpEntityFixture() {
+        self().BindModeState();
+        self().Plant32(kSecondBlockPool, kSecondBlockTable);
+        self().Plant32(0x02052818, kKindByMod);
+        self().Double(HookDivS32_routine.address, &Divide);
         LayOutTables();
     }
 
@@ -66,7 +69,7 @@ protected:
             Bind(kMsEntityPtrTable + 4 * i, kMsPartyEntities + i * kGridEntityBytes);
         for (u32 j = 0; j < kSecondListSlots; j++)
             Bind(kMsSecondListPtrs + 4 * j, kMsSecondListEntities + j * kGridEntityBytes);
-        for (u32 k = 0; k < kThirdListSlots; k++) Plant32(Ms(kMsThirdListPtrs) + 4 * k, 0);
+        for (u32 k = 0; k < kThirdListSlots; k++) self().Plant32(Ms(kMsThirdListPtrs) + 4 * k, 0);
         for (u32 k = 0; k < kPoolRecords; k++) {
             Bind(kMsPoolTableA + 4 * k, kMsPoolA + k * kGridEntityBytes);
             Bind(kMsPoolTableB + 4 * k, kMsPoolB + k * kGridEntityBytes);
@@ -74,16 +77,16 @@ protected:
         Bind(kMsSingleRecordPtr, kMsSingleRecord);
     }
 
-    static constexpr u32 Ms(u32 offset) { return kModeStateBlock + offset; }
+    static constexpr u32 Ms(u32 offset) { return Self::kModeStateBlock + offset; }
     // The real tile lookups over the bound ModeState's tiles, in place of a
     // fixture's doubles of them: the pointer table as InitTileTable builds
     // it, the word naming `defaultTile` behind both lookups' default words
     // and GridCellLookup's scratch record, which takes a copy of the default
     // tile for a position outside the grid.
     void UseRealTileLookups(u32 defaultTile, u32 defaultTileWord, u32 scratch) {
-        RemoveRow(GetTilePtr_routine.address);
-        RemoveRow(GridCellLookup_routine.address);
-        PlantTileLookups(Ms(kMsTiles), defaultTile, defaultTileWord, scratch);
+        self().RemoveRow(GetTilePtr_routine.address);
+        self().RemoveRow(GridCellLookup_routine.address);
+        self().PlantTileLookups(Ms(kMsTiles), defaultTile, defaultTileWord, scratch);
     }
     // Record of EntityPtrTable slot 0-19 (party 0-3, second list 4-19).
     static constexpr u32 Actor(u32 slot) {
@@ -94,30 +97,38 @@ protected:
     static constexpr u32 Kind3(u32 k) { return Ms(kMsPoolA) + k * kGridEntityBytes; }
     static constexpr u32 Kind2(u32 k) { return Ms(kMsPoolB) + k * kGridEntityBytes; }
     static constexpr u32 Special() { return Ms(kMsSingleRecord); }
-    u32 Slot(u32 slot) { return Peek32(Ms(kMsEntityPtrTable) + 4 * slot); }
+    u32 Slot(u32 slot) { return self().Peek32(Ms(kMsEntityPtrTable) + 4 * slot); }
 
     // An actor in EntityPtrTable slot 0-19 with its data block bound.
     u32 PutActor(u32 slot, u32 kindId = 1) {
         const u32 e = Actor(slot);
-        Plant32(e + kEntKind, kKindActor);
-        Plant32(e + kEntData, ActorData(slot));
-        Put8(e + kEntActive, 1);
-        Put16(ActorData(slot) + kDataKindId, kindId);
-        Put8(ActorData(slot) + kDataSide, slot < kPartySlots ? 0 : 1);
+        self().Plant32(e + kEntKind, kKindActor);
+        self().Plant32(e + kEntData, ActorData(slot));
+        self().Put8(e + kEntActive, 1);
+        self().Put16(ActorData(slot) + kDataKindId, kindId);
+        self().Put8(ActorData(slot) + kDataSide, slot < kPartySlots ? 0 : 1);
         return e;
     }
-    void Free(u32 entity) { Plant32(entity + kEntKind, kKindFree); }
+    void Free(u32 entity) { self().Plant32(entity + kEntKind, kKindFree); }
 
     // The side-table byte of a kind: 0 for no blocks, 1 to 6 give 6, above 6 itself.
-    void KindBlocks(u32 kind, u32 byte) { Put8(kKindByMod + 2 * (kind % 600), byte); }
+    void KindBlocks(u32 kind, u32 byte) { self().Put8(kKindByMod + 2 * (kind % 600), byte); }
 
-    s32 S16(u32 address) { return static_cast<s16>(Peek16(address)); }
-    s32 S32(u32 address) { return static_cast<s32>(Peek32(address)); }
+    s32 S16(u32 address) { return static_cast<s16>(self().Peek16(address)); }
+    s32 S32(u32 address) { return static_cast<s32>(self().Peek32(address)); }
 
 private:
     void Bind(u32 slotOffset, u32 recordOffset) {
-        Plant32(Ms(slotOffset), Ms(recordOffset));
-        Plant32(Ms(recordOffset) + kEntKind, kKindFree);
+        self().Plant32(Ms(slotOffset), Ms(recordOffset));
+        self().Plant32(Ms(recordOffset) + kEntKind, kKindFree);
+    }
+};
+
+class EntityFixture : public ov29test::ModeStateTest, public EntityFixturePart<EntityFixture> {
+public:
+    void SetUp() override {
+        ov29test::ModeStateTest::SetUp();
+        this->SetUpEntityFixture();
     }
 };
 

@@ -23,50 +23,64 @@ inline constexpr u32 kKindTablePools[] = {
 inline constexpr s32 kStepX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 inline constexpr s32 kStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
-class EntityGridFixture : public EntityFixture {
-protected:
+template <class Self>
+class EntityGridFixturePart {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kDefaultTile = 0x02241000, kDefaultTileWord = 0x02241020, kTileScratch = 0x02241040;
     static constexpr u32 kStepTable = 0x02241100; // 8 entries of (s16 x, s16 y)
     static constexpr u32 kTileOccupant = 0x0C, kTileArea = 0x07;
     // The kind table (68-byte entries for kinds 0..1199) behind its pointer word.
     static constexpr u32 kKindTablePtr = 0x02241200, kKindTable = 0x02250000, kKindEntry = 68;
 
-    void SetUp() override {
-        EntityFixture::SetUp();
-        Fill(Ms(kMsTiles), kGridColumns * kGridRows * kTileBytes, 0);
-        Fill(kDefaultTile, kTileBytes, 0);
+    // EntityGridFixture's set-up: EntityFixture's, then its own.
+    void SetUpEntityGridFixture() {
+        self().SetUpEntityFixture();
+        self().Fill(self().Ms(kMsTiles), kGridColumns * kGridRows * kTileBytes, 0);
+        self().Fill(kDefaultTile, kTileBytes, 0);
         for (u32 d = 0; d < 8; d++) {
-            Put16(kStepTable + 4 * d, static_cast<u32>(kStepX[d]));
-            Put16(kStepTable + 4 * d + 2, static_cast<u32>(kStepY[d]));
+            self().Put16(kStepTable + 4 * d, static_cast<u32>(kStepX[d]));
+            self().Put16(kStepTable + 4 * d + 2, static_cast<u32>(kStepY[d]));
         }
-        PlantTileLookups(Ms(kMsTiles), kDefaultTile, kDefaultTileWord, kTileScratch);
-        Plant32(kKindTablePtr, kKindTable);
-        for (u32 pool : kKindTablePools) Plant32(pool, kKindTablePtr);
-        Fill(kKindTable, kKindEntry * 1200, 0);
+        self().PlantTileLookups(self().Ms(kMsTiles), kDefaultTile, kDefaultTileWord, kTileScratch);
+        self().Plant32(kKindTablePtr, kKindTable);
+        for (u32 pool : kKindTablePools) self().Plant32(pool, kKindTablePtr);
+        self().Fill(kKindTable, kKindEntry * 1200, 0);
     }
     static constexpr u32 KindEntry(u32 kind) { return kKindTable + kKindEntry * kind; }
     // The real tile lookups over this grid, the default tile outside.
-    void UseRealLookups() { UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60); }
+    void UseRealLookups() { self().UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60); }
     // The step table behind a routine's two pool words.
     void PlantSteps(u32 xPool, u32 yPool) {
-        Plant32(xPool, kStepTable);
-        Plant32(yPool, kStepTable + 2);
+        self().Plant32(xPool, kStepTable);
+        self().Plant32(yPool, kStepTable + 2);
     }
     static constexpr u32 Tile(s32 x, s32 y) {
-        return Ms(kMsTiles) + kTileBytes * static_cast<u32>(y * static_cast<s32>(kGridColumns) + x);
+        return Self::Ms(kMsTiles) + kTileBytes * static_cast<u32>(y * static_cast<s32>(kGridColumns) + x);
     }
     // An actor of slot `slot` standing on (x, y), its tile's occupant.
     u32 Stand(u32 slot, s32 x, s32 y, u32 dir = 0) {
-        const u32 e = Actor(slot);
-        if (Peek32(e + kEntKind) == kKindFree) PutActor(slot);
-        Put16(e + kEntTileX, static_cast<u32>(x));
-        Put16(e + kEntTileY, static_cast<u32>(y));
-        Put8(ActorData(slot) + kDataDirection, dir);
-        Plant32(Tile(x, y) + kTileOccupant, e);
+        const u32 e = EntityFixturePart<Self>::Actor(slot);
+        if (self().Peek32(e + kEntKind) == kKindFree) self().PutActor(slot);
+        self().Put16(e + kEntTileX, static_cast<u32>(x));
+        self().Put16(e + kEntTileY, static_cast<u32>(y));
+        self().Put8(self().ActorData(slot) + kDataDirection, dir);
+        self().Plant32(Tile(x, y) + kTileOccupant, e);
         return e;
     }
     // Third-list slot k (0..19) pointing at `entity`.
-    void Third(u32 k, u32 entity) { Plant32(Ms(kMsThirdListPtrs) + 4 * k, entity); }
+    void Third(u32 k, u32 entity) { self().Plant32(self().Ms(kMsThirdListPtrs) + 4 * k, entity); }
+};
+
+class EntityGridFixture : public ov29test::ModeStateTest,
+                          public EntityFixturePart<EntityGridFixture>,
+                          public EntityGridFixturePart<EntityGridFixture> {
+public:
+    void SetUp() override {
+        ov29test::ModeStateTest::SetUp();
+        this->SetUpEntityGridFixture();
+    }
 };
 
 } // namespace entity_grid_fixture

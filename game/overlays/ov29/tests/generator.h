@@ -65,27 +65,29 @@ inline u32 SideStreamSeedFor(const std::vector<Draw>& draws, u32 multiplier, u32
     return 0;
 }
 
-template <class Base>
-class WithGenerator : public Base {
-protected:
+template <class Self>
+class WithGenerator {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     // The generator's pool words over a zeroed state on the main sequence.
     void UseGenerator() {
-        this->Plant32(0x022EAA88, kState);
-        this->Plant32(0x022EAA8C, kMultiplier);
-        this->Plant32(0x022EAA90, kStreams);
-        this->Plant32(0x022EAA94, kIncrement);
-        this->Fill(kState, 0x40, 0);
-        this->Fill(kStreams, 20, 0);
+        self().Plant32(0x022EAA88, kState);
+        self().Plant32(0x022EAA8C, kMultiplier);
+        self().Plant32(0x022EAA90, kStreams);
+        self().Plant32(0x022EAA94, kIncrement);
+        self().Fill(kState, 0x40, 0);
+        self().Fill(kStreams, 20, 0);
     }
     // The main sequence set so that its next draws are `draws`; the counter
     // back at 0.
     void PlantDraws(const std::vector<Draw>& draws) { PlantSeed(SeedFor(draws)); }
     void PlantSeed(u32 seed) {
-        this->Plant32(kState + kMainSeed, seed);
-        this->Plant32(kState + kCounter, 0);
+        self().Plant32(kState + kMainSeed, seed);
+        self().Plant32(kState + kCounter, 0);
     }
     // Draws taken from the main sequence since the seed was planted.
-    u32 DrawsTaken() { return this->Peek32(kState + kCounter); }
+    u32 DrawsTaken() { return self().Peek32(kState + kCounter); }
 };
 
 } // namespace ov29generator

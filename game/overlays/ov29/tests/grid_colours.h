@@ -16,9 +16,11 @@
 namespace ov29colours {
 using fen::u32;
 
-template <class Base>
-class WithGridColours : public Base {
-protected:
+template <class Self>
+class WithGridColours {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kGcSetWord = 0x021FA000, kGcSet = 0x021FA100, kGcPalettes = 0x021FA300,
                          kGcEntryStore = 0x021FA410, kGcSharedRecord = 0x021FA500, kGcSharedInner = 0x021FA520,
                          kGcSharedColours = 0x021FA540, kGcSetColours = 0x021FA600, kGcKindTable = 0x021FA700;
@@ -28,28 +30,28 @@ protected:
     // Colour set `set` for the grid kind of the layout id the mode holds now.
     void UseGridColours(u32 set) {
         gridColourStores.clear();
-        this->Plant32(0x0233918C, kGcKindTable);
-        const auto layout = static_cast<fen::s16>(this->Peek16(this->kModeStateBlock + ov29::kMsLayoutId));
-        this->Plant32(kGcKindTable + static_cast<u32>(layout) * kGcKindEntryBytes, set);
-        this->Plant32(kGcSetWord, kGcSet);
-        this->Plant32(0x0233A620, kGcSetWord);
-        this->Fill(kGcSet, 0x40, 0);
+        self().Plant32(0x0233918C, kGcKindTable);
+        const auto layout = static_cast<fen::s16>(self().Peek16(self().kModeStateBlock + ov29::kMsLayoutId));
+        self().Plant32(kGcKindTable + static_cast<u32>(layout) * kGcKindEntryBytes, set);
+        self().Plant32(kGcSetWord, kGcSet);
+        self().Plant32(0x0233A620, kGcSetWord);
+        self().Fill(kGcSet, 0x40, 0);
         for (u32 l = 0; l < 2; l++) {
-            this->Fill(kGcPalettes + 0x20 * l, 0x20, 0);
-            this->Plant32(kGcSet + 0x28 + 12 * l, kGcPalettes + 0x20 * l);
+            self().Fill(kGcPalettes + 0x20 * l, 0x20, 0);
+            self().Plant32(kGcSet + 0x28 + 12 * l, kGcPalettes + 0x20 * l);
         }
-        this->Plant32(0x0200C01C, kGcEntryStore);
-        this->Fake(kGcEntryStore, [this](u32* r) { gridColourStores.push_back({r[0], r[1], r[2]}); });
-        this->Plant32(0x0233A5E4, kGcSharedRecord);
-        this->Plant32(kGcSharedRecord + 8, kGcSharedInner);
-        this->Plant32(kGcSharedInner + 4, kGcSharedColours);
-        this->Plant32(0x0233A5E0, kGcSetColours);
+        self().Plant32(0x0200C01C, kGcEntryStore);
+        self().Fake(kGcEntryStore, [this](u32* r) { gridColourStores.push_back({r[0], r[1], r[2]}); });
+        self().Plant32(0x0233A5E4, kGcSharedRecord);
+        self().Plant32(kGcSharedRecord + 8, kGcSharedInner);
+        self().Plant32(kGcSharedInner + 4, kGcSharedColours);
+        self().Plant32(0x0233A5E0, kGcSetColours);
     }
 
     // Forgets the loads so far (a table test's next case).
     void ForgetGridColours() {
         gridColourStores.clear();
-        for (u32 l = 0; l < 2; l++) this->Put8(kGcPalettes + 0x20 * l + kGcBufDirty, 0);
+        for (u32 l = 0; l < 2; l++) self().Put8(kGcPalettes + 0x20 * l + kGcBufDirty, 0);
     }
 
     // The colour sets loaded so far, one per whole load of both layers:
@@ -76,7 +78,7 @@ protected:
         }
         if (n != 0) {
             for (u32 l = 0; l < 2; l++)
-                EXPECT_EQ(this->Peek8(kGcPalettes + 0x20 * l + kGcBufDirty), 1u) << "layer " << l << " marked";
+                EXPECT_EQ(self().Peek8(kGcPalettes + 0x20 * l + kGcBufDirty), 1u) << "layer " << l << " marked";
         }
         return sets;
     }

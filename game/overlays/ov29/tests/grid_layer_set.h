@@ -1,5 +1,5 @@
 // The grid layers' set behind its pool words for any overlay-29 fixture
-// (WithGridLayerSet<Base>), so that the routines that number or blank the
+// (WithGridLayerSet<Self>), so that the routines that number or blank the
 // cells of the grid's map layers run for real.
 #pragma once
 
@@ -10,9 +10,11 @@
 namespace ov29layers {
 using fen::u32;
 
-template <class Base>
-class WithGridLayerSet : public Base {
-protected:
+template <class Self>
+class WithGridLayerSet {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     // The grid layers' set behind its pool words (GridLayerPutCell's,
     // GridLayerCommit's, the palette loader's): two layers, each a 32 x 32
     // tile map over its buffer and a palette buffer; the commit routine of
@@ -31,34 +33,34 @@ protected:
     std::vector<u32> committedMaps;
     std::vector<PaletteStore> paletteStores;
     void UseGridLayerSet() {
-        this->Plant32(kGlSetWord, kGlSet);
-        for (u32 pool : {0x02339F60u, 0x02339F80u, 0x0233A620u}) this->Plant32(pool, kGlSetWord);
-        this->Fill(kGlSet, 0x40, 0);
+        self().Plant32(kGlSetWord, kGlSet);
+        for (u32 pool : {0x02339F60u, 0x02339F80u, 0x0233A620u}) self().Plant32(pool, kGlSetWord);
+        self().Fill(kGlSet, 0x40, 0);
         for (u32 l = 0; l < 2; l++) {
             const u32 map = kGlMaps + 0x20 * l, palette = kGlPalettes + 0x20 * l;
-            this->Fill(map, 0x20, 0);
-            this->Plant32(map + 24, kGlMapBuffers + kGlMapBytes * l); // size kind 0: 32 x 32
-            this->Fill(kGlMapBuffers + kGlMapBytes * l, kGlMapBytes, 0);
-            this->Fill(palette, 0x20, 0);
-            this->Plant32(kGlSet + 0x24 + 12 * l, map);
-            this->Plant32(kGlSet + 0x28 + 12 * l, palette);
+            self().Fill(map, 0x20, 0);
+            self().Plant32(map + 24, kGlMapBuffers + kGlMapBytes * l); // size kind 0: 32 x 32
+            self().Fill(kGlMapBuffers + kGlMapBytes * l, kGlMapBytes, 0);
+            self().Fill(palette, 0x20, 0);
+            self().Plant32(kGlSet + 0x24 + 12 * l, map);
+            self().Plant32(kGlSet + 0x28 + 12 * l, palette);
         }
-        this->Plant32(0x02339F84, kGlCommit);
-        this->Fake(kGlCommit, [this](u32* r) { committedMaps.push_back(r[0]); });
-        this->Plant32(0x0200C01C, kGlEntryStore);
-        this->Fake(kGlEntryStore, [this](u32* r) {
+        self().Plant32(0x02339F84, kGlCommit);
+        self().Fake(kGlCommit, [this](u32* r) { committedMaps.push_back(r[0]); });
+        self().Plant32(0x0200C01C, kGlEntryStore);
+        self().Fake(kGlEntryStore, [this](u32* r) {
             EXPECT_LE(r[1], 0xFFFFu) << "the slot is a halfword";
             paletteStores.push_back({r[0], r[1], r[2]});
         });
-        this->Plant32(0x0233A5E4, kGlSharedRecord);
-        this->Plant32(kGlSharedRecord + 8, kGlSharedInner);
-        this->Plant32(kGlSharedInner + 4, kGlSharedColours);
-        this->Plant32(0x0233A5E0, kGlSetColours);
+        self().Plant32(0x0233A5E4, kGlSharedRecord);
+        self().Plant32(kGlSharedRecord + 8, kGlSharedInner);
+        self().Plant32(kGlSharedInner + 4, kGlSharedColours);
+        self().Plant32(0x0233A5E0, kGlSetColours);
         committedMaps.clear();
         paletteStores.clear();
     }
     // Cell (x, y) of grid layer l's map.
-    u32 GridLayerCell(u32 l, u32 x, u32 y) { return this->Peek16(kGlMapBuffers + kGlMapBytes * l + y * 64 + x * 2); }
+    u32 GridLayerCell(u32 l, u32 x, u32 y) { return self().Peek16(kGlMapBuffers + kGlMapBytes * l + y * 64 + x * 2); }
     // The palette slots stored into layer l's buffer, in order.
     std::vector<u32> PaletteSlots(u32 l) {
         std::vector<u32> out;

@@ -10,8 +10,11 @@
 namespace leader_command_fixture {
 using namespace entity_fixture;
 
-class LeaderCommandFixture : public EntityFixture {
-protected:
+template <class Self>
+class LeaderCommandFixturePart {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kTiles = 0x02250000, kDefaultTile = 0x0224FF00, kDefaultTileWord = 0x0224FF20,
                          kTileScratch = 0x0224FF40;
     static constexpr u32 kLeaderCache = 0x0224FE00, kLeaderCachePool = 0x022E95EC;
@@ -19,16 +22,17 @@ protected:
     static constexpr s32 kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
     static constexpr s32 kDy[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
-    void SetUp() override {
-        EntityFixture::SetUp();
-        Fill(kTiles, kGridColumns * kGridRows * kTileBytes, 0);
-        Fill(kDefaultTile, kTileBytes, 0);
-        Plant32(kLeaderCachePool, kLeaderCache);
-        Plant32(kLeaderCache, 0);
-        leader = PutActor(0);
-        Put8(ActorData(0) + kDataLeader, 1);
+    // LeaderCommandFixture's set-up: EntityFixture's, then its own.
+    void SetUpLeaderCommandFixture() {
+        self().SetUpEntityFixture();
+        self().Fill(kTiles, kGridColumns * kGridRows * kTileBytes, 0);
+        self().Fill(kDefaultTile, kTileBytes, 0);
+        self().Plant32(kLeaderCachePool, kLeaderCache);
+        self().Plant32(kLeaderCache, 0);
+        leader = self().PutActor(0);
+        self().Put8(self().ActorData(0) + kDataLeader, 1);
         Place(leader, 10, 10);
-        PlantTileLookups(kTiles, kDefaultTile, kDefaultTileWord, kTileScratch);
+        self().PlantTileLookups(kTiles, kDefaultTile, kDefaultTileWord, kTileScratch);
     }
 
     static u32 TileAt(u32 x, u32 y) {
@@ -38,46 +42,57 @@ protected:
         return kTiles + (static_cast<u32>(sy) * kGridColumns + static_cast<u32>(sx)) * kTileBytes;
     }
     void Place(u32 entity, s32 x, s32 y) {
-        Put16(entity + kEntTileX, static_cast<u32>(x));
-        Put16(entity + kEntTileY, static_cast<u32>(y));
+        self().Put16(entity + kEntTileX, static_cast<u32>(x));
+        self().Put16(entity + kEntTileY, static_cast<u32>(y));
     }
     // Puts `entity` on its tile's occupant word.
     void Occupy(u32 entity, s32 x, s32 y) {
         Place(entity, x, y);
-        Plant32(TileAt(static_cast<u32>(x), static_cast<u32>(y)) + kTrOccupant, entity);
+        self().Plant32(TileAt(static_cast<u32>(x), static_cast<u32>(y)) + kTrOccupant, entity);
     }
     // A fresh kind-`kind` object in the object slot of tile (x, y).
     u32 PutObject(u32 k, u32 kind, s32 x, s32 y) {
-        const u32 e = Kind2(k);
-        Fill(e, kGridEntityBytes, 0);
-        Plant32(e + kEntKind, kind);
-        Plant32(e + kEntData, Ms(kMsKind2Data) + 4 * k);
+        const u32 e = self().Kind2(k);
+        self().Fill(e, kGridEntityBytes, 0);
+        self().Plant32(e + kEntKind, kind);
+        self().Plant32(e + kEntData, self().Ms(kMsKind2Data) + 4 * k);
         Place(e, x, y);
-        Plant32(TileAt(static_cast<u32>(x), static_cast<u32>(y)) + kTrObject, e);
+        self().Plant32(TileAt(static_cast<u32>(x), static_cast<u32>(y)) + kTrObject, e);
         return e;
     }
     u32 Tile(s32 x, s32 y) { return TileAt(static_cast<u32>(x), static_cast<u32>(y)); }
     void PlantStepTable(u32 at) {
         for (u32 d = 0; d < 8; d++) {
-            Put16(at + 4 * d, static_cast<u32>(kDx[d]));
-            Put16(at + 4 * d + 2, static_cast<u32>(kDy[d]));
+            self().Put16(at + 4 * d, static_cast<u32>(kDx[d]));
+            self().Put16(at + 4 * d + 2, static_cast<u32>(kDy[d]));
         }
     }
     // The 3 x 3 direction table DirectionBetween reads, by the signs of dy and dx.
     void PlantDirectionTable(u32 at) {
         const u32 codes[9] = {5, 4, 3, 6, 0, 2, 7, 0, 1};
-        for (u32 i = 0; i < 9; i++) Plant32(at + 4 * i, codes[i]);
-        Plant32(0x022E9088, at);
+        for (u32 i = 0; i < 9; i++) self().Plant32(at + 4 * i, codes[i]);
+        self().Plant32(0x022E9088, at);
     }
     // Room 0 covers the whole grid (every tile's room byte is 0 to begin with).
     void OneRoom() {
-        const u32 rec = Ms(0xEEE8);
-        Put16(rec + 2, 0), Put16(rec + 4, 0), Put16(rec + 6, kGridColumns), Put16(rec + 8, kGridRows);
+        const u32 rec = self().Ms(0xEEE8);
+        self().Put16(rec + 2, 0), self().Put16(rec + 4, 0), self().Put16(rec + 6, kGridColumns),
+            self().Put16(rec + 8, kGridRows);
     }
-    u32 LeaderData() { return ActorData(0); }
-    void Face(u32 dataBlock, u32 d) { Put8(dataBlock + kDataDirection, d); }
+    u32 LeaderData() { return self().ActorData(0); }
+    void Face(u32 dataBlock, u32 d) { self().Put8(dataBlock + kDataDirection, d); }
 
     u32 leader = 0;
+};
+
+class LeaderCommandFixture : public ov29test::ModeStateTest,
+                             public EntityFixturePart<LeaderCommandFixture>,
+                             public LeaderCommandFixturePart<LeaderCommandFixture> {
+public:
+    void SetUp() override {
+        ov29test::ModeStateTest::SetUp();
+        this->SetUpLeaderCommandFixture();
+    }
 };
 
 } // namespace leader_command_fixture

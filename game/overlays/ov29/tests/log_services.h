@@ -31,46 +31,48 @@ inline std::ostream& operator<<(std::ostream& os, const Logged& l) {
     return os << std::hex << l.key << std::dec << " \"" << l.text << '"';
 }
 
-template <class Base>
-class WithMessageLog : public ov29services::WithMainServices<Base> {
-protected:
+template <class Self>
+class WithMessageLog {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kLogHolder = 0x021E8000, kLogSecond = 0x021E9000, kLogTags = 0x021EC000,
                          kLogSeparator = 0x021EC100, kLogSink = 0x021ED000, kLogShownTest = 0x021ED100,
                          kLogButtons = 0x021ED200;
 
     void UseMessageLog() {
         using namespace ov29;
-        this->UseTextsById();
-        this->Plant32(kHolderPool, kLogHolder);
-        this->Fill(kLogHolder, 12, 0);
-        this->Plant32(kLogHolder + kHolderState, kLogSecond);
-        this->Fill(kLogSecond, kSecondBytes, 0);
-        ov29msg::PlantLogTags(*this->nds, kLogTags, kLogSeparator);
+        self().UseTextsById();
+        self().Plant32(kHolderPool, kLogHolder);
+        self().Fill(kLogHolder, 12, 0);
+        self().Plant32(kLogHolder + kHolderState, kLogSecond);
+        self().Fill(kLogSecond, kSecondBytes, 0);
+        ov29msg::PlantLogTags(*self().nds, kLogTags, kLogSeparator);
         logged.clear();
-        this->Plant32(0x0234BB4C, kLogSink);
-        this->Fake(kLogSink, [this](u32* r) {
+        self().Plant32(0x0234BB4C, kLogSink);
+        self().Fake(kLogSink, [this](u32* r) {
             logged.push_back({RecompRead32(kLogHolder + kHolderKey), fentest::GuestString(r[0])});
         });
         shown.clear();
-        this->Plant32(0x022E2738, kLogShownTest);
-        this->Fake(kLogShownTest, [this](u32* r) {
+        self().Plant32(0x022E2738, kLogShownTest);
+        self().Fake(kLogShownTest, [this](u32* r) {
             EXPECT_EQ(r[1], 0u) << "the shown test's second argument";
             return shown.count(r[0]) ? 1u : 0u;
         });
         // No button held: a stored line's leader-flag reset does not wait.
-        this->Plant32(0x022F3088, kLogButtons);
-        this->Put16(kLogButtons, 0);
-        this->Call(SecondStateInit_routine, {});
+        self().Plant32(0x022F3088, kLogButtons);
+        self().Put16(kLogButtons, 0);
+        self().Call(SecondStateInit_routine, {});
     }
     // The text of message slot `slot` as the real naming left it.
     std::string SlotText(u32 slot) {
-        const u32 text = this->Peek32(kLogSecond + ov29::kSsParams + 0x38 + 4 * slot);
-        return text ? this->String(text) : std::string();
+        const u32 text = self().Peek32(kLogSecond + ov29::kSsParams + 0x38 + 4 * slot);
+        return text ? self().String(text) : std::string();
     }
 
     // The row window has taken every kept row, as the frames between two
     // actions let it: a later message finds room in the ring.
-    void RowsTaken() { this->Put16(kLogSecond + ov29::kSsRead, this->Peek16(kLogSecond + ov29::kSsWrite)); }
+    void RowsTaken() { self().Put16(kLogSecond + ov29::kSsRead, self().Peek16(kLogSecond + ov29::kSsWrite)); }
 
     // The log's lines since the last call.
     std::vector<Logged> TakeLogged() { return std::exchange(logged, {}); }

@@ -88,27 +88,29 @@ inline void Release(u32 pointer) {
     RecompWrite32(kHeapRecord + 12, n);
 }
 
-template <class Base>
-class WithMainServices : public fentest::WithClibFormat<Base> {
-protected:
+template <class Self>
+class MainServices {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     // The heap: one free block over the region, its bytes 0xA5 so that a
     // field a routine forgets to set shows.
     void UseGameHeap() {
         strayFrees.clear();
         onRelease = nullptr;
-        this->Plant32(0x02000F3C, kHeapTableCount);
-        this->Plant32(0x02000F40, kHeapTable);
-        this->Plant32(0x0200106C, 0x7FFFFFFF); // above every block size
-        this->Plant32(kHeapTableCount, 0);
-        this->Plant32(0x02001184, HeapAlloc_routine.address);
-        this->Plant32(0x02001198, HeapFree_routine.address);
-        this->Fill(kHeapRegion, kHeapBytes, 0xA5);
-        this->Plant32(kHeapRecord - 8, kHeapRegion);
-        this->Plant32(kHeapRecord - 4, kHeapBytes);
-        this->Call(HeapInit_routine, {kHeapRecord, kHeapRecord - 8, kHeapEntries, kHeapCapacity});
+        self().Plant32(0x02000F3C, kHeapTableCount);
+        self().Plant32(0x02000F40, kHeapTable);
+        self().Plant32(0x0200106C, 0x7FFFFFFF); // above every block size
+        self().Plant32(kHeapTableCount, 0);
+        self().Plant32(0x02001184, HeapAlloc_routine.address);
+        self().Plant32(0x02001198, HeapFree_routine.address);
+        self().Fill(kHeapRegion, kHeapBytes, 0xA5);
+        self().Plant32(kHeapRecord - 8, kHeapRegion);
+        self().Plant32(kHeapRecord - 4, kHeapBytes);
+        self().Call(HeapInit_routine, {kHeapRecord, kHeapRecord - 8, kHeapEntries, kHeapCapacity});
         // HeapAlloc(heap, size, kind): MemAlloc passes heap 0, which the
         // default selector leaves to the default heap.
-        this->Double(HeapAlloc_routine.address, [] {
+        self().Double(HeapAlloc_routine.address, [] {
             u32* r = recomp.regs;
             EXPECT_EQ(r[0], 0u) << "MemAlloc lets the selector choose the heap";
             EXPECT_EQ(r[2] & 0x200, 0u) << "bottom-up allocations are not laid out here";
@@ -128,7 +130,7 @@ protected:
         // HeapFree(heap, pointer): the entry starting at the pointer made free
         // and merged with free neighbours; a pointer no block starts at is
         // ignored, as the game's heap ignores it, and noted.
-        this->Double(HeapFree_routine.address, [] {
+        self().Double(HeapFree_routine.address, [] {
             u32* r = recomp.regs;
             EXPECT_EQ(r[0], 0u) << "MemFree lets the selector choose the heap";
             if (onRelease) onRelease(r[1]);
@@ -140,21 +142,21 @@ protected:
     // The blocks in use, lowest address first.
     std::vector<Block> LiveBlocks() {
         std::vector<Block> out;
-        for (u32 i = 0; i < this->Peek32(kHeapRecord + 12); i++) {
+        for (u32 i = 0; i < self().Peek32(kHeapRecord + 12); i++) {
             const u32 e = kHeapEntries + 24 * i;
-            if (this->Peek32(e + 4) & 1)
-                out.push_back({this->Peek32(e + 12), this->Peek32(e + 20), this->Peek32(e + 8)});
+            if (self().Peek32(e + 4) & 1)
+                out.push_back({self().Peek32(e + 12), self().Peek32(e + 20), self().Peek32(e + 8)});
         }
         return out;
     }
     // Texts by id: TextByIdToScratch's ring of eight 1,024-byte buffers, the
     // text of an id from `texts` ("T<id>" for the others).
     void UseTextsById() {
-        this->Plant32(0x020258B0, kTextRing);
-        this->Plant32(0x020258B4, kTextScratch);
-        this->Put16(kTextRing + 4, 0);
+        self().Plant32(0x020258B0, kTextRing);
+        self().Plant32(0x020258B4, kTextScratch);
+        self().Put16(kTextRing + 4, 0);
         texts.clear();
-        this->Double(TextLoadById_routine.address, [] {
+        self().Double(TextLoadById_routine.address, [] {
             u32* r = recomp.regs;
             fentest::PutGuestString(r[0], TextOf(r[1]));
             fen::ReturnToLr();
@@ -172,17 +174,17 @@ protected:
         const u32 arrays[][2] = {
             {0x02025070, kTextEntryHalves}, {0x02025074, kTextEntryFlags}, {0x02025078, kTextEntryWords}};
         for (const auto& [pool, array] : arrays) {
-            this->Plant32(pool, array);
-            this->Fill(array, 20 * kTextEntrySlots, 0);
+            self().Plant32(pool, array);
+            self().Fill(array, 20 * kTextEntrySlots, 0);
         }
         const u32 pools[] = {0x02344B6C, 0x02344B98, 0x02344BCC};
-        for (u32 i = 0; i < 3; i++) this->Plant32(pools[i], kRecordArgBlocks + 16 * i);
-        this->Fill(kRecordArgBlocks, 48, 0);
+        for (u32 i = 0; i < 3; i++) self().Plant32(pools[i], kRecordArgBlocks + 16 * i);
+        self().Fill(kRecordArgBlocks, 48, 0);
     }
     // Text parameter entry `slot`'s three halfwords.
     std::vector<u32> TextEntryHalves(u32 slot) {
         std::vector<u32> out;
-        for (u32 i = 0; i < 3; i++) out.push_back(this->Peek16(kTextEntryHalves + 20 * slot + 2 * i));
+        for (u32 i = 0; i < 3; i++) out.push_back(self().Peek16(kTextEntryHalves + 20 * slot + 2 * i));
         return out;
     }
 
@@ -190,30 +192,30 @@ protected:
     void UseWindowSlots() {
         using namespace windows;
         const u32 s = kWindowSlots, g = kWindowGlobals;
-        this->Fill(s, kSlotSize * kSlotCount, 0);
-        this->Fill(g, 96, 0);
-        this->Put8(g + kGlobDepthHead, kNoSlot);
-        for (u32 i = 0; i < kSlotCount; i++) this->Put8(s + kSlotSize * i + kSlotNext, kNoSlot);
+        self().Fill(s, kSlotSize * kSlotCount, 0);
+        self().Fill(g, 96, 0);
+        self().Put8(g + kGlobDepthHead, kNoSlot);
+        for (u32 i = 0; i < kSlotCount; i++) self().Put8(s + kSlotSize * i + kSlotNext, kNoSlot);
         const std::pair<u32, u32> pools[] = {
             {0x02028350, s}, {0x02028224, s}, {0x02028228, g + kGlobTileNext}, {0x02028188, s + kSlotState},
             {0x020279FC, g}, {0x02027A00, s}, {0x02027A04, s + kSlotNext}};
-        for (auto [pool, value] : pools) this->Plant32(pool, value);
+        for (auto [pool, value] : pools) self().Plant32(pool, value);
     }
     // Windows created for real in that table (UseWindowSlots first): the
     // creation's, depth list's and cursor entries' words, the colour table
     // the frame panel takes its palette from.
     void UseWindowCreation() {
         using namespace windows;
-        for (u32 pool : {0x020276B8u, 0x02027898u, 0x02027970u}) this->Plant32(pool, kWindowSlots);
-        for (u32 pool : {0x020276BCu, 0x020278A4u, 0x02027964u}) this->Plant32(pool, kWindowGlobals);
-        this->Plant32(0x020278A0, kWindowGlobals + kGlobTileNext);
-        this->Plant32(0x02027968, kWindowSlots + kSlotDepth);
-        this->Plant32(0x0202796C, kWindowSlots + kSlotNext);
-        this->Plant32(0x0202789C, kWindowEntries);
-        this->Fill(kWindowEntries, kEntrySize * kSlotCount, 0);
-        this->Plant32(0x020278C0, kWindowColourCell);
-        this->Plant32(kWindowColourCell, kWindowColours);
-        this->Plant32(kWindowColours + 224, kWindowColours + 0x100);
+        for (u32 pool : {0x020276B8u, 0x02027898u, 0x02027970u}) self().Plant32(pool, kWindowSlots);
+        for (u32 pool : {0x020276BCu, 0x020278A4u, 0x02027964u}) self().Plant32(pool, kWindowGlobals);
+        self().Plant32(0x020278A0, kWindowGlobals + kGlobTileNext);
+        self().Plant32(0x02027968, kWindowSlots + kSlotDepth);
+        self().Plant32(0x0202796C, kWindowSlots + kSlotNext);
+        self().Plant32(0x0202789C, kWindowEntries);
+        self().Fill(kWindowEntries, kEntrySize * kSlotCount, 0);
+        self().Plant32(0x020278C0, kWindowColourCell);
+        self().Plant32(kWindowColourCell, kWindowColours);
+        self().Plant32(kWindowColours + 224, kWindowColours + 0x100);
     }
     // The layers behind the windows, so that the real hide and erase steps
     // of a close take any window down (UseWindowSlots first): the three
@@ -231,14 +233,14 @@ protected:
         const u32 map0 = kWindowMaps, map1 = kWindowMaps + 0x40, map2 = kWindowMaps + 0x80;
         for (u32 layer = 0; layer < 3; layer++) {
             const u32 map = kWindowMaps + 0x40 * layer;
-            this->Fill(map, 0x40, 0);
-            this->Plant32(map + 24, kWindowMapCells + 0x800 * layer);
-            this->Fill(kWindowMapCells + 0x800 * layer, 0x800, 0xEE);
+            self().Fill(map, 0x40, 0);
+            self().Plant32(map + 24, kWindowMapCells + 0x800 * layer);
+            self().Fill(kWindowMapCells + 0x800 * layer, 0x800, 0xEE);
         }
-        this->Fill(kWindowDirty, 0x40, 0);
-        this->Fill(kWindowStyles, 0x40, 0xFF);
-        this->Fill(kWindowScreenColour, 0x40, 0);
-        this->Fill(kWindowMainBuffers, 2 * kWindowMainBufferBytes, 0);
+        self().Fill(kWindowDirty, 0x40, 0);
+        self().Fill(kWindowStyles, 0x40, 0xFF);
+        self().Fill(kWindowScreenColour, 0x40, 0);
+        self().Fill(kWindowMainBuffers, 2 * kWindowMainBufferBytes, 0);
         const std::pair<u32, u32> pools[] = {{0x02028070, s},
                                              {0x02028074, kWindowStyles},
                                              {0x02028078, map2},
@@ -264,19 +266,19 @@ protected:
                                              {0x020291F8, kWindowMainBufferBytes},
                                              {0x02029034, kWindowMainBuffers},
                                              {0x02029038, kWindowMainBufferBytes}};
-        for (auto [pool, value] : pools) this->Plant32(pool, value);
+        for (auto [pool, value] : pools) self().Plant32(pool, value);
     }
     // A cell of a layer's map (layers 1 and 2) and of layer 0's back buffer.
     u32 WindowMapCell(u32 layer, u32 column, u32 row) {
-        return this->Peek16(kWindowMapCells + 0x800 * layer + 64 * row + 2 * column);
+        return self().Peek16(kWindowMapCells + 0x800 * layer + 64 * row + 2 * column);
     }
     u32 WindowMainCell(u32 column, u32 row) {
-        const u32 back = (this->Peek16(kWindowBufIndex) ^ 1) & 1;
-        return this->Peek16(kWindowMainBuffers + back * kWindowMainBufferBytes + windows::kBufMap + 64 * row +
-                            2 * column);
+        const u32 back = (self().Peek16(kWindowBufIndex) ^ 1) & 1;
+        return self().Peek16(kWindowMainBuffers + back * kWindowMainBufferBytes + windows::kBufMap + 64 * row +
+                             2 * column);
     }
     // The object of the window in slot `id`.
-    u32 WindowObject(u32 id) { return this->Peek32(kWindowSlots + windows::kSlotSize * id + windows::kSlotObject); }
+    u32 WindowObject(u32 id) { return self().Peek32(kWindowSlots + windows::kSlotSize * id + windows::kSlotObject); }
     // A hidden window in slot `id` of layer 1, its content and its kind's
     // object (of `objectBytes`) on the heap, at the head of the depth list;
     // returns the object. `fromDouble` when a double makes it (as a routine
@@ -284,31 +286,31 @@ protected:
     u32 HiddenWindow(u32 id, u32 objectBytes, bool fromDouble = false) {
         const auto alloc = [this, fromDouble](u32 size) {
             return fromDouble ? GuestCall(MemAlloc_routine.address, {size, 0})
-                              : this->Call(MemAlloc_routine, {size, 0}).r0;
+                              : self().Call(MemAlloc_routine, {size, 0}).r0;
         };
         using namespace windows;
         const u32 slot = kWindowSlots + kSlotSize * id;
-        this->Put8(slot + kSlotState, kSlotStateHidden);
-        this->Put8(slot + kSlotId, id);
-        this->Put8(slot + kSlotLayer, 1);
-        this->Put8(slot + kSlotWidth, 2);
-        this->Put8(slot + kSlotHeight, 1);
-        this->Put16(slot + kSlotFirstTile, 40);
-        this->Plant32(slot + kSlotContent, alloc(2 * 64));
+        self().Put8(slot + kSlotState, kSlotStateHidden);
+        self().Put8(slot + kSlotId, id);
+        self().Put8(slot + kSlotLayer, 1);
+        self().Put8(slot + kSlotWidth, 2);
+        self().Put8(slot + kSlotHeight, 1);
+        self().Put16(slot + kSlotFirstTile, 40);
+        self().Plant32(slot + kSlotContent, alloc(2 * 64));
         const u32 object = alloc(objectBytes);
-        this->Plant32(slot + kSlotObject, object);
-        this->Put8(slot + kSlotNext, this->Peek8(kWindowGlobals + kGlobDepthHead));
-        this->Put8(kWindowGlobals + kGlobDepthHead, id);
+        self().Plant32(slot + kSlotObject, object);
+        self().Put8(slot + kSlotNext, self().Peek8(kWindowGlobals + kGlobDepthHead));
+        self().Put8(kWindowGlobals + kGlobDepthHead, id);
         return object;
     }
     // Whether slot `id` is free again and out of the depth list.
     bool WindowClosed(u32 id) {
         using namespace windows;
-        if (this->Peek8(kWindowSlots + kSlotSize * id + kSlotState) != kSlotStateFree) return false;
-        fen::s32 at = static_cast<fen::s8>(this->Peek8(kWindowGlobals + kGlobDepthHead));
+        if (self().Peek8(kWindowSlots + kSlotSize * id + kSlotState) != kSlotStateFree) return false;
+        fen::s32 at = static_cast<fen::s8>(self().Peek8(kWindowGlobals + kGlobDepthHead));
         for (u32 n = 0; at >= 0 && n < kSlotCount; n++) {
             if (static_cast<u32>(at) == id) return false;
-            at = static_cast<fen::s8>(this->Peek8(kWindowSlots + kSlotSize * static_cast<u32>(at) + kSlotNext));
+            at = static_cast<fen::s8>(self().Peek8(kWindowSlots + kSlotSize * static_cast<u32>(at) + kSlotNext));
         }
         return true;
     }
@@ -324,23 +326,23 @@ protected:
                          kNameMembers = 0x023D1500, kNameMemberCopy = 0x023D1700;
     static constexpr u32 kNameRoster = kNameRosterCell + 0x10 - 0x984C; // only its member-records word is read
     void UseCreatureNames() {
-        this->UseFormatter();
-        this->Plant32(0x02024FC4, kNameRecords);
-        this->Fill(kNameRecords, 8 * 128, 0);
-        this->Plant32(0x020524F8, kNameKindFormats);
-        this->Plant32(0x020524FC, kNameKindFormats + 0x20);
-        this->PlantString(kNameKindFormats, "A%d:%s");
-        this->PlantString(kNameKindFormats + 0x20, "B%d:%s:%d");
-        this->Plant32(0x020563B8, kNameRosterCell);
-        this->Plant32(kNameRosterCell, kNameRoster);
-        this->Plant32(kNameRoster + 0x984C, kNameMembers);
-        this->Fill(kNameMembers, 104 * 4, 0);
-        this->Plant32(0x020585D4, kNameMemberCopy);
-        this->Fake(kNameMemberCopy, [this](u32* r) { fentest::PutGuestString(r[0], this->String(r[1])); });
+        self().UseFormatter();
+        self().Plant32(0x02024FC4, kNameRecords);
+        self().Fill(kNameRecords, 8 * 128, 0);
+        self().Plant32(0x020524F8, kNameKindFormats);
+        self().Plant32(0x020524FC, kNameKindFormats + 0x20);
+        self().PlantString(kNameKindFormats, "A%d:%s");
+        self().PlantString(kNameKindFormats + 0x20, "B%d:%s:%d");
+        self().Plant32(0x020563B8, kNameRosterCell);
+        self().Plant32(kNameRosterCell, kNameRoster);
+        self().Plant32(kNameRoster + 0x984C, kNameMembers);
+        self().Fill(kNameMembers, 104 * 4, 0);
+        self().Plant32(0x020585D4, kNameMemberCopy);
+        self().Fake(kNameMemberCopy, [this](u32* r) { fentest::PutGuestString(r[0], self().String(r[1])); });
     }
     // Party member `member`'s record named `name`.
     void MemberName(u32 member, const std::string& name) {
-        this->PlantString(kNameMembers + 104 * member + 94, name);
+        self().PlantString(kNameMembers + 104 * member + 94, name);
     }
     // The kind text "K<kind>" of a second-side actor's name.
     void KindName(u32 kind) { texts[0x221F + kind] = "K" + std::to_string(kind); }
@@ -348,9 +350,18 @@ protected:
     // width and text limits, the null texts, the string sinks) and the
     // division hooks it reaches.
     void UseFormatter() {
-        this->PlantClibFormatUnlogged(kClassTable, kNullText, kNullWide);
-        this->PlantStringWordTest();
+        self().PlantClibFormatUnlogged(kClassTable, kNullText, kNullWide);
+        self().PlantStringWordTest();
     }
+};
+
+// The same services stacked on a fixture of another overlay's tests (the
+// C-library formatter with them); overlay 29's fixtures compose the parts.
+template <class Base>
+class WithMainServices : public fentest::WithClibFormat<Base>, public MainServices<WithMainServices<Base>> {
+public:
+    using Base::Call, Base::Double, Base::Fake, Base::Fill, Base::Peek16, Base::Peek32, Base::Peek8, Base::Plant32,
+        Base::PlantString, Base::PlantStringWordTest, Base::Put16, Base::Put8, Base::String;
 };
 
 } // namespace ov29services

@@ -42,9 +42,11 @@ inline std::ostream& operator<<(std::ostream& os, const BoxPrint& p) {
               << p.portrait;
 }
 
-template <class Base>
-class WithMessageBoxes : public ov29colours::WithGridColours<Base> {
-protected:
+template <class Self>
+class WithMessageBoxes {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kBoxWord = 0x021EF000, kBoxFrameFlags = 0x021EF010, kBoxButtons = 0x021EF020,
                          kBoxHeldButtons = 0x021EF040, kBoxThreads = 0x021EF100, kBoxTouchMutex = 0x021EF400,
                          kBoxTouchGestures = 0x021EF440, kPictureTemplate = 0x021EF460;
@@ -56,14 +58,14 @@ protected:
     // The box over the test's message state and heap (UseGameHeap first).
     void UseMessageBoxes() {
         using namespace ov29;
-        this->UseWindowSlots();
+        self().UseWindowSlots();
         boxPrints.clear();
         boxAnswer = 1;
         for (u32 pool : {kBoxPointerPool, kPortraitResetBoxPool, kTextEndBoxPool, kMenuHookBoxPool})
-            this->Plant32(pool, kBoxWord);
-        this->Plant32(kBoxWord, 0);
-        this->Plant32(0x0234D8B0, MessageBoxClose_routine.address);
-        this->Ov29Fake(MessageBoxAlloc_routine.address, [](u32*) {
+            self().Plant32(pool, kBoxWord);
+        self().Plant32(kBoxWord, 0);
+        self().Plant32(0x0234D8B0, MessageBoxClose_routine.address);
+        self().Ov29Fake(MessageBoxAlloc_routine.address, [](u32*) {
             const u32 block = ov29services::GuestCall(MemAlloc_routine.address, {kBoxBlockBytes, 8});
             for (u32 i = 0; i < kBoxBlockBytes; i++) RecompWrite8(block + i, 0);
             RecompWrite32(block + kBoxResult, 0xFFFFFFFF);
@@ -71,7 +73,7 @@ protected:
             for (u32 at : {kBoxText, kBoxMenu, kBoxPortrait}) RecompWrite8(block + at, kNoWindowWord);
             RecompWrite32(kBoxWord, block);
         });
-        this->Ov29Fake(MessageBoxPrint_routine.address, [this](u32* r) {
+        self().Ov29Fake(MessageBoxPrint_routine.address, [this](u32* r) {
             EXPECT_LE(fen::StackArg(0) & 0xFF, 1u) << "a wait byte";
             const u32 box = RecompRead32(kBoxWord);
             EXPECT_NE(box, 0u) << "a box allocated before its print";
@@ -79,68 +81,68 @@ protected:
             u32 portrait = 0;
             const fen::s32 picture = box != 0 ? static_cast<fen::s8>(RecompRead8(box + kBoxPortrait)) : -2;
             if (picture >= 0)
-                portrait = RecompRead16(this->WindowObject(static_cast<u32>(picture)) + windows::kPicPending);
+                portrait = RecompRead16(self().WindowObject(static_cast<u32>(picture)) + windows::kPicPending);
             boxPrints.push_back(
                 {fentest::GuestString(r[0]), slot0 ? fentest::GuestString(slot0) : "", r[2] != 0, portrait});
             if (box == 0) return;
             if (static_cast<fen::s8>(RecompRead8(box + kBoxText)) == -2) {
-                const u32 object = this->HiddenWindow(kTextBoxWindow, kTextBoxObjectBytes, true);
+                const u32 object = self().HiddenWindow(kTextBoxWindow, kTextBoxObjectBytes, true);
                 RecompWrite32(object + windows::kBoxState, kTextBoxPrinting);
                 RecompWrite8(box + kBoxText, kTextBoxWindow);
             }
             if (r[2] != 0) RecompWrite8(box + kBoxHasChoice, 1);
         });
-        this->Ov29Fake(MessageBoxWait_routine.address, [this](u32*) {
+        self().Ov29Fake(MessageBoxWait_routine.address, [this](u32*) {
             const u32 box = RecompRead32(kBoxWord);
             if (box != 0 && RecompRead8(box + kBoxHasChoice) != 0) RecompWrite32(box + kBoxResult, boxAnswer);
             return 1u;
         });
-        this->Ov29Double(SetScreenMode_routine.address);
-        this->UseGridColours(kBoxColourSet);
+        self().Ov29Double(SetScreenMode_routine.address);
+        self().UseGridColours(kBoxColourSet);
         // The hold counters the close sets, and no button held for the leader-flag reset.
-        this->Plant32(0x022E0B58, kBoxHoldCount);
-        this->Plant32(0x022E0B5C, kBoxButtons);
-        this->Fill(kBoxButtons, 16, 0);
-        this->Plant32(0x022F3088, kBoxHeldButtons);
-        this->Put16(kBoxHeldButtons, 0);
+        self().Plant32(0x022E0B58, kBoxHoldCount);
+        self().Plant32(0x022E0B5C, kBoxButtons);
+        self().Fill(kBoxButtons, 16, 0);
+        self().Plant32(0x022F3088, kBoxHeldButtons);
+        self().Put16(kBoxHeldButtons, 0);
         // The touch reset under its real mutex, held by the one running thread.
-        ov29real::PlantRunningThread(*this->nds, kBoxThreads);
-        ov29real::PlantPrioMutex(*this->nds, 0x02006B90, kBoxTouchMutex, 32);
-        this->Plant32(0x02006B94, kBoxTouchGestures);
-        this->Fill(kBoxTouchGestures, 12, 0);
+        ov29real::PlantRunningThread(*self().nds, kBoxThreads);
+        ov29real::PlantPrioMutex(*self().nds, 0x02006B90, kBoxTouchMutex, 32);
+        self().Plant32(0x02006B94, kBoxTouchGestures);
+        self().Fill(kBoxTouchGestures, 12, 0);
     }
     // A portrait beside the box: the picture window created from its
     // template (2 x 1 tiles on layer 1) behind the kind's words.
     void UseBoxPortrait() {
         using namespace windows;
-        this->UseWindowCreation();
-        this->Plant32(0x0202F648, kPictureTemplate);
-        this->Fill(kPictureTemplate, kTplSize, 0);
-        this->Put8(kPictureTemplate + kTplWidth, 2);
-        this->Put8(kPictureTemplate + kTplHeight, 1);
-        this->Put8(kPictureTemplate + kTplLayer, 1);
-        this->Plant32(0x0202F64C, kPictureHandler);
+        self().UseWindowCreation();
+        self().Plant32(0x0202F648, kPictureTemplate);
+        self().Fill(kPictureTemplate, kTplSize, 0);
+        self().Put8(kPictureTemplate + kTplWidth, 2);
+        self().Put8(kPictureTemplate + kTplHeight, 1);
+        self().Put8(kPictureTemplate + kTplLayer, 1);
+        self().Plant32(0x0202F64C, kPictureHandler);
     }
     // The frame waits' flags for a fixture that has none: every frame a
     // plain step, its co-task yield counted in `boxFrames`.
     void UseBoxFrames() {
         boxFrames = 0;
-        this->Fill(kBoxFrameFlags, 8, 0);
+        self().Fill(kBoxFrameFlags, 8, 0);
         for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu, 0x022EA31Cu, 0x022EA320u})
-            this->Plant32(pool, kBoxFrameFlags);
-        this->Ov29Fake(CoTaskYield_routine.address, [this](u32*) { boxFrames++; });
+            self().Plant32(pool, kBoxFrameFlags);
+        self().Ov29Fake(CoTaskYield_routine.address, [this](u32*) { boxFrames++; });
     }
     // The screen modes set, in order.
     std::vector<u32> ScreenModes() {
         std::vector<u32> out;
-        for (const fentest::Call& c : this->CallsTo(SetScreenMode_routine.address)) out.push_back(c.r0);
+        for (const fentest::Call& c : self().CallsTo(SetScreenMode_routine.address)) out.push_back(c.r0);
         return out;
     }
     // Whether no box is open: its block given back, its windows closed.
     bool NoBoxOpen() {
         for (u32 id = 0; id < windows::kSlotCount; id++)
-            if (!this->WindowClosed(id)) return false;
-        return this->Peek32(kBoxWord) == 0;
+            if (!self().WindowClosed(id)) return false;
+        return self().Peek32(kBoxWord) == 0;
     }
 
     std::vector<BoxPrint> boxPrints;

@@ -107,17 +107,18 @@ inline u32 GuestCallFromDouble(u32 address, u32 r0 = 0, u32 r1 = 0, u32 r2 = 0, 
 // Overlay 29 loaded and a ModeState block bound. Every double at the
 // overlay's addresses is a test row of overlay 29, which answers before a
 // routine of the overlay linked there; doubles elsewhere are main rows.
-class Ov29BaseTest : public ov29test::ModeStateTest {
-protected:
+template <class Self>
+class Ov29BaseTestPart {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kOverlayFirst = 0x022DC240, kOverlayEnd = 0x02360000;
 
-    void SetUp() override {
-        ModeStateTest::SetUp();
-        BindModeState();
-    }
+    // Ov29BaseTest's own set-up, after ModeStateTest's.
+    void SetUpOv29BaseTest() { self().BindModeState(); }
     void Spy(u32 address, fentest::DoubleAction action = {}) {
-        if (address >= kOverlayFirst && address < kOverlayEnd) return Ov29Double(address, std::move(action));
-        GameTest::Spy(address, std::move(action));
+        if (address >= kOverlayFirst && address < kOverlayEnd) return self().Ov29Double(address, std::move(action));
+        self().ModeStateTest::Spy(address, std::move(action));
     }
     template <class Body>
     void Fake(u32 address, Body body) {
@@ -128,33 +129,48 @@ protected:
     }
 };
 
-class Ov29MessagesTest : public ov29colours::WithGridColours<ov29services::WithMainServices<Ov29BaseTest>> {
-protected:
+class Ov29BaseTest : public ov29test::ModeStateTest, public Ov29BaseTestPart<Ov29BaseTest> {
+public:
+    // The overlay's rows for doubles at its addresses.
+    using Ov29BaseTestPart<Ov29BaseTest>::Spy, Ov29BaseTestPart<Ov29BaseTest>::Fake;
     void SetUp() override {
-        WithMainServices::SetUp();
-        ov29msg::PlantMessageState(*nds, kHolder, kSecond);
+        ov29test::ModeStateTest::SetUp();
+        this->SetUpOv29BaseTest();
+    }
+};
+
+template <class Self>
+class Ov29MessagesTestPart {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
+    // Ov29MessagesTest's set-up: Ov29BaseTest's, then its own.
+    void SetUpOv29MessagesTest() {
+        self().SetUpOv29BaseTest();
+        ov29msg::PlantMessageState(*self().nds, kHolder, kSecond);
         for (u32 pool : {kBoxPointerPool, kPortraitResetBoxPool, kTextEndBoxPool, kMenuHookBoxPool})
-            Plant32(pool, kBoxWord);
-        Plant32(kBoxWord, 0);
+            self().Plant32(pool, kBoxWord);
+        self().Plant32(kBoxWord, 0);
         frames = 0;
         onFrame = nullptr;
-        UseGameHeap();
-        UseTextsById();
-        UseWindowSlots();
-        UseWindowLayers();
+        self().UseGameHeap();
+        self().UseTextsById();
+        self().UseWindowSlots();
+        self().UseWindowLayers();
 
-        Fill(kFrameFlags, 8, 0);
-        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu, 0x022EA31Cu, 0x022EA320u}) Plant32(pool, kFrameFlags);
+        self().Fill(kFrameFlags, 8, 0);
+        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu, 0x022EA31Cu, 0x022EA320u})
+            self().Plant32(pool, kFrameFlags);
         SetRedraw(1);
-        Ov29Through(ModeWaitFrame_routine.address, &ModeWaitFrame);
-        Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames);
-        Ov29Through(ModeRedrawFlagGet_routine.address, &ModeRedrawFlagGet);
-        Fake(CoTaskYield_routine.address, [this](u32*) { Frame(); });
-        Ov29Through(OverviewFlagsClear_routine.address, &OverviewFlagsClear);
-        Spy(SetScreenMode_routine.address);
-        Plant32(0x022F3088, kHeldButtons);
-        Put16(kHeldButtons, 0);
-        Ov29Through(ResetLeaderFlags_routine.address, &ResetLeaderFlags);
+        self().Ov29Through(ModeWaitFrame_routine.address, &ModeWaitFrame);
+        self().Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames);
+        self().Ov29Through(ModeRedrawFlagGet_routine.address, &ModeRedrawFlagGet);
+        self().Fake(CoTaskYield_routine.address, [this](u32*) { Frame(); });
+        self().Ov29Through(OverviewFlagsClear_routine.address, &OverviewFlagsClear);
+        self().Spy(SetScreenMode_routine.address);
+        self().Plant32(0x022F3088, kHeldButtons);
+        self().Put16(kHeldButtons, 0);
+        self().Ov29Through(ResetLeaderFlags_routine.address, &ResetLeaderFlags);
     }
 
     // The box over real windows of the main program's slot table, hidden so
@@ -173,14 +189,14 @@ protected:
     void UseBoxDoubles() {
         printed.clear();
         waitAction = nullptr;
-        UseWindowCreation();
-        Plant32(0x0202F648, kPictureTemplate);
-        Fill(kPictureTemplate, windows::kTplSize, 0);
-        Put8(kPictureTemplate + windows::kTplWidth, 2);
-        Put8(kPictureTemplate + windows::kTplHeight, 1);
-        Plant32(0x0202F64C, kPictureHandler);
+        self().UseWindowCreation();
+        self().Plant32(0x0202F648, kPictureTemplate);
+        self().Fill(kPictureTemplate, windows::kTplSize, 0);
+        self().Put8(kPictureTemplate + windows::kTplWidth, 2);
+        self().Put8(kPictureTemplate + windows::kTplHeight, 1);
+        self().Plant32(0x0202F64C, kPictureHandler);
         // MessageBoxAlloc: a kind-8 block from MemAlloc.
-        Fake(MessageBoxAlloc_routine.address, [](u32*) {
+        self().Fake(MessageBoxAlloc_routine.address, [](u32*) {
             const u32 block = ov29services::GuestCall(MemAlloc_routine.address, {kBoxBlockBytes, 8});
             for (u32 i = 0; i < kBoxBlockBytes; i++) RecompWrite8(block + i, 0);
             RecompWrite32(block + kBoxResult, 0xFFFFFFFF);
@@ -189,120 +205,120 @@ protected:
             RecompWrite32(kBoxWord, block);
         });
         // MessageBoxPrint (text, parameter block, choice spec, flag word; wait byte).
-        Fake(MessageBoxPrint_routine.address, [this](u32* r) {
+        self().Fake(MessageBoxPrint_routine.address, [this](u32* r) {
             const u32 box = RecompRead32(kBoxWord);
             std::vector<u8> spec;
             for (u32 i = 0; i < kSpecBytes && r[2] != 0; i++) spec.push_back(RecompRead8(r[2] + i));
             printed.push_back(
                 {fentest::GuestString(r[0]), r[1], r[2], r[3], fen::StackArg(0) & 0xFF, spec, PictureNow()});
             if (static_cast<fen::s8>(RecompRead8(box + kBoxText)) == -2) {
-                const u32 object = HiddenWindow(kTextBoxId, kTextBoxObjectBytes, true);
+                const u32 object = self().HiddenWindow(kTextBoxId, kTextBoxObjectBytes, true);
                 RecompWrite32(object + windows::kBoxState, kTextBoxPrinting);
                 RecompWrite8(box + kBoxText, kTextBoxId);
             }
             if (r[2] != 0) RecompWrite8(box + kBoxHasChoice, 1);
         });
-        Fake(MessageBoxWait_routine.address, [this](u32*) {
+        self().Fake(MessageBoxWait_routine.address, [this](u32*) {
             rowsHeldInWait = RecompRead8(kSecond + kSsRowsHeld);
             if (waitAction) waitAction();
             return 1u;
         });
-        Plant32(0x022E0B58, kHoldCount);
-        Plant32(0x022E0B5C, kButtonRecord);
-        Plant32(kButtonRecord + 8, 0);
-        Plant32(kButtonRecord + 12, 0);
-        UseGridColours(kBoxColourSet);
-        ov29real::PlantRunningThread(*nds, kThreads);
-        ov29real::PlantPrioMutex(*nds, 0x02006B90, kTouchMutex, 32);
-        Plant32(0x02006B94, kTouchGestures);
-        Fill(kTouchGestures, 12, 0xEE);
-        MainThrough(TouchReset_routine.address, &TouchReset);
+        self().Plant32(0x022E0B58, kHoldCount);
+        self().Plant32(0x022E0B5C, kButtonRecord);
+        self().Plant32(kButtonRecord + 8, 0);
+        self().Plant32(kButtonRecord + 12, 0);
+        self().UseGridColours(kBoxColourSet);
+        ov29real::PlantRunningThread(*self().nds, kThreads);
+        ov29real::PlantPrioMutex(*self().nds, 0x02006B90, kTouchMutex, 32);
+        self().Plant32(0x02006B94, kTouchGestures);
+        self().Fill(kTouchGestures, 12, 0xEE);
+        self().MainThrough(TouchReset_routine.address, &TouchReset);
     }
 
     // The box's portrait window as the real kind G leaves it, or none.
     Picture PictureNow() {
-        const u32 box = Peek32(kBoxWord);
-        const fen::s32 id = box != 0 ? static_cast<fen::s8>(Peek8(box + kBoxPortrait)) : -2;
+        const u32 box = self().Peek32(kBoxWord);
+        const fen::s32 id = box != 0 ? static_cast<fen::s8>(self().Peek8(box + kBoxPortrait)) : -2;
         if (id < 0) return {};
         using namespace windows;
         const u32 slot = ov29services::kWindowSlots + kSlotSize * static_cast<u32>(id),
-                  object = WindowObject(static_cast<u32>(id));
+                  object = self().WindowObject(static_cast<u32>(id));
         return {true,
                 static_cast<u32>(id),
-                Peek8(slot + kSlotLayer),
-                Peek32(object + kPicBank),
-                Peek8(object + kPicFrameChoice),
-                Peek8(slot + kSlotStyle) == (kStyleFlushBack & 0xFF),
-                Peek32(object + kPicPending),
-                Peek8(object + kPicShowRequest),
-                Peek8(object + kPicCloseRequest)};
+                self().Peek8(slot + kSlotLayer),
+                self().Peek32(object + kPicBank),
+                self().Peek8(object + kPicFrameChoice),
+                self().Peek8(slot + kSlotStyle) == (kStyleFlushBack & 0xFF),
+                self().Peek32(object + kPicPending),
+                self().Peek8(object + kPicShowRequest),
+                self().Peek8(object + kPicCloseRequest)};
     }
     // The row window: a hidden log window in slot kRowWindowId in `state`
     // (3: scrolling), its id in the message state; returns its object.
     u32 RowWindow(u32 state = 0) {
-        const u32 object = HiddenWindow(kRowWindowId, windows::kLogObjectSize);
-        Fill(object, windows::kLogObjectSize, 0);
-        Put8(object + windows::kLogId, kRowWindowId);
-        Plant32(object + windows::kLogState, state);
-        Put8(kSecond + kSsRowWindow, kRowWindowId);
+        const u32 object = self().HiddenWindow(kRowWindowId, windows::kLogObjectSize);
+        self().Fill(object, windows::kLogObjectSize, 0);
+        self().Put8(object + windows::kLogId, kRowWindowId);
+        self().Plant32(object + windows::kLogState, state);
+        self().Put8(kSecond + kSsRowWindow, kRowWindowId);
         return object;
     }
     // A choice menu of kind A in slot `id`: a hidden window, its object and
     // its entries' block on the heap.
     void ChoiceMenu(u32 id) {
-        const u32 object = HiddenWindow(id, kMenuObjectBytes);
-        Plant32(object + kMenuEntries, Call(MemAlloc_routine, {64, 8}).r0);
+        const u32 object = self().HiddenWindow(id, kMenuObjectBytes);
+        self().Plant32(object + kMenuEntries, self().Call(MemAlloc_routine, {64, 8}).r0);
     }
     // Whether the row window's cells (2 x 1 at the corner of layer 1) were
     // erased to cell 0.
-    bool RowCellsErased() { return WindowMapCell(1, 0, 0) == 0 && WindowMapCell(1, 1, 0) == 0; }
+    bool RowCellsErased() { return self().WindowMapCell(1, 0, 0) == 0 && self().WindowMapCell(1, 1, 0) == 0; }
     // Log windows created and printed to for real: the default template
     // (2 x 1 tiles on layer 1, its handler never run) and an empty printer
     // template; the printer's reset and start behind their forwarders' words
     // are recorded doubles, the start with the text it is handed (the
     // printer engine draws with the game's font).
     void UseLogWindows() {
-        UseWindowCreation();
-        Plant32(0x0203003C, kLogTemplate);
-        Fill(kLogTemplate, windows::kTplSize, 0);
-        Plant32(kLogTemplate + windows::kTplRoutine, kLogHandler);
-        Put8(kLogTemplate + windows::kTplWidth, 2);
-        Put8(kLogTemplate + windows::kTplHeight, 1);
-        Put8(kLogTemplate + windows::kTplLayer, 1);
-        Plant32(0x02030040, kLogHandler);
-        Plant32(0x02025EE4, kPrinterTemplate);
-        Fill(kPrinterTemplate, 84, 0);
-        Plant32(TextPrinterFwd613c_routine.address + 12, kPrinterReset);
-        Spy(kPrinterReset);
-        Plant32(TextPrinterFwd6194_routine.address + 12, kPrinterStart);
-        Fake(kPrinterStart, [this](u32* r) { printerTexts.push_back(fentest::GuestString(r[2])); });
+        self().UseWindowCreation();
+        self().Plant32(0x0203003C, kLogTemplate);
+        self().Fill(kLogTemplate, windows::kTplSize, 0);
+        self().Plant32(kLogTemplate + windows::kTplRoutine, kLogHandler);
+        self().Put8(kLogTemplate + windows::kTplWidth, 2);
+        self().Put8(kLogTemplate + windows::kTplHeight, 1);
+        self().Put8(kLogTemplate + windows::kTplLayer, 1);
+        self().Plant32(0x02030040, kLogHandler);
+        self().Plant32(0x02025EE4, kPrinterTemplate);
+        self().Fill(kPrinterTemplate, 84, 0);
+        self().Plant32(TextPrinterFwd613c_routine.address + 12, kPrinterReset);
+        self().Spy(kPrinterReset);
+        self().Plant32(TextPrinterFwd6194_routine.address + 12, kPrinterStart);
+        self().Fake(kPrinterStart, [this](u32* r) { printerTexts.push_back(fentest::GuestString(r[2])); });
     }
     // Line `i` of a log window's ring: its text, print flags and rule byte.
     std::string LogLine(u32 object, u32 i) {
-        return String(object + windows::kLogRing + windows::kLineSize * i + windows::kLineText);
+        return self().String(object + windows::kLogRing + windows::kLineSize * i + windows::kLineText);
     }
     u32 LogLineFlags(u32 object, u32 i) {
-        return Peek16(object + windows::kLogRing + windows::kLineSize * i + windows::kLineFlags);
+        return self().Peek16(object + windows::kLogRing + windows::kLineSize * i + windows::kLineFlags);
     }
     u32 LogLineRule(u32 object, u32 i) {
-        return Peek8(object + windows::kLogRing + windows::kLineSize * i + windows::kLineRuleAbove);
+        return self().Peek8(object + windows::kLogRing + windows::kLineSize * i + windows::kLineRuleAbove);
     }
 
     // Whether the touch gestures were reset (state 6, no flags or counts)
     // with the mutex given back; marks them again.
     bool TouchWasReset() {
-        const bool reset = Peek16(kTouchGestures) == 6 && Peek16(kTouchGestures + 2) == 0 &&
-                           Peek32(kTouchGestures + 4) == 0 && Peek32(kTouchGestures + 8) == 0 &&
-                           Peek32(kTouchMutex + ov29real::kMutexOwner) == 0;
-        Fill(kTouchGestures, 12, 0xEE);
+        const bool reset = self().Peek16(kTouchGestures) == 6 && self().Peek16(kTouchGestures + 2) == 0 &&
+                           self().Peek32(kTouchGestures + 4) == 0 && self().Peek32(kTouchGestures + 8) == 0 &&
+                           self().Peek32(kTouchMutex + ov29real::kMutexOwner) == 0;
+        self().Fill(kTouchGestures, 12, 0xEE);
         return reset;
     }
 
     // The hold counters of the button record, as the box's close leaves them.
-    std::vector<u32> HoldCounters() { return {Peek16(kButtonRecord + 10), Peek16(kButtonRecord + 12)}; }
+    std::vector<u32> HoldCounters() { return {self().Peek16(kButtonRecord + 10), self().Peek16(kButtonRecord + 12)}; }
 
     // Whether the frame waits take the redraw step (the grid on screen).
-    void SetRedraw(u32 on) { Put8(kFrameFlags + 3, on); }
+    void SetRedraw(u32 on) { self().Put8(kFrameFlags + 3, on); }
     // One frame as the frame steps' yield gives it: the test's step, if any.
     void Frame() {
         frames++;
@@ -312,7 +328,7 @@ protected:
     // The arguments of every call a recording double saw, r0 first.
     static std::vector<std::vector<u32>> ArgsOf(u32 address, int n) {
         std::vector<std::vector<u32>> out;
-        for (const fentest::Call& c : CallsTo(address)) {
+        for (const fentest::Call& c : Self::CallsTo(address)) {
             const u32 all[] = {c.r0, c.r1, c.r2, c.r3, c.stack[0], c.stack[1]};
             out.emplace_back(all, all + n);
         }
@@ -320,11 +336,11 @@ protected:
     }
     static std::vector<u32> ScreenModes() {
         std::vector<u32> out;
-        for (const fentest::Call& c : CallsTo(SetScreenMode_routine.address)) out.push_back(c.r0);
+        for (const fentest::Call& c : Self::CallsTo(SetScreenMode_routine.address)) out.push_back(c.r0);
         return out;
     }
     u32 Row(u32 i) const { return kSecond + i * kRowBytes; }
-    s32 S16At(u32 address) { return static_cast<s16>(Peek16(address)); }
+    s32 S16At(u32 address) { return static_cast<s16>(self().Peek16(address)); }
 
     int frames = 0;
     std::function<void()> onFrame;
@@ -333,6 +349,21 @@ protected:
     std::function<void()> waitAction;
     u32 rowsHeldInWait = 0;
     std::vector<std::string> printerTexts; // the texts the log windows' printers were started with
+};
+
+class Ov29MessagesTest : public ov29test::ModeStateTest,
+                         public Ov29BaseTestPart<Ov29MessagesTest>,
+                         public fentest::ClibFormat<Ov29MessagesTest>,
+                         public ov29services::MainServices<Ov29MessagesTest>,
+                         public ov29colours::WithGridColours<Ov29MessagesTest>,
+                         public Ov29MessagesTestPart<Ov29MessagesTest> {
+public:
+    // The overlay's rows for doubles at its addresses.
+    using Ov29BaseTestPart<Ov29MessagesTest>::Spy, Ov29BaseTestPart<Ov29MessagesTest>::Fake;
+    void SetUp() override {
+        ov29test::ModeStateTest::SetUp();
+        this->SetUpOv29MessagesTest();
+    }
 };
 
 } // namespace ov29msgtest

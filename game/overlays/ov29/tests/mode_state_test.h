@@ -15,7 +15,17 @@ namespace ov29test {
 using namespace ov29;
 
 class ModeStateTest : public fentest::GameTest {
-protected:
+public:
+    // The parts a fixture composes (WithX<Self>) reach the shared fixture's
+    // helpers through the fixture.
+    using GameTest::AddRows, GameTest::Bytes, GameTest::Call, GameTest::CallAt, GameTest::CallLong,
+        GameTest::CallOnGame, GameTest::CallOrder, GameTest::CallsTo, GameTest::CallWith, GameTest::Double,
+        GameTest::Fake, GameTest::Fill, GameTest::Install, GameTest::Linked, GameTest::MarkPassThrough, GameTest::nds,
+        GameTest::Peek16, GameTest::Peek32, GameTest::Peek8, GameTest::Plant32, GameTest::PlantBytes,
+        GameTest::PlantOverlaySignature, GameTest::PlantString, GameTest::PlantStringWordTest, GameTest::Put16,
+        GameTest::Put8, GameTest::Reg, GameTest::RemoveRow, GameTest::Returns, GameTest::RunOnGame, GameTest::Script,
+        GameTest::Spy, GameTest::String, GameTest::kStackTop;
+
     // The bound ModeState block; tests keep their own records above it.
     static constexpr u32 kModeStateBlock = 0x02100000;
     static constexpr u32 kData = 0x02180000;

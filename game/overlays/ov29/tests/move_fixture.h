@@ -27,8 +27,11 @@ using namespace status_clear_fixture;
 inline constexpr s32 kMoveStepX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 inline constexpr s32 kMoveStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
-class MoveFixture : public ov29generator::WithGenerator<ov29conditions::WithConditions<StatusClearFixture>> {
-protected:
+template <class Self>
+class MoveFixturePart {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kDefaultTile = 0x02241000, kDefaultTileWord = 0x02241020, kTileScratch = 0x02241040,
                          kSteps = 0x02241100, kSightTest = 0x02241200, kViewRecord = 0x02241300,
                          kRemapTables = 0x02241400, kDefDesc = 0x02241600, kDefRecs = 0x02244000,
@@ -39,66 +42,67 @@ protected:
     static constexpr u32 kFrame = ModeWaitFrame_routine.address, kFrames = ModeWaitFrames_routine.address;
     static constexpr u32 kTileLookup = GetTilePtr_routine.address, kCellLookup = GridCellLookup_routine.address;
 
-    void SetUp() override {
-        WithGenerator::SetUp();
-        UseConditionTest();
-        UseGenerator();
+    // MoveFixture's set-up: StatusClearFixture's, then its own.
+    void SetUpMoveFixture() {
+        self().SetUpStatusClearFixture();
+        self().UseConditionTest();
+        self().UseGenerator();
         // The kind-1 leader test is translated now: the real one answers.
-        RemoveRow(EntityKind1LeaderTest_routine.address);
+        self().RemoveRow(EntityKind1LeaderTest_routine.address);
         // EffectTargetCheck's list of the +0xD2 states that make an effect
         // target: every non-zero state.
-        Plant32(0x02324694, kTargetStates);
-        for (u32 s = 0; s < 32; s++) Put8(kTargetStates + s, s < 31 ? s + 1 : 0);
-        PlantSeed(1);
+        self().Plant32(0x02324694, kTargetStates);
+        for (u32 s = 0; s < 32; s++) self().Put8(kTargetStates + s, s < 31 ? s + 1 : 0);
+        self().PlantSeed(1);
         for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
             for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++) {
-                Fill(Tile(x, y), kTileBytes, 0);
-                Put16(Tile(x, y) + kTrFlags, kTerrainOpen);
+                self().Fill(Tile(x, y), kTileBytes, 0);
+                self().Put16(Tile(x, y) + kTrFlags, kTerrainOpen);
             }
-        Fill(kDefaultTile, kTileBytes, 0);
+        self().Fill(kDefaultTile, kTileBytes, 0);
         for (u32 d = 0; d < 8; d++) {
-            Put16(kSteps + 4 * d, static_cast<u32>(kMoveStepX[d]));
-            Put16(kSteps + 4 * d + 2, static_cast<u32>(kMoveStepY[d]));
+            self().Put16(kSteps + 4 * d, static_cast<u32>(kMoveStepX[d]));
+            self().Put16(kSteps + 4 * d + 2, static_cast<u32>(kMoveStepY[d]));
         }
-        PlantTileLookups(Ms(kMsTiles), kDefaultTile, kDefaultTileWord, kTileScratch);
-        Plant32(0x022E2738, kSightTest);
-        Ov29Fake(kSightTest, [this](u32* r) {
+        self().PlantTileLookups(Ms(kMsTiles), kDefaultTile, kDefaultTileWord, kTileScratch);
+        self().Plant32(0x022E2738, kSightTest);
+        self().Ov29Fake(kSightTest, [this](u32* r) {
             if (seen) return seen(r[0]) ? 1u : 0u;
-            const auto it = hidden.find(r[0]);
-            return it == hidden.end() || !it->second ? 1u : 0u;
+            const auto it = self().hidden.find(r[0]);
+            return it == self().hidden.end() || !it->second ? 1u : 0u;
         });
         // The tile move's redraws and the leader's mark on the overview map,
         // which has no glyphs loaded.
-        UseOverviewWithoutGlyphs();
-        Plant32(0x022F87BC, kViewRecord);
+        self().UseOverviewWithoutGlyphs();
+        self().Plant32(0x022F87BC, kViewRecord);
         // The class byte a move refreshes: the tile lookup behind
         // CallWithEntityXY, the kind table behind every accessor's word, the
         // grid kind's table byte (`GridKindByte`) and the remap tables.
-        Plant32(0x022E163C, kTileLookup);
-        for (u32 pool : entity_grid_fixture::kKindTablePools) Plant32(pool, kKindPointer);
-        UseGridKindTable(0);
+        self().Plant32(0x022E163C, kTileLookup);
+        for (u32 pool : entity_grid_fixture::kKindTablePools) self().Plant32(pool, Self::kKindPointer);
+        self().UseGridKindTable(0);
         // The grid kind's ROM routine behind CallWithGridKindTable: nonzero,
         // so that the kind's terrain class decides (class 0 of the zeroed kind
         // table: terrain 1 only).
-        UseGridKindTableTarget(1);
-        Fill(kRemapTables, 0x200, 0);
-        Plant32(0x02304C30, kRemapTables);
-        Plant32(0x02304C38, kRemapTables + 0x100);
+        self().UseGridKindTableTarget(1);
+        self().Fill(kRemapTables, 0x200, 0);
+        self().Plant32(0x02304C30, kRemapTables);
+        self().Plant32(0x02304C38, kRemapTables + 0x100);
         // The definitions DefInstInit reads: every count 3, no bonuses.
-        Plant32(gamestate::kDefDescPool, kDefDesc);
-        Plant32(0x02013AC0, kDefDesc);
-        Plant32(kDefDesc + gamestate::kDefDescRecords, kDefRecs);
-        Fill(kDefRecs, gamestate::kDefRecBytes * 0x200, 0);
+        self().Plant32(gamestate::kDefDescPool, kDefDesc);
+        self().Plant32(0x02013AC0, kDefDesc);
+        self().Plant32(kDefDesc + gamestate::kDefDescRecords, kDefRecs);
+        self().Fill(kDefRecs, gamestate::kDefRecBytes * 0x200, 0);
         for (u32 i = 0; i < 3; i++) {
-            Plant32(0x02013AC4 + 4 * i, kDefDesc + 0x20);
-            Put16(kDefDesc + 0x20, 0);
+            self().Plant32(0x02013AC4 + 4 * i, kDefDesc + 0x20);
+            self().Put16(kDefDesc + 0x20, 0);
         }
         // The damage: ApplyAmountOutcomeCat3 runs for real up to the amount
         // outcome, which has no translation: ApplyAmountOutcome (acting,
         // affected, amount, award flag; stacked out-byte address, type byte,
         // category byte, s16 action id, effect kind, after-effects and display
         // flags). Its result, the blocked byte, is 0: nothing blocks.
-        Ov29Fake(kDamage, [this](u32* r) {
+        self().Ov29Fake(kDamage, [this](u32* r) {
             EXPECT_NE(r[1], 0u) << "an affected entity";
             EXPECT_LT(fen::StackArg(1), 0x100u) << "a type byte";
             EXPECT_EQ(fen::StackArg(2), 3u) << "the entry's own category";
@@ -110,61 +114,62 @@ protected:
             return 0u;
         });
         // The sound request behind the sound veneer's word.
-        Plant32(0x02017C7C, kSoundRequest);
-        Spy(kSoundRequest);
+        self().Plant32(0x02017C7C, kSoundRequest);
+        self().Spy(kSoundRequest);
         // The relation table of EntityConditionState: state 1 between the two
         // sides (the side bits at index bits 2 and 1 differ), else 0.
-        Plant32(0x023018A8, kRelations);
-        for (u32 i = 0; i < 32; i++) Put8(kRelations + i, ((i >> 2) & 1) != ((i >> 1) & 1) ? 1 : 0);
+        self().Plant32(0x023018A8, kRelations);
+        for (u32 i = 0; i < 32; i++) self().Put8(kRelations + i, ((i >> 2) & 1) != ((i >> 1) & 1) ? 1 : 0);
         // Sin4096's quarter wave, amplitude 4096.
-        Plant32(0x02001978, kSine);
-        Plant32(0x0200197C, 0x3FF);
+        self().Plant32(0x02001978, kSine);
+        self().Plant32(0x0200197C, 0x3FF);
         for (u32 k = 0; k < 1024; k++)
-            Put16(kSine + 2 * k,
-                  static_cast<u32>(static_cast<s32>(std::lround(4096 * std::sin(2 * M_PI * k / 4096)))));
+            self().Put16(kSine + 2 * k,
+                         static_cast<u32>(static_cast<s32>(std::lround(4096 * std::sin(2 * M_PI * k / 4096)))));
         // DirectionBetween's table, by the signs of dy (rows) and dx (columns).
-        Plant32(0x022E9088, kDirections);
-        for (u32 i = 0; i < 9; i++) Plant32(kDirections + 4 * i, kDirectionBySigns[i]);
-        Ov29Through(kFrame, &ModeWaitFrame);
-        Ov29Through(kFrames, &ModeWaitFrames);
-        Forget();
+        self().Plant32(0x022E9088, kDirections);
+        for (u32 i = 0; i < 9; i++) self().Plant32(kDirections + 4 * i, kDirectionBySigns[i]);
+        self().Ov29Through(kFrame, &ModeWaitFrame);
+        self().Ov29Through(kFrames, &ModeWaitFrames);
+        self().Forget();
         damage.clear();
     }
 
     static constexpr u32 Tile(s32 x, s32 y) {
-        return kModeStateBlock + kMsTiles + kTileBytes * static_cast<u32>(y * static_cast<s32>(kGridColumns) + x);
+        return Self::kModeStateBlock + kMsTiles +
+               kTileBytes * static_cast<u32>(y * static_cast<s32>(kGridColumns) + x);
     }
-    static constexpr u32 Ms(u32 offset) { return kModeStateBlock + offset; }
+    static constexpr u32 Ms(u32 offset) { return Self::kModeStateBlock + offset; }
     // A healthy actor of slot `slot` standing on (x, y), its tile's occupant,
     // its pixel position at the tile's centre.
     u32 Stand(u32 slot, s32 x, s32 y, u32 dir = 0) {
-        const u32 e = Healthy(slot);
-        Put16(e + kEntTileX, static_cast<u32>(x));
-        Put16(e + kEntTileY, static_cast<u32>(y));
-        Plant32(e + kEntPixelX, static_cast<u32>(x * 6144 + 3072));
-        Plant32(e + kEntPixelY, static_cast<u32>(y * 6144 + 4096));
-        Put8(Data(e) + kDataDirection, dir);
-        Plant32(Tile(x, y) + kTrOccupant, e);
+        const u32 e = self().Healthy(slot);
+        self().Put16(e + kEntTileX, static_cast<u32>(x));
+        self().Put16(e + kEntTileY, static_cast<u32>(y));
+        self().Plant32(e + kEntPixelX, static_cast<u32>(x * 6144 + 3072));
+        self().Plant32(e + kEntPixelY, static_cast<u32>(y * 6144 + 4096));
+        self().Put8(self().Data(e) + kDataDirection, dir);
+        self().Plant32(Tile(x, y) + kTrOccupant, e);
         return e;
     }
-    void Third(u32 k, u32 entity) { Plant32(Ms(kMsThirdListPtrs) + 4 * k, entity); }
-    void Terrain(s32 x, s32 y, u32 flags) { Put16(Tile(x, y) + kTrFlags, flags); }
+    void Third(u32 k, u32 entity) { self().Plant32(Ms(kMsThirdListPtrs) + 4 * k, entity); }
+    void Terrain(s32 x, s32 y, u32 flags) { self().Put16(Tile(x, y) + kTrFlags, flags); }
     // Every tile of the grid with these flags.
     void AllTerrain(u32 flags) {
         for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
             for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++) Terrain(x, y, flags);
     }
-    std::pair<s32, s32> TileOf(u32 e) { return {S16(e + kEntTileX), S16(e + kEntTileY)}; }
+    std::pair<s32, s32> TileOf(u32 e) { return {self().S16(e + kEntTileX), self().S16(e + kEntTileY)}; }
     // A neighbour step test's three pool words: the steps and a bit per direction.
     void PlantStepTest(u32 xPool, u32 yPool, u32 bitsPool) {
-        Plant32(xPool, kSteps);
-        Plant32(yPool, kSteps + 2);
-        Plant32(bitsPool, kDirectionBits);
-        for (u32 d = 0; d < 8; d++) Put8(kDirectionBits + d, 1u << d);
+        self().Plant32(xPool, kSteps);
+        self().Plant32(yPool, kSteps + 2);
+        self().Plant32(bitsPool, kDirectionBits);
+        for (u32 d = 0; d < 8; d++) self().Put8(kDirectionBits + d, 1u << d);
     }
     // Every exit of a tile open, for each terrain class.
     void OpenExits(s32 x, s32 y) {
-        for (u32 c = 0; c < 4; c++) Put8(Tile(x, y) + kTrExitMasks + c, 0xFF);
+        for (u32 c = 0; c < 4; c++) self().Put8(Tile(x, y) + kTrExitMasks + c, 0xFF);
     }
     static constexpr u32 kDirectionBits = 0x02241A00;
 
@@ -173,7 +178,7 @@ protected:
     // The sounds requested, by id.
     std::vector<u32> Sounds() {
         std::vector<u32> out;
-        for (const auto& c : CallsTo(kSoundRequest)) out.push_back(c.r0);
+        for (const auto& c : self().CallsTo(kSoundRequest)) out.push_back(c.r0);
         return out;
     }
 
@@ -185,7 +190,24 @@ protected:
     std::function<void(u32*)> onDamage;
     std::function<bool(u32 entity)> seen;
     // The grid kind's table byte GridKindTableByte reads.
-    void GridKindByte(u32 byte) { UseGridKindTable(byte); }
+    void GridKindByte(u32 byte) { self().UseGridKindTable(byte); }
+};
+
+class MoveFixture : public ov29test::ModeStateTest,
+                    public EntityFixturePart<MoveFixture>,
+                    public fentest::ClibFormat<MoveFixture>,
+                    public ov29services::MainServices<MoveFixture>,
+                    public ov29planted::WithPlantedNames<MoveFixture>,
+                    public StatusClearFixturePart<MoveFixture>,
+                    public ov29conditions::WithConditions<MoveFixture>,
+                    public ov29generator::WithGenerator<MoveFixture>,
+                    public MoveFixturePart<MoveFixture> {
+public:
+    using MoveFixturePart<MoveFixture>::Ms;
+    void SetUp() override {
+        ov29test::ModeStateTest::SetUp();
+        this->SetUpMoveFixture();
+    }
 };
 
 } // namespace move_fixture

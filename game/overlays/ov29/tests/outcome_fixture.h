@@ -15,30 +15,48 @@
 namespace outcome_fixture {
 using namespace condition_fixture;
 
-class OutcomeFixture : public ConditionFixture {
-protected:
-    void SetUp() override {
-        ConditionFixture::SetUp();
-        Plant32(0x02301D80, EntityHasTrait_routine.address);
+template <class Self>
+class OutcomeFixturePart {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
+    // OutcomeFixture's set-up: ConditionFixture's, then its own.
+    void SetUpOutcomeFixture() {
+        self().SetUpConditionFixture();
+        self().Plant32(0x02301D80, EntityHasTrait_routine.address);
     }
 
     // Pool words that hold the address of the ModeState pointer word.
     void StatePools(std::initializer_list<u32> pools) {
-        for (u32 pool : pools) Plant32(pool, kModeStatePointerWord);
+        for (u32 pool : pools) self().Plant32(pool, kModeStatePointerWord);
     }
     // The real MatchupClass over a planted class table that gives the class
     // classOf(byte, k) to type byte `byte` against type number k (bytes and
     // types below 18; types 9 and 11 keep their own rules), recorded.
     void PlantMatchupClasses(std::function<u32(u32 byte, u32 type)> classOf) {
         constexpr u32 kClassTable = 0x02243800;
-        Plant32(0x0230AD00, kClassTable);
+        self().Plant32(0x0230AD00, kClassTable);
         for (u32 k = 0; k < 18; k++)
-            for (u32 x = 0; x < 18; x++) Put16(kClassTable + 36 * k + 2 * x, classOf(x, k));
-        Ov29Through(MatchupClass_routine.address, &MatchupClass,
-                    [](u32* r) { EXPECT_LT(r[2], 2u) << "a type byte index"; });
+            for (u32 x = 0; x < 18; x++) self().Put16(kClassTable + 36 * k + 2 * x, classOf(x, k));
+        self().Ov29Through(MatchupClass_routine.address, &MatchupClass,
+                           [](u32* r) { EXPECT_LT(r[2], 2u) << "a type byte index"; });
     }
-    u32 Breakdown(u32 field) { return Ms8(kMsOutcomeBreakdown + field); }
-    void ClearBreakdown() { Fill(Ms(kMsOutcomeBreakdown), kObBytes, 0); }
+    u32 Breakdown(u32 field) { return self().Ms8(kMsOutcomeBreakdown + field); }
+    void ClearBreakdown() { self().Fill(self().Ms(kMsOutcomeBreakdown), kObBytes, 0); }
+};
+
+class OutcomeFixture : public ov29test::ModeStateTest,
+                       public EntityFixturePart<OutcomeFixture>,
+                       public EntityGridFixturePart<OutcomeFixture>,
+                       public ov29conditions::WithConditions<OutcomeFixture>,
+                       public ConditionFixturePart<OutcomeFixture>,
+                       public OutcomeFixturePart<OutcomeFixture> {
+public:
+    using ConditionFixturePart<OutcomeFixture>::Set;
+    void SetUp() override {
+        ov29test::ModeStateTest::SetUp();
+        this->SetUpOutcomeFixture();
+    }
 };
 
 } // namespace outcome_fixture

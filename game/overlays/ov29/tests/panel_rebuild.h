@@ -31,21 +31,23 @@ inline void FillBytes() {
     fen::ReturnToLr();
 }
 
-template <class Base>
-class WithPanelRebuild : public Base {
-protected:
+template <class Self>
+class WithPanelRebuild {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     // The panel block is the one `blockVar` points to; `onShown` runs when
     // the filled panels are shown.
     void UsePanelRebuild(u32 blockVar) {
-        this->PlantOverlaySignature(10);
-        this->Plant32(0x022E8E5C, blockVar);
-        this->BindModeState();
-        this->Plant32(0x022E8E58, kModeStatePointerWord);
-        this->Plant32(0x022C1D74, kPanelEntryFill);
-        this->Double(kPanelEntryFill, &FillBytes);
-        this->Plant32(ForwardToLiteralOne_routine.address + 12, kPanelsShown);
-        this->Fake(kPanelsShown, [this, blockVar](u32* r) {
-            EXPECT_EQ(r[0], this->Peek32(blockVar) + kPbPanels) << "the shown panels";
+        self().PlantOverlaySignature(10);
+        self().Plant32(0x022E8E5C, blockVar);
+        self().BindModeState();
+        self().Plant32(0x022E8E58, kModeStatePointerWord);
+        self().Plant32(0x022C1D74, kPanelEntryFill);
+        self().Double(kPanelEntryFill, &FillBytes);
+        self().Plant32(ForwardToLiteralOne_routine.address + 12, kPanelsShown);
+        self().Fake(kPanelsShown, [this, blockVar](u32* r) {
+            EXPECT_EQ(r[0], self().Peek32(blockVar) + kPbPanels) << "the shown panels";
             EXPECT_EQ(r[1], 1u);
             if (onShown) onShown();
         });
@@ -55,21 +57,21 @@ protected:
     // handed, for a fixture whose party is not empty.
     void UsePanelFill() {
         panelNames.clear();
-        this->OverlayDouble(10, kPanelFillRoutine,
-                            [this](u32* r) { panelNames.push_back(fentest::GuestString(r[2])); });
+        self().OverlayDouble(10, kPanelFillRoutine,
+                             [this](u32* r) { panelNames.push_back(fentest::GuestString(r[2])); });
     }
     // The four panels as the release and an empty fill leave them: unused,
     // no values, no stamp, an empty name; and shown.
     void ExpectPanelsCleared(u32 block) {
         for (u32 n = 0; n < ov10::kPanelCards; n++) {
             const u32 e = block + kPbPanels + ov10::kEntryBytes * n;
-            EXPECT_EQ(this->Peek8(e + ov10::kEntryUsed), 0u) << n;
-            EXPECT_EQ(this->Peek8(e + ov10::kEntryName), 0u) << n;
-            EXPECT_EQ(this->Peek16(e + ov10::kEntryValueA), 0xFFFFu) << n;
-            EXPECT_EQ(this->Peek16(e + ov10::kEntryValueB), 0xFFFFu) << n;
-            EXPECT_EQ(this->Peek32(e + ov10::kEntryStamp), 0xFFFFFFFFu) << n;
+            EXPECT_EQ(self().Peek8(e + ov10::kEntryUsed), 0u) << n;
+            EXPECT_EQ(self().Peek8(e + ov10::kEntryName), 0u) << n;
+            EXPECT_EQ(self().Peek16(e + ov10::kEntryValueA), 0xFFFFu) << n;
+            EXPECT_EQ(self().Peek16(e + ov10::kEntryValueB), 0xFFFFu) << n;
+            EXPECT_EQ(self().Peek32(e + ov10::kEntryStamp), 0xFFFFFFFFu) << n;
         }
-        EXPECT_EQ(this->Peek8(block + kPbShown), 1u);
+        EXPECT_EQ(self().Peek8(block + kPbShown), 1u);
     }
     std::function<void()> onShown;
     std::vector<std::string> panelNames; // the names the panel routine was handed

@@ -20,35 +20,37 @@ constexpr u32 kGlobalRecord = 0x023DC000, kSubScreenCell = 0x023DC020, kSubScree
 constexpr u32 kPanelFill = 0x022C1DE0;
 constexpr u32 kPbPanels = 0xB8, kPbShown = 0x228, kPanelBytes = 92, kPanelName = 1;
 
-template <class Base>
-class WithPartyPanels : public Base {
-protected:
+template <class Self>
+class WithPartyPanels {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     void UsePartyPanels() {
-        this->PlantOverlaySignature(10);
-        this->Plant32(0x0204AF74, kGlobalRecord);
-        this->Plant32(0x0204AEAC, kGlobalRecord);
-        this->Fill(kGlobalRecord, 8, 0);
-        this->Put8(kGlobalRecord + 2, 1);
-        this->Plant32(0x022E8240, kSubScreenCell);
-        this->Plant32(kSubScreenCell, kSubScreen);
-        this->Fill(kSubScreen, 0x20, 0);
-        this->Put16(kSubScreen + 8, 1);
-        this->Plant32(0x022E8E58, ov29::kModeStatePointerWord);
-        this->Plant32(0x022E8E5C, kPanelCell);
-        this->Plant32(0x022E8CE4, kPanelCell); // the mode's control block holds the panels
-        this->Plant32(kPanelCell, kPanels);
-        this->Fill(kPanels, 0x240, 0xEE);
-        this->Plant32(0x022E8E54, 999);
-        this->Plant32(ForwardToLiteralOne_routine.address + 12, kPanelsShown);
-        this->Fake(kPanelsShown, [](u32* r) {
+        self().PlantOverlaySignature(10);
+        self().Plant32(0x0204AF74, kGlobalRecord);
+        self().Plant32(0x0204AEAC, kGlobalRecord);
+        self().Fill(kGlobalRecord, 8, 0);
+        self().Put8(kGlobalRecord + 2, 1);
+        self().Plant32(0x022E8240, kSubScreenCell);
+        self().Plant32(kSubScreenCell, kSubScreen);
+        self().Fill(kSubScreen, 0x20, 0);
+        self().Put16(kSubScreen + 8, 1);
+        self().Plant32(0x022E8E58, ov29::kModeStatePointerWord);
+        self().Plant32(0x022E8E5C, kPanelCell);
+        self().Plant32(0x022E8CE4, kPanelCell); // the mode's control block holds the panels
+        self().Plant32(kPanelCell, kPanels);
+        self().Fill(kPanels, 0x240, 0xEE);
+        self().Plant32(0x022E8E54, 999);
+        self().Plant32(ForwardToLiteralOne_routine.address + 12, kPanelsShown);
+        self().Fake(kPanelsShown, [](u32* r) {
             EXPECT_EQ(r[0], kPanels + kPbPanels) << "the panels shown";
             EXPECT_EQ(r[1], 1u);
         });
-        this->Plant32(0x022C1D74, kEntryFill);
-        this->Fake(kEntryFill, [](u32* r) {
+        self().Plant32(0x022C1D74, kEntryFill);
+        self().Fake(kEntryFill, [](u32* r) {
             for (u32 i = 0; i < r[1]; i++) RecompWrite8(r[0] + i, r[2]);
         });
-        this->OverlayDouble(10, kPanelFill, [](u32* r) {
+        self().OverlayDouble(10, kPanelFill, [](u32* r) {
             const u32 at = r[0] - (kPanels + kPbPanels);
             EXPECT_TRUE(at < 4 * kPanelBytes && at % kPanelBytes == 0) << "a panel record";
             RecompWrite8(r[0], 1);
@@ -56,9 +58,9 @@ protected:
         });
     }
     // Whether panel n is in use, and the name it shows.
-    bool PanelUsed(u32 n) { return this->Peek8(kPanels + kPbPanels + kPanelBytes * n) != 0; }
-    std::string PanelName(u32 n) { return this->String(kPanels + kPbPanels + kPanelBytes * n + kPanelName); }
-    bool PanelsShown() { return this->Peek8(kPanels + kPbShown) == 1; }
+    bool PanelUsed(u32 n) { return self().Peek8(kPanels + kPbPanels + kPanelBytes * n) != 0; }
+    std::string PanelName(u32 n) { return self().String(kPanels + kPbPanels + kPanelBytes * n + kPanelName); }
+    bool PanelsShown() { return self().Peek8(kPanels + kPbShown) == 1; }
 };
 
 } // namespace ov29panels

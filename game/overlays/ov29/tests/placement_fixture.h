@@ -23,9 +23,11 @@ using namespace entity_fixture;
 // whose grid answers the tile lookups (PlacementTest's UseGrid, or the
 // planted grid of entity_grid_fixture.h) and whose kind table stands behind the
 // accessors' pool words.
-template <class Base>
-class WithSpawnPath : public Base {
-protected:
+template <class Self>
+class WithSpawnPath {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     // The callees of entity creation (the real tile lookups over the
     // fixture's grid: UseRealTileLookups): the tile move over the grid with
     // the old tile's occupant cleared, the overview's leader mark in its
@@ -39,51 +41,51 @@ protected:
     // (its graphics state accessor is not translated); the caps of the points
     // maximum are 999.
     void UseCreationCallees() {
-        this->Plant32(0x02054244, kFoldsTo151Result);
-        this->Plant32(0x02054248, 2000);
-        this->Plant32(0x0205424C, 3000);
+        self().Plant32(0x02054244, kFoldsTo151Result);
+        self().Plant32(0x02054248, 2000);
+        self().Plant32(0x0205424C, 3000);
         for (u32 a : {ClearTileOccupantIf_routine.address, AmbientIndexFor_routine.address,
                       EntityFlags62_routine.address, GridKindTableByte_routine.address})
-            this->RemoveRow(a);
+            self().RemoveRow(a);
         for (u32 a : {EntityDecideMove_routine.address, IconElementCreate_routine.address,
                       MemberBonusRefresh_routine.address})
-            this->Ov29Double(a);
+            self().Ov29Double(a);
         // The overview's tile repaint runs without drawing; the leader's
         // marker lands in this fixture's record.
-        this->UseOverviewWithoutGlyphs();
-        this->Plant32(0x02338F34, kOverviewRecord);
-        this->Fill(kOverviewRecord, 0x40, 0);
-        this->MarkPassThrough(OverviewLeaderSet_routine.address);
-        this->Ov29Double(OverviewLeaderSet_routine.address, [](u32*) { OverviewLeaderSet(); });
-        this->Plant32(0x02337EBC, kGridKindTable);
-        this->Fill(kGridKindTable, 12 * 4, 0);
-        this->Put8(this->Ms(kMsEventByteCD38), 2); // the action-tile index
-        this->Plant32(0x022F87BC, kViewRecord);
+        self().UseOverviewWithoutGlyphs();
+        self().Plant32(0x02338F34, kOverviewRecord);
+        self().Fill(kOverviewRecord, 0x40, 0);
+        self().MarkPassThrough(OverviewLeaderSet_routine.address);
+        self().Ov29Double(OverviewLeaderSet_routine.address, [](u32*) { OverviewLeaderSet(); });
+        self().Plant32(0x02337EBC, kGridKindTable);
+        self().Fill(kGridKindTable, 12 * 4, 0);
+        self().Put8(self().Ms(kMsEventByteCD38), 2); // the action-tile index
+        self().Plant32(0x022F87BC, kViewRecord);
         // The facing choice: DirectionBetween's table by the signs of the
         // offset, the step table of a pending direction.
-        this->Plant32(0x022E9088, kDirectionTable);
+        self().Plant32(0x022E9088, kDirectionTable);
         const u32 directions[9] = {5, 4, 3, 6, 0, 2, 7, 0, 1};
-        for (u32 i = 0; i < 9; i++) this->Plant32(kDirectionTable + 4 * i, directions[i]);
+        for (u32 i = 0; i < 9; i++) self().Plant32(kDirectionTable + 4 * i, directions[i]);
         const s32 dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {1, 1, 0, -1, -1, -1, 0, 1};
         for (u32 d = 0; d < 8; d++) {
-            this->Put16(kStepTable + 4 * d, static_cast<u32>(dx[d]));
-            this->Put16(kStepTable + 4 * d + 2, static_cast<u32>(dy[d]));
+            self().Put16(kStepTable + 4 * d, static_cast<u32>(dx[d]));
+            self().Put16(kStepTable + 4 * d + 2, static_cast<u32>(dy[d]));
         }
-        this->Plant32(0x022FA2E8, kStepTable);
-        this->Plant32(0x022FA2EC, kStepTable + 2);
+        self().Plant32(0x022FA2E8, kStepTable);
+        self().Plant32(0x022FA2EC, kStepTable + 2);
         // The ROM's condition test behind EntityHasCondition's word: no
         // condition held unless a test gives its set (condition_bits.h).
         ov29conditions::conditionSet = nullptr;
         ov29conditions::conditionsOf = nullptr;
-        this->Plant32(ov29conditions::kConditionTestPool, ov29conditions::kConditionTest);
-        this->Double(ov29conditions::kConditionTest, &ov29conditions::AnswerCondition);
-        this->Plant32(0x022FB838, 999);
-        this->Plant32(0x022FB91C, 999);
-        this->Plant32(0x022FDF9C, kAmbientTable);
-        this->Plant32(0x022E7EC0, kModeStatePointerWord); // the floor list's lookup
-        this->Plant32(0x0205449C, 600);
-        this->SetMs32(kMsFloorListA, 0x400);
-        this->SetMs32(kMsIdListCount, 0);
+        self().Plant32(ov29conditions::kConditionTestPool, ov29conditions::kConditionTest);
+        self().Double(ov29conditions::kConditionTest, &ov29conditions::AnswerCondition);
+        self().Plant32(0x022FB838, 999);
+        self().Plant32(0x022FB91C, 999);
+        self().Plant32(0x022FDF9C, kAmbientTable);
+        self().Plant32(0x022E7EC0, kModeStatePointerWord); // the floor list's lookup
+        self().Plant32(0x0205449C, 600);
+        self().SetMs32(kMsFloorListA, 0x400);
+        self().SetMs32(kMsIdListCount, 0);
     }
     // The rest of the spawn path (after UseCreationCallees; the status mask
     // and the creation's small callees from status_services.h and
@@ -95,37 +97,37 @@ protected:
     // words (no target pair, value +0x0E from ModeState +0x3000, the bonus
     // maximum 50, caps 999) and an empty stats cache.
     void UseSpawnPath() {
-        this->Plant32(ForwardToLiteralA_routine.address + 8, kSpawnAlloc);
-        this->Returns(kSpawnAlloc, 7);
-        this->Plant32(0x022F94E0, 0x0300);
-        this->Plant32(0x022F94E8, 0x0400);
-        this->Plant32(0x022F73A0, kSpawnGfxTableWord);
-        this->Plant32(kSpawnGfxTableWord, kSpawnGfxTable);
-        this->Plant32(0x022F73A4, 0);
-        this->Fill(kSpawnGfxTable, 0x1000, 0);
-        this->Fill(Base::kSecondBlockTable, Base::kSecondBlockBytes, 0);
-        this->Ov29Double(SetFlag32_routine.address);
-        this->PlantBytes(kNoActions, {0, 0});
-        this->Plant32(0x020138C8, kKindWordsCell);
-        this->Plant32(kKindWordsCell, kKindWords);
-        this->Plant32(0x020138F0, 600);
-        this->Plant32(0x020138C4, kNoActions);
-        for (u32 k = 0; k < 600; k++) this->Plant32(kKindWords + 12 * k, kNoActions);
-        this->UseLoadedKindSteps();
-        this->Plant32(0x02059114, kRecvCell);
-        this->Plant32(kRecvCell, kRecvBlock);
-        this->Plant32(0x022FD300, 0);
-        this->Plant32(0x022FD308, 0x3000);
-        this->Plant32(0x022FD30C, kSpawnValues);
-        this->Put16(kSpawnValues, 50);
-        this->Plant32(0x022FD310, 999);
-        this->Plant32(0x022FD314, kSpawnValues + 4);
-        this->Put16(kSpawnValues + 4, 0);
-        this->Plant32(0x022FDDB4, 500);
-        this->Plant32(0x022FDDB8, 700);
-        this->Plant32(0x022FC508, kSpawnValues + 0x20);
-        this->Fill(kSpawnValues + 0x20, 0x40, 0);
-        this->Fill(this->Ms(0x34F4), 64 * 18, 0);
+        self().Plant32(ForwardToLiteralA_routine.address + 8, kSpawnAlloc);
+        self().Returns(kSpawnAlloc, 7);
+        self().Plant32(0x022F94E0, 0x0300);
+        self().Plant32(0x022F94E8, 0x0400);
+        self().Plant32(0x022F73A0, kSpawnGfxTableWord);
+        self().Plant32(kSpawnGfxTableWord, kSpawnGfxTable);
+        self().Plant32(0x022F73A4, 0);
+        self().Fill(kSpawnGfxTable, 0x1000, 0);
+        self().Fill(Self::kSecondBlockTable, Self::kSecondBlockBytes, 0);
+        self().Ov29Double(SetFlag32_routine.address);
+        self().PlantBytes(kNoActions, {0, 0});
+        self().Plant32(0x020138C8, kKindWordsCell);
+        self().Plant32(kKindWordsCell, kKindWords);
+        self().Plant32(0x020138F0, 600);
+        self().Plant32(0x020138C4, kNoActions);
+        for (u32 k = 0; k < 600; k++) self().Plant32(kKindWords + 12 * k, kNoActions);
+        self().UseLoadedKindSteps();
+        self().Plant32(0x02059114, kRecvCell);
+        self().Plant32(kRecvCell, kRecvBlock);
+        self().Plant32(0x022FD300, 0);
+        self().Plant32(0x022FD308, 0x3000);
+        self().Plant32(0x022FD30C, kSpawnValues);
+        self().Put16(kSpawnValues, 50);
+        self().Plant32(0x022FD310, 999);
+        self().Plant32(0x022FD314, kSpawnValues + 4);
+        self().Put16(kSpawnValues + 4, 0);
+        self().Plant32(0x022FDDB4, 500);
+        self().Plant32(0x022FDDB8, 700);
+        self().Plant32(0x022FC508, kSpawnValues + 0x20);
+        self().Fill(kSpawnValues + 0x20, 0x40, 0);
+        self().Fill(self().Ms(0x34F4), 64 * 18, 0);
     }
     // The kind entry table's word +0 (the level actions) of `kind`.
     static constexpr u32 KindActionsWord(u32 kind) { return kKindWords + 12 * kind; }
@@ -143,15 +145,15 @@ protected:
     static constexpr u32 kAmbientTable = 0x0224FC00;
 };
 
-class PlacementTest : public WithSpawnPath<EntityFixture> {
-protected:
+class PlacementTest : public EntityFixture, public placement_fixture::WithSpawnPath<PlacementTest> {
+public:
     static constexpr u32 kKindTable = 0x02250000, kKindTableCell = 0x0224FF00;
     static constexpr u32 kDefDesc = 0x0224FF40, kDefRecs = 0x02270000, kAdjust = 0x0224FF80;
     static constexpr u32 kRandState = 0x0224FE00;
     static constexpr u32 kHasConditionB = EntityHasConditionB_routine.address;
 
     void SetUp() override {
-        WithSpawnPath::SetUp();
+        EntityFixture::SetUp();
         // The real condition test over the bits the test sets, per (entity, bit).
         Ov29Through(kHasConditionB, &EntityHasConditionB, [this](u32* r) {
             ov29conditions::SetConditionBit(r[0], r[1], conditions.count({r[0], r[1]}) != 0);

@@ -25,38 +25,40 @@ constexpr u32 kNameRecords = 0x023D4000, kNameFormat = 0x023D4C00, kMemberNameRo
 constexpr u32 kRosterCell = 0x023D4400, kRosterBlock = 0x023CB000, kMemberRecords = 0x023D4900;
 constexpr u32 kKindNameText = 0x221F, kNamedKinds = 600;
 
-template <class Base>
-class WithPlantedNames : public Base {
-protected:
+template <class Self>
+class WithPlantedNames {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     // `kindTableCell` is the word holding the kind table's base (the class
     // byte chooses the format); texts by id and the formatter must be in use.
     // `onName` sees each call before the routine runs.
     void UsePlantedNames(u32 kindTableCell, std::function<void(u32*)> onName = {}) {
-        this->Plant32(0x02024FC4, kNameRecords);
-        this->Fill(kNameRecords, 8 * 128, 0);
-        this->Plant32(0x020524F4, kindTableCell);
-        this->PlantString(kNameFormat, "%d:%s");
-        this->Plant32(0x020524F8, kNameFormat);
-        this->Plant32(0x020524FC, kNameFormat);
+        self().Plant32(0x02024FC4, kNameRecords);
+        self().Fill(kNameRecords, 8 * 128, 0);
+        self().Plant32(0x020524F4, kindTableCell);
+        self().PlantString(kNameFormat, "%d:%s");
+        self().Plant32(0x020524F8, kNameFormat);
+        self().Plant32(0x020524FC, kNameFormat);
         for (u32 k = 0; k < kNamedKinds; k++) ov29services::texts[kKindNameText + k] = "Kind" + std::to_string(k);
-        this->Plant32(0x020563B8, kRosterCell);
-        this->Plant32(kRosterCell, kRosterBlock);
-        this->Plant32(kRosterBlock + roster::kBlockCurRecords, kMemberRecords);
-        this->Fill(kMemberRecords, 4 * roster::kTeamRecSize, 0);
+        self().Plant32(0x020563B8, kRosterCell);
+        self().Plant32(kRosterCell, kRosterBlock);
+        self().Plant32(kRosterBlock + roster::kBlockCurRecords, kMemberRecords);
+        self().Fill(kMemberRecords, 4 * roster::kTeamRecSize, 0);
         for (u32 i = 0; i < 4; i++) TeamMemberName(i, "Ally" + std::to_string(i));
         // ForwardByte1's routine (buffer, name, selected flag): the name in the buffer.
-        this->Plant32(0x020585D4, kMemberNameRoutine);
-        this->Fake(kMemberNameRoutine, [](u32* r) {
+        self().Plant32(0x020585D4, kMemberNameRoutine);
+        self().Fake(kMemberNameRoutine, [](u32* r) {
             EXPECT_LT(r[2], 2u) << "the selected flag";
             fentest::PutGuestString(r[0], fentest::GuestString(r[1]).substr(0, roster::kNameBytes));
         });
-        this->Ov29Through(FormatCreatureName_routine.address, &FormatCreatureName, std::move(onName));
+        self().Ov29Through(FormatCreatureName_routine.address, &FormatCreatureName, std::move(onName));
     }
     // The name of current-team member i (0..3).
     void TeamMemberName(u32 i, const std::string& name) {
         const u32 at = kMemberRecords + roster::kTeamRecSize * i + roster::kRecName;
-        this->Fill(at, roster::kNameBytes, 0);
-        this->PlantString(at, name.substr(0, roster::kNameBytes - 1));
+        self().Fill(at, roster::kNameBytes, 0);
+        self().PlantString(at, name.substr(0, roster::kNameBytes - 1));
     }
     // The plain name of a second-side creature of kind k.
     static std::string PlainKindName(u32 k) { return "78:Kind" + std::to_string(k); }

@@ -16,18 +16,20 @@ inline void VariableRow0() {
     fen::ReturnToLr();
 }
 
-template <class Base>
-class WithRecordCapacity : public Base {
-protected:
+template <class Self>
+class WithRecordCapacity {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kCapacityVarGet = 0x022D3000, kCapacityRows = 0x022D3010;
 
     void UseRecordCapacity(u32 n = 50) {
-        this->Plant32(0x0204C948, kCapacityVarGet);
-        this->Double(kCapacityVarGet, &VariableRow0);
-        this->Plant32(0x020517F0, kCapacityRows);
+        self().Plant32(0x0204C948, kCapacityVarGet);
+        self().Double(kCapacityVarGet, &VariableRow0);
+        self().Plant32(0x020517F0, kCapacityRows);
         Capacity(n);
     }
-    void Capacity(u32 n) { this->Plant32(kCapacityRows, n); }
+    void Capacity(u32 n) { self().Plant32(kCapacityRows, n); }
 };
 
 } // namespace ov29capacity

@@ -44,18 +44,20 @@ void PlantMaskTables(Plant plant, u32 tables, u32 stride, u32 values, u32 cap, E
     plant(0x022E3DD4, ov29::kModeStatePointerWord);
 }
 
-template <class Base>
-class WithStatusServices : public Base {
-protected:
+template <class Self>
+class WithStatusServices {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kMaskTables = 0x022A8000, kBlockClassTable = 0x0229F280, kStatusRoutine = 0x0229F2A0;
 
     void UseStatusServices() {
-        PlantMaskTables([this](u32 a, u32 v) { this->Plant32(a, v); }, kMaskTables, 0x100, 32, 999, GroupBit);
-        this->Plant32(0x02301B24, kBlockClassTable);
-        this->Fill(kBlockClassTable, 16, 0);
+        PlantMaskTables([this](u32 a, u32 v) { self().Plant32(a, v); }, kMaskTables, 0x100, 32, 999, GroupBit);
+        self().Plant32(0x02301B24, kBlockClassTable);
+        self().Fill(kBlockClassTable, 16, 0);
         // The routines behind the status veneers' words: (entity, argument).
-        for (u32 pool : {0x022E41D8u, 0x022E41ECu, 0x022E45C4u, 0x022E46CCu}) this->Plant32(pool, kStatusRoutine);
-        this->Spy(kStatusRoutine);
+        for (u32 pool : {0x022E41D8u, 0x022E41ECu, 0x022E45C4u, 0x022E46CCu}) self().Plant32(pool, kStatusRoutine);
+        self().Spy(kStatusRoutine);
     }
     // The mask bit of status group `group` (+0xBD .. +0xF7).
     static u32 MaskBit(u32 group) {
@@ -64,7 +66,7 @@ protected:
         return 0;
     }
     // The low word of `entity`'s mask.
-    u32 MaskOf(u32 entity) { return this->Peek32(this->Peek32(entity + ov29::kEntData) + ov29::kDataStatusMask); }
+    u32 MaskOf(u32 entity) { return self().Peek32(self().Peek32(entity + ov29::kEntData) + ov29::kDataStatusMask); }
 };
 
 } // namespace ov29status

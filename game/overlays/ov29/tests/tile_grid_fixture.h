@@ -14,19 +14,23 @@
 namespace tile_grid_fixture {
 using namespace entity_fixture;
 
-class TileGridFixture : public ov29layers::WithGridLayerSet<EntityFixture> {
-protected:
+template <class Self>
+class TileGridFixturePart {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     // The default tile, the global word that holds its address, and the
     // scratch record of GridCellLookup.
     static constexpr u32 kDefaultTile = 0x021F0000, kDefaultTileWord = 0x021F0020, kTileScratch = 0x021F0040;
 
-    void SetUp() override {
-        EntityFixture::SetUp();
-        for (u32 pool : {0x0233615Cu, 0x023361C8u}) Plant32(pool, kDefaultTileWord);
-        Plant32(0x023361CC, kTileScratch);
-        Plant32(kDefaultTileWord, kDefaultTile);
-        Fill(kDefaultTile, kTileBytes, 0);
-        Fill(kTileScratch, kTileBytes, 0);
+    // TileGridFixture's set-up: EntityFixture's, then its own.
+    void SetUpTileGridFixture() {
+        self().SetUpEntityFixture();
+        for (u32 pool : {0x0233615Cu, 0x023361C8u}) self().Plant32(pool, kDefaultTileWord);
+        self().Plant32(0x023361CC, kTileScratch);
+        self().Plant32(kDefaultTileWord, kDefaultTile);
+        self().Fill(kDefaultTile, kTileBytes, 0);
+        self().Fill(kTileScratch, kTileBytes, 0);
         BuildTileTable();
     }
 
@@ -35,28 +39,28 @@ protected:
     void BuildTileTable() {
         for (u32 y = 0; y < kGridRows; y++)
             for (u32 x = 0; x < kGridColumns; x++)
-                Plant32(kModeStateBlock + kMsTilePtrTable + y * kTilePtrRowBytes + x * 4, Tile(x, y));
+                self().Plant32(Self::kModeStateBlock + kMsTilePtrTable + y * kTilePtrRowBytes + x * 4, Tile(x, y));
     }
 
     // A call of a whole-grid routine, which may take many frames of cycles.
     fentest::GuestCallResult CallLong(const fen::Routine& routine, std::initializer_list<u32> args,
                                       int maxSlices = 2000000) {
-        nds->arm9.R[13] = kStackTop;
-        fentest::GuestCallResult out = fentest::CallGuest(*nds, routine.address, args, {}, maxSlices);
+        self().nds->arm9.R[13] = Self::kStackTop;
+        fentest::GuestCallResult out = fentest::CallGuest(*self().nds, routine.address, args, {}, maxSlices);
         EXPECT_TRUE(out.returned);
         EXPECT_EQ(out.nextPc, fen::kFallbackReturn) << "routine returned elsewhere";
         return out;
     }
 
     static constexpr u32 Tile(u32 x, u32 y) {
-        return kModeStateBlock + kMsTiles + y * kTileRowBytes + x * kTileBytes;
+        return Self::kModeStateBlock + kMsTiles + y * kTileRowBytes + x * kTileBytes;
     }
 
-    u32 Flags(u32 x, u32 y) { return Peek16(Tile(x, y) + kTrFlags); }
-    void SetFlags(u32 x, u32 y, u32 flags) { Put16(Tile(x, y) + kTrFlags, flags); }
+    u32 Flags(u32 x, u32 y) { return self().Peek16(Tile(x, y) + kTrFlags); }
+    void SetFlags(u32 x, u32 y, u32 flags) { self().Put16(Tile(x, y) + kTrFlags, flags); }
     // Every tile of the grid with these flags and nothing else.
     void AllTiles(u32 flags) {
-        Fill(Tile(0, 0), kGridRows * kTileRowBytes, 0);
+        self().Fill(Tile(0, 0), kGridRows * kTileRowBytes, 0);
         for (u32 y = 0; y < kGridRows; y++)
             for (u32 x = 0; x < kGridColumns; x++) SetFlags(x, y, flags);
     }
@@ -88,59 +92,71 @@ protected:
                          kMapBuffers = 0x021F8000, kCellSub = 0x021F7000, kCellTile = 0x021F7400;
     static constexpr u32 kCellTableEntries = 320, kMapObjectBytes = 0x20, kMapBufferBytes = 0x1000;
     void UseViewLayers() {
-        Plant32(kLayerSetWord, kLayerSet);
-        for (u32 pool : {0x02051DCCu, 0x02051E88u}) Plant32(pool, kLayerSetWord);
-        Fill(kLayerSet, 96, 0);
+        self().Plant32(kLayerSetWord, kLayerSet);
+        for (u32 pool : {0x02051DCCu, 0x02051E88u}) self().Plant32(pool, kLayerSetWord);
+        self().Fill(kLayerSet, 96, 0);
         for (u32 layer = 0; layer < 2; layer++) {
             const u32 map = kMapObjects + layer * kMapObjectBytes;
-            Plant32(kLayerSet + 24 * layer + 8, map);
-            Fill(map, kMapObjectBytes, 0);
-            Put8(map + 0, 1); // 64 x 32 cells
-            Plant32(map + 24, kMapBuffers + layer * kMapBufferBytes);
-            Fill(kMapBuffers + layer * kMapBufferBytes, kMapBufferBytes, 0);
+            self().Plant32(kLayerSet + 24 * layer + 8, map);
+            self().Fill(map, kMapObjectBytes, 0);
+            self().Put8(map + 0, 1); // 64 x 32 cells
+            self().Plant32(map + 24, kMapBuffers + layer * kMapBufferBytes);
+            self().Fill(kMapBuffers + layer * kMapBufferBytes, kMapBufferBytes, 0);
         }
         for (u32 i = 0; i < kCellTableEntries; i++) {
             const s32 c = static_cast<s32>(i) - 30;
-            Put16(kCellSub + 2 * i, static_cast<u32>(((c % 3) + 3) % 3));
-            Put16(kCellTile + 2 * i, static_cast<u32>((c - (((c % 3) + 3) % 3)) / 3));
+            self().Put16(kCellSub + 2 * i, static_cast<u32>(((c % 3) + 3) % 3));
+            self().Put16(kCellTile + 2 * i, static_cast<u32>((c - (((c % 3) + 3) % 3)) / 3));
         }
         const u32 pools[][5] = {{0x02337108, 0x0233710C, 0x02337118, 0x02337110, 0x02337114},
                                 {0x02337294, 0x02337298, 0, 0x0233729C, 0x023372A0},
                                 {0x02337418, 0x0233741C, 0, 0x02337420, 0x02337424},
                                 {0x02337780, 0x02337784, 0x02337794, 0x0233778C, 0x02337790}};
         for (const auto& p : pools) {
-            Plant32(p[0], kModeStatePointerWord);
-            Plant32(p[1], kMsViewX);
-            if (p[2] != 0) Plant32(p[2], kMsViewY);
-            Plant32(p[3], kCellSub);
-            Plant32(p[4], kCellTile);
+            self().Plant32(p[0], kModeStatePointerWord);
+            self().Plant32(p[1], kMsViewX);
+            if (p[2] != 0) self().Plant32(p[2], kMsViewY);
+            self().Plant32(p[3], kCellSub);
+            self().Plant32(p[4], kCellTile);
         }
-        Plant32(0x02337818, kModeStatePointerWord);
+        self().Plant32(0x02337818, kModeStatePointerWord);
     }
     // The main program's record of grid-mode bytes behind GlobalByte1Get,
     // GlobalByte2Get, GlobalByte3Get and GlobalBytes12Test, all 0.
     static constexpr u32 kGlobalBytes = 0x021F6300;
     void UseGlobalBytes() {
-        for (u32 pool : {0x0204AEACu, 0x0204AECCu, 0x0204AEDCu, 0x0204AF54u}) Plant32(pool, kGlobalBytes);
-        Fill(kGlobalBytes, 16, 0);
+        for (u32 pool : {0x0204AEACu, 0x0204AECCu, 0x0204AEDCu, 0x0204AF54u}) self().Plant32(pool, kGlobalBytes);
+        self().Fill(kGlobalBytes, 16, 0);
     }
-    void GlobalByte(u32 n, u32 value) { Put8(kGlobalBytes + n, value); }
+    void GlobalByte(u32 n, u32 value) { self().Put8(kGlobalBytes + n, value); }
 
     // The map value of cell (column, row) of a view layer (0 highlight, 1 view).
     u32 MapCell(u32 layer, u32 column, u32 row) {
         const u32 buffer = kMapBuffers + layer * kMapBufferBytes;
-        return Peek16(buffer + (column < 32 ? row * 64 + column * 2 : 0x800 + row * 64 + (column - 32) * 2));
+        return self().Peek16(buffer + (column < 32 ? row * 64 + column * 2 : 0x800 + row * 64 + (column - 32) * 2));
     }
-    bool MapDirty(u32 layer) { return Peek8(kMapObjects + layer * kMapObjectBytes + 1) != 0; }
+    bool MapDirty(u32 layer) { return self().Peek8(kMapObjects + layer * kMapObjectBytes + 1) != 0; }
 
 private:
     void ViewThrough(u32 address, void (*body)()) {
-        MarkPassThrough(address);
-        Ov29Double(address, [address, body](u32*) {
+        self().MarkPassThrough(address);
+        self().Ov29Double(address, [address, body](u32*) {
             fen::wrappedCall = address;
             body();
             fen::wrappedCall = 0;
         });
+    }
+};
+
+class TileGridFixture : public ov29test::ModeStateTest,
+                        public EntityFixturePart<TileGridFixture>,
+                        public ov29layers::WithGridLayerSet<TileGridFixture>,
+                        public TileGridFixturePart<TileGridFixture> {
+public:
+    using TileGridFixturePart<TileGridFixture>::CallLong;
+    void SetUp() override {
+        ov29test::ModeStateTest::SetUp();
+        this->SetUpTileGridFixture();
     }
 };
 

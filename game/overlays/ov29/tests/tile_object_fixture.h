@@ -20,8 +20,11 @@
 namespace tile_object_fixture {
 using namespace entity_fixture;
 
-class TileObjectFixture : public ov29names::WithCreatureNames<ov29real::WithMessageLog<EntityFixture>> {
-protected:
+template <class Self>
+class TileObjectFixturePart {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kTiles = 0x021C0000, kDefaultTile = 0x021BFF00, kDefaultTileWord = 0x021BFF20,
                          kDefaultCopy = 0x021BFF40;
     static constexpr u32 kKindWeightsVar = 0x021BFE00, kKindWeights = 0x021BFE40;
@@ -34,47 +37,48 @@ protected:
     static constexpr u32 kRsCounter = 4, kRsSeed = 12;
     // The message state: its holder and SecondState block, where the real
     // log (UseMessageLog) keeps them too.
-    static constexpr u32 kHolder = kLogHolder, kSecond = kLogSecond;
+    static constexpr u32 kHolder = Self::kLogHolder, kSecond = Self::kLogSecond;
 
-    void SetUp() override {
-        WithCreatureNames::SetUp();
-        Fill(kTiles, kGridRows * kTileRowBytes, 0);
-        Fill(kDefaultTile, kTileBytes, 0);
-        Put16(kDefaultTile + kTrFlags, 2);
-        PlantTileLookups(kTiles, kDefaultTile, kDefaultTileWord, kDefaultCopy);
+    // TileObjectFixture's set-up: EntityFixture's, then its own.
+    void SetUpTileObjectFixture() {
+        self().SetUpEntityFixture();
+        self().Fill(kTiles, kGridRows * kTileRowBytes, 0);
+        self().Fill(kDefaultTile, kTileBytes, 0);
+        self().Put16(kDefaultTile + kTrFlags, 2);
+        self().PlantTileLookups(kTiles, kDefaultTile, kDefaultTileWord, kDefaultCopy);
         // The view redraw, a widescreen hook's routine, recorded; the tile's
         // repaint for real (recorded) on the overview map without its glyphs.
-        Ov29Double(kDrawView);
-        UseOverviewWithoutGlyphs();
-        Ov29Through(kDrawTiles, &DrawGridTiles);
+        self().Ov29Double(kDrawView);
+        self().UseOverviewWithoutGlyphs();
+        self().Ov29Through(kDrawTiles, &DrawGridTiles);
         // The random stream: main sequence, seed from PlantDraws.
-        for (u32 pool : {0x022EAA88u, 0x022EAC60u, 0x022EAC74u}) Plant32(pool, kRandState);
-        Plant32(0x022EAA8C, kMultiplier);
-        Plant32(0x022EAA90, kRandStreams);
-        Plant32(0x022EAA94, kIncrement);
-        Fill(kRandState, 20, 0);
-        Fill(kRandStreams, 20, 0);
+        for (u32 pool : {0x022EAA88u, 0x022EAC60u, 0x022EAC74u}) self().Plant32(pool, kRandState);
+        self().Plant32(0x022EAA8C, kMultiplier);
+        self().Plant32(0x022EAA90, kRandStreams);
+        self().Plant32(0x022EAA94, kIncrement);
+        self().Fill(kRandState, 20, 0);
+        self().Fill(kRandStreams, 20, 0);
         PlantSeed(0x2468ACE1);
         // The message state as its initialiser leaves it: no row window.
-        ov29msg::PlantMessageState(*nds, kHolder, kSecond);
+        ov29msg::PlantMessageState(*self().nds, kHolder, kSecond);
         // RandomTileObjectKind's weights: cumulative, out of 1000.
-        Plant32(0x022E7A80, 1000);
-        Plant32(0x022E7A84, kKindWeightsVar);
-        Plant32(kKindWeightsVar, kKindWeights);
-        Plant32(0x022E7A88, 0);
+        self().Plant32(0x022E7A80, 1000);
+        self().Plant32(0x022E7A84, kKindWeightsVar);
+        self().Plant32(kKindWeightsVar, kKindWeights);
+        self().Plant32(0x022E7A88, 0);
         KindWeights({});
     }
 
     static constexpr u32 Tile(u32 x, u32 y) { return kTiles + (y * kGridColumns + x) * kTileBytes; }
     // An open tile (terrain class 1) with nothing on it.
     void Open(u32 x, u32 y, u32 terrain = kTerrainOpen) {
-        Fill(Tile(x, y), kTileBytes, 0);
-        Put16(Tile(x, y) + kTrFlags, terrain);
+        self().Fill(Tile(x, y), kTileBytes, 0);
+        self().Put16(Tile(x, y) + kTrFlags, terrain);
     }
     // The cumulative weights of kinds 0..24; a draw d gives the first kind
     // whose nonzero weight is at least d.
     void KindWeights(const std::vector<u32>& cumulative) {
-        for (u32 i = 0; i < 25; i++) Put16(kKindWeights + 2 * i, i < cumulative.size() ? cumulative[i] : 0);
+        for (u32 i = 0; i < 25; i++) self().Put16(kKindWeights + 2 * i, i < cumulative.size() ? cumulative[i] : 0);
     }
     // Only kind k can be drawn.
     void OnlyKind(u32 k) {
@@ -84,28 +88,28 @@ protected:
     }
     // A kind-2 object of kind `kind` in pool slot `slot`, linked into tile (x, y).
     u32 PutObject(u32 slot, u32 x, u32 y, u32 kind, u32 owner = 0, u32 revealed = 0) {
-        const u32 o = Kind2(slot), data = Ms(kMsKind2Data) + slot * kKind2DataBytes;
-        Plant32(o + kEntKind, kKindObject2);
-        Plant32(o + kEntData, data);
-        Put16(o + kEntTileX, x);
-        Put16(o + kEntTileY, y);
-        Put8(o + kEntActive, revealed);
-        PlantBytes(data, {static_cast<u8>(kind), static_cast<u8>(owner), 0, 0});
-        Plant32(Tile(x, y) + kTrObject, o);
+        const u32 o = self().Kind2(slot), data = self().Ms(kMsKind2Data) + slot * kKind2DataBytes;
+        self().Plant32(o + kEntKind, kKindObject2);
+        self().Plant32(o + kEntData, data);
+        self().Put16(o + kEntTileX, x);
+        self().Put16(o + kEntTileY, y);
+        self().Put8(o + kEntActive, revealed);
+        self().PlantBytes(data, {static_cast<u8>(kind), static_cast<u8>(owner), 0, 0});
+        self().Plant32(Tile(x, y) + kTrObject, o);
         return o;
     }
     // Marks every object slot but the last `free` ones as in use.
     void UseObjectSlots(u32 free) {
-        for (u32 k = 0; k + free < kPoolRecords; k++) Plant32(Kind2(k) + kEntKind, kKindObject2);
+        for (u32 k = 0; k + free < kPoolRecords; k++) self().Plant32(self().Kind2(k) + kEntKind, kKindObject2);
     }
-    u32 ObjectKind(u32 object) { return Peek8(Peek32(object + kEntData) + kTodKind); }
+    u32 ObjectKind(u32 object) { return self().Peek8(self().Peek32(object + kEntData) + kTodKind); }
 
     // The view centred on (x, y) with the whole grid seen: positions within
     // 8 columns and 5 rows of it are near the view centre.
     void ViewAt(u32 x, u32 y) {
-        SetMs16(kMsViewCentre, x);
-        SetMs16(kMsViewCentre + 2, y);
-        SetMs8(kMsViewCentre + 0x23, 1);
+        self().SetMs16(kMsViewCentre, x);
+        self().SetMs16(kMsViewCentre + 2, y);
+        self().SetMs8(kMsViewCentre + 0x23, 1);
     }
 
     // The random stream's host model. A draw below n scales the next 16-bit
@@ -119,13 +123,13 @@ protected:
     static u32 Below(u32 v16, u32 n) { return ((v16 & 0xFFFF) * n) >> 16; }
     static u32 Step(u32 seed) { return seed * kMultiplier + 1; }
     void PlantSeed(u32 seed) {
-        Plant32(kRandState + kRsSeed, seed);
-        Plant32(kRandState + kRsCounter, 0);
+        self().Plant32(kRandState + kRsSeed, seed);
+        self().Plant32(kRandState + kRsCounter, 0);
     }
     // The draws below `bounds` the planted seed gives, in order.
     std::vector<u32> ModelDraws(const std::vector<u32>& bounds) {
         std::vector<u32> out;
-        u32 seed = Peek32(kRandState + kRsSeed);
+        u32 seed = self().Peek32(kRandState + kRsSeed);
         for (u32 n : bounds) {
             seed = Step(seed);
             out.push_back(Below(seed >> 16, n));
@@ -174,12 +178,29 @@ protected:
     std::vector<u32> draws, drawBounds;
 
     // Draws of the main sequence made since the seed was planted.
-    u32 DrawsMade() { return Peek32(kRandState + kRsCounter); }
+    u32 DrawsMade() { return self().Peek32(kRandState + kRsCounter); }
     // The text in message slot `slot`.
-    std::string SlotName(u32 slot) { return SlotText(kSecond, slot); }
+    std::string SlotName(u32 slot) { return self().SlotText(kSecond, slot); }
     // The SecondState's text parameter block and its number words.
     static constexpr u32 kParams = kSecond + kSsParams;
-    u32 NumberWord(u32 slot) { return Peek32(kSecond + kSsWordsCAC + 4 * slot); }
+    u32 NumberWord(u32 slot) { return self().Peek32(kSecond + kSsWordsCAC + 4 * slot); }
+};
+
+class TileObjectFixture : public ov29test::ModeStateTest,
+                          public EntityFixturePart<TileObjectFixture>,
+                          public fentest::ClibFormat<TileObjectFixture>,
+                          public ov29services::MainServices<TileObjectFixture>,
+                          public ov29real::WithMessageLog<TileObjectFixture>,
+                          public ov29names::WithCreatureNames<TileObjectFixture>,
+                          public TileObjectFixturePart<TileObjectFixture> {
+public:
+    // The creature names' naming over the main services' and the log's.
+    using ov29names::WithCreatureNames<TileObjectFixture>::SlotText,
+        ov29names::WithCreatureNames<TileObjectFixture>::UseCreatureNames;
+    void SetUp() override {
+        ov29test::ModeStateTest::SetUp();
+        this->SetUpTileObjectFixture();
+    }
 };
 
 } // namespace tile_object_fixture

@@ -19,46 +19,50 @@
 namespace upkeep_fixture {
 using namespace entity_grid_fixture;
 
-class UpkeepFixture : public ov29real::WithMessageLog<ov29generator::WithGenerator<EntityGridFixture>> {
-protected:
+template <class Self>
+class UpkeepFixturePart {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kTextRecords = 0x02273000, kKindFormats = 0x02274000, kConditionRoutine = 0x02275000;
     static constexpr u32 kRosterCell = 0x02276000, kRoster = 0x02276100, kMembers = 0x02277000,
                          kMemberName = 0x02278000;
 
-    void SetUp() override {
-        WithMessageLog::SetUp();
-        UseGenerator();
-        UseMessageLog();
-        UseFormatter();
+    // UpkeepFixture's set-up: EntityGridFixture's, then its own.
+    void SetUpUpkeepFixture() {
+        self().SetUpEntityGridFixture();
+        self().UseGenerator();
+        self().UseMessageLog();
+        self().UseFormatter();
         // The 128-byte text records the creature names are written to, and the
         // kind name formats (kind class 3 and the others).
-        Plant32(0x02024FC4, kTextRecords);
-        Fill(kTextRecords, 8 * 128, 0);
-        Plant32(0x020524F8, kKindFormats);
-        Plant32(0x020524FC, kKindFormats + 0x20);
-        PlantString(kKindFormats, "A%d:%s");
-        PlantString(kKindFormats + 0x20, "B%d:%s:%d");
-        Plant32(0x022E163C, GetTilePtr_routine.address); // CallWithEntityXY's tile lookup
+        self().Plant32(0x02024FC4, kTextRecords);
+        self().Fill(kTextRecords, 8 * 128, 0);
+        self().Plant32(0x020524F8, kKindFormats);
+        self().Plant32(0x020524FC, kKindFormats + 0x20);
+        self().PlantString(kKindFormats, "A%d:%s");
+        self().PlantString(kKindFormats + 0x20, "B%d:%s:%d");
+        self().Plant32(0x022E163C, GetTilePtr_routine.address); // CallWithEntityXY's tile lookup
         // The current team's member records and the routine their names go
         // through (buffer, the record's name).
-        Plant32(0x020563B8, kRosterCell);
-        Plant32(kRosterCell, kRoster);
-        Plant32(kRoster + 0x984C, kMembers);
-        Fill(kMembers, 104 * 4, 0);
-        Plant32(0x020585D4, kMemberName);
-        Fake(kMemberName, [this](u32* r) { fentest::PutGuestString(r[0], String(r[1])); });
+        self().Plant32(0x020563B8, kRosterCell);
+        self().Plant32(kRosterCell, kRoster);
+        self().Plant32(kRoster + 0x984C, kMembers);
+        self().Fill(kMembers, 104 * 4, 0);
+        self().Plant32(0x020585D4, kMemberName);
+        self().Fake(kMemberName, [this](u32* r) { fentest::PutGuestString(r[0], self().String(r[1])); });
         // The condition routine: (entity, number) -> 1 when the entity holds it.
-        Plant32(0x02301D80, kConditionRoutine);
+        self().Plant32(0x02301D80, kConditionRoutine);
         conditions.clear();
-        Fake(kConditionRoutine, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
+        self().Fake(kConditionRoutine, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
     }
     // An actor of EntityPtrTable slot `slot` with kind `kind`, named "K<kind>".
     u32 Named(u32 slot, u32 kind) {
-        const u32 e = PutActor(slot, kind);
+        const u32 e = self().PutActor(slot, kind);
         ov29services::texts[0x221F + kind] = "K" + std::to_string(kind);
         if (slot < kPartySlots) {
-            Put16(ActorData(slot) + kDataMember, slot);
-            PlantString(kMembers + 104 * slot + 94, "K" + std::to_string(kind));
+            self().Put16(self().ActorData(slot) + kDataMember, slot);
+            self().PlantString(kMembers + 104 * slot + 94, "K" + std::to_string(kind));
         }
         return e;
     }
@@ -68,8 +72,23 @@ protected:
     static ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)}; }
     // The text of message slot `slot`.
     std::string SlotName(u32 slot) {
-        const u32 text = Peek32(kLogSecond + ov29::kSsParams + 0x38 + 4 * slot);
-        return text ? String(text) : std::string();
+        const u32 text = self().Peek32(Self::kLogSecond + ov29::kSsParams + 0x38 + 4 * slot);
+        return text ? self().String(text) : std::string();
+    }
+};
+
+class UpkeepFixture : public ov29test::ModeStateTest,
+                      public EntityFixturePart<UpkeepFixture>,
+                      public EntityGridFixturePart<UpkeepFixture>,
+                      public ov29generator::WithGenerator<UpkeepFixture>,
+                      public fentest::ClibFormat<UpkeepFixture>,
+                      public ov29services::MainServices<UpkeepFixture>,
+                      public ov29real::WithMessageLog<UpkeepFixture>,
+                      public UpkeepFixturePart<UpkeepFixture> {
+public:
+    void SetUp() override {
+        ov29test::ModeStateTest::SetUp();
+        this->SetUpUpkeepFixture();
     }
 };
 

@@ -30,8 +30,11 @@ inline std::ostream& operator<<(std::ostream& os, const Rec& r) {
     return os << "{" << std::hex << r.flags << std::dec << "," << r.holder << "," << r.value << "," << r.id << "}";
 }
 
-class DriversFixture : public UpkeepFixture {
-protected:
+template <class Self>
+class DriversFixturePart {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     // The GameState object behind its pointer cell, its current array of 50
     // records; the id records (16 bytes each) and their table block.
     static constexpr u32 kStateCell = 0x0228FF00, kState = 0x02290000, kRecs = 0x02290000 + 0x400;
@@ -47,42 +50,44 @@ protected:
     // The default tile's word and GridCellLookup's scratch record.
     static constexpr u32 kDefaultTileWord = 0x022A4400, kTileScratch = 0x022A4420;
 
-    void SetUp() override {
-        UpkeepFixture::SetUp();
-        RemoveRow(EntityFlags62_routine.address);
+    // DriversFixture's set-up: UpkeepFixture's, then its own.
+    void SetUpDriversFixture() {
+        self().SetUpUpkeepFixture();
+        self().RemoveRow(EntityFlags62_routine.address);
         // The real tile lookups over the planted grid, through the pointer
         // table as InitTileTable builds it.
-        RemoveRow(GetTilePtr_routine.address);
-        RemoveRow(GridCellLookup_routine.address);
-        for (u32 pool : {0x0233615Cu, 0x023361C8u}) Plant32(pool, kDefaultTileWord);
-        Plant32(kDefaultTileWord, kDefaultTile);
-        Plant32(0x023361CC, kTileScratch);
+        self().RemoveRow(GetTilePtr_routine.address);
+        self().RemoveRow(GridCellLookup_routine.address);
+        for (u32 pool : {0x0233615Cu, 0x023361C8u}) self().Plant32(pool, kDefaultTileWord);
+        self().Plant32(kDefaultTileWord, Self::kDefaultTile);
+        self().Plant32(0x023361CC, kTileScratch);
         for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
             for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++)
-                Plant32(Ms(kMsTilePtrTable) + static_cast<u32>(y) * kTilePtrRowBytes + 4 * static_cast<u32>(x),
-                        Tile(x, y));
-        Fill(kState, gamestate::kGameStateBytes, 0);
-        Plant32(kStateCell, kState);
-        for (u32 pool : {0x0200D30Cu, 0x0200FDACu, 0x0201005Cu, 0x0200FA64u}) Plant32(pool, kStateCell);
-        Plant32(kState + gamestate::kCurrentArray, kRecs);
-        Fill(kRecs, 6 * 50, 0);
-        Fill(kRec16Table, kRec16Count * 16, 0);
-        Plant32(kRec16Block + 4, kRec16Table);
+                self().Plant32(self().Ms(kMsTilePtrTable) + static_cast<u32>(y) * kTilePtrRowBytes +
+                                   4 * static_cast<u32>(x),
+                               self().Tile(x, y));
+        self().Fill(kState, gamestate::kGameStateBytes, 0);
+        self().Plant32(kStateCell, kState);
+        for (u32 pool : {0x0200D30Cu, 0x0200FDACu, 0x0201005Cu, 0x0200FA64u}) self().Plant32(pool, kStateCell);
+        self().Plant32(kState + gamestate::kCurrentArray, kRecs);
+        self().Fill(kRecs, 6 * 50, 0);
+        self().Fill(kRec16Table, kRec16Count * 16, 0);
+        self().Plant32(kRec16Block + 4, kRec16Table);
         for (u32 pool : {0x0200E7E4u, 0x0200EB54u, 0x0200E9D4u, 0x0200E9F4u, 0x0200E824u, 0x0200EA14u, 0x0200EA9Cu,
                          0x0200EA7Cu, 0x0200EA34u, 0x0200EA54u, 0x0200EB2Cu})
-            Plant32(pool, kRec16Block);
-        Plant32(0x0200E860, kRec16Count);
-        Plant32(0x02025070, kTextSlotHalves);
-        Plant32(0x02025074, kTextSlotFlags);
-        Plant32(0x02025078, kTextSlotWords);
-        Fill(kTextSlotHalves, 0x600, 0);
-        Plant32(0x020582EC, kRosterRelease);
-        Fake(kRosterRelease, [](u32* r) { EXPECT_EQ(r[1], 1u); });
-        Plant32(0x0200F38C, kHandedOn);
-        Fake(kHandedOn, [](u32* r) { EXPECT_EQ(r[1], 50u) << "the array's length"; });
+            self().Plant32(pool, kRec16Block);
+        self().Plant32(0x0200E860, kRec16Count);
+        self().Plant32(0x02025070, kTextSlotHalves);
+        self().Plant32(0x02025074, kTextSlotFlags);
+        self().Plant32(0x02025078, kTextSlotWords);
+        self().Fill(kTextSlotHalves, 0x600, 0);
+        self().Plant32(0x020582EC, kRosterRelease);
+        self().Fake(kRosterRelease, [](u32* r) { EXPECT_EQ(r[1], 1u); });
+        self().Plant32(0x0200F38C, kHandedOn);
+        self().Fake(kHandedOn, [](u32* r) { EXPECT_EQ(r[1], 50u) << "the array's length"; });
         // MemberBonusRefresh (entity), which has no translation: the member's
         // derived stats and bonuses, nothing these tests read.
-        Ov29Fake(MemberBonusRefresh_routine.address, [](u32* r) { EXPECT_NE(r[0], 0u) << "an entity"; });
+        self().Ov29Fake(MemberBonusRefresh_routine.address, [](u32* r) { EXPECT_NE(r[0], 0u) << "an entity"; });
     }
 
 
@@ -91,66 +96,85 @@ protected:
     // class of an id from `classes` (0 for the others).
     static constexpr u32 kRecordInit = 0x022A4200, kRecordClass = 0x022A4300;
     void UseRecordRoutines() {
-        Plant32(0x0200CF74, kRecordInit);
-        Fake(kRecordInit, [](u32* r) {
+        self().Plant32(0x0200CF74, kRecordInit);
+        self().Fake(kRecordInit, [](u32* r) {
             RecompWrite8(r[0], 1);
             RecompWrite8(r[0] + 1, 0);
             RecompWrite16(r[0] + 2, r[2]);
             RecompWrite16(r[0] + 4, r[1]);
         });
-        Plant32(0x0200CAF8, kRecordClass);
-        Fake(kRecordClass, [this](u32* r) { return classes.count(r[0]) ? classes[r[0]] : 0u; });
+        self().Plant32(0x0200CAF8, kRecordClass);
+        self().Fake(kRecordClass, [this](u32* r) { return classes.count(r[0]) ? classes[r[0]] : 0u; });
     }
     std::map<u32, u32> classes;
 
     // Id record n: its valid bit, class byte and the two value halfwords.
     void IdRecord(u32 n, u32 cls, u32 a, u32 b) {
         const u32 rec = kRec16Table + 16 * n;
-        Put16(rec + 0, a);
-        Put16(rec + 2, b);
-        Put8(rec + 4, cls);
-        Put8(rec + 14, Peek8(rec + 14) | 1);
+        self().Put16(rec + 0, a);
+        self().Put16(rec + 2, b);
+        self().Put8(rec + 4, cls);
+        self().Put8(rec + 14, self().Peek8(rec + 14) | 1);
     }
 
     static constexpr u32 RecAt(u32 i) { return kRecs + 6 * i; }
     void PutRec(u32 at, Rec r) {
-        Put8(at, r.flags);
-        Put8(at + 1, r.holder);
-        Put16(at + 2, r.value);
-        Put16(at + 4, static_cast<u32>(r.id));
+        self().Put8(at, r.flags);
+        self().Put8(at + 1, r.holder);
+        self().Put16(at + 2, r.value);
+        self().Put16(at + 4, static_cast<u32>(r.id));
     }
-    Rec GetRec(u32 at) { return {Peek8(at), Peek8(at + 1), Peek16(at + 2), static_cast<s16>(Peek16(at + 4))}; }
+    Rec GetRec(u32 at) {
+        return {self().Peek8(at), self().Peek8(at + 1), self().Peek16(at + 2),
+                static_cast<s16>(self().Peek16(at + 4))};
+    }
 
     // The record named by text argument slot `slot`, and its extra words' first.
     Rec SlotRecord(u32 slot) { return GetRec(kTextSlotHalves + 20 * slot); }
-    u32 SlotFlag(u32 slot) { return Peek8(kTextSlotFlags + 20 * slot); }
-    u32 SlotExtra(u32 slot) { return Peek32(kTextSlotWords + 20 * slot); }
+    u32 SlotFlag(u32 slot) { return self().Peek8(kTextSlotFlags + 20 * slot); }
+    u32 SlotExtra(u32 slot) { return self().Peek32(kTextSlotWords + 20 * slot); }
     // The message argument word of slot `slot` (SecondState +0xCAC).
-    u32 ArgWord(u32 slot) { return Peek32(kLogSecond + ov29::kSsWordsCAC + 4 * slot); }
+    u32 ArgWord(u32 slot) { return self().Peek32(Self::kLogSecond + ov29::kSsWordsCAC + 4 * slot); }
 
     // An 8-byte instance (flags +0, state +2, id +4, uses +6).
     void PutInst(u32 at, u32 id, u32 flags = 1, u32 uses = 0, u32 state = 0) {
-        Fill(at, 8, 0);
-        Put8(at + kEeFlags, flags);
-        Put16(at + kEeState, state);
-        Put16(at + kEeEffectId, id);
-        Put8(at + kEeUses, uses);
+        self().Fill(at, 8, 0);
+        self().Put8(at + kEeFlags, flags);
+        self().Put16(at + kEeState, state);
+        self().Put16(at + kEeEffectId, id);
+        self().Put8(at + kEeUses, uses);
     }
     // Text ids behind the pool words.
     void PlantTexts(std::initializer_list<u32> pools) {
-        for (u32 pool : pools) Plant32(pool, Id(pool));
+        for (u32 pool : pools) self().Plant32(pool, Id(pool));
     }
     // A signed halfword behind a pool word.
-    void PlantS16(u32 pool, u32 value) { Put16(PlantPool(pool, 4), value); }
+    void PlantS16(u32 pool, u32 value) { Put16(self().PlantPool(pool, 4), value); }
 
     // The text ids of the lines logged since the last call, in order.
     std::vector<u32> LoggedIds() {
         std::vector<u32> out;
-        for (const auto& l : TakeLogged()) {
+        for (const auto& l : self().TakeLogged()) {
             const auto t = l.text.find('T');
             out.push_back(t == std::string::npos ? 0 : static_cast<u32>(std::stoul(l.text.substr(t + 1))));
         }
         return out;
+    }
+};
+
+class DriversFixture : public ov29test::ModeStateTest,
+                       public EntityFixturePart<DriversFixture>,
+                       public EntityGridFixturePart<DriversFixture>,
+                       public ov29generator::WithGenerator<DriversFixture>,
+                       public fentest::ClibFormat<DriversFixture>,
+                       public ov29services::MainServices<DriversFixture>,
+                       public ov29real::WithMessageLog<DriversFixture>,
+                       public UpkeepFixturePart<DriversFixture>,
+                       public DriversFixturePart<DriversFixture> {
+public:
+    void SetUp() override {
+        ov29test::ModeStateTest::SetUp();
+        this->SetUpDriversFixture();
     }
 };
 

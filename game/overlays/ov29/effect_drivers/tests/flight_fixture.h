@@ -34,8 +34,11 @@ struct Pos {
 };
 inline std::ostream& operator<<(std::ostream& os, const Pos& p) { return os << "(" << p.x << "," << p.y << ")"; }
 
-class FlightFixture : public DriversFixture {
-protected:
+template <class Self>
+class FlightFixturePart {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kFrameFlags = 0x022B3000, kSine = 0x022B4000, kClassTable = 0x022B3100,
                          kTotalsHeld = 0x022B3110;
     // The sprite template, the look tables, the queue object and its buffer.
@@ -48,121 +51,124 @@ protected:
     static constexpr u32 kGridTiles = DrawGridTiles_routine.address, kShowObjects = ShowObjectsAtPos_routine.address,
                          kBox = OpenMessageBoxA_routine.address;
 
-    void SetUp() override {
-        DriversFixture::SetUp();
+    // FlightFixture's set-up: DriversFixture's, then its own.
+    void SetUpFlightFixture() {
+        self().SetUpDriversFixture();
         // The frame wait with the redraw step off; each yield ends a frame.
-        Fill(kFrameFlags, 8, 0);
-        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrameFlags);
-        Ov29Fake(CoTaskYield_routine.address, [this](u32*) {
+        self().Fill(kFrameFlags, 8, 0);
+        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) self().Plant32(pool, kFrameFlags);
+        self().Ov29Fake(CoTaskYield_routine.address, [this](u32*) {
             frames++;
             if (onFrame) onFrame();
         });
         // Sin4096: a quarter wave of amplitude 4096.
-        Plant32(0x02001978, kSine);
-        Plant32(0x0200197C, 0x3FF);
+        self().Plant32(0x02001978, kSine);
+        self().Plant32(0x0200197C, 0x3FF);
         for (u32 k = 0; k < 1024; k++)
-            Put16(kSine + 2 * k,
-                  static_cast<u32>(static_cast<s32>(std::lround(4096 * std::sin(2 * M_PI * k / 4096)))));
+            self().Put16(kSine + 2 * k,
+                         static_cast<u32>(static_cast<s32>(std::lround(4096 * std::sin(2 * M_PI * k / 4096)))));
         // The tile objects: every grid kind of class 0, nothing held.
-        Plant32(0x022E03AC, kClassTable);
-        Fill(kClassTable, 16, 0);
-        Plant32(0x02345690, kTotalsHeld);
-        Put8(kTotalsHeld, 0);
+        self().Plant32(0x022E03AC, kClassTable);
+        self().Fill(kClassTable, 16, 0);
+        self().Plant32(0x02345690, kTotalsHeld);
+        self().Put8(kTotalsHeld, 0);
         UseSpriteQueue();
-        Ov29Through(TileGraphicsQueue_routine.address, &TileGraphicsQueue, [this](u32* r) {
-            sprites.push_back({frames, r[0], static_cast<s32>(Peek32(r[0] + kEntPixelX)) >> 8,
-                               static_cast<s32>(Peek32(r[0] + kEntPixelY)) >> 8,
-                               static_cast<s32>(Peek32(r[0] + kEntHeight)), r[1], r[2], r[3], fen::StackArg(0)});
+        self().Ov29Through(TileGraphicsQueue_routine.address, &TileGraphicsQueue, [this](u32* r) {
+            sprites.push_back({frames, r[0], static_cast<s32>(self().Peek32(r[0] + kEntPixelX)) >> 8,
+                               static_cast<s32>(self().Peek32(r[0] + kEntPixelY)) >> 8,
+                               static_cast<s32>(self().Peek32(r[0] + kEntHeight)), r[1], r[2], r[3],
+                               fen::StackArg(0)});
         });
         // DrawGridTiles (x, y) repaints a tile of the overview map, which is
         // not loaded: no glyphs, drawing off.
-        Plant32(0x023398C4, kOverviewRecord);
-        Plant32(0x023398CC, kOverviewRecord);
-        Plant32(0x023398D0, kOverviewRecord + 0x20);
-        Fill(kOverviewRecord, 0x40, 0);
-        Ov29Through(kGridTiles, &DrawGridTiles, [this](u32* r) {
+        self().Plant32(0x023398C4, kOverviewRecord);
+        self().Plant32(0x023398CC, kOverviewRecord);
+        self().Plant32(0x023398D0, kOverviewRecord + 0x20);
+        self().Fill(kOverviewRecord, 0x40, 0);
+        self().Ov29Through(kGridTiles, &DrawGridTiles, [this](u32* r) {
             redrawn.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])});
         });
         // ShowObjectsAtPos (position) runs for real, its positions recorded:
         // a tile object there made active and its tile repainted (the
         // revealing record holds nothing back), the view redrawn by the
         // widescreen hook's DrawGridView (doubled); no KeyPos2 is set.
-        Plant32(0x022EDF58, kRevealRecordCell);
-        Plant32(kRevealRecordCell, kRevealRecord);
-        Fill(kRevealRecord, 0x20, 0);
-        SetMs16(kMsKeyPos2, 0xFFFF);
-        SetMs16(kMsKeyPos2 + 2, 0xFFFF);
-        Ov29Double(DrawGridView_routine.address);
-        Ov29Through(kShowObjects, &ShowObjectsAtPos, [this](u32* r) {
-            shownAt.push_back({static_cast<s16>(Peek16(r[0])), static_cast<s16>(Peek16(r[0] + 2))});
+        self().Plant32(0x022EDF58, kRevealRecordCell);
+        self().Plant32(kRevealRecordCell, kRevealRecord);
+        self().Fill(kRevealRecord, 0x20, 0);
+        self().SetMs16(kMsKeyPos2, 0xFFFF);
+        self().SetMs16(kMsKeyPos2 + 2, 0xFFFF);
+        self().Ov29Double(DrawGridView_routine.address);
+        self().Ov29Through(kShowObjects, &ShowObjectsAtPos, [this](u32* r) {
+            shownAt.push_back({static_cast<s16>(self().Peek16(r[0])), static_cast<s16>(self().Peek16(r[0] + 2))});
         });
         // OpenMessageBoxA (0, text id, 1).
-        Ov29Fake(kBox, [this](u32* r) {
+        self().Ov29Fake(kBox, [this](u32* r) {
             EXPECT_EQ(r[0], 0u);
             EXPECT_EQ(r[2], 1u);
             boxes.push_back(r[1]);
         });
         // The lost-record effect (pixel pair, effect 144, wait 1) and the
         // placed sound behind the two veneers' words.
-        Plant32(0x022E564C, kPixelEffect);
-        Fake(kPixelEffect, [this](u32* r) {
+        self().Plant32(0x022E564C, kPixelEffect);
+        self().Fake(kPixelEffect, [this](u32* r) {
             EXPECT_EQ(r[1], 144u);
             EXPECT_EQ(r[2], 1u);
-            effects.push_back({static_cast<s32>(Peek32(r[0])), static_cast<s32>(Peek32(r[0] + 4))});
+            effects.push_back({static_cast<s32>(self().Peek32(r[0])), static_cast<s32>(self().Peek32(r[0] + 4))});
         });
-        Plant32(0x022EACC8, kPlacedSound);
-        Fake(kPlacedSound, [this](u32* r) {
+        self().Plant32(0x022EACC8, kPlacedSound);
+        self().Fake(kPlacedSound, [this](u32* r) {
             EXPECT_EQ(r[0], 7u);
             sounds++;
         });
-        Fake(PlantPool(0x0200D204, 4), [](u32*) { return 0u; }); // the palette veneer's routine: palette 0
-        SetMs16(kMsViewX, 0);
-        SetMs16(kMsViewY, 0);
-        ForgetCalls();
+        self().Fake(self().PlantPool(0x0200D204, 4),
+                    [](u32*) { return 0u; }); // the palette veneer's routine: palette 0
+        self().SetMs16(kMsViewX, 0);
+        self().SetMs16(kMsViewY, 0);
+        self().ForgetCalls();
     }
 
     // TileGraphicsQueue's words: the view at ModeState +0x1A224, the
     // template, the two look tables, the mask and an empty queue.
     void UseSpriteQueue() {
         ov29test::PlantSpriteQueue(
-            *this->nds, {kMsViewX, kTemplate, kFlips, kLooks, kSpriteMask, kQueueCell, kQueue, kHeads, kEntries});
+            *self().nds, {kMsViewX, kTemplate, kFlips, kLooks, kSpriteMask, kQueueCell, kQueue, kHeads, kEntries});
     }
     // Empties the queue for the next frame's sprites.
     void EmptyQueue() {
-        Plant32(kQueue + kQueueCount, 0);
-        Plant32(kQueue + kQueueOam + 8, 0);
-        Fill(kHeads, 2 * kQueueLevels, 0xFF);
+        self().Plant32(kQueue + kQueueCount, 0);
+        self().Plant32(kQueue + kQueueOam + 8, 0);
+        self().Fill(kHeads, 2 * kQueueLevels, 0xFF);
     }
 
     // A neighbour list of (dx, dy) rows behind the pool word (if any), ended by dx 99.
     void OffsetList(u32 pool, u32 at, std::initializer_list<Pos> rows) {
-        if (pool != 0) Plant32(pool, at);
+        if (pool != 0) self().Plant32(pool, at);
         u32 p = at;
         for (const Pos& row : rows) {
-            Put16(p, static_cast<u32>(row.x));
-            Put16(p + 2, static_cast<u32>(row.y));
+            self().Put16(p, static_cast<u32>(row.x));
+            self().Put16(p + 2, static_cast<u32>(row.y));
             p += 4;
         }
-        Put16(p, 99);
-        Put16(p + 2, 0);
+        self().Put16(p, 99);
+        self().Put16(p + 2, 0);
     }
     // An object record of kind `kind` on tile (x, y) at the tile's corner
     // plus 4 pixels, carrying the 6-byte record `rec`.
     u32 Object(u32 at, u32 kind, s32 x, s32 y, u32 rec) {
-        Fill(at, 0xC0, 0);
-        Plant32(at + kEntKind, kind);
-        Put16(at + kEntTileX, static_cast<u32>(x));
-        Put16(at + kEntTileY, static_cast<u32>(y));
-        Plant32(at + kEntPixelX, static_cast<u32>((x * 24 + 4) * 256));
-        Plant32(at + kEntPixelY, static_cast<u32>((y * 24 + 4) * 256));
-        Put8(at + kEntActive, 1);
-        Plant32(at + kEntData, rec);
+        self().Fill(at, 0xC0, 0);
+        self().Plant32(at + kEntKind, kind);
+        self().Put16(at + kEntTileX, static_cast<u32>(x));
+        self().Put16(at + kEntTileY, static_cast<u32>(y));
+        self().Plant32(at + kEntPixelX, static_cast<u32>((x * 24 + 4) * 256));
+        self().Plant32(at + kEntPixelY, static_cast<u32>((y * 24 + 4) * 256));
+        self().Put8(at + kEntActive, 1);
+        self().Plant32(at + kEntData, rec);
         return at;
     }
     // The tile object lying on (x, y) and the record it carries.
-    u32 ObjectOn(s32 x, s32 y) { return Peek32(Tile(x, y) + kTrObject); }
-    Rec RecordOn(s32 x, s32 y) { return GetRec(Peek32(ObjectOn(x, y) + kEntData)); }
-    void Terrain(s32 x, s32 y, u32 flags) { Put16(Tile(x, y) + kTrFlags, flags); }
+    u32 ObjectOn(s32 x, s32 y) { return self().Peek32(self().Tile(x, y) + kTrObject); }
+    Rec RecordOn(s32 x, s32 y) { return self().GetRec(self().Peek32(ObjectOn(x, y) + kEntData)); }
+    void Terrain(s32 x, s32 y, u32 flags) { self().Put16(self().Tile(x, y) + kTrFlags, flags); }
     // The tiles of the rectangle all open.
     void Open(s32 x0, s32 y0, s32 x1, s32 y1) {
         for (s32 y = y0; y <= y1; y++)
@@ -170,7 +176,7 @@ protected:
     }
     // The pixel position of an object.
     Pos PixelOf(u32 obj) {
-        return {static_cast<s32>(Peek32(obj + kEntPixelX)), static_cast<s32>(Peek32(obj + kEntPixelY))};
+        return {static_cast<s32>(self().Peek32(obj + kEntPixelX)), static_cast<s32>(self().Peek32(obj + kEntPixelY))};
     }
 
     u32 frames = 0, sounds = 0;
@@ -178,6 +184,23 @@ protected:
     std::vector<Sprite> sprites;
     std::vector<Pos> redrawn, shownAt, effects;
     std::vector<u32> boxes;
+};
+
+class FlightFixture : public ov29test::ModeStateTest,
+                      public EntityFixturePart<FlightFixture>,
+                      public EntityGridFixturePart<FlightFixture>,
+                      public ov29generator::WithGenerator<FlightFixture>,
+                      public fentest::ClibFormat<FlightFixture>,
+                      public ov29services::MainServices<FlightFixture>,
+                      public ov29real::WithMessageLog<FlightFixture>,
+                      public UpkeepFixturePart<FlightFixture>,
+                      public DriversFixturePart<FlightFixture>,
+                      public FlightFixturePart<FlightFixture> {
+public:
+    void SetUp() override {
+        ov29test::ModeStateTest::SetUp();
+        this->SetUpFlightFixture();
+    }
 };
 
 } // namespace flight_fixture

@@ -33,13 +33,18 @@ inline constexpr u32 kLower2C = LowerTargetHalfword2C_routine.address, kSet119 =
                      kAdjust28 = AdjustTargetHalfword28_routine.address, kSetBF = SetStatusBF_C_routine.address,
                      kSetC4 = SetStatusC4_A_routine.address;
 
-class DirectHandlerFixture : public effect_records::WithEffectRecords<StatusGateFixture> {
-protected:
+class DirectHandlerFixture : public StatusGateFixture,
+                             public ov29fade::WithAmbientFade<DirectHandlerFixture>,
+                             public ov29waits::WithEffectWaits<DirectHandlerFixture>,
+                             public effect_records::WithEffectRecords<DirectHandlerFixture> {
+public:
+    using WithEffectRecords::OrderOf;
     // The tests' scratch records.
     static constexpr u32 kVias = 0x02288000;
 
     void SetUp() override {
-        WithEffectRecords::SetUp();
+        StatusGateFixture::SetUp();
+        this->UseEffectRecords();
         UseFrameSteps(); // doubles: a real frame step runs the mode's whole frame
         UseFormatter();  // the string copies of the setters' texts
         for (u32 a : {kLower2C, kSet119, kAdjust24, kAdjust28, kSetBF, kSetC4}) Ov29Double(a);

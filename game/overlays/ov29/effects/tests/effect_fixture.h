@@ -60,8 +60,11 @@ namespace effect_fixture {
 using namespace status_setter_fixture;
 using effect_records::AmountOutcome;
 
-class EffectFixture : public effect_records::WithEffectRecords<class15_records::WithClass15<StatusSetterFixture>> {
-protected:
+template <class Self>
+class EffectFixturePart {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kPopupRecord = 0x02284100;
     static constexpr u32 kResolve = ResolveOutcomeLarge_routine.address, kApply = EffectOutcomeFinish_routine.address,
                          kPresent = EntityExists_at_02321438_routine.address,
@@ -105,20 +108,22 @@ protected:
         std::vector<u8> held; // the record it carries
     };
 
-    void SetUp() override {
-        WithEffectRecords::SetUp();
+    // EffectFixture's set-up: StatusSetterFixture's, then its own.
+    void SetUpEffectFixture() {
+        self().SetUpStatusSetterFixture();
+        self().UseEffectRecords();
         // The points change's popup record, free, and its threshold.
-        Plant32(0x022EA800, kPopupRecord);
-        Fill(kPopupRecord, 0x40, 0);
-        Plant32(0x022EA808, static_cast<u32>(-10));
+        self().Plant32(0x022EA800, kPopupRecord);
+        self().Fill(kPopupRecord, 0x40, 0);
+        self().Plant32(0x022EA808, static_cast<u32>(-10));
         // Its caps on the maximum, and no boost under condition 0x34.
-        for (u32 pool : {0x023155F4u, 0x023152E0u, 0x02318454u}) Plant32(pool, 999);
-        PlantPool(0x023155F0, 4);
+        for (u32 pool : {0x023155F4u, 0x023152E0u, 0x02318454u}) self().Plant32(pool, 999);
+        self().PlantPool(0x023155F0, 4);
 
         // ResolveOutcomeLarge(user, target, type, strength; stacked byte 15,
         // record, power, effect id, flag): the short path's record with the
         // amount scaled by power / 256.
-        Ov29Fake(kResolve, [this](u32* r) {
+        self().Ov29Fake(kResolve, [this](u32* r) {
             const Resolve c{r[0],
                             r[1],
                             r[2],
@@ -134,7 +139,7 @@ protected:
             RecompWrite32(c.record + kOrKind, 0);
             RecompWrite32(c.record + kOrClass, 2);
             RecompWrite8(c.record + kOrType, c.type);
-            RecompWrite8(c.record + kOrCategory, RecompRead8(Def(c.effectId & 0xFFFF) + 3));
+            RecompWrite8(c.record + kOrCategory, RecompRead8(self().Def(c.effectId & 0xFFFF) + 3));
             RecompWrite8(c.record + kOrCritical, 0);
             RecompWrite8(c.record + kOrNoEffect, 0);
             RecompWrite8(c.record + kOrBlocked, 0);
@@ -145,10 +150,10 @@ protected:
         // while `hit`, else accuracy 0 (a sure miss); each call recorded with
         // its result (`applies`).
         UseHitRoll();
-        Plant32(0x0230D118, 999); // FixedCountOutcome's largest count
-        MarkPassThrough(kApply);
-        Ov29Double(kApply, [this](u32* r) {
-            RecompWrite8(Def(RecompRead16(r[2] + kEeEffectId)) + kDefAccuracy, hit ? 0xFF : 0);
+        self().Plant32(0x0230D118, 999); // FixedCountOutcome's largest count
+        self().MarkPassThrough(kApply);
+        self().Ov29Double(kApply, [this](u32* r) {
+            RecompWrite8(self().Def(RecompRead16(r[2] + kEeEffectId)) + kDefAccuracy, hit ? 0xFF : 0);
             Apply a{r[0], r[1], r[2], r[3], fen::Sext16(fen::StackArg(0)), 0};
             const size_t before = records.size();
             EffectOutcomeFinish();
@@ -159,49 +164,49 @@ protected:
         });
         // The protection source runs for real over the player's class-15
         // records, none of which names a status unless a test puts one.
-        UseClass15();
-        OverlayThrough(29, kSource, &StatusCheck5E);
+        self().UseClass15();
+        self().OverlayThrough(29, Self::kSource, &StatusCheck5E);
         // The existence copy and the bypassed condition test run for real,
         // their calls recorded.
-        Ov29Through(kPresent, &EntityExists);
-        Ov29Through(kBypassed, &GuardedConditionCheck);
+        self().Ov29Through(kPresent, &EntityExists);
+        self().Ov29Through(kBypassed, &GuardedConditionCheck);
         // The outcome id runs for real (a value whose low halfword is 0 keeps
         // the entry's own id), its calls recorded.
-        Real(EffectOutcomeId_routine, &EffectOutcomeId);
+        self().Real(EffectOutcomeId_routine, &EffectOutcomeId);
         // The ROM routines behind the status display veneers: (entity, a fixed
         // argument), no result used.
         for (u32 pool : {0x022E41D8u, 0x022E41ECu, 0x022E45C4u, 0x022E46CCu, 0x022E4710u, 0x022E564Cu, 0x022E66D4u,
                          0x022E6780u, 0x022E6794u, 0x022E68ECu, 0x022E6904u, 0x022E6920u})
-            Plant32(pool, kStatusDisplay);
-        Ov29Double(kStatusDisplay);
+            self().Plant32(pool, kStatusDisplay);
+        self().Ov29Double(kStatusDisplay);
         // The grid is of fixed-layout kind 1, whose fixed-kind entry refuses
         // warps.
-        SetMs8(kMsGridKind, 1);
-        Plant32(0x02344108, kFixedKinds);
-        Fill(kFixedKinds, 24, 0);
+        self().SetMs8(kMsGridKind, 1);
+        self().Plant32(0x02344108, kFixedKinds);
+        self().Fill(kFixedKinds, 24, 0);
         UsePartySync();
         UseSetterContracts();
 
-        user = Stand(kUserSlot, kUserX, kUserY);
-        target = Stand(kTargetSlot, kUserX + 1, kUserY);
-        Actor(kUserSlot);
-        Actor(kTargetSlot);
+        user = self().Stand(kUserSlot, kUserX, kUserY);
+        target = self().Stand(kTargetSlot, kUserX + 1, kUserY);
+        self().Actor(kUserSlot);
+        self().Actor(kTargetSlot);
         for (u32 e : {user, target}) {
-            Put16(Data(e) + kDataPoints, 40);
-            Put16(Data(e) + kDataBaseMax, 40);
+            self().Put16(self().Data(e) + kDataPoints, 40);
+            self().Put16(self().Data(e) + kDataBaseMax, 40);
         }
-        Put8(Data(target) + kDataAimed, 1);
+        self().Put8(self().Data(target) + kDataAimed, 1);
         // The entry's effect prepares the user's states 1 to 15.
-        for (u32 v = 1; v <= 15; v++) PairState(EffectId(), v);
-        u = Data(user);
-        t = Data(target);
-        CacheLeader(user);
-        Forget();
+        for (u32 v = 1; v <= 15; v++) self().PairState(self().EffectId(), v);
+        u = self().Data(user);
+        t = self().Data(target);
+        self().CacheLeader(user);
+        self().Forget();
     }
 
     // Writes `value` into the entity's status byte unless it holds it; 1 when written.
     static u32 SetByte(u32 entity, u32 field, u32 value) {
-        const u32 at = Data(entity) + field;
+        const u32 at = Self::Data(entity) + field;
         if (RecompRead8(at) == value) return 0;
         RecompWrite8(at, value);
         return 1;
@@ -218,33 +223,33 @@ protected:
     void UseModeReset() {
         // Test routines behind the entry release's and the shown panels' words.
         constexpr u32 kByteFill = 0x0228FF00, kShownRoutine = 0x0228FF10, kPanelFill = 0x022C1DE0;
-        PlantOverlaySignature(10);
-        Plant32(0x022E8CE4, kControlCell);
-        Plant32(0x022E8E5C, kControlCell);
-        Plant32(kControlCell, kControl);
-        Fill(kControl, 0x240, 0);
-        Plant32(0x0204AF74, kGlobalBytes);
-        Fill(kGlobalBytes, 8, 0);
-        Plant32(0x022E8E58, kModeStatePointerWord);
-        Plant32(0x022E8E54, 999);
-        Plant32(0x022C1D74, kByteFill);
-        Ov29Fake(kByteFill, [](u32* r) {
+        self().PlantOverlaySignature(10);
+        self().Plant32(0x022E8CE4, kControlCell);
+        self().Plant32(0x022E8E5C, kControlCell);
+        self().Plant32(kControlCell, kControl);
+        self().Fill(kControl, 0x240, 0);
+        self().Plant32(0x0204AF74, kGlobalBytes);
+        self().Fill(kGlobalBytes, 8, 0);
+        self().Plant32(0x022E8E58, kModeStatePointerWord);
+        self().Plant32(0x022E8E54, 999);
+        self().Plant32(0x022C1D74, kByteFill);
+        self().Ov29Fake(kByteFill, [](u32* r) {
             for (u32 i = 0; i < r[1]; i++) RecompWrite8(r[0] + i, r[2]);
         });
         // (panel entry, +0xB0, name, kind id; level, points, maximum, image,
         // animation): the entry in use.
-        OverlayDouble(10, kPanelFill, [this](u32* r) {
+        self().OverlayDouble(10, kPanelFill, [this](u32* r) {
             RecompWrite8(r[0], 1);
             panels.push_back({r[0], r[3]});
         });
-        Plant32(ForwardToLiteralOne_routine.address + 12, kShownRoutine);
-        Ov29Fake(kShownRoutine, [](u32* r) { EXPECT_EQ(r[0], kPanels) << "the shown panels"; });
+        self().Plant32(ForwardToLiteralOne_routine.address + 12, kShownRoutine);
+        self().Ov29Fake(kShownRoutine, [](u32* r) { EXPECT_EQ(r[0], kPanels) << "the shown panels"; });
         for (auto [address, native] : std::initializer_list<std::pair<u32, void (*)()>>{
                  {ModeResetViaOv10_routine.address, &ModeResetViaOv10},
                  {PartyPanelsRefresh_routine.address, &PartyPanelsRefresh},
                  {FillPartyPanels_routine.address, &FillPartyPanels}})
-            Ov29Through(address, native);
-        OverlayThrough(10, TeamPanelEntriesClearAll_routine.address, &TeamPanelEntriesClearAll);
+            self().Ov29Through(address, native);
+        self().OverlayThrough(10, TeamPanelEntriesClearAll_routine.address, &TeamPanelEntriesClearAll);
     }
 
     // The hit roll's ROM data: no sure-hit or ambient id, no penalties,
@@ -255,23 +260,23 @@ protected:
     static constexpr u32 kRecordRoutine = 0x02287310; // the ROM routine behind CallLiteralWith0's word
     static constexpr u32 kMissText = 0x2F14;
     void UseHitRoll() {
-        Plant32(0x02324010, 0x7600);
-        Plant32(0x0232401C, 0x7601);
-        PlantVariable(0x02324014, 0);
-        PlantVariable(0x02324018, 0);
-        Plant32(0x02324020, 999);
-        Plant32(0x02324024, kHitTables);
-        Fill(kHitTables, 0x20, 0);
-        for (u32 i = 0; i < 2 * 42; i++) Plant32(kHitTables + 0x20 + 4 * i, 256); // two rows of 168 bytes
-        Plant32(0x02324028, kHitTables + 0x20);
-        Plant32(0x0232402C, kHitTables + 0x20);
-        Plant32(0x02054768, kKindClassifier);
-        Fake(kKindClassifier, [](u32*) { return 0u; });
-        Plant32(0x02332F04, 0x7602);
-        Plant32(0x02332F08, kModeStatePointerWord);
-        Plant32(0x02332F0C, 0);
-        Plant32(0x02332F10, 0x2F10);
-        Plant32(0x02332F14, kMissText);
+        self().Plant32(0x02324010, 0x7600);
+        self().Plant32(0x0232401C, 0x7601);
+        self().PlantVariable(0x02324014, 0);
+        self().PlantVariable(0x02324018, 0);
+        self().Plant32(0x02324020, 999);
+        self().Plant32(0x02324024, kHitTables);
+        self().Fill(kHitTables, 0x20, 0);
+        for (u32 i = 0; i < 2 * 42; i++) self().Plant32(kHitTables + 0x20 + 4 * i, 256); // two rows of 168 bytes
+        self().Plant32(0x02324028, kHitTables + 0x20);
+        self().Plant32(0x0232402C, kHitTables + 0x20);
+        self().Plant32(0x02054768, kKindClassifier);
+        self().Fake(kKindClassifier, [](u32*) { return 0u; });
+        self().Plant32(0x02332F04, 0x7602);
+        self().Plant32(0x02332F08, kModeStatePointerWord);
+        self().Plant32(0x02332F0C, 0);
+        self().Plant32(0x02332F10, 0x2F10);
+        self().Plant32(0x02332F14, kMissText);
     }
 
     // The party's record sync and redraw run for real: party slot i's holder
@@ -282,84 +287,84 @@ protected:
     static constexpr u32 kHolders = 0x02284E00, kStateIdTest = 0x02284E10, kRecordsHandedOn = 0x02284E20;
     static constexpr u32 kFixedKinds = 0x02284E50; // the fixed-kind entries of kinds 0 and 1
     void UsePartySync() {
-        Plant32(0x02346F10, kHolders);
-        for (u32 i = 0; i < kPartySlots; i++) Put8(kHolders + i, i + 1);
-        Plant32(0x0200E39C, 0); // IdGroupOf3Base's K
-        Plant32(0x0200EB60, kStateIdTest);
-        Returns(kStateIdTest, 0);
-        Plant32(0x0200F38C, kRecordsHandedOn);
-        Fake(kRecordsHandedOn, [](u32* r) {
-            EXPECT_EQ(r[0], kGsRecords) << "the current array";
+        self().Plant32(0x02346F10, kHolders);
+        for (u32 i = 0; i < kPartySlots; i++) self().Put8(kHolders + i, i + 1);
+        self().Plant32(0x0200E39C, 0); // IdGroupOf3Base's K
+        self().Plant32(0x0200EB60, kStateIdTest);
+        self().Returns(kStateIdTest, 0);
+        self().Plant32(0x0200F38C, kRecordsHandedOn);
+        self().Fake(kRecordsHandedOn, [](u32* r) {
+            EXPECT_EQ(r[0], Self::kGsRecords) << "the current array";
             EXPECT_EQ(r[1], 50u) << "its length";
         });
-        Plant32(0x022FB838, 999); // RecomputeEntityBonus's cap
-        Ov29Fake(MemberBonusRefresh_routine.address,
-                 [](u32* r) { EXPECT_EQ(RecompRead32(r[0] + kEntKind), kKindActor) << "a party entity"; });
+        self().Plant32(0x022FB838, 999); // RecomputeEntityBonus's cap
+        self().Ov29Fake(MemberBonusRefresh_routine.address,
+                        [](u32* r) { EXPECT_EQ(RecompRead32(r[0] + kEntKind), kKindActor) << "a party entity"; });
     }
 
     // The game's 50 shared records (the game state's record array, UseClass15's)
     // and a data block's held record: flags, holder, parameter, id.
-    static constexpr u32 kGameRecords = kGsRecords;
+    static constexpr u32 kGameRecords = Self::kGsRecords;
     void GameRec(u32 i, u32 flags, u32 holder, u32 param, u32 id) {
         const u32 rec = kGameRecords + 6 * i;
-        Put8(rec, flags);
-        Put8(rec + 1, holder);
-        Put16(rec + 2, param);
-        Put16(rec + 4, id);
+        self().Put8(rec, flags);
+        self().Put8(rec + 1, holder);
+        self().Put16(rec + 2, param);
+        self().Put16(rec + 4, id);
     }
     void Held(u32 data, u32 flags, u32 holder, u32 param, u32 id) {
-        Put8(data + kDataHeldItem + kIrFlags, flags);
-        Put8(data + kDataHeldItem + kIrHolder, holder);
-        Put16(data + kDataHeldItem + kIrParam, param);
-        Put16(data + kDataHeldItem + kIrId, id);
+        self().Put8(data + kDataHeldItem + kIrFlags, flags);
+        self().Put8(data + kDataHeldItem + kIrHolder, holder);
+        self().Put16(data + kDataHeldItem + kIrParam, param);
+        self().Put16(data + kDataHeldItem + kIrId, id);
     }
     std::vector<u32> Record(u32 data) {
-        return {Peek8(data + kDataHeldItem + kIrFlags), Peek8(data + kDataHeldItem + kIrHolder),
-                Peek16(data + kDataHeldItem + kIrParam), Peek16(data + kDataHeldItem + kIrId)};
+        return {self().Peek8(data + kDataHeldItem + kIrFlags), self().Peek8(data + kDataHeldItem + kIrHolder),
+                self().Peek16(data + kDataHeldItem + kIrParam), self().Peek16(data + kDataHeldItem + kIrId)};
     }
     // FormatEntityName's (slot, entity, flag) of each call.
     static std::vector<std::vector<u32>> Named() {
         std::vector<std::vector<u32>> out;
-        for (const auto& c : CallsTo(kName)) out.push_back({c.r0, c.r1, c.r2});
+        for (const auto& c : Self::CallsTo(Self::kName)) out.push_back({c.r0, c.r1, c.r2});
         return out;
     }
     // The next two percent draws of the main sequence: a chance of p passes
     // when the draw is below p; a hit roll before the chance takes the first.
-    void ChanceDraw(u32 draw) { PlantDraws({{100, draw}, {100, draw}}); }
+    void ChanceDraw(u32 draw) { self().PlantDraws({{100, draw}, {100, draw}}); }
     // The hit roll's draw where a sequence plants one: any value does.
     static constexpr ov29generator::Draw kHitRollDraw{100, 0, 99};
     // The draws the last run took besides its hit rolls (one in each
     // EffectOutcomeFinish).
-    u32 ChanceDraws() { return DrawsTaken() - drawsBefore - (hitRolls - rollsBefore); }
+    u32 ChanceDraws() { return self().DrawsTaken() - drawsBefore - (hitRolls - rollsBefore); }
 
     // Runs a handler with the handler arguments (user, target, entry, value).
     u32 RunHandler(const fen::Routine& handler, u32 passThrough = 0, const std::vector<u32>& stack = {}) {
-        Forget();
+        self().Forget();
         resolves.clear();
         applies.clear();
         Before();
-        return CallWith(handler.address, {user, target, entry, passThrough}, stack).r0;
+        return self().CallWith(handler.address, {user, target, self().entry, passThrough}, stack).r0;
     }
     // The handler called as the dispatcher calls it, nothing forgotten; its r0.
     u32 Run(const fen::Routine& handler, u32 pass = kPassKeepsId) {
         Before();
-        return CallWith(handler.address, {user, target, kEntry, pass}).r0;
+        return self().CallWith(handler.address, {user, target, Self::kEntry, pass}).r0;
     }
     u32 RunAs(const fen::Routine& handler, u32 a, u32 b, u32 pass = kPassKeepsId) {
         Before();
-        return CallWith(handler.address, {a, b, kEntry, pass}).r0;
+        return self().CallWith(handler.address, {a, b, Self::kEntry, pass}).r0;
     }
     // Where the draws and hit rolls stood before a run.
     void Before() {
-        drawsBefore = DrawsTaken();
+        drawsBefore = self().DrawsTaken();
         rollsBefore = hitRolls;
     }
     // The text ids logged since the last call, the log's row ring emptied.
     std::vector<u32> Texts() {
-        std::vector<u32> out = Logged();
-        Put16(kSecond + ov29::kSsWrite, 0);
-        Put16(kSecond + ov29::kSsRead, 0);
-        lines.clear();
+        std::vector<u32> out = self().Logged();
+        self().Put16(kSecond + ov29::kSsWrite, 0);
+        self().Put16(kSecond + ov29::kSsRead, 0);
+        self().lines.clear();
         return out;
     }
 
@@ -388,34 +393,34 @@ private:
         // SetStatusC4_C (user, target, report flag) and SetStatusD0_A (user,
         // target, check flag, turns; stacked blocking value, test-only flag).
         for (auto [address, value] : {std::pair{kBFA, 2u}, {kBFB, 1u}, {kBFC, 4u}, {kBFD, 3u}})
-            Ov29Fake(address, [value](u32* r) { return SetByte(r[1], kDataStatusBF, value); });
-        Ov29Fake(kC4C, [](u32* r) { return SetByte(r[1], kDataStatusC4, 1); });
-        Ov29Fake(kD0A, [](u32* r) {
-            if (SetByte(r[1], kDataStatusD0, 3)) RecompWrite8(Data(r[1]) + kDataCounterD1, r[3] + 1);
+            self().Ov29Fake(address, [value](u32* r) { return SetByte(r[1], kDataStatusBF, value); });
+        self().Ov29Fake(kC4C, [](u32* r) { return SetByte(r[1], kDataStatusC4, 1); });
+        self().Ov29Fake(kD0A, [](u32* r) {
+            if (SetByte(r[1], kDataStatusD0, 3)) RecompWrite8(Self::Data(r[1]) + kDataCounterD1, r[3] + 1);
             return 1u;
         });
         // The stage lowerings (user, target, index 0 or 1, amount; stacked
         // check flag and argument for +0x24 and +0x28): signed, never below 0.
         for (auto [address, base] : {std::pair{kLower24, 0x24u}, {kLower28, 0x28u}, {kLower2C, 0x2Cu}})
-            Ov29Fake(address, [base, address](u32* r) {
+            self().Ov29Fake(address, [base, address](u32* r) {
                 if (r[2] > 1) return;
-                const u32 at = Data(r[1]) + base + 2 * r[2];
+                const u32 at = Self::Data(r[1]) + base + 2 * r[2];
                 const s32 by = address == kLower2C ? 1 : static_cast<s32>(r[3]);
                 const s32 now = static_cast<s16>(RecompRead16(at)) - by;
                 RecompWrite16(at, static_cast<u32>(now < 0 ? 0 : now));
             });
         // SetStatusBD_Turns (user, target, turns, log flag): +0xBD value 1
         // with the turns, unless the target holds value 2 or 5.
-        Ov29Fake(kTurns, [](u32* r) {
-            const u32 d = Data(r[1]), held = RecompRead8(d + kDataStatusBD);
+        self().Ov29Fake(kTurns, [](u32* r) {
+            const u32 d = Self::Data(r[1]), held = RecompRead8(d + kDataStatusBD);
             if (held == 2 || held == 5) return;
             RecompWrite8(d + kDataStatusBD, 1);
             RecompWrite8(d + kDataStatusBE, r[2]);
         });
-        for (u32 a : {k119, kLink}) Ov29Returns(a, 1);
+        for (u32 a : {k119, kLink}) self().Ov29Returns(a, 1);
         // ApplyAmountToSelf(entity, amount, word, word; effect id, word, text
         // id, kind, two words): the loss with its ten arguments.
-        Ov29Fake(kLoss, [this](u32* r) {
+        self().Ov29Fake(kLoss, [this](u32* r) {
             std::vector<u32> a{r[0], r[1], r[2], r[3]};
             for (u32 i = 0; i < 6; i++) a.push_back(fen::StackArg(i));
             losses.push_back({a});
@@ -426,13 +431,13 @@ private:
         // `notApplied`; with `lowersPoints` the amount taken off the entity's
         // points, never below 0; `records` the (entity, amount, kind, action
         // id) of each.
-        Ov29Fake(kRecordApply, [this](u32* r) {
+        self().Ov29Fake(kRecordApply, [this](u32* r) {
             const u32 entity = r[1], record = r[2];
             const s32 amount = static_cast<s32>(RecompRead32(record + kOrAmount));
             records.push_back({{entity, static_cast<u32>(amount), RecompRead32(record + kOrKind), fen::StackArg(1)}});
             RecompWrite8(record + kOrBlocked, notApplied ? 1 : 0);
             if (lowersPoints && !notApplied) {
-                const u32 points = Data(entity) + kDataPoints;
+                const u32 points = self().Data(entity) + kDataPoints;
                 const s32 left = static_cast<s16>(RecompRead16(points)) - amount;
                 RecompWrite16(points, static_cast<u32>(left < 0 ? 0 : left));
             }
@@ -444,13 +449,13 @@ private:
         // ResolveOutcomeLarge's contract and the real outcome, the small one
         // through FixedCountOutcome (no translation), whose record carries
         // the count (its power, at least 1) times `matchup`.
-        Ov29Through(kTypedHit, &ResolveOutcomeAndFinishC, [this](u32* r) {
+        self().Ov29Through(kTypedHit, &ResolveOutcomeAndFinishC, [this](u32* r) {
             typedHits.push_back({{r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)}});
         });
-        Ov29Through(kSmallHit, &ResolveOutcomeSmallAndFinish, [this](u32* r) {
+        self().Ov29Through(kSmallHit, &ResolveOutcomeSmallAndFinish, [this](u32* r) {
             smallHits.push_back({{r[0], r[1], r[2], r[3], fen::StackArg(0)}});
         });
-        Ov29Fake(FixedCountOutcome_routine.address, [this](u32* r) {
+        self().Ov29Fake(FixedCountOutcome_routine.address, [this](u32* r) {
             const u32 record = fen::StackArg(1);
             const s32 most = static_cast<s32>(RecompRead32(0x0230D118));
             const s32 count = std::min(std::max(static_cast<s32>(fen::StackArg(0)), 1), most);
@@ -464,9 +469,9 @@ private:
         // CallLiteralWith0(record, id, value) runs for real, its calls
         // recorded; the ROM's record routine behind its word (record, id, 0,
         // value) fills the six-byte GameRec.
-        Ov29Through(kFill, &CallLiteralWith0);
-        Plant32(0x02344BE0, kRecordRoutine);
-        Ov29Fake(kRecordRoutine, [](u32* r) {
+        self().Ov29Through(kFill, &CallLiteralWith0);
+        self().Plant32(0x02344BE0, kRecordRoutine);
+        self().Ov29Fake(kRecordRoutine, [](u32* r) {
             EXPECT_EQ(r[2], 0u);
             RecompWrite8(r[0], kRecordFill);
             RecompWrite8(r[0] + 1, 0);
@@ -477,14 +482,37 @@ private:
         // offset pair or 0, a byte passed on) puts the record at or near the
         // carrier's tile: doubled, its flight and sprite need display state
         // not planted here.
-        Ov29Fake(kPlace, [this](u32* r) {
+        self().Ov29Fake(kPlace, [this](u32* r) {
             const u32 carrier = r[1];
             placed.push_back({r[0], carrier, r[2], r[3], fen::StackArg(0), fen::StackArg(1),
                               static_cast<s16>(RecompRead16(carrier + kEntTileX)),
                               static_cast<s16>(RecompRead16(carrier + kEntTileY)),
-                              Bytes(RecompRead32(carrier + kEntData), 6)});
+                              self().Bytes(RecompRead32(carrier + kEntData), 6)});
             return 0u;
         });
+    }
+};
+
+class EffectFixture : public ov29test::ModeStateTest,
+                      public EntityFixturePart<EffectFixture>,
+                      public EntityGridFixturePart<EffectFixture>,
+                      public ov29generator::WithGenerator<EffectFixture>,
+                      public fentest::ClibFormat<EffectFixture>,
+                      public ov29services::MainServices<EffectFixture>,
+                      public AnimationFixturePart<EffectFixture>,
+                      public class15_records::WithClass15<EffectFixture>,
+                      public StatusSetterFixturePart<EffectFixture>,
+                      public ov29fade::WithAmbientFade<EffectFixture>,
+                      public ov29waits::WithEffectWaits<EffectFixture>,
+                      public effect_records::WithEffectRecords<EffectFixture>,
+                      public EffectFixturePart<EffectFixture> {
+public:
+    using EffectFixturePart<EffectFixture>::Record, EffectFixturePart<EffectFixture>::Run;
+    using effect_records::WithEffectRecords<EffectFixture>::OrderOf;
+    using StatusSetterFixturePart<EffectFixture>::Actor;
+    void SetUp() override {
+        ov29test::ModeStateTest::SetUp();
+        this->SetUpEffectFixture();
     }
 };
 

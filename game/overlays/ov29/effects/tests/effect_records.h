@@ -1,5 +1,5 @@
 // What every fixture of the effect handlers puts around a handler, over
-// either of overlay 29's entity fixtures (WithEffectRecords<Base>):
+// either of overlay 29's entity fixtures (WithEffectRecords<Self>, its step UseEffectRecords):
 // - an EffectEntry built as a driver builds one (Entry, at kEntry), over a
 //   definition table for every effect id behind all the definition readers'
 //   pool words (Def, Define: the type +2, the strength s16 +0, the byte +15;
@@ -49,9 +49,11 @@ struct AmountOutcome {
     }
 };
 
-template <class Base>
-class WithEffectRecords : public ov29waits::WithEffectWaits<ov29fade::WithAmbientFade<Base>> {
-protected:
+template <class Self>
+class WithEffectRecords {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kDefDesc = 0x02280000, kDefs = 0x02280010, kDefBytes = gamestate::kDefRecBytes,
                          kDefIds = 520;
     static constexpr u32 kEmptyDefDesc = 0x02283F00; // the descriptors of the other tables: no records
@@ -68,32 +70,32 @@ protected:
     static constexpr u32 kOutsideTile = 0x02287C00;
     static constexpr u32 kAmount = ApplyAmountOutcome_routine.address, kOutcomeId = EffectOutcomeId_routine.address;
 
-    void SetUp() override {
-        Base::SetUp();
-        this->UseIdleEffects();
+    // The set-up step, after the base fixture's.
+    void UseEffectRecords() {
+        self().UseIdleEffects();
         for (u32 pool : {gamestate::kDefDescPool, 0x02013860u, 0x02013B2Cu, 0x02013B6Cu, 0x02013AC0u})
-            this->Plant32(pool, kDefDesc);
-        this->Fill(kDefDesc, 0x10, 0);
-        this->Plant32(kDefDesc + gamestate::kDefDescRecords, kDefs);
-        this->Fill(kDefs, kDefBytes * kDefIds, 0);
-        this->Fill(kEmptyDefDesc, 0x10, 0);
-        for (u32 i = 0; i < 3; i++) this->Plant32(0x02013AC4 + 4 * i, kEmptyDefDesc);
+            self().Plant32(pool, kDefDesc);
+        self().Fill(kDefDesc, 0x10, 0);
+        self().Plant32(kDefDesc + gamestate::kDefDescRecords, kDefs);
+        self().Fill(kDefs, kDefBytes * kDefIds, 0);
+        self().Fill(kEmptyDefDesc, 0x10, 0);
+        for (u32 i = 0; i < 3; i++) self().Plant32(0x02013AC4 + 4 * i, kEmptyDefDesc);
         // Ids of the definition predicates that no test uses.
-        this->Plant32(0x02014D14, 0x7000); // the pair of ids that keep their type
-        this->Plant32(0x02302318, 0x7100); // the id whose type the held record gives
-        this->Plant32(0x02014CE8, 0x7200); // the variant group's id from the game data
-        this->Plant32(0x02014D80, 0x7300); // the pair of ids a user does not aim at itself
+        self().Plant32(0x02014D14, 0x7000); // the pair of ids that keep their type
+        self().Plant32(0x02302318, 0x7100); // the id whose type the held record gives
+        self().Plant32(0x02014CE8, 0x7200); // the variant group's id from the game data
+        self().Plant32(0x02014D80, 0x7300); // the pair of ids a user does not aim at itself
         entry = Entry(1);
 
-        this->Plant32(0x0200CAF8, kOutcomeClass);
-        this->Plant32(0x0200CA84, kOutcomeIdClass9);
-        this->Plant32(0x0200CA88, kOutcomeIdOther);
-        this->Ov29Fake(kOutcomeClass, [this](u32* r) {
+        self().Plant32(0x0200CAF8, kOutcomeClass);
+        self().Plant32(0x0200CA84, kOutcomeIdClass9);
+        self().Plant32(0x0200CA88, kOutcomeIdOther);
+        self().Ov29Fake(kOutcomeClass, [this](u32* r) {
             EXPECT_NE(r[0], 0u) << "only a value to classify";
             classified.push_back(r[0]);
             return outcomeClass;
         });
-        this->Ov29Fake(kAmount, [this](u32* r) {
+        self().Ov29Fake(kAmount, [this](u32* r) {
             u32 w[7];
             for (u32 i = 0; i < 7; i++) w[i] = fen::StackArg(i);
             const AmountOutcome o{r[0], r[1], r[2], r[3], w[0], w[1], w[2], w[3], w[4], w[5], w[6]};
@@ -102,89 +104,89 @@ protected:
         });
         // The routine behind the slot-level veneer EntityShownCheck1's word:
         // (entity, weight 1) -> the entity's slot level, 0 here.
-        this->Plant32(0x022FFF58, kSlotLevel);
-        this->Ov29Returns(kSlotLevel, 0);
+        self().Plant32(0x022FFF58, kSlotLevel);
+        self().Ov29Returns(kSlotLevel, 0);
         // The grid kind's answer behind CallWithGridKindTable's word: no override.
-        this->Plant32(0x02336220, kGridKindAnswer);
-        this->Ov29Returns(kGridKindAnswer, 0);
+        self().Plant32(0x02336220, kGridKindAnswer);
+        self().Ov29Returns(kGridKindAnswer, 0);
         // The overview map not loaded (no glyphs, not drawing) and the key
         // position unset: the tile repaints and the redraw of the whole grid
         // run for real and paint nothing; the view's display and redraw (no
         // translation) doubled.
-        this->Plant32(0x023398C4, kOverview + 0x00); // the default glyphs
-        this->Plant32(0x023398CC, kOverview + 0x10); // the overview record
-        this->Plant32(0x023398D0, kOverview + 0x30); // its switches
-        this->Plant32(0x02339D78, kOverview + 0x40); // the layer record
-        this->Plant32(0x0204AECC, kOverview + 0x50); // the game's byte record
-        this->Fill(kOverview, 0x60, 0);
-        this->Plant32(this->kModeStateBlock + kMsKeyPos2, 0xFFFFFFFF);
-        for (u32 a : {UpdateViewDisplay_routine.address, DrawGridView_routine.address}) this->Ov29Double(a);
+        self().Plant32(0x023398C4, kOverview + 0x00); // the default glyphs
+        self().Plant32(0x023398CC, kOverview + 0x10); // the overview record
+        self().Plant32(0x023398D0, kOverview + 0x30); // its switches
+        self().Plant32(0x02339D78, kOverview + 0x40); // the layer record
+        self().Plant32(0x0204AECC, kOverview + 0x50); // the game's byte record
+        self().Fill(kOverview, 0x60, 0);
+        self().Plant32(self().kModeStateBlock + kMsKeyPos2, 0xFFFFFFFF);
+        for (u32 a : {UpdateViewDisplay_routine.address, DrawGridView_routine.address}) self().Ov29Double(a);
         UseTileLookups();
         // The message arguments that name a record run for real over the text
         // module's argument slots (20 bytes each in three tables) and the
         // extra blocks behind their words.
-        this->Plant32(0x02025070, kTextSlots);
-        this->Plant32(0x02025074, kTextSlots + 0x100);
-        this->Plant32(0x02025078, kTextSlots + 0x200);
+        self().Plant32(0x02025070, kTextSlots);
+        self().Plant32(0x02025074, kTextSlots + 0x100);
+        self().Plant32(0x02025078, kTextSlots + 0x200);
         u32 extra = kTextSlots + 0x300;
-        for (u32 pool : {0x02344B6Cu, 0x02344B98u, 0x02344BCCu}) this->Plant32(pool, extra += 16);
-        this->Fill(kTextSlots, 0x340, 0);
-        this->Ov29Through(ShowMessageArg_routine.address, &ShowMessageArg);
-        this->Ov29Through(SetMessageArgRecord_routine.address, &SetMessageArgRecord);
+        for (u32 pool : {0x02344B6Cu, 0x02344B98u, 0x02344BCCu}) self().Plant32(pool, extra += 16);
+        self().Fill(kTextSlots, 0x340, 0);
+        self().Ov29Through(ShowMessageArg_routine.address, &ShowMessageArg);
+        self().Ov29Through(SetMessageArgRecord_routine.address, &SetMessageArgRecord);
         // The carried-record test and the action-tile code (ModeState
         // +0xCD38, 0 for an entity carrying record 52 that condition 0x6F does
         // not hide) run for real, their calls recorded.
-        this->Ov29Through(EntityFlags62_routine.address, &EntityFlags62);
-        this->Ov29Through(AmbientIndexFor_routine.address, &AmbientIndexFor);
+        self().Ov29Through(EntityFlags62_routine.address, &EntityFlags62);
+        self().Ov29Through(AmbientIndexFor_routine.address, &AmbientIndexFor);
         // The turn's ambient update runs for real over ModeState's timers, its
         // calls recorded, and so does the colour fade it runs on a change
         // (announce flag), toward the zeroed colour records.
-        this->Ov29Through(AmbientTurnUpdate_routine.address, &AmbientTurnUpdate);
-        this->UseAmbientFade();
-        this->Ov29Through(AmbientColourFade_routine.address, &AmbientColourFade);
+        self().Ov29Through(AmbientTurnUpdate_routine.address, &AmbientTurnUpdate);
+        self().UseAmbientFade();
+        self().Ov29Through(AmbientColourFade_routine.address, &AmbientColourFade);
         // The terrain test runs for real over the grid-kind tables of layout
         // 0: no table byte, class byte 0 (classes 0, 1 and 3 allowed).
-        this->Plant32(0x02337EBC, kGridKinds);
-        this->Plant32(0x02337E90, kGridKinds + 0x10);
-        this->Fill(kGridKinds, 0x20, 0);
-        this->Put16(this->kModeStateBlock + kMsLayoutId, 0);
-        this->Ov29Through(TileTerrainCheck_routine.address, &TileTerrainCheck);
+        self().Plant32(0x02337EBC, kGridKinds);
+        self().Plant32(0x02337E90, kGridKinds + 0x10);
+        self().Fill(kGridKinds, 0x20, 0);
+        self().Put16(self().kModeStateBlock + kMsLayoutId, 0);
+        self().Ov29Through(TileTerrainCheck_routine.address, &TileTerrainCheck);
         // The preparation test runs for real over the ROM's state table,
         // empty until a test pairs an effect with a +0xD2 value.
-        this->Plant32(0x02324618, kStateTable);
-        this->Fill(kStateTable, kStateRows * 4, 0);
+        self().Plant32(0x02324618, kStateTable);
+        self().Fill(kStateTable, kStateRows * 4, 0);
         stateRows = 0;
-        this->Ov29Through(EffectTargetCheckB_routine.address, &EffectTargetCheckB);
+        self().Ov29Through(EffectTargetCheckB_routine.address, &EffectTargetCheckB);
     }
 
 
     // The entry a driver builds for a one-off use of `effectId`: in use, one
     // use, no bonus.
     u32 Entry(u32 effectId, u32 at = kEntry) {
-        this->Put8(at + kEeFlags, 1);
-        this->Put8(at + 1, 0);
-        this->Put16(at + kEeState, 0);
-        this->Put16(at + kEeEffectId, effectId);
-        this->Put8(at + kEeUses, 1);
-        this->Put8(at + kEeBonus, 0);
+        self().Put8(at + kEeFlags, 1);
+        self().Put8(at + 1, 0);
+        self().Put16(at + kEeState, 0);
+        self().Put16(at + kEeEffectId, effectId);
+        self().Put8(at + kEeUses, 1);
+        self().Put8(at + kEeBonus, 0);
         return at;
     }
-    void EffectId(u32 id) { this->Put16(kEntry + kEeEffectId, id); }
-    u32 EffectId() { return this->Peek16(kEntry + kEeEffectId); }
+    void EffectId(u32 id) { self().Put16(kEntry + kEeEffectId, id); }
+    u32 EffectId() { return self().Peek16(kEntry + kEeEffectId); }
 
     static constexpr u32 Def(u32 effectId) { return kDefs + kDefBytes * effectId; }
     // The type (+2), strength (s16 +0) and byte +15 of an id's definition.
     void Define(u32 effectId, u32 type, s32 strength, u32 byte15 = 0) {
-        this->Put8(Def(effectId) + 2, type);
-        this->Put16(Def(effectId), static_cast<u32>(strength));
-        this->Put8(Def(effectId) + 15, byte15);
+        self().Put8(Def(effectId) + 2, type);
+        self().Put16(Def(effectId), static_cast<u32>(strength));
+        self().Put8(Def(effectId) + 15, byte15);
     }
     // Definition `id`'s bytes +2 and +3.
     void Definition(u32 id, u32 byte2, u32 byte3) {
-        this->Put8(Def(id) + 2, byte2);
-        this->Put8(Def(id) + 3, byte3);
+        self().Put8(Def(id) + 2, byte2);
+        self().Put8(Def(id) + 3, byte3);
     }
-    void DefByte(u32 id, u32 offset, u32 value) { this->Put8(Def(id) + offset, value); }
+    void DefByte(u32 id, u32 offset, u32 value) { self().Put8(Def(id) + offset, value); }
 
     // The tile records of ModeState's grid.
     static constexpr u32 GridTile(s32 x, s32 y) {
@@ -195,29 +197,29 @@ protected:
     // as InitTileTable builds it; outside the grid the default tile (a copy
     // in the scratch record for GridCellLookup).
     void UseTileLookups() {
-        this->RemoveRow(GetTilePtr_routine.address);
-        this->RemoveRow(GridCellLookup_routine.address);
-        for (u32 pool : {0x0233615Cu, 0x023361C8u}) this->Plant32(pool, kOutsideTile + 0x20);
-        this->Plant32(kOutsideTile + 0x20, kOutsideTile);
-        this->Plant32(0x023361CC, kOutsideTile + 0x40);
-        this->Fill(kOutsideTile, kTileBytes, 0);
-        this->Fill(kOutsideTile + 0x40, kTileBytes, 0);
+        self().RemoveRow(GetTilePtr_routine.address);
+        self().RemoveRow(GridCellLookup_routine.address);
+        for (u32 pool : {0x0233615Cu, 0x023361C8u}) self().Plant32(pool, kOutsideTile + 0x20);
+        self().Plant32(kOutsideTile + 0x20, kOutsideTile);
+        self().Plant32(0x023361CC, kOutsideTile + 0x40);
+        self().Fill(kOutsideTile, kTileBytes, 0);
+        self().Fill(kOutsideTile + 0x40, kTileBytes, 0);
         for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
             for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++)
-                this->Plant32(this->kModeStateBlock + kMsTilePtrTable + static_cast<u32>(y) * kTilePtrRowBytes +
-                                  4 * static_cast<u32>(x),
-                              GridTile(x, y));
+                self().Plant32(self().kModeStateBlock + kMsTilePtrTable + static_cast<u32>(y) * kTilePtrRowBytes +
+                                   4 * static_cast<u32>(x),
+                               GridTile(x, y));
     }
 
     // Layout 0's grid-kind table byte: nonzero lets entities stand on class 0 only.
-    void GridKindTableByte(u32 value) { this->Put8(kGridKinds, value); }
+    void GridKindTableByte(u32 value) { self().Put8(kGridKinds, value); }
 
     // A row of the state table: an entity whose +0xD2 holds `value` is in
     // the state effect `effectId` prepares.
     void PairState(u32 effectId, u32 value) {
         ASSERT_LT(stateRows, kStateRows - 1);
-        this->Put16(kStateTable + 4 * stateRows, effectId);
-        this->Put8(kStateTable + 4 * stateRows + 2, value);
+        self().Put16(kStateTable + 4 * stateRows, effectId);
+        self().Put8(kStateTable + 4 * stateRows + 2, value);
         stateRows++;
     }
 
@@ -230,29 +232,29 @@ protected:
 
     // A pool word holding the address of a game variable with `value`.
     u32 PlantVariable(u32 pool, u32 value) {
-        const u32 at = this->PlantPool(pool, 4);
-        this->Plant32(at, value);
+        const u32 at = self().PlantPool(pool, 4);
+        self().Plant32(at, value);
         return at;
     }
     u32 PlantVariable16(u32 pool, s32 value) {
-        const u32 at = this->PlantPool(pool, 4);
-        this->Put16(at, static_cast<u32>(value));
+        const u32 at = self().PlantPool(pool, 4);
+        self().Put16(at, static_cast<u32>(value));
         return at;
     }
     // Pool words holding their own text ids ("T<id>" lines).
     static constexpr u32 TextOf(u32 pool) { return 0x5000 + (pool & 0xFFF); }
     void PlantTexts(std::initializer_list<u32> pools) {
-        for (u32 pool : pools) this->Plant32(pool, TextOf(pool));
+        for (u32 pool : pools) self().Plant32(pool, TextOf(pool));
     }
 
     // The translated routine at `routine` run for real, its calls recorded.
     void Real(const fen::Routine& routine, void (*native)()) {
-        this->OverlayThrough(routine.overlay, routine.address & ~1u, native);
+        self().OverlayThrough(routine.overlay, routine.address & ~1u, native);
     }
     // The recorded calls to the given addresses, in order.
     static std::vector<u32> OrderOf(std::initializer_list<u32> addresses) {
         std::vector<u32> out;
-        for (u32 a : Base::CallOrder())
+        for (u32 a : Self::CallOrder())
             for (u32 want : addresses)
                 if (a == want) out.push_back(a);
         return out;
@@ -260,7 +262,7 @@ protected:
     // r0..r3 and the first `stackWords` stacked words of each recorded call.
     static std::vector<std::vector<u32>> Args(u32 address, u32 stackWords = 0) {
         std::vector<std::vector<u32>> out;
-        for (const fentest::Call& c : Base::CallsTo(address)) {
+        for (const fentest::Call& c : Self::CallsTo(address)) {
             out.push_back({c.r0, c.r1, c.r2, c.r3});
             for (u32 i = 0; i < stackWords && i < 3; i++) out.back().push_back(c.stack[i]);
         }
@@ -269,7 +271,7 @@ protected:
     static std::vector<std::vector<u32>> Args(const fen::Routine& routine, u32 stackWords = 0) {
         return Args(routine.address, stackWords);
     }
-    static u32 Count(u32 address) { return static_cast<u32>(Base::CallsTo(address).size()); }
+    static u32 Count(u32 address) { return static_cast<u32>(Self::CallsTo(address).size()); }
     static u32 Count(const fen::Routine& routine) { return Count(routine.address); }
 
     u32 entry = 0, stateRows = 0;

@@ -36,7 +36,7 @@ enum class Change : u8 {
 };
 
 class HitFollowupFixture : public EffectFixture {
-protected:
+public:
     static constexpr u32 kLevelTexts = 0x02284300;
 
     void SetUp() override {

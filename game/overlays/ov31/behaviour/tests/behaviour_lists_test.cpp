@@ -15,10 +15,10 @@ using namespace ov31test;
 constexpr u32 kState = kRecords, kThresholds = kRecords + 0x600;
 constexpr u32 kCurrentFormat = kRecords + 0x700, kOtherFormat = kRecords + 0x740;
 
-class BehaviourListsTest : public ov29conditions::WithConditions<Ov31Test> {
+class BehaviourListsTest : public Ov31Test, public ov29conditions::WithConditions<BehaviourListsTest> {
 protected:
     void SetUp() override {
-        WithConditions::SetUp();
+        Ov31Test::SetUp();
         UseConditionTest();                    // no member holds a condition
         Spy(EntityDecideMove_routine.address); // the member's move planner is not laid out
         Fill(kState, 1328, 0xEE);

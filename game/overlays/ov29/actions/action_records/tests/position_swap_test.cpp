@@ -29,7 +29,11 @@ constexpr u32 kRefresh = 0x02242000, kOverview = 0x02242100, kOverviewSwitches =
               kGlyphDefaults = 0x02242130;
 constexpr u32 kMessage = 0x0BAD;
 
-class PositionSwapTest : public ov29real::WithMessageLog<ov29conditions::WithConditions<EntityGridFixture>> {
+class PositionSwapTest : public EntityGridFixture,
+                         public ov29conditions::WithConditions<PositionSwapTest>,
+                         public fentest::ClibFormat<PositionSwapTest>,
+                         public ov29services::MainServices<PositionSwapTest>,
+                         public ov29real::WithMessageLog<PositionSwapTest> {
 protected:
     // The message state's argument block.
     static constexpr u32 kArgs = kLogSecond + ov29::kSsParams;

@@ -56,11 +56,15 @@ constexpr u32 kFlightTexts = 0xA00; // hit, lost, the target throw's hit, turned
 constexpr u32 kLandedText = kFlightTexts + 6;  // a record come down on open terrain
 constexpr u32 kNoRoomText = kFlightTexts + 10; // no free tile for it: the record lost
 
-class ActionItemUseTest
-    : public ov29recargs::WithRecordArgs<ov29names::WithCreatureNames<ov29generator::WithGenerator<PartyAreaTest>>> {
+class ActionItemUseTest : public PartyAreaTest,
+                          public ov29generator::WithGenerator<ActionItemUseTest>,
+                          public ov29names::WithCreatureNames<ActionItemUseTest>,
+                          public ov29recargs::WithRecordArgs<ActionItemUseTest> {
 protected:
+    using ov29names::WithCreatureNames<ActionItemUseTest>::SlotText,
+        ov29names::WithCreatureNames<ActionItemUseTest>::UseCreatureNames;
     void SetUp() override {
-        WithRecordArgs::SetUp();
+        PartyAreaTest::SetUp();
         UseGenerator();
         UseMessageLog();
         UseCreatureNames();

@@ -39,11 +39,16 @@ constexpr u32 kSwitchRecord = 0x02238200, kOverview = 0x02238220, kOverviewSwitc
 constexpr u32 kVictimKind = 0x1C2, kRemovalCause = 604;
 constexpr u32 kCond65 = 65;
 
-class EntityRemovalTest
-    : public ov29boxes::WithMessageBoxes<ov29names::WithCreatureNames<ov29real::WithPanelRebuild<PartyAreaTest>>> {
+class EntityRemovalTest : public PartyAreaTest,
+                          public ov29real::WithPanelRebuild<EntityRemovalTest>,
+                          public ov29names::WithCreatureNames<EntityRemovalTest>,
+                          public ov29colours::WithGridColours<EntityRemovalTest>,
+                          public ov29boxes::WithMessageBoxes<EntityRemovalTest> {
 protected:
+    using ov29names::WithCreatureNames<EntityRemovalTest>::UseCreatureNames,
+        ov29names::WithCreatureNames<EntityRemovalTest>::kNameMembers;
     void SetUp() override {
-        WithMessageBoxes::SetUp();
+        PartyAreaTest::SetUp();
         // The control block the reset and the panels' refresh use, its panels
         // rebuilt over overlay 10 (the ModeState block bound anew, its tables laid out).
         Plant32(0x022E8CE4, kControlVar);

@@ -39,12 +39,19 @@ constexpr u32 kShieldTrait = 84, kShieldRise = 0x40, kRollCondition = 31, kStatu
 // The chosen entry (2) and the one before it form a group of action slots.
 constexpr u32 kChosen = 2;
 
-class RepeatedActionTest
-    : public ov29effectuse::WithEffectUse<ov29names::WithCreatureNames<ov29conditions::WithConditions<
-          grid_services::WithMessageArgs<ov29generator::WithGenerator<PartyAreaTest>>>>> {
+class RepeatedActionTest : public PartyAreaTest,
+                           public ov29generator::WithGenerator<RepeatedActionTest>,
+                           public grid_services::WithMessageArgs<RepeatedActionTest>,
+                           public ov29conditions::WithConditions<RepeatedActionTest>,
+                           public ov29names::WithCreatureNames<RepeatedActionTest>,
+                           public ov29steps::WithStepTests<RepeatedActionTest>,
+                           public ov29waits::WithEffectWaits<RepeatedActionTest>,
+                           public ov29effectuse::WithEffectUse<RepeatedActionTest> {
 protected:
+    using ov29names::WithCreatureNames<RepeatedActionTest>::SlotText,
+        ov29names::WithCreatureNames<RepeatedActionTest>::UseCreatureNames;
     void SetUp() override {
-        WithEffectUse::SetUp();
+        PartyAreaTest::SetUp();
         UseGenerator();
         UseMessageLog();
         UseCreatureNames();

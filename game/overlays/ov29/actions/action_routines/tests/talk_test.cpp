@@ -39,12 +39,17 @@ constexpr u32 kBlockedBD = 3; // +0xBD value that keeps an entity from acting
 constexpr u32 kHeldBD = 6;    // +0xBD value the status gate holds and the act test lets pass
 constexpr u32 kTargetKind = 0x321;
 
-class TalkToEntityTest
-    : public ov29boxes::WithMessageBoxes<
-          ov29names::WithCreatureNames<ov29conditions::WithConditions<ov29steps::WithStepTests<PartyAreaTest>>>> {
+class TalkToEntityTest : public PartyAreaTest,
+                         public ov29steps::WithStepTests<TalkToEntityTest>,
+                         public ov29conditions::WithConditions<TalkToEntityTest>,
+                         public ov29names::WithCreatureNames<TalkToEntityTest>,
+                         public ov29colours::WithGridColours<TalkToEntityTest>,
+                         public ov29boxes::WithMessageBoxes<TalkToEntityTest> {
 protected:
+    using ov29names::WithCreatureNames<TalkToEntityTest>::SlotText,
+        ov29names::WithCreatureNames<TalkToEntityTest>::UseCreatureNames;
     void SetUp() override {
-        WithMessageBoxes::SetUp();
+        PartyAreaTest::SetUp();
         ClearEntries();
         UseGameHeap();
         UseMessageLog();

@@ -21,8 +21,10 @@
 namespace item_actions_fixture {
 using namespace tile_object_fixture;
 
-class ItemActionsFixture : public ov29steps::WithStepTests<ov29conditions::WithConditions<TileObjectFixture>> {
-protected:
+class ItemActionsFixture : public TileObjectFixture,
+                           public ov29conditions::WithConditions<ItemActionsFixture>,
+                           public ov29steps::WithStepTests<ItemActionsFixture> {
+public:
     static constexpr u32 kStateCell = 0x021BF500, kState = 0x021BF000, kItems = 0x021BE000, kRoster = 0x021BF540,
                          kCategoryOf = 0x021BF560, kStoredD = 0x021BF580, kSoundRequest = 0x021BF5C0,
                          kVarGet = 0x021BF5D0, kCapacityRows = 0x021BF5E0, kMarkCheck = 0x021BF5F0,
@@ -37,7 +39,7 @@ protected:
     static constexpr u32 kTrigger = 0x40, kNoArea = 0xFF;
 
     void SetUp() override {
-        WithStepTests::SetUp();
+        TileObjectFixture::SetUp();
         for (u32 pool : {0x0200D30Cu, 0x022F44D4u, 0x022F45BCu}) Plant32(pool, kStateCell);
         Plant32(kStateCell, kState);
         Plant32(kState + 900, kItems);

@@ -22,10 +22,10 @@ constexpr u32 kItemId = 197, kItemText = 0x0E55;
 constexpr u32 kNoEffectText = 0x0633, kQuietId = 198, kFixedText = 0x8728, kBlockedText = 0xD52C;
 constexpr u32 kStarted = 0x0777;
 
-class UseOnEntityTest : public ov29waits::WithEffectWaits<ItemActionsFixture> {
+class UseOnEntityTest : public ItemActionsFixture, public ov29waits::WithEffectWaits<UseOnEntityTest> {
 protected:
     void SetUp() override {
-        WithEffectWaits::SetUp();
+        ItemActionsFixture::SetUp();
         UsePlacement();
         UseEffectWaits();
         // ItemUseVeneer continues at the routine of its word with the actor.

@@ -17,10 +17,10 @@ using ov29generator::Draw;
 constexpr u32 kRelations = 0x02244000, kTileCount = 0x022441A0, kTiles = 0x02244200, kRecord = 0x02244300;
 constexpr u32 kScore = RecUseScore_routine.address, kConditionTest = 0x023D5000;
 
-class UpkTargetsTest : public ov29generator::WithGenerator<EntityGridFixture> {
+class UpkTargetsTest : public EntityGridFixture, public ov29generator::WithGenerator<UpkTargetsTest> {
 protected:
     void SetUp() override {
-        WithGenerator::SetUp();
+        EntityGridFixture::SetUp();
         UseGenerator();
         // Relation code 1 between the two sides, 0 within one, in every row.
         Plant32(0x023018A8, kRelations);

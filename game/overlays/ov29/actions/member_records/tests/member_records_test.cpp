@@ -40,10 +40,10 @@ constexpr u32 kChoose = ChoosePartyMember_routine.address, kMenuA = RunMemberMov
               kSpend = TransformItemByRef_routine.address, kRemove = ConsumeItemByRef_routine.address,
               kListEdit = 0x0238647C;
 
-class MemberRecordsTest : public class15_records::WithClass15<MoveFixture> {
+class MemberRecordsTest : public MoveFixture, public class15_records::WithClass15<MemberRecordsTest> {
 protected:
     void SetUp() override {
-        WithClass15::SetUp();
+        MoveFixture::SetUp();
         UseClass15();
         const u32 words[][2] = {{0x0231DBE0, kMarkedA},
                                 {0x0231DBE4, kListed},

@@ -27,10 +27,10 @@ constexpr u32 kDefObject = 0x021A7000, kDefs = 0x021A7100;
 // The routine GridKindDispatch continues at: a test address.
 constexpr u32 kGridKindRoutine = 0x02311400;
 
-class CaseRoutinesTest : public ov29generator::WithGenerator<StatusEffectFixture> {
+class CaseRoutinesTest : public StatusEffectFixture, public ov29generator::WithGenerator<CaseRoutinesTest> {
 protected:
     void SetUp() override {
-        WithGenerator::SetUp();
+        StatusEffectFixture::SetUp();
         UseGenerator();
         PlantTexts({0x0231CC14, 0x0231CC48, 0x0231CC90, 0x0231CF7C, 0x0231CF80, 0x0231D0B4, 0x0231D7B8, 0x0231D7BC,
                     0x0231D6DC, 0x0231D744, 0x0231D748});

@@ -19,10 +19,10 @@ constexpr u32 kRaiseTable = 0x021A7000, kAmountTable = 0x021A7400, kAsked = 0x02
 constexpr u32 kDataBlockRoutine = 0x02311500;
 constexpr u32 kCap = 50, kByteAmount = 7, kColumn = 3;
 
-class ColumnRaiseTest : public ov29generator::WithGenerator<StatusEffectFixture> {
+class ColumnRaiseTest : public StatusEffectFixture, public ov29generator::WithGenerator<ColumnRaiseTest> {
 protected:
     void SetUp() override {
-        WithGenerator::SetUp();
+        StatusEffectFixture::SetUp();
         UseGenerator();
         Plant32(0x0231D470, kRaiseTable);
         Plant32(0x0231D474, kAmountTable);

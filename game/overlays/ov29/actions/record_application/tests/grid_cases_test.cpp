@@ -19,10 +19,12 @@ constexpr u32 kCounter = 0x02242000, kVeneerA = 0x02242100, kGridKindRoutine = 0
 constexpr u32 kBox = OpenMessageBoxA_routine.address;
 using Tile2 = std::pair<s32, s32>;
 
-class GridCasesTest : public ov29boxes::WithMessageBoxes<MoveFixture> {
+class GridCasesTest : public MoveFixture,
+                      public ov29colours::WithGridColours<GridCasesTest>,
+                      public ov29boxes::WithMessageBoxes<GridCasesTest> {
 protected:
     void SetUp() override {
-        WithMessageBoxes::SetUp();
+        MoveFixture::SetUp();
         for (auto [pool, id] : {std::pair<u32, u32>{0x0231D7B8, kShownText},
                                 {0x0231D7BC, kLogText},
                                 {0x0231D0B4, kMissText},

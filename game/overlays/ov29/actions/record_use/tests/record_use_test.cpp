@@ -42,10 +42,13 @@ constexpr u32 kResolve = ResolveEffectMid_routine.address, kShowArg = ShowMessag
               kRoll = RollPreActionEffect_routine.address;
 static const s32 kStepX[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
-class AimRecordUseTest : public ov29effectuse::WithEffectUse<AimingMessageFixture> {
+class AimRecordUseTest : public AimingMessageFixture,
+                         public ov29steps::WithStepTests<AimRecordUseTest>,
+                         public ov29waits::WithEffectWaits<AimRecordUseTest>,
+                         public ov29effectuse::WithEffectUse<AimRecordUseTest> {
 protected:
     void SetUp() override {
-        WithEffectUse::SetUp();
+        AimingMessageFixture::SetUp();
         // The effect resolution runs for real; a dispatch shows the instance
         // it resolved and the record list then.
         UseIdleEffects();

@@ -22,10 +22,12 @@ constexpr u32 kStart = ObjRecSetupAndStart_routine.address, kSees = EntityCanSee
 constexpr u32 kConditionTest = 0x023D5000;
 constexpr u32 kObjRequestedSeq = 0x70, kObjCurrentSeq = 0x72, kObjFrame = 0x43;
 
-class AnimStartTest : public ov29panels::WithPartyPanels<ov29planted::WithPlantedNames<AnimationFixture>> {
+class AnimStartTest : public AnimationFixture,
+                      public ov29planted::WithPlantedNames<AnimStartTest>,
+                      public ov29panels::WithPartyPanels<AnimStartTest> {
 protected:
     void SetUp() override {
-        WithPartyPanels::SetUp();
+        AnimationFixture::SetUp();
         Plant32(0x02304950, kSequenceIndex);
         Plant32(0x022F73A0, kHandleCell); // ModeTable16B's table
         Plant32(kHandleCell, kHandles);

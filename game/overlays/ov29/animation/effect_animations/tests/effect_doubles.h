@@ -19,7 +19,7 @@ struct Played {
 };
 
 class EffectTest : public ModeStateTest {
-protected:
+public:
     static constexpr u32 kAnchorLookup = Ov10RecordByte25_routine.address;
     static constexpr u32 kPlay = PlayEntityEffect_routine.address;
     static constexpr u32 kHandle = 0x0000153A;

@@ -49,10 +49,13 @@ struct Request {
     bool operator==(const Request&) const = default;
 };
 
-class SweepTrackedTest : public ov29colours::WithGridColours<ov29services::WithMainServices<ModeStateTest>> {
+class SweepTrackedTest : public ModeStateTest,
+                         public fentest::ClibFormat<SweepTrackedTest>,
+                         public ov29services::MainServices<SweepTrackedTest>,
+                         public ov29colours::WithGridColours<SweepTrackedTest> {
 protected:
     void SetUp() override {
-        WithMainServices::SetUp();
+        ModeStateTest::SetUp();
         BindModeState();
         UseGameHeap();
         // Overlay 10's effect records: all free.

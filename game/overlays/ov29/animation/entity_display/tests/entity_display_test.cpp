@@ -25,11 +25,11 @@ constexpr u32 kScreenX = 0x48, kScreenY = 0x4A, kMarkerDX = 0x50, kMarkerDY = 0x
 // IconElement fields.
 constexpr u32 kElMaskLow = 12, kElShow = 20, kElPriority = 21, kElWorldX = 22, kElWorldY = 24;
 
-class EntityDisplayTest : public ov29display::WithEntityDisplay<AnimationFixture> {
+class EntityDisplayTest : public AnimationFixture, public ov29display::WithEntityDisplay<EntityDisplayTest> {
 protected:
     static constexpr u32 kKey = kDisplayKey;
     void SetUp() override {
-        WithEntityDisplay::SetUp();
+        AnimationFixture::SetUp();
         UseSecondState();
         UseEntityDisplay();
         e = Stand(5, 10, 10);

@@ -32,10 +32,10 @@ constexpr u32 kCode = AmbientIndexFor_routine.address, kTrait = EntityHasTrait_r
               kShow = ShowMessageArg_routine.address, kByte5E = EntityByte5EIs_routine.address,
               kCond = EntityHasConditionB_routine.address, kValid = EntityExists_at_023000E4_routine.address;
 
-class TileReactionsTest : public class15_records::WithClass15<AnimationFixture> {
+class TileReactionsTest : public AnimationFixture, public class15_records::WithClass15<TileReactionsTest> {
 protected:
     void SetUp() override {
-        WithClass15::SetUp();
+        AnimationFixture::SetUp();
         Plant32(0x023000DC, kShieldBits);
         Plant32(0x023000E0, kShieldText);
         Fill(kShieldBits, 16, 0);

@@ -17,10 +17,10 @@ constexpr u32 kConditionTest = 0x02244000;
 constexpr u32 kFlags62 = EntityFlags62_routine.address, kGoalCheck = GoalObjectTakenCheck_routine.address;
 constexpr u32 kGatedC = 0x0230F810, kGatedH = 0x0230E578;
 
-class UpkQueriesTest : public class15_records::WithClass15<EntityGridFixture> {
+class UpkQueriesTest : public EntityGridFixture, public class15_records::WithClass15<UpkQueriesTest> {
 protected:
     void SetUp() override {
-        WithClass15::SetUp();
+        EntityGridFixture::SetUp();
         Plant32(0x02301D80, kConditionTest);
         // The condition routine: (entity, number) -> 1 when the entity holds it.
         Fake(kConditionTest, [this](u32* r) { return held.count({r[0], r[1]}) ? 1u : 0u; });

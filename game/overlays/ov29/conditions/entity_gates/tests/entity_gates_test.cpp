@@ -27,12 +27,20 @@ constexpr u32 kRate = 0x02258000, kLevelTexts = 0x02258010, kLevelBits = 0x02258
 constexpr u32 kFollowUpCondition = 0x6D, kNoHeldCondition = 0x6F;
 constexpr u32 kUnknownText = 0x4A21, kFixedText = 0x0C3D;
 
-class EntityGatesTest
-    : public ov29status::WithStatusServices<grid_services::WithMessageArgs<ov29generator::WithGenerator<
-          ov29names::WithCreatureNames<ov29conditions::WithConditions<ov29real::WithMessageLog<EntityFixture>>>>>> {
+class EntityGatesTest : public EntityFixture,
+                        public fentest::ClibFormat<EntityGatesTest>,
+                        public ov29services::MainServices<EntityGatesTest>,
+                        public ov29real::WithMessageLog<EntityGatesTest>,
+                        public ov29conditions::WithConditions<EntityGatesTest>,
+                        public ov29names::WithCreatureNames<EntityGatesTest>,
+                        public ov29generator::WithGenerator<EntityGatesTest>,
+                        public grid_services::WithMessageArgs<EntityGatesTest>,
+                        public ov29status::WithStatusServices<EntityGatesTest> {
 protected:
+    using ov29names::WithCreatureNames<EntityGatesTest>::SlotText,
+        ov29names::WithCreatureNames<EntityGatesTest>::UseCreatureNames;
     void SetUp() override {
-        WithStatusServices::SetUp();
+        EntityFixture::SetUp();
         UseConditionTest();
         Ov29Through(kFlags62, &EntityFlags62);
         // The status stacking runs for real, its calls recorded.

@@ -19,10 +19,10 @@ constexpr u32 kFamilyA = 300, kFamilyB = 310;
 constexpr u32 kHas = EntityHasCondition_routine.address, kCode = AmbientIndexFor_routine.address,
               kGridState = GridStateCheck_routine.address;
 
-class KindBytesTest : public ov29conditions::WithConditions<EntityGridFixture> {
+class KindBytesTest : public EntityGridFixture, public ov29conditions::WithConditions<KindBytesTest> {
 protected:
     void SetUp() override {
-        WithConditions::SetUp();
+        EntityGridFixture::SetUp();
         UseConditionTest();
         Plant32(0x022F9234, kCodeBytes);
         Plant32(0x022F94EC, kCodeHalves);

@@ -35,10 +35,12 @@ constexpr u32 kName = FormatEntityName_routine.address, kDefByte2 = ActionDefByt
               kSet119 = SetStatus119_routine.address, kBDIs = EntityStatusBDIs_routine.address,
               kClearBF = ClearStatusBF_routine.address;
 
-class TraitEffectsTest : public ov29conditions::WithConditions<ov29generator::WithGenerator<StatusClearFixture>> {
+class TraitEffectsTest : public StatusClearFixture,
+                         public ov29generator::WithGenerator<TraitEffectsTest>,
+                         public ov29conditions::WithConditions<TraitEffectsTest> {
 protected:
     void SetUp() override {
-        WithConditions::SetUp();
+        StatusClearFixture::SetUp();
         UseConditionTest();
         UseGenerator();
         Plant32(0x022F96C0, kTraitText);

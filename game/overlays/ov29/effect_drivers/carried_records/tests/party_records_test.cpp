@@ -21,10 +21,10 @@ constexpr u32 kUpdate = 0x022B8000, kSlotStore = 0x022B8100, kNote = 0x022B8400,
               kClassValues = 0x022B8A20, kKindEntriesWord = 0x022B8B00, kKindListEmpty = 0x022B8B10,
               kKindList7 = 0x022B8B20, kKindEntries = 0x022BA000;
 
-class PartyRecordsTest : public ov29capacity::WithRecordCapacity<DriversFixture> {
+class PartyRecordsTest : public DriversFixture, public ov29capacity::WithRecordCapacity<PartyRecordsTest> {
 protected:
     void SetUp() override {
-        WithRecordCapacity::SetUp();
+        DriversFixture::SetUp();
         UseRecordCapacity(50);
         // The kinds' entry table behind its words: every valid kind's lists
         // (word +0, 7-bit numbers ended by 0) hold the number 7 alone.

@@ -28,10 +28,10 @@ constexpr u32 kRefused = 0x02345514, kHeld = 0x02345518, kValueText = 0x02345520
               kStoredText = 0x02345530, kNotStored = 0x02345534;
 constexpr u32 kPickSound = 0x111, kValueSound = 0x222;
 
-class RecordPickupTest : public ov29capacity::WithRecordCapacity<FlightFixture> {
+class RecordPickupTest : public FlightFixture, public ov29capacity::WithRecordCapacity<RecordPickupTest> {
 protected:
     void SetUp() override {
-        WithRecordCapacity::SetUp();
+        FlightFixture::SetUp();
         UseRecordRoutines();
         PlantTexts({kRefused, kHeld, kValueText, kOwnText, kStoredText, kNotStored});
         Plant32(0x02345510, kExtra);

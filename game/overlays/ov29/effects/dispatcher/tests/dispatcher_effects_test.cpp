@@ -22,7 +22,9 @@ constexpr s32 kPoints = 40, kDealt = 10; // the target's points, what a plain hi
 // request's position goes in ModeState.
 constexpr u32 kAllowingKindTest = 0x0228FF20, kTileEventOffset = 0x12AB0;
 
-class DispatcherEffectsTest : public WithDispatcher<HitFollowupFixture>, public testing::WithParamInterface<u32> {
+class DispatcherEffectsTest : public HitFollowupFixture,
+                              public testing::WithParamInterface<u32>,
+                              public dispatcher_fixture::WithDispatcher<DispatcherEffectsTest> {
 protected:
     struct Row {
         const char* what;
@@ -31,7 +33,8 @@ protected:
     };
 
     void SetUp() override {
-        WithDispatcher::SetUp();
+        HitFollowupFixture::SetUp();
+        this->UseDispatcher();
         lowersPoints = true;
         ChanceDraw(0); // every chance passes
     }

@@ -23,7 +23,9 @@ constexpr u32 kTables = 0x02284C00, kCopyCell = 0x02284D80, kCopyBlock = 0x02286
 // The kind change's records: the status icons, the kinds' empty action list.
 constexpr u32 kIconVar = 0x02284E00, kIcons = 0x02287000, kNoActionsList = 0x02284E10;
 
-class RecordsKindTest : public grid_services::WithRealCreation<placement_fixture::WithSpawnPath<EffectFixture>> {
+class RecordsKindTest : public EffectFixture,
+                        public placement_fixture::WithSpawnPath<RecordsKindTest>,
+                        public grid_services::WithRealCreation<RecordsKindTest> {
 protected:
     void SetUp() override {
         EffectFixture::SetUp();

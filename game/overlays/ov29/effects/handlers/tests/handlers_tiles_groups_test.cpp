@@ -24,10 +24,10 @@ constexpr u32 kObjectData = 0x02284800, kRelations = 0x02284900, kBlocks = 0x022
 constexpr u32 kEventOffset = 0x12AB0;
 constexpr u32 kRemovalWord = 0x02285C00;
 
-class TilesGroupsTest : public ov29panels::WithPartyPanels<EffectFixture> {
+class TilesGroupsTest : public EffectFixture, public ov29panels::WithPartyPanels<TilesGroupsTest> {
 protected:
     void SetUp() override {
-        WithPartyPanels::SetUp();
+        EffectFixture::SetUp();
         // The tile opening, shapes, masks, whole-grid redraw and grid-kind
         // test run for real, their calls recorded; the shapes draw their
         // variant from the shared 16-bit generator.

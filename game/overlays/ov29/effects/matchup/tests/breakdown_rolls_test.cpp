@@ -13,10 +13,10 @@ using namespace ov29generator;
 
 constexpr u32 kPercentA = 0x02243400, kPercentB = 0x02243410, kWords = 0x02243420;
 
-class OutcBreakdownRollsTest : public WithGenerator<OutcomeFixture> {
+class OutcBreakdownRollsTest : public OutcomeFixture, public ov29generator::WithGenerator<OutcBreakdownRollsTest> {
 protected:
     void SetUp() override {
-        WithGenerator<OutcomeFixture>::SetUp();
+        OutcomeFixture::SetUp();
         UseGenerator();
         StatePools({0x0230D614});
         Plant32(0x0230D734, kPercentA);

@@ -8,7 +8,7 @@ namespace {
 using namespace entity_grid_fixture;
 
 
-class UpkSupportTest : public class15_records::WithClass15<EntityGridFixture> {};
+class UpkSupportTest : public EntityGridFixture, public class15_records::WithClass15<UpkSupportTest> {};
 
 TEST_F(UpkSupportTest, RecordIdAndFlagBitsGoToTheFirstEntity) {
     UseClass15();

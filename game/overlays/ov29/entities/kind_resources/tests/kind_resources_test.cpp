@@ -28,10 +28,12 @@ constexpr u32 kRelease = 0x020F0600;
 // file 0x1000 on.
 constexpr u32 kPackTableVar = 0x02242030, kPackRecords = 0x02246000, kPackRows = 0x02247000, kFirstFile = 0x1000;
 
-class KindResourcesTest : public ov29services::WithMainServices<EntityGridFixture> {
+class KindResourcesTest : public EntityGridFixture,
+                          public fentest::ClibFormat<KindResourcesTest>,
+                          public ov29services::MainServices<KindResourcesTest> {
 protected:
     void SetUp() override {
-        WithMainServices::SetUp();
+        EntityGridFixture::SetUp();
         UseGameHeap();
         Plant32(0x0201D734, kRelease);
         for (u32 pool : {0x022F75C8u, 0x022F77F8u, 0x022F73A4u}) Plant32(pool, kMsHalves19914);

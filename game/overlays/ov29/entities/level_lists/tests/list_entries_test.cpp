@@ -18,10 +18,10 @@ constexpr u32 kKind = 7, kLevel = 5;
 constexpr u32 kAddSound = 0x0E03, kAddText = 0x0E04, kAddAskText = 0x0E05, kKeptText = 0x0E06;
 constexpr u32 kStyle = 0x0220A800;
 
-class ListEntriesTest : public ov29generator::WithGenerator<LevelFixture> {
+class ListEntriesTest : public LevelFixture, public ov29generator::WithGenerator<ListEntriesTest> {
 protected:
     void SetUp() override {
-        WithGenerator::SetUp();
+        LevelFixture::SetUp();
         UseGenerator();
         UseBoxDoubles();
         e = PutActor(1);

@@ -22,10 +22,12 @@ constexpr u32 kBonusCell = 0x02246000, kRows = 0x02246100;
 constexpr u32 kDataBlockPool = 0x023021FC, kDataBlockRoutine = 0x02246800;
 constexpr u32 kSideAmount = 5;
 
-class PointsMaxTest : public grid_services::WithMessageArgs<ov29conditions::WithConditions<PlacementTest>> {
+class PointsMaxTest : public PlacementTest,
+                      public ov29conditions::WithConditions<PointsMaxTest>,
+                      public grid_services::WithMessageArgs<PointsMaxTest> {
 protected:
     void SetUp() override {
-        WithMessageArgs::SetUp();
+        PlacementTest::SetUp();
         UseIdRows();
         Plant32(kBonusPool, kBonusCell);
         Put16(kBonusCell, 20);

@@ -10,10 +10,10 @@ using namespace placement_fixture;
 
 constexpr u32 kScore = MatchupFactor_routine.address, kByte14 = DefByte14Is99_routine.address;
 
-class ActionQueriesTest : public ov29conditions::WithConditions<PlacementTest> {
+class ActionQueriesTest : public PlacementTest, public ov29conditions::WithConditions<ActionQueriesTest> {
 protected:
     void SetUp() override {
-        WithConditions::SetUp();
+        PlacementTest::SetUp();
         RealConditionB(conditions);
         e = PutActor(5);
         d = Data(e);

@@ -23,10 +23,10 @@ constexpr u32 kQuarterCapPool = 0x022FB674, kDirectionPool = 0x022FB6E0, kDirect
 constexpr u32 kDefaultTile = 0x02245000;
 constexpr s16 kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kDy[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
-class EntityPredicatesTest : public ov29conditions::WithConditions<PlacementTest> {
+class EntityPredicatesTest : public PlacementTest, public ov29conditions::WithConditions<EntityPredicatesTest> {
 protected:
     void SetUp() override {
-        WithConditions::SetUp();
+        PlacementTest::SetUp();
         RealConditionB(conditions);
         // The tile lookup over the real grid (recorded), the default tile outside.
         Fill(kDefaultTile, 20, 0);

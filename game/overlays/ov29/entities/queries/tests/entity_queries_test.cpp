@@ -14,12 +14,14 @@ using namespace entity_grid_fixture;
 
 constexpr u32 kStartDistance = 1000;
 
-class EntityQueriesTest : public ov29conditions::WithConditions<ov29generator::WithGenerator<EntityGridFixture>> {
+class EntityQueriesTest : public EntityGridFixture,
+                          public ov29generator::WithGenerator<EntityQueriesTest>,
+                          public ov29conditions::WithConditions<EntityQueriesTest> {
 protected:
     static constexpr u32 kExitBits = 0x02242000, kGridKindRoutine = 0x02242100;
 
     void SetUp() override {
-        WithConditions::SetUp();
+        EntityGridFixture::SetUp();
         UseGenerator();
         PlantSteps(0x022F8828, 0x022F882C);
         Plant32(0x022FA520, kStartDistance);

@@ -24,10 +24,10 @@ constexpr u32 kUpdate = UpdateEntityDisplay_routine.address, kLift = StepEntityL
               kMarkers = DrawTileObjectMarkers_routine.address;
 constexpr u32 kIconVar = 0x02260000, kIcons = 0x02260100;
 
-class DisplayPassTest : public ov29display::WithEntityDisplay<EntityFixture> {
+class DisplayPassTest : public EntityFixture, public ov29display::WithEntityDisplay<DisplayPassTest> {
 protected:
     void SetUp() override {
-        WithEntityDisplay::SetUp();
+        EntityFixture::SetUp();
         UseEntityDisplay();
         // The update for real, recorded; the calls it makes are its own.
         MarkPassThrough(kUpdate);
@@ -92,7 +92,7 @@ protected:
         return out;
     }
     void ForgetCalls() {
-        WithEntityDisplay::ForgetCalls();
+        ModeStateTest::ForgetCalls();
         inUpdate.clear();
     }
     std::vector<std::pair<size_t, size_t>> inUpdate; // the call log's spans inside the display update

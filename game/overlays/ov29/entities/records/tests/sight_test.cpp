@@ -22,10 +22,10 @@ constexpr u32 kSight = TileInSight_routine.address, kNearSight = TileInNearSight
 constexpr u32 kSeen = 1, kNearSeen = 1;
 constexpr u32 kDefaultTile = 0x0223C000;
 
-class SightTest : public ov29conditions::WithConditions<EntityFixture> {
+class SightTest : public EntityFixture, public ov29conditions::WithConditions<SightTest> {
 protected:
     void SetUp() override {
-        WithConditions::SetUp();
+        EntityFixture::SetUp();
         UseConditionTest();
         // Open floor everywhere, in no room: two-step paths pass.
         UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);

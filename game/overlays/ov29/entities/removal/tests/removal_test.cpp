@@ -52,10 +52,13 @@ constexpr u32 kDrawTiles = DrawGridTiles_routine.address, kLinksC4 = ReleaseStat
               kSlotRemove = RosterSlotRemove_routine.address, kRecsReset = GameRecMatchClearByte1_routine.address,
               kScreenMode = SetScreenMode_routine.address, kGridDraw = GridDrawFlagsSet_routine.address;
 
-class RemovalTest : public ov29boxes::WithMessageBoxes<ov29panels::WithPartyPanels<MoveFixture>> {
+class RemovalTest : public MoveFixture,
+                    public ov29panels::WithPartyPanels<RemovalTest>,
+                    public ov29colours::WithGridColours<RemovalTest>,
+                    public ov29boxes::WithMessageBoxes<RemovalTest> {
 protected:
     void SetUp() override {
-        WithMessageBoxes::SetUp();
+        MoveFixture::SetUp();
         // The message boxes and the question run for real over the box's
         // doubled allocation, print and wait (message_boxes.h), recorded;
         // the question's answer is `boxAnswer`.

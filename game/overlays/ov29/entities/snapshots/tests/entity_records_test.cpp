@@ -24,10 +24,10 @@ constexpr u32 kFile = FileKindLoad_routine.address, kInit = RosterMemberInitA_ro
               kClass = KindSuccessorState_routine.address, kCount = DefInstCountS16_routine.address,
               kChain = DefInstGroupMinCount_routine.address, kBonus = StatBonusApply_routine.address;
 
-class EntityRecordsTest : public class15_records::WithClass15<MoveFixture> {
+class EntityRecordsTest : public MoveFixture, public class15_records::WithClass15<EntityRecordsTest> {
 protected:
     void SetUp() override {
-        WithClass15::SetUp();
+        MoveFixture::SetUp();
         UseClass15();
         for (u32 i = 0; i < 3; i++) Plant32(0x022FA5E4 + 4 * i, kChainTexts[i]);
         Plant32(0x022F8FF0, kPointCap);

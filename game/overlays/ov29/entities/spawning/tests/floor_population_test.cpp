@@ -29,12 +29,16 @@ constexpr u32 kListKind = 60, kListLevel = 9, kPickBound = 100;
 constexpr u32 kTableA = 0x02233000, kTableB = 0x02233100;
 constexpr s32 kStartX = 5, kStartY = 6;
 
-class FloorPopulationTest
-    : public ov29generator::WithGenerator<ov29services::WithMainServices<ov29status::WithStatusServices<
-          grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>>>> {
+class FloorPopulationTest : public PlacementTest,
+                            public ov29conditions::WithConditions<FloorPopulationTest>,
+                            public grid_services::WithRealCreation<FloorPopulationTest>,
+                            public ov29status::WithStatusServices<FloorPopulationTest>,
+                            public fentest::ClibFormat<FloorPopulationTest>,
+                            public ov29services::MainServices<FloorPopulationTest>,
+                            public ov29generator::WithGenerator<FloorPopulationTest> {
 protected:
     void SetUp() override {
-        WithGenerator::SetUp();
+        PlacementTest::SetUp();
         RealConditionB(conditions);
         UseStatusServices();
         UseCreationCallees();

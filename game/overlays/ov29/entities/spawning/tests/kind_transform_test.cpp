@@ -30,11 +30,14 @@ constexpr u32 kIconVar = 0x0224F800, kIcons = 0x02234000;
 constexpr u32 kEmptyList = 0x0224F820;
 constexpr u32 kSerial = 0x3FF, kLink = 0x1234;
 
-class KindTransformTest : public ov29status::WithStatusServices<grid_services::WithMessageArgs<
-                              grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>>> {
+class KindTransformTest : public PlacementTest,
+                          public ov29conditions::WithConditions<KindTransformTest>,
+                          public grid_services::WithRealCreation<KindTransformTest>,
+                          public grid_services::WithMessageArgs<KindTransformTest>,
+                          public ov29status::WithStatusServices<KindTransformTest> {
 protected:
     void SetUp() override {
-        WithStatusServices::SetUp();
+        PlacementTest::SetUp();
         RealConditionB(conditions);
         UseStatusServices();
         UseCreationCallees();

@@ -29,11 +29,14 @@ constexpr u32 kLevelActions = 0x0224A800;
 constexpr u32 kKind = 77;
 constexpr u32 kEarlyAction = 6, kLateAction = 9; // learnt at levels 1 and 5
 
-class SpawningTest : public ov29status::WithStatusServices<grid_services::WithMessageArgs<
-                         grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>>> {
+class SpawningTest : public PlacementTest,
+                     public ov29conditions::WithConditions<SpawningTest>,
+                     public grid_services::WithRealCreation<SpawningTest>,
+                     public grid_services::WithMessageArgs<SpawningTest>,
+                     public ov29status::WithStatusServices<SpawningTest> {
 protected:
     void SetUp() override {
-        WithStatusServices::SetUp();
+        PlacementTest::SetUp();
         RealConditionB(conditions);
         RealCondition(conditionsOfRom);
         UseStatusServices();

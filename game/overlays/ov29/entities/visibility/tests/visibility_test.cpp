@@ -30,7 +30,10 @@ constexpr u32 kShownTest = 0x02011100, kSoundTarget = 0x02011200, kDefaultTile =
 // The ROM's condition test behind EntityHasCondition's pool word.
 constexpr u32 kConditionTest = 0x02011300;
 
-class VisibilityTest : public ov29real::WithMessageLog<EntityFixture> {
+class VisibilityTest : public EntityFixture,
+                       public fentest::ClibFormat<VisibilityTest>,
+                       public ov29services::MainServices<VisibilityTest>,
+                       public ov29real::WithMessageLog<VisibilityTest> {
 protected:
     void SetUp() override {
         EntityFixture::SetUp();

@@ -15,8 +15,12 @@ using Args = std::vector<std::vector<u32>>;
 
 constexpr u32 kLeader = 0x021C8000, kPartner = 0x021C8100;
 
-class Ov29GoalScenesTest : public ov29effectuse::WithEffectUse<
-                               ov29planted::WithPlantedNames<ov29conditions::WithConditions<Ov29MessagesTest>>> {
+class Ov29GoalScenesTest : public Ov29MessagesTest,
+                           public ov29conditions::WithConditions<Ov29GoalScenesTest>,
+                           public ov29planted::WithPlantedNames<Ov29GoalScenesTest>,
+                           public ov29steps::WithStepTests<Ov29GoalScenesTest>,
+                           public ov29waits::WithEffectWaits<Ov29GoalScenesTest>,
+                           public ov29effectuse::WithEffectUse<Ov29GoalScenesTest> {
 protected:
     // The slot uses and the effect resolution for real (effect_use.h, the
     // dispatch by its contract): definition 187 one pass on its user, the

@@ -12,10 +12,12 @@ using namespace party_goal_fixture;
 
 constexpr u32 kArea = 12, kFloor = 3;
 
-class Ov29GoalEntriesTest : public ov29services::WithMainServices<PartyGoalTest> {
+class Ov29GoalEntriesTest : public PartyGoalTest,
+                            public fentest::ClibFormat<Ov29GoalEntriesTest>,
+                            public ov29services::MainServices<Ov29GoalEntriesTest> {
 protected:
     void SetUp() override {
-        WithMainServices::SetUp();
+        PartyGoalTest::SetUp();
         SetFloor(kArea, kFloor);
         Ov29Double(GoalEntryPickKind_routine.address);
         refresh = SubScreenInState4();

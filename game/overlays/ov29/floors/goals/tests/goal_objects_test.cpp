@@ -178,10 +178,10 @@ TEST_F(Ov29GoalObjectsTest, TheMarkedMemberIsTheLowestMarkedPartySlot) {
 // range rule) and holds nothing, the member is held by +0xBD 4 or not; the
 // ROM's condition test answers "none", the real held record's flag test and
 // effect-target check (no target state listed) answer 0.
-class Ov29MarkedSightTest : public ov29conditions::WithConditions<Ov29GoalObjectsTest> {
+class Ov29MarkedSightTest : public Ov29GoalObjectsTest, public ov29conditions::WithConditions<Ov29MarkedSightTest> {
 protected:
     void SetUp() override {
-        WithConditions::SetUp();
+        Ov29GoalObjectsTest::SetUp();
         UseConditionTest();
         UseEffectTargetStates({1});
         Ov29Through(EffectTargetCheck_routine.address, &EffectTargetCheck, [](u32* r) { EXPECT_EQ(r[1], 0u); });

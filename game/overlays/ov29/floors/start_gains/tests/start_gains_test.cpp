@@ -36,14 +36,23 @@ constexpr u32 kKindRoutine = 0x020F0100;
 constexpr u32 kRiseEffect = 0x0155, kDirectedEffect = 634;
 constexpr u32 kCounterStepText = 0xC20, kRefilledText = 0xC30, kNoneRefilledText = 0xC31;
 
-class StartGainsTest
-    : public ov29recargs::WithRecordArgs<
-          ov29generator::WithGenerator<class15_records::WithClass15<ov29names::WithCreatureNames<
-              ov29status::WithStatusServices<ov29waits::WithEffectWaits<grid_services::WithMessageArgs<
-                  ov29real::WithMessageLog<ov29conditions::WithConditions<PlacementTest>>>>>>>>> {
+class StartGainsTest : public PlacementTest,
+                       public ov29conditions::WithConditions<StartGainsTest>,
+                       public fentest::ClibFormat<StartGainsTest>,
+                       public ov29services::MainServices<StartGainsTest>,
+                       public ov29real::WithMessageLog<StartGainsTest>,
+                       public grid_services::WithMessageArgs<StartGainsTest>,
+                       public ov29waits::WithEffectWaits<StartGainsTest>,
+                       public ov29status::WithStatusServices<StartGainsTest>,
+                       public ov29names::WithCreatureNames<StartGainsTest>,
+                       public class15_records::WithClass15<StartGainsTest>,
+                       public ov29generator::WithGenerator<StartGainsTest>,
+                       public ov29recargs::WithRecordArgs<StartGainsTest> {
 protected:
+    using ov29names::WithCreatureNames<StartGainsTest>::SlotText,
+        ov29names::WithCreatureNames<StartGainsTest>::UseCreatureNames;
     void SetUp() override {
-        WithRecordArgs::SetUp();
+        PlacementTest::SetUp();
         RealConditionB(conditions);
         UseGenerator();
         UseMessageLog();

@@ -16,10 +16,13 @@ constexpr u32 kHolder = 0x02200000, kBase = 0x02201000, kUnknownText = 0x4A21;
 constexpr u32 kCreature = FormatCreatureName_routine.address, kSlotRecord = SetMessageArgRecord_routine.address;
 constexpr u32 kSlotWords = 16; // the argument block's slot words
 
-class EntityNamesTest : public ov29recargs::WithRecordArgs<ov29services::WithMainServices<EntityFixture>> {
+class EntityNamesTest : public EntityFixture,
+                        public fentest::ClibFormat<EntityNamesTest>,
+                        public ov29services::MainServices<EntityNamesTest>,
+                        public ov29recargs::WithRecordArgs<EntityNamesTest> {
 protected:
     void SetUp() override {
-        WithRecordArgs::SetUp();
+        EntityFixture::SetUp();
         // The message state whose argument block starts at kBase.
         Plant32(kHolderPool, kHolder);
         Plant32(kHolder + kHolderState, kBase - kSsParams);

@@ -44,10 +44,13 @@ inline void CountFrame() {
     fen::ReturnToLr();
 }
 
-class ScreenSequencesTest : public ov29names::WithCreatureNames<PartyAreaTest> {
+class ScreenSequencesTest : public PartyAreaTest, public ov29names::WithCreatureNames<ScreenSequencesTest> {
 protected:
+    using ov29names::WithCreatureNames<ScreenSequencesTest>::SlotText,
+        ov29names::WithCreatureNames<ScreenSequencesTest>::UseCreatureNames,
+        ov29names::WithCreatureNames<ScreenSequencesTest>::kNameMembers;
     void SetUp() override {
-        WithCreatureNames::SetUp();
+        PartyAreaTest::SetUp();
         UseMessageLog();
         UseCreatureNames();
         UseGameHeap();
@@ -118,7 +121,7 @@ protected:
     }
     void TearDown() override {
         onFrame = nullptr;
-        WithCreatureNames::TearDown();
+        PartyAreaTest::TearDown();
     }
     // The window system's words for a window's creation: the slot table and
     // its globals, the layers' cursor entries, the colour table, the kind-H
@@ -342,11 +345,11 @@ TEST_F(ScreenSequencesTest, PromptNamesTheEntityAndTakesTheAnswer) {
 }
 
 // The snapshot comes from the main program's real heap.
-class PaletteFadeTest : public ov29services::WithMainServices<ScreenSequencesTest> {
+class PaletteFadeTest : public ScreenSequencesTest {
 protected:
     static constexpr u32 kObjectCell = 0x0223C000, kObject = 0x0223C100, kTarget = 0x0223D000;
     void SetUp() override {
-        WithMainServices::SetUp();
+        ScreenSequencesTest::SetUp();
         UseGameHeap();
         Plant32(0x022F0980, kObjectCell);
         Plant32(kObjectCell, kObject);
@@ -364,7 +367,7 @@ protected:
     }
     void TearDown() override {
         ov29services::onRelease = nullptr;
-        WithMainServices::TearDown();
+        ScreenSequencesTest::TearDown();
     }
     std::array<u8, 1024> Live() {
         std::array<u8, 1024> out{};

@@ -23,10 +23,13 @@ constexpr u32 kRequest = RequestSubScreenState_routine.address, kEndMode = Party
               kLeave = SubScreenLeave_routine.address, kFill = FillPartyPanels_routine.address,
               kPanelsRelease = TeamPanelEntriesClearAll_routine.address;
 
-class ModeControlTest : public ov29real::WithPanelRebuild<ov29services::WithMainServices<ModeStateTest>> {
+class ModeControlTest : public ModeStateTest,
+                        public fentest::ClibFormat<ModeControlTest>,
+                        public ov29services::MainServices<ModeControlTest>,
+                        public ov29real::WithPanelRebuild<ModeControlTest> {
 protected:
     void SetUp() override {
-        WithMainServices::SetUp();
+        ModeStateTest::SetUp();
         Plant32(0x022E8CE4, kPointer);
         Plant32(kPointer, 0);
         Plant32(0x0204AEAC, kModeRecord);

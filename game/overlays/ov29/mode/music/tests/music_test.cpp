@@ -20,10 +20,10 @@ constexpr u32 kPlayTarget = 0x020F0000, kPlayAltTarget = 0x020F0010, kStartTarge
 constexpr u32 kVeneerTarget = 0x020F0060;
 constexpr u32 kBlock = 0x2CAF8;
 
-class MusicTest : public ov29generator::WithGenerator<ModeStateTest> {
+class MusicTest : public ModeStateTest, public ov29generator::WithGenerator<MusicTest> {
 protected:
     void SetUp() override {
-        WithGenerator::SetUp();
+        ModeStateTest::SetUp();
         BindModeState();
         Double(HookDivS32_routine.address, &entity_fixture::Divide);
         Plant32(0x02017C74 + 8, kPlayTarget);

@@ -21,10 +21,10 @@ inline void Divide() {
     fen::ReturnToLr();
 }
 
-class RandomPicksTest : public ov29generator::WithGenerator<ModeStateTest> {
+class RandomPicksTest : public ModeStateTest, public ov29generator::WithGenerator<RandomPicksTest> {
 protected:
     void SetUp() override {
-        WithGenerator::SetUp();
+        ModeStateTest::SetUp();
         BindModeState();
         UseGenerator();
         Plant32(0x022E7A80, 1000);

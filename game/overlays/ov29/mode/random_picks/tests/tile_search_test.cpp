@@ -29,10 +29,12 @@ struct Generator {
     }
 };
 
-class TileSearchTest : public ov29services::WithMainServices<ModeStateTest> {
+class TileSearchTest : public ModeStateTest,
+                       public fentest::ClibFormat<TileSearchTest>,
+                       public ov29services::MainServices<TileSearchTest> {
 protected:
     void SetUp() override {
-        WithMainServices::SetUp();
+        ModeStateTest::SetUp();
         BindModeState();
         UseGameHeap();
         // The real lookup over the planted grid, each lookup recorded.

@@ -47,7 +47,7 @@ struct Step {
     bool operator==(const Step&) const = default;
 };
 
-class RedrawTest : public ov29real::WithPanelRebuild<ModeStateTest> {
+class RedrawTest : public ModeStateTest, public ov29real::WithPanelRebuild<RedrawTest> {
 protected:
     void SetUp() override {
         ModeStateTest::SetUp();

@@ -23,10 +23,12 @@ inline void Divide() {
     fen::ReturnToLr();
 }
 
-class ModeStateBlockTest : public ov29services::WithMainServices<ModeStateTest> {
+class ModeStateBlockTest : public ModeStateTest,
+                           public fentest::ClibFormat<ModeStateBlockTest>,
+                           public ov29services::MainServices<ModeStateBlockTest> {
 protected:
     void SetUp() override {
-        WithMainServices::SetUp();
+        ModeStateTest::SetUp();
         UseGameHeap();
         Plant32(0x022F6ED8, kSize);
         Plant32(0x022F6EE0, kBuffers);

@@ -34,10 +34,12 @@ constexpr u32 kRandCell = 0x0224C080, kGridKindRoutine = 0x0224C0A0, kShape = 0x
 constexpr u32 kParamA = 5, kAmountOne = 30;
 using Tile2 = std::pair<s32, s32>;
 
-class PatternStrikeTest : public ov29recargs::WithRecordArgs<class15_records::WithClass15<MoveFixture>> {
+class PatternStrikeTest : public MoveFixture,
+                          public class15_records::WithClass15<PatternStrikeTest>,
+                          public ov29recargs::WithRecordArgs<PatternStrikeTest> {
 protected:
     void SetUp() override {
-        WithRecordArgs::SetUp();
+        MoveFixture::SetUp();
         // The real naming down to the creature names; the names still recorded.
         UseCreatureNames();
         KindName(1);

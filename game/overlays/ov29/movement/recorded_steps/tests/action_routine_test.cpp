@@ -34,10 +34,10 @@ constexpr u32 kGate = EntityStatusGate_routine.address, kBdC4 = EntityStatusBDC4
               kSelf = TryEffectOnSelf_routine.address, kFollowB = ModeEndPending_routine.address,
               kVeneerC = Veneer2ef9bc_routine.address, kQuiet = WaitMessageRowsIdle_routine.address;
 
-class ActionRoutineTest : public ov29conditions::WithConditions<EntityStepFixture> {
+class ActionRoutineTest : public EntityStepFixture, public ov29conditions::WithConditions<ActionRoutineTest> {
 protected:
     void SetUp() override {
-        WithConditions::SetUp();
+        EntityStepFixture::SetUp();
         // The leader test runs for real: no entity here holds conditions or a
         // held record, so only the leader passes it.
         UseConditionTest();

@@ -31,10 +31,10 @@ constexpr std::array<StepRoutine, 4> kSteps = {{
 }};
 using Four = std::array<u32, 4>;
 
-class StepTestsTest : public ov29generator::WithGenerator<ConditionFixture> {
+class StepTestsTest : public ConditionFixture, public ov29generator::WithGenerator<StepTestsTest> {
 protected:
     void SetUp() override {
-        WithGenerator<ConditionFixture>::SetUp();
+        ConditionFixture::SetUp();
         Plant32(0x022FF670, kClassTable);
         PlantBytes(kClassTable, {9, 9, 9, 9, 1, 2, 3, 5});
         for (u32 dir = 0; dir < 8; dir++) Put8(kDirBits + dir, 1u << dir);

@@ -20,10 +20,10 @@ constexpr u32 kDecide = EntityDecideMove_routine.address, kGate = EntityStatusGa
               kAnimDirect = SetEntityAnimDirect_routine.address, kPick = PickEntityAnimation_routine.address,
               kRestore = RestorePartyDirections_routine.address;
 
-class FacingTest : public ov29conditions::WithConditions<EntityGridFixture> {
+class FacingTest : public EntityGridFixture, public ov29conditions::WithConditions<FacingTest> {
 protected:
     void SetUp() override {
-        WithConditions::SetUp();
+        EntityGridFixture::SetUp();
         UseConditionTest();
         // DirectionBetween's table by the signs of the offset (row sy + 1,
         // column sx + 1), in this fixture's direction numbering.

@@ -23,11 +23,19 @@ constexpr u32 kClearOld = ClearTileOccupantIf_routine.address, kDraw = DrawGridT
               kTestB = NeighbourTileTestB_routine.address, kTestC = NeighbourTileTestC_routine.address,
               kLookup = GetTilePtr_routine.address;
 
-class MoveToTileTest : public ov29steps::WithStepTests<ov29status::WithStatusServices<ov29conditions::WithConditions<
-                           ov29names::WithCreatureNames<ov29real::WithMessageLog<EntityGridFixture>>>>> {
+class MoveToTileTest : public EntityGridFixture,
+                       public fentest::ClibFormat<MoveToTileTest>,
+                       public ov29services::MainServices<MoveToTileTest>,
+                       public ov29real::WithMessageLog<MoveToTileTest>,
+                       public ov29names::WithCreatureNames<MoveToTileTest>,
+                       public ov29conditions::WithConditions<MoveToTileTest>,
+                       public ov29status::WithStatusServices<MoveToTileTest>,
+                       public ov29steps::WithStepTests<MoveToTileTest> {
 protected:
+    using ov29names::WithCreatureNames<MoveToTileTest>::SlotText,
+        ov29names::WithCreatureNames<MoveToTileTest>::UseCreatureNames;
     void SetUp() override {
-        WithStepTests::SetUp();
+        EntityGridFixture::SetUp();
         UseMessageLog();
         UseCreatureNames();
         UseStatusServices();

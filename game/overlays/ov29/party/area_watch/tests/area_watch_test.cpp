@@ -25,11 +25,14 @@ constexpr u32 kWarpEnd = 0x0224F110;
 constexpr u32 kEntering = 0x901, kLeaving = 0x902, kSpeaker = 0x3F0, kGroup = 3;
 constexpr u32 kCancelMessage = 0x903, kPaidMessage = 0x904;
 
-class AreaWatchTest
-    : public ov29boxes::WithMessageBoxes<ov29waits::WithEffectWaits<ov29conditions::WithConditions<PartyAreaTest>>> {
+class AreaWatchTest : public PartyAreaTest,
+                      public ov29conditions::WithConditions<AreaWatchTest>,
+                      public ov29waits::WithEffectWaits<AreaWatchTest>,
+                      public ov29colours::WithGridColours<AreaWatchTest>,
+                      public ov29boxes::WithMessageBoxes<AreaWatchTest> {
 protected:
     void SetUp() override {
-        WithMessageBoxes::SetUp();
+        PartyAreaTest::SetUp();
         UseEffectWaits();
         UseMessageLog();
         Plant32(0x022F6700, kEntering);

@@ -29,11 +29,14 @@ constexpr u32 kScaledPay = 0x921, kPayQuestion = 0x922, kNotEnough = 0x923, kPay
 constexpr u32 kCancelMessage = 0x931, kTalkNotPaid = 0x941;
 constexpr s32 kClassId = 120, kPlainId = 121;
 
-class AreaSettlementTest
-    : public ov29boxes::WithMessageBoxes<ov29waits::WithEffectWaits<ov29conditions::WithConditions<PartyAreaTest>>> {
+class AreaSettlementTest : public PartyAreaTest,
+                           public ov29conditions::WithConditions<AreaSettlementTest>,
+                           public ov29waits::WithEffectWaits<AreaSettlementTest>,
+                           public ov29colours::WithGridColours<AreaSettlementTest>,
+                           public ov29boxes::WithMessageBoxes<AreaSettlementTest> {
 protected:
     void SetUp() override {
-        WithMessageBoxes::SetUp();
+        PartyAreaTest::SetUp();
         const std::pair<u32, u32> pools[] = {
             {0x022F69F0, kOffered},       {0x022F69F4, kOfferPercent}, {0x022F69F8, kScaledOffer},
             {0x022F69FC, kOfferQuestion}, {0x022F6A00, kOfferSound},   {0x022F6A08, kOfferClosing},

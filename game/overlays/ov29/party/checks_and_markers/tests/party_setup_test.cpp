@@ -31,11 +31,17 @@ constexpr u32 kKindRows = 0x02231000, kTrackOffset = 0x700, kClearedTune = 0x123
               kDataBlockTarget = 0x02232340, kSteps = 0x02232380;
 constexpr u32 kWait = ModeWaitFrame_routine.address, kChanged = 0xA1D4;
 
-class PartySetupTest : public ov29panels::WithPartyPanels<ov29waits::WithEffectWaits<grid_services::WithMessageArgs<
-                           ov29names::WithCreatureNames<ov29conditions::WithConditions<PartyAreaTest>>>>> {
+class PartySetupTest : public PartyAreaTest,
+                       public ov29conditions::WithConditions<PartySetupTest>,
+                       public ov29names::WithCreatureNames<PartySetupTest>,
+                       public grid_services::WithMessageArgs<PartySetupTest>,
+                       public ov29waits::WithEffectWaits<PartySetupTest>,
+                       public ov29panels::WithPartyPanels<PartySetupTest> {
 protected:
+    using ov29names::WithCreatureNames<PartySetupTest>::SlotText,
+        ov29names::WithCreatureNames<PartySetupTest>::UseCreatureNames;
     void SetUp() override {
-        WithPartyPanels::SetUp();
+        PartyAreaTest::SetUp();
         UseConditionTest();
         UseMessageLog();
         UseCreatureNames();

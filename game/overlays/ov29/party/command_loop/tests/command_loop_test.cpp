@@ -60,11 +60,18 @@ struct Input {
     s32 tx = -1, ty = -1;
 };
 
-class CommandLoopTest : public ov29steps::WithStepTests<ov29names::WithCreatureNames<
-                            ov29real::WithMessageLog<ov29conditions::WithConditions<LeaderCommandFixture>>>> {
+class CommandLoopTest : public LeaderCommandFixture,
+                        public ov29conditions::WithConditions<CommandLoopTest>,
+                        public fentest::ClibFormat<CommandLoopTest>,
+                        public ov29services::MainServices<CommandLoopTest>,
+                        public ov29real::WithMessageLog<CommandLoopTest>,
+                        public ov29names::WithCreatureNames<CommandLoopTest>,
+                        public ov29steps::WithStepTests<CommandLoopTest> {
 protected:
+    using ov29names::WithCreatureNames<CommandLoopTest>::SlotText,
+        ov29names::WithCreatureNames<CommandLoopTest>::UseCreatureNames;
     void SetUp() override {
-        WithStepTests::SetUp();
+        LeaderCommandFixture::SetUp();
         UseStepTests();
         UseMessageLog();
         UseCreatureNames();

@@ -46,10 +46,13 @@ constexpr u32 kColourSets = 0x02248700; // the colour-set table behind GridColou
 constexpr u32 kEntryFrames = 8;         // the overview's two waits of four frames before its loop
 constexpr u32 kA = 0x1, kB = 0x2, kSelect = 0x4, kRight = 0x10, kUp = 0x40, kR = 0x100, kX = 0x400;
 
-class CmdScreensTest : public ov29layers::WithGridLayerSet<ov29services::WithMainServices<LeaderCommandFixture>> {
+class CmdScreensTest : public LeaderCommandFixture,
+                       public fentest::ClibFormat<CmdScreensTest>,
+                       public ov29services::MainServices<CmdScreensTest>,
+                       public ov29layers::WithGridLayerSet<CmdScreensTest> {
 protected:
     void SetUp() override {
-        WithMainServices::SetUp();
+        LeaderCommandFixture::SetUp();
         Fill(kPad, 8, 0);
         Plant32(0x022F0ECC, kDisplayByte);
         Plant32(0x022F0ED0, kPad);

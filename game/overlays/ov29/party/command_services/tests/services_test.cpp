@@ -20,10 +20,12 @@ constexpr u32 kTarget = 0x02248000;
 // The roster block behind member 0's cell, the kind query behind ForwardKindA's word.
 constexpr u32 kRosterCell = 0x02248100, kRoster = 0x02248200, kKindQuery = 0x02248400;
 
-class ServicesTest : public ov29steps::WithStepTests<ov29generator::WithGenerator<LeaderCommandFixture>> {
+class ServicesTest : public LeaderCommandFixture,
+                     public ov29generator::WithGenerator<ServicesTest>,
+                     public ov29steps::WithStepTests<ServicesTest> {
 protected:
     void SetUp() override {
-        WithStepTests::SetUp();
+        LeaderCommandFixture::SetUp();
         UseGenerator();
         UseStepTests();
         Ov29Through(kRand, &StreamRandBelow);

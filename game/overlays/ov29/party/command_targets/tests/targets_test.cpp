@@ -20,10 +20,12 @@ constexpr u32 kTouch = 0x02246000, kDirections = 0x02246100, kSideOrder = 0x0224
               kRelations = 0x02246500;
 constexpr u32 kTileEntityRoutine = 0x02246800; // behind the veneer's pool word
 
-class TargetsTest : public ov29steps::WithStepTests<ov29conditions::WithConditions<LeaderCommandFixture>> {
+class TargetsTest : public LeaderCommandFixture,
+                    public ov29conditions::WithConditions<TargetsTest>,
+                    public ov29steps::WithStepTests<TargetsTest> {
 protected:
     void SetUp() override {
-        WithStepTests::SetUp();
+        LeaderCommandFixture::SetUp();
         UseStepTests();
         UseConditionTest();
         for (u32 pool : {0x022E0C60u, 0x022E0C7Cu, 0x022E0C98u, 0x022E0CB4u}) Plant32(pool, kTouch);

@@ -20,10 +20,10 @@ constexpr u32 kWait = ModeWaitFrame_routine.address;
 constexpr u32 kHeldPool = 0x022F3088, kStepDxPool = 0x022F35D8, kStepDyPool = 0x022F35DC;
 constexpr u32 kUp = 0x40, kRight = 0x10, kButtonR = 0x100;
 
-class LeaderRunTest : public ov29steps::WithStepTests<LeaderCommandFixture> {
+class LeaderRunTest : public LeaderCommandFixture, public ov29steps::WithStepTests<LeaderRunTest> {
 protected:
     void SetUp() override {
-        WithStepTests::SetUp();
+        LeaderCommandFixture::SetUp();
         UseStepTests();
         held = PlantPool(kHeldPool, 4);
         PlantStepTable(kSteps);

@@ -40,13 +40,21 @@ constexpr u32 kAlreadyText = 0x101, kBlockedText = 0x102, kByModeText = 0x103, k
 // The grid services over the leader command fixture: the real message log
 // and naming, the condition tests over the fixture's held set, the effect
 // cues.
-using SwitchBase = ov29panels::WithPartyPanels<grid_services::WithMessageArgs<
-    ov29names::WithCreatureNames<ov29real::WithMessageLog<ov29conditions::WithConditions<LeaderCommandFixture>>>>>;
-
-class SwitchTest : public SwitchBase {
+class SwitchTest : public LeaderCommandFixture,
+                   public ov29conditions::WithConditions<SwitchTest>,
+                   public fentest::ClibFormat<SwitchTest>,
+                   public ov29services::MainServices<SwitchTest>,
+                   public ov29real::WithMessageLog<SwitchTest>,
+                   public ov29names::WithCreatureNames<SwitchTest>,
+                   public grid_services::WithMessageArgs<SwitchTest>,
+                   public ov29panels::WithPartyPanels<SwitchTest> {
 protected:
+    using ov29names::WithCreatureNames<SwitchTest>::SlotText,
+        ov29names::WithCreatureNames<SwitchTest>::UseCreatureNames,
+        ov29names::WithCreatureNames<SwitchTest>::kNameMembers, ov29names::WithCreatureNames<SwitchTest>::kNameRoster,
+        ov29names::WithCreatureNames<SwitchTest>::kNameRosterCell;
     void SetUp() override {
-        SwitchBase::SetUp();
+        LeaderCommandFixture::SetUp();
         UseMessageLog();
         UseCreatureNames();
         UseConditionTest();
@@ -236,11 +244,16 @@ constexpr u32 kHeldTextPool = 0x02345518, kOwnTextPool = 0x0234552C, kPickSoundP
 constexpr u32 kHeldText = 0x518, kOwnText = 0x52C, kPickSound = 0x528;
 constexpr u32 kClassRoutine = 0x02249900, kSoundRequest = 0x02249910, kPickExtra = 0x02249920;
 
-class ArrivalTest : public ov29recargs::WithRecordArgs<
-                        ov29names::WithCreatureNames<ov29real::WithMessageLog<LeaderCommandFixture>>> {
+class ArrivalTest : public LeaderCommandFixture,
+                    public fentest::ClibFormat<ArrivalTest>,
+                    public ov29services::MainServices<ArrivalTest>,
+                    public ov29real::WithMessageLog<ArrivalTest>,
+                    public ov29names::WithCreatureNames<ArrivalTest>,
+                    public ov29recargs::WithRecordArgs<ArrivalTest> {
 protected:
+    using ov29names::WithCreatureNames<ArrivalTest>::UseCreatureNames;
     void SetUp() override {
-        WithRecordArgs::SetUp();
+        LeaderCommandFixture::SetUp();
         UseMessageLog();
         UseCreatureNames();
         UseRecordArgs();

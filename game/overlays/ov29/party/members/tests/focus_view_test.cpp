@@ -25,10 +25,12 @@ constexpr u32 kPanel = SetViewEntityAndRedraw_routine.address, kReveal = RevealA
 // The sight test the shown check's word leads to.
 constexpr u32 kShown = 0x020F0300;
 
-class FocusViewTest : public ov29waits::WithEffectWaits<ov29real::WithPanelRebuild<EntityGridFixture>> {
+class FocusViewTest : public EntityGridFixture,
+                      public ov29real::WithPanelRebuild<FocusViewTest>,
+                      public ov29waits::WithEffectWaits<FocusViewTest> {
 protected:
     void SetUp() override {
-        WithEffectWaits::SetUp();
+        EntityGridFixture::SetUp();
         // The party panels of an empty party, over the control block.
         Plant32(0x022E8CE4, kControlVar), Plant32(kControlVar, kControl);
         Fill(kControl, 0x230, 0xEE);

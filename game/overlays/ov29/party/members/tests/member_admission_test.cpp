@@ -28,10 +28,10 @@ constexpr u32 kFill = RosterTeamRecordFill_routine.address, kBits = BitSetBuildA
               kMenu = RosterChoiceDialog_routine.address, kName = ForwardByte1_routine.address,
               kSlotRemove = RosterSlotRemove_routine.address;
 
-class MemberAdmissionTest : public grid_services::WithMessageArgs<EntityGridFixture> {
+class MemberAdmissionTest : public EntityGridFixture, public grid_services::WithMessageArgs<MemberAdmissionTest> {
 protected:
     void SetUp() override {
-        WithMessageArgs::SetUp();
+        EntityGridFixture::SetUp();
         UseMessageArgs();
         const u32 words[][2] = {
             {0x022F7BD4, kNoRoomA},          {0x022F7BD8, kQuestionText}, {0x022F7BDC, kAfterRelease},

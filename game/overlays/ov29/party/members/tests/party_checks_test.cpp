@@ -24,10 +24,12 @@ constexpr u32 kReset = ModeResetViaOv10_routine.address, kEnd = PartyPanelsRefre
               kConst5 = CallWithConst5_routine.address, kReveal = RevealAreaAt_routine.address,
               kWaits = ModeWaitFrames_routine.address;
 
-class PartyChecksTest : public ov29panels::WithPartyPanels<ov29waits::WithEffectWaits<EntityGridFixture>> {
+class PartyChecksTest : public EntityGridFixture,
+                        public ov29waits::WithEffectWaits<PartyChecksTest>,
+                        public ov29panels::WithPartyPanels<PartyChecksTest> {
 protected:
     void SetUp() override {
-        WithPartyPanels::SetUp();
+        EntityGridFixture::SetUp();
         UseEffectWaits();
         Ov29Through(kWaits, &ModeWaitFrames);
         Plant32(0x022E0A00, kGlobalObjPtr);

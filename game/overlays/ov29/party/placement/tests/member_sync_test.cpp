@@ -19,11 +19,13 @@ using namespace placement_fixture;
 constexpr u32 kMembers = 0x0224D000, kRosterCell = 0x0224CF00, kRosterBlock = 0x02290000;
 constexpr u32 kPoints = 0x5E0, kCount = 0x610;
 
-class MemberSyncTest : public ov29status::WithStatusServices<
-                           grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>> {
+class MemberSyncTest : public PlacementTest,
+                       public ov29conditions::WithConditions<MemberSyncTest>,
+                       public grid_services::WithRealCreation<MemberSyncTest>,
+                       public ov29status::WithStatusServices<MemberSyncTest> {
 protected:
     void SetUp() override {
-        WithStatusServices::SetUp();
+        PlacementTest::SetUp();
         RealConditionB(conditions);
         // The roster block's current member records, as the real record lookup reads them.
         Plant32(0x020563B8, kRosterCell);

@@ -49,11 +49,14 @@ constexpr u32 kGameStateCell = 0x0224EB00, kGameState = 0x0224EB10, kGameRecs = 
 // Kinds 300 to 302 are of the form family that starts at 299.
 constexpr u32 kForm = 299;
 
-class RosterEntityTest : public ov29capacity::WithRecordCapacity<ov29status::WithStatusServices<
-                             grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>>> {
+class RosterEntityTest : public PlacementTest,
+                         public ov29conditions::WithConditions<RosterEntityTest>,
+                         public grid_services::WithRealCreation<RosterEntityTest>,
+                         public ov29status::WithStatusServices<RosterEntityTest>,
+                         public ov29capacity::WithRecordCapacity<RosterEntityTest> {
 protected:
     void SetUp() override {
-        WithRecordCapacity::SetUp();
+        PlacementTest::SetUp();
         RealConditionB(conditions);
         UseStatusServices();
         UseCreationCallees();

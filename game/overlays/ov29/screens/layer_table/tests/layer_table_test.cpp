@@ -16,10 +16,12 @@ constexpr u32 kDisplaySetVar = 0x02182000, kDisplaySet = 0x02182100; // its colo
 constexpr u32 kSources = 0x02183000, kWork = 0x02184000, kArray = 0x02184100;
 constexpr u32 kLayerMapWord = 8; // a display cell's map record
 
-class LayerTableTest : public ov29services::WithMainServices<ModeStateTest> {
+class LayerTableTest : public ModeStateTest,
+                       public fentest::ClibFormat<LayerTableTest>,
+                       public ov29services::MainServices<LayerTableTest> {
 protected:
     void SetUp() override {
-        WithMainServices::SetUp();
+        ModeStateTest::SetUp();
         Plant32(0x022DE118, kBlockVar);
         Plant32(0x022DE158, kBlockVar);
         Plant32(kBlockVar, kBlock);

@@ -14,10 +14,12 @@ using namespace party_goal_fixture;
 
 constexpr u32 kCaptionWord = 0x02170000, kCaption = 0x02170010;
 
-class Ov29CaptionTest : public ov29services::WithMainServices<PartyGoalTest> {
+class Ov29CaptionTest : public PartyGoalTest,
+                        public fentest::ClibFormat<Ov29CaptionTest>,
+                        public ov29services::MainServices<Ov29CaptionTest> {
 protected:
     void SetUp() override {
-        WithMainServices::SetUp();
+        PartyGoalTest::SetUp();
         Plant32(0x0234FC9C, kCaptionWord);
         Plant32(0x0234FCF8, kCaptionWord);
         UseGameHeap();

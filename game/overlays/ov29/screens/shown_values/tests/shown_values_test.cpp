@@ -17,10 +17,12 @@ constexpr u32 kSetCallA = 0x02207000, kSetCallB = 0x02207100; // the palette-set
 constexpr u32 kNodeA = kDisplaySet + 460;
 constexpr u32 kListNode = 0x02188000, kFileData = 0x02189000;
 
-class ShownValuesTest : public ov29services::WithMainServices<ModeStateTest> {
+class ShownValuesTest : public ModeStateTest,
+                        public fentest::ClibFormat<ShownValuesTest>,
+                        public ov29services::MainServices<ShownValuesTest> {
 protected:
     void SetUp() override {
-        WithMainServices::SetUp();
+        ModeStateTest::SetUp();
         BindModeState();
         for (u32 pool : {0x022DE494u, 0x022DE5ECu, 0x022DE604u, 0x022DE61Cu, 0x022DE634u}) Plant32(pool, kBlockVar);
         Plant32(kBlockVar, kBlock);

@@ -55,10 +55,12 @@ struct Panel {
     bool operator==(const Panel&) const = default;
 };
 
-class PanelsWindowsTest : public ov29services::WithMainServices<TileGridFixture> {
+class PanelsWindowsTest : public TileGridFixture,
+                          public fentest::ClibFormat<PanelsWindowsTest>,
+                          public ov29services::MainServices<PanelsWindowsTest> {
 protected:
     void SetUp() override {
-        WithMainServices::SetUp();
+        TileGridFixture::SetUp();
         PlantOverlaySignature(10);
         // PanelBlock, found by every panel routine through its own word.
         for (u32 pool :

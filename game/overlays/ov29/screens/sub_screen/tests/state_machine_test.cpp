@@ -24,7 +24,7 @@ constexpr u32 Routine(u32 state, u32 which) { return 0x021D0000 + 0x100 * state 
 constexpr u32 kLeave = 0, kEnter = 1, kSecond = 2, kFrame = 3;
 constexpr u32 kBusy = ScreenFadeBusy_routine.address, kAnimMode = SetSlotAnimMode_routine.address;
 
-class SubScreenMachineTest : public ov29real::WithPanelRebuild<ModeStateTest> {
+class SubScreenMachineTest : public ModeStateTest, public ov29real::WithPanelRebuild<SubScreenMachineTest> {
 protected:
     void SetUp() override {
         ModeStateTest::SetUp();

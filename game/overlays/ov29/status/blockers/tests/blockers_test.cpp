@@ -21,10 +21,10 @@ constexpr u32 kTrait = TargetHasTrait_routine.address, kClass = AmbientIndexFor_
 constexpr u32 kClassBits = 0x021A6000;
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 
-class BlockersTest : public class15_records::WithClass15<StatusClearFixture> {
+class BlockersTest : public StatusClearFixture, public class15_records::WithClass15<BlockersTest> {
 protected:
     void SetUp() override {
-        WithClass15::SetUp();
+        StatusClearFixture::SetUp();
         for (u32 pool : {0x02301990u, 0x02301A08u, 0x02301B28u, 0x02301C20u, 0x02301C24u, 0x02301C28u})
             Plant32(pool, Id(pool));
         Plant32(0x02301B24, kClassBits);

@@ -20,10 +20,10 @@ constexpr u32 kClassBits = 0x0220A000, kConditionTest = 0x023D5000;
 // The tile classes: 1 is the class of trait 123, class 2's shield bit is 40.
 constexpr u32 kTraitClass = 1, kBitClass = 2, kClassBit = 40;
 
-class TargetBlockTest : public class15_records::WithClass15<LevelFixture> {
+class TargetBlockTest : public LevelFixture, public class15_records::WithClass15<TargetBlockTest> {
 protected:
     void SetUp() override {
-        WithClass15::SetUp();
+        LevelFixture::SetUp();
         Plant32(0x023024DC, kShieldText);
         user = PutActor(0);
         target = PutActor(1);

@@ -27,10 +27,10 @@ constexpr u32 kSetters[] = {kBF1, kBF2, kBF3, kBF4, kC4_2};
 constexpr u32 kNone = ~0u;
 constexpr u32 kConditionTest = 0x023D5000, kClassBits = 0x021A6000, kRate = 0x021A6020;
 
-class GroupPassTest : public ov29generator::WithGenerator<StatusClearFixture> {
+class GroupPassTest : public StatusClearFixture, public ov29generator::WithGenerator<GroupPassTest> {
 protected:
     void SetUp() override {
-        WithGenerator::SetUp();
+        StatusClearFixture::SetUp();
         UseGenerator();
         for (u32 a : kSetters) Ov29Fake(a, [this](u32*) { return accept; });
         Ov29Through(kAnim, &SetEntityAnimation);

@@ -16,10 +16,10 @@ constexpr u32 kAlready = 0x7501, kSet = 0x7502, kRate = 0x0224E400;
 constexpr u32 kEnd1 = 0x7511, kEnd2 = 0x7512, kEnd3 = 0x7513, kEnd4 = 0x7514, kEnd5 = 0x7515, kEnd6 = 0x7516;
 constexpr u32 kDecide = EntityDecideMove_routine.address;
 
-class ExclusiveD8Test : public ov29panels::WithPartyPanels<StatusGateFixture> {
+class ExclusiveD8Test : public StatusGateFixture, public ov29panels::WithPartyPanels<ExclusiveD8Test> {
 protected:
     void SetUp() override {
-        WithPartyPanels::SetUp();
+        StatusGateFixture::SetUp();
         UseRealFrameSteps();
         Plant32(0x023160CC, kAlready);
         Plant32(0x023160D8, kSet);

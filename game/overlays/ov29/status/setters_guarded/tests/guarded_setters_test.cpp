@@ -40,10 +40,10 @@ constexpr u32 kRatePools[] = {0x0231510C, 0x02315260, 0x023159C8, 0x02316274, 0x
                               0x02316714, 0x023168CC, 0x02317210, 0x023177D8, 0x02317954,
                               0x02317C10, 0x023183B0, 0x023186C0, 0x02318844, 0x02318978};
 
-class GuardedSettersTest : public class15_records::WithClass15<StatusGateFixture> {
+class GuardedSettersTest : public StatusGateFixture, public class15_records::WithClass15<GuardedSettersTest> {
 protected:
     void SetUp() override {
-        WithClass15::SetUp();
+        StatusGateFixture::SetUp();
         UseClass15();
         UseFormatter(); // the string copies of the stage raises' texts
         UseRealFrameSteps();

@@ -26,10 +26,10 @@ constexpr u32 kPools[] = {0x02313AF0, 0x02313AF4, 0x02313AF8, 0x02313AFC, 0x0231
                           0x023140CC, 0x023140D0, 0x023140D8, 0x023140DC, 0x023140E0};            // scale 3C
 constexpr u32 kMax34 = 0x02313F58, kMax3C = 0x023140D4;
 
-class StatusStageTest : public class15_records::WithClass15<StatusSetterFixture> {
+class StatusStageTest : public StatusSetterFixture {
 protected:
     void SetUp() override {
-        WithClass15::SetUp();
+        StatusSetterFixture::SetUp();
         UseClass15();
         RemoveRow(kSource);
         for (u32 p : kPools) Plant32(p, p & 0xFFFF);

@@ -12,10 +12,10 @@ using ov29generator::Draw;
 
 constexpr u32 kPercentPool = 0x023197A4, kTakenPool = 0x0231987C, kTaken = 0x021A7000;
 
-class StatusTestsTest : public ov29generator::WithGenerator<StatusEffectFixture> {
+class StatusTestsTest : public StatusEffectFixture, public ov29generator::WithGenerator<StatusTestsTest> {
 protected:
     void SetUp() override {
-        WithGenerator::SetUp();
+        StatusEffectFixture::SetUp();
         UseGenerator();
         PlantS16(kPercentPool, 50);
         party = Healthy(1);

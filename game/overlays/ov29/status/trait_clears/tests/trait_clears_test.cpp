@@ -25,10 +25,10 @@ constexpr u32 kSuppresses = 83; // the user's condition that hides the target's
 
 constexpr u32 kPopup = 0x021A6100;
 
-class TraitClearsTest : public ov29conditions::WithConditions<StatusClearFixture> {
+class TraitClearsTest : public StatusClearFixture, public ov29conditions::WithConditions<TraitClearsTest> {
 protected:
     void SetUp() override {
-        WithConditions::SetUp();
+        StatusClearFixture::SetUp();
         RealConditionB(conditions);
         user = PutActor(1);
         target = PutActor(6);

@@ -14,7 +14,10 @@ constexpr u32 kRestore = OpenSealedRoom_routine.address, kRedraw = RedrawGridAre
 
 ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)}; }
 
-class FixedKindsTest : public ov29real::WithMessageLog<TileGridFixture> {
+class FixedKindsTest : public TileGridFixture,
+                       public fentest::ClibFormat<FixedKindsTest>,
+                       public ov29services::MainServices<FixedKindsTest>,
+                       public ov29real::WithMessageLog<FixedKindsTest> {
 protected:
     void SetUp() override {
         TileGridFixture::SetUp();

@@ -27,8 +27,11 @@ constexpr u32 kOnceRefused = 0x0411, kOnceTaken = 0x0412;
 
 ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)}; }
 
-class GridSetupTest
-    : public ov29generator::WithGenerator<ov29services::WithMainServices<ov29real::WithMessageLog<TileGridFixture>>> {
+class GridSetupTest : public TileGridFixture,
+                      public fentest::ClibFormat<GridSetupTest>,
+                      public ov29services::MainServices<GridSetupTest>,
+                      public ov29real::WithMessageLog<GridSetupTest>,
+                      public ov29generator::WithGenerator<GridSetupTest> {
 protected:
     void SetUp() override {
         TileGridFixture::SetUp();

@@ -16,7 +16,10 @@ constexpr u32 kEffectAt = PlayEffectAtPos_routine.address, kPlace = PlaceKind5En
 
 ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)}; }
 
-class KeyPositionsTest : public ov29real::WithMessageLog<TileGridFixture> {
+class KeyPositionsTest : public TileGridFixture,
+                         public fentest::ClibFormat<KeyPositionsTest>,
+                         public ov29services::MainServices<KeyPositionsTest>,
+                         public ov29real::WithMessageLog<KeyPositionsTest> {
 protected:
     void SetUp() override {
         TileGridFixture::SetUp();

@@ -25,7 +25,7 @@ constexpr u32 kInit = ScrollLayerInit_routine.address, kSetMode = ScrollLayerSet
               kSprite = ScrollLayerSpriteInit_routine.address, kPack = PackLoadEntry_routine.address,
               kPalettes = GridLayerLoadPalettes_routine.address;
 
-class GridGraphicsTest : public ov29generator::WithGenerator<TileGridFixture> {
+class GridGraphicsTest : public TileGridFixture, public ov29generator::WithGenerator<GridGraphicsTest> {
 protected:
     void SetUp() override {
         TileGridFixture::SetUp();

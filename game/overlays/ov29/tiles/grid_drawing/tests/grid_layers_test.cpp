@@ -142,7 +142,7 @@ TEST_F(GridLayersTest, PalettesFromTheSharedAndTheSetColours) {
     }
 }
 
-class ScrollLayerTest : public ov29generator::WithGenerator<TileGridFixture> {
+class ScrollLayerTest : public TileGridFixture, public ov29generator::WithGenerator<ScrollLayerTest> {
 protected:
     static constexpr u32 kLayer = 0x021F8000, kVelocities = 0x021F9000, kKinds = 0x021F9100,
                          kCharacterWord = 0x021F9200, kCharacterRecord = 0x021F9300;

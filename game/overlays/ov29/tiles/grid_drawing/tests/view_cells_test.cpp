@@ -20,10 +20,13 @@ constexpr s32 kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kDy[8] = {1, 1, 0, -1, -1, -
 s32 FloorDiv3(s32 c) { return (c - (((c % 3) + 3) % 3)) / 3; }
 s32 Mod3(s32 c) { return ((c % 3) + 3) % 3; }
 
-class ViewCellsTest : public ov29steps::WithStepTests<ov29services::WithMainServices<TileGridFixture>> {
+class ViewCellsTest : public TileGridFixture,
+                      public fentest::ClibFormat<ViewCellsTest>,
+                      public ov29services::MainServices<ViewCellsTest>,
+                      public ov29steps::WithStepTests<ViewCellsTest> {
 protected:
     void SetUp() override {
-        WithStepTests::SetUp();
+        TileGridFixture::SetUp();
         UseFormatter();
         UseViewRoutines();
         UseViewLayers();

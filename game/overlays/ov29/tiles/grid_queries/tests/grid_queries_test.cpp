@@ -28,7 +28,10 @@ constexpr int kDy[8] = {-1, 0, 1, 0, -1, 1, 1, -1};
 u32 Rand16Next(u32 state) { return (state * 109 + 1021) & 0xFFFF; }
 u32 Rand16Below(u32 state, u32 n) { return (Rand16Next(state) * n) >> 16; }
 
-class GridQueriesTest : public ov29generator::WithGenerator<ov29services::WithMainServices<TileGridFixture>> {
+class GridQueriesTest : public TileGridFixture,
+                        public fentest::ClibFormat<GridQueriesTest>,
+                        public ov29services::MainServices<GridQueriesTest>,
+                        public ov29generator::WithGenerator<GridQueriesTest> {
 protected:
     void SetUp() override {
         TileGridFixture::SetUp();

@@ -26,10 +26,12 @@ constexpr u32 kLoad = LoadFixedLayoutFile_routine.address, kRelease = FreeFixedL
               kDecode = DecodeRunLengthGrid_routine.address, kHidden = ResetHiddenFeature_routine.address,
               kApply = ApplyTileCode_routine.address;
 
-class LayoutDataTest : public ov29services::WithMainServices<TileGridFixture> {
+class LayoutDataTest : public TileGridFixture,
+                       public fentest::ClibFormat<LayoutDataTest>,
+                       public ov29services::MainServices<LayoutDataTest> {
 protected:
     void SetUp() override {
-        WithMainServices::SetUp();
+        TileGridFixture::SetUp();
         UseGameHeap();
         Plant32(0x02344084, kLayoutWord);
         Plant32(kLayoutWord, 0);

@@ -17,8 +17,11 @@
 namespace layout_fixture {
 using namespace tile_grid_fixture;
 
-class LayoutFixture : public ov29generator::WithGenerator<TileGridFixture> {
-protected:
+template <class Self>
+class LayoutFixturePart {
+    Self& self() { return static_cast<Self&>(*this); }
+
+public:
     static constexpr u32 kGenState = 0x02250000, kSteps = 0x02250100, kCornerPatterns = 0x02250140,
                          kWalkCounts = 0x02250180, kCentreChances = 0x022501C0, kMarkedRoomCap = 0x02250240,
                          kHazardThreshold = 0x02250244, kOccupantCap = 0x02250248, kHiddenFlag = 0x0225024C,
@@ -31,53 +34,55 @@ protected:
     static constexpr u32 kBoxStart = 0x7FFF;
     static constexpr u32 kFloorParams = 0x2A000; // FloorParams inside ModeState
 
-    void SetUp() override {
-        WithGenerator::SetUp();
-        UseGenerator();
-        Plant32(0x022EAC60, ov29generator::kState); // RandStateSetMode's and RandStateClearMode's words
-        Plant32(0x022EAC74, ov29generator::kState);
-        PlantSeed(0x2468ACE1);
+    // LayoutFixture's set-up: TileGridFixture's, then its own.
+    void SetUpLayoutFixture() {
+        self().SetUpTileGridFixture();
+        self().UseGenerator();
+        self().Plant32(0x022EAC60, ov29generator::kState); // RandStateSetMode's and RandStateClearMode's words
+        self().Plant32(0x022EAC74, ov29generator::kState);
+        self().PlantSeed(0x2468ACE1);
         for (u32 pool : {0x0233AE6Cu, 0x0233B18Cu, 0x0233FF90u, 0x0234021Cu, 0x0233CF80u, 0x0233E058u})
-            Plant32(pool, kGenState);
-        Fill(kGenState, 0x40, 0);
-        for (u32 pool : {0x0233FF8Cu, 0x02340218u, 0x022E0430u, 0x0233FBE4u}) Plant32(pool, kModeStatePointerWord);
-        for (u32 pool : {0x0233CF7Cu, 0x0233F118u}) Plant32(pool, kSteps);
+            self().Plant32(pool, kGenState);
+        self().Fill(kGenState, 0x40, 0);
+        for (u32 pool : {0x0233FF8Cu, 0x02340218u, 0x022E0430u, 0x0233FBE4u})
+            self().Plant32(pool, kModeStatePointerWord);
+        for (u32 pool : {0x0233CF7Cu, 0x0233F118u}) self().Plant32(pool, kSteps);
         const s32 dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {1, 1, 0, -1, -1, -1, 0, 1};
         for (u32 d = 0; d < 8; d++) {
-            Put16(kSteps + 4 * d, static_cast<u32>(dx[d]));
-            Put16(kSteps + 4 * d + 2, static_cast<u32>(dy[d]));
+            self().Put16(kSteps + 4 * d, static_cast<u32>(dx[d]));
+            self().Put16(kSteps + 4 * d + 2, static_cast<u32>(dy[d]));
         }
-        Plant32(0x0233F11C, kCornerPatterns);
-        Fill(kCornerPatterns, 32, 0);
-        Plant32(0x02341E68, kWalkCounts);
-        for (u32 i = 0; i < 8; i++) Plant32(kWalkCounts + 4 * i, i % 4);
-        Plant32(0x02342B78, kCentreChances);
-        Fill(kCentreChances, 0x80, 0);
-        Plant32(0x02341460, kObjectBonusField);
-        Plant32(0x02341464, kObjectCountField);
-        Plant32(0x02341468, kMarkedRoomCap);
-        Put16(kMarkedRoomCap, 12);
-        Plant32(0x0234146C, kHazardThreshold);
-        Put8(kHazardThreshold, 20);
-        Plant32(0x02341768, kOccupantCap);
-        Put16(kOccupantCap, 8);
-        for (u32 pool : {0x02342D94u, 0x02342EB4u, 0x02342F2Cu}) Plant32(pool, kHiddenFlag);
-        Put8(kHiddenFlag, 0);
-        Plant32(0x02342F04, kFactorA);
-        Plant32(0x02342EB8, kFactorB);
-        Plant32(kFactorA, 0x100);
-        Plant32(kFactorB, 0x100);
-        Plant32(0x0233FF98, kBoxStart);
-        for (u32 pool : {0x02343E1Cu, 0x02343DD4u}) Plant32(pool, kFileWord);
-        Plant32(kFileWord, kFileRecord);
-        Fill(kFileRecord, 12, 0);
-        Plant32(0x0233AE90, kRollTarget);
-        Ov29Fake(kRollTarget, [this](u32* r) {
+        self().Plant32(0x0233F11C, kCornerPatterns);
+        self().Fill(kCornerPatterns, 32, 0);
+        self().Plant32(0x02341E68, kWalkCounts);
+        for (u32 i = 0; i < 8; i++) self().Plant32(kWalkCounts + 4 * i, i % 4);
+        self().Plant32(0x02342B78, kCentreChances);
+        self().Fill(kCentreChances, 0x80, 0);
+        self().Plant32(0x02341460, kObjectBonusField);
+        self().Plant32(0x02341464, kObjectCountField);
+        self().Plant32(0x02341468, kMarkedRoomCap);
+        self().Put16(kMarkedRoomCap, 12);
+        self().Plant32(0x0234146C, kHazardThreshold);
+        self().Put8(kHazardThreshold, 20);
+        self().Plant32(0x02341768, kOccupantCap);
+        self().Put16(kOccupantCap, 8);
+        for (u32 pool : {0x02342D94u, 0x02342EB4u, 0x02342F2Cu}) self().Plant32(pool, kHiddenFlag);
+        self().Put8(kHiddenFlag, 0);
+        self().Plant32(0x02342F04, kFactorA);
+        self().Plant32(0x02342EB8, kFactorB);
+        self().Plant32(kFactorA, 0x100);
+        self().Plant32(kFactorB, 0x100);
+        self().Plant32(0x0233FF98, kBoxStart);
+        for (u32 pool : {0x02343E1Cu, 0x02343DD4u}) self().Plant32(pool, kFileWord);
+        self().Plant32(kFileWord, kFileRecord);
+        self().Fill(kFileRecord, 12, 0);
+        self().Plant32(0x0233AE90, kRollTarget);
+        self().Ov29Fake(kRollTarget, [this](u32* r) {
             rollBounds.push_back(r[0]);
             return roll;
         });
-        Fill(kCells, kLayoutCellGridBytes, 0xEE);
-        ForgetCalls();
+        self().Fill(kCells, kLayoutCellGridBytes, 0xEE);
+        self().ForgetCalls();
     }
 
     u32 roll = 0;
@@ -92,38 +97,38 @@ protected:
                          kClearedHalf = 0x19930;
     static constexpr u32 kEvenId = 0x0123, kOddId = 0x0456;
     void UseGeneratorTop() {
-        Plant32(0x0233AE64, kModeStatePointerWord);
-        Plant32(0x0233AE68, kFloorParams);
-        Plant32(0x0233AE70, kKindBytes);
-        Plant32(0x0233AE74, kClearedHalf);
-        Fill(kKindBytes, 0x40, 0);
-        Plant32(0x02342174, kModeStatePointerWord);
-        Plant32(0x02342178, kPassBlock);
-        Fill(kPassBlock, 0x30, 0);
-        Plant32(0x022F7404, kEvenId);
-        Plant32(0x022F7408, kOddId);
-        Plant32(0x0233A62C, kVeneerTarget);
-        Ov29Double(kVeneerTarget);
+        self().Plant32(0x0233AE64, kModeStatePointerWord);
+        self().Plant32(0x0233AE68, kFloorParams);
+        self().Plant32(0x0233AE70, kKindBytes);
+        self().Plant32(0x0233AE74, kClearedHalf);
+        self().Fill(kKindBytes, 0x40, 0);
+        self().Plant32(0x02342174, kModeStatePointerWord);
+        self().Plant32(0x02342178, kPassBlock);
+        self().Fill(kPassBlock, 0x30, 0);
+        self().Plant32(0x022F7404, kEvenId);
+        self().Plant32(0x022F7408, kOddId);
+        self().Plant32(0x0233A62C, kVeneerTarget);
+        self().Ov29Double(kVeneerTarget);
     }
 
     // Every tile reset as the grid reset leaves it, without the border ring.
     void Walls() {
-        Fill(Tile(0, 0), kGridRows * kTileRowBytes, 0);
+        self().Fill(self().Tile(0, 0), kGridRows * kTileRowBytes, 0);
         for (u32 y = 0; y < kGridRows; y++)
-            for (u32 x = 0; x < kGridColumns; x++) Put8(Tile(x, y) + kTrRoom, kTrNoRoom);
+            for (u32 x = 0; x < kGridColumns; x++) self().Put8(self().Tile(x, y) + kTrRoom, kTrNoRoom);
     }
     // Floor over x0..x1-1, y0..y1-1 with a room index.
     void Floor(u32 x0, u32 y0, u32 x1, u32 y1, u32 room = kTrNoRoom) {
         for (u32 x = x0; x < x1; x++)
             for (u32 y = y0; y < y1; y++) {
-                SetFlags(x, y, (Flags(x, y) & ~3u) | 1);
-                Put8(Tile(x, y) + kTrRoom, room);
+                self().SetFlags(x, y, (self().Flags(x, y) & ~3u) | 1);
+                self().Put8(self().Tile(x, y) + kTrRoom, room);
             }
     }
-    u32 Kind(u32 x, u32 y) { return Flags(x, y) & 3; }
-    u32 Room(u32 x, u32 y) { return Peek8(Tile(x, y) + kTrRoom); }
-    u32 Marks(u32 x, u32 y) { return Peek16(Tile(x, y) + kTrSpawnMarks); }
-    void SetMarks(u32 x, u32 y, u32 m) { Put16(Tile(x, y) + kTrSpawnMarks, m); }
+    u32 Kind(u32 x, u32 y) { return self().Flags(x, y) & 3; }
+    u32 Room(u32 x, u32 y) { return self().Peek8(self().Tile(x, y) + kTrRoom); }
+    u32 Marks(u32 x, u32 y) { return self().Peek16(self().Tile(x, y) + kTrSpawnMarks); }
+    void SetMarks(u32 x, u32 y, u32 m) { self().Put16(self().Tile(x, y) + kTrSpawnMarks, m); }
     // The terrain of rows y0.. as characters '0'..'3', columns x0..x1-1.
     std::vector<std::string> Picture(u32 x0, u32 y0, u32 x1, u32 y1) {
         std::vector<std::string> rows;
@@ -137,38 +142,38 @@ protected:
 
     // The cell grid.
     static constexpr u32 Cell(u32 i, u32 j) { return kCells + i * kLayoutColumnBytes + j * kLayoutCellBytes; }
-    u32 C8(u32 i, u32 j, u32 field) { return Peek8(Cell(i, j) + field); }
-    void SetC8(u32 i, u32 j, u32 field, u32 v) { Put8(Cell(i, j) + field, v); }
-    s32 C16(u32 i, u32 j, u32 field) { return static_cast<s16>(Peek16(Cell(i, j) + field)); }
+    u32 C8(u32 i, u32 j, u32 field) { return self().Peek8(Cell(i, j) + field); }
+    void SetC8(u32 i, u32 j, u32 field, u32 v) { self().Put8(Cell(i, j) + field, v); }
+    s32 C16(u32 i, u32 j, u32 field) { return static_cast<s16>(self().Peek16(Cell(i, j) + field)); }
     // A cell cleared as the cell reset leaves it, with its rectangle.
     void PutCell(u32 i, u32 j, u32 x0, u32 y0, u32 x1, u32 y1, bool room = true) {
-        Fill(Cell(i, j), kLayoutCellBytes, 0);
-        Put16(Cell(i, j) + kLcX0, x0);
-        Put16(Cell(i, j) + kLcY0, y0);
-        Put16(Cell(i, j) + kLcX1, x1);
-        Put16(Cell(i, j) + kLcY1, y1);
-        Put8(Cell(i, j) + kLcIsRoom, room ? 1 : 0);
+        self().Fill(Cell(i, j), kLayoutCellBytes, 0);
+        self().Put16(Cell(i, j) + kLcX0, x0);
+        self().Put16(Cell(i, j) + kLcY0, y0);
+        self().Put16(Cell(i, j) + kLcX1, x1);
+        self().Put16(Cell(i, j) + kLcY1, y1);
+        self().Put8(Cell(i, j) + kLcIsRoom, room ? 1 : 0);
     }
     void Bounds(u32 array, std::initializer_list<u32> values) {
         u32 k = 0;
-        for (u32 v : values) Plant32(array + 4 * k++, v);
+        for (u32 v : values) self().Plant32(array + 4 * k++, v);
     }
 
-    u32 Gen8(u32 field) { return Peek8(kGenState + field); }
-    s32 Gen16(u32 field) { return static_cast<s16>(Peek16(kGenState + field)); }
-    s32 Gen32(u32 field) { return static_cast<s32>(Peek32(kGenState + field)); }
-    void SetGen8(u32 field, u32 v) { Put8(kGenState + field, v); }
-    void SetGen16(u32 field, u32 v) { Put16(kGenState + field, v); }
-    void SetGen32(u32 field, u32 v) { Plant32(kGenState + field, v); }
-    u32 Params(u32 field) { return Ms(kFloorParams) + field; }
+    u32 Gen8(u32 field) { return self().Peek8(kGenState + field); }
+    s32 Gen16(u32 field) { return static_cast<s16>(self().Peek16(kGenState + field)); }
+    s32 Gen32(u32 field) { return static_cast<s32>(self().Peek32(kGenState + field)); }
+    void SetGen8(u32 field, u32 v) { self().Put8(kGenState + field, v); }
+    void SetGen16(u32 field, u32 v) { self().Put16(kGenState + field, v); }
+    void SetGen32(u32 field, u32 v) { self().Plant32(kGenState + field, v); }
+    u32 Params(u32 field) { return self().Ms(kFloorParams) + field; }
 
     // A call of a step that may take many frames of cycles, in slices of 1M
     // cycles so that whole layouts stay quick.
     fentest::GuestCallResult Run(const fen::Routine& routine, std::initializer_list<u32> args,
                                  std::initializer_list<u32> stackArgs = {}) {
-        nds->arm9.R[13] = kStackTop;
-        fentest::GuestCallResult out = fentest::CallGuest(*nds, routine.address, args, stackArgs, 100000,
-                                                          [this](int) { nds->arm9Target += 1u << 20; });
+        self().nds->arm9.R[13] = Self::kStackTop;
+        fentest::GuestCallResult out = fentest::CallGuest(*self().nds, routine.address, args, stackArgs, 100000,
+                                                          [this](int) { self().nds->arm9Target += 1u << 20; });
         EXPECT_TRUE(out.returned);
         EXPECT_EQ(out.nextPc, fen::kFallbackReturn) << "routine returned elsewhere";
         return out;
@@ -186,7 +191,21 @@ protected:
             return static_cast<u32>(lo + static_cast<s32>(static_cast<u32>(span) * Next16() >> 16));
         }
     };
-    Stream HostStream() { return Stream{Peek32(ov29generator::kState + ov29generator::kMainSeed)}; }
+    Stream HostStream() { return Stream{self().Peek32(ov29generator::kState + ov29generator::kMainSeed)}; }
+};
+
+class LayoutFixture : public ov29test::ModeStateTest,
+                      public EntityFixturePart<LayoutFixture>,
+                      public ov29layers::WithGridLayerSet<LayoutFixture>,
+                      public TileGridFixturePart<LayoutFixture>,
+                      public ov29generator::WithGenerator<LayoutFixture>,
+                      public LayoutFixturePart<LayoutFixture> {
+public:
+    using LayoutFixturePart<LayoutFixture>::Run;
+    void SetUp() override {
+        ov29test::ModeStateTest::SetUp();
+        this->SetUpLayoutFixture();
+    }
 };
 
 } // namespace layout_fixture

@@ -14,7 +14,9 @@ using ov29generator::kIncrement;
 using ov29generator::kMultiplier;
 using ov29generator::kStreams;
 
-class LayoutSupportTest : public ov29services::WithMainServices<LayoutFixture> {
+class LayoutSupportTest : public LayoutFixture,
+                          public fentest::ClibFormat<LayoutSupportTest>,
+                          public ov29services::MainServices<LayoutSupportTest> {
 protected:
     // The floor rule of +0x760: active, kind, sub-kind.
     void FloorRule(u32 active, u32 kind, u32 sub) {

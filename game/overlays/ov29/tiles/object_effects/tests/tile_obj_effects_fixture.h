@@ -33,11 +33,15 @@
 namespace tile_obj_effects_fixture {
 using namespace tile_object_fixture;
 
-class TileObjEffectsFixture
-    : public ov29panels::WithPartyPanels<ov29status::WithStatusServices<
-          ov29waits::WithEffectWaits<grid_services::WithMessageArgs<grid_services::WithRealCreation<
-              ov29conditions::WithConditions<placement_fixture::WithSpawnPath<TileObjectFixture>>>>>>> {
-protected:
+class TileObjEffectsFixture : public TileObjectFixture,
+                              public placement_fixture::WithSpawnPath<TileObjEffectsFixture>,
+                              public ov29conditions::WithConditions<TileObjEffectsFixture>,
+                              public grid_services::WithRealCreation<TileObjEffectsFixture>,
+                              public grid_services::WithMessageArgs<TileObjEffectsFixture>,
+                              public ov29waits::WithEffectWaits<TileObjEffectsFixture>,
+                              public ov29status::WithStatusServices<TileObjEffectsFixture>,
+                              public ov29panels::WithPartyPanels<TileObjEffectsFixture> {
+public:
     static constexpr u32 kArgs = kParams, kSideTable = 0x021BF700;
     static constexpr u32 kX = 10, kY = 7;
     // A grid kind with a fixed layout.
@@ -70,7 +74,7 @@ protected:
     static constexpr u32 kEffectHandle = 0x153;
 
     void SetUp() override {
-        WithPartyPanels::SetUp();
+        TileObjectFixture::SetUp();
         UseMessageLog();
         RealConditionB(conditions);
         RealCondition(conditions);

@@ -22,10 +22,12 @@ constexpr u32 kPut = GridLayerPutCell_routine.address, kCommit = GridLayerCommit
               kClearView = GridLayerClearView_routine.address, kCopyWords = CopyViewWords_routine.address,
               kPalettes = GridLayerLoadPalettes_routine.address, kPack = PackLoadEntry_routine.address;
 
-class OverviewStateTest : public ov29services::WithMainServices<TileGridFixture> {
+class OverviewStateTest : public TileGridFixture,
+                          public fentest::ClibFormat<OverviewStateTest>,
+                          public ov29services::MainServices<OverviewStateTest> {
 protected:
     void SetUp() override {
-        WithMainServices::SetUp();
+        TileGridFixture::SetUp();
         UseGameHeap();
         UseGlobalBytes();
         for (u32 pool :

@@ -27,7 +27,11 @@ constexpr u32 kMsOpened = 0x40C5, kMsRect = 0xCD24, kMsTemplates = 0xCD60, kMsCo
 
 ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)}; }
 
-class FixedLayoutsTest : public ov29waits::WithEffectWaits<ov29real::WithMessageLog<TileGridFixture>> {
+class FixedLayoutsTest : public TileGridFixture,
+                         public fentest::ClibFormat<FixedLayoutsTest>,
+                         public ov29services::MainServices<FixedLayoutsTest>,
+                         public ov29real::WithMessageLog<FixedLayoutsTest>,
+                         public ov29waits::WithEffectWaits<FixedLayoutsTest> {
 protected:
     void SetUp() override {
         TileGridFixture::SetUp();
@@ -276,7 +280,9 @@ TEST_F(FixedLayoutsTest, SealAboveOpensOnlyAtTheEntrance) {
 }
 
 // The file layer's load: the planted file in a new block of the real heap.
-class LayoutFileTest : public ov29services::WithMainServices<TileGridFixture> {
+class LayoutFileTest : public TileGridFixture,
+                       public fentest::ClibFormat<LayoutFileTest>,
+                       public ov29services::MainServices<LayoutFileTest> {
 protected:
     static constexpr u32 kBufferWord = 0x021F3000, kBuffer = 0x021F3010, kPath = 0x021F3040;
     void SetUp() override {

@@ -77,10 +77,15 @@ std::ostream& operator<<(std::ostream& o, const Spawn& s) {
     return o << "{kind " << s.kind << " cls " << s.cls << " extra " << s.extra << " at " << s.x << "," << s.y << "}";
 }
 
-class TileCodesTest
-    : public ov29status::WithStatusServices<grid_services::WithMessageArgs<
-          grid_services::WithRealCreation<ov29conditions::WithConditions<placement_fixture::WithSpawnPath<
-              ov29generator::WithGenerator<ov29services::WithMainServices<TileGridFixture>>>>>>> {
+class TileCodesTest : public TileGridFixture,
+                      public fentest::ClibFormat<TileCodesTest>,
+                      public ov29services::MainServices<TileCodesTest>,
+                      public ov29generator::WithGenerator<TileCodesTest>,
+                      public placement_fixture::WithSpawnPath<TileCodesTest>,
+                      public ov29conditions::WithConditions<TileCodesTest>,
+                      public grid_services::WithRealCreation<TileCodesTest>,
+                      public grid_services::WithMessageArgs<TileCodesTest>,
+                      public ov29status::WithStatusServices<TileCodesTest> {
 protected:
     void SetUp() override {
         TileGridFixture::SetUp();

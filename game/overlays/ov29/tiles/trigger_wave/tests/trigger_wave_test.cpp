@@ -41,12 +41,16 @@ std::ostream& operator<<(std::ostream& o, const Spawned& s) {
     return o << "{" << s.id << ", " << s.x << ", " << s.y << "}";
 }
 
-class TriggerWaveTest
-    : public ov29status::WithStatusServices<grid_services::WithMessageArgs<grid_services::WithRealCreation<
-          ov29conditions::WithConditions<placement_fixture::WithSpawnPath<WithGenerator<EntityStepFixture>>>>>> {
+class TriggerWaveTest : public EntityStepFixture,
+                        public ov29generator::WithGenerator<TriggerWaveTest>,
+                        public placement_fixture::WithSpawnPath<TriggerWaveTest>,
+                        public ov29conditions::WithConditions<TriggerWaveTest>,
+                        public grid_services::WithRealCreation<TriggerWaveTest>,
+                        public grid_services::WithMessageArgs<TriggerWaveTest>,
+                        public ov29status::WithStatusServices<TriggerWaveTest> {
 protected:
     void SetUp() override {
-        WithStatusServices::SetUp();
+        EntityStepFixture::SetUp();
         UseGenerator();
         // The spawn path for real (placement_fixture.h): the creation of a
         // second-list actor, the entity made live from the wave's record, the

@@ -45,10 +45,10 @@ constexpr u32 kStatusPass = 0x020F0400, kHandler35 = 0x020F0500;
 constexpr s32 kX = 10, kY = 10;
 using Tile2 = std::pair<s32, s32>;
 
-class BehaviourRunTest : public ov29panels::WithPartyPanels<MoveFixture> {
+class BehaviourRunTest : public MoveFixture, public ov29panels::WithPartyPanels<BehaviourRunTest> {
 protected:
     void SetUp() override {
-        WithPartyPanels::SetUp();
+        MoveFixture::SetUp();
         UsePartyPanels();
         Ov29Double(kResolve); // ResolveEffectLarge (entity)
         for (auto [a, fn] : {std::pair{kBlocks, &TileBlocksEntity},

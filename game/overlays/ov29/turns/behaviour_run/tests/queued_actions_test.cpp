@@ -21,10 +21,13 @@ constexpr u32 kText178 = 0x1780, kText177 = 0x1770, kSound177 = 0x0177, kK = 300
 // use's text.
 constexpr u32 kUseText = 3860, kFailedText = ov29effectuse::TextIdOf(0x02322D3C);
 
-class QueuedActionsTest : public ov29effectuse::WithEffectUse<MoveFixture> {
+class QueuedActionsTest : public MoveFixture,
+                          public ov29steps::WithStepTests<QueuedActionsTest>,
+                          public ov29waits::WithEffectWaits<QueuedActionsTest>,
+                          public ov29effectuse::WithEffectUse<QueuedActionsTest> {
 protected:
     void SetUp() override {
-        WithEffectUse::SetUp();
+        MoveFixture::SetUp();
         // The effect resolution runs for real; each dispatch shows the user,
         // the id of the copy it resolved and the user's direction then.
         UseIdleEffects();

@@ -30,13 +30,16 @@ constexpr u32 kKind = 300;
 
 constexpr u32 kTargetState = 7;
 
-class BehaviourStepTest
-    : public ov29services::WithMainServices<ov29conditions::WithConditions<WithGenerator<EntityStepFixture>>> {
+class BehaviourStepTest : public EntityStepFixture,
+                          public ov29generator::WithGenerator<BehaviourStepTest>,
+                          public ov29conditions::WithConditions<BehaviourStepTest>,
+                          public fentest::ClibFormat<BehaviourStepTest>,
+                          public ov29services::MainServices<BehaviourStepTest> {
 protected:
     static constexpr u32 kMaskTables = 0x02244000, kC4SixText = 0x4C6;
 
     void SetUp() override {
-        WithMainServices::SetUp();
+        EntityStepFixture::SetUp();
         UseGenerator();
         UseTextsById();
         UseCreatureNames();

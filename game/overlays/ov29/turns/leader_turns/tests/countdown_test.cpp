@@ -56,8 +56,12 @@ constexpr u32 kMemberLeaderLeft = 8;
 // The line the log shows for message `id` about `key`.
 ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)}; }
 
-class CountdownTest
-    : public ov29panels::WithPartyPanels<ov29colours::WithGridColours<ov29real::WithMessageLog<EntityFixture>>> {
+class CountdownTest : public EntityFixture,
+                      public fentest::ClibFormat<CountdownTest>,
+                      public ov29services::MainServices<CountdownTest>,
+                      public ov29real::WithMessageLog<CountdownTest>,
+                      public ov29colours::WithGridColours<CountdownTest>,
+                      public ov29panels::WithPartyPanels<CountdownTest> {
 protected:
     void SetUp() override {
         EntityFixture::SetUp();

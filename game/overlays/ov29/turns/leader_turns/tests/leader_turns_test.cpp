@@ -51,9 +51,13 @@ constexpr u32 kLeader = GetPartyLeader_routine.address, kPrepare = GoalTargetHel
 constexpr u32 kChooseItem = ChooseItemAction_routine.address, kDecideMove = EntityDecideMove_routine.address,
               kDecideSkill = EntityDecideSkill_routine.address;
 
-class LeaderTurnsTest
-    : public ov29real::WithPanelRebuild<
-          grid_services::WithMessageArgs<ov29real::WithMessageLog<ov29conditions::WithConditions<EntityFixture>>>> {
+class LeaderTurnsTest : public EntityFixture,
+                        public ov29conditions::WithConditions<LeaderTurnsTest>,
+                        public fentest::ClibFormat<LeaderTurnsTest>,
+                        public ov29services::MainServices<LeaderTurnsTest>,
+                        public ov29real::WithMessageLog<LeaderTurnsTest>,
+                        public grid_services::WithMessageArgs<LeaderTurnsTest>,
+                        public ov29real::WithPanelRebuild<LeaderTurnsTest> {
 protected:
     static constexpr u32 kControlVar = 0x02243400, kControl = 0x02243500, kGlobalBytes = 0x02243800;
     // The leader switch's texts, its global word and the light's effect id;
@@ -71,7 +75,7 @@ protected:
     static constexpr u32 kTileChanged = 0x02243900, kSpeedWord = 0x02243910, kGridModeBytes = 0x02243920;
 
     void SetUp() override {
-        WithPanelRebuild::SetUp();
+        EntityFixture::SetUp();
         // The panels' refresh resets the mode's control block and refills the
         // party's panels (not shown: the global byte +2 is 0), overlay 10's
         // panel routine recorded; the ModeState block bound anew first.
@@ -252,7 +256,7 @@ protected:
         Put16(Ms(kMsTiles) + kTrFlags, 1);
     }
     void ForgetCalls() {
-        WithPanelRebuild::ForgetCalls();
+        ModeStateTest::ForgetCalls();
         inner.clear();
     }
     // The calls to `address` the loop made itself, not the behaviour pass.

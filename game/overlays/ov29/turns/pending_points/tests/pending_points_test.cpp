@@ -24,10 +24,10 @@ constexpr u32 kWord = ModeGlobalWord20_routine.address, kGrade = RaiseLevelsToTo
               kCandidate = ChangeEntityId_at_02303C7C_routine.address, kShow = ReportLevelGains_routine.address,
               kFlagsGain = ReportLevelFlagGains_routine.address;
 
-class PendingPointsTest : public ov29real::WithMessageLog<AnimationFixture> {
+class PendingPointsTest : public AnimationFixture, public ov29real::WithMessageLog<PendingPointsTest> {
 protected:
     void SetUp() override {
-        WithMessageLog::SetUp();
+        AnimationFixture::SetUp();
         UseMessageLog();
         for (u32 pool : {ov29::kMuteAHolderPool, ov29::kWordsCC0HolderPool, ov29::kWordsCD4HolderPool})
             Plant32(pool, kLogHolder);

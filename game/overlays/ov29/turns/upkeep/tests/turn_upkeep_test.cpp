@@ -32,10 +32,16 @@ constexpr u32 kHas = EntityHasCondition_routine.address, kFlags62 = EntityFlags6
 
 ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)}; }
 
-class TurnUpkeepTest
-    : public grid_services::WithMessageArgs<
-          ov29names::WithCreatureNames<ov29real::WithMessageLog<ov29conditions::WithConditions<EntityGridFixture>>>> {
+class TurnUpkeepTest : public EntityGridFixture,
+                       public ov29conditions::WithConditions<TurnUpkeepTest>,
+                       public fentest::ClibFormat<TurnUpkeepTest>,
+                       public ov29services::MainServices<TurnUpkeepTest>,
+                       public ov29real::WithMessageLog<TurnUpkeepTest>,
+                       public ov29names::WithCreatureNames<TurnUpkeepTest>,
+                       public grid_services::WithMessageArgs<TurnUpkeepTest> {
 protected:
+    using ov29names::WithCreatureNames<TurnUpkeepTest>::SlotText,
+        ov29names::WithCreatureNames<TurnUpkeepTest>::UseCreatureNames;
     void SetUp() override {
         EntityGridFixture::SetUp();
         UseMessageLog();
