@@ -9,7 +9,7 @@
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 
-namespace upk_targets_test {
+namespace item_targets_test {
 namespace {
 using namespace entity_grid_fixture;
 using ov29generator::Draw;
@@ -84,4 +84,4 @@ TEST_F(UpkTargetsTest, TilesInReachPassingTheirRoll) {
 }
 
 } // namespace
-} // namespace upk_targets_test
+} // namespace item_targets_test

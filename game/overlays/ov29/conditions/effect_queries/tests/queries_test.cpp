@@ -9,7 +9,7 @@
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/class15_records.h"
 
-namespace upk_queries_test {
+namespace queries_test {
 namespace {
 using namespace entity_grid_fixture;
 
@@ -238,4 +238,4 @@ TEST_F(UpkQueriesTest, DerivedStatBytesByIndex) {
 }
 
 } // namespace
-} // namespace upk_queries_test
+} // namespace queries_test

@@ -6,7 +6,7 @@
 #include "game/overlays/ov29/tests/entity_step_fixture.h"
 #include "game/overlays/ov29/tests/status_clear_fixture.h"
 
-namespace estep_checks_test {
+namespace checks_test {
 namespace {
 using namespace entity_step_fixture;
 
@@ -95,4 +95,4 @@ TEST_F(StatusForwarderTest, ForwarderAddsAStackedZero) {
 }
 
 } // namespace
-} // namespace estep_checks_test
+} // namespace checks_test

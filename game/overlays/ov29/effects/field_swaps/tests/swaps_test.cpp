@@ -6,7 +6,7 @@
 
 #include "game/overlays/ov29/tests/upkeep_fixture.h"
 
-namespace upk_swaps_test {
+namespace swaps_test {
 namespace {
 using namespace upkeep_fixture;
 
@@ -108,4 +108,4 @@ TEST_F(UpkSwapsTest, OwnBlockExchangesFactorsAndFirstStages) {
 }
 
 } // namespace
-} // namespace upk_swaps_test
+} // namespace swaps_test

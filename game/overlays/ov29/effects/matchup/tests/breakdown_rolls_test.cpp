@@ -6,7 +6,7 @@
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/outcome_fixture.h"
 
-namespace outc_breakdown_rolls_test {
+namespace breakdown_rolls_test {
 namespace {
 using namespace outcome_fixture;
 using namespace ov29generator;
@@ -117,4 +117,4 @@ TEST_F(OutcBreakdownRollsTest, TableWordByIndex) {
 }
 
 } // namespace
-} // namespace outc_breakdown_rolls_test
+} // namespace breakdown_rolls_test

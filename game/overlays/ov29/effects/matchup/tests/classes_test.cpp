@@ -5,7 +5,7 @@
 
 #include "game/overlays/ov29/tests/outcome_fixture.h"
 
-namespace outc_classes_test {
+namespace classes_test {
 namespace {
 using namespace outcome_fixture;
 
@@ -144,4 +144,4 @@ TEST_F(OutcTypesTest, ClassRulesForTypes11And9BeforeTheTable) {
 }
 
 } // namespace
-} // namespace outc_classes_test
+} // namespace classes_test

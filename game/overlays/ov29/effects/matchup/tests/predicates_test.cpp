@@ -2,7 +2,7 @@
 // test, and the three copies registered at their own addresses.
 #include "game/overlays/ov29/tests/outcome_fixture.h"
 
-namespace outc_predicates_test {
+namespace matchup_predicates_test {
 namespace {
 using namespace outcome_fixture;
 
@@ -48,4 +48,4 @@ TEST_F(OutcPredicatesTest, CopiesAtTheirOwnAddresses) {
 }
 
 } // namespace
-} // namespace outc_predicates_test
+} // namespace matchup_predicates_test

@@ -11,7 +11,7 @@
 
 #include "game/overlays/ov29/tests/outcome_fixture.h"
 
-namespace outc_record_builders_test {
+namespace record_builders_test {
 namespace {
 using namespace outcome_fixture;
 
@@ -210,4 +210,4 @@ TEST_F(OutcAmountOutcomeTest, AmountToSelf) {
 }
 
 } // namespace
-} // namespace outc_record_builders_test
+} // namespace record_builders_test

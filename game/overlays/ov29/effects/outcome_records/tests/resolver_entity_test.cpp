@@ -6,7 +6,7 @@
 
 #include "game/overlays/ov29/tests/entity_step_fixture.h"
 
-namespace outc_resolver_entity_test {
+namespace resolver_entity_test {
 namespace {
 using namespace entity_step_fixture;
 
@@ -66,4 +66,4 @@ TEST_F(OutcResolverEntityTest, PanelRefreshedOnlyForTheShownEntity) {
 }
 
 } // namespace
-} // namespace outc_resolver_entity_test
+} // namespace resolver_entity_test

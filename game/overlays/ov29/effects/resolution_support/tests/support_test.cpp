@@ -3,7 +3,7 @@
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/class15_records.h"
 
-namespace upk_support_test {
+namespace support_test {
 namespace {
 using namespace entity_grid_fixture;
 
@@ -59,4 +59,4 @@ TEST_F(UpkSupportTest, VeneersJumpThroughTheirWordsWithEveryRegisterKept) {
 }
 
 } // namespace
-} // namespace upk_support_test
+} // namespace support_test

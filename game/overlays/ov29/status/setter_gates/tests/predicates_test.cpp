@@ -5,7 +5,7 @@
 // its contract.
 #include "game/overlays/ov29/tests/status_setter_fixture.h"
 
-namespace stset_predicates_test {
+namespace setter_gates_predicates_test {
 namespace {
 using namespace status_setter_fixture;
 
@@ -126,4 +126,4 @@ TEST_F(StatusPredicatesTest, BitRefusalLogsItsSourceUnderTheFlag) {
 }
 
 } // namespace
-} // namespace stset_predicates_test
+} // namespace setter_gates_predicates_test

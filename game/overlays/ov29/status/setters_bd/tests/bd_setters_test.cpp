@@ -6,7 +6,7 @@
 // contracts.
 #include "game/overlays/ov29/tests/status_setter_fixture.h"
 
-namespace stset_bd_test {
+namespace bd_setters_test {
 namespace {
 using namespace status_setter_fixture;
 
@@ -199,4 +199,4 @@ TEST_F(StatusBDTest, KeepingSettersAndValueFour) {
 }
 
 } // namespace
-} // namespace stset_bd_test
+} // namespace bd_setters_test

@@ -6,7 +6,7 @@
 // against its contract.
 #include "game/overlays/ov29/tests/status_setter_fixture.h"
 
-namespace stset_group_test {
+namespace group_setters_test {
 namespace {
 using namespace status_setter_fixture;
 
@@ -180,4 +180,4 @@ TEST_F(StatusGroupTest, BFValueOneOnEachPartyEntity) {
 }
 
 } // namespace
-} // namespace stset_group_test
+} // namespace group_setters_test

@@ -5,7 +5,7 @@
 // of a target's records; the rest is real.
 #include "game/overlays/ov29/tests/status_setter_fixture.h"
 
-namespace stset_slot_test {
+namespace slot_setters_test {
 namespace {
 using namespace status_setter_fixture;
 
@@ -190,4 +190,4 @@ TEST_F(StatusSlotTest, MarksOneOfThePresentUnmarkedRecords) {
 }
 
 } // namespace
-} // namespace stset_slot_test
+} // namespace slot_setters_test

@@ -8,7 +8,7 @@
 #include "game/overlays/ov29/tests/status_setter_fixture.h"
 #include "game/overlays/ov29/tests/class15_records.h"
 
-namespace stset_stage_test {
+namespace stage_setters_test {
 namespace {
 using namespace status_setter_fixture;
 
@@ -321,4 +321,4 @@ TEST_F(StatusStageTest, FactorsScaleWithinTwoAndTheMaximum) {
 }
 
 } // namespace
-} // namespace stset_stage_test
+} // namespace stage_setters_test

@@ -3,7 +3,7 @@
 // recorder at its address takes the entity it is handed.
 #include "game/overlays/ov29/tests/upkeep_fixture.h"
 
-namespace upk_chance_event_test {
+namespace chance_event_test {
 namespace {
 using namespace upkeep_fixture;
 using ov29generator::Draw;
@@ -68,4 +68,4 @@ TEST_F(UpkChanceEventTest, OnlyAPartyEntityWithTheRecordCounts) {
 }
 
 } // namespace
-} // namespace upk_chance_event_test
+} // namespace chance_event_test
