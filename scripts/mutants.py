@@ -4,7 +4,7 @@ routine file, an incremental build of that object and the game test
 executable, the tests of the file's library or overlay. Usage in
 scripts/README.md."""
 
-import argparse, difflib, fcntl, json, os, random, re, shutil, subprocess, sys, threading, time
+import argparse, difflib, fcntl, functools, json, os, random, re, shutil, subprocess, sys, threading, time
 from pathlib import Path
 
 from flowlib import mask, match_back, match_fwd, next_ns, split_args
@@ -307,6 +307,14 @@ def test_filter(d):
     return ":".join(sorted(pats))
 
 
+@functools.lru_cache(maxsize=None)
+def near_filter(unit_dir, file):
+    """The filter of the suites in the folder the file sits in below its unit
+    (a subsystem or module folder); empty for a file at the unit's top."""
+    parts = (ROOT / file).relative_to(unit_dir).parts
+    return test_filter(unit_dir / parts[0]) if len(parts) > 1 else ""
+
+
 def sample(seed, count, names, ops, root=ROOT):
     """The mutants of a run, ids in run order: each unit gets a share of count
     in proportion to its routine-file lines (at least one); within a unit the
@@ -416,10 +424,23 @@ class Worker:
         return self.build / "game/CMakeFiles/fen_game.dir" / (Path(rel).relative_to("game").as_posix() + ".o")
 
     def tests(self, filt, timeout):
-        cmd = [str(self.build / "game" / TEST_BINARY), "--gtest_color=no"] + ([f"--gtest_filter={filt}"] if filt else [])
+        # One failure decides a mutant: the rest of the run would only cost time.
+        cmd = [str(self.build / "game" / TEST_BINARY), "--gtest_color=no", "--gtest_fail_fast"]
+        cmd += [f"--gtest_filter={filt}"] if filt else []
         return run(cmd, cwd=self.build / "game", timeout=timeout, log=WORK / f"{self.dir.name}-test.log")
 
-    def mutant(self, mu, filt, timeout):
+    def staged_tests(self, filt, near, timeout):
+        """The unit's tests, those of the mutated file's own folder first: most
+        mutants die there, and the whole unit runs only for the others."""
+        if not filt or not near or near == filt:
+            return self.tests(filt, timeout)
+        rc, outp, secs = self.tests(near, timeout)
+        if rc != 0:
+            return rc, outp, secs
+        rc, outp, more = self.tests(f"{filt}-{near}", timeout)
+        return rc, outp, secs + more
+
+    def mutant(self, mu, filt, timeout, near=""):
         """Applies, builds, tests and restores one mutant; its outcome."""
         src, obj = self.dir / mu.file, self.obj(mu.file)
         text, st = src.read_text(), src.stat()
@@ -444,7 +465,7 @@ class Worker:
                 res["outcome"] = "uncompiled" if failed else "error"
                 res["detail"] = next((l for l in outp.splitlines() if "error:" in l), outp[-200:]).strip()[:200]
                 return res
-            rc, outp, res["test"] = self.tests(filt, timeout)
+            rc, outp, res["test"] = self.staged_tests(filt, near, timeout)
             failed = re.findall(r"^\[  FAILED  \] (\S+?)(?:,| \(|$)", outp, re.M)
             res["outcome"] = "survived" if rc == 0 else "timeout" if rc == "timeout" else "killed"
             res["detail"] = failed[0] if failed else "" if rc in (0, "timeout") else f"exit {rc}"
@@ -591,7 +612,8 @@ def cmd_sample(a):
                     break
                 mu = queue.pop(0)
             try:
-                res = w.mutant(mu, "" if a.all_tests else filters[mu.unit], max(10.0, 5 * base[mu.unit]))
+                res = w.mutant(mu, "" if a.all_tests else filters[mu.unit], max(10.0, 5 * base[mu.unit]),
+                               "" if a.all_tests else near_filter(units()[mu.unit], mu.file))
             except BaseException as e:  # a changed tree or a broken worker: stop them all
                 errors.append(f"{w.dir.name} #{mu.id}: {e}")
                 stop.set()
@@ -657,7 +679,8 @@ def cmd_run(a):
     w.prepare(sha, len(os.sched_getaffinity(0)))
     filt = test_filter(units()[mu.unit])
     base = baselines([w], sha, {mu.unit: filt}, a.all_tests)[mu.unit]
-    res = w.mutant(mu, "" if a.all_tests else filt, max(10.0, 5 * base))
+    res = w.mutant(mu, "" if a.all_tests else filt, max(10.0, 5 * base),
+                   "" if a.all_tests else near_filter(units()[mu.unit], mu.file))
     w.finish()
     print(f"#{mu.id} {mu.file}:{mu.line} {mu.op} {mu.orig!r} -> {mu.repl!r}: {res['outcome']} {res['detail']}"
           f" (tests {'all' if a.all_tests else mu.unit}, log {WORK / (w.dir.name + '-test.log')})")
