@@ -416,6 +416,16 @@ TEST_F(CommandLoopTest, TurnInPlaceFacesANeighbourOutsideThePartyFirst) {
     EXPECT_EQ(Facing(), 0u);
 }
 
+TEST_F(CommandLoopTest, TurnInPlaceTurnsTowardATap) {
+    Occupy(leader, 10, 10);
+    Face(LeaderData(), 0);
+    // Y pressed: turn-in-place; then a tap on the tile up-right.
+    Loop({{0, kButtonY}, {0, 0, kTap, 0, 11, 9}, {kButtonY}});
+    EXPECT_EQ(Ms8(kMsMarkerDirection), 3u);
+    EXPECT_EQ(Facing(), 3u);
+    EXPECT_EQ(Action(), 0u) << "turning in place is no action";
+}
+
 TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
     // The leader (10, 10) steps right onto (11, 10), where an actor stands.
     struct Case {
