@@ -184,6 +184,7 @@ TEST_F(DispatcherWalkTest, AResultIsNotedAndAFailureGivesTheMarkBack) {
         {0, 0, 0, 1, 0},                  // given back
         {1, 1, 0, 1, 2},                  // the driver's mark value
         {0, 1, 0, 1, 0}, {0, 0, 5, 1, 5}, // a mark of its own stays
+        {1, 0, 5, 1, 5},                  // a hit does not mark over it
         {1, 0, 0, 0, 0},                  // no marks on the party's side
         {0, 1, 3, 0, 3},
     };
