@@ -611,7 +611,9 @@ TEST_F(AimRecordApplyTest, DefinitionAndDamageFamilies) {
     for (const auto& c : defs) {
         ForgetAll();
         Record(0x01, static_cast<s32>(c.id));
+        for (u32 i = 4; i <= 11; i++) nds->arm9.R[i] = 0x40 + i;
         Apply(0, 0);
+        for (u32 i = 4; i <= 11; i++) EXPECT_EQ(nds->arm9.R[i], 0x40 + i) << "the caller's r" << i << ", id " << c.id;
         ASSERT_EQ(CallsTo(kDefInit).size(), 1u);
         EXPECT_EQ(CallsTo(kDefInit)[0].r1, kDefWord);
         ASSERT_EQ(CallsTo(kDefInstEffect).size(), 1u);
