@@ -570,6 +570,24 @@ TEST_F(AimRecordApplyTest, CasesThatPassTheirInputsOn) {
             EXPECT_EQ(std::count(lines.begin(), lines.end(), "T" + std::to_string(kText106)), 0);
         }
     }
+    // Id 84: the turns drawn for the target at the rate record of its word.
+    constexpr u32 kRate84 = 0x02243700;
+    Plant32(0x0231C744, kRate84);
+    Fill(kRate84, 8, 0);
+    Ov29Through(ROUTINE(StreamRandChance), &StreamRandChance);
+    Ov29Double(ROUTINE(SetStatusBD_Turns));
+    ForgetAll();
+    Record(0x01, 84);
+    Apply(0, 0);
+    ASSERT_EQ(CallsTo(ROUTINE(StreamRandChance)).size(), 1u);
+    EXPECT_EQ(CallsTo(ROUTINE(StreamRandChance))[0].r0, target);
+    EXPECT_EQ(CallsTo(ROUTINE(StreamRandChance))[0].r1, kRate84);
+    EXPECT_EQ(CallsTo(ROUTINE(StreamRandChance))[0].r2, 1u);
+    // SetStatusBD_Turns (user, target, turns, 1).
+    ASSERT_EQ(CallsTo(ROUTINE(SetStatusBD_Turns)).size(), 1u);
+    EXPECT_EQ(CallsTo(ROUTINE(SetStatusBD_Turns))[0].r0, user);
+    EXPECT_EQ(CallsTo(ROUTINE(SetStatusBD_Turns))[0].r1, target);
+    EXPECT_EQ(CallsTo(ROUTINE(SetStatusBD_Turns))[0].r3, 1u);
     // Id 103: the target alone, with 10 and 0, to the value +0x0E.
     Ov29Through(ROUTINE(AddToValue0E), &AddToValue0E);
     ForgetAll();
