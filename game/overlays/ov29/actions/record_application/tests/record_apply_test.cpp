@@ -247,7 +247,7 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
             EXPECT_EQ(Logged(), std::vector<u32>{kTakeText});
             EXPECT_EQ(Peek8(d + kDataHeldItem + kIrFlags), 0x01u);
             EXPECT_EQ(Peek16(d + kDataHeldItem + kIrParam), 0x55u);
-            EXPECT_EQ(CallsTo(kSync).size(), c.side == 0 ? 1u : 0u) << "the party's records follow";
+            ASSERT_EQ(CallsTo(kSync).size(), c.side == 0 ? 1u : 0u) << "the party's records follow";
             if (c.side == 0) {
                 EXPECT_EQ(CallsTo(kSync)[0].r0, d);
             }
@@ -335,7 +335,7 @@ TEST_F(AimRecordApplyTest, CategoryGates) {
             Apply(onTarget, 1);
             EXPECT_EQ(CallsTo(ROUTINE(SetStatusF1To3)).size(), 0u) << category;
             EXPECT_EQ(Logged(), onTarget ? std::vector<u32>{} : std::vector<u32>{kNoEffectText});
-            EXPECT_EQ(forwards.size(), onTarget ? 1u : 0u);
+            ASSERT_EQ(forwards.size(), onTarget ? 1u : 0u);
             if (onTarget) {
                 EXPECT_EQ(forwards[0].amount, AmountOf(0x0231C6D8));
             }
@@ -694,7 +694,7 @@ TEST_F(AimRecordApplyTest, FinishRestoresPointsForListedIdsOfAPartyTarget) {
             EXPECT_EQ(OrderOf({kWaitBox, kPoints, kPending}), (std::vector<u32>{kWaitBox, kPoints, kPending}));
             EXPECT_EQ(CallsTo(kWaitBox)[0].r0, 10u);
         }
-        EXPECT_EQ(CallsTo(kPending).size(), 1u);
+        ASSERT_EQ(CallsTo(kPending).size(), 1u);
         EXPECT_EQ(CallsTo(kPending)[0].r0, user);
     }
     Plant32(target + kEntKind, kKindActor);

@@ -329,7 +329,7 @@ TEST_F(DispatcherAcceptTest, TheEntryNoteOfAUseRunsOncePerBit) {
         c.set();
         Dispatch(kId, c.pass);
         EXPECT_EQ(Peek16(state) & 0x50, c.notes ? 0x10u : 0u) << c.what;
-        EXPECT_EQ(CallsTo(kQuery1B0).size(), c.notes ? 1u : 0u) << c.what;
+        ASSERT_EQ(CallsTo(kQuery1B0).size(), c.notes ? 1u : 0u) << c.what;
         if (c.notes) {
             EXPECT_EQ(CallsTo(kQuery1B0)[0].r0, user);
         }

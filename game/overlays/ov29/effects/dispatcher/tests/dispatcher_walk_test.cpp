@@ -241,10 +241,10 @@ TEST_F(DispatcherWalkTest, Id89SkipsTheReactionsAfterItsHandler) {
     for (u32 id : {kId, 0x89u}) {
         Dispatch(id);
         const u32 n = id == 0x89 ? 0u : 1u;
-        EXPECT_EQ(CallsTo(kRequestsA).size(), n) << id;
-        EXPECT_EQ(CallsTo(kRequestsB).size(), n) << id;
+        ASSERT_EQ(CallsTo(kRequestsA).size(), n) << id;
+        ASSERT_EQ(CallsTo(kRequestsB).size(), n) << id;
         EXPECT_EQ(CallsTo(kTraits).size(), n) << id;
-        EXPECT_EQ(CallsTo(kKindPair).size(), n) << id;
+        ASSERT_EQ(CallsTo(kKindPair).size(), n) << id;
         if (n) {
             EXPECT_EQ(CallsTo(kRequestsA)[0].r0, user);
             EXPECT_EQ(CallsTo(kRequestsB)[0].r1, target);

@@ -586,7 +586,7 @@ TEST_F(CommandLoopTest, LinkedEntries) {
             EXPECT_EQ(Peek8(data + kDataRef0 + 6), c.ref1) << c.name << ": the start entry";
         }
         EXPECT_EQ(Logged(), c.logged) << c.name;
-        EXPECT_EQ(CallsTo(kWithInst).size(), c.withInstCalled ? 1u : 0u) << c.name;
+        ASSERT_EQ(CallsTo(kWithInst).size(), c.withInstCalled ? 1u : 0u) << c.name;
         if (c.withInstCalled) {
             // The enabled entry's address, or none when no entry is enabled.
             EXPECT_EQ(CallsTo(kWithInst)[0].r1, c.entries.size() > 1 ? data + kDataObjects + 8 : 0u) << c.name;
