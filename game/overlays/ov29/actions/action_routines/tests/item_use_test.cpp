@@ -379,7 +379,7 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     EXPECT_EQ(Peek16(CallsTo(kPairOp)[0].r0), 11u);
     // Back on its tile as a new kind-3 object in the first free slot (the
     // one just freed), its flags without bits 4 and 5.
-    EXPECT_EQ(CallsTo(kPairOpB).size(), 2u) << "the rest put back, the unit come down";
+    ASSERT_EQ(CallsTo(kPairOpB).size(), 2u) << "the rest put back, the unit come down";
     EXPECT_EQ(Peek16(CallsTo(kPairOpB)[0].r0), 11u);
     EXPECT_EQ(Peek32(TileAt(11, 10) + kTrObject), Kind3(0));
     EXPECT_EQ(Peek32(Kind3(0) + kEntKind), kKindObject3);

@@ -176,7 +176,12 @@ TEST_F(EntityRemovalTest, QuestionAndClosingByTheMemberRecord) {
 
 TEST_F(EntityRemovalTest, RemovedOnYesWithTheNameKept) {
     leaderHas65 = true;
+    Ov29Through(ChoiceSpecFill_routine.address, &ChoiceSpecFill);
     Remove();
+    // The question's choice: the cursor on the first item, no cancel.
+    ASSERT_EQ(CallsTo(ChoiceSpecFill_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(ChoiceSpecFill_routine.address)[0].r1, 1u);
+    EXPECT_EQ(CallsTo(ChoiceSpecFill_routine.address)[0].stack[0] & 0xFF, 1u);
     EXPECT_EQ(CallsTo(kDrawFlags)[0].r0, 0u);
     EXPECT_EQ(Peek8(Ms(kMsGridDrawState + kDsLayerADrawn)), 0u) << "layer A's drawing off";
     EXPECT_TRUE(effectOnLiveVictim) << "the effect plays before the entity leaves";

@@ -231,7 +231,7 @@ TEST_F(TalkToEntityTest, HandOvers) {
         SetMs8(kMsExtraFloorEnd, c.closed);
         Put8(Ms(kMsFloorTask) + 0x18, c.byte18);
         Talk();
-        EXPECT_EQ(CallsTo(kClient).size(), c.client);
+        ASSERT_EQ(CallsTo(kClient).size(), c.client);
         EXPECT_EQ(CallsTo(kEscort).size(), c.escort);
         EXPECT_EQ(boxPrints.size(), c.boxes);
         if (c.boxes) {

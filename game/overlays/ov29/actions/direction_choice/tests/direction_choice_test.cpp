@@ -270,6 +270,9 @@ TEST_F(AimAdjacentTest, WeighedUnderConditionsNineAndTen) {
     PlantDraws({{400, 399}});
     EXPECT_EQ(Adjacent(), 1u);
     EXPECT_EQ(Peek32(kWord), 2u) << "weights 400 and 200: the heavier";
+    PlantDraws({{400, 0}});
+    EXPECT_EQ(Adjacent(), 1u);
+    EXPECT_EQ(Peek32(kWord), 2u) << "the lighter one is cut, whatever the draw";
     // Condition 8 leaves out a neighbour whose +0xC4 is 1.
     Cond(user, 8);
     Put8(ActorData(5) + kDataStatusC4, 1);

@@ -136,6 +136,8 @@ TEST_F(UseOnEntityTest, RefusedBeforeTheItemGoes) {
 TEST_F(UseOnEntityTest, PartyPassForALeaderUnderCondition51) {
     const u32 leader = Actor(0);
     Free(Actor(2));
+    // The second list's first actor is not of the party.
+    Plant32(PutActor(4) + kEntPixelX, 104 << 8);
     struct Case {
         bool cond51;
         u32 shared;

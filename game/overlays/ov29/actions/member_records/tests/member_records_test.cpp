@@ -300,7 +300,7 @@ TEST_F(MemberRecordsTest, MenuLoopSpendsOnlyAfterCode32) {
         EXPECT_EQ(calls, c.calls) << c.what;
         EXPECT_EQ(questions.size(), c.questions) << c.what;
         for (const auto& q : questions) EXPECT_EQ(q, (std::vector<u32>{kConfirm, 0, 0})) << c.what;
-        EXPECT_EQ(CallsTo(kRemove).size(), c.result) << c.what;
+        ASSERT_EQ(CallsTo(kRemove).size(), c.result) << c.what;
         // The saved record's first reference, code 4, names game record 3.
         EXPECT_EQ(Peek8(kGsRecords + 6 * 3) & 1, c.result ? 0u : 1u) << c.what << ": used up only when spent";
         Record(3, 1, 0, 0, kHeldId);

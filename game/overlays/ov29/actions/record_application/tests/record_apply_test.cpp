@@ -247,7 +247,7 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
             EXPECT_EQ(Logged(), std::vector<u32>{kTakeText});
             EXPECT_EQ(Peek8(d + kDataHeldItem + kIrFlags), 0x01u);
             EXPECT_EQ(Peek16(d + kDataHeldItem + kIrParam), 0x55u);
-            EXPECT_EQ(CallsTo(kSync).size(), c.side == 0 ? 1u : 0u) << "the party's records follow";
+            ASSERT_EQ(CallsTo(kSync).size(), c.side == 0 ? 1u : 0u) << "the party's records follow";
             if (c.side == 0) {
                 EXPECT_EQ(CallsTo(kSync)[0].r0, d);
             }
@@ -335,7 +335,7 @@ TEST_F(AimRecordApplyTest, CategoryGates) {
             Apply(onTarget, 1);
             EXPECT_EQ(CallsTo(ROUTINE(SetStatusF1To3)).size(), 0u) << category;
             EXPECT_EQ(Logged(), onTarget ? std::vector<u32>{} : std::vector<u32>{kNoEffectText});
-            EXPECT_EQ(forwards.size(), onTarget ? 1u : 0u);
+            ASSERT_EQ(forwards.size(), onTarget ? 1u : 0u);
             if (onTarget) {
                 EXPECT_EQ(forwards[0].amount, AmountOf(0x0231C6D8));
             }
@@ -570,6 +570,24 @@ TEST_F(AimRecordApplyTest, CasesThatPassTheirInputsOn) {
             EXPECT_EQ(std::count(lines.begin(), lines.end(), "T" + std::to_string(kText106)), 0);
         }
     }
+    // Id 84: the turns drawn for the target at the rate record of its word.
+    constexpr u32 kRate84 = 0x02243700;
+    Plant32(0x0231C744, kRate84);
+    Fill(kRate84, 8, 0);
+    Ov29Through(ROUTINE(StreamRandChance), &StreamRandChance);
+    Ov29Double(ROUTINE(SetStatusBD_Turns));
+    ForgetAll();
+    Record(0x01, 84);
+    Apply(0, 0);
+    ASSERT_EQ(CallsTo(ROUTINE(StreamRandChance)).size(), 1u);
+    EXPECT_EQ(CallsTo(ROUTINE(StreamRandChance))[0].r0, target);
+    EXPECT_EQ(CallsTo(ROUTINE(StreamRandChance))[0].r1, kRate84);
+    EXPECT_EQ(CallsTo(ROUTINE(StreamRandChance))[0].r2, 1u);
+    // SetStatusBD_Turns (user, target, turns, 1).
+    ASSERT_EQ(CallsTo(ROUTINE(SetStatusBD_Turns)).size(), 1u);
+    EXPECT_EQ(CallsTo(ROUTINE(SetStatusBD_Turns))[0].r0, user);
+    EXPECT_EQ(CallsTo(ROUTINE(SetStatusBD_Turns))[0].r1, target);
+    EXPECT_EQ(CallsTo(ROUTINE(SetStatusBD_Turns))[0].r3, 1u);
     // Id 103: the target alone, with 10 and 0, to the value +0x0E.
     Ov29Through(ROUTINE(AddToValue0E), &AddToValue0E);
     ForgetAll();
@@ -611,7 +629,9 @@ TEST_F(AimRecordApplyTest, DefinitionAndDamageFamilies) {
     for (const auto& c : defs) {
         ForgetAll();
         Record(0x01, static_cast<s32>(c.id));
+        for (u32 i = 4; i <= 11; i++) nds->arm9.R[i] = 0x40 + i;
         Apply(0, 0);
+        for (u32 i = 4; i <= 11; i++) EXPECT_EQ(nds->arm9.R[i], 0x40 + i) << "the caller's r" << i << ", id " << c.id;
         ASSERT_EQ(CallsTo(kDefInit).size(), 1u);
         EXPECT_EQ(CallsTo(kDefInit)[0].r1, kDefWord);
         ASSERT_EQ(CallsTo(kDefInstEffect).size(), 1u);
@@ -674,7 +694,7 @@ TEST_F(AimRecordApplyTest, FinishRestoresPointsForListedIdsOfAPartyTarget) {
             EXPECT_EQ(OrderOf({kWaitBox, kPoints, kPending}), (std::vector<u32>{kWaitBox, kPoints, kPending}));
             EXPECT_EQ(CallsTo(kWaitBox)[0].r0, 10u);
         }
-        EXPECT_EQ(CallsTo(kPending).size(), 1u);
+        ASSERT_EQ(CallsTo(kPending).size(), 1u);
         EXPECT_EQ(CallsTo(kPending)[0].r0, user);
     }
     Plant32(target + kEntKind, kKindActor);

@@ -328,7 +328,7 @@ TEST_F(AimRepeatsTest, OneUsePerTileStepUntilAStop) {
     Run();
     EXPECT_EQ(Peek8(slot3 + 6), 3u) << "two uses taken";
     EXPECT_EQ(Peek16(slot3 + 2), 0u) << "the marks cleared";
-    EXPECT_EQ(CallsTo(kSlotUse).size(), 1u) << "an exposed entity: one step";
+    ASSERT_EQ(CallsTo(kSlotUse).size(), 1u) << "an exposed entity: one step";
     EXPECT_EQ(CallsTo(kSlotUse)[0].r1, 2u);
     EXPECT_EQ(Peek8(Data(e) + kDataEntryMoved), 0u) << "cleared first";
     EXPECT_EQ(Peek8(Data(e) + kDataPreRollFired), 0u) << "the roll did not fire";

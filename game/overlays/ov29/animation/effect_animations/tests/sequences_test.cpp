@@ -129,7 +129,7 @@ TEST_F(SequencesTest, ATileObjectEffectWaitsByItsKindThenUntilTheEffectEnds) {
         if (c.started) {
             EXPECT_EQ(starts[0].r0, c.kind);
         }
-        EXPECT_EQ(CallsTo(kPlayTarget).size(), c.sound ? 1u : 0u);
+        ASSERT_EQ(CallsTo(kPlayTarget).size(), c.sound ? 1u : 0u);
         if (c.sound) {
             EXPECT_EQ(CallsTo(kPlayTarget)[0].r0, 776u);
         }

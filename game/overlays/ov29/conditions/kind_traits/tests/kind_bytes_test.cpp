@@ -55,7 +55,7 @@ TEST_F(KindBytesTest, KindBytesAndTraitsFromTheKindOrTheCode) {
         EXPECT_EQ(Peek8(d + kDataTraits), 11u);
         EXPECT_EQ(Peek8(d + kDataTraits + 1), 12u);
         EXPECT_EQ(Ms8(kMsRebuildRequest), 1u);
-        EXPECT_EQ(CallsTo(kCode).size(), cond37 ? 1u : 0u);
+        ASSERT_EQ(CallsTo(kCode).size(), cond37 ? 1u : 0u);
         if (cond37) {
             EXPECT_EQ(CallsTo(kCode)[0].r0, e);
         }

@@ -346,7 +346,7 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
         Call(EntityAmbientFormUpdate_routine, {e});
         EXPECT_EQ(Peek16(d + kDataKindId), c.newForm) << c.id << " " << c.form;
         const bool changed = c.newForm != c.form;
-        EXPECT_EQ(CallsTo(kStart).size(), changed ? 1u : 0u) << c.id;
+        ASSERT_EQ(CallsTo(kStart).size(), changed ? 1u : 0u) << c.id;
         if (changed) {
             EXPECT_EQ(Peek16(e + kEntGfxResource), 0x8000 + c.newForm) << "the form's display value";
             EXPECT_EQ(CallsTo(kStart)[0].r1, 7u) << "the picked animation";

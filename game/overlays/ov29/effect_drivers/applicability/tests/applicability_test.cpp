@@ -107,6 +107,12 @@ TEST_F(ApplicabilityTest, AnAdjustmentAtItsTopAnswersZero) {
     EXPECT_EQ(User(kK2), 0u);
     Put16(e + 0x26, 21);
     EXPECT_EQ(User(kK2), 1u) << "K2 compares equal to 20";
+    // Id 237 at a target asks the same of the user's +0x24 and +0x28.
+    Put16(e + 0x24, 20);
+    Put16(e + 0x28, 20);
+    EXPECT_EQ(Target(237), 0u);
+    Put16(e + 0x28, 19);
+    EXPECT_EQ(Target(237), 1u) << "+0x28 one below its top";
 }
 
 TEST_F(ApplicabilityTest, ThePointsCapAndTheCounters) {

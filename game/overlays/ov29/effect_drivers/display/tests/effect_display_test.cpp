@@ -167,7 +167,7 @@ TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
     EXPECT_EQ(h(12), 6u) << "the direction";
     EXPECT_EQ(h(16), 0u);
     EXPECT_EQ(started[0].r2, 0u);
-    EXPECT_EQ(CallsTo(kFrame).size(), 1u);
+    ASSERT_EQ(CallsTo(kFrame).size(), 1u);
     EXPECT_EQ(CallsTo(kFrame)[0].r0, 94u);
     for (const auto& c : CallsTo(kAnimId)) EXPECT_EQ(std::vector<u32>({c.r0, c.r2}), std::vector<u32>({30, 1}));
     // Effect 8 takes the animation of its word.
@@ -240,7 +240,7 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     EXPECT_EQ(dispatched[0].msgValue, 5u);
     EXPECT_EQ(dispatched[0].countUse, 6u);
     // Speed class 0: 6 pixels a frame, 4 frames a tile over three tiles.
-    EXPECT_EQ(placed.size(), 12u);
+    ASSERT_EQ(placed.size(), 12u);
     EXPECT_EQ(placed[0].x, 10 * 24 + 12);
     EXPECT_EQ(placed[1].x, 10 * 24 + 12 + 6);
     EXPECT_EQ(placed[0].depth, (10 * 24 + 16) / 2 + 102) << "ground row halved plus the facing's base";

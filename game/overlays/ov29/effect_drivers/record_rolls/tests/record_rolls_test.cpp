@@ -164,12 +164,16 @@ TEST_F(RecordRollsTest, WithoutAKindValueClassesOneAndTwoFallBackInStepsOfFour) 
         u32 value;
     } cases[] = {
         {20, 0, 110, 7, 574 + 28}, {20, 1, 106, 105, 574 + 420}, {35, 0, 110, 0, 575}, {35, 5, 106, 3, 575 + 12}};
+    Ov29Through(kRandBelow, &StreamRandBelow);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         SetMs32(kMsRunParamAC, c.word7CC);
         PlantDraws({{40, c.roll}, {c.bound, c.pick}, {0x10000, 0}});
+        ForgetCalls();
         ASSERT_EQ(Weighted(0, 0), 1u);
         EXPECT_EQ(Buffer().value, c.value);
+        ASSERT_GE(Bounds().size(), 2u);
+        EXPECT_EQ(Bounds()[1], c.bound) << "the fallback's choices";
     }
 }
 

@@ -116,6 +116,7 @@ TEST_F(ResolveEffectMidTest, ThePassesFollowTheDefinitionConditionsAndTheDoubleP
     EXPECT_EQ(announced[0].stack[1], 1u);
     EXPECT_EQ(announced[1].stack[1], 0u);
     ASSERT_EQ(CallsTo(kMark).size(), 1u);
+    EXPECT_EQ(CallsTo(kMark)[0].r0, user);
     EXPECT_EQ(CallsTo(kMark)[0].r1, D);
     EXPECT_EQ(Peek8(u + 0x15D), 1u) << "the use counter";
     // Condition 91 with byte 13 zero: five passes.

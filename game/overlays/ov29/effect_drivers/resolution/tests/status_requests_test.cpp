@@ -188,6 +188,7 @@ TEST_F(StatusRequestsTest, TheSecondDriverRunsItsRowsInItsOwnOrderOnAOrB) {
     for (size_t i = 0; i < order.size(); i++) EXPECT_EQ(sets[i].routine, order[i]) << i;
     // Row 19 rolls for B and sets on A; rows 16 to 18 act on B.
     EXPECT_EQ(sets[3], (Set{kBD3, a, a, 5, sets[3].r3}));
+    for (size_t i = 4; i < 8; i++) EXPECT_EQ(sets[i], (Set{order[i], a, a, 1, 0})) << "rows 3 to 6";
     EXPECT_EQ(sets[8], (Set{kBDTurns, a, a, 6, 1}));
     EXPECT_EQ(sets[13], (Set{kC4B, a, a, 34, 1}));
     EXPECT_EQ(sets[16].r0, a) << "row 15 on A";

@@ -93,7 +93,7 @@ TEST_F(TileRecordsTest, AHeldRecordLeavesTheGameStatesList) {
     ASSERT_EQ(Place(7, 7, {0x01, 2, 4, 20}, 1), 1u);
     EXPECT_EQ(GetRec(RecAt(1)), (Rec{0, 0, 0, 0})) << "the matching record cleared";
     EXPECT_EQ(GetRec(RecAt(0)), (Rec{0x01, 0, 1, 21}));
-    EXPECT_EQ(CallsTo(kRosterRelease).size(), 1u) << "its holder's roster copy handed back";
+    ASSERT_EQ(CallsTo(kRosterRelease).size(), 1u) << "its holder's roster copy handed back";
     EXPECT_EQ(CallsTo(kRosterRelease)[0].r0, 2u);
     // A record with holder 0 leaves the list alone.
     ForgetCalls();

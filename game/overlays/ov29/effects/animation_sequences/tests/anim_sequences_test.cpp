@@ -595,6 +595,15 @@ TEST_F(EffectAnimTest, PoseLoadsTheKindsResourceAndRestartsOthers) {
     EXPECT_EQ(groupChecks[0].second, 3u) << "the pose the animation byte now holds";
     EXPECT_EQ(Peek8(user + kEntAnimStep), 1u) << "the group check's answer";
     EXPECT_EQ(Peek8(user + kEntAnim), 0xFFu);
+    // Again, the group check answering 0: the step byte 0.
+    groupAnswer = 0;
+    groupChecks.clear();
+    Put8(user + kEntAnimStep, 1);
+    onFrame = [&](u32) { Plant32(user + kEntObject + objects::kObjFlagsSeen, 1); };
+    Run(PlayEffectUseAnimation_routine, {user, kEntry});
+    onFrame = nullptr;
+    ASSERT_EQ(groupChecks.size(), 1u);
+    EXPECT_EQ(Peek8(user + kEntAnimStep), 0u);
 }
 
 TEST_F(EffectAnimTest, SpinsTurnEightStepsEachWay) {

@@ -56,6 +56,12 @@ TEST_F(DispatcherAcceptTest, StatusFiveBouncesAReflectableEffectFromAnAdjacentTa
         Dispatch(kId);
         EXPECT_EQ(HandledTarget(), c.bounces ? user : target) << c.reflectable << " " << c.tiles;
         EXPECT_EQ(CallsTo(kTurnToward).size(), c.bounces ? 1u : 0u);
+        if (c.reflectable) {
+            const auto reach = CallsTo(EntityAdjacentReach_routine.address);
+            ASSERT_FALSE(reach.empty());
+            EXPECT_EQ(reach.back().r0, user);
+            EXPECT_EQ(reach.back().r1, target);
+        }
         if (c.bounces) {
             EXPECT_EQ(Logged().front(), 0xF810u);
             EXPECT_EQ(CallsTo(kTurnToward)[0].r0, target);
@@ -323,7 +329,7 @@ TEST_F(DispatcherAcceptTest, TheEntryNoteOfAUseRunsOncePerBit) {
         c.set();
         Dispatch(kId, c.pass);
         EXPECT_EQ(Peek16(state) & 0x50, c.notes ? 0x10u : 0u) << c.what;
-        EXPECT_EQ(CallsTo(kQuery1B0).size(), c.notes ? 1u : 0u) << c.what;
+        ASSERT_EQ(CallsTo(kQuery1B0).size(), c.notes ? 1u : 0u) << c.what;
         if (c.notes) {
             EXPECT_EQ(CallsTo(kQuery1B0)[0].r0, user);
         }

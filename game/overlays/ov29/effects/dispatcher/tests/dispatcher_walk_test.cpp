@@ -184,6 +184,7 @@ TEST_F(DispatcherWalkTest, AResultIsNotedAndAFailureGivesTheMarkBack) {
         {0, 0, 0, 1, 0},                  // given back
         {1, 1, 0, 1, 2},                  // the driver's mark value
         {0, 1, 0, 1, 0}, {0, 0, 5, 1, 5}, // a mark of its own stays
+        {1, 0, 5, 1, 5},                  // a hit does not mark over it
         {1, 0, 0, 0, 0},                  // no marks on the party's side
         {0, 1, 3, 0, 3},
     };
@@ -240,10 +241,10 @@ TEST_F(DispatcherWalkTest, Id89SkipsTheReactionsAfterItsHandler) {
     for (u32 id : {kId, 0x89u}) {
         Dispatch(id);
         const u32 n = id == 0x89 ? 0u : 1u;
-        EXPECT_EQ(CallsTo(kRequestsA).size(), n) << id;
-        EXPECT_EQ(CallsTo(kRequestsB).size(), n) << id;
+        ASSERT_EQ(CallsTo(kRequestsA).size(), n) << id;
+        ASSERT_EQ(CallsTo(kRequestsB).size(), n) << id;
         EXPECT_EQ(CallsTo(kTraits).size(), n) << id;
-        EXPECT_EQ(CallsTo(kKindPair).size(), n) << id;
+        ASSERT_EQ(CallsTo(kKindPair).size(), n) << id;
         if (n) {
             EXPECT_EQ(CallsTo(kRequestsA)[0].r0, user);
             EXPECT_EQ(CallsTo(kRequestsB)[0].r1, target);

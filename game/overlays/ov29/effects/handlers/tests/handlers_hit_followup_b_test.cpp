@@ -72,7 +72,7 @@ TEST_F(HitFollowupBTest, Id331GivesHalfTheHitToTheUserOrTurnsItIntoARecord) {
         }
         EXPECT_EQ(Peek8(u + kDataUseMark), c.result);
         if (c.record) {
-            EXPECT_EQ(records.size(), 1u);
+            ASSERT_EQ(records.size(), 1u);
             if (!records.empty()) {
                 EXPECT_EQ(records[0].args, (std::vector<u32>{user, c.amount, 13, 569}));
             }

@@ -82,8 +82,9 @@ TEST_F(PointsRecordsTest, Id21SharesThePointsEvenlyWithinEachMaximum) {
         u32 cap;
         s32 userAfter, targetAfter;
     } cases[] = {
-        {7, 0, 40, 40, 999, 3, 3}, {-3, 0, 40, 40, 999, -1, -1},  {0, 7, 2, 40, 999, 2, 3},
-        {9, 9, 40, 40, 5, 5, 5},   {30, 11, 40, 40, 999, 20, 20}, {-7, -8, 40, 40, 999, -7, -7},
+        {7, 0, 40, 40, 999, 3, 3},  {-3, 0, 40, 40, 999, -1, -1},  {0, 7, 2, 40, 999, 2, 3},
+        {9, 9, 40, 40, 5, 5, 5},    {30, 11, 40, 40, 999, 20, 20}, {-7, -8, 40, 40, 999, -7, -7},
+        {7, 9, -2, 40, 999, -2, 8}, // the maximum is a signed halfword
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.userPoints << " and " << c.targetPoints);

@@ -201,6 +201,7 @@ TEST_F(PointChangesTest, RestoreBelowTheMaximumThenTheD7Byte) {
     Free(target);
     Put8(d + kDataByteD7, 0);
     Call(RestorePointsIfBelowMax_routine, {target});
+    EXPECT_EQ(nds->arm9.R[13], kStackTop) << "a vanished entity: the stack given back as it was";
     Call(SetDataD7FromGlobal_routine, {target});
     EXPECT_EQ(Peek8(d + kDataByteD7), 0u);
 }

@@ -236,7 +236,7 @@ TEST_F(CreationTest, Kind3ObjectStandsFourPixelsIntoItsTile) {
         const u32 e = Call(CreateKind3Entity_routine, {kScratch}).r0;
         EXPECT_EQ(e, c.made ? Kind3(0) : 0u) << c.classByte << "/" << c.tileFlags;
         const auto cells = CallsTo(kCell);
-        EXPECT_EQ(cells.size(), c.looked ? 1u : 0u);
+        ASSERT_EQ(cells.size(), c.looked ? 1u : 0u);
         if (c.looked) {
             EXPECT_EQ(cells[0].r0, 3u);
             EXPECT_EQ(cells[0].r1, 2u);

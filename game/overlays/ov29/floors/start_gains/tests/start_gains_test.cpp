@@ -172,7 +172,7 @@ TEST_F(StartGainsTest, CounterRiseByBit71) {
     EXPECT_EQ(Counter(Data(b), 0), 11u) << "b has nothing short";
     EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{a, kRiseEffect}})) << "the refill's cue";
     EXPECT_EQ(SlotText(kLogSecond, 0), ActorName(0));
-    EXPECT_EQ(CallsTo(kCheck5E).size(), 1u);
+    ASSERT_EQ(CallsTo(kCheck5E).size(), 1u);
     EXPECT_EQ(CallsTo(kCheck5E)[0].r1, 71u);
     // Argument 1 names a record, left empty by the check, with the first extra block.
     EXPECT_EQ(RecordArgWord(1), 0x40001u);

@@ -394,7 +394,7 @@ TEST_F(PaletteFadeTest, StepsTowardTheTarget) {
         const auto start = Live();
         Call(PaletteFadeTo_routine, {kTarget, s | 0x100});
         EXPECT_EQ(Live(), Model(start, s)) << s;
-        EXPECT_EQ(CallsTo(kFrame).size(), 1u << s);
+        ASSERT_EQ(CallsTo(kFrame).size(), 1u << s);
         EXPECT_EQ(CallsTo(kFrame)[0].r0, 37u);
         EXPECT_EQ(Peek8(kShownBlock + 80), 1u);
         // A 1,024-byte snapshot of the start, given back at the end.

@@ -246,7 +246,7 @@ TEST_F(ActionRoutineTest, PlaysAllStepsTogetherFrameByFrame) {
     std::vector<std::array<u32, 3>> anims;
     for (const auto& c : CallsTo(kDirect)) anims.push_back({c.r0, c.r1, c.r2});
     EXPECT_EQ(anims, (std::vector<std::array<u32, 3>>{{other, 0, 6}, {leader, 0, 2}, {leader, 0, 0}}));
-    EXPECT_EQ(CallsTo(kQuiet).size(), 1u);
+    ASSERT_EQ(CallsTo(kQuiet).size(), 1u);
     EXPECT_EQ(CallsTo(kQuiet)[0].r0, 53u);
 }
 

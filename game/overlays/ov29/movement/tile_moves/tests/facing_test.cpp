@@ -183,7 +183,7 @@ TEST_F(FacingTest, DirectionsAndTurnsTowardEntities) {
     const u32 p2 = Stand(2, 8, 9);
     ForgetCalls();
     Call(PartyFaceEntity_routine, {other});
-    EXPECT_EQ(CallsTo(kAnimDirect).size(), 2u);
+    ASSERT_EQ(CallsTo(kAnimDirect).size(), 2u);
     EXPECT_EQ(Peek8(ActorData(2) + kDataDirection), 4u) << "straight up";
     EXPECT_EQ(CallsTo(kAnimDirect)[1].r0, p2);
 }

@@ -141,7 +141,7 @@ TEST_F(RandomWarpTest, RefusalsLeaveTheTargetWhereItStands) {
         EXPECT_TRUE(FrameTags().empty()) << c.what;
         EXPECT_TRUE(CallsTo(kVeneerA).empty()) << c.what;
         const auto c4 = CallsTo(kC4);
-        EXPECT_EQ(c4.size(), c.text == kOnAnchor ? 1u : 0u) << c.what;
+        ASSERT_EQ(c4.size(), c.text == kOnAnchor ? 1u : 0u) << c.what;
         if (!c4.empty()) {
             EXPECT_EQ(std::make_pair(c4[0].r0, c4[0].r1), std::make_pair(actor, target));
         }

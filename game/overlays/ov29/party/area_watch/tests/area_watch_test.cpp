@@ -368,6 +368,12 @@ TEST_F(AreaWatchTest, SearchAndCounters) {
     EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, other);
     Put8(other + 0x25, kGroup + 1);
     EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, 0u);
+    // A watcher of the group in the third list's first slot, just past the second list's 16.
+    const u32 third = SecondActor(20);
+    Put8(ActorData(20) + kDataKeep, 1);
+    Put8(third + 0x25, kGroup);
+    ThirdList(0, third);
+    EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, 0u);
     Free(leader);
     CannotAct(watcher, false);
     EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, 0u);

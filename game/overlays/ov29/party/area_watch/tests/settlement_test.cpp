@@ -251,6 +251,9 @@ TEST_F(AreaSettlementTest, PaymentOutcomes) {
 TEST_F(AreaSettlementTest, PaymentClearsTheFlagsOutsideTheArea) {
     const u32 inside = FloorItem(0, 6, 6, 3, kClassId), outside = FloorItem(1, 30, 20, 3, kClassId);
     const u32 plainOutside = FloorItem(2, 40, 2, 3, kPlainId);
+    // A class item's record under an object of another kind is no floor item.
+    const u32 notFloorItem = FloorItem(3, 45, 25, 3, kClassId);
+    Plant32(Kind3(3) + kEntKind, kKindObject2);
     PlantGameRecs({{3, kClassId}, {2, kClassId}, {3, kPlainId}});
     const u32 holder = SecondActor(5), gone = SecondActor(6), plainHolder = SecondActor(7);
     Free(gone);
@@ -266,6 +269,7 @@ TEST_F(AreaSettlementTest, PaymentClearsTheFlagsOutsideTheArea) {
     EXPECT_EQ(Peek8(inside), 3u);
     EXPECT_EQ(Peek8(outside), 1u);
     EXPECT_EQ(Peek8(plainOutside), 3u);
+    EXPECT_EQ(Peek8(notFloorItem), 3u);
     EXPECT_EQ(Peek8(kGameRecs), 1u);
     EXPECT_EQ(Peek8(kGameRecs + 6), 2u) << "a record not in use";
     EXPECT_EQ(Peek8(kGameRecs + 12), 3u) << "not of the class";

@@ -226,7 +226,7 @@ TEST_F(PartySetupTest, SecondListClearedRaisesTheEndFlag) {
         Plant32(counted + kEntKind, c.counted ? kKindActor : kKindFree);
         Call(SecondListClearedCheck_routine, {last, c.kind, c.flag});
         EXPECT_EQ(Ms8(kMsRestoredNoTurns), c.flag6) << c.kind << " " << c.cls;
-        EXPECT_EQ(CallsTo(kBoxWait).size(), c.waits);
+        ASSERT_EQ(CallsTo(kBoxWait).size(), c.waits);
         if (c.waits) {
             EXPECT_EQ(CallsTo(kBoxWait)[0].r0, 100u);
         }

@@ -423,6 +423,16 @@ TEST_F(CommandLoopTest, TurnInPlaceFacesANeighbourOutsideThePartyFirst) {
     EXPECT_EQ(Facing(), 0u);
 }
 
+TEST_F(CommandLoopTest, TurnInPlaceTurnsTowardATap) {
+    Occupy(leader, 10, 10);
+    Face(LeaderData(), 0);
+    // Y pressed: turn-in-place; then a tap on the tile up-right.
+    Loop({{0, kButtonY}, {0, 0, kTap, 0, 11, 9}, {kButtonY}});
+    EXPECT_EQ(Ms8(kMsMarkerDirection), 3u);
+    EXPECT_EQ(Facing(), 3u);
+    EXPECT_EQ(Action(), 0u) << "turning in place is no action";
+}
+
 TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
     // The leader (10, 10) steps right onto (11, 10), where an actor stands.
     struct Case {
@@ -583,7 +593,7 @@ TEST_F(CommandLoopTest, LinkedEntries) {
             EXPECT_EQ(Peek8(data + kDataRef0 + 6), c.ref1) << c.name << ": the start entry";
         }
         EXPECT_EQ(Logged(), c.logged) << c.name;
-        EXPECT_EQ(CallsTo(kWithInst).size(), c.withInstCalled ? 1u : 0u) << c.name;
+        ASSERT_EQ(CallsTo(kWithInst).size(), c.withInstCalled ? 1u : 0u) << c.name;
         if (c.withInstCalled) {
             // The enabled entry's address, or none when no entry is enabled.
             EXPECT_EQ(CallsTo(kWithInst)[0].r1, c.entries.size() > 1 ? data + kDataObjects + 8 : 0u) << c.name;

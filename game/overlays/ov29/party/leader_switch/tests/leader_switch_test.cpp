@@ -345,7 +345,7 @@ TEST_F(ArrivalTest, MarkAndTerrain) {
         for (u32 f : {0u, 1u}) {
             HoldsRecord16(f != 0);
             Arrive();
-            EXPECT_EQ(CallsTo(kClearMark).size(), hidden != 3 && f == 0 ? 1u : 0u) << hidden << f;
+            ASSERT_EQ(CallsTo(kClearMark).size(), hidden != 3 && f == 0 ? 1u : 0u) << hidden << f;
         }
     }
     Put8(LeaderData() + kDataHidden, 0), HoldsRecord16(false);

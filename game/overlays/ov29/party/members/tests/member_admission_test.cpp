@@ -234,7 +234,7 @@ TEST_F(MemberAdmissionTest, DirectAdmission) {
         SetMs8(kMsRunParam06, c.flag759);
         Candidate(1, c.cls, 3);
         EXPECT_EQ(Call(AdmitCandidateDirect_routine, {kCand}).r0, c.result) << c.cls;
-        EXPECT_EQ(CallsTo(kFill).size(), c.admitted) << c.cls << " " << c.areaBit << c.flag759;
+        ASSERT_EQ(CallsTo(kFill).size(), c.admitted) << c.cls << " " << c.areaBit << c.flag759;
         if (c.admitted) {
             EXPECT_EQ(CallsTo(kFill)[0].r2, kRosterIndexD);
         }

@@ -50,6 +50,13 @@ TEST_F(ActiveIdsTest, AddsUpToTenDistinctIds) {
     EXPECT_EQ(Peek32(kCount), 10u) << "an eleventh id is dropped";
     EXPECT_EQ(At(9), (Entry{17, 17, 1, 17 + 2439}));
     EXPECT_EQ(At(10).id, 0xEEEEu);
+
+    // The count is compared signed: a count of -1 appends at entry -1.
+    Plant32(kCount, 0xFFFFFFFF);
+    Add(6, 60);
+    EXPECT_EQ(Peek32(kCount), 0u);
+    EXPECT_EQ(Peek16(kEntries - 8), 6u);
+    EXPECT_EQ(Peek16(kEntries - 6), 60u);
 }
 
 TEST_F(ActiveIdsTest, ClearDeactivatesTheFirstMatchOnly) {

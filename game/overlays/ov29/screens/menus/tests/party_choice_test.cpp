@@ -198,6 +198,10 @@ TEST_F(Ov29PartyChoiceTest, MemberRecordsAreFilledUnlessTheirTestsExcludeThem) {
         EXPECT_EQ(Peek8(EntryAt(2) + kEntryClass), 0xA5u) << "records carry no class byte";
         EXPECT_EQ(Count(), 2u);
     }
+    // The range is a signed halfword: a reserved value below zero is met as well.
+    Plant32(0x02056290, static_cast<u32>(-2));
+    PlantMember(0, 1, 0, 0, -2);
+    EXPECT_EQ(Call(ChoiceListFillRecord_routine, {kList, Member(0), 6, 0}, {1}).r0, 0u);
 }
 
 // The roster dialog's walk: records added in turn, the excluded ones refused,

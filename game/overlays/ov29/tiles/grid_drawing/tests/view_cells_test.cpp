@@ -128,7 +128,7 @@ TEST_F(ViewCellsTest, CellBlockOfATile) {
         for (u32 n : {0u, 8u})
             EXPECT_EQ(CellValue(8, 6, n, c.shown | 0x100, c.plain | 0xF00, c.k112 | 0x1000), Block(c.offset) + 2 * n)
                 << c.what << " cell " << n << ": the stack words' low bytes";
-        EXPECT_EQ(CallsTo(kDebug).size(), c.diagnostic ? 2u : 0u) << c.what;
+        ASSERT_EQ(CallsTo(kDebug).size(), c.diagnostic ? 2u : 0u) << c.what;
         if (c.diagnostic) {
             EXPECT_EQ(CallsTo(kDebug)[0].r0, kDiagText);
         }

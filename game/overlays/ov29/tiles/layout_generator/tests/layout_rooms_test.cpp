@@ -70,6 +70,28 @@ TEST_F(LayoutRoomsTest, AMazeKeepsItsLatticeOfFloorAndItsCorridorEntranceOpen) {
     }
 }
 
+TEST_F(LayoutRoomsTest, AMazeInsideOpenFloorGrowsFromItsInteriorSeedOnly) {
+    // Floor all around the room: no border seeds. The one interior seed of a
+    // 7 x 7 room, (x0 + 3, y0 + 3), walls itself and the tile to its left.
+    Walls();
+    Floor(3, 9, 12, 18);
+    RoomCell(0, 0, 4, 10, 11, 17, 5);
+    Run(MakeMazeRoom_routine, {Cell(0, 0), 0});
+    EXPECT_EQ(Kind(6, 13), 0u);
+    EXPECT_EQ(Kind(7, 13), 0u);
+    for (u32 x = 4; x < 11; x++)
+        for (u32 y = 10; y < 17; y += 2) {
+            if ((x - 4) % 2 == 0) {
+                EXPECT_EQ(Kind(x, y), 1u) << x << "," << y;
+            }
+        }
+    for (u32 x = 2; x < 13; x++)
+        for (u32 y = 8; y < 19; y++)
+            if (x < 4 || x >= 11 || y < 10 || y >= 17) {
+                EXPECT_EQ(Kind(x, y), x >= 3 && x < 12 && y >= 9 && y < 18 ? 1u : 0u) << "outside " << x << "," << y;
+            }
+}
+
 TEST_F(LayoutRoomsTest, AMazeWallTileIsWallOrTheRoomsSecondaryTerrain) {
     struct Case {
         u32 flags, room, mode, index, flagsAfter;

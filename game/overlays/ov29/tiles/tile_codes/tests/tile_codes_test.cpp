@@ -518,7 +518,7 @@ TEST_F(TileCodesTest, InstanceTakesItsAmountByCategory) {
         ForgetCalls();
         Fill(kInst, 8, 0xCC);
         Call(BuildDefInst_routine, {kInst, 88, static_cast<u32>(c.amount), 0x1A3});
-        EXPECT_EQ(CallsTo(kDefault).size(), c.byDefault ? 1u : 0u);
+        ASSERT_EQ(CallsTo(kDefault).size(), c.byDefault ? 1u : 0u);
         EXPECT_EQ(CallsTo(kInstanceInit).size(), c.byDefault ? 0u : 1u);
         if (c.byDefault) {
             EXPECT_EQ(CallsTo(kDefault)[0].r1, 88u);

@@ -264,7 +264,7 @@ TEST_F(TriggerWaveTest, WaveSpawnsOnRandomCandidatesAndFadesThemIn) {
     EXPECT_EQ(fade, (std::vector<u32>{34000, 22578, 14993, 9956, 6611, 4390, 2915, 1936, 1286, 854, 567, 377}));
     for (u32 n : born) EXPECT_EQ(Peek32(n + kEntHeight), 0u);
     EXPECT_EQ(FrameTags(), std::vector<u32>(24, 87));
-    EXPECT_EQ(CallsTo(kSync).size(), 1u);
+    ASSERT_EQ(CallsTo(kSync).size(), 1u);
     EXPECT_EQ(CallsTo(kSync)[0].r0, 1u);
     EXPECT_EQ(DrawsTaken(), 7u);
 }

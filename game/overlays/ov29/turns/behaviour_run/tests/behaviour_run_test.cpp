@@ -226,6 +226,21 @@ TEST_F(BehaviourRunTest, KindsWithoutHandlerBecomeKind1) {
     EXPECT_EQ(Peek16(d + kDataAction), 50u) << "a handled kind keeps its value";
 }
 
+TEST_F(BehaviourRunTest, TheKindsTableAsksForAStatusTurnFirst) {
+    constexpr u32 kTurn = TurnByStatusD0_routine.address, kLeaderTurn = LeaderFacingRoll_routine.address;
+    Ov29Through(kTurn, &TurnByStatusD0);
+    Ov29Through(kLeaderTurn, &LeaderFacingRoll);
+    Put8(kT1 + 2 * 16, 1);
+    Put8(kT2 + 2 * 16, 1);
+    Run(44);
+    EXPECT_TRUE(CallsTo(kTurn).empty()) << "kind 44's entry asks for none";
+    Run(16);
+    ASSERT_EQ(CallsTo(kTurn).size(), 1u);
+    EXPECT_EQ(CallsTo(kTurn)[0].r0, e);
+    EXPECT_EQ(CallsTo(kTurn)[0].r1, 1u) << "T2's byte of the kind";
+    EXPECT_TRUE(CallsTo(kLeaderTurn).empty());
+}
+
 TEST_F(BehaviourRunTest, Kind57NamesTheEntityInItsMessage) {
     constexpr u32 kText57 = 0x0957;
     Plant32(0x022FED90, kText57);

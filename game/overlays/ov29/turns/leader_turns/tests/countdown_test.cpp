@@ -302,7 +302,7 @@ TEST_F(CountdownTest, StagesAndEvents) {
         EXPECT_EQ(CallsTo(kSweep)[0].r0, 2u) << "the row's type";
         EXPECT_EQ(CallsTo(kSweep)[0].r1, 0u);
         ExpectOneSweep();
-        EXPECT_EQ(CallsTo(kRemove).size(), c.removed ? 1u : 0u);
+        ASSERT_EQ(CallsTo(kRemove).size(), c.removed ? 1u : 0u);
         if (c.removed) {
             EXPECT_EQ(CallsTo(kRemove)[0].r0, leader);
             ExpectLeaderRemoved();

@@ -476,7 +476,7 @@ TEST_F(LeaderTurnsTest, LeaderSwitchAndExtraActions) {
     EXPECT_EQ(cues[0], (std::pair<u32, u32>{Actor(0), 324})) << "the old leader's effect";
     EXPECT_EQ(cues[1].second, kLitEffect);
     EXPECT_EQ(CallsOf(kTick), (std::vector<u32>{Actor(0), next})) << "the new leader's first tick is skipped";
-    EXPECT_EQ(processSeen.size(), 3u);
+    ASSERT_EQ(processSeen.size(), 3u);
     EXPECT_EQ(processSeen[1].acting, next);
     EXPECT_EQ(processSeen[1].change, 0u) << "cleared before every action";
     EXPECT_EQ(Ms32(kMsLeaderChange), 0u);
