@@ -2,6 +2,7 @@
 // real track player: the two names buffers and the initial row by value,
 // the labels and values that follow the player's playing flag, row 3 under
 // the lock, the close routine's states, cancelling and keeping.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,36 @@ TEST_F(Ov9PairedListTest, RowThreeCanBeChosenWhileLocked) {
             EXPECT_EQ(State(), 3u);
             EXPECT_EQ(UiSounds().back(), kSoundRefused);
         }
+    }
+}
+
+TEST_F(Ov9PairedListTest, ATouchedRowActsAsAOnlyWithTheTouchFlagAndNoKey) {
+    struct Case {
+        const char* what;
+        u32 flags, keys;
+        bool decided;
+        u32 selected;
+    } cases[] = {
+        {"touch rows on", kBase, 0, true, 1},
+        {"touch rows off", kBase & ~o9::kMfTouchRows, 0, false, 0},
+        {"a key in the same frame", kBase, kInDown, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Open(0, c.flags, 0);
+        Frame();
+        // Row 1 lies 14 to 27 pixels below the row origin.
+        doubles.touchFlags = o9::kTouchPressed;
+        doubles.touchX = static_cast<s32>(Peek32(menu + kListLeft)) + 20;
+        doubles.touchY = static_cast<s32>(Peek32(menu + kListTop) + Peek32(menu + kListRow0Y)) + 20;
+        ForgetCalls();
+        KeyFrame(c.keys);
+        EXPECT_EQ(Selected(), c.selected);
+        EXPECT_EQ(State(), c.decided ? 4u : 3u);
+        const std::vector<u32> sounds = UiSounds();
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), kSoundConfirm), c.decided ? 1 : 0);
+        EXPECT_EQ(Result(), c.decided ? 0x1A1u : 0u);
     }
 }
 
