@@ -270,6 +270,7 @@ TEST_F(SmallModeThreadsTest, PicturesAreDrawnAfterTheFirstFrameAndFadeInBeforeTh
     EXPECT_EQ(result, 1u);
     EXPECT_EQ(Setting(0), 0x100u) << "the first frame's level, bright";
     EXPECT_EQ(Setting(1), 0x100u);
+    EXPECT_EQ(Rd(kSettings), 0u) << "no layer cleared";
     const auto pictures = CallsTo(A(DisplayLayerLoadImage));
     ASSERT_EQ(pictures.size(), 2u);
     EXPECT_EQ(flagAtPictures, (std::vector<u32>{0, 0})) << "drawn once the first frame has run";
@@ -312,6 +313,7 @@ TEST_F(SmallModeThreadsTest, HoldCountsOneHundredTwentyPassesThenFadesOut) {
     EXPECT_EQ(Rd(kState + kStCountdown), 0u);
     EXPECT_EQ(Setting(0), 0u) << "the first frame's level";
     EXPECT_EQ(Setting(1), 0u);
+    EXPECT_EQ(Rd(kSettings), 0u) << "no layer cleared";
     for (u32 a : {A(DisplaySetCreate), A(DisplaySetDestroy), A(DisplaySetCommit)})
         EXPECT_EQ(Count(a), 0u) << std::hex << a << ": no display set in this mode";
 }
