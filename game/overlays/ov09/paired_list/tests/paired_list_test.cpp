@@ -145,6 +145,13 @@ TEST_F(Ov9PairedListTest, LabelsAndValuesFollowThePlayingFlag) {
         const std::vector<std::string> want = playing ? std::vector<std::string>{"T3001", "T3002", "T3003", "T3004"}
                                                       : std::vector<std::string>{"T201", "T202", "T203", "T204"};
         EXPECT_EQ(RowTexts(), want);
+        // Each row at x 13 on its own line.
+        std::vector<std::pair<s32, s32>> places, wantPlaces;
+        for (const Drawn& d : doubles.drawn)
+            if (d.routine == TextDrawStringB_routine.address) places.push_back({d.x, d.y});
+        for (u32 i = 0; i < 4; i++)
+            wantPlaces.push_back({13, static_cast<s32>(Call(MenuListRowY_routine, {menu, i}).r0)});
+        EXPECT_EQ(places, wantPlaces);
         KeyFrame(kInA);
         ASSERT_EQ(State(), 4u);
         EXPECT_EQ(Result(), playing ? 0x1B1u : 0x1A1u);
