@@ -16,7 +16,8 @@ constexpr u32 kStream = 0x02100000, kBuffer = 0x02100100, kDevice = 0x02100200, 
 constexpr u32 kDest = 0x02101000, kStdStreams = 0x02102000, kErrorWord = 0x02103000;
 constexpr u32 kMutexes = 0x02104000, kOwners = 0x02104100, kCounts = 0x02104200, kKernel = 0x02104300,
               kThread = 0x02104400, kThreadIdValue = 7;
-constexpr u32 kProcPosition = 0x02300000, kProcRead = 0x02300010, kProcWrite = 0x02300020, kProcClose = 0x02300030;
+constexpr u32 kProcPosition = 0x02300000, kProcRead = 0x02300010, kProcWrite = 0x02300020, kProcClose = 0x02300030,
+              kProcPositionFails = 0x02300040;
 constexpr u32 kLockTry = SysMutexTryLock_routine.address, kLock = SysMutexLock_routine.address,
               kUnlock = SysMutexUnlock_routine.address;
 constexpr u32 kBufferSize = 8;
@@ -43,6 +44,10 @@ void DevicePosition() {
     r[0] = 0;
     fen::ReturnToLr();
 }
+void DevicePositionFails() {
+    recomp.regs[0] = 1;
+    fen::ReturnToLr();
+}
 void DeviceClose() {
     u32* r = recomp.regs;
     RecompWrite32(r[0] + 12, RecompRead32(r[0] + 12) + 1);
@@ -67,6 +72,7 @@ protected:
         Double(kProcRead, DeviceRead);
         Double(kProcPosition, DevicePosition);
         Double(kProcClose, DeviceClose);
+        Double(kProcPositionFails, DevicePositionFails);
         Double(kLockTry, MutexTryLock);
         Double(0x020900B0, DivU32);
         Double(kUnlock, MutexUnlock);
@@ -119,8 +125,11 @@ TEST_F(StreamTest, ReadsThroughTheBufferAndSeeks) {
     EXPECT_EQ(Peek32(kDevice + 8), 0u) << "no position call for a seek inside the buffer";
     EXPECT_EQ(Read(1, 2), 2u);
     EXPECT_EQ(String(kDest, 2), "CD");
+    Put8(kStream + 0x0C, 1); // end of file, cleared by a seek through the device
     EXPECT_EQ(Seek(0, 2), 0);
     EXPECT_EQ(Peek32(kDevice + 8), 1u);
+    EXPECT_EQ(Peek32(kStream + 0x28), 0u) << "nothing left in the buffer";
+    EXPECT_EQ(Peek8(kStream + 0x0C), 0u);
     EXPECT_EQ(Tell(), 20);
     EXPECT_EQ(Call(StreamRewind_routine, {kStream}).r0, 0u);
     EXPECT_EQ(Tell(), 0);
@@ -196,6 +205,17 @@ TEST_F(StreamTest, PositionQueryAndSeekFailures) {
     OpenFile("abc", 0x04); // closed
     Plant32(kErrorWord, 0);
     EXPECT_EQ(Tell(), -1);
+    EXPECT_EQ(Peek32(kErrorWord), 40u);
+
+    // The device refuses the position: the stream keeps its error and drops what it had read ahead.
+    OpenFile("abcdef");
+    EXPECT_EQ(Read(1, 2), 2u);
+    ASSERT_NE(Peek32(kStream + 0x28), 0u);
+    Plant32(kStream + 0x38, kProcPositionFails);
+    Plant32(kErrorWord, 0);
+    EXPECT_EQ(Seek(0, 2), -1);
+    EXPECT_EQ(Peek8(kStream + 0x0D), 1) << "error flag";
+    EXPECT_EQ(Peek32(kStream + 0x28), 0u);
     EXPECT_EQ(Peek32(kErrorWord), 40u);
 }
 

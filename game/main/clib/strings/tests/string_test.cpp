@@ -88,6 +88,7 @@ TEST_F(StringTest, CompareReturnsByteDifference) {
         std::string a, b;
     } cases[] = {
         {"abc", "abc"},
+        {"ab", "ab"}, // from +1 both end inside the first word
         {"abc", "abd"},
         {"abc", "ab"},
         {"\x41", "\x80"},

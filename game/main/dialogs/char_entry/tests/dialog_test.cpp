@@ -141,6 +141,21 @@ TEST_F(CharEntryTest, ButtonsTypeDeleteMoveAndConfirm) {
     EXPECT_EQ(markers[1].r3, 3u + 97);
 }
 
+TEST_F(CharEntryTest, KeyIndicesAreUnsignedBytes) {
+    // Key 200 of layout 4 is its own neighbour in every direction: the cursor stays, with no sound.
+    const u32 w = Open(9);
+    const u32 k = KeyAddress(4, 200);
+    PlantBytes(k, {200, 200, 200, 200, 2, 3, 0, 0});
+    Put16(k + 8, 'Z');
+    Put8(w + 24, 200);
+    for (u32 direction : {0x40u, 0x80u, 0x20u, 0x10u}) {
+        SCOPED_TRACE(direction);
+        EXPECT_EQ(Frame({.repeat = direction}), 0u);
+        EXPECT_EQ(Peek8(w + 24), 200u);
+    }
+    EXPECT_TRUE(Sounds().empty());
+}
+
 TEST_F(CharEntryTest, StylusHoversPressesAndWaitsOutTheCooldown) {
     const u32 w = Open(0);
     // Key 13: column 2, row 1; key 19: column 3, row 1; key 5 (confirm): column 0, row 5.
@@ -227,6 +242,8 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
         {0, "AB", 32, 40, 102},                     // the first empty position
         {0, "AB", 124, 62, 102},                    // behind the text: the first empty position
         {0, "AB", 15, 40, kNone},                   // left of the line
+        {0, "AB", 16, 40, 100},                     // o - 4: still the line
+        {0, "AB", 20, 30, 100},                     // y0 + 22: the line's top
         {0, "AB", 20, 63, kNone},                   // below the line
         {5, std::string(54, 'A'), 3, 20, outside},  // left of x0 - 4
         {5, std::string(54, 'A'), 11, 20, 100},     // c clamps to 1

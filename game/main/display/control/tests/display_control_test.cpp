@@ -287,5 +287,23 @@ TEST_F(IrqWaitTest, ReturnsOnceAMaskBitIsMarked) {
     }
 }
 
+TEST_F(IrqWaitTest, KeepsTheCallersRegisters) {
+    Plant32(kDtcm + 0x3FF8, 0);
+    u32 kept[8] = {}, sp = 0, spAfter = 0;
+    nds->arm9.R[13] = kStackTop;
+    AttachWithoutBinding(*nds);
+    ASSERT_TRUE(RunOnGame([&] {
+        u32* r = recomp.regs;
+        for (int i = 4; i < 12; i++) r[i] = 0x1000 + i;
+        sp = r[fen::SP];
+        r[0] = 1, r[1] = 1, r[fen::LR] = fen::kFallbackReturn;
+        RecompCallAddress(SysIrqWait_routine.address);
+        for (int i = 4; i < 12; i++) kept[i - 4] = r[i];
+        spAfter = r[fen::SP];
+    }));
+    for (int i = 4; i < 12; i++) EXPECT_EQ(kept[i - 4], 0x1000u + i) << "r" << i;
+    EXPECT_EQ(spAfter, sp);
+}
+
 } // namespace
 } // namespace display_control_test

@@ -133,6 +133,7 @@ TEST_F(FadeTest, RampsFollowHandComputedLevelTables) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Set(0, 0, 0, 0, 0, 0, c.startLevel);
+        for (int i = 4; i < 13; i++) nds->arm9.R[i] = 0x00AB0000 + i; // registers the starters do not take
         std::vector<u32> a = c.args;
         if (a.size() == 2)
             Call(*c.starter, {a[0], a[1]});

@@ -115,6 +115,11 @@ TEST_F(StepsTest, EvaluationGivesEachNewStepsIds) {
     EXPECT_EQ(std::count(held.begin(), held.end(), 0), 0) << "four cells stay in use";
     EXPECT_LE(std::count(held.begin(), held.end(), 50), 1) << "an id already held is not added again";
     for (u32 c = 0; c < 4; c++) EXPECT_EQ(Peek8(m + kMemCells + 6 * c) & 2, 0u);
+    // With the generator at 1 the draw is 1130, and 1130 mod 5 drops entry 0 of the five: the oldest id.
+    Plant32(0x02002270, kData + 0xA00), Put16(kData + 0xA00, 1);
+    m = MakeMember(4, {1, 50, 51, 52});
+    Call(KindRecordEvaluate_routine, {m, 5, 1});
+    EXPECT_EQ(Held(m), (std::vector<u16>{50, 51, 52, 53}));
 
     m = MakeMember(2, {});
     Put8(m + kMemFlags, 0);

@@ -310,19 +310,22 @@ TEST_F(SceneUpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {
     struct Case {
         u32 c, used, result, state;
         Calls calls;
+        u32 rowsChanged;
     } cases[] = {
-        {0xFFFFFFFF, 3, 0, 5, {}},
-        {7, 3, 0, 0, {kDestroy, kSwapA, kSwapB, kPromptClose}},
-        {5, 3, 0, 0, {kDestroy, kSwapA, kSwapB, kPromptClose, kEmpty, kCompact, kUsed, kBuild, kShowCurrent}},
+        {0xFFFFFFFF, 3, 0, 5, {}, 0},
+        {7, 3, 0, 0, {kDestroy, kSwapA, kSwapB, kPromptClose}, 0},
+        {5, 3, 0, 0, {kDestroy, kSwapA, kSwapB, kPromptClose, kEmpty, kCompact, kUsed, kBuild, kShowCurrent}, 1},
         {5,
          0,
          0xFFFFFFFF,
          5,
-         {kDestroy, kSwapA, kSwapB, kPromptClose, kEmpty, kCompact, kUsed, kMenuClose, kPanelClose}},
+         {kDestroy, kSwapA, kSwapB, kPromptClose, kEmpty, kCompact, kUsed, kMenuClose, kPanelClose},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<s32>(c.c));
         Plant32(w + kWorkState, 5);
+        Put8(w + kWorkRowsChanged, 0);
         Plant32(w + kWorkSavedPrompt, 0x0A0A);
         Plant32(w + kWorkSavedPanel, 0x0B0B);
         callLog.calls.clear();
@@ -334,6 +337,7 @@ TEST_F(SceneUpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {
         for (u32 a : CallOrder())
             if (a != kPromptUpdate) seen.push_back(a);
         EXPECT_EQ(seen, c.calls);
+        EXPECT_EQ(Peek8(w + kWorkRowsChanged), c.rowsChanged) << "the menu told to rebuild its rows";
         if (!c.calls.empty()) {
             EXPECT_EQ(CallsTo(kSwapA)[0].r0, 0x0A0Au);
             EXPECT_EQ(CallsTo(kSwapB)[0].r0, 0x0B0Bu);

@@ -49,6 +49,7 @@ TEST_F(SceneMenuTest, ShowCreatesOnceThenResetsOrRefills) {
         EXPECT_EQ(c.stack[1], 3u);
         EXPECT_EQ(c.stack[2], 4u);
         EXPECT_EQ(CallsTo(kSetArgs)[0].r2, 12u);
+        EXPECT_EQ(CallsTo(kTouch)[0].r0, 5u) << "the new menu";
         EXPECT_EQ(CallsTo(kTouch)[0].r1, 1u);
         EXPECT_EQ(callLog.Count(kAControl), marking ? 0u : 1u);
 
@@ -109,6 +110,8 @@ TEST_F(SceneMenuTest, MarkToggleSoundsAndLimits) {
         for (u32 i = 0; i < 4; i++) Put8(w + kWorkMarks + i, c.marksBefore[i]);
         Returns(MenuDSelectedIndex_routine.address, c.highlighted);
         EXPECT_EQ(Call(SceneCtlMarkToggle_routine, {c.pressed}).r0, c.result);
+        for (const fentest::Call& q : CallsTo(MenuDSelectedIndex_routine.address))
+            EXPECT_EQ(q.r0, 6u) << "the list menu";
         if (c.sound) {
             ASSERT_EQ(callLog.Count(kSound), 1u);
             EXPECT_EQ(CallsTo(kSound)[0].r0, c.sound);

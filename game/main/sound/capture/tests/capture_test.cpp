@@ -207,6 +207,7 @@ protected:
         Fake(kRoutineSpy, [this](u32* r) { quarters.push_back({r[0], r[1], r[2], r[3]}); });
         Fake(SysThreadSleepOn_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], 0u) << "the worker sleeps on no queue";
+            r[0] = 0x5EE9; // the sleep has no result: r0 comes back as it likes
             if (script.empty()) return;
             script.front()();
             script.pop_front();

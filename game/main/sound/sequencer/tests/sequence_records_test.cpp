@@ -167,6 +167,12 @@ TEST_F(SequenceRecordsTest, DefinitionSetsAndTheirEntries) {
     EXPECT_EQ(Call(SndDefSetFind_routine, {0x10003}).r0, 0u) << "compared as a full word";
     EXPECT_EQ(Call(SndDefSetFind_routine, {4}).r0, 0u);
     EXPECT_EQ(Peek16(kGuard), kGuardIdle);
+    // The walk runs with the guard held at 0: a set whose id halfword is the guard itself is seen with id 0.
+    Plant32(0x0206F384, setB + kDsId);
+    EXPECT_EQ(Call(SndDefSetFind_routine, {0}).r0, setB);
+    EXPECT_EQ(Call(SndDefSetFind_routine, {0xFFFF}).r0, 0u);
+    EXPECT_EQ(Peek16(setB + kDsId), 0xFFFFu) << "and put back";
+    Plant32(0x0206F384, kGuard);
 
     Put16(header + kDhCount, 3);
     Put16(header + kDhTable + 0, 0x80), Put16(header + kDhTable + 2, 0), Put16(header + kDhTable + 4, 0x90);

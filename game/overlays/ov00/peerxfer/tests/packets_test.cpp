@@ -123,6 +123,40 @@ TEST_F(IsoPacketsTest, OnDemandBlocksComeFromTheApplication) {
     EXPECT_EQ(events, (std::vector<Event>{{kEventBlockNeeded, 4, 0, 0}}));
 }
 
+TEST_F(IsoPacketsTest, EntryBlocksGoWhenPresentOrForced) {
+    SetupParent();
+    for (u32 i = 0; i < 600; i++) nds->ARM9Write8(kBuffer + i, static_cast<u8>(i * 7));
+    AddRecord(kNodeA, 1000, kBuffer, 600);
+    const std::vector<u8> head{7, 0xFE, 0xFF, 5, 0xE8, 3, 0, 0, 1, 0, 0, 0};
+    std::vector<u8> block = Bytes(kBuffer + 242, 242), zeros(242, 0);
+    struct Case {
+        const char* what;
+        u32 key, force;
+        std::vector<u8> body; // empty: no packet
+    } cases[] = {
+        {"present", 1000, 0, block},
+        {"present, forced", 1000, 1, block},
+        {"absent", 1001, 0, {}},
+        {"absent, forced", 1001, 1, zeros},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FromChild(3, {6, 1, 0, 5, static_cast<u8>(c.key), static_cast<u8>(c.key >> 8), 0, 0, 1, 0, 0, 0});
+        Fill(kOut, 256, 0xCC);
+        const u32 n = CallStack(IsoComposeReply_routine.address, {kState, 3, kOut, 256}, {6, c.force});
+        if (c.body.empty()) {
+            EXPECT_EQ(n, 0u);
+            EXPECT_EQ(S(kSPending), 8u) << "still pending";
+            continue;
+        }
+        std::vector<u8> want = head;
+        want[4] = static_cast<u8>(c.key), want[5] = static_cast<u8>(c.key >> 8);
+        want.insert(want.end(), c.body.begin(), c.body.end());
+        EXPECT_EQ(Bytes(kOut, n), want);
+        EXPECT_EQ(S(kSPending), 0u);
+    }
+}
+
 TEST_F(IsoPacketsTest, MessagesAndPacketsForOthers) {
     SetupParent();
     FromChild(4, {10, 1, 0, 9, 12, 1, 2, 3, 4, 5, 6, 7, 8, 9});

@@ -5,6 +5,8 @@
 // releases, file release, notice hide, free).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/overlays/ov02/conn_form/tests/conn_form_fixture.h"
 
 namespace conn_form_test {
@@ -286,6 +288,18 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         {0, 1, 0, 0, {48, 6, 3}, 80, 0},
         {1, 2, 145, 1, {69, 0xFFFFFFFF, 0}, 81, 55},
     };
+    // The loads themselves run; what each asked for is kept.
+    struct Load {
+        std::string name;
+        u32 sizeWord, alignment;
+        bool operator==(const Load&) const = default;
+    };
+    std::vector<Load> loads;
+    MarkPassThrough(Ov2FileLoad_routine.address);
+    Ov2Fake(Ov2FileLoad_routine.address, [&](u32* r) {
+        loads.push_back({fentest::GuestString(r[0]), r[1], r[2]});
+        Ov2FileLoad();
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setupKind);
         notices.clear(), ForgetCalls();
@@ -335,6 +349,11 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         EXPECT_EQ(Bytes(Peek32(w + kCfMap), 2048), map);
         EXPECT_EQ(Bytes(Peek32(w + kCfFileB), 64), fileB);
         EXPECT_EQ(Bytes(Peek32(w + kCfFileC), 64), fileC);
+        // The three form files by their names, each without a size word and aligned to 4.
+        const std::vector<Load> formLoads = {
+            {WithLetter(nameA), 0, 4}, {WithLetter(nameB), 0, 4}, {WithLetter(nameC), 0, 4}};
+        EXPECT_NE(std::search(loads.begin(), loads.end(), formLoads.begin(), formLoads.end()), loads.end());
+        loads.clear();
         EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 0xB0, 5, 0}))
             << "five (the fourth of file B, by name B), then the notice's graphics";
         namedLoads.clear();

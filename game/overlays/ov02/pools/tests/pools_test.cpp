@@ -89,6 +89,18 @@ TEST_F(Ov2SpritePoolTest, EmptyPoolGivesTheTopOrTheBottomRun) {
     EXPECT_EQ(Ie(), 0x3Fu);
 }
 
+TEST_F(Ov2SpritePoolTest, OnlyTheVBlankInterruptIsMaskedWhileAGroupIsLinked) {
+    std::vector<u32> ie;
+    MarkPassThrough(Ov2IrqMaskedA_routine.address);
+    Ov2Fake(Ov2IrqMaskedA_routine.address, [&](u32*) {
+        ie.push_back(Ie());
+        Ov2IrqMaskedA();
+    });
+    Take(0, 8, 0), Take(0, 8, 1);
+    EXPECT_EQ(ie, (std::vector<u32>{0x3E, 0x3E}));
+    EXPECT_EQ(Ie(), 0x3Fu);
+}
+
 TEST_F(Ov2SpritePoolTest, RunsFillGapsNearestTheSearchStart) {
     const u32 a = Take(0, 4, 0), b = Take(0, 4, 0);
     EXPECT_EQ(FirstIndex(0, a), 124u);

@@ -328,6 +328,7 @@ TEST_F(Ov8HostSceneTest, FinishCancelWaitAndActiveSetTheState) {
 
     const u32 s = MakeScene(kStWaitEntry);
     EXPECT_EQ(Call(Ov8SceneActive_routine, {}).r0, 1u);
+    EXPECT_EQ(Call(Ov8SceneActive_routine, {0x5A5A, 0}).r0, 1u) << "it takes no arguments";
     EXPECT_EQ(Call(Ov8SceneFinish_routine, {}).r0, 0u);
     EXPECT_EQ(State(), kStFinishing);
 

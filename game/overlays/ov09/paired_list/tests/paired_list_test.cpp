@@ -2,6 +2,7 @@
 // real track player: the two names buffers and the initial row by value,
 // the labels and values that follow the player's playing flag, row 3 under
 // the lock, the close routine's states, cancelling and keeping.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,13 @@ TEST_F(Ov9PairedListTest, LabelsAndValuesFollowThePlayingFlag) {
         const std::vector<std::string> want = playing ? std::vector<std::string>{"T3001", "T3002", "T3003", "T3004"}
                                                       : std::vector<std::string>{"T201", "T202", "T203", "T204"};
         EXPECT_EQ(RowTexts(), want);
+        // Each row at x 13 on its own line.
+        std::vector<std::pair<s32, s32>> places, wantPlaces;
+        for (const Drawn& d : doubles.drawn)
+            if (d.routine == TextDrawStringB_routine.address) places.push_back({d.x, d.y});
+        for (u32 i = 0; i < 4; i++)
+            wantPlaces.push_back({13, static_cast<s32>(Call(MenuListRowY_routine, {menu, i}).r0)});
+        EXPECT_EQ(places, wantPlaces);
         KeyFrame(kInA);
         ASSERT_EQ(State(), 4u);
         EXPECT_EQ(Result(), playing ? 0x1B1u : 0x1A1u);
@@ -172,6 +180,36 @@ TEST_F(Ov9PairedListTest, RowThreeCanBeChosenWhileLocked) {
             EXPECT_EQ(State(), 3u);
             EXPECT_EQ(UiSounds().back(), kSoundRefused);
         }
+    }
+}
+
+TEST_F(Ov9PairedListTest, ATouchedRowActsAsAOnlyWithTheTouchFlagAndNoKey) {
+    struct Case {
+        const char* what;
+        u32 flags, keys;
+        bool decided;
+        u32 selected;
+    } cases[] = {
+        {"touch rows on", kBase, 0, true, 1},
+        {"touch rows off", kBase & ~o9::kMfTouchRows, 0, false, 0},
+        {"a key in the same frame", kBase, kInDown, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Open(0, c.flags, 0);
+        Frame();
+        // Row 1 lies 14 to 27 pixels below the row origin.
+        doubles.touchFlags = o9::kTouchPressed;
+        doubles.touchX = static_cast<s32>(Peek32(menu + kListLeft)) + 20;
+        doubles.touchY = static_cast<s32>(Peek32(menu + kListTop) + Peek32(menu + kListRow0Y)) + 20;
+        ForgetCalls();
+        KeyFrame(c.keys);
+        EXPECT_EQ(Selected(), c.selected);
+        EXPECT_EQ(State(), c.decided ? 4u : 3u);
+        const std::vector<u32> sounds = UiSounds();
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), kSoundConfirm), c.decided ? 1 : 0);
+        EXPECT_EQ(Result(), c.decided ? 0x1A1u : 0u);
     }
 }
 

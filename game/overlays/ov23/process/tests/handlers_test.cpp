@@ -299,6 +299,7 @@ TEST_F(Ov23HandlersTest, ConfirmingAStoreMovesTheRecords) {
         for (u32 m : c.marks) MarkHeld(m);
         Choose(Menu(), 0); // value 4
         const u32 menu = Menu();
+        Put8(Object(Box()) + windows::kBoxBusy, 1); // a store's confirmation does not wait for the box
         Frame();
         EXPECT_EQ(HeldRecords(), c.held);
         EXPECT_EQ(StoredList(), c.stored);
@@ -552,8 +553,10 @@ TEST_F(Ov23HandlersTest, SmallStates) {
     ForgetCalls();
     Frame();
     EXPECT_EQ(State(), kStateClosed);
-    EXPECT_EQ(Count(TextBoxStepC_routine.address), 1u);
-    EXPECT_EQ(Count(TextBoxStepA_routine.address), 1u);
+    ASSERT_EQ(Count(TextBoxStepC_routine.address), 1u);
+    ASSERT_EQ(Count(TextBoxStepA_routine.address), 1u);
+    EXPECT_EQ(CallsTo(TextBoxStepC_routine.address)[0].r0, Box());
+    EXPECT_EQ(CallsTo(TextBoxStepA_routine.address)[0].r0, Box());
     EXPECT_TRUE(Before(TextBoxStepC_routine.address, TextBoxStepA_routine.address));
 }
 

@@ -270,6 +270,9 @@ TEST_F(SmallModeThreadsTest, PicturesAreDrawnAfterTheFirstFrameAndFadeInBeforeTh
     EXPECT_EQ(result, 1u);
     EXPECT_EQ(Setting(0), 0x100u) << "the first frame's level, bright";
     EXPECT_EQ(Setting(1), 0x100u);
+    EXPECT_EQ(Rd(kSettings), 0u) << "no layer cleared";
+    ASSERT_EQ(Count(A(Display2DSetMode)), 1u);
+    EXPECT_EQ(CallsTo(A(Display2DSetMode))[0].r0, 0u);
     const auto pictures = CallsTo(A(DisplayLayerLoadImage));
     ASSERT_EQ(pictures.size(), 2u);
     EXPECT_EQ(flagAtPictures, (std::vector<u32>{0, 0})) << "drawn once the first frame has run";
@@ -312,8 +315,24 @@ TEST_F(SmallModeThreadsTest, HoldCountsOneHundredTwentyPassesThenFadesOut) {
     EXPECT_EQ(Rd(kState + kStCountdown), 0u);
     EXPECT_EQ(Setting(0), 0u) << "the first frame's level";
     EXPECT_EQ(Setting(1), 0u);
+    EXPECT_EQ(Rd(kSettings), 0u) << "no layer cleared";
     for (u32 a : {A(DisplaySetCreate), A(DisplaySetDestroy), A(DisplaySetCommit)})
         EXPECT_EQ(Count(a), 0u) << std::hex << a << ": no display set in this mode";
+}
+
+TEST_F(SmallModeThreadsTest, HoldWithACountdownBelowZeroFadesOutAtOnce) {
+    // A frame leaves the counting countdown negative: as a signed word it has run out.
+    Fake(A(CountdownPairTick), [this](u32*) {
+        if (Rd(kState + kStCountdown) == 119) Wr(kState + kStCountdown, 0xFFFFFF00);
+    });
+    Fake(kFade1SetB2Target, [this](u32* r) {
+        frames1 = static_cast<int>(r[2]);
+        passesBeforeFadeOut = passes;
+    });
+    RunMode(ov34::kModeHold, 150);
+    EXPECT_EQ(result, 1u);
+    EXPECT_LE(passesBeforeFadeOut, 3);
+    EXPECT_EQ(Count(kFade1SetB2Target), 1u);
 }
 
 TEST_F(SmallModeThreadsTest, DialogModesWaitForTheirResultThenFadeAndReturnIt) {
@@ -346,6 +365,8 @@ TEST_F(SmallModeThreadsTest, DialogModesWaitForTheirResultThenFadeAndReturnIt) {
         EXPECT_EQ(Setting(0), 0xFFFFFF00u) << "dark";
         EXPECT_EQ(Setting(1), 0xFFFFFF00u);
         EXPECT_EQ(Rd(kSettings), 0xCCu) << "layers 2 and 3 of both engines cleared";
+        ASSERT_EQ(Count(A(Display2DSetMode)), 1u);
+        EXPECT_EQ(CallsTo(A(Display2DSetMode))[0].r0, 0u);
         const bool starts = c.mode >= 4 && c.mode <= 13;
         EXPECT_EQ(Count(A(Ov34Fade0SetA)), starts ? 1u : 0u);
         if (starts) {
