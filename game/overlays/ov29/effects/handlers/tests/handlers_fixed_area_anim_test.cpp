@@ -5,7 +5,7 @@
 // lift show of 170 on the real animation, lift, sound, wait and shake
 // routines (the slot animations doubled by their contracts) and its absence
 // for a target out of view; the type gate of 177 on the real matchup test
-// (MatchupClass doubled); the area outcome of 155 on the real strike, which
+// (MatchupClass too, over a planted class table); the area outcome of 155 on the real strike, which
 // refuses on a refusing action tile.
 #include "game/overlays/ov29/effects/tests/effect_fixture.h"
 
@@ -158,8 +158,18 @@ TEST_F(FixedAreaAnimTest, AFixedAmountAfterTheTypeGate) {
 
     // Let through: the word of the pool, the three trailing words 0.
     Put8(t + kDataKindBytes, 0);
-    // MatchupClass(user, target, i, type): a class, 0 for no effect.
-    Ov29Returns(MatchupClass_routine.address, 2);
+    // The real MatchupClass over a class table that gives every type byte
+    // class 2 against definition byte 1.
+    constexpr u32 kClassTable = 0x02243800, kClassRowBytes = 36, kClassRows = 18;
+    Plant32(0x0230AD00, kClassTable);
+    Fill(kClassTable, kClassRowBytes * kClassRows, 0);
+    for (u32 x = 0; x < kClassRows; x++) Put16(kClassTable + kClassRowBytes * 1 + 2 * x, 2);
+    Ov29Through(MatchupClass_routine.address, &MatchupClass, [this](u32* r) {
+        EXPECT_EQ(r[0], user);
+        EXPECT_EQ(r[1], target);
+        EXPECT_LT(r[2], 2u) << "a type byte index";
+        EXPECT_EQ(r[3], 1u) << "the effect's definition byte";
+    });
     for (u32 b : {0u, 1u}) {
         SCOPED_TRACE(b);
         noEffect = b;

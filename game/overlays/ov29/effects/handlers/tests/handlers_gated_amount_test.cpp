@@ -3,8 +3,8 @@
 // condition 83 lifts, both gates evaluated before the refusal, the amounts
 // from the literal pools (a signed halfword read as negative) and the
 // eleventh word. DefByteTargetGate, EntityTest55 and ApplyAmountOutcomeFull
-// run for real; the matchup test and the shared fixed-amount routine behind
-// them (no translation) answer by their contracts.
+// run for real, and so does the matchup test over a planted class table;
+// the shared fixed-amount routine behind them (no translation) answers by its contract.
 #include "game/overlays/ov29/effects/tests/direct_handler_fixture.h"
 
 namespace handlers_gated_amount_test {
@@ -21,14 +21,18 @@ protected:
         EffectId(kId);
         DefByte(kId, 2, 4);
         DefByte(kId, 3, 6);
-        // MatchupClass(user, target, i, definition byte): the test's answer.
-        Ov29Fake(kMatchup, [this](u32* r) {
+        // The real MatchupClass(user, target, i, definition byte) over a class
+        // table whose row for the definition byte gives every type byte the
+        // test's class.
+        Plant32(kClassTablePool, kClassTable);
+        Fill(kClassTable, kClassRowBytes * kClassRows, 0);
+        Ov29Through(kMatchup, &MatchupClass, [this](u32* r) {
             EXPECT_EQ(r[0], user);
             EXPECT_EQ(r[1], target);
-            EXPECT_LT(r[2], 2u);
+            EXPECT_LT(r[2], 2u) << "a type byte index";
             EXPECT_EQ(r[3], 4u) << "the effect's definition byte +2";
-            return matchup;
         });
+        SetMatchup(2);
         SetMs8(kMsByte12AFC, 0); // the mode's once-only flag, which the trait test reads
         Ov29Through(kGate, &MatchupAllowed);
         Ov29Through(kTest55, &EntityHasTrait55);
@@ -55,8 +59,11 @@ protected:
         EXPECT_EQ(out[0].tenth, 1u);
         EXPECT_EQ(out[0].eleventh, eleventh);
     }
+    void SetMatchup(u32 cls) {
+        for (u32 x = 0; x < kClassRows; x++) Put16(kClassTable + kClassRowBytes * 4 + 2 * x, cls);
+    }
     static constexpr u32 kId = 150;
-    u32 matchup = 2;
+    static constexpr u32 kClassTablePool = 0x0230AD00, kClassTable = 0x02243800, kClassRowBytes = 36, kClassRows = 18;
 };
 
 TEST_F(GatedAmountTest, DefinitionGateRefusesOrLetsTheAmountThrough) {
@@ -64,12 +71,12 @@ TEST_F(GatedAmountTest, DefinitionGateRefusesOrLetsTheAmountThrough) {
     ExpectOutcome(30, 0);
     EXPECT_EQ(CallsTo(kGate).size(), 1u);
     EXPECT_TRUE(Texts().empty());
-    matchup = 0;
+    SetMatchup(0);
     EXPECT_EQ(Handle(EffectHandler150_routine, 0x51), 0u);
     EXPECT_TRUE(TakeOutcomes().empty());
     EXPECT_EQ(Texts(), std::vector<u32>{0x8C6C});
     // The outcome's no-effect byte decides.
-    matchup = 2;
+    SetMatchup(2);
     noEffect = 1;
     EXPECT_EQ(Handle(EffectHandler150_routine, 0x51), 0u);
     ExpectOutcome(30, 0);
@@ -89,7 +96,7 @@ TEST_F(GatedAmountTest, ConditionGateLiftedByTheUsersCondition83) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.matches << c.trait55 << c.user83);
-        matchup = c.matches ? 2 : 0;
+        SetMatchup(c.matches ? 2 : 0);
         Plant32(target + kEntKind, kKindSpecial);
         Put8(d + kDataTraits, 0);
         if (c.trait55) Trait55();
@@ -109,7 +116,7 @@ TEST_F(GatedAmountTest, ConditionGateLiftedByTheUsersCondition83) {
 }
 
 TEST_F(GatedAmountTest, UngatedAmountIsTheSignedHalfword) {
-    matchup = 0; // no gate is asked
+    SetMatchup(0); // no gate is asked
     PlantVariable(0x02328DE0, 0xFFF0);
     EXPECT_EQ(Handle(EffectHandler152_routine, 0x51), 1u);
     ExpectOutcome(0xFFFFFFF0, 0);
