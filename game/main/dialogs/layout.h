@@ -9,12 +9,14 @@
 
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
+#include "game/main/base/heap/kinds.h"
 #include "game/main/base/input/keys.h"
 #include "game/main/sound/interface_sounds.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace dialogs {
+using memalloc::kWorkHeapKind;
 using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
@@ -30,7 +32,7 @@ using namespace keys;
 constexpr u32 kNone = 0xFFFFFFFF;
 
 // Heap kinds.
-constexpr u32 kHeapSequencer = 1, kHeapDialog = 8, kHeapAtOnce = 0x300;
+constexpr u32 kHeapSequencer = 1, kHeapAtOnce = 0x300;
 
 // Window slot bytes read through WindowSlotAddress.
 constexpr u32 kSlotTileX = 4, kSlotTileY = 5, kSlotWidth = 6, kSlotHeight = 7;

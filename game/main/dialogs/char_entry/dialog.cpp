@@ -40,7 +40,7 @@ FEN_FUNC(DlgA488Open) {
     r[6] = r[2];
     r[7] = r[3];
     r[0] = kWorkBytes;
-    r[1] = kHeapDialog;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     r[8] = r[0];

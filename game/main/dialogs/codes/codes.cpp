@@ -44,7 +44,7 @@ FEN_FUNC(DlgD840Open) {
     r[8] = r[3] & 0xFF;
     OptionRecord(r, r[fen::SP] + 8, 0);
     r[0] = kBytes;
-    r[1] = kHeapDialog;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     r[4] = r[0];

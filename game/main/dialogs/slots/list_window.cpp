@@ -29,7 +29,7 @@ FEN_FUNC(Rec68ListCreate) {
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
     r[0] = kBytes;
-    r[1] = kHeapDialog;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     fen::St32(r, fen::Ld32(r, kCreateCell), r[0]);

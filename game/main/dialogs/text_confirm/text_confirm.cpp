@@ -24,7 +24,7 @@ FEN_FUNC(TextEntryOpen) {
     r[fen::SP] -= 8;
     r[5] = r[0];
     r[0] = kWorkBytes;
-    r[1] = kHeapDialog;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(10);
     r[4] = r[0];
