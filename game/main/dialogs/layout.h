@@ -12,10 +12,12 @@
 #include "game/main/base/heap/kinds.h"
 #include "game/main/base/input/keys.h"
 #include "game/main/sound/interface_sounds.h"
+#include "game/main/text/records.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace dialogs {
+using text::kParamBlockSize;
 using memalloc::kWorkHeapKind;
 using windows::kNoWindow;
 using fen::s16;
@@ -41,7 +43,7 @@ constexpr u32 kSlotTileX = 4, kSlotTileY = 5, kSlotWidth = 6, kSlotHeight = 7;
 constexpr u32 kRectTop = 0, kRectBottom = 4, kRectLeft = 8, kRectRight = 12;
 
 // TextParamBlock (80 bytes): words, five numbers, five values, five strings, speaker.
-constexpr u32 kParamNumbers = 16, kParamValues = 36, kParamStrings = 56, kParamSpeaker = 76, kParamBytes = 80;
+constexpr u32 kParamNumbers = 16, kParamValues = 36, kParamStrings = 56, kParamSpeaker = 76;
 
 // TouchSnapshot (36 bytes): flags, then the current point.
 constexpr u32 kTouchFlags = 0, kTouchX = 4, kTouchY = 8, kTouchBytes = 36;

@@ -12,10 +12,12 @@
 #include "game/declarations/main.h"
 #include "game/main/base/input/keys.h"
 #include "game/main/sound/interface_sounds.h"
+#include "game/main/text/records.h"
 #include "runtime/kit.h"
 
 // ---- Window manager and menus ---------------------------------------------
 namespace windows {
+using text::kParamBlockSize;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -245,7 +247,7 @@ constexpr u32 kLabHandler = 0, kLabFlags = 4, kLabLayout = 8, kLabState = 160, k
 constexpr u32 kLabLineHeight = 12, kLabDefaultHeight = 2, kIdLabTextX = 4, kIdLabTextY = 2;
 
 // TextParamBlock: the first number slot.
-constexpr u32 kParamNumber0 = 16, kParamBlockSize = 80;
+constexpr u32 kParamNumber0 = 16;
 
 // Guest copies of a whole number of words.
 inline void CopyWords(u32* r, u32 to, u32 from, u32 bytes) {
