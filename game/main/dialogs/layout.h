@@ -37,7 +37,7 @@ constexpr u32 kNone = 0xFFFFFFFF;
 constexpr u32 kHeapSequencer = 1, kHeapAtOnce = 0x300;
 
 // Window slot bytes read through WindowSlotAddress.
-constexpr u32 kSlotTileX = 4, kSlotTileY = 5, kSlotWidth = 6, kSlotHeight = 7;
+using windows::kSlotX, windows::kSlotY, windows::kSlotWidth, windows::kSlotHeight;
 
 // WindowGetPixelRect's out record.
 constexpr u32 kRectTop = 0, kRectBottom = 4, kRectLeft = 8, kRectRight = 12;

@@ -18,6 +18,7 @@
 // ---- Window manager and menus ---------------------------------------------
 namespace windows {
 using text::kParamBlockSize;
+using text::kSlotSize, text::kSlotWidth, text::kSlotHeight;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -33,10 +34,10 @@ using namespace keys;
 constexpr u32 kTplRoutine = 0, kTplX = 4, kTplY = 5, kTplWidth = 6, kTplHeight = 7, kTplLayer = 8, kTplStyle = 9,
               kTplObject = 12, kTplSize = 16;
 
-// WindowSlot (224 bytes, 20 of them; the id is the index).
-constexpr u32 kSlotSize = 224, kSlotCount = 20;
-constexpr u32 kSlotRoutine = 0, kSlotX = 4, kSlotY = 5, kSlotWidth = 6, kSlotHeight = 7, kSlotLayer = 8,
-              kSlotStyle = 9, kSlotObject = 12;
+// WindowSlot (224 bytes, 20 of them; the id is the index); its size and the
+// width and height bytes +6 and +7 are the text records' names.
+constexpr u32 kSlotCount = 20;
+constexpr u32 kSlotRoutine = 0, kSlotX = 4, kSlotY = 5, kSlotLayer = 8, kSlotStyle = 9, kSlotObject = 12;
 constexpr u32 kSlotId = 16;                                        // u8, the slot's own id
 constexpr u32 kSlotMirrored = 17;                                  // u8
 constexpr u32 kSlotFirstTile = 18;                                 // u16
