@@ -9,12 +9,16 @@
 
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
+#include "game/main/base/heap/kinds.h"
 #include "game/main/base/input/keys.h"
 #include "game/main/sound/interface_sounds.h"
+#include "game/main/text/records.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace dialogs {
+using text::kParamBlockSize;
+using memalloc::kWorkHeapKind;
 using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
@@ -30,16 +34,16 @@ using namespace keys;
 constexpr u32 kNone = 0xFFFFFFFF;
 
 // Heap kinds.
-constexpr u32 kHeapSequencer = 1, kHeapDialog = 8, kHeapAtOnce = 0x300;
+constexpr u32 kHeapSequencer = 1, kHeapAtOnce = 0x300;
 
 // Window slot bytes read through WindowSlotAddress.
-constexpr u32 kSlotTileX = 4, kSlotTileY = 5, kSlotWidth = 6, kSlotHeight = 7;
+using windows::kSlotX, windows::kSlotY, windows::kSlotWidth, windows::kSlotHeight;
 
 // WindowGetPixelRect's out record.
 constexpr u32 kRectTop = 0, kRectBottom = 4, kRectLeft = 8, kRectRight = 12;
 
 // TextParamBlock (80 bytes): words, five numbers, five values, five strings, speaker.
-constexpr u32 kParamNumbers = 16, kParamValues = 36, kParamStrings = 56, kParamSpeaker = 76, kParamBytes = 80;
+constexpr u32 kParamNumbers = 16, kParamValues = 36, kParamStrings = 56, kParamSpeaker = 76;
 
 // TouchSnapshot (36 bytes): flags, then the current point.
 constexpr u32 kTouchFlags = 0, kTouchX = 4, kTouchY = 8, kTouchBytes = 36;

@@ -15,6 +15,9 @@ using Tessarin::u8;
 
 using namespace fen::regs;
 
+// A DMA channel word holding this copies with the CPU.
+constexpr u32 kNoDmaChannel = 0xFFFFFFFF;
+
 // PaletteBuf: one palette of 15-bit colours in main memory and where it goes.
 constexpr u32 kBufKind = 0, kBufCount = 4, kBufDirty = 8, kBufDestination = 12, kBufData = 16;
 // Target kinds above the plain copy: the four extended-palette areas, reached

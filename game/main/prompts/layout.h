@@ -11,6 +11,7 @@
 #include "game/declarations/main.h"
 #include "game/main/base/heap/kinds.h"
 #include "game/main/sound/interface_sounds.h"
+#include "game/main/variables/layout.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
@@ -38,8 +39,8 @@ constexpr u32 kHeaderChecksum = 0, kHeaderSignature = 4, kHeaderVersion = 36, kH
               kHeaderProgressA = 44, kHeaderProgressB = 45;
 constexpr u32 kHeaderBlockBytes = 48, kSignatureChars = 32;
 
-// BitStream (16 bytes, on the caller's stack).
-constexpr u32 kStreamBytes = 16, kStreamBitIndex = 8;
+// BitStream (on the caller's stack).
+using gamevars::kStreamSize, gamevars::kStreamBitIndex;
 
 // GameOptions10 and LinkRecord.
 constexpr u32 kOptionsBytes = 10, kLinkRecordBytes = 496;

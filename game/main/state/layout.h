@@ -8,6 +8,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
+#include "game/main/variables/layout.h"
 #include "runtime/kit.h"
 
 namespace gamestate {
@@ -91,8 +92,8 @@ constexpr u32 kCountCap = 99;
 constexpr u32 kRollKey = 0, kRollWeight = 2, kRollThreshold = 6, kRollRecordSize = 8;
 constexpr u32 kRollListKeys = 8, kRollKeyBits = 11;
 
-// BitStream: {cur, end, bit index, bit count}.
-constexpr u32 kStreamSize = 16, kStreamBitIndex = 8;
+// BitStream: the variables' stream record.
+using gamevars::kStreamSize, gamevars::kStreamBitIndex;
 
 // ListBlock: {u32 element array (0 when empty), u32 count}; heap kind 6.
 constexpr u32 kListArray = 0, kListCount = 4, kListBytes = 8, kListHeap = 6;

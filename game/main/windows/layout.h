@@ -12,10 +12,13 @@
 #include "game/declarations/main.h"
 #include "game/main/base/input/keys.h"
 #include "game/main/sound/interface_sounds.h"
+#include "game/main/text/records.h"
 #include "runtime/kit.h"
 
 // ---- Window manager and menus ---------------------------------------------
 namespace windows {
+using text::kParamBlockSize;
+using text::kSlotSize, text::kSlotWidth, text::kSlotHeight;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -31,10 +34,10 @@ using namespace keys;
 constexpr u32 kTplRoutine = 0, kTplX = 4, kTplY = 5, kTplWidth = 6, kTplHeight = 7, kTplLayer = 8, kTplStyle = 9,
               kTplObject = 12, kTplSize = 16;
 
-// WindowSlot (224 bytes, 20 of them; the id is the index).
-constexpr u32 kSlotSize = 224, kSlotCount = 20;
-constexpr u32 kSlotRoutine = 0, kSlotX = 4, kSlotY = 5, kSlotWidth = 6, kSlotHeight = 7, kSlotLayer = 8,
-              kSlotStyle = 9, kSlotObject = 12;
+// WindowSlot (224 bytes, 20 of them; the id is the index); its size and the
+// width and height bytes +6 and +7 are the text records' names.
+constexpr u32 kSlotCount = 20;
+constexpr u32 kSlotRoutine = 0, kSlotX = 4, kSlotY = 5, kSlotLayer = 8, kSlotStyle = 9, kSlotObject = 12;
 constexpr u32 kSlotId = 16;                                        // u8, the slot's own id
 constexpr u32 kSlotMirrored = 17;                                  // u8
 constexpr u32 kSlotFirstTile = 18;                                 // u16
@@ -245,7 +248,7 @@ constexpr u32 kLabHandler = 0, kLabFlags = 4, kLabLayout = 8, kLabState = 160, k
 constexpr u32 kLabLineHeight = 12, kLabDefaultHeight = 2, kIdLabTextX = 4, kIdLabTextY = 2;
 
 // TextParamBlock: the first number slot.
-constexpr u32 kParamNumber0 = 16, kParamBlockSize = 80;
+constexpr u32 kParamNumber0 = 16;
 
 // Guest copies of a whole number of words.
 inline void CopyWords(u32* r, u32 to, u32 from, u32 bytes) {

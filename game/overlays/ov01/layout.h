@@ -5,10 +5,12 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov00.h"
 #include "game/declarations/ov01.h"
+#include "game/main/base/heap/kinds.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov01 {
+using memalloc::kWorkHeapKind;
 using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
@@ -130,7 +132,6 @@ constexpr u32 kSendDataDonePool = 0x0232ADB4, kSendDataContextPool = 0x0232ADB8,
 // Sizes of the link's blocks.
 constexpr u32 kDriverWorkBytes = 3872, kHostParamsBlockBytes = 96, kScanParamsBlockBytes = 64,
               kScanResultBlockBytes = 224, kShare1Bytes = 2112, kShare2Bytes = 544;
-constexpr u32 kLinkHeapKind = 8;
 // The lowest measurement a run starts from: any real value lies below it.
 constexpr u32 kMeasureCeiling = 101;
 // The link's blocks are handed to the driver 32-aligned.

@@ -12,9 +12,11 @@
 #include "game/declarations/ov00.h"
 #include "game/declarations/ov01.h"
 #include "game/declarations/ov08.h"
+#include "game/main/text/records.h"
 #include "runtime/kit.h"
 
 namespace ov08 {
+using text::kParamBlockSize;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -101,7 +103,7 @@ constexpr u32 kEntryNameId = 0x00, kEntryParams = 0x04, kEntryInfo = 0x08;
 constexpr u32 kEntryParamWord = 0x04; // word of the parameter record the texts take
 constexpr u32 kRegisterImageBytesPool = 0x0233D404;
 // Text formatting of the name and description.
-constexpr u32 kTextBytes = 0x100, kTextFlags = 0x400, kParamBlockBytes = 80, kParamFirstValue = 0x24;
+constexpr u32 kTextBytes = 0x100, kTextFlags = 0x400, kParamFirstValue = 0x24;
 constexpr u32 kLineFeed = 10;
 // FsFile record and its open bit.
 constexpr u32 kFileRecordBytes = 0x48, kFileFlags = 0x0C, kFileOpenBit = 0x10;

@@ -6,10 +6,12 @@
 #include "game/declarations/ov09.h"
 #include "game/main/base/input/keys.h"
 #include "game/main/sound/interface_sounds.h"
+#include "game/main/text/records.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov09 {
+using text::kParamBlockSize;
 using fen::s16;
 using fen::s32;
 using fen::s8;
@@ -67,7 +69,7 @@ constexpr u32 kInA = 0x1, kInB = 0x2, kInDirections = 0xF0, kInStart = 0x100;
 constexpr u32 kSlotObject = 12, kSlotId = 16, kSlotResult = 184;
 constexpr u32 kResultRunning = 0xFFFFFFFF, kResultDecided = 0xFFFFFFFC, kResultCancelled = 0xFFFFFFFB;
 constexpr u32 kCreateMode = 3;
-constexpr u32 kRectSize = 16, kSnapshotSize = 36, kParamsSize = 152, kTextParamsSize = 80;
+constexpr u32 kRectSize = 16, kSnapshotSize = 36, kParamsSize = 152;
 constexpr u32 kMenuTop = 0, kMenuLeft = 8; // the menu object's pixel rectangle
 
 // Menu flags kept at +256 of every kind object.

@@ -8,10 +8,12 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov11.h"
 #include "game/declarations/ov21.h"
+#include "game/main/text/records.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov21 {
+using text::kParamBlockSize;
 using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
@@ -80,7 +82,7 @@ constexpr u32 kClassThree = 3;            // CatalogIdClass: three ingredients
 constexpr u32 kDescriptionBase = 10705;   // a record id's description text: this plus the id
 
 // TextParamBlock and GameRec offsets.
-constexpr u32 kParamBytes = 80, kParamC0 = 56;
+constexpr u32 kParamC0 = 56;
 constexpr u32 kRecFlags = 0, kRecValue = 2, kRecId = 4, kRecBytes = 6;
 constexpr u32 kPairId = 0, kPairValue = 2;
 // What dialog D is handed of a 68-byte member record: its kind, its word +0x14 and its value.

@@ -9,11 +9,13 @@
 #include "game/declarations/ov10.h"
 #include "game/declarations/ov11.h"
 #include "game/declarations/ov26.h"
+#include "game/main/base/heap/kinds.h"
 #include "game/main/text/records.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 
 namespace ov26 {
+using memalloc::kWorkHeapKind;
 using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
@@ -26,7 +28,6 @@ using namespace fen::regs;
 
 inline u32 Work(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 
-constexpr u32 kHeapKind = 8;
 constexpr u32 kGoOn = 1, kEnd = 4;
 
 // Ov26MsgBlock.

@@ -4,6 +4,6 @@
 #include "runtime/kit.h"
 
 namespace memalloc {
-// The kind every work block of the overlays and prompts comes from.
+// The kind the work blocks, dialog objects and window kind objects come from.
 inline constexpr fen::u32 kWorkHeapKind = 8;
 } // namespace memalloc

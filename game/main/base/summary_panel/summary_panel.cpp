@@ -1,9 +1,11 @@
 // The ten-line summary of one record drawn into a window, the name of a thing
 // by id, an id classifier, an id picker, and the copy of a default block.
 #include "game/declarations/main.h"
+#include "game/main/text/records.h"
 #include "runtime/kit.h"
 
 namespace {
+using text::kParamBlockSize;
 using fen::s32;
 using fen::u32;
 using namespace fen::regs;
@@ -18,7 +20,7 @@ constexpr u32 kPickMatchKind = 9;
 constexpr u32 kWindowTablePool = 0x02027608, kWindowSlotSize = 224, kWindowWidthTiles = 6;
 
 // TextParamBlock: arrays A, B and C of five words.
-constexpr u32 kParamBlockSize = 80, kParamA = 16, kParamB = 36, kParamC = 56;
+constexpr u32 kParamA = 16, kParamB = 36, kParamC = 56;
 constexpr u32 kDefInstSize = 8, kDefInstValue = 4;
 // NameFormatById's frame: outgoing stack word at sp, a parameter block at sp + 4, the instance after it.
 constexpr u32 kNameFrameParams = 4, kNameFrameInstance = kNameFrameParams + kParamBlockSize, kNameFrameSize = 100;

@@ -40,7 +40,7 @@ FEN_FUNC(DlgA488Open) {
     r[6] = r[2];
     r[7] = r[3];
     r[0] = kWorkBytes;
-    r[1] = kHeapDialog;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     r[8] = r[0];
@@ -298,8 +298,8 @@ FEN_FUNC(DlgA488Update) {
         r[8] = r[0];
         fen::OutArg(r, 0, fen::Ld32(r, kPressRecord));
         fen::OutArg(r, 1, kPressDuration);
-        r[0] = fen::Ld8(r, r[7] + kKeyPosX) + 8 * fen::Ld8(r, r[8] + kSlotTileX);
-        r[1] = fen::Ld8(r, r[7] + kKeyPosY) + 8 * fen::Ld8(r, r[8] + kSlotTileY);
+        r[0] = fen::Ld8(r, r[7] + kKeyPosX) + 8 * fen::Ld8(r, r[8] + kSlotX);
+        r[1] = fen::Ld8(r, r[7] + kKeyPosY) + 8 * fen::Ld8(r, r[8] + kSlotY);
         r[2] = r[6] <= 5 ? 36 : 12;
         r[3] = 12;
         FEN_CALL(FadeBoxAdd);

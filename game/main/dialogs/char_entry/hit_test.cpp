@@ -119,8 +119,8 @@ FEN_FUNC(DlgA488HitTest) {
     FEN_CALL(DlgA488MeasureText);
     // The highlight over the hit cell.
     FEN_CYCLES(16);
-    r[0] = 8 * fen::Ld8(r, r[10] + kSlotTileX) + fen::Ld8(r, fen::Ld32(r, kTextX) + r[11]);
-    r[1] = 8 * fen::Ld8(r, r[10] + kSlotTileY) + fen::Ld8(r, fen::Ld32(r, kTextY) + r[11]);
+    r[0] = 8 * fen::Ld8(r, r[10] + kSlotX) + fen::Ld8(r, fen::Ld32(r, kTextX) + r[11]);
+    r[1] = 8 * fen::Ld8(r, r[10] + kSlotY) + fen::Ld8(r, fen::Ld32(r, kTextY) + r[11]);
     r[2] = 12;
     switch (r[11]) {
     case 4:

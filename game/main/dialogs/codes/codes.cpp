@@ -44,7 +44,7 @@ FEN_FUNC(DlgD840Open) {
     r[8] = r[3] & 0xFF;
     OptionRecord(r, r[fen::SP] + 8, 0);
     r[0] = kBytes;
-    r[1] = kHeapDialog;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     r[4] = r[0];
@@ -86,7 +86,7 @@ FEN_FUNC(DlgD840Open) {
 FEN_FUNC(DlgD840Update) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR7 | kLr);
-    r[fen::SP] -= 16 + kParamBytes;
+    r[fen::SP] -= 16 + kParamBlockSize;
     r[4] = Work(r, kUpdateBlock);
     r[5] = fen::LdS8(r, r[4] + kMenu);
     switch (fen::Ld32(r, r[4] + kState)) {
@@ -270,12 +270,12 @@ FEN_FUNC(DlgD840Update) {
     case 8:
         fen::St32(r, r[4] + kState, 9);
         r[0] = 1;
-        r[fen::SP] += 16 + kParamBytes;
+        r[fen::SP] += 16 + kParamBlockSize;
         FEN_POP_RETURN(kR4ToR7);
     default: break;
     }
     r[0] = 0;
-    r[fen::SP] += 16 + kParamBytes;
+    r[fen::SP] += 16 + kParamBlockSize;
     FEN_POP_RETURN(kR4ToR7);
 }
 

@@ -21,7 +21,7 @@ FEN_FUNC(CursorIdRecOpen) {
     r[4] = fen::Ld32(r, kOpenCell);
     if (fen::Ld32(r, r[4]) == 0) {
         r[0] = kBytes;
-        r[1] = kHeapDialog;
+        r[1] = kWorkHeapKind;
         FEN_CALL(MemAlloc);
         FEN_CYCLES(1);
         fen::St32(r, r[4], r[0]);

@@ -102,7 +102,7 @@ FEN_FUNC(StateDispatch77Open) {
     r[6] = r[1];
     r[7] = r[2];
     r[0] = kWorkBytes;
-    r[1] = kHeapDialog;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     r[4] = r[0];

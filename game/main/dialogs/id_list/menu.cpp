@@ -86,7 +86,7 @@ FEN_FUNC(IdListMenuOpen) {
     r[5] = Owner(r, kOpenOwner);
     if (fen::Ld32(r, r[5] + idlist::kWork) == 0) {
         r[0] = kWorkBytes;
-        r[1] = kHeapDialog;
+        r[1] = kWorkHeapKind;
         FEN_CALL(MemAlloc);
         FEN_CYCLES(2);
         fen::St32(r, r[5] + idlist::kWork, r[0]);

@@ -615,14 +615,14 @@ FEN_FUNC(IdListFilterClear) {
 FEN_FUNC(IdListSortLabelDraw) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[fen::SP] -= 8 + kParamBytes;
+    r[fen::SP] -= 8 + kParamBlockSize;
     r[4] = r[0];
     FEN_CALL(WindowClearContent);
     FEN_CYCLES(4);
     r[0] = fen::Ld16(r, fen::Ld32(r, kSortNames) + 2 * fen::Ld32(r, Owner(r, kLabelOwner) + kSort));
     FEN_CALL(TextByIdToScratch);
     FEN_CYCLES(6);
-    for (u32 i = 0; i < kParamBytes; i += 4) fen::St32(r, r[fen::SP] + 8 + i, 0);
+    for (u32 i = 0; i < kParamBlockSize; i += 4) fen::St32(r, r[fen::SP] + 8 + i, 0);
     fen::St32(r, r[fen::SP] + 8 + kParamStrings, r[0]);
     fen::OutArg(r, 0, r[fen::SP] + 8);
     r[0] = r[4];
@@ -634,7 +634,7 @@ FEN_FUNC(IdListSortLabelDraw) {
     r[0] = r[4];
     FEN_CALL(WindowRewind);
     FEN_CYCLES(1);
-    r[fen::SP] += 8 + kParamBytes;
+    r[fen::SP] += 8 + kParamBlockSize;
     FEN_POP_RETURN(kR4);
 }
 

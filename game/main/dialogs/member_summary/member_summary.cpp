@@ -51,7 +51,7 @@ FEN_FUNC(DlgB252Open) {
     r[5] = r[0];
     r[6] = r[1];
     r[0] = kBytes;
-    r[1] = kHeapDialog;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(6);
     r[4] = r[0];

@@ -46,7 +46,7 @@ FEN_FUNC(NameEntryOpen) {
     r[5] = r[0];
     r[6] = r[3];
     r[0] = kWorkBytes;
-    r[1] = kHeapDialog;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     r[4] = r[0];

@@ -88,7 +88,7 @@ FEN_FUNC(ScriptMsgWorkEnsure) {
     r[4] = Record(r, kEnsureRecord);
     if (fen::Ld32(r, r[4] + kWork) == 0) {
         r[0] = fen::Ld32(r, kWorkSizePool);
-        r[1] = kHeapDialog;
+        r[1] = kWorkHeapKind;
         FEN_CALL(MemAlloc);
         FEN_CYCLES(2);
         fen::St32(r, r[4] + kWork, r[0]);
@@ -319,7 +319,7 @@ FEN_FUNC(ScriptMsgStart) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[0] = kWindowsBytes;
-    r[1] = kHeapDialog;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(8);
     r[4] = r[0];

@@ -29,7 +29,7 @@ FEN_FUNC(Rec68ListCreate) {
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
     r[0] = kBytes;
-    r[1] = kHeapDialog;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     fen::St32(r, fen::Ld32(r, kCreateCell), r[0]);
@@ -93,17 +93,17 @@ FEN_FUNC(Rec68ListShow) {
         FEN_CYCLES(10);
         r[6] = fen::Ld16(r, r[4] + kEntries + kEntryBytes * r[5] + kEntryId);
         fen::St16(r, r[4] + kTitles + 2 * r[5], fen::Ld32(r, kTitleText));
-        fen::St32(r, r[4] + kFirstParams + kParamBytes * r[5] + kBlockId, r[6]);
+        fen::St32(r, r[4] + kFirstParams + kParamBlockSize * r[5] + kBlockId, r[6]);
         fen::St16(r, r[4] + kNames + 2 * r[5], r[6] + kNameTextBase);
-        fen::St32(r, r[4] + kSecondParams + kParamBytes * r[5] + kBlockId, r[6]);
+        fen::St32(r, r[4] + kSecondParams + kParamBlockSize * r[5] + kBlockId, r[6]);
         r[0] = r[4] + kEntries + kEntryBytes * r[5];
         FEN_CALL(DefInstByte21);
         FEN_CYCLES(2);
-        fen::St32(r, r[4] + kSecondParams + kParamBytes * r[5] + kBlockByte21, r[0]);
+        fen::St32(r, r[4] + kSecondParams + kParamBlockSize * r[5] + kBlockByte21, r[0]);
         r[0] = r[4] + kEntries + kEntryBytes * r[5];
         FEN_CALL(DefByteAt2);
         FEN_CYCLES(2);
-        fen::St32(r, r[4] + kSecondParams + kParamBytes * r[5] + kBlockByteAt2, r[0]);
+        fen::St32(r, r[4] + kSecondParams + kParamBlockSize * r[5] + kBlockByteAt2, r[0]);
     }
     FEN_CYCLES(6);
     r[0] = fen::Ld32(r, kTemplate);

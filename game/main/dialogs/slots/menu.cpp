@@ -50,7 +50,7 @@ FEN_FUNC(MenuC3F8Open) {
     r[8] = r[3];
     r[9] = fen::Ld32(r, kOpenModule);
     r[0] = kMenuBytes;
-    r[1] = kHeapDialog;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(12);
     r[4] = r[0];

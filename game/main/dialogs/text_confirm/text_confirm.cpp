@@ -24,7 +24,7 @@ FEN_FUNC(TextEntryOpen) {
     r[fen::SP] -= 8;
     r[5] = r[0];
     r[0] = kWorkBytes;
-    r[1] = kHeapDialog;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(10);
     r[4] = r[0];
@@ -161,7 +161,7 @@ FEN_FUNC(TextEntryUpdate) {
 FEN_FUNC(TextEntryDrawHandler) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[fen::SP] -= 8 + 2 * kBufferBytes + kParamBytes;
+    r[fen::SP] -= 8 + 2 * kBufferBytes + kParamBlockSize;
     r[4] = r[0];
     FEN_CALL(WindowClearContent);
     FEN_CYCLES(6);
@@ -187,7 +187,7 @@ FEN_FUNC(TextEntryDrawHandler) {
     FEN_CALL(TextDrawString);
     r[0] = r[4];
     FEN_CALL(WindowRewind);
-    r[fen::SP] += 8 + 2 * kBufferBytes + kParamBytes;
+    r[fen::SP] += 8 + 2 * kBufferBytes + kParamBlockSize;
     FEN_POP_RETURN(kR4 | kR5);
 }
 

@@ -33,7 +33,7 @@ constexpr u32 kKeyboardDescriptor = 0x020367EC;
     r[fen::SP] -= 8;                                                                   \
     r[5] = fen::Ld32(r, kStartRecord);                                                 \
     r[0] = kBytes;                                                                     \
-    r[1] = kHeapDialog;                                                                \
+    r[1] = kWorkHeapKind;                                                              \
     FEN_CALL(MemAlloc);                                                                \
     FEN_CYCLES(3);                                                                     \
     r[4] = r[0];                                                                       \

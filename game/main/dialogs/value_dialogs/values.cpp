@@ -204,7 +204,7 @@ FEN_FUNC(ValueArrayDlgStart) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = fen::Ld32(r, kArrayStartRecord);
     r[0] = kArrayBytes;
-    r[1] = fen::Ld8(r, r[5] + kAtOnce) != 0 ? kHeapAtOnce : kHeapDialog;
+    r[1] = fen::Ld8(r, r[5] + kAtOnce) != 0 ? kHeapAtOnce : kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     r[4] = r[0];
@@ -315,7 +315,7 @@ FEN_FUNC(ValueByteDlgOpen) {
     r[5] = fen::Ld32(r, kByteOpenRecord);
     fen::St8(r, r[5] + kByteResult, 0);
     r[0] = kByteBytes;
-    r[1] = kHeapDialog;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     r[4] = r[0];

@@ -6,6 +6,7 @@
 #include "runtime/kit.h"
 
 namespace {
+using display::kNoDmaChannel;
 using display::kDispCntA;
 using display::kDispCntB;
 using Tessarin::u32;
@@ -16,7 +17,6 @@ constexpr u32 kDisplayModeBits = 0x30000;
 constexpr u32 kVBlankIrq = 0x0008;
 // SysLockIdAlloc's answer when every hardware lock id is taken.
 constexpr u32 kNoLockId = static_cast<u32>(-3);
-constexpr u32 kNoDmaChannel = 0xFFFFFFFF;
 constexpr u32 kAffineOne = 0x0100; // 1.0 in signed 8.8
 } // namespace
 

@@ -2,9 +2,11 @@
 // reset, matrix stacks, the rear plane and tables, and matrix loads through
 // the command FIFO.
 #include "game/declarations/main.h"
+#include "game/main/display/records.h"
 #include "runtime/kit.h"
 
 namespace {
+using display::kNoDmaChannel;
 using Tessarin::u32;
 
 constexpr u32 kEngineBusy = 1u << 27, kStackBusy = 1u << 14, kStackErrorAck = 0x8000;
@@ -13,7 +15,6 @@ constexpr u32 kDisp3dAckRam = 0x2000, kDisp3dAckError = 0x1000;
 constexpr u32 kMtxPop = 8, kMtxIdentity = 0x14;
 constexpr u32 kModeProjection = 0, kModePosition = 2, kModeTexture = 3;
 constexpr u32 kCmdLoad44 = 0x16, kCmdLoad43 = 0x17, kCmdMult43 = 0x19;
-constexpr u32 kNoDmaChannel = 0xFFFFFFFF;
 // GxDmaChannel: +4 of the block in SysGxInit's pool word.
 constexpr u32 kGxBlockPool = 0x020761AC;
 

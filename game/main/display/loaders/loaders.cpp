@@ -6,12 +6,12 @@
 #include "runtime/kit.h"
 
 namespace {
+using display::kNoDmaChannel;
 using display::kDispCntA;
 using Tessarin::u32;
 
 constexpr u32 kBg2Cnt = 0x0400000C, kBg3Cnt = 0x0400000E;
 constexpr u32 kBgVramA = 0x06000000, kBgVramB = 0x06200000;
-constexpr u32 kNoDmaChannel = 0xFFFFFFFF;
 // Up to these sizes a CPU copy is cheaper than setting up a DMA.
 constexpr u32 kCpuMax16 = 28, kCpuMax32 = 48;
 // GxDmaChannel is +4 of the graphics block; loaders without a pool word of

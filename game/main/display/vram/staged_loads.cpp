@@ -3,12 +3,13 @@
 // lies there, the caller copies, end waits for the graphics DMA and gives the
 // banks back to their use.
 #include "game/declarations/main.h"
+#include "game/main/display/records.h"
 #include "runtime/kit.h"
 
 namespace {
+using display::kNoDmaChannel;
 using Tessarin::u32;
 
-constexpr u32 kNoDmaChannel = 0xFFFFFFFF;
 // GxDmaChannel (+4 of the graphics block) through SysGxInit's pool word: the
 // routines' own pool words for it are not known here.
 constexpr u32 kGxBlockPool = 0x020761AC;

@@ -1,6 +1,7 @@
 // 4-bit to 8-bit pixel expansion for the display code, and the window canvas
 // routines of the text and window code (8-bit tiled canvases, 64 bytes a tile).
 #include "game/declarations/routines.h"
+#include "game/main/text/records.h"
 #include "runtime/kit.h"
 
 namespace {
@@ -8,7 +9,7 @@ namespace {
 using fen::s32;
 using fen::u32;
 
-constexpr u32 kSlotSize = 224, kSlotWidth = 6, kSlotHeight = 7;
+using text::kSlotSize, text::kSlotWidth, text::kSlotHeight;
 constexpr u32 kSavedLowRegisters = 0x40FF; // r0-r7 and LR
 
 // Four 4-bit pixels of one source halfword into four bytes; `bank` 0x10-0xF0

@@ -76,11 +76,11 @@ FEN_FUNC(GlobalWord0Get) {
 FEN_FUNC(SaveSecLinkRead) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR7 | kLr);
-    r[fen::SP] -= kStreamBytes + 8;
+    r[fen::SP] -= kStreamSize + 8;
     r[2] = r[1], r[1] = r[0], r[0] = r[fen::SP];
     FEN_CALL(BitStreamInit);
     r[4] = fen::Ld32(r, fen::Ld32(r, kLinkReadPool));
-    r[6] = r[fen::SP] + kStreamBytes; // scratch
+    r[6] = r[fen::SP] + kStreamSize; // scratch
     OPT_BITS(false, r[4] + kLinkHead, kLinkHeadBits, 1, 1);
     for (r[5] = 0; r[5] < kLinkEntries; r[5]++)
         OPT_BITS(false, r[4] + kLinkEntriesA + r[5] * kLinkEntryABytes, kLinkEntryABits, 1, 2);
@@ -98,7 +98,7 @@ FEN_FUNC(SaveSecLinkRead) {
     FEN_CALL(BitStreamEnd);
     FEN_CYCLES(3);
     r[0] = fen::Ld32(r, r[fen::SP] + kStreamBitIndex);
-    r[fen::SP] += kStreamBytes + 8;
+    r[fen::SP] += kStreamSize + 8;
     FEN_POP_RETURN(kR4ToR7);
 }
 
@@ -106,11 +106,11 @@ FEN_FUNC(SaveSecLinkRead) {
 FEN_FUNC(SaveSecLinkWrite) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR7 | kLr);
-    r[fen::SP] -= kStreamBytes + 8;
+    r[fen::SP] -= kStreamSize + 8;
     r[2] = r[1], r[1] = r[0], r[0] = r[fen::SP];
     FEN_CALL(BitStreamInitClear);
     r[4] = fen::Ld32(r, fen::Ld32(r, kLinkWritePool));
-    r[6] = r[fen::SP] + kStreamBytes;
+    r[6] = r[fen::SP] + kStreamSize;
     OPT_BITS(true, r[4] + kLinkHead, kLinkHeadBits, 1, 1);
     for (r[5] = 0; r[5] < kLinkEntries; r[5]++)
         OPT_BITS(true, r[4] + kLinkEntriesA + r[5] * kLinkEntryABytes, kLinkEntryABits, 2, 1);
@@ -126,7 +126,7 @@ FEN_FUNC(SaveSecLinkWrite) {
     FEN_CALL(BitStreamEnd);
     FEN_CYCLES(3);
     r[0] = fen::Ld32(r, r[fen::SP] + kStreamBitIndex);
-    r[fen::SP] += kStreamBytes + 8;
+    r[fen::SP] += kStreamSize + 8;
     FEN_POP_RETURN(kR4ToR7);
 }
 

@@ -19,7 +19,7 @@ constexpr u32 kRefDescriptor = 0, kRefVariable = 4, kDescStartValue = 10;
 #define SECTION_OPEN(init)                           \
     do {                                             \
         FEN_CYCLES(4);                               \
-        r[fen::SP] -= kStreamBytes;                  \
+        r[fen::SP] -= kStreamSize;                   \
         r[2] = r[1], r[1] = r[0], r[0] = r[fen::SP]; \
         FEN_CALL(init);                              \
     } while (0)
@@ -31,7 +31,7 @@ constexpr u32 kRefDescriptor = 0, kRefVariable = 4, kDescStartValue = 10;
         FEN_CALL(BitStreamEnd);                            \
         FEN_CYCLES(3);                                     \
         r[0] = fen::Ld32(r, r[fen::SP] + kStreamBitIndex); \
-        r[fen::SP] += kStreamBytes;                        \
+        r[fen::SP] += kStreamSize;                         \
         FEN_POP_RETURN(mask);                              \
     } while (0)
 

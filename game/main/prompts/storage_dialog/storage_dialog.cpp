@@ -2,10 +2,12 @@
 // the storage list to pick a slot, a detail window, a confirmation, and the
 // entry taken out of the storage with its two values handed back.
 #include "game/main/prompts/layout.h"
+#include "game/main/text/records.h"
 
 using namespace prompts;
 
 namespace {
+using text::kParamBlockSize;
 // The dialog block's global word through each routine's own literal word.
 constexpr u32 kBlockOpen = 0x020454dc, kBlockEnter = 0x02045a1c, kBlockReenter = 0x02045f90, kBlockClose = 0x02046024,
               kBlockUpdate = 0x020465d8, kBlockMenuClose = 0x02046620, kBlockTextBox = 0x02046658;
@@ -25,7 +27,6 @@ constexpr u32 kKeyConfirm = 0x0008;
 constexpr u32 kItemTextBytes = 256;
 // TextParamBlock words the dialog writes.
 constexpr u32 kArg16 = 16, kArg24 = 24, kArg36 = 36, kArg40 = 40, kArg56 = 56, kArg64 = 64, kArg76 = 76;
-constexpr u32 kParamBlockBytes = 80;
 constexpr u32 kResultRunning = 1;
 } // namespace
 
@@ -82,7 +83,7 @@ FEN_FUNC(StorageDlgEnter) {
 FEN_FUNC(StorageDlgReenter) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR5 | kLr);
-    r[fen::SP] -= 16 + kParamBlockBytes;              // outgoing words, a local record, a parameter block
+    r[fen::SP] -= 16 + kParamBlockSize;               // outgoing words, a local record, a parameter block
     const u32 local = r[fen::SP] + 16, block = local; // never both in one state
     r[4] = fen::Ld32(r, fen::Ld32(r, kBlockReenter));
     r[5] = fen::Ld32(r, r[4] + kDlgState);
@@ -258,7 +259,7 @@ FEN_FUNC(StorageDlgReenter) {
     default: break; // 3, 4, 5, 12, 13, 18 and the rest: no actions
     }
     FEN_CYCLES(3);
-    r[fen::SP] += 16 + kParamBlockBytes;
+    r[fen::SP] += 16 + kParamBlockSize;
     FEN_POP_RETURN(kR4ToR5);
 }
 

@@ -3,10 +3,12 @@
 // caption by number), the extra panel (the current slot word), and the draw
 // routine of the marked-slot count.
 #include "game/main/prompts/layout.h"
+#include "game/main/text/records.h"
 
 using namespace prompts;
 
 namespace {
+using text::kParamBlockSize;
 constexpr u32 kMarkCountTextPool = 0x02044268;
 constexpr u32 kInfoOpenPool = 0x020442c0, kInfoTemplatesPool = 0x020442c4, kInfoDrawPool = 0x020442c8,
               kInfoClosePool = 0x02044304, kInfoRefreshPool = 0x02044334, kInfoDrawRecordPool = 0x02044404,
@@ -16,7 +18,7 @@ constexpr u32 kValueOpenPool = 0x02044468, kValueTemplatePool = 0x0204446c, kVal
 constexpr u32 kExtraOpenPool = 0x020445bc, kExtraTemplatesPool = 0x020445c0, kExtraDrawPool = 0x020445c4,
               kExtraClosePool = 0x02044600, kExtraDrawRecordPool = 0x02044680, kExtraNumberTextPool = 0x02044684;
 constexpr u32 kPanelBytes = 8;
-constexpr u32 kParamBlockBytes = 80, kArgA = 36, kArgB = 40;
+constexpr u32 kArgA = 36, kArgB = 40;
 constexpr u32 kTextMarked = 768, kTextRecords = 818, kTextSlotWord = 820, kCaptionBase = 12105;
 constexpr u32 kSlotWordDigits = 24;
 } // namespace
@@ -25,7 +27,7 @@ constexpr u32 kSlotWordDigits = 24;
 FEN_FUNC(G01MarkCountDraw) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[fen::SP] -= 8 + kParamBlockBytes; // outgoing word, then the block
+    r[fen::SP] -= 8 + kParamBlockSize; // outgoing word, then the block
     r[4] = r[0];
     FEN_CALL(WindowClearContent);
     FEN_CYCLES(4);
@@ -42,7 +44,7 @@ FEN_FUNC(G01MarkCountDraw) {
     r[0] = r[4];
     FEN_CALL(WindowRewind);
     FEN_CYCLES(2);
-    r[fen::SP] += 8 + kParamBlockBytes;
+    r[fen::SP] += 8 + kParamBlockSize;
     FEN_POP_RETURN(kR4);
 }
 
@@ -104,11 +106,11 @@ FEN_FUNC(G01PanelInfoRefresh) {
 FEN_FUNC(G01PanelInfoDraw) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR7 | kLr);
-    r[fen::SP] -= 8 + kParamBlockBytes;
+    r[fen::SP] -= 8 + kParamBlockSize;
     r[4] = r[0];
     r[5] = fen::Ld32(r, fen::Ld32(r, kInfoDrawRecordPool));
     if (fen::Ld8(r, r[5] + kPanelDirty) == 0) {
-        r[fen::SP] += 8 + kParamBlockBytes;
+        r[fen::SP] += 8 + kParamBlockSize;
         FEN_POP_RETURN(kR4ToR7);
     }
     FEN_CYCLES(3);
@@ -145,7 +147,7 @@ FEN_FUNC(G01PanelInfoDraw) {
     r[0] = r[4];
     FEN_CALL(WindowRewind);
     FEN_CYCLES(2);
-    r[fen::SP] += 8 + kParamBlockBytes;
+    r[fen::SP] += 8 + kParamBlockSize;
     FEN_POP_RETURN(kR4ToR7);
 }
 
@@ -271,11 +273,11 @@ FEN_FUNC(G01PanelExtraClose) {
 FEN_FUNC(G01PanelExtraDraw) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR5 | kLr);
-    r[fen::SP] -= 8 + kParamBlockBytes;
+    r[fen::SP] -= 8 + kParamBlockSize;
     r[4] = r[0];
     r[5] = fen::Ld32(r, fen::Ld32(r, kExtraDrawRecordPool));
     if (fen::Ld8(r, r[5] + kPanelDirty) == 0) {
-        r[fen::SP] += 8 + kParamBlockBytes;
+        r[fen::SP] += 8 + kParamBlockSize;
         FEN_POP_RETURN(kR4ToR5);
     }
     FEN_CYCLES(3);
@@ -296,6 +298,6 @@ FEN_FUNC(G01PanelExtraDraw) {
     r[0] = r[4];
     FEN_CALL(WindowRewind);
     FEN_CYCLES(2);
-    r[fen::SP] += 8 + kParamBlockBytes;
+    r[fen::SP] += 8 + kParamBlockSize;
     FEN_POP_RETURN(kR4ToR5);
 }

@@ -2,11 +2,12 @@
 // area behind it, and the received area's accessors.
 #include "game/declarations/main.h"
 #include "game/main/roster/layout.h"
+#include "game/main/variables/layout.h"
 
 using namespace roster;
 
 namespace {
-constexpr u32 kStreamBytes = 16, kStreamBit = 8;
+using gamevars::kStreamSize, gamevars::kStreamBitIndex;
 constexpr u32 kRecvVariable = 0xBE;
 constexpr u32 kTransferMarker = 0, kTransferByte1 = 1, kTransferName = 2, kTransferMembers = 24,
               kTransferMemberSize = 76;
@@ -119,7 +120,7 @@ FEN_FUNC(RosterRecvEntryAt) {
 #define MEMBERS_SECTION(open, record, bits, blockPool, countPool)  \
     FEN_CYCLES(8);                                                 \
     fen::Push(r, kR4 | kR5 | kR6 | kLr);                           \
-    r[fen::SP] -= kStreamBytes;                                    \
+    r[fen::SP] -= kStreamSize;                                     \
     r[2] = r[1];                                                   \
     r[1] = r[0];                                                   \
     r[0] = r[fen::SP];                                             \
@@ -145,8 +146,8 @@ FEN_FUNC(RosterRecvEntryAt) {
 // position within the last byte.
 FEN_FUNC(RosterMembersSave) {
     MEMBERS_SECTION(BitStreamInitClear, RosterMemberWrite, BitStreamWriteBits, 0x0205921C, 0x02059220);
-    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBit);
-    r[fen::SP] += kStreamBytes;
+    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBitIndex);
+    r[fen::SP] += kStreamSize;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
@@ -154,8 +155,8 @@ FEN_FUNC(RosterMembersSave) {
 FEN_FUNC(RosterMembersLoad) {
     MEMBERS_SECTION(BitStreamInit, RosterMemberRead, BitStreamReadBits, 0x0205932C, 0x02059330);
     FEN_CALL(RosterLoadFinish);
-    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBit);
-    r[fen::SP] += kStreamBytes;
+    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBitIndex);
+    r[fen::SP] += kStreamSize;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 #undef MEMBERS_SECTION

@@ -2,11 +2,12 @@
 // selected slot, four slots and four team records.
 #include "game/declarations/main.h"
 #include "game/main/roster/layout.h"
+#include "game/main/variables/layout.h"
 
 using namespace roster;
 
 namespace {
-constexpr u32 kStreamBytes = 16, kStreamBit = 8;
+using gamevars::kStreamSize, gamevars::kStreamBitIndex;
 constexpr u32 kTeams = 3, kTeamSlots = 4;
 } // namespace
 
@@ -71,24 +72,24 @@ FEN_FUNC(RosterTeamWrite) {
 
 // The section: the three teams through `team`, in a stream opened by `open`;
 // returns the bit position within the last byte.
-#define TEAMS_SECTION(open, team)                 \
-    FEN_CYCLES(6);                                \
-    fen::Push(r, kR4 | kLr);                      \
-    r[fen::SP] -= kStreamBytes;                   \
-    r[2] = r[1];                                  \
-    r[1] = r[0];                                  \
-    r[0] = r[fen::SP];                            \
-    FEN_CALL(open);                               \
-    for (r[4] = 0; r[4] < kTeams; r[4]++) {       \
-        FEN_CYCLES(4);                            \
-        r[0] = r[fen::SP];                        \
-        r[1] = r[4];                              \
-        FEN_CALL(team);                           \
-    }                                             \
-    r[0] = r[fen::SP];                            \
-    FEN_CALL(BitStreamEnd);                       \
-    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBit); \
-    r[fen::SP] += kStreamBytes;                   \
+#define TEAMS_SECTION(open, team)                      \
+    FEN_CYCLES(6);                                     \
+    fen::Push(r, kR4 | kLr);                           \
+    r[fen::SP] -= kStreamSize;                         \
+    r[2] = r[1];                                       \
+    r[1] = r[0];                                       \
+    r[0] = r[fen::SP];                                 \
+    FEN_CALL(open);                                    \
+    for (r[4] = 0; r[4] < kTeams; r[4]++) {            \
+        FEN_CYCLES(4);                                 \
+        r[0] = r[fen::SP];                             \
+        r[1] = r[4];                                   \
+        FEN_CALL(team);                                \
+    }                                                  \
+    r[0] = r[fen::SP];                                 \
+    FEN_CALL(BitStreamEnd);                            \
+    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBitIndex); \
+    r[fen::SP] += kStreamSize;                         \
     FEN_POP_RETURN(kR4)
 
 // Writes the three teams into a cleared buffer.

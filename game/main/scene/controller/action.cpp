@@ -3,12 +3,14 @@
 // the checks of its template group and the game's progress, or refusing it
 // with a text.
 #include "game/main/scene/layout.h"
+#include "game/main/text/records.h"
 
 using namespace scene;
 
 namespace {
+using text::kParamBlockSize;
 constexpr u32 kPromptAnchorPool = 0x02067C00, kItem3AnchorPool = 0x020682E0;
-constexpr u32 kBlockAt = 0x0C, kParamBlockBytes = 80, kParamFirst = 16;
+constexpr u32 kBlockAt = 0x0C, kParamFirst = 16;
 constexpr u32 kItemUnavailable = 3;
 constexpr u32 kTextPromptKind = 0x1C, kTextKind3Closed = 0x3824;
 constexpr u32 kSoundChosen = 6, kQueryGate = 22;
@@ -48,7 +50,7 @@ u32 Kind14Code(u32 key) {
 FEN_FUNC(SceneCtlActionPromptOpen) {
     FEN_CYCLES(10);
     fen::Push(r, kR4ToR9 | kLr);
-    r[fen::SP] -= kBlockAt + kParamBlockBytes;
+    r[fen::SP] -= kBlockAt + kParamBlockSize;
     r[4] = fen::Ld32(r, kPromptAnchorPool);
     r[0] = r[fen::SP] + kBlockAt;
     FEN_CALL(ParamBlockInit);
@@ -182,7 +184,7 @@ FEN_FUNC(SceneCtlActionPromptOpen) {
     r[3] = Work(r, r[4]) + kWorkPromptView;
     FEN_CALL(ChoicePromptInit);
     fen::St32(r, Work(r, r[4]) + kWorkState, 3);
-    r[fen::SP] += kBlockAt + kParamBlockBytes;
+    r[fen::SP] += kBlockAt + kParamBlockSize;
     FEN_POP_RETURN(kR4ToR9);
 }
 
@@ -212,7 +214,7 @@ FEN_FUNC(SceneCtlActionPromptOpen) {
 FEN_FUNC(SceneCtlActionItem3) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR9 | kLr);
-    r[fen::SP] -= kItem3Block + kParamBlockBytes;
+    r[fen::SP] -= kItem3Block + kParamBlockSize;
     r[4] = fen::Ld32(r, kItem3AnchorPool);
     FEN_CALL_NTH(ChoicePromptClose, 1);
     r[0] = kSoundChosen;
@@ -242,7 +244,7 @@ FEN_FUNC(SceneCtlActionItem3) {
             FEN_CALL(ForwardArea24E);
             FEN_CALL(ForwardArea24B);
             r[0] = r[7];
-            r[fen::SP] += kItem3Block + kParamBlockBytes;
+            r[fen::SP] += kItem3Block + kParamBlockSize;
             FEN_POP_RETURN(kR4ToR9);
         }
         if (k == 3 && v == 3) {
@@ -261,7 +263,7 @@ FEN_FUNC(SceneCtlActionItem3) {
             fen::St8(r, r[5] + kEntryState, kStateStored);
             if (r[9] - 0x57 <= 0x0B) {
                 r[0] = r[9] - 0x4D;
-                r[fen::SP] += kItem3Block + kParamBlockBytes;
+                r[fen::SP] += kItem3Block + kParamBlockSize;
                 FEN_POP_RETURN(kR4ToR9);
             }
         }
@@ -284,7 +286,7 @@ FEN_FUNC(SceneCtlActionItem3) {
                     FEN_CALL_NTH(GameVarSwitch4, 2);
                     fen::St8(r, r[5] + kEntryState, kStateStored);
                     r[0] = 22;
-                    r[fen::SP] += kItem3Block + kParamBlockBytes;
+                    r[fen::SP] += kItem3Block + kParamBlockSize;
                     FEN_POP_RETURN(kR4ToR9);
                 }
             }
@@ -301,7 +303,7 @@ FEN_FUNC(SceneCtlActionItem3) {
             r[1] = 3;
             FEN_CALL_NTH(GameVarSwitch4, 3);
             r[0] = 14;
-            r[fen::SP] += kItem3Block + kParamBlockBytes;
+            r[fen::SP] += kItem3Block + kParamBlockSize;
             FEN_POP_RETURN(kR4ToR9);
         }
         if (k != 12) {
@@ -315,7 +317,7 @@ FEN_FUNC(SceneCtlActionItem3) {
     FEN_CALL(SceneCtlPanelShowCurrent);
     fen::St32(r, Work(r, r[4]) + kWorkState, 0);
     r[0] = 0;
-    r[fen::SP] += kItem3Block + kParamBlockBytes;
+    r[fen::SP] += kItem3Block + kParamBlockSize;
     FEN_POP_RETURN(kR4ToR9);
 
 refuse:
@@ -328,7 +330,7 @@ refuse:
     FEN_CALL(TextPromptInit);
     fen::St32(r, Work(r, r[4]) + kWorkState, 6);
     r[0] = 0;
-    r[fen::SP] += kItem3Block + kParamBlockBytes;
+    r[fen::SP] += kItem3Block + kParamBlockSize;
     FEN_POP_RETURN(kR4ToR9);
 }
 

@@ -1,11 +1,12 @@
 // The entry block's section of the save image and the 130-bit entry format
 // that the save image, the entry code and the wireless exchange share.
 #include "game/main/scene/layout.h"
+#include "game/main/variables/layout.h"
 
 using namespace scene;
 
 namespace {
-constexpr u32 kStreamBytes = 16, kStreamBit = 8;
+using gamevars::kStreamSize, gamevars::kStreamBitIndex;
 
 // The entry's fields up to the extra flag, in stream order: offset and width.
 constexpr struct {
@@ -93,7 +94,7 @@ FEN_FUNC(Entry32Read) {
 FEN_FUNC(Entry32BlockSave) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR6 | kLr);
-    r[fen::SP] -= kStreamBytes;
+    r[fen::SP] -= kStreamSize;
     r[2] = r[1], r[1] = r[0], r[0] = r[fen::SP];
     FEN_CALL(BitStreamInitClear);
     r[4] = fen::Ld32(r, 0x0205FD84);
@@ -120,8 +121,8 @@ FEN_FUNC(Entry32BlockSave) {
     }
     r[0] = r[fen::SP];
     FEN_CALL(BitStreamEnd);
-    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBit);
-    r[fen::SP] += kStreamBytes;
+    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBitIndex);
+    r[fen::SP] += kStreamSize;
     FEN_POP_RETURN(kR4ToR6);
 }
 
@@ -130,7 +131,7 @@ FEN_FUNC(Entry32BlockSave) {
 FEN_FUNC(Entry32BlockLoad) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR6 | kLr);
-    r[fen::SP] -= kStreamBytes;
+    r[fen::SP] -= kStreamSize;
     r[2] = r[1], r[1] = r[0], r[0] = r[fen::SP];
     FEN_CALL(BitStreamInit);
     r[4] = fen::Ld32(r, 0x0205FC1C);
@@ -159,7 +160,7 @@ FEN_FUNC(Entry32BlockLoad) {
     FEN_CALL(BitStreamEnd);
     FEN_CALL(Rand16Next);
     FEN_CALL(StoreWordArg);
-    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBit);
-    r[fen::SP] += kStreamBytes;
+    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBitIndex);
+    r[fen::SP] += kStreamSize;
     FEN_POP_RETURN(kR4ToR6);
 }

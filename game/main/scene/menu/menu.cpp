@@ -3,13 +3,15 @@
 // and two small window draw routines.
 #include "game/main/scene/layout.h"
 #include "game/main/sound/interface_sounds.h"
+#include "game/main/text/records.h"
 
 using namespace scene;
 
 namespace {
+using text::kParamBlockSize;
 constexpr u32 kMarkButton = 0x400;
 using sounds::kSoundRefused, sounds::kSoundCursor, sounds::kSoundMark;
-constexpr u32 kTextBuffer = 256, kParamBlockBytes = 80, kParamValue0 = 0x24, kParamValue1 = 0x28;
+constexpr u32 kTextBuffer = 256, kParamValue0 = 0x24, kParamValue1 = 0x28;
 } // namespace
 
 // Creates the list menu, or refreshes it (refilled after a rebuild).
@@ -165,7 +167,7 @@ FEN_FUNC(SceneCtlRowDescribe) {
 FEN_FUNC(SceneCtlCountWindowDraw) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[fen::SP] -= 4 + kParamBlockBytes + kTextBuffer;
+    r[fen::SP] -= 4 + kParamBlockSize + kTextBuffer;
     r[4] = r[0];
     r[0] = r[fen::SP] + 4;
     FEN_CALL(ParamBlockInit);
@@ -173,7 +175,7 @@ FEN_FUNC(SceneCtlCountWindowDraw) {
     fen::St32(r, r[fen::SP] + 4 + kParamValue0, r[0]);
     fen::St32(r, r[fen::SP] + 4 + kParamValue1, 8);
     fen::OutArg(r, 0, r[fen::SP] + 4);
-    r[0] = r[fen::SP] + 4 + kParamBlockBytes;
+    r[0] = r[fen::SP] + 4 + kParamBlockSize;
     r[1] = kTextBuffer;
     r[2] = fen::Ld32(r, 0x0206974C);
     r[3] = 0;
@@ -181,11 +183,11 @@ FEN_FUNC(SceneCtlCountWindowDraw) {
     r[0] = r[4];
     r[1] = 0;
     r[2] = 3;
-    r[3] = r[fen::SP] + 4 + kParamBlockBytes;
+    r[3] = r[fen::SP] + 4 + kParamBlockSize;
     FEN_CALL(TextDrawString);
     r[0] = r[4];
     FEN_CALL(WindowRewind);
-    r[fen::SP] += 4 + kParamBlockBytes + kTextBuffer;
+    r[fen::SP] += 4 + kParamBlockSize + kTextBuffer;
     FEN_POP_RETURN(kR4);
 }
 

@@ -2,16 +2,18 @@
 // values, status, grade and detail lines, and the grid of the entry's
 // 34-symbol code.
 #include "game/main/scene/layout.h"
+#include "game/main/text/records.h"
 
 using namespace scene;
 
 namespace {
-constexpr u32 kParamBlockBytes = 80, kParamId = 0, kParamNumber = 16, kParamSigned = 36, kParamString = 56;
+using text::kParamBlockSize;
+constexpr u32 kParamId = 0, kParamNumber = 16, kParamSigned = 36, kParamString = 56;
 constexpr u32 kLineA = 300, kBufferB = 0x400, kNameBytes = 42, kNameLimit = 10;
 constexpr u32 kCodeSymbols = 34, kCodeRow = 17, kLineStep = 13;
 // The frame of the page: name buffers, then the three parameter blocks.
-constexpr u32 kName1 = 4, kName2 = kName1 + 44, kP = kName2 + 44, kP2 = kP + kParamBlockBytes,
-              kP3 = kP2 + kParamBlockBytes, kPageLocals = kP3 + kParamBlockBytes;
+constexpr u32 kName1 = 4, kName2 = kName1 + 44, kP = kName2 + 44, kP2 = kP + kParamBlockSize,
+              kP3 = kP2 + kParamBlockSize, kPageLocals = kP3 + kParamBlockSize;
 
 u32 SignedKey2(u32 flag, u32 key2) { return flag != 0 ? key2 : 0u - key2; }
 } // namespace

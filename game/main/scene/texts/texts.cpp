@@ -1,11 +1,13 @@
 // The texts of an entry: the reproducible phrase chains seeded from the entry,
 // the status and kind lines, and the description strings of the list.
 #include "game/main/scene/layout.h"
+#include "game/main/text/records.h"
 
 using namespace scene;
 
 namespace {
-constexpr u32 kParamBlockBytes = 80, kParamId = 0, kParamNumber = 16, kParamSigned = 36, kParamString = 56;
+using text::kParamBlockSize;
+constexpr u32 kParamId = 0, kParamNumber = 16, kParamSigned = 36, kParamString = 56;
 constexpr u32 kCodeShown = 0x1000, kChainEnd = 0xF000;
 constexpr u32 kWorkBytes = 0x400, kNameBytes = 42, kNameLimit = 10;
 // Phrase tables: the step records at +4, the next codes at +0x14.
@@ -117,7 +119,7 @@ FEN_FUNC(PhraseChainDraw) {
 FEN_FUNC(EntryViewStatusText) {
     FEN_CYCLES(10);
     fen::Push(r, kR4ToR9 | kLr);
-    r[fen::SP] -= 4 + kParamBlockBytes;
+    r[fen::SP] -= 4 + kParamBlockSize;
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
     const u32 block = r[fen::SP] + 4;
     r[7] = fen::Ld8(r, fen::Ld32(r, r[4] + kViewKeyPart));     // key
@@ -169,7 +171,7 @@ FEN_FUNC(EntryViewStatusText) {
     fen::OutArg(r, 0, block);
     r[0] = r[5], r[1] = r[6], r[2] = id, r[3] = 0;
     FEN_CALL(TextFormatById);
-    r[fen::SP] += 4 + kParamBlockBytes;
+    r[fen::SP] += 4 + kParamBlockSize;
     FEN_POP_RETURN(kR4ToR9);
 }
 
@@ -177,7 +179,7 @@ FEN_FUNC(EntryViewStatusText) {
 FEN_FUNC(EntryKindLineText) {
     FEN_CYCLES(10);
     fen::Push(r, kR4ToR7 | kLr);
-    r[fen::SP] -= 4 + kParamBlockBytes;
+    r[fen::SP] -= 4 + kParamBlockSize;
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
     const u32 number = fen::InArg<s16>(r, f, 0);
     const u32 block = r[fen::SP] + 4;
@@ -200,7 +202,7 @@ FEN_FUNC(EntryKindLineText) {
     r[2] = line.pool != 0 ? fen::Ld32(r, line.pool) : 0x3C40;
     r[3] = 0;
     FEN_CALL(TextFormatById);
-    r[fen::SP] += 4 + kParamBlockBytes;
+    r[fen::SP] += 4 + kParamBlockSize;
     FEN_POP_RETURN(kR4ToR7);
 }
 
@@ -208,7 +210,7 @@ FEN_FUNC(EntryKindLineText) {
 FEN_FUNC(EntryViewDescribe) {
     FEN_CYCLES(10);
     fen::Push(r, kR4ToR7 | kLr);
-    r[fen::SP] -= 4 + 44 + kParamBlockBytes;
+    r[fen::SP] -= 4 + 44 + kParamBlockSize;
     r[4] = r[0], r[5] = r[1];
     const u32 name = r[fen::SP] + 4, params = r[fen::SP] + 4 + 44;
     r[0] = kWorkBytes;
@@ -295,7 +297,7 @@ FEN_FUNC(EntryViewDescribe) {
     }
     r[0] = r[6];
     FEN_CALL(MemFree);
-    r[fen::SP] += 4 + 44 + kParamBlockBytes;
+    r[fen::SP] += 4 + 44 + kParamBlockSize;
     FEN_POP_RETURN(kR4ToR7);
 }
 

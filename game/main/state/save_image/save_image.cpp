@@ -7,7 +7,6 @@ using namespace gamestate;
 
 namespace {
 constexpr u32 kSavePool = 0x0200DC40, kLoadPool = 0x0200DF28;
-constexpr u32 kStreamBytes = 16, kStreamBitIndex = 8;
 
 // Field widths.
 constexpr u32 kFlagsBits = 8, kValueBits = 11, kIdBits = 11, kOwnerBits = 3;
@@ -39,7 +38,7 @@ template <bool Write>
 fen::Flow StateImage(fen::Frame& f, u32* r, u32 pool, u32 nthBitStreamWriteBits, u32 nthBitStreamReadBits) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR7 | kLr);
-    r[fen::SP] -= kStreamBytes;
+    r[fen::SP] -= kStreamSize;
     r[2] = r[1], r[1] = r[0], r[0] = r[fen::SP];
     if constexpr (Write)
         FEN_CALL(BitStreamInitClear);
@@ -103,7 +102,7 @@ fen::Flow StateImage(fen::Frame& f, u32* r, u32 pool, u32 nthBitStreamWriteBits,
     FEN_CALL(BitStreamEnd);
     FEN_CYCLES(3);
     r[0] = fen::Ld32(r, r[fen::SP] + kStreamBitIndex);
-    r[fen::SP] += kStreamBytes;
+    r[fen::SP] += kStreamSize;
     FEN_POP_RETURN(kR4ToR7);
 }
 

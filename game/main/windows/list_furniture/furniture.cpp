@@ -26,7 +26,7 @@ constexpr u32 kTitleX = 8, kRuleX = 2, kTitleRuleY = 13, kControlsX = 4, kContro
 constexpr u32 kBoxColour = 37;
 constexpr u32 kGlyphY = 18, kGlyphX = 19;
 constexpr u32 kTouchMaskPlain = 2;
-constexpr u32 kTextBuffer = 256, kParamBlock = 80, kBlockPage = 36, kBlockPages = 40;
+constexpr u32 kTextBuffer = 256, kBlockPage = 36, kBlockPages = 40;
 
 inline bool NotNegative(u32 v) { return static_cast<s32>(v) >= 0; }
 // The string of a control: the highlighted one when its bit is set.
@@ -89,77 +89,77 @@ FEN_FUNC(MenuListTwinDrawFurniture) {
 // The title, the rule under it and the page indicator at the right. The twin
 // variant shows a text id of its own on its extra page and counts one page
 // less while it has one.
-#define WINDOWS_TITLE(twin, flagsPool, formatPool, hasPages)                                  \
-    constexpr u32 kBuffer = 8, kBlock = kBuffer + kTextBuffer, kFrame = kBlock + kParamBlock; \
-    FEN_CYCLES(6);                                                                            \
-    if (!(fen::Ld32(r, r[0] + kListFlags) & kFlagTitle)) FEN_RETURN_LR();                     \
-    fen::Push(r, kR4ToR6 | kLr);                                                              \
-    r[fen::SP] -= kFrame;                                                                     \
-    r[4] = r[0];                                                                              \
-    r[5] = r[1];                                                                              \
-    r[6] = 0;                                                                                 \
-    if (twin) {                                                                               \
-        FEN_CALL(ListCoreBOnExtraPage);                                                       \
-        r[6] = r[0];                                                                          \
-    }                                                                                         \
-    if (r[6] == 1) {                                                                          \
-        FEN_CYCLES(4);                                                                        \
-        r[0] = r[5];                                                                          \
-        r[1] = kTitleX;                                                                       \
-        r[2] = 0;                                                                             \
-        r[3] = fen::Ld32(r, kTwinTitleIdPool);                                                \
-        FEN_CALL(TextDrawId);                                                                 \
-    } else if (fen::Ld16(r, r[4] + kListParams + kParTitleId) != 0) {                         \
-        FEN_CYCLES(8);                                                                        \
-        fen::OutArg(r, 0, r[4] + kListParams + kParTitleParams);                              \
-        r[0] = r[fen::SP] + kBuffer;                                                          \
-        r[1] = kTextBuffer;                                                                   \
-        r[2] = fen::Ld16(r, r[4] + kListParams + kParTitleId);                                \
-        r[3] = fen::Ld32(r, flagsPool);                                                       \
-        FEN_CALL(TextFormatById);                                                             \
-        r[0] = r[5];                                                                          \
-        r[1] = kTitleX;                                                                       \
-        r[2] = 0;                                                                             \
-        r[3] = r[fen::SP] + kBuffer;                                                          \
-        FEN_CALL_NTH(TextDrawString, 1);                                                      \
-    }                                                                                         \
-    FEN_CYCLES(6);                                                                            \
-    fen::OutArg(r, 0, kRuleColour);                                                           \
-    r[0] = r[5];                                                                              \
-    r[1] = kRuleX;                                                                            \
-    r[2] = kTitleRuleY;                                                                       \
-    r[3] = fen::Ld32(r, r[4] + kListRight) - fen::Ld32(r, r[4] + kListLeft) - 4;              \
-    FEN_CALL(TextDrawRule);                                                                   \
-    if (r[6] != 1) {                                                                          \
-        r[0] = r[4];                                                                          \
-        FEN_CALL(hasPages);                                                                   \
-        if (r[0] == 1) {                                                                      \
-            FEN_CYCLES(6);                                                                    \
-            r[0] = r[4];                                                                      \
-            FEN_CALL(MenuListPageGet);                                                        \
-            fen::St32(r, r[fen::SP] + kBlock + kBlockPage, r[0] + 1);                         \
-            r[0] = r[4];                                                                      \
-            FEN_CALL(ListCorePageCount);                                                      \
-            if (twin && fen::Ld8(r, r[4] + kListExtraPage) != 0) r[0] -= 1;                   \
-            FEN_CYCLES(8);                                                                    \
-            fen::St32(r, r[fen::SP] + kBlock + kBlockPages, r[0]);                            \
-            fen::OutArg(r, 0, r[fen::SP] + kBlock);                                           \
-            r[0] = r[fen::SP] + kBuffer;                                                      \
-            r[1] = kTextBuffer;                                                               \
-            r[2] = fen::Ld32(r, formatPool);                                                  \
-            r[3] = fen::Ld32(r, flagsPool);                                                   \
-            FEN_CALL(TextTagFormat);                                                          \
-            r[0] = r[fen::SP] + kBuffer;                                                      \
-            FEN_CALL(Veneer265a8);                                                            \
-            FEN_CYCLES(6);                                                                    \
-            r[1] = fen::Ld32(r, r[4] + kListRight) - fen::Ld32(r, r[4] + kListLeft) - r[0];   \
-            r[0] = r[5];                                                                      \
-            r[2] = 0;                                                                         \
-            r[3] = r[fen::SP] + kBuffer;                                                      \
-            FEN_CALL_NTH(TextDrawString, 2);                                                  \
-        }                                                                                     \
-    }                                                                                         \
-    r[fen::SP] += kFrame;                                                                     \
+#define WINDOWS_TITLE(twin, flagsPool, formatPool, hasPages)                                      \
+    constexpr u32 kBuffer = 8, kBlock = kBuffer + kTextBuffer, kFrame = kBlock + kParamBlockSize; \
+    FEN_CYCLES(6);                                                                                \
+    if (!(fen::Ld32(r, r[0] + kListFlags) & kFlagTitle)) FEN_RETURN_LR();                         \
+    fen::Push(r, kR4ToR6 | kLr);                                                                  \
+    r[fen::SP] -= kFrame;                                                                         \
+    r[4] = r[0];                                                                                  \
+    r[5] = r[1];                                                                                  \
+    r[6] = 0;                                                                                     \
+    if (twin) {                                                                                   \
+        FEN_CALL(ListCoreBOnExtraPage);                                                           \
+        r[6] = r[0];                                                                              \
+    }                                                                                             \
+    if (r[6] == 1) {                                                                              \
+        FEN_CYCLES(4);                                                                            \
+        r[0] = r[5];                                                                              \
+        r[1] = kTitleX;                                                                           \
+        r[2] = 0;                                                                                 \
+        r[3] = fen::Ld32(r, kTwinTitleIdPool);                                                    \
+        FEN_CALL(TextDrawId);                                                                     \
+    } else if (fen::Ld16(r, r[4] + kListParams + kParTitleId) != 0) {                             \
+        FEN_CYCLES(8);                                                                            \
+        fen::OutArg(r, 0, r[4] + kListParams + kParTitleParams);                                  \
+        r[0] = r[fen::SP] + kBuffer;                                                              \
+        r[1] = kTextBuffer;                                                                       \
+        r[2] = fen::Ld16(r, r[4] + kListParams + kParTitleId);                                    \
+        r[3] = fen::Ld32(r, flagsPool);                                                           \
+        FEN_CALL(TextFormatById);                                                                 \
+        r[0] = r[5];                                                                              \
+        r[1] = kTitleX;                                                                           \
+        r[2] = 0;                                                                                 \
+        r[3] = r[fen::SP] + kBuffer;                                                              \
+        FEN_CALL_NTH(TextDrawString, 1);                                                          \
+    }                                                                                             \
+    FEN_CYCLES(6);                                                                                \
+    fen::OutArg(r, 0, kRuleColour);                                                               \
+    r[0] = r[5];                                                                                  \
+    r[1] = kRuleX;                                                                                \
+    r[2] = kTitleRuleY;                                                                           \
+    r[3] = fen::Ld32(r, r[4] + kListRight) - fen::Ld32(r, r[4] + kListLeft) - 4;                  \
+    FEN_CALL(TextDrawRule);                                                                       \
+    if (r[6] != 1) {                                                                              \
+        r[0] = r[4];                                                                              \
+        FEN_CALL(hasPages);                                                                       \
+        if (r[0] == 1) {                                                                          \
+            FEN_CYCLES(6);                                                                        \
+            r[0] = r[4];                                                                          \
+            FEN_CALL(MenuListPageGet);                                                            \
+            fen::St32(r, r[fen::SP] + kBlock + kBlockPage, r[0] + 1);                             \
+            r[0] = r[4];                                                                          \
+            FEN_CALL(ListCorePageCount);                                                          \
+            if (twin && fen::Ld8(r, r[4] + kListExtraPage) != 0) r[0] -= 1;                       \
+            FEN_CYCLES(8);                                                                        \
+            fen::St32(r, r[fen::SP] + kBlock + kBlockPages, r[0]);                                \
+            fen::OutArg(r, 0, r[fen::SP] + kBlock);                                               \
+            r[0] = r[fen::SP] + kBuffer;                                                          \
+            r[1] = kTextBuffer;                                                                   \
+            r[2] = fen::Ld32(r, formatPool);                                                      \
+            r[3] = fen::Ld32(r, flagsPool);                                                       \
+            FEN_CALL(TextTagFormat);                                                              \
+            r[0] = r[fen::SP] + kBuffer;                                                          \
+            FEN_CALL(Veneer265a8);                                                                \
+            FEN_CYCLES(6);                                                                        \
+            r[1] = fen::Ld32(r, r[4] + kListRight) - fen::Ld32(r, r[4] + kListLeft) - r[0];       \
+            r[0] = r[5];                                                                          \
+            r[2] = 0;                                                                             \
+            r[3] = r[fen::SP] + kBuffer;                                                          \
+            FEN_CALL_NTH(TextDrawString, 2);                                                      \
+        }                                                                                         \
+    }                                                                                             \
+    r[fen::SP] += kFrame;                                                                         \
     FEN_POP_RETURN(kR4ToR6);
 
 FEN_FUNC(MenuListDrawTitle){WINDOWS_TITLE(false, kTitleFlagsPool, kTitleFormatPool, ListCoreHasPages)}

@@ -2,11 +2,13 @@
 // 0x40000-byte work area of the game heap: first-fit blocks in 32-byte units,
 // each behind a 32-byte header that also records the size of the block
 // before it, so that a release merges with both neighbours.
+#include "game/main/base/heap/kinds.h"
 #include "game/overlays/ov00/layout.h"
 
 using namespace ov00;
 
 namespace {
+using memalloc::kWorkHeapKind;
 // Ovl0State.
 constexpr u32 kOsPeak = 4, kOsCount = 8, kOsParams = 12, kOsWorkArea = 16, kOsInUse = 20, kOsHeapEnd = 24,
               kOsHeapStart = 32;
@@ -15,7 +17,7 @@ constexpr u32 kHbUsed = 0, kHbUnits = 4, kHbPrevUnits = 8, kUnit = 32;
 constexpr u32 kStartUpStatePool = 0x022BCB9C, kArenaSizePool = 0x022BCBA0, kWordPairAPool = 0x022BCBA4,
               kWordPairBPool = 0x022BCBA8, kReleaseStatePool = 0x022BCC2C, kAllocStatePool = 0x022BDF18,
               kFreeStatePool = 0x022BE004, kWordPairRecordPool = 0x022E03EC;
-constexpr u32 kTempBytes = 0x720, kWorkAreaBytes = 0x40000, kHeapKind = 8;
+constexpr u32 kTempBytes = 0x720, kWorkAreaBytes = 0x40000;
 
 inline u32 NextHeader(u32* r, u32 header) { return header + kUnit * (fen::Ld32(r, header + kHbUnits) + 1); }
 
@@ -47,7 +49,7 @@ FEN_FUNC(Ovl0StartUp) {
     FEN_CALL(SysAlarmSystemInit);
     FEN_CYCLES(3);
     r[0] = kTempBytes;
-    r[1] = kHeapKind;
+    r[1] = kWorkHeapKind;
     FEN_CALL_NTH(MemAlloc, 1);
     r[7] = r[0];
     r[0] = (r[0] + 31) & ~31u;
@@ -59,7 +61,7 @@ FEN_FUNC(Ovl0StartUp) {
     FEN_CALL(MemFree);
     FEN_CYCLES(3);
     r[0] = kWorkAreaBytes;
-    r[1] = kHeapKind;
+    r[1] = kWorkHeapKind;
     FEN_CALL_NTH(MemAlloc, 2);
     FEN_CYCLES(16);
     fen::St32(r, r[4] + kOsWorkArea, r[0]);

@@ -77,7 +77,7 @@ FEN_FUNC(Ov1LinkInit) {
     r[5] = r[0];
 #define OV1_ALLOC(size, nth) \
     r[0] = (size);           \
-    r[1] = kLinkHeapKind;    \
+    r[1] = kWorkHeapKind;    \
     FEN_CALL_NTH(MemAlloc, nth);
     OV1_ALLOC(kDriverWorkBytes, 1);
     fen::St32(r, r[4] + kLsDriverWork, r[0]);

@@ -3,18 +3,20 @@
 // the call-through veneers of families B, C and D; family B's window text and
 // the release of its figure.
 #include "game/declarations/hooks.h"
+#include "game/main/text/records.h"
 #include "game/overlays/ov01/layout.h"
 
 using namespace ov01;
 
 namespace {
+using text::kParamBlockSize;
 constexpr u32 kPanelCTemplatePool = 0x0232FCF8, kPanelCGridPool = 0x0232FCFC;
 
 // Family B's window text: a number in two places of the divisor's base, and a
 // second line while a progress condition holds.
 constexpr u32 kBDivisorPool = 0x0232F904, kBFlagsPool = 0x0232F908, kBSecondTextPool = 0x0232F90C;
 constexpr u32 kBFirstText = 0x20C, kBSecondQuery = 22;
-constexpr u32 kTextBufferBytes = 1024, kSecondLineBytes = 256, kParamBlockBytes = 80;
+constexpr u32 kTextBufferBytes = 1024, kSecondLineBytes = 256;
 constexpr u32 kParamNumbers = 36;
 
 // Family B's figure record G: two shown flags and the resource slot.
@@ -40,7 +42,7 @@ FEN_FUNC(Ov1PanelBVeneer2) {
 // Draws family B's window: the two-place number and, with its condition, the second line.
 FEN_FUNC(Ov1PanelBWindowDraw) {
     // Frame: the outgoing stack word, the text buffer, the parameter block.
-    constexpr u32 kBuffer = 8, kBlock = kBuffer + kTextBufferBytes, kFrame = kBlock + kParamBlockBytes;
+    constexpr u32 kBuffer = 8, kBlock = kBuffer + kTextBufferBytes, kFrame = kBlock + kParamBlockSize;
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[fen::SP] -= kFrame;

@@ -1,11 +1,13 @@
 // Three small screens of overlay 1, each a process: a list screen of 72
 // counters in a paged menu, and two menu screens (kinds B and A) whose choice
 // hands over to another process or notifies overlay 0.
+#include "game/main/text/records.h"
 #include "game/overlays/ov01/layout.h"
 
 using namespace ov01;
 
 namespace {
+using text::kParamBlockSize;
 // Ov1ListGlobal: the chosen item and the work block; through each routine's literal word.
 constexpr u32 kListStartPool = 0x02333754, kListExitPool = 0x02333790, kListUpdatePool = 0x02333828;
 constexpr u32 kLgChosen = 0, kLgWork = 4;
@@ -21,7 +23,7 @@ constexpr u32 kSubAStartPool = 0x02333C70, kSubAExitPool = 0x02333CB4, kSubAUpda
 constexpr u32 kSubMenuOption = 19, kSubBCount = 11;
 
 constexpr u32 kBlockBytes = 152, kBlockWord132 = 132, kBlockWord136 = 136;
-constexpr u32 kParamBlockBytes = 80, kParamNumber = 36;
+constexpr u32 kParamNumber = 36;
 constexpr u32 kMenuRecordBytes = 104;
 
 u32 Global(u32* r, u32 pool) { return fen::Ld32(r, pool); }
@@ -159,7 +161,7 @@ FEN_FUNC(Ov1ListUpdate) {
 FEN_FUNC(Ov1ListItemText) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[fen::SP] -= 8 + kParamBlockBytes;
+    r[fen::SP] -= 8 + kParamBlockSize;
     r[4] = r[0];
     r[5] = r[1];
     fen::St32(r, r[fen::SP] + 8 + kParamNumber, 0);
@@ -195,7 +197,7 @@ FEN_FUNC(Ov1ListItemText) {
     FEN_CALL(TextFormatById);
     FEN_CYCLES(3);
     r[0] = r[4];
-    r[fen::SP] += 8 + kParamBlockBytes;
+    r[fen::SP] += 8 + kParamBlockSize;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 

@@ -3,11 +3,13 @@
 // link with the partner's number and the code, the options window, the slot
 // transfer, the commit and save, and the leave sequence. 0 while it runs, 2
 // when it has finished, 3 when it finished after a failure.
+#include "game/main/text/records.h"
 #include "game/overlays/ov07/layout.h"
 
 using namespace ov07;
 
 namespace {
+using text::kParamBlockSize;
 constexpr u32 kRunning = 0, kFinished = 2, kFinishedFailed = 3;
 constexpr u32 kLastPhase = 54;
 constexpr u32 kItemUnavailable = 3;
@@ -43,8 +45,8 @@ constexpr u32 kCodeUnsetLoPool = 0x02340D68, kMenuTablePool = 0x02340D6C, kMenuA
               kSlotSentPool = 0x023414EC, kSlotFailedPool = 0x023414F0, kSavingPool = 0x023414F4,
               kSaveFailedPool = 0x023414F8;
 // Frame: three outgoing stack words, a TextParamBlock, a prompt block, a text buffer.
-constexpr u32 kFrameParams = 0x10, kFrameParamsBytes = 80, kFramePrompt = kFrameParams + kFrameParamsBytes,
-              kFramePromptBytes = 152, kFrameText = kFramePrompt + kFramePromptBytes, kFrame = 0x13C;
+constexpr u32 kFrameParams = 0x10, kFramePrompt = kFrameParams + kParamBlockSize, kFramePromptBytes = 152,
+              kFrameText = kFramePrompt + kFramePromptBytes, kFrame = 0x13C;
 constexpr u32 kParamText = 56, kParamNumber = 36;
 
 // r5 holds the record for the whole call.

@@ -21,8 +21,7 @@ u32 ChildStage(u32* r, u32 ctlPool, u32 bit) {
 FEN_FUNC(Ov8ProgramRegister) {
     // Frame: the outgoing text parameter word at +0, the text parameter
     // block, the file record and the second scratch buffer's address.
-    constexpr u32 kParams = 8, kFile = kParams + kParamBlockBytes, kScratchB = kFile + kFileRecordBytes,
-                  kFrame = 0xAC;
+    constexpr u32 kParams = 8, kFile = kParams + kParamBlockSize, kScratchB = kFile + kFileRecordBytes, kFrame = 0xAC;
     FEN_CYCLES(9);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11 | kLr);
     r[fen::SP] -= kFrame;

@@ -19,7 +19,7 @@ constexpr u32 kCrTemplate = 8, kCrRect = kCrTemplate + kTplSize, kCrCount = kCrR
 // redraw bytes, the touch snapshot.
 constexpr u32 kUpKeys = 8, kUpSelectable = 12, kUpRedraw = 13, kUpTouch = 16, kUpFrame = kUpTouch + kSnapshotSize;
 // The draw routine's frame: one outgoing word, the text parameters, the row text.
-constexpr u32 kDrParams = 8, kDrText = kDrParams + kTextParamsSize, kDrFrame = kDrText + kItemTextSize;
+constexpr u32 kDrParams = 8, kDrText = kDrParams + kParamBlockSize, kDrFrame = kDrText + kItemTextSize;
 
 // Decided (cancelled = 0) or cancelled, with the frame's keys, as the update
 // leaves it: r[4] = slot, r[5] = kind object.

@@ -3,14 +3,16 @@
 // the entry accessors that its opening, its menu routines and the screens
 // share, and the closing and drawing of its panels.
 #include "game/main/sound/interface_sounds.h"
+#include "game/main/text/records.h"
 #include "game/overlays/ov11/catalog/catalog_layout.h"
 
 using namespace ov11catalog;
 
 namespace {
+using text::kParamBlockSize;
 constexpr u32 kToggleKey = 0x400;
 using sounds::kSoundMark, sounds::kSoundRefused;
-constexpr u32 kParamBlockBytes = 80, kParamCount = 36, kParamLimit = 40;
+constexpr u32 kParamCount = 36, kParamLimit = 40;
 constexpr u32 kCountTextId = 938, kCountTextX = 6, kCountTextY = 2;
 
 bool Below(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); }
@@ -189,7 +191,7 @@ FEN_FUNC(CatalogPanelAClose) { PANEL_CLOSE_BODY(kObjPanelA); }
 FEN_FUNC(CatalogCountDraw) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[fen::SP] -= 8 + kParamBlockBytes; // outgoing word, then the block
+    r[fen::SP] -= 8 + kParamBlockSize; // outgoing word, then the block
     r[4] = r[0];
     r[0] = r[fen::SP] + 8;
     FEN_CALL(ParamBlockInit);
@@ -202,6 +204,6 @@ FEN_FUNC(CatalogCountDraw) {
     FEN_CALL(TextDrawIdB);
     r[0] = r[4];
     FEN_CALL(WindowRewind);
-    r[fen::SP] += 8 + kParamBlockBytes;
+    r[fen::SP] += 8 + kParamBlockSize;
     FEN_POP_RETURN(kR4);
 }

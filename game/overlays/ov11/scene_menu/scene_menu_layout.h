@@ -3,9 +3,11 @@
 // record in overlay 11's data.
 #pragma once
 
+#include "game/main/base/heap/kinds.h"
 #include "game/overlays/ov11/layout.h"
 
 namespace ov11::scene_menu {
+using memalloc::kWorkHeapKind;
 
 // SceneMenuRec: three words of overlay 11's data at a fixed address, which
 // the runtime's menu hooks read directly.
@@ -38,7 +40,6 @@ constexpr u32 kDlgParamsSize = 152, kDlgParamsWord = 0x84, kDlgParamsZero = 0x88
 // The 12-byte block prepared by TaskBlock12Request.
 constexpr u32 kBlock12Size = 12;
 
-constexpr u32 kHeapTask = 8; // MemAlloc kind of task blocks
 constexpr u32 kNotOpen = 0xFFFFFFFE;
 
 } // namespace ov11::scene_menu

@@ -59,7 +59,7 @@ FEN_FUNC(TaskBlock12Request) {
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     r[0] = kBlock12Size;
-    r[1] = kHeapTask;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(12);
     r[4] = fen::Ld32(r, kBlock12WordPool);

@@ -1,11 +1,13 @@
 // The third script-object module's small routines: the one-slot mailbox in
 // which a screen posts its answer to a waiting script, and the captions an
 // opcode formats for a screen.
+#include "game/main/text/records.h"
 #include "game/overlays/ov11/layout.h"
 
 using namespace ov11;
 
 namespace {
+using text::kParamBlockSize;
 // Pool words of ScriptObjReady and ScriptObjResult, per routine.
 constexpr u32 kInitReadyPool = 0x022E60A4, kFreeReadyPool = 0x022E60B8, kZeroReadyPool = 0x022E6E60,
               kZeroResultPool = 0x022E6E64, kPostReadyPool = 0x022E6E84, kPostResultPool = 0x022E6E88,
@@ -21,7 +23,7 @@ constexpr u32 kExitBlockValue = 132, kExitBlockZero = 136, kExitFrame = 0x90;
 constexpr u32 kVarExitMode = 44, kVarExitFlag = 43, kVarSavedFrom = 28, kVarSavedTo = 30, kVarExitCount = 29,
               kVarExitList = 92;
 constexpr u32 kModeNoProcess = 1, kModeKinds = 4, kModeFive = 5, kProcParam = 256;
-constexpr u32 kParamFirstNumber = 36, kParamBlockSize = 80, kCaptionFrame = kParamBlockSize + 8;
+constexpr u32 kParamFirstNumber = 36, kCaptionFrame = kParamBlockSize + 8;
 } // namespace
 
 // No answer awaited at mode start.

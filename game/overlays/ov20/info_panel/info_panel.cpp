@@ -35,7 +35,7 @@ constexpr StateRow kStates[kStateCount] = {
 };
 
 // Draw frames: one outgoing word, the parameter block, the text buffer.
-constexpr u32 kDrawParams = 4, kDrawBuffer = kDrawParams + kParamBytes;
+constexpr u32 kDrawParams = 4, kDrawBuffer = kDrawParams + kParamBlockSize;
 constexpr u32 kDrawFrame = kDrawBuffer + kTextBufferBytes;
 constexpr u32 kTextX = 8, kHeadingY = 0, kTitleY = 2, kRuleY = 16, kRuleWidth = 208, kRuleColour = 23;
 constexpr u32 kFirstLineY = 24, kLineHeight = 12;

@@ -27,7 +27,7 @@ constexpr u32 kOutcomeConfirmed = 0, kOutcomeCancelled = 2;
 constexpr u32 kStateCount = 13;
 
 // PickStep's frame: three outgoing words, the parameter block.
-constexpr u32 kStepParams = 12, kStepFrame = kStepParams + kParamBytes;
+constexpr u32 kStepParams = 12, kStepFrame = kStepParams + kParamBlockSize;
 
 enum class Act : u8 {
     Create,

@@ -16,7 +16,8 @@ constexpr u32 kHeadingText = 28; // the cursor record's halfword: the menu's hea
 // ItemText's frame: the GameRec of a stored entry.
 constexpr u32 kItemRecord = 0, kItemFrame = 8;
 // The windows' draw frames: one outgoing word, the parameter block, the text buffer.
-constexpr u32 kDrawParams = 4, kDrawBuffer = kDrawParams + kParamBytes, kDrawFrame = kDrawBuffer + kTextBufferBytes;
+constexpr u32 kDrawParams = 4, kDrawBuffer = kDrawParams + kParamBlockSize,
+              kDrawFrame = kDrawBuffer + kTextBufferBytes;
 constexpr u32 kTextX = 2, kTextY = 2;
 
 u32 Entries(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, BlockVia(r, pool) + kPbList) + kListEntries); }

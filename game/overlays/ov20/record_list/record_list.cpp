@@ -23,7 +23,7 @@ using sounds::kSoundConfirm;
 // ListOpen's frame: the GameRec buffer of one record.
 constexpr u32 kOpenRecord = 0, kOpenFrame = 8;
 // ListStep's frame: three outgoing words, the parameter block.
-constexpr u32 kStepParams = 12, kStepFrame = kStepParams + kParamBytes;
+constexpr u32 kStepParams = 12, kStepFrame = kStepParams + kParamBlockSize;
 
 // The step's states.
 enum class Act : u8 {

@@ -12,7 +12,7 @@ constexpr u32 kRangeALastPool = 0x0238B834, kRangeABasePool = 0x0238B838, kRange
 constexpr u32 kArithmeticBase = 506;
 // Ov21SlotWordDraw's frame: one outgoing word, the text buffer, the parameter block.
 constexpr u32 kDrawBuffer = 4, kDrawBufferBytes = 1024, kDrawParams = kDrawBuffer + kDrawBufferBytes,
-              kDrawFrame = kDrawParams + kParamBytes;
+              kDrawFrame = kDrawParams + kParamBlockSize;
 constexpr u32 kFormatPool = 0x0238CA1C, kFormatFlagsPool = 0x0238CA20, kLabelTextPool = 0x0238CA24;
 constexpr u32 kFormatBytes = 256, kLabelX = 4, kLabelY = 2, kValueX = 22, kValueY = 16;
 constexpr u32 kParamValue0 = 36;

@@ -158,7 +158,7 @@ constexpr u32 kIngredientsTwo = 2, kIngredientsThree = 3;
 
 // The frame: three outgoing words, the information window's text block,
 // the member summary, the scratch GameRec and pair of the paid operation.
-constexpr u32 kFrameParams = 12, kFrameSummary = kFrameParams + kParamBytes, kFrameSummaryBytes = 128,
+constexpr u32 kFrameParams = 12, kFrameSummary = kFrameParams + kParamBlockSize, kFrameSummaryBytes = 128,
               kFrameRecord = kFrameSummary + kFrameSummaryBytes, kFramePair = kFrameRecord + 8,
               kFrameBytes = kFramePair + 12;
 

@@ -96,7 +96,7 @@ FEN_FUNC(Ov26MsgStart) {
         FEN_POP_RETURN(kR3 | kR4 | kR5);
     }
     r[0] = kMsgBytes;
-    r[1] = kHeapKind;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(8);
     r[5] = r[0];

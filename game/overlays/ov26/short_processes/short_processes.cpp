@@ -27,7 +27,7 @@ fen::Flow StartShort(fen::Frame& f, u32* r, u32 pool, bool panel) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
     r[0] = kShortBytes;
-    r[1] = kHeapKind;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     fen::St32(r, fen::Ld32(r, pool), r[0]);

@@ -1,6 +1,7 @@
 // Draw routines of overlay 31's side windows, called by their kind-H window
 // with its id: the party status panel (four value lines and the members'
 // points), a centred title with the floor key, and one fixed text.
+#include "game/main/text/records.h"
 #include "game/overlays/ov31/layout.h"
 
 using namespace ov31;
@@ -21,7 +22,7 @@ constexpr u32 kArg = 0x00, kParams = 0x08, kLine = 0x58, kName = 0x158, kPanelFr
 constexpr u32 kLineBytes = 256, kTitleBytes = 1024;
 constexpr u32 kValueX = 115, kLineStep = 12, kMemberX = 4, kLastMemberY = 36;
 constexpr u32 kTitleY = 2, kTitleFrame = 0x58;
-constexpr u32 kSlotWidth = 6; // WindowSlot byte: the width in 8-pixel tiles
+using text::kSlotWidth;
 constexpr u32 kFixedX = 2, kFixedY = 2;
 
 // The packed number of two halfwords (low half first) at `at`.

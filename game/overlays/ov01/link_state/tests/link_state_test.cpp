@@ -76,11 +76,11 @@ TEST_F(Ov1LinkStateTest, SetUpRecordsItsArgumentsAllocatesEveryBlockAndStartsThe
         }
         for (const Pair& p : pairs) {
             const u32 raw = Peek32(kState + p.raw), aligned = Peek32(kState + p.aligned);
-            EXPECT_EQ(BlockAt(raw), std::make_pair(p.size, kLinkHeapKind)) << p.raw;
+            EXPECT_EQ(BlockAt(raw), std::make_pair(p.size, kWorkHeapKind)) << p.raw;
             EXPECT_EQ(aligned, (raw + 31) & ~31u) << p.aligned;
         }
         const u32 drvWork = Peek32(kState + kLsDriverWork);
-        EXPECT_EQ(BlockAt(drvWork), std::make_pair(3872u, kLinkHeapKind));
+        EXPECT_EQ(BlockAt(drvWork), std::make_pair(3872u, kWorkHeapKind));
         const u32 staging = Peek32(kDrvInterface + ov00::kDiStaging);
         EXPECT_EQ(staging, (drvWork + 31) & ~31u) << "the driver works in the aligned work area";
         EXPECT_EQ(Peek16(staging + ov00::kDsDmaChannel), 2u);

@@ -203,7 +203,7 @@ TEST_F(Ov20DialogTest, ConfirmationsFormatTheRecordIdAndThePairSum) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
         ForgetCalls();
-        Fill(w + kWkParams, kParamBytes, 0x5A);
+        Fill(w + kWkParams, kParamBlockSize, 0x5A);
         Frame(c.step);
         EXPECT_EQ(Peek32(w + kWkParamWord), c.paramWord);
         EXPECT_EQ(Peek32(w + kWkParamWord2), c.paramWord2);
@@ -214,7 +214,7 @@ TEST_F(Ov20DialogTest, ConfirmationsFormatTheRecordIdAndThePairSum) {
         EXPECT_EQ(Step(), c.step + 1);
     }
     // The drawn record's text formats the signed result id without initialising the block.
-    Fill(w + kWkParams, kParamBytes, 0x5A);
+    Fill(w + kWkParams, kParamBlockSize, 0x5A);
     Put16(w + kWkResultId, 0xFFF0);
     Frame(55);
     EXPECT_EQ(Peek32(w + kWkParamWord), 0xFFFFFFF0u);

@@ -52,7 +52,7 @@ TEST_F(Ov26MessageTest, StartSetsTheBlockUpFromTheEntry) {
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].address, b);
     EXPECT_EQ(blocks[0].size, kMsgBytes);
-    EXPECT_EQ(blocks[0].tag, kHeapKind);
+    EXPECT_EQ(blocks[0].tag, kWorkHeapKind);
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Peek8(b + kMBox), kNoWindow);
     EXPECT_EQ(Peek8(b + kMPortrait), kNoWindow);

@@ -37,7 +37,7 @@ TEST_F(Ov26ShortTest, StartsTakeAnEightByteBlockAndExitsFreeIt) {
         ASSERT_EQ(blocks.size(), 1u);
         EXPECT_EQ(blocks[0].address, b);
         EXPECT_EQ(blocks[0].size, kShortBytes);
-        EXPECT_EQ(blocks[0].tag, kHeapKind);
+        EXPECT_EQ(blocks[0].tag, kWorkHeapKind);
         if (c.panel) {
             EXPECT_EQ(Peek32(b + 0), 0u);
             EXPECT_EQ(Peek16(b + 4), 5u);

@@ -1,16 +1,17 @@
 // The information window's record: made for a layout code and a key, and
 // freed together with its window.
+#include "game/main/base/heap/kinds.h"
 #include "game/main/windows/layout.h"
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
 
 namespace {
+using memalloc::kWorkHeapKind;
 using windows::kNoWindowWord;
 // InfoWindowRecord: 12 bytes.
 constexpr u32 kInfoLayout = 0x0, kInfoKey = 0x1, kInfoWindow = 0x2, kInfoState = 0x4, kInfoDirect = 0x8,
               kInfoRecordSize = 12;
-constexpr u32 kHeapBlock = 8;
 } // namespace
 
 // A record for layout code r0 and key r1, opened directly when r2 is 1; no window yet.
@@ -21,7 +22,7 @@ FEN_FUNC(InfoWindowRecordNew) {
     r[5] = r[1];
     r[4] = r[2];
     r[0] = kInfoRecordSize;
-    r[1] = kHeapBlock;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(7);
     fen::St8(r, r[0] + kInfoLayout, r[6]);
