@@ -290,7 +290,7 @@ using fen::u64;
 
 // Window, menu and text-box ids are signed bytes; this one marks a slot with none.
 // Heap kinds of the screens' blocks: panels, and screen work blocks and lists.
-constexpr u32 kPanelHeapKind = 15, kScreenHeapKind = 8;
+constexpr u32 kPanelHeapKind = 15;
 // The host request and creation/frame notices overlay 0's glue takes from a panel.
 constexpr u32 kHostPanelCode = 16;
 // Update routines of overlay 1's processes: go on, or end the process.

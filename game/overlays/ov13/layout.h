@@ -11,8 +11,10 @@
 #include "game/main/text/records.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
+#include "game/main/base/heap/kinds.h"
 
 namespace ov13 {
+using memalloc::kWorkHeapKind;
 using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
@@ -31,7 +33,6 @@ using namespace fen::regs;
 constexpr u32 kStatePointerPool = 0x0238B4F8;
 
 // The heap kind of the state block.
-constexpr u32 kStateHeapKind = 8;
 // Window ids are signed bytes; this one names no window.
 
 // Ov13State.

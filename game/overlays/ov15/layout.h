@@ -9,8 +9,10 @@
 #include "game/declarations/ov15.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
+#include "game/main/base/heap/kinds.h"
 
 namespace ov15 {
+using memalloc::kWorkHeapKind;
 using windows::kNoWindow;
 using windows::kNoWindowWord;
 using fen::s16;
@@ -40,7 +42,6 @@ constexpr u32 kStParams = 0x88;        // TextParamBlock of every print
 constexpr u32 kStDirection = 0xD8;     // u8: 1 towards the stored word, 0 towards the slot word
 constexpr u32 kStDescriptor = 0xDC;    // 16 bytes shown by the kind-G window
 constexpr u32 kStateBytes = 0xEC;
-constexpr u32 kStateHeapKind = 8;
 
 // TextParamBlock words the screen sets.
 constexpr u32 kParamMember = 0, kParamNumber0 = 36, kParamStyle = 76;

@@ -11,8 +11,10 @@
 #include "game/main/text/records.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
+#include "game/main/base/heap/kinds.h"
 
 namespace ov19 {
+using memalloc::kWorkHeapKind;
 using windows::kNoWindow;
 using fen::s16;
 using fen::s32;
@@ -33,7 +35,7 @@ using namespace fen::regs;
 constexpr u32 kStatePointerPool = 0x0238B424;
 inline u32 State(u32* r) { return fen::Ld32(r, fen::Ld32(r, kStatePointerPool)); }
 
-constexpr u32 kStateHeapKind = 8, kScratchHeapKind = 15;
+constexpr u32 kScratchHeapKind = 15;
 constexpr u32 kMemberReference = 0x20000; // text block word 0: a member id
 constexpr u32 kTextStyle = 28;            // formatting flags of the result texts
 

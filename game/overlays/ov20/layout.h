@@ -12,8 +12,10 @@
 #include "game/main/text/records.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
+#include "game/main/base/heap/kinds.h"
 
 namespace ov20 {
+using memalloc::kWorkHeapKind;
 using text::kParamBlockSize;
 using windows::kNoWindow;
 using fen::s16;
@@ -29,7 +31,6 @@ using namespace fen::regs;
 // The block a pointer word names; the pool word holds the pointer word's address.
 inline u32 BlockVia(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 
-constexpr u32 kBlockHeap = 8;
 constexpr u32 kPromptOpen = 0xFFFFFFFF; // what the choice prompt answers while it runs
 constexpr u32 kAnswerYes = 8;           // the value every yes/no item table gives yes
 

@@ -78,7 +78,7 @@ FEN_FUNC(Ov1InfoStart) {
     if (r[4] == 0) {
         FEN_CYCLES(4);
         r[0] = kInfoWorkBytes;
-        r[1] = kScreenHeapKind;
+        r[1] = kWorkHeapKind;
         FEN_CALL(MemAlloc);
         FEN_CYCLES(5);
         r[4] = r[0];

@@ -66,7 +66,7 @@ FEN_FUNC(Ov1SeqStart) {
     r[fen::SP] -= 4;
     r[7] = fen::Ld32(r, kSeqStartPool);
     r[0] = kSeqWorkBytes;
-    r[1] = kScreenHeapKind;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(6);
     r[4] = r[0];

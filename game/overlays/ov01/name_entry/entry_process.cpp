@@ -42,7 +42,7 @@ FEN_FUNC(Ov1EntryProcStart) {
     FEN_CYCLES(5);
     fen::Push(r, kLr);
     r[0] = kWorkBytes;
-    r[1] = kScreenHeapKind;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(5);
     fen::St32(r, fen::Ld32(r, kStartPool), r[0]);

@@ -290,19 +290,19 @@ FEN_FUNC(Ov1WordListCreate) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = r[0];
     r[0] = kWordListBytes;
-    r[1] = kScreenHeapKind;
+    r[1] = kWorkHeapKind;
     FEN_CALL_NTH(MemAlloc, 1);
     r[4] = r[0];
     r[0] = r[5] * kWordSlotBytes;
-    r[1] = kScreenHeapKind;
+    r[1] = kWorkHeapKind;
     FEN_CALL_NTH(MemAlloc, 2);
     fen::St32(r, r[4] + kWlSlots, r[0]);
     r[0] = r[5] * 2;
-    r[1] = kScreenHeapKind;
+    r[1] = kWorkHeapKind;
     FEN_CALL_NTH(MemAlloc, 3);
     fen::St32(r, r[4] + kWlHalves, r[0]);
     r[0] = r[5] * 4;
-    r[1] = kScreenHeapKind;
+    r[1] = kWorkHeapKind;
     FEN_CALL_NTH(MemAlloc, 4);
     fen::St32(r, r[4] + kWlEntries, r[0]);
     for (u32 i = 0; static_cast<s32>(i) < static_cast<s32>(r[5]); i++) {

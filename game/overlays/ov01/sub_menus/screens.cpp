@@ -32,7 +32,7 @@ u32 Global(u32* r, u32 pool) { return fen::Ld32(r, pool); }
 fen::Flow SubMenuAlloc(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     r[0] = kSubWorkBytes;
-    r[1] = kScreenHeapKind;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(2);
     fen::St32(r, r[4] + kSgMenuWork, r[0]);
@@ -78,7 +78,7 @@ FEN_FUNC(Ov1ListStart) {
     r[fen::SP] -= 8 + kMenuRecordBytes;
     r[4] = Global(r, kListStartPool);
     r[0] = kListWorkBytes;
-    r[1] = kScreenHeapKind;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     r[5] = r[0];

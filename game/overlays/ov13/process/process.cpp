@@ -52,7 +52,7 @@ FEN_FUNC(Ov13Head) {
     FEN_CALL(Pool68ReleaseAll);
     FEN_CYCLES(3);
     r[0] = fen::Ld32(r, kStateSizePool);
-    r[1] = kStateHeapKind;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(10);
     r[1] = fen::Ld32(r, kStatePointerPool);

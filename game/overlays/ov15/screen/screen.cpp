@@ -23,7 +23,7 @@ FEN_FUNC(Ov15Head) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
     r[0] = kStateBytes;
-    r[1] = kStateHeapKind;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     r[1] = fen::Ld32(r, kStatePointerPool);

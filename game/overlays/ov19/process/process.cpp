@@ -82,7 +82,7 @@ FEN_FUNC(Ov19ProcStart) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[0] = fen::Ld32(r, kStartSizePool);
-    r[1] = kStateHeapKind;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     r[4] = r[0];

@@ -84,7 +84,7 @@ FEN_FUNC(Ov20InfoOpen) {
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
     r[0] = kInfoBytes;
-    r[1] = kBlockHeap;
+    r[1] = kWorkHeapKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(20);
     fen::St32(r, fen::Ld32(r, kInfoPoolOpen), r[0]);

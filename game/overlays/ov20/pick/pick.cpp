@@ -93,14 +93,14 @@ FEN_FUNC(Ov20PickOpen) {
     FEN_CYCLES(3);
     r[6] = r[0];
     r[0] = kPickBytes;
-    r[1] = kBlockHeap;
+    r[1] = kWorkHeapKind;
     FEN_CALL_NTH(MemAlloc, 1);
     FEN_CYCLES(4);
     fen::St32(r, fen::Ld32(r, kPickPoolOpen), r[0]);
     fen::St32(r, r[0] + kPbNeeded, r[4]);
     r[4] = r[0];
     r[0] = fen::Ld32(r, r[6] + kListCount);
-    r[1] = kBlockHeap;
+    r[1] = kWorkHeapKind;
     FEN_CALL_NTH(MemAlloc, 2);
     FEN_CYCLES(4);
     fen::St32(r, r[4] + kPbAttrs, r[0]);

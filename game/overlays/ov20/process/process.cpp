@@ -246,7 +246,7 @@ FEN_FUNC(Ov20Open) {
     r[4] = r[0];
     if (BlockVia(r, kWorkPoolOpen) == 0) {
         r[0] = kWorkBytes;
-        r[1] = kBlockHeap;
+        r[1] = kWorkHeapKind;
         FEN_CALL(MemAlloc);
         FEN_CYCLES(3);
         fen::St32(r, fen::Ld32(r, kWorkPoolOpen), r[0]);

@@ -70,7 +70,7 @@ FEN_FUNC(Ov20ListOpen) {
     FEN_CYCLES(3);
     r[8] = r[0];
     r[0] = kListBytes;
-    r[1] = kBlockHeap;
+    r[1] = kWorkHeapKind;
     FEN_CALL_NTH(MemAlloc, 1);
     FEN_CYCLES(16);
     r[5] = r[0];
@@ -93,7 +93,7 @@ FEN_FUNC(Ov20ListOpen) {
     fen::St32(r, r[5] + kLbParams + kMpLast, 0);
     r[6] = fen::Ld32(r, r[8] + kListCount);
     r[0] = (r[6] + 1) * kItemBytes;
-    r[1] = kBlockHeap;
+    r[1] = kWorkHeapKind;
     FEN_CALL_NTH(MemAlloc, 2);
     FEN_CYCLES(3);
     r[7] = r[0];

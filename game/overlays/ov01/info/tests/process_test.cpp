@@ -143,7 +143,7 @@ TEST_F(Ov1InfoTest, StartPreparesTheBlockAndAsksTheQuestionOfItsMode) {
     Plant32(kOvl0State + kOvl0Count, 1);
     Plant32(kOvl0State + kOvl0WorkArea, area);
     block = Start(1);
-    ASSERT_TRUE(HeapHolds(block, kInfoWorkBytes, kScreenHeapKind));
+    ASSERT_TRUE(HeapHolds(block, kInfoWorkBytes, kWorkHeapKind));
     EXPECT_EQ(Bytes(block + kIwLines, 8), std::vector<u8>(8, 0)) << "zero-filled";
     EXPECT_EQ(Bytes(block + kIwStatus, 7), (std::vector<u8>{1, 0, 3, 4, 5, 6, 0xFF}))
         << "the six status bytes, then the low byte of overlay 0's answer";

@@ -88,7 +88,7 @@ TEST_F(Ov1SeqListsTest, WithoutASaveTheMenusHoldOnlyTheirFixedEntries) {
         SCOPED_TRACE(flag);
         anyFlag = flag;
         const u32 w = Start();
-        ASSERT_TRUE(HeapHolds(w, kSeqWorkBytes, kScreenHeapKind));
+        ASSERT_TRUE(HeapHolds(w, kSeqWorkBytes, kWorkHeapKind));
         EXPECT_EQ(ListA(w), (std::vector<Entry>{{3, 0}, {25, 0}}));
         std::vector<Entry> b = {{24, 0}, {16, 0}, {33, 0}};
         if (flag) b.insert(b.begin(), {2, 0});

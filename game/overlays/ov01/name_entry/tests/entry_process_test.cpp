@@ -131,7 +131,7 @@ protected:
 };
 
 TEST_F(Ov1EntryProcTest, StartAndExitKeepTheWorkObject) {
-    EXPECT_TRUE(HeapHolds(work, 76, kScreenHeapKind));
+    EXPECT_TRUE(HeapHolds(work, 76, kWorkHeapKind));
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Peek8(work + 8), 0u);
     Call(Ov1EntryProcExit_routine, {});

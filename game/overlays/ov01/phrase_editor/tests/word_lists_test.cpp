@@ -27,10 +27,10 @@ TEST_F(Ov1WordListTest, CharactersCountAsTheyAreShown) {
 TEST_F(Ov1WordListTest, CreateMakesAnEmptyListOfItsCapacity) {
     const u32 before = static_cast<u32>(LiveBlocks().size());
     const u32 list = NewList(5);
-    ASSERT_TRUE(HeapHolds(list, 32, kScreenHeapKind));
-    EXPECT_TRUE(HeapHolds(Peek32(list + kWlSlots), 5 * 256, kScreenHeapKind));
-    EXPECT_TRUE(HeapHolds(Peek32(list + kWlHalves), 10, kScreenHeapKind));
-    EXPECT_TRUE(HeapHolds(Peek32(list + kWlEntries), 20, kScreenHeapKind));
+    ASSERT_TRUE(HeapHolds(list, 32, kWorkHeapKind));
+    EXPECT_TRUE(HeapHolds(Peek32(list + kWlSlots), 5 * 256, kWorkHeapKind));
+    EXPECT_TRUE(HeapHolds(Peek32(list + kWlHalves), 10, kWorkHeapKind));
+    EXPECT_TRUE(HeapHolds(Peek32(list + kWlEntries), 20, kWorkHeapKind));
     EXPECT_EQ(LiveBlocks().size(), before + 4);
     for (u32 i = 0; i < 5; i++) {
         EXPECT_EQ(Peek8(Peek32(list + kWlSlots) + 256 * i), 0u);

@@ -58,7 +58,7 @@ TEST_F(Ov1SubMenuWindowsTest, TheListScreenOpensItsCounterMenuAndReturnsToTheMai
     const auto before = LiveBlocks();
     EXPECT_EQ(Call(Ov1ListStart_routine, {}).r0, 1u);
     const u32 work = Peek32(kListGlobal + 4);
-    ASSERT_TRUE(HeapHolds(work, 588, kScreenHeapKind));
+    ASSERT_TRUE(HeapHolds(work, 588, kWorkHeapKind));
     EXPECT_EQ(CallsTo(TallyRecount_routine.address).size(), 1u);
     EXPECT_EQ(Bytes(work + 300, 288), std::vector<u8>(288, 0));
     EXPECT_EQ(Peek32(work + 220 + 76), 0x60000u) << "the parameter block is initialised";
@@ -168,7 +168,7 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindBScreenHandsOverByItsChoice) {
         SCOPED_TRACE(c);
         EXPECT_EQ(Call(Ov1SubMenuBStart_routine, {}).r0, 1u);
         const u32 work = Peek32(kBGlobal + 4);
-        ASSERT_TRUE(HeapHolds(work, 8, kScreenHeapKind));
+        ASSERT_TRUE(HeapHolds(work, 8, kWorkHeapKind));
         EXPECT_EQ(Peek32(kBGlobal), 0u);
         const u32 menu = Peek8(work);
         ASSERT_LT(menu, windows::kSlotCount);
@@ -256,7 +256,7 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindAScreenHandsOverByItsChoice) {
         SCOPED_TRACE(c);
         Call(Ov1SubMenuAStart_routine, {});
         const u32 work = Peek32(kAGlobal + 4);
-        ASSERT_TRUE(HeapHolds(work, 8, kScreenHeapKind));
+        ASSERT_TRUE(HeapHolds(work, 8, kWorkHeapKind));
         const u32 menu = Peek8(work);
         ASSERT_LT(menu, windows::kSlotCount);
         const u32 object = Peek32(Slot(menu) + windows::kSlotObject);

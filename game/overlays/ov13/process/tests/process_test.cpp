@@ -44,7 +44,7 @@ TEST_F(Ov13ProcessTest, HeadTakesTheBlockAndRequestsTheProcess) {
     const auto blocks = LiveBlocks();
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].size, kStateSize);
-    EXPECT_EQ(blocks[0].tag, kStateHeapKind);
+    EXPECT_EQ(blocks[0].tag, kWorkHeapKind);
     const u32 b = Block();
     EXPECT_EQ(b, blocks[0].address);
     EXPECT_EQ(Peek8(b + kStPhase), 0u);

@@ -54,7 +54,7 @@ TEST_F(Ov19ProcessTest, StartTakesTheBlockWithTheRequestsParameters) {
         const auto it = std::find_if(blocks.begin(), blocks.end(), [&](const auto& x) { return x.address == b; });
         ASSERT_NE(it, blocks.end());
         EXPECT_EQ(it->size, kStateSize);
-        EXPECT_EQ(it->tag, kStateHeapKind);
+        EXPECT_EQ(it->tag, kWorkHeapKind);
         EXPECT_EQ(Peek32(b + kStRequestFlags), c.flags);
         EXPECT_EQ(Peek32(b + kStRequestParam + 4), c.flags != 0 ? 0x1004u : 0xA5A5A5A5u)
             << "the parameter block only with a parameter";

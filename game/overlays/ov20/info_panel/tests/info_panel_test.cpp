@@ -58,7 +58,7 @@ TEST_F(Ov20InfoPanelTest, OpenTakesTheBlockWithACopyOfTheEntry) {
     const u32 b = Open();
     bool found = false;
     for (const auto& x : LiveBlocks())
-        if (x.address == b) found = x.size == kInfoBytes && x.tag == kBlockHeap;
+        if (x.address == b) found = x.size == kInfoBytes && x.tag == kWorkHeapKind;
     EXPECT_TRUE(found);
     EXPECT_EQ(Bytes(b + kIbWindows, 3), (std::vector<u8>{0xFE, 0xFE, 0xFE}));
     EXPECT_EQ(Peek32(b + kIbState), 0u);

@@ -47,7 +47,7 @@ TEST_F(Ov20ProcessTest, OpenSetsTheBlockForItsModeAndReusesAnExistingOne) {
         const u32 w = Work();
         bool found = false;
         for (const auto& b : LiveBlocks())
-            if (b.address == w) found = b.size == kWorkBytes && b.tag == kBlockHeap;
+            if (b.address == w) found = b.size == kWorkBytes && b.tag == kWorkHeapKind;
         EXPECT_TRUE(found) << "180 bytes of kind 8";
         EXPECT_EQ(Peek32(w + kWkState), c.state);
         EXPECT_EQ(Peek32(w + kWkSubstate), c.substate);

@@ -93,7 +93,7 @@ TEST_F(Ov20RecordListTest, OpenBuildsTheMenuItemsAndTheInfoPanel) {
         EXPECT_EQ(Peek32(items + kItemBytes * 3 + kItemValue), 0xFFFFFFFFu);
         bool found = false, sized = false;
         for (const auto& x : LiveBlocks()) {
-            if (x.address == items) found = x.size == 4 * kItemBytes && x.tag == kBlockHeap;
+            if (x.address == items) found = x.size == 4 * kItemBytes && x.tag == kWorkHeapKind;
             if (x.address == b) sized = x.size == 832 && x.tag == 8;
         }
         EXPECT_TRUE(found) << "(count + 1) items";
