@@ -11,6 +11,7 @@
 #include <set>
 
 #include "game/overlays/ov29/tests/condition_fixture.h"
+#include "game/overlays/ov29/tests/matchup_classes.h"
 
 namespace outcome_fixture {
 using namespace condition_fixture;
@@ -34,10 +35,7 @@ public:
     // classOf(byte, k) to type byte `byte` against type number k (bytes and
     // types below 18; types 9 and 11 keep their own rules), recorded.
     void PlantMatchupClasses(std::function<u32(u32 byte, u32 type)> classOf) {
-        constexpr u32 kClassTable = 0x02243800;
-        self().Plant32(0x0230AD00, kClassTable);
-        for (u32 k = 0; k < 18; k++)
-            for (u32 x = 0; x < 18; x++) self().Put16(kClassTable + 36 * k + 2 * x, classOf(x, k));
+        matchup_classes::PlantClassTable(self(), classOf);
         self().Ov29Through(MatchupClass_routine.address, &MatchupClass,
                            [](u32* r) { EXPECT_LT(r[2], 2u) << "a type byte index"; });
     }

@@ -8,6 +8,7 @@
 // (MatchupClass too, over a planted class table); the area outcome of 155 on the real strike, which
 // refuses on a refusing action tile.
 #include "game/overlays/ov29/effects/tests/effect_fixture.h"
+#include "game/overlays/ov29/tests/matchup_classes.h"
 
 namespace handlers_fixed_area_anim_test {
 namespace {
@@ -160,10 +161,7 @@ TEST_F(FixedAreaAnimTest, AFixedAmountAfterTheTypeGate) {
     Put8(t + kDataKindBytes, 0);
     // The real MatchupClass over a class table that gives every type byte
     // class 2 against definition byte 1.
-    constexpr u32 kClassTable = 0x02243800, kClassRowBytes = 36, kClassRows = 18;
-    Plant32(0x0230AD00, kClassTable);
-    Fill(kClassTable, kClassRowBytes * kClassRows, 0);
-    for (u32 x = 0; x < kClassRows; x++) Put16(kClassTable + kClassRowBytes * 1 + 2 * x, 2);
+    matchup_classes::PlantClassTable(*this, [](u32, u32 type) { return type == 1 ? 2u : 0u; });
     Ov29Through(MatchupClass_routine.address, &MatchupClass, [this](u32* r) {
         EXPECT_EQ(r[0], user);
         EXPECT_EQ(r[1], target);

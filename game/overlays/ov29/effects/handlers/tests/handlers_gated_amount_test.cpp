@@ -6,6 +6,7 @@
 // run for real, and so does the matchup test over a planted class table;
 // the shared fixed-amount routine behind them (no translation) answers by its contract.
 #include "game/overlays/ov29/effects/tests/direct_handler_fixture.h"
+#include "game/overlays/ov29/tests/matchup_classes.h"
 
 namespace handlers_gated_amount_test {
 namespace {
@@ -24,8 +25,6 @@ protected:
         // The real MatchupClass(user, target, i, definition byte) over a class
         // table whose row for the definition byte gives every type byte the
         // test's class.
-        Plant32(kClassTablePool, kClassTable);
-        Fill(kClassTable, kClassRowBytes * kClassRows, 0);
         Ov29Through(kMatchup, &MatchupClass, [this](u32* r) {
             EXPECT_EQ(r[0], user);
             EXPECT_EQ(r[1], target);
@@ -60,10 +59,9 @@ protected:
         EXPECT_EQ(out[0].eleventh, eleventh);
     }
     void SetMatchup(u32 cls) {
-        for (u32 x = 0; x < kClassRows; x++) Put16(kClassTable + kClassRowBytes * 4 + 2 * x, cls);
+        matchup_classes::PlantClassTable(*this, [cls](u32, u32 type) { return type == 4 ? cls : 0; });
     }
     static constexpr u32 kId = 150;
-    static constexpr u32 kClassTablePool = 0x0230AD00, kClassTable = 0x02243800, kClassRowBytes = 36, kClassRows = 18;
 };
 
 TEST_F(GatedAmountTest, DefinitionGateRefusesOrLetsTheAmountThrough) {
