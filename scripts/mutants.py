@@ -583,10 +583,61 @@ def cmd_sample(a):
         for mu in muts:
             print(f"{mu.id:4} {mu.unit:8} {mu.file}:{mu.line} {mu.routine} {mu.op}: {mu.orig!r} -> {mu.repl!r}")
         return
-    sha = head_sha()
     out = Path(a.out)
     done = {r["id"]: r for r in load_results([out])} if a.resume and out.exists() else {}
-    todo = [mu for mu in muts if mu.id not in done]
+    meta = {"seed": a.seed, "count": a.count, "units": a.unit, "ops": ops}
+    run_mutants(a, muts, done, meta, out, fresh_file=not a.resume or not out.exists())
+
+
+def relocate(mu, old, text):
+    """The mutant in today's text of its file (old: the text it was sampled
+    from): where it was, or on the one line that still reads as it did then,
+    at the same column; None when that line has changed."""
+    if text[mu.start : mu.end] == mu.orig and norm(text[text.rfind("\n", 0, mu.start) + 1 :].split("\n", 1)[0]) == norm(mu.before):
+        return mu
+    col = mu.start - (old.rfind("\n", 0, mu.start) + 1)
+    found, pos = [], 0
+    for line in text.splitlines(True):
+        if norm(line) == norm(mu.before) and line[col : col + len(mu.orig)] == mu.orig:
+            found.append(pos + col)
+        pos += len(line)
+    if len(found) != 1:
+        return None
+    moved = Mutant(**mu.dict())
+    moved.start, moved.end = found[0], found[0] + len(mu.orig)
+    moved.line = text.count("\n", 0, found[0]) + 1
+    return moved
+
+
+def cmd_again(a):
+    """The mutants a run left alive, run again on today's tree; the outcome
+    file holds every row of the first run, the new outcomes in place."""
+    src = Path(a.results)
+    meta = next((json.loads(l)["meta"] for l in src.read_text().splitlines() if l.startswith('{"meta"')), {})
+    rows = {r["id"]: r for r in load_results([src])}
+    muts, done = [], {}
+    for i, r in sorted(rows.items()):
+        if r["outcome"] not in ("survived", "timeout") and not (a.killed and r["outcome"] == "killed"):
+            done[i] = r
+            continue
+        path = ROOT / r["file"]
+        then = subprocess.run(["git", "-C", str(ROOT), "show", f"{meta.get('commit', 'HEAD')}:{r['file']}"],
+                              capture_output=True, text=True).stdout
+        mu = relocate(Mutant(**{k: r[k] for k in Mutant.FIELDS}), then, path.read_text() if path.exists() else "")
+        if mu is None:
+            print(f"#{i} {r['file']}:{r['line']}: the line it mutated has changed; left as it was", file=sys.stderr)
+            done[i] = r
+            continue
+        mu.first = r["outcome"]
+        muts.append(mu)
+    meta = dict(meta, again_of=str(src), first_commit=meta.get("commit"))
+    run_mutants(a, muts, done, meta, Path(a.out), fresh_file=True, total=len(rows))
+
+
+def run_mutants(a, todo, done, meta, out, fresh_file, total=None):
+    sha = head_sha()
+    total = total or len(todo) + len(done)
+    todo = [mu for mu in todo if mu.id not in done]
     WORK.mkdir(exist_ok=True)
     cpus = len(os.sched_getaffinity(0))
     workers = [Worker(i) for i in range(a.jobs)]
@@ -599,10 +650,9 @@ def cmd_sample(a):
     base = baselines(workers, sha, filters, a.all_tests)
     t1 = time.monotonic()
     print(f"{len(workers)} workers ready in {t1 - t0:.0f} s; baselines (s): " + ", ".join(f"{u} {s}" for u, s in base.items()), flush=True)
-    meta = json.dumps({"meta": {"seed": a.seed, "count": a.count, "units": a.unit, "ops": ops, "jobs": a.jobs,
-                                "cpus": cpus, "commit": sha, "all_tests": a.all_tests}}) + "\n"
-    if not a.resume or not out.exists():
-        out.write_text(meta)
+    meta = json.dumps({"meta": dict(meta, jobs=a.jobs, cpus=cpus, commit=sha, all_tests=a.all_tests)}) + "\n"
+    if fresh_file:
+        out.write_text(meta + "".join(json.dumps(r) + "\n" for _, r in sorted(done.items())))
     queue, lock, stop, errors = list(todo), threading.Lock(), threading.Event(), []
 
     def work(w):
@@ -621,11 +671,13 @@ def cmd_sample(a):
                 break
             row = dict(mu.dict(), **{k: round(v, 2) if isinstance(v, float) else v for k, v in res.items()})
             row["seconds"] = round(res["build"] + res["test"], 2)
+            if getattr(mu, "first", None):
+                row["first_outcome"] = mu.first
             with lock:
                 with out.open("a") as fh:
                     fh.write(json.dumps(row) + "\n")
                 done[mu.id] = row
-                print(f"[{len(done)}/{len(muts)}] {w.dir.name} #{mu.id} {mu.file}:{mu.line} {mu.op} {mu.orig!r}->{mu.repl!r}: "
+                print(f"[{len(done)}/{total}] {w.dir.name} #{mu.id} {mu.file}:{mu.line} {mu.op} {mu.orig!r}->{mu.repl!r}: "
                       f"{row['outcome']} {row['seconds']}s {row['detail']}" + (f" EXTRA {res['extra']}" if res["extra"] else ""), flush=True)
         w.finish()
     ts = [threading.Thread(target=work, args=(w,)) for w in workers]
@@ -733,6 +785,13 @@ def main(argv=None):
         if name == "run":
             q.add_argument("--all-tests", action="store_true")
         q.set_defaults(func=f)
+    g = sub.add_parser("again", help="run a results file's surviving mutants again on today's tree")
+    g.add_argument("results")
+    g.add_argument("--out", required=True)
+    g.add_argument("--jobs", type=int, default=2)
+    g.add_argument("--all-tests", action="store_true")
+    g.add_argument("--killed", action="store_true", help="the killed ones too")
+    g.set_defaults(func=cmd_again)
     r = sub.add_parser("report", help="write the kill-rate report")
     r.add_argument("results", nargs="+")
     r.add_argument("--equivalent", default=str(ROOT / "scripts/mutants-equivalent.tsv"))

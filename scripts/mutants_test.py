@@ -140,5 +140,22 @@ class Sampling(unittest.TestCase):
         self.assertTrue(lines[-1].endswith(": no guest change"))
 
 
+    def test_a_mutant_follows_its_line_or_gives_up(self):
+        old = ROUTINE
+        mu = next(m for m in M.sample(5, 6, [], M.OPS, self.tree()) if m.unit == "ov01")
+        line_start = old.rfind("\n", 0, mu.start) + 1
+        cases = {  # today's text -> where the mutated text must be found (None: given up)
+            "same": (old, mu.start),
+            "lines above": ("// a\n// b\n" + old, mu.start + 10),
+            "its line changed": (old[:line_start] + "/*x*/" + old[line_start:], None),
+            "moved, its line twice": ("// a\n" + old + old, None),
+        }
+        for name, (text, at) in cases.items():
+            got = M.relocate(mu, old, text)
+            self.assertEqual(None if got is None else got.start, at, name)
+            if got is not None:
+                self.assertEqual(text[got.start : got.end], mu.orig, name)
+                self.assertEqual(text.count("\n", 0, got.start) + 1, got.line, name)
+
 if __name__ == "__main__":
     unittest.main()
