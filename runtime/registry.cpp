@@ -69,6 +69,10 @@ struct IndexSlot {
 
 struct Registry {
     std::span<const RegistryEntry> source;
+    // The linked rows in table order, sorted once: every console builds the
+    // registry again (each test does, with its doubles in front of the linked
+    // rows), and the linked rows never change.
+    std::vector<RegistryEntry> linkedSorted;
     std::vector<RegistryEntry> table;
     std::vector<IndexSlot> index;
     u32 mask = 0;
@@ -157,11 +161,27 @@ void RecompClearRegistry() {
 void RecompBuildRegistry() {
     RecompForgetLoadedOverlays();
     std::span<const RegistryEntry> rows = registry.source.empty() ? RecompLinkedRegistry() : registry.source;
-    registry.table.assign(rows.begin(), rows.end());
-    std::stable_sort(registry.table.begin(), registry.table.end(),
-                     [](const RegistryEntry& a, const RegistryEntry& b) {
-                         return a.address != b.address ? a.address < b.address : a.overlay < b.overlay;
-                     });
+    const auto before = [](const RegistryEntry& a, const RegistryEntry& b) {
+        return a.address != b.address ? a.address < b.address : a.overlay < b.overlay;
+    };
+    const std::span<const RegistryEntry> linked = RecompLinkedRegistry();
+    const std::size_t front = rows.size() - std::min(rows.size(), linked.size());
+    if (!linked.empty() && rows.size() >= linked.size() &&
+        std::memcmp(rows.data() + front, linked.data(), linked.size_bytes()) == 0) {
+        if (registry.linkedSorted.size() != linked.size()) {
+            registry.linkedSorted.assign(linked.begin(), linked.end());
+            std::stable_sort(registry.linkedSorted.begin(), registry.linkedSorted.end(), before);
+        }
+        // The same order as sorting the whole: on a tie the rows in front come first.
+        std::vector<RegistryEntry> head(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(front));
+        std::stable_sort(head.begin(), head.end(), before);
+        registry.table.resize(rows.size());
+        std::merge(head.begin(), head.end(), registry.linkedSorted.begin(), registry.linkedSorted.end(),
+                   registry.table.begin(), before);
+    } else {
+        registry.table.assign(rows.begin(), rows.end());
+        std::stable_sort(registry.table.begin(), registry.table.end(), before);
+    }
     u32 capacity = 16;
     int bits = 4;
     while (capacity < registry.table.size() * 2) {

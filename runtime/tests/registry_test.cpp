@@ -136,6 +136,34 @@ TEST_F(RegistryTest, NextRoutineOfTheSameOverlay) {
     EXPECT_EQ(RecompNextRoutineStart(0x02300000, 29), 0x02300040u);
 }
 
+// Every console builds the registry again; what it finds must follow the rows
+// given now, also when they sit where other rows sat before, and a cleared
+// registry finds nothing until it is built again.
+TEST_F(RegistryTest, RebuildFollowsTheRowsGivenAndClearForgetsThem) {
+    std::vector<RegistryEntry> rows = {{0x02000100, 0, kMainProgram, 0, 0, NativeA}};
+    RecompUseRegistryTable(rows);
+    RecompBuildRegistry();
+    ASSERT_NE(RecompLookupNative(0x02000100), nullptr);
+    EXPECT_EQ(RecompLookupNative(0x02000100)->native, NativeA);
+
+    rows[0].native = NativeB; // same storage, other content
+    RecompBuildRegistry();
+    EXPECT_EQ(RecompLookupNative(0x02000100)->native, NativeB);
+    rows[0].address = 0x02000200;
+    RecompBuildRegistry();
+    EXPECT_EQ(RecompLookupNative(0x02000100), nullptr);
+    EXPECT_EQ(RecompLookupNative(0x02000200)->native, NativeB);
+
+    RecompClearRegistry();
+    EXPECT_EQ(RecompLookupNative(0x02000200), nullptr);
+    EXPECT_TRUE(RecompRegistryTable().empty());
+    EXPECT_EQ(RecompNextRoutineStart(0x02000000), 0xFFFFFFFFu);
+    RecompBuildRegistry();
+    ASSERT_EQ(RecompRegistryTable().size(), 1u);
+    EXPECT_EQ(RecompLookupNative(0x02000200)->native, NativeB);
+    EXPECT_EQ(RecompNextRoutineStart(0x02000000), 0x02000200u);
+}
+
 TEST(OverlaySignatures, RowsMatchTheirSourceTable) {
     EXPECT_EQ(kOverlaySignatures[0].pairs[0], 0x022BCA80);
     EXPECT_EQ(static_cast<u32>(kOverlaySignatures[2].pairs[7]), 0x1C05B5F8u);
