@@ -193,6 +193,24 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     EXPECT_EQ(allocs[0].size, 0x400u);
     EXPECT_EQ(allocs[0].kind, 15u);
     EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, allocs[0].address);
+    // No name, or an empty one: the default name text; the object's kind picks the format.
+    Fake(TextCopyByIdVeneer_routine.address, [this](u32* r) { PlantString(r[0], "D" + std::to_string(r[1])); });
+    Plant32(0x02060E00, 0x300);
+    Plant32(0x02060E04, 0x304);
+    Plant32(0x02060E08, 0x308);
+    PlantString(kScratch + 0x5C0, "");
+    struct Unnamed {
+        u32 name, kind;
+        const char* text;
+    } unnamed[] = {{0, 5, "[]H% T772| S#G0"}, {kScratch + 0x5C0, 6, "[]H% T776| S#G0"}, {0, 7, "[]H% T772| S#G0"}};
+    for (const Unnamed& c : unnamed) {
+        SCOPED_TRACE(c.kind);
+        Plant32(view + 0x0C, c.name);
+        Put8(kScratch + 0x500, c.kind);
+        Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
+        EXPECT_EQ(String(kScratch + 0x1000), c.text);
+        EXPECT_EQ(String(Peek32(lastParams + 56)), "D768");
+    }
     // Form 7: nothing between heading and status; kind 14 ends with its own text.
     Put8(view + 0x44, 7);
     Put8(kScratch + 1, 14);
@@ -214,6 +232,26 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     });
     Call(EntryViewDescribe_routine, {kScratch + 0x1000, view});
     EXPECT_EQ(String(kScratch + 0x1000), "[]H% Wide| S#T792");
+
+    // The flagged slot's fixed text, built in a work buffer of its own.
+    PlantString(kStrings + 0xD0, "(");
+    PlantString(kStrings + 0xD4, ")");
+    PlantString(kStrings + 0xD8, "F%%");
+    Plant32(kStrings + 0xE8, kStrings + 0xD8);
+    Plant32(0x02060EA0, kStrings + 0xD0);
+    Plant32(0x02060EA4, kStrings + 0xD4);
+    Plant32(0x02060EA8, kStrings + 0xE0);
+    Plant32(0x02060EAC, kStrings + 0x30);
+    Plant32(0x02060EB0, 0x3B0);
+    allocs.clear();
+    callLog.calls.clear();
+    Call(EntryViewFixedText_routine, {kScratch + 0x1000});
+    EXPECT_EQ(String(kScratch + 0x1000), "()F% D944");
+    ASSERT_EQ(allocs.size(), 1u);
+    EXPECT_EQ(allocs[0].size, 0x400u);
+    EXPECT_EQ(allocs[0].kind, 15u);
+    ASSERT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, allocs[0].address);
 
     // A bare entry's kind line goes through a zeroed view: kind 13 leaves selector 0.
     Spy(EntryKindLineText_routine.address);
