@@ -22,9 +22,17 @@ protected:
         Plant32(0x02061C30, kScratch + 0x980); // grade words
         Plant32(0x02061C44, kScratch + 0x9C0);
         for (u32 pool : {0x02061CBCu, 0x02061CC0u, 0x02061CC4u, 0x02061DC4u}) Plant32(pool, 0x9000 + (pool & 0xFFF));
-        Fake(TextDrawId_routine.address, [this](u32* r) { draws.push_back({r[1], r[2], r[3]}); });
-        Fake(TextDrawString_routine.address, [this](u32* r) { draws.push_back({r[1], r[2], 0}); });
+        // Every test draws into window 3.
+        Fake(TextDrawId_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], 3u);
+            draws.push_back({r[1], r[2], r[3]});
+        });
+        Fake(TextDrawString_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], 3u);
+            draws.push_back({r[1], r[2], 0});
+        });
         Fake(TextDrawInWindow_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], 3u);
             symbols.push_back({r[1], r[2], r[3]});
             colours.push_back(fen::StackArg(0));
         });
@@ -89,12 +97,12 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         Put8(view + 0x46, c.sel);
         Put8(view + 0x48, c.value);
         Put8(view + 0x45, c.form);
-        Put16(kScratch + 0x900 + 2 * c.value, 0x7700 + c.value);
+        Put16(kScratch + 0x900 + 2 * c.value, 0x8700 + c.value);
         Call(EntryViewDrawPage_routine, {view, 3});
         EXPECT_EQ(draws.at(0), (Draw{4, 0, 0x9BE0})) << "no object: the fixed title";
         const auto copies = CallsTo(TextCopyByIdVeneer_routine.address);
         EXPECT_TRUE(std::any_of(copies.begin(), copies.end(), [&](const fentest::Call& k) {
-            return k.r1 == 0x7700 + c.value;
+            return k.r1 == 0x8700 + c.value;
         })) << "the value text: id number view +0x48 (a byte) of its array";
         bool grade = false, value = false;
         u32 twoLines = 0;
@@ -108,6 +116,12 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         EXPECT_TRUE(value);
         EXPECT_EQ(twoLines, c.lines9);
         EXPECT_EQ(callLog.Count(PhraseChainDraw_routine.address), c.form == 9 ? 0u : 1u);
+        // The grade of the key part, by the entry's kind only past selector 0.
+        for (u32 grade : {EntryGradeClamped_routine.address, EntryGrade_routine.address}) {
+            ASSERT_EQ(CallsTo(grade).size(), 1u);
+            EXPECT_EQ(CallsTo(grade)[0].r0, kScratch + 4);
+            EXPECT_EQ(CallsTo(grade)[0].r1, c.sel != 0 ? 1u : 0u);
+        }
         callLog.calls.clear();
         ASSERT_GE(allocs.size(), 2u);
         ASSERT_EQ(allocs.size() % 2, 0u);
@@ -124,9 +138,9 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         u32 label; // id drawn at (4, y2), 0 for none
         bool text; // a string drawn at (66, y2)
     } cases[] = {
-        {0, 0, 2, 0x9C40, true}, {0, 14, 5, 0x9C3C, true}, {0, 3, 9, 0x9C40, true},
-        {0, 15, 2, 0, false},    {7, 0, 2, 0x9C4C, true},  {5, 3, 6, 0x9C58, true},
-        {7, 0, 3, 0, false},     {6, 0, 2, 0, false},      {6, 0, 6, 0, false},
+        {0, 0, 2, 0x9C40, true}, {0, 14, 5, 0x9C3C, true}, {0, 3, 9, 0x9C40, true}, {0, 3, 4, 0x9C40, true},
+        {0, 15, 2, 0, false},    {7, 0, 2, 0x9C4C, true},  {5, 3, 6, 0x9C58, true}, {7, 0, 3, 0, false},
+        {6, 0, 2, 0, false},     {6, 0, 6, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.objKind << " " << c.sel << " " << c.d);
@@ -143,7 +157,16 @@ TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {
         Put8(view + 0x1A, c.d);
         Put8(object, c.objKind);
         Plant32(view + 0x64, c.objKind != 0 ? object : 0);
+        Put16(view + 0x2C, 0xFFF5);
+        u32 tagNumber = 0;
+        Fake(TextTagFormat_routine.address, [&](u32*) { tagNumber = Peek32(fen::StackArg(0) + 16); });
         Call(EntryViewDrawPage_routine, {view, 3});
+        // Detail kinds 0 to 4 and 6 are formatted from tags; 2 to 4 take the s16 at +0x2C.
+        const bool tagged = c.text && (c.objKind != 0 || c.d <= 4 || c.d == 6);
+        EXPECT_EQ(callLog.Count(TextTagFormat_routine.address), tagged ? 1u : 0u);
+        if (tagged && c.objKind == 0 && c.d >= 2 && c.d <= 4) {
+            EXPECT_EQ(tagNumber, 0xFFFFFFF5u);
+        }
         const u32 y2 = c.sel == 0 ? 97 : 110;
         u32 label = 0;
         bool text = false;
