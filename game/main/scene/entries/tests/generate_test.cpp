@@ -139,6 +139,43 @@ TEST_F(SceneGenerateTest, Kind11Variant0CopiesGroupsThreeAndFour) {
     EXPECT_EQ(Peek8(kEntry + 0x0C), 0x5Cu) << "kind 11 takes a symbol";
 }
 
+// Key mode 5: an open special key, its secondary key lowered past the pairs on the fixed list.
+TEST_F(SceneGenerateTest, KeyMode5LowersTheSecondaryKeyPastListedPairs) {
+    Template({.kind = 3, .variant = 3, .keyMode = 5});
+    Fake(DefId180Map_routine.address, [](u32* r) { return r[0] == 42 ? 4u : 0u; });
+    struct Case {
+        u32 open, listedFrom; // open keys; the pair of key 42 is listed from this level up
+        u32 result, level;
+    } cases[] = {{2, 3, 0, 2}, {2, 5, 0, 4}, {2, 1, 1, 0}, {0, 5, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.open << " open, listed from " << c.listedFrom);
+        callLog.calls.clear();
+        allocs.clear();
+        Fake(Kind3KeysOpen_routine.address, [this, c](u32* r) {
+            Put8(r[0], 42);
+            Put8(r[0] + 1, 43);
+            return c.open;
+        });
+        Fake(IdLevelPairListed_routine.address,
+             [this, c](u32* r) { return Peek8(r[0]) == 42 && Peek8(r[0] + 1) >= c.listedFrom ? 1u : 0u; });
+        EXPECT_EQ(Generate(), c.result);
+        ASSERT_EQ(allocs.size(), 1u);
+        EXPECT_EQ(allocs[0].size, 3u) << "room for the three special keys";
+        EXPECT_EQ(allocs[0].kind, 15u);
+        ASSERT_GE(CallsTo(MemFree_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, allocs[0].address);
+        if (c.result != 0) {
+            EXPECT_EQ(Peek8(kEntry), 0u);
+            continue;
+        }
+        ASSERT_EQ(CallsTo(KeyPairPickRandom_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(KeyPairPickRandom_routine.address)[0].r0, c.open);
+        EXPECT_EQ(CallsTo(KeyPairPickRandom_routine.address)[0].r1, allocs[0].address);
+        EXPECT_EQ(Peek8(kEntry + 4), 42u);
+        EXPECT_EQ(Peek8(kEntry + 5), c.level);
+    }
+}
+
 TEST_F(SceneGenerateTest, ListsAlternateFormsAndReuse) {
     Plant32(0x0205E234, 1u << 0); // kind 1's ids need not match
     // Groups 2 and 3 identical in mode 2: one filtered list for both.
