@@ -94,7 +94,12 @@ TEST_F(SceneRegenerateTest, RetriesStopAfterThirtyAndEmptyListsStopAtOnce) {
 TEST_F(SceneRegenerateTest, ClosedRunChangesNothing) {
     Returns(GameVarQuery8_routine.address, 0);
     Call(Entry32Regenerate_routine, {});
-    EXPECT_EQ(CallsTo(Rand16Between_routine.address).size(), 2u);
+    ASSERT_EQ(CallsTo(Rand16Between_routine.address).size(), 2u);
+    // Both last indexes are drawn from 4 up to 8.
+    for (const fentest::Call& c : CallsTo(Rand16Between_routine.address)) {
+        EXPECT_EQ(c.r0, 4u);
+        EXPECT_EQ(c.r1, 8u);
+    }
     EXPECT_TRUE(CallsTo(kGen).empty());
     EXPECT_EQ(Peek8(kBlock), 0x11u);
 }

@@ -48,6 +48,9 @@ TEST_F(SceneMenuTest, ShowCreatesOnceThenResetsOrRefills) {
         EXPECT_EQ(c.stack[0], 0xA1u);
         EXPECT_EQ(c.stack[1], 3u);
         EXPECT_EQ(c.stack[2], 4u);
+        ASSERT_EQ(callLog.Count(kSetArgs), 1u);
+        EXPECT_EQ(CallsTo(kSetArgs)[0].r0, 5u);
+        EXPECT_EQ(CallsTo(kSetArgs)[0].r1, 0u);
         EXPECT_EQ(CallsTo(kSetArgs)[0].r2, 12u);
         EXPECT_EQ(CallsTo(kTouch)[0].r0, 5u) << "the new menu";
         EXPECT_EQ(CallsTo(kTouch)[0].r1, 1u);
