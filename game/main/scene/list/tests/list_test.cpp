@@ -137,6 +137,9 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         EXPECT_EQ(Peek32(w + kWorkListView + kViewWord4), 26u);
         EXPECT_EQ(Peek32(w + kWorkListView + kViewWordC), 16u);
         EXPECT_EQ(Peek8(w + kWorkMarks), c.mode == 19 ? 0u : 1u) << "only mode 19 clears marks";
+        if (c.mode == 19) {
+            EXPECT_EQ(Peek32(w + kWorkRows + kViewObject), kScratch + 0x1000) << "rows from the work's own records";
+        }
     }
     EXPECT_EQ(Peek8(kSceneAnchor + 1), 1u) << "mode 18 writes its cursor back";
 }
