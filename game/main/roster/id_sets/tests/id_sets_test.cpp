@@ -111,6 +111,7 @@ TEST_F(IdSetsTest, ThresholdsAndTheNextIdAbove) {
         EXPECT_EQ(out.r1, n.threshold) << n.value;
     }
     EXPECT_EQ(Call(IdRowEntry_routine, {7, 3}).r0, 30u);
+    EXPECT_EQ(Call(IdRowEntry_routine, {7, 5}).r0, 255u) << "an unsigned byte";
 }
 
 TEST_F(IdSetsTest, TwelveEntryTablesAndTheByteTable) {
