@@ -622,9 +622,14 @@ TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
     EXPECT_EQ(Rd(taskBlock + 48), 0x02370000u) << "the third task's stack first";
     EXPECT_EQ(Rd(taskBlock + 8), 0x02380000u);
     EXPECT_EQ(Rd(taskBlock + 28), 0x02390000u);
-    ASSERT_GE(CallsTo(MemAlloc_routine.address).size(), 2u);
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address)[1].r0, 0xA00u);
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address)[1].r1, 3u);
+    // Each task's stack of the size its descriptor gives, of the pool's kind.
+    const auto stacks = CallsTo(MemAlloc_routine.address);
+    ASSERT_EQ(stacks.size(), 4u);
+    const u32 stackSizes[] = {0xA00, 0x800, 0x900};
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(stacks[1 + i].r0, stackSizes[i]) << i;
+        EXPECT_EQ(stacks[1 + i].r1, 3u) << i;
+    }
     const auto tasks = CallsTo(TaskCreate_routine.address);
     ASSERT_EQ(tasks.size(), 3u);
     EXPECT_EQ((std::vector<u32>{tasks[0].r0, tasks[0].r1, tasks[2].r0, tasks[2].r1}),
