@@ -176,6 +176,19 @@ TEST_F(SceneGenerateTest, KeyMode5LowersTheSecondaryKeyPastListedPairs) {
     }
 }
 
+// Of the entries whose ids need not match, only kind 10 variant 6 and kind 11 variant 0 draw id C.
+TEST_F(SceneGenerateTest, IdCOnlyForTheTwoTwoIdForms) {
+    Plant32(0x0205E234, 1u << 9); // kind 10's ids need not match
+    Template({.kind = 10, .variant = 0, .modeC = 1, .valueC = 22});
+    EXPECT_EQ(Generate(), 0u);
+    EXPECT_EQ(Peek16(kEntry + 0x10), 21u);
+    EXPECT_EQ(Peek16(kEntry + 0x12), 0u);
+    Template({.kind = 10, .variant = 6, .modeC = 1, .valueC = 22});
+    EXPECT_EQ(Generate(), 0u);
+    EXPECT_EQ(Peek16(kEntry + 0x10), 21u);
+    EXPECT_EQ(Peek16(kEntry + 0x12), 22u) << "kind 10/6 takes id C from group 4";
+}
+
 TEST_F(SceneGenerateTest, ListsAlternateFormsAndReuse) {
     Plant32(0x0205E234, 1u << 0); // kind 1's ids need not match
     // Groups 2 and 3 identical in mode 2: one filtered list for both.
