@@ -351,17 +351,22 @@ TEST_F(StreamsTest, CloseAllClosesEveryPositiveHandle) {
 TEST_F(StreamsTest, FreeBuffersHandsEverythingBack) {
     Fake(kReleaseRoutine, [this](u32* r) { released.push_back({r[0], r[1]}); });
     Plant32(kMgr + kMgRelease, kReleaseRoutine), Plant32(kMgr + kMgReleaseArg, 0x7777);
-    Plant32(kMgr + kMgBlock236, 0x02310000), Plant32(kMgr + kMgBlock440, 0);
+    Plant32(kMgr + kMgBlock236, 0x02310000), Plant32(kMgr + kMgBlock440, 0x02311000);
     Plant32(kMgr + kMgBuffer24, 0x02320010), Plant32(kMgr + kMgBuffer28, 0x02330010);
     Plant32(kMgr + kMgBuffer36, 0x02340010);
     EXPECT_EQ(Call(SndMgrBufferRelease_routine, {0x02350010}).r0, 0x02350010u);
     Call(SndMgrFreeBuffers_routine, {});
-    EXPECT_EQ(frees, (std::vector<u32>{kStreamA, kStreamB, 0x02310000}));
+    EXPECT_EQ(frees, (std::vector<u32>{kStreamA, kStreamB, 0x02310000, 0x02311000}));
     using Pairs = std::vector<std::pair<u32, u32>>;
     EXPECT_EQ(released,
               (Pairs{{0x7777, 0x02350000}, {0x7777, 0x02340000}, {0x7777, 0x02320000}, {0x7777, 0x02330000}}));
     for (u32 w : {kMgStreams, kMgBlock236, kMgBlock440, kMgBuffer24, kMgBuffer28, kMgBuffer36})
         EXPECT_EQ(Peek32(kMgr + w), 0u) << w;
+    // Everything was cleared: a second shut-down hands nothing back twice.
+    frees.clear(), released.clear();
+    Call(SndMgrFreeBuffers_routine, {});
+    EXPECT_TRUE(frees.empty());
+    EXPECT_TRUE(released.empty());
 }
 
 } // namespace
