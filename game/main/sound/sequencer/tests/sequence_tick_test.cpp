@@ -212,6 +212,25 @@ TEST_F(SequenceTickTest, TheSequenceSweepsCallThePlayerAndClearTheirMaskBits) {
     EXPECT_EQ(CallsTo(SndEngBlockSetPitch_routine.address).size(), 2u);
 }
 
+// The threshold is the pool's numerator over the scaled tempo, unsigned; an
+// odd divisor (384 x 121 >> 8 = 181) lets the numerator's low bit count.
+TEST_F(SequenceTickTest, TheTempoSweepDividesThePoolNumerator) {
+    struct Case {
+        u32 tempo, numerator, threshold;
+    } cases[] = {{121, 61358, 338}, {121, 61359, 339}, {121, 0x80000000, 0x80000000u / 181}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.numerator);
+        MakeSequence({{kRest8, 250}});
+        Put8(kSeq + kSqTempo, c.tempo);
+        Plant32(0x02071918, c.numerator);
+        Plant32(kSeq + kSqTempoSweep, 0x01000000), Plant32(kSeq + kSqTempoSweep + kSwTarget, 0x02000000);
+        Plant32(kSeq + kSqTempoSweep + kSwStep, 0x00800000), Put16(kSeq + kSqTempoSweep + kSwTicks, 2);
+        Put8(kSeq + kSqSweepMask, kSweepTempo);
+        Tick();
+        EXPECT_EQ(Peek32(kSeq + kSqThreshold), c.threshold);
+    }
+}
+
 TEST_F(SequenceTickTest, NotesAgeAndThePedalOrATieKeepsSpentOnes) {
     MakeSequence({{kRest8, 250}});
     const u32 t = track0();
