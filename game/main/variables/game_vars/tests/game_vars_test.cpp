@@ -243,6 +243,9 @@ TEST_F(GameVarsTest, SumAndEqualWalkTheElements) {
     EXPECT_EQ(Call(GameVarSum_routine, {0, 51}).r0, 1u) << "wraps";
     Define(52, 7, 16, 0);
     EXPECT_EQ(Call(GameVarSum_routine, {0, 52}).r0, 0u);
+    Define(55, 4, 24, 3); // an odd count: each element once, none past the last
+    PlantBytes(kArea + 24, {1, 2, 4, 0x40});
+    EXPECT_EQ(Call(GameVarSum_routine, {0, 55}).r0, 7u);
 
     // A: one-element bytes; B: longer; only A's count is compared.
     Define(53, 2, 40, 1);
