@@ -17,8 +17,9 @@ protected:
         Spy(GameRecsRemapByte1In_routine.address);
         Spy(GameRecMatchClearByte1_routine.address, ReturnsValue(1));
         // The refill from a member: the record takes the member and its kind.
-        Fake<RosterTeamRecordSet_routine.address>([](u32* r) {
+        Fake<RosterTeamRecordSet_routine.address>([this](u32* r) {
             const u32 rec = r[0];
+            refills.push_back({r[1], fen::Ld8(rec)});
             if ((fen::Ld8(rec) & 1) == 0) fen::St8(rec, 1);
             fen::St16(rec + kRecMember, r[1]);
             fen::St16(rec + kRecKind, fen::Ld16(kBlock + kMemberSize * r[1] + kMemKind));
@@ -26,6 +27,7 @@ protected:
             return 0u;
         });
     }
+    std::vector<std::pair<u32, u32>> refills; // member, the record's byte +0 when it was refilled
     u32 R0(const fen::Routine& routine, std::initializer_list<u32> args = {}) { return Call(routine, args).r0; }
     std::vector<s32> List(u32 n) {
         std::vector<s32> out;
@@ -254,6 +256,25 @@ TEST_F(TeamsTest, CompactRemap) {
     EXPECT_EQ(Peek8(Record(2, 0)), 0u);
     EXPECT_EQ(static_cast<s16>(Peek16(Member(5) + kMemKind)), 60);
     EXPECT_EQ(static_cast<s16>(Peek16(Member(7) + kMemKind)), 90);
+}
+
+// A gone member's record is let go before the reorder: its refill for another
+// member must not keep the old byte +0 and held GameRec.
+TEST_F(TeamsTest, CompactRemapRefillsAGoneMembersRecordAsFree) {
+    PutMember(0, 1), PutMember(6, 60), PutMember(9, 90);
+    SetSlots(0, {0, kNone, kNone, kNone}, 0);
+    SetSlots(1, {9, 6, kNone, kNone}, 0);
+    PutRecord(0, 0, 1, 0);
+    PutRecord(1, 0, 1, 9), PutRecord(1, 1, 1, 7); // member 7 is gone, member 6 has no record
+    Call(RosterCompactRemap_routine, {});
+    EXPECT_EQ(Slots(1), (std::array<s32, 4>{6, 5, -1, -1}));
+    u32 refilled = 0;
+    for (const auto& [member, flags] : refills) {
+        if (member != 5) continue;
+        refilled++;
+        EXPECT_EQ(flags & 1, 0u);
+    }
+    EXPECT_EQ(refilled, 1u);
 }
 
 } // namespace
