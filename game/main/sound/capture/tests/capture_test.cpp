@@ -265,6 +265,13 @@ TEST_F(CaptureWorkerTest, StartCreatesTheWorkerAndStopEndsIt) {
     EXPECT_LT(wake - order.begin(), join - order.begin());
     EXPECT_EQ(CallsTo(SysThreadJoin_routine.address)[0].r0, kWorkerThread);
 
+    // The engine's priority byte is unsigned.
+    created.clear();
+    Put8(kWork + kWorkEnginePriority, 0x80);
+    Call(SndFxThreadStart_routine, {});
+    ASSERT_EQ(created.size(), 6u);
+    EXPECT_EQ(created[5], 0x81u);
+
     // No stack: no thread, and nothing to wake, join or free at the stop.
     created.clear();
     failAllocAt = allocs + 1;
