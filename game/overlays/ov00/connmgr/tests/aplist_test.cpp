@@ -144,6 +144,21 @@ TEST_F(ConnMgrApListTest, TheQueriesReadTheListUnderMasking) {
     EXPECT_EQ(irqDepth, 0);
 }
 
+TEST_F(ConnMgrApListTest, BssidsCompareAsSixUnsignedBytes) {
+    constexpr u32 kA = 0x02197000, kB = 0x02197100;
+    struct Case {
+        std::vector<u8> a, b;
+        u32 equal;
+    };
+    // A seventh byte does not count.
+    for (const Case& c : {Case{{0x80, 0xFF, 0x90, 0, 1, 0xFE, 1}, {0x80, 0xFF, 0x90, 0, 1, 0xFE, 2}, 1},
+                          Case{{0x80, 0xFF, 0x90, 0, 1, 0xFE}, {0x80, 0xFF, 0x90, 0, 1, 0x7E}, 0},
+                          Case{{0x02, 0, 0, 0, 0, 1}, {0x82, 0, 0, 0, 0, 1}, 0}}) {
+        nds->Load(kA, c.a), nds->Load(kB, c.b);
+        EXPECT_EQ(Run(ConnMgrEqual6_routine.address, {kA, kB}), c.equal) << testing::PrintToString(c.b);
+    }
+}
+
 TEST_F(ConnMgrApListTest, EachScanReplyReportsItsAccessPointsAndScansTheNextChannel) {
     Planted(kCmsScanStarting, kCmOpScanStart);
     Wr(kRecord + kCmOptionFlags, 1u << 3 | 1u << 9 | 1u << 13);

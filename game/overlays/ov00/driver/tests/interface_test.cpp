@@ -190,14 +190,21 @@ TEST_F(DrvInterfaceTest, AFailedSendLeavesTheBlockBusyInTheRing) {
 }
 
 TEST_F(DrvInterfaceTest, FinishTearsDownOnlyInDriverStateZero) {
-    EXPECT_EQ(Run(DrvFinish_routine.address, {}), 3u) << "not started";
+    // Every exit hands back the state its own masking saved, the last restore.
+    const auto finish = [&] {
+        irqRestores.clear();
+        const u32 result = Run(DrvFinish_routine.address, {});
+        EXPECT_EQ(irqRestores.empty() ? 0 : irqRestores.back(), 0x80u) << "the state saved on entry";
+        return result;
+    };
+    EXPECT_EQ(finish(), 3u) << "not started";
     ASSERT_EQ(Start(), 0u);
     SetState(2);
-    EXPECT_EQ(Run(DrvFinish_routine.address, {}), 3u);
+    EXPECT_EQ(finish(), 3u);
     EXPECT_EQ(Rd16(kInterface + kDiStarted), 1u);
     EXPECT_EQ(irqDepth, 0);
     SetState(0);
-    EXPECT_EQ(Run(DrvFinish_routine.address, {}), 0u);
+    EXPECT_EQ(finish(), 0u);
     EXPECT_EQ(Rd16(kInterface + kDiStarted), 0u);
     EXPECT_EQ(Rd(kInterface + kDiStaging), 0u);
     EXPECT_EQ(Rd(kFifoCallbacks + 4 * kDrvFifoTag), 0u);

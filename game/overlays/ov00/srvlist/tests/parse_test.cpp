@@ -87,6 +87,7 @@ TEST_F(SrvListParseTest, FieldValuesAreCompleteWhenEveryDescriptorsValueIsBuffer
         {{0xFF, 'd', 'e', 'n', 0, 3, 0x12, 0x34}, 7, 0},
         {{0xFF, 'd', 'e', 'n'}, 4, 0}, // the text's zero not buffered
         {{}, 0, 0},
+        {{7, 3, 0x12, 0x34}, 0x80000000, 0}, // a count below 1 is short however far below
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Span(c.bytes, c.n, UpLinkFieldValuesComplete_routine, true), c.expected) << c.n;

@@ -359,6 +359,19 @@ TEST_F(SslHandshakeTest, AWrongServerFinishedFailsTheHandshake) {
     EXPECT_EQ(Peek8(kCtx + kSslState), kSslStateFailed);
 }
 
+TEST_F(SslHandshakeTest, AKeyTooShortForThePaddingFailsTheKeyExchange) {
+    u32 state = 0;
+    Start([&] {
+        Open(kCtx, 0);
+        Plant32(kCtx + kSslServerModulusBytes, 58);
+        Call(SslSendClientKeyExchange_routine.address, {kConn});
+        state = Peek8(kCtx + kSslState);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(state, kSslStateFailed);
+    EXPECT_EQ(Read(kCtx + kSslSecret, 2), (Bytes_{3, 0})) << "the pre-master secret's version";
+}
+
 TEST_F(SslHandshakeTest, RecordLayerEdges) {
     struct Case {
         Bytes_ record;

@@ -190,6 +190,10 @@ protected:
         Plant32(info + kDocPeerInfoPairs, pairs);
         Plant32(entry + kDocEntryDetailB, info);
         link = NewLink(kPeer, 1);
+        Fake(DocQueueCall_routine.address, [this](u32* r) {
+            EXPECT_EQ(fen::StackArg(0), 0u) << "no request record";
+            return QueueCall(r);
+        });
     }
     u32 Wait(u32 state, u32 callback = kWaitCallback, u32 data = 0x77) {
         const u32 w = Allocate(24);
@@ -207,6 +211,7 @@ protected:
     }
     u32 Handle(const std::string& body) {
         PlantString(kText, body);
+        Fill(kStackTop - 0x400, 0x400, 0xA5); // the frames start dirty
         return Call(DocHandlePairList_routine, {kHandle, link, kText}).r0;
     }
     std::vector<std::string> Texts(u32 array, u32 n) {

@@ -185,8 +185,9 @@ TEST_F(ExtContextTest, ConnectionComparesByPeerAndByEntry) {
 TEST_F(ExtContextTest, PeerRecordReaders) {
     struct Case {
         u32 state, status;
-    } cases[] = {{0, kUpPeerStatusConnecting}, {4, kUpPeerStatusConnecting}, {5, kUpPeerStatusConnected},
-                 {6, kUpPeerStatusRefused},    {7, kUpPeerStatusGone},       {9, kUpPeerStatusGone}};
+    } cases[] = {{0, kUpPeerStatusConnecting},  {4, kUpPeerStatusConnecting}, {5, kUpPeerStatusConnected},
+                 {6, kUpPeerStatusRefused},     {7, kUpPeerStatusGone},       {9, kUpPeerStatusGone},
+                 {~0u, kUpPeerStatusConnecting}}; // the state word is signed: -1 is below 5
     for (const Case& c : cases) {
         EXPECT_EQ(Call(UpPeerEntryStatus_routine, {Entry(0, 1, 2, c.state)}).r0, c.status) << "state " << c.state;
     }

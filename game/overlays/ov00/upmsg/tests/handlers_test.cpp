@@ -224,6 +224,9 @@ TEST_F(UpMsgHandlersIpTest, TransitionTable) {
             fentest::callLog.calls.clear();
             frames.clear();
             Call(handler.address, {e, kCopy, kSender});
+            if (c.kind == kUpMsgKindPartner && c.state <= kUpMsgWaiting && c.b19 != 0) {
+                EXPECT_EQ(Rd(e + kUpMsgEntryHandedSocket), kNone) << c.name << ": an address refused hands no socket";
+            }
             Seen out{Rd(e + kUpMsgEntryState), 0, {}};
             for (u32 t = 0; t < 4; t++) out.acked |= (Rd(e + kUpMsgEntryAcked + 4 * t) & 1) << t;
             for (const fentest::Call& k : fentest::callLog.calls) {

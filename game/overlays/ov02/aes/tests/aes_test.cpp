@@ -48,16 +48,20 @@ TEST_F(TlibAesTest, Fips197ExampleVectorsEncryptAndDecrypt) {
         Fill(kRoundKeys, 0x100, 0xEE);
         EXPECT_EQ(Call(TlibAesKeySetupEnc_routine, {kRoundKeys, kKey, bits}).r0, c.rounds);
         EXPECT_EQ(Peek32(kRoundKeys + 4 * words), 0xEEEEEEEEu) << "nothing past the schedule";
+        Fill(kOut, 32, 0xEE);
         Call(TlibAesEncryptBlock_routine, {kRoundKeys, c.rounds, kIn, kOut});
         EXPECT_EQ(Bytes(kOut, 16), Hex(c.cipher));
+        EXPECT_EQ(Bytes(kOut + 16, 16), Bytes_(16, 0xEE)) << "nothing past the block";
         // In place.
         Call(TlibAesEncryptBlock_routine, {kRoundKeys, c.rounds, kIn, kIn});
         EXPECT_EQ(Bytes(kIn, 16), Hex(c.cipher));
         Fill(kRoundKeys, 0x100, 0xEE);
         EXPECT_EQ(Call(TlibAesKeySetupDec_routine, {kRoundKeys, kKey, bits}).r0, c.rounds);
         EXPECT_EQ(Peek32(kRoundKeys + 4 * words), 0xEEEEEEEEu);
+        Fill(kOut, 32, 0xEE);
         Call(TlibAesDecryptBlock_routine, {kRoundKeys, c.rounds, kIn, kOut});
         EXPECT_EQ(Bytes(kOut, 16), plain);
+        EXPECT_EQ(Bytes(kOut + 16, 16), Bytes_(16, 0xEE));
         Call(TlibAesDecryptBlock_routine, {kRoundKeys, c.rounds, kIn, kIn});
         EXPECT_EQ(Bytes(kIn, 16), plain);
     }

@@ -173,6 +173,17 @@ TEST_F(ConnFormInputTest, TouchingAChoiceSelectsFlashesAndSetsItsFlag) {
     EXPECT_EQ(Peek8(work + kCfExit), 0u) << "A was not acted on";
 }
 
+TEST_F(ConnFormInputTest, TouchingAServerChoiceFlashesItAndStopsItsPartner) {
+    Put8(kProfile + kWorkStatus, 2);
+    Flags(1, 0);
+    SetScroll(87);
+    Touch(150, 40 + 87 + 1); // no of row 6 in slot 3
+    PlantBytes(work + kCfFlash, {0, 0, 7, 0});
+    EXPECT_EQ(Call(Ov2ConnFormTouch_routine, {}).r0, 1u);
+    EXPECT_EQ(Item(), 8u);
+    EXPECT_EQ(Bytes(work + kCfFlash, 4), (std::vector<u8>{0, 0, 0, 20}));
+}
+
 TEST_F(ConnFormInputTest, ItemsAvailability) {
     struct Case {
         u32 setupKind, autoAddress, autoServer;

@@ -154,12 +154,18 @@ TEST_F(Ov2HeapTest, NoRoomAnswersZero) {
 }
 
 TEST_F(Ov2HeapTest, ClearingOptionZeroesPadHeaderAndData) {
-    Fill(0x02250000, 0x200, 0xAB);
-    const u32 h = Call(Ov2HeapCreate_routine, {0x02250000, 0x200, 1}).r0;
-    const u32 a = Call(Ov2HeapAllocCore_routine, {h, 40, 16}).r0;
-    const u32 region = h + 56;
-    for (u32 i = region; i < a - 16; i++) EXPECT_EQ(Peek8(i), 0u) << "pad";
-    for (u32 i = 0; i < 40; i++) EXPECT_EQ(Peek8(a + i), 0u) << "data";
+    for (u32 options : {1u, 0u}) {
+        SCOPED_TRACE(options);
+        Plant32(kRootReady, 0);
+        Fill(0x02250000, 0x200, 0xAB);
+        const u32 h = Call(Ov2HeapCreate_routine, {0x02250000, 0x200, options}).r0;
+        const u32 a = Call(Ov2HeapAllocCore_routine, {h, 40, 16}).r0;
+        const u32 region = h + 56;
+        if (options != 0) {
+            for (u32 i = region; i < a - 16; i++) EXPECT_EQ(Peek8(i), 0u) << "pad";
+        }
+        for (u32 i = 0; i < 40; i++) EXPECT_EQ(Peek8(a + i), options != 0 ? 0u : 0xABu) << "data";
+    }
 }
 
 TEST_F(Ov2HeapTest, HeapInsideAnotherIsItsChild) {

@@ -159,9 +159,11 @@ TEST_F(Ov2LibraryEntriesTest, WorkerResultImportsTheKeysOfItsLength) {
     };
     for (const Case& c : {Case{0, 0, 0}, Case{1, 5, 1}, Case{2, 13, 2}, Case{3, 16, 3}, Case{9, 0, 0}}) {
         PlantResult(kResult, c.code, 1);
+        const std::vector<u8> result = Bytes(kResult, 232);
         Fill(kSettings + 1024, 256, 0xEE), Put8(kEdit + kWorkSlot, 1);
         written.clear();
         Call(Ov2SettingsImportB_routine, {kResult});
+        EXPECT_EQ(Bytes(kResult, 232), result) << "the result is only read";
         const auto built = Built();
         ASSERT_EQ(built.size(), 256u);
         std::vector<u8> want(256, 0);

@@ -171,6 +171,9 @@ TEST_F(Ov2RangeTest, AFullRangeStopsTheSystemEitherWay) {
         SCOPED_TRACE(direction);
         EXPECT_FALSE(Finishes(Ov2BlockAllocB_routine.address, {0, 4 * 7, direction, kOut}));
     }
+    // Room, but every node of channel 1 is out.
+    for (u32 i = 0; i < 8; i++) Take(1, 4, 0);
+    EXPECT_FALSE(Finishes(Ov2BlockAllocB_routine.address, {1, 4, 0, kOut}));
 }
 
 TEST_F(Ov2RangeTest, DropReturnsTheNodeToItsOwnChannel) {

@@ -263,6 +263,22 @@ TEST_F(TlibDispatchTest, OnlyAJoinAnswerOf0WithCount1Joins) {
     EXPECT_EQ(sends, (std::vector<u32>{0}));
 }
 
+TEST_F(TlibDispatchTest, DescriptorZeroIsASocketAndANegativeOneFails) {
+    descriptor = ~0u; // the first open gives 0
+    EXPECT_EQ(Run(), 0u);
+    ASSERT_EQ(binds.size(), 3u);
+    EXPECT_EQ(binds[0].socket, 0u);
+    EXPECT_EQ(sendSockets, (std::vector<u32>{0, 1, 2}));
+    PlantRequest();
+    binds.clear(), sends.clear();
+    descriptor = static_cast<u32>(-9); // the open gives -8
+    EXPECT_EQ(Run(), ~0u);
+    EXPECT_EQ(Status(), 15u);
+    EXPECT_TRUE(binds.empty());
+    EXPECT_TRUE(sends.empty());
+    EXPECT_EQ(Peek32(kSocketWord), static_cast<u32>(-8)) << "stored as the open gave it";
+}
+
 TEST_F(TlibDispatchTest, SendFailureRecordsTheState) {
     replies = {1};
     sendResults = {0, ~0u};

@@ -61,7 +61,10 @@ protected:
         Fake(SysMutexLock_routine.address, [this](u32* r) { events.push_back({0x10C, r[0]}); });
         Fake(SysMutexUnlock_routine.address, [this](u32* r) { events.push_back({0x11Cu, r[0]}); });
         Fake(Ov2SndStrmPurgeRequests_routine.address, [this](u32* r) { events.push_back({0x9C, r[0], r[1]}); });
-        Fake(kCloseRoutine, [this](u32* r) { events.push_back({0xC1, r[0]}); });
+        Fake(kCloseRoutine, [this](u32* r) {
+            events.push_back({0xC1, r[0]});
+            r[1] = r[2] = r[3] = 0xBAD; // a routine's scratch registers come back as it leaves them
+        });
         Fake(kShutdownRoutine, [this](u32* r) { events.push_back({0x5D, r[0]}); });
     }
     static u32 S(u32 i) { return kStrms + i * kStrmBytes; }

@@ -48,6 +48,10 @@ TEST_F(ActorLookupTest, FindTheLowestSlot) {
         // Kind 1 keeps only the low halfword; kinds 2 and 3 compare the whole word.
         EXPECT_EQ(Ask(*k.find, 0x12340007), k.kind == 1 ? 2 : -1);
         EXPECT_EQ(Ask(*k.find, 0x0000FFFF), -1);
+        // An id of 0x8000 and up is a negative halfword.
+        Use(k.kind, 6, 0x8007);
+        EXPECT_EQ(Ask(*k.find, 0xFFFF8007), 6);
+        EXPECT_EQ(Ask(*k.find, 0x8007), k.kind == 1 ? 6 : -1);
     }
 }
 

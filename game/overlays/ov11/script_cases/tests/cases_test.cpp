@@ -47,6 +47,12 @@ TEST_F(CasesTest, TheFirstMatchingCaseWins) {
     ASSERT_FALSE(gets.empty());
     EXPECT_EQ(gets[0].r0, kCtx + 0x6C);
     EXPECT_EQ(gets[0].r1, 3u);
+    Script({102, 0x8002, 5, 10, 100});
+    ForgetCalls();
+    EXPECT_EQ(Select(5), kCode + 0x108);
+    const auto compares = CallsTo(GameVarCompareForward_routine.address);
+    ASSERT_EQ(compares.size(), 1u);
+    EXPECT_EQ(compares[0].r2, 0x8002u) << "an operator word of 0x8000 and up is not sign-extended";
 }
 
 TEST_F(CasesTest, RunsEndAtTheFirstOtherOpcode) {

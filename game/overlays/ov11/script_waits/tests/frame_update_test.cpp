@@ -210,7 +210,8 @@ TEST_F(FrameUpdateTest, ChoicesAndCaseTexts) {
     Update();
     EXPECT_EQ(State(), 5) << "a choice already taken waits";
 
-    // Case texts: value 4 matches two cases in a row; both show, then the run is skipped.
+    // Case texts: value 4 matches two cases in a row; both show, then the run is skipped. Text
+    // words are unsigned item numbers.
     bool busy = false;
     Fake(ScriptMsgTextBusy_routine.address, [&busy](u32*) { return busy ? 1u : 0u; });
     Stub(ScriptMsgSetRec16_routine.address);
@@ -220,7 +221,7 @@ TEST_F(FrameUpdateTest, ChoicesAndCaseTexts) {
     Plant32(0x022DDD48, 0x02170000);
     Plant32(0x022DDD4C, 0x40);
     const u32 list = kInsn + 0x40;
-    const u32 words[] = {103, 3, 0xA, 103, 4, 0xB, 103, 4, 0xC, 103, 5, 0xD, 110, 0xE, 60};
+    const u32 words[] = {103, 3, 0xA, 103, 4, 0xB, 103, 4, 0x800C, 103, 5, 0xD, 110, 0xE, 60};
     for (u32 i = 0; i < std::size(words); i++) Put16(list + 2 * i, words[i]);
     for (u32 opcode : {172u, 173u}) {
         ForgetCalls();
@@ -237,7 +238,7 @@ TEST_F(FrameUpdateTest, ChoicesAndCaseTexts) {
         const auto shown = CallsTo(ScriptMsgPrintString_routine.address);
         ASSERT_EQ(shown.size(), 2u);
         EXPECT_EQ(shown[0].r1, 0x02150000u + 0xB);
-        EXPECT_EQ(shown[1].r1, 0x02150000u + 0xC);
+        EXPECT_EQ(shown[1].r1, 0x02150000u + 0x800C);
         EXPECT_EQ(shown[0].r0, opcode == 172 ? 0x28u : 0x40u);
         EXPECT_EQ(shown[0].r2, 0x02170000u);
         EXPECT_EQ(CallsTo(ScriptMsgSetRec16_routine.address).at(0).r0, 0x02160000u);

@@ -162,6 +162,15 @@ TEST_F(TeamWorkTest, ShownSlotsArePackedIntoEntries) {
     Call(Ov11TeamEntriesBuild_routine, {kBlock});
     EXPECT_EQ(CallsTo(TeamPanelEntryClear_routine.address).size(), 4u);
     EXPECT_EQ(CallsTo(TeamPanelSetEntries_routine.address).size(), 1u);
+    // A value below zero is under the limit: the compare is signed.
+    Put8(kRecords + 0x100, 3);
+    Put16(kRecords + 0x100 + 0x0E, static_cast<u16>(-100));
+    ForgetCalls();
+    Call(Ov11TeamEntriesBuild_routine, {kBlock});
+    const auto negative = CallsTo(TeamPanelEntrySet_routine.address);
+    ASSERT_EQ(negative.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({negative[0].stack[1], negative[0].stack[2]}),
+              std::vector<u32>(2, static_cast<u32>(-43))); // 50 + 7 - 100
 }
 
 } // namespace
