@@ -349,6 +349,23 @@ TEST_F(CommandLoopTest, RestWithAAndB) {
         EXPECT_EQ(Ms8(kMsTurnUsed), c.action);
         EXPECT_EQ(CallsTo(kMenu).size(), c.action ? 0u : 1u) << "no rest: the script's X ends in the menu";
     }
+    // The same rest from a touch with bits 7 and 12 whose points A and C
+    // both lie on the leader's tile (10, 10).
+    struct Touch {
+        u32 touch;
+        s32 cx;
+        u32 action;
+    };
+    Put16(LeaderData() + kDataHalf146, 3), Put16(LeaderData() + kDataHalf148, 0);
+    for (const Touch& t : {Touch{0x1080, 10, 1}, Touch{0x1080, 11, 0}, Touch{0x0080, 10, 0}, Touch{0x1000, 10, 0}}) {
+        SetMs8(kMsTurnUsed, 0), SetMs8(kMsTurnsBlocked, 0);
+        Occupy(leader, 10, 10);
+        Plant32(kTouchState + 20, static_cast<u32>(t.cx * 24 + 12));
+        Plant32(kTouchState + 24, 10 * 24 + 12);
+        Loop({{0, 0, t.touch, 0, 10, 10}});
+        EXPECT_EQ(Action(), t.action) << std::hex << t.touch << " " << t.cx;
+        EXPECT_EQ(Ms8(kMsTurnUsed), t.action);
+    }
 }
 
 TEST_F(CommandLoopTest, TouchTargets) {
