@@ -336,6 +336,35 @@ TEST_F(CommandLoopTest, DpadStepAndRun) {
     EXPECT_EQ(Ms8(kMsByte78B), 1u);
 }
 
+// With the D-pad turn option (global byte 7) a held direction toward an
+// entity turns the leader to it and acts on the front (the tile action 50);
+// in diagonal mode (R held a frame before) only the diagonals do.
+TEST_F(CommandLoopTest, DpadTurnOptionActsOnTheEntityInFront) {
+    constexpr u32 kDown = 0x80;
+    Put8(kGlobalBytes + 7, 1);
+    struct Case {
+        const char* what;
+        s32 foeX, foeY;
+        std::vector<Input> script;
+        u32 action, facing;
+    };
+    const Case cases[] = {
+        {"right", 11, 10, {{kRight, kRight}}, 50, 2},
+        {"diagonal mode, right", 11, 10, {{kButtonR}, {kButtonR | kRight, kRight}}, 0, 0},
+        {"diagonal mode, down-right", 11, 11, {{kButtonR}, {kButtonR | kRight | kDown, kRight | kDown}}, 50, 1},
+    };
+    for (const Case& c : cases) {
+        SetMs8(kMsTurnsBlocked, 0);
+        Occupy(leader, 10, 10);
+        Face(LeaderData(), 0);
+        const u32 foe = Neighbour(5, c.foeX, c.foeY);
+        Loop(c.script);
+        EXPECT_EQ(Action(), c.action) << c.what;
+        EXPECT_EQ(Facing(), c.facing) << c.what;
+        Plant32(Tile(c.foeX, c.foeY) + kTrOccupant, 0), Free(foe);
+    }
+}
+
 TEST_F(CommandLoopTest, RestWithAAndB) {
     // The packed number of +0x146 (whole) and +0x148 (thousandths).
     struct Case {
