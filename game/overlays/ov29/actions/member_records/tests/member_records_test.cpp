@@ -298,6 +298,8 @@ TEST_F(MemberRecordsTest, MenuLoopSpendsOnlyAfterCode32) {
         for (u32 a : CallOrder())
             if (a == kSort || a == kMark || a == kToggle || a == kJoin || a == kSplit) calls.push_back(a);
         EXPECT_EQ(calls, c.calls) << c.what;
+        for (u32 a : {kMark, kSplit})
+            for (const auto& call : CallsTo(a)) EXPECT_EQ(call.r1, 0u) << c.what << ": message flag 0";
         EXPECT_EQ(questions.size(), c.questions) << c.what;
         for (const auto& q : questions) EXPECT_EQ(q, (std::vector<u32>{kConfirm, 0, 0})) << c.what;
         ASSERT_EQ(CallsTo(kRemove).size(), c.result) << c.what;

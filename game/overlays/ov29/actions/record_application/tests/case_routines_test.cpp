@@ -252,11 +252,18 @@ TEST_F(CaseRoutinesTest, OneOfFiveEffectsAfterTheGaugeUnlessTheTargetResists) {
     PlantDraws({Draw{5, 0}});
     Run(ApplyRandomOfFiveEffects_routine);
     const auto a = CallsTo(kBFA);
+    ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ((std::vector<u32>{a[0].r0, a[0].r1, a[0].r2, a[0].r3}), (std::vector<u32>{user, target, 1, 0}));
     PlantDraws({Draw{5, 2}});
     Run(ApplyRandomOfFiveEffects_routine);
     const auto b = CallsTo(kBFB);
+    ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ((std::vector<u32>{b[0].r2, b[0].r3, b[0].stack[0]}), (std::vector<u32>{1, 1, 0}));
+    PlantDraws({Draw{5, 3}});
+    Run(ApplyRandomOfFiveEffects_routine);
+    const auto c = CallsTo(kBFC);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{c[0].r0, c[0].r1, c[0].r2, c[0].r3}), (std::vector<u32>{user, target, 1, 0}));
 
     // Condition 89 resists below the chance: nothing after the gauge.
     conditions[target] = {89};

@@ -92,5 +92,19 @@ TEST_F(HalfOutcomeTest, TheHalfGoesTowardZeroAndAZeroHalfIsOne) {
     }
 }
 
+// The entry's effect id is an unsigned halfword: both callees get it
+// zero-extended, 0x8000 and up too.
+TEST_F(HalfOutcomeTest, TheEffectIdGoesOnZeroExtended) {
+    hit = false;
+    entry = Entry(204);
+    Put16(entry + kEeEffectId, 0x80CC);
+    losses.clear();
+    RunHandler(EffectHandler204_routine, 0x42, {1});
+    ASSERT_EQ(resolves.size(), 1u);
+    EXPECT_EQ(resolves[0].effectId, 0x80CCu);
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_EQ(losses[0].stack[0], 0x80CCu);
+}
+
 } // namespace
 } // namespace half_outcome_test

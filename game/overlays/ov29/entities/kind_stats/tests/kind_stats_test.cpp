@@ -166,7 +166,7 @@ TEST_F(KindStatsTest, FloorBuildFillsTheCacheAndRanksTheKinds) {
         SetMs16(kSpawnTable + 8 * i + 6, list[i].first);
     }
     // Rank values v + v * (level - 1) / 10: (30, 1) 60, (20, 2) 77, (12, 1) 50, (12, 3) 60.
-    Kind(12, 10, 1, 1, 1, 1, 50);
+    Kind(12, 10, 2, 3, 5, 9, 50);
     Kind(20, 10, 1, 1, 1, 1, 70);
     Kind(30, 10, 1, 1, 1, 1, 60);
     NoActions(30);
@@ -177,6 +177,11 @@ TEST_F(KindStatsTest, FloorBuildFillsTheCacheAndRanksTheKinds) {
     EXPECT_EQ(Ms16(kCache + kEntry * 3 + 2), 3u) << "same base, another level: its own entry";
     EXPECT_EQ(CacheId(4), 0u);
     EXPECT_EQ(Ms16(kCache + 4), 368u) << "a first action id of 0 becomes 368";
+    // Entry 2, kind 12 at level 1: both pairs by index, the bases unchanged.
+    EXPECT_EQ(Ms8(kCache + kEntry * 2 + 0x0E), 2u);
+    EXPECT_EQ(Ms8(kCache + kEntry * 2 + 0x0F), 3u);
+    EXPECT_EQ(Ms8(kCache + kEntry * 2 + 0x10), 5u);
+    EXPECT_EQ(Ms8(kCache + kEntry * 2 + 0x11), 9u);
     EXPECT_EQ(Ms8(kWeights + 20), 255u);
     EXPECT_EQ(Ms8(kWeights + 30), 253u) << "equal values keep the list order";
     EXPECT_EQ(Ms8(kWeights + 12), 251u);

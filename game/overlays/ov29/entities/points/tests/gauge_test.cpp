@@ -70,6 +70,7 @@ TEST_F(GaugeTest, RaiseFillsTheGaugeOrRaisesTheFullMaximum) {
         {"full: the maximum", {100, 0}, {100, 0}, 10, 5, 0, 0, {105, 0}, {105, 0}, {kMaxRaised}, true},
         {"maximum at 200", {198, 0}, {198, 0}, 10, 5, 0, 0, {200, 0}, {200, 0}, {kMaxRaised}, true},
         {"maximum already 200", {200, 0}, {200, 0}, 10, 5, 0, 0, {200, 0}, {200, 0}, {kMaxSame}, false},
+        {"fractional maximum", {199, 500}, {199, 500}, 10, 5, 0, 0, {200, 0}, {200, 0}, {kMaxSame}, false},
         {"full without a raise", {100, 0}, {100, 0}, 10, 0, 0, 0, {100, 0}, {100, 0}, {kGaugeSame}, false},
         {"a unit inside the shown number", {10, 200}, {100, 0}, 0, 0, 0, 0, {10, 200}, {100, 0}, {kGaugeSame}, false},
         {"filled up", {90, 0}, {100, 0}, 10, 0, 0, 0, {100, 0}, {100, 0}, {kFilled}, false},

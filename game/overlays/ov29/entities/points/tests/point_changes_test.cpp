@@ -114,6 +114,7 @@ TEST_F(PointChangesTest, PathsCapsTextsAndPopup) {
         {"restored to the maximum", 90, 0, 999, 20, 0, false, 1, true, 100, 0, 10, 0, {kFull}, 10, 0, 7},
         {"boosted by half", 50, 0, 999, 20, 0, true, 1, true, 80, 0, 30, 0, {kRestored}, 30, 0, 7},
         {"lowered without a floor", 20, 0, 999, -30, 0, false, 1, true, -10, 0, -30, 0, {kRestored}, -30, 0, 7},
+        {"raised from below zero", -10, 0, 999, 20, 0, false, 1, true, 10, 0, 20, 0, {kRestored}, 20, 0, 7},
     };
     Put16(boost, 50);
     for (const auto& c : cases) {

@@ -336,6 +336,35 @@ TEST_F(CommandLoopTest, DpadStepAndRun) {
     EXPECT_EQ(Ms8(kMsByte78B), 1u);
 }
 
+// With the D-pad turn option (global byte 7) a held direction toward an
+// entity turns the leader to it and acts on the front (the tile action 50);
+// in diagonal mode (R held a frame before) only the diagonals do.
+TEST_F(CommandLoopTest, DpadTurnOptionActsOnTheEntityInFront) {
+    constexpr u32 kDown = 0x80;
+    Put8(kGlobalBytes + 7, 1);
+    struct Case {
+        const char* what;
+        s32 foeX, foeY;
+        std::vector<Input> script;
+        u32 action, facing;
+    };
+    const Case cases[] = {
+        {"right", 11, 10, {{kRight, kRight}}, 50, 2},
+        {"diagonal mode, right", 11, 10, {{kButtonR}, {kButtonR | kRight, kRight}}, 0, 0},
+        {"diagonal mode, down-right", 11, 11, {{kButtonR}, {kButtonR | kRight | kDown, kRight | kDown}}, 50, 1},
+    };
+    for (const Case& c : cases) {
+        SetMs8(kMsTurnsBlocked, 0);
+        Occupy(leader, 10, 10);
+        Face(LeaderData(), 0);
+        const u32 foe = Neighbour(5, c.foeX, c.foeY);
+        Loop(c.script);
+        EXPECT_EQ(Action(), c.action) << c.what;
+        EXPECT_EQ(Facing(), c.facing) << c.what;
+        Plant32(Tile(c.foeX, c.foeY) + kTrOccupant, 0), Free(foe);
+    }
+}
+
 TEST_F(CommandLoopTest, RestWithAAndB) {
     // The packed number of +0x146 (whole) and +0x148 (thousandths).
     struct Case {
@@ -348,6 +377,23 @@ TEST_F(CommandLoopTest, RestWithAAndB) {
         EXPECT_EQ(Action(), c.action) << c.whole << "." << c.thousandths;
         EXPECT_EQ(Ms8(kMsTurnUsed), c.action);
         EXPECT_EQ(CallsTo(kMenu).size(), c.action ? 0u : 1u) << "no rest: the script's X ends in the menu";
+    }
+    // The same rest from a touch with bits 7 and 12 whose points A and C
+    // both lie on the leader's tile (10, 10).
+    struct Touch {
+        u32 touch;
+        s32 cx;
+        u32 action;
+    };
+    Put16(LeaderData() + kDataHalf146, 3), Put16(LeaderData() + kDataHalf148, 0);
+    for (const Touch& t : {Touch{0x1080, 10, 1}, Touch{0x1080, 11, 0}, Touch{0x0080, 10, 0}, Touch{0x1000, 10, 0}}) {
+        SetMs8(kMsTurnUsed, 0), SetMs8(kMsTurnsBlocked, 0);
+        Occupy(leader, 10, 10);
+        Plant32(kTouchState + 20, static_cast<u32>(t.cx * 24 + 12));
+        Plant32(kTouchState + 24, 10 * 24 + 12);
+        Loop({{0, 0, t.touch, 0, 10, 10}});
+        EXPECT_EQ(Action(), t.action) << std::hex << t.touch << " " << t.cx;
+        EXPECT_EQ(Ms8(kMsTurnUsed), t.action);
     }
 }
 

@@ -74,5 +74,18 @@ TEST_F(IdChangeTest, ForwardAnnouncedAndMarkedBackSilent) {
     }
 }
 
+// The member index is signed: -1 names no game-state record (the record
+// lookup gives 0), so the id changes in the data block only.
+TEST_F(IdChangeTest, MemberIndexMinusOneKeepsTheIdInNoRecord) {
+    const u32 d = Data(entity);
+    const u32 unsignedRecord = ov29planted::kMemberRecords + 104 * 0xFFFFu + 0x0C;
+    Put16(d + kDataId, kPairFirst);
+    Put16(d + kDataMember, 0xFFFF);
+    Put16(unsignedRecord, 0x5A5A);
+    EXPECT_EQ(Call(ChangeEntityId_routine, {entity, 1}).r0, 3u);
+    EXPECT_EQ(Peek16(d + kDataId), kPairSecond);
+    EXPECT_EQ(Peek16(unsignedRecord), 0x5A5Au) << "the record of member 65535";
+}
+
 } // namespace
 } // namespace id_change_test

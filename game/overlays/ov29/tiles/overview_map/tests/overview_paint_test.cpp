@@ -183,6 +183,14 @@ TEST_F(OverviewPaintTest, OccupantGlyphs) {
     Put8(Actor(4) + kEntActive, 0);
     Paint(10, 10);
     EXPECT_EQ(GlyphA(10, 10), 0x20u);
+    // The leader's tile goes to the record, x at +2 and y at +4.
+    Reveal(12, 9);
+    Stand(5, 12, 9, 0);
+    Put8(ActorData(5) + kDataLeader, 1);
+    Put16(kOverview + 2, 100), Put16(kOverview + 4, 100);
+    Paint(12, 9);
+    EXPECT_EQ(Peek16(kOverview + 2), 12u);
+    EXPECT_EQ(Peek16(kOverview + 4), 9u);
 }
 
 TEST_F(OverviewPaintTest, ObjectGlyphs) {

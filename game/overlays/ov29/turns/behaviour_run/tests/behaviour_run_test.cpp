@@ -209,6 +209,30 @@ TEST_F(BehaviourRunTest, AStepMovesRecordsAndEndsTheTurnEarly) {
     EXPECT_TRUE(CallsTo(kPending).empty());
 }
 
+// After a step under condition 13 the tile under the entity is reworked,
+// unless +0xEF is 3; condition 111 reworks it without the +0x62 test.
+TEST_F(BehaviourRunTest, AConditionThirteenStepReworksItsNewTile) {
+    constexpr u32 kRework = OpenTileDeferred_routine.address;
+    Ov29Through(kRework, &OpenTileDeferred);
+    const struct {
+        bool condition13;
+        u32 byteEF;
+        bool condition111, reworked;
+    } cases[] = {{true, 0, false, true}, {true, 3, false, false}, {false, 0, false, false}, {true, 0, true, true}};
+    for (const auto& c : cases) {
+        Home();
+        ov29conditions::SetConditionBit(e, 13, c.condition13);
+        Put8(d + kDataHidden, c.byteEF);
+        held.clear();
+        if (c.condition111) held[e] = {111};
+        Run(2, 3);
+        ASSERT_EQ(TileOf(e), Tile2(11, 9));
+        const auto calls = CallsTo(kRework);
+        ASSERT_EQ(calls.size(), c.reworked ? 1u : 0u) << c.condition13 << " " << c.byteEF << " " << c.condition111;
+        if (c.reworked) EXPECT_EQ(calls[0].r0, e + kEntTileX) << "the entity's own position";
+    }
+}
+
 TEST_F(BehaviourRunTest, KindsWithoutHandlerBecomeKind1) {
     for (u32 kind : {0u, 1u, 16u, 44u, 64u, 67u, 200u}) {
         Put8(d + kDataTurnBlocked, 0);
