@@ -4,7 +4,7 @@ routine file, an incremental build of that object and the game test
 executable, the tests of the file's library or overlay. Usage in
 scripts/README.md."""
 
-import argparse, difflib, fcntl, functools, json, os, random, re, shutil, subprocess, sys, threading, time
+import argparse, difflib, fcntl, functools, json, os, random, re, shutil, subprocess, sys, tempfile, threading, time
 from pathlib import Path
 
 from flowlib import mask, match_back, match_fwd, next_ns, split_args
@@ -589,6 +589,30 @@ def cmd_sample(a):
     run_mutants(a, muts, done, meta, out, fresh_file=not a.resume or not out.exists())
 
 
+def moved_on_edited_line(old, text, start, length):
+    """Where old[start:start+length] went in text: its line paired through a
+    line diff (a block of as many lines replaced), then its characters through
+    a diff of that line; None when the span itself was touched."""
+    def lines(s):
+        out, pos = [], 0
+        for l in s.splitlines(True):
+            out.append((pos, l))
+            pos += len(l)
+        return out
+    old_lines, new_lines = lines(old), lines(text)
+    n = max(i for i, (pos, _) in enumerate(old_lines) if pos <= start)
+    sm = difflib.SequenceMatcher(None, [l for _, l in old_lines], [l for _, l in new_lines], autojunk=False)
+    for tag, i1, i2, j1, j2 in sm.get_opcodes():
+        if i1 <= n < i2 and (tag == "equal" or (tag == "replace" and i2 - i1 == j2 - j1)):
+            (opos, oline), (npos, nline) = old_lines[n], new_lines[j1 + n - i1]
+            col = start - opos
+            for ctag, c1, c2, d1, d2 in difflib.SequenceMatcher(None, oline, nline, autojunk=False).get_opcodes():
+                if ctag == "equal" and c1 <= col and col + length <= c2:
+                    return npos + d1 + col - c1
+            return None
+    return None
+
+
 def relocate(mu, old, text):
     """The mutant in today's text of its file (old: the text it was sampled
     from): where it was, or on the one line that still reads as it did then,
@@ -601,11 +625,15 @@ def relocate(mu, old, text):
         if norm(line) == norm(mu.before) and line[col : col + len(mu.orig)] == mu.orig:
             found.append(pos + col)
         pos += len(line)
-    if len(found) != 1:
-        return None
     moved = Mutant(**mu.dict())
-    moved.start, moved.end = found[0], found[0] + len(mu.orig)
-    moved.line = text.count("\n", 0, found[0]) + 1
+    if len(found) == 1:
+        moved.start, moved.end = found[0], found[0] + len(mu.orig)
+    else:  # the line itself was edited since (a rename elsewhere on it): follow it through the diff
+        at = moved_on_edited_line(old, text, mu.start, len(mu.orig))
+        if at is None or text[at : at + len(mu.orig)] != mu.orig:
+            return None
+        moved.start, moved.end = at, at + len(mu.orig)
+    moved.line = text.count("\n", 0, moved.start) + 1
     return moved
 
 

@@ -139,7 +139,6 @@ class Sampling(unittest.TestCase):
         self.assertEqual(lines[0], "ov01 killed 1 of 2 (50%)")
         self.assertTrue(lines[-1].endswith(": no guest change"))
 
-
     def test_a_mutant_follows_its_line_or_gives_up(self):
         old = ROUTINE
         mu = next(m for m in M.sample(5, 6, [], M.OPS, self.tree()) if m.unit == "ov01")
@@ -147,15 +146,18 @@ class Sampling(unittest.TestCase):
         cases = {  # today's text -> where the mutated text must be found (None: given up)
             "same": (old, mu.start),
             "lines above": ("// a\n// b\n" + old, mu.start + 10),
-            "its line changed": (old[:line_start] + "/*x*/" + old[line_start:], None),
-            "moved, its line twice": ("// a\n" + old + old, None),
+            "its line changed": (old[:line_start] + "/*x*/" + old[line_start:], mu.start + 5),
+            "the whole routine gone": ("// nothing\n", None),
+            "the mutated text itself renamed": (old[: mu.start] + "#" + old[mu.start + 1 :], None),
+            "moved, its line twice: the diff tells": ("// a\n" + old + old, mu.start + 5),
         }
         for name, (text, at) in cases.items():
             got = M.relocate(mu, old, text)
             self.assertEqual(None if got is None else got.start, at, name)
             if got is not None:
-                self.assertEqual(text[got.start : got.end], mu.orig, name)
+                self.assertEqual(M.apply(text, got), text[:at] + mu.repl + text[at + len(mu.orig) :], name)
                 self.assertEqual(text.count("\n", 0, got.start) + 1, got.line, name)
+
 
 if __name__ == "__main__":
     unittest.main()
