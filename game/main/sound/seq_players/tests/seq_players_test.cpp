@@ -632,6 +632,8 @@ TEST_F(SndSeqPlayersTest, QueriesByKind) {
         ASSERT_FALSE(Errors().empty());
         EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kBadArgument, 0x10005, 0}));
     }
+    // An unknown kind is refused whatever the out address; no out refuses any kind.
+    EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, 0, 4}), err::kBadArgument);
     EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, 2, 0}), err::kBadArgument);
     EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10006, 2, kOut}), err::kNoPlayer);
 }
