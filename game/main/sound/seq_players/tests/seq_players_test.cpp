@@ -341,6 +341,10 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     EXPECT_EQ(Rd(second + player::kNext), 0u);
     EXPECT_EQ(Rd(first + player::kBankFile), kSong);
     EXPECT_EQ(Rd(first + player::kSong), kHeader);
+    // The song bound to the new player: its header's bytes copied in.
+    EXPECT_EQ(Rd8(first + player::kResolution), 48u >> 3);
+    EXPECT_EQ(Rd8(first + player::kPriority), 0x27u);
+    EXPECT_EQ(Rd8(first + player::kGroup), 0x26u);
     EXPECT_EQ(Rd(first - 16 + heap::kTag), kDedicatedTag);
     EXPECT_EQ(Run(SndPlayerByHandle_routine.address, {0x10008}), second);
     EXPECT_EQ(Run(SndPlayerByHandle_routine.address, {0x10009}), 0u);
