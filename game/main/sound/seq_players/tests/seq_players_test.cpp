@@ -217,7 +217,7 @@ TEST_F(SndSeqPlayersTest, BindingCopiesTheHeaderAndBindsTrackChunksUpToTheCapaci
         s.tracks = c.tracks;
         s.chunks.push_back({kSkipTag, {0xEE, 0xEE, 0, 0}});
         for (u32 i = 0; i < c.chunks; i++) {
-            s.chunks.push_back(TrackChunk(0x10 + i, 2 - i));
+            s.chunks.push_back(TrackChunk(0x90 + i, 2 - i)); // ids above 0x7F: bytes, unsigned
             s.chunks.push_back({kOtherTag, {1, 2, 3, 4, 5, 6, 7, 8}});
         }
         Bytes(kSong, s.File());
@@ -242,7 +242,7 @@ TEST_F(SndSeqPlayersTest, BindingCopiesTheHeaderAndBindsTrackChunksUpToTheCapaci
         EXPECT_EQ(Rd8(p + player::kGroup), 0x26u);
         EXPECT_EQ(Rd8(p + player::kSongFlag), 1u);
         for (u32 i = 0; i < c.bound; i++) {
-            EXPECT_EQ(Rd16(Slot(p, i) + player::kTrackId), 0x10 + i);
+            EXPECT_EQ(Rd16(Slot(p, i) + player::kTrackId), 0x90 + i);
             EXPECT_EQ(Rd8(Slot(p, i) + player::kTrackEngineIndex), 2 - i);
             EXPECT_EQ(Rd8(Rd(Slot(p, i) + player::kTrackData)), 0x90u) << "events after the 4 data bytes";
         }
