@@ -136,6 +136,7 @@ protected:
             const std::string format = String(r[1]);
             std::string out;
             u32 arg = r[2];
+            EXPECT_EQ(arg % 4, 0u) << "the argument list is a run of words";
             for (size_t i = 0; i < format.size(); i++) {
                 if (format[i] != '%' || i + 1 == format.size()) {
                     out.push_back(format[i]);

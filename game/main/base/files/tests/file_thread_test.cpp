@@ -76,6 +76,7 @@ TEST_F(FileThreadTest, AWholeReadCrossesToTheFileThreadAndBack) {
     EXPECT_EQ(threads.tokens[kSlotSem], 8u) << "the slot's token came back";
     EXPECT_EQ(threads.tokens[kWaitSem], 0u);
     EXPECT_EQ(Peek32(SlotTable()), 0u);
+    EXPECT_EQ(Peek32(SlotTable() + 4), 0u) << "the freed slot names no reply";
     EXPECT_EQ(doubles.Count(SyncObjPulse_routine.address), 1u);
 }
 

@@ -319,11 +319,14 @@ TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {
         u32 cancelAfter;
         u32 result;
         std::vector<u32> chunks;
+        bool closeRefused = false; // the load's result does not depend on the close
     } cases[] = {
         {"empty file", false, 0, 0, 1, {}},
         {"two chunks", false, 300000, 0, 1, {262144, 37856}},
         {"cancelled 1 MiB", false, 0x100000, 1, 0, {0x40000}},
         {"sliced", true, 3000, 0, 1, {1024, 1024, 952}},
+        {"sliced, the close refused", true, 3000, 0, 1, {1024, 1024, 952}, true},
+        {"the close refused", false, 300000, 0, 1, {262144, 37856}, true},
         {"sliced cancelled", true, 3000, 2, 0, {1024, 1024}},
     };
     for (const Case& c : cases) {
@@ -336,6 +339,11 @@ TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {
             file.afterRead = [this, c](u32 n) {
                 if (n == c.cancelAfter) nds->ARM9Write8(kHandle + 12, 1);
             };
+        if (c.closeRefused) {
+            Script(kClose, {0});
+        } else {
+            Log<kClose>();
+        }
         Fill(kHandle, 140, 0);
         Fill(kBuf, 8, 0xEE);
         const u32 r0 =

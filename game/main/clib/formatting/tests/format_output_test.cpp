@@ -366,6 +366,7 @@ TEST_F(DecFloatTest, LibraryOwnResults) {
     Expect({"%a", Words(-0.1), "-0x1.999999999999ap-4"});
     Expect({"%.15A", Words(1024.5), "0X1.002000000000000P+10"});
     Expect({"%a|%+a|%A", {0, 0, 0, 0x80000000, 0, 0xFFF00000}, "0x0p0|0x0p0|-INF"});
+    Expect({"%+.0a|% .0a", {0, 0x3FF00000, 0, 0x3FF00000}, "+0x1p+0| 0x1p+0"});
     Expect({"%010a", Words(1.0), "0x1.0000000000000p+0"});
     Expect({"%022a", Words(1.0), "000x1.0000000000000p+0"});
     Expect({"%hhe", Words(1.0), "%hhe"});

@@ -221,6 +221,7 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     EXPECT_EQ(Run(NumEntryUpdate_routine, {kRec}), kNone);
     ASSERT_FALSE(CallOrder().empty());
     EXPECT_EQ(CallOrder().back(), SndPlayFromIdTable_routine.address) << "the cancel sound after the close";
+    EXPECT_EQ(Sounds(), std::vector<u32>{1});
     input = {.repeat = 0x40};
     ClearCalls();
     EXPECT_EQ(Run(NumEntryUpdate_routine, {kRec}), 0xFFFFFFFEu);

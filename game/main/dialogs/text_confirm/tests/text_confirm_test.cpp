@@ -113,6 +113,9 @@ TEST_F(TextConfirmTest, ResultsAndTheTwelveStepClose) {
     EXPECT_EQ(CallOrder(),
               (std::vector<u32>{WinKindHSetA_routine.address, WindowEraseCells_routine.address,
                                 MenuBClose_routine.address, WinKindHClose_routine.address, MemFree_routine.address}));
+    for (const fen::Routine* closing : {&WinKindHSetA_routine, &WindowEraseCells_routine, &WinKindHClose_routine})
+        EXPECT_EQ(Calls(*closing).at(0).r0, kWindow);
+    EXPECT_EQ(Calls(MenuBClose_routine).at(0).r0, kMenu);
     EXPECT_EQ(Freed(), std::vector<u32>{w});
     EXPECT_EQ(Peek32(kCell), 0u);
 }

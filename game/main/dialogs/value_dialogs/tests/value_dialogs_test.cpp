@@ -234,6 +234,9 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         windows.edited = c.edited;
         Frames(ValueByteDlgUpdate_routine, 1);
         windows.choosing = 0, windows.open = 0, windows.confirmed = c.confirmed;
+        // The frame that takes the choice only picks the next state; its window closes a frame later.
+        EXPECT_EQ(Frames(ValueByteDlgUpdate_routine, 1), std::vector<u32>{1});
+        EXPECT_EQ(Count(MenuOptClose_routine), 0u);
         const std::vector<u32> results = Frames(ValueByteDlgUpdate_routine, 10);
         ASSERT_FALSE(results.empty());
         EXPECT_EQ(results.back(), 4u);

@@ -186,6 +186,12 @@ TEST_F(PanelImagesTest, UnitsGroupsAnd128ByteUnits) {
     };
     const Group groups[] = {{0, 1}, {1, 0}, {2, 0}, {0xFFFFFFFF, 0}, {0x80000000, 0}};
     for (const Group& g : groups) EXPECT_EQ(Call(ResGroupValid_routine, {header, g.group}).r0, g.valid) << g.group;
+    // The group count is signed: 0xFFFF counts no group at all.
+    const u32 anim = Peek32(header);
+    const u32 count = Peek16(anim + 12);
+    Put16(anim + 12, 0xFFFF);
+    EXPECT_EQ(Call(ResGroupValid_routine, {header, 0}).r0, 0u);
+    Put16(anim + 12, count);
 
     struct Bytes128 {
         u32 in, out;

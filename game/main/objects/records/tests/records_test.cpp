@@ -8,7 +8,7 @@ namespace {
 
 using namespace objtest;
 
-// Two groups of sequences over three images; image 0 has a point of (99, 99).
+// Two groups of sequences over three images; image 0 has a point of (99, 99), image 1 one of (99, 6).
 ResourceSpec Spec(u8 kind, bool image = true) {
     ResourceSpec s;
     s.kind = kind;
@@ -20,7 +20,7 @@ ResourceSpec Spec(u8 kind, bool image = true) {
         {{{{5, 0x10, 2, 3, 4, 0, 0}, {0}}, {{6, 0x20, 0, 0, 0, 0, 0}, {0}}}, 0},
     };
     s.sprites = {{{0, 0, 0, 0x0800, 0}}, {{1, 0, 0, 0x0800, 0}}, {{-1, 0, 0, 0x0800, 0}}};
-    s.points = {{1, 2, 3, 4, 99, 99, -7, 8}, {0, 0, 10, -10, 5, 5, 6, 6}, {-1, -1, -2, -2, -3, -3, -4, -4}};
+    s.points = {{1, 2, 3, 4, 99, 99, -7, 8}, {0, 0, 10, -10, 5, 5, 99, 6}, {-1, -1, -2, -2, -3, -3, -4, -4}};
     s.value14 = -12345;
     s.animFlags = 1;
     s.image = image;
@@ -190,6 +190,7 @@ TEST_F(RecordSetupTest, ReferencePointsOfTheCurrentImage) {
         {"point 3 of image 0", 0x8000, 0, 3, 93, -42},
         {"(99, 99) stays", 0x8000, 0, 2, 99, 99},
         {"point 1 of image 1", 0x8000, 1, 1, 110, -60},
+        {"an x of 99 alone is moved", 0x8000, 1, 3, 199, -44},
         {"index 4", 0x8000, 0, 4, 0, 0},
         {"index -1 is above 3", 0x8000, 0, static_cast<u32>(-1), 0, 0},
         {"no frame yet", 0x8000, -1, 0, 0, 0},

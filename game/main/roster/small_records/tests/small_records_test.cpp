@@ -79,6 +79,7 @@ TEST_F(SmallRecordsTest, ForwardersAndTheFlagFormat) {
     EXPECT_EQ(String(kData + 0x300), "<Maximilian>");
     EXPECT_EQ(Call(KindStrPrintFormat_at_02054A60_routine, {kData + 0x300, kData + 0x100, kData + 0x200}).r0,
               Call(KindStrPrintFormat_routine, {kData + 0x300, kData + 0x100, kData + 0x200}).r0);
+    EXPECT_EQ(String(kData + 0x300), "[Maximiliana]") << "r2 is the first argument of the format";
 }
 
 } // namespace

@@ -89,9 +89,11 @@ TEST_F(SceneArea256Test, EqualityAndKeyConflicts) {
 }
 
 TEST_F(SceneArea256Test, ProgressRecordsAndStateAdvance) {
-    Fake(GameRecHasId_routine.address, [](u32* r) { return r[0] == 50 ? 1u : 0u; });
-    Fake(GameRecHasValue12to14_routine.address, [](u32* r) { return r[0] == 50 ? 1u : 0u; });
-    Fake(GameRecRemoveId_routine.address, [](u32* r) { return r[0] == 50 ? 1u : 0u; });
+    // Ids 50 and -5 are held (ids are s16: -5 comes sign-extended).
+    auto held = [](u32* r) { return r[0] == 50 || r[0] == 0xFFFFFFFB ? 1u : 0u; };
+    Fake(GameRecHasId_routine.address, held);
+    Fake(GameRecHasValue12to14_routine.address, held);
+    Fake(GameRecRemoveId_routine.address, held);
     struct Case {
         u32 kind, variant, state;
         s32 idD;
@@ -103,6 +105,7 @@ TEST_F(SceneArea256Test, ProgressRecordsAndStateAdvance) {
         {4, 0, 5, 51, 0xFF, 0, 0, 5},  {4, 0, 6, 50, 0xFF, 0, 0, 6},  {6, 4, 6, 50, 0xFF, 1, 0, 8},
         {6, 4, 8, 50, 0xFF, 0, 0, 8},  {6, 1, 8, 50, 0xFF, 1, 0, 8},  {9, 0, 8, 50, 0xFF, 1, 22, 8},
         {9, 0, 5, 50, 0xFF, 0, 22, 5}, {12, 0, 8, 50, 0xFF, 1, 0, 8}, {13, 0, 8, 50, 0xFF, 0, 0, 8},
+        {4, 0, 5, -5, 0xFF, 1, 0, 8},  {6, 4, 6, -5, 0xFF, 1, 0, 8},
     };
     const u32 rec = kScratch + 0x800;
     for (const Case& c : cases) {

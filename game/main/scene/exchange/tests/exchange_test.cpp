@@ -150,6 +150,11 @@ TEST_F(SceneExchangeTest, ReceivedEntryIsStoredOrRefused) {
     EXPECT_EQ(Peek32(w), 0x3000u);
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w), kC);
+    Returns(kFullStep, 0); // still open: the dialogue is stepped again next frame
+    callLog.calls.clear();
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(w), kC);
+    EXPECT_EQ(callLog.Count(kFullClose), 0u);
     Returns(kFullStep, 1);
     EXPECT_EQ(Step(), 1u);
     Returns(kFullStep, 2);

@@ -102,7 +102,13 @@ TEST_F(SceneViewsTest, GradesAndLookups) {
     Script<IdLevelPickB_routine.address>({111, 222});
     EXPECT_EQ(Call(EntryParamRoll_routine, {kScratch, 2, kScratch + 0x200}).r0, 222u);
     EXPECT_EQ(Peek16(kScratch + 0x200), 222u);
-    EXPECT_EQ(CallsTo(IdLevelPickB_routine.address).at(0).r1, 3u);
+    // Both draws for the same pair and grade.
+    const auto picks = CallsTo(IdLevelPickB_routine.address);
+    ASSERT_EQ(picks.size(), 2u);
+    for (const fentest::Call& pick : picks) {
+        EXPECT_EQ(pick.r0, kScratch);
+        EXPECT_EQ(pick.r1, 3u);
+    }
 }
 
 TEST_F(SceneViewsTest, DetailRecordByParameterKind) {

@@ -217,7 +217,7 @@ TEST_F(SndSeqPlayersTest, BindingCopiesTheHeaderAndBindsTrackChunksUpToTheCapaci
         s.tracks = c.tracks;
         s.chunks.push_back({kSkipTag, {0xEE, 0xEE, 0, 0}});
         for (u32 i = 0; i < c.chunks; i++) {
-            s.chunks.push_back(TrackChunk(0x10 + i, 2 - i));
+            s.chunks.push_back(TrackChunk(0x90 + i, 2 - i)); // ids above 0x7F: bytes, unsigned
             s.chunks.push_back({kOtherTag, {1, 2, 3, 4, 5, 6, 7, 8}});
         }
         Bytes(kSong, s.File());
@@ -242,7 +242,7 @@ TEST_F(SndSeqPlayersTest, BindingCopiesTheHeaderAndBindsTrackChunksUpToTheCapaci
         EXPECT_EQ(Rd8(p + player::kGroup), 0x26u);
         EXPECT_EQ(Rd8(p + player::kSongFlag), 1u);
         for (u32 i = 0; i < c.bound; i++) {
-            EXPECT_EQ(Rd16(Slot(p, i) + player::kTrackId), 0x10 + i);
+            EXPECT_EQ(Rd16(Slot(p, i) + player::kTrackId), 0x90 + i);
             EXPECT_EQ(Rd8(Slot(p, i) + player::kTrackEngineIndex), 2 - i);
             EXPECT_EQ(Rd8(Rd(Slot(p, i) + player::kTrackData)), 0x90u) << "events after the 4 data bytes";
         }
@@ -341,6 +341,10 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     EXPECT_EQ(Rd(second + player::kNext), 0u);
     EXPECT_EQ(Rd(first + player::kBankFile), kSong);
     EXPECT_EQ(Rd(first + player::kSong), kHeader);
+    // The song bound to the new player: its header's bytes copied in.
+    EXPECT_EQ(Rd8(first + player::kResolution), 48u >> 3);
+    EXPECT_EQ(Rd8(first + player::kPriority), 0x27u);
+    EXPECT_EQ(Rd8(first + player::kGroup), 0x26u);
     EXPECT_EQ(Rd(first - 16 + heap::kTag), kDedicatedTag);
     EXPECT_EQ(Run(SndPlayerByHandle_routine.address, {0x10008}), second);
     EXPECT_EQ(Run(SndPlayerByHandle_routine.address, {0x10009}), 0u);
@@ -632,6 +636,8 @@ TEST_F(SndSeqPlayersTest, QueriesByKind) {
         ASSERT_FALSE(Errors().empty());
         EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kBadArgument, 0x10005, 0}));
     }
+    // An unknown kind is refused whatever the out address; no out refuses any kind.
+    EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, 0, 4}), err::kBadArgument);
     EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, 2, 0}), err::kBadArgument);
     EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10006, 2, kOut}), err::kNoPlayer);
 }

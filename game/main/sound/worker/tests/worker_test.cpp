@@ -164,7 +164,12 @@ TEST_F(SndWorkerTest, SampleFileRefusals) {
         callLog.calls.clear();
         EXPECT_EQ(Run(SndSampleFileOpen_routine.address, {c.path, 0, 0, 0}), c.result);
         EXPECT_EQ(Errors().size(), c.reported ? 1u : 0u);
-        EXPECT_EQ(CallsTo(FsFileClose_routine.address).size(), c.closed ? 1u : 0u);
+        ASSERT_EQ(CallsTo(FsFileClose_routine.address).size(), c.closed ? 1u : 0u);
+        if (c.closed) {
+            ASSERT_EQ(CallsTo(FsFileOpen_routine.address).size(), 1u);
+            EXPECT_EQ(CallsTo(FsFileClose_routine.address)[0].r0, CallsTo(FsFileOpen_routine.address)[0].r0)
+                << "the file it opened";
+        }
         EXPECT_EQ(Rd(kState + mgr::kSampleFiles), 0u);
         Fresh();
     }

@@ -74,8 +74,10 @@ protected:
         u32 done = 0;
         for (u32 n : pieces) Call(SysSha1Update_routine, {kContext, at + done, n}), done += n;
         Call(SysSha1Update_routine, {kContext, at + done, static_cast<u32>(data.size()) - done});
+        Fill(kDigest + 20, 4, 0xEE);
         Call(SysSha1Final_routine, {kContext, kDigest});
         EXPECT_EQ(Reg(13), kStackTop);
+        EXPECT_EQ(Peek32(kDigest + 20), 0xEEEEEEEEu) << "the digest is 20 bytes";
         return Hex(Bytes(kDigest, 20));
     }
     std::string Hmac(const std::vector<u8>& key, const std::vector<u8>& data) {

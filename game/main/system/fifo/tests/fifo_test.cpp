@@ -113,6 +113,12 @@ TEST_F(FifoTest, HandshakeNeedsSixPassesAfterTheArm7LastStoodStill) {
     peer = [&](int) { sync.Step(static_cast<IpcConsole&>(*nds)); };
     Run(SysFifoInit_routine.address, {});
     EXPECT_EQ(sync.at, sync.script.size());
+    // A 0 on the fifth pass is still too early.
+    Wr(kInitFlag, 0);
+    SyncPeer fifth{{1, 2, 3, 4, 0, 5, 0}, 0, 0, {}};
+    peer = [&](int) { fifth.Step(static_cast<IpcConsole&>(*nds)); };
+    Run(SysFifoInit_routine.address, {});
+    EXPECT_EQ(fifth.at, fifth.script.size());
 }
 
 TEST_F(FifoTest, AStillArm7NeverEndsTheHandshake) {

@@ -33,7 +33,7 @@ TEST_F(SysInfoTest, OwnerInfoCopiesFixedLengthsAndTerminates) {
     for (u32 i = 0; i < 0x80; i++) nds->ARM9Write8(kProfile + i, static_cast<u8>(0x40 + i));
     nds->Poke16(kProfile + 100, 0x0105);
     nds->ARM9Write8(kProfile + 2, 0x1B);
-    nds->ARM9Write8(kProfile + 26, 99); // lengths are copied, not obeyed
+    nds->ARM9Write8(kProfile + 26, 0x99); // lengths are copied (unsigned), not obeyed
     nds->ARM9Write8(kProfile + 27, 0x77);
     nds->ARM9Write8(kProfile + 80, 3);
     for (u32 i = 0; i < 84 + 4; i++) nds->ARM9Write8(kOwner + i, 0xEE);
@@ -44,7 +44,7 @@ TEST_F(SysInfoTest, OwnerInfoCopiesFixedLengthsAndTerminates) {
     EXPECT_EQ(nds->ARM9Read8(kOwner + 3), 0x44u);
     for (u32 i = 0; i < 20; i++) EXPECT_EQ(nds->ARM9Read8(kOwner + 4 + i), 0x46u + i) << i;
     EXPECT_EQ(Half(kOwner + 24), 0u);
-    EXPECT_EQ(Half(kOwner + 26), 99u);
+    EXPECT_EQ(Half(kOwner + 26), 0x99u);
     for (u32 i = 0; i < 52; i++) EXPECT_EQ(nds->ARM9Read8(kOwner + 28 + i), 0x5Cu + i) << i;
     EXPECT_EQ(Half(kOwner + 80), 0u);
     EXPECT_EQ(Half(kOwner + 82), 3u);

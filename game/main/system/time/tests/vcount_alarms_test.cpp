@@ -15,6 +15,7 @@ constexpr u32 kA = 0x02103100, kB = 0x02103140, kC = 0x02103180;
 constexpr u32 kHandler = 0x02050000, kCancellingHandler = 0x02050010;
 
 std::vector<u32> fired;
+std::vector<u32> handlerWords; // the cancelling handler's own record's handler word, as it runs
 std::vector<u32> matchLines;
 void Handler() {
     fired.push_back(recomp.regs[0]);
@@ -24,6 +25,7 @@ void Handler() {
 void CancellingHandler() {
     u32* r = recomp.regs;
     fired.push_back(r[0]);
+    handlerWords.push_back(RecompRead32(r[0]));
     const u32 lr = r[14];
     r[14] = fen::kFallbackReturn;
     RecompCallAddress(0x0207B584);
@@ -39,6 +41,7 @@ protected:
     void SetUp() override {
         KernelTest::SetUp();
         fired.clear();
+        handlerWords.clear();
         matchLines.clear();
         Install({Row(kHandler, Handler), Row(kCancellingHandler, CancellingHandler),
                  Row(SysDispSetVCountMatch_routine.address, MatchLineDouble)});
@@ -150,6 +153,7 @@ TEST_F(VAlarmTest, CancelFromTheHandlerStopsAPeriodicAlarm) {
     Set(kA, 50, 5, kCancellingHandler, kA);
     MatchAt(50);
     EXPECT_EQ(fired, std::vector<u32>{kA});
+    EXPECT_EQ(handlerWords, std::vector<u32>{0}) << "the handler word is cleared before the call";
     EXPECT_EQ(First(), 0u);
     EXPECT_EQ(nds->Peek32(kA), 0u);
     EXPECT_EQ(nds->Peek32(kA + 36), 1u);

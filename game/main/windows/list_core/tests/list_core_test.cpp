@@ -314,6 +314,8 @@ TEST_F(ListCoreTest, LimitedInputStepFrameByFrame) {
         {"no cursor keys", kBoth | kFlagNoCursorKeys, 1, kKeyDown, 1, 0, kInDown, 3, 1, {}},
         {"R and Down turn the page with alternative paging", kBoth | kFlagPagesByR, 1, kKeyR | kKeyDown, 1, 1,
          kInDown | kInRHeld, 4, 1, {kSoundPage}},
+        {"R and Down move the cursor without it", kBoth, 1, kKeyR | kKeyDown, 1, 0, kInDown | kInRHeld, 3, 2,
+         {kSoundCursor}},
         {"A without the confirm flag", kFlagCancel, 0, kKeyA, 1, 0, 0, 3, 0, {}},
         {"B without the cancel flag", kFlagConfirm, 0, kKeyB, 1, 0, 0, 3, 0, {}},
         {"A accepted", kBoth, 0, kKeyA, 1, 0, kInA, 3, 0, {}},

@@ -64,6 +64,8 @@ TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
     EXPECT_EQ(Peek32(Slot(id) + kSlotRoutine), MenuBUpdate_routine.address);
     EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagInitial | kFlagPaged);
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (24u + 16u + 7u) / 8u);
+    for (u32 word : {412u, 420u, 428u, 432u})
+        EXPECT_EQ(Peek32(object + word), 0u) << "state, input, delay, countdown";
     // No match: row 0. Rows per page above the count are lowered.
     Plant32(kParams + kParInitial, 8);
     Create(kFlags | kFlagInitial, 4, 9, {5, 7, 3, 7});
