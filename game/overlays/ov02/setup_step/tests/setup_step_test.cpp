@@ -236,6 +236,12 @@ TEST_F(Ov2ChoiceScreenTest, RightTwiceComesBackWithACueEachTime) {
     EXPECT_EQ(Option(), 0u);
     EXPECT_EQ(Cues(), (std::vector<u32>{8, 8}));
     EXPECT_EQ(Corners(), CornersOf(200));
+    // The option byte indexes the key tables unsigned: 0x81 toggles to 0x80, record 0x80.
+    for (u32 k = 0; k < 4; k++) Put16(kTables + 0x80 + 0x20 * k + 8 * 0x80, 150 + k);
+    Put8(kRecord, 0x81);
+    RunStep(Ov2Step_02339AEC_routine.address);
+    EXPECT_EQ(Option(), 0x80u);
+    EXPECT_EQ(Corners(), CornersOf(150));
 }
 
 TEST_F(Ov2ChoiceScreenTest, AConfirmedOptionGetsItsPaletteLineHighlighted) {
