@@ -227,6 +227,7 @@ TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
         Waiting({199, 0x103, second, 9});
         EXPECT_EQ(Dispatch(), second == 5 ? 0u : 1u);
         const auto call = CallsTo(ScriptMotionStep_routine.address).at(0);
+        EXPECT_EQ(call.r0, kCtx) << "the waiting context";
         EXPECT_EQ(call.r3, 3u);
         EXPECT_EQ(call.stack[1], 9u);
         EXPECT_EQ(Pos(), std::make_pair(0x40u, 0u));
