@@ -68,6 +68,7 @@ TEST_F(SvcqPeerTableTest, RemovalMovesTheLaterPeersDownAndZeroesTheOldLast) {
         u32 count, index;
     } cases[] = {{3, 0}, {3, 1}, {3, 2}, {1, 0}, {32, 5}, {0, 1}};
     for (const Case& c : cases) {
+        if (c.count == 0) Fill(kContext, kSvcContextBytes, 0x5A); // the fields around the peer table too
         Peers(c.count == 0 ? 3 : c.count);
         std::vector<Peer> model;
         for (u32 i = 0; i < 32; i++) model.push_back(Get(i));
