@@ -193,6 +193,7 @@ TEST_F(Ov2ChoiceScreenTest, TouchesAndKeysAnswerByPriorityAndTheFirstAnswerStand
         std::vector<u32> cues, corners;
     } cases[] = {
         {"touch option 1", 90, 0x002, 0, 1, 1, Successor(0x02339C7C), {6}, CornersOf(110)},
+        {"touch option 1 over Right", 90, 0, 0x010, 1, 1, Successor(0x02339C7C), {6}, CornersOf(110)},
         {"touch option 0 over A", 20, 0x001, 0, 1, 0, Successor(0x02339C7C), {6}, CornersOf(100)},
         {"A", 0, 0x003, 0x010, 1, 0, Successor(0x02339C7C), {6}, {}},
         {"B", 0, 0x002, 0x010, 0, 0, Successor(0x02339C78), {7}, {}},
