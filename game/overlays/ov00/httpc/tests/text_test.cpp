@@ -62,7 +62,8 @@ TEST_F(HttpTextTest, TextsEqualNoCaseCountTheCharactersLeft) {
         {"Keep-Alive", "keep", 4, 0},
         {"x", "y", 0, 0},
         {"abc", "xbc", 5, 5},
-        {"\xC1", "\xE1", 1, 1}, // bytes above 0x7F are not folded
+        {"\xC1", "\xE1", 1, 1},   // bytes above 0x7F are not folded
+        {"a\xC1", "A\xC1", 2, 0}, // but equal ones are equal
     };
     for (const Case& c : cases) {
         PlantString(kTextA, c.a), PlantString(kTextB, c.b);

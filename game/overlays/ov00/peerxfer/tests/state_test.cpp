@@ -35,7 +35,10 @@ TEST_F(IsoStateTest, StartsStopAndOwnId) {
     Run(IsoBufferSetupA_routine.address, {100, 100, 0});
     EXPECT_EQ(Rd16(kState + kSSendBlock), 242u);
     EXPECT_EQ(S(kSEventCallback), kOnEvent);
+    irqRestores.clear();
     Run(IsoStop_routine.address, {});
+    ASSERT_FALSE(irqRestores.empty());
+    EXPECT_EQ(irqRestores.back(), 0x80u) << "the state its masking saved";
     EXPECT_EQ(Rd(kModule + kMbActive), 0u);
     EXPECT_EQ(S(kSEventCallback), 0u);
     EXPECT_EQ(S(kSOwnId), 0xFFFFFFFFu);

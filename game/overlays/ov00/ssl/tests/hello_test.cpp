@@ -123,18 +123,21 @@ TEST_F(SslHelloTest, ServerHelloResumesOrReplacesTheOfferedSession) {
         Bytes_ id;
         u32 held, resumed;
         bool removed;
+        u32 offered = 1;
     };
     const Case cases[] = {
         {"echo", Id(1), 1, 1, false},
         {"new id", Id(7), 1, 0, true},
         {"empty", {}, 0, 0, true},
+        {"an id like the last one, none offered", Id(1), 1, 0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fill(kCache, 4 * kSslSessionEntryBytes, 0);
         Fill(kCtx, 0x830, 0);
         Store(Id(1), 0x55, 0x0A000001, 443);
-        Put8(kCtx + kSslSessionHeld, 1); // offered
+        Put8(kCtx + kSslSessionHeld, c.offered);
+        if (c.offered == 0) PlantBytes(kCtx + kSslKeyBlock, Id(1)); // left from an earlier session
         Bytes_ body = {3, 0};
         const Bytes_ random = Id(0x80);
         body.insert(body.end(), random.begin(), random.end());

@@ -68,6 +68,7 @@ TEST_F(SvcqPeerTableTest, RemovalMovesTheLaterPeersDownAndZeroesTheOldLast) {
         u32 count, index;
     } cases[] = {{3, 0}, {3, 1}, {3, 2}, {1, 0}, {32, 5}, {0, 1}};
     for (const Case& c : cases) {
+        if (c.count == 0) Fill(kContext, kSvcContextBytes, 0x5A); // the fields around the peer table too
         Peers(c.count == 0 ? 3 : c.count);
         std::vector<Peer> model;
         for (u32 i = 0; i < 32; i++) model.push_back(Get(i));
@@ -77,8 +78,16 @@ TEST_F(SvcqPeerTableTest, RemovalMovesTheLaterPeersDownAndZeroesTheOldLast) {
             model.erase(model.begin() + c.index);
             model.insert(model.begin() + (c.count - 1), Peer{});
         }
+        const std::vector<u8> before = Bytes(kContext, kSvcContextBytes);
         EXPECT_EQ(Call(SvcqPeerRemove_routine, {c.index, c.count}).r0, Made(c.index).id) << c.count << "/" << c.index;
         for (u32 i = 0; i < 32; i++) ASSERT_EQ(Get(i), model[i]) << c.count << "/" << c.index << " peer " << i;
+        if (c.count == 0) {
+            const std::vector<u8> after = Bytes(kContext, kSvcContextBytes);
+            std::vector<u8> want = before;
+            for (u32 k = 0; k < 4; k++) want[kSvcContextBitMask + k] = after[kSvcContextBitMask + k];
+            want[kSvcContextBitsInUse] = after[kSvcContextBitsInUse];
+            EXPECT_EQ(after, want) << "no peers: nothing else moves or clears";
+        }
         EXPECT_EQ(Peek32(kContext + kSvcContextBitMask), mask);
         u32 bits = 0;
         for (u32 b = 0; b < 32; b++) bits += mask >> b & 1;

@@ -135,7 +135,8 @@ TEST_F(SvcrSendStartTest, ABodyLeftForThePeriodicStepKeepsTheEntryBusy) {
         fentest::callLog.calls.clear();
         wire.clear();
         AddConnection(kIndex, c.allowance);
-        Fill(Entry(kIndex), kSvrlEntryBytes, 0); // the last case left it busy
+        Fill(Entry(kIndex), kSvrlEntryBytes, 0);  // the last case left it busy
+        Plant32(Entry(kIndex) + kSvleSent, 0x55); // the count of an earlier message
         Put16(kTable + kSvrlMaxChunk, c.maxChunk);
         EXPECT_EQ(Start(1, "0123456789"), 1u);
         ASSERT_EQ(wire.size(), c.bodyBytesSent == 0 ? 1u : 2u);

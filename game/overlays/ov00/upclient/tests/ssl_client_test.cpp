@@ -287,6 +287,20 @@ TEST_F(UpSslHandshakeTest, RefusedMessagesAndCertificates) {
         c[find(pattern) + at] = value;
         return c;
     };
+    // The serial number as 128 bytes with a one-byte length of 0x80, the
+    // sequences around it lengthened to match.
+    const auto longSerial = [&] {
+        Octets c = cert;
+        const size_t at = find({0xA0, 3, 2, 1}) + 5, n = c[at + 1], grown = 0x80 - n;
+        c.erase(c.begin() + static_cast<long>(at) + 2, c.begin() + static_cast<long>(at + 2 + n));
+        c.insert(c.begin() + static_cast<long>(at) + 2, 0x80, 0x11);
+        c[at + 1] = 0x80;
+        for (size_t p : {size_t{2}, size_t{6}}) {
+            const size_t length = (c[p] << 8 | c[p + 1]) + grown;
+            c[p] = static_cast<u8>(length >> 8), c[p + 1] = static_cast<u8>(length);
+        }
+        return c;
+    };
     struct Case {
         const char* what;
         Octets messages;
@@ -298,6 +312,7 @@ TEST_F(UpSslHandshakeTest, RefusedMessagesAndCertificates) {
         {"a session id of 33 bytes", ServerHello(Ramp(33, 1))},
         {"a compression method", Cat({Message(2, Cat({{3, 0}, serverRandom, {0}, {0, 4, 1}}))})},
         {"no version field", CertificateMessage({changed({0xA0, 3, 2, 1}, 0, 0x02)})},
+        {"a serial number length of 0x80", CertificateMessage({longSerial()})},
         {"a BIT STRING length in another form", CertificateMessage({changed({0x03, 0x81, 0x8D, 0}, 1, 0x82)})},
         {"a modulus without its leading zero", CertificateMessage({changed({0x02, 0x81, 0x81, 0}, 3, 1)})},
         {"another key algorithm",

@@ -79,6 +79,10 @@ TEST_F(WlPeerProtocolTest, AJoinRequestIsWholeOnlyOnceEveryPartIsIn) {
     EXPECT_EQ(Bytes(request, 30), whole);
     // Another peer's parts are its own.
     EXPECT_EQ(Parse({7, 0, 1, 2, 3, 4, 5, 6}, 1), 0u);
+    // A count of 0 or below (a send size under three units) has no part to wait for.
+    Wr(kReasmRecord + kWrPartCount, static_cast<u32>(-30));
+    EXPECT_EQ(Parse({7, 0, 1, 2, 3, 4, 5, 6}, 2), kWork + kWwReasm + kWlReasmMessageBytes);
+    EXPECT_EQ(Rd(kWork + kWwReasm + kWlReasmBitmaps + 4 * (2 - 1)), 0u) << "the part not taken";
 }
 
 TEST_F(WlPeerProtocolTest, TheLargerOfTwoWordsIsUnsigned) {

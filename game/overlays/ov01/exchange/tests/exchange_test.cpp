@@ -38,8 +38,10 @@ TEST_F(Ov1ExchangeTest, CreateBuildsTheRecordLoadsTheIndicatorsAndSetsTheLinkUp)
     Put16(kConfig + kCfgChildSendSize, 16);
     Put16(kConfig + kCfgChildren, 1);
     Put16(kIconState, 0x0101);
+    Fill(kHolder + 8, 0xF8, 0x5A); // past the holder's two words
     const u32 work = CreateFresh(2);
     ASSERT_NE(work, 0u);
+    EXPECT_EQ(Bytes(kHolder + 8, 0xF8), std::vector<u8>(0xF8, 0x5A)) << "only the new record is written";
     bool found = false;
     for (const ov29services::Block& b : LiveBlocks()) {
         if (b.address == work) found = b.size == kXwBytes && b.tag == kXwHeapKind;

@@ -76,8 +76,11 @@ TEST_F(Ov1LinkIconTest, IconShowSetsUpTheObjectAndSequenceChangesOnlyWhenShownAn
         Call(Ov1LinkIconSetSequence_routine, {c.seq});
         ASSERT_EQ(Setups().size(), c.changes ? 1u : 0u);
         if (c.changes) {
-            EXPECT_EQ(Setups()[0].r1, c.seq);
-            EXPECT_EQ(Setups()[0].stack[0], 12u);
+            const fentest::Call set = Setups()[0];
+            EXPECT_EQ((std::vector<u32>{set.r0, set.r1, set.r2, set.r3}),
+                      (std::vector<u32>{kIconObject, c.seq, 0, 0}));
+            EXPECT_EQ((std::vector<u32>{set.stack[0], set.stack[1], set.stack[2]}), (std::vector<u32>{12, 0, 1}))
+                << "as the show sets it up";
         }
         EXPECT_EQ(State(kIconState), (c.shown << 8) | (c.changes ? 1u : 0u));
     }

@@ -261,10 +261,13 @@ TEST_F(Ov1SequenceTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
 TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
     ListA({3, 10, 12, 25, 28});
     Put8(kWork + kMwTextBox, kTextBox);
+    const u32 spare = OpenA(kMwListB); // slot 0 taken while the main menu opens, then let go
     Enter(2);
     Frame();
     const u32 main = Peek8(kWork + kMwMainMenu);
     ASSERT_LT(main, windows::kSlotCount);
+    ASSERT_NE(main, spare);
+    Call(MenuAClose_routine, {spare});
     const u32 listFlags = Object(main) + windows::kObjList + windows::kListFlags;
     const u32 normalFlags = Peek32(listFlags);
     const u32 right = Peek32(Object(main) + windows::kObjList + windows::kListRight);

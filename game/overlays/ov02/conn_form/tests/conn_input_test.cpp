@@ -182,6 +182,25 @@ TEST_F(ConnFormInputTest, TouchingAServerChoiceFlashesItAndStopsItsPartner) {
     EXPECT_EQ(Call(Ov2ConnFormTouch_routine, {}).r0, 1u);
     EXPECT_EQ(Item(), 8u);
     EXPECT_EQ(Bytes(work + kCfFlash, 4), (std::vector<u8>{0, 0, 0, 20}));
+    EXPECT_EQ(cues, std::vector<u32>{6});
+    EXPECT_EQ(Peek8(work + kCfExit), 0u) << "a choice leaves the form open";
+}
+
+TEST_F(ConnFormInputTest, ReselectTakesTheItemOfTheRowUnderTheSlot) {
+    struct Case {
+        u32 item, slot, scroll, autoAddress, autoServer, toItem;
+    } cases[] = {
+        {0, 2, 0, 1, 0, 2},  {0, 2, 0, 0, 1, 3},    // row 2 by the address flag
+        {0, 3, 87, 0, 1, 7}, {0, 3, 87, 1, 0, 8},   // row 6 by the server flag
+        {0, 1, 87, 0, 0, 5}, {12, 3, 87, 0, 0, 12}, // row 4 from the table; a button stays
+    };
+    for (const Case& c : cases) {
+        Flags(c.autoAddress, c.autoServer);
+        Select(c.item, c.slot), SetScroll(c.scroll);
+        Call(Ov2ConnFormReselect_routine, {});
+        EXPECT_EQ(Item(), c.toItem) << c.slot << " " << c.scroll;
+        EXPECT_EQ(Slot(), c.slot);
+    }
 }
 
 TEST_F(ConnFormInputTest, ItemsAvailability) {

@@ -163,6 +163,10 @@ TEST_F(Ov2RangeTest, GapsAreFoundFromTheBottomAndFromTheTop) {
               (std::vector<std::pair<u32, u32>>{{0, 0}, {0, 10}, {10, 4}, {14, 10}, {24, 1}, {25, 69}, {94, 2}}));
     EXPECT_EQ(Ranges(1), (std::vector<std::pair<u32, u32>>{})) << "channel 1 untouched";
     EXPECT_EQ(Ie(), 0x3Fu);
+    // The compares are signed: -8 bytes need -2 units, which fit below any offset.
+    const u32 node = Take(1, static_cast<u32>(-8), 0);
+    EXPECT_EQ(Peek16(node + kRangeKey), 0u);
+    EXPECT_EQ(Peek16(node + kRangeSize), 0xFFFEu);
 }
 
 TEST_F(Ov2RangeTest, AFullRangeStopsTheSystemEitherWay) {

@@ -193,6 +193,7 @@ TEST_F(Ov2ChoiceScreenTest, TouchesAndKeysAnswerByPriorityAndTheFirstAnswerStand
         std::vector<u32> cues, corners;
     } cases[] = {
         {"touch option 1", 90, 0x002, 0, 1, 1, Successor(0x02339C7C), {6}, CornersOf(110)},
+        {"touch option 1 over Right", 90, 0, 0x010, 1, 1, Successor(0x02339C7C), {6}, CornersOf(110)},
         {"touch option 0 over A", 20, 0x001, 0, 1, 0, Successor(0x02339C7C), {6}, CornersOf(100)},
         {"A", 0, 0x003, 0x010, 1, 0, Successor(0x02339C7C), {6}, {}},
         {"B", 0, 0x002, 0x010, 0, 0, Successor(0x02339C78), {7}, {}},
@@ -236,6 +237,12 @@ TEST_F(Ov2ChoiceScreenTest, RightTwiceComesBackWithACueEachTime) {
     EXPECT_EQ(Option(), 0u);
     EXPECT_EQ(Cues(), (std::vector<u32>{8, 8}));
     EXPECT_EQ(Corners(), CornersOf(200));
+    // The option byte indexes the key tables unsigned: 0x81 toggles to 0x80, record 0x80.
+    for (u32 k = 0; k < 4; k++) Put16(kTables + 0x80 + 0x20 * k + 8 * 0x80, 150 + k);
+    Put8(kRecord, 0x81);
+    RunStep(Ov2Step_02339AEC_routine.address);
+    EXPECT_EQ(Option(), 0x80u);
+    EXPECT_EQ(Corners(), CornersOf(150));
 }
 
 TEST_F(Ov2ChoiceScreenTest, AConfirmedOptionGetsItsPaletteLineHighlighted) {

@@ -109,8 +109,12 @@ protected:
 };
 
 TEST_F(Ov2SndBanksTest, BankAndWholeArchiveAreReadIntoTheHeapAndKept) {
+    // The single-wave loader runs for real; its row shows whether it ran.
+    MarkPassThrough(Ov2SndLoadBankWaves_routine.address);
+    Ov2Double(Ov2SndLoadBankWaves_routine.address, [](u32*) { Ov2SndLoadBankWaves(); });
     Plant32(kOut, 0xBAD);
     EXPECT_EQ(LoadBank(0, 6, 1, kOut), 0u);
+    EXPECT_TRUE(CallsTo(Ov2SndLoadBankWaves_routine.address).empty()) << "a whole archive: no single waves";
     const u32 bank = Peek32(kOut), wa = Peek32(Entry(1) + kSndFileAddress);
     EXPECT_EQ(Peek32(Entry(0) + kSndFileAddress), bank);
     ASSERT_NE(bank, 0u);

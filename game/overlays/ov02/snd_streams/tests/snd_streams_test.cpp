@@ -57,7 +57,10 @@ protected:
             return 5u;
         });
         Returns(SysArm7CmdFlush_routine.address, 1);
-        Returns(SysArm7CmdTagDone_routine.address, 1);
+        Fake(SysArm7CmdTagDone_routine.address, [this](u32* r) {
+            tagsAsked.push_back(r[0]);
+            return 1u;
+        });
         Fake(SysMutexLock_routine.address, [this](u32* r) { events.push_back({0x10C, r[0]}); });
         Fake(SysMutexUnlock_routine.address, [this](u32* r) { events.push_back({0x11Cu, r[0]}); });
         Fake(Ov2SndStrmPurgeRequests_routine.address, [this](u32* r) { events.push_back({0x9C, r[0], r[1]}); });
@@ -93,6 +96,7 @@ protected:
     }
     void Frame() { Call(Ov2SndStrmFrame_routine, {}); }
     std::vector<V> posts, events;
+    std::vector<u32> tagsAsked;
 };
 
 TEST_F(Ov2SndStreamsTest, RequestedStartWaitsForReadyThenRunsTheVolume) {
@@ -150,6 +154,7 @@ TEST_F(Ov2SndStreamsTest, CloseStopsFreesAndShutsDownUnderBothMutexes) {
                                       {0x11Cu, kMutex},
                                       {0x11Cu, kWorker + kWorkerMutex}}));
     EXPECT_EQ(posts, (std::vector<V>{{13, 0x24, 0, 1u << 3, 0}, {27, 0x24, 0, 0, 0}}));
+    EXPECT_EQ(tagsAsked, std::vector<u32>{5}) << "the wait is for the tag current before the flush";
     EXPECT_EQ(Peek8(kSlots + 12 * 3 + 8), 1u); // the alarm's counter
     EXPECT_EQ(Peek32(kMasks + kSndMaskAlarm), 0xF7u);
     EXPECT_EQ(Peek32(kMasks + kSndMaskChannels), 0xDBu);

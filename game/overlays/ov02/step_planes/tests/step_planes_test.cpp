@@ -97,6 +97,8 @@ TEST_F(Ov2StepPlanesTest, MapStagingCopiesTheMapWritesRectanglesAndUploadsOnRequ
     for (u32 i = 0; i < 0x100; i += 2) Put16(kRect + i, 0x4000 | i / 2);
     Call(Ov2MapStageWrite_routine, {kRect, 33, 2, 0});
     EXPECT_EQ(Entry(33), 0x8000u | 33) << "height 0 writes nothing";
+    Call(Ov2MapStageWrite_routine, {kRect, 33, 2, ~0u});
+    EXPECT_EQ(Entry(33), 0x8000u | 33) << "nor does a negative height";
     Call(Ov2MapStageWrite_routine, {kRect, 33, 2, 2});
     for (u32 i = 30; i < 100; i++) {
         const u32 want = i == 33 ? 0x4000 : i == 34 ? 0x4001 : i == 65 ? 0x4020 : i == 66 ? 0x4021 : 0x8000 | i;

@@ -55,6 +55,9 @@ TEST_F(Ov2WindowRegsTest, RectanglesTruncateTo8Bits) {
     Call(Ov2WindowRectSet_routine, {1, 0, kRect});
     EXPECT_EQ(Peek16(Reg(0, 2)), 0x1000u);
     EXPECT_EQ(Peek16(Reg(0, 2) + 4), 0x20C0u);
+    EXPECT_EQ(Peek16(Reg(0, 3)), 0u);
+    Call(Ov2WindowRectSet_routine, {1, 1, kRect});
+    EXPECT_EQ(Peek16(Reg(0, 3)), 0x1000u) << "window 1 of engine 1";
     Call(Ov2WindowRectSet_routine, {0, 7, kRect});
     EXPECT_EQ(Peek16(Reg(1, 3)), 0x1000u) << "window 1 of the other engine";
     EXPECT_EQ(Peek16(Reg(1, 3) + 4), 0x20C0u);

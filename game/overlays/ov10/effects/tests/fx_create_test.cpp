@@ -336,6 +336,7 @@ TEST_F(FxCreateTest, TheGridModesMemoryRule) {
         if (c.wantDef == 0) continue;
         EXPECT_EQ(Peek32(RecAt(0) + 20), c.wantDef);
         EXPECT_EQ(Peek32(RecAt(0) + 24), 3u) << "the rest of the record is kept";
+        EXPECT_EQ(Peek32(RecAt(0) + 4), 7u) << "the owner tag";
     }
 }
 

@@ -162,7 +162,7 @@ TEST_F(ActorClassTest, PlaceAndFacing) {
         // Set facing: -1 changes nothing; kind 1 marks its animation against the applied facing.
         struct Case {
             u32 arg, applied, facing, changed;
-        } cases[] = {{kNone, 0, 0xFE, 0}, {0x103, 3, 3, 0}, {0x103, 2, 3, 1}, {2, 2, 2, 0}};
+        } cases[] = {{kNone, 0, 0xFE, 0}, {0x103, 3, 3, 0}, {0x103, 2, 3, 1}, {2, 2, 2, 0}, {0xFD, 0xFD, 0xFD, 0}};
         for (const Case& c : cases) {
             Record(k);
             if (k.number == 1) Put8(kRec + 0x175, c.applied);

@@ -127,6 +127,9 @@ TEST_F(ActorMotionTest, ActivationEndsTheWalk) {
     Apply(5, kRight);
     EXPECT_EQ(CallsTo(EntityKind1FindInBox_routine.address).size(), 1u) << "one step attempt";
     ASSERT_EQ(CallsTo(EntityKind1ActivateWith_routine.address).size(), 1u);
+    const fentest::Call with = CallsTo(EntityKind1ActivateWith_routine.address)[0];
+    EXPECT_EQ((std::vector<u32>{with.r0, with.r1}), (std::vector<u32>{kMover, 5}))
+        << "the activating actor's slot, then its";
     EXPECT_EQ(Pos(), (std::vector<s32>{2 * kCell, 2 * kCell}));
     EXPECT_EQ(Pending(), 0u);
     // The animation stays; only the new facing is applied.
@@ -242,6 +245,7 @@ TEST_F(ActorMotionTest, LookAheadFindsTheActorOneStepAhead) {
     Apply(10, kRight, 1);
     ASSERT_EQ(CallsTo(EntityKind2ActivateWith_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(EntityKind2ActivateWith_routine.address)[0].r1, 2u);
+    EXPECT_EQ(CallsTo(EntityKind2ActivateWith_routine.address)[0].r0, kMover);
     EXPECT_EQ(CallsTo(DebugFormat256_routine.address).at(0).r0, kTextFirst);
     EXPECT_TRUE(mapRects.size() == 0) << "stops before the reach-across test";
     // Out of bounds at once: the square beyond the edge.

@@ -114,6 +114,12 @@ TEST_F(ActorLookupTest, ContextOfASlot) {
     EXPECT_EQ(Call(EntityKind1Context_routine, {5}).r0, Script(1, 5));
     EXPECT_EQ(Call(EntityKind1Context_routine, {3}).r0, 0u);
     EXPECT_EQ(Call(EntityKind1Context_routine, {0x10005}).r0, Script(1, 5)) << "a signed halfword index";
+    // 0xFFFF is slot -1: the record before the table, not range-checked.
+    const u32 before = Rec(1, 0) - kActorKind1.size;
+    Put16(before + IdAt(1), 3);
+    EXPECT_EQ(Call(EntityKind1Context_routine, {0xFFFF}).r0, Script(1, 0) - kActorKind1.size);
+    Put16(before + IdAt(1), 0xFFFF);
+    EXPECT_EQ(Call(EntityKind1Context_routine, {0xFFFF}).r0, 0u);
 }
 
 TEST_F(ActorLookupTest, StartScripts) {

@@ -353,6 +353,11 @@ TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
     EXPECT_EQ(draws[1].second, std::make_pair(0x500, -0x100));
     ASSERT_EQ(Calls(Ov11ObjSetAnimation_routine.address), 1u);
     EXPECT_EQ(CallsTo(Ov11ObjSetAnimation_routine.address)[0].r1, 0x803u);
+    // The frame is unsigned: 0x8008 is past 7 as well.
+    Put16(kRecords + 40 * 2 + 0x14, 0x8008);
+    animate(4);
+    EXPECT_EQ(Calls(Ov11ObjSetAnimation_routine.address), 1u);
+    Put16(kRecords + 40 * 2 + 0x14, 8);
     // 10: kind 0 drawn too, frames numbered by slot, the coordinates shifted logically.
     animate(10);
     ASSERT_EQ(draws.size(), 63u);

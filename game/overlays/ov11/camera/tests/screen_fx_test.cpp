@@ -41,6 +41,18 @@ TEST_F(ScreenFxTest, CreateLeavesAnIdleManagerAndReleaseFreesIt) {
     EXPECT_EQ(CallsTo(ScreenFxStop_routine.address).size(), 2u);
 }
 
+TEST_F(ScreenFxTest, ResetStopsAndForgetsTheCommands) {
+    Fill(kFx, 856, 0xAA);
+    Call(ScreenFxReset_routine, {});
+    EXPECT_EQ(CallsTo(ScreenFxStop_routine.address).size(), 1u);
+    EXPECT_EQ(Peek32(kFx), 0u);
+    EXPECT_EQ(Peek16(kFx + 0x004), 0u);
+    EXPECT_EQ(Peek16(kFx + 0x338), 0u);
+    EXPECT_EQ(Bytes(kFx + 0x344, 16), std::vector<u8>(16, 0));
+    EXPECT_EQ(Peek8(kFx + 0x354), 0xAAu) << "past the copies";
+    EXPECT_EQ(Peek32(kFx + 0x33C), 0xAAAAAAAAu) << "the pending parameters stay";
+}
+
 TEST_F(ScreenFxTest, BusyQueriesFollowPendingCommandAndState) {
     struct Case {
         u16 pending, command;

@@ -114,7 +114,10 @@ TEST_F(SceneFadesTest, TransitionRequestsRearmTheirScreensUntilEveryChannelFinis
         EXPECT_EQ(Peek8(kTrans + kTransRequestA), c.reqAAfter) << what;
         EXPECT_EQ(Peek8(kTrans + kTransRequestB), c.reqBAfter) << what;
         const bool endedB = c.reqB && !c.reqBAfter;
-        EXPECT_EQ(CallsTo(DispGridClear5_routine.address).size(), endedB ? 10u : 0u) << what;
+        Args cleared; // both rows of cells, column by column
+        for (u32 row = 0; endedB && row < 2; row++)
+            for (u32 col = 0; col < 5; col++) cleared.push_back({col, row});
+        EXPECT_EQ(ArgsOf(DispGridClear5_routine.address, 2), cleared) << what;
         // Every frame shows each channel's level once.
         EXPECT_EQ(ArgsOf(DispSettingSetWord_routine.address, 2), (Args{{0, 0x20}, {1, 0xFFFFFF00}})) << what;
         EXPECT_EQ(Peek8(kTintObject + 0x2F), 100u);

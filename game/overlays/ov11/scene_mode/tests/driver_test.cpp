@@ -373,6 +373,11 @@ TEST_F(SceneDriverTest, EntryKindActionsChooseTheSceneScript) {
             EXPECT_EQ(pick[0].r0, c.b);
             EXPECT_EQ(pick[0].r1, 1u);
         }
+        if (c.kind == 15 || c.kind == 16) {
+            const VarList sets = VarSets(), half = {{0x27, 0x0BCD}, {0x29, 0x0BCD}};
+            EXPECT_NE(std::search(sets.begin(), sets.end(), half.begin(), half.end()), sets.end())
+                << c.kind << ": the global half into variables 0x27 and 0x29";
+        }
     }
 }
 

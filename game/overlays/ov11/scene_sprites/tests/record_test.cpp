@@ -123,6 +123,14 @@ TEST_F(SpriteRecordTest, InitTakesGraphicsFromTheResourceOrTheRequest) {
         EXPECT_EQ(Peek8(s + kSprFxAnchor), 0xFFu);
         EXPECT_EQ(Peek32(s + kSprWorldX), 0u);
     }
+    // The unit count is a signed halfword: 0x8000 units is none.
+    CreateManager();
+    Resource(0x8000, 2);
+    const u32 s = Sprite(i);
+    Init(s, 0, 5, 0x00010000);
+    EXPECT_EQ(S16(s + kSprUnitsWanted), -1);
+    EXPECT_EQ(S16(s + kSprFirstUnit), -1);
+    EXPECT_EQ(Peek16(s + kSprRecFlags2) & 0x10, 0u);
 }
 
 TEST_F(SpriteRecordTest, AnimationWordsSetTheRecordUp) {

@@ -174,11 +174,13 @@ TEST_F(ContextTest, AnEventScriptInterruptsAndTheEndResumesTheOrdinaryOne) {
     EXPECT_EQ(Peek16(Fr(kCtx) + kFrWaitFrames), 9);
     EXPECT_EQ(ModeOf(kCtx, true), -1);
     EXPECT_EQ(StateOf(kCtx, true), 0);
-    EXPECT_EQ(CallsTo(flags).size(), 1u);
+    const u32 owner = Peek32(kCtx + kCtxOwner);
+    ASSERT_EQ(CallsTo(flags).size(), 1u);
+    EXPECT_EQ(CallsTo(flags)[0].r0, owner);
     ASSERT_EQ(CallsTo(byteFn).size(), 1u);
-    EXPECT_EQ(CallsTo(byteFn)[0].r1, 4u);
+    EXPECT_EQ((std::vector<u32>{CallsTo(byteFn)[0].r0, CallsTo(byteFn)[0].r1}), (std::vector<u32>{owner, 4}));
     ASSERT_EQ(CallsTo(halfFn).size(), 1u);
-    EXPECT_EQ(CallsTo(halfFn)[0].r1, 0x321u);
+    EXPECT_EQ((std::vector<u32>{CallsTo(halfFn)[0].r0, CallsTo(halfFn)[0].r1}), (std::vector<u32>{owner, 0x321}));
     // Nothing saved: the context goes idle.
     EXPECT_EQ(Call(ScriptContextEndFrame_routine, {kCtx}).r0, 0u);
     EXPECT_EQ(ModeOf(kCtx), -1);

@@ -60,7 +60,7 @@ TEST_F(ScriptTableOpsTest, SpeakersAndTexts) {
           {Rec16SetByte2_routine.address, {kSpeaker, 2}},
           {Rec16SetEntry_routine.address, {kSpeaker, 7}}}},
         {167, {0x0123}, 0, {{Rec16SetEntry_routine.address, {kSpeaker, 0x23}}}},
-        {168, {0x4001, 7}, 0, {{ScriptMsgSetTextPair_routine.address, {0xFFFFC001, 7}}}},
+        {168, {0x4001, 0x4007}, 0, {{ScriptMsgSetTextPair_routine.address, {0xFFFFC001, 0xFFFFC007}}}},
     };
     for (const Case& c : cases) {
         fentest::callLog.Reset();
@@ -72,7 +72,7 @@ TEST_F(ScriptTableOpsTest, SpeakersAndTexts) {
         EXPECT_EQ(Peek32(kParams + 0x4C), c.mode) << c.opcode;
     }
     EXPECT_EQ(Peek32(kScene + 0x0C), 0xFFFFC001u);
-    EXPECT_EQ(Peek32(kScene + 0x10), 7u);
+    EXPECT_EQ(Peek32(kScene + 0x10), 0xFFFFC007u);
     u32 pair = 0;
     Spy(Rec16SetFromTable_routine.address, [this, &pair](u32* r) { pair = Peek32(r[1] + 4) << 16 | Peek32(r[1]); });
     EXPECT_EQ(RunRow(153, {1, 2}), 2u);

@@ -57,7 +57,7 @@ protected:
             fen::St32(r[1], 0x1000);
             fen::St32(r[1] + 4, 0x1000);
         });
-        Ov11Double(EntityKind1FindSlot_routine.address, [](u32* r) { r[0] = r[0] == 7 ? 2 : ~0u; });
+        Ov11Double(EntityKind1FindSlot_routine.address, [](u32* r) { r[0] = r[0] == 7 ? 2 : r[0] == 8 ? 0 : ~0u; });
         Ov11Double(EntityKind1Centre_routine.address, [](u32* r) {
             fen::St32(r[1], 0x5000);
             fen::St32(r[1] + 4, 0x2000);
@@ -148,6 +148,10 @@ TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
     EXPECT_EQ(Dispatch(), 1u);
     EXPECT_EQ(Peek32(kCtx + kWMoveTarget), 0x5000u);
     EXPECT_EQ(Peek16(kCtx + kWOperandCount), 0u);
+    Plant32(kCtx + kWMoveTarget, 0);
+    Movement({192, 8}, 0x100, -1);
+    EXPECT_EQ(Dispatch(), 1u);
+    EXPECT_EQ(Peek32(kCtx + kWMoveTarget), 0x5000u) << "the actor in slot 0";
 }
 
 TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
@@ -227,6 +231,7 @@ TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
         Waiting({199, 0x103, second, 9});
         EXPECT_EQ(Dispatch(), second == 5 ? 0u : 1u);
         const auto call = CallsTo(ScriptMotionStep_routine.address).at(0);
+        EXPECT_EQ(call.r0, kCtx) << "the waiting context";
         EXPECT_EQ(call.r3, 3u);
         EXPECT_EQ(call.stack[1], 9u);
         EXPECT_EQ(Pos(), std::make_pair(0x40u, 0u));

@@ -45,11 +45,11 @@ TEST_F(Ov19ResultTextsTest, TheTextsAreShownOnlyWhenNotEmpty) {
         EXPECT_EQ(Call(t.routine, {}).r0, 0u);
         EXPECT_EQ(Count(TextPromptInitB_routine.address), 0u);
         PlantString(b + t.text, "A result");
-        Put16(b + t.flags, 0x1C);
+        Put16(b + t.flags, 0x801C); // a halfword, passed on unsigned
         EXPECT_EQ(Call(t.routine, {}).r0, 1u);
         const auto shown = CallsTo(TextPromptInitB_routine.address);
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].r0, 0x1Cu);
+        EXPECT_EQ(shown[0].r0, 0x801Cu);
         EXPECT_EQ(shown[0].r1, b + t.text);
     }
 }

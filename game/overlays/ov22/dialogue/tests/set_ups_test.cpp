@@ -96,8 +96,12 @@ TEST_F(Ov22SetUpTest, OpeningAndReturnCountTheRecordsWithTheMarksCleared) {
         Plant32(marks + 4 * 7, 1);
         Put8(w + kWkTakeFlag, 0);
         Plant32(w + kWkParamWord, 0x1234);
+        Plant32(w + kWkParamRef1, 0x55), Plant32(w + kWkParamValue1, 0x66);
         Plant32(w + kWkNext, 0x99);
         Enter(n);
+        EXPECT_EQ((std::vector<u32>{Peek32(w + kWkParamRef1), Peek32(w + kWkParamValue1)}),
+                  (std::vector<u32>{0x55, 0x66}))
+            << "no record named";
         EXPECT_EQ(Peek32(marks + 4 * 7), 0u) << "the record list's marks cleared";
         EXPECT_EQ(Peek32(w + kWkRecordCount), 2u);
         EXPECT_EQ(Peek32(w + kWkWorthSum), 30u + 300);

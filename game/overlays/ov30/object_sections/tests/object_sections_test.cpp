@@ -53,8 +53,9 @@ protected:
 
 TEST_F(ObjectSectionsTest, Kind3SlotsCarryDataAndTileFillersForTheRest) {
     PutItem(0, {0x01, 0x22, 0x44, 0x33, 0x66, 0x55}, 0x1234, 7);
-    Plant32(Ms(kMsPoolTableA) + 4, 0);                         // slot 1: no record
-    Plant32(Kind3(2) + kEntKind, kKindObject2);                // slot 2: not an item
+    Plant32(Ms(kMsPoolTableA) + 4, 0); // slot 1: no record
+    PutItem(2, {9, 9, 9, 9, 9, 9}, 5, 6);
+    Plant32(Kind3(2) + kEntKind, kKindObject2);                // slot 2: not an item, whatever its data
     PutItem(63, {0x02, 0x01, 0x00, 0x01, 0xFF, 0xFF}, 55, 31); // bit 0 clear
     CursorAt(kBuffer);
     Section(SaveKind3List_routine);

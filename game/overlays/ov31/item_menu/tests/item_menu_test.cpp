@@ -195,6 +195,16 @@ TEST_F(ItemMenuRunTest, StartTakesTheRowWithItsDefaultAction) {
     EXPECT_EQ(ActionMenuWindow(), nullptr);
 }
 
+TEST_F(ItemMenuRunTest, TheHolderByteGoesToTheItemReferenceUnsigned) {
+    Bag({{kIrInUse, 0, 0x10}, {kIrInUse, 0x82, 0x11}});
+    script = {{1}};
+    keysAfter[1] = kKeyStart;
+    Run(leader, Options(0, 1, 0));
+    const auto ref = CallsTo(ItemRefSet_routine.address);
+    ASSERT_EQ(ref.size(), 1u);
+    EXPECT_EQ(ref[0].r2, 0x82u);
+}
+
 TEST_F(ItemMenuRunTest, PickModePicksWithoutActionsOrSettling) {
     Bag({{kIrInUse, 0, 0x10}, {kIrInUse, 0, 0x11}});
     Underfoot(kIrInUse, 0x44);

@@ -155,7 +155,8 @@ TEST_F(SubMenuTest, XTakesItemZeroUnlessTheLeadersTileConditionHolds) {
         EXPECT_EQ(index[0].r0, Sx(Made(0).id));
         EXPECT_EQ(index[0].r1, 0u);
         EXPECT_EQ(IdsTo(MenuBChooseCurrent_routine.address), std::vector<u32>{Sx(Made(0).id)});
-        EXPECT_EQ(IdsTo(WinKindHSetA_routine.address).size(), 2u);
+        EXPECT_EQ(IdsTo(WinKindHSetA_routine.address), (std::vector<u32>{Made(2).id, Made(1).id}))
+            << "the second window, then the first, as a choice sets them";
         EXPECT_EQ(Update(), kProcDone);
         EXPECT_EQ(Peek32(kResult), kItems[0][1]) << "as choosing item 0 would";
     }
