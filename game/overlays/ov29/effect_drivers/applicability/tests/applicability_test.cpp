@@ -262,6 +262,17 @@ TEST_F(ApplicabilityTest, TheTargetsStatusesAndFields) {
     EXPECT_EQ(Target(66), 0u);
 }
 
+// 209 and 482 need bit 0 of the held-record flags (+0x62) on both sides.
+TEST_F(ApplicabilityTest, TheHeldRecordBitOnBothSides) {
+    const struct { u32 user, target, answer; } cases[] = {{1, 1, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}};
+    for (const auto& c : cases)
+        for (u32 id : {209u, 482u}) {
+            Put8(e + kDataHeldItem + kIrFlags, c.user);
+            Put8(t + kDataHeldItem + kIrFlags, c.target);
+            EXPECT_EQ(Target(id), c.answer) << id << ": " << c.user << " " << c.target;
+        }
+}
+
 TEST_F(ApplicabilityTest, TheTenFieldsAndTheSums) {
     // Healthy: halfwords at 10 and words at 256, their low marks.
     EXPECT_EQ(Target(88), 0u);
