@@ -60,6 +60,7 @@ public:
         using namespace ov29;
         self().UseWindowSlots();
         boxPrints.clear();
+        boxWaits.clear();
         boxAnswer = 1;
         for (u32 pool : {kBoxPointerPool, kPortraitResetBoxPool, kTextEndBoxPool, kMenuHookBoxPool})
             self().Plant32(pool, kBoxWord);
@@ -75,6 +76,7 @@ public:
         });
         self().Ov29Fake(MessageBoxPrint_routine.address, [this](u32* r) {
             EXPECT_LE(fen::StackArg(0) & 0xFF, 1u) << "a wait byte";
+            boxWaits.push_back(fen::StackArg(0) & 0xFF);
             const u32 box = RecompRead32(kBoxWord);
             EXPECT_NE(box, 0u) << "a box allocated before its print";
             const u32 slot0 = RecompRead32(RecompRead32(RecompRead32(kHolderPool) + kHolderState) + kSsParams + 0x38);
@@ -146,7 +148,8 @@ public:
     }
 
     std::vector<BoxPrint> boxPrints;
-    u32 boxAnswer = 1; // what a question's box answers
+    std::vector<u32> boxWaits; // each print's wait byte
+    u32 boxAnswer = 1;         // what a question's box answers
     u32 boxFrames = 0;
 };
 

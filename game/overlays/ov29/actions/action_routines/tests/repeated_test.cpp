@@ -114,7 +114,8 @@ protected:
         UseSlotEffects(e);
         Ov29Through(kUseEntry, &ResolveSlotEffect);
         onDispatch = [this](u32* r) {
-            instances.push_back({Peek8(r[2]), Peek8(r[2] + 6), Peek32(d + 0x18C), CallsTo(kResolve).back().r1});
+            instances.push_back(
+                {Peek8(r[2]), Peek8(r[2] + 6), Peek32(d + 0x18C), CallsTo(kResolve).back().r1, Peek16(r[2] + 4)});
             Plant32(d + 0x18C, 7);
             if (dispatched.size() == stopAt) Put8(d + stopByte, 1);
             if (resultSet) Plant32(kResultWord, 1);
@@ -127,7 +128,7 @@ protected:
         UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
     }
     struct Instance {
-        u32 byte0, count, cleared, special;
+        u32 byte0, count, cleared, special, id;
         bool operator==(const Instance&) const = default;
     };
     // Shielded from the tile code (trait 84, no held record, the shield's
@@ -243,7 +244,8 @@ TEST_F(RepeatedActionTest, EffectIdRepeatedWithATenCountInstance) {
     Call(UseEffectIdRepeatedly_routine, {e, 0x40});
     EXPECT_EQ(instances.size(), 2u);
     // DefInstInit's flags 0x05 with 0x0C added, and the count 10 over the definition's.
-    for (const Instance& i : instances) EXPECT_EQ(i, (Instance{0x0D, 10, 0, 0})) << "+0x18C cleared before each";
+    for (const Instance& i : instances)
+        EXPECT_EQ(i, (Instance{0x0D, 10, 0, 0, 0x40})) << "+0x18C cleared before each";
     EXPECT_EQ(Arg(kItemUseTarget, 0), (std::vector<u32>{e, e})) << "the veneer's routine before each";
     ASSERT_EQ(CallsTo(kReveal).size(), 1u);
     EXPECT_EQ(Peek16(CallsTo(kReveal)[0].r0), 11u) << "the tile in front";

@@ -140,6 +140,7 @@ protected:
         talks.clear();
         faced.clear();
         boxPrints.clear();
+        boxWaits.clear();
         Fill(kLogSecond + kSsParams + 0x38, 8, 0); // message slots 0 and 1 empty
     }
     static std::vector<BoxPrint> Box(u32 id, const std::string& slot0 = "") {
@@ -194,6 +195,7 @@ TEST_F(TalkToEntityTest, NamesTurningAndTheTargetThatCannotAnswer) {
     EXPECT_EQ(SlotText(kLogSecond, 1), ActorName(5));
     EXPECT_EQ(faced, (std::vector<Faced>{{actor, 2}})) << "the actor turns right, to the target";
     EXPECT_EQ(boxPrints, Box(kNoAnswer, ActorName(5)));
+    EXPECT_EQ(boxWaits, std::vector<u32>{1}) << "the box waits for the player";
     EXPECT_EQ(Peek8(ActorData(5) + kDataStatusBD), kHeldBD) << "not a special status to clear";
 
     // Answering: the target faces the given direction, or back at the actor.

@@ -156,7 +156,10 @@ TEST_F(UseOnEntityTest, PartyPassForALeaderUnderCondition51) {
         Shared(c.shared);
         Call(UseItemOnEntity_routine, {e, leader});
         EXPECT_EQ(Recipients(), c.recipients) << c.cond51 << " " << c.shared;
-        for (const auto& call : CallsTo(kApply)) EXPECT_EQ(call.r3, leader) << "the leader applies it";
+        for (const auto& call : CallsTo(kApply)) {
+            EXPECT_EQ(call.r3, leader) << "the leader applies it";
+            EXPECT_EQ(call.r0 | call.r1 | call.r2, 0u) << "a plain use, no take-over, no value";
+        }
         EXPECT_EQ(Lines().size(), 1 + c.recipients.size());
     }
     // A target that is not a leader gets no party pass.

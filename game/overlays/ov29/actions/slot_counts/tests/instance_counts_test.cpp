@@ -150,8 +150,9 @@ TEST_F(InstanceCountsTest, RandomRefillPicksAmongTheSlotsBelowTheirMaximum) {
         EXPECT_EQ(calls[0].stack[0] & 0xFF, 7u) << "the message flag";
         EXPECT_EQ(DrawsTaken(), 1u);
     }
-    // Nothing below its maximum: no draw, no refill, no text.
-    Slot(0, 2, 10, 10);
+    // Nothing below its maximum (uses above 127 are above it too): no draw,
+    // no refill, no text.
+    Slot(0, 2, 10, 200);
     Slot(3, 5, 10, 10);
     Reset();
     PlantSeed(1);

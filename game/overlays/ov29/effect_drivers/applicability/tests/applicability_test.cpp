@@ -90,6 +90,18 @@ TEST_F(ApplicabilityTest, AStatusTheUserAlreadyHasAnswersZero) {
     for (u32 id : {0u, 6u, 9u, 13u, 541u, 600u, 303u, kK1 + 1}) EXPECT_EQ(User(id), 1u) << "no case: " << id;
 }
 
+// K1, 480 and 496 ask whether the user's own tile would take an object.
+TEST_F(ApplicabilityTest, K1And480And496AskTheUsersTileForAnObject) {
+    const u32 flags = kTerrainOpen;
+    Put8(Tile(5, 5) + kTrRoom, 0); // an open floor tile of room 0, no object on it
+    for (u32 id : {kK1, 480u, 496u}) {
+        Put16(Tile(5, 5) + kTrFlags, flags);
+        EXPECT_EQ(User(id), 1u) << id;
+        Put16(Tile(5, 5) + kTrFlags, flags | kTerrainMarked);
+        EXPECT_EQ(User(id), 0u) << id << ": a marked tile takes none";
+    }
+}
+
 TEST_F(ApplicabilityTest, AnAdjustmentAtItsTopAnswersZero) {
     const struct {
         std::vector<u32> fields;
@@ -248,6 +260,17 @@ TEST_F(ApplicabilityTest, TheTargetsStatusesAndFields) {
     EXPECT_EQ(Target(66), 1u);
     Put16(t + kDataPoints, 40);
     EXPECT_EQ(Target(66), 0u);
+}
+
+// 209 and 482 need bit 0 of the held-record flags (+0x62) on both sides.
+TEST_F(ApplicabilityTest, TheHeldRecordBitOnBothSides) {
+    const struct { u32 user, target, answer; } cases[] = {{1, 1, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}};
+    for (const auto& c : cases)
+        for (u32 id : {209u, 482u}) {
+            Put8(e + kDataHeldItem + kIrFlags, c.user);
+            Put8(t + kDataHeldItem + kIrFlags, c.target);
+            EXPECT_EQ(Target(id), c.answer) << id << ": " << c.user << " " << c.target;
+        }
 }
 
 TEST_F(ApplicabilityTest, TheTenFieldsAndTheSums) {

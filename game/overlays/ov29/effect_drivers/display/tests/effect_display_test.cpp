@@ -251,6 +251,20 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     EXPECT_EQ(CallsTo(kC8A)[1].r0, 0u);
 }
 
+// Id 151 is of the id class unless the user's action-tile index is 1; in
+// the class it launches only through the target check, here 0.
+TEST_F(ThrownObjectTest, TheUsersActionTileDecidesWhetherId151Launches) {
+    Stand(6, 13, 10);
+    PutInst(D, 151);
+    SetMs8(kMsEventByteCD38, 1); // the action-tile index
+    for (bool holds52 : {false, true}) {
+        Put8(Data(user) + kDataHeldItem + kIrFlags, holds52 ? 1 : 0);
+        Put16(Data(user) + kDataHeldItem + kIrId, 52); // a held record 52 makes the index 0
+        Throw(10, 0);
+        EXPECT_EQ(started.size(), holds52 ? 0u : 1u) << holds52;
+    }
+}
+
 TEST_F(ThrownObjectTest, AnExcludedEntityIsFlownOverAndAMissOfOneTileLands) {
     const u32 first = Stand(6, 11, 10), second = Stand(7, 13, 10);
     Put8(Data(first) + kDataLiftMode, 1); // excluded from every effect but four

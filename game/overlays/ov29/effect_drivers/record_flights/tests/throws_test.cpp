@@ -296,6 +296,12 @@ TEST_F(ThrowTest, AThrowerPassingOverItsOwnSideLetsItThrough) {
     Throw(kEast, 0, 0, 2);
     EXPECT_TRUE(applies.empty());
     EXPECT_NE(ObjectOn(12, 10), 0u);
+    // Stats bit 96 of a side-0 thrower lets it through as well.
+    Plant32(Data(thrower) + kDataCondEffective + 4, 0);
+    Put8(Data(thrower) + kDataSide, 0);
+    StatsBit(thrower, 96);
+    Throw(kEast, 0, 0, 2);
+    EXPECT_TRUE(applies.empty());
     // With flag bit 6 the ally is hit.
     Put8(kRec16Table + 16 * 21 + 14, Peek8(kRec16Table + 16 * 21 + 14) | 0x40);
     Throw(kEast, 0, 0, 2);

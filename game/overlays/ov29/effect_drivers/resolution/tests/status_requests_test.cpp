@@ -148,6 +148,13 @@ TEST_F(StatusRequestsTest, TheFirstDriverRunsItsElevenRowsInBitOrder) {
     EXPECT_EQ(names.size(), 2u) << "row 9's setter names its target, the driver names it before row 10's message";
     EXPECT_EQ(Peek8(Data(a) + 0x104), 2u) << "row 10's status set on A";
     EXPECT_EQ(Peek16(Data(a) + 0x192), 0u);
+    // The messages are A's: with A out of sight none is logged, the rows run all the same.
+    hidden[a] = true;
+    sets.clear();
+    Put16(Data(a) + 0x192, 0x07FF);
+    Call(ApplyStatusRequestsA_routine, {a});
+    EXPECT_TRUE(DriverIds().empty());
+    EXPECT_EQ(sets.size(), want.size());
 }
 
 TEST_F(StatusRequestsTest, AnEmptyFieldDoesNothingAndAGoneEntityKeepsItsBits) {

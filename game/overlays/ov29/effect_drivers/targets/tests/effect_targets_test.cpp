@@ -142,6 +142,22 @@ TEST_F(EffectTargetsTest, TheCandidatesOfEachRangeKind) {
     EXPECT_EQ(Build(0x42), std::vector<u32>{}) << "no second tile past a closed front";
 }
 
+// Range kind 0x30: the third list's entities the user sees. From a room the
+// whole room is in sight, unless the user's byte +0xF1 is 4: then only the
+// sight range (2 tiles here) counts.
+TEST_F(EffectTargetsTest, TheSightedThirdListKeepsToTheRangeForByteF1Four) {
+    constexpr u32 kRoom = 3;
+    const u32 rec = Ms(0xEEE8 + 28 * kRoom);
+    Put16(rec + 2, 5), Put16(rec + 4, 5), Put16(rec + 6, 20), Put16(rec + 8, 20);
+    Put8(Tile(10, 10) + 7, kRoom);
+    SetMs8(kMsDisplay1A23D, 2);
+    const u32 near = Stand(5, 11, 11), far = Stand(6, 16, 10), outside = Stand(7, 30, 10);
+    for (u32 k = 0; k < 3; k++) Third(k, std::vector<u32>{near, far, outside}[k]);
+    EXPECT_EQ(Build(0x32), (std::vector<u32>{near, far})) << "the room";
+    Put8(ActorData(1) + kDataByteF1, 4);
+    EXPECT_EQ(Build(0x32), std::vector<u32>{near}) << "the range alone";
+}
+
 TEST_F(EffectTargetsTest, AcceptanceByModeForceAndExclusion) {
     const u32 ally = Stand(2, 10, 11); // party side
     const u32 foe = Stand(6, 10, 11);  // second list: a foe

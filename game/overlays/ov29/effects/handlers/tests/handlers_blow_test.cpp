@@ -240,6 +240,15 @@ TEST_F(BlowTest, TargetGoneAfterTheImpactIsNotSnapped) {
     EXPECT_EQ(TakeOutcomes().size(), 2u);
     EXPECT_EQ(Peek32(target + kEntPixelX), 5u) << "no flight back, no snap to the tile";
     EXPECT_TRUE(CallsTo(kPooled).empty());
+    // In view: the flight there is shown, none back.
+    Seen();
+    Plant32(target + kEntKind, kKindActor);
+    Place(target, kX0, kY0);
+    Place(occupant, 9, 8);
+    PlantDraws({{3, 0}, {3, 1}});
+    EXPECT_EQ(Handle(EffectHandler254_routine), 1u);
+    EXPECT_EQ(TakeOutcomes().size(), 2u);
+    EXPECT_EQ(FlightFrames(), 12u) << "there only";
 }
 
 TEST_F(BlowTest, ConditionFourteenSkipsTheWarpCheck) {

@@ -358,7 +358,8 @@ TEST_F(FloatMarkerTest, DrawnAtItsScreenPlaceFadingAtTheEnd) {
     struct Fade {
         s32 before, alpha;
     };
-    for (const Fade& f : {Fade{21, 164}, Fade{32, 255}, Fade{31, 246}, Fade{1, 0}}) {
+    // A count below zero fades signed: -6 x 255 / 31 toward zero.
+    for (const Fade& f : {Fade{21, 164}, Fade{32, 255}, Fade{31, 246}, Fade{1, 0}, Fade{-5, -49}}) {
         Run(f.before, 0, 0);
         draws = CallsTo(kMarkerDraw);
         ASSERT_EQ(draws.size(), 1u) << f.before;

@@ -162,6 +162,7 @@ TEST_F(RandomDrawsTest, DurationDrawWithConditionAdjustments) {
         {kEntity, 1, 1, {18, 20},   13,  5,   true},   // halved to 7, then capped
         {kEntity, 1, 1, {18, 20},   127, 127, true},   // permanent
         {kEntity, 1, 1, {18},       -6,  1,   true},   // -3, raised to 1
+        {kEntity, 1, 1, {20},       -6,  1,   true},   // below the cap (signed), raised to 1
         {kEntity, 2, 1, {18, 20},   13,  13,  false},  // not a full actor
         {0,       0, 1, {18, 20},   13,  13,  false},
         {kEntity, 1, 0, {18, 20},   13,  13,  false},

@@ -270,6 +270,13 @@ TEST_F(NearbyTileTest, TheStrictSearchShufflesAndRejectsTilesOutsideRegionsAndTh
         EXPECT_EQ(Peek32(kRandState + 12), gen.seed) << "the shuffle drew as the model did";
     }
     EXPECT_TRUE(LiveBlocks().empty());
+    // No entries: the pass count is drawn, nothing is swapped or looked at.
+    Seed(7);
+    looked.clear();
+    Shuffled(0);
+    EXPECT_EQ(Nearby(table, 0, Centre(20, 20), 1), 0u);
+    EXPECT_TRUE(looked.empty());
+    EXPECT_EQ(Peek32(kRandState + 12), gen.seed);
 }
 
 TEST_F(NearbyTileTest, AnEndEntryTheShuffleBringsForwardEndsTheStrictSearch) {

@@ -324,9 +324,9 @@ TEST_F(MovesTest, ArrivalUpdate) {
     // leader's event run is asked for by its argument only.
     Ov29Through(kReveal, &RevealAreaAt);
     Ov29Through(kLeaderEvents, &LeaderEventSequence);
-    // The block whose byte +5 and word +0x614 the leader's track reset clears.
-    Plant32(0x022F434C, kScratch + 0x100);
-    Plant32(kScratch + 0x100, kScratch + 0x200);
+    // The leader's track reset clears ModeState byte +5 and word +0x614; its
+    // literal word names the ModeState pointer word.
+    Plant32(0x022F434C, kModeStatePointerWord);
     SetMs8(kMsByte40C4, 1);
     struct Case {
         const char* what;
@@ -338,7 +338,12 @@ TEST_F(MovesTest, ArrivalUpdate) {
                  {"leader turned and reset", leader, 1, 1, 1, 1}};
     for (const auto& c : cases) {
         Forget();
+        SetMs8(kMsFloorFlag005, 7);
+        SetMs32(kMsWord614, 0);
         Call(EntityArrivalUpdate_routine, {c.entity, c.turn, c.leaderUpdate});
+        const bool reset = c.entity == leader && c.leaderUpdate != 0;
+        EXPECT_EQ(Ms8(kMsFloorFlag005), reset ? 0u : 7u) << c.what;
+        EXPECT_EQ(Ms32(kMsWord614), reset ? 0xFFFFFFFFu : 0u) << c.what;
         EXPECT_EQ(CallsTo(kAnim).size(), c.anims) << c.what;
         for (const auto& a : CallsTo(kAnim)) EXPECT_EQ(a.r1, 8u) << c.what;
         const auto reveals = CallsTo(kReveal);

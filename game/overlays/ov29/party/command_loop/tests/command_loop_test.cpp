@@ -365,6 +365,27 @@ TEST_F(CommandLoopTest, DpadTurnOptionActsOnTheEntityInFront) {
     }
 }
 
+// A drag (touch bit 5) toward a tile near the leader turns it that way and
+// requests a run, also toward direction 0 (down).
+TEST_F(CommandLoopTest, ADragRunsTowardItsTile) {
+    struct Case {
+        s32 x, y;
+        u32 facing;
+    };
+    for (const Case& c : {Case{10, 12, 0}, Case{12, 10, 2}}) {
+        SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsByte78B, 0);
+        Occupy(leader, 10, 10);
+        Face(LeaderData(), 4);
+        Put16(LeaderData() + kDataHalf146, 1);                      // a packed number to run on
+        Plant32(kTouchState + 20, static_cast<u32>(c.x * 24 + 12)); // touch point C
+        Plant32(kTouchState + 24, static_cast<u32>(c.y * 24 + 12));
+        Loop({{0, 0, 0x20, 0, -1, -1}});
+        EXPECT_EQ(Action(), 2u) << c.facing;
+        EXPECT_EQ(Facing(), c.facing);
+        EXPECT_EQ(Ms8(kMsByte78B), 1u) << c.facing << ": a run";
+    }
+}
+
 TEST_F(CommandLoopTest, RestWithAAndB) {
     // The packed number of +0x146 (whole) and +0x148 (thousandths).
     struct Case {

@@ -82,6 +82,8 @@ TEST_F(StatusBDTest, GateRefusesByTheFirstTestThatHolds) {
     EXPECT_EQ(Gate(0, 0, 1), 0u);
     EXPECT_EQ(Gate(0, 1, 1), 1u);
     ASSERT_EQ(CallsTo(kD5Gate).size(), 1u);
+    EXPECT_EQ(CallsTo(kD5Gate)[0].r0, user);
+    EXPECT_EQ(CallsTo(kD5Gate)[0].r1, target);
     EXPECT_EQ(CallsTo(kD5Gate)[0].r2, 1u) << "the log flag passed on";
     // A missing target refuses silently.
     EXPECT_EQ(Call(StatusGateBD_routine, {user, 0, 1, 1}, {1}).r0, 1u);

@@ -97,6 +97,19 @@ TEST_F(ExclusiveD8Test, OneHolderInTheThirdList) {
     EXPECT_NE(Mask(target), 0xFFFFFFFFu);
 }
 
+// The target's own old status ends first whatever its non-zero value (2
+// passed as the matching value); without one nothing ends.
+TEST_F(ExclusiveD8Test, TheTargetsOwnOldStatusEndsFirst) {
+    shown = {user, target};
+    for (const auto& [old, texts] : {std::pair<u32, std::vector<u32>>{1, {kEnd1, kSet}}, {0, {kSet}}}) {
+        Put8(d + kDataByteD8, old);
+        Reset();
+        EXPECT_EQ(Call(SetStatusD8To2_routine, {user, target, 0, 1}, {0}).r0, 1u) << old;
+        EXPECT_EQ(Peek8(d + kDataByteD8), 2u) << old;
+        EXPECT_EQ(Texts(), texts) << old;
+    }
+}
+
 TEST_F(ExclusiveD8Test, AlreadyCheckOnlyAndRefused) {
     const u32 other = Put(8);
     Put8(Data(other) + kDataByteD8, 2);

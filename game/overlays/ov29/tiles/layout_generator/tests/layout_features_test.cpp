@@ -149,6 +149,11 @@ TEST_F(FeatureTest, TheRingAroundAMarkedCore) {
     EXPECT_EQ(Marks(10, 5), 0x0020u);
     EXPECT_EQ(C8(0, 0, kLcFeaturePlaced), 1u);
     EXPECT_EQ(DrawsTaken(), 1u);
+    EXPECT_EQ(Gen32(kLgsFeaturesLeft), 2) << "one unit taken";
+    // Without a unit left, no ring.
+    Feature(10, 5, 19, 12, {Rand{6, 4}}, 0);
+    EXPECT_TRUE(Secondary().empty());
+    EXPECT_EQ(C8(0, 0, kLcFeaturePlaced), 0u);
 }
 
 TEST_F(FeatureTest, TheDividingLineAndTheCorridorThatForbidsIt) {

@@ -295,6 +295,30 @@ TEST_F(ShrinkAreaTest, AnAreaTrimmedToItsTargetWidthWithObjectsAtItsCentre) {
     EXPECT_EQ(DrawsTaken(), 3u + (16 - 10 - (x2 - x1)) + 8u);
 }
 
+// A wide area: the drawn count (2 or 3) of trims ends the trimming before
+// the target width does.
+TEST_F(ShrinkAreaTest, AWideAreaIsTrimmedOnlyTheDrawnNumberOfTimes) {
+    Floor(9, 9, 27, 14, 0);
+    for (u32 x = 10; x < 26; x++)
+        for (u32 y = 10; y < 13; y++) SetFlags(x, y, Flags(x, y) | kTfSpecialArea);
+    SetGen32(kLgsSpecialX2, 26); // 16 wide
+    Stream host = HostStream();
+    const u32 width = host.Range(3, 14);
+    host.Range(3, 1);
+    const u32 n = host.Range(2, 4);
+    ASSERT_LT(width + n, 16u) << "the count, not the width, stops it";
+    u32 x1 = 10, x2 = 26;
+    for (u32 k = 0; k < n; k++) {
+        if (host.Below(100) < 50)
+            x1++;
+        else
+            x2--;
+    }
+    Shrink();
+    EXPECT_EQ(Gen32(kLgsSpecialX1), static_cast<s32>(x1));
+    EXPECT_EQ(Gen32(kLgsSpecialX2), static_cast<s32>(x2));
+}
+
 TEST_F(ShrinkAreaTest, ANarrowAreaIsNeverTrimmedAndZeroChancesNeverMark) {
     for (u32 x = 13; x < 16; x++)
         for (u32 y = 10; y < 13; y++) SetFlags(x, y, Flags(x, y) & ~kTfSpecialArea);

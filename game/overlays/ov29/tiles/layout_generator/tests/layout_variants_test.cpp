@@ -198,8 +198,17 @@ TEST_F(LayoutVariantsTest, TheJunctionFrameRingsEightRoomsWithAClosedLoop) {
         for (u32 i = 0; i < 6; i++)
             for (u32 j = 0; j < 4; j++) EXPECT_EQ(Links(cells, i, j), loop[i][j]) << i << "," << j;
     });
+    // Its corridors over the whole 6 x 4 grid, the rooms free to merge.
+    bool carved = false;
+    Ov29Through(CarveCellCorridors_routine.address, &CarveCellCorridors, [&](u32* r) {
+        carved = true;
+        EXPECT_EQ(r[1], 6u);
+        EXPECT_EQ(r[2], 4u);
+        EXPECT_EQ(fen::StackArg(1) & 0xFF, 0u) << "no-merge flag";
+    });
     Run(BuildJunctionFrameLayout_routine, {Params(0)});
     EXPECT_TRUE(looked);
+    EXPECT_TRUE(carved);
 }
 
 TEST_F(LayoutVariantsTest, TheRoomFrameRingsSixJunctionsWithTenRoomsFourHigh) {

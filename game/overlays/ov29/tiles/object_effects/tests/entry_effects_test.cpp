@@ -98,11 +98,15 @@ TEST_F(EntryEffectsTest, ClearEntryDrawsAmongThoseWithACount) {
     EXPECT_EQ(Count(0), 0u);
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EEB10)}}));
 
+    // No entry with a count: the bytes past the fourth, however they look,
+    // are no fifth entry.
     Forget();
     Entry(3, 1, 0x444, 0);
+    Entry(4, 1, 0x555, 2);
     PlantDraws({});
     Call(TileEffectClearEntry_routine, {stepper, actor});
     EXPECT_EQ(DrawsMade(), 0u);
+    EXPECT_EQ(Count(4), 2u);
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EEB14)}}));
 
     Forget();

@@ -229,7 +229,30 @@ TEST_F(BehaviourRunTest, AConditionThirteenStepReworksItsNewTile) {
         ASSERT_EQ(TileOf(e), Tile2(11, 9));
         const auto calls = CallsTo(kRework);
         ASSERT_EQ(calls.size(), c.reworked ? 1u : 0u) << c.condition13 << " " << c.byteEF << " " << c.condition111;
-        if (c.reworked) EXPECT_EQ(calls[0].r0, e + kEntTileX) << "the entity's own position";
+        if (c.reworked) {
+            EXPECT_EQ(calls[0].r0, e + kEntTileX) << "the entity's own position";
+        }
+    }
+}
+
+// Kind 38 on the mode's key position copies +0x40CC values 1 and 2 to
+// +0x40D0; elsewhere, or with another value, +0x40D0 stays.
+TEST_F(BehaviourRunTest, Kind38OnTheKeyPositionPassesTheModeWordOn) {
+    const struct {
+        bool onKey;
+        u32 word40CC, word40D0;
+    } cases[] = {{true, 1, 1}, {true, 2, 2}, {true, 3, 7}, {false, 1, 7}};
+    for (const auto& c : cases) {
+        Home();
+        SetMs32(kMsContinuedFloor, 7);
+        SetMs32(kMsWord40CC, c.word40CC);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs16(kMsKeyPos2, c.onKey ? kX : kX + 5), SetMs16(kMsKeyPos2 + 2, kY);
+        Put8(kG, 0);
+        Run(38, 5);
+        EXPECT_EQ(Ms32(kMsContinuedFloor), c.word40D0) << c.onKey << " " << c.word40CC;
+        EXPECT_EQ(Ms8(kMsRestoredNoTurns), 1u);
+        EXPECT_EQ(Peek8(kG), 5u) << "the facing kept in the global record";
     }
 }
 
