@@ -35,7 +35,7 @@ protected:
     std::string sent, incoming;
     size_t readAt = 0;
     bool taken = false;
-    u32 connectResult = 0;
+    u32 connectResult = 0, closeResult = 0;
     struct Done {
         u32 result, block, user;
     };
@@ -100,7 +100,7 @@ protected:
             EXPECT_EQ(r[1], kSocket);
             return connectResult;
         });
-        Fake(HttpSockClose_routine.address, [](u32*) -> u32 { return 0; });
+        Fake(HttpSockClose_routine.address, [this](u32*) -> u32 { return closeResult; });
         Fake(HttpConnPark_routine.address, [](u32*) {});
         // (request, socket, data, length, flags) -> bytes taken.
         Fake(HttpSockSend_routine.address, [this](u32* r) -> u32 {
@@ -232,6 +232,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         std::string response;
         u32 bodySize, connect, result;
         std::string body;
+        u32 close = 0;
     } cases[] = {
         {"length body", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nabc", 64, 0, 0, "abc"},
         {"empty length value", "HTTP/1.1 200 OK\r\nContent-Length:\r\n\r\n", 64, 0, 0, ""},
@@ -250,6 +251,8 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 64, 0, 10, ""},
         {"chunk size of spaces", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n  \r\n\r\n", 64, 0, 0, ""},
         {"connect refused", "", 64, static_cast<u32>(-1001), 5, ""},
+        {"whole body, then the close fails", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", 64, 0, 10, "ok",
+         static_cast<u32>(-1)},
         {"length and chunked: the length wins",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 4\r\n\r\n2\r\nab", 64, 0, 0, "2\r\na"},
     };
@@ -258,7 +261,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         taken = false, readAt = 0;
         Plant32(kStop, 0), Plant32(kClientError, 0);
         incoming = c.response;
-        connectResult = c.connect;
+        connectResult = c.connect, closeResult = c.close;
         PlantRequest("http://10.0.0.1/", 15, 15, 0, c.bodySize);
         const Done d = Run();
         EXPECT_EQ(d.result, c.result) << c.what;

@@ -188,6 +188,9 @@ TEST_F(TcpInputTest, EachStateAnswersEachSegmentFormAsTheDiagramGivesIt) {
                     ASSERT_EQ(outs.size(), 1u);
                     EXPECT_EQ(outs[0].flags, want.answer);
                     EXPECT_EQ(outs[0].conn, want.reset ? kReset : kConn);
+                    if (want.reset && (forms[i] & ACK) == 0) {
+                        EXPECT_EQ(outs[0].ack, kSeq + 1) << "the reset acknowledges the SYN or FIN";
+                    }
                 }
                 const bool woken = (want.wakes >> reason & 1) != 0;
                 EXPECT_EQ(wakes, woken ? std::vector<u32>{kOwner} : std::vector<u32>{});

@@ -256,6 +256,13 @@ TEST_F(PeerDeliveryTest, AFullReorderBufferClosesTheEntry) {
     EXPECT_EQ(closes[0].r1, kUpPeerDetailOverflow);
     EXPECT_EQ(CallsTo(UpPeerSendReset_routine.address).size(), 1u);
     EXPECT_EQ(QueueSeqs(e), std::vector<u32>{9});
+    // The free space compares signed: a buffer already past its capacity has none.
+    const u32 past = Established(8);
+    Plant32(past + kUpPeerEntryReorderBuffer + kUpPeerBufCapacity, 0);
+    Plant32(past + kUpPeerEntryReorderBuffer + kUpPeerBufPosition, 2);
+    EXPECT_EQ(Receive(past, Sequenced(kUpPeerKindData, 9, 0, {1})), 1u);
+    EXPECT_EQ(State(past), kUpPeerStateClosed);
+    EXPECT_TRUE(QueueSeqs(past).empty());
 }
 
 TEST_F(PeerDeliveryTest, HeaderAndPrefixRules) {

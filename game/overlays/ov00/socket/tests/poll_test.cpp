@@ -109,6 +109,8 @@ TEST_F(SockPollTest, DatagramsAreReadableByTheirFirstDatagramAndInvalidEntriesCo
     EXPECT_EQ(Returned(0), kPollReadable);
     EXPECT_EQ(Returned(1), kPollInvalid);
     EXPECT_EQ(Returned(2), 0u);
+    Put16(kDatagrams + kSdLength, 0x8000); // an unsigned halfword
+    EXPECT_EQ(Call(SockRecvPending_routine, {kSock}).r0, 0x8000u);
     Plant32(kW1 + kSw1DatagramHead, 0);
     EXPECT_EQ(Call(SockRecvPending_routine, {kSock}).r0, 0u);
 }

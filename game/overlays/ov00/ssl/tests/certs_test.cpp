@@ -225,6 +225,10 @@ TEST_F(SslCertTest, NamesJoinAndDatesReadToTheDay) {
     PlantString(kBody + 0x300, "abcdefgh");
     Call(DerNameAppend_routine, {kBody + 0x100, kBody + 0x300, 8});
     EXPECT_EQ(Str(kBody + 0x100), std::string(250, 'x') + ", abc");
+    // A negative count copies nothing.
+    PlantString(kBody + 0x100, "x");
+    Call(DerNameAppend_routine, {kBody + 0x100, kBody + 0x300, 0xFFFFFFFF});
+    EXPECT_EQ(Str(kBody + 0x100), "x, ");
 }
 
 TEST_F(SslCertTest, HostNamesMatchLabelByLabel) {

@@ -192,6 +192,7 @@ protected:
         }
         const u32 at = heapNext;
         heapNext += (total + 7) & ~7u;
+        live.push_back(at); // as a read would have allocated it
         PlantBytes(at, Bytes(kServerRx, total));
         fentest::GuestCall(IpConnReadCopy_routine.address, {total, kServerConn});
         return at;

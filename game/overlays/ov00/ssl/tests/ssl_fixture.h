@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -135,10 +136,17 @@ protected:
         this->Fake(kAllocFn, [this](u32* r) -> u32 {
             const u32 block = heapNext;
             heapNext += (r[0] + 7) & ~7u;
+            live.push_back(block);
             return block;
         });
+        // The release hook takes back a block the allocation hook gave.
         this->Fake(kReleaseFn, [this](u32* r) -> u32 {
             released.push_back(r[0]);
+            if (r[0] != 0) {
+                const auto at = std::find(live.begin(), live.end(), r[0]);
+                EXPECT_NE(at, live.end()) << "a block the allocation hook did not give: 0x" << std::hex << r[0];
+                if (at != live.end()) live.erase(at);
+            }
             return 0;
         });
         this->Plant32(kBnSquareThresholdPool, 0x7FFF7FFF);
@@ -157,7 +165,7 @@ protected:
         this->Plant32(context + kSslRootCount, 1);
     }
     u32 year = 2027, month = 6, day = 1, heapNext = kHeap;
-    std::vector<u32> released;
+    std::vector<u32> released, live;
 };
 using SslChainTest = SslChainOn<fentest::GameTest>;
 

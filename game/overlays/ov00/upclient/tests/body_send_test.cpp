@@ -416,6 +416,8 @@ TEST_F(UpBodySendIpTest, AFormBodyEncodesItsValuesAndEndsTheState) {
     Start([&] {
         Open();
         NewRequest({{0, "a", Text("1 2"), 3, 0}, {0, "b", Text("x y\xE9/"), 5, 1}, {0, "c", 0, 0, 0}}, 0, 0, 0);
+        // The plain send buffer is an SSL request's: text in it is not this request's to send.
+        Call(UpBufAppend_routine.address, {req + kUhrPlainSendBuf, Text("stale"), 0});
         after = {Step(), Rd(req + kUhrBodyDone), Rd(req + kUhrBodyEntries), Rd(req + kUhrBodySent)};
     });
     ASSERT_TRUE(ended);
