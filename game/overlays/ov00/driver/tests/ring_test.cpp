@@ -122,6 +122,9 @@ TEST_F(DrvRingTest, HostStartsWithNoPeerPresent) {
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Rd16(BlockAddr(i)), 1u) << i; // only the host's own record awaited
     EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * 3), DrvSeqHostPortRoutine_routine.address);
     EXPECT_EQ(Rd(kStaging + kDsPortArgs + 4 * 3), kArea);
+    // A step without any one of its three records is a bad argument.
+    for (const std::vector<u32>& args : {std::vector<u32>{0, kOwn, kRecv}, {kArea, 0, kRecv}, {kArea, kOwn, 0}})
+        EXPECT_EQ(Run(DrvCmdSequenceB_routine.address, {args[0], args[1], args[2]}), 6u);
     EXPECT_EQ(Run(DrvCmdSequenceEnd_routine.address, {kArea}), 0u);
     EXPECT_EQ(Ring(kMask), 0u);
     EXPECT_EQ(Ring(kState), 0u);

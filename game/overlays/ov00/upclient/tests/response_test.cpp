@@ -497,6 +497,11 @@ TEST_F(UpHeaderTest, RedirectsLeaveTheirTargetForTheRestart) {
         EXPECT_EQ(Rd(req + kUhrRedirectUrl), 0u);
         EXPECT_EQ(Rd(req + kUhrState), 10u);
         EXPECT_EQ(Rd(req + kUhrFinished), 1u);
+        // Nor is a Location header under a status outside 300 to 399.
+        Answer("HTTP/1.1 200 OK");
+        Header({"Location: /a\r\nContent-Length: 0\r\n\r\n"});
+        EXPECT_EQ(Rd(req + kUhrRedirectUrl), 0u);
+        EXPECT_EQ(Rd(req + kUhrState), 10u);
         // No memory for the receive area or the target: error 1.
         for (u32 nth : {1u, 2u}) {
             Answer("HTTP/1.1 302 Found");

@@ -47,7 +47,7 @@ TEST_F(KindChangeSmallTest, TextBoxIsOpenedOnlyWhenClosed) {
     for (u32 before : {kNoWindow, 0x03u, 0xF0u}) {
         ForgetCalls();
         Put8(kState + kStTextBox, before);
-        Call(Ov16TextBoxEnsure_routine, {});
+        Call(Ov16TextBoxEnsure_routine, {0x77}); // no arguments: whatever r0 the caller leaves
         const auto create = CallsTo(TextBoxCreate_routine.address);
         ASSERT_EQ(create.size(), before == kNoWindow ? 1u : 0u) << before;
         if (before == kNoWindow) {

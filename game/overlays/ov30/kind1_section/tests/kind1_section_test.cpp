@@ -163,6 +163,22 @@ TEST_F(Kind1SectionTest, ReaderInstallsTheCarriedBlockOverTheRespawnedEntity) {
     EXPECT_EQ(blockCalls[0].r0, d) << "CallWithDataBlock hands on the installed block";
 }
 
+TEST_F(Kind1SectionTest, TheReaderHandsTheIdAndKindOnSignExtended) {
+    const u32 e = PatternedActor(1, 0x123, 0x11E);
+    const u32 d = ActorData(1);
+    Put16(d + kDataId, 0x8005), Put16(d + kDataKindId, 0x8009);
+    CursorAt(kBuffer);
+    Call(SaveKind1Entity_routine, {kCursor, e});
+    OverlayDouble(30, RespawnPartyKind1_routine.address, fentest::ReturnsValue(0)); // no entity made
+    ForgetCalls();
+    CursorAt(kBuffer);
+    Call(LoadKind1Entity_routine, {kCursor, 1, 1});
+    const auto respawn = CallsTo(RespawnPartyKind1_routine.address);
+    ASSERT_EQ(respawn.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{respawn[0].r0, respawn[0].r1, respawn[0].r2}),
+              (std::vector<u32>{0xFFFF8005, 0xFFFF8009, 1}));
+}
+
 TEST_F(Kind1SectionTest, RespawnSetsTheFreshFieldsOfEitherList) {
     struct Case {
         const char* name;
