@@ -182,19 +182,26 @@ TEST_F(DirectCallsTest, PointsFromTheTileCodeTable) {
 }
 
 TEST_F(DirectCallsTest, HalfTheCappedMaximum) {
+    constexpr u32 kAdjust = AdjustEntityPoints_routine.address;
+    Ov29Through(kAdjust, &AdjustEntityPoints);
     const struct {
-        u32 bonus, base, cap, gain;
+        u32 bonus, base, cap;
+        s32 gain, after;
     } cases[] = {
-        {0, 9, 999, 4},     // 9 / 2
-        {3, 20, 999, 11},   // the bonus counts
-        {0, 500, 300, 150}, // above the cap: half the cap
-        {0, 300, 300, 150}, // at the cap
+        {0, 9, 999, 4, 5},          // 9 / 2
+        {3, 20, 999, 11, 12},       // the bonus counts
+        {0, 500, 300, 150, 151},    // above the cap: half the cap
+        {0, 300, 300, 150, 151},    // at the cap
+        {0xFFE2, 20, 300, -5, -10}, // a maximum of -10 is below the cap (signed); the points cut to it
     };
     for (const auto& c : cases) {
         Plant32(0x02328070, c.cap);
         Points(1, c.bonus, c.base);
+        ForgetCalls();
         EXPECT_EQ(Handle(EffectHandler117_routine), 1u);
-        EXPECT_EQ(Points(), 1 + c.gain) << c.base;
+        ASSERT_EQ(CallsTo(kAdjust).size(), 1u);
+        EXPECT_EQ(static_cast<s32>(CallsTo(kAdjust)[0].r2), c.gain) << c.base << ": the amount";
+        EXPECT_EQ(static_cast<int16_t>(Points()), c.after) << c.base;
     }
 }
 

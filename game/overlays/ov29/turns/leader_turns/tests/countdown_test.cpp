@@ -272,6 +272,7 @@ TEST_F(CountdownTest, StagesAndEvents) {
         {200, 1, 199, 1, -1,    false},
         {150, 1, 149, 2, 0x401, false},
         {50,  2, 49,  3, 0x402, false},
+        {2,   2, 1,   3, 0x402, false},   // one turn left is not yet out of turns
         {10,  3, 9,   3, -1,    false},
         {1,   3, 0,   4, 3072,  true},
         {0,   0, 0,   4, 3072,  true},    // out of turns: stage 3 forced, final event
