@@ -145,6 +145,9 @@ TEST_F(ConnMgrDriverTest, TheStopChainRunsSixAndFourThenEndsTheInterface) {
     Wr(kRecord + kCmState, kCmsIdle);
     EXPECT_EQ(Run(ConnMgrSendCmd6_routine.address, {}), kCmrFailed);
     EXPECT_EQ(State(), kCmsFailed);
+    // No record: refused.
+    Wr(kRecordPtr, 0);
+    EXPECT_EQ(Run(ConnMgrSendCmd6_routine.address, {}), kCmrRefused);
 }
 
 TEST_F(ConnMgrDriverTest, CloseWalksTheDriverDownFromItsLevel) {

@@ -6,6 +6,8 @@
 // need a scheduler); SysMessageQueueInit and IpAddrClear run for real.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/ip/tests/ip_fixture.h"
 
@@ -148,7 +150,8 @@ TEST_F(IpConfigTest, StartUpTakesTheConfigurationWithItsDefaults) {
         EXPECT_EQ(wakes[1].r0, kTimerThread);
         const auto prios = CallsTo(SysThreadSetPriority_routine.address);
         ASSERT_EQ(prios.size(), 2u);
-        EXPECT_EQ(prios[0].r1, c.wantPriority);
+        EXPECT_EQ((std::pair{prios[0].r0, prios[0].r1}), (std::pair{kRxThread, c.wantPriority}));
+        EXPECT_EQ((std::pair{prios[1].r0, prios[1].r1}), (std::pair{kTimerThread, c.wantPriority}));
         EXPECT_EQ(CallsTo(SysFixedBytes6Copy_routine.address)[0].r0, kMac);
         EXPECT_EQ(Peek32(kSockLayer + 12), 0x02158000u) << "the first socket record";
     }

@@ -83,6 +83,7 @@ protected:
 TEST_F(DhcpTest, MessagesFollowTheCommonLayoutAndAre300Bytes) {
     SetField(kIpOwnAddr, 0x0A000005);
     SetField(kIpDhcpServer, kServer);
+    SetField(kIpRandState + 4, 0x89ABCDEF); // xids that are not 0, each byte different
     struct Case {
         const char* what;
         u32 requested;

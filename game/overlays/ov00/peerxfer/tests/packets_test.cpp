@@ -204,6 +204,14 @@ TEST_F(IsoPacketsTest, ChildFetchesARecordBlockByBlock) {
         FromParent(block);
     }
     EXPECT_EQ(Rd(kBits), 7u);
+    const u32 last = Peer(kState, 0) + kPRx + kRxLast;
+    EXPECT_EQ(Rd(last), 0u) << "the last block stored";
+    // A block received twice is stored once and does not move the last index.
+    block[8] = 1;
+    for (u32 k = 0; k < 18; k++) block[12 + k] = 0xAA;
+    FromParent(block);
+    EXPECT_EQ(Rd(last), 0u);
+    EXPECT_EQ(Rd(Peer(kState, 0) + kPRx + kRxStored), 3u);
     for (u32 k = 0; k < 40; k++) EXPECT_EQ(nds->ARM9Read8(kBuffer + k), k) << k;
     EXPECT_EQ(nds->ARM9Read8(kBuffer + 40), 0u);
     EXPECT_EQ(ComposeChild(), (std::vector<u8>{8, 1, 0, 1, 0xE8, 3, 0, 0}));
