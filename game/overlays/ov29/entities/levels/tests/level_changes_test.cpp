@@ -243,6 +243,19 @@ TEST_F(LevelChangesTest, LoweringTakesTheGainsBack) {
     EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 0u);
     EXPECT_EQ(Peek32(d + kDataTotal), 123456u);
 
+    // The old level is an unsigned byte: 128, with a total past every
+    // threshold below it, stays as it was and is told as unchanged.
+    std::vector<LevelRecord> upTo128;
+    for (u32 n = 1; n <= 128; n++) upTo128.push_back({100 * (n - 1), 1, {1, 1, 1, 1}});
+    LevelRecords(kKind, upTo128);
+    Level(128, 20000);
+    Reset();
+    EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 0u);
+    EXPECT_EQ(Peek8(d + kDataLevel), 128u);
+    EXPECT_EQ(Peek32(d + kDataTotal), 20000u);
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kLowerSame}}));
+
     // Out of play: nothing changes and nothing is said.
     Put8(d + kDataStatus, 250);
     Level(6, 350);

@@ -186,6 +186,8 @@ TEST_F(RandomPicksTest, MainListPicksByColumnWithItsFallbacks) {
     EXPECT_EQ(Call(FindListEntryById_routine, {14}).r0, 1u);
     SetMs32(kMsIdListCount, 0);
     EXPECT_EQ(Call(FindListEntryById_routine, {13}).r0, 1u);
+    SetMs32(kMsIdListCount, 0xFFFFFFFF); // a signed count below zero: no entries
+    EXPECT_EQ(Call(FindListEntryById_routine, {13}).r0, 1u);
 }
 
 } // namespace

@@ -175,9 +175,19 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     Terrain(10, 0, 0);               // row 0 is never opened
     Terrain(55, 10, 0);              // nor column 55
     List(kListOne, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {-1, 0}, {0, -10}, {0, -11}, {45, 0}, {46, 0}});
+    // What a lookup off the grid (56, 10) would give: never looked at.
+    const u32 offGrid = 0x02242800;
+    Plant32(offGrid + kEntKind, kKindObject3);
+    Plant32(kDefaultTile + kTrObject, offGrid);
     SetMs16(kMsKind3Count, 3);
+    Ov29Through(TileEntityPairOp_routine.address, &TileEntityPairOp);
     Strike(false, 1, 0);
     EXPECT_EQ(Logged(), (std::vector<u32>{kGoes}));
+    const auto takenOff = CallsTo(TileEntityPairOp_routine.address);
+    ASSERT_EQ(takenOff.size(), 1u);
+    EXPECT_EQ(takenOff[0].r1, 0u) << "handed on with flag 0: a bit-1 record keeps its total";
+    EXPECT_EQ(Peek32(kDefaultTile + kTrObject), offGrid);
+    EXPECT_EQ(Peek32(offGrid + kEntKind), kKindObject3);
     EXPECT_EQ(Peek16(Tile(11, 10) + kTrFlags) & 3, 1u);
     EXPECT_EQ(Peek16(Tile(14, 10) + kTrFlags), kTerrainClosed);
     EXPECT_EQ(Peek16(Tile(10, 0) + kTrFlags), 0u);

@@ -129,6 +129,18 @@ TEST_F(Ov29PartyChoiceTest, ThePartyListTakesTheMembersTheFlagsAllowAndEmptiesTh
     }
 }
 
+// A member index of -1 names no record: the class comes from what the null
+// record's +8 reads (page 0), never from the record of member 65535.
+TEST_F(Ov29PartyChoiceTest, AMemberIndexOfMinusOneReadsTheNullRecord) {
+    const u32 m0 = PartyMember(0, 3, 10);
+    Put16(DataOf(m0) + kDataMember, 0xFFFF);
+    Put16(Member(0xFFFF) + 8, 0x40);
+    ASSERT_NE(Peek16(8), 0x40u);
+    Call(ChoiceListReset_routine, {kList, kChoiceModeEntities});
+    EXPECT_EQ(Call(ChoiceListAdd_routine, {kList, m0, 7, 0}, {0, 0}).r0, 0u);
+    EXPECT_EQ(Peek8(EntryAt(0) + kEntryClass), (Peek16(8) + 1) & 0xFF);
+}
+
 TEST_F(Ov29PartyChoiceTest, AFullListTakesNoMoreAndAnAddedEntityCanBeNamed) {
     for (u32 slot = 0; slot < 3; slot++) PartyMember(slot, slot, static_cast<s32>(slot));
     EmptySlot(3);

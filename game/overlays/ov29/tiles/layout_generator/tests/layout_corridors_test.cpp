@@ -366,6 +366,29 @@ TEST_F(ExtraCorridorsTest, ATryLeavesTheRoomDownwardAndIsRefusedBySecondaryTerra
     EXPECT_GE(DrawsTaken(), 6u);
 }
 
+// Down from (22, 7) for a leg of three, then the turn: to +x when the draw
+// of 100 is below 50, else to -x. Floor two tiles off either way ends the try
+// one tile after the turn.
+TEST_F(ExtraCorridorsTest, ALegTurnsToPlusXBelowHalfAndToMinusXFromHalfUp) {
+    struct Case {
+        Rand turn;
+        u32 dug, kept;
+    };
+    const Case cases[] = {{Rand{100, 0, 49}, 23, 21}, {Rand{100, 50, 99}, 21, 23}};
+    for (const Case& c : cases) {
+        Walls();
+        Floor(20, 5, 26, 11, 0);
+        Floor(20, 13, 21, 14);
+        Floor(24, 13, 25, 14);
+        PlantDraws({Rand{1, 0}, Rand{1, 0}, Rand{6, 2}, Rand{6, 2}, Rand{4, 0}, Rand{3, 0}, Rand{3, 0}, c.turn});
+        Dig(1);
+        for (u32 y = 11; y <= 13; y++) EXPECT_EQ(Kind(22, y), 1u) << y;
+        EXPECT_EQ(Kind(c.dug, 13), 1u) << c.turn.value;
+        EXPECT_EQ(Kind(c.kept, 13), 0u) << c.turn.value;
+        EXPECT_EQ(DrawsTaken(), 8u);
+    }
+}
+
 TEST_F(ExtraCorridorsTest, AStartWithinTwoTilesOfTheEdgeDigsNothing) {
     Walls();
     PutCell(0, 0, 1, 27, 5, 30);
