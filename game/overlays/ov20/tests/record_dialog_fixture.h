@@ -132,10 +132,10 @@ protected:
         Plant32(0x0200CF68, kRecInitTarget);
         Fake(kRecInitTarget, [](u32* r) {
             EXPECT_EQ(r[2], 0u) << "the veneer's r2";
-            RecompWrite8(r[0] + gamestate::kRecFlags, 1);
-            RecompWrite8(r[0] + gamestate::kRecOwner, 0);
-            RecompWrite16(r[0] + gamestate::kRecValue, r[3]);
-            RecompWrite16(r[0] + gamestate::kRecId, r[1]);
+            RecompWrite8(r[0] + gamestate::kGameRecFlags, 1);
+            RecompWrite8(r[0] + gamestate::kGameRecOwner, 0);
+            RecompWrite16(r[0] + gamestate::kGameRecValue, r[3]);
+            RecompWrite16(r[0] + gamestate::kGameRecId, r[1]);
         });
         Plant32(0x0200F880, kRecStashTarget);
         Spy(kRecStashTarget);

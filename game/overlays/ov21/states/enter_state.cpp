@@ -279,9 +279,9 @@ fen::Flow Paid(fen::Frame& f, u32* r) {
             r[0] = fen::LdS16(r, Work(r) + kWkPair + kPairId);
             FEN_CALL_NTH(Ov21IdTextBase, 2);
             r[1] = r[fen::SP] + kFrameRecord;
-            fen::St8(r, r[1] + kRecFlags, 1);
-            fen::St16(r, r[1] + kRecValue, 0);
-            fen::St16(r, r[1] + kRecId, r[0] + r[6]);
+            fen::St8(r, r[1] + kGameRecFlags, 1);
+            fen::St16(r, r[1] + kGameRecValue, 0);
+            fen::St16(r, r[1] + kGameRecId, r[0] + r[6]);
             r[0] = r[fen::SP] + kFramePair;
             FEN_CALL(GameRecToPair);
             r[0] = r[fen::SP] + kFramePair;

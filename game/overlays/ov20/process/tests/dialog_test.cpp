@@ -306,7 +306,7 @@ TEST_F(Ov20DialogTest, PresentationsPauseTenFramesThenPlayTheSound) {
             const auto stash = CallsTo(kRecStashTarget);
             ASSERT_EQ(stash.size(), 1u);
             EXPECT_EQ(stash[0].r1, 0u);
-            EXPECT_EQ(Peek16(stash[0].r0 + gamestate::kRecId), static_cast<u32>(kRecordId));
+            EXPECT_EQ(Peek16(stash[0].r0 + gamestate::kGameRecId), static_cast<u32>(kRecordId));
         }
         // The pause: a frame count equal to the deadline still waits.
         for (u32 frameCount : {505u, 510u}) {
