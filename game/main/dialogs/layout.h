@@ -43,8 +43,8 @@ using windows::kSlotX, windows::kSlotY, windows::kSlotWidth, windows::kSlotHeigh
 // WindowGetPixelRect's out record.
 constexpr u32 kRectTop = 0, kRectBottom = 4, kRectLeft = 8, kRectRight = 12;
 
-// TextParamBlock (80 bytes): words, five numbers, five values, five strings, speaker.
-constexpr u32 kParamNumbers = 16, kParamValues = 36, kParamStrings = 56, kParamSpeaker = 76;
+// TextParamBlock: words, five numbers, five values, five strings, speaker.
+using text::kParamRefCodes, text::kParamValues, text::kParamStrings, text::kParamSpeaker;
 
 // TouchSnapshot (36 bytes): flags, then the current point.
 constexpr u32 kTouchFlags = 0, kTouchX = 4, kTouchY = 8, kTouchBytes = 36;

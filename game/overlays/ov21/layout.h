@@ -83,7 +83,7 @@ constexpr u32 kClassThree = 3;            // CatalogIdClass: three ingredients
 constexpr u32 kDescriptionBase = 10705;   // a record id's description text: this plus the id
 
 // TextParamBlock and GameRec offsets.
-constexpr u32 kParamC0 = 56;
+using text::kParamStrings;
 using gamestate::kGameRecFlags, gamestate::kGameRecValue, gamestate::kGameRecId, gamestate::kGameRecBytes;
 constexpr u32 kPairId = 0, kPairValue = 2;
 // What dialog D is handed of a 68-byte member record: its kind, its word +0x14 and its value.

@@ -232,7 +232,7 @@ fen::Flow InfoWindow(fen::Frame& f, u32* r, u32 pair) {
     FEN_CALL(ParamBlockInit);
     FEN_CYCLES(10);
     r[4] = Work(r);
-    fen::St32(r, r[fen::SP] + kFrameParams + kParamC0, r[4] + kWkInfoText);
+    fen::St32(r, r[fen::SP] + kFrameParams + kParamStrings, r[4] + kWkInfoText);
     fen::OutArg(r, 0, r[fen::SP] + kFrameParams);
     fen::OutArg(r, 1, (r[5] + kDescriptionBase) & 0xFFFF);
     fen::OutArg(r, 2, r[4] + kWkParams);
