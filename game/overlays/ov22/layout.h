@@ -74,7 +74,8 @@ constexpr u32 kWkParamSpeaker = kWkParams + text::kParamSpeaker; // +0x9C
 // The GameState fields the screen reads directly.
 constexpr u32 kGsCurrentArray = 900;
 constexpr u32 kRecUsed = 1;
-using gamestate::kGameRecFlags, gamestate::kGameRecOwner, gamestate::kGameRecValue, gamestate::kGameRecId, gamestate::kGameRecBytes;
+using gamestate::kGameRecFlags, gamestate::kGameRecOwner, gamestate::kGameRecValue, gamestate::kGameRecId,
+    gamestate::kGameRecBytes;
 constexpr u32 kHeldRecords = 50;
 // Stored pair {u16 id, u16 second value}.
 constexpr u32 kPairId = 0, kPairValue = 2;

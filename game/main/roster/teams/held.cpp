@@ -9,7 +9,8 @@ using namespace roster;
 namespace {
 // The held GameRec at +62; its owner byte is the holder's position.
 using gamestate::kGameRecBytes;
-constexpr u32 kHeldFlags = kRecGameRec + gamestate::kGameRecFlags, kHeldHolder = kRecGameRec + gamestate::kGameRecOwner,
+constexpr u32 kHeldFlags = kRecGameRec + gamestate::kGameRecFlags,
+              kHeldHolder = kRecGameRec + gamestate::kGameRecOwner,
               kHeldHalf = kRecGameRec + gamestate::kGameRecValue, kHeldId = kRecGameRec + gamestate::kGameRecId;
 constexpr u32 kHeld = 1, kLock = 8, kChanged = 0x10;
 constexpr u32 kSettledId = 183;

@@ -8,7 +8,8 @@ using namespace roster;
 namespace {
 constexpr u32 kNone = 0xFFFFFFFF;
 constexpr u32 kPlaced = 2;
-constexpr u32 kHeldFlags = kRecGameRec + gamestate::kGameRecFlags, kHeldHolder = kRecGameRec + gamestate::kGameRecOwner;
+constexpr u32 kHeldFlags = kRecGameRec + gamestate::kGameRecFlags,
+              kHeldHolder = kRecGameRec + gamestate::kGameRecOwner;
 constexpr u32 kHeld = 1;
 constexpr u32 kMaxHolder = 4;
 constexpr u32 kMemberCount = 555;

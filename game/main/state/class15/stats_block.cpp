@@ -33,8 +33,8 @@ FEN_FUNC(GameStatsBlock) {
     for (r[9] = 0; S(fen::Sext16(r[9])) < S(r[8]); r[9] = fen::Sext16(r[9] + 1)) {
         FEN_CYCLES(8);
         // The current list's address is read for every record.
-        r[11] =
-            fen::Ld32(r, GameStateVia(r, gamestate::kGameStatePool) + gamestate::kCurrentArray) + r[9] * kGameRecBytes;
+        r[11] = fen::Ld32(r, GameStateVia(r, gamestate::kGameStatePool) + gamestate::kCurrentArray) +
+                r[9] * kGameRecBytes;
         r[0] = r[11], r[1] = r[5], r[2] = r[6], r[3] = r[7];
         FEN_CALL(GameRecKind15Match);
         FEN_CYCLES(3);

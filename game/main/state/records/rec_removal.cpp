@@ -210,7 +210,8 @@ FEN_FUNC(GameRecsSettle) {
     for (r[4] = 0; r[4] < kArrayRecords; r[4]++) {
         FEN_CYCLES(6);
         r[5] = CurrentArray(r) + r[4] * kGameRecBytes;
-        if (!(fen::Ld8(r, r[5] + kGameRecFlags) & kRecUsed) || fen::LdS16(r, r[5] + kGameRecId) != kIdSettled) continue;
+        if (!(fen::Ld8(r, r[5] + kGameRecFlags) & kRecUsed) || fen::LdS16(r, r[5] + kGameRecId) != kIdSettled)
+            continue;
         r[0] = r[5];
         FEN_CALL(GameRecCalc);
         FEN_CALL(GameSlotWordCall);
@@ -231,7 +232,8 @@ FEN_FUNC(GameRecsSettleB) {
     for (r[4] = 0; r[4] < kArrayRecords; r[4]++) {
         FEN_CYCLES(6);
         r[5] = CurrentArray(r) + r[4] * kGameRecBytes;
-        if (!(fen::Ld8(r, r[5] + kGameRecFlags) & kRecUsed) || fen::LdS16(r, r[5] + kGameRecId) != kIdSettled) continue;
+        if (!(fen::Ld8(r, r[5] + kGameRecFlags) & kRecUsed) || fen::LdS16(r, r[5] + kGameRecId) != kIdSettled)
+            continue;
         FEN_CYCLES(3);
         fen::St8(r, r[5] + kGameRecFlags, fen::Ld8(r, r[5] + kGameRecFlags) & ~kRecMark);
         r[0] = r[5];

@@ -289,7 +289,8 @@ FEN_FUNC(GameRecListNormalize) {
         r[0] = fen::LdS16(r, r[7] + kGameRecId);
         FEN_CALL(Rec16IsClass0or1);
         FEN_CYCLES(5);
-        if (r[0] == 0 || fen::Ld8(r, r[7] + kGameRecOwner) != 0 || (fen::Ld8(r, r[7] + kGameRecFlags) & kRecApart)) continue;
+        if (r[0] == 0 || fen::Ld8(r, r[7] + kGameRecOwner) != 0 || (fen::Ld8(r, r[7] + kGameRecFlags) & kRecApart))
+            continue;
         for (r[8] = r[6] + 1; static_cast<fen::s32>(r[8]) < static_cast<fen::s32>(r[5]); r[8]++) {
             FEN_CYCLES(6);
             if (fen::Ld16(r, r[7] + kGameRecValue) == kStackLimit) break;
@@ -299,7 +300,8 @@ FEN_FUNC(GameRecListNormalize) {
                 fen::LdS16(r, r[9] + kGameRecId) != fen::LdS16(r, r[7] + kGameRecId))
                 continue;
             FEN_CYCLES(10);
-            fen::St16(r, r[7] + kGameRecValue, fen::Ld16(r, r[7] + kGameRecValue) + fen::Ld16(r, r[9] + kGameRecValue));
+            fen::St16(r, r[7] + kGameRecValue,
+                      fen::Ld16(r, r[7] + kGameRecValue) + fen::Ld16(r, r[9] + kGameRecValue));
             r[1] = fen::Ld8(r, r[7] + kGameRecFlags);
             r[2] = fen::Ld8(r, r[9] + kGameRecFlags);
             if (!((r[1] & kRecMark) && (r[2] & kRecMark))) {

@@ -9,39 +9,40 @@
 
 namespace threadinfo {
 // fields SysThreadInfo (kInfo, 16 bytes)
-inline constexpr fen::u32 kInfoNeedReschedule = 0; // u16: a reschedule was asked for in interrupt mode
-inline constexpr fen::u32 kInfoIrqDepth = 2;       // u16
-inline constexpr fen::u32 kInfoCurrent = 4;        // u32: the current thread
-inline constexpr fen::u32 kInfoListHead = 8;       // u32: the thread list
+inline constexpr fen::u32 kInfoNeedReschedule = 0;  // u16: a reschedule was asked for in interrupt mode
+inline constexpr fen::u32 kInfoIrqDepth = 2;        // u16
+inline constexpr fen::u32 kInfoCurrent = 4;         // u32: the current thread
+inline constexpr fen::u32 kInfoListHead = 8;        // u32: the thread list
 inline constexpr fen::u32 kInfoSwitchCallback = 12; // u32: called on every switch, 0 none
 // end fields
 
 // SysThreadSystem: the thread service's data block, its SysThreadInfo at +36.
 // fields SysThreadSystem (kSystem, 436 bytes)
-inline constexpr fen::u32 kSystemSwitchCallback = 0;     // u32: called before every scheduler switch, 0 none
-inline constexpr fen::u32 kSystemRescheduleDisable = 4;  // u32: the reschedule-disable count
-inline constexpr fen::u32 kSystemCurrentPointer = 8;     // u32: the address of kSystemCurrent
-inline constexpr fen::u32 kSystemInitialised = 12;       // u32
-inline constexpr fen::u32 kSystemIdCounter = 32;         // u32
-inline constexpr fen::u32 kSystemInfo = 36;              // SysThreadInfo
-inline constexpr fen::u32 kSystemCurrent = kSystemInfo + kInfoCurrent; // u32
-inline constexpr fen::u32 kSystemListHead = kSystemInfo + kInfoListHead; // u32
+inline constexpr fen::u32 kSystemSwitchCallback = 0;    // u32: called before every scheduler switch, 0 none
+inline constexpr fen::u32 kSystemRescheduleDisable = 4; // u32: the reschedule-disable count
+inline constexpr fen::u32 kSystemCurrentPointer = 8;    // u32: the address of kSystemCurrent
+inline constexpr fen::u32 kSystemInitialised = 12;      // u32
+inline constexpr fen::u32 kSystemIdCounter = 32;        // u32
+inline constexpr fen::u32 kSystemInfo = 36;             // SysThreadInfo
+inline constexpr fen::u32 kSystemCurrent = kSystemInfo + kInfoCurrent;                   // u32
+inline constexpr fen::u32 kSystemListHead = kSystemInfo + kInfoListHead;                 // u32
 inline constexpr fen::u32 kSystemInfoSwitchCallback = kSystemInfo + kInfoSwitchCallback; // u32
 // end fields
 
 // SysThread: 192 bytes, its context first.
 // fields SysThreadContext (kCtx, 100 bytes)
-inline constexpr fen::u32 kCtxCpsr = 0;   // u32
-inline constexpr fen::u32 kCtxR0 = 4;     // u32 x 13: r0 to r12
-inline constexpr fen::u32 kCtxSp = 56;    // u32: the thread's own mode's
-inline constexpr fen::u32 kCtxLr = 60;    // u32
-inline constexpr fen::u32 kCtxPc = 64;    // u32: the resume address + 4
-inline constexpr fen::u32 kCtxSvcSp = 68; // u32: the supervisor-mode stack pointer
+inline constexpr fen::u32 kCtxCpsr = 0;    // u32
+inline constexpr fen::u32 kCtxR0 = 4;      // u32 x 13: r0 to r12
+inline constexpr fen::u32 kCtxSp = 56;     // u32: the thread's own mode's
+inline constexpr fen::u32 kCtxLr = 60;     // u32
+inline constexpr fen::u32 kCtxPc = 64;     // u32: the resume address + 4
+inline constexpr fen::u32 kCtxSvcSp = 68;  // u32: the supervisor-mode stack pointer
 inline constexpr fen::u32 kCtxCoproc = 72; // 28 bytes: the coprocessor save area
 // end fields
 
 // fields SysThread (kThread, 192 bytes)
-inline constexpr fen::u32 kThreadState = 100; // u32 (also u16): kStateWaiting, kStateReady or kStateTerminated; the interrupt-return switch reads its low half
+// The interrupt-return switch reads the state's low half.
+inline constexpr fen::u32 kThreadState = 100;      // u32 (also u16): kStateWaiting, kStateReady or kStateTerminated
 inline constexpr fen::u32 kThreadListNext = 104;   // u32: the next thread of the thread list, 0 last
 inline constexpr fen::u32 kThreadId = 108;         // u32
 inline constexpr fen::u32 kThreadPriority = 112;   // u32: smaller runs first

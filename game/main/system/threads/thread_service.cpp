@@ -62,7 +62,8 @@ FEN_FUNC(SysThreadCreate) {
     r[2] = r[8] - 8;
     FEN_CALL_NTH(SysCpuFill32, 1);
     FEN_CYCLES(14);
-    for (u32 at : {kThreadWaitingFor, kThreadHeldFirst, kThreadHeldLast, kThreadDestructor, kThreadSleepQueue, kThreadQueueNext, kThreadQueuePrev})
+    for (u32 at : {kThreadWaitingFor, kThreadHeldFirst, kThreadHeldLast, kThreadDestructor, kThreadSleepQueue,
+                   kThreadQueueNext, kThreadQueuePrev})
         fen::St32(r, r[4] + at, 0);
     r[0] = 0;
     r[1] = r[4] + kThreadCleared164;

@@ -244,7 +244,8 @@ FEN_FUNC(TextTagFormat) {
                 r[2] = r[0]; // n
                 // r3 = m
                 const u32 buf = r[fen::SP] + kWorkBuffer;
-                const u32 a = r[9] + text::kParamRefCodes, b = r[9] + text::kParamValues, p0 = r[9] + text::kParamNameCodes;
+                const u32 a = r[9] + text::kParamRefCodes, b = r[9] + text::kParamValues,
+                          p0 = r[9] + text::kParamNameCodes;
                 switch (kw.act) {
                 case Act::BufA:
                     r[1] = fen::Ld32(r, a + fen::Lsl(r[2], 2));

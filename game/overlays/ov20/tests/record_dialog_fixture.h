@@ -251,8 +251,9 @@ protected:
             EXPECT_EQ(r[1], kTextBufferBytes);
             EXPECT_EQ(r[3], kFormatFlags);
             const u32 p = fen::StackArg(0);
-            const std::string text = "F" + std::to_string(r[2]) + ":" + std::to_string(RecompRead32(p + kParamRefCodes)) +
-                                     "/" + std::to_string(RecompRead32(p + kParamValues + 4)) + "/" +
+            const std::string text = "F" + std::to_string(r[2]) + ":" +
+                                     std::to_string(RecompRead32(p + kParamRefCodes)) + "/" +
+                                     std::to_string(RecompRead32(p + kParamValues + 4)) + "/" +
                                      std::to_string(RecompRead32(p + kParamValues + 8));
             fentest::PutGuestString(r[0], text);
             return 0u;

@@ -422,7 +422,8 @@ FEN_FUNC(Ov22Update) {
                         }
                         FEN_CYCLES(10);
                         fen::St32(r, r[4] + kWkRecordIndex, r[0]);
-                        r[1] = fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + kGsCurrentArray) + r[0] * kGameRecBytes;
+                        r[1] =
+                            fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + kGsCurrentArray) + r[0] * kGameRecBytes;
                         fen::St16(r, r[4] + kWkItem, fen::Ld16(r, r[1] + kGameRecFlags));
                         fen::St16(r, r[4] + kWkItemCount, fen::Ld16(r, r[1] + kGameRecValue));
                         fen::St16(r, r[4] + kWkItemId, fen::Ld16(r, r[1] + kGameRecId));

@@ -282,8 +282,8 @@ fen::Flow BuildActionList(fen::Frame& f, u32* r, u32 nthActiveIdListAdd, u32 nth
     const bool bag = r[9] >= 1 && r[9] <= kRefBagLast;
     if (bag && fen::Ld8(r, r[8] + kGameRecOwner) == 0 && (r[10] == kCatPlain || r[10] == kCatMarkable)) {
         FEN_CYCLES(3);
-        FEN_DO(
-            Add(f, r, (fen::Ld8(r, r[8] + kGameRecFlags) & kIrMarked) ? kActUnmark : kActMark, nthActiveIdListAdd + 12));
+        FEN_DO(Add(f, r, (fen::Ld8(r, r[8] + kGameRecFlags) & kIrMarked) ? kActUnmark : kActMark,
+                   nthActiveIdListAdd + 12));
         for (r[7] = 0; r[7] < kBagRecords; r[7]++) {
             FEN_CYCLES(5);
             r[0] = fen::Ld8(r, BagRecord(r, r[7]) + kGameRecFlags);
@@ -817,7 +817,8 @@ FEN_FUNC(ItemMenuRun) {
                 if (r[0] == 0) continue;
                 FEN_CYCLES(5);
                 r[0] = fen::Ld32(r, PartyEntity(r, r[10]) + kEntData) + kDataHeldItem;
-                if ((fen::Ld8(r, r[0] + kGameRecFlags) & kIrInUse) && fen::Ld16(r, r[0] + kGameRecId) == kSettledAwayId)
+                if ((fen::Ld8(r, r[0] + kGameRecFlags) & kIrInUse) &&
+                    fen::Ld16(r, r[0] + kGameRecId) == kSettledAwayId)
                     FEN_CALL(GameRecClear);
             }
             FEN_CYCLES(3);

@@ -369,8 +369,8 @@ TEST_F(Ov20PickTest, TheDescriptionShowsTheEntrysTextAndValue) {
         std::vector<u32> params;
         Fake(WinKindECreate_routine.address, [&](u32*) {
             const u32 p = fen::StackArg(0);
-            params = {RecompRead32(p + kParamRefCodes), RecompRead32(p + kParamRefCodes + 8), RecompRead32(p + kParamValues),
-                      RecompRead32(p + kParamValues + 8)};
+            params = {RecompRead32(p + kParamRefCodes), RecompRead32(p + kParamRefCodes + 8),
+                      RecompRead32(p + kParamValues), RecompRead32(p + kParamValues + 8)};
             return NewWindow(kKindEObject);
         });
         Plant32(b + kPbState, 6);

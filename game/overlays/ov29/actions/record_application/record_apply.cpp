@@ -104,11 +104,11 @@ u32 PoolS16(u32* r, u32 pool) { return static_cast<u32>(fen::LdS16(r, fen::Ld32(
         FEN_CALL_NTH(callee, nth);            \
     } while (0)
 // The category of the record's id, asked anew.
-#define CATEGORY(nth)                                         \
-    do {                                                      \
-        FEN_CYCLES(3);                                        \
+#define CATEGORY(nth)                                              \
+    do {                                                           \
+        FEN_CYCLES(3);                                             \
         r[0] = static_cast<u32>(fen::LdS16(r, r[9] + kGameRecId)); \
-        FEN_CALL_NTH(GameStateVeneerA, nth);                  \
+        FEN_CALL_NTH(GameStateVeneerA, nth);                       \
     } while (0)
 
 // On-target flag r0, no-take flag r1, passed value r2, user r3, target and

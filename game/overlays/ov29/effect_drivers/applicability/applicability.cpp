@@ -389,7 +389,9 @@ s32 TargetFieldCase(u32* r, u32 key, u32 e, u32 t) {
     }
     case 249: return (B8(r, t + kDataHeldItem + kGameRecFlags) & 1) != 0;
     case 209:
-    case 482: return (B8(r, e + kDataHeldItem + kGameRecFlags) & 1) != 0 && (B8(r, t + kDataHeldItem + kGameRecFlags) & 1) != 0;
+    case 482:
+        return (B8(r, e + kDataHeldItem + kGameRecFlags) & 1) != 0 &&
+               (B8(r, t + kDataHeldItem + kGameRecFlags) & 1) != 0;
     case 220:
         return B8(r, e + kDataTraits) != B8(r, t + kDataTraits) ||
                B8(r, e + kDataTraits + 1) != B8(r, t + kDataTraits + 1);

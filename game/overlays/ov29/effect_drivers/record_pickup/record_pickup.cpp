@@ -201,7 +201,8 @@ FEN_FUNC(PickUpTileRecord) {
             FEN_CYCLES(6);
             r[2] = Candidate(r, r[10]);
             r[0] = fen::Ld16(r, r[6] + kGameRecValue) + fen::Ld16(r, r[2] + kGameRecValue);
-            fen::St16(r, r[2] + kGameRecValue, static_cast<s32>(r[0]) > static_cast<s32>(kStackMax) ? kStackMax : r[0]);
+            fen::St16(r, r[2] + kGameRecValue,
+                      static_cast<s32>(r[0]) > static_cast<s32>(kStackMax) ? kStackMax : r[0]);
             FEN_CALL(GameRecsToParty);
             FEN_DO(NameRecord(f, r, 4, 4));
             FEN_DO(RemoveObject(f, r, 2));

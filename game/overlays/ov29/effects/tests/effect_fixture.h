@@ -319,8 +319,9 @@ public:
         self().Put16(data + kDataHeldItem + kGameRecId, id);
     }
     std::vector<u32> Record(u32 data) {
-        return {self().Peek8(data + kDataHeldItem + kGameRecFlags), self().Peek8(data + kDataHeldItem + kGameRecOwner),
-                self().Peek16(data + kDataHeldItem + kGameRecValue), self().Peek16(data + kDataHeldItem + kGameRecId)};
+        return {
+            self().Peek8(data + kDataHeldItem + kGameRecFlags), self().Peek8(data + kDataHeldItem + kGameRecOwner),
+            self().Peek16(data + kDataHeldItem + kGameRecValue), self().Peek16(data + kDataHeldItem + kGameRecId)};
     }
     // FormatEntityName's (slot, entity, flag) of each call.
     static std::vector<std::vector<u32>> Named() {

@@ -97,7 +97,9 @@ FEN_FUNC(GoalObjectState) {
     if (r[0] != 0) {
         FEN_CALL_NTH(FloorGoalTargetId, 1);
         FEN_CYCLES(5);
-        r[0] = fen::LdS16(r, r[4] + kGameRecId) == r[0] && (fen::Ld8(r, r[4] + kGameRecFlags) & kRecGoalMark) != 0 ? 1 : 0;
+        r[0] = fen::LdS16(r, r[4] + kGameRecId) == r[0] && (fen::Ld8(r, r[4] + kGameRecFlags) & kRecGoalMark) != 0
+                   ? 1
+                   : 0;
         FEN_POP_RETURN(kR4);
     }
     r[0] = 12;
@@ -106,7 +108,9 @@ FEN_FUNC(GoalObjectState) {
     if (r[0] != 0) {
         FEN_CALL(FloorGoalSecondId);
         FEN_CYCLES(5);
-        r[0] = fen::Ld16(r, r[4] + kGameRecValue) == r[0] && (fen::Ld8(r, r[4] + kGameRecFlags) & kRecGoalMark) != 0 ? 3 : 0;
+        r[0] = fen::Ld16(r, r[4] + kGameRecValue) == r[0] && (fen::Ld8(r, r[4] + kGameRecFlags) & kRecGoalMark) != 0
+                   ? 3
+                   : 0;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(4);

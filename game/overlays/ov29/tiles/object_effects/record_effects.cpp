@@ -99,7 +99,8 @@ FEN_FUNC(TileEffectFixHeldRecord) {
             r[0] = fen::LdS16(r, r[10] + kGameRecId);
             FEN_CALL_NTH(IdNot0Or183, 1);
             FEN_CYCLES(4);
-            if (r[0] == 0 || (fen::Ld8(r, r[10] + kGameRecFlags) & kIrFixed) || fen::Ld8(r, r[10] + kGameRecOwner) != 0)
+            if (r[0] == 0 || (fen::Ld8(r, r[10] + kGameRecFlags) & kIrFixed) ||
+                fen::Ld8(r, r[10] + kGameRecOwner) != 0)
                 continue;
             fen::St32(r, r[fen::SP] + 4 * r[7], r[10]);
             r[7]++;

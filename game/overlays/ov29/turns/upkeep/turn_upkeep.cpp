@@ -87,8 +87,9 @@ FEN_FUNC(EntityTurnUpkeep) {
         FEN_CALL(ReleaseSpecialBDNearParty);
     FEN_CYCLES(5);
     fen::St16(r, r[5] + kDataAreaHandled,
-              (fen::Ld8(r, r[5] + kDataHeldItem + kGameRecFlags) & 1) != 0 ? fen::Ld16(r, r[5] + kDataHeldItem + kGameRecId)
-                                                                      : 0);
+              (fen::Ld8(r, r[5] + kDataHeldItem + kGameRecFlags) & 1) != 0
+                  ? fen::Ld16(r, r[5] + kDataHeldItem + kGameRecId)
+                  : 0);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 

@@ -196,7 +196,9 @@ protected:
         bool operator==(const Placing&) const = default;
     };
     std::vector<Placing> placings;
-    bool Took() { return Peek16(Data(target) + kDataHeldItem + kGameRecId) == Peek16(kRecord + 4) && !sounds.empty(); }
+    bool Took() {
+        return Peek16(Data(target) + kDataHeldItem + kGameRecId) == Peek16(kRecord + 4) && !sounds.empty();
+    }
     void ForgetAll() {
         Forget();
         forwards.clear();
