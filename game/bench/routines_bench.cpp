@@ -41,7 +41,8 @@ std::unique_ptr<NDS> MakeConsole() {
     Poke32(*nds, kGameState + gamestate::kCurrentArray, kRecords);
     for (u32 i = 0; i < gamestate::kArrayRecords; i++) {
         const u16 id = i % 3 == 0 ? kRecordId : static_cast<u16>(i);
-        std::memcpy(nds->mainRam + ((kRecords + i * gamestate::kRecBytes + gamestate::kRecId) & 0x3FFFFF), &id, 2);
+        std::memcpy(nds->mainRam + ((kRecords + i * gamestate::kGameRecBytes + gamestate::kGameRecId) & 0x3FFFFF),
+                    &id, 2);
     }
     RecompAttach(*nds, nds->arm9);
     nds->arm9Target = ~0ull;

@@ -12,6 +12,7 @@
 #include "game/main/base/heap/kinds.h"
 #include "game/main/base/input/keys.h"
 #include "game/main/sound/interface_sounds.h"
+#include "game/main/state/records.h"
 #include "game/main/text/records.h"
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
@@ -42,8 +43,8 @@ using windows::kSlotX, windows::kSlotY, windows::kSlotWidth, windows::kSlotHeigh
 // WindowGetPixelRect's out record.
 constexpr u32 kRectTop = 0, kRectBottom = 4, kRectLeft = 8, kRectRight = 12;
 
-// TextParamBlock (80 bytes): words, five numbers, five values, five strings, speaker.
-constexpr u32 kParamNumbers = 16, kParamValues = 36, kParamStrings = 56, kParamSpeaker = 76;
+// TextParamBlock: words, five numbers, five values, five strings, speaker.
+using text::kParamRefCodes, text::kParamValues, text::kParamStrings, text::kParamSpeaker;
 
 // TouchSnapshot (36 bytes): flags, then the current point.
 constexpr u32 kTouchFlags = 0, kTouchX = 4, kTouchY = 8, kTouchBytes = 36;
@@ -55,8 +56,8 @@ using sounds::kSoundConfirm, sounds::kSoundCancel, sounds::kSoundRefused, sounds
 // Rec16 picture descriptor: 16 bytes.
 constexpr u32 kRec16Bytes = 16;
 
-// GameRec: {u8 flags, u8, u16 value, s16 definition id}.
-constexpr u32 kGameRecFlags = 0, kGameRecValue = 2, kGameRecId = 4, kGameRecBytes = 6;
+// GameRec: its id is a definition id.
+using gamestate::kGameRecFlags, gamestate::kGameRecValue, gamestate::kGameRecId, gamestate::kGameRecBytes;
 
 // Rec68, a roster member.
 constexpr u32 kRec68Bytes = 68, kRec68Flags = 0, kRec68Kind = 4, kRec68Bits = 20, kRec68Slots = 34, kRec68Name = 58;

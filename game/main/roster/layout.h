@@ -3,6 +3,7 @@
 // the 6-byte cells, and the register masks of the routines' frames.
 #pragma once
 
+#include "game/main/state/records.h"
 #include "runtime/kit.h"
 
 namespace roster {

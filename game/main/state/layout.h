@@ -8,6 +8,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
+#include "game/main/state/records.h"
 #include "game/main/variables/layout.h"
 #include "runtime/kit.h"
 
@@ -47,8 +48,7 @@ constexpr u32 kReqCountdown = 5040; // s16
 constexpr u32 kReqPicked = 5042;    // s16, -1 = none
 constexpr u32 kGameStateBytes = 5044;
 
-// GameRec: {u8 flags, u8 owner, u16 value, s16 id}, copied as three halfwords.
-constexpr u32 kRecFlags = 0, kRecOwner = 1, kRecValue = 2, kRecId = 4, kRecBytes = 6;
+// GameRec (its fields in the records header): copied as three halfwords.
 constexpr u32 kRecUsed = 0x01;  // a record whose bit 0 is clear is free
 constexpr u32 kRecApart = 0x02; // never merged; shown apart
 constexpr u32 kRecMark = 0x08;  // kept by a merge only when both records carry it

@@ -59,11 +59,6 @@ namespace window_printer {
 constexpr u32 kWindow = 0, kPrinter = 4, kSize = 280;
 }
 
-// TextParamBlock (80 bytes): P0[4], A[5], B[5], C[5] (string pointers), speaker.
-namespace params {
-constexpr u32 kP0 = 0, kA = 16, kB = 36, kC = 56, kSpeaker = 76, kSize = 80;
-}
-
 // TextCanvas (64 bytes).
 namespace canvas {
 constexpr u32 kBitmap = 0, kMap = 4, kPalette = 8, kAltPalette = 12, kFontRoot = 16, kPaletteRoot = 20,
@@ -86,7 +81,7 @@ constexpr u32 kScratchSize = 1024, kScratchCount = 8;
 // The window printer, tag handlers, copies, text files, glyphs, fonts and card screens.
 using namespace fen::regs;
 
-// TextParamBlock: 80 bytes.
+// TextParamBlock: 80 bytes: four words, five words each of A, B and C (C the string pointers), the speaker.
 constexpr u32 kParamNameCodes = 0, kParamRefCodes = 16, kParamValues = 36, kParamStrings = 56, kParamSpeaker = 76;
 constexpr u32 kParamBlockSize = 80, kSpeakerDefault = 0x60000;
 

@@ -247,8 +247,6 @@ constexpr u32 kLabHandler = 0, kLabFlags = 4, kLabLayout = 8, kLabState = 160, k
               kLabText = 172, kLabTextY = 428, kLabTextX = 432, kLabObjectSize = 436, kIdLabObjectSize = 168;
 constexpr u32 kLabLineHeight = 12, kLabDefaultHeight = 2, kIdLabTextX = 4, kIdLabTextY = 2;
 
-// TextParamBlock: the first number slot.
-constexpr u32 kParamNumber0 = 16;
 
 // Guest copies of a whole number of words.
 inline void CopyWords(u32* r, u32 to, u32 from, u32 bytes) {

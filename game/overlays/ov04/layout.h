@@ -11,6 +11,7 @@
 #include "game/declarations/ov04.h"
 #include "game/main/base/heap/kinds.h"
 #include "game/main/windows/layout.h"
+#include "game/main/state/records.h"
 #include "runtime/kit.h"
 
 namespace ov04 {
@@ -92,7 +93,7 @@ constexpr u32 kItemPacketKind = 15, kNamePacketKind = 17, kListPacketKind = 19, 
 constexpr u32 kItemPacketSummed = 26, kHeaderPacketSummed = 22;
 constexpr u32 kItemPacketSecond = 26, kItemPacketKindId = 28; // GameRec count and kind id in the item packet
 constexpr u32 kListCount = 4, kListEntries = 6, kListMaxEntries = 1000;
-constexpr u32 kGameRecBytes = 6, kGameRecCount = 2, kGameRecKind = 4;
+using gamestate::kGameRecValue, gamestate::kGameRecId, gamestate::kGameRecBytes;
 constexpr u32 kCheckListSummedPool = 0x0233F28C;
 
 // Results of the received-packet checks.

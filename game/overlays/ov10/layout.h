@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/main/windows/layout.h"
+#include "game/main/state/records.h"
 #include "runtime/kit.h"
 
 namespace ov10 {
@@ -24,7 +25,8 @@ constexpr u32 kRec68Bytes = 68, kRec68Id = 4;
 constexpr u32 kOutcomeBytes = 232, kOutcomeMark = 90, kOutcomePlace = 92;
 
 // GameRec (6 bytes) and the records the mode loop walks.
-constexpr u32 kGameRecBytes = 6, kGameRecs = 50, kGameRecFlags = 0, kGameRecHolder = 1, kGameRecId = 4;
+constexpr u32 kGameRecs = 50;
+using gamestate::kGameRecFlags, gamestate::kGameRecOwner, gamestate::kGameRecId, gamestate::kGameRecBytes;
 constexpr u32 kGameStateRecs = 900;
 constexpr u32 kRosterMembers = 0x984C, kMemberBytes = 104, kMemberRec = 62;
 

@@ -44,7 +44,7 @@ constexpr u32 kStDescriptor = 0xDC;    // 16 bytes shown by the kind-G window
 constexpr u32 kStateBytes = 0xEC;
 
 // TextParamBlock words the screen sets.
-constexpr u32 kParamMember = 0, kParamNumber0 = 36, kParamStyle = 76;
+using text::kParamNameCodes, text::kParamValues, text::kParamSpeaker;
 
 // NumEntry (44 bytes), as the screen fills it.
 constexpr u32 kEntryValue = 0x00, kEntryUpper = 0x04, kEntryLower = 0x08, kEntryBound = 0x0C, kEntryDigits = 0x10,

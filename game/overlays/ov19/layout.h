@@ -12,6 +12,7 @@
 #include "game/main/windows/layout.h"
 #include "runtime/kit.h"
 #include "game/main/base/heap/kinds.h"
+#include "game/main/state/records.h"
 
 namespace ov19 {
 using memalloc::kWorkHeapKind;
@@ -110,6 +111,6 @@ constexpr u32 kMemberLevelByte = 1, kMemberKind = 4, kMemberHalf8 = 8, kMemberHa
 constexpr u32 kMemberEntries = 68; // entries 1..68 of the kind's lists
 
 // GameRec.
-constexpr u32 kRecFlags = 0, kRecValue = 2, kRecId = 4;
+using gamestate::kGameRecFlags, gamestate::kGameRecValue, gamestate::kGameRecId;
 
 } // namespace ov19

@@ -142,7 +142,7 @@ constexpr u32 kIdKindRec = 0, kIdKindStore = 1;
 // Menu item: 256 bytes of text, then its value.
 constexpr u32 kItemBytes = 260, kItemValue = 256;
 // TextParamBlock: the number arguments from +16, +36, the string arguments from +56.
-constexpr u32 kParamA0 = 16, kParamA2 = 24, kParamB0 = 36, kParamB1 = 40, kParamB2 = 44, kParamC0 = 56;
+using text::kParamRefCodes, text::kParamValues, text::kParamStrings;
 constexpr u32 kFormatFlags = 0x400, kTextBufferBytes = 256;
 // Description text of a record id: this plus the id.
 constexpr u32 kDescriptionBase = 0x29D1;

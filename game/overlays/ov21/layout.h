@@ -10,6 +10,7 @@
 #include "game/declarations/ov21.h"
 #include "game/main/text/records.h"
 #include "game/main/windows/layout.h"
+#include "game/main/state/records.h"
 #include "runtime/kit.h"
 
 namespace ov21 {
@@ -82,8 +83,8 @@ constexpr u32 kClassThree = 3;            // CatalogIdClass: three ingredients
 constexpr u32 kDescriptionBase = 10705;   // a record id's description text: this plus the id
 
 // TextParamBlock and GameRec offsets.
-constexpr u32 kParamC0 = 56;
-constexpr u32 kRecFlags = 0, kRecValue = 2, kRecId = 4, kRecBytes = 6;
+using text::kParamStrings;
+using gamestate::kGameRecFlags, gamestate::kGameRecValue, gamestate::kGameRecId, gamestate::kGameRecBytes;
 constexpr u32 kPairId = 0, kPairValue = 2;
 // What dialog D is handed of a 68-byte member record: its kind, its word +0x14 and its value.
 constexpr u32 kMemberKind = 4, kMemberValue = 8, kMemberDialogText = 0x14;

@@ -10,6 +10,7 @@
 #include "game/main/base/heap/kinds.h"
 #include "game/main/text/records.h"
 #include "game/main/windows/layout.h"
+#include "game/main/state/records.h"
 #include "runtime/kit.h"
 
 namespace ov22 {
@@ -72,7 +73,9 @@ constexpr u32 kWkParamSpeaker = kWkParams + text::kParamSpeaker; // +0x9C
 
 // The GameState fields the screen reads directly.
 constexpr u32 kGsCurrentArray = 900;
-constexpr u32 kRecFlags = 0, kRecOwner = 1, kRecCount = 2, kRecId = 4, kRecBytes = 6, kRecUsed = 1;
+constexpr u32 kRecUsed = 1;
+using gamestate::kGameRecFlags, gamestate::kGameRecOwner, gamestate::kGameRecValue, gamestate::kGameRecId,
+    gamestate::kGameRecBytes;
 constexpr u32 kHeldRecords = 50;
 // Stored pair {u16 id, u16 second value}.
 constexpr u32 kPairId = 0, kPairValue = 2;

@@ -10,6 +10,7 @@
 #include "game/main/base/heap/kinds.h"
 #include "game/main/text/records.h"
 #include "game/main/windows/layout.h"
+#include "game/main/state/records.h"
 #include "runtime/kit.h"
 
 namespace ov23 {
@@ -84,7 +85,7 @@ constexpr u32 kStateOpen = 0, kStatePrompt = 1, kStateLeave = 4, kStateHeldList 
 constexpr u32 kLeaveCode = 3; // a handler's code that closes the screen
 
 // GameRec and the stored list.
-constexpr u32 kRecLink = 1, kRecValue = 2, kRecId = 4, kRecBytes = 6;
+using gamestate::kGameRecOwner, gamestate::kGameRecValue, gamestate::kGameRecId, gamestate::kGameRecBytes;
 constexpr u32 kHeldRecords = 50, kStoredEntries = 1000;
 constexpr u32 kStoredIds = 906, kStoredValues = 2906; // GameState halfword arrays
 

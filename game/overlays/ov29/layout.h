@@ -13,6 +13,7 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov29.h"
 #include "game/main/itcm/grid_mode/records.h"
+#include "game/main/state/records.h"
 #include "runtime/kit.h"
 
 namespace ov29 {
@@ -292,15 +293,11 @@ constexpr u32 kKind3DataBytes = 6, kKind2DataBytes = 4;
 
 // TileObjectData: 4 bytes per kind-2 object (kMsKind2Data).
 constexpr u32 kTodKind = 0, kTodOwner = 1, kTodExtra = 2;
-// ItemRecord: six bytes, the game state's records, an entity's held item and
-// a kind-3 object's data block.
-constexpr u32 kItemRecordBytes = 6;
-// fields ItemRecord (kIr, 6 bytes)
-constexpr u32 kIrFlags = 0;  // u8 (also u16): copied with the holder byte as one halfword
-constexpr u32 kIrHolder = 1; // u8
-constexpr u32 kIrParam = 2;  // u16
-constexpr u32 kIrId = 4;     // s16
-// end fields
+// ItemRecord: the game state's GameRec (its fields in the state library's
+// records header), an entity's held item and a kind-3 object's data block;
+// its owner byte is the holder.
+using gamestate::kGameRecFlags, gamestate::kGameRecOwner, gamestate::kGameRecValue, gamestate::kGameRecId,
+    gamestate::kGameRecBytes;
 constexpr u32 kIrInUse = 0x01, kIrFixed = 0x08, kIrMarked = 0x10;
 
 // SpawnRecord: 16 bytes, filled on the caller's stack for the entity spawn;

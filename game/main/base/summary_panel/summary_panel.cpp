@@ -19,8 +19,7 @@ constexpr u32 kPickMatchKind = 9;
 // The window table, through the pool word of the window module that names it.
 constexpr u32 kWindowTablePool = 0x02027608, kWindowSlotSize = 224, kWindowWidthTiles = 6;
 
-// TextParamBlock: arrays A, B and C of five words.
-constexpr u32 kParamA = 16, kParamB = 36, kParamC = 56;
+using text::kParamRefCodes, text::kParamValues, text::kParamStrings;
 constexpr u32 kDefInstSize = 8, kDefInstValue = 4;
 // NameFormatById's frame: outgoing stack word at sp, a parameter block at sp + 4, the instance after it.
 constexpr u32 kNameFrameParams = 4, kNameFrameInstance = kNameFrameParams + kParamBlockSize, kNameFrameSize = 100;
@@ -100,7 +99,7 @@ FEN_FUNC(NameFormatById) {
         FEN_CALL(DefInstNameFormat);
         FEN_CYCLES(6);
         r[0] = fen::Ld16(r, r[fen::SP] + kNameFrameInstance + kDefInstValue);
-        fen::St32(r, r[fen::SP] + kNameFrameParams + kParamA, r[0]);
+        fen::St32(r, r[fen::SP] + kNameFrameParams + kParamRefCodes, r[0]);
         r[0] = fen::Ld32(r, kNameFallbackTextPool);
         FEN_CALL_NTH(TextByIdToScratch, 2);
         FEN_CYCLES(6);
@@ -173,16 +172,16 @@ FEN_FUNC(SummaryPanelDraw) {
     FEN_CYCLES(8);
     r[0] = fen::Ld8(r, r[4] + kRecLevel);
     if (r[0] == kLevelShownCapped) r[0] = kLevelCap;
-    fen::St32(r, r[5] + kParamA, r[0] | kLevelTag);
-    fen::St32(r, r[5] + kParamB, fen::Ld8(r, r[4] + kRecRank));
+    fen::St32(r, r[5] + kParamRefCodes, r[0] | kLevelTag);
+    fen::St32(r, r[5] + kParamValues, fen::Ld8(r, r[4] + kRecRank));
     SUMMARY_FORMAT(fen::Ld32(r, kLine1Text), 1);
     SUMMARY_DRAW(kLeftX, 16, 1);
 
     // 2: the record's three names, under a heading chosen by the thing's class.
     FEN_CYCLES(8);
-    fen::St32(r, r[5] + kParamC, r[4]);
-    fen::St32(r, r[5] + kParamC + 4, r[4] + kRecName1);
-    fen::St32(r, r[5] + kParamC + 8, r[4] + kRecName2);
+    fen::St32(r, r[5] + kParamStrings, r[4]);
+    fen::St32(r, r[5] + kParamStrings + 4, r[4] + kRecName1);
+    fen::St32(r, r[5] + kParamStrings + 8, r[4] + kRecName2);
     r[0] = fen::LdS16(r, r[4] + kRecThing);
     FEN_CALL(IdFlagLookup);
     FEN_CYCLES(3);
@@ -203,44 +202,44 @@ FEN_FUNC(SummaryPanelDraw) {
 
     // 4: count and second rank.
     FEN_CYCLES(6);
-    fen::St32(r, r[5] + kParamB, fen::Ld32(r, r[4] + kRecCount));
-    fen::St32(r, r[5] + kParamB + 4, fen::Ld8(r, r[4] + kRecRankB));
+    fen::St32(r, r[5] + kParamValues, fen::Ld32(r, r[4] + kRecCount));
+    fen::St32(r, r[5] + kParamValues + 4, fen::Ld8(r, r[4] + kRecRankB));
     SUMMARY_FORMAT(fen::Ld32(r, kLine4Text), 3);
     SUMMARY_DRAW(kLeftX, 52, 4);
 
     // 5: score.
     FEN_CYCLES(4);
-    fen::St32(r, r[5] + kParamB, fen::LdS16(r, r[4] + kRecScore));
+    fen::St32(r, r[5] + kParamValues, fen::LdS16(r, r[4] + kRecScore));
     SUMMARY_FORMAT(kScoreTextId, 4);
     SUMMARY_DRAW(kLeftX, 62, 5);
 
     // 6 to 9: two pairs of base values, each with its bonus when there is one;
     // the two texts of a pair share a position.
     FEN_CYCLES(8);
-    fen::St32(r, r[5] + kParamB, fen::Ld8(r, r[4] + kRecBaseA1));
-    fen::St32(r, r[5] + kParamB + 4, fen::Ld8(r, r[4] + kRecBaseA2));
+    fen::St32(r, r[5] + kParamValues, fen::Ld8(r, r[4] + kRecBaseA1));
+    fen::St32(r, r[5] + kParamValues + 4, fen::Ld8(r, r[4] + kRecBaseA2));
     r[1] = fen::Ld8(r, r[4] + kRecBonusA1);
-    if (r[1] != 0) fen::St32(r, r[5] + kParamB, fen::Ld32(r, r[5] + kParamB) + r[1]);
+    if (r[1] != 0) fen::St32(r, r[5] + kParamValues, fen::Ld32(r, r[5] + kParamValues) + r[1]);
     SUMMARY_FORMAT(fen::Ld32(r, r[1] != 0 ? kLine6BonusText : kLine6Text), 5);
     SUMMARY_DRAW(kLeftX, 72, 6);
 
     FEN_CYCLES(5);
     r[1] = fen::Ld8(r, r[4] + kRecBonusA2);
-    if (r[1] != 0) fen::St32(r, r[5] + kParamB + 4, fen::Ld32(r, r[5] + kParamB + 4) + r[1]);
+    if (r[1] != 0) fen::St32(r, r[5] + kParamValues + 4, fen::Ld32(r, r[5] + kParamValues + 4) + r[1]);
     SUMMARY_FORMAT(fen::Ld32(r, r[1] != 0 ? kLine7BonusText : kLine7Text), 6);
     SUMMARY_DRAW(kLeftX, 72, 7);
 
     FEN_CYCLES(8);
-    fen::St32(r, r[5] + kParamB, fen::Ld8(r, r[4] + kRecBaseB1));
-    fen::St32(r, r[5] + kParamB + 4, fen::Ld8(r, r[4] + kRecBaseB2));
+    fen::St32(r, r[5] + kParamValues, fen::Ld8(r, r[4] + kRecBaseB1));
+    fen::St32(r, r[5] + kParamValues + 4, fen::Ld8(r, r[4] + kRecBaseB2));
     r[1] = fen::Ld8(r, r[4] + kRecBonusB1);
-    if (r[1] != 0) fen::St32(r, r[5] + kParamB, fen::Ld32(r, r[5] + kParamB) + r[1]);
+    if (r[1] != 0) fen::St32(r, r[5] + kParamValues, fen::Ld32(r, r[5] + kParamValues) + r[1]);
     SUMMARY_FORMAT(fen::Ld32(r, r[1] != 0 ? kLine8BonusText : kLine8Text), 7);
     SUMMARY_DRAW(kLeftX, 82, 8);
 
     FEN_CYCLES(5);
     r[1] = fen::Ld8(r, r[4] + kRecBonusB2);
-    if (r[1] != 0) fen::St32(r, r[5] + kParamB + 4, fen::Ld32(r, r[5] + kParamB + 4) + r[1]);
+    if (r[1] != 0) fen::St32(r, r[5] + kParamValues + 4, fen::Ld32(r, r[5] + kParamValues + 4) + r[1]);
     SUMMARY_FORMAT(fen::Ld32(r, r[1] != 0 ? kLine9BonusText : kLine9Text), 8);
     SUMMARY_DRAW(kLeftX, 82, 9);
 
@@ -250,7 +249,7 @@ FEN_FUNC(SummaryPanelDraw) {
         FEN_CYCLES(2);
         FEN_CALL(TextScratchBufferNext);
         FEN_CYCLES(5);
-        fen::St32(r, r[5] + kParamC, r[0]);
+        fen::St32(r, r[5] + kParamStrings, r[0]);
         r[1] = r[4] + kRecFlags;
         r[2] = fen::Ld32(r, kLine10FormatArgPool);
         FEN_CALL(GameRecFormatNameA);

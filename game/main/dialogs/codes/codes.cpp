@@ -219,7 +219,7 @@ FEN_FUNC(DlgD840Update) {
         FEN_CALL(ParamBlockInit);
         FEN_CYCLES(6);
         r[6] = fen::Ld8(r, r[4] + kList + fen::Ld32(r, r[4] + kSelected));
-        fen::St32(r, r[fen::SP] + 16 + kParamNumbers, r[6]);
+        fen::St32(r, r[fen::SP] + 16 + kParamRefCodes, r[6]);
         r[0] = fen::Ld32(r, kDetailTemplate);
         r[1] = fen::Ld32(r, kDetailValue);
         r[2] = 0;
@@ -316,7 +316,7 @@ FEN_FUNC(DlgD840RowText) {
     r[0] = r[fen::SP] + 8;
     FEN_CALL(StrCopy);
     FEN_CYCLES(3);
-    fen::St32(r, r[5] + kParams + kParamNumbers, r[6]);
+    fen::St32(r, r[5] + kParams + kParamRefCodes, r[6]);
     r[0] = r[fen::SP] + 8 + kTextBytes;
     r[1] = (r[6] + kNameTextBase) & 0xFFFF;
     r[2] = kTextBytes;

@@ -595,7 +595,7 @@ FEN_FUNC(StateDispatch77) {
         LocalRecord(r, r[fen::SP] + kLocalRecord, 1, r[1], r[7]);
         for (u32 i = 0; i < kGameRecBytes; i++)
             fen::St8(r, Entry(r[4], r[6]) + i, fen::Ld8(r, r[fen::SP] + kLocalRecord + i));
-        fen::St32(r, r[4] + kParams + kParamNumbers, r[7]);
+        fen::St32(r, r[4] + kParams + kParamRefCodes, r[7]);
         fen::St32(r, r[4] + kParams + kParamValues, 0);
         r[0] = r[4] + kTextA;
         r[1] = r[fen::SP] + kLocalRecord;
@@ -727,7 +727,7 @@ FEN_FUNC(StateDispatch77) {
         if ((fen::Ld32(r, r[4] + kFlags) & kFlagQuiet) == 0) D77_SOUND(5, 4);
         FEN_CYCLES(4);
         r[6] = Entry(r[4], fen::Ld32(r, r[4] + kEntry));
-        fen::St32(r, r[4] + kParams + kParamNumbers, fen::LdS16(r, r[6] + kGameRecId));
+        fen::St32(r, r[4] + kParams + kParamRefCodes, fen::LdS16(r, r[6] + kGameRecId));
         fen::St32(r, r[4] + kParams + kParamValues, 0);
         r[0] = r[4] + kTextA;
         r[1] = r[6];
@@ -891,7 +891,7 @@ FEN_FUNC(StateDispatch77) {
         FEN_CYCLES(5);
         fen::St16(r, r[4] + kClosingRec + kGameRecValue, r[0] != 0 ? 1 : 0);
         fen::St8(r, r[4] + kClosingRec + kGameRecFlags, 1);
-        fen::St32(r, r[4] + kParams + kParamNumbers, r[7]);
+        fen::St32(r, r[4] + kParams + kParamRefCodes, r[7]);
         fen::St32(r, r[4] + kParams + kParamValues, 0);
         D77_SOUND(9, 4);
         D77_PROMPT(20, fen::Ld16(r, kOptions), kTextClosingRecord);

@@ -28,7 +28,7 @@ constexpr u32 kClassCode = 0x10000, kRankMax = 99;
 constexpr u32 kSumKind = 0, kSum36 = 36, kSum40 = 40, kSum44 = 44, kSum52 = 52, kSum53 = 53, kSum54 = 54, kSum55 = 55,
               kBonus = 5, kSum62 = 62, kSummaryBytes = 120;
 // Parameter block slots.
-constexpr u32 kA0 = kParamNumbers, kB0 = kParamValues, kB1 = kParamValues + 4, kC0 = kParamStrings;
+constexpr u32 kA0 = kParamRefCodes, kB0 = kParamValues, kB1 = kParamValues + 4, kC0 = kParamStrings;
 
 u32 Rec(u32* r, u32 cellPool) { return fen::Ld32(r, fen::Ld32(r, cellPool)); }
 u32 Member(u32* r, u32 rosterPool, u32 n) { return fen::Ld32(r, fen::Ld32(r, rosterPool)) + kRec68Bytes * n; }

@@ -9,8 +9,8 @@ namespace {
 constexpr u32 kCreateCell = 0x020417A4, kBuildCell = 0x0204185C, kOneCell = 0x020418A0, kTitleText = 0x020419F0,
               kShowCell = 0x020419F4, kTemplate = 0x020419F8, kSecondWord = 0x020419FC, kForwardArg = 0x02041A10,
               kForwardTarget = 0x02041A14, kDoneCell = 0x02041A3C;
-constexpr u32 kNameTextBase = 10146, kBlockId = kParamNumbers, kBlockByte21 = kParamNumbers + 4,
-              kBlockByteAt2 = kParamNumbers + 8;
+constexpr u32 kNameTextBase = 10146, kBlockId = kParamRefCodes, kBlockByte21 = kParamRefCodes + 4,
+              kBlockByteAt2 = kParamRefCodes + 8;
 using slots::kEntryBytes;
 using slots::kEntryFlags;
 using slots::kEntryId;

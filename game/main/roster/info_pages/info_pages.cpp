@@ -3,6 +3,7 @@
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
 #include "game/main/roster/layout.h"
+#include "game/main/text/records.h"
 
 using namespace roster;
 
@@ -12,8 +13,7 @@ constexpr u32 kSumKind = 0, kSumBytes20 = 22, kSumBytes24 = 24, kSumByte26 = 26,
               kSumStatCopy = 40, kSumByte2 = 44, kSumWord24 = 48, kSumBytes52 = 52, kSumBytes54 = 54,
               kSumSelected = 56, kSumBonuses = 57, kSumHalf62 = 62, kSumIdListStart = 64, kSumSuccessor = 68,
               kSumIdSet = 72, kSumByte84 = 84, kSumListStart = 86, kSumList = 88;
-// TextParamBlock fields set here.
-constexpr u32 kParam16 = 16, kParam36 = 36, kParam40 = 40, kParam56 = 56, kParam60 = 60;
+using text::kParamRefCodes, text::kParamValues, text::kParamStrings;
 // Frame: stack words, parameters, the line buffer, the id list, a step record.
 constexpr u32 kParams = 8, kLine = kParams + 80, kLineBytes = 200, kIdList = kLine + kLineBytes, kStep = kIdList + 72,
               kFrame = kStep + 12;
@@ -86,7 +86,7 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
             FEN_CALL_NTH(TextScratchBufferNext, 1);
             r[1] = fen::Ld16(r, fen::Ld32(r, 0x0205ADEC) + 2 * fen::Ld8(r, r[5] + kSumList + r[11]));
             r[2] = kTextLimit;
-            PARAM(kParam60, r[0]);
+            PARAM(kParamStrings + 4, r[0]);
             FEN_CALL_NTH(TextCopyByIdN, 1);
             INFO_TAG_LINE(0x0205ADF0, 4 + 12 * r[9], 1, 1);
             fen::St32(r, r[6] + 8 + 4 * r[9], fen::Ld8(r, r[5] + kSumList + r[11]));
@@ -98,8 +98,8 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
         break;
     }
     case 2: {
-        PARAM(kParam36, fen::Ld32(r, r[5] + kSumByte2));
-        PARAM(kParam40, fen::Ld32(r, r[5] + kSumWord24));
+        PARAM(kParamValues, fen::Ld32(r, r[5] + kSumByte2));
+        PARAM(kParamValues + 4, fen::Ld32(r, r[5] + kSumWord24));
         INFO_LINE(fen::Ld32(r, 0x0205ADA0), 4, 16, 1, 2);
         INFO_LINE(fen::Ld32(r, 0x0205ADA4), 4, 28, 2, 3);
         if (S(fen::Ld32(r, r[5] + kSumByte2)) < S(kStatLevelMax)) {
@@ -107,11 +107,11 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
             r[1] = fen::LdS16(r, r[5] + kSumKind);
             r[2] = fen::Ld32(r, r[5] + kSumByte2) + 1;
             FEN_CALL(FileKindLoad);
-            PARAM(kParam36, fen::Ld32(r, r[fen::SP] + kStep) - fen::Ld32(r, r[5] + kSumWord24));
+            PARAM(kParamValues, fen::Ld32(r, r[fen::SP] + kStep) - fen::Ld32(r, r[5] + kSumWord24));
             INFO_LINE(fen::Ld32(r, 0x0205ADA8), 4, 40, 3, 4);
         }
-        PARAM(kParam36, fen::Ld32(r, r[5] + kSumStat));
-        PARAM(kParam40, fen::Ld32(r, r[5] + kSumStatCopy));
+        PARAM(kParamValues, fen::Ld32(r, r[5] + kSumStat));
+        PARAM(kParamValues + 4, fen::Ld32(r, r[5] + kSumStatCopy));
         INFO_LINE(fen::Ld32(r, 0x0205ADAC), 4, 54, 4, 5);
         INFO_LINE(fen::Ld32(r, 0x0205ADB0), 4, 66, 5, 6);
         // A base byte with its bonus, when it has one, and the two lines of each stat.
@@ -121,10 +121,10 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
                 INFO_LINE(fen::Ld32(r, 0x0205ADC0), 4, 78, 6, 7);
             }
             r[8] = fen::Ld8(r, r[5] + kSumBonuses + r[9]);
-            PARAM(kParam36, fen::Ld8(r, r[5] + kSumBytes52 + r[9]) + r[8]);
+            PARAM(kParamValues, fen::Ld8(r, r[5] + kSumBytes52 + r[9]) + r[8]);
             INFO_LINE(fen::Ld32(r, r[9] == 0 ? 0x0205ADB4 : 0x0205ADC4) + (r[8] != 0 ? 1 : 0), 4, y, 7, 8);
             r[8] = fen::Ld8(r, r[5] + kSumBonuses + 2 + r[9]);
-            PARAM(kParam36, fen::Ld8(r, r[5] + kSumBytes54 + r[9]) + r[8]);
+            PARAM(kParamValues, fen::Ld8(r, r[5] + kSumBytes54 + r[9]) + r[8]);
             INFO_LINE(fen::Ld32(r, r[8] != 0 ? (r[9] == 0 ? 0x0205ADB8 : 0x0205ADC8)
                                              : (r[9] == 0 ? 0x0205ADBC : 0x0205ADCC)),
                       4, y, 8, 9);
@@ -135,12 +135,12 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
             r[1] = r[5] + kSumGameRec;
             r[2] = fen::Ld32(r, 0x0205ADD0);
             FEN_CALL(GameRecFormatNameA);
-            PARAM(kParam56, r[8]);
+            PARAM(kParamStrings, r[8]);
             INFO_LINE(kGameRecLine, 4, 90, 9, 10);
         } else {
             INFO_LINE(fen::Ld32(r, 0x0205ADD4), 4, 90, 10, 11);
         }
-        PARAM(kParam36, fen::LdS16(r, r[5] + kSumHalf62));
+        PARAM(kParamValues, fen::LdS16(r, r[5] + kSumHalf62));
         r[0] = fen::LdS16(r, r[5] + kSumHalf62);
         r[1] = 10;
         FEN_CALL(HookDivS32);
@@ -149,14 +149,14 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
         r[1] = r[0];
         r[0] = fen::Ld32(r, 0x0205ADD8);
         FEN_CALL_NTH(RatingGlyphsText, 1);
-        PARAM(kParam56, r[0]);
+        PARAM(kParamStrings, r[0]);
         INFO_LINE(fen::Ld32(r, 0x0205ADDC), 4, 104, 11, 12);
         if (fen::Ld8(r, r[5] + kSumSelected) == 0) {
             FEN_CALL_NTH(TextScratchBufferNext, 3);
             r[8] = r[0];
             r[1] = fen::Ld8(r, r[5] + kSumByte84);
             FEN_CALL(RosterVeneerA);
-            PARAM(kParam56, r[8]);
+            PARAM(kParamStrings, r[8]);
             INFO_LINE(fen::Ld32(r, 0x0205ADE0), 4, 116, 12, 13);
         }
         break;
@@ -204,7 +204,7 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
             r[11] = fen::Ld8(r, r[fen::SP] + kIdList + r[11]);
             if (r[11] == 0) continue;
             FEN_CALL_NTH(TextScratchBufferNext, 4);
-            PARAM(kParam60, r[0]);
+            PARAM(kParamStrings + 4, r[0]);
             r[1] = (r[11] + kIdTextBase) & 0xFFFF;
             r[2] = kTextLimit;
             FEN_CALL_NTH(TextCopyByIdN, 2);
@@ -214,7 +214,7 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
             r[1] = fen::Ld32(r, r[0] == 1 ? 0x0205ADF8 : 0x0205ADFC);
             fen::St32(r, r[fen::SP], r[1]);
             FEN_CALL_NTH(TextScratchBufferNext, 5);
-            PARAM(kParam56, r[0]);
+            PARAM(kParamStrings, r[0]);
             r[1] = fen::Ld32(r, r[fen::SP]);
             FEN_CALL_NTH(StrCopy, 1);
             if (r[9] >= 1) fen::St8(r, r[6] + r[9] - 1, r[11]);
@@ -229,15 +229,15 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
     case 5: {
         r[8] = fen::LdS16(r, r[5] + kSumKind);
         FEN_CALL_NTH(TextScratchBufferNext, 6);
-        PARAM(kParam56, r[0]);
+        PARAM(kParamStrings, r[0]);
         r[1] = r[8];
         FEN_CALL(KindNameCopy);
-        PARAM(kParam36, r[8]);
+        PARAM(kParamValues, r[8]);
         r[0] = r[8];
         FEN_CALL(ForwardKindA);
         INFO_LINE(fen::Ld32(r, r[0] == 1 ? 0x0205AE08 : r[0] == 2 ? 0x0205AE0C : 0x0205AE10), 4, 16, 13, 15);
         INFO_ID(fen::Ld32(r, 0x0205AE14), 4, 31, 7);
-        PARAM(kParam16, fen::Ld8(r, r[5] + kSumByte26));
+        PARAM(kParamRefCodes, fen::Ld8(r, r[5] + kSumByte26));
         INFO_LINE(fen::Ld32(r, 0x0205AE18), 4, 43, 14, 16);
         FEN_CALL_NTH(TextScratchBufferNext, 7);
         r[9] = r[0];
@@ -247,14 +247,14 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
         r[0] = r[9];
         FEN_CALL_NTH(StrCopy, 2);
         fen::St8(r, r[9] + 4, kKindTextMark);
-        PARAM(kParam56, r[9]);
+        PARAM(kParamStrings, r[9]);
         INFO_LINE(fen::Ld32(r, 0x0205AE1C), 4, 58, 15, 17);
         r[0] = r[8];
         FEN_CALL(KindDefByte19);
         r[1] = r[0];
         r[0] = fen::Ld32(r, 0x0205AE20);
         FEN_CALL_NTH(RatingGlyphsText, 2);
-        PARAM(kParam56, r[0]);
+        PARAM(kParamStrings, r[0]);
         INFO_LINE(fen::Ld32(r, 0x0205AE24), 4, 88, 16, 18);
         INFO_ID((kSuccessorTextBase + fen::Ld8(r, r[5] + kSumSuccessor)) & 0xFFFF, 4, 103, 8);
         break;

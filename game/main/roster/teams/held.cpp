@@ -7,12 +7,13 @@
 using namespace roster;
 
 namespace {
-// The held GameRec at +62: flags, holder position, halfword +2, id.
-constexpr u32 kHeldFlags = kRecGameRec, kHeldHolder = kRecGameRec + 1, kHeldHalf = kRecGameRec + 2,
-              kHeldId = kRecGameRec + 4;
+// The held GameRec at +62; its owner byte is the holder's position.
+using gamestate::kGameRecBytes;
+constexpr u32 kHeldFlags = kRecGameRec + gamestate::kGameRecFlags,
+              kHeldHolder = kRecGameRec + gamestate::kGameRecOwner,
+              kHeldHalf = kRecGameRec + gamestate::kGameRecValue, kHeldId = kRecGameRec + gamestate::kGameRecId;
 constexpr u32 kHeld = 1, kLock = 8, kChanged = 0x10;
 constexpr u32 kSettledId = 183;
-constexpr u32 kGameRecBytes = 6;
 inline u32 CurRecord(u32* r, u32 block, u32 k) {
     return fen::Ld32(r, block + kBlockCurRecords) + kTeamRecSize * fen::Sext16(k);
 }

@@ -8,7 +8,9 @@ using namespace roster;
 namespace {
 constexpr u32 kNone = 0xFFFFFFFF;
 constexpr u32 kPlaced = 2;
-constexpr u32 kHeldFlags = kRecGameRec, kHeldHolder = kRecGameRec + 1, kHeld = 1;
+constexpr u32 kHeldFlags = kRecGameRec + gamestate::kGameRecFlags,
+              kHeldHolder = kRecGameRec + gamestate::kGameRecOwner;
+constexpr u32 kHeld = 1;
 constexpr u32 kMaxHolder = 4;
 constexpr u32 kMemberCount = 555;
 // The reorder's frame: the order list, the held members, the position map, the swap buffer.

@@ -8,9 +8,9 @@
 using namespace scene;
 
 namespace {
-using text::kParamBlockSize;
+using text::kParamBlockSize, text::kParamRefCodes;
 constexpr u32 kPromptAnchorPool = 0x02067C00, kItem3AnchorPool = 0x020682E0;
-constexpr u32 kBlockAt = 0x0C, kParamFirst = 16;
+constexpr u32 kBlockAt = 0x0C;
 constexpr u32 kItemUnavailable = 3;
 constexpr u32 kTextPromptKind = 0x1C, kTextKind3Closed = 0x3824;
 constexpr u32 kSoundChosen = 6, kQueryGate = 22;
@@ -254,7 +254,7 @@ FEN_FUNC(SceneCtlActionItem3) {
             if (r[0] != 0) {
                 r[0] = r[fen::SP] + kItem3Block;
                 FEN_CALL(ParamBlockInit);
-                fen::St32(r, r[fen::SP] + kItem3Block + kParamFirst, r[9]);
+                fen::St32(r, r[fen::SP] + kItem3Block + kParamRefCodes, r[9]);
                 ITEM3_REFUSE(fen::Ld32(r, 0x020682EC), r[fen::SP] + kItem3Block);
             }
             r[0] = r[6];

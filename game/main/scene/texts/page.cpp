@@ -7,8 +7,7 @@
 using namespace scene;
 
 namespace {
-using text::kParamBlockSize;
-constexpr u32 kParamId = 0, kParamNumber = 16, kParamSigned = 36, kParamString = 56;
+using text::kParamBlockSize, text::kParamNameCodes, text::kParamRefCodes, text::kParamValues, text::kParamStrings;
 constexpr u32 kLineA = 300, kBufferB = 0x400, kNameBytes = 42, kNameLimit = 10;
 constexpr u32 kCodeSymbols = 34, kCodeRow = 17, kLineStep = 13;
 // The frame of the page: name buffers, then the three parameter blocks.
@@ -66,7 +65,7 @@ FEN_FUNC(EntryViewDrawPage) {
         PAGE_NAME(sp + kName1, 1);
         r[0] = sp + kP;
         FEN_CALL_NTH(ParamBlockInit, 1);
-        fen::St32(r, sp + kP + kParamString, sp + kName1);
+        fen::St32(r, sp + kP + kParamStrings, sp + kName1);
         fen::OutArg(r, 0, sp + kP);
         r[0] = r[7], r[1] = 256, r[3] = 0;
         r[2] = fen::Ld32(r, objKind == 5 || objKind == 7 ? 0x02061BD4 : objKind == 6 ? 0x02061BD8 : 0x02061BDC);
@@ -93,18 +92,18 @@ FEN_FUNC(EntryViewDrawPage) {
         }
     } else if (form <= 8) {
         const u32 p = sp + kP;
-        if (form == 2 || form == 6) fen::St32(r, p + kParamNumber, fen::LdS16(r, r[4] + kViewS16s + 6));
-        if (form == 3) fen::St32(r, p + kParamNumber, fen::LdS16(r, r[4] + kViewS16s));
-        if (form == 4) fen::St32(r, p + kParamNumber, fen::LdS16(r, r[4] + kViewS16s + 4));
+        if (form == 2 || form == 6) fen::St32(r, p + kParamRefCodes, fen::LdS16(r, r[4] + kViewS16s + 6));
+        if (form == 3) fen::St32(r, p + kParamRefCodes, fen::LdS16(r, r[4] + kViewS16s));
+        if (form == 4) fen::St32(r, p + kParamRefCodes, fen::LdS16(r, r[4] + kViewS16s + 4));
         if (form == 5) {
-            fen::St32(r, p + kParamId, fen::LdS16(r, r[4] + kViewS16s + 4));
-            fen::St32(r, p + kParamNumber, fen::LdS16(r, r[4] + kViewS16s + 6));
+            fen::St32(r, p + kParamNameCodes, fen::LdS16(r, r[4] + kViewS16s + 4));
+            fen::St32(r, p + kParamRefCodes, fen::LdS16(r, r[4] + kViewS16s + 6));
         }
-        if (form == 7 || form == 8) fen::St32(r, p + kParamNumber, key);
+        if (form == 7 || form == 8) fen::St32(r, p + kParamRefCodes, key);
         if (form == 6 || form == 8) {
             r[0] = key;
             FEN_CALL(Def12Flag);
-            fen::St32(r, p + kParamSigned, SignedKey2(r[0], key2));
+            fen::St32(r, p + kParamValues, SignedKey2(r[0], key2));
         }
         fen::OutArg(r, 0, p);
         fen::OutArg(r, 1, r[4]);
@@ -173,7 +172,7 @@ FEN_FUNC(EntryViewDrawPage) {
                 r[0] = r[6], r[1] = fen::Ld32(r, 0x02061C20);
                 FEN_CALL_NTH(TextCopyByIdVeneer, 4);
             } else {
-                fen::St32(r, sp + kP + (flag == 0 ? kParamNumber : kParamId), value);
+                fen::St32(r, sp + kP + (flag == 0 ? kParamRefCodes : kParamNameCodes), value);
                 fen::OutArg(r, 0, sp + kP);
                 r[0] = r[6], r[1] = 256, r[2] = fen::Ld32(r, flag == 0 ? 0x02061C1C : 0x02061C24), r[3] = 0;
                 FEN_CALL_NTH(TextFormatById, 2);
@@ -201,7 +200,7 @@ FEN_FUNC(EntryViewDrawPage) {
         FEN_CALL_NTH(TextDrawString, 11);
         r[0] = sp + kP;
         FEN_CALL_NTH(ParamBlockInit, 4);
-        fen::St32(r, sp + kP + kParamSigned, fen::Ld32(r, fen::Ld32(r, 0x02061C30) + fen::Lsl(r[11], 2)));
+        fen::St32(r, sp + kP + kParamValues, fen::Ld32(r, fen::Ld32(r, 0x02061C30) + fen::Lsl(r[11], 2)));
         fen::OutArg(r, 0, sp + kP);
         r[0] = r[6], r[1] = 256, r[2] = fen::Ld32(r, 0x02061C38), r[3] = 0;
         FEN_CALL_NTH(TextFormatById, 3);
@@ -218,11 +217,11 @@ FEN_FUNC(EntryViewDrawPage) {
             r[0] = sp + kP2;
             FEN_CALL_NTH(ParamBlockInit, 5);
             if (d <= 1)
-                fen::St32(r, sp + kP2 + kParamSigned, fen::Ld32(r, r[4] + 0x20));
+                fen::St32(r, sp + kP2 + kParamValues, fen::Ld32(r, r[4] + 0x20));
             else if (d <= 4)
-                fen::St32(r, sp + kP2 + kParamNumber, fen::LdS16(r, r[4] + 0x2C));
+                fen::St32(r, sp + kP2 + kParamRefCodes, fen::LdS16(r, r[4] + 0x2C));
             else
-                fen::St32(r, sp + kP2 + kParamId, fen::LdS16(r, r[4] + 0x3C));
+                fen::St32(r, sp + kP2 + kParamNameCodes, fen::LdS16(r, r[4] + 0x3C));
             r[0] = fen::Ld16(r, fen::Ld32(r, 0x02061C44) + 2 * d);
             FEN_CALL_NTH(TextByIdToScratch, 1);
             r[2] = r[0];
@@ -246,11 +245,11 @@ FEN_FUNC(EntryViewDrawPage) {
             fen::OutArg(r, 0, 0);
             r[0] = r[7], r[1] = r[4] + 0x28, r[2] = fen::Ld32(r, 0x02061C50), r[3] = 1;
             FEN_CALL(GameRecFormatName);
-            fen::St32(r, sp + kP3 + kParamString, r[7]);
+            fen::St32(r, sp + kP3 + kParamStrings, r[7]);
         } else {
             r[0] = r[5], r[1] = 4, r[2] = r[9], r[3] = fen::Ld32(r, 0x02061C58);
             FEN_CALL_NTH(TextDrawId, 12);
-            fen::St32(r, sp + kP3 + kParamId, fen::LdS16(r, r[4] + 0x3C));
+            fen::St32(r, sp + kP3 + kParamNameCodes, fen::LdS16(r, r[4] + 0x3C));
         }
         r[0] = fen::Ld32(r, d == 2 ? 0x02061C54 : 0x02061C5C);
         FEN_CALL_NTH(TextByIdToScratch, 2);

@@ -6,8 +6,7 @@
 using namespace scene;
 
 namespace {
-using text::kParamBlockSize;
-constexpr u32 kParamId = 0, kParamNumber = 16, kParamSigned = 36, kParamString = 56;
+using text::kParamBlockSize, text::kParamNameCodes, text::kParamRefCodes, text::kParamValues, text::kParamStrings;
 constexpr u32 kCodeShown = 0x1000, kChainEnd = 0xF000;
 constexpr u32 kWorkBytes = 0x400, kNameBytes = 42, kNameLimit = 10;
 // Phrase tables: the step records at +4, the next codes at +0x14.
@@ -137,35 +136,35 @@ FEN_FUNC(EntryViewStatusText) {
         r[0] = r[9];
         FEN_CALL_NTH(GameVarFlag54, 1);
         if (r[0] == 0) {
-            fen::St32(r, block + kParamNumber, r[7]);
+            fen::St32(r, block + kParamRefCodes, r[7]);
             id = fen::Ld32(r, 0x020621FC);
         }
     }
     if (id == 0 && line == 15) {
         r[0] = r[7];
         FEN_CALL_NTH(Def12Flag, 1);
-        fen::St32(r, block + kParamSigned, SignedKey2(r[0], r[8]));
+        fen::St32(r, block + kParamValues, SignedKey2(r[0], r[8]));
         id = fen::Ld32(r, 0x02062200);
     }
     if (id == 0 && q != 0 && qk == 11 && qv == 5) {
-        fen::St32(r, block + kParamNumber, r[7]);
+        fen::St32(r, block + kParamRefCodes, r[7]);
         id = fen::Ld32(r, 0x02062204);
     }
     if (id == 0 && q != 0 && !(qk == 6 && qv == 4)) {
         r[0] = r[9];
         FEN_CALL_NTH(GameVarFlag54, 2);
         if (r[0] == 0) {
-            fen::St32(r, block + kParamNumber, r[7]);
+            fen::St32(r, block + kParamRefCodes, r[7]);
             id = fen::Ld32(r, 0x020621FC);
         }
     }
     if (id == 0) {
         const bool plain =
             line == 12 || (q != 0 && (qk == 14 || qk == 5 || (qk == 6 && qv == 4) || (qk == 3 && qv == 3)));
-        fen::St32(r, block + kParamNumber, r[7] | (plain ? 0 : 0x20000));
+        fen::St32(r, block + kParamRefCodes, r[7] | (plain ? 0 : 0x20000));
         r[0] = r[7];
         FEN_CALL_NTH(Def12Flag, 2);
-        fen::St32(r, block + kParamSigned, SignedKey2(r[0], r[8]));
+        fen::St32(r, block + kParamValues, SignedKey2(r[0], r[8]));
         id = fen::Ld32(r, 0x02062208);
     }
     fen::OutArg(r, 0, block);
@@ -195,8 +194,8 @@ FEN_FUNC(EntryKindLineText) {
     // clang-format on
     const auto& line = kLines[r[6] <= 15 ? r[6] : 9];
     if (line.param == 1)
-        fen::St32(r, block + kParamNumber, static_cast<u32>(static_cast<s32>(static_cast<s16>(number))));
-    if (line.param == 2) fen::St32(r, block + kParamId, r[7]);
+        fen::St32(r, block + kParamRefCodes, static_cast<u32>(static_cast<s32>(static_cast<s16>(number))));
+    if (line.param == 2) fen::St32(r, block + kParamNameCodes, r[7]);
     fen::OutArg(r, 0, block);
     r[0] = r[4], r[1] = r[5];
     r[2] = line.pool != 0 ? fen::Ld32(r, line.pool) : 0x3C40;
@@ -240,7 +239,7 @@ FEN_FUNC(EntryViewDescribe) {
             r[0] = name, r[1] = fen::Ld32(r, 0x02060E00);
             FEN_CALL(TextCopyByIdVeneer);
         }
-        fen::St32(r, params + kParamString, name);
+        fen::St32(r, params + kParamStrings, name);
         const u32 kind = fen::Ld8(r, fen::Ld32(r, r[5] + kViewObject));
         fen::OutArg(r, 0, params);
         r[0] = r[6], r[1] = 256, r[3] = 0;
@@ -253,9 +252,9 @@ FEN_FUNC(EntryViewDescribe) {
     } else if (form <= 5) {
         if (form >= 2 && form <= 4) {
             static constexpr u32 kFormIds[] = {0x16, 0x10, 0x12};
-            fen::St32(r, params + kParamNumber, fen::LdS16(r, r[5] + kFormIds[form - 2]));
+            fen::St32(r, params + kParamRefCodes, fen::LdS16(r, r[5] + kFormIds[form - 2]));
         } else if (form == 5) {
-            fen::St32(r, params + kParamNumber, fen::Ld8(r, fen::Ld32(r, r[5] + kViewKeyPart)));
+            fen::St32(r, params + kParamRefCodes, fen::Ld8(r, fen::Ld32(r, r[5] + kViewKeyPart)));
         }
         r[0] = r[4], r[1] = r[6], r[2] = params, r[3] = r[5];
         FEN_CALL(PhraseChainAppend);

@@ -86,14 +86,14 @@ FEN_FUNC(Rec16Kind15Match) {
 // The class-15 fit of a used, unmarked record.
 FEN_FUNC(GameRecKind15Match) {
     FEN_CYCLES(5);
-    r[12] = fen::Ld8(r, r[0] + kRecFlags);
+    r[12] = fen::Ld8(r, r[0] + kGameRecFlags);
     if (!(r[12] & kRecUsed) || (r[12] & kRecMark)) {
         FEN_CYCLES(2);
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(2);
-    r[0] = fen::LdS16(r, r[0] + kRecId);
+    r[0] = fen::LdS16(r, r[0] + kGameRecId);
     FEN_TAIL(Rec16Kind15Match);
 }
 
@@ -114,7 +114,7 @@ FEN_FUNC(GameRecsFindKind15Id) {
         FEN_CYCLES(3);
         if (static_cast<s32>(r[4]) >= static_cast<s32>(r[7])) break;
         FEN_CYCLES(8);
-        r[5] = fen::Ld32(r, GameStateAddress(r) + kCurrentArray) + r[4] * kRecBytes;
+        r[5] = fen::Ld32(r, GameStateAddress(r) + kCurrentArray) + r[4] * kGameRecBytes;
         r[0] = r[5];
         r[1] = r[10];
         r[2] = r[9];
@@ -123,7 +123,7 @@ FEN_FUNC(GameRecsFindKind15Id) {
         FEN_CYCLES(2);
         if (r[0] != 0) {
             FEN_CYCLES(3);
-            r[6] = fen::LdS16(r, r[5] + kRecId);
+            r[6] = fen::LdS16(r, r[5] + kGameRecId);
             r[0] = r[6];
             FEN_CALL(Rec16Kind15Index);
             FEN_CYCLES(6);
@@ -157,7 +157,7 @@ FEN_FUNC(GameRecsFindKind15Copy) {
         FEN_CYCLES(3);
         if (static_cast<s32>(r[4]) >= static_cast<s32>(r[7])) break;
         FEN_CYCLES(9);
-        r[5] = fen::Ld32(r, GameStateAddress(r) + kCurrentArray) + r[4] * kRecBytes;
+        r[5] = fen::Ld32(r, GameStateAddress(r) + kCurrentArray) + r[4] * kGameRecBytes;
         r[0] = r[5];
         r[1] = r[9];
         r[2] = r[8];
@@ -166,7 +166,7 @@ FEN_FUNC(GameRecsFindKind15Copy) {
         FEN_CYCLES(2);
         if (r[0] != 0) {
             FEN_CYCLES(2);
-            r[0] = fen::LdS16(r, r[5] + kRecId);
+            r[0] = fen::LdS16(r, r[5] + kGameRecId);
             FEN_CALL(Rec16Kind15Index);
             FEN_CYCLES(6);
             r[0] = fen::Ld8(r, fen::Ld32(r, kFindCopyGroupTablePool) + fen::Lsl(r[0], 1));

@@ -33,19 +33,19 @@ FEN_FUNC(GameStatsBlock) {
     for (r[9] = 0; S(fen::Sext16(r[9])) < S(r[8]); r[9] = fen::Sext16(r[9] + 1)) {
         FEN_CYCLES(8);
         // The current list's address is read for every record.
-        r[11] =
-            fen::Ld32(r, GameStateVia(r, gamestate::kGameStatePool) + gamestate::kCurrentArray) + r[9] * kRecBytes;
+        r[11] = fen::Ld32(r, GameStateVia(r, gamestate::kGameStatePool) + gamestate::kCurrentArray) +
+                r[9] * kGameRecBytes;
         r[0] = r[11], r[1] = r[5], r[2] = r[6], r[3] = r[7];
         FEN_CALL(GameRecKind15Match);
         FEN_CYCLES(3);
         if (r[0] == 0) continue;
-        const u32 id = fen::LdS16(r, r[11] + kRecId);
+        const u32 id = fen::LdS16(r, r[11] + kGameRecId);
         bool seen = false;
         for (u32 k = 0; k < r[10] && !seen; k++) {
             FEN_CYCLES(6);
             const u32 other = fen::Ld32(r, GameStateVia(r, gamestate::kGameStatePool) + gamestate::kCurrentArray) +
-                              fen::LdS16(r, r[fen::SP] + 2 * k) * kRecBytes;
-            seen = fen::LdS16(r, other + kRecId) == id;
+                              fen::LdS16(r, r[fen::SP] + 2 * k) * kGameRecBytes;
+            seen = fen::LdS16(r, other + kGameRecId) == id;
         }
         if (!seen && r[10] < kListEntries) {
             FEN_CYCLES(3);
@@ -56,7 +56,7 @@ FEN_FUNC(GameStatsBlock) {
     for (r[9] = 0; r[9] < r[10]; r[9]++) {
         FEN_CYCLES(8);
         r[11] = fen::LdS16(r, fen::Ld32(r, GameStateVia(r, gamestate::kGameStatePool) + gamestate::kCurrentArray) +
-                                  fen::LdS16(r, r[fen::SP] + 2 * r[9]) * kRecBytes + kRecId);
+                                  fen::LdS16(r, r[fen::SP] + 2 * r[9]) * kGameRecBytes + kGameRecId);
         r[0] = r[11];
         FEN_CALL(Rec16Kind15Index);
         FEN_CYCLES(5);

@@ -30,7 +30,7 @@ FEN_FUNC(GameRecFormatName) {
     r[fen::SP] -= kFrameBytes;
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
     r[11] = fen::InArg<u8>(r, f, 0); // wrap request
-    r[8] = fen::LdS16(r, r[5] + kRecId);
+    r[8] = fen::LdS16(r, r[5] + kGameRecId);
     r[0] = r[8];
     FEN_CALL(Rec16Byte4Cur);
     FEN_CYCLES(4);
@@ -46,7 +46,7 @@ FEN_FUNC(GameRecFormatName) {
         if (showCount) {
             FEN_CYCLES(4);
             r[1] = fen::Ld32(r, r[7] != 0 ? kFmtCountAlt : kFmtCountPlain), r[2] = r[10],
-            r[3] = fen::Ld16(r, r[5] + kRecValue);
+            r[3] = fen::Ld16(r, r[5] + kGameRecValue);
             FEN_CALL_NTH(StrPrintFormatC, 1);
         } else {
             FEN_CYCLES(3);
@@ -98,7 +98,7 @@ FEN_FUNC(GameRecFormatName) {
     // text goes back into N.
     FEN_CYCLES(4);
     r[10] = 0; // wrapped
-    if (fen::Ld8(r, r[5] + kRecFlags) & kFlagWrapped) {
+    if (fen::Ld8(r, r[5] + kGameRecFlags) & kFlagWrapped) {
         FEN_CYCLES(3);
         r[0] = r[4], r[1] = fen::Ld32(r, kFmtWrapMarked), r[2] = r[fen::SP] + kFrameName;
         FEN_CALL_NTH(StrPrintFormatC, 7);
@@ -125,7 +125,7 @@ FEN_FUNC(GameRecFormatName) {
         FEN_POP_RETURN(kR4ToR11);
     }
     FEN_CYCLES(4);
-    if (fen::Ld8(r, r[6] + kSpecMark) != 0 && (fen::Ld8(r, r[5] + kRecFlags) & kFlagMarked))
+    if (fen::Ld8(r, r[6] + kSpecMark) != 0 && (fen::Ld8(r, r[5] + kGameRecFlags) & kFlagMarked))
         fen::St8(r, r[fen::SP] + kFrameName + kMarkByte, r[10] != 0 ? kMarkWrapped : kMarkPlain);
     r[1] = fen::Ld32(r, r[6] + kSpecMode);
     if (r[1] != 1 && r[1] != 3) {
@@ -134,7 +134,7 @@ FEN_FUNC(GameRecFormatName) {
         FEN_CALL_NTH(GameRecNameAppendValue, 1);
         FEN_CYCLES(2);
         r[0] = 0;
-    } else if (fen::Ld8(r, r[5] + kRecFlags) & kFlagShowValue) {
+    } else if (fen::Ld8(r, r[5] + kGameRecFlags) & kFlagShowValue) {
         FEN_CYCLES(3);
         r[0] = r[4], r[1] = r[fen::SP] + kFrameName, r[2] = r[5], r[3] = r[6];
         FEN_CALL_NTH(GameRecNameAppendValue, 2);
@@ -187,7 +187,7 @@ FEN_FUNC(IdNameWithValue) {
     r[0] = r[fen::SP] + kNameBytes, r[1] = r[5], r[2] = 0, r[3] = 0;
     FEN_CALL(GameRecInit);
     FEN_CYCLES(6);
-    fen::St16(r, r[fen::SP] + kNameBytes + kRecValue, 1);
+    fen::St16(r, r[fen::SP] + kNameBytes + kGameRecValue, 1);
     r[0] = r[4], r[1] = r[fen::SP], r[2] = r[fen::SP] + kNameBytes, r[3] = r[6];
     FEN_CALL(GameRecNameAppendValue);
     FEN_CYCLES(2);

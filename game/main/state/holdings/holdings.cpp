@@ -71,7 +71,7 @@ FEN_FUNC(HoldListBuild) {
             r[0] = r[5];
             FEN_CALL(GameRecAt);
             FEN_CYCLES(3);
-            r[0] = fen::LdS16(r, r[0] + kRecId);
+            r[0] = fen::LdS16(r, r[0] + kGameRecId);
             r[1] = fen::Ld32(r, r[fen::SP] + 0);
             FEN_CALL_NTH(HoldIdMatches, 2);
             FEN_CYCLES(3);
@@ -154,7 +154,7 @@ FEN_FUNC(HoldEntryId) {
         r[0] = fen::LdS16(r, r[0] + kHoldIndex);
         FEN_CALL(GameRecAt);
         FEN_CYCLES(2);
-        r[0] = fen::LdS16(r, r[0] + kRecId);
+        r[0] = fen::LdS16(r, r[0] + kGameRecId);
     } else if (r[1] == kSourceStore) {
         FEN_CYCLES(3);
         r[0] = fen::LdS16(r, r[0] + kHoldIndex);
@@ -181,7 +181,7 @@ FEN_FUNC(HoldEntryValue) {
         r[0] = fen::LdS16(r, r[0] + kHoldIndex);
         FEN_CALL(GameRecAt);
         FEN_CYCLES(2);
-        r[0] = fen::Ld16(r, r[0] + kRecValue);
+        r[0] = fen::Ld16(r, r[0] + kGameRecValue);
     } else if (r[1] == kSourceStore) {
         FEN_CYCLES(3);
         r[0] = fen::LdS16(r, r[0] + kHoldIndex);

@@ -83,15 +83,15 @@ FEN_FUNC(GameRecMarkedInRange) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    if (!(fen::Ld8(r, r[4] + kRecFlags) & kRecUsed)) {
+    if (!(fen::Ld8(r, r[4] + kGameRecFlags) & kRecUsed)) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(2);
-    r[0] = fen::LdS16(r, r[4] + kRecId);
+    r[0] = fen::LdS16(r, r[4] + kGameRecId);
     FEN_CALL(IdIn428ToLimit);
     FEN_CYCLES(4);
-    r[0] = (r[0] != 0 && (fen::Ld8(r, r[4] + kRecFlags) & kRecApart)) ? 1 : 0;
+    r[0] = (r[0] != 0 && (fen::Ld8(r, r[4] + kGameRecFlags) & kRecApart)) ? 1 : 0;
     FEN_POP_RETURN(kR4);
 }
 
@@ -162,12 +162,12 @@ FEN_FUNC(IdAtLeast364OrListed) {
 FEN_FUNC(GameRecBit1Allowed) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    if (!(fen::Ld8(r, r[0] + kRecFlags) & kRecApart)) {
+    if (!(fen::Ld8(r, r[0] + kGameRecFlags) & kRecApart)) {
         r[0] = 1;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(3);
-    r[4] = fen::LdS16(r, r[0] + kRecId);
+    r[4] = fen::LdS16(r, r[0] + kGameRecId);
     r[0] = r[4];
     FEN_CALL(Rec16Byte4Cur);
     FEN_CYCLES(2);
@@ -200,7 +200,7 @@ FEN_FUNC(GameRecValueA) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    r[5] = fen::LdS16(r, r[4] + kRecId);
+    r[5] = fen::LdS16(r, r[4] + kGameRecId);
     if (r[5] == kIdSettled) {
         FEN_CALL(GameRecCalc);
         FEN_POP_RETURN(kR4 | kR5);
@@ -213,7 +213,7 @@ FEN_FUNC(GameRecValueA) {
         r[0] = r[5];
         FEN_CALL_NTH(Rec16Half0Cur, 1);
         FEN_CYCLES(3);
-        r[0] = r[0] * fen::Ld16(r, r[4] + kRecValue);
+        r[0] = r[0] * fen::Ld16(r, r[4] + kGameRecValue);
         FEN_POP_RETURN(kR4 | kR5);
     }
     r[0] = r[5];
@@ -226,7 +226,7 @@ FEN_FUNC(GameRecValueB) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    r[5] = fen::LdS16(r, r[4] + kRecId);
+    r[5] = fen::LdS16(r, r[4] + kGameRecId);
     if (r[5] == kIdSettled) {
         FEN_CALL(GameRecCalc);
         FEN_POP_RETURN(kR4 | kR5);
@@ -239,7 +239,7 @@ FEN_FUNC(GameRecValueB) {
         r[0] = r[5];
         FEN_CALL_NTH(Rec16Half2Cur, 1);
         FEN_CYCLES(3);
-        r[0] = r[0] * fen::Ld16(r, r[4] + kRecValue);
+        r[0] = r[0] * fen::Ld16(r, r[4] + kGameRecValue);
         FEN_POP_RETURN(kR4 | kR5);
     }
     r[0] = r[5];
@@ -252,7 +252,7 @@ FEN_FUNC(GameRecValueUsableA) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    r[5] = fen::LdS16(r, r[4] + kRecId);
+    r[5] = fen::LdS16(r, r[4] + kGameRecId);
     r[0] = r[5];
     FEN_CALL(IdHasBothValues);
     FEN_CYCLES(2);
@@ -264,7 +264,7 @@ FEN_FUNC(GameRecValueUsableA) {
         r[0] = r[5];
         FEN_CALL_NTH(Rec16Half0Cur, 1);
         FEN_CYCLES(3);
-        r[0] = r[0] * fen::Ld16(r, r[4] + kRecValue);
+        r[0] = r[0] * fen::Ld16(r, r[4] + kGameRecValue);
         FEN_POP_RETURN(kR4 | kR5);
     }
     r[0] = r[5];
@@ -277,7 +277,7 @@ FEN_FUNC(GameRecValueUsableB) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    r[5] = fen::LdS16(r, r[4] + kRecId);
+    r[5] = fen::LdS16(r, r[4] + kGameRecId);
     r[0] = r[5];
     FEN_CALL(IdHasBothValues);
     FEN_CYCLES(2);
@@ -289,7 +289,7 @@ FEN_FUNC(GameRecValueUsableB) {
         r[0] = r[5];
         FEN_CALL_NTH(Rec16Half2Cur, 1);
         FEN_CYCLES(3);
-        r[0] = r[0] * fen::Ld16(r, r[4] + kRecValue);
+        r[0] = r[0] * fen::Ld16(r, r[4] + kGameRecValue);
         FEN_POP_RETURN(kR4 | kR5);
     }
     r[0] = r[5];
@@ -304,8 +304,8 @@ FEN_FUNC(GameRecCalc) {
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
     r[1] = fen::Ld32(r, 0x0200D8DC);
-    r[0] = fen::Ld32(r, r[1] + 4 * fen::Ld16(r, r[4] + kRecValue));
-    if (fen::Ld8(r, r[4] + kRecFlags) & kRecDivided) {
+    r[0] = fen::Ld32(r, r[1] + 4 * fen::Ld16(r, r[4] + kGameRecValue));
+    if (fen::Ld8(r, r[4] + kGameRecFlags) & kRecDivided) {
         FEN_CYCLES(3);
         r[0] = fen::Lsl(r[0], 8);
         r[1] = fen::Ld32(r, 0x0200D8E0);

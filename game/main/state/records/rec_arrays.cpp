@@ -18,7 +18,7 @@ FEN_FUNC(GameRecsInitAll) {
     for (r[4] = 0; r[4] < 3; r[4]++) {
         for (r[5] = 0; r[5] < kArrayRecords; r[5]++) {
             FEN_CYCLES(5);
-            r[0] = GameStateVia(r, kGameStatePool) + kArrays + r[4] * kArrayBytes + r[5] * kRecBytes;
+            r[0] = GameStateVia(r, kGameStatePool) + kArrays + r[4] * kArrayBytes + r[5] * kGameRecBytes;
             FEN_CALL(GameRecClear);
         }
         FEN_CYCLES(5);
@@ -37,7 +37,7 @@ FEN_FUNC(GameRecsClearArray1) {
     fen::Push(r, kR4 | kLr);
     for (r[4] = 0; r[4] < kArrayRecords; r[4]++) {
         FEN_CYCLES(5);
-        r[0] = GameStateVia(r, kGameStatePool) + kArrayBytes + r[4] * kRecBytes;
+        r[0] = GameStateVia(r, kGameStatePool) + kArrayBytes + r[4] * kGameRecBytes;
         FEN_CALL(GameRecClear);
     }
     FEN_CYCLES(4);
@@ -51,7 +51,7 @@ FEN_FUNC(GameRecsClearArray2) {
     fen::Push(r, kR4 | kLr);
     for (r[4] = 0; r[4] < kArrayRecords; r[4]++) {
         FEN_CYCLES(5);
-        r[0] = GameStateVia(r, kGameStatePool) + 2 * kArrayBytes + r[4] * kRecBytes;
+        r[0] = GameStateVia(r, kGameStatePool) + 2 * kArrayBytes + r[4] * kGameRecBytes;
         FEN_CALL(GameRecClear);
     }
     FEN_CYCLES(4);
@@ -131,7 +131,7 @@ FEN_FUNC(GameRecsFull) {
         FEN_POP_RETURN(0);
     }
     r[1] = fen::Ld32(r, GameStateVia(r, kGameStatePool) + kCurrentArray);
-    r[0] = fen::Ld8(r, r[1] + kRecBytes * (r[0] - 1) + kRecFlags) & kRecUsed;
+    r[0] = fen::Ld8(r, r[1] + kGameRecBytes * (r[0] - 1) + kGameRecFlags) & kRecUsed;
     FEN_POP_RETURN(0);
 }
 
@@ -143,7 +143,7 @@ FEN_FUNC(GameRecAt) {
         FEN_RETURN_LR();
     }
     r[1] = fen::Ld32(r, GameStateVia(r, kGameStatePool) + kCurrentArray);
-    r[0] = r[1] + r[0] * kRecBytes;
+    r[0] = r[1] + r[0] * kGameRecBytes;
     FEN_RETURN_LR();
 }
 
@@ -161,7 +161,7 @@ FEN_FUNC(GameRecsClearCur) {
     fen::Push(r, kR4 | kLr);
     for (r[4] = 0; r[4] < kArrayRecords; r[4]++) {
         FEN_CYCLES(5);
-        r[0] = fen::Ld32(r, GameStateVia(r, kGameStatePool) + kCurrentArray) + r[4] * kRecBytes;
+        r[0] = fen::Ld32(r, GameStateVia(r, kGameStatePool) + kCurrentArray) + r[4] * kGameRecBytes;
         FEN_CALL(GameRecClear);
     }
     FEN_CYCLES(1);

@@ -24,14 +24,14 @@ FEN_FUNC(GameRecDecrementMatch) {
     r[4] = r[0];
     for (r[5] = 0; r[5] < kArrayRecords; r[5]++) {
         FEN_CYCLES(5);
-        r[6] = CurrentArray(r) + r[5] * kRecBytes;
-        if (!(fen::Ld8(r, r[6] + kRecFlags) & kRecUsed)) continue;
+        r[6] = CurrentArray(r) + r[5] * kGameRecBytes;
+        if (!(fen::Ld8(r, r[6] + kGameRecFlags) & kRecUsed)) continue;
         r[0] = r[6], r[1] = r[4], r[2] = kMaskUsedApartMark;
         FEN_CALL(GameRecEqual);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         FEN_CYCLES(3);
-        fen::St16(r, r[6] + kRecValue, fen::Ld16(r, r[6] + kRecValue) - 1);
+        fen::St16(r, r[6] + kGameRecValue, fen::Ld16(r, r[6] + kGameRecValue) - 1);
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
@@ -72,11 +72,11 @@ FEN_FUNC(GameRecInsert) {
     r[7] = r[0];
     for (r[6] = 0; static_cast<s32>(r[6]) < static_cast<s32>(r[7]); r[6]++) {
         FEN_CYCLES(5);
-        r[0] = CurrentArray(r) + r[6] * kRecBytes;
-        if (fen::Ld8(r, r[0] + kRecFlags) & kRecUsed) continue;
+        r[0] = CurrentArray(r) + r[6] * kGameRecBytes;
+        if (fen::Ld8(r, r[0] + kGameRecFlags) & kRecUsed) continue;
         FEN_CYCLES(8);
         CopyRec(r, r[0], r[4]);
-        fen::St8(r, r[0] + kRecOwner, r[5]);
+        fen::St8(r, r[0] + kGameRecOwner, r[5]);
         FEN_CALL(ProgressMarkId);
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -91,8 +91,8 @@ FEN_FUNC(GameRecsClearBit3) {
     r[2] = CurrentArray(r);
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(5);
-        r[3] = r[2] + r[1] * kRecBytes;
-        fen::St8(r, r[3] + kRecFlags, fen::Ld8(r, r[3] + kRecFlags) & ~kRecMark);
+        r[3] = r[2] + r[1] * kGameRecBytes;
+        fen::St8(r, r[3] + kGameRecFlags, fen::Ld8(r, r[3] + kGameRecFlags) & ~kRecMark);
     }
     FEN_RETURN_LR();
 }
@@ -103,10 +103,10 @@ FEN_FUNC(GameRecsRemapByte1) {
     r[2] = CurrentArray(r);
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(6);
-        r[3] = r[2] + r[1] * kRecBytes;
-        r[12] = fen::Ld8(r, r[3] + kRecOwner);
-        if ((fen::Ld8(r, r[3] + kRecFlags) & kRecUsed) && r[12] != 0)
-            fen::St8(r, r[3] + kRecOwner, fen::Ld8(r, r[0] + r[12]));
+        r[3] = r[2] + r[1] * kGameRecBytes;
+        r[12] = fen::Ld8(r, r[3] + kGameRecOwner);
+        if ((fen::Ld8(r, r[3] + kGameRecFlags) & kRecUsed) && r[12] != 0)
+            fen::St8(r, r[3] + kGameRecOwner, fen::Ld8(r, r[0] + r[12]));
     }
     FEN_RETURN_LR();
 }
@@ -117,10 +117,10 @@ FEN_FUNC(GameRecsRemapByte1In) {
     r[2] = GameStateVia(r, kRemapStatePool) + r[1] * kArrayBytes;
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(6);
-        r[3] = r[2] + r[1] * kRecBytes;
-        r[12] = fen::Ld8(r, r[3] + kRecOwner);
-        if ((fen::Ld8(r, r[3] + kRecFlags) & kRecUsed) && r[12] != 0)
-            fen::St8(r, r[3] + kRecOwner, fen::Ld8(r, r[0] + r[12]));
+        r[3] = r[2] + r[1] * kGameRecBytes;
+        r[12] = fen::Ld8(r, r[3] + kGameRecOwner);
+        if ((fen::Ld8(r, r[3] + kGameRecFlags) & kRecUsed) && r[12] != 0)
+            fen::St8(r, r[3] + kGameRecOwner, fen::Ld8(r, r[0] + r[12]));
     }
     FEN_RETURN_LR();
 }
@@ -129,11 +129,11 @@ FEN_FUNC(GameRecsRemapByte1In) {
 FEN_FUNC(GameRecReplaceByByte1) {
     FEN_CYCLES(6);
     r[2] = CurrentArray(r);
-    r[3] = fen::Ld8(r, r[0] + kRecOwner);
+    r[3] = fen::Ld8(r, r[0] + kGameRecOwner);
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(6);
-        r[12] = r[2] + r[1] * kRecBytes;
-        if (!(fen::Ld8(r, r[12] + kRecFlags) & kRecUsed) || fen::Ld8(r, r[12] + kRecOwner) != r[3]) continue;
+        r[12] = r[2] + r[1] * kGameRecBytes;
+        if (!(fen::Ld8(r, r[12] + kGameRecFlags) & kRecUsed) || fen::Ld8(r, r[12] + kGameRecOwner) != r[3]) continue;
         FEN_CYCLES(7);
         CopyRec(r, r[12], r[0]);
         r[0] = 1;
@@ -150,9 +150,9 @@ FEN_FUNC(GameRecsSetFlagsByte1) {
     r[3] = CurrentArray(r);
     for (r[2] = 0; r[2] < kArrayRecords; r[2]++) {
         FEN_CYCLES(6);
-        r[12] = r[3] + r[2] * kRecBytes;
-        if ((fen::Ld8(r, r[12] + kRecFlags) & kRecUsed) && fen::Ld8(r, r[12] + kRecOwner) == r[0])
-            fen::St8(r, r[12] + kRecFlags, fen::Ld8(r, r[12] + kRecFlags) | r[1]);
+        r[12] = r[3] + r[2] * kGameRecBytes;
+        if ((fen::Ld8(r, r[12] + kGameRecFlags) & kRecUsed) && fen::Ld8(r, r[12] + kGameRecOwner) == r[0])
+            fen::St8(r, r[12] + kGameRecFlags, fen::Ld8(r, r[12] + kGameRecFlags) | r[1]);
     }
     FEN_RETURN_LR();
 }
@@ -165,15 +165,15 @@ FEN_FUNC(GameRecMatchClearByte1) {
     r[4] = r[0];
     for (r[5] = 0; r[5] < kArrayRecords; r[5]++) {
         FEN_CYCLES(5);
-        r[6] = CurrentArray(r) + r[5] * kRecBytes;
-        if (!(fen::Ld8(r, r[6] + kRecFlags) & kRecUsed)) continue;
+        r[6] = CurrentArray(r) + r[5] * kGameRecBytes;
+        if (!(fen::Ld8(r, r[6] + kGameRecFlags) & kRecUsed)) continue;
         r[0] = r[6], r[1] = r[4], r[2] = kMaskUsed;
         FEN_CALL(GameRecEqual);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         FEN_CYCLES(4);
-        fen::St8(r, r[6] + kRecOwner, 0);
-        fen::St8(r, r[6] + kRecFlags, fen::Ld8(r, r[4] + kRecFlags));
+        fen::St8(r, r[6] + kGameRecOwner, 0);
+        fen::St8(r, r[6] + kGameRecFlags, fen::Ld8(r, r[4] + kGameRecFlags));
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
@@ -185,10 +185,10 @@ FEN_FUNC(GameRecMatchClearByte1) {
 // (so with itself as the other it only loses the second mark).
 FEN_FUNC(GameRecSetByte1) {
     FEN_CYCLES(10);
-    r[0] = CurrentArray(r) + fen::Sext16(r[0]) * kRecBytes;
-    fen::St8(r, r[0] + kRecFlags, fen::Ld8(r, r[0] + kRecFlags) & ~kRecMark2);
-    fen::St8(r, r[1] + kRecOwner, r[2]);
-    fen::St8(r, r[0] + kRecOwner, r[2]);
-    fen::St8(r, r[0] + kRecFlags, fen::Ld8(r, r[1] + kRecFlags));
+    r[0] = CurrentArray(r) + fen::Sext16(r[0]) * kGameRecBytes;
+    fen::St8(r, r[0] + kGameRecFlags, fen::Ld8(r, r[0] + kGameRecFlags) & ~kRecMark2);
+    fen::St8(r, r[1] + kGameRecOwner, r[2]);
+    fen::St8(r, r[0] + kGameRecOwner, r[2]);
+    fen::St8(r, r[0] + kGameRecFlags, fen::Ld8(r, r[1] + kGameRecFlags));
     FEN_RETURN_LR();
 }

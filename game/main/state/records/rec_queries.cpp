@@ -19,7 +19,7 @@ FEN_FUNC(GameRecCountUsed) {
     r[0] = 0;
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(5);
-        if (fen::Ld8(r, r[2] + r[1] * kRecBytes + kRecFlags) & kRecUsed) r[0]++;
+        if (fen::Ld8(r, r[2] + r[1] * kGameRecBytes + kGameRecFlags) & kRecUsed) r[0]++;
     }
     FEN_RETURN_LR();
 }
@@ -31,7 +31,7 @@ FEN_FUNC(GameRecCountId) {
     r[3] = 0;
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(5);
-        if (fen::LdS16(r, r[2] + r[1] * kRecBytes + kRecId) == r[0]) r[3]++;
+        if (fen::LdS16(r, r[2] + r[1] * kGameRecBytes + kGameRecId) == r[0]) r[3]++;
     }
     r[0] = r[3];
     FEN_RETURN_LR();
@@ -45,12 +45,12 @@ FEN_FUNC(GameRecSumId) {
     r[6] = 0;
     for (r[5] = 0; r[5] < kArrayRecords; r[5]++) {
         FEN_CYCLES(6);
-        r[7] = CurrentArray(r) + r[5] * kRecBytes;
-        if (fen::LdS16(r, r[7] + kRecId) != r[4]) continue;
+        r[7] = CurrentArray(r) + r[5] * kGameRecBytes;
+        if (fen::LdS16(r, r[7] + kGameRecId) != r[4]) continue;
         r[0] = r[4];
         FEN_CALL(Rec16IsClass0or1);
         FEN_CYCLES(3);
-        r[6] += r[0] != 0 ? fen::Ld16(r, r[7] + kRecValue) : 1;
+        r[6] += r[0] != 0 ? fen::Ld16(r, r[7] + kGameRecValue) : 1;
     }
     r[0] = r[6];
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -62,7 +62,7 @@ FEN_FUNC(GameRecHasId) {
     r[2] = CurrentArray(r);
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(5);
-        if (fen::LdS16(r, r[2] + r[1] * kRecBytes + kRecId) == r[0]) {
+        if (fen::LdS16(r, r[2] + r[1] * kGameRecBytes + kGameRecId) == r[0]) {
             r[0] = 1;
             FEN_RETURN_LR();
         }
@@ -77,8 +77,8 @@ FEN_FUNC(GameRecHasIdFlags) {
     r[3] = CurrentArray(r);
     for (r[2] = 0; r[2] < kArrayRecords; r[2]++) {
         FEN_CYCLES(6);
-        r[12] = r[3] + r[2] * kRecBytes;
-        if (fen::LdS16(r, r[12] + kRecId) == r[0] && (fen::Ld8(r, r[12] + kRecFlags) & r[1])) {
+        r[12] = r[3] + r[2] * kGameRecBytes;
+        if (fen::LdS16(r, r[12] + kGameRecId) == r[0] && (fen::Ld8(r, r[12] + kGameRecFlags) & r[1])) {
             r[0] = 1;
             FEN_RETURN_LR();
         }
@@ -94,11 +94,11 @@ FEN_FUNC(GameRecHasValue12to14) {
     r[4] = r[0];
     for (r[5] = 0; r[5] < kArrayRecords; r[5]++) {
         FEN_CYCLES(5);
-        r[6] = CurrentArray(r) + r[5] * kRecBytes;
-        r[0] = fen::LdS16(r, r[6] + kRecId);
+        r[6] = CurrentArray(r) + r[5] * kGameRecBytes;
+        r[0] = fen::LdS16(r, r[6] + kGameRecId);
         FEN_CALL(GameStateVeneerA);
         FEN_CYCLES(5);
-        if (((r[0] - 12) & 0xFF) <= 2 && fen::Ld16(r, r[6] + kRecValue) == r[4]) {
+        if (((r[0] - 12) & 0xFF) <= 2 && fen::Ld16(r, r[6] + kGameRecValue) == r[4]) {
             r[0] = 1;
             FEN_POP_RETURN(kR4 | kR5 | kR6);
         }
@@ -114,8 +114,8 @@ FEN_FUNC(GameRecHasOtherFree) {
     r[4] = r[0];
     for (r[5] = 0; r[5] < kArrayRecords; r[5]++) {
         FEN_CYCLES(6);
-        r[6] = CurrentArray(r) + r[5] * kRecBytes;
-        if (!(fen::Ld8(r, r[6] + kRecFlags) & kRecUsed) || fen::Ld8(r, r[6] + kRecOwner) != 0) continue;
+        r[6] = CurrentArray(r) + r[5] * kGameRecBytes;
+        if (!(fen::Ld8(r, r[6] + kGameRecFlags) & kRecUsed) || fen::Ld8(r, r[6] + kGameRecOwner) != 0) continue;
         r[0] = r[6], r[1] = r[4], r[2] = kMaskUsed;
         FEN_CALL(GameRecEqual);
         FEN_CYCLES(2);
@@ -134,9 +134,9 @@ FEN_FUNC(GameRecHas173Unmarked) {
     r[2] = CurrentArray(r);
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(7);
-        r[3] = r[2] + r[1] * kRecBytes;
-        r[0] = fen::Ld8(r, r[3] + kRecFlags);
-        if ((r[0] & kRecUsed) && ((fen::LdS16(r, r[3] + kRecId) - 173) & 0xFFFF) < 2 && !(r[0] & kRecMark)) {
+        r[3] = r[2] + r[1] * kGameRecBytes;
+        r[0] = fen::Ld8(r, r[3] + kGameRecFlags);
+        if ((r[0] & kRecUsed) && ((fen::LdS16(r, r[3] + kGameRecId) - 173) & 0xFFFF) < 2 && !(r[0] & kRecMark)) {
             r[0] = 1;
             FEN_RETURN_LR();
         }
@@ -151,9 +151,9 @@ FEN_FUNC(GameRecHasIdNotIn178Set) {
     fen::Push(r, kR4 | kR5 | kLr);
     for (r[4] = 0; r[4] < kArrayRecords; r[4]++) {
         FEN_CYCLES(5);
-        r[5] = CurrentArray(r) + r[4] * kRecBytes;
-        if (!(fen::Ld8(r, r[5] + kRecFlags) & kRecUsed)) continue;
-        r[0] = fen::LdS16(r, r[5] + kRecId);
+        r[5] = CurrentArray(r) + r[4] * kGameRecBytes;
+        if (!(fen::Ld8(r, r[5] + kGameRecFlags) & kRecUsed)) continue;
+        r[0] = fen::LdS16(r, r[5] + kGameRecId);
         FEN_CALL(IdNotIn178_183_187);
         FEN_CYCLES(2);
         if (r[0] != 0) {
@@ -171,7 +171,7 @@ FEN_FUNC(GameRecIndexOf) {
     r[2] = CurrentArray(r);
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(4);
-        if (r[2] + r[1] * kRecBytes == r[0]) {
+        if (r[2] + r[1] * kGameRecBytes == r[0]) {
             r[0] = fen::Sext16(r[1]);
             FEN_RETURN_LR();
         }
@@ -188,8 +188,8 @@ FEN_FUNC(GameRecFindEqual) {
     r[4] = r[0];
     for (r[5] = 0; r[5] < kArrayRecords; r[5]++) {
         FEN_CYCLES(5);
-        r[6] = CurrentArray(r) + r[5] * kRecBytes;
-        if (!(fen::Ld8(r, r[6] + kRecFlags) & kRecUsed)) continue;
+        r[6] = CurrentArray(r) + r[5] * kGameRecBytes;
+        if (!(fen::Ld8(r, r[6] + kGameRecFlags) & kRecUsed)) continue;
         r[0] = r[6], r[1] = r[4], r[2] = kMaskUsedApartMark;
         FEN_CALL(GameRecEqual);
         FEN_CYCLES(2);
@@ -208,7 +208,7 @@ FEN_FUNC(GameRecFindBit4) {
     r[2] = CurrentArray(r);
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(5);
-        r[0] = fen::Ld8(r, r[2] + r[1] * kRecBytes + kRecFlags);
+        r[0] = fen::Ld8(r, r[2] + r[1] * kGameRecBytes + kGameRecFlags);
         if ((r[0] & kRecUsed) && (r[0] & kRecMark2)) {
             r[0] = fen::Sext16(r[1]);
             FEN_RETURN_LR();
@@ -230,9 +230,9 @@ FEN_FUNC(GameRecFindId) {
     r[3] = kNotFound;
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(5);
-        r[12] = r[2] + r[1] * kRecBytes;
-        if (fen::LdS16(r, r[12] + kRecId) != r[0]) continue;
-        if (fen::Ld8(r, r[12] + kRecOwner) == 0) {
+        r[12] = r[2] + r[1] * kGameRecBytes;
+        if (fen::LdS16(r, r[12] + kGameRecId) != r[0]) continue;
+        if (fen::Ld8(r, r[12] + kGameRecOwner) == 0) {
             r[0] = fen::Sext16(r[1]);
             FEN_RETURN_LR();
         }
@@ -247,8 +247,8 @@ FEN_FUNC(GameRecCopyOut) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[1];
-    r[2] = CurrentArray(r) + fen::Sext16(r[0]) * kRecBytes;
-    if (fen::Ld8(r, r[2] + kRecFlags) & kRecUsed) {
+    r[2] = CurrentArray(r) + fen::Sext16(r[0]) * kGameRecBytes;
+    if (fen::Ld8(r, r[2] + kGameRecFlags) & kRecUsed) {
         FEN_CYCLES(8);
         fen::St16(r, r[4] + 0, fen::Ld16(r, r[2] + 0));
         fen::St16(r, r[4] + 2, fen::Ld16(r, r[2] + 2));
@@ -270,7 +270,7 @@ FEN_FUNC(GameRecsCountBit3) {
     r[0] = 0;
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(5);
-        r[3] = fen::Ld8(r, r[2] + r[1] * kRecBytes + kRecFlags);
+        r[3] = fen::Ld8(r, r[2] + r[1] * kGameRecBytes + kGameRecFlags);
         if ((r[3] & kRecUsed) && (r[3] & kRecMark)) r[0] = fen::Sext16(r[0] + 1);
     }
     FEN_RETURN_LR();

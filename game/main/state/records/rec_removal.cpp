@@ -16,13 +16,13 @@ inline u32 CurrentArray(u32* r) { return fen::Ld32(r, GameStateVia(r, kGameState
 FEN_FUNC(GameRecRemove) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = CurrentArray(r) + fen::Sext16(r[0]) * kRecBytes;
-    if (!(fen::Ld8(r, r[4] + kRecFlags) & kRecUsed)) {
+    r[4] = CurrentArray(r) + fen::Sext16(r[0]) * kGameRecBytes;
+    if (!(fen::Ld8(r, r[4] + kGameRecFlags) & kRecUsed)) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(2);
-    r[0] = fen::Ld8(r, r[4] + kRecOwner);
+    r[0] = fen::Ld8(r, r[4] + kGameRecOwner);
     if (r[0] != 0) FEN_CALL(ForwardRosterA);
     FEN_CYCLES(2);
     r[0] = r[4];
@@ -38,10 +38,10 @@ FEN_FUNC(GameRecRemove) {
 FEN_FUNC(GameRecRemoveNoPack) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = CurrentArray(r) + fen::Sext16(r[0]) * kRecBytes;
-    if (fen::Ld8(r, r[4] + kRecFlags) & kRecUsed) {
+    r[4] = CurrentArray(r) + fen::Sext16(r[0]) * kGameRecBytes;
+    if (fen::Ld8(r, r[4] + kGameRecFlags) & kRecUsed) {
         FEN_CYCLES(2);
-        r[0] = fen::Ld8(r, r[4] + kRecOwner);
+        r[0] = fen::Ld8(r, r[4] + kGameRecOwner);
         if (r[0] != 0) FEN_CALL(ForwardRosterA);
     }
     FEN_CYCLES(2);
@@ -58,8 +58,8 @@ FEN_FUNC(GameRecsRemoveByte1) {
     if (r[4] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     for (r[5] = 0; r[5] < kArrayRecords; r[5]++) {
         FEN_CYCLES(6);
-        r[6] = CurrentArray(r) + r[5] * kRecBytes;
-        if (!(fen::Ld8(r, r[6] + kRecFlags) & kRecUsed) || fen::Ld8(r, r[6] + kRecOwner) != r[4]) continue;
+        r[6] = CurrentArray(r) + r[5] * kGameRecBytes;
+        if (!(fen::Ld8(r, r[6] + kGameRecFlags) & kRecUsed) || fen::Ld8(r, r[6] + kGameRecOwner) != r[4]) continue;
         r[0] = r[4];
         FEN_CALL(ForwardRosterA);
         r[0] = r[6];
@@ -78,11 +78,11 @@ FEN_FUNC(GameRecRemovePair) {
     r[4] = r[0];
     for (r[5] = 0; r[5] < kArrayRecords; r[5]++) {
         FEN_CYCLES(6);
-        r[6] = CurrentArray(r) + r[5] * kRecBytes;
-        if (fen::LdS16(r, r[6] + kRecId) != fen::LdS16(r, r[4] + kPairId)) continue;
-        if (fen::Ld16(r, r[6] + kRecValue) != fen::Ld16(r, r[4] + kPairValue)) continue;
+        r[6] = CurrentArray(r) + r[5] * kGameRecBytes;
+        if (fen::LdS16(r, r[6] + kGameRecId) != fen::LdS16(r, r[4] + kPairId)) continue;
+        if (fen::Ld16(r, r[6] + kGameRecValue) != fen::Ld16(r, r[4] + kPairValue)) continue;
         FEN_CYCLES(2);
-        r[0] = fen::Ld8(r, r[6] + kRecOwner);
+        r[0] = fen::Ld8(r, r[6] + kGameRecOwner);
         if (r[0] != 0) FEN_CALL(ForwardRosterA);
         r[0] = r[6];
         FEN_CALL(GameRecClear);
@@ -103,13 +103,13 @@ FEN_FUNC(GameRecRemoveMatch) {
     r[4] = r[0];
     for (r[5] = 0; r[5] < kArrayRecords; r[5]++) {
         FEN_CYCLES(5);
-        r[6] = CurrentArray(r) + r[5] * kRecBytes;
-        if (!(fen::Ld8(r, r[6] + kRecFlags) & kRecUsed)) continue;
+        r[6] = CurrentArray(r) + r[5] * kGameRecBytes;
+        if (!(fen::Ld8(r, r[6] + kGameRecFlags) & kRecUsed)) continue;
         r[0] = r[6], r[1] = r[4], r[2] = kMaskUsedApartMark;
         FEN_CALL(GameRecEqual);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
-        r[0] = fen::Ld8(r, r[6] + kRecOwner);
+        r[0] = fen::Ld8(r, r[6] + kGameRecOwner);
         if (r[0] != 0) FEN_CALL(ForwardRosterA);
         r[0] = r[6];
         FEN_CALL(GameRecClear);
@@ -130,13 +130,13 @@ FEN_FUNC(GameRecRemoveMatchNoPack) {
     r[4] = r[0];
     for (r[5] = 0; r[5] < kArrayRecords; r[5]++) {
         FEN_CYCLES(5);
-        r[6] = CurrentArray(r) + r[5] * kRecBytes;
-        if (!(fen::Ld8(r, r[6] + kRecFlags) & kRecUsed)) continue;
+        r[6] = CurrentArray(r) + r[5] * kGameRecBytes;
+        if (!(fen::Ld8(r, r[6] + kGameRecFlags) & kRecUsed)) continue;
         r[0] = r[6], r[1] = r[4], r[2] = kMaskUsedApartMark;
         FEN_CALL(GameRecEqual);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
-        r[0] = fen::Ld8(r, r[6] + kRecOwner);
+        r[0] = fen::Ld8(r, r[6] + kGameRecOwner);
         if (r[0] != 0) FEN_CALL(ForwardRosterA);
         r[0] = r[6];
         FEN_CALL(GameRecClear);
@@ -157,13 +157,13 @@ FEN_FUNC(GameRecRemoveChecked) {
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(4);
-    r[4] = CurrentArray(r) + r[0] * kRecBytes;
-    if (!(fen::Ld8(r, r[4] + kRecFlags) & kRecUsed)) {
+    r[4] = CurrentArray(r) + r[0] * kGameRecBytes;
+    if (!(fen::Ld8(r, r[4] + kGameRecFlags) & kRecUsed)) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(2);
-    r[0] = fen::Ld8(r, r[4] + kRecOwner);
+    r[0] = fen::Ld8(r, r[4] + kGameRecOwner);
     if (r[0] != 0) FEN_CALL(ForwardRosterA);
     FEN_CYCLES(2);
     r[0] = r[4];
@@ -190,8 +190,8 @@ FEN_FUNC(GameRecsRemoveFrom) {
     fen::Push(r, kR4 | kR5 | kLr);
     for (r[4] = fen::Sext16(r[0]); static_cast<s32>(r[4]) < static_cast<s32>(kArrayRecords); r[4]++) {
         FEN_CYCLES(6);
-        r[5] = CurrentArray(r) + r[4] * kRecBytes;
-        r[0] = fen::Ld8(r, r[5] + kRecOwner);
+        r[5] = CurrentArray(r) + r[4] * kGameRecBytes;
+        r[0] = fen::Ld8(r, r[5] + kGameRecOwner);
         if (r[0] != 0) FEN_CALL(ForwardRosterA);
         r[0] = r[5];
         FEN_CALL(GameRecClear);
@@ -209,8 +209,9 @@ FEN_FUNC(GameRecsSettle) {
     fen::Push(r, kR4 | kR5 | kLr);
     for (r[4] = 0; r[4] < kArrayRecords; r[4]++) {
         FEN_CYCLES(6);
-        r[5] = CurrentArray(r) + r[4] * kRecBytes;
-        if (!(fen::Ld8(r, r[5] + kRecFlags) & kRecUsed) || fen::LdS16(r, r[5] + kRecId) != kIdSettled) continue;
+        r[5] = CurrentArray(r) + r[4] * kGameRecBytes;
+        if (!(fen::Ld8(r, r[5] + kGameRecFlags) & kRecUsed) || fen::LdS16(r, r[5] + kGameRecId) != kIdSettled)
+            continue;
         r[0] = r[5];
         FEN_CALL(GameRecCalc);
         FEN_CALL(GameSlotWordCall);
@@ -230,10 +231,11 @@ FEN_FUNC(GameRecsSettleB) {
     fen::Push(r, kR4 | kR5 | kLr);
     for (r[4] = 0; r[4] < kArrayRecords; r[4]++) {
         FEN_CYCLES(6);
-        r[5] = CurrentArray(r) + r[4] * kRecBytes;
-        if (!(fen::Ld8(r, r[5] + kRecFlags) & kRecUsed) || fen::LdS16(r, r[5] + kRecId) != kIdSettled) continue;
+        r[5] = CurrentArray(r) + r[4] * kGameRecBytes;
+        if (!(fen::Ld8(r, r[5] + kGameRecFlags) & kRecUsed) || fen::LdS16(r, r[5] + kGameRecId) != kIdSettled)
+            continue;
         FEN_CYCLES(3);
-        fen::St8(r, r[5] + kRecFlags, fen::Ld8(r, r[5] + kRecFlags) & ~kRecMark);
+        fen::St8(r, r[5] + kGameRecFlags, fen::Ld8(r, r[5] + kGameRecFlags) & ~kRecMark);
         r[0] = r[5];
         FEN_CALL(GameRecCalc);
         FEN_CALL(GameSlotWordCall);

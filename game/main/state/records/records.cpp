@@ -22,15 +22,15 @@ FEN_FUNC(GameRecInit) {
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
     if (r[5] == 0) {
         FEN_CYCLES(6);
-        fen::St8(r, r[4] + kRecFlags, 0);
-        fen::St16(r, r[4] + kRecId, 0);
-        fen::St16(r, r[4] + kRecValue, 0);
+        fen::St8(r, r[4] + kGameRecFlags, 0);
+        fen::St16(r, r[4] + kGameRecId, 0);
+        fen::St16(r, r[4] + kGameRecValue, 0);
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     FEN_CYCLES(6);
-    fen::St8(r, r[4] + kRecFlags, kRecUsed);
-    fen::St16(r, r[4] + kRecId, r[5]);
-    fen::St8(r, r[4] + kRecOwner, 0);
+    fen::St8(r, r[4] + kGameRecFlags, kRecUsed);
+    fen::St16(r, r[4] + kGameRecId, r[5]);
+    fen::St8(r, r[4] + kGameRecOwner, 0);
     r[0] = r[5];
     FEN_CALL(Rec16IsClass0or1);
     FEN_CYCLES(2);
@@ -46,7 +46,7 @@ FEN_FUNC(GameRecInit) {
         r[1] = r[0], r[0] = r[6];
         FEN_CALL(Rand16Between);
         FEN_CYCLES(2);
-        fen::St16(r, r[4] + kRecValue, r[0]);
+        fen::St16(r, r[4] + kGameRecValue, r[0]);
     } else {
         FEN_CYCLES(2);
         r[0] = r[5];
@@ -58,10 +58,10 @@ FEN_FUNC(GameRecInit) {
             r[0] = r[6];
         else
             r[0] = 0;
-        fen::St16(r, r[4] + kRecValue, r[0]);
+        fen::St16(r, r[4] + kGameRecValue, r[0]);
     }
     FEN_CYCLES(3);
-    if (r[7] != 0) fen::St8(r, r[4] + kRecFlags, fen::Ld8(r, r[4] + kRecFlags) | kRecMark);
+    if (r[7] != 0) fen::St8(r, r[4] + kGameRecFlags, fen::Ld8(r, r[4] + kGameRecFlags) | kRecMark);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 
@@ -116,15 +116,15 @@ FEN_FUNC(GameRecFromPair) {
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     FEN_CYCLES(5);
-    fen::St8(r, r[4] + kRecFlags, kRecUsed);
-    fen::St16(r, r[4] + kRecId, r[6]);
-    fen::St8(r, r[4] + kRecOwner, 0);
+    fen::St8(r, r[4] + kGameRecFlags, kRecUsed);
+    fen::St16(r, r[4] + kGameRecId, r[6]);
+    fen::St8(r, r[4] + kGameRecOwner, 0);
     r[0] = r[6];
     FEN_CALL(Rec16IsClass0or1);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         FEN_CYCLES(3);
-        fen::St16(r, r[4] + kRecValue, fen::Ld16(r, r[5] + kPairValue));
+        fen::St16(r, r[4] + kGameRecValue, fen::Ld16(r, r[5] + kPairValue));
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     FEN_CYCLES(2);
@@ -150,18 +150,18 @@ FEN_FUNC(GameRecFromPair) {
         keep = r[0] == kClassPairKept;
     }
     FEN_CYCLES(3);
-    fen::St16(r, r[4] + kRecValue, keep ? fen::Ld16(r, r[5] + kPairValue) : 0);
+    fen::St16(r, r[4] + kGameRecValue, keep ? fen::Ld16(r, r[5] + kPairValue) : 0);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
 // The compact form of a used record; a free record gives the empty pair.
 FEN_FUNC(GameRecToPair) {
     FEN_CYCLES(4);
-    r[2] = fen::Ld8(r, r[1] + kRecFlags);
+    r[2] = fen::Ld8(r, r[1] + kGameRecFlags);
     if (r[2] & kRecUsed) {
         FEN_CYCLES(5);
-        fen::St16(r, r[0] + kPairId, fen::Ld16(r, r[1] + kRecId));
-        fen::St16(r, r[0] + kPairValue, fen::Ld16(r, r[1] + kRecValue));
+        fen::St16(r, r[0] + kPairId, fen::Ld16(r, r[1] + kGameRecId));
+        fen::St16(r, r[0] + kPairValue, fen::Ld16(r, r[1] + kGameRecValue));
     } else {
         FEN_CYCLES(4);
         r[1] = 0;
@@ -175,34 +175,34 @@ FEN_FUNC(GameRecToPair) {
 FEN_FUNC(GameRecClear) {
     FEN_CYCLES(6);
     r[1] = 0;
-    fen::St16(r, r[0] + kRecId, r[1]);
-    fen::St16(r, r[0] + kRecValue, r[1]);
-    fen::St8(r, r[0] + kRecFlags, r[1]);
-    fen::St8(r, r[0] + kRecOwner, r[1]);
+    fen::St16(r, r[0] + kGameRecId, r[1]);
+    fen::St16(r, r[0] + kGameRecValue, r[1]);
+    fen::St8(r, r[0] + kGameRecFlags, r[1]);
+    fen::St8(r, r[0] + kGameRecOwner, r[1]);
     FEN_RETURN_LR();
 }
 
 // Two records are equal when the masked flags, owner, value and id all agree.
 FEN_FUNC(GameRecEqual) {
     FEN_CYCLES(6);
-    r[3] = fen::Ld8(r, r[0] + kRecFlags) & r[2];
-    r[12] = fen::Ld8(r, r[1] + kRecFlags) & r[2];
+    r[3] = fen::Ld8(r, r[0] + kGameRecFlags) & r[2];
+    r[12] = fen::Ld8(r, r[1] + kGameRecFlags) & r[2];
     if (r[3] != r[12]) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(3);
-    if (fen::Ld8(r, r[0] + kRecOwner) != fen::Ld8(r, r[1] + kRecOwner)) {
+    if (fen::Ld8(r, r[0] + kGameRecOwner) != fen::Ld8(r, r[1] + kGameRecOwner)) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(3);
-    if (fen::Ld16(r, r[0] + kRecValue) != fen::Ld16(r, r[1] + kRecValue)) {
+    if (fen::Ld16(r, r[0] + kGameRecValue) != fen::Ld16(r, r[1] + kGameRecValue)) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(4);
-    r[0] = fen::LdS16(r, r[0] + kRecId) == fen::LdS16(r, r[1] + kRecId) ? 1 : 0;
+    r[0] = fen::LdS16(r, r[0] + kGameRecId) == fen::LdS16(r, r[1] + kGameRecId) ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -210,9 +210,9 @@ FEN_FUNC(GameRecEqual) {
 FEN_FUNC(GameRecClearMarks) {
     FEN_CYCLES(6);
     r[1] = 0;
-    fen::St8(r, r[0] + kRecOwner, r[1]);
-    r[1] = fen::Ld8(r, r[0] + kRecFlags) & ~(kRecMark | kRecMark2);
-    fen::St8(r, r[0] + kRecFlags, r[1]);
+    fen::St8(r, r[0] + kGameRecOwner, r[1]);
+    r[1] = fen::Ld8(r, r[0] + kGameRecFlags) & ~(kRecMark | kRecMark2);
+    fen::St8(r, r[0] + kGameRecFlags, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -224,8 +224,8 @@ FEN_FUNC(GameFindId) {
     r[2] = fen::Ld32(r, r[3] + kCurrentArray);
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(6);
-        r[12] = r[2] + r[1] * kRecBytes;
-        if ((fen::Ld8(r, r[12] + kRecFlags) & kRecUsed) && fen::LdS16(r, r[12] + kRecId) == r[0]) {
+        r[12] = r[2] + r[1] * kGameRecBytes;
+        if ((fen::Ld8(r, r[12] + kGameRecFlags) & kRecUsed) && fen::LdS16(r, r[12] + kGameRecId) == r[0]) {
             r[0] = r[1];
             FEN_RETURN_LR();
         }
@@ -250,19 +250,19 @@ FEN_FUNC(GameRecsPack) {
     for (r[6] = 0;; r[6]++) {
         FEN_CYCLES(4);
         if (static_cast<fen::s32>(r[6]) >= static_cast<fen::s32>(r[5])) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
-        if (!(fen::Ld8(r, r[4] + r[6] * kRecBytes + kRecFlags) & kRecUsed)) break;
+        if (!(fen::Ld8(r, r[4] + r[6] * kGameRecBytes + kGameRecFlags) & kRecUsed)) break;
     }
     FEN_CYCLES(2);
-    r[7] = r[4] + r[6] * kRecBytes; // write position; r6 counts the kept records
+    r[7] = r[4] + r[6] * kGameRecBytes; // write position; r6 counts the kept records
     for (r[1] = r[6] + 1; static_cast<fen::s32>(r[1]) < static_cast<fen::s32>(r[5]); r[1]++) {
         FEN_CYCLES(5);
-        r[2] = r[4] + r[1] * kRecBytes;
-        if (fen::Ld8(r, r[2] + kRecFlags) & kRecUsed) {
+        r[2] = r[4] + r[1] * kGameRecBytes;
+        if (fen::Ld8(r, r[2] + kGameRecFlags) & kRecUsed) {
             FEN_CYCLES(8);
             fen::St16(r, r[7] + 0, fen::Ld16(r, r[2] + 0));
             fen::St16(r, r[7] + 2, fen::Ld16(r, r[2] + 2));
             fen::St16(r, r[7] + 4, fen::Ld16(r, r[2] + 4));
-            r[7] += kRecBytes;
+            r[7] += kGameRecBytes;
             r[6]++;
         }
     }
@@ -270,7 +270,7 @@ FEN_FUNC(GameRecsPack) {
         FEN_CYCLES(3);
         r[0] = r[7];
         FEN_CALL(GameRecClear);
-        r[7] += kRecBytes;
+        r[7] += kGameRecBytes;
     }
     FEN_CYCLES(1);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -284,33 +284,35 @@ FEN_FUNC(GameRecListNormalize) {
     r[4] = r[0], r[5] = r[1];
     for (r[6] = 0; static_cast<fen::s32>(r[6]) < static_cast<fen::s32>(r[5]); r[6]++) {
         FEN_CYCLES(5);
-        r[7] = r[4] + r[6] * kRecBytes; // A
-        if (!(fen::Ld8(r, r[7] + kRecFlags) & kRecUsed)) continue;
-        r[0] = fen::LdS16(r, r[7] + kRecId);
+        r[7] = r[4] + r[6] * kGameRecBytes; // A
+        if (!(fen::Ld8(r, r[7] + kGameRecFlags) & kRecUsed)) continue;
+        r[0] = fen::LdS16(r, r[7] + kGameRecId);
         FEN_CALL(Rec16IsClass0or1);
         FEN_CYCLES(5);
-        if (r[0] == 0 || fen::Ld8(r, r[7] + kRecOwner) != 0 || (fen::Ld8(r, r[7] + kRecFlags) & kRecApart)) continue;
+        if (r[0] == 0 || fen::Ld8(r, r[7] + kGameRecOwner) != 0 || (fen::Ld8(r, r[7] + kGameRecFlags) & kRecApart))
+            continue;
         for (r[8] = r[6] + 1; static_cast<fen::s32>(r[8]) < static_cast<fen::s32>(r[5]); r[8]++) {
             FEN_CYCLES(6);
-            if (fen::Ld16(r, r[7] + kRecValue) == kStackLimit) break;
-            r[9] = r[4] + r[8] * kRecBytes; // B
-            r[0] = fen::Ld8(r, r[9] + kRecFlags);
-            if (!(r[0] & kRecUsed) || fen::Ld8(r, r[9] + kRecOwner) != 0 || (r[0] & kRecApart) ||
-                fen::LdS16(r, r[9] + kRecId) != fen::LdS16(r, r[7] + kRecId))
+            if (fen::Ld16(r, r[7] + kGameRecValue) == kStackLimit) break;
+            r[9] = r[4] + r[8] * kGameRecBytes; // B
+            r[0] = fen::Ld8(r, r[9] + kGameRecFlags);
+            if (!(r[0] & kRecUsed) || fen::Ld8(r, r[9] + kGameRecOwner) != 0 || (r[0] & kRecApart) ||
+                fen::LdS16(r, r[9] + kGameRecId) != fen::LdS16(r, r[7] + kGameRecId))
                 continue;
             FEN_CYCLES(10);
-            fen::St16(r, r[7] + kRecValue, fen::Ld16(r, r[7] + kRecValue) + fen::Ld16(r, r[9] + kRecValue));
-            r[1] = fen::Ld8(r, r[7] + kRecFlags);
-            r[2] = fen::Ld8(r, r[9] + kRecFlags);
+            fen::St16(r, r[7] + kGameRecValue,
+                      fen::Ld16(r, r[7] + kGameRecValue) + fen::Ld16(r, r[9] + kGameRecValue));
+            r[1] = fen::Ld8(r, r[7] + kGameRecFlags);
+            r[2] = fen::Ld8(r, r[9] + kGameRecFlags);
             if (!((r[1] & kRecMark) && (r[2] & kRecMark))) {
-                fen::St8(r, r[7] + kRecFlags, r[1] & ~kRecMark);
-                fen::St8(r, r[9] + kRecFlags, r[2] & ~kRecMark);
+                fen::St8(r, r[7] + kGameRecFlags, r[1] & ~kRecMark);
+                fen::St8(r, r[9] + kGameRecFlags, r[2] & ~kRecMark);
             }
-            r[10] = fen::Ld16(r, r[7] + kRecValue);
+            r[10] = fen::Ld16(r, r[7] + kGameRecValue);
             if (r[10] > kStackLimit) {
                 FEN_CYCLES(4);
-                fen::St16(r, r[9] + kRecValue, r[10] - kStackLimit);
-                fen::St16(r, r[7] + kRecValue, kStackLimit);
+                fen::St16(r, r[9] + kGameRecValue, r[10] - kStackLimit);
+                fen::St16(r, r[7] + kGameRecValue, kStackLimit);
             } else {
                 FEN_CYCLES(2);
                 r[0] = r[9];
@@ -323,18 +325,18 @@ FEN_FUNC(GameRecListNormalize) {
     FEN_CALL_NTH(GameRecsPack, 1);
     for (r[6] = 0; static_cast<fen::s32>(r[6]) < static_cast<fen::s32>(r[5]); r[6]++) {
         FEN_CYCLES(5);
-        r[7] = r[4] + r[6] * kRecBytes;
-        if (!(fen::Ld8(r, r[7] + kRecFlags) & kRecUsed)) continue;
-        r[0] = fen::LdS16(r, r[7] + kRecId);
+        r[7] = r[4] + r[6] * kGameRecBytes;
+        if (!(fen::Ld8(r, r[7] + kGameRecFlags) & kRecUsed)) continue;
+        r[0] = fen::LdS16(r, r[7] + kGameRecId);
         FEN_CALL_NTH(GameIdSortKey, 1);
         FEN_CYCLES(3);
         r[9] = r[0];        // smallest key so far
         r[10] = 0xFFFFFFFF; // its record, none yet
         for (r[8] = r[6] + 1; static_cast<fen::s32>(r[8]) < static_cast<fen::s32>(r[5]); r[8]++) {
             FEN_CYCLES(5);
-            r[0] = r[4] + r[8] * kRecBytes;
-            if (!(fen::Ld8(r, r[0] + kRecFlags) & kRecUsed)) continue;
-            r[0] = fen::LdS16(r, r[0] + kRecId);
+            r[0] = r[4] + r[8] * kGameRecBytes;
+            if (!(fen::Ld8(r, r[0] + kGameRecFlags) & kRecUsed)) continue;
+            r[0] = fen::LdS16(r, r[0] + kGameRecId);
             FEN_CALL_NTH(GameIdSortKey, 2);
             FEN_CYCLES(3);
             if (static_cast<fen::s32>(r[0]) < static_cast<fen::s32>(r[9])) r[9] = r[0], r[10] = r[8];
@@ -342,8 +344,8 @@ FEN_FUNC(GameRecListNormalize) {
         FEN_CYCLES(2);
         if (r[10] != 0xFFFFFFFF) {
             FEN_CYCLES(14);
-            r[1] = r[4] + r[10] * kRecBytes;
-            for (u32 h = 0; h < kRecBytes; h += 2) {
+            r[1] = r[4] + r[10] * kGameRecBytes;
+            for (u32 h = 0; h < kGameRecBytes; h += 2) {
                 r[2] = fen::Ld16(r, r[7] + h);
                 r[3] = fen::Ld16(r, r[1] + h);
                 fen::St16(r, r[7] + h, r[3]);

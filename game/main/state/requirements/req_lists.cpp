@@ -276,9 +276,9 @@ FEN_FUNC(GameRecCountMatching) {
     r[6] = 0;
     for (r[4] = 0; r[4] < gamestate::kArrayRecords; r[4]++) {
         FEN_CYCLES(6);
-        r[7] = fen::Ld32(r, GameStateVia(r, kRecsStatePool) + gamestate::kCurrentArray) + r[4] * kRecBytes;
-        if ((fen::Ld8(r, r[7] + kRecFlags) & kRecUsed) == 0) continue;
-        r[0] = fen::LdS16(r, r[7] + kRecId), r[1] = r[5];
+        r[7] = fen::Ld32(r, GameStateVia(r, kRecsStatePool) + gamestate::kCurrentArray) + r[4] * kGameRecBytes;
+        if ((fen::Ld8(r, r[7] + kGameRecFlags) & kRecUsed) == 0) continue;
+        r[0] = fen::LdS16(r, r[7] + kGameRecId), r[1] = r[5];
         FEN_CALL(HoldIdMatches);
         FEN_CYCLES(2);
         if (r[0] != 0) r[6]++;

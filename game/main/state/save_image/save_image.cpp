@@ -48,11 +48,11 @@ fen::Flow StateImage(fen::Frame& f, u32* r, u32 pool, u32 nthBitStreamWriteBits,
     // GameRec arrays: flags, value, id, owner.
     for (r[5] = 0; r[5] < kArrays; r[5]++) {
         for (r[6] = 0; r[6] < gamestate::kArrayRecords; r[6]++) {
-            r[4] = GameStateVia(r, pool) + r[5] * gamestate::kArrayBytes + r[6] * kRecBytes;
-            STATE_BITS(r[4] + kRecFlags, kFlagsBits, nthBitStreamWriteBits, nthBitStreamReadBits);
-            STATE_BITS(r[4] + kRecValue, kValueBits, nthBitStreamWriteBits + 1, nthBitStreamReadBits + 1);
-            STATE_BITS(r[4] + kRecId, kIdBits, nthBitStreamWriteBits + 2, nthBitStreamReadBits + 2);
-            STATE_BITS(r[4] + kRecOwner, kOwnerBits, nthBitStreamWriteBits + 3, nthBitStreamReadBits + 3);
+            r[4] = GameStateVia(r, pool) + r[5] * gamestate::kArrayBytes + r[6] * kGameRecBytes;
+            STATE_BITS(r[4] + kGameRecFlags, kFlagsBits, nthBitStreamWriteBits, nthBitStreamReadBits);
+            STATE_BITS(r[4] + kGameRecValue, kValueBits, nthBitStreamWriteBits + 1, nthBitStreamReadBits + 1);
+            STATE_BITS(r[4] + kGameRecId, kIdBits, nthBitStreamWriteBits + 2, nthBitStreamReadBits + 2);
+            STATE_BITS(r[4] + kGameRecOwner, kOwnerBits, nthBitStreamWriteBits + 3, nthBitStreamReadBits + 3);
         }
     }
     // Store ids, then store values.
@@ -113,7 +113,7 @@ fen::Flow RecordForm(fen::Frame& f, u32* r) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = r[0], r[4] = r[1];
     const u32 fields[4][2] = {
-        {kRecFlags, kFlagsBits}, {kRecValue, kValueBits}, {kRecId, kIdBits}, {kRecOwner, kOwnerBits}};
+        {kGameRecFlags, kFlagsBits}, {kGameRecValue, kValueBits}, {kGameRecId, kIdBits}, {kGameRecOwner, kOwnerBits}};
     for (u32 i = 0; i < 4; i++) {
         FEN_CYCLES(4);
         r[0] = r[5], r[1] = r[4] + fields[i][0], r[2] = fields[i][1];

@@ -177,11 +177,11 @@ FEN_FUNC(GameStoreGetPair) {
 FEN_FUNC(GameStoreGetRec) {
     FEN_CYCLES(11);
     r[2] = Store(r);
-    fen::St16(r, r[1] + kRecId, fen::Ld16(r, IdAt(r[2], r[0])));
-    fen::St16(r, r[1] + kRecValue, fen::Ld16(r, ValueAt(r[2], r[0])));
-    fen::St8(r, r[1] + kRecFlags, 0);
-    fen::St8(r, r[1] + kRecOwner, 0);
-    r[0] = fen::LdS16(r, r[1] + kRecId) != 0 ? 1 : 0;
+    fen::St16(r, r[1] + kGameRecId, fen::Ld16(r, IdAt(r[2], r[0])));
+    fen::St16(r, r[1] + kGameRecValue, fen::Ld16(r, ValueAt(r[2], r[0])));
+    fen::St8(r, r[1] + kGameRecFlags, 0);
+    fen::St8(r, r[1] + kGameRecOwner, 0);
+    r[0] = fen::LdS16(r, r[1] + kGameRecId) != 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -285,8 +285,8 @@ FEN_FUNC(GameStoreRemovePair) {
 FEN_FUNC(GameStoreRemoveRec) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[4] = fen::LdS16(r, r[0] + kRecId);
-    r[5] = fen::Ld16(r, r[0] + kRecValue);
+    r[4] = fen::LdS16(r, r[0] + kGameRecId);
+    r[5] = fen::Ld16(r, r[0] + kGameRecValue);
     r[2] = Store(r);
     for (r[1] = 0; r[1] < kStoreSlots; r[1]++) {
         FEN_CYCLES(5);
@@ -359,8 +359,8 @@ FEN_FUNC(GameStoreAddRec) {
         FEN_CYCLES(4);
         if (fen::LdS16(r, IdAt(r[7], r[6])) != 0) continue;
         FEN_CYCLES(6);
-        fen::St16(r, IdAt(r[7], r[6]), fen::Ld16(r, r[4] + kRecId));
-        fen::St16(r, ValueAt(r[7], r[6]), fen::Ld16(r, r[4] + kRecValue));
+        fen::St16(r, IdAt(r[7], r[6]), fen::Ld16(r, r[4] + kGameRecId));
+        fen::St16(r, ValueAt(r[7], r[6]), fen::Ld16(r, r[4] + kGameRecValue));
         r[0] = r[4];
         FEN_CALL(ProgressMarkId);
         r[0] = 1;
@@ -377,20 +377,20 @@ FEN_FUNC(GameStoreNormalize) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[4] = r[0], r[5] = r[1];
-    r[0] = r[5] * kRecBytes, r[1] = kHeapDefault;
+    r[0] = r[5] * kGameRecBytes, r[1] = kHeapDefault;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(2);
     r[6] = r[0]; // the list
     for (r[7] = 0; static_cast<s32>(r[7]) < static_cast<s32>(r[5]); r[7]++) {
         FEN_CYCLES(5);
         if (fen::LdS16(r, IdAt(Store(r), r[7])) == 0) break;
-        r[8] = r[6] + r[7] * kRecBytes;
+        r[8] = r[6] + r[7] * kGameRecBytes;
         r[0] = r[8];
         FEN_CALL(GameRecClear);
         FEN_CYCLES(9);
-        fen::St8(r, r[8] + kRecFlags, fen::Ld8(r, r[4] + r[7]) != 0 ? (kRecCarry | kRecUsed) : kRecUsed);
-        fen::St16(r, r[8] + kRecId, fen::Ld16(r, IdAt(Store(r), r[7])));
-        fen::St16(r, r[8] + kRecValue, fen::Ld16(r, ValueAt(Store(r), r[7])));
+        fen::St8(r, r[8] + kGameRecFlags, fen::Ld8(r, r[4] + r[7]) != 0 ? (kRecCarry | kRecUsed) : kRecUsed);
+        fen::St16(r, r[8] + kGameRecId, fen::Ld16(r, IdAt(Store(r), r[7])));
+        fen::St16(r, r[8] + kGameRecValue, fen::Ld16(r, ValueAt(Store(r), r[7])));
     }
     FEN_CYCLES(2);
     r[0] = r[6], r[1] = r[7]; // the count built
@@ -398,10 +398,10 @@ FEN_FUNC(GameStoreNormalize) {
     FEN_CYCLES(2);
     for (r[8] = 0; static_cast<s32>(r[8]) < static_cast<s32>(r[7]); r[8]++) {
         FEN_CYCLES(10);
-        r[0] = r[6] + r[8] * kRecBytes;
-        fen::St16(r, IdAt(Store(r), r[8]), fen::Ld16(r, r[0] + kRecId));
-        fen::St16(r, ValueAt(Store(r), r[8]), fen::Ld16(r, r[0] + kRecValue));
-        fen::St8(r, r[4] + r[8], (fen::Ld8(r, r[0] + kRecFlags) & kRecCarry) ? 1 : 0);
+        r[0] = r[6] + r[8] * kGameRecBytes;
+        fen::St16(r, IdAt(Store(r), r[8]), fen::Ld16(r, r[0] + kGameRecId));
+        fen::St16(r, ValueAt(Store(r), r[8]), fen::Ld16(r, r[0] + kGameRecValue));
+        fen::St8(r, r[4] + r[8], (fen::Ld8(r, r[0] + kGameRecFlags) & kRecCarry) ? 1 : 0);
     }
     for (; static_cast<s32>(r[8]) < static_cast<s32>(r[5]); r[8]++) {
         FEN_CYCLES(7);

@@ -6,12 +6,7 @@
 
 namespace {
 using fen::u32;
-using threadinfo::kInfoCurrent;
-
-// SysMutex
-constexpr u32 kQueueFirst = 0, kQueueLast = 4, kOwner = 8, kCount = 12, kNext = 16, kPrev = 20;
-// SysThread
-constexpr u32 kWaitingFor = 132, kHeldFirst = 136, kHeldLast = 140;
+using namespace threadinfo;
 } // namespace
 
 // Makes a mutex free with no waiters.
@@ -20,8 +15,8 @@ FEN_FUNC(SysMutexInit) {
     r[1] = 0;
     fen::St32(r, r[0] + kQueueLast, r[1]);
     fen::St32(r, r[0] + kQueueFirst, r[1]);
-    fen::St32(r, r[0] + kOwner, r[1]);
-    fen::St32(r, r[0] + kCount, r[1]);
+    fen::St32(r, r[0] + kMutexOwner, r[1]);
+    fen::St32(r, r[0] + kMutexCount, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -36,11 +31,11 @@ FEN_FUNC(SysMutexLock) {
     r[5] = fen::Ld32(r, fen::Ld32(r, 0x0207A0C8) + kInfoCurrent);
     for (;;) {
         FEN_CYCLES(6);
-        r[0] = fen::Ld32(r, r[4] + kOwner);
+        r[0] = fen::Ld32(r, r[4] + kMutexOwner);
         if (r[0] == 0) {
             FEN_CYCLES(6);
-            fen::St32(r, r[4] + kOwner, r[5]);
-            fen::St32(r, r[4] + kCount, fen::Ld32(r, r[4] + kCount) + 1);
+            fen::St32(r, r[4] + kMutexOwner, r[5]);
+            fen::St32(r, r[4] + kMutexCount, fen::Ld32(r, r[4] + kMutexCount) + 1);
             r[0] = r[5];
             r[1] = r[4];
             FEN_CALL(SysMutexListAppend);
@@ -48,15 +43,15 @@ FEN_FUNC(SysMutexLock) {
         }
         if (r[0] == r[5]) {
             FEN_CYCLES(4);
-            fen::St32(r, r[4] + kCount, fen::Ld32(r, r[4] + kCount) + 1);
+            fen::St32(r, r[4] + kMutexCount, fen::Ld32(r, r[4] + kMutexCount) + 1);
             break;
         }
         FEN_CYCLES(4);
-        fen::St32(r, r[5] + kWaitingFor, r[4]);
+        fen::St32(r, r[5] + kThreadWaitingFor, r[4]);
         r[0] = r[4];
         FEN_CALL(SysThreadSleepOn);
         FEN_CYCLES(3);
-        fen::St32(r, r[5] + kWaitingFor, 0);
+        fen::St32(r, r[5] + kThreadWaitingFor, 0);
     }
     FEN_CYCLES(2);
     r[0] = r[6];
@@ -73,16 +68,16 @@ FEN_FUNC(SysMutexUnlock) {
     FEN_CYCLES(8);
     r[6] = r[0];
     r[5] = fen::Ld32(r, fen::Ld32(r, 0x0207A124) + kInfoCurrent);
-    if (fen::Ld32(r, r[4] + kOwner) == r[5]) {
-        r[1] = fen::Ld32(r, r[4] + kCount) - 1;
-        fen::St32(r, r[4] + kCount, r[1]);
+    if (fen::Ld32(r, r[4] + kMutexOwner) == r[5]) {
+        r[1] = fen::Ld32(r, r[4] + kMutexCount) - 1;
+        fen::St32(r, r[4] + kMutexCount, r[1]);
         if (r[1] == 0) {
             FEN_CYCLES(3);
             r[0] = r[5];
             r[1] = r[4];
             FEN_CALL(SysMutexListRemove);
             FEN_CYCLES(3);
-            fen::St32(r, r[4] + kOwner, 0);
+            fen::St32(r, r[4] + kMutexOwner, 0);
             r[0] = r[4];
             FEN_CALL(SysThreadWakeupQueue);
         }
@@ -100,13 +95,13 @@ FEN_FUNC(SysMutexReleaseAll) {
     r[5] = r[0];
     for (;;) {
         FEN_CYCLES(4);
-        if (fen::Ld32(r, r[5] + kHeldFirst) == 0) break;
-        r[0] = r[5] + kHeldFirst;
+        if (fen::Ld32(r, r[5] + kThreadHeldFirst) == 0) break;
+        r[0] = r[5] + kThreadHeldFirst;
         FEN_CALL(SysMutexListPop);
         FEN_CYCLES(5);
         r[4] = r[0];
-        fen::St32(r, r[4] + kCount, 0);
-        fen::St32(r, r[4] + kOwner, 0);
+        fen::St32(r, r[4] + kMutexCount, 0);
+        fen::St32(r, r[4] + kMutexOwner, 0);
         FEN_CALL(SysThreadWakeupQueue);
     }
     FEN_POP_RETURN(1u << 4 | 1u << 5);
@@ -121,19 +116,19 @@ FEN_FUNC(SysMutexTryLock) {
     FEN_CYCLES(8);
     r[6] = r[0];
     r[5] = fen::Ld32(r, fen::Ld32(r, 0x0207A1D4) + kInfoCurrent);
-    r[0] = fen::Ld32(r, r[4] + kOwner);
+    r[0] = fen::Ld32(r, r[4] + kMutexOwner);
     r[7] = 0;
     if (r[0] == 0) {
         FEN_CYCLES(6);
-        fen::St32(r, r[4] + kOwner, r[5]);
-        fen::St32(r, r[4] + kCount, fen::Ld32(r, r[4] + kCount) + 1);
+        fen::St32(r, r[4] + kMutexOwner, r[5]);
+        fen::St32(r, r[4] + kMutexCount, fen::Ld32(r, r[4] + kMutexCount) + 1);
         r[0] = r[5];
         r[1] = r[4];
         FEN_CALL(SysMutexListAppend);
         r[7] = 1;
     } else if (r[0] == r[5]) {
         FEN_CYCLES(4);
-        fen::St32(r, r[4] + kCount, fen::Ld32(r, r[4] + kCount) + 1);
+        fen::St32(r, r[4] + kMutexCount, fen::Ld32(r, r[4] + kMutexCount) + 1);
         r[7] = 1;
     }
     FEN_CYCLES(3);
@@ -146,29 +141,29 @@ FEN_FUNC(SysMutexTryLock) {
 // Puts a mutex at the end of a thread's held-mutex list.
 FEN_FUNC(SysMutexListAppend) {
     FEN_CYCLES(10);
-    r[2] = fen::Ld32(r, r[0] + kHeldLast);
-    fen::St32(r, r[1] + kPrev, r[2]);
-    fen::St32(r, r[1] + kNext, 0);
+    r[2] = fen::Ld32(r, r[0] + kThreadHeldLast);
+    fen::St32(r, r[1] + kMutexPrev, r[2]);
+    fen::St32(r, r[1] + kMutexNext, 0);
     if (r[2] != 0)
-        fen::St32(r, r[2] + kNext, r[1]);
+        fen::St32(r, r[2] + kMutexNext, r[1]);
     else
-        fen::St32(r, r[0] + kHeldFirst, r[1]);
-    fen::St32(r, r[0] + kHeldLast, r[1]);
+        fen::St32(r, r[0] + kThreadHeldFirst, r[1]);
+    fen::St32(r, r[0] + kThreadHeldLast, r[1]);
     FEN_RETURN_LR();
 }
 
 // Takes a mutex out of a thread's held-mutex list.
 FEN_FUNC(SysMutexListRemove) {
     FEN_CYCLES(10);
-    r[2] = fen::Ld32(r, r[1] + kNext);
-    r[3] = fen::Ld32(r, r[1] + kPrev);
+    r[2] = fen::Ld32(r, r[1] + kMutexNext);
+    r[3] = fen::Ld32(r, r[1] + kMutexPrev);
     if (r[2] != 0)
-        fen::St32(r, r[2] + kPrev, r[3]);
+        fen::St32(r, r[2] + kMutexPrev, r[3]);
     else
-        fen::St32(r, r[0] + kHeldLast, r[3]);
+        fen::St32(r, r[0] + kThreadHeldLast, r[3]);
     if (r[3] != 0)
-        fen::St32(r, r[3] + kNext, r[2]);
+        fen::St32(r, r[3] + kMutexNext, r[2]);
     else
-        fen::St32(r, r[0] + kHeldFirst, r[2]);
+        fen::St32(r, r[0] + kThreadHeldFirst, r[2]);
     FEN_RETURN_LR();
 }

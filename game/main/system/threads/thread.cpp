@@ -7,20 +7,8 @@
 namespace {
 using fen::u32;
 
-// SysThread
-constexpr u32 kState = 100, kListNext = 104, kId = 108, kPriority = 112, kQueuePrev = 124, kQueueNext = 128,
-              kSleepQueue = 120;
-constexpr u32 kStateReady = 1, kStateTerminated = 2;
-// SysThreadContext
-constexpr u32 kCtxCpsr = 0, kCtxR0 = 4, kCtxSp = 56, kCtxLr = 60, kCtxPc = 64, kCtxSvcSp = 68, kCtxCoproc = 72;
-// SysThreadQueue and the held-mutex list
-constexpr u32 kQueueFirst = 0, kQueueLast = 4;
-constexpr u32 kMutexNext = 16, kMutexPrev = 20;
-// SysThreadSystem
-constexpr u32 kSystemSwitchCallback = 0, kRescheduleDisable = 4, kCurrentPointer = 8, kIdCounter = 32, kListHead = 44,
-              kCurrent = 40;
-// SysThreadInfo
-constexpr u32 kInfoNeedReschedule = 0, kInfoIrqDepth = 2, kInfoSwitchCallback = 12;
+using namespace threadinfo;
+
 constexpr u32 kModeIrq = 0x12, kModeMask = 0x1F;
 constexpr u32 kPsrControl = 1;
 // A resumed context continues at 0x02079D4C and returns 1 to the saver.
@@ -31,40 +19,40 @@ constexpr u32 kContextResumePlus4 = 0x02079D50;
 FEN_FUNC(SysThreadIdAlloc) {
     FEN_CYCLES(6);
     r[1] = fen::Ld32(r, 0x02079164);
-    r[0] = fen::Ld32(r, r[1] + kIdCounter) + 1;
-    fen::St32(r, r[1] + kIdCounter, r[0]);
+    r[0] = fen::Ld32(r, r[1] + kSystemIdCounter) + 1;
+    fen::St32(r, r[1] + kSystemIdCounter, r[0]);
     FEN_RETURN_LR();
 }
 
 // Puts a thread into a sleep queue behind the threads of equal priority.
 FEN_FUNC(SysThreadQueueInsert) {
     FEN_CYCLES(6);
-    r[12] = fen::Ld32(r, r[1] + kPriority);
+    r[12] = fen::Ld32(r, r[1] + kThreadPriority);
     r[2] = fen::Ld32(r, r[0] + kQueueFirst);
     while (r[2] != 0) {
         FEN_CYCLES(6);
         if (r[2] == r[1]) FEN_RETURN_LR(); // already queued ahead of its place
-        if (fen::Ld32(r, r[2] + kPriority) > r[12]) break;
-        r[2] = fen::Ld32(r, r[2] + kQueueNext);
+        if (fen::Ld32(r, r[2] + kThreadPriority) > r[12]) break;
+        r[2] = fen::Ld32(r, r[2] + kThreadQueueNext);
     }
     FEN_CYCLES(10);
     if (r[2] == 0) {
         r[3] = fen::Ld32(r, r[0] + kQueueLast);
-        fen::St32(r, r[1] + kQueuePrev, r[3]);
-        fen::St32(r, r[1] + kQueueNext, 0);
+        fen::St32(r, r[1] + kThreadQueuePrev, r[3]);
+        fen::St32(r, r[1] + kThreadQueueNext, 0);
         if (r[3] != 0)
-            fen::St32(r, r[3] + kQueueNext, r[1]);
+            fen::St32(r, r[3] + kThreadQueueNext, r[1]);
         else
             fen::St32(r, r[0] + kQueueFirst, r[1]);
         fen::St32(r, r[0] + kQueueLast, r[1]);
         FEN_RETURN_LR();
     }
-    r[3] = fen::Ld32(r, r[2] + kQueuePrev);
-    fen::St32(r, r[1] + kQueuePrev, r[3]);
-    fen::St32(r, r[1] + kQueueNext, r[2]);
-    fen::St32(r, r[2] + kQueuePrev, r[1]);
+    r[3] = fen::Ld32(r, r[2] + kThreadQueuePrev);
+    fen::St32(r, r[1] + kThreadQueuePrev, r[3]);
+    fen::St32(r, r[1] + kThreadQueueNext, r[2]);
+    fen::St32(r, r[2] + kThreadQueuePrev, r[1]);
     if (r[3] != 0)
-        fen::St32(r, r[3] + kQueueNext, r[1]);
+        fen::St32(r, r[3] + kThreadQueueNext, r[1]);
     else
         fen::St32(r, r[0] + kQueueFirst, r[1]);
     FEN_RETURN_LR();
@@ -76,13 +64,13 @@ FEN_FUNC(SysThreadQueuePop) {
     r[1] = fen::Ld32(r, r[0] + kQueueFirst);
     if (r[1] != 0) {
         FEN_CYCLES(8);
-        r[2] = fen::Ld32(r, r[1] + kQueueNext);
+        r[2] = fen::Ld32(r, r[1] + kThreadQueueNext);
         fen::St32(r, r[0] + kQueueFirst, r[2]);
         if (r[2] != 0) {
-            fen::St32(r, r[2] + kQueuePrev, 0);
+            fen::St32(r, r[2] + kThreadQueuePrev, 0);
         } else {
             fen::St32(r, r[0] + kQueueLast, 0);
-            fen::St32(r, r[1] + kSleepQueue, 0);
+            fen::St32(r, r[1] + kThreadSleepQueue, 0);
         }
     }
     r[0] = r[1];
@@ -95,21 +83,21 @@ FEN_FUNC(SysThreadQueueRemove) {
     r[2] = fen::Ld32(r, r[0] + kQueueFirst);
     while (r[2] != 0 && r[2] != r[1]) {
         FEN_CYCLES(4);
-        r[2] = fen::Ld32(r, r[2] + kQueueNext);
+        r[2] = fen::Ld32(r, r[2] + kThreadQueueNext);
     }
     if (r[2] == 0) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(12);
-    r[3] = fen::Ld32(r, r[2] + kQueuePrev);
-    r[12] = fen::Ld32(r, r[2] + kQueueNext);
+    r[3] = fen::Ld32(r, r[2] + kThreadQueuePrev);
+    r[12] = fen::Ld32(r, r[2] + kThreadQueueNext);
     if (r[3] != 0)
-        fen::St32(r, r[3] + kQueueNext, r[12]);
+        fen::St32(r, r[3] + kThreadQueueNext, r[12]);
     else
         fen::St32(r, r[0] + kQueueFirst, r[12]);
     if (r[12] != 0)
-        fen::St32(r, r[12] + kQueuePrev, r[3]);
+        fen::St32(r, r[12] + kThreadQueuePrev, r[3]);
     else
         fen::St32(r, r[0] + kQueueLast, r[3]);
     r[0] = r[2];
@@ -136,19 +124,19 @@ FEN_FUNC(SysMutexListPop) {
 // Puts a thread into the thread list ahead of the threads of equal priority.
 FEN_FUNC(SysThreadListInsert) {
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(r, 0x020792F4) + kListHead;
+    r[1] = fen::Ld32(r, 0x020792F4) + kSystemListHead;
     r[2] = fen::Ld32(r, r[1]);
     r[3] = 0; // previous thread
-    r[12] = fen::Ld32(r, r[0] + kPriority);
-    while (r[2] != 0 && fen::Ld32(r, r[2] + kPriority) < r[12]) {
+    r[12] = fen::Ld32(r, r[0] + kThreadPriority);
+    while (r[2] != 0 && fen::Ld32(r, r[2] + kThreadPriority) < r[12]) {
         FEN_CYCLES(6);
         r[3] = r[2];
-        r[2] = fen::Ld32(r, r[2] + kListNext);
+        r[2] = fen::Ld32(r, r[2] + kThreadListNext);
     }
     FEN_CYCLES(6);
-    fen::St32(r, r[0] + kListNext, r[2]);
+    fen::St32(r, r[0] + kThreadListNext, r[2]);
     if (r[3] != 0)
-        fen::St32(r, r[3] + kListNext, r[0]);
+        fen::St32(r, r[3] + kThreadListNext, r[0]);
     else
         fen::St32(r, r[1], r[0]);
     FEN_RETURN_LR();
@@ -157,18 +145,18 @@ FEN_FUNC(SysThreadListInsert) {
 // Takes a thread out of the thread list.
 FEN_FUNC(SysThreadListRemove) {
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(r, 0x0207933C) + kListHead;
+    r[1] = fen::Ld32(r, 0x0207933C) + kSystemListHead;
     r[2] = fen::Ld32(r, r[1]);
     r[3] = 0;
     while (r[2] != 0 && r[2] != r[0]) {
         FEN_CYCLES(4);
         r[3] = r[2];
-        r[2] = fen::Ld32(r, r[2] + kListNext);
+        r[2] = fen::Ld32(r, r[2] + kThreadListNext);
     }
     FEN_CYCLES(6);
-    r[12] = fen::Ld32(r, r[0] + kListNext);
+    r[12] = fen::Ld32(r, r[0] + kThreadListNext);
     if (r[3] != 0)
-        fen::St32(r, r[3] + kListNext, r[12]);
+        fen::St32(r, r[3] + kThreadListNext, r[12]);
     else
         fen::St32(r, r[1], r[12]);
     FEN_RETURN_LR();
@@ -179,7 +167,7 @@ FEN_FUNC(SysThreadReschedule) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 6 | 1u << 14);
     r[4] = fen::Ld32(r, 0x02079400);
-    if (fen::Ld32(r, r[4] + kRescheduleDisable) != 0) FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
+    if (fen::Ld32(r, r[4] + kSystemRescheduleDisable) != 0) FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
     FEN_CYCLES(8);
     r[1] = fen::Ld32(r, 0x02079404);
     if (fen::Ld16(r, r[1] + kInfoIrqDepth) != 0 || (fen::ReadPsr(r, 0) & kModeMask) == kModeIrq) {
@@ -188,12 +176,12 @@ FEN_FUNC(SysThreadReschedule) {
         FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
     }
     FEN_CYCLES(4);
-    r[5] = fen::Ld32(r, fen::Ld32(r, r[4] + kCurrentPointer));
+    r[5] = fen::Ld32(r, fen::Ld32(r, r[4] + kSystemCurrentPointer));
     FEN_CALL(SysThreadSelectNext);
     FEN_CYCLES(4);
     r[6] = r[0];
     if (r[6] == r[5] || r[6] == 0) FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
-    if (fen::Ld32(r, r[5] + kState) != kStateTerminated) {
+    if (fen::Ld32(r, r[5] + kThreadState) != kStateTerminated) {
         FEN_CYCLES(3);
         r[0] = r[5];
         FEN_CALL(SysContextSave); // lands on the runtime's context-switch hook where one is linked
@@ -215,7 +203,7 @@ FEN_FUNC(SysThreadReschedule) {
         FEN_CALL_ADDRESS_NTH(r[12], 2);
     }
     FEN_CYCLES(4);
-    fen::St32(r, r[4] + kCurrent, r[6]);
+    fen::St32(r, r[4] + kSystemCurrent, r[6]);
     r[0] = r[6];
     // Interpreted: its exception return goes on in the next thread's fiber.
     FEN_CALL_OVERLAY(SysContextLoad);
@@ -225,10 +213,10 @@ FEN_FUNC(SysThreadReschedule) {
 // The first ready thread of the list: the most urgent one.
 FEN_FUNC(SysThreadSelectNext) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r, fen::Ld32(r, 0x0207998C) + kListHead);
-    while (r[0] != 0 && fen::Ld32(r, r[0] + kState) != kStateReady) {
+    r[0] = fen::Ld32(r, fen::Ld32(r, 0x0207998C) + kSystemListHead);
+    while (r[0] != 0 && fen::Ld32(r, r[0] + kThreadState) != kStateReady) {
         FEN_CYCLES(5);
-        r[0] = fen::Ld32(r, r[0] + kListNext);
+        r[0] = fen::Ld32(r, r[0] + kThreadListNext);
     }
     FEN_RETURN_LR();
 }
@@ -274,7 +262,6 @@ FEN_FUNC_UNREGISTERED(SysContextSave) {
 namespace {
 // Coprocessor save and load routines, by the load image's pool words.
 constexpr u32 kIrqSwitchPoolCoprocSave = 0x020B4B44, kIrqSwitchPoolCoprocLoad = 0x020B4B48;
-using threadinfo::kInfoCurrent, threadinfo::kInfoListHead;
 constexpr u32 kPsrFlagsControl = 9;
 using namespace fen::regs;
 } // namespace
@@ -300,10 +287,10 @@ FEN_FUNC(ItcmIrqThreadSwitch_at_020B4A28) {
         FEN_CYCLES(7);
         fen::Subs(r, r[1], 0);
         if (fen::EQ(r)) break;
-        r[0] = fen::Ld16(r, r[1] + kState);
+        r[0] = fen::Ld16(r, r[1] + kThreadState);
         fen::Subs(r, r[0], kStateReady);
         if (fen::EQ(r)) break;
-        r[1] = fen::Ld32(r, r[1] + kListNext);
+        r[1] = fen::Ld32(r, r[1] + kThreadListNext);
     }
     FEN_CYCLES(3);
     if (r[1] != 0) {

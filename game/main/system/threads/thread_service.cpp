@@ -3,20 +3,13 @@
 #include <initializer_list>
 
 #include "game/declarations/main.h"
+#include "game/main/system/threads/thread_info.h"
 #include "runtime/kit.h"
 
 namespace {
 using fen::u32;
 
-// SysThread
-constexpr u32 kCtxR0 = 4, kCtxLr = 60, kState = 100, kListNext = 104, kId = 108, kPriority = 112, kUnused116 = 116,
-              kSleepQueue = 120, kQueuePrev = 124, kQueueNext = 128, kWaitingFor = 132, kHeldFirst = 136,
-              kHeldLast = 140, kStackLow = 144, kStackTop = 148, kCleared152 = 152, kJoinQueue = 156,
-              kCleared164 = 164, kSleepAlarm = 176, kDestructor = 180;
-constexpr u32 kStateWaiting = 0, kStateReady = 1, kStateTerminated = 2;
-// SysThreadSystem
-constexpr u32 kRescheduleDisable = 4, kCurrentPointer = 8, kInitialised = 12, kCurrent = 40, kListHead = 44,
-              kSwitchCallback = 48;
+using namespace threadinfo;
 
 // SysIrqDisable, keeping the I bit to restore in `reg`.
 #define FEN_IRQ_OFF_INTO(reg) \
@@ -43,20 +36,20 @@ FEN_FUNC(SysThreadCreate) {
     FEN_IRQ_OFF_INTO(9);
     FEN_CALL(SysThreadIdAlloc);
     FEN_CYCLES(10);
-    fen::St32(r, r[4] + kPriority, fen::InArg(r, f, 1));
-    fen::St32(r, r[4] + kId, r[0]);
-    fen::St32(r, r[4] + kState, kStateWaiting);
-    fen::St32(r, r[4] + kUnused116, 0);
+    fen::St32(r, r[4] + kThreadPriority, fen::InArg(r, f, 1));
+    fen::St32(r, r[4] + kThreadId, r[0]);
+    fen::St32(r, r[4] + kThreadState, kStateWaiting);
+    fen::St32(r, r[4] + kThreadUnused116, 0);
     r[0] = r[4];
     FEN_CALL(SysThreadListInsert);
     FEN_CYCLES(16);
-    fen::St32(r, r[4] + kStackTop, r[7]);
-    fen::St32(r, r[4] + kStackLow, r[7] - r[8]);
-    fen::St32(r, r[4] + kCleared152, 0);
+    fen::St32(r, r[4] + kThreadStackTop, r[7]);
+    fen::St32(r, r[4] + kThreadStackLow, r[7] - r[8]);
+    fen::St32(r, r[4] + kThreadCleared152, 0);
     fen::St32(r, r[7] - 4, fen::Ld32(r, 0x02079650));
     fen::St32(r, r[7] - r[8], fen::Ld32(r, 0x02079654));
-    fen::St32(r, r[4] + kJoinQueue + 4, 0);
-    fen::St32(r, r[4] + kJoinQueue, 0);
+    fen::St32(r, r[4] + kThreadJoinQueue + 4, 0);
+    fen::St32(r, r[4] + kThreadJoinQueue, 0);
     r[0] = r[4];
     r[1] = r[5];
     r[2] = r[7] - 4;
@@ -69,14 +62,15 @@ FEN_FUNC(SysThreadCreate) {
     r[2] = r[8] - 8;
     FEN_CALL_NTH(SysCpuFill32, 1);
     FEN_CYCLES(14);
-    for (u32 at : {kWaitingFor, kHeldFirst, kHeldLast, kDestructor, kSleepQueue, kQueueNext, kQueuePrev})
+    for (u32 at : {kThreadWaitingFor, kThreadHeldFirst, kThreadHeldLast, kThreadDestructor, kThreadSleepQueue,
+                   kThreadQueueNext, kThreadQueuePrev})
         fen::St32(r, r[4] + at, 0);
     r[0] = 0;
-    r[1] = r[4] + kCleared164;
+    r[1] = r[4] + kThreadCleared164;
     r[2] = 12;
     FEN_CALL_NTH(SysCpuFill32, 2);
     FEN_CYCLES(4);
-    fen::St32(r, r[4] + kSleepAlarm, 0);
+    fen::St32(r, r[4] + kThreadSleepAlarm, 0);
     r[0] = r[9];
     FEN_CALL(SysIrqRestore);
     FEN_POP_RETURN(0x03F0);
@@ -85,7 +79,7 @@ FEN_FUNC(SysThreadCreate) {
 // Cancels the alarm of a thread's running sleep, if any.
 FEN_FUNC(SysThreadSleepAlarmCancel) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r, r[0] + kSleepAlarm);
+    r[0] = fen::Ld32(r, r[0] + kThreadSleepAlarm);
     if (r[0] == 0) FEN_RETURN_LR();
     FEN_TAIL(SysAlarmCancel);
 }
@@ -97,8 +91,8 @@ FEN_FUNC(SysThreadJoin) {
     r[4] = r[0];
     FEN_IRQ_OFF_INTO(5);
     FEN_CYCLES(4);
-    if (fen::Ld32(r, r[4] + kState) != kStateTerminated) {
-        r[0] = r[4] + kJoinQueue;
+    if (fen::Ld32(r, r[4] + kThreadState) != kStateTerminated) {
+        r[0] = r[4] + kThreadJoinQueue;
         FEN_CALL(SysThreadSleepOn);
     }
     FEN_CYCLES(2);
@@ -110,7 +104,7 @@ FEN_FUNC(SysThreadJoin) {
 // Whether a thread has ended.
 FEN_FUNC(SysThreadIsTerminated) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(r, r[0] + kState) == kStateTerminated ? 1 : 0;
+    r[0] = fen::Ld32(r, r[0] + kThreadState) == kStateTerminated ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -123,13 +117,13 @@ FEN_FUNC(SysThreadSleepThreadOn) {
     FEN_IRQ_OFF_INTO(6);
     FEN_CYCLES(4);
     if (r[5] != 0) {
-        fen::St32(r, r[4] + kSleepQueue, r[5]);
+        fen::St32(r, r[4] + kThreadSleepQueue, r[5]);
         r[0] = r[5];
         r[1] = r[4];
         FEN_CALL(SysThreadQueueInsert);
     }
     FEN_CYCLES(4);
-    fen::St32(r, r[4] + kState, kStateWaiting);
+    fen::St32(r, r[4] + kThreadState, kStateWaiting);
     FEN_CALL(SysThreadReschedule);
     FEN_CYCLES(2);
     r[0] = r[6];
@@ -144,15 +138,15 @@ FEN_FUNC(SysThreadSleepOn) {
     r[5] = r[0];
     FEN_IRQ_OFF_INTO(6);
     FEN_CYCLES(6);
-    r[4] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, 0x020798D4) + kCurrentPointer));
+    r[4] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, 0x020798D4) + kSystemCurrentPointer));
     if (r[5] != 0) {
-        fen::St32(r, r[4] + kSleepQueue, r[5]);
+        fen::St32(r, r[4] + kThreadSleepQueue, r[5]);
         r[0] = r[5];
         r[1] = r[4];
         FEN_CALL(SysThreadQueueInsert);
     }
     FEN_CYCLES(4);
-    fen::St32(r, r[4] + kState, kStateWaiting);
+    fen::St32(r, r[4] + kThreadState, kStateWaiting);
     FEN_CALL(SysThreadReschedule);
     FEN_CYCLES(2);
     r[0] = r[6];
@@ -173,10 +167,10 @@ FEN_FUNC(SysThreadWakeupQueue) {
             r[0] = r[4];
             FEN_CALL(SysThreadQueuePop);
             FEN_CYCLES(8);
-            fen::St32(r, r[0] + kState, kStateReady);
-            fen::St32(r, r[0] + kSleepQueue, 0);
-            fen::St32(r, r[0] + kQueueNext, 0);
-            fen::St32(r, r[0] + kQueuePrev, 0);
+            fen::St32(r, r[0] + kThreadState, kStateReady);
+            fen::St32(r, r[0] + kThreadSleepQueue, 0);
+            fen::St32(r, r[0] + kThreadQueueNext, 0);
+            fen::St32(r, r[0] + kThreadQueuePrev, 0);
             if (fen::Ld32(r, r[4]) == 0) break;
         }
         FEN_CYCLES(4);
@@ -197,7 +191,7 @@ FEN_FUNC(SysThreadWakeupDirect) {
     r[4] = r[0];
     FEN_IRQ_OFF_INTO(5);
     FEN_CYCLES(3);
-    fen::St32(r, r[4] + kState, kStateReady);
+    fen::St32(r, r[4] + kThreadState, kStateReady);
     FEN_CALL(SysThreadReschedule);
     FEN_CYCLES(2);
     r[0] = r[5];
@@ -224,27 +218,27 @@ FEN_FUNC(SysThreadSetPriority) {
     r[4] = r[0];
     r[5] = r[1];
     r[8] = fen::Ld32(r, 0x02079B04);
-    r[7] = fen::Ld32(r, r[8] + kListHead);
+    r[7] = fen::Ld32(r, r[8] + kSystemListHead);
     FEN_IRQ_OFF_INTO(6);
     r[9] = 0; // previous thread
     while (r[7] != 0 && r[7] != r[4]) {
         FEN_CYCLES(4);
         r[9] = r[7];
-        r[7] = fen::Ld32(r, r[7] + kListNext);
+        r[7] = fen::Ld32(r, r[7] + kThreadListNext);
     }
     FEN_CYCLES(6);
     if (r[7] == 0 || r[4] == fen::Ld32(r, 0x02079B08)) {
         r[7] = 0; // not in the list, or the idle thread
     } else {
         r[7] = 1;
-        if (fen::Ld32(r, r[4] + kPriority) != r[5]) {
+        if (fen::Ld32(r, r[4] + kThreadPriority) != r[5]) {
             FEN_CYCLES(8);
-            r[0] = fen::Ld32(r, r[4] + kListNext);
+            r[0] = fen::Ld32(r, r[4] + kThreadListNext);
             if (r[9] != 0)
-                fen::St32(r, r[9] + kListNext, r[0]);
+                fen::St32(r, r[9] + kThreadListNext, r[0]);
             else
-                fen::St32(r, r[8] + kListHead, r[0]);
-            fen::St32(r, r[4] + kPriority, r[5]);
+                fen::St32(r, r[8] + kSystemListHead, r[0]);
+            fen::St32(r, r[4] + kThreadPriority, r[5]);
             r[0] = r[4];
             FEN_CALL(SysThreadListInsert);
             FEN_CALL(SysThreadReschedule);
@@ -260,7 +254,7 @@ FEN_FUNC(SysThreadSetPriority) {
 // A thread's priority.
 FEN_FUNC(SysThreadGetPriority) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r, r[0] + kPriority);
+    r[0] = fen::Ld32(r, r[0] + kThreadPriority);
     FEN_RETURN_LR();
 }
 
@@ -272,8 +266,8 @@ FEN_FUNC(SysThreadSwitchCallbackSet) {
     FEN_IRQ_OFF_INTO(5);
     FEN_CYCLES(6);
     r[1] = fen::Ld32(r, 0x02079C00);
-    r[2] = fen::Ld32(r, r[1] + kSwitchCallback);
-    fen::St32(r, r[1] + kSwitchCallback, r[4]);
+    r[2] = fen::Ld32(r, r[1] + kSystemInfoSwitchCallback);
+    fen::St32(r, r[1] + kSystemInfoSwitchCallback, r[4]);
     r[4] = r[2];
     r[0] = r[5];
     FEN_CALL(SysIrqRestore);
@@ -298,8 +292,8 @@ FEN_FUNC(SysRescheduleDisable) {
     FEN_IRQ_OFF_INTO(5);
     FEN_CYCLES(6);
     r[1] = fen::Ld32(r, 0x02079C44);
-    r[4] = fen::Ld32(r, r[1] + kRescheduleDisable);
-    if (r[4] != 0xFFFFFFFF) fen::St32(r, r[1] + kRescheduleDisable, r[4] + 1);
+    r[4] = fen::Ld32(r, r[1] + kSystemRescheduleDisable);
+    if (r[4] != 0xFFFFFFFF) fen::St32(r, r[1] + kSystemRescheduleDisable, r[4] + 1);
     r[0] = r[5];
     FEN_CALL(SysIrqRestore);
     r[0] = r[4];
@@ -313,8 +307,8 @@ FEN_FUNC(SysRescheduleEnable) {
     FEN_IRQ_OFF_INTO(5);
     FEN_CYCLES(6);
     r[1] = fen::Ld32(r, 0x02079C78);
-    r[4] = fen::Ld32(r, r[1] + kRescheduleDisable);
-    if (r[4] != 0) fen::St32(r, r[1] + kRescheduleDisable, r[4] - 1);
+    r[4] = fen::Ld32(r, r[1] + kSystemRescheduleDisable);
+    if (r[4] != 0) fen::St32(r, r[1] + kSystemRescheduleDisable, r[4] - 1);
     r[0] = r[5];
     FEN_CALL(SysIrqRestore);
     r[0] = r[4];
@@ -324,7 +318,7 @@ FEN_FUNC(SysRescheduleEnable) {
 // Sets the routine a thread's exit calls with its exit value.
 FEN_FUNC(SysThreadDestructorSet) {
     FEN_CYCLES(3);
-    fen::St32(r, r[0] + kDestructor, r[1]);
+    fen::St32(r, r[0] + kThreadDestructor, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -350,33 +344,33 @@ FEN_FUNC(SysThreadInit) {
     FEN_CYCLES(8);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 6 | 1u << 14);
     r[4] = fen::Ld32(r, 0x02079518);
-    if (fen::Ld32(r, r[4] + kInitialised) != 0) FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
+    if (fen::Ld32(r, r[4] + kSystemInitialised) != 0) FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
     FEN_CYCLES(20);
-    fen::St32(r, r[4] + kInitialised, 1);
-    fen::St32(r, r[4] + kCurrentPointer, fen::Ld32(r, 0x0207951C));
+    fen::St32(r, r[4] + kSystemInitialised, 1);
+    fen::St32(r, r[4] + kSystemCurrentPointer, fen::Ld32(r, 0x0207951C));
     r[5] = fen::Ld32(r, 0x02079524); // the launcher record
-    fen::St32(r, r[5] + kState, kStateReady);
-    fen::St32(r, r[5] + kListNext, 0);
-    fen::St32(r, r[5] + kId, 0);
-    fen::St32(r, r[5] + kPriority, 16);
-    fen::St32(r, r[5] + kUnused116, 0);
-    fen::St32(r, r[4] + kListHead, r[5]);
-    fen::St32(r, r[4] + kCurrent, r[5]);
+    fen::St32(r, r[5] + kThreadState, kStateReady);
+    fen::St32(r, r[5] + kThreadListNext, 0);
+    fen::St32(r, r[5] + kThreadId, 0);
+    fen::St32(r, r[5] + kThreadPriority, 16);
+    fen::St32(r, r[5] + kThreadUnused116, 0);
+    fen::St32(r, r[4] + kSystemListHead, r[5]);
+    fen::St32(r, r[4] + kSystemCurrent, r[5]);
     r[0] = fen::Ld32(r, 0x0207952C) + 0x3F80 - fen::Ld32(r, 0x02079530); // launcher stack top
     r[1] = fen::Ld32(r, 0x02079520);
     if (static_cast<fen::s32>(r[1]) > 0)
         r[2] = r[0] - r[1];
     else
         r[2] = fen::Ld32(r, 0x02079528) - r[1];
-    fen::St32(r, r[5] + kStackTop, r[0]);
-    fen::St32(r, r[5] + kStackLow, r[2]);
-    fen::St32(r, r[5] + kCleared152, 0);
+    fen::St32(r, r[5] + kThreadStackTop, r[0]);
+    fen::St32(r, r[5] + kThreadStackLow, r[2]);
+    fen::St32(r, r[5] + kThreadCleared152, 0);
     fen::St32(r, r[0] - 4, fen::Ld32(r, 0x02079534));
     fen::St32(r, r[2], fen::Ld32(r, 0x02079538));
-    fen::St32(r, r[5] + kJoinQueue + 4, 0);
-    fen::St32(r, r[5] + kJoinQueue, 0);
-    fen::St16(r, r[4] + kCurrent - 4, 0); // SysThreadInfo: need-reschedule
-    fen::St16(r, r[4] + kCurrent - 2, 0); // and interrupt depth
+    fen::St32(r, r[5] + kThreadJoinQueue + 4, 0);
+    fen::St32(r, r[5] + kThreadJoinQueue, 0);
+    fen::St16(r, r[4] + kSystemInfo + kInfoNeedReschedule, 0);
+    fen::St16(r, r[4] + kSystemInfo + kInfoIrqDepth, 0);
     fen::St32(r, fen::Ld32(r, 0x02079540), fen::Ld32(r, 0x0207953C));
     r[0] = 0;
     FEN_CALL(SysThreadSwitchCallbackSet);
@@ -392,8 +386,8 @@ FEN_FUNC(SysThreadInit) {
     FEN_CYCLES(6);
     r[13] += 8;
     // The idle thread stays last in the list and always ready.
-    fen::St32(r, r[4] + 52 + kPriority, 32);
-    fen::St32(r, r[4] + 52 + kState, kStateReady);
+    fen::St32(r, r[4] + 52 + kThreadPriority, 32);
+    fen::St32(r, r[4] + 52 + kThreadState, kStateReady);
     FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
 }
 
@@ -403,7 +397,7 @@ FEN_FUNC(SysThreadExit) {
     fen::Push(r, 1u << 3 | 1u << 14);
     FEN_CALL(SysIrqDisable);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r, fen::Ld32(r, 0x02079678) + kCurrent);
+    r[0] = fen::Ld32(r, fen::Ld32(r, 0x02079678) + kSystemCurrent);
     r[1] = 0;
     FEN_CALL(SysThreadExitCore);
     FEN_POP_RETURN(1u << 3);
@@ -428,7 +422,7 @@ FEN_FUNC(SysThreadExitCore) {
     FEN_CYCLES(10);
     fen::St32(r, r[4] + kCtxR0, r[5]);
     fen::St32(r, r[4], fen::Ld32(r, r[4]) | 0x80);
-    fen::St32(r, r[4] + kState, kStateReady);
+    fen::St32(r, r[4] + kThreadState, kStateReady);
     r[0] = r[4];
     FEN_CALL_OVERLAY(SysContextLoad);
     FEN_POP_RETURN(1u << 4 | 1u << 5);
@@ -439,11 +433,11 @@ FEN_FUNC(SysThreadExitDestructor) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
     r[4] = r[0];
-    r[1] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, 0x0207970C) + kCurrentPointer));
-    r[12] = fen::Ld32(r, r[1] + kDestructor);
+    r[1] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, 0x0207970C) + kSystemCurrentPointer));
+    r[12] = fen::Ld32(r, r[1] + kThreadDestructor);
     if (r[12] != 0) {
         FEN_CYCLES(6);
-        fen::St32(r, r[1] + kDestructor, 0);
+        fen::St32(r, r[1] + kThreadDestructor, 0);
         r[0] = r[4];
         FEN_CALL_ADDRESS(r[12]);
         FEN_CALL(SysIrqDisable);
@@ -457,13 +451,13 @@ FEN_FUNC(SysThreadExitDestructor) {
 FEN_FUNC(SysThreadExitDestroy) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, 0x02079768) + kCurrentPointer));
+    r[4] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, 0x02079768) + kSystemCurrentPointer));
     FEN_CALL(SysRescheduleDisable);
     FEN_CYCLES(2);
     r[0] = r[4];
     FEN_CALL(SysMutexReleaseAll);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r, r[4] + kSleepQueue);
+    r[0] = fen::Ld32(r, r[4] + kThreadSleepQueue);
     if (r[0] != 0) {
         r[1] = r[4];
         FEN_CALL(SysThreadQueueRemove);
@@ -472,8 +466,8 @@ FEN_FUNC(SysThreadExitDestroy) {
     r[0] = r[4];
     FEN_CALL(SysThreadListRemove);
     FEN_CYCLES(4);
-    fen::St32(r, r[4] + kState, kStateTerminated);
-    r[0] = r[4] + kJoinQueue;
+    fen::St32(r, r[4] + kThreadState, kStateTerminated);
+    r[0] = r[4] + kThreadJoinQueue;
     FEN_CALL(SysThreadWakeupQueue);
     FEN_CALL(SysRescheduleEnable);
     FEN_CALL(SysThreadYield);
@@ -488,7 +482,7 @@ FEN_FUNC(SysThreadDestroy) {
     r[4] = r[0];
     FEN_IRQ_OFF_INTO(5);
     FEN_CYCLES(4);
-    if (r[4] == fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, 0x020797E4) + kCurrentPointer))) {
+    if (r[4] == fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, 0x020797E4) + kSystemCurrentPointer))) {
         FEN_CALL(SysThreadExitDestroy);
         FEN_POP_RETURN(1u << 4 | 1u << 5);
     }
@@ -498,7 +492,7 @@ FEN_FUNC(SysThreadDestroy) {
     r[0] = r[4];
     FEN_CALL(SysThreadSleepAlarmCancel);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r, r[4] + kSleepQueue);
+    r[0] = fen::Ld32(r, r[4] + kThreadSleepQueue);
     if (r[0] != 0) {
         r[1] = r[4];
         FEN_CALL(SysThreadQueueRemove);
@@ -507,8 +501,8 @@ FEN_FUNC(SysThreadDestroy) {
     r[0] = r[4];
     FEN_CALL(SysThreadListRemove);
     FEN_CYCLES(4);
-    fen::St32(r, r[4] + kState, kStateTerminated);
-    r[0] = r[4] + kJoinQueue;
+    fen::St32(r, r[4] + kThreadState, kStateTerminated);
+    r[0] = r[4] + kThreadJoinQueue;
     FEN_CALL(SysThreadWakeupQueue);
     FEN_CALL(SysRescheduleEnable);
     r[0] = r[5];
@@ -522,30 +516,30 @@ FEN_FUNC(SysThreadYieldRoundRobin) {
     FEN_CYCLES(8);
     fen::Push(r, 0x03F0 | 1u << 14); // r4-r9
     r[8] = fen::Ld32(r, 0x02079A60);
-    r[4] = fen::Ld32(r, fen::Ld32(r, r[8] + kCurrentPointer));
+    r[4] = fen::Ld32(r, fen::Ld32(r, r[8] + kSystemCurrentPointer));
     FEN_IRQ_OFF_INTO(9);
     FEN_CYCLES(4);
     r[5] = 0; // threads of cur's priority
     r[6] = 0; // the last of them
     r[7] = 0; // the thread before cur
-    for (r[0] = fen::Ld32(r, r[8] + kListHead), r[1] = 0; r[0] != 0;
-         r[1] = r[0], r[0] = fen::Ld32(r, r[0] + kListNext)) {
+    for (r[0] = fen::Ld32(r, r[8] + kSystemListHead), r[1] = 0; r[0] != 0;
+         r[1] = r[0], r[0] = fen::Ld32(r, r[0] + kThreadListNext)) {
         FEN_CYCLES(8);
         if (r[0] == r[4]) r[7] = r[1];
-        if (fen::Ld32(r, r[0] + kPriority) == fen::Ld32(r, r[4] + kPriority)) {
+        if (fen::Ld32(r, r[0] + kThreadPriority) == fen::Ld32(r, r[4] + kThreadPriority)) {
             r[5] += 1;
             r[6] = r[0];
         }
     }
     if (r[5] >= 2 && r[6] != r[4]) {
         FEN_CYCLES(12);
-        r[0] = fen::Ld32(r, r[4] + kListNext);
+        r[0] = fen::Ld32(r, r[4] + kThreadListNext);
         if (r[7] != 0)
-            fen::St32(r, r[7] + kListNext, r[0]);
+            fen::St32(r, r[7] + kThreadListNext, r[0]);
         else
-            fen::St32(r, r[8] + kListHead, r[0]);
-        fen::St32(r, r[4] + kListNext, fen::Ld32(r, r[6] + kListNext));
-        fen::St32(r, r[6] + kListNext, r[4]);
+            fen::St32(r, r[8] + kSystemListHead, r[0]);
+        fen::St32(r, r[4] + kThreadListNext, fen::Ld32(r, r[6] + kThreadListNext));
+        fen::St32(r, r[6] + kThreadListNext, r[4]);
         FEN_CALL(SysThreadReschedule);
     }
     FEN_CYCLES(2);
@@ -564,7 +558,7 @@ FEN_FUNC(SysThreadSleep) {
     r[0] = r[13] + kAlarm;
     FEN_CALL(SysAlarmRecordInit);
     FEN_CYCLES(6);
-    r[6] = fen::Ld32(r, fen::Ld32(r, 0x02079BB0) + kCurrentPointer);
+    r[6] = fen::Ld32(r, fen::Ld32(r, 0x02079BB0) + kSystemCurrentPointer);
     fen::St32(r, r[13] + kWait, fen::Ld32(r, r[6]));
     FEN_IRQ_OFF_INTO(5);
     FEN_CYCLES(12);
@@ -572,7 +566,7 @@ FEN_FUNC(SysThreadSleep) {
     fen::UMull(lo, hi, r[4], fen::Ld32(r, 0x02079BB4));
     r[1] = lo >> 6 | hi << 26;
     r[2] = hi >> 6;
-    fen::St32(r, fen::Ld32(r, r[6]) + kSleepAlarm, r[13] + kAlarm);
+    fen::St32(r, fen::Ld32(r, r[6]) + kThreadSleepAlarm, r[13] + kAlarm);
     fen::OutArg(r, 0, r[13] + kWait);
     r[0] = r[13] + kAlarm;
     r[3] = fen::Ld32(r, 0x02079BB8);
@@ -594,7 +588,7 @@ FEN_FUNC(SysThreadSleepAlarmHandler) {
     FEN_CYCLES(8);
     r[1] = fen::Ld32(r, r[0]);
     fen::St32(r, r[0], 0);
-    fen::St32(r, r[1] + kSleepAlarm, 0);
+    fen::St32(r, r[1] + kThreadSleepAlarm, 0);
     r[0] = r[1];
     FEN_JUMP(fen::Ld32(r, 0x02079BD8));
 }

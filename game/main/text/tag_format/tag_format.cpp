@@ -135,7 +135,7 @@ FEN_FUNC(TextTagFormat) {
             r[7] = 0;
             if (r[8] & kFlagSpeaker) {
                 r[0] = r[fen::SP] + kWorkBuffer;
-                r[1] = fen::Ld32(r, r[9] + text::params::kSpeaker);
+                r[1] = fen::Ld32(r, r[9] + text::kParamSpeaker);
                 FEN_CALL(TextNameByCode);
                 FEN_CYCLES(4);
                 if (r[0] != 0) {
@@ -244,7 +244,8 @@ FEN_FUNC(TextTagFormat) {
                 r[2] = r[0]; // n
                 // r3 = m
                 const u32 buf = r[fen::SP] + kWorkBuffer;
-                const u32 a = r[9] + text::params::kA, b = r[9] + text::params::kB, p0 = r[9] + text::params::kP0;
+                const u32 a = r[9] + text::kParamRefCodes, b = r[9] + text::kParamValues,
+                          p0 = r[9] + text::kParamNameCodes;
                 switch (kw.act) {
                 case Act::BufA:
                     r[1] = fen::Ld32(r, a + fen::Lsl(r[2], 2));
@@ -321,10 +322,10 @@ FEN_FUNC(TextTagFormat) {
                     FEN_CALL_NTH(TextPrintFormat, 1);
                     r[0] = buf;
                     break;
-                case Act::String0: r[0] = fen::Ld32(r, r[9] + text::params::kC); break;
+                case Act::String0: r[0] = fen::Ld32(r, r[9] + text::kParamStrings); break;
                 case Act::StringOne:
                     r[0] = fen::Ld32(r, r[fen::SP] + kPartCount) == 2
-                               ? fen::Ld32(r, r[9] + text::params::kC + fen::Lsl(r[2], 2))
+                               ? fen::Ld32(r, r[9] + text::kParamStrings + fen::Lsl(r[2], 2))
                                : 0;
                     break;
                 case Act::Var49:

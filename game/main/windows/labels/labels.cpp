@@ -38,7 +38,7 @@ FEN_FUNC(LabelWinCreate) {
     r[0] = r[fen::SP] + kParams;
     FEN_CALL(ParamBlockInit);
     FEN_CYCLES(8);
-    fen::St32(r, r[fen::SP] + kParams + kParamNumber0, r[8]);
+    fen::St32(r, r[fen::SP] + kParams + text::kParamRefCodes, r[8]);
     fen::OutArg(r, 0, r[fen::SP] + kParams);
     r[0] = r[4] + kLabText;
     r[1] = kLabelTextSize;

@@ -28,7 +28,6 @@ constexpr u32 kNumberWidth = 48, kArrowWidth = 14, kToggleColumn = 48;
 constexpr u32 kRightArrowItem = 1000; // highlight value of a row's right arrow
 constexpr u32 kBigStep = 10;          // value step with R held
 constexpr u32 kTouchRows = 2;         // snapshot bit of a touch that landed
-constexpr u32 kParamValue = 36;       // TextParamBlock: first word of the second array
 } // namespace
 
 // Creates an option list from MenuOptItem rows: entries with their labels,
@@ -429,7 +428,7 @@ FEN_FUNC(MenuOptDraw) {
             r[1] = fen::Ld16(r, r[1] + fen::Ld32(r, r[10] + kOptValue) * 2);
             FEN_CALL(TextCopyByIdVeneer);
         } else {
-            fen::St32(r, r[fen::SP] + kBlock + kParamValue, fen::Ld32(r, r[10] + kOptValue));
+            fen::St32(r, r[fen::SP] + kBlock + text::kParamValues, fen::Ld32(r, r[10] + kOptValue));
             fen::OutArg(r, 0, r[fen::SP] + kBlock);
             r[0] = r[fen::SP] + kBuffer;
             r[1] = kItemTextSize;

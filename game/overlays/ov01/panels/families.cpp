@@ -17,7 +17,7 @@ constexpr u32 kPanelCTemplatePool = 0x0232FCF8, kPanelCGridPool = 0x0232FCFC;
 constexpr u32 kBDivisorPool = 0x0232F904, kBFlagsPool = 0x0232F908, kBSecondTextPool = 0x0232F90C;
 constexpr u32 kBFirstText = 0x20C, kBSecondQuery = 22;
 constexpr u32 kTextBufferBytes = 1024, kSecondLineBytes = 256;
-constexpr u32 kParamNumbers = 36;
+using text::kParamValues;
 
 // Family B's figure record G: two shown flags and the resource slot.
 constexpr u32 kFigurePool = 0x02330FE4, kFigureResourceVarPool = 0x02331038;
@@ -58,11 +58,11 @@ FEN_FUNC(Ov1PanelBWindowDraw) {
     r[1] = fen::Ld32(r, kBDivisorPool);
     FEN_CALL_NTH(HookDivU32, 1);
     FEN_CYCLES(4);
-    fen::St32(r, r[5] + kParamNumbers + 4, r[1]); // v mod D
+    fen::St32(r, r[5] + kParamValues + 4, r[1]); // v mod D
     r[1] = fen::Ld32(r, kBDivisorPool);
     FEN_CALL_NTH(HookDivU32, 2);
     FEN_CYCLES(4);
-    fen::St32(r, r[5] + kParamNumbers, r[1]); // (v / D) mod D
+    fen::St32(r, r[5] + kParamValues, r[1]); // (v / D) mod D
     r[0] = r[4];
     FEN_CALL(WindowClearContent);
     FEN_CYCLES(7);

@@ -23,7 +23,7 @@ constexpr u32 kSubAStartPool = 0x02333C70, kSubAExitPool = 0x02333CB4, kSubAUpda
 constexpr u32 kSubMenuOption = 19, kSubBCount = 11;
 
 constexpr u32 kBlockBytes = 152, kBlockWord132 = 132, kBlockWord136 = 136;
-constexpr u32 kParamNumber = 36;
+using text::kParamValues;
 constexpr u32 kMenuRecordBytes = 104;
 
 u32 Global(u32* r, u32 pool) { return fen::Ld32(r, pool); }
@@ -164,7 +164,7 @@ FEN_FUNC(Ov1ListItemText) {
     r[fen::SP] -= 8 + kParamBlockSize;
     r[4] = r[0];
     r[5] = r[1];
-    fen::St32(r, r[fen::SP] + 8 + kParamNumber, 0);
+    fen::St32(r, r[fen::SP] + 8 + kParamValues, 0);
     r[0] = r[5] & 0xFF;
     r[1] = 0;
     FEN_CALL(FlagBitTest);
@@ -188,7 +188,7 @@ FEN_FUNC(Ov1ListItemText) {
     default: counted = false; break;
     }
     FEN_CYCLES(8);
-    if (counted) fen::St32(r, r[fen::SP] + 8 + kParamNumber, r[0]);
+    if (counted) fen::St32(r, r[fen::SP] + 8 + kParamValues, r[0]);
     fen::OutArg(r, 0, r[fen::SP] + 8);
     r[0] = r[4];
     r[1] = 1024;

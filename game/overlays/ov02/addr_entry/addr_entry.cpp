@@ -30,7 +30,6 @@ constexpr u32 kSlotNextPool = 0x0233FC48, kShowCursorMaskPool = 0x0233FC88, kSho
 
 // Key codes of the keypad.
 constexpr u32 kPadNotReady = 31, kPadNone = 0, kPadErase = 16, kPadCancel = 17, kPadNext = 18, kPadConfirm = 19;
-constexpr u32 kCueErase = 3, kCueKeypadShown = 20, kCueKeypadClosed = 21;
 constexpr u32 kMainTargets = 0x15, kEntryFadeFrames = 8, kCursorCell = 63, kFirstKindFile = 11;
 constexpr u32 kLastField = 3, kFullLimit = 26, kMaskKind = 1;
 constexpr u32 kBlank = 0x20, kZero = 0x30, kCursorY = 40, kTextKind = 11, kTextWidth = 16, kTextColour = 2,
@@ -182,7 +181,7 @@ FEN_FUNC(Ov2Step_0233F24C) {
     FEN_DO(WaitEngine<1>(f, r, 1));
     FEN_DO(WaitEngine<2>(f, r, 0));
     FEN_CALL(Ov2PadCreate);
-    FEN_DO(Cue(f, r, kCueKeypadShown));
+    FEN_DO(Cue(f, r, kCueKeyboardShown));
     FEN_CYCLES(3);
     if (fen::Ld8(r, Work(r) + kAddrField) == 0) {
         FEN_DO(PadFlag<1>(f, r, 102, 0));
@@ -357,7 +356,7 @@ FEN_FUNC(Ov2Step_0233F6CC) {
     OV2_STEP_ENTER();
     FEN_DO(WaitEngine(f, r, 1));
     FEN_CALL(Ov2PadClose);
-    FEN_DO(Cue(f, r, kCueKeypadClosed));
+    FEN_DO(Cue(f, r, kCueKeyboardClosed));
     FEN_DO(SetNext(f, r, kReleaseNextPool));
     OV2_STEP_LEAVE();
 }

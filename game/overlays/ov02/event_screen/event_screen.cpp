@@ -9,7 +9,7 @@ using namespace ov02::shapes;
 namespace {
 constexpr u32 kPlanes0 = 0x15;
 constexpr u32 kEventReset = 2, kEventOther = 3;
-constexpr u32 kCueStarted = 11, kCueReset = 16, kCueEvent = 18;
+constexpr u32 kCueReset = 16, kCueEvent = 18;
 } // namespace
 
 // Load step: the screen with text 30 and both display objects.
@@ -26,7 +26,7 @@ FEN_FUNC(Ov2Step_0233B01C) {
     FEN_CYCLES(2);
     r[0] = 1;
     FEN_CALL(Ov2LinkIconCreate);
-    FEN_DO((Cue<0x0233B050>(f, r, kCueStarted)));
+    FEN_DO((Cue<0x0233B050>(f, r, steps::kCueStarted)));
     FEN_DO((Next<0x0233B050>(f, r)));
     FEN_POP_RETURN(kR3);
 }

@@ -11,7 +11,6 @@ constexpr u32 kPlanes1 = 0x01, kPlanes0 = 0x15;
 // The list area: its entry count and 16-bit entries; the load step's table holds eleven.
 constexpr u32 kListAreaCount = 1, kListAreaEntries = 2, kListTableEntries = 11, kListTableBytes = 22;
 constexpr u32 kLoadTable = 16, kLoadFrameBytes = 40;
-constexpr u32 kCueYes = 14;
 } // namespace
 
 // Load step: the list drawn, the callback word set and the panel opened.
@@ -84,7 +83,7 @@ FEN_FUNC(Ov2Step_0233C138) {
     if (r[0] == 0) {
         FEN_DO((Cue<0x0233C1A4, 1>(f, r, steps::kCueCancelled)));
     } else {
-        FEN_DO((Cue<0x0233C1A4, 2>(f, r, kCueYes)));
+        FEN_DO((Cue<0x0233C1A4, 2>(f, r, steps::kCueYes)));
     }
     FEN_CYCLES(2);
     r[0] = 0;

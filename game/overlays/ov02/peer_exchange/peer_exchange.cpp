@@ -14,7 +14,6 @@ constexpr u32 kExchangeDone = 0, kExchangeTask = 4;
 constexpr u32 kTimeoutCounter = 2;
 constexpr u32 kExchangeTaskPriority = 0x78;
 constexpr u32 kStatusDone = 1, kStatusFailed = 2;
-constexpr u32 kCueStarted = 11, kCueRefused = 9;
 
 // The removal of the task as Ov2ForwardA reaches it: (1, handle) to the routine its word names.
 fen::Flow EndTask(fen::Frame& f, u32* r, u32 handle, u32 nth) {
@@ -52,7 +51,7 @@ FEN_FUNC(Ov2Step_0233C75C) {
     r[0] = 0;
     FEN_CALL(Ov2AnimIconCreate);
     FEN_CALL(Ov2TlibRequestStart);
-    FEN_DO((Cue<0x0233C7B8>(f, r, kCueStarted)));
+    FEN_DO((Cue<0x0233C7B8>(f, r, steps::kCueStarted)));
     FEN_DO((Next<0x0233C7B8>(f, r)));
     FEN_POP_RETURN(kR4);
 }
@@ -116,7 +115,7 @@ FEN_FUNC(Ov2Step_0233C93C) {
             fen::OutArg(r, 0, 0);
             r[0] = 12, r[1] = 1, r[2] = 1, r[3] = static_cast<u32>(-1); // no digit
             FEN_CALL(Ov2MessagePanelOpen);
-            FEN_DO((Cue<0x0233CA0C>(f, r, kCueRefused)));
+            FEN_DO((Cue<0x0233CA0C>(f, r, steps::kCueRefused)));
             FEN_CALL(Ov2ButtonBarLock);
             FEN_DO(EndTask(f, r, fen::Ld32(r, r[4] + kExchangeTask), 2));
             fen::St32(r, r[4] + kExchangeTask, 0);

@@ -12,7 +12,6 @@ constexpr u32 kPlanes1 = 0x01, kPlanes0 = 0x15;
 // The owner record SysOwnerInfoGet fills: the name's 16-bit characters and their count.
 constexpr u32 kOwnerName = 4, kOwnerNameLength = 26, kOwnerRecordBytes = 84;
 constexpr u32 kNameBytes = 22, kOwnerRecord = 24, kLoadFrameBytes = kOwnerRecord + kOwnerRecordBytes;
-constexpr u32 kCueStarted = 11, kCuePanel = 18, kCueRefused = 9;
 
 FEN_INLINE u32 Outcome(u32* r, u32 pool) { return fen::Ld8(r, fen::Ld32(r, pool)); }
 FEN_INLINE void SetOutcome(u32* r, u32 pool, u32 v) { fen::St8(r, fen::Ld32(r, pool), v); }
@@ -69,7 +68,7 @@ FEN_FUNC(Ov2Step_02346174) {
     FEN_CYCLES(2);
     r[0] = fen::Ld32(r, 0x02346200);
     FEN_CALL(Ov2WlDriverStartB);
-    FEN_DO((Cue<0x02346204>(f, r, kCueStarted)));
+    FEN_DO((Cue<0x02346204>(f, r, steps::kCueStarted)));
     FEN_DO((Next<0x02346204>(f, r)));
     r[fen::SP] += kLoadFrameBytes;
     FEN_POP_RETURN(kR4);
@@ -224,7 +223,7 @@ FEN_FUNC(Ov2StepPeerResult) {
     case 0:
         SetOutcome(r, 0x02346630, kPeerResultZero);
         FEN_CALL_NTH(Ov2StepForwardB, 1);
-        FEN_DO((Cue<0x02346634, 1>(f, r, kCuePanel)));
+        FEN_DO((Cue<0x02346634, 1>(f, r, steps::kCuePanel)));
         FEN_DO(OpenPanel<1>(f, r, 0x10, 1));
         FEN_DO((Next<0x02346634, 1>(f, r)));
         break;
@@ -244,7 +243,7 @@ FEN_FUNC(Ov2StepPeerResult) {
     case 3:
         SetOutcome(r, 0x02346630, kPeerCancelled);
         FEN_CALL_NTH(Ov2StepForwardB, 4);
-        FEN_DO((Cue<0x02346638, 2>(f, r, kCueRefused)));
+        FEN_DO((Cue<0x02346638, 2>(f, r, steps::kCueRefused)));
         FEN_DO((Next<0x02346638, 4>(f, r)));
         break;
     default: FEN_BAD_JUMP(r[4]);

@@ -3,6 +3,7 @@
 // cursor movement and decision.
 #include "game/main/base/input/keys.h"
 #include "game/overlays/ov02/layout.h"
+#include "game/overlays/ov02/step_shapes/step_shapes.h"
 
 using namespace ov02;
 
@@ -37,7 +38,7 @@ constexpr u32 kEventsUpTaskPool = 0x0233D8BC, kEventsDownTaskPool = 0x0233D8C0, 
 // The button's palette line.
 constexpr u32 kButtonLinePool = 0x0233E42C;
 constexpr u32 kScrollTaskPriority = 120, kBgTaskPriority = 110;
-constexpr u32 kCueKey = 1, kCuePicked = 6, kCueCancel = 7, kCueMoved = 8, kCueRefused = 9, kCueScroll = 19;
+using steps::kCueConfirmed, steps::kCueCancelled, steps::kCueMoved, steps::kCueRefused, steps::kCueScroll;
 constexpr u32 kDirUp = 1, kDirDown = 3;
 constexpr u32 kKindLocked = 2, kDialogMessage = 14, kDialogKind = 1, kDialogMode = 1;
 // Scroll bar events.
@@ -681,14 +682,14 @@ FEN_FUNC(Ov2PickListDecide) {
     FEN_CALL(Ov2ButtonBarChoice);
     FEN_CYCLES(4);
     if (r[0] == 0) {
-        FEN_DO(Cue<1>(f, r, kCueCancel));
+        FEN_DO(Cue<1>(f, r, kCueCancelled));
         r[0] = fen::Ld32(r, kDecidedPool);
         FEN_CALL_NTH(Ov2SetNextStep, 1);
     } else if (r[0] == 1) {
         const u32 cursor = fen::Ld8(r, State(r) + kPickCursor);
         if (cursor == kPickButton) {
             fen::St8(r, r[5] + kPickPicked, 1);
-            FEN_DO(Cue<2>(f, r, kCuePicked));
+            FEN_DO(Cue<2>(f, r, kCueConfirmed));
             FEN_CALL(Ov2PickListButtonPalette);
             r[0] = fen::Ld32(r, kDecidedPool);
             FEN_CALL_NTH(Ov2SetNextStep, 2);
@@ -714,7 +715,7 @@ FEN_FUNC(Ov2PickListDecide) {
             } else {
                 fen::St8(r, r[5] + kPickPicked, 1);
                 fen::St8(r, r[5] + kPickIndex, r[4]);
-                FEN_DO(Cue<4>(f, r, kCuePicked));
+                FEN_DO(Cue<4>(f, r, kCueConfirmed));
                 r[0] = fen::Ld32(r, kDecidedPool);
                 FEN_CALL_NTH(Ov2SetNextStep, 4);
             }

@@ -14,8 +14,8 @@ constexpr u32 kCloseBgOffsetRegPool = 0x0233DC44, kCloseCancelNextPool = 0x0233D
               kCloseButtonNextPool = 0x0233DC4C, kCloseKindNextPool = 0x0233DC50, kCloseKind0NextPool = 0x0233DC54,
               kCloseWorkVarPool = 0x0233DC58;
 constexpr u32 kPanelAnswerNextPool = 0x0233E45C, kPanelGoneNextPool = 0x0233E484;
-constexpr u32 kSubTargets = 1, kMainTargets = 0x1D, kFadeFrames = 8, kFadeIn = 2, kFadeOut = 3, kDelayFrames = 8;
-constexpr u32 kCuePicked = 6;
+using steps::kFadeIn, steps::kFadeOut;
+constexpr u32 kSubTargets = 1, kMainTargets = 0x1D, kFadeFrames = 8, kDelayFrames = 8;
 
 FEN_INLINE u32 Work(u32* r) { return fen::Ld32(r, fen::Ld32(r, kPickStatePool) + kPickWork); }
 
@@ -222,7 +222,7 @@ FEN_FUNC(Ov2Step_0233E434) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(Ov2StepWordGet);
     if (r[0] != 0) FEN_POP_RETURN(kR4);
-    r[0] = kCuePicked;
+    r[0] = steps::kCueConfirmed;
     FEN_CALL(Ov2ObjectField148);
     FEN_CALL(Ov2StepSlotCall);
     FEN_DO(steps::SetNext<1>(f, r, kPanelAnswerNextPool, 2));

@@ -12,7 +12,6 @@ namespace {
 constexpr u32 kPlanes1 = 0x01, kPlanes0 = 0x15, kPlanes0C = 0x14;
 constexpr u32 kSleep = 10;
 constexpr u32 kStageFailed = 4, kStageUnusable = 5;
-constexpr u32 kCueRefused = 9, kCuePanel = 18, kCueStarted = 11;
 
 enum class Screen { A, B, C };
 
@@ -108,7 +107,7 @@ fen::Flow LoadStep(fen::Frame& f, u32* r, CallLoad callLoad) {
     FEN_CYCLES(2);
     r[0] = S::kIcon;
     FEN_CALL(Ov2AnimIconCreate);
-    if constexpr (S::kScreen == Screen::C) FEN_DO((Cue<S::kLoadNext>(f, r, kCueStarted)));
+    if constexpr (S::kScreen == Screen::C) FEN_DO((Cue<S::kLoadNext>(f, r, steps::kCueStarted)));
     FEN_DO((Next<S::kLoadNext>(f, r)));
     FEN_POP_RETURN(kR4);
 }
@@ -270,9 +269,9 @@ fen::Flow Result(fen::Frame& f, u32* r) {
         }
         FEN_DO((Next<S::kSuccessNext, 1>(f, r)));
     } else if (r[0] == kStageFailed) {
-        FEN_DO((Failed<S, 2>(f, r, kCueRefused, 13)));
+        FEN_DO((Failed<S, 2>(f, r, steps::kCueRefused, 13)));
     } else if (S::kScreen == Screen::B && r[0] == kStageUnusable) {
-        FEN_DO((Failed<S, 3>(f, r, kCuePanel, 14)));
+        FEN_DO((Failed<S, 3>(f, r, steps::kCuePanel, 14)));
     }
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4);

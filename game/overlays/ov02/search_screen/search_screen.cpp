@@ -12,7 +12,7 @@ namespace {
 constexpr u32 kLoadRecordPool = 0x0234392C, kTimerRecordPool = 0x02343BC8, kCloseRecordPool = 0x02343D58;
 constexpr u32 kDecisionFrames = 300;
 constexpr u32 kMessageNothing = 15, kMessageAllTwo = 14, kPanelKind = 1, kPanelMode = 1;
-constexpr u32 kCuePanel = 18, kCueFound = 15, kCueSearching = 10;
+constexpr u32 kCueFound = 15, kCueSearching = 10;
 constexpr u32 kPlanes1 = 0x01, kPlanes0 = 0x15;
 } // namespace
 
@@ -116,7 +116,7 @@ FEN_FUNC(Ov2Sub_02343AAC) {
     fen::OutArg(r, 0, 0);
     r[0] = message, r[1] = kPanelKind, r[2] = kPanelMode, r[3] = static_cast<u32>(-1); // no digit
     FEN_CALL(Ov2MessagePanelOpen);
-    FEN_DO((Cue<0x02343BCC, 1>(f, r, kCuePanel)));
+    FEN_DO((Cue<0x02343BCC, 1>(f, r, steps::kCuePanel)));
     FEN_CALL(Ov2ButtonBarLock);
     FEN_DO((Next<0x02343BCC, 1>(f, r)));
     r[fen::SP] += 8;

@@ -26,9 +26,10 @@ inline constexpr u32 kNoEngine = ~0u;
 inline constexpr u32 kNoKindCheck = ~0u, kNoCue = ~0u;
 // Fade kinds: a screen opens with 2 and closes with 3.
 inline constexpr u32 kFadeIn = 2, kFadeOut = 3;
-// Feedback cues (Ov2ObjectField148).
-inline constexpr u32 kCueAccepted = 1, kCueConfirmed = 6, kCueCancelled = 7, kCueMoved = 8, kCueRefused = 9,
-                     kCueYes = 14;
+// Feedback cues (Ov2ObjectField148); a screen's start, and the cue a message panel opens with.
+inline constexpr u32 kCueAccepted = 1, kCueErase = 3, kCueConfirmed = 6, kCueCancelled = 7, kCueMoved = 8,
+                     kCueRefused = 9, kCueYes = 14, kCueScroll = 19, kCueKeyboardShown = 20, kCueKeyboardClosed = 21;
+inline constexpr u32 kCueStarted = 11, kCuePanel = 18;
 // The screen-state choice byte: just created, no choice yet.
 inline constexpr u32 kChoiceCreated = ~1u, kChoiceUnset = ~0u;
 

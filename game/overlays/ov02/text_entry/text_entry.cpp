@@ -31,7 +31,6 @@ constexpr u32 kSlotNextPool = 0x0233EF80, kShowCursorMaskPool = 0x0233EFC0, kSho
 
 // Key codes of the keyboard.
 constexpr u32 kKeyNotReady = 255, kKeyNone = 0, kKeyErase = 128, kKeyCancel = 130, kKeyConfirm = 131;
-constexpr u32 kCueErase = 3, kCueKeyboardShown = 20, kCueKeyboardClosed = 21;
 constexpr u32 kMainTargets = 0x15, kEntryFadeFrames = 8;
 constexpr u32 kCursorCell = 62, kFlagHeader = 53, kFirstFieldFile = 9;
 constexpr u32 kRowY0 = 32, kRowY1 = 49, kTextKind = 14, kTextWidth = 16, kTextColour = 2, kTextStyle = 0x480;

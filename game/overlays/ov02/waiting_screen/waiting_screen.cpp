@@ -9,7 +9,7 @@ using namespace ov02::shapes;
 
 namespace {
 constexpr u32 kPlanes1 = 0x01, kPlanes0 = 0x15;
-constexpr u32 kCueStarted = 11, kCueSucceeded = 16, kCueFailed = 18;
+constexpr u32 kCueSucceeded = 16, kCueFailed = 18;
 } // namespace
 
 // Flag routine, called through a stored address while the screen waits.
@@ -42,7 +42,7 @@ FEN_FUNC(Ov2Step_0233C364) {
     FEN_CYCLES(2);
     r[0] = 0;
     FEN_CALL(Ov2AnimIconCreate);
-    FEN_DO((Cue<0x0233C3AC>(f, r, kCueStarted)));
+    FEN_DO((Cue<0x0233C3AC>(f, r, steps::kCueStarted)));
     FEN_DO((Next<0x0233C3AC>(f, r)));
     FEN_POP_RETURN(kR3);
 }

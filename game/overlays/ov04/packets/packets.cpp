@@ -66,7 +66,7 @@ FEN_FUNC(Ov4RandomKindPick) {
         FEN_CALL(Ov4GetVariant);
         FEN_CYCLES(3);
         if (r[0] != 0) break;
-        r[0] = static_cast<u32>(fen::LdS16(r, r[4] + kGameRecKind));
+        r[0] = static_cast<u32>(fen::LdS16(r, r[4] + kGameRecId));
         FEN_CALL(Rec16Flag2);
         FEN_CYCLES(3);
         if (r[0] != 0) break;

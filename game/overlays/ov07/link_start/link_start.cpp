@@ -16,7 +16,7 @@ constexpr u32 kNoLinkMenuPool = 0x0233E9AC, kNoLinkTextPool = 0x0233E9B0, kNoFla
               kNumberTextPool = 0x0233E9C4;
 // Frame: one outgoing stack word, then a TextParamBlock.
 constexpr u32 kFrameParams = 8, kFrame = 92;
-constexpr u32 kParamHigh = 36, kParamMiddle = 40, kParamLow = 44;
+using text::kParamValues;
 
 void SetState(u32* r, u32 state) { fen::St32(r, fen::Ld32(r, r[4]) + kLsState, state); }
 
@@ -32,7 +32,7 @@ fen::Flow NumberGroups(fen::Frame& f, u32* r, u32 nthParamBlockInit, u32 nthKOvl
     r[2] = fen::Ld32(r, kGroupPool);
     r[3] = 0;
     FEN_CALL_NTH(HookModU64, nthHookModU64);
-    fen::St32(r, r[fen::SP] + kFrameParams + kParamLow, r[0]);
+    fen::St32(r, r[fen::SP] + kFrameParams + kParamValues + 8, r[0]);
     r[0] = r[6];
     r[1] = r[7];
     r[2] = fen::Ld32(r, kGroupPool);
@@ -41,7 +41,7 @@ fen::Flow NumberGroups(fen::Frame& f, u32* r, u32 nthParamBlockInit, u32 nthKOvl
     r[2] = fen::Ld32(r, kGroupPool);
     r[3] = 0;
     FEN_CALL_NTH(HookModU64, nthHookModU64 + 1);
-    fen::St32(r, r[fen::SP] + kFrameParams + kParamMiddle, r[0]);
+    fen::St32(r, r[fen::SP] + kFrameParams + kParamValues + 4, r[0]);
     r[0] = r[6];
     r[1] = r[7];
     r[2] = fen::Ld32(r, kGroupsPool);
@@ -50,7 +50,7 @@ fen::Flow NumberGroups(fen::Frame& f, u32* r, u32 nthParamBlockInit, u32 nthKOvl
     r[2] = fen::Ld32(r, kGroupPool);
     r[3] = 0;
     FEN_CALL_NTH(HookModU64, nthHookModU64 + 2);
-    fen::St32(r, r[fen::SP] + kFrameParams + kParamHigh, r[0]);
+    fen::St32(r, r[fen::SP] + kFrameParams + kParamValues, r[0]);
     r[0] = kMessageFlags;
     r[1] = fen::Ld32(r, kNumberTextPool);
     r[2] = r[fen::SP] + kFrameParams;

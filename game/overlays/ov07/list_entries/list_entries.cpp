@@ -13,7 +13,7 @@ constexpr u32 kTextHeapKind = 15, kDrawX = 4, kDrawY = 2;
 constexpr u32 kItemFormatPool = 0x0233DAA0, kItemSeparatorPool = 0x0233DAA4, kDrawFormatPool = 0x0233DC40,
               kDrawSeparatorPool = 0x0233DC44, kFlaggedTextPool = 0x0233DD44, kUnflaggedTextPool = 0x0233DD48,
               kGroupPool = 0x0233DD4C, kGroupsPool = 0x0233DD50, kNumberFormatPool = 0x0233DD54;
-constexpr u32 kParamText = 56, kParamHigh = 36, kParamMiddle = 40, kParamLow = 44;
+using text::kParamStrings, text::kParamValues;
 // Frames: one outgoing stack word and a TextParamBlock (and the item text's name buffer).
 constexpr u32 kFrameParams = 8, kFrameName = kFrameParams + 80, kItemFrame = kFrameName + kTextBytes256,
               kNumberFrame = kFrameName + 4, kDrawFrame = kFrameName;
@@ -34,7 +34,7 @@ fen::Flow EntryText(fen::Frame& f, u32* r, u32 formatPool, u32 separatorPool) {
     r[0] = r[5];
     r[2] = kNameBytes;
     FEN_CALL(TextCopyBounded);
-    fen::St32(r, r[fen::SP] + kFrameParams + kParamText, r[5]);
+    fen::St32(r, r[fen::SP] + kFrameParams + kParamStrings, r[5]);
     fen::OutArg(r, 0, r[fen::SP] + kFrameParams);
     r[0] = r[4];
     r[1] = kTextBytes256;
@@ -198,7 +198,7 @@ FEN_FUNC(Ov7EntryNumberText) {
         r[3] = 0;
         FEN_CALL_NTH(HookModU64, 1);
         FEN_CYCLES(5);
-        fen::St32(r, r[fen::SP] + kFrameParams + kParamLow, r[0]);
+        fen::St32(r, r[fen::SP] + kFrameParams + kParamValues + 8, r[0]);
         r[0] = r[6];
         r[1] = r[7];
         r[2] = fen::Ld32(r, kGroupPool);
@@ -209,7 +209,7 @@ FEN_FUNC(Ov7EntryNumberText) {
         r[3] = 0;
         FEN_CALL_NTH(HookModU64, 2);
         FEN_CYCLES(5);
-        fen::St32(r, r[fen::SP] + kFrameParams + kParamMiddle, r[0]);
+        fen::St32(r, r[fen::SP] + kFrameParams + kParamValues + 4, r[0]);
         r[0] = r[6];
         r[1] = r[7];
         r[2] = fen::Ld32(r, kGroupsPool);
@@ -220,7 +220,7 @@ FEN_FUNC(Ov7EntryNumberText) {
         r[3] = 0;
         FEN_CALL_NTH(HookModU64, 3);
         FEN_CYCLES(7);
-        fen::St32(r, r[fen::SP] + kFrameParams + kParamHigh, r[0]);
+        fen::St32(r, r[fen::SP] + kFrameParams + kParamValues, r[0]);
         fen::OutArg(r, 0, r[fen::SP] + kFrameParams);
         r[0] = r[4];
         r[1] = kTextBytes256;

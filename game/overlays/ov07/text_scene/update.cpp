@@ -47,7 +47,7 @@ constexpr u32 kCodeUnsetLoPool = 0x02340D68, kMenuTablePool = 0x02340D6C, kMenuA
 // Frame: three outgoing stack words, a TextParamBlock, a prompt block, a text buffer.
 constexpr u32 kFrameParams = 0x10, kFramePrompt = kFrameParams + kParamBlockSize, kFramePromptBytes = 152,
               kFrameText = kFramePrompt + kFramePromptBytes, kFrame = 0x13C;
-constexpr u32 kParamText = 56, kParamNumber = 36;
+using text::kParamStrings, text::kParamValues;
 
 // r5 holds the record for the whole call.
 void SetPhase(u32* r, u32 phase) { fen::St32(r, r[5] + kTsPhase, phase); }
@@ -102,7 +102,7 @@ fen::Flow ShowTextA(fen::Frame& f, u32* r, u32 text, u32 nthParamBlockInit, u32 
     r[0] = r[fen::SP] + kFrameText;
     r[1] = r[5] + kTsTextA;
     FEN_CALL_NTH(Ov7TextTwoLines, nthOv7TextTwoLines);
-    fen::St32(r, r[fen::SP] + kFrameParams + kParamText, r[fen::SP] + kFrameText);
+    fen::St32(r, r[fen::SP] + kFrameParams + kParamStrings, r[fen::SP] + kFrameText);
     r[0] = kMessageFlags;
     r[1] = text;
     r[2] = r[fen::SP] + kFrameParams;
@@ -472,7 +472,7 @@ fen::Flow MenuPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& again,
                 r[0] = r[fen::SP] + kFrameText;
                 r[1] = r[5] + kTsTextA;
                 FEN_CALL_NTH(Ov7TextTwoLines, nthOv7TextTwoLines + 2);
-                fen::St32(r, r[fen::SP] + kFrameParams + kParamText, r[fen::SP] + kFrameText);
+                fen::St32(r, r[fen::SP] + kFrameParams + kParamStrings, r[fen::SP] + kFrameText);
                 FEN_DO(ConfirmPrompt(f, r, 8, kSlotConfirm, fen::Ld32(r, kConfirmTextPool), nthMemZero8 + 4,
                                      nthOv1SavedIndexGetE + 2, nthOv7ChoiceOpenEx + 1));
                 SetPhase(r, 12);
@@ -780,7 +780,7 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again, u32 nthOv1Li
         FEN_CALL(Ov7CodeEntryStep);
         if (r[0] == 1) {
             FEN_DO(ParamsInit(f, r, nthParamBlockInit + 1));
-            fen::St32(r, r[fen::SP] + kFrameParams + kParamNumber, fen::Ld32(r, r[5] + kTsCodeLo));
+            fen::St32(r, r[fen::SP] + kFrameParams + kParamValues, fen::Ld32(r, r[5] + kTsCodeLo));
             FEN_DO(ConfirmPrompt(f, r, 0, kSlotCodeConfirm, fen::Ld32(r, kCodeConfirmPool), nthMemZero8 + 14,
                                  nthOv1SavedIndexGetE + 4, nthOv7ChoiceOpenEx));
             SetPhase(r, 35);

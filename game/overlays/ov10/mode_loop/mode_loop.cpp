@@ -145,7 +145,7 @@ FEN_FUNC_GUARDED(GameModeLoop, 1u << 3) {
                 FEN_CALL_NTH(GameRecMarkedInRange, 1);
                 FEN_CYCLES(2);
                 if (r[0] != 0) {
-                    r[0] = fen::Ld8(r, r[9] + kGameRecHolder);
+                    r[0] = fen::Ld8(r, r[9] + kGameRecOwner);
                     FEN_CALL_NTH(ForwardRosterA, 1);
                     FEN_CYCLES(1);
                     r[0] = r[9];
@@ -202,7 +202,7 @@ FEN_FUNC_GUARDED(GameModeLoop, 1u << 3) {
                     if (!(fen::Ld8(r, r[9] + kGameRecFlags) & 1)) continue;
                     if (fen::LdS16(r, r[9] + kGameRecId) == 183) {
                         FEN_CYCLES(2);
-                        r[0] = fen::Ld8(r, r[9] + kGameRecHolder);
+                        r[0] = fen::Ld8(r, r[9] + kGameRecOwner);
                         FEN_CALL_NTH(ForwardRosterA, 2);
                         FEN_CYCLES(1);
                         r[0] = r[9];
@@ -218,7 +218,7 @@ FEN_FUNC_GUARDED(GameModeLoop, 1u << 3) {
                     FEN_CALL(Rand16Below);
                     FEN_CYCLES(2);
                     if (S(r[0]) >= 50) continue;
-                    r[0] = fen::Ld8(r, r[9] + kGameRecHolder);
+                    r[0] = fen::Ld8(r, r[9] + kGameRecOwner);
                     FEN_CALL_NTH(ForwardRosterA, 3);
                     FEN_CYCLES(1);
                     r[0] = r[9];

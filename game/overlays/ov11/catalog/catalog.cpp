@@ -12,7 +12,7 @@ namespace {
 using text::kParamBlockSize;
 constexpr u32 kToggleKey = 0x400;
 using sounds::kSoundMark, sounds::kSoundRefused;
-constexpr u32 kParamCount = 36, kParamLimit = 40;
+using text::kParamValues;
 constexpr u32 kCountTextId = 938, kCountTextX = 6, kCountTextY = 2;
 
 bool Below(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); }
@@ -197,8 +197,8 @@ FEN_FUNC(CatalogCountDraw) {
     FEN_CALL(ParamBlockInit);
     FEN_CALL(CatalogMarkedCount);
     FEN_CYCLES(6);
-    fen::St32(r, r[fen::SP] + 8 + kParamCount, r[0]);
-    fen::St32(r, r[fen::SP] + 8 + kParamLimit, fen::Ld16(r, CatalogObject(r) + kObjMarkLimit));
+    fen::St32(r, r[fen::SP] + 8 + kParamValues, r[0]);
+    fen::St32(r, r[fen::SP] + 8 + kParamValues + 4, fen::Ld16(r, CatalogObject(r) + kObjMarkLimit));
     fen::OutArg(r, 0, r[fen::SP] + 8);
     r[0] = r[4], r[1] = kCountTextX, r[2] = kCountTextY, r[3] = kCountTextId;
     FEN_CALL(TextDrawIdB);

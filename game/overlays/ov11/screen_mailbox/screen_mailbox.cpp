@@ -23,7 +23,8 @@ constexpr u32 kExitBlockValue = 132, kExitBlockZero = 136, kExitFrame = 0x90;
 constexpr u32 kVarExitMode = 44, kVarExitFlag = 43, kVarSavedFrom = 28, kVarSavedTo = 30, kVarExitCount = 29,
               kVarExitList = 92;
 constexpr u32 kModeNoProcess = 1, kModeKinds = 4, kModeFive = 5, kProcParam = 256;
-constexpr u32 kParamFirstNumber = 36, kCaptionFrame = kParamBlockSize + 8;
+using text::kParamValues;
+constexpr u32 kCaptionFrame = kParamBlockSize + 8;
 } // namespace
 
 // No answer awaited at mode start.
@@ -143,7 +144,7 @@ FEN_FUNC(ScriptCaptionText) {
         r[0] = kCaptionValueBase + r[5] - 2;
         FEN_CALL(GameRecCountId);
         FEN_CYCLES(6);
-        fen::St32(r, r[fen::SP] + 8 + kParamFirstNumber, r[0]);
+        fen::St32(r, r[fen::SP] + 8 + kParamValues, r[0]);
         fen::OutArg(r, 0, r[fen::SP] + 8);
         r[0] = r[4];
         r[1] = kCaptionSize;

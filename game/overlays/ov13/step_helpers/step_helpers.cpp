@@ -29,7 +29,7 @@ fen::Flow DrawScoreLine(fen::Frame& f, u32* r) {
     FEN_CYCLES(12);
     r[5] = State(r) + kStPoints + kCategoriesPerLine * L;
     for (u32 j = 0; j < kCategoriesPerLine; j++)
-        fen::St32(r, r[fen::SP] + kScoreBlock + text::params::kB + 4 * j, fen::Ld8(r, r[5] + j));
+        fen::St32(r, r[fen::SP] + kScoreBlock + text::kParamValues + 4 * j, fen::Ld8(r, r[5] + j));
     fen::St32(r, r[fen::SP], r[fen::SP] + kScoreBlock);
     r[0] = r[fen::SP] + kScoreLine;
     r[1] = kScoreLineSize;
@@ -83,8 +83,8 @@ FEN_FUNC(Ov13CandidateText) {
     r[fen::SP] -= kCandidateFrame;
     r[4] = r[0];
     r[12] = fen::LdS16(r, State(r) + kStCandidateKinds + fen::Lsl(r[1], 1));
-    fen::St32(r, r[fen::SP] + kCandidateBlock + text::params::kP0, r[12]);
-    fen::St32(r, r[fen::SP] + kCandidateBlock + text::params::kA, r[12] | kKindReference);
+    fen::St32(r, r[fen::SP] + kCandidateBlock + text::kParamNameCodes, r[12]);
+    fen::St32(r, r[fen::SP] + kCandidateBlock + text::kParamRefCodes, r[12] | kKindReference);
     fen::St32(r, r[fen::SP], r[fen::SP] + kCandidateBlock);
     r[1] = kCandidateTextSize;
     r[2] = fen::Ld32(r, kCandidateSourcePool);

@@ -45,9 +45,9 @@ FEN_FUNC(Ov15Head) {
     r[2] = fen::Ld32(r, kConstantAPool);
     fen::St8(r, r[1] + kStEntryWindow, kNoWindow);
     fen::St32(r, r[1] + kStCleared, 0);
-    fen::St32(r, r[1] + kStParams + kParamMember, r[2]);
-    fen::St32(r, r[1] + kStParams + kParamNumber0, fen::Ld32(r, kConstantBPool));
-    fen::St32(r, r[1] + kStParams + kParamStyle, r[2]);
+    fen::St32(r, r[1] + kStParams + kParamNameCodes, r[2]);
+    fen::St32(r, r[1] + kStParams + kParamValues, fen::Ld32(r, kConstantBPool));
+    fen::St32(r, r[1] + kStParams + kParamSpeaker, r[2]);
     fen::St32(r, r[1] + kStStep, kStepStart);
     r[0] = r[1] + kStDescriptor;
     r[1] = r[2];

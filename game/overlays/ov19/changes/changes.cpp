@@ -140,7 +140,7 @@ FEN_FUNC(Ov19ApplyChanges) {
 // marks it in the member r2's entry bits; r1 is a 256-byte scratch text.
 // r0 = 1 when a line was added.
 FEN_FUNC(Ov19AppendListDiff) {
-    constexpr u32 kBlock = 4, kAdded = kBlock + text::params::kSize, kFrame = kAdded + 8;
+    constexpr u32 kBlock = 4, kAdded = kBlock + text::kParamBlockSize, kFrame = kAdded + 8;
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11 | kLr);
     r[fen::SP] -= kFrame;
@@ -174,8 +174,8 @@ FEN_FUNC(Ov19AppendListDiff) {
         r[0] = r[fen::SP] + kBlock;
         FEN_CALL(ParamBlockInit);
         FEN_CYCLES(6);
-        fen::St32(r, r[fen::SP] + kBlock + text::params::kP0, MemberReference(r));
-        fen::St32(r, r[fen::SP] + kBlock + text::params::kA, r[11]);
+        fen::St32(r, r[fen::SP] + kBlock + text::kParamNameCodes, MemberReference(r));
+        fen::St32(r, r[fen::SP] + kBlock + text::kParamRefCodes, r[11]);
         r[0] = r[4];
         r[1] = fen::Ld32(r, kDiffSeparatorPool);
         FEN_CALL_NTH(StrConcat, 1);
@@ -209,7 +209,7 @@ FEN_FUNC(Ov19AppendListDiff) {
 // (0: the field sat on its bound and r1 the amount asked for), r2 the field's
 // term. r0 = 2 when nothing changed, else 1.
 FEN_FUNC(Ov19TextWithTerm) {
-    constexpr u32 kBlock = 4, kFrame = kBlock + text::params::kSize;
+    constexpr u32 kBlock = 4, kFrame = kBlock + text::kParamBlockSize;
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= kFrame;
@@ -228,9 +228,9 @@ FEN_FUNC(Ov19TextWithTerm) {
     FEN_CALL(TextCopyByIdVeneer);
     FEN_CYCLES(14);
     r[12] = State(r);
-    fen::St32(r, r[fen::SP] + kBlock + text::params::kP0, MemberReference(r));
-    fen::St32(r, r[fen::SP] + kBlock + text::params::kB, r[4] == 0 ? r[5] : r[4]);
-    fen::St32(r, r[fen::SP] + kBlock + text::params::kC, r[7]);
+    fen::St32(r, r[fen::SP] + kBlock + text::kParamNameCodes, MemberReference(r));
+    fen::St32(r, r[fen::SP] + kBlock + text::kParamValues, r[4] == 0 ? r[5] : r[4]);
+    fen::St32(r, r[fen::SP] + kBlock + text::kParamStrings, r[7]);
     FEN_DO(FormatTextA(f, r, kBlock, fen::Ld32(r, r[4] == 0 ? kTermTextZeroPool : kTermTextPool) & 0xFFFF, 1));
     r[0] = r[7];
     FEN_CALL(MemFree);
@@ -245,7 +245,7 @@ FEN_FUNC(Ov19TextWithTerm) {
 // headline, then the entries the member gained or lost between its field
 // lowered by r0 and its field now. r0 = 1.
 FEN_FUNC(Ov19TextListGains) {
-    constexpr u32 kBlock = 12, kFrame = kBlock + text::params::kSize;
+    constexpr u32 kBlock = 12, kFrame = kBlock + text::kParamBlockSize;
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= kFrame;
@@ -298,8 +298,8 @@ FEN_FUNC(Ov19TextListGains) {
     r[0] = r[fen::SP] + kBlock;
     FEN_CALL_NTH(ParamBlockInit, 2);
     FEN_CYCLES(12);
-    fen::St32(r, r[fen::SP] + kBlock + text::params::kP0, MemberReference(r));
-    fen::St32(r, r[fen::SP] + kBlock + text::params::kB, kListedLines);
+    fen::St32(r, r[fen::SP] + kBlock + text::kParamNameCodes, MemberReference(r));
+    fen::St32(r, r[fen::SP] + kBlock + text::kParamValues, kListedLines);
     r[12] = State(r);
     fen::St16(r, r[12] + kStTextAFlags, kTextStyle);
     fen::OutArg(r, 0, r[fen::SP] + kBlock);
@@ -320,7 +320,7 @@ FEN_FUNC(Ov19TextListGains) {
 
 // The result text of an advance that did not start: the member's byte +1 plus r0.
 FEN_FUNC(Ov19TextWithValue) {
-    constexpr u32 kBlock = 4, kFrame = kBlock + text::params::kSize;
+    constexpr u32 kBlock = 4, kFrame = kBlock + text::kParamBlockSize;
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
     r[fen::SP] -= kFrame;
@@ -333,9 +333,9 @@ FEN_FUNC(Ov19TextWithValue) {
     r[0] = r[fen::SP] + kBlock;
     FEN_CALL(ParamBlockInit);
     FEN_CYCLES(14);
-    fen::St32(r, r[fen::SP] + kBlock + text::params::kP0, MemberReference(r));
-    fen::St32(r, r[fen::SP] + kBlock + text::params::kB, fen::Ld8(r, r[5] + kMemberLevelByte) + r[4]);
-    fen::St32(r, r[fen::SP] + kBlock + text::params::kB + 4, kValueSecondNumber);
+    fen::St32(r, r[fen::SP] + kBlock + text::kParamNameCodes, MemberReference(r));
+    fen::St32(r, r[fen::SP] + kBlock + text::kParamValues, fen::Ld8(r, r[5] + kMemberLevelByte) + r[4]);
+    fen::St32(r, r[fen::SP] + kBlock + text::kParamValues + 4, kValueSecondNumber);
     r[12] = State(r);
     FEN_DO(FormatTextA(f, r, kBlock, fen::Ld32(r, kValueTextPool), 1));
     FEN_CYCLES(2);
@@ -453,7 +453,7 @@ changed:
 
 // The member's name and the number a, or b when a is 0, into text A; r0 = 1.
 FEN_FUNC(Ov19TextWithName) {
-    constexpr u32 kBlock = 4, kFrame = kBlock + text::params::kSize;
+    constexpr u32 kBlock = 4, kFrame = kBlock + text::kParamBlockSize;
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= kFrame;
@@ -477,9 +477,9 @@ FEN_FUNC(Ov19TextWithName) {
     FEN_CALL(RosterNameForwardB);
     FEN_CYCLES(14);
     r[12] = State(r);
-    fen::St32(r, r[fen::SP] + kBlock + text::params::kC, r[7]);
+    fen::St32(r, r[fen::SP] + kBlock + text::kParamStrings, r[7]);
     fen::St32(r, r[12] + kStResultKind, 1);
-    fen::St32(r, r[fen::SP] + kBlock + text::params::kB, r[4] == 0 ? r[5] : r[4]);
+    fen::St32(r, r[fen::SP] + kBlock + text::kParamValues, r[4] == 0 ? r[5] : r[4]);
     FEN_DO(FormatTextA(f, r, kBlock, fen::Ld32(r, r[4] == 0 ? kNameTextZeroPool : kNameTextPool), 1));
     r[0] = r[7];
     FEN_CALL(MemFree);
@@ -494,7 +494,7 @@ FEN_FUNC(Ov19TextWithName) {
 // brought), each on a line of its own. The result kind follows the sign of the
 // last change.
 FEN_FUNC(Ov19TextChanges) {
-    constexpr u32 kP = 12, kQ = kP + text::params::kSize, kFrame = kQ + text::params::kSize;
+    constexpr u32 kP = 12, kQ = kP + text::kParamBlockSize, kFrame = kQ + text::kParamBlockSize;
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
     r[fen::SP] -= kFrame;
@@ -511,7 +511,7 @@ FEN_FUNC(Ov19TextChanges) {
     r[0] = r[fen::SP] + kP;
     FEN_CALL_NTH(ParamBlockInit, 1);
     FEN_CYCLES(4);
-    fen::St32(r, r[fen::SP] + kP + text::params::kP0, MemberReference(r));
+    fen::St32(r, r[fen::SP] + kP + text::kParamNameCodes, MemberReference(r));
     r[7] = 0; // no line yet
     for (r[8] = 0; r[8] < kChangeFields; r[8]++) {
         FEN_CYCLES(4);
@@ -535,11 +535,11 @@ FEN_FUNC(Ov19TextChanges) {
         r[1] = fen::Ld16(r, fen::Ld32(r, kFieldNamesPool) + 2 * r[8]);
         FEN_CALL(TextCopyByIdVeneer);
         FEN_CYCLES(2);
-        fen::St32(r, r[fen::SP] + kP + text::params::kC, r[6] + kChangesName);
+        fen::St32(r, r[fen::SP] + kP + text::kParamStrings, r[6] + kChangesName);
         r[0] = r[9];
         FEN_CALL(IntAbs);
         FEN_CYCLES(10);
-        fen::St32(r, r[fen::SP] + kP + text::params::kB, r[0]);
+        fen::St32(r, r[fen::SP] + kP + text::kParamValues, r[0]);
         r[2] = r[8] == kListField ? kListLinePool : Changed(r, r[4], r[8]) ? kChangedLinePool : kUnchangedLinePool;
         r[2] = fen::Ld16(r, fen::Ld32(r, r[2]) + 2 * fen::Ld32(r, r[4] + kCrMode));
         fen::OutArg(r, 0, r[fen::SP] + kP);
@@ -562,7 +562,7 @@ FEN_FUNC(Ov19TextChanges) {
         r[0] = r[fen::SP] + kQ;
         FEN_CALL_NTH(ParamBlockInit, 2);
         FEN_CYCLES(8);
-        fen::St32(r, r[fen::SP] + kQ + text::params::kB, kListedLines);
+        fen::St32(r, r[fen::SP] + kQ + text::kParamValues, kListedLines);
         fen::St16(r, State(r) + kStTextBFlags, kTextStyle);
         // The line feed and the line go only where text B still has room, its
         // last byte kept for the terminator.

@@ -15,7 +15,7 @@ constexpr u32 kListBytes = 8; // four halfwords
 fen::Flow ShowText(fen::Frame& f, u32* r, u32 flagsField, u32 textField) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[fen::SP] -= text::params::kSize;
+    r[fen::SP] -= text::kParamBlockSize;
     r[0] = r[fen::SP] + kBlock;
     FEN_CALL(ParamBlockInit);
     FEN_CYCLES(3);
@@ -33,7 +33,7 @@ fen::Flow ShowText(fen::Frame& f, u32* r, u32 flagsField, u32 textField) {
         r[0] = 1;
     }
     FEN_CYCLES(2);
-    r[fen::SP] += text::params::kSize;
+    r[fen::SP] += text::kParamBlockSize;
     FEN_POP_RETURN(kR4);
 }
 } // namespace

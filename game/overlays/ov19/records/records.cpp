@@ -125,8 +125,8 @@ FEN_FUNC(Ov19BuildEntryList) {
         FEN_CALL(GameRecAt);
         FEN_CYCLES(4);
         r[8] = r[0];
-        if ((fen::Ld8(r, r[8] + kRecFlags) & 1) == 0) continue;
-        r[0] = fen::LdS16(r, r[8] + kRecId);
+        if ((fen::Ld8(r, r[8] + kGameRecFlags) & 1) == 0) continue;
+        r[0] = fen::LdS16(r, r[8] + kGameRecId);
         FEN_CALL(Ov19Head);
         FEN_CYCLES(3);
         if (r[0] == 0) continue;

@@ -154,9 +154,9 @@ protected:
     u32 Row(u32 i) { return kRecordTable + kRowBytes * i; }
     u32 GameRec(u32 i) { return kGameRecs + 6 * i; }
     void HeldRecord(u32 i, u32 flags, u32 value, u32 id) {
-        Put8(GameRec(i) + kRecFlags, flags);
-        Put16(GameRec(i) + kRecValue, value);
-        Put16(GameRec(i) + kRecId, id);
+        Put8(GameRec(i) + kGameRecFlags, flags);
+        Put16(GameRec(i) + kGameRecValue, value);
+        Put16(GameRec(i) + kGameRecId, id);
     }
     // Id row of kind 7 (the ids in order, ended by 255) and the level at which each id is reached.
     void IdRow(const std::vector<std::pair<u32, u32>>& idsAtLevel) {

@@ -8,7 +8,7 @@ using namespace ov19;
 
 namespace {
 // Ov19OpenChoice's frame: three outgoing words, the text block, the option block.
-constexpr u32 kChoiceBlock = 12, kChoiceOptions = kChoiceBlock + text::params::kSize, kChoiceOptionBytes = 152;
+constexpr u32 kChoiceBlock = 12, kChoiceOptions = kChoiceBlock + text::kParamBlockSize, kChoiceOptionBytes = 152;
 constexpr u32 kChoiceFrame = kChoiceOptions + kChoiceOptionBytes + 4;
 constexpr u32 kChoiceKind = 51;
 constexpr u32 kEntryBytes = 8, kEntryValue = 4;
@@ -76,7 +76,7 @@ FEN_FUNC(Ov19OpenChoice) {
     r[0] = r[fen::SP] + kChoiceBlock;
     FEN_CALL(ParamBlockInit);
     FEN_CYCLES(10);
-    fen::St32(r, r[fen::SP] + kChoiceBlock + text::params::kSpeaker, fen::InArg(r, f, 1));
+    fen::St32(r, r[fen::SP] + kChoiceBlock + text::kParamSpeaker, fen::InArg(r, f, 1));
     fen::OutArg(r, 0, r[6]);
     fen::OutArg(r, 1, r[7]);
     fen::OutArg(r, 2, r[fen::SP] + kChoiceBlock);

@@ -221,13 +221,13 @@ FEN_FUNC(Ov20InfoDrawReqs) {
         r[11] = fen::LdS16(r, r[6] + kReqPairs + kReqPairBytes * r[9] + kReqPairAmount); // needed
         const u32 held =
             fen::LdS16(r, r[5] + kEntryHeldRecs + 2 * r[9]) + fen::LdS16(r, r[5] + kEntryHeldStore + 2 * r[9]);
-        fen::St32(r, r[fen::SP] + kDrawParams + kParamB1, r[11]);
-        fen::St32(r, r[fen::SP] + kDrawParams + kParamB2, held);
+        fen::St32(r, r[fen::SP] + kDrawParams + kParamValues + 4, r[11]);
+        fen::St32(r, r[fen::SP] + kDrawParams + kParamValues + 8, held);
         const bool covered = static_cast<s32>(r[11]) <= static_cast<s32>(held);
         if (r[10] == r[8]) {
             r[2] = covered ? r[7] : r[7] + 1;
         } else {
-            fen::St32(r, r[fen::SP] + kDrawParams + kParamA0, r[10]);
+            fen::St32(r, r[fen::SP] + kDrawParams + kParamRefCodes, r[10]);
             r[2] = covered ? r[7] - 2 : r[7] - 1;
         }
         r[2] &= 0xFFFF;
@@ -249,7 +249,7 @@ FEN_FUNC(Ov20InfoDrawTitle) {
     FEN_CALL(WindowClearContent);
     FEN_DO(InitParams(f, r));
     FEN_CYCLES(4);
-    fen::St32(r, r[fen::SP] + kDrawParams + kParamA0, fen::LdS16(r, r[5] + kReqId));
+    fen::St32(r, r[fen::SP] + kDrawParams + kParamRefCodes, fen::LdS16(r, r[5] + kReqId));
     r[2] = fen::Ld32(r, kTitleTextPool);
     FEN_DO(FormatAndDraw(f, r, kTitleY, 1, 1));
     r[0] = r[4];

@@ -315,11 +315,11 @@ FEN_FUNC(Ov20PickStep) {
             FEN_CYCLES(16);
             r[5] = fen::Ld32(r, r[fen::SP] + 4);
             r[1] = fen::Ld32(r, r[fen::SP] + 8);
-            fen::St32(r, r[fen::SP] + kStepParams + kParamA0, r[5]);
-            fen::St32(r, r[fen::SP] + kStepParams + kParamA2,
+            fen::St32(r, r[fen::SP] + kStepParams + kParamRefCodes, r[5]);
+            fen::St32(r, r[fen::SP] + kStepParams + kParamRefCodes + 8,
                       r[1] == fen::Ld32(r, kNoValuePool) ? 0 : r[1] + kValueTextBase);
-            fen::St32(r, r[fen::SP] + kStepParams + kParamB0, 0);
-            fen::St32(r, r[fen::SP] + kStepParams + kParamB2, 0);
+            fen::St32(r, r[fen::SP] + kStepParams + kParamValues, 0);
+            fen::St32(r, r[fen::SP] + kStepParams + kParamValues + 8, 0);
             fen::OutArg(r, 0, r[fen::SP] + kStepParams);
             fen::OutArg(r, 1, (r[5] + kDescriptionBase) & 0xFFFF);
             fen::OutArg(r, 2, r[fen::SP] + kStepParams);

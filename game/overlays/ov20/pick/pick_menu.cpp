@@ -197,8 +197,9 @@ FEN_FUNC(Ov20PickCountDraw) {
     r[5] = r[0];
     FEN_DO(ClearAndInit(f, r));
     FEN_CYCLES(5);
-    fen::St32(r, r[fen::SP] + kDrawParams + kParamB1, r[5]);
-    fen::St32(r, r[fen::SP] + kDrawParams + kParamB2, fen::Ld32(r, BlockVia(r, kPickPoolCountDraw) + kPbNeeded));
+    fen::St32(r, r[fen::SP] + kDrawParams + kParamValues + 4, r[5]);
+    fen::St32(r, r[fen::SP] + kDrawParams + kParamValues + 8,
+              fen::Ld32(r, BlockVia(r, kPickPoolCountDraw) + kPbNeeded));
     r[2] = fen::Ld32(r, kCountTextPool);
     FEN_DO(DrawAndRewind(f, r));
     r[fen::SP] += kDrawFrame;

@@ -252,10 +252,10 @@ FEN_FUNC(Ov20ListStep) {
             FEN_CALL(ParamBlockInit);
             FEN_CYCLES(14);
             r[5] = fen::LdS16(r, fen::Ld32(r, fen::Ld32(r, r[4] + kLbEntry) + kEntryReq) + kReqId);
-            fen::St32(r, r[fen::SP] + kStepParams + kParamA0, r[5]);
-            fen::St32(r, r[fen::SP] + kStepParams + kParamA2, 0);
-            fen::St32(r, r[fen::SP] + kStepParams + kParamB0, 0);
-            fen::St32(r, r[fen::SP] + kStepParams + kParamB2, 0);
+            fen::St32(r, r[fen::SP] + kStepParams + kParamRefCodes, r[5]);
+            fen::St32(r, r[fen::SP] + kStepParams + kParamRefCodes + 8, 0);
+            fen::St32(r, r[fen::SP] + kStepParams + kParamValues, 0);
+            fen::St32(r, r[fen::SP] + kStepParams + kParamValues + 8, 0);
             fen::OutArg(r, 0, r[fen::SP] + kStepParams);
             fen::OutArg(r, 1, (r[5] + kDescriptionBase) & 0xFFFF);
             fen::OutArg(r, 2, r[fen::SP] + kStepParams);

@@ -132,10 +132,10 @@ protected:
         Plant32(0x0200CF68, kRecInitTarget);
         Fake(kRecInitTarget, [](u32* r) {
             EXPECT_EQ(r[2], 0u) << "the veneer's r2";
-            RecompWrite8(r[0] + gamestate::kRecFlags, 1);
-            RecompWrite8(r[0] + gamestate::kRecOwner, 0);
-            RecompWrite16(r[0] + gamestate::kRecValue, r[3]);
-            RecompWrite16(r[0] + gamestate::kRecId, r[1]);
+            RecompWrite8(r[0] + gamestate::kGameRecFlags, 1);
+            RecompWrite8(r[0] + gamestate::kGameRecOwner, 0);
+            RecompWrite16(r[0] + gamestate::kGameRecValue, r[3]);
+            RecompWrite16(r[0] + gamestate::kGameRecId, r[1]);
         });
         Plant32(0x0200F880, kRecStashTarget);
         Spy(kRecStashTarget);
@@ -251,9 +251,10 @@ protected:
             EXPECT_EQ(r[1], kTextBufferBytes);
             EXPECT_EQ(r[3], kFormatFlags);
             const u32 p = fen::StackArg(0);
-            const std::string text = "F" + std::to_string(r[2]) + ":" + std::to_string(RecompRead32(p + kParamA0)) +
-                                     "/" + std::to_string(RecompRead32(p + kParamB1)) + "/" +
-                                     std::to_string(RecompRead32(p + kParamB2));
+            const std::string text = "F" + std::to_string(r[2]) + ":" +
+                                     std::to_string(RecompRead32(p + kParamRefCodes)) + "/" +
+                                     std::to_string(RecompRead32(p + kParamValues + 4)) + "/" +
+                                     std::to_string(RecompRead32(p + kParamValues + 8));
             fentest::PutGuestString(r[0], text);
             return 0u;
         });

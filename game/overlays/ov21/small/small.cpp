@@ -15,7 +15,7 @@ constexpr u32 kDrawBuffer = 4, kDrawBufferBytes = 1024, kDrawParams = kDrawBuffe
               kDrawFrame = kDrawParams + kParamBlockSize;
 constexpr u32 kFormatPool = 0x0238CA1C, kFormatFlagsPool = 0x0238CA20, kLabelTextPool = 0x0238CA24;
 constexpr u32 kFormatBytes = 256, kLabelX = 4, kLabelY = 2, kValueX = 22, kValueY = 16;
-constexpr u32 kParamValue0 = 36;
+using text::kParamValues;
 } // namespace
 
 // The first of the consecutive text and entry ids of entry id r0.
@@ -71,7 +71,7 @@ FEN_FUNC(Ov21SlotWordDraw) {
     FEN_CALL(WindowClearContent);
     FEN_CALL(GameSlotWordGet);
     FEN_CYCLES(8);
-    fen::St32(r, r[fen::SP] + kDrawParams + kParamValue0, r[0]);
+    fen::St32(r, r[fen::SP] + kDrawParams + kParamValues, r[0]);
     r[0] = r[fen::SP] + kDrawBuffer;
     r[1] = kFormatBytes;
     r[2] = fen::Ld32(r, kFormatPool);

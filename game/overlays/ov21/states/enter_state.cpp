@@ -232,7 +232,7 @@ fen::Flow InfoWindow(fen::Frame& f, u32* r, u32 pair) {
     FEN_CALL(ParamBlockInit);
     FEN_CYCLES(10);
     r[4] = Work(r);
-    fen::St32(r, r[fen::SP] + kFrameParams + kParamC0, r[4] + kWkInfoText);
+    fen::St32(r, r[fen::SP] + kFrameParams + kParamStrings, r[4] + kWkInfoText);
     fen::OutArg(r, 0, r[fen::SP] + kFrameParams);
     fen::OutArg(r, 1, (r[5] + kDescriptionBase) & 0xFFFF);
     fen::OutArg(r, 2, r[4] + kWkParams);
@@ -279,9 +279,9 @@ fen::Flow Paid(fen::Frame& f, u32* r) {
             r[0] = fen::LdS16(r, Work(r) + kWkPair + kPairId);
             FEN_CALL_NTH(Ov21IdTextBase, 2);
             r[1] = r[fen::SP] + kFrameRecord;
-            fen::St8(r, r[1] + kRecFlags, 1);
-            fen::St16(r, r[1] + kRecValue, 0);
-            fen::St16(r, r[1] + kRecId, r[0] + r[6]);
+            fen::St8(r, r[1] + kGameRecFlags, 1);
+            fen::St16(r, r[1] + kGameRecValue, 0);
+            fen::St16(r, r[1] + kGameRecId, r[0] + r[6]);
             r[0] = r[fen::SP] + kFramePair;
             FEN_CALL(GameRecToPair);
             r[0] = r[fen::SP] + kFramePair;

@@ -274,17 +274,17 @@ protected:
     u32 State() { return Peek32(Work() + kWkState); }
     u32 Next() { return Peek32(Work() + kWkNext); }
     void HeldRecord(u32 i, u32 flags, u32 value, s32 id, u32 owner = 0) {
-        Put8(kRecs + 6 * i + gamestate::kRecFlags, flags);
-        Put8(kRecs + 6 * i + gamestate::kRecOwner, owner);
-        Put16(kRecs + 6 * i + gamestate::kRecValue, value);
-        Put16(kRecs + 6 * i + gamestate::kRecId, static_cast<u32>(id));
+        Put8(kRecs + 6 * i + gamestate::kGameRecFlags, flags);
+        Put8(kRecs + 6 * i + gamestate::kGameRecOwner, owner);
+        Put16(kRecs + 6 * i + gamestate::kGameRecValue, value);
+        Put16(kRecs + 6 * i + gamestate::kGameRecId, static_cast<u32>(id));
     }
     void Stored(u32 i, s32 id, u32 value) {
         Put16(kGameState + gamestate::kStoreIds + 2 * i, static_cast<u32>(id));
         Put16(kGameState + gamestate::kStoreValues + 2 * i, value);
     }
     s32 StoredId(u32 i) { return static_cast<s16>(Peek16(kGameState + gamestate::kStoreIds + 2 * i)); }
-    s32 HeldId(u32 i) { return static_cast<s16>(Peek16(kRecs + 6 * i + gamestate::kRecId)); }
+    s32 HeldId(u32 i) { return static_cast<s16>(Peek16(kRecs + 6 * i + gamestate::kGameRecId)); }
 };
 
 } // namespace ov21test

@@ -253,9 +253,9 @@ fen::Flow SetUp(fen::Frame& f, u32* r, bool store) {
             fen::St32(r, r[4] + kWkWorthSum, 0);
             for (r[7] = 0; r[7] < kHeldRecords; r[7]++) {
                 FEN_CYCLES(8);
-                r[8] = fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + kGsCurrentArray) + r[7] * kRecBytes;
-                if ((fen::Ld8(r, r[8] + kRecFlags) & kRecUsed) == 0) continue;
-                r[0] = fen::LdS16(r, r[8] + kRecId);
+                r[8] = fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + kGsCurrentArray) + r[7] * kGameRecBytes;
+                if ((fen::Ld8(r, r[8] + kGameRecFlags) & kRecUsed) == 0) continue;
+                r[0] = fen::LdS16(r, r[8] + kGameRecId);
                 FEN_CALL(IdHasBothValues);
                 FEN_CYCLES(2);
                 if (r[0] == 0) continue;

@@ -368,8 +368,8 @@ FEN_FUNC(Ov22Update) {
                     FEN_CALL(GameRecAt);
                     FEN_CYCLES(3);
                     r[7] = r[0];
-                    if ((fen::Ld8(r, r[7] + kRecFlags) & kRecUsed) == 0) continue;
-                    r[0] = fen::LdS16(r, r[7] + kRecId);
+                    if ((fen::Ld8(r, r[7] + kGameRecFlags) & kRecUsed) == 0) continue;
+                    r[0] = fen::LdS16(r, r[7] + kGameRecId);
                     FEN_CALL(IdHasBothValues);
                     FEN_CYCLES(2);
                     if (r[0] == 0) continue;
@@ -380,7 +380,7 @@ FEN_FUNC(Ov22Update) {
                         if (r[0] == 0) continue;
                     }
                     FEN_CYCLES(3);
-                    r[0] = fen::Ld8(r, r[7] + kRecOwner);
+                    r[0] = fen::Ld8(r, r[7] + kGameRecOwner);
                     if (r[0] != 0) {
                         // A record a member holds goes only when the member lets it go.
                         FEN_CALL(ForwardRosterA);
@@ -422,10 +422,11 @@ FEN_FUNC(Ov22Update) {
                         }
                         FEN_CYCLES(10);
                         fen::St32(r, r[4] + kWkRecordIndex, r[0]);
-                        r[1] = fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + kGsCurrentArray) + r[0] * kRecBytes;
-                        fen::St16(r, r[4] + kWkItem, fen::Ld16(r, r[1] + kRecFlags));
-                        fen::St16(r, r[4] + kWkItemCount, fen::Ld16(r, r[1] + kRecCount));
-                        fen::St16(r, r[4] + kWkItemId, fen::Ld16(r, r[1] + kRecId));
+                        r[1] =
+                            fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + kGsCurrentArray) + r[0] * kGameRecBytes;
+                        fen::St16(r, r[4] + kWkItem, fen::Ld16(r, r[1] + kGameRecFlags));
+                        fen::St16(r, r[4] + kWkItemCount, fen::Ld16(r, r[1] + kGameRecValue));
+                        fen::St16(r, r[4] + kWkItemId, fen::Ld16(r, r[1] + kGameRecId));
                         r[0] = r[4] + kWkItem;
                         FEN_CALL(GameRecValueUsableB);
                         FEN_CYCLES(2);
@@ -457,10 +458,10 @@ FEN_FUNC(Ov22Update) {
             FEN_CALL_NTH(G01RecListForwardB, 2);
             FEN_CYCLES(10);
             fen::St32(r, r[4] + kWkRecordIndex, r[0]);
-            r[1] = fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + kGsCurrentArray) + r[0] * kRecBytes;
-            fen::St16(r, r[4] + kWkItem, fen::Ld16(r, r[1] + kRecFlags));
-            fen::St16(r, r[4] + kWkItemCount, fen::Ld16(r, r[1] + kRecCount));
-            fen::St16(r, r[4] + kWkItemId, fen::Ld16(r, r[1] + kRecId));
+            r[1] = fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + kGsCurrentArray) + r[0] * kGameRecBytes;
+            fen::St16(r, r[4] + kWkItem, fen::Ld16(r, r[1] + kGameRecFlags));
+            fen::St16(r, r[4] + kWkItemCount, fen::Ld16(r, r[1] + kGameRecValue));
+            fen::St16(r, r[4] + kWkItemId, fen::Ld16(r, r[1] + kGameRecId));
             FEN_CALL(G01RecListDestroy);
             FEN_CYCLES(2);
             fen::St8(r, r[4] + kWkRecordMenu, kNoWindow);

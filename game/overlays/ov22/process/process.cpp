@@ -131,9 +131,9 @@ FEN_FUNC(Ov22CountRecords) {
     fen::St32(r, r[4] + kWkWorthSum, 0);
     for (r[5] = 0; r[5] < kHeldRecords; r[5]++) {
         FEN_CYCLES(8);
-        r[6] = fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + kGsCurrentArray) + r[5] * kRecBytes;
-        if ((fen::Ld8(r, r[6] + kRecFlags) & kRecUsed) == 0) continue;
-        r[0] = fen::LdS16(r, r[6] + kRecId);
+        r[6] = fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + kGsCurrentArray) + r[5] * kGameRecBytes;
+        if ((fen::Ld8(r, r[6] + kGameRecFlags) & kRecUsed) == 0) continue;
+        r[0] = fen::LdS16(r, r[6] + kGameRecId);
         FEN_CALL(IdHasBothValues);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;

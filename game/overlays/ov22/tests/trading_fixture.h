@@ -158,15 +158,15 @@ protected:
     }
     u32 Held(u32 i) { return kGameState + 6 * i; }
     void PutHeld(u32 i, u32 flags, u32 owner, u32 count, u32 id) {
-        Put8(Held(i) + kRecFlags, flags);
-        Put8(Held(i) + kRecOwner, owner);
-        Put16(Held(i) + kRecCount, count);
-        Put16(Held(i) + kRecId, id);
+        Put8(Held(i) + kGameRecFlags, flags);
+        Put8(Held(i) + kGameRecOwner, owner);
+        Put16(Held(i) + kGameRecValue, count);
+        Put16(Held(i) + kGameRecId, id);
     }
     std::vector<u32> HeldIds() {
         std::vector<u32> out;
         for (u32 i = 0; i < 50; i++)
-            if (Peek8(Held(i)) & 1) out.push_back(Peek16(Held(i) + kRecId));
+            if (Peek8(Held(i)) & 1) out.push_back(Peek16(Held(i) + kGameRecId));
         return out;
     }
     // Stored pair i of the 8-pair (A) or 4-pair (B) table.
@@ -244,8 +244,8 @@ protected:
         for (u32 a : {GameRecFormatNameA_routine.address, GameRecFormatNameB_routine.address}) {
             const char form = a == GameRecFormatNameA_routine.address ? 'A' : 'B';
             Fake(a, [this, form](u32* r) {
-                const std::string line = std::string(1, form) + std::to_string(Peek16(r[1] + kRecId)) + "x" +
-                                         std::to_string(Peek16(r[1] + kRecCount));
+                const std::string line = std::string(1, form) + std::to_string(Peek16(r[1] + kGameRecId)) + "x" +
+                                         std::to_string(Peek16(r[1] + kGameRecValue));
                 fentest::PutGuestString(r[0], line);
             });
         }
@@ -261,10 +261,10 @@ protected:
         Plant32(0x0200CF68, kBuilderTarget);
         Fake(kBuilderTarget, [this](u32* r) {
             EXPECT_EQ(r[2], 0u) << "GameStateVeneerB passes r2 = 0";
-            Put8(r[0] + kRecFlags, 1);
-            Put8(r[0] + kRecOwner, 0);
-            Put16(r[0] + kRecCount, 1);
-            Put16(r[0] + kRecId, r[1]);
+            Put8(r[0] + kGameRecFlags, 1);
+            Put8(r[0] + kGameRecOwner, 0);
+            Put16(r[0] + kGameRecValue, 1);
+            Put16(r[0] + kGameRecId, r[1]);
         });
         // ForwardRosterA's target: (member byte, 1).
         Plant32(0x020582EC, kMemberTestTarget);

@@ -20,7 +20,7 @@ FEN_FUNC(Ov23StoreOneRec) {
     r[0] = fen::LdS16(r, Work(r, kStoreOnePool) + kWHeldIndex);
     FEN_CALL(GameRecAt);
     FEN_CYCLES(3);
-    r[0] = fen::Ld8(r, r[0] + kRecLink);
+    r[0] = fen::Ld8(r, r[0] + kGameRecOwner);
     if (r[0] != 0) {
         FEN_CALL(ForwardRosterA);
         FEN_CYCLES(2);
@@ -59,7 +59,7 @@ FEN_FUNC(Ov23StoreMarkedRecs) {
         FEN_CALL(GameRecCopyOut);
         if (r[0] == 0) continue;
         FEN_CYCLES(3);
-        r[0] = fen::Ld8(r, r[fen::SP] + kCopy + kRecLink);
+        r[0] = fen::Ld8(r, r[fen::SP] + kCopy + kGameRecOwner);
         if (r[0] != 0) {
             FEN_CALL(ForwardRosterA);
             FEN_CYCLES(2);

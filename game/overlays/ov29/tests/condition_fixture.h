@@ -63,8 +63,8 @@ public:
     }
     // The held record's flag test answering n for an actor.
     void HeldFlag(u32 slot, u32 n) {
-        self().Put8(self().ActorData(slot) + kDataHeldItem + kIrFlags, 1);
-        self().Put16(self().ActorData(slot) + kDataHeldItem + kIrId, n);
+        self().Put8(self().ActorData(slot) + kDataHeldItem + kGameRecFlags, 1);
+        self().Put16(self().ActorData(slot) + kDataHeldItem + kGameRecId, n);
     }
     void Set(u32 slot, u32 field, u32 value) { self().Put8(self().ActorData(slot) + field, value); }
     // An actor that passes the leader test only when its caller's flag is set:

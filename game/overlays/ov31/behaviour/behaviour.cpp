@@ -17,7 +17,7 @@ constexpr u32 kTextBytes = 64;
 constexpr u32 kSettings = 12, kNoSetting = 11, kDiffer = 0xFFFFFFFF;
 constexpr u32 kCurrentFormatPool = 0x02389C24, kOtherFormatPool = 0x02389C28;
 // The frame: the twelve settings, then the text parameter block.
-constexpr u32 kLocList = 4, kLocParams = 16, kListFrame = kLocParams + text::params::kSize;
+constexpr u32 kLocList = 4, kLocParams = 16, kListFrame = kLocParams + text::kParamBlockSize;
 } // namespace
 
 // Member r0 gets behaviour setting r1 with its related fields reset; a member
@@ -88,7 +88,7 @@ FEN_FUNC(Ov31BehaviourListBuild) {
         r[9] = fen::Ld8(r, r[fen::SP] + kLocList + r[8]);
         fen::St8(r, r[4] + kBsSettings + r[8], r[9]);
         if (r[9] == kNoSetting) break;
-        fen::St32(r, r[fen::SP] + kLocParams + text::params::kA, r[9]);
+        fen::St32(r, r[fen::SP] + kLocParams + text::kParamRefCodes, r[9]);
         fen::OutArg(r, 0, r[fen::SP] + kLocParams);
         r[0] = r[4] + kBsTexts + kTextBytes * r[8];
         r[1] = kTextBytes;

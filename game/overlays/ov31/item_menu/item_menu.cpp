@@ -52,7 +52,7 @@ constexpr u32 kChooserMode2 = 2, kChooserMode3 = 3;
 
 // The bag record i, through the GameState pointer cell.
 inline u32 BagRecord(u32* r, u32 i) {
-    return fen::Ld32(r, gamestate::GameStateVia(r, kGameStatePool) + kGsBag) + i * kItemRecordBytes;
+    return fen::Ld32(r, gamestate::GameStateVia(r, kGameStatePool) + kGsBag) + i * kGameRecBytes;
 }
 // Entry i of the active-action list.
 inline u32 ActionEntry(u32* r, u32 i) { return fen::Ld32(r, kActionListPool) + kActionListEntries + fen::Lsl(i, 3); }
@@ -76,7 +76,7 @@ fen::Flow TakeChoice(fen::Frame& f, u32* r, bool extra, u32 nthItemRefSet, u32 n
     FEN_CYCLES(8);
     r[0] = fen::Ld32(r, r[6] + kImChosenRow);
     r[1] = r[4] + kEntTileX;
-    r[2] = extra ? 0 : fen::Ld8(r, BagRecord(r, r[0]) + kIrHolder);
+    r[2] = extra ? 0 : fen::Ld8(r, BagRecord(r, r[0]) + kGameRecOwner);
     r[3] = extra ? 1 : 0;
     fen::OutArg(r, 0, fen::Ld8(r, r[6] + kImUnderfootOnly));
     FEN_CALL_OVERLAY_NTH(ItemRefSet, nthItemRefSet);
@@ -88,7 +88,7 @@ fen::Flow TakeChoice(fen::Frame& f, u32* r, bool extra, u32 nthItemRefSet, u32 n
     }
     FEN_DO(UnderfootItem(f, r, nthGetTilePtr, nthEntityDataBlock_at_022E1610));
     FEN_CYCLES(3);
-    fen::St32(r, r[5] + kIoRecord, (fen::Ld8(r, r[0] + kIrFlags) & kIrInUse) ? r[0] : 0);
+    fen::St32(r, r[5] + kIoRecord, (fen::Ld8(r, r[0] + kGameRecFlags) & kIrInUse) ? r[0] : 0);
     return fen::Flow::Next;
 }
 
@@ -96,7 +96,7 @@ fen::Flow TakeChoice(fen::Frame& f, u32* r, bool extra, u32 nthItemRefSet, u32 n
 fen::Flow Add(fen::Frame& f, u32* r, u32 id, u32 nth) {
     FEN_CYCLES(3);
     r[0] = id;
-    r[1] = fen::Ld16(r, r[8] + kIrId);
+    r[1] = fen::Ld16(r, r[8] + kGameRecId);
     FEN_CALL_OVERLAY_NTH(ActiveIdListAdd, nth);
     return fen::Flow::Next;
 }
@@ -120,7 +120,7 @@ fen::Flow AddPrimary(fen::Frame& f, u32* r, u32 member, u32 nthItemClassValue, u
     if (r[11] == 0) return fen::Flow::Next;
     FEN_DO(Add(f, r, r[11], nthActiveIdListAdd));
     FEN_CYCLES(3);
-    if (fen::Ld8(r, r[8] + kIrFlags) & kIrFixed) FEN_DO(Clear(f, r, r[11], nthActiveIdListClear));
+    if (fen::Ld8(r, r[8] + kGameRecFlags) & kIrFixed) FEN_DO(Clear(f, r, r[11], nthActiveIdListClear));
     r[0] = r[8];
     FEN_CALL_OVERLAY_NTH(RecordUsableByParty, nthRecordUsableByParty);
     if (r[0] == 0) FEN_DO(Clear(f, r, r[11], nthActiveIdListClear + 1));
@@ -208,7 +208,7 @@ fen::Flow BuildActionList(fen::Frame& f, u32* r, u32 nthActiveIdListAdd, u32 nth
     FEN_CALL_OVERLAY(ActionListReset);
     FEN_CALL_OVERLAY_NTH(ModeGlobalByte, 1);
     r[9] = r[0] & 0xFF;
-    r[0] = fen::Ld16(r, r[8] + kIrId);
+    r[0] = fen::Ld16(r, r[8] + kGameRecId);
     FEN_CALL(GameStateVeneerA);
     FEN_CYCLES(4);
     r[10] = r[0];
@@ -266,7 +266,7 @@ fen::Flow BuildActionList(fen::Frame& f, u32* r, u32 nthActiveIdListAdd, u32 nth
         FEN_CYCLES(3);
         if (r[10] != kCatKept) {
             if (!options) {
-                r[0] = fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataHeldItem + kIrFlags) & kIrInUse;
+                r[0] = fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataHeldItem + kGameRecFlags) & kIrInUse;
             } else {
                 FEN_CALL(GameRecsFull);
             }
@@ -280,13 +280,13 @@ fen::Flow BuildActionList(fen::Frame& f, u32* r, u32 nthActiveIdListAdd, u32 nth
 
     FEN_CYCLES(4);
     const bool bag = r[9] >= 1 && r[9] <= kRefBagLast;
-    if (bag && fen::Ld8(r, r[8] + kIrHolder) == 0 && (r[10] == kCatPlain || r[10] == kCatMarkable)) {
+    if (bag && fen::Ld8(r, r[8] + kGameRecOwner) == 0 && (r[10] == kCatPlain || r[10] == kCatMarkable)) {
         FEN_CYCLES(3);
-        FEN_DO(
-            Add(f, r, (fen::Ld8(r, r[8] + kIrFlags) & kIrMarked) ? kActUnmark : kActMark, nthActiveIdListAdd + 12));
+        FEN_DO(Add(f, r, (fen::Ld8(r, r[8] + kGameRecFlags) & kIrMarked) ? kActUnmark : kActMark,
+                   nthActiveIdListAdd + 12));
         for (r[7] = 0; r[7] < kBagRecords; r[7]++) {
             FEN_CYCLES(5);
-            r[0] = fen::Ld8(r, BagRecord(r, r[7]) + kIrFlags);
+            r[0] = fen::Ld8(r, BagRecord(r, r[7]) + kGameRecFlags);
             if ((r[0] & kIrInUse) && (r[0] & (kIrMarked | kIrFixed)) == (kIrMarked | kIrFixed)) {
                 FEN_DO(Clear(f, r, kActMark, nthActiveIdListClear + 20));
                 FEN_DO(Clear(f, r, kActUnmark, nthActiveIdListClear + 21));
@@ -566,10 +566,10 @@ FEN_FUNC(ItemMenuRun) {
                 for (r[10] = 0; r[10] < kBagRecords; r[10]++) {
                     FEN_CYCLES(5);
                     r[11] = BagRecord(r, r[10]);
-                    r[0] = fen::Ld8(r, r[11] + kIrFlags);
+                    r[0] = fen::Ld8(r, r[11] + kGameRecFlags);
                     if (!(r[0] & kIrInUse) || !(r[0] & kRecCursorMark)) continue;
                     FEN_CYCLES(5);
-                    fen::St8(r, r[11] + kIrFlags, r[0] & ~kRecCursorMark);
+                    fen::St8(r, r[11] + kGameRecFlags, r[0] & ~kRecCursorMark);
                     fen::St32(r, r[6] + kImChosenRow, r[10]);
                     r[0] = kBagCursorSlot;
                     r[1] = r[10];
@@ -583,9 +583,9 @@ FEN_FUNC(ItemMenuRun) {
                 if (r[0] == 0) continue;
                 FEN_CYCLES(5);
                 r[11] = fen::Ld32(r, PartyEntity(r, r[10]) + kEntData) + kDataHeldItem;
-                r[0] = fen::Ld8(r, r[11] + kIrFlags);
+                r[0] = fen::Ld8(r, r[11] + kGameRecFlags);
                 if ((r[0] & kIrInUse) && (r[0] & kRecCursorMark))
-                    fen::St8(r, r[11] + kIrFlags, r[0] & ~kRecCursorMark);
+                    fen::St8(r, r[11] + kGameRecFlags, r[0] & ~kRecCursorMark);
             }
             FEN_CYCLES(4);
             if (fen::Ld8(r, r[6] + kImUnderfootOnly) != 0 || fen::Ld32(r, r[6] + kImUsedCount) == 0) {
@@ -685,14 +685,14 @@ FEN_FUNC(ItemMenuRun) {
                         FEN_CYCLES(5);
                         r[10] = BagRecord(r, fen::Ld32(r, r[6] + kImDescRow));
                         fen::St32(r, r[fen::SP] + kRowMember, r[4]);
-                        if (!(fen::Ld8(r, r[10] + kIrFlags) & kIrInUse)) {
+                        if (!(fen::Ld8(r, r[10] + kGameRecFlags) & kIrInUse)) {
                             r[0] = fen::Ld32(r, kNoItemTextPool);
-                        } else if (fen::Ld8(r, r[10] + kIrHolder) == 0) {
-                            r[0] = fen::Ld16(r, r[10] + kIrId) + kItemNameBase;
+                        } else if (fen::Ld8(r, r[10] + kGameRecOwner) == 0) {
+                            r[0] = fen::Ld16(r, r[10] + kGameRecId) + kItemNameBase;
                             FEN_CALL_NTH(TextByIdToScratch, 1);
                         } else {
                             FEN_CYCLES(6);
-                            r[1] = PartyEntity(r, fen::Ld8(r, r[10] + kIrHolder) - 1);
+                            r[1] = PartyEntity(r, fen::Ld8(r, r[10] + kGameRecOwner) - 1);
                             fen::St32(r, r[fen::SP] + kRowMember, r[1]);
                             r[0] = r[fen::SP] + kName;
                             r[2] = 0;
@@ -732,8 +732,8 @@ FEN_FUNC(ItemMenuRun) {
                     FEN_CALL_NTH(WindowClearContent, 2);
                     FEN_DO(UnderfootItem(f, r, 3, 2));
                     FEN_CYCLES(3);
-                    if (fen::Ld8(r, r[0] + kIrFlags) & kIrInUse) {
-                        r[0] = fen::Ld16(r, r[0] + kIrId) + kItemNameBase;
+                    if (fen::Ld8(r, r[0] + kGameRecFlags) & kIrInUse) {
+                        r[0] = fen::Ld16(r, r[0] + kGameRecId) + kItemNameBase;
                         FEN_CALL_NTH(TextByIdToScratch, 2);
                     } else {
                         r[0] = fen::Ld32(r, kNoItemTextPool);
@@ -817,7 +817,8 @@ FEN_FUNC(ItemMenuRun) {
                 if (r[0] == 0) continue;
                 FEN_CYCLES(5);
                 r[0] = fen::Ld32(r, PartyEntity(r, r[10]) + kEntData) + kDataHeldItem;
-                if ((fen::Ld8(r, r[0] + kIrFlags) & kIrInUse) && fen::Ld16(r, r[0] + kIrId) == kSettledAwayId)
+                if ((fen::Ld8(r, r[0] + kGameRecFlags) & kIrInUse) &&
+                    fen::Ld16(r, r[0] + kGameRecId) == kSettledAwayId)
                     FEN_CALL(GameRecClear);
             }
             FEN_CYCLES(3);
@@ -840,7 +841,7 @@ FEN_FUNC(ItemMenuRun) {
         FEN_CALL_OVERLAY_NTH(ModeWaitFrame, 2);
         FEN_CYCLES(4);
         if (fen::Ld8(r, r[6] + kImUnderfootOnly) == 0 && !extra &&
-            !(fen::Ld8(r, BagRecord(r, 0) + kIrFlags) & kIrInUse))
+            !(fen::Ld8(r, BagRecord(r, 0) + kGameRecFlags) & kIrInUse))
             outcome = kBackedOut;
 
         r[8] = fen::Ld32(r, r[4] + kEntData) + kDataAction;

@@ -26,9 +26,9 @@ FEN_FUNC(FormatItemRow) {
     const bool bagRow = static_cast<s32>(r[5]) >= 0;
     if (bagRow) fen::St8(r, r[8] + kImRowFlags + r[5], 0);
     FEN_CYCLES(5);
-    r[9] = fen::Ld32(r, gamestate::GameStateVia(r, kGameStatePool) + kGsBag) + r[5] * kItemRecordBytes;
+    r[9] = fen::Ld32(r, gamestate::GameStateVia(r, kGameStatePool) + kGsBag) + r[5] * kGameRecBytes;
     r[0] = fen::Ld32(r, r[8] + kImGreyRecord);
-    if (r[0] != 0 && bagRow && (r[9] == r[0] || fen::Ld8(r, r[9] + kIrHolder) != 0)) {
+    if (r[0] != 0 && bagRow && (r[9] == r[0] || fen::Ld8(r, r[9] + kGameRecOwner) != 0)) {
         FEN_CYCLES(3);
         fen::St8(r, r[8] + kImRowFlags + r[5], kItemGreyed);
         r[7] = 0;
@@ -36,8 +36,8 @@ FEN_FUNC(FormatItemRow) {
     FEN_CYCLES(3);
     if (fen::Ld8(r, r[8] + kImUnderfootOnly) == 0 && bagRow) {
         FEN_CYCLES(4);
-        r[0] = fen::Ld8(r, r[9] + kIrHolder);
-        if ((fen::Ld8(r, r[9] + kIrFlags) & kIrInUse) && r[0] != 0) {
+        r[0] = fen::Ld8(r, r[9] + kGameRecOwner);
+        if ((fen::Ld8(r, r[9] + kGameRecFlags) & kIrInUse) && r[0] != 0) {
             // A record held by a member who has left goes back to the bag.
             r[0] = PartyEntity(r, r[0] - 1);
             FEN_CALL(EntityIsPresent_at_02383658);
@@ -66,7 +66,7 @@ FEN_FUNC(FormatItemRow) {
     r[0] = fen::Ld32(r, r[0] + kTrObject);
     FEN_CALL_OVERLAY(EntityDataBlock_at_022E1610);
     FEN_CYCLES(3);
-    if (fen::Ld8(r, r[0] + kIrFlags) & kIrInUse) {
+    if (fen::Ld8(r, r[0] + kGameRecFlags) & kIrInUse) {
         FEN_CYCLES(6);
         r[1] = r[0];
         r[0] = r[4];

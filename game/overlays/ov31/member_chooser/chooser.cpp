@@ -263,7 +263,7 @@ FEN_FUNC(ChoosePartyMember) {
                         r[0] = r[8] + kCsDetail;
                         r[1] = fen::Ld32(r, kBlockedTextPool);
                         FEN_CALL_NTH(TextCopyByIdVeneer, 1);
-                    } else if (fen::Ld8(r, r[1] + kDataHeldItem + kIrFlags) & kIrInUse) {
+                    } else if (fen::Ld8(r, r[1] + kDataHeldItem + kGameRecFlags) & kIrInUse) {
                         FEN_CYCLES(4);
                         r[0] = r[8] + kCsDetail;
                         r[1] += kDataHeldItem;

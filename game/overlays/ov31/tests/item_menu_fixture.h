@@ -244,7 +244,7 @@ private:
         Spy(ActionRecordPicked_routine.address);
         Spy(ActionRecordSetId_routine.address, [](u32* r) { RecompWrite16(r[0], r[1]); });
         Spy(GameRecFormatName_routine.address, [](u32* r) {
-            fentest::PutGuestString(r[0], "I" + std::to_string(RecompRead16(r[1] + kIrId)) + (r[3] ? "" : "-"));
+            fentest::PutGuestString(r[0], "I" + std::to_string(RecompRead16(r[1] + kGameRecId)) + (r[3] ? "" : "-"));
         });
         Spy(TileObjectItem_routine.address, [this](u32* r) { r[0] = tileObjectItem[r[0]]; });
         // The bag settled (GameRecsSettle needs the stacking classes of the

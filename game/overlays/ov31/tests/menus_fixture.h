@@ -146,12 +146,12 @@ protected:
 
     // ---- GameState and the bag ---------------------------------------------
     // The bag's 50 records lie in GameState's first array.
-    u32 BagRecord(u32 i) { return kGameState + kItemRecordBytes * i; }
+    u32 BagRecord(u32 i) { return kGameState + kGameRecBytes * i; }
     void PutItem(u32 at, u32 flags, u32 holder, u32 id, u32 second = 0) {
-        Put8(at + kIrFlags, flags);
-        Put8(at + kIrHolder, holder);
-        Put16(at + kIrParam, second);
-        Put16(at + kIrId, id);
+        Put8(at + kGameRecFlags, flags);
+        Put8(at + kGameRecOwner, holder);
+        Put16(at + kGameRecValue, second);
+        Put16(at + kGameRecId, id);
     }
 
     // ---- The action list ---------------------------------------------------

@@ -33,7 +33,7 @@ protected:
             const u32 block = fen::StackArg(0);
             blocks.push_back(Bytes(block, kParamBlockSize));
             std::string s = String(r[2]);
-            s.replace(s.find("{0}"), 3, std::to_string(RecompRead32(block + kParamNumber0)));
+            s.replace(s.find("{0}"), 3, std::to_string(RecompRead32(block + text::kParamRefCodes)));
             PlantString(r[0], s.substr(0, r[1] - 1));
         });
         Fake(Veneer265a8_routine.address, [this](u32*) { return textWidth; });
@@ -113,7 +113,7 @@ TEST_F(LabelsTest, TheFormattedLabelsObjectAndText) {
     // The parameter block holds the value and otherwise the block defaults,
     // whatever was on the stack before.
     Call(ParamBlockInit_routine, {kReference});
-    Plant32(kReference + kParamNumber0, 1234);
+    Plant32(kReference + text::kParamRefCodes, 1234);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0], Bytes(kReference, kParamBlockSize));
     EXPECT_EQ(CallsTo(Veneer265a8_routine.address).at(0).r0, obj + kLabText);

@@ -123,7 +123,7 @@ TEST_F(Ov4PacketsTest, ASingleItemIsDrawnAgainUntilItsKindPassesTheFlagTest) {
     u32 draw = 0;
     Fake(Rand16Below_routine.address, [&draw](u32*) { return std::array<u32, 3>{10, 900, 20}[draw++ % 3]; });
     // GameStateVeneerB (record, kind, c) gives the record the kind (+4).
-    Fake(GameStateVeneerB_routine.address, [this](u32* r) { Put16(r[0] + kGameRecKind, r[1]); });
+    Fake(GameStateVeneerB_routine.address, [this](u32* r) { Put16(r[0] + kGameRecId, r[1]); });
     Fake(Rec16Flag2_routine.address, [](u32* r) { return r[0] == 0x1F0 ? 1u : 0u; });
     Call(Ov4RandomKindPick_routine, {kRec});
     EXPECT_EQ(CallsTo(Rand16Below_routine.address).size(), 2u);
@@ -131,7 +131,7 @@ TEST_F(Ov4PacketsTest, ASingleItemIsDrawnAgainUntilItsKindPassesTheFlagTest) {
     ASSERT_EQ(tests.size(), 2u);
     EXPECT_EQ(tests[0].r0, 7u);
     EXPECT_EQ(tests[1].r0, 0x1F0u) << "the kind is read back as a signed halfword";
-    EXPECT_EQ(Peek16(kRec + kGameRecKind), 0x1F0u);
+    EXPECT_EQ(Peek16(kRec + kGameRecId), 0x1F0u);
 }
 
 TEST_F(Ov4PacketsTest, CounterAdvancesOncePerReplacedKind) {

@@ -53,7 +53,7 @@ TEST_F(AmountWindowsTest, AmountsWindowShowsBothWordsOnOneRow) {
     std::vector<u32> numbers;
     Fake(TextFormatById_routine.address, [&](u32* r) {
         const u32 params = fen::StackArg(0);
-        numbers.push_back(RecompRead32(params + kParamNumber0));
+        numbers.push_back(RecompRead32(params + kParamValues));
         PlantString(r[0], numbers.size() == 1 ? "slot" : "kept");
         return 0u;
     });

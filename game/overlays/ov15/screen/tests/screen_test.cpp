@@ -65,9 +65,9 @@ TEST_F(AmountScreenFrameTest, HeadBuildsTheScreenAndEntersState0) {
         EXPECT_EQ(Peek32(kState + kStCleared), 0u);
         EXPECT_EQ(Peek32(kState + kStStep), kStepStart);
         // The parameter block: initialised, then the constants in its words.
-        EXPECT_EQ(Peek32(kState + kStParams + kParamMember), kConstantA);
-        EXPECT_EQ(Peek32(kState + kStParams + kParamNumber0), kConstantB);
-        EXPECT_EQ(Peek32(kState + kStParams + kParamStyle), kConstantA);
+        EXPECT_EQ(Peek32(kState + kStParams + kParamNameCodes), kConstantA);
+        EXPECT_EQ(Peek32(kState + kStParams + kParamValues), kConstantB);
+        EXPECT_EQ(Peek32(kState + kStParams + kParamSpeaker), kConstantA);
         EXPECT_EQ(Peek32(kState + kStParams + 16), 0u) << "ParamBlockInit's clear";
         // The descriptor: constant A's kind at place row 0.
         EXPECT_EQ(Peek16(kState + kStDescriptor), kConstantA & 0xFFFF);

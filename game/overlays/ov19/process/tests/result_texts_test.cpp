@@ -23,7 +23,7 @@ protected:
         // TextPromptInitB (flags, text, parameter block) opens the prompt on the text.
         Spy(TextPromptInitB_routine.address, [](u32* r) {
             EXPECT_NE(RecompRead8(r[1]), 0u) << "a text to show";
-            EXPECT_EQ(RecompRead32(r[2] + text::params::kSpeaker), 0x60000u) << "a fresh parameter block";
+            EXPECT_EQ(RecompRead32(r[2] + text::kParamSpeaker), 0x60000u) << "a fresh parameter block";
         });
         for (u32 pool : {0x020554D4u, 0x02055524u}) Plant32(pool, kMembersCell);
         Plant32(0x02056EB4, kRosterCell);
@@ -96,8 +96,8 @@ TEST_F(Ov19ResultTextsTest, TheNameTextTakesTheMembersNameAndOneNumber) {
     std::vector<std::pair<u32, u32>> formatted; // text id, number
     MainThrough(TextFormatById_routine.address, &TextFormatById, [&](u32* r) {
         const u32 params = fen::StackArg(0);
-        EXPECT_EQ(String(RecompRead32(params + text::params::kC)), "Rook") << "the name is the text's string";
-        formatted.push_back({r[2], RecompRead32(params + text::params::kB)});
+        EXPECT_EQ(String(RecompRead32(params + text::kParamStrings)), "Rook") << "the name is the text's string";
+        formatted.push_back({r[2], RecompRead32(params + text::kParamValues)});
         EXPECT_EQ(r[1], 1024u);
         EXPECT_EQ(r[3], 28u);
     });

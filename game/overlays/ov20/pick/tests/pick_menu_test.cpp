@@ -39,9 +39,9 @@ protected:
             return 1u;
         });
         // Held record 2: id 30, value 4; stored entry 5: id 40, value 9.
-        Put8(kGameState + 12 + gamestate::kRecFlags, 1);
-        Put16(kGameState + 12 + gamestate::kRecValue, 4);
-        Put16(kGameState + 12 + gamestate::kRecId, 30);
+        Put8(kGameState + 12 + gamestate::kGameRecFlags, 1);
+        Put16(kGameState + 12 + gamestate::kGameRecValue, 4);
+        Put16(kGameState + 12 + gamestate::kGameRecId, 30);
         Put16(kGameState + gamestate::kStoreIds + 10, 40);
         Put16(kGameState + gamestate::kStoreValues + 10, 9);
     }

@@ -355,8 +355,8 @@ TEST_F(Ov20PickTest, TheDescriptionShowsTheEntrysTextAndValue) {
     // Stored entry 2 holds id 40, value 7; the held record 1 id 41, value 0xFFFF.
     Put16(kGameState + gamestate::kStoreIds + 4, 40);
     Put16(kGameState + gamestate::kStoreValues + 4, 7);
-    Put16(kGameState + 6 + gamestate::kRecId, 41);
-    Put16(kGameState + 6 + gamestate::kRecValue, kNoValue);
+    Put16(kGameState + 6 + gamestate::kGameRecId, 41);
+    Put16(kGameState + 6 + gamestate::kGameRecValue, kNoValue);
     struct Case {
         Id entry;
         u32 number, value;
@@ -369,8 +369,8 @@ TEST_F(Ov20PickTest, TheDescriptionShowsTheEntrysTextAndValue) {
         std::vector<u32> params;
         Fake(WinKindECreate_routine.address, [&](u32*) {
             const u32 p = fen::StackArg(0);
-            params = {RecompRead32(p + kParamA0), RecompRead32(p + kParamA2), RecompRead32(p + kParamB0),
-                      RecompRead32(p + kParamB2)};
+            params = {RecompRead32(p + kParamRefCodes), RecompRead32(p + kParamRefCodes + 8),
+                      RecompRead32(p + kParamValues), RecompRead32(p + kParamValues + 8)};
             return NewWindow(kKindEObject);
         });
         Plant32(b + kPbState, 6);

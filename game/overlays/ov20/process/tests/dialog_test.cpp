@@ -207,7 +207,7 @@ TEST_F(Ov20DialogTest, ConfirmationsFormatTheRecordIdAndThePairSum) {
         Frame(c.step);
         EXPECT_EQ(Peek32(w + kWkParamWord), c.paramWord);
         EXPECT_EQ(Peek32(w + kWkParamWord2), c.paramWord2);
-        EXPECT_EQ(Peek32(w + kWkParams + kParamB0), 0u) << "the block initialised";
+        EXPECT_EQ(Peek32(w + kWkParams + kParamValues), 0u) << "the block initialised";
         EXPECT_EQ(ChoiceTexts(), c.choiceTexts);
         for (u32 items : ChoiceItems()) EXPECT_EQ(items, kYesNo);
         EXPECT_EQ(prompted, c.texts);
@@ -218,7 +218,7 @@ TEST_F(Ov20DialogTest, ConfirmationsFormatTheRecordIdAndThePairSum) {
     Put16(w + kWkResultId, 0xFFF0);
     Frame(55);
     EXPECT_EQ(Peek32(w + kWkParamWord), 0xFFFFFFF0u);
-    EXPECT_EQ(Peek32(w + kWkParams + kParamB0), 0x5A5A5A5Au);
+    EXPECT_EQ(Peek32(w + kWkParams + kParamValues), 0x5A5A5A5Au);
     EXPECT_EQ(prompted, std::vector<std::string>{Text(27)});
     // Read: the draw's first prompt opens in the same frame and is asked at once.
     ForgetCalls();
@@ -306,7 +306,7 @@ TEST_F(Ov20DialogTest, PresentationsPauseTenFramesThenPlayTheSound) {
             const auto stash = CallsTo(kRecStashTarget);
             ASSERT_EQ(stash.size(), 1u);
             EXPECT_EQ(stash[0].r1, 0u);
-            EXPECT_EQ(Peek16(stash[0].r0 + gamestate::kRecId), static_cast<u32>(kRecordId));
+            EXPECT_EQ(Peek16(stash[0].r0 + gamestate::kGameRecId), static_cast<u32>(kRecordId));
         }
         // The pause: a frame count equal to the deadline still waits.
         for (u32 frameCount : {505u, 510u}) {

@@ -208,8 +208,8 @@ TEST_F(Ov20RecordListTest, TheDescriptionShowsTheRecordsTextThenTheMenuReturns) 
     std::vector<u32> params;
     Fake(WinKindECreate_routine.address, [&](u32* r) {
         const u32 p = fen::StackArg(0);
-        params = {RecompRead32(p + kParamA0), RecompRead32(p + kParamA2), RecompRead32(p + kParamB0),
-                  RecompRead32(p + kParamB2)};
+        params = {RecompRead32(p + kParamRefCodes), RecompRead32(p + kParamRefCodes + 8),
+                  RecompRead32(p + kParamValues), RecompRead32(p + kParamValues + 8)};
         return NewWindow(kKindEObject);
     });
     Step();

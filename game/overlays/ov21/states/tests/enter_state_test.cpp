@@ -221,7 +221,7 @@ TEST_F(Ov21EnterStateTest, InformationWindowsDescribeTheChosenPair) {
         EXPECT_EQ(create[0].r3, L(0x0238B138));
         EXPECT_EQ(create[0].stack[1], (static_cast<u32>(id) + 10705) & 0xFFFF);
         EXPECT_EQ(create[0].stack[2], w + kWkParams);
-        EXPECT_EQ(Peek32(block + kParamC0), w + kWkInfoText) << "the frame's block points at the formatted text";
+        EXPECT_EQ(Peek32(block + kParamStrings), w + kWkInfoText) << "the frame's block points at the formatted text";
         EXPECT_EQ(Peek32(block + 16), 0u) << "and is otherwise initialised";
         EXPECT_NE(Peek8(w + kWkSecondary), kNoWindow);
     }

@@ -362,7 +362,7 @@ TEST_F(Ov22PickListTest, TakeOneHandsTheEntryOverForItsWorth) {
         Call(*c.takeOne, {1});
         EXPECT_EQ(Balance(), 1000 - 28);
         EXPECT_EQ(HeldIds(), (std::vector<u32>{kSingle, kCheap}));
-        EXPECT_EQ(Peek16(Held(1) + kRecCount), 4u);
+        EXPECT_EQ(Peek16(Held(1) + kGameRecValue), 4u);
         auto pairs = Pairs(c.a);
         EXPECT_EQ(pairs[0], (std::pair<u32, u32>{kPerUnit, 3}));
         EXPECT_EQ(pairs[1], (std::pair<u32, u32>{kSingle, 1})) << "the table packed";

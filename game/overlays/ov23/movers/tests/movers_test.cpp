@@ -110,7 +110,7 @@ TEST_F(Ov23MoversTest, TakeOneMovesTheStoredEntryInHand) {
     Call(Ov23TakeOneStored_routine, {});
     EXPECT_EQ(StoredList(), (Recs{{5, 1}, {30, 3}})) << "the list packed";
     EXPECT_EQ(HeldRecords(), (Recs{{10, 3}, {20, 2}}));
-    EXPECT_EQ(Peek8(HeldAt(1) + gamestate::kRecOwner), 0u);
+    EXPECT_EQ(Peek8(HeldAt(1) + gamestate::kGameRecOwner), 0u);
     EXPECT_TRUE(StoredMarksClear());
     EXPECT_FALSE(HeldMarksClear());
 }

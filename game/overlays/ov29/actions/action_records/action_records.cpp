@@ -28,8 +28,8 @@ inline u32 EntityRef(u32* r, u32 entity, u32 index) {
 
 // The transformed item in place: class-5 id -> item 187 with the parameter.
 inline void TransformInPlace(u32* r, u32 item, u32 id) {
-    fen::St16(r, item + kIrParam, id - kTransformBase);
-    fen::St16(r, item + kIrId, kTransformedId);
+    fen::St16(r, item + kGameRecValue, id - kTransformBase);
+    fen::St16(r, item + kGameRecId, kTransformedId);
 }
 
 // InitActionRecord's fields, then a preset's direction byte unless 255.
@@ -51,7 +51,7 @@ fen::Flow PresetWithDirection(fen::Frame& f, u32* r) {
 FEN_FUNC(ItemRowValue) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
-    r[0] = fen::LdS16(r, r[0] + kIrId);
+    r[0] = fen::LdS16(r, r[0] + kGameRecId);
     FEN_CALL(GameStateVeneerL);
     FEN_CYCLES(4);
     r[0] = fen::Ld16(r, fen::Ld32(r, kItemRowTablePool) + fen::Lsl(r[0], 2));
@@ -221,7 +221,7 @@ FEN_FUNC(SmallIndexToCode) {
 FEN_FUNC(ItemClassValue) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[0] = fen::LdS16(r, r[0] + kIrId);
+    r[0] = fen::LdS16(r, r[0] + kGameRecId);
     if (r[0] == fen::Ld32(r, kSpecialItemPool)) {
         FEN_CYCLES(1);
         r[0] = kSpecialItemValue;
@@ -252,7 +252,7 @@ FEN_FUNC(ConsumeItemByRef) {
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CYCLES(2);
-    if (fen::Ld8(r, r[5] + kIrHolder) != 0) {
+    if (fen::Ld8(r, r[5] + kGameRecOwner) != 0) {
         r[0] = r[5];
         FEN_CALL(GameRecRemoveMatchNoPack);
     }
@@ -275,7 +275,7 @@ FEN_FUNC(TransformItemByRef) {
     FEN_CALL(ResolveItemRef);
     FEN_CYCLES(2);
     r[6] = r[0];
-    r[7] = fen::LdS16(r, r[6] + kIrId);
+    r[7] = fen::LdS16(r, r[6] + kGameRecId);
     r[0] = r[7];
     FEN_CALL(IdInListA);
     FEN_CYCLES(2);
@@ -298,9 +298,9 @@ FEN_FUNC(TransformItemByRef) {
     if (fen::Ld8(r, r[8] + kRefCode) == kCodeTile) {
         // The object on the tile is replaced by a transformed copy.
         FEN_CYCLES(8);
-        fen::St16(r, r[fen::SP] + kIrFlags, fen::Ld16(r, r[6] + kIrFlags));
-        fen::St16(r, r[fen::SP] + kIrParam, r[7] - kTransformBase);
-        fen::St16(r, r[fen::SP] + kIrId, kTransformedId);
+        fen::St16(r, r[fen::SP] + kGameRecFlags, fen::Ld16(r, r[6] + kGameRecFlags));
+        fen::St16(r, r[fen::SP] + kGameRecValue, r[7] - kTransformBase);
+        fen::St16(r, r[fen::SP] + kGameRecId, kTransformedId);
         r[0] = r[8] + kRefX;
         r[1] = 1;
         FEN_CALL(TileEntityPairOp);
@@ -314,7 +314,7 @@ FEN_FUNC(TransformItemByRef) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
     FEN_CYCLES(2);
-    r[0] = fen::Ld8(r, r[6] + kIrHolder);
+    r[0] = fen::Ld8(r, r[6] + kGameRecOwner);
     if (r[0] == 0) {
         FEN_CYCLES(3);
         TransformInPlace(r, r[6], r[7]);
@@ -340,9 +340,9 @@ FEN_FUNC(TransformItemByRef) {
             r[0] = r[8];
             FEN_CALL(GameRecAt);
             FEN_CYCLES(6);
-            fen::St16(r, r[0] + kIrFlags, fen::Ld16(r, r[6] + kIrFlags));
-            fen::St16(r, r[0] + kIrParam, fen::Ld16(r, r[6] + kIrParam));
-            fen::St16(r, r[0] + kIrId, fen::Ld16(r, r[6] + kIrId));
+            fen::St16(r, r[0] + kGameRecFlags, fen::Ld16(r, r[6] + kGameRecFlags));
+            fen::St16(r, r[0] + kGameRecValue, fen::Ld16(r, r[6] + kGameRecValue));
+            fen::St16(r, r[0] + kGameRecId, fen::Ld16(r, r[6] + kGameRecId));
         }
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);

@@ -76,7 +76,7 @@ FEN_FUNC(UseActionItemSequence) {
         refusal = kFixedItemMessagePool;
     } else {
         bool units;
-        UNIT_ITEM(fen::LdS16(r, r[6] + kIrId), 1, units);
+        UNIT_ITEM(fen::LdS16(r, r[6] + kGameRecId), 1, units);
         if (units && (fen::Ld8(r, r[6]) & kIrFixed) != 0) {
             showItem = true;
             refusal = kFixedItemMessagePool;
@@ -111,9 +111,9 @@ FEN_FUNC(UseActionItemSequence) {
     FEN_CYCLES(12);
     const u32 copy = r[fen::SP] + kCopy;
     fen::St8(r, copy, fen::Ld8(r, r[6]) & ~kIrMarked);
-    fen::St8(r, copy + kIrHolder, 0);
-    fen::St16(r, copy + kIrParam, fen::Ld16(r, r[6] + kIrParam));
-    fen::St16(r, copy + kIrId, fen::Ld16(r, r[6] + kIrId));
+    fen::St8(r, copy + kGameRecOwner, 0);
+    fen::St16(r, copy + kGameRecValue, fen::Ld16(r, r[6] + kGameRecValue));
+    fen::St16(r, copy + kGameRecId, fen::Ld16(r, r[6] + kGameRecId));
     r[0] = r[4];
     r[1] = copy;
     FEN_CALL(NoteGoalObjectIfAllowed);
@@ -127,14 +127,14 @@ FEN_FUNC(UseActionItemSequence) {
     bool whole = true;
     {
         bool units;
-        UNIT_ITEM(fen::LdS16(r, r[fen::SP] + kCopy + kIrId), 3, units);
-        if (units && fen::Ld16(r, r[fen::SP] + kCopy + kIrParam) > 1) whole = false;
+        UNIT_ITEM(fen::LdS16(r, r[fen::SP] + kCopy + kGameRecId), 3, units);
+        if (units && fen::Ld16(r, r[fen::SP] + kCopy + kGameRecValue) > 1) whole = false;
     }
     FEN_CYCLES(3);
     if (!whole && kind == kRefFloor) {
         FEN_CYCLES(5);
         r[1] = r[fen::SP] + kCopy;
-        fen::St16(r, r[1] + kIrParam, fen::Ld16(r, r[1] + kIrParam) - 1);
+        fen::St16(r, r[1] + kGameRecValue, fen::Ld16(r, r[1] + kGameRecValue) - 1);
         r[0] = r[5] + kDataRef0 + kRefX;
         r[2] = 1;
         FEN_CALL(TileEntityPairOpB);
@@ -147,7 +147,7 @@ FEN_FUNC(UseActionItemSequence) {
             FEN_CALL(GameRecDecrementMatch);
         }
         FEN_CYCLES(3);
-        fen::St16(r, r[6] + kIrParam, fen::Ld16(r, r[6] + kIrParam) - 1);
+        fen::St16(r, r[6] + kGameRecValue, fen::Ld16(r, r[6] + kGameRecValue) - 1);
     } else if (kind != kRefFloor) {
         r[0] = r[6];
         FEN_CALL_NTH(PartySlotOfCarriedRecord, 2);
@@ -198,8 +198,8 @@ FEN_FUNC(UseActionItemSequence) {
     }
     {
         bool units;
-        UNIT_ITEM(fen::LdS16(r, r[fen::SP] + kCopy + kIrId), 5, units);
-        if (units) fen::St16(r, r[fen::SP] + kCopy + kIrParam, 1);
+        UNIT_ITEM(fen::LdS16(r, r[fen::SP] + kCopy + kGameRecId), 5, units);
+        if (units) fen::St16(r, r[fen::SP] + kCopy + kGameRecValue, 1);
     }
     FEN_CYCLES(3);
     r[0] = 0;
@@ -213,14 +213,14 @@ FEN_FUNC(UseActionItemSequence) {
     fen::OutArg(r, 0, 0);
     FEN_CALL(FormatCreatureName);
     FEN_CYCLES(2);
-    r[0] = fen::LdS16(r, r[fen::SP] + kCopy + kIrId);
+    r[0] = fen::LdS16(r, r[fen::SP] + kCopy + kGameRecId);
     FEN_CALL_NTH(GameStateVeneerA, 7);
     FEN_CYCLES(3);
     r[1] = r[0] != 0 ? fen::Ld32(r, kThrowMessagePool) : kUseMessage;
     r[0] = r[4];
     FEN_CALL_NTH(LogMessageIfSeen, 2);
     FEN_CYCLES(2);
-    r[0] = fen::LdS16(r, r[fen::SP] + kCopy + kIrId);
+    r[0] = fen::LdS16(r, r[fen::SP] + kCopy + kGameRecId);
     FEN_CALL_NTH(GameStateVeneerA, 8);
     FEN_CYCLES(2);
     r[1] = r[0];
@@ -270,7 +270,7 @@ FEN_FUNC(UseActionItemSequence) {
         fen::St8(r, outcome + kOutcomeFlag0, 1);
         fen::St16(r, outcome + kOutcomeValue, kFarThrow);
     }
-    r[0] = fen::LdS16(r, r[fen::SP] + kCopy + kIrId);
+    r[0] = fen::LdS16(r, r[fen::SP] + kCopy + kGameRecId);
     FEN_CALL_NTH(GameStateVeneerA, 9);
     FEN_CYCLES(4);
     if (r[0] != 0) {

@@ -68,7 +68,7 @@ FEN_FUNC(HeldRecordTableEntry) {
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(4);
-    r[1] = fen::LdS16(r, fen::Ld32(r, r[4] + kEntData) + kDataHeldItem + kIrId);
+    r[1] = fen::LdS16(r, fen::Ld32(r, r[4] + kEntData) + kDataHeldItem + kGameRecId);
     if (r[1] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
@@ -151,7 +151,7 @@ FEN_FUNC(RecordUseAllowedCheck) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    if ((fen::Ld8(r, r[5] + kIrFlags) & kRecordBlocked) != 0) {
+    if ((fen::Ld8(r, r[5] + kGameRecFlags) & kRecordBlocked) != 0) {
         FEN_CYCLES(3);
         r[0] = 0;
         r[1] = r[5];
@@ -164,7 +164,7 @@ FEN_FUNC(RecordUseAllowedCheck) {
     }
     FEN_CYCLES(3);
     if (fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataStatusF3) == kRecordClassCheck) {
-        r[0] = fen::LdS16(r, r[5] + kIrId);
+        r[0] = fen::LdS16(r, r[5] + kGameRecId);
         FEN_CALL(Rec16IsClass2or3);
         FEN_CYCLES(2);
         if (r[0] != 0) {
@@ -242,7 +242,7 @@ FEN_FUNC(ReportTargetHeldRecord) {
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    if (fen::Ld16(r, r[6] + kDataHeldItem + kIrId) != 0) {
+    if (fen::Ld16(r, r[6] + kDataHeldItem + kGameRecId) != 0) {
         FEN_CYCLES(3);
         r[0] = r[4];
         FEN_CALL_NTH(PlayEffect4, 1);

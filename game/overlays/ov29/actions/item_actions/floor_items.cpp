@@ -66,7 +66,7 @@ FEN_FUNC(PutItemOnFloorAction) {
         FEN_CALL_NTH(LogMessageIfSeen, 2);
         FEN_POP_RETURN(kSaved & ~kLr);
     }
-    fen::St8(r, r[5] + kIrFlags, fen::Ld8(r, r[5] + kIrFlags) & ~kIrMarked);
+    fen::St8(r, r[5] + kGameRecFlags, fen::Ld8(r, r[5] + kGameRecFlags) & ~kIrMarked);
     r[0] = 0;
     r[1] = r[5];
     FEN_CALL_NTH(ShowMessageArg, 2);
@@ -159,8 +159,8 @@ FEN_FUNC(SwapWithFloorItemAction) {
     // SF at sp, SI at sp + 8.
     CopyUnmarked(r, r[fen::SP], r[5]);
     CopyUnmarked(r, r[fen::SP] + 8, r[6]);
-    fen::St8(r, r[fen::SP] + 8 + kIrHolder, 0);
-    r[9] = fen::Ld8(r, r[6] + kIrHolder);
+    fen::St8(r, r[fen::SP] + 8 + kGameRecOwner, 0);
+    r[9] = fen::Ld8(r, r[6] + kGameRecOwner);
     r[0] = r[10] + kDataRef0 + kRefX;
     r[1] = 1;
     FEN_CALL(TileEntityPairOp);
@@ -168,7 +168,7 @@ FEN_FUNC(SwapWithFloorItemAction) {
     r[0] = r[6];
     FEN_CALL(GameRecRemoveMatchNoPack);
     FEN_CYCLES(2);
-    if (fen::Ld8(r, r[6] + kIrHolder) != 0) {
+    if (fen::Ld8(r, r[6] + kGameRecOwner) != 0) {
         r[0] = r[6];
         FEN_CALL(GameRecClear);
     }
@@ -187,7 +187,7 @@ FEN_FUNC(SwapWithFloorItemAction) {
         FEN_POP_RETURN(kSaved & ~kLr);
     }
     FEN_CYCLES(3);
-    fen::St8(r, r[fen::SP] + kIrHolder, r[9]);
+    fen::St8(r, r[fen::SP] + kGameRecOwner, r[9]);
     if (r[7] == kCodeSelf) {
         Copy(r, r[10] + kDataHeldItem, r[fen::SP]);
     } else {
@@ -299,7 +299,7 @@ FEN_FUNC(SwapUnderfootItemAction) {
     r[0] = r[5];
     FEN_CALL(GameRecRemoveMatchNoPack);
     FEN_CYCLES(2);
-    if (fen::Ld8(r, r[5] + kIrHolder) != 0) {
+    if (fen::Ld8(r, r[5] + kGameRecOwner) != 0) {
         r[0] = r[5];
         FEN_CALL(GameRecClear);
     }

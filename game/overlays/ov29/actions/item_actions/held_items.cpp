@@ -64,7 +64,7 @@ FEN_FUNC(MarkItemAction) {
     r[6] = r[0];
     for (r[7] = 0; r[7] < kItems; r[7]++) {
         FEN_CYCLES(5);
-        r[8] = ItemList(r, kMarkGameStatePool) + r[7] * kItemRecordBytes;
+        r[8] = ItemList(r, kMarkGameStatePool) + r[7] * kGameRecBytes;
         if (!Has(r, r[8], kIrInUse | kIrMarked)) continue;
         if (Has(r, r[8], kIrFixed)) {
             r[0] = 0;
@@ -76,7 +76,7 @@ FEN_FUNC(MarkItemAction) {
             FEN_CALL_NTH(LogMessageIfSeen, 1);
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
         }
-        fen::St8(r, r[8] + kIrFlags, fen::Ld8(r, r[8] + kIrFlags) & ~kIrMarked);
+        fen::St8(r, r[8] + kGameRecFlags, fen::Ld8(r, r[8] + kGameRecFlags) & ~kIrMarked);
     }
     FEN_CYCLES(3);
     r[0] = 0;
@@ -94,7 +94,7 @@ FEN_FUNC(MarkItemAction) {
             FEN_CALL_NTH(LogMessageIfSeen, 2);
         } else {
             FEN_CYCLES(3);
-            r[0] = fen::LdS16(r, r[6] + kIrId);
+            r[0] = fen::LdS16(r, r[6] + kGameRecId);
             FEN_CALL(GameStateVeneerA);
             FEN_CYCLES(3);
             r[1] = fen::Ld32(r, r[0] == 0 ? kMarkPlainTextPool : kMarkTextPool);
@@ -103,7 +103,7 @@ FEN_FUNC(MarkItemAction) {
         }
     }
     FEN_CYCLES(4);
-    fen::St8(r, r[6] + kIrFlags, fen::Ld8(r, r[6] + kIrFlags) | kIrMarked);
+    fen::St8(r, r[6] + kGameRecFlags, fen::Ld8(r, r[6] + kGameRecFlags) | kIrMarked);
     if (Has(r, r[6], kIrFixed) && r[5] != 0) {
         r[0] = 0;
         r[1] = r[6];
@@ -125,7 +125,7 @@ FEN_FUNC(UnmarkItemsAction) {
     r[5] = r[1];
     for (r[6] = 0; r[6] < kItems; r[6]++) {
         FEN_CYCLES(5);
-        r[7] = ItemList(r, kUnmarkGameStatePool) + r[6] * kItemRecordBytes;
+        r[7] = ItemList(r, kUnmarkGameStatePool) + r[6] * kGameRecBytes;
         if (!Has(r, r[7], kIrInUse | kIrMarked)) continue;
         if (Has(r, r[7], kIrFixed)) {
             r[0] = 0;
@@ -138,7 +138,7 @@ FEN_FUNC(UnmarkItemsAction) {
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
         }
         FEN_CYCLES(4);
-        fen::St8(r, r[7] + kIrFlags, fen::Ld8(r, r[7] + kIrFlags) & ~kIrMarked);
+        fen::St8(r, r[7] + kGameRecFlags, fen::Ld8(r, r[7] + kGameRecFlags) & ~kIrMarked);
         r[0] = 0;
         r[1] = r[7];
         FEN_CALL_NTH(ShowMessageArg, 2);
@@ -250,7 +250,7 @@ FEN_FUNC_GUARDED(GiveItemToEntityAction, 1u << 1) {
         FEN_CYCLES(10);
         CopyUnmarked(r, r[fen::SP] + 8, r[11]);
         CopyUnmarked(r, r[fen::SP], r[7]);
-        fen::St8(r, r[fen::SP] + kIrHolder, fen::Ld8(r, r[11] + kIrHolder));
+        fen::St8(r, r[fen::SP] + kGameRecOwner, fen::Ld8(r, r[11] + kGameRecOwner));
         if (r[8] != 0) {
             r[0] = r[4] + kEntTileX;
             r[1] = r[fen::SP] + 8;
@@ -382,8 +382,8 @@ FEN_FUNC(SwapHeldItemAction) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
     FEN_CYCLES(6);
-    fen::St8(r, r[8] + kIrFlags, fen::Ld8(r, r[8] + kIrFlags) & ~kIrMarked);
-    fen::St8(r, r[7] + kIrFlags, fen::Ld8(r, r[7] + kIrFlags) & ~kIrMarked);
+    fen::St8(r, r[8] + kGameRecFlags, fen::Ld8(r, r[8] + kGameRecFlags) & ~kIrMarked);
+    fen::St8(r, r[7] + kGameRecFlags, fen::Ld8(r, r[7] + kGameRecFlags) & ~kIrMarked);
     r[0] = 0;
     r[1] = r[8];
     FEN_CALL_NTH(ShowMessageArg, 2);
@@ -408,7 +408,7 @@ FEN_FUNC(SwapHeldItemAction) {
         r[0] = r[6];
         FEN_CALL_NTH(PartyRecordSync, 1);
     } else {
-        fen::St8(r, r[6] + kDataHeldItem + kIrHolder, 0);
+        fen::St8(r, r[6] + kDataHeldItem + kGameRecOwner, 0);
     }
     FEN_CYCLES(4);
     Copy(r, r[7], r[fen::SP]);
@@ -416,7 +416,7 @@ FEN_FUNC(SwapHeldItemAction) {
     FEN_CALL(PartySlotOfCarriedRecord);
     FEN_CYCLES(3);
     if (static_cast<s32>(r[0]) < 0) {
-        fen::St8(r, r[7] + kIrHolder, 0);
+        fen::St8(r, r[7] + kGameRecOwner, 0);
     } else {
         r[0] = ModeState(r) + kMsEntityData + r[0] * kDataBytes;
         FEN_CALL_NTH(PartyRecordSync, 2);

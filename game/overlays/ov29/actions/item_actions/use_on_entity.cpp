@@ -94,7 +94,7 @@ FEN_FUNC(UseItemOnEntity) {
         FEN_CALL(EntityHasConditionB);
         FEN_CYCLES(2);
         if (r[0] != 0) {
-            r[0] = fen::LdS16(r, r[fen::SP] + kCopy + kIrId);
+            r[0] = fen::LdS16(r, r[fen::SP] + kCopy + kGameRecId);
             FEN_CALL(IdInListZ);
             FEN_CYCLES(2);
             if (r[0] != 0) {

@@ -14,7 +14,7 @@ constexpr u32 kRosterMarkedTextPool = 0x0231DD50, kRosterMsPool = 0x0231DD54, kR
               kRosterSpendPool = 0x0231DD5C;
 constexpr u32 kMenuMarkedTextPool = 0x0231E04C, kMenuMsPool = 0x0231E050, kMenuRecordIdPool = 0x0231E054,
               kMenuConfirmTextPool = 0x0231E058;
-constexpr u32 kRecMarked = 0x08, kRecId = 4;
+constexpr u32 kRecMarked = 0x08;
 constexpr u32 kExcludedBC = 7, kRosterSlots = 4;
 constexpr u32 kMsAction53Open = 0x75C;
 constexpr u32 kActionRecordBytes = 20, kRemoveValue = 110, kMenuAction = 44;
@@ -127,7 +127,7 @@ FEN_FUNC(UseRecOnMemberByKindList) {
     fen::Push(r, kSaved);
     r[4] = r[0];
     r[5] = r[1];
-    r[0] = fen::LdS16(r, r[5] + kRecId);
+    r[0] = fen::LdS16(r, r[5] + kGameRecId);
     FEN_CALL(Rec16Half8CurU);
     FEN_CYCLES(3);
     r[6] = r[0];
@@ -136,7 +136,7 @@ FEN_FUNC(UseRecOnMemberByKindList) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved & ~kLr);
     }
-    r[0] = fen::LdS16(r, r[5] + kRecId);
+    r[0] = fen::LdS16(r, r[5] + kGameRecId);
     FEN_CALL(IdInListA);
     FEN_CYCLES(2);
     if (r[0] != 0) {
@@ -226,7 +226,7 @@ FEN_FUNC(RecMemberActionMenu) {
         FEN_CYCLES(4);
         r[0] = r[9];
         FEN_CALL(ClearActionRecord);
-        const bool special = fen::LdS16(r, r[5] + kRecId) == r[11];
+        const bool special = fen::LdS16(r, r[5] + kGameRecId) == r[11];
         r[fen::SP] -= 4;
         fen::OutArg(r, 0, 1);
         r[0] = r[fen::SP] + 4;

@@ -104,11 +104,11 @@ u32 PoolS16(u32* r, u32 pool) { return static_cast<u32>(fen::LdS16(r, fen::Ld32(
         FEN_CALL_NTH(callee, nth);            \
     } while (0)
 // The category of the record's id, asked anew.
-#define CATEGORY(nth)                                         \
-    do {                                                      \
-        FEN_CYCLES(3);                                        \
-        r[0] = static_cast<u32>(fen::LdS16(r, r[9] + kIrId)); \
-        FEN_CALL_NTH(GameStateVeneerA, nth);                  \
+#define CATEGORY(nth)                                              \
+    do {                                                           \
+        FEN_CYCLES(3);                                             \
+        r[0] = static_cast<u32>(fen::LdS16(r, r[9] + kGameRecId)); \
+        FEN_CALL_NTH(GameStateVeneerA, nth);                       \
     } while (0)
 
 // On-target flag r0, no-take flag r1, passed value r2, user r3, target and
@@ -150,7 +150,7 @@ FEN_FUNC(ApplyGameRecToEntity) {
         }
         CATEGORY(4);
         FEN_CYCLES(6);
-        id = static_cast<u32>(fen::LdS16(r, r[9] + kIrId));
+        id = static_cast<u32>(fen::LdS16(r, r[9] + kGameRecId));
         if (r[0] == kCategoryRange && static_cast<s32>(id) >= static_cast<s32>(kTakeRangeFirst) &&
             static_cast<s32>(id) <= static_cast<s32>(fen::Ld32(r, kTakeBoundPool)))
             take = 0;
@@ -171,7 +171,7 @@ FEN_FUNC(ApplyGameRecToEntity) {
     FEN_CALL(EntityStatusBlockTest);
     FEN_CYCLES(4);
     if (r[0] != 0) r[10] = 0;
-    if (r[10] == 0 || (fen::Ld8(r, r[11] + kDataHeldItem + kIrFlags) & kIrInUse) != 0) goto preEffect;
+    if (r[10] == 0 || (fen::Ld8(r, r[11] + kDataHeldItem + kGameRecFlags) & kIrInUse) != 0) goto preEffect;
     if (fen::Ld8(r, r[11] + kDataSide) == 0) {
         FEN_CALL(GameRecsFull);
         FEN_CYCLES(2);
@@ -198,8 +198,8 @@ FEN_FUNC(ApplyGameRecToEntity) {
     FEN_CALL_NTH(LogMessageIfSeen2, 1);
     FEN_CYCLES(8);
     fen::St16(r, r[11] + kDataHeldItem, fen::Ld16(r, r[9]));
-    fen::St16(r, r[11] + kDataHeldItem + kIrParam, fen::Ld16(r, r[9] + kIrParam));
-    fen::St16(r, r[11] + kDataHeldItem + kIrId, fen::Ld16(r, r[9] + kIrId));
+    fen::St16(r, r[11] + kDataHeldItem + kGameRecValue, fen::Ld16(r, r[9] + kGameRecValue));
+    fen::St16(r, r[11] + kDataHeldItem + kGameRecId, fen::Ld16(r, r[9] + kGameRecId));
     if (fen::Ld8(r, r[11] + kDataSide) == 0) {
         r[0] = r[11];
         FEN_CALL(PartyRecordSync);
@@ -260,7 +260,7 @@ preEffect:
 
     // The selection by id.
     FEN_CYCLES(6);
-    id = static_cast<u32>(fen::LdS16(r, r[9] + kIrId));
+    id = static_cast<u32>(fen::LdS16(r, r[9] + kGameRecId));
     if (static_cast<s32>(id) < 0) goto noEffect;
     if (id > kLastTableId) {
         if (id < kRangeFirst) {
@@ -460,7 +460,7 @@ finish:
     FEN_CYCLES(4);
     if (r[0] != 0) {
         r[11] = fen::Ld32(r, r[8] + kEntData);
-        r[10] = static_cast<u32>(fen::LdS16(r, r[9] + kIrId));
+        r[10] = static_cast<u32>(fen::LdS16(r, r[9] + kGameRecId));
         if (fen::Ld8(r, r[11] + kDataSide) == 0) {
             r[0] = r[11] + kDataStatsBits;
             r[1] = kRestoreBit;

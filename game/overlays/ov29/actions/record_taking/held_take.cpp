@@ -7,7 +7,7 @@ using namespace ov29;
 
 namespace {
 constexpr u32 kTakenTextPool = 0x022FB510, kGameStatePool = 0x022FB514, kSharedTextPool = 0x022FB518;
-constexpr u32 kGameStateRecs = 0x384, kRecBytes = 6, kRecFlags = 0, kRecHolder = 1, kRecId = 4;
+constexpr u32 kGameStateRecs = 0x384;
 // Frame: two stack arguments, the record copy, the index buffer (2n <= 100).
 constexpr u32 kFrameCopy = 8, kFrameIndices = 16, kFrameBytes = kFrameIndices + 100;
 
@@ -65,7 +65,7 @@ FEN_FUNC(TakeHeldRecord) {
     }
     r[7] = fen::Ld32(r, r[5] + kEntData);
     r[6] = r[7] + kDataHeldItem;
-    r[8] = fen::LdS16(r, r[6] + kRecId);
+    r[8] = fen::LdS16(r, r[6] + kGameRecId);
     if (fen::Ld8(r, r[7] + kDataSide) != 0 && r[8] == 0) {
         r[0] = 0;
         r[fen::SP] += kFrameBytes;
@@ -90,7 +90,7 @@ FEN_FUNC(TakeHeldRecord) {
         }
         FEN_DO(Announce(f, r, kTakenTextPool, 1, 1, 1));
         FEN_CYCLES(6);
-        for (u32 h = 0; h < kRecBytes; h += 2) fen::St16(r, r[fen::SP] + kFrameCopy + h, fen::Ld16(r, r[6] + h));
+        for (u32 h = 0; h < kGameRecBytes; h += 2) fen::St16(r, r[fen::SP] + kFrameCopy + h, fen::Ld16(r, r[6] + h));
         r[0] = r[4];
         r[1] = r[6];
         FEN_CALL(NoteGoalObjectIfAllowed);
@@ -123,9 +123,9 @@ FEN_FUNC(TakeHeldRecord) {
     r[7] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kGameStatePool)) + kGameStateRecs);
     for (r[9] = 0; static_cast<s32>(r[9]) < static_cast<s32>(2 * r[8]); r[9]++) {
         FEN_CYCLES(8);
-        r[6] = r[7] + kRecBytes * fen::Ld8(r, r[fen::SP] + kFrameIndices + r[9]);
-        if ((fen::Ld8(r, r[6] + kRecFlags) & 1) == 0 || fen::Ld8(r, r[6] + kRecHolder) != 0) continue;
-        r[0] = fen::LdS16(r, r[6] + kRecId);
+        r[6] = r[7] + kGameRecBytes * fen::Ld8(r, r[fen::SP] + kFrameIndices + r[9]);
+        if ((fen::Ld8(r, r[6] + kGameRecFlags) & 1) == 0 || fen::Ld8(r, r[6] + kGameRecOwner) != 0) continue;
+        r[0] = fen::LdS16(r, r[6] + kGameRecId);
         FEN_CALL_NTH(RecordIdInRangeCheck, 2);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;

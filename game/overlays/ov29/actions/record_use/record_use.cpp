@@ -66,7 +66,7 @@ FEN_FUNC_GUARDED(UseReferencedRec, 0x2) {
         FEN_CALL_NTH(LogMessageIfSeen, 2);
     } else {
         FEN_CYCLES(3);
-        r[7] = static_cast<u32>(fen::LdS16(r, r[fen::SP] + kFrameRec + kIrId));
+        r[7] = static_cast<u32>(fen::LdS16(r, r[fen::SP] + kFrameRec + kGameRecId));
         r[0] = r[7];
         FEN_CALL(Rec16Half8CurU);
         FEN_CYCLES(2);

@@ -66,7 +66,7 @@ FEN_FUNC(ApplyTileEvent) {
     r[1] = kTraitAll;
     FEN_CALL_NTH(EntityHasTrait, 2);
     FEN_CYCLES(4);
-    if (r[0] != 0 && fen::Ld16(r, fen::Ld32(r, r[4] + kEntData) + kDataHeldItem + kIrId) == 0) r[6] = r[7] = 1;
+    if (r[0] != 0 && fen::Ld16(r, fen::Ld32(r, r[4] + kEntData) + kDataHeldItem + kGameRecId) == 0) r[6] = r[7] = 1;
     if (r[5] != 0 && (r[7] != 0 || r[8] != 0)) {
         FEN_CYCLES(4);
         r[0] = fen::Ld32(r, r[4] + kEntData);

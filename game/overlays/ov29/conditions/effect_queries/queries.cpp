@@ -147,7 +147,7 @@ FEN_FUNC(StatusCheck5E) {
     FEN_CYCLES(2);
     if (r[0] != 0) {
         FEN_CYCLES(7);
-        for (u32 i = 0; i < kItemRecordBytes; i += 2) fen::St16(r, r[4] + i, fen::Ld16(r, r[fen::SP] + 8 + i));
+        for (u32 i = 0; i < kGameRecBytes; i += 2) fen::St16(r, r[4] + i, fen::Ld16(r, r[fen::SP] + 8 + i));
         r[0] = 1;
     } else {
         r[0] = 0;
@@ -195,16 +195,16 @@ FEN_FUNC(EntityFlags62From66) {
     FEN_CALL(EntityHasCondition);
     FEN_CYCLES(4);
     r[5] = fen::Ld32(r, r[4] + kEntData);
-    if (r[0] != 0 || (fen::Ld8(r, r[5] + kDataHeldItem + kIrFlags) & kIrInUse) == 0) {
+    if (r[0] != 0 || (fen::Ld8(r, r[5] + kDataHeldItem + kGameRecFlags) & kIrInUse) == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5);
     }
-    r[0] = fen::LdS16(r, r[5] + kDataHeldItem + kIrId);
+    r[0] = fen::LdS16(r, r[5] + kDataHeldItem + kGameRecId);
     FEN_CALL(IdIn428ToLimit);
     FEN_CYCLES(3);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5);
     r[0] = r[4];
-    r[1] = fen::LdS16(r, r[5] + kDataHeldItem + kIrId);
+    r[1] = fen::LdS16(r, r[5] + kDataHeldItem + kGameRecId);
     FEN_CALL(EntityFlags62);
     FEN_POP_RETURN(kR4 | kR5);
 }

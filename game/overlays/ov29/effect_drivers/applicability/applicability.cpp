@@ -103,8 +103,8 @@ s32 UserFieldCase(u32* r, u32 key, u32 d, u32 ms) {
     case 499: return S32(r, d + kDataLevel110) <= 1;
     case 343: return S16(r, d + kDataStages) <= 19 || S32(r, d + kDataLevel110) <= 3;
     case 225: return B8(r, d + kDataSide) == 0 && d5 != 6;
-    case 364: return (B8(r, d + kDataHeldItem + kIrFlags) & 1) == 0;
-    case 378: return (B8(r, d + kDataHeldItem + kIrFlags) & 0x09) != 0x01;
+    case 364: return (B8(r, d + kDataHeldItem + kGameRecFlags) & 1) == 0;
+    case 378: return (B8(r, d + kDataHeldItem + kGameRecFlags) & 0x09) != 0x01;
     default: return -1;
     }
 }
@@ -387,9 +387,11 @@ s32 TargetFieldCase(u32* r, u32 key, u32 e, u32 t) {
         };
         return a(e) < a(t);
     }
-    case 249: return (B8(r, t + kDataHeldItem + kIrFlags) & 1) != 0;
+    case 249: return (B8(r, t + kDataHeldItem + kGameRecFlags) & 1) != 0;
     case 209:
-    case 482: return (B8(r, e + kDataHeldItem + kIrFlags) & 1) != 0 && (B8(r, t + kDataHeldItem + kIrFlags) & 1) != 0;
+    case 482:
+        return (B8(r, e + kDataHeldItem + kGameRecFlags) & 1) != 0 &&
+               (B8(r, t + kDataHeldItem + kGameRecFlags) & 1) != 0;
     case 220:
         return B8(r, e + kDataTraits) != B8(r, t + kDataTraits) ||
                B8(r, e + kDataTraits + 1) != B8(r, t + kDataTraits + 1);

@@ -17,14 +17,14 @@ constexpr u32 kGuardFloorKind = 7, kGuardText = 3040, kGuardPairA = 2, kGuardPai
 FEN_FUNC(EntityFlags62) {
     FEN_CYCLES(4);
     r[2] = fen::Ld32(r, r[0] + kEntData);
-    r[3] = fen::Ld8(r, r[2] + kDataHeldItem + kIrFlags);
+    r[3] = fen::Ld8(r, r[2] + kDataHeldItem + kGameRecFlags);
     if ((r[3] & kIrInUse) == 0 || (r[3] & kCarriedMarked) != 0) {
         FEN_CYCLES(2);
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(3);
-    r[0] = fen::LdS16(r, r[2] + kDataHeldItem + kIrId) == r[1] ? 1 : 0;
+    r[0] = fen::LdS16(r, r[2] + kDataHeldItem + kGameRecId) == r[1] ? 1 : 0;
     FEN_RETURN_LR();
 }
 

@@ -11,7 +11,7 @@
 using namespace ov29;
 
 namespace {
-constexpr u32 kGameRecs = 50, kRecBytes = kItemRecordBytes;
+constexpr u32 kGameRecs = 50;
 constexpr u32 kHolderTablePool = 0x02346F10, kThresholdTablePool = 0x02346884;
 constexpr u32 kMsPartyCarried = kMsEntityData + kDataHeldItem; // carried record of party block 0
 constexpr u32 kRecMarked = 0x08, kRecRemove = 0x02, kRecMark2 = 0x04;
@@ -23,17 +23,17 @@ constexpr u32 kValueFactorLow = 5, kValueFactorHigh = 40, kValueIdClass = 6, kIn
 constexpr u32 kSelectorArgument = 10, kGlobalByteAll = 144, kPartyIdClass = 5;
 
 u32 Recs(u32* r) { return fen::Ld32(r, gamestate::GameStateAddress(r) + gamestate::kCurrentArray); }
-u32 Rec(u32* r, u32 i) { return Recs(r) + kRecBytes * i; }
+u32 Rec(u32* r, u32 i) { return Recs(r) + kGameRecBytes * i; }
 u32 PartyEntity(u32* r, u32 i) { return fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + 4 * i); }
 void CopyRecord(u32* r, u32 to, u32 from) {
-    for (u32 b = 0; b < kRecBytes; b += 2) fen::St16(r, to + b, fen::Ld16(r, from + b));
+    for (u32 b = 0; b < kGameRecBytes; b += 2) fen::St16(r, to + b, fen::Ld16(r, from + b));
 }
 
 // GameStateVeneerB(record, 85, 0) with the record's holder byte kept.
 fen::Flow Update85(fen::Frame& f, u32* r, u32 record, bool markName, u32 nth) {
     FEN_CYCLES(5);
     r[7] = record;
-    r[8] = fen::Ld8(r, r[7] + kIrHolder);
+    r[8] = fen::Ld8(r, r[7] + kGameRecOwner);
     r[0] = r[7];
     r[1] = kUpdateArgument;
     r[2] = 0;
@@ -44,7 +44,7 @@ fen::Flow Update85(fen::Frame& f, u32* r, u32 record, bool markName, u32 nth) {
         FEN_CALL(ProgressMarkId);
     }
     FEN_CYCLES(2);
-    fen::St8(r, r[7] + kIrHolder, r[8]);
+    fen::St8(r, r[7] + kGameRecOwner, r[8]);
     return fen::Flow::Next;
 }
 
@@ -67,7 +67,7 @@ FEN_FUNC(PartyRecordSync) {
     r[6] = r[0];
     for (r[5] = 0; static_cast<s32>(r[5]) < static_cast<s32>(r[6]); r[5]++) {
         FEN_CYCLES(4);
-        if ((fen::Ld8(r, Rec(r, r[5]) + kIrFlags) & kIrInUse) == 0) break;
+        if ((fen::Ld8(r, Rec(r, r[5]) + kGameRecFlags) & kIrInUse) == 0) break;
     }
     FEN_CYCLES(2);
     if (static_cast<s32>(r[5]) >= static_cast<s32>(r[6])) {
@@ -77,7 +77,7 @@ FEN_FUNC(PartyRecordSync) {
     r[0] = r[4];
     FEN_CALL(PartySlotHolderByte);
     FEN_CYCLES(12);
-    fen::St8(r, r[4] + kDataHeldItem + kIrHolder, r[0]);
+    fen::St8(r, r[4] + kDataHeldItem + kGameRecOwner, r[0]);
     r[6] = Rec(r, r[5]);
     CopyRecord(r, r[6], r[4] + kDataHeldItem);
     r[0] = r[4] + kDataHeldItem;
@@ -128,8 +128,8 @@ FEN_FUNC(GameRecsToParty) {
     for (r[4] = 0; r[4] < kGameRecs; r[4]++) {
         FEN_CYCLES(6);
         r[5] = Rec(r, r[4]);
-        r[1] = fen::Ld8(r, r[5] + kIrHolder);
-        if ((fen::Ld8(r, r[5] + kIrFlags) & kIrInUse) == 0 || r[1] == 0) continue;
+        r[1] = fen::Ld8(r, r[5] + kGameRecOwner);
+        if ((fen::Ld8(r, r[5] + kGameRecFlags) & kIrInUse) == 0 || r[1] == 0) continue;
         r[6] = r[1] <= kEntitySlotsHeld ? PartyEntity(r, r[1] - 1) : 0;
         r[0] = r[6];
         FEN_CALL(EntityExists_at_02345698);
@@ -162,9 +162,9 @@ FEN_FUNC(GameRecsReleaseByMask) {
     for (r[4] = 0; r[4] < kGameRecs; r[4]++) {
         FEN_CYCLES(5);
         r[5] = Rec(r, r[4]);
-        r[0] = fen::Ld8(r, r[5] + kIrFlags);
+        r[0] = fen::Ld8(r, r[5] + kGameRecFlags);
         if ((r[0] & kIrInUse) == 0 || (r[0] & r[6]) == 0) continue;
-        r[0] = fen::Ld8(r, r[5] + kIrHolder);
+        r[0] = fen::Ld8(r, r[5] + kGameRecOwner);
         r[1] = 0;
         FEN_CALL(RosterTeamHeldReturnAt);
         FEN_CYCLES(2);
@@ -228,7 +228,7 @@ FEN_FUNC(RecordFlagMaskAny) {
     r[6] = r[0];
     for (r[4] = 0; r[4] < kGameRecs; r[4]++) {
         FEN_CYCLES(4);
-        r[0] = fen::Ld8(r, Rec(r, r[4]) + kIrFlags);
+        r[0] = fen::Ld8(r, Rec(r, r[4]) + kGameRecFlags);
         if ((r[0] & kIrInUse) && (r[0] & r[6])) {
             r[0] = 1;
             FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -242,7 +242,7 @@ FEN_FUNC(RecordFlagMaskAny) {
         FEN_CALL(EntityExists_at_02345698);
         FEN_CYCLES(4);
         if (r[0] == 0) continue;
-        r[0] = fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataHeldItem + kIrFlags);
+        r[0] = fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataHeldItem + kGameRecFlags);
         if ((r[0] & kIrInUse) && (r[0] & r[6])) {
             r[0] = 1;
             FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -261,15 +261,15 @@ FEN_FUNC(GameRecsSettle183) {
     for (r[4] = 0; r[4] < kGameRecs; r[4]++) {
         FEN_CYCLES(4);
         r[5] = Rec(r, r[4]);
-        if ((fen::Ld8(r, r[5] + kIrFlags) & kIrInUse) == 0) continue;
+        if ((fen::Ld8(r, r[5] + kGameRecFlags) & kIrInUse) == 0) continue;
         FEN_CYCLES(4);
-        fen::St8(r, r[5] + kIrFlags, fen::Ld8(r, r[5] + kIrFlags) & ~kRecMarked);
-        if (fen::LdS16(r, r[5] + kIrId) == kSettledId) {
+        fen::St8(r, r[5] + kGameRecFlags, fen::Ld8(r, r[5] + kGameRecFlags) & ~kRecMarked);
+        if (fen::LdS16(r, r[5] + kGameRecId) == kSettledId) {
             r[0] = r[5];
             FEN_CALL(GameRecCalc);
             FEN_CALL(GameSlotWordCall);
             FEN_CYCLES(3);
-            r[0] = fen::Ld8(r, r[5] + kIrHolder);
+            r[0] = fen::Ld8(r, r[5] + kGameRecOwner);
             if (r[0] != 0) {
                 r[0] = fen::Sext16(r[0] - 1);
                 FEN_CALL(StateRecord104At);
@@ -285,7 +285,7 @@ FEN_FUNC(GameRecsSettle183) {
             FEN_CALL_NTH(GameRecClear, 2);
         }
         FEN_CYCLES(3);
-        if (fen::Ld8(r, r[5] + kIrFlags) & kRecRemove) {
+        if (fen::Ld8(r, r[5] + kGameRecFlags) & kRecRemove) {
             r[0] = r[5];
             FEN_CALL_NTH(GameRecClear, 3);
         }
@@ -337,9 +337,9 @@ FEN_FUNC(GameRecsClearBit2) {
     for (r[1] = 0; r[1] < kGameRecs; r[1]++) {
         FEN_CYCLES(5);
         r[2] = Rec(r, r[1]);
-        r[0] = fen::Ld8(r, r[2] + kIrFlags);
+        r[0] = fen::Ld8(r, r[2] + kGameRecFlags);
         if ((r[0] & (kIrInUse | kRecMark2)) == (kIrInUse | kRecMark2))
-            fen::St8(r, r[2] + kIrFlags, r[0] & ~kRecMark2);
+            fen::St8(r, r[2] + kGameRecFlags, r[0] & ~kRecMark2);
     }
     FEN_RETURN_LR();
 }
@@ -365,14 +365,14 @@ FEN_FUNC(GameRecPickRandom) {
                 FEN_CYCLES(5);
                 r[3] = fen::LdS16(r, r[2]);
                 if (r[3] == 0) break;
-                if (r[3] == fen::LdS16(r, r[5] + kIrId) && fen::Ld8(r, r[5] + kIrHolder) != 0) {
+                if (r[3] == fen::LdS16(r, r[5] + kGameRecId) && fen::Ld8(r, r[5] + kGameRecOwner) != 0) {
                     excluded = true;
                     break;
                 }
             }
         }
         FEN_CYCLES(4);
-        r[0] = fen::Ld8(r, r[5] + kIrFlags);
+        r[0] = fen::Ld8(r, r[5] + kGameRecFlags);
         if (!excluded && (r[0] & kIrInUse) && !(r[0] & kRecMarked)) {
             fen::St32(r, r[fen::SP] + 4 * r[7], r[5]);
             r[7] += 1;
@@ -390,13 +390,13 @@ FEN_FUNC(GameRecPickRandom) {
     FEN_CALL(HookDivS32);
     FEN_CYCLES(10);
     r[5] = fen::Ld32(r, r[fen::SP] + 4 * fen::Sext16(r[1]));
-    fen::St8(r, r[5] + kIrFlags, fen::Ld8(r, r[5] + kIrFlags) | kRecMarked);
-    r[1] = fen::Ld8(r, r[5] + kIrHolder);
+    fen::St8(r, r[5] + kGameRecFlags, fen::Ld8(r, r[5] + kGameRecFlags) | kRecMarked);
+    r[1] = fen::Ld8(r, r[5] + kGameRecOwner);
     if (r[1] != 0) {
         r[2] = ModeState(r) + kMsPartyCarried + kDataBytes * (r[1] - 1);
         if (fen::Ld8(r, r[2]) & kIrInUse) fen::St8(r, r[2], fen::Ld8(r, r[2]) | kRecMarked);
     }
-    r[0] = fen::LdS16(r, r[5] + kIrId);
+    r[0] = fen::LdS16(r, r[5] + kGameRecId);
     r[fen::SP] += 4 * kGameRecs;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
@@ -428,7 +428,7 @@ FEN_FUNC(GameRecInitRandom) {
         }
     }
     FEN_CYCLES(3);
-    if (r[7] == 1) fen::St8(r, r[4] + kIrFlags, fen::Ld8(r, r[4] + kIrFlags) | kRecMarked);
+    if (r[7] == 1) fen::St8(r, r[4] + kGameRecFlags, fen::Ld8(r, r[4] + kGameRecFlags) | kRecMarked);
     r[0] = r[5];
     FEN_CALL(GameStateVeneerA);
     FEN_CYCLES(3);
@@ -455,11 +455,11 @@ FEN_FUNC(GameRecTableIndexRandom) {
     for (r[2] = 0;; r[2]++) {
         FEN_CYCLES(6);
         if (static_cast<s32>(r[2]) > static_cast<s32>(kIndexPasses)) {
-            fen::St16(r, r[4] + kIrParam, 1);
+            fen::St16(r, r[4] + kGameRecValue, 1);
             FEN_POP_RETURN(kR4 | kR5);
         }
         if (static_cast<s32>(fen::Ld32(r, fen::Ld32(r, kThresholdTablePool) + 4 * r[0])) <= static_cast<s32>(r[5])) {
-            fen::St16(r, r[4] + kIrParam, r[0]);
+            fen::St16(r, r[4] + kGameRecValue, r[0]);
             FEN_POP_RETURN(kR4 | kR5);
         }
         r[0] = fen::DivPow2(r[0], 1);
@@ -495,7 +495,7 @@ FEN_FUNC(SelectedRecordUsable) {
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    if (fen::Ld8(r, r[5] + kIrFlags) & kRecMarked) {
+    if (fen::Ld8(r, r[5] + kGameRecFlags) & kRecMarked) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
@@ -515,7 +515,7 @@ FEN_FUNC(SelectedRecordUsable) {
 FEN_FUNC(RecordUsableByParty) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
-    r[4] = fen::LdS16(r, r[0] + kIrId);
+    r[4] = fen::LdS16(r, r[0] + kGameRecId);
     r[0] = r[4];
     FEN_CALL(GameStateVeneerA);
     FEN_CYCLES(2);

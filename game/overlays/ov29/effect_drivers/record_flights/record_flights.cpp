@@ -94,7 +94,7 @@ FEN_FUNC(PlaceObjectNearTile) {
         r[1] = fen::Ld32(r, kNearKind2TextPool);
         FEN_CALL(LogMessageIfSeen);
         FEN_CYCLES(2);
-        if ((fen::Ld8(r, r[6] + kIrFlags) & kIrInUse) == 0) {
+        if ((fen::Ld8(r, r[6] + kGameRecFlags) & kIrInUse) == 0) {
             r[0] = 0;
             r[fen::SP] += 0x10;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
@@ -380,7 +380,7 @@ FEN_FUNC(ScatterRecordsToTiles) {
         fen::St8(r, r[10] + kEntSlot, 0);
         fen::St8(r, r[10] + kEntActive, 1);
         fen::St8(r, r[10] + kEntByte22, 0);
-        fen::St32(r, r[10] + kEntData, r[7] + kItemRecordBytes * r[9]);
+        fen::St32(r, r[10] + kEntData, r[7] + kGameRecBytes * r[9]);
         fen::St32(r, r[10] + kEntTileX, fen::Ld32(r, Dest(r, r[9])));
         r[0] = r[10];
         r[1] = fen::LdS16(r, r[5] + 0) * kTileUnits + kObjectOffset;
@@ -472,7 +472,7 @@ FEN_FUNC(ScatterRecordsToTiles) {
         FEN_CYCLES(3);
         if (TerrainOf(r, r[0]) == kTerrainVanishes) {
             if (r[11] != 0) {
-                FEN_DO(NameRecord(f, r, r[7] + kItemRecordBytes * r[9], kScatterExtraPool, 2, 2));
+                FEN_DO(NameRecord(f, r, r[7] + kGameRecBytes * r[9], kScatterExtraPool, 2, 2));
                 FEN_CYCLES(3);
                 r[0] = r[4];
                 r[1] = fen::Ld32(r, kScatterLostPool);
@@ -482,7 +482,7 @@ FEN_FUNC(ScatterRecordsToTiles) {
         }
         FEN_CYCLES(4);
         r[0] = Dest(r, r[9]);
-        r[1] = r[7] + kItemRecordBytes * r[9];
+        r[1] = r[7] + kGameRecBytes * r[9];
         r[2] = 1;
         FEN_CALL(TileEntityPairOpB);
         FEN_CYCLES(3);
@@ -846,7 +846,7 @@ FEN_FUNC(ThrowObjectInDirection) {
                     FEN_CALL_NTH(EffectExcludedFor, 1);
                     FEN_CYCLES(3);
                     if (r[0] != 0) ok = false;
-                    r[0] = fen::LdS16(r, r[5] + kIrId);
+                    r[0] = fen::LdS16(r, r[5] + kGameRecId);
                     r[1] = 1;
                     FEN_CALL(Rec16FlagHighCur);
                     FEN_CYCLES(2);

@@ -65,7 +65,7 @@ fen::Flow RemoveObject(fen::Frame& f, u32* r, u32 nth) {
 }
 fen::Flow Notice(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(2);
-    r[0] = fen::LdS16(r, r[6] + kIrId);
+    r[0] = fen::LdS16(r, r[6] + kGameRecId);
     FEN_CALL_NTH(ShowHintForId, nth);
     return fen::Flow::Next;
 }
@@ -131,7 +131,7 @@ FEN_FUNC(PickUpTileRecord) {
         done();
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
     }
-    r[0] = fen::LdS16(r, r[6] + kIrId);
+    r[0] = fen::LdS16(r, r[6] + kGameRecId);
     FEN_CALL(GameStateVeneerA);
     FEN_CYCLES(2);
     if (r[0] == kValueClass) {
@@ -139,7 +139,7 @@ FEN_FUNC(PickUpTileRecord) {
         r[1] = kCondValueMark;
         FEN_CALL(EntityHasConditionB);
         FEN_CYCLES(3);
-        if (r[0] != 0) fen::St8(r, r[6] + kIrFlags, fen::Ld8(r, r[6] + kIrFlags) | kValueMark);
+        if (r[0] != 0) fen::St8(r, r[6] + kGameRecFlags, fen::Ld8(r, r[6] + kGameRecFlags) | kValueMark);
         r[0] = r[6];
         FEN_CALL(GameRecCalc);
         FEN_CYCLES(2);
@@ -180,28 +180,29 @@ FEN_FUNC(PickUpTileRecord) {
 
     // A stack of the same id and variant to merge into: the fullest below 99.
     FEN_CYCLES(4);
-    r[0] = fen::Ld8(r, r[6] + kIrFlags);
-    if (static_cast<s32>(fen::LdS16(r, r[6] + kIrId)) < static_cast<s32>(kStackableBelow) &&
+    r[0] = fen::Ld8(r, r[6] + kGameRecFlags);
+    if (static_cast<s32>(fen::LdS16(r, r[6] + kGameRecId)) < static_cast<s32>(kStackableBelow) &&
         (r[0] & kNotStackable) == 0) {
         r[10] = 0xFFFFFFFF;
         for (r[1] = 0; static_cast<s32>(r[1]) < static_cast<s32>(r[9]); r[1]++) {
             FEN_CYCLES(10);
             r[2] = Candidate(r, r[1]);
-            r[3] = fen::Ld8(r, r[2] + kIrFlags);
+            r[3] = fen::Ld8(r, r[2] + kGameRecFlags);
             if ((r[3] & kIrInUse) == 0 || (r[3] & kNotStackable) != 0 ||
-                fen::LdS16(r, r[2] + kIrId) != fen::LdS16(r, r[6] + kIrId) ||
-                (r[3] & kVariant) != (fen::Ld8(r, r[6] + kIrFlags) & kVariant) ||
-                fen::Ld16(r, r[2] + kIrParam) == kStackMax)
+                fen::LdS16(r, r[2] + kGameRecId) != fen::LdS16(r, r[6] + kGameRecId) ||
+                (r[3] & kVariant) != (fen::Ld8(r, r[6] + kGameRecFlags) & kVariant) ||
+                fen::Ld16(r, r[2] + kGameRecValue) == kStackMax)
                 continue;
             if (static_cast<s32>(r[10]) < 0 ||
-                fen::Ld16(r, r[2] + kIrParam) > fen::Ld16(r, Candidate(r, r[10]) + kIrParam))
+                fen::Ld16(r, r[2] + kGameRecValue) > fen::Ld16(r, Candidate(r, r[10]) + kGameRecValue))
                 r[10] = r[1];
         }
         if (static_cast<s32>(r[10]) >= 0) {
             FEN_CYCLES(6);
             r[2] = Candidate(r, r[10]);
-            r[0] = fen::Ld16(r, r[6] + kIrParam) + fen::Ld16(r, r[2] + kIrParam);
-            fen::St16(r, r[2] + kIrParam, static_cast<s32>(r[0]) > static_cast<s32>(kStackMax) ? kStackMax : r[0]);
+            r[0] = fen::Ld16(r, r[6] + kGameRecValue) + fen::Ld16(r, r[2] + kGameRecValue);
+            fen::St16(r, r[2] + kGameRecValue,
+                      static_cast<s32>(r[0]) > static_cast<s32>(kStackMax) ? kStackMax : r[0]);
             FEN_CALL(GameRecsToParty);
             FEN_DO(NameRecord(f, r, 4, 4));
             FEN_DO(RemoveObject(f, r, 2));
@@ -217,7 +218,7 @@ FEN_FUNC(PickUpTileRecord) {
     // A free slot.
     for (r[10] = 0; static_cast<s32>(r[10]) < static_cast<s32>(r[9]); r[10]++) {
         FEN_CYCLES(4);
-        if ((fen::Ld8(r, Candidate(r, r[10]) + kIrFlags) & kIrInUse) == 0) break;
+        if ((fen::Ld8(r, Candidate(r, r[10]) + kGameRecFlags) & kIrInUse) == 0) break;
     }
     FEN_CYCLES(4);
     r[0] = r[4];
@@ -242,7 +243,7 @@ FEN_FUNC(PickUpTileRecord) {
     FEN_CYCLES(3);
     if (static_cast<s32>(IndexOf(r, r[10])) < 0) {
         FEN_CYCLES(6);
-        for (u32 b = 0; b < kItemRecordBytes; b += 2) fen::St16(r, r[5] + kDataHeldItem + b, fen::Ld16(r, r[6] + b));
+        for (u32 b = 0; b < kGameRecBytes; b += 2) fen::St16(r, r[5] + kDataHeldItem + b, fen::Ld16(r, r[6] + b));
         FEN_DO(NameRecord(f, r, 6, 6));
         FEN_DO(RemoveObject(f, r, 3));
         FEN_DO(LogLeader(f, r, kPickOwnTextPool, 6));
@@ -283,15 +284,15 @@ FEN_FUNC(TryAddGameRecord) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld8(r, r[4] + kIrFlags) & kStoreHidden;
-    if (r[5] != 0) fen::St8(r, r[4] + kIrFlags, fen::Ld8(r, r[4] + kIrFlags) & ~kStoreHidden);
+    r[5] = fen::Ld8(r, r[4] + kGameRecFlags) & kStoreHidden;
+    if (r[5] != 0) fen::St8(r, r[4] + kGameRecFlags, fen::Ld8(r, r[4] + kGameRecFlags) & ~kStoreHidden);
     FEN_CALL(GameStateVeneerD);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5);
     }
-    if (r[5] != 0) fen::St8(r, r[4] + kIrFlags, fen::Ld8(r, r[4] + kIrFlags) | kStoreHidden);
+    if (r[5] != 0) fen::St8(r, r[4] + kGameRecFlags, fen::Ld8(r, r[4] + kGameRecFlags) | kStoreHidden);
     FEN_CALL(RefreshPartyAndFlag65);
     r[0] = 0;
     FEN_POP_RETURN(kR4 | kR5);

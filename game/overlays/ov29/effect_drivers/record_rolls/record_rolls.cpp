@@ -222,7 +222,7 @@ FEN_FUNC(PopulateGridObjects) {
             r[3] = mode;
             FEN_CALL(GameRecInitRandom);
             FEN_CYCLES(8);
-            if (staging) fen::St8(r, r[fen::SP] + kIrFlags, fen::Ld8(r, r[fen::SP] + kIrFlags) | 0x02);
+            if (staging) fen::St8(r, r[fen::SP] + kGameRecFlags, fen::Ld8(r, r[fen::SP] + kGameRecFlags) | 0x02);
             fen::St16(r, r[fen::SP] + 8, r[4]);
             fen::St16(r, r[fen::SP] + 10, r[5]);
             r[0] = r[fen::SP] + 8;

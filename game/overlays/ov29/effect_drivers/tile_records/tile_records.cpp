@@ -40,7 +40,7 @@ fen::Flow RecountTileObjects(fen::Frame& f, u32* r) {
 fen::Flow TotalsChange(fen::Frame& f, u32* r, bool add) {
     FEN_CYCLES(3);
     r[0] = r[6];
-    if (fen::Ld8(r, r[6] + kIrFlags) & kRecordAltTotal) {
+    if (fen::Ld8(r, r[6] + kGameRecFlags) & kRecordAltTotal) {
         if (r[7] == 0) return fen::Flow::Next;
         FEN_CALL(GameRecValueUsableA);
         FEN_CYCLES(5);
@@ -71,12 +71,12 @@ FEN_FUNC(TileEntityPairOpB) {
     }
     r[4] = r[0];
     FEN_CYCLES(14);
-    fen::St16(r, fen::Ld32(r, r[4] + kEntData) + kIrFlags, fen::Ld16(r, r[6] + kIrFlags));
-    fen::St16(r, fen::Ld32(r, r[4] + kEntData) + kIrParam, fen::Ld16(r, r[6] + kIrParam));
-    fen::St16(r, fen::Ld32(r, r[4] + kEntData) + kIrId, fen::Ld16(r, r[6] + kIrId));
+    fen::St16(r, fen::Ld32(r, r[4] + kEntData) + kGameRecFlags, fen::Ld16(r, r[6] + kGameRecFlags));
+    fen::St16(r, fen::Ld32(r, r[4] + kEntData) + kGameRecValue, fen::Ld16(r, r[6] + kGameRecValue));
+    fen::St16(r, fen::Ld32(r, r[4] + kEntData) + kGameRecId, fen::Ld16(r, r[6] + kGameRecId));
     r[0] = fen::Ld32(r, r[4] + kEntData);
-    fen::St8(r, r[0] + kIrFlags, fen::Ld8(r, r[0] + kIrFlags) & ~kPlacedClears);
-    if (fen::Ld8(r, r[6] + kIrHolder) != 0) {
+    fen::St8(r, r[0] + kGameRecFlags, fen::Ld8(r, r[0] + kGameRecFlags) & ~kPlacedClears);
+    if (fen::Ld8(r, r[6] + kGameRecOwner) != 0) {
         FEN_CYCLES(2);
         r[0] = r[6];
         FEN_CALL(GameRecRemoveMatchNoPack);
@@ -91,7 +91,7 @@ FEN_FUNC(TileEntityPairOpB) {
     fen::St32(r, r[5] + kTrObject, r[4]);
     if (fen::Ld8(r, fen::Ld32(r, kTotalsHeldPool)) == 0 && (fen::Ld16(r, r[5] + kTrFlags) & kTileCountsValue)) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS16(r, r[6] + kIrId);
+        r[0] = fen::LdS16(r, r[6] + kGameRecId);
         FEN_CALL(IdHasBothValues);
         FEN_CYCLES(2);
         if (r[0] != 0) FEN_DO(TotalsChange(f, r, true));
@@ -127,7 +127,7 @@ FEN_FUNC(TileEntityPairOp) {
     r[6] = r[0];
     if (fen::Ld16(r, r[5] + kTrFlags) & kTileCountsValue) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS16(r, r[6] + kIrId);
+        r[0] = fen::LdS16(r, r[6] + kGameRecId);
         FEN_CALL(IdHasBothValues);
         FEN_CYCLES(2);
         if (r[0] != 0) FEN_DO(TotalsChange(f, r, false));
@@ -200,7 +200,7 @@ FEN_FUNC(TileGraphicsQueue) {
         r[5] = kFixedLook;
     } else {
         FEN_CYCLES(3);
-        r[0] = fen::LdS16(r, fen::Ld32(r, r[4] + kEntData) + kIrId);
+        r[0] = fen::LdS16(r, fen::Ld32(r, r[4] + kEntData) + kGameRecId);
         FEN_CALL(Rec16Byte5Cur);
         FEN_CYCLES(3);
         r[5] = r[0];
@@ -212,7 +212,7 @@ FEN_FUNC(TileGraphicsQueue) {
             r[5] = fen::Ld8(r, fen::Ld32(r, kLookTablePool) + r[7]);
         }
         FEN_CYCLES(2);
-        r[0] = fen::LdS16(r, fen::Ld32(r, r[4] + kEntData) + kIrId);
+        r[0] = fen::LdS16(r, fen::Ld32(r, r[4] + kEntData) + kGameRecId);
         FEN_CALL(GameStateVeneerK);
         FEN_CYCLES(4);
         r[3] = fen::Ld32(r, kTemplatePool);

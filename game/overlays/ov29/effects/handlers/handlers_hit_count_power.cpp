@@ -141,7 +141,7 @@ FEN_FUNC(EffectHandler471) {
     constexpr u32 kLocals = 0x18, kCopy = 0x10; // three outgoing words, then the copy
     Enter(r, kLocals);
     FEN_CYCLES(3);
-    if (fen::LdS16(r, fen::Ld32(r, r[4] + kEntData) + kDataHeldItem + kIrId) != 0) {
+    if (fen::LdS16(r, fen::Ld32(r, r[4] + kEntData) + kDataHeldItem + kGameRecId) != 0) {
         FEN_CYCLES(6);
         for (u32 h = 0; h < kEntryCopy471; h += 2) fen::St16(r, fen::Sp(r, kCopy + h), fen::Ld16(r, r[6] + h));
         r[0] = r[4];

@@ -263,12 +263,12 @@ FEN_FUNC(EffectHandler364) {
     FEN_CYCLES(4);
     r[6] = fen::Ld32(r, r[4] + kEntData);
     r[8] = fen::Ld32(r, r[5] + kEntData);
-    if ((fen::Ld8(r, r[6] + kDataHeldItem + kIrFlags) & kIrInUse) != 0) {
+    if ((fen::Ld8(r, r[6] + kDataHeldItem + kGameRecFlags) & kIrInUse) != 0) {
         LOG_SEEN2(kUserHoldsTextPool, 3);
         return Leave(f, r, kOutWords, 1);
     }
     FEN_CYCLES(2);
-    if ((fen::Ld8(r, r[8] + kDataHeldItem + kIrFlags) & kIrInUse) == 0) {
+    if ((fen::Ld8(r, r[8] + kDataHeldItem + kGameRecFlags) & kIrInUse) == 0) {
         LOG_SEEN2(kTargetEmptyTextPool, 4);
         return Leave(f, r, kOutWords, 1);
     }
@@ -282,7 +282,7 @@ FEN_FUNC(EffectHandler364) {
         }
     }
     FEN_CYCLES(8);
-    for (u32 h = 0; h < kItemRecordBytes; h += 2)
+    for (u32 h = 0; h < kGameRecBytes; h += 2)
         fen::St16(r, r[6] + kDataHeldItem + h, fen::Ld16(r, r[8] + kDataHeldItem + h));
     if (fen::Ld8(r, r[6] + kDataSide) == 0) {
         r[0] = r[6];

@@ -156,19 +156,19 @@ FEN_FUNC(EffectHandler209) {
     FEN_CYCLES(5);
     r[6] = fen::Ld32(r, r[4] + kEntData);
     r[7] = fen::Ld32(r, r[5] + kEntData);
-    if ((fen::Ld8(r, r[6] + kDataHeldItem + kIrFlags) & kIrInUse) == 0 ||
-        (fen::Ld8(r, r[7] + kDataHeldItem + kIrFlags) & kIrInUse) == 0) {
+    if ((fen::Ld8(r, r[6] + kDataHeldItem + kGameRecFlags) & kIrInUse) == 0 ||
+        (fen::Ld8(r, r[7] + kDataHeldItem + kGameRecFlags) & kIrInUse) == 0) {
         LOG_SEEN2(fen::Ld32(r, kNothingTextPool209), 2);
         return Leave(f, r, kSavedRecord209, 0);
     }
     FEN_CYCLES(6);
-    for (u32 h = 0; h < kItemRecordBytes; h += 2) fen::St16(r, fen::Sp(r, h), fen::Ld16(r, r[6] + kDataHeldItem + h));
+    for (u32 h = 0; h < kGameRecBytes; h += 2) fen::St16(r, fen::Sp(r, h), fen::Ld16(r, r[6] + kDataHeldItem + h));
     if (fen::Ld8(r, r[6] + kDataSide) == 0) {
         r[0] = r[6] + kDataHeldItem;
         FEN_CALL_NTH(GameRecRemoveMatchNoPack, 1);
     }
     FEN_CYCLES(6);
-    for (u32 h = 0; h < kItemRecordBytes; h += 2)
+    for (u32 h = 0; h < kGameRecBytes; h += 2)
         fen::St16(r, r[6] + kDataHeldItem + h, fen::Ld16(r, r[7] + kDataHeldItem + h));
     if (fen::Ld8(r, r[6] + kDataSide) == 0) {
         r[0] = r[6];
@@ -180,7 +180,7 @@ FEN_FUNC(EffectHandler209) {
         FEN_CALL_NTH(GameRecRemoveMatchNoPack, 2);
     }
     FEN_CYCLES(6);
-    for (u32 h = 0; h < kItemRecordBytes; h += 2) fen::St16(r, r[7] + kDataHeldItem + h, fen::Ld16(r, fen::Sp(r, h)));
+    for (u32 h = 0; h < kGameRecBytes; h += 2) fen::St16(r, r[7] + kDataHeldItem + h, fen::Ld16(r, fen::Sp(r, h)));
     if (fen::Ld8(r, r[7] + kDataSide) == 0) {
         r[0] = r[7];
         FEN_CALL_NTH(PartyRecordSync, 2);
@@ -189,8 +189,8 @@ FEN_FUNC(EffectHandler209) {
     FEN_CYCLES(6);
     r[6] = fen::Ld32(r, r[4] + kEntData);
     r[7] = fen::Ld32(r, r[5] + kEntData);
-    if (fen::Ld8(r, r[6] + kDataSide) != 0) fen::St8(r, r[6] + kDataHeldItem + kIrHolder, 0);
-    if (fen::Ld8(r, r[7] + kDataSide) != 0) fen::St8(r, r[7] + kDataHeldItem + kIrHolder, 0);
+    if (fen::Ld8(r, r[6] + kDataSide) != 0) fen::St8(r, r[6] + kDataHeldItem + kGameRecOwner, 0);
+    if (fen::Ld8(r, r[7] + kDataSide) != 0) fen::St8(r, r[7] + kDataHeldItem + kGameRecOwner, 0);
     r[0] = r[4];
     FEN_CALL_NTH(EntityTurnUpkeep, 1);
     FEN_CYCLES(1);

@@ -78,25 +78,25 @@ FEN_FUNC(EffectHandler337) {
     if (fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataSide) == 0) {
         for (r[6] = 0; r[6] < kGameRecs; r[6]++) {
             FEN_CYCLES(8);
-            const u32 rec = fen::Ld32(r, Variable(r, kGameStatePool337) + kGameRecList) + kItemRecordBytes * r[6];
-            const u32 flags = fen::Ld8(r, rec + kIrFlags);
-            const u32 converted = fen::Sext16(fen::Ld16(r, rec + kIrParam) + kConvertedBias);
-            if ((flags & kIrInUse) == 0 || (flags & 2) != 0 || fen::Ld16(r, rec + kIrId) != kConvertedId ||
+            const u32 rec = fen::Ld32(r, Variable(r, kGameStatePool337) + kGameRecList) + kGameRecBytes * r[6];
+            const u32 flags = fen::Ld8(r, rec + kGameRecFlags);
+            const u32 converted = fen::Sext16(fen::Ld16(r, rec + kGameRecValue) + kConvertedBias);
+            if ((flags & kIrInUse) == 0 || (flags & 2) != 0 || fen::Ld16(r, rec + kGameRecId) != kConvertedId ||
                 converted == kConvertedSkip)
                 continue;
             FEN_CYCLES(4);
-            r[7] = fen::Ld8(r, rec + kIrHolder);
+            r[7] = fen::Ld8(r, rec + kGameRecOwner);
             r[0] = rec;
             r[1] = converted;
             r[2] = 0;
             FEN_CALL(GameStateVeneerB);
             FEN_CYCLES(4);
-            const u32 again = fen::Ld32(r, Variable(r, kGameStatePool337) + kGameRecList) + kItemRecordBytes * r[6];
-            fen::St8(r, again + kIrHolder, r[7]);
+            const u32 again = fen::Ld32(r, Variable(r, kGameStatePool337) + kGameRecList) + kGameRecBytes * r[6];
+            fen::St8(r, again + kGameRecOwner, r[7]);
             if (r[7] != 0) {
                 FEN_CYCLES(8);
                 const u32 copy = Variable(r, kCopyBlockPool337) + kCopyRecords337 + kCopyRecordBytes337 * r[7];
-                for (u32 h = 0; h < kItemRecordBytes; h += 2)
+                for (u32 h = 0; h < kGameRecBytes; h += 2)
                     fen::St16(r, copy + kCopyFields337 + h, fen::Ld16(r, again + h));
             }
             r[8] = 1;
@@ -119,10 +119,10 @@ FEN_FUNC(EffectHandler378) {
     if (fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataSide) == 0) {
         for (r[6] = 0; r[6] < kGameRecs; r[6]++) {
             FEN_CYCLES(7);
-            const u32 rec = fen::Ld32(r, Variable(r, kGameStatePool378) + kGameRecList) + kItemRecordBytes * r[6];
-            const u32 flags = fen::Ld8(r, rec + kIrFlags);
+            const u32 rec = fen::Ld32(r, Variable(r, kGameStatePool378) + kGameRecList) + kGameRecBytes * r[6];
+            const u32 flags = fen::Ld8(r, rec + kGameRecFlags);
             if ((flags & kIrInUse) != 0 && (flags & kGameRecFlag3) != 0) {
-                fen::St8(r, rec + kIrFlags, flags & ~kGameRecFlag3);
+                fen::St8(r, rec + kGameRecFlags, flags & ~kGameRecFlag3);
                 r[8] = 1;
             }
         }
@@ -133,7 +133,7 @@ FEN_FUNC(EffectHandler378) {
             FEN_CALL(EntityExists_at_0232C500);
             FEN_CYCLES(6);
             if (r[0] != 1) continue;
-            const u32 held = fen::Ld32(r, r[7] + kEntData) + kDataHeldItem + kIrFlags;
+            const u32 held = fen::Ld32(r, r[7] + kEntData) + kDataHeldItem + kGameRecFlags;
             const u32 flags = fen::Ld8(r, held);
             if ((flags & kIrInUse) != 0 && (flags & kGameRecFlag3) != 0) {
                 fen::St8(r, held, flags & ~kGameRecFlag3);

@@ -50,9 +50,8 @@ FEN_FUNC(EffectHandler249) {
     }
     FEN_CYCLES(8);
     r[6] = fen::Ld32(r, r[4] + kEntData);
-    for (u32 h = 0; h < kItemRecordBytes; h += 2)
-        fen::St16(r, r[fen::SP] + h, fen::Ld16(r, r[6] + kDataHeldItem + h));
-    if ((fen::Ld8(r, r[fen::SP] + kIrFlags) & kIrInUse) == 0) {
+    for (u32 h = 0; h < kGameRecBytes; h += 2) fen::St16(r, r[fen::SP] + h, fen::Ld16(r, r[6] + kDataHeldItem + h));
+    if ((fen::Ld8(r, r[fen::SP] + kGameRecFlags) & kIrInUse) == 0) {
         FEN_CYCLES(4);
         r[0] = r[5];
         r[1] = r[4];

@@ -29,7 +29,7 @@ FEN_FUNC(SetWord18CHalf190) {
     FEN_CYCLES(8);
     r[1] = fen::Ld32(r, r[5] + kEntData);
     fen::St32(r, r[1] + kDataFlags18C, fen::Ld32(r, r[1] + kDataFlags18C) | r[4]);
-    fen::St16(r, r[1] + kDataRequestValue, fen::Ld16(r, r[fen::SP] + 4 + kIrId));
+    fen::St16(r, r[1] + kDataRequestValue, fen::Ld16(r, r[fen::SP] + 4 + kGameRecId));
     r[fen::SP] += 0x0C;
     FEN_POP_RETURN(kR4 | kR5);
 }

@@ -313,14 +313,15 @@ public:
         self().Put16(rec + 4, id);
     }
     void Held(u32 data, u32 flags, u32 holder, u32 param, u32 id) {
-        self().Put8(data + kDataHeldItem + kIrFlags, flags);
-        self().Put8(data + kDataHeldItem + kIrHolder, holder);
-        self().Put16(data + kDataHeldItem + kIrParam, param);
-        self().Put16(data + kDataHeldItem + kIrId, id);
+        self().Put8(data + kDataHeldItem + kGameRecFlags, flags);
+        self().Put8(data + kDataHeldItem + kGameRecOwner, holder);
+        self().Put16(data + kDataHeldItem + kGameRecValue, param);
+        self().Put16(data + kDataHeldItem + kGameRecId, id);
     }
     std::vector<u32> Record(u32 data) {
-        return {self().Peek8(data + kDataHeldItem + kIrFlags), self().Peek8(data + kDataHeldItem + kIrHolder),
-                self().Peek16(data + kDataHeldItem + kIrParam), self().Peek16(data + kDataHeldItem + kIrId)};
+        return {
+            self().Peek8(data + kDataHeldItem + kGameRecFlags), self().Peek8(data + kDataHeldItem + kGameRecOwner),
+            self().Peek16(data + kDataHeldItem + kGameRecValue), self().Peek16(data + kDataHeldItem + kGameRecId)};
     }
     // FormatEntityName's (slot, entity, flag) of each call.
     static std::vector<std::vector<u32>> Named() {

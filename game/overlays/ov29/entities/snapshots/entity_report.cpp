@@ -83,8 +83,8 @@ FEN_FUNC(BuildEntityReport) {
     FEN_CYCLES(16);
     fen::St8(r, r[4] + kRepModeA8, fen::Ld8(r, r[6] + kDataBehaviour));
     fen::St16(r, r[4] + kRepHeld, fen::Ld16(r, r[6] + kDataHeldItem));
-    fen::St16(r, r[4] + kRepHeld64, fen::Ld16(r, r[6] + kDataHeldItem + kIrParam));
-    fen::St16(r, r[4] + kRepHeldId, fen::Ld16(r, r[6] + kDataHeldItem + kIrId));
+    fen::St16(r, r[4] + kRepHeld64, fen::Ld16(r, r[6] + kDataHeldItem + kGameRecValue));
+    fen::St16(r, r[4] + kRepHeldId, fen::Ld16(r, r[6] + kDataHeldItem + kGameRecId));
     fen::St16(r, r[4] + kRepValue0E, fen::Ld16(r, r[6] + kDataValue0E));
     fen::St8(r, r[4] + kRepClass, fen::Ld8(r, r[6] + kDataStatus));
     fen::St8(r, r[4] + kRepClass49, fen::Ld8(r, r[6] + kDataStatus49));

@@ -312,7 +312,7 @@ FEN_FUNC(SpawnEntityAt) {
             fen::St16(r, r[7] + kDataHeldItem + 2, 1);
             FEN_CALL(FloorGoalTargetId);
             FEN_CYCLES(3);
-            fen::St16(r, r[7] + kDataHeldItem + kIrId, r[0]);
+            fen::St16(r, r[7] + kDataHeldItem + kGameRecId, r[0]);
             fen::St8(r, r[7] + kDataHeldItem + 1, 0);
         }
     }

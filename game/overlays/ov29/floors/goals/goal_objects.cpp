@@ -12,7 +12,6 @@ constexpr u32 kVeneer3491b8Pool = 0x023491C0;
 
 // GameRec flag bits.
 constexpr u32 kRecGoalMark = 0x80, kRecTaken = 0x40, kRecHandled = 0x02;
-constexpr u32 kRecFlags = 0x00, kRecHalf2 = 0x02, kRecId = 0x04;
 constexpr u32 kHeldFlagMask = 64;
 
 inline u32 Goal(u32* r) { return ModeState(r) + kMsFloorTask; }
@@ -30,7 +29,7 @@ fen::Flow TargetCheck(fen::Frame& f, u32* r) {
     if (r[0] != 0 && fen::Ld8(r, Goal(r) + kFgDone) == 0) {
         FEN_CALL_NTH(FloorGoalTargetId, 1);
         if constexpr (kByRecord) {
-            held = fen::LdS16(r, r[4] + kRecId) == r[0];
+            held = fen::LdS16(r, r[4] + kGameRecId) == r[0];
         } else {
             FEN_CALL(GameRecHasId);
             held = r[0] != 0;
@@ -45,7 +44,7 @@ fen::Flow TargetCheck(fen::Frame& f, u32* r) {
         }
         FEN_CALL_NTH(FloorGoalTargetId, 2);
         if constexpr (kByRecord) {
-            held = fen::LdS16(r, r[4] + kRecId) == r[0] && (fen::Ld8(r, r[4] + kRecFlags) & kRecTaken) != 0;
+            held = fen::LdS16(r, r[4] + kGameRecId) == r[0] && (fen::Ld8(r, r[4] + kGameRecFlags) & kRecTaken) != 0;
         } else {
             r[1] = kHeldFlagMask;
             FEN_CALL(GameRecHasIdFlags);
@@ -73,10 +72,10 @@ FEN_FUNC(IsGoalSecondObject) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    if (fen::LdS16(r, r[4] + kRecId) != 0) {
+    if (fen::LdS16(r, r[4] + kGameRecId) != 0) {
         FEN_CALL(FloorGoalSecondId);
         FEN_CYCLES(5);
-        if (fen::LdS16(r, r[4] + kRecId) == r[0] && (fen::Ld8(r, r[4] + kRecFlags) & kRecGoalMark) != 0) {
+        if (fen::LdS16(r, r[4] + kGameRecId) == r[0] && (fen::Ld8(r, r[4] + kGameRecFlags) & kRecGoalMark) != 0) {
             r[0] = 1;
             FEN_POP_RETURN(kR4);
         }
@@ -98,7 +97,9 @@ FEN_FUNC(GoalObjectState) {
     if (r[0] != 0) {
         FEN_CALL_NTH(FloorGoalTargetId, 1);
         FEN_CYCLES(5);
-        r[0] = fen::LdS16(r, r[4] + kRecId) == r[0] && (fen::Ld8(r, r[4] + kRecFlags) & kRecGoalMark) != 0 ? 1 : 0;
+        r[0] = fen::LdS16(r, r[4] + kGameRecId) == r[0] && (fen::Ld8(r, r[4] + kGameRecFlags) & kRecGoalMark) != 0
+                   ? 1
+                   : 0;
         FEN_POP_RETURN(kR4);
     }
     r[0] = 12;
@@ -107,14 +108,16 @@ FEN_FUNC(GoalObjectState) {
     if (r[0] != 0) {
         FEN_CALL(FloorGoalSecondId);
         FEN_CYCLES(5);
-        r[0] = fen::Ld16(r, r[4] + kRecHalf2) == r[0] && (fen::Ld8(r, r[4] + kRecFlags) & kRecGoalMark) != 0 ? 3 : 0;
+        r[0] = fen::Ld16(r, r[4] + kGameRecValue) == r[0] && (fen::Ld8(r, r[4] + kGameRecFlags) & kRecGoalMark) != 0
+                   ? 3
+                   : 0;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(4);
     if (fen::Ld8(r, Goal(r) + kFgTargetCounts) != 0) {
         FEN_CALL_NTH(FloorGoalTargetId, 2);
         FEN_CYCLES(3);
-        r[0] = fen::LdS16(r, r[4] + kRecId) == r[0] ? 2 : 0;
+        r[0] = fen::LdS16(r, r[4] + kGameRecId) == r[0] ? 2 : 0;
         FEN_POP_RETURN(kR4);
     }
     r[0] = 0;
@@ -127,7 +130,7 @@ FEN_FUNC(GoalObjectAction) {
     fen::Push(r, kR3 | kLr);
     switch (r[1]) {
     case 1:
-        if ((fen::Ld8(r, r[0] + kRecFlags) & kRecHandled) != 0) {
+        if ((fen::Ld8(r, r[0] + kGameRecFlags) & kRecHandled) != 0) {
             r[0] = 0;
             FEN_POP_RETURN(kR3);
         }

@@ -90,10 +90,10 @@ FEN_FUNC(GatherDistantObjects) {
         fen::St8(r, r[9] + kEntActive, 1);
         fen::St8(r, r[9] + kEntByte22, 0);
         fen::St32(r, r[9] + kEntHeight, 0);
-        r[0] = r[6] + kWbObjects + kItemRecordBytes * r[7];
+        r[0] = r[6] + kWbObjects + kGameRecBytes * r[7];
         fen::St32(r, r[9] + kEntData, r[0]);
-        r[1] = r[5] + kMsKind3Data + kItemRecordBytes * r[8];
-        for (u32 b = 0; b < kItemRecordBytes; b += 2) fen::St16(r, r[0] + b, fen::Ld16(r, r[1] + b));
+        r[1] = r[5] + kMsKind3Data + kGameRecBytes * r[8];
+        for (u32 b = 0; b < kGameRecBytes; b += 2) fen::St16(r, r[0] + b, fen::Ld16(r, r[1] + b));
         r[7]++;
     }
     FEN_CYCLES(2);

@@ -122,17 +122,17 @@ FEN_FUNC(AreaOfferSequence) {
             r[0] = r[5];
             FEN_CALL(EntityDataBlock_at_022E1610);
             FEN_CYCLES(3);
-            if ((fen::Ld8(r, r[0] + kIrFlags) & kItemWatched) != 0) continue;
+            if ((fen::Ld8(r, r[0] + kGameRecFlags) & kItemWatched) != 0) continue;
             FEN_CYCLES(12);
             const u32 copy = r[fen::SP] + kOfferCopy, tile = r[fen::SP] + kOfferTile;
-            for (u32 i = 0; i < kItemRecordBytes; i += 2) fen::St16(r, copy + i, fen::Ld16(r, r[0] + i));
+            for (u32 i = 0; i < kGameRecBytes; i += 2) fen::St16(r, copy + i, fen::Ld16(r, r[0] + i));
             fen::St16(r, tile, r[6]);
             fen::St16(r, tile + 2, r[7]);
             r[0] = tile;
             r[1] = 1;
             FEN_CALL(TileEntityPairOp);
             FEN_CYCLES(3);
-            r[0] = fen::LdS16(r, r[fen::SP] + kOfferCopy + kIrId);
+            r[0] = fen::LdS16(r, r[fen::SP] + kOfferCopy + kGameRecId);
             FEN_CALL(IdHasBothValues);
             FEN_CYCLES(3);
             if (r[0] != 0) {
@@ -246,25 +246,25 @@ FEN_FUNC(AreaPaymentSequence) {
             r[0] = r[7];
             FEN_CALL_NTH(EntityDataBlock_at_022E1610, 1);
             FEN_CYCLES(2);
-            r[0] = fen::LdS16(r, r[0] + kIrId);
+            r[0] = fen::LdS16(r, r[0] + kGameRecId);
             FEN_CALL_NTH(IdHasBothValues, 1);
             FEN_CYCLES(2);
             if (r[0] == 0) continue;
             r[0] = r[7];
             FEN_CALL_NTH(EntityDataBlock_at_022E1610, 2);
             FEN_CYCLES(3);
-            fen::St8(r, r[0] + kIrFlags, fen::Ld8(r, r[0] + kIrFlags) & ~kItemWatched);
+            fen::St8(r, r[0] + kGameRecFlags, fen::Ld8(r, r[0] + kGameRecFlags) & ~kItemWatched);
         }
     }
     for (r[5] = 0; r[5] < kGameRecs; r[5]++) {
         FEN_CYCLES(6);
         r[7] = fen::Ld32(r, gamestate::GameStateVia(r, kPaymentGameStatePool) + gamestate::kCurrentArray) +
-               r[5] * kItemRecordBytes;
-        if ((fen::Ld8(r, r[7] + kIrFlags) & kIrInUse) == 0) continue;
-        r[0] = fen::LdS16(r, r[7] + kIrId);
+               r[5] * kGameRecBytes;
+        if ((fen::Ld8(r, r[7] + kGameRecFlags) & kIrInUse) == 0) continue;
+        r[0] = fen::LdS16(r, r[7] + kGameRecId);
         FEN_CALL_NTH(IdHasBothValues, 2);
         FEN_CYCLES(3);
-        if (r[0] != 0) fen::St8(r, r[7] + kIrFlags, fen::Ld8(r, r[7] + kIrFlags) & ~kItemWatched);
+        if (r[0] != 0) fen::St8(r, r[7] + kGameRecFlags, fen::Ld8(r, r[7] + kGameRecFlags) & ~kItemWatched);
     }
     for (r[5] = 0; r[5] < kThirdListSlots; r[5]++) {
         FEN_CYCLES(4);
@@ -315,15 +315,15 @@ FEN_FUNC(AreaSettlementCancel) {
             if (r[0] == 0 || fen::Ld32(r, r[0] + kEntKind) != kKindObject3) continue;
             FEN_CALL(EntityDataBlock_at_022E1610);
             FEN_CYCLES(3);
-            fen::St8(r, r[0] + kIrFlags, fen::Ld8(r, r[0] + kIrFlags) & ~kItemWatched);
+            fen::St8(r, r[0] + kGameRecFlags, fen::Ld8(r, r[0] + kGameRecFlags) & ~kItemWatched);
         }
     }
     for (r[4] = 0; r[4] < kGameRecs; r[4]++) {
         FEN_CYCLES(8);
         r[5] = fen::Ld32(r, gamestate::GameStateVia(r, kCancelGameStatePool) + gamestate::kCurrentArray) +
-               r[4] * kItemRecordBytes;
-        if ((fen::Ld8(r, r[5] + kIrFlags) & kIrInUse) != 0)
-            fen::St8(r, r[5] + kIrFlags, fen::Ld8(r, r[5] + kIrFlags) & ~kItemWatched);
+               r[4] * kGameRecBytes;
+        if ((fen::Ld8(r, r[5] + kGameRecFlags) & kIrInUse) != 0)
+            fen::St8(r, r[5] + kGameRecFlags, fen::Ld8(r, r[5] + kGameRecFlags) & ~kItemWatched);
     }
     for (r[4] = 0; r[4] < kThirdListSlots; r[4]++) {
         FEN_CYCLES(4);

@@ -14,7 +14,7 @@ constexpr u32 kSpecialKPool = 0x022FCCF0, kSpecialClearedWordPool = 0x022FCCF4, 
               kSpecialOffsetsPool = 0x022FCD00, kLeaderStartPairPool = 0x022FCD74, kOrderingRoutinePool = 0x022F73B0;
 constexpr u32 kMsOrderingOff = kMsRunParam05;
 constexpr u32 kTableEnd = 99, kIdRange380 = 380, kIdRange980 = 980, kIdRangeSpan = 2, kRandomTries = 100;
-constexpr u32 kPartyGameRecs = kMsEntityData + kDataHeldItem, kRecFlags = 0, kRecIndex = 1, kMapBytes = 5;
+constexpr u32 kPartyGameRecs = kMsEntityData + kDataHeldItem, kMapBytes = 5;
 constexpr u32 kTileArea = 0x07;
 
 // Frame: SP + 0 .. 19 stack arguments, then the members.
@@ -151,12 +151,12 @@ FEN_FUNC(PlacePartyAtStart) {
         FEN_CYCLES(6);
         if (r[0] == 0) continue;
         r[1] = ModeState(r) + kPartyGameRecs + kDataBytes * r[4];
-        r[2] = fen::Ld8(r, r[1] + kRecIndex);
-        if ((fen::Ld8(r, r[1] + kRecFlags) & 1) == 0 || r[2] == 0) continue;
+        r[2] = fen::Ld8(r, r[1] + kGameRecOwner);
+        if ((fen::Ld8(r, r[1] + kGameRecFlags) & 1) == 0 || r[2] == 0) continue;
         // The map covers indices 0..4; a larger index is renumbered without
         // an entry rather than written past the map.
         if (r[2] < kMapBytes) fen::St8(r, r[fen::SP] + kMap + r[2], r[4] + 1);
-        fen::St8(r, r[1] + kRecIndex, r[4] + 1);
+        fen::St8(r, r[1] + kGameRecOwner, r[4] + 1);
     }
     r[0] = r[fen::SP] + kMap;
     FEN_CALL(GameRecsRemapByte1);

@@ -100,7 +100,7 @@ FEN_FUNC(RefreshStatusMask) {
     }
     FEN_CYCLES(6);
     r[2] = fen::Ld32(r, fen::Ld32(r, kModeStateWordPool));
-    if (fen::Ld8(r, r[2] + kMsByte78D) != 0 && (fen::Ld8(r, r[12] + kDataHeldItem + kIrFlags) & 1) != 0)
+    if (fen::Ld8(r, r[2] + kMsByte78D) != 0 && (fen::Ld8(r, r[12] + kDataHeldItem + kGameRecFlags) & 1) != 0)
         r[0] |= kBitLowPoints;
     FEN_CYCLES(12);
     if (BelowFloor(r, r[12])) r[0] |= kBitBelowFloor;

@@ -211,7 +211,7 @@ FEN_FUNC(TileEffectThrowHeld) {
     FEN_CALL(EntityHasCondition);
     FEN_CYCLES(3);
     r[6] = fen::Ld32(r, r[5] + kEntData);
-    if (r[0] != 0 || !(fen::Ld8(r, r[6] + kDataHeldItem + kIrFlags) & kIrInUse)) {
+    if (r[0] != 0 || !(fen::Ld8(r, r[6] + kDataHeldItem + kGameRecFlags) & kIrInUse)) {
         r[fen::SP] += 24;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
@@ -221,11 +221,11 @@ FEN_FUNC(TileEffectThrowHeld) {
     fen::St16(r, r[fen::SP] + 18, fen::Ld16(r, r[6] + kDataHeldItem + 2));
     fen::St16(r, r[fen::SP] + 20, fen::Ld16(r, r[6] + kDataHeldItem + 4));
     if (fen::Ld8(r, r[6] + kDataSide) == 0) {
-        r[0] = fen::Ld8(r, r[6] + kDataHeldItem + kIrHolder);
+        r[0] = fen::Ld8(r, r[6] + kDataHeldItem + kGameRecOwner);
         FEN_CALL(GameRecsRemoveByte1);
     }
     FEN_CYCLES(2);
-    fen::St8(r, r[6] + kDataHeldItem + kIrFlags, 0);
+    fen::St8(r, r[6] + kDataHeldItem + kGameRecFlags, 0);
     FEN_CALL(RedrawAfterPartyChange);
     FEN_CYCLES(3);
     r[0] = r[5];

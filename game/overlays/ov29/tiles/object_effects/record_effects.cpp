@@ -94,12 +94,13 @@ FEN_FUNC(TileEffectFixHeldRecord) {
     if (fen::Ld8(r, r[6] + kDataLeader) != 0) {
         for (r[9] = 0; r[9] < kItems; r[9]++) {
             FEN_CYCLES(4);
-            r[10] = fen::Ld32(r, Via(r, kFixGameStatePool) + kGsItems) + r[9] * kItemRecordBytes;
-            if (!(fen::Ld8(r, r[10] + kIrFlags) & kIrInUse)) continue;
-            r[0] = fen::LdS16(r, r[10] + kIrId);
+            r[10] = fen::Ld32(r, Via(r, kFixGameStatePool) + kGsItems) + r[9] * kGameRecBytes;
+            if (!(fen::Ld8(r, r[10] + kGameRecFlags) & kIrInUse)) continue;
+            r[0] = fen::LdS16(r, r[10] + kGameRecId);
             FEN_CALL_NTH(IdNot0Or183, 1);
             FEN_CYCLES(4);
-            if (r[0] == 0 || (fen::Ld8(r, r[10] + kIrFlags) & kIrFixed) || fen::Ld8(r, r[10] + kIrHolder) != 0)
+            if (r[0] == 0 || (fen::Ld8(r, r[10] + kGameRecFlags) & kIrFixed) ||
+                fen::Ld8(r, r[10] + kGameRecOwner) != 0)
                 continue;
             fen::St32(r, r[fen::SP] + 4 * r[7], r[10]);
             r[7]++;
@@ -107,11 +108,11 @@ FEN_FUNC(TileEffectFixHeldRecord) {
     }
     FEN_CYCLES(3);
     r[10] = r[6] + kDataHeldItem;
-    if (fen::Ld8(r, r[10] + kIrFlags) & kIrInUse) {
-        r[0] = fen::LdS16(r, r[10] + kIrId);
+    if (fen::Ld8(r, r[10] + kGameRecFlags) & kIrInUse) {
+        r[0] = fen::LdS16(r, r[10] + kGameRecId);
         FEN_CALL_NTH(IdNot0Or183, 2);
         FEN_CYCLES(3);
-        if (r[0] != 0 && !(fen::Ld8(r, r[10] + kIrFlags) & kIrFixed)) {
+        if (r[0] != 0 && !(fen::Ld8(r, r[10] + kGameRecFlags) & kIrFixed)) {
             r[8] = r[7];
             fen::St32(r, r[fen::SP] + 4 * r[7], r[10]);
             r[7]++;
@@ -135,8 +136,8 @@ FEN_FUNC(TileEffectFixHeldRecord) {
     r[1] = r[10];
     FEN_CALL(ShowMessageArg);
     FEN_CYCLES(5);
-    fen::St8(r, r[10] + kIrFlags, fen::Ld8(r, r[10] + kIrFlags) | kIrFixed);
-    r[0] = fen::Ld8(r, r[10] + kIrHolder);
+    fen::St8(r, r[10] + kGameRecFlags, fen::Ld8(r, r[10] + kGameRecFlags) | kIrFixed);
+    r[0] = fen::Ld8(r, r[10] + kGameRecOwner);
     if (r[0] != 0) {
         if (r[9] == r[8]) {
             r[1] = kIrFixed;
@@ -144,7 +145,7 @@ FEN_FUNC(TileEffectFixHeldRecord) {
         } else {
             FEN_CYCLES(4);
             r[1] = MemberHeld(r, kFixMembersPool, r[0]);
-            fen::St8(r, r[1] + kIrFlags, fen::Ld8(r, r[1] + kIrFlags) | kIrFixed);
+            fen::St8(r, r[1] + kGameRecFlags, fen::Ld8(r, r[1] + kGameRecFlags) | kIrFixed);
         }
     }
     FEN_CALL(RefreshPartyAndFlag65);
@@ -184,8 +185,8 @@ FEN_FUNC(TileEffectConvertRecords) {
     if (fen::Ld8(r, r[6] + kDataLeader) != 0) {
         for (r[9] = 0; r[9] < kItems; r[9]++) {
             FEN_CYCLES(5);
-            r[10] = fen::Ld32(r, Via(r, kConvGameStatePool) + kGsItems) + r[9] * kItemRecordBytes;
-            if ((fen::Ld8(r, r[10] + kIrFlags) & kIrInUse) && fen::Ld8(r, r[10] + kIrHolder) == 0) {
+            r[10] = fen::Ld32(r, Via(r, kConvGameStatePool) + kGsItems) + r[9] * kGameRecBytes;
+            if ((fen::Ld8(r, r[10] + kGameRecFlags) & kIrInUse) && fen::Ld8(r, r[10] + kGameRecOwner) == 0) {
                 fen::St32(r, r[fen::SP] + 4 * r[7], r[10]);
                 r[7]++;
             }
@@ -193,7 +194,7 @@ FEN_FUNC(TileEffectConvertRecords) {
     }
     FEN_CYCLES(4);
     r[10] = r[6] + kDataHeldItem;
-    if (fen::Ld8(r, r[10] + kIrFlags) & kIrInUse) {
+    if (fen::Ld8(r, r[10] + kGameRecFlags) & kIrInUse) {
         r[8] = r[7];
         fen::St32(r, r[fen::SP] + 4 * r[7], r[10]);
         r[7]++;
@@ -203,16 +204,16 @@ FEN_FUNC(TileEffectConvertRecords) {
     for (r[9] = 0; r[9] < r[7]; r[9]++) {
         FEN_CYCLES(4);
         r[10] = fen::Ld32(r, r[fen::SP] + 4 * r[9]);
-        r[0] = fen::LdS16(r, r[10] + kIrId);
+        r[0] = fen::LdS16(r, r[10] + kGameRecId);
         FEN_CALL(GameStateVeneerA);
         FEN_CYCLES(3);
-        if (r[0] != kConvCategory || fen::LdS16(r, r[10] + kIrId) == kConvertedId) continue;
+        if (r[0] != kConvCategory || fen::LdS16(r, r[10] + kGameRecId) == kConvertedId) continue;
         r[0] = 100;
         FEN_CALL(StreamRandBelow);
         FEN_CYCLES(3);
         if (static_cast<s32>(r[0]) >= static_cast<s32>(fen::LdS16(r, fen::Ld32(r, kConvChancePool)))) continue;
         FEN_CYCLES(5);
-        r[6] = fen::Ld8(r, r[10] + kIrHolder);
+        r[6] = fen::Ld8(r, r[10] + kGameRecOwner);
         r[11]++;
         r[0] = r[10];
         r[1] = kConvertedId;
@@ -220,7 +221,7 @@ FEN_FUNC(TileEffectConvertRecords) {
         FEN_CALL(CallLiteralWith0);
         FEN_CYCLES(2);
         if (r[6] == 0) continue;
-        fen::St8(r, r[10] + kIrHolder, r[6]);
+        fen::St8(r, r[10] + kGameRecOwner, r[6]);
         if (r[9] == r[8]) {
             r[0] = r[10];
             FEN_CALL(GameRecReplaceByByte1);

@@ -38,7 +38,7 @@ FEN_FUNC(EntityTurnUpkeep) {
     if (r[0] == 0) {
         if (fen::Ld8(r, r[5] + kDataLeader) != 0) {
             FEN_CYCLES(6);
-            const u32 now = fen::LdS16(r, r[5] + kDataHeldItem + kIrId),
+            const u32 now = fen::LdS16(r, r[5] + kDataHeldItem + kGameRecId),
                       done = fen::LdS16(r, r[5] + kDataAreaHandled);
             if (now != done && (now == kViewAreaA || done == kViewAreaA || now == kViewAreaB || done == kViewAreaB)) {
                 FEN_CYCLES(2);
@@ -83,12 +83,13 @@ FEN_FUNC(EntityTurnUpkeep) {
         }
     }
     FEN_CYCLES(4);
-    if (fen::LdS16(r, r[5] + kDataHeldItem + kIrId) != fen::LdS16(r, r[5] + kDataAreaHandled))
+    if (fen::LdS16(r, r[5] + kDataHeldItem + kGameRecId) != fen::LdS16(r, r[5] + kDataAreaHandled))
         FEN_CALL(ReleaseSpecialBDNearParty);
     FEN_CYCLES(5);
     fen::St16(r, r[5] + kDataAreaHandled,
-              (fen::Ld8(r, r[5] + kDataHeldItem + kIrFlags) & 1) != 0 ? fen::Ld16(r, r[5] + kDataHeldItem + kIrId)
-                                                                      : 0);
+              (fen::Ld8(r, r[5] + kDataHeldItem + kGameRecFlags) & 1) != 0
+                  ? fen::Ld16(r, r[5] + kDataHeldItem + kGameRecId)
+                  : 0);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 

@@ -378,12 +378,12 @@ TEST_F(ItemMenuRunTest, SettlingTheBag) {
         keysAfter[1] = c.keys;
         EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
         EXPECT_EQ(IdsTo(SndPlayFromIdTable_routine.address), c.sound ? std::vector<u32>{5} : std::vector<u32>{});
-        EXPECT_EQ(Peek16(BagRecord(0) + kIrId), 0x30u);
-        EXPECT_EQ(Peek16(BagRecord(1) + kIrId), 0x31u) << "packed";
+        EXPECT_EQ(Peek16(BagRecord(0) + kGameRecId), 0x30u);
+        EXPECT_EQ(Peek16(BagRecord(1) + kGameRecId), 0x31u) << "packed";
         EXPECT_EQ(Peek8(BagRecord(1)) & kRecCursorMark, 0u) << "the marks cleared first";
         EXPECT_EQ(Peek8(Data(member1) + kDataHeldItem), 0u) << "the held 0xB7 cleared";
-        EXPECT_EQ(Peek16(Data(member1) + kDataHeldItem + kIrId), 0u);
-        EXPECT_EQ(Peek16(Data(member2) + kDataHeldItem + kIrId), 0x32u);
+        EXPECT_EQ(Peek16(Data(member1) + kDataHeldItem + kGameRecId), 0u);
+        EXPECT_EQ(Peek16(Data(member2) + kDataHeldItem + kGameRecId), 0x32u);
         const auto refill = CallsTo(Ov10ListRefill_routine.address);
         ASSERT_EQ(refill.size(), 1u);
         EXPECT_EQ(refill[0].r1, 2u);

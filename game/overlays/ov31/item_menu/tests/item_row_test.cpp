@@ -63,13 +63,13 @@ TEST_F(ItemRowTest, ARecordHeldByAMemberWhoLeftGoesBackToTheBag) {
          {kIrInUse | kIrFixed, 1, 0x11},
          {kIrFixed | kIrMarked, 2, 0x12}});
     EXPECT_EQ(Row(0), "row 0");
-    EXPECT_EQ(Peek8(BagRecord(0) + kIrHolder), 0u);
+    EXPECT_EQ(Peek8(BagRecord(0) + kGameRecOwner), 0u);
     EXPECT_EQ(Peek8(BagRecord(0)), kIrInUse) << "bits 3 and 4 cleared";
     EXPECT_EQ(Row(1), "row 1");
-    EXPECT_EQ(Peek8(BagRecord(1) + kIrHolder), 1u) << "the leader is still there";
+    EXPECT_EQ(Peek8(BagRecord(1) + kGameRecOwner), 1u) << "the leader is still there";
     EXPECT_EQ(Peek8(BagRecord(1)), kIrInUse | kIrFixed);
     Row(2);
-    EXPECT_EQ(Peek8(BagRecord(2) + kIrHolder), 2u) << "a record not in use is left alone";
+    EXPECT_EQ(Peek8(BagRecord(2) + kGameRecOwner), 2u) << "a record not in use is left alone";
     EXPECT_EQ(Peek8(BagRecord(2)), kIrFixed | kIrMarked);
 }
 

@@ -135,10 +135,10 @@ TEST_F(AimCandidatesTest, WeightRulesInOrder) {
     EXPECT_EQ(Weight(0x30, foe), 77) << "the kind byte of id 612 mod 600";
     EXPECT_EQ(Weight(0x31, foe), 1) << "a relation selector weighs 1";
     EXPECT_EQ(Weight(0x30, ally), 1) << "a party-side target weighs 1";
-    Put8(d + kDataHeldItem + kIrFlags, 0x09);
-    Put16(d + kDataHeldItem + kIrId, 15);
+    Put8(d + kDataHeldItem + kGameRecFlags, 0x09);
+    Put16(d + kDataHeldItem + kGameRecId, 15);
     EXPECT_EQ(Weight(0x30, foe), 77) << "a marked record does not count";
-    Put8(d + kDataHeldItem + kIrFlags, 0x01);
+    Put8(d + kDataHeldItem + kGameRecFlags, 0x01);
     EXPECT_EQ(Weight(0x31, foe), 500) << "a usable record 15";
     Cond(foe, 111);
     EXPECT_EQ(Weight(0x31, foe), 0);

@@ -52,8 +52,8 @@ protected:
     u32 Foe(u32 slot, s32 dx, s32 dy) { return Stand(slot, 20 + dx, 15 + dy); }
     // The held record 15 on an entity: the one the neighbour-record search looks for.
     void Holds15(u32 e) {
-        Put8(Peek32(e + kEntData) + kDataHeldItem + kIrFlags, 1);
-        Put16(Peek32(e + kEntData) + kDataHeldItem + kIrId, 15);
+        Put8(Peek32(e + kEntData) + kDataHeldItem + kGameRecFlags, 1);
+        Put16(Peek32(e + kEntData) + kDataHeldItem + kGameRecId, 15);
     }
     u32 user = 0;
 };

@@ -41,7 +41,7 @@ protected:
     // handled id follows what it holds now; its open tile warps nothing;
     // E's tile had the wave test.
     void ExpectTail(bool moveStep) {
-        const u32 held = Peek8(dp + kDataHeldItem + kIrFlags) & 1 ? Peek16(dp + kDataHeldItem + kIrId) : 0;
+        const u32 held = Peek8(dp + kDataHeldItem + kGameRecFlags) & 1 ? Peek16(dp + kDataHeldItem + kGameRecId) : 0;
         EXPECT_EQ(Peek16(dp + kDataAreaHandled), moveStep ? held : kUnhandled) << "the partner's turn upkeep";
         EXPECT_TRUE(CallsTo(kWarpRandom).empty());
         EXPECT_TRUE(WaveTested()) << "the wave test on E's tile";
@@ -252,10 +252,10 @@ TEST_F(HeldItemsTest, SwapTheHeldItemForAListItem) {
     // lookup, so the double gives the slot.
     Ov29Returns(kCarried, 1);
     Call(SwapHeldItemAction_routine, {e});
-    EXPECT_EQ(Peek8(dp + kDataHeldItem + kIrHolder), 0u);
+    EXPECT_EQ(Peek8(dp + kDataHeldItem + kGameRecOwner), 0u);
     ASSERT_EQ(CallsTo(kSync).size(), 1u);
     EXPECT_EQ(CallsTo(kSync)[0].r0, ActorData(1));
-    EXPECT_EQ(Peek8(Item(6) + kIrHolder), 9u);
+    EXPECT_EQ(Peek8(Item(6) + kGameRecOwner), 9u);
 }
 
 TEST_F(HeldItemsTest, SwapRefusals) {

@@ -139,7 +139,7 @@ TEST_F(ActionRecsTest, ClassByteOverrides) {
         ForgetCalls();
         Put16(rec + 4, c.id);
         trait(c.trait);
-        Put16(ActorData(5) + kDataHeldItem + kIrId, c.held == kOverride ? kHeldId : 0);
+        Put16(ActorData(5) + kDataHeldItem + kGameRecId, c.held == kOverride ? kHeldId : 0);
         EXPECT_EQ(Call(ActionDefByte2_routine, {e, rec}).r0, c.want & 0xFF) << c.id << " " << c.trait;
     }
     // The trait asked with 107 of a valid user.

@@ -196,7 +196,9 @@ protected:
         bool operator==(const Placing&) const = default;
     };
     std::vector<Placing> placings;
-    bool Took() { return Peek16(Data(target) + kDataHeldItem + kIrId) == Peek16(kRecord + 4) && !sounds.empty(); }
+    bool Took() {
+        return Peek16(Data(target) + kDataHeldItem + kGameRecId) == Peek16(kRecord + 4) && !sounds.empty();
+    }
     void ForgetAll() {
         Forget();
         forwards.clear();
@@ -236,8 +238,8 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
         Put8(d + kDataSide, c.side);
         Cond(target, 2, c.cond2);
         Put8(d + kDataStatusC4, c.c4);
-        Put8(d + kDataHeldItem + kIrFlags, c.held);
-        Put16(d + kDataHeldItem + kIrId, 0);
+        Put8(d + kDataHeldItem + kGameRecFlags, c.held);
+        Put16(d + kDataHeldItem + kGameRecId, 0);
         Record(0x01, c.id);
         Apply(c.onTarget, c.noTake);
         EXPECT_EQ(Took(), c.took) << c.side << " " << c.category << " " << c.cond2 << " " << c.c4 << " " << c.held
@@ -245,8 +247,8 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
         if (c.took) {
             EXPECT_EQ(sounds, std::vector<u32>{kSound});
             EXPECT_EQ(Logged(), std::vector<u32>{kTakeText});
-            EXPECT_EQ(Peek8(d + kDataHeldItem + kIrFlags), 0x01u);
-            EXPECT_EQ(Peek16(d + kDataHeldItem + kIrParam), 0x55u);
+            EXPECT_EQ(Peek8(d + kDataHeldItem + kGameRecFlags), 0x01u);
+            EXPECT_EQ(Peek16(d + kDataHeldItem + kGameRecValue), 0x55u);
             ASSERT_EQ(CallsTo(kSync).size(), c.side == 0 ? 1u : 0u) << "the party's records follow";
             if (c.side == 0) {
                 EXPECT_EQ(CallsTo(kSync)[0].r0, d);
@@ -263,7 +265,7 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
     categories.clear();
     Put8(d + kDataSide, 0);
     Put8(d + kDataStatusC4, 0);
-    Put8(d + kDataHeldItem + kIrFlags, 0);
+    Put8(d + kDataHeldItem + kGameRecFlags, 0);
     Cond(target, 2);
     Put8(kArray + 6 * 3, 1);
     Apply(1, 0);

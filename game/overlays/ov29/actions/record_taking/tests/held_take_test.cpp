@@ -77,7 +77,7 @@ protected:
         Put8(Data(target) + kDataHeldItem, flags);
         Put8(Data(target) + kDataHeldItem + 1, 0);
         Put16(Data(target) + kDataHeldItem + 2, 0x22);
-        Put16(Data(target) + kDataHeldItem + kIrId, id);
+        Put16(Data(target) + kDataHeldItem + kGameRecId, id);
     }
     void Shared(u32 i, u32 flags, u32 holder, u32 id) {
         Put8(kShared + 6 * i, flags);

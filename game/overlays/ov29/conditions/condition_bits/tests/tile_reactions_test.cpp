@@ -148,7 +148,7 @@ TEST_F(TileReactionsTest, ShieldsByTraitAndBit) {
         Traits(c.traits);
         Bits(c.bits);
         SetMs8(kMsEventByteCD38, c.code);
-        Put16(d + kDataHeldItem + kIrId, c.heldId);
+        Put16(d + kDataHeldItem + kGameRecId, c.heldId);
         EXPECT_EQ(Event(0), c.want) << "code " << c.code;
     }
     EXPECT_EQ(CallsTo(kRise).size(), 0u) << "quiet: no flag words, no log";

@@ -30,8 +30,8 @@ protected:
         Plant32(0x0230F97C, kStepTable);
     }
     void Hold(u32 slot, u32 id, u32 flags = 1) {
-        Put8(ActorData(slot) + kDataHeldItem + kIrFlags, flags);
-        Put16(ActorData(slot) + kDataHeldItem + kIrId, id);
+        Put8(ActorData(slot) + kDataHeldItem + kGameRecFlags, flags);
+        Put16(ActorData(slot) + kDataHeldItem + kGameRecId, id);
     }
     void Bit228(u32 slot, u32 n) {
         const u32 word = ActorData(slot) + kDataStatsBits + 4 * (n / 32);

@@ -45,8 +45,8 @@ TEST_F(EstepChecksTest, FlagTestIsOffUnderCondition111) {
         // The condition test: (entity, condition number) -> non-zero when held.
         Fake(kConditionTest, [v = c.condition](u32*) { return v; });
         // The held record: 0x4E in use when the flag test is to answer 1.
-        Put8(ActorData(6) + kDataHeldItem + kIrFlags, c.flags);
-        Put16(ActorData(6) + kDataHeldItem + kIrId, 0x4E);
+        Put8(ActorData(6) + kDataHeldItem + kGameRecFlags, c.flags);
+        Put16(ActorData(6) + kDataHeldItem + kGameRecId, 0x4E);
         EXPECT_EQ(Call(EntityFlags62GatedG_routine, {e, 0x4E}).r0, c.result) << c.condition;
         ASSERT_EQ(CallsTo(kConditionTest).size(), 1u);
         EXPECT_EQ(CallsTo(kConditionTest)[0].r0, e);

@@ -90,8 +90,8 @@ TEST_F(EntityGatesTest, LeaderTestByF1OrAHeldRecord14) {
         if (c.noHeld) held[e] = {kNoHeldCondition};
         Put8(d + kDataByteF1, c.f1);
         Put8(d + kDataLeader, c.leader);
-        Put8(d + kDataHeldItem + kIrFlags, c.heldFlags);
-        Put16(d + kDataHeldItem + kIrId, c.heldId);
+        Put8(d + kDataHeldItem + kGameRecFlags, c.heldFlags);
+        Put16(d + kDataHeldItem + kGameRecId, c.heldId);
         EXPECT_EQ(Call(EntityKind1LeaderTest_routine, {e, c.flag}).r0, c.want)
             << c.f1 << " " << c.flag << " " << c.leader << " " << c.heldFlags;
         const auto gated = CallsTo(kGated);

@@ -91,12 +91,12 @@ TEST_F(AmbientTest, TheIndexIsHiddenByACarriedRecord52UnlessCondition111) {
     const u32 e = Healthy(1), d = Data(e);
     EXPECT_EQ(Call(AmbientIndexFor_routine, {0}).r0, 5u);
     EXPECT_EQ(Call(AmbientIndexFor_routine, {e}).r0, 5u);
-    Put8(d + kDataHeldItem + kIrFlags, 1);
-    Put16(d + kDataHeldItem + kIrId, 52);
+    Put8(d + kDataHeldItem + kGameRecFlags, 1);
+    Put16(d + kDataHeldItem + kGameRecId, 52);
     EXPECT_EQ(Call(AmbientIndexFor_routine, {e}).r0, 0u);
-    Put8(d + kDataHeldItem + kIrFlags, 9);
+    Put8(d + kDataHeldItem + kGameRecFlags, 9);
     EXPECT_EQ(Call(AmbientIndexFor_routine, {e}).r0, 5u) << "a marked record does not count";
-    Put8(d + kDataHeldItem + kIrFlags, 1);
+    Put8(d + kDataHeldItem + kGameRecFlags, 1);
     conditions[e] = {111};
     EXPECT_EQ(Call(AmbientIndexFor_routine, {e}).r0, 5u);
 }

@@ -202,10 +202,10 @@ TEST_F(ApplicabilityTest, TheGridKindTileAndModeFlagsDecideTheirIds) {
     Put8(e + kDataKindBytes, 13);
     EXPECT_EQ(User(286), 1u);
     // The carried record.
-    Put8(e + kDataHeldItem + kIrFlags, 0x01);
+    Put8(e + kDataHeldItem + kGameRecFlags, 0x01);
     EXPECT_EQ(User(364), 0u);
     EXPECT_EQ(User(378), 0u);
-    Put8(e + kDataHeldItem + kIrFlags, 0x09);
+    Put8(e + kDataHeldItem + kGameRecFlags, 0x09);
     EXPECT_EQ(User(378), 1u);
     Put8(e + kDataSide, 1);
     EXPECT_EQ(User(225), 0u);

@@ -85,7 +85,7 @@ TEST_F(PartyRecordsTest, ACarriedRecordGoesToTheGameRecordsAndComesBack) {
     PutRec(Carried(2), {0x05, 0, 7, 42});
     EXPECT_EQ(Call(PartyRecordSync_routine, {ActorData(2)}).r0, 0u);
     EXPECT_EQ(GetRec(RecAt(1)), (Rec{0x05, 3, 7, 42})) << "the first free record, with slot 2's holder byte";
-    EXPECT_EQ(Peek8(ActorData(2) + kDataHeldItem + kIrHolder), 3u);
+    EXPECT_EQ(Peek8(ActorData(2) + kDataHeldItem + kGameRecOwner), 3u);
     // The persistent records change; the party's copies follow them.
     Put16(RecAt(1) + 2, 99);
     PutRec(RecAt(2), {0x01, 1, 3, 5}); // held by slot 0

@@ -107,13 +107,13 @@ TEST_F(OutcomesTest, TheModifiersMoveTheStagesAndCondition106Neutralises) {
     EXPECT_EQ(Roll(100, 99), 1u) << "both stages at 10";
     conditions.clear();
     // The target's carried record 42 and condition 5 lower the base.
-    Put8(Data(y) + kDataHeldItem + kIrFlags, 1);
-    Put16(Data(y) + kDataHeldItem + kIrId, 42);
+    Put8(Data(y) + kDataHeldItem + kGameRecFlags, 1);
+    Put16(Data(y) + kDataHeldItem + kGameRecId, 42);
     ConditionB(y, 5);
     EXPECT_EQ(Roll(100, 87), 1u) << "100 - 5 - 7";
     EXPECT_EQ(Roll(100, 88), 0u);
     // A bit of the ambient index's table on the target: its stage +1 (TB 190).
-    Put8(Data(y) + kDataHeldItem + kIrFlags, 0);
+    Put8(Data(y) + kDataHeldItem + kGameRecFlags, 0);
     ConditionB(y, 5, false);
     Put8(kBitTable + 0, 83);
     Plant32(Data(y) + kDataStatsBits + 8, 1u << 19);

@@ -120,8 +120,8 @@ protected:
     }
     u32 Data(u32 entity) { return Peek32(entity + kEntData); }
     void Carry(u32 entity, u32 id) {
-        Put8(Data(entity) + kDataHeldItem + kIrFlags, 1);
-        Put16(Data(entity) + kDataHeldItem + kIrId, id);
+        Put8(Data(entity) + kDataHeldItem + kGameRecFlags, 1);
+        Put16(Data(entity) + kDataHeldItem + kGameRecId, id);
     }
     void StatsBit(u32 entity, u32 n) {
         const u32 word = Data(entity) + kDataStatsBits + 4 * (n / 32);
@@ -336,10 +336,10 @@ TEST_F(ThrowTest, TheHitRollFollowsTheChanceTheCarriedIdsAndTheTargetsState) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Put16(kChance, static_cast<u32>(c.chance));
-        Put8(Data(thrower) + kDataHeldItem + kIrFlags, c.throwerId != 0 ? 1 : 0);
-        Put16(Data(thrower) + kDataHeldItem + kIrId, c.throwerId);
-        Put8(Data(t) + kDataHeldItem + kIrFlags, c.targetId != 0 ? 1 : 0);
-        Put16(Data(t) + kDataHeldItem + kIrId, c.targetId);
+        Put8(Data(thrower) + kDataHeldItem + kGameRecFlags, c.throwerId != 0 ? 1 : 0);
+        Put16(Data(thrower) + kDataHeldItem + kGameRecId, c.throwerId);
+        Put8(Data(t) + kDataHeldItem + kGameRecFlags, c.targetId != 0 ? 1 : 0);
+        Put16(Data(t) + kDataHeldItem + kGameRecId, c.targetId);
         Put8(Data(t) + 9, c.keep);
         Put8(Data(t) + kDataByteBC, c.bc);
         Plant32(Data(t) + kDataStatsBits + 8, c.bit83 ? 1u << (83 - 64) : 0);
@@ -382,8 +382,8 @@ TEST_F(ThrowTest, ATargetThrowIsTurnedAwayOrMissedAndLandsNearTheTile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Put16(kChance, c.chance);
-        Put8(Data(t) + kDataHeldItem + kIrFlags, c.turnsAway);
-        Put16(Data(t) + kDataHeldItem + kIrId, 45);
+        Put8(Data(t) + kDataHeldItem + kGameRecFlags, c.turnsAway);
+        Put16(Data(t) + kDataHeldItem + kGameRecId, 45);
         Put8(Data(t) + kDataLiftMode, c.lift);
         Plant32(Tile(13, 10) + kTrObject, 0);
         ThrowTo(12, 10);

@@ -142,8 +142,8 @@ TEST_F(TileRecordsTest, TheCarriedRecordTestComparesTheSignExtendedId) {
         {0x01, 0xFFFF, 0xFFFF, 0},     // not 65535
     };
     for (const auto& c : cases) {
-        Put8(d + kDataHeldItem + kIrFlags, c.flags);
-        Put16(d + kDataHeldItem + kIrId, c.id);
+        Put8(d + kDataHeldItem + kGameRecFlags, c.flags);
+        Put16(d + kDataHeldItem + kGameRecId, c.id);
         EXPECT_EQ(Call(EntityFlags62_routine, {e, c.asked}).r0, c.answer) << std::hex << c.flags << " " << c.asked;
         conditions.clear();
         EXPECT_EQ(Call(EntityCarriesId_routine, {e, c.asked}).r0, c.answer);

@@ -115,8 +115,8 @@ protected:
                                   Held(t, 1, 0, 0x22, 0x72);
                               },
                               [this] {
-                                  EXPECT_EQ(Peek16(u + kDataHeldItem + kIrId), 0x72u);
-                                  EXPECT_EQ(Peek16(t + kDataHeldItem + kIrId), 0x71u);
+                                  EXPECT_EQ(Peek16(u + kDataHeldItem + kGameRecId), 0x72u);
+                                  EXPECT_EQ(Peek16(t + kDataHeldItem + kGameRecId), 0x71u);
                               }};
         const Row deep469{"EffectHandler469: double power on a target at half its maximum",
                           [this] {

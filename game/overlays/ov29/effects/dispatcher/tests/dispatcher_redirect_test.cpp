@@ -185,12 +185,12 @@ TEST_F(DispatcherRedirectTest, TheGuardStopsAtALockedTargetOrAnAskingGridAndNeed
         {"flag 0x33",
          [&] {
              Condition(target, 0x2A, false);
-             Put8(t + kDataHeldItem + kIrFlags, 1);
-             Put16(t + kDataHeldItem + kIrId, 0x33);
+             Put8(t + kDataHeldItem + kGameRecFlags, 1);
+             Put16(t + kDataHeldItem + kGameRecId, 0x33);
          },
          [&] {
              Condition(target, 0x2A);
-             Put8(t + kDataHeldItem + kIrFlags, 0);
+             Put8(t + kDataHeldItem + kGameRecFlags, 0);
          },
          true,
          {kPaidText}},
@@ -198,13 +198,13 @@ TEST_F(DispatcherRedirectTest, TheGuardStopsAtALockedTargetOrAnAskingGridAndNeed
          [&] {
              Condition(target, 0x2A, false);
              Condition(target, 0x6F);
-             Put8(t + kDataHeldItem + kIrFlags, 1);
-             Put16(t + kDataHeldItem + kIrId, 0x33);
+             Put8(t + kDataHeldItem + kGameRecFlags, 1);
+             Put16(t + kDataHeldItem + kGameRecId, 0x33);
          },
          [&] {
              Condition(target, 0x2A);
              Condition(target, 0x6F, false);
-             Put8(t + kDataHeldItem + kIrFlags, 0);
+             Put8(t + kDataHeldItem + kGameRecFlags, 0);
          },
          false,
          {}},

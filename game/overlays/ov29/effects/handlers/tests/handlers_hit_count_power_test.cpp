@@ -215,7 +215,7 @@ TEST_F(HitCountPowerTest, Id471TakesTheTypedHitWhenTheUsersHeldRecordNamesARow) 
     for (const auto& c : cases) {
         for (bool landed : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (landed ? " hit" : " miss"));
-            Put16(u + kDataHeldItem + kIrId, c.key);
+            Put16(u + kDataHeldItem + kGameRecId, c.key);
             hit = landed;
             typedA.clear();
             EXPECT_EQ(Handle(EffectHandler471_routine, 0x6), landed ? 1u : 0u);

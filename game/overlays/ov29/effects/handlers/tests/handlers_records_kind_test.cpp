@@ -173,13 +173,13 @@ TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways
         Put8(t + kDataSide, c.targetSide);
         Fill(kGameRecords, 50 * 6, 0);
         GameRec(7, c.listFlags, 0, 1, 2);
-        Put8(Data(member) + kDataHeldItem + kIrFlags, c.heldFlags);
+        Put8(Data(member) + kDataHeldItem + kGameRecFlags, c.heldFlags);
         Put8(kPanelsShown, 0);
         Fill(kPanels, 4 * kPanelBytes, 0xEE);
         panels.clear();
         EXPECT_EQ(RunHandler(EffectHandler378_routine), c.result);
         EXPECT_EQ(Peek8(kGameRecords + 6 * 7), c.listAfter);
-        EXPECT_EQ(Peek8(Data(member) + kDataHeldItem + kIrFlags), c.heldAfter);
+        EXPECT_EQ(Peek8(Data(member) + kDataHeldItem + kGameRecFlags), c.heldAfter);
         EXPECT_EQ(Logged(), std::vector<u32>{c.result ? 0xC6B0u : 3840u});
         // Reset, then end, in every case.
         std::vector<u32> order;

@@ -71,10 +71,10 @@ protected:
     }
     // The target's held record.
     void Hold(u32 flags, u32 holder, u32 value, u32 id) {
-        Put8(d + kDataHeldItem + kIrFlags, flags);
-        Put8(d + kDataHeldItem + kIrHolder, holder);
-        Put16(d + kDataHeldItem + kIrParam, value);
-        Put16(d + kDataHeldItem + kIrId, id);
+        Put8(d + kDataHeldItem + kGameRecFlags, flags);
+        Put8(d + kDataHeldItem + kGameRecOwner, holder);
+        Put16(d + kDataHeldItem + kGameRecValue, value);
+        Put16(d + kDataHeldItem + kGameRecId, id);
     }
     std::vector<Placed> placed;
 };
@@ -193,7 +193,7 @@ TEST_F(WarpKnockTest, GuardedOrEmptyHandRefuses) {
     held[target] = {44};
     EXPECT_EQ(Handle(EffectHandler249_routine), 0u);
     EXPECT_EQ(Texts(), std::vector<u32>{0xA820});
-    EXPECT_EQ(Peek8(d + kDataHeldItem + kIrFlags), 1u);
+    EXPECT_EQ(Peek8(d + kDataHeldItem + kGameRecFlags), 1u);
     EXPECT_TRUE(Named(0) && Named(1)) << "both names are already in their slots";
     const auto guards = CallsTo(kGuard);
     ASSERT_EQ(guards.size(), 1u);
@@ -206,7 +206,7 @@ TEST_F(WarpKnockTest, GuardedOrEmptyHandRefuses) {
     Hold(0x08, 0, 3, 9);
     EXPECT_EQ(Handle(EffectHandler249_routine), 0u);
     EXPECT_EQ(Texts(), std::vector<u32>{0xA824});
-    EXPECT_EQ(Peek8(d + kDataHeldItem + kIrFlags), 0x08u);
+    EXPECT_EQ(Peek8(d + kDataHeldItem + kGameRecFlags), 0x08u);
     EXPECT_TRUE(CallsTo(kClear).empty());
 }
 

@@ -119,8 +119,8 @@ TEST_F(GaugeTest, RaiseWithoutTheFlagIsSilent) {
 }
 
 TEST_F(GaugeTest, HeldRecord34RefusesANonLeader) {
-    Put8(d + kDataHeldItem + kIrFlags, 1);
-    Put16(d + kDataHeldItem + kIrId, 0x22);
+    Put8(d + kDataHeldItem + kGameRecFlags, 1);
+    Put16(d + kDataHeldItem + kGameRecId, 0x22);
     const struct {
         u32 leader;
         bool noHeld;

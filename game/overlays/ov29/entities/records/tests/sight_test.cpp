@@ -46,8 +46,8 @@ protected:
     void Viewer(u32 viewer, bool facing, bool cond33, bool blind) {
         const u32 d = Peek32(viewer + kEntData);
         Put8(d + kDataByteF1, facing ? 4 : 0);
-        Put8(d + kDataHeldItem + kIrFlags, cond33 || blind ? 1 : 0);
-        Put16(d + kDataHeldItem + kIrId, cond33 ? 33 : blind ? 14 : 0);
+        Put8(d + kDataHeldItem + kGameRecFlags, cond33 || blind ? 1 : 0);
+        Put16(d + kDataHeldItem + kGameRecId, cond33 ? 33 : blind ? 14 : 0);
     }
 
     // An entity of any kind in a scratch record; actors get a data block.

@@ -514,10 +514,10 @@ TEST_F(RemovalTest, PartyMemberWriteBackAndRelease) {
     };
     constexpr u32 kHeld = 0x03, kOwner = 0x09, kValue = 0x0007, kId = 0x0102;
     const auto rec = [this](u32 at, u32 flags, u32 id) {
-        Put8(at + gamestate::kRecFlags, flags);
-        Put8(at + gamestate::kRecOwner, kOwner);
-        Put16(at + gamestate::kRecValue, kValue);
-        Put16(at + gamestate::kRecId, id);
+        Put8(at + gamestate::kGameRecFlags, flags);
+        Put8(at + gamestate::kGameRecOwner, kOwner);
+        Put16(at + gamestate::kGameRecValue, kValue);
+        Put16(at + gamestate::kGameRecId, id);
     };
     for (const Case& c : cases) {
         Forget();
@@ -543,9 +543,9 @@ TEST_F(RemovalTest, PartyMemberWriteBackAndRelease) {
         EXPECT_EQ(Peek16(kCurSlots), c.slotRemoved ? 0xFFFFu : 41u) << c.cls << " " << c.gate75C;
         EXPECT_EQ(Peek16(ov29planted::kRosterBlock + roster::kBlockSelected), c.slotRemoved ? 0xFFFFu : 0u)
             << "the selection dropped with its slot";
-        EXPECT_EQ(Peek8(kGameRecs + 12 + gamestate::kRecOwner), 0u) << "the held record's copy released";
-        EXPECT_EQ(Peek8(kGameRecs + 12 + gamestate::kRecFlags), kHeld) << "with the held record's flags";
-        EXPECT_EQ(Peek8(kGameRecs + 6 + gamestate::kRecOwner), kOwner) << "another record kept";
+        EXPECT_EQ(Peek8(kGameRecs + 12 + gamestate::kGameRecOwner), 0u) << "the held record's copy released";
+        EXPECT_EQ(Peek8(kGameRecs + 12 + gamestate::kGameRecFlags), kHeld) << "with the held record's flags";
+        EXPECT_EQ(Peek8(kGameRecs + 6 + gamestate::kGameRecOwner), kOwner) << "another record kept";
         EXPECT_EQ(Peek8(Member(1)), 0u);
     }
 }

@@ -159,8 +159,8 @@ TEST_F(VisibilityTest, SeesAllUnlessTheRangeRuleHolds) {
 TEST_F(VisibilityTest, HeldRecordUnlessCondition111) {
     const u32 e = PutActor(4);
     Ov29Through(kFlags62, &EntityFlags62);
-    Put8(ActorData(4) + kDataHeldItem + kIrFlags, 1);
-    Put16(ActorData(4) + kDataHeldItem + kIrId, 0x2B);
+    Put8(ActorData(4) + kDataHeldItem + kGameRecFlags, 1);
+    Put16(ActorData(4) + kDataHeldItem + kGameRecId, 0x2B);
     EXPECT_EQ(Call(EntityHoldsId_routine, {e, 0x2C}).r0, 0u);
     EXPECT_EQ(Call(EntityHoldsId_routine, {e, 0x2B}).r0, 1u);
     const auto held = fentest::callLog.calls.back();

@@ -88,8 +88,8 @@ TEST_F(StepTestsTest, EffectiveClassByOverrideConditionsAndDirection) {
     for (const auto& c : cases) {
         gridKind = c.gridKind;
         Set(5, kDataHidden, c.ef);
-        Set(5, kDataHeldItem + kIrFlags, c.flag16);
-        Put16(ActorData(5) + kDataHeldItem + kIrId, 16);
+        Set(5, kDataHeldItem + kGameRecFlags, c.flag16);
+        Put16(ActorData(5) + kDataHeldItem + kGameRecId, 16);
         Condition(5, 12, c.c12);
         Condition(5, 13, c.c13);
         EXPECT_EQ(Call(EffectiveTerrainClass_routine, {e, c.in, c.dir}).r0, c.want)

@@ -172,8 +172,8 @@ TEST_F(PartySetupTest, PointsBonusToTheListedMembers) {
     const u32 a = PartyEntity(0), b = PartyEntity(2);
     PartyEntity(1);
     for (u32 slot : {0u, 2u}) {
-        Put8(ActorData(slot) + kDataHeldItem + kIrFlags, 1);
-        Put16(ActorData(slot) + kDataHeldItem + kIrId, 68);
+        Put8(ActorData(slot) + kDataHeldItem + kGameRecFlags, 1);
+        Put16(ActorData(slot) + kDataHeldItem + kGameRecId, 68);
         NameActor(slot);
     }
     Plant32(0x0230F80C, kModeStatePointerWord);

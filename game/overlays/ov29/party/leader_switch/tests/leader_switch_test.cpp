@@ -139,7 +139,7 @@ protected:
     }
     static std::string T(u32 id) { return "T" + std::to_string(id); }
     // Game record 0 in use with the flag that blocks a switch, or free.
-    void BlockingRecord(bool on) { Put8(kRecordsArray + kIrFlags, on ? kIrInUse | 0x02 : 0); }
+    void BlockingRecord(bool on) { Put8(kRecordsArray + kGameRecFlags, on ? kIrInUse | 0x02 : 0); }
     static constexpr u32 kRecordsStateCell = 0x02249A00, kRecordsState = 0x02249A10, kRecordsArray = 0x02249E00,
                          kRecordsHandedOn = 0x02249F80;
     u32 next = 0, records = 0;
@@ -172,8 +172,8 @@ TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
     Put16(ActorData(2) + kDataMember, 2);
     for (u32 i = 0; i < 10; i++) Put16(LeaderData() + kDataAction + 2 * i, 0x100 + i);
     // Both hold an item; the turn upkeep hands each its held id as handled.
-    Put8(LeaderData() + kDataHeldItem + kIrFlags, 1), Put16(LeaderData() + kDataHeldItem + kIrId, 0x21);
-    Put8(ActorData(2) + kDataHeldItem + kIrFlags, 1), Put16(ActorData(2) + kDataHeldItem + kIrId, 0x22);
+    Put8(LeaderData() + kDataHeldItem + kGameRecFlags, 1), Put16(LeaderData() + kDataHeldItem + kGameRecId, 0x21);
+    Put8(ActorData(2) + kDataHeldItem + kGameRecFlags, 1), Put16(ActorData(2) + kDataHeldItem + kGameRecId, 0x22);
     Put16(LeaderData() + kDataAreaHandled, 5), Put16(ActorData(2) + kDataAreaHandled, 6);
     SetMs8(kMsByte799, 1);
     // The party on a marked area: the event sequence notes it.
@@ -317,8 +317,8 @@ protected:
     bool Triggered() { return Peek32(kLogSecond + kSsParams + 16) == kQuietKind; }
     // The leader's held record: record 16 in use, or none.
     void HoldsRecord16(bool holds) {
-        Put8(LeaderData() + kDataHeldItem + kIrFlags, holds ? 1 : 0);
-        Put16(LeaderData() + kDataHeldItem + kIrId, 16);
+        Put8(LeaderData() + kDataHeldItem + kGameRecFlags, holds ? 1 : 0);
+        Put16(LeaderData() + kDataHeldItem + kGameRecId, 16);
     }
     // The logged lines' texts since the last call ("T<id>" of the text ids).
     std::vector<std::string> Lines() {
@@ -403,7 +403,7 @@ TEST_F(ArrivalTest, TileObjectsAndOtherKinds) {
     // A record in use (flags 1, holder 0, 7 of id 5): a leader in the
     // low-points state leaves it where it lies.
     PlantBytes(itemData, {0x01, 0x00, 0x07, 0x00, 0x05, 0x00});
-    Put8(LeaderData() + kDataHeldItem + kIrFlags, 0);
+    Put8(LeaderData() + kDataHeldItem + kGameRecFlags, 0);
     Put8(LeaderData() + 0x4E, 1); // the leader may take records
     TakeLogged();
     Arrive();
@@ -411,7 +411,7 @@ TEST_F(ArrivalTest, TileObjectsAndOtherKinds) {
     EXPECT_EQ(CallsTo(kPickUp)[0].r0, leader + kEntTileX);
     EXPECT_EQ(CallsTo(kPickUp)[0].r1, 1u);
     EXPECT_EQ(Peek32(Tile(10, 10) + kTrObject), item) << "still on the tile";
-    EXPECT_EQ(Peek8(LeaderData() + kDataHeldItem + kIrFlags), 0u);
+    EXPECT_EQ(Peek8(LeaderData() + kDataHeldItem + kGameRecFlags), 0u);
     EXPECT_EQ(Lines(), std::vector<std::string>{"T" + std::to_string(kHeldText)});
     EXPECT_TRUE(sounds.empty());
     // Otherwise the leader takes it into its own field; the party refresh

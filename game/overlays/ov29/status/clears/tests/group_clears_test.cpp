@@ -91,8 +91,8 @@ protected:
     }
     // The entity's held record: `id` in use, or none for 0.
     void Holds(u32 entity, u32 id) {
-        Put8(Data(entity) + kDataHeldItem + kIrFlags, id != 0 ? 1 : 0);
-        Put16(Data(entity) + kDataHeldItem + kIrId, id);
+        Put8(Data(entity) + kDataHeldItem + kGameRecFlags, id != 0 ? 1 : 0);
+        Put16(Data(entity) + kDataHeldItem + kGameRecId, id);
     }
     std::vector<u32> refreshedWith;
     // What ApplyEffectRecord was handed: target, the record's amount and

@@ -35,8 +35,8 @@ protected:
     }
     // The entity's held record: `id` in use, or none for 0.
     void Holds(u32 id) {
-        Put8(d + kDataHeldItem + kIrFlags, id != 0 ? 1 : 0);
-        Put16(d + kDataHeldItem + kIrId, id);
+        Put8(d + kDataHeldItem + kGameRecFlags, id != 0 ? 1 : 0);
+        Put16(d + kDataHeldItem + kGameRecId, id);
     }
     std::set<u32> conditions;
     u32 e = 0, d = 0;

@@ -132,15 +132,15 @@ TEST_F(TargetBlockTest, StatusD0WithLeaderBypass) {
     for (const auto& c : cases) {
         ov29conditions::SetConditionBit(target, 7, c.cond7);
         // A leader only to a leader test asked with its flag set.
-        Put8(d + kDataHeldItem + kIrFlags, c.leader ? 1 : 0);
-        Put16(d + kDataHeldItem + kIrId, 14);
+        Put8(d + kDataHeldItem + kGameRecFlags, c.leader ? 1 : 0);
+        Put16(d + kDataHeldItem + kGameRecId, 14);
         Put8(d + kDataStatusD0, c.d0);
         EXPECT_EQ(Call(StatusD0Check24_routine, {target, c.flag}).r0, c.want)
             << c.cond7 << " flag " << c.flag << " leader " << c.leader << " d0 " << c.d0;
     }
     // Condition 111 hides the held record from the leader test.
     hides = true;
-    Put8(d + kDataHeldItem + kIrFlags, 1);
+    Put8(d + kDataHeldItem + kGameRecFlags, 1);
     Put8(d + kDataStatusD0, 0);
     EXPECT_EQ(Call(StatusD0Check24_routine, {target, 1}).r0, 0u);
 }

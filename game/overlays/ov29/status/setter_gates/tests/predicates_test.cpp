@@ -60,8 +60,8 @@ TEST_F(StatusPredicatesTest, BitSetTestsAndHeldRecordGate) {
         Bit(target, 40);
         EXPECT_EQ(CallAt(address, {target, 40}).r0, 0u) << "a second-side entity carries no protecting bits";
     }
-    Put8(Data(party) + kDataHeldItem + kIrFlags, 1);
-    Put16(Data(party) + kDataHeldItem + kIrId, 27);
+    Put8(Data(party) + kDataHeldItem + kGameRecFlags, 1);
+    Put16(Data(party) + kDataHeldItem + kGameRecId, 27);
     for (u32 address : {EntityHoldsId_at_02311034_routine.address, EntityHoldsId_at_02311BF8_routine.address}) {
         Condition(party, 111, false);
         EXPECT_EQ(CallAt(address, {party, 27}).r0, 1u);

@@ -72,11 +72,11 @@ TEST_F(StatusBDTest, GateRefusesByTheFirstTestThatHolds) {
     EXPECT_EQ(Gate(0, 0, 1), 0u);
     Condition(target, 54, false);
     // The held record with value 28.
-    Put8(d + kDataHeldItem + kIrFlags, 1);
-    Put16(d + kDataHeldItem + kIrId, 28);
+    Put8(d + kDataHeldItem + kGameRecFlags, 1);
+    Put16(d + kDataHeldItem + kGameRecId, 28);
     EXPECT_EQ(Gate(0, 0, 1), 1u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x1B8C});
-    Put16(d + kDataHeldItem + kIrId, 29);
+    Put16(d + kDataHeldItem + kGameRecId, 29);
     // The D5 gate only with its flag.
     Put8(d + kDataStatusD5, 2);
     EXPECT_EQ(Gate(0, 0, 1), 0u);

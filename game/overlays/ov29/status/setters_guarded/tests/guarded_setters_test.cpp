@@ -233,8 +233,8 @@ TEST_F(GuardedSettersTest, D0ModelRefusals) {
         SCOPED_TRACE(c.what);
         const u32 u = c.user == 0 ? user : c.user == 1 ? kind1User : target;
         Put8(d + kDataStatusD0, 0);
-        Put8(d + kDataHeldItem + kIrFlags, c.held25 ? 1 : 0);
-        Put16(d + kDataHeldItem + kIrId, 25);
+        Put8(d + kDataHeldItem + kGameRecFlags, c.held25 ? 1 : 0);
+        Put16(d + kDataHeldItem + kGameRecId, 25);
         Put8(d + kDataSide, c.bitRefuses ? 0 : 1);
         Plant32(d + kDataStatsBits, c.bitRefuses ? 1u << 2 : 0);
         held.clear();

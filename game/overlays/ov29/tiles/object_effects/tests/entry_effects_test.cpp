@@ -254,7 +254,7 @@ TEST_F(EntryEffectsTest, ThrowHeldToTheTileInFront) {
     EXPECT_EQ(std::vector<u32>(during.begin(), during.begin() + 16), std::vector<u32>(16, 6));
     EXPECT_EQ(Peek8(actor + kEntFacingRequest), 5u);
     EXPECT_EQ(Peek8(actor + kEntAnimRequest), 7u) << "then the animation its statuses ask for";
-    EXPECT_EQ(Peek8(data + kDataHeldItem + kIrFlags), 0u);
+    EXPECT_EQ(Peek8(data + kDataHeldItem + kGameRecFlags), 0u);
     EXPECT_EQ(Peek8(kItems + 6), 0u) << "the party's list record of the holder is gone";
     EXPECT_EQ(sounds, std::vector<u32>{0xE40});
     EXPECT_EQ(CallsTo(kRedrawParty).size(), 1u);
@@ -286,7 +286,7 @@ TEST_F(EntryEffectsTest, ThrowStopsAfterTheSwing) {
         EXPECT_EQ(Peek8(actor + kEntAnimRequest), 7u);
         EXPECT_TRUE(sounds.empty());
         EXPECT_TRUE(CallsTo(kScatter).empty());
-        EXPECT_NE(Peek8(data + kDataHeldItem + kIrFlags), 0u) << "still held";
+        EXPECT_NE(Peek8(data + kDataHeldItem + kGameRecFlags), 0u) << "still held";
     }
     Forget();
     Call(TileEffectThrowHeld_routine, {stepper, 0});

@@ -43,8 +43,8 @@ protected:
         Ov29Fake(kConvertTarget, [this](u32* r) {
             EXPECT_EQ(r[2], 0u);
             EXPECT_EQ(r[3], 2u);
-            Put16(r[0] + kIrId, r[1]);
-            Put8(r[0] + kIrHolder, 0);
+            Put16(r[0] + kGameRecId, r[1]);
+            Put8(r[0] + kGameRecOwner, 0);
             return 1u;
         });
         Ov29Through(kConvert, &CallLiteralWith0);
@@ -53,10 +53,10 @@ protected:
     }
     u32 Item(u32 i) { return kItems + 6 * i; }
     void SetItem(u32 at, u32 flags, u32 holder, u32 id) {
-        Put8(at + kIrFlags, flags);
-        Put8(at + kIrHolder, holder);
-        Put16(at + kIrParam, 0x1234);
-        Put16(at + kIrId, id);
+        Put8(at + kGameRecFlags, flags);
+        Put8(at + kGameRecOwner, holder);
+        Put16(at + kGameRecValue, 0x1234);
+        Put16(at + kGameRecId, id);
     }
     u32 Held() { return data + kDataHeldItem; }
     // The one message logged, about the stepper.
@@ -119,13 +119,13 @@ TEST_F(RecordEffectsTest, FixOnlyEligibleRecords) {
         Call(TileEffectFixHeldRecord_routine, {stepper, actor});
         EXPECT_EQ(DrawsMade(), 1u) << "one draw among the three candidates";
         const u32 fixed = k == 0 ? Item(0) : k == 1 ? Item(5) : Held();
-        EXPECT_TRUE(Peek8(fixed + kIrFlags) & 0x08);
+        EXPECT_TRUE(Peek8(fixed + kGameRecFlags) & 0x08);
         for (u32 other : {Item(0), Item(5), Held()})
             if (other != fixed) {
-                EXPECT_FALSE(Peek8(other + kIrFlags) & 0x08) << k;
+                EXPECT_FALSE(Peek8(other + kGameRecFlags) & 0x08) << k;
             }
         // The actor's own record takes the list's copies of its holder along.
-        EXPECT_EQ(bool(Peek8(Item(9) + kIrFlags) & 0x08), k == 2);
+        EXPECT_EQ(bool(Peek8(Item(9) + kGameRecFlags) & 0x08), k == 2);
         ASSERT_EQ(CallsTo(kShowArg).size(), 1u);
         EXPECT_EQ(CallsTo(kShowArg)[0].r0, 0u);
         EXPECT_EQ(CallsTo(kShowArg)[0].r1, fixed);
@@ -144,7 +144,7 @@ TEST_F(RecordEffectsTest, FixRefusalsAndNothingToFix) {
     SetItem(Held(), 0x01, 0, 21);
     Call(TileEffectFixHeldRecord_routine, {stepper, actor});
     EXPECT_EQ(Message(), 3680u);
-    EXPECT_EQ(Peek8(Held() + kIrFlags), 0x01u);
+    EXPECT_EQ(Peek8(Held() + kGameRecFlags), 0x01u);
     // Not a leader: the list is not looked at; a fixed own record leaves nothing.
     SetItem(Item(0), 0x01, 0, 120);
     SetItem(Held(), 0x09, 0, 130);
@@ -154,7 +154,7 @@ TEST_F(RecordEffectsTest, FixRefusalsAndNothingToFix) {
     EXPECT_EQ(Message(), Text(0x022EE61C));
     EXPECT_EQ(DrawsMade(), 0u);
     EXPECT_TRUE(sounds.empty());
-    EXPECT_EQ(Peek8(Item(0) + kIrFlags), 0x01u);
+    EXPECT_EQ(Peek8(Item(0) + kGameRecFlags), 0x01u);
     // No actor: nothing at all.
     Forget();
     Call(TileEffectFixHeldRecord_routine, {stepper, 0});
@@ -189,15 +189,15 @@ TEST_F(RecordEffectsTest, ConvertEachCategory3RecordByItsOwnRoll) {
         EXPECT_EQ(DrawsMade(), 3u) << "one roll per category-3 record";
         EXPECT_EQ(CallsTo(kConvert).size(), c.converted);
         EXPECT_EQ(Message(), Text(c.text));
-        EXPECT_EQ(static_cast<s16>(Peek16(Item(2) + kIrId)), 111);
-        EXPECT_EQ(Peek16(Item(3) + kIrId), 250u);
-        EXPECT_EQ(Peek16(Item(4) + kIrId), 330u);
+        EXPECT_EQ(static_cast<s16>(Peek16(Item(2) + kGameRecId)), 111);
+        EXPECT_EQ(Peek16(Item(3) + kGameRecId), 250u);
+        EXPECT_EQ(Peek16(Item(4) + kGameRecId), 330u);
     }
     // All three converted: the own record keeps its holder and its list copy follows.
-    EXPECT_EQ(Peek16(Held() + kIrId), 111u);
-    EXPECT_EQ(Peek8(Held() + kIrHolder), 2u);
-    EXPECT_EQ(Peek16(Item(8) + kIrId), 111u);
-    EXPECT_EQ(Peek8(Item(0) + kIrHolder), 0u);
+    EXPECT_EQ(Peek16(Held() + kGameRecId), 111u);
+    EXPECT_EQ(Peek8(Held() + kGameRecOwner), 2u);
+    EXPECT_EQ(Peek16(Item(8) + kGameRecId), 111u);
+    EXPECT_EQ(Peek8(Item(0) + kGameRecOwner), 0u);
 }
 
 TEST_F(RecordEffectsTest, ConvertNeedsAnActor) {

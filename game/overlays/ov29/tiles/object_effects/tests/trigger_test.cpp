@@ -155,8 +155,8 @@ TEST_F(TriggerTest, HeldIdAndCondition38) {
     // clang-format on
     for (const Case& c : cases) {
         Arm(8, 1);
-        Put8(d + kDataHeldItem + kIrFlags, c.held ? 1 : 0);
-        Put16(d + kDataHeldItem + kIrId, 35);
+        Put8(d + kDataHeldItem + kGameRecFlags, c.held ? 1 : 0);
+        Put16(d + kDataHeldItem + kGameRecId, 35);
         conditions.clear();
         if (c.cond38) conditions.insert({stepper, 38});
         SpecialGrid(c.special);
@@ -173,7 +173,7 @@ TEST_F(TriggerTest, HeldIdAndCondition38) {
     }
     // Condition 111 keeps the held id from counting.
     Arm(8, 1);
-    Put8(d + kDataHeldItem + kIrFlags, 1);
+    Put8(d + kDataHeldItem + kGameRecFlags, 1);
     conditions = {{stepper, 111}};
     Trigger(0, 1);
     EXPECT_EQ(Avoided(), 0u);
@@ -182,8 +182,8 @@ TEST_F(TriggerTest, HeldIdAndCondition38) {
 
 TEST_F(TriggerTest, ForcedPathHasNoRollAndNoHeldTest) {
     const u32 d = ActorData(0);
-    Put8(d + kDataHeldItem + kIrFlags, 1);
-    Put16(d + kDataHeldItem + kIrId, 35);
+    Put8(d + kDataHeldItem + kGameRecFlags, 1);
+    Put16(d + kDataHeldItem + kGameRecId, 35);
     struct Case {
         u32 kind, avoid, rand;
         bool cond38;

@@ -56,8 +56,8 @@ protected:
     }
     // The leader test (entity, 1) passed by holding record 14, as a follower does.
     void Led(bool on) {
-        Put8(d + kDataHeldItem + kIrFlags, on ? 1 : 0);
-        Put16(d + kDataHeldItem + kIrId, 14);
+        Put8(d + kDataHeldItem + kGameRecFlags, on ? 1 : 0);
+        Put16(d + kDataHeldItem + kGameRecId, 14);
     }
     // Every step from the entity's tile open, or each neighbour closed.
     void StepsOpen(bool on) {

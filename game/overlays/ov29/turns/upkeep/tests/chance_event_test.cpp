@@ -21,8 +21,8 @@ protected:
         for (u32 i = 0; i < 20; i++) Put16(kChances + 2 * i, 5 * i);
         e = Named(1, 21);
         d = ActorData(1);
-        Put8(d + kDataHeldItem + kIrFlags, 1);
-        Put16(d + kDataHeldItem + kIrId, 13);
+        Put8(d + kDataHeldItem + kGameRecFlags, 1);
+        Put16(d + kDataHeldItem + kGameRecId, 13);
         shown = {e};
     }
     u32 Tick(u32 roll) {
@@ -57,7 +57,7 @@ TEST_F(UpkChanceEventTest, OnlyAPartyEntityWithTheRecordCounts) {
         bool condition111;
     } cases[] = {{"another record", 14, 0, false}, {"second side", 13, 1, false}, {"condition 111", 13, 0, true}};
     for (const auto& c : cases) {
-        Put16(d + kDataHeldItem + kIrId, c.heldId);
+        Put16(d + kDataHeldItem + kGameRecId, c.heldId);
         Put8(d + kDataSide, c.side);
         conditions.clear();
         if (c.condition111) conditions.insert({e, 111});

@@ -77,8 +77,8 @@ protected:
     }
     // The held record: `id` in use, or none for 0.
     void Holds(u32 id) {
-        Put8(d + kDataHeldItem + kIrFlags, id != 0 ? 1 : 0);
-        Put16(d + kDataHeldItem + kIrId, id);
+        Put8(d + kDataHeldItem + kGameRecFlags, id != 0 ? 1 : 0);
+        Put16(d + kDataHeldItem + kGameRecId, id);
     }
     void Value(u32 whole, u32 thousandths) {
         Put16(d + kDataHalf146, whole);
@@ -86,9 +86,9 @@ protected:
     }
     std::pair<u32, u32> Value() { return {Peek16(d + kDataHalf146), Peek16(d + kDataHalf148)}; }
     void Areas(u32 now, u32 handled, u32 flags = 1) {
-        Put16(d + kDataHeldItem + kIrId, now);
+        Put16(d + kDataHeldItem + kGameRecId, now);
         Put16(d + kDataAreaHandled, handled);
-        Put8(d + kDataHeldItem + kIrFlags, flags);
+        Put8(d + kDataHeldItem + kGameRecFlags, flags);
     }
     u32 e = 0, d = 0;
 };
