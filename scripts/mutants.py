@@ -644,8 +644,10 @@ def cmd_again(a):
     meta = next((json.loads(l)["meta"] for l in src.read_text().splitlines() if l.startswith('{"meta"')), {})
     rows = {r["id"]: r for r in load_results([src])}
     muts, done = [], {}
+    equivalent = load_equivalent(ROOT / "scripts/mutants-equivalent.tsv")
     for i, r in sorted(rows.items()):
-        if r["outcome"] not in ("survived", "timeout") and not (a.killed and r["outcome"] == "killed"):
+        listed = Mutant(**{k: r[k] for k in Mutant.FIELDS}).key() in equivalent  # stays alive, and needs no run to say so
+        if listed or (r["outcome"] not in ("survived", "timeout") and not (a.killed and r["outcome"] == "killed")):
             done[i] = r
             continue
         path = ROOT / r["file"]
@@ -766,15 +768,21 @@ def cmd_run(a):
           f" (tests {'all' if a.all_tests else mu.unit}, log {WORK / (w.dir.name + '-test.log')})")
 
 
-def cmd_report(a):
-    rows = load_results(a.results)
+def load_equivalent(path):
+    """{mutant key: reason} of the equivalent list."""
     equivalent = {}
-    if Path(a.equivalent).exists():
-        for l in Path(a.equivalent).read_text().splitlines():
+    if Path(path).exists():
+        for l in Path(path).read_text().splitlines():
             if l.strip() and not l.startswith("#"):
                 f = l.split("\t")
                 if len(f) >= 6:
                     equivalent[(f[0], f[1], f[2], norm(f[3]), norm(f[4]))] = f[5]
+    return equivalent
+
+
+def cmd_report(a):
+    rows = load_results(a.results)
+    equivalent = load_equivalent(a.equivalent)
     by, eq = {}, []
     for r in rows:
         if r["outcome"] in ("uncompiled", "error", None):
