@@ -157,6 +157,7 @@ TEST_F(MainLoopTest, SetUpThenIdlePasses) {
     EXPECT_EQ(sets.at(0).r1, 0u);
     EXPECT_EQ(Only("TaskSetPriority").at(0).r1, 15u);
     EXPECT_EQ(Only("TaskSetId").at(0).r1, 2u);
+    EXPECT_EQ(Only("ThreadPrioritySave").at(0).r1, 11u) << "each pass runs at priority 11";
     EXPECT_EQ(Peek32(kControl + 60), 0x11111111u);
     EXPECT_EQ(Peek32(kControl + 80), 0x80808080u);
     EXPECT_EQ(Peek32(kControl + 52), kMainTask);

@@ -281,9 +281,13 @@ TEST_F(BlockingTest, PulseCountsTheWaitersItWoke) {
 TEST_F(BlockingTest, SemaphoreTokensAndBlockingWaits) {
     Run(SemaphoreInit_routine.address, {kSem, 8, 8});
     OnGame([&] {
+        sets.clear();
         for (int i = 0; i < 8; i++) ASSERT_EQ(Call(SemaphoreTryWait_routine.address, {kSem}), 1u) << i;
         EXPECT_EQ(Call(SemaphoreTryWait_routine.address, {kSem}), 0u);
         EXPECT_EQ(Priority(0), 20u);
+        // Each try runs its receive at priority 6, then gives the thread its own back.
+        ASSERT_EQ(sets.size(), 18u);
+        for (size_t i = 0; i < sets.size(); i++) EXPECT_EQ(sets[i].priority, i % 2 ? 20u : 6u) << i;
         EXPECT_EQ(Call(SemaphorePostIfZero_routine.address, {kSem}), 0u);
         EXPECT_EQ(Rd(kSem + 132 + kQueueCount), 0u);
         others.push_back({1, [&] { Call(SemaphorePost_routine.address, {kSem}); }});

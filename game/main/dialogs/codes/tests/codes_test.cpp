@@ -119,9 +119,12 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
     }
     // Start wins over Select: the description path.
     in.pressed = 0xC, in.item = 3;
+    ClearCalls();
     Step();
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Peek32(w + 2104), 3u);
+    ASSERT_FALSE(Calls(SndVeneer17c80_routine).empty());
+    EXPECT_EQ(Calls(SndVeneer17c80_routine).at(0).r0, 0x01000000u | 0x020420D0) << "the describe sound";
     // The prompt: an ended menu on row 3 opens the three-way choice.
     Plant32(w + 1776, 0);
     in.pressed = 0, in.menuOpen = 0;

@@ -174,7 +174,7 @@ TEST_F(SpriteTest, RectangleWritesItsPolygonInOrder) {
         Wr16(s + 8, 16), Wr16(s + 10, 8), Wr16(s + 12, 4), Wr16(s + 14, 2);
         Wr16(s + 20, 0x1000), Wr16(s + 22, 0x2000), Wr16(s + 24, 0x4000);
         for (u32 k = 0; k < 4; k++) Wr16(s + 26 + 2 * k, 0x100 + k);
-        Wr8(s + 34, 7), Wr8(s + 35, 31), Wr8(s + 36, perCorner);
+        Wr8(s + 34, 7), Wr8(s + 35, 0x9F), Wr8(s + 36, perCorner); // the alpha byte is unsigned
         Run(ItcmDrawRect_routine.address, {s});
         ASSERT_EQ(matrices.size(), 1u);
         const std::array<u32, 12> m = {0, 0x1000, 0, 0xFFFFF000, 0, 0, 0, 0, 0, 40u << 12, 0xFFFF6000, 0xFFFFF000};
@@ -182,7 +182,7 @@ TEST_F(SpriteTest, RectangleWritesItsPolygonInOrder) {
         ASSERT_EQ(texParams.size(), 1u);
         EXPECT_EQ(texParams[0], (std::array<u32, 8>{0, 0, 0, 0, 0, 0, 1, 0}));
         EXPECT_EQ(Rd32(kTexState + 8), 0xFFFFFFFFu);
-        Writes want = {{kPolyAttr, 7u << 24 | 31u << 16 | 0xC0},
+        Writes want = {{kPolyAttr, 7u << 24 | 0x9Fu << 16 | 0xC0},
                        {kMtxPush, 0},
                        {kMtxScale, 0x1000u << 6},
                        {kMtxScale, 0x2000u << 6},

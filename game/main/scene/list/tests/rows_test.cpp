@@ -100,6 +100,10 @@ TEST_F(SceneRowsTest, MatchAreaByStateOfTheFirstEqualEntry) {
     EXPECT_EQ(param.back().r0, 2u);
     EXPECT_EQ(param.back().r1, kScratch + 0x18);
     EXPECT_EQ(param.back().r2, kBlock + 0x100 + 96 + 0x18);
+    const std::vector<fentest::Call> extra = CallsTo(Entry32ExtraEqual_routine.address);
+    ASSERT_FALSE(extra.empty());
+    EXPECT_EQ(extra.back().r0, kScratch + 0x1A);
+    EXPECT_EQ(extra.back().r1, kBlock + 0x100 + 96 + 0x1A);
 }
 
 TEST_F(SceneRowsTest, EntryRowsRunTheCallbackOnTheirFlagByte) {

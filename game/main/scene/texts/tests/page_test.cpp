@@ -128,6 +128,19 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
         EXPECT_EQ(allocs[allocs.size() - 2].size, 300u);
         EXPECT_EQ(allocs.back().size, 0x400u);
     }
+    // Page form 7 hands the phrase its primary key, a byte read unsigned.
+    u32 keyParam = 0;
+    Fake(PhraseChainDraw_routine.address, [&](u32*) { keyParam = Peek32(fen::StackArg(0) + 16); });
+    PutEntry(kScratch, {.state = 5, .kind = 1, .key = 0x85});
+    const u32 view = kScratch + 0x100;
+    Fill(view, 104, 0);
+    Plant32(view + 0x08, kScratch + 4);
+    Plant32(view + 0x5C, kScratch);
+    Plant32(view + 0x58, kScratch + 0x400);
+    Put8(view + 0x46, 3);
+    Put8(view + 0x45, 7);
+    Call(EntryViewDrawPage_routine, {view, 3});
+    EXPECT_EQ(keyParam, 0x85u);
 }
 
 TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {

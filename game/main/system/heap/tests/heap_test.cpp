@@ -194,6 +194,9 @@ TEST_F(HeapTest, FreedBlockBelowTheHeadBecomesTheHead) {
         EXPECT_EQ(List(Rd(Desc(0) + 4)), (std::vector<Block>{{a - 32, 128}, {start + 192, 1024 - 192}}));
     });
     CheckInvariants(start, start + 1024);
+    // The three allocations and two frees: each restore gets what its disable returned.
+    ASSERT_GE(irqRestores.size(), 5u);
+    for (size_t i = irqRestores.size() - 5; i < irqRestores.size(); i++) EXPECT_EQ(irqRestores[i], 0x80u) << i;
 }
 
 // A host model of the same first-fit policy gives every address the guest heap

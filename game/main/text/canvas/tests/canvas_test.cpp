@@ -166,7 +166,7 @@ TEST_F(CanvasRoutinesTest, RuleFillsOnePixelRowAcrossTheScreen) {
 TEST_F(CanvasRoutinesTest, DrawStringCollapsesEscapesAndMapsTheRowsItCovers) {
     PlantString(kLayoutText, "~27A~2\nB");
     EXPECT_EQ(Call(TextCanvasDrawString_routine, {0, 10, kLayoutText, 0}).r0, 2u);
-    EXPECT_EQ(recomp.regs[fen::SP], kStackTop) << "the stack comes back as it was";
+    EXPECT_EQ(Reg(13), kStackTop) << "the stack comes back as it was";
     EXPECT_EQ(GuestString(kLayoutText), "~A~2\nB") << "changed in place";
     Screen want = Blank();
     Put(want, *Glyph('~'), 0, 10);
