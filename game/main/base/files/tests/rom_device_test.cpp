@@ -161,6 +161,7 @@ TEST_F(RomDeviceTest, ReadsCountWholeBlocksAndClampToWhatTheyLeave) {
         {"3000 counts one block", {{3000, 3000, 1}}},
         {"all at once", {{0x40000, 5000, 2}}},
         {"nothing", {{0, 0, 0}}},
+        {"a negative count: nothing", {{0xFFFFFFFF, 0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

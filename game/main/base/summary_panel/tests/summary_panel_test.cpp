@@ -104,7 +104,7 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
         u32 width;
         std::vector<Event> events;
     };
-    // Thing 501 (name table entry 1 holds text 91); bases 10, 11, 12, 13; count 123456; score -5.
+    // Thing 501 (name table entry 1 holds text 91); bases 10, 11, 12, 13; count 123456, rank B 0x89; score -5.
     const s32 centred = (8 * kWindowTiles - 37) / 2, centredWide = -20; // (160 - 201) / 2 toward zero
     const Case cases[] = {
         {"no bonus, plain line 10, level 61 shown as 60",
@@ -119,9 +119,9 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
           Draw(centred, 26),
           Format(91, 60 | 0x40000, 7, 0),
           Draw(centred, 36),
-          Format(104, 60 | 0x40000, 123456, 9),
+          Format(104, 60 | 0x40000, 123456, 0x89),
           Draw(4, 52),
-          Format(2512, 60 | 0x40000, static_cast<u32>(-5), 9),
+          Format(2512, 60 | 0x40000, static_cast<u32>(-5), 0x89),
           Draw(4, 62),
           Format(106, 60 | 0x40000, 10, 12),
           Draw(4, 72),
@@ -145,9 +145,9 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
           Draw(centredWide, 26),
           Format(91, 62 | 0x40000, 7, 0),
           Draw(centredWide, 36),
-          Format(104, 62 | 0x40000, 123456, 9),
+          Format(104, 62 | 0x40000, 123456, 0x89),
           Draw(4, 52),
-          Format(2512, 62 | 0x40000, static_cast<u32>(-5), 9),
+          Format(2512, 62 | 0x40000, static_cast<u32>(-5), 0x89),
           Draw(4, 62),
           Format(105, 62 | 0x40000, 11, 12),
           Draw(4, 72),
@@ -173,7 +173,7 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
         Record8(94, c.flags);
         Plant32(kRecord + 100, 123456);
         nds->ARM9Write16(kRecord + 104, static_cast<u16>(-5));
-        Record8(106, 10), Record8(107, 11), Record8(108, 12), Record8(109, 13), Record8(110, 9);
+        Record8(106, 10), Record8(107, 11), Record8(108, 12), Record8(109, 13), Record8(110, 0x89); // rank B unsigned
         Record8(169, c.bonus.a1), Record8(170, c.bonus.b1), Record8(171, c.bonus.a2), Record8(172, c.bonus.b2);
         Call(SummaryPanelDraw_routine, {kWindow, kRecord});
         ASSERT_EQ(gEvents.size(), c.events.size());

@@ -103,6 +103,7 @@ TEST_F(FormatOutputTest, IntegerConversionsMatchHost) {
         Std("%.0d|", 0),
         Std("%5.0d|", 0),
         Std("%#o|%#o", 0, 8),
+        Std("%#llo|%#.3llo|%#llo", 0LL, 8LL, 8LL),
         Std("%#.0x|", 0),
         Std("%.5d", 42),
         Std("%06d", -42),
@@ -113,6 +114,7 @@ TEST_F(FormatOutputTest, IntegerConversionsMatchHost) {
         Own("%ld %lu %zu %td", "-1 1 2 3", -1, 1u, 2u, 3),
         Std("%lld|%llu|%llx", -1234567890123LL, 18446744073709551615ULL, 0x123456789ABCULL),
         Std("%jd|%-20lld|", -9223372036854775807LL - 1, 5LL),
+        Std("%.3lld|%.0lld|%lld", 7LL, 0LL, 0LL),
         Std("%010.3d|", 7),
         Std("%-+8d|%-08d|", 3, 3),
         Std("%c|%5c|%-5c|", 'A', 'B', 'C'),
@@ -154,6 +156,16 @@ TEST_F(FormatOutputTest, LibraryOwnResults) {
         Own("%q|%d", "%q|%d", 1),
         Own("%100d", std::string(98, ' ').append("12").c_str(), 12),
         Own("%101d|", "%101d|", 12),
+    };
+    for (const Case& c : cases) Expect(c);
+}
+
+// A zero-filled field's digits leave room for its sign within the text limit.
+TEST_F(FormatOutputTest, ZeroFillCountsTheSignAgainstTheTextLimit) {
+    Plant32(0x02087C10, 8);
+    const Case cases[] = {
+        Own("%07d", "-000001", -1), Own("%08d|", "%08d|", -1), Own("%+07d", "+000001", 1),
+        Own("%+08d|", "%+08d|", 1), Own("%06d", "000001", 1),  Own("%07d|", "%07d|", 1),
     };
     for (const Case& c : cases) Expect(c);
 }

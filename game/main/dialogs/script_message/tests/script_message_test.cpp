@@ -160,6 +160,13 @@ TEST_F(ScriptMessageTest, PostsWhileNotRunning) {
     EXPECT_EQ(Work(), 0u);
 }
 
+TEST_F(ScriptMessageTest, NoMenuIsBusyBeforeOneIsPosted) {
+    EXPECT_EQ(Run(ScriptMsgMenuBusy_routine), 0u) << "no work object";
+    Run(ScriptMsgSetRec16_routine, {0});
+    ASSERT_NE(Work(), 0u);
+    EXPECT_EQ(Run(ScriptMsgMenuBusy_routine), 0u) << "a work object, no menu request";
+}
+
 TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     Run(ScriptMsgMenuOpen_routine, {0x8001, kList, 0x11223344, 2});
     const u32 work = Work();
@@ -202,6 +209,13 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     EXPECT_EQ(Calls(MenuBCreateEx_routine)[0].stack[0], 8u);
     EXPECT_EQ(Count(MenuCSetDrawArg_routine), 0u);
     EXPECT_EQ(templateWords, (std::vector<u32>{0x11223344, 0, 0, 16, 0x77, 0, 0, 0})) << "both stack templates";
+    // Request 1 builds its menu from the list at +1136 with MenuBCreate.
+    ClearCalls();
+    Plant32(Work() + 1136, kList + 0x40), Plant32(Work() + 1128, 1);
+    Frame();
+    ASSERT_EQ(Calls(MenuBCreate_routine).size(), 1u);
+    EXPECT_EQ(Calls(MenuBCreate_routine)[0].r3, kList + 0x40);
+    EXPECT_EQ(Count(MenuBCreateEx_routine), 0u);
     // A close request: step B, the picture withdrawn, closing.
     Call(ScriptMsgClose_routine, {});
     EXPECT_EQ(Run(ScriptMsgTextBusy_routine), 1u);

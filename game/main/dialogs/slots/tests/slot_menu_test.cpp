@@ -208,13 +208,16 @@ TEST_F(SlotMenuTest, UpdateResultCodes) {
     EXPECT_EQ(Sel(), 0);
     EXPECT_EQ(Peek16(Work() + 1000), 3u);
     EXPECT_EQ(Step(), 0u) << "the new index is reported once";
-    // Modes 0 to 3: Select ends the window.
+    // Modes 0 to 3: Select ends the window, whose id is a signed byte.
     in = {};
+    Answer(WinKindIFn305b4_routine, 0xFFFFFF85);
     Open(1);
     in.pressed = kKeySelect;
     ClearCalls();
     EXPECT_EQ(Step(), 6u);
-    EXPECT_EQ(Count(WinKindIFinish_routine), 1u);
+    ASSERT_EQ(Count(WinKindIFinish_routine), 1u);
+    EXPECT_EQ(Calls(WinKindIFinish_routine).at(0).r0, 0xFFFFFF85u);
+    Answer(WinKindIFn305b4_routine, kWindowId);
     // Mode 7: the pressed buttons are ignored.
     Open(7);
     in.pressed = kKeyA | kKeyB | kKeyStart;

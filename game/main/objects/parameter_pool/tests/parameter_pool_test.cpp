@@ -406,7 +406,8 @@ TEST_F(ParameterPoolTest, TextureFieldsFromAHeaderOrATableRow) {
     Plant32(kTexTable + 4, kTexTable + 0x20);
     for (u32 k = 0; k < 12; k++) Put16(kTexTable + 0x20 + 2 * k, 0x100 + k);
     Call(GfxParamsFromTable_routine, {kBlock, kTexHolder, 2, 0x06880000}, {0, 7});
-    EXPECT_EQ(Halves(kBlock + kPrmTexParam, 5), (std::vector<u16>{0x1234, 0x108, 0x109, 0x10A, 0x10B}));
+    // The halfword at +30, between the row's coordinates and the texture, is not the row's.
+    EXPECT_EQ(Halves(kBlock + kPrmTexParam, 6), (std::vector<u16>{0x1234, 0x108, 0x109, 0x10A, 0x10B, 0}));
     EXPECT_EQ(Peek32(kBlock + kPrmTexture), 0x06880000u);
     EXPECT_EQ(Peek32(kBlock + kPrmPalette), 0x10000u + 7 * 2);
 }

@@ -141,6 +141,7 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
     Open(1);
     for (int frame = 0; frame < 44; frame++) Step();
     ASSERT_EQ(Peek32(List() + 12), 2u);
+    Fill(kPool + 68 * nextSprite, 68 * (80 - nextSprite), 0xEE); // the sprites still to come
     callLog.calls.clear();
     Step(); // first state-2 frame: objects start, spawner 2 fires (counter 999)
     const u32 items = Peek32(Work() + 40);
@@ -162,6 +163,8 @@ TEST_F(BandStepTest, SpawnersAndObjectsStartInStateTwo) {
         EXPECT_EQ(Peek32(e + 84), items);
         EXPECT_EQ((Peek32(e + 32) - 0x555 * k) & 0xFFFF, Peek32(spawned[0].r1 + 32));
         EXPECT_EQ(Peek32(e + 8), 0x8000u);
+        EXPECT_EQ(Peek16(kPool + 68 * Peek16(e) + 16), 0u) << "spawned at scale 0";
+        EXPECT_EQ(Peek16(kPool + 68 * Peek16(e) + 18), 0u);
     }
     EXPECT_EQ(Peek32(items + 7140), 0u);
     // Spawner 1 fires once its counter, started at 1, passes 16.

@@ -161,6 +161,11 @@ TEST_F(PromptTest, QuestionIsPrintedBeforeTheMenuOpens) {
     EXPECT_EQ(Call(ChoicePromptResult_routine, {}).r0, 0u);
     EXPECT_EQ(Update(), kNoChoice);
     EXPECT_EQ(Count(MenuAOpenTextIds_routine.address), 1u) << "status 2 opens the menu";
+    const auto open = To(MenuAOpenTextIds_routine.address);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].r0, Menu() + 4);
+    EXPECT_EQ(open[0].r2, 0u) << "no option record";
+    EXPECT_EQ(open[0].r3, kItems);
     EXPECT_EQ(Update(), kNoChoice);
     EXPECT_EQ(Call(ChoicePromptResult_routine, {}).r0, 4u);
     // The box stays open for the next prompt.
@@ -199,6 +204,13 @@ TEST_F(PromptTest, TextBoxStatusMapsThePrinterState) {
         Returns(TextBoxFn2f16c_routine.address, c.state);
         EXPECT_EQ(Call(PromptTextBoxStatus_routine, {}).r0, c.code) << c.busy << " " << c.state;
     }
+    // The box's window byte is a signed id: both queries get it sign-extended.
+    Put8(Peek32(kBoxVar), 0x85);
+    Call(PromptTextBoxStatus_routine, {});
+    ASSERT_FALSE(To(TextBoxBusy_routine.address).empty());
+    ASSERT_FALSE(To(TextBoxFn2f16c_routine.address).empty());
+    EXPECT_EQ(To(TextBoxBusy_routine.address).back().r0, 0xFFFFFF85u);
+    EXPECT_EQ(To(TextBoxFn2f16c_routine.address).back().r0, 0xFFFFFF85u);
 }
 
 TEST_F(PromptTest, PrintsRememberTheTextIdAndFlags) {

@@ -2,6 +2,7 @@
 // the section areas and check words at their offsets, the two copies and the
 // order they are written in, the checks of the reader and what it restores;
 // and this library's own sections against a host bit packer.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -272,7 +273,12 @@ TEST_F(SaveDataTest, ReadRestoresEveryModuleFromAGoodCopy) {
     ASSERT_FALSE(CallsTo(TextTableByte9_routine.address).empty());
     EXPECT_EQ(CallsTo(TextTableByte9_routine.address)[0].r0, 0xFFFFFFF3u) << "only looked up";
     EXPECT_EQ(Peek32(kHeaderBlock + 40), kHeaderCode) << "the header area was read back";
-    EXPECT_EQ(frees.size(), allocs.size()) << "every buffer is freed";
+    // Every buffer is freed by the address its allocation gave.
+    std::vector<u32> allocated;
+    for (const auto& a : allocs) allocated.push_back(a.address);
+    std::vector<u32> freed = frees;
+    std::sort(allocated.begin(), allocated.end()), std::sort(freed.begin(), freed.end());
+    EXPECT_EQ(freed, allocated);
 }
 
 TEST_F(SaveDataTest, ReadStatuses) {

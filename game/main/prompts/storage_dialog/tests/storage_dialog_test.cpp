@@ -144,6 +144,25 @@ TEST_F(DialogTest, PickingAnEntryAndConfirmingWithdrawsIt) {
     EXPECT_EQ(Peek16(kOut + 4), 0u);
 }
 
+TEST_F(DialogTest, OptionsOneAndSixGoBackToTheListStillOpen) {
+    Call(StorageDlgOpen_routine, {kDesc, 0});
+    UpdateUntil(10);
+    const u32 lists = Count(G01WorkCreate_routine.address);
+    Returns(G01MenuDSelection_routine.address, 7);
+    Returns(G01MenuDIsOpen_routine.address, 0);
+    u32 forwards = 0;
+    for (u32 option : {1u, 6u}) {
+        SCOPED_TRACE(option);
+        Update();
+        ASSERT_EQ(State(), 14u);
+        Script<MenuBSelectedItem_routine.address>({option});
+        Update();
+        EXPECT_EQ(State(), 10u);
+        EXPECT_EQ(Count(G01ForwardWindowId_routine.address), ++forwards);
+        EXPECT_EQ(Count(G01WorkCreate_routine.address), lists) << "no entry actions: the list is not made again";
+    }
+}
+
 TEST_F(DialogTest, TheFirstQuestionsSecondAnswerFinishesWithResult4) {
     Call(StorageDlgOpen_routine, {kDesc, 1});
     EXPECT_EQ(State(), 0u);

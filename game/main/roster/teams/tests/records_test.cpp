@@ -98,6 +98,9 @@ TEST_F(TeamRecordsTest, GivingGameRecs) {
     // By holder position.
     EXPECT_EQ(R0(RosterTeamHeldGiveAt_routine, {4, 0}), 0u);
     EXPECT_EQ(R0(RosterTeamHeldGiveAt_routine, {4, 4}), 1u) << "record 0 at position 3";
+    set = CallsTo(GameRecSetByte1_routine.address);
+    ASSERT_FALSE(set.empty());
+    EXPECT_EQ(set.back().r0, 4u) << "GameRec 4 changes hands";
     EXPECT_EQ(R0(RosterTeamHeldGiveAt_routine, {4, 2}), 1u);
     EXPECT_EQ(Peek8(Record(0, 1) + 63), 0u) << "record 1 is not in use";
     Put16(Record(0, 1) + kRecPosition, 0);

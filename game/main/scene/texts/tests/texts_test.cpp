@@ -94,6 +94,17 @@ TEST_F(SceneTextsTest, PhraseChainsAreSeededByTheEntry) {
     EXPECT_EQ(String(kScratch + 0x400), "<");
 }
 
+TEST_F(SceneTextsTest, AStepsFirstPieceIsAnUnsignedHalfword) {
+    PutStep(2, 1, 0x8000);
+    Put16(kIds + 0x10000, 77), Put16(kNext + 0x10000, 0xFFFF);
+    const u32 view = View(5, 1, 1, 0x1002);
+    Call(PhraseChainDraw_routine, {kScratch + 0x800, kScratch + 0xC00, 17, 3}, {kScratch + 0x700, view});
+    EXPECT_EQ(drawn, "T77");
+    PlantString(kScratch + 0x400, "");
+    Call(PhraseChainAppend_routine, {kScratch + 0x400, kScratch + 0x600, kScratch + 0x700, View(5, 1, 1, 2)});
+    EXPECT_EQ(String(kScratch + 0x400), "<T77");
+}
+
 TEST_F(SceneTextsTest, KindLinesBySelector) {
     for (u32 pool = 0x02061F08; pool <= 0x02061F40; pool += 4) Plant32(pool, 0x100 + (pool & 0xFF));
     struct Case {

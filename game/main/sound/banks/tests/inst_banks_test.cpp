@@ -101,15 +101,16 @@ TEST_F(SndInstBanksTest, RegistrationRecordsTheBankAndItsChunks) {
     EXPECT_EQ(Rd(rec + inst::kTotal), 0u);
     EXPECT_TRUE(CallsTo(SysThreadWakeupDirect_routine.address).empty()) << "no destination: no load";
 
-    // Bank data that ends at once, of another kind: no chunks, no sample file.
+    // Bank data that ends at once, of another kind: no chunks, no sample file; an id
+    // above 0x7FFF comes back as the unsigned halfword.
     BankData bare;
-    bare.id = 0x22, bare.kind = 1, bare.endFirst = true;
-    EXPECT_EQ(Register(bare, kBank + 0x800), 0x22u);
+    bare.id = 0x8022, bare.kind = 1, bare.endFirst = true;
+    EXPECT_EQ(Register(bare, kBank + 0x800), 0x8022u);
     const auto banks = Banks();
     ASSERT_EQ(banks.size(), 2u);
     for (u32 o = inst::kChunks; o < inst::kTotal; o += 4) EXPECT_EQ(Rd(banks[1] + o), 0u);
     EXPECT_EQ(Rd16(banks[1] + inst::kSampleFile), 0u);
-    EXPECT_EQ(Run(SndInstBankById_routine.address, {0x22}), banks[1]);
+    EXPECT_EQ(Run(SndInstBankById_routine.address, {0x8022}), banks[1]);
     EXPECT_EQ(Run(SndInstBankById_routine.address, {0x23}), 0u);
 
     // Refusals leave the list.

@@ -120,6 +120,18 @@ TEST_F(EngineThreadTest, TheLoadIsWorkOverPeriodAcrossTheCounterWrap) {
     EXPECT_EQ(Peek32(kWork + kWorkLoadPeak), Bits(32.0f / 48.0f * 100.0f));
 }
 
+TEST_F(EngineThreadTest, AStillCounterGivesANanLoadThatIsNoNewPeak) {
+    Put8(kWork + kWorkMeterOn, 1);
+    Plant32(kWork + kWorkTickStart, 0x40), Plant32(kWork + kWorkTickEnd, 0x40);
+    Plant32(kWork + kWorkLoadPeak, Bits(0.25f));
+    Put16(kHoldBlock + kLoadPeakHold, 5);
+    counter = {0x40};
+    Run(1);
+    EXPECT_EQ(Peek32(kWork + kWorkLoad), 0x7FFFFFFFu) << "0 / 0";
+    EXPECT_EQ(Peek32(kWork + kWorkLoadPeak), Bits(0.25f)) << "unordered: the peak is not lower";
+    EXPECT_EQ(Peek16(kHoldBlock + kLoadPeakHold), 4u);
+}
+
 TEST_F(EngineThreadTest, APeakIsHeldForAHundredTicksThenTakesTheLoadAgain) {
     Put8(kWork + kWorkMeterOn, 1);
     // Ticks 100 counts apart; the work of tick t shows in the load of tick t + 1:

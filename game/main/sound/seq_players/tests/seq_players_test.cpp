@@ -712,6 +712,13 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     EXPECT_EQ(gates[0].r0, 0x26u);
     EXPECT_EQ(gates[0].r2, 0u) << "bit 0 of byte +24 set: no room made";
     EXPECT_TRUE(CallsTo(SndSeqPickFree_routine.address).empty()) << "refused by the gate";
+    // The group is a byte: 0x86 reaches the gate as it is.
+    Wr8(kHeader + song::kGroup, 0x86);
+    Run(SndSongPlay_routine.address, {id, 9, kParams});
+    gates = CallsTo(SndSeqLimitByGroup_routine.address);
+    ASSERT_EQ(gates.size(), 2u);
+    EXPECT_EQ(gates[1].r0, 0x86u);
+    Wr8(kHeader + song::kGroup, 0x26);
     gate = 0x100;
     EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), 0u) << "no player free";
     // The tag gate when asked for.

@@ -213,6 +213,11 @@ TEST_F(DmaTest, WaitStopAndBusy) {
     Run(SysDmaWait_routine.address, {2});
     EXPECT_EQ(Control(2) & 0x80000000, 0u);
     EXPECT_EQ(Rd(kDst + 0x3FC), Rd(kSrc + 0x3FC));
+    // A copy on a busy channel is programmed only once the running transfer has ended.
+    for (u32 i = 0; i < 16; i++) Wr(kDst + 0x800 + 4 * i, 0xEEEEEEEE);
+    nds->ARM9IOWrite32(0x040000D0, 0x84000100);
+    Run(SysDmaCopy32_routine.address, {2, kSrc + 0x100, kDst + 0x800, 64});
+    for (u32 i = 0; i < 16; i++) ASSERT_EQ(Rd(kDst + 0x800 + 4 * i), Rd(kSrc + 0x100 + 4 * i)) << i;
 }
 
 TEST_F(DmaTest, CardSetupArmsTheChannelWithThePoolControlWord) {

@@ -122,6 +122,11 @@ TEST_F(VAlarmTest, SetPicksThisFrameOrTheNextAndProgramsTheMatch) {
     EXPECT_EQ(nds->Peek32(kHandlerWords + 4 * 2), 0x0207B5CCu);
     EXPECT_EQ(nds->Peek32(kA + 28), 1u);
     EXPECT_EQ(nds->Peek32(kA + 36), 0u);
+    // Within a frame the lines are ordered signed: line -1 goes in before line 100.
+    Set(kC, static_cast<u32>(-1), 5, kHandler, 3);
+    EXPECT_EQ(nds->Peek32(kC + 12), 1u);
+    EXPECT_EQ(nds->Peek32(kC + 24), kA);
+    EXPECT_EQ(nds->Peek32(kA + 20), kC);
 }
 
 TEST_F(VAlarmTest, DueAlarmsFireInOrderAndComeBackNextFrame) {

@@ -111,6 +111,13 @@ TEST_F(WindowCellsTest, Layer0CellsGoIntoTheBackBufferWithAClippedQueuedRectangl
         EXPECT_EQ(Peek8(kBufDirty + 1), 1u);
         EXPECT_EQ(BufferCount(0), 0u) << "the front buffer is untouched";
     }
+    // Without a border each draw queues its own rectangle as it is.
+    SetUp();
+    Call(WindowDrawCells_routine, {Window({0, 0, 4, 3, 0x10}, 0), 0});
+    Call(WindowDrawCells_routine, {Window({10, 10, 6, 2, 0x20}, 0), 0});
+    ASSERT_EQ(BufferCount(1), 2u);
+    EXPECT_EQ(Record(1, 0), (std::vector<u32>{0, 0, 4, 3}));
+    EXPECT_EQ(Record(1, 1), (std::vector<u32>{10, 10, 6, 2}));
 }
 
 TEST_F(WindowCellsTest, LayerRedrawDrawsBackToFrontAndTheFrontWindowClearsItsRing) {

@@ -113,6 +113,16 @@ TEST_F(WindowFramesTest, APositiveFrameKindDrawsNoCellFrameButHidingErasesItsPla
         for (u32 c = 3; c <= 7; c++) EXPECT_EQ(MapCell(2, c, row), 0u) << c << "," << row;
 }
 
+TEST_F(WindowFramesTest, ErasingReadsTheRowAsAnUnsignedByte) {
+    // The map puts are not range-checked: a window at row 0x80 erases the cell 0x80 rows down.
+    const u32 id = Create(4, 4, 1, 1, 1);
+    Put8(Slot(id) + kSlotY, 0x80);
+    const u32 cell = kMapCells + 0x800 + 0x80 * 64 + 4 * 2;
+    Put16(cell, 0x1111);
+    Call(WindowEraseCells_routine, {id});
+    EXPECT_EQ(Peek16(cell), 0u);
+}
+
 TEST_F(WindowFramesTest, MoveToErasesTheOldPlaceAndDrawsTheNew) {
     const u32 id = Create(2, 2, 2, 2, 1);
     Put16(Slot(id) + kSlotFirstCell, 0x20);

@@ -142,5 +142,17 @@ TEST_F(MenuATest, NewRowsRestartTheMenuInTheSameWindow) {
     EXPECT_EQ(Selected(), 20u);
 }
 
+TEST_F(MenuATest, WithEveryWindowInUseTheMenuGivesBackWhatItTook) {
+    for (u32 i = 0; i < kSlotCount; i++) ASSERT_EQ(WindowTest::Create(2, 2, 1, 1, 1), i);
+    heapNext = kHeapBase + 0x40000;
+    callLog.calls.clear();
+    EXPECT_EQ(Open(MenuAOpenStrings_routine), kNoFreeSlot);
+    ASSERT_EQ(CallsTo(MemAlloc_routine.address).size(), 2u);
+    const auto freed = CallsTo(MemFree_routine.address);
+    ASSERT_EQ(freed.size(), 2u);
+    EXPECT_EQ(freed[0].r0, kHeapBase + 0x40000) << "the entries";
+    EXPECT_EQ(freed[1].r0, kHeapBase + 0x40000 + 4 * 260 + 0x20) << "the object";
+}
+
 } // namespace
 } // namespace menu_a_test

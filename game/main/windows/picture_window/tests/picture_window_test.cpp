@@ -151,7 +151,10 @@ TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {
     Create(0, 2, 0);
     Wait(WindowHide_routine, 1);
     // The default descriptor is empty: the window opens and closes again.
+    const size_t inits = CallsTo(Rec16Init_routine.address).size();
     Call(WinKindGUpdate_routine, {id, 0});
+    EXPECT_EQ(CallsTo(Rec16Init_routine.address).size(), inits + 1) << "no descriptor: the default one";
+    EXPECT_EQ(Peek32(obj + kPicPending + 8), 9u);
     struct Expect {
         u32 state, result;
     };
