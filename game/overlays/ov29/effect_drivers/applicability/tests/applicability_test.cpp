@@ -267,8 +267,8 @@ TEST_F(ApplicabilityTest, TheHeldRecordBitOnBothSides) {
     const struct { u32 user, target, answer; } cases[] = {{1, 1, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}};
     for (const auto& c : cases)
         for (u32 id : {209u, 482u}) {
-            Put8(e + kDataHeldItem + kIrFlags, c.user);
-            Put8(t + kDataHeldItem + kIrFlags, c.target);
+            Put8(e + kDataHeldItem + kGameRecFlags, c.user);
+            Put8(t + kDataHeldItem + kGameRecFlags, c.target);
             EXPECT_EQ(Target(id), c.answer) << id << ": " << c.user << " " << c.target;
         }
 }

@@ -258,8 +258,8 @@ TEST_F(ThrownObjectTest, TheUsersActionTileDecidesWhetherId151Launches) {
     PutInst(D, 151);
     SetMs8(kMsEventByteCD38, 1); // the action-tile index
     for (bool holds52 : {false, true}) {
-        Put8(Data(user) + kDataHeldItem + kIrFlags, holds52 ? 1 : 0);
-        Put16(Data(user) + kDataHeldItem + kIrId, 52); // a held record 52 makes the index 0
+        Put8(Data(user) + kDataHeldItem + kGameRecFlags, holds52 ? 1 : 0);
+        Put16(Data(user) + kDataHeldItem + kGameRecId, 52); // a held record 52 makes the index 0
         Throw(10, 0);
         EXPECT_EQ(started.size(), holds52 ? 0u : 1u) << holds52;
     }
