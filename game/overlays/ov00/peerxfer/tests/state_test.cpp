@@ -152,9 +152,10 @@ TEST_F(IsoStateTest, CancellingFinishesTheHeadForPeersWithACallback) {
 TEST_F(IsoStateTest, RecordListAddressesAndRemoval) {
     SetupParent();
     EXPECT_EQ(Run(IsoRecordBlockAddr_routine.address, {kState, 0, 0}), 0u) << "empty list";
-    for (u32 i = 0; i < 32; i++) nds->ARM9Write8(kSource + i, static_cast<u8>(i + 1));
+    for (u32 i = 0; i < 33; i++) nds->ARM9Write8(kSource + i, static_cast<u8>(i + 1));
     Fill(kNodeA, 52, 0xEE), Fill(kNodeB, 52, 0xEE);
     EXPECT_EQ(CallStack(IsoRecordAdd_routine.address, {kNodeA, 1000, kSource, kBuffer}, {300}), 1u);
+    EXPECT_EQ(Rd(kNodeA + kRLink), 0u) << "32 bytes of info: the link behind them stays 0";
     EXPECT_EQ(CallStack(IsoRecordAdd_routine.address, {kNodeB, 1001, 0, 0}, {64}), 1u);
     EXPECT_EQ(Run(IsoRecordCount_routine.address, {kState}), 2u);
     EXPECT_EQ(Rd(kNodeA + kRLink), kNodeB);

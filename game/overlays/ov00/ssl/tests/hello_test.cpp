@@ -2,6 +2,8 @@
 // sets) and the hello messages of both roles.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "game/overlays/ov00/ssl/ssl_layout.h"
 #include "game/overlays/ov00/ssl/tests/ssl_fixture.h"
 
@@ -95,6 +97,12 @@ TEST_F(SslHelloTest, AgesWrapAndServerEntriesAreFoundById) {
     Call(SslSessionRemove_routine, {kCtx});
     Call(SslSessionFindByPeer_routine, {kCtx, 0x0A000002, 443});
     EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 0u);
+    // Nor one with only its address or only its port 0.
+    for (auto [address, port] : {std::pair{0x0A000009u, 0u}, std::pair{0u, 443u}}) {
+        Now(9), Store(Id(6), 6, address, port);
+        Call(SslSessionFindById_routine, {kCtx});
+        EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 0u) << std::hex << address << " " << port;
+    }
 }
 
 TEST_F(SslHelloTest, SuitesAreChosenInTheLayersOrder) {
