@@ -138,9 +138,6 @@ constexpr u32 kParamsBytes = 152;
 constexpr u32 kParamsPosition = 0, kParamsWord4 = 4, kParamsHalf8 = 8, kParamsWord12 = 12, kParamsRoutineA = 116,
               kParamsRoutineB = 124;
 
-// GameState fields the screens read directly.
-constexpr u32 kStateRecords = 900, kStoreIds = 906, kStorePartners = 2906;
-
 // G01RecListGlobals and G01RecList (160 bytes).
 constexpr u32 kRecListChosen = 0, kRecListObject = 4, kRecListMarks = 8;
 constexpr u32 kRecListBytes = 160;

@@ -27,7 +27,6 @@ constexpr u32 kOutcomeBytes = 232, kOutcomeMark = 90, kOutcomePlace = 92;
 // GameRec (6 bytes) and the records the mode loop walks.
 constexpr u32 kGameRecs = 50;
 using gamestate::kGameRecFlags, gamestate::kGameRecOwner, gamestate::kGameRecId, gamestate::kGameRecBytes;
-constexpr u32 kGameStateRecs = 900;
 constexpr u32 kRosterMembers = 0x984C, kMemberBytes = 104, kMemberRec = 62;
 
 // State-table entries (176 bytes).

@@ -71,8 +71,7 @@ constexpr u32 kWkParamValue1 = kWkParamValue0 + 4, kWkParamValue2 = kWkParamValu
 constexpr u32 kWkParamString0 = kWkParams + text::kParamStrings; // +0x88
 constexpr u32 kWkParamSpeaker = kWkParams + text::kParamSpeaker; // +0x9C
 
-// The GameState fields the screen reads directly.
-constexpr u32 kGsCurrentArray = 900;
+// GameRec fields the screen reads directly.
 constexpr u32 kRecUsed = 1;
 using gamestate::kGameRecFlags, gamestate::kGameRecOwner, gamestate::kGameRecValue, gamestate::kGameRecId,
     gamestate::kGameRecBytes;

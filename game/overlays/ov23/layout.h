@@ -87,6 +87,5 @@ constexpr u32 kLeaveCode = 3; // a handler's code that closes the screen
 // GameRec and the stored list.
 using gamestate::kGameRecOwner, gamestate::kGameRecValue, gamestate::kGameRecId, gamestate::kGameRecBytes;
 constexpr u32 kHeldRecords = 50, kStoredEntries = 1000;
-constexpr u32 kStoredIds = 906, kStoredValues = 2906; // GameState halfword arrays
 
 } // namespace ov23

@@ -68,8 +68,6 @@ constexpr u32 kImActionItems = 0x1138, kImActionFlags = 0x1188, kImActionMenu = 
 constexpr u32 kUnderfootRow = 0x7F; // the underfoot row's index in the row flags and the description marker
 // ItemMenuOptions, the caller's record.
 constexpr u32 kIoPick = 0, kIoUnderfootAllowed = 1, kIoUnderfootOnly = 2, kIoRecord = 4;
-// The bag: 50 GameRecs behind GameState +0x384.
-constexpr u32 kBagRecords = 50, kGsBag = 0x384;
 constexpr u32 kRecCursorMark = 0x04;
 // An item's name text: its id + 0x2F49.
 constexpr u32 kItemNameBase = 0x2F49;

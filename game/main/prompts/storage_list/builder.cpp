@@ -2,6 +2,7 @@
 // categories of the chosen order or by one kind; the mark array's life and the
 // reset of the remembered order.
 #include "game/main/prompts/layout.h"
+#include "game/main/state/layout.h"
 
 using namespace prompts;
 
@@ -86,7 +87,7 @@ FEN_FUNC(G01ListBuild) {
     r[7] = 0; // n
     for (r[8] = 0; S(r[8]) < S(r[6]); r[8] = fen::Sext16(r[8] + 1)) {
         FEN_CYCLES(5);
-        r[4] = fen::LdS16(r, r[9] + kStoreIds + 2 * r[8]); // id
+        r[4] = fen::LdS16(r, r[9] + gamestate::kStoreIds + 2 * r[8]); // id
         if (r[4] == 0) break;
         if (fen::Ld32(r, r[fen::SP] + 4) != 0) {
             FEN_CYCLES(2);
@@ -105,7 +106,7 @@ FEN_FUNC(G01ListBuild) {
                 FEN_CYCLES(2);
                 if (r[0] != 0) {
                     FEN_CYCLES(3);
-                    r[0] = fen::LdS16(r, r[9] + kStorePartners + 2 * r[8]);
+                    r[0] = fen::LdS16(r, r[9] + gamestate::kStoreValues + 2 * r[8]);
                     FEN_CALL_NTH(Rec16Flag2, 2);
                     FEN_CYCLES(2);
                     if (r[0] == 0) continue;
@@ -136,7 +137,7 @@ FEN_FUNC(G01ListBuild) {
         for (r[8] = 0; S(r[8]) < S(r[7]); r[8] = fen::Sext16(r[8] + 1)) {
             FEN_CYCLES(6);
             r[1] = fen::LdS16(r, r[11] + kWorkList + 2 * r[8]);
-            r[4] = fen::LdS16(r, r[9] + kStoreIds + 2 * r[1]);
+            r[4] = fen::LdS16(r, r[9] + gamestate::kStoreIds + 2 * r[1]);
             r[0] = r[4];
             FEN_CALL(GameStateVeneerA);
             FEN_CYCLES(4);
@@ -207,7 +208,7 @@ FEN_FUNC(G01ListBuildKind) {
     for (r[9] = 0; S(r[9]) < S(fen::LdS16(r, r[6] + kWorkCount)); r[9] = fen::Sext16(r[9] + 1)) {
         FEN_CYCLES(6);
         r[1] = fen::LdS16(r, r[6] + kWorkList + 2 * r[9]);
-        r[0] = fen::LdS16(r, r[7] + kStoreIds + 2 * r[1]);
+        r[0] = fen::LdS16(r, r[7] + gamestate::kStoreIds + 2 * r[1]);
         r[1] = r[4], r[2] = r[5];
         FEN_CALL(Rec16Kind15Match);
         FEN_CYCLES(2);

@@ -2,6 +2,7 @@
 // library's handler that records the interrupted state, runs an optional user
 // handler with the protection unit on, and stops the processor.
 #include "game/declarations/routines.h"
+#include "game/main/system/threads/thread_info.h"
 #include "runtime/kit.h"
 
 namespace {
@@ -9,9 +10,9 @@ using fen::u32;
 
 // SysExceptionState
 constexpr u32 kResident = 0, kUserHandler = 8;
-// SysExceptionContext
-constexpr u32 kCtxCpsr = 0, kCtxRegs = 4, kCtxSp = 56, kCtxLr = 60, kCtxReturn = 64, kCtxEntryWord0 = 100,
-              kCtxSpBit = 108, kCtxFrame = 112, kCtxHandlerCpsr = 116, kCtxSpsr = 124;
+// SysExceptionContext: a thread context's first words, then the exception's own.
+using threadinfo::kCtxCpsr, threadinfo::kCtxR0, threadinfo::kCtxSp, threadinfo::kCtxLr, threadinfo::kCtxPc;
+constexpr u32 kCtxEntryWord0 = 100, kCtxSpBit = 108, kCtxFrame = 112, kCtxHandlerCpsr = 116, kCtxSpsr = 124;
 constexpr u32 kFrameSize = 24;
 constexpr u32 kModeAbort = 0x17, kModeUndefined = 0x1B;
 constexpr u32 kResidentLow = 0x02600000, kResidentHigh = 0x027FFFFF;
@@ -77,14 +78,14 @@ FEN_FUNC(SysExceptionContextSave) {
     r[1] = fen::Ld32(r, 0x0207ACB8);
     fen::St32(r, r[1] + kCtxHandlerCpsr, fen::ReadPsr(r, 0));
     fen::St32(r, r[1] + kCtxSpBit, r[0]);
-    for (u32 i = 0; i < 4; i++) fen::St32(r, r[1] + kCtxRegs + 4 * i, fen::Ld32(r, r[12] + 4 * i));
+    for (u32 i = 0; i < 4; i++) fen::St32(r, r[1] + kCtxR0 + 4 * i, fen::Ld32(r, r[12] + 4 * i));
     r[2] = fen::Ld32(r, r[12] + 16) & ~1u; // the interrupted stack pointer
-    for (u32 i = 4; i <= 11; i++) fen::St32(r, r[1] + kCtxRegs + 4 * i, r[i]);
+    for (u32 i = 4; i <= 11; i++) fen::St32(r, r[1] + kCtxR0 + 4 * i, r[i]);
     fen::St32(r, r[1] + kCtxFrame, r[12]);
     fen::St32(r, r[1] + kCtxEntryWord0, fen::Ld32(r, r[2]));
     fen::St32(r, r[1] + kCtxCpsr, fen::Ld32(r, r[2] + 4));
-    fen::St32(r, r[1] + kCtxRegs + 4 * 12, fen::Ld32(r, r[2] + 8));
-    fen::St32(r, r[1] + kCtxReturn, fen::Ld32(r, r[2] + 12));
+    fen::St32(r, r[1] + kCtxR0 + 4 * 12, fen::Ld32(r, r[2] + 8));
+    fen::St32(r, r[1] + kCtxPc, fen::Ld32(r, r[2] + 12));
     // A short visit to the interrupted mode (ARM state, IRQs off) for its banked registers.
     r[3] = fen::ReadPsr(r, 0);
     FEN_SYNCED(RecompWritePsr(0, kAllFields, (fen::Ld32(r, r[1] + kCtxCpsr) & ~0xA0u) | 0x80u));

@@ -6,6 +6,7 @@
 #include "game/declarations/ov11.h"
 #include "game/declarations/ov29.h"
 #include "game/declarations/ov34.h"
+#include "game/main/state/layout.h"
 #include "game/overlays/ov10/layout.h"
 
 namespace {
@@ -26,7 +27,9 @@ constexpr u32 kParams = 0x000, kOutcomeCopy = 0x1AC, kSlotRecord = 0x294, kPickB
 inline s32 S(u32 v) { return static_cast<s32>(v); }
 
 // The 50 records of the current GameRec array.
-inline u32 GameRecs(u32* r) { return fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kGameStatePool)) + kGameStateRecs); }
+inline u32 GameRecs(u32* r) {
+    return fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kGameStatePool)) + gamestate::kCurrentArray);
+}
 } // namespace
 
 // Loads overlay group `group`, calls its `routine` with r0 = `arg`, keeps the

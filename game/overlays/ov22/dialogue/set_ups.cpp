@@ -7,6 +7,7 @@
 //
 // Each set-up's trace line (a debug text the game formats and drops) is not
 // formatted where the routine's word for it is not known; nothing reads it.
+#include "game/main/state/layout.h"
 #include "game/overlays/ov22/layout.h"
 
 using namespace ov22;
@@ -253,7 +254,8 @@ fen::Flow SetUp(fen::Frame& f, u32* r, bool store) {
             fen::St32(r, r[4] + kWkWorthSum, 0);
             for (r[7] = 0; r[7] < kHeldRecords; r[7]++) {
                 FEN_CYCLES(8);
-                r[8] = fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + kGsCurrentArray) + r[7] * kGameRecBytes;
+                r[8] =
+                    fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + gamestate::kCurrentArray) + r[7] * kGameRecBytes;
                 if ((fen::Ld8(r, r[8] + kGameRecFlags) & kRecUsed) == 0) continue;
                 r[0] = fen::LdS16(r, r[8] + kGameRecId);
                 FEN_CALL(IdHasBothValues);

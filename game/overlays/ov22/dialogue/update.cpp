@@ -4,6 +4,7 @@
 // pick list and the record list with their questions and detail windows,
 // and the trades themselves (taking stored entries for their worth, selling
 // held records for theirs).
+#include "game/main/state/layout.h"
 #include "game/overlays/ov22/layout.h"
 
 using namespace ov22;
@@ -422,8 +423,8 @@ FEN_FUNC(Ov22Update) {
                         }
                         FEN_CYCLES(10);
                         fen::St32(r, r[4] + kWkRecordIndex, r[0]);
-                        r[1] =
-                            fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + kGsCurrentArray) + r[0] * kGameRecBytes;
+                        r[1] = fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + gamestate::kCurrentArray) +
+                               r[0] * kGameRecBytes;
                         fen::St16(r, r[4] + kWkItem, fen::Ld16(r, r[1] + kGameRecFlags));
                         fen::St16(r, r[4] + kWkItemCount, fen::Ld16(r, r[1] + kGameRecValue));
                         fen::St16(r, r[4] + kWkItemId, fen::Ld16(r, r[1] + kGameRecId));
@@ -458,7 +459,7 @@ FEN_FUNC(Ov22Update) {
             FEN_CALL_NTH(G01RecListForwardB, 2);
             FEN_CYCLES(10);
             fen::St32(r, r[4] + kWkRecordIndex, r[0]);
-            r[1] = fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + kGsCurrentArray) + r[0] * kGameRecBytes;
+            r[1] = fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + gamestate::kCurrentArray) + r[0] * kGameRecBytes;
             fen::St16(r, r[4] + kWkItem, fen::Ld16(r, r[1] + kGameRecFlags));
             fen::St16(r, r[4] + kWkItemCount, fen::Ld16(r, r[1] + kGameRecValue));
             fen::St16(r, r[4] + kWkItemId, fen::Ld16(r, r[1] + kGameRecId));

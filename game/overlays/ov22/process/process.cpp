@@ -2,6 +2,7 @@
 // routine (the work block, its text box and kind-G window, the pick-list
 // copy of the screen's mode, sub-state 0), the exit routine, and the small
 // routines the update and the set-ups share.
+#include "game/main/state/layout.h"
 #include "game/overlays/ov22/layout.h"
 
 using namespace ov22;
@@ -131,7 +132,7 @@ FEN_FUNC(Ov22CountRecords) {
     fen::St32(r, r[4] + kWkWorthSum, 0);
     for (r[5] = 0; r[5] < kHeldRecords; r[5]++) {
         FEN_CYCLES(8);
-        r[6] = fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + kGsCurrentArray) + r[5] * kGameRecBytes;
+        r[6] = fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + gamestate::kCurrentArray) + r[5] * kGameRecBytes;
         if ((fen::Ld8(r, r[6] + kGameRecFlags) & kRecUsed) == 0) continue;
         r[0] = fen::LdS16(r, r[6] + kGameRecId);
         FEN_CALL(IdHasBothValues);

@@ -2,6 +2,7 @@
 // exit, and the per-frame update whose phase 1 runs the handler of the
 // dialogue's state. A handler waits for the text box, a menu, a window or a
 // frame count and then enters the next state (Ov23EnterState).
+#include "game/main/state/layout.h"
 #include "game/overlays/ov23/layout.h"
 
 using namespace ov23;
@@ -444,8 +445,8 @@ FEN_FUNC(Ov23Update) {
         r[4] = Work(r, kUpdatePool);
         r[1] = fen::Ld32(r, fen::Ld32(r, kGameStatePool));
         fen::St16(r, r[4] + kWStoredIndex, r[5]);
-        fen::St16(r, r[4] + kWRecId, fen::LdS16(r, r[1] + kStoredIds + fen::Lsl(r[5], 1)));
-        fen::St16(r, r[4] + kWRecValue, fen::Ld16(r, r[1] + kStoredValues + fen::Lsl(r[5], 1)));
+        fen::St16(r, r[4] + kWRecId, fen::LdS16(r, r[1] + gamestate::kStoreIds + fen::Lsl(r[5], 1)));
+        fen::St16(r, r[4] + kWRecValue, fen::Ld16(r, r[1] + gamestate::kStoreValues + fen::Lsl(r[5], 1)));
         fen::St8(r, r[4] + kWRecFlags, 0);
         FEN_CALL(G01WorkDestroy);
         FEN_CALL(Ov23MenuBDismiss);

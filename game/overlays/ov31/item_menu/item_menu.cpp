@@ -52,7 +52,7 @@ constexpr u32 kChooserMode2 = 2, kChooserMode3 = 3;
 
 // The bag record i, through the GameState pointer cell.
 inline u32 BagRecord(u32* r, u32 i) {
-    return fen::Ld32(r, gamestate::GameStateVia(r, kGameStatePool) + kGsBag) + i * kGameRecBytes;
+    return fen::Ld32(r, gamestate::GameStateVia(r, kGameStatePool) + gamestate::kCurrentArray) + i * kGameRecBytes;
 }
 // Entry i of the active-action list.
 inline u32 ActionEntry(u32* r, u32 i) { return fen::Ld32(r, kActionListPool) + kActionListEntries + fen::Lsl(i, 3); }
@@ -284,7 +284,7 @@ fen::Flow BuildActionList(fen::Frame& f, u32* r, u32 nthActiveIdListAdd, u32 nth
         FEN_CYCLES(3);
         FEN_DO(Add(f, r, (fen::Ld8(r, r[8] + kGameRecFlags) & kIrMarked) ? kActUnmark : kActMark,
                    nthActiveIdListAdd + 12));
-        for (r[7] = 0; r[7] < kBagRecords; r[7]++) {
+        for (r[7] = 0; r[7] < gamestate::kArrayRecords; r[7]++) {
             FEN_CYCLES(5);
             r[0] = fen::Ld8(r, BagRecord(r, r[7]) + kGameRecFlags);
             if ((r[0] & kIrInUse) && (r[0] & (kIrMarked | kIrFixed)) == (kIrMarked | kIrFixed)) {
@@ -563,7 +563,7 @@ FEN_FUNC(ItemMenuRun) {
             FEN_CYCLES(3);
             fen::St32(r, r[6] + kImUsedCount, r[0]);
             if (r[0] != 0) {
-                for (r[10] = 0; r[10] < kBagRecords; r[10]++) {
+                for (r[10] = 0; r[10] < gamestate::kArrayRecords; r[10]++) {
                     FEN_CYCLES(5);
                     r[11] = BagRecord(r, r[10]);
                     r[0] = fen::Ld8(r, r[11] + kGameRecFlags);

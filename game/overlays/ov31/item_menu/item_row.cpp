@@ -26,7 +26,7 @@ FEN_FUNC(FormatItemRow) {
     const bool bagRow = static_cast<s32>(r[5]) >= 0;
     if (bagRow) fen::St8(r, r[8] + kImRowFlags + r[5], 0);
     FEN_CYCLES(5);
-    r[9] = fen::Ld32(r, gamestate::GameStateVia(r, kGameStatePool) + kGsBag) + r[5] * kGameRecBytes;
+    r[9] = fen::Ld32(r, gamestate::GameStateVia(r, kGameStatePool) + gamestate::kCurrentArray) + r[5] * kGameRecBytes;
     r[0] = fen::Ld32(r, r[8] + kImGreyRecord);
     if (r[0] != 0 && bagRow && (r[9] == r[0] || fen::Ld8(r, r[9] + kGameRecOwner) != 0)) {
         FEN_CYCLES(3);

@@ -2,6 +2,7 @@
 // item list and clearing the marks, giving an item to the partner, taking
 // the partner's held item, exchanging it for another, and flagging the
 // partner. Fixed items refuse to move.
+#include "game/main/state/layout.h"
 #include "game/overlays/ov29/actions/item_actions/item_records.h"
 
 using namespace ov29;
@@ -19,12 +20,13 @@ constexpr u32 kTakeFixedTextPool = 0x022F49D0, kTakeSoundPool = 0x022F49D4, kTak
 constexpr u32 kSwapRefusedTextPool = 0x022F4BCC, kSwapSoundPool = 0x022F4BD4, kSwapTextPool = 0x022F4BD8;
 constexpr u32 kFixedItemText = 2992;
 
-constexpr u32 kGsItems = 900, kItems = 50;
 constexpr u32 kRef0Code = kDataRef0, kRef1Code = kDataRef0 + 6, kCodeFloor = 128;
 constexpr u32 kFlagsAfterAction = 0x4000;
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 
-inline u32 ItemList(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, pool)) + kGsItems); }
+inline u32 ItemList(u32* r, u32 pool) {
+    return fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, pool)) + gamestate::kCurrentArray);
+}
 
 } // namespace
 
@@ -62,7 +64,7 @@ FEN_FUNC(MarkItemAction) {
     FEN_CALL(ActionEntryItem);
     FEN_CYCLES(2);
     r[6] = r[0];
-    for (r[7] = 0; r[7] < kItems; r[7]++) {
+    for (r[7] = 0; r[7] < gamestate::kArrayRecords; r[7]++) {
         FEN_CYCLES(5);
         r[8] = ItemList(r, kMarkGameStatePool) + r[7] * kGameRecBytes;
         if (!Has(r, r[8], kIrInUse | kIrMarked)) continue;
@@ -123,7 +125,7 @@ FEN_FUNC(UnmarkItemsAction) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    for (r[6] = 0; r[6] < kItems; r[6]++) {
+    for (r[6] = 0; r[6] < gamestate::kArrayRecords; r[6]++) {
         FEN_CYCLES(5);
         r[7] = ItemList(r, kUnmarkGameStatePool) + r[6] * kGameRecBytes;
         if (!Has(r, r[7], kIrInUse | kIrMarked)) continue;

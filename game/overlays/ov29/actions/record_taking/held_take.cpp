@@ -1,13 +1,13 @@
 // One entity takes a game record from another: the record the target holds,
 // or, for a party-side target holding nothing eligible, one of the player's
 // shared records picked at random; with its checks, names and message.
+#include "game/main/state/layout.h"
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
 
 namespace {
 constexpr u32 kTakenTextPool = 0x022FB510, kGameStatePool = 0x022FB514, kSharedTextPool = 0x022FB518;
-constexpr u32 kGameStateRecs = 0x384;
 // Frame: two stack arguments, the record copy, the index buffer (2n <= 100).
 constexpr u32 kFrameCopy = 8, kFrameIndices = 16, kFrameBytes = kFrameIndices + 100;
 
@@ -120,7 +120,7 @@ FEN_FUNC(TakeHeldRecord) {
         fen::St8(r, r[fen::SP] + kFrameIndices + r[8] + r[9], r[9]);
     }
     FEN_CYCLES(3);
-    r[7] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kGameStatePool)) + kGameStateRecs);
+    r[7] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kGameStatePool)) + gamestate::kCurrentArray);
     for (r[9] = 0; static_cast<s32>(r[9]) < static_cast<s32>(2 * r[8]); r[9]++) {
         FEN_CYCLES(8);
         r[6] = r[7] + kGameRecBytes * fen::Ld8(r, r[fen::SP] + kFrameIndices + r[9]);

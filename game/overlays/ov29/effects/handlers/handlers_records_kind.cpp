@@ -3,6 +3,7 @@
 // the game's matching records converted, flag bit 3 taken off the game's and
 // the party's held records before the mode is reset, the target turned into
 // another kind drawn at random, and a request posted after a message.
+#include "game/main/state/layout.h"
 #include "game/overlays/ov29/effects/handler_frame.h"
 
 using namespace ov29effects;
@@ -26,8 +27,6 @@ constexpr u32 kStateLimit370 = 6, kKindTries370 = 30, kKindNameArg370 = 78, kKin
 // EffectHandler385.
 constexpr u32 kBlockPool385 = 0x0232CAFC, kRefusedTextPool385 = 0x0232CB00, kNoticeTextPool385 = 0x0232CB04;
 constexpr u32 kWaitKind385 = 10;
-
-constexpr u32 kGameRecs = 50, kGameRecList = 900;
 
 #define LOG_SEEN2(text, nth)                    \
     do {                                        \
@@ -76,9 +75,10 @@ FEN_FUNC(EffectHandler337) {
     FEN_CYCLES(3);
     r[8] = 0; // found
     if (fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataSide) == 0) {
-        for (r[6] = 0; r[6] < kGameRecs; r[6]++) {
+        for (r[6] = 0; r[6] < gamestate::kArrayRecords; r[6]++) {
             FEN_CYCLES(8);
-            const u32 rec = fen::Ld32(r, Variable(r, kGameStatePool337) + kGameRecList) + kGameRecBytes * r[6];
+            const u32 rec =
+                fen::Ld32(r, Variable(r, kGameStatePool337) + gamestate::kCurrentArray) + kGameRecBytes * r[6];
             const u32 flags = fen::Ld8(r, rec + kGameRecFlags);
             const u32 converted = fen::Sext16(fen::Ld16(r, rec + kGameRecValue) + kConvertedBias);
             if ((flags & kIrInUse) == 0 || (flags & 2) != 0 || fen::Ld16(r, rec + kGameRecId) != kConvertedId ||
@@ -91,7 +91,8 @@ FEN_FUNC(EffectHandler337) {
             r[2] = 0;
             FEN_CALL(GameStateVeneerB);
             FEN_CYCLES(4);
-            const u32 again = fen::Ld32(r, Variable(r, kGameStatePool337) + kGameRecList) + kGameRecBytes * r[6];
+            const u32 again =
+                fen::Ld32(r, Variable(r, kGameStatePool337) + gamestate::kCurrentArray) + kGameRecBytes * r[6];
             fen::St8(r, again + kGameRecOwner, r[7]);
             if (r[7] != 0) {
                 FEN_CYCLES(8);
@@ -117,9 +118,10 @@ FEN_FUNC(EffectHandler378) {
     FEN_CYCLES(3);
     r[8] = 0; // cleared
     if (fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataSide) == 0) {
-        for (r[6] = 0; r[6] < kGameRecs; r[6]++) {
+        for (r[6] = 0; r[6] < gamestate::kArrayRecords; r[6]++) {
             FEN_CYCLES(7);
-            const u32 rec = fen::Ld32(r, Variable(r, kGameStatePool378) + kGameRecList) + kGameRecBytes * r[6];
+            const u32 rec =
+                fen::Ld32(r, Variable(r, kGameStatePool378) + gamestate::kCurrentArray) + kGameRecBytes * r[6];
             const u32 flags = fen::Ld8(r, rec + kGameRecFlags);
             if ((flags & kIrInUse) != 0 && (flags & kGameRecFlag3) != 0) {
                 fen::St8(r, rec + kGameRecFlags, flags & ~kGameRecFlag3);

@@ -2,6 +2,7 @@
 // shifted, one eligible record fixed, and records of one category turned
 // into item 111; kinds 2 and 3 take the game state's records in when the
 // actor leads.
+#include "game/main/state/layout.h"
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
@@ -18,8 +19,6 @@ constexpr u32 kConvGameStatePool = 0x022EE808, kConvChancePool = 0x022EE80C, kCo
               kConvNoneTextPool = 0x022EE814, kConvOneTextPool = 0x022EE818, kConvManyTextPool = 0x022EE81C;
 constexpr u32 kConvCategory = 3, kConvertedId = 111, kConvMode = 2;
 
-// GameState +900: the current array of the 50 item records.
-constexpr u32 kGsItems = 900, kItems = 50;
 // Team member records: 0x240 bytes, the held record at +0x616.
 constexpr u32 kMemberBytes = 0x240, kMemberHeld = 0x616;
 // The candidate list: 51 record pointers in the frame.
@@ -92,9 +91,9 @@ FEN_FUNC(TileEffectFixHeldRecord) {
     r[8] = ~0u;
     r[7] = 0;
     if (fen::Ld8(r, r[6] + kDataLeader) != 0) {
-        for (r[9] = 0; r[9] < kItems; r[9]++) {
+        for (r[9] = 0; r[9] < gamestate::kArrayRecords; r[9]++) {
             FEN_CYCLES(4);
-            r[10] = fen::Ld32(r, Via(r, kFixGameStatePool) + kGsItems) + r[9] * kGameRecBytes;
+            r[10] = fen::Ld32(r, Via(r, kFixGameStatePool) + gamestate::kCurrentArray) + r[9] * kGameRecBytes;
             if (!(fen::Ld8(r, r[10] + kGameRecFlags) & kIrInUse)) continue;
             r[0] = fen::LdS16(r, r[10] + kGameRecId);
             FEN_CALL_NTH(IdNot0Or183, 1);
@@ -183,9 +182,9 @@ FEN_FUNC(TileEffectConvertRecords) {
     r[8] = ~0u;
     r[7] = 0;
     if (fen::Ld8(r, r[6] + kDataLeader) != 0) {
-        for (r[9] = 0; r[9] < kItems; r[9]++) {
+        for (r[9] = 0; r[9] < gamestate::kArrayRecords; r[9]++) {
             FEN_CYCLES(5);
-            r[10] = fen::Ld32(r, Via(r, kConvGameStatePool) + kGsItems) + r[9] * kGameRecBytes;
+            r[10] = fen::Ld32(r, Via(r, kConvGameStatePool) + gamestate::kCurrentArray) + r[9] * kGameRecBytes;
             if ((fen::Ld8(r, r[10] + kGameRecFlags) & kIrInUse) && fen::Ld8(r, r[10] + kGameRecOwner) == 0) {
                 fen::St32(r, r[fen::SP] + 4 * r[7], r[10]);
                 r[7]++;
