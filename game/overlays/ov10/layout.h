@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/main/windows/layout.h"
+#include "game/main/state/layout.h"
 #include "game/main/state/records.h"
 #include "runtime/kit.h"
 
@@ -25,7 +26,7 @@ constexpr u32 kRec68Bytes = 68, kRec68Id = 4;
 constexpr u32 kOutcomeBytes = 232, kOutcomeMark = 90, kOutcomePlace = 92;
 
 // GameRec (6 bytes) and the records the mode loop walks.
-constexpr u32 kGameRecs = 50;
+using gamestate::kArrayRecords;
 using gamestate::kGameRecFlags, gamestate::kGameRecOwner, gamestate::kGameRecId, gamestate::kGameRecBytes;
 constexpr u32 kRosterMembers = 0x984C, kMemberBytes = 104, kMemberRec = 62;
 

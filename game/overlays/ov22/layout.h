@@ -10,6 +10,7 @@
 #include "game/main/base/heap/kinds.h"
 #include "game/main/text/records.h"
 #include "game/main/windows/layout.h"
+#include "game/main/state/layout.h"
 #include "game/main/state/records.h"
 #include "runtime/kit.h"
 
@@ -75,7 +76,7 @@ constexpr u32 kWkParamSpeaker = kWkParams + text::kParamSpeaker; // +0x9C
 constexpr u32 kRecUsed = 1;
 using gamestate::kGameRecFlags, gamestate::kGameRecOwner, gamestate::kGameRecValue, gamestate::kGameRecId,
     gamestate::kGameRecBytes;
-constexpr u32 kHeldRecords = 50;
+using gamestate::kArrayRecords;
 // Stored pair {u16 id, u16 second value}.
 constexpr u32 kPairId = 0, kPairValue = 2;
 

@@ -10,6 +10,7 @@
 #include "game/main/base/heap/kinds.h"
 #include "game/main/text/records.h"
 #include "game/main/windows/layout.h"
+#include "game/main/state/layout.h"
 #include "game/main/state/records.h"
 #include "runtime/kit.h"
 
@@ -86,6 +87,6 @@ constexpr u32 kLeaveCode = 3; // a handler's code that closes the screen
 
 // GameRec and the stored list.
 using gamestate::kGameRecOwner, gamestate::kGameRecValue, gamestate::kGameRecId, gamestate::kGameRecBytes;
-constexpr u32 kHeldRecords = 50, kStoredEntries = 1000;
+using gamestate::kArrayRecords, gamestate::kStoreSlots;
 
 } // namespace ov23

@@ -140,7 +140,7 @@ FEN_FUNC_GUARDED(GameModeLoop, 1u << 3) {
             FEN_CALL(RosterTeamPrepare);
             FEN_CALL(RosterTeamHeldBit3Clear);
             FEN_CALL(GameRecsClearBit3);
-            for (r[8] = 0; r[8] < kGameRecs; r[8]++) {
+            for (r[8] = 0; r[8] < kArrayRecords; r[8]++) {
                 FEN_CYCLES(6);
                 r[9] = GameRecs(r) + r[8] * kGameRecBytes;
                 if (!(fen::Ld8(r, r[9] + kGameRecFlags) & 1)) continue;
@@ -199,7 +199,7 @@ FEN_FUNC_GUARDED(GameModeLoop, 1u << 3) {
             r[1] = fen::Ld32(r, kOutcomeMarkPool);
             if (r[10] == 0 && (r[0] < 180 || r[0] > 190) &&
                 fen::LdS16(r, r[fen::SP] + kOutcomeCopy + kOutcomeMark) != r[1]) {
-                for (r[8] = 0; r[8] < kGameRecs; r[8]++) {
+                for (r[8] = 0; r[8] < kArrayRecords; r[8]++) {
                     FEN_CYCLES(6);
                     r[9] = GameRecs(r) + r[8] * kGameRecBytes;
                     if (!(fen::Ld8(r, r[9] + kGameRecFlags) & 1)) continue;

@@ -252,7 +252,7 @@ fen::Flow SetUp(fen::Frame& f, u32* r, bool store) {
             FEN_CYCLES(4);
             fen::St32(r, r[4] + kWkRecordCount, 0);
             fen::St32(r, r[4] + kWkWorthSum, 0);
-            for (r[7] = 0; r[7] < kHeldRecords; r[7]++) {
+            for (r[7] = 0; r[7] < kArrayRecords; r[7]++) {
                 FEN_CYCLES(8);
                 r[8] =
                     fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + gamestate::kCurrentArray) + r[7] * kGameRecBytes;

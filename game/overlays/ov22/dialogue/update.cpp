@@ -363,7 +363,7 @@ FEN_FUNC(Ov22Update) {
                 FEN_CYCLES(2);
                 r[0] = fen::Ld32(r, r[4] + kWkWorthSum);
                 FEN_CALL(GameSlotWordCall);
-                for (r[6] = 0; r[6] < kHeldRecords; r[6]++) {
+                for (r[6] = 0; r[6] < kArrayRecords; r[6]++) {
                     FEN_CYCLES(4);
                     r[0] = fen::Sext16(r[6]);
                     FEN_CALL(GameRecAt);

@@ -130,7 +130,7 @@ FEN_FUNC(Ov22CountRecords) {
     r[4] = Work(r, kCountRecordsWorkPool);
     fen::St32(r, r[4] + kWkRecordCount, 0);
     fen::St32(r, r[4] + kWkWorthSum, 0);
-    for (r[5] = 0; r[5] < kHeldRecords; r[5]++) {
+    for (r[5] = 0; r[5] < kArrayRecords; r[5]++) {
         FEN_CYCLES(8);
         r[6] = fen::Ld32(r, fen::Ld32(r, r[4] + kWkGameState) + gamestate::kCurrentArray) + r[5] * kGameRecBytes;
         if ((fen::Ld8(r, r[6] + kGameRecFlags) & kRecUsed) == 0) continue;

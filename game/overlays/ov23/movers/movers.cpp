@@ -48,7 +48,7 @@ FEN_FUNC(Ov23StoreMarkedRecs) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kR4 | kR5 | kLr);
     r[fen::SP] -= kLocals;
-    for (r[4] = 0; r[4] < kHeldRecords; r[4]++) {
+    for (r[4] = 0; r[4] < kArrayRecords; r[4]++) {
         FEN_CYCLES(5);
         r[0] = r[4];
         FEN_CALL(G01RecListMarkGet);
@@ -101,7 +101,7 @@ FEN_FUNC(Ov23TakeOneStored) {
 FEN_FUNC(Ov23TakeMarkedStored) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kR4 | kR5 | kLr);
-    for (r[4] = 0; r[4] < kStoredEntries; r[4]++) {
+    for (r[4] = 0; r[4] < kStoreSlots; r[4]++) {
         FEN_CYCLES(5);
         r[0] = r[4];
         FEN_CALL(G01MarkGet);

@@ -11,7 +11,6 @@
 using namespace ov29;
 
 namespace {
-constexpr u32 kGameRecs = 50;
 constexpr u32 kHolderTablePool = 0x02346F10, kThresholdTablePool = 0x02346884;
 constexpr u32 kMsPartyCarried = kMsEntityData + kDataHeldItem; // carried record of party block 0
 constexpr u32 kRecMarked = 0x08, kRecRemove = 0x02, kRecMark2 = 0x04;
@@ -125,7 +124,7 @@ FEN_FUNC(PartySlotOfCarriedRecord) {
 FEN_FUNC(GameRecsToParty) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    for (r[4] = 0; r[4] < kGameRecs; r[4]++) {
+    for (r[4] = 0; r[4] < gamestate::kArrayRecords; r[4]++) {
         FEN_CYCLES(6);
         r[5] = Rec(r, r[4]);
         r[1] = fen::Ld8(r, r[5] + kGameRecOwner);
@@ -159,7 +158,7 @@ FEN_FUNC(GameRecsReleaseByMask) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[6] = r[0];
-    for (r[4] = 0; r[4] < kGameRecs; r[4]++) {
+    for (r[4] = 0; r[4] < gamestate::kArrayRecords; r[4]++) {
         FEN_CYCLES(5);
         r[5] = Rec(r, r[4]);
         r[0] = fen::Ld8(r, r[5] + kGameRecFlags);
@@ -209,7 +208,7 @@ FEN_FUNC(CarriedRecordsUpdate85) {
         FEN_CYCLES(2);
         if (r[0] != 0) FEN_DO(Update85(f, r, r[5] + kRosterCarried, false, 2));
     }
-    for (r[4] = 0; r[4] < kGameRecs; r[4]++) {
+    for (r[4] = 0; r[4] < gamestate::kArrayRecords; r[4]++) {
         FEN_CYCLES(3);
         r[0] = Rec(r, r[4]);
         FEN_CALL_NTH(GameRecMarkedInRange, 3);
@@ -226,7 +225,7 @@ FEN_FUNC(RecordFlagMaskAny) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[6] = r[0];
-    for (r[4] = 0; r[4] < kGameRecs; r[4]++) {
+    for (r[4] = 0; r[4] < gamestate::kArrayRecords; r[4]++) {
         FEN_CYCLES(4);
         r[0] = fen::Ld8(r, Rec(r, r[4]) + kGameRecFlags);
         if ((r[0] & kIrInUse) && (r[0] & r[6])) {
@@ -258,7 +257,7 @@ FEN_FUNC(RecordFlagMaskAny) {
 FEN_FUNC(GameRecsSettle183) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    for (r[4] = 0; r[4] < kGameRecs; r[4]++) {
+    for (r[4] = 0; r[4] < gamestate::kArrayRecords; r[4]++) {
         FEN_CYCLES(4);
         r[5] = Rec(r, r[4]);
         if ((fen::Ld8(r, r[5] + kGameRecFlags) & kIrInUse) == 0) continue;
@@ -334,7 +333,7 @@ FEN_FUNC(RecordsSettleClearBit3) {
 // Bit 2 cleared on every used game record.
 FEN_FUNC(GameRecsClearBit2) {
     FEN_CYCLES(3);
-    for (r[1] = 0; r[1] < kGameRecs; r[1]++) {
+    for (r[1] = 0; r[1] < gamestate::kArrayRecords; r[1]++) {
         FEN_CYCLES(5);
         r[2] = Rec(r, r[1]);
         r[0] = fen::Ld8(r, r[2] + kGameRecFlags);
@@ -350,10 +349,10 @@ FEN_FUNC(GameRecsClearBit2) {
 FEN_FUNC(GameRecPickRandom) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
-    r[fen::SP] -= 4 * kGameRecs;
+    r[fen::SP] -= 4 * gamestate::kArrayRecords;
     r[6] = r[0];
     r[7] = 0;
-    for (r[4] = 0; r[4] < kGameRecs; r[4] = (r[4] + 1) & 0xFFFF) {
+    for (r[4] = 0; r[4] < gamestate::kArrayRecords; r[4] = (r[4] + 1) & 0xFFFF) {
         FEN_CYCLES(3);
         r[0] = r[4];
         FEN_CALL(GameRecAt);
@@ -381,7 +380,7 @@ FEN_FUNC(GameRecPickRandom) {
     FEN_CYCLES(2);
     if (r[7] == 0) {
         r[0] = 0;
-        r[fen::SP] += 4 * kGameRecs;
+        r[fen::SP] += 4 * gamestate::kArrayRecords;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     FEN_CALL(StreamRand16);
@@ -397,7 +396,7 @@ FEN_FUNC(GameRecPickRandom) {
         if (fen::Ld8(r, r[2]) & kIrInUse) fen::St8(r, r[2], fen::Ld8(r, r[2]) | kRecMarked);
     }
     r[0] = fen::LdS16(r, r[5] + kGameRecId);
-    r[fen::SP] += 4 * kGameRecs;
+    r[fen::SP] += 4 * gamestate::kArrayRecords;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 

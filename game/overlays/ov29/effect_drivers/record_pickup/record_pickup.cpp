@@ -2,6 +2,7 @@
 // stack merged up to 99, a free carried slot or the leader's own field), the
 // scripted offers of an addressed entity with their price of 100, and a
 // record handed to the game state's store.
+#include "game/main/state/layout.h"
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
@@ -13,10 +14,9 @@ constexpr u32 kPickExtraPool = 0x02345510, kPickRefusedTextPool = 0x02345514, kP
 constexpr u32 kRecordArgument = 0x40000;
 constexpr u32 kValueClass = 6, kCondValueMark = 0x1B, kValueMark = 0x20, kValueFrameTag = 0x62;
 constexpr u32 kStackableBelow = 11, kStackMax = 99, kNotStackable = 0x02, kVariant = 0x08;
-constexpr u32 kGameRecs = 50;
 // PickUpTileRecord's frame: the candidates' record pointers, then their
 // indexes (-1 for the leader's own field).
-constexpr u32 kPickFrame = 8 * kGameRecs, kPickIndexes = 4 * kGameRecs;
+constexpr u32 kPickFrame = 8 * gamestate::kArrayRecords, kPickIndexes = 4 * gamestate::kArrayRecords;
 
 constexpr u32 kStoreHidden = 0x80;
 
@@ -167,7 +167,7 @@ FEN_FUNC(PickUpTileRecord) {
         fen::St32(r, r[fen::SP] + kPickIndexes, 0xFFFFFFFF);
         r[9] = 1;
     } else {
-        for (r[10] = 0; r[10] < kGameRecs; r[10]++) {
+        for (r[10] = 0; r[10] < gamestate::kArrayRecords; r[10]++) {
             FEN_CYCLES(4);
             r[0] = r[10];
             FEN_CALL(GameRecAt);

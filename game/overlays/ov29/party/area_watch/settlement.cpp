@@ -22,7 +22,6 @@ constexpr u32 kTalkNotPaidMessagePool = 0x022F67CC, kTalkSettledMessage = 0xE50;
 constexpr u32 kScalingCondition = 62, kPercent = 100;
 constexpr u32 kTileMarkedArea = 0x20, kTileObject = 0x10;
 constexpr u32 kItemWatched = 2;
-constexpr u32 kGameRecs = 50;
 constexpr u32 kMsOfferRect = kMsEventFields; // s32 first column, first row, last column, last row
 constexpr u32 kPaid = 0, kNotPaid = 1, kNotEnough = 2;
 constexpr u32 kHeldItemId = 0x66;
@@ -256,7 +255,7 @@ FEN_FUNC(AreaPaymentSequence) {
             fen::St8(r, r[0] + kGameRecFlags, fen::Ld8(r, r[0] + kGameRecFlags) & ~kItemWatched);
         }
     }
-    for (r[5] = 0; r[5] < kGameRecs; r[5]++) {
+    for (r[5] = 0; r[5] < gamestate::kArrayRecords; r[5]++) {
         FEN_CYCLES(6);
         r[7] = fen::Ld32(r, gamestate::GameStateVia(r, kPaymentGameStatePool) + gamestate::kCurrentArray) +
                r[5] * kGameRecBytes;
@@ -318,7 +317,7 @@ FEN_FUNC(AreaSettlementCancel) {
             fen::St8(r, r[0] + kGameRecFlags, fen::Ld8(r, r[0] + kGameRecFlags) & ~kItemWatched);
         }
     }
-    for (r[4] = 0; r[4] < kGameRecs; r[4]++) {
+    for (r[4] = 0; r[4] < gamestate::kArrayRecords; r[4]++) {
         FEN_CYCLES(8);
         r[5] = fen::Ld32(r, gamestate::GameStateVia(r, kCancelGameStatePool) + gamestate::kCurrentArray) +
                r[4] * kGameRecBytes;
