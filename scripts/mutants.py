@@ -4,7 +4,7 @@ routine file, an incremental build of that object and the game test
 executable, the tests of the file's library or overlay. Usage in
 scripts/README.md."""
 
-import argparse, difflib, fcntl, functools, json, os, random, re, shutil, subprocess, sys, tempfile, threading, time
+import argparse, difflib, fcntl, functools, json, os, random, re, shutil, subprocess, sys, threading, time
 from pathlib import Path
 
 from flowlib import mask, match_back, match_fwd, next_ns, split_args
@@ -615,8 +615,9 @@ def moved_on_edited_line(old, text, start, length):
 
 def relocate(mu, old, text):
     """The mutant in today's text of its file (old: the text it was sampled
-    from): where it was, or on the one line that still reads as it did then,
-    at the same column; None when that line has changed."""
+    from): where it was, on the one line that still reads as it did then at
+    the same column, or followed through the diff of an edited line; None
+    when the mutated text itself has changed."""
     if text[mu.start : mu.end] == mu.orig and norm(text[text.rfind("\n", 0, mu.start) + 1 :].split("\n", 1)[0]) == norm(mu.before):
         return mu
     col = mu.start - (old.rfind("\n", 0, mu.start) + 1)
