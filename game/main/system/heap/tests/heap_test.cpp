@@ -75,12 +75,14 @@ TEST_F(HeapTest, ArenaInitLaysOutTheInfoBlockAndFreeDescriptors) {
     struct Case {
         u32 start, end, count, low;
     } cases[] = {
-        {kArenaStart, 0x02210000, 1, kArenaStart + 32},     // 20 + 12 bytes of bookkeeping
-        {kArenaStart, 0x0221001F, 2, kArenaStart + 64},     // 44 rounds up to 64; end rounds down
-        {kArenaStart + 4, 0x02210000, 0, kArenaStart + 32}, // no descriptors
+        {kArenaStart, 0x02210000, 1, kArenaStart + 32},          // 20 + 12 bytes of bookkeeping
+        {kArenaStart, 0x0221001F, 2, kArenaStart + 64},          // 44 rounds up to 64; end rounds down
+        {kArenaStart + 4, 0x02210000, 0, kArenaStart + 32},      // no descriptors
+        {kArenaStart, 0x02210000, 0xFFFFFFFF, kArenaStart + 32}, // a negative count: none either
     };
     for (const Case& c : cases) {
-        Wr(c.start + 20 + 12 * c.count, 0x5A5A5A5A); // just past the array: untouched
+        const u32 descriptors = c.count < 0x80000000 ? c.count : 0; // a signed count
+        Wr(c.start + 20 + 12 * descriptors, 0x5A5A5A5A);            // just past the array: untouched
         EXPECT_EQ(Run(SysHeapArenaInit_routine.address, {3, c.start, c.end, c.count}), c.low);
         EXPECT_EQ(Rd(kInfoTable + 12), c.start);
         EXPECT_EQ(Rd(c.start + 0), 0xFFFFFFFFu);
@@ -88,15 +90,15 @@ TEST_F(HeapTest, ArenaInitLaysOutTheInfoBlockAndFreeDescriptors) {
         EXPECT_EQ(Rd(c.start + 8), c.low);
         EXPECT_EQ(Rd(c.start + 12), c.end & ~31u);
         EXPECT_EQ(Rd(c.start + 16), c.start + 20);
-        for (u32 i = 0; i < c.count; i++) {
+        for (u32 i = 0; i < descriptors; i++) {
             EXPECT_EQ(Rd(c.start + 20 + 12 * i), 0xFFFFFFFFu);
             EXPECT_EQ(Rd(c.start + 24 + 12 * i), 0u);
             EXPECT_EQ(Rd(c.start + 28 + 12 * i), 0u);
         }
-        EXPECT_EQ(Rd(c.start + 20 + 12 * c.count), 0x5A5A5A5Au);
+        EXPECT_EQ(Rd(c.start + 20 + 12 * descriptors), 0x5A5A5A5Au);
     }
     EXPECT_EQ(irqDepth, 0);
-    EXPECT_EQ(irqRestores.size(), 3u);
+    EXPECT_EQ(irqRestores.size(), 4u);
 }
 
 TEST_F(HeapTest, CreateTakesFreeDescriptorsInOrderThenFails) {
