@@ -34,8 +34,11 @@ protected:
         Fake(SysByteFill_routine.address, [this](u32* r) {
             for (u32 i = 0; i < r[2]; i++) nds->ARM9Write8(r[0] + i, r[1]);
         });
-        for (u32 a : {SysDCacheFlushRange_routine.address, SysDCacheInvalidateRange_routine.address,
-                      SysWriteBufferDrain_routine.address, SysThreadWakeupQueue_routine.address})
+        Fake(SysDCacheFlushRange_routine.address, [this](u32* r) { cache.push_back({kFlush, r[0], r[1]}); });
+        Fake(SysDCacheInvalidateRange_routine.address, [this](u32* r) {
+            cache.push_back({kInvalidate, r[0], r[1]});
+        });
+        for (u32 a : {SysWriteBufferDrain_routine.address, SysThreadWakeupQueue_routine.address})
             Fake(a, [](u32*) {});
         Fake(SysFifoIsRemoteTagReady_routine.address, [this](u32* r) { r[0] = ++readyPolls >= 3; });
         Fake(SysSpinWait_routine.address, [this](u32* r) { spins.push_back(r[0]); });
@@ -94,7 +97,8 @@ protected:
     }
     std::vector<u8> save;
     std::vector<u32> sent, spins, woken;
-    Log commands, done;
+    static constexpr u32 kFlush = 0, kInvalidate = 1;
+    Log commands, done, cache; // cache: kind, address, size
     std::deque<u32> results;
     int readyPolls = 0, refusals = 0, halts = 0;
 };
@@ -156,6 +160,11 @@ TEST_F(CardBackupTest, IdentifyOpensTheChannelOnceAndReadsOneByte) {
     EXPECT_EQ(Run(CardBackupIdentify_routine.address, {0x0D01}), 1u);
     EXPECT_EQ(sent, (std::vector<u32>{0, kBlock, 2, 6}));
     EXPECT_EQ(commands, (Log{{0, 0}, {2, 0}, {6, 1}}));
+    // Each command flushes the whole block before it is sent and invalidates it once answered.
+    Log blockCache;
+    for (int i = 0; i < 3; i++)
+        blockCache.push_back({kFlush, kBlock, 96}), blockCache.push_back({kInvalidate, kBlock, 96});
+    EXPECT_EQ(cache, blockCache);
     EXPECT_EQ(spins, (std::vector<u32>{100, 100}));
     EXPECT_EQ(Rd(kState + 260), kCurrentThread);
     EXPECT_EQ(woken, (std::vector<u32>(3, kCurrentThread)));
