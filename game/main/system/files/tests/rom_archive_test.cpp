@@ -215,12 +215,16 @@ TEST_F(RomArchiveTest, RomArchiveInitReadsTheHeader) {
         EXPECT_EQ(Peek32(kState + 12), 0u);
         EXPECT_EQ(Peek32(kState + 16), c.indicator == 2 ? 0xFFFFFFFFu : 0u);
         EXPECT_EQ(Peek32(kState + 20), 0u);
+        ASSERT_EQ(RecordsTo(FsArchiveInit_routine.address).size(), 1u);
+        EXPECT_EQ(RecordsTo(FsArchiveInit_routine.address)[0].args[0], kArchive);
         ASSERT_EQ(RecordsTo(0x0207EDF4).size(), 1u);
+        EXPECT_EQ(RecordsTo(0x0207EDF4)[0].args[0], kArchive);
         EXPECT_EQ(RecordsTo(0x0207EDF4)[0].args[1], kName);
         EXPECT_EQ(RecordsTo(0x0207EDF4)[0].args[2], 3u);
         ASSERT_EQ(RecordsTo(0x02084304).size(), 1u);
         const auto proc = RecordsTo(0x0207F318), tables = RecordsTo(0x0207EF2C);
         ASSERT_EQ(proc.size(), 1u);
+        EXPECT_EQ(proc[0].args[0], kArchive);
         if (c.indicator == 2) {
             EXPECT_EQ(proc[0].args[1], 0x02000100u);
             EXPECT_EQ(proc[0].args[2], 0xFFFFFFFFu);
