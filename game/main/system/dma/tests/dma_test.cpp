@@ -218,6 +218,18 @@ TEST_F(DmaTest, WaitStopAndBusy) {
     nds->ARM9IOWrite32(0x040000D0, 0x84000100);
     Run(SysDmaCopy32_routine.address, {2, kSrc + 0x100, kDst + 0x800, 64});
     for (u32 i = 0; i < 16; i++) ASSERT_EQ(Rd(kDst + 0x800 + 4 * i), Rd(kSrc + 0x100 + 4 * i)) << i;
+    // A size whose quarter reaches the start-timing bits programs a V-blank transfer:
+    // the copy returns only once that has run.
+    int slices = 0;
+    peer = [&](int) {
+        if (++slices == 50 && (Control(1) & 0x80000000)) nds->dmas[1].Start();
+        for (int c = 0; c < 4; c++) nds->dmas[c].Run();
+    };
+    Wr(kDst + 0xA00, 0xEEEEEEEE);
+    Run(SysDmaCopy32_routine.address, {1, kSrc, kDst + 0xA00, 0x20000004});
+    EXPECT_GE(slices, 50);
+    EXPECT_EQ(Control(1), 0x0C000001u) << "ended";
+    EXPECT_EQ(Rd(kDst + 0xA00), Rd(kSrc));
 }
 
 TEST_F(DmaTest, CardSetupArmsTheChannelWithThePoolControlWord) {
