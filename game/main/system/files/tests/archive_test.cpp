@@ -51,7 +51,8 @@ TEST_F(ArchiveTest, NameWords) {
         std::string name;
         u32 length, word;
     } cases[] = {{"rom", 3, 0x6D6F72}, {"ROM", 3, 0x6D6F72}, {"a", 1, 0x61}, {"abcd", 4, 0},
-                 {"ab", 3, 0x6261},    {"[Z", 2, 0x7A5B},    {"x", 0, 0},    {"x", 0xFFFFFFFF, 0}};
+                 {"ab", 3, 0x6261},    {"[Z", 2, 0x7A5B},    {"x", 0, 0},    {"x", 0xFFFFFFFF, 0},
+                 {"\351a", 2, 0x61E9}}; // a byte above 0x7F stays one byte
     for (const Case& c : cases) {
         PlantString(kName, c.name);
         EXPECT_EQ(Call(FsArchiveNameToWord_routine, {kName, c.length}).r0, c.word) << c.name << c.length;
