@@ -234,6 +234,11 @@ TEST_F(MainInitTest, SequenceRunsInOrderWithItsArgumentsAndHaltsShouldTheMainLoo
     EXPECT_EQ(order, expected);
     EXPECT_EQ(CountCalls(SysArenaLoGet_routine.address), 4);
     EXPECT_EQ(CountCalls(SysArenaHiGet_routine.address), 4);
+    for (const Call& c : Calls()) {
+        if (c.address == SysArenaLoGet_routine.address || c.address == SysArenaHiGet_routine.address) {
+            EXPECT_EQ(c.r0, 0u) << "every bound read is arena 0's";
+        }
+    }
 
     EXPECT_EQ(First(CardThreadPrioritySet_routine)->r0, 18u);
     EXPECT_EQ(First(CardPullOutCallbackSet_routine)->r0, 0x0200AAA0u);
@@ -249,6 +254,7 @@ TEST_F(MainInitTest, SequenceRunsInOrderWithItsArgumentsAndHaltsShouldTheMainLoo
     EXPECT_EQ(arena->r3, 1u);
     EXPECT_EQ(First(SysArenaLoSet_routine)->r0, 0u);
     EXPECT_EQ(First(SysArenaLoSet_routine)->r1, 0x02200100u);
+    EXPECT_EQ(First(SysHeapCreate_routine)->r0, 0u);
     EXPECT_EQ(First(SysHeapCreate_routine)->r1, lo);
     EXPECT_EQ(First(SysHeapCreate_routine)->r2, hi);
     EXPECT_EQ(First(SysHeapSetCurrent_routine)->r0, 0u);
