@@ -109,15 +109,18 @@ protected:
     }
     u32 Read(u32 size, u32 count) { return Call(StreamRead_routine, {kDest, size, count, kStream}).r0; }
     s32 Tell() { return static_cast<s32>(Call(StreamTell_routine, {kStream}).r0); }
+    // r3 is not an argument: here it holds another address whatever the seek does.
     s32 Seek(s32 off, u32 origin) {
-        return static_cast<s32>(Call(StreamSeek_routine, {kStream, static_cast<u32>(off), origin}).r0);
+        return static_cast<s32>(Call(StreamSeek_routine, {kStream, static_cast<u32>(off), origin, kDest}).r0);
     }
     u32 State() { return Peek32(kStream + 8) & 7; }
 };
 
 TEST_F(StreamTest, ReadsThroughTheBufferAndSeeks) {
+    PlantBytes(kDest, std::vector<u8>(16, 0x55)); // what the destination held before
     EXPECT_EQ(Read(5, 3), 3u);
     EXPECT_EQ(String(kDest, 15), "0123456789ABCDE");
+    EXPECT_EQ(Peek32(kStream + 4) >> 10 & 3, 1u) << "the read made the stream byte-oriented";
     EXPECT_EQ(Tell(), 15);
     EXPECT_EQ(Seek(0, 1), 0);
     EXPECT_EQ(Tell(), 15);
