@@ -45,6 +45,7 @@ TEST_F(WideCharTest, CaseInsensitiveComparisonThroughTable) {
     } cases[] = {
         {"HeLLo", "hello", 5, 0}, {"abc", "abd", 2, 0}, {"abc", "abd", 3, -1},  {"abd", "ABC", 3, 1},
         {"abc", "xyz", 0, 0},     {"ab", "ab", 9, 0},   {"a\x80", "aA", 2, -1}, {"abc", "xyz", 0xFFFFFFFF, 0},
+        {"aA", "a\x80", 2, 1}, // a negative byte of b is below every mapped character
     };
     for (const Case& c : cases) {
         PlantString(kA, c.a);
