@@ -161,20 +161,29 @@ TEST_F(BlockingTest, LockRaisesToTheCeilingOnlyFromLowerPriorities) {
     } cases[] = {
         {20, 7, 7, 20}, {5, 7, 5, 0}, {7, 7, 7, 0}, {20, 0, 20, 0}, {0, 7, 0, 0},
     };
-    // A free mutex: the try-lock takes it with the same ceiling rule.
-    for (u32 lock : {PrioMutexLock_routine.address, PrioMutexTryLock_routine.address})
+    // A free mutex: the try-lock takes it with the same ceiling rule; so do the
+    // locks that take a semaphore token first (one is there).
+    struct Lock {
+        u32 lock, unlock;
+        bool token;
+    } locks[] = {{PrioMutexLock_routine.address, PrioMutexUnlock_routine.address, false},
+                 {PrioMutexTryLock_routine.address, PrioMutexUnlock_routine.address, false},
+                 {PrioMutexWaitLock_routine.address, PrioMutexUnlockPost_routine.address, true},
+                 {PrioMutexTryWaitLock_routine.address, PrioMutexUnlockPost_routine.address, true}};
+    for (const Lock& lock : locks)
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message()
-                         << std::hex << lock << std::dec << ": " << c.priority << " ceiling " << c.ceiling);
+                         << std::hex << lock.lock << std::dec << ": " << c.priority << " ceiling " << c.ceiling);
             SetPriority(0, 20);
             MakePm(c.ceiling);
+            if (lock.token) Run(SemaphoreInit_routine.address, {kSem, 2, 1});
             SetPriority(0, c.priority);
             OnGame([&] {
-                Call(lock, {kPm});
+                Call(lock.lock, {kPm, kSem});
                 EXPECT_EQ(Priority(0), c.held);
                 EXPECT_EQ(Rd(kPm + kPmRestore), c.restore);
                 EXPECT_EQ(Rd(kPm + kPmOwner), TaskAt(0));
-                Call(PrioMutexUnlock_routine.address, {kPm});
+                Call(lock.unlock, {kPm, kSem});
                 EXPECT_EQ(Priority(0), c.priority);
                 EXPECT_EQ(Rd(kPm + kPmOwner) | Rd(kPm + kPmRestore) | Rd(kPm + kOwner), 0u);
             });
