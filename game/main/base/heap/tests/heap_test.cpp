@@ -164,6 +164,10 @@ TEST_F(GameHeapTest, TakeSplitsFromTheTopOrTakesAnExactFitWhole) {
                                              {0, 0, 0, kData + 0x140, 0x40, 0x77}}));
     EXPECT_EQ(Take(3, 9, 0x3D, 0x21), kEntries + 72);
     EXPECT_EQ(Entries()[3], (Entry{4, 9, 0x21, kData + 0x140, 0x40, 0x77})) << "exact fit keeps +20";
+    // Sizes compare signed: a request with bit 31 set is below the block, which is split.
+    Plant({{0, 0, 0, kData, 0x100, 0}});
+    EXPECT_EQ(Take(0, 1, 0x80000000u, 3), kEntries + 24);
+    EXPECT_EQ(Entries().size(), 2u);
     EXPECT_TRUE(diagnostics.empty());
 }
 
