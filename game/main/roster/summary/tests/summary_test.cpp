@@ -92,6 +92,7 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     EXPECT_EQ(Bytes(sum + 52, 4), (std::vector<u8>{40, 41, 42, 43}));
     EXPECT_EQ(Peek8(sum + 56), 1u) << "selected, from the roster's answer";
     EXPECT_EQ(Bytes(sum + 57, 4), (std::vector<u8>{1, 2, 3, 4})) << "type byte 111: no held-GameRec bonus";
+    EXPECT_EQ(statsArgs, (std::vector<u32>{30, 7, 8})) << "the bonuses are the summary kind's";
     EXPECT_EQ(PeekS16(sum + 62), 7);
     EXPECT_EQ(Bytes(sum + 66, 4), (std::vector<u8>{0x31, 0x32, 3, 0})) << "successor state 3 without query 6";
     Returns(GameVarQuery8_routine.address, 1);
