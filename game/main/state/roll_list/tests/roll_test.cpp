@@ -108,7 +108,8 @@ protected:
             return r[0] < 4 && r[1] < 2 ? types[r[0]][r[1]] : 0;
         });
         Fake<GameKeyPairLookup_routine.address>([this](u32* r) { return r[0] == 2 ? pairKeyOf2 : 0; });
-        Fake<KindBaseForm_routine.address>([](u32* r) { return r[0]; });
+        // Kind 601 is kind 1's second form.
+        Fake<KindBaseForm_routine.address>([](u32* r) { return r[0] == 601 ? 1u : r[0]; });
         Fake<KindGroupFirst_routine.address>([](u32* r) { return r[0]; });
         Fake<KindIdValid_routine.address>([](u32* r) { return r[0] >= 1 && r[0] <= 3 ? 1u : 0u; });
         Fake<KindFlagBitBTest_routine.address>([](u32*) { return 1u; });
@@ -182,6 +183,18 @@ TEST_F(RollRefillTest, WithoutRosterKindsDrawsFromCandidatesAndTypes) {
     EXPECT_EQ(debug[1].r1, 0u);
     EXPECT_EQ(debug[1].r3, 0u);
     EXPECT_EQ(debug[1].stack[0], 0u);
+}
+
+TEST_F(RollRefillTest, CandidatesAreBaseForms) {
+    Roster({});
+    Plant32(0x020130A8, 601);
+    Script<Rand16Range_routine.address>({0, 4});
+    // Candidates 1, 2, 3 and 1 (from 601): draws 0 (kind 1), 1 (kind 3), 1 (kind 1 again); then as without
+    // the second form.
+    Script<Rand16Below_routine.address>({0, 1, 1, 1, 5, 3, 2});
+    EXPECT_EQ(Call(RollListGenerate_routine, {}).r0, 1u);
+    EXPECT_EQ(List(), (std::vector<u16>{22, 11, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{4, 3, 2, 2, 7, 7, 3}));
 }
 
 TEST_F(RollRefillTest, RosterKindsComeFirstAndChosenKindsAreNotDrawnAgain) {
