@@ -404,7 +404,7 @@ TEST_F(ParameterPoolTest, TextureFieldsFromAHeaderOrATableRow) {
     Plant32(kTexHolder, kTexTable);
     Put16(kTexTable + 8, 0x1234);
     Plant32(kTexTable + 4, kTexTable + 0x20);
-    for (u32 k = 0; k < 12; k++) Put16(kTexTable + 0x20 + 2 * k, 0x100 + k);
+    for (u32 k = 0; k < 16; k++) Put16(kTexTable + 0x20 + 2 * k, 0x100 + k);
     Call(GfxParamsFromTable_routine, {kBlock, kTexHolder, 2, 0x06880000}, {0, 7});
     // The halfword at +30, between the row's coordinates and the texture, is not the row's.
     EXPECT_EQ(Halves(kBlock + kPrmTexParam, 6), (std::vector<u16>{0x1234, 0x108, 0x109, 0x10A, 0x10B, 0}));

@@ -84,6 +84,13 @@ TEST_F(SuccessorsTest, NoChangeAndTheMappedKinds) {
     Call(KindSuccessorScan_routine, {Member(9), kResult});
     EXPECT_EQ(Peek16(kResult + 6), 1u);
     EXPECT_EQ(Halves(kResult + 10)[0], 30);
+    // Kinds P9 .. P9 + 1 look for successors of P9, also where that range overlaps P2's.
+    Plant32(0x0205A1DC + 4 * 8, kP[2] + 2);
+    KindByte(kP[2] + 2, kKindFlags26, 0x40);
+    Successor(31, kP[2] + 2, 5, 0, 0);
+    Call(KindSuccessorScan_routine, {Member(9), kResult});
+    EXPECT_EQ(Halves(kResult + 10), (std::vector<s32>{31, 0, 0, 0, 0, 0, 0, 0}));
+    Plant32(0x0205A1DC + 4 * 8, kP[9]);
     // Kind P8 tests its own flag and looks for successors of P8 - 600 below P8 - 500.
     KindByte(kP[8], kKindFlags26, 0x40);
     Successor(40, kP[8] - 600, 5, 0, 11);

@@ -92,6 +92,7 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     EXPECT_EQ(Bytes(sum + 52, 4), (std::vector<u8>{40, 41, 42, 43}));
     EXPECT_EQ(Peek8(sum + 56), 1u) << "selected, from the roster's answer";
     EXPECT_EQ(Bytes(sum + 57, 4), (std::vector<u8>{1, 2, 3, 4})) << "type byte 111: no held-GameRec bonus";
+    EXPECT_EQ(statsArgs, (std::vector<u32>{30, 7, 8})) << "the bonuses are the summary kind's";
     EXPECT_EQ(PeekS16(sum + 62), 7);
     EXPECT_EQ(Bytes(sum + 66, 4), (std::vector<u8>{0x31, 0x32, 3, 0})) << "successor state 3 without query 6";
     Returns(GameVarQuery8_routine.address, 1);
@@ -118,6 +119,56 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     Call(RosterMemberSummaryAt_routine, {sum, Member(12)});
     ASSERT_FALSE(CallsTo(RosterSlotIndex_routine.address).empty());
     EXPECT_EQ(CallsTo(RosterSlotIndex_routine.address).back().r0, 12u);
+}
+
+// A team record straight into the builder: every field of the summary, the
+// held GameRec's bonus (no type byte 111 here) and a selected flag of 2.
+TEST_F(SummaryTest, BuildFillsEveryFieldFromTheTeamRecord) {
+    std::vector<u32> nameArgs;
+    Fake(StateBlockEntryAt_routine.address, [](u32* r) { return Member(r[0]); });
+    Fake(RosterNameForwardA_routine.address, [&](u32* r) {
+        nameArgs = {r[1], r[2]};
+        PlantString(r[0], "Nessa");
+    });
+    Plant32(0x0205B004, 500);
+    KindByte(30, kKindBytes24, 5);
+    const u32 m = Member(4), rec = kData + 0x900, sum = kData + 0x800;
+    Fill(m, kMemberSize, 0);
+    Put8(m + kMemByte6, 0x61), Put8(m + kMemByte7, 0x62);
+    for (u32 i = 0; i < kTeamRecSize; i++) Put8(rec + i, 0x40 + i);
+    Put16(rec + kRecMember, 4), Put16(rec + kRecKind, 30), Put16(rec + kRecHalf14, 0xFFF0);
+    Put16(rec + kRecHalf6, 168);                                 // the threshold: id 56 is in the set, b0 += V56
+    PlantBytes(rec + kRecGameRec, {1, 0x7F, 0x80, 0x81, 50, 0}); // in use, id 50: b1 and b2 += V50
+    Fill(sum, 120, 0xEE);
+    Call(RosterSummaryBuild_routine, {sum, rec, 2});
+    ASSERT_FALSE(CallsTo(StateBlockEntryAt_routine.address).empty());
+    EXPECT_EQ(CallsTo(StateBlockEntryAt_routine.address)[0].r0, 4u);
+    EXPECT_EQ(nameArgs, (std::vector<u32>{m, 78}));
+    EXPECT_EQ(statsArgs, (std::vector<u32>{30, 7, 8}));
+    EXPECT_EQ(PeekS16(sum), 30);
+    EXPECT_EQ(String(sum + 2), "Nessa");
+    EXPECT_EQ(Bytes(sum + 22, 14), (std::vector<u8>{7, 8, 5, 3, 0x43, 0x44, 1, 0x7F, 0x80, 0x81, 50, 0, 0xEE, 0xEE}));
+    EXPECT_EQ(static_cast<s32>(Peek32(sum + 36)), -13) << "-16 + b0 (10 - 7)";
+    EXPECT_EQ(static_cast<s32>(Peek32(sum + 40)), -13);
+    EXPECT_EQ(Peek32(sum + 44), 0x42u);
+    EXPECT_EQ(Peek32(sum + 48), 0x5B5A5958u);
+    EXPECT_EQ(Bytes(sum + 52, 10), (std::vector<u8>{0x52, 0x53, 0x54, 0x55, 2, 3, 4, 3, 4, 0xEE}));
+    EXPECT_EQ(PeekS16(sum + 62), 168);
+    EXPECT_EQ(Bytes(sum + 64, 8), (std::vector<u8>{0xEE, 0xEE, 0x61, 0x62, 3, 0, 0xEE, 0xEE}));
+    std::vector<u8> idSet;
+    for (u32 i = 0; i < 12; i++) idSet.push_back(static_cast<u8>(0x40 + kRecIdSet + i));
+    EXPECT_EQ(Bytes(sum + 72, 12), idSet);
+    EXPECT_EQ(Peek8(sum + 84), 0x40u + kRecByte88);
+    EXPECT_EQ(Bytes(sum + 86, 2), (std::vector<u8>{0xEE, 0xEE})) << "the window start is the callers'";
+    EXPECT_EQ(Bytes(sum + 88, 31), std::vector<u8>(31, 0));
+    EXPECT_EQ(Peek8(sum + 119), 0xEEu);
+
+    // The sum is capped at the pool constant.
+    Put16(rec + kRecHalf14, 499);
+    Call(RosterSummaryBuild_routine, {sum, rec, 0});
+    EXPECT_EQ(Peek32(sum + 36), 500u);
+    EXPECT_EQ(Peek32(sum + 40), 500u);
+    EXPECT_EQ(Peek8(sum + 56), 0u);
 }
 
 TEST_F(SummaryTest, ListWindowCountAndTypeByte111) {

@@ -249,6 +249,28 @@ TEST_F(SceneGenerateTest, IdListFilterKeepsTheSliceIdsThePoolAccepts) {
     }
 }
 
+// Mode 3 draws id A from a slice of the id table; ids are signed halfwords.
+TEST_F(SceneGenerateTest, IdAFromASliceOfTheIdTable) {
+    constexpr u32 kTable = 0x02179400;
+    Plant32(0x02062800, kScratch + 0x120); // the real IdTableBaseA
+    Plant32(kScratch + 0x120 + 8, kTable);
+    for (u32 i = 0; i < 8; i++) Put16(kTable + 2 * i, 100 + i);
+    Put16(kTable + 2 * 4, 0xFFF0);
+    Template({.modeA = 3, .countA = 3, .valueA = 3});
+    EXPECT_EQ(Generate(), 0u);
+    ASSERT_FALSE(CallsTo(Rand16Below_routine.address).empty());
+    EXPECT_EQ(CallsTo(Rand16Below_routine.address)[0].r0, 3u) << "a draw over the slice's count";
+    const std::vector<fentest::Call> check = CallsTo(Entry32CheckIdA_routine.address);
+    ASSERT_FALSE(check.empty());
+    EXPECT_EQ(check[0].r0, 1u);
+    EXPECT_EQ(check[0].r1, kTpl + 33);
+    EXPECT_EQ(check[0].r2, 0xFFFFFFF0u) << "slice entry 1: id -16";
+    EXPECT_EQ(check[0].r3, 1u) << "strict";
+    ASSERT_FALSE(CallsTo(KindAllowedNormalised_routine.address).empty());
+    EXPECT_EQ(CallsTo(KindAllowedNormalised_routine.address)[0].r0, 0xFFFFFFF0u);
+    EXPECT_EQ(Peek16(kEntry + 0x0E), 0xFFF0u) << "odd secondary key: as drawn";
+}
+
 TEST_F(SceneGenerateTest, FinishingByKind) {
     Plant32(0x0205E234, 0xFFFF); // no kind needs matching ids
     struct Case {

@@ -131,14 +131,22 @@ TEST_F(SceneRegenerateTest, CandidateLists) {
     EXPECT_EQ(Peek8(Peek32(kAnchor + 0x08)), 7u);
     EXPECT_EQ(Peek8(Peek32(kAnchor + 0x08) + 1), 179u);
     // An empty list frees its buffer and leaves the anchor words.
-    Plant32(kAnchor + 0x00, 0xAAAA);
+    Returns(KeyOfferable_routine.address, 0);
     Returns(MarkedValuesCollect_routine.address, 0);
-    EXPECT_EQ(Call(EntryTableListBuild_routine, {}).r0, 0u);
-    ASSERT_FALSE(allocs.empty());
-    EXPECT_EQ(allocs.back().size, 728u);
-    ASSERT_FALSE(CallsTo(MemFree_routine.address).empty());
-    EXPECT_EQ(CallsTo(MemFree_routine.address).back().r0, allocs.back().address);
-    EXPECT_EQ(Peek32(kAnchor + 0x00), 0xAAAAu);
+    struct Empty {
+        const fen::Routine& build;
+        u32 anchor, bytes;
+    } empties[] = {{EntryByteListBuild_routine, 0x08, 180}, {EntryTableListBuild_routine, 0x00, 728}};
+    for (const Empty& e : empties) {
+        SCOPED_TRACE(e.anchor);
+        Plant32(kAnchor + e.anchor, 0xAAAA);
+        EXPECT_EQ(Call(e.build, {}).r0, 0u);
+        ASSERT_FALSE(allocs.empty());
+        EXPECT_EQ(allocs.back().size, e.bytes);
+        ASSERT_FALSE(CallsTo(MemFree_routine.address).empty());
+        EXPECT_EQ(CallsTo(MemFree_routine.address).back().r0, allocs.back().address);
+        EXPECT_EQ(Peek32(kAnchor + e.anchor), 0xAAAAu);
+    }
 }
 
 TEST_F(SceneRegenerateTest, IdPublicationAndSymbols) {

@@ -34,7 +34,8 @@ protected:
         Fake(KindNotExcluded_routine.address, [](u32* r) { return r[0] == 31 ? 0u : 1u; });
         Fake(IdAtLeast364OrListed_routine.address, [](u32* r) { return r[0] == 400 ? 1u : 0u; });
         Fake(GameStateVeneerC_routine.address, [](u32* r) { return r[0] == 401 ? 0u : 1u; });
-        Fake(Rec16IsClass0or1_routine.address, [](u32* r) { return r[0] == 50 || r[0] == 9 ? 1u : 0u; });
+        Fake(Rec16IsClass0or1_routine.address,
+             [](u32* r) { return r[0] == 50 || r[0] == 9 || r[0] == 10 ? 1u : 0u; });
         Fake(IdNotIn178_183_187_routine.address, [](u32* r) { return r[0] == 183 ? 0u : 1u; });
     }
 };
@@ -95,6 +96,7 @@ TEST_F(SceneValidationTest, EachFieldFailsAtItsOwnStep) {
         {"id D unknown", [](Entry& e) { e.idD = 401; }, 0xD1E8},
         {"id D of class 0/1 for kind 4", [](Entry& e) { e.kind = 4, e.variant = 0, e.idD = 50; }, 0xD1EC},
         {"id D 9 for kind 4", [](Entry& e) { e.kind = 4, e.variant = 0, e.idD = 9; }, 0},
+        {"id D 10 for kind 4", [](Entry& e) { e.kind = 4, e.variant = 0, e.idD = 10; }, 0},
         {"id D 183", [](Entry& e) { e.idD = 183; }, 0xD1F0},
         {"parameter kind 7", [](Entry& e) { e.paramKind = 7; }, 0xCF24},
         {"parameter 0", [](Entry& e) { e.param = 0; }, 0xCF28},

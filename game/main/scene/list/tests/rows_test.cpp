@@ -116,11 +116,14 @@ TEST_F(SceneRowsTest, EntryRowsRunTheCallbackOnTheirFlagByte) {
     Put16(w + kWorkList, 5);
     Put16(w + kWorkList + 2, 2);
     Fill(w + kWorkRowFlags, 32, 0xCC);
+    PutEntry(kBlock + 0x100, {.state = 4, .random = 0x22}); // equal to entry 2
     Call(SceneCtlRowsFromEntries_routine, {table, kCallback, 0});
     EXPECT_EQ(Peek32(w + kWorkRowCount), 2u);
     EXPECT_EQ(Peek32(Row(w, 0) + 0x60), 0x55u);
     EXPECT_EQ(Peek32(Row(w, 1) + 0x60), 0x22u);
     EXPECT_EQ(Peek8(Row(w, 0) + kViewHeading), 2u) << "nothing equal in area +0x100";
+    EXPECT_EQ(Peek8(Row(w, 1) + kViewHeading), 1u) << "an equal entry of state 4, flag 0";
+    EXPECT_EQ(Peek8(Row(w, 1) + kViewValue), 0u);
     EXPECT_EQ(Bytes(w + kWorkRowFlags, 4), std::vector<u8>(4, 0)) << "the reset clears the flags first";
     const std::vector<fentest::Call> calls = CallsTo(kCallback);
     ASSERT_EQ(calls.size(), 2u);
@@ -129,9 +132,10 @@ TEST_F(SceneRowsTest, EntryRowsRunTheCallbackOnTheirFlagByte) {
     EXPECT_EQ(calls[1].r1, w + kWorkRowFlags + 1);
     EXPECT_EQ(Peek32(w + kWorkListView + kViewWord4), 26u);
 
-    callLog.Reset();
+    callLog.calls.clear();
     Call(SceneCtlRowsFromEntries_routine, {table, 0, 1});
     EXPECT_EQ(callLog.Count(kCallback), 0u);
+    EXPECT_EQ(Peek8(Row(w, 1) + kViewValue), 1u) << "flag 1";
 }
 
 TEST_F(SceneRowsTest, FlagCallbacks) {

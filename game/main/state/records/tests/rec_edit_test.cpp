@@ -140,6 +140,12 @@ TEST_F(RecEditTest, RemoveByPairAndByMatch) {
         EXPECT_EQ(Call(*c.routine, {kScratch}).r0, c.result) << c.probe;
         EXPECT_EQ(Head(3), c.after) << c.probe;
     }
+    // The search ends with the array's 50 records: the next array's first is not looked at.
+    Load({R(7)});
+    PutRec(RecAddr(2, 0), R(8));
+    PutRec(kScratch, R(8));
+    EXPECT_EQ(Call(GameRecRemoveMatch_routine, {kScratch}).r0, 0u);
+    EXPECT_EQ(GetArray(2, 1), std::vector<Rec>{R(8)});
 }
 
 TEST_F(RecEditTest, RemoveIdPrefersAnUnownedRecord) {

@@ -108,8 +108,9 @@ protected:
             return r[0] < 4 && r[1] < 2 ? types[r[0]][r[1]] : 0;
         });
         Fake<GameKeyPairLookup_routine.address>([this](u32* r) { return r[0] == 2 ? pairKeyOf2 : 0; });
-        Fake<KindBaseForm_routine.address>([](u32* r) { return r[0]; });
-        Fake<KindGroupFirst_routine.address>([](u32* r) { return r[0]; });
+        // Kind 601 is kind 1's second form; kinds 3 and 4 are a group.
+        Fake<KindBaseForm_routine.address>([](u32* r) { return r[0] == 601 ? 1u : r[0]; });
+        Fake<KindGroupFirst_routine.address>([](u32* r) { return r[0] == 4 ? 3u : r[0]; });
         Fake<KindIdValid_routine.address>([](u32* r) { return r[0] >= 1 && r[0] <= 3 ? 1u : 0u; });
         Fake<KindFlagBitBTest_routine.address>([](u32*) { return 1u; });
         Fake<RosterActiveList_routine.address>([this](u32* r) {
@@ -184,8 +185,20 @@ TEST_F(RollRefillTest, WithoutRosterKindsDrawsFromCandidatesAndTypes) {
     EXPECT_EQ(debug[1].stack[0], 0u);
 }
 
+TEST_F(RollRefillTest, CandidatesAreTheFirstKindsOfTheBaseFormsGroups) {
+    Roster({});
+    Plant32(0x020130A8, 601);
+    Script<Rand16Range_routine.address>({0, 4});
+    // Candidates 1, 2, 3, 3 (from 4) and 1 (from 601): draws 0 (kind 1), 1 (kind 3), 1 (kind 3 again),
+    // 1 (kind 1 again); then as without them.
+    Script<Rand16Below_routine.address>({0, 1, 1, 1, 1, 5, 3, 2});
+    EXPECT_EQ(Call(RollListGenerate_routine, {}).r0, 1u);
+    EXPECT_EQ(List(), (std::vector<u16>{22, 11, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{5, 4, 3, 2, 2, 7, 7, 3}));
+}
+
 TEST_F(RollRefillTest, RosterKindsComeFirstAndChosenKindsAreNotDrawnAgain) {
-    Roster({2, 2, 1});
+    Roster({2, 2, 601}); // 601: kind 1 in its second form
     ownLoad = 0;
     Script<Rand16Range_routine.address>({2, 8});
     // Roster draws 1 (kind 1), 1 (already drawn: again), 0 (kind 2); candidates 0, 0, 0 (kinds 1, 2 chosen,
