@@ -120,6 +120,17 @@ TEST_F(IdListMenuTest, OpeningCollectsByModeAndPicksTheLayout) {
         EXPECT_EQ(Allocations().size(), 1u);
         Call(IdListMenuClose_routine, {});
     }
+    // A work block still kept is used as it is and its fields reset.
+    const u32 kept = kHeapEnd - 0x1000;
+    Fill(kept, 2208, 0xA5);
+    Plant32(kOwner + kWork, kept);
+    ClearCalls();
+    EXPECT_EQ(Open(0, 0x55), kListId);
+    EXPECT_TRUE(Allocations().empty());
+    EXPECT_EQ(Bytes(kept + 8, 9), std::vector<u8>(9, 0)) << "mode 0 sets no filter flag";
+    EXPECT_EQ(Peek16(kept + 1648), 0u) << "the mode-9 value";
+    for (u32 id : {1285u, 1286u, 1287u, 1292u, 1468u}) EXPECT_EQ(PeekS8(kept + id), -2);
+    Call(IdListMenuClose_routine, {});
 }
 
 TEST_F(IdListMenuTest, ModeFlagsAreSetByTheOpener) {
