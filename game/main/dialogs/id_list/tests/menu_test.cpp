@@ -262,6 +262,7 @@ TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
     Plant32(0x02023788, kFormats + 48);
     for (u32 i = 0; i < 10; i++)
         members[i].half4 = 120 + static_cast<s32>(i), members[i].name = "Nm" + std::to_string(i);
+    members[6].kind = -100; // the kind halfword is signed
     Write();
     static u32 selected, canJoin, listsHave;
     Stub(RosterMemberIsSelected_routine, [](u32*) { return selected; });
