@@ -459,6 +459,14 @@ TEST_F(IdListOptionsTest, ValueMenuFlow) {
     }
     Choose(2);
     EXPECT_EQ(Step(), 1u);
+    // An options menu id still kept (a signed byte) is closed once it reports closed.
+    Put8(w + 1287, 0x85);
+    ClearCalls();
+    EXPECT_EQ(Frames(1), std::vector<u32>{1});
+    ASSERT_EQ(Count(MenuBClose_routine), 1u);
+    EXPECT_EQ(Calls(MenuBIsOpen_routine).at(0).r0, 0xFFFFFF85u);
+    EXPECT_EQ(Calls(MenuBClose_routine)[0].r0, 0xFFFFFF85u);
+    EXPECT_EQ(PeekS8(w + 1287), -2);
     EXPECT_EQ(Frames(1), std::vector<u32>{2});
     EXPECT_EQ(Peek16(w + 1304), 0x308u);
     EXPECT_EQ(Peek32(w + 1308), 16u);
