@@ -86,6 +86,7 @@ TEST_F(CharEntryTest, InitialAndDefaultTexts) {
     w = Open(0, "ABCDEFGHIJKL");
     EXPECT_EQ(Text(), "ABCDEFGHIJ");
     EXPECT_EQ(Peek8(w + 28), 9u);
+    EXPECT_NE(Peek16(w + 140 + 2 * 10), 8u) << "a full text has no empty position";
     w = Open(4, "Q");
     EXPECT_EQ(Peek8(w + 28), 0u);
 }

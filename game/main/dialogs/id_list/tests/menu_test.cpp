@@ -120,6 +120,17 @@ TEST_F(IdListMenuTest, OpeningCollectsByModeAndPicksTheLayout) {
         EXPECT_EQ(Allocations().size(), 1u);
         Call(IdListMenuClose_routine, {});
     }
+    // A work block still kept is used as it is and its fields reset.
+    const u32 kept = kHeapEnd - 0x1000;
+    Fill(kept, 2208, 0xA5);
+    Plant32(kOwner + kWork, kept);
+    ClearCalls();
+    EXPECT_EQ(Open(0, 0x55), kListId);
+    EXPECT_TRUE(Allocations().empty());
+    EXPECT_EQ(Bytes(kept + 8, 9), std::vector<u8>(9, 0)) << "mode 0 sets no filter flag";
+    EXPECT_EQ(Peek16(kept + 1648), 0u) << "the mode-9 value";
+    for (u32 id : {1285u, 1286u, 1287u, 1292u, 1468u}) EXPECT_EQ(PeekS8(kept + id), -2);
+    Call(IdListMenuClose_routine, {});
 }
 
 TEST_F(IdListMenuTest, ModeFlagsAreSetByTheOpener) {
@@ -251,6 +262,7 @@ TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
     Plant32(0x02023788, kFormats + 48);
     for (u32 i = 0; i < 10; i++)
         members[i].half4 = 120 + static_cast<s32>(i), members[i].name = "Nm" + std::to_string(i);
+    members[6].kind = -100; // the kind halfword is signed
     Write();
     static u32 selected, canJoin, listsHave;
     Stub(RosterMemberIsSelected_routine, [](u32*) { return selected; });
@@ -447,6 +459,14 @@ TEST_F(IdListOptionsTest, ValueMenuFlow) {
     }
     Choose(2);
     EXPECT_EQ(Step(), 1u);
+    // An options menu id still kept (a signed byte) is closed once it reports closed.
+    Put8(w + 1287, 0x85);
+    ClearCalls();
+    EXPECT_EQ(Frames(1), std::vector<u32>{1});
+    ASSERT_EQ(Count(MenuBClose_routine), 1u);
+    EXPECT_EQ(Calls(MenuBIsOpen_routine).at(0).r0, 0xFFFFFF85u);
+    EXPECT_EQ(Calls(MenuBClose_routine)[0].r0, 0xFFFFFF85u);
+    EXPECT_EQ(PeekS8(w + 1287), -2);
     EXPECT_EQ(Frames(1), std::vector<u32>{2});
     EXPECT_EQ(Peek16(w + 1304), 0x308u);
     EXPECT_EQ(Peek32(w + 1308), 16u);

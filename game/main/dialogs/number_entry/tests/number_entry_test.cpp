@@ -163,6 +163,10 @@ TEST_F(NumberEntryTest, TouchSelectsAndCountsDigits) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Run(NumEntryHitDigit_routine, {kRec, c.x, c.y}), c.hit) << c.x << "," << c.y;
+    // The digit count is an unsigned byte: 128 digits reach far to the left.
+    Put8(kRec + 41, 0x80);
+    EXPECT_EQ(Run(NumEntryHitDigit_routine, {kRec, 100, 50}), 5u);
+    Put8(kRec + 41, 3);
     // A touch on the selected digit: above counts up, below down; elsewhere it selects.
     EXPECT_EQ(Step({.touchFlags = 1, .x = 155, .y = 44}), 1u);
     EXPECT_EQ(PeekS32(kRec), 6);

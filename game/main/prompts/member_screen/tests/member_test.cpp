@@ -95,8 +95,9 @@ TEST_F(MemberTest, MarkerShowsThePointsBandOfTheCappedMaximum) {
         {1000, 200, 250, 0, 0x020451b4},
         {1000, 200, 747, 0, 0x020451b8},
         {1000, 200, 748, 0, 0x020451bc},
-        // a negative base (signed): max 8, q = 2
+        // a negative base or bonus (signed): max 8, q = 2
         {-10, 18, 3, 0, 0x020451b4},
+        {18, -10, 3, 0, 0x020451b4},
         {5, 2, -3, 1, 0x020451c0},
         {5, 2, 2, 1, 0x020451c4},
         {5, 2, 3, 1, 0x020451c8},

@@ -89,5 +89,21 @@ TEST_F(PointerFadeTest, RectanglesFadeByTheirStepAndAreDrawnOnceMoreAsTheyDie) {
     EXPECT_EQ(Peek16(Entry(3) + 4), 107u) << "the step-0 rectangle's entry went last";
 }
 
+TEST_F(PointerFadeTest, ResettingTheTableWritesItsEntriesSnapshotAndCountsOnly) {
+    constexpr u32 kTable = kScratch + 0x1000, kEnd = 1158; // the snapshot count halfword ends it
+    Fill(kTable, kEnd + 80, 0xAA);
+    Plant32(kFadePointer, kTable);
+    Call(FadeBoxTableInit_routine, {});
+    for (u32 i = 0; i < 8; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Peek8(kTable + 72 * i), 0u);
+        EXPECT_EQ(Peek16(kTable + 72 * i + 4 + 16), 4096u) << "fresh parameters";
+        EXPECT_EQ(Bytes(kTable + 580 + 72 * i, 72), Bytes(kTable + 72 * i, 72)) << "snapshot slot i";
+    }
+    EXPECT_EQ(Peek16(kTable + 576), 0u);
+    EXPECT_EQ(Peek16(kTable + 1156), 0u);
+    EXPECT_EQ(Bytes(kTable + kEnd, 80), std::vector<u8>(80, 0xAA));
+}
+
 } // namespace
 } // namespace pointer_fades_test

@@ -31,7 +31,7 @@ struct Printed {
 struct Book {
     std::map<u32, u32> pages;                               // body id -> pages
     std::map<std::pair<u32, u32>, std::vector<Link>> links; // (body id, page) -> links
-    u32 object = 0, printerText = 0;
+    u32 object = 0, printerText = 0, printer = 0;
     s32 x = 0, y = 0;
     u32 colour = 0;
     std::vector<Printed> printed;
@@ -68,18 +68,31 @@ protected:
         });
         Fake(TextRegionCopy_routine.address,
              [](u32* r) { PutGuestText(r[0], "to " + GuestText(RecompRead32(r[1] + 20))); });
-        Fake(TextPrinterInit_routine.address, [](u32*) { book.colour = 0; });
+        // Every printer call works on the printer TextPrinterInit set up.
+        Fake(TextPrinterInit_routine.address, [](u32* r) {
+            book.colour = 0;
+            book.printer = r[0];
+        });
         Fake(TextPrinterSetOriginXY_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], book.printer);
             book.x = static_cast<s32>(r[1]);
             book.y = static_cast<s32>(r[2]);
         });
-        Fake(TextPrinterFwd6174_routine.address, [](u32* r) { book.colour = r[1]; });
-        Fake(TextPrinterFwd6194_routine.address, [](u32* r) { book.printerText = r[2]; });
-        Fake(TextPrinterFwd6204_routine.address, [](u32*) {
+        Fake(TextPrinterFwd6174_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], book.printer);
+            book.colour = r[1];
+        });
+        Fake(TextPrinterFwd6194_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], book.printer);
+            book.printerText = r[2];
+        });
+        Fake(TextPrinterFwd6204_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], book.printer);
             book.printed.push_back({book.x, book.y, book.colour, GuestText(book.printerText, 64)});
         });
         // The links of the page just printed.
         Fake(TextPrinterFwd61f4_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], book.printer);
             const u32 id = RecompRead32(book.object + kBodyIdF), page = book.printerText - (book.object + kBodyBuf);
             const std::vector<Link>& links = book.links[{id, page}];
             for (u32 i = 0; i < links.size(); i++) {

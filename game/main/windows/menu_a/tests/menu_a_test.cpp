@@ -52,6 +52,10 @@ protected:
 };
 
 TEST_F(MenuATest, TheCallersCycleOpensChoosesAndCloses) {
+    // Widths compare signed: a negative one never makes the widest.
+    Fake(Veneer265a8_routine.address, [](u32* r) {
+        return GuestText(r[0]) == "Be" ? static_cast<u32>(-40) : static_cast<u32>(6 * GuestText(r[0]).size());
+    });
     Open(MenuAOpenStrings_routine);
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (30u + 16u + 7u) / 8u) << "the widest row plus 16";
     EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), (3u * 14u + 7u) / 8u);

@@ -82,7 +82,10 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     Create();
     Frame();
     EXPECT_EQ(Call(MenuCSelectedItem_routine, {id}).r0, 0xFFFFFFFFu);
-    Keys({kInDown, kInB});
+    Keys({kInDown});
+    doubles.sounds.clear();
+    Keys({kInB});
+    EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundCancel});
     EXPECT_EQ(Call(MenuCSelectedItem_routine, {id}).r0, 0xFFFFFFFFu) << "-1 after a cancel";
     EXPECT_EQ(Call(MenuCSelectedIndex_routine, {id}).r0, 1u);
     EXPECT_EQ(Call(MenuCEndKeys_routine, {id}).r0, kInB);

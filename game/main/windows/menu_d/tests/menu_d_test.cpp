@@ -211,9 +211,9 @@ TEST_F(MenuDTest, KeyConfirmsPassWhereTouchConfirmsAreRefused) {
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen);
     for (int i = 0; i < 8; i++) Frame();
     EXPECT_EQ(Call(MenuDIsOpen_routine, {id}).r0, 0u);
-    // Enabling again clears both list flags.
+    // Enabling again clears both list flags and no other.
     Call(MenuDConfirmEnable_routine, {id, 1});
-    EXPECT_EQ(Peek32(list + kListFlags) & (kFlagRefuseConfirm | kFlagFooterADisabled), 0u);
+    EXPECT_EQ(Peek32(list + kListFlags) & (kFlagRefuseConfirm | kFlagFooterADisabled | kFlags), kFlags);
 }
 
 TEST_F(MenuDTest, ACancelRoutineCanRefuseTheCancel) {
