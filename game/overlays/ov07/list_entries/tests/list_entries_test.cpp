@@ -167,6 +167,13 @@ TEST_F(Ov7ListEntriesTest, MarkKeyTogglesTheEntryUnderTheCursor) {
         EXPECT_EQ(Peek32(flags) & windows::kFlagFooterADisabled, expected);
         EXPECT_EQ(Peek32(listFlags) & windows::kFlagFooterADisabled, expected);
     }
+    // Window ids are signed bytes: id 0xFF names the slot below slot 0.
+    Plant32(ov29services::kWindowSlots - windows::kSlotSize + windows::kSlotObject, kMenuObject);
+    Put8(kList + kSbMenuId, 0xFF);
+    for (u32 i = 0; i < 16; i++) Put8(kList + kSbEntries + 4 * i + kSbEntryMark, 0);
+    Plant32(kMenuObject + windows::kObjList + windows::kListCursor, 2);
+    EXPECT_EQ(Call(Ov7ListMarkKey_routine, {0x400}).r0, 1u);
+    EXPECT_EQ(Peek8(kList + kSbEntries + 4 * 2 + kSbEntryMark), 1u);
 }
 
 } // namespace

@@ -170,6 +170,7 @@ TEST_F(ActorStepTest, TargetProbeNamesTheFirstActorInFront) {
     Kind1(4, 9, kFlagFront, 4 * kCell, 0);
     Kind2(1, 9, kFlagFront, 8 * kCell, 0);
     Kind2(2, 9, 0, 12 * kCell, 0);
+    Kind2(0, 9, kFlagFront, 16 * kCell, 0);
     Cells(12, 0, 2, 2, 0x10);
     struct Case {
         const char* what;
@@ -179,6 +180,7 @@ TEST_F(ActorStepTest, TargetProbeNamesTheFirstActorInFront) {
         {"any kind-1 actor hides the rest", kNone, 1, 4, 2, 0},
         {"another kind-1 actor hides a kind-2 target in the box", kNone, 1, 5, 4, 0},
         {"the kind-2 target", kNone, 1, 8, 2, 3},
+        {"the kind-2 target in slot 0", kNone, 0, 16, 2, 3},
         {"another kind-2 actor", kNone, 3, 8, 2, 0},
         {"the prober never finds itself", 0, kNone, 0, 2, 0},
         {"a target without flag 0x2000 over reach-across cells", kNone, 2, 12, 2, 6},

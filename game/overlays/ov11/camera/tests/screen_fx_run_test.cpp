@@ -391,8 +391,56 @@ TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
     animate(5);
     EXPECT_TRUE(draws.empty());
     polled = 1;
-    animate(26);
-    EXPECT_EQ(Calls(BandFxObjectsTick_routine.address), 1u);
+    for (u32 band : {24u, 25u, 26u}) {
+        animate(band);
+        EXPECT_EQ(Calls(BandFxObjectsTick_routine.address), 1u) << band;
+    }
+}
+
+TEST_F(ScreenFxRunTest, SideBySideKindsDrawnWithTheirHeights) {
+    // Kind 7's definition entry says nothing of forms: its base form is itself.
+    constexpr u32 kKindPtr = 0x02120000, kKinds = 0x02120010;
+    Plant32(0x020527C0, kKindPtr);
+    Plant32(kKindPtr, kKinds);
+    Fill(kKinds, 8 * 68, 0);
+    Ov11Double(SceneParticleAt_routine.address, [](u32* r) { r[0] = kRecords + 40 * r[0]; });
+    Ov11Double(SceneParticlesStep_routine.address, [](u32* r) { r[0] = 1; });
+    Ov11Double(SpriteAnimForId_routine.address, [](u32* r) { r[0] = 0x18000 + r[0]; });
+    struct Draw {
+        u32 object, kind;
+        s32 x, y;
+        u32 height;
+        bool operator==(const Draw&) const = default;
+    };
+    std::vector<Draw> draws;
+    Ov11Double(SceneSpriteDraw_routine.address, [&draws](u32* r) {
+        draws.push_back({r[0], r[1], static_cast<s32>(fen::Ld32(r[2])), static_cast<s32>(fen::Ld32(r[2] + 4)), r[3]});
+    });
+    Plant32(0x022F4354, 0x46);
+    Pending(0, 0x10007, 0x2FFFF);
+    Put16(kFx + 6, 19);
+    Fill(kRecords, 40, 0);
+    Plant32(kRecords + 4, 0x30);
+    Plant32(kRecords + 8, 0x20);
+    Put16(kRecords + 0x10, 0xEC); // direction 3
+    for (u32 setUp : {0u, 1u}) {
+        SCOPED_TRACE(setUp);
+        draws.clear();
+        ForgetCalls();
+        Put16(kRecords + 0x16, setUp);
+        Call(ScreenFxAnimate_routine, {});
+        EXPECT_EQ(CallsTo(SceneParticleAt_routine.address).at(0).r0, 0u);
+        const auto anims = CallsTo(Ov11ObjSetAnimation_routine.address);
+        ASSERT_EQ(anims.size(), setUp == 0 ? 1u : 0u);
+        if (setUp == 0) {
+            const auto forms = CallsTo(SpriteAnimForId_routine.address);
+            ASSERT_EQ(forms.size(), 1u);
+            EXPECT_EQ(std::vector<u32>({forms[0].r0, forms[0].r1}), std::vector<u32>({7, 0x46}));
+            EXPECT_EQ(std::vector<u32>({anims[0].r0, anims[0].r1, anims[0].r2}),
+                      std::vector<u32>({kObjC, 0xFFFF8007, 7}));
+        }
+        EXPECT_EQ(draws, (std::vector<Draw>{{kObjC, 7, 0x8100, 0xD000, 0}, {kObjD, 0xFFFFFFFF, 0x8100, 0xC000, 0}}));
+    }
 }
 
 TEST_F(ScreenFxRunTest, StopReleasesTheEffect) {

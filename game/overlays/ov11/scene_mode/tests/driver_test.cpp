@@ -208,8 +208,16 @@ protected:
 
 TEST_F(SceneDriverTest, SetUpSceneStartFrameAndTeardownRunInTheirOrders) {
     RequestAt(2, kRequestLeave5);
+    // What the other processes see during the first scene start's wait: the restart request.
+    std::vector<u32> atFirstWait;
+    onWait = [this, &atFirstWait, raise = onWait](int n) {
+        if (n == 1)
+            atFirstWait = {Peek32(kState + kModeRequest), Peek32(kState + kModeDelay), Peek32(kState + kModeFadeArg)};
+        raise(n);
+    };
     direction_ = kDirectionUp;
     EXPECT_EQ(Run(3), 9u);
+    EXPECT_EQ(atFirstWait, (std::vector<u32>{kRequestRestart, 0, 0xFFFFFFFF}));
     const std::vector<u32> creation = {
         A(CountdownPairReset),      A(MapMgrCreate),      A(SceneDisplayInit),  A(Ov11Record84OpBoth),
         A(ScriptObjModulesInitAll), A(SpriteMgrCreate),   A(MapMgrBindScreens), A(MsgLogCreate),

@@ -119,9 +119,12 @@ TEST_F(SceneRequestTest, TheLevelTablesResetClearsTheScannedVariableFirst) {
     Spy(DebugFormat256_routine.address);
     Spy(GameVarClear_routine.address);
     Ov11Double(SceneLevelTablesRoll_routine.address);
+    Plant32(0x022E9434, 0x022E9300); // the format's pool word
     Call(SceneLevelTablesReset_routine, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{DebugFormat256_routine.address, GameVarClear_routine.address,
                                              SceneLevelTablesRoll_routine.address}));
+    EXPECT_EQ(CallsTo(DebugFormat256_routine.address).at(0).r0, 0x022E9300u);
+    EXPECT_EQ(CallsTo(GameVarClear_routine.address).at(0).r0, 0u);
     EXPECT_EQ(CallsTo(GameVarClear_routine.address).at(0).r1, 0x5Cu);
 }
 

@@ -151,8 +151,15 @@ TEST_F(SpritePlacementTest, AnimationStepsAtTheSpritesSpeed) {
         std::vector<u32> steps;
         for (int frame = 0; frame < 4; frame++) {
             ForgetCalls();
+            const u32 acc = Peek16(s + kSprStepAcc) + c.speed;
             Place(s, 100 * 256, 50 * 256, 0);
-            steps.push_back(static_cast<u32>(Count(ObjRecSubUpdate_routine.address)));
+            const auto calls = CallsTo(ObjRecSubUpdate_routine.address);
+            steps.push_back(static_cast<u32>(calls.size()));
+            // Each step gets the record and the accumulator left after it.
+            for (size_t k = 0; k < calls.size(); k++) {
+                EXPECT_EQ(calls[k].r0, s + kSprRec);
+                EXPECT_EQ(calls[k].r1, acc - 0x100 * (k + 1));
+            }
         }
         EXPECT_EQ(steps, c.steps);
         EXPECT_LT(Peek16(s + kSprStepAcc), 0x100u);

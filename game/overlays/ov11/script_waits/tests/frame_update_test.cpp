@@ -230,6 +230,8 @@ TEST_F(FrameUpdateTest, ChoicesAndCaseTexts) {
         Update();
         busy = true;
         Update();
+        EXPECT_EQ(CallsTo(ScriptMsgPrintString_routine.address).size(), 1u) << "the second waits for the first";
+        EXPECT_EQ(Peek16(kCtx + kWPassFlag), 1u);
         busy = false;
         Update();
         Update();

@@ -33,20 +33,25 @@ protected:
 
 TEST_F(ViewUpdateTest, AGlideFollowsItsClosedFormAndEndsOnTheTarget) {
     const s32 sx = -1000, sy = 500, tx = 2001, ty = -777, n = 7;
-    Set(0, kVCentreX, sx);
-    Set(0, kVCentreY, sy);
-    Plant32(kPoint, static_cast<u32>(tx));
-    Plant32(kPoint + 4, static_cast<u32>(ty));
-    Call(Ov11Record84GlideToFrames_routine, {0, 0, kPoint, static_cast<u32>(n)});
-    for (s32 k = 1; k <= n; k++) {
-        Update();
-        EXPECT_EQ(Centre(0), (std::vector<s32>{Div(s64{sx} * (n - k) + s64{tx} * k, n),
-                                               Div(s64{sy} * (n - k) + s64{ty} * k, n)}))
-            << "frame " << k;
-        EXPECT_EQ(Field(0, kVMotion), k < n ? 4 : 0);
+    // Each view glides on its own count; the other one stands still.
+    for (u32 v : {0u, 1u}) {
+        SCOPED_TRACE(v);
+        Fill(kViews, 2 * kViewSize, 0);
+        Set(v, kVCentreX, sx);
+        Set(v, kVCentreY, sy);
+        Plant32(kPoint, static_cast<u32>(tx));
+        Plant32(kPoint + 4, static_cast<u32>(ty));
+        Call(Ov11Record84GlideToFrames_routine, {v, 0, kPoint, static_cast<u32>(n)});
+        for (s32 k = 1; k <= n; k++) {
+            Update();
+            EXPECT_EQ(Centre(v), (std::vector<s32>{Div(s64{sx} * (n - k) + s64{tx} * k, n),
+                                                   Div(s64{sy} * (n - k) + s64{ty} * k, n)}))
+                << "frame " << k;
+            EXPECT_EQ(Field(v, kVMotion), k < n ? 4 : 0);
+        }
+        EXPECT_EQ(Centre(v), (std::vector<s32>{tx, ty}));
+        EXPECT_EQ(Field(v, kVStartX), sx);
     }
-    EXPECT_EQ(Centre(0), (std::vector<s32>{tx, ty}));
-    EXPECT_EQ(Field(0, kVStartX), sx);
 }
 
 TEST_F(ViewUpdateTest, AGlideBySpeedLastsTheLengthOverTheSpeed) {
