@@ -152,6 +152,15 @@ TEST_F(DisplayStartupTest, StartupLeavesTheStandardSetUpWithBothScreensWhite) {
     EXPECT_EQ(last(0x0400106C), 0x4010u);
     EXPECT_EQ(last(0x04000050), 0x08083E41u); // the same blend as the set-up's own
     EXPECT_EQ(last(0x04001050), 0x08083F40u);
+    // The set-up's window planes, before the cleared records: WIN0 and WIN1
+    // inside 0x1C, inside the OBJ window none, outside 0x0C.
+    std::vector<Store> planes;
+    for (const Store& s : stores)
+        if ((s.address == 0x04000048 || s.address == 0x0400004A) && s.size == 2 && planes.size() < 4)
+            planes.push_back(s);
+    EXPECT_EQ(planes,
+              (std::vector<Store>{
+                  {0x04000048, 0x1C, 2}, {0x04000048, 0x1C1C, 2}, {0x0400004A, 0, 2}, {0x0400004A, 0x0C, 2}}));
     EXPECT_EQ(last(0x04000048), 0u); // the cleared window records
     EXPECT_EQ(last(0x04001048), 0u);
     EXPECT_EQ(last(0x04000350), 0x3F0003FFu); // K6 >> 22, polygon id 63

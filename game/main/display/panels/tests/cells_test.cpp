@@ -311,9 +311,9 @@ TEST_F(CellsTest, OamEntryAddChecksCountThenPriority) {
         s32 result;
         bool added;
     };
-    const Case cases[] = {{128, 200, 320, -1, false}, {0, 112, 320, -2, false}, {0, 112, 0xFFFFFFFF, -2, false},
-                          {0, 112, 0, 0, true},       {5, 112, 319, 0, true},   {112, 112, 3, 0, false},
-                          {127, 200, 3, 0, true}};
+    const Case cases[] = {{128, 200, 320, -1, false}, {0, 112, 320, -2, false},     {0, 112, 0xFFFFFFFF, -2, false},
+                          {0, 112, 0, 0, true},       {5, 112, 319, 0, true},       {112, 112, 3, 0, false},
+                          {127, 200, 3, 0, true},     {0xFFFFFFFF, 112, 3, 0, true}}; // the counts compare signed
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "count " << c.count << " level " << c.level);
         gAdded.clear();

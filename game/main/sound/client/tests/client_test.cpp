@@ -368,6 +368,13 @@ TEST_F(SndClientTest, LoadableBanksAreLoadedReplacedAndReleased) {
     EXPECT_EQ(Rd(kClient + kSeqInstCount), 2u);
     EXPECT_EQ(Rd(kClient + kSeqInstBanks), 0x21u);
     EXPECT_EQ(Rd(kClient + kSeqInstBanks + 4), 0x22u);
+    // Each bank registered from its own buffer's data, with no destination.
+    const auto registered = CallsTo(SndInstBankRegister_routine.address);
+    ASSERT_EQ(registered.size(), 2u);
+    for (u32 i = 0; i < 2; i++) {
+        EXPECT_EQ(registered[i].r0, Rd(kClient + kSeqInstFiles + 8 * i + kBufferData)) << i;
+        EXPECT_EQ(registered[i].r2, 0u) << i;
+    }
     EXPECT_EQ(Rd(kClient + kSeqHandle), (3u << 16) + kLoadedSlot);
     ASSERT_FALSE(CallsTo(SndBankEntryList_routine.address).empty());
     EXPECT_EQ(CallsTo(SndBankEntryList_routine.address)[0].r2, 4u);

@@ -485,7 +485,7 @@ TEST_F(SndRequestTest, TheDispatcherWaitsForCAndServesInOrder) {
     const u32 kinds[] = {3, 5, 2, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 4, 1, 0, 19};
     tokens = 0;
     for (u32 i = 0; i < std::size(kinds); i++) {
-        Wr(Slot(i), kinds[i]), Wr16(Slot(i) + 4, 0x100 + i), Wr16(Slot(i) + 6, 0x200 + i);
+        Wr(Slot(i), kinds[i]), Wr16(Slot(i) + 4, 0x8100 + i), Wr16(Slot(i) + 6, 0x200 + i);
         Wr16(Slot(i) + 8, 0x300 + i), Wr16(Slot(i) + 10, 0xFF00 + i);
         queues[kDispatchQueue].push_back(Slot(i));
     }
@@ -502,12 +502,37 @@ TEST_F(SndRequestTest, TheDispatcherWaitsForCAndServesInOrder) {
     EXPECT_EQ(served[1], SndClientStopA_routine.address);
     const auto playA = CallsTo(SndClientPlayA_routine.address);
     ASSERT_FALSE(playA.empty());
-    EXPECT_EQ((std::vector<u32>{playA[0].r0, playA[0].r1, playA[0].r2}), (std::vector<u32>{0x100, 0x300, 0x200}));
+    EXPECT_EQ((std::vector<u32>{playA[0].r0, playA[0].r1, playA[0].r2}), (std::vector<u32>{0x8100, 0x300, 0x200}));
     const auto ex = CallsTo(SndSeqPlayEx_routine.address);
     ASSERT_EQ(ex.size(), 1u);
     EXPECT_EQ(ex[0].r3, 0xFFFFFF0Au) << "the pan sign-extended";
     ASSERT_FALSE(CallsTo(SndClientVolumeB_routine.address).empty());
     EXPECT_EQ(CallsTo(SndClientVolumeB_routine.address)[0].r0, 0x306u) << "fade frames first";
+    // Each handler's arguments: halfwords of its own request (slot i), the
+    // ids unsigned, the pans signed.
+    const struct {
+        u32 handler;
+        std::vector<u32> args;
+    } calledWith[] = {
+        {SndClientStopA_routine.address, {0x301}},
+        {SndClientVolumeA_routine.address, {0x303, 0x203}},
+        {SndClientPlayB_routine.address, {0x8104, 0x304, 0x204}},
+        {SndClientStopB_routine.address, {0x305}},
+        {SndClientVolumeB_routine.address, {0x306, 0x206}},
+        {SndClientPlayC_routine.address, {0x8107, 0x307, 0x207}},
+        {SndClientStopC_routine.address, {0x308}},
+        {SndSeqPlay_routine.address, {0x8109, 0x309}},
+        {SndSeqPlayEx_routine.address, {0x810A, 0x20A, 0x30A, 0xFFFFFF0A}},
+        {SndSeqStop_routine.address, {0x810B, 0x20B}},
+        {SndSeqVolume_routine.address, {0x810C, 0x20C, 0x30C}},
+        {SndSeqPan_routine.address, {0x810D, 0x20D, 0xFFFFFF0D}},
+    };
+    for (const auto& h : calledWith) {
+        const auto calls = CallsTo(h.handler);
+        ASSERT_EQ(calls.size(), 1u) << std::hex << h.handler;
+        const u32 regs[] = {calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3};
+        EXPECT_EQ(std::vector<u32>(regs, regs + h.args.size()), h.args) << std::hex << h.handler;
+    }
     // Kind 4 waits for C and A (both idle now), kind 8 would wait for B.
     EXPECT_EQ(CallsTo(SndClientPlayA_routine.address).size(), 2u);
     for (u32 i = 0; i < std::size(kinds); i++) EXPECT_EQ(Rd(Slot(i)), 0u) << "every slot given back: " << i;

@@ -324,18 +324,21 @@ TEST_F(Ov13MainStepTest, TheHoldSequenceFollowsTheTouch) {
     SetStep(18);
     Run();
     EXPECT_EQ(Step(), 19u);
-    Plant32(b + kStHoldTimer, 3);
+    Plant32(b + kStHoldTimer, 4);
     SetStep(24);
     Run();
     Run();
     EXPECT_EQ(Step(), 24u);
-    EXPECT_EQ(Peek32(b + kStHoldTimer), 1u);
+    EXPECT_EQ(Peek32(b + kStHoldTimer), 2u);
     Touch(false);
     Run();
     EXPECT_EQ(Step(), 25u);
+    EXPECT_EQ(Peek32(b + kStHoldTimer), 1u);
+    Run();
+    EXPECT_EQ(Step(), 25u) << "one frame of the timer left";
     EXPECT_EQ(Peek32(b + kStHoldTimer), 0u);
     Run();
-    EXPECT_EQ(Step(), 26u) << "the timer already out";
+    EXPECT_EQ(Step(), 26u) << "the timer out";
     // The scene choice's text id: 0x6B2 + h, cut to 16 bits.
     Put16(b + kStSceneChoice, 0xFFF0);
     SetStep(31);
@@ -470,6 +473,12 @@ TEST_F(Ov13MainStepTest, TheNameGoesIntoTheOutcomeRecord) {
     Run();
     EXPECT_EQ(Step(), 49u);
     EXPECT_EQ(CallsTo(DlgA488Open_routine.address).size(), 2u);
+    // The companion kind is a signed halfword: -1 names text 0x221F - 1.
+    Put16(b + 0x424, 0xFFFF);
+    ov29services::texts[0x221F - 1] = "Minus";
+    SetStep(48);
+    Run();
+    EXPECT_EQ(String(b + 0x404), "Minus");
 }
 
 TEST_F(Ov13MainStepTest, TheEndAndTheStatesPastTheTable) {

@@ -163,5 +163,19 @@ TEST_F(AmountMenuTest, EntriesMoveTheAcceptedAmountRedrawOnAChangeAndLeaveToStat
     }
 }
 
+TEST_F(AmountMenuTest, AChangeRedrawsTheEntryWindowNamedByItsSignedId) {
+    // A marked id (bit 7 set) reaches the slot table as a negative index.
+    constexpr u32 kMarked = 0x87;
+    const u32 signedSlot = kSlots + windows::kSlotSize * (kMarked | 0xFFFFFF00u) + windows::kSlotObject;
+    const u32 unsignedSlot = kSlots + windows::kSlotSize * kMarked + windows::kSlotObject;
+    Plant32(signedSlot, Object(1));
+    Plant32(unsignedSlot, Object(2));
+    Put8(kState + kStEntryWindow, kMarked);
+    Fake(NumEntryUpdate_routine.address, [](u32*) { return kEntryChanged; });
+    EXPECT_EQ(Step(kMenuToSlotEntry), 0u);
+    EXPECT_EQ(Peek8(Object(1) + windows::kLwRedraw), 1u);
+    EXPECT_EQ(Peek8(Object(2) + windows::kLwRedraw), 0u);
+}
+
 } // namespace
 } // namespace menu_states_test

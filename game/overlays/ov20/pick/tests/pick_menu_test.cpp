@@ -118,6 +118,7 @@ TEST_F(Ov20PickMenuTest, ButtonsToggleMarksWithinTheNeededCount) {
         {"mark completes", 0x400, 2, {1, 0, 0}, 2, 1, {1, 0, 1}, {6}, 0, true},
         {"full: refused", 0x400, 2, {1, 1, 0}, 2, 0, {1, 1, 0}, {2}, 0, true},
         {"full: unmarking allowed", 0x400, 0, {1, 1, 0}, 2, 1, {0, 1, 0}, {6}, 0, false},
+        {"a negative need: refused (signed)", 0x400, 1, {0, 0, 0}, 0xFFFFFFFF, 0, {0, 0, 0}, {2}, 0, false},
         {"locked: nothing", 0x400, 3, {0, 0, 0, 0}, 1, 0, {0, 0, 0, 0}, {}, 0, false},
         {"both keys act as the mark key", 0x500, 1, {0, 0, 0}, 1, 1, {0, 1, 0}, {6}, 0, true},
         {"describe", 0x100, 1, {1, 0, 0}, 1, 0, {1, 0, 0}, {0}, 1, true},

@@ -153,7 +153,7 @@ TEST_F(Ov22SetUpTest, AfterATakeTheStoredEntriesLeftChooseTheFollowUp) {
 TEST_F(Ov22SetUpTest, PriceQuestionsNameTheItemAndItsWorth) {
     const u32 w = Screen(0);
     Put16(w + kWkItem, 1);
-    Put16(w + kWkItemCount, 6);
+    Put16(w + kWkItemCount, 0x8006);
     Put16(w + kWkItemId, kSellable);
     Plant32(w + kWkWorth, 240);
     // At the print the sub-state and follow-up are still the set-up's own.
@@ -161,11 +161,11 @@ TEST_F(Ov22SetUpTest, PriceQuestionsNameTheItemAndItsWorth) {
     Fake(TextBoxPrintId_routine.address, [&](u32*) { atPrint = {Peek32(w + kWkSubState), Peek32(w + kWkNext)}; });
     Plant32(w + kWkNext, 0x99);
     Enter(23);
-    EXPECT_EQ(String(w + kWkItemName), "A30x6");
+    EXPECT_EQ(String(w + kWkItemName), "A30x32774");
     EXPECT_EQ(Calls(GameRecFormatNameA_routine.address).at(0).r2, kNameOptions);
     EXPECT_EQ(Peek32(w + kWkParamString0), w + kWkItemName);
     EXPECT_EQ(Peek32(w + kWkParamRef1), kSellable);
-    EXPECT_EQ(Peek32(w + kWkParamValue1), 6u);
+    EXPECT_EQ(Peek32(w + kWkParamValue1), 0x8006u) << "the count unsigned";
     EXPECT_EQ(Peek32(w + kWkParamValue0), 240u);
     EXPECT_EQ(atPrint, (std::vector<u32>{23, 0x99}));
     EXPECT_EQ(Peek32(w + kWkSubState), 47u);
@@ -249,8 +249,12 @@ TEST_F(Ov22SetUpTest, MarkedRecordsAreCountedAndSummedForTheirText) {
     PutHeld(2, 1, 0, 3, kCheap);    // marked
     PutHeld(3, 0, 0, 3, kCheap);    // marked, not used
     PutHeld(4, 1, 0, 1, 57);        // marked, not tradeable
+    // Marked, its id a negative halfword: no id record, however many there are.
+    Plant32(0x0200E860, 0x8001);
+    Item(0x8000, 0, 40, 15);
+    PutHeld(5, 1, 0, 1, 0x8000);
     const u32 marks = Peek32(kRecListGlobals + prompts::kRecListMarks);
-    for (u32 i : {0u, 2u, 3u, 4u}) Plant32(marks + 4 * i, 1);
+    for (u32 i : {0u, 2u, 3u, 4u, 5u}) Plant32(marks + 4 * i, 1);
     Enter(37);
     EXPECT_EQ(Peek32(w + kWkRecordCount), 2u);
     EXPECT_EQ(Peek32(w + kWkWorthSum), 30u + 6);

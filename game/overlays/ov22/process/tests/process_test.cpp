@@ -71,6 +71,7 @@ TEST_F(Ov22ProcessTest, StartTakesTheBlockAndTheModesPickListCopy) {
         if (c.idValue != 0) {
             EXPECT_EQ(Peek32(w + kWkDescriptor + 4), 10u) << "place 0";
             EXPECT_EQ(Peek32(w + kWkDescriptor + 8), 20u);
+            EXPECT_EQ(Peek8(w + kWkDescriptor + 12), 1u) << "place 0's mirror byte";
         }
         // The record list's mark words and sub-state 0 with its opening text.
         const u32 marks = Peek32(kRecListGlobals + prompts::kRecListMarks);
