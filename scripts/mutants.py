@@ -638,6 +638,17 @@ def relocate(mu, old, text):
     return moved
 
 
+def placed_at(row, meta):
+    """The commit whose text a row's positions refer to: its own; in a file
+    written before rows carried one, the run's for a row an earlier `again`
+    placed anew, the first run's for one it carried over."""
+    if "commit" in row:
+        return row["commit"]
+    if "first_outcome" in row or "first_commit" not in meta:
+        return meta.get("commit", "HEAD")
+    return meta["first_commit"]
+
+
 def cmd_again(a):
     """The mutants a run left alive, run again on today's tree; the outcome
     file holds every row of the first run, the new outcomes in place."""
@@ -647,21 +658,22 @@ def cmd_again(a):
     muts, done = [], {}
     equivalent = load_equivalent(ROOT / "scripts/mutants-equivalent.tsv")
     for i, r in sorted(rows.items()):
+        r = dict(r, commit=placed_at(r, meta))
         listed = Mutant(**{k: r[k] for k in Mutant.FIELDS}).key() in equivalent  # stays alive, and needs no run to say so
         if listed or (r["outcome"] not in ("survived", "timeout") and not (a.killed and r["outcome"] == "killed")):
             done[i] = r
             continue
         path = ROOT / r["file"]
-        then = subprocess.run(["git", "-C", str(ROOT), "show", f"{meta.get('commit', 'HEAD')}:{r['file']}"],
+        then = subprocess.run(["git", "-C", str(ROOT), "show", f"{r['commit']}:{r['file']}"],
                               capture_output=True, text=True).stdout
         mu = relocate(Mutant(**{k: r[k] for k in Mutant.FIELDS}), then, path.read_text() if path.exists() else "")
         if mu is None:
             print(f"#{i} {r['file']}:{r['line']}: the line it mutated has changed; left as it was", file=sys.stderr)
             done[i] = r
             continue
-        mu.first = r["outcome"]
+        mu.first = r.get("first_outcome", r["outcome"])
         muts.append(mu)
-    meta = dict(meta, again_of=str(src), first_commit=meta.get("commit"))
+    meta = dict(meta, again_of=str(src), first_commit=meta.get("first_commit", meta.get("commit")))
     run_mutants(a, muts, done, meta, Path(a.out), fresh_file=True, total=len(rows))
 
 
@@ -702,6 +714,7 @@ def run_mutants(a, todo, done, meta, out, fresh_file, total=None):
                 break
             row = dict(mu.dict(), **{k: round(v, 2) if isinstance(v, float) else v for k, v in res.items()})
             row["seconds"] = round(res["build"] + res["test"], 2)
+            row["commit"] = sha  # the text its positions refer to
             if getattr(mu, "first", None):
                 row["first_outcome"] = mu.first
             with lock:

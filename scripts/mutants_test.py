@@ -158,6 +158,17 @@ class Sampling(unittest.TestCase):
                 self.assertEqual(M.apply(text, got), text[:at] + mu.repl + text[at + len(mu.orig) :], name)
                 self.assertEqual(text.count("\n", 0, got.start) + 1, got.line, name)
 
+    def test_a_row_is_placed_in_the_text_of_its_last_run(self):
+        first = {"commit": "B", "first_commit": "A"}
+        cases = {  # row, meta -> the commit its positions refer to
+            "its own": ({"commit": "C", "first_outcome": "survived"}, first, "C"),
+            "placed anew by an earlier again": ({"first_outcome": "survived"}, first, "B"),
+            "carried over by it": ({"outcome": "killed"}, first, "A"),
+            "a first run": ({"outcome": "killed"}, {"commit": "A"}, "A"),
+        }
+        for name, (row, meta, want) in cases.items():
+            self.assertEqual(M.placed_at(row, meta), want, name)
+
 
 if __name__ == "__main__":
     unittest.main()
