@@ -81,8 +81,16 @@ constexpr u32 kScratchSize = 1024, kScratchCount = 8;
 // The window printer, tag handlers, copies, text files, glyphs, fonts and card screens.
 using namespace fen::regs;
 
-// TextParamBlock: 80 bytes: four words, five words each of A, B and C (C the string pointers), the speaker.
-constexpr u32 kParamNameCodes = 0, kParamRefCodes = 16, kParamValues = 36, kParamStrings = 56, kParamSpeaker = 76;
+// The dialogs' records keep their kParam names.
+// clang-format off
+// fields TextParamBlock (kParam, 80 bytes; not kParamWord, kParamBlock, kParamIndex, kParamRowHeight, kParamTitle, kParamFirstRow)
+// clang-format on
+constexpr u32 kParamNameCodes = 0; // u32 x 4: name codes
+constexpr u32 kParamRefCodes = 16; // u32 x 5: reference words (A)
+constexpr u32 kParamValues = 36;   // u32 x 5: numbers (B)
+constexpr u32 kParamStrings = 56;  // u32 x 5: string pointers (C)
+constexpr u32 kParamSpeaker = 76;  // u32: speaker
+// end fields
 constexpr u32 kParamBlockSize = 80, kSpeakerDefault = 0x60000;
 
 // Reference words: id in bits 0-15, kind above.

@@ -103,7 +103,7 @@ constexpr u32 kEntryNameId = 0x00, kEntryParams = 0x04, kEntryInfo = 0x08;
 constexpr u32 kEntryParamWord = 0x04; // word of the parameter record the texts take
 constexpr u32 kRegisterImageBytesPool = 0x0233D404;
 // Text formatting of the name and description.
-constexpr u32 kTextBytes = 0x100, kTextFlags = 0x400, kParamFirstValue = 0x24;
+constexpr u32 kTextBytes = 0x100, kTextFlags = 0x400;
 constexpr u32 kLineFeed = 10;
 // FsFile record and its open bit.
 constexpr u32 kFileRecordBytes = 0x48, kFileFlags = 0x0C, kFileOpenBit = 0x10;

@@ -11,7 +11,7 @@ namespace {
 using text::kParamBlockSize;
 constexpr u32 kMarkButton = 0x400;
 using sounds::kSoundRefused, sounds::kSoundCursor, sounds::kSoundMark;
-constexpr u32 kTextBuffer = 256, kParamValue0 = 0x24, kParamValue1 = 0x28;
+constexpr u32 kTextBuffer = 256;
 } // namespace
 
 // Creates the list menu, or refreshes it (refilled after a rebuild).
@@ -172,8 +172,8 @@ FEN_FUNC(SceneCtlCountWindowDraw) {
     r[0] = r[fen::SP] + 4;
     FEN_CALL(ParamBlockInit);
     FEN_CALL(ForwardArea24D);
-    fen::St32(r, r[fen::SP] + 4 + kParamValue0, r[0]);
-    fen::St32(r, r[fen::SP] + 4 + kParamValue1, 8);
+    fen::St32(r, r[fen::SP] + 4 + text::kParamValues, r[0]);
+    fen::St32(r, r[fen::SP] + 4 + text::kParamValues + 4, 8);
     fen::OutArg(r, 0, r[fen::SP] + 4);
     r[0] = r[fen::SP] + 4 + kParamBlockSize;
     r[1] = kTextBuffer;

@@ -10,7 +10,6 @@ using namespace ov05;
 namespace {
 constexpr u32 kItemTextPlaceholderPool = 0x0233FA6C, kItemTextFormatPool = 0x0233FA70;
 constexpr u32 kDrawPlaceholderPool = 0x0233FB44, kDrawFormatPool = 0x0233FB48;
-constexpr u32 kParamName = 0x38, kParamValue = 0x10;
 constexpr u32 kTextBytes = 0x100, kDrawX = 4, kDrawY = 2;
 constexpr u32 kListNone = 0xFFFFFFFE; // -2 as a sign-extended window byte
 // Frames: the outgoing stack word, a TextParamBlock, then the name buffer
@@ -107,8 +106,8 @@ FEN_FUNC(Ov5NetListItemText) {
         FEN_CALL(TextCopyByIdVeneer);
     }
     FEN_CYCLES(10);
-    fen::St32(r, r[fen::SP] + kFrameParams + kParamName, r[fen::SP] + kFrameName);
-    fen::St32(r, r[fen::SP] + kFrameParams + kParamValue, fen::Ld8(r, r[6] + kTrValue));
+    fen::St32(r, r[fen::SP] + kFrameParams + text::kParamStrings, r[fen::SP] + kFrameName);
+    fen::St32(r, r[fen::SP] + kFrameParams + text::kParamRefCodes, fen::Ld8(r, r[6] + kTrValue));
     fen::OutArg(r, 0, r[fen::SP] + kFrameParams);
     r[0] = r[4];
     r[1] = kTextBytes;
@@ -145,8 +144,8 @@ FEN_FUNC(Ov5NetEntryDraw) {
         FEN_CALL(TextCopyByIdVeneer);
     }
     FEN_CYCLES(10);
-    fen::St32(r, r[fen::SP] + kFrameParams + kParamName, r[fen::SP] + kFrameName);
-    fen::St32(r, r[fen::SP] + kFrameParams + kParamValue, fen::Ld8(r, r[6] + kTrValue));
+    fen::St32(r, r[fen::SP] + kFrameParams + text::kParamStrings, r[fen::SP] + kFrameName);
+    fen::St32(r, r[fen::SP] + kFrameParams + text::kParamRefCodes, fen::Ld8(r, r[6] + kTrValue));
     fen::OutArg(r, 0, r[fen::SP] + kFrameParams);
     r[0] = r[fen::SP] + kFrameText;
     r[1] = kTextBytes;

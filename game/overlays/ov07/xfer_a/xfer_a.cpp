@@ -30,9 +30,9 @@ constexpr u32 kPoolB = 0x0233F594, kPoolC = 0x0233F598, kRoleMenuPool = 0x0233F5
               kSaveDonePool = 0x0233F604, kSaveFailedPool = 0x0233F608;
 // Frame: three outgoing stack words, a TextParamBlock, a prompt block (or the
 // session parameters), the peer's name, the answer byte.
-constexpr u32 kFrameParams = 0x10, kFramePrompt = kFrameParams + 80, kFrameName = kFramePrompt + 152,
-              kNameBuffer = 44, kFrameAnswer = kFrameName + kNameBuffer, kFrame = kFrameAnswer + 8;
-constexpr u32 kParamText = 0x38;
+constexpr u32 kFrameParams = 0x10, kFramePrompt = kFrameParams + text::kParamBlockSize,
+              kFrameName = kFramePrompt + 152, kNameBuffer = 44, kFrameAnswer = kFrameName + kNameBuffer,
+              kFrame = kFrameAnswer + 8;
 
 void SetState(u32* r, u32 state) { fen::St32(r, r[5] + kXaState, state); }
 bool Role1(u32* r) { return fen::Ld8(r, r[5] + kXaRoleByte) != 0; }
@@ -66,7 +66,7 @@ fen::Flow PeerNameParam(fen::Frame& f, u32* r, u32 n, u32 nthParamBlockInit, u32
     r[1] = r[5] + kXaPeerName;
     r[2] = n;
     FEN_CALL_NTH(TextCopyBounded, nthTextCopyBounded);
-    fen::St32(r, r[fen::SP] + kFrameParams + kParamText, r[fen::SP] + kFrameName);
+    fen::St32(r, r[fen::SP] + kFrameParams + text::kParamStrings, r[fen::SP] + kFrameName);
     return fen::Flow::Next;
 }
 // A yes/no prompt over the peer's name, its first item from a table at the slot's cursor.

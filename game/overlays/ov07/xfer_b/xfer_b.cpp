@@ -26,8 +26,7 @@ constexpr u32 kPoolP = 0x0233E4AC, kPoolQ = 0x0233E4B0, kPoolR = 0x0233E4B4, kPo
               kSavingTextPool = 0x0233E504, kSaveWaitPool = 0x0233E508, kSaveStatePool = 0x0233E50C,
               kSaveFailedPool = 0x0233E510;
 // Frame: one outgoing stack word, a TextParamBlock, a name buffer.
-constexpr u32 kFrameParams = 8, kFrameName = kFrameParams + 80, kNameBuffer = 24, kFrame = 116;
-constexpr u32 kParamText = 0x38;
+constexpr u32 kFrameParams = 8, kFrameName = kFrameParams + text::kParamBlockSize, kNameBuffer = 24, kFrame = 116;
 
 void SetState(u32* r, u32 state) { fen::St32(r, r[5] + kXbState, state); }
 bool NewPeer(u32* r) { return static_cast<s32>(fen::Ld32(r, r[5] + kXbSlot)) < 0; }
@@ -109,7 +108,7 @@ fen::Flow StoreName(fen::Frame& f, u32* r) {
     r[1] = r[5] + kXbName;
     r[2] = kXbNameBytes;
     FEN_CALL_NTH(TextCopyBounded, 2);
-    fen::St32(r, r[fen::SP] + kFrameParams + kParamText, r[fen::SP] + kFrameName);
+    fen::St32(r, r[fen::SP] + kFrameParams + text::kParamStrings, r[fen::SP] + kFrameName);
     r[0] = kMessageFlags;
     r[1] = fen::Ld32(r, kStoredTextPool);
     r[2] = r[fen::SP] + kFrameParams;

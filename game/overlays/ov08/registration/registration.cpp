@@ -50,7 +50,7 @@ FEN_FUNC(Ov8ProgramRegister) {
     r[0] = r[fen::SP] + kParams;
     FEN_CALL(ParamBlockInit);
     FEN_CYCLES(9);
-    fen::St32(r, r[fen::SP] + kParams + kParamFirstValue, fen::Ld32(r, r[5] + kEntryParamWord));
+    fen::St32(r, r[fen::SP] + kParams + text::kParamValues, fen::Ld32(r, r[5] + kEntryParamWord));
     r[0] = r[11];
     r[1] = kTextBytes;
     r[2] = r[6];

@@ -31,7 +31,7 @@ protected:
             EXPECT_EQ(r[3], kTextFlags);
             formatted.push_back(r[2]);
             buffers.push_back(r[0]);
-            paramWords.push_back(Peek32(fen::StackArg(0) + kParamFirstValue));
+            paramWords.push_back(Peek32(fen::StackArg(0) + text::kParamValues));
         });
         MarkPassThrough(TextScratchBufferNext_routine.address);
         Spy(TextScratchBufferNext_routine.address, [this](u32* r) {
