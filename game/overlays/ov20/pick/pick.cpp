@@ -114,11 +114,10 @@ FEN_FUNC(Ov20PickOpen) {
     const u32 marks = fen::Ld32(r, kMarksPoolOpen);
     const u32 length = fen::Ld32(r, kMarksLengthPoolOpen);
     if (r[5] != 0) {
-        // Entries past the array have no saved mark.
+        // Every entry takes its array byte, past the length word too.
         for (u32 i = 0; static_cast<s32>(i) < static_cast<s32>(count); i++) {
             FEN_CYCLES(5);
-            const u32 mark = static_cast<s32>(i) < static_cast<s32>(length) ? fen::Ld8(r, marks + i) : 0;
-            fen::St8(r, entries + kIdEntryBytes * i + kIdMark, mark);
+            fen::St8(r, entries + kIdEntryBytes * i + kIdMark, fen::Ld8(r, marks + i));
         }
     } else {
         u32 i = 0;

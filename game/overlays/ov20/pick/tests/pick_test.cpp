@@ -111,12 +111,12 @@ TEST_F(Ov20PickTest, OpenBuildsTheListWithLineAttributesAndTheExclusion) {
 }
 
 TEST_F(Ov20PickTest, MarksAreRestoredFromTheArrayOrClearedThere) {
-    // More entries than the array holds: past its end there is no saved mark.
+    // More entries than the array holds: the bytes past its end are read as they stand.
     ids.assign(20, {1, 0, 0, 0});
-    for (u32 i = 0; i < 64; i++) Put8(kMarks + i, i % 4 == 0 ? 1 : 0); // the byte just past the array too
+    for (u32 i = 0; i < 64; i++) Put8(kMarks + i, i % 4 == 0 ? 1 : 0);
     Open(5, 2, 1);
     std::vector<u8> want;
-    for (u32 i = 0; i < 20; i++) want.push_back(i < kMarksLength && i % 4 == 0 ? 1 : 0);
+    for (u32 i = 0; i < 20; i++) want.push_back(i % 4 == 0 ? 1 : 0);
     EXPECT_EQ(Marks(), want);
     EXPECT_EQ(Peek8(kMarks), 1u) << "the array untouched";
     Call(Ov20PickClose_routine, {});
