@@ -166,6 +166,14 @@ TEST_F(ULibArrayTest, ReleaseOrders) {
     Call(ULibArrayDestroy_routine, {plain});
     EXPECT_TRUE(CallsTo(kRelease).empty());
     EXPECT_TRUE(live.empty());
+
+    // The count is signed: a negative one has no elements to release.
+    const u32 negative = Create(8, 4, kRelease);
+    Plant32(negative + kUlaCount, 0xFFFFFFFF);
+    fentest::callLog.calls.clear();
+    Call(ULibArrayDestroy_routine, {negative});
+    EXPECT_TRUE(CallsTo(kRelease).empty());
+    EXPECT_TRUE(live.empty());
 }
 
 TEST_F(ULibArrayTest, WalksGoFromTheLastElement) {
