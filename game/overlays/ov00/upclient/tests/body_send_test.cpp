@@ -486,15 +486,19 @@ TEST_F(UpBodySendIpTest, SecureBodiesGoThroughTheWriteHookInChunks) {
     Start([&] {
         Wr(kUpBufRecordLimitPool, 16384);
         Open();
-        NewRequest({{0, "a", Text("x y"), 3, 1}, {2, "m", Text("0123456789"), 10, Text("f"), Text("t")}}, 0, 0, 0);
+        NewRequest({{0, "a", Text("x y"), 3, 1},
+                    {3, "r", Record("rec")},
+                    {2, "m", Text("0123456789"), 10, Text("f"), Text("t")}},
+                   0, 0, 0);
         Wr(req + kUhrSslMode, 1);
         Wr(req + kUhrSslCipherOn, 1);
         Wr(req + kUhrSslWriteHook, kWriteHook);
         after = {Run(), Buf(req, kUhrPlainSendBuf, kUbLength)};
     });
     ASSERT_TRUE(ended);
-    // The encoded value is protected before the next part's header, so the form stays in order.
-    EXPECT_EQ(Sent(), "<a=><x+y><&m=><0123456><789>");
+    // The encoded value and the record are protected before the next part's header, so the form stays
+    // in order.
+    EXPECT_EQ(Sent(), "<a=><x+y><&r=><rec><&m=><0123456><789>");
     EXPECT_EQ(after, (std::vector<u32>{7, 0}));
 }
 
