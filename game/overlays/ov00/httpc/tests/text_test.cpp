@@ -153,6 +153,7 @@ TEST_F(HttpTextTest, PatternSearch) {
         {"ab", 2, "abc", 3, -1},    // pattern longer than the buffer
         {"abc", 3, "a", 0, -1},     // an empty pattern never matches
         {"abc", 3, "abc", 3, 0},
+        {"abc", 0x80000000, "a", 1, -1}, // a negative length is shorter than any pattern
     };
     for (const Case& c : cases) {
         PlantRaw(kTextA, c.buffer, 'b');

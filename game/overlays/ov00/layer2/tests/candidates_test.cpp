@@ -215,6 +215,14 @@ TEST_F(Layer2CandidatesTest, DirectedProbesMarkWhatAnswered) {
     EXPECT_EQ(Peek8(kWork + kCwNames + kCmNameEntryBytes), 0x31);
     EXPECT_EQ(Table()[0], (std::vector<u32>{6, 0, 125}));
     EXPECT_EQ(Peek8(Status(0) + kCcsChannel), 7);
+    // The index is an unsigned byte: entry 128 lies past the table, not 128 entries before it.
+    const u32 far = kWork + kCwNames + kCmNameEntryBytes * 0x80;
+    Fill(far, kCmNameEntryBytes, 0);
+    Put8(far + kCneLength, 6), PlantBytes(far + kCneName, {'o', 'f', 'f', 'i', 'c', 'e'});
+    Put8(far + kCneStatus, 0x30);
+    Put8(kWork + kCwIndex, 0x80);
+    Hear({"office", 400, 6, 7});
+    EXPECT_EQ(Peek8(far + kCneStatus), 0x31);
 
     // Asked directly: the candidates of the work area it is given.
     for (const auto& [name, kind] : {std::pair<const char*, u32>{"homenet", 1}, {"nobody", 0xFFFFFFFF}}) {

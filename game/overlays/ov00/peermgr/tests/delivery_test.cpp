@@ -263,6 +263,11 @@ TEST_F(PeerDeliveryTest, AFullReorderBufferClosesTheEntry) {
     EXPECT_EQ(Receive(past, Sequenced(kUpPeerKindData, 9, 0, {1})), 1u);
     EXPECT_EQ(State(past), kUpPeerStateClosed);
     EXPECT_TRUE(QueueSeqs(past).empty());
+    // A reset that cannot go out stops the delivery.
+    resetResult = 0;
+    const u32 unreset = Established(8);
+    EXPECT_EQ(Receive(unreset, Sequenced(kUpPeerKindData, 9, 0, {1, 2, 3, 4})), 1u);
+    EXPECT_EQ(Receive(unreset, Sequenced(kUpPeerKindData, 10, 0, {5})), 0u);
 }
 
 TEST_F(PeerDeliveryTest, HeaderAndPrefixRules) {

@@ -216,6 +216,7 @@ TEST_F(SvcqWorkerProgramTest, OutcomesOfTheFirstAndSecondReplies) {
         u32 mode;
         std::deque<Exchange> script;
         u32 state, detail;
+        bool noConsoleRecord = false;
     } cases[] = {
         {"first code neither 200 nor X", 0, {{kSvcqComplete, Reply(500)}}, 10, static_cast<u32>(-2)},
         {"first reply without its header end", 0, {{kSvcqComplete, "HTTP/1.1 200 OK\r\n"}}, 2, static_cast<u32>(-2)},
@@ -225,6 +226,7 @@ TEST_F(SvcqWorkerProgramTest, OutcomesOfTheFirstAndSecondReplies) {
         {"second code X in mode 1", 1, {{kSvcqComplete, x}, {kSvcqComplete, x}}, 11, 0},
         {"second not opened in mode 1", 1, {{kSvcqComplete, x}, {kSvcqNotOpened, ""}}, 11, 0},
         {"second not opened", 0, {{kSvcqComplete, x}, {kSvcqNotOpened, ""}}, 3, static_cast<u32>(-4)},
+        {"no console record for the second", 0, {{kSvcqComplete, x}}, 8, static_cast<u32>(-4), true},
         {"return number 100", 0, {{kSvcqComplete, x}, {kSvcqComplete, second("100")}}, 6, static_cast<u32>(-4)},
         {"return number 114 in mode 1", 1, {{kSvcqComplete, x}, {kSvcqComplete, second("114")}}, 11, 0},
         {"return number 114", 0, {{kSvcqComplete, x}, {kSvcqComplete, second("114")}}, 6, static_cast<u32>(-4)},
@@ -247,6 +249,7 @@ TEST_F(SvcqWorkerProgramTest, OutcomesOfTheFirstAndSecondReplies) {
         SetUp();
         script = c.script;
         W32(kGlobals + kSqgMode, c.mode);
+        if (c.noConsoleRecord) Fake(SvcqConsoleRecordFill_routine.address, [](u32*) { return 0u; });
         EXPECT_EQ(Run(), (std::pair<u32, u32>{c.state, c.detail}));
         if (std::string(c.what) == "no body value") {
             EXPECT_TRUE(std::none_of(allocs.begin(), allocs.end(), [](const Block& b) {

@@ -117,6 +117,14 @@ TEST_F(SvcqEntryStatusTest, StatusAndFieldsOfAFoundEntry) {
         EXPECT_EQ(got.b, c.want.b);
         EXPECT_EQ(got.text, c.want.text);
     }
+    // A detail record B with a status is the entry's record: its status, empty texts.
+    constexpr u32 kDetailB = 0x02131A00;
+    Fill(kDetailB, 64, 0), Plant32(kDetailB + kDocDetailStatus, 5);
+    Plant32(kEntry + kDocEntryDetailB, kDetailB);
+    const Status fromB = Get();
+    EXPECT_EQ(std::vector<u32>({fromB.result, fromB.a, fromB.b}), std::vector<u32>({5, 0, 0}));
+    EXPECT_EQ(fromB.text, "");
+    Plant32(kEntry + kDocEntryDetailB, 0);
     // Outputs not asked for are left alone.
     status_ = 0x1FF, fields_ = "/lv/3/";
     Arrange();

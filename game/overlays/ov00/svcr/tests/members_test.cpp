@@ -242,8 +242,9 @@ TEST_F(SvcrMembersTest, BitAllocAndPeerIndexOf) {
 
 TEST_F(SvcrMembersTest, CandidateChecks) {
     EXPECT_EQ(Call(SvcrIsCandidate_routine, {0x123}).r0, 0u) << "no candidate table";
-    Candidates({0, 0x123, 0xFFFFFFFF, 0x456});
-    const std::pair<u32, u32> is[] = {{0x123, 1}, {0x456, 1}, {0, 0}, {0xFFFFFFFF, 0}, {0x789, 0}};
+    Candidates({0, 0x123, 0xFFFFFFFF, 0x456, 0x80000000});
+    // A value counts only above 0, signed.
+    const std::pair<u32, u32> is[] = {{0x123, 1}, {0x456, 1}, {0, 0}, {0xFFFFFFFF, 0}, {0x789, 0}, {0x80000000, 0}};
     for (auto [id, result] : is) EXPECT_EQ(Call(SvcrIsCandidate_routine, {id}).r0, result) << id;
     Plant32(kCtx + kSvcContextCandidateCount, 0xFFFFFFFF);
     EXPECT_EQ(Call(SvcrIsCandidate_routine, {0x123}).r0, 0u) << "a negative count lists none";

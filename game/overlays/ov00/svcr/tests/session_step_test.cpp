@@ -626,8 +626,11 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
         return 2u;
     });
     Plant32(kSvcrResultReportBasePool, 30000);
+    fentest::callLog.calls.clear();
     EXPECT_EQ(Step(5, kM2), 0u);
     EXPECT_EQ(sent_, (std::vector<Message>{Message{13, {}, kM1, 0}}));
+    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).size(), 1u)
+        << "members left: the manager is released by the session's free alone";
     EXPECT_EQ(RecordedError(), (std::pair{9u, 30000u - 2}));
     EXPECT_EQ(State(), 0u);
 

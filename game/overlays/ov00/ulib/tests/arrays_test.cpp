@@ -79,6 +79,14 @@ TEST_F(ULibArrayTest, InsertAndRemoveFollowAVectorModel) {
     EXPECT_TRUE(CallsTo(kRelease).empty()) << "removal releases nothing";
     EXPECT_EQ(Call(ULibArrayCount_routine, {a}).r0, model.size());
     for (u32 index : {static_cast<u32>(model.size()), 0xFFFFFFFFu}) EXPECT_EQ(At(a, index), 0u);
+
+    // The index is compared signed: -1 lies below the count, so the move runs, from
+    // ULibArrayAt(-1), which is 0, over the old count + 1 slots.
+    const u32 b = Create(8, 4);
+    Append(b, Rec(0, 1)), Append(b, Rec(0, 2));
+    const std::vector<u8> low = Bytes(0, 24);
+    Call(ULibArrayInsert_routine, {b, Rec(0, 3), 0xFFFFFFFF});
+    EXPECT_EQ(Bytes(Peek32(b + kUlaData), 24), low);
 }
 
 TEST_F(ULibArrayTest, SortedInsertionGoesBeforeEqualElementsAndFindUsesIt) {
@@ -164,6 +172,14 @@ TEST_F(ULibArrayTest, ReleaseOrders) {
     Append(plain, Rec(0, 1));
     fentest::callLog.calls.clear();
     Call(ULibArrayDestroy_routine, {plain});
+    EXPECT_TRUE(CallsTo(kRelease).empty());
+    EXPECT_TRUE(live.empty());
+
+    // The count is signed: a negative one has no elements to release.
+    const u32 negative = Create(8, 4, kRelease);
+    Plant32(negative + kUlaCount, 0xFFFFFFFF);
+    fentest::callLog.calls.clear();
+    Call(ULibArrayDestroy_routine, {negative});
     EXPECT_TRUE(CallsTo(kRelease).empty());
     EXPECT_TRUE(live.empty());
 }

@@ -120,6 +120,14 @@ TEST_F(ULibSha1Test, NullArgumentsAndTheLengthLimit) {
     EXPECT_EQ(Call(ULibSha1Final_routine, {kCtx, 0}).r0, 1u);
     EXPECT_EQ(Peek32(kCtx + kUshComputed), 0u) << "nothing changed";
 
+    // A byte that carries out of the low word of the bit count.
+    Fresh();
+    Plant32(kCtx + kUshLengthLow, 0xFFFFFFF8), Plant32(kCtx + kUshLengthHigh, 5);
+    EXPECT_EQ(Update("x"), 0u);
+    EXPECT_EQ(
+        std::vector<u32>({Peek32(kCtx + kUshLengthLow), Peek32(kCtx + kUshLengthHigh), Peek32(kCtx + kUshError)}),
+        std::vector<u32>({0, 6, 0}));
+
     // Two bytes short of 2^64 bits: the second byte overflows the count.
     Fresh();
     Plant32(kCtx + kUshLengthLow, 0xFFFFFFF0);

@@ -220,6 +220,32 @@ TEST_F(UpBodySendTest, MultipartAndDimeBodiesResumeWhenTheSocketTakesFiveBytesPe
     }
 }
 
+TEST_F(UpBodySendTest, ASecurePartHeaderLeftPartlyUnsentResumesAtTheNextStep) {
+    // The write hook's contract: one record at out ('<', the data, '>'), free lowered by its size.
+    constexpr u32 kWriteHook = 0x02070008;
+    Fake(kWriteHook, [this](u32* r) {
+        const u32 out = fen::StackArg(0), freeCell = fen::StackArg(1);
+        if (Peek32(freeCell) < r[3] + 2) return 2u;
+        Put8(out, '<');
+        for (u32 i = 0; i < r[3]; i++) Put8(out + 1 + i, Peek8(r[2] + i));
+        Put8(out + 1 + r[3], '>');
+        Plant32(freeCell, Peek32(freeCell) - r[3] - 2);
+        return 1u;
+    });
+    Plant32(kUpBufRecordLimitPool, 16384);
+    Plant32(req + kUhrSslMode, 1), Plant32(req + kUhrSslCipherOn, 1), Plant32(req + kUhrSslWriteHook, kWriteHook);
+    Body({{2, "m", Text("0123456789"), 10, Text("f"), Text("t")}}, 0, 2, 0);
+    perSend = 5;
+    std::vector<u32> after;
+    for (int steps = 0; Peek32(req + kUhrState) == 6 && steps < 20; steps++) {
+        writable = 3; // 15 bytes a step: the header's 19-byte record needs two
+        after.push_back(Step());
+    }
+    EXPECT_EQ(wire, "<--B\r\n[m|f|t]\r\n\r\n><0123456><789>");
+    EXPECT_EQ(Peek32(req + kUhrError), 0u);
+    EXPECT_EQ(after.back(), 7u);
+}
+
 // Stream parts over the C library's real streams on a scripted device, as
 // the body preparation's tests have them, with its read: +0 position, +4
 // size of the file behind it. The stream locks answer at once, as there.
@@ -486,15 +512,19 @@ TEST_F(UpBodySendIpTest, SecureBodiesGoThroughTheWriteHookInChunks) {
     Start([&] {
         Wr(kUpBufRecordLimitPool, 16384);
         Open();
-        NewRequest({{0, "a", Text("x y"), 3, 1}, {2, "m", Text("0123456789"), 10, Text("f"), Text("t")}}, 0, 0, 0);
+        NewRequest({{0, "a", Text("x y"), 3, 1},
+                    {3, "r", Record("rec")},
+                    {2, "m", Text("0123456789"), 10, Text("f"), Text("t")}},
+                   0, 0, 0);
         Wr(req + kUhrSslMode, 1);
         Wr(req + kUhrSslCipherOn, 1);
         Wr(req + kUhrSslWriteHook, kWriteHook);
         after = {Run(), Buf(req, kUhrPlainSendBuf, kUbLength)};
     });
     ASSERT_TRUE(ended);
-    // The encoded value is protected before the next part's header, so the form stays in order.
-    EXPECT_EQ(Sent(), "<a=><x+y><&m=><0123456><789>");
+    // The encoded value and the record are protected before the next part's header, so the form stays
+    // in order.
+    EXPECT_EQ(Sent(), "<a=><x+y><&r=><rec><&m=><0123456><789>");
     EXPECT_EQ(after, (std::vector<u32>{7, 0}));
 }
 

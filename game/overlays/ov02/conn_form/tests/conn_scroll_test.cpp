@@ -174,6 +174,10 @@ TEST_F(ConnFormScrollTest, BackgroundOffsetsAreWrittenOncePerRequest) {
     EXPECT_EQ(Peek32(kBgRegister), ((11u - 51) << 16) & 0x01FF0000);
     EXPECT_EQ(Peek32(kBgRegister + 8), ((101u + 11 - 51) << 16) & 0x01FF0000);
     EXPECT_EQ(Peek8(work + kCfBgRequest), 0u);
+    // The table's bytes are unsigned: 200 is no -56.
+    Put8(kBgRows + 1, 200), Put8(work + kCfBgRequest, 1);
+    Call(Ov2ConnFormBgOffsetTask_routine, {0, 0});
+    EXPECT_EQ(Peek32(kBgRegister + 8), 0x00A00000u);
 }
 
 TEST_F(ConnFormScrollTest, FlashCountersRedrawWhenTheyRunOut) {

@@ -173,6 +173,7 @@ TEST_F(Ov2ConnTestTest, LoadAndFadeInDependOnTheHandOver) {
         ForgetCalls(), cues.clear(), notices.clear(), boxes.clear();
         Put8(kNoticeFlag, 0);
         Call(Ov2Step_023452A8_routine, {});
+        EXPECT_EQ(Reg(13), kStackTop) << "the caller's stack pointer back as it was";
         EXPECT_EQ(Peek8(kState + kConnTestDone), 0u);
         EXPECT_EQ(notices.size(), loc == 0 ? 1u : 0u) << "the title on a fresh visit only";
         EXPECT_EQ(MapRows(), loc == 0 ? Peek8(kProfile + kWorkSlot) + 5u : 0xEEu)

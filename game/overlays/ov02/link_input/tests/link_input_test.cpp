@@ -45,10 +45,12 @@ TEST_F(Ov2InputPollTest, KeysRepeatAtTheFirst40thAndEvery7thPoll) {
     }
     EXPECT_EQ(repeats, (std::vector<u32>{1, 40, 47, 54}));
     Put16(kKeysA, 0x8000 | 0x1000), Put16(kKeysB, 0);
+    Put8(kCounters + 14, 0x55), Put8(kCounters + 15, 0x55); // past the 14 counters
     Call(Ov2KeyInput_routine, {});
     EXPECT_EQ(Peek16(kRecord + kInputHeld), 0u) << "keys outside the mask do not count";
     EXPECT_EQ(Peek16(kRecord + kInputReleased), 0x0001u);
     EXPECT_EQ(Peek8(kCounters), 0u);
+    EXPECT_EQ(Peek16(kCounters + 14), 0x5555u) << "keys 0 to 13 have counters, no more";
 }
 
 TEST_F(Ov2InputPollTest, TouchTakesTheNewestValidSampleLookingBack) {

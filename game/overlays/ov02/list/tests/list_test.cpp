@@ -95,6 +95,15 @@ TEST_F(Ov2ListTest, OneRecordInTwoListsThroughItsTwoLinks) {
     EXPECT_EQ(Members(kListB), (std::vector<u32>{Rec(0)}));
 }
 
+TEST_F(Ov2ListTest, LinkOffsetIsAnUnsignedHalfword) {
+    // A link 0x8004 bytes into its record: removal mends the neighbours there, not 32 KiB below.
+    Call(Ov2ListInit_routine, {kListB, 0x8004});
+    for (u32 i = 0; i < 3; i++) Append(kListB, Rec(i));
+    Call(Ov2ListRemove_routine, {kListB, Rec(1)});
+    EXPECT_EQ(Members(kListB), (std::vector<u32>{Rec(0), Rec(2)}));
+    EXPECT_EQ(Peek32(Rec(1) + 0x8004 + kLinkNext), 0u);
+}
+
 TEST_F(Ov2ListTest, CountWrapsAsAHalfword) {
     Put16(kList + kListCount, 0xFFFF);
     Append(kList, Rec(0));

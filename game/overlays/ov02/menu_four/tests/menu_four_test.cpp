@@ -21,6 +21,9 @@ protected:
     static constexpr u32 kMenu = 0x0210A000, kColumns = 0x0210A100, kAreas = 0x0210A300, kMoves = 0x0210A400,
                          kLines = 0x0210A480, kSequence = 0x0210A490, kName = 0x0210A4A0, kRegP = 0x0210A600,
                          kRegQ = 0x0210A700;
+    // One sequence byte per variant, the digit position of the screen's notice: variant 2's
+    // 0xA2 is position 162, not -94.
+    const std::vector<u8> kSequenceBytes = {0x20, 0x21, 0xA2, 0x23};
 
     void SetUp() override {
         ScreenTest::SetUp();
@@ -43,7 +46,7 @@ protected:
         }
         Plant32(0x0234523C, kMoves), Fill(kMoves, 32, 0xFF);
         Plant32(0x023452A0, kLines), PlantBytes(kLines, {3, 5, 7, 9});
-        Plant32(0x02344BFC, kSequence), PlantBytes(kSequence, {0x20, 0x21, 0x22, 0x23});
+        Plant32(0x02344BFC, kSequence), PlantBytes(kSequence, kSequenceBytes);
         Plant32(0x02344CD8, kName), PlantString(kName, "four_Xpal.bin");
         for (u32 pool = 0x02344CDC; pool <= 0x02344CF0; pool += 4) Plant32(pool, 0x0A000000 | pool);
         Plant32(0x02344CF8, kRegP), Plant32(0x02344CFC, kRegQ);
@@ -116,7 +119,7 @@ TEST_F(Ov2MenuFourTest, LoadKeepsTheItemsByVariantAndShowsTheCurrentOne) {
         const auto notice = CallsTo(Ov2NoticeShow_routine.address);
         ASSERT_EQ(notice.size(), 1u);
         EXPECT_EQ((std::vector<u32>{notice[0].r0, notice[0].r1, notice[0].r2}),
-                  (std::vector<u32>{50, 0x20 + c.variant, 3}));
+                  (std::vector<u32>{50, kSequenceBytes[c.variant], 3}));
         EXPECT_EQ(Highlights(), (std::vector<std::vector<u32>>{HighlightOf(c.variant == 0 ? 1 : 0, c.expectItem)}));
         EXPECT_EQ(Named(), Marker(0x02344C10));
     }

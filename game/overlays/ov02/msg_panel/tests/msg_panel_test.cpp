@@ -30,6 +30,9 @@ protected:
 
 TEST_F(Ov2MessagePanelTest, OpenBuildsThePanelAndHandsEachPieceItsPart) {
     Plant32(kMainDisplayControl, 0x00008F13);
+    // The other engine's window words on memory of their own: the panel is the main engine's.
+    constexpr u32 kSubWindows = 0x02118000;
+    Plant32(0x0234E6F4, kSubWindows), Plant32(0x0234E6FC, kSubWindows + 2), Plant32(kSubWindows, 0xEEEEEEEE);
     Open(24, 1, 1, 3, 7);
     const u32 panel = Panel();
     ASSERT_NE(panel, 0u);
@@ -68,6 +71,7 @@ TEST_F(Ov2MessagePanelTest, OpenBuildsThePanelAndHandsEachPieceItsPart) {
     // Window 0 shows every layer, window 1 and the outside every layer with the colour effect.
     EXPECT_EQ(WinIn(), 0x3F1Fu);
     EXPECT_EQ(WinOut() & 0xFF, 0x3Fu);
+    EXPECT_EQ(Peek32(kSubWindows), 0xEEEEEEEEu) << "the other engine's windows untouched";
     EXPECT_EQ(Win1H(), 0x08F8u) << "window 1 over the kind's rectangle";
     EXPECT_EQ(Win1V(), 0x10B0u);
     // The button panel placed at row 192: below the screen, hidden, window 0 without rows.

@@ -202,6 +202,19 @@ TEST_F(Ov2PickListTest, RedrawShowsTheRowsFromTheScrolledFirstEntryAndPlacesTheI
     EXPECT_EQ(W8(kPickBgRequest), 1u);
 }
 
+TEST_F(Ov2PickListTest, RowIconsTakeAnIndexBelowTheCountComparedSigned) {
+    PlantList(3);
+    const u32 kindTile = Peek16(KindIcon(0) + kSprAttr2), levelTile = Peek16(LevelIcon(0) + kSprAttr2);
+    Call(Ov2PickListRowIcons_routine, {3, 0});
+    EXPECT_EQ(Peek16(KindIcon(0) + kSprAttr2), kindTile) << "index 3 of 3: nothing";
+    EXPECT_EQ(Peek16(LevelIcon(0) + kSprAttr2), levelTile);
+    // Index -1 is below 3: the entry before the table's first, kind 1, level 3.
+    Put8(kTable - kPickEntryBytes + kPickEntryKind, 1), Put16(kTable - kPickEntryBytes + kPickEntryLevel, 3);
+    Call(Ov2PickListRowIcons_routine, {~0u, 0});
+    EXPECT_EQ(Peek16(KindIcon(0) + kSprAttr2), 0xC00u | (0x100 + 31));
+    EXPECT_EQ(Peek16(LevelIcon(0) + kSprAttr2), 0xC00u | (0x100 + 43));
+}
+
 TEST_F(Ov2PickListTest, BackgroundOffsetIsWrittenOncePerRequest) {
     PlantList(9, 30);
     Plant32(kBgReg, 0x1234), Plant32(kBgReg + 8, 0x5678);
