@@ -118,6 +118,13 @@ TEST_F(AimDirectionTest, SelfAreaIsTheUserInItsOwnDirection) {
     EXPECT_EQ(Peek32(kDecision + 4), 8u);
     EXPECT_EQ(Peek8(kDecision + 2), 0xEEu) << "bytes +2 and +3 untouched";
     EXPECT_EQ(Peek32(kTargets), user);
+    // Definition byte 21 at 19 and the user's flag bit 85 turn the self area
+    // into area 0x60, the third list's entities: none are listed.
+    Put8(Def(kDefId) + 21, 19);
+    Plant32(Peek32(user + kEntData) + 0x228 + 8, 1u << (85 - 64));
+    Fill(kDecision, 8, 0xEE);
+    EXPECT_EQ(Choose(), 1u);
+    EXPECT_EQ(Decided(), 0u);
 }
 
 TEST_F(AimDirectionTest, UnknownAreasGatherNothing) {

@@ -547,6 +547,10 @@ TEST_F(EffectAnimTest, PoseWaitsUpTo120PassesAndFollowsUpOnce) {
     EXPECT_EQ(Peek8(user + 0xAE), 3u) << "the pose";
     EXPECT_EQ(Peek8(user + kEntDisplayed), 0u);
     ASSERT_EQ(groupChecks.size(), 1u) << "the held resource's group";
+    // The animation id is worked out for the user at each use.
+    const auto ambient = CallsTo(AmbientIndexFor_routine.address);
+    ASSERT_GE(ambient.size(), 4u);
+    for (const auto& c : ambient) EXPECT_EQ(c.r0, user);
 }
 
 TEST_F(EffectAnimTest, PoseEndsWhenTheObjectFinishesOrTheEntityIsDrawn) {

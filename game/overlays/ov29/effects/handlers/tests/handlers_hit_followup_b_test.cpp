@@ -183,6 +183,10 @@ TEST_F(HitFollowupBTest, Id352GivesTheUserAQuarterOfItsCappedMaximum) {
         EXPECT_EQ((std::vector<u32>{fixed[0].stack[0], fixed[0].stack[1] & 0xFF, fixed[0].stack[2] & 0xFF}),
                   (std::vector<u32>{0, 0, 7}))
             << "no flag byte, type 0, the id's byte +3";
+        ASSERT_FALSE(outcomes.empty());
+        const auto& o = outcomes.back();
+        EXPECT_EQ((std::vector<u32>{o.id & 0xFFFF, o.ninth, o.tenth, o.eleventh}), (std::vector<u32>{572, 4, 1, 0}))
+            << "text 572, then 4, 1 and 0";
     }
 }
 

@@ -99,6 +99,9 @@ TEST_F(HitTest, TheDefaultHandlerAndItsCopyHitAtThePlainPowerAndAnswerOneOrZero)
                 EXPECT_EQ(RunHandler(*handler, 2), landed && dealt != 0 ? 1u : 0u) << row;
                 ExpectOneRecordInTheFrame(row);
                 EXPECT_EQ(resolves[0].power, 0x100u) << row;
+                EXPECT_EQ(std::make_pair(resolves[0].user, resolves[0].target), std::make_pair(user, target)) << row;
+                EXPECT_EQ(std::make_pair(applies[0].user, applies[0].target), std::make_pair(user, target)) << row;
+                EXPECT_EQ(applies[0].entry, entry) << row;
                 EXPECT_EQ(applies[0].outcomeId, kOutcomeIdClass9) << row << ": the pass-through value reached it";
             }
 }

@@ -125,6 +125,20 @@ TEST_F(FloorPopulationTest, FirstCandidateStaysEmptyAndTheSpecialGoesNearTheStar
     EXPECT_TRUE(CallsTo(kFlag3).empty());
 }
 
+TEST_F(FloorPopulationTest, AFloorTaskOfAnotherTypeGivesItsOwnKindAtLevelOne) {
+    // An active task of type 1 (a kind list, neither type 9 nor 10) and no
+    // override: its kind id +0x0C with spawn kind 7 at level 1, placed as a
+    // special entity without the position pair test (table B).
+    SetMs8(kMsFloorTask + kFtActive, 1);
+    SetMs8(kMsFloorTask + kFtKind, 1);
+    SetMs8(kMsFloorTask + kFtOverride, 0);
+    SetMs16(kMsFloorTask + 0x0C, 222);
+    SetMs16(0x7A8, 321); // not used while the task decides
+    Candidate(3, 1);
+    Populate();
+    EXPECT_EQ(Spawned(), (std::vector<std::vector<u32>>{{222, 7, 1, kStartX + 3, kStartY + 3}}));
+}
+
 TEST_F(FloorPopulationTest, MissingSpecialEntityIsReported) {
     SetMs16(0x7A8, 321);
     Populate();

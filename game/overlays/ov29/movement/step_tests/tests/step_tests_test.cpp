@@ -135,6 +135,15 @@ TEST_F(StepTestsTest, TargetFlagAndOccupants) {
     Set(6, kDataKeep, 0);
     Plant32(other + kEntKind, kKindObject3);
     EXPECT_EQ(Steps(kRight), (Four{0, 0, 1, 0})) << "I lets the step onto a non-creature occupant";
+    // The tile y is signed: from row -1 (its own tile the default one) the
+    // step down reaches row 0.
+    Put16(e + kEntTileY, 0xFFFF);
+    for (u32 c = 0; c < 4; c++) Put8(kDefaultTile + kTrExitMasks + c, 0xFF);
+    Put16(kDefaultTile + kTrFlags, 1);
+    Put16(Tile(10, 0) + kTrFlags, 0x10 | 1);
+    EXPECT_EQ(Steps(0), (Four{0, 0, 0, 0})) << "row 0 is closed";
+    Put16(Tile(10, 0) + kTrFlags, 1);
+    EXPECT_EQ(Steps(0), (Four{1, 1, 1, 1}));
 }
 
 TEST_F(StepTestsTest, ClassZeroStepIgnoresTheEntitysClass) {

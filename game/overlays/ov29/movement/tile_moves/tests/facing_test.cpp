@@ -151,14 +151,19 @@ TEST_F(FacingTest, ThirdListTargetsMayBeLimitedToStateSeven) {
     Third(0, a);
     Third(2, b);
     Third(3, Actor(7)); // not an entity: skipped
+    const u32 last = Stand(8, 5, 5), after = Stand(9, 7, 7);
+    for (u32 s : {8u, 9u}) Put8(ActorData(s) + kDataPendingDir, 0xFF);
+    Third(19, last);
+    Third(20, after); // the word after the list's 20 slots: not looked at
     Call(ChooseThirdListTargets_routine, {0, 1, 4});
     ASSERT_EQ(CallsTo(kDecide).size(), 1u);
     EXPECT_EQ(CallsTo(kDecide)[0].r0, a);
     EXPECT_EQ(CallsTo(kDecide)[0].r1, 4u);
     ForgetCalls();
     Call(ChooseThirdListTargets_routine, {0, 0, 4});
-    ASSERT_EQ(CallsTo(kDecide).size(), 2u);
+    ASSERT_EQ(CallsTo(kDecide).size(), 3u);
     EXPECT_EQ(CallsTo(kDecide)[1].r0, b);
+    EXPECT_EQ(CallsTo(kDecide)[2].r0, last);
 }
 
 TEST_F(FacingTest, DirectionsAndTurnsTowardEntities) {

@@ -287,6 +287,14 @@ TEST_F(AheadTest, OccupantTestsTakeTheOppositeSense) {
     Put16(Tile(6, 5) + kTrFlags, kTerrainOpen);
     Put16(Tile(7, 5) + kTrFlags, 0);
     EXPECT_EQ(Call(SecondTileOccupantC_routine, {self}).r0, 0u);
+
+    // The direction byte is unsigned: 0x82 indexes the table's entry 130.
+    Put8(Peek32(self + kEntData) + kDataDirection, 0x82);
+    Put16(kStepTable + 4 * 0x82, 1), Put16(kStepTable + 4 * 0x82 + 2, 0);
+    Put16(kStepTable - 4 * 126, static_cast<u32>(-1)), Put16(kStepTable - 4 * 126 + 2, 0);
+    pairs.clear();
+    EXPECT_EQ(Call(FrontTileOccupantC_routine, {self}).r0, one);
+    EXPECT_EQ(pairs, (std::vector<std::pair<s32, s32>>{{6, 5}}));
 }
 
 TEST_F(AheadTest, FrontPositionTileIsTheDefaultTileOffTheGrid) {

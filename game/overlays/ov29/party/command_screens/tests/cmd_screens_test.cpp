@@ -341,6 +341,7 @@ TEST_F(FacingInputTest, KeysTurnTheEntity) {
         {{{kR | kUp | kRight, 0}}, 1, 3, 0},                // with R held it is taken as held
         {{{kR | kUp, kUp}, {0, kB}}, 0, 6, 1},              // a straight key is refused with R; B cancels
         {{{kUp, 0}, {0, kA}}, 1, 2, 0},                     // out of R only new presses count
+        {{{kR, 0}, {0, kB}}, 0, 6, 1},                      // R alone names no direction; B cancels
     };
     for (const Case& c : cases) {
         script = c.script;

@@ -208,6 +208,7 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     // It holds a record of id 0x2A: the upkeep pass takes the id as the area handled.
     Put16(Member(1) + kMrGameRec, 0x0001);
     Put16(Member(1) + kMrGameRec + 4, 0x2A);
+    for (u32 h = 0; h < 4; h++) Put16(Member(1) + kMrValues44 + 2 * h, 0x1101 * (h + 1));
     EXPECT_EQ(Place(300, 10, 4, Member(1), 0, 0, 9, 0), 1u);
     const u32 e = Actor(0), d = Data(e);
     EXPECT_EQ(Peek16(d + kDataId), 300u);
@@ -223,6 +224,7 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     EXPECT_EQ(Peek8(Action(d, 0)), 0x01u);
     EXPECT_EQ(Peek8(Action(d, 1)), 0x30u);
     EXPECT_EQ(Peek16(d + kDataMember), 1u);
+    for (u32 h = 0; h < 4; h++) EXPECT_EQ(Peek16(d + 0x146 + 2 * h), 0x1101 * (h + 1)) << "the member's four values";
     EXPECT_EQ(Peek32(TileAt(10, 4) + kTrOccupant), e) << "on its tile";
     // The leader's target is the tile ahead (direction 2: +1, -1) and the
     // global pair now holds its tile.

@@ -203,6 +203,10 @@ TEST_F(StatusLineTest, TheGaugeShowsCapacityCurrentAndRest) {
             EXPECT_EQ(g.colours, Colour(2, 0));
         }
     }
+    // A negative capacity draws no gauge part.
+    Points(10, -5, 0);
+    Line();
+    for (const Drawn& g : drawn) EXPECT_TRUE(g.u / 10 < 25) << g.u / 10;
     // The capacity shown is the cap.
     Points(10, 300, 0);
     Line();

@@ -64,6 +64,7 @@ TEST_F(ExclusiveD8Test, OneHolderInTheThirdList) {
     Third(6, leader);
     Third(9, c); // twice in the list
     Put8(d + kDataByteD8, 3);
+    Put8(d + kDataStatusD2, 1); // the target's own animation is then 11
     shown = {user, target, a, b};
     for (u32 e : {a, b, c, leader, target})
         for (u32 i = 0; i < 10; i++) Put16(Data(e) + kDataAction + 2 * i, 100 + i);
@@ -75,6 +76,7 @@ TEST_F(ExclusiveD8Test, OneHolderInTheThirdList) {
     EXPECT_EQ(Peek8(d + kDataD8Cause), 0xFEu);
     EXPECT_EQ(Peek8(d + kDataCounterDB), 3u);
     EXPECT_EQ(Peek8(d + kDataByteDC), 0u);
+    EXPECT_EQ(Peek8(target + kEntAnim), 11u) << "the animation the target's statuses ask for";
     EXPECT_EQ(Ms8(0x3E38), 1u);
     EXPECT_EQ(Peek8(Data(a) + kDataByteD8), 0u);
     EXPECT_EQ(Peek8(Data(b) + kDataByteD8), 0u);

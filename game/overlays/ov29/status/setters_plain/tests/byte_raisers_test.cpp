@@ -90,6 +90,12 @@ TEST_F(ByteRaisersTest, TheCounterStepsTo3AndThenRefuses) {
             EXPECT_TRUE(CallsTo(kSetup).empty());
         }
     }
+    // The user seen and the target not: the step is still told.
+    Put8(t + 0x11E, 0);
+    hidden[target] = true;
+    EXPECT_EQ(Run(StepCounter11E_routine), 1u);
+    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02316574)}) << "the user is seen";
+    hidden[target] = false;
     Free(target);
     EXPECT_EQ(Run(StepCounter11E_routine), 0u);
     EXPECT_TRUE(lines.empty());

@@ -14,6 +14,7 @@ protected:
     void SetUp() override {
         StatusEffectFixture::SetUp();
         UseIdChangeServices();
+        Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames);
         entity = Healthy(6);
         Forget();
     }
@@ -71,6 +72,11 @@ TEST_F(IdChangeTest, ForwardAnnouncedAndMarkedBackSilent) {
         EXPECT_EQ(Peek8(entity + kEntAnimFlag), forward ? 1u : 0u);
         EXPECT_EQ(Peek8(d + kDataByte171), forward ? 0u : 7u);
         EXPECT_EQ(CallsTo(kMarkerRelease).size(), forward ? 1u : 0u);
+        // The frame waits (count, tag): the announcement's, then the settling one.
+        using Waits = std::vector<std::pair<u32, u32>>;
+        Waits waits;
+        for (const auto& c : CallsTo(ModeWaitFrames_routine.address)) waits.push_back({c.r0, c.r1});
+        EXPECT_EQ(waits, forward ? (Waits{{33, 66}, {1, 66}}) : (Waits{{1, 66}}));
     }
 }
 

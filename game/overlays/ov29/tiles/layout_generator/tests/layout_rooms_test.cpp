@@ -126,6 +126,11 @@ TEST_F(LayoutRoomsTest, TheMazeStepDrawsItsChanceButBuildsOnlyOnNegativeAttempts
     EXPECT_EQ(C8(1, 0, kLcMaze) + C8(2, 0, kLcMaze), 0u);
     EXPECT_EQ(Gen8(kLgsMazeMade), 1u);
     for (u32 x = 18; x < 24; x++) EXPECT_EQ(Kind(x, 6), 1u);
+    // Alone, the room of even width and odd height is not made a maze.
+    SetGen8(kLgsMazeMade, 0);
+    Run(TryMakeMazeRoom_routine, {Cell(1, 0), 1, 1, 100});
+    EXPECT_EQ(C8(1, 0, kLcMaze), 0u);
+    EXPECT_EQ(Gen8(kLgsMazeMade), 0u);
 }
 
 class SpecialAreaTest : public LayoutRoomsTest {
