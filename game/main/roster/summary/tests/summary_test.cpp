@@ -22,6 +22,9 @@ protected:
             statsArgs = {r[1], r[2], r[3]};
         });
         Returns(GameStatsBlockSum76_routine.address, 10);
+        // The member's record comes from the real lookup; its calls are recorded.
+        MarkPassThrough(StateBlockEntryAt_routine.address);
+        Spy(StateBlockEntryAt_routine.address, [](u32*) { StateBlockEntryAt(); });
         Fake(IdIn428ToLimit_routine.address, [](u32* r) { return r[0] >= 428 && r[0] <= 500 ? 1u : 0u; });
         // V26, V50, V40, V37, V41, Vrange, V56.
         const s16 values[] = {1, 2, 3, 4, 5, 10, -7};
@@ -72,7 +75,6 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     Returns(RosterTeamSelectedIs_routine.address, 0);
     Returns(Num1000FromShort_routine.address, 100);
     Returns(DefInstByte8_routine.address, 0);
-    Fake(StateBlockEntryAt_routine.address, [](u32* r) { return Member(r[0]); });
     Fake(RosterNameForwardA_routine.address, [this](u32* r) { PlantString(r[0], String(r[1] + kMemName, 10)); });
     Plant32(0x0205B004, 120);
     Plant32(0x02054020, kData + 0x600);
@@ -125,7 +127,6 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
 // held GameRec's bonus (no type byte 111 here) and a selected flag of 2.
 TEST_F(SummaryTest, BuildFillsEveryFieldFromTheTeamRecord) {
     std::vector<u32> nameArgs;
-    Fake(StateBlockEntryAt_routine.address, [](u32* r) { return Member(r[0]); });
     Fake(RosterNameForwardA_routine.address, [&](u32* r) {
         nameArgs = {r[1], r[2]};
         PlantString(r[0], "Nessa");
