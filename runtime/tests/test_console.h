@@ -1,13 +1,19 @@
-// A console whose ARM9 bus is flat memory, and helpers that run a piece of
-// native code on a game fiber the way the execute hook does.
+// A console whose ARM9 bus is flat memory laid out as the game maps it, and
+// helpers that run a piece of native code on a game fiber the way the execute
+// hook does.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -20,49 +26,182 @@ namespace fentest {
 
 using namespace Tessarin;
 
-// Main RAM (4 MiB at 0x02000000, mirrored to 0x02FFFFFF), 32 KiB of ITCM-area
-// memory at 0x01FF8000 (mirrored over 0x01000000-0x01FFFFFF), I/O words and a
-// 32 KiB BIOS area at 0xFFFF0000. Everything else reads 0.
+// ---- guest memory that no routine would take for a value -------------------
+
+// The byte a poisoned address holds: bit 7 always set and bit 6 set exactly on
+// odd addresses, so neighbouring bytes always differ, no byte is 0, no word is
+// 0 or -1, and every word and halfword reads as a large negative number or an
+// unmapped address (0xC0000000 and up, below the BIOS).
+constexpr u8 PoisonByte(u32 address) {
+    u32 h = address * 0x9E3779B1u;
+    h ^= h >> 15;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    return static_cast<u8>(0x80 | (address & 1) << 6 | (h & 0x3F));
+}
+constexpr u32 PoisonWord(u32 address) {
+    address &= ~3u;
+    return PoisonByte(address) | PoisonByte(address + 1) << 8 | PoisonByte(address + 2) << 16 |
+           static_cast<u32>(PoisonByte(address + 3)) << 24;
+}
+inline void FillPoison(u8* host, u32 guestAddress, u32 bytes) {
+    for (u32 i = 0; i < bytes; i++) host[i] = PoisonByte(guestAddress + i);
+}
+
+// What the data memories of a TestConsole hold when it is made: zeros, or the
+// poison above. The game fixtures ask for the poison; the runtime's own tests
+// keep zeros.
+enum class StartMemory { Zero, Poison };
+inline StartMemory& ConsoleStartMemory() {
+    static StartMemory start = StartMemory::Zero;
+    return start;
+}
+
+namespace detail {
+// Main RAM's poison as a file that every console maps copy-on-write: a console
+// pays only for the pages its test touches, not for 4 MiB a test.
+inline int MainRamPoisonFile() {
+    static const int fd = [] {
+        const int f = memfd_create("fen-main-ram-poison", MFD_CLOEXEC);
+        if (f < 0 || ftruncate(f, 0x400000) != 0) return -1;
+        std::vector<u8> image(0x400000);
+        FillPoison(image.data(), 0x02000000, 0x400000);
+        for (size_t done = 0; done < image.size();) {
+            const ssize_t n = pwrite(f, image.data() + done, image.size() - done, static_cast<off_t>(done));
+            if (n <= 0) return -1;
+            done += static_cast<size_t>(n);
+        }
+        return f;
+    }();
+    return fd;
+}
+inline void PoisonMainRam(u8* mainRam) {
+    const int fd = MainRamPoisonFile();
+    if (fd >= 0 && mmap(mainRam, 0x400000, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED)
+        return;
+    FillPoison(mainRam, 0x02000000, 0x400000);
+}
+} // namespace detail
+
+// Who the stores the bus sees now belong to: 0 the code under test; a
+// recording double's address while its action runs; kFixtureStores while a
+// call helper places stack arguments.
+constexpr u32 kFixtureStores = 0xFFFFFFFF;
+inline u32& StoreAuthor() {
+    static u32 author = 0;
+    return author;
+}
+
+// One store the console's bus saw: address as the routine gave it, width in
+// bytes, the value stored, and whose it was (StoreAuthor).
+struct BusStore {
+    u32 address;
+    u32 width;
+    u32 value;
+    u32 by = 0;
+    bool operator==(const BusStore&) const = default;
+};
+
+// The game's memory map, as flat memory:
+//   0x00000000-0x01FFFFFF  ITCM, 32 KiB mirrored (the game's window: 32 MiB at 0)
+//   0x027E0000-0x027E3FFF  DTCM, 16 KiB, in front of main RAM
+//   0x02000000-0x02FFFFFF  main RAM, 4 MiB mirrored
+//   0x03000000-0x03FFFFFF  shared WRAM through the ARM9's window: none, as the
+//                          game leaves WRAMCNT (3); MapSharedWram gives it one
+//   0x04000000-0x04000FFF  I/O words (mirrored over 0x04xxxxxx)
+//   0x05000000, 0x07000000 palette and OAM, 2 KiB each, mirrored
+//   0x06000000-0x06FFFFFF  VRAM: engine A and B backgrounds and sprites and the
+//                          LCDC view, each flat, as large as the console's
+//   0xFFFF0000-0xFFFF7FFF  BIOS area
+// Palette, VRAM and OAM drop byte stores as the console's 16-bit video
+// memories do; the GBA slot reads as the console's bus; everything else reads
+// 0 and ignores stores. The ARM9's TCMs stay off in CP15 (the console models
+// them here instead), so every store of native and interpreted code reaches
+// ARM9Write8/16/32 and the store log.
 class TestConsole : public NDS {
 public:
-    TestConsole() : NDS(NdsArgs{}) {}
+    static constexpr u32 kItcmSize = 0x8000, kDtcmBase = 0x027E0000, kDtcmSize = 0x4000;
+
+    TestConsole() : NDS(NdsArgs{}) {
+        MapSharedWram(3);
+        if (ConsoleStartMemory() == StartMemory::Poison) Poison();
+    }
+
+    // Fills the data memories (ITCM, DTCM, main RAM, shared WRAM) with the
+    // poison; video memory, I/O and BIOS stay as they are.
+    void Poison() {
+        detail::PoisonMainRam(mainRam);
+        FillPoison(itcm.data(), 0x01FF8000, kItcmSize);
+        FillPoison(dtcm.data(), kDtcmBase, kDtcmSize);
+        FillPoison(sharedWram, 0x03000000, kSharedWramSize);
+        RecompForgetLoadedOverlays();
+    }
 
     u8* Host(u32 addr) {
-        if ((addr & 0xFF000000) == 0x02000000) return mainRam + (addr & 0x3FFFFF);
-        if ((addr & 0xFF000000) == 0x01000000) return itcm.data() + (addr & 0x7FFF);
-        if ((addr & 0xFFFF8000) == 0xFFFF0000) return bios.data() + (addr & 0x7FFF);
-        if ((addr & 0xFF000000) == 0x04000000) return io.data() + (addr & 0xFFF);
-        return nullptr;
+        switch (addr >> 24) {
+        case 0x00:
+        case 0x01: return itcm.data() + (addr & (kItcmSize - 1));
+        case 0x02:
+            if ((addr & ~(kDtcmSize - 1)) == kDtcmBase) return dtcm.data() + (addr & (kDtcmSize - 1));
+            return mainRam + (addr & 0x3FFFFF);
+        case 0x03: return swram9.mem ? swram9.mem + (addr & swram9.mask) : nullptr;
+        case 0x04: return io.data() + (addr & 0xFFF);
+        case 0x05: return palette.data() + (addr & 0x7FF);
+        case 0x06: return VramHost(addr);
+        case 0x07: return oam.data() + (addr & 0x7FF);
+        default:
+            if ((addr & 0xFFFF8000) == 0xFFFF0000) return bios.data() + (addr & 0x7FFF);
+            return nullptr;
+        }
     }
+    static bool GbaSlot(u32 a) { return a >= 0x08000000 && a < 0x0B000000; }
+    static bool VideoMemory(u32 a) { return a >= 0x05000000 && a < 0x08000000; }
+
     u8 ARM9Read8(u32 a) override {
-        u8* p = Host(a);
-        return p ? *p : 0;
+        if (u8* p = Host(a)) return *p;
+        return GbaSlot(a) ? NDS::ARM9Read8(a) : 0;
     }
     u16 ARM9Read16(u32 a) override {
         u16 v = 0;
-        if (u8* p = Host(a & ~1u)) std::memcpy(&v, p, 2);
+        if (u8* p = Host(a & ~1u))
+            std::memcpy(&v, p, 2);
+        else if (GbaSlot(a))
+            v = NDS::ARM9Read16(a);
         return v;
     }
     // Main-RAM stores report to the runtime's watch, as the console's bus does.
     void Stored(u32 a) {
-        if ((a >> 24) == 0x02) NoteMainRamWrite(a);
+        if ((a >> 24) == 0x02 && (a & ~(kDtcmSize - 1)) != kDtcmBase) NoteMainRamWrite(a);
     }
     void ARM9Write8(u32 a, u8 v) override {
-        if (u8* p = Host(a)) *p = v, Stored(a);
+        NoteStore(a, 1, v);
+        if (VideoMemory(a)) return;
+        if (u8* p = Host(a))
+            *p = v, Stored(a);
+        else if (GbaSlot(a))
+            NDS::ARM9Write8(a, v);
     }
     void ARM9Write16(u32 a, u16 v) override {
-        if (u8* p = Host(a & ~1u)) std::memcpy(p, &v, 2), Stored(a);
+        NoteStore(a, 2, v);
+        if (u8* p = Host(a & ~1u))
+            std::memcpy(p, &v, 2), Stored(a);
+        else if (GbaSlot(a))
+            NDS::ARM9Write16(a, v);
     }
     // IME, IE, IF (write 1 to clear) and a trigger register whose writes raise
     // IF bits, so that guest code can interrupt itself at a chosen point.
     void ARM9Write32(u32 a, u32 v) override {
+        NoteStore(a, 4, v);
         switch (a & ~3u) {
         case 0x04000208: IME[0] = v & 1; break;
         case 0x04000210: IE[0] = v; break;
         case 0x04000214: IF[0] &= ~v; break;
         case 0x04000FF0: IF[0] |= v; break;
         default:
-            if (u8* p = Host(a & ~3u)) std::memcpy(p, &v, 4), Stored(a);
+            if (u8* p = Host(a & ~3u))
+                std::memcpy(p, &v, 4), Stored(a);
+            else if (GbaSlot(a))
+                NDS::ARM9Write32(a, v);
             return;
         }
         arm9.irqLine = (IME[0] & 1) && (IE[0] & IF[0]);
@@ -74,7 +213,10 @@ public:
         case 0x04000214: return IF[0];
         default: {
             u32 v = 0;
-            if (u8* p = Host(a & ~3u)) std::memcpy(&v, p, 4);
+            if (u8* p = Host(a & ~3u))
+                std::memcpy(&v, p, 4);
+            else if (GbaSlot(a))
+                v = NDS::ARM9Read32(a);
             return v;
         }
         }
@@ -88,9 +230,45 @@ public:
         for (size_t i = 0; i < bytes.size(); i++) ARM9Write8(a + i, bytes[i]);
     }
 
-    std::vector<u8> itcm = std::vector<u8>(0x8000);
+    // Every store from here on goes to `log` (null: none). Subclasses that
+    // take stores past these write methods (a real bus for some regions) call
+    // NoteStore themselves.
+    void LogStores(std::vector<BusStore>* log) { storeLog_ = log; }
+    void NoteStore(u32 a, u32 width, u32 v) {
+        if (storeLog_) [[unlikely]]
+            storeLog_->push_back({a, width, v, StoreAuthor()});
+    }
+
+    std::vector<u8> itcm = std::vector<u8>(kItcmSize);
+    std::vector<u8> dtcm = std::vector<u8>(kDtcmSize);
     std::vector<u8> bios = std::vector<u8>(0x8000);
     std::vector<u8> io = std::vector<u8>(0x1000);
+    std::vector<u8> palette = std::vector<u8>(0x800);
+    std::vector<u8> oam = std::vector<u8>(0x800);
+
+private:
+    // The views of VRAM by address bits 21-23, each as large as the console's
+    // banks make it: engine A backgrounds 512 KiB, engine B backgrounds 128 KiB,
+    // engine A sprites 256 KiB, engine B sprites 128 KiB, LCDC 656 KiB.
+    static constexpr u32 kVramFlatSize = 0x80000 + 0x20000 + 0x40000 + 0x20000 + 0xA4000;
+    u8* VramHost(u32 addr) {
+        const u32 offset = addr & 0x1FFFFF;
+        switch (addr >> 21 & 7) {
+        case 0: return vram.get() + (offset & 0x7FFFF);
+        case 1: return vram.get() + 0x80000 + (offset & 0x1FFFF);
+        case 2: return vram.get() + 0xA0000 + (offset & 0x3FFFF);
+        case 3: return vram.get() + 0xE0000 + (offset & 0x1FFFF);
+        default: {
+            const u32 lcdc = addr & 0xFFFFF;
+            return (addr >> 20 & 0xF) == 8 && lcdc < 0xA4000 ? vram.get() + 0x100000 + lcdc : nullptr;
+        }
+        }
+    }
+    std::vector<BusStore>* storeLog_ = nullptr;
+
+public:
+    // Flat VRAM, taken from the system lazily: most tests never touch it.
+    ZeroedBlock<u8[]> vram = MakeZeroedBlock<u8[]>(kVramFlatSize);
 };
 
 // True once the core's ARM9 interpreter is in: JumpTo places R15 ahead of the
@@ -121,6 +299,142 @@ inline bool& InterpreterExpected() {
 // Points the runtime at a console without binding it: enough for the entry
 // points that only touch registers, flags and memory.
 inline void AttachWithoutBinding(TestConsole& nds) { RecompAttach(nds, nds.arm9); }
+
+// ---- the calling convention a routine keeps ----------------------------------
+
+// What a checked call compares once the routine has come back: by default SP
+// and r4-r11 as the caller left them. A routine whose contract says otherwise
+// is called with another convention (GuestCallChecks::Expect), with the reason.
+struct Convention {
+    u32 kept = 0x0FF0; // bit n: r_n comes back as it went in (r4-r11)
+    bool keepsSp = true;
+    bool planted = true; // the check puts its own values in r4-r11 first
+
+    // The procedure-call standard: SP and r4-r11 kept.
+    static constexpr Convention Standard() { return {}; }
+    // Nothing compared: a context save that returns twice, a thread switch
+    // that comes back on another thread's registers, a routine that continues
+    // in another's body.
+    static constexpr Convention Unchecked() { return {0, false}; }
+    // SP comes back elsewhere (a stack switch, a routine that pops its
+    // caller's frame); r4-r11 are still compared.
+    static constexpr Convention MovesSp() { return {0x0FF0, false}; }
+    // The routine hands results back in some of r4-r11 (bit n: r_n).
+    static constexpr Convention Leaves(u32 registers) { return {0x0FF0 & ~registers, true}; }
+    // The routine reads r4-r11 as the test set them (a handler that records
+    // the interrupted registers): they are not replaced, and still compared.
+    static constexpr Convention TakesRegisters() { return {0x0FF0, true, false}; }
+};
+
+// The register check of the calls the fixtures make (CallGuest and the game
+// fixtures' call helpers): off unless a fixture turns it on.
+struct GuestCallChecks {
+    bool on = false;
+    Convention forTest = Convention::Standard();
+    Convention forNext = Convention::Standard();
+    bool nextSet = false;
+    std::string forTestWhy, forNextWhy;
+    u32 serial = 0;
+    int depth = 0; // checked calls under way
+    // The outermost call since outerSeen was cleared (MemoryWatch): its entry
+    // SP, and its caller's SP above the stack arguments.
+    u32 outerSp = 0, outerCallerSp = 0;
+    bool outerSeen = false;
+    // The routine's name for a failure message (the game fixture reads the
+    // declarations table); empty where it knows none.
+    std::function<std::string(u32)> nameOf;
+
+    // The convention of the next checked call, or of every call of the test.
+    void Expect(Convention c, const std::string& why, bool wholeTest = false) {
+        if (why.empty()) ADD_FAILURE() << "a convention other than the standard one needs its reason";
+        if (wholeTest) {
+            forTest = c, forTestWhy = why;
+        } else {
+            forNext = c, forNextWhy = why, nextSet = true;
+        }
+    }
+    void Reset() { *this = GuestCallChecks{.nameOf = std::move(nameOf)}; }
+};
+inline GuestCallChecks& CallChecks() {
+    static GuestCallChecks checks;
+    return checks;
+}
+
+// The value a checked call puts in r_n before the call: distinct per register
+// and call, never a valid pointer (0xC8.. is unmapped), never a small count.
+inline u32 CalleeSavedMark(u32 n, u32 serial) { return 0xC8000000u | n << 20 | (serial & 0xFFFFF); }
+
+// One checked call: plants r4-r11 in the ARM9's registers and notes SP (the
+// SP the routine is entered with: stack arguments already placed); Verify,
+// once the routine has come back to its LR, compares them; at the end the
+// caller's r4-r11 are put back. `callerSp` is the SP above the stack arguments.
+class CalleeSavedCheck {
+public:
+    CalleeSavedCheck(u32 address, u32 callerSp) : address_(address) {
+        GuestCallChecks& checks = CallChecks();
+        u32* r = recomp.regs;
+        sp_ = r[13];
+        if (checks.depth++ == 0 && !checks.outerSeen)
+            checks.outerSp = sp_, checks.outerCallerSp = callerSp, checks.outerSeen = true;
+        active_ = checks.on;
+        convention_ = checks.nextSet ? checks.forNext : checks.forTest;
+        checks.nextSet = false;
+        if (!active_) return;
+        serial_ = ++checks.serial;
+        for (u32 n = 4; n <= 11; n++) {
+            caller_[n - 4] = r[n];
+            if (convention_.planted) r[n] = CalleeSavedMark(n, serial_);
+            entry_[n - 4] = r[n];
+        }
+    }
+    // The caller gets its own r4-r11 back (a double that calls guest code
+    // keeps its caller's), but those the routine hands results in.
+    ~CalleeSavedCheck() {
+        CallChecks().depth--;
+        if (!active_) return;
+        for (u32 n = 4; n <= 11; n++)
+            if (convention_.kept >> n & 1) recomp.regs[n] = caller_[n - 4];
+    }
+    CalleeSavedCheck(const CalleeSavedCheck&) = delete;
+    CalleeSavedCheck& operator=(const CalleeSavedCheck&) = delete;
+
+    void Verify() const {
+        if (!active_) return;
+        const u32* r = recomp.regs;
+        if (convention_.keepsSp && r[13] != sp_) Fail("SP", sp_, r[13]);
+        for (u32 n = 4; n <= 11; n++)
+            if ((convention_.kept >> n & 1) && r[n] != entry_[n - 4])
+                Fail("r" + std::to_string(n), entry_[n - 4], r[n]);
+    }
+
+private:
+    void Fail(const std::string& what, u32 expected, u32 found) const {
+        std::string name = CallChecks().nameOf ? CallChecks().nameOf(address_) : std::string();
+        char line[160];
+        std::snprintf(line, sizeof line, "%s came back 0x%08X, went in 0x%08X", what.c_str(), found, expected);
+        ADD_FAILURE() << "the routine at 0x" << std::hex << address_ << (name.empty() ? "" : " (" + name + ")")
+                      << " broke the calling convention: " << line
+                      << " (a routine whose contract keeps other registers says so: "
+                         "ExpectsConvention(Convention::..., \"why\"))";
+    }
+    u32 address_;
+    bool active_ = false;
+    Convention convention_;
+    u32 serial_ = 0, sp_ = 0;
+    u32 caller_[8] = {}, entry_[8] = {};
+};
+
+// RecompCallAddress with the register check: r0-r3, the stack arguments and
+// LR are in place; `callerSp` is the SP above the stack arguments (the
+// current SP where there are none). Returns whether the routine came back to LR.
+inline bool CheckedCallAddress(u32 address, u32 callerSp = 0) {
+    const u32 lr = recomp.regs[14];
+    CalleeSavedCheck check(address, callerSp ? callerSp : recomp.regs[13]);
+    RecompCallAddress(address);
+    const bool back = recomp.nextPc == lr;
+    if (back) check.Verify();
+    return back;
+}
 
 // Runs `body` on a game fiber as translated code would run, with the calling
 // thread as the main fiber; returns when `body` has finished. `onYield` runs on
@@ -171,7 +485,7 @@ struct GuestCallResult {
 // = the runtime's reserved return word. A routine that halts or never returns
 // ends the call after `maxSlices` slices of 64 cycles. `everySlice`, where
 // given, plays the rest of the console between slices instead and grants the
-// next slice itself.
+// next slice itself. With CallChecks() on, the call is a checked one.
 inline GuestCallResult CallGuest(TestConsole& nds, u32 address, std::initializer_list<u32> args,
                                  std::initializer_list<u32> stackArgs = {}, int maxSlices = 10000,
                                  const std::function<void(int)>& everySlice = {}) {
@@ -181,11 +495,14 @@ inline GuestCallResult CallGuest(TestConsole& nds, u32 address, std::initializer
         u32* r = recomp.regs;
         int i = 0;
         for (u32 a : args) r[i++] = a;
+        const u32 callerSp = r[13];
         r[13] -= static_cast<u32>((4 * stackArgs.size() + 7) & ~size_t{7});
         u32 at = r[13];
+        StoreAuthor() = kFixtureStores;
         for (u32 word : stackArgs) RecompWrite32(at, word), at += 4;
+        StoreAuthor() = 0;
         r[14] = 0x01FFFF40;
-        RecompCallAddress(address);
+        CheckedCallAddress(address, callerSp);
         out = {true, r[0], r[1], recomp.N, recomp.Z, recomp.C, recomp.V, recomp.nextPc};
     });
     const int slices =

@@ -202,8 +202,8 @@ public:
         for (auto [pool, value] : pools) self().Plant32(pool, value);
     }
     // Windows created for real in that table (UseWindowSlots first): the
-    // creation's, depth list's and cursor entries' words, the colour table
-    // the frame panel takes its palette from.
+    // creation's, content clear's, depth list's and cursor entries' words,
+    // the colour table the frame panel takes its palette from.
     void UseWindowCreation() {
         using namespace windows;
         for (u32 pool : {0x020276B8u, 0x02027898u, 0x02027970u}) self().Plant32(pool, kWindowSlots);
@@ -213,6 +213,11 @@ public:
         self().Plant32(0x0202796C, kWindowSlots + kSlotNext);
         self().Plant32(0x0202789C, kWindowEntries);
         self().Fill(kWindowEntries, kEntrySize * kSlotCount, 0);
+        // The content clear and the rewind it ends with, over the same table:
+        // without their words they took a table at address 0, the ITCM.
+        self().Plant32(0x02027B18, kWindowSlots);
+        self().Plant32(0x02027B50, kWindowSlots + kSlotContent);
+        self().Plant32(0x02027B54, kWindowSlots + kSlotContentSize);
         self().Plant32(0x020278C0, kWindowColourCell);
         self().Plant32(kWindowColourCell, kWindowColours);
         self().Plant32(kWindowColours + 224, kWindowColours + 0x100);

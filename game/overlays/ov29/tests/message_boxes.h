@@ -114,10 +114,12 @@ public:
         self().Fill(kBoxTouchGestures, 12, 0);
     }
     // A portrait beside the box: the picture window created from its
-    // template (2 x 1 tiles on layer 1) behind the kind's words.
+    // template (2 x 1 tiles on layer 1) behind the kind's words, over the
+    // window layers that its close takes it down from.
     void UseBoxPortrait() {
         using namespace windows;
         self().UseWindowCreation();
+        self().UseWindowLayers();
         self().Plant32(0x0202F648, kPictureTemplate);
         self().Fill(kPictureTemplate, kTplSize, 0);
         self().Put8(kPictureTemplate + kTplWidth, 2);

@@ -97,8 +97,11 @@ public:
         self().Fill(kGridKindRows, 12 * 200, 0);
         self().Plant32(0x02337E90, kGridKindClasses);
         self().Fill(kGridKindClasses, 200, 0);
-        // The shown-value block: colour record n at kColourRecords + 1024 n.
-        for (u32 pool : {0x022DE61Cu, 0x022DE634u}) self().Plant32(pool, kShownBlockCell);
+        // The shown-value block behind the words of all five of its routines
+        // (its levels too, which the fades step); colour record n at
+        // kColourRecords + 1024 n.
+        for (u32 pool : {0x022DE494u, 0x022DE5ECu, 0x022DE604u, 0x022DE61Cu, 0x022DE634u})
+            self().Plant32(pool, kShownBlockCell);
         self().Plant32(kShownBlockCell, kShownBlock);
         self().Fill(kShownBlock, 0x60, 0);
         self().Plant32(kShownBlock + 72, kColourRecords);
