@@ -219,11 +219,13 @@ fen::Flow ListMenu(fen::Frame& f, u32* r, u32 mode, u32 nthOv21EnterState, u32 n
             FEN_CALL_OVERLAY_NTH(Ov11RecMenuTake, 2);
             return Enter(f, r, 62, nthOv21EnterState + 1);
         }
-        r[4] = Work(r);
-        r[0] = r[4] + kWkRecCount;
-        r[1] = r[4] + kWkRecIndices;
-        r[2] = r[4] + kWkStoreCount;
-        r[3] = r[4] + kWkStoreIndices;
+        // The routine saves no register but LR: the work block's address
+        // stays out of r4-r11.
+        const u32 work = Work(r);
+        r[0] = work + kWkRecCount;
+        r[1] = work + kWkRecIndices;
+        r[2] = work + kWkStoreCount;
+        r[3] = work + kWkStoreIndices;
         FEN_CALL_OVERLAY(Ov11RecMenuMarkedLists);
         Go(r, 60, 16);
         return fen::Flow::Next;
@@ -363,11 +365,11 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res, u32 nthTextBoxBusy, u32 nthT
             r[0] = fen::LdS8(r, Work(r) + kWkPortrait);
             r[1] = Work(r) + kWkPortraitDesc;
             FEN_CALL(WinKindGUpdate);
-            r[4] = Work(r);
-            r[0] = fen::LdS8(r, r[4] + kWkTextBox);
+            const u32 work = Work(r);
+            r[0] = fen::LdS8(r, work + kWkTextBox);
             r[1] = fen::Ld32(r, kDeclineFlagsPool);
             r[2] = fen::Ld32(r, kDeclineTextPool);
-            r[3] = r[4] + kWkParams;
+            r[3] = work + kWkParams;
             FEN_CALL(TextBoxPrintId);
         } else if (r[0] == 4) {
             FEN_DO(Panels(f, r, nthOv21ClosePanels + 4));
