@@ -19,6 +19,7 @@ class DisplayConsole : public HardwareConsole<0x04, 0x07> {
 public:
     void ARM9Write32(u32 a, u32 v) override {
         if (!Hardware(a)) return TestConsole::ARM9Write32(a, v);
+        NoteStore(a, 4, v);
         NDS::ARM9Write32(a, v);
         // The CPU is off the bus while an immediate transfer runs: it has
         // ended before the CPU's next access.

@@ -52,13 +52,6 @@ protected:
         nds->arm9.R[13] = kStackTop;
         return fentest::CallGuest(*nds, address, args);
     }
-    // A call that also checks the routine gives the caller back r4 to r11.
-    fentest::GuestCallResult CallKeepingRegisters(u32 address, std::initializer_list<u32> args) {
-        for (u32 i = 4; i <= 11; i++) nds->arm9.R[i] = 0x0C0DE000 + i;
-        const fentest::GuestCallResult res = Call(address, args);
-        for (u32 i = 4; i <= 11; i++) EXPECT_EQ(nds->arm9.R[i], 0x0C0DE000 + i) << "r" << i;
-        return res;
-    }
 
     static constexpr u32 kStackTop = 0x023FF000;
     KernelConsole* console = nullptr;

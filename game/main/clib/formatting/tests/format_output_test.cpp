@@ -209,6 +209,7 @@ TEST_F(FormatOutputTest, BoundedFrontEndsAndArgumentPointer) {
     PlantBytes(kBuffer, std::vector<u8>(16, 0xEE));
     EXPECT_EQ(CallWith(StrPrintFormatN_routine.address, {kBuffer, 0, kFormat, 1234}, {567}).r0, 8u);
     EXPECT_EQ(Peek8(kBuffer), 0xEE) << "size 0 stores nothing";
+    PlantZero(0x02106000, 8); // the list's two arguments: "0-0"
     EXPECT_EQ(CallWith(StrPrintFormatNV_routine.address, {0, 0, kFormat, 0x02106000}).r0, 3u) << "null buffer";
 
     Plant32(0x02106000, 12);

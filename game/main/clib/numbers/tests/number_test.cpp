@@ -114,8 +114,6 @@ TEST_F(NumberTest, ConvertersOverBasesSignsAndOverflow) {
             EXPECT_EQ(Peek32(kEndSlot), kText + c.consumed);
             EXPECT_EQ(Peek32(kErrorWord), v.error ? 34u : 0u);
             EXPECT_EQ(giveBacks, 1u) << "one character given back";
-            EXPECT_EQ(Reg(4), 0u);
-            EXPECT_EQ(Reg(13), kStackTop);
         }
     }
 }

@@ -80,6 +80,7 @@ protected:
         for (u32 pool : {0x020867ACu, 0x02086E68u, 0x02086E6Cu, 0x02086E70u, 0x0208717Cu, 0x02087180u, 0x02087184u})
             Plant32(pool, kStdStreams);
         for (u32 pool : {0x020864F0u, 0x02086558u}) Plant32(pool, kStdStreams);
+        PlantZero(kStdStreams, 3 * 76); // the three standard streams, none open
         for (u32 pool : {0x02086D64u, 0x02087068u}) Plant32(pool, kErrorWord);
         for (u32 base : {0x020867B0u, 0x02086E74u, 0x02087188u}) {
             Plant32(base, kMutexes);

@@ -111,10 +111,8 @@ TEST_F(PaletteWorkTest, EffectsAtAMiddleLevelMatchHandComputedColours) {
         EXPECT_EQ(divisions, c.effect == kTint || c.effect == kMultiply ? 6u : 0u);
     }
     EXPECT_EQ(Rgb15({100, 50, 25}), 12 | (6 << 5) | (3 << 10));
-    // A step keeps the caller's r4 to r11.
-    for (u32 i = 4; i <= 11; i++) recomp.regs[i] = 0x11111111 * i;
+    // A step keeps the caller's r4 to r11 (the fixture's check of every call).
     Call(PaletteStepMultiply_routine, {kWork});
-    for (u32 i = 4; i <= 11; i++) EXPECT_EQ(recomp.regs[i], 0x11111111 * i) << "r" << i;
 }
 
 // Every effect at the levels where its formula turns over, on a plain

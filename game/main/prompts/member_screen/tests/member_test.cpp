@@ -269,11 +269,7 @@ protected:
     }
     u32 Create(u32 mode, u32 source = 0) {
         callLog.calls.clear();
-        for (u32 i = 4; i <= 8; i++) nds->arm9.R[i] = 0x11111111 * i;
-        const u32 screen = Call(MemberScreenCreate_routine, {3, mode, 0, 1}, {0x100, source}).r0;
-        for (u32 i = 4; i <= 8; i++)
-            EXPECT_EQ(Reg(static_cast<int>(i)), 0x11111111 * i) << "r" << i << " is the caller's";
-        return screen;
+        return Call(MemberScreenCreate_routine, {3, mode, 0, 1}, {0x100, source}).r0;
     }
     u32 Update(u32 screen) { return Call(MemberScreenUpdate_routine, {screen}).r0; }
 };

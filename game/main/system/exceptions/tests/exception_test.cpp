@@ -64,6 +64,7 @@ TEST_F(ExceptionTest, UndefinedInstructionRecordsTheContextAndStops) {
     expectHang = true;
     OnGame([&] {
         recomp.regs[12] = 0xCCCC;
+        ExpectsConvention(Convention::TakesRegisters(), "records the registers of the exception as they are");
         Call(SysExceptionHandler_routine.address, {0xA0, 0xA1, 0xA2, 0xA3});
     });
     EXPECT_FALSE(finished);

@@ -42,13 +42,11 @@ TEST_F(VariadicTest, ArgumentsAfterTheFormatReachTheFormatterAsOneList) {
     for (const Case& c : cases) {
         seen = {};
         nds->arm9.R[fen::SP] = kStackTop;
-        nds->arm9.R[4] = 0x44;
         const GuestCallResult res = Run(c.routine, c.args, c.stack);
         ASSERT_TRUE(res.returned) << c.what;
         EXPECT_EQ(res.r0, 42u) << c.what;
         EXPECT_EQ(res.nextPc, fen::kFallbackReturn) << c.what;
         EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop - 8) << c.what; // only the caller's stack words remain
-        EXPECT_EQ(nds->arm9.R[4], 0x44u) << c.what;
         EXPECT_EQ(seen.dest, c.expected.dest) << c.what;
         EXPECT_EQ(seen.size, c.expected.size) << c.what;
         EXPECT_EQ(seen.format, c.expected.format) << c.what;

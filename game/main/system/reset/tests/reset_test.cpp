@@ -150,6 +150,9 @@ TEST_F(ResetTest, ResetSystemQuietsTheArm9AndContinuesInItcmOnTheResetStack) {
         Calls().clear();
         nds->arm9.R[fen::SP] = kStackTop;
         nds->Poke16(kState, static_cast<u16>(state));
+        ExpectsConvention(Convention::Unchecked(),
+                          "never returns: it moves to the reset stack and ends in the ITCM tail, whose double "
+                          "comes back here");
         Run(SysResetSystem_routine, {0xABCD});
         std::vector<u32> expected = {SysLockIdAlloc_routine.address,      CardBusLock_routine.address,
                                      SysDmaStopChannel_routine.address,   SysDmaStopChannel_routine.address,

@@ -80,7 +80,6 @@ TEST_F(DebugChannelTest, ReadLineStopsAfterALineEndOrAtTheLength) {
         input = c.input, next = 0;
         for (u32 i = 0; i < 16; i++) nds->ARM9Write8(kBuffer + i, 0xEE);
         nds->Poke32(kLength, c.length);
-        nds->arm9.R[4] = 0x44;
         const GuestCallResult res = Run(SysDebugReadLine_routine, {0, kBuffer, kLength});
         ASSERT_TRUE(res.returned) << c.what;
         EXPECT_EQ(res.r0, 0u) << c.what;
@@ -89,7 +88,6 @@ TEST_F(DebugChannelTest, ReadLineStopsAfterALineEndOrAtTheLength) {
         for (u32 i = 0; i < 16; i++)
             EXPECT_EQ(nds->ARM9Read8(kBuffer + i), i < c.expectedBuffer.size() ? c.expectedBuffer[i] : 0xEE)
                 << c.what << " byte " << i;
-        EXPECT_EQ(nds->arm9.R[4], 0x44u) << c.what;
     }
 }
 

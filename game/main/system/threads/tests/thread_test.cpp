@@ -270,6 +270,8 @@ TEST_F(ThreadTest, InterruptReturnSwitchWithoutAnotherThread) {
         nds->arm9.R[13] = kStackTop;
         calls.clear();
         // The handler's return address on top, the BIOS frame above it.
+        ExpectsConvention(fentest::Convention::MovesSp(),
+                          "pops the interrupt handler's return address off the IRQ stack and returns through it");
         const auto res = fentest::CallGuest(*nds, 0x020B4A28, {0xA0, c.flag, 0xA2, 0xA3},
                                             {kReturn, 0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5});
         ASSERT_TRUE(res.returned);

@@ -175,7 +175,7 @@ TEST_F(TickTest, ArmTimerLoadsTheCountForTheFirstAlarm) {
 }
 
 TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
-    CallKeepingRegisters(0x0207AFF0, {});
+    Call(0x0207AFF0, {});
     EXPECT_EQ(Half(kAlarms), 1u);
     EXPECT_EQ(Half(kTimerUse), 2u);
     EXPECT_EQ(Call(0x0207B030, {}).r0, 1u);

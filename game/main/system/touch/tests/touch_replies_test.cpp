@@ -138,16 +138,9 @@ TEST_F(TouchReplyTest, UnknownResultCodesHaltAndAMissingCallbackIsSkipped) {
     EXPECT_EQ(H(56), 0x8);
 }
 
+// The fixture's check of every call: r4-r11 and SP as they went in.
 TEST_F(TouchReplyTest, HandlerLeavesCalleeSavedRegistersAndStack) {
-    u32 saved[5] = {}, sp = 0;
-    OnGame([&] {
-        for (int i = 4; i < 9; i++) recomp.regs[i] = 0x1000 + i;
-        sp = recomp.regs[fen::SP];
-        Call(TpReplyHandler_routine.address, {6, Word(0, 0), 0});
-        for (int i = 4; i < 9; i++) saved[i - 4] = recomp.regs[i];
-    });
-    for (int i = 4; i < 9; i++) EXPECT_EQ(saved[i - 4], 0x1000u + i);
-    EXPECT_EQ(nds->arm9.R[fen::SP], sp);
+    OnGame([&] { Call(TpReplyHandler_routine.address, {6, Word(0, 0), 0}); });
 }
 
 TEST_F(TouchReplyTest, ParameterRecordsCopyOutMaskedAndInUnmasked) {

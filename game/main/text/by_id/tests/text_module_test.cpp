@@ -130,10 +130,7 @@ TEST_F(TextTest, SplitThreeCharsCopiesOneByteIntoEachSlot) {
     Plant32(0x02023644, 0x02100700);
     Plant32(0x02023648, 0x02100800);
     Stub(TextCopyBounded_routine);
-    for (u32 i = 4; i <= 11; i++) nds->arm9.R[i] = 0x11111111 * i;
-    Call(TextSplitThreeChars_routine, {});
-    for (u32 i = 4; i <= 11; i++)
-        EXPECT_EQ(Reg(static_cast<int>(i)), 0x11111111 * i) << "r" << i << " is the caller's";
+    Call(TextSplitThreeChars_routine, {}); // r4-r11 the caller's: the fixture's check
     const auto calls = CallsTo(TextCopyBounded_routine.address);
     ASSERT_EQ(calls.size(), 3u);
     for (u32 i = 0; i < 3; i++) {

@@ -1,0 +1,221 @@
+// The game fixture's own checks, each shown catching what it is for: a call
+// that breaks the calling convention, memory that reads as poison, the
+// memory map, the memory watch over every store path, and the whole-list
+// comparison of the doubles' calls.
+#include <gtest/gtest-spi.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace fixture_test {
+namespace {
+using namespace fentest;
+
+constexpr u32 kRoutine = 0x023A0000, kHelper = 0x023A0100, kRecord = 0x02310000; // no routine lies there
+
+// The failure messages `body` raises, without failing the test.
+std::vector<std::string> FailuresOf(const std::function<void()>& body) {
+    ::testing::TestPartResultArray results;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        body();
+    }
+    std::vector<std::string> out;
+    for (int i = 0; i < results.size(); i++) out.push_back(results.GetTestPartResult(i).message());
+    return out;
+}
+bool Mentions(const std::vector<std::string>& failures, const std::string& text) {
+    for (const std::string& f : failures)
+        if (f.find(text) != std::string::npos) return true;
+    return false;
+}
+
+class FixtureTest : public GameTest {};
+
+// Stand-ins for a routine, each keeping or breaking one part of the convention.
+void Keeps() { fen::ReturnToLr(); }
+void ClobbersR6() {
+    recomp.regs[6] = 0;
+    fen::ReturnToLr();
+}
+void ClobbersR11() {
+    recomp.regs[11] += 1;
+    fen::ReturnToLr();
+}
+void LeavesSpLow() {
+    recomp.regs[13] -= 8;
+    fen::ReturnToLr();
+}
+
+TEST_F(FixtureTest, ACallThatBreaksTheConventionFailsNamingTheRegister) {
+    const struct {
+        const char* what;
+        RecompNative native;
+        const char* failure; // empty: none
+    } cases[] = {
+        {"keeps everything", &Keeps, ""},
+        {"r6 lost", &ClobbersR6, "r6 came back 0x00000000"},
+        {"r11 changed", &ClobbersR11, "r11 came back"},
+        {"SP 8 bytes low", &LeavesSpLow, "SP came back"},
+    };
+    for (const auto& c : cases) {
+        Double(kRoutine, c.native);
+        const auto failures = FailuresOf([&] { Call(fen::Routine{kRoutine, kMainProgram}, {}); });
+        if (*c.failure == '\0')
+            EXPECT_TRUE(failures.empty()) << c.what;
+        else
+            EXPECT_TRUE(Mentions(failures, c.failure) && Mentions(failures, "0x23a0000")) << c.what;
+    }
+    // The convention a contract gives, stated with its reason, for the next call.
+    Double(kRoutine, &ClobbersR6);
+    ExpectsConvention(Convention::Leaves(1u << 6), "hands a result back in r6");
+    EXPECT_TRUE(FailuresOf([&] { Call(fen::Routine{kRoutine, kMainProgram}, {}); }).empty());
+    EXPECT_FALSE(FailuresOf([&] { Call(fen::Routine{kRoutine, kMainProgram}, {}); }).empty()) << "only the next";
+    Double(kRoutine, &LeavesSpLow);
+    ExpectsConventionThroughout(Convention::MovesSp(), "pops its caller's frame");
+    for (int i = 0; i < 2; i++) EXPECT_TRUE(FailuresOf([&] { Call(fen::Routine{kRoutine, kMainProgram}, {}); }).empty());
+}
+
+// A double that calls guest code gives its own caller r4-r11 back: the
+// routine under test sees nothing of the nested call's marks.
+TEST_F(FixtureTest, ADoubleThatCallsGuestCodeKeepsItsCallersRegisters) {
+    Double(kHelper, &Keeps);
+    Fake(kRoutine, [](u32*) { GuestCall(kHelper, {}); });
+    EXPECT_TRUE(FailuresOf([&] { Call(fen::Routine{kRoutine, kMainProgram}, {}); }).empty());
+}
+
+TEST_F(FixtureTest, UnplantedMemoryReadsAsPoison) {
+    ASSERT_TRUE(MemoryPoisoned());
+    for (u32 a : {0x02000000u, 0x02123456u, 0x023FFFFCu, 0x01FF8000u, TestConsole::kDtcmBase + 0x100}) {
+        EXPECT_EQ(Peek32(a & ~3u), PoisonWord(a)) << std::hex << a;
+        EXPECT_GE(Peek32(a & ~3u), 0xC0000000u) << "no pointer the console maps";
+    }
+    EXPECT_EQ(Peek32(0x00000040), PoisonWord(0x01FF8040)) << "the ITCM through its window from 0";
+    for (u32 a = 0x02000000; a < 0x02001000; a++) {
+        const u8 here = PoisonByte(a), next = PoisonByte(a + 1);
+        ASSERT_NE(here, next) << std::hex << a;
+        ASSERT_NE(here, 0u);
+    }
+    PlantZero(kRecord, 8);
+    EXPECT_EQ(Peek32(kRecord) | Peek32(kRecord + 4), 0u);
+    EXPECT_EQ(Peek32(kRecord + 8), PoisonWord(kRecord + 8));
+    PlantDistinct(kRecord, 64);
+    for (u32 i = 0; i + 1 < 64; i++) ASSERT_NE(Peek8(kRecord + i), Peek8(kRecord + i + 1));
+    for (u32 i = 0; i < 64; i += 4) EXPECT_LT(Peek32(kRecord + i), 0x80000000u) << "not poison, not a pointer";
+}
+
+TEST_F(FixtureTest, TheMemoryMapIsTheGames) {
+    // The ITCM window from 0: a store through a null record lands in the ITCM.
+    Plant32(0x00000010, 0x11223344);
+    EXPECT_EQ(Peek32(0x01FF8010), 0x11223344u);
+    EXPECT_EQ(Peek32(0x01000010), 0x11223344u);
+    EXPECT_EQ(Peek32(0x00008010), 0x11223344u) << "32 KiB mirrored";
+    // The DTCM in front of main RAM's mirror.
+    Plant32(TestConsole::kDtcmBase, 0x55667788);
+    EXPECT_NE(Peek32(0x023E0000), 0x55667788u);
+    EXPECT_EQ(Peek32(TestConsole::kDtcmBase + 0x4000), Peek32(0x023E4000)) << "main RAM past the DTCM";
+    // Main RAM's 4 MiB mirror.
+    Plant32(0x02000100, 0x99AABBCC);
+    EXPECT_EQ(Peek32(0x02400100), 0x99AABBCCu);
+    // No shared WRAM for the ARM9; video memory takes no byte stores.
+    Plant32(0x03000000, 0x12345678);
+    EXPECT_EQ(Peek32(0x03000000), 0u);
+    Put16(0x06000000, 0xABCD);
+    Put8(0x06000000, 0x11);
+    Put16(0x05000402, 0x7FFF);
+    EXPECT_EQ(Peek16(0x06000000), 0xABCDu);
+    EXPECT_EQ(Peek16(0x05000402), 0x7FFFu);
+    EXPECT_EQ(Peek32(0x0B000000), 0u) << "unmapped";
+}
+
+// The ARM code of a routine that stores a word, a halfword and a byte into
+// the record at r0 and returns.
+constexpr u32 kStoreCode[] = {
+    0xE5801000, // str   r1, [r0]
+    0xE1C010B4, // strh  r1, [r0, #4]
+    0xE5C01006, // strb  r1, [r0, #6]
+    0xE12FFF1E, // bx    lr
+};
+
+TEST_F(FixtureTest, TheWatchSeesEveryStoreWhateverItsPath) {
+    // A translated routine's own stores (its body's fast path): the edge
+    // reset of input channel 1 over a record of distinct bytes.
+    Plant32(0x02006258, kRecord);
+    PlantDistinct(kRecord, 2 * 68);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(InputEdgeReset_routine, {1});
+        const u32 ch = kRecord + 68;
+        const u16 a = static_cast<u16>(Peek16(ch + 18)), b = static_cast<u16>(Peek16(ch + 30));
+        watch.ExpectStores(
+            {{ch + 12, 4, 1}, {ch + 28, 1, 0}, {ch + 16, 1, 0}, {ch + 34, 2, 0}, {ch + 22, 2, 0}, {ch + 20, 2, a}, {ch + 32, 2, b}});
+        watch.ExpectChanges({At32(ch + 12, 1), At8(ch + 28, 0), At8(ch + 16, 0), At16(ch + 34, 0), At16(ch + 22, 0),
+                             At16(ch + 20, a), At16(ch + 32, b)});
+        EXPECT_FALSE(watch.StackStores().size() > 0) << "it keeps no frame";
+    }
+    // A double's stores (a test native writing guest memory) are its own.
+    {
+        Fake(kRoutine, [](u32* r) { fen::St32(r[0], 0xA1B2C3D4); });
+        MemoryWatch watch = WatchMemory();
+        Call(fen::Routine{kRoutine, kMainProgram}, {kRecord + 0x100});
+        EXPECT_TRUE(watch.Stores().empty()) << "none by the code under test";
+        ASSERT_EQ(watch.AllStores().size(), 1u);
+        EXPECT_EQ(watch.AllStores()[0], (BusStore{kRecord + 0x100, 4, 0xA1B2C3D4, kRoutine}));
+        watch.ExpectChanges({At32(kRecord + 0x100, 0xA1B2C3D4)});
+    }
+    RemoveRow(kRoutine);
+}
+
+TEST_F(FixtureTest, TheWatchSeesInterpretedStores) {
+    FEN_REQUIRE_INTERPRETER();
+    for (u32 i = 0; i < std::size(kStoreCode); i++) Plant32(kRoutine + 4 * i, kStoreCode[i]);
+    MemoryWatch watch = WatchMemory();
+    Call(fen::Routine{kRoutine, kMainProgram}, {kRecord, 0x8899AABB});
+    watch.ExpectStores({{kRecord, 4, 0x8899AABB}, {kRecord + 4, 2, 0xAABB}, {kRecord + 6, 1, 0xBB}});
+    watch.ExpectChanges({At32(kRecord, 0x8899AABB), At16(kRecord + 4, 0xAABB), At8(kRecord + 6, 0xBB)});
+}
+
+TEST_F(FixtureTest, TheWatchFailsOnAnEffectItDidNotAssert) {
+    Plant32(0x02006258, kRecord);
+    PlantDistinct(kRecord, 2 * 68);
+    MemoryWatch watch = WatchMemory();
+    Call(InputEdgeReset_routine, {0});
+    // The routine's seven fields, one left out: the watch names it.
+    const auto failures = FailuresOf([&] {
+        watch.ExpectChanges({At32(kRecord + 12, 0), At8(kRecord + 28, 0), At8(kRecord + 16, 0), At16(kRecord + 34, 0),
+                             At16(kRecord + 22, 0), At16(kRecord + 20, Peek16(kRecord + 20))});
+    });
+    EXPECT_TRUE(Mentions(failures, "0x02310020: changed to")) << (failures.empty() ? "" : failures[0]);
+}
+
+TEST_F(FixtureTest, AWatchRefusesAConsoleWhoseStoresCouldPassIt) {
+    nds->arm9.Cp15Write(0x910, 0x027C000A);           // DTCM at 0x027C0000, 16 KiB
+    nds->arm9.Cp15Write(0x100, nds->arm9.Cp15Read(0x100) | 1u << 16); // on
+    AttachWithoutBinding(*nds);
+    const auto failures = FailuresOf([&] { MemoryWatch watch = WatchMemory(); });
+    EXPECT_TRUE(Mentions(failures, "fast pages or a TCM"));
+}
+
+TEST_F(FixtureTest, CallListsAreComparedWholeWithEveryArgument) {
+    Spy(kRoutine);
+    Fake(kHelper, [](u32*) {
+        GuestCall(kRoutine, {1, 2});
+        GuestCall(kRoutine, {3, 4, 0, 0}, {5});
+    });
+    Call(fen::Routine{kHelper, kMainProgram}, {});
+    ExpectCallsTo(kRoutine, {{1, 2}, {3, 4, 0, 0, 5}});
+    ExpectCallList({{kHelper, {}}, {kRoutine, {1, 2}}, {kRoutine, {3, 4, 0, 0, 5}}});
+    // A second argument off by one shows with both lists.
+    const auto failures = FailuresOf([&] { ExpectCallsTo(kRoutine, {{1, 3}, {3, 4, 0, 0, 5}}); });
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("! 0x023A0000(0x1, 0x3)  |  0x023A0000(0x1, 0x2)"), std::string::npos) << failures[0];
+    EXPECT_FALSE(FailuresOf([&] { ExpectCallsTo(kRoutine, {{1, 2}}); }).empty()) << "a call too many";
+}
+
+} // namespace
+} // namespace fixture_test
