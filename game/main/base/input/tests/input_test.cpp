@@ -300,17 +300,33 @@ TEST_F(InputChannelTest, ResetRoutinesSetTheirRecords) {
     Call(InputRepeatLockB_routine, {0});
     EXPECT_EQ(Peek8(Ch(0, 53)), 1u);
     EXPECT_EQ(Peek32(Ch(0, 56)), 1u);
+}
 
-    // The channel clear at game start keeps the sample words.
-    Press(kA), Tick();
-    std::vector<u8> head = Bytes(Ch(0, 0), 12);
+// The clear at game start over two channels whose every byte holds a value of
+// its own: both channels get their current words zeroed and the edge and
+// repeat resets, byte for byte, and nothing else changes (the sample words,
+// the bytes between the fields, the records around them).
+TEST_F(InputChannelTest, ChannelsClearResetsBothChannelsAndNothingElse) {
+    Init();
+    PlantDistinct(kChannels, 2 * 68);
+    MemoryWatch watch = WatchMemory();
     Call(InputChannelsClear_routine, {});
+    std::vector<ChangedBytes> expected;
     for (u32 ch : {0u, 1u}) {
-        EXPECT_EQ(Peek16(Ch(ch, 18)) | Peek16(Ch(ch, 30)) | Peek16(Ch(ch, 44)) | Peek16(Ch(ch, 60)), 0u);
-        EXPECT_EQ(Peek8(Ch(ch, 37)), 1u);
-        EXPECT_EQ(Peek32(Ch(ch, 12)), ch);
+        const std::vector<ChangedBytes> channel = {At32(Ch(ch, 12), ch), // the edge reset's channel index
+                                                   At8(Ch(ch, 16), 0),   At16(Ch(ch, 18), 0), // edge A: flag, current
+                                                   At16(Ch(ch, 20), 0),  At16(Ch(ch, 22), 0), // previous, pressed
+                                                   At8(Ch(ch, 28), 0),   At16(Ch(ch, 30), 0), // edge B: flag, current
+                                                   At16(Ch(ch, 32), 0),  At16(Ch(ch, 34), 0), // previous, output
+                                                   At8(Ch(ch, 36), 0),   At8(Ch(ch, 37), 1), // repeat A: flag, locked
+                                                   At32(Ch(ch, 40), 1),  At16(Ch(ch, 44), 0), // countdown, current
+                                                   At16(Ch(ch, 46), 0),  At16(Ch(ch, 48), 0), // previous, output
+                                                   At8(Ch(ch, 52), 0),   At8(Ch(ch, 53), 1), // repeat B: flag, locked
+                                                   At32(Ch(ch, 56), 1),  At16(Ch(ch, 60), 0),  // countdown, current
+                                                   At16(Ch(ch, 62), 0),  At16(Ch(ch, 64), 0)}; // previous, output
+        expected.insert(expected.end(), channel.begin(), channel.end());
     }
-    EXPECT_EQ(Bytes(Ch(0, 0), 12), head);
+    watch.ExpectChanges(expected);
 }
 
 TEST_F(InputChannelTest, ResetAllPicksItsTouchReset) {
