@@ -101,13 +101,18 @@ protected:
             0xE25EF004, // subs  pc, lr, #4
         };
         for (u32 i = 0; i < 11; i++) Wr(0x02079D54 + 4 * i, load[i]);
-        for (u32 i = 0; i < 64; i += 4) Wr(kSystem + i, 0);
+        // The thread system and the start-up thread as the kernel's own start-up
+        // leaves them: zero but the list, the priority and the state.
+        PlantZero(kSystem, 64);
+        PlantZero(kMainThread, 0x100);
         Wr(kSystem + 8, kSystem + 40);
         Wr(kSystem + 40, kMainThread);
         Wr(kMainThread + kThreadPriority, 16);
         Wr(kMainThread + kThreadState, 1);
     }
     void PlantTaskLayer() {
+        // The task layer's records before TaskSystemInit: zero.
+        PlantZero(kTaskMutex, kCounters + 24 - kTaskMutex);
         for (u32 pool : {0x0200256Cu, 0x020025ECu, 0x0200276Cu}) Wr(pool, kTaskMutex);
         for (u32 pool : {0x02002570u, 0x020025F4u, 0x02002774u}) Wr(pool, kTaskTable);
         for (u32 pool : {0x02002574u, 0x020025F0u, 0x02002770u}) Wr(pool, kTaskCounts);

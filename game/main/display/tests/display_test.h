@@ -91,8 +91,9 @@ protected:
     // Plants a pool word: the literal the routine at hand reads.
     void Pool(u32 address, u32 value) { Plant32(address, value); }
     // The display settings tables' pool words, each holding its field's address
-    // on screen 0.
+    // on screen 0; the tables as the program's zeroed data leaves them.
     void PlantSettingsPools() {
+        PlantZero(kSettings, kPlanes + 0x20 - kSettings);
         for (u32 pool : {0x02009080u, 0x02008F48u, 0x02008F60u, 0x02008F80u, 0x02008ECCu}) Pool(pool, kSettings);
         for (u32 pool : {0x020091ACu, 0x020091C8u, 0x020091F4u}) Pool(pool, kGrid);
         for (u32 n = 0; n < 5; n++) Pool(0x02009E58 + 4 * n, kGrid + n);

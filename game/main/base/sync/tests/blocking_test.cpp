@@ -31,6 +31,14 @@ class BlockingTest : public IpcTest {
 protected:
     void SetUp() override {
         IpcTest::SetUp();
+        // The thread information, the four threads and their tasks, the game
+        // lock and its record, the creation lock and the counters as their
+        // initialisation leaves them: zero (the PrioMutex, wake-up object and
+        // semaphore records are the routines' to set up).
+        PlantZero(kInfo, 0x40);
+        PlantZero(kThreads, 4 * 0x100);
+        PlantZero(kTasks, 4 * 0x40);
+        PlantZero(kGameMutex, kSemCounter + 8 - kGameMutex);
         for (u32 pool : {0x02079404u, 0x0207A0C8u, 0x0207A124u, 0x0207A1D4u}) Wr(pool, kInfo);
         for (u32 pool : {0x020026B0u, 0x020026E0u}) Wr(pool, kGameMutex);
         for (u32 pool : {0x020026B4u, 0x020026DCu}) Wr(pool, kGameRecord);

@@ -140,6 +140,7 @@ TEST_F(LocksTest, CreateLockedOwnsTheMutexOnceAndCountsUnderTheGameLock) {
 }
 
 TEST_F(LocksTest, VeneersReachTheKernelLockAndUnlock) {
+    PlantZero(kMutex, 16); // a free mutex
     Call(MutexLockVeneer_routine, {kMutex});
     EXPECT_EQ(Peek32(kMutex + kCount), 1u);
     Call(MutexUnlockVeneer_routine, {kMutex});

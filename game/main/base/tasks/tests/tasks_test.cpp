@@ -215,13 +215,14 @@ TEST_F(TaskTableTest, RegistrationAppendsEightTasksAndDropsTheNinth) {
     Call(TaskSystemInit_routine, {});
     Plant32(ThreadAt(0) + kPriority, 20);
     events.clear();
+    const u32 pastTheTable = Peek32(kTable + 32);
     for (u32 n = 1; n <= 8; n++) {
         Plant32(TaskAt(n), ThreadAt(n));
         Call(TaskRegister_routine, {TaskAt(n)});
     }
     EXPECT_EQ(Counts(), (std::vector<u32>{8, 8, 8}));
     for (u32 n = 1; n < 8; n++) EXPECT_EQ(Peek32(kTable + 4 * n), TaskAt(n)) << n;
-    EXPECT_EQ(Peek32(kTable + 32), 0x00000000u) << "nothing written past the table";
+    EXPECT_EQ(Peek32(kTable + 32), pastTheTable) << "nothing written past the table";
     EXPECT_EQ(Peek32(ThreadAt(0) + kPriority), 20u);
     std::vector<u32> raisedAndRestored;
     for (int i = 0; i < 8; i++) raisedAndRestored.push_back(7), raisedAndRestored.push_back(20);

@@ -70,8 +70,10 @@ protected:
         records.clear();
         return Run(MenuC3F8Open_routine, {mode, length, index, list});
     }
+    // The rows of the open menu; a closed one (no work block) has none.
     std::vector<std::string> Rows() {
         std::vector<std::string> out;
+        if (Work() == 0) return out;
         for (u32 n = 0; n < Peek16(Work() + 164); n++) out.push_back(String(Peek32(Work() + 168 + 8 * n)));
         return out;
     }

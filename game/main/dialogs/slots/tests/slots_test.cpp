@@ -85,8 +85,9 @@ TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
     EXPECT_EQ(String(kName), "Y:Tm");
     Answer(StateRecord104At_routine, 0x02140000);
     Put16(kModule + 2, 1);
+    Fill(0x02140000, 104, 0xAA); // what the destination held: the bytes not loaded keep it
     EXPECT_EQ(Run(StateRecord104SlotsLoad_routine, {2}), 1u);
-    EXPECT_EQ(Bytes(0x02140000 + 28 + 8, 8), (std::vector<u8>{1, 0, 0x00, 0x03, 11, 0, 15, 4}));
+    EXPECT_EQ(Bytes(0x02140000 + 28 + 8, 8), (std::vector<u8>{1, 0xAA, 0x00, 0x03, 11, 0, 15, 4}));
     // A grid entity: name through overlay 29, 34 bytes saved, the leader byte, no entries written.
     Plant32(kEntity + 0xB4, kEntityData);
     Put16(kEntityData + 2, 77), Put16(kEntityData + 4, 0xFFF9), Put8(kEntityData + 7, 1);

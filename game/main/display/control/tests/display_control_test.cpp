@@ -164,6 +164,7 @@ protected:
         Pool(0x0207619C, kPowCnt);
         Pool(0x020761A0, 0xFFFFFDF1); // the game's mask: engine bits cleared before they are set
         Pool(0x020761A4, kLockBlock);
+        PlantZero(kLockBlock, 4); // no lock id held yet
         Pool(0x020761A8, kMasterBright);
         Pool(0x020761AC, kDmaBlock);
         Pool(0x020761B0, 0x0400106C);

@@ -26,6 +26,7 @@ protected:
         for (u32 a : {0x02005A94u, 0x02005B0Cu, 0x02005D08u, 0x02005D88u}) Plant32(a, kDescs);
         Plant32(0x02005A98, kTemplate);
         Plant32(0x02005D10, kCounter);
+        PlantZero(kCounter, 4); // no request served yet
         Plant32(kHandler, kDoneRoutine);
         Plant32(kHandler + 8, kWaitRoutine);
         Log<PrioMutexInit_routine.address>();

@@ -19,6 +19,8 @@ protected:
     void SetUp() override {
         DisplayTest::SetUp();
         // Bank bookkeeping.
+        // The bookkeeping and state words as the program's zeroed data leaves them.
+        PlantZero(kRecord, kDisplayWord + 4 - kRecord);
         Pool(0x020763A4, kRecord);
         Pool(0x020763A8, kState);
         for (u32 bank = 0; bank < 9; bank++) {

@@ -19,6 +19,7 @@ protected:
         DisplayTest::SetUp();
         Pool(0x020763A4, kRecord);
         Pool(0x020763A8, kState);
+        PlantZero(kRecord, 26); // the uses' bank fields as the state reset leaves them: none
         for (u32 bank = 0; bank < 9; bank++) {
             Pool(0x02076440 + 4 * bank, VramCnt(bank));
             Pool(0x02077274 + 4 * bank, VramCnt(bank));

@@ -73,9 +73,12 @@ protected:
         On(kSlotAddress, [](u32* r) { r[0] = kSlots + r[0] * 224; });
         On(kCanvasAddress, [](u32* r) { r[0] = kCanvas; });
     }
+    // A window of blank pixels, a guard byte after them.
     void Window(u32 width, u32 height) {
         Wr8(kSlots + kId * 224 + 6, width);
         Wr8(kSlots + kId * 224 + 7, height);
+        PlantZero(kCanvas, 64 * width * height);
+        Wr8(kCanvas + 64 * width * height, 0xEE);
     }
     u32 PixelAt(u32 width, u32 x, u32 y) {
         return Rd8(kCanvas + 64 * (width * (y / 8) + x / 8) + 8 * (y % 8) + x % 8);
@@ -119,7 +122,7 @@ TEST_F(CanvasTest, HorizontalRunsAreClippedToTheWindow) {
                     static_cast<s32>(y) == c.y && static_cast<s32>(x) >= c.first && static_cast<s32>(x) <= c.last;
                 ASSERT_EQ(PixelAt(width, x, y), set ? 0xC5u : 0u) << x << "," << y;
             }
-        EXPECT_EQ(Rd8(kCanvas + 64 * width * height), 0u); // nothing past the canvas
+        EXPECT_EQ(Rd8(kCanvas + 64 * width * height), 0xEEu); // nothing past the canvas
     }
 }
 

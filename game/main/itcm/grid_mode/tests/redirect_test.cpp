@@ -29,6 +29,7 @@ protected:
         Wr32(kModeStatePtr, kModeState);
         Wr32(0x01FFBF70, kKinds);
         Wr8(kKinds, 4), Wr8(kKinds + 1, 6);
+        PlantZero(kRecords, 64); // the redirect records, every entry empty
         conditions.clear(), unseen.clear(), relation.clear();
         On(kIsActor, [this](u32* r) { r[0] = r[0] && Rd32(r[0]) == 1; });
         On(kExists, [this](u32* r) { r[0] = r[0] && Rd32(r[0]) != 0; });
@@ -44,9 +45,11 @@ protected:
         On(kTargetCode, [this](u32* r) { r[0] = targetCode; });
         On(kRelation, [this](u32* r) { r[0] = relation.count(r[0]) ? relation[r[0]] : 1; });
     }
-    // An entity at `e` with its data block 0x100 above it.
+    // An entity at `e` with its data block 0x100 above it; the data's other
+    // fields 0 (not lifted, nothing held).
     u32 Entity(u32 e, u32 kind, u32 side, u32 secondSide, u32 tag) {
         const u32 data = e + 0x100;
+        PlantZero(data, 0x200);
         Wr32(e, kind), Wr32(e + 0xB4, data);
         Wr8(data + 6, side), Wr8(data + 8, secondSide), Wr32(data + 0xB0, tag);
         return e;

@@ -24,6 +24,7 @@ protected:
         for (u32 pool : {0x01FF9E10u, 0x01FF9F7Cu, 0x01FFA38Cu}) Wr32(pool, kBlockPtr);
         Wr32(kBlockPtr, kBlock);
         Wr8(kBlock + 76, 0x18), Wr8(kBlock + 77, 0x28), Wr8(kBlock + 78, 0x38);
+        PlantZero(kBlock + 81, 32); // no group (+81) and no extended slot (+97) exempt
         // Source colours that differ per entry and use all three channels.
         for (u32 i = 0; i < 16 * 256; i++) {
             Wr8(kSource + 4 * i, (i * 7 + 3) & 0xFF);

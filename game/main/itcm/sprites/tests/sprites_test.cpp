@@ -203,6 +203,7 @@ TEST_F(SpriteTest, RectangleWritesItsPolygonInOrder) {
 
 TEST_F(SpriteTest, ZeroAlphaWritesNothing) {
     const u32 s = 0x02106000;
+    PlantZero(s, 64); // every field 0, the alpha among them
     for (u32 routine : {ItcmDrawRect_routine.address, ItcmDrawQuad_routine.address, ItcmDrawTexQuad_routine.address,
                         ItcmDrawSprite_routine.address, ItcmDrawSpriteNoTex_routine.address}) {
         Run(routine, {s});

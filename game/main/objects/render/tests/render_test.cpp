@@ -30,6 +30,7 @@ protected:
                                              {0x0201E714, kSetupPort},  {0x0201E718, kSetupClearPort},
                                              {0x0201E72C, kFrameMark}};
         for (auto [pool, value] : pools) Plant32(pool, value);
+        PlantZero(kSlotPool, 68); // the draw slot pool before its first allocation: no array
         Fill(kPorts, 32, 0xEE);
         // The projection and camera set-ups see the port words as they stand.
         Fake(kOrtho, [this](u32*) { portsAtOrtho = {Peek32(kSetupPort), Peek32(kSetupClearPort)}; });

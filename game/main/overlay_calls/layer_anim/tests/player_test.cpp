@@ -34,6 +34,12 @@ protected:
              {0x02063A30u, 0x02063BB4u, 0x02063DE0u, 0x02063E3Cu, 0x02063E64u, 0x02063E90u, 0x02063EACu, 0x02063EDCu,
               0x02063F2Cu, 0x02063F74u, 0x02063FA0u, 0x02063FC0u, 0x02064074u, 0x02064094u, 0x020640B8u})
             Plant32(pool, kAnchor);
+        // The work block with its empty resource slots, and the planted
+        // resources' headers and frames: zero where the tests set nothing.
+        PlantZero(kWork, kMap - kWork);
+        PlantZero(kSheet, 0x100);
+        PlantZero(kFrames, 0x800);
+        PlantZero(kImage, 0x400);
         Plant32(kAnchor, kWork);
         Plant32(0x02064660, kFull);
         Plant32(0x020648F8, 0x0FFF);

@@ -27,6 +27,7 @@ protected:
         Spy(kFreeTarget), Spy(kWriteA), Spy(kWriteB);
         Fill(kTable, 24, 0xEE);
         Fill(kArray, 24 * 4, 0xEE);
+        PlantZero(kBufA + 8, 1); // buffer A's changed flag, clear
         Plant32(kBufB, kRecB);
         Plant32(kRecB, kModeB);
         Plant32(kModeB, 2);

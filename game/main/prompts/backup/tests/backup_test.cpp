@@ -54,6 +54,9 @@ TEST_F(BackupTest, CheckedBlocksAdvanceThePageWordByThePagesTouched) {
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_EQ(requests[1].second, 3u * 256) << "written at the start page";
         Plant32(kPageWord, 3);
+        // A block shorter than a word reads none: the verify then compares
+        // the destination's own word 0, here 0, with the sum of no words.
+        PlantZero(kBuffer + 0x10000, 4);
         EXPECT_EQ(Call(BackupReadChecked_routine, {kPageWord, kBuffer + 0x10000, c.size}).r0, 0u) << c.size;
         EXPECT_EQ(Peek32(kPageWord), 3 + c.pages);
         EXPECT_EQ(Bytes(kBuffer + 0x10000, c.size), Bytes(kBuffer, c.size));

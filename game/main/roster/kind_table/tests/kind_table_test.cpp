@@ -90,13 +90,14 @@ TEST_F(KindTableTest, IndexedScaledAndCopiedFields) {
     EXPECT_EQ(Call(KindDefByte48Double_routine, {9}).r0, 0x2Eu);
 
     for (u32 j = 0; j < 4; j++) KindHalf(9, 8 + 2 * j, 0xA000 + j), KindHalf(9, 60 + 2 * j, 0x8000 + j);
+    const u32 pastTheCopy = Peek16(kData + 8);
     Call(KindDefHalves8Copy_routine, {kData, 9});
     Call(KindDefHalves60Copy_routine, {9, kData + 16});
     for (u32 j = 0; j < 4; j++) {
         EXPECT_EQ(Peek16(kData + 2 * j), 0xA000 + j);
         EXPECT_EQ(Peek16(kData + 16 + 2 * j), 0x8000 + j);
     }
-    EXPECT_EQ(Peek16(kData + 8), 0u) << "four halfwords only";
+    EXPECT_EQ(Peek16(kData + 8), pastTheCopy) << "four halfwords only";
 }
 
 TEST_F(KindTableTest, SideTablesUseKindMod600) {
@@ -126,6 +127,7 @@ TEST_F(KindTableTest, StartUpLoadsTheTableAndOnlyEmptyAuxiliaryBuffers) {
     Plant32(0x02052C68, 0x5A5A), Plant32(0x02052C6C, kWord), Plant32(0x02052C70, kHalf);
     Plant32(0x020560C4, kStartup);
     Put16(kHalf, 0xFFFF);
+    PlantZero(kAuxA, 8);        // not loaded yet
     Plant32(kAuxB, 0x02150000); // already loaded
     u32 nextData = 0x02160000;
     Fake(FileLoadToBuffer_routine.address, [&](u32* r) {

@@ -291,9 +291,10 @@ TEST_F(MembersTest, ResetsClearMembersTeamsAndTheReceivedArea) {
     EXPECT_EQ(CallsTo(kAfterSpecials).size(), 1u);
     EXPECT_EQ(CallsTo(RosterTeam1Clear_routine.address).size(), 1u);
 
+    Put8(kBlock + 0x936C, 0x5A);
     Call(RosterReset_routine, {});
     for (u32 i = 0; i < 555; i++) ASSERT_EQ(Peek8(Member(i)), 0u) << i;
-    EXPECT_EQ(Peek8(kBlock + 0x936C), 0u) << "the team records begin after entry 554";
+    EXPECT_EQ(Peek8(kBlock + 0x936C), 0x5Au) << "the team records begin after entry 554: not the members' reset's";
     ASSERT_FALSE(CallOrder().empty());
     EXPECT_EQ(CallOrder().back(), RosterTeamTablesClear_routine.address);
     EXPECT_EQ(Peek32(kBlock + kRecvWordA), 0u);

@@ -90,6 +90,7 @@ TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
 TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
     Plant32(kTplAnchor + 0x20, 5);
     Plant32(kTplAnchor + 0x1C, kScratch + 0x800);
+    PlantZero(kScratch + 0x800, 2 * 5);
     Put16(kScratch + 0x800 + 2 * 3, 5); // only group 3
     Put16(kGroups + 16 * 3 + 12, 4);
     Put16(kGroups + 16 * 3 + 14, 20);
