@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "game/overlays/ov29/animation/effect_animations/tests/effect_doubles.h"
+#include "game/overlays/ov29/animation/display_effects/tests/effect_doubles.h"
 
 namespace sequences_test {
 namespace {

@@ -2,7 +2,7 @@
 // right edge to the left, wrapping round while a timer runs, then run off
 // the left edge; the block that holds them lives on the heap for the
 // sweep's length, anchored in a global record.
-#include "game/overlays/ov29/animation/effect_animations/effect_call.h"
+#include "game/overlays/ov29/animation/display_effects/effect_call.h"
 
 using namespace ov29fx;
 

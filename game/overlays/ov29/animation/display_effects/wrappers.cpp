@@ -3,7 +3,7 @@
 // point overlay 10's effect table gives the effect, settled on its tile first.
 // Status setters, clear routines and resolvers call them next to their
 // messages and ignore the result.
-#include "game/overlays/ov29/animation/effect_animations/effect_call.h"
+#include "game/overlays/ov29/animation/display_effects/effect_call.h"
 
 using namespace ov29fx;
 

@@ -1,7 +1,7 @@
 // Effect sequences: an effect started at a tile, at an entity's anchor
 // points or on the entity, driven and waited for frame by frame while the
 // grid mode runs on, with the entity animated alongside.
-#include "game/overlays/ov29/animation/effect_animations/effect_call.h"
+#include "game/overlays/ov29/animation/display_effects/effect_call.h"
 
 using namespace ov29fx;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov29/animation/effect_animations/tests/effect_doubles.h"
+#include "game/overlays/ov29/animation/display_effects/tests/effect_doubles.h"
 
 namespace wrappers_test {
 namespace {

@@ -1,6 +1,6 @@
 // Effects that follow an entity: up to three tracked at once, moved to their
 // entity's anchor point every frame, forgotten once they have ended.
-#include "game/overlays/ov29/animation/effect_animations/effect_call.h"
+#include "game/overlays/ov29/animation/display_effects/effect_call.h"
 
 using namespace ov29fx;
 
