@@ -16,7 +16,7 @@
 #include "game/overlays/ov00/driver/driver_layout.h"
 #include "game/overlays/ov00/tests/ov0_fixture.h"
 #include "game/overlays/ov01/layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
 

@@ -12,7 +12,7 @@
 #include "game/main/roster/layout.h"
 #include "game/overlays/ov29/layout.h"
 #include "game/overlays/ov29/messages/messages_layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/tests/fixture/guest_string.h"
 
 namespace ov29names {

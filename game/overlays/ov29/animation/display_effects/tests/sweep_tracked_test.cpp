@@ -13,7 +13,7 @@
 
 #include "game/overlays/ov10/display_effects/tests/fx_fixture.h"
 #include "game/overlays/ov29/tests/grid_colours.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
 
 namespace sweep_tracked_test {

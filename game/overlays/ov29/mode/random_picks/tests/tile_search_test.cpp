@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
 
 namespace tile_search_test {

@@ -11,7 +11,7 @@
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/entity_step_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/status_services.h"
 
 namespace behaviour_step_test {
