@@ -10,7 +10,7 @@
 
 #include "game/overlays/ov01/layout.h"
 #include "game/tests/fixture/main_services.h"
-#include "game/overlays/ov29/tests/running_thread.h"
+#include "game/tests/fixture/running_thread.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
 

@@ -20,7 +20,7 @@
 #include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/message_state.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
-#include "game/overlays/ov29/tests/running_thread.h"
+#include "game/tests/fixture/running_thread.h"
 #include "game/tests/fixture/guest_string.h"
 
 namespace ov29msgtest {

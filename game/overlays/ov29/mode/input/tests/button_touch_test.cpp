@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/mode_state_test.h"
-#include "game/overlays/ov29/tests/running_thread.h"
+#include "game/tests/fixture/running_thread.h"
 
 namespace button_touch_test {
 namespace {

@@ -18,7 +18,7 @@
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
 #include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/message_state.h"
-#include "game/overlays/ov29/tests/running_thread.h"
+#include "game/tests/fixture/running_thread.h"
 
 namespace cmd_screens_test {
 namespace {
