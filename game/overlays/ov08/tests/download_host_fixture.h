@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/driver/driver_layout.h"
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/tests/fixture/wireless_driver.h"
 #include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
 #include "game/overlays/ov08/layout.h"
 #include "game/tests/fixture/main_services.h"

@@ -6,7 +6,7 @@
 // contracts.
 #include <deque>
 
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/tests/fixture/wireless_driver.h"
 #include "game/overlays/ov03/tests/exchange_fixture.h"
 
 namespace transfer_c_test {

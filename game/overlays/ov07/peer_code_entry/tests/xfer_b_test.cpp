@@ -10,7 +10,7 @@
 #include <deque>
 #include <map>
 
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/tests/fixture/wireless_driver.h"
 #include "game/overlays/ov07/tests/peer_fixture.h"
 
 namespace xfer_b_test {

@@ -16,7 +16,7 @@
 #include <deque>
 
 #include "game/overlays/ov00/peerxfer/iso.h"
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/tests/fixture/wireless_driver.h"
 #include "game/overlays/ov07/tests/peer_fixture.h"
 
 namespace xfer_a_test {
