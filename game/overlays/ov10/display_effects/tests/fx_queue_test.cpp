@@ -4,7 +4,7 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov10.h"
 #include "game/declarations/ov29.h"
-#include "game/overlays/ov10/display_effects/tests/fx_fixture.h"
+#include "game/tests/fixture/display_effects.h"
 
 namespace fx_queue_test {
 namespace {

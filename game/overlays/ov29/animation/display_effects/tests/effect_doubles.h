@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "game/overlays/ov10/display_effects/tests/fx_fixture.h"
+#include "game/tests/fixture/display_effects.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
 
 namespace effect_doubles {

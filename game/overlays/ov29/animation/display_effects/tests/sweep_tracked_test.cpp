@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/overlays/ov10/display_effects/tests/fx_fixture.h"
+#include "game/tests/fixture/display_effects.h"
 #include "game/overlays/ov29/tests/grid_colours.h"
 #include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov10/display_effects/tests/fx_fixture.h"
+#include "game/tests/fixture/display_effects.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
 #include "game/overlays/ov29/tests/grid_colours.h"
 #include "game/overlays/ov29/tests/log_services.h"
