@@ -19,7 +19,7 @@
 #include "game/overlays/ov29/tests/grid_colours.h"
 #include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/message_state.h"
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 #include "game/tests/fixture/running_thread.h"
 #include "game/tests/fixture/guest_string.h"
 

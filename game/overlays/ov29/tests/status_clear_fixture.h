@@ -19,7 +19,7 @@
 
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/planted_names.h"
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 #include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/message_state.h"
 #include "game/overlays/ov29/tests/status_services.h"

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "game/main/state/layout.h"
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 #include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov31/layout.h"
 #include "game/tests/fixture/guest_string.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/tests/fixture/display_effects.h"
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace effect_doubles {
 using namespace ov29test;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/declarations/ov10.h"
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 
 namespace entity_effects_test {
 namespace {

@@ -3,7 +3,7 @@
 // the target is translated or runs in the interpreter.
 #include <vector>
 
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace hooks_veneers_test {
 namespace {

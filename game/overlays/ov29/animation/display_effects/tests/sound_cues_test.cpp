@@ -4,7 +4,7 @@
 // lead). The effect player behind the tile effect is doubled.
 #include <vector>
 
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace sound_cues_test {
 namespace {

@@ -14,7 +14,7 @@
 #include "game/tests/fixture/display_effects.h"
 #include "game/overlays/ov29/tests/grid_colours.h"
 #include "game/tests/fixture/main_services.h"
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace sweep_tracked_test {
 namespace {

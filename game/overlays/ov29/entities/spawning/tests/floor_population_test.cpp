@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/tests/fixture/main_services.h"

@@ -5,7 +5,7 @@
 // buffer releases under it are the main program's own.
 #include "game/main/variables/shared_layout.h"
 #include "game/tests/fixture/main_services.h"
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace layer_table_test {
 namespace {
