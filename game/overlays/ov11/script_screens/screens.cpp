@@ -3,7 +3,7 @@
 // and the poller that hands a waiting script the screen's answer.
 #include "game/declarations/ov13.h"
 #include "game/declarations/ov19.h"
-#include "game/overlays/ov11/script_waits/waits_layout.h"
+#include "game/overlays/ov11/script_machine/script_waits/waits_layout.h"
 
 using namespace ov11;
 

@@ -1,7 +1,7 @@
 // The fourth script-object module's condition dispatcher: the conditions a
 // script waits on and the one-shot actions it asks for with opcode 204, over
 // the scene, the roster, the game records and the player's input.
-#include "game/overlays/ov11/script_waits/waits_layout.h"
+#include "game/overlays/ov11/script_machine/script_waits/waits_layout.h"
 
 using namespace ov11;
 

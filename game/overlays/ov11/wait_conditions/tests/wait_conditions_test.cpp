@@ -2,7 +2,7 @@
 // asks: the one-shot actions, the value and boolean answers, the halfword
 // pairs passed by address, the roster checks, and the input wait and test
 // over a modelled owner and countdown.
-#include "game/overlays/ov11/script_waits/waits_layout.h"
+#include "game/overlays/ov11/script_machine/script_waits/waits_layout.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace wait_conditions_test {

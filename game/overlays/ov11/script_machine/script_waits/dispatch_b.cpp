@@ -2,7 +2,7 @@
 // segment by segment, level changes, frame waits, scripts started on other
 // actors once they are free, the views' glides, polled services and turns;
 // and the start record built from a script reference inside an instruction.
-#include "game/overlays/ov11/script_waits/waits_layout.h"
+#include "game/overlays/ov11/script_machine/script_waits/waits_layout.h"
 
 using namespace ov11;
 

@@ -1,6 +1,6 @@
 // The dialogue opcodes: speaker descriptors and text parameters, texts of the
 // script's data in the dialogue window, member remarks and choice menus.
-#include "game/overlays/ov11/script_interpreter/interpreter.h"
+#include "game/overlays/ov11/script_machine/script_interpreter/interpreter.h"
 
 using namespace ov11;
 using namespace ov11::interp;

@@ -2,7 +2,7 @@
 // reach no handler, a script run whole by the context's state machine, and
 // the flow, branch, wait and game-variable opcodes against recording doubles
 // of their services (case selection and the operand decoders run for real).
-#include "game/overlays/ov11/script_interpreter/tests/interpreter_test.h"
+#include "game/overlays/ov11/script_machine/script_interpreter/tests/interpreter_test.h"
 
 namespace interpret_test {
 namespace {

@@ -1,6 +1,6 @@
 // The second tree's service opcodes: sound requests, the point table and the
 // local variables, scene requests by id, and the third task group's values.
-#include "game/overlays/ov11/script_interpreter/interpreter.h"
+#include "game/overlays/ov11/script_machine/script_interpreter/interpreter.h"
 
 using namespace ov11;
 using namespace ov11::interp;

@@ -2,7 +2,7 @@
 // loads, dialogue and task waits, screen answers, choice lists, case texts,
 // picks from a weighted file, result slots, wait conditions and the global
 // script requests; each resumes the script once what it waits for is over.
-#include "game/overlays/ov11/script_waits/waits_layout.h"
+#include "game/overlays/ov11/script_machine/script_waits/waits_layout.h"
 
 using namespace ov11;
 

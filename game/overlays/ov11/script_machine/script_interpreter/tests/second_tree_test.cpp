@@ -1,7 +1,7 @@
 // The second tree of the default branch: sound requests, the point table
 // over local variables, scene requests by id and the third task group, each
 // against recording doubles; and the trees' compare words read at run time.
-#include "game/overlays/ov11/script_interpreter/tests/interpreter_test.h"
+#include "game/overlays/ov11/script_machine/script_interpreter/tests/interpreter_test.h"
 
 namespace second_tree_test {
 namespace {

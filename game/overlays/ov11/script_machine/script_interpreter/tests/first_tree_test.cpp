@@ -2,7 +2,7 @@
 // resume dispatcher carries out, the owner opcodes against recording doubles
 // of every owner-kind callback, turns towards actors and points, and the two
 // banks of view opcodes.
-#include "game/overlays/ov11/script_interpreter/tests/interpreter_test.h"
+#include "game/overlays/ov11/script_machine/script_interpreter/tests/interpreter_test.h"
 
 namespace first_tree_test {
 namespace {

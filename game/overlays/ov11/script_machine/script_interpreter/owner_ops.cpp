@@ -2,7 +2,7 @@
 // to the owner through its kind's callbacks or read back from it, turns
 // towards a direction or another actor, and the wait opcodes that only set up
 // what the second resume dispatcher carries out.
-#include "game/overlays/ov11/script_interpreter/interpreter.h"
+#include "game/overlays/ov11/script_machine/script_interpreter/interpreter.h"
 
 using namespace ov11;
 using namespace ov11::interp;

@@ -2,7 +2,7 @@
 // 77 to 96 the same for screen 1 (its target mode and what it follows: a fixed
 // target, the owner's kind, the owner's position or a tile point; snapped,
 // chased, glided at a speed or over a number of frames; its shake).
-#include "game/overlays/ov11/script_interpreter/interpreter.h"
+#include "game/overlays/ov11/script_machine/script_interpreter/interpreter.h"
 
 using namespace ov11;
 using namespace ov11::interp;

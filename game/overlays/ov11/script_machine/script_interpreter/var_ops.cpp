@@ -1,7 +1,7 @@
 // The opcodes that test and change game variables: conditional jumps on
 // variable tests, assignments in the script's local block or the globals, and
 // progress bits.
-#include "game/overlays/ov11/script_interpreter/interpreter.h"
+#include "game/overlays/ov11/script_machine/script_interpreter/interpreter.h"
 
 using namespace ov11;
 using namespace ov11::interp;

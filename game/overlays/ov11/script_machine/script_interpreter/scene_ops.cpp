@@ -1,7 +1,7 @@
 // The opcodes that act on the scene as a whole: scene changes and their
 // teardown, map layers, points relayed to the camera's scroll record and the
 // backdrop task's view, task starts, and the screen fades and colour effects.
-#include "game/overlays/ov11/script_interpreter/interpreter.h"
+#include "game/overlays/ov11/script_machine/script_interpreter/interpreter.h"
 
 using namespace ov11;
 using namespace ov11::interp;

@@ -1,7 +1,7 @@
 // The opcodes that place, start, stop and remove the scene's object groups,
 // and those that hand scene events and area changes to the script host and
 // then wait, go on or finish by the kind of context that runs them.
-#include "game/overlays/ov11/script_interpreter/interpreter.h"
+#include "game/overlays/ov11/script_machine/script_interpreter/interpreter.h"
 
 using namespace ov11;
 using namespace ov11::interp;

@@ -2,7 +2,7 @@
 // instructions, with doubles of the dialogue, map, task and screen services
 // and of case selection (which answers 0x02280000 + the case value): when
 // each opcode resumes, where the script goes on, and what it asks on the way.
-#include "game/overlays/ov11/script_waits/waits_layout.h"
+#include "game/overlays/ov11/script_machine/script_waits/waits_layout.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace frame_update_test {

@@ -1,7 +1,7 @@
 // The opcodes that steer the script itself: jumps, calls into labels and
 // table scripts, returns, multi-way branches, ends, and the instructions that
 // only hand the script to a resume routine.
-#include "game/overlays/ov11/script_interpreter/interpreter.h"
+#include "game/overlays/ov11/script_machine/script_interpreter/interpreter.h"
 
 using namespace ov11;
 using namespace ov11::interp;

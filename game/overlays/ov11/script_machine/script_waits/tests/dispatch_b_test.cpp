@@ -3,7 +3,7 @@
 // blocked), with the main program's vector routines running for real:
 // segment by segment walks and glides, the frame counts, the polled services,
 // the turns, and the start records of scripts started on other actors.
-#include "game/overlays/ov11/script_waits/waits_layout.h"
+#include "game/overlays/ov11/script_machine/script_waits/waits_layout.h"
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
 

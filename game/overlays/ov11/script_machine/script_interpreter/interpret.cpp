@@ -4,7 +4,7 @@
 // frame takes next.
 #include <array>
 
-#include "game/overlays/ov11/script_interpreter/interpreter.h"
+#include "game/overlays/ov11/script_machine/script_interpreter/interpreter.h"
 
 using namespace ov11;
 using namespace ov11::interp;

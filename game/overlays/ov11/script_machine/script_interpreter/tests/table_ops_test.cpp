@@ -3,7 +3,7 @@
 // choice lists built from the item instructions, member remarks, the scene
 // teardown, fade levels and colour records, and the host-request endings by
 // the kind of context.
-#include "game/overlays/ov11/script_interpreter/tests/interpreter_test.h"
+#include "game/overlays/ov11/script_machine/script_interpreter/tests/interpreter_test.h"
 
 namespace table_ops_test {
 namespace {
