@@ -2,7 +2,7 @@
 // carried out over the tint and the two screen channels, the per-screen blend
 // effects, the appliers that turn a level into display state, the channels'
 // start at a scene's set-up, the effect starters and the transition's busy test.
-#include "game/overlays/ov11/scene_mode/scene_mode_layout.h"
+#include "game/overlays/ov11/driver/scene_mode/scene_mode_layout.h"
 
 using namespace ov11scene;
 

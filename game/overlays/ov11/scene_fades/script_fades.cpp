@@ -2,7 +2,7 @@
 // otherwise queued for the next handshake frame, queries of a channel's state
 // and level, forwarders to the main program's fade routines with a channel of
 // their own, and veneers that hand their argument to a routine named by a word.
-#include "game/overlays/ov11/scene_mode/scene_mode_layout.h"
+#include "game/overlays/ov11/driver/scene_mode/scene_mode_layout.h"
 
 using namespace ov11scene;
 

@@ -5,7 +5,7 @@
 // channels' start and the transition's busy test.
 #include <map>
 
-#include "game/overlays/ov11/scene_mode/scene_mode_layout.h"
+#include "game/overlays/ov11/driver/scene_mode/scene_mode_layout.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace fades_test {

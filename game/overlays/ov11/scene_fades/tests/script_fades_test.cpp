@@ -1,7 +1,7 @@
 // The scripts' fade commands: started at once on task 2 or queued for the
 // frame pass otherwise, the queries over real channel records, and the
 // forwarders and veneers handing their arguments on and the callee's result back.
-#include "game/overlays/ov11/scene_mode/scene_mode_layout.h"
+#include "game/overlays/ov11/driver/scene_mode/scene_mode_layout.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace script_fades_test {

@@ -1,7 +1,7 @@
 // The scene mode's per-frame pass over every manager, run by the main frame
 // loop; on handshake frames also the script steps, the queued script fade and
 // the release of the driver.
-#include "game/overlays/ov11/scene_mode/scene_mode_layout.h"
+#include "game/overlays/ov11/driver/scene_mode/scene_mode_layout.h"
 
 using namespace ov11scene;
 

@@ -1,7 +1,7 @@
 // The scene mode's driver: heaps and managers set up in a fixed order, the
 // scene loop that starts a scene whenever a restart is requested, the frame
 // loop with its leave input and requests, and the teardown with its exit code.
-#include "game/overlays/ov11/scene_mode/scene_mode_layout.h"
+#include "game/overlays/ov11/driver/scene_mode/scene_mode_layout.h"
 
 using namespace ov11scene;
 

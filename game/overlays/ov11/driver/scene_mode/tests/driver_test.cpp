@@ -4,7 +4,7 @@
 // and the leave input with its retry while something is busy.
 #include <map>
 
-#include "game/overlays/ov11/scene_mode/scene_mode_layout.h"
+#include "game/overlays/ov11/driver/scene_mode/scene_mode_layout.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace driver_test {

@@ -2,7 +2,7 @@
 // leaves (the first request wins until the driver consumes it), the two leave
 // input switches, the heap chooser for allocations while the mode runs, and
 // the level tables' reset.
-#include "game/overlays/ov11/scene_mode/scene_mode_layout.h"
+#include "game/overlays/ov11/driver/scene_mode/scene_mode_layout.h"
 
 using namespace ov11scene;
 

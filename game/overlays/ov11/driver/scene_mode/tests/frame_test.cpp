@@ -1,7 +1,7 @@
 // The per-frame pass over every manager: its order on handshake frames and
 // others, the display-reset flag's one pass, the result; and the queued
 // script fade applied by kind.
-#include "game/overlays/ov11/scene_mode/scene_mode_layout.h"
+#include "game/overlays/ov11/driver/scene_mode/scene_mode_layout.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace frame_test {

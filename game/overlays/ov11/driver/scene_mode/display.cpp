@@ -1,7 +1,7 @@
 // The scene's display set-up and release around the mode, the transition
 // state's reset at every scene start, the two transition-fade requests, the
 // leave request of the leave input, and a few trivial routines.
-#include "game/overlays/ov11/scene_mode/scene_mode_layout.h"
+#include "game/overlays/ov11/driver/scene_mode/scene_mode_layout.h"
 
 using namespace ov11scene;
 

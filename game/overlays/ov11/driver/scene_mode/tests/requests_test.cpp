@@ -2,7 +2,7 @@
 // wins, the fields each request writes), the leave input switches, the heap
 // chooser by allocation kind, the transition state's reset by screen kind, the
 // transition requests and the direction query.
-#include "game/overlays/ov11/scene_mode/scene_mode_layout.h"
+#include "game/overlays/ov11/driver/scene_mode/scene_mode_layout.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace requests_test {
