@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/overlays/ov11/tests/ov11_test.h"
-#include "game/overlays/ov11/view_records/view_layout.h"
+#include "game/overlays/ov11/display/view_records/view_layout.h"
 
 namespace viewtest {
 using namespace ov11test;

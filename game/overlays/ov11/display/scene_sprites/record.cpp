@@ -2,7 +2,7 @@
 // template, the empty state, set-up with its graphics, depth, clones, release,
 // the visibility query, animation starts and the resource loaders; and the
 // jump stubs other code reaches sprite routines through.
-#include "game/overlays/ov11/scene_sprites/sprite_layout.h"
+#include "game/overlays/ov11/display/scene_sprites/sprite_layout.h"
 
 using namespace ov11sprite;
 

@@ -3,7 +3,7 @@
 // limit source and its order of bounds.
 #include <map>
 
-#include "game/overlays/ov11/view_records/tests/view_test.h"
+#include "game/overlays/ov11/display/view_records/tests/view_test.h"
 
 namespace commands_test {
 namespace {

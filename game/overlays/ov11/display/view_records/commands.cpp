@@ -1,7 +1,7 @@
 // Commands and queries of the two view records: the reset, the setters of
 // target, chase, glide and shake, the origin and mode queries, and the clamp
 // of a view centre to the scene's scroll limits.
-#include "game/overlays/ov11/view_records/view_layout.h"
+#include "game/overlays/ov11/display/view_records/view_layout.h"
 
 using namespace ov11view;
 

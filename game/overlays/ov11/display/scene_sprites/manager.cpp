@@ -2,7 +2,7 @@
 // reset and released with the scene mode; the two priority overrides; the
 // graphics allocator that gives a sprite a run of slots and a span of units;
 // the sprite frame counter.
-#include "game/overlays/ov11/scene_sprites/sprite_layout.h"
+#include "game/overlays/ov11/display/scene_sprites/sprite_layout.h"
 
 using namespace ov11sprite;
 

@@ -4,7 +4,7 @@
 // priority overrides and the frame counter.
 #include <random>
 
-#include "game/overlays/ov11/scene_sprites/tests/sprite_test.h"
+#include "game/overlays/ov11/display/scene_sprites/tests/sprite_test.h"
 
 namespace manager_test {
 namespace {

@@ -3,7 +3,7 @@
 // manager, and sprites in a test area.
 #pragma once
 
-#include "game/overlays/ov11/scene_sprites/sprite_layout.h"
+#include "game/overlays/ov11/display/scene_sprites/sprite_layout.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace spritetest {

@@ -1,7 +1,7 @@
 // The per-frame update of the two view records: the target from a followed
 // actor, the focus object or view 0, the motion toward it (snap, chase,
 // glides), the shake, and the clamped scroll origin.
-#include "game/overlays/ov11/view_records/view_layout.h"
+#include "game/overlays/ov11/display/view_records/view_layout.h"
 
 using namespace ov11view;
 

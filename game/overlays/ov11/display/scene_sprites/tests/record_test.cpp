@@ -2,7 +2,7 @@
 // and blink counters; set-up with graphics from the resource or a request;
 // animation words decoded into the object record's set-up; release of owned
 // and cloned sprites; the loaders; the jump stubs.
-#include "game/overlays/ov11/scene_sprites/tests/sprite_test.h"
+#include "game/overlays/ov11/display/scene_sprites/tests/sprite_test.h"
 
 namespace record_test {
 namespace {

@@ -4,7 +4,7 @@
 // random draws, and the origin's truncation and clamp.
 #include <bit>
 
-#include "game/overlays/ov11/view_records/tests/view_test.h"
+#include "game/overlays/ov11/display/view_records/tests/view_test.h"
 
 namespace update_test {
 namespace {

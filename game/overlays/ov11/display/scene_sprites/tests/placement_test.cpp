@@ -1,7 +1,7 @@
 // Scene sprite placement: hand-worked screen positions, clipping, depths and
 // parking; blink and animation-speed sequences; the attached effect's command
 // machine against overlay-10 doubles; shadows; the manager's frame.
-#include "game/overlays/ov11/scene_sprites/tests/sprite_test.h"
+#include "game/overlays/ov11/display/scene_sprites/tests/sprite_test.h"
 
 namespace placement_test {
 namespace {

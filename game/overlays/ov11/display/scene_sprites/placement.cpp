@@ -3,7 +3,7 @@
 // position, clipped, blinking and animated at its own speed; its attached
 // overlay-10 effect object, created, commanded, polled and moved with it; its
 // shadow.
-#include "game/overlays/ov11/scene_sprites/sprite_layout.h"
+#include "game/overlays/ov11/display/scene_sprites/sprite_layout.h"
 
 using namespace ov11sprite;
 
