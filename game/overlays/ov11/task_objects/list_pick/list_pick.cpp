@@ -1,5 +1,5 @@
 // The list-pick task's request, exit routine and result query.
-#include "game/overlays/ov11/list_pick/list_pick_layout.h"
+#include "game/overlays/ov11/task_objects/list_pick/list_pick_layout.h"
 
 using namespace ov11;
 using namespace ov11::list_pick;

@@ -2,7 +2,7 @@
 // accessors: name fields, member records and keys, the write-back routed by
 // kind, the candidate scan of the member pick, and the formatter's argument
 // walk over registers and the caller's stack words.
-#include "game/overlays/ov11/member_refs/member_refs_layout.h"
+#include "game/overlays/ov11/task_objects/member_references/member_refs_layout.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace member_refs_test {

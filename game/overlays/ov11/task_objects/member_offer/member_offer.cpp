@@ -1,7 +1,7 @@
 // The member-offer dialog: its opening veneer, its creation, the per-frame
 // update of its frame and states, its release with the taken member's entry,
 // and the closing of its menu and opening of its text box.
-#include "game/overlays/ov11/member_offer/member_offer_layout.h"
+#include "game/overlays/ov11/task_objects/member_offer/member_offer_layout.h"
 
 using namespace ov11offer;
 

@@ -2,7 +2,7 @@
 // against the limit, the count over the listed entries, the cursor queries,
 // the pair list of mode 0, the entry accessors per kind, the panels' closing
 // and the counter drawing.
-#include "game/overlays/ov11/catalog/catalog_layout.h"
+#include "game/overlays/ov11/task_objects/catalog/catalog_layout.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace catalog_test {

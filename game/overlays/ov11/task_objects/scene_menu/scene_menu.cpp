@@ -1,7 +1,7 @@
 // The scene main menu: the info window's close, its busy query and its
 // release, the menu's request, step and release, the scene exit code, and the
 // two checks that enable items of the menu.
-#include "game/overlays/ov11/scene_menu/scene_menu_layout.h"
+#include "game/overlays/ov11/task_objects/scene_menu/scene_menu_layout.h"
 
 using namespace ov11;
 using namespace ov11::scene_menu;

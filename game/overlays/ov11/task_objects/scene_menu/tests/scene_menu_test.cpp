@@ -2,8 +2,8 @@
 // hook: request and refusal, the step's frames per chosen action (counted by
 // hand from the state table), the release of its three windows, the info
 // window's close and busy query, and the exit code.
-#include "game/overlays/ov11/scene_menu/scene_menu_layout.h"
-#include "game/overlays/ov11/scene_menu/tests/task_fixture.h"
+#include "game/overlays/ov11/task_objects/scene_menu/scene_menu_layout.h"
+#include "game/overlays/ov11/task_objects/scene_menu/tests/task_fixture.h"
 
 namespace scene_menu_test {
 namespace {

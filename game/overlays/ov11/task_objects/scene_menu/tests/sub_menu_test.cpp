@@ -1,7 +1,7 @@
 // The scene sub-menu's request; the routine that ends the scene or asks for a
 // further process; and the request that prepares a 12-byte block.
-#include "game/overlays/ov11/scene_menu/scene_menu_layout.h"
-#include "game/overlays/ov11/scene_menu/tests/task_fixture.h"
+#include "game/overlays/ov11/task_objects/scene_menu/scene_menu_layout.h"
+#include "game/overlays/ov11/task_objects/scene_menu/tests/task_fixture.h"
 
 namespace sub_menu_test {
 namespace {

@@ -2,7 +2,7 @@
 // task's texts, member records and keys from a reference, the write-back of a
 // chosen member into the game's tables, and the queries over the member pick's
 // candidate list.
-#include "game/overlays/ov11/member_refs/member_refs_layout.h"
+#include "game/overlays/ov11/task_objects/member_references/member_refs_layout.h"
 
 using namespace ov11;
 using namespace ov11::member_refs;

@@ -1,7 +1,7 @@
 // The list pick's request against the real sequencer, its result query and
 // its exit routine over every combination of open windows.
-#include "game/overlays/ov11/list_pick/list_pick_layout.h"
-#include "game/overlays/ov11/scene_menu/tests/task_fixture.h"
+#include "game/overlays/ov11/task_objects/list_pick/list_pick_layout.h"
+#include "game/overlays/ov11/task_objects/scene_menu/tests/task_fixture.h"
 
 namespace list_pick_test {
 namespace {

@@ -2,7 +2,7 @@
 // words: creation and release, the frame's phases and endings, and the
 // per-state handling against hand-worked frame sequences; the set-state
 // routine is a double that records the state it is given.
-#include "game/overlays/ov11/member_offer/member_offer_layout.h"
+#include "game/overlays/ov11/task_objects/member_offer/member_offer_layout.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace dialog_test {

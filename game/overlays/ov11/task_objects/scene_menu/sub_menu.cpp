@@ -3,7 +3,7 @@
 // block of the sub-menu's seventh action. The sub-menu's own start, exit and
 // update routines stay with the game: the word through which they reach their
 // record is not known.
-#include "game/overlays/ov11/scene_menu/scene_menu_layout.h"
+#include "game/overlays/ov11/task_objects/scene_menu/scene_menu_layout.h"
 
 using namespace ov11;
 using namespace ov11::scene_menu;

@@ -4,7 +4,7 @@
 // share, and the closing and drawing of its panels.
 #include "game/main/sound/interface_sounds.h"
 #include "game/main/text/records.h"
-#include "game/overlays/ov11/catalog/catalog_layout.h"
+#include "game/overlays/ov11/task_objects/catalog/catalog_layout.h"
 
 using namespace ov11catalog;
 
