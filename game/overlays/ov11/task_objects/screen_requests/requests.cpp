@@ -1,7 +1,7 @@
 // The script's screen requests that are plain request veneers: each hands the
 // process descriptor of its own pool to the routine of its pool, keeping the
 // caller's return address and r1 to r3.
-#include "game/overlays/ov11/scene_tasks/task_layout.h"
+#include "game/overlays/ov11/task_manager/scene_tasks/task_layout.h"
 
 using namespace ov11tasks;
 

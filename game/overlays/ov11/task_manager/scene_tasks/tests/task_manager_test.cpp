@@ -1,6 +1,6 @@
 // The scene task manager's requests, busy query, hooks and release, on a
 // manager planted in guest memory with recording doubles as task routines.
-#include "game/overlays/ov11/scene_tasks/tests/task_test.h"
+#include "game/overlays/ov11/task_manager/scene_tasks/tests/task_test.h"
 
 namespace task_manager_test {
 namespace {

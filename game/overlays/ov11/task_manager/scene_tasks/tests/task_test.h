@@ -3,7 +3,7 @@
 // host model of descriptor equality in place of the comparison routine.
 #pragma once
 
-#include "game/overlays/ov11/scene_tasks/task_layout.h"
+#include "game/overlays/ov11/task_manager/scene_tasks/task_layout.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace tasktest {

@@ -1,7 +1,7 @@
 // The backdrop that shows a picture named by a record handed to its start
 // routine: faded in, shown, and switched to another picture through a closing
 // fade while it runs; closed through a last fade before the manager frees it.
-#include "game/overlays/ov11/picture_tasks/picture_layout.h"
+#include "game/overlays/ov11/task_manager/picture_tasks/picture_layout.h"
 
 using namespace ov11pictures;
 

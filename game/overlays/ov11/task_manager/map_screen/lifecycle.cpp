@@ -1,5 +1,5 @@
 // The map screen task's end, its existence query and its layer commit.
-#include "game/overlays/ov11/map_screen/map_screen_layout.h"
+#include "game/overlays/ov11/task_manager/map_screen/map_screen_layout.h"
 
 using namespace ov11mapscreen;
 

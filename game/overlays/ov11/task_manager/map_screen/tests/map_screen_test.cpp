@@ -1,6 +1,6 @@
 // The map screen's commands, location and view queries, request handling,
 // release and commit, on a MapScreen record planted behind its root global.
-#include "game/overlays/ov11/map_screen/map_screen_layout.h"
+#include "game/overlays/ov11/task_manager/map_screen/map_screen_layout.h"
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace map_screen_test {

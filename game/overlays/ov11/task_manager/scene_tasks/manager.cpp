@@ -2,7 +2,7 @@
 // task descriptor. Requests, the busy query that scripts and screens wait on,
 // the hooks through which the frame reaches the running task, and the release
 // at the end of the scene mode.
-#include "game/overlays/ov11/scene_tasks/task_layout.h"
+#include "game/overlays/ov11/task_manager/scene_tasks/task_layout.h"
 
 using namespace ov11tasks;
 

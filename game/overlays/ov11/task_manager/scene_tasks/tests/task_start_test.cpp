@@ -1,5 +1,5 @@
 // Starting tasks by kind, and the start veneers' register contract.
-#include "game/overlays/ov11/scene_tasks/tests/task_test.h"
+#include "game/overlays/ov11/task_manager/scene_tasks/tests/task_test.h"
 
 namespace task_start_test {
 namespace {

@@ -1,6 +1,6 @@
 // Map locations and the map screen's view: keys to view positions, the jump
 // and glide requests, and the position and bounds the scene camera asks for.
-#include "game/overlays/ov11/map_screen/map_screen_layout.h"
+#include "game/overlays/ov11/task_manager/map_screen/map_screen_layout.h"
 
 using namespace ov11mapscreen;
 

@@ -2,7 +2,7 @@
 // kind, and the start veneers that hand one task descriptor each to the
 // manager. A veneer keeps the caller's return address, so the manager's answer
 // goes straight back to the veneer's caller.
-#include "game/overlays/ov11/scene_tasks/task_layout.h"
+#include "game/overlays/ov11/task_manager/scene_tasks/task_layout.h"
 
 using namespace ov11tasks;
 

@@ -1,8 +1,8 @@
 // The picture backdrop started with a picture record: its start beside the
 // real task request, a whole life frame by frame with scripted fades, the
 // display mask of pictures without a file, and forced release.
-#include "game/overlays/ov11/picture_tasks/picture_layout.h"
-#include "game/overlays/ov11/scene_tasks/tests/task_test.h"
+#include "game/overlays/ov11/task_manager/picture_tasks/picture_layout.h"
+#include "game/overlays/ov11/task_manager/scene_tasks/tests/task_test.h"
 
 namespace param_picture_test {
 namespace {

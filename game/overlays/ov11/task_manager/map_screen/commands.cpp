@@ -1,7 +1,7 @@
 // The map screen's script commands: they only write request fields of the
 // record (and raise the activity flag for page, jump and glide requests); the
 // screen's frame routines act on them. Without a record they do nothing.
-#include "game/overlays/ov11/map_screen/map_screen_layout.h"
+#include "game/overlays/ov11/task_manager/map_screen/map_screen_layout.h"
 
 using namespace ov11mapscreen;
 
