@@ -29,7 +29,7 @@
 
 #include "game/main/state/layout.h"
 #include "game/main/windows/layout.h"
-#include "game/overlays/ov11/scene_tasks/task_layout.h"
+#include "game/overlays/ov11/task_manager/scene_tasks/task_layout.h"
 #include "game/overlays/ov20/layout.h"
 #include "game/tests/fixture/main_services.h"
 #include "game/tests/fixture/game_test.h"
