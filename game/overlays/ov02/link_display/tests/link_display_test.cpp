@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "game/overlays/ov02/char_canvas/tests/canvas_fixture.h"
+#include "game/overlays/ov02/text/character_canvas/tests/canvas_fixture.h"
 #include "game/overlays/ov02/tests/ov2_fixture.h"
 
 namespace link_display_test {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/overlays/ov02/tests/step_fixture.h"
-#include "game/overlays/ov02/text_panels/tests/panel_fixture.h"
+#include "game/overlays/ov02/text/text_panels/tests/panel_fixture.h"
 
 namespace step_services_test {
 namespace {

@@ -3,7 +3,7 @@
 // widths (glyph i of 0-3 advances 6 + i, glyph 10 advances -3, glyph 11 11).
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov02/fonts/tests/font_fixture.h"
+#include "game/overlays/ov02/text/fonts/tests/font_fixture.h"
 
 namespace glyphs_test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "game/overlays/ov02/char_canvas/tests/canvas_fixture.h"
+#include "game/overlays/ov02/text/character_canvas/tests/canvas_fixture.h"
 
 namespace text_draw_test {
 namespace {

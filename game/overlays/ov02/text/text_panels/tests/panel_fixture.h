@@ -4,7 +4,7 @@
 // two OBJ character range channels and the panel release.
 #pragma once
 
-#include "game/overlays/ov02/char_canvas/tests/canvas_fixture.h"
+#include "game/overlays/ov02/text/character_canvas/tests/canvas_fixture.h"
 
 namespace ov02test {
 

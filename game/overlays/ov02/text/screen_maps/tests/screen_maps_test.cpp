@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "game/overlays/ov02/char_canvas/tests/canvas_fixture.h"
+#include "game/overlays/ov02/text/character_canvas/tests/canvas_fixture.h"
 
 namespace screen_maps_test {
 namespace {

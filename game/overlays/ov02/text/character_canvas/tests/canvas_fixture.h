@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "game/overlays/ov02/fonts/tests/font_fixture.h"
+#include "game/overlays/ov02/text/fonts/tests/font_fixture.h"
 
 namespace ov02test {
 

@@ -2,7 +2,7 @@
 // every canvas pixel against a model of the clipped glyph.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov02/char_canvas/tests/canvas_fixture.h"
+#include "game/overlays/ov02/text/character_canvas/tests/canvas_fixture.h"
 
 namespace glyph_draw_test {
 namespace {

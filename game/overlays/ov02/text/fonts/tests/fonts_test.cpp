@@ -2,7 +2,7 @@
 // host builder wrote.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov02/fonts/tests/font_fixture.h"
+#include "game/overlays/ov02/text/fonts/tests/font_fixture.h"
 
 namespace fonts_test {
 namespace {

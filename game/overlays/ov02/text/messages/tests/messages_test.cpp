@@ -4,7 +4,7 @@
 // machine's double.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov02/text_panels/tests/panel_fixture.h"
+#include "game/overlays/ov02/text/text_panels/tests/panel_fixture.h"
 #include "game/tests/fixture/guest_string.h"
 
 namespace messages_test {

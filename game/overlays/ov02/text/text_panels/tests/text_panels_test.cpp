@@ -2,7 +2,7 @@
 // canvas routines.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov02/text_panels/tests/panel_fixture.h"
+#include "game/overlays/ov02/text/text_panels/tests/panel_fixture.h"
 
 namespace text_panels_test {
 namespace {

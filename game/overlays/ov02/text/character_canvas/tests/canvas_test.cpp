@@ -2,7 +2,7 @@
 // pixel through the layout's own character numbering.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov02/char_canvas/tests/canvas_fixture.h"
+#include "game/overlays/ov02/text/character_canvas/tests/canvas_fixture.h"
 
 namespace canvas_test {
 namespace {
