@@ -2,7 +2,7 @@
 // on the numeric keypad, checked as a host address or a subnet mask,
 // confirmed in a message panel and handed to the kind's store routine; its
 // load, editing, drawing, check, normalising and steps.
-#include "game/overlays/ov02/step_shapes/step_shapes.h"
+#include "game/overlays/ov02/steps/step_shapes/step_shapes.h"
 
 using namespace ov02;
 using namespace ov02::steps;

@@ -2,7 +2,7 @@
 // message panel 0x44 over both faded-in displays until it is gone, then the
 // fade-out and the hand-over with pair A (2, 1).
 #include "game/overlays/ov02/layout.h"
-#include "game/overlays/ov02/step_shapes/step_shapes.h"
+#include "game/overlays/ov02/steps/step_shapes/step_shapes.h"
 
 using namespace ov02;
 

@@ -1,7 +1,7 @@
 // The second half of a two-way choice screen: A answers yes and opens a
 // confirmation panel, B answers no; the panel's own answer, its close, and
 // the screen's delay, fade-out and close with the hand-over through pair A.
-#include "game/overlays/ov02/step_shapes/step_shapes.h"
+#include "game/overlays/ov02/steps/step_shapes/step_shapes.h"
 
 using namespace ov02;
 using namespace ov02::steps;

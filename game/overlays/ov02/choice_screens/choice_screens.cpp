@@ -1,7 +1,7 @@
 // The yes-or-no screen (A yes, B no, one successor; its closing steps follow
 // the flag byte) and the two-way choice screen (A choice 1, B choice 0, kept
 // in the screen's record, which picks the fade-out, close and successor).
-#include "game/overlays/ov02/screen_shapes/shapes.h"
+#include "game/overlays/ov02/steps/screen_shapes/shapes.h"
 
 using namespace ov02;
 using namespace ov02::shapes;

@@ -1,6 +1,6 @@
 // The code message screen: a stored result code shown negated, with the
 // message of the range it lies in, until a key acknowledges it.
-#include "game/overlays/ov02/step_shapes/step_shapes.h"
+#include "game/overlays/ov02/steps/step_shapes/step_shapes.h"
 
 using namespace ov02;
 using namespace ov02::steps;

@@ -2,7 +2,7 @@
 // profile and polled by a task each frame; the result (success, or the error
 // code kept for the next screen) picks the successor once the manager stopped.
 #include "game/overlays/ov02/layout.h"
-#include "game/overlays/ov02/step_shapes/step_shapes.h"
+#include "game/overlays/ov02/steps/step_shapes/step_shapes.h"
 
 using namespace ov02;
 

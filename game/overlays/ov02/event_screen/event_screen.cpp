@@ -1,7 +1,7 @@
 // The event wait screen: after its fade-in it installs its event routine as
 // the application's event callback and idles until the message handler calls
 // it; the event's outcome picks the successor of the close.
-#include "game/overlays/ov02/screen_shapes/shapes.h"
+#include "game/overlays/ov02/steps/screen_shapes/shapes.h"
 
 using namespace ov02;
 using namespace ov02::shapes;

@@ -2,7 +2,7 @@
 // console's hardware address and the station identification number (three
 // groups and a last digit, or a fixed text for 0); B leaves.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov02/screen_shapes/shapes.h"
+#include "game/overlays/ov02/steps/screen_shapes/shapes.h"
 
 using namespace ov02;
 using namespace ov02::shapes;

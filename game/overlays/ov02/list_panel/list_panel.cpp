@@ -1,7 +1,7 @@
 // The list screen with a two-way message panel: the list area's entries drawn
 // into the text layer, a kind-4 panel asked over it; the answer kept in the
 // screen's record picks the follow-up call and the close's successor.
-#include "game/overlays/ov02/screen_shapes/shapes.h"
+#include "game/overlays/ov02/steps/screen_shapes/shapes.h"
 
 using namespace ov02;
 using namespace ov02::shapes;

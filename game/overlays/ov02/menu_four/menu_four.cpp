@@ -1,7 +1,7 @@
 // The four-item menu screen: a highlight moved by the direction keys through
 // a table of moves or set by touching an item, confirmed or cancelled, and
 // left through one successor per item or the cancel's.
-#include "game/overlays/ov02/screen_shapes/shapes.h"
+#include "game/overlays/ov02/steps/screen_shapes/shapes.h"
 
 using namespace ov02;
 using namespace ov02::shapes;

@@ -3,7 +3,7 @@
 // identification number the palette shows the entries 1 and 2 as unavailable
 // and a yes on them is refused. An accepted entry is applied through a routine
 // of the game's data, and each entry leaves by a successor of its own.
-#include "game/overlays/ov02/screen_shapes/shapes.h"
+#include "game/overlays/ov02/steps/screen_shapes/shapes.h"
 
 using namespace ov02;
 using namespace ov02::shapes;

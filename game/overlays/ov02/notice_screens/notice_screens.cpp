@@ -1,7 +1,7 @@
 // The notice screens with a single way out, key A: two that end in the power
 // request after a slow fade of both displays, and one that fades the main
 // display out and hands over.
-#include "game/overlays/ov02/screen_shapes/shapes.h"
+#include "game/overlays/ov02/steps/screen_shapes/shapes.h"
 
 using namespace ov02;
 using namespace ov02::shapes;

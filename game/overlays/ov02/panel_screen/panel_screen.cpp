@@ -1,7 +1,7 @@
 // The message panel screen: one of three messages, chosen by the previous
 // screen's hand-over, in a panel that the user answers; the main display then
 // fades out while the sub display stays on for the next screen.
-#include "game/overlays/ov02/screen_shapes/shapes.h"
+#include "game/overlays/ov02/steps/screen_shapes/shapes.h"
 
 using namespace ov02;
 using namespace ov02::shapes;

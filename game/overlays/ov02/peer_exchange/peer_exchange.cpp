@@ -2,7 +2,7 @@
 // once a frame while a V-blank task runs beside it and the user may cancel;
 // then the closing steps that end the exchange, the error panel's waits, a
 // timed frame step and the leave step.
-#include "game/overlays/ov02/screen_shapes/shapes.h"
+#include "game/overlays/ov02/steps/screen_shapes/shapes.h"
 
 using namespace ov02;
 using namespace ov02::shapes;

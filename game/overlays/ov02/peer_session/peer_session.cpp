@@ -2,7 +2,7 @@
 // direct peer session runs; it ends by cancel (the key or the watched bit)
 // or by the session's result, whichever comes first, and one outcome byte
 // picks the fade-out, the close and the successor.
-#include "game/overlays/ov02/screen_shapes/shapes.h"
+#include "game/overlays/ov02/steps/screen_shapes/shapes.h"
 
 using namespace ov02;
 using namespace ov02::shapes;

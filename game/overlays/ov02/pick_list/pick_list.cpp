@@ -3,7 +3,7 @@
 // cursor movement and decision.
 #include "game/main/base/input/keys.h"
 #include "game/overlays/ov02/layout.h"
-#include "game/overlays/ov02/step_shapes/step_shapes.h"
+#include "game/overlays/ov02/steps/step_shapes/step_shapes.h"
 
 using namespace ov02;
 

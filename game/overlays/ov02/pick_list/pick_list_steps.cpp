@@ -1,7 +1,7 @@
 // The pick-list screen's steps from fade-in to close, its panel closing steps,
 // and the timed display screen's 120-frame count that lies before them.
 #include "game/overlays/ov02/layout.h"
-#include "game/overlays/ov02/step_shapes/step_shapes.h"
+#include "game/overlays/ov02/steps/step_shapes/step_shapes.h"
 
 using namespace ov02;
 

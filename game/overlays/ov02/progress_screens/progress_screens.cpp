@@ -3,7 +3,7 @@
 // the stage it waits for, on the worker's failure (after an error panel) or
 // on cancel. Screen C starts the worker itself; A and B find it running. The
 // three share their bodies; the words and the differences are their own.
-#include "game/overlays/ov02/screen_shapes/shapes.h"
+#include "game/overlays/ov02/steps/screen_shapes/shapes.h"
 
 using namespace ov02;
 using namespace ov02::shapes;

@@ -2,7 +2,7 @@
 // the screen shows for 300 frames and the user may cancel; then the found
 // table is judged (nothing, only stations of kind 2, or another one) and the
 // close step stops the session before handing over.
-#include "game/overlays/ov02/screen_shapes/shapes.h"
+#include "game/overlays/ov02/steps/screen_shapes/shapes.h"
 
 using namespace ov02;
 using namespace ov02::shapes;

@@ -2,7 +2,7 @@
 // items; loading, fades, the cursor and touch input, the choice, and the exit
 // steps with the erase question.
 #include "game/overlays/ov02/layout.h"
-#include "game/overlays/ov02/step_shapes/step_shapes.h"
+#include "game/overlays/ov02/steps/step_shapes/step_shapes.h"
 
 using namespace ov02;
 

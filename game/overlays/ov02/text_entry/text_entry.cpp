@@ -1,7 +1,7 @@
 // The text entry screen: a profile name or a key of up to 32 characters typed
 // on the on-screen keyboard, checked, confirmed in a message panel and handed
 // to a store routine; its load, editing, drawing, check and steps.
-#include "game/overlays/ov02/step_shapes/step_shapes.h"
+#include "game/overlays/ov02/steps/step_shapes/step_shapes.h"
 
 using namespace ov02;
 using namespace ov02::steps;

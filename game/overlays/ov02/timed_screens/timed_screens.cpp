@@ -1,7 +1,7 @@
 // The screens that need no input: each shows its resource on the main display
 // for a counted number of frames (120, or 180 for one), fades both displays
 // out and hands over.
-#include "game/overlays/ov02/screen_shapes/shapes.h"
+#include "game/overlays/ov02/steps/screen_shapes/shapes.h"
 
 using namespace ov02;
 using namespace ov02::shapes;

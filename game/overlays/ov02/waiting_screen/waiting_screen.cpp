@@ -2,7 +2,7 @@
 // user cancelling with B or the watched bit; a result routine called from
 // outside the chain records the outcome and moves the screen on. The result
 // byte picks the close's successor.
-#include "game/overlays/ov02/screen_shapes/shapes.h"
+#include "game/overlays/ov02/steps/screen_shapes/shapes.h"
 
 using namespace ov02;
 using namespace ov02::shapes;

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "game/overlays/ov02/screen_shapes/tests/screen_fixture.h"
+#include "game/overlays/ov02/steps/screen_shapes/tests/screen_fixture.h"
 
 namespace choice_screens_test {
 namespace {

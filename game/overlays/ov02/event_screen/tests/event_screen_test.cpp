@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "game/overlays/ov02/screen_shapes/tests/screen_fixture.h"
+#include "game/overlays/ov02/steps/screen_shapes/tests/screen_fixture.h"
 
 namespace event_screen_test {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov02/screen_shapes/tests/screen_fixture.h"
+#include "game/overlays/ov02/steps/screen_shapes/tests/screen_fixture.h"
 
 namespace id_info_test {
 namespace {

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/overlays/ov02/screen_shapes/tests/screen_fixture.h"
+#include "game/overlays/ov02/steps/screen_shapes/tests/screen_fixture.h"
 
 namespace peer_exchange_test {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov02/screen_shapes/tests/screen_fixture.h"
+#include "game/overlays/ov02/steps/screen_shapes/tests/screen_fixture.h"
 
 namespace peer_session_test {
 namespace {

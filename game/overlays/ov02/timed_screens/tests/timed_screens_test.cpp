@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/overlays/ov02/screen_shapes/tests/screen_fixture.h"
+#include "game/overlays/ov02/steps/screen_shapes/tests/screen_fixture.h"
 
 namespace timed_screens_test {
 namespace {

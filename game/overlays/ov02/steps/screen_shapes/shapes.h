@@ -5,7 +5,7 @@
 // call site keeps the return address of its own routine.
 #pragma once
 
-#include "game/overlays/ov02/step_shapes/step_shapes.h"
+#include "game/overlays/ov02/steps/step_shapes/step_shapes.h"
 
 namespace ov02::shapes {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "game/overlays/ov02/step_shapes/step_shapes.h"
+#include "game/overlays/ov02/steps/step_shapes/step_shapes.h"
 #include "game/overlays/ov02/tests/step_fixture.h"
 
 namespace step_shapes_test {

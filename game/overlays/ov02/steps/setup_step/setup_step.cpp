@@ -2,7 +2,7 @@
 // the branch on the start sub-kind, the two-option choice screen (load,
 // fade-in, choice by touch or keys, fade-out and the hand-over of the option
 // through pair A) and the opening steps of the screen after it.
-#include "game/overlays/ov02/step_shapes/step_shapes.h"
+#include "game/overlays/ov02/steps/step_shapes/step_shapes.h"
 
 using namespace ov02;
 using namespace ov02::steps;
