@@ -1,6 +1,6 @@
 // The connection form's rows: each visible row's value on the text canvas, the
 // list's map for the first row, and the frame or choice objects of each slot.
-#include "game/overlays/ov02/conn_form/conn_form.h"
+#include "game/overlays/ov02/settings_screens/connection_form/conn_form.h"
 
 using namespace ov02;
 using namespace ov02::conn_form;

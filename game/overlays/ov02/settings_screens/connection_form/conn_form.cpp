@@ -1,6 +1,6 @@
 // The connection form's set-up (records, files, objects, tasks) and its steps
 // from the fade-in to the close, which hands the exit code on to the next screen.
-#include "game/overlays/ov02/conn_form/conn_form.h"
+#include "game/overlays/ov02/settings_screens/connection_form/conn_form.h"
 #include "game/overlays/ov02/steps/step_shapes/step_shapes.h"
 
 using namespace ov02;

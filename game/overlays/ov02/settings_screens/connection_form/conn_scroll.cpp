@@ -1,7 +1,7 @@
 // The connection form's scrolling: the scroll bar's events, the one-row
 // scroll tasks, the objects and background offsets that follow the scroll
 // offset, the cursor and the end of a choice button's flash.
-#include "game/overlays/ov02/conn_form/conn_form.h"
+#include "game/overlays/ov02/settings_screens/connection_form/conn_form.h"
 
 using namespace ov02;
 using namespace ov02::conn_form;

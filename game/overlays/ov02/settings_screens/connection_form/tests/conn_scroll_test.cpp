@@ -3,7 +3,7 @@
 // scroll bar's events, the objects and background offsets at a scroll offset.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov02/conn_form/tests/conn_form_fixture.h"
+#include "game/overlays/ov02/settings_screens/connection_form/tests/conn_form_fixture.h"
 
 namespace conn_form_test {
 namespace {

@@ -2,7 +2,7 @@
 // over rows and buttons, and what using an item does (the two automatic
 // flags, the exits, the profile's validation).
 #include "game/main/base/input/keys.h"
-#include "game/overlays/ov02/conn_form/conn_form.h"
+#include "game/overlays/ov02/settings_screens/connection_form/conn_form.h"
 
 using namespace ov02;
 using namespace ov02::conn_form;

@@ -3,7 +3,7 @@
 // copy), and the slot and row lookups.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov02/conn_form/tests/conn_form_fixture.h"
+#include "game/overlays/ov02/settings_screens/connection_form/tests/conn_form_fixture.h"
 
 namespace conn_form_test {
 namespace {
