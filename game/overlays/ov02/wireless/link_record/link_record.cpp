@@ -2,7 +2,7 @@
 // Ov2WlSetState (traced), every failure code through Ov2WlSetResult, which
 // keeps the first one once the link has failed; the driver is opened, reset,
 // stopped by the link's mode and closed through overlay 0's commands.
-#include "game/overlays/ov02/link_record/link_trace.h"
+#include "game/overlays/ov02/wireless/link_record/link_trace.h"
 
 using namespace ov02;
 

@@ -2,7 +2,7 @@
 // completions that carries the link into data exchange, the peer and
 // activation events, and the stop and command wrappers that need no
 // completion routine of their own.
-#include "game/overlays/ov02/link_record/link_trace.h"
+#include "game/overlays/ov02/wireless/link_record/link_trace.h"
 
 using namespace ov02;
 

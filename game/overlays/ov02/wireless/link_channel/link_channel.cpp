@@ -1,7 +1,7 @@
 // Channel measurement before the console hosts: one driver measurement per
 // channel the driver allows, in increasing order, keeping the channels with
 // the lowest value; the choice among tied channels is random.
-#include "game/overlays/ov02/link_record/link_trace.h"
+#include "game/overlays/ov02/wireless/link_record/link_trace.h"
 
 using namespace ov02;
 

@@ -3,7 +3,7 @@
 // states, and the exchange of 68-byte records with one peer: this console's
 // frame each time, the peer's records, and the counters pacing a transfer of
 // 36 frames.
-#include "game/overlays/ov02/link_record/link_trace.h"
+#include "game/overlays/ov02/wireless/link_record/link_trace.h"
 
 using namespace ov02;
 
