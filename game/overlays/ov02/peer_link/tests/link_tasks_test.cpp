@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov02/peer_core/tests/peer_fixture.h"
+#include "game/overlays/ov02/peer_protocol/peer_core/tests/peer_fixture.h"
 
 namespace link_tasks_test {
 namespace {

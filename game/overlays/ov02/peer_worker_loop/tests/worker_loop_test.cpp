@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov02/peer_core/tests/peer_fixture.h"
+#include "game/overlays/ov02/peer_protocol/peer_core/tests/peer_fixture.h"
 
 namespace worker_loop_test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "game/overlays/ov02/peer_core/tests/peer_fixture.h"
+#include "game/overlays/ov02/peer_protocol/peer_core/tests/peer_fixture.h"
 
 namespace peer_request_test {
 namespace {

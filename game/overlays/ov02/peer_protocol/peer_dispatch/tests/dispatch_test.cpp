@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov02/peer_core/tests/peer_fixture.h"
+#include "game/overlays/ov02/peer_protocol/peer_core/tests/peer_fixture.h"
 
 namespace peer_dispatch_test {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/socket/socket_layout.h"
-#include "game/overlays/ov02/peer_core/tests/peer_fixture.h"
+#include "game/overlays/ov02/peer_protocol/peer_core/tests/peer_fixture.h"
 
 namespace peer_sockets_test {
 namespace {
