@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov02/aes/tests/aes_tables.h"
+#include "game/overlays/ov02/protocol_worker/aes/tests/aes_tables.h"
 #include "game/overlays/ov02/peer_protocol/peer_core/tests/peer_fixture.h"
 
 namespace keywrap_test {
