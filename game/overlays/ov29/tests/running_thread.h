@@ -1,5 +1,0 @@
-// Moved to game/tests/fixture/; overlays 2 and 11 include it from here
-// until their folders have settled.
-#pragma once
-
-#include "game/tests/fixture/running_thread.h"
