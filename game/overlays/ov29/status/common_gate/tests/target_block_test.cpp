@@ -5,7 +5,7 @@
 // group 89), the action-tile class (the mode's code), the held-record flag
 // test and the record argument are the real ones; the ROM's condition test
 // behind its veneer's word answers by its contract.
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/level_fixture.h"
 #include "game/overlays/ov29/tests/class15_records.h"
 
