@@ -23,6 +23,9 @@ namespace {
 constexpr u64 kLargestImage = 0x20000000;
 constexpr char kGameCode[] = "QF7E";
 constexpr u32 kHeaderSize = 0x200;
+// The header's size of the image in use ("total used ROM size"): a cartridge
+// dump is at least that long, however far it was trimmed.
+constexpr u32 kUsedSizeField = 0x80;
 // The cartridge reader takes no smaller image, and takes an image whose ARM9
 // program starts below the cartridge's secure area for homebrew.
 constexpr u32 kSmallestCartridge = 0x1000;
@@ -90,6 +93,7 @@ std::vector<u8> ReadFileStart(const std::string& path, u64 limit, u64* size, std
 RomVerdict CheckRomHeader(const std::vector<u8>& header, u64 size) {
     if (size < kHeaderSize || header.size() < kHeaderSize) return RomVerdict::TooShort;
     if (std::memcmp(&header[0x0C], kGameCode, 4) != 0) return RomVerdict::WrongGameCode;
+    if (size < ReadU32(header, kUsedSizeField)) return RomVerdict::CutShort;
     if (!RangeInFile(ReadU32(header, 0x20), ReadU32(header, 0x2C), size)) return RomVerdict::Arm9OutsideFile;
     if (!RangeInFile(ReadU32(header, 0x50), ReadU32(header, 0x54), size)) return RomVerdict::OverlayTableOutsideFile;
     return RomVerdict::Accepted;
@@ -171,12 +175,18 @@ std::string HeaderTitle(const std::vector<u8>& rom) {
 
 } // namespace
 
-std::string RomRefusalReason(RomVerdict verdict, const std::vector<u8>& rom, u32 checksum,
+std::string RomRefusalReason(RomVerdict verdict, const std::vector<u8>& rom, u64 fileSize, u32 checksum,
                              std::optional<u32> expectedChecksum) {
     char text[200];
     switch (verdict) {
     case RomVerdict::Accepted: return {};
-    case RomVerdict::TooShort: return "too short for a DS ROM image (" + std::to_string(rom.size()) + " bytes)";
+    case RomVerdict::TooShort: return "too short for a DS ROM image (" + std::to_string(fileSize) + " bytes)";
+    case RomVerdict::CutShort:
+        std::snprintf(text, sizeof text,
+                      "cut short: the file is %llu bytes, and its header says the game uses %u; an incomplete copy "
+                      "or download",
+                      static_cast<unsigned long long>(fileSize), ReadU32(rom, kUsedSizeField));
+        return text;
     case RomVerdict::WrongGameCode: {
         const char* code = reinterpret_cast<const char*>(&rom[0x0C]);
         const std::string title = HeaderTitle(rom);
@@ -194,8 +204,9 @@ std::string RomRefusalReason(RomVerdict verdict, const std::vector<u8>& rom, u32
         return "not a complete DS image: its overlay table lies outside the file";
     case RomVerdict::OverlayFileOutsideFile: return "not a complete DS image: an overlay file lies outside the file";
     case RomVerdict::TooShortForCartridge:
-        std::snprintf(text, sizeof text, "too short for a cartridge image (%zu bytes; the console reads at least %u)",
-                      rom.size(), kSmallestCartridge);
+        std::snprintf(text, sizeof text,
+                      "too short for a cartridge image (%llu bytes; the console reads at least %u)",
+                      static_cast<unsigned long long>(fileSize), kSmallestCartridge);
         return text;
     case RomVerdict::NotCartridgeLayout:
         std::snprintf(text, sizeof text,
@@ -248,7 +259,7 @@ std::optional<FoundRom> FindRom(const std::string& baseFolder, const char* first
             std::any_of(refused->begin(), refused->end(), [&](const RefusedRom& r) { return r.path == candidate; });
         if (!listed)
             refused->push_back({candidate, failure.empty()
-                                               ? RomRefusalReason(verdict, bytes, checksum, expectedChecksum)
+                                               ? RomRefusalReason(verdict, bytes, size, checksum, expectedChecksum)
                                                : failure});
     }
     return std::nullopt;

@@ -217,12 +217,25 @@ TEST_F(Program, SdlFailureShowsSdlsReasonAndExitsWithOne) {
 }
 
 // Images that pass the game's own checks but that the console can't make a
-// cartridge of are refused before the settings, the replays or a save are touched.
-TEST_F(Program, RomTheCartridgeReaderWouldRefuseLeavesEveryFileAsItWas) {
+// cartridge of, and cut copies the console would pad and run, are refused
+// before the settings, the replays or a save are touched.
+TEST_F(Program, RomTheCartridgeReaderWouldRefuseOrACutCopyLeavesEveryFileAsItWas) {
     std::vector<u8> zeros(0x200);
     std::copy_n("QF7E", 4, zeros.begin() + 0x0C);
     std::vector<u8> noArm7 = Rom();
     fentest::PutU32(noArm7, 0x30, 0);
+    std::vector<u8> cutOf4MiB = Rom();
+    cutOf4MiB.resize(0x400000);
+    fentest::PutU32(cutOf4MiB, 0x80, 0x400000);
+    cutOf4MiB.resize(3080192);
+    SyntheticRom arm7Last; // its ARM7 program at the end, as many dumps have it
+    arm7Last.WritingTheSave();
+    if (EditionChecksum()) arm7Last.ForgeChecksum(*EditionChecksum());
+    std::vector<u8> cutInArm7 = arm7Last.bytes;
+    cutInArm7.resize(cutInArm7.size() - 8);
+    const std::string cutInArm7Sizes = "the file is " + std::to_string(cutInArm7.size()) +
+                                       " bytes, and its header says the game uses " +
+                                       std::to_string(arm7Last.bytes.size());
     struct Case {
         const char* name;
         std::vector<u8> image;
@@ -231,6 +244,11 @@ TEST_F(Program, RomTheCartridgeReaderWouldRefuseLeavesEveryFileAsItWas) {
         {"game code in 512 zeros", zeros,
          "too short for a cartridge image (512 bytes; the console reads at least 4096)"},
         {"no ARM7 program", noArm7, "not a complete DS image: its ARM7 program starts inside the header"},
+        {"4 MiB image cut", cutOf4MiB,
+         "cut short: the file is 3080192 bytes, and its header says the game uses 4194304; an incomplete copy or "
+         "download"},
+        {"cut inside its ARM7 program", cutInArm7,
+         "cut short: " + cutInArm7Sizes + "; an incomplete copy or download"},
     };
     for (const Case& c : cases) {
         const std::string rom = folder / "Gloamreach_USA.nds";
@@ -242,11 +260,12 @@ TEST_F(Program, RomTheCartridgeReaderWouldRefuseLeavesEveryFileAsItWas) {
             {"Gloamreach_USA.sav", std::string(0x30000, 'S')},
         };
         for (const auto& [name, text] : files) WriteText(folder / name, text);
-        ChildExit result = WaitChild(Start());
-        EXPECT_EQ(result.code, 1) << c.name;
+        const Outcome outcome = Run({}); // stopped after a while if it runs
+        EXPECT_EQ(outcome.exit.code, 1) << c.name;
         const std::string log = Log();
         EXPECT_NE(log.find("Couldn't find your Gloamreach ROM."), std::string::npos) << log;
         EXPECT_NE(log.find("\nTried:\n" + rom + ": " + c.reason + "\n"), std::string::npos) << log;
+        EXPECT_NE(outcome.err.find(rom + ": " + c.reason + "\n"), std::string::npos) << outcome.err;
         for (const auto& [name, text] : files) EXPECT_EQ(ReadText(folder / name), text) << c.name << ": " << name;
         EXPECT_FALSE(std::filesystem::exists(folder / "Gloamreach_USA.sav.bak")) << c.name;
     }

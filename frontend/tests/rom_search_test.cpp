@@ -46,6 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
         RomCase{"OneByteShort", [](std::vector<u8>& r) { r.resize(0x1FF); }, RomVerdict::TooShort},
         RomCase{"Empty", [](std::vector<u8>& r) { r.clear(); }, RomVerdict::TooShort},
         RomCase{"OtherGame", [](std::vector<u8>& r) { r[0x0F] = 'P'; }, RomVerdict::WrongGameCode},
+        // A dump may be trimmed to the size its header says is in use, never below it.
+        RomCase{"CutInsideItsLastFile", [](std::vector<u8>& r) { r.resize(Rom::kEnd - 1); }, RomVerdict::CutShort},
+        RomCase{"UsedSizePastTheEnd", [](std::vector<u8>& r) { PutU32(r, 0x80, 0x400000); }, RomVerdict::CutShort},
+        RomCase{"UsedSizeInTheTopBit", [](std::vector<u8>& r) { PutU32(r, 0x80, 0x80000000); }, RomVerdict::CutShort},
+        RomCase{"PaddedPastItsUsedSize", [](std::vector<u8>& r) { r.resize(0x8000, 0xFF); }, RomVerdict::Accepted},
+        RomCase{"NoUsedSizeInItsHeader", [](std::vector<u8>& r) { PutU32(r, 0x80, 0); }, RomVerdict::Accepted},
         RomCase{"Arm9PastEnd", [](std::vector<u8>& r) { PutU32(r, 0x2C, Rom::kEnd - Rom::kArm9Offset + 1); },
                 RomVerdict::Arm9OutsideFile},
         RomCase{"Arm9OffsetWrapsAround",
@@ -198,6 +204,8 @@ TEST_F(RomSearch, EachRefusedCandidateIsListedOnceWithItsReason) {
     Place("a.nds", Patched());
     Place("b.nds", std::vector<u8>(0x100));
     Place("c.nds", garbage);
+    Place("h.nds", truncated);
+    PutU32(truncated, 0x80, 0); // no size in use to tell it was cut
     Place("d.nds", truncated);
     const std::string huge = Place("e.nds", {});
     ASSERT_EQ(truncate(huge.c_str(), 0x20000001), 0);
@@ -233,6 +241,8 @@ TEST_F(RomSearch, EachRefusedCandidateIsListedOnceWithItsReason) {
             {folder / "e.nds", "larger than any cartridge image: 536870913 bytes"},
             {folder / "f.nds", "another game: game code ####, title \"MY HOMEBREW\", this program needs QF7E"},
             {folder / "g.nds", "too short for a cartridge image (512 bytes; the console reads at least 4096)"},
+            {folder / "h.nds", "cut short: the file is 16400 bytes, and its header says the game uses 17152; an "
+                               "incomplete copy or download"},
         };
         ASSERT_EQ(refused.size(), expected.size());
         for (size_t i = 0; i < expected.size(); i++) {
