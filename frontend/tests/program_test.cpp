@@ -753,7 +753,7 @@ TEST_F(Program, FolderThatCannotBeWrittenGetsOneWarning) {
     if (outcome.exit.code == 122) GTEST_SKIP() << "cannot run as another user here";
     EXPECT_EQ(outcome.exit.code, 1) << outcome.err;
     const std::string warning = "Fen Recomp can't write to its folder\n" + folder.Base() + "\n(Permission denied).";
-    EXPECT_EQ(outcome.err.rfind("Fen Recomp log\n" + warning, 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.rfind(warning, 0), 0u) << "no log heading without a log: " << outcome.err;
     EXPECT_EQ(outcome.err.find("can't write", warning.size()), std::string::npos) << "one warning only";
     EXPECT_NE(outcome.err.find("Couldn't find your Gloamreach ROM."), std::string::npos) << outcome.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "recomp_log.txt"));
