@@ -47,6 +47,15 @@ u64 PaddedLength(u64 size) { return std::bit_ceil(size); }
 
 namespace {
 
+// What a path that is not a regular file is, in the user's words.
+std::string NotAFileReason(mode_t mode) {
+    if (S_ISDIR(mode)) return "is a folder";
+    if (S_ISFIFO(mode)) return "a named pipe, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
+    if (S_ISSOCK(mode)) return "a socket, not a regular file";
+    return "not a regular file";
+}
+
 // The first `limit` bytes of a regular file (all of a shorter one) and its
 // size, with ReadWholeFile's refusals.
 std::vector<u8> ReadFileStart(const std::string& path, u64 limit, u64* size, std::string* failure) {
@@ -57,17 +66,17 @@ std::vector<u8> ReadFileStart(const std::string& path, u64 limit, u64* size, std
     std::FILE* file = nullptr;
     if (stat(path.c_str(), &before) != 0) {
         why = errno == ENOENT ? "not found" : std::string("can't be read: ") + std::strerror(errno);
-    } else if (S_ISDIR(before.st_mode)) {
-        why = "is a folder";
     } else if (!S_ISREG(before.st_mode)) {
-        why = "not a regular file";
+        why = NotAFileReason(before.st_mode);
     } else if (!(file = std::fopen(path.c_str(), "rb"))) {
         why = std::string("can't be read: ") + std::strerror(errno);
     }
     if (file) {
         struct stat info;
-        if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-            why = "not a regular file";
+        if (fstat(fileno(file), &info) != 0) {
+            why = std::string("can't be read: ") + std::strerror(errno);
+        } else if (!S_ISREG(info.st_mode)) { // replaced between the two looks
+            why = NotAFileReason(info.st_mode);
         } else if (static_cast<u64>(info.st_size) > kLargestImage) {
             why = "larger than any cartridge image: " + std::to_string(info.st_size) + " bytes";
         } else {
@@ -333,9 +342,11 @@ u32 GameSaveLength() {
 
 namespace {
 
-bool HoldsData(const std::string& path) {
+// A file with data, or something other than a file (a folder, a named pipe,
+// a device): the game's saves would replace it, or could never be kept there.
+bool HoldsDataOrIsNoFile(const std::string& path) {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && info.st_size > 0;
+    return stat(path.c_str(), &info) == 0 && (info.st_size > 0 || !S_ISREG(info.st_mode));
 }
 
 // Why a save that is a link to nothing can't be read; empty for anything else.
@@ -367,7 +378,7 @@ LoadedSave LoadSave(const std::string& romPath, u32 slot, const std::string& bas
     save.image = ReadWholeFile(save.path, &save.failure);
     const std::string dangling = DanglingLinkFailure(save.path);
     if (!dangling.empty()) save.failure = dangling;
-    if (save.image.empty() && (HoldsData(save.path) || !dangling.empty())) {
+    if (save.image.empty() && (HoldsDataOrIsNoFile(save.path) || !dangling.empty())) {
         save.unreadable = true;
         return save;
     }

@@ -316,16 +316,23 @@ TEST_F(Program, SaveThatCannotBeReadStopsTheStartAndIsLeftAlone) {
         // a plain file in place of the link at the first save.
         {"link that leads nowhere", [&] { std::filesystem::create_symlink(unmounted, save); },
          "a link to " + unmounted + ", which can't be reached: No such file or directory"},
+        // No save could ever be kept in these, though their folder takes files.
+        {"named pipe", [&] { ASSERT_EQ(mkfifo(save.c_str(), 0600), 0); }, "a named pipe, not a regular file"},
+        {"link to a device", [&] { std::filesystem::create_symlink("/dev/null", save); },
+         "a device, not a regular file"},
+        {"folder", [&] { std::filesystem::create_directory(save); }, "is a folder"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(save);
         c.make();
         const auto before = std::filesystem::symlink_status(save).type();
-        ChildExit result = WaitChild(Start());
+        const auto target = std::filesystem::status(save).type();
+        const ChildExit result = Run({}).exit; // stopped after a while if it runs
         EXPECT_EQ(result.code, 1) << c.name;
         EXPECT_NE(Log().find("Couldn't read the save file\n" + save + "\n(" + c.reason + ")"), std::string::npos)
             << Log();
         EXPECT_EQ(std::filesystem::symlink_status(save).type(), before) << c.name;
+        EXPECT_EQ(std::filesystem::status(save).type(), target) << c.name;
         if (before == std::filesystem::file_type::regular) {
             EXPECT_EQ(std::filesystem::file_size(save), 0x20000001u) << c.name;
         }
