@@ -414,6 +414,15 @@ LoadedSave LoadSave(const std::string& romPath, u32 slot, const std::string& bas
 
 std::string KeepSaveSafe(const LoadedSave& save, u32 saveLength) {
     if (!save.remark.empty()) Notice("[save] " + save.remark);
+    // A save is replaced, never written in place: other names of the file
+    // (hard links) stay with the save as it is now.
+    struct stat file;
+    if (stat(save.path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_nlink > 1) {
+        const bool one = file.st_nlink == 2;
+        Notice("[save] " + save.path + " is one file under " + std::to_string(file.st_nlink) +
+               " names (hard links): the game's saves put a new file in its place, so the other name" +
+               (one ? "" : "s") + " keep" + (one ? "s" : "") + " this save as it is now.");
+    }
     if (!save.adoptedFrom.empty()) {
         const std::string error = Tessarin::PlatformReplaceFile(save.path, save.image.data(), save.image.size());
         if (!error.empty())

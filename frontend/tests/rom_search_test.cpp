@@ -503,6 +503,59 @@ TEST_F(SaveLoading, SaveLongerThanTheSaveMemoryIsKeptWholeBeforeTheFirstWrite) {
     }
 }
 
+// A sparse save's copy stays sparse: a long save of mostly zeros would
+// otherwise take its whole length of disk for the copy.
+TEST_F(SaveLoading, CopyOfASparseLongSaveStaysSparse) {
+    const std::string path = folder / "Gloamreach_USA.sav";
+    constexpr off_t kLength = 16 << 20;
+    WriteFile(path, Fitting());
+    ASSERT_EQ(truncate(path.c_str(), kLength), 0);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    if (info.st_blocks * 512 >= kLength) GTEST_SKIP() << "the scratch folder keeps no sparse files";
+    const LoadedSave save = LoadSave(rom, 1, folder.Base(), kSaveLength);
+    fentest::CapturedErrorStream notices;
+    ASSERT_EQ(KeepSaveSafe(save, kSaveLength), "");
+    ASSERT_EQ(stat((path + ".bak").c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, kLength);
+    EXPECT_LE(info.st_blocks * 512, 1 << 20) << "the copy took its whole length of disk";
+    EXPECT_TRUE(ReadWholeFile(path + ".bak") == save.image);
+}
+
+// The game's saves replace the file: other names of it keep the save as it was.
+TEST_F(SaveLoading, SaveWithAnotherHardLinkIsSaidToBeSplitFromIt) {
+    const std::string path = folder / "Gloamreach_USA.sav";
+    WriteFile(path, Fitting());
+    struct Case {
+        int links; // other names of the file
+        std::string said;
+    } cases[] = {
+        {0, ""},
+        {1, "[save] " + path +
+                " is one file under 2 names (hard links): the game's saves put a new file in its place, so the "
+                "other name keeps this save as it is now.\n"},
+        {2, "[save] " + path +
+                " is one file under 3 names (hard links): the game's saves put a new file in its place, so the "
+                "other names keep this save as it is now.\n"},
+    };
+    for (const Case& c : cases) {
+        for (int n = 1; n <= c.links; n++)
+            std::filesystem::create_hard_link(path, folder / ("kept" + std::to_string(n)));
+        fentest::CapturedErrorStream notices;
+        EXPECT_EQ(KeepSaveSafe(LoadSave(rom, 1, folder.Base(), kSaveLength), kSaveLength), "") << c.links;
+        EXPECT_EQ(notices.Text(), c.said);
+        for (int n = 1; n <= c.links; n++) std::filesystem::remove(folder / ("kept" + std::to_string(n)));
+    }
+    // What the notice says happens.
+    std::filesystem::create_hard_link(path, folder / "kept");
+    Tessarin::SavePath = path;
+    const std::vector<u8> played(kSaveLength, 0x33);
+    Tessarin::PlatformWriteSave(played.data(), kSaveLength, 0, kSaveLength);
+    Tessarin::SavePath.clear();
+    EXPECT_EQ(ReadBytes(path), played);
+    EXPECT_EQ(ReadBytes(folder / "kept"), Fitting());
+}
+
 TEST_F(SaveLoading, LongSaveWithNoRoomForACopyStopsTheStart) {
     const std::string path = folder / "Gloamreach_USA.sav";
     const std::vector<u8> longer(kSaveLength + 1, 0x66);
