@@ -1,12 +1,3 @@
-# fen_layer(<name> [DEPS ...] [WHOLE_ARCHIVE_IN_TESTS] [TEST_UNITY] [NO_LTO]
-# [TEST_PRECOMPILE <header>...]): one static library
-# from every .cpp under the current directory except tests/ and bench/, a
-# GoogleTest executable from the .cpp files under any tests/ directory and a
-# Google Benchmark executable from bench/*.cpp. WHOLE_ARCHIVE_IN_TESTS links the library whole into the tests,
-# for layers whose object files register themselves and are named by nothing.
-# NO_LTO leaves the library out of the program's link-time optimisation.
-# TEST_PRECOMPILE names the headers most tests include and TEST_UNITY builds the
-# tests as a unity build (see fen_test_executable).
 # fen_filter_paths(<list> <base> INCLUDE|EXCLUDE <regex>): list(FILTER) on the
 # paths below <base>, each matched as "/<path relative to base>". The folders
 # the checkout itself sits in never count: a user named guest, a clone kept
@@ -33,6 +24,15 @@ function(fen_filter_paths var base mode regex)
   set(${var} "${kept}" PARENT_SCOPE)
 endfunction()
 
+# fen_layer(<name> [DEPS ...] [WHOLE_ARCHIVE_IN_TESTS] [TEST_UNITY] [NO_LTO]
+# [TEST_PRECOMPILE <header>...]): one static library
+# from every .cpp under the current directory except tests/ and bench/, a
+# GoogleTest executable from the .cpp files under any tests/ directory and a
+# Google Benchmark executable from bench/*.cpp. WHOLE_ARCHIVE_IN_TESTS links the library whole into the tests,
+# for layers whose object files register themselves and are named by nothing.
+# NO_LTO leaves the library out of the program's link-time optimisation.
+# TEST_PRECOMPILE names the headers most tests include and TEST_UNITY builds the
+# tests as a unity build (see fen_test_executable).
 function(fen_layer name)
   cmake_parse_arguments(L "WHOLE_ARCHIVE_IN_TESTS;TEST_UNITY;NO_LTO" "" "DEPS;TEST_DEPS;EXTRA_SOURCES;TEST_PRECOMPILE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)

@@ -4,8 +4,8 @@ placed under folders named like the ones the build leaves out (a user named
 guest, a clone kept in fuzz/) configures to the same targets with the same
 sources as the tree where it is.
 
-moved_checkout_test.py SOURCE_DIR [-D...]: the -D options go to both
-configures (the compilers and the options of the build running the test)."""
+moved_checkout_test.py CMAKE NINJA SOURCE_DIR [-D...]: the -D options go to
+both configures (the compilers and the options of the build running the test)."""
 import json
 import os
 import shutil
@@ -14,7 +14,7 @@ import sys
 import tempfile
 import unittest
 
-SOURCE = None
+CMAKE, NINJA, SOURCE = "cmake", "ninja", None
 OPTIONS = []
 # Above the checkout, each folder name the build treats specially.
 PLACE = os.path.join("home", "guest", "tests", "bench", "fuzz", "tools", "runtime", "hooks", "ov12", "FenRecomp")
@@ -39,7 +39,7 @@ def configure(source, build):
     query = os.path.join(build, ".cmake", "api", "v1", "query", "codemodel-v2")
     os.makedirs(os.path.dirname(query))
     open(query, "w").close()
-    run = subprocess.run(["cmake", "-S", source, "-B", build, "-G", "Ninja", *OPTIONS],
+    run = subprocess.run([CMAKE, "-S", source, "-B", build, "-G", "Ninja", "-DCMAKE_MAKE_PROGRAM=" + NINJA, *OPTIONS],
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if run.returncode != 0:
         raise AssertionError("configuring %s failed:\n%s" % (source, run.stdout[-4000:]))
@@ -50,7 +50,7 @@ def generated(build):
     command alone (a build of the target would compile the libraries first)."""
     texts = {}
     for path in GENERATED:
-        command = subprocess.run(["ninja", "-C", build, "-t", "commands", "-s", path], check=True,
+        command = subprocess.run([NINJA, "-C", build, "-t", "commands", "-s", path], check=True,
                                  stdout=subprocess.PIPE, text=True).stdout
         run = subprocess.run(command, shell=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if run.returncode != 0:
@@ -102,6 +102,6 @@ class MovedCheckout(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    SOURCE = os.path.abspath(sys.argv[1])
-    OPTIONS = sys.argv[2:]
+    CMAKE, NINJA, SOURCE = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
+    OPTIONS = sys.argv[4:]
     unittest.main(argv=sys.argv[:1])
