@@ -42,7 +42,8 @@ u64 PlatformFileTell(PlatformFile* file);
 // flushed to the disk and renamed over the old file, so an interruption leaves
 // the old file or the new one whole and two processes never share a temporary
 // file. An existing file keeps its permissions and, where this process may set
-// it, its owner. Returns why nothing was written, empty on success.
+// it, its owner. Blocks of zeros are left as holes, so that the copy of a
+// sparse file stays sparse. Returns why nothing was written, empty on success.
 std::string PlatformReplaceFile(const std::string& path, const void* data, size_t size);
 // Why PlatformReplaceFile leaves `path` alone, checked without writing: a link
 // that leads nowhere, no regular file, or a read-only file (no write permission,

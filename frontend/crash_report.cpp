@@ -239,7 +239,8 @@ bool RotateLog(const std::string& baseFolder) {
         logPath = current;
     }
     std::setvbuf(stderr, nullptr, _IONBF, 0);
-    std::fprintf(stderr, "Fen Recomp log\n");
+    // The heading names a log file: without one it would only reach the terminal.
+    if (log >= 0) std::fprintf(stderr, "Fen Recomp log\n");
     return log >= 0;
 }
 

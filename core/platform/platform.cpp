@@ -214,6 +214,31 @@ std::string FolderOf(const std::string& path) {
 
 std::string TemporaryFor(const std::string& target, pid_t pid) { return target + "." + std::to_string(pid) + ".tmp"; }
 
+// Writes `data` to a new, empty file, leaving each block of zeros as a hole:
+// the copy of a sparse file (a save padded with zeros) takes no more disk
+// than the file it copies.
+bool WriteLeavingHoles(int fd, const u8* data, size_t size) {
+    constexpr size_t kBlock = 4096;
+    static const u8 kZeros[kBlock] = {};
+    const auto zeroBlockAt = [&](size_t at) {
+        return size - at >= kBlock && std::memcmp(data + at, kZeros, kBlock) == 0;
+    };
+    size_t done = 0;
+    while (done < size) {
+        size_t end = done;
+        if (zeroBlockAt(done)) {
+            while (zeroBlockAt(end)) end += kBlock;
+            if (lseek(fd, static_cast<off_t>(end - done), SEEK_CUR) < 0) return false;
+        } else {
+            while (end < size && !zeroBlockAt(end)) end += std::min(kBlock, size - end);
+            if (!PlatformWriteAll(fd, data + done, end - done)) return false;
+        }
+        done = end;
+    }
+    // A hole at the end is only there once the length says so.
+    return ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
 } // namespace
 
 std::string PlatformReplaceRefusal(const std::string& path, std::string* target) {
@@ -252,7 +277,7 @@ std::string PlatformReplaceFile(const std::string& path, const void* data, size_
         errno = 0; // only root may give a file away: anyone else's copy stays their own
     if (exists && fchmod(fd, old.st_mode & 07777) != 0)
         error = std::strerror(errno);
-    else if (!PlatformWriteAll(fd, data, size))
+    else if (!WriteLeavingHoles(fd, static_cast<const u8*>(data), size))
         error = std::strerror(errno);
     else if (fsync(fd) != 0)
         error = std::strerror(errno);

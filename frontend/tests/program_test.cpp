@@ -217,12 +217,25 @@ TEST_F(Program, SdlFailureShowsSdlsReasonAndExitsWithOne) {
 }
 
 // Images that pass the game's own checks but that the console can't make a
-// cartridge of are refused before the settings, the replays or a save are touched.
-TEST_F(Program, RomTheCartridgeReaderWouldRefuseLeavesEveryFileAsItWas) {
+// cartridge of, and cut copies the console would pad and run, are refused
+// before the settings, the replays or a save are touched.
+TEST_F(Program, RomTheCartridgeReaderWouldRefuseOrACutCopyLeavesEveryFileAsItWas) {
     std::vector<u8> zeros(0x200);
     std::copy_n("QF7E", 4, zeros.begin() + 0x0C);
     std::vector<u8> noArm7 = Rom();
     fentest::PutU32(noArm7, 0x30, 0);
+    std::vector<u8> cutOf4MiB = Rom();
+    cutOf4MiB.resize(0x400000);
+    fentest::PutU32(cutOf4MiB, 0x80, 0x400000);
+    cutOf4MiB.resize(3080192);
+    SyntheticRom arm7Last; // its ARM7 program at the end, as many dumps have it
+    arm7Last.WritingTheSave();
+    if (EditionChecksum()) arm7Last.ForgeChecksum(*EditionChecksum());
+    std::vector<u8> cutInArm7 = arm7Last.bytes;
+    cutInArm7.resize(cutInArm7.size() - 8);
+    const std::string cutInArm7Sizes = "the file is " + std::to_string(cutInArm7.size()) +
+                                       " bytes, and its header says the game uses " +
+                                       std::to_string(arm7Last.bytes.size());
     struct Case {
         const char* name;
         std::vector<u8> image;
@@ -231,6 +244,11 @@ TEST_F(Program, RomTheCartridgeReaderWouldRefuseLeavesEveryFileAsItWas) {
         {"game code in 512 zeros", zeros,
          "too short for a cartridge image (512 bytes; the console reads at least 4096)"},
         {"no ARM7 program", noArm7, "not a complete DS image: its ARM7 program starts inside the header"},
+        {"4 MiB image cut", cutOf4MiB,
+         "cut short: the file is 3080192 bytes, and its header says the game uses 4194304; an incomplete copy or "
+         "download"},
+        {"cut inside its ARM7 program", cutInArm7,
+         "cut short: " + cutInArm7Sizes + "; an incomplete copy or download"},
     };
     for (const Case& c : cases) {
         const std::string rom = folder / "Gloamreach_USA.nds";
@@ -242,11 +260,12 @@ TEST_F(Program, RomTheCartridgeReaderWouldRefuseLeavesEveryFileAsItWas) {
             {"Gloamreach_USA.sav", std::string(0x30000, 'S')},
         };
         for (const auto& [name, text] : files) WriteText(folder / name, text);
-        ChildExit result = WaitChild(Start());
-        EXPECT_EQ(result.code, 1) << c.name;
+        const Outcome outcome = Run({}); // stopped after a while if it runs
+        EXPECT_EQ(outcome.exit.code, 1) << c.name;
         const std::string log = Log();
         EXPECT_NE(log.find("Couldn't find your Gloamreach ROM."), std::string::npos) << log;
         EXPECT_NE(log.find("\nTried:\n" + rom + ": " + c.reason + "\n"), std::string::npos) << log;
+        EXPECT_NE(outcome.err.find(rom + ": " + c.reason + "\n"), std::string::npos) << outcome.err;
         for (const auto& [name, text] : files) EXPECT_EQ(ReadText(folder / name), text) << c.name << ": " << name;
         EXPECT_FALSE(std::filesystem::exists(folder / "Gloamreach_USA.sav.bak")) << c.name;
     }
@@ -297,16 +316,23 @@ TEST_F(Program, SaveThatCannotBeReadStopsTheStartAndIsLeftAlone) {
         // a plain file in place of the link at the first save.
         {"link that leads nowhere", [&] { std::filesystem::create_symlink(unmounted, save); },
          "a link to " + unmounted + ", which can't be reached: No such file or directory"},
+        // No save could ever be kept in these, though their folder takes files.
+        {"named pipe", [&] { ASSERT_EQ(mkfifo(save.c_str(), 0600), 0); }, "a named pipe, not a regular file"},
+        {"link to a device", [&] { std::filesystem::create_symlink("/dev/null", save); },
+         "a device, not a regular file"},
+        {"folder", [&] { std::filesystem::create_directory(save); }, "is a folder"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(save);
         c.make();
         const auto before = std::filesystem::symlink_status(save).type();
-        ChildExit result = WaitChild(Start());
+        const auto target = std::filesystem::status(save).type();
+        const ChildExit result = Run({}).exit; // stopped after a while if it runs
         EXPECT_EQ(result.code, 1) << c.name;
         EXPECT_NE(Log().find("Couldn't read the save file\n" + save + "\n(" + c.reason + ")"), std::string::npos)
             << Log();
         EXPECT_EQ(std::filesystem::symlink_status(save).type(), before) << c.name;
+        EXPECT_EQ(std::filesystem::status(save).type(), target) << c.name;
         if (before == std::filesystem::file_type::regular) {
             EXPECT_EQ(std::filesystem::file_size(save), 0x20000001u) << c.name;
         }
@@ -734,7 +760,7 @@ TEST_F(Program, FolderThatCannotBeWrittenGetsOneWarning) {
     if (outcome.exit.code == 122) GTEST_SKIP() << "cannot run as another user here";
     EXPECT_EQ(outcome.exit.code, 1) << outcome.err;
     const std::string warning = "Fen Recomp can't write to its folder\n" + folder.Base() + "\n(Permission denied).";
-    EXPECT_EQ(outcome.err.rfind("Fen Recomp log\n" + warning, 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.rfind(warning, 0), 0u) << "no log heading without a log: " << outcome.err;
     EXPECT_EQ(outcome.err.find("can't write", warning.size()), std::string::npos) << "one warning only";
     EXPECT_NE(outcome.err.find("Couldn't find your Gloamreach ROM."), std::string::npos) << outcome.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "recomp_log.txt"));
