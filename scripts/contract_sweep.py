@@ -980,6 +980,8 @@ def main(argv=None):
         if row[col["reason"]] != "callee-without-address":
             continue
         for item in split_items(row[col["missing"]]):
+            if item.startswith("found:"):  # what the row already knows, not a missing callee
+                continue
             key = item
             if key not in waiting_on:
                 order.append(key)

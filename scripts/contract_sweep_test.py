@@ -39,7 +39,7 @@ DOCUMENT = textwrap.dedent("""\
 LEDGER = textwrap.dedent("""\
     address\toverlay\tname\treason\tmissing\tsearched
     0x022BE680\t0\tHostFadeBusy\tcallee-without-address\tFadeBusyWord\tname,address
-    0x022BE700\t0\tHostLength\tcallee-without-address\tHttpStrLen; SpinRound\tname,address
+    0x022BE700\t0\tHostLength\tcallee-without-address\tHttpStrLen; SpinRound; found: StrLen is StrLength\tname,address
     0x022BE800\t0\tHostFadeTwo\tcallee-without-address\tFadeWordFour\tname,address
     0x022BE900\t0\tHostOther\tpool-cell-not-given\tthe table word\tname,address
     """)
@@ -93,6 +93,7 @@ class ContractSweepTest(unittest.TestCase):
         return m and (m.group(1), m.group(2))
 
     def test_the_summary_counts_every_missing_callee_of_the_callee_rows_only(self):
+        # A row's "found:" note names no missing callee.
         self.assertIn("contract sweep: 4 missing callees of 3 ledger rows; one fit 2, several fit 1, none 1",
                       self.output)
         self.assertEqual(set(self.blocks), {"FadeBusyWord", "HttpStrLen", "SpinRound", "FadeWordFour"})
