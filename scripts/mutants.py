@@ -345,7 +345,9 @@ def push_masks(m, text, a, b, env, kit_style):
             lm = re.fullmatch(r"(0[xX][0-9A-Fa-f]+|\d+)([uU]?)", t)
             out.append(new(i, fmt_literal(lm.group(1), regs & ~(1 << top)) + lm.group(2)))
     above = low.bit_length() if low else 4
-    if above <= 12:
+    if above <= 12:  # written as the mask writes its registers
+        kit_style = any(x[3] in ("reg", "run") and x[0].startswith("k") for x in terms) or (
+            kit_style and not any(x[0].startswith("1") for x in terms))
         reg = f"kR{above}" if kit_style else f"1u << {above}"
         holder = next((i for i, x in enumerate(terms) if low and x[4] & (1 << (above - 1))), None)
         if holder is None:
@@ -1092,17 +1094,19 @@ def load_results(paths):
 
 
 def summary(rows, out=sys.stdout):
-    by = {}
-    for r in rows:
-        by.setdefault(r["unit"], []).append(r["outcome"])
-    print(f"{'unit':14} {'mutants':>7} {'killed':>7} {'survived':>8} {'uncompiled':>10} {'timeout':>7}", file=out)
-    tot = [0] * 5
-    for u in sorted(by):
-        o = by[u]
-        row = [len(o), sum(x in ("killed", "timeout") for x in o), o.count("survived"), o.count("uncompiled"), o.count("timeout")]
-        tot = [a + b for a, b in zip(tot, row)]
-        print(f"{u:14} {row[0]:7} {row[1]:7} {row[2]:8} {row[3]:10} {row[4]:7}", file=out)
-    print(f"{'all':14} {tot[0]:7} {tot[1]:7} {tot[2]:8} {tot[3]:10} {tot[4]:7}", file=out)
+    for key in ("unit", "op"):
+        by = {}
+        for r in rows:
+            by.setdefault(r[key], []).append(r["outcome"])
+        name = {"unit": "unit", "op": "operator"}[key]
+        print(("" if key == "unit" else "\n") + f"{name:14} {'mutants':>7} {'killed':>7} {'survived':>8} {'uncompiled':>10} {'timeout':>7}", file=out)
+        tot = [0] * 5
+        for u in sorted(by):
+            o = by[u]
+            row = [len(o), sum(x in ("killed", "timeout") for x in o), o.count("survived"), o.count("uncompiled"), o.count("timeout")]
+            tot = [a + b for a, b in zip(tot, row)]
+            print(f"{u:14} {row[0]:7} {row[1]:7} {row[2]:8} {row[3]:10} {row[4]:7}", file=out)
+        print(f"{'all':14} {tot[0]:7} {tot[1]:7} {tot[2]:8} {tot[3]:10} {tot[4]:7}", file=out)
     for r in rows:
         if r["outcome"] == "error":
             print(f"error: {r['id']} {r['file']}:{r['line']}: {r['detail']}", file=out)
@@ -1338,20 +1342,34 @@ def load_equivalent(path):
     return equivalent
 
 
+def percent(k, n):
+    return f"{k} of {n} ({100 * k / n:.0f}%)" if n else f"{k} of 0"
+
+
 def cmd_report(a):
     rows = load_results(a.results)
     equivalent = load_equivalent(a.equivalent)
-    by, eq = {}, []
+    by, ops, eq = {}, {}, []
     for r in rows:
-        if r["outcome"] in ("uncompiled", "error", None):
+        if r["outcome"] in ("error", None):
             continue
+        o = ops.setdefault(r["op"], [0, 0, 0, 0])  # sampled, compiled, killed, less the equivalent
+        o[0] += 1
+        if r["outcome"] == "uncompiled":
+            continue
+        o[1] += 1
         mu = Mutant(**{k: r[k] for k in Mutant.FIELDS})
         if mu.key() in equivalent:
             eq.append((r, equivalent[mu.key()]))
             continue
         k, n = by.get(r["unit"], (0, 0))
         by[r["unit"]] = (k + (r["outcome"] != "survived"), n + 1)
+        o[2] += r["outcome"] != "survived"
+        o[3] += 1
     lines = [f"{u} killed {k} of {n} ({100 * k / n:.0f}%)" for u, (k, n) in sorted(by.items())]
+    lines += ["", "by operator (compiled of those sampled; killed of those that compiled, less the equivalent):"]
+    lines += [f"  {op} compiled {percent(o[1], o[0])}, killed {percent(o[2], o[3])}"
+              for op, o in sorted(ops.items(), key=lambda x: OPS.index(x[0]) if x[0] in OPS else 99)]
     if eq:
         lines += ["", "equivalent:"] + [f"  {r['file']}:{r['line']} {r['routine']} {r['op']}: {r['orig']!r} -> {r['repl']!r}: {why}"
                                         for r, why in sorted(eq, key=lambda x: x[0]["id"])]
