@@ -216,6 +216,26 @@ WIDTH_NEXT = {("Ld", "32"): ["16"], ("Ld", "16"): ["32", "8"], ("Ld", "8"): ["16
 POOL_WORD = re.compile(r"\s*(?:0[xX][0-9A-Fa-f]+[uU]?|[\w:]*Pool\w*)\s*")
 
 
+def masked_bits(m, start, close, env):
+    """The bits of the value loaded by the call m[start:close + 1] that its use
+    keeps, when it only masks them (`& C`, after `>> K` or `fen::Lsr`, or a
+    cast to a byte or halfword); None for any other use."""
+    before, after, shift = m[max(0, start - 40) : start], m[close + 1 : close + 120], 0
+    cast = re.search(r"static_cast\s*<\s*[us](8|16)\s*>\s*\(\s*$", before)
+    if cast and re.match(r"\s*\)", after):
+        return (1 << int(cast.group(1))) - 1
+    lsr = re.search(r"\bfen::Lsr\s*\(\s*$", before)
+    sh = re.match(r"\s*,\s*(\d+)\s*\)" if lsr else r"\s*>>\s*(\d+)", after)
+    if sh:
+        shift, after = int(sh.group(1)), after[sh.end() :]
+        before = before[: lsr.start()] if lsr else before
+    if re.match(r"\s*\)", after) and re.search(r"(?:^|[^\w\s)\]])\s*\(\s*$", before):
+        after = after[after.index(")") + 1 :]  # (load >> K) & C
+    mask_ = re.match(r"\s*&(?!&)\s*(0[xX][0-9A-Fa-f]+|\d+|[A-Za-z_][\w:]*)", after)
+    value = evaluate(mask_.group(1), env) if mask_ else None
+    return None if value is None or shift > 31 else value << shift
+
+
 def kit_values(root=ROOT):
     """The register masks of fen::regs (the runs read from the kit) and the
     register numbers SP, LR and PC."""
@@ -296,8 +316,8 @@ def reg_mask_terms(m, text, a, b, env):
     terms, start, depth = [], a, 0
     for k in range(a, b + 1):
         c = m[k] if k < b else "|"
-        depth += c in "([{" and 1 or c in ")]}" and -1 or 0
-        if c == "|" and depth == 0 and m[k - 1 : k] != "|" and m[k + 1 : k + 2] != "|" or k == b:
+        depth += (c in "([{") - (c in ")]}")
+        if k == b or (c == "|" and depth == 0 and m[k - 1] != "|" and m[k + 1 : k + 2] != "|"):
             t = text[start:k].strip()
             ts = start + len(text[start:k]) - len(text[start:k].lstrip())
             bare = re.sub(r"^(?:fen::)?regs::", "", t)
@@ -332,7 +352,6 @@ def push_masks(m, text, a, b, env, kit_style):
     low = whole & 0x1FFF
     out = []
     for i, (t, _, _, kind, regs) in enumerate(terms):
-        top = regs.bit_length() - 1
         if kind == "reg" and len(terms) > 1:
             out.append(new(i, ""))
         elif kind == "run" and RUN.fullmatch(t):
@@ -381,7 +400,6 @@ def frame_sizes(text, e):
 # The macros that call: the kit's and the ones a file or layout header defines
 # over them (CALL, OV11_HELPER_CALL_NTH ..), with the tail calls and jumps.
 CALL_MACRO = re.compile(r"\b(?:[A-Z][A-Z0-9_]*)?CALL[A-Z0-9_]*\s*\(|FEN_(?:TAIL|JUMP)\s*\(")
-REG_REF = re.compile(r"\br\[\s*(\d+|fen::SP|fen::LR|SP|LR)\s*\]")
 FLAG_READ = re.compile(r"\bfen::(?:EQ|NE|CS|CC|MI|PL|HI|LS|GE|LT|GT|LE|VS|VC|Flags)\s*\(")
 FLAG_WRITE = re.compile(r"fen::(?:Subs|Adds|Adcs|Sbcs|SetNZ|SetFlags?)\s*\(")
 # Calls a value may make: loads, the shifter and the pure arithmetic of the kit, casts.
@@ -443,14 +461,14 @@ def call_window(m, seq, idx):
                 if facts is None:
                     return parts
                 mine.append(("set", "out" + out.group(1), (a + out.end(), close), facts))
-            elif re.match(r"fen::St(?:8|16|32)\s*\(", m[a:b]) and value_facts(m, m.index("(", a) + 1, match_close(m, m.index("(", a))):
-                mine.append(("other", set(), value_facts(m, m.index("(", a) + 1, match_close(m, m.index("(", a)))[0], True, False))
             elif re.match(r"FEN_CYCLES\s*\(", m[a:b]):
                 continue
-            elif FLAG_WRITE.match(m, a) and value_facts(m, m.index("(", a) + 1, match_close(m, m.index("(", a))):
-                mine.append(("other", set(), value_facts(m, m.index("(", a) + 1, match_close(m, m.index("(", a)))[0], False, True))
-            else:
-                return parts
+            else:  # a store or a compare: what it reads
+                store, compare = re.match(r"fen::St(?:8|16|32)\s*\(", m[a:b]), FLAG_WRITE.match(m, a)
+                facts = value_facts(m, m.index("(", a) + 1, match_close(m, m.index("(", a))) if store or compare else None
+                if facts is None:
+                    return parts
+                mine.append(("other", set(), facts[0], bool(store), bool(compare)))
         parts[:0] = mine
     return parts
 
@@ -577,7 +595,8 @@ def operand_uses(m, a, b, templ, stmts):
             stack.pop()
     found = []
     for i, (w, pos) in enumerate(toks):
-        if not re.match(r"[A-Za-z_0-9]", w) or "<" in w or words[i + 1 : i + 2] in (["("], ["["]) or words[i - 1 : i] in (["."], ["->"]):
+        if (not re.match(r"[A-Za-z_0-9]", w) or "<" in w or words[i + 1 : i + 2] in (["("], ["["])
+                or words[i - 1 : i] in (["."], ["->"])):
             continue
         lo, hi, depth = i - 1, i + 1, 0
         while lo >= 0 and (depth or words[lo] not in STOPS) and not (depth == 0 and words[lo] in ("(", "[")):
@@ -588,8 +607,8 @@ def operand_uses(m, a, b, templ, stmts):
             depth += (words[hi] in ("(", "[")) - (words[hi] in (")", "]"))
             hi += 1
         operand = words[lo + 1 : hi]
-        if any(x in ("[", ".", "->", "{", "}") or (re.match(r"[A-Za-z_]", x) and k + 1 < len(operand) and operand[k + 1] == "(" and not x.endswith(">"))
-               for k, x in enumerate(operand)):
+        calls = (re.match(r"[A-Za-z_]", x) and operand[k + 1 : k + 2] == ["("] and not x.endswith(">") for k, x in enumerate(operand))
+        if any(calls) or any(x in ("[", ".", "->", "{", "}") for x in operand):
             continue  # not a constant expression
         left, right = (words[lo] if lo >= 0 else None), (words[hi] if hi < len(toks) else None)
         p = parent[i]
@@ -607,7 +626,8 @@ def operand_uses(m, a, b, templ, stmts):
             elif (re.match(r"[A-Za-z_]", callee) and callee not in NOT_CALLEES and not callee.startswith(("fen::", "FEN_"))
                   and not re.fullmatch(r"[A-Z0-9_]+", callee) and "_cast<" not in callee):
                 found.append((pos, w, "arg"))
-        elif left == "=" and right in (";", ",") and lo >= 4 and words[lo - 4 : lo - 1] in (["r", "[", "0"], ["r", "[", "1"], ["r", "[", "2"], ["r", "[", "3"]) and words[lo - 1] == "]":
+        elif left == "=" and right in (";", ",") and lo >= 4 and words[lo - 4 : lo - 2] == ["r", "["] and words[lo - 1] == "]" \
+                and words[lo - 2] in ("0", "1", "2", "3"):
             n = next((k for k, (x, y) in enumerate(stmts) if x <= pos < y), None)
             if n is not None and feeds_call(m, stmts, n, words[lo - 2], CALL_MACRO):
                 found.append((pos, w, "arg"))
@@ -619,8 +639,8 @@ def nearest(lst, k, before=None):
     another value that is no address (the one before and the one after when
     they are as near); before: only those declared before that offset."""
     e = lst[k]
-    near = [(abs(j - k), j) for j, c in enumerate(lst)
-            if c.value is not None and c.value != e.value and c.value < ADDRESS and c.path == e.path and (before is None or c.pos < before)]
+    near = [(abs(j - k), j) for j, c in enumerate(lst) if c.value is not None and c.value != e.value and c.value < ADDRESS
+            and c.path == e.path and (before is None or c.pos < before)]
     d = min(near)[0] if near else None
     return list(dict.fromkeys(lst[j].name for dd, j in sorted(near) if dd == d))
 
@@ -686,7 +706,7 @@ def sites(text, ops=OPS, headers=()):
     overlay's headers it includes, whose constants are neighbours too."""
     m = mask(text)
     found = []
-    if {"push", "neighbour"} & set(ops):
+    if {"push", "neighbour", "width"} & set(ops):
         hconsts = [header_constants(h) for h in headers]
         known = {c.name: c.value for h in hconsts for c in h if c.value is not None}
         consts = constants(m, known)
@@ -764,11 +784,15 @@ def sites(text, ops=OPS, headers=()):
             lm = LITERAL.fullmatch(value)
             add("arg", va, vb, [fmt_literal(lm.group(1), int(lm.group(1), 0) ^ 1) + lm.group(2)] if lm else ["(%s) ^ 1" % value])
         for c in WIDTH.finditer(m, rs, re_) if "width" in ops else ():
+            close = match_close(m, c.end() - 1)
             if c.group(1, 2) == ("Ld", "32"):
-                args = split_args(m, c.end(), match_close(m, c.end() - 1))
+                args = split_args(m, c.end(), close)
                 if args and POOL_WORD.fullmatch(m[slice(*args[-1])]):
                     continue  # a pool word is a word
-            add("width", c.start(1), c.end(2), [c.group(1) + w for w in WIDTH_NEXT.get(c.group(1, 2), [])])
+            kept = masked_bits(m, c.start(), close, env) if c.group(1) != "St" else None
+            widths = [w for w in WIDTH_NEXT.get(c.group(1, 2), [])  # not where only bits both widths load alike count
+                      if kept is None or kept >> min(int(w), int(c.group(2))) != 0]
+            add("width", c.start(1), c.end(2), [c.group(1) + w for w in widths])
         if "push" in ops:
             for c in re.finditer(r"\bfen::Push\s*\(\s*r\s*,\s*", m[rs:re_]):
                 a = rs + c.end()
@@ -1101,7 +1125,7 @@ def summary(rows, out=sys.stdout):
         name = {"unit": "unit", "op": "operator"}[key]
         print(("" if key == "unit" else "\n") + f"{name:14} {'mutants':>7} {'killed':>7} {'survived':>8} {'uncompiled':>10} {'timeout':>7}", file=out)
         tot = [0] * 5
-        for u in sorted(by):
+        for u in sorted(by, key=lambda u: (OPS.index(u) if key == "op" and u in OPS else 99, u)):
             o = by[u]
             row = [len(o), sum(x in ("killed", "timeout") for x in o), o.count("survived"), o.count("uncompiled"), o.count("timeout")]
             tot = [a + b for a, b in zip(tot, row)]

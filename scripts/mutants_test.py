@@ -123,6 +123,24 @@ class FaultShapes(unittest.TestCase):
             (9, "Ld32", ["Ld16"]), (10, "St16", ["St32", "St8"]), (10, "LdS8", ["LdS16"]), (11, "St8", ["St16"]),
             (11, "Ld16", ["Ld32", "Ld8"]), (12, "St32", ["St16"]), (12, "LdS16", ["LdS8"]), (12, "Ld8", ["Ld16"])])
 
+    def test_no_width_where_only_bits_both_widths_load_alike_are_kept(self):
+        rows = [  # a use of the load -> its widths
+            ("fen::Ld32(r, r[1] + 4) >> 7 & 7", None),
+            ("(fen::Ld32(r, r[1]) >> 4) & 0xF", None),
+            ("fen::Lsr(fen::Ld32(r, r[1]), 8) & kLow", None),
+            ("fen::Ld32(r, r[1]) >> 12 & 0x1F", ["Ld16"]),  # bit 16 is the word's only
+            ("fen::Ld8(r, r[1]) & 1", None),
+            ("fen::Ld16(r, r[1]) & 0x1FF", ["Ld8"]),
+            ("static_cast<u8>(fen::Ld16(r, r[1]))", None),
+            ("fen::LdS8(r, r[1]) & kLow", None),
+            ("fen::LdS8(r, r[1]) & 0x1FF", ["LdS16"]),  # bit 8: the byte's sign or the next byte's bit
+            ("fen::Ld8(r, r[1]) && r[2]", ["Ld16"]),
+            ("fen::Ld8(r, r[1]) == 0", ["Ld16"]),
+        ]
+        for use, want in rows:
+            got = [reps for op, _, _, reps in changes(in_body(f"    r[0] = {use};", "constexpr u32 kLow = 0xFF;"), ("width",))]
+            self.assertEqual(got, [want] if want else [], use)
+
     def test_push_unbalances_the_stack_by_one_register_or_a_frame_off(self):
         head = "constexpr u32 kSaved = kR4 | kR5 | kR6, kFrame = 0x20;"
         rows = [  # statement -> its masks or frame sizes
@@ -302,35 +320,41 @@ class Sampling(unittest.TestCase):
     def test_filter_and_report(self):
         root = self.tree()
         self.assertEqual(M.test_filter(root / "game/main/big"), "*/PTest.*:XTest.*")
-        muts = M.sample(3, 4, ["ov01"], M.OPS, root)
-        rows = [dict(m.dict(), outcome=o) for m, o in zip(muts, ("killed", "survived", "survived", "uncompiled"))]
+        muts = M.sample(3, 5, ["ov01"], M.OPS, root)
+        outcomes = ("killed", "survived", "survived", "uncompiled", "timeout")
+        rows = [dict(m.dict(), outcome=o, op="width" if i < 4 else "swap") for i, (m, o) in enumerate(zip(muts, outcomes))]
         res, eq, out = root / "r.jsonl", root / "eq.tsv", root / "report.txt"
         res.write_text("\n".join(json.dumps(r) for r in [{"meta": {}}] + rows))
-        eq.write_text("# file\troutine\top\tbefore\tafter\treason\n" + "\t".join(muts[1].key()) + "\tno guest change\n")
+        listed = M.Mutant(**{k: rows[1][k] for k in M.Mutant.FIELDS}).key()
+        eq.write_text("# file\troutine\top\tbefore\tafter\treason\n" + "\t".join(listed) + "\tno guest change\n")
         with contextlib.redirect_stdout(io.StringIO()):
             M.main(["report", str(res), "--equivalent", str(eq), "--out", str(out)])
         lines = out.read_text().splitlines()
-        self.assertEqual(lines[0], "ov01 killed 1 of 2 (50%)")
+        self.assertEqual(lines[0], "ov01 killed 2 of 3 (67%)")
+        # By operator: the uncompiled one counts as sampled only, the equivalent one as compiled only.
+        width, swap = "  width compiled 3 of 4 (75%), killed 1 of 2 (50%)", "  swap compiled 1 of 1 (100%), killed 1 of 1 (100%)"
+        self.assertLess(lines.index(width), lines.index(swap))  # in the operators' order
         self.assertTrue(lines[-1].endswith(": no guest change"))
 
     def test_a_mutant_follows_its_line_or_gives_up(self):
         old = ROUTINE
-        mu = next(m for m in M.sample(5, 6, [], M.OPS, self.tree()) if m.unit == "ov01")
-        line_start = old.rfind("\n", 0, mu.start) + 1
-        cases = {  # today's text -> where the mutated text must be found (None: given up)
-            "same": (old, mu.start),
-            "lines above": ("// a\n// b\n" + old, mu.start + 10),
-            "its line changed": (old[:line_start] + "/*x*/" + old[line_start:], mu.start + 5),
-            "the whole routine gone": ("// nothing\n", None),
-            "the mutated text itself renamed": (old[: mu.start] + "#" + old[mu.start + 1 :], None),
-            "moved, its line twice: the diff tells": ("// a\n" + old + old, mu.start + 5),
-        }
-        for name, (text, at) in cases.items():
-            got = M.relocate(mu, old, text)
-            self.assertEqual(None if got is None else got.start, at, name)
-            if got is not None:
-                self.assertEqual(M.apply(text, got), text[:at] + mu.repl + text[at + len(mu.orig) :], name)
-                self.assertEqual(text.count("\n", 0, got.start) + 1, got.line, name)
+        muts = M.sample(5, 40, ["ov01"], M.OPS, self.tree())
+        for mu in (next(m for m in muts if "\n" not in m.orig), next(m for m in muts if "\n" in m.orig)):  # a swap spans lines
+            line_start = old.rfind("\n", 0, mu.start) + 1
+            cases = {  # today's text -> where the mutated text must be found (None: given up)
+                "same": (old, mu.start),
+                "lines above": ("// a\n// b\n" + old, mu.start + 10),
+                "its line changed": (old[:line_start] + "/*x*/" + old[line_start:], mu.start + 5),
+                "the whole routine gone": ("// nothing\n", None),
+                "the mutated text itself renamed": (old[: mu.start] + "#" + old[mu.start + 1 :], None),
+                "moved, its line twice: the diff tells": ("// a\n" + old + old, mu.start + 5),
+            }
+            for name, (text, at) in cases.items():
+                got = M.relocate(mu, old, text)
+                self.assertEqual(None if got is None else got.start, at, (mu.op, name))
+                if got is not None:
+                    self.assertEqual(M.apply(text, got), text[:at] + mu.repl + text[at + len(mu.orig) :], name)
+                    self.assertEqual(text.count("\n", 0, got.start) + 1, got.line, name)
 
     def test_a_row_is_placed_in_the_text_of_its_last_run(self):
         first = {"commit": "B", "first_commit": "A"}
