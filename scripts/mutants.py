@@ -1143,6 +1143,9 @@ def summary(rows, out=sys.stdout):
 
 def cmd_sample(a):
     ops = tuple(a.ops.split(",")) if a.ops else OPS
+    unknown = [op for op in ops if op not in OPS + OPTIONAL_OPS]
+    if unknown:
+        sys.exit(f"no operator {', '.join(unknown)}: of {','.join(OPS + OPTIONAL_OPS)}")
     muts = sample(a.seed, a.count, a.unit, ops)
     if a.list:
         for mu in muts:

@@ -291,6 +291,8 @@ constexpr u32 kLater = 4;
                        "    if (r[0]) FEN_POP_RETURN(kR4);\n    FEN_POP_RETURN(kR4);")
         self.assertEqual({op for op, *_ in changes(text)} & {"width", "swap", "push", "early"}, {"width", "swap", "push", "early"})
         self.assertEqual({op for op, *_ in changes(text, ("width", "early"))}, {"width", "early"})
+        with self.assertRaises(SystemExit), contextlib.redirect_stderr(io.StringIO()):
+            M.main(["sample", "--ops", "width,swapp", "--list"])  # a misspelt one would sample nothing of it
 
 
 class Sampling(unittest.TestCase):
