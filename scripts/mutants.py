@@ -213,7 +213,7 @@ ADDRESS = 0x01000000  # at and above: an address or a pool word, never a size
 WIDTH = re.compile(r"\bfen::(Ld|LdS|St)(8|16|32)\s*\(")
 WIDTH_NEXT = {("Ld", "32"): ["16"], ("Ld", "16"): ["32", "8"], ("Ld", "8"): ["16"], ("LdS", "16"): ["8"],
               ("LdS", "8"): ["16"], ("St", "32"): ["16"], ("St", "16"): ["32", "8"], ("St", "8"): ["16"]}
-POOL_WORD = re.compile(r"\s*(?:0[xX][0-9A-Fa-f]+[uU]?|[\w:]*Pool\w*)\s*")
+POOL_WORD = re.compile(r"\s*(?:0[xX][0-9A-Fa-f]+[uU]?|[\w:]*[Pp]ool\w*)(?:\s*[-+]\s*(?:0[xX][0-9A-Fa-f]+|\d+)[uU]?)?\s*")
 
 
 def masked_bits(m, start, close, env):
@@ -276,10 +276,10 @@ def evaluate(expr, env):
 
 
 class Const:
-    __slots__ = ("name", "pos", "value", "path")
+    __slots__ = ("name", "pos", "value", "path", "decl")
 
-    def __init__(self, name, pos, value, path):
-        self.name, self.pos, self.value, self.path = name, pos, value, path
+    def __init__(self, name, pos, value, path, decl):
+        self.name, self.pos, self.value, self.path, self.decl = name, pos, value, path, decl
 
 
 INT_DECL = re.compile(r"\s*(?:(?:static|inline|constexpr|const)\s+)+(?:(?:unsigned|signed)\s+)?(?:(?:fen|Tessarin|std)::)?"
@@ -301,7 +301,7 @@ def constants(m, known=None):
             e = m[x + dm.end() : y].strip()
             v = evaluate(e[:-1] if dm.group(2) == "{" and e.endswith("}") else e, env)
             env[dm.group(1)] = v
-            found.append(Const(dm.group(1), x + dm.start(1), v, sc[3]))
+            found.append(Const(dm.group(1), x + dm.start(1), v, sc[3], sc[1]))
     return found
 
 
@@ -637,12 +637,13 @@ def operand_uses(m, a, b, templ, stmts):
 def nearest(lst, k, before=None):
     """The names of lst nearest to lst[k] in it, in its namespace and with
     another value that is no address (the one before and the one after when
-    they are as near); before: only those declared before that offset."""
+    they are as near), of its own declaration where it has one there;
+    before: only those declared before that offset."""
     e = lst[k]
-    near = [(abs(j - k), j) for j, c in enumerate(lst) if c.value is not None and c.value != e.value and c.value < ADDRESS
-            and c.path == e.path and (before is None or c.pos < before)]
-    d = min(near)[0] if near else None
-    return list(dict.fromkeys(lst[j].name for dd, j in sorted(near) if dd == d))
+    near = [(c.decl != e.decl, abs(j - k), j) for j, c in enumerate(lst) if c.value is not None and c.value != e.value
+            and c.value < ADDRESS and c.path == e.path and (before is None or c.pos < before)]
+    d = min(near)[:2] if near else None
+    return list(dict.fromkeys(lst[j].name for *dd, j in sorted(near) if tuple(dd) == d))
 
 
 def visible(c, path, usings):

@@ -246,6 +246,8 @@ fen::Flow Fatal(fen::Frame& f, u32* r) {
         text = """#include "runtime/kit.h"
 using namespace lay;
 namespace {
+constexpr u32 kReadEnd = 2, kReadError = 1;
+constexpr u32 kStateIdle = 0;
 constexpr u32 kHeaderBytes = 0x20, kRecordBytes = 0x40, kRecordCount = 8;
 constexpr u32 kTablePool = 0x02010054;
 constexpr u32 kMask = 0x40;
@@ -268,21 +270,23 @@ FEN_FUNC(Body) {
     if (r[0] < 0x40) r[3] = 12;
     r[3] = kTablePool;
     FEN_CALL(MemFill);
+    if (r[0] == kReadError) r[0] = 0;
 }
 namespace {
 constexpr u32 kLater = 4;
 }
 """
-        # Not: an offset added to a register (14), a stored value (15), a literal in a comparison and a
-        # value no call takes (23), an address (24).
+        # Not: an offset added to a register (16), a stored value (17), a literal in a comparison and a
+        # value no call takes (25), an address (26).
         self.assertEqual([(line, orig, reps) for op, line, orig, reps in changes(text, ("neighbour",), [header])], [
-            (11, "kRecordBytes", ["kHeaderBytes", "kRecordCount"]),
-            (13, "kRecordCount", ["kRecordBytes"]),  # the pool address beside it is no size
-            (17, "kEntryBytes", ["kMask"]),  # kLater comes after the routine
-            (18, "kModeRun", ["kModeIdle", "kModeStop"]),  # the layout header's
-            (19, "0x40", ["kHeaderBytes", "kRecordCount"]),  # the size it is the value of (kMask is none)
-            (20, "8", ["kRecordBytes"]),
-            (22, "kHeaderBytes", ["kRecordBytes"])])
+            (13, "kRecordBytes", ["kHeaderBytes", "kRecordCount"]),
+            (15, "kRecordCount", ["kRecordBytes"]),  # the pool address beside it is no size
+            (19, "kEntryBytes", ["kMask"]),  # kLater comes after the routine
+            (20, "kModeRun", ["kModeIdle", "kModeStop"]),  # the layout header's
+            (21, "0x40", ["kHeaderBytes", "kRecordCount"]),  # the size it is the value of (kMask is none)
+            (22, "8", ["kRecordBytes"]),
+            (24, "kHeaderBytes", ["kRecordBytes"]),
+            (28, "kReadError", ["kReadEnd"])])  # of its own declaration, though kStateIdle is as near
 
     def test_the_default_operators_include_them_and_ops_selects_them(self):
         for op in ("width", "swap", "push", "neighbour", "early"):
