@@ -216,10 +216,35 @@ WIDTH_NEXT = {("Ld", "32"): ["16"], ("Ld", "16"): ["32", "8"], ("Ld", "8"): ["16
 POOL_WORD = re.compile(r"\s*(?:0[xX][0-9A-Fa-f]+[uU]?|[\w:]*[Pp]ool\w*)(?:\s*[-+]\s*(?:0[xX][0-9A-Fa-f]+|\d+)[uU]?)?\s*")
 
 
+def stored_bits(m, start, close):
+    """The bits a byte or halfword store keeps of the value loaded by the call
+    m[start:close + 1], where the value it stores is worked out from it with
+    operations whose low bits come from low bits only (+ - * & | ^ ~ <<); None
+    for any other use."""
+    k, depth = start - 1, 0
+    while k >= 0 and not (m[k] == "(" and depth == 0):
+        depth += (m[k] == ")") - (m[k] == "(") if m[k] in "()" else 0
+        if m[k] in ";{}":
+            return None
+        k -= 1
+    st = re.search(r"\bfen::St(8|16)\s*$", m[max(0, k - 20) : k])
+    args = split_args(m, k + 1, match_close(m, k)) if st else []
+    if len(args) != 3 or not args[2][0] <= start < args[2][1]:
+        return None
+    rest = m[args[2][0] : start] + m[close + 1 : args[2][1]]
+    calls = [c for c in re.findall(r"([A-Za-z_][\w:]*)\s*(?:<[^<>]*>\s*)?\(", rest) if not re.match(r"fen::Ld|static_cast$", c)]
+    if calls or re.search(r">>|[/%<>=!?:]", re.sub(r"<<|static_cast\s*<[^<>]*>", " ", rest)):
+        return None
+    return (1 << int(st.group(1))) - 1
+
+
 def masked_bits(m, start, close, env):
     """The bits of the value loaded by the call m[start:close + 1] that its use
-    keeps, when it only masks them (`& C`, after `>> K` or `fen::Lsr`, or a
-    cast to a byte or halfword); None for any other use."""
+    keeps, when it only masks them (`& C`, after `>> K` or `fen::Lsr`, a cast
+    to a byte or halfword, a byte or halfword store); None for any other use."""
+    stored = stored_bits(m, start, close)
+    if stored is not None:
+        return stored
     before, after, shift = m[max(0, start - 40) : start], m[close + 1 : close + 120], 0
     cast = re.search(r"static_cast\s*<\s*[us](8|16)\s*>\s*\(\s*$", before)
     if cast and re.match(r"\s*\)", after):

@@ -117,7 +117,7 @@ class FaultShapes(unittest.TestCase):
     def test_width_takes_the_neighbour_width_and_never_a_pool_word(self):
         text = in_body(
             "    r[0] = fen::Ld32(r, kTablePool);\n    r[1] = fen::Ld32(r, 0x02010054);\n    r[2] = fen::Ld32(r, r[0] + 4);\n"
-            "    fen::St16(r, r[1], fen::LdS8(r, r[2])); // fen::St32(r, 0, 0)\n    fen::St8(r, r[1], fen::Ld16(r, r[2]));\n"
+            "    fen::St16(r, r[1], fen::LdS8(r, r[2])); // fen::St32(r, 0, 0)\n    fen::St8(r, r[1], fen::Ld16(r, r[2]) >> 1);\n"
             "    fen::St32(r, r[1], fen::LdS16(r, r[2]) + fen::Ld8(r, r[3]));\n    FEN_BAD_JUMP(fen::Ld8(r, r[3]), \"fen::Ld8\");")
         self.assertEqual([(line, orig, reps) for op, line, orig, reps in changes(text, ("width",))], [
             (9, "Ld32", ["Ld16"]), (10, "St16", ["St32", "St8"]), (10, "LdS8", ["LdS16"]), (11, "St8", ["St16"]),
@@ -136,9 +136,15 @@ class FaultShapes(unittest.TestCase):
             ("fen::LdS8(r, r[1]) & 0x1FF", ["LdS16"]),  # bit 8: the byte's sign or the next byte's bit
             ("fen::Ld8(r, r[1]) && r[2]", ["Ld16"]),
             ("fen::Ld8(r, r[1]) == 0", ["Ld16"]),
+            # a store keeps its own width of what it is given
+            ("0;\n    fen::St8(r, r[4], fen::Ld8(r, r[4]) | kLow)", None),
+            ("0;\n    fen::St16(r, r[4], ~fen::Ld16(r, r[5]) + 1)", ["Ld8"]),
+            ("0;\n    fen::St8(r, r[4], fen::Ld8(r, r[4]) >> 1)", ["Ld16"]),
+            ("0;\n    fen::St8(r, fen::Ld32(r, r[4]), 0)", ["Ld16"]),  # the address is no value
         ]
         for use, want in rows:
-            got = [reps for op, _, _, reps in changes(in_body(f"    r[0] = {use};", "constexpr u32 kLow = 0xFF;"), ("width",))]
+            got = [reps for op, _, _, reps in changes(in_body(f"    r[0] = {use};", "constexpr u32 kLow = 0xFF;"), ("width",))
+                   if reps not in (["St16"], ["St32", "St8"])]  # the store's own width
             self.assertEqual(got, [want] if want else [], use)
 
     def test_push_unbalances_the_stack_by_one_register_or_a_frame_off(self):
