@@ -45,8 +45,9 @@ u64 PlatformFileTell(PlatformFile* file);
 // it, its owner. Returns why nothing was written, empty on success.
 std::string PlatformReplaceFile(const std::string& path, const void* data, size_t size);
 // Why PlatformReplaceFile leaves `path` alone, checked without writing: a link
-// that leads nowhere, no regular file, or a read-only file (no write permission,
-// or no write bit in its mode at all: root too leaves such a file alone). Empty
+// that leads nowhere, no regular file, a read-only file (no write permission,
+// or no write bit in its mode at all: root too leaves such a file alone), or
+// "owned by another user" (writable by its owner only, not this user). Empty
 // when it may be replaced; `target` then receives the file a write would replace.
 std::string PlatformReplaceRefusal(const std::string& path, std::string* target = nullptr);
 // Removes what interrupted replacements of `path` left beside its file: the

@@ -14,8 +14,9 @@ using Tessarin::u64;
 // Keeps the last run's log as recomp_log_previous.txt (the one before that as
 // recomp_log_crash.txt when it holds a crash, abort or hang report) and points
 // the standard error stream, unbuffered, at a fresh recomp_log.txt. False when the log could
-// not be created; the stream then stays where it was.
-bool RotateLog(const std::string& baseFolder);
+// not be written (`problem` says why); the logs are then left as they were and the
+// stream stays where it was. An empty recomp_log.txt is replaced, not kept.
+bool RotateLog(const std::string& baseFolder, std::string* problem = nullptr);
 // The log file's path; empty when RotateLog could not create it.
 const std::string& LogPath();
 

@@ -199,7 +199,10 @@ std::string SaveNotWrittenText(const std::string& save, const std::string& probl
     return "The game's saves can't be written to\n" + save + "\n(" + problem +
            ").\n\nThe game runs, but what you save in it is lost when the program ends. " +
            (problem == "read-only" ? "Make the file writable to keep your saves, or move it away to start a new save."
-                                   : "Move the ROM and its saves to a folder you can write to.");
+            : problem == "owned by another user"
+                ? "Start the game as the user who owns the file to keep its saves, or copy the ROM to a folder of "
+                  "your own to start a new save."
+                : "Move the ROM and its saves to a folder you can write to.");
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {
@@ -213,6 +216,16 @@ std::string UnwritableFolderText(const std::string& folder, const std::string& e
            ").\n\nThe game runs, but its settings (FenRecomp.ini), the log (recomp_log.txt) and the replays are "
            "not kept, and saves beside a ROM in this folder cannot be written. Move the program to a folder you "
            "can write to.";
+}
+
+std::string UnkeptFilesText(const std::string& folder,
+                            const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string text = "Fen Recomp can't write these files in its folder\n" + folder + "\n";
+    for (const auto& [name, why] : files) {
+        text += '\n';
+        text += name + ": " + why;
+    }
+    return text + "\n\nThe game runs, but these files are not written in this run.";
 }
 
 } // namespace
@@ -246,7 +259,8 @@ int FrontendMain(int argc, char** argv) {
     const FolderLock programLock = LockFolderForLife(BaseFolder(), lockWaitMs, &lockError);
     if (programLock == FolderLock::HeldByAnother) FatalMessage(AlreadyRunningText(BaseFolder()).c_str());
 
-    const bool logged = RotateLog(BaseFolder());
+    std::string logProblem;
+    const bool logged = RotateLog(BaseFolder(), &logProblem);
     if (programLock == FolderLock::Unsupported)
         std::fprintf(
             stderr,
@@ -287,6 +301,15 @@ int FrontendMain(int argc, char** argv) {
     if (!EditionChecksum()) SetReportNote(UncheckedEditionNote(plan.rom));
     const std::string unsafe = CommitStart(plan, session.baseFolder);
     if (!unsafe.empty()) FatalMessage(unsafe.c_str());
+    // Files of the program's folder that this run goes without, when the
+    // folder itself takes files (else the warning above said it all).
+    if (!baseFolderUnwritable) {
+        std::vector<std::pair<std::string, std::string>> unkept;
+        if (!logged) unkept.emplace_back("recomp_log.txt", logProblem);
+        if (!plan.replayProblem.empty()) unkept.emplace_back("replay_last.rpl", plan.replayProblem);
+        if (!SettingsWriteError().empty()) unkept.emplace_back("FenRecomp.ini", SettingsWriteError());
+        if (!unkept.empty()) WarningNotice(UnkeptFilesText(session.baseFolder, unkept));
+    }
     // Said once here, not at every save the game then fails to write.
     const std::string saveProblem = SaveWriteProblem(Tessarin::SavePath);
     if (!saveProblem.empty()) {

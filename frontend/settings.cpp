@@ -26,6 +26,7 @@ constexpr int kMaxKey = 63;
 // Cleared when the file was refused: it is then left as the user has it.
 bool settingsWritable = true;
 bool writeFailureTold = false;
+std::string lastWriteError;
 
 // Lines of keys this version does not know (a newer version's, the user's
 // own), written back after the known ones.
@@ -293,6 +294,7 @@ void WriteSettings() {
     std::string text = SettingsText(SettingsBlock);
     for (const std::string& line : keptLines) text += line + "\n";
     const std::string error = Tessarin::PlatformReplaceFile(SettingsPath, text.data(), text.size());
+    lastWriteError = error;
     if (error.empty() || writeFailureTold) return;
     writeFailureTold = true;
     Notice("Couldn't save the settings to " + SettingsPath + " (" + error +
@@ -300,3 +302,5 @@ void WriteSettings() {
 }
 
 void QuietSettingsWriteFailure() { writeFailureTold = true; }
+
+const std::string& SettingsWriteError() { return lastWriteError; }

@@ -39,6 +39,8 @@ void WriteSettings();
 // After the user was told that the program's folder can't be written, a
 // failed settings write is not told again.
 void QuietSettingsWriteFailure();
+// Why the last WriteSettings wrote nothing; empty when it wrote the file.
+const std::string& SettingsWriteError();
 
 // The file's canonical text for `settings`.
 std::string SettingsText(const Settings& settings);

@@ -231,7 +231,11 @@ std::string PlatformReplaceRefusal(const std::string& path, std::string* target)
     // The mode bits are the user's word, also to root, whom access() lets
     // write anything; a folder that allows the rename would replace the file.
     if ((info.st_mode & 0222) == 0) return "read-only";
-    if (access(file.c_str(), W_OK) != 0) return errno == EACCES ? "read-only" : std::strerror(errno);
+    if (access(file.c_str(), W_OK) != 0) {
+        if (errno != EACCES) return std::strerror(errno);
+        // Writable by its owner, who is someone else: not the file's fault.
+        return info.st_uid != getuid() && (info.st_mode & 0200) ? "owned by another user" : "read-only";
+    }
     return {};
 }
 

@@ -429,7 +429,7 @@ TEST(LogFile, LogThatCannotBeCreatedLeavesTheStreamWhereItWas) {
         RotateLog(folder / "missing-folder/");
         std::fprintf(stderr, "still logged\n");
     });
-    EXPECT_EQ(ReadText(folder / "elsewhere.txt"), "Fen Recomp log\nstill logged\n");
+    EXPECT_EQ(ReadText(folder / "elsewhere.txt"), "still logged\n") << "no log, no first line of one";
 }
 
 } // namespace

@@ -252,6 +252,9 @@ TEST_F(SettingsFile, FailedWriteIsToldOnce) {
     const std::string readOnly = folder / "read-only.ini";
     WriteText(readOnly, "filter = 2\n");
     ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    const std::string anothers = folder / "another-users.ini";
+    WriteText(anothers, "filter = 3\n");
+    ASSERT_EQ(chmod(anothers.c_str(), 0644), 0);
     struct Case {
         std::string path;
         bool asUser;
@@ -260,6 +263,7 @@ TEST_F(SettingsFile, FailedWriteIsToldOnce) {
         {folder / "missing-folder/FenRecomp.ini", false, "(No such file or directory)"},
         {readOnly, false, "(read-only)"},
         {readOnly, true, "(read-only)"},
+        {anothers, true, "(owned by another user)"},
     };
     for (const Case& c : cases) {
         // One file each: another user can't write over root's.
@@ -280,6 +284,7 @@ TEST_F(SettingsFile, FailedWriteIsToldOnce) {
                             ": changes made now last until the program ends.\n");
     }
     EXPECT_EQ(ReadText(readOnly), "filter = 2\n");
+    EXPECT_EQ(ReadText(anothers), "filter = 3\n");
 }
 
 TEST_F(SettingsFile, UnwritableFileIsSkippedAndTheSettingsStay) {
