@@ -109,9 +109,10 @@ void WatchSaveWrites(FrontendSession& session, SaveWriteWatch& watch) {
         std::fprintf(stderr, "[save] the game's save was not written to %s (%s), as said at start\n", save.c_str(),
                      Tessarin::SaveWriteError.c_str());
     } else {
-        WarningNotice("Couldn't write the game's save to\n" + save + "\n(" + Tessarin::SaveWriteError +
-                      ").\n\nThe game goes on, but the save is not on the disk: what you saved is lost when the "
-                      "program ends, unless a later save gets through. The window's title says so until then.");
+        WarningNoticeInPlay(
+            "Couldn't write the game's save to\n" + save + "\n(" + Tessarin::SaveWriteError +
+            ").\n\nThe game goes on, but the save is not on the disk: what you saved is lost when the "
+            "program ends, unless a later save gets through. The window's title says so until then.");
     }
     if (session.display.window)
         SDL_SetWindowTitle(session.display.window,

@@ -959,5 +959,83 @@ TEST_F(Program, SecondUserInASharedFolderIsToldWhatIsNotWrittenAndWhy) {
         EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
 }
 
+// A folder that can't be read can't be locked: where the program would write
+// into it (its own folder, or its saves') it stops rather than let a second
+// copy write over the same files.
+TEST_F(Program, FolderThatCannotBeReadIsNeverRunUnlocked) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    ScratchFolder games;
+    WriteFile(games / "gloam.nds", Rom());
+    chmod((games / "gloam.nds").c_str(), 0644);
+    chmod((folder / "FenRecomp").c_str(), 0755);
+    struct Case {
+        const char* name;
+        std::string locked; // the folder made unreadable
+        std::string told;
+    } cases[] = {
+        {"the saves' folder", games.Base(), "Fen Recomp can't lock the folder of the game's saves\n" + games.Base()},
+        {"the program's folder", folder.Base(), "Fen Recomp can't lock its folder\n" + folder.Base()},
+    };
+    for (const Case& c : cases) {
+        chmod(folder.Base().c_str(), 0777);
+        chmod(games.Base().c_str(), 0777);
+        chmod(c.locked.c_str(), 0333);
+        const Outcome outcome = Run({games / "gloam.nds"}, "dummy", false, [] {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(122);
+        });
+        chmod(c.locked.c_str(), 0700);
+        EXPECT_EQ(outcome.exit.code, 1) << c.name << ": " << outcome.err;
+        EXPECT_EQ(outcome.err.rfind(c.told + "\n(it can't be read: Permission denied).\n", 0), 0u)
+            << c.name << ": " << outcome.err;
+        for (const std::string& written : {folder / "replay_last.rpl", folder / "FenRecomp.ini", games / "gloam.sav"})
+            EXPECT_FALSE(std::filesystem::exists(written)) << c.name << ": " << written;
+    }
+    chmod(folder.Base().c_str(), 0700);
+}
+
+// The program's folder (here with the save in it) moved while the game runs
+// keeps getting its files: the saves and the settings go where the folder
+// went, never into a folder put in its old place.
+TEST_F(Program, FolderMovedWhileItRunsKeepsItsFilesAndTheOneInItsPlaceIsLeftAlone) {
+    const std::string at = folder / "games", moved = folder / "moved";
+    std::filesystem::create_directory(at);
+    program = at + "/FenRecomp";
+    std::filesystem::copy_file(FEN_PROGRAM_PATH, program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    SyntheticRom rom;
+    if (EditionChecksum()) rom.ForgeChecksum(*EditionChecksum());
+    WriteFile(at + "/Gloamreach_USA.nds", rom.WritingTheSave().bytes);
+    const auto writes = [](const std::string& save) {
+        const std::vector<u8> bytes = ReadBytes(save);
+        return bytes.size() == 0x20000 && bytes[0] == 0x5A ? bytes[1] : 0;
+    };
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return done();
+    };
+    const pid_t pid = Start();
+    ASSERT_TRUE(waitFor([&] { return writes(at + "/Gloamreach_USA.sav") > 0; })) << ReadText(at + "/recomp_log.txt");
+    std::filesystem::rename(at, moved);
+    std::filesystem::create_directory(at);
+    const std::map<std::string, std::string> theirs = {
+        {"Gloamreach_USA.sav", std::string(0x20000, 'X')},
+        {"FenRecomp.ini", "display = 1\n"},
+    };
+    for (const auto& [name, text] : theirs) WriteText(at + "/" + name, text);
+    const u8 before = writes(moved + "/Gloamreach_USA.sav");
+    EXPECT_TRUE(waitFor([&] { return writes(moved + "/Gloamreach_USA.sav") > before + 2; }))
+        << ReadText(moved + "/recomp_log.txt");
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitChild(pid).code, 0);
+    for (const auto& [name, text] : theirs) EXPECT_EQ(ReadText(at + "/" + name), text) << name;
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(at)) files += entry.exists();
+    EXPECT_EQ(files, theirs.size()) << "nothing else was written there";
+    EXPECT_EQ(ReadText(moved + "/FenRecomp.ini").rfind("; Fen Recomp settings", 0), 0u) << "written at exit";
+    EXPECT_TRUE(ReadText(moved + "/recomp_log.txt").ends_with("[exit] program exited normally\n"));
+}
+
 } // namespace
 } // namespace program_test
