@@ -148,8 +148,9 @@ bool ShowModalBox(Uint32 flags, const char* title, const char* text) {
     // SDL's handlers only queue a quit event that nobody reads while the box
     // waits: a logout or a kill from a terminal must still end the program
     // (and with it the box).
-    struct sigaction byDefault {
-    }, term{}, interrupt{};
+    struct sigaction byDefault {};
+    struct sigaction term {};
+    struct sigaction interrupt {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
     sigaction(SIGTERM, &byDefault, &term);
