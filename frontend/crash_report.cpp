@@ -264,6 +264,21 @@ bool RotateLog(const std::string& baseFolder, std::string* problem) {
     return true;
 }
 
+void KeepLogOutOfTheSavesRoom(u64 spared) {
+    char why[256];
+    if (logPath.empty() || !TakesTheSavesRoom(STDERR_FILENO, 0, spared, why, sizeof why)) return;
+    std::fprintf(stderr, "[frontend] the log stops here: %s\n", why);
+    // The rest goes where the program's messages went before the log took them.
+    const int started = StartingErrorOutput();
+    const int rest = started >= 0 ? started : open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (rest >= 0) dup2(rest, STDERR_FILENO);
+    if (started < 0 && rest >= 0) close(rest);
+    SetStartingErrorOutput(-1);
+    logPath.clear();
+    crashDialogText = CrashDialogText(logPath, reportNote);
+    abortDialogText = AbortDialogText(logPath, reportNote);
+}
+
 void InstallCrashReporters() {
     crashDialogText = CrashDialogText(logPath, reportNote);
     abortDialogText = AbortDialogText(logPath, reportNote);

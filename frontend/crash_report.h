@@ -17,8 +17,12 @@ using Tessarin::u64;
 // not be written (`problem` says why); the logs are then left as they were and the
 // stream stays where it was. An empty recomp_log.txt is replaced, not kept.
 bool RotateLog(const std::string& baseFolder, std::string* problem = nullptr);
-// The log file's path; empty when RotateLog could not create it.
+// The log file's path; empty when RotateLog could not create it, or once the log stopped.
 const std::string& LogPath();
+// Stops the log, with a last line saying why, once it would leave less than
+// the room of the game's saves (`spared` bytes less) on their disk: the rest
+// of the run's messages are dropped.
+void KeepLogOutOfTheSavesRoom(u64 spared);
 
 // Crash reporting: handlers for fatal signals and SIGABRT on a 128 KiB
 // alternate stack (so a stack overflow is still reported), and the exit logger.

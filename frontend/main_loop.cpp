@@ -14,6 +14,7 @@
 #include "frontend/notices.h"
 #include "frontend/replay.h"
 #include "frontend/settings.h"
+#include "frontend/start_files.h"
 
 FramePacer::FramePacer(u64 frequency, u64 start)
     : frequency(frequency),
@@ -184,6 +185,8 @@ void RunMainLoop(FrontendSession& session, const MainLoopHooks& hooks) {
         FrameCounter.fetch_add(1, std::memory_order_relaxed);
         LogFrameDiagnostics(stderr, LiveRuntimeView());
         WatchSaveWrites(session, saveWrites);
+        // Once a second; the replay stops before the log does.
+        if (pass % 60 == 0) KeepLogOutOfTheSavesRoom(kSaveRoomMargin / 2);
 
         ScreenFrames frames;
         const bool delivered = hooks.frameSource ? hooks.frameSource(frames) : FetchScreenFrames(session, frames);

@@ -31,19 +31,21 @@ void PutU32(std::vector<u8>& bytes, u32 value) {
     for (int i = 0; i < 4; i++) bytes.push_back(static_cast<u8>(value >> (8 * i)));
 }
 
-// Why writing `bytes` more to the file `fd` would take room the game's saves
-// need; empty when it would not. Only system calls: the crash reports flush
-// the replay too.
-bool TakesTheSavesRoom(int fd, u64 bytes, char* why, size_t whySize) {
+} // namespace
+
+bool TakesTheSavesRoom(int fd, u64 bytes, u64 spared, char* why, size_t whySize) {
     struct stat info;
     struct statfs disk;
     if (!roomKept || fstat(fd, &info) != 0 || info.st_dev != saveDisk || fstatfs(fd, &disk) != 0) return false;
     const u64 free = static_cast<u64>(disk.f_bavail) * static_cast<u64>(disk.f_bsize);
-    if (free >= bytes + saveRoom) return false;
+    const u64 kept = saveRoom > spared ? saveRoom - spared : 0;
+    if (free >= bytes + kept) return false;
     std::snprintf(why, whySize, "the disk has %llu bytes free, and the game's saves need %llu of them",
-                  static_cast<unsigned long long>(free), static_cast<unsigned long long>(saveRoom));
+                  static_cast<unsigned long long>(free), static_cast<unsigned long long>(kept));
     return true;
 }
+
+namespace {
 
 void StopReplay(const char* why) {
     replayStopped = true;
@@ -82,7 +84,7 @@ std::string ReplayStart(const std::string& folder, const std::vector<u8>& saveIm
     char why[256];
     if (fd < 0)
         problem = std::strerror(errno);
-    else if (TakesTheSavesRoom(fd, header.size(), why, sizeof why))
+    else if (TakesTheSavesRoom(fd, header.size(), 0, why, sizeof why))
         problem = why;
     else if (!Tessarin::PlatformWriteAll(fd, header.data(), header.size()))
         problem = std::strerror(errno);
@@ -142,7 +144,7 @@ void FlushReplayBuffer() {
     }
     const int fd = fileno(ReplayFile);
     char why[256];
-    if (TakesTheSavesRoom(fd, ReplayBuffer.size(), why, sizeof why)) {
+    if (TakesTheSavesRoom(fd, ReplayBuffer.size(), 0, why, sizeof why)) {
         StopReplay(why);
     } else {
         const off_t end = lseek(fd, 0, SEEK_CUR);

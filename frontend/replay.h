@@ -26,6 +26,10 @@ constexpr u64 kReplayHeaderBytes = 16;
 // On the disk that holds `saveFolder`, the replay leaves `bytes` free for the
 // game's saves: it is not started, or stops, rather than take them.
 void KeepRoomForSaves(const std::string& saveFolder, u64 bytes);
+// Whether writing `bytes` more to the file open as `fd` would leave less than
+// that room, `spared` bytes less, on the save's disk; `why` then says so.
+// Only system calls: the crash reports flush the replay too.
+bool TakesTheSavesRoom(int fd, u64 bytes, u64 spared, char* why, size_t whySize);
 
 // Writes the new replay with its header in `folder` and rotates the replay
 // files. Returns why nothing is recorded in this run (the file can't be

@@ -822,6 +822,9 @@ TEST_F(Program, OnANearlyFullDiskTheSavesComeBeforeTheReplayAndTheLogs) {
         {"no room at all", 0, 0, false, "recomp_log.txt: No space left on device\nreplay_last.rpl: "},
         {"room running out while it plays", 600 * 1024, kKept - 24 * 1024, true,
          "[replay] replay_last.rpl stops after "},
+        // The log goes on a little longer than the replay, then stops too.
+        {"room nearly gone while it plays", 600 * 1024, kSaveLength + 16 * 1024, true,
+         "[frontend] the log stops here: the disk has "},
     };
     const std::map<std::string, std::string> before = {
         {"recomp_log.txt", "Fen Recomp log\nthe last run\n"},
@@ -866,7 +869,9 @@ TEST_F(Program, OnANearlyFullDiskTheSavesComeBeforeTheReplayAndTheLogs) {
                 << c.name;
             disk.LeaveFree(c.freeWhilePlaying);
             const u8 writesBefore = writes();
-            EXPECT_TRUE(waitFor([&] { return ReadText(errors).find(c.told) != std::string::npos; })) << c.name;
+            EXPECT_TRUE(waitFor([&] {
+                return (ReadText(errors) + ReadText(disk / "recomp_log.txt")).find(c.told) != std::string::npos;
+            })) << c.name;
             EXPECT_TRUE(waitFor([&] { return writes() > writesBefore + 2; })) << c.name << ": saves go on";
         } else if (c.saved) {
             EXPECT_TRUE(waitFor([&] { return writes() > 2; })) << c.name << ": " << ReadText(errors);
@@ -878,17 +883,25 @@ TEST_F(Program, OnANearlyFullDiskTheSavesComeBeforeTheReplayAndTheLogs) {
         kill(pid, SIGTERM);
         EXPECT_EQ(WaitChild(pid).code, 0) << c.name;
         const std::string told = ReadText(errors);
-        EXPECT_NE(told.find(c.told), std::string::npos) << c.name << ": " << told;
         if (c.freeWhilePlaying) {
             const std::string log = ReadText(disk / "recomp_log.txt");
             const size_t stop = log.find(c.told);
             EXPECT_NE(stop, std::string::npos) << log;
             EXPECT_EQ(log.find(c.told, stop + 1), std::string::npos) << c.name << ": said once";
+            const bool logStops = c.told.starts_with("[frontend] the log stops");
+            if (logStops) {
+                EXPECT_EQ(log.find('\n', stop) + 1, log.size()) << c.name << ": nothing after it: " << log;
+                EXPECT_NE(told.find("[exit] program exited normally\n"), std::string::npos)
+                    << c.name << ": the rest goes to the error output: " << told;
+            } else {
+                EXPECT_TRUE(log.ends_with("[exit] program exited normally\n")) << c.name << ": " << log;
+            }
             const std::vector<u8> replay = ReadBytes(disk / "replay_last.rpl");
             EXPECT_EQ(replay.size(), replayLength) << c.name << ": nothing after the stop";
             EXPECT_EQ((replay.size() - 16 - kSaveLength) % 6, 0u) << c.name << ": whole records";
             EXPECT_EQ(ReadText(disk / "replay_previous.rpl"), before.at("replay_last.rpl")) << c.name;
         } else {
+            EXPECT_NE(told.find(c.told), std::string::npos) << c.name << ": " << told;
             for (const auto& [name, text] : before) {
                 if (name.starts_with("replay") || !c.saved) {
                     EXPECT_EQ(ReadText(disk / name), text) << c.name << ": " << name;
