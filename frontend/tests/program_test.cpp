@@ -839,7 +839,7 @@ TEST_F(Program, OnANearlyFullDiskTheSavesComeBeforeTheReplayAndTheLogs) {
         const std::string at = folder / "disk";
         std::filesystem::create_directories(at);
         SmallDisk disk(at, 4 << 20);
-        ASSERT_TRUE(disk.Mounted()) << "tmpfs could not be mounted";
+        if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
         std::filesystem::copy_file(FEN_PROGRAM_PATH, disk / "FenRecomp");
         std::filesystem::permissions(disk / "FenRecomp", std::filesystem::perms::owner_all);
         WriteFile(disk / "Gloamreach_USA.nds", rom.bytes);
