@@ -170,6 +170,16 @@ bool ShowErrorBox(const char* title, const char* text) { return ShowModalBox(SDL
 bool ShowWarningBox(const char* title, const char* text) { return ShowModalBox(SDL_MESSAGEBOX_WARNING, title, text); }
 
 void ShowWarningBoxAside(const std::string& title, const std::string& text) {
+    // A driver that shows no window shows no box either; a thread that would
+    // only find that out later could outlive what it reports to.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
+        std::fprintf(stderr,
+                     "[frontend] the message above could not be shown in a dialog: the %s video driver "
+                     "shows none\n",
+                     driver);
+        return;
+    }
     boxesAside++;
     std::thread([title, text] {
         if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(), nullptr) != 0)
