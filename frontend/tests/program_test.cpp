@@ -879,7 +879,8 @@ TEST_F(Program, OnANearlyFullDiskTheSavesComeBeforeTheReplayAndTheLogs) {
             waitFor([&] { return ReadText(errors).find("Couldn't write the game's save") != std::string::npos; });
         }
         const size_t replayLength = ReadBytes(disk / "replay_last.rpl").size();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        // Time for another flush of the replay, which must not come.
+        if (c.freeWhilePlaying) std::this_thread::sleep_for(std::chrono::milliseconds(1200));
         kill(pid, SIGTERM);
         EXPECT_EQ(WaitChild(pid).code, 0) << c.name;
         const std::string told = ReadText(errors);
