@@ -51,6 +51,13 @@ std::string PlatformReplaceFile(const std::string& path, const void* data, size_
 // "owned by another user" (writable by its owner only, not this user). Empty
 // when it may be replaced; `target` then receives the file a write would replace.
 std::string PlatformReplaceRefusal(const std::string& path, std::string* target = nullptr);
+// Makes `copy`, a new name that did not exist, hold what `file` holds now:
+// a second hard link to the file where the folder allows one, else a copy of
+// `data` (the file's bytes) made as PlatformReplaceFile makes one. A file this
+// layer writes is always replaced, never written in place, so the link keeps
+// the old contents when `file` is next replaced, and takes no room on the
+// disk meanwhile. Returns why nothing was made, empty on success.
+std::string PlatformKeepCopy(const std::string& file, const std::string& copy, const void* data, size_t size);
 // Ties the folder `folder` (as the program names it, ending in '/') to the
 // folder open as `fd`, which the caller keeps open for good: files named in it
 // are replaced in that folder from now on, wherever it is moved, and never in

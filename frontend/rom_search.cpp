@@ -417,7 +417,17 @@ std::string KeepSaveSafe(const LoadedSave& save, u32 saveLength) {
     // A save is replaced, never written in place: other names of the file
     // (hard links) stay with the save as it is now.
     struct stat file;
-    if (stat(save.path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_nlink > 1) {
+    // The .bak a start made of a long save may be the same file, under a name
+    // of the program's own (below): not one the user must be told of.
+    nlink_t ownNames = 1;
+    if (stat(save.path.c_str(), &file) == 0)
+        for (int n = 1; n <= 9; n++) {
+            struct stat backup;
+            const std::string name = save.path + ".bak" + (n == 1 ? "" : std::to_string(n));
+            if (stat(name.c_str(), &backup) == 0 && backup.st_dev == file.st_dev && backup.st_ino == file.st_ino)
+                ownNames++;
+        }
+    if (stat(save.path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_nlink > ownNames) {
         const bool one = file.st_nlink == 2;
         Notice("[save] " + save.path + " is one file under " + std::to_string(file.st_nlink) +
                " names (hard links): the game's saves put a new file in its place, so the other name" +
@@ -442,7 +452,7 @@ std::string KeepSaveSafe(const LoadedSave& save, u32 saveLength) {
         const bool exists = lstat(backup.c_str(), &info) == 0;
         if (exists && ReadWholeFile(backup) != save.image) continue;
         const std::string error =
-            exists ? "" : Tessarin::PlatformReplaceFile(backup, save.image.data(), save.image.size());
+            exists ? "" : Tessarin::PlatformKeepCopy(save.path, backup, save.image.data(), save.image.size());
         if (!error.empty())
             return "Couldn't keep a copy of the save file\n" + save.path + "\n(" + std::to_string(save.image.size()) +
                    " bytes, longer than the game's save memory) as\n" + backup + "\n(" + error +

@@ -301,6 +301,16 @@ std::string PlatformReplaceRefusal(const std::string& path, std::string* target)
     return refusal;
 }
 
+std::string PlatformKeepCopy(const std::string& file, const std::string& copy, const void* data, size_t size) {
+    // The link names the file a link at `file` leads to, as a copy would hold it.
+    if (linkat(AT_FDCWD, ThroughHeldFolder(file).c_str(), AT_FDCWD, ThroughHeldFolder(copy).c_str(),
+               AT_SYMLINK_FOLLOW) == 0)
+        return {};
+    // Another disk, a file system without links, a file of another user's:
+    // the copy takes its room then.
+    return PlatformReplaceFile(copy, data, size);
+}
+
 std::string PlatformReplaceFile(const std::string& path, const void* data, size_t size) {
     std::string target;
     std::string error = Refusal(ThroughHeldFolder(path), &target);

@@ -840,9 +840,10 @@ TEST_F(Program, OnANearlyFullDiskTheSavesComeBeforeTheReplayAndTheLogs) {
     struct Case {
         const char* name;
         size_t freeAtStart;
-        size_t freeWhilePlaying; // 0: left as it is
-        bool saved;              // the game's saves reach the disk
-        std::string told;        // what the start or the run says
+        size_t freeWhilePlaying;       // 0: left as it is
+        bool saved;                    // the game's saves reach the disk
+        std::string told;              // what the start or the run says
+        size_t saveFile = kSaveLength; // a longer save is kept whole as the .bak first
     } cases[] = {
         {"room for the saves only", 200 * 1024, 0, true, "Fen Recomp can't write these files in its folder\n"},
         {"no room at all", 0, 0, false, "recomp_log.txt: No space left on device\nreplay_last.rpl: "},
@@ -851,6 +852,9 @@ TEST_F(Program, OnANearlyFullDiskTheSavesComeBeforeTheReplayAndTheLogs) {
         // The log goes on a little longer than the replay, then stops too.
         {"room nearly gone while it plays", 600 * 1024, kSaveLength + 16 * 1024, true,
          "[frontend] the log stops here: the disk has "},
+        // The whole long save is kept without taking the saves' room.
+        {"a long save and little room", 300 * 1024, 0, true, "Fen Recomp can't write these files in its folder\n",
+         200000},
     };
     const std::map<std::string, std::string> before = {
         {"recomp_log.txt", "Fen Recomp log\nthe last run\n"},
@@ -869,7 +873,7 @@ TEST_F(Program, OnANearlyFullDiskTheSavesComeBeforeTheReplayAndTheLogs) {
         std::filesystem::copy_file(FEN_PROGRAM_PATH, disk / "FenRecomp");
         std::filesystem::permissions(disk / "FenRecomp", std::filesystem::perms::owner_all);
         WriteFile(disk / "Gloamreach_USA.nds", rom.bytes);
-        WriteFile(disk / "Gloamreach_USA.sav", std::vector<u8>(kSaveLength, 0x11));
+        WriteFile(disk / "Gloamreach_USA.sav", std::vector<u8>(c.saveFile, 0x11));
         for (const auto& [name, text] : before) WriteText(disk / name, text);
         disk.LeaveFree(c.freeAtStart);
         const std::string errors = folder / "errors.txt";
@@ -942,6 +946,8 @@ TEST_F(Program, OnANearlyFullDiskTheSavesComeBeforeTheReplayAndTheLogs) {
                     << told;
             }
         }
+        if (c.saveFile > kSaveLength)
+            EXPECT_EQ(ReadBytes(disk / "Gloamreach_USA.sav.bak"), std::vector<u8>(c.saveFile, 0x11)) << c.name;
         for (const auto& entry : std::filesystem::directory_iterator(disk / ""))
             EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << c.name << ": " << entry.path();
         program = folder / "FenRecomp";

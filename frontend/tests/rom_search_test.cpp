@@ -493,6 +493,19 @@ TEST_F(SaveLoading, SaveLongerThanTheSaveMemoryIsKeptWholeBeforeTheFirstWrite) {
         if (!c.bak.empty()) {
             EXPECT_EQ(ReadBytes(path + ".bak"), c.bak) << c.name;
         }
+        // A new copy is the save file under a second name, which takes no
+        // room; a start before the game has saved says nothing of that name.
+        struct stat saved, kept;
+        ASSERT_EQ(stat(path.c_str(), &saved), 0);
+        ASSERT_EQ(stat(c.kept.c_str(), &kept), 0);
+        if (c.kept != path + ".bak" || c.bak.empty()) {
+            EXPECT_EQ(kept.st_ino, saved.st_ino) << c.name;
+        }
+        {
+            fentest::CapturedErrorStream again;
+            EXPECT_EQ(KeepSaveSafe(LoadSave(rom, 1, folder.Base(), kSaveLength), kSaveLength), "") << c.name;
+            EXPECT_EQ(again.Text().find("hard links"), std::string::npos) << c.name << ": " << again.Text();
+        }
 
         Tessarin::SavePath = path;
         const std::vector<u8> played(kSaveLength, 0x33);
