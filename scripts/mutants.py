@@ -98,7 +98,21 @@ def regions(m):
 # Spans inside a body that are not the guest's: cycle counts, the fatal report of
 # a jump table, static checks, and the call-site index and return address that
 # select the link register of a call.
-NOT_GUEST = re.compile(r"\b(FEN_CYCLES|FEN_BAD_JUMP|static_assert|FEN_\w*_NTH|FEN_CALL_WITH_LR)\s*\(")
+NOT_GUEST = re.compile(r"\b(FEN_CYCLES|FEN_BAD_JUMP|static_assert|[A-Z][A-Z0-9_]*_NTH|FEN_CALL_WITH_LR)\s*\(")
+# A file's own call macro that hands its last parameter on as the call-site
+# index of a _NTH macro (`#define CALL(callee, nth) OV11_HELPER_CALL_NTH(callee, nth)`).
+NTH_MACRO = re.compile(r"^[ \t]*#[ \t]*define[ \t]+(\w+)\(([^)]*)\)[ \t]*[A-Z][A-Z0-9_]*_NTH\s*\(([^)]*)\)", re.M)
+
+
+def nth_macros(text):
+    """The names of the file's macros whose last argument is a call-site index."""
+    names = []
+    for d in NTH_MACRO.finditer(text):
+        params = [x.strip() for x in d.group(2).split(",")]
+        args = [x.strip() for x in d.group(3).split(",")]
+        if params and args and params[-1] and args[-1] == params[-1]:
+            names.append(d.group(1))
+    return names
 TEMPLATE = re.compile(r"<\s*(?:(?:typename|class)\s+)?[\w:.]+(?:\s*[*&]+)?(?:\s*,\s*[\w:.]+(?:\s*[*&]+)?)*\s*>")
 LITERAL = re.compile(r"(?<![\w.'])(0[xX][0-9A-Fa-f]+|[0-9]+)([uUlL]*)(?![\w.'])")
 CMP = re.compile(r"(?<![<>=!\-])(<=|>=|==|!=|<|>)(?![<>=])")
@@ -741,12 +755,17 @@ def sites(text, ops=OPS, headers=()):
         kit_style = bool(re.search(r"\bkR\d+\b|\bkLr\b", m + "".join(headers)))
         paths = {sc[1]: sc[4] for sc in scopes(m) if sc[0] == "code"}
     leaves = leaving_macros(text) if "early" in ops else None
+    local_nth = nth_macros(text)
+    not_guest = NOT_GUEST
+    if local_nth:
+        not_guest = re.compile(NOT_GUEST.pattern.replace("|FEN_CALL_WITH_LR", "|FEN_CALL_WITH_LR|"
+                                                          + "|".join(map(re.escape, local_nth)), 1))
     for rs, re_, name, kind in regions(m):
         excl = []
-        for g in NOT_GUEST.finditer(m, rs, re_):
+        for g in not_guest.finditer(m, rs, re_):
             close = match_close(m, g.end() - 1)
             a = g.end()
-            if g.group(1).endswith("_NTH") or g.group(1) == "FEN_CALL_WITH_LR":
+            if g.group(1).endswith("_NTH") or g.group(1) in ("FEN_CALL_WITH_LR", *local_nth):
                 a = m.rfind(",", g.end(), close) + 1 or close
             excl.append((a, close))
         templ = []

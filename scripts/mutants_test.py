@@ -89,6 +89,13 @@ class Sites(unittest.TestCase):
         self.assertNotIn("cycles", {f[0] for f in self.found})
         self.assertIn(("cycles", 13, "9", ["10", "8"]), changes(ROUTINE, M.OPS + ("cycles",)))
 
+    def test_a_local_call_macros_site_index_is_left_alone(self):
+        # The index picks the call site's return address: not a value of the guest.
+        text = in_body(" CALL(Callee, 2);\n OV11_HELPER_CALL_NTH(Other, 3);\n r[0] = 4;",
+                       "#define CALL(callee, nth) OV11_HELPER_CALL_NTH(callee, nth)")
+        consts = [orig for op, _, orig, _ in changes(text) if op == "const"]
+        self.assertEqual(consts, ["4"])
+
     def test_no_false_comparisons_or_statements(self):
         # Template brackets, shifts and declarations are not comparisons or droppable statements.
         self.assertFalse([f for f in self.found if f[0] == "cmp" and f[1] in (14, 17, 18) and f[2] != "!="])
