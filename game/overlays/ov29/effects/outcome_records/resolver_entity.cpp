@@ -1,6 +1,6 @@
 // Small entity routines around an effect: the marker byte +9 set by side or
-// by flag, the pair existence test and the status panel's refresh for the
-// shown entity.
+// by flag, the pair existence test, the status panel's refresh for the
+// shown entity, and an item record written back over its game record.
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
@@ -8,6 +8,7 @@ using namespace ov29;
 namespace {
 constexpr u32 kStatePool = 0x0230D650; // the ModeState pointer word
 constexpr u32 kMarkOwnSide = 3, kMarkOtherSide = 2;
+constexpr u32 kItemNoteId = 0x55, kItemNoteArg = 2;
 
 void MarkByte9(u32* r, u32 entity, bool otherSide) {
     const u32 d = fen::Ld32(r, entity + kEntData);
@@ -58,4 +59,37 @@ FEN_FUNC(RefreshPanelIfShown) {
         FEN_CALL(SetViewEntityAndRedraw);
     }
     FEN_POP_RETURN(0);
+}
+
+// Item record r0 noted and its tags read; its owner byte is kept, and a held
+// record (owner non-zero) is written over the game record equal to it.
+FEN_FUNC(UpdateItemRecord) {
+    FEN_CYCLES(12);
+    fen::Push(r, kR4 | kLr);
+    r[fen::SP] -= 8;
+    r[4] = r[0];
+    for (u32 h = 0; h < kGameRecBytes; h += 2) fen::St16(r, r[fen::SP] + h, fen::Ld16(r, r[4] + h));
+    r[1] = kItemNoteId;
+    r[2] = kItemNoteArg;
+    FEN_CALL(CallLiteralWith0);
+    FEN_CYCLES(2);
+    r[0] = r[4];
+    FEN_CALL(ProgressMarkId);
+    FEN_CYCLES(4);
+    r[1] = fen::Ld8(r, r[fen::SP] + kGameRecOwner);
+    fen::St8(r, r[4] + kGameRecOwner, r[1]);
+    if (r[1] != 0) {
+        FEN_CYCLES(2);
+        r[0] = r[fen::SP];
+        FEN_CALL(GameRecFindEqual);
+        FEN_CYCLES(2);
+        if (static_cast<s32>(r[0]) >= 0) {
+            FEN_CALL(GameRecAt);
+            FEN_CYCLES(7);
+            for (u32 h = 0; h < kGameRecBytes; h += 2) fen::St16(r, r[0] + h, fen::Ld16(r, r[4] + h));
+        }
+    }
+    FEN_CYCLES(2);
+    r[fen::SP] += 8;
+    FEN_POP_RETURN(kR4);
 }
