@@ -4,9 +4,9 @@
 using namespace ov29;
 
 namespace {
-constexpr u32 kEntryBytes = 68;                         // a team-table entry
-constexpr u32 kEntryByte6 = 6, kEntryByte7 = 7;         // what the member record does not carry
-constexpr u32 kRecordTeamIndex = 8;                     // s16 of the member record
+constexpr u32 kEntryBytes = 68;                 // a team-table entry
+constexpr u32 kEntryByte6 = 6, kEntryByte7 = 7; // what the member record does not carry
+constexpr u32 kRecordTeamIndex = 8;             // s16 of the member record
 constexpr u32 kNoIndex = 0xFFFFFFFF;
 } // namespace
 

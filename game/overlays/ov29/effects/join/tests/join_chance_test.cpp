@@ -34,15 +34,14 @@ TEST_F(JoinIdAllowedTest, RefusedIds) {
         u32 open, runKind, id, want;
         bool asks;
     } cases[] = {
-        {0, 0, 5, 0, false},          // ModeState +0x759 clear: none joins, nothing asked
-        {1, 0, 5, 1, true},           {0xFF, 0, 5, 1, true},
-        {1, 2, 151, 0, true},         {1, 0x82, 151, 1, true}, // +0x798 is signed: 0x82 is not 2
-        {1, 1, 151, 1, true},         {1, 3, 151, 1, true},    {1, 2, 150, 1, true},
-        {1, 0, kP, 0, true},          {1, 0, 420, 0, true},    {1, 0, kP + 2, 0, true},
-        {1, 0, kP - 10, 0, true},     {1, 0, kP - 9, 0, true}, {1, 0, kP - 8, 0, true},
-        {1, 0, kP + 1, 1, true},      {1, 0, kP - 7, 1, true}, {1, 0, kP - 11, 1, true},
-        {1, 0, 419, 1, true},         {1, 0, 421, 1, true},
-        {1, 0, 0xFFFFFFFF, 1, true}, // a negative id
+        {0, 0, 5, 0, false}, // ModeState +0x759 clear: none joins, nothing asked
+        {1, 0, 5, 1, true},       {0xFF, 0, 5, 1, true},   {1, 2, 151, 0, true},
+        {1, 0x82, 151, 1, true}, // +0x798 is signed: 0x82 is not 2
+        {1, 1, 151, 1, true},     {1, 3, 151, 1, true},    {1, 2, 150, 1, true},
+        {1, 0, kP, 0, true},      {1, 0, 420, 0, true},    {1, 0, kP + 2, 0, true},
+        {1, 0, kP - 10, 0, true}, {1, 0, kP - 9, 0, true}, {1, 0, kP - 8, 0, true},
+        {1, 0, kP + 1, 1, true},  {1, 0, kP - 7, 1, true}, {1, 0, kP - 11, 1, true},
+        {1, 0, 419, 1, true},     {1, 0, 421, 1, true},    {1, 0, 0xFFFFFFFF, 1, true}, // a negative id
     };
     for (const auto& c : cases) {
         SetMs8(kMsRunParam06, c.open);

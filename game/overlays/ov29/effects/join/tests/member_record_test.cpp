@@ -102,9 +102,7 @@ TEST_F(StoreTeamEntryTest, NoFreeEntry) {
 // A given index is returned as it came; the entry goes where the record's
 // signed halfword +8 says, and nowhere when that is -1.
 TEST_F(StoreTeamEntryTest, PutOverTheRecordsEntry) {
-    const struct {
-        u32 given, named;
-    } cases[] = {{3, 7}, {kNone, 7}, {0x8000, 7}, {3, 0xFFFF}, {7, 5}};
+    const struct { u32 given, named; } cases[] = {{3, 7}, {kNone, 7}, {0x8000, 7}, {3, 0xFFFF}, {7, 5}};
     for (const auto& c : cases) {
         Put16(kRecord + 8, c.named);
         const std::vector<u8> want = Expected();

@@ -59,11 +59,10 @@ TEST_F(UpdateItemRecordTest, HeldRecordWrittenOverItsEqual) {
         u32 owner, value, id;
         int found; // the game record rewritten, or -1
     } cases[] = {
-        {2, 0x301, 20, 1},  // the second record: owner, value and id agree
-        {1, 0x300, 20, 0},  {2, 0x302, 21, 2},
-        {2, 0x300, 20, -1}, // value differs: nothing equal
-        {3, 0x301, 20, -1}, // owner differs
-        {0, 0x301, 20, -1}, // owner 0: no search at all
+        {2, 0x301, 20, 1},                                         // the second record: owner, value and id agree
+        {1, 0x300, 20, 0},  {2, 0x302, 21, 2}, {2, 0x300, 20, -1}, // value differs: nothing equal
+        {3, 0x301, 20, -1},                                        // owner differs
+        {0, 0x301, 20, -1},                                        // owner 0: no search at all
     };
     for (const auto& c : cases) {
         PlantGameRecs({{1, 20}, {1, 20}, {1, 21}});
@@ -96,8 +95,9 @@ TEST_F(UpdateItemRecordTest, HeldRecordWrittenOverItsEqual) {
         ASSERT_EQ(find.size(), c.owner != 0 ? 1u : 0u);
         if (c.owner != 0) {
             EXPECT_NE(find[0].r0, kItem) << "the search takes the copy from before the note";
-            EXPECT_EQ(Bytes(find[0].r0, 6), (std::vector<u8>{0x41, static_cast<u8>(c.owner), static_cast<u8>(c.value),
-                                                             static_cast<u8>(c.value >> 8), static_cast<u8>(c.id), 0}));
+            EXPECT_EQ(Bytes(find[0].r0, 6),
+                      (std::vector<u8>{0x41, static_cast<u8>(c.owner), static_cast<u8>(c.value),
+                                       static_cast<u8>(c.value >> 8), static_cast<u8>(c.id), 0}));
             EXPECT_LT(find[0].r0, kStackTop);
             EXPECT_GE(find[0].r0, find[0].sp);
         }
