@@ -4,13 +4,14 @@
 #pragma once
 
 #include "game/overlays/ov11/layout.h"
+#include "game/overlays/ov11/tests/call_checks.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
 
 namespace ov11test {
 using namespace ov11;
 
-class Ov11Test : public fentest::GameTest {
+class Ov11Test : public WithCallChecks<fentest::GameTest> {
 protected:
     // Test data lives here; tests keep their own records further up.
     static constexpr u32 kData = 0x02180000;

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "game/overlays/ov11/backgrounds/map/map_records.h"
+#include "game/overlays/ov11/tests/call_checks.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
 
 namespace maptest {
 using namespace ov11map;
 
-class MapTest : public fentest::GameTest {
+class MapTest : public ov11test::WithCallChecks<fentest::GameTest> {
 protected:
     static constexpr u32 kLayer = 0x02100000;
 
