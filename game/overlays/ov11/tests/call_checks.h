@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -28,9 +29,22 @@ struct ChangedBytes {
 inline ChangedBytes At8(u32 address, u32 v) { return {address, {static_cast<u8>(v)}}; }
 inline ChangedBytes At16(u32 address, u32 v) { return {address, {static_cast<u8>(v), static_cast<u8>(v >> 8)}}; }
 inline ChangedBytes At32(u32 address, u32 v) {
-    return {address, {static_cast<u8>(v), static_cast<u8>(v >> 8), static_cast<u8>(v >> 16), static_cast<u8>(v >> 24)}};
+    return {address,
+            {static_cast<u8>(v), static_cast<u8>(v >> 8), static_cast<u8>(v >> 16), static_cast<u8>(v >> 24)}};
 }
 inline ChangedBytes ZerosAt(u32 address, u32 n) { return {address, std::vector<u8>(n, 0)}; }
+
+// What a test plants where it means "anything but the answer": a byte that
+// depends on its address, never 0, so that a dropped store of 0, a store of
+// the wrong width or a field read from its neighbour shows.
+inline u8 PoisonByte(u32 address) {
+    const u8 v = static_cast<u8>((address * 0x9Du) >> 3 ^ address >> 11 ^ 0xA5);
+    return v != 0 ? v : 0x5A;
+}
+inline u32 PoisonWord(u32 address) {
+    return PoisonByte(address) | PoisonByte(address + 1) << 8 | PoisonByte(address + 2) << 16 |
+           static_cast<u32>(PoisonByte(address + 3)) << 24;
+}
 
 // A snapshot of main RAM and the ITCM area when made; the assertions compare
 // memory as it is now with it.
@@ -59,6 +73,11 @@ public:
         }
         auto scan = [&](u32 base, const u8* host, const std::vector<u8>& before) {
             for (u32 i = 0; i < before.size(); i++) {
+                // Blocks at a time: a call changes a few bytes of megabytes.
+                if ((i & 63) == 0 && i + 64 <= before.size() && std::memcmp(host + i, &before[i], 64) == 0) {
+                    i += 63;
+                    continue;
+                }
                 const u32 address = base + i;
                 if (host[i] == before[i] || want.count(address)) continue;
                 if (address >= stackLow_ && address < stackHigh_) continue;
@@ -116,6 +135,11 @@ protected:
     // The next call skips the register check; `reason` says why the routine
     // may leave r4-r11 or SP otherwise.
     void NoConventionCheck(const char* reason) { noCheck_ = reason; }
+
+    // Fills [address, address + n) with the poison pattern.
+    void Poison(u32 address, u32 n) {
+        for (u32 i = 0; i < n; i++) this->nds->ARM9Write8(address + i, PoisonByte(address + i));
+    }
 
     // A diff of memory from now on (the stack of the fixture's calls aside).
     MemoryDiff Watch() { return MemoryDiff(*this->nds, fentest::GameTest::kStackTop); }

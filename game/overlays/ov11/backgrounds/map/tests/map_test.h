@@ -10,6 +10,7 @@
 
 namespace maptest {
 using namespace ov11map;
+using ov11test::At16, ov11test::At32, ov11test::At8, ov11test::ChangedBytes, ov11test::MemoryDiff, ov11test::ZerosAt;
 
 class MapTest : public ov11test::WithCallChecks<fentest::GameTest> {
 protected:
