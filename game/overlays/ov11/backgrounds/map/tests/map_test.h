@@ -1,5 +1,5 @@
 // The fixture of overlay 11's map layers: GameTest with overlay 11 loaded (its
-// signature words planted), recording doubles for the heap and a zeroed layer
+// signature words planted), recording doubles for the heap and a poisoned layer
 // record in guest memory.
 #pragma once
 
@@ -20,7 +20,7 @@ protected:
         GameTest::SetUp();
         LoadOverlay(11);
         Spy(MemFree_routine.address);
-        Fill(kLayer, 0x300, 0);
+        Poison(kLayer, 0x300);
     }
 
     // Plants an overlay's signature words, as if it were loaded.
