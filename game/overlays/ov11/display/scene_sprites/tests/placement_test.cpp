@@ -136,6 +136,7 @@ TEST_F(SpritePlacementTest, BlinkingAlternatesItsPeriods) {
     EXPECT_EQ(Count(ObjRecTick_routine.address), 9u) << "hidden frames are parked and ticked";
     // A hidden period of 0 follows the sprite frame counter.
     s = Drawable(0x20);
+    Put16(s + kSprBlinkHidden, 0);
     seen.clear();
     for (u32 counter = 0; counter < 4; counter++) {
         Plant32(kCounter, counter);
