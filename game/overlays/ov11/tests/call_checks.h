@@ -140,6 +140,18 @@ protected:
     void Poison(u32 address, u32 n) {
         for (u32 i = 0; i < n; i++) this->nds->ARM9Write8(address + i, PoisonByte(address + i));
     }
+    // The areas of main RAM the tests keep their records in, from 0x02100000
+    // to the stack, poisoned: memory a test plants nothing in is not zero.
+    // Overlay 11's own image (its literal pools) is left as it is.
+    void PoisonTestAreas() {
+        PoisonRam(0x02100000, 0x022E0000 - 0x02100000);
+        PoisonRam(0x02310000, 0x023F0000 - 0x02310000);
+    }
+    // The same for a span of main RAM, written straight into it (large areas).
+    void PoisonRam(u32 address, u32 n) {
+        u8* ram = this->nds->mainRam;
+        for (u32 i = 0; i < n; i++) ram[(address + i) & 0x3FFFFF] = PoisonByte(address + i);
+    }
 
     // A diff of memory from now on (the stack of the fixture's calls aside).
     MemoryDiff Watch() { return MemoryDiff(*this->nds, fentest::GameTest::kStackTop); }

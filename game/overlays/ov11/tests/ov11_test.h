@@ -23,6 +23,7 @@ protected:
 
     void SetUp() override {
         GameTest::SetUp();
+        PoisonTestAreas();
         const OverlaySignatureRow& row = kOverlaySignatures[11];
         for (int i = 0; i < row.count; i++)
             Plant32(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));

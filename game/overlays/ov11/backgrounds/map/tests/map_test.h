@@ -18,6 +18,7 @@ protected:
 
     void SetUp() override {
         GameTest::SetUp();
+        PoisonTestAreas();
         LoadOverlay(11);
         Spy(MemFree_routine.address);
         Poison(kLayer, 0x300);

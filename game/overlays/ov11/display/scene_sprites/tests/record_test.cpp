@@ -280,6 +280,7 @@ TEST_F(SpriteRecordTest, LoadersNameTheResourceAndStartItsFirstAnimation) {
     Plant32(0x022F6EF4, kFormat);
     Plant32(0x022F7050, kNumberFormat);
     Plant32(kEntries + 12 * 3 + 4, 0x4D);
+    Plant32(kEntries + 12 * 4 + 4, 0); // entry 4 names no resource
     Spy(StrPrintFormat_routine.address);
     Returns(Res56Load_routine.address, 9);
     Resource(8, 1);
