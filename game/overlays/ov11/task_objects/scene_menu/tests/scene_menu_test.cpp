@@ -123,6 +123,7 @@ TEST_F(Ov11SceneMenuTest, EachActionEndsTheMenuAndLeadsOnOrBecomesTheExitCode) {
 }
 
 TEST_F(Ov11SceneMenuTest, ReleaseClosesTheThreeWindowsAndFreesTheBlock) {
+    Plant32(kSceneMenuRec + kRecBlock, 0);
     Call(TaskSceneMenuRelease_routine, {});
     EXPECT_TRUE(fentest::callLog.calls.empty()) << "no block, nothing to do";
     PlantMenu();
