@@ -182,7 +182,9 @@ TEST_F(GridsTest, ReplaceMapSwapsTheGridsAndRedrawsTheLayer) {
         EXPECT_EQ(Peek16(kLayer + 0x1E4), 0xFFu);
         EXPECT_EQ(Peek16(kLayer + 0x1E6), 0x82u);
         EXPECT_EQ(Peek16(kLayer + 0x1E8), 0x34u);
-        if (c.planes > 0) EXPECT_EQ(Row(kGrid0, 0), Cells({1, 0}));
+        if (c.planes > 0) {
+            EXPECT_EQ(Row(kGrid0, 0), Cells({1, 0}));
+        }
         EXPECT_EQ(Peek32(kLayer + 0x1F0), kFile + (c.planes > 0 ? 16 : 12));
         const auto after = CallsTo(kAfterLoad);
         ASSERT_EQ(after.size(), c.attr ? 1u : 0u);

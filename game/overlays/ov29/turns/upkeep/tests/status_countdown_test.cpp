@@ -291,7 +291,9 @@ TEST_F(StatusCountdownTest, BDValueFourActsFirstAboveLevelOne) {
         Update(entity);
         const auto acts = CallsTo(kAct);
         ASSERT_EQ(acts.size(), level > 1 ? 1u : 0u);
-        if (!acts.empty()) EXPECT_EQ(acts[0].r0, 0u) << "the action routine gets 0";
+        if (!acts.empty()) {
+            EXPECT_EQ(acts[0].r0, 0u) << "the action routine gets 0";
+        }
         EXPECT_EQ(Ends(), (std::vector<std::vector<u32>>{End(kClearBD)}));
         const auto again = CallsTo(SetStatusBD_Turns_routine.address);
         ASSERT_EQ(again.size(), 1u);
@@ -325,9 +327,13 @@ TEST_F(StatusCountdownTest, D5SubCounterOfValue16) {
         Update(entity);
         const auto restores = CallsTo(kRestore);
         ASSERT_EQ(restores.size(), c.restored ? 1u : 0u);
-        if (c.restored) EXPECT_EQ(restores[0].r0, entity);
+        if (c.restored) {
+            EXPECT_EQ(restores[0].r0, entity);
+        }
         EXPECT_EQ(Ends(), c.ended ? std::vector<std::vector<u32>>{End(kClearD5)} : std::vector<std::vector<u32>>{});
-        if (!c.restored) EXPECT_EQ(Peek8(d + 0xD7), c.d7After);
+        if (!c.restored) {
+            EXPECT_EQ(Peek8(d + 0xD7), c.d7After);
+        }
         if (c.restored && c.ended) {
             const auto order = CallOrder();
             EXPECT_LT(std::find(order.begin(), order.end(), kRestore) - order.begin(),
