@@ -275,8 +275,8 @@ TEST_F(TraitEffectsTest, ConditionStatuses) {
     Forget();
     held[target] = {94};
     Plant32(Ms(kMsThirdListPtrs), user);
-    Plant32(Ms(kMsThirdListPtrs) + 4, target);
     Plant32(Ms(kMsThirdListPtrs) + 8, Actor(9));
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 19, target); // the list's last entry
     Call(ApplyStartCondition94_routine, {});
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{1, dt}})) << "the target's name in slot 1";
     EXPECT_EQ(Named(1), PlainKindName(kTargetKind));

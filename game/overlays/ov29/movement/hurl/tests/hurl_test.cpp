@@ -99,7 +99,7 @@ TEST_F(HurlTest, Refusals) {
 TEST_F(HurlTest, ComesDownOnAnEntityInStateOneAndHopsBesideIt) {
     // A second-list entity (state 1 toward the party actor) five tiles right.
     const u32 other = Stand(7, kTx + 5, kTy, 6);
-    Third(4, other);
+    Third(19, other); // the third list's last entry
     Hurl(actor);
     EXPECT_EQ(Logged(), (std::vector<u32>{kHurled}));
     EXPECT_EQ(Sounds(), (std::vector<u32>{kSound}));
