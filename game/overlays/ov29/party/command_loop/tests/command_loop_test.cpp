@@ -784,6 +784,66 @@ TEST_F(CommandLoopTest, LinkedEntries) {
     EXPECT_EQ(Ms8(kMsTurnUsed), 1u);
 }
 
+// L held with R pressed asks for the first flagged game record's use
+// (action 11, its index + 1 as the reference); a flagged record alone asks
+// nothing, and neither does the request without one or under +0xD8 6.
+TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
+    constexpr u32 kFixedText = 0x777;
+    Plant32(0x02318728, kFixedText);
+    // EntityActionNoInst (entity): the facing input without an instance,
+    // which opens the caption window (not translated): its answer.
+    u32 noInstAnswer = 1;
+    Ov29Fake(EntityActionNoInst_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[0], leader);
+        return noInstAnswer;
+    });
+    struct Case {
+        const char* what;
+        u32 flagged; // 0: no record flagged, else the flagged record's index + 1
+        Input input;
+        u32 d8, byte8, noInst;
+        u32 action, ref0;
+        std::vector<u32> logged;
+        bool noInstAsked;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"L and R, record 4 flagged",    5, {kButtonL, kButtonR}, 0, 0, 1, 11, 5, {}, false},
+        {"L and R, the last record",     50, {kButtonL, kButtonR}, 0, 0, 1, 11, 50, {}, false},
+        {"a flagged record, a step",     5, {kRight, kRight},     0, 0, 1, 2, 1, {}, false},
+        {"L and R, nothing flagged",     0, {kButtonL, kButtonR}, 0, 0, 1, 0, 0, {}, false},
+        {"L and R under +0xD8 6",        5, {kButtonL, kButtonR}, 6, 0, 1, 0, 0, {kFixedText}, false},
+        {"the facing input takes it",    5, {kButtonL, kButtonR}, 0, 1, 1, 11, 5, {}, true},
+        {"the facing input declines",    5, {kButtonL, kButtonR}, 0, 1, 0, 0, 0, {}, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetMs8(kMsTurnsBlocked, 0);
+        Occupy(leader, kLx, kLy);
+        Face(LeaderData(), 2);
+        Fill(kGameRecs, gamestate::kArrayBytes, 0);
+        if (c.flagged) Put8(kGameRecs + 6 * (c.flagged - 1), 0x11); // in use, mark 0x10
+        Put8(LeaderData() + kDataByteD8, c.d8);
+        Put8(kGlobalBytes + 8, c.byte8);
+        noInstAnswer = c.noInst;
+        Put16(LeaderData() + kDataAction + 6, 0xAAAA), Put16(LeaderData() + kDataAction + 8, 0xAAAA);
+        Loop({c.input});
+        EXPECT_EQ(Action(), c.action) << c.what;
+        if (c.action == 11) {
+            EXPECT_EQ(Peek8(LeaderData() + kDataRef0), c.ref0) << c.what;
+            EXPECT_EQ(Peek16(LeaderData() + kDataAction + 6), 0u) << c.what;
+            EXPECT_EQ(Peek16(LeaderData() + kDataAction + 8), 0u) << c.what;
+        }
+        if (c.action == 2) {
+            EXPECT_EQ(Peek8(LeaderData() + kDataRef0), c.ref0) << c.what << ": one step";
+        }
+        EXPECT_EQ(Logged(), c.logged) << c.what;
+        EXPECT_EQ(CallsTo(EntityActionNoInst_routine.address).size(), c.noInstAsked ? 1u : 0u) << c.what;
+    }
+    Put8(kGlobalBytes + 8, 0);
+    Put8(LeaderData() + kDataByteD8, 0);
+}
+
 TEST_F(CommandLoopTest, HandOverAfterTalkAndMenu) {
     // A pressed toward an actor that may be acted on: action 19, the talk,
     // then back to the outer loop unless the talk ended the mode.
