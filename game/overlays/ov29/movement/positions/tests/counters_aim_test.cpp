@@ -113,6 +113,18 @@ TEST_F(EntityAimTest, GateStoredTargetSearchAndFallback) {
     EXPECT_EQ(Aim(), (std::pair<s32, s32>{12, 20}));
 }
 
+// Each list is searched to its last slot: party 3, second list 19, third list 39.
+TEST_F(EntityAimTest, SearchReachesEachListsLastSlot) {
+    const struct { u32 side, thirdList, slot; } cases[] = {{0, 0, 19}, {1, 0, 3}, {0, 1, 39}};
+    for (const auto& c : cases) {
+        for (u32 s = 0; s < 40; s++) Plant32(kModeStateBlock + kMsEntityPtrTable + 4 * s, 0);
+        Put8(kDataBlock + kDataSide, c.side);
+        Put8(kModeStateBlock + kMsByte3E38, c.thirdList);
+        Put(c.slot, 11, 20, true); // offset (1, 0)
+        EXPECT_EQ(Aim(), (std::pair<s32, s32>{11, 20})) << c.slot;
+    }
+}
+
 TEST_F(CountersAimTest, SpriteEntriesTakeTheirBitsFromTheSources) {
     constexpr u32 kHeader = 0x02189000, kGroups = 0x02189100, kPositions = 0x02189300, kSources = 0x02189400;
     Plant32(0x022E9F04, kHeader);
