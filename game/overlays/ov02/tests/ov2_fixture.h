@@ -2,12 +2,15 @@
 // planted), the step control record behind the words that name it, recording
 // doubles at overlay-2 addresses, guest calls from inside a double, and a real
 // overlay-2 heap (Ov2HeapCreate over an arena, its handle behind the words of
-// the allocation entries) with a walk over its block lists.
+// the allocation entries) with a walk over its block lists. Guest memory
+// starts poisoned (nothing reads 0 that a test did not plant) and every call
+// checks the calling convention: SP back, r4-r11 as the caller had them.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -75,6 +78,7 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         UseOv2Console();
+        PoisonMemory();
         PlantOverlaySignature(2);
         Fill(kStepControl, 32, 0);
         for (u32 pool : {kMainStepControlPool, kSetNextStepPool, kByte0Pool, kWordGetAPool})
@@ -94,6 +98,83 @@ protected:
 
     // The console the overlay runs on; a fixture that needs more of the bus gives its own.
     virtual void UseOv2Console() { UseConsole<Ov2Console>(); }
+
+    // Guest memory no routine would take for a value: bit 7 of every byte set,
+    // bit 6 set exactly on odd addresses, so no byte is 0, neighbours differ
+    // and no word is 0 or -1. A test that means zero plants it (PlantZero).
+    static constexpr u8 PoisonByte(u32 address) {
+        u32 h = address * 0x9E3779B1u;
+        h ^= h >> 15;
+        h *= 0x85EBCA6Bu;
+        h ^= h >> 13;
+        return static_cast<u8>(0x80 | (address & 1) << 6 | (h & 0x3F));
+    }
+    static constexpr u32 PoisonWord(u32 address) {
+        address &= ~3u;
+        return PoisonByte(address) | PoisonByte(address + 1) << 8 | PoisonByte(address + 2) << 16 |
+               static_cast<u32>(PoisonByte(address + 3)) << 24;
+    }
+    void PoisonMemory() {
+        static const std::vector<u8> image = [] {
+            std::vector<u8> bytes(0x400000);
+            for (u32 i = 0; i < bytes.size(); i++) bytes[i] = PoisonByte(0x02000000 + i);
+            return bytes;
+        }();
+        std::memcpy(nds->mainRam, image.data(), image.size());
+        for (u32 i = 0; i < nds->itcm.size(); i++) nds->itcm[i] = PoisonByte(0x01FF8000 + i);
+        RecompForgetLoadedOverlays();
+    }
+    void PlantZero(u32 address, u32 bytes) { Fill(address, bytes, 0); }
+    // Bytes that differ from their neighbours, from poison and from 0: the
+    // fields a routine should not touch or should copy, each a value of its own.
+    void PlantDistinct(u32 address, u32 bytes, u32 seed = 0) {
+        for (u32 i = 0; i < bytes; i++) Put8(address + i, DistinctByte(i, seed));
+    }
+    static u8 DistinctByte(u32 offset, u32 seed = 0) {
+        return static_cast<u8>(0x10 + (seed * 0x3B + offset * 0x17) % 0x6F);
+    }
+
+    // Calls as GameTest's, checked for the calling convention: r4-r11 enter
+    // with values of their own and must come back, SP must come back to where
+    // the call left it. A routine whose contract keeps other registers says so
+    // for its next call with OtherConvention.
+    fentest::GuestCallResult Call(const fen::Routine& routine, std::initializer_list<u32> args,
+                                  std::initializer_list<u32> stackArgs = {}) {
+        return CallAt(routine.address, args, stackArgs);
+    }
+    fentest::GuestCallResult CallAt(u32 address, std::initializer_list<u32> args,
+                                    std::initializer_list<u32> stackArgs = {}) {
+        PlantKept();
+        const fentest::GuestCallResult out = GameTest::CallAt(address, args, stackArgs);
+        ExpectKept(address, out, kStackTop - static_cast<u32>((4 * stackArgs.size() + 7) & ~size_t{7}));
+        return out;
+    }
+    fentest::GuestCallResult CallWith(u32 address, const std::vector<u32>& args,
+                                      const std::vector<u32>& stackArgs = {}) {
+        PlantKept();
+        const fentest::GuestCallResult out = GameTest::CallWith(address, args, stackArgs);
+        ExpectKept(address, out, callSp);
+        return out;
+    }
+    void OtherConvention(const char* why) { otherConvention_ = why; }
+    // The next call leaves SP `delta` bytes from where it was called (an entry
+    // that pops a frame its caller built), r4-r11 kept.
+    void SpMovesBy(s32 delta, const char* why) { spDelta_ = static_cast<u32>(delta), spWhy_ = why; }
+    static constexpr u32 KeptValue(int i) { return 0x5EC00000u | static_cast<u32>(i) * 0x1111u; }
+    void PlantKept() {
+        for (int i = 4; i <= 11; i++) nds->arm9.R[i] = KeptValue(i);
+    }
+    void ExpectKept(u32 address, const fentest::GuestCallResult& out, u32 sp) {
+        const char* other = otherConvention_;
+        const u32 delta = spDelta_;
+        otherConvention_ = nullptr, spDelta_ = 0, spWhy_ = nullptr;
+        if (!out.returned || other != nullptr) return;
+        EXPECT_EQ(Reg(13), sp + delta) << std::hex << "the routine at 0x" << address << " left SP off by "
+                                       << static_cast<fen::s32>(Reg(13) - sp - delta);
+        for (int i = 4; i <= 11; i++)
+            EXPECT_EQ(Reg(i), KeptValue(i))
+                << std::hex << "the routine at 0x" << address << " changed r" << std::dec << i;
+    }
 
     // Builds the overlay's heap over the arena (zeroed, option byte 0) and
     // keeps its header in the handle.
@@ -247,6 +328,9 @@ protected:
         Spy(FsFileClose_routine.address);
     }
 
+    const char* otherConvention_ = nullptr;
+    u32 spDelta_ = 0;
+    const char* spWhy_ = nullptr;
     std::vector<u32> ieAtLink;
     std::map<std::string, std::vector<u8>> files;
     std::string opened;

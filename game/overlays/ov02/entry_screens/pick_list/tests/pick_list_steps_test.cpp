@@ -237,6 +237,7 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
     Plant32(0x0233CFBC, 0x0233E118);
     Plant32(0x0233D0FC, kNames), Plant32(0x0233D100, kNames + 0x40);
     PlantString(kNames, "pick/graphics_data_1.bin"), PlantString(kNames + 0x40, "pick/palette_01.bin..");
+    Put8(kSettingsEdit + kWorkSlot, 1); // the edit copy is slot 1's
 
     Plant32(0x0233D110, kRegs + 0x1000), Plant32(0x0233D114, kRegs + 0x1100);
     for (u32 i = 0; i < 0x1200; i += 2) Put16(kRegs + i, 0xF0);

@@ -459,8 +459,10 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
     PlantNamedLoad(kNoticeLoadNamePool, kNoticeLoaderPool, 0);
     Ov2Fake(Ov2BgCanvasOpen_routine.address,
             [](u32* r) { return kDisplayBlock + kStateBgPanels + kTextPanelBytes * r[0]; });
-    const std::string name = "slm/slot_menu_file.bin"; // 22 bytes, no terminator among them
-    PlantString(0x02136100, name + "tail");
+    // 21 characters and the terminator: the 22 bytes copied (a shorter copy leaves the stack's own
+    // bytes in place of the terminator).
+    const std::string name = "slm/slotmenu_file.bin";
+    PlantString(0x02136100, name), PlantString(0x02136100 + 22, "tail");
     files[WithLetter(name)] = file;
     Plant32(0x02343EF0, 0x02136100);
     constexpr u32 kA = 0x02136200, kB = 0x02136300;
@@ -469,7 +471,7 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
     SetItem(5);
     Call(Ov2Step_02343DB0_routine, {});
     const u32 w = Peek32(kState + kSlotWork);
-    EXPECT_EQ(Bytes(Peek32(w + kSmFile), 96), file) << "the file under the 22 bytes of the name";
+    EXPECT_EQ(Bytes(Peek32(w + kSmFile), 96), file) << "the file under the name's 22 bytes";
     EXPECT_EQ(FileCount(), 15u);
     EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 4, 0})) << "four, then the notice's graphics";
     EXPECT_EQ((std::vector<u32>{Peek16(kA), Peek16(kA + 2), Peek16(kB), Peek16(kB + 2)}),

@@ -70,9 +70,11 @@ protected:
         Plant32(0x02347528, kSettingsGlobal), Plant32(kSettingsGlobal, kSettings);
         Fill(kSettings, 0x500, 0);
         Plant32(kStepCurrentAddress, kNoStep);
-        // The planes and the frame delay run for real, their calls recorded.
+        // The planes and the frame delay run for real, their calls recorded; the sub engine's display
+        // control in RAM for its register, nothing shown as the register starts.
         Plant32(kSubDisplayControlShowPool, kSubDisplayControl),
             Plant32(kSubDisplayControlHidePool, kSubDisplayControl);
+        Plant32(kSubDisplayControl, 0);
         Plant32(kFrameDelayRecordPool, kFadeGlobal), Plant32(kFrameDelayTaskPool, 0x0234DB40);
         Recorded<Ov2SetVisiblePlanes>(Ov2SetVisiblePlanes_routine.address);
         Recorded<Ov2ClearVisiblePlanes>(Ov2ClearVisiblePlanes_routine.address);
