@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -26,6 +27,92 @@ namespace ov02test {
 using namespace ov02;
 
 using fentest::GuestCall;
+
+// Guest bytes from `address` on, as a call left them.
+struct ChangedBytes {
+    u32 address;
+    std::vector<u8> bytes;
+    bool operator==(const ChangedBytes&) const = default;
+};
+inline ChangedBytes Byte(u32 address, u32 v) { return {address, {static_cast<u8>(v)}}; }
+inline ChangedBytes Half(u32 address, u32 v) { return {address, {static_cast<u8>(v), static_cast<u8>(v >> 8)}}; }
+inline ChangedBytes Word(u32 address, u32 v) {
+    return {address,
+            {static_cast<u8>(v), static_cast<u8>(v >> 8), static_cast<u8>(v >> 16), static_cast<u8>(v >> 24)}};
+}
+inline ChangedBytes Zeros(u32 address, u32 n) { return {address, std::vector<u8>(n, 0)}; }
+
+// A call's whole effect on guest memory: main RAM, the ITCM and the I/O page
+// as they were when the watch began, against what they hold when asked. The
+// stack below the test's stack top is the routine's scratch and is left aside.
+class MemoryWatch {
+public:
+    MemoryWatch(fentest::TestConsole& nds, u32 stackLow, u32 stackHigh)
+        : nds_(nds), stackLow_(stackLow), stackHigh_(stackHigh) {
+        Region(0x02000000, nds.mainRam, 0x400000);
+        Region(0x01FF8000, nds.itcm.data(), static_cast<u32>(nds.itcm.size()));
+        Region(0x04000000, nds.io.data(), static_cast<u32>(nds.io.size()));
+    }
+    // The ranges of bytes that differ from the snapshot, off the stack.
+    std::vector<ChangedBytes> Changes() {
+        std::vector<ChangedBytes> out;
+        for (const Snapshot& s : regions_)
+            for (u32 i = 0; i < s.bytes.size(); i++) {
+                if (s.bytes[i] == s.host[i]) continue;
+                const u32 a = s.guest + i;
+                if (a >= stackLow_ && a < stackHigh_) continue;
+                if (!out.empty() && out.back().address + out.back().bytes.size() == a)
+                    out.back().bytes.push_back(s.host[i]);
+                else
+                    out.push_back({a, {s.host[i]}});
+            }
+        return out;
+    }
+    // Exactly these bytes hold these values, and every other byte off the
+    // stack is as it was (a listed byte may keep its value).
+    void ExpectChanges(const std::vector<ChangedBytes>& expected) {
+        std::map<u32, u8> want;
+        for (const ChangedBytes& c : expected)
+            for (size_t i = 0; i < c.bytes.size(); i++) want[c.address + static_cast<u32>(i)] = c.bytes[i];
+        std::string text;
+        char line[96];
+        for (const auto& [address, value] : want) {
+            const u8* p = nds_.Host(address);
+            if (p == nullptr || *p != value) {
+                std::snprintf(line, sizeof line, "0x%08X: 0x%02X, expected 0x%02X\n", address, p ? *p : 0u, value);
+                text += line;
+            }
+        }
+        for (const ChangedBytes& c : Changes())
+            for (size_t i = 0; i < c.bytes.size(); i++) {
+                const u32 address = c.address + static_cast<u32>(i);
+                if (want.count(address)) continue;
+                std::snprintf(line, sizeof line, "0x%08X: changed to 0x%02X (was 0x%02X), not expected to change\n",
+                              address, c.bytes[i], Before(address));
+                text += line;
+            }
+        if (!text.empty()) ADD_FAILURE() << "the call's effect on memory differs:\n" << text;
+    }
+    void ExpectUnchanged() { ExpectChanges({}); }
+    u8 Before(u32 address) const {
+        for (const Snapshot& s : regions_)
+            if (address - s.guest < s.bytes.size()) return s.bytes[address - s.guest];
+        return 0;
+    }
+
+private:
+    struct Snapshot {
+        u32 guest;
+        const u8* host;
+        std::vector<u8> bytes;
+    };
+    void Region(u32 guest, const u8* host, u32 size) {
+        if (host) regions_.push_back({guest, host, std::vector<u8>(host, host + size)});
+    }
+    fentest::TestConsole& nds_;
+    u32 stackLow_, stackHigh_;
+    std::vector<Snapshot> regions_;
+};
 
 // One block of an overlay-2 heap as its lists hold it.
 struct HeapBlock {
@@ -125,6 +212,8 @@ protected:
         RecompForgetLoadedOverlays();
     }
     void PlantZero(u32 address, u32 bytes) { Fill(address, bytes, 0); }
+    // A snapshot of guest memory from now on: the next calls' whole effect.
+    MemoryWatch WatchMemory() { return MemoryWatch(*nds, kStackTop - 0x8000, kStackTop); }
     // Bytes that differ from their neighbours, from poison and from 0: the
     // fields a routine should not touch or should copy, each a value of its own.
     void PlantDistinct(u32 address, u32 bytes, u32 seed = 0) {
@@ -210,6 +299,27 @@ protected:
             Ov2Double(address, fentest::ResultOf(std::move(body)));
     }
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
+    // Every call the doubles saw to `callee`, in order, against rows of its
+    // arguments (r0-r3, then stack words, as many as its contract takes).
+    using ArgList = std::vector<u32>;
+    static void ExpectCalls(u32 callee, const std::vector<ArgList>& rows) {
+        std::vector<ArgList> seen;
+        const auto calls = fentest::callLog.To(callee);
+        for (size_t k = 0; k < calls.size(); k++) {
+            const size_t n = k < rows.size() ? rows[k].size() : 4;
+            ArgList args;
+            for (size_t i = 0; i < n; i++) args.push_back(Arg(calls[k], i));
+            seen.push_back(args);
+        }
+        EXPECT_EQ(seen, rows) << std::hex << "the calls to 0x" << callee;
+    }
+    static void ExpectCalls(const fen::Routine& callee, const std::vector<ArgList>& rows) {
+        ExpectCalls(callee.address & ~1u, rows);
+    }
+    static u32 Arg(const fentest::Call& c, size_t i) {
+        const u32 regs[] = {c.r0, c.r1, c.r2, c.r3};
+        return i < 4 ? regs[i] : i < 7 ? c.stack[i - 4] : 0;
+    }
     static u32 Count(u32 address) { return fentest::callLog.Count(address); }
 
     // Runs a routine that is expected to stop the system: false when it never
