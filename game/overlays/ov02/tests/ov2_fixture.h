@@ -44,9 +44,11 @@ inline ChangedBytes Zeros(u32 address, u32 n) { return {address, std::vector<u8>
 
 // A call's whole effect on guest memory: main RAM, the ITCM and the I/O page
 // as they were when the watch began, against what they hold when asked. The
-// stack below the test's stack top is the routine's scratch and is left aside.
+// stack below the test's stack top is the routine's scratch and is left aside,
+// and so are the hardware divider's registers, which every division leaves.
 class MemoryWatch {
 public:
+    static constexpr u32 kDividerStart = 0x04000280, kDividerEnd = 0x040002C0;
     MemoryWatch(fentest::TestConsole& nds, u32 stackLow, u32 stackHigh)
         : nds_(nds), stackLow_(stackLow), stackHigh_(stackHigh) {
         Region(0x02000000, nds.mainRam, 0x400000);
@@ -61,6 +63,7 @@ public:
                 if (s.bytes[i] == s.host[i]) continue;
                 const u32 a = s.guest + i;
                 if (a >= stackLow_ && a < stackHigh_) continue;
+                if (a >= kDividerStart && a < kDividerEnd) continue;
                 if (!out.empty() && out.back().address + out.back().bytes.size() == a)
                     out.back().bytes.push_back(s.host[i]);
                 else
@@ -282,6 +285,17 @@ protected:
         return out;
     }
     u32 Ie() { return nds->ARM9Read32(0x04000210); }
+    // The heap block at `data` is one the heap handed out for (size, align): in
+    // use, the size rounded up to 4 (a big arena has no tail to add), cut from
+    // the high end for a negative alignment, and aligned.
+    void ExpectAllocation(u32 data, u32 size, s32 align) {
+        ASSERT_NE(data, 0u) << "no block";
+        const u32 header = data - kMemHeaderBytes, a = static_cast<u32>(align < 0 ? -align : align);
+        EXPECT_EQ((std::vector<u32>{Peek16(header + kMemTag), Peek32(header + kMemSize),
+                                    Peek16(header + kMemAttr) >> 15, a ? data % a : 0}),
+                  (std::vector<u32>{kUsedTag, (size + 3) & ~3u, align < 0 ? 1u : 0u, 0}))
+            << std::hex << "tag, size, from the high end, misalignment of the block at 0x" << data;
+    }
 
     // A recording double at an overlay-2 address (a test row of the overlay,
     // so that it answers before a linked routine there).
