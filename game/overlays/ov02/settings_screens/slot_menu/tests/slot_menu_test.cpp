@@ -469,8 +469,13 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
     Plant32(0x02343F18, kA), Plant32(0x02343F1C, kB);
     for (u32 reg : {kA, kA + 2, kB, kB + 2}) Put16(reg, 0x0100);
     SetItem(5);
+    Ov2Double(Ov2SideIconsCreate_routine.address);
+    Plant32(kStepControl + kStepPairA, 1); // the side icon row is built
     Call(Ov2Step_02343DB0_routine, {});
+    ExpectCalls(Ov2SideIconsCreate_routine, {{0}});
     const u32 w = Peek32(kState + kSlotWork);
+    ExpectAllocation(w, kSmWorkBytes, 4);
+    EXPECT_EQ(Peek8(w + kSmOutcome), 0u) << "no outcome yet";
     EXPECT_EQ(Bytes(Peek32(w + kSmFile), 96), file) << "the file under the name's 22 bytes";
     EXPECT_EQ(FileCount(), 15u);
     EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 4, 0})) << "four, then the notice's graphics";

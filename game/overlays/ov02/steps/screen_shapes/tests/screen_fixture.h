@@ -519,6 +519,12 @@ protected:
     std::vector<u32> PairA() { return {Peek32(kStepControl + kStepPairA), Peek32(kStepControl + kStepPairA + 4)}; }
     std::vector<u32> PairB() { return {Peek32(kStepControl + kStepPairB), Peek32(kStepControl + kStepPairB + 4)}; }
     void SetPairA(u32 a, u32 b) { Plant32(kStepControl + kStepPairA, a), Plant32(kStepControl + kStepPairA + 4, b); }
+    // Pair A's first word 1: a load step that opens the side icon row builds it (a recording double,
+    // the building has no translation); ExpectCalls(Ov2SideIconsCreate_routine, ...) shows its kind.
+    void BuildSideIcons() {
+        Ov2Double(Ov2SideIconsCreate_routine.address);
+        Plant32(kStepControl + kStepPairA, 1);
+    }
     void SetPairB(u32 a, u32 b) { Plant32(kStepControl + kStepPairB, a), Plant32(kStepControl + kStepPairB + 4, b); }
 
     // Keys newly pressed and pressed-or-repeating this frame; a touch beginning at (x, y).
