@@ -271,7 +271,7 @@ protected:
     // Builds the overlay's heap over the arena (zeroed, option byte 0) and
     // keeps its header in the handle.
     u32 CreateHeap(u32 option = 0) {
-        Fill(kArena, kArenaBytes, 0);
+        // The arena keeps what the game heap leaves there (poison): blocks handed out are not zero.
         Plant32(kRootReady, 0); // a fresh tree
         const auto out = Call(Ov2HeapCreate_routine, {kArena, kArenaBytes, option});
         Plant32(kHeapHandle, out.r0);
