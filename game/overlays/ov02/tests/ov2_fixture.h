@@ -381,7 +381,7 @@ protected:
             const u32 storage = base, freeRing = base + 0x500, releaseRing = base + 0x600;
             std::vector<u32> all;
             for (u32 i = 0; i < nodes; i++) all.push_back(storage + 20 * i);
-            Fill(storage, 20 * nodes, 0);
+            Fill(storage, 20 * nodes, 0xC5); // nodes as their last use left them
             PlantRing(freeRing, nodes + 1, all);
             PlantRing(releaseRing, nodes + 1, {});
             Plant32(Q + 0, freeRing), Plant32(Q + 4, releaseRing), Plant32(Q + 8, base + 0x700);
@@ -410,7 +410,9 @@ protected:
         Plant32(0x0234F320, kEntryTableGlobal), Plant32(kEntryTableGlobal, kEntryTables);
         for (u32 i = 0; i < 2; i++) {
             const u32 P = PoolAt(i), ring = kPoolRings + i * 0x100;
-            Fill(P, kPoolBytes, 0);
+            // The 32 group records as their last use left them; the sentinels and the pool's own
+            // words zero but for what is planted below, as the pool's creation leaves them.
+            Fill(P, kPoolHead, 0xC6), PlantZero(P + kPoolHead, kPoolBytes - kPoolHead);
             std::vector<u32> groups;
             for (u32 k = 0; k < 32; k++) groups.push_back(P + 16 * k);
             PlantRing(ring, 33, groups);
