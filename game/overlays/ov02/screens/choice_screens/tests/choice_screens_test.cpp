@@ -201,5 +201,9 @@ TEST_F(Ov2ChoiceScreensTest, QuestionLoadsClearsItsFlagAndClosesByTheConfirm) {
     }
 }
 
+TEST_F(Ov2ChoiceScreensTest, LoadRoutineNamesItsResourcesAndRaisesItsPlanes) {
+    ExpectLoadRoutine(0x02345E18, {0x02345EA0, 0x02345EA8, 0x02345EB0}, 0x02345EB8, 0x02345EBC, true);
+}
+
 } // namespace
 } // namespace choice_screens_test

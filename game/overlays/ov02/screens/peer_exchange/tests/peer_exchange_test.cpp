@@ -290,5 +290,9 @@ TEST_F(Ov2PeerExchangeTest, InnerFramePollsAndRunsTheCancel) {
     EXPECT_EQ(Named(), Marker(0x0233CA94));
 }
 
+TEST_F(Ov2PeerExchangeTest, LoadRoutineNamesItsResourcesAndRaisesItsPlanes) {
+    ExpectLoadRoutine(0x0233C7BC, {0x0233C844, 0x0233C84C, 0x0233C854}, 0x0233C85C, 0x0233C860, true);
+}
+
 } // namespace
 } // namespace peer_exchange_test

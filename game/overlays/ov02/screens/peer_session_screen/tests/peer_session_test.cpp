@@ -254,5 +254,9 @@ TEST_F(Ov2PeerSessionTest, CloseWaitsForTheMainFadeAndTheBar) {
     EXPECT_NE(BlockB(), 0u);
 }
 
+TEST_F(Ov2PeerSessionTest, LoadRoutineNamesItsResourcesAndRaisesItsPlanes) {
+    ExpectLoadRoutine(0x02346208, {0x02346290, 0x02346298, 0x023462A0}, 0x023462A8, 0x023462AC, true);
+}
+
 } // namespace
 } // namespace peer_session_test

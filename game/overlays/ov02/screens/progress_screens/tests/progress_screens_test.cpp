@@ -307,5 +307,11 @@ TEST_F(Ov2ProgressScreensTest, FadeOutAndCloseByScreenAndFlag) {
     }
 }
 
+TEST_F(Ov2ProgressScreensTest, LoadRoutinesNameTheirResourcesAndRaiseTheirPlanes) {
+    ExpectLoadRoutine(0x02342A24, {0x02342A94}, 0x02342A9C, 0x02342AA0, true);
+    ExpectLoadRoutine(0x02342E3C, {0x02342EAC}, 0x02342EB4, 0x02342EB8, true);
+    ExpectLoadRoutine(0x023434B4, {0x0234353C, 0x02343544, 0x0234354C}, 0x02343554, 0x02343558, true);
+}
+
 } // namespace
 } // namespace progress_screens_test

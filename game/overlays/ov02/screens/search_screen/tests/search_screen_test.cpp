@@ -294,5 +294,9 @@ TEST_F(Ov2SearchScreenTest, SlotAndClearWaitFollowThePanel) {
     EXPECT_EQ(Named(), Marker(0x02343DAC));
 }
 
+TEST_F(Ov2SearchScreenTest, LoadRoutineNamesItsResourcesAndRaisesItsPlanes) {
+    ExpectLoadRoutine(0x02343934, {0x023439BC, 0x023439C4, 0x023439CC}, 0x023439D4, 0x023439D8, true);
+}
+
 } // namespace
 } // namespace search_screen_test
