@@ -42,8 +42,10 @@ protected:
         Plant32(kAnchor + kWlAnchorLink, kLink);
         Plant32(kLinkRecordStepPool, kExchangeVar);
         Plant32(kExchangeVar, kExchange);
-        Fill(kExchange, kXchWorkArea + 0x10, 0);
-        Fill(kLink, 0x2000, 0);
+        // The exchange block and the link record hold bytes of their own: a field a routine should
+        // clear or set shows when it is left out.
+        Fill(kExchange, kXchWorkArea + 0x10, 0xA7);
+        Fill(kLink, 0x2000, 0xA7);
         Plant32(0x0234AC40, kStateNames);
         for (u32 s = 0; s < 16; s++) Plant32(kStateNames + 4 * s, StateName(s));
         for (u32 pool : kTextPools) Plant32(pool, pool);
