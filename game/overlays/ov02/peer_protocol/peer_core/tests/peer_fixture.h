@@ -50,7 +50,7 @@ protected:
 
     void SetUp() override {
         Ov2Test::SetUp();
-        Fill(kCore, 0x400, 0);
+        Fill(kCore, 0x400, 0xA9);
         for (u32 pool : {kStepCorePool, kReleaseCorePool, kInitCorePool, kErrorSetCorePool, kErrorGetCorePool})
             Plant32(pool, kCore);
         Plant32(kInitBlock8Pool, kBlock8), Plant32(kInitBlock28Pool, kBlock28);
