@@ -5,8 +5,10 @@
 #pragma once
 
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/shared/socket_records.h"
 
 namespace ov00 {
+using namespace sockrec;
 
 // SockRecord: the IP connection record, then the socket's own words and an
 // inline area with its worker blocks and buffers (the worker 1 block, kind
@@ -111,8 +113,8 @@ constexpr u32 kSockStopDefaultPool = 0x022CEDDC, kSockCloseAllDefaultPool = 0x02
               kSockReleaseClosedHeadPool = 0x022CEC14, kSockReleaseConfigWordPool = 0x022CEB38;
 constexpr u32 kSockFlagClosePosted = 0x10, kSockFlagClosed = 0x20, kSockKindDefault = 2;
 
-// ULibPollRecord and the poll's events; the per-sleep amount of its time-out.
-constexpr u32 kPollSocket = 0, kPollRequested = 4, kPollReturned = 6, kPollRecordBytes = 8;
+// The poll's events (ULibPollRecord is in shared/socket_records.h); the
+// per-sleep amount of its time-out.
 constexpr u32 kPollReadable = 0x01, kPollWritable = 0x08, kPollError = 0x20, kPollHangUp = 0x40, kPollInvalid = 0x80,
               kPollAlways = 0xE0;
 constexpr u32 kSockPollSleepAmountPool = 0x022CF9C8;
@@ -130,7 +132,6 @@ constexpr u32 kShbAddress = 0, kShbList = 24, kShbEntry = 32, kSheName = 0, kShe
               kSheLength = 10, kSheList = 12;
 constexpr u32 kSockAddrTextBytes = 16, kSockFamilyInet = 2;
 constexpr u32 kSockTypeStream = 1, kSockKindStream = 0, kSockKindSsl = 4;
-constexpr u32 kSaLength = 0, kSaFamily = 1, kSaPort = 2, kSaAddress = 4;
 constexpr u32 kSockFcntlGet = 3, kSockFcntlSet = 4, kSockNonBlocking = 4;
 
 // Network order to host order and back: a plain byte reversal.

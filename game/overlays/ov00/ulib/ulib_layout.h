@@ -5,8 +5,10 @@
 #pragma once
 
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/shared/socket_records.h"
 
 namespace ov00 {
+using namespace sockrec;
 
 // ULibHookTable behind the word the hook setter stores through: the allocate,
 // release and reallocate routines.
@@ -25,7 +27,6 @@ constexpr u32 kUlhBuckets = 0, kUlhBucketCount = 4, kUlhRelease = 8, kUlhHash = 
 // The socket wrappers' state block, behind the word the last-error reader
 // takes it by: its second word is the last negative socket result.
 constexpr u32 kULibSockStatePool = 0x022F51A0, kUssLastError = 4;
-constexpr u32 kSockAddrBytes = 8;
 
 // ULibResolvedHost: word +4 is the resolved address.
 constexpr u32 kUrhAddress = 4, kUrhBytes = 8;

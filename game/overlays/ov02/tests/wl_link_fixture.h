@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/driver/driver_layout.h"
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/tests/fixture/wireless_driver.h"
 #include "game/overlays/ov02/tests/ov2_fixture.h"
 
 namespace ov02test {

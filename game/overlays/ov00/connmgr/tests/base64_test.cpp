@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/tests/fixture/wireless_driver.h"
 
 namespace {
 using namespace ov00;

@@ -11,7 +11,7 @@
 
 #include "game/overlays/ov00/connmgr/connmgr_layout.h"
 #include "game/overlays/ov00/driver/driver_layout.h"
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/tests/fixture/wireless_driver.h"
 
 namespace cmtest {
 using namespace ov00;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/driver/driver_layout.h"
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/tests/fixture/wireless_driver.h"
 
 namespace drv_params_test {
 namespace {

@@ -9,7 +9,7 @@
 #include <deque>
 #include <vector>
 
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/tests/fixture/wireless_driver.h"
 
 namespace ov0_display_glue_test {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/tests/fixture/wireless_driver.h"
 
 namespace ov0_entry_block_test {
 namespace {

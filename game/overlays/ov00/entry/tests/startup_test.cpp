@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/tests/fixture/wireless_driver.h"
 
 namespace ov0_startup_test {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "game/overlays/ov00/driver/driver_layout.h"
 #include "game/overlays/ov00/exchange/exchange_layout.h"
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/tests/fixture/wireless_driver.h"
 
 namespace extest {
 using namespace ov00;

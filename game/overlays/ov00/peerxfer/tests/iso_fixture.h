@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/peerxfer/iso.h"
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/tests/fixture/wireless_driver.h"
 
 namespace ov00test {
 using namespace ov00::iso;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/tests/fixture/wireless_driver.h"
 #include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
 
 namespace wltest {

@@ -3,7 +3,6 @@
 // its time-out scaled to ticks, datagram receive and send, the forwarders
 // whose routines the image names, byte-order swaps and the 16-bit generator.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov02/layout.h"
 
 using namespace ov02;
@@ -104,7 +103,7 @@ FEN_FUNC(TlibSockRecvFrom) {
     FEN_CYCLES(7);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::InArg(r, f, 0);
-    fen::St8(r, r[4] + kSockAddrLength, fen::Ld32(r, fen::InArg(r, f, 1)));
+    fen::St8(r, r[4] + kSaLength, fen::Ld32(r, fen::InArg(r, f, 1)));
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, r[4]);
     FEN_CALL_OVERLAY(SockRecvFrom);
@@ -153,7 +152,7 @@ FEN_FUNC(TlibSockSendTo) {
     FEN_CYCLES(7);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::InArg(r, f, 0);
-    fen::St8(r, r[4] + kSockAddrLength, fen::InArg(r, f, 1));
+    fen::St8(r, r[4] + kSaLength, fen::InArg(r, f, 1));
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, r[4]);
     FEN_CALL_OVERLAY(SockSendTo);
@@ -177,7 +176,7 @@ FEN_FUNC(TlibSocketOpen) {
 // Forwards to the bind routine with the address record's length byte set.
 FEN_FUNC(TlibSocketBind) {
     FEN_CYCLES(5);
-    fen::St8(r, r[1] + kSockAddrLength, r[2]);
+    fen::St8(r, r[1] + kSaLength, r[2]);
     FEN_JUMP(fen::Ld32(r, kSocketBindRoutinePool));
 }
 
@@ -259,7 +258,7 @@ FEN_FUNC(TlibRandom16) {
 FEN_FUNC(TlibPollRecordClear) {
     FEN_CYCLES(5);
     fen::St32(r, r[0] + kPollSocket, 0);
-    fen::St16(r, r[0] + kPollEvents, 0);
+    fen::St16(r, r[0] + kPollRequested, 0);
     fen::St16(r, r[0] + kPollReturned, 0);
     FEN_RETURN_LR();
 }
@@ -268,6 +267,6 @@ FEN_FUNC(TlibPollRecordClear) {
 FEN_FUNC(TlibPollRecordSet) {
     FEN_CYCLES(4);
     fen::St32(r, r[1] + kPollSocket, r[0]);
-    fen::St16(r, r[1] + kPollEvents, 1);
+    fen::St16(r, r[1] + kPollRequested, 1);
     FEN_RETURN_LR();
 }

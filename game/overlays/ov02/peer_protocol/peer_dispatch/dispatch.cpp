@@ -4,7 +4,6 @@
 // result. Every local stays in its guest frame slot: the case code that ends
 // a failed exchange runs in this frame.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov02/layout.h"
 
 using namespace ov02;
@@ -178,15 +177,15 @@ fen::Flow OpenAndBind(fen::Frame& f, u32* r, u32 socketPool, const Network& net,
     FEN_CALL_NTH(TlibSocketOptionSet, nthTlibSocketOptionSet);
     FEN_DO(Fill(f, r, Slot(r, kSockAddrSlot), kSockAddrBytes, nthTlibMemFill));
     FEN_CYCLES(4);
-    fen::St8(r, Slot(r, kSockAddrSlot + kSockAddrFamily), 2);
+    fen::St8(r, Slot(r, kSockAddrSlot + kSaFamily), 2);
     r[0] = address;
     FEN_CALL_NTH(TlibSwap32, nthTlibSwap32);
     FEN_CYCLES(3);
-    fen::St32(r, Slot(r, kSockAddrSlot + kSockAddrAddress), r[0]);
+    fen::St32(r, Slot(r, kSockAddrSlot + kSaAddress), r[0]);
     r[0] = fen::Ld32(r, net.portPool);
     FEN_CALL_NTH(TlibSwap16, nthTlibSwap16);
     FEN_CYCLES(5);
-    fen::St16(r, Slot(r, kSockAddrSlot + kSockAddrPort), r[0]);
+    fen::St16(r, Slot(r, kSockAddrSlot + kSaPort), r[0]);
     r[0] = r[7];
     r[1] = Slot(r, kSockAddrSlot);
     r[2] = kSockAddrBytes;

@@ -1,7 +1,6 @@
 // The console's side of the peer datagrams: the 24-byte header, the hello
 // with its element list, the mask request, the finish, the send to the peer
 // or the broadcast address, and the allocation adapters of the library.
-#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov02/layout.h"
 
 using namespace ov02;
@@ -298,13 +297,13 @@ FEN_FUNC(TlibPeerSendTo) {
     r[7] = r[3];
     FEN_DO(Fill(f, r, r[fen::SP] + 8, kSockAddrBytes, 1));
     FEN_CYCLES(14);
-    fen::St8(r, r[fen::SP] + 8 + kSockAddrFamily, 2);
-    fen::St16(r, r[fen::SP] + 8 + kSockAddrPort, Swap16(fen::Ld32(r, kSendPortPool)));
+    fen::St8(r, r[fen::SP] + 8 + kSaFamily, 2);
+    fen::St16(r, r[fen::SP] + 8 + kSaPort, Swap16(fen::Ld32(r, kSendPortPool)));
     r[0] = fen::Ld32(r, fen::Ld32(r, kSendCorePool) + kCorePeerAddress);
     FEN_CALL(TlibSwap32);
     FEN_CYCLES(8);
     if (r[6] == kBroadcast || fen::Ld8(r, fen::Ld32(r, kSendFlagsPool) + kLinkSecondNetwork) == 0) r[0] = ~0u;
-    fen::St32(r, r[fen::SP] + 8 + kSockAddrAddress, r[0]);
+    fen::St32(r, r[fen::SP] + 8 + kSaAddress, r[0]);
     fen::OutArg(r, 0, r[fen::SP] + 8);
     fen::OutArg(r, 1, kSockAddrBytes);
     r[0] = r[7];

@@ -1,6 +1,5 @@
 // The worker side's allocation callbacks under the library mutex, its
 // datagram sends (one to the limited broadcast address) and two forwarders.
-#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov02/layout.h"
 
 using namespace ov02;
@@ -81,10 +80,10 @@ FEN_FUNC(TlibBroadcastSend) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    fen::St8(r, r[fen::SP] + 8 + kSockAddrLength, kSockAddrBytes);
-    fen::St8(r, r[fen::SP] + 8 + kSockAddrFamily, 2);
-    fen::St16(r, r[fen::SP] + 8 + kSockAddrPort, fen::Ld32(r, kBroadcastPortPool) & 0xFFFF);
-    fen::St32(r, r[fen::SP] + 8 + kSockAddrAddress, ~0u);
+    fen::St8(r, r[fen::SP] + 8 + kSaLength, kSockAddrBytes);
+    fen::St8(r, r[fen::SP] + 8 + kSaFamily, 2);
+    fen::St16(r, r[fen::SP] + 8 + kSaPort, fen::Ld32(r, kBroadcastPortPool) & 0xFFFF);
+    fen::St32(r, r[fen::SP] + 8 + kSaAddress, ~0u);
     FEN_CALL_OVERLAY(SockGetLocalAddress);
     r[1] = r[fen::SP] + 4;
     FEN_CALL_OVERLAY(NetPutU32BE);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/overlays/ov02/tests/ov2_fixture.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 
 namespace startup_test {
 namespace {

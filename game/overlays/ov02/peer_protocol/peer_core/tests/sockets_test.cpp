@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov02/peer_protocol/peer_core/tests/peer_fixture.h"
 
 namespace peer_sockets_test {
@@ -204,7 +203,7 @@ TEST_F(TlibSocketsTest, PollRecordsAskForReadability) {
     Put16(kRecord + kPollReturned, 0x55);
     Call(TlibPollRecordSet_routine, {7, kRecord});
     EXPECT_EQ(Peek32(kRecord), 7u);
-    EXPECT_EQ(Peek16(kRecord + kPollEvents), 1u);
+    EXPECT_EQ(Peek16(kRecord + kPollRequested), 1u);
     EXPECT_EQ(Peek16(kRecord + kPollReturned), 0x55u);
 }
 

@@ -128,8 +128,8 @@ protected:
             return ++descriptor;
         });
         Fake(kBindFn, [this](u32* r) {
-            EXPECT_EQ(RecompRead8(r[1] + kSockAddrLength), 8u);
-            EXPECT_EQ(RecompRead8(r[1] + kSockAddrFamily), 2u);
+            EXPECT_EQ(RecompRead8(r[1] + kSaLength), 8u);
+            EXPECT_EQ(RecompRead8(r[1] + kSaFamily), 2u);
             const u32 port = RecompRead8(r[1] + 2) << 8 | RecompRead8(r[1] + 3);
             const u32 a = RecompRead32(r[1] + 4);
             binds.push_back({r[0], port, __builtin_bswap32(a)});

@@ -53,8 +53,8 @@ protected:
         Plant32(kCore + kCorePeerAddress, 0x0A000102);
         Fake(SockSendTo_routine.address, [this](u32* r) {
             const u32 to = fen::StackArg(0);
-            EXPECT_EQ(RecompRead8(to + kSockAddrLength), 8u);
-            EXPECT_EQ(RecompRead8(to + kSockAddrFamily), 2u);
+            EXPECT_EQ(RecompRead8(to + kSaLength), 8u);
+            EXPECT_EQ(RecompRead8(to + kSaFamily), 2u);
             EXPECT_EQ(r[3], 0u);
             Sent s{r[0], {}, 0, 0};
             for (u32 i = 0; i < r[2]; i++) s.bytes.push_back(RecompRead8(r[1] + i));

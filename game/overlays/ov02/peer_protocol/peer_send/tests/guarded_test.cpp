@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/overlays/ov02/peer_protocol/peer_core/tests/peer_fixture.h"
-#include "game/overlays/ov29/tests/running_thread.h"
+#include "game/tests/fixture/running_thread.h"
 
 namespace guarded_test {
 namespace {

@@ -11,7 +11,7 @@
 // routines without a translation answer by their contracts.
 #include <algorithm>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/effect_use.h"
 #include "game/overlays/ov29/tests/generator.h"

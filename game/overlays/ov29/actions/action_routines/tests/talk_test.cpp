@@ -12,7 +12,7 @@
 #include <string>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/message_boxes.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"

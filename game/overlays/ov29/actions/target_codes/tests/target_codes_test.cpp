@@ -3,7 +3,7 @@
 // of party-side entities only, and the selector test over both codes. The
 // definition accessors, the kind-byte test and the bit-array test are the
 // real ones over a small definition table.
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 
 namespace target_codes_test {
 namespace {

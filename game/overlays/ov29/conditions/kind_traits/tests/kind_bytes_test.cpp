@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
 
 namespace kind_bytes_test {

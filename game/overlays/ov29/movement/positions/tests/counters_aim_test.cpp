@@ -3,7 +3,7 @@
 // entry bits and the cue record.
 #include <vector>
 
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace counters_aim_test {
 namespace {

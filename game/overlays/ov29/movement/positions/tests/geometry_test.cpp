@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace geometry_test {
 namespace {

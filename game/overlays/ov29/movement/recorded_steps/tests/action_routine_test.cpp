@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <array>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/entity_step_fixture.h"
 
 namespace action_routine_test {

@@ -5,7 +5,7 @@
 // on the overview map (without its glyphs), the tile class refresh, the
 // status clears (with their messages, names and mask) and the tile-entry and
 // step tests run for real, recorded where a test looks at their calls.
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/log_services.h"

@@ -5,7 +5,7 @@
 // counters. The status, tile-entry, animation, effect-wait and message-log
 // routines run for real, and so do the message boxes (message_boxes.h) and
 // the warp that brings the watcher over.
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/message_boxes.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"

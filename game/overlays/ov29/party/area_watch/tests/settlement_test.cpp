@@ -5,7 +5,7 @@
 // The message boxes and the question run for real (message_boxes.h).
 #include <tuple>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/message_boxes.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"

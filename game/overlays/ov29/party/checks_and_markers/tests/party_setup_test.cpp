@@ -7,7 +7,7 @@
 // that their calls show); the routines that are not translated and the
 // effect's announcement and dispatch (see below) are doubled and their
 // arguments checked against their contracts.
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/grid_services.h"

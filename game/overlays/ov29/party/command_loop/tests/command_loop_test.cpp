@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "game/main/state/layout.h"
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
 #include "game/overlays/ov29/tests/log_services.h"
-#include "game/overlays/ov29/tests/running_thread.h"
+#include "game/tests/fixture/running_thread.h"
 #include "game/overlays/ov29/tests/step_services.h"
 
 namespace command_loop_test {

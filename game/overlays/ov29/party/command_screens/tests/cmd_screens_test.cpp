@@ -16,9 +16,9 @@
 #include "game/main/windows/layout.h"
 #include "game/overlays/ov29/tests/grid_layer_set.h"
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/message_state.h"
-#include "game/overlays/ov29/tests/running_thread.h"
+#include "game/tests/fixture/running_thread.h"
 
 namespace cmd_screens_test {
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
 #include "game/overlays/ov29/tests/step_services.h"
 

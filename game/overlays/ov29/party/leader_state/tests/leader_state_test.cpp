@@ -4,7 +4,7 @@
 // the co-task yield inside the frame step is doubled.
 #include <vector>
 
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 
 namespace leader_state_test {
 namespace {

@@ -18,7 +18,7 @@
 
 #include "game/overlays/ov29/party/placement/member_record.h"
 #include "game/main/state/layout.h"
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/status_services.h"
