@@ -292,7 +292,7 @@ protected:
         ASSERT_NE(data, 0u) << "no block";
         const u32 header = data - kMemHeaderBytes, a = static_cast<u32>(align < 0 ? -align : align);
         EXPECT_EQ((std::vector<u32>{Peek16(header + kMemTag), Peek32(header + kMemSize),
-                                    Peek16(header + kMemAttr) >> 15, a ? data % a : 0}),
+                                    static_cast<u32>(Peek16(header + kMemAttr)) >> 15, a ? data % a : 0}),
                   (std::vector<u32>{kUsedTag, (size + 3) & ~3u, align < 0 ? 1u : 0u, 0}))
             << std::hex << "tag, size, from the high end, misalignment of the block at 0x" << data;
     }
