@@ -131,6 +131,20 @@ TEST_F(Ov2AddressEntryTest, DigitsEnterAtTheFieldsEndAndAFullFieldMovesOn) {
     }
 }
 
+TEST_F(Ov2AddressEntryTest, ADigitChangesTheFieldTheCurrentFieldAndTheCursorOnly) {
+    SetDigits("192168.10...", 2);
+    Put8(kDisplay + kStateTransferFlags, 0); // no canvas refresh asked yet
+    key = '5';
+    auto watch = WatchMemory();
+    Call(Ov2AddressEntryInput_routine, {});
+    // The third field shifts left to take the digit; field 3 is current; the cursor goes under it and
+    // the redrawn canvas asks for its refresh.
+    watch.ExpectChanges({Byte(kWork + kAddrDigits + 6, '1'), Byte(kWork + kAddrDigits + 7, '0'),
+                         Byte(kWork + kAddrDigits + 8, '5'), Byte(kWork + kAddrField, 3),
+                         Word(kCursor, (0x00FF00FF & 0xFE00FF00) | (22 + 10 * 11) << 16 | 40),
+                         Byte(kDisplay + kStateTransferFlags, 1)});
+}
+
 TEST_F(Ov2AddressEntryTest, EraseNextFieldAndCancel) {
     using Flags = std::vector<std::pair<u32, u32>>;
     struct Case {
@@ -272,6 +286,11 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
         Put8(kHeaders + 8 + k, 80 + k);
     }
     Plant32(0x0233F1F0, kRegs + 0x1000), Plant32(0x0233F1F4, kRegs + 0x1100);
+    // The priority registers P, P + 2, P - 0x1000, Q, Q + 2 and a neighbour beside each, bits of their own.
+    const u32 regs[] = {kRegs + 0x1000, kRegs + 0x1002, kRegs, kRegs + 0x1100, kRegs + 0x1102};
+    const u32 others[] = {kRegs + 0xFFE, kRegs + 0x1004, kRegs + 2, kRegs + 0x10FE, kRegs + 0x1104};
+    Ov2Double(Ov2SideIconsCreate_routine.address);
+    Plant32(kStepControl + kStepPairA, 1); // the side icon row is built
     for (u32 k = 0; k < 4; k++) PlantNamedLoad(0x0233F1D0 + 8 * k, 0x0233F1D4 + 8 * k, k + 1);
     const u32 next = PlantNext(0x0233F138);
     UseMapRows();
@@ -295,10 +314,21 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
         value = c.value;
         Plant32(kWorkVar, 0);
         SetPairB(c.kind, 0);
+        for (u32 i = 0; i < 5; i++) Put16(regs[i], 0x4441 + i), Put16(others[i], 0x2221 + i);
         Call(Ov2StepAddressEntryLoad_routine, {});
         const u32 w = Peek32(kWorkVar);
         ASSERT_NE(w, 0u);
         Plant32(kWorkVar, w);
+        ExpectAllocation(w, kAddrWorkBytes, 4);
+        ExpectCalls(Ov2SideIconsCreate_routine, {{2}});
+        EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{1, 0}, {0, 0}}))
+            << "the notice's canvas, then the entry's";
+        EXPECT_EQ(Peek32(w + kAddrCanvas), kDisplay + kStateBgPanels);
+        for (u32 i = 0; i < 5; i++) {
+            // Priority 3, the sub engine's P - 0x1000 priority 2.
+            EXPECT_EQ(Peek16(regs[i]), i == 2 ? ((0x4441u + i) & ~3u) | 2 : (0x4441u + i) | 3) << std::hex << regs[i];
+            EXPECT_EQ(Peek16(others[i]), 0x2221u + i) << std::hex << others[i];
+        }
         EXPECT_EQ(Args(0x02365000 + 0x100 * c.kind, 1), (std::vector<std::vector<u32>>{{w + kAddrDigits}}));
         std::string digits;
         for (u32 i = 0; i < 12; i++) digits.push_back(Peek8(w + kAddrDigits + i) ? Peek8(w + kAddrDigits + i) : '.');

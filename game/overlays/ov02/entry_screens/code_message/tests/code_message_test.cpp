@@ -124,6 +124,76 @@ TEST_F(Ov2CodeMessageTest, TheNegatedCodeIsDrawnInCellsOnTheVariantsCanvasAndPla
     EXPECT_TRUE(messages.empty()) << "digits alone";
 }
 
+TEST_F(Ov2CodeMessageTest, LoadStepPutsTheFiveBackgroundsAtPriority3AndDrawsTheCode) {
+    constexpr u32 kP = 0x02116A00, kQ = 0x02116B00;
+    const u32 next = PlantNext(0x0233FCA8);
+    UseNamedLoads();
+    PlantNamedLoad(0x0233FD1C, 0x0233FD20, 3);
+    Plant32(0x0233FD24, kP + 0x1000), Plant32(0x0233FD28, kQ);
+    // Each register with its own priority bits, and a neighbour on each side.
+    const u32 regs[] = {kP + 0x1000, kP + 0x1002, kP, kQ, kQ + 2};
+    const u32 others[] = {kP + 0xFFE, kP + 0x1004, kP - 2, kP + 2, kQ - 2, kQ + 4};
+    for (u32 i = 0; i < 5; i++) Put16(regs[i], 0x4440 + i);
+    for (u32 i = 0; i < 6; i++) Put16(others[i], 0x2220 + i);
+    Plant32(kStepControl + kStepCurrent, 0);
+    MessageFor(-21, 0); // the code stays planted for the step's own drawing
+    messages.clear(), drawn.clear();
+    Call(Ov2StepCodeMessageLoad_routine, {});
+    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek16(regs[i]), (0x4440u + i) | 3) << std::hex << regs[i];
+    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek16(others[i]), 0x2220u + i) << std::hex << others[i];
+    EXPECT_EQ(namedLoads, std::vector<u32>{3}) << "the screen's graphics";
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].text, u"21");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ((messages[0].text - kTexts) / 0x100, 3u);
+    EXPECT_EQ(NextStep(), next);
+}
+
+TEST_F(Ov2CodeMessageTest, TheDrawChangesNothingButTheCanvasTransferFlag) {
+    Put8(kDisplay + kStateTransferFlags, 0); // no transfer asked yet
+    Plant32(kCode, static_cast<u32>(-4201));
+    SetPairB(0, 0);
+    auto watch = WatchMemory();
+    Call(Ov2CodeMessageDraw_routine, {});
+    // The digits and the widened text are the routine's locals; the doubles draw nothing into memory.
+    watch.ExpectChanges({Byte(kDisplay + kStateTransferFlags, 1)});
+}
+
+TEST_F(Ov2CodeMessageTest, TheWaitStepsNameTheirSuccessors) {
+    Ov2Double(Ov2ButtonBarCreate_routine.address);
+    const u32 waited = PlantNext(0x0234010C), checked = PlantNext(0x02340134), delayed = PlantNext(0x023401B4);
+    // Fade wait: engine 1, then engine 0; the screen-state record of kind 4 when pair A's second word is 1.
+    for (u32 pairA : {1u, 0u}) {
+        SCOPED_TRACE(pairA);
+        ForgetCalls();
+        Plant32(kStepControl + kStepPairA, 7), Plant32(kStepControl + kStepPairA + 4, pairA);
+        Plant32(kStepControl + kStepCurrent, 0);
+        FadeBusy(1, 1), FadeBusy(0, 1);
+        Call(Ov2Step_023400D4_routine, {});
+        FadeBusy(1, 0);
+        Call(Ov2Step_023400D4_routine, {});
+        EXPECT_EQ(NextStep(), 0u) << "engine 0 still fades";
+        FadeBusy(0, 0);
+        Call(Ov2Step_023400D4_routine, {});
+        EXPECT_EQ(NextStep(), waited);
+        ExpectCalls(Ov2ButtonBarCreate_routine, pairA == 1 ? std::vector<ArgList>{{4}} : std::vector<ArgList>{});
+    }
+    // Mode check: stays while the record has just been created.
+    SetChoice(-2), Put8(kBar + kBarLocked, 1);
+    Plant32(kStepControl + kStepCurrent, 0);
+    Call(Ov2Step_02340110_routine, {});
+    EXPECT_EQ(NextStep(), 0u);
+    SetChoice(-1);
+    Call(Ov2Step_02340110_routine, {});
+    EXPECT_EQ(Peek8(kBar + kBarLocked), 0u);
+    EXPECT_EQ(NextStep(), checked);
+    // Delay: the record locked and 8 frames held.
+    Call(Ov2Step_02340198_routine, {});
+    EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
+    EXPECT_EQ(DelayFrames(), 8u);
+    EXPECT_EQ(NextStep(), delayed);
+}
+
 TEST_F(Ov2CodeMessageTest, AKeyAcknowledgesAndTheStepsCloseWithTheCallersHandOver) {
     const u32 result = PlantNext(0x02340194);
     Plant32(kStepControl + kStepCurrent, 0);

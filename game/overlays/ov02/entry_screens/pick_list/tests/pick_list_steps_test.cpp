@@ -237,6 +237,7 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
     Plant32(0x0233CFBC, 0x0233E118);
     Plant32(0x0233D0FC, kNames), Plant32(0x0233D100, kNames + 0x40);
     PlantString(kNames, "pick/graphics_data_1.bin"), PlantString(kNames + 0x40, "pick/palette_01.bin..");
+    Put8(kSettingsEdit + kWorkSlot, 1); // the edit copy is slot 1's
 
     Plant32(0x0233D110, kRegs + 0x1000), Plant32(0x0233D114, kRegs + 0x1100);
     for (u32 i = 0; i < 0x1200; i += 2) Put16(kRegs + i, 0xF0);
@@ -260,6 +261,9 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
     UseNamedLoads();
     PlantNamedLoad(0x0233D104, 0x0233D108, 1);
     UseMapRows();
+    // Pair A's first word 1: the side icon row is built, of the screen's kind.
+    Ov2Double(Ov2SideIconsCreate_routine.address);
+    Plant32(kStepControl + kStepPairA, 1);
 
     for (u32 back : {0u, 1u}) {
         SCOPED_TRACE(back);
@@ -273,6 +277,10 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         Call(Ov2StepPickListLoad_routine, {});
         const u32 w = Peek32(kState + kPickWork);
         ASSERT_NE(w, 0u);
+        ExpectAllocation(w, kPickWorkBytes, 4);
+        ExpectCalls(Ov2SideIconsCreate_routine, {{2}});
+        EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{1, 0}, {0, 0}}))
+            << "the notice's canvas, then the list's";
         EXPECT_EQ(Peek8(kState + kPickCursor), back ? 2u : 0u);
         EXPECT_EQ(Peek16(kState + kPickScroll), back ? 56u : 0u);
         EXPECT_EQ(Peek8(w + kPickCount), 6u);

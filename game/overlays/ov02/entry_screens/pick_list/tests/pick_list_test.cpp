@@ -215,6 +215,23 @@ TEST_F(Ov2PickListTest, RowIconsTakeAnIndexBelowTheCountComparedSigned) {
     EXPECT_EQ(Peek16(LevelIcon(0) + kSprAttr2), 0xC00u | (0x100 + 43));
 }
 
+TEST_F(Ov2PickListTest, IconPlacementChangesOnlyTheIconsPositionsAndTheRequest) {
+    PlantList(9, 30);
+    Put8(kWork + kPickBgRequest, 0);
+    // Every icon's first word with bits of its own outside the position.
+    std::vector<ChangedBytes> expected;
+    for (u32 s = 0; s < 5; s++) {
+        const u32 y = 50 + 28 * s; // 2 into row 1: the first row's y 54 less 2, and the kind icon 2 above
+        Plant32(KindIcon(s), 0xA5A5A5A5 + s), Plant32(LevelIcon(s), 0x5A5A5A5A + s);
+        expected.push_back(Word(KindIcon(s), ((0xA5A5A5A5 + s) & 0xFE00FF00) | (y & 0xFF) | 179 << 16));
+        expected.push_back(Word(LevelIcon(s), ((0x5A5A5A5A + s) & 0xFE00FF00) | ((y + 3) & 0xFF) | 210 << 16));
+    }
+    expected.push_back(Byte(kWork + kPickBgRequest, 1));
+    auto watch = WatchMemory();
+    Call(Ov2PickListIconsPlace_routine, {});
+    watch.ExpectChanges(expected);
+}
+
 TEST_F(Ov2PickListTest, BackgroundOffsetIsWrittenOncePerRequest) {
     PlantList(9, 30);
     Plant32(kBgReg, 0x1234), Plant32(kBgReg + 8, 0x5678);
@@ -451,10 +468,12 @@ TEST_F(Ov2PickListTest, DecisionCancelsPicksOrOpensTheDialogForALockedEntry) {
     };
     const Case cases[] = {{-1, 0, 0, 0, 0, 0, {}, false},       {0, 0, 1, decided, 0, 0, {7}, false},
                           {1, 0, 4, decided, 1, 0, {6}, false}, {1, 56, 2, decided, 1, 4, {6}, false},
-                          {1, 56, 1, dialog, 0, 0, {9}, true},  {-2, 0, 0, 0, 0, 0, {}, false}};
+                          {1, 56, 1, dialog, 0, 0, {9}, true},  {-2, 0, 0, 0, 0, 0, {}, false},
+                          {1, 56, 3, decided, 1, 5, {6}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.choice << " " << c.scroll << " " << c.cursor);
-        PlantList(9, c.scroll, c.cursor, {0, 0, 0, 2}); // entry 3 cannot be picked
+        // Entry 3 cannot be picked; entry 5's kind has its top bit set, and is not the locked kind.
+        PlantList(9, c.scroll, c.cursor, {0, 0, 0, 2, 0, 0x82});
         Plant32(kStepControl + kStepCurrent, 0);
         SetChoice(c.choice);
         panels.clear();

@@ -123,6 +123,34 @@ TEST_F(Ov2TextEntryTest, KeysInsertEraseCancelAndConfirm) {
     }
 }
 
+TEST_F(Ov2TextEntryTest, AKeyChangesTheTextItsLengthAndTheCursorOnly) {
+    struct Case {
+        std::string before;
+        u32 key;
+        std::vector<ChangedBytes> text; // the text's bytes and length the key changes
+        u32 length;
+    };
+    const Case cases[] = {{"AB", 'C', {Byte(kWork + kTextBytes + 2, 'C')}, 3},
+                          {"ABC", 128, {Byte(kWork + kTextBytes + 2, 0)}, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        SetText(c.before);
+        // The rest of the text buffer holds bytes of its own: a store past the text's end shows.
+        for (u32 i = static_cast<u32>(c.before.size()) + 1; i < 33; i++) Put8(kWork + kTextBytes + i, 0x60 + i);
+        SetPairB(0, 0);
+        Plant32(kCursor, 0x00FF00FF);
+        Put8(kDisplay + kStateTransferFlags, 0); // no canvas refresh asked yet
+        key = c.key;
+        auto watch = WatchMemory();
+        Call(Ov2TextEntryInput_routine, {});
+        std::vector<ChangedBytes> expected = c.text;
+        expected.push_back(Byte(kWork + kTextLength, c.length));
+        expected.push_back(Word(kCursor, (0x00FF00FF & 0xFE00FF00) | (10 + 12 * c.length) << 16 | 40));
+        expected.push_back(Byte(kDisplay + kStateTransferFlags, 1));
+        watch.ExpectChanges(expected);
+    }
+}
+
 TEST_F(Ov2TextEntryTest, KeysPassByLengthAndHexDigitsNamesWhenNotEmpty) {
     const std::string hex = "0123456789abcdefABCDEF0123456789";
     auto check = [&](u32 field, u32 flag, const std::string& text) {
@@ -183,6 +211,8 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
     const u32 next = PlantNext(0x0233E5B8);
     for (u32 k = 0; k < 4; k++) PlantNamedLoad(0x0233E650 + 8 * k, 0x0233E654 + 8 * k, k + 1);
     UseMapRows();
+    Ov2Double(Ov2SideIconsCreate_routine.address);
+    Plant32(kStepControl + kStepPairA, 1); // the side icon row is built
     const std::string name32(32, 'N');
     struct Case {
         u32 field, flag;
@@ -203,10 +233,14 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
         Fill(kSettingsEdit + kWorkName, 32, 0);
         for (size_t i = 0; i < c.stored.size(); i++) Put8(kSettingsEdit + kWorkName + i, c.stored[i]);
         SetPairB(c.field, c.flag);
-        for (u32 i = 0; i < 0x104; i += 2) Put16(kRegs + i, 0xF0), Put16(kRegs + 0x1000 + i, 0xF0);
+        for (u32 i = 0; i < 0x10C; i += 2) Put16(kRegs - 4 + i, 0xF0), Put16(kRegs + 0xFFC + i, 0xF0);
         Call(Ov2StepTextEntryLoad_routine, {});
         const u32 w = Peek32(kWorkVar);
         ASSERT_NE(w, 0u);
+        ExpectAllocation(w, kTextWorkBytes, 4);
+        ExpectCalls(Ov2SideIconsCreate_routine, {{2}});
+        EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{1, 0}, {0, 0}}))
+            << "the notice's canvas, then the entry's";
         EXPECT_EQ(String(w + kTextBytes, 32), c.text);
         EXPECT_EQ(Peek8(w + kTextLength), c.text.size());
         EXPECT_EQ(MapRows(), c.field + 9) << "the field's map rows";
@@ -219,6 +253,8 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
         EXPECT_EQ(Peek16(kRegs), 0xF2u) << "the sub engine's at priority 2";
         EXPECT_EQ(Peek16(kRegs + 0x1100), 0xF3u);
         EXPECT_EQ(Peek16(kRegs + 0x1102), 0xF3u);
+        for (u32 other : {kRegs + 0xFFE, kRegs + 0x1004, kRegs + 2, kRegs + 0x10FE, kRegs + 0x1104})
+            EXPECT_EQ(Peek16(other), 0xF0u) << std::hex << other << ": a neighbour keeps its priority";
         EXPECT_EQ(Peek32(w + kTextCanvas), kDisplay + kStateBgPanels);
         const u32 cursor = Peek32(w + kTextCursor);
         EXPECT_EQ(Peek16(cursor + kSprAttr2), 0xC00u | (0x100 + 62));

@@ -82,15 +82,17 @@ TEST_F(Ov2FilesTest, SixthCharacterTakesTheModeLetter) {
     EXPECT_EQ(String(kNameBuffer), std::string(5, 'n') + "B" + std::string(57, 'n')) << "cut to 63";
 }
 
-TEST_F(Ov2FilesTest, PlainFileIsReadWholeIntoAZeroedBlock) {
+TEST_F(Ov2FilesTest, PlainFileIsReadWholeIntoABlockOfItsSize) {
     files["a/b/font.dat"] = Pattern(0x51);
     PlantString(kNames, "a/b/font.dat");
     constexpr u32 kSize = 0x02101600;
     const u32 block = Call(Ov2FileLoad_routine, {kNames, kSize, 32}).r0;
-    EXPECT_EQ(block % 32, 0u);
+    ExpectAllocation(block, 0x51, 32);
     EXPECT_EQ(Peek32(kSize), 0x51u);
     EXPECT_EQ(Bytes(block, 0x51), Pattern(0x51));
-    EXPECT_EQ(Peek8(block + 0x51), 0u);
+    const auto reads = CallsTo(FsFileRead_routine.address);
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{reads[0].r1, reads[0].r2}), (std::vector<u32>{block, 0x51u})) << "the file whole";
     EXPECT_EQ(Used().size(), 1u);
     EXPECT_EQ(CountEntries(), 31u);
     EXPECT_EQ(CallsTo(FsFileClose_routine.address).size(), 1u);

@@ -61,7 +61,7 @@ TEST_F(Ov2DisplayStepTest, FadeLevelsFollowThePhaseAndEndOnTheFinalLevel) {
         PlantQueues(4);
         Fade(8, c.phase);
         Plant32(kRecordAVar, kRecord); // this record drives register A
-        Put16(kRegA, 0x80), Put16(kRegB, 0x80);
+        Put16(kRegA, 0x80), Put16(kRegB, 0x80), Put16(kRegB + 4, 0x0B0B);
         for (u32 step = 0; step < 8; step++) {
             Call(Ov2FadeStep_routine, {kEntry, kRecord});
             if (step < 7) {
@@ -72,7 +72,7 @@ TEST_F(Ov2DisplayStepTest, FadeLevelsFollowThePhaseAndEndOnTheFinalLevel) {
         EXPECT_EQ(Level(kRegA), c.final);
         EXPECT_EQ(Peek8(kRecord + 9), 0u);
         EXPECT_EQ(Released(), std::vector<u32>{kEntry}) << "the task ends itself in slot 1";
-        EXPECT_EQ(Peek16(kRegB + 4), 0u) << "the other register is untouched";
+        EXPECT_EQ(Peek16(kRegB + 4), 0x0B0Bu) << "the other register is untouched";
     }
     // Another record drives register B; past the limit it completes again.
     PlantQueues(4);

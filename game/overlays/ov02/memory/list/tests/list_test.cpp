@@ -95,6 +95,63 @@ TEST_F(Ov2ListTest, OneRecordInTwoListsThroughItsTwoLinks) {
     EXPECT_EQ(Members(kListB), (std::vector<u32>{Rec(0)}));
 }
 
+// Each change to a list writes the links it mends, the ends and the count, and nothing else.
+TEST_F(Ov2ListTest, EachChangeWritesOnlyTheLinksEndsAndCount) {
+    const auto link = [](u32 i) { return Rec(i) + kLink; };
+    struct Case {
+        const char* what;
+        u32 routine;
+        std::vector<u32> args;
+        std::vector<ChangedBytes> changes;
+    };
+    // The list holds records 0, 1, 2 (count 3); record 4 is not in it.
+    const Case cases[] = {
+        {"init",
+         Ov2ListInit_routine.address,
+         {kList, 0x8014},
+         {Zeros(kList + kListFirst, 8), Half(kList + kListCount, 0), Half(kList + kListLinkOffset, 0x8014)}},
+        {"append",
+         Ov2ListAppend_routine.address,
+         {kList, Rec(4)},
+         {Word(link(4) + kLinkPrev, Rec(2)), Word(link(4) + kLinkNext, 0), Word(link(2) + kLinkNext, Rec(4)),
+          Word(kList + kListLast, Rec(4)), Half(kList + kListCount, 4)}},
+        {"prepend",
+         Ov2ListPrepend_routine.address,
+         {kList, Rec(4)},
+         {Word(link(4) + kLinkPrev, 0), Word(link(4) + kLinkNext, Rec(0)), Word(link(0) + kLinkPrev, Rec(4)),
+          Word(kList + kListFirst, Rec(4)), Half(kList + kListCount, 4)}},
+        {"insert before 1",
+         Ov2ListInsertBefore_routine.address,
+         {kList, Rec(1), Rec(4)},
+         {Word(link(4) + kLinkPrev, Rec(0)), Word(link(4) + kLinkNext, Rec(1)), Word(link(0) + kLinkNext, Rec(4)),
+          Word(link(1) + kLinkPrev, Rec(4)), Half(kList + kListCount, 4)}},
+        {"remove 1",
+         Ov2ListRemove_routine.address,
+         {kList, Rec(1)},
+         {Word(link(0) + kLinkNext, Rec(2)), Word(link(2) + kLinkPrev, Rec(0)), Zeros(link(1), 8),
+          Half(kList + kListCount, 2)}},
+        {"remove the last",
+         Ov2ListRemove_routine.address,
+         {kList, Rec(2)},
+         {Word(link(1) + kLinkNext, 0), Word(kList + kListLast, Rec(1)), Zeros(link(2), 8),
+          Half(kList + kListCount, 2)}},
+        {"remove the first",
+         Ov2ListRemove_routine.address,
+         {kList, Rec(0)},
+         {Word(kList + kListFirst, Rec(1)), Word(link(1) + kLinkPrev, 0), Zeros(link(0), 8),
+          Half(kList + kListCount, 2)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fill(kRecords, 0x200, 0xCC), Fill(kList, 16, 0xDD);
+        Call(Ov2ListInit_routine, {kList, kLink});
+        for (u32 i = 0; i < 3; i++) Append(kList, Rec(i));
+        auto watch = WatchMemory();
+        CallWith(c.routine, c.args);
+        watch.ExpectChanges(c.changes);
+    }
+}
+
 TEST_F(Ov2ListTest, LinkOffsetIsAnUnsignedHalfword) {
     // A link 0x8004 bytes into its record: removal mends the neighbours there, not 32 KiB below.
     Call(Ov2ListInit_routine, {kListB, 0x8004});

@@ -42,6 +42,19 @@ TEST_F(Ov2RingTest, IndicesWrapAroundTheCapacity) {
     EXPECT_EQ(Peek8(kRing + kRingBottom), 3u) << "the bottom never moves";
 }
 
+TEST_F(Ov2RingTest, PushWritesItsSlotAndTheTopPopTheTopOnly) {
+    PlantRing(kRing, 5, {0xA0, 0xA1});
+    for (u32 i = 2; i < 5; i++) Plant32(kRing + kRingSlots + 4 * i, 0x5A5A0000 + i);
+    {
+        auto watch = WatchMemory();
+        Push(0xA2);
+        watch.ExpectChanges({Word(kRing + kRingSlots + 8, 0xA2), Byte(kRing + kRingTop, 3)});
+    }
+    auto watch = WatchMemory();
+    EXPECT_EQ(Pop(), 0xA2u);
+    watch.ExpectChanges({Byte(kRing + kRingTop, 2)}); // the slot keeps its word
+}
+
 TEST_F(Ov2RingTest, RingOfThirtyThreeHoldsThirtyTwo) {
     PlantRing(kRing, 33, {});
     for (u32 i = 0; i < 32; i++) Push(0xC000 + i);
@@ -158,6 +171,19 @@ TEST_F(Ov2TaskPostTest, NodesAreOrderedByPriorityAndEqualOnesByPosting) {
     EXPECT_EQ(Peek8(a + kTaskFlag), 0u);
     EXPECT_EQ(a, kQueueData + kQueueDataBytes + 3 * 20) << "the free ring's top node";
     EXPECT_EQ(Ie(), 0x3Fu);
+}
+
+TEST_F(Ov2TaskPostTest, APostWritesTheNodeItsNeighboursLinksAndTheFreeRingOnly) {
+    const u32 a = Post(1, 0x0234A000, 11, 120);
+    const u32 Q = QueueAt(1), ring = Peek32(Q + kQueueRing);
+    const u32 top = Peek8(ring + kRingTop), n = Peek32(ring + kRingSlots + 4 * (top - 1)); // the free ring's top
+    // Priority 100 goes in front of a: between the head sentinel and a.
+    auto watch = WatchMemory();
+    EXPECT_EQ(Post(1, 0x0234A100, 22, 100), n);
+    watch.ExpectChanges({Byte(ring + kRingTop, top - 1), Word(n + kTaskPrev, Q + kQueueHead), Word(n + kTaskNext, a),
+                         Word(n + kTaskRoutine, 0x0234A100), Word(n + kTaskArg, 22), Byte(n + kTaskPriority, 100),
+                         Byte(n + kTaskFlag, 0), Word(Q + kQueueHead + kTaskNext, n), Word(a + kTaskPrev, n)});
+    EXPECT_EQ(Ie(), 0x3Fu) << "the V-blank masked and given back";
 }
 
 TEST_F(Ov2TaskPostTest, CoreKeepsTheFlagByteAndThePriorityLowByte) {

@@ -67,7 +67,7 @@ TEST_F(Ov2LibraryEntriesTest, RequestCarriesTheIdentityParametersAndHardwareAddr
     Call(Ov2TlibRequestStart_routine, {});
     const u32 q = Request();
     ASSERT_NE(q, 0u);
-    EXPECT_EQ(Peek32(q - 16 + kMemSize), 0x26Cu);
+    ExpectAllocation(q, 0x26C, 4);
     EXPECT_EQ(Peek8(kGlobal), 0u);
     EXPECT_EQ(Peek16(q), 3u);
     EXPECT_EQ(Peek8(q + 2), 5u);
@@ -192,8 +192,8 @@ TEST_F(Ov2LibraryEntriesTest, WorkerStartsOnAHighBlockAndIsWaitedFor) {
     const u32 block = Peek32(kWorkerGlobal);
     ASSERT_EQ(Blocks(kArena + kHeapUsedList).size(), 1u);
     EXPECT_EQ(Blocks(kArena + kHeapUsedList)[0].header, block - 16);
-    EXPECT_EQ(Blocks(kArena + kHeapUsedList)[0].attr & 0x8000, 0x8000u) << "from the high end";
-    EXPECT_EQ(Peek32(block), 0u);
+    ExpectAllocation(block, 12, -4); // from the high end
+    EXPECT_EQ(Bytes(block, 12), std::vector<u8>(12, 0)) << "cleared";
     EXPECT_EQ(CallsTo(SysThreadSleep_routine.address).size(), 1u);
     Ov2Fake(TlibWorkerStop_routine.address, [](u32*) { return 1u; });
     Call(Ov2SetupWorkerWait_routine, {});

@@ -85,7 +85,9 @@ protected:
 
 TEST_F(TlibCipherTest, ScrambleOfZerosIsTheRoundOneMaskThenTheRoundZeroMask) {
     for (const std::string key : {"Gloam!", "K", "reach"}) {
+        allocated.clear();
         const Bytes_ out = Scramble(Bytes_(8, 0), key);
+        EXPECT_EQ(allocated, (std::vector<u32>{4, 8})) << "the mask of half the length, then the swap's block";
         const size_t n = key.size();
         for (u32 j = 0; j < 4; j++) {
             EXPECT_EQ(out[j], j ^ static_cast<u8>(key[(1 + j) % n])) << key << " " << j;
@@ -115,6 +117,15 @@ TEST_F(TlibCipherTest, ScrambleRefusesWhenAWorkBlockIsMissing) {
         EXPECT_EQ(Bytes(kBuf, 8), Pattern(8, 1));
         EXPECT_EQ(freed, missing == 2 ? std::vector<u32>{0x02170100} : std::vector<u32>{});
     }
+    // The half length is a signed quotient rounded toward zero: -7 asks for a mask of -3.
+    std::vector<u32> sizes;
+    Fake(kAllocFn, [&](u32* r) {
+        sizes.push_back(r[0]);
+        return 0u;
+    });
+    for (u32 length : {7u, static_cast<u32>(-7)})
+        EXPECT_EQ(Call(TlibIdentityScramble_routine, {kBuf, length, kKeyText, 6}).r0, ~0u);
+    EXPECT_EQ(sizes, (std::vector<u32>{3, static_cast<u32>(-3)}));
 }
 
 TEST_F(TlibCipherTest, CheckByteIsTheLowByteOfTheCrc32) {
@@ -140,7 +151,9 @@ TEST_F(TlibCipherTest, BodiesRoundTripThroughTheCipherAtEveryPermutationSize) {
         const Bytes_ plain = Pattern(n, n);
         PlantBytes(kPlain, plain);
         Fill(kCipher, n + 4, 0);
+        allocated.clear();
         EXPECT_EQ(Call(TlibBodyEncrypt_routine, {kPlain, kCipher, n, kCheck}, {kPrefix, kIdentity, 8}).r0, 0u);
+        EXPECT_EQ(allocated, std::vector<u32>{n}) << "the n-entry permutation";
         EXPECT_EQ(Peek8(kCheck), Crc32Model(plain) & 0xFF);
         Bytes_ key = Bytes(kPrefix, 2);
         const Bytes_ id = Bytes(kIdentity, 8);
@@ -154,6 +167,7 @@ TEST_F(TlibCipherTest, BodiesRoundTripThroughTheCipherAtEveryPermutationSize) {
             EXPECT_NE(Bytes(kCipher, n), plain);
         Fill(kOut, n, 0xEE);
         EXPECT_EQ(Call(TlibBodyDecrypt_routine, {kCipher, kOut, n, Peek8(kCheck)}, {kPrefix, kIdentity, 8}).r0, 0u);
+        EXPECT_EQ(allocated, (std::vector<u32>{n, n}));
         EXPECT_EQ(Bytes(kOut, n), plain);
         EXPECT_TRUE(live.empty());
     }

@@ -17,6 +17,25 @@
 namespace peertest {
 using namespace ov02test;
 
+// The end of a Thumb routine whose case code a test stands in for, as its
+// epilogue runs it: `locals` bytes dropped, the low registers of `saved`
+// popped in order, then the pushed return address when it pushed LR (else
+// back to LR). The saved registers must come back as the caller had them.
+struct Epilogue {
+    u32 locals, saved;
+    bool pushedLr;
+};
+inline void FinishAs(const Epilogue& e) {
+    u32* r = recomp.regs;
+    r[fen::SP] += e.locals;
+    for (int i = 0; i < 8; i++)
+        if (e.saved >> i & 1) r[i] = RecompRead32(r[fen::SP]), r[fen::SP] += 4;
+    if (!e.pushedLr) return fen::ReturnToLr();
+    const u32 pc = RecompRead32(r[fen::SP]);
+    r[fen::SP] += 4;
+    fen::ReturnTo(pc);
+}
+
 class PeerTest : public Ov2Test {
 protected:
     static constexpr u32 kCore = 0x02120000, kLinkFlags = 0x02120100, kStage = 0x02120140, kBlock8 = 0x02120160,
@@ -31,7 +50,7 @@ protected:
 
     void SetUp() override {
         Ov2Test::SetUp();
-        Fill(kCore, 0x400, 0);
+        Fill(kCore, 0x400, 0xA9);
         for (u32 pool : {kStepCorePool, kReleaseCorePool, kInitCorePool, kErrorSetCorePool, kErrorGetCorePool})
             Plant32(pool, kCore);
         Plant32(kInitBlock8Pool, kBlock8), Plant32(kInitBlock28Pool, kBlock28);

@@ -78,13 +78,14 @@ TEST_F(TlibRequestTest, StepRefusesBadRequestsWithStatus15BeforeAnyAllocation) {
 TEST_F(TlibRequestTest, StepRefusesWhenTheReceiveBufferCannotBeHad) {
     PlantRequest();
     Returns(kAllocFn, 0);
-    Plant32(kCore + kCoreScanList, 0x02170000);
+    Plant32(kCore + kCoreScanList, 0x02170000), Plant32(kCore + kCoreJoinBuffer, 0); // a scan list, no join buffer
+    Plant32(kCore + kCorePayload, 0x5A5A5A5A);
     Returns(kFreeFn, 0);
     EXPECT_EQ(Call(TlibMessageStep_routine, {kRequest}).r0, ~0u);
     EXPECT_EQ(Peek8(kRequest + kTlibReqStatus), kTlibStatusFailed);
-    EXPECT_EQ(Peek32(kCore + kCorePayload), 0u) << "the dispatcher never took the request";
+    EXPECT_EQ(Peek32(kCore + kCorePayload), 0x5A5A5A5Au) << "the dispatcher never took the request";
     EXPECT_EQ(Peek32(kCore + kCoreScanList), 0u) << "the buffers are released on the refusal";
-    EXPECT_EQ(CallsTo(kFreeFn).at(0).r0, 0x02170000u);
+    ExpectCalls(kFreeFn, {{0x02170000}});
 }
 
 TEST_F(TlibRequestTest, BuffersReleaseFreesTheJoinBufferThenTheScanList) {

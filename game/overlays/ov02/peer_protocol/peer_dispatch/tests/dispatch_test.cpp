@@ -191,7 +191,12 @@ protected:
 };
 
 TEST_F(TlibDispatchTest, ARequestRunsThroughBothNetworksToTheResult) {
+    allocated.clear();
     EXPECT_EQ(Run(), 0u);
+    // Each join loop's 88-byte join buffer, the state-1 switch's 88-byte scan-list block before its
+    // scan; the scans' own lists (the double's) between them.
+    const u32 list = 4 + kApEntryBytes * 4;
+    EXPECT_EQ(allocated, (std::vector<u32>{list, 88, 88, list, 88, list, 88}));
     EXPECT_EQ(Status(), 0u);
     EXPECT_EQ(sends, (std::vector<u32>{0, 1, 2}));
     EXPECT_EQ(sendSockets, (std::vector<u32>{3, 4, 5}));

@@ -134,17 +134,21 @@ TEST_F(TlibRepliesTest, CipheredBodiesAreDecipheredInPlaceOrRefused) {
         u32 check, receivedCut;
         bool noMemory;
         u32 result, error;
+        std::vector<u32> sizes; // the blocks asked for
     };
-    for (const Case& c :
-         {Case{"good", check, 0, false, 0, 1}, Case{"wrong check byte", check ^ 0x40, 0, false, 200, 18},
-          Case{"no permutation block", check, 0, true, 100, 2},
-          Case{"length beyond the datagram", check, 1, false, 200, 1}}) {
+    // The identity's two scramble blocks (4 and 8 bytes) come first; then the plaintext's block of
+    // the body's length and the decipher's permutation of as many entries.
+    for (const Case& c : {Case{"good", check, 0, false, 0, 1, {4, 8, 8, 8}},
+                          Case{"wrong check byte", check ^ 0x40, 0, false, 200, 18, {4, 8, 8, 8}},
+                          Case{"no permutation block", check, 0, true, 100, 2, {4, 8, 8}},
+                          Case{"length beyond the datagram", check, 1, false, 200, 1, {4, 8}}}) {
         SCOPED_TRACE(c.what);
         Plant32(kCore + kCoreLastError, 1);
         Fake(kAllocFn, [next = 0x02178000u](u32*) mutable { return next += 0x400; });
         PlantDatagram(0x2000, peer, body, 1, c.check);
-        // The identity's two scramble blocks come first; then the body's blocks.
-        Fake(kAllocFn, [c, n = 0u, next = 0x02170000u](u32*) mutable {
+        std::vector<u32> sizes;
+        Fake(kAllocFn, [&sizes, c, n = 0u, next = 0x02170000u](u32* r) mutable {
+            sizes.push_back(r[0]);
             next += 0x400;
             return c.noMemory && ++n > 2 ? 0u : next;
         });
@@ -154,6 +158,7 @@ TEST_F(TlibRepliesTest, CipheredBodiesAreDecipheredInPlaceOrRefused) {
         }
         EXPECT_EQ(Call(TlibPacketCheck_routine, {kMsg + kRecvDatagram}).r0, c.result);
         EXPECT_EQ(Peek32(kCore + kCoreLastError), c.error);
+        EXPECT_EQ(sizes, c.sizes);
         if (c.result == 0) {
             EXPECT_EQ(Bytes(kMsg + kRecvDatagram + 24, 8), plain);
             EXPECT_EQ(Peek8(kMsg + kRecvDatagram + 10) << 8 | Peek8(kMsg + kRecvDatagram + 11), 8u);

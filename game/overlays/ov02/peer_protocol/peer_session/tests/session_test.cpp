@@ -86,13 +86,16 @@ protected:
     void Table(u32 table, u32 target, u32 count) {
         for (u32 m = 0; m < count; m++) Put16(table + 2 * m, kCaseTarget - target);
     }
-    // The case code: notes its registers and returns as the routine would.
+    // The case code: notes its registers and returns as the routine would, through the
+    // epilogue of the routine it continues.
     static void CaseCode() {
         u32* r = recomp.regs;
         caseRegs.push_back({r[0], r[4], r[5], r[6], r[7], r[fen::SP]});
+        FinishAs(epilogue);
         r[0] = 0x77;
-        fen::ReturnToLr();
     }
+    static constexpr u32 kR3ToR7 = 0xF8, kR4ToR7 = 0xF0;
+    static inline Epilogue epilogue;
     u32 QueueCount() { return Peek32(kQueue + 28); }
 
     static inline std::vector<std::vector<u32>> caseRegs;
@@ -123,6 +126,7 @@ TEST_F(TlibSessionTest, SessionStartStoresTheCallbacksAndRunsItsMessages) {
         Table(0x02330116, 0x02330118, 16);
         messages = c.messages, answer = c.driverAnswer;
         if (c.allocFails) Returns(kAllocFn, 0);
+        epilogue = {0, kR3ToR7, true};
         const u32 result = Call(TlibSessionStartA_routine, {c.alloc, c.free}).r0;
         EXPECT_EQ(Peek32(kQueue + 20), 4u) << "the queue is set up first";
         EXPECT_EQ(Peek32(kQueue + 16), kQueueBuffer);
@@ -153,6 +157,7 @@ TEST_F(TlibSessionTest, SessionStartStoresTheCallbacksAndRunsItsMessages) {
 
 TEST_F(TlibSessionTest, SessionCloseClosesLayerAAndClearsTheCallbacks) {
     Table(0x023301A2, 0x023301A4, 21);
+    epilogue = {0, kR3ToR7, true};
     Plant32(kBlock, kAllocFn), Plant32(kBlock + 12, kFreeFn);
     InitQueue();
     Plant32(kConnA + 0x18, 3);
@@ -194,6 +199,7 @@ TEST_F(TlibSessionTest, LinkEndWaitTakesOneMessage) {
 
 TEST_F(TlibSessionTest, ScanRequestArmsItsAlarmAndCleansUpOutsideTheTable) {
     Table(0x023302B6, 0x023302B8, 20);
+    epilogue = {0x44, kR4ToR7, true};
     struct Case {
         const char* what;
         u32 state;
@@ -251,6 +257,7 @@ TEST_F(TlibSessionTest, ScanRequestArmsItsAlarmAndCleansUpOutsideTheTable) {
 
 TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
     Table(0x02330470, 0x02330472, 20);
+    epilogue = {0x40, kR3ToR7, true};
     PlantString(kParams + kJoinName, "GLOAM-LINK");
     Plant32(kParams + kJoinNameLength, 10);
     PlantBytes(kParams + kJoinKey, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
@@ -272,7 +279,6 @@ TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
         Plant32(kParams + kJoinMode, c.mode), Plant32(kParams + kJoinKeyLength, c.keyLength);
         Plant32(kConnA + 0x18, c.state);
         messages = c.messages, caseRegs.clear();
-        nds->arm9.R[5] = 0x1234;
         EXPECT_EQ(Call(TlibJoinRequest_routine, {kParams, kCounted}).r0, c.result);
         if (c.kind == 0) {
             EXPECT_EQ(Bytes(kSettings, 96), Bytes_(96, 0)) << "settings cleared, nothing more";
@@ -288,7 +294,9 @@ TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
         }
         if (c.caseCode) {
             ASSERT_EQ(caseRegs.size(), 1u);
-            const u32 mode = c.mode == 0 ? 0xB0000 : c.mode == 1 ? 0xF0000 : 0x1234 | 0x30000;
+            const u32 mode = c.mode == 0   ? 0xB0000
+                             : c.mode == 1 ? 0xF0000
+                                           : KeptValue(5) | 0x30000; // the caller's r5
             EXPECT_EQ(std::vector<u32>(caseRegs[0].begin() + 1, caseRegs[0].begin() + 5),
                       (std::vector<u32>{1, mode, 0, kParams}));
         }

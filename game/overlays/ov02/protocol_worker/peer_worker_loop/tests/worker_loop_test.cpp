@@ -42,13 +42,15 @@ protected:
         AddRows({RegistryEntry{kCaseTarget, 1, 2, 0, 0, &CaseCode}});
         caseRegs.clear();
     }
+    // The case code: notes its registers and returns through the epilogue of the routine it continues.
     static void CaseCode() {
         u32* r = recomp.regs;
         caseRegs = {r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[fen::LR], r[fen::SP]};
+        FinishAs(epilogue);
         r[0] = 0x33;
-        fen::ReturnToLr();
     }
     static inline std::vector<u32> caseRegs;
+    static inline Epilogue epilogue;
     std::vector<std::vector<u32>> reports;
     std::vector<u32> sleeps;
     size_t stopAfter = 0;
@@ -92,6 +94,7 @@ TEST_F(TlibWorkerLoopTest, HexDecodeTakesLowerCaseLettersAndHandsDigitsOver) {
     EXPECT_TRUE(caseRegs.empty());
     for (u32 ch = '0'; ch < '0' + 23; ch++) Put16(0x023321B6 + 2 * (ch - '0'), kCaseTarget - 0x023321B8);
     PlantString(kText, "ab7f");
+    epilogue = {0, 0xF0, false}; // push {r4-r7}; a leaf
     EXPECT_EQ(Call(TlibHexDecode_routine, {kOut, kText, 4}).r0, 0x33u);
     ASSERT_EQ(caseRegs.size(), 10u);
     EXPECT_EQ(std::vector<u32>(caseRegs.begin(), caseRegs.begin() + 8),
@@ -113,6 +116,7 @@ TEST_F(TlibWorkerLoopTest, StateSelectCopiesTheTextAndRefusesStatesAbove3) {
     }
     for (u32 k = 0; k < 4; k++) Put16(0x0233225E + 2 * k, kCaseTarget - 0x02332260);
     Plant32(state, 2);
+    epilogue = {40, 0xF8, true}; // push {r3-r7, lr}, 40 bytes of locals
     EXPECT_EQ(Call(TlibStateSelect_routine, {}).r0, 0x33u);
     EXPECT_EQ(caseRegs[0], kCaseTarget - 0x02332260);
     EXPECT_EQ(caseRegs[1], state);
@@ -133,6 +137,7 @@ TEST_F(TlibWorkerLoopTest, TheLoopPollsUntilStoppedAndHandsStatesOver) {
     // A state of the table goes to its case code with the frame set up.
     for (u32 s = 0; s < 11; s++) Put16(0x023323F6 + 2 * s, kCaseTarget - 0x023323F8);
     Plant32(kControl + 16, 0), sleeps.clear(), stopAfter = 0, stateAfterSleep = 4;
+    epilogue = {44, 0xF0, true}; // push {r4-r7, lr}, 44 bytes of locals
     EXPECT_EQ(Call(TlibWorkerLoop_routine, {}).r0, 0x33u);
     ASSERT_EQ(caseRegs.size(), 10u);
     EXPECT_EQ(caseRegs[0], kCaseTarget - 0x023323F8);

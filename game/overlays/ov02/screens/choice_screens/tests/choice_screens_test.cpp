@@ -164,7 +164,9 @@ TEST_F(Ov2ChoiceScreensTest, TwoWayFadeOutAndCloseByTheKeptChoice) {
 
 TEST_F(Ov2ChoiceScreensTest, QuestionLoadsClearsItsFlagAndClosesByTheConfirm) {
     Put8(kConfirmed, 1);
+    BuildSideIcons();
     Run(0x02345DC8);
+    ExpectCalls(Ov2SideIconsCreate_routine, {{1}});
     EXPECT_EQ(Peek8(kConfirmed), 0u);
     EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address).at(0).r0, 8u);
     EXPECT_EQ(CallsTo(Ov2NoticeShow_routine.address).at(0).r0, 0x38u);
@@ -197,6 +199,10 @@ TEST_F(Ov2ChoiceScreensTest, QuestionLoadsClearsItsFlagAndClosesByTheConfirm) {
         EXPECT_EQ(PairA(), (std::vector<u32>{2, 1}));
         EXPECT_EQ(Named(), Marker(confirmed == 0 ? 0x0234614C : 0x02346150));
     }
+}
+
+TEST_F(Ov2ChoiceScreensTest, LoadRoutineNamesItsResourcesAndRaisesItsPlanes) {
+    ExpectLoadRoutine(0x02345E18, {0x02345EA0, 0x02345EA8, 0x02345EB0}, 0x02345EB8, 0x02345EBC, true);
 }
 
 } // namespace

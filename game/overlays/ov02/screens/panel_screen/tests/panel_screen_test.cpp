@@ -99,5 +99,9 @@ TEST_F(Ov2PanelScreenTest, SlotClearWaitAndCloseKeepTheSubDisplay) {
     EXPECT_EQ(Named(), Marker(0x02345BB8));
 }
 
+TEST_F(Ov2PanelScreenTest, LoadRoutineNamesItsResourcesAndRaisesItsPlanes) {
+    ExpectLoadRoutine(0x023459C0, {0x02345A1C}, 0x02345A24, 0x02345A28, false);
+}
+
 } // namespace
 } // namespace panel_screen_test

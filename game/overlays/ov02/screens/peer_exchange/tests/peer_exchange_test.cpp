@@ -78,7 +78,9 @@ protected:
 
 TEST_F(Ov2PeerExchangeTest, LoadStartsTheRequestAfterTheScreen) {
     Plant32(kRecord, 0x00370000);
+    BuildSideIcons();
     Run(kLoad);
+    ExpectCalls(Ov2SideIconsCreate_routine, {{2}});
     EXPECT_EQ(Peek16(kRecord + 2), 0u) << "the timeout counter";
     const auto notice = CallsTo(Ov2NoticeShow_routine.address);
     ASSERT_EQ(notice.size(), 1u);
@@ -286,6 +288,10 @@ TEST_F(Ov2PeerExchangeTest, InnerFramePollsAndRunsTheCancel) {
     EXPECT_EQ(Peek16(kInput + kInputPressed), 0x0401u);
     EXPECT_EQ(Released(), (std::vector<u32>{h}));
     EXPECT_EQ(Named(), Marker(0x0233CA94));
+}
+
+TEST_F(Ov2PeerExchangeTest, LoadRoutineNamesItsResourcesAndRaisesItsPlanes) {
+    ExpectLoadRoutine(0x0233C7BC, {0x0233C844, 0x0233C84C, 0x0233C854}, 0x0233C85C, 0x0233C860, true);
 }
 
 } // namespace

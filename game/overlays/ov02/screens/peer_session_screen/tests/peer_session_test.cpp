@@ -64,7 +64,9 @@ TEST_F(Ov2PeerSessionTest, LoadShowsTheOwnersNameAndStartsTheSession) {
         Put8(kOutcome, kPeerCancelled);
         SetOwnerName(c.name);
         Fill(kStackTop - 0x100, 0x100, 0xEE); // the frame's leftovers
+        BuildSideIcons();
         Run(kLoad);
+        ExpectCalls(Ov2SideIconsCreate_routine, {{2}});
         EXPECT_EQ(Outcome(), kPeerNone);
         std::vector<u8> expect(24, 0);
         for (size_t i = 0; i < c.name.size(); i++) expect[2 * i] = static_cast<u8>(c.name[i]);
@@ -250,6 +252,10 @@ TEST_F(Ov2PeerSessionTest, CloseWaitsForTheMainFadeAndTheBar) {
     EXPECT_EQ(Named(), kNoStep);
     EXPECT_EQ(StopsSent(), std::vector<u32>{});
     EXPECT_NE(BlockB(), 0u);
+}
+
+TEST_F(Ov2PeerSessionTest, LoadRoutineNamesItsResourcesAndRaisesItsPlanes) {
+    ExpectLoadRoutine(0x02346208, {0x02346290, 0x02346298, 0x023462A0}, 0x023462A8, 0x023462AC, true);
 }
 
 } // namespace

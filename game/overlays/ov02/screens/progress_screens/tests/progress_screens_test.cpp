@@ -217,8 +217,10 @@ TEST_F(Ov2ProgressScreensTest, LoadFadeInAndFadeWaitByScreen) {
         ForgetCalls(), ResetNamed();
         SetBusy(1, false), SetBusy(0, false);
         Put8(kFlag, 1);
+        BuildSideIcons();
         Run(s.load);
         SCOPED_TRACE(s.name);
+        ExpectCalls(Ov2SideIconsCreate_routine, s.name == 'C' ? std::vector<ArgList>{{2}} : std::vector<ArgList>{});
         EXPECT_EQ(F(), 0u);
         EXPECT_EQ(Count(Ov2NameLoad_routine.address), s.name == 'C' ? 3u : 1u);
         EXPECT_EQ(Count(Ov2CopyNamedA_routine.address), 1u);
@@ -303,6 +305,12 @@ TEST_F(Ov2ProgressScreensTest, FadeOutAndCloseByScreenAndFlag) {
         EXPECT_EQ(PairA(), (c.flag == 0 ? std::vector<u32>{2, 1} : std::vector<u32>{0, 0}));
         EXPECT_EQ(Named(), Marker(c.flag == 0 ? s.closeFailedNext : s.closeDoneNext));
     }
+}
+
+TEST_F(Ov2ProgressScreensTest, LoadRoutinesNameTheirResourcesAndRaiseTheirPlanes) {
+    ExpectLoadRoutine(0x02342A24, {0x02342A94}, 0x02342A9C, 0x02342AA0, true);
+    ExpectLoadRoutine(0x02342E3C, {0x02342EAC}, 0x02342EB4, 0x02342EB8, true);
+    ExpectLoadRoutine(0x023434B4, {0x0234353C, 0x02343544, 0x0234354C}, 0x02343554, 0x02343558, true);
 }
 
 } // namespace

@@ -52,7 +52,9 @@ TEST_F(Ov2SearchScreenTest, LoadClearsTheRecordLoadsTheScreenAndStartsTheSession
     Plant32(0x023439D4, kRegA), Plant32(0x023439D8, kRegB);
     for (u32 reg : {kRegA, kRegA + 2, kRegA - 0x1000, kRegB, kRegB + 2}) Put16(reg, 0x1C00);
     Put16(kRegA + 4, 0x1C00);
+    BuildSideIcons();
     Run(kLoad);
+    ExpectCalls(Ov2SideIconsCreate_routine, {{2}});
 
     EXPECT_EQ(Outcome(), 0u);
     EXPECT_EQ(Peek16(kRecord + kSearchFrames), 0u);
@@ -290,6 +292,10 @@ TEST_F(Ov2SearchScreenTest, SlotAndClearWaitFollowThePanel) {
     PanelGone();
     Run(kClearWait);
     EXPECT_EQ(Named(), Marker(0x02343DAC));
+}
+
+TEST_F(Ov2SearchScreenTest, LoadRoutineNamesItsResourcesAndRaisesItsPlanes) {
+    ExpectLoadRoutine(0x02343934, {0x023439BC, 0x023439C4, 0x023439CC}, 0x023439D4, 0x023439D8, true);
 }
 
 } // namespace

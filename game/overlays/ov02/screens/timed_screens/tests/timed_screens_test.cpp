@@ -221,5 +221,11 @@ TEST_F(Ov2TimedScreensTest, The180FrameDisplaysCloseFollowsTheLocAndTheSecondClo
     }
 }
 
+TEST_F(Ov2TimedScreensTest, LoadRoutinesNameTheirResourceAndRaiseTheirPlanes) {
+    ExpectLoadRoutine(0x0233BA4C, {0x0233BAA8}, 0x0233BAB0, 0x0233BAB4, false);
+    ExpectLoadRoutine(0x0233CD34, {0x0233CD90}, 0x0233CD98, 0x0233CD9C, false);
+    ExpectLoadRoutine(0x02345724, {0x02345780}, 0x02345788, 0x0234578C, false);
+}
+
 } // namespace
 } // namespace timed_screens_test

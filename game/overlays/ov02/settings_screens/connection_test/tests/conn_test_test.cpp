@@ -145,12 +145,14 @@ TEST_F(Ov2ConnTestTest, CloseStopsTheManagerResetsTheIdentitiesAndLeavesByTheRes
     Call(Ov2Step_02345588_routine, {});
     Call(Ov2Step_02345588_routine, {});
     EXPECT_EQ(NextStep(), 0u) << "asks again each frame";
-    EXPECT_EQ(Peek8(kSettings + 240), 0u);
+    EXPECT_EQ(Peek8(kSettings + 240), 0xABu) << "the settings block as it was";
     Call(Ov2Step_02345588_routine, {});
     EXPECT_EQ(Count(ConnMgrRequestStop_routine.address), 3u);
-    EXPECT_EQ(Bytes(kSettings + 240, 15), (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0}));
-    EXPECT_EQ(Bytes(kSettings + 496, 15), (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0}));
-    EXPECT_EQ(Peek8(kSettings + 239), 0u);
+    // Fourteen bytes each, their neighbours as the block held them.
+    EXPECT_EQ(Bytes(kSettings + 240, 15), (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xAB}));
+    EXPECT_EQ(Bytes(kSettings + 496, 15), (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xAB}));
+    EXPECT_EQ(Peek8(kSettings + 239), 0xABu);
+    EXPECT_EQ(Peek8(kSettings + 495), 0xABu);
     const auto release = CallsTo(kPanelRelease);
     ASSERT_EQ(release.size(), 1u) << "the main screen's canvas ended";
     EXPECT_EQ((std::vector<u32>{release[0].r0, release[0].r1}),
@@ -172,7 +174,10 @@ TEST_F(Ov2ConnTestTest, LoadAndFadeInDependOnTheHandOver) {
         HandOver(loc);
         ForgetCalls(), cues.clear(), notices.clear(), boxes.clear();
         Put8(kNoticeFlag, 0);
+        Ov2Double(Ov2SideIconsCreate_routine.address);
+        Plant32(kStepControl + kStepPairA, 1); // the side icon row is built
         Call(Ov2Step_023452A8_routine, {});
+        ExpectCalls(Ov2SideIconsCreate_routine, {{2}});
         EXPECT_EQ(Reg(13), kStackTop) << "the caller's stack pointer back as it was";
         EXPECT_EQ(Peek8(kState + kConnTestDone), 0u);
         EXPECT_EQ(notices.size(), loc == 0 ? 1u : 0u) << "the title on a fresh visit only";

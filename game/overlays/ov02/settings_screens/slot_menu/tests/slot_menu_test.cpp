@@ -459,17 +459,24 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
     PlantNamedLoad(kNoticeLoadNamePool, kNoticeLoaderPool, 0);
     Ov2Fake(Ov2BgCanvasOpen_routine.address,
             [](u32* r) { return kDisplayBlock + kStateBgPanels + kTextPanelBytes * r[0]; });
-    const std::string name = "slm/slot_menu_file.bin"; // 22 bytes, no terminator among them
-    PlantString(0x02136100, name + "tail");
+    // 21 characters and the terminator: the 22 bytes copied (a shorter copy leaves the stack's own
+    // bytes in place of the terminator).
+    const std::string name = "slm/slotmenu_file.bin";
+    PlantString(0x02136100, name), PlantString(0x02136100 + 22, "tail");
     files[WithLetter(name)] = file;
     Plant32(0x02343EF0, 0x02136100);
     constexpr u32 kA = 0x02136200, kB = 0x02136300;
     Plant32(0x02343F18, kA), Plant32(0x02343F1C, kB);
     for (u32 reg : {kA, kA + 2, kB, kB + 2}) Put16(reg, 0x0100);
     SetItem(5);
+    Ov2Double(Ov2SideIconsCreate_routine.address);
+    Plant32(kStepControl + kStepPairA, 1); // the side icon row is built
     Call(Ov2Step_02343DB0_routine, {});
+    ExpectCalls(Ov2SideIconsCreate_routine, {{0}});
     const u32 w = Peek32(kState + kSlotWork);
-    EXPECT_EQ(Bytes(Peek32(w + kSmFile), 96), file) << "the file under the 22 bytes of the name";
+    ExpectAllocation(w, kSmWorkBytes, 4);
+    EXPECT_EQ(Peek8(w + kSmOutcome), 0u) << "no outcome yet";
+    EXPECT_EQ(Bytes(Peek32(w + kSmFile), 96), file) << "the file under the name's 22 bytes";
     EXPECT_EQ(FileCount(), 15u);
     EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 4, 0})) << "four, then the notice's graphics";
     EXPECT_EQ((std::vector<u32>{Peek16(kA), Peek16(kA + 2), Peek16(kB), Peek16(kB + 2)}),

@@ -70,9 +70,11 @@ protected:
         Plant32(0x02347528, kSettingsGlobal), Plant32(kSettingsGlobal, kSettings);
         Fill(kSettings, 0x500, 0);
         Plant32(kStepCurrentAddress, kNoStep);
-        // The planes and the frame delay run for real, their calls recorded.
+        // The planes and the frame delay run for real, their calls recorded; the sub engine's display
+        // control in RAM for its register, nothing shown as the register starts.
         Plant32(kSubDisplayControlShowPool, kSubDisplayControl),
             Plant32(kSubDisplayControlHidePool, kSubDisplayControl);
+        Plant32(kSubDisplayControl, 0);
         Plant32(kFrameDelayRecordPool, kFadeGlobal), Plant32(kFrameDelayTaskPool, 0x0234DB40);
         Recorded<Ov2SetVisiblePlanes>(Ov2SetVisiblePlanes_routine.address);
         Recorded<Ov2ClearVisiblePlanes>(Ov2ClearVisiblePlanes_routine.address);
@@ -517,6 +519,35 @@ protected:
     std::vector<u32> PairA() { return {Peek32(kStepControl + kStepPairA), Peek32(kStepControl + kStepPairA + 4)}; }
     std::vector<u32> PairB() { return {Peek32(kStepControl + kStepPairB), Peek32(kStepControl + kStepPairB + 4)}; }
     void SetPairA(u32 a, u32 b) { Plant32(kStepControl + kStepPairA, a), Plant32(kStepControl + kStepPairA + 4, b); }
+    // A screen's load routine: the named loads of the word pairs at `names` (every word planted with
+    // a marker of its own) in order, then priority 3 ORed into P, P + 2 (P - 0x1000 too when `sub`),
+    // Q and Q + 2 of the registers the words `poolP` and `poolQ` name; each register's neighbour and
+    // its other bits as they were.
+    void ExpectLoadRoutine(u32 routine, const std::vector<u32>& names, u32 poolP, u32 poolQ, bool sub) {
+        constexpr u32 kP = 0x021F1000, kQ = 0x021F1800;
+        std::vector<std::vector<u32>> loads;
+        for (u32 p : names) {
+            Plant32(p, 0x0A000000 | p), Plant32(p + 4, 0x0A000000 | (p + 4));
+            loads.push_back({0x0A000000 | p, 0x0A000000 | (p + 4)});
+        }
+        Plant32(poolP, kP), Plant32(poolQ, kQ);
+        std::vector<u32> raised = {kP, kP + 2, kQ, kQ + 2}, kept = {kP - 2, kP + 4, kQ - 2, kQ + 4};
+        if (sub) raised.push_back(kP - 0x1000), kept.push_back(kP - 0x1000 + 2);
+        for (u32 i = 0; i < raised.size(); i++) Put16(raised[i], 0x1C40 + i), Put16(kept[i], 0x2C40 + i);
+        ForgetCalls();
+        Run(routine);
+        EXPECT_EQ(Args2(Ov2NameLoad_routine.address), loads);
+        for (u32 i = 0; i < raised.size(); i++) {
+            EXPECT_EQ(Peek16(raised[i]), (0x1C40u + i) | 3) << std::hex << raised[i];
+            EXPECT_EQ(Peek16(kept[i]), 0x2C40u + i) << std::hex << kept[i];
+        }
+    }
+    // Pair A's first word 1: a load step that opens the side icon row builds it (a recording double,
+    // the building has no translation); ExpectCalls(Ov2SideIconsCreate_routine, ...) shows its kind.
+    void BuildSideIcons() {
+        Ov2Double(Ov2SideIconsCreate_routine.address);
+        Plant32(kStepControl + kStepPairA, 1);
+    }
     void SetPairB(u32 a, u32 b) { Plant32(kStepControl + kStepPairB, a), Plant32(kStepControl + kStepPairB + 4, b); }
 
     // Keys newly pressed and pressed-or-repeating this frame; a touch beginning at (x, y).

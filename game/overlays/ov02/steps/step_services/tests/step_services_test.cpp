@@ -48,8 +48,9 @@ TEST_F(Ov2StepServicesTest, TextDrawCentresEachGlyphInItsCellAndReplacesUnknownC
     Plant32(kTextDrawFontsPool, kFonts), Plant32(kTextDrawNotFoundPool, kNotFound);
     UseGlyphDrawing(kFonts, 2, 9); // the fonts' replacement glyph 9
     UseGlyphCanvas(kCanvas, kCanvas + 0x40);
-    // Glyph g's record at kGlyphs + 4 g: width 6 for g = 'A', 3 for the replacement.
-    Put8(kGlyphs + 4 * 'A' + 2, 6), Put8(kGlyphs + 4 * 9 + 2, 0xFD); // -3: wider than nothing, centred right
+    // Glyph g's record at kGlyphs + 4 g (left bearing 0, width, advance): advance 6 for g = 'A',
+    // -3 for the replacement (wider than nothing, centred right).
+    PlantBytes(kGlyphs + 4 * 'A', {0, 6, 6}), PlantBytes(kGlyphs + 4 * 9, {0, 3, 0xFD});
     Ov2Fake(Ov2GlyphIndex_routine.address, [](u32* r) { return r[1] == 'A' ? u32{'A'} : kNotFound; });
     Ov2Fake(Ov2GlyphWidths_routine.address, [](u32* r) { return kGlyphs + 4 * r[1]; });
     Put16(kString, 'A'), Put16(kString + 2, 'z'), Put16(kString + 4, 'A'), Put16(kString + 6, 0);

@@ -98,9 +98,10 @@ TEST_F(Ov2WlHostTest, StartAndDataSetCompletionsContinueTheChain) {
             Ov2Fake(a, [&](u32*) { return c.answer; });
         if (c.dataSet)
             Call(Ov2WlDataSetDone_routine, {Event(c.code)});
-        else if (c.viaB)
-            CallWith(Ov2WlStartDoneB_routine.address, {Event(c.code)}, {0x3333, 0x01FFFF40}); // r3 and lr pushed
-        else
+        else if (c.viaB) {
+            SpMovesBy(8, "the entry pops the r3 and lr its caller pushed");
+            CallWith(Ov2WlStartDoneB_routine.address, {Event(c.code)}, {0x3333, 0x01FFFF40});
+        } else
             Call(Ov2WlStartDone_routine, {Event(c.code)});
         for (u32 a : {Ov2WlOpen_routine.address, Ov2WlDataSet_routine.address})
             EXPECT_EQ(Count(a), a == c.calls ? 1u : 0u);
@@ -255,7 +256,6 @@ TEST_F(Ov2WlHostTest, CompletionsThatGoOnWithCommand9OrTheDisconnect) {
         Call(*c.handler, {Event(c.code)});
         for (u32 a : {Ov2WlCmd9_routine.address, Ov2WlDisconnect_routine.address})
             EXPECT_EQ(Count(a), a == c.next ? 1u : 0u);
-        EXPECT_EQ(SentAndAnswered(1), c.resets ? 1u : 0u);
         const auto other = OtherTraces();
         EXPECT_EQ(std::count(other.begin(), other.end(), Trace{0x0234BCE0, kWlSequenceA, 0}), c.stops ? 1 : 0)
             << "the link is stopped from its state";
@@ -263,6 +263,10 @@ TEST_F(Ov2WlHostTest, CompletionsThatGoOnWithCommand9OrTheDisconnect) {
         EXPECT_EQ(Result(), c.result);
         if (c.next == Ov2WlCmd9_routine.address && c.answer == 0) {
             EXPECT_EQ(OtherTraces(), (std::vector<Trace>{{0x0234B23C, 0, 0}}));
+        }
+        EXPECT_EQ(SentAndAnswered(1), c.resets ? 1u : 0u);
+        if (c.resets) {
+            EXPECT_EQ(State(), kWlReady) << "once the reset completes";
         }
     }
 }

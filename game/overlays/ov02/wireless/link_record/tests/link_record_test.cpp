@@ -17,17 +17,10 @@ using namespace ov02test;
 
 class Ov2WlLinkRecordTest : public Ov2WlDriverTest {
 protected:
-    static constexpr u32 kOpenDonePool = 0x0234B910, kEventRoutinePool = 0x0234B960, kResetDonePool = 0x0234B3C8,
-                         kCloseDonePool = 0x0234BD30;
     // The driver's states: down-ready (0), open (1), active (2).
     static constexpr u32 kDriverOpen = 1, kDriverActive = 2;
     void SetUp() override {
         Ov2WlDriverTest::SetUp();
-        // The handlers as the overlay's words name them.
-        Plant32(kOpenDonePool, Ov2WlDriverOpenDone_routine.address);
-        Plant32(kEventRoutinePool, Ov2WlDriverEvent_routine.address);
-        Plant32(kResetDonePool, Ov2WlResetDone_routine.address);
-        Plant32(kCloseDonePool, Ov2WlCloseDone_routine.address);
         SetDriverState(kDriverActive);
     }
     // The one request sent since the last look carries `command`; the ARM7

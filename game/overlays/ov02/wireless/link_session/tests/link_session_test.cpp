@@ -144,6 +144,7 @@ TEST_F(Ov2LinkSessionTest, EndRequestFollowsTheState) {
 TEST_F(Ov2LinkSessionTest, StopRetriesUntilTheLinkAccepts) {
     const u32 node = Call(Ov2TaskPost_routine, {0, 0x023390AC, 0, 120}).r0;
     const u32 s = PlantSession(2);
+    Put8(s + kSessionEndRequested, 0); // no end asked for yet
     Call(Ov2LinkSessionStop_routine, {node});
     EXPECT_EQ(Peek8(s + kSessionEndRequested), 0u);
     EXPECT_EQ(Peek8(Peek32(QueueAt(0) + kQueueReleaseRing) + kRingTop), 0u);
