@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/overlays/ov00/connmgr/connmgr_layout.h"
-#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
 
 namespace ov00::connmgr {
 

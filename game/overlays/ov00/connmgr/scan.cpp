@@ -4,7 +4,7 @@
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/connmgr/common.h"
 #include "game/overlays/ov00/connmgr/connmgr_layout.h"
-#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
 
 using namespace ov00;
 using namespace ov00::connmgr;

@@ -5,7 +5,7 @@
 
 #include "game/overlays/ov00/connmgr/connmgr_layout.h"
 #include "game/overlays/ov00/connmgr/tests/connmgr_fixture.h"
-#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
 
 namespace {
 using namespace cmtest;

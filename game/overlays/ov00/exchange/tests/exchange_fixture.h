@@ -11,7 +11,7 @@
 #include <array>
 #include <vector>
 
-#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/overlays/ov00/exchange/exchange_layout.h"
 #include "game/tests/fixture/wireless_driver.h"
 

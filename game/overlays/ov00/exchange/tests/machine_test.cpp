@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/overlays/ov00/exchange/exchange_layout.h"
 #include "game/overlays/ov00/exchange/tests/exchange_fixture.h"
 #include "game/overlays/ov00/glue/glue_layout.h"

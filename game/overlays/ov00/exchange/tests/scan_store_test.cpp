@@ -4,7 +4,7 @@
 // candidate copies; payloads are made with host RC4 and CRC-16.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/overlays/ov00/exchange/exchange_layout.h"
 #include "game/overlays/ov00/exchange/tests/exchange_fixture.h"
 

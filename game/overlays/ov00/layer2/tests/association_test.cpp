@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/connmgr/connmgr_layout.h"
-#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/overlays/ov00/layer2/layer2_layout.h"
 #include "game/overlays/ov00/layer2/tests/layer2_fixture.h"
 
