@@ -1,7 +1,7 @@
 // The update messages that follow the list on the stream: a 16-bit length, a
 // type byte and a payload each; field lists, server additions and changes,
 // removals, server texts, peer lists and echoes.
-#include "game/overlays/ov00/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
 
 using namespace ov00;

@@ -1,9 +1,9 @@
 // Datagrams arriving on the service layer's sockets: sorted into the message
 // channel's text commands and the message module's binary messages, the text
 // commands decoded and answered, the binary messages passed on by kind.
-#include "game/overlays/ov00/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/layout.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/common.h"

@@ -1,7 +1,7 @@
 // The join record's two steps in states 6 and 11: the join step records the
 // joiner's address and moves the session on (the host hands the joiner to the
 // peer manager), the time-out step retries or gives the joiner up.
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"

@@ -2,7 +2,7 @@
 // words, as a binary datagram over the upper link or as a text through the
 // session's text object by role; kinds 2, 6, 8 and 9 are remembered for the
 // driver's re-sends.
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/common.h"

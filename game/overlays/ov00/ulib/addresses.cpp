@@ -1,7 +1,7 @@
 // The upper library's host texts and addresses: dotted text parsed first and
 // names resolved second, the private ranges, the datagram exchange's timed
 // send and reply check, a string copy, and the empty routines and forwarder.
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 
 using namespace ov00;

@@ -2,7 +2,7 @@
 // socket API (-1, with the API's negative code kept in the last-error word),
 // address records copied to and from the API's form, and readiness tests
 // that never wait.
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 
 using namespace ov00;

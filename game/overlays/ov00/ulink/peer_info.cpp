@@ -2,7 +2,7 @@
 // the peer's DocPeerInfo, which takes over the serial of a status record it
 // replaces; the game hears of it through callback slot 2.
 #include "game/overlays/ov00/layout.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/ulink/ulink_layout.h"
 

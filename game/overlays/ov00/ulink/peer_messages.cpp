@@ -4,7 +4,7 @@
 // session's callback slots; a status report also updates the sender's
 // DocPeerStatus, and code 102 is answered at once.
 #include "game/overlays/ov00/layout.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/textproto/textproto_layout.h"
 
 using namespace ov00;

@@ -1,7 +1,7 @@
 // The reporting module's requester cookies and its client-message filter: a
 // random cookie per requester, valid once and for 4000 ms, and a ring of the
 // last ten client-message keys.
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"
 

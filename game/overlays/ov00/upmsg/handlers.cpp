@@ -2,8 +2,8 @@
 // from a server (kind 5), the partner's pings (kind 7), hello acks, server
 // reachability tests and the report ack (kinds 1, 2, 14), and the outcome
 // handed to the starter's completion callback.
-#include "game/overlays/ov00/ip/ip_layout.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"
 

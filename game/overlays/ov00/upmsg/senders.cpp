@@ -1,6 +1,6 @@
 // The negotiation datagrams' signature check and the senders that answer a
 // partner: its pings and the acknowledgement of the server's partner address.
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 using namespace ov00;

@@ -1,7 +1,7 @@
 // The negotiation module's socket steps: a datagram sent to an address and
 // port, a socket's local port as its address record holds it, and a host
 // text turned into an address.
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 
 using namespace ov00;

@@ -15,8 +15,8 @@
 
 #include "game/overlays/ov00/httpc/httpc_layout.h"
 #include "game/overlays/ov00/httpc/tests/httpc_fixture.h"
-#include "game/overlays/ov00/ip/ip_layout.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 
 namespace ov0_httpc_loop_test {
 namespace {

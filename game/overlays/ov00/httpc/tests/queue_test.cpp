@@ -9,7 +9,7 @@
 
 #include "game/overlays/ov00/httpc/httpc_layout.h"
 #include "game/overlays/ov00/httpc/tests/httpc_fixture.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 
 namespace ov0_httpc_queue_test {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/httpc/httpc_layout.h"
-#include "game/overlays/ov00/socket/tests/sock_ip_fixture.h"
+#include "game/overlays/ov00/ip_stack/socket/tests/sock_ip_fixture.h"
 
 namespace ov0_httpc_resolve_ip_test {
 namespace {

@@ -15,7 +15,7 @@
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/overlays/ov00/layer2/layer2_layout.h"
 #include "game/overlays/ov00/layer2/tests/layer2_fixture.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 
 namespace ov0_layer2_network_test {
 namespace {

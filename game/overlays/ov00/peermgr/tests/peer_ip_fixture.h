@@ -12,7 +12,7 @@
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
 #include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
 #include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"

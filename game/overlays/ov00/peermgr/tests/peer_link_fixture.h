@@ -17,7 +17,7 @@
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"

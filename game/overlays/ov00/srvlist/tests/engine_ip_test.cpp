@@ -3,7 +3,7 @@
 // leaves it open; both empty the queues, and nothing reaches the link.
 #include <vector>
 
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/srvlist/tests/srvlist_ip_fixture.h"
 

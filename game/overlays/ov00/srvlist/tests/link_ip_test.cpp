@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/ip/ip_layout.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/srvlist/tests/cipher_model.h"
 #include "game/overlays/ov00/srvlist/tests/srvlist_ip_fixture.h"

@@ -4,7 +4,7 @@
 // before anything more is sent.
 #include <vector>
 
-#include "game/overlays/ov00/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/srvlist/tests/srvlist_ip_fixture.h"
 

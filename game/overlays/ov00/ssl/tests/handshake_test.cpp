@@ -8,8 +8,8 @@
 
 #include <functional>
 
-#include "game/overlays/ov00/ip/ip_layout.h"
-#include "game/overlays/ov00/socket/tests/sock_ip_fixture.h"
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/tests/sock_ip_fixture.h"
 #include "game/overlays/ov00/ssl/ssl_layout.h"
 #include "game/overlays/ov00/ssl/tests/ssl_fixture.h"
 

@@ -4,7 +4,7 @@
 // forwarders stands in with a model that knows %s and %u.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 

@@ -6,7 +6,7 @@
 // compare (not translated) are doubles on their contracts. The kind handlers
 // of binary messages run for real too, but for the one table that shows which
 // handler each kind reaches.
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"

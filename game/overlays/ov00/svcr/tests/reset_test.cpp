@@ -8,7 +8,7 @@
 // the real socket layer and IP stack (upmsg_ip_fixture.h).
 #include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"

@@ -1,8 +1,8 @@
 // Layer R's binary messages of a role-0 session end to end: the real peer
 // send, address text and parse back, the server-list connection's forward
 // and the socket layer, as the master server takes them off its stream.
-#include "game/overlays/ov00/ip/ip_layout.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/srvlist/tests/srvlist_ip_fixture.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"

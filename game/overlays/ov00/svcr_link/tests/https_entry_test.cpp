@@ -2,8 +2,8 @@
 // cancelling by handle releases the live request with everything it holds
 // (any other handle leaves the table as it was); a pass of the step over the
 // table walk steps each live request once.
-#include "game/overlays/ov00/ip/ip_layout.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
 #include "game/overlays/ov00/upclient/tests/upclient_ip_fixture.h"
 #include "game/overlays/ov00/upclient/upclient_layout.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/textproto/tests/session_fixture.h"
 #include "game/overlays/ov00/textproto/textproto_layout.h"

@@ -4,8 +4,8 @@
 // the layer's code in the last-error word, which a success leaves alone.
 #include <vector>
 
-#include "game/overlays/ov00/ip/ip_layout.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "game/overlays/ov00/socket/socket_layout.h"
-#include "game/overlays/ov00/socket/tests/sock_ip_fixture.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/tests/sock_ip_fixture.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 

@@ -2,8 +2,8 @@
 // receives (RFC 7230), delivery by mode, and state 10's receive loop with its
 // time budget, and, over the real socket wrappers, announced lengths and the
 // peer's close.
-#include "game/overlays/ov00/ip/ip_layout.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
 #include "game/overlays/ov00/upclient/tests/upclient_ip_fixture.h"
 #include "game/overlays/ov00/upclient/upclient_layout.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/upclient/tests/upclient_ip_fixture.h"
 #include "game/overlays/ov00/upclient/upclient_layout.h"
 

@@ -1,8 +1,8 @@
 // A request's writes over the real socket wrappers (sent at once, queued
 // behind waiting bytes, through the record layer once the cipher is on) and received SSL records turned into
 // response text, with the received bytes compacted only once they pile up.
-#include "game/overlays/ov00/ip/ip_layout.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
 #include "game/overlays/ov00/upclient/tests/upclient_ip_fixture.h"
 #include "game/overlays/ov00/upclient/upclient_layout.h"

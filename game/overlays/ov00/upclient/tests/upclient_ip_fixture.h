@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "game/overlays/ov00/ip/ip_layout.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
-#include "game/overlays/ov00/socket/tests/sock_ip_fixture.h"
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/tests/sock_ip_fixture.h"
 #include "game/overlays/ov00/upclient/upclient_layout.h"
 
 // The rig's header takes the overlay's names and types from its includer.

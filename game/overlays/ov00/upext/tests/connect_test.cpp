@@ -12,7 +12,7 @@
 
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/upext/tests/upext_fixture.h"
 #include "game/overlays/ov00/upext/upext_layout.h"
 #include "game/tests/fixture/clib_format.h"

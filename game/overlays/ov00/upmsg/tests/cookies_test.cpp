@@ -4,7 +4,7 @@
 // keeps the last ten keys.
 #include <vector>
 
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"
 #include "game/tests/fixture/clib_random.h"

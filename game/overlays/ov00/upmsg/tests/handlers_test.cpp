@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
 #include "game/overlays/ov00/upmsg/tests/upmsg_ip_fixture.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"

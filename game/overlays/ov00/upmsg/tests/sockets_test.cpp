@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
 #include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
 

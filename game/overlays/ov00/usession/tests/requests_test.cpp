@@ -1,8 +1,8 @@
 // Request records: look-ups in the session's list, release, and a query's
 // start. A query's release shuts down and closes its socket on the real
 // socket layer, its connection's peer played at the link level.
-#include "game/overlays/ov00/ip/ip_layout.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
 #include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
