@@ -4,7 +4,7 @@
 // of the other recognised kind, and an unused 13-byte unscrambler of the
 // same family. Keys, markers and tables are the game's data.
 #include "game/overlays/ov00/layer2/layer2_layout.h"
-#include "game/overlays/ov00/ssl/ssl_layout.h"
+#include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
 
 using namespace ov00;
 

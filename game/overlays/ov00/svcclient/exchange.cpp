@@ -3,7 +3,7 @@
 // the request text, gather the reply into the receive buffer until it is
 // complete, ended, stopped or idle too long, and leave the session's status.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/ssl/ssl_layout.h"
+#include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
 #include "game/overlays/ov00/svcclient/svcclient.h"
 #include "game/overlays/ov00/svcclient/svcclient_layout.h"
 

@@ -3,7 +3,7 @@
 // zero-window probing, and SSL application-data records over that.
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/layout.h"
-#include "game/overlays/ov00/ssl/ssl_layout.h"
+#include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
 
 using namespace ov00;
 

@@ -5,7 +5,7 @@
 // layer's hook.
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/layout.h"
-#include "game/overlays/ov00/ssl/ssl_layout.h"
+#include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
 
 using namespace ov00;
 

@@ -4,7 +4,7 @@
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
-#include "game/overlays/ov00/ssl/ssl_layout.h"
+#include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
 
 using namespace ov00;
 

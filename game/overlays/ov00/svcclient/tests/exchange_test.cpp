@@ -6,7 +6,7 @@
 
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/ip_stack/socket/tests/sock_ip_fixture.h"
-#include "game/overlays/ov00/ssl/ssl_layout.h"
+#include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
 #include "game/overlays/ov00/svcclient/svcclient_layout.h"
 #include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 

@@ -19,7 +19,7 @@
 #include "game/overlays/ov00/exchange/exchange_layout.h"
 #include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/layer2/layer2_layout.h"
-#include "game/overlays/ov00/ssl/ssl_layout.h"
+#include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq/tests/svcq_fixture.h"
 

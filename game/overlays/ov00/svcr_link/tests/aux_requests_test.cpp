@@ -11,8 +11,8 @@
 #include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcr_link/svcr_link_layout.h"
-#include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
-#include "game/overlays/ov00/upclient/upclient_layout.h"
+#include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_fixture.h"
+#include "game/overlays/ov00/ssl_layers/upper_https_client/upclient_layout.h"
 
 namespace svcr_aux_test {
 namespace {

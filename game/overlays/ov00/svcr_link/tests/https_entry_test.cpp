@@ -4,9 +4,9 @@
 // table walk steps each live request once.
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
-#include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
-#include "game/overlays/ov00/upclient/tests/upclient_ip_fixture.h"
-#include "game/overlays/ov00/upclient/upclient_layout.h"
+#include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_fixture.h"
+#include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_ip_fixture.h"
+#include "game/overlays/ov00/ssl_layers/upper_https_client/upclient_layout.h"
 
 namespace svcr_https_entry_test {
 namespace {

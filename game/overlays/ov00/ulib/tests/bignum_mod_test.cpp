@@ -3,7 +3,7 @@
 // tests' model over 16-bit digits), with hand-worked edge cases.
 #include <vector>
 
-#include "game/overlays/ov00/ssl/tests/bignum_model.h"
+#include "game/overlays/ov00/ssl_layers/ssl/tests/bignum_model.h"
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 

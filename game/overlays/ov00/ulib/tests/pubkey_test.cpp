@@ -4,7 +4,7 @@
 // the seeding and the generator that answer as their contracts have it.
 #include <vector>
 
-#include "game/overlays/ov00/ssl/tests/bignum_model.h"
+#include "game/overlays/ov00/ssl_layers/ssl/tests/bignum_model.h"
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 

@@ -9,7 +9,7 @@
 
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/ip_stack/socket/tests/sock_fixture.h"
-#include "game/overlays/ov00/ssl/ssl_layout.h"
+#include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace sock_api_test {

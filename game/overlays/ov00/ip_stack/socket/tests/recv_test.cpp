@@ -7,7 +7,7 @@
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/ip_stack/socket/tests/sock_ip_fixture.h"
-#include "game/overlays/ov00/ssl/ssl_layout.h"
+#include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
 
 namespace sock_recv_test {
 namespace {
