@@ -2,7 +2,7 @@
 // commands it issues (start, scan, command 11, close), the scan completion
 // that decrypts, checks and stores each new sender's settings record, and
 // the copies of stored records out as candidate entries.
-#include "game/overlays/ov00/connmgr/connmgr_layout.h"
+#include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
 #include "game/overlays/ov00/exchange/exchange_layout.h"
 
 using namespace ov00;

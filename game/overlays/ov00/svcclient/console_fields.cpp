@@ -1,7 +1,7 @@
 // The request fields that identify the console: the console record built
 // from a station identity, its texts appended as body fields with two header
 // lines, and the identity request's fields around them.
-#include "game/overlays/ov00/connmgr/connmgr_layout.h"
+#include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
 #include "game/overlays/ov00/svcclient/svcclient.h"
 
 using namespace ov00;

@@ -1,7 +1,7 @@
 // The worker program: up to four HTTP exchanges over the one session record,
 // the identity request between them when the console has no identity yet,
 // a sleep the server may ask for, and one outcome and detail code at the end.
-#include "game/overlays/ov00/connmgr/connmgr_layout.h"
+#include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
 #include "game/overlays/ov00/svcclient/svcclient.h"
 #include "game/overlays/ov00/svcclient/svcclient_layout.h"
 

@@ -2,7 +2,7 @@
 // bring-up through the settings exchange and the manager, the watch on every
 // pass of the main step, the link description for the HTTP client and the
 // blocking and polling shutdowns.
-#include "game/overlays/ov00/connmgr/connmgr_layout.h"
+#include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 
 using namespace ov00;

@@ -1,6 +1,6 @@
 // The stack's small services: the pause of every polling wait and the
 // default routines IpStackState points to when the configuration names none.
-#include "game/overlays/ov00/connmgr/connmgr_layout.h"
+#include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 
 using namespace ov00;

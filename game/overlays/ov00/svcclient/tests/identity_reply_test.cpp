@@ -2,8 +2,8 @@
 // hand-written replies; the identity store's real routines make, rebuild and
 // save the identity into the firmware flash of the flash client's scripted
 // ARM7, with the clock read (not translated) standing in.
-#include "game/overlays/ov00/connmgr/connmgr_layout.h"
-#include "game/overlays/ov00/connmgr/tests/flash_fixture.h"
+#include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
+#include "game/overlays/ov00/connection_manager/driver_layer/tests/flash_fixture.h"
 #include "game/overlays/ov00/svcclient/svcclient_layout.h"
 #include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 

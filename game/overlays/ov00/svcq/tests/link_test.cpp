@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/connmgr/connmgr_layout.h"
-#include "game/overlays/ov00/connmgr/tests/flash_fixture.h"
+#include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
+#include "game/overlays/ov00/connection_manager/driver_layer/tests/flash_fixture.h"
 #include "game/overlays/ov00/exchange/exchange_layout.h"
 #include "game/overlays/ov00/glue/glue_layout.h"
-#include "game/overlays/ov00/layer2/layer2_layout.h"
+#include "game/overlays/ov00/connection_manager/polled_layer/layer2_layout.h"
 #include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq/tests/svcq_fixture.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/glue/glue_layout.h"
-#include "game/overlays/ov00/layer2/layer2_layout.h"
+#include "game/overlays/ov00/connection_manager/polled_layer/layer2_layout.h"
 #include "game/overlays/ov00/svcclient/svcclient_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq/tests/client_layer_fixture.h"

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "game/overlays/ov00/layer2/layer2_layout.h"
+#include "game/overlays/ov00/connection_manager/polled_layer/layer2_layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 

@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layer2/layer2_layout.h"
+#include "game/overlays/ov00/connection_manager/polled_layer/layer2_layout.h"
 #include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
 #include "game/overlays/ov00/ssl_layers/ssl/tests/cert_data.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
