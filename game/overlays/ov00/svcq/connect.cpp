@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/textproto/textproto_layout.h"
 

@@ -1,7 +1,7 @@
 // The request's completion steps over the text-protocol session, the session
 // holder routines layer Q calls the session through, and the error pairs of
 // session results.
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/textproto/textproto_layout.h"
 

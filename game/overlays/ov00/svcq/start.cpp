@@ -4,7 +4,7 @@
 // checks its input.
 #include <initializer_list>
 
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 
 using namespace ov00;

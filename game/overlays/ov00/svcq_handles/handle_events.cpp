@@ -1,7 +1,7 @@
 // The routines the text-protocol session calls back: the completions of the
 // handle-set job's search and list query, and the events that bind, mark or
 // report handles for an id the session announces.
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"

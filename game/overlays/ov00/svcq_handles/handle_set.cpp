@@ -2,7 +2,7 @@
 // a session cycle every 300 ms, the handle walk, the list query of the bound
 // handles), and the two ways a job ends.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 

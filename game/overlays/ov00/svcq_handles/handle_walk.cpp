@@ -2,7 +2,7 @@
 // entries, then examining them one by one (duplicates dropped, unknown ids
 // asked about, one search per key-only handle); and the small routines that
 // keep the handle array consistent and report its changes.
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"

@@ -1,7 +1,7 @@
 // Ending or restarting what a session does: its reset by role, the choice of
 // the next joinable candidate, and the releases of the peer manager's entries
 // and of a peer's socket.
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"

@@ -1,7 +1,7 @@
 // The auxiliary request layer: HTTPS requests started without waiting, one
 // record per pending request in SvcAuxList, failures turned into the service
 // layer's error pair and the caller's completion callback run once.
-#include "game/overlays/ov00/exchange/exchange_layout.h"
+#include "game/overlays/ov00/system_glue/exchange/exchange_layout.h"
 #include "game/overlays/ov00/svcr_link/svcr_link_layout.h"
 
 using namespace ov00;

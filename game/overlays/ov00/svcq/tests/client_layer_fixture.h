@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/svcclient/svcclient_layout.h"
 #include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"

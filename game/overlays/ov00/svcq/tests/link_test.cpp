@@ -16,8 +16,8 @@
 
 #include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
 #include "game/overlays/ov00/connection_manager/driver_layer/tests/flash_fixture.h"
-#include "game/overlays/ov00/exchange/exchange_layout.h"
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/exchange/exchange_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/connection_manager/polled_layer/layer2_layout.h"
 #include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/connection_manager/polled_layer/layer2_layout.h"
 #include "game/overlays/ov00/svcclient/svcclient_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"

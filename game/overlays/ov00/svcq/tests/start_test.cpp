@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq/tests/svcq_fixture.h"
 #include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"

@@ -5,7 +5,7 @@
 // of layer Q's connection records (the context lies in layer Q's work area).
 // The timed channel send and the connection close behind SvcqForward6's word
 // are recording doubles.
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"

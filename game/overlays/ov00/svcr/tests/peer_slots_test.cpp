@@ -5,7 +5,7 @@
 // follow their own contracts.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"

@@ -6,7 +6,7 @@
 // status report run for real; the link module's untranslated request and
 // list clear are recording doubles. A peer's release closes its socket on
 // the real socket layer and IP stack (upmsg_ip_fixture.h).
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"

@@ -8,7 +8,7 @@
 // datagram, the direct link's preparation and the session's close
 // (untranslated), the link's entry look-up and the candidates' handle check
 // behind their words, the completion and event routines the context names.
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"

@@ -15,7 +15,7 @@
 #include "game/overlays/ov00/svcr/tests/svcr_rig.h"
 
 // After the shared rig: the session entries' mixin takes its word types from it.
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"

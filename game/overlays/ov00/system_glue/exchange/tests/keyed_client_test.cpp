@@ -4,7 +4,7 @@
 // is a recording double checked against its own arguments.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/exchange/exchange_layout.h"
+#include "game/overlays/ov00/system_glue/exchange/exchange_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace keyed_client_test {

@@ -3,7 +3,7 @@
 // close, with the driver's completions moving the state on. The state is
 // written before each command goes out, so a prompt completion keeps its own.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/exchange/exchange_layout.h"
+#include "game/overlays/ov00/system_glue/exchange/exchange_layout.h"
 
 using namespace ov00;
 

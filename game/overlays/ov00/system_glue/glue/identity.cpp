@@ -2,7 +2,7 @@
 // code form (CRC-8 or MD5 over the number and a 4-character code word), the
 // number a handle stands for, the handles' text forms, and whether a handle
 // holds the console's own number.
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 
 using namespace ov00;
 

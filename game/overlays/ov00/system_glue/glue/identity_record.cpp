@@ -1,6 +1,6 @@
 // The identity record: the console's own identity, the one a service
 // assigned, the code word, a modified flag and a CRC-32 seal over the rest.
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 
 using namespace ov00;
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/tests/fixture/clib_format.h"
 #include "game/tests/fixture/game_test.h"
 

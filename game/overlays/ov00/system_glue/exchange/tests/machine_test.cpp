@@ -7,9 +7,9 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
-#include "game/overlays/ov00/exchange/exchange_layout.h"
-#include "game/overlays/ov00/exchange/tests/exchange_fixture.h"
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/exchange/exchange_layout.h"
+#include "game/overlays/ov00/system_glue/exchange/tests/exchange_fixture.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 
 namespace exchange_machine_test {

@@ -1,7 +1,7 @@
 // The keyed challenge-response client's routines that stand without its
 // record: the support layer's exchange lookup, the base64 length, the no-op
 // entry and the request build without the direct answer.
-#include "game/overlays/ov00/exchange/exchange_layout.h"
+#include "game/overlays/ov00/system_glue/exchange/exchange_layout.h"
 
 using namespace ov00;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
-#include "game/overlays/ov00/exchange/exchange_layout.h"
+#include "game/overlays/ov00/system_glue/exchange/exchange_layout.h"
 #include "game/tests/fixture/wireless_driver.h"
 
 namespace extest {

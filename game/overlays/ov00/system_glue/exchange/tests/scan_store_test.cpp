@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
-#include "game/overlays/ov00/exchange/exchange_layout.h"
-#include "game/overlays/ov00/exchange/tests/exchange_fixture.h"
+#include "game/overlays/ov00/system_glue/exchange/exchange_layout.h"
+#include "game/overlays/ov00/system_glue/exchange/tests/exchange_fixture.h"
 
 namespace scan_store_test {
 namespace {

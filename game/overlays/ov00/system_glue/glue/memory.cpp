@@ -2,7 +2,7 @@
 // behind a 32-byte header, released through the application's hook), its
 // one global word, and the forwarders that continue at routines the overlay
 // image names.
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 
 using namespace ov00;
 

@@ -2,7 +2,7 @@
 // bits in the word above it, and a second word by kind (the console's random
 // word, a code's check word, or nothing). Every flag change goes through the
 // bit-field store on word 0.
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 
 using namespace ov00;
 

@@ -3,7 +3,7 @@
 // that decrypts, checks and stores each new sender's settings record, and
 // the copies of stored records out as candidate entries.
 #include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
-#include "game/overlays/ov00/exchange/exchange_layout.h"
+#include "game/overlays/ov00/system_glue/exchange/exchange_layout.h"
 
 using namespace ov00;
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace ov0_glue_handles_test {
