@@ -1,8 +1,8 @@
 // The session's moves after an outcome: the peer list handed entry by entry
 // to the newest peer, a join announced, the completion with its report and
 // the release of the session's items; and the error pairs of send results.
-#include "game/overlays/ov00/svcq/svcq_layout.h"
-#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 

@@ -2,7 +2,7 @@
 // service globals' word.
 #pragma once
 
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 
 namespace ov00::svcr {
 

@@ -2,7 +2,7 @@
 // host hands each member its slot (kind 2), collects the acknowledgements
 // (kind 3) and starts them all (kind 4). Also the member mask and the removal
 // of a peer by its id.
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 

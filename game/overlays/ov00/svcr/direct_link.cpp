@@ -1,7 +1,7 @@
 // The direct link towards a peer: registering the peer's address with the
 // session's TCP link.
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
-#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

@@ -2,7 +2,7 @@
 // of the session state, re-sends or abandons unanswered messages, then steps
 // the link, the message module, the peer manager and the waiting phases.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 
 using namespace ov00;

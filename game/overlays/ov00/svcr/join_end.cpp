@@ -1,7 +1,7 @@
 // The end of a peer's join (the candidate slot after the last member is
 // cleared, the session falls back to its waiting state by role), the give-up
 // of the host-dependent roles and the start towards a named host.
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 
 using namespace ov00;

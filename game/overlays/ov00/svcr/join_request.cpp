@@ -2,8 +2,8 @@
 // waits for joins (state 7, gate open, a free entry slot, a known address or
 // an identifying peer id), refused otherwise; and the link layer's accept,
 // refuse and user-word routines it uses.
-#include "game/overlays/ov00/svcq/svcq_layout.h"
-#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 

@@ -1,8 +1,8 @@
 // The join decision and the member steps: admitting a joining peer, moving
 // the members to a new host, the candidate and peer look-ups, the member list
 // kept for a host change and the confirmation round's reset.
-#include "game/overlays/ov00/svcq/svcq_layout.h"
-#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 

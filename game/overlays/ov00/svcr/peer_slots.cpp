@@ -1,6 +1,6 @@
 // Layer R's failure reporting, the last-sent message's reset and the steps
 // that move a session from its connection phase into the handshake.
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 

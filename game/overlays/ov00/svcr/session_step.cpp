@@ -3,7 +3,7 @@
 // the protocol asks, the state moved. r0 = 1 to go on with the batch, 0 to stop.
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 

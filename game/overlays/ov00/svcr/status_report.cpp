@@ -1,6 +1,6 @@
 // The session's status report over the upper link (the TCP link module) and
 // the link routines it uses: reset, request and status.
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 

@@ -1,6 +1,6 @@
 // Session messages that arrive as texts through the text-protocol session:
 // the header check, the body's kind and '/'-separated numbers, one field.
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 
 using namespace ov00;

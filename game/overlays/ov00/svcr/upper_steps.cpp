@@ -1,8 +1,8 @@
 // The driver's entry points into the upper modules it keeps running: the
 // message channel's request step and datagram, the message module's entry
 // array, the datagram peer manager's steps and the TCP link module's step.
-#include "game/overlays/ov00/svcq/svcq_layout.h"
-#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"

@@ -3,7 +3,7 @@
 // repeats its request to the peers that have not answered on a time-out and
 // gives up at the sixth.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 

@@ -1,6 +1,6 @@
 // Layer R's run of stored callbacks: the key list's adder, the trivial
 // callbacks, the value event and the pair store.
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/svcr_link/svcr_link_layout.h"
 
 using namespace ov00;

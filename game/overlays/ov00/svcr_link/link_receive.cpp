@@ -1,6 +1,6 @@
 // The receiving half of layer R's links: packets of a connection reach the
 // entry's state machine (framed) or the owner's receive routine (raw).
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/svcr_link/svcr_link_layout.h"
 
 using namespace ov00;

@@ -1,7 +1,7 @@
 // Layer R's link table and the sending half of its links: the entry
 // accessors, the send allowance, the start of a framed message and the
 // per-connection send that falls back to the pending-send queue.
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/svcr_link/svcr_link_layout.h"
 
 using namespace ov00;

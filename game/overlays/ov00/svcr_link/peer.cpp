@@ -1,6 +1,6 @@
 // The session's peer routines: a stamped send to one peer, and the partition
 // that tells the answering peers about the silent ones and drops the latter.
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/svcr_link/svcr_link_layout.h"
 
 using namespace ov00;

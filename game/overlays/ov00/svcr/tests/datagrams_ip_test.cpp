@@ -6,7 +6,7 @@
 // sections and the module's message action.
 #include <utility>
 
-#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_ip_fixture.h"
 #include "game/overlays/ov00/upmsg/tests/challenge_model.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"

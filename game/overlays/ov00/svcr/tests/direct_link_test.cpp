@@ -2,7 +2,7 @@
 // parser and the server-list link's value message. The link's forward under
 // it is a double that keeps what it is handed: the real one needs an open
 // server-list connection on the socket layer.
-#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_direct_link_test {

@@ -7,7 +7,7 @@
 // the entry lookup routine (game data behind the link entry reader's word)
 // are doubles on their contracts.
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"

@@ -6,7 +6,7 @@
 // the context set-up, the status report with the link reset, the request
 // step, the session reset, the peer drop, the result report into the error
 // record and layer Q's routines are the real ones.
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_rig.h"
 

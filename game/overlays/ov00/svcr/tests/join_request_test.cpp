@@ -5,8 +5,8 @@
 // routines, the failure report with its error record and item release, the text-to-number
 // conversion and the session advance are the real ones; the link layer's accept and refuse
 // routines (game data behind the stubs' words) are doubles.
-#include "game/overlays/ov00/svcq/svcq_layout.h"
-#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 

@@ -6,7 +6,7 @@
 // text (untranslated) are doubles on their own contracts.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 #include "game/overlays/ov00/textproto/textproto_layout.h"

@@ -3,8 +3,8 @@
 // up in the peer table) shows the numbers delivered: layer Q's real step
 // check hands each id's entry, found by its bit number in the entry table, to
 // its forward target (game data behind the check's word, a double).
-#include "game/overlays/ov00/svcq/svcq_layout.h"
-#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 

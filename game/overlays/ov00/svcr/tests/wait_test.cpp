@@ -8,7 +8,7 @@
 // session advance, the peer report, the context set-up, the peer drop and its
 // hash walk, the peers' time-out, session reset, connection check, peer mask
 // and layer Q's routines are the real ones.
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_rig.h"
 #include "game/overlays/ov00/svcr_link/svcr_link_layout.h"

@@ -9,7 +9,7 @@
 
 #include "game/overlays/ov00/system_glue/exchange/exchange_layout.h"
 #include "game/overlays/ov00/system_glue/glue/glue_layout.h"
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/svcr_link/svcr_link_layout.h"
 #include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_fixture.h"
 #include "game/overlays/ov00/ssl_layers/upper_https_client/upclient_layout.h"

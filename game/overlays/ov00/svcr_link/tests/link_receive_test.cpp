@@ -1,7 +1,7 @@
 // The receiving half of the links: header packets worked out by hand drive
 // the entry's receive state, control bodies reach the session layer's real
 // control receive, raw packets the owner's receive routine.
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr_link/svcr_link_layout.h"
 #include "game/overlays/ov00/svcr_link/tests/link_fixture.h"

@@ -2,8 +2,8 @@
 // error record, table A look-up and active-peer check, and the link table's
 // own busy byte, allowance and kind sizes; the pending-send queue's limit
 // check (untranslated: the queue's word is the ROM's) answers as told.
-#include "game/overlays/ov00/svcq/svcq_layout.h"
-#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr_link/svcr_link_layout.h"
 #include "game/overlays/ov00/svcr_link/tests/link_fixture.h"
 

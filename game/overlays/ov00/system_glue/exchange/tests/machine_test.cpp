@@ -10,7 +10,7 @@
 #include "game/overlays/ov00/system_glue/exchange/exchange_layout.h"
 #include "game/overlays/ov00/system_glue/exchange/tests/exchange_fixture.h"
 #include "game/overlays/ov00/system_glue/glue/glue_layout.h"
-#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 
 namespace exchange_machine_test {
 namespace {
