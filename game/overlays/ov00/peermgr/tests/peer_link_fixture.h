@@ -18,7 +18,7 @@
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
-#include "game/overlays/ov00/svcr/svcr_layout.h"
+#include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/tests/fixture/game_test.h"

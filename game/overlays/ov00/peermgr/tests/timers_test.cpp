@@ -9,7 +9,7 @@
 
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
-#include "game/overlays/ov00/svcr/svcr_layout.h"
+#include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 
 namespace peerlink_timers_test {
 namespace {

@@ -13,7 +13,7 @@
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
-#include "game/overlays/ov00/svcr/svcr_layout.h"
+#include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/ulink/ulink_layout.h"

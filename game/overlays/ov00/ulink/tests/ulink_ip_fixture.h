@@ -16,7 +16,7 @@
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
-#include "game/overlays/ov00/svcr/svcr_layout.h"
+#include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
 #include "game/overlays/ov00/ulink/ulink_layout.h"

@@ -9,7 +9,7 @@
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/service_client_q/handles_and_peers/tests/handles_fixture.h"
-#include "game/overlays/ov00/svcr/svcr_layout.h"
+#include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/httpc/httpc_layout.h"
+#include "game/overlays/ov00/session_layer_r/http_client/httpc_layout.h"
 #include "game/overlays/ov00/service_client_q/request_client/svcclient_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/tests/client_layer_fixture.h"
-#include "game/overlays/ov00/svcr/svcr_layout.h"
+#include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 
 namespace svcq_query_test {
 namespace {
