@@ -2,7 +2,7 @@
 // release of one record, and the connection's record list with the retired
 // records that wait to be freed.
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

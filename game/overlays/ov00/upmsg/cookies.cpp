@@ -2,7 +2,7 @@
 // random cookie per requester, valid once and for 4000 ms, and a ring of the
 // last ten client-message keys.
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 using namespace ov00;

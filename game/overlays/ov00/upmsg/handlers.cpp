@@ -4,7 +4,7 @@
 // handed to the starter's completion callback.
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 using namespace ov00;

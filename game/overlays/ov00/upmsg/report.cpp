@@ -1,7 +1,7 @@
 // The reporting module's replies: the reply header, the whole key/value reply
 // in its three sections, the query handler that sends it whole or split, and
 // the keep-alive to the master server.
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 using namespace ov00;

@@ -2,7 +2,7 @@
 // port, a socket's local port as its address record holds it, and a host
 // text turned into an address.
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

@@ -8,7 +8,7 @@
 
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 
 namespace peermgr_hooks_test {
 namespace {

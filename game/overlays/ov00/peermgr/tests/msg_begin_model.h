@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "runtime/recomp.h"
 
 namespace peertest {

@@ -19,8 +19,8 @@
 #include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
-#include "game/overlays/ov00/ulib/tests/ulib_heap.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_heap.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/tests/fixture/game_test.h"
 #include "game/tests/fixture/clib_random.h"
 

@@ -2,7 +2,7 @@
 // port as text, the start result's error pairs, and layer Q's small getters
 // and forwarders around the peer manager.
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 
 using namespace ov00;
 

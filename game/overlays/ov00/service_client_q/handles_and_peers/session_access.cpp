@@ -5,7 +5,7 @@
 // with a status text while the session is in state 4.
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
-#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
 
 using namespace ov00;
 

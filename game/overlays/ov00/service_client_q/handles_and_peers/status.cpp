@@ -1,6 +1,6 @@
 // Status texts of the service layers and the channel datagram's resend.
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
-#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
 
 using namespace ov00;
 

@@ -6,7 +6,7 @@
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
-#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
 
 using namespace ov00;
 

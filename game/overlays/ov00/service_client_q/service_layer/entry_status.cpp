@@ -3,7 +3,7 @@
 // the handle set's change routine.
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
-#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
 
 using namespace ov00;
 

@@ -2,7 +2,7 @@
 // through the entry's send filters when it has any.
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/session_layer_r/link_layer/svcr_link_layout.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 
 using namespace ov00;
 

@@ -8,7 +8,7 @@
 #include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/common.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 
 using namespace ov00;
 using namespace ov00::svcr;

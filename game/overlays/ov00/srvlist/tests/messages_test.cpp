@@ -7,7 +7,7 @@
 
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/srvlist/tests/srvlist_fixture.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 
 namespace srvlist_messages_test {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
-#include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 
 namespace srvlist_test {
 using namespace ulib_test;

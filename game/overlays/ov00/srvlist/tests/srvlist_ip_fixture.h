@@ -10,8 +10,8 @@
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
-#include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
-#include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_ip_fixture.h"
 
 namespace srvlist_test {
 using namespace ulib_test;

@@ -1,7 +1,7 @@
 // A request's body: the caller's body set, one entry per part with stream
 // parts measured, the length the request head announces for a form,
 // multipart or DIME body, the content type, and the release of both.
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/overlays/ov00/ssl_layers/upper_https_client/upclient_layout.h"
 
 using namespace ov00;

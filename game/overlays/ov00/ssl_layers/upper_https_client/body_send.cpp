@@ -1,7 +1,7 @@
 // State 6: the request body, part by part over a non-blocking socket, as a
 // form, a multipart body or DIME records; a part left unfinished resumes at
 // the next step from its entry's progress word.
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/overlays/ov00/ssl_layers/upper_https_client/upclient_layout.h"
 
 using namespace ov00;

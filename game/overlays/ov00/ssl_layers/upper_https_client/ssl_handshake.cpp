@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/overlays/ov00/ssl_layers/upper_https_client/ssl_mac.h"
 #include "game/overlays/ov00/ssl_layers/upper_https_client/upclient_layout.h"
 

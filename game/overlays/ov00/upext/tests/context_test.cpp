@@ -6,7 +6,7 @@
 
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/overlays/ov00/upext/tests/upext_fixture.h"
 #include "game/overlays/ov00/upext/upext_layout.h"
 

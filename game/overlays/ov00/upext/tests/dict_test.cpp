@@ -14,7 +14,7 @@
 #include <map>
 #include <string>
 
-#include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_fixture.h"
 #include "game/overlays/ov00/upext/upext_layout.h"
 
 namespace ov0_upext_dict_test {

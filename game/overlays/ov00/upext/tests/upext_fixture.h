@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
-#include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/overlays/ov00/upext/upext_layout.h"
 
 namespace upext_test {

@@ -3,7 +3,7 @@
 // entries moving down.
 #include <vector>
 
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"
 

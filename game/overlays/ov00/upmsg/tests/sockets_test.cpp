@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
-#include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
-#include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_ip_fixture.h"
 
 namespace upmsg_sockets_test {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 namespace upmsg_test {

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
-#include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_ip_fixture.h"
 #include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"
 

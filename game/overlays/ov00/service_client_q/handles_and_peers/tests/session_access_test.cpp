@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov00/service_client_q/handles_and_peers/tests/handles_fixture.h"
-#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
 
 namespace ov0_svcq_session_access_test {
 namespace {

@@ -10,8 +10,8 @@
 #include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/service_client_q/handles_and_peers/tests/handles_fixture.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
-#include "game/overlays/ov00/textproto/textproto_layout.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 
 namespace ov0_svcq_stop_test {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/tests/svcq_fixture.h"
-#include "game/overlays/ov00/textproto/textproto_layout.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 
 namespace svcq_entry_status_test {
 namespace {

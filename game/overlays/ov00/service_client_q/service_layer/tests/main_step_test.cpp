@@ -17,7 +17,7 @@
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/tests/client_layer_fixture.h"
 #include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 
 namespace svcq_main_step_test {
 namespace {

@@ -13,7 +13,7 @@
 #include "game/overlays/ov00/service_client_q/request_client/svcclient_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/tests/client_layer_fixture.h"
-#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
 
 namespace svcq_session_test {
 namespace {

@@ -14,7 +14,7 @@
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/tests/svcr_fixture.h"
 #include "game/overlays/ov00/session_layer_r/link_layer/svcr_link_layout.h"
-#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcr_callbacks_test {

@@ -19,7 +19,7 @@
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/session_layer_r/link_layer/svcr_link_layout.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcr_link_test {

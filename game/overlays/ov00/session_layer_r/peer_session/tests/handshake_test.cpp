@@ -10,7 +10,7 @@
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/tests/svcr_fixture.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 
 #include <map>
 

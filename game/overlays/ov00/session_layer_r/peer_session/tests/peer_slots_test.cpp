@@ -12,7 +12,7 @@
 #include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/tests/session_entries.h"
-#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"
 #include "game/tests/fixture/clib_numbers.h"
 #include "game/tests/fixture/game_test.h"

@@ -9,7 +9,7 @@
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/tests/svcr_fixture.h"
-#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
 
 namespace svcr_send_test {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/textproto/textproto_layout.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/tests/fixture/call_log.h"
 
 namespace svcr_test {

@@ -17,7 +17,7 @@
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
 #include "game/overlays/ov00/upmsg/tests/upmsg_ip_fixture.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"

@@ -12,7 +12,7 @@
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/tests/svcr_rig.h"
 #include "game/overlays/ov00/session_layer_r/link_layer/svcr_link_layout.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 
 namespace svcr_wait_test {
 namespace {

@@ -13,7 +13,7 @@
 #include "game/overlays/ov00/connection_manager/polled_layer/layer2_layout.h"
 #include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
 #include "game/overlays/ov00/ssl_layers/ssl/tests/cert_data.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/overlays/ov00/ssl_layers/upper_https_client/tests/ssl_models.h"
 #include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_fixture.h"
 #include "game/overlays/ov00/ssl_layers/upper_https_client/upclient_layout.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/ulib/tests/ulib_heap.h"
-#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_heap.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/overlays/ov00/ssl_layers/upper_https_client/upclient_layout.h"
 #include "game/tests/fixture/game_test.h"
 

@@ -18,7 +18,7 @@ using namespace ov00;
 using fen::u8;
 } // namespace ulib_test
 
-#include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_ip_fixture.h"
 
 namespace upclient_test {
 using namespace ov00;
