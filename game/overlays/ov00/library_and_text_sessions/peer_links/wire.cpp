@@ -6,7 +6,7 @@
 #include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/peer_links/ulink_layout.h"
-#include "game/overlays/ov00/upext/upext_layout.h"
+#include "game/overlays/ov00/upper_protocols/session_extension/upext_layout.h"
 
 using namespace ov00;
 

@@ -1,6 +1,6 @@
 // Layer R's transmit step: the bytes of a link go to the peer manager's entry,
 // through the entry's send filters when it has any.
-#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
 #include "game/overlays/ov00/session_layer_r/link_layer/svcr_link_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 

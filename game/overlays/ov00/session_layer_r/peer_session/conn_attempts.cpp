@@ -1,6 +1,6 @@
 // Connection attempts of a hosting session: a connection record opened in the
 // datagram peer manager for an address text, optionally waited on.
-#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

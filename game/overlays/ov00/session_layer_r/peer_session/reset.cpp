@@ -3,11 +3,11 @@
 // and of a peer's socket.
 #include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/layout.h"
-#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/common.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
-#include "game/overlays/ov00/upmsg/upmsg_layout.h"
+#include "game/overlays/ov00/upper_protocols/negotiation_and_reporting/upmsg_layout.h"
 
 using namespace ov00;
 using namespace ov00::svcr;

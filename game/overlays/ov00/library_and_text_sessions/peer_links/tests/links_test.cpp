@@ -4,7 +4,7 @@
 // UDP frames. The passes that send nothing stay on the block whose socket
 // wrappers are doubled: its step runs the manager's receive and timer steps,
 // which are not translated.
-#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/peer_links/tests/ulink_fixture.h"

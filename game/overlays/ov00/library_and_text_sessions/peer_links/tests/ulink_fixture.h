@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/peermgr/peermgr_layout.h"
-#include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/tests/msg_begin_model.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/peer_links/ulink_layout.h"
-#include "game/overlays/ov00/upext/upext_layout.h"
+#include "game/overlays/ov00/upper_protocols/session_extension/upext_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/server_messages/tests/usession_fixture.h"
 
 namespace ulink_test {

@@ -4,7 +4,7 @@
 // frames. A send the socket ends (-15) is a failure the real layer does not
 // give here; that case and those that send nothing stay on the block whose
 // socket wrappers are doubled.
-#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/peer_links/tests/ulink_fixture.h"
 #include "game/overlays/ov00/library_and_text_sessions/peer_links/tests/ulink_ip_fixture.h"
 #include "game/overlays/ov00/library_and_text_sessions/peer_links/ulink_layout.h"

@@ -2,7 +2,7 @@
 #include "game/overlays/ov00/library_and_text_sessions/text_protocol/tests/session_fixture.h"
 #include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/peer_links/ulink_layout.h"
-#include "game/overlays/ov00/upext/upext_layout.h"
+#include "game/overlays/ov00/upper_protocols/session_extension/upext_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/server_messages/usession_layout.h"
 
 namespace textproto_test {

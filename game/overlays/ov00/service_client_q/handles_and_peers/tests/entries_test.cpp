@@ -8,7 +8,7 @@
 // not translated and stand in on their contracts.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/service_client_q/handles_and_peers/tests/handles_fixture.h"

@@ -18,7 +18,7 @@
 #include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
-#include "game/overlays/ov00/upext/upext_layout.h"
+#include "game/overlays/ov00/upper_protocols/session_extension/upext_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcqhtest {

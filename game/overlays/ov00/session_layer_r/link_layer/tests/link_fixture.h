@@ -14,8 +14,8 @@
 #include <map>
 #include <vector>
 
-#include "game/overlays/ov00/peermgr/peermgr_layout.h"
-#include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/tests/msg_begin_model.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/session_layer_r/link_layer/svcr_link_layout.h"

@@ -1,8 +1,8 @@
 // The link table's accessors, the send allowance and the framed send: every
 // byte the real transmit step hands on to the entry is checked against frames
 // worked out by hand.
-#include "game/overlays/ov00/peermgr/peermgr_layout.h"
-#include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/tests/peer_ip_fixture.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/session_layer_r/link_layer/svcr_link_layout.h"

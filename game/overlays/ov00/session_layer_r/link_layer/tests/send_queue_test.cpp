@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "game/overlays/ov00/peermgr/peermgr_layout.h"
-#include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/tests/peer_ip_fixture.h"
 #include "game/overlays/ov00/session_layer_r/link_layer/svcr_link_layout.h"
 #include "game/tests/fixture/call_log.h"
 

@@ -8,8 +8,8 @@
 
 #include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/tests/svcr_ip_fixture.h"
-#include "game/overlays/ov00/upmsg/tests/challenge_model.h"
-#include "game/overlays/ov00/upmsg/upmsg_layout.h"
+#include "game/overlays/ov00/upper_protocols/negotiation_and_reporting/tests/challenge_model.h"
+#include "game/overlays/ov00/upper_protocols/negotiation_and_reporting/upmsg_layout.h"
 #include "game/tests/fixture/clib_random.h"
 
 namespace svcr_datagrams_ip_test {

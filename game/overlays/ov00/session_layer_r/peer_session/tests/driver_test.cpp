@@ -13,14 +13,14 @@
 #include <gtest/gtest.h>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/peermgr/peermgr_layout.h"
-#include "game/overlays/ov00/srvlist/srvlist_layout.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/server_list/srvlist_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/tests/svcr_rig.h"
 #include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
-#include "game/overlays/ov00/upmsg/upmsg_layout.h"
+#include "game/overlays/ov00/upper_protocols/negotiation_and_reporting/upmsg_layout.h"
 
 namespace svcr_driver_test {
 namespace {

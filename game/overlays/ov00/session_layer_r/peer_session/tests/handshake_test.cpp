@@ -6,7 +6,7 @@
 // hash and key compare (forwarders to the main program, not translated) and
 // the entry lookup routine (game data behind the link entry reader's word)
 // are doubles on their contracts.
-#include "game/overlays/ov00/srvlist/srvlist_layout.h"
+#include "game/overlays/ov00/upper_protocols/server_list/srvlist_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/tests/svcr_fixture.h"

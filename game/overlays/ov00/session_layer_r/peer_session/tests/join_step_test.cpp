@@ -3,7 +3,7 @@
 // time-out with the session reset, the context set-up and the status report
 // run for real. The retry gate, the status check, the event result report and
 // the channel datagram (untranslated) are doubles on their contracts.
-#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/tests/svcr_real_rig.h"

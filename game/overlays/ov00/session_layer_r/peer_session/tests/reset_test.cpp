@@ -7,18 +7,18 @@
 // list clear are recording doubles. A peer's release closes its socket on
 // the real socket layer and IP stack (upmsg_ip_fixture.h).
 #include "game/overlays/ov00/system_glue/glue/glue_layout.h"
-#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
-#include "game/overlays/ov00/srvlist/srvlist_layout.h"
+#include "game/overlays/ov00/upper_protocols/server_list/srvlist_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/tests/session_entries.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/tests/svcr_fixture.h"
 #include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
-#include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
-#include "game/overlays/ov00/upmsg/tests/upmsg_ip_fixture.h"
-#include "game/overlays/ov00/upmsg/upmsg_layout.h"
+#include "game/overlays/ov00/upper_protocols/negotiation_and_reporting/tests/upmsg_fixture.h"
+#include "game/overlays/ov00/upper_protocols/negotiation_and_reporting/tests/upmsg_ip_fixture.h"
+#include "game/overlays/ov00/upper_protocols/negotiation_and_reporting/upmsg_layout.h"
 
 namespace svcr_reset_test {
 namespace {

@@ -3,7 +3,7 @@
 // and the socket layer, as the master server takes them off its stream.
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
-#include "game/overlays/ov00/srvlist/srvlist_layout.h"
+#include "game/overlays/ov00/upper_protocols/server_list/srvlist_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/tests/svcr_ip_fixture.h"

@@ -9,8 +9,8 @@
 // (untranslated), the link's entry look-up and the candidates' handle check
 // behind their words, the completion and event routines the context names.
 #include "game/overlays/ov00/system_glue/glue/glue_layout.h"
-#include "game/overlays/ov00/peermgr/peermgr_layout.h"
-#include "game/overlays/ov00/srvlist/srvlist_layout.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/server_list/srvlist_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"

@@ -6,7 +6,7 @@
 // module's connection reset (over a link record with no socket, buffers or
 // fields and busy queues) and layer R's link reset and request routines are
 // the real ones.
-#include "game/overlays/ov00/srvlist/srvlist_layout.h"
+#include "game/overlays/ov00/upper_protocols/server_list/srvlist_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/tests/svcr_fixture.h"

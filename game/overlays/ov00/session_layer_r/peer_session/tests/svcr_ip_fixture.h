@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
-#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
-#include "game/overlays/ov00/srvlist/tests/srvlist_ip_fixture.h"
+#include "game/overlays/ov00/upper_protocols/server_list/tests/srvlist_ip_fixture.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
-#include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
-#include "game/overlays/ov00/upmsg/tests/upmsg_ip_fixture.h"
-#include "game/overlays/ov00/upmsg/upmsg_layout.h"
+#include "game/overlays/ov00/upper_protocols/negotiation_and_reporting/tests/upmsg_fixture.h"
+#include "game/overlays/ov00/upper_protocols/negotiation_and_reporting/tests/upmsg_ip_fixture.h"
+#include "game/overlays/ov00/upper_protocols/negotiation_and_reporting/upmsg_layout.h"
 #include "game/tests/fixture/clib_format.h"
 
 namespace svcr_ip_test {

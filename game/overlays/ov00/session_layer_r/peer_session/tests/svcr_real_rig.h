@@ -16,8 +16,8 @@
 
 // After the shared rig: the session entries' mixin takes its word types from it.
 #include "game/overlays/ov00/system_glue/glue/glue_layout.h"
-#include "game/overlays/ov00/peermgr/peermgr_layout.h"
-#include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/tests/msg_begin_model.h"
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"

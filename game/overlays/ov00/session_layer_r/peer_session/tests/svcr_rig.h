@@ -6,7 +6,7 @@
 #pragma once
 
 #include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
-#include "game/overlays/ov00/srvlist/srvlist_layout.h"
+#include "game/overlays/ov00/upper_protocols/server_list/srvlist_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"

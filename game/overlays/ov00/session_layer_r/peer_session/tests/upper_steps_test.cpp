@@ -9,7 +9,7 @@
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/tests/svcr_fixture.h"
 #include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
-#include "game/overlays/ov00/upmsg/upmsg_layout.h"
+#include "game/overlays/ov00/upper_protocols/negotiation_and_reporting/upmsg_layout.h"
 
 namespace svcr_upper_steps_test {
 namespace {
