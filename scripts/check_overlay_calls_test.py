@@ -34,7 +34,7 @@ def tree(**extra):
         "overlays/shared/socket_records.h": SOCKETS,
         "overlays/ov29/mode/mode.cpp": INCLUDE_OV29 + "FEN_FUNC(GridStep) { FEN_CALL(MemAlloc); FEN_RETURN_LR(); }\n",
         "overlays/ov30/writer/writer.cpp": INCLUDE_OV29 + "FEN_FUNC(SaveGrid) { FEN_CALL_OVERLAY(GridStep); }\n",
-        "overlays/ov00/socket/api.cpp": INCLUDE_SOCKETS,
+        "overlays/ov00/ip_stack/socket/api.cpp": INCLUDE_SOCKETS,
         "overlays/ov02/peer/peer.cpp": INCLUDE_SOCKETS,
     }
     files.update(extra)

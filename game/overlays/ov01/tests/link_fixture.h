@@ -13,7 +13,7 @@
 #include <functional>
 #include <map>
 
-#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/tests/fixture/wireless_driver.h"
 #include "game/overlays/ov01/layout.h"
 #include "game/tests/fixture/main_services.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/tests/fixture/wireless_driver.h"
 #include "game/overlays/ov02/tests/ov2_fixture.h"
 

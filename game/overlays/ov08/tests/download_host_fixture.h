@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/tests/fixture/wireless_driver.h"
-#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
+#include "game/overlays/ov00/wireless/manager/wlmanager_layout.h"
 #include "game/overlays/ov08/layout.h"
 #include "game/tests/fixture/main_services.h"
 #include "game/tests/fixture/game_test.h"

@@ -15,7 +15,7 @@
 // pointer run for real.
 #include <deque>
 
-#include "game/overlays/ov00/peerxfer/iso.h"
+#include "game/overlays/ov00/wireless/peer_transfer/iso.h"
 #include "game/tests/fixture/wireless_driver.h"
 #include "game/overlays/ov07/tests/peer_fixture.h"
 

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/overlays/ov00/driver/driver_layout.h"
-#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/manager/wlmanager_layout.h"
 #include "game/overlays/ov02/tests/wl_link_fixture.h"
 
 namespace host_sequence_test {

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/overlays/ov02/tests/wl_link_fixture.h"
 
 namespace link_host_test {

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
+#include "game/overlays/ov00/wireless/manager/wlmanager_layout.h"
 #include "game/overlays/ov02/tests/wl_link_fixture.h"
 
 namespace link_switches_test {
