@@ -1,3 +1,29 @@
+# fen_filter_paths(<list> <base> INCLUDE|EXCLUDE <regex>): list(FILTER) on the
+# paths below <base>, each matched as "/<path relative to base>". The folders
+# the checkout itself sits in never count: a user named guest, a clone kept
+# under fuzz/ or tests/.
+function(fen_filter_paths var base mode regex)
+  if(NOT mode MATCHES "^(INCLUDE|EXCLUDE)$")
+    message(FATAL_ERROR "fen_filter_paths: INCLUDE or EXCLUDE, not '${mode}'")
+  endif()
+  set(kept)
+  foreach(path IN LISTS ${var})
+    set(rel "${path}")
+    if(IS_ABSOLUTE "${path}")
+      file(RELATIVE_PATH rel "${base}" "${path}")
+    endif()
+    if("/${rel}" MATCHES "${regex}")
+      set(hit INCLUDE)
+    else()
+      set(hit EXCLUDE)
+    endif()
+    if(hit STREQUAL mode)
+      list(APPEND kept "${path}")
+    endif()
+  endforeach()
+  set(${var} "${kept}" PARENT_SCOPE)
+endfunction()
+
 # fen_layer(<name> [DEPS ...] [WHOLE_ARCHIVE_IN_TESTS] [TEST_UNITY] [NO_LTO]
 # [TEST_PRECOMPILE <header>...]): one static library
 # from every .cpp under the current directory except tests/ and bench/, a
@@ -10,8 +36,7 @@
 function(fen_layer name)
   cmake_parse_arguments(L "WHOLE_ARCHIVE_IN_TESTS;TEST_UNITY;NO_LTO" "" "DEPS;TEST_DEPS;EXTRA_SOURCES;TEST_PRECOMPILE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  list(FILTER srcs EXCLUDE REGEX "/(tests|bench|guest|fuzz)/")
-  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  fen_filter_paths(srcs ${CMAKE_CURRENT_SOURCE_DIR} EXCLUDE "/(tests|bench|guest|fuzz)/|/main\\.cpp$")
   add_library(${name} STATIC ${srcs} ${L_EXTRA_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${L_DEPS})
@@ -21,9 +46,9 @@ function(fen_layer name)
 
   # Tests live beside the code at any depth (core/tests/, game/main/clib/strings/tests/ ...).
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER tests INCLUDE REGEX "/tests/")
+  fen_filter_paths(tests ${CMAKE_CURRENT_SOURCE_DIR} INCLUDE "/tests/")
   # guest/ holds ARM programs, tools/ host tools the tests build and run.
-  list(FILTER tests EXCLUDE REGEX "/(guest|tools)/")
+  fen_filter_paths(tests ${CMAKE_CURRENT_SOURCE_DIR} EXCLUDE "/(guest|tools)/")
   if(FEN_BUILD_TESTS AND tests)
     add_executable(${name}_tests ${tests})
     set(unity)

@@ -42,13 +42,27 @@ u64 PlatformFileTell(PlatformFile* file);
 // flushed to the disk and renamed over the old file, so an interruption leaves
 // the old file or the new one whole and two processes never share a temporary
 // file. An existing file keeps its permissions and, where this process may set
-// it, its owner. Returns why nothing was written, empty on success.
+// it, its owner. Blocks of zeros are left as holes, so that the copy of a
+// sparse file stays sparse. Returns why nothing was written, empty on success.
 std::string PlatformReplaceFile(const std::string& path, const void* data, size_t size);
 // Why PlatformReplaceFile leaves `path` alone, checked without writing: a link
-// that leads nowhere, no regular file, or a read-only file (no write permission,
-// or no write bit in its mode at all: root too leaves such a file alone). Empty
+// that leads nowhere, no regular file, a read-only file (no write permission,
+// or no write bit in its mode at all: root too leaves such a file alone), or
+// "owned by another user" (writable by its owner only, not this user). Empty
 // when it may be replaced; `target` then receives the file a write would replace.
 std::string PlatformReplaceRefusal(const std::string& path, std::string* target = nullptr);
+// Makes `copy`, a new name that did not exist, hold what `file` holds now:
+// a second hard link to the file where the folder allows one, else a copy of
+// `data` (the file's bytes) made as PlatformReplaceFile makes one. A file this
+// layer writes is always replaced, never written in place, so the link keeps
+// the old contents when `file` is next replaced, and takes no room on the
+// disk meanwhile. Returns why nothing was made, empty on success.
+std::string PlatformKeepCopy(const std::string& file, const std::string& copy, const void* data, size_t size);
+// Ties the folder `folder` (as the program names it, ending in '/') to the
+// folder open as `fd`, which the caller keeps open for good: files named in it
+// are replaced in that folder from now on, wherever it is moved, and never in
+// another folder that takes its name.
+void PlatformHoldFolder(const std::string& folder, int fd);
 // Removes what interrupted replacements of `path` left beside its file: the
 // temporary files of processes that are gone (or of this process, before it
 // writes any) and the NAME.tmp that earlier versions used. Call it only while

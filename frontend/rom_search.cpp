@@ -23,6 +23,9 @@ namespace {
 constexpr u64 kLargestImage = 0x20000000;
 constexpr char kGameCode[] = "QF7E";
 constexpr u32 kHeaderSize = 0x200;
+// The header's size of the image in use ("total used ROM size"): a cartridge
+// dump is at least that long, however far it was trimmed.
+constexpr u32 kUsedSizeField = 0x80;
 // The cartridge reader takes no smaller image, and takes an image whose ARM9
 // program starts below the cartridge's secure area for homebrew.
 constexpr u32 kSmallestCartridge = 0x1000;
@@ -44,6 +47,15 @@ u64 PaddedLength(u64 size) { return std::bit_ceil(size); }
 
 namespace {
 
+// What a path that is not a regular file is, in the user's words.
+std::string NotAFileReason(mode_t mode) {
+    if (S_ISDIR(mode)) return "is a folder";
+    if (S_ISFIFO(mode)) return "a named pipe, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
+    if (S_ISSOCK(mode)) return "a socket, not a regular file";
+    return "not a regular file";
+}
+
 // The first `limit` bytes of a regular file (all of a shorter one) and its
 // size, with ReadWholeFile's refusals.
 std::vector<u8> ReadFileStart(const std::string& path, u64 limit, u64* size, std::string* failure) {
@@ -54,17 +66,17 @@ std::vector<u8> ReadFileStart(const std::string& path, u64 limit, u64* size, std
     std::FILE* file = nullptr;
     if (stat(path.c_str(), &before) != 0) {
         why = errno == ENOENT ? "not found" : std::string("can't be read: ") + std::strerror(errno);
-    } else if (S_ISDIR(before.st_mode)) {
-        why = "is a folder";
     } else if (!S_ISREG(before.st_mode)) {
-        why = "not a regular file";
+        why = NotAFileReason(before.st_mode);
     } else if (!(file = std::fopen(path.c_str(), "rb"))) {
         why = std::string("can't be read: ") + std::strerror(errno);
     }
     if (file) {
         struct stat info;
-        if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-            why = "not a regular file";
+        if (fstat(fileno(file), &info) != 0) {
+            why = std::string("can't be read: ") + std::strerror(errno);
+        } else if (!S_ISREG(info.st_mode)) { // replaced between the two looks
+            why = NotAFileReason(info.st_mode);
         } else if (static_cast<u64>(info.st_size) > kLargestImage) {
             why = "larger than any cartridge image: " + std::to_string(info.st_size) + " bytes";
         } else {
@@ -90,6 +102,7 @@ std::vector<u8> ReadFileStart(const std::string& path, u64 limit, u64* size, std
 RomVerdict CheckRomHeader(const std::vector<u8>& header, u64 size) {
     if (size < kHeaderSize || header.size() < kHeaderSize) return RomVerdict::TooShort;
     if (std::memcmp(&header[0x0C], kGameCode, 4) != 0) return RomVerdict::WrongGameCode;
+    if (size < ReadU32(header, kUsedSizeField)) return RomVerdict::CutShort;
     if (!RangeInFile(ReadU32(header, 0x20), ReadU32(header, 0x2C), size)) return RomVerdict::Arm9OutsideFile;
     if (!RangeInFile(ReadU32(header, 0x50), ReadU32(header, 0x54), size)) return RomVerdict::OverlayTableOutsideFile;
     return RomVerdict::Accepted;
@@ -171,12 +184,18 @@ std::string HeaderTitle(const std::vector<u8>& rom) {
 
 } // namespace
 
-std::string RomRefusalReason(RomVerdict verdict, const std::vector<u8>& rom, u32 checksum,
+std::string RomRefusalReason(RomVerdict verdict, const std::vector<u8>& rom, u64 fileSize, u32 checksum,
                              std::optional<u32> expectedChecksum) {
     char text[200];
     switch (verdict) {
     case RomVerdict::Accepted: return {};
-    case RomVerdict::TooShort: return "too short for a DS ROM image (" + std::to_string(rom.size()) + " bytes)";
+    case RomVerdict::TooShort: return "too short for a DS ROM image (" + std::to_string(fileSize) + " bytes)";
+    case RomVerdict::CutShort:
+        std::snprintf(text, sizeof text,
+                      "cut short: the file is %llu bytes, and its header says the game uses %u; an incomplete copy "
+                      "or download",
+                      static_cast<unsigned long long>(fileSize), ReadU32(rom, kUsedSizeField));
+        return text;
     case RomVerdict::WrongGameCode: {
         const char* code = reinterpret_cast<const char*>(&rom[0x0C]);
         const std::string title = HeaderTitle(rom);
@@ -194,8 +213,9 @@ std::string RomRefusalReason(RomVerdict verdict, const std::vector<u8>& rom, u32
         return "not a complete DS image: its overlay table lies outside the file";
     case RomVerdict::OverlayFileOutsideFile: return "not a complete DS image: an overlay file lies outside the file";
     case RomVerdict::TooShortForCartridge:
-        std::snprintf(text, sizeof text, "too short for a cartridge image (%zu bytes; the console reads at least %u)",
-                      rom.size(), kSmallestCartridge);
+        std::snprintf(text, sizeof text,
+                      "too short for a cartridge image (%llu bytes; the console reads at least %u)",
+                      static_cast<unsigned long long>(fileSize), kSmallestCartridge);
         return text;
     case RomVerdict::NotCartridgeLayout:
         std::snprintf(text, sizeof text,
@@ -248,7 +268,7 @@ std::optional<FoundRom> FindRom(const std::string& baseFolder, const char* first
             std::any_of(refused->begin(), refused->end(), [&](const RefusedRom& r) { return r.path == candidate; });
         if (!listed)
             refused->push_back({candidate, failure.empty()
-                                               ? RomRefusalReason(verdict, bytes, checksum, expectedChecksum)
+                                               ? RomRefusalReason(verdict, bytes, size, checksum, expectedChecksum)
                                                : failure});
     }
     return std::nullopt;
@@ -322,9 +342,11 @@ u32 GameSaveLength() {
 
 namespace {
 
-bool HoldsData(const std::string& path) {
+// A file with data, or something other than a file (a folder, a named pipe,
+// a device): the game's saves would replace it, or could never be kept there.
+bool HoldsDataOrIsNoFile(const std::string& path) {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && info.st_size > 0;
+    return stat(path.c_str(), &info) == 0 && (info.st_size > 0 || !S_ISREG(info.st_mode));
 }
 
 // Why a save that is a link to nothing can't be read; empty for anything else.
@@ -356,7 +378,7 @@ LoadedSave LoadSave(const std::string& romPath, u32 slot, const std::string& bas
     save.image = ReadWholeFile(save.path, &save.failure);
     const std::string dangling = DanglingLinkFailure(save.path);
     if (!dangling.empty()) save.failure = dangling;
-    if (save.image.empty() && (HoldsData(save.path) || !dangling.empty())) {
+    if (save.image.empty() && (HoldsDataOrIsNoFile(save.path) || !dangling.empty())) {
         save.unreadable = true;
         return save;
     }
@@ -392,6 +414,25 @@ LoadedSave LoadSave(const std::string& romPath, u32 slot, const std::string& bas
 
 std::string KeepSaveSafe(const LoadedSave& save, u32 saveLength) {
     if (!save.remark.empty()) Notice("[save] " + save.remark);
+    // A save is replaced, never written in place: other names of the file
+    // (hard links) stay with the save as it is now.
+    struct stat file;
+    // The .bak a start made of a long save may be the same file, under a name
+    // of the program's own (below): not one the user must be told of.
+    nlink_t ownNames = 1;
+    if (stat(save.path.c_str(), &file) == 0)
+        for (int n = 1; n <= 9; n++) {
+            struct stat backup;
+            const std::string name = save.path + ".bak" + (n == 1 ? "" : std::to_string(n));
+            if (stat(name.c_str(), &backup) == 0 && backup.st_dev == file.st_dev && backup.st_ino == file.st_ino)
+                ownNames++;
+        }
+    if (stat(save.path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_nlink > ownNames) {
+        const bool one = file.st_nlink == 2;
+        Notice("[save] " + save.path + " is one file under " + std::to_string(file.st_nlink) +
+               " names (hard links): the game's saves put a new file in its place, so the other name" +
+               (one ? "" : "s") + " keep" + (one ? "s" : "") + " this save as it is now.");
+    }
     if (!save.adoptedFrom.empty()) {
         const std::string error = Tessarin::PlatformReplaceFile(save.path, save.image.data(), save.image.size());
         if (!error.empty())
@@ -411,7 +452,7 @@ std::string KeepSaveSafe(const LoadedSave& save, u32 saveLength) {
         const bool exists = lstat(backup.c_str(), &info) == 0;
         if (exists && ReadWholeFile(backup) != save.image) continue;
         const std::string error =
-            exists ? "" : Tessarin::PlatformReplaceFile(backup, save.image.data(), save.image.size());
+            exists ? "" : Tessarin::PlatformKeepCopy(save.path, backup, save.image.data(), save.image.size());
         if (!error.empty())
             return "Couldn't keep a copy of the save file\n" + save.path + "\n(" + std::to_string(save.image.size()) +
                    " bytes, longer than the game's save memory) as\n" + backup + "\n(" + error +

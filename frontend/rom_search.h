@@ -20,6 +20,9 @@ enum class RomVerdict {
     Accepted,
     TooShort,
     WrongGameCode,
+    // Shorter than the size its header says the image uses: a cut copy. A
+    // trimmed dump ends at that size or after it.
+    CutShort,
     Arm9OutsideFile,
     OverlayTableOutsideFile,
     OverlayFileOutsideFile,
@@ -40,9 +43,9 @@ RomVerdict CheckRom(const std::vector<u8>& rom, std::optional<u32> expectedCheck
 // The edition checksum this build carries, if any.
 std::optional<u32> EditionChecksum();
 
-// Why CheckRom gave `verdict` for `rom`, in the user's words; `checksum` is the
-// one CheckRom computed.
-std::string RomRefusalReason(RomVerdict verdict, const std::vector<u8>& rom, u32 checksum,
+// Why CheckRom gave `verdict` for `rom` (at least its header) of a file of
+// `fileSize` bytes, in the user's words; `checksum` is the one CheckRom computed.
+std::string RomRefusalReason(RomVerdict verdict, const std::vector<u8>& rom, u64 fileSize, u32 checksum,
                              std::optional<u32> expectedChecksum);
 
 struct FoundRom {

@@ -4,13 +4,14 @@
 # into <header> as `kRegistryManifest`. A test compares it with the rows the
 # linker collected, so an object file that was silently left out shows up.
 # An optional fourth argument is a regular expression of files to leave out
-# (sources that are linked into other programs).
+# (sources that are linked into other programs), matched against
+# "/<path below dir>".
 function(fen_registry_manifest target dir header)
   set(FEN_REGISTRY_MANIFEST_SCRIPT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RegistryManifestScript.cmake)
   set(exclude "${ARGV3}")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(exclude)
-    list(FILTER srcs EXCLUDE REGEX "${exclude}")
+    fen_filter_paths(srcs ${dir} EXCLUDE "${exclude}")
   endif()
   add_custom_command(OUTPUT ${header}
     COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DOUT=${header} "-DEXCLUDE=${exclude}" -P ${FEN_REGISTRY_MANIFEST_SCRIPT}

@@ -1,13 +1,13 @@
 file(GLOB_RECURSE srcs ${DIR}/*.cpp)
-if(EXCLUDE)
-  list(FILTER srcs EXCLUDE REGEX "${EXCLUDE}")
-endif()
 set(counts "")
 foreach(src ${srcs})
   set(overlay 255)
-  # Only the path below DIR says which overlay a file belongs to: the checkout
-  # itself may sit in a folder named like one.
+  # Only the path below DIR says what a file is: the checkout itself may sit
+  # in a folder named like one (an ov12/, a hooks/).
   file(RELATIVE_PATH rel ${DIR} ${src})
+  if(EXCLUDE AND "/${rel}" MATCHES "${EXCLUDE}")
+    continue()
+  endif()
   if("/${rel}" MATCHES "/ov([0-9]+)/")
     math(EXPR overlay "${CMAKE_MATCH_1}") # ov08 is overlay 8, not an octal literal
   endif()

@@ -268,8 +268,10 @@ def header_roles(cells):
         role = set()
         if "address" in low or low in ("arm", "arm address"):
             role.add("address")
-        if low.startswith(("name", "routine", "function")) or low == "(no name)":
+        if low.startswith(("name", "routine", "function", "member", "setter")) or low == "(no name)":
             role.add("name")
+        if re.search(r"\(arm( address)?\)", low):
+            role.add("address")
         if "argument" in low or low in ("in", "args"):
             role.add("args")
         if "result" in low or low.startswith(("out", "returns")) or "->" in low:
@@ -373,6 +375,9 @@ def bullet_entry(fn, n, part, line, lines, i):
     address = None
     head = rest[:90]
     am = ARM_ADDRESS.search(head)
+    # A pool word's address ("the pool word at ARM 0x...") is not the routine's own.
+    if am and re.search(r"(?:pool|literal)(?: word)?\s+(?:at\s+)?$", head[: am.start()].rstrip() + " ", re.I):
+        am = None
     if am:
         address = int(am.group(1), 16)
         if len(names) > 1:
@@ -431,6 +436,7 @@ class Index:
                 for k, x in self.vectors[i].items():
                     self.entry_postings[k].append((i, x))
         self.facts = {}
+        self.writes = None
         self.by_part = defaultdict(list)
         for e in entries:
             self.by_part[(e.doc, e.part)].append(e)
@@ -772,6 +778,163 @@ def pretty(k):
     return "`%s`" % v
 
 
+# "the pool word at ARM 0x022e43d4", "literal word at ARM 0x...", "literal at ARM 0x...",
+# followed by further addresses of the same list ("0x..., 0x... and 0x... respectively").
+POOL = re.compile(r"\b(?:literal(?:-pool)?|pool)(?: words?)?\s+(?:at\s+)?(?:ARM\s+)?"
+                  r"(0x[0-9A-Fa-f]{8}(?:\s*(?:,|and|or)\s*(?:ARM\s+)?0x[0-9A-Fa-f]{8})*)", re.I)
+MAIN_END = 0x022B0000  # words below lie in the main program (and ITCM)
+# A written field: "+0xD0 = 4", "+0xD8 := 2", "+0xD0 value 4", "byte +0xF1 to 1".
+WRITE = re.compile(r"\+\s?(0x[0-9A-Fa-f]+|\d+)\b[^;,.|()]{0,12}?(?::=|(?<![<>!=])=(?!=)|\bvalue\b|\bto\b)\s*"
+                   r"(-?(?:0x[0-9A-Fa-f]+|\d+))\b(?!\s*[x*-]\s*\w)(?!\s*\+\s+\w)")
+
+
+def pool_words(callee, defs):
+    """The pool words the callee's own descriptions say it reads, with the description each comes from.
+
+    A description of several routines at once that lists as many words "respectively" gives each
+    routine its own word."""
+    found = []
+    for e in defs:
+        words = [int(w, 16) for m in POOL.finditer(e.text) for w in re.findall(r"0x[0-9A-Fa-f]{8}", m.group(1))]
+        if not words:
+            continue
+        if len(e.names) > 1 and callee in e.names and "respectively" in e.text and len(words) == len(e.names):
+            words = [words[e.names.index(callee)]]
+        for w in words:
+            if w not in [f[0] for f in found]:
+                found.append((w, e))
+    return found
+
+
+def overlay_spans(tables):
+    spans = defaultdict(list)
+    for name, (address, overlay) in tables.rows.items():
+        spans[overlay].append((address, name))
+    for v in spans.values():
+        v.sort()
+    return spans
+
+
+def pool_holder(word, overlay, spans):
+    """(name, start, next start or None) of the declared routine of the overlay whose range holds the word."""
+    rows = spans.get(overlay, [])
+    lo, hi = 0, len(rows)
+    while lo < hi:
+        mid = (lo + hi) // 2
+        if rows[mid][0] <= word:
+            lo = mid + 1
+        else:
+            hi = mid
+    if lo == 0:
+        return None
+    start, name = rows[lo - 1]
+    nxt = rows[lo][0] if lo < len(rows) else None
+    return name, start, nxt
+
+
+def pool_word_method(q, waits, tables, spans):
+    """Lines of the pool-word method and its verdict: the routines whose ranges hold the callee's pool words."""
+    if not q["callee"]:
+        return [], None
+    # A description that gives its own ARM address is of an addressed routine (the table's
+    # holder of the name), not of the callee.
+    words = pool_words(q["callee"], [e for e in q["defs"] if e.address is None])
+    if not words:
+        return [], None
+    waiting = {w[2] for w in waits}
+    overlays = sorted({w[1] for w in waits})
+    lines, holders = [], set()
+    for word, e in words:
+        where = ["main"] if word < MAIN_END else [o for o in overlays if o != "main"]
+        for o in where:
+            h = pool_holder(word, o, spans)
+            if h is None:
+                lines.append("   pool word 0x%08X (%s:%d): before every declared routine of overlay %s"
+                             % (word, e.doc, e.line, o))
+                continue
+            name, start, nxt = h
+            if start == word:
+                lines.append("   pool word 0x%08X (%s:%d): the entry of %s, not a pool word" % (word, e.doc, e.line, name))
+                continue
+            if name in waiting:
+                lines.append("   pool word 0x%08X (%s:%d): in the waiting routine %s itself" % (word, e.doc, e.line, name))
+                continue
+            end = "the end of overlay %s" % o if nxt is None else "0x%08X" % nxt
+            lines.append("   pool word 0x%08X (%s:%d): in %s 0x%08X (overlay %s), which runs up to %s"
+                         % (word, e.doc, e.line, name, start, o, end))
+            if nxt is not None:
+                holders.add(name)
+    v = "one fit" if len(holders) == 1 else "several fit" if holders else "none"
+    return lines, v
+
+
+# Words that make "+0xD0 = 4" a test of the field rather than a write.
+TESTED = re.compile(r"\b(?:when|if|unless|while|whose|equals?|is|are|holds?|has|with|tests?|tested|"
+                    r"compares?|compared|until|once|for|makes?|blocks?|refuses?)\b", re.I)
+
+
+def field_writes(text):
+    """(field offset, value) pairs that a description writes (tests of a field's value are left out)."""
+    pairs = set()
+    plain = TICKED.sub(" ", text)
+    for m in WRITE.finditer(plain):
+        before = re.split(r"[:;.|]", plain[max(0, m.start() - 40): m.start()])[-1]
+        if TESTED.search(before):
+            continue
+        off, val = to_int(m.group(1)), to_int(m.group(2).lstrip("-"))
+        if off is not None and val is not None:
+            pairs.add((off, -val if m.group(2).startswith("-") else val))
+    return pairs
+
+
+def field_method(index, q, exclude, overlays, tables, top):
+    """Lines of the field method and its verdict: addressed routines that write the callee's field values."""
+    if not q["callee"]:
+        return [], None
+    wanted = set()
+    for e in q["defs"]:
+        if e.address is None:
+            wanted |= field_writes(e.text)
+    if not wanted:
+        return [], None
+    if index.writes is None:
+        index.writes = defaultdict(lambda: defaultdict(list))
+        for i, e in enumerate(index.entries):
+            pairs = field_writes(e.text)
+            for key in index.entry_keys.get(i, ()):
+                for pair in pairs:
+                    index.writes[key][pair].append(i)
+    own = {(e.doc, e.line) for e in q["defs"]}
+    scored = []
+    for key, all_pairs in index.writes.items():
+        if key in exclude:
+            continue
+        # The callee's own descriptions go with the table's holder of its name; they are no evidence.
+        pairs = {p: [i for i in ids if (index.entries[i].doc, index.entries[i].line) not in own]
+                 for p, ids in all_pairs.items()}
+        pairs = {p: ids for p, ids in pairs.items() if ids}
+        shared = wanted & set(pairs)
+        if shared:
+            scored.append((len(shared), key, sorted(shared), pairs[min(shared)][0]))
+    # The callee lies in a waiting routine's overlay or in the main program: those come first, the
+    # waiting overlay's own before the main program's.
+    def reach(key):
+        over = tables.rows.get(key, (0, None))[1]
+        return 0 if over in overlays else 1 if over == "main" else 2
+    scored.sort(key=lambda t: (-t[0], reach(t[1]), t[1]))
+    lines = ["   writes wanted: " + ", ".join("+0x%X = %d" % p for p in sorted(wanted))]
+    for n, key, shared, i in scored[:top]:
+        e = index.entries[i]
+        address = tables.rows[key][0] if key in tables.rows else e.address
+        holder = " (the table gives it the callee's name)" if q["callee"] in tables.others(key) else ""
+        lines.append("   field fit: %s %s writes %s (%s:%d)%s" % (
+            "0x%08X" % address if address is not None else "?", key,
+            ", ".join("+0x%X = %d" % p for p in shared), e.doc, e.line, holder))
+    best = [t for t in scored if t[0] == scored[0][0] and reach(t[1]) == reach(scored[0][1])]
+    v = "none" if not scored else "one fit" if len(best) == 1 else "several fit"
+    return lines, v
+
+
 THRESHOLD = 40.0  # below it no candidate fits
 MARGIN = 10.0  # a candidate this far ahead of the next fits alone
 
@@ -817,12 +980,16 @@ def main(argv=None):
         if row[col["reason"]] != "callee-without-address":
             continue
         for item in split_items(row[col["missing"]]):
+            if item.startswith("found:"):  # what the row already knows, not a missing callee
+                continue
             key = item
             if key not in waiting_on:
                 order.append(key)
             waiting_on[key].append((row[col["address"]], row[col["overlay"]], row[col["name"]]))
 
     counts = Counter()
+    method_counts = {"pool word": Counter(), "field": Counter()}
+    spans = overlay_spans(tables)
     out = []
     for item in order:
         if a.only is not None and not any(o in item for o in a.only):
@@ -859,11 +1026,20 @@ def main(argv=None):
                 rank, score, "0x%08X" % address if address is not None else "?", key, over, e.doc, e.line))
             out.append("          " + "; ".join(evidence))
             out.append("          " + clip(e.text, 160))
+        for method, (lines, mv) in (("pool word", pool_word_method(q, waits, tables, spans)),
+                                    ("field", field_method(index, q, exclude, {w[1] for w in waits}, tables, a.top))):
+            if mv is not None:
+                method_counts[method][mv] += 1
+                out.extend(lines)
+                out.append("   by %s: %s" % (method, mv))
         out.append("")
     total = sum(counts.values())
     print("contract sweep: %d missing callees of %d ledger rows; one fit %d, several fit %d, none %d"
           % (total, sum(1 for r in rows if r[col["reason"]] == "callee-without-address"),
              counts["one fit"], counts["several fit"], counts["none"]))
+    for method, c in method_counts.items():
+        print("by %s: %d callees with one, one fit %d, several fit %d, none %d"
+              % (method, sum(c.values()), c["one fit"], c["several fit"], c["none"]))
     print("descriptions read: %d from %s\n" % (len(entries), a.documents))
     print("\n".join(out))
     return 0

@@ -46,6 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
         RomCase{"OneByteShort", [](std::vector<u8>& r) { r.resize(0x1FF); }, RomVerdict::TooShort},
         RomCase{"Empty", [](std::vector<u8>& r) { r.clear(); }, RomVerdict::TooShort},
         RomCase{"OtherGame", [](std::vector<u8>& r) { r[0x0F] = 'P'; }, RomVerdict::WrongGameCode},
+        // A dump may be trimmed to the size its header says is in use, never below it.
+        RomCase{"CutInsideItsLastFile", [](std::vector<u8>& r) { r.resize(Rom::kEnd - 1); }, RomVerdict::CutShort},
+        RomCase{"UsedSizePastTheEnd", [](std::vector<u8>& r) { PutU32(r, 0x80, 0x400000); }, RomVerdict::CutShort},
+        RomCase{"UsedSizeInTheTopBit", [](std::vector<u8>& r) { PutU32(r, 0x80, 0x80000000); }, RomVerdict::CutShort},
+        RomCase{"PaddedPastItsUsedSize", [](std::vector<u8>& r) { r.resize(0x8000, 0xFF); }, RomVerdict::Accepted},
+        RomCase{"NoUsedSizeInItsHeader", [](std::vector<u8>& r) { PutU32(r, 0x80, 0); }, RomVerdict::Accepted},
         RomCase{"Arm9PastEnd", [](std::vector<u8>& r) { PutU32(r, 0x2C, Rom::kEnd - Rom::kArm9Offset + 1); },
                 RomVerdict::Arm9OutsideFile},
         RomCase{"Arm9OffsetWrapsAround",
@@ -198,6 +204,8 @@ TEST_F(RomSearch, EachRefusedCandidateIsListedOnceWithItsReason) {
     Place("a.nds", Patched());
     Place("b.nds", std::vector<u8>(0x100));
     Place("c.nds", garbage);
+    Place("h.nds", truncated);
+    PutU32(truncated, 0x80, 0); // no size in use to tell it was cut
     Place("d.nds", truncated);
     const std::string huge = Place("e.nds", {});
     ASSERT_EQ(truncate(huge.c_str(), 0x20000001), 0);
@@ -233,6 +241,8 @@ TEST_F(RomSearch, EachRefusedCandidateIsListedOnceWithItsReason) {
             {folder / "e.nds", "larger than any cartridge image: 536870913 bytes"},
             {folder / "f.nds", "another game: game code ####, title \"MY HOMEBREW\", this program needs QF7E"},
             {folder / "g.nds", "too short for a cartridge image (512 bytes; the console reads at least 4096)"},
+            {folder / "h.nds", "cut short: the file is 16400 bytes, and its header says the game uses 17152; an "
+                               "incomplete copy or download"},
         };
         ASSERT_EQ(refused.size(), expected.size());
         for (size_t i = 0; i < expected.size(); i++) {
@@ -483,6 +493,19 @@ TEST_F(SaveLoading, SaveLongerThanTheSaveMemoryIsKeptWholeBeforeTheFirstWrite) {
         if (!c.bak.empty()) {
             EXPECT_EQ(ReadBytes(path + ".bak"), c.bak) << c.name;
         }
+        // A new copy is the save file under a second name, which takes no
+        // room; a start before the game has saved says nothing of that name.
+        struct stat saved, kept;
+        ASSERT_EQ(stat(path.c_str(), &saved), 0);
+        ASSERT_EQ(stat(c.kept.c_str(), &kept), 0);
+        if (c.kept != path + ".bak" || c.bak.empty()) {
+            EXPECT_EQ(kept.st_ino, saved.st_ino) << c.name;
+        }
+        {
+            fentest::CapturedErrorStream again;
+            EXPECT_EQ(KeepSaveSafe(LoadSave(rom, 1, folder.Base(), kSaveLength), kSaveLength), "") << c.name;
+            EXPECT_EQ(again.Text().find("hard links"), std::string::npos) << c.name << ": " << again.Text();
+        }
 
         Tessarin::SavePath = path;
         const std::vector<u8> played(kSaveLength, 0x33);
@@ -491,6 +514,59 @@ TEST_F(SaveLoading, SaveLongerThanTheSaveMemoryIsKeptWholeBeforeTheFirstWrite) {
         EXPECT_EQ(ReadBytes(path), played);
         EXPECT_EQ(ReadBytes(c.kept), longer) << "written once: " << c.name;
     }
+}
+
+// A sparse save's copy stays sparse: a long save of mostly zeros would
+// otherwise take its whole length of disk for the copy.
+TEST_F(SaveLoading, CopyOfASparseLongSaveStaysSparse) {
+    const std::string path = folder / "Gloamreach_USA.sav";
+    constexpr off_t kLength = 16 << 20;
+    WriteFile(path, Fitting());
+    ASSERT_EQ(truncate(path.c_str(), kLength), 0);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    if (info.st_blocks * 512 >= kLength) GTEST_SKIP() << "the scratch folder keeps no sparse files";
+    const LoadedSave save = LoadSave(rom, 1, folder.Base(), kSaveLength);
+    fentest::CapturedErrorStream notices;
+    ASSERT_EQ(KeepSaveSafe(save, kSaveLength), "");
+    ASSERT_EQ(stat((path + ".bak").c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, kLength);
+    EXPECT_LE(info.st_blocks * 512, 1 << 20) << "the copy took its whole length of disk";
+    EXPECT_TRUE(ReadWholeFile(path + ".bak") == save.image);
+}
+
+// The game's saves replace the file: other names of it keep the save as it was.
+TEST_F(SaveLoading, SaveWithAnotherHardLinkIsSaidToBeSplitFromIt) {
+    const std::string path = folder / "Gloamreach_USA.sav";
+    WriteFile(path, Fitting());
+    struct Case {
+        int links; // other names of the file
+        std::string said;
+    } cases[] = {
+        {0, ""},
+        {1, "[save] " + path +
+                " is one file under 2 names (hard links): the game's saves put a new file in its place, so the "
+                "other name keeps this save as it is now.\n"},
+        {2, "[save] " + path +
+                " is one file under 3 names (hard links): the game's saves put a new file in its place, so the "
+                "other names keep this save as it is now.\n"},
+    };
+    for (const Case& c : cases) {
+        for (int n = 1; n <= c.links; n++)
+            std::filesystem::create_hard_link(path, folder / ("kept" + std::to_string(n)));
+        fentest::CapturedErrorStream notices;
+        EXPECT_EQ(KeepSaveSafe(LoadSave(rom, 1, folder.Base(), kSaveLength), kSaveLength), "") << c.links;
+        EXPECT_EQ(notices.Text(), c.said);
+        for (int n = 1; n <= c.links; n++) std::filesystem::remove(folder / ("kept" + std::to_string(n)));
+    }
+    // What the notice says happens.
+    std::filesystem::create_hard_link(path, folder / "kept");
+    Tessarin::SavePath = path;
+    const std::vector<u8> played(kSaveLength, 0x33);
+    Tessarin::PlatformWriteSave(played.data(), kSaveLength, 0, kSaveLength);
+    Tessarin::SavePath.clear();
+    EXPECT_EQ(ReadBytes(path), played);
+    EXPECT_EQ(ReadBytes(folder / "kept"), Fitting());
 }
 
 TEST_F(SaveLoading, LongSaveWithNoRoomForACopyStopsTheStart) {

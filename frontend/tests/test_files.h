@@ -111,6 +111,7 @@ struct SyntheticRom {
         PutU32(bytes, kFat + 4, kFile1);
         PutU32(bytes, kFat + 8, kFile1);
         PutU32(bytes, kFat + 12, kEnd);
+        PutU32(bytes, 0x80, kEnd); // the size in use: a dump trimmed to the end of its last file
     }
 
     // Gives the image an ARM7 program that writes the save chip as the game
@@ -135,6 +136,7 @@ struct SyntheticRom {
         for (u32 i = 0; i < std::size(kProgram); i++) PutU32(bytes, offset + 4 * i, kProgram[i]);
         PutU32(bytes, 0x30, offset);
         PutU32(bytes, 0x3C, sizeof kProgram);
+        PutU32(bytes, 0x80, static_cast<u32>(bytes.size()));
         return *this;
     }
 

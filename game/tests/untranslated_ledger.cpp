@@ -24,9 +24,9 @@ namespace untranslated_ledger_test {
 namespace {
 
 constexpr const char* kHeader = "address\toverlay\tname\treason\tmissing\tsearched";
-const std::set<std::string> kReasons = {"callee-without-address", "pool-cell-not-given", "data-not-given",
-                                        "interpreted-by-design", "contradiction"};
-const std::set<std::string> kSearches = {"name", "address", "alias", "contract"};
+const std::set<std::string> kReasons = {"callee-without-address", "callees-found",         "pool-cell-not-given",
+                                        "data-not-given",         "interpreted-by-design", "contradiction"};
+const std::set<std::string> kSearches = {"name", "address", "alias", "contract", "pool-word", "field", "caller"};
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -262,6 +262,7 @@ TEST(UntranslatedLedger, ReadmeCountsAreTheLedgers) {
         {"pool-cell-not-given", "ROM, each with what was missing to write it: " +
                                     number(counts["pool-cell-not-given"]) + " read a literal-pool word"},
         {"callee-without-address", number(counts["callee-without-address"]) + " call a routine whose address"},
+        {"callees-found", number(counts["callees-found"]) + " wait only to be written (every routine they call"},
         {"data-not-given", number(counts["data-not-given"]) + " need data that is not known"},
         {"interpreted-by-design", number(counts["interpreted-by-design"]) + " are meant to run interpreted"},
         {"contradiction", number(counts["contradiction"]) + (counts["contradiction"] == 1 ? " is" : " are") +

@@ -2,7 +2,7 @@
 # a program links them whole to keep their registry rows, while the runtime's
 # own tests run without them in the registry.
 get_target_property(_runtime_sources fen_runtime SOURCES)
-list(FILTER _runtime_sources EXCLUDE REGEX "/runtime/hooks/")
+fen_filter_paths(_runtime_sources ${CMAKE_CURRENT_SOURCE_DIR} EXCLUDE "^/hooks/")
 set_property(TARGET fen_runtime PROPERTY SOURCES ${_runtime_sources})
 
 # Patch images: ARM code assembled at the address it is written to.
@@ -33,8 +33,8 @@ target_link_libraries(fen_runtime_hooks PUBLIC fen_runtime)
 if(TARGET fen_runtime_tests)
   get_target_property(_runtime_tests fen_runtime_tests SOURCES)
   set(_hook_tests ${_runtime_tests})
-  list(FILTER _runtime_tests EXCLUDE REGEX "/tests/hooks_[^/]*\\.cpp$")
-  list(FILTER _hook_tests INCLUDE REGEX "/tests/hooks_[^/]*\\.cpp$")
+  fen_filter_paths(_runtime_tests ${CMAKE_CURRENT_SOURCE_DIR} EXCLUDE "/tests/hooks_[^/]*\\.cpp$")
+  fen_filter_paths(_hook_tests ${CMAKE_CURRENT_SOURCE_DIR} INCLUDE "/tests/hooks_[^/]*\\.cpp$")
   set_property(TARGET fen_runtime_tests PROPERTY SOURCES ${_runtime_tests})
   if(_hook_tests)
     add_executable(fen_runtime_hooks_tests ${_hook_tests})

@@ -5,6 +5,7 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov00.h"
 #include "game/declarations/ov02.h"
+#include "game/overlays/shared/socket_records.h"
 #include "runtime/kit.h"
 
 namespace ov02 {
@@ -15,6 +16,7 @@ using fen::u16;
 using fen::u32;
 using fen::u8;
 using namespace fen::regs;
+using namespace sockrec;
 
 // The V-blank bit of the interrupt-enable register: the only source overlay 2
 // masks while it changes its heap, rings, lists and queues.
@@ -482,9 +484,6 @@ constexpr u32 kCoreBodyMode = 0, kCoreScanList = 4, kCoreJoinBuffer = 0xC, kCore
 constexpr u32 kLinkSecondNetwork = 0x1C, kLinkRequestByte = 0x1D;
 // TlibReceiveBuffer: the socket, the swapped length, the datagram.
 constexpr u32 kRecvSocket = 0, kRecvLength = 4, kRecvDatagram = 12;
-// SockAddr and ULibPollRecord (overlay 0's socket records).
-constexpr u32 kSockAddrLength = 0, kSockAddrFamily = 1, kSockAddrPort = 2, kSockAddrAddress = 4, kSockAddrBytes = 8;
-constexpr u32 kPollSocket = 0, kPollEvents = 4, kPollReturned = 6, kPollRecordBytes = 8;
 // The socket-layer configuration block and the random generator block.
 constexpr u32 kSockCfgAddress = 0x18, kSockCfgNetmask = 0x1C, kSockCfgGateway = 0x20;
 constexpr u32 kRandomSeeded = 8, kRandomValue = 0x18, kRandomMultiplier = 0x1C, kRandomIncrement = 0x20;

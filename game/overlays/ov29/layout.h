@@ -2,7 +2,7 @@
 // mode's state block `ModeState` with its floor task block (the `FloorGoal`
 // of the goal routines), the sizes and kinds of the grid entity record
 // `GridEntity` (its fields and the data block's in
-// game/main/itcm/grid_mode/records.h), the game's goal entries `GoalEntry`, and the
+// game/main/grid_entity/records.h), the game's goal entries `GoalEntry`, and the
 // register masks of the routines' frames. Every grid-mode routine reaches `ModeState`
 // through the mode-state pointer word; its offsets are a format shared with
 // code that runs interpreted and with the ROM's data.
@@ -12,7 +12,7 @@
 
 #include "game/declarations/main.h"
 #include "game/declarations/ov29.h"
-#include "game/main/itcm/grid_mode/records.h"
+#include "game/main/grid_entity/records.h"
 #include "game/main/state/records.h"
 #include "runtime/kit.h"
 

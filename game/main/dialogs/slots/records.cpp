@@ -3,7 +3,7 @@
 // back after the slot menu; the module's small table accessors.
 #include "game/declarations/ov29.h"
 #include "game/main/dialogs/common.h"
-#include "game/main/itcm/grid_mode/records.h"
+#include "game/main/grid_entity/records.h"
 
 using namespace dialogs;
 using namespace dialogs::slots;

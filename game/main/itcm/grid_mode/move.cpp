@@ -5,7 +5,7 @@
 // move target.
 #include "game/declarations/main.h"
 #include "game/declarations/ov29.h"
-#include "game/main/itcm/grid_mode/records.h"
+#include "game/main/grid_entity/records.h"
 #include "runtime/kit.h"
 
 namespace {

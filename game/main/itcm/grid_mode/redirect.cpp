@@ -2,7 +2,7 @@
 // (conditions 50 and 122), recorded with a tag so a reused slot is noticed.
 #include "game/declarations/main.h"
 #include "game/declarations/ov29.h"
-#include "game/main/itcm/grid_mode/records.h"
+#include "game/main/grid_entity/records.h"
 #include "runtime/kit.h"
 
 namespace {

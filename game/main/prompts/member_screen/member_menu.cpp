@@ -1,7 +1,7 @@
 // The member menu: up to four active members, from the roster or from the
 // grid mode's entities, one line each with a marker of how low the member's
 // points are; its poll and close, and the id checks of its member list.
-#include "game/main/itcm/grid_mode/records.h"
+#include "game/main/grid_entity/records.h"
 #include "game/main/prompts/layout.h"
 
 using namespace prompts;

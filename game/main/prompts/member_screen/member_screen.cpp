@@ -1,7 +1,7 @@
 // The member choice screen: a title window, the member menu and, in modes 2
 // and 3, a detail window following the member under the cursor; the chosen
 // member receives one of the game records.
-#include "game/main/itcm/grid_mode/records.h"
+#include "game/main/grid_entity/records.h"
 #include "game/main/prompts/layout.h"
 
 using namespace prompts;

@@ -2,7 +2,6 @@
 // stop at once or with a fade-out, release of the channels, close (waiting
 // for the stream worker to take the record away), and the manager's buffers.
 #include "game/main/sound/engine_layout.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
 
 namespace {
 using namespace sndeng;

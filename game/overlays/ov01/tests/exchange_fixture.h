@@ -6,7 +6,7 @@
 // they run.
 #pragma once
 
-#include "game/overlays/ov00/peerxfer/iso.h"
+#include "game/overlays/ov00/wireless/peer_transfer/iso.h"
 #include "game/overlays/ov01/tests/link_fixture.h"
 
 namespace ov01exchange {

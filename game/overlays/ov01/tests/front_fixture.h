@@ -1,7 +1,7 @@
 // The fixture of overlay 1's routines that other overlays call: GameTest with
 // overlay 1 loaded (its signature words planted), the handle blocks of the
 // session, link, auxiliary and shared modules behind their literal words with
-// a record each, and the main program's real heap (ov29/tests/main_services.h).
+// a record each, and the main program's real heap (game/tests/fixture/main_services.h).
 // Overlay 0 has no translation: its session and transfer routines are doubled
 // at their addresses by each test, against their contracts.
 #pragma once
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "game/overlays/ov01/layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
-#include "game/overlays/ov29/tests/running_thread.h"
+#include "game/tests/fixture/main_services.h"
+#include "game/tests/fixture/running_thread.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
 

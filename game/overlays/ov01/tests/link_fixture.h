@@ -4,7 +4,7 @@
 // behind every pool word the link routines read, the completion routines
 // behind the pool words that hand them to the driver, and the main program's
 // real heap. Overlay 0's driver interface is either the real one with the
-// scripted ARM7 of ov00/tests/ov0_fixture.h (UseRealDriver), or doubled at its
+// scripted ARM7 of game/tests/fixture/wireless_driver.h (UseRealDriver), or doubled at its
 // addresses: each double checks its arguments against the driver's contract
 // and answers as the driver does when it takes a request (2, or 0 for the
 // routines that answer 0).
@@ -13,10 +13,10 @@
 #include <functional>
 #include <map>
 
-#include "game/overlays/ov00/driver/driver_layout.h"
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/tests/fixture/wireless_driver.h"
 #include "game/overlays/ov01/layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
 

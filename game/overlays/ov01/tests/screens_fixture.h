@@ -1,5 +1,5 @@
 // The screens' fixture: overlay 1 loaded (its signature words planted) and
-// the main program's real heap (ov29/tests/main_services.h); one window of
+// the main program's real heap (game/tests/fixture/main_services.h); one window of
 // the real slot table and the interface sounds on request
 // (game/tests/fixture/window_slot.h); helpers that plant a static record
 // behind a routine's literal word and read back what the recording doubles
@@ -13,7 +13,7 @@
 #include "game/declarations/hooks.h"
 #include "game/main/windows/layout.h"
 #include "game/overlays/ov01/layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/tests/fixture/window_slot.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"

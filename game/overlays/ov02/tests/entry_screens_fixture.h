@@ -217,7 +217,7 @@ protected:
             EXPECT_EQ((r[0] - kFonts) % 8, 0u) << "a font entry";
             return r[1];
         });
-        Put8(kGlyphRecord + 2, kGlyphWidth);
+        PlantBytes(kGlyphRecord, {0, kGlyphWidth, kGlyphWidth}); // left bearing 0, width, advance
         Ov2Fake(Ov2GlyphWidths_routine.address, [](u32*) { return kGlyphRecord; });
         UseGlyphDrawing(kFonts, 4);
         UseGlyphCanvas(kDisplay + kStateBgPanels, kCanvasOpsTable);

@@ -2,12 +2,16 @@
 // planted), the step control record behind the words that name it, recording
 // doubles at overlay-2 addresses, guest calls from inside a double, and a real
 // overlay-2 heap (Ov2HeapCreate over an arena, its handle behind the words of
-// the allocation entries) with a walk over its block lists.
+// the allocation entries) with a walk over its block lists. Guest memory
+// starts poisoned (nothing reads 0 that a test did not plant) and every call
+// checks the calling convention: SP back, r4-r11 as the caller had them.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -23,6 +27,95 @@ namespace ov02test {
 using namespace ov02;
 
 using fentest::GuestCall;
+
+// Guest bytes from `address` on, as a call left them.
+struct ChangedBytes {
+    u32 address;
+    std::vector<u8> bytes;
+    bool operator==(const ChangedBytes&) const = default;
+};
+inline ChangedBytes Byte(u32 address, u32 v) { return {address, {static_cast<u8>(v)}}; }
+inline ChangedBytes Half(u32 address, u32 v) { return {address, {static_cast<u8>(v), static_cast<u8>(v >> 8)}}; }
+inline ChangedBytes Word(u32 address, u32 v) {
+    return {address,
+            {static_cast<u8>(v), static_cast<u8>(v >> 8), static_cast<u8>(v >> 16), static_cast<u8>(v >> 24)}};
+}
+inline ChangedBytes Zeros(u32 address, u32 n) { return {address, std::vector<u8>(n, 0)}; }
+
+// A call's whole effect on guest memory: main RAM, the ITCM and the I/O page
+// as they were when the watch began, against what they hold when asked. The
+// stack below the test's stack top is the routine's scratch and is left aside,
+// and so are the hardware divider's registers, which every division leaves.
+class MemoryWatch {
+public:
+    static constexpr u32 kDividerStart = 0x04000280, kDividerEnd = 0x040002C0;
+    MemoryWatch(fentest::TestConsole& nds, u32 stackLow, u32 stackHigh)
+        : nds_(nds), stackLow_(stackLow), stackHigh_(stackHigh) {
+        Region(0x02000000, nds.mainRam, 0x400000);
+        Region(0x01FF8000, nds.itcm.data(), static_cast<u32>(nds.itcm.size()));
+        Region(0x04000000, nds.io.data(), static_cast<u32>(nds.io.size()));
+    }
+    // The ranges of bytes that differ from the snapshot, off the stack.
+    std::vector<ChangedBytes> Changes() {
+        std::vector<ChangedBytes> out;
+        for (const Snapshot& s : regions_)
+            for (u32 i = 0; i < s.bytes.size(); i++) {
+                if (s.bytes[i] == s.host[i]) continue;
+                const u32 a = s.guest + i;
+                if (a >= stackLow_ && a < stackHigh_) continue;
+                if (a >= kDividerStart && a < kDividerEnd) continue;
+                if (!out.empty() && out.back().address + out.back().bytes.size() == a)
+                    out.back().bytes.push_back(s.host[i]);
+                else
+                    out.push_back({a, {s.host[i]}});
+            }
+        return out;
+    }
+    // Exactly these bytes hold these values, and every other byte off the
+    // stack is as it was (a listed byte may keep its value).
+    void ExpectChanges(const std::vector<ChangedBytes>& expected) {
+        std::map<u32, u8> want;
+        for (const ChangedBytes& c : expected)
+            for (size_t i = 0; i < c.bytes.size(); i++) want[c.address + static_cast<u32>(i)] = c.bytes[i];
+        std::string text;
+        char line[96];
+        for (const auto& [address, value] : want) {
+            const u8* p = nds_.Host(address);
+            if (p == nullptr || *p != value) {
+                std::snprintf(line, sizeof line, "0x%08X: 0x%02X, expected 0x%02X\n", address, p ? *p : 0u, value);
+                text += line;
+            }
+        }
+        for (const ChangedBytes& c : Changes())
+            for (size_t i = 0; i < c.bytes.size(); i++) {
+                const u32 address = c.address + static_cast<u32>(i);
+                if (want.count(address)) continue;
+                std::snprintf(line, sizeof line, "0x%08X: changed to 0x%02X (was 0x%02X), not expected to change\n",
+                              address, c.bytes[i], Before(address));
+                text += line;
+            }
+        if (!text.empty()) ADD_FAILURE() << "the call's effect on memory differs:\n" << text;
+    }
+    void ExpectUnchanged() { ExpectChanges({}); }
+    u8 Before(u32 address) const {
+        for (const Snapshot& s : regions_)
+            if (address - s.guest < s.bytes.size()) return s.bytes[address - s.guest];
+        return 0;
+    }
+
+private:
+    struct Snapshot {
+        u32 guest;
+        const u8* host;
+        std::vector<u8> bytes;
+    };
+    void Region(u32 guest, const u8* host, u32 size) {
+        if (host) regions_.push_back({guest, host, std::vector<u8>(host, host + size)});
+    }
+    fentest::TestConsole& nds_;
+    u32 stackLow_, stackHigh_;
+    std::vector<Snapshot> regions_;
+};
 
 // One block of an overlay-2 heap as its lists hold it.
 struct HeapBlock {
@@ -75,6 +168,7 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         UseOv2Console();
+        PoisonMemory();
         PlantOverlaySignature(2);
         Fill(kStepControl, 32, 0);
         for (u32 pool : {kMainStepControlPool, kSetNextStepPool, kByte0Pool, kWordGetAPool})
@@ -95,10 +189,89 @@ protected:
     // The console the overlay runs on; a fixture that needs more of the bus gives its own.
     virtual void UseOv2Console() { UseConsole<Ov2Console>(); }
 
+    // Guest memory no routine would take for a value: bit 7 of every byte set,
+    // bit 6 set exactly on odd addresses, so no byte is 0, neighbours differ
+    // and no word is 0 or -1. A test that means zero plants it (PlantZero).
+    static constexpr u8 PoisonByte(u32 address) {
+        u32 h = address * 0x9E3779B1u;
+        h ^= h >> 15;
+        h *= 0x85EBCA6Bu;
+        h ^= h >> 13;
+        return static_cast<u8>(0x80 | (address & 1) << 6 | (h & 0x3F));
+    }
+    static constexpr u32 PoisonWord(u32 address) {
+        address &= ~3u;
+        return PoisonByte(address) | PoisonByte(address + 1) << 8 | PoisonByte(address + 2) << 16 |
+               static_cast<u32>(PoisonByte(address + 3)) << 24;
+    }
+    void PoisonMemory() {
+        static const std::vector<u8> image = [] {
+            std::vector<u8> bytes(0x400000);
+            for (u32 i = 0; i < bytes.size(); i++) bytes[i] = PoisonByte(0x02000000 + i);
+            return bytes;
+        }();
+        std::memcpy(nds->mainRam, image.data(), image.size());
+        for (u32 i = 0; i < nds->itcm.size(); i++) nds->itcm[i] = PoisonByte(0x01FF8000 + i);
+        RecompForgetLoadedOverlays();
+    }
+    void PlantZero(u32 address, u32 bytes) { Fill(address, bytes, 0); }
+    // A snapshot of guest memory from now on: the next calls' whole effect.
+    MemoryWatch WatchMemory() { return MemoryWatch(*nds, kStackTop - 0x8000, kStackTop); }
+    // Bytes that differ from their neighbours, from poison and from 0: the
+    // fields a routine should not touch or should copy, each a value of its own.
+    void PlantDistinct(u32 address, u32 bytes, u32 seed = 0) {
+        for (u32 i = 0; i < bytes; i++) Put8(address + i, DistinctByte(i, seed));
+    }
+    static u8 DistinctByte(u32 offset, u32 seed = 0) {
+        return static_cast<u8>(0x10 + (seed * 0x3B + offset * 0x17) % 0x6F);
+    }
+
+    // Calls as GameTest's, checked for the calling convention: r4-r11 enter
+    // with values of their own and must come back, SP must come back to where
+    // the call left it. A routine whose contract keeps other registers says so
+    // for its next call with OtherConvention.
+    fentest::GuestCallResult Call(const fen::Routine& routine, std::initializer_list<u32> args,
+                                  std::initializer_list<u32> stackArgs = {}) {
+        return CallAt(routine.address, args, stackArgs);
+    }
+    fentest::GuestCallResult CallAt(u32 address, std::initializer_list<u32> args,
+                                    std::initializer_list<u32> stackArgs = {}) {
+        PlantKept();
+        const fentest::GuestCallResult out = GameTest::CallAt(address, args, stackArgs);
+        ExpectKept(address, out, kStackTop - static_cast<u32>((4 * stackArgs.size() + 7) & ~size_t{7}));
+        return out;
+    }
+    fentest::GuestCallResult CallWith(u32 address, const std::vector<u32>& args,
+                                      const std::vector<u32>& stackArgs = {}) {
+        PlantKept();
+        const fentest::GuestCallResult out = GameTest::CallWith(address, args, stackArgs);
+        ExpectKept(address, out, callSp);
+        return out;
+    }
+    void OtherConvention(const char* why) { otherConvention_ = why; }
+    // The next call leaves SP `delta` bytes from where it was called (an entry
+    // that pops a frame its caller built), r4-r11 kept.
+    void SpMovesBy(s32 delta, const char* why) { spDelta_ = static_cast<u32>(delta), spWhy_ = why; }
+    static constexpr u32 KeptValue(int i) { return 0x5EC00000u | static_cast<u32>(i) * 0x1111u; }
+    void PlantKept() {
+        for (int i = 4; i <= 11; i++) nds->arm9.R[i] = KeptValue(i);
+    }
+    void ExpectKept(u32 address, const fentest::GuestCallResult& out, u32 sp) {
+        const char* other = otherConvention_;
+        const u32 delta = spDelta_;
+        otherConvention_ = nullptr, spDelta_ = 0, spWhy_ = nullptr;
+        if (!out.returned || other != nullptr) return;
+        EXPECT_EQ(Reg(13), sp + delta) << std::hex << "the routine at 0x" << address << " left SP off by "
+                                       << static_cast<fen::s32>(Reg(13) - sp - delta);
+        for (int i = 4; i <= 11; i++)
+            EXPECT_EQ(Reg(i), KeptValue(i))
+                << std::hex << "the routine at 0x" << address << " changed r" << std::dec << i;
+    }
+
     // Builds the overlay's heap over the arena (zeroed, option byte 0) and
     // keeps its header in the handle.
     u32 CreateHeap(u32 option = 0) {
-        Fill(kArena, kArenaBytes, 0);
+        // The arena keeps what the game heap leaves there (poison): blocks handed out are not zero.
         Plant32(kRootReady, 0); // a fresh tree
         const auto out = Call(Ov2HeapCreate_routine, {kArena, kArenaBytes, option});
         Plant32(kHeapHandle, out.r0);
@@ -112,6 +285,17 @@ protected:
         return out;
     }
     u32 Ie() { return nds->ARM9Read32(0x04000210); }
+    // The heap block at `data` is one the heap handed out for (size, align): in
+    // use, the size rounded up to 4 (a big arena has no tail to add), cut from
+    // the high end for a negative alignment, and aligned.
+    void ExpectAllocation(u32 data, u32 size, s32 align) {
+        ASSERT_NE(data, 0u) << "no block";
+        const u32 header = data - kMemHeaderBytes, a = static_cast<u32>(align < 0 ? -align : align);
+        EXPECT_EQ((std::vector<u32>{Peek16(header + kMemTag), Peek32(header + kMemSize),
+                                    static_cast<u32>(Peek16(header + kMemAttr)) >> 15, a ? data % a : 0}),
+                  (std::vector<u32>{kUsedTag, (size + 3) & ~3u, align < 0 ? 1u : 0u, 0}))
+            << std::hex << "tag, size, from the high end, misalignment of the block at 0x" << data;
+    }
 
     // A recording double at an overlay-2 address (a test row of the overlay,
     // so that it answers before a linked routine there).
@@ -129,6 +313,27 @@ protected:
             Ov2Double(address, fentest::ResultOf(std::move(body)));
     }
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
+    // Every call the doubles saw to `callee`, in order, against rows of its
+    // arguments (r0-r3, then stack words, as many as its contract takes).
+    using ArgList = std::vector<u32>;
+    static void ExpectCalls(u32 callee, const std::vector<ArgList>& rows) {
+        std::vector<ArgList> seen;
+        const auto calls = fentest::callLog.To(callee);
+        for (size_t k = 0; k < calls.size(); k++) {
+            const size_t n = k < rows.size() ? rows[k].size() : 4;
+            ArgList args;
+            for (size_t i = 0; i < n; i++) args.push_back(Arg(calls[k], i));
+            seen.push_back(args);
+        }
+        EXPECT_EQ(seen, rows) << std::hex << "the calls to 0x" << callee;
+    }
+    static void ExpectCalls(const fen::Routine& callee, const std::vector<ArgList>& rows) {
+        ExpectCalls(callee.address & ~1u, rows);
+    }
+    static u32 Arg(const fentest::Call& c, size_t i) {
+        const u32 regs[] = {c.r0, c.r1, c.r2, c.r3};
+        return i < 4 ? regs[i] : i < 7 ? c.stack[i - 4] : 0;
+    }
     static u32 Count(u32 address) { return fentest::callLog.Count(address); }
 
     // Runs a routine that is expected to stop the system: false when it never
@@ -176,7 +381,7 @@ protected:
             const u32 storage = base, freeRing = base + 0x500, releaseRing = base + 0x600;
             std::vector<u32> all;
             for (u32 i = 0; i < nodes; i++) all.push_back(storage + 20 * i);
-            Fill(storage, 20 * nodes, 0);
+            Fill(storage, 20 * nodes, 0xC5); // nodes as their last use left them
             PlantRing(freeRing, nodes + 1, all);
             PlantRing(releaseRing, nodes + 1, {});
             Plant32(Q + 0, freeRing), Plant32(Q + 4, releaseRing), Plant32(Q + 8, base + 0x700);
@@ -205,7 +410,9 @@ protected:
         Plant32(0x0234F320, kEntryTableGlobal), Plant32(kEntryTableGlobal, kEntryTables);
         for (u32 i = 0; i < 2; i++) {
             const u32 P = PoolAt(i), ring = kPoolRings + i * 0x100;
-            Fill(P, kPoolBytes, 0);
+            // The 32 group records as their last use left them; the sentinels and the pool's own
+            // words zero but for what is planted below, as the pool's creation leaves them.
+            Fill(P, kPoolHead, 0xC6), PlantZero(P + kPoolHead, kPoolBytes - kPoolHead);
             std::vector<u32> groups;
             for (u32 k = 0; k < 32; k++) groups.push_back(P + 16 * k);
             PlantRing(ring, 33, groups);
@@ -247,6 +454,9 @@ protected:
         Spy(FsFileClose_routine.address);
     }
 
+    const char* otherConvention_ = nullptr;
+    u32 spDelta_ = 0;
+    const char* spWhy_ = nullptr;
     std::vector<u32> ieAtLink;
     std::map<std::string, std::vector<u8>> files;
     std::string opened;

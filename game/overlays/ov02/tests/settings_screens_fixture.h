@@ -32,7 +32,8 @@ protected:
         PlantQueues(24);
         CreateHeap();
         Plant32(0x0234FB5C, Ov2RingPush_routine.address);
-        Fill(kSettings, 0x800, 0);
+        // The settings block holds bytes of its own (0xAB) but for the edit copy's slot, slot 1.
+        Fill(kSettings, 0x800, 0xAB), Put8(kProfile + kWorkSlot, 1);
         Plant32(0x02347528, kSettingsVar), Plant32(kSettingsVar, kSettings);
         // The input checks' lock word and holder words.
         for (u32 pool : {0x0234EBF4u, 0x0234EC34u, 0x0234EC74u, 0x0234ECFCu, 0x0234ED84u, 0x0234EE94u})

@@ -359,9 +359,10 @@ protected:
         PlantBytes(kFadeKinds, {0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x00, 0xF0, 0x00});
         Plant32(kBlendRegisterPoolA, kBlendSub), Plant32(kBlendRegisterPoolB, kBlendMain);
         Plant32(kFadeTaskPool, kFadeTask), Plant32(kFrameDelayTaskPool, kDelayTask);
-        // The sub engine's display control.
+        // The sub engine's display control, in RAM for its register: nothing shown, as the register starts.
         Plant32(kSubDisplayControlShowPool, kSubDisplayControl),
             Plant32(kSubDisplayControlHidePool, kSubDisplayControl);
+        Plant32(kSubDisplayControl, 0);
         // The screen-state record (the button bar's), no choice yet.
         Plant32(0x023346A0, kBarGlobal), Plant32(kBarGlobal, kBar);
         Fill(kBar, kBarBytes, 0);

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "game/overlays/ov00/driver/driver_layout.h"
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/tests/fixture/wireless_driver.h"
 #include "game/overlays/ov02/tests/ov2_fixture.h"
 
 namespace ov02test {
@@ -42,8 +42,10 @@ protected:
         Plant32(kAnchor + kWlAnchorLink, kLink);
         Plant32(kLinkRecordStepPool, kExchangeVar);
         Plant32(kExchangeVar, kExchange);
-        Fill(kExchange, kXchWorkArea + 0x10, 0);
-        Fill(kLink, 0x2000, 0);
+        // The exchange block and the link record hold bytes of their own: a field a routine should
+        // clear or set shows when it is left out.
+        Fill(kExchange, kXchWorkArea + 0x10, 0xA7);
+        Fill(kLink, 0x2000, 0xA7);
         Plant32(0x0234AC40, kStateNames);
         for (u32 s = 0; s < 16; s++) Plant32(kStateNames + 4 * s, StateName(s));
         for (u32 pool : kTextPools) Plant32(pool, pool);
@@ -51,6 +53,11 @@ protected:
         Plant32(kWorkVar, kWork);
         Fill(kWork, 0x40, 0);
         Plant32(0x0234A9E8, kCounterTable), Plant32(0x0234A9EC, kCounterTable);
+        // The driver's completion and event handlers as the overlay's words name them.
+        Plant32(0x0234B910, Ov2WlDriverOpenDone_routine.address);
+        Plant32(0x0234B960, Ov2WlDriverEvent_routine.address);
+        Plant32(0x0234B3C8, Ov2WlResetDone_routine.address);
+        Plant32(0x0234BD30, Ov2WlCloseDone_routine.address);
         Ov2Fake(kTrace, [this](u32* r) {
             EXPECT_EQ(r[0], kWlTraceTag);
             traces.push_back({r[1], r[2], r[3]});
@@ -122,7 +129,13 @@ protected:
     void SetUp() override {
         Base::SetUp();
         this->PlantOverlaySignature(0);
+        // Overlay 0's driver interface is a static record of its data, zero
+        // as the overlay's load leaves it: the driver not started.
+        this->PlantZero(Rig::kInterface, 0x100);
         Rig::Plant(*this->nds);
+        // The exchange ring's words: its port routines and its send completion (a size of the
+        // fixture's own for a send no peer took).
+        ov00test::PlantSharedDataRing(*this->nds, 0x00AB);
         this->Spy(HookDivS32_routine.address, fentest::SignedDivide);
         for (u32 pool : {0x022BFB20u, 0x022BFB38u}) this->Plant32(pool, DrvCmdSend0_routine.address);
         for (u32 pool : {0x022BF9ECu, 0x022BFDA8u}) this->Plant32(pool, DrvCmdSend3_routine.address);

@@ -1,7 +1,7 @@
 // The data-exchange scene's fixture: GameTest with overlay 3 loaded (its
 // signature words planted), `Ov3Globals` and every work block's pointer word
 // behind the literal words of the routines that read them, the main
-// program's real heap (ov29/tests/main_services.h), the storage list's G01
+// program's real heap (game/tests/fixture/main_services.h), the storage list's G01
 // globals behind their literal words, and overlay 1's saved-index store as a
 // double that keeps the slots the scenes write (overlay 1 has no translation).
 #pragma once
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/overlays/ov03/layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
 

@@ -1,13 +1,13 @@
 // The item-exchange scene's fixture: GameTest with overlay 4 loaded (its
 // signature words planted), `Ov4Globals` and the work block's pointer word
 // behind the literal words of the routines that read them, the main
-// program's real heap (ov29/tests/main_services.h) and the G01 storage-list
+// program's real heap (game/tests/fixture/main_services.h) and the G01 storage-list
 // globals behind their literal words, and overlay 1 loaded beside it (its
 // signature words planted), so that its byte sum is the real one.
 #pragma once
 
 #include "game/overlays/ov04/layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
 

@@ -1,11 +1,11 @@
 // The team-exchange overlay's fixture: GameTest with overlay 5 loaded (its
 // signature words planted), `Ov5Globals` and both work blocks' pointer words
 // behind the literal words of the routines that read them, and the main
-// program's real heap (ov29/tests/main_services.h).
+// program's real heap (game/tests/fixture/main_services.h).
 #pragma once
 
 #include "game/overlays/ov05/layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
 

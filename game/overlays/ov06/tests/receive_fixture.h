@@ -1,7 +1,7 @@
 // The record-receive scenes' fixture: GameTest with overlay 6 loaded (its
 // signature words planted), `Ov6Globals` and every work block's pointer word
 // behind the literal words of the routines that read them, the main
-// program's real heap (ov29/tests/main_services.h), and overlay 1's
+// program's real heap (game/tests/fixture/main_services.h), and overlay 1's
 // saved-index store as a double that keeps the slots the scenes write
 // (overlay 1 has no translation). The prompt routines' main-program targets
 // (the cursor routine and the text-prompt opener) are planted addresses the
@@ -11,7 +11,7 @@
 #include <array>
 
 #include "game/overlays/ov06/layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
 

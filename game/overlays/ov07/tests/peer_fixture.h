@@ -1,5 +1,5 @@
 // The peer scenes' fixture: overlay 7 loaded (its signature words planted),
-// the main program's real heap (ov29/tests/main_services.h), the pointer
+// the main program's real heap (game/tests/fixture/main_services.h), the pointer
 // words of the link sequence and scene A behind the literal words of their
 // routines, overlay 1's saved-index store as a double that keeps the slots
 // the scenes write (overlay 1's store has no translation), and the prompt
@@ -19,7 +19,7 @@
 
 #include "game/main/windows/layout.h"
 #include "game/overlays/ov07/layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/tests/fixture/window_slot.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"

@@ -2,7 +2,7 @@
 // signature words planted), its globals (scene pointer word, Ov8LinkCtl,
 // the driver record and settings, the channel selection, the indicator
 // record) behind the literal words of the routines that read them, the main
-// program's real heap (ov29/tests/main_services.h), overlay 0's real driver
+// program's real heap (game/tests/fixture/main_services.h), overlay 0's real driver
 // interface with its fixture's scripted ARM7 on the IPC console (the
 // driver's staging block is the overlay's driver work area), and, for the
 // tests that reach it, overlay 0's real wireless manager over its own area.
@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/driver/driver_layout.h"
-#include "game/overlays/ov00/tests/ov0_fixture.h"
-#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/tests/fixture/wireless_driver.h"
+#include "game/overlays/ov00/wireless/manager/wlmanager_layout.h"
 #include "game/overlays/ov08/layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
 

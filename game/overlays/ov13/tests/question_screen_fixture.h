@@ -14,7 +14,7 @@
 #include "game/main/dialogs/layout.h"
 #include "game/main/objects/layout.h"
 #include "game/overlays/ov13/layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
 

@@ -1,6 +1,6 @@
 // The record-use screen's fixture: GameTest with overlays 10, 11 and 19
 // loaded (their signature words planted) over the main services of
-// `ov29/tests/main_services.h` (the real heap, texts by id, window slots).
+// `game/tests/fixture/main_services.h` (the real heap, texts by id, window slots).
 // Behind the pool words of the routines they reach lie: the state-pointer
 // word, the overlay's record table, base weights and outcome rows, the
 // script host's mailbox and the scene's flag byte, the process sequencer's
@@ -26,7 +26,7 @@
 #include "game/main/state/layout.h"
 #include "game/main/windows/layout.h"
 #include "game/overlays/ov19/layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
 

@@ -1,6 +1,6 @@
 // The record dialog's fixture: GameTest with overlays 11 and 20 loaded (their
 // signature words planted) over the main services of
-// `ov29/tests/main_services.h` (the real heap, texts by id, window slots with
+// `game/tests/fixture/main_services.h` (the real heap, texts by id, window slots with
 // hidden windows). Behind the pool words of the routines they reach lie: the
 // four pointer words of the screen's blocks, the game byte array of the pick
 // marks, the script host's mailbox and the scene's flag byte, overlay 11's
@@ -29,9 +29,9 @@
 
 #include "game/main/state/layout.h"
 #include "game/main/windows/layout.h"
-#include "game/overlays/ov11/scene_tasks/task_layout.h"
+#include "game/overlays/ov11/task_manager/scene_tasks/task_layout.h"
 #include "game/overlays/ov20/layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/tests/fixture/game_test.h"
 #include "game/tests/fixture/guest_string.h"
 #include "runtime/registry.h"

@@ -1,6 +1,6 @@
 // The trading screen's fixture: GameTest with overlays 11 and 22 loaded
 // (their signature words planted) over the main services of
-// `ov29/tests/main_services.h` (the real heap and formatted print) and the
+// `game/tests/fixture/main_services.h` (the real heap and formatted print) and the
 // window model of `game/tests/fixture/screen_windows.h`. Behind the pool
 // words of the routines they reach lie: the work pointer word, the mode word
 // and the text-id rows, a GameState with its held records, its two stored
@@ -28,7 +28,7 @@
 #include "game/main/prompts/layout.h"
 #include "game/main/state/layout.h"
 #include "game/overlays/ov22/layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/tests/fixture/guest_string.h"
 #include "game/tests/fixture/screen_windows.h"
 

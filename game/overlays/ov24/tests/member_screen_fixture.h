@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov11/member_offer/member_offer_layout.h"
+#include "game/overlays/ov11/task_objects/member_offer/member_offer_layout.h"
 #include "game/overlays/ov24/layout.h"
 #include "game/tests/fixture/script_screens.h"
 

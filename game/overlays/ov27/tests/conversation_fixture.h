@@ -1,6 +1,6 @@
 // The conversation screen's fixture: GameTest with overlays 11 and 27 loaded
 // (their signature words planted) over the main services of
-// `ov29/tests/main_services.h` (the real heap and formatted print) and the
+// `game/tests/fixture/main_services.h` (the real heap and formatted print) and the
 // window model of `game/tests/fixture/screen_windows.h`. Behind the pool
 // words of the routines they reach lie: the block holder and an `Ov27Block`
 // as the screen's caller leaves it (window ids 0xFE, the other bytes 0xA5),
@@ -25,7 +25,7 @@
 #include "game/main/prompts/layout.h"
 #include "game/main/state/layout.h"
 #include "game/overlays/ov27/layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/tests/fixture/guest_string.h"
 #include "game/tests/fixture/screen_windows.h"
 

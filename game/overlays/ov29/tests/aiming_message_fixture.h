@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/status_clear_fixture.h"
 

@@ -6,7 +6,7 @@
 // row, the row table gives the count).
 #pragma once
 
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace class15_records {
 using fen::u32;

@@ -11,7 +11,7 @@
 #include <set>
 #include <utility>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
 
 namespace condition_fixture {

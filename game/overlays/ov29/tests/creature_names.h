@@ -1,6 +1,6 @@
 // The real naming of grid entities down to the creature names, for a
 // fixture with the main program's services (main_services.h) and the
-// entity tables (entity_fixture.h): FormatEntityName and FormatCreatureName
+// entity tables (game/tests/fixture/grid_entities.h): FormatEntityName and FormatCreatureName
 // write into the message slots through the 128-byte text records; a
 // party-side actor is named by its member record's name, any other by its
 // kind's name in the game's kind format. The names are the test's: member
@@ -12,7 +12,7 @@
 #include "game/main/roster/layout.h"
 #include "game/overlays/ov29/layout.h"
 #include "game/overlays/ov29/messages/messages_layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/tests/fixture/guest_string.h"
 
 namespace ov29names {

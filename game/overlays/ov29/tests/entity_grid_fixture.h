@@ -5,7 +5,7 @@
 // accessors' pool words.
 #pragma once
 
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 
 namespace entity_grid_fixture {
 using namespace entity_fixture;

@@ -5,7 +5,7 @@
 // eight directions.
 #pragma once
 
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 
 namespace leader_command_fixture {
 using namespace entity_fixture;

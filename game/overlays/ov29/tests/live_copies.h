@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace live_copies {
 

@@ -23,8 +23,8 @@
 
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/grid_colours.h"
-#include "game/overlays/ov29/tests/main_services.h"
-#include "game/overlays/ov29/tests/running_thread.h"
+#include "game/tests/fixture/main_services.h"
+#include "game/tests/fixture/running_thread.h"
 #include "game/tests/fixture/guest_string.h"
 
 namespace ov29boxes {

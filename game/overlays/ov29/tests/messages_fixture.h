@@ -6,7 +6,7 @@
 // record, whose co-task yield runs the test's frame step, and the real
 // leader-flag reset (recorded); screen modes are recorded. The heap, the
 // texts by id and the window slot table with its layers' cells are the main
-// program's own (tests/main_services.h), texts from the test's table.
+// program's own (game/tests/fixture/main_services.h), texts from the test's table.
 #pragma once
 
 #include <functional>
@@ -17,10 +17,10 @@
 
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/grid_colours.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/message_state.h"
-#include "game/overlays/ov29/tests/mode_state_test.h"
-#include "game/overlays/ov29/tests/running_thread.h"
+#include "game/tests/fixture/grid_mode_state.h"
+#include "game/tests/fixture/running_thread.h"
 #include "game/tests/fixture/guest_string.h"
 
 namespace ov29msgtest {

@@ -12,7 +12,7 @@
 
 #include "game/declarations/ov10.h"
 #include "game/overlays/ov10/layout.h"
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 #include "game/tests/fixture/guest_string.h"
 
 namespace ov29real {

@@ -8,7 +8,7 @@
 
 #include "game/main/scene/layout.h"
 #include "game/main/state/layout.h"
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 
 namespace party_goal_fixture {
 using namespace entity_fixture;

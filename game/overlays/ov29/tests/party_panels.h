@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 #include "game/tests/fixture/guest_string.h"
 
 namespace ov29panels {

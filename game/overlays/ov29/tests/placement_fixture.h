@@ -13,8 +13,8 @@
 
 #include "game/main/roster/layout.h"
 #include "game/main/state/layout.h"
-#include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_conditions.h"
+#include "game/tests/fixture/grid_entities.h"
 
 namespace placement_fixture {
 using namespace entity_fixture;
@@ -74,7 +74,7 @@ public:
         self().Plant32(0x022FA2E8, kStepTable);
         self().Plant32(0x022FA2EC, kStepTable + 2);
         // The ROM's condition test behind EntityHasCondition's word: no
-        // condition held unless a test gives its set (condition_bits.h).
+        // condition held unless a test gives its set (game/tests/fixture/grid_conditions.h).
         ov29conditions::conditionSet = nullptr;
         ov29conditions::conditionsOf = nullptr;
         self().Plant32(ov29conditions::kConditionTestPool, ov29conditions::kConditionTest);

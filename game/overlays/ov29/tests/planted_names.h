@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "game/main/roster/layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 
 namespace ov29planted {
 using fen::u32;

@@ -5,7 +5,7 @@
 // recorded, so that call orders show only the tested routine's callees.
 #pragma once
 
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace ov29capacity {
 using fen::u32;

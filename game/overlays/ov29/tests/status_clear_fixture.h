@@ -19,8 +19,8 @@
 
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/planted_names.h"
-#include "game/overlays/ov29/tests/entity_fixture.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/grid_entities.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/message_state.h"
 #include "game/overlays/ov29/tests/status_services.h"
 #include "game/tests/fixture/guest_string.h"

@@ -14,7 +14,7 @@
 #include "game/declarations/ov10.h"
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/party_panels.h"
-#include "game/overlays/ov29/tests/running_thread.h"
+#include "game/tests/fixture/running_thread.h"
 #include "game/overlays/ov29/tests/status_clear_fixture.h"
 #include "game/overlays/ov29/tests/status_services.h"
 

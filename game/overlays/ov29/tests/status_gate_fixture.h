@@ -14,9 +14,9 @@
 
 #include <vector>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_conditions.h"
+#include "game/tests/fixture/grid_conditions.h"
+#include "game/tests/fixture/grid_entities.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/log_services.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "game/overlays/ov29/layout.h"
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace ov29status {
 using fen::u32;

@@ -10,7 +10,7 @@
 
 #include <initializer_list>
 
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace ov29steps {
 using fen::u32;

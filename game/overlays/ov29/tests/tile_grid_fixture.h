@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 #include "game/overlays/ov29/tests/grid_layer_set.h"
 
 namespace tile_grid_fixture {

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 #include "game/overlays/ov30/layout.h"
 
 namespace ov30test {

@@ -2,7 +2,6 @@
 // process and takes its state block, the per-frame update behind the
 // runtime's menu hook, and the exit routine. The chosen action goes back to
 // overlay 29 through the result word of the global record.
-#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov31/layout.h"
 
 using namespace ov31;

@@ -1,7 +1,7 @@
 // The fixture of overlay 31's menus and screens: overlay 29's entity fixture
 // (ModeState bound, the entity tables over their records) with overlay 31
 // loaded beside it, the main program's real heap and texts by id
-// (ov29/tests/main_services.h), the grid mode's real frame waits whose
+// (game/tests/fixture/main_services.h), the grid mode's real frame waits whose
 // co-task yield is the test's frame step, a GameState with its bag, the
 // leader's list of active actions behind the pool words of the real list
 // routines, and a model of the window system.
@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "game/main/state/layout.h"
-#include "game/overlays/ov29/tests/entity_fixture.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/grid_entities.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov31/layout.h"
 #include "game/tests/fixture/guest_string.h"
 

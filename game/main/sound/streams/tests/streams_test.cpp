@@ -5,7 +5,7 @@
 // and their refill alarm, the stream volume against a host model and the
 // fade tick.
 #include "game/main/sound/tests/engine_fixture.h"
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 
 namespace streams_test {
 namespace {

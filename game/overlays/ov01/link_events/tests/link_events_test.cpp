@@ -7,7 +7,7 @@
 // driver's state, as the ARM7 leaves it.
 #include <bit>
 
-#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/overlays/ov01/tests/link_fixture.h"
 
 namespace link_events_test {

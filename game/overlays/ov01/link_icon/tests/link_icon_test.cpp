@@ -3,7 +3,7 @@
 // contracts) and the real driver: load, show, change, hide and release of
 // the icon and the figure, the link level the driver reports and its icon,
 // and the group id lookup.
-#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/overlays/ov01/tests/exchange_fixture.h"
 
 namespace link_icon_test {

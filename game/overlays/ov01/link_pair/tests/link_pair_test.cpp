@@ -3,7 +3,7 @@
 // block-transfer module's queue (what goes out, when the pair is adopted,
 // when a refusal is noted), the block release on the real heap, and the
 // larger pair value.
-#include "game/overlays/ov00/peerxfer/iso.h"
+#include "game/overlays/ov00/wireless/peer_transfer/iso.h"
 #include "game/overlays/ov01/tests/front_fixture.h"
 
 namespace link_pair_test {

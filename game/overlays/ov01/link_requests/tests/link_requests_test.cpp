@@ -3,7 +3,7 @@
 // their size limit and the one-outstanding-send rule. The driver is the real
 // one with the scripted ARM7: a step's command is taken in the driver states
 // that allow it and refused (3) in the others.
-#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/overlays/ov01/tests/link_fixture.h"
 
 namespace link_requests_test {

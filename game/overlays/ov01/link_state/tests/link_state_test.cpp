@@ -2,7 +2,7 @@
 // driver (its start on the link's work area and its end), its accessors, and
 // the command hub's three ways: sharing end refused, command taken, command
 // refused.
-#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/overlays/ov01/tests/link_fixture.h"
 
 namespace link_state_test {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/overlays/ov01/music_panel/tests/panel_fixture.h"
-#include "game/overlays/ov09/tests/player_fixture.h"
+#include "game/tests/fixture/music_player.h"
 
 namespace music_pair_test {
 namespace {

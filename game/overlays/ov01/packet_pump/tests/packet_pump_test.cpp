@@ -3,7 +3,7 @@
 // receives them: peer masks kept on the host, the send cycle with its
 // owed send, packets kept before the exchange runs, and events with no work
 // record ignored.
-#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/overlays/ov01/tests/exchange_fixture.h"
 
 namespace packet_pump_test {

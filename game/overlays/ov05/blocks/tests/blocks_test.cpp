@@ -1,7 +1,7 @@
 // Both scenes' work blocks on the real heap: the size asked for, every byte
 // zero but the fields the creator sets, the aligned buffers inside, and a
 // free that gives the block back once (the network layer's blocks first).
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/tests/fixture/wireless_driver.h"
 #include "game/overlays/ov05/tests/team_exchange_fixture.h"
 
 namespace ov05_blocks_test {

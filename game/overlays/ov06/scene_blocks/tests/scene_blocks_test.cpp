@@ -4,7 +4,7 @@
 // clears the word; the receive scene's freer first releases the network
 // layer's blocks through overlay 0's real release, forced (every start
 // counted off at once).
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/tests/fixture/wireless_driver.h"
 #include "game/overlays/ov06/tests/receive_fixture.h"
 
 namespace scene_blocks_test {

@@ -10,7 +10,7 @@
 // getter, the text prompt's step is the real one over the prompt block.
 #include <deque>
 
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/tests/fixture/wireless_driver.h"
 #include "game/overlays/ov07/tests/peer_fixture.h"
 
 namespace link_start_test {

@@ -15,7 +15,7 @@
 #include <deque>
 #include <string>
 
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/tests/fixture/wireless_driver.h"
 #include "game/overlays/ov07/tests/peer_fixture.h"
 
 namespace ov07test {

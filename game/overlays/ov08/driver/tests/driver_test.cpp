@@ -4,7 +4,7 @@
 // pick over a host model of the generator, the reset and the end, and the
 // fatal stops on the real halt. What the ARM7 receives is read from the
 // request blocks; its replies come in through the real receive interrupt.
-#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/overlays/ov08/tests/download_host_fixture.h"
 
 namespace driver_test {

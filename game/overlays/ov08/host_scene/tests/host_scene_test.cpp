@@ -3,7 +3,7 @@
 // parent start's calls into the wireless manager; the finishing step over
 // the link shut-down (which runs in the interpreter, doubled here by its
 // contract), the release of the work block, the exit and the far calls.
-#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
+#include "game/overlays/ov00/wireless/manager/wlmanager_layout.h"
 #include "game/overlays/ov08/tests/download_host_fixture.h"
 
 namespace host_scene_test {

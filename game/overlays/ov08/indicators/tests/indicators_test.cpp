@@ -3,7 +3,7 @@
 // level entry runs for real over overlay 0's real driver, whose ARM7 end
 // reports the level in its status block) and the
 // prompt hooks over the real frame counter, input edges and cancel forwarder.
-#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
 #include "game/overlays/ov08/tests/download_host_fixture.h"
 
 namespace indicators_test {

@@ -2,8 +2,8 @@
 // with the file and manager steps doubled by their contracts; and the child
 // console's admission through the parent state handler and the steps, over
 // the wireless manager's real peer queries, decisions and drop.
-#include "game/overlays/ov00/driver/driver_layout.h"
-#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/manager/wlmanager_layout.h"
 #include "game/overlays/ov08/tests/download_host_fixture.h"
 
 namespace registration_test {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/main/windows/tests/window_fixture.h"
-#include "game/overlays/ov09/tests/player_fixture.h"
+#include "game/tests/fixture/music_player.h"
 
 namespace paired_list_test {
 namespace {

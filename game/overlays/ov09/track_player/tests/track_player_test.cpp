@@ -3,7 +3,7 @@
 // next and previous playable track, the per-frame step (keys, lock, guard,
 // lid, the watch over the playing track with its fade, auto-advance and
 // repeat) and the two touch buttons.
-#include "game/overlays/ov09/tests/player_fixture.h"
+#include "game/tests/fixture/music_player.h"
 
 namespace track_player_test {
 namespace {

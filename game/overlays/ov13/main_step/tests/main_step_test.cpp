@@ -10,7 +10,7 @@
 
 #include "game/main/roster/layout.h"
 #include "game/overlays/ov13/tests/question_screen_fixture.h"
-#include "game/overlays/ov29/tests/running_thread.h"
+#include "game/tests/fixture/running_thread.h"
 #include "game/tests/fixture/screen_windows.h"
 
 namespace main_step_test {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/overlays/ov17/tests/roster_screen_fixture.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 
 namespace roster_steps_test {
 namespace {

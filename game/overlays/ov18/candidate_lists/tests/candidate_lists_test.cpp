@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/overlays/ov18/tests/record_screen_fixture.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 
 namespace candidate_lists_test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "game/main/windows/layout.h"
 #include "game/overlays/ov18/tests/record_screen_fixture.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 
 namespace steps_test {
 namespace {

@@ -35,7 +35,7 @@
 #include "game/main/state/layout.h"
 #include "game/overlays/ov29/tests/ambient_fade.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace effect_records {
 using namespace ov29test;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov31/tests/menus_fixture.h"
 
 namespace behaviour_lists_test {

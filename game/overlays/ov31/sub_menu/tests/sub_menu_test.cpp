@@ -4,7 +4,7 @@
 // real test), and the release, which leaves the result word.
 #include <vector>
 
-#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
 #include "game/overlays/ov31/tests/menus_fixture.h"
 
 namespace sub_menu_test {

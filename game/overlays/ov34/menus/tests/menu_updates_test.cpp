@@ -4,7 +4,7 @@
 // becomes the mode's result once, through the real result word.
 #include <vector>
 
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov34/tests/small_mode_fixture.h"
 
 namespace menu_updates_test {

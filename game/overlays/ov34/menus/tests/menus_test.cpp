@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov34/tests/small_mode_fixture.h"
 
 namespace menus_test {

@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 
 namespace action_records_test {
 namespace {

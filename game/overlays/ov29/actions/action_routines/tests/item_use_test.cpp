@@ -17,7 +17,7 @@
 #include <cmath>
 #include <functional>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"

@@ -12,7 +12,7 @@
 // blocks' release, the mode's word 20 and overlay 10's panel fill).
 #include <string>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/message_boxes.h"
 #include "game/overlays/ov29/tests/panel_rebuild.h"

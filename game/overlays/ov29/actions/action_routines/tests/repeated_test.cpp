@@ -11,7 +11,7 @@
 // routines without a translation answer by their contracts.
 #include <algorithm>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/effect_use.h"
 #include "game/overlays/ov29/tests/generator.h"
@@ -85,7 +85,7 @@ protected:
             Put16(kStepY + 4 * dir, dir == 4 ? 0xFFFF : 0);
         }
         e = Leader(0);
-        Place(e, 10, 10);
+        Place(e, 10, 13); // off the diagonal: the front tile takes x and y each from its own
         d = ActorData(0);
         NameActor(0);
         Put8(d + 0x54, kChosen);
@@ -249,7 +249,7 @@ TEST_F(RepeatedActionTest, EffectIdRepeatedWithATenCountInstance) {
     EXPECT_EQ(Arg(kItemUseTarget, 0), (std::vector<u32>{e, e})) << "the veneer's routine before each";
     ASSERT_EQ(CallsTo(kReveal).size(), 1u);
     EXPECT_EQ(Peek16(CallsTo(kReveal)[0].r0), 11u) << "the tile in front";
-    EXPECT_EQ(Peek16(CallsTo(kReveal)[0].r0 + 2), 10u);
+    EXPECT_EQ(Peek16(CallsTo(kReveal)[0].r0 + 2), 13u);
     EXPECT_EQ(Ms8(kMsFloorFlag00F), 0u) << "the queued points settled";
     EXPECT_EQ(logged, Lines({kUseText, kUseText})) << "the two uses' own texts";
 

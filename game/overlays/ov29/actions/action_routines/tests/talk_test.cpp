@@ -12,7 +12,7 @@
 #include <string>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/message_boxes.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
@@ -124,7 +124,14 @@ protected:
         UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
         RemoveRow(EntityFlags62_routine.address);
     }
-    void Talk(s32 facing = -1) { Call(TalkToEntity_routine, {actor, target, static_cast<u32>(facing)}); }
+    // A caller's values in r4-r11, which the talk must not read before it
+    // sets them and must hand back.
+    void Talk(s32 facing = -1) {
+        for (int i = 4; i <= 11; i++) nds->arm9.R[i] = 0xC8000000u | static_cast<u32>(i) << 20 | 0x5A5;
+        Call(TalkToEntity_routine, {actor, target, static_cast<u32>(facing)});
+        for (int i = 4; i <= 11; i++)
+            EXPECT_EQ(nds->arm9.R[i], 0xC8000000u | static_cast<u32>(i) << 20 | 0x5A5) << "r" << i << " kept";
+    }
     struct Said {
         u32 entity, speaker, flag;
         std::string text;

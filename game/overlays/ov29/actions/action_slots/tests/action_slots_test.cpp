@@ -114,6 +114,10 @@ TEST_F(ActionSlotsTest, TheSlotHoldingTheIdIsUsedAndSlot0MadeWhenAsked) {
     EXPECT_EQ(Peek16(Data(target) + 0x126), 0u) << "slot 0 not used";
     EXPECT_TRUE(CallsTo(kPreset).empty());
 
+    Slot(target, 3, 1, 88, 1); // the last slot
+    use(88, 0);
+    EXPECT_EQ(DispatchedIds(), std::vector<u32>{88});
+
     // No slot holds 55: no slot entry is used, slot 0 stays as it was.
     use(55, 0);
     EXPECT_TRUE(dispatched.empty());

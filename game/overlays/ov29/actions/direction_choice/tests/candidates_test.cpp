@@ -20,12 +20,13 @@ protected:
     void SetUp() override {
         DirectionChoiceFixture::SetUp();
         Inst(kInst, kDefId);
-        user = Stand(0, 10, 10);
-        ally = Stand(1, 11, 10);
-        foe = Stand(5, 10, 12);
-        kept = Stand(6, 9, 9);
+        // Off the diagonal, so that a coordinate read for the other shows.
+        user = Stand(0, 10, 13);
+        ally = Stand(1, 11, 13);
+        foe = Stand(5, 10, 15);
+        kept = Stand(6, 9, 12);
         Put8(ActorData(6) + kDataKeep, 1);
-        outOfPlay = Stand(7, 12, 12);
+        outOfPlay = Stand(7, 12, 15);
         Put8(ActorData(7) + kDataByteBC, 7);
     }
     u32 Qualifies(u32 code, u32 target, u32 c8) {
@@ -145,23 +146,23 @@ TEST_F(AimCandidatesTest, WeightRulesInOrder) {
 }
 
 TEST_F(AimCandidatesTest, LineOfFireUnderConditionThree) {
-    // user at (10, 10); direction 6 walks left over (9, 10), (8, 10), (7, 10).
-    const u32 far = Stand(8, 7, 10), near = Stand(9, 8, 10);
+    // user at (10, 13); direction 6 walks left over (9, 13), (8, 13), (7, 13).
+    const u32 far = Stand(8, 7, 13), near = Stand(9, 8, 13);
     const auto clear = [&](u32 target, u32 dir, u32 limit) {
         return Call(LineOfFireClear_routine, {user, target, dir, limit}).r0;
     };
-    Put16(Tile(9, 10) + kTrFlags, 1);
-    Put16(Tile(8, 10) + kTrFlags, 2);
-    Put16(Tile(7, 10) + kTrFlags, 3);
+    Put16(Tile(9, 13) + kTrFlags, 1);
+    Put16(Tile(8, 13) + kTrFlags, 2);
+    Put16(Tile(7, 13) + kTrFlags, 3);
     EXPECT_EQ(clear(far, 6, 2), 1u) << "without condition 3";
     Cond(user, 3);
     EXPECT_EQ(clear(near, 6, 2), 1u);
     EXPECT_EQ(clear(near, 6, 1), 0u) << "the walk stops at the limit";
     EXPECT_EQ(clear(far, 6, 5), 0u) << "another entity stands between";
-    Plant32(Tile(8, 10) + kTileOccupant, 0);
+    Plant32(Tile(8, 13) + kTileOccupant, 0);
     EXPECT_EQ(clear(far, 6, 5), 1u);
     EXPECT_EQ(clear(far, 6, 2), 0u) << "three tiles away, limit 2";
-    Put16(Tile(9, 10) + kTrFlags, 0x10);
+    Put16(Tile(9, 13) + kTrFlags, 0x10);
     EXPECT_EQ(clear(far, 6, 5), 0u) << "a tile without terrain bits";
     // The grid's border row and column are never walked.
     const u32 edge = Stand(10, 1, 20);
@@ -179,7 +180,7 @@ TEST_F(AimCandidatesTest, CandidateTakesItsDirectionOnce) {
     Put8(Def(kDefId) + 2, 9); // the score flag ActionDefByte2 gives for this definition
     Cond(user, 11);
     score = 40;
-    // The foe at (10, 12) is below the user: direction 0.
+    // The foe at (10, 15) is below the user: direction 0.
     EXPECT_EQ(CallWith(AddTargetCandidate_routine.address, {0, 0x00, user, foe}, {kInst, 0}).r0, 1u);
     EXPECT_EQ(Peek8(kTaken + 0), 1u);
     EXPECT_EQ(Peek8(kDirs + 0), 0u);
@@ -187,7 +188,7 @@ TEST_F(AimCandidatesTest, CandidateTakesItsDirectionOnce) {
     EXPECT_EQ(Peek32(kTargets), foe);
     EXPECT_EQ(CallsTo(kScore).back().r2, 9u);
     // The same direction again: not recorded, not tested.
-    const u32 below = Stand(12, 10, 14);
+    const u32 below = Stand(12, 10, 17);
     ForgetCalls();
     EXPECT_EQ(CallWith(AddTargetCandidate_routine.address, {1, 0x03, user, below}, {kInst, 1}).r0, 1u);
     EXPECT_EQ(CallsTo(kTargetCheck).size(), 0u);
@@ -201,7 +202,7 @@ TEST_F(AimCandidatesTest, CandidateTakesItsDirectionOnce) {
         EXPECT_EQ(Peek32(kTargets + 8), foe);
     }
     Fill(kTaken, 8, 0);
-    const u32 under = Stand(13, 10, 10);
+    const u32 under = Stand(13, 10, 13);
     EXPECT_EQ(CallWith(AddTargetCandidate_routine.address, {0, 0x03, user, under}, {kInst, 0}).r0, 1u);
     EXPECT_EQ(Peek8(kDirs), 6u);
     // A target that does not qualify leaves everything as it was.

@@ -142,7 +142,7 @@ TEST_F(AimDirectionTest, SeenAreaTakesTheFirstSeenEntityOfTheThirdList) {
     const u32 far = Foe(5, 15, 0), a = Foe(6, 2, 2), b = Foe(7, -3, 0);
     Third(0, far); // beyond the view radius
     Third(3, a);
-    Third(5, b);
+    Third(19, b);
     Choose();
     EXPECT_EQ(Decided(), 1u);
     EXPECT_EQ(Direction(), 3u) << "the user's own direction";
@@ -151,6 +151,12 @@ TEST_F(AimDirectionTest, SeenAreaTakesTheFirstSeenEntityOfTheThirdList) {
     Code1(0x63);
     Choose();
     EXPECT_EQ(Peek32(kTargets), far);
+    // The last entry of the list is asked too.
+    Code1(0x33);
+    Third(3, 0);
+    Choose();
+    EXPECT_EQ(Decided(), 1u);
+    EXPECT_EQ(Peek32(kTargets), b);
 }
 
 TEST_F(AimDirectionTest, NeighbourAreasAndTheLeaderRule) {
@@ -221,13 +227,14 @@ TEST_F(AimDirectionTest, LinesWithinTheLimit) {
     for (const auto& c : cases) {
         Free(Actor(5));
         const u32 e = Foe(5, c.dx, c.dy);
-        Third(0, e);
+        Third(19, e); // the list's last entry
         Code1(c.area | 0x03);
         Fill(kDecision, 8, 0);
         Choose();
         EXPECT_EQ(Decided(), c.taken ? 1u : 0u) << c.dx << " " << c.dy << " " << std::hex << c.area;
         Plant32(Tile(20 + c.dx, 15 + c.dy) + kTileOccupant, 0);
     }
+    Third(19, 0);
     // The user itself is passed over.
     Third(0, user);
     Choose();

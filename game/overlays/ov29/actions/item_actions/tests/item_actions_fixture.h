@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/step_services.h"
 #include "game/overlays/ov29/tests/tile_object_fixture.h"
 

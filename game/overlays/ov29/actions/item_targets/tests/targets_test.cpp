@@ -74,11 +74,15 @@ TEST_F(UpkTargetsTest, TilesInReachPassingTheirRoll) {
     EXPECT_EQ(Peek16(kTiles + 2), 16u);
     EXPECT_EQ(Peek16(kTiles + 4), 0xEEEEu);
     for (const auto& call : CallsTo(kScore)) EXPECT_EQ(call.r2, 1u);
-    // Without the roll every entity in reach is taken, in slot order.
+    // Without the roll every entity in reach is taken, in slot order: up to
+    // 10 tiles on the longer axis, whichever axis it is, the list's last
+    // slot too.
+    Third(18, 8, 20, 26); // 11 below: out of reach
+    Third(19, 9, 23, 5);  // 10 above, 3 right: the last slot
     ForgetCalls();
     Call(CollectTargetTiles_routine, {self, kRecord, kTiles, 1});
-    EXPECT_EQ(Peek32(kTileCount), 2u);
-    EXPECT_EQ(Words(kTiles, 2), (std::vector<u32>{16u << 16 | 22, 25u << 16 | 30}));
+    EXPECT_EQ(Peek32(kTileCount), 3u);
+    EXPECT_EQ(Words(kTiles, 3), (std::vector<u32>{16u << 16 | 22, 25u << 16 | 30, 5u << 16 | 23}));
     EXPECT_TRUE(CallsTo(kScore).empty());
     (void)c;
 }

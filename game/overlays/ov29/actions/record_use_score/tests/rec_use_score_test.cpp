@@ -221,19 +221,28 @@ TEST_F(RecUseScoreTest, SlotSumOfIds99And116) {
 
 TEST_F(RecUseScoreTest, NeighbourInState1) {
     const auto n = [&] { return Call(NeighbourInState1_routine, {e}).r0; };
+    // Off the diagonal, so that each neighbour tile is the entity's x and y
+    // each plus its own step; every one of the eight is asked, the last too.
+    Plant32(Tile(10, 10) + kTrOccupant, 0);
+    e = Stand(5, 20, 13);
     EXPECT_EQ(n(), 0u) << "no neighbours";
-    const u32 same = Stand(7, 9, 9); // the same side: state 0
+    for (const auto& [dx, dy] : {std::pair{0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}}) {
+        Stand(2, 20 + dx, 13 + dy);
+        EXPECT_EQ(n(), 1u) << dx << "," << dy;
+        Plant32(Tile(20 + dx, 13 + dy) + kTrOccupant, 0);
+    }
+    const u32 same = Stand(7, 19, 12); // the same side: state 0
     EXPECT_EQ(n(), 0u);
     Plant32(same + kEntKind, kKindFree);
     Put8(Data(same) + kDataSide, 0); // would be state 1, but its record is free
     EXPECT_EQ(n(), 0u) << "records of kind 0 do not count";
-    Stand(2, 11, 11);
+    Stand(2, 21, 14);
     EXPECT_EQ(n(), 1u);
-    Plant32(Tile(11, 11) + kTrOccupant, 0);
-    Stand(3, 12, 10); // two tiles away
+    Plant32(Tile(21, 14) + kTrOccupant, 0);
+    Stand(3, 22, 13); // two tiles away
     EXPECT_EQ(n(), 0u);
     // At the grid's corner the tiles outside read as the default tile.
-    Plant32(Tile(10, 10) + kTrOccupant, 0);
+    Plant32(Tile(20, 13) + kTrOccupant, 0);
     e = Stand(5, 0, 0);
     Plant32(kDefaultTile + kTrOccupant, Stand(2, 30, 30));
     EXPECT_EQ(n(), 1u);

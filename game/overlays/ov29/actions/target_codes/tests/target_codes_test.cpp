@@ -3,7 +3,7 @@
 // of party-side entities only, and the selector test over both codes. The
 // definition accessors, the kind-byte test and the bit-array test are the
 // real ones over a small definition table.
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 
 namespace target_codes_test {
 namespace {
@@ -49,6 +49,13 @@ TEST_F(AimTargetCodesTest, Action237WithoutKindByte14IsTheSelfArea) {
     EXPECT_EQ(Code(1), 0x51u) << "code 1 is read from the definition";
     Put8(d + kDataKindBytes + 1, 14);
     EXPECT_EQ(Code(0), 0x42u);
+    // Its neighbours are read like any action.
+    Put8(d + kDataKindBytes + 1, 0);
+    for (u32 id : {236u, 238u}) {
+        Codes(id, 0x0042, 0x0051);
+        Action(id);
+        EXPECT_EQ(Code(0), 0x42u) << id;
+    }
 }
 
 TEST_F(AimTargetCodesTest, KindNineteenAndFlag85Substitute) {
@@ -89,8 +96,8 @@ TEST_F(AimTargetCodesTest, SelectorTestOverBothCodes) {
     } cases[] = {
         {0x0062, 0x0053, 1},                      // relation 3 in code 1
         {0x0062, 0x0051, 1}, {0x0072, 0x0050, 1}, // the self area in code 0
-        {0x0062, 0x0050, 0}, {0x0064, 0x0050, 1}, {0x0066, 0x0052, 1},
-        {0x0061, 0x0054, 1}, {0x0065, 0x0054, 0}, {0x0F02, 0x0F06, 0},
+        {0x0062, 0x0050, 0}, {0x0064, 0x0050, 1}, {0x0066, 0x0052, 1}, {0x0061, 0x0054, 1}, {0x0065, 0x0054, 0},
+        {0x0F02, 0x0F06, 0}, {0x0063, 0x0050, 1}, {0x0067, 0x0057, 0}, {0x0060, 0x0070, 0},
     };
     for (const auto& c : cases) {
         Codes(kDefId, c.code0, c.code1);

@@ -148,14 +148,15 @@ TEST_F(UpkQueriesTest, PartyMembersPassingTheFlagTestArePacked) {
 }
 
 TEST_F(UpkQueriesTest, NeighbourSearchTurnsFromTheFacing) {
-    const u32 e = Stand(0, 10, 10, 6);
+    // Off the diagonal, so that a neighbour built from y for x shows.
+    const u32 e = Stand(0, 10, 13, 6);
     // Candidates on directions 1 (down-right) and 7 (down-left); a kind-3
     // object on direction 0 and a non-passing actor on direction 6.
-    const u32 right = Stand(4, 11, 11), left = Stand(5, 9, 11), west = Stand(6, 9, 10);
+    const u32 right = Stand(4, 11, 14), left = Stand(5, 9, 14), west = Stand(6, 9, 13);
     Hold(4, 15);
     Hold(5, 15);
     Hold(6, 16);
-    Plant32(Tile(10, 11) + kTileOccupant, Kind3(0));
+    Plant32(Tile(10, 14) + kTileOccupant, Kind3(0));
     Plant32(Kind3(0) + kEntKind, kKindObject3);
     EXPECT_EQ(Call(FindAdjacentFlags62Dir_routine, {e, 15}).r0, 7u) << "6, then 7";
     Put8(ActorData(0) + kDataDirection, 0);

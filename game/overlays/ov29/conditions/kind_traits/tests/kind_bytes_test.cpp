@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
 
 namespace kind_bytes_test {
@@ -92,7 +92,7 @@ TEST_F(KindBytesTest, ConditionFlagsFollowTheField) {
     const u32 a = PutActor(5), b = PutActor(6), c = PutActor(7);
     Third(0, a);
     Third(1, b);
-    Third(2, c);
+    Third(19, c); // the list's last entry
     HasConditions(a, {4, 28});
     HasConditions(b, {120, 8});
     HasConditions(c, {49, 45});

@@ -14,7 +14,7 @@
 #include <set>
 #include <utility>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/status_clear_fixture.h"
 
@@ -156,8 +156,22 @@ TEST_F(TraitEffectsTest, NoEffectOnItselfOrForTheF0Range) {
     Traits(dt, 40, 0);
     Traits(du, 9, 0);
     Put8(dt + kDataKindRequest, 1);
+    // The kind byte's gates would pass for either entity: only the self
+    // test, or a target that does not exist, stops it.
+    Put8(kByteTable + 21, 0x31);
+    DefByte2(12, 21);
+    Put8(du + kDataStatusD5, 12);
+    Put8(dt + kDataStatusD5, 12);
+    PlantBytes(du + kDataKindBytes, {3, 4});
     Call(TraitTransferEffect_routine, {user, user, kAction});
     Call(KindPairFromActionEffect_routine, {user, user, kAction});
+    EXPECT_EQ(Bytes(du + kDataKindBytes, 2), (std::vector<u8>{3, 4})) << "no kind byte on the user itself";
+    Free(target);
+    PlantBytes(dt + kDataKindBytes, {3, 4});
+    Call(KindPairFromActionEffect_routine, {user, target, kAction});
+    EXPECT_EQ(Bytes(dt + kDataKindBytes, 2), (std::vector<u8>{3, 4})) << "nor on a target that is gone";
+    Plant32(target + kEntKind, kKindActor);
+    Put8(dt + kDataStatusD5, 0);
     Call(TraitTransferEffect_routine, {user, Actor(9), kAction});
     EXPECT_EQ(Peek8(dt + kDataTraits), 40u);
     EXPECT_EQ(Peek8(du + kDataTraits), 9u) << "nothing given to the user itself";
@@ -261,8 +275,8 @@ TEST_F(TraitEffectsTest, ConditionStatuses) {
     Forget();
     held[target] = {94};
     Plant32(Ms(kMsThirdListPtrs), user);
-    Plant32(Ms(kMsThirdListPtrs) + 4, target);
     Plant32(Ms(kMsThirdListPtrs) + 8, Actor(9));
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 19, target); // the list's last entry
     Call(ApplyStartCondition94_routine, {});
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{1, dt}})) << "the target's name in slot 1";
     EXPECT_EQ(Named(1), PlainKindName(kTargetKind));

@@ -7,7 +7,7 @@
 // pack 0's entry table; the resource loader (it reads the game's packs), the
 // release behind the veneer's word and the mode's flag test are doubled.
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 
 namespace kind_resources_test {
 namespace {

@@ -5,7 +5,7 @@
 // row list and bit-set routines; the party refresh and its condition-65 byte.
 // The condition test runs for real over the test's condition set, and the
 // data-block veneer reaches the ROM's routine behind its pool word (doubled).
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 

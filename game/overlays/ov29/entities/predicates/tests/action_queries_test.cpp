@@ -1,7 +1,7 @@
 // The action-record queries over the four records (in-use bit, index order,
 // kind test), the special-id and score-3 scans with the real definition
 // routines, and the single mark with its redirect to the fifth record.
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace action_queries_test {

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "game/main/variables/layout.h"
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace entity_predicates_test {

@@ -4,7 +4,7 @@
 // and the partner links. The front-tile test, the neighbour step test, the
 // pair relation, the distance, the anchor's area and the seeded draw are the
 // real routines.
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/main/objects/layout.h"
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 
 namespace blocks_test {
 namespace {

@@ -8,7 +8,7 @@
 // contracts; the index test is the real one.
 #include <vector>
 
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 
 namespace creation_test {
 namespace {

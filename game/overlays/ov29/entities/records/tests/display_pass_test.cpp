@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_display.h"
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 
 namespace display_pass_test {
 namespace {

@@ -1,7 +1,7 @@
 // The entity record's small routines: the existence test (both copies), the
 // tile-to-pixel rule, the pixel setters and the scratch-record initialiser,
 // against hand-worked positions.
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 
 namespace entity_record_test {
 namespace {

@@ -7,8 +7,8 @@
 // answering "none".
 #include <vector>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_conditions.h"
+#include "game/tests/fixture/grid_entities.h"
 
 namespace sight_test {
 namespace {

@@ -3,7 +3,7 @@
 // elsewhere, and the near test's one and two steps. Every tile of the planted
 // grid is in the room or in a corridor as the case says; the tile lookup, the
 // two-step path test, the sight radius and IntAbs are the real routines.
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace tile_sight_test {
 namespace {

@@ -8,7 +8,7 @@
 // result handed on unchanged is told apart.
 #include <vector>
 
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 #include "game/overlays/ov29/tests/log_services.h"
 
 namespace visibility_test {

@@ -3,7 +3,7 @@
 // up again.
 #include "game/declarations/hooks.h"
 #include "game/main/state/layout.h"
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/effect_use.h"
 #include "game/overlays/ov29/tests/messages_fixture.h"
 #include "game/overlays/ov29/tests/planted_names.h"

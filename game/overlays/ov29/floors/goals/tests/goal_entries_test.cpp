@@ -3,7 +3,7 @@
 // (a hand-written table), the floor-end state changes, the reward-kind picks
 // they ask for, the creature name put into a message slot and the area test.
 #include "game/overlays/ov29/messages/messages_layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/party_goal_fixture.h"
 
 namespace goal_entries_test {

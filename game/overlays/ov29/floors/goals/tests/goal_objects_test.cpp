@@ -4,7 +4,7 @@
 // marked party member and its sight test, the goal event run and the veneer.
 #include <algorithm>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/party_goal_fixture.h"
 
 namespace goal_objects_test {

@@ -4,8 +4,8 @@
 // and kind names, the slot word, the message state's base and the text by id
 // are the real ones.
 #include "game/overlays/ov29/messages/messages_layout.h"
-#include "game/overlays/ov29/tests/entity_fixture.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/grid_entities.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/record_args.h"
 
 namespace entity_names_test {

@@ -15,7 +15,7 @@
 #include "game/main/windows/layout.h"
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/creature_names.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
 
 namespace screen_sequences_test {

@@ -8,7 +8,7 @@
 // set, the entry clear's fill and the shown-panels routine behind their words.
 #include <vector>
 
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/panel_rebuild.h"
 
 namespace mode_control_test {

@@ -1,6 +1,6 @@
 // The frame wait over the scheduler's yield (a double here: the real switch is
 // the game image's, exercised with the runtime's co-task guest).
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace co_tasks_test {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov29/messages/messages_layout.h"
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 #include "game/overlays/ov29/tests/message_state.h"
 
 namespace frame_update_test {

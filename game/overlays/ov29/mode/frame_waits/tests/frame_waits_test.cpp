@@ -5,7 +5,7 @@
 // doubled as one frame, and the real overview flag clear.
 #include <vector>
 
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace frame_waits_test {
 namespace {

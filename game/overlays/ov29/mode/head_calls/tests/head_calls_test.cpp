@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/declarations/ov10.h"
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace head_calls_test {
 namespace {

@@ -3,8 +3,8 @@
 // it, and the small accessors of the button and touch records.
 #include <vector>
 
-#include "game/overlays/ov29/tests/mode_state_test.h"
-#include "game/overlays/ov29/tests/running_thread.h"
+#include "game/tests/fixture/grid_mode_state.h"
+#include "game/tests/fixture/running_thread.h"
 
 namespace button_touch_test {
 namespace {

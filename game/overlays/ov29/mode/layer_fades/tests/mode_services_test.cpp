@@ -1,7 +1,7 @@
 // The entry region's small services: the threshold test and the two layer
 // fade sequences, with the fade-slot routines (the game image's) doubled and
 // the real display-layer flags.
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace mode_services_test {
 namespace {

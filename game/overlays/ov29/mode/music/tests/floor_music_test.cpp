@@ -1,6 +1,6 @@
 // The floor music state at the mode's start: the given tune started by the
 // real music block initialiser, or the three slots emptied.
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace floor_music_test {
 namespace {

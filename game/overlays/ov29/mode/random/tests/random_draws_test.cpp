@@ -8,7 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace random_draws_test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov29/tests/generator.h"
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace picks_test {
 namespace {

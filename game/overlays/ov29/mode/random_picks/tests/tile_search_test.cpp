@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/overlays/ov29/tests/main_services.h"
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/main_services.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace tile_search_test {
 namespace {

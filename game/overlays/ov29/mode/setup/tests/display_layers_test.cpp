@@ -3,7 +3,7 @@
 // veneers, which hand every register on and leave the caller's return alone.
 #include <vector>
 
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace display_layers_test {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov29/tests/main_services.h"
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/main_services.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace mode_block_test {
 namespace {

@@ -20,6 +20,8 @@ constexpr u32 kProtected = 1201, kSame = 1202, kNoLanding = 1203, kHurled = 1204
 constexpr u32 kExempt = EffectExcludedFor_routine.address, kAnimDirect = SetEntityAnimDirect_routine.address;
 constexpr u32 kFlightTag = 59, kHopTag = 0x1A;
 using Tile2 = std::pair<s32, s32>;
+// The target's tile, off the diagonal: x read for y shows.
+constexpr s32 kTx = 10, kTy = 13;
 
 class HurlTest : public MoveFixture {
 protected:
@@ -48,7 +50,7 @@ protected:
         Put8(Data(leader) + kDataLeader, 1);
         CacheLeader(leader);
         actor = Stand(1, 5, 5); // party side
-        target = Stand(5, 10, 10, 3);
+        target = Stand(5, kTx, kTy, 3);
         Forget();
     }
     void Hurl(u32 by) { Call(HurlEntity_routine, {by, target}); }
@@ -69,15 +71,35 @@ TEST_F(HurlTest, Refusals) {
     Hurl(target);
     EXPECT_EQ(Logged(), (std::vector<u32>{kProtected, kSame}));
     EXPECT_EQ(names.size(), 2u);
-    EXPECT_EQ(TileOf(target), Tile2(10, 10));
+    EXPECT_EQ(TileOf(target), Tile2(kTx, kTy));
     EXPECT_TRUE(FrameTags().empty());
     EXPECT_TRUE(damage.empty());
+
+    // An actor of kind 1 with condition 83 lifts the protection; another
+    // kind, or no actor, does not.
+    struct Case {
+        u32 kind;
+        bool actorGiven, hurled;
+    };
+    for (const Case& c :
+         {Case{kKindActor, true, true}, Case{kKindObject3, true, false}, Case{kKindActor, false, false}}) {
+        Forget();
+        held = {{target, {14}}, {actor, {83}}};
+        Plant32(actor + kEntKind, c.kind);
+        Hurl(c.actorGiven ? actor : 0);
+        EXPECT_EQ(Logged(), (std::vector<u32>{c.hurled ? kHurled : kProtected})) << c.kind << c.actorGiven;
+        Plant32(actor + kEntKind, kKindActor);
+        const Tile2 at = TileOf(target);
+        Plant32(Tile(at.first, at.second) + kTrOccupant, 0);
+        target = Stand(5, kTx, kTy, 3);
+    }
+    held.clear();
 }
 
 TEST_F(HurlTest, ComesDownOnAnEntityInStateOneAndHopsBesideIt) {
     // A second-list entity (state 1 toward the party actor) five tiles right.
-    const u32 other = Stand(7, 15, 10, 6);
-    Third(4, other);
+    const u32 other = Stand(7, kTx + 5, kTy, 6);
+    Third(19, other); // the third list's last entry
     Hurl(actor);
     EXPECT_EQ(Logged(), (std::vector<u32>{kHurled}));
     EXPECT_EQ(Sounds(), (std::vector<u32>{kSound}));
@@ -85,8 +107,8 @@ TEST_F(HurlTest, ComesDownOnAnEntityInStateOneAndHopsBesideIt) {
     // entity (its first free neighbour, below it), 30 to settle.
     EXPECT_EQ(Count(kFlightTag), 80u + 1 + 30);
     EXPECT_EQ(Count(kHopTag), 13u);
-    EXPECT_EQ(TileOf(target), Tile2(15, 11));
-    EXPECT_EQ(Peek32(Tile(15, 10) + kTrOccupant), other);
+    EXPECT_EQ(TileOf(target), Tile2(kTx + 5, kTy + 1));
+    EXPECT_EQ(Peek32(Tile(kTx + 5, kTy) + kTrOccupant), other);
     EXPECT_EQ(damage, (std::vector<Hit>{{actor, other, 40, 0, 0, 0, kOtherB}, {actor, target, 40, 0, 0, 0, 600}}));
     EXPECT_EQ(Peek32(target + kEntHeight), 0u);
     // The spin turned on frames 0, 4, ..., 76: twenty turns from direction 3.
@@ -96,12 +118,38 @@ TEST_F(HurlTest, ComesDownOnAnEntityInStateOneAndHopsBesideIt) {
 }
 
 TEST_F(HurlTest, AnExemptEntityIsNotHurtButTheTargetIs) {
-    const u32 other = Stand(7, 12, 10);
+    const u32 other = Stand(7, kTx + 2, kTy);
     Third(4, other);
     Put8(Data(other) + kDataLiftMode, 1);
     Hurl(actor);
     EXPECT_EQ(damage, (std::vector<Hit>{{actor, target, 40, 0, 0, 0, 600}}));
-    EXPECT_EQ(TileOf(target), Tile2(12, 11));
+    EXPECT_EQ(TileOf(target), Tile2(kTx + 2, kTy + 1));
+}
+
+// Landing on an entity whose eight neighbours were all taken during the
+// flight: the target is warped at random (actor, target, mode 0, no
+// position), both are still hurt.
+TEST_F(HurlTest, NoFreeTileBesideTheEntityLandedOnWarps) {
+    const u32 other = Stand(7, kTx + 3, kTy);
+    Third(4, other);
+    Ov29Through(DirectionBetween_routine.address, &DirectionBetween, [this](u32*) {
+        for (const auto& [dx, dy] : {std::pair{0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}})
+            Put16(Tile(kTx + 3 + dx, kTy + dy) + kTrFlags, kTerrainOpen | 0x800);
+    });
+    // The warp for real: every grid kind allows it; the view's redraw and the
+    // effect on the target (no handle), not translated, by their contracts.
+    UseFixedKindTable(1);
+    Ov29Double(UpdateViewDisplay_routine.address);
+    Ov29Returns(PlayEntityEffect_routine.address, 0xFFFFFFFF);
+    std::vector<std::vector<u32>> warps;
+    Ov29Through(WarpEntityToRandomTile_routine.address, &WarpEntityToRandomTile, [&](u32* r) {
+        warps.push_back({r[0], r[1], r[2], r[3]});
+    });
+    Hurl(actor);
+    EXPECT_EQ(warps, (std::vector<std::vector<u32>>{{actor, target, 0, 0}}));
+    EXPECT_NE(TileOf(target), Tile2(kTx + 3, kTy)) << "not on the entity's tile";
+    EXPECT_EQ(Count(kHopTag), 0u) << "no hop";
+    EXPECT_EQ(damage, (std::vector<Hit>{{actor, other, 40, 0, 0, 0, kOtherB}, {actor, target, 40, 0, 0, 0, 600}}));
 }
 
 TEST_F(HurlTest, FreeTilesBesideAnEntityInStateZero) {
@@ -110,14 +158,16 @@ TEST_F(HurlTest, FreeTilesBesideAnEntityInStateZero) {
         const char* what;
         Tile2 landing;
         u32 frames;
-    } cases[] = {{"one right", {11, 10}, 16}, {"four right", {14, 10}, 64}, {"six right", {16, 10}, 80},
-                 {"two left", {8, 10}, 10},   {"one down", {10, 11}, 16},   {"up and left", {9, 9}, 10}};
+    } cases[] = {{"one right", {kTx + 1, kTy}, 16},        {"four right", {kTx + 4, kTy}, 64},
+                 {"six right", {kTx + 6, kTy}, 80},        {"two left", {kTx - 2, kTy}, 10},
+                 {"one down", {kTx, kTy + 1}, 16},         {"up and left", {kTx - 1, kTy - 1}, 10},
+                 {"down and left", {kTx - 2, kTy + 3}, 48}};
     for (const auto& c : cases) {
         Forget();
         damage.clear();
         AllTerrain(0);
         Plant32(Tile(TileOf(target).first, TileOf(target).second) + kTrOccupant, 0);
-        target = Stand(5, 10, 10, 3);
+        target = Stand(5, kTx, kTy, 3);
         Terrain(c.landing.first, c.landing.second, kTerrainOpen);
         const u32 friendOf = Stand(2, c.landing.first, c.landing.second + 1);
         Terrain(c.landing.first, c.landing.second + 1, kTerrainOpen);
@@ -128,8 +178,8 @@ TEST_F(HurlTest, FreeTilesBesideAnEntityInStateZero) {
         EXPECT_TRUE(damage.empty()) << c.what;
         // The end point: the landing's centre, moved a third of a tile step
         // from it toward where the target came from.
-        const s32 sx = c.landing.first < 10 ? 1 : c.landing.first > 10 ? -1 : 0;
-        const s32 sy = c.landing.second < 10 ? 1 : c.landing.second > 10 ? -1 : 0;
+        const s32 sx = c.landing.first < kTx ? 1 : c.landing.first > kTx ? -1 : 0;
+        const s32 sy = c.landing.second < kTy ? 1 : c.landing.second > kTy ? -1 : 0;
         EXPECT_EQ(S32(target + kEntPixelX), (c.landing.first * 24 + 12) * 256 + sx * 256 / 3) << c.what;
         EXPECT_EQ(S32(target + kEntPixelY), (c.landing.second * 24 + 16) * 256 + sy * 256 / 3) << c.what;
         Plant32(Tile(c.landing.first, c.landing.second + 1) + kTrOccupant, 0);
@@ -148,23 +198,23 @@ TEST_F(HurlTest, RandomTileAroundTheActorOrNone) {
     EXPECT_EQ(Logged(), (std::vector<u32>{kHurled}));
     Forget();
     Plant32(Tile(6, 4) + kTrOccupant, 0);
-    target = Stand(5, 10, 10);
+    target = Stand(5, kTx, kTy);
     AllTerrain(0);
     Hurl(actor);
-    EXPECT_EQ(TileOf(target), Tile2(10, 10));
+    EXPECT_EQ(TileOf(target), Tile2(kTx, kTy));
     EXPECT_EQ(Logged(), (std::vector<u32>{kNoLanding}));
     EXPECT_TRUE(FrameTags().empty());
 }
 
 TEST_F(HurlTest, AHiddenTargetFliesWithoutFramesOrSpin) {
     seen = [this](u32 e) { return e != target; };
-    const u32 other = Stand(2, 12, 10);
+    const u32 other = Stand(2, kTx + 2, kTy);
     Third(1, other);
     AllTerrain(0);
-    Terrain(12, 10, kTerrainOpen);
-    Terrain(12, 11, kTerrainOpen);
+    Terrain(kTx + 2, kTy, kTerrainOpen);
+    Terrain(kTx + 2, kTy + 1, kTerrainOpen);
     Hurl(actor);
-    EXPECT_EQ(TileOf(target), Tile2(12, 11));
+    EXPECT_EQ(TileOf(target), Tile2(kTx + 2, kTy + 1));
     EXPECT_EQ(Count(kFlightTag), 1u) << "only the touch-down frame";
     EXPECT_TRUE(CallsTo(kAnimDirect).empty());
     EXPECT_TRUE(Sounds().empty());

@@ -104,9 +104,10 @@ protected:
         Put8(Data(leader) + kDataLeader, 1);
         CacheLeader(leader);
         actor = Stand(6, 5, 5);
-        centre = Stand(5, 10, 10);
+        // The pattern's origin off the diagonal, so that x read for y shows.
+        centre = Stand(5, 10, 13);
         Put16(kScratch, 10);
-        Put16(kScratch + 2, 10);
+        Put16(kScratch + 2, 13);
         Forget();
         // Translated since the fixture doubled them: the real ones answer.
         RemoveRow(ModeByte12AFC_routine.address);
@@ -146,7 +147,7 @@ TEST_F(PatternStrikeTest, GuardAndTileCodeRefuse) {
     Third(3, guard);
     held[guard] = {21};
     List(kListOne, {{1, 0}});
-    Terrain(11, 10, 0);
+    Terrain(11, 13, 0);
     Strike(false, 1, 0);
     EXPECT_EQ(Logged(), (std::vector<u32>{kRefused}));
     EXPECT_EQ(names.size(), 1u);
@@ -159,23 +160,23 @@ TEST_F(PatternStrikeTest, GuardAndTileCodeRefuse) {
     EXPECT_EQ(Logged(), (std::vector<u32>{kRefused}));
     EXPECT_TRUE(names.empty()) << "the tile-code refusal names nobody";
     EXPECT_TRUE(effects.empty());
-    EXPECT_EQ(Peek16(Tile(11, 10) + kTrFlags), 0u);
+    EXPECT_EQ(Peek16(Tile(11, 13) + kTrFlags), 0u);
     EXPECT_TRUE(damage.empty());
     EXPECT_TRUE(CallsTo(kRedraw).empty());
 }
 
 TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
-    const u32 victim = Stand(7, 9, 10);
+    const u32 victim = Stand(7, 9, 13);
     const u32 object = Kind3(2);
     Plant32(object + kEntKind, kKindObject3);
-    Plant32(Tile(12, 10) + kTrObject, object);
-    Plant32(Tile(13, 10) + kTrObject, centre); // the centre as an object is not handed on
-    Terrain(11, 10, 0);
-    Terrain(14, 10, kTerrainClosed); // flag bit 4 keeps terrain 0
+    Plant32(Tile(12, 13) + kTrObject, object);
+    Plant32(Tile(13, 13) + kTrObject, centre); // the centre as an object is not handed on
+    Terrain(11, 13, 0);
+    Terrain(14, 13, kTerrainClosed); // flag bit 4 keeps terrain 0
     Terrain(10, 0, 0);               // row 0 is never opened
-    Terrain(55, 10, 0);              // nor column 55
-    List(kListOne, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {-1, 0}, {0, -10}, {0, -11}, {45, 0}, {46, 0}});
-    // What a lookup off the grid (56, 10) would give: never looked at.
+    Terrain(55, 13, 0);              // nor column 55
+    List(kListOne, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {-1, 0}, {0, -13}, {0, -14}, {45, 0}, {46, 0}});
+    // What a lookup off the grid (56, 13) would give: never looked at.
     const u32 offGrid = 0x02242800;
     Plant32(offGrid + kEntKind, kKindObject3);
     Plant32(kDefaultTile + kTrObject, offGrid);
@@ -188,20 +189,21 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     EXPECT_EQ(takenOff[0].r1, 0u) << "handed on with flag 0: a bit-1 record keeps its total";
     EXPECT_EQ(Peek32(kDefaultTile + kTrObject), offGrid);
     EXPECT_EQ(Peek32(offGrid + kEntKind), kKindObject3);
-    EXPECT_EQ(Peek16(Tile(11, 10) + kTrFlags) & 3, 1u);
-    EXPECT_EQ(Peek16(Tile(14, 10) + kTrFlags), kTerrainClosed);
+    EXPECT_EQ(Peek16(Tile(11, 13) + kTrFlags) & 3, 1u);
+    EXPECT_EQ(Peek16(Tile(14, 13) + kTrFlags), kTerrainClosed);
     EXPECT_EQ(Peek16(Tile(10, 0) + kTrFlags), 0u);
-    EXPECT_EQ(Peek16(Tile(55, 10) + kTrFlags), 0u);
-    EXPECT_EQ(reshaped, (std::vector<Tile2>{
-                            {10, 9}, {11, 9}, {12, 9}, {10, 10}, {11, 10}, {12, 10}, {10, 11}, {11, 11}, {12, 11}}));
+    EXPECT_EQ(Peek16(Tile(55, 13) + kTrFlags), 0u);
+    EXPECT_EQ(reshaped,
+              (std::vector<Tile2>{
+                  {10, 12}, {11, 12}, {12, 12}, {10, 13}, {11, 13}, {12, 13}, {10, 14}, {11, 14}, {12, 14}}));
     for (const auto& [x, y] : reshaped)
         EXPECT_EQ(Peek16(Tile(static_cast<u32>(x), static_cast<u32>(y)) + kTrShape), kShape) << x << "," << y;
-    EXPECT_EQ(Peek16(Tile(13, 9) + kTrShape), 0u) << "beyond the opened tile's ring";
+    EXPECT_EQ(Peek16(Tile(13, 12) + kTrShape), 0u) << "beyond the opened tile's ring";
     // The object taken off its tile and freed: no kind-3 object is left.
-    EXPECT_EQ(Peek32(Tile(12, 10) + kTrObject), 0u);
+    EXPECT_EQ(Peek32(Tile(12, 13) + kTrObject), 0u);
     EXPECT_EQ(Peek32(object + kEntKind), kKindFree);
     EXPECT_EQ(Ms16(kMsKind3Count), 0u);
-    EXPECT_EQ(Peek32(Tile(13, 10) + kTrObject), centre);
+    EXPECT_EQ(Peek32(Tile(13, 13) + kTrObject), centre);
     // The victim (side 1: the amount), then the centre (side 1 too).
     EXPECT_EQ(damage.size(), 2u);
     for (const Hit& h : damage) {
@@ -241,14 +243,14 @@ TEST_F(PatternStrikeTest, CentreHitRedrawAndTheLeadersChange) {
     for (const auto& c : cases) {
         Forget2();
         SetMs8(6, 0);
-        Plant32(Tile(9, 10) + kTrOccupant, 0);
-        Plant32(Tile(11, 10) + kTrObject, 0);
+        Plant32(Tile(9, 13) + kTrOccupant, 0);
+        Plant32(Tile(11, 13) + kTrObject, 0);
         List(kListOne, {{1, 0}, {-1, 0}});
         if (c.object) {
             Plant32(Kind3(2) + kEntKind, kKindObject3);
-            Plant32(Tile(11, 10) + kTrObject, Kind3(2));
+            Plant32(Tile(11, 13) + kTrObject, Kind3(2));
         }
-        if (c.leaderFalls) Stand(7, 9, 10);
+        if (c.leaderFalls) Stand(7, 9, 13);
         onDamage = [this, c](u32*) {
             if (c.leaderFalls) SetMs8(6, 1);
         };

@@ -3,7 +3,7 @@
 // entry bits and the cue record.
 #include <vector>
 
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace counters_aim_test {
 namespace {
@@ -111,6 +111,18 @@ TEST_F(EntityAimTest, GateStoredTargetSearchAndFallback) {
     EXPECT_EQ(Aim(), (std::pair<s32, s32>{11, 20}));
     Plant32(third, 0); // a free record is not present
     EXPECT_EQ(Aim(), (std::pair<s32, s32>{12, 20}));
+}
+
+// Each list is searched to its last slot: party 3, second list 19, third list 39.
+TEST_F(EntityAimTest, SearchReachesEachListsLastSlot) {
+    const struct { u32 side, thirdList, slot; } cases[] = {{0, 0, 19}, {1, 0, 3}, {0, 1, 39}};
+    for (const auto& c : cases) {
+        for (u32 s = 0; s < 40; s++) Plant32(kModeStateBlock + kMsEntityPtrTable + 4 * s, 0);
+        Put8(kDataBlock + kDataSide, c.side);
+        Put8(kModeStateBlock + kMsByte3E38, c.thirdList);
+        Put(c.slot, 11, 20, true); // offset (1, 0)
+        EXPECT_EQ(Aim(), (std::pair<s32, s32>{11, 20})) << c.slot;
+    }
 }
 
 TEST_F(CountersAimTest, SpriteEntriesTakeTheirBitsFromTheSources) {

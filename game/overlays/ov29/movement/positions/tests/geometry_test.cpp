@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace geometry_test {
 namespace {
@@ -68,22 +68,23 @@ TEST_F(PositionGeometryTest, ChebyshevIsTheLargerAxisDistance) {
 }
 
 TEST_F(PositionGeometryTest, ReachAcrossOpenTilesUpToTwo) {
-    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 5, 5, 5), 1u);
+    // From (5, 8), off the diagonal, so that a path tile built from y for x shows.
+    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 5, 8), 1u);
     for (auto [dx, dy] : std::vector<std::pair<s32, s32>>{{1, 0}, {1, 1}, {0, -1}, {-1, 1}}) {
-        Put16(Tile(5 + dx, 5 + dy), 0); // closed tiles do not matter next door
-        EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 5, 5 + dx, 5 + dy), 1u);
-        Put16(Tile(5 + dx, 5 + dy), 1);
+        Put16(Tile(5 + dx, 8 + dy), 0); // closed tiles do not matter next door
+        EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 5 + dx, 8 + dy), 1u);
+        Put16(Tile(5 + dx, 8 + dy), 1);
     }
-    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 5, 8, 5), 0u);
-    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 5, 7, 6), 1u);
-    // (5,5) -> (7,6): A's walk passes (6,6), B's walk (6,5); each path tile counts.
-    for (auto [x, y] : std::vector<std::pair<u32, u32>>{{6, 6}, {7, 6}, {6, 5}, {5, 5}}) {
+    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 8, 8), 0u);
+    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 7, 9), 1u);
+    // (5,8) -> (7,9): A's walk passes (6,9), B's walk (6,8); each path tile counts.
+    for (auto [x, y] : std::vector<std::pair<u32, u32>>{{6, 9}, {7, 9}, {6, 8}, {5, 8}}) {
         Put16(Tile(x, y), 0x0004); // terrain class 0, other bits set
-        EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 5, 7, 6), 0u) << x << "," << y;
+        EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 7, 9), 0u) << x << "," << y;
         Put16(Tile(x, y), 1);
     }
-    Put16(Tile(6, 4), 0); // off both paths
-    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 5, 7, 6), 1u);
+    Put16(Tile(6, 7), 0); // off both paths
+    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 8, 7, 9), 1u);
 }
 
 TEST_F(PositionGeometryTest, RectangleIsTheRadiusSquareOrTheWidenedRegion) {

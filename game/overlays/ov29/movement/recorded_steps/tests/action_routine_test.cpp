@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <array>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/entity_step_fixture.h"
 
 namespace action_routine_test {
@@ -128,13 +128,13 @@ TEST_F(ActionRoutineTest, StepsShareOneStepsTime) {
 }
 
 TEST_F(ActionRoutineTest, StepRecordsWhereItStarts) {
-    const u32 e = Stand(5, 20, 20);
+    const u32 e = Stand(5, 20, 17);
     Fill(Step(e, 0), kStepBytes, 0xAA);
     Put16(kScratch, static_cast<u32>(-3));
     Put16(kScratch + 2, 31);
     Call(RecordMoveStep_routine, {e, 5, kScratch});
     EXPECT_EQ(Peek16(Step(e, 0) + 0), 20u);
-    EXPECT_EQ(Peek16(Step(e, 0) + 2), 20u);
+    EXPECT_EQ(Peek16(Step(e, 0) + 2), 17u);
     EXPECT_EQ(S32(Step(e, 0) + 4), -3) << "sign-extended";
     EXPECT_EQ(S32(Step(e, 0) + 8), 31);
     EXPECT_EQ(Peek32(Step(e, 0) + kStepDir), 5u);
@@ -156,7 +156,7 @@ TEST_F(ActionRoutineTest, FifthStepOnlyClearsTheBehaviour) {
 }
 
 TEST_F(ActionRoutineTest, WithoutStepsOnlyTurnsTowardTheFrontTile) {
-    const u32 e = Stand(5, 20, 20, 0);
+    const u32 e = Stand(5, 20, 17, 0); // off the diagonal: the own-tile test compares x with x
     Third(3, e);
     SetMs32(kMsFloorStart0C4, 0x77);
     // The gate holds under status D0 3 (without asking the BD/C4 test) and
@@ -165,9 +165,9 @@ TEST_F(ActionRoutineTest, WithoutStepsOnlyTurnsTowardTheFrontTile) {
         s32 fx, fy;
         u32 d0, c4, dir, turned, bdc4Tests;
     };
-    const Case cases[] = {{25, 20, 0, 0, 0, 2, 1}, {20, 14, 3, 0, 0, 4, 1}, {23, 23, 0, 0, 0, 1, 1},
-                          {0, 0, 0, 0, 0, 8, 0},   {20, 20, 0, 0, 0, 8, 0}, {22, 18, 0, 1, 0, 8, 2},
-                          {25, 20, 0, 0, 2, 8, 1}, {0, 5, 0, 0, 0, 5, 1}};
+    const Case cases[] = {{25, 17, 0, 0, 0, 2, 1}, {20, 11, 3, 0, 0, 4, 1}, {23, 20, 0, 0, 0, 1, 1},
+                          {0, 0, 0, 0, 0, 8, 0},   {20, 17, 0, 0, 0, 8, 0}, {22, 15, 0, 1, 0, 8, 2},
+                          {25, 17, 0, 0, 2, 8, 1}, {0, 5, 0, 0, 0, 5, 1},   {17, 20, 0, 0, 0, 7, 1}};
     for (const Case& c : cases) {
         ForgetCalls();
         Put8(ActorData(5) + kDataStatusD0, c.d0);

@@ -17,7 +17,8 @@ using namespace ov29generator;
 constexpr u32 kClassTable = 0x02242000, kDirBits = 0x02242040, kRelations = 0x02242080, kPos = 0x02242100,
               kSlowKinds = 0x02242140;
 constexpr u32 kKind = 40;
-constexpr u32 kRight = 2, kUpRight = 3; // to (11, 10) and (11, 9) from (10, 10)
+// The entity on (10, 13), off the diagonal so that x read for y shows.
+constexpr u32 kRight = 2, kUpRight = 3; // to (11, 13) and (11, 12) from (10, 13)
 // F, H, I, B in that order, with their three pool words.
 struct StepRoutine {
     const fen::Routine* routine;
@@ -51,7 +52,7 @@ protected:
         Fill(kSlowKinds, 16, 0);
         Plant32(0x023018A8, kRelations);
         Fill(kRelations, 32, 1); // every pair in play is in relation 1
-        e = Stand(5, 10, 10);
+        e = Stand(5, 10, 13);
         Put16(ActorData(5) + kDataId, kKind);
         Mobility(1);
         for (s32 y = 0; y < 32; y++)
@@ -59,7 +60,7 @@ protected:
     }
     void Mobility(u32 code) { Put8(KindEntry(kKind) + 22, code); }
     // Exit mask of class c on the entity's own tile.
-    void Exits(u32 c, u32 mask) { Put8(Tile(10, 10) + kTrExitMasks + c, mask); }
+    void Exits(u32 c, u32 mask) { Put8(Tile(10, 13) + kTrExitMasks + c, mask); }
     Four Steps(u32 dir) {
         Four out{};
         for (size_t i = 0; i < 4; i++) out[i] = Call(*kSteps[i].routine, {e, dir}).r0;
@@ -124,11 +125,11 @@ TEST_F(StepTestsTest, ExitMaskOfTheClassDecides) {
 
 TEST_F(StepTestsTest, TargetFlagAndOccupants) {
     for (u32 c = 0; c < 4; c++) Exits(c, 0xFF);
-    Put16(Tile(11, 10) + kTrFlags, 0x10 | 1);
+    Put16(Tile(11, 13) + kTrFlags, 0x10 | 1);
     EXPECT_EQ(Steps(kRight), (Four{0, 0, 0, 0}));
-    Put16(Tile(11, 10) + kTrFlags, 0);
+    Put16(Tile(11, 13) + kTrFlags, 0);
     EXPECT_EQ(Steps(kRight), (Four{1, 1, 1, 1})) << "the target's terrain is not looked at";
-    const u32 other = Stand(6, 11, 10);
+    const u32 other = Stand(6, 11, 13);
     EXPECT_EQ(Steps(kRight), (Four{0, 1, 0, 1})) << "I: a kind-1 occupant in relation 1";
     Set(6, kDataKeep, 1); // relation 2
     EXPECT_EQ(Steps(kRight), (Four{0, 1, 1, 1}));
@@ -153,10 +154,10 @@ TEST_F(StepTestsTest, ClassZeroStepIgnoresTheEntitysClass) {
     Exits(3, 0xFF);
     EXPECT_EQ(Call(NeighbourTileTestG_routine, {e, kSouth}).r0, 1u);
     EXPECT_EQ(Call(NeighbourTileTestG_routine, {e, kRight}).r0, 0u);
-    Stand(6, 10, 11);
+    Stand(6, 10, 14);
     EXPECT_EQ(Call(NeighbourTileTestG_routine, {e, kSouth}).r0, 0u) << "any occupant";
-    Plant32(Tile(10, 11) + kTrOccupant, 0);
-    Put16(Tile(10, 11) + kTrFlags, 0x10);
+    Plant32(Tile(10, 14) + kTrOccupant, 0);
+    Put16(Tile(10, 14) + kTrFlags, 0x10);
     EXPECT_EQ(Call(NeighbourTileTestG_routine, {e, kSouth}).r0, 0u);
 }
 
@@ -164,13 +165,13 @@ TEST_F(StepTestsTest, StepOntoAnEmptyTileWithTheOccupantFlag) {
     Exits(1, 1u << kRight);
     EXPECT_EQ(StepJ(kRight), 1u);
     EXPECT_EQ(Peek8(kPos), 0u);
-    Stand(6, 11, 10);
+    Stand(6, 11, 13);
     EXPECT_EQ(StepJ(kRight), 0u);
     EXPECT_EQ(Peek8(kPos), 1u) << "only the occupant stood in the way";
-    Put16(Tile(11, 10) + kTrFlags, 0x10 | 1);
+    Put16(Tile(11, 13) + kTrFlags, 0x10 | 1);
     EXPECT_EQ(StepJ(kRight), 0u);
     EXPECT_EQ(Peek8(kPos), 0u);
-    Put16(Tile(11, 10) + kTrFlags, 1);
+    Put16(Tile(11, 13) + kTrFlags, 1);
     Exits(1, 0);
     EXPECT_EQ(StepJ(kRight), 0u);
     EXPECT_EQ(Peek8(kPos), 0u) << "a closed exit before the occupant";
@@ -180,7 +181,7 @@ TEST_F(StepTestsTest, StepOntoAnEmptyTileWithTheOccupantFlag) {
 
 TEST_F(StepTestsTest, StepBlockedByTriggerObjectAndSlowTerrain) {
     Exits(1, 1u << kRight);
-    const u32 target = Tile(11, 10);
+    const u32 target = Tile(11, 13);
     // Trigger tile: condition 15 while +0x793 is 0.
     Put16(target + kTrFlags, 0x40 | 1);
     EXPECT_EQ(StepJ(kRight), 1u);
@@ -222,7 +223,7 @@ TEST_F(StepTestsTest, AnyNeighbourOpenTriesTheDirectionsInOrder) {
     EXPECT_EQ(Call(AnyNeighbourOpen_routine, {e}).r0, 0u);
     Exits(1, 1u << 5);
     EXPECT_EQ(Call(AnyNeighbourOpen_routine, {e}).r0, 1u);
-    Stand(6, 9, 9); // up-left, in relation 1
+    Stand(6, 9, 12); // up-left, in relation 1
     EXPECT_EQ(Call(AnyNeighbourOpen_routine, {e}).r0, 0u);
     Exits(1, 1u << 5 | 1u << 7);
     EXPECT_EQ(Call(AnyNeighbourOpen_routine, {e}).r0, 1u);
@@ -237,14 +238,14 @@ TEST_F(StepTestsTest, StandTestOfATile) {
     Put16(kDefaultTile + kTrFlags, 1);
     for (auto [x, y] : std::vector<std::pair<s32, s32>>{{56, 0}, {-1, 5}, {0, 32}, {3, -1}})
         EXPECT_EQ(blocks(x, y), 1u) << x << "," << y;
-    EXPECT_EQ(blocks(10, 10), 0u) << "the entity does not block itself";
-    const u32 other = Stand(6, 11, 10);
-    EXPECT_EQ(blocks(11, 10), 1u);
+    EXPECT_EQ(blocks(10, 13), 0u) << "the entity does not block itself";
+    const u32 other = Stand(6, 11, 13);
+    EXPECT_EQ(blocks(11, 13), 1u);
     Plant32(other + kEntData, ActorData(5)); // another record sharing the data block counts as itself
-    EXPECT_EQ(blocks(11, 10), 0u);
+    EXPECT_EQ(blocks(11, 13), 0u);
     Plant32(other + kEntKind, kKindObject2);
-    EXPECT_EQ(blocks(11, 10), 1u);
-    Plant32(Tile(11, 10) + kTrOccupant, 0);
+    EXPECT_EQ(blocks(11, 13), 1u);
+    Plant32(Tile(11, 13) + kTrOccupant, 0);
     // Terrain by class (mobility 1 is class 1), and the shortcuts.
     const struct {
         u32 code, ef;
@@ -253,16 +254,16 @@ TEST_F(StepTestsTest, StandTestOfATile) {
     } cases[] = {{0, 0, false, 1}, {1, 0, false, 0}, {2, 0, false, 0},      {3, 0, false, 1},
                  {3, 3, false, 0}, {0, 0, true, 0},  {0x10 | 1, 3, true, 1}};
     for (const auto& c : cases) {
-        Put16(Tile(11, 10) + kTrFlags, c.code);
+        Put16(Tile(11, 13) + kTrFlags, c.code);
         Set(5, kDataHidden, c.ef);
         Condition(5, 13, c.c13);
-        EXPECT_EQ(blocks(11, 10), c.want) << c.code << " " << c.ef << " " << c.c13;
+        EXPECT_EQ(blocks(11, 13), c.want) << c.code << " " << c.ef << " " << c.c13;
     }
-    Put16(Tile(11, 10) + kTrFlags, 3);
+    Put16(Tile(11, 13) + kTrFlags, 3);
     Set(5, kDataHidden, 3);
     Condition(5, 13, false);
     gridKind = 1;
-    EXPECT_EQ(blocks(11, 10), 1u) << "no shortcut while the grid-kind call answers";
+    EXPECT_EQ(blocks(11, 13), 1u) << "no shortcut while the grid-kind call answers";
 }
 
 TEST_F(StepTestsTest, JunctionByTheOwnTilesMask) {

@@ -65,7 +65,7 @@ protected:
         Put8(Data(leader) + kDataLeader, 1);
         CacheLeader(leader);
         actor = Stand(6, 5, 5);
-        target = Stand(5, 10, 10, 1);
+        target = Stand(5, 10, 13, 1); // off the diagonal: x read for y shows
         Forget();
     }
     std::vector<u32> Landed(u32 veneer) {
@@ -98,7 +98,7 @@ TEST_F(MovesTest, KnockBackRefusalsChangeNothing) {
         Call(KnockBackEntity_routine, {c.same ? target : actor, target, 2});
         EXPECT_EQ(Logged(), (std::vector<u32>{c.text})) << c.what;
         EXPECT_EQ(names.size(), c.names) << c.what;
-        EXPECT_EQ(TileOf(target), Tile2(10, 10)) << c.what;
+        EXPECT_EQ(TileOf(target), Tile2(10, 13)) << c.what;
         EXPECT_EQ(Peek8(Data(target) + kDataDirection), 1u) << c.what;
         EXPECT_TRUE(FrameTags().empty()) << c.what;
         EXPECT_TRUE(damage.empty()) << c.what;
@@ -106,7 +106,7 @@ TEST_F(MovesTest, KnockBackRefusalsChangeNothing) {
 }
 
 TEST_F(MovesTest, KnockBackIntoAnEntityHopsBackAndHurtsBoth) {
-    const u32 blocker = Stand(7, 11, 10);
+    const u32 blocker = Stand(7, 11, 13);
     Call(KnockBackEntity_routine, {actor, target, 2});
     EXPECT_EQ(Logged(), (std::vector<u32>{kKnockGoes}));
     EXPECT_EQ(Sounds(), (std::vector<u32>{kKnockSound}));
@@ -115,7 +115,7 @@ TEST_F(MovesTest, KnockBackIntoAnEntityHopsBackAndHurtsBoth) {
     std::vector<u32> tags = Repeat(kSlideTag, 6);
     for (u32 t : Repeat(kHopTag, 13)) tags.push_back(t);
     EXPECT_EQ(FrameTags(), tags);
-    EXPECT_EQ(TileOf(target), Tile2(10, 10));
+    EXPECT_EQ(TileOf(target), Tile2(10, 13));
     EXPECT_EQ(Peek32(target + kEntPixelX), 10u * 6144 + 3072);
     EXPECT_EQ(Peek32(target + kEntHeight), 0u);
     EXPECT_EQ(damage,
@@ -141,36 +141,36 @@ TEST_F(MovesTest, KnockBackCollisions) {
         Forget();
         damage.clear();
         SetMs8(6, 0);
-        Plant32(Tile(11, 10) + kTrOccupant, 0);
+        Plant32(Tile(11, 13) + kTrOccupant, 0);
         if (c.wallFlags == 0) {
-            const u32 blocker = Stand(7, 11, 10);
+            const u32 blocker = Stand(7, 11, 13);
             Exempt(blocker, c.exemptBlocker);
         } else {
-            Terrain(11, 10, c.wallFlags & 0x7FFF);
+            Terrain(11, 13, c.wallFlags & 0x7FFF);
         }
         onDamage = [this, c](u32*) {
             if (c.leaderFalls) SetMs8(6, 1);
         };
         Call(KnockBackEntity_routine, {actor, target, 2});
-        EXPECT_EQ(TileOf(target), Tile2(10, 10)) << c.what;
+        EXPECT_EQ(TileOf(target), Tile2(10, 13)) << c.what;
         EXPECT_EQ(FrameTags().size(), 19u) << c.what;
         EXPECT_EQ(damage.size(), c.hits) << c.what;
         EXPECT_EQ(Landed(kVeneerA).size(), c.landing ? 1u : 0u) << c.what;
-        Terrain(11, 10, kTerrainOpen);
+        Terrain(11, 13, kTerrainOpen);
     }
 }
 
 TEST_F(MovesTest, KnockBackRunsTenTilesAtMostAndStopsAtTheEdge) {
     Call(KnockBackEntity_routine, {actor, target, 2});
-    EXPECT_EQ(TileOf(target), Tile2(20, 10));
+    EXPECT_EQ(TileOf(target), Tile2(20, 13));
     EXPECT_EQ(FrameTags(), Repeat(kSlideTag, 60));
     EXPECT_TRUE(damage.empty());
     EXPECT_EQ(Landed(kVeneerA), (std::vector<u32>{target}));
     Forget();
-    Plant32(Tile(20, 10) + kTrOccupant, 0);
-    target = Stand(5, 53, 10, 1);
+    Plant32(Tile(20, 13) + kTrOccupant, 0);
+    target = Stand(5, 53, 13, 1);
     Call(KnockBackEntity_routine, {actor, target, 2});
-    EXPECT_EQ(TileOf(target), Tile2(55, 10));
+    EXPECT_EQ(TileOf(target), Tile2(55, 13));
     EXPECT_EQ(FrameTags(), Repeat(kSlideTag, 12));
     EXPECT_TRUE(damage.empty());
 }
@@ -182,17 +182,17 @@ TEST_F(MovesTest, DashRunsToTheBorderRingOrTheFirstStop) {
         Tile2 from, stopAt, landing;
         bool entity;
     } cases[] = {
-        {"right to the ring", 2, {10, 10}, {-1, -1}, {54, 10}, false},
-        {"own facing (down-right) to row 30", 8, {10, 10}, {-1, -1}, {30, 30}, false},
-        {"up to row 1", 4, {10, 10}, {-1, -1}, {10, 1}, false},
-        {"left to column 1", 6, {10, 10}, {-1, -1}, {1, 10}, false},
-        {"stopped by an entity", 2, {10, 10}, {14, 10}, {13, 10}, true},
-        {"stopped by terrain 0", 2, {10, 10}, {14, 10}, {13, 10}, false},
+        {"right to the ring", 2, {10, 13}, {-1, -1}, {54, 13}, false},
+        {"own facing (down-right) to row 30", 8, {10, 13}, {-1, -1}, {27, 30}, false},
+        {"up to row 1", 4, {10, 13}, {-1, -1}, {10, 1}, false},
+        {"left to column 1", 6, {10, 13}, {-1, -1}, {1, 13}, false},
+        {"stopped by an entity", 2, {10, 13}, {14, 13}, {13, 13}, true},
+        {"stopped by terrain 0", 2, {10, 13}, {14, 13}, {13, 13}, false},
     };
     for (const auto& c : cases) {
         Forget();
-        Plant32(Tile(14, 10) + kTrOccupant, 0);
-        Terrain(14, 10, kTerrainOpen);
+        Plant32(Tile(14, 13) + kTrOccupant, 0);
+        Terrain(14, 13, kTerrainOpen);
         target = Stand(5, c.from.first, c.from.second, 1);
         if (c.stopAt.first >= 0) {
             if (c.entity)
@@ -221,7 +221,7 @@ TEST_F(MovesTest, DashRefusals) {
     Call(DashEntity_routine, {actor, target, 2});
     EXPECT_EQ(Logged(), (std::vector<u32>{kDashProtected, kDashKind}));
     EXPECT_EQ(names.size(), 1u) << "only the protected target is named";
-    EXPECT_EQ(TileOf(target), Tile2(10, 10));
+    EXPECT_EQ(TileOf(target), Tile2(10, 13));
     EXPECT_TRUE(Landed(kVeneerB).empty());
 }
 
@@ -233,17 +233,17 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
         bool occupied, goes;
         u32 checks;
     } cases[] = {
-        {"open tile", {10, 10}, kTerrainOpen, false, true, 1},
+        {"open tile", {10, 13}, kTerrainOpen, false, true, 1},
         // (Its landing checks would warp it off the closed tile.)
         {"closed tile of terrain 1: the test refuses, the terrain lets it",
-         {10, 10},
+         {10, 13},
          kTerrainOpen | kTerrainClosed,
          false,
          true,
          0},
-        {"terrain 0", {10, 10}, 0, false, false, 1},
-        {"occupied", {10, 10}, kTerrainOpen, true, false, 1},
-        {"off the grid", {55, 10}, kTerrainOpen, false, false, 1},
+        {"terrain 0", {10, 13}, 0, false, false, 1},
+        {"occupied", {10, 13}, kTerrainOpen, true, false, 1},
+        {"off the grid", {55, 13}, kTerrainOpen, false, false, 1},
     };
     for (const auto& c : cases) {
         Forget();
@@ -266,11 +266,11 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
     for (const auto& [checks, state] : {std::pair<u32, u32>{0, 0}, {1, 2}}) {
         Forget();
         SetMs8(6, state);
-        target = Stand(5, 10, 10, 1);
+        target = Stand(5, 10, 13, 1);
         Call(SlideEntityOneTile_routine, {target, 2, checks, kSlideText});
-        EXPECT_EQ(TileOf(target), Tile2(11, 10));
+        EXPECT_EQ(TileOf(target), Tile2(11, 13));
         EXPECT_TRUE(Landed(kVeneerA).empty());
-        Plant32(Tile(11, 10) + kTrOccupant, 0);
+        Plant32(Tile(11, 13) + kTrOccupant, 0);
     }
 }
 
@@ -296,7 +296,7 @@ TEST_F(MovesTest, HopArcsToTheTileCentre) {
         EXPECT_EQ(Peek32(target + kEntPixelX), 10u * 6144 + 3072) << c.what;
         EXPECT_EQ(Peek32(target + kEntPixelY), 10u * 6144 + 4096) << c.what;
         EXPECT_EQ(Peek32(target + kEntHeight), 0u) << c.what;
-        EXPECT_EQ(TileOf(target), Tile2(10, 10)) << c.what;
+        EXPECT_EQ(TileOf(target), Tile2(10, 13)) << c.what;
     }
     // Not shown: the twelve steps run without frames; the last one waits.
     Forget();

@@ -7,7 +7,7 @@
 // real routines (the gates and setters recorded, so that their calls show),
 // so are the held-record test and the grid-kind test; the ITCM decision, not
 // translated, is recorded.
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
 
 namespace facing_test {

@@ -5,7 +5,7 @@
 // on the overview map (without its glyphs), the tile class refresh, the
 // status clears (with their messages, names and mask) and the tile-entry and
 // step tests run for real, recorded where a test looks at their calls.
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/log_services.h"
@@ -124,13 +124,13 @@ TEST_F(MoveToTileTest, StepsKeepOccupantsPreviousTileAndHistory) {
 }
 
 TEST_F(MoveToTileTest, HistoryModes) {
-    const u32 e = Stand(5, 2, 2), d = ActorData(5);
+    const u32 e = Stand(5, 2, 5), d = ActorData(5);
     const H start = {{1, 1}, {2, 1}, {3, 1}, {4, 1}};
     const struct {
         u32 mode, hidden;
         H want;
     } cases[] = {
-        {0, 0, {{2, 2}, {1, 1}, {2, 1}, {3, 1}}},
+        {0, 0, {{2, 5}, {1, 1}, {2, 1}, {3, 1}}},
         {0, 1, {{1, 1}, {1, 1}, {2, 1}, {3, 1}}}, // +0xEF = 1: shifted, the newest pair kept
         {1, 0, {{8, 9}, {8, 9}, {8, 9}, {8, 9}}},
         {2, 0, start},
@@ -138,7 +138,7 @@ TEST_F(MoveToTileTest, HistoryModes) {
     };
     for (const auto& c : cases) {
         Put16(e + kEntTileX, 2);
-        Put16(e + kEntTileY, 2);
+        Put16(e + kEntTileY, 5);
         for (u32 i = 0; i < 4; i++) {
             Put16(d + kDataHistory + 4 * i, static_cast<u32>(start[i].first));
             Put16(d + kDataHistory + 4 * i + 2, static_cast<u32>(start[i].second));
@@ -150,7 +150,7 @@ TEST_F(MoveToTileTest, HistoryModes) {
 }
 
 TEST_F(MoveToTileTest, SameTileRunsOnlyTheStatusClears) {
-    const u32 e = Stand(5, 6, 6), d = ActorData(5);
+    const u32 e = Stand(5, 6, 8), d = ActorData(5);
     NameActor(5);
     shown = {e};
     // A third-list entity bound to the mover by the link word.
@@ -178,7 +178,7 @@ TEST_F(MoveToTileTest, SameTileRunsOnlyTheStatusClears) {
         Put8(bd + kDataStatusC4, 4);
         Put8(d + kDataStatusC4, c.c4);
         Plant32(kLogSecond + ov29::kSsParams + 0x38, 0);
-        Move(e, 6, 6, 0);
+        Move(e, 6, 8, 0);
         EXPECT_EQ(CallsTo(kLinks).size(), c.released ? 1u : 0u) << c.c4;
         EXPECT_EQ(Peek8(bd + kDataStatusC4), c.released ? 0u : 4u) << c.c4;
         EXPECT_EQ(Peek32(bd + kDataLinkWord), c.released ? 0u : 0x1234u) << c.c4;
@@ -210,7 +210,7 @@ TEST_F(MoveToTileTest, OffGridEntityGetsNoOldTileWork) {
 }
 
 TEST_F(MoveToTileTest, LeaderMovesTheView) {
-    const u32 e = Stand(0, 1, 1);
+    const u32 e = Stand(0, 1, 4);
     Put8(ActorData(0) + kDataLeader, 1);
     Move(e, 2, 3, 0);
     const auto v = CallsTo(kView);
@@ -225,12 +225,13 @@ TEST_F(MoveToTileTest, LeaderMovesTheView) {
 
 class AheadTest : public MoveToTileTest {
 protected:
-    // The entity at (5, 5) facing right; kind-1 actors or an object ahead.
+    // The entity at (5, 8) facing right (off the diagonal: x read for y
+    // shows); kind-1 actors or an object ahead.
     void SetUp() override {
         MoveToTileTest::SetUp();
-        self = Stand(4, 5, 5, 2);
-        one = Stand(6, 6, 5);
-        two = Stand(7, 7, 5);
+        self = Stand(4, 5, 8, 2);
+        one = Stand(6, 6, 8);
+        two = Stand(7, 7, 8);
     }
     u32 self = 0, one = 0, two = 0;
 };
@@ -240,21 +241,21 @@ TEST_F(AheadTest, FrontTileTestAsksTheNeighbourTestWithTheDirection) {
     // The step test toward the front (right, direction 2) over the entity's
     // own tile's exits.
     Ov29Through(kTestB, &NeighbourTileTestB);
-    AllExits(Tile(5, 5));
+    AllExits(Tile(5, 8));
     EXPECT_EQ(Call(FrontTileTest_routine, {self}).r0, one);
     ASSERT_EQ(CallsTo(kTestB).size(), 1u);
     EXPECT_EQ(CallsTo(kTestB)[0].r0, self);
     EXPECT_EQ(CallsTo(kTestB)[0].r1, 2u);
     EXPECT_EQ(CallsTo(kLookup).back().r0, 6u);
-    EXPECT_EQ(CallsTo(kLookup).back().r1, 5u);
+    EXPECT_EQ(CallsTo(kLookup).back().r1, 8u);
 
     Plant32(one + kEntKind, kKindObject3);
     EXPECT_EQ(Call(FrontTileTest_routine, {self}).r0, 0u) << "only kind 1 is returned";
     Plant32(one + kEntKind, kKindActor);
-    Exits(Tile(5, 5), {0, 1, 3, 4, 5, 6, 7}); // not to the right
+    Exits(Tile(5, 8), {0, 1, 3, 4, 5, 6, 7}); // not to the right
     EXPECT_EQ(Call(FrontTileTest_routine, {self}).r0, 0u);
-    AllExits(Tile(5, 5));
-    Plant32(Tile(6, 5) + kTileOccupant, 0);
+    AllExits(Tile(5, 8));
+    Plant32(Tile(6, 8) + kTileOccupant, 0);
     EXPECT_EQ(Call(FrontTileTest_routine, {self}).r0, 0u);
 }
 
@@ -262,7 +263,7 @@ TEST_F(AheadTest, OccupantTestsTakeTheOppositeSense) {
     // The tile-entry test C, asked about the tiles ahead in turn: a kind-1
     // occupant lets the look go on, and class 0 enters any terrain but a
     // wall (code 0). The planted grid's tiles are floor (code 1) here.
-    for (s32 x = 4; x <= 8; x++) Put16(Tile(x, 5) + kTrFlags, kTerrainOpen);
+    for (s32 x = 4; x <= 8; x++) Put16(Tile(x, 8) + kTrFlags, kTerrainOpen);
     std::vector<std::pair<s32, s32>> pairs;
     Ov29Through(kTestC, &NeighbourTileTestC, [&](u32* r) {
         pairs.push_back({static_cast<s16>(Peek16(r[1])), static_cast<s16>(Peek16(r[1] + 2))});
@@ -270,7 +271,7 @@ TEST_F(AheadTest, OccupantTestsTakeTheOppositeSense) {
     });
     EXPECT_EQ(Call(FrontTileOccupantC_routine, {self}).r0, one);
     EXPECT_EQ(Call(SecondTileOccupantC_routine, {self}).r0, two);
-    EXPECT_EQ(pairs, (std::vector<std::pair<s32, s32>>{{6, 5}, {6, 5}, {7, 5}}));
+    EXPECT_EQ(pairs, (std::vector<std::pair<s32, s32>>{{6, 8}, {6, 8}, {7, 8}}));
 
     Plant32(two + kEntKind, kKindScratch);
     EXPECT_EQ(Call(SecondTileOccupantC_routine, {self}).r0, 0u);
@@ -278,14 +279,14 @@ TEST_F(AheadTest, OccupantTestsTakeTheOppositeSense) {
 
     // A refused first tile (closed) ends the second look at once.
     pairs.clear();
-    Put16(Tile(6, 5) + kTrFlags, kTerrainOpen | kTerrainClosed);
+    Put16(Tile(6, 8) + kTrFlags, kTerrainOpen | kTerrainClosed);
     EXPECT_EQ(Call(FrontTileOccupantC_routine, {self}).r0, 0u);
     EXPECT_EQ(Call(SecondTileOccupantC_routine, {self}).r0, 0u);
     EXPECT_EQ(pairs.size(), 2u);
 
     // The first tile passes, the second (a wall) is refused.
-    Put16(Tile(6, 5) + kTrFlags, kTerrainOpen);
-    Put16(Tile(7, 5) + kTrFlags, 0);
+    Put16(Tile(6, 8) + kTrFlags, kTerrainOpen);
+    Put16(Tile(7, 8) + kTrFlags, 0);
     EXPECT_EQ(Call(SecondTileOccupantC_routine, {self}).r0, 0u);
 
     // The direction byte is unsigned: 0x82 indexes the table's entry 130.
@@ -294,11 +295,11 @@ TEST_F(AheadTest, OccupantTestsTakeTheOppositeSense) {
     Put16(kStepTable - 4 * 126, static_cast<u32>(-1)), Put16(kStepTable - 4 * 126 + 2, 0);
     pairs.clear();
     EXPECT_EQ(Call(FrontTileOccupantC_routine, {self}).r0, one);
-    EXPECT_EQ(pairs, (std::vector<std::pair<s32, s32>>{{6, 5}}));
+    EXPECT_EQ(pairs, (std::vector<std::pair<s32, s32>>{{6, 8}}));
 }
 
 TEST_F(AheadTest, FrontPositionTileIsTheDefaultTileOffTheGrid) {
-    EXPECT_EQ(Call(FrontPositionTile_routine, {self}).r0, Tile(6, 5));
+    EXPECT_EQ(Call(FrontPositionTile_routine, {self}).r0, Tile(6, 8));
     const u32 edge = Stand(8, 0, 3, 6); // facing left from column 0
     EXPECT_EQ(Call(FrontPositionTile_routine, {edge}).r0, kDefaultTile);
     const u32 diag = Stand(9, 55, 31, 1);

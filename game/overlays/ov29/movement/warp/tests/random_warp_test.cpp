@@ -17,7 +17,8 @@ constexpr u32 kProtected = 701, kForbidden = 702, kOnAnchor = 703, kGoes = 704, 
 constexpr u32 kKindFlag = FixedKindFlagB_routine.address, kC4 = SetStatusC4_6_routine.address,
               kView = UpdateViewDisplay_routine.address;
 constexpr u32 kWarpEffect = 0x55, kTag = 0x22;
-constexpr s32 kAnchorX = 15, kAnchorY = 15;
+// The anchor and the target off the diagonal, so that x read for y shows.
+constexpr s32 kAnchorX = 15, kAnchorY = 18;
 using Tile2 = std::pair<s32, s32>;
 
 class RandomWarpTest : public MoveFixture {
@@ -64,7 +65,7 @@ protected:
         leader = Stand(0, 40, 20);
         Put8(Data(leader) + kDataLeader, 1);
         CacheLeader(leader);
-        target = Stand(5, 10, 10, 2);
+        target = Stand(5, 10, 13, 2);
         Forget();
     }
     void Warp(u32 actor, u32 mode, u32 position = 0) {
@@ -90,7 +91,7 @@ TEST_F(RandomWarpTest, GivenPositionRisesMovesAndDescends) {
     Warp(0, 3, pos);
     EXPECT_EQ(TileOf(target), Tile2(20, 12));
     EXPECT_EQ(Peek32(Tile(20, 12) + kTrOccupant), target);
-    EXPECT_EQ(Peek32(Tile(10, 10) + kTrOccupant), 0u);
+    EXPECT_EQ(Peek32(Tile(10, 13) + kTrOccupant), 0u);
     EXPECT_EQ(Peek32(target + kEntPixelX), 20u * 6144 + 3072);
     EXPECT_EQ(Peek32(target + kEntPixelY), 12u * 6144 + 4096);
     EXPECT_EQ(Height(), 0u);
@@ -134,10 +135,10 @@ TEST_F(RandomWarpTest, RefusalsLeaveTheTargetWhereItStands) {
         if (c.actor == 1) held[target] = c.actorHas;
         KindAllows(c.allows);
         Put16(target + kEntTileX, c.onAnchor ? kAnchorX : 10);
-        Put16(target + kEntTileY, c.onAnchor ? kAnchorY : 10);
+        Put16(target + kEntTileY, c.onAnchor ? kAnchorY : 13);
         Warp(actor, c.mode);
         EXPECT_EQ(Logged(), (std::vector<u32>{c.text})) << c.what;
-        EXPECT_EQ(TileOf(target), c.onAnchor ? Tile2(kAnchorX, kAnchorY) : Tile2(10, 10)) << c.what;
+        EXPECT_EQ(TileOf(target), c.onAnchor ? Tile2(kAnchorX, kAnchorY) : Tile2(10, 13)) << c.what;
         EXPECT_TRUE(FrameTags().empty()) << c.what;
         EXPECT_TRUE(CallsTo(kVeneerA).empty()) << c.what;
         const auto c4 = CallsTo(kC4);
@@ -146,6 +147,14 @@ TEST_F(RandomWarpTest, RefusalsLeaveTheTargetWhereItStands) {
             EXPECT_EQ(std::make_pair(c4[0].r0, c4[0].r1), std::make_pair(actor, target));
         }
     }
+    // On the anchor's tile with x and y swapped: not on the anchor, the warp goes.
+    Forget();
+    held.clear();
+    KindAllows(1);
+    Put16(target + kEntTileX, kAnchorY);
+    Put16(target + kEntTileY, kAnchorX);
+    Warp(other, 1);
+    EXPECT_EQ(Logged().front(), kGoes);
 }
 
 TEST_F(RandomWarpTest, AnActorWithCondition83LiftsTheProtection) {
@@ -161,7 +170,7 @@ TEST_F(RandomWarpTest, AnActorWithCondition83LiftsTheProtection) {
 TEST_F(RandomWarpTest, ModesChooseTheirTiles) {
     const u32 pos = kScratch;
     Put16(pos, 3);
-    Put16(pos + 2, 3);
+    Put16(pos + 2, 5);
     struct Case {
         u32 mode, slot;
         std::vector<Tile2> open;
@@ -171,27 +180,27 @@ TEST_F(RandomWarpTest, ModesChooseTheirTiles) {
         {0, 5, {{33, 7}}, {33, 7}, false},
         {6, 5, {{33, 7}}, {33, 7}, false},
         {0xFFFFFFFF, 5, {{33, 7}}, {33, 7}, false},
-        {1, 5, {{16, 15}, {15, 16}, {33, 7}}, {16, 15}, false},
-        {2, 5, {{3, 4}, {33, 7}}, {3, 4}, false},
-        // Mode 4 shuffles and skips corridor tiles (area 0xFF): (16, 15) is one.
-        {4, 5, {{16, 15}, {15, 16}}, {15, 16}, false},
+        {1, 5, {{16, 18}, {15, 19}, {33, 7}}, {16, 18}, false},
+        {2, 5, {{3, 6}, {33, 7}}, {3, 6}, false},
+        // Mode 4 shuffles and skips corridor tiles (area 0xFF): (16, 18) is one.
+        {4, 5, {{16, 18}, {15, 19}}, {15, 19}, false},
         // Mode 5: a party member that is not the leader lands by the leader,
         // any other entity anywhere.
         {5, 1, {{41, 20}, {33, 7}}, {41, 20}, false},
         {5, 5, {{41, 20}, {33, 7}}, {33, 7}, false},
-        {0, 5, {}, {10, 10}, true},
-        {1, 5, {}, {10, 10}, true},
-        {2, 5, {}, {10, 10}, true},
-        {4, 5, {}, {10, 10}, true},
-        {5, 1, {}, {10, 10}, true},
+        {0, 5, {}, {10, 13}, true},
+        {1, 5, {}, {10, 13}, true},
+        {2, 5, {}, {10, 13}, true},
+        {4, 5, {}, {10, 13}, true},
+        {5, 1, {}, {10, 13}, true},
     };
     for (const auto& c : cases) {
         Forget();
-        Plant32(Tile(10, 10) + kTrOccupant, 0);
-        target = Stand(c.slot, 10, 10, 2);
+        Plant32(Tile(10, 13) + kTrOccupant, 0);
+        target = Stand(c.slot, 10, 13, 2);
         AllTerrain(0);
         for (const auto& [x, y] : c.open) Terrain(x, y, kTerrainOpen);
-        Put8(Tile(16, 15) + kTrRoom, 0xFF);
+        Put8(Tile(16, 18) + kTrRoom, 0xFF);
         Warp(0, c.mode, pos);
         EXPECT_EQ(TileOf(target), c.landing) << c.mode << " " << c.slot;
         EXPECT_EQ(Peek32(Tile(c.landing.first, c.landing.second) + kTrOccupant), target) << c.mode;
@@ -201,7 +210,7 @@ TEST_F(RandomWarpTest, ModesChooseTheirTiles) {
         EXPECT_EQ(CallsTo(kC4).size(), c.mode == 1 ? 1u : 0u) << c.mode;
         Plant32(Tile(c.landing.first, c.landing.second) + kTrOccupant, 0);
         Put16(target + kEntTileX, 10);
-        Put16(target + kEntTileY, 10);
+        Put16(target + kEntTileY, 13);
     }
 }
 
@@ -222,7 +231,7 @@ TEST_F(RandomWarpTest, RiseAndDescentOnlyWhereShown) {
         Forget();
         seen = c.seen;
         Plant32(Tile(30, 10) + kTrOccupant, 0);
-        target = Stand(5, 10, 10, 2);
+        target = Stand(5, 10, 13, 2);
         Warp(0, 3, pos);
         EXPECT_EQ(FrameTags(), Repeat(kTag, c.frames)) << c.what;
         EXPECT_EQ(Height(), 0u) << c.what;
@@ -238,7 +247,7 @@ TEST_F(RandomWarpTest, TurnsOnlyOnStepsTheCounterAllows) {
     for (const auto& [counter, facing] : {std::pair<u32, u32>{0, (2 + 19 + 39) & 7}, {4, (2 + 58) & 7}, {1, 2}}) {
         Plant32(kCounter, counter);
         Plant32(Tile(30, 10) + kTrOccupant, 0);
-        target = Stand(5, 10, 10, 2);
+        target = Stand(5, 10, 13, 2);
         Warp(0, 3, pos);
         EXPECT_EQ(Peek8(Data(target) + kDataDirection), facing) << counter;
     }
@@ -246,7 +255,7 @@ TEST_F(RandomWarpTest, TurnsOnlyOnStepsTheCounterAllows) {
 
 TEST_F(RandomWarpTest, WrappersWarpOnlyFromABlockedTile) {
     // The kind's terrain class lets the entity stand on terrain 1 only.
-    OnlyOpen({{10, 10}, {33, 7}});
+    OnlyOpen({{10, 13}, {33, 7}});
     const u32 actor = Stand(6, 30, 30);
     held[actor] = {83};
     held[target] = {14};
@@ -257,22 +266,22 @@ TEST_F(RandomWarpTest, WrappersWarpOnlyFromABlockedTile) {
         std::vector<u32> texts;
         Tile2 at;
     } cases[] = {
-        {"self, tile open", TryEffectOnSelf_routine, false, false, {}, {10, 10}},
+        {"self, tile open", TryEffectOnSelf_routine, false, false, {}, {10, 13}},
         {"self, tile closed: its own condition 14 refuses",
          TryEffectOnSelf_routine,
          false,
          true,
          {kProtected},
-         {10, 10}},
-        {"self neighbour test, tile closed", TryWarpSelfNeighbourTest_routine, false, true, {kProtected}, {10, 10}},
-        {"other, tile open", TryWarpOther_routine, true, false, {}, {10, 10}},
+         {10, 13}},
+        {"self neighbour test, tile closed", TryWarpSelfNeighbourTest_routine, false, true, {kProtected}, {10, 13}},
+        {"other, tile open", TryWarpOther_routine, true, false, {}, {10, 13}},
         {"other, tile closed: the actor lifts condition 14", TryWarpOther_routine, true, true, {kGoes}, {33, 7}},
     };
     for (const auto& c : cases) {
         Forget();
         Plant32(Tile(33, 7) + kTrOccupant, 0);
-        target = Stand(5, 10, 10, 2);
-        Terrain(10, 10, c.closed ? kTerrainOpen | kTerrainClosed : kTerrainOpen);
+        target = Stand(5, 10, 13, 2);
+        Terrain(10, 13, c.closed ? kTerrainOpen | kTerrainClosed : kTerrainOpen);
         if (c.other)
             Call(c.routine, {actor, target});
         else

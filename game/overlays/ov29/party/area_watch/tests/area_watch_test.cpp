@@ -5,7 +5,7 @@
 // counters. The status, tile-entry, animation, effect-wait and message-log
 // routines run for real, and so do the message boxes (message_boxes.h) and
 // the warp that brings the watcher over.
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/message_boxes.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
@@ -237,6 +237,21 @@ TEST_F(AreaWatchTest, EnteringGreetsWhenAWatcherOfTheGroupIsAbout) {
         EXPECT_EQ(Peek8(watcher + kEntFacingRequest), 6u) << "the watcher at (9, 8) faces left to the leader";
         EXPECT_EQ(Peek8(watcher + kEntAnimRequest), 7u) << "in the animation its statuses ask for";
     }
+    // A watcher of the group in the last slot of the second list greets too.
+    Free(watcher);
+    const u32 last = SecondActor(19);
+    Put8(ActorData(19) + kDataKeep, 1);
+    Put8(last + 0x25, kGroup);
+    Place(last, 9, 9);
+    shown.insert(last);
+    ForgetCalls();
+    boxes.clear();
+    SetMs8(kMsByte7C8, 0);
+    Run();
+    EXPECT_EQ(boxes, (std::vector<Box>{{kEntering, kSpeaker, 1}}));
+    EXPECT_EQ(Arg(kTurn, 0), std::vector<u32>{last});
+    Free(last);
+    Plant32(watcher + kEntKind, kKindActor);
     // Staying inside, or outside without having left: nothing.
     Put8(watcher + 0x25, kGroup);
     Put8(ActorData(6) + kDataKeep, 1);
@@ -368,6 +383,12 @@ TEST_F(AreaWatchTest, SearchAndCounters) {
     EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, other);
     Put8(other + 0x25, kGroup + 1);
     EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, 0u);
+    // The last slot of the second list is searched too.
+    const u32 last = SecondActor(19);
+    Put8(ActorData(19) + kDataKeep, 1);
+    Put8(last + 0x25, kGroup);
+    EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, last);
+    Free(last);
     // A watcher of the group in the third list's first slot, just past the second list's 16.
     const u32 third = SecondActor(20);
     Put8(ActorData(20) + kDataKeep, 1);

@@ -5,7 +5,7 @@
 // The message boxes and the question run for real (message_boxes.h).
 #include <tuple>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/message_boxes.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
@@ -287,8 +287,12 @@ TEST_F(AreaSettlementTest, CancelClearsEveryWatchersFlag) {
     Put8(ActorData(7) + kDataKeep, 1);
     Put8(ActorData(7) + 0x62, 2);
     ThirdList(2, holder), ThirdList(3, plain);
+    const u32 last = SecondActor(19); // in the third list's last entry
+    Put8(ActorData(19) + kDataKeep, 1);
+    ThirdList(19, last);
     Amounts(50, 7, 60);
     Call(AreaSettlementCancel_routine, {});
+    EXPECT_EQ(Peek8(ActorData(19) + kDataKeep), 0u) << "the last entry's watcher too";
     EXPECT_EQ(Ms8(kMsExtraFloorEnd), 1u);
     EXPECT_EQ(Ms8(kMsByte791), 1u);
     EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{leader, "T" + std::to_string(kCancelMessage)}}));
@@ -300,7 +304,7 @@ TEST_F(AreaSettlementTest, CancelClearsEveryWatchersFlag) {
     EXPECT_EQ(Peek8(ActorData(7) + kDataKeep), 0u);
     EXPECT_EQ(Peek8(ActorData(5) + 0x62), 1u);
     EXPECT_EQ(Peek8(ActorData(7) + 0x62), 2u);
-    EXPECT_EQ(Arg(kShownLevel, 0), (std::vector<u32>{holder, plain}));
+    EXPECT_EQ(Arg(kShownLevel, 0), (std::vector<u32>{holder, plain, last}));
     for (u32 w : {kMsWord7BC, kMsWord7C0, kMsWord7C4}) EXPECT_EQ(Ms32(w), 0u);
 }
 

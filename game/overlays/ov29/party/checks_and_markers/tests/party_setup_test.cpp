@@ -7,10 +7,11 @@
 // that their calls show); the routines that are not translated and the
 // effect's announcement and dispatch (see below) are doubled and their
 // arguments checked against their contracts.
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/grid_services.h"
+#include "game/overlays/ov29/tests/memory_watch.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
 #include "game/overlays/ov29/tests/party_panels.h"
 
@@ -119,11 +120,17 @@ TEST_F(PartySetupTest, GridKindClass) {
     Put8(kKindRows + 12 * 5 + 1, 0);
     Put8(kKindRows + 12 * 6 + 1, 9); // only the first byte counts
     // Kinds 1 to 164 have a fixed layout (GridKindSpecial); the others give 0.
-    const struct { u32 kind, want; } cases[] = {{0, 0}, {165, 0}, {200, 0}, {5, 2}, {6, 1}, {4, 1}};
+    Fill(kKindRows + 12 * 164, 12, 0);
+    Put8(kKindRows + 12 * 164, 1);
+    const struct { u32 kind, want; } cases[] = {{0, 0}, {165, 0}, {200, 0}, {5, 2}, {6, 1}, {4, 1}, {1, 1}, {164, 2}};
     for (const auto& c : cases) {
         SetMs8(kMsGridKind, c.kind);
         SetMs8(0x40CA, 0xEE);
+        ov29watch::Poison(*nds, Ms(0x40C8), 2);
+        ov29watch::Poison(*nds, Ms(0x40CB), 2);
+        ov29watch::MemoryWatch watch(*nds);
         Call(SetModeByte40CA_routine, {});
+        watch.ExpectChanges({ov29watch::At8(Ms(0x40CA), c.want)});
         EXPECT_EQ(Ms8(0x40CA), c.want) << c.kind;
     }
 }
@@ -149,21 +156,35 @@ TEST_F(PartySetupTest, SavedTilesAndDirections) {
     EXPECT_EQ(Peek32(one + kEntPixelX), 11 * kTileUnits + kActorOffsetX);
     EXPECT_EQ(Peek32(one + kEntPixelY), 21 * kTileUnits + kActorOffsetY);
 
+    // Either coordinate at -1 keeps a member where it is; the last slot moves.
+    const u32 three = PartyEntity(3);
+    SetMs16(0xCCEC + 4 * 1, 0xFFFF); // x -1
+    SetMs16(0xCCEE + 4 * 2, 24);     // y back, x 12
+    SetMs16(0xCCEC + 4 * 2, 0xFFFF);
+    SetMs16(0xCCEE + 4 * 3, 0xFFFE); // -2 is a coordinate like any other
+    ForgetCalls();
+    Call(RestorePartyPositions_routine, {});
+    ASSERT_EQ(CallsTo(kMove).size(), 1u);
+    EXPECT_EQ(
+        (std::vector<u32>{CallsTo(kMove)[0].r0, CallsTo(kMove)[0].r1, CallsTo(kMove)[0].r2, CallsTo(kMove)[0].r3}),
+        (std::vector<u32>{three, 13, 0xFFFFFFFE, 1}));
+
     ForgetCalls();
     SetMs8(0xCD0C, 0xFF);
     SetMs8(0xCD0D, 6);
     SetMs8(0xCD0E, 0x0B); // passed on unchanged
+    SetMs8(0xCD0F, 7);    // the last slot's
     Free(two);
     Call(RestorePartyDirections_routine, {});
-    EXPECT_EQ(Arg(kSetDir, 0), (std::vector<u32>{leader, one}));
-    EXPECT_EQ(Arg(kSetDir, 1), (std::vector<u32>{4, 6}));
+    EXPECT_EQ(Arg(kSetDir, 0), (std::vector<u32>{leader, one, three}));
+    EXPECT_EQ(Arg(kSetDir, 1), (std::vector<u32>{4, 6, 7}));
     EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 4u);
     EXPECT_EQ(Peek8(ActorData(1) + kDataDirection), 6u);
     EXPECT_EQ(Peek8(one + kEntFacingRequest), 6u) << "shown facing it";
     PartyEntity(2);
     ForgetCalls();
     Call(RestorePartyDirections_routine, {});
-    EXPECT_EQ(Arg(kSetDir, 1), (std::vector<u32>{4, 6, 0x0B}));
+    EXPECT_EQ(Arg(kSetDir, 1), (std::vector<u32>{4, 6, 0x0B, 7}));
     EXPECT_EQ(Peek8(ActorData(2) + kDataDirection), 3u) << "0x0B kept to a direction";
 }
 
@@ -179,7 +200,7 @@ TEST_F(PartySetupTest, PointsBonusToTheListedMembers) {
     Plant32(0x0230F80C, kModeStatePointerWord);
     shown = {a, b};
     Plant32(0x022EFAE4, 0x2000);
-    for (s32 bonus : {0, -3}) {
+    for (s32 bonus : {0, -3, -32768}) {
         SetMs16(0x2000, static_cast<u32>(bonus));
         Call(PartyPointsBonusAtSetup_routine, {});
         EXPECT_TRUE(OrderOf({kCollect, kAddPoints}).empty()) << bonus;
@@ -233,6 +254,21 @@ TEST_F(PartySetupTest, SecondListClearedRaisesTheEndFlag) {
         EXPECT_EQ(Tune(), c.tune);
     }
     (void)ignored;
+
+    // The only counted entity in the last slot of the list keeps the mode
+    // going; the pool word's low halfword is the tune.
+    Free(counted);
+    const u32 inLast = SecondActor(19);
+    Plant32(0x022EF8A0, 0xABCD0000 | kClearedTune);
+    SetMs8(0x40CA, 2);
+    SetMs8(kMsRestoredNoTurns, 0);
+    Call(SecondListClearedCheck_routine, {last, 6, 0});
+    EXPECT_EQ(Ms8(kMsRestoredNoTurns), 0u) << "slot 19 counted";
+    Free(inLast);
+    SetMs16(kTrackOffset, 0);
+    Call(SecondListClearedCheck_routine, {last, 6, 0});
+    EXPECT_EQ(Ms8(kMsRestoredNoTurns), 1u);
+    EXPECT_EQ(Tune(), kClearedTune);
 }
 
 TEST_F(PartySetupTest, FacingAndThirdListTurn) {
@@ -293,6 +329,8 @@ TEST_F(PartySetupTest, EffectOnThePartyOrOneEntity) {
     Put16(kLogSecond + kSsCountdown, 180);
     onFrame = [this] { Put16(kLogSecond + kSsCountdown, Peek16(kLogSecond + kSsCountdown) - 1); };
 
+    // The list and the instance are built on a stack that holds no zeros.
+    ov29watch::Poison(*nds, kStackTop - 0x200, 0x200);
     Call(UseDefOnParty_routine, {0x123, 0, 0x4567});
     const auto announce = CallsTo(kAnnounce)[0];
     EXPECT_EQ(announce.r0, 0x123u);
@@ -324,18 +362,22 @@ TEST_F(PartySetupTest, EffectOnThePartyOrOneEntity) {
     // Four members: no end word after them; one given entity: no existence test.
     seen.clear();
     PartyEntity(1);
+    ov29watch::Poison(*nds, kStackTop - 0x200, 0x200);
     Call(UseDefOnParty_routine, {0x123, 0, 1});
     EXPECT_EQ(std::vector<u32>(seen[0].list.begin(), seen[0].list.begin() + 4),
               (std::vector<u32>{leader, Actor(1), two, three}));
+    EXPECT_NE(seen[0].list[4], 0u) << "no end word after four";
     seen.clear();
     const u32 ghost = SecondActor(8);
     Free(ghost);
+    ov29watch::Poison(*nds, kStackTop - 0x200, 0x200);
     Call(UseDefOnParty_routine, {0x123, ghost, 1});
     EXPECT_EQ(std::vector<u32>(seen[0].list.begin(), seen[0].list.begin() + 2), (std::vector<u32>{ghost, 0}));
 
     // No member at all: an empty list, and both still run.
     seen.clear();
     for (u32 slot = 0; slot < 4; slot++) EmptySlot(slot);
+    ov29watch::Poison(*nds, kStackTop - 0x200, 0x200);
     Call(UseDefOnParty_routine, {0x123, 0, 1});
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].list[0], 0u);

@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "game/main/state/layout.h"
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
 #include "game/overlays/ov29/tests/log_services.h"
-#include "game/overlays/ov29/tests/running_thread.h"
+#include "game/tests/fixture/running_thread.h"
 #include "game/overlays/ov29/tests/step_services.h"
 
 namespace command_loop_test {
@@ -50,6 +50,8 @@ constexpr u32 kSoundRequest = 0x0224A800; // behind the id-table veneer's target
 constexpr u32 kStateCell = 0x0224AD00, kGameState = 0x0224AD10, kGameRecs = 0x0224B100;
 constexpr u32 kQuestion = 0x300, kRefused = 0x311, kNoEntry = 0x322, kNoEnabled = 0x333;
 constexpr u32 kAnimation = 7; // what the animation pick answers
+// The leader's tile, off the diagonal so that x read for y shows.
+constexpr s32 kLx = 10, kLy = 13;
 constexpr u32 kButtonA = 0x1, kButtonB = 0x2, kButtonR = 0x100, kButtonL = 0x200, kButtonX = 0x400, kButtonY = 0x800,
               kRight = 0x10, kLeft = 0x20, kTap = 0x100;
 
@@ -81,6 +83,7 @@ protected:
         // The view follows the leader already; its floor open and the leader
         // free to leave its tile.
         SetMs32(kMsFollowed, leader);
+        Place(leader, kLx, kLy);
         OpenFloor();
         // The turn's status check and its texts.
         for (u32 pool = 0x022FF60C; pool <= 0x022FF628; pool += 4) Plant32(pool, pool & 0xFFFF);
@@ -209,13 +212,13 @@ protected:
         Logged();
         Call(ProcessActionLarge_routine, {});
     }
-    u32 Front(u32 d) { return Tile(10 + kDx[d & 7], 10 + kDy[d & 7]); }
+    u32 Front(u32 d) { return Tile(kLx + kDx[d & 7], kLy + kDy[d & 7]); }
     // Every tile empty open floor, the leader free to leave its tile.
     void OpenFloor() {
         Fill(kTiles, kGridColumns * kGridRows * kTileBytes, 0);
         for (s32 y = 0; y < 32; y++)
             for (s32 x = 0; x < 56; x++) Put16(Tile(x, y) + kTrFlags, kTerrainOpen);
-        AllExits(Tile(10, 10));
+        AllExits(Tile(kLx, kLy));
     }
     u32 Action() { return Peek16(LeaderData() + kDataAction); }
     u32 Facing() { return Peek8(LeaderData() + kDataDirection); }
@@ -275,7 +278,7 @@ TEST_F(CommandLoopTest, StatusesSettleTheTurnWithTheirMessage) {
     };
     // clang-format off
     const Case cases[] = {
-        {kDataStatusBD, 1, {0xF60C}}, {kDataStatusBD, 5, {0xF60C}},
+        {kDataStatusBD, 1, {0xF60C}}, {kDataStatusBD, 3, {0xF60C}}, {kDataStatusBD, 5, {0xF60C}},
         {kDataStatusC4, 1, {0xF610}}, {kDataStatusC4, 3, {0xF614}}, {kDataStatusC4, 4, {0xF618}},
         {kDataStatusC4, 6, {}},
         {kDataStatusD0, 3, {0xF61C}}, {kDataStatusD0, 7, {0xF620}},
@@ -349,13 +352,18 @@ TEST_F(CommandLoopTest, DpadTurnOptionActsOnTheEntityInFront) {
         u32 action, facing;
     };
     const Case cases[] = {
-        {"right", 11, 10, {{kRight, kRight}}, 50, 2},
-        {"diagonal mode, right", 11, 10, {{kButtonR}, {kButtonR | kRight, kRight}}, 0, 0},
-        {"diagonal mode, down-right", 11, 11, {{kButtonR}, {kButtonR | kRight | kDown, kRight | kDown}}, 50, 1},
+        {"right", kLx + 1, kLy, {{kRight, kRight}}, 50, 2},
+        {"diagonal mode, right", kLx + 1, kLy, {{kButtonR}, {kButtonR | kRight, kRight}}, 0, 0},
+        {"diagonal mode, down-right",
+         kLx + 1,
+         kLy + 1,
+         {{kButtonR}, {kButtonR | kRight | kDown, kRight | kDown}},
+         50,
+         1},
     };
     for (const Case& c : cases) {
         SetMs8(kMsTurnsBlocked, 0);
-        Occupy(leader, 10, 10);
+        Occupy(leader, kLx, kLy);
         Face(LeaderData(), 0);
         const u32 foe = Neighbour(5, c.foeX, c.foeY);
         Loop(c.script);
@@ -372,9 +380,9 @@ TEST_F(CommandLoopTest, ADragRunsTowardItsTile) {
         s32 x, y;
         u32 facing;
     };
-    for (const Case& c : {Case{10, 12, 0}, Case{12, 10, 2}}) {
+    for (const Case& c : {Case{kLx, kLy + 2, 0}, Case{kLx + 2, kLy, 2}}) {
         SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsByte78B, 0);
-        Occupy(leader, 10, 10);
+        Occupy(leader, kLx, kLy);
         Face(LeaderData(), 4);
         Put16(LeaderData() + kDataHalf146, 1);                      // a packed number to run on
         Plant32(kTouchState + 20, static_cast<u32>(c.x * 24 + 12)); // touch point C
@@ -400,26 +408,27 @@ TEST_F(CommandLoopTest, RestWithAAndB) {
         EXPECT_EQ(CallsTo(kMenu).size(), c.action ? 0u : 1u) << "no rest: the script's X ends in the menu";
     }
     // The same rest from a touch with bits 7 and 12 whose points A and C
-    // both lie on the leader's tile (10, 10).
+    // both lie on the leader's tile.
     struct Touch {
         u32 touch;
         s32 cx;
         u32 action;
     };
     Put16(LeaderData() + kDataHalf146, 3), Put16(LeaderData() + kDataHalf148, 0);
-    for (const Touch& t : {Touch{0x1080, 10, 1}, Touch{0x1080, 11, 0}, Touch{0x0080, 10, 0}, Touch{0x1000, 10, 0}}) {
+    for (const Touch& t :
+         {Touch{0x1080, kLx, 1}, Touch{0x1080, kLx + 1, 0}, Touch{0x0080, kLx, 0}, Touch{0x1000, kLx, 0}}) {
         SetMs8(kMsTurnUsed, 0), SetMs8(kMsTurnsBlocked, 0);
-        Occupy(leader, 10, 10);
+        Occupy(leader, kLx, kLy);
         Plant32(kTouchState + 20, static_cast<u32>(t.cx * 24 + 12));
-        Plant32(kTouchState + 24, 10 * 24 + 12);
-        Loop({{0, 0, t.touch, 0, 10, 10}});
+        Plant32(kTouchState + 24, kLy * 24 + 12);
+        Loop({{0, 0, t.touch, 0, kLx, kLy}});
         EXPECT_EQ(Action(), t.action) << std::hex << t.touch << " " << t.cx;
         EXPECT_EQ(Ms8(kMsTurnUsed), t.action);
     }
 }
 
 TEST_F(CommandLoopTest, TouchTargets) {
-    // A tap on a tile next to the leader (10, 10), facing down: a foe there is
+    // A tap on a tile next to the leader, facing down: a foe there is
     // faced and acted on with the tile action; a free tile two away is walked
     // to and becomes the walk target; a tap on its own tile steps ahead.
     struct Case {
@@ -430,16 +439,16 @@ TEST_F(CommandLoopTest, TouchTargets) {
         s32 targetX, targetY;
     };
     const Case cases[] = {
-        {11, 10, true, 50, 2, {0x107}, -1, -1}, // right: faced, action 50
-        {9, 11, true, 50, 7, {0x107}, -1, -1},  // down-left
-        {12, 10, false, 2, 2, {0x107}, 12, 10}, // free, two away: a step toward it
-        {10, 10, false, 2, 0, {}, -1, -1},      // its own tile: a step the way it faces
+        {kLx + 1, kLy, true, 50, 2, {0x107}, -1, -1},       // right: faced, action 50
+        {kLx - 1, kLy + 1, true, 50, 7, {0x107}, -1, -1},   // down-left
+        {kLx + 2, kLy, false, 2, 2, {0x107}, kLx + 2, kLy}, // free, two away: a step toward it
+        {kLx, kLy, false, 2, 0, {}, -1, -1},                // its own tile: a step the way it faces
     };
     for (const Case& c : cases) {
         SetMs8(kMsTurnsBlocked, 0);
         SetMs16(kMsHalf1D8, 0xFFFF), SetMs16(kMsHalf1DA, 0xFFFF);
         OpenFloor();
-        Occupy(leader, 10, 10);
+        Occupy(leader, kLx, kLy);
         Face(LeaderData(), 0);
         const u32 foe = c.foe ? Neighbour(5, c.tx, c.ty) : 0;
         Loop({{0, 0, kTap, 0, c.tx, c.ty}});
@@ -459,11 +468,11 @@ TEST_F(CommandLoopTest, TurnInPlaceFacesANeighbourOutsideThePartyFirst) {
     // Neighbours: a partner at down-right (1), a foe at up (4), a hidden foe
     // at right (2). The search from facing 0 tries 1, 2, ... : pass 0 skips
     // the partner and the unseen foe and takes the foe at 4.
-    Occupy(leader, 10, 10);
+    Occupy(leader, kLx, kLy);
     const u32 partner = PutActor(1);
-    Occupy(partner, 11, 11);
-    Neighbour(5, 10, 9);
-    const u32 hidden = Neighbour(6, 11, 10);
+    Occupy(partner, kLx + 1, kLy + 1);
+    Neighbour(5, kLx, kLy - 1);
+    const u32 hidden = Neighbour(6, kLx + 1, kLy);
     Put8(DataOf(hidden) + kDataHidden, 1);
     Face(LeaderData(), 0);
     // Y pressed: turn-in-place; then Left held turns the marked direction; then the menu.
@@ -477,7 +486,7 @@ TEST_F(CommandLoopTest, TurnInPlaceFacesANeighbourOutsideThePartyFirst) {
 
     // With only the partner around, pass 1 takes it; a leader that the
     // kind-1 test marks does not search.
-    Free(Actor(5)), Plant32(Tile(10, 9) + kTrOccupant, 0);
+    Free(Actor(5)), Plant32(Tile(kLx, kLy - 1) + kTrOccupant, 0);
     SetMs8(kMsTurnsBlocked, 0);
     Face(LeaderData(), 0);
     Loop({{0, kButtonY}});
@@ -491,17 +500,17 @@ TEST_F(CommandLoopTest, TurnInPlaceFacesANeighbourOutsideThePartyFirst) {
 }
 
 TEST_F(CommandLoopTest, TurnInPlaceTurnsTowardATap) {
-    Occupy(leader, 10, 10);
+    Occupy(leader, kLx, kLy);
     Face(LeaderData(), 0);
     // Y pressed: turn-in-place; then a tap on the tile up-right.
-    Loop({{0, kButtonY}, {0, 0, kTap, 0, 11, 9}, {kButtonY}});
+    Loop({{0, kButtonY}, {0, 0, kTap, 0, kLx + 1, kLy - 1}, {kButtonY}});
     EXPECT_EQ(Ms8(kMsMarkerDirection), 3u);
     EXPECT_EQ(Facing(), 3u);
     EXPECT_EQ(Action(), 0u) << "turning in place is no action";
 }
 
 TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
-    // The leader (10, 10) steps right onto (11, 10), where an actor stands.
+    // The leader steps right onto the tile beside it, where an actor stands.
     struct Case {
         const char* name;
         u32 side, keep, c4, bd, swapStep, onWall, answer;
@@ -522,10 +531,10 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
     // clang-format on
     for (const Case& c : cases) {
         SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsFloorFlag010, 0);
-        Occupy(leader, 10, 10);
+        Occupy(leader, kLx, kLy);
         Face(LeaderData(), 0);
         Put16(LeaderData() + kDataFlags, 0);
-        const u32 other = Neighbour(5, 11, 10), data = DataOf(other);
+        const u32 other = Neighbour(5, kLx + 1, kLy), data = DataOf(other);
         Fill(data, kDataBytes, 0);
         Put8(data + kDataSide, c.side), Put8(data + kDataKeep, c.keep);
         Put8(data + kDataStatusC4, c.c4), Put8(data + kDataStatusBD, c.bd);
@@ -534,10 +543,10 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
         // a leader's tile the other may not enter (a wall for its class)
         // asks first.
         if (c.swapStep)
-            AllExits(Tile(10, 10));
+            AllExits(Tile(kLx, kLy));
         else
-            Exits(Tile(10, 10), {0, 1, 3, 4, 5, 6, 7});
-        Put16(Tile(10, 10) + kTrFlags, c.onWall ? 0 : kTerrainOpen);
+            Exits(Tile(kLx, kLy), {0, 1, 3, 4, 5, 6, 7});
+        Put16(Tile(kLx, kLy) + kTrFlags, c.onWall ? 0 : kTerrainOpen);
         answer = c.answer;
         Loop({{kRight, kRight}});
         EXPECT_EQ(CallsTo(kBox).size(), c.onWall && c.swapStep && c.c4 == 0 && c.bd != 1 ? 1u : 0u) << c.name;
@@ -549,8 +558,8 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
             EXPECT_EQ(Peek8(data + kDataRef0), 0u) << c.name;
             EXPECT_EQ(Peek8(data + kDataDirection), 6u) << c.name << ": facing the leader";
             EXPECT_EQ(Peek16(data + kDataFlags), 0x8000u) << c.name;
-            EXPECT_EQ(S16(data + kDataFrontX), 11) << c.name;
-            EXPECT_EQ(S16(data + kDataFrontY), 10) << c.name;
+            EXPECT_EQ(S16(data + kDataFrontX), kLx + 1) << c.name;
+            EXPECT_EQ(S16(data + kDataFrontY), kLy) << c.name;
             EXPECT_EQ(Ms8(kMsFloorFlag010), 1u) << c.name;
         } else {
             // No swap: the plain step onto the occupied tile is refused, the
@@ -562,18 +571,117 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
             EXPECT_EQ(CallsTo(kMenu).size(), 1u) << c.name;
         }
         EXPECT_EQ(Facing(), 2u) << c.name;
-        Plant32(Tile(11, 10) + kTrOccupant, 0), Free(other);
-        AllExits(Tile(10, 10));
-        Put16(Tile(10, 10) + kTrFlags, kTerrainOpen);
+        Plant32(Tile(kLx + 1, kLy) + kTrOccupant, 0), Free(other);
+        AllExits(Tile(kLx, kLy));
+        Put16(Tile(kLx, kLy) + kTrFlags, kTerrainOpen);
     }
     // With B held the leader's half of the swap runs.
     SetMs8(kMsTurnsBlocked, 0);
-    Occupy(leader, 10, 10);
-    const u32 partner = Neighbour(1, 11, 10);
+    Occupy(leader, kLx, kLy);
+    const u32 partner = Neighbour(1, kLx + 1, kLy);
     Put8(DataOf(partner) + kDataSide, 0);
     Loop({{kRight | kButtonB, kRight}});
     EXPECT_EQ(Action(), 2u);
     EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 0u);
+}
+
+// The swap's conditions on the occupant's side (outside the party: kept 1
+// or 2, byte +0x48 250 or 217 to 227, byte +0xBC 7) and on both sides
+// (+0xD0 not 2, +0xBD 0, 2 or 4), stepping down this time.
+TEST_F(CommandLoopTest, SwapConditionsOnBothSides) {
+    constexpr u32 kDown = 0x80;
+    struct Case {
+        const char* name;
+        u32 keep, status48, bc, otherD0, leaderD0, leaderBd;
+        bool swapped;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"kept 3",             3, 0,   0, 0, 0, 0, false},
+        {"out of play",        0, 250, 0, 0, 0, 0, true},
+        {"+0x48 217",          0, 217, 0, 0, 0, 0, true},
+        {"+0x48 227",          0, 227, 0, 0, 0, 0, true},
+        {"+0x48 228",          0, 228, 0, 0, 0, 0, false},
+        {"+0x48 216",          0, 216, 0, 0, 0, 0, false},
+        {"+0xBC 7",            0, 0,   7, 0, 0, 0, true},
+        {"+0xBC 6",            0, 0,   6, 0, 0, 0, false},
+        {"its +0xD0 2",        1, 0,   0, 2, 0, 0, false},
+        {"its +0xD0 3",        1, 0,   0, 3, 0, 0, true},
+        {"the leader's +0xD0 2", 1, 0, 0, 0, 2, 0, false},
+        {"the leader's +0xBD 2", 1, 0, 0, 0, 0, 2, true},
+        {"the leader's +0xBD 6", 1, 0, 0, 0, 0, 6, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsFloorFlag010, 0);
+        Occupy(leader, kLx, kLy);
+        Face(LeaderData(), 2);
+        Put16(LeaderData() + kDataFlags, 0);
+        Put8(LeaderData() + kDataStatusD0, c.leaderD0), Put8(LeaderData() + kDataStatusBD, c.leaderBd);
+        const u32 other = Neighbour(5, kLx, kLy + 1), data = DataOf(other);
+        Fill(data, kDataBytes, 0);
+        Put8(data + kDataSide, 1), Put8(data + kDataKeep, c.keep), Put8(data + kDataStatus, c.status48);
+        Put8(data + kDataByteBC, c.bc), Put8(data + kDataStatusD0, c.otherD0);
+        Put16(data + kDataAction, 9), Put8(data + kDataDirection, 2);
+        Loop({{kDown, kDown}});
+        EXPECT_EQ(Facing(), 0u) << c.name;
+        EXPECT_EQ(Peek16(data + kDataAction), c.swapped ? 2u : 9u) << c.name;
+        EXPECT_EQ(Peek16(LeaderData() + kDataFlags), c.swapped ? 0x8000u : 0u) << c.name;
+        if (c.swapped) {
+            EXPECT_EQ(Peek8(data + kDataDirection), 4u) << c.name << ": facing the leader";
+            EXPECT_EQ(S16(data + kDataFrontX), kLx) << c.name;
+            EXPECT_EQ(S16(data + kDataFrontY), kLy + 1) << c.name;
+        }
+        Plant32(Tile(kLx, kLy + 1) + kTrOccupant, 0), Free(other);
+    }
+}
+
+// Which direction words count: with the markers shown a straight direction
+// must be pressed while a diagonal may be held; after a run ended (and out
+// of diagonal mode) every direction must be pressed anew; B with a zero
+// packed number or +0xD0 2 starts no run.
+TEST_F(CommandLoopTest, DirectionWordsByMarkersRunEndAndRunStart) {
+    constexpr u32 kDown = 0x80;
+    struct Case {
+        const char* name;
+        u32 markers, runEnded, packed, d0;
+        Input input;
+        u32 action, ref0, run, clears;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"markers, straight held",      1, 0, 0, 0, {kRight, 0},                  0, 0, 0, 1},
+        {"markers, straight pressed",   1, 0, 0, 0, {kRight, kRight},             2, 1, 0, 2},
+        {"markers, diagonal held",      1, 0, 0, 0, {kRight | kDown, 0},          2, 1, 0, 2},
+        {"run ended, straight held",    0, 1, 0, 0, {kRight, 0},                  0, 0, 0, 0},
+        {"run ended, diagonal held",    0, 1, 0, 0, {kRight | kDown, 0},          0, 0, 0, 0},
+        {"run ended, pressed",          0, 1, 0, 0, {kRight, kRight},             2, 1, 0, 0},
+        {"B, packed number 0",          0, 0, 0, 0, {kRight | kButtonB, kRight},  2, 1, 0, 0},
+        {"B, packed number 1",          0, 0, 1, 0, {kRight | kButtonB, kRight},  2, 0, 1, 0},
+        {"B, +0xD0 2",                  0, 0, 1, 2, {kRight | kButtonB, kRight},  2, 0, 0, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsByte78B, 0), SetMs8(kMsByte78C, c.runEnded);
+        SetMs8(kMsMarkersShown, c.markers);
+        Occupy(leader, kLx, kLy);
+        Face(LeaderData(), 2);
+        Put16(LeaderData() + kDataAction, 0), Put8(LeaderData() + kDataRef0, 0xEE);
+        Put16(LeaderData() + kDataHalf146, c.packed), Put16(LeaderData() + kDataHalf148, 0);
+        Put8(LeaderData() + kDataStatusD0, c.d0);
+        Loop({c.input});
+        EXPECT_EQ(Action(), c.action) << c.name;
+        if (c.action == 2) {
+            EXPECT_EQ(Peek8(LeaderData() + kDataRef0), c.ref0) << c.name;
+        } else {
+            EXPECT_EQ(CallsTo(kMenu).size(), 1u) << c.name << ": no step, the script's X";
+        }
+        EXPECT_EQ(Ms8(kMsByte78B), c.run) << c.name;
+        if (c.action == 2) {
+            EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), c.clears)
+                << c.name << ": the markers cleared when Y is not held and when the pass is decided";
+        }
+    }
 }
 
 TEST_F(CommandLoopTest, MovementStatusHoldsTheLeader) {
@@ -598,10 +706,10 @@ TEST_F(CommandLoopTest, MovementStatusHoldsTheLeader) {
     };
     for (const Case& c : cases) {
         SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsTurnUsed, 0);
-        Occupy(leader, 10, 10);
+        Occupy(leader, kLx, kLy);
         Face(LeaderData(), 2);
         Put8(LeaderData() + kDataStatusC4, c.fromMenu ? 0 : c.c4);
-        Plant32(Tile(11, 10) + kTrOccupant, c.blocked ? Kind2(0) : 0);
+        Plant32(Tile(kLx + 1, kLy) + kTrOccupant, c.blocked ? Kind2(0) : 0);
         Plant32(Kind2(0) + kEntKind, 2);
         menuBlocks = c.fromMenu ? 0 : 1;
         onMenu = [&] { Put8(LeaderData() + kDataStatusC4, c.c4); };
@@ -676,21 +784,81 @@ TEST_F(CommandLoopTest, LinkedEntries) {
     EXPECT_EQ(Ms8(kMsTurnUsed), 1u);
 }
 
+// L held with R pressed asks for the first flagged game record's use
+// (action 11, its index + 1 as the reference); a flagged record alone asks
+// nothing, and neither does the request without one or under +0xD8 6.
+TEST_F(CommandLoopTest, EntryUseOfTheFlaggedRecord) {
+    constexpr u32 kFixedText = 0x777;
+    Plant32(0x02318728, kFixedText);
+    // EntityActionNoInst (entity): the facing input without an instance,
+    // which opens the caption window (not translated): its answer.
+    u32 noInstAnswer = 1;
+    Ov29Fake(EntityActionNoInst_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[0], leader);
+        return noInstAnswer;
+    });
+    struct Case {
+        const char* what;
+        u32 flagged; // 0: no record flagged, else the flagged record's index + 1
+        Input input;
+        u32 d8, byte8, noInst;
+        u32 action, ref0;
+        std::vector<u32> logged;
+        bool noInstAsked;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"L and R, record 4 flagged",    5, {kButtonL, kButtonR}, 0, 0, 1, 11, 5, {}, false},
+        {"L and R, the last record",     50, {kButtonL, kButtonR}, 0, 0, 1, 11, 50, {}, false},
+        {"a flagged record, a step",     5, {kRight, kRight},     0, 0, 1, 2, 1, {}, false},
+        {"L and R, nothing flagged",     0, {kButtonL, kButtonR}, 0, 0, 1, 0, 0, {}, false},
+        {"L and R under +0xD8 6",        5, {kButtonL, kButtonR}, 6, 0, 1, 0, 0, {kFixedText}, false},
+        {"the facing input takes it",    5, {kButtonL, kButtonR}, 0, 1, 1, 11, 5, {}, true},
+        {"the facing input declines",    5, {kButtonL, kButtonR}, 0, 1, 0, 0, 0, {}, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetMs8(kMsTurnsBlocked, 0);
+        Occupy(leader, kLx, kLy);
+        Face(LeaderData(), 2);
+        Fill(kGameRecs, gamestate::kArrayBytes, 0);
+        if (c.flagged) Put8(kGameRecs + 6 * (c.flagged - 1), 0x11); // in use, mark 0x10
+        Put8(LeaderData() + kDataByteD8, c.d8);
+        Put8(kGlobalBytes + 8, c.byte8);
+        noInstAnswer = c.noInst;
+        Put16(LeaderData() + kDataAction + 6, 0xAAAA), Put16(LeaderData() + kDataAction + 8, 0xAAAA);
+        Loop({c.input});
+        EXPECT_EQ(Action(), c.action) << c.what;
+        if (c.action == 11) {
+            EXPECT_EQ(Peek8(LeaderData() + kDataRef0), c.ref0) << c.what;
+            EXPECT_EQ(Peek16(LeaderData() + kDataAction + 6), 0u) << c.what;
+            EXPECT_EQ(Peek16(LeaderData() + kDataAction + 8), 0u) << c.what;
+        }
+        if (c.action == 2) {
+            EXPECT_EQ(Peek8(LeaderData() + kDataRef0), c.ref0) << c.what << ": one step";
+        }
+        EXPECT_EQ(Logged(), c.logged) << c.what;
+        EXPECT_EQ(CallsTo(EntityActionNoInst_routine.address).size(), c.noInstAsked ? 1u : 0u) << c.what;
+    }
+    Put8(kGlobalBytes + 8, 0);
+    Put8(LeaderData() + kDataByteD8, 0);
+}
+
 TEST_F(CommandLoopTest, HandOverAfterTalkAndMenu) {
     // A pressed toward an actor that may be acted on: action 19, the talk,
     // then back to the outer loop unless the talk ended the mode.
     for (u32 ends : {0u, 1u}) {
         SetMs8(kMsTurnsBlocked, 0);
-        Occupy(leader, 10, 10);
+        Occupy(leader, kLx, kLy);
         Face(LeaderData(), 2);
-        const u32 other = Neighbour(5, 11, 10);
+        const u32 other = Neighbour(5, kLx + 1, kLy);
         Put8(DataOf(other) + kDataKeep, 1);
         talkEnds = ends;
         Loop({{0, kButtonA}});
         EXPECT_EQ(CallsTo(kTalk).size(), 1u) << ends;
         EXPECT_EQ(CallsTo(kMenu).size(), ends ? 0u : 1u) << ends;
         EXPECT_EQ(Action(), ends ? 19u : 0u) << ends;
-        Plant32(Tile(11, 10) + kTrOccupant, 0), Free(other);
+        Plant32(Tile(kLx + 1, kLy) + kTrOccupant, 0), Free(other);
     }
     talkEnds = 0;
 

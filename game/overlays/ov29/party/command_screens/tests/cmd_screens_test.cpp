@@ -16,9 +16,9 @@
 #include "game/main/windows/layout.h"
 #include "game/overlays/ov29/tests/grid_layer_set.h"
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/message_state.h"
-#include "game/overlays/ov29/tests/running_thread.h"
+#include "game/tests/fixture/running_thread.h"
 
 namespace cmd_screens_test {
 namespace {
@@ -388,6 +388,14 @@ TEST_F(FacingInputTest, PointAndOffer) {
     TouchTile(9, 9);
     EXPECT_EQ(Input(), 1u);
     EXPECT_EQ(Peek8(LeaderData() + kDataDirection), 5u);
+    // Off the diagonal the own tile is x with x and y with y.
+    Place(leader, 10, 12);
+    TouchTile(12, 10);
+    EXPECT_EQ(Input(), 1u);
+    EXPECT_EQ(Peek8(LeaderData() + kDataDirection), 3u);
+    TouchTile(10, 12);
+    EXPECT_EQ(Input(), 0u);
+    Place(leader, 10, 10);
     Put16(kPointFlags, 0x40);
 
     // The offer record: the target code of its definition; a code the input

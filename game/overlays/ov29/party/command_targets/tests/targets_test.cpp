@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
 #include "game/overlays/ov29/tests/step_services.h"
 
@@ -45,8 +45,9 @@ protected:
         // The step test over the leader's tile exits, its calls counted.
         Ov29Through(kStepTest, &NeighbourTileTestI, [this](u32* r) {
             EXPECT_LT(r[1], 8u) << "directions 0 to 7 only";
-            Exits(Tile(10, 10), std::initializer_list<u32>{});
-            for (u32 d : allowed) Put8(Tile(10, 10) + kTrExitMasks, Peek8(Tile(10, 10) + kTrExitMasks) | 1u << d);
+            const u32 here = Tile(S16(leader + kEntTileX), S16(leader + kEntTileY));
+            Exits(here, std::initializer_list<u32>{});
+            for (u32 d : allowed) Put8(here + kTrExitMasks, Peek8(here + kTrExitMasks) | 1u << d);
         });
         // EffectTargetCheck(entity, 0) for real: no state makes an effect
         // target, so nothing keeps an entity from the action.
@@ -95,6 +96,28 @@ TEST_F(TargetsTest, PointBecomesTileAndDirection) {
     EXPECT_EQ(PairY(), 20);
     Touch(0, 12 * 24, 20 * 24); // two columns off is near enough
     EXPECT_EQ(Point(100), 1);
+}
+
+// Off the diagonal, x and y of the entity and of the tile each their own:
+// the direction by both signs, the reach by either axis within 2.
+TEST_F(TargetsTest, PointOffTheDiagonal) {
+    Place(leader, 30, 8);
+    struct Case {
+        s32 tx, ty, want;
+    };
+    SetMs16(kMsViewCentre, 30), SetMs16(kMsViewCentre + 2, 8);
+    for (const Case& c : {Case{30, 12, 0}, Case{33, 11, 1}, Case{34, 8, 2}, Case{34, 4, 3}, Case{30, 5, 4},
+                          Case{26, 4, 5}, Case{25, 8, 6}, Case{26, 11, 7}, Case{30, 8, 0}}) {
+        Touch(0, c.tx * 24 + 3, c.ty * 24 + 20);
+        EXPECT_EQ(Point(100), c.want) << c.tx << "," << c.ty;
+        EXPECT_EQ((std::vector<s32>{PairX(), PairY()}), (std::vector<s32>{c.tx, c.ty}));
+    }
+    SetMs16(kMsViewCentre, 5), SetMs16(kMsViewCentre + 2, 28); // the view centre far off
+    for (const Case& c : {Case{32, 20, 1}, Case{28, 20, 7}, Case{42, 10, 1}, Case{42, 11, -1}, Case{27, 6, 5},
+                          Case{33, 2, -1}, Case{27, 5, -1}}) {
+        Touch(0, c.tx * 24, c.ty * 24);
+        EXPECT_EQ(Point(100), c.want) << c.tx << "," << c.ty;
+    }
 }
 
 TEST_F(TargetsTest, SelectorsViewOriginAndTruncation) {
@@ -163,12 +186,18 @@ TEST_F(TargetsTest, StepTowardATile) {
         {10, 14, 0, 0, {4}, 0},
     };
     // clang-format on
-    for (const Case& c : cases) {
-        Fill(kSideOrder, 16, 0);
-        Put8(kSideOrder + c.sideIndex, c.sideByte);
-        allowed = c.allowed;
-        EXPECT_EQ(Step(c.tx, c.ty), c.want) << c.tx << "," << c.ty << " byte " << c.sideIndex;
+    // At (10, 10) and off the diagonal at (20, 7), the targets moved with it.
+    for (const auto& [ox, oy] : {std::pair{0, 0}, std::pair{10, -3}}) {
+        Place(leader, 10 + ox, 10 + oy);
+        for (const Case& c : cases) {
+            Fill(kSideOrder, 16, 0);
+            Put8(kSideOrder + c.sideIndex, c.sideByte);
+            allowed = c.allowed;
+            EXPECT_EQ(Step(c.tx + ox, c.ty + oy), c.want)
+                << c.tx << "," << c.ty << " byte " << c.sideIndex << " at " << ox << "," << oy;
+        }
     }
+    Place(leader, 10, 10);
     // Candidates that would move away from the target on an axis are skipped.
     Put16(kSteps + 0 * 4 + 2, static_cast<u32>(-1)); // "down" of this table goes up
     Put16(kSteps + 2 * 4, static_cast<u32>(-1));     // "right" goes left

@@ -229,5 +229,45 @@ TEST_F(RunCheckTest, SideOpenings) {
     }
 }
 
+// Off the diagonal, where x and y differ: every tile the check reads is the
+// one at the leader's position plus the step, with x and y each their own.
+TEST_F(RunCheckTest, ChecksTheTilesAroundTheLeaderWhereverItStands) {
+    Place(leader, 20, 7);
+    AllExits(Tile(20, 7));
+    struct Case {
+        u32 facing;
+        std::vector<std::pair<s32, s32>> walls, occupied;
+        std::pair<s32, s32> kind3;
+        u32 want;
+        const char* what;
+    };
+    const std::vector<std::pair<s32, s32>> corridor = {{19, 6}, {20, 6}, {21, 6}, {19, 8}, {20, 8}, {21, 8}};
+    const Case cases[] = {
+        {2, {}, {}, {-1, -1}, 1, "open"},
+        {2, {}, {{21, 6}}, {-1, -1}, 0, "ahead, up"},
+        {2, {}, {{21, 7}}, {-1, -1}, 0, "ahead"},
+        {2, {}, {{21, 8}}, {-1, -1}, 0, "ahead, down"},
+        {2, {}, {{20, 8}}, {-1, -1}, 1, "beside"},
+        {0, {}, {{20, 8}}, {-1, -1}, 0, "ahead facing down"},
+        {0, {}, {{19, 8}}, {-1, -1}, 0, "ahead facing down, left"},
+        {0, {}, {{21, 7}}, {-1, -1}, 1, "beside facing down"},
+        {2, corridor, {}, {-1, -1}, 1, "corridor"},
+        {2, {{19, 6}, {21, 6}, {19, 8}, {20, 8}, {21, 8}}, {}, {-1, -1}, 0, "side opening above"},
+        {2, {}, {}, {20, 8}, 0, "kind 3 beside"},
+        {2, {}, {}, {19, 7}, 1, "kind 3 directly behind"},
+        {0, {}, {}, {20, 6}, 1, "kind 3 behind facing down"},
+        {0, {}, {}, {21, 7}, 0, "kind 3 beside facing down"},
+    };
+    for (const Case& c : cases) {
+        Face(LeaderData(), c.facing);
+        Walls({c.walls.begin(), c.walls.end()});
+        for (const auto& [x, y] : c.occupied) Plant32(Tile(x, y) + kTrOccupant, Actor(5));
+        if (c.kind3.first >= 0) PutObject(0, 3, c.kind3.first, c.kind3.second);
+        EXPECT_EQ(Check(), c.want) << c.what;
+        for (const auto& [x, y] : c.occupied) Plant32(Tile(x, y) + kTrOccupant, 0);
+        if (c.kind3.first >= 0) Plant32(Tile(c.kind3.first, c.kind3.second) + kTrObject, 0);
+    }
+}
+
 } // namespace
 } // namespace leader_run_test

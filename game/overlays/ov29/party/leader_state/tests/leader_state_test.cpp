@@ -4,7 +4,8 @@
 // the co-task yield inside the frame step is doubled.
 #include <vector>
 
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/overlays/ov29/tests/memory_watch.h"
+#include "game/tests/fixture/grid_entities.h"
 
 namespace leader_state_test {
 namespace {
@@ -66,6 +67,9 @@ TEST_F(LeaderStateTest, UnmarkedOrFreeEntitiesAreNoLeader) {
     EXPECT_EQ(Call(GetPartyLeader_routine, {}).r0, 0u);
     EXPECT_EQ(Peek32(kCache), 0u);
     EXPECT_EQ(fentest::callLog.Count(kPresent), 4u) << "every slot asked, the cache stays empty";
+    const u32 last = Leader(3);
+    EXPECT_EQ(Call(GetPartyLeader_routine, {}).r0, last) << "the last slot is asked too";
+    EXPECT_EQ(Peek32(kCache), last);
 }
 
 TEST_F(LeaderStateTest, EndTestAndItsReasons) {
@@ -98,19 +102,25 @@ TEST_F(LeaderStateTest, EndTestAndItsReasons) {
 TEST_F(LeaderStateTest, EndRecordCopiedWholeOrZeroed) {
     for (u32 i = 0; i < 240; i++) Put8(Ms(kMsRunRecord) + i, i + 1);
     Fill(kOut, 240, 0xEE);
-    Call(EndRecordCopy_routine, {kOut});
+    {
+        ov29watch::MemoryWatch watch(*nds);
+        Call(EndRecordCopy_routine, {kOut});
+        watch.ExpectChanges({{kOut, Bytes(Ms(kMsRunRecord), 232)}});
+    }
     for (u32 i = 0; i < 232; i++) ASSERT_EQ(Peek8(kOut + i), (i + 1) & 0xFF) << i;
-    EXPECT_EQ(Peek8(kOut + 232), 0xEEu);
 
     Plant32(kModeStatePointerWord, 0);
+    Fill(kOut, 240, 0xEE);
+    ov29watch::MemoryWatch watch(*nds);
     Call(EndRecordCopy_routine, {kOut});
-    EXPECT_EQ(Bytes(kOut, 232), std::vector<u8>(232, 0));
-    EXPECT_EQ(Peek8(kOut + 232), 0xEEu);
+    watch.ExpectChanges({ov29watch::ZerosAt(kOut, 232)});
 }
 
 TEST_F(LeaderStateTest, Byte792TakesTheLowByte) {
+    ov29watch::Poison(*nds, Ms(kMsByte792 - 1), 3);
+    ov29watch::MemoryWatch watch(*nds);
     Call(ModeByte792Set_routine, {0x1234});
-    EXPECT_EQ(Ms8(kMsByte792), 0x34u);
+    watch.ExpectChanges({ov29watch::At8(Ms(kMsByte792), 0x34)});
 }
 
 TEST_F(LeaderStateTest, EffectLevelStepsDownToNeutralOneFrameEach) {

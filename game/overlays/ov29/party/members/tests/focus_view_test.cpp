@@ -102,6 +102,8 @@ TEST_F(FocusViewTest, WaitsForThePresentationThenShowsThePanel) {
         EXPECT_EQ(frames, c.frames + 4);
         // The view follows the entity, not redrawn without the mark.
         EXPECT_EQ(Ms32(kMsFollowed), e);
+        ASSERT_EQ(CallsTo(kPanel).size(), 1u);
+        EXPECT_EQ((std::vector<u32>{CallsTo(kPanel)[0].r0, CallsTo(kPanel)[0].r1}), (std::vector<u32>{e, 0}));
         EXPECT_TRUE(CallsTo(kDrawView).empty());
         EXPECT_EQ(CallsTo(kReveal).size(), 0u);
         EXPECT_EQ(Ms16(kMsFloorStart01C), 0u) << "the counter reset";
@@ -114,6 +116,9 @@ TEST_F(FocusViewTest, WaitsForThePresentationThenShowsThePanel) {
 
 TEST_F(FocusViewTest, MarkRevealsTheTile) {
     Focus(e, 0, 1);
+    ASSERT_EQ(CallsTo(kPanel).size(), 1u);
+    EXPECT_EQ((std::vector<u32>{CallsTo(kPanel)[0].r0, CallsTo(kPanel)[0].r1}), (std::vector<u32>{e, 1}))
+        << "the view switch gets the entity and the mark";
     ASSERT_EQ(CallsTo(kReveal).size(), 1u);
     EXPECT_EQ(CallsTo(kReveal)[0].r0, e + kEntTileX);
     // With the mark the view is redrawn too.

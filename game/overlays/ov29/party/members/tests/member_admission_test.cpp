@@ -91,9 +91,16 @@ protected:
         Put16(Member(i) + 12, kind);
         Put16(Member(i) + 8, 40 + i);
     }
+    // The texts of the message boxes, each opened as (0, text, 1) after the
+    // candidate's kind went to message slot 0.
     std::vector<u32> Boxes() {
         std::vector<u32> out;
-        for (const auto& c : CallsTo(kBox)) out.push_back(c.r1);
+        for (const auto& c : CallsTo(kBox)) {
+            EXPECT_EQ((std::vector<u32>{c.r0, c.r2}), (std::vector<u32>{0, 1})) << "box " << std::hex << c.r1;
+            out.push_back(c.r1);
+        }
+        for (const auto& c : CallsTo(kC9C))
+            EXPECT_EQ((std::vector<u32>{c.r0, c.r1}), (std::vector<u32>{0, Peek16(kCand + 4)}));
         return out;
     }
 };
@@ -108,10 +115,13 @@ TEST_F(MemberAdmissionTest, RoomByCountAndSizes) {
         {{3, 3}, 1, 1},       // 7
         {{2, 1, 1}, 2, 0},    // 6
         {{}, 19, 0},
+        {{0, 3, 0, 3}, 1, 1}, // records 1 and 3 in use (kind 0: free): 7, the last record counted
+        {{0, 0, 0, 3}, 3, 0}, // 6
     };
     for (const auto& c : cases) {
         Fill(kMembers, 4 * 104, 0);
-        for (u32 i = 0; i < c.kinds.size(); i++) InUse(i, c.kinds[i]);
+        for (u32 i = 0; i < c.kinds.size(); i++)
+            if (c.kinds.size() < 4 || c.kinds[i] != 0 || c.candKind == 0) InUse(i, c.kinds[i]);
         Candidate(1, 0xFA, c.candKind);
         EXPECT_EQ(Call(MemberRecordsFullTest_routine, {kCand}).r0, c.full) << c.kinds.size() << " + " << c.candKind;
     }
@@ -151,15 +161,48 @@ TEST_F(MemberAdmissionTest, AdmissionStepsIntoTheFirstFreeRecord) {
     EXPECT_EQ(ArgWord(kSsWordsC9C, 0), 3u) << "the candidate's kind for the message";
     EXPECT_EQ(CallsTo(kMenu).size(), 0u);
 
-    // Already at the floor value (the candidate's +8, which the fill takes
-    // into the record's +6): no bit-set rebuild (a candidate of size 0).
-    Fill(Member(3), 104, 0);
-    Candidate(1, 0xFA, 4);
-    Put16(kCand + 8, 9);
-    ForgetCalls();
+    // The candidate's +8, which the fill takes into the record's +6, against
+    // the floor value as signed halfwords: raised only from below (a
+    // candidate of size 0).
+    const struct {
+        u32 value;
+        s32 want;
+        u32 rebuilt;
+    } floors[] = {{9, 9, 0}, {kFloor, kFloor, 0}, {kFloor - 1, kFloor, 1}, {0xFFFF, kFloor, 1}, {0x8000, kFloor, 1}};
+    for (const auto& c : floors) {
+        Fill(Member(3), 104, 0);
+        Candidate(1, 0xFA, 4);
+        Put16(kCand + 8, c.value);
+        ForgetCalls();
+        EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 1u);
+        EXPECT_EQ(CallsTo(kBits).size(), c.rebuilt) << std::hex << c.value;
+        EXPECT_EQ(S16(Member(3) + 6), c.want) << std::hex << c.value;
+    }
+}
+
+// Without room by sizes alone, only the records in use are offered, and the
+// candidate then takes the first free record, not the released one.
+TEST_F(MemberAdmissionTest, ReleaseOffersOnlyRecordsInUse) {
+    InUse(1, 3);
+    InUse(2, 3);
+    InUse(3, 1);
+    Candidate(1, 0xFA, 1); // 8 of 6; 5 once member 2 is released
+    Put8(Member(0), 0xFE); // free: bit 0 clear
+    std::vector<std::vector<u32>> offered;
+    Ov29Fake(kMenu, [&](u32* r) {
+        std::vector<u32> list;
+        for (u32 i = 0; i < r[1]; i++) list.push_back(Peek32(r[0] + 4 * i));
+        offered.push_back(list);
+        return Member(2);
+    });
     EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 1u);
-    EXPECT_EQ(CallsTo(kBits).size(), 0u);
-    EXPECT_EQ(S16(Member(3) + 6), 9);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], (std::vector<u32>{Member(1), Member(2), Member(3)}));
+    EXPECT_EQ(Peek8(Member(2)), 0u) << "released";
+    ASSERT_EQ(CallsTo(kFill).size(), 1u);
+    EXPECT_EQ(CallsTo(kFill)[0].r0, Member(0));
+    EXPECT_EQ(CallsTo(kFill)[0].r3, 0u) << "its index";
+    EXPECT_EQ(Boxes(), (std::vector<u32>{kNoRoomA, kAfterRelease, kAdmittedA}));
 }
 
 TEST_F(MemberAdmissionTest, ReleaseDialogRepeatsUntilThereIsRoom) {
@@ -258,6 +301,11 @@ TEST_F(MemberAdmissionTest, ReleaseByRosterIndex) {
     EXPECT_EQ(Peek8(Member(1)), 0x0Bu);
     EXPECT_EQ(Peek8(Member(2)), 0u) << "no entry";
     EXPECT_EQ(Peek8(Member(3)), 0u) << "negative";
+    // A record not in use is left as it is, whatever its index.
+    for (u32 i = 0; i < 4; i++) Put8(Member(i), i == 1 ? 0x0A : 0x01);
+    Put16(Member(1) + 8, 701);
+    Call(ReleaseMembersByRange_routine, {});
+    EXPECT_EQ(Peek8(Member(1)), 0x0Au);
 }
 
 } // namespace

@@ -88,22 +88,38 @@ protected:
 TEST_F(PartyChecksTest, LeadersAndMarkedMembersLeavePlay) {
     const u32 leader = Member(0, 0, 5);
     Put8(ActorData(0) + kDataLeader, 1);
-    const u32 reserved = Member(1, 1, kReservedB);
+    const u32 none = PutActor(1);
+    Put16(ActorData(1) + kDataMember, 0x8000);            // negative: no state record
     const u32 stays = Member(2, 2, static_cast<u32>(-3)); // neither reserved nor a valid index
-    const u32 none = PutActor(3);
-    Put16(ActorData(3) + kDataMember, 0xFFFF);
+    const u32 reserved = Member(3, 1, kReservedB);        // the last slot
+    for (u32 slot = 0; slot < 4; slot++) Put8(ActorData(slot) + kDataNoExtraStep, 0xA5);
     Call(PartyLeaveChecks_routine, {});
     EXPECT_EQ(Peek8(leader + kEntActive), 0u);
     EXPECT_EQ(Peek8(reserved + kEntActive), 0u);
     EXPECT_EQ(Peek8(stays + kEntActive), 1u);
     EXPECT_EQ(Peek8(none + kEntActive), 1u) << "no state record: left alone";
-    EXPECT_EQ(Peek8(ActorData(0) + kDataNoExtraStep), 1u);
-    EXPECT_EQ(Peek8(ActorData(1) + kDataNoExtraStep), 1u);
-    EXPECT_EQ(Peek8(ActorData(2) + kDataNoExtraStep), 0u);
+    EXPECT_EQ((std::vector<u32>{Peek8(ActorData(0) + kDataNoExtraStep), Peek8(ActorData(1) + kDataNoExtraStep),
+                                Peek8(ActorData(2) + kDataNoExtraStep), Peek8(ActorData(3) + kDataNoExtraStep)}),
+              (std::vector<u32>{1, 0xA5, 0xA5, 1}))
+        << "the departure marks";
     EXPECT_EQ(Order(), (std::vector<u32>{kReset, kEnd, kConst5, kReset, kEnd, kConst5, kWaits}));
     EXPECT_EQ(CallsTo(kConst5)[0].r0, leader);
     EXPECT_EQ(CallsTo(kConst5)[1].r0, reserved);
     ExpectTheWaitLast();
+}
+
+// The parameter word against 1 for a leader and against 0 for the others.
+TEST_F(PartyChecksTest, ParameterWordAboveOneIsTheLeadersPlainCall) {
+    const u32 leader = Member(0, 0, 5);
+    Put8(ActorData(0) + kDataLeader, 1);
+    const u32 member = Member(2, 2, static_cast<u32>(-3));
+    Plant32(kGlobalObj + 24, 2);
+    Call(PartyLeaveChecks_routine, {});
+    EXPECT_TRUE(CallsTo(kEffect444).empty());
+    ASSERT_EQ(CallsTo(kConst5).size(), 2u);
+    EXPECT_EQ(CallsTo(kConst5)[0].r0, leader);
+    EXPECT_EQ(CallsTo(kConst5)[1].r0, member) << "a non-zero word makes every member depart";
+    EXPECT_EQ(Peek8(member + kEntActive), 0u);
 }
 
 TEST_F(PartyChecksTest, ParameterWordDecidesTheLeadersCallAndEveryMembersDeparture) {
@@ -146,7 +162,8 @@ TEST_F(PartyChecksTest, StateRecordAndIdTests) {
 
     const struct {
         u32 id, allow, block, want;
-    } cases[] = {{150, 0, 0, 1}, {150, 0, 1, 1}, {151, 0, 0, 0}, {151, 1, 0, 1}, {151, 1, 1, 0}, {0, 0, 1, 1}};
+    } cases[] = {{150, 0, 0, 1}, {150, 0, 1, 1},     {151, 0, 0, 0},         {151, 1, 0, 1}, {151, 1, 1, 0},
+                 {0, 0, 1, 1},   {151, 0x100, 0, 1}, {151 + 0x100, 0, 1, 1}, {152, 0, 1, 1}};
     for (const auto& c : cases) {
         SetMs8(kMsByte3E39, c.block);
         EXPECT_EQ(Call(Id151Check_routine, {c.id, c.allow}).r0, c.want) << c.id << c.allow << c.block;

@@ -18,8 +18,9 @@
 
 #include "game/overlays/ov29/party/placement/member_record.h"
 #include "game/main/state/layout.h"
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/generator.h"
+#include "game/overlays/ov29/tests/memory_watch.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/status_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
@@ -29,6 +30,7 @@ namespace roster_entity_test {
 namespace {
 using namespace placement_fixture;
 using namespace ov29;
+using ov29watch::At32;
 
 constexpr u32 kTile = GetTilePtr_routine.address, kBlocked = KindBlockedOnTile_routine.address,
               kFindBlocks = FindPartyBlocks_routine.address, kCreate = CreatePartyActor_routine.address,
@@ -190,17 +192,28 @@ TEST_F(RosterEntityTest, RefusalsCreateNothing) {
     MemberValues(0, 300, 3, 0);
     Plant32(kScratch + 0x100, 0xAAAA);
     Block(5, 5);
-    EXPECT_EQ(Place(300, 5, 5, Member(0), kScratch + 0x100), 0u);
-    EXPECT_EQ(Peek32(kScratch + 0x100), 0u) << "the out word is cleared";
+    // A refusal clears the out word and changes nothing else; the skip flag
+    // is the stack argument's low byte.
+    for (u32 skipTile : {0u, 0x100u}) {
+        Plant32(kScratch + 0x100, 0xAAAA);
+        ov29watch::MemoryWatch watch(*nds);
+        EXPECT_EQ(Place(300, 5, 5, Member(0), kScratch + 0x100, 0, 0, 0, skipTile), 0u) << skipTile;
+        watch.ExpectChanges({At32(kScratch + 0x100, 0)});
+    }
     EXPECT_EQ(Peek32(Actor(0) + kEntKind), kKindFree) << "no party record made";
     EXPECT_EQ(Place(300, 5, 5, Member(0), kScratch + 0x100, 0, 0, 0, 1), 1u) << "the tile test skipped";
     EXPECT_EQ(Peek32(kScratch + 0x100), Actor(0));
     blocksFree = 0;
-    EXPECT_EQ(Place(300, 6, 5, Member(0), 0), 0u) << "no slot pair";
-    EXPECT_EQ(Peek32(Actor(1) + kEntKind), kKindFree);
+    {
+        ov29watch::MemoryWatch watch(*nds);
+        EXPECT_EQ(Place(300, 6, 5, Member(0), 0), 0u) << "no slot pair";
+        watch.ExpectUnchanged();
+    }
     blocksFree = 1;
     for (u32 i = 1; i < 4; i++) PutActor(i), Plant32(Ms(kMsEntityPtrTable) + 4 * i, Actor(i));
+    ov29watch::MemoryWatch watch(*nds);
     EXPECT_EQ(Place(300, 6, 5, Member(0), 0), 0u) << "no free party slot";
+    watch.ExpectUnchanged();
 }
 
 TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
@@ -209,14 +222,48 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     Put16(Member(1) + kMrGameRec, 0x0001);
     Put16(Member(1) + kMrGameRec + 4, 0x2A);
     for (u32 h = 0; h < 4; h++) Put16(Member(1) + kMrValues44 + 2 * h, 0x1101 * (h + 1));
-    EXPECT_EQ(Place(300, 10, 4, Member(1), 0, 0, 9, 0), 1u);
+    // Every other field the creation copies holds a value of its own.
+    const u32 m = Member(1);
+    Put8(m + 0x03, 0x13);
+    Put8(m + 0x04, 0x14);
+    Put16(m + 0x06, 0x8106);
+    Plant32(m + 0x18, 0x81828384);
+    for (u32 w = 0; w < 3; w++) Plant32(m + 0x4C + 4 * w, 0x10203040u * (w + 1) + 0x0F);
+    Put8(m + 0x58, 0x58);
+    Put16(m + 0x5A, 0x825A);
+    Put16(m + 0x5C, 0x835C);
+    Put16(m + kMrActions + 0x20, 0x3131); // the fifth record's flags: bits 4 and 5 go in any case
+    // The fields the creation clears hold other values after the spawn path's set-up.
+    Ov29Double(InitEntityFromSpawnRecord_routine.address, [this](u32* r) {
+        const u32 entity = r[1];
+        InitEntityFromSpawnRecord();
+        const u32 data = Peek32(entity + kEntData);
+        for (u32 field : {0x06u, 0x08u, 0x09u, 0xFCu, 0x103u, 0x23Cu, 0x23Du}) Put8(data + field, 0xA5);
+        Put16(data + 0x16, 0xA5A5);
+    });
+    Plant32(kClearedWord, 0x5A5A5A5A);
+    Plant32(kScratch + 0x110, 0x5A5A5A5A);
+    // The stack bytes: b's low byte is stored, c's low byte 0 keeps the member's points.
+    EXPECT_EQ(Place(300, 10, 4, Member(1), kScratch + 0x110, 0x100, 0x109, 0x100), 1u);
     const u32 e = Actor(0), d = Data(e);
+    EXPECT_EQ(Peek32(kScratch + 0x110), e) << "the out word";
+    EXPECT_EQ(Peek32(kClearedWord), 0u);
+    for (u32 field : {0x06u, 0x08u, 0x09u, 0xFCu, 0x103u, 0x23Cu, 0x23Du})
+        EXPECT_EQ(Peek8(d + field), 0u) << std::hex << field;
+    EXPECT_EQ(Peek16(d + 0x16), 0u);
+    EXPECT_EQ(
+        (std::vector<u32>{Peek8(d + 0x48), Peek8(d + 0x49), Peek16(d + 0x0E), Peek32(d + 0x20), Peek32(d + 0x90),
+                          Peek32(d + 0x94), Peek32(d + 0x98), Peek8(d + 0xA8), Peek16(d + 0x44), Peek16(d + 0x46)}),
+        (std::vector<u32>{0x13, 0x14, 0x8106, 0x81828384, 0x1020304F, 0x2040608F, 0x306090CF, 0x58, 0x825A, 0x835C}))
+        << "the member's own values";
+    EXPECT_EQ(Bytes(d + kDataHeldItem, 6), Bytes(m + kMrGameRec, 6));
+    EXPECT_EQ(Peek8(d + 0x144), 0x01u) << "the fifth record's bits 4 and 5 cleared";
     EXPECT_EQ(Peek16(d + kDataId), 300u);
     EXPECT_EQ(Peek16(d + kDataKindId), kForm) << "its family's form";
     EXPECT_EQ(Peek16(e + kEntGfxResource), 0x55u);
     EXPECT_EQ(Peek8(d + kDataLeader), 1u);
     EXPECT_EQ(Peek8(d + kDataSide), 0u);
-    EXPECT_EQ(Peek8(d + 0x102), 9u);
+    EXPECT_EQ(Peek8(d + 0x102), 9u) << "b's low byte";
     EXPECT_EQ(Peek16(d + kDataPoints), 33u) << "restore flag 0 keeps the member's points";
     EXPECT_EQ(Peek16(d + kDataBonusMax), 44u);
     EXPECT_EQ(Bytes(d + kDataStatsA, 4), (std::vector<u8>{1, 2, 3, 4}));
@@ -270,6 +317,41 @@ TEST_F(RosterEntityTest, ItemRollConditions) {
             EXPECT_EQ(ArgsOf(kSync, 1).at(0), (std::vector<u32>{d}));
             EXPECT_EQ(Peek8(d + 0xFC), 1u);
         }
+    }
+}
+
+// The item roll's percentage: the signed halfword behind its word, scaled by
+// the divisor word (8.8, rounded) for a party member with stat bit 97, the
+// last division by 256 toward zero.
+TEST_F(RosterEntityTest, ItemRollPercentScaledForStatBit97) {
+    constexpr u32 kDivisorCell = 0x0224E940;
+    Plant32(0x022FD79C, kDivisorCell);
+    std::vector<u32> percents;
+    Ov29Through(StreamRandPercent_routine.address, &StreamRandPercent, [&](u32* r) { percents.push_back(r[0]); });
+    PlantBytes(KindEntry(300) + roster::kKindBytes24, {0, 71}); // the second type byte
+    const struct {
+        u32 percent, divisor;
+        bool bit97;
+        s32 want;
+    } cases[] = {{100, 0x80, false, 100},  {0xFFF6, 0x80, false, -10}, {100, 0x80, true, 50}, {3, 0x80, true, 1},
+                 {0xFFFD, 0x80, true, -1}, {0xFFFB, 0x180, true, -7},  {7, 0x100, true, 7}};
+    u32 row = 0;
+    for (const auto& c : cases) {
+        FreeParty();
+        percents.clear();
+        Capacity(2);
+        Put16(kPercentCell, c.percent);
+        Plant32(kDivisorCell, c.divisor);
+        MemberValues(0, 300, 3, 0);
+        // The derived stat block's bit array as the creation's refresh leaves it, bit 97 as the row says.
+        Ov29Double(RefreshEntityAndRestore_routine.address, [this, c](u32* r) {
+            const u32 data = Peek32(r[0] + kEntData);
+            RefreshEntityAndRestore();
+            Plant32(data + 0x228 + 12, c.bit97 ? 1u << 1 : 0);
+        });
+        EXPECT_EQ(Place(300, 3, 3 + row++, Member(0), 0), 1u);
+        EXPECT_EQ(percents, (std::vector<u32>{static_cast<u32>(c.want)}))
+            << std::hex << c.percent << " " << c.divisor << " " << c.bit97;
     }
 }
 

@@ -2,7 +2,7 @@
 // the display number's 16-bit wrap, every field through its own pool word.
 #include <vector>
 
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace active_ids_test {
 namespace {

@@ -4,8 +4,8 @@
 // heap, the display set's release and the map, palette work and palette
 // buffer releases under it are the main program's own.
 #include "game/main/variables/shared_layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/main_services.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace layer_table_test {
 namespace {

@@ -4,8 +4,8 @@
 // closes (on hidden windows of the slot table) are the main program's own,
 // and so is the status gate of the member test; the string drawing, which
 // needs a font and a canvas, is a double.
-#include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/grid_conditions.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/party_goal_fixture.h"
 
 namespace caption_test {

@@ -2,8 +2,8 @@
 // getters of the display set and the panel block (their palette-set routines
 // doubled), the real list and file-buffer routines and the real heap.
 #include "game/main/display/panels/panel_layout.h"
-#include "game/overlays/ov29/tests/main_services.h"
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/main_services.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace shown_values_test {
 namespace {

@@ -3,7 +3,7 @@
 // step (the game image's) are doubles held to their own contracts.
 #include <tuple>
 
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace status_icons_test {
 namespace {

@@ -21,7 +21,7 @@
 #include "game/main/prompts/layout.h"
 #include "game/overlays/ov10/layout.h"
 #include "game/overlays/ov29/screens/sub_screen/sub_screen.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/tile_grid_fixture.h"
 
 namespace panels_windows_test {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 
 namespace view_state_test {
 namespace {

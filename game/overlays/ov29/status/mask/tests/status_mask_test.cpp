@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_entities.h"
 #include "game/overlays/ov29/tests/status_services.h"
 
 namespace status_mask_test {

@@ -10,7 +10,7 @@
 // answer as the test says.
 #include <set>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/status_clear_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace trait_clears_test {

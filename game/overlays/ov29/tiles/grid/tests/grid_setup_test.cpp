@@ -9,7 +9,7 @@
 #include "game/declarations/ov10.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/log_services.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/tile_grid_fixture.h"
 
 namespace grid_setup_test {

@@ -3,7 +3,7 @@
 // column and one row against a host model of the cell geometry (every tile
 // 3 x 3 cells, the layer 64 x 32 and wrapping); the highlight layer from the
 // line of six tiles and the leader's tests, and its clearing.
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/tile_grid_fixture.h"
 #include "game/overlays/ov29/tests/step_services.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "game/overlays/ov29/tests/generator.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/tile_grid_fixture.h"
 
 namespace grid_queries_test {

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "game/main/objects/tests/objects_fixture.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/tile_grid_fixture.h"
 
 namespace layout_data_test {

@@ -4,7 +4,7 @@
 // target, and the secondary feature's kind and hiding drawn from stream 4
 // (whose words the test sets to give the values it wants) with the one-shot
 // scale requests and the real 24.8 product.
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tiles/layout_generator/tests/layout_fixture.h"
 
 namespace layout_support_test {

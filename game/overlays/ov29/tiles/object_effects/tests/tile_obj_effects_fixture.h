@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "game/main/state/layout.h"
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"

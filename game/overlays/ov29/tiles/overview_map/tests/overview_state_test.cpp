@@ -8,7 +8,7 @@
 #include <map>
 #include <tuple>
 
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/tile_grid_fixture.h"
 
 namespace overview_state_test {

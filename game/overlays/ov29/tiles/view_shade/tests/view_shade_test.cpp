@@ -4,7 +4,7 @@
 // nothing.
 #include <vector>
 
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/grid_mode_state.h"
 
 namespace view_shade_test {
 namespace {

@@ -99,6 +99,11 @@ TEST_F(BehaviourOverridesTest, StatusesThatSettleTheTurn) {
         u32 stepResult, stepText, slotResult, slotText;
     } cases[] = {
         {{3, 0, 0, 0}, 1, 0, 1, SlotText(0)},
+        {{1, 0, 0, 0}, 1, 0, 1, SlotText(0)},
+        {{5, 0, 0, 0}, 1, 0, 1, SlotText(0)},
+        {{2, 0, 0, 0}, 1, 0, 0, 0}, // +0xBD 2 and 4 settle nothing
+        {{4, 0, 0, 0}, 1, 0, 0, 0},
+        {{0, 3, 0, 0}, 1, StepText(1), 1, SlotText(2)},
         {{0, 1, 0, 0}, 1, StepText(0), 1, SlotText(1)},
         {{0, 4, 0, 0}, 1, StepText(2), 1, SlotText(3)},
         {{0, 6, 0, 0}, 1, 0, 1, 0},

@@ -42,7 +42,7 @@ constexpr u32 kWarpCounter = 0x0224C700, kWarpEnd = 0x0224C710;
 // the one behind kind 35's veneer.
 constexpr u32 kStatusPass = 0x020F0400, kHandler35 = 0x020F0500;
 
-constexpr s32 kX = 10, kY = 10;
+constexpr s32 kX = 10, kY = 13; // off the diagonal: x read for y shows
 using Tile2 = std::pair<s32, s32>;
 
 class BehaviourRunTest : public MoveFixture, public ov29panels::WithPartyPanels<BehaviourRunTest> {
@@ -165,7 +165,7 @@ protected:
 };
 
 TEST_F(BehaviourRunTest, StepRefusalsAndTheirTileTest) {
-    // The tile up-right, (11, 9), open or closed; bit 15 of the flags steps
+    // The tile up-right, (kX + 1, kY - 1), open or closed; bit 15 of the flags steps
     // without the tile test, so it steps onto a closed tile too.
     const struct {
         u32 statusC4, flags;
@@ -179,9 +179,9 @@ TEST_F(BehaviourRunTest, StepRefusalsAndTheirTileTest) {
         Put8(d + kDataStatusC4, c.statusC4);
         Put16(d + kDataFlags, c.flags);
         Put8(d + kDataRefused, 0);
-        Terrain(11, 9, c.open ? kTerrainOpen : kTerrainClosed);
+        Terrain(kX + 1, kY - 1, c.open ? kTerrainOpen : kTerrainClosed);
         Run(2, 3);
-        EXPECT_EQ(TileOf(e), c.moved ? Tile2(11, 9) : Tile2(kX, kY)) << c.statusC4 << " " << c.flags;
+        EXPECT_EQ(TileOf(e), c.moved ? Tile2(kX + 1, kY - 1) : Tile2(kX, kY)) << c.statusC4 << " " << c.flags;
         EXPECT_EQ(Peek16(d + kDataMoveCount), c.moved ? 1u : 0u);
         if (c.moved) {
             EXPECT_EQ(Peek16(d + kDataAction), 2u);
@@ -194,8 +194,8 @@ TEST_F(BehaviourRunTest, StepRefusalsAndTheirTileTest) {
 
 TEST_F(BehaviourRunTest, AStepMovesRecordsAndEndsTheTurnEarly) {
     EXPECT_EQ(Run(2, 3), 0u);
-    EXPECT_EQ(TileOf(e), Tile2(11, 9)) << "direction 3 is (+1, -1)";
-    EXPECT_EQ(Peek32(Tile(11, 9) + kTrOccupant), e);
+    EXPECT_EQ(TileOf(e), Tile2(kX + 1, kY - 1)) << "direction 3 is (+1, -1)";
+    EXPECT_EQ(Peek32(Tile(kX + 1, kY - 1) + kTrOccupant), e);
     EXPECT_EQ(Peek32(Tile(kX, kY) + kTrOccupant), 0u);
     // The step recorded from the tile it left, toward direction 3.
     const u32 step = d + kDataMoveSteps;
@@ -226,7 +226,7 @@ TEST_F(BehaviourRunTest, AConditionThirteenStepReworksItsNewTile) {
         held.clear();
         if (c.condition111) held[e] = {111};
         Run(2, 3);
-        ASSERT_EQ(TileOf(e), Tile2(11, 9));
+        ASSERT_EQ(TileOf(e), Tile2(kX + 1, kY - 1));
         const auto calls = CallsTo(kRework);
         ASSERT_EQ(calls.size(), c.reworked ? 1u : 0u) << c.condition13 << " " << c.byteEF << " " << c.condition111;
         if (c.reworked) {

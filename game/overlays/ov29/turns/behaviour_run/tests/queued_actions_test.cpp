@@ -84,12 +84,16 @@ protected:
 };
 
 TEST_F(QueuedActionsTest, MarkRaisesTheHalfwordOnce) {
+    const u32 last = Stand(8, 14, 10);
+    Third(19, last); // the list's last entry
     Put8(Data(b) + 0x15C, 3);
+    Put8(Data(last) + 0x15C, 1);
     Call(ApplyQueuedMark15C_routine, {});
-    ASSERT_EQ(CallsTo(kRaise).size(), 1u);
-    EXPECT_EQ(CallsTo(kRaise)[0].r0, b);
-    EXPECT_EQ(CallsTo(kRaise)[0].r1, b);
+    ASSERT_EQ(CallsTo(kRaise).size(), 2u);
+    EXPECT_EQ((std::vector<u32>{CallsTo(kRaise)[0].r0, CallsTo(kRaise)[0].r1}), (std::vector<u32>{b, b}));
+    EXPECT_EQ((std::vector<u32>{CallsTo(kRaise)[1].r0, CallsTo(kRaise)[1].r1}), (std::vector<u32>{last, last}));
     EXPECT_EQ(Peek8(Data(b) + 0x15C), 0u);
+    EXPECT_EQ(Peek8(Data(last) + 0x15C), 0u);
 }
 
 TEST_F(QueuedActionsTest, NothingQueuedNothingDone) {

@@ -8,10 +8,10 @@
 // real ones (the watched ones recorded, so that the path shows), and so are
 // the effect-target check and the held record's flag test; the item choice
 // and the two ITCM decision routines are doubled by their contracts.
-#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/entity_step_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/status_services.h"
 
 namespace behaviour_step_test {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov10/effects/tests/fx_fixture.h"
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/display_effects.h"
+#include "game/tests/fixture/grid_entities.h"
 #include "game/overlays/ov29/tests/grid_colours.h"
 #include "game/overlays/ov29/tests/log_services.h"
 #include "game/overlays/ov29/tests/party_panels.h"

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "game/main/state/layout.h"
-#include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/tests/fixture/grid_conditions.h"
+#include "game/tests/fixture/grid_entities.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/log_services.h"
 #include "game/overlays/ov29/tests/panel_rebuild.h"
@@ -284,10 +284,14 @@ protected:
         const u32 e = kScratch + k * kGridEntityBytes;
         Fill(e, kGridEntityBytes, 0);
         Plant32(e + kEntKind, kKindActor);
-        Plant32(e + kEntData, ActorData(4 + k));
-        Fill(ActorData(4 + k), kDataBytes, 0);
+        Plant32(e + kEntData, ThirdData(k));
+        Fill(ThirdData(k), kDataBytes, 0);
         Plant32(Ms(kMsThirdListPtrs) + 4 * k, e);
         return e;
+    }
+    // The data block of third-list entry k's actor (the last four past the actors' blocks).
+    static constexpr u32 ThirdData(u32 k) {
+        return 4 + k < kActorSlots ? ActorData(4 + k) : kScratch + 0x2000 + (4 + k - kActorSlots) * kDataBytes;
     }
     // The calls in order, without the leader look-up each check makes itself,
     // the check the end-pending test makes itself and the calls inside the
@@ -418,7 +422,7 @@ TEST_F(LeaderTurnsTest, LeaderStateChangeStopsAtEachCheck) {
 }
 
 TEST_F(LeaderTurnsTest, ThirdListFollowUps) {
-    const u32 a = ThirdListActor(0), b = ThirdListActor(2), c = ThirdListActor(3), d = ThirdListActor(5);
+    const u32 a = ThirdListActor(0), b = ThirdListActor(2), c = ThirdListActor(3), d = ThirdListActor(19);
     SetFlags(a, 0x8000);
     SetFlags(b, 0x0001); // not flagged
     SetFlags(c, 0x8000); // leaves the grid in its status tick
@@ -523,11 +527,12 @@ TEST_F(LeaderTurnsTest, SideConditionScanAndStopTest) {
     EXPECT_TRUE(LoopOrder().empty()) << "a zero entry: nothing";
 
     Put16(kSideTable + 4, 0xFFF0);
-    const u32 ally = ThirdListActor(0), foe = ThirdListActor(7), both = ThirdListActor(8);
-    Put8(ActorData(4 + 0) + kDataSide, 0);
-    Put8(ActorData(4 + 7) + kDataSide, 2);
-    Put8(ActorData(4 + 8) + kDataSide, 1);
-    for (u32 k : {0u, 7u, 8u}) Put8(ActorData(4 + k) + kDataTurnBlocked, 1);
+    // The foe in the third list's last entry.
+    const u32 ally = ThirdListActor(0), foe = ThirdListActor(19), both = ThirdListActor(8);
+    Put8(ThirdData(0) + kDataSide, 0);
+    Put8(ThirdData(19) + kDataSide, 2);
+    Put8(ThirdData(8) + kDataSide, 1);
+    for (u32 k : {0u, 19u, 8u}) Put8(ThirdData(k) + kDataTurnBlocked, 1);
     conditions = {{ally, 63}, {foe, 56}, {both, 63}};
     for (u32 i = 0; i < 4; i++) SetMs8(kMsSideCondition56 + i, 0xEE);
     Call(UpdateSideConditionFlags_routine, {});
@@ -536,7 +541,7 @@ TEST_F(LeaderTurnsTest, SideConditionScanAndStopTest) {
     EXPECT_EQ(Ms8(kMsSideCondition56 + 1), 0u);
     EXPECT_EQ(Ms8(kMsSideCondition63 + 0), 1u); // `both`
     EXPECT_EQ(Ms8(kMsSideCondition63 + 1), 1u); // the ally (side byte 0: 1)
-    for (u32 k : {0u, 7u, 8u}) EXPECT_EQ(Peek8(ActorData(4 + k) + kDataTurnBlocked), 0u) << k;
+    for (u32 k : {0u, 19u, 8u}) EXPECT_EQ(Peek8(ThirdData(k) + kDataTurnBlocked), 0u) << k;
     EXPECT_EQ(LoopOrder().back(), kEndChecks);
     EXPECT_EQ(CallsOf(kEndChecks), std::vector<u32>{0});
 

@@ -89,6 +89,16 @@ protected:
 TEST_F(PendingPointsTest, AmountsAreAddedAndReported) {
     Queued(2, 5, 40);
     Queued(7, 6, 0);
+    Queued(19, 8, 3); // the third list's last entry
+    Settle(actor);
+    EXPECT_EQ(Peek32(ActorData(8) + kDataTotal), 1003u);
+    EXPECT_EQ(Peek32(ActorData(8) + kDataPendingGain), 0u);
+    Free(Actor(8));
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 19, 0);
+    ForgetCalls();
+    TakeLogged();
+    Plant32(ActorData(5) + kDataTotal, 1000), Plant32(ActorData(5) + kDataPendingGain, 40);
+    SetMs8(kMsFloorFlag00F, 1);
     Settle(actor);
     EXPECT_EQ(Ms8(kMsFloorFlag00F), 0u);
     EXPECT_EQ(Peek32(ActorData(5) + kDataTotal), 1040u);
@@ -188,6 +198,21 @@ TEST_F(PendingPointsTest, ChangeDisplayForPartySideEntities) {
     EXPECT_EQ(shown, (std::vector<s32>{0, 5, 7, 0, -1})) << "capped at 300 before and after; 1A, 1C, 1B, 1D";
     EXPECT_EQ(CallsTo(kShow).at(0).r0, Actor(5));
     EXPECT_EQ(flags, (std::vector<u32>{1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0})) << "grade 35";
+    // The maximum before below the cap, its base a negative halfword: the
+    // difference to the capped maximum after.
+    shown.clear();
+    Put16(d + kDataBonusMax, 200);
+    Put16(d + kDataBaseMax, 0xFFF6); // -10: 190 before
+    Ov29Fake(kGrade, [](u32* r) {
+        const u32 data = RecompRead32(r[1] + kEntData);
+        RecompWrite16(data + kDataBonusMax, RecompRead16(data + kDataBonusMax) + 120); // 310: 300 after
+        return 1u;
+    });
+    Plant32(d + kDataPendingGain, 40);
+    SetMs8(kMsFloorFlag00F, 1);
+    Settle(actor);
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[0], 110);
     // The grade routine reporting no change, or a second-side entity: no display.
     shown.clear();
     Ov29Returns(kGrade, 0);

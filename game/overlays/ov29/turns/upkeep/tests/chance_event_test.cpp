@@ -48,6 +48,13 @@ TEST_F(UpkChanceEventTest, CounterRisesToNineteenAndItsChanceGrows) {
             EXPECT_EQ(CallsTo(kEvent)[0].r0, e);
         }
     }
+    // A chance is a signed halfword: a negative one never passes.
+    Put16(kChances + 2 * 8, 0xFFF6);
+    Put8(d + kDataChanceCounter, 7);
+    ForgetCalls();
+    Tick(0);
+    EXPECT_TRUE(CallsTo(kEvent).empty());
+    EXPECT_EQ(Peek8(d + kDataChanceCounter), 8u);
 }
 
 TEST_F(UpkChanceEventTest, OnlyAPartyEntityWithTheRecordCounts) {

@@ -1,0 +1,260 @@
+// The scan callback over the real driver interface (its next command read
+// back from the request block) and the access-point list in the caller's
+// buffer, checked against the links, ids and copies a small model expects.
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
+#include "game/overlays/ov00/connection_manager/driver_layer/tests/connmgr_fixture.h"
+
+namespace {
+using namespace cmtest;
+
+class ConnMgrApListTest : public ConnMgrTest {
+protected:
+    static constexpr u32 kBuffer = 0x02194000, kDescs = 0x02196000, kScanReply = 0x02191800;
+
+    void SetUp() override {
+        ConnMgrTest::SetUp();
+        Planted(kCmsScanning, kCmOpScanResult);
+        UseBuffer(12 + 3 * kConnMgrApEntryBytes, 0);
+        Wr(kRecord + kCmScanParams, kRecord + kCmScanBuffer);
+        Wr16(kRecord + kCmScanParams + 4, 1024);
+        DriverUp(2);
+    }
+    void UseBuffer(u32 size, u32 replaceOldest) {
+        Wr(kRecord + kCmUserBuffer, kBuffer);
+        Wr(kRecord + kCmUserBufferSize, size);
+        Wr(kRecord + kCmApListReplaceOldest, replaceOldest);
+        Fill(kBuffer, size + 16, 0);
+    }
+    // Description n: BSSID 02:00:00:00:00:n, its bytes n + i.
+    u32 Desc(u32 n, u32 fill = 0) {
+        const u32 d = kDescs + kConnMgrCandidateDescBytes * n;
+        for (u32 i = 0; i < kConnMgrCandidateDescBytes; i++) nds->ARM9Write8(d + i, static_cast<u8>(n + i + fill));
+        nds->Load(d + kCdBssid, std::vector<u8>{2, 0, 0, 0, 0, static_cast<u8>(n)});
+        Wr16(d + kCdMustBeZero, 0);
+        return d;
+    }
+    void Update(u32 desc, u32 value) { Run(ConnMgrApListUpdate_routine.address, {desc, value}); }
+    // The list from head to tail as (id, last byte of the BSSID), checked against its back links.
+    std::vector<std::pair<u32, u32>> List() {
+        std::vector<std::pair<u32, u32>> out;
+        u32 prev = 0;
+        for (u32 e = Rd(kBuffer + kAlHead); e != 0 && out.size() < 8; e = Rd(e + kAeNext)) {
+            EXPECT_EQ(Rd(e + kAePrev), prev);
+            EXPECT_EQ(nds->ARM9Read8(e + kAeInUse), 1u);
+            out.push_back({Rd(e + kAeId), nds->ARM9Read8(e + kAeDesc + kCdBssid + 5)});
+            prev = e;
+        }
+        EXPECT_EQ(Rd(kBuffer + kAlTail), prev);
+        return out;
+    }
+    using Order = std::vector<std::pair<u32, u32>>;
+    // A command-38 reply with the descriptions and values given.
+    void ScanReply(u32 result, u32 status, u32 channelBit, const std::vector<u32>& descs,
+                   const std::vector<u32>& values) {
+        Fill(kScanReply, 128, 0);
+        Wr16(kScanReply + kCmrpCommand, 38);
+        Wr16(kScanReply + kCmrpResult, result);
+        Wr16(kScanReply + kCmrpStatus, status);
+        Wr16(kScanReply + kCmrpChannel, channelBit);
+        Wr16(kScanReply + kCmrpCount, static_cast<u32>(descs.size()));
+        for (u32 i = 0; i < descs.size(); i++) {
+            Wr(kScanReply + kCmrpDescs + 4 * i, descs[i]);
+            Wr16(kScanReply + kCmrpValues + 2 * i, values[i]);
+        }
+        Run(ConnMgrOnScanReply_routine.address, {kScanReply});
+    }
+};
+
+TEST_F(ConnMgrApListTest, NewAccessPointsTakeSlotsAndSightingsMoveThemToTheTail) {
+    Update(Desc(1), 40);
+    Update(Desc(2), 41);
+    Update(Desc(3), 42);
+    EXPECT_EQ(List(), (Order{{0, 1}, {1, 2}, {2, 3}}));
+    // Seen again: refreshed in place, moved to the tail, no new id.
+    const u32 first = Rd(kBuffer + kAlHead);
+    Update(Desc(1, 0x40), 77);
+    EXPECT_EQ(List(), (Order{{1, 2}, {2, 3}, {0, 1}}));
+    EXPECT_EQ(Rd(kBuffer + kAlTail), first);
+    EXPECT_EQ(Rd16(first + kAeValue), 77u);
+    EXPECT_EQ(Bytes(first + kAeDesc, kConnMgrCandidateDescBytes), Bytes(Desc(1, 0x40), kConnMgrCandidateDescBytes));
+    EXPECT_EQ(Rd(kBuffer + kAlNextId), 3u);
+    // A middle entry.
+    Update(Desc(3), 43);
+    EXPECT_EQ(List(), (Order{{1, 2}, {0, 1}, {2, 3}}));
+    // Full: dropped.
+    Update(Desc(4), 44);
+    EXPECT_EQ(List(), (Order{{1, 2}, {0, 1}, {2, 3}}));
+    // Not listed: a description with its halfword at 60 set, or a frozen list.
+    Wr(kRecord + kCmApListReplaceOldest, 1);
+    const u32 flagged = Desc(5);
+    Wr16(flagged + kCdMustBeZero, 1);
+    Update(flagged, 1);
+    nds->ARM9Write8(kRecord + kCmApListFrozen, 1);
+    Update(Desc(6), 1);
+    EXPECT_EQ(List(), (Order{{1, 2}, {0, 1}, {2, 3}}));
+    nds->ARM9Write8(kRecord + kCmApListFrozen, 0);
+    // Full and allowed to: the oldest keeps its id, takes the new one and becomes the tail.
+    Update(Desc(4), 44);
+    EXPECT_EQ(List(), (Order{{0, 1}, {2, 3}, {1, 4}}));
+    EXPECT_EQ(Rd(kBuffer + kAlNextId), 3u);
+}
+
+TEST_F(ConnMgrApListTest, TheCapacityFollowsTheBufferSize) {
+    struct Case {
+        u32 size, entries;
+    };
+    for (const Case& c :
+         {Case{0, 0}, Case{12, 0}, Case{219, 0}, Case{220, 1}, Case{12 + 2 * 208 - 1, 1}, Case{12 + 2 * 208, 2}}) {
+        SCOPED_TRACE(c.size);
+        UseBuffer(c.size, 0);
+        for (u32 n = 1; n <= 3; n++) Update(Desc(n), n);
+        EXPECT_EQ(List().size(), c.size > 12 ? c.entries : 0u);
+        EXPECT_EQ(Run(ConnMgrApListCount_routine.address, {}), c.entries);
+        EXPECT_EQ(Rd(kBuffer + 12 + 208 * c.entries), 0u) << "nothing past the slots";
+    }
+    Wr(kRecord + kCmUserBuffer, 0);
+    Wr(kRecord + kCmUserBufferSize, 1000);
+    EXPECT_EQ(Run(ConnMgrApListAlloc_routine.address, {}), 0u);
+    EXPECT_EQ(Run(ConnMgrApListFindByAddr_routine.address, {Desc(1) + kCdBssid}), 0u);
+}
+
+TEST_F(ConnMgrApListTest, TheQueriesReadTheListUnderMasking) {
+    Update(Desc(1), 1);
+    Update(Desc(2), 2);
+    EXPECT_EQ(Run(ConnMgrApListFreeze_routine.address, {5}), 0u);
+    EXPECT_EQ(nds->ARM9Read8(kRecord + kCmApListFrozen), 1u);
+    EXPECT_EQ(Run(ConnMgrApListCount_routine.address, {}), 2u);
+    const u32 second = Run(ConnMgrApListGet_routine.address, {1});
+    EXPECT_EQ(Bytes(second, kConnMgrCandidateDescBytes), Bytes(Desc(2), kConnMgrCandidateDescBytes));
+    EXPECT_EQ(Run(ConnMgrApListGet_routine.address, {2}), 0u);
+    EXPECT_EQ(Run(ConnMgrApListFreeze_routine.address, {0}), 1u);
+    EXPECT_EQ(Run(ConnMgrApListFreeze_routine.address, {0}), 0u);
+    Fill(kBuffer + 12 + 3 * kConnMgrApEntryBytes, 16, 0xAB);
+    Run(ConnMgrApListClear_routine.address, {});
+    EXPECT_EQ(Bytes(kBuffer, 12 + 3 * kConnMgrApEntryBytes), std::vector<u8>(12 + 3 * kConnMgrApEntryBytes, 0));
+    EXPECT_EQ(nds->ARM9Read8(kBuffer + 12 + 3 * kConnMgrApEntryBytes), 0xABu) << "only the buffer";
+    EXPECT_EQ(Run(ConnMgrApListCount_routine.address, {}), 0u);
+    EXPECT_EQ(irqDepth, 0);
+    Wr(kRecordPtr, 0);
+    for (u32 routine : {ConnMgrApListCount_routine.address, ConnMgrApListFreeze_routine.address,
+                        ConnMgrApListGet_routine.address, ConnMgrApListClear_routine.address})
+        EXPECT_EQ(Run(routine, {1}), 0u);
+    EXPECT_EQ(irqDepth, 0);
+}
+
+TEST_F(ConnMgrApListTest, BssidsCompareAsSixUnsignedBytes) {
+    constexpr u32 kA = 0x02197000, kB = 0x02197100;
+    struct Case {
+        std::vector<u8> a, b;
+        u32 equal;
+    };
+    // A seventh byte does not count.
+    for (const Case& c : {Case{{0x80, 0xFF, 0x90, 0, 1, 0xFE, 1}, {0x80, 0xFF, 0x90, 0, 1, 0xFE, 2}, 1},
+                          Case{{0x80, 0xFF, 0x90, 0, 1, 0xFE}, {0x80, 0xFF, 0x90, 0, 1, 0x7E}, 0},
+                          Case{{0x02, 0, 0, 0, 0, 1}, {0x82, 0, 0, 0, 0, 1}, 0}}) {
+        nds->Load(kA, c.a), nds->Load(kB, c.b);
+        EXPECT_EQ(Run(ConnMgrEqual6_routine.address, {kA, kB}), c.equal) << testing::PrintToString(c.b);
+    }
+}
+
+TEST_F(ConnMgrApListTest, EachScanReplyReportsItsAccessPointsAndScansTheNextChannel) {
+    Planted(kCmsScanStarting, kCmOpScanStart);
+    Wr(kRecord + kCmOptionFlags, 1u << 3 | 1u << 9 | 1u << 13);
+    Wr(kRecord + kCmScanCount, 1);
+    const u32 a = Desc(1), b = Desc(2);
+    ScanReply(0, 5, 1u << 2, {a, b}, {30, 31});
+    EXPECT_EQ(State(), kCmsScanning);
+    EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpScanStart, kCmnCompleted, 0, 0, Site(0x022D62BC)},
+                                            {kCmOpScanResult, kCmnCompleted, a, kScanReply, Site(0x022D62C0)},
+                                            {kCmOpScanResult, kCmnCompleted, b, kScanReply, Site(0x022D62C0)}}));
+    EXPECT_EQ(Pending(), kCmOpScanResult);
+    EXPECT_EQ(List(), (Order{{0, 1}, {1, 2}}));
+    EXPECT_EQ(Rd16(Rd(kBuffer + kAlHead) + kAeValue), 30u);
+    const Sent next = OneSent(38);
+    EXPECT_EQ(Rd16(next.block + 2), 1u << 8) << "channel 3 scanned: channel 9 next";
+    EXPECT_EQ(Rd(next.block + 4), kRecord + kCmScanBuffer);
+    EXPECT_EQ(Rd(kRecord + kCmScanCount), 2u);
+    // No descriptions: the next channel only; from channel 13 back to 3; channel bit 0 starts at 3.
+    struct Case {
+        u32 channelBit, nextBit;
+    };
+    for (const Case& c : {Case{1u << 12, 1u << 2}, Case{0, 1u << 2}, Case{1u << 8, 1u << 12}}) {
+        SCOPED_TRACE(c.channelBit);
+        notices.clear();
+        ScanReply(0, 4, c.channelBit, {a}, {1});
+        EXPECT_TRUE(notices.empty());
+        EXPECT_EQ(Rd16(OneSent(38).block + 2), c.nextBit);
+    }
+}
+
+TEST_F(ConnMgrApListTest, TheSweepNoticeComesEveryFullSweep) {
+    Wr(0x022D62C4, 0x3FFE);
+    Wr(kRecord + kCmOptionFlags, 3u << 22 | 1u << 1 | 1u << 6 | 1u << 11);
+    Wr(kRecord + kCmScanCount, 1);
+    std::vector<u32> sweeps;
+    for (int i = 0; i < 7; i++) {
+        notices.clear();
+        ScanReply(0, 4, 0, {}, {});
+        for (const Notice& n : notices) {
+            EXPECT_EQ(n, (Notice{kCmOpSweep, kCmnCompleted, n.w1, 0, Site(0x022D62C8)}));
+            sweeps.push_back(n.w1);
+        }
+        Arm7Received();
+    }
+    EXPECT_EQ(sweeps, (std::vector<u32>{3, 6}));
+    EXPECT_EQ(Pending(), kCmOpScanResult) << "the sweep notice leaves the operation";
+    // Without both bits, none.
+    Wr(kRecord + kCmOptionFlags, 1u << 23 | 1u << 1);
+    Wr(kRecord + kCmScanCount, 3);
+    notices.clear();
+    ScanReply(0, 4, 0, {}, {});
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(ConnMgrApListTest, ScanRepliesInOtherStatesAndFailures) {
+    // Stop requested: command 11, whose reply ends the step.
+    Planted(kCmsScanStopping, kCmOpScanStop);
+    SetState(5);
+    ScanReply(0, 5, 1, {Desc(1)}, {1});
+    EXPECT_EQ(OneSent(11).command, 11u);
+    EXPECT_EQ(Callback(11), ConnMgrOnIdleReply_routine.address);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(List().empty()) << "results of a stopped scan are not listed";
+    // Close requested: the link is reset.
+    Planted(kCmsClosing, kCmOpClose);
+    ScanReply(0, 4, 1, {}, {});
+    EXPECT_EQ(OneSent(1).command, 1u);
+    EXPECT_EQ(ResetIssued(), 1u);
+    // Result 1: reset too.
+    Planted(kCmsScanning, kCmOpScanResult);
+    nds->ARM9Write8(kRecord + kCmResetIssued, 0);
+    ScanReply(1, 4, 1, {}, {});
+    EXPECT_EQ(OneSent(1).command, 1u);
+    EXPECT_TRUE(notices.empty());
+    struct Case {
+        u32 state, result;
+        Notice notice;
+    };
+    for (const Case& c : {Case{kCmsScanning, 2, {kCmOpScanResult, kCmnFailed, 0, 0, Site(0x022D62DC)}},
+                          Case{kCmsIdle, 0, {kCmOpScanResult, kCmnFailed, 0, 0, Site(0x022D62D8)}},
+                          Case{kCmsConnected, 0, {kCmOpScanResult, kCmnFailed, 0, 0, Site(0x022D62D8)}}}) {
+        SCOPED_TRACE(c.state);
+        Planted(c.state, kCmOpScanResult);
+        notices.clear();
+        ScanReply(c.result, 4, 1, {}, {});
+        EXPECT_EQ(State(), kCmsFailed);
+        EXPECT_EQ(notices, std::vector<Notice>{c.notice});
+        EXPECT_TRUE(Commands().empty());
+    }
+    // The next command without a request block: wound down.
+    Planted(kCmsScanning, kCmOpScanResult);
+    ExhaustRing(2);
+    notices.clear();
+    ScanReply(0, 4, 1, {}, {});
+    EXPECT_EQ(State(), kCmsWindDown);
+    EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpScanResult, kCmnEnded, 0, 0, Site(0x022D62D4)}}));
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+// The base64 coder against RFC 4648 vectors; the upper library's group
+// splitter (left to the interpreter) is doubled at its address by its
+// contract.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/tests/fixture/wireless_driver.h"
+
+namespace {
+using namespace ov00;
+
+class Base64Test : public ov00test::Ov0DriverTest {
+protected:
+    static constexpr u32 kSource = 0x0219D000, kText = 0x0219D400, kTables = 0x0219D800;
+    void SetUp() override {
+        Ov0DriverTest::SetUp();
+        nds->Load(kTables, std::vector<u8>{'+', '/', '=', '-', '_', '.', '*', '!', '~'});
+        Wr(0x022F5AB4, kTables + 3), Wr(0x022F5AB8, kTables), Wr(0x022F5ABC, kTables + 6);
+        // (source, destination, count 1 to 3): four six-bit values of the zero-padded group.
+        Fake(Base64SplitGroup_routine.address, [this](u32* r) {
+            u8 b[3] = {0, 0, 0};
+            for (u32 i = 0; i < r[2]; i++) b[i] = nds->ARM9Read8(r[0] + i);
+            const u8 v[4] = {static_cast<u8>(b[0] >> 2), static_cast<u8>((b[0] & 3) << 4 | b[1] >> 4),
+                             static_cast<u8>((b[1] & 15) << 2 | b[2] >> 6), static_cast<u8>(b[2] & 63)};
+            for (u32 i = 0; i < 4; i++) nds->ARM9Write8(r[1] + i, v[i]);
+        });
+    }
+    void Put(u32 a, const std::string& s) {
+        for (u32 i = 0; i < s.size(); i++) nds->ARM9Write8(a + i, static_cast<u8>(s[i]));
+    }
+    std::string Text(u32 a) {
+        std::string s;
+        for (u8 c; (c = nds->ARM9Read8(a + static_cast<u32>(s.size()))) != 0 && s.size() < 200;)
+            s.push_back(static_cast<char>(c));
+        return s;
+    }
+    std::string Encode(const std::string& in, u32 variant) {
+        Put(kSource, in);
+        Fill(kText, 64, 0xEE);
+        Run(Base64Encode_routine.address, {kSource, kText, static_cast<u32>(in.size()), variant});
+        return Text(kText);
+    }
+};
+
+TEST_F(Base64Test, EncodesRfc4648VectorsInEachVariant) {
+    struct Case {
+        std::string in, out;
+    };
+    for (const Case& c :
+         {Case{"", ""}, Case{"f", "Zg=="}, Case{"fo", "Zm8="}, Case{"foo", "Zm9v"}, Case{"foob", "Zm9vYg=="},
+          Case{"fooba", "Zm9vYmE="}, Case{"foobar", "Zm9vYmFy"}, Case{"\xfb\xff\xbf", "+/+/"}}) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(Encode(c.in, 2), c.out);
+        std::string v1 = c.out, v0 = c.out;
+        for (char& ch : v1) ch = ch == '+' ? '-' : ch == '/' ? '_' : ch == '=' ? '.' : ch;
+        for (char& ch : v0) ch = ch == '+' ? '*' : ch == '/' ? '!' : ch == '=' ? '~' : ch;
+        EXPECT_EQ(Encode(c.in, 1), v1);
+        EXPECT_EQ(Encode(c.in, 7), v0);
+        EXPECT_EQ(nds->ARM9Read8(kText + static_cast<u32>(c.out.size()) + 1), 0xEEu) << "nothing past the zero";
+    }
+}
+
+TEST_F(Base64Test, DecodesGroupsAndAPartialLastGroup) {
+    struct Case {
+        std::string text;
+        std::vector<u8> bytes;
+    };
+    for (const Case& c : {Case{"Zm9vYmFy", {'f', 'o', 'o', 'b', 'a', 'r'}},
+                          Case{"Zm9vYg==", {'f', 'o', 'o', 'b', 0, 0}}, Case{"Zg", {'f'}}, Case{"Zm8", {'f', 'o'}},
+                          Case{"Z", {}}, Case{"+/+/", {0xFB, 0xFF, 0xBF}}, Case{"", {}}}) {
+        SCOPED_TRACE(c.text);
+        Put(kText, c.text);
+        Fill(kSource, 16, 0xEE);
+        const u32 n = static_cast<u32>(c.text.size());
+        EXPECT_EQ(Run(Base64Decode_routine.address, {kText, kSource, n, (3 * n) >> 2}), c.bytes.size());
+        EXPECT_EQ(Bytes(kSource, static_cast<u32>(c.bytes.size())), c.bytes);
+        EXPECT_EQ(nds->ARM9Read8(kSource + static_cast<u32>(c.bytes.size())), 0xEEu);
+        if (n >= 4) {
+            Fill(kSource, 16, 0xEE);
+            EXPECT_EQ(Run(Base64Decode_routine.address, {kText, kSource, n, ((3 * n) >> 2) - 1}), ~0u);
+            EXPECT_EQ(nds->ARM9Read8(kSource), 0xEEu) << "nothing written";
+        }
+    }
+    // A character outside the alphabet spoils its group without a report.
+    // Its -1 sets the accumulator's bits from its field upward.
+    Put(kText, "-AAAA-AA");
+    EXPECT_EQ(Run(Base64Decode_routine.address, {kText, kSource, 8, 6}), 6u);
+    EXPECT_EQ(Bytes(kSource, 6), (std::vector<u8>{0xFC, 0, 0, 0xFF, 0xF0, 0}));
+    for (auto [ch, value] : {std::pair{'A', 0u}, std::pair{'z', 51u}, std::pair{'9', 61u}, std::pair{'=', 0u},
+                             std::pair{'-', ~0u}, std::pair{'\0', ~0u}})
+        EXPECT_EQ(Run(Base64CharValue_routine.address, {static_cast<u32>(ch)}), value) << ch;
+}
+
+} // namespace

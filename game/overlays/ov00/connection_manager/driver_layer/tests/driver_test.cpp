@@ -1,0 +1,243 @@
+// Layer 1 opens, stops, closes and resets the wireless driver through overlay
+// 0's real driver interface; a scripted ARM7 answers the request blocks
+// through the real FIFO receive interrupt, so each chain runs to its end.
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
+#include "game/overlays/ov00/connection_manager/driver_layer/tests/connmgr_fixture.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
+
+namespace {
+using namespace cmtest;
+
+class ConnMgrDriverTest : public ConnMgrTest {
+protected:
+    static constexpr u32 kConfig = 0x02192000, kUserBuffer = 0x02193000;
+
+    void SetUp() override {
+        ConnMgrTest::SetUp();
+        Planted(kCmsInitialised);
+        Wr(kStatusWord, 0x0001); // the ARM7's driver is there
+    }
+    void Config(u32 dma, u32 buffer, u32 size, u32 replace) {
+        Wr(kConfig + kCcDmaChannel, dma), Wr(kConfig + kCcBuffer, buffer), Wr(kConfig + kCcBufferSize, size);
+        Wr(kConfig + kCcReplaceOldest, replace);
+    }
+    u32 Open(u32 config) { return Run(ConnMgrDriverOpen_routine.address, {config, kNotify}); }
+    // The ARM7 answers the one block just sent with `result`.
+    void Answer(u32 command, u32 result) {
+        const Sent s = OneSent(command);
+        if (s.block != 0) Arm7Reply(s.block, result);
+    }
+};
+
+TEST_F(ConnMgrDriverTest, TheOpenChainRunsCommandsThreeAndFiveToTheIdleState) {
+    Config(6, kUserBuffer + 1, 15, 1);
+    Fill(kUserBuffer, 32, 0xAA);
+    EXPECT_EQ(Open(kConfig), kCmrStarted);
+    EXPECT_EQ(State(), kCmsOpening);
+    EXPECT_EQ(Pending(), kCmOpOpen);
+    EXPECT_EQ(Rd(kRecord + kCmDmaChannel), 2u);
+    EXPECT_EQ(Rd(kRecord + kCmUserBuffer), kUserBuffer + 4);
+    EXPECT_EQ(Rd(kRecord + kCmUserBufferSize), 12u);
+    EXPECT_EQ(Rd(kRecord + kCmApListReplaceOldest), 1u);
+    EXPECT_EQ(Bytes(kUserBuffer, 20),
+              (std::vector<u8>{0xAA, 0xAA, 0xAA, 0xAA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xAA, 0xAA, 0xAA, 0xAA}));
+    EXPECT_EQ(Rd(kInterface + kDiStaging), kRecord) << "the driver works in the record's first bytes";
+    EXPECT_EQ(Rd(kStaging + kDsIndicationCb), ConnMgrOnLinkIndication_routine.address);
+    EXPECT_EQ(irqDepth, 0);
+    SetState(1);
+    Answer(3, 0);
+    SetState(2);
+    EXPECT_EQ(Callback(5), ConnMgrOnChainReply_routine.address);
+    Answer(5, 0);
+    EXPECT_EQ(State(), kCmsIdle);
+    EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpOpen, kCmnCompleted, 0, 0, Site(0x022D5FE4)}}));
+    EXPECT_EQ(Pending(), 0u);
+    // Open again: already done, the configuration untouched.
+    Config(1, 0, 0, 0);
+    EXPECT_EQ(Open(kConfig), kCmrDone);
+    EXPECT_EQ(Rd(kRecord + kCmDmaChannel), 2u);
+}
+
+TEST_F(ConnMgrDriverTest, TheConfigurationTakesABufferOnlyWithTwelveBytesPastItsAlignment) {
+    struct Case {
+        u32 config, buffer, size, userBuffer, userSize;
+    };
+    for (const Case& c : {Case{0, 0, 0, 0, 0}, Case{kConfig, kUserBuffer + 1, 14, 0, 0},
+                          Case{kConfig, kUserBuffer, 12, kUserBuffer, 12}, Case{kConfig, kUserBuffer, 11, 0, 0},
+                          Case{kConfig, kUserBuffer + 3, 100, kUserBuffer + 4, 99}}) {
+        SCOPED_TRACE(c.size);
+        Fill(kRecord + kCmDmaChannel, 20, 0xEE);
+        Config(1, c.buffer, c.size, 7);
+        Fill(kUserBuffer, 128, 0xAA);
+        Run(ConnMgrApplyConfig_routine.address, {c.config, kNotify + 4});
+        EXPECT_EQ(Rd(kRecord + kCmDmaChannel), c.config ? 1u : 3u);
+        EXPECT_EQ(Rd(kRecord + kCmUserBuffer), c.userBuffer);
+        EXPECT_EQ(Rd(kRecord + kCmUserBufferSize), c.userSize);
+        EXPECT_EQ(Rd(kRecord + kCmApListReplaceOldest), c.config ? 7u : 0u);
+        EXPECT_EQ(Rd(kRecord + kCmNotifyCallback), kNotify + 4);
+        u32 cleared = 0;
+        for (u32 i = 0; i < 128; i++) cleared += nds->ARM9Read8(kUserBuffer + i) == 0;
+        EXPECT_EQ(cleared, c.userSize);
+    }
+}
+
+TEST_F(ConnMgrDriverTest, OpenOutcomes) {
+    // No ARM7 driver: DrvInit cannot start the interface.
+    SetArm7Ready(false);
+    Config(1, 0, 0, 5);
+    EXPECT_EQ(Open(kConfig), kCmrNoDriver);
+    EXPECT_EQ(State(), kCmsInitialised);
+    EXPECT_EQ(Rd(kRecord + kCmApListReplaceOldest), 5u) << "the configuration is applied first";
+    SetArm7Ready(true);
+    // The interface starts but reports no driver: it is ended again.
+    Wr(kStatusWord, 0);
+    EXPECT_EQ(Open(0), kCmrNoDriver);
+    EXPECT_EQ(State(), kCmsInitialised);
+    EXPECT_EQ(Rd(kInterface + kDiStarted) & 0xFFFF, 0u);
+    EXPECT_EQ(Rd(kRecord + kCmDmaChannel), 3u);
+    Wr(kStatusWord, 1);
+    // The interface already runs: failed for good.
+    ASSERT_EQ(Start(), 0u);
+    EXPECT_EQ(Open(0), kCmrFailed);
+    EXPECT_EQ(State(), kCmsFailed);
+    EXPECT_EQ(Open(0), kCmrRefused);
+    EXPECT_EQ(irqDepth, 0);
+    for (auto [state, result] : {std::pair{kCmsOpening, kCmrBusy}, std::pair{kCmsScanning, kCmrRefused},
+                                 std::pair{kCmsWindDown, kCmrRefused}}) {
+        Wr(kRecord + kCmState, state);
+        EXPECT_EQ(Open(0), result);
+    }
+    Wr(kRecordPtr, 0);
+    EXPECT_EQ(Open(0), kCmrRefused);
+}
+
+TEST_F(ConnMgrDriverTest, AStopWithoutARequestBlockChangesNothing) {
+    Planted(kCmsIdle);
+    DriverUp(2);
+    ExhaustRing(2);
+    EXPECT_EQ(Run(ConnMgrSendCmd6_routine.address, {}), kCmrNoRequest);
+    EXPECT_EQ(State(), kCmsIdle);
+    EXPECT_EQ(Pending(), 0u);
+}
+
+TEST_F(ConnMgrDriverTest, TheStopChainRunsSixAndFourThenEndsTheInterface) {
+    Planted(kCmsIdle);
+    DriverUp(2);
+    EXPECT_EQ(Run(ConnMgrSendCmd6_routine.address, {}), kCmrStarted);
+    EXPECT_EQ(State(), kCmsStopping);
+    EXPECT_EQ(Pending(), kCmOpStop);
+    EXPECT_EQ(Run(ConnMgrSendCmd6_routine.address, {}), kCmrBusy);
+    SetState(1);
+    Answer(6, 0);
+    SetState(0);
+    Answer(4, 0);
+    EXPECT_EQ(State(), kCmsInitialised);
+    EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpStop, kCmnCompleted, 0, 0, Site(0x022D5FDC)}}));
+    EXPECT_EQ(Rd(kInterface + kDiStaging), 0u) << "the interface ended";
+    EXPECT_EQ(Run(ConnMgrSendCmd6_routine.address, {}), kCmrDone);
+    for (u32 state : {kCmsConnected, kCmsFailed, kCmsScanning}) {
+        Wr(kRecord + kCmState, state);
+        EXPECT_EQ(Run(ConnMgrSendCmd6_routine.address, {}), kCmrRefused);
+    }
+    // Refused by the driver interface (not started): failed.
+    Wr(kRecord + kCmState, kCmsIdle);
+    EXPECT_EQ(Run(ConnMgrSendCmd6_routine.address, {}), kCmrFailed);
+    EXPECT_EQ(State(), kCmsFailed);
+    // No record: refused.
+    Wr(kRecordPtr, 0);
+    EXPECT_EQ(Run(ConnMgrSendCmd6_routine.address, {}), kCmrRefused);
+}
+
+TEST_F(ConnMgrDriverTest, CloseWalksTheDriverDownFromItsLevel) {
+    struct Case {
+        u32 state, driverState;
+        u8 resetIssued;
+        u32 result, newState;
+        std::vector<u32> commands;
+    };
+    for (const Case& c :
+         {Case{kCmsIdle, 0, 0, kCmrDone, kCmsInitialised, {}}, Case{kCmsIdle, 1, 0, kCmrStarted, kCmsClosing, {4}},
+          Case{kCmsWindDown, 2, 0, kCmrStarted, kCmsClosing, {6}},
+          Case{kCmsConnected, 5, 0, kCmrStarted, kCmsClosing, {1}},
+          Case{kCmsConnected, 5, 1, kCmrStarted, kCmsClosing, {}},
+          Case{kCmsScanning, 5, 0, kCmrStarted, kCmsClosing, {}},
+          Case{kCmsInitialised, 5, 0, kCmrDone, kCmsInitialised, {}},
+          Case{kCmsClosing, 5, 0, kCmrBusy, kCmsClosing, {}},
+          Case{kCmsConnecting, 5, 0, kCmrRefused, kCmsConnecting, {}},
+          Case{kCmsFailed, 0, 0, kCmrRefused, kCmsFailed, {}}}) {
+        SCOPED_TRACE(c.state * 100 + c.driverState);
+        Fresh();
+        Planted(c.state, kCmOpScanStart);
+        nds->ARM9Write8(kRecord + kCmResetIssued, c.resetIssued);
+        Wr16(kInterface + kDiStarted, 0);
+        Wr(kInterface + kDiStaging, 0);
+        DriverUp(c.driverState);
+        EXPECT_EQ(Run(ConnMgrDriverClose_routine.address, {}), c.result);
+        EXPECT_EQ(State(), c.newState);
+        EXPECT_EQ(Commands(), c.commands);
+        if (c.result == kCmrStarted) {
+            EXPECT_EQ(Pending(), kCmOpClose);
+        }
+        if (c.newState == kCmsInitialised && c.state == kCmsIdle) {
+            EXPECT_EQ(Pending(), 0u);
+        }
+        if (c.commands == std::vector<u32>{1}) {
+            EXPECT_EQ(ResetIssued(), 1u);
+            EXPECT_EQ(Callback(1), ConnMgrOnResetReply_routine.address);
+        } else if (!c.commands.empty()) {
+            EXPECT_EQ(Callback(c.commands[0]), ConnMgrOnChainReply_routine.address);
+        }
+        EXPECT_EQ(irqDepth, 0);
+    }
+}
+
+TEST_F(ConnMgrDriverTest, TheCloseChainFromALinkEndsWithTheInterface) {
+    Planted(kCmsConnected);
+    DriverUp(5);
+    ASSERT_EQ(Run(ConnMgrDriverClose_routine.address, {}), kCmrStarted);
+    SetState(2);
+    Answer(1, 0);
+    EXPECT_EQ(ResetIssued(), 0u);
+    SetState(1);
+    Answer(6, 0);
+    SetState(0);
+    Answer(4, 0);
+    EXPECT_EQ(State(), kCmsInitialised);
+    EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpClose, kCmnCompleted, 0, 0, Site(0x022D5FDC)}}));
+}
+
+TEST_F(ConnMgrDriverTest, ACloseWhoseResetFindsNoRequestBlockCanBeRepeated) {
+    Planted(kCmsConnected);
+    DriverUp(5);
+    ExhaustRing(5);
+    EXPECT_EQ(Run(ConnMgrDriverClose_routine.address, {}), kCmrNoRequest);
+    EXPECT_EQ(State(), kCmsConnected);
+    EXPECT_EQ(ResetIssued(), 0u) << "no reset runs";
+    // Blocks back: the repeated close sends the reset instead of waiting for one.
+    Wr16(kInterface + kDiStarted, 0);
+    Wr(kInterface + kDiStaging, 0);
+    DriverUp(5);
+    EXPECT_EQ(Run(ConnMgrDriverClose_routine.address, {}), kCmrStarted);
+    EXPECT_EQ(Commands(), std::vector<u32>{1});
+}
+
+TEST_F(ConnMgrDriverTest, TheResetIsSentOnceAndARefusalIsReported) {
+    Planted(kCmsConnected, kCmOpDisconnect);
+    DriverUp(5);
+    Run(ConnMgrResetLink_routine.address, {});
+    Run(ConnMgrResetLink_routine.address, {});
+    EXPECT_EQ(Commands(), std::vector<u32>{1});
+    EXPECT_EQ(ResetIssued(), 1u);
+    EXPECT_TRUE(notices.empty());
+    // The interface gone: command 1 is refused.
+    Planted(kCmsConnecting, kCmOpConnect);
+    nds->ARM9Write8(kRecord + kCmResetIssued, 0);
+    Wr16(kInterface + kDiStarted, 0);
+    Run(ConnMgrResetLink_routine.address, {});
+    EXPECT_EQ(State(), kCmsFailed);
+    EXPECT_EQ(notices, (std::vector<Notice>{{kCmOpConnect, kCmnFailed, 0, 0, 1552}}));
+}
+
+} // namespace

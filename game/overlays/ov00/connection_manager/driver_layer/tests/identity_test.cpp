@@ -1,0 +1,263 @@
+// The station identity's packed form against a bit-string model, and its
+// save into blocks 0 and 1 of the settings area on the scripted flash.
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
+#include "game/overlays/ov00/connection_manager/driver_layer/tests/flash_fixture.h"
+
+namespace {
+using namespace flashtest;
+
+class SvcAuxIdentityTest : public SvcAuxFlashTest {
+protected:
+    static constexpr u32 kStore = 0x0219A000, kRecordA = 0x0219A100, kRecordB = 0x0219A200, kWork = 0x0219B000,
+                         kArea = 0x3F400, kCrcPolynomial = 0xA001;
+    void SetUp() override {
+        SvcAuxFlashTest::SetUp();
+        for (u32 pool : {0x022EE000u, 0x022ED528u, 0x022ED618u, 0x022EE014u}) Wr(pool, kStore);
+        Wr(0x022ED530, kStore + 5), Wr(0x022ED534, kStore + 10);
+        Wr(0x022EE004, kStore + 6);
+        for (u32 pool : {0x022EE008u, 0x022ED53Cu}) Wr(pool, kStore + 12);
+        Wr(0x022ED52C, 0x7FF), Wr(0x022ED538, 0x3FF);
+        Wr(0x022ED614, kCrcPolynomial);
+        Wr(kAreaRecord + kSettingsAreaAddress, kArea);
+        idleStatus = kFlashWriteEnabled; // writes go through at once
+    }
+    void PutIdentity(u32 at, fen::u64 primary, fen::u64 secondary, u32 shortValue, u32 generator) {
+        Wr(at, static_cast<u32>(primary)), Wr(at + 4, static_cast<u32>(primary >> 32));
+        Wr(at + 8, static_cast<u32>(secondary)), Wr(at + 12, static_cast<u32>(secondary >> 32));
+        Wr16(at + 16, shortValue), Wr16(at + 18, generator);
+    }
+    // The 112-bit little-endian bit string: 43 + 43 + 10 bits, then the generator word.
+    static std::vector<u8> Packed(fen::u64 primary, fen::u64 secondary, u32 shortValue, u32 generator) {
+        std::vector<u8> out(14, 0);
+        auto put = [&](u32 at, fen::u64 v, u32 bits) {
+            for (u32 i = 0; i < bits; i++)
+                if (v >> i & 1) out[(at + i) / 8] |= static_cast<u8>(1u << ((at + i) % 8));
+        };
+        put(0, primary, 43), put(43, secondary, 43), put(86, shortValue, 10), put(96, generator, 16);
+        return out;
+    }
+    // The reflected CRC-16 with start 0, as the area's blocks are sealed.
+    static u32 Crc16(const std::vector<u8>& data) {
+        u32 crc = 0;
+        for (u8 b : data) {
+            crc ^= b;
+            for (int k = 0; k < 8; k++) crc = crc & 1 ? (crc >> 1) ^ kCrcPolynomial : crc >> 1;
+        }
+        return crc;
+    }
+};
+
+TEST_F(SvcAuxIdentityTest, PackAndUnpackFollowTheBitString) {
+    struct Case {
+        fen::u64 primary, secondary;
+        u32 shortValue, generator;
+    };
+    for (const Case& c : {Case{0x7FFFFFFFFFFull, 0, 0x3FF, 0xABCD}, Case{0, 0x7FFFFFFFFFFull, 0, 0},
+                          Case{0x123456789ABull, 0x0FEDCBA9876ull, 0x2A5, 0x0102}, Case{1, 1, 1, 1}}) {
+        SCOPED_TRACE(c.primary);
+        PutIdentity(kRecordA, c.primary, c.secondary, c.shortValue, c.generator);
+        EXPECT_EQ(Run(SvcAuxIdentityPack_routine.address, {kRecordA}), kStore);
+        EXPECT_EQ(Bytes(kStore, 14), Packed(c.primary, c.secondary, c.shortValue, c.generator));
+        Fill(kRecordB, 20, 0xEE);
+        Run(SvcqStationIdBuild_routine.address, {kRecordB});
+        EXPECT_EQ(Bytes(kRecordB, 20), Bytes(kRecordA, 20));
+    }
+    EXPECT_EQ(Packed(0x7FFFFFFFFFFull, 0, 0x3FF, 0xABCD),
+              (std::vector<u8>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0, 0, 0, 0, 0xC0, 0xFF, 0xCD, 0xAB}));
+    // Wider values lose their upper bits.
+    PutIdentity(kRecordA, 0xFFFFFFFFFFFFFFFFull, 0xFFFFF80000000000ull, 0xFC00, 7);
+    Run(SvcAuxIdentityPack_routine.address, {kRecordA});
+    EXPECT_EQ(Bytes(kStore, 14), Packed(0x7FFFFFFFFFFull, 0, 0, 7));
+    EXPECT_EQ(Run(SvcAuxPackedIdentityStore_routine.address, {}), kStore);
+}
+
+TEST_F(SvcAuxIdentityTest, TheStoredNumbersAndWhetherTheyAreEmpty) {
+    nds->Load(kStore, Packed(0, 0, 5, 6));
+    EXPECT_EQ(Run(SvcAuxIdentityIsEmpty_routine.address, {}), 1u);
+    Run(SvcAuxIdentityNumbersGet_routine.address, {kRecordA});
+    EXPECT_EQ(Bytes(kRecordA, 20), std::vector<u8>(20, 0));
+    nds->Load(kStore, Packed(0, 0x40000000000ull, 5, 6));
+    EXPECT_EQ(Run(SvcAuxIdentityIsEmpty_routine.address, {}), 0u);
+    nds->Load(kStore, Packed(0x100000000ull, 9, 5, 6));
+    EXPECT_EQ(Run(SvcAuxIdentityIsEmpty_routine.address, {}), 0u);
+    Run(SvcAuxIdentityNumbersGet_routine.address, {kRecordA});
+    EXPECT_EQ(
+        (std::vector<u32>{Rd(kRecordA), Rd(kRecordA + 4), Rd(kRecordA + 8), Rd(kRecordA + 12), Rd(kRecordA + 16)}),
+        (std::vector<u32>{0, 1, 9, 0, 1}));
+}
+
+TEST_F(SvcAuxIdentityTest, SaveRewritesBothBlocksWithTheIdentityAndTheirSeals) {
+    for (u32 i = 0; i < 512; i++) flash[kArea + i] = static_cast<u8>(i * 3 + 1);
+    for (u32 i = 512; i < 1024; i++) flash[kArea + i] = 0x99;
+    PutIdentity(kRecordA, 0x55, 0x123456789ull, 0x3E7, 0x4242);
+    EXPECT_EQ(Run(SvcAuxIdentitySave_routine.address, {kRecordA, kWork}), 1u);
+    const std::vector<u8> packed = Packed(0x55, 0x123456789ull, 0x3E7, 0x4242);
+    for (u32 block = 0; block < 2; block++) {
+        SCOPED_TRACE(block);
+        std::vector<u8> expect;
+        for (u32 i = 0; i < 256; i++) expect.push_back(static_cast<u8>((block * 256 + i) * 3 + 1));
+        std::copy(packed.begin(), packed.end(), expect.begin() + 240);
+        const u32 crc = Crc16(std::vector<u8>(expect.begin(), expect.begin() + 254));
+        expect[254] = static_cast<u8>(crc), expect[255] = static_cast<u8>(crc >> 8);
+        std::vector<u8> got;
+        for (u32 i = 0; i < 256; i++) got.push_back(flash[kArea + block * 256 + i]);
+        EXPECT_EQ(got, expect);
+    }
+    EXPECT_EQ(flash[kArea + 512], 0x99) << "blocks 2 and 3 untouched";
+    EXPECT_EQ(batches.back(), Word(kU)) << "closed";
+}
+
+TEST_F(SvcAuxIdentityTest, ResaveKeepsTheStoredNumbers) {
+    nds->Load(kStore, Packed(0x77, 0x88, 1, 2));
+    PutIdentity(kRecordA, 0x11, 0x22, 0x155, 0x9999);
+    EXPECT_EQ(Run(SvcAuxIdentityResave_routine.address, {kRecordA, kWork}), 1u);
+    EXPECT_EQ(Bytes(kStore, 14), Packed(0x77, 0x88, 0x155, 0x9999));
+    EXPECT_EQ(flash[kArea + 240], 0x77);
+}
+
+} // namespace
+
+namespace {
+using namespace flashtest;
+
+class SvcAuxProfileTest : public SvcAuxIdentityTest {
+protected:
+    static constexpr u32 kRegA = 0x0219C020;
+    static constexpr u32 kA = 1103515245, kC = 12345, kAdjust = 0x100, kPrefix = 0x0009BF;
+    struct Date {
+        u32 year, month, day, hour, minute, second;
+    };
+    Date date{26, 12, 19, 23, 5, 48};
+    u32 dateResult = 0, timeResult = 0;
+
+    void SetUp() override {
+        SvcAuxIdentityTest::SetUp();
+        PlayScramble();
+        for (u32 base : {0x022EE81Cu, 0x022EEA50u})
+            Wr(base, kAdjust), Wr(base + 4, kA), Wr(base + 8, kC), Wr(base + 12, kPrefix);
+        Wr(0x0207ADD8, kRegA), Wr16(kRegA, 0);
+        // The clock client over the ARM7 is left to the interpreter: (record) -> 0 read.
+        Fake(SysRtcInit_routine.address, [](u32*) {});
+        Fake(SysRtcGetDate_routine.address, [this](u32* r) {
+            Wr(r[0], date.year), Wr(r[0] + 4, date.month), Wr(r[0] + 8, date.day), Wr(r[0] + 12, 0);
+            return dateResult;
+        });
+        Fake(SysRtcGetTime_routine.address, [this](u32* r) {
+            Wr(r[0], date.hour), Wr(r[0] + 4, date.minute), Wr(r[0] + 8, date.second);
+            return timeResult;
+        });
+        // Its day count is left to the interpreter, so the conversion is doubled:
+        // (date, time) -> seconds since 2000 in r0, r1; -1 for an invalid date.
+        Fake(SysRtcToSeconds_routine.address, [this](u32* r) {
+            const bool valid = Rd(r[0] + 4) >= 1 && Rd(r[0] + 4) <= 12;
+            r[0] = valid ? Seconds() : ~0u;
+            r[1] = valid ? 0 : ~0u;
+        });
+    }
+    // Seconds since 2000-01-01, by counting days.
+    u32 Seconds() const {
+        static const u32 days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        u32 d = 0;
+        for (u32 y = 0; y < date.year; y++) d += y % 4 == 0 ? 366 : 365;
+        for (u32 m = 1; m < date.month; m++) d += days[m - 1] + (m == 2 && date.year % 4 == 0);
+        d += date.day - 1;
+        return ((d * 24 + date.hour) * 60 + date.minute) * 60 + date.second;
+    }
+    // The scramble runs with the game (its two masks are the game's own), so it
+    // is played by its contract: (generator word, 24-bit value, flag bit, 2-bit
+    // value) -> a 43-bit number in r0, r1; here a mix the tests can work out,
+    // 0 for `zeroFor` so that the makers' retry shows.
+    u32 zeroFor = ~0u;
+    fen::u64 Scramble(u32 g, u32 v, u32 flag, u32 s) const {
+        if ((g & 0xFFFF) == zeroFor) return 0;
+        const fen::u64 x = fen::u64{g & 0xFFFF} << 27 | fen::u64{v & 0xFFFFFF} << 3 | (flag & 1) << 2 | (s & 3);
+        return (x * 0x9E3779B1u) & ((fen::u64{1} << 43) - 1);
+    }
+    void PlayScramble() {
+        Fake(SvcAuxIdentityScramble_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0] >> 16, 0u) << "a 16-bit generator word";
+            const fen::u64 x = Scramble(r[0], r[1], r[2], r[3]);
+            r[0] = static_cast<u32>(x);
+            r[1] = static_cast<u32>(x >> 32);
+        });
+    }
+    fen::u64 Secondary(u32 at) { return fen::u64{Rd(at + 12)} << 32 | Rd(at + 8); }
+};
+
+TEST_F(SvcAuxProfileTest, AMadeIdentityComesFromTheClockAndTheHardwareAddress) {
+    for (u32 stored : {0u, 0x4444u, 0xFFFFu}) {
+        SCOPED_TRACE(stored);
+        nds->Load(kStore, Packed(0x99, 0x88, 0x77, stored));
+        EXPECT_EQ(Run(SvcAuxProfileBuild_routine.address, {kRecordA}), 1u);
+        u32 x = kA * Seconds() + kC;
+        EXPECT_EQ(Rd16(kRecordA + 16), ((x >> 16) * 1000) >> 16);
+        EXPECT_EQ(Rd(kRecordA) | Rd(kRecordA + 4), 0u) << "no primary number";
+        // The console's address 00 09 BF 12 34 56: the vendor prefix matches, the low half 0x123456.
+        u32 word = stored;
+        if (stored != 0) {
+            word = (stored + 1) & 0xFFFF;
+        } else {
+            do x = kA * x + kC;
+            while (x == 0);
+            word = x & 0xFFFF;
+        }
+        EXPECT_EQ(Rd16(kRecordA + 18), word);
+        EXPECT_EQ(Secondary(kRecordA), Scramble(word, 0x123456, 0, 0));
+    }
+    // A secondary number of 0 takes the next generator word.
+    zeroFor = 0x4445;
+    nds->Load(kStore, Packed(0x99, 0x88, 0x77, 0x4444));
+    EXPECT_EQ(Run(SvcAuxProfileBuild_routine.address, {kRecordA}), 1u);
+    EXPECT_EQ(Rd16(kRecordA + 18), 0x4446u);
+    EXPECT_EQ(Secondary(kRecordA), Scramble(0x4446, 0x123456, 0, 0));
+    zeroFor = ~0u;
+    // The clock adjustment when the tick service runs; another vendor sets the flag.
+    Wr16(kRegA, 1);
+    Wr(0x022EE828, 0x123456);
+    nds->Load(kStore, Packed(0, 0, 0, 0x10));
+    EXPECT_EQ(Run(SvcAuxProfileBuild_routine.address, {kRecordA}), 1u);
+    EXPECT_EQ(Rd16(kRecordA + 16), (((kA * (Seconds() + kAdjust) + kC) >> 16) * 1000) >> 16);
+    EXPECT_EQ(Secondary(kRecordA), Scramble(0x11, 0x123456, 1, 0));
+}
+
+TEST_F(SvcAuxProfileTest, ARebuildKeepsThePrimaryAndTakesANewGeneratorWord) {
+    nds->Load(kStore, Packed(0x321, 0x88, 0x77, 0x1234));
+    EXPECT_EQ(Run(SvcAuxProfileRebuild_routine.address, {kRecordA}), 1u);
+    EXPECT_EQ(Rd(kRecordA), 0x321u);
+    u32 x = kA * Seconds() + kC;
+    EXPECT_EQ(Rd16(kRecordA + 16), ((x >> 16) * 1000) >> 16);
+    do x = kA * x + kC;
+    while (x == 0 || (x & 0xFFFF) == 0x1234);
+    EXPECT_EQ(Rd16(kRecordA + 18), x & 0xFFFF);
+    EXPECT_EQ(Secondary(kRecordA), Scramble(x & 0xFFFF, 0x123456, 0, 0));
+}
+
+TEST_F(SvcAuxProfileTest, RenewSavesOnlyAMadeIdentity) {
+    for (u32 failure : {1u, 0u}) {
+        SCOPED_TRACE(failure);
+        batches.clear();
+        dateResult = failure;
+        nds->Load(kStore, Packed(0, 0, 0, 0x10));
+        EXPECT_EQ(Run(SvcAuxIdentityRenew_routine.address, {kWork}), 1 - failure);
+        EXPECT_EQ(batches.empty(), failure == 1) << "nothing written without an identity";
+    }
+    const u32 x = kA * Seconds() + kC;
+    EXPECT_EQ(Bytes(kStore, 14), Packed(0, Scramble(0x11, 0x123456, 0, 0), ((x >> 16) * 1000) >> 16, 0x11));
+    for (u32 i = 0; i < 14; i++) EXPECT_EQ(flash[kArea + 240 + i], nds->ARM9Read8(kStore + i)) << i;
+    EXPECT_EQ(Run(SvcAuxIdentityIsEmpty_routine.address, {}), 0u);
+}
+
+TEST_F(SvcAuxProfileTest, AClockFailureMakesNothing) {
+    for (auto [d, t, month] : {std::tuple{1u, 0u, 12u}, std::tuple{0u, 2u, 12u}, std::tuple{0u, 0u, 13u}}) {
+        dateResult = d, timeResult = t, date.month = month;
+        nds->Load(kStore, Packed(0x99, 0x88, 0x77, 0x66));
+        EXPECT_EQ(Run(SvcAuxProfileBuild_routine.address, {kRecordA}), 0u);
+        EXPECT_EQ(Run(SvcAuxProfileRebuild_routine.address, {kRecordA}), 0u);
+        EXPECT_EQ(Secondary(kRecordA), 0x88u) << "the record holds the stored identity";
+        EXPECT_EQ(Bytes(kStore, 14), Packed(0x99, 0x88, 0x77, 0x66));
+    }
+}
+
+} // namespace

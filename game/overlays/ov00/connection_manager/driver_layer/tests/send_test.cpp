@@ -1,0 +1,68 @@
+// The keep-alive's send lock over a kernel mutex record in guest memory, the
+// wake-up of the threads waiting for it (the kernel's real queue wake-up,
+// its calls noted), and the send-done forwarder.
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
+#include "game/overlays/ov00/connection_manager/driver_layer/tests/connmgr_fixture.h"
+
+namespace {
+using namespace cmtest;
+
+class ConnMgrSendLockTest : public ConnMgrTest {
+protected:
+    static constexpr u32 kMutex = 0x02195000, kToken = 0x4B454550, kThread = 0x02150000, kTarget = 0x02313000;
+    std::vector<u32> wakeups;
+
+    void SetUp() override {
+        ConnMgrTest::SetUp();
+        Wr(0x022D742C, kToken), Wr(0x022D7464, kToken);
+        Fill(kMutex, 24, 0);
+        MarkPassThrough(SysThreadWakeupQueue_routine.address);
+        Fake(SysThreadWakeupQueue_routine.address, [this](u32* r) {
+            wakeups.push_back(r[0]);
+            SysThreadWakeupQueue();
+        });
+    }
+    u32 Owner() { return Rd(kMutex + kSendMutexOwner); }
+    u32 Count() { return Rd(kMutex + kSendMutexCount); }
+};
+
+TEST_F(ConnMgrSendLockTest, TheTokenLocksRecursivelyAndTheLastUnlockWakesTheWaiters) {
+    EXPECT_EQ(Run(ConnMgrSendTryLock_routine.address, {kMutex}), 1u);
+    EXPECT_EQ(Owner(), kToken);
+    EXPECT_EQ(Count(), 1u);
+    EXPECT_EQ(Run(ConnMgrSendTryLock_routine.address, {kMutex}), 1u);
+    EXPECT_EQ(Count(), 2u);
+    Run(ConnMgrSendUnlock_routine.address, {kMutex});
+    EXPECT_EQ(Owner(), kToken);
+    EXPECT_EQ(Count(), 1u);
+    EXPECT_TRUE(wakeups.empty());
+    Run(ConnMgrSendUnlock_routine.address, {kMutex});
+    EXPECT_EQ(Owner(), 0u);
+    EXPECT_EQ(Count(), 0u);
+    EXPECT_EQ(wakeups, std::vector<u32>{kMutex});
+}
+
+TEST_F(ConnMgrSendLockTest, AThreadsHoldIsNeitherTakenNorReleased) {
+    Wr(kMutex + kSendMutexOwner, kThread);
+    Wr(kMutex + kSendMutexCount, 1);
+    EXPECT_EQ(Run(ConnMgrSendTryLock_routine.address, {kMutex}), 0u);
+    Run(ConnMgrSendUnlock_routine.address, {kMutex});
+    EXPECT_EQ(Owner(), kThread);
+    EXPECT_EQ(Count(), 1u);
+    EXPECT_TRUE(wakeups.empty());
+}
+
+TEST_F(ConnMgrSendLockTest, TheSendDoneForwarderReplacesOnlyTheFirstArgument) {
+    Wr(0x022D73D8, kTarget), Wr(0x022D73DC, 0x00C0FFEE);
+    std::vector<u32> seen;
+    Fake(kTarget, [&](u32* r) {
+        seen = {r[0], r[1], r[2], r[3]};
+        return 0x77u;
+    });
+    EXPECT_EQ(Run(ConnMgrSendDoneForward_routine.address, {1, 2, 3, 4}), 0x77u);
+    EXPECT_EQ(seen, (std::vector<u32>{0x00C0FFEE, 2, 3, 4}));
+}
+
+} // namespace

@@ -1,0 +1,266 @@
+// Layer 2's scan results and candidate table, driven through the
+// notification routine as layer 1 calls it, on a work area reached through
+// the real area lookup, stage and channel routines; the fixed families'
+// markers are the real marker tests over an identity unscrambling and the
+// real base64 decoder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov00/connection_manager/polled_layer/layer2_layout.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace ov0_layer2_candidates_test {
+namespace {
+using namespace ov00;
+using ByteVec = std::vector<u8>;
+
+constexpr u32 kTable = 0x02110000, kControl = 0x02120000, kWork = 0x02121000, kData = 0x02108000;
+constexpr u32 kNotice = 0x0210A000, kDesc = 0x0210A100;
+constexpr u32 kP24 = kData, kT24 = kData + 0x20, kZeroKey = kData + 0x40, kMarker7 = kData + 0x60,
+              kMarker6 = kData + 0x70, kMarkerId = kData + 0x80;
+
+const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+std::string Base64(const std::string& d) {
+    std::string s;
+    for (size_t i = 0; i + 2 < d.size(); i += 3) {
+        const u32 v = static_cast<u8>(d[i]) << 16 | static_cast<u8>(d[i + 1]) << 8 | static_cast<u8>(d[i + 2]);
+        for (int k = 18; k >= 0; k -= 6) s += kAlphabet[(v >> k) & 63];
+    }
+    return s;
+}
+// A coded name of kind 7 (marker, identifier, six more bytes) and a name of
+// the kind-6 family, both 32 bytes.
+const std::string kCoded7 = Base64("K7MARKER"
+                                   "AP-0000001"
+                                   "zzzzzz");
+const std::string kFamily6 = "SIXMARK6-and-twenty-four-more-ch";
+
+struct Ap {
+    std::string name;
+    u32 signal, channel;
+    u8 last; // last byte of the access-point address
+    u32 capability = 0;
+};
+
+class Layer2CandidatesTest : public fentest::GameTest {
+protected:
+    void SetUp() override {
+        fentest::GameTest::SetUp();
+        PlantOverlaySignature(0);
+        PlantStringWordTest();
+        Plant32(kCmAreaTablePool, kTable);
+        Plant32(kTable + kCmAtControl, kControl);
+        Plant32(kTable + kCmAtWork, kWork);
+        Fill(kControl, kCmControlBytes, 0);
+        Fill(kWork, 3352, 0);
+        for (u32 j = 0; j < 24; j++) Put8(kP24 + j, j);
+        Fill(kZeroKey, 24, 0);
+        Plant32(kT24 + kCmT24KeyA, kZeroKey), Plant32(kT24 + kCmT24KeyB, kZeroKey);
+        Plant32(kCmP24Pool, kP24), Plant32(kCmT24Pool, kT24);
+        PlantString(kMarker7, "K7MARKER"), PlantString(kMarker6, "SIXMARK6"), PlantString(kMarkerId, "IDMARKER");
+        Plant32(kCmKind7MarkerPool, kMarker7), Plant32(kCmKind6MarkerPool, kMarker6);
+        Plant32(kCmIdentMarkerPool, kMarkerId);
+        Stage(3);
+        Selector(0);
+    }
+    void Stage(u32 s) { Put8(kControl + kCcStage, s); }
+    void Selector(u32 s) { Put8(kWork + kCwSelector, s); }
+    void Names(const std::vector<std::pair<u32, std::string>>& names) {
+        for (u32 j = 0; j < names.size(); j++) {
+            const u32 e = kWork + kCwNames + kCmNameEntryBytes * j;
+            Put8(e + kCneKind, names[j].first);
+            Put8(e + kCneLength, static_cast<u32>(names[j].second.size()));
+            PlantBytes(e + kCneName, ByteVec(names[j].second.begin(), names[j].second.end()));
+        }
+        Put8(kWork + kCwNameCount, static_cast<u32>(names.size()));
+    }
+    void Describe(const Ap& ap) {
+        Fill(kDesc, kCmCandDescBytes, 0);
+        Put16(kDesc + kCcdSignal, ap.signal);
+        PlantBytes(kDesc + kCcdBssid, {0x00, 0x09, 0xBF, 0x10, 0x20, ap.last});
+        Put16(kDesc + kCcdNameLength, static_cast<u32>(ap.name.size()));
+        PlantBytes(kDesc + kCcdName, ByteVec(ap.name.begin(), ap.name.end()));
+        Put16(kDesc + kCcdCapability, ap.capability);
+        Put16(kDesc + kCcdChannel, ap.channel);
+        Put8(kDesc + 191, ap.last ^ 0xFF);
+    }
+    void Hear(const Ap& ap) {
+        Describe(ap);
+        Put16(kNotice, kOpScan), Put16(kNotice + 2, 0), Plant32(kNotice + 4, kDesc);
+        Call(ConnMgrSearchEvent_routine, {kNotice});
+    }
+    u32 Count() { return Peek8(kWork + kCwCandCount); }
+    u32 Status(u32 k) { return kWork + kCwCandStatus + 4 * k; }
+    u32 Desc(u32 k) { return kWork + kCwCandDesc + kCmCandDescBytes * k; }
+    // The table as (last address byte, kind, rating), best first.
+    std::vector<std::vector<u32>> Table() {
+        std::vector<std::vector<u32>> out;
+        for (u32 k = 0; k < Count(); k++)
+            out.push_back(
+                {Peek8(Desc(k) + kCcdBssid + 5), Peek8(Status(k) + kCcsKind), Peek8(Status(k) + kCcsRating)});
+        return out;
+    }
+    void ExpectStagingClear() {
+        EXPECT_EQ(Bytes(Status(10), 4), ByteVec(4, 0));
+        EXPECT_EQ(Bytes(Desc(10), kCmCandDescBytes), ByteVec(kCmCandDescBytes, 0));
+    }
+    static constexpr u32 kOpScan = 7;
+};
+
+TEST_F(Layer2CandidatesTest, RefusedAssociationRecordsItsReason) {
+    struct Case {
+        u32 result, status, reason;
+    } cases[] = {{1, 13, 1}, {1, 15, 2}, {0xFFFF, 17, 3}, {1, 1, 4}, {1, 0, 4}, {0, 15, 9}};
+    for (const Case& c : cases) {
+        Put8(kWork + kCwRefusal, 9);
+        Put16(kNotice, 5), Put16(kNotice + 2, c.result), Plant32(kNotice + 8, c.status);
+        Call(ConnMgrSearchEvent_routine, {kNotice});
+        EXPECT_EQ(Peek8(kWork + kCwRefusal), c.reason) << c.status;
+    }
+    // Other operations do nothing.
+    Put16(kNotice, 6), Put16(kNotice + 2, 1);
+    Call(ConnMgrSearchEvent_routine, {kNotice});
+    EXPECT_EQ(Peek8(kWork + kCwRefusal), 9);
+    EXPECT_EQ(Peek8(kControl + kCcScanSeen), 0);
+}
+
+TEST_F(Layer2CandidatesTest, SweepEntersKnownNamesAndNotesHiddenOnes) {
+    Names({{1, "homenet"}, {4, " "}, {8, "FIXEIGHT"}});
+    Put8(kWork + kCwChannel, 0x85);
+    Hear({"", 40, 6, 1});                      // hidden: channel only
+    Hear({std::string("\0abc", 4), 40, 2, 2}); // hidden by a zero first byte
+    Hear({"stranger", 200, 9, 3});             // heard, not known
+    EXPECT_EQ(Count(), 0u);
+    EXPECT_EQ(Peek16(kWork + kCwChannelMask), 1u << 5 | 1u << 1);
+    EXPECT_EQ(Peek8(kControl + kCcScanSeen), 1);
+
+    Hear({"homenet", 100, 11, 4}); // rating 25 + 25
+    Hear({" ", 102, 3, 5});        // a blank name is noted and still matched; rating 25
+    Hear({"homenet", 8, 11, 6});   // rating 2 + 25
+    Hear({"homenex", 200, 11, 7});
+    EXPECT_EQ(Table(), (std::vector<std::vector<u32>>{{4, 1, 50}, {6, 1, 27}, {5, 4, 25}}));
+    EXPECT_EQ(Peek16(kWork + kCwChannelMask), 1u << 5 | 1u << 1 | 1u << 2);
+    EXPECT_EQ(Peek8(Status(0) + kCcsChannel), 0x05); // the sweep's channel index
+    EXPECT_EQ(Peek8(Desc(0) + 191), 4 ^ 0xFF);
+    ExpectStagingClear();
+
+    // Outside the probing stages only scanSeen changes.
+    Stage(7);
+    Put8(kControl + kCcScanSeen, 0);
+    Hear({"homenet", 400, 1, 8});
+    EXPECT_EQ(Count(), 3u);
+    EXPECT_EQ(Peek8(kControl + kCcScanSeen), 1);
+}
+
+TEST_F(Layer2CandidatesTest, OneEntryPerAccessPointWithTheBestRatingFirst) {
+    Names({{2, "cafe"}});
+    Hear({"cafe", 40, 1, 1}); // rating 35
+    Put8(kWork + kCwChannel, 3);
+    Hear({"cafe", 20, 1, 1}); // same address, worse: rating and channel kept, description replaced
+    EXPECT_EQ(Table(), (std::vector<std::vector<u32>>{{1, 2, 35}}));
+    EXPECT_EQ(Peek8(Status(0) + kCcsChannel), 0);
+    EXPECT_EQ(Peek16(Desc(0) + kCcdSignal), 20);
+    Put8(Status(0) + kCcsChannel, 0x80);
+    Hear({"cafe", 60, 1, 1}); // better: rating 40 and the new channel index, done flag kept
+    EXPECT_EQ(Table(), (std::vector<std::vector<u32>>{{1, 2, 40}}));
+    EXPECT_EQ(Peek8(Status(0) + kCcsChannel), 0x83);
+
+    Hear({"cafe", 60, 1, 2}); // an equal rating entered later stands first
+    EXPECT_EQ(Table(), (std::vector<std::vector<u32>>{{2, 2, 40}, {1, 2, 40}}));
+
+    // Fill to ten, ratings 100 down to 28 (signals with bit 1 set: rating = signal >> 2).
+    Fill(kWork + kCwCandStatus, 44, 0), Fill(kWork + kCwCandDesc, 11 * kCmCandDescBytes, 0),
+        Put8(kWork + kCwCandCount, 0);
+    for (u32 k = 0; k < 10; k++) Hear({"cafe", 4 * (100 - 8 * k) + 2, 1, static_cast<u8>(10 + k)});
+    ASSERT_EQ(Count(), 10u);
+    EXPECT_EQ(Table().back(), (std::vector<u32>{19, 2, 28}));
+    Hear({"cafe", 4 * 27 + 2, 1, 30}); // lower than all ten: dropped
+    EXPECT_EQ(Count(), 10u);
+    EXPECT_EQ(Table().back(), (std::vector<u32>{19, 2, 28}));
+    ExpectStagingClear();
+    Hear({"cafe", 4 * 28 + 2, 1, 31}); // equal to the last: replaces it
+    EXPECT_EQ(Count(), 10u);
+    EXPECT_EQ(Table().back(), (std::vector<u32>{31, 2, 28}));
+    EXPECT_EQ(Table().front(), (std::vector<u32>{10, 2, 100}));
+    ExpectStagingClear();
+}
+
+TEST_F(Layer2CandidatesTest, DirectedProbesMarkWhatAnswered) {
+    Names({{1, "homenet"}, {0, "office"}});
+    Hear({"homenet", 100, 11, 1});
+    Hear({"office", 40, 6, 2});
+    ASSERT_EQ(Table(), (std::vector<std::vector<u32>>{{1, 1, 50}, {2, 0, 35}}));
+
+    // Stage 4 probes candidate 1 on its channel; an answer marks it and uses channel index 5.
+    Stage(4);
+    Put8(kWork + kCwIndex, 1);
+    Hear({"office", 160, 6, 3});
+    EXPECT_EQ(Peek8(Status(2) + kCcsChannel) & 0x80, 0x80) << "marked, then moved down by the newcomer";
+    EXPECT_EQ(Table()[0], (std::vector<u32>{3, 0, 65}));
+    EXPECT_EQ(Peek8(Status(0) + kCcsChannel), 5);
+    Hear({"nobody", 160, 6, 4});
+    EXPECT_EQ(Count(), 3u);
+
+    // Stage 5 probes name entry 1; only an answer by that name counts.
+    Stage(5);
+    Put8(kWork + kCwIndex, 1);
+    Put8(kWork + kCwChannel, 7);
+    Put8(kWork + kCwNames + kCmNameEntryBytes, 0x30);
+    Hear({"homenet", 400, 11, 5});
+    EXPECT_EQ(Peek8(kWork + kCwNames + kCmNameEntryBytes), 0x30);
+    EXPECT_EQ(Count(), 3u);
+    Hear({"office", 400, 6, 6});
+    EXPECT_EQ(Peek8(kWork + kCwNames + kCmNameEntryBytes), 0x31);
+    EXPECT_EQ(Table()[0], (std::vector<u32>{6, 0, 125}));
+    EXPECT_EQ(Peek8(Status(0) + kCcsChannel), 7);
+    // The index is an unsigned byte: entry 128 lies past the table, not 128 entries before it.
+    const u32 far = kWork + kCwNames + kCmNameEntryBytes * 0x80;
+    Fill(far, kCmNameEntryBytes, 0);
+    Put8(far + kCneLength, 6), PlantBytes(far + kCneName, {'o', 'f', 'f', 'i', 'c', 'e'});
+    Put8(far + kCneStatus, 0x30);
+    Put8(kWork + kCwIndex, 0x80);
+    Hear({"office", 400, 6, 7});
+    EXPECT_EQ(Peek8(far + kCneStatus), 0x31);
+
+    // Asked directly: the candidates of the work area it is given.
+    for (const auto& [name, kind] : {std::pair<const char*, u32>{"homenet", 1}, {"nobody", 0xFFFFFFFF}}) {
+        Describe({name, 1, 6, 9});
+        EXPECT_EQ(Call(ConnMgrMatchCandidates_routine, {kDesc, kWork}).r0, kind) << name;
+    }
+}
+
+TEST_F(Layer2CandidatesTest, FixedFamiliesNeedPrivacyAndTheSelector) {
+    struct Case {
+        std::string name;
+        u32 selector, capability;
+        s32 kind;
+    } cases[] = {
+        {kFamily6, 0, 0x10, 6},  {kFamily6, 4, 0x11, 6},
+        {kFamily6, 5, 0x10, -1}, {kFamily6, 0, 0x01, -1},
+        {kCoded7, 0, 0x10, 7},   {kCoded7, 5, 0x10, 7},
+        {kCoded7, 4, 0x10, -1},  {kCoded7, 2, 0x10, -1},
+        {kCoded7, 0, 0x00, -1},  {std::string(32, 'A'), 0, 0x10, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " selector " + std::to_string(c.selector));
+        Selector(c.selector);
+        Describe({c.name, 100, 1, 1, c.capability});
+        EXPECT_EQ(static_cast<s32>(Call(ConnMgrFixedKindCheck_routine, {kDesc}).r0), c.kind);
+    }
+    // A family member is known before the name list is consulted; a shorter
+    // name never is.
+    Selector(0);
+    Names({{2, kFamily6}});
+    Describe({kFamily6, 100, 1, 1, 0x10});
+    EXPECT_EQ(Call(ConnMgrMatchNameList_routine, {kDesc, 1, kWork + kCwNames}).r0, 6u);
+    Describe({kFamily6, 100, 1, 1, 0});
+    EXPECT_EQ(Call(ConnMgrMatchNameList_routine, {kDesc, 1, kWork + kCwNames}).r0, 2u);
+    EXPECT_EQ(static_cast<s32>(Call(ConnMgrMatchNameList_routine, {kDesc, 0, kWork + kCwNames}).r0), -1);
+    Describe({kFamily6.substr(0, 31), 100, 1, 1, 0x10});
+    EXPECT_EQ(static_cast<s32>(Call(ConnMgrMatchNameList_routine, {kDesc, 1, kWork + kCwNames}).r0), -1);
+}
+
+} // namespace
+} // namespace ov0_layer2_candidates_test

@@ -1,0 +1,301 @@
+// Layer 2's network bring-up over the real layer 1 (its record's state, the
+// link's name it hands on, the disconnect it sends the scripted ARM7) and the
+// socket layer's real store of the name servers: the socket layer's start-up,
+// stop and address query (they run or wait on the IP stack's threads, which
+// this rig does not have) and the service worker (left to the interpreter) are
+// doubled by their contracts; the tick count is doubled so that the address
+// wait sees the time the test sets (divisor 64: plain ticks).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "game/declarations/hooks.h"
+#include "game/overlays/ov00/connection_manager/driver_layer/connmgr_layout.h"
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/overlays/ov00/connection_manager/polled_layer/layer2_layout.h"
+#include "game/overlays/ov00/connection_manager/polled_layer/tests/layer2_fixture.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
+
+namespace ov0_layer2_network_test {
+namespace {
+using namespace ov00;
+using ByteVec = std::vector<u8>;
+
+constexpr u32 kDefaults = 0x02108000, kModeWord = 0x02108100, kRunningWord = 0x02108104;
+
+class Layer2NetworkTest : public l2test::Layer2OnLayer1Test {
+protected:
+    void SetUp() override {
+        Layer2OnLayer1Test::SetUp();
+        Wr(kTable + kCmAtSockConfig, kSock), Wr(kTable + kCmAtHooks, kHooks);
+        // Linked: the driver in its connected state, disconnects allowed.
+        Layer1(kCmsConnected);
+        Restart(11);
+        Wr(kStatus + kDstWord16, 1);
+        Wr(kControl + kCcAlloc, 0x02300000), Wr(kControl + kCcRelease, 0x02300100);
+        for (u32 i = 0; i < 88; i++) Put8(kDefaults + i, 0x40 + i);
+        Wr(kCmSockDefaultsPool, kDefaults);
+        Wr(kCmAddressDivisorPool, 64);
+        Wr(kCmSockModeWordPool, kModeWord);
+        Wr(kCmSockRunningWordPool, kRunningWord);
+        Wr(kRunningWord, 1);
+        Put8(kWork + kCwSelected, 1);
+        Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
+        Fake(SysTickGet_routine.address,
+             [this](u32* r) { r[0] = static_cast<u32>(now), r[1] = static_cast<u32>(now >> 32); });
+        Fake(SockShutdownAll_routine.address, [this](u32* r) { r[0] = shutdownAll; });
+        Fake(SockCleanupForward_routine.address, [this](u32* r) { r[0] = cleanup; });
+    }
+    void Slot(u32 slot, ByteVec address, ByteVec gateway, ByteVec dns1, ByteVec dns2, u32 prefix) {
+        const u32 b = kWork + kCmSlotBytes * slot;
+        PlantBytes(b + kCssAddress, address), PlantBytes(b + kCssGateway, gateway);
+        PlantBytes(b + kCssDns1, dns1), PlantBytes(b + kCssDns2, dns2);
+        Put8(b + kCssPrefix, prefix);
+    }
+    u32 Step(u32 stage) {
+        Put8(kControl + kCcStage, stage);
+        return Run(ConnMgrStepNetwork_routine.address, {});
+    }
+    u32 Outcome() { return Peek8(kWork + kCwCandStatus + 4 + kCcsOutcome); }
+    static u32 Word(ByteVec b) { return b[0] | b[1] << 8 | b[2] << 16 | static_cast<u32>(b[3]) << 24; }
+
+    std::uint64_t now = 5000;
+    u32 shutdownAll = 0, cleanup = 0, startResult = 0, workerStart = 0;
+};
+
+TEST_F(Layer2NetworkTest, SocketConfigurationFollowsTheChosenSlot) {
+    Slot(1, {192, 168, 1, 20}, {192, 168, 1, 1}, {8, 8, 4, 4}, {1, 1, 1, 1}, 24);
+    Slot(2, {10, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 8);
+    Slot(0, {0, 9, 9, 9}, {9, 9, 9, 9}, {9, 9, 9, 9}, {9, 9, 9, 9}, 16);
+    struct Case {
+        u32 kind, dhcp;
+        ByteVec address, netmask, gateway, dns1, dns2;
+    } cases[] = {
+        {4, 0, {192, 168, 1, 20}, {255, 255, 255, 0}, {192, 168, 1, 1}, {8, 8, 4, 4}, {1, 1, 1, 1}},
+        {1, 0, {192, 168, 1, 20}, {255, 255, 255, 0}, {192, 168, 1, 1}, {8, 8, 4, 4}, {1, 1, 1, 1}},
+        {2, 0, {10, 0, 0, 0}, {255, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {3, 1, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Put8(kWork + kCwKind, c.kind);
+        Fill(kSock, 88, 0xEE);
+        Run(ConnMgrBuildIpConfig_routine.address, {kControl, kWork, kSock});
+        EXPECT_EQ(Peek32(kSock + kCscAlloc), 0x02300000u);
+        EXPECT_EQ(Peek32(kSock + kCscRelease), 0x02300100u);
+        EXPECT_EQ(Peek32(kSock + kCscDhcp), c.dhcp);
+        EXPECT_EQ(Bytes(kSock + kCscAddress, 4), c.address);
+        EXPECT_EQ(Bytes(kSock + kCscNetmask, 4), c.netmask);
+        EXPECT_EQ(Bytes(kSock + kCscGateway, 4), c.gateway);
+        EXPECT_EQ(Bytes(kSock + kCscDns1, 4), c.dns1);
+        EXPECT_EQ(Bytes(kSock + kCscDns2, 4), c.dns2);
+        EXPECT_EQ(Bytes(kSock + 36, 52), Bytes(kDefaults + 36, 52));
+        EXPECT_EQ(Peek32(kSock), Peek32(kDefaults));
+    }
+    // A fixed network kind keeps the defaults but for the callbacks.
+    Put8(kWork + kCwKind, 7);
+    Run(ConnMgrBuildIpConfig_routine.address, {kControl, kWork, kSock});
+    EXPECT_EQ(Bytes(kSock + 12, 76), Bytes(kDefaults + 12, 76));
+    EXPECT_EQ(Peek32(kSock + kCscAlloc), 0x02300000u);
+}
+
+TEST_F(Layer2NetworkTest, PrefixLengthsBecomeNetmasks) {
+    const std::pair<u32, ByteVec> cases[] = {
+        {24, {255, 255, 255, 0}}, {32, {255, 255, 255, 255}}, {33, {255, 255, 255, 255}}, {0, {0, 0, 0, 0}},
+        {1, {128, 0, 0, 0}},      {0xFFFFFFFB, {0, 0, 0, 0}}, {0x80000000, {0, 0, 0, 0}}, {12, {255, 240, 0, 0}}};
+    for (const auto& [prefix, mask] : cases)
+        EXPECT_EQ(Run(ConnMgrPrefixMask_routine.address, {prefix}), Word(mask)) << prefix;
+    PlantBytes(0x02109001, {1, 2, 3, 4});
+    EXPECT_EQ(Run(ConnMgrLoadAddress_routine.address, {0x02109001}), 0x04030201u);
+}
+
+TEST_F(Layer2NetworkTest, StagesBringTheNetworkUpAndTestIt) {
+    Slot(0, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0);
+    // Stage 10: the socket layer starts on the configuration built above.
+    u32 startedWith = 0;
+    Fake(SockStartup_routine.address, [&](u32* r) {
+        startedWith = r[0];
+        r[0] = startResult;
+    });
+    EXPECT_EQ(Step(10), 12u);
+    EXPECT_EQ(startedWith, kSock);
+    EXPECT_EQ(Peek32(kModeWord), 4u);
+    EXPECT_EQ(Peek32(kSock + kCscDhcp), 1u);
+    startResult = 5;
+    EXPECT_EQ(Step(10), 17u);
+    EXPECT_EQ(Peek32(kControl + kCcResultKind), kCmResultSockStart);
+
+    // Stage 12: an address, or 10 ticks since the link came up.
+    Wr(kWork + kCwTick, 5000);
+    Returns(SockGetHostId_routine.address, 0);
+    now = 5009;
+    EXPECT_EQ(Step(12), 12u);
+    now = 5010;
+    EXPECT_EQ(Step(12), 11u);
+    EXPECT_EQ(Outcome(), kCmOutcomeNoNetwork);
+    Returns(SockGetHostId_routine.address, 0x1401A8C0);
+    EXPECT_EQ(Step(12), 13u);
+    Put8(kWork + kCwSelector, 0x10); // the test is skipped
+    EXPECT_EQ(Step(12), 15u);
+
+    // Stage 13: the worker gets the allocation hooks.
+    std::vector<u32> workerHooks;
+    Fake(SvcqWorkerStart_routine.address, [&](u32* r) {
+        workerHooks.push_back(r[0]);
+        r[0] = workerStart;
+    });
+    EXPECT_EQ(Step(13), 14u);
+    workerStart = 4;
+    EXPECT_EQ(Step(13), 17u);
+    EXPECT_EQ(Peek32(kControl + kCcResultKind), kCmResultWorkerStart);
+    EXPECT_EQ(workerHooks, (std::vector<u32>{kHooks, kHooks}));
+}
+
+TEST_F(Layer2NetworkTest, TestVerdictKeepsTheDetailForThePeakSlot) {
+    struct Case {
+        u32 state, kind, peakSlot, next, outcome;
+        s32 detail;
+    } cases[] = {
+        {0, 1, 1, 14, 0, 0},    {11, 1, 1, 15, 0, -123}, {11, 4, 2, 15, 0, 0},
+        {5, 1, 1, 11, 1, -123}, {12, 7, 4, 11, 1, -123}, {1, 0, 1, 11, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " kind " << c.kind);
+        fentest::callLog.calls.clear();
+        Put8(kWork + kCwCandStatus + 4, 0);
+        Put8(kWork + kCwKind, c.kind);
+        Put8(kControl + kCcPeakSlot, c.peakSlot);
+        Wr(kControl + kCcResultDetail, 0);
+        Returns(SvcqWorkerState_routine.address, c.state);
+        Returns(SvcqWorkerDetail_routine.address, static_cast<u32>(-123));
+        Returns(SvcqWorkerRelease_routine.address, 0);
+        EXPECT_EQ(Step(14), c.next);
+        EXPECT_EQ(static_cast<s32>(Peek32(kControl + kCcResultDetail)), c.detail);
+        EXPECT_EQ(CallsTo(SvcqWorkerRelease_routine.address).size(), c.state ? 1u : 0u);
+        EXPECT_EQ(Outcome(), c.outcome);
+    }
+}
+
+TEST_F(Layer2NetworkTest, SocketLayerStopsBeforeTheSearchResumes) {
+    struct Case {
+        u32 shutdownAll, cleanup, stop, shutdown;
+    } cases[] = {{0, 0, 9, 1},
+                 {0, static_cast<u32>(-39), 9, 1},
+                 {0, static_cast<u32>(-26), 11, 0},
+                 {static_cast<u32>(-26), 0, 11, 0}};
+    for (const Case& c : cases) {
+        shutdownAll = c.shutdownAll, cleanup = c.cleanup;
+        EXPECT_EQ(Step(11), c.stop);
+        EXPECT_EQ(Run(ConnMgrIpShutdown_routine.address, {}), c.shutdown);
+    }
+    // A socket layer that never ran is down already.
+    fentest::callLog.calls.clear();
+    Wr(kRunningWord, 0);
+    shutdownAll = 5;
+    EXPECT_EQ(Run(ConnMgrIpShutdown_routine.address, {}), 1u);
+    EXPECT_TRUE(CallsTo(SockShutdownAll_routine.address).empty());
+}
+
+TEST_F(Layer2NetworkTest, LostLinkSendsTheCandidateBack) {
+    Layer1(kCmsScanning);
+    for (u32 stage : {10u, 12u, 13u}) {
+        Put8(kWork + kCwCandStatus + 4, 0);
+        EXPECT_EQ(Step(stage), 11u) << stage;
+        EXPECT_EQ(Outcome(), kCmOutcomeLinkLost);
+    }
+    Returns(SvcqWorkerCancel_routine.address, 0);
+    Returns(SvcqWorkerRelease_routine.address, 0);
+    EXPECT_EQ(Step(14), 11u);
+    EXPECT_EQ(CallsTo(SvcqWorkerCancel_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(SvcqWorkerRelease_routine.address).size(), 1u);
+    EXPECT_EQ(Step(11), 9u) << "the socket layer's stop still runs";
+    // The link record completes without the link (layer 1 has no name to hand
+    // on): connected, kind noted.
+    Put8(kWork + kCwKind, 4);
+    EXPECT_EQ(Step(15), 16u);
+    EXPECT_EQ(Peek8(kControl + kCcLinkKind), 1);
+}
+
+TEST_F(Layer2NetworkTest, ALinkTheDriverLosesSendsTheCandidateBackToTheSearch) {
+    // Waiting for an address on a link the driver joined (command 12's reply
+    // callback is layer 1's, as the join left it).
+    constexpr u32 kLinkRecord = 0x02196000;
+    Restart(8);
+    Wr(kStaging + kDsCallbacks + 4 * 12, ConnMgrOnConnectReply_routine.address);
+    Wr16(kRecord + kCmLinkId, 0x0123);
+    Returns(SockGetHostId_routine.address, 0);
+    Wr(kWork + kCwTick, static_cast<u32>(now));
+    Put8(kWork + kCwCandStatus + 4, 0);
+    EXPECT_EQ(Step(12), 12u);
+
+    // The ARM7 reports the link lost (status 8): layer 1 resets the link.
+    Fill(kLinkRecord, kDrvRequestBytes, 0);
+    Wr16(kLinkRecord + kDrCommand, 12), Wr16(kLinkRecord + kCmrpStatus, 8);
+    Arm7Send(kLinkRecord);
+    const Sent reset = OneSent(1);
+    EXPECT_EQ(Rd16(kRecord + kCmLinkId), 0u);
+    EXPECT_EQ(Pending(), kCmOpDisconnect);
+    EXPECT_EQ(Run(ConnMgrCopyLinkInfo_routine.address, {0}), 0u) << "no link name while the reset runs";
+    EXPECT_EQ(Step(12), 12u) << "layer 1 connected until the reset ends";
+    Arm7Reply(reset.block, 0);
+    EXPECT_EQ(State(), kCmsIdle);
+
+    // Layer 2 gives the candidate up, stops the socket layer and returns to the search.
+    EXPECT_EQ(Step(12), 11u);
+    EXPECT_EQ(Outcome(), kCmOutcomeLinkLost);
+    EXPECT_EQ(Step(11), 9u);
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(Layer2NetworkTest, NameServersOfADhcpSlotAreApplied) {
+    struct Case {
+        u32 kind;
+        ByteVec address, dns1, dns2;
+        bool applied;
+    } cases[] = {
+        {0, {0, 0, 0, 0}, {8, 8, 8, 8}, {8, 8, 4, 4}, true},  {3, {0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}, true},
+        {0, {0, 0, 0, 0}, {0, 0, 0, 0}, {8, 8, 4, 4}, false}, {0, {10, 0, 0, 2}, {8, 8, 8, 8}, {8, 8, 4, 4}, false},
+        {6, {0, 0, 0, 0}, {8, 8, 8, 8}, {8, 8, 4, 4}, false},
+    };
+    // The socket layer's interface has an address; its configured pair of
+    // servers is kept in host byte order.
+    constexpr u32 kIfAddress = 0x02108200, kIfFirst = 0x02108204, kIfPair = 0x02108208;
+    Wr(kSockIfAddressPool, kIfAddress), Wr(kIfAddress, 0x1401A8C0);
+    Wr(kSockIfFirstPool, kIfFirst), Wr(kIfFirst, 0x1401A8C0);
+    Wr(kSockIfPairPool, kIfPair);
+    const auto host = [](const ByteVec& b) { return static_cast<u32>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Slot(0, c.address, {0, 0, 0, 0}, c.dns1, c.dns2, 24);
+        Put8(kWork + kCwKind, c.kind);
+        Fill(kIfPair, 8, 0xEE);
+        Run(ConnMgrApplyNameServers_routine.address, {kWork});
+        const std::vector<u32> pair = {Rd(kIfPair), Rd(kIfPair + 4)};
+        const std::vector<u32> expect =
+            c.applied ? std::vector<u32>{host(c.dns1), host(c.dns2)} : std::vector<u32>{0xEEEEEEEE, 0xEEEEEEEE};
+        EXPECT_EQ(pair, expect);
+    }
+}
+
+TEST_F(Layer2NetworkTest, FailureStageUnwindsFromTheStageOfTheFailure) {
+    // Failed in stage 10 with layer 1 gone already: done at once.
+    Wr(kRecordPtr, 0);
+    Put8(kControl + kCcResultStage, 10);
+    EXPECT_EQ(Run(ConnMgrStepStopping_routine.address, {}), 18u);
+    EXPECT_EQ(Peek8(kControl + kCcResultStage), 0);
+    // Failed in stage 13: the socket layer goes first, then layer 1 step by step.
+    Layer1(kCmsConnected);
+    Put8(kControl + kCcResultStage, 13);
+    EXPECT_EQ(Run(ConnMgrStepStopping_routine.address, {}), 17u);
+    EXPECT_EQ(Peek8(kControl + kCcResultStage), 10);
+    EXPECT_EQ(Run(ConnMgrStepStopping_routine.address, {}), 17u);
+    EXPECT_EQ(Commands(), std::vector<u32>{19}) << "the disconnect";
+    EXPECT_EQ(Callback(19), ConnMgrOnLinkStopReply_routine.address);
+    EXPECT_EQ(State(), kCmsDisconnecting);
+    EXPECT_EQ(Run(ConnMgrStepStopping_routine.address, {}), 17u);
+    EXPECT_TRUE(Commands().empty()) << "layer 1 busy: nothing more";
+}
+
+} // namespace
+} // namespace ov0_layer2_network_test

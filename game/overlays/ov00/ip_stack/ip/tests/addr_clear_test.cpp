@@ -1,0 +1,101 @@
+// The loss of the address: only the status and the address fields while
+// unconfigured; otherwise the ARP cache, every owned connection's state and
+// waiting owner, the reassembly buffers and the further table.
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/tests/ip_fixture.h"
+
+namespace ip_addr_clear_test {
+namespace {
+using namespace iptest;
+
+class IpAddrClearTest : public IpTest {
+protected:
+    static constexpr u32 kCache = 0x02150000, kSlots = 0x02150200, kTable = 0x02150400, kClearFn = 0x02200100,
+                         kFreeFn = 0x02200200;
+    static constexpr u32 kThreads = 0x02152000, kConns = 0x02154000;
+    std::vector<u32> wakes, frees;
+    void SetUp() override {
+        IpTest::SetUp();
+        for (u32 f : {kIpOwnAddr, kIpNetMask, kIpGateway, kIpDnsServer1, kIpDnsServer2, kIpDhcpServer})
+            SetField(f, 0x0A0A0A0A + f);
+        SetField(kIpConfigStatus, 7);
+        SetField(kIpBufFreeFn, kFreeFn);
+        Plant32(kArpCachePoolClear, kCache);
+        Plant32(0x022C8230, kInfo);
+        Plant32(kReasmSlotsPoolClear, kSlots);
+        Plant32(0x022D2C68, kClearFn);
+        Plant32(0x022D2C6C, kTable);
+        Fill(kCache, 100, 0x5A);
+        Fill(kSlots, 8 * 56, 0);
+        Spy(kClearFn);
+        Fake(kFreeFn, [this](u32* r) { frees.push_back(r[0]); });
+        Fake(SysThreadWakeupDirect_routine.address, [this](u32* r) { wakes.push_back(r[0]); });
+    }
+    // Thread i of four, selecting connection i.
+    static u32 Thread(u32 i) { return kThreads + 0x100 * i; }
+    static u32 Conn(u32 i) { return kConns + 0x80 * i; }
+    void Threads(const u32 (&owner)[4], const u32 (&state)[4], const u32 (&wait)[4]) {
+        Plant32(kInfo + kThreadInfoFirst, Thread(0));
+        for (u32 i = 0; i < 4; i++) {
+            Fill(Thread(i), 0xC0, 0);
+            Plant32(Thread(i) + kThreadNext, i < 3 ? Thread(i + 1) : 0);
+            Plant32(Thread(i) + kThreadSelectedConn, Conn(i));
+            Fill(Conn(i), kIpConnBytes, 0);
+            Plant32(Conn(i) + kIcOwner, owner[i]);
+            Put8(Conn(i) + kIcState, state[i]);
+            Plant32(Conn(i) + kIcWaitReason, wait[i]);
+        }
+    }
+};
+
+TEST_F(IpAddrClearTest, WithoutAnAddressOnlyTheStatusAndAddressFieldsChange) {
+    SetField(kIpOwnAddr, 0);
+    Threads({Thread(0), Thread(1), Thread(2), Thread(3)}, {4, 4, 4, 4}, {2, 2, 2, 2});
+    Put16(kSlots + 4, 1);
+    Call(IpAddrClear_routine, {3});
+    EXPECT_EQ(Field(kIpConfigStatus), 3u);
+    for (u32 f : {kIpOwnAddr, kIpNetMask, kIpGateway, kIpDnsServer1, kIpDnsServer2, kIpDhcpServer})
+        EXPECT_EQ(Field(f), 0u) << f;
+    EXPECT_EQ(Field(kIpBufFreeFn), kFreeFn);
+    EXPECT_EQ(Bytes(kCache, 96), Bytes_(96, 0x5A));
+    EXPECT_EQ(Peek8(Conn(0) + kIcState), 4u);
+    EXPECT_TRUE(wakes.empty());
+    EXPECT_TRUE(frees.empty());
+    EXPECT_TRUE(CallsTo(kClearFn).empty());
+}
+
+TEST_F(IpAddrClearTest, LosingTheAddressClosesConnectionsAndWakesTheirOwners) {
+    // Connection 0 established and read from, 1 an echo endpoint waiting for
+    // its reply, 2 a datagram endpoint nobody waits on, 3 ownerless.
+    Threads({Thread(0), Thread(1), Thread(2), 0}, {kIcEstablished, kIcEcho, kIcDatagram, kIcEstablished},
+            {kIcWaitData, kIcWaitDatagram, 0, kIcWaitOpen});
+    Put16(kSlots + 1 * 56 + 4, 2), Plant32(kSlots + 1 * 56 + 52, 0x02160000);
+    Put16(kSlots + 5 * 56 + 4, 1), Plant32(kSlots + 5 * 56 + 52, 0x02170000);
+    Plant32(kSlots + 2 * 56 + 52, 0x02180000); // free: its stale buffer word is left alone
+    Call(IpAddrClear_routine, {1});
+    EXPECT_EQ(Field(kIpConfigStatus), 1u);
+    EXPECT_EQ(Field(kIpOwnAddr), 0u);
+    EXPECT_EQ(Bytes(kCache, 96), Bytes_(96, 0)) << "the whole ARP cache";
+    EXPECT_EQ(Peek8(kCache + 96), 0x5A);
+    const u32 wantState[4] = {kIcClosed, kIcEcho, kIcDatagram, kIcEstablished};
+    const u32 wantWait[4] = {0, 0, 0, kIcWaitOpen};
+    for (u32 i = 0; i < 4; i++) {
+        EXPECT_EQ(Peek8(Conn(i) + kIcState), wantState[i]) << i;
+        EXPECT_EQ(Peek32(Conn(i) + kIcWaitReason), wantWait[i]) << i;
+    }
+    EXPECT_EQ(wakes, (std::vector<u32>{Thread(0), Thread(1)}));
+    EXPECT_EQ(frees, (std::vector<u32>{0x02160000, 0x02170000}));
+    EXPECT_EQ(Peek16(kSlots + 1 * 56 + 4), 0u);
+    EXPECT_EQ(Peek16(kSlots + 5 * 56 + 4), 0u);
+    // The further table: (table, 0, 368) to the routine its word names.
+    const auto clears = CallsTo(kClearFn);
+    ASSERT_EQ(clears.size(), 1u);
+    EXPECT_EQ(clears[0].r0, kTable);
+    EXPECT_EQ(clears[0].r1, 0u);
+    EXPECT_EQ(clears[0].r2, 368u);
+}
+
+} // namespace
+} // namespace ip_addr_clear_test

@@ -1,0 +1,284 @@
+// Name resolution: dotted-decimal text, the query as it reaches the link
+// (RFC 1035's layout checked here), answers put into the connection's buffer
+// as UDP input would while it polls, and the passes over the two servers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/tests/ip_fixture.h"
+
+namespace ip_dns_test {
+namespace {
+using namespace iptest;
+
+constexpr u32 kServer1 = 0xC0A80102, kServer2 = 0xC0A80103;
+
+// QNAME as RFC 1035 encodes it, label by label.
+Bytes_ Encode(const std::string& name) {
+    Bytes_ out;
+    size_t start = 0;
+    for (;;) {
+        const size_t dot = name.find('.', start);
+        const std::string label = name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        out.push_back(static_cast<u8>(label.size()));
+        out.insert(out.end(), label.begin(), label.end());
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    out.push_back(0);
+    return out;
+}
+struct Record {
+    u32 type;
+    Bytes_ data;
+};
+// An answer: the id, RCODE, the question and the records (names compressed).
+Bytes_ Answer(u32 id, u32 rcode, const std::string& name, const std::vector<Record>& records) {
+    Bytes_ m(12, 0);
+    PutBe16(m, 0, id);
+    PutBe16(m, 2, 0x8180 | rcode);
+    PutBe16(m, 4, 1);
+    PutBe16(m, 6, static_cast<u32>(records.size()));
+    const Bytes_ q = Encode(name);
+    m.insert(m.end(), q.begin(), q.end());
+    m.insert(m.end(), {0, 1, 0, 1});
+    for (const Record& rec : records) {
+        Bytes_ rr = {0xC0, 0x0C, 0, static_cast<u8>(rec.type), 0, 1, 0, 0, 0x0E, 0x10, 0, 0};
+        PutBe16(rr, 10, static_cast<u32>(rec.data.size()));
+        rr.insert(rr.end(), rec.data.begin(), rec.data.end());
+        m.insert(m.end(), rr.begin(), rr.end());
+    }
+    return m;
+}
+
+class DnsTest : public IpTest {
+protected:
+    static constexpr u32 kConn = 0x02140000, kRx = 0x02141000, kTx = 0x02142000, kText = 0x02143000,
+                         kOut = 0x02143100, kServers = kState + kIpDnsServer1, kLinkFn = 0x02200100,
+                         kPtrBuf = 0x02144000;
+    std::vector<Bytes_> answers;
+    std::function<void(const Bytes_&)> onQuery;  // sees each query as it leaves
+    std::vector<std::pair<u32, Bytes_>> queries; // server, message
+    u32 now = 100;
+
+    void SetUp() override {
+        IpTest::SetUp();
+        CaptureFrames();
+        SetField(kIpLinkStateFn, kLinkFn);
+        SetField(kIpRandMul, 1);
+        SetField(kIpRandAdd + 4, 0x12345678);
+        Plant32(0x022CCD8C, kServers);
+        Plant32(0x022CCB1C, 0x0001);
+        Plant32(kIpEndpointsOwnAddrPool, 0x7F0000FF);
+        Plant32(kIpPortLimitPool, 5000);
+        Fill(kConn, kIpConnBytes, 0);
+        Plant32(kConn + kIcRxCapacity, 512), Plant32(kConn + kIcRxBuffer, kRx), Plant32(kConn + kIcTxBuffer, kTx);
+        Plant32(kThread + kThreadSelectedConn, kConn);
+        // A datagram endpoint to the first server, as DnsQueryServer leaves it.
+        Plant32(kConn + kIcOwner, kThread);
+        Put8(kConn + kIcState, kIcDatagram);
+        Put16(kConn + kIcLocalPort, 1100), Put16(kConn + kIcRemotePort, 53);
+        Plant32(kConn + kIcRemoteAddr, kServer1);
+        Fake(kLinkFn, [](u32*) { return 1u; });
+        Fake(SysTickGet_routine.address, [this](u32* r) {
+            r[0] = now << 16;
+            r[1] = now >> 16;
+        });
+        Fake(SysThreadYieldRoundRobin_routine.address, [this](u32*) {
+            now++;
+            if (!answers.empty() && Peek32(kConn + kIcRxCount) == 0) {
+                PlantBytes(kRx, answers.front());
+                Plant32(kConn + kIcRxCount, static_cast<u32>(answers.front().size()));
+                answers.erase(answers.begin());
+            }
+        });
+        Fake(LinkSend_routine.address, [this](u32* r) {
+            // The headers, then the query as the second part.
+            const Bytes_ body = Bytes(r[1], r[2]);
+            queries.push_back({Be32(body, 8 + 16), Bytes(r[3], fen::StackArg(0))});
+            if (onQuery) onQuery(queries.back().second);
+            return r[2] + fen::StackArg(0);
+        });
+    }
+    u32 Exchange(const std::string& name, u32 type = 1, u32 id = 0x4242, u32 buf = 0, u32 size = 0) {
+        PlantString(kText, name);
+        return Call(DnsQueryExchange_routine, {kText, type, id, buf}, {size}).r0;
+    }
+    u32 Resolve(const std::string& name) {
+        PlantString(kText, name);
+        return Call(SockResolveName_routine, {kText}).r0;
+    }
+};
+
+TEST_F(DnsTest, DottedDecimalTextIsConvertedWithoutAQuery) {
+    struct Case {
+        const char* text;
+        bool parsed;
+        u32 addr;
+    };
+    const Case cases[] = {
+        {"10.0.0.1", true, 0x0A000001},
+        {"010.000.000.001", true, 0x0A000001},
+        {"255.255.255.255", true, ~0u},
+        {"4294967297.0.0.1", true, 0x01000001}, // wraps, then passes
+        {"10.0.0.256", false, 0},
+        {"10.0.0", false, 0},
+        {"10.0.0.1.", false, 0},
+        {"1..2.3", false, 0},
+        {"", false, 0},
+        {"10.0.0.1x", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PlantString(kText, c.text);
+        Plant32(kOut, 0xEEEEEEEE);
+        EXPECT_EQ(Call(Ipv4TextParse_routine, {kText, kOut}).r0, c.parsed ? 1u : 0u);
+        EXPECT_EQ(Peek32(kOut), c.parsed ? c.addr : 0xEEEEEEEEu);
+    }
+    // The digits' end position; the text itself without a digit.
+    PlantString(kText, "123x");
+    EXPECT_EQ(Call(DecimalTextParse_routine, {kText, kOut}).r0, 123u);
+    EXPECT_EQ(Peek32(kOut), kText + 3);
+    EXPECT_EQ(Call(DecimalTextParse_routine, {kText + 3, kOut}).r0, 0u);
+    EXPECT_EQ(Peek32(kOut), kText + 3);
+    // No query for a numeric name.
+    EXPECT_EQ(Resolve("192.168.1.77"), 0xC0A8014Du);
+    EXPECT_TRUE(queries.empty());
+}
+
+TEST_F(DnsTest, QueriesFollowTheMessageLayout) {
+    struct Case {
+        std::string name;
+        u32 type;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"www.example.com", 1, true},
+        {"a..b", 1, true},
+        {"a.", 1, true},
+        {"", 1, true},
+        {std::string(42, 'x'), 1, true},
+        {std::string(43, 'x'), 1, false},
+        {"host", 32, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        queries.clear();
+        const u32 got = Exchange(c.name, c.type, 0xBEEF);
+        EXPECT_EQ(got, c.sent ? 0u : ~0u) << "silence: 0; too long: -1";
+        ASSERT_EQ(queries.size(), c.sent ? 1u : 0u);
+        if (!c.sent) continue;
+        EXPECT_EQ(queries[0].first, kServer1);
+        Bytes_ want = {0xBE, 0xEF, 0x01, 0x00, 0, 1, 0, 0, 0, 0, 0, 0};
+        if (c.type == 32) want[2] = 0x01, want[3] = 0x00; // the pool halfword 0x0001 as stored
+        const Bytes_ q = Encode(c.name);
+        want.insert(want.end(), q.begin(), q.end());
+        want.insert(want.end(), {0, static_cast<u8>(c.type), 0, 1});
+        EXPECT_EQ(queries[0].second, want);
+        if (c.name.size() == 42) {
+            EXPECT_EQ(want.size(), 60u);
+        }
+    }
+}
+
+TEST_F(DnsTest, AnswersGiveTheFirstRecordOfTheAskedType) {
+    struct Case {
+        const char* what;
+        std::vector<Bytes_> answers;
+        u32 result;
+    };
+    const Bytes_ a = {10, 1, 2, 3}, cname = Encode("real.host");
+    const Case cases[] = {
+        {"an A record", {Answer(0x4242, 0, "h", {{1, a}})}, 0x0A010203},
+        {"a CNAME first", {Answer(0x4242, 0, "h", {{5, cname}, {1, a}})}, 0x0A010203},
+        {"0.0.0.0 keeps waiting",
+         {Answer(0x4242, 0, "h", {{1, {0, 0, 0, 0}}}), Answer(0x4242, 0, "h", {{1, a}})},
+         0x0A010203},
+        {"a name error", {Answer(0x4242, 3, "h", {})}, ~0u},
+        {"a server failure is ignored", {Answer(0x4242, 2, "h", {{1, a}})}, 0},
+        {"another id is ignored", {Answer(0x4243, 0, "h", {{1, a}})}, 0},
+        {"no record of the type", {Answer(0x4242, 0, "h", {{5, cname}})}, 0},
+        {"a header alone", {Bytes_(12, 0)}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plant32(kConn + kIcRxCount, 0);
+        answers = c.answers;
+        const u32 start = now;
+        EXPECT_EQ(Exchange("h"), c.result);
+        EXPECT_EQ(Peek32(kConn + kIcRxCount), 0u) << "every answer consumed";
+        if (c.result == 0) {
+            EXPECT_EQ(now - start, 15u);
+        }
+    }
+    // PTR: the record data copied to the caller's buffer, or 2 when too long.
+    const Bytes_ ptr = Encode("name.example");
+    for (u32 size : {64u, 4u}) {
+        SCOPED_TRACE(size);
+        Fill(kPtrBuf, 64, 0xEE);
+        answers = {Answer(0x4242, 0, "h", {{12, ptr}})};
+        EXPECT_EQ(Exchange("h", 12, 0x4242, kPtrBuf, size), size >= ptr.size() ? 1u : 2u);
+        EXPECT_EQ(Bytes(kPtrBuf, static_cast<u32>(ptr.size())), size >= ptr.size() ? ptr : Bytes_(ptr.size(), 0xEE));
+    }
+}
+
+TEST_F(DnsTest, ResolutionAsksBothServersUpToThreeTimes) {
+    struct Case {
+        const char* what;
+        u32 server1, server2;
+        std::function<void(u32, u32)> answer; // (server, id) of each query
+        std::vector<u32> asked;
+        u32 result;
+    };
+    const u32 a = 0x0A010203;
+    const Case cases[] = {
+        {"no servers", 0, 0, {}, {}, 0},
+        {"the first answers",
+         kServer1,
+         kServer2,
+         [&](u32, u32 id) {
+             answers = {Answer(id, 0, "h", {{1, {10, 1, 2, 3}}})};
+         },
+         {kServer1},
+         a},
+        {"the first names an error, the second is silent",
+         kServer1,
+         kServer2,
+         [&](u32 s, u32 id) {
+             if (s == kServer1) answers = {Answer(id, 3, "h", {})};
+         },
+         {kServer1, kServer2, kServer2, kServer2},
+         0},
+        {"the second answers in the second pass",
+         kServer1,
+         kServer2,
+         [&](u32 s, u32 id) {
+             if (s == kServer2 && queries.size() == 4) answers = {Answer(id, 0, "h", {{1, {10, 1, 2, 3}}})};
+         },
+         {kServer1, kServer2, kServer1, kServer2},
+         a},
+        {"only a second server", 0, kServer2, {}, {kServer2, kServer2, kServer2}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        queries.clear(), answers.clear();
+        SetField(kIpDnsServer1, c.server1), SetField(kIpDnsServer2, c.server2);
+        SetField(kIpRandState, 0), SetField(kIpRandState + 4, 0);
+        // Two random steps: ids 0x1234 and 0x2468, one per server.
+        onQuery = [&](const Bytes_& m) {
+            EXPECT_EQ(Be16(m, 0), queries.back().first == kServer1 ? 0x1234u : 0x2468u);
+            if (c.answer) c.answer(queries.back().first, Be16(m, 0));
+        };
+        EXPECT_EQ(Resolve("h"), c.result);
+        std::vector<u32> asked;
+        for (const auto& q : queries) asked.push_back(q.first);
+        EXPECT_EQ(asked, c.asked);
+        if (!c.asked.empty()) {
+            EXPECT_EQ(Peek32(kConn + kIcOwner), 0u) << "the connection given up after each query";
+        }
+    }
+}
+
+} // namespace
+} // namespace ip_dns_test

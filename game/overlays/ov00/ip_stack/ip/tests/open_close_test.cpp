@@ -1,0 +1,430 @@
+// Open, close, waits and reads on the current connection. The sleeps are
+// doubles here that play what input does while the owner sleeps (the real
+// wake-ups run in open_close_thread_test.cpp); the segments that leave are
+// seen at TcpOutput through the real TcpSendControl, the SSL layer's routines
+// are doubles at their addresses.
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/tests/ip_fixture.h"
+#include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
+
+namespace ip_open_close_test {
+namespace {
+using namespace iptest;
+
+constexpr u32 kPeer = 0xC0A80177;
+
+class IpOpenCloseTest : public IpTest {
+protected:
+    static constexpr u32 kConn = 0x02140000, kRx = 0x02141000, kTx = 0x02142000, kCount = 0x02143000,
+                         kSession = 0x02144000, kLinkFn = 0x02200100, kReleaseWord = 0x02145000,
+                         kReleaseFn = 0x02200200, kRecord = 0x02146000;
+    struct Out {
+        u32 flags, seq, state;
+    };
+    std::vector<Out> outs;
+    std::vector<u32> releases;
+    std::function<void()> onSleep, onYield;
+    int sleeps = 0, yields = 0;
+    u32 now = 500;
+    bool linkUp = true;
+
+    void SetUp() override {
+        IpTest::SetUp();
+        SetField(kIpOwnAddr, kOwn), SetField(kIpNetMask, kMask), SetField(kIpGateway, kGateway);
+        SetField(kIpLinkStateFn, kLinkFn);
+        SetField(kIpRandState, 0x1000), SetField(kIpRandMul, 1), SetField(kIpRandAdd + 4, 0x00ABCDEF);
+        for (u32 pool : {0x022CB328u, 0x022CB47Cu, 0x022CB980u, 0x022CB73Cu}) Plant32(pool, kState);
+        for (u32 pool : {0x022D2B40u, 0x022D2744u, 0x022D2794u}) Plant32(pool, kReleaseWord);
+        Plant32(kReleaseWord, kReleaseFn);
+        Plant32(0x022C9F68, TcpSendControl_routine.address);
+        Plant32(0x022C9F7C, TcpSendControl_routine.address);
+        Plant32(kIpReceiveThreadPool, 0x02300000); // another thread
+        CaptureFrames();
+        Fill(kConn, kIpConnBytes, 0);
+        Fill(kSession, 2100, 0);
+        Plant32(kThread + kThreadSelectedConn, kConn);
+        Plant32(kConn + kIcOwner, kThread);
+        Plant32(kConn + kIcRemoteAddr, kPeer);
+        Plant32(kConn + kIcRxBuffer, kRx);
+        Plant32(kConn + kIcRxCapacity, 16);
+        Plant32(kConn + kIcTxBuffer, kTx);
+        Plant32(kConn + kIcSslSession, kSession);
+        nds->arm9.CPSR &= ~0x80u;
+        Fake(TcpOutput_routine.address, [this](u32* r) {
+            outs.push_back({r[3], Peek32(r[2] + kIcSndNext), Peek8(r[2] + kIcState)});
+        });
+        Fake(SysThreadSleepOn_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], 0u) << "on no queue";
+            EXPECT_NE(nds->arm9.CPSR & 0x80, 0u) << "checked and slept with interrupts off";
+            sleeps++;
+            if (onSleep) onSleep();
+        });
+        Fake(SysThreadYieldRoundRobin_routine.address, [this](u32*) {
+            yields++;
+            now++;
+            if (onYield) onYield();
+        });
+        Fake(SysTickGet_routine.address, [this](u32* r) {
+            r[0] = now << 16;
+            r[1] = now >> 16;
+        });
+        Fake(kLinkFn, [this](u32*) { return linkUp ? 1u : 0u; });
+        Fake(kReleaseFn, [this](u32* r) { releases.push_back(r[0]); });
+    }
+    u32 State() { return Peek8(kConn + kIcState); }
+    static bool IsDatagram(u32 s) { return s == kIcDatagram || s == kIcEcho; }
+    void SetState(u32 s) { Put8(kConn + kIcState, s); }
+};
+
+TEST_F(IpOpenCloseTest, AnActiveOpenSendsUpToThreeSynsWithOneSequenceNumber) {
+    struct Case {
+        const char* what;
+        u32 ownAddr;
+        std::function<void()> peer; // what input does while the opener sleeps
+        u32 result, syns, sleepsWanted;
+    };
+    const Case cases[] = {
+        {"answered", kOwn, [&] { SetState(kIcEstablished); }, 0, 1, 1},
+        {"every SYN reset", kOwn, [&] { SetState(kIcClosed); }, 1, 3, 3},
+        {"answered at the second", kOwn, [&] { SetState(sleeps == 2 ? kIcEstablished : kIcClosed); }, 0, 2, 2},
+        {"no own address", 0, [] {}, 1, 1, 0},
+        {"the address lost while waiting", kOwn, [&] { SetField(kIpOwnAddr, 0); }, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        outs.clear(), sleeps = 0;
+        SetField(kIpOwnAddr, c.ownAddr);
+        SetState(kIcClosed);
+        onSleep = [&] {
+            EXPECT_EQ(Peek32(kConn + kIcWaitReason), kIcWaitOpen);
+            c.peer();
+        };
+        EXPECT_EQ(Call(IpConnOpen_routine, {}).r0, c.result);
+        ASSERT_EQ(outs.size(), c.syns);
+        for (const Out& o : outs) {
+            EXPECT_EQ(o.flags, kTcpSyn);
+            EXPECT_EQ(o.seq, outs[0].seq) << "the same initial sequence number";
+            EXPECT_EQ(o.state, kIcSynSent);
+        }
+        EXPECT_EQ(sleeps, static_cast<int>(c.sleepsWanted));
+        EXPECT_EQ(Peek32(kConn + kIcOpenStamp), now);
+    }
+    // The sequence number is the stack's random step.
+    SetField(kIpOwnAddr, kOwn);
+    SetField(kIpRandState, 0), SetField(kIpRandState + 4, 0);
+    onSleep = [&] { SetState(kIcEstablished); };
+    outs.clear();
+    Call(IpConnOpenTcp_routine, {kConn});
+    EXPECT_EQ(outs[0].seq, 0x00ABCDEFu);
+    Plant32(kThread + kThreadSelectedConn, 0);
+    EXPECT_EQ(Call(IpConnOpen_routine, {}).r0, 1u) << "no current connection";
+}
+
+TEST_F(IpOpenCloseTest, CloseSendsFinFromAnOpenConnectionAndOnlyAnAckOtherwise) {
+    struct Case {
+        u32 state, answer, after;
+    };
+    for (const Case& c :
+         {Case{kIcSynReceived, kTcpFin | kTcpAckFlag, kIcFinSent},
+          Case{kIcEstablished, kTcpFin | kTcpAckFlag, kIcFinSent}, Case{kIcSynSent, kTcpAckFlag, kIcSynSent},
+          Case{kIcFinAnswered, kTcpAckFlag, kIcFinAnswered}, Case{kIcClosed, 0, kIcClosed}}) {
+        SCOPED_TRACE(c.state);
+        outs.clear(), yields = 0;
+        SetState(c.state);
+        onYield = [&] { EXPECT_TRUE(outs.empty()) << "the receive thread gets its turn first"; };
+        Call(IpConnClose_routine, {});
+        EXPECT_EQ(yields, 1);
+        ASSERT_EQ(outs.size(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_EQ(outs[0].flags, c.answer);
+        }
+        EXPECT_EQ(State(), c.after);
+    }
+}
+
+TEST_F(IpOpenCloseTest, WaitIdlePollsUntilClosedAtMost39Units) {
+    struct Case {
+        const char* what;
+        u32 state;
+        std::function<void()> peer;
+        u32 units;
+    };
+    const Case cases[] = {
+        {"never closed: 39 units", kIcSynSent, [] {}, 39},
+        {"closed by the peer after 5", kIcFinSent, [&] { SetState(now >= 505 ? kIcClosed : kIcFinSent); }, 5},
+        {"the link goes down", kIcFinSent, [&] { linkUp = false; }, 1},
+        {"closed already", kIcClosed, [] {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        now = 500, linkUp = true;
+        SetState(c.state);
+        onYield = c.peer;
+        EXPECT_EQ(Call(IpConnWaitIdle_routine, {}).r0, 0u);
+        EXPECT_EQ(now - 500, c.units);
+        EXPECT_EQ(State(), kIcClosed) << "closed for good";
+    }
+}
+
+TEST_F(IpOpenCloseTest, ReadingConsumesFromTheFrontAndUpdatesTheWindow) {
+    struct Case {
+        const char* what;
+        u32 state, held, count;
+        u32 left;
+        bool ack;
+    };
+    const Case cases[] = {
+        {"part of it", kIcEstablished, 8, 5, 3, false},
+        {"all of it", kIcEstablished, 8, 8, 0, true},
+        {"more than held", kIcEstablished, 8, 20, 0, true},
+        {"part of a full buffer", kIcEstablished, 16, 1, 15, true},
+        {"nothing from a full buffer", kIcEstablished, 16, 0, 16, false},
+        {"a datagram", kIcDatagram, 8, 8, 0, false},
+        {"an echo reply", kIcEcho, 16, 3, 13, false},
+    };
+    Bytes_ data(16);
+    for (u32 i = 0; i < 16; i++) data[i] = static_cast<u8>(0xA0 + i);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        outs.clear();
+        SetState(c.state);
+        PlantBytes(kRx, data);
+        Plant32(kConn + kIcRxCount, c.held);
+        Call(IpConnRead_routine, {c.count});
+        EXPECT_EQ(Peek32(kConn + kIcRxCount), c.left);
+        if (c.left) {
+            EXPECT_EQ(Bytes(kRx, c.left), Bytes_(data.begin() + c.count, data.begin() + c.held));
+        }
+        ASSERT_EQ(outs.size(), c.ack ? 1u : 0u);
+        if (c.ack) {
+            EXPECT_EQ(outs[0].flags, kTcpAckFlag);
+        }
+    }
+}
+
+TEST_F(IpOpenCloseTest, PendingCountsHeldBytesThenTellsTheEnd) {
+    struct Case {
+        u32 state, held;
+        u32 want;
+    };
+    for (const Case& c :
+         {Case{kIcClosed, 10, 10}, Case{kIcClosed, 0, ~0u}, Case{kIcEstablished, 0, 0}, Case{kIcDatagram, 0, 0},
+          Case{kIcEcho, 0, 0}, Case{kIcFinAnswered, 0, ~0u}, Case{kIcEstablished, 4, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.held);
+        SetState(c.state);
+        Plant32(kConn + kIcRxCount, c.held);
+        EXPECT_EQ(Call(IpConnPending_routine, {}).r0, c.want);
+    }
+    Plant32(kThread + kThreadSelectedConn, 0);
+    EXPECT_EQ(Call(IpConnPending_routine, {}).r0, 0u);
+}
+
+TEST_F(IpOpenCloseTest, WaitsReturnWhatIsHeldOrTheEnd) {
+    struct Case {
+        const char* what;
+        u32 state, held;
+        std::function<void()> peer; // input while the owner sleeps
+        u32 wantCount, wantSleeps, wantYields, wantReason;
+    };
+    const Case cases[] = {
+        {"data held: no sleep", kIcEstablished, 5, [] {}, 5, 0, 1, 0},
+        {"ended with nothing: at once, after a yield", kIcFinAnswered, 0, [] {}, 0, 0, 1, 0},
+        {"sleeps until data", kIcEstablished, 0,
+         [&] {
+             if (sleeps == 2) Plant32(kConn + kIcRxCount, 7);
+         },
+         7, 2, 0, kIcWaitData},
+        {"sleeps until the end", kIcEstablished, 0, [&] { SetState(kIcClosed); }, 0, 1, 0, kIcWaitData},
+        {"a datagram endpoint sleeps until a datagram", kIcDatagram, 0,
+         [&] {
+             if (sleeps == 2) Plant32(kConn + kIcRxCount, 9);
+         },
+         9, 2, 0, kIcWaitDatagram},
+        {"an echo endpoint with its reply", kIcEcho, 3, [] {}, 3, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sleeps = 0, yields = 0;
+        SetState(c.state);
+        Plant32(kConn + kIcRxCount, c.held);
+        Plant32(kConn + kIcWaitReason, 0);
+        onSleep = c.peer;
+        Plant32(kCount, 0xEEEE);
+        const u32 got = Call(IpConnWaitReadable_routine, {kCount}).r0;
+        EXPECT_EQ(Peek32(kCount), c.wantCount);
+        EXPECT_EQ(got, c.wantCount || IsDatagram(c.state) ? kRx : 0u);
+        EXPECT_EQ(sleeps, static_cast<int>(c.wantSleeps));
+        EXPECT_EQ(yields, static_cast<int>(c.wantYields));
+        EXPECT_EQ(Peek32(kConn + kIcWaitReason), c.wantReason)
+            << "left as the sleeper set it (the double does not clear it)";
+        EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
+    }
+    Plant32(kThread + kThreadSelectedConn, 0);
+    Plant32(kCount, 0xEEEE);
+    EXPECT_EQ(Call(IpConnWaitReadable_routine, {kCount}).r0, 0u);
+    EXPECT_EQ(Peek32(kCount), 0u);
+}
+
+TEST_F(IpOpenCloseTest, SslConnectionsOpenAFreshSessionAndCloseWithAnAlert) {
+    Put8(kConn + kIcSsl, 1);
+    for (u32 state : {kIcEstablished, kIcClosed}) {
+        SCOPED_TRACE(state);
+        fentest::callLog.calls.clear(), outs.clear();
+        SetState(state);
+        onSleep = [&] { SetState(kIcEstablished); };
+        Fill(kSession + 460, 16, 0x77);
+        Fill(kSession + 1100, 16, 0x77);
+        Returns(SslHandshakeRun_routine.address, 5);
+        for (u32 i = 0; i < 5; i++) Plant32(kSha1InitPool + 4 * i, 0x51000000 + i);
+        for (u32 i = 0; i < 4; i++) Plant32(kMd5InitPool + 4 * i, 0x5D000000 + i);
+        Fill(kSession + 748, 92 + 88 + 4, 0xEE);
+        EXPECT_EQ(Call(IpConnOpen_routine, {}).r0, 5u) << "the handshake's result";
+        EXPECT_EQ(outs.size(), state == kIcEstablished ? 0u : 1u) << "a SYN only when not yet open";
+        EXPECT_EQ(Peek32(kSession + 468), 0u);
+        EXPECT_EQ(Peek8(kSession + 1108), 0u);
+        EXPECT_EQ(Peek8(kSession + 1109), 0u);
+        EXPECT_EQ(Peek8(kSession + 1110), 0x77u) << "not an open's business";
+        // The real initialisers: both hash contexts start over.
+        EXPECT_EQ(Peek32(kSession + 748 + kSha1State), 0x51000000u);
+        EXPECT_EQ(Peek32(kSession + 748 + kSha1State + 16), 0x51000004u);
+        EXPECT_EQ(Peek32(kSession + 932 + kMd5State), 0x5D000000u);
+        EXPECT_EQ(Peek32(kSession + 932 + kMd5State + 12), 0x5D000003u);
+        EXPECT_EQ(CallsTo(SslHandshakeRun_routine.address)[0].r0, kConn);
+    }
+    // A TCP open that fails: 1, no handshake.
+    fentest::callLog.calls.clear();
+    SetState(kIcClosed);
+    onSleep = [&] { SetState(kIcClosed); };
+    EXPECT_EQ(Call(IpConnOpen_routine, {}).r0, 1u);
+    EXPECT_TRUE(CallsTo(SslHandshakeRun_routine.address).empty());
+
+    // Close: an open session sends close-notify, then our FIN; a session not
+    // open sends no alert. The real SslRecordMac on a session without keys
+    // (no MAC, RC4 from a zero state) leaves the record as it is.
+    std::vector<Bytes_> records;
+    Fake(TcpOutput_routine.address, [&](u32* r) {
+        outs.push_back({r[3], Peek32(r[2] + kIcSndNext), Peek8(r[2] + kIcState)});
+        if (r[1] != 0) records.push_back(Bytes(r[0], r[1]));
+        Plant32(r[2] + kIcSndNext, Peek32(r[2] + kIcSndNext) + r[1]);
+    });
+    onYield = [&] { Plant32(kConn + kIcSndUnack, Peek32(kConn + kIcSndNext)); };
+    Put16(kState + kIpTcpMss, 536);
+    Put16(kConn + kIcPeerMss, 536);
+    Put16(kConn + kIcSndWindow, 4096);
+    for (u32 session : {8u, 9u}) {
+        SCOPED_TRACE(session);
+        records.clear(), outs.clear();
+        SetState(kIcEstablished);
+        Put8(kSession + 1109, session);
+        Call(IpConnClose_routine, {});
+        ASSERT_EQ(records.size(), session == 8 ? 1u : 0u);
+        if (session == 8) {
+            EXPECT_EQ(records[0], (Bytes_{21, 3, 0, 0, 2, 1, 0}));
+        }
+        ASSERT_EQ(outs.size(), session == 8 ? 2u : 1u);
+        if (session == 8) {
+            EXPECT_EQ(outs[0].flags, kTcpPsh | kTcpAckFlag) << "the alert record";
+        }
+        EXPECT_EQ(outs.back().flags, kTcpFin | kTcpAckFlag);
+        EXPECT_EQ(Peek8(kSession + 1109), 0u);
+        EXPECT_EQ(State(), kIcFinSent);
+    }
+    // The idle wait drops the session's held record first.
+    Plant32(kSession + 2084, kRecord);
+    Put8(kSession + 1109, 8);
+    SetState(kIcClosed);
+    Call(IpConnWaitIdle_routine, {});
+    EXPECT_EQ(releases, std::vector<u32>{kRecord});
+    EXPECT_EQ(Peek32(kSession + 2084), 0u);
+    EXPECT_EQ(Peek8(kSession + 1109), 0u);
+}
+
+TEST_F(IpOpenCloseTest, SslReadsComeFromTheHeldRecordsApplicationData) {
+    Put8(kConn + kIcSsl, 1);
+    SetState(kIcEstablished);
+    // A record half received: the rest is read raw, then the record is
+    // processed into application data between +2092 and +2088.
+    Plant32(kSession + 2084, kRecord), Plant32(kSession + 2088, 300), Plant32(kSession + 2092, 120);
+    Fake(SslReadRaw_routine.address, [](u32*) { return 0u; });
+    Fake(SslProcessRecord_routine.address, [this](u32*) {
+        Put8(kSession + 1110, 1);
+        Plant32(kSession + 2092, 5), Plant32(kSession + 2088, 205);
+    });
+    EXPECT_EQ(Call(IpConnWaitReadable_routine, {kCount}).r0, kRecord + 5);
+    EXPECT_EQ(Peek32(kCount), 200u);
+    const auto raw = CallsTo(SslReadRaw_routine.address);
+    ASSERT_EQ(raw.size(), 1u);
+    // SslReadRaw(destination, count, connection).
+    EXPECT_EQ(raw[0].r0, kRecord + 120);
+    EXPECT_EQ(raw[0].r1, 180u);
+    EXPECT_EQ(raw[0].r2, kConn);
+    EXPECT_EQ(CallsTo(SslProcessRecord_routine.address)[0].r0, kSession);
+    EXPECT_EQ(CallsTo(SslProcessRecord_routine.address)[0].r1, kRecord);
+    EXPECT_EQ(Call(IpConnPending_routine, {}).r0, 200u);
+
+    // Reads move the offset; the last one releases the record.
+    Call(IpConnRead_routine, {150});
+    EXPECT_EQ(Peek32(kSession + 2092), 155u);
+    EXPECT_TRUE(releases.empty());
+    Call(IpConnRead_routine, {50});
+    EXPECT_EQ(releases, std::vector<u32>{kRecord});
+    EXPECT_EQ(Peek32(kSession + 2084), 0u);
+
+    // No record held: whole records are read until one holds data, or the
+    // session has ended.
+    fentest::callLog.calls.clear();
+    int reads = 0;
+    Fake(SslReadRecord_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[0], kConn);
+        if (++reads == 2)
+            Plant32(kSession + 2084, kRecord), Plant32(kSession + 2088, 40), Plant32(kSession + 2092, 8);
+        return 0u;
+    });
+    EXPECT_EQ(Call(IpConnWaitReadable_routine, {kCount}).r0, kRecord + 8);
+    EXPECT_EQ(Peek32(kCount), 32u);
+    EXPECT_EQ(reads, 2);
+    Plant32(kSession + 2084, 0);
+    Returns(SslReadRecord_routine.address, 9);
+    EXPECT_EQ(Call(IpConnWaitReadable_routine, {kCount}).r0, 0u);
+    EXPECT_EQ(Peek32(kCount), 0u);
+
+    // The raw read failing drops the record.
+    releases.clear();
+    Plant32(kSession + 2084, kRecord), Put8(kSession + 1110, 0);
+    Returns(SslReadRaw_routine.address, 1);
+    EXPECT_EQ(Call(IpConnWaitReadable_routine, {kCount}).r0, 0u);
+    EXPECT_EQ(releases, std::vector<u32>{kRecord});
+    EXPECT_EQ(Peek32(kSession + 2084), 0u);
+}
+
+TEST_F(IpOpenCloseTest, SslPendingReadsAheadAndTellsTheEnd) {
+    Put8(kConn + kIcSsl, 1);
+    struct Case {
+        const char* what;
+        u32 state, record, hasData, session;
+        u32 want;
+    };
+    const Case cases[] = {
+        {"application data held", kIcEstablished, kRecord, 1, 8, 30},
+        {"a record without data", kIcEstablished, kRecord, 0, 8, 0},
+        {"nothing held, open", kIcEstablished, 0, 0, 8, 0},
+        {"nothing held, session ended", kIcEstablished, 0, 0, 9, ~0u},
+        {"nothing held, connection gone", kIcClosed, 0, 0, 8, ~0u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fentest::callLog.calls.clear();
+        Spy(SslReadApplicationData_routine.address);
+        SetState(c.state);
+        Plant32(kSession + 2084, c.record), Put8(kSession + 1110, c.hasData), Put8(kSession + 1109, c.session);
+        Plant32(kSession + 2088, 40), Plant32(kSession + 2092, 10);
+        EXPECT_EQ(Call(IpConnPending_routine, {}).r0, c.want);
+        EXPECT_EQ(CallsTo(SslReadApplicationData_routine.address).size(), c.hasData ? 0u : 1u)
+            << "reads ahead unless data is held";
+    }
+}
+
+} // namespace
+} // namespace ip_open_close_test

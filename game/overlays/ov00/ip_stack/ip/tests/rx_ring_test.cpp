@@ -1,0 +1,120 @@
+// The receive ring's reader: records planted by hand in a small ring, the
+// wrap marker, the ring end that holds no record, the wait for a record with
+// interrupts off, and the receive callback's wake-up of the waiting thread.
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/tests/ip_fixture.h"
+
+namespace {
+using namespace iptest;
+
+class IpRxRingTest : public IpTest {
+protected:
+    static constexpr u32 kRing = 0x02120000, kLenWord = 0x02121000, kWaiter = 0x02121100;
+    void SetUp() override {
+        IpTest::SetUp();
+        Fill(kRing, 0x100, 0xCC);
+        SetField(kIpRxRingBase, kRing);
+    }
+    void Ring(u32 size, u32 read, u32 write) {
+        SetField(kIpRxRingSize, size), SetField(kIpRxRead, read), SetField(kIpRxWrite, write);
+    }
+};
+
+TEST_F(IpRxRingTest, GetReturnsTheFrameOfTheRecordAtTheReadOffset) {
+    struct Case {
+        u32 size, read, write, marker; // marker: offset of a 0 size word, or ~0
+        u32 recordAt, recordSize;
+        u32 readAfter;
+    };
+    const Case cases[] = {
+        {0x100, 0x00, 0x40, ~0u, 0x00, 42 + 2, 0x00}, // an ARP frame: 42 bytes reported
+        {0x100, 0x30, 0x10, ~0u, 0x30, 0x38, 0x30},   // read behind write after a wrap
+        {0x100, 0xF0, 0x40, 0xF0, 0x00, 0x22, 0x00},  // wrap marker: the record at 0
+        {0x0F5, 0xF4, 0x40, ~0u, 0x00, 0x1C, 0x00},   // one byte left: no room for a size word
+        {0x0F6, 0xF4, 0x40, 0xF4, 0x00, 0x1C, 0x00},  // two bytes left hold the marker
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.size << " read " << c.read);
+        Fill(kRing, 0x100, 0xCC);
+        Ring(c.size, c.read, c.write);
+        if (c.marker != ~0u) Put16(kRing + c.marker, 0);
+        Put16(kRing + c.recordAt, c.recordSize);
+        Plant32(kLenWord, 0xDEAD);
+        EXPECT_EQ(Call(RxRingGet_routine, {kLenWord}).r0, kRing + c.recordAt + 2);
+        EXPECT_EQ(Peek32(kLenWord), c.recordSize - 2);
+        EXPECT_EQ(Field(kIpRxRead), c.readAfter);
+        EXPECT_EQ(Field(kIpRxWrite), c.write);
+        EXPECT_EQ(Field(kIpRxWaiter), 0u);
+    }
+}
+
+TEST_F(IpRxRingTest, ReleaseConsumesTheRecordAndWrapsAtTheEnd) {
+    struct Case {
+        u32 size, read, recordSize, readAfter;
+    };
+    for (const Case& c : {Case{0x100, 0x00, 0x2C, 0x2C}, Case{0x100, 0xD4, 0x2C, 0x00}, Case{0x100, 0xD0, 0x2C, 0xFC},
+                          Case{0x0FD, 0xD0, 0x2C, 0xFC}, Case{0x0FC, 0xD0, 0x2E, 0x00}}) {
+        Ring(c.size, c.read, 0x40);
+        Put16(kRing + c.read, c.recordSize);
+        Call(RxRingRelease_routine, {});
+        EXPECT_EQ(Field(kIpRxRead), c.readAfter) << std::hex << c.read;
+    }
+}
+
+// An empty ring: the reader names itself the waiter and sleeps with
+// interrupts off until a frame has come (here put in by the sleep's double,
+// as the receive callback would from the interrupt).
+TEST_F(IpRxRingTest, GetSleepsWhileTheRingIsEmpty) {
+    Ring(0x100, 0x40, 0x40);
+    int sleeps = 0;
+    Fake(SysThreadSleepOn_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[0], 0u) << "no queue: only a direct wake-up ends the sleep";
+        EXPECT_NE(nds->arm9.CPSR & 0x80, 0u) << "interrupts off";
+        EXPECT_EQ(Field(kIpRxWaiter), kThread);
+        if (++sleeps == 2) {
+            Put16(kRing + 0x40, 0x30);
+            SetField(kIpRxWrite, 0x70);
+        }
+    });
+    nds->arm9.CPSR &= ~0x80u;
+    EXPECT_EQ(Call(RxRingGet_routine, {kLenWord}).r0, kRing + 0x42);
+    EXPECT_EQ(sleeps, 2) << "a wake-up with the ring still empty sleeps again";
+    EXPECT_EQ(Peek32(kLenWord), 0x2Eu);
+    EXPECT_EQ(Field(kIpRxWaiter), 0u);
+    EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u) << "interrupts restored";
+}
+
+TEST_F(IpRxRingTest, IndicationQueuesTheFrameAndWakesALiveWaiter) {
+    struct Case {
+        u32 waiter, waiterState;
+        bool woken;
+    };
+    for (const Case& c : {Case{0, 0, false}, Case{kWaiter, 0, true}, Case{kWaiter, 2, false}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.waiter << " state " << c.waiterState);
+        fentest::callLog.calls.clear();
+        SetField(kIpRxWaiter, c.waiter);
+        Fill(kWaiter, 0xC0, 0);
+        Plant32(kWaiter + 100, c.waiterState);
+        Spy(RxRingPut_routine.address);
+        Spy(SysThreadWakeupDirect_routine.address);
+        Call(RxIndication_routine, {0x02130006, 0x02130000, 0x0213002C, 0x5C});
+        // RxRingPut(source MAC, destination MAC, body, length, no second part).
+        const auto puts = CallsTo(RxRingPut_routine.address);
+        ASSERT_EQ(puts.size(), 1u);
+        EXPECT_EQ(puts[0].r0, 0x02130006u);
+        EXPECT_EQ(puts[0].r1, 0x02130000u);
+        EXPECT_EQ(puts[0].r2, 0x0213002Cu);
+        EXPECT_EQ(puts[0].r3, 0x5Cu);
+        EXPECT_EQ(puts[0].stack[0], 0u);
+        EXPECT_EQ(puts[0].stack[1], 0u);
+        const auto wakes = CallsTo(SysThreadWakeupDirect_routine.address);
+        ASSERT_EQ(wakes.size(), c.woken ? 1u : 0u);
+        if (c.woken) {
+            EXPECT_EQ(wakes[0].r0, kWaiter);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,436 @@
+// TCP input: every state against every segment form as RFC 793's diagram
+// gives it (with this stack's choices: no TIME-WAIT, a FIN answered with our
+// own at once), the data path into the receive buffer, the resets for
+// segments without a usable connection, and SYNs taken by listeners. Segments
+// come from the peer built and checksummed in the test; what leaves is seen
+// at TcpOutput, which the real TcpSendControl calls.
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/tests/ip_fixture.h"
+
+namespace ip_tcp_input_test {
+namespace {
+using namespace iptest;
+
+constexpr u32 kPeer = 0xC0A80177, kPeerPort = 5555, kPort = 80;
+constexpr u32 kSeq = 1000, kIsn = 5000;
+constexpr u32 SYN = kTcpSyn, ACK = kTcpAckFlag, FIN = kTcpFin, RST = kTcpRst, PSH = kTcpPsh;
+
+class TcpInputTest : public IpTest {
+protected:
+    static constexpr u32 kConn = 0x02140000, kRx = 0x02141000, kSeg = 0x02143000, kOwner = 0x02144000;
+    static constexpr u32 kReset = 0x02145000, kHeaderArea = 0x02146000;
+    struct Out {
+        u32 conn, flags, seq, ack, window;
+        u32 localPort, remotePort, remoteAddr;
+    };
+    std::vector<Out> outs;
+    std::vector<u32> wakes;
+    int yields = 0;
+    std::function<void()> onYield;
+    u32 ticks = 0x00ABCDEF;
+
+    void SetUp() override {
+        IpTest::SetUp();
+        SetField(kIpOwnAddr, kOwn), SetField(kIpNetMask, kMask), SetField(kIpGateway, kGateway);
+        CaptureFrames();
+        Fill(kConn, kIpConnBytes, 0);
+        Fill(kReset - 400, 600, 0x77);
+        Fill(kOwner, 0xC0, 0);
+        Plant32(kThread + kThreadSelectedConn, kConn);
+        Plant32(kIpReceiveThreadPool, kThread);
+        // The reset record and the two bases its sender writes through.
+        Plant32(0x022CA0B0, kReset);
+        Plant32(0x022CA0B4, kReset - 68);
+        Plant32(0x022CA0B8, kReset - 324);
+        Plant32(0x022C9F68, TcpSendControl_routine.address);
+        Plant32(0x022C9F7C, TcpSendControl_routine.address);
+        // TcpOutput(data, length, connection, flags), seen with the record's
+        // fields as it would put them into the segment.
+        Fake(TcpOutput_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], 0u) << "control segments carry no data";
+            EXPECT_EQ(r[1], 0u);
+            const u32 c = r[2];
+            outs.push_back({c, r[3], Peek32(c + kIcSndNext), Peek32(c + kIcRcvNext),
+                            Peek32(c + kIcRxCapacity) - Peek32(c + kIcRxCount), Peek16(c + kIcLocalPort),
+                            Peek16(c + kIcRemotePort), Peek32(c + kIcRemoteAddr)});
+        });
+        Fake(SysThreadWakeupDirect_routine.address, [this](u32* r) {
+            EXPECT_EQ(Peek32(kConn + kIcWaitReason), 0u) << "the reason is cleared before the wake-up";
+            wakes.push_back(r[0]);
+        });
+        Fake(SysThreadYieldRoundRobin_routine.address, [this](u32*) {
+            yields++;
+            if (onYield) onYield();
+        });
+        Fake(SysTickGet_routine.address, [this](u32* r) {
+            r[0] = ticks << 16 | 0x1234;
+            r[1] = ticks >> 16;
+        });
+    }
+    void Conn(u32 state, u32 waitReason = 0) {
+        Fill(kConn, kIpConnBytes, 0);
+        Plant32(kConn + kIcOwner, kOwner);
+        Plant32(kConn + kIcWaitReason, waitReason);
+        Put8(kConn + kIcState, state);
+        Put16(kConn + kIcLocalPort, kPort);
+        Put16(kConn + kIcRemotePort, kPeerPort);
+        Plant32(kConn + kIcRemoteAddr, kPeer);
+        Plant32(kConn + kIcRcvNext, kSeq);
+        Plant32(kConn + kIcSndNext, kIsn);
+        Plant32(kConn + kIcSndUnack, kIsn - 10);
+        Plant32(kConn + kIcRxCapacity, 100);
+        Plant32(kConn + kIcRxBuffer, kRx);
+    }
+    // The segment from the peer: in order, acknowledging everything sent.
+    TcpSeg Seg(u32 flags, Bytes_ data = {}) {
+        return {kPeer, kOwn, kPeerPort, kPort, kSeq, kIsn, flags, 2048, {}, std::move(data)};
+    }
+    void Input(const TcpSeg& s) {
+        const Bytes_ d = TcpDatagram(s);
+        PlantBytes(kSeg, d);
+        outs.clear(), wakes.clear(), yields = 0;
+        Call(TcpInput_routine, {kSeg, kSeg + 20, static_cast<u32>(d.size() - 20)});
+    }
+    u32 State() { return Peek8(kConn + kIcState); }
+};
+
+// What one form does in one state: the state after it, the segment sent
+// (0 none; a reset goes from the reset record), and the wait reasons that it
+// ends (bit n for reason n).
+struct Step {
+    u32 next, answer;
+    bool reset;
+    u32 wakes;
+};
+constexpr u32 W1 = 2, W2 = 4;
+constexpr Step Reset_(u32 state, u32 segFlags) { return {state, segFlags & ACK ? RST : RST | ACK, true, 0}; }
+
+TEST_F(TcpInputTest, EachStateAnswersEachSegmentFormAsTheDiagramGivesIt) {
+    const u32 forms[] = {SYN, SYN | ACK, ACK, ACK | FIN, FIN, RST};
+    struct Row {
+        u32 state;
+        Step steps[6];
+    };
+    const Row rows[] = {
+        {kIcClosed,
+         {Reset_(0, SYN), Reset_(0, ACK), Reset_(0, ACK), Reset_(0, ACK), Reset_(0, FIN), {0, 0, false, W1 | W2}}},
+        {kIcListen,
+         {{3, SYN | ACK, false, 0},
+          Reset_(1, ACK),
+          {1, ACK, false, 0},
+          {1, ACK, false, 0},
+          Reset_(1, FIN),
+          {0, 0, false, W1 | W2}}},
+        {kIcSynSent,
+         {Reset_(2, SYN),
+          {4, ACK, false, W1},
+          Reset_(2, ACK),
+          Reset_(2, ACK),
+          Reset_(2, FIN),
+          {0, 0, false, W1 | W2}}},
+        {kIcSynReceived,
+         {{3, SYN | ACK, false, 0},
+          Reset_(3, ACK),
+          {4, 0, false, W1},
+          {4, 0, false, W1},
+          Reset_(3, FIN),
+          {0, 0, false, W1 | W2}}},
+        {kIcEstablished,
+         {{3, SYN | ACK, false, 0},
+          Reset_(4, ACK),
+          {4, 0, false, 0},
+          {6, FIN | ACK, false, W2},
+          {6, FIN | ACK, false, 0},
+          {0, 0, false, W1 | W2}}},
+        {kIcFinAnswered,
+         {Reset_(6, SYN),
+          Reset_(6, ACK),
+          {0, 0, false, W2},
+          {0, 0, false, W2},
+          Reset_(6, FIN),
+          {0, 0, false, W1 | W2}}},
+        {kIcFinSent,
+         {Reset_(7, SYN),
+          Reset_(7, ACK),
+          {8, 0, false, 0},
+          {0, ACK, false, W2},
+          {9, ACK, false, 0},
+          {0, 0, false, W1 | W2}}},
+        {kIcFinAcked,
+         {Reset_(8, SYN),
+          Reset_(8, ACK),
+          {8, 0, false, 0},
+          {0, ACK, false, W2},
+          {0, ACK, false, W2},
+          {0, 0, false, W1 | W2}}},
+        {kIcClosing,
+         {Reset_(9, SYN),
+          Reset_(9, ACK),
+          {0, 0, false, W2},
+          {0, 0, false, W2},
+          Reset_(9, FIN),
+          {0, 0, false, W1 | W2}}},
+    };
+    for (const Row& row : rows) {
+        for (u32 i = 0; i < 6; i++) {
+            const Step& want = row.steps[i];
+            for (u32 reason : {kIcWaitOpen, kIcWaitData}) {
+                SCOPED_TRACE(testing::Message()
+                             << "state " << row.state << " form 0x" << std::hex << forms[i] << " reason " << reason);
+                Conn(row.state, reason);
+                Input(Seg(forms[i]));
+                EXPECT_EQ(State(), want.next);
+                if (want.answer == 0) {
+                    EXPECT_TRUE(outs.empty());
+                } else {
+                    ASSERT_EQ(outs.size(), 1u);
+                    EXPECT_EQ(outs[0].flags, want.answer);
+                    EXPECT_EQ(outs[0].conn, want.reset ? kReset : kConn);
+                    if (want.reset && (forms[i] & ACK) == 0) {
+                        EXPECT_EQ(outs[0].ack, kSeq + 1) << "the reset acknowledges the SYN or FIN";
+                    }
+                }
+                const bool woken = (want.wakes >> reason & 1) != 0;
+                EXPECT_EQ(wakes, woken ? std::vector<u32>{kOwner} : std::vector<u32>{});
+                EXPECT_EQ(Peek32(kConn + kIcWaitReason), woken ? 0u : reason);
+            }
+        }
+    }
+}
+
+TEST_F(TcpInputTest, TheAnswersCarryTheSequenceNumbersTheyAcknowledge) {
+    struct Case {
+        const char* what;
+        u32 state, flags;
+        Bytes_ data;
+        u32 rcvNext; // acknowledged in the answer and kept
+        u32 answer;
+    };
+    const Case cases[] = {
+        {"SYN+ACK: the peer's ISN + 1", kIcSynSent, SYN | ACK, {}, kSeq + 1, ACK},
+        {"FIN in state 4", kIcEstablished, FIN, {}, kSeq + 1, FIN | ACK},
+        {"data with FIN in state 4", kIcEstablished, ACK | FIN, {1, 2, 3}, kSeq + 4, FIN | ACK},
+        {"data and FIN after our FIN: discarded but acknowledged", kIcFinSent, ACK | FIN, {1, 2, 3}, kSeq + 4, ACK},
+        {"data after our FIN", kIcFinAcked, ACK, {1, 2}, kSeq + 2, ACK},
+        {"ACK+FIN to a listener", kIcListen, ACK | FIN, {}, kSeq + 1, ACK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Conn(c.state);
+        Input(Seg(c.flags, c.data));
+        ASSERT_EQ(outs.size(), 1u);
+        EXPECT_EQ(outs[0].flags, c.answer);
+        EXPECT_EQ(outs[0].ack, c.rcvNext);
+        EXPECT_EQ(Peek32(kConn + kIcRcvNext), c.rcvNext);
+    }
+    // The SYN+ACK also takes the peer's acknowledgement, window and MSS.
+    Conn(kIcSynSent);
+    TcpSeg s = Seg(SYN | ACK);
+    s.options = {2, 4, 0x05, 0xB4};
+    Input(s);
+    EXPECT_EQ(Peek32(kConn + kIcSndUnack), kIsn);
+    EXPECT_EQ(Peek16(kConn + kIcSndWindow), 2048u);
+    EXPECT_EQ(Peek16(kConn + kIcPeerMss), 1460u);
+    EXPECT_EQ(yields, 1);
+}
+
+TEST_F(TcpInputTest, DataInOrderFillsTheBufferUpToItsRoom) {
+    struct Case {
+        const char* what;
+        u32 rxCount, flags, length;
+        u32 stored, state, answer;
+    };
+    const Case cases[] = {
+        {"in order", 0, ACK | PSH, 30, 30, kIcEstablished, ACK},
+        {"behind what is held", 40, ACK, 30, 30, kIcEstablished, ACK},
+        {"cut to the room: the FIN is not taken", 90, ACK | FIN, 30, 10, kIcEstablished, ACK},
+        {"no room", 100, ACK, 30, 0, kIcEstablished, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Conn(kIcEstablished, kIcWaitData);
+        Plant32(kConn + kIcRxCount, c.rxCount);
+        Plant32(kConn + kIcAckCount, 7);
+        Fill(kRx, 128, 0xEE);
+        Bytes_ data(c.length);
+        for (u32 i = 0; i < c.length; i++) data[i] = static_cast<u8>(0x40 + i);
+        Input(Seg(c.flags, data));
+        EXPECT_EQ(Peek32(kConn + kIcRxCount), c.rxCount + c.stored);
+        EXPECT_EQ(Bytes(kRx + c.rxCount, c.stored), Bytes_(data.begin(), data.begin() + c.stored));
+        if (c.rxCount + c.stored < 128) {
+            EXPECT_EQ(Peek8(kRx + c.rxCount + c.stored), 0xEE) << "nothing beyond";
+        }
+        EXPECT_EQ(Peek32(kConn + kIcRcvNext), kSeq + c.stored);
+        EXPECT_EQ(Peek32(kConn + kIcAckCount), 8u) << "every accepted segment counts";
+        EXPECT_EQ(State(), c.state);
+        ASSERT_EQ(outs.size(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_EQ(outs[0].flags, c.answer);
+            EXPECT_EQ(outs[0].window, 100 - c.rxCount - c.stored) << "the window left";
+        }
+        EXPECT_EQ(wakes.size(), c.stored ? 1u : 0u) << "the reader is woken for data";
+    }
+}
+
+TEST_F(TcpInputTest, OutOfOrderSegmentsAreOnlyAcknowledged) {
+    Conn(kIcEstablished, kIcWaitData);
+    Plant32(kConn + kIcSndUnack, kIsn - 100);
+    TcpSeg s = Seg(ACK, {1, 2, 3, 4});
+    s.seq = kSeq + 500;
+    s.ack = kIsn - 40;
+    s.window = 777;
+    Input(s);
+    ASSERT_EQ(outs.size(), 1u);
+    EXPECT_EQ(outs[0].flags, ACK);
+    EXPECT_EQ(outs[0].ack, kSeq) << "still expecting rcvNext";
+    EXPECT_EQ(Peek32(kConn + kIcRxCount), 0u) << "its data is lost";
+    EXPECT_EQ(Peek32(kConn + kIcSndUnack), kIsn - 40) << "its acknowledgement still counts";
+    EXPECT_EQ(Peek16(kConn + kIcSndWindow), 0u) << "no window taken";
+    EXPECT_EQ(Peek32(kConn + kIcAckCount), 0u);
+    EXPECT_EQ(yields, 0);
+    EXPECT_TRUE(wakes.empty());
+
+    // An older acknowledgement never moves sndUnack back (signed difference,
+    // across the wrap too).
+    for (u32 unack : {kIsn, 0xFFFFFFF0u}) {
+        Conn(kIcEstablished);
+        Plant32(kConn + kIcSndUnack, unack);
+        TcpSeg old = Seg(ACK);
+        old.ack = unack - 20;
+        Input(old);
+        EXPECT_EQ(Peek32(kConn + kIcSndUnack), unack);
+        old.ack = unack + 0x20;
+        Input(old);
+        EXPECT_EQ(Peek32(kConn + kIcSndUnack), unack + 0x20);
+    }
+}
+
+TEST_F(TcpInputTest, SegmentsWithoutAConnectionGetResetsFromTheResetRecord) {
+    struct Case {
+        const char* what;
+        u32 flags;
+        Bytes_ data;
+        bool reset;
+        u32 resetFlags, resetSeq, resetAck;
+    };
+    const Case cases[] = {
+        {"ACK: RST at its acknowledgement", ACK, {1, 2}, true, RST, kIsn, 0},
+        {"SYN+ACK", SYN | ACK, {}, true, RST, kIsn, 0},
+        {"SYN and FIN: RST+ACK past both", SYN | FIN, {1, 2, 3}, true, RST | ACK, 0, kSeq + 3 + 1},
+        {"no flags", 0, {9}, true, RST | ACK, 0, kSeq + 1},
+        {"FIN alone: ignored", FIN, {}, false, 0, 0, 0},
+        {"RST: ignored", RST | ACK, {}, false, 0, 0, 0},
+        {"SYN+ACK with PSH: dropped", SYN | ACK | PSH, {}, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Conn(kIcEstablished);
+        Put16(kConn + kIcLocalPort, kPort + 1); // not this segment's
+        Fill(kReset - 400, 600, 0x77);
+        Input(Seg(c.flags, c.data));
+        ASSERT_EQ(outs.size(), c.reset ? 1u : 0u);
+        if (!c.reset) continue;
+        EXPECT_EQ(outs[0].conn, kReset);
+        EXPECT_EQ(outs[0].flags, c.resetFlags);
+        EXPECT_EQ(outs[0].seq, c.resetSeq);
+        EXPECT_EQ(outs[0].ack, c.resetAck);
+        EXPECT_EQ(outs[0].localPort, kPort);
+        EXPECT_EQ(outs[0].remotePort, kPeerPort);
+        EXPECT_EQ(outs[0].remoteAddr, kPeer);
+        // The rest of the record is cleared, and nothing around it is touched.
+        EXPECT_EQ(Peek32(kReset + kIcTxBuffer), 0u);
+        EXPECT_EQ(Peek32(kReset + kIcRxCapacity), 0u);
+        EXPECT_EQ(Peek8(kReset - 1), 0x77);
+        EXPECT_EQ(Peek8(kReset + kIpConnBytes), 0x77);
+    }
+}
+
+TEST_F(TcpInputTest, MalformedSegmentsAreDropped) {
+    struct Case {
+        const char* what;
+        bool badChecksum;
+        u32 dataOffsetWords;
+    };
+    for (const Case& c : {Case{"bad checksum", true, 5}, Case{"data offset past the segment", false, 15}}) {
+        SCOPED_TRACE(c.what);
+        Conn(kIcEstablished, kIcWaitData);
+        TcpSeg s = Seg(ACK, {1, 2, 3, 4});
+        s.badChecksum = c.badChecksum;
+        Bytes_ d = TcpDatagram(s);
+        if (c.dataOffsetWords != 5) {
+            // Claims a 60-byte header in a 24-byte segment; checksum kept right.
+            d[20 + 12] = static_cast<u8>(c.dataOffsetWords << 4);
+            PutBe16(d, 20 + 16, 0);
+            PutBe16(d, 20 + 16, ~SegmentSum(kPeer, kOwn, 6, Bytes_(d.begin() + 20, d.end())) & 0xFFFF);
+        }
+        PlantBytes(kSeg, d);
+        outs.clear(), wakes.clear();
+        Call(TcpInput_routine, {kSeg, kSeg + 20, static_cast<u32>(d.size() - 20)});
+        EXPECT_TRUE(outs.empty());
+        EXPECT_EQ(Peek32(kConn + kIcRxCount), 0u);
+        EXPECT_EQ(Peek32(kConn + kIcRcvNext), kSeq);
+        EXPECT_EQ(Peek32(kConn + kIcAckCount), 0u);
+    }
+}
+
+TEST_F(TcpInputTest, SynsGoToTheConnectionThenToAListener) {
+    // A repeated SYN in state 4 repeats the first SYN+ACK's sequence number.
+    Conn(kIcEstablished);
+    Plant32(kConn + kIcSndNext, kIsn + 1);
+    Input(Seg(SYN));
+    ASSERT_EQ(outs.size(), 1u);
+    EXPECT_EQ(outs[0].flags, SYN | ACK);
+    EXPECT_EQ(outs[0].seq, kIsn);
+    EXPECT_EQ(State(), kIcSynReceived);
+
+    // An open listener takes a SYN from anyone: the peer's end, our address,
+    // its ISN + 1, its MSS and the time stamp; sndNext stays the record's.
+    Conn(kIcListen);
+    Put16(kConn + kIcRemotePort, 0);
+    Plant32(kConn + kIcRemoteAddr, 0);
+    TcpSeg s = Seg(SYN);
+    s.src = kPeer + 2;
+    s.seq = 0xFFFFFFFF;
+    s.options = {1, 1, 2, 4, 0x02, 0x00, 0, 0};
+    Input(s);
+    EXPECT_EQ(State(), kIcSynReceived);
+    EXPECT_EQ(Peek16(kConn + kIcRemotePort), kPeerPort);
+    EXPECT_EQ(Peek32(kConn + kIcRemoteAddr), kPeer + 2);
+    EXPECT_EQ(Peek32(kConn + kIcLocalAddr), kOwn);
+    EXPECT_EQ(Peek32(kConn + kIcRcvNext), 0u);
+    EXPECT_EQ(Peek32(kConn + kIcSndNext), kIsn);
+    EXPECT_EQ(Peek16(kConn + kIcPeerMss), 512u);
+    EXPECT_EQ(Peek32(kConn + kIcOpenStamp), ticks);
+    ASSERT_EQ(outs.size(), 1u);
+    EXPECT_EQ(outs[0].flags, SYN | ACK);
+
+    // No listener yet: after one yield it may be ready.
+    Conn(kIcClosed);
+    Put16(kConn + kIcLocalPort, kPort + 1);
+    onYield = [&] { Put16(kConn + kIcLocalPort, kPort), Put8(kConn + kIcState, kIcListen); };
+    Input(Seg(SYN));
+    EXPECT_EQ(yields, 1);
+    EXPECT_EQ(State(), kIcSynReceived);
+    // Still none after the yield: dropped without a reset.
+    Conn(kIcClosed);
+    Put16(kConn + kIcLocalPort, kPort + 1);
+    onYield = nullptr;
+    Input(Seg(SYN));
+    EXPECT_EQ(yields, 1);
+    EXPECT_TRUE(outs.empty());
+
+    // From or to 0 or 255.255.255.255: dropped before any lookup.
+    Conn(kIcListen);
+    for (u32 src : {0u, 0xFFFFFFFFu}) {
+        s = Seg(SYN);
+        s.src = src;
+        Input(s);
+        EXPECT_EQ(State(), kIcListen);
+        EXPECT_TRUE(outs.empty());
+    }
+}
+
+} // namespace
+} // namespace ip_tcp_input_test

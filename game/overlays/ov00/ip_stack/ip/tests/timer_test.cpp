@@ -1,0 +1,292 @@
+// The timer thread pass by pass: its SysThreadSleep(1000) double advances
+// time by 8 units (one second) and runs the test's script for the next pass,
+// and the stop request ends the thread. Connection, ARP and reassembly
+// records are planted; what leaves is seen at the link.
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/ip/tests/ip_fixture.h"
+
+namespace ip_timer_test {
+namespace {
+using namespace iptest;
+
+class IpTimerTest : public IpTest {
+protected:
+    static constexpr u32 kConn = kState + kIpDhcpConn, kRx = 0x02150000, kTx = 0x02150400, kCache = 0x02151000,
+                         kSlots = 0x02151100, kSslCache = 0x02151300, kLinkFn = 0x02200100, kHookFn = 0x02200200,
+                         kFreeFn = 0x02200300, kSecondFn = 0x02200400, kThread2 = 0x02152000, kConn2 = 0x02152100,
+                         kSession = 0x02153000, kOwner2 = 0x02154000;
+    static constexpr u32 kArpMaxAge = 0x0140, kSslMaxAge = 1000;
+    std::function<void(int)> beforePass; // runs in the sleep that precedes pass n (1, 2, ...)
+    int passes = 0, stopAfter = 1;
+    u32 now = 0x00100000;
+    bool linkUp = true;
+    std::vector<u32> wakes, frees;
+
+    void SetUp() override {
+        IpTest::SetUp();
+        CaptureFrames();
+        SetField(kIpLinkStateFn, kLinkFn);
+        SetField(kIpModeHook, kHookFn);
+        SetField(kIpBufFreeFn, kFreeFn);
+        SetField(kIpConfigFlags, 1); // fixed address unless a test says otherwise
+        Plant32(0x022CBF98, kRx), Plant32(0x022CBF9C, kTx);
+        Plant32(0x022CBFA0, kCache), Plant32(0x022CBFA4, kArpMaxAge), Plant32(0x022CBFA8, kInfo);
+        Plant32(0x022CBFAC, kSlots);
+        Plant32(0x022D2C48, kSslCache), Plant32(0x022D2C4C, kSslMaxAge), Plant32(0x022D2C50, kInfo);
+        Fill(kCache, 0x400, 0);
+        Fill(kThread2, 0x200, 0);
+        Fill(kSession, 0x500, 0);
+        Fill(kConn, kIpConnBytes, 0x5A);
+        Fake(kLinkFn, [this](u32*) { return linkUp ? 1u : 0u; });
+        Spy(kHookFn);
+        Spy(kSecondFn);
+        Fake(kFreeFn, [this](u32* r) { frees.push_back(r[0]); });
+        Fake(SysThreadWakeupDirect_routine.address, [this](u32* r) { wakes.push_back(r[0]); });
+        Fake(SysTickGet_routine.address, [this](u32* r) {
+            r[0] = now << 16;
+            r[1] = now >> 16;
+        });
+        Fake(SysThreadYieldRoundRobin_routine.address, [this](u32*) { now++; });
+        Fake(SysThreadSleep_routine.address, [this](u32* r) {
+            if (r[0] != 1000) {
+                now++;
+                return;
+            }
+            now += 8;
+            passes++;
+            if (passes > stopAfter)
+                SetField(kIpTimerStop, 1);
+            else if (beforePass)
+                beforePass(passes);
+        });
+    }
+    void Run(int n) {
+        stopAfter = n;
+        passes = 0;
+        Call(IpTimerThread_routine, {});
+    }
+    // A second thread's selected connection.
+    void Conn2(u32 state, u32 waitReason, u32 age) {
+        Plant32(kThread + kThreadNext, kThread2);
+        Plant32(kThread2 + kThreadSelectedConn, kConn2);
+        Fill(kConn2, kIpConnBytes, 0);
+        Plant32(kConn2 + kIcOwner, kOwner2);
+        Put8(kConn2 + kIcState, state);
+        Plant32(kConn2 + kIcWaitReason, waitReason);
+        Plant32(kConn2 + kIcOpenStamp, now + 8 - age); // as the next pass sees it
+        Put16(kConn2 + kIcRemotePort, 0), Put16(kConn2 + kIcRemotePortSet, 8080);
+        Plant32(kConn2 + kIcRemoteAddr, 0x01020304), Plant32(kConn2 + kIcRemoteAddrSet, 0);
+    }
+};
+
+TEST_F(IpTimerTest, TheThreadSetsUpItsConnectionAndConfirmsAFixedAddressOnce) {
+    SetField(kIpTimerStop, 1);
+    beforePass = [&](int n) {
+        if (n != 1) return;
+        EXPECT_EQ(Field(kIpTimerStop), 0u) << "cleared at start";
+        EXPECT_EQ(Field(kIpConfigStatus), 1u);
+        EXPECT_EQ(Peek32(kThread + kThreadSelectedConn), kConn);
+        EXPECT_EQ(Peek32(kConn + kIcRxCapacity), 384u);
+        EXPECT_EQ(Peek32(kConn + kIcRxBuffer), kRx);
+        EXPECT_EQ(Peek32(kConn + kIcTxCapacity), 384u);
+        EXPECT_EQ(Peek32(kConn + kIcTxBuffer), kTx);
+        EXPECT_EQ(Peek32(kConn + kIcOwner), 0u) << "the rest cleared";
+        EXPECT_EQ(Peek8(kConn + kIcState), 0u);
+    };
+    Run(4);
+    EXPECT_EQ(passes, 5) << "four passes, then the stop seen after the fifth sleep";
+    EXPECT_EQ(CallsTo(kHookFn).size(), 1u) << "IpAddrConfirm once";
+    EXPECT_TRUE(frames.empty()) << "no release with a fixed address";
+    EXPECT_EQ(Peek32(kThread + kThreadSelectedConn), 0u) << "deselected at the end";
+}
+
+TEST_F(IpTimerTest, ALostLinkDropsTheAddressAndConfirmsItAgainWhenBack) {
+    SetField(kIpOwnAddr, kOwn);
+    beforePass = [&](int n) { linkUp = n != 2; };
+    Plant32(0x022C8230, kInfo), Plant32(kReasmSlotsPoolClear, kSlots), Plant32(kArpCachePoolClear, kCache);
+    Plant32(0x022D2C68, 0x02200500);
+    Spy(0x02200500);
+    Run(3);
+    EXPECT_EQ(Field(kIpOwnAddr), 0u);
+    EXPECT_EQ(Field(kIpConfigStatus), 1u) << "IpAddrClear(1)";
+    EXPECT_EQ(CallsTo(kHookFn).size(), 2u) << "confirmed at pass 1 and again at pass 3";
+}
+
+TEST_F(IpTimerTest, ArpEntriesAgeByTheir16BitStamps) {
+    const u32 next = (now + 8) & 0xFFFF;
+    struct Entry {
+        u32 addr, stamp;
+        bool kept;
+    };
+    const Entry entries[] = {
+        {0x0A000001, next - kArpMaxAge, true}, {0x0A000002, next - kArpMaxAge - 1, false},
+        {0x0A000003, next - 0x8000, true}, // a negative 16-bit age
+        {0x0A000004, next + 5, true},          {0, next - 0x1000, true},
+    };
+    for (u32 i = 0; i < 5; i++) {
+        Plant32(kCache + 12 * i, entries[i].addr);
+        Put16(kCache + 12 * i + 10, entries[i].stamp);
+    }
+    Run(1);
+    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek32(kCache + 12 * i), entries[i].kept ? entries[i].addr : 0u) << i;
+}
+
+TEST_F(IpTimerTest, TheGatewayIsAskedForAtOnceThenEvery105Passes) {
+    std::vector<int> asked;
+    Fake(LinkSend_routine.address, [&](u32* r) {
+        if (Be16(Bytes(r[1] + 6, 2), 0) == 0x0806) asked.push_back(passes);
+        return r[2] + fen::StackArg(0);
+    });
+    beforePass = [&](int n) { SetField(kIpGateway, n >= 3 ? kGateway : 0); };
+    Run(3 + 105 + 1);
+    EXPECT_EQ(asked, (std::vector<int>{3, 3 + 105}));
+}
+
+TEST_F(IpTimerTest, HalfOpenConnectionsTimeOutAndPointlessWaitsAreWoken) {
+    struct Case {
+        const char* what;
+        u32 state, reason, age;
+        u32 wantState, wantReason;
+        bool woken, restored;
+    };
+    const Case cases[] = {
+        {"SYN received for 40 units: listening again", kIcSynReceived, 0, 40, kIcListen, 0, false, true},
+        {"SYN received for 39 units", kIcSynReceived, 0, 39, kIcSynReceived, 0, false, false},
+        {"SYN sent, the opener waiting", kIcSynSent, kIcWaitOpen, 40, kIcClosed, 0, true, false},
+        {"SYN sent, nobody waiting for the open", kIcSynSent, kIcWaitData, 40, kIcSynSent, kIcWaitData, false, false},
+        {"SYN sent in time, a data wait is woken", kIcSynSent, kIcWaitData, 39, kIcSynSent, 0, true, false},
+        {"a data wait on a finished connection", kIcFinAnswered, kIcWaitData, 0, kIcFinAnswered, 0, true, false},
+        {"a data wait while established", kIcEstablished, kIcWaitData, 1000, kIcEstablished, kIcWaitData, false,
+         false},
+        {"a datagram wait", kIcDatagram, kIcWaitDatagram, 1000, kIcDatagram, kIcWaitDatagram, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wakes.clear();
+        Conn2(c.state, c.reason, c.age);
+        Run(1);
+        EXPECT_EQ(Peek8(kConn2 + kIcState), c.wantState);
+        EXPECT_EQ(Peek32(kConn2 + kIcWaitReason), c.wantReason);
+        EXPECT_EQ(wakes, c.woken ? std::vector<u32>{kOwner2} : std::vector<u32>{});
+        EXPECT_EQ(Peek16(kConn2 + kIcRemotePort), c.restored ? 8080u : 0u);
+        EXPECT_EQ(Peek32(kConn2 + kIcRemoteAddr), c.restored ? 0u : 0x01020304u);
+    }
+    // An ownerless record is passed over.
+    wakes.clear();
+    Conn2(kIcFinAnswered, kIcWaitData, 0);
+    Plant32(kConn2 + kIcOwner, 0);
+    Run(1);
+    EXPECT_TRUE(wakes.empty());
+}
+
+TEST_F(IpTimerTest, StaleReassemblyBuffersAndSslStatesAreDropped) {
+    const u32 next = now + 8;
+    Put16(kSlots + 4, 1), Plant32(kSlots + 44, next - 240), Plant32(kSlots + 52, 0x02160000);
+    Put16(kSlots + 56 + 4, 2), Plant32(kSlots + 56 + 44, next - 239), Plant32(kSlots + 56 + 52, 0x02170000);
+    // The SSL cache: one entry too old, one not.
+    Put8(kSslCache + 90, 1), Plant32(kSslCache + 80, next - kSslMaxAge - 1);
+    Put8(kSslCache + 92 + 90, 1), Plant32(kSslCache + 92 + 80, next - kSslMaxAge);
+    // A handshake stalled for 240 units while its owner waits for data.
+    Conn2(kIcEstablished, kIcWaitData, 240);
+    Put8(kConn2 + kIcSsl, 1);
+    Plant32(kConn2 + kIcSslSession, kSession);
+    Put8(kSession + 0x455, 7);
+    SetField(kIpSecondHook, kSecondFn);
+    Run(1);
+    EXPECT_EQ(frees, std::vector<u32>{0x02160000});
+    EXPECT_EQ(Peek16(kSlots + 4), 0u);
+    EXPECT_EQ(Peek16(kSlots + 56 + 4), 2u);
+    EXPECT_EQ(Peek8(kSslCache + 90), 0u);
+    EXPECT_EQ(Peek8(kSslCache + 92 + 90), 1u);
+    EXPECT_EQ(Peek8(kConn2 + kIcState), kIcClosed);
+    EXPECT_EQ(wakes, std::vector<u32>{kOwner2});
+    ASSERT_EQ(CallsTo(kSecondFn).size(), 1u);
+    EXPECT_EQ(CallsTo(kSecondFn)[0].r0, kSecondFn);
+    // A completed handshake is left alone.
+    wakes.clear();
+    Conn2(kIcEstablished, kIcWaitData, 240);
+    Put8(kConn2 + kIcSsl, 1);
+    Plant32(kConn2 + kIcSslSession, kSession);
+    Put8(kSession + 0x455, 8);
+    Run(1);
+    EXPECT_EQ(Peek8(kConn2 + kIcState), kIcEstablished);
+    EXPECT_TRUE(wakes.empty());
+}
+
+TEST_F(IpTimerTest, InDhcpModeAFailedDiscoveryGivesUpAndAStopReleasesALease) {
+    SetField(kIpConfigFlags, 0);
+    Plant32(0x022CC22C, 0x02158000), Plant32(0x022CC334, 0x02158200), Plant32(0x022CC848, 0x02158400);
+    for (u32 pool : {0x022CC128u, 0x022CC684u}) Plant32(pool, kOwnMac);
+    Plant32(0x022CC138, kOwnMac);
+    Plant32(kIpEndpointsOwnAddrPool, 0x7F0000FF);
+    Plant32(kIpPortLimitPool, 5000);
+    // Nobody answers: four DISCOVERs, the report, then nothing more.
+    Run(3);
+    EXPECT_EQ(frames.size(), 4u);
+    for (const Bytes_& fr : frames) EXPECT_EQ(fr[42 + 242], 1) << "DISCOVER";
+    EXPECT_EQ(Field(kIpConfigStatus), 2u) << "the first discovery began";
+    EXPECT_EQ(CallsTo(kHookFn).size(), 1u);
+    // Stopped before any pass: state 0 is not given up, so a RELEASE goes out
+    // to the server.
+    frames.clear();
+    SetField(kIpDhcpServer, kGateway);
+    Run(0);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0][42 + 242], 7);
+    EXPECT_EQ(Be32(frames[0], 14 + 16), kGateway);
+}
+
+// A server that offers 192.168.1.66 and acknowledges every REQUEST with a
+// 100-second lease: each renewal leaves a countdown of 50, under a minute.
+TEST_F(IpTimerTest, InDhcpModeAnAcknowledgedRenewalStaysBoundWhateverItsCountdown) {
+    constexpr u32 kServer = 0xC0A80101;
+    SetField(kIpConfigFlags, 0);
+    SetField(kIpRandMul, 1), SetField(kIpRandAdd, 0x11111111);
+    Plant32(0x022CC120, 0x0101), Plant32(0x022CC12C, 0x8263), Plant32(0x022CC130, 0x6353);
+    Plant32(0x022CC134, 0x0135);
+    Plant32(0x022CC22C, 0x02158000), Plant32(0x022CC334, 0x02158200), Plant32(0x022CC848, 0x02158400);
+    for (u32 pool : {0x022CC128u, 0x022CC684u}) Plant32(pool, kOwnMac);
+    Plant32(0x022CC138, kOwnMac);
+    Plant32(kIpEndpointsOwnAddrPool, 0x7F0000FF);
+    Plant32(kIpPortLimitPool, 5000);
+    std::vector<Bytes_> replies;
+    std::vector<u32> requestTargets; // the IPv4 destination of each REQUEST
+    Fake(LinkSend_routine.address, [&](u32* r) {
+        Bytes_ frame = Bytes(r[0], 6);
+        const Bytes_ body = Bytes(r[1], r[2]), second = Bytes(r[3], fen::StackArg(0));
+        frame.insert(frame.end(), body.begin(), body.end());
+        frame.insert(frame.end(), second.begin(), second.end());
+        const Bytes_ m(frame.begin() + 42, frame.end());
+        Bytes_ reply(240, 0);
+        reply[0] = 2, reply[1] = 1, reply[2] = 6;
+        PutBe32(reply, 4, Be32(m, 4));
+        PutBe32(reply, 16, 0xC0A80142);
+        std::copy(kMac, kMac + 6, reply.begin() + 28);
+        reply[236] = 99, reply[237] = 130, reply[238] = 83, reply[239] = 99;
+        const bool discover = m[242] == 1;
+        if (m[242] == 3) requestTargets.push_back(Be32(frame, 14 + 16));
+        const Bytes_ options = {53,  1,  static_cast<u8>(discover ? 2 : 5), 54, 4, 192, 168, 1, 1, 51, 4, 0, 0, 0,
+                                100, 255};
+        reply.insert(reply.end(), options.begin(), options.end());
+        replies.push_back(reply);
+        return r[2] + fen::StackArg(0);
+    });
+    Fake(SysThreadYieldRoundRobin_routine.address, [&](u32*) {
+        now++;
+        if (!replies.empty() && Peek32(kConn + kIcRxCount) == 0) {
+            PlantBytes(kRx, replies.front());
+            Plant32(kConn + kIcRxCount, static_cast<u32>(replies.front().size()));
+            replies.erase(replies.begin());
+        }
+    });
+    Run(110); // bound at pass 1, renewals at passes 51 and 101
+    ASSERT_EQ(requestTargets.size(), 3u);
+    EXPECT_EQ(requestTargets[0], 0xFFFFFFFFu) << "selecting: broadcast";
+    EXPECT_EQ(requestTargets[1], kServer) << "renewing: to the server";
+    EXPECT_EQ(requestTargets[2], kServer) << "still bound: renewing again, not rebinding";
+}
+
+} // namespace
+} // namespace ip_timer_test

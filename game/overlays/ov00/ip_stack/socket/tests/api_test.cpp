@@ -1,0 +1,214 @@
+// The socket API: which template a type picks, network order into bind and
+// connect (receive-from and send-to run on the real cores in the receive and
+// send tests), the forwarders' unchanged registers, the name and flag
+// queries, the descriptor test over the live list, and the SSL attach on a
+// real worker thread.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/tests/sock_fixture.h"
+#include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace sock_api_test {
+namespace {
+using namespace ov00;
+
+constexpr u32 kStreamTemplate = 0x02100000, kDatagramTemplate = 0x02100020, kSock = 0x02101000, kAddr = 0x02102000,
+              kIfAddress = 0x02104000, kIfFirst = 0x02104004, kIfState = 0x02104008, kLive = 0x02104010;
+constexpr u32 kShutdownTarget = 0x02200300, kCloseTarget = 0x02200310, kCleanupTarget = 0x02200320;
+constexpr u32 Err(s32 code) { return static_cast<u32>(code); }
+
+class SockApiTest : public fentest::GameTest {
+protected:
+    std::vector<std::vector<u32>> calls;
+    u32 coreResult = 0;
+
+    void SetUp() override {
+        fentest::GameTest::SetUp();
+        PlantOverlaySignature(0);
+        Plant32(kSockStreamTemplatePool, kStreamTemplate);
+        Plant32(kSockDatagramTemplatePool, kDatagramTemplate);
+        Plant32(kSockBindCorePool, SockBindCore_routine.address);
+        Plant32(kSockShutdownTargetPool, kShutdownTarget);
+        Plant32(kSockCloseTargetPool, kCloseTarget);
+        Plant32(kSockCleanupTargetPool, kCleanupTarget);
+        Plant32(kSockIfAddressPool, kIfAddress);
+        Plant32(kSockIfFirstPool, kIfFirst);
+        Plant32(kSockIfStatePool, kIfState);
+        Plant32(kSockIsInvalidLivePool, kLive);
+        Fill(kIfAddress, 16, 0);
+        Fill(kSock, 128, 0);
+        // The socket cores (built apart): each records its arguments as its
+        // row gives them and answers coreResult.
+        auto record = [this](u32* r, int stackWords) {
+            std::vector<u32> a{r[0], r[1], r[2], r[3]};
+            for (int i = 0; i < stackWords; i++) a.push_back(fen::StackArg(i));
+            calls.push_back(a);
+            return coreResult;
+        };
+        // (kind template) -> descriptor or -49.
+        Fake(SockRecordCreate_routine.address, [=](u32* r) { return record(r, 0); });
+        // (sock, host-order port, host-order address).
+        Fake(SockConnectCore_routine.address, [=](u32* r) { return record(r, 0); });
+        for (u32 target : {kShutdownTarget, kCloseTarget, kCleanupTarget})
+            Fake(target, [=](u32* r) { return record(r, 0); });
+    }
+    void PlantAddr(u32 at, std::vector<u8> bytes) { PlantBytes(at, bytes); }
+};
+
+TEST_F(SockApiTest, Type1IsAStreamSocketAndEveryOtherTypeADatagramSocket) {
+    const struct {
+        u32 domain, type, protocol, templ;
+    } cases[] = {{2, 1, 0, kStreamTemplate},
+                 {2, 2, 0, kDatagramTemplate},
+                 {0, 0, 0, kDatagramTemplate},
+                 {2, 3, 0, kDatagramTemplate}};
+    coreResult = Err(-49);
+    for (const auto& c : cases) {
+        calls.clear();
+        EXPECT_EQ(Call(SockSocket_routine, {c.domain, c.type, c.protocol}).r0, Err(-49));
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0][0], c.templ) << c.type;
+    }
+}
+
+TEST_F(SockApiTest, BindAndConnectPassHostOrderPortAndAddress) {
+    PlantAddr(kAddr, {8, 2, 0x1F, 0x90, 192, 168, 0, 5}); // port 8080, 192.168.0.5
+    // The real bind core on a created stream socket of the live list.
+    Plant32(kLive, kSock);
+    Plant32(kSock + kSockNext, 0);
+    Put16(kSock + kSockFlags, kSockFlagCreated);
+    EXPECT_EQ(Call(SockBind_routine, {kSock, kAddr, 8}).r0, 0u);
+    EXPECT_EQ(Bytes(kSock + kSockLocalPort, 2), (std::vector<u8>{0x90, 0x1F})) << "8080 in host order";
+    Put16(kSock + kSockFlags, kSockFlagCreated | kSockFlagOpening);
+    EXPECT_EQ(Call(SockBind_routine, {kSock, kAddr, 8}).r0, Err(-7));
+    coreResult = Err(-26);
+    EXPECT_EQ(Call(SockConnect_routine, {kSock, kAddr, 8}).r0, Err(-26));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{calls[0][0], calls[0][1], calls[0][2]}), (std::vector<u32>{kSock, 8080, 0xC0A80005}));
+}
+
+TEST_F(SockApiTest, TheForwardersJumpWithEveryArgumentUnchanged) {
+    const struct {
+        const fen::Routine& forwarder;
+        u32 target;
+    } cases[] = {{SockShutdownForward_routine, kShutdownTarget},
+                 {SockCloseForward_routine, kCloseTarget},
+                 {SockCleanupForward_routine, kCleanupTarget}};
+    coreResult = Err(-26);
+    for (const auto& c : cases) {
+        calls.clear();
+        EXPECT_EQ(Call(c.forwarder, {kSock, 2, 3, 4}).r0, Err(-26));
+        EXPECT_EQ(calls, (std::vector<std::vector<u32>>{{kSock, 2, 3, 4}})) << std::hex << c.target;
+    }
+}
+
+TEST_F(SockApiTest, TheSocketNameCarriesThePortOnlyOnceTheInterfaceHasAnAddress) {
+    Put16(kSock + kSockLocalPort, 0x0450); // port 1104
+    EXPECT_EQ(Call(SockGetSockName_routine, {0, kAddr}).r0, Err(-39));
+    Fill(kAddr, 8, 0xEE);
+    EXPECT_EQ(Call(SockGetSockName_routine, {kSock, kAddr}).r0, 0u);
+    EXPECT_EQ(Bytes(kAddr, 8), (std::vector<u8>{8, 2, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Call(SockGetHostId_routine, {}).r0, 0u);
+
+    Plant32(kIfAddress, 0xC0A80105); // 192.168.1.5
+    EXPECT_EQ(Call(SockGetSockName_routine, {kSock, kAddr}).r0, 0u);
+    EXPECT_EQ(Bytes(kAddr, 8), (std::vector<u8>{8, 2, 0x04, 0x50, 192, 168, 1, 5}));
+    EXPECT_EQ(Call(SockGetHostId_routine, {}).r0, 0x0501A8C0u);
+}
+
+TEST_F(SockApiTest, TheNonBlockingFlagReadsAndWritesAsBit2) {
+    Put8(kSock + kSockBlocking, 1);
+    const struct {
+        u32 command, value, result, blocking;
+    } steps[] = {{3, 0, 0, 1}, {4, 4, 0, 0}, {3, 0, 4, 0},          {7, 4, 0, 0},
+                 {4, 0, 0, 1}, {3, 0, 0, 1}, {4, 0xFFFFFFFB, 0, 1}, {4, 0xFFFFFFFF, 0, 0}};
+    for (const auto& s : steps) {
+        EXPECT_EQ(Call(SockFcntl_routine, {kSock, s.command, s.value}).r0, s.result) << s.command << " " << s.value;
+        EXPECT_EQ(Bytes(kSock + kSockBlocking, 1)[0], s.blocking);
+    }
+    EXPECT_EQ(Call(SockFcntl_routine, {0, 3, 0}).r0, Err(-1));
+}
+
+TEST_F(SockApiTest, ADescriptorIsValidOnlyOnTheLiveList) {
+    const u32 a = 0x02105000, b = 0x02105100, c = 0x02105200, closed = 0x02105300;
+    Plant32(kLive, a);
+    Plant32(a + kSockNext, b);
+    Plant32(b + kSockNext, c);
+    Plant32(c + kSockNext, 0);
+    Plant32(closed + kSockNext, 0);
+    const struct { u32 record, link; } finds[] = {{a, kLive}, {b, a + kSockNext}, {c, b + kSockNext}, {closed, 0}};
+    for (const auto& x : finds) {
+        EXPECT_EQ(Call(SockListFindLink_routine, {kLive, x.record}).r0, x.link) << std::hex << x.record;
+        EXPECT_EQ(Call(SockIsInvalid_routine, {x.record}).r0, x.link == 0 ? 1u : 0u);
+    }
+    // Zero and negative descriptors (a record at 0x80000000 would be one).
+    Plant32(c + kSockNext, 0x80000000);
+    for (u32 d : {0u, Err(-5), 0x80000000u}) EXPECT_EQ(Call(SockIsInvalid_routine, {d}).r0, 1u) << std::hex << d;
+    Plant32(kLive, 0);
+    EXPECT_EQ(Call(SockListFindLink_routine, {kLive, a}).r0, 0u) << "an empty list";
+}
+
+// The attach runs on the socket's worker 1 with the real attach handler.
+class SockEnableSslTest : public socktest::SockTest {
+protected:
+    static constexpr u32 kContext = 0x02130000;
+    u32 record = 0;
+    void SetUp() override {
+        SockTest::SetUp();
+        Wr(kSockAttachHandlerPool, SockSslAttachHandler_routine.address);
+        Wr(kIpConnSetSslThreadInfoPool, basetest::kInfo);
+    }
+    // A stream socket as its create command leaves it: created, its
+    // connection selected on worker 1.
+    void MakeStreamSocket() {
+        PlantTemplate(kTemplates, {0, 1, 64, 0, 64, 0, 0, 64, 0, {1024, 5, 2}, {1024, 5, 2}});
+        record = Call(SockRecordNew_routine.address, {kTemplates});
+        nds->ARM9Write16(record + kSockFlags, kSockFlagCreated);
+        Wr(Rd(record + kSockWorkerBlock1) + kSockWorkerConnection, record);
+    }
+};
+
+TEST_F(SockEnableSslTest, OnlyACreatedStreamSocketNotYetOpeningTakesAContext) {
+    Start([&] {
+        MakePool(2);
+        MakeStreamSocket();
+        const struct {
+            u32 kind, flags, result;
+        } refusals[] = {{1, kSockFlagCreated, Err(-28)},
+                        {2, kSockFlagCreated, Err(-28)},
+                        {0, 0, Err(-39)},
+                        {0, kSockFlagCreated | kSockFlagOpening, Err(-28)}};
+        for (const auto& c : refusals) {
+            nds->ARM9Write8(record + kSockKind, static_cast<u8>(c.kind));
+            nds->ARM9Write16(record + kSockFlags, static_cast<u16>(c.flags));
+            EXPECT_EQ(Call(SockEnableSsl_routine.address, {record, kContext}), c.result) << c.kind << " " << c.flags;
+            EXPECT_EQ(Rd8(record + kSockKind), c.kind) << "unchanged";
+            EXPECT_EQ(Rd(record + kIcSslSession), 0u);
+        }
+        nds->ARM9Write8(record + kSockKind, 0);
+        nds->ARM9Write16(record + kSockFlags, kSockFlagCreated);
+
+        EXPECT_EQ(Call(SockEnableSsl_routine.address, {record, kContext}), 0u);
+        EXPECT_EQ(Rd8(record + kSockKind), 4u);
+        EXPECT_EQ(Rd(record + kIcSslSession), kContext);
+        EXPECT_EQ(Rd8(record + kIcSsl), 1u);
+        EXPECT_EQ(FreeCount(), 2u);
+
+        EXPECT_EQ(Call(SockEnableSsl_routine.address, {record, 0}), 0u) << "a null context detaches";
+        EXPECT_EQ(Rd8(record + kSockKind), 0u);
+        EXPECT_EQ(Rd(record + kIcSslSession), 0u);
+        EXPECT_EQ(Rd8(record + kIcSsl), 0u);
+
+        // Off the live list (closed and released): not a socket any more.
+        Wr(kLiveHead, 0);
+        EXPECT_EQ(Call(SockEnableSsl_routine.address, {record, kContext}), Err(-28));
+    });
+    EXPECT_TRUE(ended);
+}
+
+} // namespace
+} // namespace sock_api_test

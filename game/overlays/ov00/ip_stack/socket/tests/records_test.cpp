@@ -1,0 +1,155 @@
+// Socket records laid out from their kind templates: sizes, the inline area's
+// order and padding, the worker threads started on their queues, the shared
+// worker 2 of sockets without one, the creation under masked interrupts and
+// the create command that follows it.
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/tests/sock_fixture.h"
+
+namespace sock_records_test {
+namespace {
+using namespace socktest;
+
+class SockRecordsTest : public SockTest {};
+
+const KindTemplate kNoWorkers{2, 1, 0, 0, 0, 40, 40, 40, 0, {1024, 5, 4}, {1024, 5, 4}};
+// Both workers, every size small and most not multiples of 4.
+const KindTemplate kBoth{1, 1, 1, 700, 2, 0, 3, 5, 900, {256, 5, 1}, {512, 6, 2}};
+
+TEST_F(SockRecordsTest, TheRecordSizeFollowsTheTemplate) {
+    const struct {
+        KindTemplate t;
+        u32 size;
+    } cases[] = {
+        {kNoWorkers, 128},
+        // 128 + 276 + 1000 + a4(6) + a4(4 x 5) + 1024
+        {{0, 1, 1000, 0, 0, 6, 0, 0, 0, {1024, 5, 5}, {0, 0, 0}}, 2456},
+        // 128 + 272 + a4(514) + 0 + 1000 + a4(4 x 3) + a4(769)
+        {{0, 1, 0, 0, 514, 0, 0, 1000, 0, {0, 0, 0}, {769, 5, 3}}, 2700},
+        // 128 + 276 + 4 + 0 + 4 + 256, then 272 + 4 + 4 + 8 + 8 + 512
+        {kBoth, 1476},
+    };
+    for (const auto& c : cases) {
+        PlantTemplate(kTemplates, c.t);
+        EXPECT_EQ(Run(SockRecordSize_routine.address, {kTemplates}), c.size) << c.t.rx << " " << c.t.tx;
+    }
+}
+
+TEST_F(SockRecordsTest, ARecordWithoutWorkersBorrowsTheDefaultRecordsWorker2) {
+    PlantTemplate(kTemplates, kNoWorkers);
+    u32 record = 0;
+    Start([&] { record = Call(SockRecordNew_routine.address, {kTemplates}); });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(record, kHeap + 4);
+    EXPECT_EQ(Rd(kHeap), 128u + 4) << "one 128-byte record asked for";
+    EXPECT_EQ(Rd(record + kSockWorkerBlock1), 0u);
+    EXPECT_EQ(Rd(record + kSockWorkerBlock2), kDefaultWorker2);
+    EXPECT_EQ(Rd8(record + kSockKind), 2u);
+    EXPECT_EQ(Rd8(record + kSockBlocking), 1u);
+    for (u32 slot : {kIcRxCapacity, kIcTxCapacity, kSockSlotA, kSockSlotB}) {
+        EXPECT_EQ(Rd(record + slot), 0u) << slot;
+        EXPECT_EQ(Rd(record + slot + 4), 0u) << slot;
+    }
+    EXPECT_EQ(List(kLiveHead), std::vector<u32>{record});
+}
+
+TEST_F(SockRecordsTest, BothWorkerBlocksAndTheBuffersFollowTheRecordInOrder) {
+    PlantTemplate(kTemplates, kBoth);
+    u32 record = 0;
+    Start([&] {
+        record = Call(SockRecordNew_routine.address, {kTemplates});
+        // Both workers outrank this thread: they have run and wait on their empty queues.
+        EXPECT_EQ(Rd(ThreadOf(record + 128) + kThreadState), 0u);
+        EXPECT_EQ(Rd(ThreadOf(record + 668) + kThreadState), 0u);
+    });
+    ASSERT_TRUE(ended);
+    const u32 R = record, w1 = R + 128, w2 = R + 668;
+    EXPECT_EQ(Rd(kHeap), 1476u + 4);
+    EXPECT_EQ(Rd8(R + kSockKind), 1u);
+    EXPECT_EQ(Rd(R + kSockWorkerBlock1), w1);
+    EXPECT_EQ(Rd(R + kSockWorkerBlock2), w2);
+    EXPECT_EQ(Rd16(w1 + kSw1Threshold), 700u);
+    EXPECT_EQ(Rd16(w1 + kSw1DatagramLimit), 900u);
+    EXPECT_EQ(Rd(w2 + kSw2Owner), R);
+    // Queues over the start of each worker's area, stacks above them.
+    EXPECT_EQ(Rd(w1 + kSwQueue + 16), R + 404);
+    EXPECT_EQ(Rd(w1 + kSwQueue + kMqCapacity), 1u);
+    EXPECT_EQ(Rd(w2 + kSwQueue + 16), R + 940);
+    EXPECT_EQ(Rd(w2 + kSwQueue + kMqCapacity), 2u);
+    EXPECT_EQ(Rd(ThreadOf(w1) + kThreadPriority), 5u);
+    EXPECT_EQ(Rd(ThreadOf(w2) + kThreadPriority), 6u);
+    EXPECT_EQ(Rd(ThreadOf(w1) + 148), R + 664) << "stack top";
+    EXPECT_EQ(Rd(ThreadOf(w2) + 148), R + 1460);
+    const struct {
+        u32 slot, size, at;
+    } slots[] = {
+        {R + kIcRxCapacity, 1, R + 664}, {R + kSockSlotA, 0, 0},       {R + kIcTxCapacity, 2, R + 1460},
+        {R + kSockSlotB, 3, R + 1464},   {w2 + kSw2Ring, 5, R + 1468},
+    };
+    for (const auto& s : slots) {
+        EXPECT_EQ(Rd(s.slot), s.size) << std::hex << s.slot - R;
+        EXPECT_EQ(Rd(s.slot + 4), s.at) << std::hex << s.slot - R;
+    }
+    for (u32 off : {kSockResult, kSockFlags, kSockNext}) EXPECT_EQ(Rd(R + off) & 0xFFFF, 0u) << off;
+    EXPECT_EQ(Rd(w1 + kSw1DatagramWaiters), 0u);
+    EXPECT_EQ(Rd(w2 + kSw2Waiters), 0u);
+    EXPECT_EQ(List(kLiveHead), std::vector<u32>{R});
+    EXPECT_EQ(nds->arm9.CPSR >> 7 & 1, 0u) << "interrupts restored";
+}
+
+TEST_F(SockRecordsTest, ASendSideOnlyTemplatePutsWorker2FirstInTheArea) {
+    PlantTemplate(kTemplates, {0, 0, 0, 0, 8, 0, 0, 0, 0, {0, 0, 0}, {256, 5, 1}});
+    u32 record = 0;
+    Start([&] { record = Call(SockRecordNew_routine.address, {kTemplates}); });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(Rd(record + kSockWorkerBlock1), 0u);
+    EXPECT_EQ(Rd(record + kSockWorkerBlock2), record + 128);
+    EXPECT_EQ(Rd(record + kIcTxCapacity + 4), record + 128 + 272 + 4 + 256);
+}
+
+TEST_F(SockRecordsTest, AFailedAllocationStartsNothing) {
+    PlantTemplate(kTemplates, kBoth);
+    heapEmpty = true;
+    u32 record = 1;
+    Start([&] { record = Call(SockRecordNew_routine.address, {kTemplates}); });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(record, 0u);
+    EXPECT_TRUE(List(kLiveHead).empty());
+    EXPECT_EQ(nds->arm9.CPSR >> 7 & 1, 0u) << "interrupts restored";
+}
+
+// The creation's create command on the record's worker 1: SockCreateHandler
+// is not translated; it takes the message and returns 0 by its contract (a
+// result the creation does not pass on).
+TEST_F(SockRecordsTest, CreationRunsTheCreateCommandOnTheRecordsWorkerOrGivesMinus49) {
+    struct Command {
+        u32 record, flags, thread;
+    };
+    std::vector<Command> commands;
+    Wr(0x022CD370, SockCreateHandler_routine.address);
+    Fake(SockCreateHandler_routine.address, [&](u32* r) {
+        commands.push_back({Rd(r[0] + kSslAttachSocket), Rd8(r[0] + kSmFlags), CurrentThread()});
+        return 0xFFFFFFF0u;
+    });
+    PlantTemplate(kTemplates, kBoth);
+    u32 record = 0, failed = 0, freeAfter = 0, freeAfterFailure = 0;
+    Start([&] {
+        MakePool(2);
+        record = Call(SockRecordCreate_routine.address, {kTemplates});
+        freeAfter = FreeCount();
+        heapEmpty = true;
+        failed = Call(SockRecordCreate_routine.address, {kTemplates});
+        freeAfterFailure = FreeCount();
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(commands.size(), 1u) << "none for the failed creation";
+    EXPECT_EQ(commands[0].record, record);
+    EXPECT_EQ(commands[0].flags, 1u) << "synchronous";
+    EXPECT_EQ(commands[0].thread, ThreadOf(Rd(record + kSockWorkerBlock1)));
+    EXPECT_EQ(freeAfter, 2u) << "the message is home";
+    EXPECT_EQ(List(kLiveHead), (std::vector<u32>{record}));
+    EXPECT_EQ(failed, static_cast<u32>(-49));
+    EXPECT_EQ(freeAfterFailure, 2u) << "no message taken";
+}
+
+} // namespace
+} // namespace sock_records_test

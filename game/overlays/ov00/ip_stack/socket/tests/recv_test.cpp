@@ -1,0 +1,301 @@
+// The receive path on real worker threads over the real IP stack, the peer's
+// data arriving through TCP input: unread stream data copied by the caller
+// (peeks leave it unread), released to the IP stack in threshold batches on
+// worker 1 (which reopens the window), waits through worker 1, SSL sockets
+// always through it, ended and inconsistent connections, and the datagram
+// queue.
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/tests/sock_ip_fixture.h"
+#include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
+
+namespace sock_recv_test {
+namespace {
+using namespace socktest;
+
+constexpr u32 Err(s32 code) { return static_cast<u32>(code); }
+constexpr u32 kOut = 0x02130000, kPortOut = 0x02130100, kAddrOut = 0x02130104, kSslData = 0x02131000,
+              kSession = 0x02132000;
+constexpr u32 kConnected = kSockFlagCreated | kSockFlagOpening | kSockFlagConnected;
+constexpr u32 kPort = 4321, kPeerPort = 80;
+
+class SockRecvTest : public SockIpTest {
+protected:
+    u32 record = 0;
+    u32 peerSeq = kPeerIsn + 1;
+    std::vector<u32> waitReasons; // the connection's, whenever a datagram arrives
+
+    void SetUp() override {
+        SockIpTest::SetUp();
+        onReceive = [this] { waitReasons.push_back(Rd(record + kIcWaitReason)); };
+    }
+    u32 W1() { return Rd(record + kSockWorkerBlock1); }
+    // A stream connected to the peer: 256-byte receive buffer.
+    void MakeSocket(u32 kind, u32 blocking, u32 threshold, u32 flags = kConnected) {
+        PlantTemplate(kTemplates, {kind, blocking, 256, threshold, 0, 0, 0, 0, 64, {1024, 5, 4}, {0, 0, 0}});
+        record = Call(SockRecordNew_routine.address, {kTemplates});
+        Created(record);
+        nds->ARM9Write16(record + kSockFlags, static_cast<u16>(flags));
+        if (kind != kSockKindDatagram) Established(record, kPort, kPeerPort);
+    }
+    // The peer's data, queued; `now` lets the receive thread take it at once.
+    void Arrive(const std::string& text, bool now = true) {
+        PeerSends(kPeerPort, kPort, peerSeq, kIsn + 1, kTcpPsh | kTcpAckFlag, Text(text));
+        peerSeq += static_cast<u32>(text.size());
+        if (now) Receive();
+    }
+    u32 Recv(u32 n, u32 flags, bool from = false) {
+        recomp.regs[13] -= 8;
+        RecompWrite32(recomp.regs[13], from ? kAddrOut : 0);
+        RecompWrite32(recomp.regs[13] + 4, flags);
+        const u32 out = Call(SockRecvCore_routine.address, {record, kOut, n, from ? kPortOut : 0u});
+        recomp.regs[13] += 8;
+        return out;
+    }
+    std::string Got(u32 n) {
+        std::string s;
+        for (u32 i = 0; i < n && i < 0x100; i++) s += static_cast<char>(Rd8(kOut + i));
+        return s;
+    }
+    // The console's segments as (flags, ack, window, sending thread).
+    struct Seen {
+        u32 flags, ack, window, thread;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> Sent() {
+        std::vector<Seen> out;
+        for (const Segment& s : segments) {
+            EXPECT_EQ(s.connection, record);
+            EXPECT_EQ(s.seq, kIsn + 1) << "no data of its own";
+            out.push_back({s.flags, s.ack, s.window, s.thread});
+        }
+        return out;
+    }
+};
+
+TEST_F(SockRecvTest, UnreadStreamDataIsCopiedByTheCallerAndPeeksLeaveItUnread) {
+    std::vector<std::pair<u32, std::string>> got;
+    Start([&] {
+        StartReceiveThread();
+        MakePool(4);
+        MakeSocket(kSockKindStream, 1, 100);
+        Arrive("ABCDEFGHIJ");
+        for (const auto& [n, flags, from] :
+             {std::tuple{4u, kSockCallPeek, false}, std::tuple{4u, 0u, false}, std::tuple{100u, 0u, true}}) {
+            const u32 k = Recv(n, flags, from);
+            got.push_back({k, Got(k)});
+        }
+        got.push_back({Recv(10, kSockCallNoWait), ""});
+        EXPECT_EQ(Rd(W1() + kSw1Consumed), 10u);
+        // The peer closes its side.
+        PeerSends(kPeerPort, kPort, peerSeq, kIsn + 1, kTcpFin | kTcpAckFlag);
+        Receive();
+        got.push_back({Recv(10, kSockCallNoWait), ""});
+        got.push_back({Recv(10, 0), ""});
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<std::pair<u32, std::string>>{
+                       {4, "ABCD"}, {4, "ABCD"}, {6, "EFGHIJ"}, {Err(-6), ""}, {0, ""}, {Err(-56), ""}}));
+    EXPECT_EQ(Rd16(kPortOut), kPeerPort);
+    EXPECT_EQ(Rd(kAddrOut), kPeerAddr);
+    EXPECT_EQ(Rd16(record + kSockLocalPort), kPort) << "taken from the connection";
+    EXPECT_EQ(Rd16(record + kSockFlags), kSockFlagCreated) << "an ended stream is no longer connected";
+    // TCP input acknowledged the data and answered the FIN; the 10 bytes
+    // stay in the buffer (below the threshold nothing was released).
+    EXPECT_EQ(Sent(), (std::vector<Seen>{{kTcpAckFlag, kPeerIsn + 11, 246, kRxThread},
+                                         {kTcpFin | kTcpAckFlag, kPeerIsn + 12, 246, kRxThread}}));
+    EXPECT_EQ(Rd(record + kIcRxCount), 10u);
+    EXPECT_EQ(Rd8(record + kIcState), kIcFinAnswered);
+}
+
+TEST_F(SockRecvTest, ReceiveFromStoresTheSenderInNetworkOrderOnlyOnSuccess) {
+    const u32 from = 0x02130200, fromLen = 0x02130210;
+    auto recvFrom = [&](u32 n, u32 flags, u32 to) {
+        recomp.regs[13] -= 8;
+        RecompWrite32(recomp.regs[13], to);
+        RecompWrite32(recomp.regs[13] + 4, fromLen);
+        const u32 out = Call(SockRecvFrom_routine.address, {record, kOut, n, flags});
+        recomp.regs[13] += 8;
+        return out;
+    };
+    std::vector<u32> results;
+    std::vector<std::vector<u8>> addrs;
+    Start([&] {
+        StartReceiveThread();
+        MakePool(4);
+        MakeSocket(kSockKindStream, 1, 100);
+        Arrive("abcdef");
+        for (u32 i = 0; i < 8; i++) nds->ARM9Write8(from + i, static_cast<u8>(0xA0 + i));
+        Wr(fromLen, 0x77);
+        results.push_back(recvFrom(3, 0, from));
+        addrs.push_back(Bytes(from, 8));
+        for (u32 i = 0; i < 8; i++) nds->ARM9Write8(from + i, static_cast<u8>(0xA0 + i));
+        results.push_back(recvFrom(3, 0, 0)); // no SockAddr: as a plain receive
+        results.push_back(recvFrom(3, kSockCallNoWait, from));
+        addrs.push_back(Bytes(from, 8));
+        results.push_back(Call(SockRecv_routine.address, {record, kOut, 3, kSockCallNoWait}));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{3, 3, Err(-6), Err(-6)}));
+    EXPECT_EQ(addrs[0], (std::vector<u8>{0xA0, 0xA1, 0x00, 80, 192, 168, 1, 0x77})) << "length and family kept";
+    EXPECT_EQ(addrs[1], (std::vector<u8>{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7})) << "untouched on failure";
+    EXPECT_EQ(Rd(fromLen), 0x77u);
+    EXPECT_EQ(Got(3), "def");
+}
+
+TEST_F(SockRecvTest, ConsumedBytesAreReleasedOnWorker1OnceTheThresholdIsReached) {
+    std::vector<std::string> got;
+    std::vector<u32> counts;
+    Start([&] {
+        StartReceiveThread();
+        MakePool(4);
+        MakeSocket(kSockKindStream, 1, 4);
+        Arrive("ABCDEFGHIJ");
+        got.push_back(Got(Recv(3, 0)));
+        counts.push_back(Rd(record + kIcRxCount));
+        got.push_back(Got(Recv(2, 0)));
+        counts.push_back(Rd(record + kIcRxCount));
+        got.push_back(Got(Recv(100, 0)));
+        counts.push_back(Rd(record + kIcRxCount));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<std::string>{"ABC", "DE", "FGHIJ"}));
+    EXPECT_EQ(counts, (std::vector<u32>{10, 5, 0})) << "released in batches of 5";
+    EXPECT_EQ(Rd(W1() + kSw1Consumed), 0u);
+    // The emptied buffer's window goes to the peer from worker 1.
+    EXPECT_EQ(Sent(), (std::vector<Seen>{{kTcpAckFlag, kPeerIsn + 11, 246, kRxThread},
+                                         {kTcpAckFlag, kPeerIsn + 11, 256, ThreadOf(W1())}}));
+}
+
+struct WaitCase {
+    u32 flags;
+    bool peerCloses; // the peer's FIN instead of data
+    u32 result;
+    const char* got;
+};
+class SockRecvWaitTest : public SockRecvTest, public testing::WithParamInterface<WaitCase> {};
+
+TEST_P(SockRecvWaitTest, ABlockingReceiveWithNothingUnreadSleepsOnWorker1UntilThePeerSends) {
+    const WaitCase& c = GetParam();
+    u32 n = 0;
+    Start([&] {
+        StartReceiveThread();
+        MakePool(4);
+        MakeSocket(kSockKindStream, 1, 100, c.flags);
+        if (c.peerCloses) {
+            PeerSends(kPeerPort, kPort, peerSeq, kIsn + 1, kTcpFin | kTcpAckFlag);
+        } else {
+            Arrive("xyz", false); // taken once every thread waits
+        }
+        n = Recv(10, 0, true);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(n, c.result);
+    if (c.result == 3) {
+        EXPECT_EQ(Got(3), c.got);
+    }
+    EXPECT_EQ(waitReasons, std::vector<u32>{kIcWaitData}) << "worker 1 slept when the segment came";
+    EXPECT_EQ(Rd(record + kIcWaitReason), 0u);
+    EXPECT_EQ(Rd(W1() + kSw1Consumed), c.result == 3 ? 3u : 0u);
+    if (c.result == 3) {
+        EXPECT_EQ(Rd16(kPortOut), kPeerPort);
+    }
+    if (c.peerCloses) {
+        EXPECT_EQ(Sent(), (std::vector<Seen>{{kTcpFin | kTcpAckFlag, kPeerIsn + 2, 256, kRxThread}}));
+        EXPECT_EQ(Rd8(record + kIcState), kIcFinAnswered);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SockRecvWaitTest,
+                         testing::Values(WaitCase{kConnected, false, 3, "xyz"},
+                                         // a failed send is reported to the waiting receiver
+                                         WaitCase{kConnected | kSockFlagSendFailed, false, Err(-15), ""},
+                                         // the end of the peer's stream: nothing read
+                                         WaitCase{kConnected, true, 0, ""}));
+
+TEST_F(SockRecvTest, AnSslSocketIsReadThroughWorker1Only) {
+    std::vector<u32> results;
+    Start([&] {
+        StartReceiveThread();
+        MakePool(4);
+        MakeSocket(kSockKindSsl, 0, 100);
+        results.push_back(Recv(3, 0)); // non-blocking
+        nds->ARM9Write8(record + kSockBlocking, 1);
+        results.push_back(Recv(3, kSockCallNoWait));
+        // A session holding a decrypted application-data record of 5 bytes,
+        // as the SSL layer leaves it.
+        for (u32 a = 0; a < kSslRecordRead + 4; a += 4) Wr(kSession + a, 0);
+        nds->ARM9Write8(record + kIcSsl, 1);
+        Wr(record + kIcSslSession, kSession);
+        nds->ARM9Write8(kSession + kSslState, kSslStateEstablished);
+        nds->ARM9Write8(kSession + kSslDataReady, 1);
+        Wr(kSession + kSslRecordBuffer, kSslData);
+        Wr(kSession + kSslRecordEnd, 5);
+        for (u32 i = 0; i < 5; i++) nds->ARM9Write8(kSslData + i, static_cast<u8>("hello"[i]));
+        results.push_back(Recv(3, 0));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{Err(-28), Err(-28), 3}));
+    EXPECT_EQ(Got(3), "hel");
+    EXPECT_EQ(Rd(kSession + kSslRecordRead), 3u) << "the SSL layer is told what was taken";
+    EXPECT_EQ(Rd(kSession + kSslRecordBuffer), kSslData) << "the record is not used up";
+    EXPECT_EQ(Rd(W1() + kSw1Consumed), 0u);
+    EXPECT_TRUE(segments.empty());
+}
+
+TEST_F(SockRecvTest, InconsistentCountsDisconnectTheSocket) {
+    u32 n = 0;
+    Start([&] {
+        StartReceiveThread();
+        MakePool(4);
+        MakeSocket(kSockKindStream, 1, 100);
+        Arrive("ABCDE");
+        Wr(W1() + kSw1Consumed, 8);
+        n = Recv(10, 0);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(n, Err(-28));
+    EXPECT_EQ(Rd16(record + kSockFlags), kSockFlagCreated);
+}
+
+TEST_F(SockRecvTest, DatagramsLeaveTheQueueWholeEvenWhenTheBufferIsShorter) {
+    std::vector<u32> results;
+    u32 d1 = 0, d2 = 0;
+    Start([&] {
+        MakePool(4);
+        MakeSocket(kSockKindDatagram, 1, 100, kSockFlagCreated | kSockFlagOpening | kSockFlagConnected);
+        // Two queued datagrams from the library's allocator: 6 bytes, then none.
+        d1 = Call(SockLibAlloc_routine.address, {12 + 6});
+        d2 = Call(SockLibAlloc_routine.address, {12});
+        const u32 w = W1();
+        Wr(d1 + kSdNext, d2);
+        Wr(d1 + kSdLength, 6 | 53u << 16);
+        Wr(d1 + kSdAddress, 0x08080808);
+        for (u32 i = 0; i < 6; i++) nds->ARM9Write8(d1 + kSdPayload + i, static_cast<u8>("dgram!"[i]));
+        Wr(d2 + kSdNext, 0);
+        Wr(d2 + kSdLength, 0 | 54u << 16);
+        Wr(d2 + kSdAddress, 0x08080404);
+        Wr(w + kSw1DatagramHead, d1);
+        Wr(w + kSw1DatagramTail, d2);
+        nds->ARM9Write16(w + kSw1DatagramBytes, 6);
+
+        results.push_back(Recv(100, kSockCallPeek, true));
+        results.push_back(Recv(4, 0, true));
+        EXPECT_EQ(Got(4), "dgra");
+        EXPECT_EQ(Rd16(kPortOut), 53u);
+        EXPECT_EQ(Rd(kAddrOut), 0x08080808u);
+        EXPECT_EQ(Rd(w + kSw1DatagramHead), d2);
+        EXPECT_EQ(Rd16(w + kSw1DatagramBytes), 0u);
+        results.push_back(Recv(4, 0, true));
+        EXPECT_EQ(Rd16(kPortOut), 54u);
+        EXPECT_EQ(Rd(w + kSw1DatagramHead), 0u);
+        EXPECT_EQ(Rd(w + kSw1DatagramTail), 0u);
+        results.push_back(Recv(4, kSockCallNoWait));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{6, 6, 0, Err(-6)}));
+    EXPECT_EQ(frees, (std::vector<FreeCall>{{0, d1 - 4, 12 + 6 + 4}, {0, d2 - 4, 12 + 4}}));
+}
+
+} // namespace
+} // namespace sock_recv_test

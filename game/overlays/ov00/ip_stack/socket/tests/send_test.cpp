@@ -1,0 +1,252 @@
+// The send path and worker 2's send command on real threads over the real IP
+// stack: data through the ring (wrapping at its end) and onto the connection
+// in chunks, each a TCP segment the peer acknowledges; waiting for room or
+// refusing; datagrams through the default record's shared worker as UDP
+// frames on the link; a peer's reset failing the write.
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/tests/sock_ip_fixture.h"
+
+namespace sock_send_test {
+namespace {
+using namespace socktest;
+
+constexpr u32 Err(s32 code) { return static_cast<u32>(code); }
+constexpr u32 kData = 0x02130000, kSegments = 0x02131000, kNop = 0x02200400, kConn = 0x02131100;
+constexpr u32 kPort = 4321, kPeerPort = 80;
+
+class SockSendTest : public SockIpTest {
+protected:
+    u32 record = 0;
+    u32 resetAt = ~0u; // the peer resets the data segment with this index
+    u32 dataSegments = 0;
+
+    void SetUp() override {
+        SockIpTest::SetUp();
+        Wr(kSockSegmentRecordPool, kSegments);
+        Wr(kSegments + kSockDefaultSegment, 1460);
+        // The peer acknowledges each data segment whole, or resets it.
+        onSegment = [this](const Segment& s) {
+            if (s.data.empty()) return;
+            Answer(s, dataSegments++ == resetAt ? kTcpRst | kTcpAckFlag : kTcpAckFlag);
+        };
+        Fake(kNop, [](u32*) { return 0u; });
+        for (u32 i = 0; i < 0x1000; i++) nds->ARM9Write8(kData + i, static_cast<u8>(i * 7 + i / 251));
+    }
+    u32 MakeSocket(const KindTemplate& t, u32 flags) {
+        PlantTemplate(kTemplates, t);
+        const u32 s = Call(SockRecordNew_routine.address, {kTemplates});
+        Created(s);
+        nds->ARM9Write16(s + kSockFlags, static_cast<u16>(flags));
+        return s;
+    }
+    // Waits until worker 2 has run every command ahead of a no-op.
+    void Flush(u32 s) {
+        const u32 m = Call(SockMsgNew_routine.address, {kNop, s, 1});
+        Call(SockMsgCallWorker2_routine.address, {s, m});
+    }
+    u32 Send(u32 s, u32 n, u32 flags = 0, u32 port = 0, u32 address = 0) {
+        recomp.regs[13] -= 8;
+        RecompWrite32(recomp.regs[13], address);
+        RecompWrite32(recomp.regs[13] + 4, flags);
+        const u32 out = Call(SockSendCore_routine.address, {s, kData, n, port});
+        recomp.regs[13] += 8;
+        return out;
+    }
+    // The data segments' bytes in order; each starts where the last ended.
+    std::vector<u8> Written() {
+        std::vector<u8> all;
+        u32 seq = kIsn + 1;
+        for (const Segment& s : segments) {
+            if (s.data.empty()) continue;
+            EXPECT_EQ(s.seq, seq);
+            EXPECT_EQ(s.flags, kTcpPsh | kTcpAckFlag);
+            EXPECT_EQ(s.connection, record);
+            EXPECT_EQ(s.thread, ThreadOf(W2()));
+            seq += static_cast<u32>(s.data.size());
+            all.insert(all.end(), s.data.begin(), s.data.end());
+        }
+        return all;
+    }
+    u32 W2() { return Rd(record + kSockWorkerBlock2); }
+    Bytes_ Data(u32 n) { return Bytes(kData, n); }
+};
+
+constexpr u32 kConnected = kSockFlagCreated | kSockFlagOpening | kSockFlagConnected;
+// A stream socket: 200-byte send buffer (146 after the headers), 256-byte ring.
+KindTemplate Stream(u32 blocking, u32 priority) {
+    return {0, blocking, 64, 0, 200, 0, 0, 256, 0, {512, 5, 4}, {512, priority, 4}};
+}
+
+TEST_F(SockSendTest, ABlockingStreamSendLongerThanTheRingWaitsForRoomAndArrivesWhole) {
+    u32 result = 0;
+    Start([&] {
+        StartReceiveThread();
+        MakePool(8);
+        record = MakeSocket(Stream(1, 20), kConnected); // worker 2 runs only while this thread waits
+        Established(record, kPort, kPeerPort);
+        result = Send(record, 600);
+        Flush(record);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, 600u);
+    EXPECT_EQ(Written(), Bytes(kData, 600)) << "in order across the ring's end";
+    for (const Segment& s : segments) EXPECT_LE(s.data.size(), 146u);
+    EXPECT_EQ(segments[0].data.size(), 146u);
+    EXPECT_EQ(Rd(record + kIcSndUnack), kIsn + 1 + 600) << "all acknowledged";
+    EXPECT_EQ(Rd16(W2() + kSw2Read), Rd16(W2() + kSw2Write));
+    EXPECT_EQ(Rd16(W2() + kSw2Write), 600u % 256);
+    EXPECT_EQ(Rd(W2() + kSw2Waiters), 0u);
+    EXPECT_EQ(Rd(record + kSockResult), 0u) << "the no-op's result";
+}
+
+TEST_F(SockSendTest, ANonBlockingSendQueuesWhatFitsOnceOrWouldBlock) {
+    std::vector<u32> results;
+    Start([&] {
+        StartReceiveThread();
+        MakePool(8);
+        record = MakeSocket(Stream(0, 20), kConnected);
+        Established(record, kPort, kPeerPort);
+        results.push_back(Send(record, 600)); // one piece: the free space
+        results.push_back(Send(record, 100)); // no room
+        Flush(record);
+        results.push_back(Send(record, 100));
+        results.push_back(Send(record, 0));
+        Flush(record);
+        // A blocking socket called with the no-wait flag behaves the same.
+        nds->ARM9Write8(record + kSockBlocking, 1);
+        results.push_back(Send(record, 255, kSockCallNoWait));
+        results.push_back(Send(record, 1, kSockCallNoWait));
+        Flush(record);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{255, Err(-6), 100, 0, 255, Err(-6)}));
+    std::vector<u8> expected = Bytes(kData, 255);
+    for (u32 n : {100u, 255u}) {
+        const std::vector<u8> more = Bytes(kData, n);
+        expected.insert(expected.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(Written(), expected);
+}
+
+TEST_F(SockSendTest, StreamSendsNeedAConnectedSocketAndAPeersResetDisconnectsIt) {
+    std::vector<u32> results;
+    Start([&] {
+        StartReceiveThread();
+        MakePool(8);
+        record = MakeSocket(Stream(1, 5), kSockFlagCreated | kSockFlagOpening);
+        Established(record, kPort, kPeerPort);
+        results.push_back(Send(record, 10));
+        nds->ARM9Write16(record + kSockFlags, kConnected | kSockFlagShut);
+        results.push_back(Send(record, 10));
+        nds->ARM9Write16(record + kSockFlags, 0);
+        results.push_back(Send(record, 10));
+        EXPECT_TRUE(segments.empty());
+
+        nds->ARM9Write16(record + kSockFlags, kConnected);
+        resetAt = 1;
+        results.push_back(Send(record, 200)); // the failure is not the sender's
+        results.push_back(Send(record, 10));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{Err(-56), Err(-56), Err(-39), 200, Err(-56)}));
+    EXPECT_EQ(Written(), Bytes(kData, 200)) << "146 acknowledged, 54 reset; nothing after";
+    EXPECT_EQ(Rd8(record + kIcState), kIcClosed);
+    EXPECT_EQ(Rd16(record + kSockFlags), kSockFlagCreated | kSockFlagSendFailed);
+    EXPECT_EQ(Rd(record + kSockResult), Err(-76));
+    EXPECT_EQ(Rd16(W2() + kSw2Read), Rd16(W2() + kSw2Write)) << "the ring space is free again";
+}
+
+TEST_F(SockSendTest, DatagramsGoThroughTheDefaultRecordsWorkerWithTheirDestination) {
+    std::vector<u32> results;
+    u32 def = 0;
+    Start([&] {
+        StartReceiveThread();
+        MakePool(8);
+        // The default record: worker 2 only, a 100-byte send buffer (58 after the headers).
+        def = MakeSocket({2, 1, 0, 0, 100, 0, 0, 128, 0, {0, 0, 0}, {512, 5, 4}}, kSockFlagCreated);
+        Wr(kLayerState + kSockLayerDefaultRecord, def);
+        record = MakeSocket({1, 1, 64, 0, 0, 0, 0, 0, 0, {512, 5, 4}, {0, 0, 0}}, kSockFlagCreated);
+        EXPECT_EQ(Rd(record + kSockWorkerBlock2), Rd(def + kSockWorkerBlock2)) << "shared";
+        results.push_back(Send(record, 10, 0, 53, 0x08080808));
+        results.push_back(Send(record, 58, 0, 53, 0x08080808));
+        results.push_back(Send(record, 59, 0, 53, 0x08080808));
+        results.push_back(Send(record, 0, 0, 53, 0x08080808));
+        // Without a destination: the default peer, or none (the last endpoints stay).
+        nds->ARM9Write16(record + kSockRemotePort, 123);
+        Wr(record + kSockRemoteAddr, 0x0A000001);
+        results.push_back(Send(record, 4));
+        Wr(record + kSockRemoteAddr, 0);
+        results.push_back(Send(record, 4));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{10, 58, Err(-35), 0, 4, 4}));
+    EXPECT_EQ(Rd16(record + kSockLocalPort), 1024u) << "a port on the first send only, the first free one";
+    EXPECT_EQ(Rd16(def + kIcLocalPort), 1024u);
+    EXPECT_EQ(frames, (std::vector<Bytes_>{
+                          UdpFrame(1, 1024, 53, 0x08080808, Data(10)), UdpFrame(2, 1024, 53, 0x08080808, Data(58)),
+                          UdpFrame(3, 1024, 123, 0x0A000001, Data(4)), UdpFrame(4, 1024, 123, 0x0A000001, Data(4))}));
+    EXPECT_TRUE(segments.empty());
+    EXPECT_EQ(Rd(def + kSockResult), 4u) << "the handler's result goes to the worker's owner";
+}
+
+TEST_F(SockSendTest, SendToTakesTheDestinationInNetworkOrderAndSendWithoutOne) {
+    constexpr u32 kTo = 0x02132000;
+    std::vector<u32> results;
+    u32 def = 0;
+    Start([&] {
+        StartReceiveThread();
+        MakePool(8);
+        def = MakeSocket({2, 1, 0, 0, 100, 0, 0, 128, 0, {0, 0, 0}, {512, 5, 4}}, kSockFlagCreated);
+        Wr(kLayerState + kSockLayerDefaultRecord, def);
+        record = MakeSocket({1, 1, 64, 0, 0, 0, 0, 0, 0, {512, 5, 4}, {0, 0, 0}}, kSockFlagCreated);
+        nds->ARM9Write16(record + kSockLocalPort, 7000);
+        const u8 to[8] = {8, 2, 0x00, 0x35, 8, 8, 4, 4}; // port 53, 8.8.4.4
+        for (u32 i = 0; i < 8; i++) nds->ARM9Write8(kTo + i, to[i]);
+        auto sendTo = [&](u32 n, u32 destination) {
+            recomp.regs[13] -= 8;
+            RecompWrite32(recomp.regs[13], destination);
+            RecompWrite32(recomp.regs[13] + 4, 8);
+            const u32 out = Call(SockSendTo_routine.address, {record, kData, n, 0});
+            recomp.regs[13] += 8;
+            return out;
+        };
+        results.push_back(sendTo(6, kTo));
+        results.push_back(sendTo(5, 0)); // no destination and no default peer
+        results.push_back(Call(SockSend_routine.address, {record, kData, 4, 0}));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{6, 5, 4}));
+    EXPECT_EQ(frames, (std::vector<Bytes_>{UdpFrame(1, 7000, 53, 0x08080404, Data(6)),
+                                           UdpFrame(2, 7000, 53, 0x08080404, Data(5)),
+                                           UdpFrame(3, 7000, 53, 0x08080404, Data(4))}));
+}
+
+TEST_F(SockSendTest, TheChunkIsWholeSegmentPairsOfTheSpace) {
+    const struct {
+        u32 connection, segA, segB, fallback, space, chunk;
+    } cases[] = {
+        {kConn, 1460, 536, 1460, 2000, 1072},
+        {kConn, 1460, 536, 1460, 1000, 1000},
+        {kConn, 1460, 0, 1000, 4500, 4000}, // +46 of 0: the default alone
+        {kConn, 0, 536, 1000, 4500, 4000},
+        {kConn, 1460, 1460, 600, 2500, 2400},
+        {0, 0, 0, 500, 2100, 2000},
+        {kConn, 536, 536, 0, 700, 700},
+        {kConn, 536, 536, 1460, Err(-5), Err(-5)},
+    };
+    Start([&] {
+        for (const auto& c : cases) {
+            Wr(kMainThread + kThreadSelectedConn, c.connection);
+            nds->ARM9Write16(kConn + kIcSndWindow, static_cast<u16>(c.segA));
+            nds->ARM9Write16(kConn + kIcPeerMss, static_cast<u16>(c.segB));
+            Wr(kSegments + kSockDefaultSegment, c.fallback);
+            EXPECT_EQ(Call(SockSendChunkLimit_routine.address, {c.space}), c.chunk)
+                << c.segA << " " << c.segB << " " << c.fallback << " " << c.space;
+        }
+    });
+    EXPECT_TRUE(ended);
+}
+
+} // namespace
+} // namespace sock_send_test

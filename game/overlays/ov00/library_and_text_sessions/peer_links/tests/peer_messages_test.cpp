@@ -1,0 +1,375 @@
+// Peer messages and peer information the server forwards: hand-written
+// messages in, entries, peer records and queued calls out.
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/peer_links/tests/ulink_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/server_messages/usession_layout.h"
+
+namespace ulink_test {
+namespace peer_messages {
+
+constexpr u32 kMessage = 0x02118000, kFixed = 0x02116000;
+constexpr u32 kCallbackBase = 0x02345000; // slot k's callback: base + 0x10 k
+
+class DocPeerMessageTest : public ULinkTest {
+protected:
+    void SetUp() override {
+        ULinkTest::SetUp();
+        // Message keys end at a backslash; the body's own keys at a slash.
+        const std::vector<std::pair<u32, std::string>> words = {
+            {0x023011B8, "\\c\\"},
+            {0x023011BC, "peer message: bad"},
+            {0x023011C0, "\\s\\"},
+            {0x023011C4, "\\d\\"},
+            {0x023011C8, "peer message: no memory"},
+            {0x023011CC, "\\b\\"},
+            {0x023011D0, "~~tok~~:"},
+            {0x023011DC, "/A/"},
+            {0x023011E0, "/B/"},
+            {0x023011E4, "/C/"},
+            {0x023011E8, "/D/"},
+            {0x023011EC, "/E/"},
+            {0x023011F0, "/F/"},
+            {0x023011F4, "/T/"},
+            {0x023011F8, "pong"},
+            {0x02301A08, "\\s\\"},
+            {0x02301A0C, "peer info: bad"},
+            {0x02301A10, "peer info: no memory"},
+        };
+        u32 at = PlantPoolTexts(kFixed, words);
+        Plant32(0x023011D4, 8 + 40); // the token message's payload: sender, date, text
+        Plant32(0x023011D8, 40);
+        Plant32(0x02301A14, DocPairRelease_routine.address);
+        for (char k = 'B'; k <= 'O'; k++) {
+            PlantString(at, std::string("\\") + k + "\\");
+            Plant32(0x02301A18 + 4 * static_cast<u32>(k - 'B'), at);
+            at += 8;
+        }
+        for (u32 slot = 0; slot < 9; slot++) {
+            Plant32(kSession + kDocSessionSlots + 8 * slot, kCallbackBase + 0x10 * slot);
+            Plant32(kSession + kDocSessionSlots + 8 * slot + 4, 0x100 + slot);
+        }
+        Plant32(kSession + kDocSessionSerial, 20);
+        // DocRelayMessage (handle, peer id, code, text) -> 0.
+        Fake(DocRelayMessage_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kHandle);
+            relayed.push_back({r[1], r[2], String(r[3])});
+            return 0u;
+        });
+    }
+    struct Relay {
+        u32 peer, code;
+        std::string text;
+        bool operator==(const Relay&) const = default;
+    };
+    std::vector<Relay> relayed;
+    u32 Handle(const std::string& message) {
+        PlantString(kMessage, message);
+        return Call(DocHandlePeerMessage_routine, {kHandle, kMessage}).r0;
+    }
+    u32 HandleInfo(const std::string& message) {
+        PlantString(kMessage, message);
+        return Call(DocHandlePeerInfo_routine, {kHandle, kMessage}).r0;
+    }
+    void EmptySlot(u32 slot) { Plant32(kSession + kDocSessionSlots + 8 * slot, 0); }
+    static std::string Msg(int code, int sender, const std::string& rest = "", const std::string& date = "\\d\\77") {
+        return "\\pm\\\\c\\" + std::to_string(code) + "\\s\\" + std::to_string(sender) + date + rest;
+    }
+    // The last queued call: its slot (by callback), payload and kind.
+    struct Queued {
+        u32 slot, data, payload, kind;
+    };
+    Queued Last() {
+        const u32 n = Queue().back();
+        return {(Peek32(n + kDocCallCallback) - kCallbackBase) / 0x10, Peek32(n + kDocCallData),
+                Peek32(n + kDocCallPayload), Peek32(n + kDocCallKind)};
+    }
+    u32 EntryOf(u32 id) {
+        const u32 probe = kData + 0x600;
+        Plant32(probe, id);
+        return Call(ULibHashGet_routine, {Peek32(kSession + kDocSessionHash), probe}).r0;
+    }
+    void ExpectMalformed(const std::string& text) {
+        EXPECT_EQ(String(kSession), text);
+        EXPECT_EQ(Peek32(kSession + kDocSessionErrorCode), 1u);
+        EXPECT_EQ(Last().slot, 0u);
+        EXPECT_EQ(Peek32(Last().payload + kDocResultValue), 3u);
+        EXPECT_EQ(Peek32(Last().payload + kDocResultCode), 1u);
+    }
+};
+
+TEST_F(DocPeerMessageTest, TextMessagesQueueACopyOfTheBody) {
+    struct Case {
+        int code;
+        u32 slot, kind;
+    };
+    for (const Case& c : {Case{1, 3, 2}, Case{5, 4, 11}}) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(Handle(Msg(c.code, 42, "\\b\\hello there\\x\\1")), 0u);
+        const Queued q = Last();
+        EXPECT_EQ(q.slot, c.slot);
+        EXPECT_EQ(q.data, 0x100 + c.slot);
+        EXPECT_EQ(q.kind, c.kind);
+        EXPECT_EQ(Size(q.payload), 12u);
+        EXPECT_EQ(Peek32(q.payload), 42u);
+        EXPECT_EQ(Peek32(q.payload + 4), 77u);
+        EXPECT_EQ(String(Peek32(q.payload + 8)), "hello there");
+        EXPECT_EQ(Size(Peek32(q.payload + 8)), 12u);
+    }
+    now = 123456;
+    EXPECT_EQ(Handle(Msg(1, 42, "\\b\\x", "")), 0u);
+    EXPECT_EQ(Peek32(Last().payload + 4), 123456u) << "no date: the current time";
+}
+
+TEST_F(DocPeerMessageTest, TextMessageFailuresQueueNothingAndKeepNoPayload) {
+    const size_t blocks = live.size();
+    EXPECT_EQ(Handle(Msg(1, 42, "\\x\\no body")), 3u);
+    ExpectMalformed("peer message: bad");
+    EXPECT_EQ(live.size(), blocks + 2) << "only the result report and its queue node";
+    EmptySlot(3);
+    const int before = allocations;
+    EXPECT_EQ(Handle(Msg(1, 42, "\\b\\text")), 0u);
+    EXPECT_EQ(allocations, before) << "an empty slot builds nothing";
+    const size_t queued = Queue().size();
+    failAt = allocations + 2; // the body's copy
+    EXPECT_EQ(Handle(Msg(5, 42, "\\b\\text")), 1u);
+    EXPECT_EQ(String(kSession), "peer message: no memory");
+    EXPECT_EQ(Queue().size(), queued);
+    EXPECT_EQ(live.size(), blocks + 2);
+}
+
+TEST_F(DocPeerMessageTest, OtherCodesAreIgnoredAndCommonKeysAreNeeded) {
+    for (int code : {0, 3, 7, 99, 103, -1}) {
+        EXPECT_EQ(Handle(Msg(code, 42, "\\b\\x")), 0u) << code;
+    }
+    EXPECT_TRUE(Queue().empty());
+    EXPECT_EQ(Handle("\\pm\\\\s\\42\\b\\x"), 3u) << "no code";
+    ExpectMalformed("peer message: bad");
+    EXPECT_EQ(Handle("\\pm\\\\c\\1\\b\\x"), 3u) << "no sender";
+}
+
+TEST_F(DocPeerMessageTest, PlainMessagesCarrySenderAndDate) {
+    struct Case {
+        int code;
+        u32 slot, kind;
+    };
+    for (const Case& c : {Case{4, 7, 10}, Case{6, 8, 12}}) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(Handle(Msg(c.code, 9)), 0u);
+        EXPECT_EQ(Last().slot, c.slot);
+        EXPECT_EQ(Last().kind, c.kind);
+        EXPECT_EQ(Size(Last().payload), 8u);
+        EXPECT_EQ((std::vector<u32>{Peek32(Last().payload), Peek32(Last().payload + 4)}), (std::vector<u32>{9, 77}));
+    }
+    EmptySlot(7);
+    const int before = allocations;
+    EXPECT_EQ(Handle(Msg(4, 9)), 0u);
+    EXPECT_EQ(allocations, before);
+}
+
+TEST_F(DocPeerMessageTest, TokenMessagesKeepTheTokenAndSendTheTextBeforeIt) {
+    const std::string token(32, 'T');
+    EXPECT_EQ(Handle(Msg(2, 42, "\\b\\come play~~tok~~:" + token + "\\x")), 0u);
+    const u32 entry = EntryOf(42);
+    ASSERT_NE(entry, 0u);
+    EXPECT_EQ(String(Peek32(entry + kDocEntryBuffer)), token);
+    EXPECT_EQ(Peek32(entry + kDocEntryRefs), 1u);
+    EXPECT_EQ(Last().slot, 1u);
+    EXPECT_EQ(Last().kind, 6u);
+    EXPECT_EQ(Size(Last().payload), 48u);
+    EXPECT_EQ(String(Last().payload + 8), "come play");
+
+    // A 31- or 33-character token is malformed and leaves the entry.
+    const u32 kept = Peek32(entry + kDocEntryBuffer);
+    for (u32 n : {31u, 33u}) {
+        EXPECT_EQ(Handle(Msg(2, 42, "\\b\\t~~tok~~:" + std::string(n, 'U'))), 3u) << n;
+        EXPECT_EQ(Peek32(entry + kDocEntryBuffer), kept);
+        EXPECT_EQ(Peek32(entry + kDocEntryRefs), 1u);
+    }
+    EXPECT_EQ(Handle(Msg(2, 42, "\\b\\no separator")), 3u);
+
+    // With slot 1 empty the token and the count still change.
+    EmptySlot(1);
+    const size_t queued = Queue().size();
+    EXPECT_EQ(Handle(Msg(2, 42, "\\b\\~~tok~~:" + std::string(32, 'V'))), 0u);
+    EXPECT_EQ(String(Peek32(entry + kDocEntryBuffer)), std::string(32, 'V'));
+    EXPECT_EQ(live.count(kept), 0u) << "the old token is freed";
+    EXPECT_EQ(Peek32(entry + kDocEntryRefs), 2u);
+    EXPECT_EQ(Queue().size(), queued);
+}
+
+TEST_F(DocPeerMessageTest, TokenTextIsCutToTheLimit) {
+    EXPECT_EQ(Handle(Msg(2, 42, "\\b\\" + std::string(60, 'x') + "~~tok~~:" + std::string(32, 'T'))), 0u);
+    EXPECT_EQ(String(Last().payload + 8), std::string(39, 'x'));
+}
+
+TEST_F(DocPeerMessageTest, StatusMessagesFillTheSendersStatusRecord) {
+    EXPECT_EQ(Handle(Msg(100, 42, "\\b\\/A/7/B/ready/C/lobby 2/D/16909060/E/258/F/-5")), 0u);
+    const u32 entry = EntryOf(42), status = Peek32(entry + kDocEntryDetailA);
+    ASSERT_NE(status, 0u);
+    EXPECT_EQ(Peek32(status + kDocPeerSerial), 20u) << "the session's next serial";
+    EXPECT_EQ(Peek32(kSession + kDocSessionSerial), 21u);
+    EXPECT_EQ(Peek32(status + kDocPeerStatusNumber), 7u);
+    EXPECT_EQ(String(Peek32(status + kDocPeerStatusBlockA)), "ready");
+    EXPECT_EQ(String(Peek32(status + kDocPeerStatusBlockB)), "lobby 2");
+    EXPECT_EQ(Bytes(status + kDocPeerStatusWord, 4), (std::vector<u8>{1, 2, 3, 4}));
+    EXPECT_EQ(Peek16(status + kDocPeerStatusHalf), 0x0201u);
+    EXPECT_EQ(Peek32(status + kDocPeerStatusFurther), static_cast<u32>(-5));
+    EXPECT_EQ(Last().slot, 2u);
+    EXPECT_EQ(Last().kind, 5u);
+    EXPECT_EQ((std::vector<u32>{Peek32(Last().payload), Peek32(Last().payload + 4), Peek32(Last().payload + 8)}),
+              (std::vector<u32>{42, 77, 20}));
+
+    // An update in place: absent texts become empty, absent numbers 0.
+    const u32 oldText = Peek32(status + kDocPeerStatusBlockA);
+    EXPECT_EQ(Handle(Msg(100, 42, "\\b\\/A/8")), 0u);
+    EXPECT_EQ(Peek32(entry + kDocEntryDetailA), status);
+    EXPECT_EQ(Peek32(status + kDocPeerSerial), 20u);
+    EXPECT_EQ(live.count(oldText), 0u);
+    EXPECT_EQ(String(Peek32(status + kDocPeerStatusBlockA)), "");
+    EXPECT_EQ(String(Peek32(status + kDocPeerStatusBlockB)), "");
+    EXPECT_EQ(Peek32(status + kDocPeerStatusWord), 0u);
+    EXPECT_EQ(Peek16(status + kDocPeerStatusHalf), 0u);
+
+    EXPECT_EQ(Handle(Msg(100, 42, "\\b\\/B/no number")), 3u) << "sub-key A is needed";
+    EXPECT_EQ(Handle(Msg(100, 0, "\\b\\/A/1")), 1u) << "no entry for id 0";
+    EXPECT_EQ(String(kSession), "peer message: no memory");
+}
+
+TEST_F(DocPeerMessageTest, StatusTakesOverAnInformationRecordsSerial) {
+    const u32 entry = Entry(42);
+    const u32 info = Allocate(60);
+    Fill(info, 60, 0);
+    Plant32(info + kDocPeerSerial, 7);
+    Plant32(info + kDocPeerInfoPairs, Call(ULibArrayCreate_routine, {8, 1, DocPairRelease_routine.address}).r0);
+    Plant32(entry + kDocEntryDetailB, info);
+    EXPECT_EQ(Handle(Msg(100, 42, "\\b\\/A/1")), 0u);
+    EXPECT_EQ(Peek32(Peek32(entry + kDocEntryDetailA) + kDocPeerSerial), 7u);
+    EXPECT_EQ(Peek32(entry + kDocEntryDetailB), 0u);
+    EXPECT_EQ(live.count(info), 0u);
+    EXPECT_EQ(Peek32(kSession + kDocSessionSerial), 20u) << "no new serial";
+}
+
+TEST_F(DocPeerMessageTest, NumberMessagesCarryTheNumberAndTheText) {
+    EXPECT_EQ(Handle(Msg(101, 42, "\\b\\/E/31337/T/see you")), 0u);
+    EXPECT_EQ(Last().slot, 5u);
+    EXPECT_EQ(Last().kind, 0u);
+    EXPECT_EQ(Size(Last().payload), 264u);
+    EXPECT_EQ(Peek32(Last().payload + 4), 31337u) << "in the date's place";
+    EXPECT_EQ(String(Last().payload + 8), "see you");
+    EXPECT_EQ(Handle(Msg(101, 42, "\\b\\/E/5")), 0u);
+    EXPECT_EQ(String(Last().payload + 8), "") << "no second marker";
+    EXPECT_EQ(Handle(Msg(101, 42, "\\b\\/E/")), 3u) << "nothing after the marker";
+    EXPECT_EQ(Handle(Msg(101, 42, "\\b\\5")), 3u) << "no marker";
+}
+
+TEST_F(DocPeerMessageTest, Code102IsAnsweredWithCode103) {
+    // The sender has no link: the answer goes as a relay line.
+    EXPECT_EQ(Handle(Msg(102, 42, "\\b\\ping")), 0u);
+    EXPECT_EQ(relayed, (std::vector<Relay>{{42, 103, "pong"}}));
+    EXPECT_TRUE(Queue().empty());
+    EXPECT_EQ(Handle(Msg(102, 42)), 3u) << "the body is needed";
+}
+
+class DocPeerInfoTest : public DocPeerMessageTest {
+protected:
+    // Keys B to O with the values given (by key letter); a key left out is absent.
+    static std::string Info(int sender, const std::map<char, std::string>& values) {
+        std::string s = "\\pi\\\\s\\" + std::to_string(sender);
+        for (const auto& [k, v] : values) s += std::string("\\") + k + "\\" + v;
+        return s;
+    }
+    static std::map<char, std::string> Full() {
+        return {{'B', "11"},    {'C', "16909060"}, {'D', "70000"}, {'E', "1"},    {'F', "2"},
+                {'G', "65535"}, {'H', "4660"},     {'I', "-3"},    {'J', "name"}, {'K', "rank"},
+                {'L', "area"},  {'M', "note"},     {'N', "52"},    {'O', "48"}};
+    }
+};
+
+TEST_F(DocPeerInfoTest, AFirstMessageMakesTheRecordAndQueuesANote) {
+    now = 9000;
+    EXPECT_EQ(HandleInfo(Info(42, Full())), 0u);
+    const u32 info = Peek32(EntryOf(42) + kDocEntryDetailB);
+    ASSERT_NE(info, 0u);
+    EXPECT_EQ(Size(info), 60u);
+    EXPECT_EQ(Peek32(info + kDocPeerSerial), 20u);
+    EXPECT_EQ(Peek32(info + 4), 11u);
+    EXPECT_EQ(Bytes(info + 28, 4), (std::vector<u8>{1, 2, 3, 4}));
+    EXPECT_EQ(Peek16(info + 32), 4464u) << "the low 16 bits of 70000";
+    EXPECT_EQ(Peek16(info + 34), 0u);
+    EXPECT_EQ(Peek32(info + 36), 0x01000000u);
+    EXPECT_EQ(Peek32(info + 40), 0x02000000u);
+    EXPECT_EQ(Peek16(info + 44), 65535u);
+    EXPECT_EQ(Peek16(info + 46), 4660u);
+    EXPECT_EQ(Peek32(info + 24), static_cast<u32>(-3));
+    EXPECT_EQ((std::vector<std::string>{String(Peek32(info + 8)), String(Peek32(info + 12)),
+                                        String(Peek32(info + 16)), String(Peek32(info + 20))}),
+              (std::vector<std::string>{"name", "rank", "area", "note"}));
+    EXPECT_EQ(Peek32(info + 52), 52u);
+    EXPECT_EQ(Peek32(info + 48), 48u);
+    const u32 pairs = Peek32(info + kDocPeerInfoPairs);
+    EXPECT_EQ(Peek32(pairs + kUlaCount), 0u);
+    EXPECT_EQ(Peek32(pairs + kUlaElementSize), 8u);
+    EXPECT_EQ(Peek32(pairs + kUlaRelease), DocPairRelease_routine.address);
+    EXPECT_EQ(Last().slot, 2u);
+    EXPECT_EQ(Last().kind, 0u);
+    EXPECT_EQ((std::vector<u32>{Peek32(Last().payload), Peek32(Last().payload + 4), Peek32(Last().payload + 8)}),
+              (std::vector<u32>{42, 9000, 20}));
+}
+
+TEST_F(DocPeerInfoTest, ASecondMessageReplacesTheFieldsAndKeepsSerialAndPairs) {
+    EXPECT_EQ(HandleInfo(Info(42, Full())), 0u);
+    const u32 info = Peek32(EntryOf(42) + kDocEntryDetailB), pairs = Peek32(info + kDocPeerInfoPairs),
+              oldName = Peek32(info + 8);
+    auto values = Full();
+    values['J'] = "renamed";
+    values['B'] = "12";
+    EXPECT_EQ(HandleInfo(Info(42, values)), 0u);
+    EXPECT_EQ(Peek32(EntryOf(42) + kDocEntryDetailB), info);
+    EXPECT_EQ(Peek32(info + kDocPeerSerial), 20u);
+    EXPECT_EQ(Peek32(info + kDocPeerInfoPairs), pairs);
+    EXPECT_EQ(String(Peek32(info + 8)), "renamed");
+    EXPECT_EQ(live.count(oldName), 0u);
+    EXPECT_EQ(Peek32(info + 4), 12u);
+    EXPECT_EQ(Peek32(kSession + kDocSessionSerial), 21u);
+}
+
+TEST_F(DocPeerInfoTest, ARecordTakesOverAStatusRecordsSerial) {
+    const u32 entry = Entry(42), status = Allocate(28);
+    Fill(status, 28, 0);
+    Plant32(status + kDocPeerSerial, 3);
+    Plant32(entry + kDocEntryDetailA, status);
+    EXPECT_EQ(HandleInfo(Info(42, Full())), 0u);
+    EXPECT_EQ(Peek32(Peek32(entry + kDocEntryDetailB) + kDocPeerSerial), 3u);
+    EXPECT_EQ(Peek32(entry + kDocEntryDetailA), 0u);
+    EXPECT_EQ(live.count(status), 0u);
+}
+
+TEST_F(DocPeerInfoTest, AMissingKeyIsMalformedAfterTheFieldsBeforeIt) {
+    auto values = Full();
+    values.erase('O');
+    EXPECT_EQ(HandleInfo(Info(42, values)), 3u);
+    ExpectMalformed("peer info: bad");
+    const u32 info = Peek32(EntryOf(42) + kDocEntryDetailB);
+    EXPECT_EQ(Peek32(info + 52), 52u) << "N came before O";
+    values = Full();
+    values.erase('K');
+    values['J'] = "other";
+    EXPECT_EQ(HandleInfo(Info(42, values)), 3u);
+    EXPECT_EQ(String(Peek32(info + 8)), "other");
+    EXPECT_EQ(Peek32(info + 12), 0u) << "the missing key's text is already freed";
+}
+
+TEST_F(DocPeerInfoTest, NoEntryNoSlotAndNoMemory) {
+    EXPECT_EQ(HandleInfo(Info(0, Full())), 1u) << "no entry for id 0";
+    EXPECT_EQ(String(kSession), "peer info: no memory");
+    EXPECT_EQ(HandleInfo("\\pi\\\\B\\1"), 3u) << "no sender";
+    EmptySlot(2);
+    const size_t queued = Queue().size();
+    EXPECT_EQ(HandleInfo(Info(43, Full())), 0u);
+    EXPECT_NE(Peek32(EntryOf(43) + kDocEntryDetailB), 0u);
+    EXPECT_EQ(Queue().size(), queued);
+}
+
+} // namespace peer_messages
+} // namespace ulink_test

@@ -1,0 +1,208 @@
+// Making and finding links, opening one through the server, the extension
+// block's connection events, and a link's wait list.
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/peer_links/tests/ulink_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/peer_links/ulink_layout.h"
+
+namespace ulink_test {
+namespace setup {
+
+class DocLinkSetupTest : public ULinkTest {};
+
+TEST_F(DocLinkSetupTest, CreateMakesANewLinkAtTheHeadOfTheList) {
+    now = 777;
+    const u32 first = NewLink(41, 1);
+    const u32 second = NewLink(42, 0);
+    EXPECT_EQ(Links(), (std::vector<u32>{second, first}));
+    EXPECT_EQ(Size(first), kDocLinkBytes);
+    EXPECT_EQ(Peek32(second + kDocLinkState), kDocLinkNew);
+    EXPECT_EQ(Peek32(second + kDocLinkOpenedByUs), 0u);
+    EXPECT_EQ(Peek32(first + kDocLinkOpenedByUs), 1u);
+    EXPECT_EQ(Peek32(second + kDocLinkPeerId), 42u);
+    EXPECT_EQ(Peek32(second + kDocLinkDeadline), 10777u);
+    for (u32 off : {kDocLinkRedirects, kDocLinkReceive, kDocLinkSend + kDocTextLength, kDocLinkWaitFirst,
+                    kDocLinkWaitWalk, kDocLinkWaitLast}) {
+        EXPECT_EQ(Peek32(second + off), 0u) << off;
+    }
+    // The queue holds 24-byte messages and frees their data when one goes.
+    const u32 queue = Peek32(second + kDocLinkQueue);
+    EXPECT_EQ(Peek32(queue + kUlaElementSize), kDocLinkMessageBytes);
+    EXPECT_EQ(Peek32(queue + kUlaCapacity), kUlaDefaultCapacity);
+    EXPECT_EQ(Peek32(queue + kUlaRelease), DocLinkMessageRelease_routine.address);
+    const u32 element = kData, body = Heap("framed");
+    Fill(element, kDocLinkMessageBytes, 0);
+    Plant32(element + kDocTextData, body);
+    Call(ULibArrayAppend_routine, {queue, element});
+    Call(ULibArrayDeleteAt_routine, {queue, 0});
+    EXPECT_EQ(live.count(body), 0u);
+}
+
+TEST_F(DocLinkSetupTest, CreateOutOfMemoryMakesNothing) {
+    failAt = allocations + 1;
+    EXPECT_EQ(Call(DocLinkCreate_routine, {kHandle, 5, 1}).r0, 0u);
+    EXPECT_TRUE(Links().empty());
+}
+
+TEST_F(DocLinkSetupTest, FindByIdAndByConnectionGiveTheFirstMatch) {
+    const u32 a = NewLink(5, 1, 0x0100007F, 80);
+    const u32 b = NewLink(6, 1, 0x0100007F, 81);
+    const u32 c = NewLink(5, 0, 0, 0);
+    const u32 d = NewLink(7, 1, 0x0100007F, 80);
+    EXPECT_EQ(Call(DocLinkFind_routine, {kHandle, 5}).r0, c) << "newest first";
+    EXPECT_EQ(Call(DocLinkFind_routine, {kHandle, 6}).r0, b);
+    EXPECT_EQ(Call(DocLinkFind_routine, {kHandle, 8}).r0, 0u);
+    EXPECT_EQ(Call(DocLinkFindByAddress_routine, {kHandle, 0x0100007F, 80}).r0, d);
+    EXPECT_EQ(Call(DocLinkFindByAddress_routine, {kHandle, 0x0100007F, 81}).r0, b);
+    EXPECT_EQ(Call(DocLinkFindByAddress_routine, {kHandle, 0x0200007F, 80}).r0, 0u);
+    EXPECT_EQ(Call(DocLinkFindByAddress_routine, {kHandle, 0, 0}).r0, 0u) << "even with such a link";
+    EXPECT_EQ(Links().back(), a);
+}
+
+TEST_F(DocLinkSetupTest, OpenViaServerAsksForTheLinkWithTheRequestsId) {
+    const u32 link = NewLink(4711, 1);
+    const u32 request = kData + 0x200;
+    Plant32(request + kDocRequestId, 93);
+    // DocRequestCreate (handle, type, data, &request; blocking, callback, data).
+    Fake(DocRequestCreate_routine.address, [&](u32* r) {
+        Plant32(r[3], request);
+        r[0] = 0;
+    });
+    Returns(DocComposeLinkRequest_routine.address, 0);
+    EXPECT_EQ(Call(DocLinkOpenViaServer_routine, {kHandle, link}).r0, 0u);
+    const auto create = CallsTo(DocRequestCreate_routine.address);
+    ASSERT_EQ(create.size(), 1u);
+    EXPECT_EQ(create[0].r0, kHandle);
+    EXPECT_EQ(create[0].r1, 2u);
+    EXPECT_EQ(create[0].r2, 0u);
+    EXPECT_EQ((std::vector<u32>{create[0].stack[0], create[0].stack[1], create[0].stack[2]}),
+              (std::vector<u32>{0, 0, 0}));
+    const auto line = CallsTo(DocComposeLinkRequest_routine.address);
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{line[0].r0, line[0].r1, line[0].r2}), (std::vector<u32>{kHandle, 4711, 93}));
+    EXPECT_EQ(Peek32(link + kDocLinkState), kDocLinkViaServer);
+}
+
+TEST_F(DocLinkSetupTest, OpenViaServerOutOfMemoryKeepsTheNewState) {
+    const u32 link = NewLink(4711, 1);
+    Returns(DocRequestCreate_routine.address, 1);
+    Returns(DocComposeLinkRequest_routine.address, 0);
+    EXPECT_EQ(Call(DocLinkOpenViaServer_routine, {kHandle, link}).r0, 1u);
+    EXPECT_TRUE(CallsTo(DocComposeLinkRequest_routine.address).empty());
+    EXPECT_EQ(Peek32(link + kDocLinkState), kDocLinkNew);
+}
+
+TEST_F(DocLinkSetupTest, ConnectionEventsFinishOnlyTheirOwnLink) {
+    const u32 mine = NewLink(5, 1, 0x0100007F, 80);
+    const u32 other = NewLink(6, 1, 0x0100007F, 90);
+    Call(DocLinkOnResult_routine, {0x0100007F, 80, 0, 0}, {kHandle});
+    EXPECT_EQ(Peek32(mine + kDocLinkState), kDocLinkNew) << "not refused";
+    Call(DocLinkOnRoundTrip_routine, {0x0100007F, 80, 12, kHandle});
+    EXPECT_EQ(Peek32(mine + kDocLinkState), kDocLinkNew);
+    Call(DocLinkOnResult_routine, {0x0100007F, 80, 6, 1}, {kHandle});
+    EXPECT_EQ(Peek32(mine + kDocLinkState), kDocLinkFinished);
+    EXPECT_EQ(Peek32(other + kDocLinkState), kDocLinkNew);
+    Call(DocLinkOnClosed_routine, {0x0100007F, 90, 2, kHandle});
+    EXPECT_EQ(Peek32(other + kDocLinkState), kDocLinkFinished);
+    // Events of unknown connections change nothing.
+    Call(DocLinkOnClosed_routine, {0x0200007F, 90, 2, kHandle});
+    Call(DocLinkOnResult_routine, {0x0200007F, 80, 6, 1}, {kHandle});
+    EXPECT_EQ(Links().size(), 2u);
+}
+
+class DocLinkWaitTest : public ULinkTest {
+protected:
+    u32 link = 0;
+    void SetUp() override {
+        ULinkTest::SetUp();
+        link = NewLink(3, 1);
+    }
+    u32 Wait(u32 tag) {
+        const u32 w = Allocate(24);
+        Fill(w, 24, 0);
+        Plant32(w + kDocWaitData, tag);
+        return w;
+    }
+    std::vector<u32> Walk() {
+        std::vector<u32> out;
+        for (u32 w = Peek32(link + kDocLinkWaitWalk); w != 0 && out.size() < 16; w = Peek32(w + kDocWaitNext))
+            out.push_back(w);
+        return out;
+    }
+    void Append(u32 w) { Call(DocLinkWaitAppend_routine, {link, w}); }
+    void Remove(u32 w) { Call(DocLinkWaitRemove_routine, {link, w}); }
+    void ExpectList(const std::vector<u32>& walk, u32 last) {
+        EXPECT_EQ(Walk(), walk);
+        EXPECT_EQ(Peek32(link + kDocLinkWaitFirst), walk.empty() ? 0 : walk.front());
+        EXPECT_EQ(Peek32(link + kDocLinkWaitLast), last);
+    }
+};
+
+TEST_F(DocLinkWaitTest, AppendKeepsFirstAndLast) {
+    const u32 a = Wait(1), b = Wait(2), c = Wait(3);
+    Call(DocLinkWaitAppend_routine, {link, 0});
+    Call(DocLinkWaitAppend_routine, {0, a});
+    ExpectList({}, 0);
+    Append(a);
+    ExpectList({a}, a);
+    Append(b);
+    Append(c);
+    ExpectList({a, b, c}, c);
+}
+
+TEST_F(DocLinkWaitTest, RemoveUnlinksAndFreesFromAnyPlace) {
+    struct Case {
+        const char* what;
+        int remove; // index among the three
+        std::vector<int> left;
+        int last;
+    };
+    const Case cases[] = {
+        {"first", 0, {1, 2}, 2},
+        {"middle", 1, {0, 2}, 2},
+        {"last", 2, {0, 1}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fill(link + kDocLinkWaitFirst, 12, 0);
+        const u32 w[3] = {Wait(1), Wait(2), Wait(3)};
+        for (u32 x : w) Append(x);
+        Remove(w[c.remove]);
+        EXPECT_EQ(live.count(w[c.remove]), 0u) << "freed";
+        std::vector<u32> left;
+        for (int i : c.left) left.push_back(w[i]);
+        ExpectList(left, w[c.last]);
+    }
+}
+
+TEST_F(DocLinkWaitTest, RemovingTheLastThenAppendingFollowsTheNewLast) {
+    const u32 a = Wait(1), b = Wait(2), c = Wait(3), d = Wait(4);
+    for (u32 x : {a, b, c}) Append(x);
+    Remove(c);
+    Append(d);
+    ExpectList({a, b, d}, d);
+}
+
+TEST_F(DocLinkWaitTest, RemovingTheOnlyRecordEmptiesTheList) {
+    const u32 a = Wait(1);
+    Append(a);
+    Remove(a);
+    ExpectList({}, 0);
+    EXPECT_EQ(live.count(a), 0u);
+}
+
+TEST_F(DocLinkWaitTest, RecordsOutsideTheListAreNeitherUnlinkedNorFreed) {
+    const u32 a = Wait(1), b = Wait(2), stranger = Wait(9);
+    Remove(a); // empty list
+    EXPECT_EQ(live.count(a), 1u);
+    Append(a);
+    Append(b);
+    Remove(stranger);
+    Call(DocLinkWaitRemove_routine, {0, a});
+    Call(DocLinkWaitRemove_routine, {link, 0});
+    ExpectList({a, b}, b);
+    EXPECT_EQ(live.count(stranger), 1u);
+    EXPECT_EQ(live.count(a), 1u);
+}
+
+} // namespace setup
+} // namespace ulink_test

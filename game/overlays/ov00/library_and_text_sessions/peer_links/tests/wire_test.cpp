@@ -1,0 +1,277 @@
+// Sending on a direct link with the reserve below the connection's free
+// space, flushing buffers whole or in chunks, and compacting them, over a
+// started extension block: its sends leave a real datagram socket as UDP
+// frames. A send the socket ends (-15) is a failure the real layer does not
+// give here; that case and those that send nothing stay on the block whose
+// socket wrappers are doubled.
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/peer_links/tests/ulink_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/peer_links/tests/ulink_ip_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/peer_links/ulink_layout.h"
+
+namespace ulink_test {
+namespace wire {
+
+constexpr u32 kAddr = 0x0A00000B, kPort = 0x1234;
+constexpr u32 kGone = 0x02117000, kBuf = 0x02117100;
+
+class DocLinkWireTest : public ULinkBlockTest {};
+
+TEST_F(DocLinkWireTest, FlushTellsAGoneConnectionAndLeavesTheFlagWithNothingPending) {
+    struct Case {
+        const char* what;
+        bool connected;
+        u32 state, gone;
+    };
+    const Case cases[] = {
+        {"connecting", true, kUpPeerStateHelloSent, 0},
+        {"connected", true, kUpPeerStateConnected, 0},
+        {"refused", true, kUpPeerStateRefused, 0},
+        {"closed", true, kUpPeerStateClosed, 1},
+        {"no connection", false, 0, 1},
+    };
+    u32 port = kPort;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        port++;
+        if (c.connected) Connect(kAddr, port, c.state);
+        PlantBuffer(kBuf, "abc");
+        Plant32(kGone, 0xAAAA);
+        Call(DocLinkFlush_routine, {kHandle, kAddr, port, kBuf}, {kGone, 1});
+        EXPECT_EQ(Peek32(kGone), c.gone);
+    }
+    wire.clear();
+    fentest::callLog.calls.clear();
+    PlantBuffer(kBuf, "abc", 3);
+    Plant32(kGone, 0xAAAA);
+    EXPECT_EQ(Call(DocLinkFlush_routine, {kHandle, kAddr, kPort, kBuf}, {kGone, 1}).r0, 0u);
+    EXPECT_TRUE(wire.empty());
+    EXPECT_TRUE(CallsTo(DocExtContextGet_routine.address).empty());
+    EXPECT_EQ(Peek32(kGone), 0xAAAAu);
+}
+
+TEST_F(DocLinkWireTest, ASendTheSocketEndsLeavesTheConnectionGone) {
+    // -15 on a connected entry closes it; the send still counts as taken.
+    const u32 e = Connect(kAddr, kPort);
+    failFrom = 0;
+    failError = static_cast<u32>(-15);
+    PlantBuffer(kBuf, "abc");
+    Plant32(kGone, 0xAAAA);
+    EXPECT_EQ(Call(DocLinkFlush_routine, {kHandle, kAddr, kPort, kBuf}, {kGone, 1}).r0, 0u);
+    EXPECT_TRUE(wire.empty());
+    EXPECT_EQ(Peek32(e + kUpPeerEntryState), kUpPeerStateClosed);
+    EXPECT_EQ(Pending(kBuf), "");
+    EXPECT_EQ(Peek32(kGone), 1u);
+}
+
+TEST_F(DocLinkWireTest, CompactDropsTheConsumedFront) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        u32 consumed;
+        std::string left;
+    };
+    const Case cases[] = {
+        {"part consumed", "header\nbody", 7, "body"},
+        {"all consumed", "abc", 3, ""},
+        {"nothing consumed", "abc", 0, "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantBuffer(kBuf, c.bytes, c.consumed);
+        EXPECT_EQ(Call(DocLinkBufferCompact_routine, {kHandle, kBuf}).r0, 0u);
+        EXPECT_EQ(Peek32(kBuf + kDocTextLength), c.left.size());
+        EXPECT_EQ(Peek32(kBuf + kDocLinkBufConsumed), 0u);
+        EXPECT_EQ(String(Peek32(kBuf + kDocTextData)), c.left);
+    }
+    // A buffer without data is left alone.
+    Fill(kBuf, kDocLinkBufBytes, 0);
+    Plant32(kBuf + kDocTextLength, 9), Plant32(kBuf + kDocLinkBufConsumed, 4);
+    EXPECT_EQ(Call(DocLinkBufferCompact_routine, {kHandle, kBuf}).r0, 0u);
+    EXPECT_EQ(Peek32(kBuf + kDocTextLength), 9u);
+    EXPECT_EQ(Call(DocLinkBufferCompact_routine, {kHandle, 0}).r0, 0u);
+}
+
+class DocLinkWireIpTest : public ULinkIpTest {
+protected:
+    // 10.0.0.5 as it lies in memory and as the frame carries it.
+    static constexpr u32 kPeer = 0x0500000A, kWirePeer = 0x0A000005;
+    static constexpr u32 kText = 0x02103000, kFlag = 0x02103800, kBuffer = 0x02103900, kElement = 0x02103A00;
+};
+
+TEST_F(DocLinkWireIpTest, SendBytesSendsWhatFitsBelowTheReserveAndBuffersTheRest) {
+    struct Case {
+        const char* what;
+        u32 n, free, state;
+        bool connected; // a connection record for the peer
+        u32 direct;     // bytes counted as sent at once
+        bool datagram;
+    };
+    const Case cases[] = {
+        {"fits exactly: 100 with 123 free", 100, 123, kUpPeerStateConnected, true, 100, true},
+        {"one byte over: the first 100 go", 101, 123, kUpPeerStateConnected, true, 100, true},
+        {"free 24: one byte goes", 40, 24, kUpPeerStateConnected, true, 1, true},
+        {"free 23: nothing goes", 40, 23, kUpPeerStateConnected, true, 0, false},
+        {"free 10: nothing goes", 40, 10, kUpPeerStateConnected, true, 0, false},
+        {"no connection: all buffered", 30, 0, 0, false, 0, false},
+        // The send's result is not looked at: bytes a connecting entry refuses are gone.
+        {"entry still connecting", 30, 1000, kUpPeerStateRequested, true, 30, false},
+    };
+    Start([&] {
+        StartBlock();
+        u32 port = kPort;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            frames.clear();
+            port++;
+            if (c.connected) SetFree(Connect(kPeer, port, c.state), c.free);
+            const u32 link = NewLink(7, 1, kPeer, port);
+            const std::string bytes = Pattern(c.n);
+            PlantText(kText, bytes);
+            EXPECT_EQ(Call(DocLinkSendBytes_routine.address, {kHandle, link, kText, c.n}), 0u);
+            if (c.datagram) {
+                EXPECT_EQ(frames, Frames(kWirePeer, port, {bytes.substr(0, c.direct)}));
+            } else {
+                EXPECT_TRUE(frames.empty());
+            }
+            EXPECT_EQ(Pending(link + kDocLinkSend), bytes.substr(c.direct));
+        }
+    });
+    ASSERT_TRUE(ended);
+}
+
+TEST_F(DocLinkWireIpTest, SendBytesNeverOvertakesBufferedOrQueuedBytes) {
+    Start([&] {
+        StartBlock();
+        const u32 e = Connect(kPeer, kPort);
+        PlantText(kText, "xyz");
+        // Zero bytes touch nothing at all.
+        const u32 idle = NewLink(7, 1, kPeer, kPort);
+        EXPECT_EQ(Call(DocLinkSendBytes_routine.address, {kHandle, idle, kText, 0}), 0u);
+        EXPECT_TRUE(CallsTo(DocExtContextGet_routine.address).empty()) << "the block is not asked";
+        EXPECT_EQ(Rd(idle + kDocLinkSend + kDocTextData), 0u);
+
+        // Bytes already in the send buffer: new ones go behind them.
+        const u32 buffered = NewLink(8, 1, kPeer, kPort);
+        EXPECT_EQ(Call(DocLinkSendBytes_routine.address, {kHandle, buffered, kText, 3}), 0u);
+        EXPECT_EQ(frames, Frames(kWirePeer, kPort, {"xyz"}));
+        SetFree(e, 0);
+        EXPECT_EQ(Call(DocLinkSendBytes_routine.address, {kHandle, buffered, kText, 2}), 0u);
+        SetFree(e, 500);
+        EXPECT_EQ(Call(DocLinkSendBytes_routine.address, {kHandle, buffered, kText + 2, 1}), 0u);
+        EXPECT_EQ(frames.size(), 1u);
+        EXPECT_EQ(Pending(buffered + kDocLinkSend), "xyz");
+
+        // One queued message waiting: even a single byte is buffered.
+        const u32 queued = NewLink(9, 1, kPeer, kPort);
+        Fill(kElement, kDocLinkMessageBytes, 0);
+        Call(ULibArrayAppend_routine.address, {Rd(queued + kDocLinkQueue), kElement});
+        frames.clear();
+        EXPECT_EQ(Call(DocLinkSendBytes_routine.address, {kHandle, queued, kText, 1}), 0u);
+        EXPECT_TRUE(frames.empty());
+        EXPECT_EQ(Pending(queued + kDocLinkSend), "x");
+    });
+    ASSERT_TRUE(ended);
+}
+
+TEST_F(DocLinkWireIpTest, SendBytesReportsABufferThatCannotGrow) {
+    const std::string bytes = Pattern(60);
+    Start([&] {
+        StartBlock();
+        SetFree(Connect(kPeer, kPort), 50);
+        const u32 link = NewLink(7, 1, kPeer, kPort);
+        PlantText(kText, bytes);
+        appendFails = true;
+        EXPECT_EQ(Call(DocLinkSendBytes_routine.address, {kHandle, link, kText, 60}), 1u);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(frames, Frames(kWirePeer, kPort, {bytes.substr(0, 27)})) << "the direct part stays sent";
+    EXPECT_EQ(Text(kSession, 22), std::string("append: out of memory") + std::string(1, 0));
+}
+
+TEST_F(DocLinkWireIpTest, SendTextSendsTheCharactersWithoutTheZeroWithDelivery) {
+    Start([&] {
+        StartBlock();
+        Connect(kPeer, kPort);
+        const u32 link = NewLink(7, 1, kPeer, kPort);
+        PlantText(kText, "hello\nworld");
+        EXPECT_EQ(Call(DocLinkSendText_routine.address, {kHandle, link, kText}), 0u);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(frames, Frames(kWirePeer, kPort, {"hello\nworld"}));
+    EXPECT_TRUE(CallsTo(UpPeerSendUnsequenced_routine.address).empty()) << "links send with delivery";
+}
+
+TEST_F(DocLinkWireIpTest, FlushSendsWholeOrInChunksAndCompacts) {
+    // A sent message stays in the entry's send buffer until acknowledged, so a
+    // chunk of free - 23 leaves no room for the next one.
+    struct Case {
+        const char* what;
+        u32 length, free, state;
+        std::vector<u32> chunks; // sizes that come out, in order
+        u32 left;                // bytes still pending after
+    };
+    const Case cases[] = {
+        {"all at once", 100, 123, kUpPeerStateConnected, {100}, 0},
+        {"a refused single send still counts as sent", 100, 200, kUpPeerStateRequested, {}, 0},
+        {"one chunk fills the buffer, the next ask stops", 500, 100, kUpPeerStateConnected, {77}, 423},
+        {"free 47: a chunk of 24", 500, 47, kUpPeerStateConnected, {24}, 476},
+        {"free 46: no chunk goes", 500, 46, kUpPeerStateConnected, {}, 500},
+        {"first chunk refused: the buffer stays", 500, 100, kUpPeerStateRequested, {}, 500},
+    };
+    Start([&] {
+        StartBlock();
+        u32 port = kPort;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            frames.clear();
+            port++;
+            SetFree(Connect(kPeer, port, c.state), c.free);
+            const std::string bytes = Pattern(c.length);
+            PlantBuffer(kBuffer, bytes);
+            Wr(kFlag, 0xAAAA);
+            EXPECT_EQ(Call6(DocLinkFlush_routine.address, {kHandle, kPeer, port, kBuffer}, kFlag, 1), 0u);
+            std::vector<std::string> expected;
+            u32 at = 0;
+            for (u32 n : c.chunks) {
+                expected.push_back(bytes.substr(at, n));
+                at += n;
+            }
+            EXPECT_EQ(frames, Frames(kWirePeer, port, expected));
+            EXPECT_EQ(Pending(kBuffer), bytes.substr(c.length - c.left));
+            EXPECT_EQ(Rd(kBuffer + kDocLinkBufConsumed), 0u);
+            EXPECT_EQ(Rd8(Rd(kBuffer + kDocTextData) + c.left), 0u) << "still terminated";
+            EXPECT_EQ(Rd(kFlag), 0u);
+        }
+    });
+    ASSERT_TRUE(ended);
+}
+
+TEST_F(DocLinkWireIpTest, FlushInAdvanceModeMovesTheConsumedCount) {
+    const std::string bytes = Pattern(40);
+    Start([&] {
+        StartBlock();
+        const u32 e = Connect(kPeer, kPort);
+        SetFree(e, 100);
+        PlantBuffer(kBuffer, bytes, 10);
+        const u32 data = Rd(kBuffer + kDocTextData);
+        EXPECT_EQ(Call6(DocLinkFlush_routine.address, {kHandle, kPeer, kPort, kBuffer}, kFlag, 0), 0u);
+        EXPECT_EQ(frames, Frames(kWirePeer, kPort, {bytes.substr(10)}));
+        EXPECT_EQ(Rd(kBuffer + kDocLinkBufConsumed), 40u);
+        EXPECT_EQ(Rd(kBuffer + kDocTextLength), 40u);
+        EXPECT_EQ(Text(data, 40), bytes) << "the data is not moved";
+
+        // A chunk that goes part of the way advances by that chunk; the
+        // entry's sequence goes on from the first message.
+        SetFree(e, 60);
+        PlantBuffer(kBuffer, bytes + bytes, 5);
+        frames.clear();
+        EXPECT_EQ(Call6(DocLinkFlush_routine.address, {kHandle, kPeer, kPort, kBuffer}, kFlag, 0), 0u);
+        EXPECT_EQ(frames, (std::vector<Bytes_>{
+                              UdpFrame(ident, 1024, kPort, kWirePeer, Message(1, (bytes + bytes).substr(5, 37)))}));
+        EXPECT_EQ(Rd(kBuffer + kDocLinkBufConsumed), 42u);
+    });
+    ASSERT_TRUE(ended);
+}
+} // namespace wire
+} // namespace ulink_test

@@ -1,0 +1,249 @@
+// The session's error record, result reports and deferred call queue.
+#include <functional>
+
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/server_messages/tests/usession_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/server_messages/usession_layout.h"
+
+namespace usession_test {
+namespace queue {
+
+constexpr u32 kCallbackA = 0x02180000, kCallbackB = 0x02180100;
+
+struct Seen {
+    u32 callback, handle, payload, data;
+};
+
+class DocQueueTest : public USessionTest {
+protected:
+    std::vector<Seen> seen;
+    // A recording callback at `address`; `then` runs inside it.
+    void Callback(u32 address, std::function<void()> then = {}) {
+        Fake(address, [this, address, then](u32* r) {
+            seen.push_back({address, r[0], r[1], r[2]});
+            if (then) then();
+        });
+    }
+};
+
+TEST_F(DocQueueTest, SetErrorKeepsAtMost255CharactersAndTheCode) {
+    PlantString(kData, std::string(300, 'e'));
+    Plant32(kSession + kDocSessionErrorCode, 99);
+    Call(DocSetError_routine, {kHandle, 7, kData});
+    EXPECT_EQ(String(kSession), std::string(255, 'e'));
+    EXPECT_EQ(Peek32(kSession + kDocSessionErrorCode), 7u);
+}
+
+TEST_F(DocQueueTest, QueueResultByCallbackCodeAndFailures) {
+    struct Case {
+        const char* what;
+        u32 callback, code;
+        int failAt;
+        u32 queueFails, result;
+        bool queued, payload;
+        u32 finished;
+    };
+    const Case cases[] = {
+        {"no callback, code 1", 0, 1, 0, 0, 0, false, false, 1},
+        {"callback, code 0", kCallbackA, 0, 0, 0, 0, true, true, 0},
+        {"callback, code 1", kCallbackA, 1, 0, 0, 0, true, true, 1},
+        {"no room for the result", kCallbackA, 0, 1, 0, 0, true, false, 0},
+        {"queue out of memory", kCallbackA, 1, 0, 1, 1, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fill(kSession, 1600, 0);
+        Plant32(kSession + kDocSessionHash, kTable);
+        Plant32(kSession + kDocSessionSlots, c.callback);
+        Plant32(kSession + kDocSessionSlots + 4, 0xDA7A);
+        Plant32(kSession + kDocSessionErrorCode, 0x1234);
+        allocations = 0, failAt = c.failAt, queueResult = c.queueFails;
+        const u32 before = next;
+        const u32 r0 = Call(DocQueueResult_routine, {kHandle, 3, c.code}).r0;
+        if (c.callback != 0) {
+            EXPECT_EQ(r0, c.result);
+        }
+        EXPECT_EQ(Peek32(kSession + kDocSessionFinished), c.finished);
+        const std::vector<u32> q = Queue();
+        ASSERT_EQ(q.size(), c.queued ? 1u : 0u);
+        if (c.callback == 0) {
+            EXPECT_EQ(next, before) << "nothing allocated without a callback";
+        }
+        if (!c.queued) continue;
+        const u32 node = q[0], result = Peek32(node + kDocCallPayload);
+        EXPECT_EQ(Peek32(node + kDocCallCallback), kCallbackA);
+        EXPECT_EQ(Peek32(node + kDocCallData), 0xDA7Au);
+        EXPECT_EQ(Peek32(node + kDocCallKind), kDocPayloadResult);
+        EXPECT_EQ(Peek32(node + kDocCallKey), 0u);
+        if (!c.payload) {
+            EXPECT_EQ(result, 0u);
+            continue;
+        }
+        EXPECT_EQ(Size(result), kDocResultBytes);
+        EXPECT_EQ(Peek32(result + kDocResultValue), 3u);
+        EXPECT_EQ(Peek32(result + kDocResultError), 0x1234u);
+        EXPECT_EQ(Peek32(result + kDocResultSession), kSession);
+        EXPECT_EQ(Peek32(result + kDocResultCode), c.code);
+    }
+}
+
+// Each payload kind: what the run frees, in order, before the payload and the node.
+TEST_F(DocQueueTest, RunQueuedCallReleasesThePayloadByKind) {
+    Callback(kCallbackA);
+    Fake(DocEntryReleaseRequests_routine.address, [this](u32* r) {
+        EXPECT_EQ(r[0], kHandle);
+        EXPECT_EQ(r[1], 0x5151u) << "the payload's word +0";
+        EXPECT_EQ(r[2], 0u);
+    });
+    // A pointer array of n fresh blocks planted at payload + off.
+    auto array = [this](u32 payload, u32 off, u32 n) {
+        std::vector<u32> blocks;
+        const u32 a = Allocate(4 * n + 4);
+        for (u32 i = 0; i < n; i++) {
+            blocks.push_back(Allocate(8));
+            Plant32(a + 4 * i, blocks.back());
+        }
+        Plant32(payload + off, a);
+        blocks.push_back(a);
+        return blocks; // elements, then the array
+    };
+    auto block = [this](u32 payload, u32 off) {
+        const u32 b = Allocate(8);
+        Plant32(payload + off, b);
+        return std::vector<u32>{b};
+    };
+    struct Case {
+        const char* what;
+        u32 kind;
+        std::function<std::vector<u32>(u32 payload)> plant; // gives the blocks freed first
+    };
+    const Case cases[] = {
+        {"result report", 1,
+         [&](u32 p) {
+             block(p, 8);
+             return std::vector<u32>{};
+         }},
+        {"kind 2", 2, [&](u32 p) { return block(p, 8); }},
+        {"kind 11", 11, [&](u32 p) { return block(p, 8); }},
+        {"kind 4", 4, [&](u32 p) { return block(p, 12); }},
+        {"kind 7", 7, [&](u32 p) { return block(p, 16); }},
+        {"kind 7 without a block", 7, [&](u32) { return std::vector<u32>{}; }},
+        {"kind 8 without a block", 8, [&](u32) { return std::vector<u32>{}; }},
+        {"kind 13", 13, [&](u32 p) { return block(p, 8); }},
+        {"kind 3, two pairs", 3,
+         [&](u32 p) {
+             Plant32(p + 56, 2);
+             const std::vector<u32> a = array(p, 60, 2), b = array(p, 64, 2);
+             return std::vector<u32>{a[0], b[0], a[1], b[1], a[2], b[2]};
+         }},
+        {"kind 9, three elements", 9,
+         [&](u32 p) {
+             Plant32(p + 4, 3);
+             return array(p, 8, 3);
+         }},
+        {"kind 9, negative count", 9,
+         [&](u32 p) {
+             Plant32(p + 4, 0xFFFFFFFF);
+             const std::vector<u32> a = array(p, 8, 1);
+             return std::vector<u32>{a[1]};
+         }},
+        {"kind 14, one pair", 14,
+         [&](u32 p) {
+             Plant32(p + 12, 1);
+             const std::vector<u32> a = array(p, 4, 1), b = array(p, 8, 1);
+             return std::vector<u32>{a[0], b[0], a[1], b[1]};
+         }},
+        {"kind 14, count 0", 14,
+         [&](u32 p) {
+             array(p, 4, 1);
+             array(p, 8, 1);
+             return std::vector<u32>{};
+         }},
+        {"kind 12", 12,
+         [&](u32 p) {
+             Plant32(p, 0x5151);
+             return std::vector<u32>{};
+         }},
+        {"other kind", 5,
+         [&](u32 p) {
+             block(p, 8);
+             return std::vector<u32>{};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen.clear(), freed.clear();
+        const u32 payload = Allocate(80);
+        Fill(payload, 80, 0);
+        std::vector<u32> expect = c.plant(payload);
+        Append(kCallbackA, 0xC0DE, payload, 0, c.kind);
+        const u32 node = Head();
+        Plant32(kSession + kDocSessionQueueHead, 0), Plant32(kSession + kDocSessionQueueTail, 0);
+        Call(DocRunQueuedCall_routine, {kHandle, node});
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].handle, kHandle);
+        EXPECT_EQ(seen[0].payload, payload);
+        EXPECT_EQ(seen[0].data, 0xC0DEu);
+        expect.push_back(payload);
+        expect.push_back(node);
+        EXPECT_EQ(freed, expect);
+    }
+}
+
+TEST_F(DocQueueTest, RunAllRunsCallsQueuedByTheCallbacks) {
+    Callback(kCallbackA, [this] {
+        if (seen.size() == 1) Append(kCallbackB, 2, 0, 0, 5);
+    });
+    Callback(kCallbackB);
+    Append(kCallbackA, 1, 0, 0, 5);
+    Append(kCallbackA, 3, 0, 0, 5);
+    EXPECT_EQ(Call(DocRunQueuedCalls_routine, {kHandle, 0}).r0, 0u);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].data, 1u);
+    EXPECT_EQ(seen[1].data, 3u);
+    EXPECT_EQ(seen[2].data, 2u) << "queued during the walk, run after it";
+    EXPECT_EQ(Head(), 0u);
+    EXPECT_EQ(Tail(), 0u);
+    EXPECT_TRUE(live.empty()) << "every node freed";
+}
+
+TEST_F(DocQueueTest, RunByKeyRunsItsCallsAndResultsAndPutsTheRestBack) {
+    std::vector<u32> ran;
+    Fake(kCallbackA, [&](u32* r) {
+        ran.push_back(r[2]);
+        if (r[2] == 1) Append(kCallbackA, 100, 0, 0, 5); // queued meanwhile
+    });
+    // data = position; keys 5 and 7; the third is a result report of key 0.
+    Append(kCallbackA, 1, 0, 5, 2);
+    Append(kCallbackA, 2, 0, 7, 2);
+    Append(kCallbackA, 3, 0, 0, kDocPayloadResult);
+    Append(kCallbackA, 4, 0, 5, 2);
+    Append(kCallbackA, 5, 0, 7, 2);
+    Append(kCallbackA, 6, 0, 5, 2);
+    EXPECT_EQ(Call(DocRunQueuedCalls_routine, {kHandle, 5}).r0, 0u);
+    EXPECT_EQ(ran, (std::vector<u32>{1, 3, 4, 6}));
+    std::vector<u32> left;
+    for (u32 n : Queue()) left.push_back(Peek32(n + kDocCallData));
+    EXPECT_EQ(left, (std::vector<u32>{100, 2, 5}));
+    EXPECT_EQ(Peek32(Tail() + kDocCallData), 5u);
+    EXPECT_EQ(Peek32(Tail() + kDocCallNext), 0u);
+    EXPECT_EQ(Queue().back(), Tail());
+}
+
+TEST_F(DocQueueTest, RunByKeyWithEveryCallRunLeavesTheQueueAsTheCallbacksLeftIt) {
+    std::vector<u32> ran;
+    Fake(kCallbackA, [&](u32* r) {
+        ran.push_back(r[2]);
+        if (r[2] == 2) Append(kCallbackA, 9, 0, 5, 2); // same key: waits for the next call
+    });
+    Append(kCallbackA, 1, 0, 5, 2);
+    Append(kCallbackA, 2, 0, 5, 2);
+    Call(DocRunQueuedCalls_routine, {kHandle, 5});
+    EXPECT_EQ(ran, (std::vector<u32>{1, 2}));
+    ASSERT_EQ(Queue().size(), 1u);
+    EXPECT_EQ(Head(), Tail());
+    EXPECT_EQ(Peek32(Head() + kDocCallData), 9u);
+}
+
+} // namespace queue
+} // namespace usession_test

@@ -1,0 +1,91 @@
+// The entry table's look-up, walk, request finder and emptiness test.
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/tests/session_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
+
+namespace textproto_test {
+namespace {
+
+using DocEntryTableTest = SessionTest;
+
+TEST_F(DocEntryTableTest, LookupAnswersFoundAndFillsTheOutWordWhenGiven) {
+    const u32 a = AddEntry(11), b = AddEntry(22);
+    const u32 out = kData;
+    struct Case {
+        u32 key, out, result, stored;
+    };
+    const Case cases[] = {{22, out, 1, b}, {11, out, 1, a}, {33, out, 0, 0}, {11, 0, 1, 0}, {33, 0, 0, 0}};
+    for (const Case& c : cases) {
+        Plant32(out, 0xDEAD);
+        EXPECT_EQ(Call(DocHashLookup_routine, {kHandle, c.key, c.out}).r0, c.result) << c.key;
+        EXPECT_EQ(Peek32(out), c.out ? c.stored : 0xDEADu) << c.key;
+    }
+}
+
+// The visitor sees (handle, entry, argument) for each entry; the walk says
+// whether it went through.
+TEST_F(DocEntryTableTest, WalkHandsEachEntryToTheVisitorUntilItAnswersZero) {
+    const u32 visitor = 0x02140000;
+    const std::vector<u32> all = {AddEntry(1), AddEntry(2), AddEntry(3)};
+    struct Case {
+        u32 stopAt; // the visit (1-based) that answers 0, 0 for none
+        u32 result, visits;
+    };
+    for (const Case& c : {Case{0, 1, 3}, Case{1, 0, 1}, Case{3, 0, 3}}) {
+        fentest::callLog.calls.clear();
+        u32 n = 0;
+        Fake(visitor, [&](u32* r) -> u32 { return ++n == c.stopAt ? 0 : 1; });
+
+        EXPECT_EQ(Call(DocEntryWalk_routine, {kHandle, visitor, 0x5150}).r0, c.result);
+
+        const auto visits = fentest::callLog.To(visitor);
+        ASSERT_EQ(visits.size(), c.visits);
+        for (size_t i = 0; i < visits.size(); i++) {
+            EXPECT_EQ(visits[i].r0, kHandle);
+            EXPECT_EQ(visits[i].r1, all[i]);
+            EXPECT_EQ(visits[i].r2, 0x5150u);
+        }
+    }
+    ClearEntries();
+    EXPECT_EQ(Call(DocEntryWalk_routine, {kHandle, visitor, 0}).r0, 1u) << "an empty table walks through";
+}
+
+TEST_F(DocEntryTableTest, RequestFinderLooksAtRecordAThenRecordB) {
+    const u32 recA = kData, recB = kData + 0x100, recC = kData + 0x200;
+    Plant32(recA, 41), Plant32(recB, 42), Plant32(recC, 43);
+    AddEntry(1);
+    const u32 withA = AddEntry(2, recA);
+    const u32 withB = AddEntry(3, 0, recB);
+    const u32 withBoth = AddEntry(4, recC, recA + 0x300);
+    Plant32(recA + 0x300, 44);
+    struct Case {
+        u32 id, entry;
+    };
+    for (const Case& c : {Case{41, withA}, Case{42, withB}, Case{43, withBoth}, Case{44, withBoth}, Case{45, 0}}) {
+        EXPECT_EQ(Call(DocFindEntryForRequest_routine, {kHandle, c.id}).r0, c.entry) << c.id;
+    }
+}
+
+TEST_F(DocEntryTableTest, EmptyMeansNoRecordsCacheTextOrState) {
+    EXPECT_EQ(Call(DocEntryIsEmpty_routine, {0}).r0, 0u) << "no entry is not empty";
+    const u32 e = AddEntry(9);
+    Plant32(e + 4, 1), Plant32(e + kDocEntryRefs, 5);
+    EXPECT_EQ(Call(DocEntryIsEmpty_routine, {e}).r0, 1u) << "key, word 4 and the count do not count";
+    for (u32 word : {kDocEntryDetailA, kDocEntryDetailB, kDocEntryCached, kDocEntryBuffer, kDocEntryState}) {
+        Plant32(e + word, 0x02100000);
+        EXPECT_EQ(Call(DocEntryIsEmpty_routine, {e}).r0, 0u) << word;
+        Plant32(e + word, 0);
+    }
+}
+
+TEST_F(DocEntryTableTest, ClearVisitKeepsKeyAndCachedData) {
+    const u32 e = AddEntry(0x99, 1, 2, 3, 4, 5);
+    Plant32(e + kDocEntryRefs, 6), Plant32(e + 4, 7);
+    EXPECT_EQ(Call(DocEntryClearVisit_routine, {kHandle, e, 0}).r0, 1u);
+    const u32 expected[8] = {0x99, 7, 0, 0, 3, 0, 0, 0};
+    for (u32 i = 0; i < 8; i++) {
+        EXPECT_EQ(Peek32(e + 4 * i), expected[i]) << i;
+    }
+}
+
+} // namespace
+} // namespace textproto_test

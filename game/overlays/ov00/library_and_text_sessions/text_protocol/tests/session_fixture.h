@@ -1,0 +1,93 @@
+// The text-protocol sessions' tests' fixture: overlay 0 loaded, a session
+// record behind its handle word, the upper library's real allocator over the
+// hook model of ulib_heap.h, and the session's entry table as the real hash
+// table the session makes, with the upper session's entry callbacks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/declarations/hooks.h"
+#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_heap.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace textproto_test {
+using namespace ov00;
+
+class SessionTest : public ulib_test::WithULibHeap<fentest::GameTest> {
+protected:
+    static constexpr u32 kHandle = 0x02110000, kSession = 0x02120000, kSessionBytes = 0x640;
+    static constexpr u32 kHookTable = 0x02100000, kHeap = 0x02200000, kHeapEnd = 0x02300000;
+    static constexpr u32 kAllocHook = 0x02180000, kFreeHook = 0x02180010, kReallocHook = 0x02180020;
+    static constexpr u32 kData = 0x02130000;    // texts and records a test plants
+    static constexpr u32 kStaging = 0x0213F000; // an entry before the table copies it in
+
+    u32 table = 0;            // the session's entry table
+    std::vector<u32> entries; // the table's copies of the entries added, in the order added
+
+    void SetUp() override {
+        fentest::GameTest::SetUp();
+        PlantOverlaySignature(0);
+        PlantStringWordTest();
+        PlantULibHeap(kHookTable, kAllocHook, kFreeHook, kReallocHook, kHeap, kHeapEnd);
+        Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        Fill(kSession, kSessionBytes, 0);
+        Plant32(kHandle, kSession);
+        ClearEntries();
+    }
+
+    // A new, empty entry table in the session, made as the session makes
+    // its own: 32-byte entries in 4 buckets.
+    void ClearEntries() {
+        table = Call(ULibHashCreateDefault_routine,
+                     {kDocEntryBytes, 4, DocEntryHash_routine.address, DocEntryCompare_routine.address},
+                     {DocEntryRelease_routine.address})
+                    .r0;
+        ASSERT_NE(table, 0u);
+        Plant32(kSession + kDocSessionHash, table);
+        entries.clear();
+    }
+
+    u32 Session(u32 offset) { return Peek32(kSession + offset); }
+    void SetSession(u32 offset, u32 value) { Plant32(kSession + offset, value); }
+
+    // An entry added to the table; returns the table's copy.
+    u32 AddEntry(u32 key, u32 recordA = 0, u32 recordB = 0, u32 cached = 0, u32 text = 0, u32 state = 0) {
+        Fill(kStaging, kDocEntryBytes, 0);
+        Plant32(kStaging + kDocEntryId, key), Plant32(kStaging + kDocEntryDetailA, recordA);
+        Plant32(kStaging + kDocEntryDetailB, recordB), Plant32(kStaging + kDocEntryCached, cached);
+        Plant32(kStaging + kDocEntryBuffer, text), Plant32(kStaging + kDocEntryState, state);
+        const u32 e = Call(ULibHashPut_routine, {table, kStaging}).r0;
+        EXPECT_NE(e, 0u);
+        entries.push_back(e);
+        return e;
+    }
+    // A queue of requests (not queries, no data block) on the heap, newest
+    // (the head) first; returns their addresses.
+    std::vector<u32> QueueOps(const std::vector<u32>& ids, const std::vector<u32>& results = {}) {
+        std::vector<u32> ops;
+        for (size_t i = 0; i < ids.size(); i++) {
+            const u32 op = Allocate(kDocRequestBytes);
+            Fill(op, kDocRequestBytes, 0);
+            Plant32(op + kDocRequestId, ids[i]);
+            Plant32(op + kDocRequestResult, i < results.size() ? results[i] : 0);
+            ops.push_back(op);
+        }
+        for (size_t i = 0; i + 1 < ops.size(); i++) Plant32(ops[i] + kDocRequestNext, ops[i + 1]);
+        SetSession(kDocSessionRequests, ops.empty() ? 0 : ops[0]);
+        return ops;
+    }
+    // The queue as it stands, head first.
+    std::vector<u32> Queue() {
+        std::vector<u32> out;
+        for (u32 op = Session(kDocSessionRequests); op != 0 && out.size() < 16; op = Peek32(op + kDocRequestNext))
+            out.push_back(op);
+        return out;
+    }
+};
+
+} // namespace textproto_test

@@ -1,0 +1,227 @@
+// The allocator hooks and the growable arrays, checked against a host model
+// of the array (a vector of keys) and the contract's orders of release.
+#include <algorithm>
+#include <vector>
+
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
+
+namespace ulib_arrays_test {
+namespace {
+using namespace ulib_test;
+
+class ULibArrayTest : public ULibTest {
+protected:
+    u32 Create(u32 size, u32 capacity, u32 release = 0) {
+        return Call(ULibArrayCreate_routine, {size, capacity, release}).r0;
+    }
+    u32 Append(u32 array, u32 record) { return Call(ULibArrayAppend_routine, {array, record}).r0; }
+    u32 At(u32 array, u32 index) { return Call(ULibArrayAt_routine, {array, index}).r0; }
+    u32 Find(u32 array, u32 key, u32 start, u32 sorted) {
+        return Call(ULibArrayFind_routine, {array, Rec(9, key), kCompare, start}, {sorted}).r0;
+    }
+};
+
+TEST_F(ULibArrayTest, AllocatorRoutinesCallTheirHooks) {
+    EXPECT_EQ(Call(ULibAlloc_routine, {40}).r0, kHeap);
+    EXPECT_EQ(live[kHeap], 40u);
+    const u32 moved = Call(ULibRealloc_routine, {kHeap, 80}).r0;
+    EXPECT_NE(moved, kHeap) << "the reallocate hook's block is returned";
+    EXPECT_EQ(live[moved], 80u);
+    Call(ULibFree_routine, {0});
+    EXPECT_TRUE(CallsTo(kFreeHook).empty()) << "no block, no hook";
+    Call(ULibFree_routine, {moved});
+    EXPECT_TRUE(live.empty());
+}
+
+TEST_F(ULibArrayTest, CreationAndArithmeticGrowth) {
+    const u32 a = Create(12, 0, kRelease);
+    EXPECT_EQ(Peek32(a + kUlaCapacity), 8u);
+    EXPECT_EQ(Peek32(a + kUlaGrowthStep), 8u);
+    EXPECT_EQ(Peek32(a + kUlaRelease), kRelease);
+    EXPECT_EQ(live[Peek32(a + kUlaData)], 96u);
+
+    const u32 b = Create(8, 2);
+    // capacity after each append: 2, 2, 4, 4, 6, 6, 8
+    const u32 expected[] = {2, 2, 4, 4, 6, 6, 8};
+    for (u32 i = 0; i < 7; i++) {
+        const u32 slot = Append(b, Rec(0, 100 + i, i));
+        EXPECT_EQ(slot, Peek32(b + kUlaData) + 8 * i);
+        EXPECT_EQ(Peek32(b + kUlaCapacity), expected[i]) << "after append " << i;
+    }
+    EXPECT_EQ(Keys(b), (std::vector<u32>{100, 101, 102, 103, 104, 105, 106})) << "moved blocks keep their elements";
+    EXPECT_EQ(live[Peek32(b + kUlaData)], 64u);
+    EXPECT_EQ(Append(0, Rec(0, 1)), 0u);
+}
+
+TEST_F(ULibArrayTest, InsertAndRemoveFollowAVectorModel) {
+    const u32 a = Create(8, 3);
+    std::vector<u32> model;
+    u32 seed = 12345;
+    auto rnd = [&](u32 n) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) % n;
+    };
+    for (u32 step = 0; step < 120; step++) {
+        SCOPED_TRACE(step);
+        if (model.empty() || rnd(3) != 0) {
+            const u32 index = rnd(static_cast<u32>(model.size()) + 1), key = 1000 + step;
+            const u32 slot = Call(ULibArrayInsert_routine, {a, Rec(0, key, step), index}).r0;
+            EXPECT_EQ(slot, Peek32(a + kUlaData) + 8 * index);
+            model.insert(model.begin() + index, key);
+        } else {
+            const u32 index = rnd(static_cast<u32>(model.size()));
+            EXPECT_EQ(Call(ULibArrayRemoveAt_routine, {a, index}).r0, model.size() - 1);
+            model.erase(model.begin() + index);
+        }
+        ASSERT_EQ(Keys(a), model);
+    }
+    EXPECT_TRUE(CallsTo(kRelease).empty()) << "removal releases nothing";
+    EXPECT_EQ(Call(ULibArrayCount_routine, {a}).r0, model.size());
+    for (u32 index : {static_cast<u32>(model.size()), 0xFFFFFFFFu}) EXPECT_EQ(At(a, index), 0u);
+
+    // The index is compared signed: -1 lies below the count, so the move runs, from
+    // ULibArrayAt(-1), which is 0, over the old count + 1 slots.
+    const u32 b = Create(8, 4);
+    Append(b, Rec(0, 1)), Append(b, Rec(0, 2));
+    const std::vector<u8> low = Bytes(0, 24);
+    Call(ULibArrayInsert_routine, {b, Rec(0, 3), 0xFFFFFFFF});
+    EXPECT_EQ(Bytes(Peek32(b + kUlaData), 24), low);
+}
+
+TEST_F(ULibArrayTest, SortedInsertionGoesBeforeEqualElementsAndFindUsesIt) {
+    const u32 a = Create(8, 4);
+    for (u32 key : {5u, 1u, 3u, 3u}) Call(ULibArrayInsertSorted_routine, {a, Rec(0, key), kCompare});
+    EXPECT_EQ(Keys(a), (std::vector<u32>{1, 3, 3, 5}));
+    EXPECT_EQ(Find(a, 3, 0, 1), 1u);
+    EXPECT_EQ(Find(a, 4, 0, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(Find(a, 0, 0, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(Find(a, 9, 0, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(Find(a, 5, 0, 1), 3u);
+    Call(ULibArrayInsertSorted_routine, {a, Rec(0, 3, 0x77), kCompare});
+    EXPECT_EQ(Peek32(At(a, 1) + 4), 0x77u) << "the new 3 goes first of the run";
+
+    // Many keys, signed order, against a model that inserts at the lower bound.
+    const u32 b = Create(8, 2);
+    std::vector<s32> model;
+    for (s32 k : {7, -2, 7, 0, 100, -50, 7, 3, 3, -2, 64, 1}) {
+        Call(ULibArrayInsertSorted_routine, {b, Rec(0, static_cast<u32>(k)), kCompare});
+        model.insert(std::lower_bound(model.begin(), model.end(), k), k);
+    }
+    std::vector<u32> expected(model.begin(), model.end());
+    EXPECT_EQ(Keys(b), expected);
+    for (s32 k : {-50, 3, 7, 100}) {
+        const u32 first = static_cast<u32>(std::lower_bound(model.begin(), model.end(), k) - model.begin());
+        EXPECT_EQ(Find(b, static_cast<u32>(k), 0, 1), first) << k;
+    }
+}
+
+TEST_F(ULibArrayTest, LinearFindCountsFromElementZero) {
+    const u32 a = Create(8, 4);
+    for (u32 key : {4u, 9u, 4u, 7u}) Append(a, Rec(0, key));
+    struct Case {
+        u32 key, start, index;
+    } cases[] = {{4, 0, 0},          {4, 1, 2},          {4, 3, 0xFFFFFFFF}, {7, 2, 3},
+                 {9, 2, 0xFFFFFFFF}, {5, 0, 0xFFFFFFFF}, {7, 4, 0xFFFFFFFF}, {7, 9, 0xFFFFFFFF}};
+    for (const Case& c : cases) EXPECT_EQ(Find(a, c.key, c.start, 0), c.index) << c.key << " from " << c.start;
+    fentest::callLog.calls.clear();
+    Find(a, 4, 1, 0);
+    auto calls = CallsTo(kCompare);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].r0, kData + 256 * 9) << "the key first";
+    EXPECT_EQ(calls[0].r1, Peek32(a + kUlaData) + 8);
+    EXPECT_EQ(Find(0, 4, 0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(Find(Create(8, 4), 4, 0, 0), 0xFFFFFFFFu);
+}
+
+TEST_F(ULibArrayTest, ReleaseOrders) {
+    const u32 a = Create(8, 4, kRelease);
+    for (u32 key : {10u, 11u, 12u}) Append(a, Rec(0, key));
+    const u32 data = Peek32(a + kUlaData);
+    const u32 capacity = Peek32(a + kUlaCapacity);
+    Call(ULibArrayDeleteAll_routine, {a});
+    EXPECT_EQ(FirstArgs(kRelease), (std::vector<u32>{data + 16, data + 8, data})) << "last to first";
+    EXPECT_EQ(Peek32(a + kUlaCount), 0u);
+    EXPECT_EQ(Peek32(a + kUlaCapacity), capacity);
+    fentest::callLog.calls.clear();
+    Call(ULibArrayDeleteAll_routine, {a});
+    EXPECT_TRUE(CallsTo(kRelease).empty());
+
+    for (u32 key : {20u, 21u, 22u}) Append(a, Rec(0, key));
+    fentest::callLog.calls.clear();
+    Call(ULibArrayDeleteAt_routine, {a, 1});
+    EXPECT_EQ(FirstArgs(kRelease), (std::vector<u32>{data + 8}));
+    EXPECT_EQ(Keys(a), (std::vector<u32>{20, 22}));
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Call(ULibArrayReplace_routine, {a, Rec(0, 30), 0}).r0, data);
+    EXPECT_EQ(FirstArgs(kRelease), (std::vector<u32>{data}));
+    EXPECT_EQ(Keys(a), (std::vector<u32>{30, 22}));
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Call(ULibArraySetAt_routine, {a, Rec(0, 31), 0}).r0, data);
+    EXPECT_TRUE(CallsTo(kRelease).empty());
+    EXPECT_EQ(Keys(a), (std::vector<u32>{31, 22}));
+
+    Append(a, Rec(0, 40));
+    fentest::callLog.calls.clear();
+    Call(ULibArrayDestroy_routine, {a});
+    EXPECT_EQ(FirstArgs(kRelease), (std::vector<u32>{data, data + 8, data + 16})) << "first to last";
+    EXPECT_EQ(FirstArgs(kFreeHook), (std::vector<u32>{data, a}));
+    EXPECT_TRUE(live.empty());
+
+    const u32 plain = Create(8, 4);
+    Append(plain, Rec(0, 1));
+    fentest::callLog.calls.clear();
+    Call(ULibArrayDestroy_routine, {plain});
+    EXPECT_TRUE(CallsTo(kRelease).empty());
+    EXPECT_TRUE(live.empty());
+
+    // The count is signed: a negative one has no elements to release.
+    const u32 negative = Create(8, 4, kRelease);
+    Plant32(negative + kUlaCount, 0xFFFFFFFF);
+    fentest::callLog.calls.clear();
+    Call(ULibArrayDestroy_routine, {negative});
+    EXPECT_TRUE(CallsTo(kRelease).empty());
+    EXPECT_TRUE(live.empty());
+}
+
+TEST_F(ULibArrayTest, WalksGoFromTheLastElement) {
+    const u32 a = Create(8, 4);
+    EXPECT_EQ(Call(ULibArrayWalkBackUntil_routine, {a, kVisit, 0}).r0, 0u);
+    for (u32 key : {0u, 1u, 0u, 1u, 1u}) Append(a, Rec(0, key));
+    const u32 data = Peek32(a + kUlaData);
+    // Visit returns the element's key: 0 stops the walk.
+    Fake(kVisit, [this](u32* r) { return Peek32(r[0]); });
+    EXPECT_EQ(Call(ULibArrayWalkBackUntil_routine, {a, kVisit, 0x55}).r0, data + 16);
+    EXPECT_EQ(FirstArgs(kVisit), (std::vector<u32>{data + 32, data + 24, data + 16}));
+    EXPECT_EQ(CallsTo(kVisit)[0].r1, 0x55u);
+    Fake(kVisit, [](u32*) { return 1u; });
+    EXPECT_EQ(Call(ULibArrayWalkBackUntil_routine, {a, kVisit, 0}).r0, 0u);
+    fentest::callLog.calls.clear();
+    Fake(kVisit, [](u32*) { return 0u; });
+    Call(ULibArrayWalkBack_routine, {a, kVisit, 0x66});
+    EXPECT_EQ(FirstArgs(kVisit), (std::vector<u32>{data + 32, data + 24, data + 16, data + 8, data}))
+        << "every element, whatever visit returns";
+}
+
+TEST_F(ULibArrayTest, AllocationFailuresLoseNothing) {
+    failAt = 1;
+    EXPECT_EQ(Create(8, 4), 0u);
+    failAt = 3; // the record (2) comes, its block (3) does not
+    EXPECT_EQ(Create(8, 4), 0u);
+    EXPECT_TRUE(live.empty()) << "the record is given back";
+
+    const u32 a = Create(8, 2);
+    Append(a, Rec(0, 1));
+    Append(a, Rec(0, 2));
+    const u32 data = Peek32(a + kUlaData);
+    failAt = allocations + 1;
+    EXPECT_EQ(Append(a, Rec(0, 3)), 0u) << "full and cannot grow";
+    EXPECT_EQ(Peek32(a + kUlaCapacity), 2u);
+    EXPECT_EQ(Peek32(a + kUlaData), data);
+    EXPECT_EQ(Keys(a), (std::vector<u32>{1, 2}));
+    EXPECT_NE(Append(a, Rec(0, 3)), 0u) << "the next growth may succeed";
+    EXPECT_EQ(Keys(a), (std::vector<u32>{1, 2, 3}));
+}
+
+} // namespace
+} // namespace ulib_arrays_test

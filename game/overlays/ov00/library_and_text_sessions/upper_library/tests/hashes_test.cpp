@@ -1,0 +1,158 @@
+// The hash tables against a host model (a map of keys to tags), with the
+// owner's hash (key modulo the bucket count) and compare (key words) routines.
+#include <map>
+#include <vector>
+
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
+
+namespace ulib_hashes_test {
+namespace {
+using namespace ulib_test;
+
+class ULibHashTest : public ULibTest {
+protected:
+    u32 Create(u32 buckets, u32 release = kRelease) {
+        return Call(ULibHashCreate_routine, {8, buckets, 2, kHash}, {kCompare, release}).r0;
+    }
+    u32 Put(u32 table, u32 key, u32 tag) { return Call(ULibHashPut_routine, {table, Rec(0, key, tag)}).r0; }
+    u32 Get(u32 table, u32 key) { return Call(ULibHashGet_routine, {table, Rec(1, key)}).r0; }
+    u32 Remove(u32 table, u32 key) { return Call(ULibHashRemove_routine, {table, Rec(1, key)}).r0; }
+    u32 Bucket(u32 table, u32 b) { return Peek32(Peek32(table + kUlhBuckets) + 4 * b); }
+};
+
+TEST_F(ULibHashTest, CreationLaysOutBucketsOverArrays) {
+    const u32 t = Create(5);
+    EXPECT_EQ(Peek32(t + kUlhBucketCount), 5u);
+    EXPECT_EQ(Peek32(t + kUlhRelease), kRelease);
+    EXPECT_EQ(Peek32(t + kUlhHash), kHash);
+    EXPECT_EQ(Peek32(t + kUlhCompare), kCompare);
+    EXPECT_EQ(live[Peek32(t + kUlhBuckets)], 20u);
+    for (u32 b = 0; b < 5; b++) {
+        const u32 bucket = Bucket(t, b);
+        EXPECT_EQ(Peek32(bucket + kUlaElementSize), 8u);
+        EXPECT_EQ(Peek32(bucket + kUlaCapacity), 2u);
+        EXPECT_EQ(Peek32(bucket + kUlaRelease), kRelease);
+    }
+    const u32 d = Call(ULibHashCreateDefault_routine, {12, 3, kHash, kCompare}, {kRelease}).r0;
+    EXPECT_EQ(Peek32(Bucket(d, 2) + kUlaCapacity), 4u);
+    EXPECT_EQ(Peek32(Bucket(d, 2) + kUlaGrowthStep), 4u);
+    EXPECT_EQ(Peek32(Bucket(d, 2) + kUlaElementSize), 12u);
+    EXPECT_EQ(Peek32(d + kUlhCompare), kCompare);
+    EXPECT_EQ(Peek32(d + kUlhRelease), kRelease);
+
+    failAt = allocations + 2; // the bucket table
+    EXPECT_EQ(Create(4), 0u);
+    EXPECT_EQ(live.size(), 2u + 5 * 2 + 2 + 3 * 2) << "the failed table's record is given back";
+}
+
+TEST_F(ULibHashTest, PutGetRemoveFollowAMapModel) {
+    const u32 t = Create(7);
+    std::map<u32, u32> model;
+    u32 seed = 99;
+    auto rnd = [&](u32 n) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) % n;
+    };
+    for (u32 step = 0; step < 150; step++) {
+        SCOPED_TRACE(step);
+        const u32 key = rnd(40);
+        switch (rnd(3)) {
+        case 0: {
+            const u32 stored = Put(t, key, step);
+            EXPECT_EQ(Peek32(stored), key);
+            EXPECT_EQ(Peek32(stored + 4), step);
+            model[key] = step;
+            break;
+        }
+        case 1: EXPECT_EQ(Remove(t, key), model.erase(key)); break;
+        default: {
+            const u32 e = Get(t, key);
+            if (model.count(key) == 0) {
+                EXPECT_EQ(e, 0u);
+            } else {
+                ASSERT_NE(e, 0u);
+                EXPECT_NE(e, kData + 256) << "the stored copy, not the key record";
+                EXPECT_EQ(Peek32(e + 4), model[key]);
+            }
+        }
+        }
+        ASSERT_EQ(Call(ULibHashCount_routine, {t}).r0, model.size());
+    }
+    for (u32 b = 0; b < 7; b++)
+        for (u32 key : Keys(Bucket(t, b))) EXPECT_EQ(key % 7, b) << "each entry in the bucket its hash names";
+}
+
+TEST_F(ULibHashTest, EqualKeysReplaceInPlaceAndReleaseTheOldEntry) {
+    const u32 t = Create(4);
+    Put(t, 1, 0xA);
+    Put(t, 5, 0xB);
+    Put(t, 9, 0xC);
+    const u32 first = Get(t, 5);
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Put(t, 5, 0xD), first) << "the first entry's slot";
+    EXPECT_EQ(FirstArgs(kRelease), (std::vector<u32>{first}));
+    EXPECT_EQ(Peek32(first + 4), 0xDu);
+    EXPECT_EQ(Keys(Bucket(t, 1)), (std::vector<u32>{1, 5, 9})) << "insertion order kept";
+    EXPECT_EQ(Call(ULibHashCount_routine, {t}).r0, 3u);
+
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Remove(t, 13), 0u);
+    EXPECT_TRUE(CallsTo(kRelease).empty());
+    EXPECT_EQ(CallsTo(kHash).size(), 1u);
+    EXPECT_EQ(CallsTo(kCompare).size(), 3u) << "once per entry of the bucket";
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Remove(t, 1), 1u);
+    EXPECT_EQ(CallsTo(kRelease).size(), 1u);
+    EXPECT_EQ(Keys(Bucket(t, 1)), (std::vector<u32>{5, 9}));
+}
+
+TEST_F(ULibHashTest, NoTableIsNoEntry) {
+    EXPECT_EQ(Put(0, 1, 2), 0u);
+    EXPECT_EQ(Get(0, 1), 0u);
+    EXPECT_EQ(Remove(0, 1), 0u);
+    EXPECT_EQ(Call(ULibHashCount_routine, {0}).r0, 0u);
+    Call(ULibHashDestroy_routine, {0});
+    EXPECT_TRUE(CallsTo(kHash).empty());
+    EXPECT_TRUE(CallsTo(kFreeHook).empty());
+}
+
+TEST_F(ULibHashTest, WalksGoBucketByBucketFromEachBucketsLastEntry) {
+    const u32 t = Create(4);
+    // visit returns the entry's tag: 0 stops ForEachB
+    for (auto [key, tag] : std::vector<std::pair<u32, u32>>{{3, 0}, {1, 0}, {5, 0}, {9, 1}, {2, 1}}) Put(t, key, tag);
+    Fake(kVisit, [this](u32* r) { return Peek32(r[0] + 4); });
+    const u32 e = Call(ULibHashForEachB_routine, {t, kVisit, 0x44}).r0;
+    EXPECT_EQ(Peek32(e), 5u) << "bucket 1 before bucket 3, the later-stored of two in a bucket";
+    EXPECT_EQ(CallsTo(kVisit)[0].r1, 0x44u);
+    Fake(kVisit, [](u32*) { return 1u; });
+    EXPECT_EQ(Call(ULibHashForEachB_routine, {t, kVisit, 0}).r0, 0u);
+
+    // A visit that removes the entry it is given empties the table, seeing each once.
+    std::vector<u32> seen;
+    Fake(kVisit, [&](u32* r) {
+        seen.push_back(Peek32(r[0]));
+        fentest::GuestCall(ULibHashRemove_routine.address, {r[1], r[0]});
+    });
+    Call(ULibHashForEachA_routine, {t, kVisit, t});
+    EXPECT_EQ(seen, (std::vector<u32>{9, 5, 1, 2, 3}));
+    EXPECT_EQ(Call(ULibHashCount_routine, {t}).r0, 0u);
+}
+
+TEST_F(ULibHashTest, DestroyReleasesEveryEntryBucketByBucket) {
+    const u32 t = Create(3);
+    for (u32 key : {4u, 2u, 1u, 5u, 8u, 7u}) Put(t, key, 0); // buckets 1: 4 1 7, 2: 2 5 8
+    std::vector<u32> expected;
+    for (u32 b = 0; b < 3; b++)
+        for (u32 i = 0; i < Peek32(Bucket(t, b)); i++) expected.push_back(Peek32(Bucket(t, b) + kUlaData) + 8 * i);
+    fentest::callLog.calls.clear();
+    Call(ULibHashDestroy_routine, {t});
+    EXPECT_EQ(FirstArgs(kRelease), expected);
+    std::vector<u32> keys;
+    for (const auto& c : CallsTo(kRelease)) keys.push_back(Peek32(c.r0));
+    EXPECT_EQ(keys, (std::vector<u32>{4, 1, 7, 2, 5, 8}));
+    EXPECT_TRUE(live.empty());
+}
+
+} // namespace
+} // namespace ulib_hashes_test

@@ -1,0 +1,143 @@
+// SHA-1's absorbing, padding and finishing against FIPS 180's vectors. The
+// block compression is the library's own routine at its address, played here
+// by a FIPS 180-1 compression over the context in guest memory; the context
+// starts from the published initial words.
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/tests/ulib_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
+
+namespace ulib_sha1_test {
+namespace {
+using namespace ulib_test;
+
+u32 Rol(u32 v, u32 n) { return v << n | v >> (32 - n); }
+
+class ULibSha1Test : public ULibTest {
+protected:
+    static constexpr u32 kCtx = 0x02170000, kData = 0x02170100, kDigest = 0x02171000;
+    int blocks = 0;
+    void SetUp() override {
+        ULibTest::SetUp();
+        Fake(ULibSha1Block_routine.address, [this](u32* r) { Compress(r[0]); });
+    }
+    void Compress(u32 ctx) {
+        blocks++;
+        u32 w[80], h[5];
+        for (u32 t = 0; t < 16; t++) {
+            w[t] = 0;
+            for (u32 b = 0; b < 4; b++) w[t] = w[t] << 8 | Peek8(ctx + kUshBlock + 4 * t + b);
+        }
+        for (u32 t = 16; t < 80; t++) w[t] = Rol(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+        for (u32 i = 0; i < 5; i++) h[i] = Peek32(ctx + 4 * i);
+        u32 a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
+        for (u32 t = 0; t < 80; t++) {
+            const u32 fv = t < 20 ? (b & c) | (~b & d) : t < 40 || t >= 60 ? b ^ c ^ d : (b & c) | (b & d) | (c & d);
+            const u32 k = t < 20 ? 0x5A827999 : t < 40 ? 0x6ED9EBA1 : t < 60 ? 0x8F1BBCDC : 0xCA62C1D6;
+            const u32 temp = Rol(a, 5) + fv + e + w[t] + k;
+            e = d, d = c, c = Rol(b, 30), b = a, a = temp;
+        }
+        const u32 out[5] = {h[0] + a, h[1] + b, h[2] + c, h[3] + d, h[4] + e};
+        for (u32 i = 0; i < 5; i++) Plant32(ctx + 4 * i, out[i]);
+        Put16(ctx + kUshIndex, 0);
+    }
+    // A fresh context as the library's initialiser leaves it.
+    void Fresh() {
+        Fill(kCtx, kULibSha1ContextBytes, 0xCC);
+        const u32 init[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+        for (u32 i = 0; i < 5; i++) Plant32(kCtx + 4 * i, init[i]);
+        for (u32 off : {kUshLengthLow, kUshLengthHigh, kUshComputed, kUshError}) Plant32(kCtx + off, 0);
+        Put16(kCtx + kUshIndex, 0);
+    }
+    u32 Update(const std::string& s) {
+        PlantString(kData, s);
+        return CallLong(ULibSha1Update_routine, {kCtx, kData, static_cast<u32>(s.size())}).r0;
+    }
+    std::string Final() {
+        Fill(kDigest, 20, 0);
+        EXPECT_EQ(CallLong(ULibSha1Final_routine, {kCtx, kDigest}).r0, 0u);
+        std::string hex;
+        for (u8 b : Bytes(kDigest, 20)) {
+            static const char* digits = "0123456789abcdef";
+            hex += digits[b >> 4], hex += digits[b & 15];
+        }
+        return hex;
+    }
+};
+
+TEST_F(ULibSha1Test, Fips180Vectors) {
+    struct Case {
+        std::string message, digest;
+        int blocks;
+    } cases[] = {
+        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709", 1},
+        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d", 1},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1", 2},
+        {std::string(55, 'a'), "c1c8bbdc22796e28c0e15163d20899b65621d65a", 1},
+        {std::string(64, 'a'), "0098ba824b5c16427bd7a1122a5a442a25ec644d", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.size());
+        Fresh();
+        blocks = 0;
+        EXPECT_EQ(Update(c.message), 0u);
+        EXPECT_EQ(Final(), c.digest);
+        EXPECT_EQ(blocks, c.blocks) << "a 56-byte tail takes a second block";
+    }
+    // One byte at a time gives the same digest.
+    Fresh();
+    for (char ch : std::string("abc")) EXPECT_EQ(Update(std::string(1, ch)), 0u);
+    EXPECT_EQ(Final(), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    // A million 'a's in blocks of 1000.
+    Fresh();
+    for (int i = 0; i < 1000; i++) Update(std::string(1000, 'a'));
+    EXPECT_EQ(Final(), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+}
+
+TEST_F(ULibSha1Test, FinalIsRepeatableAndInputAfterItFails) {
+    Fresh();
+    Update("abc");
+    EXPECT_EQ(Final(), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(Peek32(kCtx + kUshComputed), 1u);
+    EXPECT_EQ(Bytes(kCtx + kUshBlock, 64), std::vector<u8>(64, 0)) << "the block is cleared";
+    EXPECT_EQ(Peek32(kCtx + kUshLengthLow), 0u);
+    EXPECT_EQ(Final(), "a9993e364706816aba3e25717850c26c9cd0d89d") << "the same digest again";
+    EXPECT_EQ(Update("d"), 3u);
+    EXPECT_EQ(Peek32(kCtx + kUshError), 3u);
+    Fill(kDigest, 20, 0xAB);
+    EXPECT_EQ(Call(ULibSha1Final_routine, {kCtx, kDigest}).r0, 3u);
+    EXPECT_EQ(Bytes(kDigest, 20), std::vector<u8>(20, 0xAB)) << "no digest written";
+    EXPECT_EQ(Update("d"), 3u);
+}
+
+TEST_F(ULibSha1Test, NullArgumentsAndTheLengthLimit) {
+    EXPECT_EQ(Call(ULibSha1Update_routine, {0, 0, 0}).r0, 0u) << "length 0 passes first";
+    EXPECT_EQ(Call(ULibSha1Update_routine, {0, kData, 3}).r0, 1u);
+    Fresh();
+    EXPECT_EQ(Call(ULibSha1Update_routine, {kCtx, 0, 3}).r0, 1u);
+    EXPECT_EQ(Call(ULibSha1Final_routine, {0, kDigest}).r0, 1u);
+    EXPECT_EQ(Call(ULibSha1Final_routine, {kCtx, 0}).r0, 1u);
+    EXPECT_EQ(Peek32(kCtx + kUshComputed), 0u) << "nothing changed";
+
+    // A byte that carries out of the low word of the bit count.
+    Fresh();
+    Plant32(kCtx + kUshLengthLow, 0xFFFFFFF8), Plant32(kCtx + kUshLengthHigh, 5);
+    EXPECT_EQ(Update("x"), 0u);
+    EXPECT_EQ(
+        std::vector<u32>({Peek32(kCtx + kUshLengthLow), Peek32(kCtx + kUshLengthHigh), Peek32(kCtx + kUshError)}),
+        std::vector<u32>({0, 6, 0}));
+
+    // Two bytes short of 2^64 bits: the second byte overflows the count.
+    Fresh();
+    Plant32(kCtx + kUshLengthLow, 0xFFFFFFF0);
+    Plant32(kCtx + kUshLengthHigh, 0xFFFFFFFF);
+    EXPECT_EQ(Update("xyz"), 0u) << "the call that overflows still returns 0";
+    EXPECT_EQ(Peek32(kCtx + kUshError), 1u);
+    EXPECT_EQ(Peek16(kCtx + kUshIndex), 2u) << "no byte taken after the overflow";
+    EXPECT_EQ(Update("x"), 1u);
+    EXPECT_EQ(Call(ULibSha1Final_routine, {kCtx, kDigest}).r0, 1u);
+}
+
+} // namespace
+} // namespace ulib_sha1_test

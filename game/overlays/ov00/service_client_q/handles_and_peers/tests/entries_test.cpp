@@ -1,0 +1,259 @@
+// Layer Q's entries: look-ups by peer bit number, the accessors of a stopped
+// service, the peer-bit lists, the Q-state check and the entries step that
+// feeds layer R's pending transfers piece by piece. Layer R's link entries,
+// send allowance, connection send, queue flush and transmit step are its own
+// routines over the planted records; each entry is a connected peer entry
+// with one send filter, which takes what the transmit step hands on. The
+// pending-send queue (its record is the ROM's) and the payload normaliser are
+// not translated and stand in on their contracts.
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
+#include "game/overlays/ov00/service_client_q/handles_and_peers/tests/handles_fixture.h"
+#include "game/overlays/ov00/session_layer_r/link_layer/svcr_link_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
+
+namespace ov0_svcq_entries_test {
+namespace {
+using namespace svcqhtest;
+
+class SvcqEntriesTest : public SvcqTest {
+protected:
+    static constexpr u32 kTableA = 0x02118000, kTableB = 0x02118100, kEntryRecords = 0x02118200, kArea = 0x02119000,
+                         kAreaGlobals = 0x021100E0, kMasked = 0x021100C0, kForward6Target = 0x02130400,
+                         kIdle = 0x02130410, kTransferDone = 0x02130420, kData = 0x0211C000;
+    // The peer manager the entries belong to, the send filter list they share
+    // (one word, the filter's address) and the filter.
+    static constexpr u32 kManager = 0x02118C00, kFilters = 0x02118C80, kFilterWord = 0x02118CA0, kFilter = 0x02130430;
+    static constexpr u32 kEntryBytes = 0x100;
+
+    void SetUp() override {
+        SvcqTest::SetUp();
+        SetContext(kContext);
+        for (u32 pool : {0x022E2104u, 0x022E2250u}) Plant32(pool, kTableA);
+        for (u32 pool : {0x022E2100u, 0x022E1FD8u, 0x022E1F84u, 0x022E1F18u}) Plant32(pool, kSvcqGlobals);
+        Plant32(0x022E2C70, kRequestGlobals);
+        for (u32 pool : {0x022E1FBCu, 0x022EC8E8u, kSvcrAreaGlobalsPool}) Plant32(pool, kAreaGlobals);
+        Plant32(kAreaGlobals, kArea);
+        Plant32(0x022E6D04, kMasked);
+        Plant32(0x0230E390, kForward6Target);
+        Plant32(0x022EC8EC, 64); // one tick per millisecond
+        Fill(kTableA, 32 * 4, 0);
+        Fill(kArea, 0x700, 0);
+        Spy(kForward6Target);
+        // SvcrQueueFlush (send routine) -> 1 when the queue is empty
+        // afterwards: nothing is queued here.
+        Fake(SvcrQueueFlush_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], SvcrUpperEntryStep_routine.address);
+            return 1u;
+        });
+        // UpPeerPayloadNormalize (data word, length word): a given length stands.
+        Fake(UpPeerPayloadNormalize_routine.address, [this](u32* r) {
+            EXPECT_NE(Peek32(r[0]), 0u);
+            EXPECT_NE(Peek32(r[1]), ~0u);
+        });
+        Spy(kIdle);
+        Spy(kTransferDone);
+        Fake(SysTickGet_routine.address, [this](u32* r) { r[0] = now, r[1] = 0; });
+        Double(HookDivU64_routine.address, [] {
+            fentest::UnsignedDivide64(recomp.regs);
+            fen::ReturnToLr();
+        });
+        // Layer R's transfer records: record b at the area + 48b, state byte +28.
+        // Layer R's send allowance over the entries' connection words, less
+        // the image's adjustment of 16.
+        Plant32(kSvcrSendAllowanceAdjustPool, static_cast<u32>(-16));
+        Room(0x10000);
+        Fill(kManager, kUpPeerMgrBytes, 0);
+        Fill(kFilters, 0x20, 0);
+        Plant32(kFilters + kUlaCount, 1);
+        Plant32(kFilters + kUlaCapacity, 1);
+        Plant32(kFilters + kUlaElementSize, 4);
+        Plant32(kFilters + kUlaData, kFilterWord);
+        Plant32(kFilterWord, kFilter);
+        // The filter (entry, index, data, length; sequenced flag on the
+        // stack): what reaches the peer entry, by the slot's bit.
+        Fake(kFilter, [this](u32* r) {
+            EXPECT_EQ(r[1], 0u);
+            EXPECT_EQ(fen::StackArg(0), 1u) << "transfers go sequenced";
+            sends.push_back(
+                {Byte(kTableB + 8 * ((r[0] - kEntryRecords) / kEntryBytes) + kSvcqEntryBBit), r[2] - kData, r[3]});
+            return 0u;
+        });
+    }
+    u32 Entry(u32 slot, u32 bit) {
+        const u32 e = kEntryRecords + kEntryBytes * slot;
+        Plant32(e + kUpPeerEntryManager, kManager);
+        Plant32(e + kUpPeerEntryState, kUpPeerStateConnected);
+        Plant32(e + kUpPeerEntrySendFilters, kFilters);
+        Plant32(kTableA + 4 * slot, e);
+        Plant32(e + kSvcqEntrySlotRecordWord, kTableB + 8 * slot);
+        Put8(kTableB + 8 * slot + kSvcqEntryBBit, bit);
+        return e;
+    }
+    // Peers with these bit numbers in the context, entries active in layer R.
+    void Peers(std::vector<u32> bits) {
+        for (u32 i = 0; i < bits.size(); i++) {
+            Put8(kContext + kSvcContextPeerBit + i, bits[i]);
+            Entry(i, bits[i]);
+            Plant32(kArea + kSvcrAreaActiveMask, Peek32(kArea + kSvcrAreaActiveMask) | 1u << bits[i]);
+        }
+        Put8(kContext + kSvcContextLastPeer, static_cast<u32>(bits.size() - 1));
+    }
+    void Transfer(u32 bit, u32 total) {
+        const u32 t = kArea + kSvcrTransferBytes * bit;
+        Plant32(t + kSvcrTransferData, kData);
+        Plant32(t + kSvcrTransferTotal, total);
+        Plant32(t + kSvcrTransferSent, 0);
+        Put8(t + kSvcrTransferState, 1);
+    }
+    void Stop() { Plant32(kSvcqGlobals + kSvcqGlobalsWorkArea, 0); }
+    // Every entry's connection owes nothing and may take `bytes` more.
+    void Room(u32 bytes) {
+        for (u32 slot = 0; slot < 8; slot++) {
+            Plant32(kEntryRecords + kEntryBytes * slot + kSvcConnAllowanceIn, bytes + 16);
+            Plant32(kEntryRecords + kEntryBytes * slot + kSvcConnAllowanceOut, 0);
+        }
+    }
+
+    u32 now = 0;
+    std::vector<std::vector<u32>> sends;
+};
+
+TEST_F(SvcqEntriesTest, EntriesAreFoundByTheirPeersBitNumber) {
+    const u32 a = Entry(2, 9), b = Entry(4, 9), c = Entry(7, 31);
+    EXPECT_EQ(Call(SvcqListFind_routine, {9}).r0, a) << "the first slot in order";
+    EXPECT_EQ(Call(SvcqListFind_routine, {31}).r0, c);
+    EXPECT_EQ(Call(SvcqListFind_routine, {5}).r0, 0u);
+    EXPECT_EQ(Call(SvcqListFindB_routine, {31}).r0, 1u);
+    EXPECT_EQ(Call(SvcqListFindB_routine, {5}).r0, 0u);
+    EXPECT_EQ(Call(SvcqEntrySlotRecord_routine, {b}).r0, kTableB + 32);
+    Stop();
+    EXPECT_EQ(Call(SvcqListFind_routine, {9}).r0, 0u) << "stopped";
+    EXPECT_EQ(Call(SvcqListFindB_routine, {9}).r0, 1u) << "does not look at the service";
+}
+
+TEST_F(SvcqEntriesTest, EntryCheckWantsAnAreaTheActiveBitAndAnEntry) {
+    Entry(0, 4);
+    Plant32(kArea + kSvcrAreaActiveMask, 1u << 4 | 1u << 6 | 1u);
+    struct Case {
+        u32 bit, result;
+    } cases[] = {{4, 1}, {6, 0}, {5, 0}, {32, 0}, {0xFFFFFFFF, 0}};
+    for (const Case& c : cases) EXPECT_EQ(Call(SvcqPeerEntryCheck_routine, {c.bit}).r0, c.result) << c.bit;
+    Plant32(kAreaGlobals, 0);
+    EXPECT_EQ(Call(SvcqPeerEntryCheck_routine, {4}).r0, 0u);
+}
+
+TEST_F(SvcqEntriesTest, AccessorsOfTheWorkArea) {
+    Plant32(kWork + kSvcWorkAreaQState, 5);
+    Put8(kWork + kSvcWorkAreaLocalBit, 12);
+    Plant32(kRequest + kSvcqRequestCallerRecord, 0x02123400);
+    EXPECT_EQ(Call(SvcqStateGet_routine, {}).r0, 5u);
+    EXPECT_EQ(Call(SvcqWorkByte44Get_routine, {}).r0, 12u);
+    EXPECT_EQ(Call(SvcqCallerRecordGet_routine, {}).r0, 0x02123400u);
+    Plant32(kRequestGlobals + kSvcqRequestGlobalsRequest, 0);
+    EXPECT_EQ(Call(SvcqCallerRecordGet_routine, {}).r0, 0u);
+    Stop();
+    EXPECT_EQ(Call(SvcqStateGet_routine, {}).r0, 0u);
+    EXPECT_EQ(Call(SvcqWorkByte44Get_routine, {}).r0, 0u);
+}
+
+TEST_F(SvcqEntriesTest, PeerBitListsAreWholeOrMaskedByTheRole) {
+    constexpr u32 kOut = 0x0211A000;
+    const u32 bits[] = {3, 9, 4, 7};
+    for (u32 i = 0; i < 4; i++) Put8(kContext + kSvcContextPeerBit + i, bits[i]);
+    Put8(kContext + kSvcContextLastPeer, 3);
+    Put8(kContext + kSvcContextBitsInUse, 3);
+    Plant32(kContext + kSvcContextBitMask, 1u << 3 | 1u << 4 | 1u << 7); // 9 is missing
+    Fill(kMasked, 32, 0xEE);
+    for (u32 role : {0u, 1u, 2u, 3u}) {
+        Put8(kContext + kSvcContextRole, role);
+        Plant32(kOut, 0);
+        EXPECT_EQ(Call(SvcqPeerBitList_routine, {kOut}).r0, 4u) << role;
+        if (role < 2) {
+            EXPECT_EQ(Peek32(kOut), kContext + kSvcContextPeerBit);
+        } else {
+            EXPECT_EQ(Peek32(kOut), kMasked);
+            EXPECT_EQ(Bytes(kMasked, 6), (std::vector<u8>{3, 0, 0, 0, 0, 0})) << "stops at the missing bit";
+        }
+    }
+    Stop();
+    Plant32(kOut, 0x1234);
+    EXPECT_EQ(Call(SvcqPeerBitList_routine, {kOut}).r0, 0u);
+    EXPECT_EQ(Peek32(kOut), 0x1234u) << "not written while stopped";
+}
+
+TEST_F(SvcqEntriesTest, StepCheckWantsQStateFiveOrSixAndAnEntry) {
+    const u32 e = Entry(1, 8);
+    struct Case {
+        u32 state, pending, bit, result;
+        bool forwarded;
+    } cases[] = {{4, 0, 8, 0xFFFFFFFF, false},
+                 {5, 1, 8, 0xFFFFFFFF, false},
+                 {6, 0, 9, 0xFFFFFFFE, false},
+                 {5, 0, 8, 0, true},
+                 {6, 0, 8, 0, true}};
+    for (const Case& c : cases) {
+        fentest::callLog.calls.clear();
+        Plant32(kWork + kSvcWorkAreaQState, c.state);
+        SetError(c.pending, 0);
+        EXPECT_EQ(Call(SvcqStepCheck56_routine, {c.bit}).r0, c.result) << c.state << c.pending << c.bit;
+        const auto forward = CallsTo(kForward6Target);
+        ASSERT_EQ(forward.size(), c.forwarded ? 1u : 0u);
+        if (c.forwarded) {
+            EXPECT_EQ((std::pair{forward[0].r0, forward[0].r1}), (std::pair{e, 1u}));
+        }
+    }
+    Stop();
+    EXPECT_EQ(Call(SvcqStepCheck56_routine, {8}).r0, 0xFFFFFFFFu);
+}
+
+TEST_F(SvcqEntriesTest, TransfersGoOutInPiecesAsTheRoomAllows) {
+    Peers({4, 6});
+    Put8(kWork + kSvcWorkAreaLocalBit, 6);
+    Put16(kArea + kSvcrAreaPieceLimit, 400);
+    Plant32(kArea + kSvcrAreaTransferDone, kTransferDone);
+    Transfer(4, 1000);
+    Transfer(6, 50);
+    Room(399);
+    Call(SvcqEntriesStep_routine, {});
+    EXPECT_TRUE(sends.empty()) << "the piece does not fit";
+    Room(400);
+    for (int i = 0; i < 3; i++) Call(SvcqEntriesStep_routine, {});
+    EXPECT_EQ(sends, (std::vector<std::vector<u32>>{{4, 0, 400}, {4, 400, 400}, {4, 800, 200}}));
+    const auto done = CallsTo(kTransferDone);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ((std::pair{done[0].r0, done[0].r1}), (std::pair{1000u, 4u}));
+    const u32 t = kArea + kSvcrTransferBytes * 4;
+    for (u32 field : {kSvcrTransferData, kSvcrTransferSent, kSvcrTransferTotal}) EXPECT_EQ(Peek32(t + field), 0u);
+    EXPECT_EQ(Byte(t + kSvcrTransferState), 0u);
+    // Once per peer and step, and once more before each piece.
+    EXPECT_EQ(CallsTo(SvcrQueueFlush_routine.address).size(), 11u);
+    EXPECT_EQ(Peek32(kArea + kSvcrTransferBytes * 6 + kSvcrTransferSent), 0u) << "the local peer sends nothing";
+}
+
+TEST_F(SvcqEntriesTest, IdleRoutineRunsOncePerLimitForPeersThatHaveOne) {
+    Peers({4, 6, 9});
+    Put8(kWork + kSvcWorkAreaLocalBit, 6);
+    Plant32(kArea + kSvcrAreaIdleRoutine, kIdle);
+    Plant32(kArea + kSvcrTransferBytes * 4 + kSvcrTransferIdleLimit, 100);
+    Plant32(kArea + kSvcrTransferBytes * 6 + kSvcrTransferIdleLimit, 100);
+    Plant32(kArea + kSvcrAreaActiveMask, 1u << 4 | 1u << 6 | 1u << 9);
+    struct Step {
+        u32 now;
+        std::vector<u32> idle;
+    } steps[] = {{100, {}}, {101, {4, 6}}, {150, {}}, {201, {}}, {202, {4, 6}}};
+    for (const Step& s : steps) {
+        fentest::callLog.calls.clear();
+        now = s.now;
+        Call(SvcqEntriesStep_routine, {});
+        std::vector<u32> idle;
+        for (const fentest::Call& c : CallsTo(kIdle)) idle.push_back(c.r0);
+        EXPECT_EQ(idle, s.idle) << s.now << ": peer 9 has no limit, the local peer 6 is checked too";
+    }
+}
+
+} // namespace
+} // namespace ov0_svcq_entries_test

@@ -1,0 +1,182 @@
+// The handle walk and its bookkeeping on the glue's real handles: entries
+// bound or dismissed, duplicates dropped by the confirmation flag, unknown
+// ids asked about, one search per key-only handle, the merge of an announced
+// id, and the change report. The session layer stands in with host models.
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/handles_and_peers/tests/handles_fixture.h"
+
+namespace ov0_svcq_handle_walk_test {
+namespace {
+using namespace svcqhtest;
+
+class SvcqHandleWalkTest : public SvcqHandlesTest {
+protected:
+    void SetUp() override {
+        SvcqHandlesTest::SetUp();
+        Plant32(0x022FF480, 64);
+        for (u32 i = 0; i < 5; i++) Plant32(0x022FF484 + 4 * i, kTexts + 0x10);
+        PlantString(kTexts, "tq");
+        Plant32(0x022E4600, kTexts);
+        Plant32(kSet + kSvcqHandleSetState, 1);
+        Plant32(kSet + kSvcqHandleSetDropRoutine, kDropRoutine);
+        Plant32(kSet + kSvcqHandleSetDropArg, 0xDD);
+    }
+    void Walk(u32 phase, u32 next) {
+        Put8(kSet + kSvcqHandleSetPhase, phase);
+        Put8(kSet + kSvcqHandleSetNext, next);
+        Call(SvcqHandleWalk_routine, {kHandles, Set32(kSvcqHandleSetCount), phase, kSet});
+    }
+    std::vector<std::pair<u32, u32>> Drops() {
+        std::vector<std::pair<u32, u32>> out;
+        for (const fentest::Call& c : CallsTo(kDropRoutine)) {
+            EXPECT_EQ(c.r2, 0xDDu);
+            out.push_back({c.r0, c.r1});
+        }
+        return out;
+    }
+};
+
+TEST_F(SvcqHandleWalkTest, EntriesAreBoundToTheHandleHoldingTheirIdOrDismissed) {
+    struct Case {
+        std::vector<u32> ids;
+        std::vector<u32> dismissed;
+    } cases[] = {{{5, 9, 7}, {7}}, {{1, 2, 3}, {1, 2, 3}}, {{}, {}}};
+    for (const Case& c : cases) {
+        ClearEntries(), dismissed.clear();
+        Put8(kSet + kSvcqHandleSetChanged, 0);
+        for (u32 i = 0; i < c.ids.size(); i++) AddEntryAt(i, c.ids[i]);
+        Handles({{3 | kFlagA | kFlagC, 9}, {3 | kFlagMark | kFlagA, 5}, {0, 0}});
+        Walk(0, 3);
+        EXPECT_EQ(dismissed, c.dismissed);
+        EXPECT_TRUE(entries.size() == c.ids.size() - c.dismissed.size());
+        const bool bound9 = std::find(c.ids.begin(), c.ids.end(), 9u) != c.ids.end();
+        EXPECT_EQ(F(0), bound9 ? 3u | kFlagMark : 3u | kFlagA | kFlagC) << "bound: kind 3, only the mark";
+        EXPECT_EQ(Low(0), 9u);
+        EXPECT_EQ(F(1), 3u | kFlagMark | kFlagA) << "already confirmed: left alone";
+        EXPECT_EQ(Set8(kSvcqHandleSetChanged), bound9 ? 1u : 0u);
+        EXPECT_EQ(Set8(kSvcqHandleSetPhase), 1u);
+    }
+}
+
+TEST_F(SvcqHandleWalkTest, ExaminingStopsAtTheFirstSearch) {
+    AddEntry(5, 0x55);
+    Handles({{3, 5}, {3 | kFlagMark, 5}, {3, 8}, {3 | kFlagC, 8}, {0, 0}, {1, 42}, {1, 43}});
+    Walk(1, 0);
+    EXPECT_EQ(Drops(), (std::vector<std::pair<u32, u32>>{{0, 1}})) << "only the later one is confirmed";
+    EXPECT_EQ(Peek32(H(0)), 0u);
+    EXPECT_EQ(Set8(kSvcqHandleSetChanged), 1u);
+    EXPECT_EQ(output, "0"
+                      "8"
+                      "tq")
+        << "one text request (session number, id, text) for the unknown id";
+    EXPECT_EQ(F(2), 3u | kFlagC);
+    auto search = CallsTo(DocComposeMessageA_routine.address);
+    ASSERT_EQ(search.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{search[0].r0, search[0].r1, search[0].r2, search[0].r3}),
+              (std::vector<u32>{kHolder, 0, 0, 0}));
+    std::vector<u32> stack;
+    for (u32 i = 0; i < 7; i++) stack.push_back(Peek32(search[0].sp + 4 * i));
+    EXPECT_EQ(String(stack[1]), "key42");
+    stack[1] = 0;
+    EXPECT_EQ(stack, (std::vector<u32>{0, 0, 0, 0, 0, kRequestAResult, 5}));
+    EXPECT_EQ(Set8(kSvcqHandleSetPhase), 2u);
+    EXPECT_EQ(Set8(kSvcqHandleSetNext), 5u) << "the search's completion moves the index on";
+    EXPECT_EQ(ErrorCode(), 0u);
+}
+
+TEST_F(SvcqHandleWalkTest, ARefusedSearchEndsTheJob) {
+    Plant32(0x022E4730, 0x0C0C0C00);
+    composeResult = 3;
+    Handles({{1, 42}});
+    Walk(1, 0);
+    EXPECT_EQ(ErrorCode(), 6u);
+    EXPECT_EQ(Set32(kSvcqHandleSetState), 0u);
+    EXPECT_EQ(CallsTo(kDone).size(), 1u);
+}
+
+TEST_F(SvcqHandleWalkTest, DuplicateKeepsTheEarlierHandleUnlessOnlyTheLaterIsConfirmed) {
+    struct Case {
+        u32 earlier, later, result;
+        std::vector<std::pair<u32, u32>> drops;
+    } cases[] = {
+        {3, 3, 1, {{1, 0}}},
+        {3, 3 | kFlagMark, 1, {{0, 1}}},
+        {3 | kFlagMark, 3 | kFlagMark, 1, {{1, 0}}},
+        {3 | kFlagMark, 3, 1, {{1, 0}}},
+        {1, 1, 0, {}},
+        {3, 1, 0, {}},
+    };
+    for (const Case& c : cases) {
+        fentest::callLog.calls.clear();
+        Handles({{c.earlier, 6}, {c.later, 6}});
+        EXPECT_EQ(Call(SvcqHandleDupCheck_routine, {kHandles, 1, 6}).r0, c.result) << c.earlier << "/" << c.later;
+        EXPECT_EQ(Drops(), c.drops) << c.earlier << "/" << c.later;
+        for (auto [dropped, kept] : c.drops) {
+            EXPECT_EQ(Peek32(H(dropped)) | Low(dropped) | Peek32(H(dropped) + kShExtra), 0u);
+            EXPECT_EQ(Low(kept), 6u);
+        }
+    }
+}
+
+TEST_F(SvcqHandleWalkTest, MergeFoldsLaterHandlesOfAValueIntoTheFirst) {
+    Handles({{3, 5}, {3, 7}, {3 | kFlagMark, 5}, {3 | kFlagA, 5}, {0, 0}, {3, 7}});
+    EXPECT_EQ(Call(SvcqHandleMerge_routine, {kHandles, 6, 5}).r0, 0u);
+    EXPECT_EQ(Drops(), (std::vector<std::pair<u32, u32>>{{2, 0}, {3, 0}, {5, 1}}));
+    EXPECT_EQ(F(0), 3u | kFlagMark) << "confirmed by the dropped one";
+    EXPECT_EQ(F(1), 3u) << "its duplicate was not confirmed";
+    EXPECT_EQ(Set8(kSvcqHandleSetChanged), 1u);
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Call(SvcqHandleMerge_routine, {kHandles, 6, 9}).r0, 0xFFFFFFFFu);
+    EXPECT_TRUE(Drops().empty());
+}
+
+TEST_F(SvcqHandleWalkTest, ValuesAndIndexesOfTheHandles) {
+    Handles({{0, 0}, {1, 4}, {3, 6}, {3, 6}, {3, 0x12345678}});
+    const u32 values[] = {0, 0, 6, 6, 0x12345678};
+    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Call(SvcqHandleValueAt_routine, {i}).r0, values[i]) << i;
+    struct Case {
+        u32 value, index;
+    } cases[] = {{6, 2}, {0x12345678, 4}, {0, 0xFFFFFFFF}, {4, 0xFFFFFFFF}, {0xFFFFFFFF, 0xFFFFFFFF}};
+    for (const Case& c : cases) EXPECT_EQ(Call(SvcqHandleIndexOf_routine, {c.value}).r0, c.index) << c.value;
+    Plant32(kSet + kSvcqHandleSetArray, 0);
+    EXPECT_EQ(Call(SvcqHandleValueAt_routine, {2}).r0, 0u) << "no handle array";
+    Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, 0);
+    EXPECT_EQ(Call(SvcqHandleIndexOf_routine, {6}).r0, 0xFFFFFFFFu) << "no handle set";
+}
+
+TEST_F(SvcqHandleWalkTest, ChangeReportReachesTheChangeRoutineOnlyOutsideARunningJob) {
+    Handles({{3, 6}, {3, 7}});
+    Plant32(kSet + kSvcqHandleSetChangeRoutine, kChangeRoutine);
+    Plant32(kSet + kSvcqHandleSetChangeArg, 0xCC);
+    Plant32(kSet + kSvcqHandleSetEntryRoutine, kEntryRoutine);
+    Plant32(kSet + kSvcqHandleSetEntryArg, 0xEE);
+    // The handle description routine behind SvcqForwardF's word: (handle, 0,
+    // 0, buffer) -> status, text in the buffer.
+    Fake(kHandleDescriber, [this](u32* r) {
+        EXPECT_EQ(r[1], 0u);
+        EXPECT_EQ(r[2], 0u);
+        PlantString(r[3], "handle " + std::to_string(Peek32(r[0] + kShLow)));
+        return 3u;
+    });
+    for (u32 state : {1u, 2u}) {
+        fentest::callLog.calls.clear();
+        Plant32(kSet + kSvcqHandleSetState, state);
+        Call(SvcqHandleNotify_routine, {1});
+        const auto change = CallsTo(kChangeRoutine);
+        ASSERT_EQ(change.size(), state == 1 ? 0u : 1u);
+        if (state != 1) {
+            EXPECT_EQ((std::pair{change[0].r0, change[0].r1}), (std::pair{1u, 0xCCu}));
+        }
+        const auto entry = CallsTo(kEntryRoutine);
+        ASSERT_EQ(entry.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{entry[0].r0, entry[0].r1, entry[0].r3}), (std::vector<u32>{1, 3, 0xEE}));
+        EXPECT_EQ(String(entry[0].r2), "handle 7");
+        EXPECT_EQ(CallsTo(kHandleDescriber)[0].r0, H(1));
+    }
+}
+
+} // namespace
+} // namespace ov0_svcq_handle_walk_test

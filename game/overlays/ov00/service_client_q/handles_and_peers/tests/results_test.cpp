@@ -1,0 +1,105 @@
+// Layer Q's result routines of the connect and handle phases and the small
+// routines of the peer close, on the fixture's work area; the Q state's
+// setter stands in at its address.
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/handles_and_peers/tests/handles_fixture.h"
+
+namespace ov0_svcq_results_test {
+namespace {
+using namespace svcqhtest;
+
+class SvcqResultsTest : public SvcqTest {
+protected:
+    static constexpr u32 kConnect = 0x02130700, kHandleStart = 0x02130710, kArea = 0x02119000;
+
+    void SetUp() override {
+        SvcqTest::SetUp();
+        Plant32(kSvcqGlobalsPoolStateSet, kSvcqGlobals);
+        Spy(kConnect), Spy(kHandleStart);
+        Fake(SysTickGet_routine.address, [](u32* r) { r[0] = 0x1111, r[1] = 0x2222; });
+        Plant32(kWork + kSvcWorkAreaConnectArg, 0xC0);
+        Plant32(kWork + kSvcWorkAreaHandleStartArg, 0xC1);
+    }
+    // The Q state the real setter leaves: none while the marker stands, the
+    // one it was before kept as the previous state.
+    static constexpr u32 kUnset = 0xEE;
+    void MarkState() { Plant32(kWork + kSvcWorkAreaQState, kUnset); }
+    std::vector<u32> States() {
+        const u32 state = Peek32(kWork + kSvcWorkAreaQState);
+        if (state == kUnset) return {};
+        EXPECT_EQ(Peek32(kWork + kSvcWorkAreaPrevQState), kUnset);
+        return {state};
+    }
+};
+
+TEST_F(SvcqResultsTest, ConnectResultSetsTheQStateAndPassesTheResultOn) {
+    struct Case {
+        u32 result, routine;
+        std::vector<u32> states;
+        u32 kept;
+    } cases[] = {{0, kConnect, {3}, 0x55}, {4, kConnect, {0}, 0xAA}, {0, 0, {3}, 0x55}};
+    for (const Case& c : cases) {
+        fentest::callLog.calls.clear();
+        MarkState();
+        Plant32(kWork + kSvcWorkAreaConnectResult, 0xAA);
+        Plant32(kWork + kSvcWorkAreaConnectRoutine, c.routine);
+        Plant32(kSet + kSvcqHandleSetCycles, 9);
+        Call(SvcqResultSetState_routine, {c.result, 0x55});
+        EXPECT_EQ(States(), c.states);
+        EXPECT_EQ(Peek32(kWork + kSvcWorkAreaConnectResult), c.kept);
+        EXPECT_EQ(Peek32(kSet + kSvcqHandleSetCycles), c.result == 0 ? 0u : 9u) << "the pacing restarts";
+        if (c.result == 0) {
+            EXPECT_EQ(Peek32(kSet + kSvcqHandleSetStampLo), 0x1111u);
+        }
+        const auto calls = CallsTo(kConnect);
+        ASSERT_EQ(calls.size(), c.routine ? 1u : 0u);
+        if (c.routine) {
+            EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}),
+                      (std::vector<u32>{c.result, 0x55, 0xC0}));
+        }
+    }
+}
+
+TEST_F(SvcqResultsTest, HandleResultRestoresThePreviousQStateUnlessItWasFour) {
+    Plant32(kWork + kSvcWorkAreaHandleStartRoutine, kHandleStart);
+    for (u32 previous : {3u, 4u, 6u}) {
+        fentest::callLog.calls.clear();
+        MarkState();
+        Plant32(kWork + kSvcWorkAreaPrevQState, previous);
+        Call(SvcqResultRestoreState_routine, {7, 8});
+        EXPECT_EQ(States(), previous == 4 ? std::vector<u32>{} : std::vector<u32>{previous});
+        const auto calls = CallsTo(kHandleStart);
+        ASSERT_EQ(calls.size(), 1u) << "called whatever the previous state";
+        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}), (std::vector<u32>{7, 8, 0xC1}));
+    }
+}
+
+TEST_F(SvcqResultsTest, SmallRoutinesOfThePeerClose) {
+    SetContext(0);
+    EXPECT_EQ(Call(SvcNoContext_routine, {}).r0, 1u);
+    SetContext(kContext);
+    EXPECT_EQ(Call(SvcNoContext_routine, {}).r0, 0u);
+
+    Plant32(kSvcrAreaGlobalsPool, 0x02110100), Plant32(0x02110100, kArea);
+    const u32 slot = kArea + 48 * 5;
+    Fill(kArea, 48 * 7, 0xAB);
+    Call(SvcrAreaSlotClear_routine, {5});
+    const std::vector<u8> after = Bytes(slot, 48);
+    for (u32 i = 0; i < 48; i++) {
+        const bool cleared = (i >= 4 && i < 30) || i == 34 || i == 35;
+        EXPECT_EQ(after[i], cleared ? 0 : 0xAB) << i;
+    }
+    EXPECT_EQ(Byte(slot - 1), 0xABu);
+    EXPECT_EQ(Byte(slot + 48), 0xABu);
+    Plant32(0x02110100, 0);
+    Call(SvcrAreaSlotClear_routine, {5}); // no area: nothing to clear
+
+    Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, 0);
+    Call(SvcqPaceRestart_routine, {});
+    EXPECT_TRUE(CallsTo(SysTickGet_routine.address).empty()) << "no handle set";
+}
+
+} // namespace
+} // namespace ov0_svcq_results_test

@@ -1,0 +1,326 @@
+// The session wrappers on a planted session object: no session, the idle
+// flag, state 4, the entry copy from either detail record, the lookup, the
+// two requests' arguments, the composed text request and the unreference.
+// The session layer's routines stand in with host models of their contracts.
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov00/service_client_q/handles_and_peers/tests/handles_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
+
+namespace ov0_svcq_session_access_test {
+namespace {
+using namespace svcqhtest;
+
+class SvcqSessionAccessTest : public SvcqHandlesTest {
+protected:
+    static constexpr u32 kRecord = 0x02170000, kWord = 0x02170400, kRoutine = 0x02130200, kEmptyWord = 0x5EA7C0DE;
+    static constexpr u32 kLength = 12;
+
+    void SetUp() override {
+        SvcqHandlesTest::SetUp();
+        for (u32 pool : {0x022FF760u, 0x022FF764u, 0x022FF1F0u, 0x022FFC54u, 0x022FFC58u, 0x022FF478u, 0x022FF47Cu,
+                         0x022FF4E4u, 0x022FF5A4u})
+            Plant32(pool, pool ^ 0x00F00000); // each status text's own address
+        Plant32(0x022FF1F4, kEmptyWord);
+        Plant32(0x022FF480, kLength);
+        const char* pieces[] = {"<", "q ", " n=", " t=", ">"};
+        for (u32 i = 0; i < 5; i++) {
+            PlantString(kTexts + 16 * i, pieces[i]);
+            Plant32(0x022FF484 + 4 * i, kTexts + 16 * i);
+        }
+        // The completion routine checks the empty result it is handed.
+        Fake(kRoutine, [this](u32* r) {
+            EXPECT_EQ(r[0], kHolder);
+            emptyRecord = {Peek32(r[1]), Peek32(r[1] + 4), Peek32(r[1] + 8), Peek32(r[1] + 12)};
+        });
+    }
+    static u32 Text(u32 pool) { return pool ^ 0x00F00000; }
+    void Idle(bool on) { Plant32(kSession + kDocSessionIdle, on); }
+    void State(u32 s) { Plant32(kSession + kDocSessionState, s); }
+    u32 R0(const fen::Routine& routine, std::initializer_list<u32> args, std::initializer_list<u32> stack = {}) {
+        return Call(routine, args, stack).r0;
+    }
+    std::vector<u32> emptyRecord;
+};
+
+TEST_F(SvcqSessionAccessTest, EveryWrapperAnswersTwoWithoutASession) {
+    for (u32 holderWord : {0u, kSession}) {
+        const u32 holder = holderWord == 0 ? 0 : kHolder;
+        Plant32(kHolder, 0);
+        EXPECT_EQ(R0(SvcqSessionEntryCount_routine, {holder, kWord}), 2u);
+        EXPECT_EQ(R0(SvcqSessionEntryCopy_routine, {holder, 0, kRecord}), 2u);
+        EXPECT_EQ(R0(SvcqEntryLookupB_routine, {holder, 5, kWord}), 2u);
+        EXPECT_EQ(R0(SvcqSessionRequestA_routine, {holder, 0, 0, 0}, {0, 0, 0, 0, kRoutine, 1}), 2u);
+        EXPECT_EQ(R0(SvcqSessionRequestC_routine, {holder, kWord, 1, 0}, {kRoutine, 1}), 2u);
+        EXPECT_EQ(R0(SvcqSessionTextRequest_routine, {holder, 5, kTexts}), 2u);
+        EXPECT_EQ(R0(SvcqSessionEntryRelease_routine, {holder, 5}), 2u);
+        EXPECT_EQ(R0(SvcqSessionEntryUnref_routine, {holder, 5}), 2u);
+    }
+    EXPECT_TRUE(CallOrder().empty()) << "nothing reaches the session layer";
+}
+
+TEST_F(SvcqSessionAccessTest, AnIdleSessionAnswersAtOnceWithEmptyResults) {
+    Idle(true);
+    State(4); // every wrapper but the list query tests the idle flag first
+    AddEntry(5, 0x55);
+    Plant32(kWord, 0x1234);
+    EXPECT_EQ(R0(SvcqSessionEntryCount_routine, {kHolder, kWord}), 0u);
+    EXPECT_EQ(Peek32(kWord), 0u);
+    Fill(kRecord, kSvcqSessionEntryRecordBytes, 0xEE);
+    EXPECT_EQ(R0(SvcqSessionEntryCopy_routine, {kHolder, 0, kRecord}), 0u);
+    for (u32 i = 0; i < kSvcqSessionEntryRecordBytes; i += 4) ASSERT_EQ(Peek32(kRecord + i), 0u) << i;
+    EXPECT_EQ(R0(SvcqSessionEntryCopy_routine, {kHolder, 0, 0}), 0u) << "a null record is not written";
+    Plant32(kWord, 0x1234);
+    EXPECT_EQ(R0(SvcqEntryLookupB_routine, {kHolder, 5, kWord}), 0u);
+    EXPECT_EQ(Peek32(kWord), 0u);
+
+    EXPECT_EQ(R0(SvcqSessionRequestA_routine, {kHolder, 1, 2, 3}, {4, 5, 6, 7, kRoutine, 0xA1}), 0u);
+    auto a = CallsTo(kRoutine);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].r2, 0xA1u);
+    EXPECT_EQ(a[0].r3, kEmptyWord);
+    EXPECT_EQ(emptyRecord, (std::vector<u32>{0, 0, kEmptyWord, 0}));
+
+    EXPECT_EQ(R0(SvcqSessionTextRequest_routine, {kHolder, 5, kTexts}), 0u);
+    EXPECT_EQ(output, "") << "nothing composed";
+    EXPECT_EQ(R0(SvcqSessionEntryRelease_routine, {kHolder, 5}), 0u);
+    EXPECT_EQ(R0(SvcqSessionEntryUnref_routine, {kHolder, 5}), 0u);
+    EXPECT_TRUE(statusTexts.empty());
+
+    State(0);
+    Plant32(kRecord + 8, 0xEEEEEEEE);
+    EXPECT_EQ(R0(SvcqSessionRequestC_routine, {kHolder, kWord, 1, 0}, {kRoutine, 0xC1}), 0u);
+    auto c = CallsTo(kRoutine);
+    ASSERT_EQ(c.size(), 2u);
+    EXPECT_EQ(c[1].r2, 0xC1u);
+    EXPECT_EQ(c[1].r3, 0u);
+    EXPECT_EQ(std::vector<u32>(emptyRecord.begin(), emptyRecord.begin() + 3), (std::vector<u32>{0, 0, 0}));
+    EXPECT_TRUE(CallsTo(DocComposeMessageA_routine.address).empty());
+    EXPECT_TRUE(CallsTo(DocComposeMessageC_routine.address).empty());
+    EXPECT_TRUE(CallsTo(DocHandleRelease_routine.address).empty());
+}
+
+TEST_F(SvcqSessionAccessTest, StateFourRefusesWithEachWrappersStatusText) {
+    State(4);
+    Spy(DocHandleRelease_routine.address);
+    struct Case {
+        std::function<u32()> call;
+        u32 text; // 0: the state is not tested
+    } cases[] = {
+        {[&] {
+             return R0(SvcqSessionRequestC_routine, {kHolder, kWord, 1, 0}, {kRoutine, 0});
+         },
+         Text(0x022FFC58)},
+        {[&] {
+             return R0(SvcqSessionTextRequest_routine, {kHolder, 5, kTexts});
+         },
+         Text(0x022FF478)},
+        {[&] {
+             return R0(SvcqSessionEntryRelease_routine, {kHolder, 5});
+         },
+         Text(0x022FF4E4)},
+        {[&] {
+             return R0(SvcqSessionEntryUnref_routine, {kHolder, 5});
+         },
+         Text(0x022FF5A4)},
+        {[&] {
+             return R0(SvcqSessionRequestA_routine, {kHolder, 0, 0, 0}, {0, 0, 0, 0, kRoutine, 0});
+         },
+         0},
+        {[&] {
+             return R0(SvcqSessionEntryCount_routine, {kHolder, kWord});
+         },
+         0},
+        {[&] {
+             return R0(SvcqEntryLookupB_routine, {kHolder, 5, kWord});
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        statusTexts.clear();
+        const u32 result = c.call();
+        if (c.text) {
+            EXPECT_EQ(result, 2u) << std::hex << c.text;
+            EXPECT_EQ(statusTexts, std::vector<u32>{c.text});
+        } else {
+            EXPECT_EQ(result, 0u);
+            EXPECT_TRUE(statusTexts.empty());
+        }
+    }
+    Idle(true);
+    statusTexts.clear();
+    EXPECT_EQ(R0(SvcqSessionRequestC_routine, {kHolder, kWord, 1, 0}, {kRoutine, 0}), 2u)
+        << "the list query tests the state before the idle flag";
+    EXPECT_TRUE(CallsTo(kRoutine).empty());
+    EXPECT_TRUE(CallsTo(DocHandleRelease_routine.address).empty());
+}
+
+TEST_F(SvcqSessionAccessTest, RequestsWithoutACompletionRoutineOrATextAreRefused) {
+    Idle(true);
+    EXPECT_EQ(R0(SvcqSessionRequestA_routine, {kHolder, 0, 0, 0}, {0, 0, 0, 0, 0, 0}), 2u);
+    EXPECT_EQ(R0(SvcqSessionRequestC_routine, {kHolder, kWord, 1, 0}, {0, 0}), 2u);
+    Idle(false);
+    EXPECT_EQ(R0(SvcqSessionTextRequest_routine, {kHolder, 5, 0}), 2u);
+    EXPECT_EQ(statusTexts, (std::vector<u32>{Text(0x022FF1F0), Text(0x022FFC54), Text(0x022FF47C)}));
+}
+
+TEST_F(SvcqSessionAccessTest, RequestsPassTheirArgumentsToTheSessionLayer) {
+    composeResult = 3;
+    EXPECT_EQ(R0(SvcqSessionRequestA_routine, {kHolder, 1, 2, 3}, {4, 5, 6, 7, kRoutine, 0xA1}), 3u);
+    auto a = CallsTo(DocComposeMessageA_routine.address);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{a[0].r0, a[0].r1, a[0].r2, a[0].r3}), (std::vector<u32>{kHolder, 1, 2, 3}));
+    std::vector<u32> stack;
+    for (u32 i = 0; i < 7; i++) stack.push_back(Peek32(a[0].sp + 4 * i));
+    EXPECT_EQ(stack, (std::vector<u32>{4, 5, 6, 0, 7, kRoutine, 0xA1})) << "a zero word before the fourth";
+
+    composeResult = 0;
+    EXPECT_EQ(R0(SvcqSessionRequestC_routine, {kHolder, kWord, 9, 8}, {kRoutine, 0xC1}), 0u);
+    auto c = CallsTo(DocComposeMessageC_routine.address);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{c[0].r0, c[0].r1, c[0].r2, c[0].r3, c[0].stack[0], c[0].stack[1]}),
+              (std::vector<u32>{kHolder, kWord, 9, 8, kRoutine, 0xC1}));
+    EXPECT_TRUE(CallsTo(kRoutine).empty());
+}
+
+TEST_F(SvcqSessionAccessTest, EntryCopyTakesDetailRecordBOnlyWhenItCarriesAStatus) {
+    const u32 a = AddEntry(11, 0xA0);
+    const u32 both = AddEntry(12, 0xA1, 0xB1, 7);
+    const u32 quietB = AddEntry(13, 0xA2, 0xB2, 0);
+    const u32 detail[] = {a + 0x40, both + 0x40, quietB + 0x40};
+    const std::string longText(300, 'x');
+    // The session finds an entry's position by the serial of its request
+    // records: A's, then B's.
+    Plant32(a + 0x40 + kDocDetailFirst, 0);
+    Plant32(both + 0x80 + kDocDetailFirst, 1);
+    Plant32(quietB + 0x40 + kDocDetailFirst, 2);
+    for (u32 i = 0; i < 3; i++) {
+        Plant32(detail[i] + kDocDetailStatus, 0x100 + i);
+        PlantString(kTexts + 0x400 * i, i == 0 ? longText : "name" + std::to_string(i));
+        Plant32(detail[i] + kDocDetailATextA, kTexts + 0x400 * i);
+        Plant32(detail[i] + kDocDetailATextB, i == 2 ? kTexts + 0x200 : 0);
+        Plant32(detail[i] + kDocDetailAWord, 0x200 + i);
+        Plant32(detail[i] + kDocDetailAHalf, 0xFFFF8000 + i);
+        Plant32(detail[i] + kDocDetailAWordC, 0x300 + i);
+    }
+    PlantString(kTexts + 0x200, "second");
+    Plant32(both + 0x80 + kDocDetailBWord, 0xB28);
+    Plant32(both + 0x80 + kDocDetailBHalf, 0x1234ABCD);
+    Plant32(both + 0x80 + kDocDetailBWordC, 0xB48);
+
+    struct Case {
+        u32 position, id, status;
+        std::string textA, textB;
+        u32 word, half, wordC;
+    } cases[] = {
+        {0, 11, 0x100, std::string(255, 'x'), "", 0x200, 0x8000, 0x300},
+        {1, 12, 7, "", "", 0xB28, 0xABCD, 0xB48},
+        {2, 13, 0x102, "name2", "second", 0x202, 0x8002, 0x302},
+    };
+    for (const Case& c : cases) {
+        Fill(kRecord, kSvcqSessionEntryRecordBytes, 0xEE);
+        EXPECT_EQ(R0(SvcqSessionEntryCopy_routine, {kHolder, c.position, kRecord}), 0u);
+        EXPECT_EQ(Peek32(kRecord + kSvcqSessionEntryRecordId), c.id);
+        EXPECT_EQ(Peek32(kRecord + kSvcqSessionEntryRecordStatus), c.status) << c.position;
+        EXPECT_EQ(String(kRecord + kSvcqSessionEntryRecordTextA), c.textA) << c.position;
+        EXPECT_EQ(String(kRecord + kSvcqSessionEntryRecordTextB), c.textB) << c.position;
+        EXPECT_EQ(Peek32(kRecord + kSvcqSessionEntryRecordWord), c.word) << c.position;
+        EXPECT_EQ(Peek32(kRecord + kSvcqSessionEntryRecordHalf), c.half) << "zero-extended";
+        EXPECT_EQ(Peek32(kRecord + kSvcqSessionEntryRecordWordC), c.wordC) << c.position;
+    }
+    EXPECT_TRUE(statusTexts.empty());
+}
+
+TEST_F(SvcqSessionAccessTest, EntryCopyRefusesPositionsOutsideTheSessionAndANullRecord) {
+    // The count says 2; the table holds only the entry at position 0.
+    Plant32(AddEntry(11, 0xA0) + 0x40 + kDocDetailFirst, 0);
+    RemoveFromTable(AddEntry(12, 1));
+    for (u32 p : {2u, 0xFFFFFFFFu, 1u}) {
+        statusTexts.clear();
+        EXPECT_EQ(R0(SvcqSessionEntryCopy_routine, {kHolder, p, kRecord}), 2u) << p;
+        EXPECT_EQ(statusTexts, std::vector<u32>{Text(0x022FF764)}) << p;
+    }
+    statusTexts.clear();
+    EXPECT_EQ(R0(SvcqSessionEntryCopy_routine, {kHolder, 0, 0}), 2u);
+    EXPECT_EQ(statusTexts, std::vector<u32>{Text(0x022FF760)});
+}
+
+TEST_F(SvcqSessionAccessTest, LookupReportsRecordAThenRecordBThenMinusOne) {
+    AddEntry(21, 0xAAA1, 0xBBB1, 1);
+    AddEntry(22, 0, 0xBBB2, 0);
+    AddEntry(23, 0, 0);
+    struct Case {
+        u32 id, result;
+    } cases[] = {{21, 0xAAA1}, {22, 0xBBB2}, {23, 0xFFFFFFFF}, {99, 0xFFFFFFFF}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(R0(SvcqEntryLookupB_routine, {kHolder, c.id, kWord}), 0u);
+        EXPECT_EQ(Peek32(kWord), c.result) << c.id;
+    }
+}
+
+TEST_F(SvcqSessionAccessTest, TextRequestComposesTheCleanedTextAfterTheNumbers) {
+    Plant32(kSession + kDocSessionNumber, 77);
+    struct Case {
+        std::string text, composed;
+    } cases[] = {
+        {"a\\b\\c", "<q 77 n=5 t=a/b/c>"},
+        {std::string(kLength - 1, 'y'), "<q 77 n=5 t=" + std::string(kLength - 1, 'y') + ">"},
+        {"dir\\" + std::string(20, 'z'), "<q 77 n=5 t=dir/zzzzzzz>"},
+    };
+    for (const Case& c : cases) {
+        output.clear();
+        PlantString(kTexts + 0x800, c.text);
+        EXPECT_EQ(R0(SvcqSessionTextRequest_routine, {kHolder, 5, kTexts + 0x800}), 0u);
+        EXPECT_EQ(output, c.composed);
+        EXPECT_EQ(String(kTexts + 0x800), c.text) << "the caller's text is left alone";
+    }
+}
+
+TEST_F(SvcqSessionAccessTest, UnreferenceFreesTheLastReferenceAndRemovesAnEmptyEntry) {
+    Spy(kULibFreeHook);
+    Spy(DocHashForward_routine.address);
+    struct Case {
+        u32 refs, keep, detailA;
+        bool freed, removed;
+        u32 refsAfter;
+    } cases[] = {
+        {1, 0, 0, true, true, 0},   {1, 0, 0xA, true, false, 0},       {2, 0, 0, false, false, 1},
+        {1, 1, 0, false, false, 0}, {0, 0, 0, true, true, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        fentest::callLog.calls.clear();
+        ClearEntries();
+        const u32 e = AddEntry(31, c.detailA);
+        Plant32(e + kDocEntryRefs, c.refs);
+        Plant32(e + kDocEntryBuffer, 0x02175000);
+        Plant32(kSession + kDocSessionKeep, c.keep);
+        EXPECT_EQ(R0(SvcqSessionEntryUnref_routine, {kHolder, 31}), 0u);
+        EXPECT_EQ(Peek32(e + kDocEntryRefs), c.refsAfter);
+        auto freed = CallsTo(kULibFreeHook);
+        ASSERT_EQ(freed.size(), c.freed ? 1u : 0u) << c.refs << c.keep << c.detailA;
+        if (c.freed) {
+            EXPECT_EQ(freed[0].r0, 0x02175000u);
+            EXPECT_EQ(Peek32(e + kDocEntryBuffer), 0u);
+        }
+        auto removed = CallsTo(DocHashForward_routine.address);
+        ASSERT_EQ(removed.size(), c.removed ? 1u : 0u) << c.refs << c.keep << c.detailA;
+        if (c.removed) {
+            EXPECT_EQ(removed[0].r0, kHolder);
+            EXPECT_EQ(removed[0].r1, e);
+        }
+    }
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(R0(SvcqSessionEntryUnref_routine, {kHolder, 99}), 0u) << "an unknown id";
+    EXPECT_TRUE(CallsTo(kULibFreeHook).empty());
+}
+
+TEST_F(SvcqSessionAccessTest, TextRequestKeepsItsCopyInsideTheLocalBuffer) {
+    // A length word past the 1028-byte buffer: the copy stops at the buffer's end.
+    Plant32(0x022FF480, 2000);
+    PlantString(kTexts + 0x1000, std::string(1500, 'x'));
+    EXPECT_EQ(R0(SvcqSessionTextRequest_routine, {kHolder, 5, kTexts + 0x1000}), 0u);
+    EXPECT_EQ(output, "<q 0 n=5 t=" + std::string(1027, 'x') + ">");
+}
+
+} // namespace
+} // namespace ov0_svcq_session_access_test

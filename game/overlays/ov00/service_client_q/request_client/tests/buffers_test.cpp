@@ -1,0 +1,168 @@
+// Session buffers over the caller's allocation routines, the request text's
+// append, the URL splitter and the bit-15 routine.
+#include "game/overlays/ov00/service_client_q/request_client/svcclient_layout.h"
+#include "game/overlays/ov00/service_client_q/request_client/tests/client_fixture.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace svcq_buffers_test {
+namespace {
+using namespace svcctest;
+
+constexpr u32 kSession = 0x02122000, kText = 0x02121000;
+constexpr u32 kAllocTag = 0x7A610001, kFreeTag = 0x7A610002, kGrowTag = 0x7A610003, kGrowFreeTag = 0x7A610004;
+
+class SvcqBufferTest : public SvcqFixture<fentest::GameTest> {
+protected:
+    u32 buf = kSession + kSqsRequest;
+    void SetUp() override {
+        SvcqFixture::SetUp();
+        for (u32 a = kSession; a < kSession + 7200; a += 4) W32(a, 0);
+        W32(kSession + kSqsAlloc, kAlloc);
+        W32(kSession + kSqsRelease, kRelease);
+        W32(kSvcqBufferAllocTagPool, kAllocTag);
+        W32(kSvcqBufferFreeTagPool, kFreeTag);
+        W32(kSvcqBufferGrowTagPool, kGrowTag);
+        W32(kSvcqBufferGrowFreeTagPool, kGrowFreeTag);
+        PoolText(kSvcqAppendFormatPool, "%s");
+        PoolText(kSvcqPlainSchemePool, "http://");
+        PoolText(kSvcqSecureSchemePool, "https://");
+        PoolText(kSvcqPortSeparatorPool, ":");
+        PoolText(kSvcqPathSeparatorPool, "/");
+    }
+    std::vector<u32> Words(u32 b) { return {R32(b), R32(b + 4), R32(b + 8), R32(b + 12)}; }
+    u32 Alloc(u32 size) { return Call(SvcqBufferAlloc_routine, {kSession, buf, size}).r0; }
+};
+
+TEST_F(SvcqBufferTest, AllocSetsAllFourWordsAndRefusesSizeZero) {
+    for (u32 i = 0; i < 4; i++) W32(buf + 4 * i, 0x11111111);
+    EXPECT_EQ(Alloc(0), 0u);
+    EXPECT_EQ(Words(buf), std::vector<u32>(4, 0x11111111)) << "size 0 leaves the record alone";
+    EXPECT_TRUE(allocs.empty());
+
+    ASSERT_EQ(Alloc(100), 1u);
+    ASSERT_EQ(allocs.size(), 1u);
+    EXPECT_EQ(allocs[0].tag, kAllocTag);
+    EXPECT_EQ(allocs[0].size, 100u);
+    const u32 base = allocs[0].address;
+    EXPECT_EQ(Words(buf), (std::vector<u32>{base, base, base + 100, 100}));
+
+    failAlloc = 1;
+    W32(buf, 0x22222222);
+    EXPECT_EQ(Alloc(50), 0u);
+    EXPECT_EQ(R32(buf), 0u) << "no memory leaves base 0";
+}
+
+TEST_F(SvcqBufferTest, FreeReleasesTheBlockAndZeroesTheRecord) {
+    ASSERT_EQ(Alloc(64), 1u);
+    const u32 base = R32(buf);
+    Call(SvcqBufferFree_routine, {kSession, buf});
+    EXPECT_EQ(frees, (std::vector<Freed>{{kFreeTag, base, 0}}));
+    EXPECT_EQ(Words(buf), std::vector<u32>(4, 0));
+    Call(SvcqBufferFree_routine, {kSession, buf});
+    EXPECT_EQ(frees.size(), 1u) << "a released buffer gives nothing back again";
+}
+
+TEST_F(SvcqBufferTest, GrowMovesTheContentAndKeepsTheCursor) {
+    ASSERT_EQ(Alloc(16), 1u);
+    const u32 old = R32(buf);
+    PutText(old, "abcdefghijklmno");
+    W32(buf + kSqbCursor, old + 10);
+    for (u32 extra : {0u, 0xFFFFFFFBu}) EXPECT_EQ(Call(SvcqBufferGrow_routine, {kSession, buf, extra}).r0, 0u);
+    EXPECT_EQ(allocs.size(), 1u) << "nothing to add, nothing allocated";
+
+    failAlloc = 1;
+    EXPECT_EQ(Call(SvcqBufferGrow_routine, {kSession, buf, 8}).r0, 0u);
+    EXPECT_EQ(Words(buf), (std::vector<u32>{old, old + 10, old + 16, 16})) << "a failed growth changes nothing";
+    EXPECT_TRUE(frees.empty());
+
+    failAlloc = ~0u;
+    ASSERT_EQ(Call(SvcqBufferGrow_routine, {kSession, buf, 8}).r0, 1u);
+    ASSERT_EQ(allocs.size(), 3u);
+    EXPECT_EQ(allocs[2].tag, kGrowTag);
+    EXPECT_EQ(allocs[2].size, 24u);
+    const u32 grown = allocs[2].address;
+    EXPECT_EQ(Words(buf), (std::vector<u32>{grown, grown + 10, grown + 24, 24}));
+    EXPECT_EQ(Text(grown), "abcdefghijklmno");
+    EXPECT_EQ(frees, (std::vector<Freed>{{kGrowFreeTag, old, 0}}));
+}
+
+TEST_F(SvcqBufferTest, AppendGrowsByTheMissingAmountPlusOne) {
+    ASSERT_EQ(Alloc(8), 1u);
+    PutText(kText, "abc");
+    EXPECT_EQ(Call(SvcqRequestAppendText_routine, {kSession, kText}).r0, 0u);
+    EXPECT_EQ(allocs.size(), 1u) << "room enough: no growth";
+    EXPECT_EQ(R32(buf + kSqbCursor), R32(buf) + 3);
+
+    PutText(kText, "defghijk"); // 8 characters, 5 bytes of room
+    EXPECT_EQ(Call(SvcqRequestAppendText_routine, {kSession, kText}).r0, 0u);
+    ASSERT_EQ(allocs.size(), 2u);
+    EXPECT_EQ(allocs[1].size, 8u + 4u) << "grown by 8 - 5 + 1";
+    EXPECT_EQ(Text(R32(buf)), "abcdefghijk");
+    EXPECT_EQ(R32(buf + kSqbCursor), R32(buf) + 11);
+
+    failAlloc = 2;
+    PutText(kText, "lmnopq");
+    EXPECT_EQ(Call(SvcqRequestAppendText_routine, {kSession, kText}).r0, 1u) << "cannot grow";
+    EXPECT_EQ(Text(R32(buf)), "abcdefghijk");
+}
+
+TEST_F(SvcqBufferTest, AppendReportsAShortWrite) {
+    PoolText(kSvcqAppendFormatPool, "%.2s"); // writes fewer characters than the text holds
+    ASSERT_EQ(Alloc(32), 1u);
+    PutText(kText, "abcd");
+    EXPECT_EQ(Call(SvcqRequestAppendText_routine, {kSession, kText}).r0, 1u);
+    EXPECT_EQ(R32(buf + kSqbCursor), R32(buf)) << "the cursor stays";
+}
+
+TEST_F(SvcqBufferTest, UrlsSplitIntoHostPortPathAndScheme) {
+    struct Case {
+        std::string url;
+        u32 ok;
+        std::string host, path; // path "-" for none
+        u32 port, secure;
+    } cases[] = {
+        {"http://example.com/auth/login", 1, "example.com", "auth/login", 80, 0},
+        {"https://secure.example.com/a", 1, "secure.example.com", "a", 443, 1},
+        {"http://host", 1, "host", "-", 80, 0},
+        {"http://host:8080", 1, "host", "-", 8080, 0},
+        {"https://host:8443/x", 1, "host", "-", 8443, 1}, // the path after a port is not found
+        {"http://host/", 1, "host", "", 80, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        PutText(kText, c.url);
+        ASSERT_EQ(Call(SvcqUrlParse_routine, {kSession, kText}).r0, c.ok);
+        EXPECT_EQ(Text(R32(kSession + kSqsHost)), c.host);
+        const u32 path = R32(kSession + kSqsPath);
+        EXPECT_EQ(path == 0 ? std::string("-") : Text(path), c.path);
+        EXPECT_EQ(R16(kSession + kSqsPort), c.port);
+        EXPECT_EQ(R32(kSession + kSqsSecure), c.secure);
+        const u32 host = R32(kSession + kSqsHost);
+        EXPECT_TRUE(host > kSession + kSqsUrl && host < kSession + kSqsUrl + kSvcqUrlBytes) << "inside the copy";
+    }
+}
+
+TEST_F(SvcqBufferTest, UrlsOfOtherSchemesOrTooLongAreRejected) {
+    PutText(kText, "ftp://host/x");
+    EXPECT_EQ(Call(SvcqUrlParse_routine, {kSession, kText}).r0, 0u);
+    const std::string base = "http://h/";
+    PutText(kText, base + std::string(255 - base.size(), 'p'));
+    EXPECT_EQ(Call(SvcqUrlParse_routine, {kSession, kText}).r0, 1u) << "255 characters";
+    EXPECT_EQ(Text(R32(kSession + kSqsPath)).size(), 255u - base.size());
+    EXPECT_EQ(R8(kSession + kSqsUrl + 255), 0u) << "the copy keeps its terminator";
+    PutText(kText, base + std::string(256 - base.size(), 'p'));
+    EXPECT_EQ(Call(SvcqUrlParse_routine, {kSession, kText}).r0, 0u) << "256 characters";
+}
+
+TEST_F(SvcqBufferTest, ClearBit15ReportsWhetherTheBitWasSet) {
+    const auto set = Call(SvcqClearBit15_routine, {0x8001});
+    EXPECT_EQ(set.r0, 0x0001u);
+    EXPECT_EQ(set.z, 0u);
+    const auto clear = Call(SvcqClearBit15_routine, {0x0001});
+    EXPECT_EQ(clear.r0, 0x0001u);
+    EXPECT_NE(clear.z, 0u);
+    EXPECT_EQ(clear.n | clear.c, 0u);
+}
+
+} // namespace
+} // namespace svcq_buffers_test

@@ -1,0 +1,256 @@
+// A caller's handle to its session entry and status: the caller's record
+// and the handle's value through the real routines, the session's lookup and
+// entry copy over a one-bucket entry table, and the status text parsed by the layer's own
+// field reader and the C library's number conversion.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/tests/svcq_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
+
+namespace svcq_entry_status_test {
+namespace {
+using namespace svcqlayertest;
+
+constexpr u32 kRecordP = 0x02130000, kHandle = 0x02130100, kOutA = 0x02130110, kOutB = 0x02130111, kText = 0x02130200,
+              kKeyA = 0x02130400, kKeyB = 0x02130410, kSession = 0x02131000, kEntry = 0x02131400,
+              kRefused = 0x02131600, kTarget = 0x02140500, kTable = 0x02131700, kBuckets = 0x02131720,
+              kBucket = 0x02131740, kDetailA = 0x02131780, kFieldsText = 0x02131800, kAwayText = 0x02131900;
+constexpr u32 kEntryId = 0x3E8, kPosition = 5;
+constexpr u32 kCallerRecordRequestGlobalsPool = 0x022E2C70;
+
+// A session holding one entry (id kEntryId) in its entry table: one bucket
+// of whole entries, hashed and compared by the session's own routines.
+class SvcqEntryTableFixture : public SvcqLayerFixture {
+protected:
+    void PlantEntryTable() {
+        Plant32(kHolder, kSession);
+        Fill(kSession, 1536, 0);
+        Plant32(kSession + kDocSessionHash, kTable);
+        Plant32(kSession + kDocSessionCount, 8);
+        Plant32(kTable + kUlhBuckets, kBuckets);
+        Plant32(kTable + kUlhBucketCount, 1);
+        Plant32(kTable + kUlhHash, DocEntryHash_routine.address);
+        Plant32(kTable + kUlhCompare, DocEntryCompare_routine.address);
+        Plant32(kBuckets, kBucket);
+        Plant32(kBucket + kUlaCount, 1);
+        Plant32(kBucket + kUlaCapacity, 4);
+        Plant32(kBucket + kUlaElementSize, kDocEntryBytes);
+        Plant32(kBucket + kUlaData, kEntry);
+        Fill(kEntry, kDocEntryBytes, 0);
+        Plant32(kEntry + kDocEntryId, kEntryId);
+        Spy(HookDivS32_routine.address, fentest::SignedDivide); // the bucket's modulo
+    }
+};
+
+class SvcqEntryStatusTest : public SvcqEntryTableFixture {
+protected:
+    void SetUp() override {
+        SvcqLayerFixture::SetUp();
+        PlantNumberConversion();
+        Plant32(kHandleSetGlobals + 12, kHandleSet);
+        Plant32(kHandleSet + kSvcqHandleSetHolder, kHolder);
+        Plant32(kRequestGlobals + 4, kRequest);
+        Plant32(kRequest + kSvcqRequestState, kSvcqRequestStateDone);
+        PlantHandle(kHandle, 3, kEntryId);
+        PlantString(kKeyA, "lv");
+        PlantString(kKeyB, "st");
+        Plant32(kSvcqStatusKeyAPool, kKeyA);
+        Plant32(kSvcqStatusKeyBPool, kKeyB);
+        // The caller's record P, which the request record holds (read through
+        // the caller-record routine's own word).
+        Plant32(kCallerRecordRequestGlobalsPool, kRequestGlobals);
+        Plant32(kRequest + kSvcqRequestCallerRecord, kRecordP);
+        // The entry's detail record A starts with the serial kPosition.
+        PlantEntryTable();
+        Plant32(kEntry + kDocEntryDetailA, kDetailA);
+        Fill(kDetailA, 64, 0);
+        Plant32(kDetailA + kDocDetailFirst, kPosition);
+        Plant32(kDetailA + kDocDetailATextA, kFieldsText);
+        Plant32(kDetailA + kDocDetailATextB, kAwayText);
+        PlantString(kAwayText, "away");
+        Spy(DocSetStatusText_routine.address); // the session's status text (not translated)
+    }
+    // Plants the entry's status and its field text (the session's record A).
+    void Arrange() {
+        Plant32(kDetailA + kDocDetailStatus, status_);
+        PlantString(kFieldsText, fields_);
+    }
+    struct Status {
+        u32 result, a, b;
+        std::string text;
+    };
+    Status Get() {
+        Arrange();
+        Put8(kOutA, 0xEE), Put8(kOutB, 0xEE);
+        PlantString(kText, "old");
+        const u32 result = Call(SvcqEntryStatusGet_routine, {kHandle, kOutA, kOutB, kText}).r0;
+        return {result, Peek8(kOutA), Peek8(kOutB), String(kText)};
+    }
+    u32 status_ = 6;
+    std::string fields_ = "/lv/300/st/7/";
+};
+
+TEST_F(SvcqEntryStatusTest, StatusAndFieldsOfAFoundEntry) {
+    struct Case {
+        u32 status;
+        std::string fields;
+        Status want;
+    } cases[] = {
+        {6, "/lv/300/st/7/", {6, 300 & 0xFF, 7, "away"}},
+        {6, "/st/9/", {6, 0, 9, "away"}},                  // the first key missing
+        {6, "/lv//st/12", {6, 0, 12, "away"}},             // an empty value
+        {4, "/lv/3/st/4/", {4, 0, 0, "away"}},             // only status 6 carries the numbers
+        {6, "/lv/3000000000/st/7/", {6, 0xFF, 7, "away"}}, // signed: past its range it clamps
+        {0x1FF, "/lv/3/", {0xFF, 0, 0, "away"}},           // the status as a byte
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        status_ = c.status, fields_ = c.fields;
+        const Status got = Get();
+        EXPECT_EQ(got.result, c.want.result);
+        EXPECT_EQ(got.a, c.want.a);
+        EXPECT_EQ(got.b, c.want.b);
+        EXPECT_EQ(got.text, c.want.text);
+    }
+    // A detail record B with a status is the entry's record: its status, empty texts.
+    constexpr u32 kDetailB = 0x02131A00;
+    Fill(kDetailB, 64, 0), Plant32(kDetailB + kDocDetailStatus, 5);
+    Plant32(kEntry + kDocEntryDetailB, kDetailB);
+    const Status fromB = Get();
+    EXPECT_EQ(std::vector<u32>({fromB.result, fromB.a, fromB.b}), std::vector<u32>({5, 0, 0}));
+    EXPECT_EQ(fromB.text, "");
+    Plant32(kEntry + kDocEntryDetailB, 0);
+    // Outputs not asked for are left alone.
+    status_ = 0x1FF, fields_ = "/lv/3/";
+    Arrange();
+    EXPECT_EQ(Call(SvcqEntryStatusGet_routine, {kHandle, 0, 0, 0}).r0, 0xFFu);
+}
+
+TEST_F(SvcqEntryStatusTest, NoEntryGivesZeroAndClearsOnlyTheBytes) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"no handle set", [this] { Plant32(kHandleSetGlobals + 12, 0); }},
+        {"request not done", [this] { Plant32(kRequest + kSvcqRequestState, 4); }},
+        {"no request", [this] { Plant32(kRequestGlobals + 4, 0); }},
+        {"own-key handle", [this] { PlantHandle(kHandle, 1, kEntryId); }},
+        {"empty handle", [this] { PlantHandle(kHandle, 0, kEntryId); }},
+        {"unknown id", [this] { Plant32(kEntry + kDocEntryId, kEntryId + 1); }},
+        {"no detail record", [this] { Plant32(kEntry + kDocEntryDetailA, 0); }},
+        {"no session", [this] { Plant32(kHolder, 0); }},
+        {"serial past the entries", [this] { Plant32(kSession + kDocSessionCount, kPosition); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.arrange();
+        const Status got = Get();
+        EXPECT_EQ(got.result, 0u);
+        EXPECT_EQ(got.a, 0u);
+        EXPECT_EQ(got.b, 0u);
+        EXPECT_EQ(got.text, "old") << "the text output is not written";
+    }
+    SetUp();
+    PlantHandle(kHandle, 0, kEntryId);
+    Get();
+    EXPECT_TRUE(CallsTo(HookDivS32_routine.address).empty()) << "a value below 1 is not looked up";
+}
+
+TEST_F(SvcqEntryStatusTest, RequestDoneOnlyInStateFive) {
+    for (u32 state : {0u, 4u, 5u, 6u}) {
+        Plant32(kRequest + kSvcqRequestState, state);
+        EXPECT_EQ(Call(SvcqRequestDone_routine, {}).r0, state == 5 ? 1u : 0u) << state;
+    }
+    Plant32(kRequestGlobals + 4, 0);
+    EXPECT_EQ(Call(SvcqRequestDone_routine, {}).r0, 0u);
+}
+
+TEST_F(SvcqEntryStatusTest, ChangeRoutineNeedsAHandleSet) {
+    EXPECT_EQ(Call(SvcqHandleChangeRoutineSet_routine, {0x02150000, 0xAB}).r0, 1u);
+    EXPECT_EQ(Peek32(kHandleSet + kSvcqHandleSetChangeRoutine), 0x02150000u);
+    EXPECT_EQ(Peek32(kHandleSet + kSvcqHandleSetChangeArg), 0xABu);
+    Plant32(kHandleSetGlobals + 12, 0);
+    EXPECT_EQ(Call(SvcqHandleChangeRoutineSet_routine, {1, 2}).r0, 0u);
+
+    Plant32(kSvcqForwardFPool, kTarget);
+    Fake(kTarget, [](u32* r) { return r[0] + r[3]; });
+    EXPECT_EQ(Call(SvcqForwardF_routine, {0x100, 0x23, 9, 9}).r0, 0x123u);
+    auto calls = CallsTo(kTarget);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
+              (std::vector<u32>{0x100, 0, 0, 0x23}));
+}
+
+class SvcqEntryCheckTest : public SvcqEntryTableFixture {
+protected:
+    void SetUp() override {
+        SvcqLayerFixture::SetUp();
+        PlantEntryTable();
+        Spy(DocSetStatusText_routine.address);
+        Returns(DocEntryReleaseRequests_routine.address, 0x44);
+        Plant32(kSvcqEntryMessageRefusedTextPool, kRefused);
+    }
+};
+
+TEST_F(SvcqEntryCheckTest, PairLookupWantsEitherWord) {
+    struct Case {
+        u32 holder, session, idle, word8, word12;
+        bool found;
+        u32 want;
+    } cases[] = {
+        {0, kSession, 0, 1, 1, true, 0},        {kHolder, 0, 0, 1, 1, true, 0},
+        {kHolder, kSession, 1, 1, 1, true, 0},  {kHolder, kSession, 0, 1, 0, true, 1},
+        {kHolder, kSession, 0, 0, 1, true, 1},  {kHolder, kSession, 0, 0, 0, true, 0},
+        {kHolder, kSession, 0, 1, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.holder << " " << c.session << " " << c.idle << c.word8 << c.word12);
+        fentest::callLog.calls.clear();
+        Plant32(kHolder, c.session);
+        Plant32(kSession + kDocSessionIdle, c.idle);
+        Plant32(kEntry + kDocEntryDetailA, c.word8);
+        Plant32(kEntry + kDocEntryDetailB, c.word12);
+        Plant32(kEntry + kDocEntryId, c.found ? kEntryId : kEntryId + 1);
+        EXPECT_EQ(Call(SvcqEntryLookupPair_routine, {c.holder, kEntryId}).r0, c.want);
+    }
+}
+
+TEST_F(SvcqEntryCheckTest, MessageGoesToTheSessionOnlyWhenItTakesOne) {
+    struct Case {
+        u32 holder, session, idle, state, want;
+        bool handled, refused;
+    } cases[] = {
+        {0, kSession, 0, 0, 2, false, false},         {kHolder, 0, 0, 0, 2, false, false},
+        {kHolder, kSession, 1, 4, 0, false, false},   {kHolder, kSession, 0, 4, 2, false, true},
+        {kHolder, kSession, 0, 3, 0x44, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.holder << " " << c.session << " " << c.idle << " " << c.state);
+        fentest::callLog.calls.clear();
+        Plant32(kHolder, c.session);
+        Plant32(kSession + kDocSessionIdle, c.idle);
+        Plant32(kSession + kDocSessionState, c.state);
+        EXPECT_EQ(Call(SvcqEntryMessage_routine, {c.holder, kEntryId}).r0, c.want);
+        auto handled = CallsTo(DocEntryReleaseRequests_routine.address);
+        ASSERT_EQ(handled.size(), c.handled ? 1u : 0u);
+        if (c.handled) {
+            EXPECT_EQ((std::vector<u32>{handled[0].r0, handled[0].r1, handled[0].r2}),
+                      (std::vector<u32>{kHolder, kEntryId, 1}));
+        }
+        auto texts = CallsTo(DocSetStatusText_routine.address);
+        ASSERT_EQ(texts.size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_EQ(texts[0].r0, kHolder);
+            EXPECT_EQ(texts[0].r1, kRefused);
+        }
+    }
+}
+
+} // namespace
+} // namespace svcq_entry_status_test

@@ -1,0 +1,177 @@
+// The error record's sticky fatal code and classes, the block layer over a
+// recording allocator and release hook, and the forwarders' argument shapes.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/tests/svcq_fixture.h"
+
+namespace svcq_errors_test {
+namespace {
+using namespace svcqlayertest;
+
+constexpr u32 kAllocate = 0x02140100, kRelease = 0x02140200, kTarget = 0x02140300, kHeap = 0x02134000;
+constexpr u32 kTag = 0x424C4B30;
+
+class SvcqErrorsTest : public SvcqLayerFixture {
+protected:
+    void SetUp() override {
+        SvcqLayerFixture::SetUp();
+        Plant32(kAllocHooks + kSvcqAllocHooksRelease, kRelease);
+        Plant32(kAllocHooks + kSvcqAllocHooksAllocate, kAllocate);
+        Plant32(kSvcqBlockTagPool, kTag);
+        Spy(kRelease);
+        next_ = kHeap;
+        Fake(kAllocate, [this](u32* r) {
+            if (fail_) return 0u;
+            const u32 at = next_;
+            next_ += (r[1] + 63) & ~31u;
+            return at;
+        });
+    }
+    u32 next_ = kHeap;
+    bool fail_ = false;
+};
+
+TEST_F(SvcqErrorsTest, FatalCodeStaysAndOthersClear) {
+    struct Step {
+        enum { kSet, kClear } op;
+        u32 code, detail, wantCode, wantDetail;
+    } steps[] = {
+        {Step::kSet, 16, 2, 16, 2}, {Step::kSet, 5, 3, 5, 3},   {Step::kClear, 0, 0, 0, 0}, {Step::kSet, 9, 1, 9, 1},
+        {Step::kSet, 16, 2, 9, 1},  {Step::kClear, 0, 0, 9, 1}, {Step::kSet, 0, 0, 9, 1},
+    };
+    for (const Step& s : steps) {
+        if (s.op == Step::kSet)
+            EXPECT_EQ(Call(SvcqSetError_routine, {s.code, s.detail}).r0, s.code) << "r0 comes back";
+        else
+            Call(SvcqClearError_routine, {});
+        EXPECT_EQ(Peek32(kErrorRecord), s.wantCode);
+        EXPECT_EQ(Peek32(kErrorRecord + 4), s.wantDetail);
+        EXPECT_EQ(Call(SvcqErrorPending_routine, {}).r0, s.wantCode != 0 ? 1u : 0u);
+    }
+}
+
+TEST_F(SvcqErrorsTest, ReadersStoreOnlyWhereAsked) {
+    constexpr u32 kDetailOut = 0x02134000, kClassOut = 0x02134004;
+    // Classes as the game groups its codes.
+    const u32 classOf[22] = {0, 7, 6, 6, 6, 6, 3, 4, 6, 7, 1, 1, 1, 1, 5, 6, 2, 6, 2, 6, 2, 2};
+    for (u32 code = 0; code < 40; code++) {
+        SCOPED_TRACE(code);
+        SetError(code, 0x1000 + code);
+        Plant32(kDetailOut, 0xEEEE), Plant32(kClassOut, 0xEEEE);
+        EXPECT_EQ(Call(SvcqGetErrorClass_routine, {kDetailOut, kClassOut}).r0, code);
+        EXPECT_EQ(Peek32(kDetailOut), 0x1000 + code);
+        EXPECT_EQ(Peek32(kClassOut), code < 22 ? classOf[code] : 0u);
+    }
+    SetError(14, 0xFFFFFFEC);
+    Plant32(kDetailOut, 0xEEEE), Plant32(kClassOut, 0xEEEE);
+    EXPECT_EQ(Call(SvcqGetErrorClass_routine, {0, kClassOut}).r0, 14u);
+    EXPECT_EQ(Peek32(kClassOut), 5u);
+    EXPECT_EQ(Call(SvcqGetErrorClass_routine, {kDetailOut, 0}).r0, 14u);
+    EXPECT_EQ(Peek32(kDetailOut), 0xFFFFFFECu);
+    Plant32(kDetailOut, 0xEEEE);
+    EXPECT_EQ(Call(SvcqGetError_routine, {0}).r0, 14u);
+    EXPECT_EQ(Call(SvcqGetError_routine, {kDetailOut}).r0, 14u);
+    EXPECT_EQ(Peek32(kDetailOut), 0xFFFFFFECu);
+}
+
+TEST_F(SvcqErrorsTest, BlocksCarryTheirHeader) {
+    const u32 block = Call(SvcqBlockAlloc_routine, {4, 100, 16}).r0;
+    EXPECT_EQ(block, kHeap + 32);
+    auto calls = CallsTo(kAllocate);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}), (std::vector<u32>{4, 132, 16}));
+    EXPECT_EQ(Peek32(kHeap), kTag);
+    EXPECT_EQ(Peek32(kHeap + 4), 100u);
+    EXPECT_EQ(Call(SvcqBlockSize_routine, {block}).r0, 100u);
+    EXPECT_EQ(Call(SvcqBlockHeaderOf_routine, {block}).r0, kHeap);
+
+    fail_ = true;
+    EXPECT_EQ(Call(SvcqBlockAlloc_routine, {4, 100, 16}).r0, 0u);
+}
+
+TEST_F(SvcqErrorsTest, ReallocCopiesTheSmallerSizeAndReleasesTheOldBlock) {
+    struct Case {
+        u32 oldSize, newSize, copied;
+    } cases[] = {{40, 8, 8}, {8, 40, 8}, {16, 16, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.newSize);
+        fentest::callLog.calls.clear();
+        const u32 old = Call(SvcqBlockAlloc_routine, {4, c.oldSize, 32}).r0;
+        for (u32 i = 0; i < c.oldSize; i++) Put8(old + i, 0x40 + i);
+        const u32 target = next_ + 32;
+        Fill(target, 48, 0xEE);
+        EXPECT_EQ(Call(SvcqBlockRealloc_routine, {4, old, 0x1234, c.newSize}, {8}).r0, target);
+        auto allocs = CallsTo(kAllocate);
+        ASSERT_EQ(allocs.size(), 2u);
+        EXPECT_EQ(allocs[1].r1, c.newSize + 32);
+        EXPECT_EQ(allocs[1].r2, 8u) << "the alignment from the stack";
+        for (u32 i = 0; i < 48; i++) ASSERT_EQ(Peek8(target + i), i < c.copied ? 0x40 + i : 0xEEu) << i;
+        auto releases = CallsTo(kRelease);
+        ASSERT_EQ(releases.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{releases[0].r0, releases[0].r1, releases[0].r2}),
+                  (std::vector<u32>{4, old - 32, c.oldSize + 32}));
+    }
+}
+
+TEST_F(SvcqErrorsTest, ReallocWithoutAnOldBlockOrMemory) {
+    EXPECT_EQ(Call(SvcqBlockRealloc32_routine, {6, 0, 0, 24}).r0, kHeap + 32);
+    auto allocs = CallsTo(kAllocate);
+    ASSERT_EQ(allocs.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{allocs[0].r0, allocs[0].r1, allocs[0].r2}), (std::vector<u32>{6, 56, 32}));
+    EXPECT_TRUE(CallsTo(kRelease).empty());
+
+    const u32 old = kHeap + 32;
+    fail_ = true;
+    EXPECT_EQ(Call(SvcqBlockRealloc_routine, {6, old, 0, 64}, {4}).r0, 0u);
+    EXPECT_TRUE(CallsTo(kRelease).empty()) << "the old block stays when there is no new one";
+    EXPECT_EQ(Peek32(kHeap + 4), 24u);
+}
+
+TEST_F(SvcqErrorsTest, ForwardersPassTheirShapes) {
+    Fake(kTarget, [](u32*) { return 0x7A7Au; });
+    struct Case {
+        const fen::Routine* routine;
+        u32 pool;
+        std::vector<u32> out;
+    } cases[] = {
+        {&SvcqPool5ForwardA_routine, kSvcqPool5ForwardAPool, {5, 1}},
+        {&SvcqPool5ForwardB_routine, kSvcqPool5ForwardBPool, {5, 1, 2, 2}},
+        {&SvcqForwardA_routine, kSvcqForwardAPool, {5, 1, 0}},
+        {&SvcqPool5ForwardC_routine, kSvcqPool5ForwardCPool, {5, 2, 1}},
+        {&SvcqForwardFixed_routine, kSvcqForwardFixedPool, {1, 3, 1, 20}},
+        {&SvcqForwardPlain_routine, kSvcqForwardPlainPool, {1, 2, 3, 4}},
+        {&SvcqPool6Alloc_routine, kSvcqPool6AllocPool, {6, 1, 2}},
+        {&SvcqPool6Free_routine, kSvcqPool6FreePool, {6, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.pool);
+        fentest::callLog.calls.clear();
+        Plant32(c.pool, kTarget);
+        EXPECT_EQ(Call(*c.routine, {1, 2, 3, 4}).r0, 0x7A7Au);
+        auto calls = CallsTo(kTarget);
+        ASSERT_EQ(calls.size(), 1u);
+        // The arguments the shape passes on; registers beyond them are the target's to ignore.
+        std::vector<u32> got{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3};
+        got.resize(c.out.size());
+        EXPECT_EQ(got, c.out);
+        EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "a tail call";
+    }
+}
+
+TEST_F(SvcqErrorsTest, GlueModeSetsTheModesValueOnly) {
+    for (u32 i = 0; i < 3; i++) Plant32(kSvcqGlueModePool0 + 4 * i, 0xA0 + i);
+    for (u32 mode : {2u, 0u, 1u, 3u, 0xFFFFFFFFu}) {
+        const u32 before = Peek32(kGlueWord);
+        Call(SvcqGlueModeSet_routine, {mode});
+        EXPECT_EQ(Peek32(kGlueWord), mode < 3 ? 0xA0 + mode : before) << mode;
+    }
+    Plant32(kSvcqGlobalWordPool, kHeap);
+    Plant32(kHeap, 0x600D);
+    EXPECT_EQ(Call(SvcqGlobalWordGet_routine, {}).r0, 0x600Du);
+}
+
+} // namespace
+} // namespace svcq_errors_test

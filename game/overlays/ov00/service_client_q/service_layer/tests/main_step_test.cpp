@@ -1,0 +1,568 @@
+// The main step of layer Q over a started service: what each Q state runs,
+// the deferred channel close, the probe and the session opening of state 1,
+// the text-protocol result check by Q state, the request step's time-out, and
+// the datagram probe over doubled socket calls of the upper library. The
+// request runs the service client's real identity request; its state reads
+// are recorded on the way (a pass-through row) to mark the request's poll
+// among the steps.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
+#include "game/overlays/ov00/connection_manager/polled_layer/layer2_layout.h"
+#include "game/overlays/ov00/service_client_q/request_client/svcclient_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/tests/client_layer_fixture.h"
+#include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
+
+namespace svcq_main_step_test {
+namespace {
+using namespace svcqlayertest;
+
+constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kText = 0x02130200, kSession = 0x02131000,
+              kChannel = 0x02132000, kReadyWord = 0x02111200, kX = 0x00005EED;
+constexpr u32 kBaseRequest = 0x1000, kBasePeer = 0x2000, kBaseHandle = 0x3000, kBaseOther = 0x4000;
+constexpr u32 kRefusedDetail = 0x0301, kLimitedDetail = 0x0401, kTimeoutDetail = 0x0601, kReplyRoutine = 0x02150000;
+constexpr u32 kTickRate = 64u << 16, kTimeLimit = 1000; // milliseconds = difference of the overflow counts
+constexpr u32 kEventRoutine0 = 0x02150100, kHandleDone = 0x02150180;
+
+class SvcqMainStepTest : public SvcqClientLayerFixture {
+protected:
+    void SetUp() override {
+        SvcqClientLayerFixture::SetUp();
+        PlantRandomState(0x0123456789ABCDEFull);
+        PlantString(kText, "t");
+        Start(kRecordP, kX, kText, kText, 0, 0, kHandles, 0);
+        fentest::callLog.calls.clear();
+        Plant32(kSvcqUpperReadyPool, kReadyWord);
+        Plant32(kReadyWord, 1);
+        Plant32(kSvcqDocResultBaseRequestPool, kBaseRequest);
+        Plant32(kSvcqDocResultBasePeerPool, kBasePeer);
+        Plant32(kSvcqDocResultBaseHandlePool, kBaseHandle);
+        Plant32(kSvcqDocResultBaseOtherPool, kBaseOther);
+        Plant32(kSvcqMainProbeRefusedDetailPool, kRefusedDetail);
+        Plant32(kSvcqMainProbeLimitedDetailPool, kLimitedDetail);
+        for (u32 i = 0; i < 5; i++) Plant32(kSvcqMainEventRoutinePool + 4 * i, kEventRoutine0 + 0x10 * i);
+        Plant32(kSvcqRequestBeginRoutinePool, kReplyRoutine);
+        Plant32(kSvcqRequestTickRatePool, kTickRate);
+        Plant32(kSvcqRequestTimeLimitPool, kTimeLimit);
+        Plant32(kSvcqRequestTimeoutDetailPool, kTimeoutDetail);
+        Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
+        Fill(kSession, 0x200, 0);
+
+        // The link watch: no link record, nothing lost.
+        for (u32 pool : {kSvcqLinkGlobalsPoolEventStep, kSvcqLinkGlobalsPoolLost}) Plant32(pool, kLinkGlobals);
+        Fill(kLinkGlobals, 8, 0);
+        Plant32(kSvcqLinkLostBasePool, kLostBase);
+        Plant32(kCmAreaTablePool, kAreaTable);
+        Fill(kAreaTable, 20, 0);
+        // The steps of the later modules, each taking what its contract says.
+        Spy(SvcqHandleSetStep_routine.address);
+        Spy(SvcrDriver_routine.address);
+        Spy(SvcqEntriesStep_routine.address);
+        // A closed channel record: its close only gives the record back.
+        Fill(kChannel, 0x120, 0);
+        Plant32(kChannel + kSvcqMsgChannelSocket, 0xFFFFFFFF);
+        // The upper library's free hook (the game's allocator) behind its real wrapper.
+        Plant32(kULibHookTablePool, kULibHooks);
+        Fill(kULibHooks, 24, 0);
+        Plant32(kULibHooks + kUhtFree, kULibFreeHook);
+        Spy(kULibFreeHook);
+        Spy(SvcqPeerFail_routine.address);
+        // The request's start: the glue's description, then the real identity request.
+        PlantString(kBase32Alphabet, "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ");
+        Plant32(kSysgBase32AlphabetPool, kBase32Alphabet);
+        PlantString(kDescribeFormat, "%s%c%c%c%c-%s");
+        Plant32(kSysgDescribeFormatPool, kDescribeFormat);
+        PlantWorkerRequestPath();
+        MarkPassThrough(SvcqIdentityState_routine.address);
+        Spy(SvcqIdentityState_routine.address, [](u32*) { SvcqIdentityState(); });
+        Spy(kStatusRoutine);
+        Spy(kHandleDone);
+        Plant32(kHandleSet + kSvcqHandleSetDone, kHandleDone);
+        Plant32(kHandleSet + kSvcqHandleSetDoneArg, 0xD0);
+        // The text-protocol session: creation stores the object, a pass gives 0.
+        Fake(DocSessionCreate_routine.address, [this](u32* r) {
+            if (createResult_ == 0) Plant32(r[0], kSession);
+            return createResult_;
+        });
+        Returns(DocSessionProcess_routine.address, 0);
+        // The probe's socket calls: no socket means "go on".
+        Plant32(kSvcqProbePoolPoll, kProbe);
+        Plant32(kSvcqProbeResultPool, kProbeResult);
+        Plant32(kProbe + kSvcqProbeSocket, 0xFFFFFFFF);
+    }
+    void SetQState(u32 s) { Plant32(kWork + kSvcWorkAreaQState, s); }
+    u32 QState() { return Peek32(kWork + kSvcWorkAreaQState); }
+    void Step() { Call(SvcqMainStep_routine, {}); }
+    // The later modules' calls in order, with SvcrDriver's argument.
+    std::vector<std::string> Steps() {
+        std::vector<std::string> out;
+        for (const fentest::Call& c : fentest::callLog.calls) {
+            if (c.address == SvcqHandleSetStep_routine.address) out.push_back("handles");
+            if (c.address == SvcrDriver_routine.address) out.push_back("driver" + std::to_string(c.r0));
+            if (c.address == SvcqEntriesStep_routine.address) out.push_back("entries");
+            // The request's poll asks the worker twice while it works.
+            if (c.address == SvcqIdentityState_routine.address && (out.empty() || out.back() != "poll"))
+                out.push_back("poll");
+            if (c.address == DocSessionProcess_routine.address) out.push_back("process");
+            if (c.address == kULibFreeHook && c.r0 == kChannel) out.push_back("close");
+        }
+        return out;
+    }
+    void AskClose(u32 channel) {
+        Plant32(kContext + kSvcContextMsgChannel, channel);
+        Put8(kContext + kSvcContextChannelClose, 1);
+    }
+    static constexpr u32 kBase32Alphabet = 0x02132400, kDescribeFormat = 0x02132440, kULibHooks = 0x02111F00,
+                         kULibFreeHook = 0x021CF300;
+    static constexpr u32 kProbe = 0x02111300, kProbeResult = 0x02111400, kLinkGlobals = 0x02111480,
+                         kLink = 0x02111490, kAreaTable = 0x021114F8, kLostBase = 0x8000;
+    u32 createResult_ = 0;
+};
+
+TEST_F(SvcqMainStepTest, NothingRunsWhileStoppedIdleOrFailed) {
+    struct Case {
+        const char* what;
+        u32 work, state, error;
+    } cases[] = {{"stopped", 0, 3, 0}, {"idle", kWork, 0, 0}, {"error pending", kWork, 3, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fentest::callLog.calls.clear();
+        Plant32(kQGlobals, c.work);
+        SetQState(c.state);
+        SetError(c.error, 0);
+        AskClose(kChannel);
+        Step();
+        EXPECT_TRUE(Steps().empty());
+        EXPECT_EQ(Peek8(kContext + kSvcContextChannelClose), 1u) << "not even the deferred close";
+        EXPECT_EQ(Peek32(kContext + kSvcContextMsgChannel), kChannel);
+    }
+}
+
+TEST_F(SvcqMainStepTest, ALostLinkIsRecordedBeforeTheStateRuns) {
+    Fill(kLink, kSvcqLinkRecordBytes, 0);
+    Put16(kLink + kSvcqLinkRecordPhase, kSvcqLinkPhaseLost);
+    Plant32(kLinkGlobals + 4, kLink);
+    SetQState(3);
+    AskClose(kChannel);
+    Step();
+    EXPECT_EQ(Peek32(kErrorRecord), 8u);
+    EXPECT_EQ(Peek32(kErrorRecord + 4), kLostBase - 99) << "no link kind while the manager is down";
+    EXPECT_TRUE(Steps().empty()) << "the recorded loss keeps the step idle";
+    EXPECT_EQ(Peek8(kContext + kSvcContextChannelClose), 1u);
+}
+
+TEST_F(SvcqMainStepTest, EachStateRunsItsStepsThenTheDeferredClose) {
+    struct Case {
+        u32 state, mode, peerManager;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {3, 0, 0, {"handles", "driver0"}},
+        {4, 0, 0, {"handles", "driver0"}},
+        {5, 0, 0, {"driver1", "handles"}},
+        {6, 2, 0, {"entries", "handles", "driver1"}},
+        {6, 3, 1, {"entries", "handles", "driver1"}},
+        {6, 1, 1, {"entries", "handles", "driver0"}},
+        {6, 0, 0, {"entries", "handles"}},
+        {7, 0, 1, {}},
+        {0xFFFFFFFF, 0, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " mode " << c.mode);
+        fentest::callLog.calls.clear();
+        SetQState(c.state);
+        Put8(kContext + kSvcContextRole, c.mode);
+        Plant32(kWork + kSvcWorkAreaPeerManager, c.peerManager);
+        AskClose(kChannel);
+        Step();
+        auto want = c.steps;
+        want.push_back("close");
+        EXPECT_EQ(Steps(), want);
+        EXPECT_EQ(Peek32(kContext + kSvcContextMsgChannel), 0u);
+        EXPECT_EQ(Peek8(kContext + kSvcContextChannelClose), 0u);
+        EXPECT_EQ(QState(), c.state) << "the states' steps move it, not the main step";
+    }
+}
+
+TEST_F(SvcqMainStepTest, DeferredCloseWithoutAChannelOnlyClearsTheFlag) {
+    SetQState(3);
+    AskClose(0);
+    Step();
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"handles", "driver0"})) << "no close";
+    EXPECT_EQ(Peek8(kContext + kSvcContextChannelClose), 0u);
+    // Any other flag value asks for nothing.
+    Put8(kContext + kSvcContextChannelClose, 2);
+    Plant32(kContext + kSvcContextMsgChannel, kChannel);
+    Step();
+    EXPECT_EQ(Steps().back(), "driver0") << "no close";
+    EXPECT_EQ(Peek8(kContext + kSvcContextChannelClose), 2u);
+}
+
+TEST_F(SvcqMainStepTest, AProbeThatSaysGoOnOpensTheSessionAndBeginsTheRequest) {
+    SetQState(1);
+    Step();
+    auto creates = CallsTo(DocSessionCreate_routine.address);
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{creates[0].r0, creates[0].r1, creates[0].r2, creates[0].r3}),
+              (std::vector<u32>{kHolder, kX, 16, 11}));
+    const u32 slots[] = {0, 3, 7, 1, 2};
+    for (u32 i = 0; i < 5; i++) {
+        EXPECT_EQ(Peek32(kSession + 424 + 8 * slots[i]), kEventRoutine0 + 0x10 * i) << "slot " << slots[i];
+        EXPECT_EQ(Peek32(kSession + 428 + 8 * slots[i]), 0u);
+    }
+    for (u32 k : {4u, 5u, 6u, 8u}) EXPECT_EQ(Peek32(kSession + 424 + 8 * k), 0u) << "slot " << k;
+    EXPECT_EQ(QState(), 2u);
+    EXPECT_EQ(Peek32(kWork + kSvcWorkAreaPrevQState), 1u);
+    EXPECT_EQ(Peek32(kRequestGlobals + 8), kReplyRoutine) << "the request started with the reply routine";
+    EXPECT_EQ(Peek32(kRequestGlobals + 0), 0u);
+    ASSERT_EQ(Peek32(kIdGlobals + kSigRecord), kIdRecord) << "the identity request started";
+    EXPECT_EQ(Peek32(kIdRecord + kSqiSession), kWorkerHeap + 32) << "with a new worker block";
+    EXPECT_EQ(Peek32(kRequest + kSvcqRequestState), 1u);
+    EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 0u);
+    EXPECT_EQ(Peek32(kProbeResult), 1u);
+    EXPECT_EQ(Peek32(kErrorRecord), 0u);
+}
+
+TEST_F(SvcqMainStepTest, SessionOpeningFailuresStopStateOne) {
+    struct Case {
+        const char* what;
+        u32 ready, create, code, detail;
+    } cases[] = {
+        {"upper library not ready", 0, 0, 9, kBaseRequest - 2},
+        {"creation refused", 1, 3, 6, kBaseRequest - 10},
+        {"no session for the handlers", 1, 0xFF, 0, 0}, // created but not stored: slot 0 fails
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        SetQState(1);
+        Plant32(kReadyWord, c.ready);
+        createResult_ = c.create;
+        if (c.create == 0xFF) {
+            Fake(DocSessionCreate_routine.address, [](u32*) { return 0u; });
+        }
+        AskClose(kChannel);
+        Step();
+        const u32 code = c.create == 0xFF ? 9 : c.code, detail = c.create == 0xFF ? kBaseRequest - 2 : c.detail;
+        EXPECT_EQ(Peek32(kErrorRecord), code);
+        EXPECT_EQ(Peek32(kErrorRecord + 4), detail);
+        auto status = CallsTo(kStatusRoutine);
+        ASSERT_EQ(status.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{status[0].r0, status[0].r1, status[0].r2}), (std::vector<u32>{code, 0, 0}));
+        EXPECT_EQ(QState(), 1u);
+        EXPECT_EQ(Peek32(kIdGlobals + kSigRecord), 0u) << "no identity request";
+        EXPECT_EQ(Peek8(kContext + kSvcContextChannelClose), 1u) << "no deferred close after a failure";
+        fentest::callLog.calls.clear();
+        Step();
+        EXPECT_TRUE(CallsTo(DocSessionCreate_routine.address).empty()) << "the pending error keeps the step idle";
+    }
+}
+
+TEST_F(SvcqMainStepTest, ProbeAnswersRefuseOrLimitTheService) {
+    Fake(ULibSockCanRead_routine.address, [](u32*) { return 1u; });
+    Fake(ULibSockRecvFrom_routine.address, [](u32*) { return 7u; });
+    Spy(ULibSockClose_routine.address);
+    struct Case {
+        u32 flags, code, detail;
+    } cases[] = {{1, 3, kRefusedDetail}, {3, 3, kRefusedDetail}, {2, 4, kLimitedDetail}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        SetQState(1);
+        SetError(0, 0);
+        Plant32(kProbe + kSvcqProbeSocket, 5);
+        Fake(ULibCheckDatagramReply_routine.address, [flags = c.flags](u32* r) {
+            RecompWrite32(r[3], flags);
+            return 0u;
+        });
+        fentest::callLog.calls.clear();
+        AskClose(kChannel);
+        Step();
+        EXPECT_EQ(Peek32(kErrorRecord), c.code);
+        EXPECT_EQ(Peek32(kErrorRecord + 4), c.detail);
+        EXPECT_EQ(QState(), 1u);
+        EXPECT_TRUE(CallsTo(DocSessionCreate_routine.address).empty());
+        EXPECT_EQ(Peek8(kContext + kSvcContextChannelClose), 1u);
+    }
+}
+
+TEST_F(SvcqMainStepTest, ResultCheckReportsByQState) {
+    struct Case {
+        u32 state, requestState, rc;
+        bool fail, peerFail;
+        u32 code, detail;
+    } cases[] = {
+        {1, 0, 1, true, false, 9, kBaseRequest - 1},
+        {2, 0, 2, true, false, 9, kBaseRequest - 2},
+        {2, 0xFFFFFFFF, 3, true, false, 6, kBaseRequest - 10},
+        {2, 1, 4, false, false, 6, kBaseRequest - 20},
+        {4, 0, 3, false, false, 6, kBaseHandle - 10},
+        {5, 0, 4, false, true, 6, kBasePeer - 20},
+        {3, 0, 1, false, false, 9, kBaseOther - 1},
+        {6, 0, 2, false, false, 9, kBaseOther - 2},
+        {1, 0, 7, true, false, 7, kBaseRequest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " rc " << c.rc);
+        fentest::callLog.calls.clear();
+        SetError(0, 0);
+        SetQState(c.state);
+        Plant32(kRequest + kSvcqRequestState, c.requestState);
+        Plant32(kHandleSet + kSvcqHandleSetState, 1); // a running handle job
+        Put8(kHandleSet + kSvcqHandleSetChanged, 1);
+        EXPECT_EQ(Call(SvcqDocResultCheck_routine, {c.rc}).r0, c.rc);
+        // The handle set's failure report records the pair in every state.
+        EXPECT_EQ(Peek32(kErrorRecord), c.code);
+        EXPECT_EQ(Peek32(kErrorRecord + 4), c.detail);
+        EXPECT_EQ(CallsTo(kStatusRoutine).size(), c.fail ? 1u : 0u) << "only the request's failure tells it";
+        auto peer = CallsTo(SvcqPeerFail_routine.address);
+        ASSERT_EQ(peer.size(), c.peerFail ? 1u : 0u);
+        if (c.peerFail) {
+            EXPECT_EQ(peer[0].r0, c.code);
+            EXPECT_EQ(peer[0].r1, c.detail);
+        }
+        auto done = CallsTo(kHandleDone);
+        ASSERT_EQ(done.size(), 1u) << "the running handle job ends with the pair's code";
+        EXPECT_EQ((std::vector<u32>{done[0].r0, done[0].r1, done[0].r2}), (std::vector<u32>{c.code, 1, 0xD0}));
+        EXPECT_EQ(Peek32(kHandleSet + kSvcqHandleSetState), 0u);
+    }
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Call(SvcqDocResultCheck_routine, {0}).r0, 0u);
+    EXPECT_TRUE(fentest::callLog.calls.empty()) << "a zero result reports nothing";
+}
+
+TEST_F(SvcqMainStepTest, FailRecordsTellsTheStatusRoutineAndIdlesTheRequest) {
+    Plant32(kRequest + kSvcqRequestState, 3);
+    Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
+    Plant32(kRequest + kSvcqRequestStatusArg, 0xA9);
+    Call(SvcqFail_routine, {16, 0x77});
+    EXPECT_EQ(Peek32(kErrorRecord), 16u);
+    EXPECT_EQ(Peek32(kErrorRecord + 4), 0x77u);
+    auto status = CallsTo(kStatusRoutine);
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{status[0].r0, status[0].r1, status[0].r2}), (std::vector<u32>{16, 0, 0xA9}));
+    EXPECT_EQ(Peek32(kRequest + kSvcqRequestState), 0u);
+    EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 0u);
+
+    // Code 0 or no request: nothing at all.
+    SetError(0, 0);
+    Plant32(kRequest + kSvcqRequestState, 3);
+    Call(SvcqFail_routine, {0, 1});
+    Plant32(kRequestGlobals + 4, 0);
+    Call(SvcqFail_routine, {5, 1});
+    EXPECT_EQ(Peek32(kErrorRecord), 0u);
+    EXPECT_EQ(Peek32(kRequest + kSvcqRequestState), 3u);
+    EXPECT_EQ(CallsTo(kStatusRoutine).size(), 1u);
+    Call(SvcqRequestIdle_routine, {});
+    EXPECT_EQ(Peek32(kRequest + kSvcqRequestState), 3u) << "no request record, nothing idled";
+
+    // Without a status routine the failure is still recorded.
+    Plant32(kRequestGlobals + 4, kRequest);
+    Plant32(kRequest + kSvcqRequestStatusRoutine, 0);
+    Call(SvcqFail_routine, {5, 2});
+    EXPECT_EQ(Peek32(kErrorRecord), 5u);
+    EXPECT_EQ(CallsTo(kStatusRoutine).size(), 1u);
+}
+
+TEST_F(SvcqMainStepTest, RequestStepByRequestState) {
+    SetQState(2);
+    struct Case {
+        u32 state;
+        bool session;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {1, true, {"poll"}}, {2, true, {"process"}}, {3, true, {"process"}}, {4, true, {"process"}},
+        {4, false, {}},      {0, true, {}},          {5, true, {}},          {6, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        fentest::callLog.calls.clear();
+        Plant32(kRequest + kSvcqRequestState, c.state);
+        Plant32(kHolder, c.session ? kSession : 0);
+        PlantIdentityRecord(kWorkerHeap + 32, kIdAlloc, kIdRelease); // still working
+        Step();
+        EXPECT_EQ(Steps(), c.steps);
+        for (const fentest::Call& pass : CallsTo(DocSessionProcess_routine.address)) {
+            EXPECT_EQ(pass.r0, kHolder);
+            EXPECT_EQ(pass.r1, 0u);
+        }
+    }
+}
+
+TEST_F(SvcqMainStepTest, RequestTimeOutFiresOnceJustAfterTheLimit) {
+    SetQState(2);
+    Plant32(kHolder, 0);
+    Plant32(kRequest + kSvcqRequestState, 3);
+    Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
+    const u64 stamp = u64{0x1234} << 16;
+    Plant32(kRequest + kSvcqRequestTimeoutTick, static_cast<u32>(stamp));
+    Plant32(kRequest + kSvcqRequestTimeoutTick + 4, static_cast<u32>(stamp >> 32));
+    SetTicks(0x1234 + kTimeLimit);
+    Step();
+    EXPECT_EQ(Peek32(kErrorRecord), 0u) << "exactly the limit does not fire";
+    EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 1u);
+    auto divisions = CallsTo(HookDivU64_routine.address);
+    ASSERT_EQ(divisions.size(), 1u);
+    EXPECT_EQ(divisions[0].r2, kTickRate);
+    EXPECT_EQ(divisions[0].r3, 0u);
+
+    SetTicks(0x1234 + kTimeLimit + 1);
+    Step();
+    EXPECT_EQ(Peek32(kErrorRecord), 6u);
+    EXPECT_EQ(Peek32(kErrorRecord + 4), kTimeoutDetail);
+    EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 0u);
+    EXPECT_EQ(Peek32(kRequest + kSvcqRequestState), 0u) << "the failure idles the request";
+    EXPECT_EQ(CallsTo(kStatusRoutine).size(), 1u);
+
+    // A difference past 32 bits of milliseconds fires too.
+    SetError(0, 0);
+    Plant32(kRequest + kSvcqRequestState, 3);
+    Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
+    SetTicks(0x1234 + 0x100000000ull);
+    Step();
+    EXPECT_EQ(Peek32(kErrorRecord), 6u);
+}
+
+// The probe over doubled socket calls of the upper library.
+class SvcqProbeTest : public SvcqMainStepTest {
+protected:
+    static constexpr u32 kTextBuffer = 0x02111500, kHostText = 0x02111600, kFormat = 0x02111700, kPort = 0x50,
+                         kAddress = 0x02111780, kDatagramText = 0x02111806;
+    void SetUp() override {
+        SvcqMainStepTest::SetUp();
+        Plant32(kSvcqProbePoolStart, kProbe);
+        Plant32(kSvcqProbeTextBufferPool, kTextBuffer);
+        Plant32(kSvcqProbeHostTextPool, kHostText);
+        Plant32(kSvcqProbeHostFormatPool, kFormat);
+        Plant32(kSvcqProbePortPool, kPort);
+        Plant32(kSvcqProbeAddressPool, kAddress);
+        Plant32(kSvcqProbeDatagramTextPool, kDatagramText);
+        PlantString(kFormat, "%s.probe");
+        Fake(ULibResolveOrParseHost_routine.address, [this](u32* r) {
+            resolvedName_ = String(r[0]);
+            return resolves_;
+        });
+        Returns(ULibSockSocket_routine.address, 7);
+        Spy(ULibSendToTimed_routine.address);
+        Spy(ULibSockClose_routine.address);
+        Fake(ULibMilliseconds_routine.address, [this](u32*) { return now_; });
+        Fake(ULibSockCanRead_routine.address, [this](u32*) { return readable_; });
+        Fake(ULibSockRecvFrom_routine.address, [](u32* r) {
+            EXPECT_EQ(r[2], 64u);
+            EXPECT_EQ(RecompRead32(fen::StackArg(1)), 8u) << "the length word starts at 8";
+            return 7u;
+        });
+        Fake(ULibCheckDatagramReply_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[1], 7u) << "the received length";
+            RecompWrite32(r[3], flags_);
+            return accepted_ ? 0u : 1u;
+        });
+    }
+    u32 Poll() { return Call(SvcqProbePoll_routine, {}).r0; }
+    std::string resolvedName_;
+    u32 resolves_ = 1, now_ = 0, readable_ = 0, flags_ = 0;
+    bool accepted_ = true;
+};
+
+TEST_F(SvcqProbeTest, StartSendsTheTextToTheResolvedServer) {
+    PlantString(kText, "QF7E-user");
+    PlantString(kHostText, "");
+    EXPECT_NE(Call(SvcqProbeStart_routine, {kText}).r0, 0u);
+    EXPECT_EQ(String(kTextBuffer), "QF7E-user");
+    EXPECT_EQ(resolvedName_, "QF7E-user.probe") << "no host text: one is formatted from the text";
+    auto resolves = CallsTo(ULibResolveOrParseHost_routine.address);
+    ASSERT_EQ(resolves.size(), 1u);
+    EXPECT_EQ(resolves[0].r1, kPort);
+    EXPECT_EQ(resolves[0].r2, kAddress);
+    auto sockets = CallsTo(ULibSockSocket_routine.address);
+    ASSERT_EQ(sockets.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{sockets[0].r0, sockets[0].r1, sockets[0].r2}), (std::vector<u32>{2, 2, 0}));
+    EXPECT_EQ(Peek32(kProbe + kSvcqProbeSocket), 7u);
+    EXPECT_EQ(Peek8(kProbe + kSvcqProbeKind), 9u);
+    EXPECT_EQ(String(kDatagramText), "QF7E-user");
+    EXPECT_EQ(Peek32(kProbe + kSvcqProbeLength), 9u + 6u);
+    EXPECT_EQ(CallsTo(ULibSendToTimed_routine.address).size(), 1u);
+    EXPECT_EQ(Peek32(kProbe + kSvcqProbeResends), 0u);
+
+    PlantString(kHostText, "probe.example");
+    Call(SvcqProbeStart_routine, {kText});
+    EXPECT_EQ(resolvedName_, "probe.example");
+}
+
+TEST_F(SvcqProbeTest, StartWithoutServerOrSocket) {
+    PlantString(kText, "x");
+    PlantString(kHostText, "h");
+    resolves_ = 0;
+    EXPECT_EQ(Call(SvcqProbeStart_routine, {kText}).r0, 0u);
+    EXPECT_EQ(Peek32(kProbe + kSvcqProbeSocket), 0xFFFFFFFFu);
+    EXPECT_TRUE(CallsTo(ULibSockSocket_routine.address).empty());
+    resolves_ = 1;
+    Returns(ULibSockSocket_routine.address, 0xFFFFFFFF);
+    EXPECT_EQ(Call(SvcqProbeStart_routine, {kText}).r0, 0xFFFFFFFFu);
+    EXPECT_TRUE(CallsTo(ULibSendToTimed_routine.address).empty());
+    EXPECT_EQ(Poll(), 1u) << "no socket: go on";
+    EXPECT_EQ(Peek32(kProbeResult), 1u);
+}
+
+TEST_F(SvcqProbeTest, UnansweredProbeIsSentTwiceThenGoesOn) {
+    Plant32(kProbe + kSvcqProbeSocket, 7);
+    Plant32(kProbe + kSvcqProbeSentAt, 0xFFFFFF00); // the clock wraps in between
+    Plant32(kProbe + kSvcqProbeResends, 0);
+    Plant32(kProbeResult, 0);
+    struct Tick {
+        u32 now, result, sends, closes;
+    } ticks[] = {
+        {0xFFFFFF00 + 2000, 0, 0, 0}, // exactly 2000 ms: not yet
+        {0xFFFFFF00 + 2001, 0, 1, 0}, // the second send
+    };
+    for (const Tick& t : ticks) {
+        now_ = t.now;
+        EXPECT_EQ(Poll(), t.result) << t.now;
+        EXPECT_EQ(CallsTo(ULibSendToTimed_routine.address).size(), t.sends);
+        EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), t.closes);
+    }
+    EXPECT_EQ(Peek32(kProbe + kSvcqProbeResends), 1u);
+    Plant32(kProbe + kSvcqProbeSentAt, 0x100); // the send stamps the time
+    now_ = 0x100 + 2000;
+    EXPECT_EQ(Poll(), 0u);
+    now_ = 0x100 + 2001;
+    EXPECT_EQ(Poll(), 1u);
+    EXPECT_EQ(Peek32(kProbeResult), 1u);
+    auto closes = CallsTo(ULibSockClose_routine.address);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].r0, 7u);
+    EXPECT_EQ(CallsTo(ULibSendToTimed_routine.address).size(), 1u) << "no third send";
+}
+
+TEST_F(SvcqProbeTest, AnswersByTheirFlags) {
+    struct Case {
+        bool accepted;
+        u32 flags, result;
+    } cases[] = {{true, 0, 1}, {true, 1, 2}, {true, 2, 3}, {true, 3, 2}, {true, 4, 1}, {false, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.accepted << " " << c.flags);
+        fentest::callLog.calls.clear();
+        Plant32(kProbe + kSvcqProbeSocket, 7);
+        Plant32(kProbe + kSvcqProbeSentAt, 0);
+        Plant32(kProbe + kSvcqProbeResends, 0);
+        Plant32(kProbeResult, 0);
+        readable_ = 1, accepted_ = c.accepted, flags_ = c.flags, now_ = 10;
+        EXPECT_EQ(Poll(), c.result);
+        EXPECT_EQ(Peek32(kProbeResult), c.result);
+        EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), c.result != 0 ? 1u : 0u);
+        auto recvs = CallsTo(ULibSockRecvFrom_routine.address);
+        ASSERT_EQ(recvs.size(), 1u);
+        EXPECT_EQ(recvs[0].r0, 7u);
+        EXPECT_EQ(recvs[0].r3, 0u);
+    }
+    readable_ = 0, now_ = 10;
+    Plant32(kProbeResult, 0);
+    EXPECT_EQ(Poll(), 0u) << "nothing to read, not yet time";
+}
+
+} // namespace
+} // namespace svcq_main_step_test

@@ -1,0 +1,449 @@
+// The held session's routines over a planted session object, the error pairs
+// of session results, and the request's completion steps: the handle
+// description through the glue's and the C library's real formatter, the
+// identification record sealed by the glue's real CRC routine, a restart
+// through the service client's real identity request, and the session
+// layer's and later modules' calls doubled on their contracts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
+#include "game/overlays/ov00/service_client_q/request_client/svcclient_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/tests/client_layer_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/text_protocol/textproto_layout.h"
+
+namespace svcq_session_test {
+namespace {
+using namespace svcqlayertest;
+
+constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kText = 0x02130200, kSession = 0x02131000,
+              kResult = 0x02132000, kBase32Alphabet = 0x02132400, kDescribeFormat = 0x02132440, kKept = 0x02132480;
+constexpr u32 kBase = 0x5000, kMismatchDetail = 0x0602, kMessageValue = 0x0A0A, kCompleteRoutine = 0x02150200,
+              kEventRoutine = 0x02150300, kRestartRoutine = 0x02150400, kSendValue = 0x0B0B, kCompletion = 0x02150500;
+constexpr u32 kStatusTexts[] = {0x02132500, 0x02132510, 0x02132520, 0x02132530};
+constexpr u32 kHandleCode = 0x12345678, kIdentifier = 0x00BEEF01;
+
+class SvcqSessionTest : public SvcqClientLayerFixture {
+protected:
+    static constexpr u32 kPeerManagerGlobalsPool = 0x022E2094, kManager = 0x02134000, kChannel = 0x02134100,
+                         kPortTexts = 0x02134300, kPeerBase = 0x0C0C0C00;
+    u32 statusTextResult_ = 0;
+    void SetUp() override {
+        SvcqClientLayerFixture::SetUp();
+        PlantRandomState(0x0123456789ABCDEFull);
+        PlantString(kText, "t");
+        Fill(kRecordP, 64, 0);
+        Plant32(kRecordP + kSirCode, kHandleCode);
+        Plant32(kRecordP + kSirOwn, 1u << kShFlagShift | 0x12);
+        Plant32(kRecordP + kSirOwn + 4, 0x3456789A);
+        Plant32(kRecordP + kSirOwn + 8, 0xBCDEF012);
+        Start(kRecordP, 0, kText, kText, 0, 0, kHandles, 0);
+        fentest::callLog.calls.clear();
+        Plant32(kHolder, kSession);
+        Fill(kSession, 0x200, 0);
+        Plant32(kSvcqSlotBadTextPool, kStatusTexts[0]);
+        Plant32(kSvcqRequestNoRoutineTextPool, kStatusTexts[1]);
+        Plant32(kSvcqRequestRefusedTextPool, kStatusTexts[2]);
+        Plant32(kSvcqSendRefusedTextPool, kStatusTexts[3]);
+        Plant32(kSvcqResultReportBasePool, kBase);
+        Plant32(kSvcqRequestGlobalsPoolComplete, kRequestGlobals);
+        Plant32(kSvcqRequestGlobalsPoolEvent, kRequestGlobals);
+        Plant32(kSvcqCompleteMismatchDetailPool, kMismatchDetail);
+        Plant32(kSvcqCompleteMessagePool, kMessageValue);
+        Plant32(kSvcqCompleteRoutinePool, kCompleteRoutine);
+        Plant32(kSvcqEventSendValuePool, kSendValue);
+        Plant32(kSvcqEventRoutinePool, kEventRoutine);
+        Plant32(kSvcqEventRestartRoutinePool, kRestartRoutine);
+        // The glue's handle description: base-32 texts and the C library's
+        // formatter, here writing the nine-character text and the seven after it.
+        PlantString(kBase32Alphabet, "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ");
+        Plant32(kSysgBase32AlphabetPool, kBase32Alphabet);
+        Plant32(kSysgDescribeFormatPool, kDescribeFormat);
+        PlantString(kDescribeFormat, "%s%c%c%c%c-%s");
+        for (u32 pool : {kSirInitPolynomialPool, kSirAssignPolynomialPool, kSirSealPolynomialPool})
+            Plant32(pool, 0xEDB88320);
+        // The session layer and the later modules.
+        Spy(DocSetStatusText_routine.address);
+        Returns(DocSessionProcess_routine.address, 0x31);
+        Spy(DocSessionDestroy_routine.address);
+        Returns(DocComposeMessageB_routine.address, 0);
+        Returns(DocSetFieldByCode_routine.address, 0);
+        Spy(DocSessionClose_routine.address);
+        Spy(DocSessionReset_routine.address);
+        // The session's status text (not translated): (holder, number, text A, text B).
+        Fake(SvcqSessionStatusText_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kHolder);
+            return statusTextResult_;
+        });
+        // The peer manager runs already and the context's message channel is open.
+        Plant32(kPeerManagerGlobalsPool, kQGlobals);
+        Plant32(kWork + kSvcWorkAreaPeerManager, kManager);
+        Plant32(kGlobals + kSvcGlobalsContext, kContext);
+        Plant32(kContext + kSvcContextMsgChannel, kChannel);
+        Plant32(kContext + kSvcContextOwnId, 0x51);
+        PlantWorkerRequestPath();
+        Spy(kStatusRoutine);
+        Spy(kCompletion);
+    }
+    void SetSession(u32 holderWord, u32 idle, u32 state) {
+        Plant32(kHolder, holderWord);
+        Plant32(kSession + kDocSessionIdle, idle);
+        Plant32(kSession + kDocSessionState, state);
+    }
+    void PlantResult(u32 code, u32 value, const std::string& text) {
+        Fill(kResult, kSvcqCompletionRecordBytes, 0);
+        Plant32(kResult + kSvcqCompletionCode, code);
+        Plant32(kResult + kSvcqCompletionValue, value);
+        PlantString(kResult + kSvcqCompletionText, text);
+    }
+    // The description the glue gives the caller's own handle.
+    std::string Description() {
+        constexpr u32 kOut = 0x02133000;
+        Call(SysgHandleDescribe_routine, {kRecordP + kSirOwn, kHandleCode, kOut});
+        fentest::callLog.calls.clear();
+        return String(kOut);
+    }
+    u32 RequestState() { return Peek32(kRequest + kSvcqRequestState); }
+};
+
+TEST_F(SvcqSessionTest, SlotsZeroToEightOnly) {
+    struct Case {
+        u32 holderWord, slot, result;
+        bool written, refusedText;
+    } cases[] = {{kSession, 0, 0, true, false},
+                 {kSession, 8, 0, true, false},
+                 {kSession, 9, 2, false, true},
+                 {kSession, 0xFFFFFFFF, 2, false, true},
+                 {0, 3, 2, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.holderWord << " slot " << c.slot);
+        fentest::callLog.calls.clear();
+        Fill(kSession, 0x200, 0);
+        Plant32(kHolder, c.holderWord);
+        EXPECT_EQ(Call(SvcqSessionSlotSet_routine, {kHolder, c.slot, 0xAAAA, 0xBBBB}).r0, c.result);
+        for (u32 k = 0; k < 9; k++) {
+            const bool here = c.written && k == c.slot;
+            EXPECT_EQ(Peek32(kSession + 424 + 8 * k), here ? 0xAAAAu : 0u) << k;
+            EXPECT_EQ(Peek32(kSession + 428 + 8 * k), here ? 0xBBBBu : 0u) << k;
+        }
+        EXPECT_EQ(Peek32(kSession + 424 + 72), 0u) << "nothing past the ninth slot";
+        auto texts = CallsTo(DocSetStatusText_routine.address);
+        ASSERT_EQ(texts.size(), c.refusedText ? 1u : 0u);
+        if (c.refusedText) {
+            EXPECT_EQ((std::vector<u32>{texts[0].r0, texts[0].r1}), (std::vector<u32>{kHolder, kStatusTexts[0]}));
+        }
+    }
+    EXPECT_EQ(Call(SvcqSessionSlotSet_routine, {0, 1, 2, 3}).r0, 2u) << "no holder";
+}
+
+TEST_F(SvcqSessionTest, HolderRoutinesTestTheSessionFirst) {
+    enum Kind { kProcess, kDestroy, kSend, kCloseReset };
+    struct Case {
+        Kind kind;
+        u32 holder, holderWord, idle, state, result;
+        std::vector<u32> calls;
+    } cases[] = {
+        {kProcess, kHolder, kSession, 0, 0, 0x31, {DocSessionProcess_routine.address}},
+        {kProcess, kHolder, kSession, 1, 0, 0, {}},
+        {kProcess, kHolder, 0, 0, 0, 2, {}},
+        {kProcess, 0, kSession, 0, 0, 2, {}},
+        {kDestroy, kHolder, kSession, 1, 4, 0, {DocSessionDestroy_routine.address}},
+        {kDestroy, kHolder, 0, 0, 0, 0, {}},
+        {kSend, kHolder, kSession, 0, 3, 0, {DocSetFieldByCode_routine.address}},
+        {kSend, kHolder, kSession, 1, 4, 0, {}},
+        {kSend, kHolder, kSession, 0, 4, 2, {DocSetStatusText_routine.address}},
+        {kSend, kHolder, 0, 0, 0, 2, {}},
+        {kCloseReset, kHolder, kSession, 0, 4, 0, {DocSessionClose_routine.address, DocSessionReset_routine.address}},
+        {kCloseReset, kHolder, kSession, 1, 0, 0, {}},
+        {kCloseReset, kHolder, 0, 0, 0, 0, {}},
+    };
+    const fen::Routine* routines[] = {&SvcqSessionProcess_routine, &SvcqSessionDestroy_routine,
+                                      &SvcqSessionSend_routine, &SvcqSessionCloseReset_routine};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "routine " << c.kind << " word " << c.holderWord << " idle " << c.idle
+                                        << " state " << c.state);
+        fentest::callLog.calls.clear();
+        SetSession(c.holderWord, c.idle, c.state);
+        const u32 result = Call(*routines[c.kind], {c.holder, 0x44, 0x55}).r0;
+        if (c.kind == kProcess || c.kind == kSend) {
+            EXPECT_EQ(result, c.result);
+        }
+        EXPECT_EQ(CallOrder(), c.calls);
+        for (const fentest::Call& call : fentest::callLog.calls) {
+            EXPECT_EQ(call.r0, kHolder);
+            if (call.address == DocSessionProcess_routine.address) {
+                EXPECT_EQ(call.r1, 0u);
+            }
+            if (call.address == DocSessionClose_routine.address) {
+                EXPECT_EQ(call.r1, 1u);
+            }
+            if (call.address == DocSetFieldByCode_routine.address) {
+                EXPECT_EQ(call.r1, 0x44u);
+                EXPECT_EQ(call.r2, 0x55u);
+            }
+            if (call.address == DocSetStatusText_routine.address) {
+                EXPECT_EQ(call.r1, kStatusTexts[3]);
+            }
+        }
+    }
+}
+
+TEST_F(SvcqSessionTest, RequestsAreRefusedCompletedAtOnceOrComposed) {
+    struct Case {
+        const char* what;
+        u32 holder, holderWord, value, routine, idle, state, result;
+        u32 text; // status text set, 0 for none
+        bool completedAtOnce, composed;
+    } cases[] = {
+        {"no holder", 0, kSession, 1, kCompletion, 0, 0, 2, 0, false, false},
+        {"no session", kHolder, 0, 1, kCompletion, 0, 0, 2, 0, false, false},
+        {"value 0", kHolder, kSession, 0, kCompletion, 0, 0, 2, 0, false, false},
+        {"no routine", kHolder, kSession, 1, 0, 1, 4, 2, kStatusTexts[1], false, false},
+        {"idle", kHolder, kSession, 1, kCompletion, 1, 4, 0, 0, true, false},
+        {"refusing", kHolder, kSession, 1, kCompletion, 0, 4, 2, kStatusTexts[2], false, false},
+        {"sent", kHolder, kSession, 1, kCompletion, 0, 3, 0, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fentest::callLog.calls.clear();
+        SetSession(c.holderWord, c.idle, c.state);
+        Fill(0x023EF000, 0x1000, 0xEE); // stale stack
+        EXPECT_EQ(Call(SvcqSessionRequest_routine, {c.holder, c.value, 0x21, 0x22}, {c.routine, 0x99}).r0, c.result);
+        auto texts = CallsTo(DocSetStatusText_routine.address);
+        ASSERT_EQ(texts.size(), c.text != 0 ? 1u : 0u);
+        if (c.text) {
+            EXPECT_EQ(texts[0].r1, c.text);
+        }
+        auto completions = CallsTo(kCompletion);
+        ASSERT_EQ(completions.size(), c.completedAtOnce ? 1u : 0u);
+        if (c.completedAtOnce) {
+            EXPECT_EQ(completions[0].r0, kHolder);
+            EXPECT_EQ(completions[0].r2, 0x99u);
+            for (u32 i = 0; i < kSvcqCompletionRecordBytes; i++)
+                ASSERT_EQ(Peek8(completions[0].r1 + i), 0u) << "an empty result, byte " << i;
+        }
+        auto composed = CallsTo(DocComposeMessageB_routine.address);
+        ASSERT_EQ(composed.size(), c.composed ? 1u : 0u);
+        if (c.composed) {
+            EXPECT_EQ((std::vector<u32>{composed[0].r0, composed[0].r1, composed[0].r2, composed[0].r3,
+                                        composed[0].stack[0], composed[0].stack[1]}),
+                      (std::vector<u32>{kHolder, 1, 0x21, 0x22, kCompletion, 0x99}));
+        }
+    }
+}
+
+TEST_F(SvcqSessionTest, ResultReportsMapToErrorPairs) {
+    struct Case {
+        u32 result, code, detail;
+    } cases[] = {{0, 0, 0},          {1, 9, kBase - 1},  {2, 9, kBase - 2},
+                 {3, 6, kBase - 10}, {4, 6, kBase - 20}, {7, 7, kBase}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        SetError(0, 0);
+        EXPECT_EQ(Call(SvcqSessionResultReport_routine, {c.result}).r0, c.result);
+        EXPECT_EQ(Peek32(kErrorRecord), c.code);
+        EXPECT_EQ(Peek32(kErrorRecord + 4), c.detail);
+    }
+}
+
+TEST_F(SvcqSessionTest, CompletionWithAFailedResultOnlyReports) {
+    for (u32 state : {1u, 2u, 3u, 5u}) {
+        SCOPED_TRACE(state);
+        SetError(0, 0);
+        Plant32(kRequest + kSvcqRequestState, state);
+        Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
+        Fill(kRequest + kSvcqRequestLastResult, 32, 0xEE);
+        PlantResult(3, kIdentifier, "x");
+        EXPECT_EQ(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, 3u);
+        EXPECT_EQ(Peek32(kErrorRecord), 6u);
+        EXPECT_EQ(Peek32(kErrorRecord + 4), kBase - 10);
+        EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 0u);
+        EXPECT_EQ(Peek32(kRequest + kSvcqRequestLastResult), 0xEEEEEEEEu) << "a failed result is not kept";
+        EXPECT_EQ(RequestState(), 0u) << "the failure idles the request";
+    }
+    // The request event leaves a failed result to the time-out.
+    Plant32(kRequest + kSvcqRequestState, 3);
+    Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
+    fentest::callLog.calls.clear();
+    Call(SvcqRequestEvent_routine, {kHolder, kResult});
+    EXPECT_EQ(RequestState(), 3u);
+    EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 1u);
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+}
+
+TEST_F(SvcqSessionTest, CompletionInStateTwoFinishesTheRequest) {
+    Plant32(kRequest + kSvcqRequestState, 2);
+    Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
+    Plant32(kRequest + kSvcqRequestStatusArg, 0x5A);
+    Plant32(kRecordP + kSirNumber, kIdentifier);
+    PlantResult(0, kIdentifier, "done");
+    EXPECT_EQ(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, 0u) << "the open channel is kept";
+    EXPECT_EQ(RequestState(), 5u);
+    EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 0u);
+    EXPECT_EQ(Bytes(kRequest + kSvcqRequestLastResult, 32), Bytes(kResult, 32));
+    auto composed = CallsTo(SvcqSessionStatusText_routine.address);
+    ASSERT_EQ(composed.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{composed[0].r1, composed[0].r2, composed[0].r3}),
+              (std::vector<u32>{1, kMessageValue, kSession + kDocSessionStatusTextB}))
+        << "a missing text B is the session's own";
+    auto status = CallsTo(kStatusRoutine);
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{status[0].r0, status[0].r1, status[0].r2}), (std::vector<u32>{0, kIdentifier, 0x5A}));
+    EXPECT_EQ(Peek32(kContext + kSvcContextOwnId), 0x51u) << "an open channel keeps its id";
+    EXPECT_EQ(Peek32(kWork + kSvcWorkAreaPeerManager), kManager);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{SvcqSessionStatusText_routine.address, kStatusRoutine}));
+
+    // A peer manager that does not start stops it there: the channel (closed
+    // now) is not opened, so the context keeps its id.
+    fentest::callLog.calls.clear();
+    Plant32(kRequest + kSvcqRequestState, 2);
+    Plant32(kWork + kSvcWorkAreaPeerManager, 0);
+    Plant32(kContext + kSvcContextMsgChannel, 0);
+    Plant32(0x02310C90, kPortTexts), Plant32(0x02310C94, kPortTexts + 4);
+    Plant32(0x02310CA0, kPortTexts + 64), PlantString(kPortTexts + 64, "p%u");
+    Plant32(0x022E2098, 0x02134200), Plant32(0x022E24AC, kPeerBase);
+    // The peer layer's start (not translated): (slot, address text, buffer sizes, routine, 0).
+    Fake(UpPeerStart_routine.address, [this](u32* r) {
+        EXPECT_EQ(r[0], kWork + kSvcWorkAreaPeerManager) << "the slot";
+        EXPECT_EQ(fen::StackArg(0), 0x02134200u);
+        EXPECT_EQ(fen::StackArg(1), 0u);
+        return 4u;
+    });
+    EXPECT_EQ(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, 4u);
+    EXPECT_EQ(CallsTo(UpPeerStart_routine.address).size(), 1u);
+    EXPECT_EQ(Peek32(kErrorRecord), 6u);
+    EXPECT_EQ(Peek32(kErrorRecord + 4), kPeerBase - 30) << "start result 4's error pair";
+    EXPECT_EQ(Peek32(kContext + kSvcContextOwnId), 0x51u) << "the channel is not opened";
+    Plant32(kWork + kSvcWorkAreaPeerManager, kManager);
+    Plant32(kContext + kSvcContextMsgChannel, kChannel);
+    SetError(0, 0);
+
+    // A composing failure is reported and stops it before the status routine.
+    fentest::callLog.calls.clear();
+    Plant32(kRequest + kSvcqRequestState, 2);
+    statusTextResult_ = 4;
+    EXPECT_EQ(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, 4u);
+    EXPECT_EQ(Peek32(kErrorRecord), 6u);
+    EXPECT_EQ(Peek32(kErrorRecord + 4), kBase - 20);
+    ASSERT_EQ(CallsTo(kStatusRoutine).size(), 1u) << "only SvcqFail's own report";
+    EXPECT_EQ(CallsTo(kStatusRoutine)[0].r0, 6u);
+}
+
+TEST_F(SvcqSessionTest, CompletionWithAnotherIdentifierFails) {
+    Plant32(kRequest + kSvcqRequestState, 2);
+    Plant32(kRecordP + kSirNumber, kIdentifier);
+    PlantResult(0, kIdentifier + 1, "");
+    EXPECT_NE(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, 0u);
+    EXPECT_EQ(Peek32(kErrorRecord), 6u);
+    EXPECT_EQ(Peek32(kErrorRecord + 4), kMismatchDetail);
+    EXPECT_TRUE(CallsTo(SvcqSessionStatusText_routine.address).empty());
+    EXPECT_EQ(RequestState(), 0u);
+}
+
+TEST_F(SvcqSessionTest, CompletionInStateThreeAsksForTheNextStepAndOtherStatesReturnThemselves) {
+    Plant32(kRequest + kSvcqRequestState, 3);
+    PlantResult(0, kIdentifier, "");
+    EXPECT_EQ(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, 0u);
+    auto composed = CallsTo(DocComposeMessageB_routine.address);
+    ASSERT_EQ(composed.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{composed[0].r0, composed[0].r1, composed[0].r2, composed[0].r3, composed[0].stack[0],
+                                composed[0].stack[1]}),
+              (std::vector<u32>{kHolder, kIdentifier, 0, 0, kCompleteRoutine, 0}));
+    EXPECT_EQ(RequestState(), 3u);
+    for (u32 state : {1u, 4u, 5u}) {
+        Plant32(kRequest + kSvcqRequestState, state);
+        Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
+        PlantResult(0, state, "kept");
+        EXPECT_EQ(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, state);
+        EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 0u);
+        EXPECT_EQ(Peek32(kRequest + kSvcqRequestLastResult + 4), state) << "the result is kept";
+    }
+}
+
+TEST_F(SvcqSessionTest, EventInStateThreeRestartsOrSendsTheDescription) {
+    const std::string description = Description();
+    ASSERT_FALSE(description.empty());
+
+    Plant32(kRequest + kSvcqRequestState, 3);
+    PlantResult(0, kIdentifier, "busy");
+    Call(SvcqRequestEvent_routine, {kHolder, kResult});
+    const std::vector<u32> order = CallOrder();
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + 2),
+              (std::vector<u32>{DocSessionClose_routine.address, DocSessionReset_routine.address}));
+    EXPECT_EQ(Peek32(kIdGlobals + kSigRecord), kIdRecord) << "then the request starts over";
+    EXPECT_EQ(Peek32(kIdRecord + kSqiSession), kWorkerHeap + 32) << "on a new worker block";
+    EXPECT_EQ(Peek32(kIdRecord + kSqiState), 0u) << "prepared";
+    EXPECT_EQ(Peek32(kRequestGlobals + 8), kRestartRoutine);
+    EXPECT_EQ(Peek32(kRequestGlobals + 0), 0u);
+    EXPECT_EQ(RequestState(), 1u);
+
+    fentest::callLog.calls.clear();
+    Plant32(kRequest + kSvcqRequestState, 3);
+    PlantResult(0, kIdentifier, "");
+    std::string sent;
+    Fake(DocSetFieldByCode_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[0], kHolder);
+        EXPECT_EQ(r[1], kSendValue);
+        sent = String(r[2]);
+        return 0u;
+    });
+    Call(SvcqRequestEvent_routine, {kHolder, kResult});
+    EXPECT_EQ(sent, description);
+    EXPECT_EQ(RequestState(), 4u);
+    auto composed = CallsTo(DocComposeMessageB_routine.address);
+    ASSERT_EQ(composed.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{composed[0].r1, composed[0].stack[0], composed[0].stack[1]}),
+              (std::vector<u32>{kIdentifier, kEventRoutine, 0}));
+
+    // A refused send is reported and goes no further.
+    fentest::callLog.calls.clear();
+    Plant32(kRequest + kSvcqRequestState, 3);
+    Returns(DocSetFieldByCode_routine.address, 3);
+    Call(SvcqRequestEvent_routine, {kHolder, kResult});
+    EXPECT_EQ(Peek32(kErrorRecord), 6u);
+    EXPECT_TRUE(CallsTo(DocComposeMessageB_routine.address).empty());
+}
+
+TEST_F(SvcqSessionTest, EventInStateFourProvesTheHandleAndCompletes) {
+    const std::string description = Description();
+    // A text that differs only in case is another text: the request goes again.
+    std::string lower = description;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    ASSERT_NE(lower, description);
+    Plant32(kRequest + kSvcqRequestState, 4);
+    PlantResult(0, kIdentifier, lower);
+    Call(SvcqRequestEvent_routine, {kHolder, kResult});
+    EXPECT_EQ(RequestState(), 4u);
+    auto composed = CallsTo(DocComposeMessageB_routine.address);
+    ASSERT_EQ(composed.size(), 1u);
+    EXPECT_EQ(composed[0].stack[0], kEventRoutine);
+
+    // The same text: the record P is sealed with the identifier and the kept
+    // result completes the request.
+    fentest::callLog.calls.clear();
+    Plant32(kRequest + kSvcqRequestLastResult, 0);
+    Plant32(kRequest + kSvcqRequestLastResult + 4, kIdentifier);
+    PlantResult(0, kIdentifier, description);
+    Call(SvcqRequestEvent_routine, {kHolder, kResult});
+    EXPECT_EQ(RequestState(), 5u) << "state 2, then completed at once";
+    EXPECT_EQ(Bytes(kRecordP + 16, 12), Bytes(kRequest + kSvcqRequestDescription, 12));
+    EXPECT_EQ(Peek32(kRecordP + kSirNumber), kIdentifier);
+    EXPECT_EQ(Peek32(kRecordP + kSirFlags) & 1, 1u);
+    EXPECT_EQ(CallsTo(SvcqSessionStatusText_routine.address).size(), 1u) << "the completion's status text";
+
+    // Other states take no completion.
+    fentest::callLog.calls.clear();
+    for (u32 state : {0u, 1u, 2u, 5u}) {
+        Plant32(kRequest + kSvcqRequestState, state);
+        Call(SvcqRequestEvent_routine, {kHolder, kResult});
+        EXPECT_EQ(RequestState(), state);
+    }
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+}
+
+} // namespace
+} // namespace svcq_session_test

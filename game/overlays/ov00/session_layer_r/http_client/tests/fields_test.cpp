@@ -1,0 +1,161 @@
+// A request's field lists on a console with overlay 0 loaded: entries set
+// by name, their circular links, popping and freeing, the submitted guard.
+// The boundary check (untranslated) and the string-length routine behind
+// its veneer are doubled to their stated results.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/overlays/ov00/session_layer_r/http_client/httpc_layout.h"
+#include "game/overlays/ov00/session_layer_r/http_client/tests/httpc_fixture.h"
+
+namespace ov0_httpc_fields_test {
+namespace {
+using namespace ov0_httpc_fixture;
+
+constexpr u32 kRequest = 0x02108A00, kHead = 0x02108800, kAllocWord = 0x02108C00, kFreeWord = 0x02108C04,
+              kClientError = 0x02108C08, kTexts = 0x02109000;
+
+class HttpFieldsTest : public HttpClientTest {
+protected:
+    u32 nextText = kTexts;
+    void SetUp() override {
+        HttpClientTest::SetUp();
+        Plant32(kHttpLoopAllocHookWordPool, kAllocWord), Plant32(kAllocWord, kAllocHook);
+        Plant32(kHttpLoopFreeHookWordPool, kFreeWord), Plant32(kFreeWord, kFreeHook);
+        Plant32(kHttpClientErrorWordPool, kClientError), Plant32(kClientError, 0);
+        Plant32(kHead, 0);
+        Fill(kRequest, kHttpRequestBytes, 0);
+        Fake(HttpStrLenB_routine.address, [this](u32* r) -> u32 { return static_cast<u32>(String(r[0]).size()); });
+    }
+    u32 Text(const std::string& s) {
+        const u32 at = nextText;
+        PlantString(at, s);
+        nextText += static_cast<u32>(s.size() + 8) & ~3u;
+        return at;
+    }
+    u32 Set(u32 head, const std::string& name, u32 value) {
+        return Call(HttpFieldListSet_routine, {head, Text(name), value, kHttpFieldEntryBytes}).r0;
+    }
+    // The list's entries in next order, checking every previous link.
+    std::vector<u32> Entries(u32 head) {
+        std::vector<u32> out;
+        const u32 first = Peek32(head);
+        if (first == 0) return out;
+        u32 e = first;
+        do {
+            out.push_back(e);
+            EXPECT_EQ(Peek32(Peek32(e + kHfldNext) + kHfldPrevious), e) << "broken links";
+            e = Peek32(e + kHfldNext);
+        } while (e != first && out.size() < 16);
+        return out;
+    }
+};
+
+TEST_F(HttpFieldsTest, SettingByNameReplacesOrAppends) {
+    const u32 v1 = Text("one"), v2 = Text("two"), v3 = Text("three"), v4 = Text("four");
+    EXPECT_EQ(Set(kHead, "Host", v1), 1u);
+    const u32 host = Peek32(kHead);
+    EXPECT_EQ(Peek32(host + kHfldPrevious), host);
+    EXPECT_EQ(Peek32(host + kHfldNext), host);
+    EXPECT_EQ(Set(kHead, "Accept x", v2), 1u);
+    EXPECT_EQ(Set(kHead, "HOST", v3), 1u) << "letter case does not make a new field";
+    EXPECT_EQ(Set(kHead, "accept y", v4), 1u) << "names match up to a shared space";
+    EXPECT_EQ(Set(kHead, "Accept", Text("5")), 1u) << "a NUL where the other has a space differs";
+    const auto entries = Entries(kHead);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0], host);
+    EXPECT_EQ(Peek32(host + kHfldValue), v3);
+    EXPECT_EQ(String(Peek32(host + kHfldName)), "Host") << "the first name stays";
+    EXPECT_EQ(Peek32(entries[1] + kHfldValue), v4);
+    for (u32 e : entries) {
+        EXPECT_EQ(Peek32(e + kHfldValueLength), 0u);
+        EXPECT_EQ(Peek32(e + kHfldFlags), 0u);
+    }
+    ASSERT_EQ(allocated.size(), 3u);
+    EXPECT_EQ(allocated[0].size, kHttpFieldEntryBytes);
+    EXPECT_EQ(allocated[0].alignment, 4u);
+}
+
+TEST_F(HttpFieldsTest, OutOfMemoryLeavesTheListAsItWas) {
+    Set(kHead, "A", Text("1"));
+    allocFails = true;
+    EXPECT_EQ(Set(kHead, "B", Text("2")), 0u);
+    EXPECT_EQ(Peek32(kClientError), kHttpClientNoMemory);
+    EXPECT_EQ(Entries(kHead).size(), 1u);
+    EXPECT_EQ(Set(kHead, "a", Text("3")), 1u) << "a replacement needs no memory";
+}
+
+TEST_F(HttpFieldsTest, PopAndFree) {
+    EXPECT_EQ(Call(HttpFieldListPopFirst_routine, {kHead}).r0, 0u);
+    for (const char* n : {"A", "B", "C"}) Set(kHead, n, Text("v"));
+    auto entries = Entries(kHead);
+    EXPECT_EQ(Call(HttpFieldListPopFirst_routine, {kHead}).r0, entries[0]);
+    EXPECT_EQ(Entries(kHead), (std::vector<u32>{entries[1], entries[2]}));
+    EXPECT_EQ(Peek32(entries[0] + kHfldNext), entries[1]) << "the popped entry keeps its links";
+    EXPECT_EQ(Call(HttpFieldListPopFirst_routine, {kHead}).r0, entries[1]);
+    EXPECT_EQ(Call(HttpFieldListPopFirst_routine, {kHead}).r0, entries[2]);
+    EXPECT_EQ(Peek32(kHead), 0u);
+
+    Plant32(kHead, 0);
+    for (const char* n : {"A", "B", "C", "D"}) Set(kHead, n, Text("v"));
+    entries = Entries(kHead);
+    Call(HttpFieldListFree_routine, {Peek32(kHead)});
+    EXPECT_EQ(freed, (std::vector<u32>{entries[3], entries[2], entries[1], entries[0]}));
+    freed.clear();
+    Call(HttpFieldListFree_routine, {0});
+    EXPECT_TRUE(freed.empty());
+}
+
+TEST_F(HttpFieldsTest, BoundaryAlphabetStep) {
+    const u32 steps[][2] = {{'0', '1'}, {'9', 'A'}, {'A', 'B'}, {'Z', 'a'}, {'z', '0'}, {'-', '.'}, {0xFF, 0}};
+    for (const auto& s : steps) EXPECT_EQ(Call(HttpBoundaryNextChar_routine, {s[0]}).r0, s[1]) << s[0];
+}
+
+TEST_F(HttpFieldsTest, RequestOperationsStopAtSubmission) {
+    EXPECT_EQ(Call(HttpRequestSetParams_routine, {kRequest, 0xAAAA, 0xBBBB}).r0, 1u);
+    EXPECT_EQ(Peek32(kRequest + kHreqSecureWord28), 0xAAAAu);
+    EXPECT_EQ(Peek32(kRequest + kHreqSecureWord24), 0xBBBBu);
+    EXPECT_EQ(Call(HttpRequestSetHeaderField_routine, {kRequest, Text("Host"), Text("a")}).r0, 1u);
+    EXPECT_EQ(Entries(kRequest + kHreqHeaderFields).size(), 1u);
+
+    Plant32(kRequest + kHreqSubmitted, 1);
+    Returns(HttpBoundaryAvoid_routine.address, 1);
+    EXPECT_EQ(Call(HttpRequestSetParams_routine, {kRequest, 1, 2}).r0, 0u);
+    EXPECT_EQ(Peek32(kRequest + kHreqSecureWord28), 0xAAAAu);
+    EXPECT_EQ(Peek32(kRequest + kHreqSecureWord24), 0xBBBBu);
+    EXPECT_EQ(Call(HttpRequestSetHeaderField_routine, {kRequest, Text("Other"), Text("b")}).r0, 0u);
+    EXPECT_EQ(Call(HttpRequestAddFormField_routine, {kRequest, Text("F"), Text("b")}).r0, 0u);
+    EXPECT_EQ(Entries(kRequest + kHreqHeaderFields).size(), 1u);
+    EXPECT_EQ(Peek32(kRequest + kHreqFormFields), 0u);
+    EXPECT_TRUE(CallsTo(HttpBoundaryAvoid_routine.address).empty());
+}
+
+TEST_F(HttpFieldsTest, FormFieldsKeepTheirValueLength) {
+    // The boundary check: (request, value, its length) -> 1 when the token
+    // is now absent from the value.
+    u32 avoid = 1;
+    Fake(HttpBoundaryAvoid_routine.address, [&](u32* r) -> u32 { return avoid; });
+    const u32 form = kRequest + kHreqFormFields;
+    const u32 longValue = Text("a longer value");
+    EXPECT_EQ(Call(HttpRequestAddFormField_routine, {kRequest, Text("first"), Text("12345")}).r0, 1u);
+    EXPECT_EQ(Call(HttpRequestAddFormField_routine, {kRequest, Text("second"), Text("ab")}).r0, 1u);
+    EXPECT_EQ(Call(HttpRequestAddFormField_routine, {kRequest, Text("FIRST"), longValue}).r0, 1u);
+    const auto calls = CallsTo(HttpBoundaryAvoid_routine.address);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].r0, kRequest);
+    EXPECT_EQ(calls[2].r1, longValue);
+    EXPECT_EQ(calls[2].r2, 14u);
+    const auto entries = Entries(form);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(Peek32(entries[0] + kHfldValue), longValue);
+    EXPECT_EQ(Peek32(entries[0] + kHfldValueLength), 14u) << "the re-set entry, not the last";
+    EXPECT_EQ(Peek32(entries[1] + kHfldValueLength), 2u);
+
+    avoid = 0;
+    EXPECT_EQ(Call(HttpRequestAddFormField_routine, {kRequest, Text("third"), Text("x")}).r0, 0u);
+    EXPECT_EQ(Entries(form).size(), 2u) << "a value the token cannot avoid is not added";
+}
+
+} // namespace
+} // namespace ov0_httpc_fields_test

@@ -1,0 +1,55 @@
+// The station-id text: the real hardware-address copy over a planted address,
+// the hexadecimal writer, and the variant's encoder doubled with a host model.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/overlays/ov00/session_layer_r/http_client/tests/httpc_fixture.h"
+
+namespace ov0_httpc_ident_test {
+namespace {
+using namespace ov0_httpc_fixture;
+
+constexpr u32 kHw = 0x02108000, kOut = 0x02108100;
+
+class HttpIdentTest : public HttpClientTest {};
+
+TEST_F(HttpIdentTest, HexDigits) {
+    struct Case {
+        u32 value, digits;
+        s32 result;
+        std::string text;
+    } cases[] = {
+        {10, 2, 2, "0a"},
+        {0xFF, 2, 2, "ff"},
+        {0x1234ABCD, 8, 8, "1234abcd"},
+        {0x1234ABCD, 4, 4, "abcd"},
+        {0xDEADBEEF, 8, 8, "deadbeef"},
+        {5, 0, 0, ""},
+        {5, 0xFFFFFFFF, 0, ""},
+        {10, 9, -1, ""},
+    };
+    for (const Case& c : cases) {
+        Fill(kOut, 12, 0xEE);
+        EXPECT_EQ(static_cast<s32>(Call(HttpHexFormat_routine, {kOut, c.value, c.digits}).r0), c.result)
+            << c.value << " " << c.digits;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(Bytes(kOut, 12).data()), c.text.size()), c.text);
+        EXPECT_EQ(Peek8(kOut + static_cast<u32>(c.text.size())), 0xEE) << "no terminator";
+    }
+}
+
+TEST_F(HttpIdentTest, StationIdFromTheHardwareAddress) {
+    PlantBytes(kHw, {0x02, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E});
+    Plant32(0x0207BA04, kHw), Plant32(0x0207BA00, SysByteCopy_routine.address);
+    Fill(kOut, 20, 0xEE);
+    Call(HttpLibSetStationId_routine, {kOut});
+    const auto calls = CallsTo(HttpBase64Encode_routine.address);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].r0, kOut);
+    EXPECT_EQ(calls[0].r2, 12u);
+    EXPECT_EQ(String(kOut, 20), "MDIxYTJiM2M0ZDVl");
+    EXPECT_EQ(Peek8(kOut + 16), 0);
+}
+
+} // namespace
+} // namespace ov0_httpc_ident_test

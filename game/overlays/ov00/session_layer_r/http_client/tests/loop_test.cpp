@@ -1,0 +1,393 @@
+// The worker's connection loop on a console with overlay 0 loaded, against a
+// peer scripted at the socket-wrapper level: the request bytes it writes and
+// the responses it reads (length, chunked, until-close, malformed). The
+// client's real field lists, buffered sends, line parser, field search and
+// record freeing run beneath it; the queue's lock, take and wait, the
+// socket open, connect, send, receive and close wrappers, the parking ring
+// and the up-to receive (untranslated: their words are not known) are
+// doubles to their stated results. The kept socket is polled by the socket
+// layer's own poll over its planted record; hosts by name are looked up on
+// the IP stack's rig (resolve_ip_test.cpp).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "game/overlays/ov00/session_layer_r/http_client/httpc_layout.h"
+#include "game/overlays/ov00/session_layer_r/http_client/tests/httpc_fixture.h"
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
+
+namespace ov0_httpc_loop_test {
+namespace {
+using namespace ov0_httpc_fixture;
+
+constexpr u32 kRing = 0x02108000, kStop = 0x02108010, kCurrent = 0x02108014, kFreeWord = 0x02108018,
+              kAllocWord = 0x0210801C, kClientError = 0x02108020, kTransfer = 0x02120000, kTexts = 0x02109000,
+              kRequest = 0x02108A00, kEntry = 0x02108B00, kBlock = 0x02110000, kBody = 0x02130000, kUrl = 0x02131000,
+              kCompletion = 0x020061C0, kUser = 0x5EED;
+// The socket layer's handle of a socket is its record.
+constexpr u32 kSocket = 0x02140000, kSocketW1 = 0x02140400, kSocketW2 = 0x02140600, kLiveHead = 0x02140800;
+
+class HttpLoopTest : public HttpClientTest {
+protected:
+    u32 nextText = kTexts;
+    std::string sent, incoming;
+    size_t readAt = 0;
+    bool taken = false;
+    u32 connectResult = 0, closeResult = 0;
+    struct Done {
+        u32 result, block, user;
+    };
+    std::vector<Done> done;
+
+    u32 Text(const std::string& s) {
+        const u32 at = nextText;
+        PlantString(at, s);
+        nextText += static_cast<u32>(s.size() + 8) & ~3u;
+        return at;
+    }
+    void Pool(u32 address, const std::string& s) { Plant32(address, Text(s)); }
+
+    void SetUp() override {
+        HttpClientTest::SetUp();
+        Plant32(0x022F3DFC, kRing);
+        Plant32(kHttpLoopStopWordPool, kStop), Plant32(kStop, 0);
+        Plant32(kHttpLoopCurrentEntryPool, kCurrent), Plant32(kCurrent, 0);
+        Plant32(0x022F3E08, 100);
+        Pool(0x022F3E0C, "GET "), Pool(0x022F3E10, "POST "), Pool(0x022F3E14, "HEAD ");
+        Pool(0x022F3E18, "/"), Pool(0x022F3E1C, " HTTP/1.1\r\n"), Pool(0x022F3E20, "Host: ");
+        Pool(0x022F3E24, "\r\n"), Pool(0x022F3E28, ": ");
+        Plant32(kHttpLoopFreeHookWordPool, kFreeWord), Plant32(kFreeWord, kFreeHook);
+        Pool(0x022F3E30, "Content-Type: multipart/form-data; boundary=");
+        Pool(0x022F3E34, "Content-Type: application/x-www-form-urlencoded\r\n");
+        Pool(0x022F3E38, "Content-Length: ");
+        Pool(0x022F3E3C, "Content-Disposition: form-data; name=\"");
+        Pool(0x022F3E40, "\"\r\n");
+        Pool(0x022F3E44, std::string(73, 'f') + "\r\n");
+        Pool(0x022F3E48, "--\r\n"), Pool(0x022F3E4C, "="), Pool(0x022F3E50, "&");
+        Plant32(kHttpLoopTransferBufferPool, kTransfer);
+        Plant32(0x022F3E58, 511);
+        Plant32(kHttpLoopAllocHookWordPool, kAllocWord), Plant32(kAllocWord, kAllocHook);
+        Pool(0x022F3E60, "HTTP/");
+        Plant32(0x022F3E64, kTransfer + 9);
+        Pool(0x022F3E68, "Content-Length"), Pool(0x022F3E6C, "Connection"), Pool(0x022F3E70, "keep-alive");
+        Pool(0x022F3E74, "Transfer-Encoding"), Pool(0x022F3E78, "chunked");
+        Plant32(kHttpClientErrorWordPool, kClientError), Plant32(kClientError, 0);
+
+        Fake(HttpStrLenB_routine.address, [this](u32* r) -> u32 { return static_cast<u32>(String(r[0]).size()); });
+        Fake(HttpMemCopyB_routine.address, [this](u32* r) {
+            for (u32 i = 0; i < r[2]; i++) Put8(r[0] + i, Peek8(r[1] + i));
+        });
+        // (buffer, number) -> its decimal digits, no leading zeros.
+        Fake(HttpFormatDecimal_routine.address, [this](u32* r) -> u32 {
+            const std::string d = std::to_string(r[1]);
+            for (size_t i = 0; i < d.size(); i++) Put8(r[0] + static_cast<u32>(i), static_cast<u8>(d[i]));
+            return static_cast<u32>(d.size());
+        });
+        for (u32 a : {HttpQueueLock_routine.address, HttpQueueUnlock_routine.address,
+                      HttpSslSeedRandom_routine.address, HttpConnParkedCloseAll_routine.address})
+            Fake(a, [](u32*) {});
+        Fake(HttpQueueTakeFirst_routine.address, [this](u32*) -> u32 {
+            if (taken) return 0;
+            taken = true;
+            return kEntry;
+        });
+        // The idle worker's wait: here the stop request that wakes it.
+        Fake(HttpWorkerWait_routine.address, [this](u32*) { Plant32(kStop, 1); });
+        Fake(HttpSockOpen_routine.address, [](u32* r) -> u32 { return kSocket; });
+        Fake(HttpSockConnect_routine.address, [this](u32* r) -> u32 {
+            EXPECT_EQ(r[1], kSocket);
+            return connectResult;
+        });
+        Fake(HttpSockClose_routine.address, [this](u32*) -> u32 { return closeResult; });
+        Fake(HttpConnPark_routine.address, [](u32*) {});
+        // (request, socket, data, length, flags) -> bytes taken.
+        Fake(HttpSockSend_routine.address, [this](u32* r) -> u32 {
+            const auto b = Bytes(r[2], r[3]);
+            sent.append(b.begin(), b.end());
+            return r[3];
+        });
+        // (request, socket, buffer, length, flags) -> bytes the peer sent, 0 once it closed.
+        Fake(HttpSockRecv_routine.address, [this](u32* r) -> u32 {
+            if (Peek32(kRequest + kHreqCancel) != 0) return static_cast<u32>(-1001);
+            u32 n = 0;
+            while (n < r[3] && readAt < incoming.size()) Put8(r[2] + n++, static_cast<u8>(incoming[readAt++]));
+            return n;
+        });
+        // (request, socket, position, count, flags) -> at most count bytes into the body buffer.
+        Fake(HttpBodyReceiveUpTo_routine.address, [this](u32* r) -> u32 {
+            const u32 block = Peek32(r[0] + kHreqResponse), size = Peek32(block + kHrespBodySize);
+            if (r[2] >= size) return 0xFFFFFF00; // the full code
+            u32 n = 0, room = std::min(r[3], size - r[2]);
+            while (n < room && readAt < incoming.size())
+                Put8(Peek32(block + kHrespBodyBuffer) + r[2] + n++, static_cast<u8>(incoming[readAt++]));
+            return n;
+        });
+        Fake(kCompletion, [this](u32* r) { done.push_back({r[0], r[1], r[2]}); });
+    }
+
+    // A request as the URL parser leaves it, queued as the current entry.
+    void PlantRequest(const std::string& url, u32 hostEnd, u32 pathStart, u32 method, u32 bodySize = 64) {
+        Fill(kRequest, kHttpRequestBytes, 0);
+        PlantString(kUrl, url);
+        Plant32(kRequest + kHreqUrlCopy, kUrl);
+        Plant32(kRequest + kHreqHostEnd, hostEnd);
+        Plant32(kRequest + kHreqPathStart, pathStart);
+        Plant32(kRequest + kHreqPort, 80);
+        Plant32(kRequest + kHreqMethod, method);
+        Plant32(kRequest + kHreqUserWord, kUser);
+        Plant32(kRequest + kHreqCompletion, kCompletion);
+        Plant32(kRequest + kHreqResponse, kBlock);
+        PlantBytes(kRequest + kHreqBoundary, std::vector<u8>({'-', '-'}));
+        PlantString(kRequest + kHreqBoundary + 2, "ABCDEFGHIJKLMNOPQR");
+        Fill(kBlock, kHttpResponseBlockBytes, 0);
+        Plant32(kBlock + kHrespBodyBuffer, kBody);
+        Plant32(kBlock + kHrespBodySize, bodySize);
+        Fill(kEntry, 20, 0);
+        Plant32(kEntry + kHqeId, 1);
+        Plant32(kEntry + kHqeRequest, kRequest);
+        Plant32(kEntry + kHqeSocket, 0xFFFFFFFF);
+    }
+    void AddField(u32 headOffset, const std::string& name, const std::string& value, u32 flags = 0) {
+        const u32 nameText = Text(name), valueText = Text(value);
+        ASSERT_EQ(Call(HttpFieldListSet_routine, {kRequest + headOffset, nameText, valueText, 24}).r0, 1u);
+        u32 e = Peek32(kRequest + headOffset);
+        while (Peek32(e + kHfldName) != nameText) e = Peek32(e + kHfldNext);
+        Plant32(e + kHfldValueLength, static_cast<u32>(value.size()));
+        Plant32(e + kHfldFlags, flags);
+    }
+    // Runs the worker until it stops; the one request must have completed.
+    Done Run() {
+        Call(HttpConnectionLoop_routine, {0});
+        EXPECT_EQ(done.size(), 1u);
+        EXPECT_EQ(Peek32(kCurrent), 0u);
+        return done.empty() ? Done{0xDEAD, 0, 0} : done[0];
+    }
+    std::string Body() {
+        const auto b = Bytes(kBody, Peek32(kBlock + kHrespBodyLength));
+        return std::string(b.begin(), b.end());
+    }
+};
+
+TEST_F(HttpLoopTest, GetWithHeaderFieldsAndALengthBody) {
+    PlantRequest("http://10.0.0.1/path?q=1", 15, 15, 0);
+    AddField(kHreqHeaderFields, "X-One", "1");
+    AddField(kHreqHeaderFields, "X-Two", "two");
+    incoming = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA";
+    const Done d = Run();
+    EXPECT_EQ(d.result, 0u);
+    EXPECT_EQ(d.block, kBlock);
+    EXPECT_EQ(d.user, kUser);
+    EXPECT_EQ(sent, "GET /path?q=1 HTTP/1.1\r\nHost: 10.0.0.1\r\nX-One: 1\r\nX-Two: two\r\n\r\n");
+    EXPECT_EQ(Body(), "hello");
+    EXPECT_EQ(Peek32(kBlock + kHrespCompleted), 1u);
+    EXPECT_EQ(Peek32(kBlock + kHrespHeaderLength), 38u);
+    EXPECT_EQ(readAt, 43u) << "nothing read past the announced length";
+    EXPECT_EQ(Peek32(kClientError), 0u);
+    // The header entries went as they were sent, then the record with its URL copy.
+    EXPECT_NE(std::find(freed.begin(), freed.end(), kRequest), freed.end());
+    EXPECT_NE(std::find(freed.begin(), freed.end(), kEntry), freed.end());
+    EXPECT_EQ(CallsTo(HttpSockConnect_routine.address).at(0).r2, 0x0100000Au);
+}
+
+TEST_F(HttpLoopTest, FormEncodedPostWithAChunkedReply) {
+    PlantRequest("http://10.0.0.1", 15, 15, 1);
+    AddField(kHreqFormFields, "a b", "c~");
+    AddField(kHreqFormFields, "n", "7");
+    incoming =
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n10;ext=1\r\n0123456789ABCDEF\r\n0\r\n\r\n";
+    const Done d = Run();
+    EXPECT_EQ(d.result, 0u);
+    const std::string body = "a+b=c%7E&n=7";
+    EXPECT_EQ(sent, "POST / HTTP/1.1\r\nHost: 10.0.0.1\r\n"
+                    "Content-Type: application/x-www-form-urlencoded\r\n"
+                    "Content-Length: " +
+                        std::to_string(body.size()) + "\r\n\r\n" + body);
+    EXPECT_EQ(Body(), "abc0123456789ABCDEF");
+    EXPECT_EQ(readAt, incoming.size());
+}
+
+TEST_F(HttpLoopTest, MultipartWhenAFieldIsFlagged) {
+    PlantRequest("http://10.0.0.1/u", 15, 15, 1);
+    AddField(kHreqFormFields, "plain", "pv");
+    AddField(kHreqFormFields, "file", "DATA", 1);
+    incoming = "HTTP/1.0 200 OK\r\n\r\nuntil closed";
+    const Done d = Run();
+    EXPECT_EQ(d.result, 0u);
+    const std::string flagged = std::string(73, 'f') + "\r\n";
+    const std::string body = "--ABCDEFGHIJKLMNOPQR\r\nContent-Disposition: form-data; name=\"plain\"\r\n\r\npv\r\n"
+                             "--ABCDEFGHIJKLMNOPQR\r\nContent-Disposition: form-data; name=\"file\"\r\n" +
+                             flagged + "\r\nDATA\r\n--ABCDEFGHIJKLMNOPQR--\r\n";
+    EXPECT_EQ(sent, "POST /u HTTP/1.1\r\nHost: 10.0.0.1\r\n"
+                    "Content-Type: multipart/form-data; boundary=ABCDEFGHIJKLMNOPQR\r\n"
+                    "Content-Length: " +
+                        std::to_string(body.size()) + "\r\n\r\n" + body);
+    EXPECT_EQ(Body(), "until closed");
+}
+
+TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
+    struct Case {
+        const char* what;
+        std::string response;
+        u32 bodySize, connect, result;
+        std::string body;
+        u32 close = 0;
+    } cases[] = {
+        {"length body", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nabc", 64, 0, 0, "abc"},
+        {"empty length value", "HTTP/1.1 200 OK\r\nContent-Length:\r\n\r\n", 64, 0, 0, ""},
+        {"status line under 14 bytes", "HTTP/1.1\r\n\r\n", 64, 0, 7, ""},
+        {"status code cut by the line end", "HTTP/1.1 20\r\n\r\n", 64, 0, 7, ""},
+        {"no space at 8", "HTTP/1.1_200 OK\r\n\r\n", 64, 0, 7, ""},
+        {"letters for the code", "HTTP/1.1 abc OK\r\n\r\n", 64, 0, 7, ""},
+        {"not http", "HTTX/1.1 200 OK\r\n\r\n", 64, 0, 7, ""},
+        {"bad length", "HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\n", 64, 0, 7, ""},
+        {"peer closed in the header", "HTTP/1.1 200 OK\r\n", 64, 0, 10, ""},
+        {"length body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabc", 64, 0, 10, "abc"},
+        {"body longer than the buffer", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nabcdefghi", 4, 0, 6, "abcd"},
+        {"body exactly the buffer", "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd", 4, 0, 0, "abcd"},
+        {"until close, one byte too many", "HTTP/1.1 200 OK\r\n\r\nabcde", 4, 0, 6, "abcd"},
+        {"until close, exactly full", "HTTP/1.1 200 OK\r\n\r\nabcd", 4, 0, 10, "abcd"},
+        {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 64, 0, 10, ""},
+        {"chunk size of spaces", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n  \r\n\r\n", 64, 0, 0, ""},
+        {"connect refused", "", 64, static_cast<u32>(-1001), 5, ""},
+        {"whole body, then the close fails", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", 64, 0, 10, "ok",
+         static_cast<u32>(-1)},
+        {"length and chunked: the length wins",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 4\r\n\r\n2\r\nab", 64, 0, 0, "2\r\na"},
+    };
+    for (const Case& c : cases) {
+        done.clear(), sent.clear(), freed.clear();
+        taken = false, readAt = 0;
+        Plant32(kStop, 0), Plant32(kClientError, 0);
+        incoming = c.response;
+        connectResult = c.connect, closeResult = c.close;
+        PlantRequest("http://10.0.0.1/", 15, 15, 0, c.bodySize);
+        const Done d = Run();
+        EXPECT_EQ(d.result, c.result) << c.what;
+        EXPECT_EQ(Peek32(kBlock + kHrespCompleted), c.result == 0 ? 1u : 0u) << c.what;
+        EXPECT_EQ(Peek32(kClientError), c.result) << c.what;
+        EXPECT_EQ(Body(), c.body) << c.what;
+    }
+}
+
+TEST_F(HttpLoopTest, CancelledRequest) {
+    PlantRequest("http://10.0.0.1/", 15, 15, 0);
+    Plant32(kRequest + kHreqCancel, 1);
+    EXPECT_EQ(Run().result, kHttpResultCancelled);
+    EXPECT_EQ(Peek32(kClientError), kHttpResultCancelled);
+
+    // Cancelled while connecting: nothing is sent and the connection is closed.
+    done.clear(), taken = false, Plant32(kStop, 0);
+    PlantRequest("http://10.0.0.1/", 15, 15, 0);
+    Fake(HttpSockConnect_routine.address, [this](u32*) -> u32 {
+        Plant32(kRequest + kHreqCancel, 1);
+        return 0;
+    });
+    const size_t closes = CallsTo(HttpSockClose_routine.address).size();
+    EXPECT_EQ(Run().result, kHttpResultCancelled);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(CallsTo(HttpSockClose_routine.address).size(), closes + 1);
+    EXPECT_EQ(Peek32(kBlock + kHrespCompleted), 0u);
+}
+
+TEST_F(HttpLoopTest, LongHeadersGrowSegments) {
+    PlantRequest("http://10.0.0.1/", 15, 15, 0);
+    const std::string header =
+        "HTTP/1.1 200 OK\r\nX-Pad: " + std::string(1600, 'p') + "\r\nContent-Length: 2\r\n\r\n";
+    incoming = header + "ok";
+    EXPECT_EQ(Run().result, 0u);
+    EXPECT_EQ(Body(), "ok");
+    EXPECT_EQ(Peek32(kBlock + kHrespHeaderLength), header.size());
+    ASSERT_EQ(allocated.size(), 2u) << "two segments for " << header.size() << " header bytes";
+    EXPECT_EQ(allocated[0].size, 516u);
+    EXPECT_EQ(Peek32(kBlock + kHrespFirstSegment), allocated[0].address);
+    EXPECT_EQ(Peek32(allocated[0].address), allocated[1].address);
+}
+
+TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
+    // The kept socket's record as the socket layer leaves it, polled for real:
+    // a live stream with its flags, its connection's state, nothing received
+    // and room in its send ring.
+    Plant32(kSockIsInvalidLivePool, kLiveHead);
+    Plant32(kLiveHead, kSocket);
+    Plant32(kSockPollSleepAmountPool, 40);
+    int sleeps = 0;
+    // The kernel's sleep waits on an alarm that a timer interrupt fires; this
+    // test runs no guest threads or timer.
+    Fake(SysThreadSleep_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[0], 1u);
+        sleeps++;
+    });
+    constexpr u32 kOpen = kSockFlagCreated | kSockFlagOpening, kUp = kOpen | kSockFlagConnected;
+    struct Case {
+        const char* what;
+        u32 secondSecure, flags, state;
+        size_t opens;
+        int sleeps;
+    } cases[] = {
+        {"connected, nothing unread: writable", 0, kUp, kIcEstablished, 1, 0},
+        {"the peer ended it and all was read: hang-up", 0, kUp, kIcFinAnswered, 2, 0},
+        {"its connect failed: error", 0, kOpen | kSockFlagOpenFailed, kIcClosed, 2, 0},
+        {"nothing ready within the time-out of 100", 0, kOpen, kIcSynSent, 2, 3},
+        {"same address and port, other scheme", 1, kUp, kIcEstablished, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        done.clear(), sent.clear();
+        readAt = 0, sleeps = 0;
+        Plant32(kStop, 0);
+        Fill(kSocket, 0x100, 0), Fill(kSocketW1, 0x200, 0), Fill(kSocketW2, 0x200, 0);
+        Plant32(kSocket + kSockWorkerBlock1, kSocketW1);
+        Plant32(kSocket + kSockWorkerBlock2, kSocketW2);
+        Put8(kSocket + kSockKind, kSockKindStream);
+        Plant32(kSocketW2 + kSw2Ring, 64);
+        Put16(kSocketW2 + kSw2Write, 10), Put16(kSocketW2 + kSw2Read, 31); // 20 bytes free
+        int takes = 0;
+        Fake(HttpQueueTakeFirst_routine.address, [&](u32*) -> u32 {
+            if (++takes > 2) return 0;
+            PlantRequest(c.secondSecure && takes == 2 ? "https://10.0.0.1/" : "http://10.0.0.1/",
+                         c.secondSecure && takes == 2 ? 16 : 15, c.secondSecure && takes == 2 ? 16 : 15, 0);
+            if (c.secondSecure && takes == 2) Plant32(kRequest + kHreqSecure, 1);
+            return kEntry;
+        });
+        // The connect leaves the socket in the case's state.
+        Fake(HttpSockConnect_routine.address, [&](u32* r) -> u32 {
+            EXPECT_EQ(r[1], kSocket);
+            Put16(kSocket + kSockFlags, c.flags);
+            Put8(kSocket + kIcState, c.state);
+            return 0;
+        });
+        const size_t opens = CallsTo(HttpSockOpen_routine.address).size();
+        incoming = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"
+                   "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nyes";
+        Call(HttpConnectionLoop_routine, {0});
+        ASSERT_EQ(done.size(), 2u);
+        EXPECT_EQ(done[0].result, 0u);
+        EXPECT_EQ(done[1].result, 0u);
+        EXPECT_EQ(Body(), "yes");
+        EXPECT_EQ(CallsTo(HttpSockOpen_routine.address).size() - opens, c.opens);
+        EXPECT_EQ(sleeps, c.sleeps);
+    }
+}
+
+TEST_F(HttpLoopTest, RefusedSendStartsOverOnANewConnection) {
+    PlantRequest("http://10.0.0.1/", 15, 15, 0);
+    AddField(kHreqHeaderFields, "X-One", "1");
+    std::vector<std::string> sends;
+    Fake(HttpSockSend_routine.address, [&](u32* r) -> u32 {
+        const auto b = Bytes(r[2], r[3]);
+        sends.emplace_back(b.begin(), b.end());
+        return sends.size() == 1 ? 0 : r[3]; // the socket layer's -56 the first time
+    });
+    incoming = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+    EXPECT_EQ(Run().result, 0u);
+    ASSERT_EQ(sends.size(), 2u);
+    EXPECT_EQ(sends[0], "GET / HTTP/1.1\r\nHost: 10.0.0.1\r\nX-One: 1\r\n\r\n");
+    EXPECT_EQ(sends[1], "GET / HTTP/1.1\r\nHost: 10.0.0.1\r\n\r\n") << "sent header fields are not sent again";
+    EXPECT_EQ(CallsTo(HttpSockOpen_routine.address).size(), 2u);
+    EXPECT_EQ(CallsTo(HttpSockClose_routine.address).size(), 2u) << "the refused one, then the last at the stop";
+}
+
+} // namespace
+} // namespace ov0_httpc_loop_test

@@ -1,0 +1,230 @@
+// Submission, cancelling and shut-down of the request queue on a console with
+// overlay 0 loaded. The queue's lock, append, take, wake, find-and-cancel,
+// worker start and stop routines are named only in game data or need words
+// no description gives, so they run in the interpreter in the program and
+// are doubled here to their stated results.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/overlays/ov00/session_layer_r/http_client/httpc_layout.h"
+#include "game/overlays/ov00/session_layer_r/http_client/tests/httpc_fixture.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
+
+namespace ov0_httpc_queue_test {
+namespace {
+using namespace ov0_httpc_fixture;
+
+constexpr u32 kState = 0x02108B00, kCurrentWord = 0x02108C00, kFreeWord = 0x02108C04, kEntry = 0x02108D00,
+              kRequest = 0x02108A00, kLayerShutdown = 0x02006140, kRoutine = 0x020060C0;
+
+class HttpQueueTest : public HttpClientTest {
+protected:
+    std::vector<std::string> order;
+    void SetUp() override {
+        HttpClientTest::SetUp();
+        Fill(kState, 36, 0xCC);
+        Plant32(kHttpClientErrorWordPool, kState + kHcsError);
+        Plant32(kHttpLoopCurrentEntryPool, kCurrentWord), Plant32(kCurrentWord, 0);
+        Plant32(kHttpLoopFreeHookWordPool, kFreeWord), Plant32(kFreeWord, kFreeHook);
+        Plant32(kSockShutdownTargetPool, kLayerShutdown);
+        Fill(kRequest, kHttpRequestBytes, 0);
+        Fake(HttpQueueLock_routine.address, [this](u32*) { order.push_back("lock"); });
+        Fake(HttpQueueUnlock_routine.address, [this](u32*) { order.push_back("unlock"); });
+        Fake(HttpWorkerWake_routine.address, [this](u32*) { order.push_back("wake"); });
+        Fake(kLayerShutdown, [this](u32* r) { order.push_back("shutdown " + std::to_string(r[0])); });
+    }
+    // A current entry for the request with an id and a socket.
+    void PlantCurrent(u32 id, u32 socket) {
+        Plant32(kEntry + kHqeId, id);
+        Plant32(kEntry + kHqeRequest, kRequest);
+        Plant32(kEntry + kHqeSocket, socket);
+        Plant32(kCurrentWord, kEntry);
+    }
+};
+
+TEST_F(HttpQueueTest, SubmitChecksQueuesAndWakes) {
+    struct Case {
+        u32 submitted, method, formHead, appended;
+        u32 result, error, submittedAfter;
+        std::vector<std::string> order;
+    } cases[] = {
+        {0, 1, 0x02150000, 7, 7, 0, 1, {"lock", "append", "wake", "unlock"}},
+        {0, 0, 0, 0, 0, 0, 1, {"lock", "append", "wake", "unlock"}}, // method 0 needs no form fields
+        {0, 2, 0, 3, 3, 0, 1, {"lock", "append", "wake", "unlock"}},
+        {0, 1, 0, 7, 0xFFFFFFFF, kHttpClientBadArgument, 0, {}},
+        {1, 0, 0, 7, 0xFFFFFFFF, kHttpClientBadArgument, 1, {}},
+        {0, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, kHttpClientNoMemory, 0, {"lock", "append", "unlock"}},
+    };
+    for (const Case& c : cases) {
+        order.clear();
+        Plant32(kState + kHcsError, 0);
+        Plant32(kRequest + kHreqSubmitted, c.submitted);
+        Plant32(kRequest + kHreqMethod, c.method);
+        Plant32(kRequest + kHreqFormFields, c.formHead);
+        // The append: (request) -> its id, or -1 without memory.
+        Fake(HttpQueueAppend_routine.address, [&](u32* r) -> u32 {
+            EXPECT_EQ(r[0], kRequest);
+            order.push_back("append");
+            return c.appended;
+        });
+        EXPECT_EQ(Call(HttpQueueSubmit_routine, {kRequest}).r0, c.result) << c.method;
+        EXPECT_EQ(Peek32(kState + kHcsError), c.error) << c.method;
+        EXPECT_EQ(Peek32(kRequest + kHreqSubmitted), c.submittedAfter) << c.method;
+        EXPECT_EQ(order, c.order) << c.method;
+    }
+}
+
+TEST_F(HttpQueueTest, CancelMarksTheRunningRequestOrCompletesAQueuedOne) {
+    struct Case {
+        bool current;
+        u32 currentId, cancelWord, socket, queuedResult, id;
+        u32 result, cancelAfter;
+        std::vector<std::string> order;
+    } cases[] = {
+        {true, 5, 0, 3, 0, 5, 1, 1, {"lock", "shutdown 3", "unlock"}},
+        {true, 5, 0, 0xFFFFFFFF, 0, 5, 1, 1, {"lock", "unlock"}},    // no connection yet
+        {true, 5, 1, 3, 0, 5, 0, 1, {"lock", "queued 5", "unlock"}}, // cancelled before
+        {true, 5, 0, 3, 1, 6, 1, 0, {"lock", "queued 6", "unlock"}},
+        {false, 0, 0, 3, 0, 9, 0, 0, {"lock", "queued 9", "unlock"}},
+    };
+    for (const Case& c : cases) {
+        order.clear();
+        Plant32(kCurrentWord, 0);
+        if (c.current) PlantCurrent(c.currentId, c.socket);
+        Plant32(kRequest + kHreqCancel, c.cancelWord);
+        // The queued cancel: (id) -> 1 when it completed a queued request.
+        Fake(HttpQueueCancelQueued_routine.address, [&](u32* r) -> u32 {
+            order.push_back("queued " + std::to_string(r[0]));
+            return c.queuedResult;
+        });
+        EXPECT_EQ(Call(HttpRequestCancel_routine, {c.id}).r0, c.result) << c.id;
+        EXPECT_EQ(Peek32(kRequest + kHreqCancel), c.cancelAfter) << c.id;
+        EXPECT_EQ(order, c.order) << c.id;
+    }
+}
+
+TEST_F(HttpQueueTest, ShutdownCancelsStopsFreesAndCallsTheRoutineLast) {
+    PlantCurrent(4, 2);
+    Plant32(kState + kHcsState, 1);
+    Plant32(kState + kHcsWorkerStack, 0x02160000);
+    Plant32(kState + kHcsFreeHook, kFreeHook);
+    Fake(HttpQueueCancelAll_routine.address, [this](u32*) { order.push_back("cancel all"); });
+    Fake(HttpWorkerStop_routine.address, [this](u32*) { order.push_back("stop"); });
+    Fake(kRoutine, [this](u32*) {
+        order.push_back("routine, state " + std::to_string(Peek32(kState + kHcsState)) + ", freed " +
+                        std::to_string(freed.size()));
+    });
+    Call(HttpShutdown_routine, {kRoutine});
+    EXPECT_EQ(order, (std::vector<std::string>{"lock", "shutdown 2", "cancel all", "unlock", "stop",
+                                               "routine, state 0, freed 1"}));
+    EXPECT_EQ(freed, (std::vector<u32>{0x02160000}));
+    EXPECT_EQ(Peek32(kRequest + kHreqCancel), 1u);
+}
+
+TEST_F(HttpQueueTest, StartWorkers) {
+    struct Case {
+        bool stack;
+        u32 started, result, state, error;
+        size_t frees;
+    } cases[] = {
+        {true, 1, 1, 1, 0, 0},
+        {true, 0, 0, 0xCCCCCCCC, kHttpClientNoWorker, 1},
+        {false, 1, 0, 0xCCCCCCCC, kHttpClientNoMemory, 0},
+    };
+    for (const Case& c : cases) {
+        Fill(kState, 36, 0xCC);
+        allocated.clear(), freed.clear();
+        allocFails = !c.stack;
+        Returns(HttpQueueLockInit_routine.address, 1);
+        // The worker start: (priority, stack base) -> 1 when the thread runs.
+        int starts = 0;
+        Fake(HttpWorkerStart_routine.address, [&](u32* r) -> u32 {
+            starts++;
+            EXPECT_EQ(r[0], 10u);
+            EXPECT_EQ(r[1], allocated.at(0).address);
+            return c.started;
+        });
+        EXPECT_EQ(Call(HttpLibStartWorkers_routine, {kAllocHook, kFreeHook, 10}).r0, c.result);
+        EXPECT_EQ(Peek32(kState + kHcsState), c.state);
+        EXPECT_EQ(Peek32(kState + kHcsError), c.error);
+        EXPECT_EQ(Peek32(kState + kHcsAllocHook), kAllocHook);
+        EXPECT_EQ(Peek32(kState + kHcsFreeHook), kFreeHook);
+        for (u32 w : {kHcsWord16, kHcsWord20, kHcsWord28, kHcsWord32}) EXPECT_EQ(Peek32(kState + w), 0u);
+        if (c.stack) {
+            ASSERT_EQ(allocated.size(), 1u);
+            EXPECT_EQ(allocated[0].size, kHttpWorkerStackBytes);
+            EXPECT_EQ(allocated[0].alignment, kHttpWorkerStackAlignment);
+            EXPECT_EQ(Peek32(kState + kHcsWorkerStack), allocated[0].address);
+        }
+        EXPECT_EQ(freed.size(), c.frees);
+        EXPECT_EQ(starts, c.stack ? 1 : 0);
+    }
+}
+
+TEST_F(HttpQueueTest, FreeingRequestRecords) {
+    const u32 header = 0x02170000, form = 0x02170100, secure = 0x02171000, url = 0x02172000, response = 0x02173000;
+    // One header entry and two form entries, circular.
+    Plant32(header + kHfldPrevious, header), Plant32(header + kHfldNext, header);
+    Plant32(form + kHfldPrevious, form + 0x40), Plant32(form + kHfldNext, form + 0x40);
+    Plant32(form + 0x40 + kHfldPrevious, form), Plant32(form + 0x40 + kHfldNext, form);
+    Plant32(kRequest + kHreqHeaderFields, header);
+    Plant32(kRequest + kHreqFormFields, form);
+    Plant32(kRequest + kHreqSecureBlock, secure);
+    Plant32(secure + kHsecHostCopy, 0x02174000);
+    Plant32(kRequest + kHreqUrlCopy, url);
+    Plant32(kRequest + kHreqResponse, response);
+    EXPECT_EQ(Call(HttpRequestFreeAll_routine, {kRequest}).r0, 1u);
+    EXPECT_EQ(freed, (std::vector<u32>{response, header, form + 0x40, form, 0x02174000, secure, url, kRequest}));
+    // A plain request: no secure block, nothing of the response freed.
+    freed.clear();
+    Plant32(kRequest + kHreqHeaderFields, 0), Plant32(kRequest + kHreqFormFields, 0);
+    Plant32(kRequest + kHreqSecureBlock, 0);
+    EXPECT_EQ(Call(HttpRequestFreeRecord_routine, {kRequest}).r0, 1u);
+    EXPECT_EQ(freed, (std::vector<u32>{url, kRequest}));
+}
+
+// The session layer's submission over the real queue submission.
+class HttpSessionSubmitTest : public HttpQueueTest {
+protected:
+    static constexpr u32 kHandle = 0x02108E00, kUrl = 0x02172000, kResponse = 0x02173000;
+    void SetUp() override {
+        HttpQueueTest::SetUp();
+        Fill(kHandle, kHttpRequestHandleBytes, 0);
+        Plant32(kGlobal + kHglobCurrentRequest, 0xFFFFFFFF);
+        Plant32(kRequest + kHreqUrlCopy, kUrl);
+        Plant32(kRequest + kHreqResponse, kResponse);
+        Plant32(kRequest + kHreqMethod, 1);
+        Fake(HttpLockEnter_routine.address, [this](u32*) { order.push_back("enter"); });
+        Fake(HttpLockLeave_routine.address, [this](u32*) {
+            order.push_back("leave, id " + std::to_string(static_cast<s32>(Global(kHglobCurrentRequest))));
+        });
+        Fake(HttpBusyClear_routine.address, [this](u32*) { order.push_back("busy clear"); });
+        Fake(HttpQueueAppend_routine.address, [this](u32*) -> u32 {
+            order.push_back("append");
+            return 12;
+        });
+    }
+};
+
+TEST_F(HttpSessionSubmitTest, QueuedRequestKeepsItsIdUnderTheLock) {
+    Plant32(kRequest + kHreqFormFields, 0x02150000);
+    EXPECT_EQ(Call(HttpRequestSubmit_routine, {kHandle, kRequest}).r0, 1u);
+    EXPECT_EQ(Peek32(kHandle + kHrhId), 12u);
+    EXPECT_EQ(order, (std::vector<std::string>{"enter", "lock", "append", "wake", "unlock", "leave, id 12"}));
+    EXPECT_TRUE(freed.empty());
+    EXPECT_EQ(Global(kHglobSessionError), 0u);
+}
+
+TEST_F(HttpSessionSubmitTest, RefusedRequestIsReleased) {
+    // A form request without form fields: the queue refuses it.
+    EXPECT_EQ(Call(HttpRequestSubmit_routine, {kHandle, kRequest}).r0, 0u);
+    EXPECT_EQ(static_cast<s32>(Peek32(kHandle + kHrhId)), -1);
+    EXPECT_EQ(order, (std::vector<std::string>{"enter", "leave, id -1", "busy clear"}));
+    EXPECT_EQ(freed, (std::vector<u32>{kResponse, kUrl, kRequest, kHandle}));
+    EXPECT_EQ(Global(kHglobSessionError), kHttpSessionBadUrl);
+    EXPECT_EQ(Peek32(kState + kHcsError), kHttpClientBadArgument);
+}
+
+} // namespace
+} // namespace ov0_httpc_queue_test

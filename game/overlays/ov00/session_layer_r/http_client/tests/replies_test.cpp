@@ -1,0 +1,79 @@
+// Reply bodies of completed requests and the number and content replies;
+// the decimal reader behind its veneer is doubled to its stated result.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/overlays/ov00/session_layer_r/http_client/httpc_layout.h"
+#include "game/overlays/ov00/session_layer_r/http_client/tests/httpc_fixture.h"
+
+namespace ov0_httpc_replies_test {
+namespace {
+using namespace ov0_httpc_fixture;
+
+constexpr u32 kBlock = 0x02110000, kBody = 0x02109000, kHandle = 0x02108E00, kResult = 0x02108F00, kWord = 0x02108F10;
+
+class HttpRepliesTest : public HttpClientTest {
+protected:
+    void SetUp() override {
+        HttpClientTest::SetUp();
+        Fill(kBlock, kHttpResponseBlockBytes, 0);
+        Plant32(kBlock + kHrespBodyBuffer, kBody);
+        Plant32(kBlock + kHrespBodySize, 64);
+        Fill(kHandle, kHttpRequestHandleBytes, 0);
+        Plant32(kHandle + 16, kResult);
+        // (text, length) -> its decimal value; a non-digit gives -1 here.
+        Fake(HttpParseDecimal_routine.address, [this](u32* r) -> u32 {
+            s32 v = 0;
+            for (u32 i = 0; i < r[1]; i++) {
+                const u8 c = Peek8(r[0] + i);
+                if (c < '0' || c > '9') return 0xFFFFFFFF;
+                v = v * 10 + (c - '0');
+            }
+            return static_cast<u32>(v);
+        });
+    }
+    void Reply(u32 completed, const std::string& body) {
+        Plant32(kBlock + kHrespCompleted, completed);
+        Plant32(kBlock + kHrespBodyLength, static_cast<u32>(body.size()));
+        PlantString(kBody, body);
+    }
+};
+
+TEST_F(HttpRepliesTest, BodyOnlyOfACompletedResponseWithBytes) {
+    struct Case {
+        u32 completed;
+        std::string body;
+        s32 result;
+    } cases[] = {{1, "hello", 5}, {0, "hello", -1}, {1, "", -1}};
+    for (const Case& c : cases) {
+        Reply(c.completed, c.body);
+        Plant32(kWord, 0x5A5A);
+        EXPECT_EQ(static_cast<s32>(Call(HttpResponseBody_routine, {kBlock, kWord}).r0), c.result);
+        EXPECT_EQ(Peek32(kWord), c.result >= 0 ? kBody : 0x5A5Au);
+    }
+}
+
+TEST_F(HttpRepliesTest, NumberAndContentReplies) {
+    struct Case {
+        u32 completed;
+        std::string body;
+        u32 number, numberWord, content;
+    } cases[] = {
+        {1, "1234", 1, 1234, 0},
+        {1, "12x", 0, 0xFFFFFFFF, 0}, // the reader's -1 is stored, the reply refused
+        {0, "77", 0, 0x5A5A, 0},      // not completed: the word is left alone
+        {1, "abcdefgh", 0, 0xFFFFFFFF, 1},
+    };
+    Plant32(kHandle + 20, 8); // the expected content length
+    for (const Case& c : cases) {
+        Reply(c.completed, c.body);
+        Plant32(kResult, 0x5A5A);
+        EXPECT_EQ(Call(HttpReplyNumber_routine, {kBlock, kHandle}).r0, c.number) << c.body;
+        EXPECT_EQ(Peek32(kResult), c.numberWord) << c.body;
+        EXPECT_EQ(Call(HttpReplyContent_routine, {kBlock, kHandle}).r0, c.content) << c.body;
+    }
+}
+
+} // namespace
+} // namespace ov0_httpc_replies_test

@@ -1,0 +1,760 @@
+// The peer session driver on the shared layer-R context (its own peers,
+// tick and words planted over it), with layer R's translated failure
+// reporting, connection steps and sending (role 0: binary datagrams through
+// the real address text and its parse back to a link double that keeps
+// them), layer Q's context, error, handle and release routines and the link
+// record's release (the link module's connection release, the query
+// engine's close, the library's free) run for real, their calls on record.
+// The state routines the driver dispatches to stay doubles: these tests are
+// about which of them each state and phase reaches, and in what order. The
+// callees not translated yet are doubles on their own contracts. The tick is
+// the kernel's own (timer 0 stopped, the overflow count planted), with the
+// divisor chosen so that a tick is a millisecond.
+#include <gtest/gtest.h>
+
+#include "game/declarations/hooks.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/server_list/srvlist_layout.h"
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
+#include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
+#include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
+#include "game/overlays/ov00/session_layer_r/peer_session/tests/svcr_rig.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
+#include "game/overlays/ov00/upper_protocols/negotiation_and_reporting/upmsg_layout.h"
+
+namespace svcr_driver_test {
+namespace {
+using namespace svcr_test;
+using fen::u64;
+
+class SvcrDriverTest : public SvcrRigTest {
+protected:
+    static constexpr u32 kSvcqGlobalsRecord = 0x02166800, kSvcqStateGetPool = 0x022E1FD8;
+    static constexpr u32 kPmHash = 0x02167000, kReleaseGuard = 0x02167100, kCandidateWait = 1500;
+    static constexpr u32 kBlock = 0x02158000, kEstablished = 0x02163000, kGlobals = 0x02165000,
+                         kULibHooks = 0x0216C100, kFreeHook = 0x0216C200;
+    static constexpr u32 kNow = 0x01000000; // ticks: the overflow count 0x100 with timer 0 at 0
+    static constexpr u32 kPeriod = 5000, kState7Limit = 700, kResendLimit = 300, kResendLimitOther = 400,
+                         kState1Limit = 200, kState1Adjust = 0xFFFFFF00, kCycleLimit = 900;
+
+    void SetUp() override {
+        SvcrRigTest::SetUp();
+        Rig();
+    }
+    // The planted context, words and default doubles, no calls seen yet.
+    void Rig() {
+        fentest::callLog.calls.clear();
+        Plant32(0x0207AED8, 0x04000100);
+        Plant32(0x0207AEE0, kTickState);
+        Plant32(0x0207AEDC, 0x0000FFFF);
+        Fill(kTickState, 16, 0);
+        Plant32(kTickState + 8, kNow >> 16);
+        Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
+        const std::pair<u32, u32> pools[] = {{kSvcrDriverDivisorPool, 64},
+                                             {kSvcrDriverHandshakeDetailPool, 0xD1},
+                                             {kSvcrDriverPeriodPool, kPeriod},
+                                             {kSvcrDriverState7LimitPool, kState7Limit},
+                                             {kSvcrDriverResendLimitPool, kResendLimit},
+                                             {kSvcrDriverResendLimitOtherPool, kResendLimitOther},
+                                             {kSvcrDriverState1LimitPool, kState1Limit},
+                                             {kSvcrDriverState1AdjustPool, kState1Adjust},
+                                             {kSvcrDriverCycleLimitPool, kCycleLimit},
+                                             {kSvcrDriverBlockGlobalsPool, kBlock},
+                                             {kSvcrDriverDeadlineDetailPool, 0xD2}};
+        for (auto [pool, value] : pools) Plant32(pool, value);
+        Fill(kCtx, kSvcContextBytes, 0);
+        Fill(kBlock, 32, 0);
+        Plant32(kCtx + kSvcContextWorkArea, kWorkArea);
+        Plant32(kWorkArea + kSvcWorkAreaPeerManager, kPeerManager);
+        Plant32(kCtx + kSvcContextMsgChannel, kChannel);
+        Put8(kCtx + kSvcContextLastPeer, 2);
+        for (u32 i = 0; i < 4; i++) Plant32(kCtx + kSvcContextPeerId + 4 * i, 0x1D00 + i);
+        Plant32(kCtx + kSvcContextPeerAddress, 0x0A000001);
+        Put16(kCtx + kSvcContextPeerPort, 0x1234);
+        Put8(kCtx + kSvcrLastSentKind, kSvcrLastSentNone);
+        Plant32(kCtx + kSvcContextCompletion, kCompletion);
+        Plant32(kSvcGlobalsPoolGet, kGlobals);
+        Plant32(kGlobals + kSvcGlobalsContext, kCtx);
+        Plant32(kSvcrStepResultBasePool, 10000);
+        Plant32(kSvcrConnectCheckDetailPool, 0xD6);
+
+        // Layer Q's error record behind its words (clear), no handle set (no
+        // status text, no handle), and the session's release over the same
+        // block globals the driver raises its walk flags in (outside a walk it
+        // frees the link record and the message array at once), an item
+        // table of empty items.
+        for (u32 pool : {kSvcqErrorRecordPoolSet, kSvcqErrorRecordPoolPending}) Plant32(pool, kErrorRecord);
+        Fill(kErrorRecord, 8, 0);
+        Plant32(kSvcGlobalsPoolSetWord416, kGlobals);
+        Plant32(kSvcqHandleSetGlobalsPoolInit, kHandleSetGlobals);
+        Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, 0);
+        for (u32 pool : {kSvcrItemFreeBlockGlobalsPool, kSvcBlockGlobalsArrayFreePool}) Plant32(pool, kBlock);
+        Plant32(kSvcItemTablePool, kItemTable);
+        Plant32(kSvcItemTableBytesPool, kSvcItemCount * kSvcItemBytes);
+        Fill(kItemTable, kSvcItemCount * kSvcItemBytes, 0);
+        Plant32(kUpMsgEntryListPool, kUpMsgList);
+        Plant32(kUpMsgList, 0);
+        Through(SvcContextGet_routine.address, &SvcContextGet);
+        Through(SvcqErrorPending_routine.address, &SvcqErrorPending);
+        // Layer Q's state through SvcqStateGet's word: SvcqGlobals +0, the work area's +36.
+        Plant32(kSvcqStateGetPool, kSvcqGlobalsRecord);
+        Plant32(kSvcqGlobalsRecord + kSvcqGlobalsWorkArea, kWorkArea);
+        Plant32(kWorkArea + kSvcWorkAreaQState, 5);
+        datagrams_.clear();
+        linkResult_ = 0;
+        // UpLinkForward (connection, address and port in network order, data;
+        // stack: length) -> 0 sent, else the link's code; a double that keeps
+        // each datagram: the real one needs a connection to the master server.
+        Fake(UpLinkForward_routine.address, [this](u32* r) {
+            datagrams_.push_back({r[1], r[2], Bytes(r[3], fen::StackArg(0))});
+            return linkResult_;
+        });
+        // The peer drop walks the peer manager's hash; the request step finds no candidate and waits.
+        Plant32(kPeerManager + kUpPeerMgrHash, kPmHash);
+        Fill(kPmHash, 8, 0);
+        Plant32(kSvcrItemReleaseGuardPool, kReleaseGuard);
+        Plant32(kReleaseGuard, 0);
+        Plant32(kSvcrCandidateWaitPool, kCandidateWait);
+        Through(UpMsgEntryFind_routine.address, &UpMsgEntryFind);
+        Fake(SvcrStatusCheck_routine.address, [](u32* r) { return r[0]; });
+        Returns(SvcrFailureCount_routine.address, 1);
+        Through(ULibHashForEachA_routine.address, &ULibHashForEachA);
+        Through(SvcqSetError_routine.address, &SvcqSetError);
+        Through(SvcqComposeMessage_routine.address, &SvcqComposeMessage);
+        Through(SvcrItemFreeAll_routine.address, &SvcrItemFreeAll);
+        Through(SvcContextSetWord416_routine.address, &SvcContextSetWord416);
+        Through(SvcqHandleIndexOf_routine.address, &SvcqHandleIndexOf);
+        Through(SvcrResultReport_routine.address, &SvcrResultReport);
+        // The library's free goes through its hook table; the game's free hook notes "free <block>".
+        log_.clear();
+        Plant32(kULibHookTablePool, kULibHooks);
+        Plant32(kULibHooks + kUhtFree, kFreeHook);
+        Fake(kFreeHook, [this](u32* r) { log_.push_back("free " + std::to_string(r[0])); });
+        // The states' and the tail's routines stay doubles: these tests are about
+        // which of them the driver reaches and in what order (their own tests run
+        // them); so do layer Q's peer report (untranslated) and the completion
+        // routine behind the context's word. The join end and the first two
+        // waiting phases answer 1, go on.
+        for (u32 a :
+             {kCompletion, SvcrPeerReport_routine.address, SvcrPeerTimeout_routine.address,
+              SvcrUpperCall_routine.address, SvcrLinkStatus_routine.address, SvcrMsgStep_routine.address,
+              SvcrEntryDispatch_routine.address, SvcrMsgArrayRelease_routine.address,
+              SvcUpperHandlerStep_routine.address, SvcrSessionStart_routine.address, SvcrWaitPeersC_routine.address,
+              SvcqPeerReport_routine.address, SvcrMsgRequestStep_routine.address, SvcrHandshakeStart_routine.address})
+            Returns(a, 0);
+        for (u32 a : {SvcrJoinEnd_routine.address, SvcrWaitPeersA_routine.address, SvcrWaitPeersB_routine.address})
+            Returns(a, 1);
+    }
+    struct Datagram {
+        u32 address, port;
+        std::vector<u8> bytes;
+        u32 Word(u32 at) const {
+            return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<u32>(bytes[at + 3]) << 24;
+        }
+    };
+    static constexpr u32 kErrorRecord = 0x02168000, kHandleSetGlobals = 0x02168100, kUpMsgList = 0x02168300,
+                         kItemTable = 0x02169000;
+    std::vector<Datagram> datagrams_;
+    std::vector<std::string> log_; // the link release's socket closes, list clear, text table and frees
+    u32 linkResult_ = 0;
+    void PlantLinkRecord() {
+        PlantLink([this](std::string s) { log_.push_back(std::move(s)); });
+    }
+    // What the release of the link record kLink calls: its connection's socket
+    // closed and its server list cleared, the text table dropped, the query
+    // engine's socket closed, the record freed.
+    std::vector<std::string> LinkReleased() const {
+        return {"sockClose " + std::to_string(kConnSocket), "listClear " + std::to_string(kConn), "internDrop",
+                "sockClose " + std::to_string(kEngineSocket), "free " + std::to_string(kLink)};
+    }
+
+    void Step(u32 full = 1) { Call(SvcrDriver_routine, {full}); }
+    void SetState(u32 s) { Plant32(kCtx + kSvcContextSessionState, s); }
+    // A stamp `ms` milliseconds before now.
+    void Stamp(u32 offset, u32 ms) {
+        Plant32(kCtx + offset, kNow - ms);
+        Plant32(kCtx + offset + 4, 0);
+    }
+    u64 Stamp64(u32 offset) { return u64{Peek32(kCtx + offset + 4)} << 32 | Peek32(kCtx + offset); }
+    // The calls made, the division hooks and the address text's formatter left out.
+    static std::vector<u32> Order() {
+        std::vector<u32> out;
+        for (u32 a : CallOrder())
+            if (a != HookDivU64_routine.address && a != HookDivU32_routine.address &&
+                a != HookModU64_routine.address && a != kFormatter)
+                out.push_back(a);
+        return out;
+    }
+    static std::vector<u32> Tail() {
+        return {SvcrMsgStep_routine.address,         SvcrEntryDispatch_routine.address,
+                SvcUpperHandlerStep_routine.address, SvcrWaitPeersA_routine.address,
+                SvcrWaitPeersB_routine.address,      SvcrWaitPeersC_routine.address};
+    }
+    // What a failure of layer R calls, in order: outside a walk the message array goes at once.
+    static std::vector<u32> Fail() {
+        return {SvcContextGet_routine.address,      ULibHashForEachA_routine.address,   SvcqSetError_routine.address,
+                SvcqComposeMessage_routine.address, SvcqHandleIndexOf_routine.address,  kCompletion,
+                SvcrItemFreeAll_routine.address,    SvcrMsgArrayRelease_routine.address};
+    }
+    static std::vector<u32> With(std::vector<u32> head, const std::vector<u32>& more) {
+        head.insert(head.end(), more.begin(), more.end());
+        return head;
+    }
+    std::pair<u32, u32> ErrorPair() {
+        EXPECT_EQ(CallsTo(SvcqSetError_routine.address).size(), 1u);
+        return {Peek32(kErrorRecord + kSvcqErrorRecordCode), Peek32(kErrorRecord + kSvcqErrorRecordDetail)};
+    }
+    static std::vector<u32> Then(std::vector<u32> head, bool tail = true) {
+        head.insert(head.begin(), {SvcContextGet_routine.address, SvcqErrorPending_routine.address});
+        if (tail)
+            for (u32 a : Tail()) head.push_back(a);
+        return head;
+    }
+};
+
+// A binary send: the address text, its parse, the link's flush.
+constexpr u32 kAddrTextCall = SvcqAddrPortText_routine.address, kInetAton = ULibInetAton_routine.address,
+              kFlush = UpLinkForward_routine.address;
+constexpr u32 kResultReport = SvcrResultReport_routine.address, kReport = SvcrPeerReport_routine.address,
+              kHandshake = SvcrHandshakeStart_routine.address, kJoinEnd = SvcrJoinEnd_routine.address,
+              kTimeout = SvcrPeerTimeout_routine.address, kDrop = ULibHashForEachA_routine.address;
+
+TEST_F(SvcrDriverTest, GuardsAndTheLightStep) {
+    Plant32(kGlobals + kSvcGlobalsContext, 0);
+    Step();
+    EXPECT_EQ(Order(), (std::vector<u32>{SvcContextGet_routine.address})) << "no context";
+    fentest::callLog.calls.clear();
+    Plant32(kGlobals + kSvcGlobalsContext, kCtx);
+    Plant32(kErrorRecord + kSvcqErrorRecordCode, 4);
+    SetState(kSvcSessionState10);
+    Step();
+    EXPECT_EQ(Order(), Then({}, false)) << "an error is pending";
+    fentest::callLog.calls.clear();
+    Plant32(kErrorRecord + kSvcqErrorRecordCode, 0);
+    SetState(0);
+    Step();
+    EXPECT_EQ(Order(), Then({}, false)) << "state 0: not even the tail";
+
+    fentest::callLog.calls.clear();
+    SetState(kSvcSessionState4);
+    Step(0);
+    EXPECT_EQ(Order(), Then({SvcrMsgRequestStep_routine.address, SvcUpperHandlerStep_routine.address}, false));
+    EXPECT_EQ(CallsTo(SvcrMsgRequestStep_routine.address)[0].r0, kChannel);
+    EXPECT_EQ(CallsTo(SvcUpperHandlerStep_routine.address)[0].r0, kPeerManager);
+    fentest::callLog.calls.clear();
+    Plant32(kCtx + kSvcContextMsgChannel, 0);
+    Plant32(kCtx + kSvcContextWorkArea, 0);
+    Step(0);
+    EXPECT_EQ(Order(), Then({}, false)) << "no channel, no work area";
+}
+
+// The session state machine: state and what is planted -> calls made, stop or tail.
+TEST_F(SvcrDriverTest, StateTransitions) {
+    struct Case {
+        const char* name;
+        u32 state;
+        std::function<void()> plant;
+        std::vector<u32> calls; // between the guards and the tail
+        bool tail;
+    };
+    auto lastSent = [this](u32 kind, u32 resends, u32 ms) {
+        Put8(kCtx + kSvcrLastSentKind, kind);
+        Put8(kCtx + kSvcrLastSentResends, resends);
+        Stamp(kSvcrLastSentTick, ms);
+    };
+    const Case cases[] = {
+        {"1: Q not in its session state", 1, [&] { Plant32(kWorkArea + kSvcWorkAreaQState, 4); }, {}, true},
+        {"1: not yet", 1, [&] { Stamp(kSvcContextState1Tick, kState1Limit); }, {}, true},
+        {"1: kind 64 sent",
+         1,
+         [&] { Stamp(kSvcContextState1Tick, kState1Limit + 1); },
+         {kAddrTextCall, kInetAton, kFlush},
+         true},
+        {"1: kind 64 fails", 1,
+         [&] {
+             Stamp(kSvcContextState1Tick, kState1Limit + 1);
+             linkResult_ = 6;
+         },
+         With({kAddrTextCall, kInetAton, kFlush}, Fail()), false},
+        {"1: five sent, the check times the peers out",
+         1,
+         [&] {
+             Stamp(kSvcContextState1Tick, kState1Limit + 1);
+             Put8(kCtx + kSvcContextRetries1, 5);
+         },
+         {kTimeout},
+         true},
+        {"1: five sent, the check fails role 3", 1,
+         [&] {
+             Stamp(kSvcContextState1Tick, kState1Limit + 1);
+             Put8(kCtx + kSvcContextRetries1, 5);
+             Put8(kCtx + kSvcContextRole, 3);
+         },
+         With({kDrop}, Fail()), false},
+        {"2: not armed", 2, [&] { Plant32(kCtx + kSvcContextReportTimeout, 0); }, {}, true},
+        {"2: armed negative", 2, [&] { Plant32(kCtx + kSvcContextReportTimeout, 0x80000000); }, {}, true},
+        {"2: first limit 1000 ms, not yet",
+         2,
+         [&] {
+             Plant32(kCtx + kSvcContextReportTimeout, 1);
+             Stamp(kSvcContextReportTick, 1000);
+         },
+         {},
+         true},
+        {"2: first limit 1000 ms passed",
+         2,
+         [&] {
+             Plant32(kCtx + kSvcContextReportTimeout, 1);
+             Stamp(kSvcContextReportTick, 1001);
+         },
+         {kReport},
+         true},
+        {"5: later limit P, not yet",
+         5,
+         [&] {
+             Plant32(kCtx + kSvcContextReportTimeout, 2);
+             Stamp(kSvcContextReportTick, kPeriod);
+         },
+         {},
+         true},
+        {"5: later limit P passed, the report fails", 5,
+         [&] {
+             Plant32(kCtx + kSvcContextReportTimeout, 2);
+             Stamp(kSvcContextReportTick, kPeriod + 1);
+             Returns(kReport, 3);
+         },
+         With({kReport}, Fail()), false},
+        {"3: per-peer limit, not yet",
+         3,
+         [&] {
+             Plant32(kCtx + kSvcContextReportTimeout, 1);
+             Stamp(kSvcContextReportTick, kPeriod * 2 + 3000);
+         },
+         {},
+         true},
+        {"3: per-peer limit passed",
+         3,
+         [&] {
+             Plant32(kCtx + kSvcContextReportTimeout, 1);
+             Stamp(kSvcContextReportTick, kPeriod * 2 + 3001);
+         },
+         {kReport},
+         true},
+        {"4: timer A, role 3, repeated",
+         4,
+         [&] {
+             Put8(kCtx + kSvcContextRole, 3);
+             Plant32(kCtx + kSvcContextTimerALimit, 50);
+             Stamp(kSvcContextTimerATick, 51);
+             Put8(kCtx + kSvcContextHandshakeRetries, 4);
+         },
+         {kHandshake, kResultReport},
+         true},
+        {"4: timer A, role 3, exhausted", 4,
+         [&] {
+             Put8(kCtx + kSvcContextRole, 3);
+             Plant32(kCtx + kSvcContextTimerALimit, 50);
+             Stamp(kSvcContextTimerATick, 51);
+             Put8(kCtx + kSvcContextHandshakeRetries, 5);
+         },
+         Fail(), false},
+        {"4: timer A, role 1, the connection step stops",
+         4,
+         [&] {
+             Put8(kCtx + kSvcContextRole, 1);
+             Plant32(kCtx + kSvcContextTimerALimit, 50);
+             Stamp(kSvcContextTimerATick, 51);
+             // The request step cannot be made to fail here: the report's double answers for it.
+             Returns(kResultReport, 2);
+         },
+         {kResultReport},
+         false},
+        {"4: timer A not yet",
+         4,
+         [&] {
+             Plant32(kCtx + kSvcContextTimerALimit, 50);
+             Stamp(kSvcContextTimerATick, 50);
+         },
+         {},
+         true},
+        {"4: timer B at its limit exactly",
+         4,
+         [&] {
+             Plant32(kCtx + kSvcContextTimerB, 1);
+             Stamp(kSvcContextTimerBTick, kPeriod * 2 + 3000);
+         },
+         {kHandshake},
+         true},
+        {"4: timer B just before",
+         4,
+         [&] {
+             Plant32(kCtx + kSvcContextTimerB, 1);
+             Stamp(kSvcContextTimerBTick, kPeriod * 2 + 2999);
+         },
+         {},
+         true},
+        {"7: state time-out, the check fails role 3", 7,
+         [&] {
+             Stamp(kSvcContextState7Tick, kState7Limit + 1);
+             Put8(kCtx + kSvcContextRole, 3);
+         },
+         With({kDrop}, Fail()), false},
+        {"7: state time-out pending hides the re-send",
+         7,
+         [&] {
+             Stamp(kSvcContextState7Tick, kState7Limit);
+             lastSent(6, 0, kResendLimit + 1);
+         },
+         {},
+         true},
+        {"7: kind 6 re-sent", 7, [&] { lastSent(6, 4, kResendLimit + 1); }, {kAddrTextCall, kInetAton, kFlush}, true},
+        {"7: kind 6 abandoned", 7, [&] { lastSent(6, 5, kResendLimit + 1); }, {kTimeout}, true},
+        {"7: kind 6 not yet", 7, [&] { lastSent(6, 0, kResendLimit); }, {}, true},
+        {"7: another kind", 7, [&] { lastSent(2, 0, kResendLimit + 1); }, {}, true},
+        {"11: role 0", 11, [&] { lastSent(2, 0, kResendLimit + 1); }, {kJoinEnd}, true},
+        {"11: role 1 waits longer",
+         11,
+         [&] {
+             Put8(kCtx + kSvcContextRole, 1);
+             lastSent(2, 0, kResendLimit + 1);
+         },
+         {},
+         true},
+        {"11: role 1, passed, the join end stops",
+         11,
+         [&] {
+             Put8(kCtx + kSvcContextRole, 1);
+             lastSent(2, 0, kResendLimitOther + 1);
+             Returns(kJoinEnd, 0);
+         },
+         {kJoinEnd},
+         false},
+        {"13: count wraps, kind 8 re-sent",
+         13,
+         [&] { lastSent(8, 255, kState1Limit + 1); },
+         {kAddrTextCall, kInetAton, kFlush},
+         true},
+        {"13: abandoned, role 2",
+         13,
+         [&] {
+             Put8(kCtx + kSvcContextRole, 2);
+             lastSent(8, 0, kState1Limit + 1);
+         },
+         {kJoinEnd},
+         true},
+        {"13: abandoned, role 0", 13, [&] { lastSent(8, 0, kState1Limit + 1); }, {kTimeout}, true},
+        {"13: not yet", 13, [&] { lastSent(8, 0, kState1Limit); }, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig();
+        SetState(c.state);
+        c.plant();
+        Step();
+        EXPECT_EQ(Order(), Then(c.calls, c.tail));
+    }
+    for (u32 s : {6u, 8u, 9u, 10u, 12u, 14u, 19u, 0x80000000u}) {
+        fentest::callLog.calls.clear();
+        SetState(s);
+        Step();
+        EXPECT_EQ(Order(), Then({})) << "state " << s << ": the tail only";
+    }
+}
+
+TEST_F(SvcrDriverTest, State1SendsKind64ToPeerZeroAndMovesItsStampBack) {
+    SetState(1);
+    Stamp(kSvcContextState1Tick, kState1Limit + 1);
+    Put8(kCtx + kSvcContextRetries1, 4);
+    Step();
+    ASSERT_EQ(datagrams_.size(), 1u);
+    EXPECT_EQ(datagrams_[0].address, 0x0A000001u) << "peer 0's address";
+    EXPECT_EQ(datagrams_[0].port, 0x3412u) << "peer 0's port, network order";
+    ASSERT_EQ(datagrams_[0].bytes.size(), 20u) << "no words";
+    EXPECT_EQ(datagrams_[0].bytes[8], 64u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextRetries1), 5u);
+    EXPECT_EQ(Stamp64(kSvcContextState1Tick), u64{kNow} + (u64{0xFFFFFFFF} << 32 | kState1Adjust));
+    // The fifth send made, every later expiry asks the connection check.
+    for (int i = 0; i < 2; i++) {
+        fentest::callLog.calls.clear();
+        Step();
+        EXPECT_EQ(datagrams_.size(), 1u) << "no more sends";
+        EXPECT_EQ(CallsTo(kTimeout).size(), 1u) << "the connection check times the peers out";
+    }
+}
+
+TEST_F(SvcrDriverTest, ReportAndHandshakeCalleesGetTheirArguments) {
+    SetState(2);
+    Plant32(kCtx + kSvcContextReportTimeout, 3);
+    Stamp(kSvcContextReportTick, kPeriod + 1);
+    Plant32(kCtx + kSvcContextJoinTarget, 0xABCD);
+    Step();
+    EXPECT_EQ(CallsTo(kReport).at(0).r0, 0xABCDu);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextReportTimeout), 0u) << "cleared once reported";
+
+    fentest::callLog.calls.clear();
+    SetState(4);
+    Put8(kCtx + kSvcContextRole, 3);
+    Plant32(kCtx + kSvcContextTimerALimit, 50);
+    Stamp(kSvcContextTimerATick, 51);
+    Put8(kCtx + kSvcContextHandshakeRetries, 5);
+    Step();
+    EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), 0u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextHandshakeRetries), 6u);
+    EXPECT_EQ(ErrorPair(), (std::pair{6u, 0xD1u}));
+    EXPECT_EQ(Peek32(kCtx + kSvcContextSessionState), 0u) << "the failure freed the session";
+
+    // The recorded error stops the driver until it is handled.
+    fentest::callLog.calls.clear();
+    SetState(4);
+    Step();
+    EXPECT_EQ(Order(), Then({}, false)) << "the error is pending";
+    Fill(kErrorRecord, 8, 0);
+
+    fentest::callLog.calls.clear();
+    Put8(kCtx + kSvcContextHandshakeRetries, 0);
+    Plant32(kCtx + kSvcContextTimerALimit, 50);
+    Step();
+    auto hs = CallsTo(kHandshake).at(0);
+    EXPECT_EQ((std::pair{hs.r0, hs.r1}), (std::pair{0x1D00u, 0u}));
+
+    fentest::callLog.calls.clear();
+    Put8(kCtx + kSvcContextRole, 1);
+    Plant32(kCtx + kSvcContextTimerALimit, 50);
+    Step();
+    EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kCandidateWait)
+        << "role 1: the connection step's request finds no candidate and waits";
+    EXPECT_EQ(CallsTo(kResultReport).at(0).r0, 0u);
+}
+
+TEST_F(SvcrDriverTest, ResendsCarryTheRememberedMessage) {
+    Plant32(kCtx + kSvcrLastSentPeerId, 0x1D77);
+    Plant32(kCtx + kSvcrLastSentAddress, 0xC0A80001);
+    Put16(kCtx + kSvcrLastSentPort, 0x4321);
+    Plant32(kCtx + kSvcrLastSentArgCount, 3);
+    for (u32 i = 0; i < 3; i++) Plant32(kCtx + kSvcrLastSentArgs + 4 * i, 0xA0 + i);
+    const std::pair<u32, u32> cases[] = {{7, 6}, {13, 8}}; // state, kind
+    for (auto [state, kind] : cases) {
+        fentest::callLog.calls.clear();
+        datagrams_.clear();
+        SetState(state);
+        Put8(kCtx + kSvcrLastSentKind, kind);
+        Put8(kCtx + kSvcrLastSentResends, kind == 6 ? 0 : 255);
+        Stamp(kSvcrLastSentTick, 1000);
+        Step();
+        ASSERT_EQ(datagrams_.size(), 1u);
+        const Datagram& d = datagrams_[0];
+        EXPECT_EQ((std::pair{d.address, d.port}), (std::pair{0xC0A80001u, 0x2143u}));
+        ASSERT_EQ(d.bytes.size(), 32u);
+        EXPECT_EQ(d.bytes[8], kind);
+        EXPECT_EQ((std::vector<u32>{d.Word(20), d.Word(24), d.Word(28)}), (std::vector<u32>{0xA0, 0xA1, 0xA2}));
+        EXPECT_EQ(Peek8(kCtx + kSvcrLastSentResends), kind == 6 ? 1u : 0u);
+        EXPECT_EQ(Peek32(kCtx + kSvcrLastSentTick), kNow) << "the re-send is remembered anew";
+        EXPECT_EQ(Peek32(kCtx + kSvcrLastSentPeerId), 0x1D77u);
+    }
+    // The join ends towards the peer after the last (role 0) or the last itself (role 2).
+    const std::tuple<u32, u32, u32> ends[] = {{11, 0, 0x1D03}, {13, 2, 0x1D02}};
+    for (auto [state, role, peer] : ends) {
+        fentest::callLog.calls.clear();
+        SetState(state);
+        Put8(kCtx + kSvcContextRole, role);
+        Put8(kCtx + kSvcrLastSentKind, state == 11 ? 2 : 8);
+        Put8(kCtx + kSvcrLastSentResends, 0);
+        Stamp(kSvcrLastSentTick, 1000);
+        Step();
+        EXPECT_EQ(CallsTo(kJoinEnd).at(0).r0, peer) << state;
+        EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone) << "forgotten";
+    }
+}
+
+TEST_F(SvcrDriverTest, StampsWhoseElapsedTimeOverflowsAlwaysFire) {
+    SetState(13);
+    Put8(kCtx + kSvcrLastSentKind, 8);
+    Plant32(kCtx + kSvcrLastSentTick, kNow);
+    Plant32(kCtx + kSvcrLastSentTick + 4, 0x10); // ahead of now: the difference wraps
+    Step();
+    EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone) << "abandoned";
+    fentest::callLog.calls.clear();
+    // 2^32 ms and more: the quotient's high word is set.
+    Plant32(kTickState + 8, 0x4000000), Plant32(kTickState + 12, 0x40);
+    Put8(kCtx + kSvcrLastSentKind, 8);
+    Plant32(kCtx + kSvcrLastSentTick, 0);
+    Plant32(kCtx + kSvcrLastSentTick + 4, 0);
+    Put8(kCtx + kSvcrLastSentResends, 0);
+    Step();
+    EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone);
+}
+
+// The join time-out: the join record's time-out step (a joining station here:
+// the pending event cleared, the gate asked, the connection check run again).
+TEST_F(SvcrDriverTest, TailCycleTimeoutInStatesSixAndEleven) {
+    const std::tuple<u32, u32, bool> cases[] = {{6, kCycleLimit + 1, true},
+                                                {11, kCycleLimit + 1, true},
+                                                {6, kCycleLimit, false},
+                                                {10, kCycleLimit + 1, false}};
+    for (auto [state, ms, cycles] : cases) {
+        fentest::callLog.calls.clear();
+        SetState(state);
+        Stamp(kSvcContextCycleTick, ms);
+        Plant32(kCtx + kSvcContextJoinRecord + kSvcrJoinRecordPending, 5);
+        Step();
+        ASSERT_EQ(CallsTo(SvcrStatusCheck_routine.address).size(), cycles ? 1u : 0u) << state << " " << ms;
+        EXPECT_EQ(Peek32(kCtx + kSvcContextJoinRecord + kSvcrJoinRecordPending), cycles ? 0u : 5u);
+        if (cycles) {
+            EXPECT_EQ(CallsTo(SvcrStatusCheck_routine.address)[0].r0, 1u) << "the time-out step";
+            EXPECT_EQ(CallsTo(SvcrFailureCount_routine.address).at(0).r0, 0u);
+            EXPECT_EQ(CallsTo(kTimeout).size(), 1u) << "the connection check times the peers out";
+            EXPECT_EQ(Stamp64(kSvcContextCycleTick), u64{kNow - ms}) << "left unchanged";
+        }
+    }
+    fentest::callLog.calls.clear();
+    Plant32(kCtx + kSvcContextCycleTick, 0);
+    Plant32(kCtx + kSvcContextJoinRecord + kSvcrJoinRecordPending, 5);
+    Step();
+    EXPECT_TRUE(CallsTo(SvcrStatusCheck_routine.address).empty()) << "not armed";
+}
+
+TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {
+    SetState(10);
+    PlantLinkRecord();
+    Plant32(kBlock + kSvcBlockGlobalsDeferred24, 1);
+    // A release asked for during the link step frees the link after it.
+    Fake(SvcrUpperCall_routine.address, [this](u32* r) {
+        EXPECT_EQ(r[0], kLink);
+        EXPECT_EQ(Peek32(kBlock + kSvcBlockGlobalsDeferred24), 0u) << "cleared before the step";
+        Plant32(kBlock + kSvcBlockGlobalsDeferred20, 1);
+    });
+    Step();
+    EXPECT_EQ(log_, LinkReleased());
+    EXPECT_EQ(Peek32(kConn + kUlcState), kUlcClosed);
+    EXPECT_EQ(Peek32(kConn + kUlcSocket), ~0u);
+    EXPECT_EQ(Peek32(kLink + kUqeSocket), ~0u) << "the engine's socket closed too";
+    for (u32 queue : {kUqePending, kUqeInFlight}) {
+        EXPECT_EQ(Peek32(kLink + queue + kUqqCount), 0u);
+    }
+    EXPECT_EQ(Peek32(kCtx + kSvcContextLinkRecord), 0u);
+    EXPECT_EQ(CallsTo(SvcrLinkStatus_routine.address).size(), 0u);
+
+    // The status report's deadline: only a passed, set deadline with a link status fails.
+    Spy(SvcrUpperCall_routine.address);
+    struct Case {
+        u32 status, deadlineLo, deadlineHi;
+        bool fails;
+    } cases[] = {{1, kNow - 1, 0, true},  {1, kNow, 0, false},       {1, 0, 0, false}, {0, kNow - 1, 0, false},
+                 {1, kNow + 1, 0, false}, {1, 0xFFFFFFFF, 0, false}, {1, 0, 1, false}};
+    for (const Case& c : cases) {
+        fentest::callLog.calls.clear();
+        SetState(10);
+        Fill(kErrorRecord, 8, 0);
+        log_.clear();
+        PlantLinkRecord();
+        Returns(SvcrLinkStatus_routine.address, c.status);
+        Plant32(kCtx + kSvcContextReportDeadline, c.deadlineLo);
+        Plant32(kCtx + kSvcContextReportDeadline + 4, c.deadlineHi);
+        Step();
+        EXPECT_EQ(CallsTo(SvcrLinkStatus_routine.address).at(0).r0, kLink);
+        auto fails = CallsTo(SvcqSetError_routine.address);
+        ASSERT_EQ(fails.size(), c.fails ? 1u : 0u) << c.status << " " << c.deadlineLo;
+        if (c.fails) {
+            EXPECT_EQ((std::pair{fails[0].r0, fails[0].r1}), (std::pair{6u, 0xD2u}));
+        }
+        EXPECT_EQ(Peek32(kCtx + kSvcContextSessionState), c.fails ? 0u : 10u) << "a failure frees the session";
+        // The link step's own release flag is down again, so the failure frees the link at once.
+        EXPECT_EQ(Peek32(kCtx + kSvcContextLinkRecord), c.fails ? 0u : kLink);
+        EXPECT_EQ(log_, c.fails ? LinkReleased() : std::vector<std::string>{});
+        EXPECT_EQ(Order().back(), SvcrWaitPeersC_routine.address) << "the tail goes on";
+    }
+}
+
+TEST_F(SvcrDriverTest, TailReleasesTheMessageArrayOnlyAfterTheWalk) {
+    SetState(10);
+    bool releasedDuringWalk = false;
+    Fake(SvcrEntryDispatch_routine.address, [this](u32*) {
+        EXPECT_EQ(Peek32(kBlock + kSvcBlockGlobalsDeferred16), 1u) << "walk in progress";
+        Plant32(kBlock + kSvcBlockGlobalsDeferred12, 1);
+    });
+    Fake(SvcrMsgArrayRelease_routine.address,
+         [&](u32*) { releasedDuringWalk = Peek32(kBlock + kSvcBlockGlobalsDeferred16) != 0; });
+    Plant32(kBlock + kSvcBlockGlobalsDeferred12, 1); // stale, cleared before the walk
+    Step();
+    EXPECT_EQ(CallsTo(SvcrMsgArrayRelease_routine.address).size(), 1u);
+    EXPECT_FALSE(releasedDuringWalk);
+    EXPECT_EQ(Peek32(kBlock + kSvcBlockGlobalsDeferred12), 0u);
+    EXPECT_EQ(Peek32(kBlock + kSvcBlockGlobalsDeferred16), 0u);
+    EXPECT_EQ(CallsTo(SvcrMsgStep_routine.address).at(0).r0, kChannel);
+
+    fentest::callLog.calls.clear();
+    Spy(SvcrEntryDispatch_routine.address);
+    Step();
+    EXPECT_EQ(CallsTo(SvcrMsgArrayRelease_routine.address).size(), 0u) << "nothing asked";
+}
+
+TEST_F(SvcrDriverTest, TailSessionStartAndWaitingPhasesStopTheCall) {
+    struct Case {
+        const char* name;
+        u32 state, startMs, start, waitA, waitB;
+        std::vector<u32> last; // the tail's calls after the peer manager
+    } cases[] = {
+        {"18: start time-out, the start stops", 18, kPeriod + 1, 1, 1, 1, {SvcrSessionStart_routine.address}},
+        {"18: start time-out, the start goes on",
+         18,
+         kPeriod + 1,
+         0,
+         1,
+         1,
+         {SvcrSessionStart_routine.address, SvcrWaitPeersA_routine.address, SvcrWaitPeersB_routine.address,
+          SvcrWaitPeersC_routine.address}},
+        {"18: not yet",
+         18,
+         kPeriod,
+         1,
+         1,
+         1,
+         {SvcrWaitPeersA_routine.address, SvcrWaitPeersB_routine.address, SvcrWaitPeersC_routine.address}},
+        {"waiting phase A stops", 10, 0, 0, 0, 1, {SvcrWaitPeersA_routine.address}},
+        {"waiting phase B stops", 10, 0, 0, 1, 0, {SvcrWaitPeersA_routine.address, SvcrWaitPeersB_routine.address}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fentest::callLog.calls.clear();
+        SetState(c.state);
+        Stamp(kSvcContextStartTick, c.startMs);
+        Returns(SvcrSessionStart_routine.address, c.start);
+        Returns(SvcrWaitPeersA_routine.address, c.waitA);
+        Returns(SvcrWaitPeersB_routine.address, c.waitB);
+        Put8(kCtx + kSvcContextEstablishedPending, 1);
+        Step();
+        auto order = Order();
+        auto from = std::find(order.begin(), order.end(), SvcUpperHandlerStep_routine.address);
+        ASSERT_NE(from, order.end());
+        EXPECT_EQ(std::vector<u32>(from + 1, order.end()), c.last);
+    }
+}
+
+TEST_F(SvcrDriverTest, EstablishedSessionIsReportedOnceInStateTen) {
+    SetState(10);
+    Put8(kCtx + kSvcContextEstablishedPending, 1);
+    Put8(kCtx + kSvcContextMemberLimit, 9);
+    Plant32(kCtx + kSvcContextEstablished, kEstablished);
+    Plant32(kCtx + kSvcContextEstablishedArg, 0xA5A5);
+    Fake(kEstablished, [this](u32*) { EXPECT_EQ(Peek8(kCtx + kSvcContextEstablishedPending), 0u); });
+    Step();
+    EXPECT_EQ(Peek8(kCtx + kSvcContextMemberLimit), 2u) << "the last peer's index";
+    EXPECT_EQ(CallsTo(SvcqPeerReport_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(kEstablished).at(0).r0, 0xA5A5u);
+    fentest::callLog.calls.clear();
+    Step();
+    EXPECT_EQ(CallsTo(kEstablished).size(), 0u) << "once";
+
+    Put8(kCtx + kSvcContextEstablishedPending, 1);
+    SetState(9);
+    Step();
+    EXPECT_EQ(CallsTo(SvcqPeerReport_routine.address).size(), 0u) << "only in state 10";
+    SetState(10);
+    Plant32(kCtx + kSvcContextEstablished, 0);
+    Step();
+    EXPECT_EQ(CallsTo(SvcqPeerReport_routine.address).size(), 1u) << "no routine: reported all the same";
+    EXPECT_EQ(Peek8(kCtx + kSvcContextEstablishedPending), 0u);
+}
+
+} // namespace
+} // namespace svcr_driver_test

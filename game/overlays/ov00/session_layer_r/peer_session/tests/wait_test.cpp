@@ -1,0 +1,457 @@
+// Waiting phases A and B on the shared layer-R context (entries 0..2, bit
+// numbers 10..12): state x elapsed time x counters -> result, counter, the
+// messages the peers receive and the calls made. The channel datagram, the
+// link module's request, list clear and text table (untranslated), the
+// socket layer's close and the peer manager's close of a dropped entry
+// (behind its forwarder's word) are doubles; the control sender over the link
+// layer's sending, the stamped sender, the partition, the join end, the
+// session advance, the peer report, the context set-up, the peer drop and its
+// hash walk, the peers' time-out, session reset, connection check, peer mask
+// and layer Q's routines are the real ones.
+#include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
+#include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
+#include "game/overlays/ov00/session_layer_r/peer_session/tests/svcr_rig.h"
+#include "game/overlays/ov00/session_layer_r/link_layer/svcr_link_layout.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
+
+namespace svcr_wait_test {
+namespace {
+using namespace svcr_test;
+
+std::string Id(u32 v) { return std::to_string(v); }
+using Calls = std::vector<std::string>;
+
+class SvcrWaitTest : public SvcrRigTest {
+protected:
+    static constexpr u32 kQGlobals = 0x02166800, kQStateGetPool = 0x022E1FD8, kLimitA = 500, kLimitB = 700,
+                         kDropId = 0x524, kResultBase = 30000, kEntryClose = 0x02189300, kFreeHooks = 0x02189400,
+                         kFreeHook = 0x02189500;
+    Calls log_;
+
+    void SetUp() override {
+        SvcrRigTest::SetUp();
+        UseRealLayerQ();
+        PlantContextInit();
+        PlantPeerLookup();
+        log_.clear();
+        for (u32 pool : {kSvcrWaitARatePool, kSvcrWaitBRatePool}) Plant32(pool, 64);
+        Plant32(kSvcrWaitALimitPool, kLimitA);
+        Plant32(kSvcrWaitBLimitPool, kLimitB);
+        Plant32(kQStateGetPool, kQGlobals);
+        Plant32(kQGlobals + kSvcqGlobalsWorkArea, kWorkArea);
+        Plant32(kWorkArea + kSvcWorkAreaQState, 5);
+        Plant32(kCtx + kSvcContextDropId, kDropId);
+        Put16(kCtx + kSvcContextTimeout17, 0x1234);
+        Plant32(kSvcrResultReportBasePool, kResultBase);
+        // Entry 1 (bit 11) has answered in state 16, entry 2 (bit 12) in state 14.
+        Plant32(kCtx + kSvcContextAnswered16, 1u << 11);
+        Plant32(kCtx + kSvcContextAnswered14, 1u << 12);
+        auto note = [this](std::string s) { log_.push_back(std::move(s)); };
+        PlantLink(note);
+        PlantControlLinks(note);
+        Fake(SvcqSendTimed_routine.address, [=](u32* r) { note(r[0] == kChannel ? "datagram" : "datagram?"); });
+        Through(ULibHashForEachA_routine.address, &ULibHashForEachA, [=](u32*) { note("drop"); });
+        Fake(kCompletion, [=](u32* r) { note("completion " + Id(r[0]) + "," + Id(r[1])); });
+        // A dropped peer's entry goes to the peer manager's close.
+        Plant32(kStepCheckGlobalsPool, kQGlobals);
+        Plant32(kForward6TargetPool, kEntryClose);
+        Fake(kEntryClose, [=](u32* r) {
+            note("entryClose " + Id(r[0]) + "," + Id(r[1]));
+            return 0u;
+        });
+        // The completion of a role-2 session: the link record freed through the library's hook.
+        Plant32(kSvcrAdvanceBlockGlobalsPool, kBlockGlobals);
+        Plant32(kULibHookTablePool, kFreeHooks);
+        Plant32(kFreeHooks + kUhtFree, kFreeHook);
+        Fake(kFreeHook, [=](u32* r) { note("free " + Id(r[0])); });
+        Fake(SvcqPeerReport_routine.address, [=](u32*) {
+            note("peerReport");
+            return 0u;
+        });
+    }
+    static constexpr u32 kStepCheckGlobalsPool = 0x022E1F18, kForward6TargetPool = 0x0230E390;
+    void Stamp(u32 at, u32 elapsedMs) {
+        Plant32(at, kNow - elapsedMs);
+        Plant32(at + 4, 0);
+    }
+    // The error record after a refused send (its code 2, a sticky failure), or clear.
+    static std::pair<u32, u32> Refusal(bool refused) {
+        return refused ? std::pair{kSvcqFailSticky, kResultBase - 2} : std::pair{0u, 0u};
+    }
+    // The connection record of bit number b in the link table.
+    static u32 Conn(u32 bit) { return kConns + (bit - 10) * 0x100; }
+    // The peers dropped, the status report made: a host-dependent role gives up.
+    Calls GiveUp() const {
+        Calls calls = {"drop"};
+        for (const std::string& c : ReportCalls()) calls.push_back(c);
+        return calls;
+    }
+};
+
+struct Row {
+    const char* what;
+    u32 state, elapsed, tries, role, lastPeer, qState;
+    bool refused; // the session object is gone: text sends fail
+    u32 result, triesAfter, stateAfter;
+    Calls calls;
+    std::vector<Message> sent;
+    bool restamped = false;
+};
+
+TEST_F(SvcrWaitTest, PhaseATransitions) {
+    // A failed text send: the send check's sticky failure drops the peers and tells the completion.
+    const Calls failed = {"drop", "completion 9,0"};
+    const Message partition16{kSvrMsgPartition, {kM2}, kM1, 0};
+    const std::vector<Row> rows = {
+        {"state 5 is not A's", 5, 9999, 0, 0, 2, 5, false, 1, 0, 5, {}, {}},
+        {"9 at exactly T_A", 9, kLimitA, 0, 0, 2, 5, false, 1, 0, 9, {}, {}},
+        // Kind 3 carries the state-17 time-out.
+        {"9 repeats kind 3 to entry 0",
+         9,
+         kLimitA + 1,
+         0,
+         0,
+         2,
+         5,
+         false,
+         1,
+         1,
+         9,
+         {"control 3,10: 52 18 0 0"},
+         {},
+         true},
+        {"9 at 4 tries still repeats",
+         9,
+         kLimitA + 1,
+         4,
+         0,
+         2,
+         5,
+         false,
+         1,
+         5,
+         9,
+         {"control 3,10: 52 18 0 0"},
+         {},
+         true},
+        // Role 0 with peers: they time out, the session starts again and reports.
+        {"9 past 4 tries checks the connection", 9, kLimitA + 1, 5, 0, 2, 5, false, 1, 5, 3, GiveUp(), {}},
+        {"9 outside Q state 5 has no limit",
+         9,
+         kLimitA + 1,
+         200,
+         0,
+         2,
+         3,
+         false,
+         1,
+         201,
+         9,
+         {"control 3,10: 52 18 0 0"},
+         {},
+         true},
+        {"9 counter is a byte", 9, kLimitA + 1, 255, 0, 2, 3, false, 1, 0, 9, {"control 3,10: 52 18 0 0"}, {}, true},
+        {"16 at exactly T_A", 16, kLimitA, 0, 2, 2, 5, false, 1, 0, 16, {}, {}},
+        // Kind 2 names the silent slot 2 (the last) and its bit number.
+        {"16 repeats kind 2 to the silent",
+         16,
+         kLimitA + 1,
+         0,
+         2,
+         2,
+         5,
+         false,
+         1,
+         1,
+         16,
+         {"control 2,12: 1 2 12 0"},
+         {},
+         true},
+        {"16 fifth repeat", 16, kLimitA + 1, 4, 2, 2, 5, false, 1, 5, 16, {"control 2,12: 1 2 12 0"}, {}, true},
+        {"16 with no peers sends nothing", 16, kLimitA + 1, 0, 2, 0, 5, false, 1, 1, 16, {}, {}},
+        {"16 role 0 gives up: drop, reset(1)", 16, kLimitA + 1, 5, 0, 2, 5, false, 1, 0, 3, GiveUp(), {}},
+        {"16 role 2 partition send fails", 16, kLimitA + 1, 5, 2, 2, 5, true, 0, 6, 0, failed, {}},
+        // Slot 1 answered and hears of the silent slot 2, whose entry is closed.
+        {"16 role 2 partition with peers left",
+         16,
+         kLimitA + 1,
+         5,
+         2,
+         2,
+         5,
+         false,
+         1,
+         0,
+         16,
+         {"entryClose " + Id(Conn(12)) + ",1"},
+         {partition16},
+         true},
+        {"16 role 3 no peers: the join ends", 16, kLimitA + 1, 5, 3, 0, 5, false, 1, 6, 16, {"datagram"}, {}},
+        // Role 2's join end resets the session (context set-up 2: state 10).
+        {"16 role 2 no peers: the join ends",
+         16,
+         kLimitA + 1,
+         5,
+         2,
+         0,
+         5,
+         false,
+         1,
+         6,
+         10,
+         {"datagram", "completion 0,1"},
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        Set(row.state, row.role);
+        Put8(kCtx + kSvcContextLastPeer, row.lastPeer);
+        Plant32(kWorkArea + kSvcWorkAreaQState, row.qState);
+        if (row.refused) RefuseTexts();
+        const u32 counter = row.state == 9 ? kSvcContextRetries1 : kSvcContextRetries16;
+        Put8(kCtx + counter, row.tries);
+        Stamp(kCtx + kSvcContextPhaseATick, row.elapsed);
+        EXPECT_EQ(Call(SvcrWaitPeersA_routine, {}).r0, row.result);
+        EXPECT_EQ(log_, row.calls);
+        EXPECT_EQ(sent_, row.sent);
+        EXPECT_EQ(State(), row.stateAfter);
+        if (row.stateAfter == row.state) {
+            EXPECT_EQ(Peek8(kCtx + counter), row.triesAfter);
+            EXPECT_EQ(Peek32(kCtx + kSvcContextPhaseATick), row.restamped ? kNow : kNow - row.elapsed);
+        }
+        EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 0u);
+        EXPECT_EQ(RecordedError(), Refusal(row.refused));
+    }
+}
+
+// The join end answers 0 only when a kind-13 send of role 2 fails, and phase
+// A calls it with no member left: a refusal cannot come from the real one.
+TEST_F(SvcrWaitTest, PhaseAEndsWhenTheJoinEndRefuses) {
+    Set(16, 3);
+    Put8(kCtx + kSvcContextLastPeer, 0);
+    Put8(kCtx + kSvcContextRetries16, 5);
+    Stamp(kCtx + kSvcContextPhaseATick, kLimitA + 1);
+    Fake(SvcrJoinEnd_routine.address, [](u32* r) {
+        EXPECT_EQ(r[0], kDropId) << "the peer whose join ends";
+        return 0u;
+    });
+    EXPECT_EQ(Call(SvcrWaitPeersA_routine, {}).r0, 0u);
+}
+
+TEST_F(SvcrWaitTest, TimedStatesFireStrictlyAfterTheirLimit) {
+    // Role 2 either way: the completion (state 17's advance) and the session
+    // reset (state 15) both end in state 10; the first call tells them apart.
+    struct Case {
+        u32 state, limit, elapsedLo, elapsedHi;
+        bool fires;
+    };
+    const Case cases[] = {
+        {17, 0, 0, 0, false},     {17, 0, 1, 0, true}, {17, 1000, 1000, 0, false}, {17, 1000, 1001, 0, true},
+        {17, 0xFFFF, 0, 1, true}, // 2^32 ms: the high word alone expires it
+        {15, 0, 0, 0, false},     {15, 0, 1, 0, true}, {15, 300, 300, 0, false},   {15, 300, 301, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " limit " << c.limit << " elapsed " << c.elapsedHi
+                                        << ":" << c.elapsedLo);
+        TearDown();
+        SetUp();
+        Set(c.state, 2);
+        const bool a = c.state == 17;
+        const u32 stamp = a ? kCtx + kSvcContextPhaseATick : kCtx + kSvcContextPhaseBTick;
+        Put16(kCtx + (a ? kSvcContextTimeout17 : kSvcContextTimeout15), c.limit);
+        Plant32(stamp, kNow - c.elapsedLo);
+        Plant32(stamp + 4, 0u - c.elapsedHi);
+        EXPECT_EQ(Call(a ? SvcrWaitPeersA_routine : SvcrWaitPeersB_routine, {}).r0, 1u);
+        EXPECT_EQ(State(), c.fires ? 10u : c.state);
+        if (!c.fires) {
+            EXPECT_TRUE(log_.empty());
+        } else if (a) {
+            // The completion: told without the join flag, the link record freed, the peer list reported.
+            const Calls calls = {"completion 0,0", "sockClose " + Id(kConnSocket),   "listClear " + Id(kConn),
+                                 "internDrop",     "sockClose " + Id(kEngineSocket), "free " + Id(kLink),
+                                 "peerReport"};
+            EXPECT_EQ(log_, calls);
+            EXPECT_EQ(Peek32(kCtx + kSvcContextLinkRecord), 0u);
+            EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), 0u);
+        } else {
+            EXPECT_EQ(log_, (Calls{"completion 0,1"}));
+            EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), kDropId);
+        }
+    }
+}
+
+TEST_F(SvcrWaitTest, PhaseBTransitions) {
+    const Calls failed = {"drop", "completion 9,0"};
+    // role 2 throughout: messages go out as text to the peer id.
+    const std::vector<Row> rows = {
+        {"state 9 is not B's", 9, 9999, 0, 2, 2, 5, false, 1, 0, 9, {}, {}},
+        {"8 at exactly T_B", 8, kLimitB, 0, 2, 2, 5, false, 1, 0, 8, {}, {}},
+        {"8 asks entry 0 with kind 14", 8, kLimitB + 1, 0, 2, 2, 5, false, 1, 0, 8, {}, {{14, {}, kHost, 0}}, true},
+        {"8 send fails", 8, kLimitB + 1, 0, 2, 2, 5, true, 0, 0, 0, failed, {}},
+        {"14 at exactly T_B", 14, kLimitB, 0, 2, 2, 5, false, 1, 0, 14, {}, {}},
+        // Kind 13 carries the dropped peer's id.
+        {"14 repeats kind 13 to the silent",
+         14,
+         kLimitB + 1,
+         0,
+         2,
+         2,
+         5,
+         false,
+         1,
+         1,
+         14,
+         {},
+         {{13, {kDropId}, kM1, 0}},
+         true},
+        {"14 fifth repeat", 14, kLimitB + 1, 4, 2, 2, 5, false, 1, 5, 14, {}, {{13, {kDropId}, kM1, 0}}, true},
+        {"14 partition send fails", 14, kLimitB + 1, 5, 2, 2, 5, true, 0, 6, 0, failed, {}},
+        // Slot 2 answered and hears of the silent slot 1, whose entry is closed.
+        {"14 partition with peers left",
+         14,
+         kLimitB + 1,
+         5,
+         2,
+         2,
+         5,
+         false,
+         1,
+         0,
+         14,
+         {"entryClose " + Id(Conn(11)) + ",1"},
+         {{kSvrMsgPartition, {kM1}, kM2, 0}},
+         true},
+        // The reset's context set-up clears the counter again.
+        {"14 no peers: reset(2)", 14, kLimitB + 1, 5, 2, 0, 5, false, 1, 0, 10, {"completion 0,1"}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        Set(row.state, row.role);
+        Put8(kCtx + kSvcContextLastPeer, row.lastPeer);
+        if (row.refused) RefuseTexts();
+        Put8(kCtx + kSvcContextRetries14, row.tries);
+        Stamp(kCtx + kSvcContextPhaseBTick, row.elapsed);
+        EXPECT_EQ(Call(SvcrWaitPeersB_routine, {}).r0, row.result);
+        EXPECT_EQ(log_, row.calls);
+        EXPECT_EQ(sent_, row.sent);
+        EXPECT_EQ(State(), row.stateAfter);
+        EXPECT_EQ(Peek8(kCtx + kSvcContextRetries14), row.triesAfter);
+        EXPECT_EQ(Peek32(kCtx + kSvcContextPhaseBTick), row.restamped ? kNow : kNow - row.elapsed);
+        EXPECT_EQ(RecordedError(), Refusal(row.refused));
+    }
+}
+
+TEST_F(SvcrWaitTest, PhaseBStopsAtTheFirstFailedRepeat) {
+    Set(14, 2);
+    Plant32(kCtx + kSvcContextAnswered14, 0);
+    Stamp(kCtx + kSvcContextPhaseBTick, kLimitB + 1);
+    RefuseTexts();
+    EXPECT_EQ(Call(SvcrWaitPeersB_routine, {}).r0, 0u);
+    EXPECT_EQ(log_, (Calls{"drop", "completion 9,0"})) << "one failure reported, slot 2 not tried";
+    EXPECT_EQ(Peek8(kCtx + kSvcContextRetries14), 1u);
+}
+
+// Bit numbers of 32 and more (255: no bit) never read as answered.
+TEST_F(SvcrWaitTest, OutOfRangeBitNumbersCountAsSilent) {
+    Set(16, 2);
+    Put8(kCtx + kSvcContextPeerBit + 2, 30);
+    Plant32(kCtx + kSvcContextAnswered16, 0xFFFFFFFF);
+    Stamp(kCtx + kSvcContextPhaseATick, kLimitA + 1);
+    EXPECT_EQ(Call(SvcrWaitPeersA_routine, {}).r0, 1u);
+    EXPECT_TRUE(log_.empty()) << "bit 30 answered";
+
+    TearDown();
+    SetUp();
+    Set(16, 2);
+    Put8(kCtx + kSvcContextPeerBit + 2, 255);
+    Plant32(kCtx + kSvcContextAnswered16, 0xFFFFFFFF);
+    Stamp(kCtx + kSvcContextPhaseATick, kLimitA + 1);
+    // The link's admission check refuses an index no connection of the service client's table carries.
+    Through(SvcrEntrySendCheck_routine.address, &SvcrEntrySendCheck,
+            [this](u32* r) { log_.push_back("check " + Id(r[0]) + "," + Id(r[1])); });
+    EXPECT_EQ(Call(SvcrWaitPeersA_routine, {}).r0, 1u);
+    EXPECT_EQ(log_, (Calls{"check 255,2"})) << "the kind-2 repeat goes to slot 2";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPhaseATick), kNow);
+}
+
+// Phase C, role 0 (kind 17 goes out binary to slots 1 and 2): state x round
+// record -> next state, the messages sent and the round record after.
+TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
+    constexpr u32 kHolderWord = 0x0217C000, kRound = 0x0217C100, kStep = 100, kRoundTimeout = 1000;
+    const u32 all = 1u << 11 | 1u << 12;
+    // Every member confirmed: the list ends with nobody new, so the advance
+    // opens phase A's round with kind 2 to each member and resets the link.
+    const Calls advanced = {"datagram", "control 2,11: 0 1 11 0", "control 2,12: 1 2 12 0",
+                            "sockClose " + Id(kConnSocket), "listClear " + Id(kConn)};
+    struct Case {
+        const char* what;
+        u32 state, enabled, role, target, counter, sinceStart, sinceLast, answered, runOut;
+        u32 stateAfter, counterAfter;
+        std::vector<u32> slots; // kind 17 went to these
+        std::vector<std::string> calls;
+        bool restamped = false;
+    };
+    const Case cases[] = {
+        {"disabled", 3, 0, 0, 3, 0, 5000, 0, 0, 0, 3, 0, {}, {}},
+        {"role 2", 3, 1, 2, 3, 0, 5000, 0, 0, 0, 3, 0, {}, {}},
+        {"first round at exactly the time-out", 3, 1, 0, 3, 0, kRoundTimeout, 0, 0, 0, 19, 1, {1, 2}, {}, true},
+        {"first round not yet", 4, 1, 0, 3, 0, kRoundTimeout - 1, 0, 0, 0, 4, 0, {}, {}},
+        {"too few peers", 3, 1, 0, 4, 0, 5000, 0, 0, 0, 3, 0, {}, {}},
+        {"next round at a quarter", 3, 1, 0, 9, 1, 0, kRoundTimeout / 4, 0, 0, 19, 1, {1, 2}, {}, true},
+        {"next round not yet", 3, 1, 0, 9, 1, 0, kRoundTimeout / 4 - 1, 0, 0, 3, 1, {}, {}},
+        {"both masks complete", 19, 1, 0, 3, 1, 0, 0, all, all, 16, 1, {}, advanced},
+        {"answered, run-out pending: back to 3", 19, 1, 0, 3, 1, 0, 0, all, 0, 3, 1, {}, {}, true},
+        {"repeat to the silent at 2 x step", 19, 1, 0, 3, 2, 0, 2 * kStep, 1u << 11, 0, 19, 3, {2}, {}},
+        {"repeat not yet", 19, 1, 0, 3, 2, 0, 2 * kStep - 1, 1u << 11, 0, 19, 2, {}, {}},
+        {"sixth expiry ends the session", 19, 1, 0, 3, 6, 0, 6 * kStep, 1u << 11, 0, 3, 0, {}, GiveUp()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Through(SvcrPeerMask_routine.address, &SvcrPeerMask,
+                [](u32* r) { EXPECT_EQ(r[0], 0u) << "the mask of the peers' own bits"; });
+        Plant32(kSvcrWaitCRatePool, 64);
+        Plant32(kSvcrWaitCStepPool, kStep);
+        Plant32(kSvcrWaitCHolderPool, kHolderWord);
+        Plant32(kSvcrRoundResetHolderPool, kHolderWord);
+        Plant32(kHolderWord, kRound);
+        Fill(kRound, 32, 0);
+        Put8(kRound + kSvcrRoundEnabled, c.enabled);
+        Put8(kRound + kSvcrRoundTarget, c.target);
+        Put8(kRound + kSvcrRoundCounter, c.counter);
+        Plant32(kRound + kSvcrRoundTimeout, kRoundTimeout);
+        Plant32(kRound + kSvcrRoundAnswered, c.answered);
+        Plant32(kRound + kSvcrRoundRunOut, c.runOut);
+        Stamp(kRound + kSvcrRoundStart, c.sinceStart);
+        Stamp(kRound + kSvcrRoundLast, c.sinceLast);
+        Set(c.state, c.role);
+        Call(SvcrWaitPeersC_routine, {});
+        std::vector<Message> expected;
+        for (u32 i : c.slots) expected.push_back(ToSlot(i, 17, {}));
+        EXPECT_EQ(sent_, expected);
+        EXPECT_EQ(log_, c.calls);
+        EXPECT_EQ(State(), c.stateAfter);
+        if (c.calls == advanced) {
+            EXPECT_EQ(Peek8(kCtx + kSvcContextMemberLimit), 2u);
+            EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId), kOwn) << "the round names this station as the host";
+            EXPECT_EQ(Peek32(kCtx + kSvcContextAnswered16), 0u);
+        }
+        if (c.state == 19 && c.stateAfter == 3 && c.calls.empty()) {
+            EXPECT_EQ(Peek32(kRound + kSvcrRoundAnswered), 0u);
+            EXPECT_EQ(Peek32(kCtx + kSvcContextReportTimeout), 2u);
+            EXPECT_EQ(Peek32(kCtx + kSvcContextReportTick), kNow);
+        }
+        if (c.calls.empty()) {
+            EXPECT_EQ(Peek8(kRound + kSvcrRoundCounter), c.counterAfter);
+            EXPECT_EQ(Peek32(kRound + kSvcrRoundLast), c.restamped ? kNow : kNow - c.sinceLast);
+        }
+    }
+}
+
+} // namespace
+} // namespace svcr_wait_test

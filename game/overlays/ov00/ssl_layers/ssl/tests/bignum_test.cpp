@@ -1,0 +1,164 @@
+// The big-number primitives against hand-worked digits and, for random
+// operands, the schoolbook model of arithmetic modulo 65536^n.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "game/overlays/ov00/ssl_layers/ssl/tests/bignum_fixture.h"
+
+namespace {
+using namespace bntest;
+
+TEST_F(SslBigNumberTest, LengthSignAndCompare) {
+    struct Case {
+        Num a, b;
+        s32 length, sign, compare;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 0, 0}, 0, 0, 0},
+        {{5, 0, 0}, {4, 0, 0}, 1, 1, 1},
+        {{0, 7, 0}, {1, 7, 0}, 2, 1, -1},
+        {{1, 2, 0x7FFF}, {1, 2, 0x7FFF}, 3, 1, 0},
+        {{0, 0, 0x8000}, {0xFFFF, 0xFFFF, 0x7FFF}, 3, -1, 1}, // negative, yet above as unsigned
+        {{0xFFFF, 0xFFFF, 0xFFFF}, {0, 0, 1}, 3, -1, 1},
+    };
+    for (const Case& c : cases) {
+        Put(kA, c.a), Put(kB, c.b);
+        EXPECT_EQ(CallS(BnLength_routine, {kA, 3}), c.length);
+        EXPECT_EQ(CallS(BnSign_routine, {kA, 3}), c.sign);
+        EXPECT_EQ(CallS(BnCompare_routine, {kA, kB, 3}), c.compare);
+        EXPECT_EQ(CallS(BnCompare_routine, {kB, kA, 3}), -c.compare);
+    }
+    EXPECT_EQ(CallS(BnCompare_routine, {kA, kB, 0}), 0);
+}
+
+// Sums and differences wrap modulo 65536^n; a result written over an operand
+// keeps its high digits zero, a separate one has them cleared.
+TEST_F(SslBigNumberTest, AddAndSubWrapAndClearTheHighDigits) {
+    struct Case {
+        Num a, b, sum, difference;
+    };
+    const Case cases[] = {
+        {{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, {1, 0, 0, 0}, {0, 0, 0, 0}, {0xFFFE, 0xFFFF, 0xFFFF, 0xFFFF}},
+        {{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}},
+        {{0xFFFF, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0xFFFE, 0, 0, 0}},
+        {{0, 0x1234, 0, 0}, {0, 0, 0, 0}, {0, 0x1234, 0, 0}, {0, 0x1234, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Put(kA, c.a), Put(kB, c.b), Put(kR, {0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA});
+        Call(BnAdd_routine, {kR, kA, kB, 4});
+        EXPECT_EQ(Get(kR, 4), c.sum);
+        Put(kR, {0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA});
+        Call(BnSub_routine, {kR, kA, kB, 4});
+        EXPECT_EQ(Get(kR, 4), c.difference);
+        Call(BnAdd_routine, {kA, kA, kB, 4}); // in place
+        EXPECT_EQ(Get(kA, 4), c.sum);
+    }
+    // 1 - 2 is -1: negative, and its negation is 1.
+    Put(kA, {1, 0, 0}), Put(kB, {2, 0, 0});
+    Call(BnSub_routine, {kR, kA, kB, 3});
+    EXPECT_EQ(CallS(BnSign_routine, {kR, 3}), -1);
+    Call(BnNegate_routine, {kR, 3});
+    EXPECT_EQ(Get(kR, 3), (Num{1, 0, 0}));
+}
+
+// A small value carries up through 0xFFFF digits (or borrows down through
+// zeros) and the digits above are copied unchanged into a separate result.
+TEST_F(SslBigNumberTest, AddAndSubDigitStopWhereTheCarryEnds) {
+    Put(kA, {0xFFFF, 0xFFFF, 0x1234, 0x5678});
+    Put(kR, {0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA});
+    Call(BnAddDigit_routine, {kR, kA, 1, 4});
+    EXPECT_EQ(Get(kR, 4), (Num{0, 0, 0x1235, 0x5678}));
+    Put(kA, {0, 0, 0x1234, 0x5678});
+    Call(BnSubDigit_routine, {kR, kA, 1, 4});
+    EXPECT_EQ(Get(kR, 4), (Num{0xFFFF, 0xFFFF, 0x1233, 0x5678}));
+    Put(kA, {0xFFFF, 0xFFFF});
+    Call(BnAddDigit_routine, {kA, kA, 1, 2}); // the carry runs off the top
+    EXPECT_EQ(Get(kA, 2), (Num{0, 0}));
+    Put(kA, {3, 9}), Put(kR, {0xAAAA, 0xAAAA});
+    Call(BnAddDigit_routine, {kR, kA, 0, 2});
+    EXPECT_EQ(Get(kR, 2), (Num{3, 9}));
+}
+
+TEST_F(SslBigNumberTest, AddAtCarriesNoFurtherThanTheTopDigit) {
+    Put(kA, {0, 0xFFFF, 0xFFFF, 7});
+    Call(BnAddAt_routine, {kA, 0x00020001, 1, 3});
+    EXPECT_EQ(Get(kA, 4), (Num{0, 0, 2, 7})) << "the carry out of digit 2 is dropped";
+    Put(kA, {1, 2, 3});
+    Call(BnAddAt_routine, {kA, 0xFFFF0000, 0, 3});
+    EXPECT_EQ(Get(kA, 3), (Num{1, 1, 4}));
+}
+
+TEST_F(SslBigNumberTest, ProductsMatchTheModelAndTruncate) {
+    // Hand-worked: 0x10000 * 0x10000 is 65536^2, nothing of it in 2 digits.
+    Put(kA, {0, 1}), Put(kB, {0, 1}), Put(kR, {0xAAAA, 0xAAAA});
+    Call(BnMul_routine, {kR, kA, kB, 2});
+    EXPECT_EQ(Get(kR, 2), (Num{0, 0}));
+    Call(BnSquare_routine, {kR, kA, 2});
+    EXPECT_EQ(Get(kR, 2), (Num{0, 0}));
+
+    std::mt19937 rng(1234);
+    for (int round = 0; round < 40; round++) {
+        const size_t n = 1 + rng() % 12;
+        const size_t used = 1 + rng() % n; // significant digits of the operands
+        Num a(n, 0), b(n, 0);
+        for (size_t i = 0; i < used; i++) a[i] = rng() & 0xFFFF, b[i] = rng() & 0xFFFF;
+        if (round % 4 == 0)
+            for (size_t i = 0; i < used; i++) a[i] = 0xFFFF; // cross products above the doubling threshold
+        SCOPED_TRACE(testing::Message() << "round " << round << ", n " << n);
+        const u32 nn = static_cast<u32>(n);
+        Put(kA, a), Put(kB, b), Put(kR, Num(n, 0xAAAA));
+        Call(BnMul_routine, {kR, kA, kB, nn});
+        EXPECT_EQ(Get(kR, n), Mul(a, b));
+        Put(kR, Num(n, 0xAAAA));
+        Call(BnSquare_routine, {kR, kA, nn});
+        EXPECT_EQ(Get(kR, n), Mul(a, a));
+        const u32 d = rng() & 0xFFFF;
+        Num dn(n, 0);
+        dn[0] = d;
+        Put(kR, Num(n, 0xAAAA));
+        Call(BnMulDigit_routine, {kR, kA, d, nn});
+        EXPECT_EQ(Get(kR, n), Mul(a, dn));
+        Call(BnMulDigit_routine, {kA, kA, d, nn}); // in place
+        EXPECT_EQ(Get(kA, n), Mul(a, dn));
+        Put(kA, a), Put(kR, Num(n, 0xAAAA));
+        Call(BnSub_routine, {kR, kA, kB, nn});
+        EXPECT_EQ(Get(kR, n), Sub(a, b));
+    }
+}
+
+TEST_F(SslBigNumberTest, ByteStringsAreBigEndian) {
+    struct Case {
+        std::vector<u8> bytes;
+        Num number; // of 3 digits
+    };
+    const Case cases[] = {
+        {{}, {0, 0, 0}},
+        {{0x01, 0x02, 0x03}, {0x0203, 0x0001, 0}},
+        {{0xAB, 0xCD, 0xEF, 0x01}, {0xEF01, 0xABCD, 0}},
+        {{9, 8, 7, 6, 5, 4}, {0x0504, 0x0706, 0x0908}},
+        {{0xFF, 9, 8, 7, 6, 5, 4}, {0x0504, 0x0706, 0x0908}}, // longer than 2n: the low 2n bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        PlantBytes(kBytes, c.bytes);
+        Put(kA, {0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA});
+        Call(BnFromBytes_routine, {kA, kBytes, static_cast<u32>(c.bytes.size()), 3});
+        EXPECT_EQ(Get(kA, 4), (Num{c.number[0], c.number[1], c.number[2], 0xAAAA}));
+    }
+    Put(kA, {0x0203, 0x0001, 0});
+    for (u32 length : {0u, 3u, 4u}) {
+        Fill(kBytes, 6, 0xEE);
+        Call(BnToBytes_routine, {kBytes, kA, length});
+        std::vector<u8> expected = length == 0   ? std::vector<u8>{}
+                                   : length == 3 ? std::vector<u8>{1, 2, 3}
+                                                 : std::vector<u8>{0, 1, 2, 3};
+        expected.resize(6, 0xEE);
+        std::vector<u8> written(6);
+        for (u32 i = 0; i < 6; i++) written[i] = Peek8(kBytes + i);
+        EXPECT_EQ(written, expected) << length;
+    }
+}
+
+} // namespace

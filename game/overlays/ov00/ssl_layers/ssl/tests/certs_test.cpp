@@ -1,0 +1,350 @@
+// The certificate chain check over real certificates (made with openssl,
+// tests/cert_data.h), the DER walker's edges on hand-made elements, the host
+// name match, and the context's attachment, roots and clock.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
+#include "game/overlays/ov00/ssl_layers/ssl/tests/cert_data.h"
+#include "game/overlays/ov00/ssl_layers/ssl/tests/ssl_fixture.h"
+
+namespace ssl_certs_test {
+namespace {
+using namespace ssltest;
+
+// A DER element: tag, definite length (short or long form), content.
+Bytes_ Der(u8 tag, const Bytes_& content) {
+    Bytes_ out = {tag};
+    const size_t n = content.size();
+    if (n < 0x80) {
+        out.push_back(static_cast<u8>(n));
+    } else if (n < 0x100) {
+        out.insert(out.end(), {0x81, static_cast<u8>(n)});
+    } else {
+        out.insert(out.end(), {0x82, static_cast<u8>(n >> 8), static_cast<u8>(n)});
+    }
+    out.insert(out.end(), content.begin(), content.end());
+    return out;
+}
+Bytes_ Cat(std::initializer_list<Bytes_> parts) {
+    Bytes_ out;
+    for (const Bytes_& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+class SslCertTest : public SslChainTest {
+protected:
+    static constexpr u32 kBody = 0x02143000, kCursor = 0x02142F00, kHost = 0x02142E00, kCallback = 0x02380020;
+
+    // A Certificate message of these certificates, in order.
+    u32 Message(std::initializer_list<const Bytes_*> certs) {
+        Bytes_ list;
+        for (const Bytes_* c : certs) {
+            const u32 n = static_cast<u32>(c->size());
+            list.insert(list.end(), {static_cast<u8>(n >> 16), static_cast<u8>(n >> 8), static_cast<u8>(n)});
+            list.insert(list.end(), c->begin(), c->end());
+        }
+        const u32 n = static_cast<u32>(list.size());
+        Bytes_ body = {static_cast<u8>(n >> 16), static_cast<u8>(n >> 8), static_cast<u8>(n)};
+        body.insert(body.end(), list.begin(), list.end());
+        PlantBytes(kBody, body);
+        return kBody;
+    }
+    u32 Parse(const Bytes_& der, u32 depth = 0, u32 index = 0, u32 mode = 0) {
+        PlantBytes(kBody, der);
+        Plant32(kCursor, kBody);
+        return Call(DerParseElement_routine, {kCtx, kCursor, depth, index}, {mode}).r0;
+    }
+    std::string Str(u32 at) {
+        std::string s;
+        for (u8 c; (c = Peek8(at + static_cast<u32>(s.size()))) != 0;) s += static_cast<char>(c);
+        return s;
+    }
+};
+
+TEST_F(SslCertTest, ChainsAreAcceptedOnlyUpToATrustedRoot) {
+    struct Case {
+        const char* what;
+        std::vector<const Bytes_*> certs;
+        const char* host;
+        u32 year, month, day, state;
+    };
+    const Case cases[] = {
+        {"server signed by the root", {&certdata::kDirectDer}, "www.example.test", 2027, 6, 1, 3},
+        {"no host name to check", {&certdata::kDirectDer}, nullptr, 2027, 6, 1, 3},
+        {"another host", {&certdata::kDirectDer}, "mail.example.test", 2027, 6, 1, 9},
+        {"through the intermediate",
+         {&certdata::kServerDer, &certdata::kInterDer},
+         "www.example.test",
+         2027,
+         6,
+         1,
+         3},
+        {"intermediate missing", {&certdata::kServerDer}, "www.example.test", 2027, 6, 1, 9},
+        {"expires today: still valid", {&certdata::kDirectDer}, nullptr, 2036, 12, 16, 3},
+        {"expired yesterday", {&certdata::kDirectDer}, nullptr, 2036, 12, 17, 9},
+        {"not yet valid", {&certdata::kDirectDer}, nullptr, 2026, 12, 18, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fill(kCtx, kSslRootTable, 0);
+        year = c.year, month = c.month, day = c.day;
+        if (c.host != nullptr) PlantString(kHost, c.host);
+        Plant32(kCtx + kSslHostName, c.host != nullptr ? kHost : 0);
+        const u32 message = c.certs.size() == 1 ? Message({c.certs[0]}) : Message({c.certs[0], c.certs[1]});
+        EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, message}).r0, c.state);
+        EXPECT_EQ(Peek8(kCtx + kSslState), c.state);
+        // The server's key stays the first certificate's.
+        EXPECT_EQ(Peek32(kCtx + kSslServerModulusBytes), 128u);
+        EXPECT_EQ(Read(kCtx + kSslServerModulus, 128), certdata::kServerModulus);
+        EXPECT_EQ(Read(kCtx + kSslServerExponent, Peek32(kCtx + kSslServerExponentBytes)), (Bytes_{1, 0, 1}));
+        EXPECT_EQ(Str(kCtx + kSslCommonName), c.certs.size() == 1 ? "www.example.test" : "Test Inter");
+    }
+}
+
+// The callback sees each certificate's flags and decides.
+TEST_F(SslCertTest, TheVerifyCallbackOverrulesTheFlags) {
+    std::vector<std::vector<u32>> seen;
+    u32 answer = 0;
+    Fake(kCallback, [&](u32* r) -> u32 {
+        seen.push_back({r[0], r[1], r[2]});
+        return answer;
+    });
+    Plant32(kCtx + kSslVerifyCallback, kCallback);
+    // The issuer is no root: code 1, cleared by the callback, and no further
+    // certificate to check: accepted.
+    EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, Message({&certdata::kServerDer})}).r0, 3u);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], (std::vector<u32>{1, kCtx, 0}));
+    // Expired and for another host: the two flags on code 0; kept, rejected.
+    seen.clear();
+    answer = 0x1234;
+    year = 2040;
+    PlantString(kHost, "mail.example.test");
+    Plant32(kCtx + kSslHostName, kHost);
+    EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, Message({&certdata::kDirectDer})}).r0, 9u);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0][0], kSslFlagDates | kSslFlagHostName);
+    // A damaged signature verifies under no key: code 2 for the server
+    // certificate (checked with the intermediate's key), then the intermediate.
+    seen.clear();
+    answer = 0;
+    year = 2027;
+    Bytes_ damaged = certdata::kServerDer;
+    damaged[damaged.size() - 5] ^= 0x40;
+    EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, Message({&damaged, &certdata::kInterDer})}).r0, 3u);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0][0], kSslFlagHostName | 2) << "the host name was still set";
+    EXPECT_EQ(seen[1], (std::vector<u32>{0, kCtx, 1}));
+}
+
+TEST_F(SslCertTest, DerLengthsAndBadLengths) {
+    struct Case {
+        Bytes_ octets;
+        u32 length, used;
+    };
+    const Case cases[] = {
+        {{0x05}, 5, 1},
+        {{0x80}, 0, 1},
+        {{0x81, 0xC8}, 200, 2},
+        {{0x84, 0x00, 0x00, 0x01, 0x00}, 256, 5},
+        {{0x85, 0x00, 0x00, 0x00, 0x07, 0xD0}, 2000, 6}, // five octets, leading zeros
+        {{0x85, 0x01, 0x00, 0x00, 0x00, 0x00}, 0xFFFFFFFF, 0},
+    };
+    for (const Case& c : cases) {
+        PlantBytes(kBody, c.octets);
+        Plant32(kCursor, kBody);
+        EXPECT_EQ(Call(DerReadLength_routine, {kCursor}).r0, c.length);
+        EXPECT_EQ(Peek32(kCursor), kBody + c.used);
+    }
+    // The walker refuses lengths above 2000 and overflowing ones, and leaves
+    // the cursor where it was; so does every enclosing level.
+    for (const Bytes_& bad : {Der(0x30, Der(0x04, Bytes_(2001, 0))), Der(0x30, Bytes_{0x04, 0x85, 1, 0, 0, 0, 0})}) {
+        EXPECT_EQ(Parse(bad), 1u);
+        EXPECT_EQ(Peek32(kCursor), kBody);
+    }
+    EXPECT_EQ(Parse(Der(0x30, Der(0x04, Bytes_(1990, 0)))), 0u);
+    EXPECT_EQ(Peek32(kCursor), kBody + 4 + 4 + 1990);
+    // A child running past its parent's end, and nesting past any
+    // certificate's depth, are refused.
+    EXPECT_EQ(Parse(Cat({Bytes_{0x30, 0x03}, Der(0x04, Bytes_(6, 0))})), 1u);
+    Bytes_ deep = Der(0x05, {});
+    for (int i = 0; i < 40; i++) deep = Der(0x30, deep);
+    EXPECT_EQ(Parse(deep), 1u);
+}
+
+// A public key of its own: the modulus loses its leading zero, a 50-byte
+// modulus is too short for the chain, and in mode 2 only the issuer key view
+// is written.
+TEST_F(SslCertTest, KeysAreTakenAsTheModeSays) {
+    Bytes_ modulus(51, 0x5A);
+    modulus[0] = 0xC3;
+    const auto spki = [&](const Bytes_& m) {
+        return Der(0x30, Cat({Der(0x30, Cat({Der(0x06, kOidRsa), Der(0x05, {})})),
+                              Der(0x03, Cat({Bytes_{0x00}, Der(0x30, Cat({Der(0x02, m), Der(0x02, {0x03})}))}))}));
+    };
+    EXPECT_EQ(Parse(spki(Cat({Bytes_{0x00}, modulus})), 1, 6), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSslServerModulusBytes), 51u);
+    EXPECT_EQ(Read(kCtx + kSslServerModulus, 51), modulus);
+    EXPECT_EQ(Peek32(kCtx + kSslCertKeyAlg), 1u);
+    EXPECT_EQ(Peek8(kCtx + kSslCertKeyPending), 0u) << "the key is taken";
+    Fill(kCtx, 0x830, 0);
+    EXPECT_EQ(Parse(spki(modulus), 1, 6, 2), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSslServerModulusBytes), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSslCertKeyAlg), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSslIssuerKey + kSslRootModulusBytes), 51u);
+    EXPECT_EQ(Peek32(kCtx + kSslIssuerKey + kSslRootModulus), kBody + 24);
+    EXPECT_EQ(Peek32(kCtx + kSslIssuerKey + kSslRootExponentBytes), 1u);
+    // A certificate whose only key is 50 bytes long is rejected outright.
+    const Bytes_ cert = Der(0x30, Der(0x30, spki(Bytes_(50, 0x77))));
+    EXPECT_EQ(CallLong(SslProcessCertificate_routine, {kCtx, Message({&cert})}).r0, 9u);
+}
+
+TEST_F(SslCertTest, NamesJoinAndDatesReadToTheDay) {
+    const auto attribute = [](const Bytes_& oid, u8 tag, const std::string& value) {
+        return Der(0x31, Der(0x30, Cat({Der(0x06, oid), Der(tag, Text(value))})));
+    };
+    const Bytes_ country = {0x55, 0x04, 0x06};
+    const Bytes_ issuer = Der(0x30, Cat({attribute(country, 0x13, "GB"), attribute(kOidCommonName, 0x0C, "Root")}));
+    const Bytes_ validity = Der(0x30, Cat({Der(0x17, Text("491231235959Z")), Der(0x18, Text("20500101000000Z"))}));
+    const Bytes_ subject =
+        Der(0x30, Cat({attribute(kOidCommonName, 0x0C, std::string(79, 'c')), attribute(country, 0x13, "FR")}));
+    // Extensions ([3]) and a unique identifier ([1]) are never descended into.
+    const Bytes_ extensions = Der(0xA3, Der(0x30, attribute(kOidCommonName, 0x0C, "hidden")));
+    Plant32(kCtx + kSslToday, (2049 << 16) | (12 << 8) | 31);
+    EXPECT_EQ(Parse(Der(0x30, Cat({issuer, validity, subject, extensions, Der(0x81, Text("uid"))})), 1, 0), 0u);
+    EXPECT_EQ(Str(kCtx + kSslIssuerText), "GB, Root");
+    EXPECT_EQ(Str(kCtx + kSslSubjectText), std::string(79, 'c') + ", FR");
+    EXPECT_EQ(Str(kCtx + kSslCommonName), std::string(79, 'c'));
+    EXPECT_EQ(Peek8(kCtx + kSslCertDateValid), 1u) << "from 2049-12-31 (UTCTime 49) to 2050-01-01";
+    EXPECT_EQ(Peek8(kCtx + kSslCertNamePart), 1u);
+    // "50" is 1950; a name text stops at 255 characters.
+    PlantString(kBody, "500101000000Z");
+    EXPECT_EQ(Call(DerParseDate_routine, {kBody, 23}).r0, (1950u << 16) | (1 << 8) | 1);
+    PlantString(kBody + 0x100, std::string(250, 'x'));
+    PlantString(kBody + 0x300, "abcdefgh");
+    Call(DerNameAppend_routine, {kBody + 0x100, kBody + 0x300, 8});
+    EXPECT_EQ(Str(kBody + 0x100), std::string(250, 'x') + ", abc");
+    // A negative count copies nothing.
+    PlantString(kBody + 0x100, "x");
+    Call(DerNameAppend_routine, {kBody + 0x100, kBody + 0x300, 0xFFFFFFFF});
+    EXPECT_EQ(Str(kBody + 0x100), "x, ");
+}
+
+TEST_F(SslCertTest, HostNamesMatchLabelByLabel) {
+    struct Case {
+        const char *host, *pattern;
+        u32 result;
+    };
+    const Case cases[] = {
+        {"www.example.test", "www.example.test", 0}, {"www.example.test", "*.example.test", 0},
+        {"www.example.test", "w*.example.test", 0},  {"www.example.test", "*w*.example.test", 0},
+        {"www.example.test", "*.test", 1}, // a '*' never covers a '.'
+        {"www.example.test", "WWW.example.test", 1}, {"www.example.test", "www.example.tes", 1},
+        {"ww.example.test", "www*.example.test", 1}, {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        PlantString(kBody, c.host);
+        PlantString(kBody + 0x100, c.pattern);
+        EXPECT_EQ(Call(HostNameMatch_routine, {kBody, kBody + 0x100}).r0, c.result) << c.host << " / " << c.pattern;
+    }
+}
+
+// The server role's decryption by the Chinese remainder theorem, with the
+// first half result below the second and above it.
+TEST_F(SslCertTest, ServerKeyDecryptsThePremasterSecret) {
+    constexpr u32 kKey = 0x02160000, kNumbers = 0x02160100, kCipher = 0x02160800;
+    const std::vector<u8>* parts[6] = {&certdata::kServerModulus, &certdata::kServerPrimeP, &certdata::kServerPrimeQ,
+                                       &certdata::kServerExpP,    &certdata::kServerExpQ,   &certdata::kServerQInv};
+    for (u32 i = 0; i < 6; i++) {
+        PlantBytes(kNumbers + 0x100 * i, *parts[i]);
+        Plant32(kKey + 8 * i, static_cast<u32>(parts[i]->size()));
+        Plant32(kKey + 8 * i + 4, kNumbers + 0x100 * i);
+    }
+    struct Case {
+        const Bytes_ *cipher, *secret;
+    };
+    for (const Case c :
+         {Case{&certdata::kCipherNeg, &certdata::kSecretNeg}, Case{&certdata::kCipherPos, &certdata::kSecretPos}}) {
+        Fill(kCtx, 48, 0xEE);
+        PlantBytes(kCipher, *c.cipher);
+        CallLong(SslRsaDecryptPremaster_routine, {kCtx, kCipher, kKey});
+        EXPECT_EQ(Read(kCtx + kSslSecret, 48), *c.secret);
+    }
+    // No key: nothing changes.
+    Fill(kCtx, 48, 0xEE);
+    Call(SslRsaDecryptPremaster_routine, {kCtx, kCipher, 0});
+    EXPECT_EQ(Read(kCtx, 48), Bytes_(48, 0xEE));
+}
+
+class SslContextTest : public SslTest {
+protected:
+    static constexpr u32 kInfo = 0x02140000, kThread = 0x02140100, kConn = 0x02140200, kSock = 0x02140300,
+                         kBlock = 0x02140400, kMessage = 0x02140600, kCtx = 0x02141000;
+    void SetUp() override {
+        SslTest::SetUp();
+        Fill(kInfo, 0x800, 0);
+        for (u32 pool : {kSslThreadInfoPool, kIpConnSetSslThreadInfoPool}) Plant32(pool, kInfo);
+        Plant32(kInfo + kThreadInfoCurrent, kThread);
+        Plant32(kThread + kThreadSelectedConn, kConn);
+        Plant32(kSock + kSockWorkerBlock1, kBlock);
+        Plant32(kBlock + kSockWorkerConnection, kConn);
+        Plant32(kMessage + kSslAttachSocket, kSock);
+    }
+};
+
+TEST_F(SslContextTest, AttachDetachAndRoots) {
+    Plant32(kMessage + kSslAttachContext, kCtx);
+    EXPECT_EQ(Call(SockSslAttachHandler_routine, {kMessage}).r0, 0u);
+    EXPECT_EQ(Peek32(kConn + kIcSslSession), kCtx);
+    EXPECT_EQ(Peek8(kConn + kIcSsl), 1u);
+    EXPECT_EQ(Peek8(kSock + kSockKind), 4u);
+    EXPECT_EQ(Peek32(kBlock + kSockWorkerMutex + 12), 0u) << "the worker's mutex is released";
+    Call(IpConnSetSslRoots_routine, {0x02345670, 3});
+    EXPECT_EQ(Peek32(kCtx + kSslRootTable), 0x02345670u);
+    EXPECT_EQ(Peek32(kCtx + kSslRootCount), 3u);
+    Plant32(kMessage + kSslAttachContext, 0);
+    Call(SockSslAttachHandler_routine, {kMessage});
+    EXPECT_EQ(Peek32(kConn + kIcSslSession), 0u);
+    EXPECT_EQ(Peek8(kConn + kIcSsl), 0u);
+    EXPECT_EQ(Peek8(kSock + kSockKind), 0u);
+    // Without a context, or without a current connection, nothing changes.
+    Call(IpConnSetSslRoots_routine, {0x02345678, 5});
+    EXPECT_EQ(Peek32(kCtx + kSslRootTable), 0x02345670u);
+    Plant32(kThread + kThreadSelectedConn, 0);
+    Call(IpConnSetSsl_routine, {1});
+    EXPECT_EQ(Peek8(kConn + kIcSsl), 0u);
+}
+
+TEST_F(SslContextTest, ClockAndPriorityWord) {
+    // 2000-01-01 00:00:00 gives exactly the time base; the sum wraps.
+    struct Date {
+        u32 year, month, day, hour, minute, second;
+    } now{0, 1, 1, 0, 0, 0};
+    Fake(SysRtcGetDate_routine.address, [&](u32* r) -> u32 {
+        Plant32(r[0], now.year), Plant32(r[0] + 4, now.month), Plant32(r[0] + 8, now.day), Plant32(r[0] + 12, 6);
+        return 0;
+    });
+    Fake(SysRtcGetTime_routine.address, [&](u32* r) -> u32 {
+        Plant32(r[0], now.hour), Plant32(r[0] + 4, now.minute), Plant32(r[0] + 8, now.second);
+        return 0;
+    });
+    // The day count stays with the interpreter: January 2000 is all these dates need.
+    Fake(SysRtcDateToDays_routine.address, [&](u32* r) -> u32 { return Peek32(r[0] + 8) - 1; });
+    Plant32(kSslTimeBasePool, 0xFFFFFFF0);
+    EXPECT_EQ(Call(SslTimeNow_routine, {}).r0, 0xFFFFFFF0u);
+    now = {0, 1, 2, 0, 0, 17};
+    EXPECT_EQ(Call(SslTimeNow_routine, {}).r0, 86400u + 17 - 16);
+    // The priority word and the bracket with a priority above 31.
+    for (u32 pool : {kSslSettingsPoolGet, kSslSettingsPoolSet, kSslSettingsPoolRaise}) Plant32(pool, kInfo + 0x700);
+    Call(SslGlobalWordSet_routine, {32});
+    EXPECT_EQ(Call(SslGlobalWordGet_routine, {}).r0, 32u);
+    Plant32(kThread + 112, 17);
+    EXPECT_EQ(Call(SslPriorityRaise_routine, {}).r0, 0xFFFFFFFFu);
+    Call(SslPriorityRestore_routine, {0xFFFFFFFF});
+    EXPECT_EQ(Peek32(kThread + 112), 17u);
+}
+
+} // namespace
+} // namespace ssl_certs_test

@@ -1,0 +1,482 @@
+// The client handshake end to end over the real IP stack, against a server
+// the test plays with a second context and the layer's own routines on a
+// guest thread of its own: each side has an established connection to the
+// peer at the link level, which acknowledges what either side sends and
+// passes it on to the other as TCP data. A full handshake, then a resumed
+// one from the session cache; the record layer's edges on their own.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/tests/sock_ip_fixture.h"
+#include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
+#include "game/overlays/ov00/ssl_layers/ssl/tests/ssl_fixture.h"
+
+namespace {
+using namespace ssltest;
+using socktest::kPeerAddr;
+
+// The socket layer's fixture over the real IP stack, with the planting
+// helpers the SSL fixture builds on.
+class SslRig : public socktest::SockIpTest {
+protected:
+    using SockIpTest::Call;
+    u32 Call(const fen::Routine& routine, std::initializer_list<u32> args) { return Call(routine.address, args); }
+    void PlantOverlaySignature(int overlay) {
+        const OverlaySignatureRow& row = kOverlaySignatures[overlay];
+        for (int i = 0; i < row.count; i++)
+            Wr(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));
+    }
+    void PlantStringWordTest() {
+        for (u32 pool : {0x02089754u, 0x02089938u}) {
+            Wr(pool, 0xFEFEFEFF);
+            Wr(pool + 4, 0x80808080);
+        }
+    }
+    void Plant32(u32 a, u32 v) { Wr(a, v); }
+    u32 Peek32(u32 a) { return Rd(a); }
+    u32 Peek8(u32 a) { return Rd8(a); }
+    void Put16(u32 a, u32 v) { nds->ARM9Write16(a, static_cast<u16>(v)); }
+    void Put8(u32 a, u32 v) { nds->ARM9Write8(a, static_cast<u8>(v)); }
+    void PlantBytes(u32 a, const Bytes_& bytes) { nds->Load(a, bytes); }
+    void Fill(u32 a, u32 n, u8 v) {
+        for (u32 i = 0; i < n; i++) Put8(a + i, v);
+    }
+    void PlantString(u32 a, const std::string& t) {
+        for (u32 i = 0; i < t.size(); i++) Put8(a + i, static_cast<u8>(t[i]));
+        Put8(a + static_cast<u32>(t.size()), 0);
+    }
+};
+
+class SslHandshakeTest : public SslChainOn<SslRig> {
+protected:
+    static constexpr u32 kServerCtx = 0x02146000, kConn = 0x02148000, kServerConn = 0x02148100,
+                         kCountSlot = 0x02148200, kRandomPool = 0x02148C00, kCache = 0x02148E00, kSuites = 0x02149200,
+                         kNoCert = 0x02149210, kMaxRecord = 0x02149220, kHost = 0x02149300, kClientRx = 0x0214A000,
+                         kServerRx = 0x0214B000, kRxBytes = 0x1000, kServerThreads = 0x0214C000,
+                         kServerStacks = 0x0214E000;
+    static constexpr u32 kServerEntry = 0x02200500;
+    static constexpr u32 kClientPort = 1500, kServerPort = 443, kServerPriority = 10;
+
+    void SetUp() override {
+        SslChainOn::SetUp();
+        // The client's connection and the server's, each with its context.
+        Fill(kConn, 0x100, 0), Fill(kServerConn, 0x100, 0), Fill(kServerCtx, 0x830, 0);
+        Plant32(kConn + kIcSslSession, kCtx);
+        Plant32(kServerConn + kIcSslSession, kServerCtx);
+        PlantString(kHost, "www.example.test");
+        Plant32(kCtx + kSslHostName, kHost);
+        // The image's data: offered suites, the no-certificate record, the
+        // maximum record, the random pool (seeded), the session cache.
+        Put16(kSuites, 4), Put16(kSuites + 2, 5);
+        Plant32(kSslHelloSuitesPool, kSuites);
+        Plant32(kSslPreferredSuitesPool, kSuites);
+        PlantBytes(kNoCert, {21, 3, 0, 0, 2, 1, 41});
+        Plant32(kSslNoCertRecordPool, kNoCert);
+        Plant32(kMaxRecord, 16384 + 2048);
+        for (u32 pool : {kSslReadMaxRecordPool, kSslAssemblyMaxRecordPool}) Plant32(pool, kMaxRecord);
+        for (u32 pool : {kSslPoolPool, kSslPoolMixPool}) Plant32(pool, kRandomPool);
+        Plant32(kSslPoolLastPool, kRandomPool + 19);
+        for (u32 pool : {kSslSeededReadPool, kSslSeededWritePool}) Plant32(pool, kRandomPool + 20);
+        for (u32 i = 0; i < 20; i++) Put8(kRandomPool + i, 0x31 + 7 * i);
+        Put8(kRandomPool + 20, 1);
+        Fill(kCache, 4 * kSslSessionEntryBytes, 0);
+        for (u32 pool : {kSslSessionCachePoolFindById, kSslSessionCachePoolFindByPeer, kSslSessionCachePoolStore,
+                         kSslSessionCachePoolRemove})
+            Plant32(pool, kCache);
+        // The clock behind SslTimeNow (only the day count is not translated)
+        // and the tick behind the session cache.
+        Fake(SysRtcGetTime_routine.address, [this](u32* r) -> u32 {
+            Plant32(r[0], 12), Plant32(r[0] + 4, 0), Plant32(r[0] + 8, 0);
+            return 0;
+        });
+        Fake(SysRtcDateToDays_routine.address, [](u32*) -> u32 { return 10000; });
+        Plant32(kSslTimeBasePool, 0);
+        Fill(0x02149400, 0x200, 0);
+        Plant32(0x0207AED8, 0x02149400), Plant32(0x0207AEE0, 0x02149580), Plant32(0x0207AEDC, 0x0000FFFF);
+        // The peer: every data segment acknowledged and passed on to the
+        // other side (once a server runs). The pre-master secret lies at the
+        // client's context while its key exchange goes out: the server takes
+        // it from there instead of an RSA decryption.
+        onSegment = [this](const Segment& s) {
+            if (s.data.empty()) return;
+            const bool fromClient = s.connection == kConn;
+            EXPECT_TRUE(fromClient || s.connection == kServerConn);
+            Answer(s, kTcpAckFlag);
+            Bytes_ data = s.data;
+            if (fromClient) {
+                sent.push_back(data);
+                if (data.size() > 5 && data[0] == 22 && data[5] == 16) premaster = Read(kCtx + kSslSecret, 48);
+                if (serverUp) Pass(kServerConn, toServerSeq, data);
+            } else {
+                if (damageFinished && data[0] == 20) data.back() ^= 1;
+                Pass(kConn, toClientSeq, data);
+            }
+        };
+        Fake(kServerEntry, [this](u32*) {
+            if (serverScript) serverScript();
+        });
+    }
+    // Data to `to` as the peer's next bytes on that connection.
+    void Pass(u32 to, u32& seq, const Bytes_& data) {
+        PeerSends(Rd16(to + kIcRemotePort), Rd16(to + kIcLocalPort), seq, Rd(to + kIcSndNext), kTcpPsh | kTcpAckFlag,
+                  data);
+        seq += static_cast<u32>(data.size());
+    }
+    // Bytes the client receives from the server's side, taken in at once.
+    void Arrive(const Bytes_& data) {
+        Pass(kConn, toClientSeq, data);
+        Receive();
+    }
+    // The client's connection, established, selected by the calling thread
+    // and owned by it; call inside Start's body after the receive thread.
+    void Connect() {
+        Established(kConn, kClientPort, kServerPort);
+        Wr(kConn + kIcRxBuffer, kClientRx);
+        Wr(kConn + kIcRxCapacity, kRxBytes);
+        Wr(kConn + kIcOwner, CurrentThread());
+        Wr(CurrentThread() + kThreadSelectedConn, kConn);
+    }
+    // The server's thread (its n-th) on its connection, running `script`.
+    u32 StartServer(u32 n, std::function<void()> script) {
+        const u32 thread = kServerThreads + 0x100 * n;
+        serverScript = std::move(script);
+        serverUp = true;
+        RecompWrite32(recomp.regs[13] - 8, 0x800);
+        RecompWrite32(recomp.regs[13] - 4, kServerPriority);
+        recomp.regs[13] -= 8;
+        Call(SysThreadCreate_routine.address, {thread, kServerEntry, 0, kServerStacks + 0x800 * (n + 1)});
+        recomp.regs[13] += 8;
+        if (n == 0) {
+            Established(kServerConn, kServerPort, kClientPort);
+            Wr(kServerConn + kIcRxBuffer, kServerRx);
+            Wr(kServerConn + kIcRxCapacity, kRxBytes);
+        }
+        Wr(kServerConn + kIcOwner, thread);
+        Wr(thread + kThreadSelectedConn, kServerConn);
+        Call(SysThreadWakeupDirect_routine.address, {thread});
+        return thread;
+    }
+    // A handshake run by the client while the server's thread plays `script`.
+    u32 Handshake(u32 n, std::function<void()> script) {
+        Open(kCtx, 0), Open(kServerCtx, 1);
+        const u32 thread = StartServer(n, std::move(script));
+        const u32 result = Call(SslHandshakeRun_routine.address, {kConn});
+        Call(SysThreadJoin_routine.address, {thread});
+        return result;
+    }
+    // What the IP stack's SSL open does to a context: state, role and read
+    // secret reset, both running hashes started.
+    void Open(u32 ctx, u32 role) {
+        Put8(ctx + kSslState, 0);
+        Put8(ctx + kSslRole, role);
+        Plant32(ctx + kSslReadMacSecret, 0);
+        Call(SslSha1Init_routine, {ctx + kSslHandshakeSha1});
+        Call(SslMd5Init_routine, {ctx + kSslHandshakeMd5});
+    }
+    // The server's next whole record from its connection, into a guest
+    // buffer: it waits for data, and lets more in while a record is partial.
+    u32 NextRecord() {
+        u32 total = 0;
+        for (u32 tries = 0;; tries++) {
+            const u32 n = Rd(kServerConn + kIcRxCount);
+            total = n >= 5 ? (Rd8(kServerRx + 3) << 8 | Rd8(kServerRx + 4)) + 5 : ~0u;
+            if (n >= total) break;
+            if (tries == 100) {
+                ADD_FAILURE() << "no whole record reached the server";
+                return heapNext;
+            }
+            fentest::GuestCall(IpConnWaitData_routine.address, {kCountSlot, kServerConn});
+            if (n != 0 && Rd(kServerConn + kIcRxCount) == n) fentest::GuestCall(SysThreadSleep_routine.address, {1});
+        }
+        const u32 at = heapNext;
+        heapNext += (total + 7) & ~7u;
+        live.push_back(at); // as a read would have allocated it
+        PlantBytes(at, Bytes(kServerRx, total));
+        fentest::GuestCall(IpConnReadCopy_routine.address, {total, kServerConn});
+        return at;
+    }
+    // Hashes a handshake message into the server's running hashes and
+    // returns it.
+    Bytes_ Message(u8 type, const Bytes_& body) {
+        Bytes_ m = {type, static_cast<u8>(body.size() >> 16), static_cast<u8>(body.size() >> 8),
+                    static_cast<u8>(body.size())};
+        m.insert(m.end(), body.begin(), body.end());
+        PlantBytes(heapNext, m);
+        fentest::GuestCall(SslHandshakeHash_routine.address, {kServerCtx, heapNext, static_cast<u32>(m.size())});
+        return m;
+    }
+    // A record from the server, sent whole on its connection.
+    void SendToClient(u8 type, const Bytes_& body) {
+        Bytes_ record = {type, 3, 0, static_cast<u8>(body.size() >> 8), static_cast<u8>(body.size())};
+        record.insert(record.end(), body.begin(), body.end());
+        PlantBytes(heapNext, record);
+        const u32 n = static_cast<u32>(record.size());
+        EXPECT_EQ(fentest::GuestCall(IpConnTransmit_routine.address, {heapNext, n, 0, 0}, {kServerConn}), n);
+        heapNext += (n + 7) & ~7u;
+    }
+    // The server's answer to a ClientHello: its hello (a fresh session id, or
+    // the client's when it offers one and `resume`), and either the
+    // certificate and hello-done or, resuming, its ChangeCipherSpec and Finished.
+    void ServerHello(bool resume) {
+        const u32 hello = NextRecord();
+        const u32 length = Peek8(hello + 6) << 16 | Peek8(hello + 7) << 8 | Peek8(hello + 8);
+        PlantBytes(heapNext, Read(hello + 5, length + 4));
+        fentest::GuestCall(SslHandshakeHash_routine.address, {kServerCtx, heapNext, length + 4});
+        heapNext += 0x100;
+        PlantBytes(kServerCtx + kSslClientRandom, Read(hello + 11, 32));
+        const bool offered = Peek8(hello + 43) == 32;
+        const Bytes_ id = resume && offered ? Read(hello + 44, 32) : Bytes_(32, 0x5E);
+        Bytes_ random(32);
+        for (u32 i = 0; i < 32; i++) random[i] = static_cast<u8>(0xA0 ^ i ^ (resume ? 0x0F : 0));
+        PlantBytes(kServerCtx + kSslServerRandom, random);
+        Put16(kServerCtx + kSslSuite, 5);
+        Bytes_ body = {3, 0};
+        body.insert(body.end(), random.begin(), random.end());
+        body.push_back(32);
+        body.insert(body.end(), id.begin(), id.end());
+        body.insert(body.end(), {0x00, 0x05, 0x00});
+        Bytes_ record = Message(2, body);
+        if (resume && offered) {
+            SendToClient(22, record);
+            fentest::GuestCall(SslDeriveKeys_routine.address, {kServerCtx});
+            fentest::GuestCall(SslSendFinished_routine.address, {kServerConn});
+            return;
+        }
+        const u32 n = static_cast<u32>(certdata::kDirectDer.size());
+        Bytes_ certs = {0, static_cast<u8>((n + 3) >> 8), static_cast<u8>(n + 3),
+                        0, static_cast<u8>(n >> 8),       static_cast<u8>(n)};
+        certs.insert(certs.end(), certdata::kDirectDer.begin(), certdata::kDirectDer.end());
+        const Bytes_ cert = Message(11, certs), done = Message(14, {});
+        record.insert(record.end(), cert.begin(), cert.end());
+        record.insert(record.end(), done.begin(), done.end());
+        SendToClient(22, record);
+    }
+    // The server takes the client's key exchange, ChangeCipherSpec and
+    // Finished (checked by its own record layer), then sends its own.
+    void ServerFinish(bool resumed) {
+        if (!resumed) {
+            const u32 exchange = NextRecord();
+            keyExchange = Read(exchange, 5 + (Peek8(exchange + 3) << 8 | Peek8(exchange + 4)));
+            const u32 length = Peek8(exchange + 6) << 16 | Peek8(exchange + 7) << 8 | Peek8(exchange + 8);
+            fentest::GuestCall(SslHandshakeHash_routine.address, {kServerCtx, exchange + 5, length + 4});
+            PlantBytes(kServerCtx + kSslSecret, premaster);
+            fentest::GuestCall(SslComputeMasterSecret_routine.address, {kServerCtx});
+            fentest::GuestCall(SslDeriveKeys_routine.address, {kServerCtx});
+        }
+        fentest::GuestCall(SslProcessRecord_routine.address, {kServerCtx, NextRecord()});
+        EXPECT_EQ(Peek8(kServerCtx + kSslState), 7u) << "the client's ChangeCipherSpec";
+        fentest::GuestCall(SslProcessRecord_routine.address, {kServerCtx, NextRecord()});
+        EXPECT_EQ(Peek8(kServerCtx + kSslState), 6u) << "the client's Finished verifies";
+        if (!resumed) fentest::GuestCall(SslSendFinished_routine.address, {kServerConn});
+    }
+
+    std::vector<Bytes_> sent; // the client's data, segment by segment
+    Bytes_ premaster, keyExchange;
+    std::function<void()> serverScript;
+    bool serverUp = false, damageFinished = false;
+    u32 toClientSeq = kPeerIsn + 1, toServerSeq = kPeerIsn + 1;
+};
+
+TEST_F(SslHandshakeTest, FullHandshakeThenAResumedOne) {
+    u32 full = ~0u, resumed = ~0u;
+    Bytes_ master;
+    std::vector<Bytes_> again;
+    u32 resumedFlag = 0, stateAfter = 0;
+    Start(
+        [&] {
+            StartReceiveThread();
+            Connect();
+            full = Handshake(0, [&] {
+                ServerHello(false);
+                ServerFinish(false);
+            });
+            master = Read(kCtx + kSslSecret, 48);
+            std::swap(again, sent);
+            // Again: the cached session is offered and the server takes it up;
+            // the client's Finished is checked once it has gone out.
+            resumed = Handshake(1, [&] {
+                ServerHello(true);
+                ServerFinish(true);
+            });
+            resumedFlag = Peek8(kCtx + kSslResumed);
+            stateAfter = Peek8(kCtx + kSslState);
+        },
+        2'000'000);
+    ASSERT_TRUE(ended);
+    std::swap(again, sent);
+    EXPECT_EQ(full, 0u);
+    // ClientHello (no cached session), the key exchange, ChangeCipherSpec
+    // with the protected Finished.
+    ASSERT_EQ(sent.size(), 3u);
+    ASSERT_EQ(sent[0].size(), 52u);
+    EXPECT_EQ(Bytes_(sent[0].begin(), sent[0].begin() + 11), (Bytes_{22, 3, 0, 0, 47, 1, 0, 0, 43, 3, 0}));
+    EXPECT_EQ(sent[0][43], 0) << "no session id";
+    EXPECT_EQ(Bytes_(sent[0].begin() + 44, sent[0].end()), (Bytes_{0, 4, 0, 4, 0, 5, 1, 0}));
+    EXPECT_EQ(Bytes_(sent[0].begin() + 11, sent[0].begin() + 15), (Bytes_{0x33, 0x80, 0x40, 0xC0}))
+        << "10000 days and 12 hours in seconds, most significant first";
+    ASSERT_EQ(keyExchange.size(), 137u);
+    EXPECT_EQ(Bytes_(keyExchange.begin(), keyExchange.begin() + 9), (Bytes_{22, 3, 0, 0, 132, 16, 0, 0, 128}));
+    EXPECT_EQ(sent[1], keyExchange) << "the server got the record as sent";
+    EXPECT_EQ(Bytes_(premaster.begin(), premaster.begin() + 2), (Bytes_{3, 0}));
+    ASSERT_EQ(sent[2].size(), 6u + 5 + 40 + 20);
+    EXPECT_EQ(Bytes_(sent[2].begin(), sent[2].begin() + 9), (Bytes_{20, 3, 0, 0, 1, 1, 22, 3, 0}));
+    // Both sides hold the same master secret; the session is cached under
+    // the connection's peer.
+    EXPECT_EQ(master, Read(kCache + kSscSecret, 48));
+    EXPECT_EQ(Peek32(kCache + kSscAddress), kPeerAddr);
+    EXPECT_EQ(Read(kCache + kSscId, 32), Bytes_(32, 0x5E));
+
+    EXPECT_EQ(resumed, 0u);
+    EXPECT_EQ(resumedFlag, 1u);
+    ASSERT_EQ(again.size(), 2u) << "hello, then ChangeCipherSpec and Finished: no key exchange";
+    ASSERT_EQ(again[0].size(), 84u);
+    EXPECT_EQ(again[0][43], 32);
+    EXPECT_EQ(Bytes_(again[0].begin() + 44, again[0].begin() + 76), Bytes_(32, 0x5E));
+    EXPECT_EQ(Read(kCtx + kSslSecret, 48), master);
+    EXPECT_EQ(Read(kServerCtx + kSslSecret, 48), master);
+    EXPECT_EQ(stateAfter, 8u);
+    // Every byte either side sent was taken in by the other.
+    EXPECT_EQ(Rd(kConn + kIcRxCount), 0u);
+    EXPECT_EQ(Rd(kServerConn + kIcRxCount), 0u);
+}
+
+TEST_F(SslHandshakeTest, AWrongServerFinishedFailsTheHandshake) {
+    damageFinished = true; // the Finished record's last byte (part of its MAC)
+    u32 result = ~0u;
+    Start(
+        [&] {
+            StartReceiveThread();
+            Connect();
+            result = Handshake(0, [&] {
+                ServerHello(false);
+                ServerFinish(false);
+            });
+        },
+        2'000'000);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, 1u);
+    EXPECT_EQ(Peek8(kCtx + kSslState), kSslStateFailed);
+}
+
+TEST_F(SslHandshakeTest, AKeyTooShortForThePaddingFailsTheKeyExchange) {
+    u32 state = 0;
+    Start([&] {
+        Open(kCtx, 0);
+        Plant32(kCtx + kSslServerModulusBytes, 58);
+        Call(SslSendClientKeyExchange_routine.address, {kConn});
+        state = Peek8(kCtx + kSslState);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(state, kSslStateFailed);
+    EXPECT_EQ(Read(kCtx + kSslSecret, 2), (Bytes_{3, 0})) << "the pre-master secret's version";
+}
+
+TEST_F(SslHandshakeTest, RecordLayerEdges) {
+    struct Case {
+        Bytes_ record;
+        u32 state;
+    };
+    const Case cases[] = {
+        // Alerts: a warning is ignored, a fatal one fails; a ChangeCipherSpec
+        // before the keys fails.
+        {{21, 3, 0, 0, 2, 1, 0}, 0},
+        {{21, 3, 0, 0, 2, 2, 40}, kSslStateFailed},
+        {{20, 3, 0, 0, 1, 1}, kSslStateFailed},
+        {{24, 3, 0, 0, 1, 0}, kSslStateFailed},
+        {{22, 3, 0, 0, 4, 0, 0, 0, 0}, kSslStateFailed},  // hello request
+        {{22, 3, 0, 0, 4, 14, 0, 0, 9}, kSslStateFailed}, // a message running past the record
+        {{22, 3, 0, 0, 8, 13, 0, 0, 0, 14, 0, 0, 0}, 4},  // certificate request, then hello done
+    };
+    std::vector<u32> refused, held, states, left;
+    u32 certPart = 0;
+    Start([&] {
+        StartReceiveThread();
+        Connect();
+        Open(kCtx, 0);
+        // A header over the maximum is refused and nothing is consumed; the
+        // SSLv2 form is refused in the client role, untouched.
+        Plant32(kMaxRecord, 100);
+        for (const Bytes_& header : {Bytes_{23, 3, 0, 0, 96}, Bytes_{0x80, 3, 1, 3, 0}}) {
+            Open(kCtx, 0);
+            Arrive(header);
+            refused.push_back(Call(SslReadRecord_routine.address, {kConn}));
+            held.push_back(Rd(kConn + kIcRxCount));
+            Call(IpConnReadCopy_routine.address, {5, kConn});
+        }
+        Plant32(kMaxRecord, 16384 + 2048);
+        for (const Case& c : cases) {
+            Open(kCtx, 0);
+            Arrive(c.record);
+            states.push_back(Call(SslReadRecord_routine.address, {kConn}));
+            left.push_back(Rd(kConn + kIcRxCount));
+        }
+        certPart = Peek8(kCtx + kSslCertNamePart);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(refused, (std::vector<u32>{kSslStateFailed, kSslStateFailed}));
+    EXPECT_EQ(held, (std::vector<u32>{5, 5}));
+    std::vector<u32> want;
+    for (const Case& c : cases) want.push_back(c.state);
+    EXPECT_EQ(states, want);
+    EXPECT_EQ(left, std::vector<u32>(std::size(cases), 0)) << "each record consumed whole";
+    EXPECT_EQ(certPart, 1u) << "the certificate request is remembered";
+}
+
+// The pending-data query assembles a record from pieces as they arrive and
+// never waits.
+TEST_F(SslHandshakeTest, RecordsAssembleAcrossCalls) {
+    // A 69-byte record in pieces of 5, 30 and 34 bytes, plain in state 0.
+    Bytes_ record = {23, 3, 0, 0, 64};
+    for (u32 i = 0; i < 64; i++) record.push_back(static_cast<u8>(i));
+    const auto piece = [&](size_t from, size_t n) {
+        return Bytes_(record.begin() + from, record.begin() + from + n);
+    };
+    struct Seen {
+        u32 buffer, read, count;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    const auto query = [&] {
+        Call(SslReadApplicationData_routine.address, {kConn});
+        seen.push_back(
+            {Peek32(kCtx + kSslRecordBuffer) != 0 ? 1u : 0u, Peek32(kCtx + kSslRecordRead), Rd(kConn + kIcRxCount)});
+    };
+    u32 ready = 0, end = 0, alertBuffer = ~0u, alertReady = ~0u;
+    Bytes_ assembled;
+    Start([&] {
+        StartReceiveThread();
+        Connect();
+        Open(kCtx, 0);
+        Arrive(piece(0, 4));
+        query(); // 4 bytes are no header yet
+        Arrive(piece(4, 1));
+        query();
+        Arrive(piece(5, 30));
+        query();
+        Bytes_ last = piece(35, 34);
+        last.insert(last.end(), {23, 3}); // the next record's start stays
+        Arrive(last);
+        query();
+        ready = Peek8(kCtx + kSslDataReady);
+        end = Peek32(kCtx + kSslRecordEnd);
+        assembled = Read(Peek32(kCtx + kSslRecordBuffer), 69);
+        // A completed warning alert is released and the buffer field cleared.
+        Call(IpConnReadCopy_routine.address, {2, kConn});
+        Fill(kCtx + kSslRecordBuffer, 12, 0), Put8(kCtx + kSslDataReady, 0);
+        Arrive({21, 3, 0, 0, 2, 1, 0});
+        Call(SslReadApplicationData_routine.address, {kConn});
+        alertBuffer = Peek32(kCtx + kSslRecordBuffer);
+        alertReady = Peek8(kCtx + kSslDataReady);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(seen, (std::vector<Seen>{{0, 0, 4}, {1, 5, 0}, {1, 35, 0}, {1, 5, 2}}));
+    EXPECT_EQ(ready, 1u);
+    EXPECT_EQ(end, 69u);
+    EXPECT_EQ(assembled, record);
+    EXPECT_EQ(alertBuffer, 0u);
+    EXPECT_EQ(alertReady, 0u);
+}
+
+} // namespace

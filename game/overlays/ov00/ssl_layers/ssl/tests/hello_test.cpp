@@ -1,0 +1,223 @@
+// The session cache (the kernel's real tick behind a counter the test
+// sets) and the hello messages of both roles.
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "game/overlays/ov00/ssl_layers/ssl/ssl_layout.h"
+#include "game/overlays/ov00/ssl_layers/ssl/tests/ssl_fixture.h"
+
+namespace {
+using namespace ssltest;
+
+Bytes_ Id(u8 seed) {
+    Bytes_ b(32);
+    for (u32 i = 0; i < 32; i++) b[i] = static_cast<u8>(seed + 3 * i);
+    return b;
+}
+
+class SslHelloTest : public SslTest {
+protected:
+    static constexpr u32 kCtx = 0x02110000, kCache = 0x02112000, kSuites = 0x02112200, kBody = 0x02112400,
+                         kTimer = 0x02113000, kTickRecord = 0x02113400;
+
+    void SetUp() override {
+        SslTest::SetUp();
+        Fill(kCtx, 0x830, 0);
+        Fill(kCache, 4 * kSslSessionEntryBytes, 0);
+        for (u32 pool : {kSslSessionCachePoolFindById, kSslSessionCachePoolFindByPeer, kSslSessionCachePoolStore,
+                         kSslSessionCachePoolRemove})
+            Plant32(pool, kCache);
+        Put16(kSuites, 5), Put16(kSuites + 2, 4); // the layer's order of preference
+        Plant32(kSslPreferredSuitesPool, kSuites);
+        // The system tick: its bits 16 to 47 are the overflow count's low word.
+        Fill(kTimer, 0x120, 0);
+        Fill(kTickRecord, 16, 0);
+        Plant32(0x0207AED8, kTimer);
+        Plant32(0x0207AEE0, kTickRecord);
+        Plant32(0x0207AEDC, 0x0000FFFF);
+    }
+    void Now(u32 t) { Plant32(kTickRecord + 8, t); }
+    u32 Entry(u32 k) { return kCache + kSslSessionEntryBytes * k; }
+    void Store(const Bytes_& id, u8 secretSeed, u32 address, u32 port) {
+        PlantBytes(kCtx + kSslKeyBlock, id);
+        PlantBytes(kCtx + kSslSecret, Bytes_(48, secretSeed));
+        Call(SslSessionStore_routine, {kCtx, address, port});
+    }
+};
+
+TEST_F(SslHelloTest, CacheKeepsTheFourMostRecentlyUsedSessions) {
+    const u32 servers[5] = {0x0A000001, 0x0A000002, 0x0A000003, 0x0A000004, 0x0A000005};
+    for (u32 k = 0; k < 4; k++) Now(100 + k), Store(Id(static_cast<u8>(k)), static_cast<u8>(k), servers[k], 443);
+    // A lookup refreshes the entry it finds: server 1 becomes the newest.
+    Now(200);
+    Fill(kCtx, 0x830, 0);
+    Call(SslSessionFindByPeer_routine, {kCtx, servers[0], 443});
+    EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 1u);
+    EXPECT_EQ(Read(kCtx + kSslKeyBlock, 32), Id(0));
+    EXPECT_EQ(Read(kCtx + kSslSecret, 48), Bytes_(48, 0));
+    EXPECT_EQ(Peek32(Entry(0) + kSscTime), 200u);
+    // A fifth server replaces the least recently used: server 2's entry.
+    Now(300);
+    Store(Id(9), 9, servers[4], 443);
+    EXPECT_EQ(Peek32(Entry(1) + kSscAddress), servers[4]);
+    EXPECT_EQ(Read(Entry(1) + kSscId, 32), Id(9));
+    // The same server again keeps its one entry, even with others older.
+    Now(301);
+    Store(Id(10), 10, servers[4], 443);
+    EXPECT_EQ(Read(Entry(1) + kSscId, 32), Id(10));
+    for (u32 k : {0u, 2u, 3u}) EXPECT_NE(Peek32(Entry(k) + kSscAddress), servers[4]);
+    // The wrong port misses and clears the held flag.
+    Put8(kCtx + kSslSessionHeld, 1);
+    Call(SslSessionFindByPeer_routine, {kCtx, servers[4], 444});
+    EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 0u);
+}
+
+TEST_F(SslHelloTest, AgesWrapAndServerEntriesAreFoundById) {
+    // Entry 0 used just before the counter wrapped is the oldest after it.
+    Now(0xFFFFFFF0), Store(Id(1), 1, 0x0A000001, 443);
+    Now(5), Store(Id(2), 2, 0x0A000002, 443);
+    Now(6), Store(Id(3), 3, 0, 0); // server role: found by id alone
+    Now(7), Store(Id(4), 4, 0x0A000004, 443);
+    Now(8), Store(Id(5), 5, 0x0A000005, 443);
+    EXPECT_EQ(Read(Entry(0) + kSscId, 32), Id(5));
+    Fill(kCtx, 0x830, 0);
+    PlantBytes(kCtx + kSslKeyBlock, Id(3));
+    Call(SslSessionFindById_routine, {kCtx});
+    EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 1u);
+    EXPECT_EQ(Read(kCtx + kSslSecret, 48), Bytes_(48, 3));
+    // By peer, address 0 and port 0 match the server-role entry too.
+    Fill(kCtx, 0x830, 0);
+    Call(SslSessionFindByPeer_routine, {kCtx, 0, 0});
+    EXPECT_EQ(Read(kCtx + kSslKeyBlock, 32), Id(3));
+    // A client entry is never found by id; a removed one not at all.
+    PlantBytes(kCtx + kSslKeyBlock, Id(2));
+    Call(SslSessionFindById_routine, {kCtx});
+    EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 0u);
+    Call(SslSessionRemove_routine, {kCtx});
+    Call(SslSessionFindByPeer_routine, {kCtx, 0x0A000002, 443});
+    EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 0u);
+    // Nor one with only its address or only its port 0.
+    for (auto [address, port] : {std::pair{0x0A000009u, 0u}, std::pair{0u, 443u}}) {
+        Now(9), Store(Id(6), 6, address, port);
+        Call(SslSessionFindById_routine, {kCtx});
+        EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 0u) << std::hex << address << " " << port;
+    }
+}
+
+TEST_F(SslHelloTest, SuitesAreChosenInTheLayersOrder) {
+    struct Case {
+        Bytes_ list;
+        u32 count, size, chosen;
+    };
+    const Case cases[] = {
+        {{0x00, 0x04}, 1, 2, 4},
+        {{0x00, 0x04, 0x00, 0x05}, 2, 2, 5},
+        {{0x00, 0x0A, 0x00, 0x2F}, 2, 2, 0},
+        {{0x00, 0x00, 0x04, 0x01, 0x00, 0x80}, 2, 3, 4}, // 0x00 xx yy is SSL 3.0's xx yy
+        {{0x01, 0x00, 0x05}, 1, 3, 0},
+        {{0x00, 0x05}, 0, 2, 0},
+        {{0x00, 0x05}, 0xFFFFFFFF, 2, 0},
+    };
+    for (const Case& c : cases) {
+        PlantBytes(kBody, c.list);
+        EXPECT_EQ(Call(SslChooseCipherSuite_routine, {kBody, c.count, c.size}).r0, c.chosen);
+    }
+}
+
+TEST_F(SslHelloTest, ServerHelloResumesOrReplacesTheOfferedSession) {
+    struct Case {
+        const char* what;
+        Bytes_ id;
+        u32 held, resumed;
+        bool removed;
+        u32 offered = 1;
+    };
+    const Case cases[] = {
+        {"echo", Id(1), 1, 1, false},
+        {"new id", Id(7), 1, 0, true},
+        {"empty", {}, 0, 0, true},
+        {"an id like the last one, none offered", Id(1), 1, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fill(kCache, 4 * kSslSessionEntryBytes, 0);
+        Fill(kCtx, 0x830, 0);
+        Store(Id(1), 0x55, 0x0A000001, 443);
+        Put8(kCtx + kSslSessionHeld, c.offered);
+        if (c.offered == 0) PlantBytes(kCtx + kSslKeyBlock, Id(1)); // left from an earlier session
+        Bytes_ body = {3, 0};
+        const Bytes_ random = Id(0x80);
+        body.insert(body.end(), random.begin(), random.end());
+        body.push_back(static_cast<u8>(c.id.size()));
+        body.insert(body.end(), c.id.begin(), c.id.end());
+        body.insert(body.end(), {0x00, 0x05, 0x00});
+        PlantBytes(kBody, body);
+        Call(SslProcessServerHello_routine, {kCtx, kBody});
+        EXPECT_EQ(Read(kCtx + kSslServerRandom, 32), random);
+        EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), c.held);
+        EXPECT_EQ(Peek8(kCtx + kSslResumed), c.resumed);
+        EXPECT_EQ(Read(kCtx + kSslSecret, 48), Bytes_(48, 0x55));
+        if (!c.id.empty()) {
+            EXPECT_EQ(Read(kCtx + kSslKeyBlock, 32), c.id);
+        }
+        EXPECT_EQ(Peek8(Entry(0) + kSscInUse), c.removed ? 0u : 1u);
+        EXPECT_EQ(Peek16(kCtx + kSslSuite), 5u);
+        EXPECT_EQ(Peek8(kCtx + kSslState), 2u);
+    }
+}
+
+TEST_F(SslHelloTest, ClientHelloOfEitherFormPicksASuite) {
+    // SSL 3.0 form, version 3.1 with a cached session and both suites.
+    Store(Id(2), 0x66, 0, 0);
+    Fill(kCtx, 0x830, 0);
+    Bytes_ body = {3, 1};
+    const Bytes_ random = Id(0x40), id = Id(2);
+    body.insert(body.end(), random.begin(), random.end());
+    body.push_back(32);
+    body.insert(body.end(), id.begin(), id.end());
+    body.insert(body.end(), {0x00, 0x04, 0x00, 0x04, 0x00, 0x05, 0x01, 0x00});
+    PlantBytes(kBody, body);
+    Call(SslProcessClientHello_routine, {kCtx, kBody});
+    EXPECT_EQ(Read(kCtx + kSslClientRandom, 32), random);
+    EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 1u);
+    EXPECT_EQ(Read(kCtx + kSslSecret, 48), Bytes_(48, 0x66));
+    EXPECT_EQ(Peek16(kCtx + kSslSuite), 5u);
+    EXPECT_EQ(Peek8(kCtx + kSslState), 1u);
+    // No common suite: 0 stored, the state stays; major version 2: untouched.
+    Fill(kCtx, 0x830, 0);
+    body[69] = 0x0A, body[71] = 0x2F; // the suites' high bytes, after the 32-byte id and the list length
+    PlantBytes(kBody, body);
+    Put16(kCtx + kSslSuite, 0x1234);
+    Call(SslProcessClientHello_routine, {kCtx, kBody});
+    EXPECT_EQ(Peek16(kCtx + kSslSuite), 0u);
+    EXPECT_EQ(Peek8(kCtx + kSslState), 0u);
+    Fill(kCtx, 0x830, 0);
+    Put16(kCtx + kSslSuite, 0x1234);
+    Put8(kBody, 2);
+    Call(SslProcessClientHello_routine, {kCtx, kBody});
+    EXPECT_EQ(Peek16(kCtx + kSslSuite), 0x1234u);
+    EXPECT_EQ(Read(kCtx + kSslClientRandom, 32), Bytes_(32, 0));
+
+    // SSL 2.0 form: the challenge becomes the client random, right-aligned.
+    for (u32 c : {16u, 40u}) {
+        SCOPED_TRACE(c);
+        Fill(kCtx, 0x830, 0);
+        Put8(kCtx + kSslSessionHeld, 1);
+        Bytes_ v2 = {3, 0, 0, 6, 0, 2, 0, static_cast<u8>(c), 0x01, 0x00, 0x80, 0x00, 0x00, 0x04, 0xEE, 0xEE};
+        Bytes_ challenge(c);
+        for (u32 i = 0; i < c; i++) challenge[i] = static_cast<u8>(0x90 + i);
+        v2.insert(v2.end(), challenge.begin(), challenge.end());
+        PlantBytes(kBody, v2);
+        Call(SslProcessClientHelloV2_routine, {kCtx, kBody});
+        Bytes_ expected(32, 0);
+        for (u32 i = 0; i < 32; i++)
+            if (c < 32 ? i >= 32 - c : true) expected[i] = c < 32 ? challenge[i - (32 - c)] : challenge[i];
+        EXPECT_EQ(Read(kCtx + kSslClientRandom, 32), expected);
+        EXPECT_EQ(Peek16(kCtx + kSslSuite), 4u);
+        EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 0u);
+        EXPECT_EQ(Peek8(kCtx + kSslState), 1u);
+    }
+}
+
+} // namespace

@@ -1,0 +1,335 @@
+// Response bodies: chunked coding decoded however the bytes are split over
+// receives (RFC 7230), delivery by mode, and state 10's receive loop with its
+// time budget, and, over the real socket wrappers, announced lengths and the
+// peer's close.
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
+#include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_fixture.h"
+#include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_ip_fixture.h"
+#include "game/overlays/ov00/ssl_layers/upper_https_client/upclient_layout.h"
+
+namespace upclient_test {
+namespace {
+
+class UpBodyRecvTest : public UpClientTest {
+protected:
+    static constexpr u32 kProgress = 0x02081000, kFormat = 0x0210B000, kIn = 0x0210C000, kSocket = 0x02150000;
+    u32 req = 0;
+    std::vector<std::pair<u32, u32>> notices; // (a, b) of each progress call
+
+    void SetUp() override {
+        UpClientTest::SetUp();
+        // The formatted input's white space set.
+        Plant32(0x02085384, 0x1F | 1u << 23);
+        PlantString(kFormat, "%x");
+        Plant32(kUpHttpsChunkSizeFormatPool, kFormat);
+        Fake(kProgress, [this](u32* r) { notices.push_back({r[2], r[3]}); });
+        req = NewRequest();
+    }
+    u32 NewRequest() {
+        const u32 q = Create();
+        Plant32(q + kUhrSocket, kSocket);
+        Plant32(q + kUhrProgressCallback, kProgress);
+        EXPECT_EQ(Call(UpBufInit_routine, {q, q + kUhrBodyBuf, 2048, 2048}).r0, 1u);
+        return q;
+    }
+    // One receive's bytes, terminated as the receive leaves them.
+    u32 Consume(const std::string& bytes) {
+        PlantString(kIn, bytes);
+        return Call(UpHttpsConsumeBody_routine, {req, kIn, static_cast<u32>(bytes.size())}).r0;
+    }
+    std::string Body() { return String(Buf(req, kUhrBodyBuf, kUbData)); }
+};
+
+TEST_F(UpBodyRecvTest, ChunkedBodiesDecodeWhereverTheReceivesSplitThem) {
+    const std::string coded = "4\r\nWiki\r\n5\r\npedia\r\nE\r\n in\r\n\r\nchunks.\r\n0\r\n\r\n";
+    for (size_t split = 0; split <= coded.size(); split++) {
+        SCOPED_TRACE(split);
+        req = NewRequest();
+        Plant32(req + kUhrChunked, 1);
+        u32 go = 1;
+        if (split > 0) go = Consume(coded.substr(0, split));
+        if (split < coded.size()) go = Consume(coded.substr(split));
+        EXPECT_EQ(go, 1u);
+        EXPECT_EQ(Body(), "Wikipedia in\r\n\r\nchunks.");
+        EXPECT_EQ(Peek32(req + kUhrBodyReceived), 23u);
+        EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+        EXPECT_EQ(Peek32(req + kUhrError), 0u);
+        Call(UpHttpsRequestRelease_routine, {req});
+    }
+}
+
+TEST_F(UpBodyRecvTest, SizeLinesKeepTenCharactersAndTheLastChunkWaitsForMoreBytes) {
+    Plant32(req + kUhrChunked, 1);
+    EXPECT_EQ(Consume("1A;name=a-long-extension\r\n"), 1u);
+    EXPECT_EQ(String(req + kUhrChunkLine), "1A;name=a-") << "the first 10 characters";
+    EXPECT_EQ(Peek32(req + kUhrChunkRemaining), 26u);
+    EXPECT_EQ(Consume(std::string(26, 'x') + "\r\n0\r\n"), 1u);
+    EXPECT_EQ(Peek32(req + kUhrFinished), 0u) << "nothing after the last chunk yet";
+    EXPECT_EQ(Peek32(req + kUhrChunkPhase), 3u);
+    EXPECT_EQ(Consume("\r\n"), 1u);
+    EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+    EXPECT_EQ(Body(), std::string(26, 'x'));
+    // A size line without a number is a bad response.
+    req = NewRequest();
+    Plant32(req + kUhrChunked, 1);
+    EXPECT_EQ(Consume("zz\r\nabc"), 0u);
+    EXPECT_EQ(Peek32(req + kUhrError), kUpHttpsErrorBadResponse);
+    EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+    EXPECT_EQ(Peek32(req + kUhrBodyReceived), 0u);
+}
+
+TEST_F(UpBodyRecvTest, DeliveryCountsTheBytesAndHandsThemOverByMode) {
+    PlantString(kIn, "abcdef");
+    struct Case {
+        u32 mode, length, result, error;
+        std::vector<std::pair<u32, u32>> notices;
+    } cases[] = {
+        {1, 3, 0, kUpHttpsErrorBodyNotAllowed, {}},
+        {1, 0, 1, 0, {{kIn, 0}}},
+        {2, 3, 1, 0, {{kIn, 3}}},
+        {3, 3, 1, 0, {{0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        req = NewRequest();
+        notices.clear();
+        Plant32(req + kUhrMode, c.mode);
+        EXPECT_EQ(Call(UpHttpsDeliverBody_routine, {req, kIn, c.length}).r0, c.result);
+        EXPECT_EQ(Peek32(req + kUhrError), c.error);
+        EXPECT_EQ(notices, c.notices);
+        EXPECT_EQ(Buf(req, kUhrBodyBuf, kUbLength), 0u);
+    }
+    // Mode 0 collects and reports the whole body so far; the announced length ends it.
+    req = NewRequest();
+    notices.clear();
+    Plant32(req + kUhrContentLength, 6);
+    Call(UpHttpsDeliverBody_routine, {req, kIn, 2});
+    EXPECT_EQ(Peek32(req + kUhrFinished), 0u);
+    Call(UpHttpsDeliverBody_routine, {req, kIn + 2, 4});
+    const u32 data = Buf(req, kUhrBodyBuf, kUbData);
+    EXPECT_EQ(notices, (std::vector<std::pair<u32, u32>>{{data, 2}, {data, 6}}));
+    EXPECT_EQ(Body(), "abcdef");
+    EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+    // Bytes delivered after the peer closed end the body too.
+    req = NewRequest();
+    Plant32(req + kUhrPeerClosed, 1);
+    Call(UpHttpsDeliverBody_routine, {req, kIn, 1});
+    EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+}
+
+// Receives paced one text each, which the real layer (a receive takes all
+// that has arrived) cannot give: the step's time budget, and the area the
+// receive is given. The socket's receive doubled.
+class UpStateBodyTest : public UpBodyRecvTest {
+protected:
+    std::vector<std::string> arriving; // one per receive; then nothing (1), or the peer closes
+    bool closeAtEnd = false;
+    u32 clock = 0, tick = 100;
+    void SetUp() override {
+        UpBodyRecvTest::SetUp();
+        Plant32(req + kUhrState, 10);
+        Fake(ULibMilliseconds_routine.address, [this](u32*) { return clock += tick; });
+        // The socket: one arriving text per receive, then nothing now (-6) or the peer's close.
+        SetSocketError(static_cast<u32>(-6));
+        Fake(ULibSockRecv_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSocket);
+            EXPECT_EQ(r[2], 8191u) << "the area's size less the terminator's byte";
+            EXPECT_EQ(Size(r[1]), 8192u) << "the area from the allocator";
+            if (arriving.empty()) return closeAtEnd ? 0u : ~0u;
+            PlantString(r[1], arriving.front());
+            const u32 n = static_cast<u32>(arriving.front().size());
+            arriving.erase(arriving.begin());
+            return n;
+        });
+    }
+    void Step() { Call(UpHttpsStateBody_routine, {req}); }
+};
+
+TEST_F(UpStateBodyTest, AStepReceivesOnlyWithinItsBudget) {
+    tick = 300; // the budget is 500 ms: two receives, then the step ends
+    arriving = {"a", "b", "c"};
+    Step();
+    EXPECT_EQ(Body(), "ab");
+    Step();
+    EXPECT_EQ(Body(), "abc");
+    failAt = allocations + 1;
+    Step();
+    EXPECT_EQ(Peek32(req + kUhrError), kUpBufErrorNoMemory);
+    EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+}
+
+// State 10 over the upper library's real socket wrappers and the peer.
+class UpStateBodyIpTest : public UpClientIpTest {
+protected:
+    static constexpr u32 kProgress = 0x02081000, kFormat = 0x0210B000, kIn = 0x0210C000, kReadHook = 0x0207000C;
+    u32 req = 0, clock = 0, port = 1023, seq = 0;
+
+    void SetUp() override {
+        UpClientIpTest::SetUp();
+        Wr(0x02085384, 0x1F | 1u << 23); // the formatted input's white-space set
+        PlantText(kFormat, "%x");
+        Wr(kUpHttpsChunkSizeFormatPool, kFormat);
+        // The request's progress callback: (request, state, a, b).
+        Fake(kProgress, [](u32*) {});
+        // ULibMilliseconds is not translated: () -> the clock, 100 ms a call.
+        Fake(ULibMilliseconds_routine.address, [this](u32*) { return clock += 100; });
+    }
+    // Inside Start: a new established non-blocking connection (the stack's
+    // next local port) and a request on it in state 10.
+    void Open() {
+        if (port == 1023) StartLayer();
+        const u32 s = Call(ULibSockSocket_routine.address, {2, kSockTypeStream, 0});
+        Call(ULibSockSetNonBlocking_routine.address, {s, 0});
+        Call(ULibSockConnect_routine.address, {s, kPeerAt, 8});
+        Receive();
+        port++, seq = kPeerIsn + 1;
+        req = Create();
+        Wr(req + kUhrSocket, s);
+        Wr(req + kUhrProgressCallback, kProgress);
+        Wr(req + kUhrState, 10);
+        EXPECT_EQ(Call(UpBufInit_routine.address, {req, req + kUhrBodyBuf, 2048, 2048}), 1u);
+    }
+    // The peer sends on this connection (nothing of the console's to acknowledge).
+    void Peer(const std::string& data, u32 flags = kTcpPsh | kTcpAckFlag) {
+        PeerSends(80, port, seq, kIsn + 1, flags, Text(data));
+        seq += static_cast<u32>(data.size()) + ((flags & kTcpFin) ? 1 : 0);
+        Receive();
+    }
+    void Step() { Call(UpHttpsStateBody_routine.address, {req}); }
+    std::string Body() { return TextAt(Buf(req, kUhrBodyBuf, kUbData)); }
+};
+
+TEST_F(UpStateBodyIpTest, TheBodyEndsAtItsLengthOrWhenThePeerCloses) {
+    struct Case {
+        const char* what;
+        s32 length;
+        bool close;
+        u32 finished, error;
+    } cases[] = {
+        {"the announced length", 10, false, 1, 0},
+        {"closed before the length", 20, true, 1, kUpHttpsErrorShortBody},
+        {"no length: the close ends it", -1, true, 1, 0},
+        {"no length, still open", -1, false, 0, 0},
+    };
+    std::vector<std::string> bodies;
+    std::vector<std::vector<u32>> got; // finished, error, blocks before and after
+    Start([&] {
+        for (const Case& c : cases) {
+            Open();
+            Wr(req + kUhrContentLength, static_cast<u32>(c.length));
+            Peer("hello");
+            Peer("world");
+            if (c.close) Peer("", kTcpFin | kTcpAckFlag);
+            const u32 blocks = static_cast<u32>(live.size());
+            Step();
+            bodies.push_back(Body());
+            got.push_back({Rd(req + kUhrFinished), Rd(req + kUhrError), blocks, static_cast<u32>(live.size())});
+        }
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(got.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(bodies[i], "helloworld");
+        EXPECT_EQ(got[i][0], cases[i].finished);
+        EXPECT_EQ(got[i][1], cases[i].error);
+        EXPECT_EQ(got[i][3], got[i][2]) << "the receive area is freed";
+    }
+}
+
+TEST_F(UpStateBodyIpTest, ASecureBodyIsDecodedFromItsRecordsFirst) {
+    u32 answer = 1;
+    // The read hook's contract: consumes what is there, produces its plaintext (upper case).
+    Fake(kReadHook, [this, &answer](u32* r) {
+        if (answer != 1) return answer;
+        const u32 avail = Rd(r[3]), out = fen::StackArg(0), freeCell = fen::StackArg(1);
+        for (u32 i = 0; i < avail; i++) nds->ARM9Write8(out + i, static_cast<u8>(Rd8(r[2] + i) - 32));
+        nds->ARM9Write8(out + avail, 0);
+        Wr(freeCell, avail);
+        return 1u;
+    });
+    std::vector<std::string> bodies;
+    std::vector<u32> kept;
+    u32 error = 0;
+    Start([&] {
+        Open();
+        Wr(req + kUhrSslMode, 1);
+        Wr(req + kUhrSslReadHook, kReadHook);
+        // Headers were read up to here: the body's text starts at the read position.
+        Call(UpBufAppend_routine.address, {req + kUhrRecvBuf, kIn, 0});
+        Wr(req + kUhrRecvBuf + kUbReadPos, Buf(req, kUhrRecvBuf, kUbLength));
+        for (const char* part : {"secret", "body"}) {
+            Peer(part);
+            Step();
+            bodies.push_back(Body());
+            kept.push_back(Buf(req, kUhrRecvBuf, kUbLength) - Buf(req, kUhrRecvBuf, kUbReadPos));
+        }
+        answer = 3;
+        Peer("x");
+        Step();
+        error = Rd(req + kUhrError);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(bodies, (std::vector<std::string>{"SECRET", "SECRETBODY"}));
+    EXPECT_EQ(kept, (std::vector<u32>{6, 4})) << "only the last plaintext is kept past the read position";
+    EXPECT_EQ(error, kUpHttpsErrorSsl);
+}
+
+} // namespace
+} // namespace upclient_test
+
+namespace upclient_test {
+namespace {
+
+class UpStatusLineTest : public UpBodyRecvTest {
+protected:
+    static constexpr u32 kClasses = 0x0210D000;
+    void SetUp() override {
+        UpBodyRecvTest::SetUp();
+        PlantString(kFormat + 16, "HTTP/%d.%d %d%n");
+        Plant32(kUpHttpsStatusLineFormatPool, kFormat + 16);
+        for (u32 c = 0; c < 128; c++) Put16(kClasses + 2 * c, c == ' ' || (c >= 9 && c <= 13) ? kClibClassSpace : 0);
+        Plant32(kClibCharClassTablePool, kClasses);
+    }
+};
+
+TEST_F(UpStatusLineTest, StatusLinesGiveVersionCodeAndReasonOrAreMalformed) {
+    struct Case {
+        const char* line;
+        u32 result, major, minor, status, reason;
+    } cases[] = {
+        {"HTTP/1.1 200 OK", 1, 1, 1, 200, 13},
+        {"HTTP/1.0 404 \t Not Found", 1, 1, 0, 404, 15},
+        {"HTTP/1.1 100 Continue", 1, 1, 1, 100, 13},
+        {"HTTP/1.1 599", 1, 1, 1, 599, 12},
+        {"HTTP/2.0 302 Found", 1, 2, 0, 302, 13},
+        {"HTTP/0.9 200 OK", 0, 0, 0, 0, 0},
+        {"HTTP/1.1 99 Low", 0, 0, 0, 0, 0},
+        {"HTTP/1.1 600 High", 0, 0, 0, 0, 0},
+        {"HTTP/1.1 OK", 0, 0, 0, 0, 0},
+        {"ICY 200 OK", 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        req = NewRequest();
+        Call(UpBufClear_routine, {req + kUhrRecvBuf});
+        PlantString(kIn, c.line);
+        Call(UpBufAppend_routine, {req + kUhrRecvBuf, kIn, 0});
+        EXPECT_EQ(Call(UpHttpsParseStatusLine_routine, {req}).r0, c.result);
+        if (c.result == 1) {
+            EXPECT_EQ(Peek32(req + kUhrVersionMajor), c.major);
+            EXPECT_EQ(Peek32(req + kUhrVersionMinor), c.minor);
+            EXPECT_EQ(Peek32(req + kUhrStatus), c.status);
+            EXPECT_EQ(Peek32(req + kUhrReasonOffset), c.reason);
+            EXPECT_EQ(Peek32(req + kUhrError), 0u);
+        } else {
+            EXPECT_EQ(Peek32(req + kUhrError), kUpHttpsErrorBadResponse);
+            EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+            EXPECT_EQ(Peek32(req + kUhrStatus), 0u);
+        }
+    }
+}
+
+} // namespace
+} // namespace upclient_test

@@ -1,0 +1,548 @@
+// State 6: form bodies with percent-encoding, multipart bodies with their
+// part headers and closing text, DIME records with their fill, the
+// expect-continue pause and the SSL path through the request's write hook as
+// the peer receives them over the real socket wrappers; on a socket the test
+// plays, what the real layer does not give at will: parts resumed across
+// steps when each send takes 5 bytes, stream parts (over the C library's
+// real streams) that end early or run long, and a failed send with an early
+// answer.
+#include <deque>
+#include <functional>
+
+#include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_fixture.h"
+#include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_ip_fixture.h"
+#include "game/overlays/ov00/ssl_layers/upper_https_client/upclient_layout.h"
+#include "game/tests/fixture/clib_format.h"
+
+namespace upclient_test {
+namespace {
+
+struct SendPart {
+    u32 kind;
+    std::string name;
+    u32 w8 = 0, w12 = 0, w16 = 0, w20 = 0; // kind-specific words (texts planted by the test)
+};
+
+const std::pair<u32, const char*> kSendTexts[] = {
+    {kUpHttpsFormPlainCharsPool, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.*"},
+    {kUpHttpsFormEscapePool, "%%%%"},
+    {kUpHttpsFormHexDigitsPool, "0123456789ABCDEF"},
+    {kUpHttpsFormFirstFormatPool, "%s="},
+    {kUpHttpsFormNextFormatPool, "&%s="},
+    {kUpHttpsPartFirstPrefixPool, "--B\r\n"},
+    {kUpHttpsPartNextPrefixPool, "\r\n--B\r\n"},
+    {kUpHttpsTextPartFormatPool, "%s[%s]\r\n\r\n"},
+    {kUpHttpsFilePartFormatPool, "%s[%s|%s|%s]\r\n\r\n"},
+    {kUpHttpsSendDimeIdPool, "cid:p1"},
+    {kUpHttpsSendDimeTypePool, "http://schemas.xmlsoap.org/soap/envelope/"},
+    {kUpHttpsExpectContinuePool, "<expect>"},
+    {kUpHttpsClosingTextPool, "\r\n--B--\r\n"},
+};
+
+// A DIME record (flags, type format, id, type, data), each field filled to 4 bytes.
+std::string SendDime(u8 flags, u8 typeFormat, const std::string& id, const std::string& type,
+                     const std::string& data) {
+    const auto pad = [](std::string s) { return s.append((4 - s.size() % 4) % 4, '\0'); };
+    std::string h{static_cast<char>(flags),
+                  static_cast<char>(typeFormat),
+                  0,
+                  0,
+                  static_cast<char>(id.size() >> 8),
+                  static_cast<char>(id.size()),
+                  static_cast<char>(type.size() >> 8),
+                  static_cast<char>(type.size()),
+                  0,
+                  static_cast<char>(data.size() >> 16),
+                  static_cast<char>(data.size() >> 8),
+                  static_cast<char>(data.size())};
+    return h + pad(id) + pad(type) + pad(data);
+}
+
+// The multipart and DIME bodies both rigs send whole: the parts (made by the
+// rig's `Text` and `Record`), the multipart flag, header mode, DIME flag and
+// the bytes the peer must receive.
+template <class Rig>
+struct BodyCase {
+    const char* what;
+    std::function<std::vector<SendPart>(Rig&)> parts;
+    u32 multipart, headerMode, dime;
+    std::string wire;
+};
+template <class Rig>
+std::vector<BodyCase<Rig>> MultipartAndDimeCases() {
+    return {
+        {"multipart",
+         [](Rig& t) {
+             return std::vector<SendPart>{{0, "t", t.Text("hello"), 5},
+                                          {2, "m", t.Text("0123456789"), 10, t.Text("f.bin"), t.Text("app/x")}};
+         },
+         1, 0, 0,
+         "--B\r\n[t]\r\n\r\nhello" + std::string("\r\n--B\r\n[m|f.bin|app/x]\r\n\r\n") + "0123456789" +
+             "\r\n--B--\r\n"},
+        {"second header mode: no closing text",
+         [](Rig& t) {
+             return std::vector<SendPart>{{0, "t", t.Text("v"), 1}};
+         },
+         0, 2, 0, "--B\r\n[t]\r\n\r\nv"},
+        {"DIME: a record and a memory part",
+         [](Rig& t) {
+             return std::vector<SendPart>{{3, "r", t.Record("123456789")},
+                                          {2, "img", t.Text("abcdefghijkl"), 12, 0, t.Text("image/png")}};
+         },
+         0, 2, 1,
+         SendDime(0x0C, 0x20, "cid:p1", "http://schemas.xmlsoap.org/soap/envelope/", "123456789") +
+             SendDime(0x0A, 0x10, "img", "image/png", "abcdefghijkl")},
+        {"the DIME flag needs a header mode",
+         [](Rig& t) {
+             return std::vector<SendPart>{{3, "r", t.Record("xyz")}};
+         },
+         0, 0, 1, "r=xyz"},
+    };
+}
+
+class UpBodySendTest : public fentest::WithClibFormat<UpClientTest> {
+protected:
+    static constexpr u32 kSet = 0x02130000, kTexts = 0x02131000, kSocket = 0x02150000, kProgress = 0x02081040,
+                         kBodyProgress = 0x02081050, kFormatClasses = 0x02132000, kNullText = 0x02132100,
+                         kNullWide = 0x02132110;
+    u32 textAt = kTexts, req = 0;
+    u32 perSend = 1u << 20; // bytes the socket takes per send
+    u32 writable = ~0u;     // polls that report the socket writable, then not
+    std::string wire;       // what the socket took
+    std::vector<u32> states, bodyProgress;
+
+    void SetUp() override {
+        UpClientTest::SetUp();
+        // Left to the interpreter (its stream flush has no address here): an entry of the list.
+        Fake(UpHttpsBodyEntryRelease_routine.address, [this](u32* r) {
+            const u32 entries = Peek32(req + kUhrBodyEntries), first = Peek32(entries + 20);
+            EXPECT_EQ((r[0] - first) % kUpHttpsBodyEntryBytes, 0u);
+            EXPECT_LT((r[0] - first) / kUpHttpsBodyEntryBytes, Peek32(entries));
+        });
+        for (const auto& [pool, text] : kSendTexts) Plant32(pool, Text(text));
+        Plant32(kUpHttpsSslChunkPool, 7);
+        // The formatted output through the C library's formatter.
+        PlantClibFormat(kFormatClasses, kNullText, kNullWide);
+        Fake(ULibSockSend_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSocket);
+            const u32 n = std::min(perSend, r[2]);
+            for (u32 i = 0; i < n; i++) wire += static_cast<char>(Peek8(r[1] + i));
+            return n;
+        });
+        Fake(ULibSockPoll_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSocket);
+            const u32 ready = writable != 0;
+            if (writable != ~0u && writable) writable--;
+            if (r[1]) Plant32(r[1], 0);
+            if (r[2]) Plant32(r[2], ready);
+            if (r[3]) Plant32(r[3], 0);
+            return ready;
+        });
+        Fake(kProgress, [this](u32* r) { states.push_back(r[1]); });
+        Fake(kBodyProgress, [this](u32* r) { bodyProgress.push_back(Peek32(req + kUhrBodySent)); });
+        req = Create();
+        Plant32(req + kUhrSocket, kSocket);
+        Plant32(req + kUhrState, 6);
+        Plant32(req + kUhrProgressCallback, kProgress);
+        Plant32(req + kUhrBodyProgressCallback, kBodyProgress);
+        Fill(kSet, 28, 0);
+    }
+
+public:
+    u32 Text(const std::string& s) {
+        const u32 at = textAt;
+        PlantString(at, s);
+        textAt += (static_cast<u32>(s.size()) + 4) & ~3u;
+        return at;
+    }
+    u32 Record(const std::string& data) {
+        const u32 text = Text(data), at = textAt;
+        Plant32(at, text), Plant32(at + 4, static_cast<u32>(data.size()));
+        textAt += 8;
+        return at;
+    }
+
+protected:
+    // The body set with its parts and one entry per part, progress -1.
+    void Body(const std::vector<SendPart>& parts, u32 multipart, u32 headerMode, u32 dime) {
+        const u32 array = NewArray(24, 0), entries = NewArray(kUpHttpsBodyEntryBytes, 0);
+        for (const SendPart& p : parts) {
+            const u32 i = Peek32(array);
+            const u32 at = Peek32(array + 20) + i * 24, entry = Peek32(entries + 20) + i * kUpHttpsBodyEntryBytes;
+            Plant32(at, p.kind), Plant32(at + 4, p.name.empty() ? 0 : Text(p.name)), Plant32(at + 8, p.w8);
+            Plant32(at + 12, p.w12), Plant32(at + 16, p.w16), Plant32(at + 20, p.w20);
+            Plant32(array, i + 1);
+            Plant32(entry + kUbePart, at), Plant32(entry + kUbeProgress, ~0u);
+            Plant32(entry + kUbeStream, p.kind == kUbpKindStream ? 0x02160000 + 16 * i : 0);
+            Plant32(entry + kUbeSize, p.kind == kUbpKindStream ? p.w8 : 0);
+            Plant32(entries, i + 1);
+        }
+        Plant32(kSet + kUbsParts, array);
+        Plant32(kSet + kUbsMultipart, multipart);
+        Plant32(kSet + kUbsHeaderMode, headerMode);
+        Plant32(kSet + kUbsDime, dime);
+        Plant32(req + kUhrBodySet, kSet);
+        Plant32(req + kUhrBodyEntries, entries);
+    }
+    u32 Step() {
+        Call(UpHttpsStateSendBody_routine, {req});
+        return Peek32(req + kUhrState);
+    }
+    // Steps until the state leaves 6 (bounded).
+    u32 Run(int steps = 100) {
+        while (steps-- > 0 && Peek32(req + kUhrState) == 6 && Peek32(req + kUhrFinished) == 0) Step();
+        return Peek32(req + kUhrState);
+    }
+};
+
+TEST_F(UpBodySendTest, MultipartAndDimeBodiesResumeWhenTheSocketTakesFiveBytesPerSend) {
+    const std::vector<BodyCase<UpBodySendTest>> cases = MultipartAndDimeCases<UpBodySendTest>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        req = Create();
+        Plant32(req + kUhrSocket, kSocket);
+        Plant32(req + kUhrState, 6);
+        Plant32(req + kUhrProgressCallback, kProgress);
+        textAt = kTexts;
+        Body(c.parts(*this), c.multipart, c.headerMode, c.dime);
+        wire.clear();
+        perSend = 5;
+        int steps = 0;
+        while (Peek32(req + kUhrState) == 6 && steps++ < 200) {
+            writable = 3; // a few sends per step, then the socket is full
+            Step();
+        }
+        EXPECT_EQ(Peek32(req + kUhrState), 7u);
+        EXPECT_EQ(wire, c.wire);
+        EXPECT_EQ(Peek32(req + kUhrError), 0u);
+        // Three sends of 5 bytes per step at most: the parts resumed over steps.
+        EXPECT_GE(steps, static_cast<int>((c.wire.size() + 14) / 15));
+    }
+}
+
+TEST_F(UpBodySendTest, ASecurePartHeaderLeftPartlyUnsentResumesAtTheNextStep) {
+    // The write hook's contract: one record at out ('<', the data, '>'), free lowered by its size.
+    constexpr u32 kWriteHook = 0x02070008;
+    Fake(kWriteHook, [this](u32* r) {
+        const u32 out = fen::StackArg(0), freeCell = fen::StackArg(1);
+        if (Peek32(freeCell) < r[3] + 2) return 2u;
+        Put8(out, '<');
+        for (u32 i = 0; i < r[3]; i++) Put8(out + 1 + i, Peek8(r[2] + i));
+        Put8(out + 1 + r[3], '>');
+        Plant32(freeCell, Peek32(freeCell) - r[3] - 2);
+        return 1u;
+    });
+    Plant32(kUpBufRecordLimitPool, 16384);
+    Plant32(req + kUhrSslMode, 1), Plant32(req + kUhrSslCipherOn, 1), Plant32(req + kUhrSslWriteHook, kWriteHook);
+    Body({{2, "m", Text("0123456789"), 10, Text("f"), Text("t")}}, 0, 2, 0);
+    perSend = 5;
+    std::vector<u32> after;
+    for (int steps = 0; Peek32(req + kUhrState) == 6 && steps < 20; steps++) {
+        writable = 3; // 15 bytes a step: the header's 19-byte record needs two
+        after.push_back(Step());
+    }
+    EXPECT_EQ(wire, "<--B\r\n[m|f|t]\r\n\r\n><0123456><789>");
+    EXPECT_EQ(Peek32(req + kUhrError), 0u);
+    EXPECT_EQ(after.back(), 7u);
+}
+
+// Stream parts over the C library's real streams on a scripted device, as
+// the body preparation's tests have them, with its read: +0 position, +4
+// size of the file behind it. The stream locks answer at once, as there.
+void SendDeviceRead() {
+    u32* r = recomp.regs;
+    constexpr u32 kFile = 0x02161000;
+    const u32 pos = RecompRead32(r[0]), size = RecompRead32(r[0] + 4), want = RecompRead32(r[2]);
+    const u32 n = size - pos < want ? size - pos : want;
+    for (u32 i = 0; i < n; i++) RecompWrite8(r[1] + i, RecompRead8(kFile + pos + i));
+    RecompWrite32(r[0], pos + n);
+    RecompWrite32(r[2], n);
+    r[0] = n == 0 ? 2 : 0;
+    fen::ReturnToLr();
+}
+void SendLocked() { recomp.regs[0] = 1, fen::ReturnToLr(); }
+void SendUnlocked() { fen::ReturnToLr(); }
+
+class UpBodySendStreamTest : public UpBodySendTest {
+protected:
+    static constexpr u32 kStream = 0x02160000, kBuffer = 0x02160100, kDevice = 0x02160200, kFile = 0x02161000,
+                         kStdStreams = 0x02163000, kErrorWord = 0x02163100, kMutexes = 0x02163200,
+                         kOwners = 0x02163300, kCounts = 0x02163400, kKernel = 0x02163500, kThread = 0x02163600,
+                         kProcRead = 0x02164000;
+    void SetUp() override {
+        UpBodySendTest::SetUp();
+        Double(kProcRead, SendDeviceRead);
+        // The ROM's division helper is not translated: a quotient in r0, the remainder in r1.
+        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
+        Double(SysMutexTryLock_routine.address, SendLocked);
+        Double(SysMutexUnlock_routine.address, SendUnlocked);
+        for (u32 pool : {0x020867ACu, 0x02086E68u, 0x02086E6Cu, 0x02086E70u, 0x0208717Cu, 0x02087180u, 0x02087184u,
+                         0x020864F0u, 0x02086558u})
+            Plant32(pool, kStdStreams);
+        for (u32 pool : {0x02086D64u, 0x02087068u}) Plant32(pool, kErrorWord);
+        for (u32 base : {0x020867B0u, 0x02086E74u, 0x02087188u}) {
+            Plant32(base, kMutexes), Plant32(base + 4, kKernel), Plant32(base + 8, kOwners),
+                Plant32(base + 12, kCounts);
+        }
+        Plant32(kKernel + 4, kThread);
+        Plant32(kThread + 108, 7);
+    }
+    // An 8-byte-buffered stream open for reading over `content`.
+    void Open(const std::string& content) {
+        Fill(kStream, 76, 0);
+        PlantString(kFile, content);
+        Plant32(kDevice, 0);
+        Plant32(kDevice + 4, static_cast<u32>(content.size()));
+        Plant32(kStream + 0x00, kDevice);
+        Plant32(kStream + 0x04, 0x84);
+        Plant32(kStream + 0x1C, kBuffer);
+        Plant32(kStream + 0x20, 8);
+        Plant32(kStream + 0x3C, kProcRead);
+    }
+};
+
+TEST_F(UpBodySendStreamTest, StreamPartsMustDeliverExactlyTheirSize) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        u32 size, state, error;
+    } cases[] = {{"exactly", std::string(5000, 's'), 5000, 7, 0},
+                 {"more than announced", std::string(5000, 's'), 4999, 6, kUpHttpsErrorStreamPart},
+                 {"ends early", std::string(10, 's'), 20, 6, kUpHttpsErrorStreamPart}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        req = Create();
+        Plant32(req + kUhrSocket, kSocket);
+        Plant32(req + kUhrState, 6);
+        textAt = kTexts;
+        Body({{1, "f", c.size, Text("a.txt"), Text("text/plain")}}, 0, 2, 1);
+        Open(c.bytes);
+        wire.clear();
+        Run();
+        EXPECT_EQ(Peek32(req + kUhrState), c.state);
+        EXPECT_EQ(Peek32(req + kUhrError), c.error);
+        EXPECT_EQ(Peek32(req + kUhrFinished), c.error ? 1u : 0u);
+        if (!c.error) {
+            EXPECT_EQ(wire, SendDime(0x0E, 0x10, "f", "text/plain", c.bytes));
+        }
+        EXPECT_EQ(Peek32(req + kUhrBodyEntries), 0u) << "released either way";
+    }
+}
+
+TEST_F(UpBodySendTest, AFailedSendReleasesTheBodyAndReadsAnEarlyAnswer) {
+    for (bool answered : {false, true}) {
+        SCOPED_TRACE(answered);
+        req = Create();
+        Plant32(req + kUhrSocket, kSocket);
+        Plant32(req + kUhrState, 6);
+        Plant32(req + kUhrProgressCallback, kProgress);
+        Body({{2, "m", Text("data"), 4, Text("f"), Text("t")}}, 1, 0, 0);
+        SetSocketError(static_cast<u32>(-40));
+        Fake(ULibSockSend_routine.address, [](u32*) { return ~0u; });
+        Fake(ULibSockPoll_routine.address, [answered](u32* r) {
+            if (r[1]) RecompWrite32(r[1], answered);
+            if (r[2]) RecompWrite32(r[2], 1);
+            if (r[3]) RecompWrite32(r[3], 0);
+            return 1u;
+        });
+        EXPECT_EQ(Step(), answered ? 8u : 6u);
+        EXPECT_EQ(Peek32(req + kUhrError), kUpHttpsErrorSocket);
+        EXPECT_EQ(Peek32(req + kUhrSocketError), static_cast<u32>(-40));
+        EXPECT_EQ(Peek32(req + kUhrBodyEntries), 0u);
+    }
+}
+
+// State 6 over the upper library's real socket wrappers and the IP stack: the
+// body as the peer receives it. The entry release stays doubled (it is not
+// translated; its stream flush has no address here).
+class UpBodySendIpTest : public fentest::WithClibFormat<UpClientIpTest> {
+protected:
+    static constexpr u32 kSet = 0x0210C900, kTexts = 0x0210B000, kWriteHook = 0x02070008, kProgress = 0x02081000,
+                         kBodyProgress = 0x02081050, kFormatClasses = 0x0210F000, kNullText = 0x0210F100,
+                         kNullWide = 0x0210F110;
+    u32 textAt = kTexts, req = 0, sock = 0;
+    std::vector<u32> states, bodyProgress;
+
+    void SetUp() override {
+        UpClientIpTest::SetUp();
+        Fake(UpHttpsBodyEntryRelease_routine.address, [this](u32* r) {
+            const u32 entries = Rd(req + kUhrBodyEntries), first = Rd(entries + 20);
+            EXPECT_EQ((r[0] - first) % kUpHttpsBodyEntryBytes, 0u);
+            EXPECT_LT((r[0] - first) / kUpHttpsBodyEntryBytes, Rd(entries));
+        });
+        for (const auto& [pool, text] : kSendTexts) Wr(pool, Text(text));
+        Wr(kUpHttpsSslChunkPool, 7);
+        PlantClibFormat(kFormatClasses, kNullText, kNullWide);
+        Fake(kProgress, [this](u32* r) { states.push_back(r[1]); });
+        Fake(kBodyProgress, [this](u32*) { bodyProgress.push_back(Rd(req + kUhrBodySent)); });
+    }
+
+public:
+    u32 Text(const std::string& s) {
+        const u32 at = textAt;
+        PlantText(at, s);
+        textAt += (static_cast<u32>(s.size()) + 4) & ~3u;
+        return at;
+    }
+    u32 Record(const std::string& data) {
+        const u32 text = Text(data), at = textAt;
+        Wr(at, text), Wr(at + 4, static_cast<u32>(data.size()));
+        textAt += 8;
+        return at;
+    }
+
+protected:
+    // Inside Start: the non-blocking socket the connect step leaves, answered.
+    void Open() {
+        sock = Connected(false);
+        Call(ULibSockSetNonBlocking_routine.address, {sock, 0});
+        Receive();
+    }
+    // Inside Start: a new request on the socket in state 6 with its body set.
+    void NewRequest(const std::vector<SendPart>& parts, u32 multipart, u32 headerMode, u32 dime) {
+        req = Request(sock);
+        Wr(req + kUhrState, 6);
+        Wr(req + kUhrProgressCallback, kProgress);
+        Wr(req + kUhrBodyProgressCallback, kBodyProgress);
+        const u32 array = Call(ULibArrayCreate_routine.address, {24, 0, 0}),
+                  entries = Call(ULibArrayCreate_routine.address, {kUpHttpsBodyEntryBytes, 0, 0});
+        for (const SendPart& p : parts) {
+            const u32 i = Rd(array);
+            const u32 at = Rd(array + 20) + i * 24, entry = Rd(entries + 20) + i * kUpHttpsBodyEntryBytes;
+            Wr(at, p.kind), Wr(at + 4, p.name.empty() ? 0 : Text(p.name)), Wr(at + 8, p.w8);
+            Wr(at + 12, p.w12), Wr(at + 16, p.w16), Wr(at + 20, p.w20);
+            Wr(array, i + 1);
+            Wr(entry + kUbePart, at), Wr(entry + kUbeProgress, ~0u);
+            Wr(entry + kUbeStream, 0), Wr(entry + kUbeSize, 0);
+            Wr(entries, i + 1);
+        }
+        for (u32 i = 0; i < 28; i += 4) Wr(kSet + i, 0);
+        Wr(kSet + kUbsParts, array);
+        Wr(kSet + kUbsMultipart, multipart);
+        Wr(kSet + kUbsHeaderMode, headerMode);
+        Wr(kSet + kUbsDime, dime);
+        Wr(req + kUhrBodySet, kSet);
+        Wr(req + kUhrBodyEntries, entries);
+    }
+    // One step of state 6, then what the peer is sent arrives.
+    u32 Step() {
+        Call(UpHttpsStateSendBody_routine.address, {req});
+        Receive();
+        return Rd(req + kUhrState);
+    }
+    u32 Run(int steps = 100) {
+        while (steps-- > 0 && Rd(req + kUhrState) == 6 && Rd(req + kUhrFinished) == 0) Step();
+        return Rd(req + kUhrState);
+    }
+    std::string Sent() { return std::string(received.begin(), received.end()); }
+};
+
+TEST_F(UpBodySendIpTest, AFormBodyEncodesItsValuesAndEndsTheState) {
+    std::vector<u32> after;
+    Start([&] {
+        Open();
+        NewRequest({{0, "a", Text("1 2"), 3, 0}, {0, "b", Text("x y\xE9/"), 5, 1}, {0, "c", 0, 0, 0}}, 0, 0, 0);
+        // The plain send buffer is an SSL request's: text in it is not this request's to send.
+        Call(UpBufAppend_routine.address, {req + kUhrPlainSendBuf, Text("stale"), 0});
+        after = {Step(), Rd(req + kUhrBodyDone), Rd(req + kUhrBodyEntries), Rd(req + kUhrBodySent)};
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(Sent(), "a=1 2&b=x+y%E9%2F&c=") << "the closing text is not a form's";
+    EXPECT_EQ(after, (std::vector<u32>{7, 1, 0, static_cast<u32>(received.size())})) << "released";
+    EXPECT_EQ(states, std::vector<u32>{7});
+    EXPECT_EQ(bodyProgress, std::vector<u32>{static_cast<u32>(received.size())});
+}
+
+TEST_F(UpBodySendIpTest, MultipartAndDimeBodiesReachThePeerWhole) {
+    const std::vector<BodyCase<UpBodySendIpTest>> cases = MultipartAndDimeCases<UpBodySendIpTest>();
+    std::vector<std::string> wires;
+    std::vector<std::vector<u32>> after;
+    Start([&] {
+        Open();
+        for (const auto& c : cases) {
+            const size_t start = received.size();
+            NewRequest(c.parts(*this), c.multipart, c.headerMode, c.dime);
+            after.push_back({Run(), Rd(req + kUhrError)});
+            wires.push_back(Sent().substr(start));
+        }
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(wires.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); i++) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(wires[i], cases[i].wire);
+        EXPECT_EQ(after[i], (std::vector<u32>{7, 0}));
+    }
+}
+
+TEST_F(UpBodySendIpTest, TheExpectContinuePauseHoldsThePartsBack) {
+    std::vector<u32> first, second;
+    std::string paused;
+    Start([&] {
+        Open();
+        NewRequest({{0, "t", Text("v"), 1}}, 1, 1, 0);
+        Wr(req + kUhrExpectContinue, 1);
+        first = {Step(), Rd(req + kUhrExpectContinue), Rd(req + kUhrBodySent)};
+        paused = Sent();
+        first.push_back(Step());
+        // A form body has no pause.
+        NewRequest({{0, "t", Text("v"), 1}}, 0, 0, 0);
+        Wr(req + kUhrExpectContinue, 1);
+        second = {Step()};
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(paused, "<expect>");
+    EXPECT_EQ(first, (std::vector<u32>{6, 0, 0, 7})) << "state 6 clears the pause; the text is not body bytes";
+    EXPECT_EQ(second, std::vector<u32>{7});
+    EXPECT_EQ(Sent(), "<expect>--B\r\n[t]\r\n\r\nv\r\n--B--\r\nt=v");
+}
+
+TEST_F(UpBodySendIpTest, SecureBodiesGoThroughTheWriteHookInChunks) {
+    // The write hook's contract: one record at out ('<', the data, '>'), free lowered by its size.
+    Fake(kWriteHook, [this](u32* r) {
+        const u32 out = fen::StackArg(0), freeCell = fen::StackArg(1);
+        if (Rd(freeCell) < r[3] + 2) return 2u;
+        nds->ARM9Write8(out, '<');
+        for (u32 i = 0; i < r[3]; i++) nds->ARM9Write8(out + 1 + i, static_cast<u8>(Rd8(r[2] + i)));
+        nds->ARM9Write8(out + 1 + r[3], '>');
+        Wr(freeCell, Rd(freeCell) - r[3] - 2);
+        return 1u;
+    });
+    std::vector<u32> after;
+    Start([&] {
+        Wr(kUpBufRecordLimitPool, 16384);
+        Open();
+        NewRequest({{0, "a", Text("x y"), 3, 1},
+                    {3, "r", Record("rec")},
+                    {2, "m", Text("0123456789"), 10, Text("f"), Text("t")}},
+                   0, 0, 0);
+        Wr(req + kUhrSslMode, 1);
+        Wr(req + kUhrSslCipherOn, 1);
+        Wr(req + kUhrSslWriteHook, kWriteHook);
+        after = {Run(), Buf(req, kUhrPlainSendBuf, kUbLength)};
+    });
+    ASSERT_TRUE(ended);
+    // The encoded value and the record are protected before the next part's header, so the form stays
+    // in order.
+    EXPECT_EQ(Sent(), "<a=><x+y><&r=><rec><&m=><0123456><789>");
+    EXPECT_EQ(after, (std::vector<u32>{7, 0}));
+}
+
+// On a refused connection: the early answer with a failed send stays on the
+// doubled socket (the real layer takes a send after a reset no receive saw).
+TEST_F(UpBodySendIpTest, AFailedSendReleasesTheBodyAndKeepsTheLayersCode) {
+    std::vector<u32> got;
+    Start([&] {
+        refuse = true;
+        Open();
+        NewRequest({{2, "m", Text("data"), 4, Text("f"), Text("t")}}, 1, 0, 0);
+        got = {Step(), Rd(req + kUhrError), Rd(req + kUhrBodyEntries), Rd(req + kUhrSocketError) == LastError(),
+               LastError() != 0 && LastError() != ulib_test::kStale};
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{6, kUpHttpsErrorSocket, 0, 1, 1})) << "nothing to read: the state stays";
+    EXPECT_TRUE(received.empty());
+}
+
+} // namespace
+} // namespace upclient_test

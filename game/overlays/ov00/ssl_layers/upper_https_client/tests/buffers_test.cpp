@@ -1,0 +1,249 @@
+// The byte buffers: growth in steps, fixed caller storage, sealed views, the
+// owner's error codes, header lines, decimal text and the encrypting append.
+#include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_fixture.h"
+#include "game/overlays/ov00/ssl_layers/upper_https_client/upclient_layout.h"
+
+namespace upclient_test {
+namespace {
+
+class UpBufTest : public UpClientTest {
+protected:
+    static constexpr u32 kOwner = 0x02120000, kBuf = 0x02121000, kStorage = 0x02122000, kSrc = 0x02124000;
+
+    void SetUp() override {
+        UpClientTest::SetUp();
+        Fill(kOwner, kUpHttpsRequestBytes, 0);
+        Fill(kBuf, kUpBufBytes, 0);
+        std::string src;
+        for (int i = 0; i < 5000; i++) src += static_cast<char>('a' + i % 26);
+        PlantString(kSrc, src);
+    }
+    u32 Init(u32 initial, u32 step) { return Call(UpBufInit_routine, {kOwner, kBuf, initial, step}).r0; }
+    u32 Append(u32 src, u32 n) { return Call(UpBufAppend_routine, {kBuf, src, n}).r0; }
+    u32 F(u32 off) { return Peek32(kBuf + off); }
+    u32 OwnerError() { return Peek32(kOwner + kUhrError); }
+    u32 OwnerFinished() { return Peek32(kOwner + kUhrFinished); }
+};
+
+TEST_F(UpBufTest, OwnStorageGrowsByItsStepAndKeepsOneByteForTheTerminator) {
+    struct Case {
+        const char* what;
+        u32 n, capacity;
+    } cases[] = {
+        {"2047 bytes fit", 2047, 2048}, {"2048 bytes grow once", 2048, 3072}, {"4097 grow three times", 4097, 5120}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Init(2048, 1024), 1u);
+        EXPECT_EQ(Peek8(F(kUbData)), 0) << "an empty text";
+        EXPECT_EQ(Append(kSrc, c.n), 1u);
+        EXPECT_EQ(F(kUbCapacity), c.capacity);
+        EXPECT_EQ(Size(F(kUbData)), c.capacity) << "the block is as large as the capacity says";
+        EXPECT_EQ(F(kUbLength), c.n);
+        EXPECT_EQ(Bytes(F(kUbData), c.n), Bytes(kSrc, c.n));
+        EXPECT_EQ(Peek8(F(kUbData) + c.n), 0) << "terminated";
+        EXPECT_EQ(OwnerError(), 0u);
+        Call(UpBufRelease_routine, {kBuf});
+    }
+    EXPECT_TRUE(live.empty()) << "every own block freed";
+}
+
+TEST_F(UpBufTest, AppendsAfterWhatIsHeldAndTakesTheTextLengthForZero) {
+    ASSERT_EQ(Init(16, 16), 1u);
+    PlantString(kData, "Host");
+    PlantString(kData + 16, "");
+    EXPECT_EQ(Append(kData, 0), 1u);
+    EXPECT_EQ(Append(kSrc, 3), 1u);
+    EXPECT_EQ(Append(kData + 16, 0), 1u) << "an empty text appends nothing";
+    EXPECT_EQ(F(kUbLength), 7u);
+    EXPECT_EQ(String(F(kUbData)), "Hostabc");
+}
+
+TEST_F(UpBufTest, AFullFixedBufferFailsWithOwnerErrorTwoAndKeepsItsBytes) {
+    ASSERT_EQ(Call(UpBufInitFixed_routine, {kOwner, kBuf, kStorage, 16}).r0, 1u);
+    ASSERT_EQ(Append(kSrc, 10), 1u);
+    EXPECT_EQ(Append(kSrc + 10, 5), 1u) << "15 bytes and the terminator fill 16";
+    EXPECT_EQ(OwnerError(), 0u);
+    Call(UpBufClear_routine, {kBuf});
+    ASSERT_EQ(Append(kSrc, 10), 1u);
+    EXPECT_EQ(Append(kSrc + 10, 6), 0u);
+    EXPECT_EQ(OwnerError(), kUpBufErrorFull);
+    EXPECT_EQ(OwnerFinished(), 1u);
+    EXPECT_EQ(F(kUbLength), 10u);
+    EXPECT_EQ(String(kStorage), "abcdefghij");
+    EXPECT_EQ(CallsTo(kReallocHook).size(), 0u) << "fixed storage never grows";
+}
+
+TEST_F(UpBufTest, AFailedGrowthIsOwnerErrorOneWithTheContentsKept) {
+    ASSERT_EQ(Init(8, 8), 1u);
+    ASSERT_EQ(Append(kSrc, 5), 1u);
+    const u32 data = F(kUbData);
+    failAt = allocations + 1;
+    EXPECT_EQ(Append(kSrc, 5), 0u);
+    EXPECT_EQ(OwnerError(), kUpBufErrorNoMemory);
+    EXPECT_EQ(OwnerFinished(), 1u);
+    EXPECT_EQ(F(kUbData), data);
+    EXPECT_EQ(F(kUbCapacity), 8u);
+    EXPECT_EQ(String(data), "abcde");
+}
+
+TEST_F(UpBufTest, RefusedArgumentsGiveZeroWithoutAnOwnerError) {
+    ASSERT_EQ(Init(16, 16), 1u);
+    EXPECT_EQ(Call(UpBufAppend_routine, {0, kSrc, 1}).r0, 0u);
+    EXPECT_EQ(Append(0, 1), 0u);
+    EXPECT_EQ(Append(kSrc, ~0u), 0u) << "a negative count";
+    EXPECT_EQ(Call(UpBufAppendChar_routine, {0, 'x'}).r0, 0u);
+    EXPECT_EQ(Call(UpBufAppendEncrypted_routine, {kBuf, kSrc, ~0u}).r0, 0u);
+    EXPECT_EQ(F(kUbLength), 0u);
+    EXPECT_EQ(OwnerError(), 0u);
+    // The initialisers refuse null records and sizes that are not positive.
+    struct Case {
+        const fen::Routine& routine;
+        u32 owner, buf, a, b;
+    } cases[] = {
+        {UpBufInit_routine, 0, kBuf, 16, 16},          {UpBufInit_routine, kOwner, 0, 16, 16},
+        {UpBufInit_routine, kOwner, kBuf, 0, 16},      {UpBufInit_routine, kOwner, kBuf, 16, ~0u},
+        {UpBufInitFixed_routine, kOwner, kBuf, 0, 16}, {UpBufInitFixed_routine, kOwner, kBuf, kStorage, 0},
+        {UpBufView_routine, 0, kBuf, kStorage, 16},    {UpBufView_routine, kOwner, kBuf, kStorage, ~0u},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Call(c.routine, {c.owner, c.buf, c.a, c.b}).r0, 0u);
+}
+
+TEST_F(UpBufTest, AViewIsSealedAndReadsFromItsReadPosition) {
+    PlantString(kStorage, "0123456789");
+    ASSERT_EQ(Call(UpBufView_routine, {kOwner, kBuf, kStorage, 10}).r0, 1u);
+    EXPECT_EQ(F(kUbLength), 10u);
+    EXPECT_EQ(Append(kSrc, 1), 0u);
+    EXPECT_EQ(Call(UpBufAppendChar_routine, {kBuf, 'x'}).r0, 0u);
+    EXPECT_EQ(OwnerError(), 0u);
+    Fill(kData, 8, 0xEE);
+    EXPECT_EQ(Call(UpBufRead_routine, {kBuf, kData, 3}).r0, 1u);
+    EXPECT_EQ(String(kData, 3), "012");
+    EXPECT_EQ(Call(UpBufRead_routine, {kBuf, kData, 5}).r0, 1u);
+    EXPECT_EQ(F(kUbReadPos), 8u);
+    EXPECT_EQ(Call(UpBufRead_routine, {kBuf, kData, 4}).r0, 0u) << "two bytes left";
+    EXPECT_EQ(F(kUbReadPos), 8u);
+    EXPECT_EQ(Call(UpBufRead_routine, {kBuf, kData, 0}).r0, 1u);
+    EXPECT_EQ(Call(UpBufRead_routine, {kBuf, kData, 2}).r0, 1u);
+    EXPECT_EQ(String(kData, 2), "89");
+    Call(UpBufClear_routine, {kBuf});
+    EXPECT_EQ(F(kUbLength), 0u);
+    EXPECT_EQ(F(kUbReadPos), 0u);
+    EXPECT_EQ(Peek8(kStorage), '0') << "a view's bytes are not the buffer's to clear";
+}
+
+TEST_F(UpBufTest, ReleaseFreesOnlyOwnStorageAndClearsTheRecord) {
+    ASSERT_EQ(Call(UpBufInitFixed_routine, {kOwner, kBuf, kStorage, 64}).r0, 1u);
+    Call(UpBufRelease_routine, {kBuf});
+    EXPECT_EQ(CallsTo(kFreeHook).size(), 0u) << "caller storage stays the caller's";
+    EXPECT_EQ(Bytes(kBuf, kUpBufBytes), std::vector<u8>(kUpBufBytes, 0));
+    ASSERT_EQ(Init(32, 32), 1u);
+    const u32 data = F(kUbData);
+    Call(UpBufRelease_routine, {kBuf});
+    ASSERT_EQ(CallsTo(kFreeHook).size(), 1u);
+    EXPECT_EQ(CallsTo(kFreeHook)[0].r0, data);
+    EXPECT_EQ(Bytes(kBuf, kUpBufBytes), std::vector<u8>(kUpBufBytes, 0));
+    Call(UpBufRelease_routine, {kBuf});
+    EXPECT_EQ(CallsTo(kFreeHook).size(), 1u) << "a released buffer has nothing to free";
+}
+
+TEST_F(UpBufTest, CharactersGrowOwnStorageAndFillFixedStorage) {
+    ASSERT_EQ(Init(2, 4), 1u);
+    for (char c : std::string("GET")) EXPECT_EQ(Call(UpBufAppendChar_routine, {kBuf, static_cast<u32>(c)}).r0, 1u);
+    EXPECT_EQ(String(F(kUbData)), "GET");
+    EXPECT_EQ(F(kUbCapacity), 6u);
+    ASSERT_EQ(Call(UpBufInitFixed_routine, {kOwner, kBuf, kStorage, 3}).r0, 1u);
+    EXPECT_EQ(Call(UpBufAppendChar_routine, {kBuf, 'a'}).r0, 1u);
+    EXPECT_EQ(Call(UpBufAppendChar_routine, {kBuf, 'b'}).r0, 1u);
+    EXPECT_EQ(Call(UpBufAppendChar_routine, {kBuf, 'c'}).r0, 0u);
+    EXPECT_EQ(OwnerError(), kUpBufErrorFull);
+    EXPECT_EQ(String(kStorage), "ab");
+}
+
+TEST_F(UpBufTest, HeaderLinesAndDecimalsAreAppendedAsText) {
+    ASSERT_EQ(Init(8, 8), 1u);
+    PlantString(kData, "Content-Length");
+    PlantString(kData + 32, "1234");
+    EXPECT_EQ(Call(UpBufAppendHeader_routine, {kBuf, kData, kData + 32}).r0, 1u);
+    // The game's formatter behind the forwarder's word, for the one format planted.
+    constexpr u32 kFormatter = 0x02050000;
+    Plant32(0x02079118, kFormatter);
+    Fake(kFormatter, [this](u32* r) {
+        EXPECT_EQ(String(r[2]), "%d");
+        const std::string text = std::to_string(static_cast<s32>(RecompRead32(r[3])));
+        PlantString(r[0], text);
+        return static_cast<u32>(text.size());
+    });
+    EXPECT_EQ(Call(UpBufAppendDecimal_routine, {kBuf, static_cast<u32>(-407)}).r0, 1u);
+    EXPECT_EQ(String(F(kUbData)), "Content-Length: 1234\r\n-407");
+    // A fixed buffer that holds the name but not the line fails at the first append that does not fit.
+    ASSERT_EQ(Call(UpBufInitFixed_routine, {kOwner, kBuf, kStorage, 16}).r0, 1u);
+    EXPECT_EQ(Call(UpBufAppendHeader_routine, {kBuf, kData, kData + 32}).r0, 0u);
+    EXPECT_EQ(String(kStorage), "Content-Length") << "the separator did not fit";
+}
+
+// The SSL write hook as its contract has it: one record (a 5-byte header and
+// the chunk) at the output address, free lowered by its size; 2 without room.
+class UpBufEncryptTest : public UpBufTest {
+protected:
+    static constexpr u32 kHook = 0x02060000, kLimit = 100;
+    std::vector<u32> chunks;
+    u32 answer = 1;
+    void SetUp() override {
+        UpBufTest::SetUp();
+        Plant32(kUpBufRecordLimitPool, kLimit);
+        Plant32(kOwner + kUhrSslWriteHook, kHook);
+        Plant32(kOwner + kUhrSslMode, 1);
+        Plant32(kOwner + kUhrSslCipherOn, 1);
+        Fake(kHook, [this](u32* r) {
+            EXPECT_EQ(r[0], kOwner);
+            EXPECT_EQ(r[1], kOwner + kUhrSslSlot);
+            const u32 out = fen::StackArg(0), freeCell = fen::StackArg(1);
+            const u32 room = RecompRead32(freeCell);
+            if (answer != 1) return answer;
+            if (room < r[3] + 5) return 2u;
+            chunks.push_back(r[3]);
+            PlantBytes(out, {23, 3, 0, static_cast<u8>(r[3] >> 8), static_cast<u8>(r[3])});
+            for (u32 i = 0; i < r[3]; i++) Put8(out + 5 + i, Peek8(r[2] + i) ^ 0x55);
+            nds->Poke32(freeCell, room - r[3] - 5);
+            return 1u;
+        });
+    }
+};
+
+TEST_F(UpBufEncryptTest, TheCipherSplitsTheDataIntoRecordsAndGrowsForRoom) {
+    ASSERT_EQ(Init(64, 256), 1u);
+    EXPECT_EQ(Call(UpBufAppendEncrypted_routine, {kBuf, kSrc, 250}).r0, 1u);
+    EXPECT_EQ(chunks, (std::vector<u32>{100, 100, 50}));
+    EXPECT_EQ(F(kUbLength), 265u);
+    EXPECT_EQ(F(kUbCapacity), 320u) << "grown once by its step when the first record had no room";
+    std::vector<u8> expected;
+    for (u32 start : {0u, 100u, 200u}) {
+        const u32 n = start == 200 ? 50 : 100;
+        expected.insert(expected.end(), {23, 3, 0, 0, static_cast<u8>(n)});
+        for (u32 i = 0; i < n; i++) expected.push_back(Peek8(kSrc + start + i) ^ 0x55);
+    }
+    EXPECT_EQ(Bytes(F(kUbData), 265), expected);
+}
+
+TEST_F(UpBufEncryptTest, WithoutTheCipherTheBytesGoInPlainAndAFailingHookGivesZero) {
+    ASSERT_EQ(Init(64, 64), 1u);
+    PlantString(kData, "plain");
+    Plant32(kOwner + kUhrSslCipherOn, 0);
+    EXPECT_EQ(Call(UpBufAppendEncrypted_routine, {kBuf, kData, 0}).r0, 1u);
+    EXPECT_EQ(String(F(kUbData)), "plain");
+    EXPECT_TRUE(chunks.empty());
+    Plant32(kOwner + kUhrSslCipherOn, 1);
+    PlantString(kData + 16, "");
+    EXPECT_EQ(Call(UpBufAppendEncrypted_routine, {kBuf, kData + 16, 0}).r0, 1u) << "an empty text";
+    answer = 3;
+    EXPECT_EQ(Call(UpBufAppendEncrypted_routine, {kBuf, kData, 5}).r0, 0u);
+    EXPECT_EQ(F(kUbLength), 5u);
+    answer = 1;
+    failAt = allocations + 1;
+    Call(UpBufClear_routine, {kBuf});
+    EXPECT_EQ(Call(UpBufAppendEncrypted_routine, {kBuf, kSrc, 100}).r0, 0u) << "no room and no growth";
+    EXPECT_EQ(OwnerError(), 0u) << "the encrypting append reports by its result alone";
+}
+
+} // namespace
+} // namespace upclient_test

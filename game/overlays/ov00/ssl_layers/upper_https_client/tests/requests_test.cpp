@@ -1,0 +1,401 @@
+// The request table and records: slots grow by four and are reused, failed
+// creates leave no live slot, release lets go of everything a request holds,
+// redirects start over, the SSL switch, and the callbacks' arguments.
+#include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_fixture.h"
+#include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_ip_fixture.h"
+#include "game/overlays/ov00/ssl_layers/upper_https_client/upclient_layout.h"
+
+namespace upclient_test {
+namespace {
+
+class UpRequestTest : public UpClientTest {
+protected:
+    static constexpr u32 kHooks = 0x02070000; // start, release, write, read
+    u32 Lookup(u32 handle) { return Call(UpHttpsRequestLookup_routine, {handle}).r0; }
+    u32 Release(u32 request) { return Call(UpHttpsRequestRelease_routine, {request}).r0; }
+    u32 LiveCount() { return Peek32(kTable + kUhtLiveCount); }
+    u32 SlotCount() { return Peek32(kTable + kUhtSlotCount); }
+};
+
+TEST_F(UpRequestTest, CreateClearsTheRecordAndGivesItItsDefaultsAndFourBuffers) {
+    Plant32(kTable + kUhtNextId, 41);
+    const u32 first = Create();
+    ASSERT_NE(first, 0u);
+    Fill(Slot(1), kUpHttpsRequestBytes, 0xA5); // a reused record starts clean
+    Plant32(Slot(1) + kUhrInUse, 0);
+    const u32 req = Create();
+    ASSERT_EQ(req, Slot(1));
+    EXPECT_EQ(Peek32(req + kUhrInUse), 1u);
+    EXPECT_EQ(Peek32(req + kUhrHandle), 1u);
+    EXPECT_EQ(Peek32(req + kUhrRequestId), 42u);
+    EXPECT_EQ(Peek32(kTable + kUhtNextId), 43u);
+    EXPECT_EQ(Peek32(req + kUhrSocket), ~0u);
+    EXPECT_EQ(Peek32(req + kUhrContentLength), ~0u);
+    EXPECT_EQ(Peek32(req + kUhrRecvBudgetMs), 500u);
+    EXPECT_EQ(Peek16(req + kUhrProxyPort), 80u);
+    EXPECT_EQ(LiveCount(), 2u);
+    struct Case {
+        u32 field, capacity, step;
+    } cases[] = {{kUhrSendBuf, 2048, 4096},
+                 {kUhrPlainSendBuf, 2048, 1024},
+                 {kUhrRecvBuf, 2048, 2048},
+                 {kUhrSslRecvBuf, 2048, 1024}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Buf(req, c.field, kUbOwner), req);
+        EXPECT_EQ(Buf(req, c.field, kUbCapacity), c.capacity);
+        EXPECT_EQ(Buf(req, c.field, kUbGrowStep), c.step);
+        EXPECT_EQ(Size(Buf(req, c.field, kUbData)), c.capacity);
+    }
+    // Everything else is zero.
+    std::vector<u8> bytes = Bytes(req, kUpHttpsRequestBytes);
+    for (u32 at :
+         {kUhrInUse, kUhrHandle, kUhrRequestId, kUhrSocket, kUhrContentLength, kUhrRecvBudgetMs, kUhrProxyPort})
+        for (u32 i = 0; i < 4; i++) bytes[at + i] = 0;
+    for (u32 field : {kUhrSendBuf, kUhrPlainSendBuf, kUhrRecvBuf, kUhrSslRecvBuf})
+        for (u32 i = 0; i < kUpBufBytes; i++) bytes[field + i] = 0;
+    EXPECT_EQ(bytes, std::vector<u8>(kUpHttpsRequestBytes, 0));
+}
+
+TEST_F(UpRequestTest, TheFifthRequestGrowsTheTableAndAFreedSlotIsReusedFirst) {
+    for (u32 i = 0; i < 4; i++) ASSERT_EQ(Peek32(Create() + kUhrHandle), i);
+    EXPECT_EQ(SlotCount(), 4u);
+    const u32 fifth = Create();
+    EXPECT_EQ(Peek32(fifth + kUhrHandle), 4u);
+    EXPECT_EQ(SlotCount(), 8u);
+    EXPECT_EQ(Size(Peek32(kTable + kUhtSlots)), 32u);
+    for (u32 i = 5; i < 8; i++) EXPECT_EQ(Peek32(Slot(i) + kUhrInUse), 0u) << "new slots start free";
+    ASSERT_EQ(Release(Slot(1)), 1u);
+    ASSERT_EQ(Release(Slot(3)), 1u);
+    EXPECT_EQ(LiveCount(), 3u);
+    EXPECT_EQ(Create(), Slot(1)) << "the lowest free slot";
+    EXPECT_EQ(SlotCount(), 8u);
+}
+
+TEST_F(UpRequestTest, ARecordFailingWhileTheTableGrowsUndoesThatGrowth) {
+    ASSERT_NE(Create(), 0u); // slots 0-3
+    for (u32 i = 1; i < 4; i++) ASSERT_NE(Create(), 0u);
+    const u32 before = allocations;
+    failAt = before + 4; // the array, two records, then the third record fails
+    EXPECT_EQ(Create(), 0u);
+    EXPECT_EQ(SlotCount(), 4u);
+    EXPECT_EQ(LiveCount(), 4u);
+    const u32 slots = Peek32(kTable + kUhtSlots);
+    EXPECT_EQ(Size(slots), 32u) << "the array stays at its larger size";
+    const std::vector<fentest::Call> frees = CallsTo(kFreeHook);
+    ASSERT_EQ(frees.size(), 2u);
+    EXPECT_EQ(frees[0].r0, Peek32(slots + 4 * 5)) << "from the last record back";
+    EXPECT_EQ(frees[1].r0, Peek32(slots + 4 * 4));
+    failAt = 0;
+    EXPECT_EQ(Peek32(Create() + kUhrHandle), 4u) << "the next create grows again";
+}
+
+TEST_F(UpRequestTest, ACreateWhoseBufferFailsLeavesTheSlotFreeAndTheCountAsItWas) {
+    ASSERT_NE(Create(), 0u);
+    struct Case {
+        const char* what;
+        int failing; // the n-th buffer of the create
+    } cases[] = {{"first buffer", 1}, {"third buffer", 3}, {"fourth buffer", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t blocks = live.size();
+        failAt = allocations + c.failing;
+        EXPECT_EQ(Create(), 0u);
+        failAt = 0;
+        EXPECT_EQ(LiveCount(), 1u);
+        EXPECT_EQ(Peek32(Slot(1) + kUhrInUse), 0u);
+        EXPECT_EQ(live.size(), blocks) << "the buffers made before are freed";
+        EXPECT_EQ(Lookup(1), 0u);
+    }
+}
+
+TEST_F(UpRequestTest, LookupGivesOnlyLiveSlots) {
+    const u32 req = Create();
+    ASSERT_NE(Create(), 0u);
+    ASSERT_EQ(Release(Slot(1)), 1u);
+    EXPECT_EQ(Lookup(0), req);
+    for (u32 handle : {~0u, 1u, 4u, 0x80000000u}) EXPECT_EQ(Lookup(handle), 0u) << handle;
+}
+
+TEST_F(UpRequestTest, ReleaseLetsGoOfTextsSocketBuffersAndSslStateOnce) {
+    const u32 req = Create();
+    const size_t emptyHeap = live.size() - 4;
+    Plant32(req + kUhrUrl, OwnedText("https://a.example/x"));
+    Plant32(req + kUhrHost, OwnedText("a.example"));
+    Plant32(req + kUhrPath, OwnedText("/x"));
+    Plant32(req + kUhrExtraHeaders, OwnedText("X-A: 1\r\n"));
+    Plant32(req + kUhrRedirectUrl, OwnedText("https://b.example/"));
+    Plant32(req + kUhrProxyHost, OwnedText("proxy"));
+    ASSERT_EQ(Call(UpBufInit_routine, {req, req + kUhrBodyBuf, 2048, 2048}).r0, 1u);
+    Plant32(req + kUhrSocket, 0x02190000);
+    Plant32(req + kUhrSslStarted, 1);
+    Plant32(req + kUhrSslReleaseHook, kHooks + 4);
+    Returns(kHooks + 4, 0);
+    EXPECT_EQ(Release(req), 1u);
+    EXPECT_EQ(live.size(), emptyHeap) << "texts and five buffers freed";
+    ASSERT_EQ(CallsTo(ULibSockShutdown_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(ULibSockShutdown_routine.address)[0].r0, 0x02190000u);
+    EXPECT_EQ(CallsTo(ULibSockShutdown_routine.address)[0].r1, 2u) << "both directions";
+    ASSERT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(ULibSockClose_routine.address)[0].r0, 0x02190000u);
+    ASSERT_EQ(CallsTo(kHooks + 4).size(), 1u);
+    EXPECT_EQ(CallsTo(kHooks + 4)[0].r0, req);
+    EXPECT_EQ(CallsTo(kHooks + 4)[0].r1, req + kUhrSslSlot);
+    EXPECT_EQ(Peek32(req + kUhrSslStarted), 0u);
+    EXPECT_EQ(Peek32(req + kUhrInUse), 0u);
+    EXPECT_EQ(LiveCount(), 0u);
+    EXPECT_EQ(Release(req), 0u) << "a second release";
+    EXPECT_EQ(LiveCount(), 0u);
+    EXPECT_EQ(Release(0), 0u);
+    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u);
+}
+
+TEST_F(UpRequestTest, ARequestWithoutSocketOrSslReleasesWithoutTheirCalls) {
+    const u32 req = Create();
+    Plant32(req + kUhrSslReleaseHook, kHooks + 4);
+    Returns(kHooks + 4, 0);
+    EXPECT_EQ(Release(req), 1u);
+    EXPECT_TRUE(CallsTo(ULibSockShutdown_routine.address).empty());
+    EXPECT_TRUE(CallsTo(ULibSockClose_routine.address).empty());
+    EXPECT_TRUE(CallsTo(kHooks + 4).empty()) << "the SSL start hook never ran";
+    // A handle that no longer names a slot of the table is refused.
+    const u32 other = Create();
+    Plant32(other + kUhrHandle, 9);
+    EXPECT_EQ(Release(other), 0u);
+    EXPECT_EQ(LiveCount(), 1u);
+}
+
+TEST_F(UpRequestTest, ForEachVisitsLiveRequestsAndTableFreeReleasesThemAll) {
+    for (int i = 0; i < 6; i++) ASSERT_NE(Create(), 0u);
+    ASSERT_EQ(Release(Slot(2)), 1u);
+    constexpr u32 kVisitor = 0x02080000;
+    std::vector<u32> seen;
+    Fake(kVisitor, [&](u32* r) { seen.push_back(r[0]); });
+    Call(UpHttpsForEachRequest_routine, {kVisitor});
+    EXPECT_EQ(seen, (std::vector<u32>{Slot(0), Slot(1), Slot(3), Slot(4), Slot(5)}));
+    // The table free applies the routine its word names: here the real release.
+    Plant32(kUpHttpsTableFreeRoutinePool, UpHttpsRequestRelease_routine.address);
+    Plant32(Slot(4) + kUhrSocket, 0x02190000);
+    Call(UpHttpsRequestTableFree_routine, {});
+    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u) << "the live request with a socket was released";
+    EXPECT_TRUE(live.empty()) << "buffers, records and the slot array are freed";
+    EXPECT_EQ(SlotCount(), 0u);
+    EXPECT_EQ(LiveCount(), 0u);
+    EXPECT_EQ(Peek32(kTable + kUhtSlots), 0u);
+    Call(UpHttpsRequestTableFree_routine, {});
+    seen.clear();
+    Call(UpHttpsForEachRequest_routine, {kVisitor});
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(UpRequestTest, SslModeSwitchesOnlyWhileNoContextLivesAndNeverOffForASecureUrl) {
+    for (u32 i = 0; i < 4; i++) Plant32(0x022F9FA0 + 4 * i, kHooks + 4 * i);
+    const u32 req = Create();
+    Plant32(req + kUhrUrl, OwnedText("https://a.example/"));
+    EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {7, 1}).r0, 0u) << "no such request";
+    EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {0, 0}).r0, 1u) << "already plain";
+    Plant32(req + kUhrSslStarted, 1);
+    Plant32(req + kUhrSslCipherOn, 1);
+    EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {0, 1}).r0, 1u);
+    EXPECT_EQ(Peek32(req + kUhrSslMode), 1u);
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(req + kUhrSslStartHook + 4 * i), kHooks + 4 * i);
+    EXPECT_EQ(Peek32(req + kUhrSslStarted), 0u);
+    EXPECT_EQ(Peek32(req + kUhrSslCipherOn), 0u);
+    EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {0, 0}).r0, 0u) << "a secure URL stays secure";
+    EXPECT_EQ(Peek32(req + kUhrSslMode), 1u);
+    // A plain URL may go back to plain, unless a context lives.
+    PlantString(Peek32(req + kUhrUrl), "http://a.example/");
+    Plant32(req + kUhrSslContext, 0x02190000);
+    EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {0, 0}).r0, 0u);
+    Plant32(req + kUhrSslContext, 0);
+    EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {0, 0}).r0, 1u);
+    EXPECT_EQ(Peek32(req + kUhrSslMode), 0u);
+}
+
+class UpRedirectTest : public UpRequestTest {
+protected:
+    u32 req = 0;
+    void SetUp() override {
+        UpRequestTest::SetUp();
+        req = Create();
+        Plant32(req + kUhrUrl, OwnedText("https://a.example/old"));
+        Plant32(req + kUhrHost, OwnedText("a.example"));
+        Plant32(req + kUhrPath, OwnedText("/old"));
+        Plant32(req + kUhrHostAddress, 0x0100007F);
+        Plant32(req + kUhrHostPort, 443);
+        Plant32(req + kUhrSocket, 0x02190000);
+        Plant32(req + kUhrSslMode, 1);
+        Plant32(req + kUhrSslContext, 0x02191000);
+        Plant32(req + kUhrSslReleaseHook, kHooks + 4);
+        Returns(kHooks + 4, 0);
+        Plant32(req + kUhrRedirectCount, 2);
+    }
+    void Redirect(const std::string& url) {
+        Plant32(req + kUhrRedirectUrl, OwnedText(url));
+        Call(UpHttpsRedirectRestart_routine, {req});
+    }
+};
+
+TEST_F(UpRedirectTest, TheRequestStartsOverWithTheRedirectUrlOnANewConnection) {
+    const u32 resolve = Allocate(8);
+    Plant32(req + kUhrResolveBlock, resolve);
+    Plant32(req + kUhrState, 8);
+    for (u32 field :
+         {kUhrVersionMajor, kUhrVersionMinor, kUhrStatus, kUhrReasonOffset, kUhrHeaderOffset, kUhrPeerClosed})
+        Plant32(req + field, 3);
+    Call(UpBufAppend_routine, {req + kUhrRecvBuf, kUpHttpsTablePool, 4}); // some received bytes
+    const u32 newUrl = OwnedText("https://b.example/new");
+    Plant32(req + kUhrRedirectUrl, newUrl);
+    const size_t blocks = live.size();
+    Call(UpHttpsRedirectRestart_routine, {req});
+    EXPECT_EQ(Peek32(req + kUhrState), 0u);
+    EXPECT_EQ(Peek32(req + kUhrUrl), newUrl);
+    EXPECT_EQ(Peek32(req + kUhrRedirectUrl), 0u);
+    for (u32 field : {kUhrHost, kUhrHostAddress, kUhrPath, kUhrResolveBlock, kUhrVersionMajor, kUhrVersionMinor,
+                      kUhrStatus, kUhrReasonOffset, kUhrHeaderOffset, kUhrPeerClosed})
+        EXPECT_EQ(Peek32(req + field), 0u) << field;
+    EXPECT_EQ(Peek16(req + kUhrHostPort), 0u);
+    EXPECT_EQ(Peek32(req + kUhrSocket), ~0u);
+    EXPECT_EQ(Buf(req, kUhrRecvBuf, kUbLength), 0u);
+    EXPECT_EQ(Peek32(req + kUhrRedirectCount), 3u);
+    // The forwarder that hands its registers on unchanged: its target gets the block.
+    ASSERT_EQ(CallsTo(ULibForwardE_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(ULibForwardE_routine.address)[0].r0, resolve);
+    EXPECT_EQ(live.count(resolve), 0u) << "the resolution block is freed";
+    EXPECT_EQ(CallsTo(ULibSockShutdown_routine.address)[0].r1, 2u);
+    EXPECT_EQ(CallsTo(ULibSockClose_routine.address)[0].r0, 0x02190000u);
+    EXPECT_EQ(live.size(), blocks - 4) << "the old URL, host, path and the resolution block are freed";
+}
+
+TEST_F(UpRedirectTest, SslFollowsTheNewSchemeOnlyOnceTheContextWasStarted) {
+    struct Case {
+        const char* url;
+        u32 started, mode, context, releases;
+    } cases[] = {
+        {"http://b.example/", 1, 0, 0, 1},
+        {"https://b.example/", 1, 1, 0x02191000, 1},
+        {"http://b.example/", 0, 1, 0x02191000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        fentest::callLog.calls.clear();
+        Plant32(req + kUhrSslMode, 1);
+        Plant32(req + kUhrSslContext, 0x02191000);
+        Plant32(req + kUhrSslStarted, c.started);
+        Redirect(c.url);
+        EXPECT_EQ(Peek32(req + kUhrSslMode), c.mode);
+        EXPECT_EQ(Peek32(req + kUhrSslContext), c.context);
+        EXPECT_EQ(Peek32(req + kUhrSslStarted), 0u);
+        EXPECT_EQ(CallsTo(kHooks + 4).size(), c.releases);
+    }
+}
+
+TEST_F(UpRequestTest, CallbacksGetTheRequestsWordsInTheirOrder) {
+    constexpr u32 kProgress = 0x02081000, kDone = 0x02082000, kBodyProgress = 0x02083000;
+    const u32 req = Create();
+    Plant32(req + kUhrHandle, 0); // slot 0
+    Plant32(req + kUhrState, 9);
+    Plant32(req + kUhrError, 15);
+    Plant32(req + kUhrBodyReceived, 120);
+    Plant32(req + kUhrContentLength, 300);
+    Plant32(req + kUhrCallbackArg, 0xCAFE);
+    Plant32(req + kUhrBodySent, 40);
+    Plant32(req + kUhrBodyLength, 95);
+    Plant32(req + kUhrBodyEntryIndex, 1);
+    const u32 entries = NewArray(4, 0);
+    for (u32 i = 0; i < 3; i++) Call(ULibArrayAppend_routine, {entries, kData});
+    Plant32(req + kUhrBodyEntries, entries);
+    ASSERT_EQ(Call(UpBufInit_routine, {req, req + kUhrBodyBuf, 64, 64}).r0, 1u);
+    // Without callbacks nothing is called.
+    Call(UpHttpsNotify_routine, {req, 1, 2});
+    Call(UpHttpsNotifyBodyProgress_routine, {req});
+    Call(UpHttpsReportDone_routine, {req});
+    Plant32(req + kUhrProgressCallback, kProgress);
+    Plant32(req + kUhrDoneCallback, kDone);
+    Plant32(req + kUhrBodyProgressCallback, kBodyProgress);
+    Returns(kProgress, 0);
+    Returns(kBodyProgress, 0);
+    Call(UpHttpsNotify_routine, {req, 7, 8});
+    const fentest::Call p = CallsTo(kProgress).at(0);
+    EXPECT_EQ((std::vector<u32>{p.r0, p.r1, p.r2, p.r3, p.stack[0], p.stack[1], p.stack[2]}),
+              (std::vector<u32>{0, 9, 7, 8, 120, 300, 0xCAFE}));
+    Call(UpHttpsNotifyBodyProgress_routine, {req});
+    const fentest::Call b = CallsTo(kBodyProgress).at(0);
+    EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3, b.stack[0], b.stack[1]}),
+              (std::vector<u32>{0, 40, 95, 1, 3, 0xCAFE}));
+    // The body goes to the completion callback only in mode 0; its 0 keeps the body.
+    struct Case {
+        u32 mode, answer, body, kept;
+    } cases[] = {{0, 0, Buf(req, kUhrBodyBuf, kUbData), 1}, {0, 1, Buf(req, kUhrBodyBuf, kUbData), 0}, {2, 0, 0, 0}};
+    for (const Case& c : cases) {
+        fentest::callLog.calls.clear();
+        Plant32(req + kUhrMode, c.mode);
+        Plant32(req + kUhrBodyKept, 0);
+        Returns(kDone, c.answer);
+        Call(UpHttpsReportDone_routine, {req});
+        const fentest::Call d = CallsTo(kDone).at(0);
+        EXPECT_EQ((std::vector<u32>{d.r0, d.r1, d.r2, d.r3, d.stack[0]}),
+                  (std::vector<u32>{0, 15, c.body, 120, 0xCAFE}));
+        EXPECT_EQ(Peek32(req + kUhrBodyKept), c.kept) << c.mode << " " << c.answer;
+    }
+}
+
+// Release and the redirect restart on a real connection: its shutdown and
+// close run the socket layer's own handlers, and the peer, which answers a
+// FIN with its own, sees the connection end. The resolution block's
+// forwarder is not translated: played as its contract has it, given the block.
+class UpRequestIpTest : public UpClientIpTest {
+protected:
+    std::vector<u32> forwarded;
+
+    void SetUp() override {
+        UpClientIpTest::SetUp();
+        AnswerFins();
+        Fake(ULibForwardE_routine.address, [this](u32* r) { forwarded.push_back(r[0]); });
+    }
+    // The FINs and resets among the console's segments from `from` on.
+    std::vector<u32> Ends(size_t from) {
+        std::vector<u32> out;
+        for (size_t i = from; i < segments.size(); i++) {
+            if ((segments[i].flags & (kTcpFin | kTcpRst)) != 0)
+                out.push_back(segments[i].flags & (kTcpFin | kTcpRst));
+        }
+        return out;
+    }
+};
+
+TEST_F(UpRequestIpTest, ReleaseAndRedirectEndTheConnectionThePeerSees) {
+    std::vector<std::vector<u32>> got, ends;
+    std::vector<u32> blocks;
+    Start([&] {
+        StartLayer();
+        for (bool redirect : {false, true}) {
+            const size_t from = segments.size();
+            const u32 s = Call(ULibSockSocket_routine.address, {2, kSockTypeStream, 0});
+            Call(ULibSockConnect_routine.address, {s, kPeerAt, 8});
+            const u32 req = Request(s);
+            Wr(req + kUhrUrl, OwnedText("http://a.example/old"));
+            Wr(req + kUhrHost, OwnedText("a.example"));
+            Wr(req + kUhrPath, OwnedText("/old"));
+            blocks.push_back(Allocate(8));
+            Wr(req + kUhrResolveBlock, blocks.back());
+            if (redirect) {
+                Wr(req + kUhrRedirectUrl, OwnedText("http://b.example/new"));
+                Call(UpHttpsRedirectRestart_routine.address, {req});
+                got.push_back({Rd(req + kUhrSocket), Rd(req + kUhrInUse), Rd(req + kUhrResolveBlock)});
+            } else {
+                got.push_back({Call(UpHttpsRequestRelease_routine.address, {req}), Rd(req + kUhrInUse)});
+            }
+            Receive();
+            ends.push_back(Ends(from));
+        }
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<std::vector<u32>>{{1, 0}, {~0u, 1, 0}})) << "released; restarted without a socket";
+    EXPECT_EQ(ends, (std::vector<std::vector<u32>>{{kTcpFin}, {kTcpFin}})) << "one FIN each, no reset";
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(forwarded, std::vector<u32>{blocks[1]}) << "only the restart hands the block on";
+    EXPECT_EQ(live.count(blocks[1]), 0u) << "and frees it";
+}
+
+} // namespace
+} // namespace upclient_test

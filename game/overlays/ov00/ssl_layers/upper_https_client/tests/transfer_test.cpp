@@ -1,0 +1,230 @@
+// A request's writes over the real socket wrappers (sent at once, queued
+// behind waiting bytes, through the record layer once the cipher is on) and received SSL records turned into
+// response text, with the received bytes compacted only once they pile up.
+#include "game/overlays/ov00/ip_stack/ip/ip_layout.h"
+#include "game/overlays/ov00/ip_stack/socket/socket_layout.h"
+#include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_fixture.h"
+#include "game/overlays/ov00/ssl_layers/upper_https_client/tests/upclient_ip_fixture.h"
+#include "game/overlays/ov00/ssl_layers/upper_https_client/upclient_layout.h"
+
+namespace upclient_test {
+namespace {
+
+// Writes over the upper library's real socket wrappers: the socket's 256-byte
+// ring takes 255 bytes of a larger write at once.
+class UpWriteTest : public UpClientIpTest {
+protected:
+    static constexpr u32 kWriteHook = 0x02070008, kSrc = 0x02110000, kArea = 0x02110C00, kLength = 0x02110E00;
+    u32 req = 0;
+
+    void SetUp() override {
+        UpClientIpTest::SetUp();
+        for (u32 i = 0; i < 0x400; i++) nds->ARM9Write8(kSrc + i, static_cast<u8>('a' + i % 26));
+    }
+    u32 Write(u32 data, u32 n) { return Call(UpHttpsWrite_routine.address, {req, data, n}); }
+    Bytes_ Queued() {
+        const u32 pos = Buf(req, kUhrSendBuf, kUbReadPos);
+        Bytes_ out;
+        for (u32 i = pos; i < Buf(req, kUhrSendBuf, kUbLength); i++)
+            out.push_back(Rd8(Buf(req, kUhrSendBuf, kUbData) + i));
+        return out;
+    }
+    Bytes_ Src(u32 from, u32 n) {
+        Bytes_ out;
+        for (u32 i = 0; i < n; i++) out.push_back(Rd8(kSrc + from + i));
+        return out;
+    }
+};
+
+TEST_F(UpWriteTest, PlainWritesSendAtOnceAndQueueWhatTheSocketDidNotTake) {
+    std::vector<u32> results;
+    std::vector<Bytes_> queues;
+    Start([&] {
+        const u32 s = Connected(false);
+        Call(ULibSockSetNonBlocking_routine.address, {s, 0});
+        Receive();
+        req = Create();
+        Wr(req + kUhrSocket, s);
+        results.push_back(Write(kSrc, 300));
+        queues.push_back(Queued());
+        results.push_back(Write(kSrc + 300, 10)); // behind the queued bytes, without a send
+        queues.push_back(Queued());
+        Receive();
+        // With the queue sent, a write the socket takes whole queues nothing.
+        results.push_back(Call(UpHttpsSendPending_routine.address, {req}));
+        Receive();
+        results.push_back(Write(kSrc, 30));
+        queues.push_back(Queued());
+        Receive();
+        // The peer resets; once a receive has seen it, a write fails.
+        PeerData("", kTcpRst | kTcpAckFlag);
+        Wr(kLength, 64);
+        results.push_back(Call(UpHttpsRecv_routine.address, {req, kArea, kLength}));
+        results.push_back(Write(kSrc, 30));
+        queues.push_back(Queued());
+        results.push_back(Rd(req + kUhrError));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{2, 2, 1, 1, 2, 0, kUpHttpsErrorSocket}));
+    ASSERT_EQ(queues.size(), 4u);
+    EXPECT_EQ(queues[0], Src(255, 45));
+    EXPECT_EQ(queues[1], Src(255, 55));
+    EXPECT_TRUE(queues[2].empty());
+    EXPECT_TRUE(queues[3].empty());
+    Bytes_ expected = Src(0, 310);
+    const Bytes_ again = Src(0, 30);
+    expected.insert(expected.end(), again.begin(), again.end());
+    EXPECT_EQ(received, expected);
+}
+
+// The write hook's contract: one record at the output address, free lowered
+// by its size (the SSL rig's own; here each byte inverted).
+TEST_F(UpWriteTest, OnceTheCipherIsOnWritesGoThroughTheRecordLayerAndTheQueue) {
+    Fake(kWriteHook, [this](u32* r) {
+        const u32 out = fen::StackArg(0), freeCell = fen::StackArg(1);
+        for (u32 i = 0; i < r[3]; i++) nds->ARM9Write8(out + i, static_cast<u8>(Rd8(r[2] + i) ^ 0xFF));
+        Wr(freeCell, Rd(freeCell) - r[3]);
+        return 1u;
+    });
+    struct Case {
+        const char* what;
+        bool answered, refused;
+        u32 result, queued, error;
+    } cases[] = {{"all sent", true, false, 1, 0, 0},
+                 {"part waits: the open is under way", false, false, 2, 20, 0},
+                 {"the flush fails: a refused open", true, true, 0, 20, kUpHttpsErrorSocket}};
+    std::vector<std::vector<u32>> got;
+    Start([&] {
+        Wr(kUpBufRecordLimitPool, 16384);
+        stream.blocking = 0;
+        StartLayer();
+        for (const Case& c : cases) {
+            refuse = c.refused;
+            const u32 s = Call(ULibSockSocket_routine.address, {2, kSockTypeStream, 0});
+            Call(ULibSockConnect_routine.address, {s, kPeerAt, 8});
+            for (int i = 0; c.answered && i < 8; i++) Receive();
+            req = Create();
+            Wr(req + kUhrSocket, s);
+            Wr(req + kUhrSslMode, 1);
+            Wr(req + kUhrSslCipherOn, 1);
+            Wr(req + kUhrSslWriteHook, kWriteHook);
+            got.push_back({Write(kSrc, 20), Buf(req, kUhrSendBuf, kUbLength), Rd(req + kUhrError)});
+            Receive();
+        }
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(got.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(got[i], (std::vector<u32>{cases[i].result, cases[i].queued, cases[i].error}));
+    }
+    Bytes_ records;
+    for (u8 b : Src(0, 20)) records.push_back(static_cast<u8>(b ^ 0xFF));
+    EXPECT_EQ(received, records) << "only records reached the peer";
+}
+
+// SSL records received and turned into text: the socket is not touched.
+class UpTransferTest : public UpClientTest {
+protected:
+    static constexpr u32 kReadHook = 0x0207000C, kSrc = 0x02124000, kSocket = 0x02150000;
+    u32 req = 0;
+    void SetUp() override {
+        UpClientTest::SetUp();
+        req = Create();
+        Plant32(req + kUhrSocket, kSocket);
+        std::string src;
+        for (int i = 0; i < 4000; i++) src += static_cast<char>('a' + i % 26);
+        PlantString(kSrc, src);
+    }
+};
+
+// The read hook's contract over a record layer of 100-byte records: whole
+// records consumed (avail out), their plaintext produced (free out); 2 when
+// the output has no room for a record.
+class UpSslReceiveTest : public UpTransferTest {
+protected:
+    u32 answer = 1, overConsume = 0;
+    void SetUp() override {
+        UpTransferTest::SetUp();
+        Plant32(req + kUhrSslReadHook, kReadHook);
+        Fake(kReadHook, [this](u32* r) {
+            EXPECT_EQ(r[0], req);
+            EXPECT_EQ(r[1], req + kUhrSslSlot);
+            const u32 out = fen::StackArg(0), freeCell = fen::StackArg(1);
+            const u32 avail = RecompRead32(r[3]), room = RecompRead32(freeCell);
+            if (answer != 1) return answer;
+            if (avail < 100) {
+                nds->Poke32(r[3], 0), nds->Poke32(freeCell, 0);
+                return 1u;
+            }
+            if (room < 100) {
+                nds->Poke32(r[3], 0), nds->Poke32(freeCell, 0);
+                return 2u;
+            }
+            for (u32 i = 0; i < 100; i++) Put8(out + i, Peek8(r[2] + i) - 32);
+            nds->Poke32(r[3], 100 + overConsume), nds->Poke32(freeCell, 100);
+            return 1u;
+        });
+    }
+    void Received(u32 n) {
+        Call(UpBufClear_routine, {req + kUhrSslRecvBuf});
+        ASSERT_EQ(Call(UpBufAppend_routine, {req + kUhrSslRecvBuf, kSrc, n}).r0, 1u);
+    }
+    u32 Receive() { return Call(UpHttpsSslReceive_routine, {req}).r0; }
+};
+
+TEST_F(UpSslReceiveTest, WholeRecordsBecomeTextAndConsumedBytesAreCompactedPast255) {
+    struct Case {
+        u32 received, readPos, length;
+        u32 leftFrom; // where the unread bytes came from in the source
+    } cases[] = {{320, 0, 20, 300}, {220, 200, 220, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.received);
+        Call(UpBufClear_routine, {req + kUhrRecvBuf});
+        Received(c.received);
+        EXPECT_EQ(Receive(), 1u);
+        const u32 records = c.received / 100 * 100;
+        EXPECT_EQ(Buf(req, kUhrRecvBuf, kUbLength), records);
+        std::string text;
+        for (u32 i = 0; i < records; i++) text += static_cast<char>('A' + i % 26);
+        EXPECT_EQ(String(Buf(req, kUhrRecvBuf, kUbData), records), text);
+        EXPECT_EQ(Buf(req, kUhrSslRecvBuf, kUbReadPos), c.readPos);
+        EXPECT_EQ(Buf(req, kUhrSslRecvBuf, kUbLength), c.length);
+        const u32 ssl = Buf(req, kUhrSslRecvBuf, kUbData);
+        EXPECT_EQ(Bytes(ssl + c.readPos, 20), Bytes(kSrc + c.leftFrom, 20));
+    }
+    // All of it consumed past 255: the buffer is emptied.
+    Received(300);
+    EXPECT_EQ(Receive(), 1u);
+    EXPECT_EQ(Buf(req, kUhrSslRecvBuf, kUbLength), 0u);
+    EXPECT_EQ(Buf(req, kUhrSslRecvBuf, kUbReadPos), 0u);
+}
+
+TEST_F(UpSslReceiveTest, AFullOutputGrowsTheResponseTextAndFailuresGiveZero) {
+    ASSERT_EQ(Call(UpBufAppend_routine, {req + kUhrRecvBuf, kSrc, 2000}).r0, 1u);
+    Received(100);
+    EXPECT_EQ(Receive(), 1u);
+    EXPECT_EQ(Buf(req, kUhrRecvBuf, kUbCapacity), 4096u) << "grown by its step";
+    EXPECT_EQ(Buf(req, kUhrRecvBuf, kUbLength), 2100u);
+    struct Case {
+        const char* what;
+        u32 answer, overConsume, failGrowth;
+    } cases[] = {{"the hook fails", 3, 0, 0}, {"more consumed than available", 1, 1, 0}, {"no growth", 1, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answer = c.answer, overConsume = c.overConsume;
+        req = Create();
+        Plant32(req + kUhrSslReadHook, kReadHook);
+        Call(UpBufAppend_routine, {req + kUhrRecvBuf, kSrc, 2000}); // 47 bytes of room
+        Received(100);
+        if (c.failGrowth) failAt = allocations + 1;
+        EXPECT_EQ(Receive(), 0u);
+        EXPECT_EQ(Buf(req, kUhrSslRecvBuf, kUbReadPos), 0u) << "nothing taken";
+        EXPECT_EQ(Buf(req, kUhrRecvBuf, kUbLength), 2000u);
+        EXPECT_EQ(Peek32(req + kUhrError), 0u) << "the calling state sets the error";
+        failAt = 0;
+    }
+}
+
+} // namespace
+} // namespace upclient_test

@@ -1,0 +1,250 @@
+// The settings exchange's driver layer on the real driver routines and a
+// scripted ARM7: the block's set-up, the commands and their refusals, the
+// scan completion's decryption, checks and ring of 16 senders, and the
+// candidate copies; payloads are made with host RC4 and CRC-16.
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/overlays/ov00/system_glue/exchange/exchange_layout.h"
+#include "game/overlays/ov00/system_glue/exchange/tests/exchange_fixture.h"
+
+namespace scan_store_test {
+namespace {
+using namespace extest;
+
+class ScanStoreTest : public ExchangeTest {
+protected:
+    // The block opened, the driver started and its start answered, the driver then in `driverState`.
+    void Open(u32 driverState = 2) {
+        ASSERT_EQ(Run(SysgExchangeOpen_routine.address, {kBlock, kCallback, 0, 7}), 0u);
+        Arm7Reply(OneSent(0), 0);
+        SetState(driverState);
+        fentest::callLog.calls.clear();
+    }
+    // One scan whose completion carries `senders`.
+    void ScanWith(const std::vector<Sender>& senders, u32 result = 0, u32 completion = kSrResultsPresent) {
+        ASSERT_EQ(Run(SysgExchangeScan_routine.address, {kCallback}), 0u);
+        AnswerScan(OneSent(38), senders, result, completion);
+    }
+    Sender Good(u16 id, u8 signal, u8 seed) { return Sender{id, signal, MakePayload(kPolynomial, seed)}; }
+};
+
+TEST_F(ScanStoreTest, OpenClearsTheBlockBuildsTheCrcTableAndStartsTheDriver) {
+    EXPECT_EQ(Run(SysgExchangeOpen_routine.address, {kBlock, 0, 0, 7}), 0xFFFFFFFFu) << "no callback";
+    EXPECT_EQ(Rd(kBlockPtr), 0u);
+    EXPECT_TRUE(Sent().empty());
+
+    Fill(kBlock, kBlockSize + 64, 0xA5);
+    ASSERT_EQ(Run(SysgExchangeOpen_routine.address, {kBlock, kCallback, 0, 7}), 0u) << "the driver took the start";
+    EXPECT_EQ(Rd(kBlockPtr), kBlock);
+    EXPECT_EQ(BlockState(), kSebsOpened);
+    for (u32 i = 0; i < 256; i++) {
+        const u8 byte = static_cast<u8>(i);
+        ASSERT_EQ(Rd16(kBlock + kSebCrcTable + 2 * i), HostCrc16(kPolynomial, &byte, 1)) << "entry " << i;
+    }
+    // Past the driver's area, only the table differs from zero; the byte after the block is untouched.
+    for (u32 a = kBlock + kSebReceive; a < kBlock + kBlockSize; a++)
+        if (a < kBlock + kSebCrcTable || a >= kBlock + kSebCrcTable + 512) {
+            ASSERT_EQ(nds->ARM9Read8(a), 0) << std::hex << a;
+        }
+    EXPECT_EQ(nds->ARM9Read8(kBlock + kBlockSize), 0xA5);
+
+    // The start is command 0 on the block; its answer reaches the callback.
+    const u32 start = OneSent(0);
+    EXPECT_EQ(Rd(kInterface + kDiStaging), kBlock);
+    EXPECT_EQ(Rd16(kBlock + kDsDmaChannel), 0u) << "the third argument";
+    EXPECT_EQ(Rd(start + kDrParams + 12), 1u) << "a nonzero fourth argument starts in mode 1";
+    Arm7Reply(start, 0);
+    auto calls = CallsTo(kCallback);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].r0, start);
+}
+
+TEST_F(ScanStoreTest, ScanSendsCommand38WithTheBlocksParameters) {
+    Open();
+    EXPECT_EQ(Run(SysgExchangeScan_routine.address, {0}), 0xFFFFFFFFu);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(BlockState(), kSebsOpened) << "a refused scan changes nothing";
+
+    ASSERT_EQ(Run(SysgExchangeScan_routine.address, {kCallback}), 0u);
+    OneSent(38);
+    const u32 p = kBlock + kSebScanParams;
+    EXPECT_EQ(Rd(p + kSspBuffer), kBlock + kSebReceive);
+    EXPECT_EQ(Rd16(p + kSspBufferBytes), 1024u);
+    EXPECT_EQ(Rd16(p + kSspChannels), kChannels);
+    EXPECT_EQ(Rd16(p + kSspConsoleValue), ConsoleValue());
+    EXPECT_EQ(Bytes(p + kSspAddress, 6), std::vector<u8>(6, 0xFF));
+    EXPECT_EQ(Rd16(p + kSspMode), 1u);
+    EXPECT_EQ(Rd16(p + 18), 0u) << "no name";
+    EXPECT_EQ(Rd16(p + 52), 0u);
+    EXPECT_EQ(Rd(kBlock + kSebScanCallback), kCallback);
+    EXPECT_EQ(BlockState(), kSebsScanning);
+    EXPECT_EQ(Rd(kBlock + kDsCallbacks + 4 * 38), SysgScanResultHandler_routine.address);
+}
+
+TEST_F(ScanStoreTest, CommandsPassDriverRefusalsOnAndRefuseAMissingCallback) {
+    // Driver state 1 accepts none of the scan, command 11 and the close.
+    Open(1);
+    for (u32 routine : {SysgExchangeScan_routine.address, SysgExchangeSendCmd11_routine.address,
+                        SysgExchangeClose_routine.address}) {
+        SCOPED_TRACE(testing::Message() << std::hex << routine);
+        EXPECT_EQ(Run(routine, {0}), 0xFFFFFFFFu);
+        EXPECT_EQ(BlockState(), kSebsOpened) << "nothing changed";
+        EXPECT_EQ(Rd(kBlockPtr), kBlock);
+    }
+    EXPECT_EQ(Run(SysgExchangeScan_routine.address, {kCallback}), 3u) << "busy, unchanged";
+    EXPECT_EQ(BlockState(), kSebsScanning);
+    EXPECT_EQ(Run(SysgExchangeSendCmd11_routine.address, {kCallback}), 3u);
+    EXPECT_EQ(BlockState(), kSebsReadable);
+    EXPECT_EQ(Run(SysgExchangeClose_routine.address, {kCallback}), 3u);
+    EXPECT_EQ(BlockState(), kSebsClosed);
+    EXPECT_EQ(Rd(kBlockPtr), 0u) << "detached even though the driver refused";
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(ScanStoreTest, Command11AndCloseGoOutInTheirDriverStates) {
+    Open(5);
+    EXPECT_EQ(Run(SysgExchangeSendCmd11_routine.address, {kCallback}), 0u);
+    OneSent(11);
+    EXPECT_EQ(BlockState(), kSebsReadable);
+    SetState(2);
+    EXPECT_EQ(Run(SysgExchangeClose_routine.address, {kCallback}), 0u);
+    const u32 close = OneSent(2);
+    EXPECT_EQ(BlockState(), kSebsClosed);
+    EXPECT_EQ(Rd(kBlockPtr), 0u);
+    Arm7Reply(close, 0);
+    EXPECT_EQ(CallsTo(kCallback).size(), 1u) << "the close's completion";
+}
+
+TEST_F(ScanStoreTest, ScanCompletionDecryptsChecksAndStoresNewSenders) {
+    Open();
+    Sender unsealed = Good(0x0202, 0x0B, 2);
+    unsealed.payload = MakePayload(kPolynomial, 2, 1, kSpFlagUsable, Seal::kNone);
+    Sender badSeal = Good(0x0303, 0x11, 3);
+    badSeal.payload = MakePayload(kPolynomial, 3, 1, kSpFlagUsable, Seal::kBad);
+    Sender otherKind = Good(0x0404, 0x11, 4);
+    otherKind.kind = 2;
+    Sender otherTag = Good(0x0505, 0x11, 5);
+    otherTag.ownTag = false;
+    const Sender sealed = Good(0x0101, 0x09, 1);
+    ScanWith({sealed, unsealed, badSeal, otherKind, otherTag});
+
+    EXPECT_EQ(Count(), 2u);
+    EXPECT_EQ(NextSlot(), 2u);
+    EXPECT_EQ(Slot(0), sealed.payload.bytes);
+    EXPECT_EQ(Slot(1), unsealed.payload.bytes) << "a stored CRC of 0 is taken unchecked";
+    EXPECT_EQ(Slot(2), std::vector<u8>(kSysgScanPayloadBytes, 0)) << "the failed record's slot is cleared";
+    EXPECT_EQ((std::vector<u32>{Id(0), Id(1), Id(2)}), (std::vector<u32>{0x0101, 0x0202, 0}));
+    EXPECT_EQ((std::vector<u32>{SlotLevel(0), SlotLevel(1)}), (std::vector<u32>{Level(0x09), Level(0x0B)}));
+    EXPECT_EQ(BlockState(), kSebsReadable);
+    auto calls = CallsTo(kCallback);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(Rd16(calls[0].r0 + kDrCommand) & 0x7FFF, 38u) << "the callback gets the reply";
+}
+
+TEST_F(ScanStoreTest, RepeatedScansKeepEachSenderOnceInARingOfSixteen) {
+    Open();
+    std::vector<Sender> all;
+    for (u16 i = 0; i < 17; i++)
+        all.push_back(Good(static_cast<u16>(0x100 + i), static_cast<u8>(4 * i), static_cast<u8>(i)));
+    ScanWith({all[0], all[1], all[2], all[3], all[4]});
+    // Sender 2 again with another record: it is not stored or decrypted again.
+    Sender again = Good(0x102, 0x40, 99);
+    ScanWith({again, all[5], all[6], all[7], all[8]});
+    EXPECT_EQ(Count(), 9u);
+    EXPECT_EQ(Slot(2), all[2].payload.bytes);
+    EXPECT_EQ(SlotLevel(2), Level(8));
+    ScanWith({all[9], all[10], all[11], all[12], all[13]});
+    ScanWith({all[14], all[15], all[16]});
+
+    EXPECT_EQ(Count(), 16u) << "kept at 16";
+    EXPECT_EQ(NextSlot(), 1u);
+    EXPECT_EQ(Slot(0), all[16].payload.bytes) << "the seventeenth overwrites slot 0";
+    EXPECT_EQ(Id(0), 0x110u);
+    EXPECT_EQ(SlotLevel(0), Level(64));
+    for (u32 k = 1; k < 16; k++) {
+        EXPECT_EQ(Slot(k), all[k].payload.bytes) << k;
+        EXPECT_EQ(Id(k), 0x100 + k);
+    }
+}
+
+TEST_F(ScanStoreTest, ACorruptRecordLeavesTheEarlierSenderInTheSlotTheRingCameBackTo) {
+    Open();
+    std::vector<Sender> all;
+    for (u16 i = 0; i < 16; i++)
+        all.push_back(Good(static_cast<u16>(0x100 + i), static_cast<u8>(4 * i), static_cast<u8>(i)));
+    for (u32 i = 0; i < 16; i += kResultsPerScan)
+        ScanWith(std::vector<Sender>(all.begin() + i, all.begin() + std::min<u32>(i + kResultsPerScan, 16)));
+    ASSERT_EQ(Count(), 16u);
+    ASSERT_EQ(NextSlot(), 0u);
+
+    Sender corrupt = Good(0x0200, 0x40, 50);
+    corrupt.payload = MakePayload(kPolynomial, 50, 1, kSpFlagUsable, Seal::kBad);
+    ScanWith({corrupt});
+    EXPECT_EQ(Slot(0), all[0].payload.bytes) << "sender 0's record stays usable";
+    EXPECT_EQ(Id(0), 0x100u);
+    EXPECT_EQ(SlotLevel(0), Level(0));
+    EXPECT_EQ(NextSlot(), 0u);
+
+    const Sender next = Good(0x0201, 0x44, 51);
+    ScanWith({next});
+    EXPECT_EQ(Slot(0), next.payload.bytes) << "the next good sender takes the slot";
+    EXPECT_EQ(Id(0), 0x201u);
+    EXPECT_EQ(NextSlot(), 1u);
+}
+
+TEST_F(ScanStoreTest, AFailedScanStoresNothingButStillReportsAndLeavesResultsReadable) {
+    struct Case {
+        u32 result, completion;
+    } cases[] = {{1, kSrResultsPresent}, {0, 4}, {0, 6}};
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.result << " " << c.completion);
+        fentest::callLog.calls.clear();
+        ScanWith({Good(0x0101, 0x09, 1)}, c.result, c.completion);
+        EXPECT_EQ(Count(), 0u);
+        EXPECT_EQ(Id(0), 0u);
+        EXPECT_EQ(Slot(0), std::vector<u8>(kSysgScanPayloadBytes, 0));
+        EXPECT_EQ(BlockState(), kSebsReadable);
+        EXPECT_EQ(CallsTo(kCallback).size(), 1u);
+    }
+}
+
+TEST_F(ScanStoreTest, ScanLevelFromTheSignalByte) {
+    const std::pair<u32, u32> cases[] = {{0x09, 27}, {0x0B, 2}, {0xFC, 88}, {0xFE, 63}, {0x00, 25}, {0x02, 0}};
+    for (auto [b, level] : cases) EXPECT_EQ(Run(SysgScanLevel_routine.address, {b}), level) << b;
+}
+
+TEST_F(ScanStoreTest, CandidatesCopyOutOnlyWhileResultsAreReadable) {
+    constexpr u32 kEntries = 0x02192000, kEntry = 0x02191F00;
+    Open();
+    Fill(kEntries, 16 * kSysgCandidateBytes, 0xEE);
+    Fill(kEntry, kSysgCandidateBytes, 0xEE);
+    EXPECT_EQ(Run(SysgExchangeEntriesCopy_routine.address, {kEntries}), 0xFFFFFFFFu) << "state 0";
+    EXPECT_EQ(Run(SysgExchangeEntryCopy_routine.address, {0, kEntry}), 0xFFFFFFFFu);
+    EXPECT_EQ(Bytes(kEntries, 16 * kSysgCandidateBytes), std::vector<u8>(16 * kSysgCandidateBytes, 0xEE));
+
+    const Sender a = Good(0x0101, 0x09, 1), b = Good(0x0202, 0xFE, 2);
+    ScanWith({a, b});
+    for (u32 i : {2u, 0xFFFFFFFFu, 0x80000000u}) {
+        EXPECT_EQ(Run(SysgExchangeEntryCopy_routine.address, {i, kEntry}), 0xFFFFFFFFu) << i;
+        EXPECT_EQ(Bytes(kEntry, kSysgCandidateBytes), std::vector<u8>(kSysgCandidateBytes, 0xEE));
+    }
+    EXPECT_EQ(Run(SysgExchangeEntryCopy_routine.address, {1, kEntry}), 0u);
+    std::vector<u8> expected(kSysgCandidateBytes, 0);
+    expected[kScValid] = 1;
+    expected[kScLevel] = static_cast<u8>(Level(0xFE));
+    std::copy(b.payload.bytes.begin(), b.payload.bytes.end(), expected.begin() + kScPayload);
+    EXPECT_EQ(Bytes(kEntry, kSysgCandidateBytes), expected);
+
+    EXPECT_EQ(Run(SysgExchangeEntriesCopy_routine.address, {kEntries}), 0u);
+    EXPECT_EQ(Bytes(kEntries + kSysgCandidateBytes, kSysgCandidateBytes), expected);
+    EXPECT_EQ(Rd(kEntries + kScValid), 1u);
+    EXPECT_EQ(Rd16(kEntries + kScLevel), Level(0x09));
+    EXPECT_EQ(Bytes(kEntries + 2 * kSysgCandidateBytes, 14 * kSysgCandidateBytes),
+              std::vector<u8>(14 * kSysgCandidateBytes, 0))
+        << "the unused entries are empty";
+}
+
+} // namespace
+} // namespace scan_store_test

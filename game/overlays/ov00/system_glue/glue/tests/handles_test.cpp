@@ -1,0 +1,158 @@
+// The glue handles on a console with overlay 0 loaded: the masks are the
+// layout's (11-bit high part, flag field from bit 11) and the flag setter's
+// routine word names the real bit-field store.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace ov0_glue_handles_test {
+namespace {
+using namespace ov00;
+
+constexpr u32 kA = 0x02108000, kB = 0x02108010;
+
+class GlueHandlesTest : public fentest::GameTest {
+protected:
+    void SetUp() override {
+        fentest::GameTest::SetUp();
+        PlantOverlaySignature(0);
+        Plant32(kShHighGetMaskPool, 0x7FF);
+        Plant32(kShHighSetMaskPool, 0x7FF);
+        Plant32(kShFlagsGetMaskPool, 0x3F);
+        Plant32(kShFlagsSetMaskPool, 0x3F);
+        Plant32(kShFlagsSetRoutinePool, SysgBitFieldSet_routine.address);
+    }
+    void Handle(u32 at, u32 flags, u32 high, u32 low, u32 extra) {
+        Plant32(at, flags << 11 | high), Plant32(at + 4, low), Plant32(at + 8, extra);
+    }
+    u32 F(u32 at) { return Peek32(at) >> 11; }
+    u32 R0(const fen::Routine& routine, std::initializer_list<u32> args) { return Call(routine, args).r0; }
+};
+
+TEST_F(GlueHandlesTest, BitFieldStoreRefusesValuesOutsideTheMask) {
+    struct Case {
+        u32 word, value, shift, mask, result, after;
+    } cases[] = {
+        {0xFFFFFFFF, 0x5, 4, 0xF, 1, 0xFFFFFF5F},    {0x00000000, 0x10, 4, 0xF, 0, 0x00000000},
+        {0x12345678, 0x0, 0, 0xFFFF, 1, 0x12340000}, {0x12345678, 0x3, 30, 0x3, 1, 0xD2345678},
+        {0x12345678, 0x3, 32, 0x3, 1, 0x12345678},   {0x12345678, 0x1, 200, 0x1, 1, 0x12345678},
+    };
+    for (const Case& c : cases) {
+        Plant32(kA, c.word);
+        EXPECT_EQ(R0(SysgBitFieldSet_routine, {kA, c.value, c.shift, c.mask}), c.result) << c.shift;
+        EXPECT_EQ(Peek32(kA), c.after) << c.shift;
+    }
+}
+
+TEST_F(GlueHandlesTest, WordsAreReadAndWrittenInPlace) {
+    Handle(kA, 0x2D, 0x5A5, 0x11223344, 0x55667788);
+    auto id = Call(SysgHandleIdGet_routine, {kA});
+    EXPECT_EQ(id.r0, 0x11223344u);
+    EXPECT_EQ(id.r1, 0x5A5u);
+    auto code = Call(SysgHandleCodeGet_routine, {kA});
+    EXPECT_EQ(code.r0, 0x11223344u);
+    EXPECT_EQ(code.r1, 0x55667788u);
+    EXPECT_EQ(R0(SysgHandleExtraGet_routine, {kA}), 0x55667788u);
+    EXPECT_EQ(R0(SysgHandleLowGet_routine, {kA}), 0x11223344u);
+    EXPECT_EQ(R0(SysgHandleFlagsGet_routine, {kA}), 0x2Du);
+
+    EXPECT_EQ(R0(SysgHandleIdSet_routine, {kA, 0xCAFE, 0x7FF}), 1u);
+    EXPECT_EQ(Peek32(kA), 0x2Du << 11 | 0x7FF);
+    EXPECT_EQ(R0(SysgHandleIdSet_routine, {kA, 0xBEEF, 0x800}), 0u) << "a high part past 11 bits is refused";
+    EXPECT_EQ(Peek32(kA), 0x2Du << 11 | 0x7FF);
+    EXPECT_EQ(Peek32(kA + 4), 0xBEEFu) << "the low word is stored anyway";
+    Call(SysgHandleExtraSet_routine, {kA, 7});
+    Call(SysgHandleLowSet_routine, {kA, 8});
+    EXPECT_EQ(Peek32(kA + 4), 8u);
+    EXPECT_EQ(Peek32(kA + 8), 7u);
+    Call(SysgStubStore_routine, {kA, 9, 10});
+    EXPECT_EQ(Peek32(kA + 4), 9u);
+    EXPECT_EQ(Peek32(kA + 8), 10u);
+    EXPECT_EQ(F(kA), 0x2Du);
+}
+
+TEST_F(GlueHandlesTest, KindAndFlagQueries) {
+    struct Case {
+        u32 flags;
+        u32 kind, kind3Flag, bitsA, bitsB, checkA, isKind1, code;
+    } cases[] = {
+        {0x00, 0, 0, 0, 0, 0, 0, 0},        {0x01 | 0x08, 1, 0, 1, 0, 0, 1, 0}, {0x02 | 0x20, 2, 0, 0, 1, 0, 0, 1},
+        {0x03, 3, 0, 0, 0, 0, 0, 0},        {0x03 | 0x04, 3, 1, 0, 0, 0, 0, 0}, {0x03 | 0x0C, 3, 1, 1, 0, 1, 0, 0},
+        {0x03 | 0x08, 3, 0, 1, 0, 0, 0, 0}, {0x01 | 0x0C, 1, 0, 1, 0, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        Handle(kA, c.flags, 0x123, 0xAAAA, 0xBBBB);
+        EXPECT_EQ(R0(SysgHandleKind_routine, {kA}), c.kind);
+        EXPECT_EQ(R0(SysgHandleKind3Flag_routine, {kA}), c.kind3Flag);
+        EXPECT_EQ(R0(SysgHandleBitsA_routine, {kA}), c.bitsA);
+        EXPECT_EQ(R0(SysgHandleBitsB_routine, {kA}), c.bitsB);
+        EXPECT_EQ(R0(SysgHandleCheckA_routine, {kA}), c.checkA);
+        EXPECT_EQ(R0(SysgHandleIsKind1_routine, {kA}), c.isKind1);
+        auto code = Call(SysgHandleCodeIfKind2_routine, {kA});
+        EXPECT_EQ(code.r0, c.code ? 0xAAAAu : 0u);
+        EXPECT_EQ(code.r1, c.code ? 0xBBBBu : 0u);
+    }
+}
+
+TEST_F(GlueHandlesTest, FlagUpdatesKeepTheOtherBits) {
+    struct Case {
+        const fen::Routine* routine;
+        u32 flags, arg, result, after;
+    } cases[] = {
+        {&SysgHandleForward_routine, 0x3D, 2, 1, 0x3E},
+        {&SysgHandleForward_routine, 0x01, 4, 1, 0x04},    // the kind is not masked
+        {&SysgHandleForward_routine, 0x01, 0x40, 0, 0x01}, // past the field: refused
+        {&SysgHandleForwardKind3_routine, 0x03, 0, 1, 0x07},
+        {&SysgHandleForwardKind3_routine, 0x01, 0, 1, 0x01}, // r0 holds the kind
+        {&SysgHandleForwardKind3_routine, 0x22, 0, 2, 0x22},
+        {&SysgHandleUpdateA_routine, 0x3F, 0, 1, 0x37},
+        {&SysgHandleUpdateA_routine, 0x01, 5, 1, 0x09},
+        {&SysgHandleUpdateB_routine, 0x3F, 0, 1, 0x2F},
+        {&SysgHandleUpdateB_routine, 0x00, 1, 1, 0x10},
+        {&SysgHandleUpdateC_routine, 0x3F, 0, 1, 0x1F},
+        {&SysgHandleUpdateC_routine, 0x02, 1, 1, 0x22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags << " arg " << c.arg);
+        Handle(kA, c.flags, 0x3FF, 1, 2);
+        EXPECT_EQ(R0(*c.routine, {kA, c.arg}), c.result);
+        EXPECT_EQ(F(kA), c.after);
+        EXPECT_EQ(Peek32(kA) & 0x7FF, 0x3FFu);
+    }
+}
+
+TEST_F(GlueHandlesTest, ClearMakesAPlainNumberHandle) {
+    Handle(kA, 0x3E, 0x7FF, 1, 2);
+    EXPECT_EQ(R0(SysgHandleClear_routine, {kA, 0x4321}), 1u);
+    EXPECT_EQ(Peek32(kA), 3u << 11);
+    EXPECT_EQ(Peek32(kA + 4), 0x4321u);
+    EXPECT_EQ(Peek32(kA + 8), 0u);
+}
+
+TEST_F(GlueHandlesTest, EqualityNeedsTheSameKindAndItsWords) {
+    struct Case {
+        u32 flagsA, highA, lowA, extraA, flagsB, highB, lowB, extraB, equal;
+    } cases[] = {
+        {0, 1, 2, 3, 0, 1, 2, 3, 0},                                      // empty handles are never equal
+        {3, 1, 2, 3, 3, 9, 2, 8, 1},                                      // kind 3: the low word only
+        {3 | 4, 1, 2, 3, 3 | 8, 1, 2, 3, 1},                              // flags beyond the kind do not matter
+        {3, 1, 2, 3, 3, 1, 5, 3, 0},         {1, 1, 2, 3, 1, 1, 2, 3, 1}, // kind 1: number and random word
+        {1, 1, 2, 3, 1, 2, 2, 3, 0},         {1, 1, 2, 3, 1, 1, 2, 4, 0},
+        {2, 1, 2, 3, 2, 7, 2, 3, 1},                                      // kind 2: low word and check word
+        {2, 1, 2, 3, 2, 1, 2, 4, 0},         {2, 1, 2, 3, 3, 1, 2, 3, 0}, // different kinds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kinds " << (c.flagsA & 3) << " " << (c.flagsB & 3));
+        Handle(kA, c.flagsA, c.highA, c.lowA, c.extraA);
+        Handle(kB, c.flagsB, c.highB, c.lowB, c.extraB);
+        EXPECT_EQ(R0(SysgHandleEqual_routine, {kA, kB}), c.equal);
+        EXPECT_EQ(R0(SysgHandleEqual_routine, {kB, kA}), c.equal);
+    }
+}
+
+} // namespace
+} // namespace ov0_glue_handles_test

@@ -1,0 +1,80 @@
+// The identity record's seal against a host CRC-32 (reflected, 0xEDB88320,
+// start 0xFFFFFFFF, inverted) through the game's own CRC routines; the own
+// identity's maker, left to the interpreter here, is doubled by its contract.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace ov0_glue_identity_record_test {
+namespace {
+using namespace ov00;
+
+constexpr u32 kRecord = 0x02108000, kAssigned = 0x02108100;
+
+u32 HostCrc32(const std::vector<u8>& bytes) {
+    u32 c = 0xFFFFFFFF;
+    for (u8 b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; k++) c = c & 1 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    }
+    return ~c;
+}
+
+class GlueIdentityRecordTest : public fentest::GameTest {
+protected:
+    void SetUp() override {
+        fentest::GameTest::SetUp();
+        PlantOverlaySignature(0);
+        for (u32 pool : {kSirInitPolynomialPool, kSirAssignPolynomialPool, kSirSealPolynomialPool})
+            Plant32(pool, 0xEDB88320);
+        Plant32(kShFlagsGetMaskPool, 0x3F);
+        Plant32(kShFlagsSetMaskPool, 0x3F);
+        Plant32(kShFlagsSetRoutinePool, SysgBitFieldSet_routine.address);
+        // SysgRandomRecordInit: r0 handle; makes a kind-1 handle of the local number and a random word.
+        Fake(SysgRandomRecordInit_routine.address, [this](u32* r) {
+            Plant32(r[0], 1u << 11 | 0x12), Plant32(r[0] + 4, 0x3456789A), Plant32(r[0] + 8, 0xBCDEF012);
+            r[0] = 1;
+        });
+        Fill(kRecord, 64, 0xEE);
+    }
+    bool Sound() { return Peek32(kRecord + kSirCrc) == HostCrc32(Bytes(kRecord, 60)); }
+    u32 Modified() { return Call(SysgIdentityRecordModified_routine, {kRecord}).r0; }
+};
+
+TEST_F(GlueIdentityRecordTest, CreatedRecordVerifiesOnlyOnceSealed) {
+    Call(SysgIdentityRecordInit_routine, {kRecord, 0x51463745});
+    EXPECT_EQ(Peek32(kRecord + kSirSize), 64u);
+    EXPECT_EQ(Peek32(kRecord + kSirOwn), 1u << 11 | 0x12);
+    EXPECT_EQ(CallsTo(SysgRandomRecordInit_routine.address)[0].r0, kRecord + kSirOwn);
+    EXPECT_EQ(Bytes(kRecord + kSirHandle, 16), std::vector<u8>(16, 0));
+    EXPECT_EQ(Peek32(kRecord + kSirCode), 0x51463745u);
+    EXPECT_EQ(Bytes(kRecord + 40, 20), std::vector<u8>(20, 0));
+    EXPECT_EQ(Modified(), 1u);
+    EXPECT_FALSE(Sound()) << "sealed before the modified bit was set";
+    Call(SysgIdentityRecordSeal_routine, {kRecord});
+    EXPECT_EQ(Modified(), 0u);
+    EXPECT_TRUE(Sound());
+    Put8(kRecord + 45, 1);
+    EXPECT_FALSE(Sound());
+}
+
+TEST_F(GlueIdentityRecordTest, AssignmentsStoreTheHandleAndNumber) {
+    Call(SysgIdentityRecordInit_routine, {kRecord, 0x41424344});
+    Call(SysgIdentityRecordSeal_routine, {kRecord});
+    Plant32(kAssigned, 2u << 11 | 0x7F), Plant32(kAssigned + 4, 0x1234), Plant32(kAssigned + 8, 0x55);
+    Call(SysgRecordCrc_routine, {kRecord, kAssigned, 0x1234});
+    EXPECT_EQ(Bytes(kRecord + kSirHandle, 12), Bytes(kAssigned, 12));
+    EXPECT_EQ(Peek32(kRecord + kSirNumber), 0x1234u);
+    EXPECT_EQ(Modified(), 1u);
+    EXPECT_FALSE(Sound());
+    // A second assignment seals with the bit already set: sound while modified.
+    Call(SysgRecordCrc_routine, {kRecord, kAssigned, 0x4321});
+    EXPECT_EQ(Modified(), 1u);
+    EXPECT_TRUE(Sound());
+}
+
+} // namespace
+} // namespace ov0_glue_identity_record_test

@@ -1,0 +1,81 @@
+// The glue's memory entries, glue word and forwarders: the release hook and
+// every forwarder's target are recording doubles behind the words that name
+// them, so each shows what it was handed.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/system_glue/glue/glue_layout.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace ov0_glue_memory_test {
+namespace {
+using namespace ov00;
+
+constexpr u32 kHookRecord = 0x02108000, kGlueWord = 0x02108010, kRecord = 0x02108100, kBlock = 0x02109020;
+constexpr u32 kHook = 0x02300000, kTarget = 0x02300100;
+
+class GlueMemoryTest : public fentest::GameTest {
+protected:
+    void SetUp() override {
+        fentest::GameTest::SetUp();
+        PlantOverlaySignature(0);
+        Plant32(kSysgHookRecordPool, kHookRecord);
+        Plant32(kHookRecord, kHook);
+        Spy(kHook);
+        Fake(kTarget, [](u32* r) { r[0] = 0x7A7A; });
+    }
+};
+
+TEST_F(GlueMemoryTest, ReleaseHandsTheHookTheHeaderAndTheFullSize) {
+    Plant32(kBlock - 32, 0x5359); // the tag
+    Plant32(kBlock - 28, 100);
+    Call(SysgCallHook_routine, {7, kBlock});
+    auto calls = CallsTo(kHook);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].r0, 7u);
+    EXPECT_EQ(calls[0].r1, kBlock - 32);
+    EXPECT_EQ(calls[0].r2, 132u);
+
+    Call(SysgCallHook_routine, {7, 0});
+    EXPECT_EQ(CallsTo(kHook).size(), 1u) << "no block, no hook";
+}
+
+TEST_F(GlueMemoryTest, GlueWordKeepsTheLastValue) {
+    Plant32(kSysgGlueWordSetPool, kGlueWord);
+    Plant32(kSysgGlueWordGetPool, kGlueWord);
+    for (u32 v : {0u, 3u, 0xFFFFFFFFu}) {
+        Call(SysgGlueWordSet_routine, {v});
+        EXPECT_EQ(Call(SysgGlueWordB_routine, {}).r0, v);
+    }
+}
+
+TEST_F(GlueMemoryTest, ForwardersRearrangeTheirArguments) {
+    Plant32(kRecord + kSirCode, 0xC0DE);
+    struct Case {
+        const fen::Routine* routine;
+        u32 pool;
+        std::vector<u32> out;
+    } cases[] = {
+        {&SysgForward6_routine, kSysgAllocTargetPool, {kRecord, 2, 32, 4}},
+        {&SysgIdCheckForward_routine, kSysgIdCheckTargetPool, {2, 3, 0xC0DE, 0}},
+        {&SysgForward6B_routine, kSysgForward6BTargetPool, {kRecord + 16, 2, 3, 4}},
+        {&SysgForwardPlainA_routine, kSysgPlainATargetPool, {kRecord, 2, 3, 4}},
+        {&SysgForwardPlainB_routine, kSysgPlainBTargetPool, {kRecord, 2, 3, 4}},
+        {&SysgForwardPlainC_routine, kSysgPlainCTargetPool, {kRecord, 2, 3, 4}},
+        {&SysgForward7_routine, kSysgForward7TargetPool, {2, 0xC0DE, 3, kRecord}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.pool);
+        fentest::callLog.calls.clear();
+        Plant32(c.pool, kTarget);
+        EXPECT_EQ(Call(*c.routine, {kRecord, 2, 3, 4}).r0, 0x7A7Au) << "the target returns to the caller";
+        auto calls = CallsTo(kTarget);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}), c.out);
+        EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "LR is the caller's";
+    }
+}
+
+} // namespace
+} // namespace ov0_glue_memory_test

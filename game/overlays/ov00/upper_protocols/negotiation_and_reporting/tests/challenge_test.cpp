@@ -1,0 +1,87 @@
+// The challenge response against host models written from the protocol: the
+// RC4 variant that adds each data byte to i, and base64 without padding.
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov00/upper_protocols/negotiation_and_reporting/tests/challenge_model.h"
+#include "game/overlays/ov00/upper_protocols/negotiation_and_reporting/tests/upmsg_fixture.h"
+#include "game/overlays/ov00/upper_protocols/negotiation_and_reporting/upmsg_layout.h"
+
+namespace upmsg_challenge_test {
+namespace {
+using namespace upmsg_test;
+
+class UpMsgChallengeTest : public UpMsgTest {
+protected:
+    static constexpr u32 kState = 0x02140000, kDgram = 0x02138000, kData = 0x02139000, kOut = 0x02139400;
+    void SetUp() override {
+        UpMsgTest::SetUp();
+        PlantStringWordTest();
+    }
+};
+
+TEST_F(UpMsgChallengeTest, Base64DigitsAndUnpaddedGroups) {
+    const std::pair<u32, u32> digits[] = {{0, 'A'},  {25, 'Z'}, {26, 'a'}, {51, 'z'}, {52, '0'},
+                                          {61, '9'}, {62, '+'}, {63, '/'}, {64, 0},   {0xFFFFFFFF, 0}};
+    for (const auto& [value, digit] : digits) {
+        EXPECT_EQ(Call(UpMsgBase64Digit_routine, {value}).r0, digit) << value;
+    }
+    const std::pair<std::vector<u8>, std::string> texts[] = {
+        {{}, ""}, {{'a'}, "YQAA"}, {{'M', 'a', 'n'}, "TWFu"}, {{0xFB, 0xFF}, "+/8A"}, {{1, 2, 3, 4}, "AQIDBAAA"}};
+    for (const auto& [bytes, text] : texts) {
+        Fill(kOut, 16, 0xEE);
+        PlantBytes(kData, bytes);
+        Call(UpMsgBase64Encode_routine, {kData, static_cast<u32>(bytes.size()), kOut});
+        EXPECT_EQ(String(kOut), text);
+        EXPECT_EQ(Peek8(kOut + static_cast<u32>(text.size())), 0u) << text;
+    }
+}
+
+TEST_F(UpMsgChallengeTest, CipherMatchesTheModel) {
+    for (const std::string& key : std::vector<std::string>{"k", "gloamreach-secret", std::string(63, 'z')}) {
+        SCOPED_TRACE(key);
+        std::vector<u8> data;
+        for (u32 i = 0; i < 40; i++) data.push_back(static_cast<u8>(i * 37 + 11));
+        PlantString(kText, key);
+        PlantBytes(kData, data);
+        Call(UpMsgChallengeCipher_routine, {kText, static_cast<u32>(key.size()), kData, 40});
+        EXPECT_EQ(Bytes(kData, 40), ModelCipher(key, data));
+    }
+}
+
+TEST_F(UpMsgChallengeTest, ResponseIsTheEncipheredChallengeInBase64) {
+    PlantString(kState + kUpMsgReportSecretKey, "Xk3pQ");
+    struct Case {
+        const char* name;
+        std::string challenge;
+        u32 length; // with the zero, as the packet handler passes it
+        bool answered;
+    } cases[] = {
+        {"64 characters", std::string(64, 'c'), 65, true},
+        {"short", "ABCDEFGH", 9, true},
+        {"the zero alone", "", 1, true},
+        {"65 characters", std::string(65, 'c'), 66, false},
+        {"no terminating zero", "ABCDEFGH", 8, false},
+        {"empty payload", "", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(kDgram, 200, 0xEE);
+        Plant32(kDgram + kUpMsgDatagramLength, 5);
+        PlantString(kData, c.challenge);
+        Call(UpMsgCmdB_routine, {kState, kDgram, kData, c.length});
+        if (!c.answered) {
+            EXPECT_EQ(Peek32(kDgram + kUpMsgDatagramLength), 5u);
+            EXPECT_EQ(Peek8(kDgram + 5), 0xEEu);
+            continue;
+        }
+        const std::string text = ModelChallengeResponse("Xk3pQ", c.challenge);
+        EXPECT_EQ(String(kDgram + 5, 200), text);
+        EXPECT_EQ(Peek32(kDgram + kUpMsgDatagramLength), 5 + text.size() + 1);
+        EXPECT_EQ(Peek8(kDgram + 5 + static_cast<u32>(text.size())), 0u);
+        EXPECT_EQ(String(kData), c.challenge) << "the packet is left as it came";
+    }
+}
+
+} // namespace
+} // namespace upmsg_challenge_test

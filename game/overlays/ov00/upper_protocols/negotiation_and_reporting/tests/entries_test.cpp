@@ -1,0 +1,84 @@
+// The entry list on the upper library's real arrays: made on first use, zeroed
+// entries appended, found by cookie from index 0, deleted with the later
+// entries moving down.
+#include <vector>
+
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
+#include "game/overlays/ov00/upper_protocols/negotiation_and_reporting/tests/upmsg_fixture.h"
+#include "game/overlays/ov00/upper_protocols/negotiation_and_reporting/upmsg_layout.h"
+
+namespace upmsg_entries_test {
+namespace {
+using namespace upmsg_test;
+
+class UpMsgEntriesTest : public UpMsgTest {
+protected:
+    std::vector<u32> Cookies() {
+        std::vector<u32> out;
+        for (u32 i = 0; i < Count(); i++)
+            out.push_back(Peek32(Peek32(List() + kUlaData) + i * kUpMsgEntryBytes + kUpMsgEntryCookie));
+        return out;
+    }
+};
+
+TEST_F(UpMsgEntriesTest, AddMakesTheListOnFirstUseAndHandsOutZeroedEntries) {
+    Fill(kHeap, 0x2000, 0xA5); // whatever the allocator's blocks held before
+    const u32 first = Call(UpMsgEntryAdd_routine, {}).r0;
+    const u32 list = List();
+    ASSERT_NE(list, 0u);
+    EXPECT_EQ(Peek32(list + kUlaElementSize), kUpMsgEntryBytes);
+    EXPECT_EQ(Peek32(list + kUlaCapacity), 4u);
+    EXPECT_EQ(Peek32(list + kUlaRelease), 0u);
+    EXPECT_EQ(first, Peek32(list + kUlaData));
+    EXPECT_EQ(Bytes(first, kUpMsgEntryBytes), std::vector<u8>(kUpMsgEntryBytes, 0));
+    for (u32 i = 1; i < 5; i++) { // the fifth grows the list
+        Fill(Peek32(list + kUlaData) + i * kUpMsgEntryBytes, kUpMsgEntryBytes, 0xA5);
+        const u32 e = Call(UpMsgEntryAdd_routine, {}).r0;
+        EXPECT_EQ(List(), list) << "one list";
+        EXPECT_EQ(e, Peek32(list + kUlaData) + i * kUpMsgEntryBytes);
+        EXPECT_EQ(Bytes(e, kUpMsgEntryBytes), std::vector<u8>(kUpMsgEntryBytes, 0)) << i;
+    }
+    EXPECT_EQ(Count(), 5u);
+}
+
+TEST_F(UpMsgEntriesTest, AddGivesZeroWhenTheListCannotBeMadeOrGrow) {
+    failAt = 1;
+    EXPECT_EQ(Call(UpMsgEntryAdd_routine, {}).r0, 0u);
+    EXPECT_EQ(List(), 0u);
+    failAt = 0;
+    for (u32 i = 0; i < 4; i++) AddEntry(100 + i, kUpMsgHello);
+    // A full list whose growth fails must not hand out its last entry again.
+    failAt = allocations + 1;
+    EXPECT_EQ(Call(UpMsgEntryAdd_routine, {}).r0, 0u);
+    EXPECT_EQ(Count(), 4u);
+    EXPECT_EQ(Cookies(), (std::vector<u32>{100, 101, 102, 103}));
+}
+
+TEST_F(UpMsgEntriesTest, FindGivesTheLowestIndexWithTheCookie) {
+    EXPECT_EQ(Call(UpMsgEntryFind_routine, {0x1234}).r0, 0u) << "no list yet";
+    const u32 a = AddEntry(0x1234, kUpMsgHello);
+    const u32 b = AddEntry(0x5678, kUpMsgHello);
+    AddEntry(0x1234, kUpMsgPinging);
+    EXPECT_EQ(Call(UpMsgEntryFind_routine, {0x1234}).r0, a);
+    EXPECT_EQ(Call(UpMsgEntryFind_routine, {0x5678}).r0, b);
+    EXPECT_EQ(Call(UpMsgEntryFind_routine, {0x9999}).r0, 0u);
+}
+
+TEST_F(UpMsgEntriesTest, DeleteRemovesTheEntryAtThatAddressOnly) {
+    Call(UpMsgEntryDelete_routine, {0x02200000}); // no list: nothing happens
+    EXPECT_EQ(List(), 0u);
+    const u32 a = AddEntry(1, kUpMsgHello);
+    const u32 b = AddEntry(2, kUpMsgHello);
+    AddEntry(3, kUpMsgHello);
+    AddEntry(4, kUpMsgHello);
+    Call(UpMsgEntryDelete_routine, {b + 4}); // inside an entry, not one's address
+    EXPECT_EQ(Cookies(), (std::vector<u32>{1, 2, 3, 4}));
+    Call(UpMsgEntryDelete_routine, {b});
+    EXPECT_EQ(Cookies(), (std::vector<u32>{1, 3, 4}));
+    EXPECT_EQ(Peek32(b + kUpMsgEntryCookie), 3u) << "the later entries moved down";
+    Call(UpMsgEntryDelete_routine, {a});
+    EXPECT_EQ(Cookies(), (std::vector<u32>{3, 4}));
+}
+
+} // namespace
+} // namespace upmsg_entries_test

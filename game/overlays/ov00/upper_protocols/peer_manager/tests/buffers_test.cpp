@@ -1,0 +1,97 @@
+// An entry's byte buffers at their limits, on a block in guest memory.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/tests/peer_link_fixture.h"
+
+namespace peermgr_buffers_test {
+namespace {
+using namespace peerlink_test;
+
+constexpr u32 kBuf = 0x02110000, kBlock = 0x02111000, kText = 0x02112000;
+
+class PeerBufferTest : public PeerLinkTest {
+protected:
+    void Setup(u32 capacity, const std::vector<u8>& held) {
+        Plant32(kBuf + kUpPeerBufData, kBlock);
+        Plant32(kBuf + kUpPeerBufCapacity, capacity);
+        Plant32(kBuf + kUpPeerBufPosition, static_cast<u32>(held.size()));
+        Fill(kBlock, 64, 0xEE);
+        PlantBytes(kBlock, held);
+    }
+    static std::vector<u8> Count(u32 n) {
+        std::vector<u8> v(n);
+        for (u32 i = 0; i < n; i++) v[i] = static_cast<u8>(i);
+        return v;
+    }
+};
+
+TEST_F(PeerBufferTest, InitTakesTheBlockOrReportsNoMemory) {
+    Fill(kBuf, 12, 0);
+    Plant32(kBuf + kUpPeerBufPosition, 3);
+    EXPECT_EQ(Call(UpPeerBufferInit_routine, {kBuf, 0x10000}).r0, 1u);
+    EXPECT_EQ(CallsTo(kAllocHook).back().r0, 0x10000u);
+    EXPECT_EQ(live.count(Peek32(kBuf + kUpPeerBufData)), 1u) << "the block allocated";
+    EXPECT_EQ(Peek32(kBuf + kUpPeerBufCapacity), 0x10000u);
+    EXPECT_EQ(Peek32(kBuf + kUpPeerBufPosition), 3u) << "position untouched";
+
+    Plant32(kBuf + kUpPeerBufData, 0x1234), Plant32(kBuf + kUpPeerBufCapacity, 0);
+    failAt = allocations + 1;
+    EXPECT_EQ(Call(UpPeerBufferInit_routine, {kBuf, 64}).r0, 0u);
+    EXPECT_EQ(Peek32(kBuf + kUpPeerBufData), 0u);
+    EXPECT_EQ(Peek32(kBuf + kUpPeerBufCapacity), 0u);
+}
+
+TEST_F(PeerBufferTest, SpaceIsSignedCapacityMinusPosition) {
+    struct Case {
+        u32 capacity, position, space;
+    } cases[] = {{0x10000, 0x10000, 0}, {0x10000, 0, 0x10000}, {16, 17, ~0u}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        Plant32(kBuf + kUpPeerBufCapacity, c.capacity);
+        Plant32(kBuf + kUpPeerBufPosition, c.position);
+        EXPECT_EQ(Call(UpPeerBufferSpace_routine, {kBuf}).r0, c.space);
+    }
+}
+
+TEST_F(PeerBufferTest, PutsAppendAtThePosition) {
+    Setup(64, {1, 2});
+    Call(UpPeerBufferPutByte_routine, {kBuf, 0x1AB});
+    Call(UpPeerBufferPutU16_routine, {kBuf, 0xFF1234});
+    PlantString(kText, "abc");
+    Call(UpPeerBufferPutBytes_routine, {kBuf, kText, ~0u});
+    Call(UpPeerBufferPutBytes_routine, {kBuf, kText + 1, 2});
+    EXPECT_EQ(Peek32(kBuf + kUpPeerBufPosition), 10u);
+    EXPECT_EQ(Bytes(kBlock, 11), (std::vector<u8>{1, 2, 0xAB, 0x12, 0x34, 'a', 'b', 'c', 'b', 'c', 0xEE}));
+}
+
+TEST_F(PeerBufferTest, PutBytesOfNothingLeavesTheBuffer) {
+    Setup(64, {9});
+    PlantString(kText, "abc");
+    for (auto [source, count] : {std::pair<u32, u32>{0, 3}, {kText, 0}, {0, ~0u}}) {
+        Call(UpPeerBufferPutBytes_routine, {kBuf, source, count});
+        EXPECT_EQ(Peek32(kBuf + kUpPeerBufPosition), 1u);
+    }
+    EXPECT_EQ(Peek8(kBlock + 1), 0xEEu);
+}
+
+TEST_F(PeerBufferTest, RemoveClosesTheGap) {
+    struct Case {
+        u32 offset, count;
+        std::vector<u8> left;
+    } cases[] = {
+        {~0u, 4, {0, 1, 2, 3, 4, 5}},        {2, 3, {0, 1, 5, 6, 7, 8, 9}}, {0, 10, {}},
+        {0, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}}, {~0u, 0, Count(10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset << " " << c.count);
+        Setup(64, Count(10));
+        Call(UpPeerBufferRemove_routine, {kBuf, c.offset, c.count});
+        EXPECT_EQ(Peek32(kBuf + kUpPeerBufPosition), static_cast<u32>(c.left.size()));
+        EXPECT_EQ(Bytes(kBlock, static_cast<u32>(c.left.size())), c.left);
+    }
+}
+
+} // namespace
+} // namespace peermgr_buffers_test

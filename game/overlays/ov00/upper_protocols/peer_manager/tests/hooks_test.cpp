@@ -1,0 +1,277 @@
+// The hook calls on a manager of the real socket layer and an entry in guest
+// memory; the hooks are recording doubles that look at the counters while
+// they run and can ask for the manager's release as UpPeerRelease does inside
+// a hook.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/tests/peer_ip_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
+
+namespace peermgr_hooks_test {
+namespace {
+using namespace peerlink_test;
+
+// Clear of the manager's records and the socket layer's.
+constexpr u32 kEntry = 0x021C3000, kAnswer = 0x021C3200, kFilters = 0x021C3300, kFilterBlock = 0x021C3400;
+constexpr u32 kHook = 0x021C3600, kOtherHook = 0x021C3700;
+
+class PeerHookTest : public PeerIpTest {
+protected:
+    void SetUp() override {
+        PeerIpTest::SetUp();
+        Fill(kEntry, kUpPeerEntryBytes, 0);
+        Wr(kEntry + kUpPeerEntryManager, kManager);
+        for (u32 hook : {kHook, kOtherHook}) {
+            Fake(hook, [this, hook](u32* r) {
+                seen.push_back({hook, Rd(kManager + kUpPeerMgrHookDepth), Rd(kEntry + kUpPeerEntryRefCount)});
+                if (releaseInHook) Wr(kManager + kUpPeerMgrReleasePending, 1);
+                r[0] = hookAnswer;
+            });
+        }
+        // A filter list of one hook: a 4-byte-element array over its block.
+        Wr(kFilters + kUlaCount, 1), Wr(kFilters + kUlaElementSize, 4);
+        Wr(kFilters + kUlaData, kFilterBlock);
+        Wr(kFilterBlock, kHook);
+    }
+    // Inside a guest thread: a call with r0-r3 from `args` and `stack` below SP.
+    u32 CallWith(u32 address, const std::vector<u32>& args, const std::vector<u32>& stack) {
+        u32* r = recomp.regs;
+        const u32 room = (4 * static_cast<u32>(stack.size()) + 7) & ~7u;
+        r[fen::SP] -= room;
+        for (u32 i = 0; i < stack.size(); i++) RecompWrite32(r[fen::SP] + 4 * i, stack[i]);
+        for (u32 i = 0; i < args.size() && i < 4; i++) r[i] = args[i];
+        const u32 out = Call(address, {});
+        r[fen::SP] += room;
+        return out;
+    }
+    struct Seen {
+        u32 hook, depth, refs;
+    };
+    std::vector<Seen> seen;
+    bool releaseInHook = false;
+    u32 hookAnswer = 0x77;
+};
+
+// What a member passes to its hook, by table: the routine, its arguments, the
+// hook word and where it lives, and the arguments the hook must get.
+struct HookCase {
+    const char* name;
+    const fen::Routine* routine;
+    std::vector<u32> args, stack;
+    u32 hookAt;            // address of the hook word
+    bool entryHeld;        // the entry's reference count is raised
+    std::vector<u32> want; // r0..r3, then stack words
+};
+
+TEST_F(PeerHookTest, EachMemberCallsItsHookWithItsArguments) {
+    const HookCase cases[] = {
+        {"failed", &UpPeerNotifyFailed_routine, {kManager}, {}, kManager + kUpPeerMgrHookFailure, false, {kManager}},
+        {"request",
+         &UpPeerNotifyRequest_routine,
+         {kManager, kEntry, 0x0100007F, 80},
+         {250, 0x02120000, 9},
+         kManager + kUpPeerMgrHookRequest,
+         true,
+         {kManager, kEntry, 0x0100007F, 80, 250, 0x02120000, 9}},
+        {"request, no payload",
+         &UpPeerNotifyRequest_routine,
+         {kManager, kEntry, 1, 2},
+         {3, 0x02120000, 0},
+         kManager + kUpPeerMgrHookRequest,
+         true,
+         {kManager, kEntry, 1, 2, 3, 0, 0}},
+        {"result",
+         &UpPeerNotifyResult_routine,
+         {kEntry, 2, 0x02120000, 5},
+         {},
+         kEntry + kUpPeerEntryHookResult,
+         true,
+         {kEntry, 2, 0x02120000, 5}},
+        {"result, no data",
+         &UpPeerNotifyResult_routine,
+         {kEntry, 6, 0, 10},
+         {},
+         kEntry + kUpPeerEntryHookResult,
+         true,
+         {kEntry, 6, 0, 0}},
+        {"data",
+         &UpPeerNotifyData_routine,
+         {kEntry, 0x02120000, 12, 1},
+         {},
+         kEntry + kUpPeerEntryHookData,
+         true,
+         {kEntry, 0x02120000, 12, 1}},
+        {"data, no length",
+         &UpPeerNotifyData_routine,
+         {kEntry, 0x02120000, 0, 0},
+         {},
+         kEntry + kUpPeerEntryHookData,
+         true,
+         {kEntry, 0, 0, 0}},
+        {"closed", &UpPeerNotifyClosed_routine, {kEntry, 2}, {}, kEntry + kUpPeerEntryHookClosed, true, {kEntry, 2}},
+        {"round trip",
+         &UpPeerNotifyRoundTrip_routine,
+         {kEntry, 345},
+         {},
+         kEntry + kUpPeerEntryHookRoundTrip,
+         true,
+         {kEntry, 345}},
+        {"send filter",
+         &UpPeerEntryRun_routine,
+         {kEntry, 0, 0x02120000, 4},
+         {1},
+         kEntry + kUpPeerEntrySendFilters,
+         true,
+         {kEntry, 0, 0x02120000, 4, 1}},
+        {"receive filter",
+         &UpPeerEntryRunReceive_routine,
+         {kEntry, 0, 0, 4},
+         {0},
+         kEntry + kUpPeerEntryRecvFilters,
+         true,
+         {kEntry, 0, 0, 0, 0}},
+        {"datagram sent",
+         &UpPeerNotifyDatagram_routine,
+         {kManager, kEntry, 5, 6},
+         {0, 0x02120000, 3, 1},
+         kManager + kUpPeerMgrHookSent,
+         true,
+         {kManager, kEntry, 5, 6, 0, 0x02120000, 3}},
+        {"datagram received, no entry",
+         &UpPeerNotifyDatagram_routine,
+         {kManager, 0, 5, 6},
+         {1, 0, 10, 0},
+         kManager + kUpPeerMgrHookReceived,
+         false,
+         {kManager, 0, 5, 6, 1, 0, 0}},
+        {"unknown sender",
+         &UpPeerAskSender_routine,
+         {kManager, 5, 6, 0x02120000},
+         {8, kAnswer},
+         kManager + kUpPeerMgrHookUnknownSender,
+         false,
+         {kManager, 5, 6, 0x02120000, 8}},
+    };
+    bool ran = false;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        for (const HookCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            Fill(kManager + kUpPeerMgrHookRequest, 20, 0);
+            Fill(kEntry + kUpPeerEntryHooks, 16, 0);
+            Wr(kEntry + kUpPeerEntrySendFilters, 0), Wr(kEntry + kUpPeerEntryRecvFilters, 0);
+            Wr(c.hookAt, c.hookAt == kEntry + kUpPeerEntrySendFilters || c.hookAt == kEntry + kUpPeerEntryRecvFilters
+                             ? kFilters
+                             : kHook);
+            Wr(kManager + kUpPeerMgrHookDepth, 0);
+            Wr(kEntry + kUpPeerEntryRefCount, 0);
+            Wr(kAnswer, 0xEEEE);
+            seen.clear();
+            const size_t before = CallsTo(kHook).size();
+            EXPECT_EQ(CallWith(c.routine->address, c.args, c.stack), 1u);
+            const auto calls = CallsTo(kHook);
+            ASSERT_EQ(calls.size(), before + 1);
+            const fentest::Call& call = calls.back();
+            const u32 got[] = {call.r0, call.r1, call.r2, call.r3, call.stack[0], call.stack[1], call.stack[2]};
+            for (size_t i = 0; i < c.want.size(); i++) {
+                EXPECT_EQ(got[i], c.want[i]) << "argument " << i;
+            }
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_EQ(seen[0].depth, 1u);
+            EXPECT_EQ(seen[0].refs, c.entryHeld ? 1u : 0u);
+            EXPECT_EQ(Rd(kManager + kUpPeerMgrHookDepth), 0u);
+            EXPECT_EQ(Rd(kEntry + kUpPeerEntryRefCount), 0u);
+            if (c.routine == &UpPeerAskSender_routine) {
+                EXPECT_EQ(Rd(kAnswer), 0x77u);
+            }
+        }
+        ran = true;
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(PeerHookTest, MissingObjectsOrHooksCallNothing) {
+    struct Case {
+        const char* name;
+        const fen::Routine* routine;
+        std::vector<u32> args, stack;
+    } cases[] = {
+        {"failed, no manager", &UpPeerNotifyFailed_routine, {0}, {}},
+        {"failed, no hook", &UpPeerNotifyFailed_routine, {kManager}, {}},
+        {"request, no entry", &UpPeerNotifyRequest_routine, {kManager, 0, 1, 2}, {0, 0, 0}},
+        {"result, no entry", &UpPeerNotifyResult_routine, {0, 2, 0, 0}, {}},
+        {"closed, no hook", &UpPeerNotifyClosed_routine, {kEntry, 2}, {}},
+        {"filter beyond the list", &UpPeerEntryRun_routine, {kEntry, 1, 0, 0}, {0}},
+        {"filter, no element", &UpPeerEntryRunReceive_routine, {kEntry, ~0u, 0, 0}, {0}},
+        // Direction 1 takes the sent hook only, even when the received one is set.
+        {"datagram sent, only a received hook",
+         &UpPeerNotifyDatagram_routine,
+         {kManager, kEntry, 1, 2},
+         {0, 0, 0, 1}},
+        {"unknown sender, no hook", &UpPeerAskSender_routine, {kManager, 1, 2, 3}, {4, kAnswer}},
+    };
+    bool ran = false;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        Wr(kManager + kUpPeerMgrHookRequest, kHook);
+        Wr(kManager + kUpPeerMgrHookReceived, kHook);
+        Wr(kEntry + kUpPeerEntrySendFilters, kFilters);
+        Wr(kEntry + kUpPeerEntryRecvFilters, kFilters);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Wr(kAnswer, 0xEEEE);
+            EXPECT_EQ(CallWith(c.routine->address, c.args, c.stack), 1u);
+            EXPECT_TRUE(CallsTo(kHook).empty());
+            EXPECT_EQ(Rd(kManager + kUpPeerMgrHookDepth), 0u);
+        }
+        ran = true;
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Rd(kAnswer), 0u) << "the answer word starts at 0";
+}
+
+TEST_F(PeerHookTest, ResultCodeIsKeptWithoutAHook) {
+    u32 result = 0;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        Wr(kEntry + kUpPeerEntryLastResult, 9);
+        result = Call(UpPeerNotifyResult_routine.address, {kEntry, 6, 0, 0});
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, 1u);
+    EXPECT_EQ(Rd(kEntry + kUpPeerEntryLastResult), 6u);
+}
+
+// The release closes the manager's socket on the real socket layer.
+TEST_F(PeerHookTest, ReleaseAskedInAHookWaitsForTheOutermostCall) {
+    std::vector<u32> got;
+    bool closedInside = true, closed = false;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        Wr(kEntry + kUpPeerEntryHookClosed, kHook);
+        releaseInHook = true;
+        // Inside another hook call: the release stays pending, the manager lives.
+        Wr(kManager + kUpPeerMgrHookDepth, 1);
+        got.push_back(Call(UpPeerNotifyClosed_routine.address, {kEntry, 0}));
+        got.push_back(Rd(kManager + kUpPeerMgrHookDepth));
+        closedInside = SocketClosed();
+        // The outermost call releases it and reports 0.
+        Wr(kManager + kUpPeerMgrHookDepth, 0);
+        got.push_back(Call(UpPeerNotifyClosed_routine.address, {kEntry, 0}));
+        closed = SocketClosed();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, 1, 0}));
+    EXPECT_EQ(seen.at(0).depth, 2u);
+    EXPECT_FALSE(closedInside);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(live.empty()) << "manager, its hash and its closed list freed";
+}
+
+} // namespace
+} // namespace peermgr_hooks_test

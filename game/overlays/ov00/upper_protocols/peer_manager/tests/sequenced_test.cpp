@@ -1,0 +1,405 @@
+// Sequenced messages on the wire byte for byte, their pending records and the
+// send buffer they stay in, and their retransmission with a fresh
+// acknowledgement field.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/tests/msg_begin_model.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/tests/peer_ip_fixture.h"
+#include "game/overlays/ov00/upper_protocols/peer_manager/tests/peer_link_fixture.h"
+#include "game/overlays/ov00/library_and_text_sessions/upper_library/ulib_layout.h"
+
+namespace peerlink_sequenced_test {
+namespace {
+using namespace peerlink_test;
+
+using Octets = std::vector<u8>;
+
+Octets Counting(u8 first, u32 n) {
+    Octets b;
+    for (u32 i = 0; i < n; i++) b.push_back(static_cast<u8>(first + i));
+    return b;
+}
+Octets Cat(std::initializer_list<Octets> parts) {
+    Octets out;
+    for (const Octets& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+class PeerSequencedTest : public PeerLinkTest {
+protected:
+    u32 Established() {
+        const u32 e = NewEntry(kUpPeerStateConnected);
+        Put16(e + kUpPeerEntrySendSeq, 0x01FF);
+        Put16(e + kUpPeerEntryExpectSeq, 0x0203);
+        Plant32(e + kUpPeerEntryAckPending, 1);
+        return e;
+    }
+};
+
+// The sequenced sends over the real socket layer, read back from the link.
+class PeerSequencedIpTest : public PeerIpTest {
+protected:
+    static constexpr u32 kResponse = kData + 0x100, kChallenge = kData + 0x140, kPayload = kData + 0x180;
+
+    void SetUp() override {
+        PeerIpTest::SetUp();
+        PlantItemRelease();
+        // The message start by its contract; every message of these tests fits.
+        Fake(UpPeerMsgBegin_routine.address, [this](u32* r) -> u32 {
+            return peertest::ModelMsgBegin(r, kTag0, kTag1, ms, Rd(kManager + kUpPeerMgrPrefixLength) == 2) ? 1u : 0u;
+        });
+    }
+    // Inside the guest thread: an entry of the connected stream at sequence
+    // 0x01FF expecting 0x0203, an acknowledgement owed.
+    u32 Established(u32 port) {
+        const u32 e = NewEntry(kUpPeerStateConnected, kPeerAddress, port);
+        nds->ARM9Write16(e + kUpPeerEntrySendSeq, 0x01FF);
+        nds->ARM9Write16(e + kUpPeerEntryExpectSeq, 0x0203);
+        Wr(e + kUpPeerEntryAckPending, 1);
+        return e;
+    }
+    u32 CallWithArgs(u32 address, const std::vector<u32>& args) {
+        switch (args.size()) {
+        case 1: return Call(address, {args[0]});
+        case 2: return Call(address, {args[0], args[1]});
+        case 3: return Call(address, {args[0], args[1], args[2]});
+        default: return Call(address, {args[0], args[1], args[2], args[3]});
+        }
+    }
+    Octets SendBuffer(u32 e) {
+        const u32 buf = e + kUpPeerEntrySendBuffer, data = Rd(buf + kUpPeerBufData);
+        Octets out;
+        for (u32 i = 0; i < Rd(buf + kUpPeerBufPosition); i++) out.push_back(static_cast<u8>(Rd8(data + i)));
+        return out;
+    }
+    // Inside the guest thread: the manager's socket a record the layer does
+    // not know, so that its next send fails for good (-28, no such socket)
+    // and the manager shuts down.
+    void LoseTheSocket() {
+        constexpr u32 kNoSocket = kData + 0x600;
+        for (u32 a = 0; a < 0x40; a += 4) Wr(kNoSocket + a, 0);
+        Wr(kManager + kUpPeerMgrSocket, kNoSocket);
+    }
+};
+
+TEST_F(PeerSequencedIpTest, EachKindGoesOutWithItsHeaderAndBody) {
+    Plant(kResponse, Counting(0x40, 32));
+    Plant(kChallenge, Counting(0x60, 32));
+    Plant(kPayload, {'h', 'i', 'x', 'y', 'z', 0});
+    const Octets head = {0x01, 0xFF, 0x02, 0x03}; // sequence 0x01FF, acknowledgement 0x0203
+    struct Case {
+        const char* what;
+        u32 mode;
+        const fen::Routine& send;
+        std::vector<u32> args; // after the entry
+        Octets expected;
+    };
+    const Case cases[] = {
+        {"data", kUpPeerModePlain, UpPeerSendData_routine, {kPayload, 2}, Cat({{kTag0, kTag1, 0}, head, {'h', 'i'}})},
+        {"empty data", kUpPeerModePlain, UpPeerSendData_routine, {kPayload, 0}, Cat({{kTag0, kTag1, 0}, head})},
+        {"data, prefixed",
+         kUpPeerModePrefixed,
+         UpPeerSendData_routine,
+         {kPayload, 2},
+         Cat({{9, 0, kTag0, kTag1, 0}, head, {'h', 'i'}})},
+        {"challenge reply",
+         kUpPeerModePlain,
+         UpPeerSendChallengeReply_routine,
+         {kResponse, kChallenge},
+         Cat({{kTag0, kTag1, 2}, head, Counting(0x40, 32), Counting(0x60, 32)})},
+        {"response",
+         kUpPeerModePlain,
+         UpPeerSendResponse_routine,
+         {kResponse, kPayload + 2, 3},
+         Cat({{kTag0, kTag1, 3}, head, Counting(0x40, 32), {'x', 'y', 'z'}})},
+        {"response, prefixed",
+         kUpPeerModePrefixed,
+         UpPeerSendResponse_routine,
+         {kResponse, kPayload + 2, 3},
+         Cat({{42, 0, kTag0, kTag1, 3}, head, Counting(0x40, 32), {'x', 'y', 'z'}})},
+        {"close", kUpPeerModePlain, UpPeerSendClose_routine, {}, Cat({{kTag0, kTag1, 6}, head})},
+        {"keep-alive", kUpPeerModePrefixed, UpPeerSendKeepAlive_routine, {}, Cat({{7, 0, kTag0, kTag1, 7}, head})},
+    };
+    constexpr u32 kCases = sizeof(cases) / sizeof(cases[0]);
+    // The rig's datagram record frames at most 58 bytes of payload: the
+    // challenge reply's 71 are refused with -35, which the manager passes
+    // over, keeping the message for its resend.
+    constexpr u32 kTooLong = 3;
+    defaultSend = 100;
+    bool ran = false;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        // Small buffers keep eight entries within the test heap.
+        Wr(kManager + kUpPeerMgrSendCapacity, 0x80);
+        Wr(kManager + kUpPeerMgrRecvCapacity, 0x40);
+        for (u32 i = 0; i < kCases; i++) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(c.what);
+            SetMode(c.mode);
+            ms = 1000 + i;
+            const u32 e = Established(0x1200 + i);
+            std::vector<u32> args{e};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            Wr(kULibState + kUssLastError, 0);
+            EXPECT_EQ(CallWithArgs(c.send.address, args), 1u);
+            EXPECT_EQ(LastError(), i == kTooLong ? static_cast<u32>(-35) : 0u);
+            // It stays in the send buffer, numbered, until acknowledged; it carried the acknowledgement.
+            EXPECT_EQ(SendBuffer(e), c.expected);
+            EXPECT_EQ(PendingSeqs(e), std::vector<u32>{0x01FF});
+            EXPECT_EQ(Rd16(e + kUpPeerEntrySendSeq), 0x0200u);
+            EXPECT_EQ(Rd(e + kUpPeerEntryAckPending), 0u);
+            EXPECT_EQ(Rd(e + kUpPeerEntryLastSend), 1000 + i);
+        }
+        EXPECT_EQ(Rd(kManager + kUpPeerMgrFatal), 0u);
+        ran = true;
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ran);
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), kCases - 1) << "one datagram each, the empty data message too";
+    for (u32 i = 0, w = 0; i < kCases; i++) {
+        if (i == kTooLong) continue;
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(wire[w].to, (Octets{8, 2, 0x12, static_cast<u8>(i), 10, 0, 0, 5}));
+        EXPECT_EQ(wire[w].bytes, cases[i].expected);
+        w++;
+    }
+}
+
+TEST_F(PeerSequencedIpTest, ResendCarriesTheAcknowledgementOfItsTime) {
+    struct Case {
+        u32 mode, kind;
+    };
+    const Case cases[] = {
+        {kUpPeerModePlain, kUpPeerKindData},
+        {kUpPeerModePrefixed, kUpPeerKindData},
+        {kUpPeerModePlain, kUpPeerKindChallenge},
+        {kUpPeerModePrefixed, kUpPeerKindChallenge},
+    };
+    // As the peer numbers it: prefix in mode 2, tag, kind, sequence and
+    // acknowledgement high byte first, payload.
+    auto sequenced = [](u32 mode, u32 kind, u32 seq, u32 ack, const Octets& payload) {
+        Octets d;
+        const u32 follows = kUpPeerHeaderBytes + static_cast<u32>(payload.size());
+        if (mode == kUpPeerModePrefixed) d = {static_cast<u8>(follows), static_cast<u8>(follows >> 8)};
+        return Cat({d,
+                    {kTag0, kTag1, static_cast<u8>(kind), static_cast<u8>(seq >> 8), static_cast<u8>(seq),
+                     static_cast<u8>(ack >> 8), static_cast<u8>(ack)},
+                    payload});
+    };
+    constexpr u32 kCases = sizeof(cases) / sizeof(cases[0]);
+    bool ran = false;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        for (u32 i = 0; i < kCases; i++) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " kind " << c.kind);
+            SetMode(c.mode);
+            const u32 e = Established(0x1200 + i);
+            Wr(e + kUpPeerEntryChallengeSent, 5);
+            // An older message first, so that this one lies behind it in the buffer.
+            PlantPending(e, 0x0101, sequenced(c.mode, kUpPeerKindData, 0x0101, 0, {1}), 100);
+            PlantPending(e, 0x0102, sequenced(c.mode, c.kind, 0x0102, 0x0001, {9, 8}), 100);
+            ms = 70000;
+            const u32 list = Rd(e + kUpPeerEntryPending), rec = Rd(list + kUlaData) + Rd(list + kUlaElementSize);
+            EXPECT_EQ(Call(UpPeerResend_routine.address, {e, rec}), 1u);
+            EXPECT_EQ(Rd(rec + kUpPeerQueueTime), 70000u);
+            EXPECT_EQ(Rd(e + kUpPeerEntryChallengeSent), c.kind == kUpPeerKindChallenge ? 70000u : 5u);
+        }
+        ran = true;
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ran);
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), kCases);
+    for (u32 i = 0; i < kCases; i++) {
+        EXPECT_EQ(wire[i].to, (Octets{8, 2, 0x12, static_cast<u8>(i), 10, 0, 0, 5}));
+        EXPECT_EQ(wire[i].bytes, sequenced(cases[i].mode, cases[i].kind, 0x0102, 0x0203, {9, 8}))
+            << "same sequence number, today's acknowledgement";
+    }
+}
+
+TEST_F(PeerSequencedTest, PendingRecordTakesTheBufferEndAndTheTime) {
+    const u32 e = Established();
+    Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0x30);
+    now = 0xFFFFFFF0;
+    EXPECT_EQ(Call(UpPeerPendingAdd_routine, {e, 0x12345, 0x21}).r0, 1u);
+    const u32 list = Peek32(e + kUpPeerEntryPending), rec = At(list, 0);
+    EXPECT_EQ(Count(list), 1u);
+    EXPECT_EQ(Peek32(rec + kUpPeerQueueOffset), 0x30u);
+    EXPECT_EQ(Peek32(rec + kUpPeerQueueLength), 0x21u);
+    EXPECT_EQ(Peek16(rec + kUpPeerQueueSeq), 0x2345u);
+    EXPECT_EQ(Peek32(rec + kUpPeerQueueTime), 0xFFFFFFF0u);
+    // A full list that cannot grow takes nothing.
+    Plant32(list + kUlaCount, Peek32(list + kUlaCapacity));
+    failRealloc = true;
+    EXPECT_EQ(Call(UpPeerPendingAdd_routine, {e, 1, 7}).r0, 0u);
+    EXPECT_EQ(Count(list), Peek32(list + kUlaCapacity));
+}
+
+TEST_F(PeerSequencedIpTest, UnsequencedSendsLeaveTheStreamAlone) {
+    // (entry, data, length): its own path, not translated; nonzero when sent.
+    Fake(UpPeerSendUnsequenced_routine.address, [](u32*) { return 1u; });
+    Plant(kPayload, {'h', 'i'});
+    std::vector<u32> got;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        const u32 e = Established(kPeerPort);
+        got.push_back(Call(UpPeerSend_routine.address, {e, kPayload, 2, 0}));
+        got.push_back(Rd16(e + kUpPeerEntrySendSeq));
+        got.push_back(static_cast<u32>(PendingSeqs(e).size()));
+        got.push_back(Call(UpPeerSend_routine.address, {e, kPayload, 2, 1}));
+        got.push_back(Rd16(e + kUpPeerEntrySendSeq));
+        for (u32 seq : PendingSeqs(e)) got.push_back(seq);
+        const auto calls = CallsTo(UpPeerSendUnsequenced_routine.address);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r0, e);
+        EXPECT_EQ(calls[0].r1, kPayload);
+        EXPECT_EQ(calls[0].r2, 2u);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, 0x01FF, 0, 1, 0x0200, 0x01FF}));
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), 1u) << "only the sequenced one went through the manager's own send";
+    EXPECT_EQ(wire[0].bytes, (Octets{kTag0, kTag1, 0, 0x01, 0xFF, 0x02, 0x03, 'h', 'i'}));
+}
+
+TEST_F(PeerSequencedIpTest, OnlyASentChallengeReplyDatesTheHandshake) {
+    // A message without room closes the entry and is reported done.
+    ModelMessageStart();
+    Plant(kPayload, {'h'});
+    Plant(kResponse, Counting(0x40, 32));
+    Plant(kChallenge, Counting(0x60, 32));
+    std::vector<u32> got;
+    size_t beforeRefused = 0, afterRefused = 0;
+    u32 e = 0;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        e = Established(kPeerPort);
+        Wr(e + kUpPeerEntryChallengeSent, 1);
+        ms = 61000;
+        got.push_back(Call(UpPeerSendData_routine.address, {e, kPayload, 1}));
+        got.push_back(Rd(e + kUpPeerEntryChallengeSent));
+        ms = 62000;
+        got.push_back(Call(UpPeerSendChallengeReply_routine.address, {e, kResponse, kChallenge}));
+        got.push_back(Rd(e + kUpPeerEntryChallengeSent));
+        // A reply refused for room is not sent and dates nothing.
+        Wr(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, Rd(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition));
+        beforeRefused = Wires().size();
+        ms = 63000;
+        got.push_back(Call(UpPeerSendChallengeReply_routine.address, {e, kResponse, kChallenge}));
+        got.push_back(Rd(e + kUpPeerEntryChallengeSent));
+        afterRefused = Wires().size();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, 1, 1, 62000, 1, 62000}));
+    EXPECT_EQ(beginOverflows, std::vector<u32>{e});
+    EXPECT_EQ(afterRefused, beforeRefused);
+    const std::vector<Wire> wire = Wires();
+    ASSERT_FALSE(wire.empty());
+    EXPECT_EQ(wire[0].bytes, (Octets{kTag0, kTag1, 0, 0x01, 0xFF, 0x02, 0x03, 'h'}));
+}
+
+TEST_F(PeerSequencedIpTest, AMessageWithoutRoomIsNotSentAndReportsTheClose) {
+    struct Case {
+        u32 free, closeResult, result;
+        bool sent;
+    };
+    const Case cases[] = {
+        {9, 1, 1, true},  // exactly the datagram's 9 bytes free
+        {8, 1, 1, false}, // one short: closed for overflow, reported as done
+        {8, 0, 0, false}, // the close released the manager
+    };
+    constexpr u32 kCases = sizeof(cases) / sizeof(cases[0]);
+    // The message start by its contract; without room, what the entry's
+    // close answered.
+    u32 closeResult = 1;
+    Fake(UpPeerMsgBegin_routine.address,
+         [&](u32* r) -> u32 { return peertest::ModelMsgBegin(r, kTag0, kTag1, ms, false) ? 1u : closeResult; });
+    Plant(kPayload, {'h', 'i'});
+    struct Seen {
+        u32 result, buffered, seq;
+        size_t sent;
+    };
+    std::vector<Seen> seen;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        for (u32 i = 0; i < kCases; i++) {
+            const u32 e = Established(0x1200 + i);
+            Wr(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, cases[i].free);
+            closeResult = cases[i].closeResult;
+            const size_t before = Wires().size();
+            const u32 result = Call(UpPeerSendData_routine.address, {e, kPayload, 2});
+            seen.push_back({result, static_cast<u32>(SendBuffer(e).size()), Rd16(e + kUpPeerEntrySendSeq),
+                            Wires().size() - before});
+        }
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(seen.size(), kCases);
+    for (u32 i = 0; i < kCases; i++) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << c.free << " free, close answers " << c.closeResult);
+        EXPECT_EQ(seen[i].result, c.result);
+        EXPECT_EQ(seen[i].sent, c.sent ? 1u : 0u);
+        EXPECT_EQ(seen[i].buffered, c.sent ? 9u : 0u) << "no body without a header";
+        EXPECT_EQ(seen[i].seq, c.sent ? 0x0200u : 0x01FFu);
+    }
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), 1u);
+    EXPECT_EQ(wire[0].bytes, (Octets{kTag0, kTag1, 0, 0x01, 0xFF, 0x02, 0x03, 'h', 'i'}));
+}
+
+// A send the socket layer refuses for good keeps the message for its resend
+// and shuts the manager down.
+TEST_F(PeerSequencedIpTest, AFailedSendKeepsTheMessageForItsResend) {
+    std::vector<u32> got;
+    std::vector<u32> pending;
+    Start([&] {
+        StartManager(kUpPeerModeUnbound);
+        const u32 e = Established(kPeerPort);
+        LoseTheSocket();
+        got.push_back(Call(UpPeerSendKeepAlive_routine.address, {e}));
+        got.push_back(LastError());
+        got.push_back(Rd(kManager + kUpPeerMgrFatal));
+        got.push_back(static_cast<u32>(SendBuffer(e).size()));
+        got.push_back(Rd(e + kUpPeerEntryAckPending)); // no acknowledgement went out
+        pending = PendingSeqs(e);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{0, static_cast<u32>(-28), 1, 7, 1}));
+    EXPECT_EQ(pending, std::vector<u32>{0x01FF});
+    EXPECT_TRUE(Wires().empty());
+}
+
+// A resend refused so leaves the record's time and the challenge date alone.
+TEST_F(PeerSequencedIpTest, AResendRefusedForGoodLeavesItsRecord) {
+    const Octets older = {kTag0, kTag1, static_cast<u8>(kUpPeerKindData), 0x01, 0x01, 0, 0, 1};
+    const Octets challenge = {kTag0, kTag1, static_cast<u8>(kUpPeerKindChallenge), 0x01, 0x02, 0, 1, 9, 8};
+    std::vector<u32> got;
+    Start([&] {
+        StartManager(kUpPeerModeUnbound);
+        const u32 e = Established(kPeerPort);
+        Wr(e + kUpPeerEntryChallengeSent, 5);
+        // An older message first, so that this one lies behind it in the buffer.
+        PlantPending(e, 0x0101, older, 100);
+        PlantPending(e, 0x0102, challenge, 100);
+        LoseTheSocket();
+        ms = 70000;
+        const u32 list = Rd(e + kUpPeerEntryPending), rec = Rd(list + kUlaData) + Rd(list + kUlaElementSize);
+        got.push_back(Call(UpPeerResend_routine.address, {e, rec}));
+        got.push_back(LastError());
+        got.push_back(Rd(kManager + kUpPeerMgrFatal));
+        got.push_back(Rd(rec + kUpPeerQueueTime));
+        got.push_back(Rd(e + kUpPeerEntryChallengeSent));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{0, static_cast<u32>(-28), 1, 100, 5}));
+    EXPECT_TRUE(Wires().empty());
+}
+
+} // namespace
+} // namespace peerlink_sequenced_test

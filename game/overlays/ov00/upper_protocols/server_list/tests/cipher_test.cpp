@@ -1,0 +1,90 @@
+// The server list's stream cipher against the host model of cipher_model.h;
+// the model also enciphers, so that a known text must come back whole.
+#include <array>
+#include <vector>
+
+#include "game/overlays/ov00/upper_protocols/server_list/srvlist_layout.h"
+#include "game/overlays/ov00/upper_protocols/server_list/tests/cipher_model.h"
+#include "game/overlays/ov00/upper_protocols/server_list/tests/srvlist_fixture.h"
+
+namespace srvlist_cipher_test {
+namespace {
+using namespace srvlist_test;
+using Model = srvlist_test::CipherModel;
+
+class SrvListCipherTest : public SrvListTest {
+protected:
+    static constexpr u32 kState = kData, kState2 = kData + 0x200, kKey = kData + 0x400, kStream = kData + 0x800;
+    const std::vector<u8> key{'x', 'Q', '7', '!', 'k', 'e', 'y', 's'};
+
+    void Key(u32 state, const std::vector<u8>& k) {
+        PlantBytes(kKey, k);
+        CallLong(UpLinkCipherInit_routine, {state, kKey, static_cast<u32>(k.size())});
+    }
+    void Decrypt(u32 state, u32 at, u32 n) { CallLong(UpLinkCipherDecrypt_routine, {state, at, n}); }
+};
+
+TEST_F(SrvListCipherTest, KeyDrawFollowsTheModelAndCarriesSumAndPosition) {
+    std::array<u8, 256> cards{};
+    for (u32 i = 0; i < 256; i++) cards[i] = static_cast<u8>(i * 37 + 11);
+    std::vector<u8> state(cards.begin(), cards.end());
+    PlantBytes(kState, state);
+    PlantBytes(kKey, key);
+    const u32 kSum = kData + 0x300, kPosWord = kData + 0x304;
+    Put8(kSum, 0x44);
+    Plant32(kPosWord, 6);
+    u8 sum = 0x44;
+    u32 pos = 6;
+    for (u32 limit : {0u, 1u, 2u, 5u, 100u, 128u, 200u, 255u, 1u, 3u}) {
+        const u32 want = Model::KeyRand(cards, limit, key, sum, pos);
+        EXPECT_EQ(Call(UpLinkCipherKeyRand_routine, {kState, limit, kKey, 8}, {kSum, kPosWord}).r0, want) << limit;
+        EXPECT_LE(want, limit);
+        EXPECT_EQ(Peek8(kSum), sum) << limit;
+        EXPECT_EQ(Peek32(kPosWord), pos) << limit;
+    }
+}
+
+TEST_F(SrvListCipherTest, KeyingGivesTheModelsStateAndAnEmptyKeyTheUnkeyedOne) {
+    Key(kState, key);
+    EXPECT_EQ(Bytes(kState, kUpLinkCipherStateBytes), Model(key).Bytes());
+    std::vector<u8> unkeyed;
+    for (u32 i = 0; i < 256; i++) unkeyed.push_back(static_cast<u8>(255 - i));
+    for (u8 v : {1, 3, 5, 7, 11}) unkeyed.push_back(v);
+    Fill(kState2, kUpLinkCipherStateBytes, 0x77);
+    Key(kState2, {});
+    EXPECT_EQ(Bytes(kState2, kUpLinkCipherStateBytes), unkeyed);
+}
+
+TEST_F(SrvListCipherTest, DeciphersTheModelsStreamInOneCallOrInPieces) {
+    std::vector<u8> plain;
+    for (u32 i = 0; i < 300; i++) plain.push_back(static_cast<u8>(i * 13 + (i >> 3)));
+    Model m(key);
+    std::vector<u8> stream;
+    for (u8 p : plain) stream.push_back(m.Encipher(p));
+
+    Key(kState, key);
+    PlantBytes(kStream, stream);
+    Decrypt(kState, kStream, static_cast<u32>(stream.size()));
+    EXPECT_EQ(Bytes(kStream, static_cast<u32>(plain.size())), plain);
+
+    Key(kState2, key);
+    PlantBytes(kStream, stream);
+    u32 at = 0;
+    for (u32 n : {1u, 0u, 0xFFFFFFFFu, 7u, 100u, 192u}) { // no bytes for 0 and a negative length
+        Decrypt(kState2, kStream + at, n);
+        if (static_cast<s32>(n) > 0) at += n;
+    }
+    EXPECT_EQ(at, stream.size());
+    EXPECT_EQ(Bytes(kStream, static_cast<u32>(plain.size())), plain);
+    EXPECT_EQ(Bytes(kState2, kUpLinkCipherStateBytes), Bytes(kState, kUpLinkCipherStateBytes));
+
+    std::vector<u8> other = key;
+    other[7] ^= 1;
+    Key(kState2, other);
+    PlantBytes(kStream, stream);
+    Decrypt(kState2, kStream, static_cast<u32>(stream.size()));
+    EXPECT_NE(Bytes(kStream, static_cast<u32>(plain.size())), plain);
+}
+
+} // namespace
+} // namespace srvlist_cipher_test

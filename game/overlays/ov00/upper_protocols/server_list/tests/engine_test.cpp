@@ -1,0 +1,125 @@
+// The query engine's queues against a host model, the start of pending
+// queries under the in-flight limit, and the step's order and its idle event.
+// The close and the clearing of the queues are in engine_ip_test.cpp.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov00/upper_protocols/server_list/srvlist_layout.h"
+#include "game/overlays/ov00/upper_protocols/server_list/tests/srvlist_fixture.h"
+
+namespace srvlist_engine_test {
+namespace {
+using namespace srvlist_test;
+
+class SrvListEngineTest : public SrvListTest {
+protected:
+    static constexpr u32 kQueue = kData + 0x100, kEngineEvent = 0x02180200, kEngineUser = 0x5EED0003;
+    u32 Rec(u32 i) { return kData + 0x200 + kUpServerRecordBytes * i; }
+
+    // The queue's records by their links, checked against its ends and count.
+    std::vector<u32> Chain(u32 q) {
+        std::vector<u32> out;
+        for (u32 rec = Peek32(q + kUqqFirst); rec != 0 && out.size() < 16; rec = Peek32(rec + kUsrNext))
+            out.push_back(rec);
+        EXPECT_EQ(Peek32(q + kUqqLast), out.empty() ? 0u : out.back());
+        EXPECT_EQ(Peek32(q + kUqqCount), out.size());
+        return out;
+    }
+    void HostAppend(u32 q, u32 rec) {
+        Plant32(rec + kUsrNext, 0);
+        if (Peek32(q + kUqqLast) != 0)
+            Plant32(Peek32(q + kUqqLast) + kUsrNext, rec);
+        else
+            Plant32(q + kUqqFirst, rec);
+        Plant32(q + kUqqLast, rec);
+        Plant32(q + kUqqCount, Peek32(q + kUqqCount) + 1);
+    }
+};
+
+TEST_F(SrvListEngineTest, QueueOperationsAgreeWithAHostDeque) {
+    Fill(kQueue, 12, 0);
+    for (u32 i = 0; i < 5; i++) Plant32(Rec(i) + kUsrNext, 0xDEAD0000 + i);
+    struct Step {
+        char op; // a append, p pop, r remove, c clear
+        u32 rec;
+        u32 result; // pop: the record index + 1 or 0; remove: 1 or 0
+    };
+    const Step steps[] = {
+        {'p', 0, 0}, {'a', 0, 0}, {'a', 1, 0}, {'a', 2, 0}, {'r', 1, 1}, {'r', 1, 0}, {'r', 2, 1}, {'a', 3, 0},
+        {'r', 0, 1}, {'p', 0, 4}, {'p', 0, 0}, {'a', 4, 0}, {'a', 1, 0}, {'c', 0, 0}, {'r', 4, 0}, {'a', 2, 0},
+    };
+    std::deque<u32> model;
+    for (const Step& s : steps) {
+        const std::string what = std::string(1, s.op) + std::to_string(s.rec);
+        if (s.op == 'a') {
+            Call(UpQueryQueueAppend_routine, {kQueue, Rec(s.rec)});
+            model.push_back(Rec(s.rec));
+        } else if (s.op == 'p') {
+            const u32 got = Call(UpQueryQueuePop_routine, {kQueue}).r0;
+            EXPECT_EQ(got, s.result == 0 ? 0 : Rec(s.result - 1)) << what;
+            if (!model.empty()) model.pop_front();
+        } else if (s.op == 'r') {
+            EXPECT_EQ(Call(UpQueryQueueRemove_routine, {kQueue, Rec(s.rec)}).r0, s.result) << what;
+            for (auto it = model.begin(); it != model.end(); ++it) {
+                if (*it == Rec(s.rec)) {
+                    model.erase(it);
+                    break;
+                }
+            }
+        } else {
+            Call(UpQueryQueueClear_routine, {kQueue});
+            model.clear();
+        }
+        EXPECT_EQ(Chain(kQueue), std::vector<u32>(model.begin(), model.end())) << what;
+    }
+}
+
+TEST_F(SrvListEngineTest, StepsKeepOneQueryInFlightUnderALimitOfOneAndReportIdleAfterTheLast) {
+    Plant32(kObject + kUqeLimit, 1);
+    Plant32(kObject + kUqeEvent, kEngineEvent);
+    Plant32(kObject + kUqeUser, kEngineUser);
+    Spy(kEngineEvent);
+    for (u32 i = 0; i < 5; i++) HostAppend(kObject + kUqePending, Rec(i));
+    std::vector<u32> sentRecords, order;
+    Fake(UpQuerySend_routine.address, [&](u32* r) { // sends and queues the record in flight
+        EXPECT_EQ(r[0], kObject);
+        sentRecords.push_back(r[1]);
+        HostAppend(kObject + kUqeInFlight, r[1]);
+    });
+    Fake(UpQueryReceive_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[0], kObject);
+        EXPECT_EQ(r[1], 0u);
+        order.push_back(1);
+    });
+    Fake(UpQueryTimeouts_routine.address, [&](u32* r) { // the oldest query ends
+        EXPECT_EQ(r[0], kObject);
+        order.push_back(2);
+        const u32 q = kObject + kUqeInFlight, first = Peek32(q + kUqqFirst);
+        Plant32(q + kUqqFirst, Peek32(first + kUsrNext));
+        if (Peek32(q + kUqqFirst) == 0) Plant32(q + kUqqLast, 0);
+        Plant32(q + kUqqCount, Peek32(q + kUqqCount) - 1);
+    });
+
+    Call(UpQueryStep_routine, {kObject});
+    EXPECT_TRUE(order.empty()) << "an idle engine does nothing, pending records or not";
+    Call(UpQueryStartPending_routine, {kObject});
+    EXPECT_EQ(sentRecords, (std::vector<u32>{Rec(0)}));
+    for (u32 i = 1; i <= 5; i++) {
+        order.clear();
+        Call(UpQueryStep_routine, {kObject});
+        EXPECT_EQ(order, (std::vector<u32>{1, 2})) << "replies are taken before time-outs";
+        EXPECT_EQ(Peek32(kObject + kUqeInFlight + kUqqCount), i < 5 ? 1u : 0u) << i;
+        EXPECT_EQ(CallsTo(kEngineEvent).size(), i < 5 ? 0u : 1u) << i;
+    }
+    EXPECT_EQ(sentRecords, (std::vector<u32>{Rec(0), Rec(1), Rec(2), Rec(3), Rec(4)}));
+    const auto events = CallsTo(kEngineEvent);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].r0, kObject);
+    EXPECT_EQ(events[0].r1, kUqeEventIdle);
+    EXPECT_EQ(events[0].r2, 0u);
+    EXPECT_EQ(events[0].r3, kEngineUser);
+}
+
+} // namespace
+} // namespace srvlist_engine_test

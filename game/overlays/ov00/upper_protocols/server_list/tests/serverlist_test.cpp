@@ -1,0 +1,119 @@
+// The connection's record list: additions and removals reported through the
+// event routine, look-up by address and port, retired records freed later in
+// reverse order, the clear of the whole list. The link reset is in
+// link_ip_test.cpp.
+#include <vector>
+
+#include "game/overlays/ov00/upper_protocols/server_list/srvlist_layout.h"
+#include "game/overlays/ov00/upper_protocols/server_list/tests/srvlist_fixture.h"
+
+namespace srvlist_serverlist_test {
+namespace {
+using namespace srvlist_test;
+
+class SrvListServerListTest : public SrvListTest {
+protected:
+    u32 Add(u32 address, u32 port) {
+        const u32 rec = Record(address, port);
+        Call(UpLinkServerAdd_routine, {kConn, rec});
+        return rec;
+    }
+    s32 Find(u32 address, u32 port) {
+        return static_cast<s32>(Call(UpLinkServerFind_routine, {kConn, address, port}).r0);
+    }
+};
+
+TEST_F(SrvListServerListTest, AddReportsEachRecordAndFindTellsPortsApart) {
+    const u32 a = Add(0x0100007F, 0x901F), b = Add(0x0100007F, 0x911F), c = Add(0x0100007F, 0x901F);
+    ASSERT_EQ(Records(), 3u);
+    EXPECT_EQ(RecordAt(0), a);
+    EXPECT_EQ(RecordAt(2), c);
+    const auto events = CallsTo(kEvent);
+    ASSERT_EQ(events.size(), 3u);
+    const u32 recs[] = {a, b, c};
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(events[i].r0, kConn);
+        EXPECT_EQ(events[i].r1, kUlcEventAdded);
+        EXPECT_EQ(events[i].r2, recs[i]);
+        EXPECT_EQ(events[i].r3, kUser);
+    }
+    EXPECT_EQ(Find(0x0100007F, 0x901F), 0) << "the first match in list order";
+    EXPECT_EQ(Find(0x0100007F, 0x911F), 1);
+    EXPECT_EQ(Find(0x0200007F, 0x901F), -1);
+    EXPECT_EQ(Find(0x0100007F, 0x0001901F), -1) << "the port compares as a whole word";
+    EXPECT_EQ(Call(UpLinkServerAt_routine, {kConn, 1}).r0, b);
+}
+
+TEST_F(SrvListServerListTest, RemovedRecordsStayReadableUntilFreedLastRetiredFirst) {
+    const u32 a = Add(0x0100007F, 0x901F), b = Add(0x0200007F, 0x901F);
+    Add(0x0300007F, 0x901F);
+    Put(a, "hostname", "den");
+    Put(b, "hostname", "fen");
+    u32 listedAtEvent = 0;
+    Spy(kEvent, [&](u32*) { listedAtEvent = Records(); });
+    Call(UpLinkServerRemoveAt_routine, {kConn, 1});
+    EXPECT_EQ(listedAtEvent, 3u) << "reported while still listed";
+    auto events = CallsTo(kEvent);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().r1, kUlcEventRemoved);
+    EXPECT_EQ(events.back().r2, b);
+    EXPECT_EQ(events.back().r3, kUser);
+    Call(UpLinkServerRemoveAt_routine, {kConn, 0});
+    EXPECT_EQ(Records(), 1u);
+    EXPECT_EQ(Find(0x0200007F, 0x901F), -1);
+    EXPECT_EQ(Peek32(kConn + kUlcRetired), a);
+    EXPECT_EQ(Peek32(a + kUsrNext), b);
+    EXPECT_EQ(Peek32(b + kUsrNext), 0u);
+    EXPECT_EQ(Peek32(b + kUsrAddress), 0x0200007Fu) << "still readable";
+    EXPECT_EQ(live.count(b), 1u);
+
+    freed.clear();
+    Call(UpLinkServerFreeRetired_routine, {kConn});
+    EXPECT_EQ(Peek32(kConn + kUlcRetired), 0u);
+    std::vector<u32> records;
+    for (u32 block : freed) {
+        if (block == a || block == b) records.push_back(block);
+    }
+    EXPECT_EQ(records, (std::vector<u32>{a, b}));
+    EXPECT_EQ(Count("hostname"), 0u);
+    EXPECT_EQ(Count("den"), 0u);
+    EXPECT_EQ(Count("fen"), 0u);
+    EXPECT_EQ(Records(), 1u);
+
+    freed.clear();
+    Call(UpLinkServerFreeRetired_routine, {kConn}); // nothing retired
+    EXPECT_TRUE(freed.empty());
+}
+
+// The clear retires every listed record without an event and frees them with
+// any record retired before, the last retired first; the array stays, empty.
+TEST_F(SrvListServerListTest, ClearFreesListedAndRetiredRecordsWithoutEvents) {
+    Call(UpLinkServerListClear_routine, {kConn});
+    EXPECT_EQ(Peek32(kConn + kUlcRetired), 0u);
+    EXPECT_TRUE(CallsTo(kEvent).empty());
+
+    const u32 early = Add(0x0100007F, 0x901F), a = Add(0x0200007F, 0x901F), b = Add(0x0300007F, 0x901F),
+              c = Add(0x0400007F, 0x901F);
+    Put(a, "hostname", "den");
+    Call(UpLinkServerRemoveAt_routine, {kConn, 0});
+    ClearCalls();
+    freed.clear();
+    const u32 records = Peek32(kConn + kUlcRecords);
+    Call(UpLinkServerListClear_routine, {kConn});
+    EXPECT_TRUE(CallsTo(kEvent).empty());
+    EXPECT_EQ(Records(), 0u);
+    EXPECT_EQ(Peek32(kConn + kUlcRecords), records) << "the array itself stays";
+    EXPECT_EQ(live.count(records), 1u);
+    EXPECT_EQ(Peek32(kConn + kUlcRetired), 0u);
+    std::vector<u32> order;
+    for (u32 block : freed) {
+        if (block == early || block == a || block == b || block == c) order.push_back(block);
+    }
+    EXPECT_EQ(order, (std::vector<u32>{c, b, a, early}));
+    EXPECT_EQ(Count("den"), 0u);
+    Call(UpLinkServerAdd_routine, {kConn, Record(0x0500007F, 0x901F)});
+    EXPECT_EQ(Records(), 1u) << "the emptied list takes records again";
+}
+
+} // namespace
+} // namespace srvlist_serverlist_test

@@ -1,0 +1,459 @@
+// The driver command interface against a scripted ARM7: start-up and its
+// refusals, the state checks, the request ring's order under load and after a
+// failed send, tear-down, and everything the ARM7 sends back (replies, peer
+// events, indications) through the real FIFO receive interrupt.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/tests/fixture/wireless_driver.h"
+
+namespace drv_interface_test {
+namespace {
+using namespace ov00test;
+
+constexpr u32 kCallback = 0x02300000, kOtherCallback = 0x02300100, kPortCallback = 0x02300200;
+constexpr u32 kImage = 0x02120000;
+
+class DrvInterfaceTest : public Ov0DriverTest {
+protected:
+    // A call with stack words, from inside OnGame.
+    u32 CallStack(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack) {
+        u32 out = 0;
+        OnGame([&] {
+            u32& sp = recomp.regs[13];
+            sp -= 4 * static_cast<u32>(stack.size());
+            u32 i = 0;
+            for (u32 w : stack) Wr(sp + 4 * i++, w);
+            out = Call(address, args);
+            sp += 4 * static_cast<u32>(stack.size());
+        });
+        return out;
+    }
+    u32 Submit(u32 command, std::initializer_list<u32> words) {
+        std::vector<u32> all(words);
+        const u32 a = all.size() > 0 ? all[0] : 0, b = all.size() > 1 ? all[1] : 0;
+        std::vector<u32> rest(all.size() > 2 ? all.begin() + 2 : all.end(), all.end());
+        u32 out = 0;
+        OnGame([&] {
+            u32& sp = recomp.regs[13];
+            sp -= 4 * static_cast<u32>(rest.size());
+            for (u32 i = 0; i < rest.size(); i++) Wr(sp + 4 * i, rest[i]);
+            out = Call(DrvCmdSubmit_routine.address, {command, static_cast<u32>(all.size()), a, b});
+            sp += 4 * static_cast<u32>(rest.size());
+        });
+        return out;
+    }
+    void SetCallback(u32 command, u32 callback) { Run(DrvCmdSetCallback_routine.address, {command, callback}); }
+    // A completion callback that records the record it was given.
+    void Record(u32 address, std::vector<u32>& records) {
+        Fake(address, [&records](u32* r) { records.push_back(r[0]); });
+    }
+};
+
+TEST_F(DrvInterfaceTest, StartupLaysOutTheStagingBlockAndFillsTheRing) {
+    Fill(kStaging, kDrvStagingBytes, 0xEE);
+    for (u32 i = 0; i < 10; i++) Wr16(Block(i), i);
+    Wr16(kReplyFlag, 0x0103);
+    ASSERT_EQ(Start(), 0u);
+    EXPECT_EQ(Rd16(kInterface + kDiStarted), 1u);
+    EXPECT_EQ(Rd(kInterface + kDiStaging), kStaging);
+    EXPECT_EQ(Rd(kStaging + kDsRegionA), kStaging + 512);
+    EXPECT_EQ(Rd(kStaging + kDsStatus), kStaging + 1280);
+    EXPECT_EQ(Rd(kStaging + kDsWord8), 0u); // cleared with the rest
+    EXPECT_EQ(Rd(kStaging + kDsRegionC), kStaging + 3328);
+    EXPECT_EQ(Rd(kStaging + kDsIndicationBuf), kStaging + 3584);
+    EXPECT_EQ(Rd16(kStaging + kDsDmaChannel), 3u);
+    EXPECT_EQ(Rd(kStaging + kDrvStagingBytes - 4), 0u);
+    EXPECT_EQ(Rd16(kReplyFlag), 0x0102u);
+    EXPECT_EQ(Rd(kFifoCallbacks + 4 * kDrvFifoTag), DrvReplyHandler_routine.address);
+    EXPECT_EQ(irqDepth, 0);
+    // The ring hands out the blocks in address order.
+    for (u32 i = 0; i < 10; i++) {
+        EXPECT_EQ(Rd16(Block(i)), kDrvRequestFree) << i;
+        EXPECT_EQ(Run(DrvRequestFetch_routine.address, {}), Block(i)) << i;
+    }
+    EXPECT_EQ(Run(DrvRequestFetch_routine.address, {}), 0u); // all ten taken
+}
+
+TEST_F(DrvInterfaceTest, StartupRefusesWithoutWritingAnything) {
+    struct Case {
+        const char* what;
+        u32 staging, channel;
+        bool arm7Ready;
+        u32 result;
+    } cases[] = {
+        {"no staging block", 0, 0, true, 6},
+        {"misaligned by 0x10", kStaging + 0x10, 0, true, 6},
+        {"DMA channel 4", kStaging, 4, true, 6},
+        {"ARM7 tag not registered", kStaging, 0, false, 4},
+    };
+    for (const Case& c : cases) {
+        Fill(kStaging, 64, 0xEE);
+        SetArm7Ready(c.arm7Ready);
+        EXPECT_EQ(Run(DrvStartup_routine.address, {c.staging, c.channel, kDrvStagingBytes}), c.result) << c.what;
+        EXPECT_EQ(Rd16(kInterface + kDiStarted), 0u) << c.what;
+        EXPECT_EQ(Rd(kStaging), 0xEEEEEEEEu) << c.what;
+        EXPECT_EQ(irqDepth, 0) << c.what;
+    }
+    SetArm7Ready(true);
+    ASSERT_EQ(Start(), 0u);
+    Wr(kStaging + kDsPeerMask, 0x55);
+    EXPECT_EQ(Run(DrvInit_routine.address, {kStaging, 1}), 3u); // already started
+    EXPECT_EQ(Rd(kStaging + kDsPeerMask), 0x55u);
+    EXPECT_EQ(Rd16(kStaging + kDsDmaChannel), 3u);
+}
+
+TEST_F(DrvInterfaceTest, BeginComparesTheDriverStateWithEveryAllowedValue) {
+    struct Case {
+        const char* what;
+        u32 state;
+        std::vector<u32> allowed;
+        u32 result;
+    } cases[] = {
+        {"no states", 2, {}, 3},
+        {"7 of 7, 8", 7, {7, 8}, 0},
+        {"8 of 7, 8", 8, {7, 8}, 0},
+        {"9 of 7, 8", 9, {7, 8}, 3},
+        {"compared as 32-bit values", 7, {0x10007}, 3},
+        {"a match in the stack words", 11, {1, 2, 3, 4, 11}, 0},
+        {"a match before a mismatch", 1, {1, 2, 3, 4, 5}, 0},
+    };
+    ASSERT_EQ(Start(), 0u);
+    for (const Case& c : cases) {
+        SetState(c.state);
+        std::vector<u32> regs{static_cast<u32>(c.allowed.size())}, stack;
+        for (u32 v : c.allowed) (regs.size() < 4 ? regs : stack).push_back(v);
+        while (regs.size() < 4) regs.push_back(0xDEAD); // unused registers hold junk
+        u32 out = 0;
+        OnGame([&] {
+            u32& sp = recomp.regs[13];
+            sp -= 4 * static_cast<u32>(stack.size());
+            for (u32 i = 0; i < stack.size(); i++) Wr(sp + 4 * i, stack[i]);
+            out = Call(DrvCmdBegin_routine.address, {regs[0], regs[1], regs[2], regs[3]});
+            sp += 4 * static_cast<u32>(stack.size());
+        });
+        EXPECT_EQ(out, c.result) << c.what;
+    }
+    Wr16(kInterface + kDiStarted, 0);
+    SetState(7);
+    EXPECT_EQ(Run(DrvCmdBegin_routine.address, {1, 7}), 3u) << "not started";
+    EXPECT_EQ(Run(DrvCmdQueryState_routine.address, {}), 3u);
+}
+
+TEST_F(DrvInterfaceTest, SubmitSendsTheBlockAndTheRingReusesBlocksInSubmissionOrder) {
+    ASSERT_EQ(Start(), 0u);
+    Wr(Block(0) + 16, 0x77777777);
+    EXPECT_EQ(Submit(5, {0x11, 0x22, 0x33}), 2u);
+    EXPECT_EQ(Arm7Received(), (std::vector<u32>{Word(Block(0))}));
+    EXPECT_EQ(Rd16(Block(0)), 5u); // busy: bit 15 clear
+    EXPECT_EQ(Rd(Block(0) + 4), 0x11u);
+    EXPECT_EQ(Rd(Block(0) + 8), 0x22u);
+    EXPECT_EQ(Rd(Block(0) + 12), 0x33u);
+    EXPECT_EQ(Rd(Block(0) + 16), 0x77777777u); // the count itself is not stored
+    // Only the low half of the count counts.
+    OnGame([&] { Call(DrvCmdSubmit_routine.address, {6, 0x10001, 0xAB, 0xCD}); });
+    EXPECT_EQ(Rd(Block(1) + 4), 0xABu);
+    EXPECT_NE(Rd(Block(1) + 8), 0xCDu);
+    for (u32 i = 2; i < 10; i++) EXPECT_EQ(Submit(i, {}), 2u) << i;
+    EXPECT_EQ(Arm7Received().size(), 9u);
+    EXPECT_EQ(Submit(11, {1}), 8u); // every block in flight
+    EXPECT_TRUE(Arm7Received().empty());
+    EXPECT_EQ(Submit(11, {1}), 8u); // and the order held
+    // The ARM7 answers block 1 first: the oldest, block 0, still blocks the ring.
+    Arm7Reply(Block(1), 0);
+    EXPECT_EQ(Rd16(Block(1)), 0x8006u);
+    EXPECT_EQ(Submit(12, {}), 8u);
+    Arm7Reply(Block(0), 0);
+    EXPECT_EQ(Submit(12, {}), 2u);
+    EXPECT_EQ(Submit(13, {}), 2u);
+    EXPECT_EQ(Arm7Received(), (std::vector<u32>{Word(Block(0)), Word(Block(1))}));
+}
+
+TEST_F(DrvInterfaceTest, SubmitCopySendsTheCallersImage) {
+    ASSERT_EQ(Start(), 0u);
+    nds->Load(kImage, std::vector<u8>{30, 0, 0x45, 0x23, 2, 0, 3, 0, 4, 0});
+    EXPECT_EQ(Run(DrvCmdSubmitCopy_routine.address, {kImage, 10}), 2u);
+    EXPECT_EQ(Arm7Received(), (std::vector<u32>{Word(Block(0))}));
+    EXPECT_EQ(Bytes(Block(0), 10), Bytes(kImage, 10));
+}
+
+TEST_F(DrvInterfaceTest, AFailedSendLeavesTheBlockBusyInTheRing) {
+    ASSERT_EQ(Start(), 0u);
+    for (int i = 0; i < 16; i++) nds->ARM9IOWrite32(0x04000188, 0); // the send FIFO is full
+    EXPECT_EQ(Submit(4, {}), 8u);
+    EXPECT_EQ(Rd16(Block(0)), 4u);
+    Arm7Received();
+    for (u32 i = 1; i < 10; i++) EXPECT_EQ(Submit(i, {}), 2u) << i;
+    EXPECT_EQ(Submit(4, {}), 8u); // block 0 came round again, never answered
+}
+
+TEST_F(DrvInterfaceTest, FinishTearsDownOnlyInDriverStateZero) {
+    // Every exit hands back the state its own masking saved, the last restore.
+    const auto finish = [&] {
+        irqRestores.clear();
+        const u32 result = Run(DrvFinish_routine.address, {});
+        EXPECT_EQ(irqRestores.empty() ? 0 : irqRestores.back(), 0x80u) << "the state saved on entry";
+        return result;
+    };
+    EXPECT_EQ(finish(), 3u) << "not started";
+    ASSERT_EQ(Start(), 0u);
+    SetState(2);
+    EXPECT_EQ(finish(), 3u);
+    EXPECT_EQ(Rd16(kInterface + kDiStarted), 1u);
+    EXPECT_EQ(irqDepth, 0);
+    SetState(0);
+    EXPECT_EQ(finish(), 0u);
+    EXPECT_EQ(Rd16(kInterface + kDiStarted), 0u);
+    EXPECT_EQ(Rd(kInterface + kDiStaging), 0u);
+    EXPECT_EQ(Rd(kFifoCallbacks + 4 * kDrvFifoTag), 0u);
+    EXPECT_EQ(Run(DrvStagingBlock_routine.address, {}), 0u);
+    EXPECT_EQ(Start(), 0u); // and it starts again
+}
+
+TEST_F(DrvInterfaceTest, AReplyReachesItsCommandsCallbackAndFreesTheBlock) {
+    ASSERT_EQ(Start(), 0u);
+    std::vector<u32> seen, other;
+    u16 commandSeen = 0;
+    Fake(kCallback, [&](u32* r) {
+        seen.push_back(r[0]);
+        commandSeen = Rd16(r[0]);
+    });
+    Record(kOtherCallback, other);
+    SetCallback(6, kCallback);
+    SetCallback(5, kOtherCallback);
+    EXPECT_EQ(Rd(kStaging + kDsCallbacks + 4 * 6), kCallback);
+    ASSERT_EQ(Submit(6, {}), 2u);
+    // A message with the error flag is ignored whole.
+    nds->ARM7IOWrite32(0x04000188, Word(Block(0)) | 0x20);
+    Run(SysFifoReceiveIrq_routine.address, {});
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(Rd16(Block(0)), 6u);
+    Arm7Reply(Block(0), 0);
+    EXPECT_EQ(seen, (std::vector<u32>{Block(0)}));
+    EXPECT_EQ(commandSeen, 6u); // still busy while the callback runs
+    EXPECT_EQ(Rd16(Block(0)), 0x8006u);
+    EXPECT_TRUE(other.empty());
+    // No callback for the command: the block is freed all the same.
+    SetCallback(7, 0);
+    ASSERT_EQ(Submit(7, {}), 2u);
+    Arm7Reply(Block(1), 0);
+    EXPECT_EQ(Rd16(Block(1)), 0x8007u);
+}
+
+TEST_F(DrvInterfaceTest, ACommandTwoReplyFinishesTheInterfaceBeforeItsCallback) {
+    ASSERT_EQ(Start(), 0u);
+    u32 startedSeen = 99;
+    Fake(kCallback, [&](u32*) { startedSeen = Rd16(kInterface + kDiStarted); });
+    SetCallback(2, kCallback);
+    ASSERT_EQ(Submit(2, {}), 2u);
+    SetState(0);
+    Arm7Reply(Block(0), 0);
+    EXPECT_EQ(startedSeen, 0u);
+    EXPECT_EQ(Rd16(Block(0)), 2u); // stays busy until the next start-up
+    EXPECT_EQ(Rd(kFifoCallbacks + 4 * kDrvFifoTag), 0u);
+}
+
+TEST_F(DrvInterfaceTest, ACallbackThatFinishesTheInterfaceEndsTheHandler) {
+    ASSERT_EQ(Start(), 0u);
+    Fake(kCallback, [&](u32*) { Wr16(kInterface + kDiStarted, 0); });
+    SetCallback(9, kCallback);
+    ASSERT_EQ(Submit(9, {}), 2u);
+    Wr16(kReplyFlag, 1);
+    Arm7Reply(Block(0), 0);
+    EXPECT_EQ(Rd16(Block(0)), 9u);
+    EXPECT_EQ(Rd16(kReplyFlag), 1u);
+}
+
+// A port callback's view of the shared indication record at each call.
+struct PortView {
+    u32 record, event, port, peer, arg, link, mask, constant, value, a, b;
+    std::vector<u8> address, block;
+    bool operator==(const PortView&) const = default;
+};
+
+class DrvPeerEventTest : public DrvInterfaceTest {
+protected:
+    void SetUp() override {
+        DrvInterfaceTest::SetUp();
+        ASSERT_EQ(Start(), 0u);
+        for (u32 port : {0u, 5u, 15u}) {
+            Fake(kPortCallback + 0x10 * port, [this](u32* r) {
+                const u32 i = r[0];
+                depthSeen = irqDepth;
+                views.push_back({i, Rd16(i + kDiEvent), Rd16(i + kDiPort), Rd16(i + kDiPeer), Rd(i + kDiPortArg),
+                                 Rd16(i + kDiLinkWord), Rd16(i + kDiPeerMask), Rd16(i + kDiConstant),
+                                 Rd16(i + kDiValue), Rd16(i + kDiValueA), Rd16(i + kDiValueB),
+                                 Bytes(i + kDiAddress, 6), Bytes(i + kDiBlock, 24)});
+            });
+        }
+    }
+    void Register(u32 port) {
+        EXPECT_EQ(Run(DrvSetPortCallback_routine.address, {port, kPortCallback + 0x10 * port, 0xA0 + port}), 0u);
+    }
+    // The ARM7 answers a command with the given reply fields; returns its block.
+    u32 Reply(u32 command, const std::vector<std::pair<u32, u32>>& halves,
+              const std::vector<std::pair<u32, std::vector<u8>>>& bytes = {}) {
+        EXPECT_EQ(Submit(command, {}), 2u);
+        const std::vector<u32> sent = Arm7Received();
+        EXPECT_EQ(sent.size(), 1u);
+        const u32 block = sent.empty() ? Block(0) : sent.back() >> 6;
+        for (auto [offset, value] : halves) Wr16(block + offset, value);
+        for (const auto& [offset, data] : bytes) nds->Load(block + offset, data);
+        views.clear();
+        Arm7Reply(block, 0);
+        return block;
+    }
+    std::vector<PortView> views;
+    int depthSeen = -1;
+};
+
+TEST_F(DrvPeerEventTest, PortRegistrationCallsTheNewCallbackAtOnce) {
+    Wr(kStaging + kDsPeerMask, 0x12345);
+    Wr16(kStaging + kDsLinkWord, 0x77);
+    Register(5);
+    ASSERT_EQ(views.size(), 1u);
+    const PortView& v = views[0];
+    EXPECT_EQ(v.event, kDrvEventPortRegistered);
+    EXPECT_EQ(v.port, 5u);
+    EXPECT_EQ(v.arg, 0xA5u);
+    EXPECT_EQ(v.mask, 0x2345u);
+    EXPECT_EQ(v.link, 0x77u);
+    EXPECT_EQ(v.constant, kPoolConstant);
+    EXPECT_EQ(v.address, (std::vector<u8>{0x00, 0x09, 0xBF, 0x12, 0x34, 0x56}));
+    EXPECT_EQ(Rd16(v.record + kDiCode), kDrvIndPort);
+    EXPECT_EQ(depthSeen, 1) << "called with interrupts off";
+    EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * 5), kPortCallback + 0x50);
+    EXPECT_EQ(Rd(kStaging + kDsPortArgs + 4 * 5), 0xA5u);
+    // A null callback unregisters without a call.
+    views.clear();
+    EXPECT_EQ(Run(DrvSetPortCallback_routine.address, {5, 0, 0}), 0u);
+    EXPECT_TRUE(views.empty());
+    EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * 5), 0u);
+}
+
+TEST_F(DrvPeerEventTest, RegistrationWhileNotStartedStoresAndCallsNothing) {
+    Wr16(kInterface + kDiStarted, 0);
+    EXPECT_EQ(Run(DrvSetPortCallback_routine.address, {5, kPortCallback + 0x50, 1}), 3u);
+    EXPECT_TRUE(views.empty());
+    EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * 5), 0u);
+    EXPECT_EQ(Run(DrvSetIndicationCallback_routine.address, {kCallback}), 3u);
+    EXPECT_EQ(Rd(kStaging + kDsIndicationCb), 0u);
+    EXPECT_EQ(irqDepth, 0);
+}
+
+TEST_F(DrvPeerEventTest, CommandEightPeerEventsReachEveryPortAndKeepTheMask) {
+    Register(0), Register(15);
+    std::vector<u32> completions;
+    Record(kCallback, completions);
+    SetCallback(8, kCallback);
+    Wr16(kStaging + kDsLinkWord, 0x99);
+    std::vector<u8> block(24);
+    for (u32 i = 0; i < 24; i++) block[i] = static_cast<u8>(0x40 + i);
+    const std::vector<u8> address{1, 2, 3, 4, 5, 6};
+    const u32 answered =
+        Reply(8, {{8, 7}, {16, 3}, {18, 0x1818}, {44, 0x4444}, {46, 0x4646}}, {{20, block}, {10, address}});
+    EXPECT_EQ(completions, (std::vector<u32>{answered}));
+    EXPECT_EQ(Rd(kStaging + kDsPeerMask), 1u << 3);
+    EXPECT_EQ(Rd16(kStaging + kDsLinkWord), 0u);
+    const u32 ind = kInterface + kDiIndication;
+    EXPECT_EQ(views, (std::vector<PortView>{
+                         {ind, 7, 0, 3, 0xA0, 0, 8, kPoolConstant, 0x1818, 0x4444, 0x4646, address, block},
+                         {ind, 7, 15, 3, 0xAF, 0, 8, kPoolConstant, 0x1818, 0x4444, 0x4646, address, block},
+                     }));
+    EXPECT_EQ(Rd16(answered), 0x8008u);
+    // Peer 3 leaves; a peer number past the mask changes nothing.
+    Wr(kStaging + kDsPeerMask, 0x80000009);
+    Reply(8, {{8, 9}, {16, 3}});
+    EXPECT_EQ(Rd(kStaging + kDsPeerMask), 0x80000001u);
+    Reply(8, {{8, 7}, {16, 256 + 4}});
+    EXPECT_EQ(Rd(kStaging + kDsPeerMask), 0x80000001u);
+    EXPECT_EQ(views.size(), 2u);
+    // Another event: the completion, no port call.
+    completions.clear();
+    Reply(8, {{8, 8}, {16, 2}});
+    EXPECT_EQ(completions.size(), 1u);
+    EXPECT_TRUE(views.empty());
+    EXPECT_EQ(Rd(kStaging + kDsPeerMask), 0x80000001u);
+}
+
+TEST_F(DrvPeerEventTest, CommandTwelveLinkEventsSwapTheValuesWhileLinked) {
+    Register(5);
+    Wr(kStaging + kDsPeerMask, 0x3);
+    Fill(kInterface + kDiIndication + kDiBlock, 24, 0xCC);
+    const std::vector<u8> address{9, 8, 7, 6, 5, 4}, zeros(24, 0);
+    Reply(12, {{8, 26}, {10, 0x0102}, {12, 0x1212}, {22, 0x2222}, {24, 0x2424}}, {{16, address}});
+    EXPECT_EQ(Rd(kStaging + kDsPeerMask), 0x2u);
+    EXPECT_EQ(Rd16(kStaging + kDsLinkWord), 0x0102u);
+    EXPECT_EQ(views, (std::vector<PortView>{{kInterface + kDiIndication, 26, 5, 0, 0xA5, 0x0102, 2, kPoolConstant,
+                                             0x1212, 0x2424, 0x2222, address, zeros}}));
+    Reply(12, {{8, 7}, {10, 0}, {22, 0x2222}, {24, 0x2424}});
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0].a, 0x2222u);
+    EXPECT_EQ(views[0].b, 0x2424u);
+    EXPECT_EQ(Run(DrvLinkWord_routine.address, {}), 0u);
+    EXPECT_EQ(Run(DrvPeerMask_routine.address, {}), 3u);
+}
+
+TEST_F(DrvPeerEventTest, IndicationsGoToTheirCallbacksAndTheBufferIsNeverMarked) {
+    std::vector<u32> indications, named;
+    Record(kCallback, indications);
+    Record(kOtherCallback, named);
+    EXPECT_EQ(Run(DrvSetIndicationCallback_routine.address, {kCallback}), 0u);
+    Register(5);
+    views.clear();
+    Wr(kStaging + kDsPeerMask, 0x10024);
+    Wr16(kIndBuf, kDrvIndHalt), Wr16(kIndBuf + 2, 5);
+    Arm7Send(kIndBuf);
+    EXPECT_EQ(indications, (std::vector<u32>{kIndBuf}));
+    EXPECT_EQ(Rd16(kIndBuf), kDrvIndHalt);
+    // A port indication from the ARM7 gets its port's argument and the mask.
+    Wr16(kIndBuf, kDrvIndPort), Wr16(kIndBuf + kDiPort, 5), Wr16(kIndBuf + kDiEvent, 11);
+    Arm7Send(kIndBuf);
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0].record, kIndBuf);
+    EXPECT_EQ(views[0].arg, 0xA5u);
+    EXPECT_EQ(views[0].mask, 0x24u);
+    Wr16(kIndBuf + kDiPort, 6); // no callback on port 6
+    Arm7Send(kIndBuf);
+    EXPECT_EQ(views.size(), 1u);
+    // Code 129 names its own callback and is rewritten to 15 first.
+    Wr16(kIndBuf, kDrvIndCallback), Wr(kIndBuf + 28, kOtherCallback);
+    u16 codeSeen = 0;
+    Fake(kOtherCallback, [&](u32* r) {
+        named.push_back(r[0]);
+        codeSeen = Rd16(r[0]);
+    });
+    Arm7Send(kIndBuf);
+    EXPECT_EQ(named, (std::vector<u32>{kIndBuf}));
+    EXPECT_EQ(codeSeen, 15u);
+    Wr16(kIndBuf, kDrvIndCallback), Wr(kIndBuf + 28, 0);
+    Arm7Send(kIndBuf);
+    EXPECT_EQ(Rd16(kIndBuf), 15u);
+    EXPECT_EQ(named.size(), 1u);
+    EXPECT_EQ(indications.size(), 1u);
+}
+
+TEST_F(DrvPeerEventTest, HaltIndicationStopsTheConsole) {
+    std::vector<u32> indications;
+    Record(kCallback, indications);
+    EXPECT_EQ(Run(DrvSetIndicationCallback_routine.address, {kCallback}), 0u);
+    Wr16(kIndBuf, kDrvIndHalt), Wr16(kIndBuf + 2, 19);
+    nds->ARM7IOWrite32(0x04000188, Word(kIndBuf));
+    expectHang = true;
+    maxSlices = 2000;
+    Run(SysFifoReceiveIrq_routine.address, {});
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(indications.empty());
+}
+
+TEST_F(DrvInterfaceTest, GettersAnswerZeroWithoutAStagingBlock) {
+    Wr(kInterface + kDiStaging, 0);
+    EXPECT_EQ(Run(DrvLinkWord_routine.address, {}), 0u);
+    EXPECT_EQ(Run(DrvPeerMask_routine.address, {}), 0u);
+    EXPECT_EQ(irqDepth, 0);
+}
+
+} // namespace
+} // namespace drv_interface_test

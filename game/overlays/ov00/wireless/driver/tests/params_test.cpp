@@ -1,0 +1,337 @@
+// The parameter-block commands on the real interface: the limits of each
+// block, the request images the ARM7 receives, the station and in-flight
+// refusals of commands 13 and 15, and the command-14 front ends' blocks.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/tests/fixture/wireless_driver.h"
+
+namespace drv_params_test {
+namespace {
+using namespace ov00test;
+
+constexpr u32 kCallback = 0x02300000, kBlock = 0x02120000, kData = 0x02121000, kResults = 0x02122000;
+constexpr u32 kFixedBuffer = 0x02123000, kAddress = 0x02124000, kDesc = 0x02125000, kArea = 0x02126000;
+constexpr u32 kBufA = 0x02128000, kBufB = 0x0212A000;
+
+class DrvParamsTest : public Ov0DriverTest {
+protected:
+    void SetUp() override {
+        Ov0DriverTest::SetUp();
+        Fake(kCallback, [](u32*) {});
+        Wr(0x022C155C, kFixedBuffer);
+        Wr(0x022C07A0, 1500);
+        Wr(0x022C042C, 0x10000003);
+        ASSERT_EQ(Start(), 0u);
+    }
+    u32 CallStack(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack) {
+        u32 out = 0;
+        OnGame([&] {
+            u32& sp = recomp.regs[13];
+            sp -= 4 * static_cast<u32>(stack.size());
+            u32 i = 0;
+            for (u32 w : stack) Wr(sp + 4 * i++, w);
+            out = Call(address, args);
+            sp += 4 * static_cast<u32>(stack.size());
+        });
+        return out;
+    }
+    // The block sent since the last look (0 for none); the ARM7 answers it.
+    u32 Sent() {
+        const std::vector<u32> words = Arm7Received();
+        EXPECT_LE(words.size(), 1u);
+        if (words.empty()) return 0;
+        const u32 block = words.back() >> 6;
+        last = Bytes(block, 64);
+        Arm7Reply(block, 1);
+        return block;
+    }
+    u32 Word(u32 i) {
+        return last[4 * i] | last[4 * i + 1] << 8 | last[4 * i + 2] << 16 | u32{last[4 * i + 3]} << 24;
+    }
+    u32 Half(u32 offset) { return last[offset] | last[offset + 1] << 8; }
+    std::vector<u8> last;
+};
+
+TEST_F(DrvParamsTest, HostParametersSizesAndUserData) {
+    SetState(2);
+    struct Case {
+        const char* what;
+        u32 userLength, userData, extra, first, second, result;
+    } cases[] = {
+        {"470 with the addition is 512", 0, 0, 1, 470, 0, 2},
+        {"471 with the addition", 0, 0, 1, 471, 0, 6},
+        {"second 507 with the addition", 0, 0, 1, 0, 507, 6},
+        {"512 without it", 0, 0, 0, 512, 512, 2},
+        {"513 without it", 0, 0, 0, 513, 0, 6},
+        {"user data without an address", 8, 0, 0, 0, 0, 6},
+        {"user data", 8, kData, 0, 0, 0, 2},
+        {"a failing range test still goes", 200, kData, 0, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        Fill(kBlock, 64, 0);
+        Wr(kBlock + 0, c.userData);
+        Wr16(kBlock + 4, c.userLength), Wr16(kBlock + 20, c.extra), Wr16(kBlock + 52, c.first);
+        Wr16(kBlock + 54, c.second);
+        EXPECT_EQ(Run(DrvCmdSend7_routine.address, {kCallback, kBlock}), c.result) << c.what;
+        const u32 block = Sent();
+        EXPECT_EQ(block != 0, c.result == 2) << c.what;
+        if (block) {
+            EXPECT_EQ(Word(1), kBlock) << c.what;
+        }
+    }
+    EXPECT_EQ(Run(DrvCmdSend7_routine.address, {kCallback, 0}), 6u);
+    SetState(3);
+    EXPECT_EQ(Run(DrvCmdSend7_routine.address, {kCallback, kBlock}), 3u);
+}
+
+TEST_F(DrvParamsTest, HostParamsCheckRanges) {
+    struct Case {
+        u32 userLength, period, channel, result;
+    } cases[] = {{112, 10, 1, 1}, {113, 10, 1, 0}, {0, 1000, 14, 1}, {0, 9, 1, 0},
+                 {0, 1001, 1, 0}, {0, 10, 0, 0},   {0, 10, 15, 0}};
+    for (const Case& c : cases) {
+        Wr16(kBlock + 4, c.userLength), Wr16(kBlock + 24, c.period), Wr16(kBlock + 50, c.channel);
+        EXPECT_EQ(Run(DrvHostParamsCheck_routine.address, {kBlock}), c.result)
+            << c.userLength << " " << c.period << " " << c.channel;
+    }
+}
+
+TEST_F(DrvParamsTest, ScanImages) {
+    SetState(3);
+    Wr(kBlock, kResults);
+    Wr16(kBlock + 6, 0x0606);
+    nds->Load(kBlock + 8, std::vector<u8>{0xFF, 0xFE, 0xFD, 0xFC, 0xFB, 0xFA});
+    for (u32 channel : {0u, 15u, 14u}) {
+        Wr16(kBlock + 4, channel);
+        EXPECT_EQ(Run(DrvCmdSend10_routine.address, {kCallback, kBlock}), channel == 14 ? 2u : 6u) << channel;
+    }
+    Sent();
+    EXPECT_EQ(std::vector<u8>(last.begin(), last.begin() + 16),
+              (std::vector<u8>{10, 0, 14, 0, 0x00, 0x20, 0x12, 0x02, 6, 6, 0xFF, 0xFE, 0xFD, 0xFC, 0xFB, 0xFA}));
+    Wr(kBlock, 0);
+    EXPECT_EQ(Run(DrvCmdSend10_routine.address, {kCallback, kBlock}), 6u) << "no result buffer";
+    SetState(4);
+    Wr(kBlock, kResults);
+    EXPECT_EQ(Run(DrvCmdSend10_routine.address, {kCallback, kBlock}), 3u);
+}
+
+TEST_F(DrvParamsTest, ExtendedScanLimitsAndImage) {
+    SetState(5);
+    struct Case {
+        const char* what;
+        u32 bufferLength, mode, nameLength, second, result;
+    } cases[] = {
+        {"mode 1 ignores the second length", 1024, 1, 32, 200, 2},
+        {"buffer 1025", 1025, 1, 0, 0, 6},
+        {"name 33", 16, 1, 33, 0, 6},
+        {"mode 4", 16, 4, 0, 0, 6},
+        {"mode 2, second 33", 16, 2, 0, 33, 6},
+        {"mode 3, second 32", 16, 3, 0, 32, 2},
+    };
+    for (const Case& c : cases) {
+        Wr(kBlock, kResults);
+        Wr16(kBlock + 4, c.bufferLength), Wr16(kBlock + 16, c.mode), Wr16(kBlock + 18, c.nameLength);
+        Wr16(kBlock + 52, c.second);
+        EXPECT_EQ(Run(DrvCmdSend38_routine.address, {kCallback, kBlock}), c.result) << c.what;
+        EXPECT_EQ(Sent() != 0, c.result == 2) << c.what;
+    }
+    Wr16(kBlock + 6, 0x0706), Wr16(kBlock + 8, 0x0908), Wr16(kBlock + 16, 1), Wr16(kBlock + 52, 0x5352);
+    for (u32 i = 0; i < 6; i++) nds->ARM9Write8(kBlock + 10 + i, static_cast<u8>(0xA0 + i));
+    for (u32 i = 0; i < 32; i++) nds->ARM9Write8(kBlock + 20 + i, static_cast<u8>(0xC0 + i));
+    ASSERT_EQ(Run(DrvCmdSend38_routine.address, {kCallback, kBlock}), 2u);
+    Sent();
+    EXPECT_EQ(Half(0), 38u);
+    EXPECT_EQ(Half(2), 0x0706u);
+    EXPECT_EQ(Word(1), kResults);
+    EXPECT_EQ(Half(8), 16u);
+    EXPECT_EQ(Half(10), 0x0908u);
+    EXPECT_EQ(last[12], 0xA0);
+    EXPECT_EQ(last[17], 0xA5);
+    EXPECT_EQ(Half(18), 1u);
+    EXPECT_EQ(Half(20), 0u);
+    EXPECT_EQ(last[22], 0xC0);
+    EXPECT_EQ(last[53], 0xDF);
+    EXPECT_EQ(Half(54), 0x5352u);
+    Wr(kBlock, 0);
+    EXPECT_EQ(Run(DrvCmdSend38_routine.address, {kCallback, kBlock}), 6u);
+}
+
+TEST_F(DrvParamsTest, JoinImageAndTheMaskClearedAfterItsTest) {
+    SetState(2);
+    Wr(kStaging + kDsPeerMask, 0xF), Wr16(kStaging + kDsLinkWord, 5);
+    EXPECT_EQ(CallStack(DrvCmdSend12_routine.address, {kCallback, 0, kArea, 0}, {0}), 6u);
+    EXPECT_EQ(Rd(kStaging + kDsPeerMask), 0xFu);
+    Wr16(kDesc, 20);
+    for (u32 i = 0; i < 24; i++) nds->ARM9Write8(kArea + i, static_cast<u8>(i + 1));
+    EXPECT_EQ(CallStack(DrvCmdSend12_routine.address, {kCallback, kDesc, kArea, 0x32323232}, {0xFFFF3838}), 2u);
+    EXPECT_EQ(Rd(kStaging + kDsPeerMask), 0u);
+    EXPECT_EQ(Rd16(kStaging + kDsLinkWord), 0u);
+    Sent();
+    EXPECT_EQ(Half(0), 12u);
+    EXPECT_EQ(Word(1), kDesc);
+    EXPECT_EQ(std::vector<u8>(last.begin() + 8, last.begin() + 32), Bytes(kArea, 24));
+    EXPECT_EQ(Word(8), 0x32323232u);
+    EXPECT_EQ(Half(38), 0x3838u);
+    // Without an area the 24 bytes are zero.
+    EXPECT_EQ(CallStack(DrvCmdSend12_routine.address, {kCallback, kDesc, 0, 0}, {0}), 2u);
+    Sent();
+    EXPECT_EQ(std::vector<u8>(last.begin() + 8, last.begin() + 32), std::vector<u8>(24, 0));
+}
+
+TEST_F(DrvParamsTest, DropStationByState) {
+    struct Case {
+        u32 state, bitmap, station, result, word;
+    } cases[] = {
+        {9, 0xFFF7, 3, 7, 0},  {9, 0x0008, 3, 2, 8},  {7, 0xFFFF, 0, 6, 0},
+        {7, 0xFFFF, 16, 6, 0}, {10, 0xFFFF, 0, 2, 1}, {10, 0xFFFF, 2, 6, 0},
+        {11, 0, 0, 2, 1},      {8, 0, 0, 2, 1},       {6, 0xFFFF, 0, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SetState(c.state);
+        Wr16(kStatus + kDstPeerBitmap, c.bitmap);
+        EXPECT_EQ(Run(DrvCmdSend13_routine.address, {kCallback, c.station}), c.result) << c.state << "/" << c.station;
+        if (Sent()) {
+            EXPECT_EQ(Word(1), c.word) << c.state << "/" << c.station;
+        }
+    }
+}
+
+TEST_F(DrvParamsTest, DataExchangeStartChecks) {
+    // Minimum sizes in state 7: B = ((100 + 81) & ~31) * 2 = 320, A = 128.
+    Wr16(kStatus + kDstSizeA, 100), Wr16(kStatus + kDstSizeB, 100), Wr16(kStatus + kDstSizeBMode, 1);
+    struct Case {
+        const char* what;
+        u32 state, word198, word12, skip, first, second, result;
+    } cases[] = {
+        {"fits", 7, 1, 0, 0, 320, 128, 2},
+        {"first not a multiple of 64", 7, 1, 0, 0, 96, 128, 6},
+        {"second not a multiple of 32", 7, 1, 0, 0, 320, 112, 6},
+        {"first below the minimum", 7, 1, 0, 0, 256, 128, 6},
+        {"second below the minimum", 7, 1, 0, 0, 320, 96, 6},
+        {"minimum waived", 8, 1, 0, 1, 64, 32, 2},
+        {"+392 set and +198 not 1", 7, 0, 0, 0, 320, 128, 3},
+        {"+12 is 1", 7, 1, 1, 0, 320, 128, 3},
+        {"state 9", 9, 1, 0, 0, 320, 128, 3},
+    };
+    Wr(kArea, 0x11111111), Wr(kArea + 4, 0x22222222), Wr(kArea + 8, 0x33333333), Wr(kArea + 12, 0x44444444);
+    for (const Case& c : cases) {
+        SetState(c.state);
+        Wr16(kStatus + 198, c.word198), Wr(kStatus + kDstWord12, c.word12), Wr16(kStatus + 156, c.skip);
+        EXPECT_EQ(CallStack(DrvCmdSend14_routine.address, {kCallback, kBufA, c.first, kBufB}, {c.second, kArea}),
+                  c.result)
+            << c.what;
+        if (Sent()) {
+            EXPECT_EQ(Word(0), 14u) << c.what;
+            EXPECT_EQ(Word(1), kBufA);
+            EXPECT_EQ(Word(2), c.first / 2);
+            EXPECT_EQ(Word(3), kBufB);
+            EXPECT_EQ(Word(4), c.second);
+            for (u32 i = 5; i < 12; i++) EXPECT_EQ(Word(i), 0u) << i;
+            EXPECT_EQ(Word(12), 0x11111111u);
+            EXPECT_EQ(Word(15), 0x44444444u);
+        }
+    }
+}
+
+TEST_F(DrvParamsTest, DataExchangeFrontEndsBuildTheParameterBlock) {
+    SetState(8);
+    Wr16(kStatus + 156, 1);
+    struct Case {
+        const char* what;
+        bool basic;
+        std::vector<u32> stack; // stack 0 = the second size
+        std::vector<u8> block;
+    } cases[] = {
+        {"basic", true, {32, 0xFFFF0123}, {3, 0, 0, 0, 0x23, 1, 0x23, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"full, both set",
+         false,
+         {32, 0x0123, 0x0456, 0x78, 0x9A, 1, 0xBC},
+         {7, 0, 0, 0x10, 0x23, 1, 0x23, 1, 0x23, 1, 0x56, 4, 0x78, 0x9A, 0xBC, 0}},
+        {"full, stack 5 clear",
+         false,
+         {32, 0x0123, 0x0456, 0x78, 0x9A, 0, 0xBC},
+         {3, 0, 0, 0x10, 0x23, 1, 0x23, 1, 0, 0, 0x56, 4, 0x78, 0x9A, 0xBC, 0}},
+        {"full, stack 1 clear",
+         false,
+         {32, 0, 0x0456, 0x78, 0x9A, 1, 0xBC},
+         {3, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0x56, 4, 0x78, 0x9A, 0xBC, 0}},
+    };
+    for (const Case& c : cases) {
+        u32 out = 0;
+        OnGame([&] {
+            u32& sp = recomp.regs[13];
+            sp -= 4 * static_cast<u32>(c.stack.size());
+            for (u32 i = 0; i < c.stack.size(); i++) Wr(sp + 4 * i, c.stack[i]);
+            out = Call((c.basic ? DrvCmdSend14Basic_routine : DrvCmdSend14Ex_routine).address,
+                       {kCallback, kBufA, 64, kBufB});
+            sp += 4 * static_cast<u32>(c.stack.size());
+        });
+        EXPECT_EQ(out, 2u) << c.what;
+        Sent();
+        EXPECT_EQ(Word(4), 32u) << c.what;
+        EXPECT_EQ(std::vector<u8>(last.begin() + 48, last.end()), c.block) << c.what;
+    }
+}
+
+TEST_F(DrvParamsTest, DataSendChecksThePeersTheLengthAndTheBufferInFlight) {
+    constexpr u32 kEarlier = 0x02300100; // a callback registered before, for another request
+    Fake(kEarlier, [](u32*) {});
+    Wr(kStatus + 124, kBufA);
+    struct Case {
+        const char* what;
+        u32 state, mode392, bitmap, data, length, result;
+    } cases[] = {
+        {"512 bytes", 9, 0, 2, kData, 512, 2},      {"513 bytes", 9, 0, 2, kData, 513, 6},
+        {"no bytes", 10, 0, 2, kData, 0, 6},        {"no data", 9, 0, 2, 0, 16, 6},
+        {"no peer", 9, 0, 0, kData, 16, 7},         {"no peer, +392 set", 9, 1, 0, kData, 16, 2},
+        {"still in flight", 9, 0, 2, kBufA, 16, 6}, {"state 8", 8, 0, 2, kData, 16, 3},
+    };
+    for (const Case& c : cases) {
+        SetState(c.state);
+        Wr16(kStatus + kDstSizeBMode, c.mode392), Wr16(kStatus + kDstPeerBitmap, c.bitmap);
+        Wr(kStaging + kDsCallbacks + 4 * 15, kEarlier);
+        EXPECT_EQ(CallStack(DrvCmdSendData_routine.address, {kCallback, 0xA4A4, c.data, c.length},
+                            {0xFFFF0006, 0xFFFF0003, 0xFFFF0002}),
+                  c.result)
+            << c.what;
+        EXPECT_EQ(Rd(kStaging + kDsCallbacks + 4 * 15), kEarlier) << "nothing registered: " << c.what;
+        if (Sent()) {
+            EXPECT_EQ(Half(0), 15u);
+            for (u32 i = 0; i < 7; i++)
+                EXPECT_EQ(Word(1 + i), (std::vector<u32>{c.data, c.length, 6, 3, 2, kCallback, 0xA4A4}[i])) << i;
+        }
+    }
+}
+
+TEST_F(DrvParamsTest, FrameSendAndAnnounceData) {
+    SetState(11);
+    Wr(kStatus + kDstWord16, 1);
+    nds->Load(kAddress, std::vector<u8>{0x00, 0x09, 0xBF, 0x01, 0x02, 0x03});
+    EXPECT_EQ(Run(DrvCmdSend18_routine.address, {kCallback, kAddress, kData, 1501}), 6u);
+    EXPECT_EQ(Run(DrvCmdSend18_routine.address, {kCallback, kAddress, kData, 1500}), 2u);
+    Sent();
+    EXPECT_EQ(Half(0), 18u);
+    EXPECT_EQ(Word(1), 0x01BF0900u);
+    EXPECT_EQ(Word(2) & 0xFFFF, 0x0302u);
+    EXPECT_EQ(Word(3), kData);
+    EXPECT_EQ(Word(4), 1500u);
+    Wr(kStatus + kDstWord16, 0);
+    EXPECT_EQ(Run(DrvCmdSend18_routine.address, {kCallback, kAddress, kData, 16}), 3u);
+    // Command 24 copies the data into the overlay's fixed buffer.
+    SetState(9);
+    for (u32 i = 0; i < 113; i++) nds->ARM9Write8(kData + i, static_cast<u8>(i));
+    EXPECT_EQ(CallStack(DrvCmdSend24_routine.address, {kCallback, kData, 113, 0x2424}, {5, 6}), 6u);
+    EXPECT_EQ(CallStack(DrvCmdSend24_routine.address, {kCallback, 0, 16, 0x2424}, {5, 6}), 6u);
+    EXPECT_EQ(CallStack(DrvCmdSend24_routine.address, {kCallback, kData, 112, 0x2424}, {0xFFFF0005, 0xFFFFFF06}), 2u);
+    Sent();
+    EXPECT_EQ(Bytes(kFixedBuffer, 112), Bytes(kData, 112));
+    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Word(1 + i), (std::vector<u32>{kFixedBuffer, 112, 0x2424, 5, 6}[i])) << i;
+    SetState(8);
+    EXPECT_EQ(CallStack(DrvCmdSend24_routine.address, {kCallback, kData, 16, 0}, {0, 0}), 3u);
+}
+
+} // namespace
+} // namespace drv_params_test

@@ -1,0 +1,261 @@
+// The shared-data ring on the real interface and command 15, with the ARM7
+// completing sends (indication 129) and delivering received blocks (port
+// indications) as the driver does: start limits, a host step from its own
+// record through a peer's record to the next block's send, a peer's receive
+// and hand-over, the completion's checks, and the slot arithmetic.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/tests/fixture/wireless_driver.h"
+
+namespace drv_ring_test {
+namespace {
+using namespace ov00test;
+
+constexpr u32 kArea = 0x02140000, kOwn = 0x02141000, kRecv = 0x02141100, kPeerData = 0x02141400;
+constexpr u32 kNoPeerSize = 0x00AB;
+constexpr u32 kFill = 2056, kNext = 2058, kRead = 2060, kMask = 2062, kLength = 2068, kState = 2076;
+
+class DrvRingTest : public Ov0DriverTest {
+protected:
+    void SetUp() override {
+        Ov0DriverTest::SetUp();
+        Wr(0x022C0A54, DrvSeqHostPortRoutine_routine.address);
+        Wr(0x022C0A60, DrvSeqPeerPortRoutine_routine.address);
+        for (u32 pool : {0x022C0A58u, 0x022C0DECu, 0x022C1304u}) Wr(pool, DrvSeqSendDone_routine.address);
+        for (u32 pool : {0x022C0A5Cu, 0x022C0DF0u, 0x022C1308u}) Wr(pool, kNoPeerSize);
+        Wr(0x022C0EC4, DrvSeqHostPortRoutine_routine.address);
+        Wr(0x022C0EC8, DrvSeqPeerPortRoutine_routine.address);
+        ASSERT_EQ(Start(), 0u);
+        SetState(9);
+    }
+    u32 Ring(u32 offset) { return Rd16(kArea + offset); }
+    static u32 BlockAddr(u32 i) { return kArea + 512 * i; }
+    // Peers present as the driver and the reply handler see them.
+    void Present(u32 stations) {
+        Wr16(kStatus + kDstPeerBitmap, stations);
+        Wr(kStaging + kDsPeerMask, stations);
+    }
+    u32 StartRing(u32 port, u32 stations, u32 recordSize, u32 doubled) {
+        u32 out = 0;
+        OnGame([&] {
+            u32& sp = recomp.regs[13];
+            sp -= 8;
+            Wr(sp, doubled);
+            out = Call(DrvCmdSequenceA_routine.address, {kArea, port, stations, recordSize});
+            sp += 8;
+        });
+        return out;
+    }
+    u32 Step() { return Run(DrvCmdSequenceB_routine.address, {kArea, kOwn, kRecv}); }
+    // The command-15 requests sent since the last look: their seven words.
+    std::vector<std::vector<u32>> Sends() {
+        std::vector<std::vector<u32>> out;
+        for (u32 w : Arm7Received()) {
+            const u32 block = w >> 6;
+            EXPECT_EQ(Rd16(block), 15u);
+            std::vector<u32> words;
+            for (u32 i = 0; i < 7; i++) words.push_back(Rd(block + 4 + 4 * i));
+            out.push_back(words);
+            pending.push_back(block);
+        }
+        return out;
+    }
+    // The ARM7 answers the oldest send's request block, then reports the send
+    // done through the completion routine the request named.
+    void Complete(u32 result, u32 size) {
+        ASSERT_FALSE(pending.empty());
+        const u32 block = pending.front();
+        pending.erase(pending.begin());
+        Arm7Reply(block, 0);
+        Fill(kIndBuf, 64, 0);
+        Wr16(kIndBuf, kDrvIndCallback), Wr16(kIndBuf + 2, result), Wr16(kIndBuf + 10, Rd(block + 16));
+        Wr16(kIndBuf + 26, size), Wr(kIndBuf + 28, Rd(block + 24)), Wr(kIndBuf + 32, Rd(block + 28));
+        Arm7Send(kIndBuf);
+    }
+    // A received block or record, as the ARM7 reports it on a port.
+    void Receive(u32 port, u32 station, u32 data, u32 length, u32 size = 0, u32 event = 21) {
+        Fill(kIndBuf, 64, 0);
+        Wr16(kIndBuf, kDrvIndPort), Wr16(kIndBuf + kDiEvent, event), Wr16(kIndBuf + kDiPort, port);
+        Wr(kIndBuf + 8, data), Wr(kIndBuf + 12, data), Wr16(kIndBuf + 16, length), Wr16(kIndBuf + 18, station);
+        Wr16(kIndBuf + 26, size);
+        Arm7Send(kIndBuf);
+    }
+    std::vector<u32> pending;
+};
+
+TEST_F(DrvRingTest, StartRefusals) {
+    struct Case {
+        const char* what;
+        u32 state, port, stations, recordSize, result;
+    } cases[] = {
+        {"16 stations of 32 bytes", 9, 3, 0xFFFF, 32, 6},
+        {"port 16", 9, 16, 2, 2, 6},
+        {"no stations", 9, 3, 0, 2, 6},
+        {"driver state 8", 8, 3, 2, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SetState(c.state);
+        Wr16(kArea + kMask, 0x5555);
+        EXPECT_EQ(StartRing(c.port, c.stations, c.recordSize, 0), c.result) << c.what;
+        EXPECT_EQ(Ring(kMask), c.result == 6 && c.stations == 0xFFFF ? 0u : 0x5555u) << c.what;
+    }
+    EXPECT_EQ(Run(DrvCmdSequenceEnd_routine.address, {0}), 6u);
+    Wr16(kArea + kMask, 0);
+    EXPECT_EQ(Run(DrvCmdSequenceEnd_routine.address, {kArea}), 3u);
+}
+
+TEST_F(DrvRingTest, HostStartsWithNoPeerPresent) {
+    SetState(9);
+    Present(0);
+    EXPECT_EQ(StartRing(3, 0xFFFF, 31, 0), 0u);
+    EXPECT_EQ(Ring(kLength), 500u);
+    EXPECT_EQ(Ring(kMask), 0xFFFFu);
+    EXPECT_EQ(Ring(kState), 1u);
+    EXPECT_EQ(Ring(kFill), 1u);
+    // Command 15 finds no peer: the block counts as done with the pool's size.
+    EXPECT_TRUE(Sends().empty());
+    EXPECT_EQ(Ring(kNext), 1u);
+    EXPECT_EQ(Ring(2048), kNoPeerSize);
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Rd16(BlockAddr(i)), 1u) << i; // only the host's own record awaited
+    EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * 3), DrvSeqHostPortRoutine_routine.address);
+    EXPECT_EQ(Rd(kStaging + kDsPortArgs + 4 * 3), kArea);
+    // A step without any one of its three records is a bad argument.
+    for (const std::vector<u32>& args : {std::vector<u32>{0, kOwn, kRecv}, {kArea, 0, kRecv}, {kArea, kOwn, 0}})
+        EXPECT_EQ(Run(DrvCmdSequenceB_routine.address, {args[0], args[1], args[2]}), 6u);
+    EXPECT_EQ(Run(DrvCmdSequenceEnd_routine.address, {kArea}), 0u);
+    EXPECT_EQ(Ring(kMask), 0u);
+    EXPECT_EQ(Ring(kState), 0u);
+    EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * 3), 0u);
+}
+
+TEST_F(DrvRingTest, HostExchangeStepByStep) {
+    Present(1u << 1);
+    for (u32 i = 0; i < 2; i++) nds->ARM9Write8(kOwn + i, static_cast<u8>(0xA0 + i));
+    ASSERT_EQ(StartRing(3, 1u << 1, 2, 0), 0u);
+    EXPECT_EQ(Sends(),
+              (std::vector<std::vector<u32>>{{BlockAddr(0), 8, 2, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
+    Complete(0, 0x40);
+    EXPECT_EQ(Ring(kNext), 1u);
+    EXPECT_EQ(Ring(2048), 0x20u);
+    // The step hands block 0 over and puts the host's record into block 1.
+    Fill(kRecv, 512, 0xEE);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Bytes(kRecv, 4), Bytes(BlockAddr(0), 4));
+    EXPECT_EQ(Rd16(kRecv), 3u);
+    EXPECT_EQ(Ring(kRead), 1u);
+    EXPECT_EQ(Ring(2074), 0x20u);
+    EXPECT_EQ(Rd16(BlockAddr(1)), 2u); // peer 1's record still awaited
+    EXPECT_EQ(Rd16(BlockAddr(1) + 2), 1u);
+    EXPECT_TRUE(Sends().empty());
+    // Peer 1's record completes block 1, which goes at once; block 2 is prepared.
+    nds->Load(kPeerData, std::vector<u8>{0xB0, 0xB1});
+    Receive(3, 1, kPeerData, 2);
+    EXPECT_EQ(Sends(),
+              (std::vector<std::vector<u32>>{{BlockAddr(1), 8, 2, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
+    EXPECT_EQ(Bytes(BlockAddr(1), 8), (std::vector<u8>{3, 0, 3, 0, 0xA0, 0xA1, 0xB0, 0xB1}));
+    EXPECT_EQ(Ring(kFill), 2u);
+    EXPECT_EQ(Rd16(BlockAddr(2)), 3u);
+    EXPECT_EQ(Step(), 5u); // block 1 is not done yet
+    Complete(0, 0x10);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Bytes(kRecv, 8), (std::vector<u8>{3, 0, 3, 0, 0xA0, 0xA1, 0xB0, 0xB1}));
+    EXPECT_EQ(Ring(2074), 8u);
+    // The station data of the handed block.
+    EXPECT_EQ(Run(DrvSeqStationData_routine.address, {kArea, kRecv, 1}), kRecv + 6);
+    EXPECT_EQ(Run(DrvSeqStationData_routine.address, {kArea, kRecv, 0}), kRecv + 4);
+    Wr16(kRecv + 2, 1);
+    EXPECT_EQ(Run(DrvSeqStationData_routine.address, {kArea, kRecv, 1}), 0u);
+    EXPECT_EQ(Run(DrvSeqStationData_routine.address, {kArea, 0, 1}), 0u);
+}
+
+TEST_F(DrvRingTest, HostDoubleBufferingHasTwoBlocksInFlight) {
+    Present(1u << 2);
+    ASSERT_EQ(StartRing(4, 1u << 2, 4, 1), 0u);
+    const std::vector<std::vector<u32>> sends = Sends();
+    ASSERT_EQ(sends.size(), 2u);
+    EXPECT_EQ(sends[0][0], BlockAddr(0));
+    EXPECT_EQ(sends[1][0], BlockAddr(1));
+    EXPECT_EQ(Ring(kFill), 2u);
+    // A peer leaving drops its bit from the block being filled and the next.
+    Receive(4, 2, 0, 0, 0, kDrvEventPeerLeft);
+    EXPECT_EQ(Rd16(BlockAddr(2)), 1u);
+    EXPECT_EQ(Rd16(BlockAddr(3)), 1u);
+}
+
+TEST_F(DrvRingTest, PeerReceivesAndSendsItsRecord) {
+    Wr16(kStaging + kDsLinkWord, 1);
+    nds->Load(kOwn, std::vector<u8>{0xC0, 0xC1, 0xC2});
+    ASSERT_EQ(StartRing(5, 1u << 0, 3, 0), 0u);
+    EXPECT_EQ(Ring(kMask), 3u);
+    EXPECT_EQ(Ring(kNext), 3u);
+    EXPECT_TRUE(Sends().empty());
+    EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * 5), DrvSeqPeerPortRoutine_routine.address);
+    Present(1u << 0);
+    EXPECT_EQ(Step(), 5u) << "nothing received";
+    EXPECT_TRUE(Sends().empty());
+    // A block that does not name this station is dropped; one that does is kept.
+    nds->Load(kPeerData, std::vector<u8>{1, 0, 1, 0, 9, 9, 9});
+    Receive(5, 0, kPeerData, 10, 0x30);
+    EXPECT_EQ(Ring(kFill), 0u);
+    nds->Load(kPeerData, std::vector<u8>{2, 0, 3, 0, 7, 7, 7});
+    Receive(5, 0, kPeerData, 10, 0x30);
+    EXPECT_EQ(Ring(kFill), 1u);
+    EXPECT_EQ(Ring(2048), 0x18u);
+    // Bit 0 clear: handed over one step later; the record goes every step.
+    EXPECT_EQ(Step(), 5u);
+    std::vector<std::vector<u32>> sends = Sends();
+    ASSERT_EQ(sends.size(), 0u);
+    EXPECT_EQ(Rd16(BlockAddr(0)) & 1, 1u);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Bytes(kRecv, 7), (std::vector<u8>{3, 0, 3, 0, 7, 7, 7}));
+    sends = Sends();
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0], (std::vector<u32>{BlockAddr(3) + 32, 3, 3, 5, 1, DrvSeqSendDone_routine.address, kArea}));
+    EXPECT_EQ(Bytes(BlockAddr(3) + 32, 3), (std::vector<u8>{0xC0, 0xC1, 0xC2}));
+    EXPECT_EQ(Ring(kNext), 0u);
+    // The driver asks for the send again: the next step repeats it from the same block.
+    Complete(10, 0);
+    EXPECT_EQ(Ring(kState), 4u);
+    EXPECT_EQ(Ring(kNext), 3u);
+    EXPECT_EQ(Step(), 5u);
+    sends = Sends();
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0][0], BlockAddr(3) + 32);
+    EXPECT_EQ(Ring(kState), 1u);
+    // Another error fails the ring.
+    Complete(4, 0);
+    EXPECT_EQ(Ring(kState), 5u);
+    EXPECT_EQ(Step(), 1u);
+}
+
+TEST_F(DrvRingTest, CompletionsForOtherPortsOrAreasAreIgnored) {
+    Present(1u << 1);
+    ASSERT_EQ(StartRing(3, 1u << 1, 2, 0), 0u);
+    Sends();
+    const u32 block = pending.front();
+    Wr(block + 28, kArea + 4); // another area
+    Complete(0, 0x40);
+    EXPECT_EQ(Ring(kNext), 0u);
+    Run(DrvSetPortCallback_routine.address, {3, 0, 0});
+    Fill(kIndBuf, 64, 0);
+    Wr16(kIndBuf, kDrvIndCallback), Wr16(kIndBuf + 10, 3), Wr(kIndBuf + 28, DrvSeqSendDone_routine.address);
+    Wr(kIndBuf + 32, kArea), Wr16(kIndBuf + 2, 4);
+    Arm7Send(kIndBuf);
+    EXPECT_EQ(Ring(kState), 1u); // the port has no ring routine any more
+}
+
+TEST_F(DrvRingTest, StationSlots) {
+    Wr16(kArea + 2064, 6);
+    struct Case {
+        u32 mask, station, slot;
+    } cases[] = {{0xFFFF, 0, 0}, {0xFFFF, 5, 30}, {0x8001, 15, 6}, {0x00F0, 4, 0}, {0x00F0, 7, 18}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Run(DrvSeqStationSlot_routine.address, {kArea, c.mask, 0x02150000, c.station}), 0x02150000 + c.slot)
+            << c.mask << "/" << c.station;
+}
+
+} // namespace
+} // namespace drv_ring_test

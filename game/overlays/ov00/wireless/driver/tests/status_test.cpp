@@ -1,0 +1,114 @@
+// The status-block readers on a started interface whose status block the
+// test writes as the ARM7 would: the active check, the two minimum buffer
+// sizes, the peer entry search, the link level, the status word and the copy.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/tests/fixture/wireless_driver.h"
+
+namespace drv_status_test {
+namespace {
+using namespace ov00test;
+
+constexpr u32 kRecord = 0x02120000, kCopy = 0x02130000;
+
+class DrvStatusTest : public Ov0DriverTest {
+protected:
+    void SetUp() override {
+        Ov0DriverTest::SetUp();
+        ASSERT_EQ(Start(), 0u);
+    }
+    void St(u32 offset, u32 value) { Wr16(kStatus + offset, value); }
+    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args = {}) { return Run(routine.address, args); }
+    void Stop() { Wr16(kInterface + kDiStarted, 0); }
+};
+
+TEST_F(DrvStatusTest, CheckActiveWantsStateTwoOrAbove) {
+    const u32 expect[] = {3, 3, 0, 0, 0, 0};
+    for (u32 state = 0; state < 6; state++) {
+        SetState(state == 5 ? 0xFFFF : state);
+        EXPECT_EQ(Ask(DrvCmdCheckActive_routine), expect[state]) << state;
+    }
+    Stop();
+    EXPECT_EQ(Ask(DrvCmdCheckActive_routine), 3u);
+}
+
+TEST_F(DrvStatusTest, MinimumSizes) {
+    struct Case {
+        const char* what;
+        u32 state, word12, sizeA, sizeB, mode, count;
+        u32 a, b;
+    } cases[] = {
+        {"rounded up", 7, 0, 100, 100, 1, 0, 128, 320},
+        {"already a multiple", 8, 0, 96, 100, 0, 3, 96, 704},
+        {"no sizes while +12 is 1", 7, 1, 100, 100, 1, 3, 0, 0},
+        {"state 9", 9, 0, 100, 100, 1, 3, 0, 0},
+        {"largest fields", 8, 0, 0xFFFF, 0xFFFF, 0, 0xFFFF, 0x10000, (0xFFFFu * 0x1000Bu * 2 + 82) & ~63u},
+    };
+    for (const Case& c : cases) {
+        SetState(c.state);
+        Wr(kStatus + kDstWord12, c.word12);
+        St(kDstSizeA, c.sizeA), St(kDstSizeB, c.sizeB), St(kDstSizeBMode, c.mode), St(kDstCountB, c.count);
+        EXPECT_EQ(Ask(DrvBufMinSizeA_routine), c.a) << c.what;
+        EXPECT_EQ(Ask(DrvBufMinSizeB_routine), c.b) << c.what;
+    }
+    SetState(7);
+    Stop();
+    EXPECT_EQ(Ask(DrvBufMinSizeA_routine), 0u);
+    EXPECT_EQ(Ask(DrvBufMinSizeB_routine), 0u);
+}
+
+TEST_F(DrvStatusTest, FindPeerEntryWalksTheRecordByItsStride) {
+    // Three entries of 12 bytes; each entry's +4 is its peer number.
+    Wr16(kRecord + 4, 3), Wr16(kRecord + 6, 12);
+    for (u32 k = 0; k < 3; k++) Wr16(kRecord + 10 + 12 * k + 4, 4 + k);
+    St(kDstPeerBitmap, 0xFFFF & ~(1u << 2));
+    struct Case {
+        u32 peer, result;
+    } cases[] = {{4, kRecord + 10}, {6, kRecord + 34}, {7, 0}, {2, 0}, {0, 0}, {16, 0}};
+    for (const Case& c : cases) EXPECT_EQ(Ask(DrvFindPeerEntry_routine, {kRecord, c.peer}), c.result) << c.peer;
+    // A peer that is not present is not looked for in the record.
+    Wr16(kRecord + 10 + 4, 2);
+    EXPECT_EQ(Ask(DrvFindPeerEntry_routine, {kRecord, 2}), 0u);
+    Wr16(kRecord + 4, 0);
+    EXPECT_EQ(Ask(DrvFindPeerEntry_routine, {kRecord, 4}), 0u);
+    Wr16(kRecord + 4, 3);
+    Stop();
+    EXPECT_EQ(Ask(DrvFindPeerEntry_routine, {kRecord, 4}), 0u);
+}
+
+TEST_F(DrvStatusTest, LinkLevelOnlyWhileLinked) {
+    struct Case {
+        u32 state, bitmap, result;
+    } cases[] = {{9, 0, 0}, {9, 2, 3}, {10, 0, 3}, {11, 0, 3}, {8, 2, 0}, {12, 2, 0}};
+    St(kDstLinkLevel, 3);
+    for (const Case& c : cases) {
+        SetState(c.state);
+        St(kDstPeerBitmap, c.bitmap);
+        EXPECT_EQ(Ask(DrvLinkLevel_routine), c.result) << c.state << " " << c.bitmap;
+    }
+    Stop();
+    SetState(10);
+    EXPECT_EQ(Ask(DrvLinkLevel_routine), 0u);
+}
+
+TEST_F(DrvStatusTest, StatusWordBlockAddressAndSharedCopy) {
+    Wr16(kStatusWord, 0x1FFE);
+    EXPECT_EQ(Ask(DrvStatusWord_routine), 0x1FFEu);
+    EXPECT_EQ(Ask(DrvStatusBlock_routine), kStatus);
+    for (u32 i = 0; i < kDrvStatusBytes; i += 4) Wr(kStatus + i, 0x01010101 * (i & 0xFF));
+    Fill(kCopy, 2048, 0xEE);
+    EXPECT_EQ(Ask(DrvCopySharedData_routine, {kCopy}), 0u);
+    EXPECT_EQ(Bytes(kCopy, kDrvSharedCopyBytes), Bytes(kStatus, kDrvSharedCopyBytes));
+    EXPECT_EQ(Rd(kCopy + kDrvSharedCopyBytes), 0xEEEEEEEEu);
+    EXPECT_EQ(Ask(DrvCopySharedData_routine, {0}), 6u);
+    Stop();
+    EXPECT_EQ(Ask(DrvStatusWord_routine), 0x8000u);
+    EXPECT_EQ(Ask(DrvStatusBlock_routine), 0u);
+    EXPECT_EQ(Ask(DrvCopySharedData_routine, {kCopy}), 3u);
+}
+
+} // namespace
+} // namespace drv_status_test

@@ -1,0 +1,212 @@
+// The command wrappers on the real interface: which driver states each one
+// accepts, what the request block the ARM7 receives carries, the argument and
+// status refusals, and that a refusal registers and sends nothing.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/tests/fixture/wireless_driver.h"
+
+namespace drv_wrappers_test {
+namespace {
+using namespace ov00test;
+
+constexpr u32 kCallback = 0x02300000, kBuffer = 0x02120000, kSettings = 0x02121000;
+
+class DrvWrappersTest : public Ov0DriverTest {
+protected:
+    void SetUp() override {
+        Ov0DriverTest::SetUp();
+        Fake(kCallback, [](u32*) {}); // the caller's completion routine
+        ASSERT_EQ(Start(), 0u);
+    }
+    // A call with stack words.
+    u32 CallStack(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack) {
+        u32 out = 0;
+        OnGame([&] {
+            u32& sp = recomp.regs[13];
+            sp -= 4 * static_cast<u32>(stack.size());
+            u32 i = 0;
+            for (u32 w : stack) Wr(sp + 4 * i++, w);
+            out = Call(address, args);
+            sp += 4 * static_cast<u32>(stack.size());
+        });
+        return out;
+    }
+    u32 CallbackOf(u32 command) { return Rd(kStaging + kDsCallbacks + 4 * command); }
+    // The one block sent since the last look, or 0.
+    u32 Sent() {
+        const std::vector<u32> words = Arm7Received();
+        EXPECT_LE(words.size(), 1u);
+        return words.empty() ? 0 : words.back() >> 6;
+    }
+    std::vector<u32> Words(u32 block, u32 n) {
+        std::vector<u32> out;
+        for (u32 i = 0; i < n; i++) out.push_back(Rd(block + kDrParams + 4 * i));
+        return out;
+    }
+    // Marks every block's parameter area so that unwritten words show.
+    void MarkBlocks() {
+        for (u32 i = 0; i < kDrvRequestCount; i++) Fill(Block(i) + kDrParams, 32, 0xEE);
+    }
+};
+
+TEST_F(DrvWrappersTest, EachWrapperAcceptsOnlyItsDriverStates) {
+    struct Case {
+        const fen::Routine& routine;
+        u32 command;
+        std::vector<u32> states; // empty: 2 and above
+    } cases[] = {
+        {DrvCmdSend1_routine, 1, {}},       {DrvCmdSend2_routine, 2, {2}},   {DrvCmdSend4_routine, 4, {1}},
+        {DrvCmdSend5_routine, 5, {1}},      {DrvCmdSend6_routine, 6, {2}},   {DrvCmdSend8_routine, 8, {2}},
+        {DrvCmdSend9_routine, 9, {7}},      {DrvCmdSend11_routine, 11, {5}}, {DrvCmdSend25_routine, 25, {}},
+        {DrvCmdSend33_routine, 33, {7, 9}}, {DrvCmdSend3_routine, 3, {0}},
+    };
+    for (const Case& c : cases) {
+        for (u32 state = 0; state <= 12; state++) {
+            SetState(state);
+            const bool allowed =
+                c.states.empty() ? state >= 2 : std::find(c.states.begin(), c.states.end(), state) != c.states.end();
+            Wr(kStaging + kDsCallbacks + 4 * c.command, 0x1111);
+            const u32 result = Run(c.routine.address, {kCallback, 0});
+            const u32 block = Sent();
+            EXPECT_EQ(result, allowed ? 2u : 3u) << c.command << " in state " << state;
+            EXPECT_EQ(CallbackOf(c.command), allowed ? kCallback : 0x1111) << c.command << " in state " << state;
+            if (allowed) {
+                EXPECT_NE(block, 0u) << c.command;
+                EXPECT_EQ(Rd16(block), c.command);
+                Arm7Reply(block, 1); // a failure: a command-2 success would finish the interface
+            } else {
+                EXPECT_EQ(block, 0u) << c.command << " in state " << state;
+            }
+        }
+    }
+}
+
+TEST_F(DrvWrappersTest, AFullRingFailsTheSubmitButKeepsTheCallback) {
+    SetState(2);
+    for (u32 i = 0; i < kDrvRequestCount; i++) ASSERT_EQ(Run(DrvCmdSend6_routine.address, {0x100 + i}), 2u);
+    Arm7Received();
+    Wr(kStaging + kDsPeerMask, 0xFF), Wr16(kStaging + kDsLinkWord, 0x12);
+    EXPECT_EQ(Run(DrvCmdSend6_routine.address, {kCallback}), 8u);
+    EXPECT_EQ(CallbackOf(6), kCallback);
+    EXPECT_EQ(Run(DrvCmdSend8_routine.address, {kCallback, 5}), 8u);
+    EXPECT_EQ(Rd(kStaging + kDsPeerMask), 0u); // cleared before the submit
+    EXPECT_EQ(Rd16(kStaging + kDsLinkWord), 0u);
+    EXPECT_TRUE(Arm7Received().empty());
+}
+
+TEST_F(DrvWrappersTest, StagingWordsCommandsCarryTheRegionAddresses) {
+    MarkBlocks();
+    SetState(0);
+    EXPECT_EQ(Run(DrvCmdSend3_routine.address, {kCallback, 0xABCD}), 2u);
+    u32 block = Sent();
+    EXPECT_EQ(Words(block, 5),
+              (std::vector<u32>{kStaging + 512, kStaging + 1280, kStaging + 3584, 0xABCD, 0xEEEEEEEE}));
+    // Command 0 starts the interface itself; a started one refuses.
+    EXPECT_EQ(Run(DrvCmdSend0_routine.address, {kStaging, kCallback, 2, 0x55}), 3u);
+    Wr16(kInterface + kDiStarted, 0);
+    SetState(0);
+    Wr(kStaging + kDsCallbacks, 0);
+    EXPECT_EQ(Run(DrvCmdSend0_routine.address, {kStaging, kCallback, 2, 0x55}), 2u);
+    EXPECT_EQ(Rd16(kStaging + kDsDmaChannel), 2u);
+    EXPECT_EQ(CallbackOf(0), kCallback);
+    block = Sent();
+    EXPECT_EQ(Rd16(block), 0u);
+    EXPECT_EQ(Words(block, 4), (std::vector<u32>{kStaging + 512, kStaging + 1280, kStaging + 3584, 0x55}));
+    Wr16(kInterface + kDiStarted, 0);
+    EXPECT_EQ(Run(DrvCmdSend0_routine.address, {kStaging + 8, kCallback, 2, 0x55}), 6u); // DrvInit's own result
+}
+
+TEST_F(DrvWrappersTest, StatusPreconditions) {
+    struct Case {
+        const char* what;
+        const fen::Routine& routine;
+        u32 state, word12, word16, length;
+        u32 result;
+    } cases[] = {
+        {"16: +12 is 0", DrvCmdSend16_routine, 9, 0, 0, 0, 3},
+        {"16: +12 set", DrvCmdSend16_routine, 10, 1, 0, 0, 2},
+        {"16: state 11", DrvCmdSend16_routine, 11, 1, 0, 0, 3},
+        {"19: +16 is 0", DrvCmdSend19_routine, 11, 0, 0, 0, 3},
+        {"19: +16 set", DrvCmdSend19_routine, 11, 0, 5, 0, 2},
+        {"17: +16 is 1, before the arguments", DrvCmdSend17_routine, 8, 0, 1, 2, 3},
+        {"17: 15 bytes", DrvCmdSend17_routine, 8, 0, 0, 15, 6},
+        {"17: 16 bytes", DrvCmdSend17_routine, 8, 0, 0, 16, 2},
+        {"17: state 7", DrvCmdSend17_routine, 7, 0, 0, 16, 3},
+    };
+    for (const Case& c : cases) {
+        SetState(c.state);
+        Wr(kStatus + kDstWord12, c.word12);
+        Wr(kStatus + kDstWord16, c.word16);
+        const u32 result = Run(c.routine.address, {kCallback, kBuffer, c.length});
+        const u32 block = Sent();
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(block != 0, c.result == 2) << c.what;
+        if (block != 0) Arm7Reply(block, 0);
+    }
+    SetState(8);
+    Wr(kStatus + kDstWord16, 0);
+    EXPECT_EQ(Run(DrvCmdSend17_routine.address, {kCallback, 0, 64}), 6u) << "no buffer";
+    EXPECT_EQ(Run(DrvCmdSend17_routine.address, {kCallback, kBuffer, 64}), 2u);
+    EXPECT_EQ(Words(Sent(), 2), (std::vector<u32>{kBuffer, 64}));
+}
+
+TEST_F(DrvWrappersTest, SettingsBlocksByIndex) {
+    SetState(2);
+    struct Case {
+        const char* what;
+        u32 index, block, result;
+    } cases[] = {
+        {"index 0 without a block", 0, 0, 2},
+        {"index 3 with a block", 3, kSettings, 2},
+        {"index 4", 4, kSettings, 6},
+        {"index 2 without a block", 2, 0, 6},
+    };
+    for (const Case& c : cases) {
+        MarkBlocks();
+        EXPECT_EQ(Run(DrvCmdSend20_routine.address, {kCallback, c.index, c.block}), c.result) << c.what;
+        u32 block = Sent();
+        if (c.result == 2) {
+            EXPECT_EQ(Words(block, 3), (std::vector<u32>{c.index, c.block, 0xEEEEEEEE})) << c.what;
+            Arm7Reply(block, 0);
+        }
+        EXPECT_EQ(Run(DrvCmdSend39_routine.address, {kCallback, c.index, 0x3939, c.block}), c.result) << c.what;
+        block = Sent();
+        if (c.result == 2) {
+            EXPECT_EQ(Words(block, 4), (std::vector<u32>{c.index, c.block, 0x3939, 0xEEEEEEEE})) << c.what;
+            Arm7Reply(block, 0);
+        }
+    }
+    SetState(1);
+    EXPECT_EQ(Run(DrvCmdSend20_routine.address, {kCallback, 0, 0}), 3u);
+}
+
+TEST_F(DrvWrappersTest, WordsAndImages) {
+    SetState(2);
+    MarkBlocks();
+    EXPECT_EQ(Run(DrvCmdSend25_routine.address, {kCallback, 2}), 6u);
+    EXPECT_EQ(Run(DrvCmdSend25_routine.address, {kCallback, 1}), 2u);
+    EXPECT_EQ(Words(Sent(), 2), (std::vector<u32>{1, 0xEEEEEEEE}));
+    EXPECT_EQ(Run(DrvCmdSend8_routine.address, {kCallback, 0x8888}), 2u);
+    EXPECT_EQ(Words(Sent(), 2), (std::vector<u32>{0x8888, 0xEEEEEEEE}));
+    EXPECT_EQ(CallStack(DrvCmdSend29_routine.address, {kCallback, 1, 2, 3}, {0xFFFF1234}), 2u);
+    u32 block = Sent();
+    EXPECT_EQ(Rd16(block), 29u);
+    EXPECT_EQ(Words(block, 5), (std::vector<u32>{1, 2, 3, 0x1234, 0xEEEEEEEE}));
+    EXPECT_EQ(CallbackOf(29), kCallback);
+    // Command 30 goes as an image of five halfwords.
+    EXPECT_EQ(CallStack(DrvCmdSend30_routine.address, {kCallback, 0x12345, 0xA0001, 0x7}, {0xBEEF0042}), 2u);
+    block = Sent();
+    EXPECT_EQ(Bytes(block, 12), (std::vector<u8>{30, 0, 0x45, 0x23, 1, 0, 7, 0, 0x42, 0, 0xEE, 0xEE}));
+    EXPECT_EQ(CallbackOf(30), kCallback);
+    SetState(3);
+    EXPECT_EQ(CallStack(DrvCmdSend30_routine.address, {kCallback, 1, 2, 3}, {4}), 3u);
+    SetState(9);
+    EXPECT_EQ(Run(DrvCmdSend33_routine.address, {kCallback, 0x3333}), 2u);
+    EXPECT_EQ(Words(Sent(), 1), (std::vector<u32>{0x3333}));
+}
+
+} // namespace
+} // namespace drv_wrappers_test

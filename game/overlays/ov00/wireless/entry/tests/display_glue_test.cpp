@@ -1,0 +1,253 @@
+// The network suite's display glue: deferred and immediate fade requests, the
+// busy fade step that restarts still fades until both have run out, the
+// frame routine's order and its display-reset byte, the busy test and the
+// random panel.
+// The display layer, frame loop and window routines are recording doubles
+// (their own fixtures are not set up here), checked by their contracts.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+#include "game/tests/fixture/wireless_driver.h"
+
+namespace ov0_display_glue_test {
+namespace {
+using namespace ov00test;
+
+constexpr u32 kFadeState = 0x02173000, kFadeA = 0x02173100, kFadeB = 0x02173200, kResetByte = 0x02173300;
+constexpr u32 kPanelIndex = 0x02173310, kPanelTable = 0x02173320;
+
+class Ov0DisplayGlueTest : public Ov0DriverTest {
+protected:
+    void SetUp() override {
+        Ov0DriverTest::SetUp();
+        for (u32 pool : {0x022BE574u, 0x022BE5C0u, 0x022BE610u, 0x022BE6A4u, 0x022BE76Cu, 0x022BE85Cu})
+            Wr(pool, kFadeState);
+        for (u32 pool : {0x022BE514u, 0x022BE534u, 0x022BE860u}) Wr(pool, kFadeA);
+        for (u32 pool :
+             {0x022BE518u, 0x022BE538u, 0x022BE578u, 0x022BE5C4u, 0x022BE614u, 0x022BE6A8u, 0x022BE770u, 0x022BE864u})
+            Wr(pool, kFadeB);
+        Wr(0x022BE4A4, kResetByte);
+        Wr(0x022BE95C, kPanelIndex), Wr(0x022BE960, kPanelTable);
+        Fill(kFadeState, 16, 0);
+        Wr16(kFadeA + 20, 0xFFF0), Wr16(kFadeB + 20, 0x0010);
+        Fake(TaskIsCurrent_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], 2u);
+            r[0] = taskCurrent;
+        });
+        Fake(ReturnZero_routine.address, [](u32* r) { r[0] = 0; });
+        Fake(DispSettingSetWord_routine.address, [this](u32* r) { words.push_back({r[0], r[1]}); });
+        for (u32 a : {FadeSetActiveA_routine.address, FadeSetActiveB_routine.address, FadeStart_routine.address})
+            Fake(a, [this, a](u32* r) { fades.push_back({a, r[0], r[1], r[2]}); });
+        Fake(FadeDirection_routine.address, [this](u32* r) { r[0] = directions.at(r[0]); });
+        Fake(FadeVeneer_routine.address, [this](u32* r) {
+            fades.push_back({FadeVeneer_routine.address, r[0], 0, 0});
+            r[0] = running.at(r[0]);
+        });
+    }
+    struct Word {
+        u32 index, value;
+        bool operator==(const Word&) const = default;
+    };
+    struct FadeCall {
+        u32 routine, fade, a, b;
+        bool operator==(const FadeCall&) const = default;
+    };
+    std::vector<Word> words;
+    std::vector<FadeCall> fades;
+    std::map<u32, u32> directions{{kFadeA, 1}, {kFadeB, 1}}, running{{kFadeA, 0}, {kFadeB, 0}};
+    u32 taskCurrent = 1;
+};
+
+TEST_F(Ov0DisplayGlueTest, RequestsWaitForTheirTaskAndTheNextWaitingFrame) {
+    taskCurrent = 0;
+    Run(HostFadeRequestB_routine.address, {0x77});
+    EXPECT_TRUE(fades.empty());
+    EXPECT_EQ(Rd(kFadeState + 8), 2u);
+    EXPECT_EQ(Rd(kFadeState + 4), 0x77u);
+    EXPECT_EQ(nds->ARM9Read8(kFadeState + 1), 1u);
+    Run(HostFadeDeferred_routine.address, {});
+    EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeSetActiveB_routine.address, kFadeB, 1, 0x77}}));
+    EXPECT_EQ(Rd(kFadeState + 8), 0u);
+    // No request: +1 follows the fade's word +4.
+    fades.clear();
+    nds->ARM9Write8(kFadeState + 1, 1);
+    Wr(kFadeB + 4, 0);
+    Run(HostFadeDeferred_routine.address, {});
+    EXPECT_EQ(nds->ARM9Read8(kFadeState + 1), 0u);
+    EXPECT_TRUE(fades.empty());
+    Wr(kFadeState + 8, 3), Wr(kFadeState + 4, 5);
+    Run(HostFadeDeferred_routine.address, {});
+    EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeSetActiveB_routine.address, kFadeB, 2, 5}}));
+    // With task 2 current the request goes at once.
+    fades.clear();
+    taskCurrent = 1;
+    Run(HostFadeRequestA_routine.address, {0x66});
+    ASSERT_EQ(fades.size(), 1u);
+    EXPECT_EQ(fades[0].routine, FadeSetActiveA_routine.address);
+    EXPECT_EQ(fades[0].fade, kFadeB);
+    EXPECT_EQ(fades[0].a, 0x66u);
+    EXPECT_EQ(Rd(kFadeState + 8), 0u);
+}
+
+TEST_F(Ov0DisplayGlueTest, BusyStepRestartsStillFadesUntilBothRanOut) {
+    nds->ARM9Write8(kFadeState, 1);
+    Wr(kFadeState + 12, 0x1212);
+    directions = {{kFadeA, 0}, {kFadeB, 0}};
+    Run(HostFadeStep_routine.address, {});
+    EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeSetActiveB_routine.address, kFadeA, 1, 0x1212},
+                                            {FadeSetActiveB_routine.address, kFadeB, 1, 0x1212}}));
+    EXPECT_EQ(words, (std::vector<Word>{{0, 0xFFFFFFF0}, {1, 0x10}}));
+    EXPECT_EQ(nds->ARM9Read8(kFadeState), 1u);
+    directions = {{kFadeA, 1}, {kFadeB, 1}};
+    running = {{kFadeA, 0}, {kFadeB, 1}};
+    Run(HostFadeStep_routine.address, {});
+    EXPECT_EQ(nds->ARM9Read8(kFadeState), 1u) << "fade B still runs";
+    running = {{kFadeA, 0}, {kFadeB, 0}};
+    Run(HostFadeStep_routine.address, {});
+    EXPECT_EQ(nds->ARM9Read8(kFadeState), 0u);
+    // Not busy: each fade steps once and gives its level.
+    fades.clear(), words.clear();
+    Run(HostFadeStep_routine.address, {});
+    EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeVeneer_routine.address, kFadeA, 0, 0},
+                                            {FadeVeneer_routine.address, kFadeB, 0, 0}}));
+    EXPECT_EQ(words, (std::vector<Word>{{0, 0xFFFFFFF0}, {1, 0x10}}));
+}
+
+TEST_F(Ov0DisplayGlueTest, InitAndResetStartTheFades) {
+    Fake(FadeStartWithLayer_routine.address, [this](u32* r) {
+        fades.push_back({FadeStartWithLayer_routine.address, r[0], r[1], 0});
+    });
+    Fill(kFadeState, 16, 0xEE);
+    Run(HostFadeInit_routine.address, {});
+    const u32 start = FadeStart_routine.address, layer = FadeStartWithLayer_routine.address;
+    ASSERT_EQ(fades.size(), 4u);
+    EXPECT_EQ(fades[0], (FadeCall{layer, kFadeA, 1, 0}));
+    EXPECT_EQ(fades[1], (FadeCall{layer, kFadeB, 1, 0}));
+    EXPECT_EQ(fades[2].routine, start);
+    EXPECT_EQ(fades[3].routine, start);
+    EXPECT_EQ(fades[3].fade, kFadeB);
+    EXPECT_EQ(words, (std::vector<Word>{{0, 0x10}, {0, 0x10}}));
+    EXPECT_EQ(Bytes(kFadeState, 2), (std::vector<u8>{0, 1}));
+    EXPECT_EQ(Rd(kFadeState + 8), 0u);
+    EXPECT_EQ(Rd(kFadeState + 12), 0u);
+}
+
+TEST_F(Ov0DisplayGlueTest, FrameRoutineRunsItsStepsAndClearsTheResetByte) {
+    const u32 scene[] = {0x0232BE98, 0x0233103C, 0x0232ED5C, 0x0232C244, 0x0232C4D8, 0x0232ED84};
+    for (u32 a : scene) Spy(a);
+    for (u32 a : {GfxPanelsClearAll_routine.address,
+                  WindowPanelsDraw_routine.address,
+                  FrameHandshakePost_routine.address,
+                  ObjRecGroupTick_routine.address,
+                  Pool68Fn1f464_routine.address,
+                  ResFn1ddfc_routine.address,
+                  DispNop_routine.address,
+                  GfxPanelsPalettePrepare_routine.address,
+                  CountdownPairTick_routine.address,
+                  Display2DSetMode_routine.address,
+                  DispSettingSetMaskBit_routine.address,
+                  WindowManagerUpdate_routine.address,
+                  GfxPanelsOamOrderA_routine.address,
+                  GfxPanelsOamOrderB_routine.address,
+                  SysGx3DReset_routine.address,
+                  ResFn1de10_routine.address,
+                  WindowDisplayUpload_routine.address,
+                  DisplaySetCommit_routine.address,
+                  GfxPanelsUpdateAll_routine.address,
+                  Display2DApply_routine.address})
+        Spy(a);
+    // The glue's own fade routines run; their fade calls are left out of the order.
+    std::vector<u32> stepsSeen;
+    Fake(FadeSetActiveB_routine.address, [&](u32*) { stepsSeen.push_back(1); });
+    Fake(FadeVeneer_routine.address, [&](u32* r) {
+        stepsSeen.push_back(2);
+        r[0] = 0;
+    });
+    Fake(FrameCtlIsWaiting_routine.address, [](u32* r) { r[0] = 1; });
+    Fake(FrameIdleSleep_routine.address, [](u32* r) { r[0] = 0x5A; });
+    nds->ARM9Write8(kResetByte, 3);
+    EXPECT_EQ(Run(Ovl0HostSequence_routine.address, {}), 0x5Au);
+    EXPECT_EQ(nds->ARM9Read8(kResetByte), 0u);
+    std::vector<u32> seen;
+    for (const auto& c : fentest::callLog.calls)
+        if (c.address != FadeSetActiveB_routine.address && c.address != FadeVeneer_routine.address &&
+            c.address != DispSettingSetWord_routine.address && c.address != ReturnZero_routine.address &&
+            c.address != FadeDirection_routine.address && c.address != FrameCtlIsWaiting_routine.address &&
+            c.address != FrameIdleSleep_routine.address)
+            seen.push_back(c.address);
+    const std::vector<u32> expected{GfxPanelsClearAll_routine.address,
+                                    WindowPanelsDraw_routine.address,
+                                    FrameHandshakePost_routine.address,
+                                    scene[0],
+                                    scene[1],
+                                    scene[2],
+                                    scene[3],
+                                    scene[4],
+                                    ObjRecGroupTick_routine.address,
+                                    Pool68Fn1f464_routine.address,
+                                    DispNop_routine.address,
+                                    GfxPanelsPalettePrepare_routine.address,
+                                    CountdownPairTick_routine.address,
+                                    Display2DSetMode_routine.address,
+                                    DispSettingSetMaskBit_routine.address,
+                                    DispSettingSetMaskBit_routine.address,
+                                    scene[5],
+                                    WindowManagerUpdate_routine.address,
+                                    GfxPanelsOamOrderA_routine.address,
+                                    GfxPanelsOamOrderB_routine.address,
+                                    SysGx3DReset_routine.address,
+                                    ResFn1de10_routine.address,
+                                    WindowDisplayUpload_routine.address,
+                                    DisplaySetCommit_routine.address,
+                                    GfxPanelsUpdateAll_routine.address,
+                                    Display2DApply_routine.address};
+    EXPECT_EQ(seen, expected) << "a set reset byte skips ResFn1ddfc and resets the display";
+    const auto update = CallsTo(WindowManagerUpdate_routine.address);
+    ASSERT_EQ(update.size(), 1u);
+    EXPECT_EQ(update[0].r0, 0x5Au);
+    const auto bits = CallsTo(DispSettingSetMaskBit_routine.address);
+    ASSERT_EQ(bits.size(), 2u);
+    EXPECT_EQ(bits[0].r0, 0u);
+    EXPECT_EQ(bits[0].r1, 2u);
+    EXPECT_EQ(bits[1].r0, 1u);
+    EXPECT_EQ(bits[1].r1, 2u);
+    EXPECT_EQ(stepsSeen, (std::vector<u32>{2, 2})) << "the fade step ran, not busy";
+}
+
+// Over the display layer's real FadeIsActive: busy wins over the fade, and
+// only its own fade (B) counts.
+TEST_F(Ov0DisplayGlueTest, BusyWhileTheBusyStepRunsOrItsFadeRuns) {
+    struct Case {
+        u8 busy;
+        u32 fadeAState, fadeBState, busyResult;
+    };
+    for (const Case& c :
+         {Case{1, 0, 0, 1}, Case{1, 0, 7, 1}, Case{0, 0, 0x80000000, 1}, Case{0, 0, 0, 0}, Case{0, 9, 0, 0}}) {
+        nds->ARM9Write8(kFadeState, c.busy);
+        Wr(kFadeA + 4, c.fadeAState), Wr(kFadeB + 4, c.fadeBState);
+        EXPECT_EQ(Run(HostFadeBusy_routine.address, {}), c.busyResult)
+            << "busy " << int(c.busy) << ", fade A " << c.fadeAState << ", fade B " << c.fadeBState;
+    }
+}
+
+TEST_F(Ov0DisplayGlueTest, RandomPanel) {
+    for (u32 i = 0; i < 7; i++) Wr(kPanelTable + 4 * i, 0x02400000 + 0x100 * i);
+    Fake(Rand16Below_routine.address, [](u32* r) {
+        EXPECT_EQ(r[0], 7u);
+        r[0] = 5;
+    });
+    Spy(DisplayLayerLoadImage_routine.address);
+    Run(HostDrawRandomPanel_routine.address, {});
+    EXPECT_EQ(Rd(kPanelIndex), 5u);
+    const auto draws = CallsTo(DisplayLayerLoadImage_routine.address);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].r0, 0x02400500u);
+    EXPECT_EQ(draws[0].r1 | draws[0].r2 | draws[0].r3, 0u);
+    EXPECT_EQ(draws[0].stack[0], 1u);
+    EXPECT_EQ(draws[0].stack[1], 0u);
+}
+
+} // namespace
+} // namespace ov0_display_glue_test

@@ -1,0 +1,194 @@
+// Overlay 0's entry block on a parameter record: the header's CRC-32 (the
+// game's own CRC routines), the identification handle, the 16 slots, and the
+// forwarders; the system glue's handle routines are doubled by their
+// contracts (a handle's kind is a byte the test keeps in its first word).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "game/tests/fixture/wireless_driver.h"
+
+namespace ov0_entry_block_test {
+namespace {
+using namespace ov00test;
+
+constexpr u32 kOvlState = 0x02170200, kParams = 0x02171000, kHandle = 0x02172000, kSrc12 = 0x02172100;
+constexpr u32 kSrc10 = 0x02172200, kTargetA = 0x02310000, kTargetB = 0x02310100, kTargetC = 0x02310200;
+
+// The reflected CRC-32 with the usual polynomial, start and final inversion.
+u32 HostCrc32(const std::vector<u8>& bytes) {
+    u32 c = 0xFFFFFFFF;
+    for (u8 b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; k++) c = c & 1 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    }
+    return ~c;
+}
+
+class Ov0EntryBlockTest : public Ov0DriverTest {
+protected:
+    void SetUp() override {
+        Ov0DriverTest::SetUp();
+        for (u32 pool : {0x022BCC88u, 0x022BCDA0u, 0x022BCFCCu, 0x022BD0D0u, 0x022BD19Cu, 0x022BD2BCu, 0x022BD334u,
+                         0x022BD3F0u, 0x022BD438u, 0x022BD570u, 0x022BD790u})
+            Wr(pool, kOvlState);
+        Wr(kOvlState + 12, kParams);
+        Wr(0x022DB7FC, 0xEDB88320);
+        Wr(0x022BCC8C, 0xCC8C);
+        Wr(0x022DB7B8, kTargetA), Wr(0x022DB25C, kTargetB), Wr(0x022BD794, kTargetC);
+        Wr(0x022BD574, 0x12345678);
+        Fill(kParams, 512, 0);
+        Fake(SysgHandleKind_routine.address, [this](u32* r) { r[0] = nds->ARM9Read8(r[0]); });
+        Fake(SysgHandleIsKind1_routine.address, [this](u32* r) { r[0] = nds->ARM9Read8(r[0]) == 1; });
+        Fake(SysgHandleForward_routine.address, [this](u32* r) {
+            log.push_back({"forward", r[0], r[1]});
+            nds->ARM9Write8(r[0], static_cast<u8>(r[1]));
+        });
+        Fake(SysgStubStore_routine.address, [this](u32* r) {
+            log.push_back({"stub", r[0], r[1], r[2]});
+            Wr(r[0], r[1]), Wr(r[0] + 4, r[2]);
+        });
+        Fake(SysgIdDigest_routine.address, [this](u32* r) {
+            log.push_back({"digest", r[0], r[1], r[2]});
+            r[0] = 0xD0, r[1] = 0xD1;
+        });
+        Fake(SysgForward6B_routine.address, [this](u32* r) {
+            log.push_back({"6b", r[0]});
+            r[0] = forward6b;
+        });
+        Fake(Ovl0ParamRelease_routine.address, [this](u32* r) { log.push_back({"release", r[0]}); });
+        Fake(Ovl0HandleClose_routine.address, [this](u32* r) {
+            log.push_back({"close", r[0]});
+            Fill(r[0], 12, 0);
+        });
+    }
+    void SealHeader() { Wr(kParams + 60, HostCrc32(Bytes(kParams, 60))); }
+    void SetKind(u32 slot, u32 kind) { nds->ARM9Write8(kParams + 224 + 12 * slot, static_cast<u8>(kind)); }
+    struct Entry {
+        std::string what;
+        u32 a = 0, b = 0, c = 0;
+        bool operator==(const Entry&) const = default;
+    };
+    std::vector<Entry> log;
+    u32 forward6b = 0;
+};
+
+TEST_F(Ov0EntryBlockTest, EntryCallAChecksTheHeaderOrForwards) {
+    for (u32 i = 0; i < 60; i++) nds->ARM9Write8(kParams + i, static_cast<u8>(i * 3 + 1));
+    SealHeader();
+    std::vector<u32> forwarded;
+    Fake(kTargetA, [&](u32* r) { forwarded = {r[0], r[1]}; });
+    EXPECT_EQ(Run(Ovl0EntryCallA_routine.address, {0}), 1u);
+    EXPECT_TRUE(forwarded.empty());
+    EXPECT_EQ(log, (std::vector<Entry>{{"release", kParams}}));
+    log.clear();
+    EXPECT_EQ(Run(Ovl0EntryCallA_routine.address, {1}), 0u) << "forced";
+    EXPECT_EQ(forwarded, (std::vector<u32>{kParams, 0xCC8C}));
+    EXPECT_EQ(log, (std::vector<Entry>{{"release", kParams}}));
+    nds->ARM9Write8(kParams + 59, 0);
+    forwarded.clear();
+    EXPECT_EQ(Run(Ovl0EntryCallA_routine.address, {0}), 0u) << "CRC mismatch";
+    EXPECT_EQ(forwarded.size(), 2u);
+}
+
+TEST_F(Ov0EntryBlockTest, IdentificationHandle) {
+    struct Case {
+        const char* what;
+        u32 kind16;
+        s32 id;
+        u32 forward6b;
+        std::vector<Entry> log;
+        u32 kind, word4;
+    } cases[] = {
+        {"identifier: a kind-2 handle of the digest",
+         1,
+         7,
+         0,
+         {{"digest", 7, 0x3636, 0}, {"stub", kHandle, 0xD0, 0xD1}, {"forward", kHandle, 2}},
+         2,
+         0xD1},
+        {"identifier -1 is none: the record's handle copied", 1, -1, 0, {{"6b", kParams}}, 0xA4, 0xA8A8A8A8},
+        {"not kind 1: a kind-3 handle of the identifier", 2, 7, 1, {{"6b", kParams}, {"forward", kHandle, 3}}, 3, 7},
+    };
+    for (const Case& c : cases) {
+        Fill(kParams + 4, 12, 0xA8);
+        nds->ARM9Write8(kParams + 4, 0xA4);
+        nds->ARM9Write8(kParams + 16, static_cast<u8>(c.kind16));
+        Wr(kParams + 28, static_cast<u32>(c.id)), Wr(kParams + 36, 0x3636);
+        Fill(kHandle, 12, 0xEE);
+        forward6b = c.forward6b;
+        log.clear();
+        Run(Ovl0EntrySequence_routine.address, {kHandle});
+        EXPECT_EQ(log, c.log) << c.what;
+        EXPECT_EQ(nds->ARM9Read8(kHandle), c.kind) << c.what;
+        EXPECT_EQ(Rd(kHandle + 4), c.word4) << c.what;
+    }
+    Wr(kParams + 28, 0);
+    log.clear();
+    OnGame([&] {
+        recomp.regs[1] = 0x55;
+        EXPECT_EQ(Call(Ovl0ParamDigest_routine.address, {kParams}), 0u);
+        EXPECT_EQ(recomp.regs[1], 0u);
+    });
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Ov0EntryBlockTest, SlotsCopyCountAndClear) {
+    for (u32 i = 0; i < 12; i++) nds->ARM9Write8(kSrc12 + i, static_cast<u8>(0xC0 + i));
+    for (u32 i = 0; i < 10; i++) nds->ARM9Write8(kSrc10 + i, static_cast<u8>(0xA0 + i));
+    EXPECT_EQ(Run(Ovl0CopyRecord16_routine.address, {15, kSrc12, kSrc10}), 1u);
+    EXPECT_EQ(Bytes(kParams + 404, 12), Bytes(kSrc12, 12));
+    EXPECT_EQ(Bytes(kParams + 214, 10), Bytes(kSrc10, 10));
+    const std::vector<u8> before = Bytes(kParams, 512);
+    EXPECT_EQ(Run(Ovl0CopyRecord16_routine.address, {16, kSrc12, kSrc10}), 0u);
+    EXPECT_EQ(Run(Ovl0CopyRecord16_routine.address, {3, 0, kSrc10}), 0u);
+    EXPECT_EQ(Run(Ovl0CopyRecord16_routine.address, {3, kSrc12, 0}), 0u);
+    EXPECT_EQ(Bytes(kParams, 512), before);
+    // Slot 15's handle has kind 0xC0; slots 2 and 3 get kinds too.
+    SetKind(2, 1), SetKind(3, 3);
+    EXPECT_EQ(Run(Ovl0IndexScan_routine.address, {}), 3u);
+    EXPECT_EQ(Run(Ovl0IndexCallA_routine.address, {2}), 1u);
+    EXPECT_EQ(Run(Ovl0IndexCallA_routine.address, {4}), 0u);
+    EXPECT_EQ(Run(Ovl0IndexCallA_routine.address, {16}), 0u);
+    Run(Ovl0SlotsClearUsed_routine.address, {});
+    EXPECT_EQ(log,
+              (std::vector<Entry>{
+                  {"close", kParams + 224 + 24}, {"close", kParams + 224 + 36}, {"close", kParams + 224 + 180}}));
+    EXPECT_EQ(Bytes(kParams + 214, 10), std::vector<u8>(10, 0));
+    EXPECT_EQ(Run(Ovl0IndexScan_routine.address, {}), 0u);
+    log.clear();
+    Run(Ovl0SlotsClearUsed_routine.address, {});
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Ov0EntryBlockTest, SlotBytesResetAndForwarders) {
+    Fill(kParams + 416, 100, 0xEE);
+    Run(Ovl0SlotSetByte_routine.address, {5, 0x1FF});
+    EXPECT_EQ(nds->ARM9Read8(kParams + 421), 0xFFu);
+    Run(Ovl0SlotSetByte_routine.address, {16, 7});
+    EXPECT_EQ(nds->ARM9Read8(kParams + 432), 0xEEu);
+    Run(Ovl0SlotsReset_routine.address, {});
+    EXPECT_EQ(Bytes(kParams + 416, 16), std::vector<u8>(16, 0));
+    EXPECT_EQ(Bytes(kParams + 432, 54), std::vector<u8>(54, 0));
+    EXPECT_EQ(Rd16(kParams + 486), 0x5678u);
+    EXPECT_EQ(Rd16(kParams + 488), 0x5678u);
+    EXPECT_EQ(Bytes(kParams + 490, 5), (std::vector<u8>{1, 1, 1, 0, 0xEE}));
+    std::vector<u32> seen;
+    Fake(kTargetB, [&](u32* r) {
+        seen = {r[0], r[1], r[2]};
+        r[0] = 0x77;
+    });
+    EXPECT_EQ(Run(Ovl0IndexCallB_routine.address, {4}), 0x77u);
+    EXPECT_EQ(seen, (std::vector<u32>{kParams + 224 + 48, 12, kParams + 224}));
+    EXPECT_EQ(Run(Ovl0IndexCallB_routine.address, {16}), 0u);
+    Fake(kTargetC, [&](u32* r) {
+        seen = {r[0], r[1], r[2], r[3]};
+        r[0] = 0x99;
+    });
+    EXPECT_EQ(Run(Ovl0EntryForward_routine.address, {1, 2, 3, 4}), 0x99u);
+    EXPECT_EQ(seen, (std::vector<u32>{kParams, 2, 3, 4}));
+}
+
+} // namespace
+} // namespace ov0_entry_block_test

@@ -1,0 +1,138 @@
+// Overlay 0's counted start-up and release and its work-area heap: the
+// counting, the heap laid out in the work area, first-fit units with splits,
+// and merging on release, checked against a walk of the block headers.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/tests/fixture/wireless_driver.h"
+
+namespace ov0_startup_test {
+namespace {
+using namespace ov00test;
+
+constexpr u32 kOvlState = 0x02170200, kPairRecord = 0x02170300, kParams = 0x02170400;
+constexpr u32 kTemp = 0x02200004, kWork = 0x02210010; // as the game heap hands them out: not aligned
+constexpr u32 kArena = 0x3FFE0;
+
+class Ov0StartUpTest : public Ov0DriverTest {
+protected:
+    void SetUp() override {
+        Ov0DriverTest::SetUp();
+        for (u32 pool : {0x022BCB9Cu, 0x022BCC2Cu, 0x022BDF18u, 0x022BE004u}) Wr(pool, kOvlState);
+        Wr(0x022BCBA0, kArena);
+        Wr(0x022BCBA4, 0xA4A4), Wr(0x022BCBA8, 0xA8A8);
+        Wr(0x022E03EC, kPairRecord);
+        Fill(kOvlState, 40, 0);
+        // The game heap (its own fixture is not set up here) and the glue's start-up.
+        Fake(MemAlloc_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[1], 8u) << "overlay 0 allocates kind 8";
+            allocs.push_back(r[0]);
+            r[0] = r[0] == 0x720 ? kTemp : kWork;
+        });
+        Fake(MemFree_routine.address, [this](u32* r) { frees.push_back(r[0]); });
+        Fake(Ovl0GlueStart_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], (kTemp + 31) & ~31u);
+            r[0] = glueCode;
+        });
+    }
+    u32 HeapStart() { return Rd(kOvlState + 32); }
+    u32 Alloc(u32 size) { return Run(Ovl0HeapAlloc_routine.address, {0x1234, size}); }
+    void Free(u32 block) { Run(Ovl0HeapFree_routine.address, {0x1234, block}); }
+    struct Block {
+        u32 used, units;
+        s32 prev;
+        bool operator==(const Block&) const = default;
+    };
+    // Walks the headers from the heap start, checking each previous-size link.
+    std::vector<Block> Blocks() {
+        std::vector<Block> out;
+        s32 prev = -1;
+        for (u32 h = HeapStart(); h < Rd(kOvlState + 24); h += 32 * (Rd(h + 4) + 1)) {
+            out.push_back({Rd(h), Rd(h + 4), static_cast<s32>(Rd(h + 8))});
+            EXPECT_EQ(static_cast<s32>(Rd(h + 8)), prev) << std::hex << h;
+            prev = static_cast<s32>(Rd(h + 4));
+        }
+        return out;
+    }
+    std::vector<u32> allocs, frees;
+    u32 glueCode = 1;
+};
+
+TEST_F(Ov0StartUpTest, FirstStartLaysOutTheHeapAndLaterStartsOnlyCount) {
+    EXPECT_EQ(Run(Ovl0StartUp_routine.address, {kParams}), 1u);
+    EXPECT_EQ(allocs, (std::vector<u32>{0x720, 0x40000}));
+    EXPECT_EQ(frees, (std::vector<u32>{kTemp}));
+    EXPECT_EQ(Rd(kOvlState + 16), kWork);
+    const u32 h = (kWork + 31) & ~31u;
+    EXPECT_EQ(HeapStart(), h);
+    const u32 units = (kArena - (h - kWork)) >> 5;
+    EXPECT_EQ(Blocks(), (std::vector<Block>{{0, units, -1}}));
+    EXPECT_EQ(Rd(kOvlState + 24), h + 32 * units + 32);
+    EXPECT_EQ(Rd(kPairRecord), 0xA8A8u);
+    EXPECT_EQ(Rd(kPairRecord + 4), 0xA4A4u);
+    EXPECT_EQ(Rd(kOvlState + 12), kParams);
+    EXPECT_EQ(Rd(kOvlState + 8), 1u);
+    // A second start counts only; one release keeps the area, the next frees it.
+    EXPECT_EQ(Run(Ovl0StartUp_routine.address, {kParams + 0x100}), 0u);
+    EXPECT_EQ(Rd(kOvlState + 12), kParams);
+    Run(Ovl0ReleaseBlocks_routine.address, {0});
+    EXPECT_EQ(Rd(kOvlState + 16), kWork);
+    EXPECT_EQ(frees.size(), 1u);
+    Run(Ovl0ReleaseBlocks_routine.address, {0});
+    EXPECT_EQ(frees, (std::vector<u32>{kTemp, kWork}));
+    EXPECT_EQ(Rd(kOvlState + 16), 0u);
+    EXPECT_EQ(HeapStart(), 0u);
+    EXPECT_EQ(Rd(kOvlState + 24), 0u);
+    Run(Ovl0ReleaseBlocks_routine.address, {0}); // at 0: nothing
+    EXPECT_EQ(static_cast<s32>(Rd(kOvlState + 8)), 0);
+    EXPECT_EQ(frees.size(), 2u);
+}
+
+TEST_F(Ov0StartUpTest, GlueCodesAndForcedRelease) {
+    struct Case {
+        u32 code, result;
+    } cases[] = {{0, 0}, {3, 3}, {7, 4}, {0xFFFFFFFF, 4}};
+    for (const Case& c : cases) {
+        glueCode = c.code;
+        EXPECT_EQ(Run(Ovl0StartUp_routine.address, {kParams}), c.result) << c.code;
+        Run(Ovl0ReleaseBlocks_routine.address, {1});
+        EXPECT_EQ(Rd(kOvlState + 8), 0u);
+        EXPECT_EQ(Rd(kOvlState + 16), 0u);
+    }
+    frees.clear();
+    Run(Ovl0ReleaseBlocks_routine.address, {1}); // nothing held: only the count
+    EXPECT_TRUE(frees.empty());
+}
+
+TEST_F(Ov0StartUpTest, HeapUnitsSplitsAndMerges) {
+    ASSERT_EQ(Run(Ovl0StartUp_routine.address, {kParams}), 1u);
+    const u32 h = HeapStart(), total = Rd(h + 4);
+    EXPECT_EQ(Alloc(0), 0u);
+    const u32 a = Alloc(1), b = Alloc(32), c = Alloc(33);
+    EXPECT_EQ(a, h + 32);
+    EXPECT_EQ(b, a + 64);
+    EXPECT_EQ(c, b + 64);
+    EXPECT_EQ(Blocks(), (std::vector<Block>{{1, 1, -1}, {1, 1, 1}, {1, 2, 1}, {0, total - 7, 2}}));
+    EXPECT_EQ(Rd(kOvlState + 20), 7u);
+    EXPECT_EQ(Rd(kOvlState + 4), 7u);
+    Free(b);
+    Free(a);
+    EXPECT_EQ(Blocks(), (std::vector<Block>{{0, 3, -1}, {1, 2, 3}, {0, total - 7, 2}}));
+    Free(c);
+    EXPECT_EQ(Blocks(), (std::vector<Block>{{0, total, -1}}));
+    EXPECT_EQ(Rd(kOvlState + 20), 0u);
+    EXPECT_EQ(Rd(kOvlState + 4), 7u) << "the peak stays";
+    // The whole block exactly: no split; too much: 0 and no statistics.
+    EXPECT_EQ(Alloc(32 * total), h + 32);
+    EXPECT_EQ(Blocks(), (std::vector<Block>{{1, total, -1}}));
+    EXPECT_EQ(Alloc(1), 0u);
+    EXPECT_EQ(Rd(kOvlState + 20), total + 1);
+    Free(h + 32);
+    Free(0);
+    EXPECT_EQ(Blocks(), (std::vector<Block>{{0, total, -1}}));
+    EXPECT_EQ(irqDepth, 0);
+}
+
+} // namespace
+} // namespace ov0_startup_test

@@ -1,0 +1,759 @@
+// The host and join sequences' driver routines over overlay 0's real driver
+// interface and a scripted ARM7: each completion or indication record the
+// driver hands them becomes the next command (read back from its request
+// block) and the events for the manager's event routine.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/manager/tests/wl_fixture.h"
+#include "game/overlays/ov00/wireless/manager/wlmanager_layout.h"
+
+namespace wl_driver_events_test {
+namespace {
+using namespace wltest;
+
+constexpr u32 kEventRoutine = 0x02310000, kRoutine = 0x02310100, kStepRoutine = 0x02310200, kPortRoutine = 0x02310300;
+constexpr u32 kRecord = 0x02192000, kCmd8Record = 0x02192200, kStep29Params = 0x02192300, kWorkerWord = 0x02192310;
+constexpr u32 kSpinCount = 40, kSentCopies = 0x02196000;
+// Driver status fields that decide command 14.
+constexpr u32 kDstSkipMinimum = 156, kDstWord198 = 198;
+
+struct Event {
+    u32 code, x;
+    bool operator==(const Event&) const = default;
+};
+struct Command {
+    u32 number, block;
+};
+
+class WlDriverEventsTest : public WlTest {
+protected:
+    std::vector<Event> events;
+
+    void SetUp() override {
+        WlTest::SetUp();
+        Started();
+        Wr(kCtl + kWcEventCallback, kEventRoutine);
+        Fake(kEventRoutine, [this](u32* r) {
+            // A refused submit is told by its {command, code} pair.
+            events.push_back({r[0], r[0] == kWlEventCmdFailed ? Rd16(r[1]) << 16 | Rd16(r[1] + 2) : r[1]});
+        });
+        Fake(kPortRoutine, [](u32*) {});
+        Fake(kRoutine, [](u32*) {});
+        Fake(kStepRoutine, [](u32*) {});
+        Wr(kWlHostRoutinePool, kRoutine);
+        Wr(kWlHostCmd8RecordPool, kCmd8Record);
+        Wr(kCmd8Record + 12, 0x0000ABCD);
+        Wr(kWlHostSpinPool, kSpinCount);
+        Wr(kWlStep29RoutinePool, kStepRoutine);
+        Wr(kWlStep29ParamsPool, kStep29Params);
+        Wr(kWlJoinRoutinePool, kRoutine);
+        Wr(kWlJoinStep29ParamsPool, kStep29Params);
+        Wr(kWlJoinScanBlockPool, kGlobals + kWgSearchBuffer);
+        Wr(kWlJoinPortRoutinePool, kPortRoutine);
+        for (u32 i = 0; i < 4; i++) Wr16(kStep29Params + 2 * i, 0x100 + i);
+        Wr(kWlWorkerExistsWordPool, kWorkerWord);
+        Wr(kWorkerWord, 0);
+        // The host block's sizes as the begin derives them.
+        Wr16(kCtl + kWcHostParamA, 288);
+        Wr16(kCtl + kWcHostParamB, 704);
+        Start();
+        SetState(2);
+        nds->ARM9Write16(kStatus + kDstSkipMinimum, 1);
+        Fill(kRecord, 256, 0);
+    }
+    void Record(u32 code, u32 result, u32 kindOrState = 0) {
+        Fill(kRecord, 256, 0);
+        Wr16(kRecord + kWvCode, code);
+        Wr16(kRecord + kWvResult, result);
+        Wr16(kRecord + kWvKind, kindOrState);
+        Wr16(kRecord + kWvState, kindOrState);
+    }
+    void Host() { Run(WlHostEventRoutine_routine.address, {kRecord}); }
+    void Join() { Run(WlJoinEventRoutine_routine.address, {kRecord}); }
+    std::vector<Command> Commands() {
+        std::vector<Command> out;
+        // Each block is kept as it was sent, then answered, so that the
+        // request ring never runs dry.
+        u32 copy = kSentCopies;
+        for (u32 word : Arm7Received()) {
+            const u32 block = word >> 6;
+            nds->Load(copy, Bytes(block, kDrvRequestBytes));
+            out.push_back({Rd16(block) & 0x7FFFu, copy});
+            copy += kDrvRequestBytes;
+            Arm7Reply(block, 0);
+        }
+        Arm7Received();
+        return out;
+    }
+    std::vector<u32> Numbers() {
+        std::vector<u32> out;
+        for (const Command& c : Commands()) out.push_back(c.number);
+        return out;
+    }
+    u32 Param(const Command& c, u32 i) { return Rd(c.block + kDrParams + 4 * i); }
+    u32 Callback(u32 command) { return Rd(kStaging + kDsCallbacks + 4 * command); }
+    u16 Ctl16(u32 at) { return Rd16(kCtl + at); }
+    // Takes what was sent and reported.
+    void Clear() {
+        events.clear();
+        Arm7Received();
+    }
+};
+
+TEST_F(WlDriverEventsTest, TheHostSequenceIssuesOneCommandPerCompletion) {
+    Record(0, 0);
+    Host();
+    std::vector<Command> sent = Commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].number, 29u);
+    EXPECT_EQ(Rd(kStaging + kDsIndicationCb), kStepRoutine);
+
+    Record(29, 0);
+    Host();
+    sent = Commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].number, 7u);
+    EXPECT_EQ(Param(sent[0], 0), kCtl) << "the control block's head is the host block";
+    EXPECT_EQ(Callback(7), kRoutine);
+
+    // Command 7's result is not looked at.
+    Record(7, 5);
+    Host();
+    sent = Commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].number, 25u);
+    EXPECT_EQ(Param(sent[0], 0), 1u);
+    EXPECT_EQ(events, (std::vector<Event>{{kWlEventFirstStep, kRecord}}));
+
+    Record(25, 0);
+    Host();
+    sent = Commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].number, 8u);
+    EXPECT_EQ(Param(sent[0], 0), 0xABCDu);
+    EXPECT_EQ(Callback(8), kRoutine);
+
+    // A failed step ends the sequence there.
+    for (u32 code : {0u, 29u, 25u, 8u, 2u}) {
+        Clear();
+        Record(code, 3, kDrvEventPeerJoined);
+        Host();
+        EXPECT_TRUE(Commands().empty()) << code;
+        EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}})) << code;
+    }
+    // A refused submit is reported with the command's number.
+    Clear();
+    SetState(1);
+    Record(25, 0);
+    Host();
+    EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdFailed, 8u << 16 | 3}}));
+}
+
+TEST_F(WlDriverEventsTest, TheFirstJoinBringsTheLinkUpWithCommand14) {
+    SetState(7);
+    Record(8, 0, kDrvEventPeerJoined);
+    Wr16(kRecord + kWvPeer, 3);
+    Host();
+    EXPECT_EQ(Ctl16(kWcPeerMask), 0x0008);
+    EXPECT_EQ(events, (std::vector<Event>{{kWlEventPeerConnected, kRecord}}));
+    EXPECT_EQ(Rd(kWork + kWwCmd14Pending), 1u);
+    std::vector<Command> sent = Commands();
+    ASSERT_EQ(sent.size(), 1u);
+    const u32 b = sent[0].block;
+    EXPECT_EQ(sent[0].number, 14u);
+    EXPECT_EQ(Rd(b + 4), kWork + kWwHostArea);
+    EXPECT_EQ(Rd(b + 8), 704u / 2);
+    EXPECT_EQ(Rd(b + 12), kCtl + kWcHostParams);
+    EXPECT_EQ(Rd(b + 16), 288u);
+    // The parameter block: +1324 is 1 after the start, so argument 1 is 0.
+    EXPECT_EQ(Rd16(b + 48 + 4), 0);
+    EXPECT_EQ(nds->ARM9Read8(b + 48 + 12), 0);
+    EXPECT_EQ(nds->ARM9Read8(b + 48 + 13), 0);
+    EXPECT_EQ(nds->ARM9Read8(b + 48 + 14), 1);
+    EXPECT_EQ(Callback(14), kRoutine);
+
+    // A second join while command 14 is out: only the event.
+    Clear();
+    Wr16(kRecord + kWvPeer, 5);
+    Host();
+    EXPECT_EQ(Ctl16(kWcPeerMask), 0x0028);
+    EXPECT_EQ(events, (std::vector<Event>{{kWlEventPeerConnected, kRecord}}));
+    EXPECT_TRUE(Commands().empty());
+
+    // Command 14 done: the link is up and a send turn follows.
+    Clear();
+    Record(14, 0, 10);
+    Host();
+    EXPECT_EQ(Ctl16(kWcLinkUp), 1);
+    EXPECT_EQ(Rd(kWork + kWwCmd14Pending), 0u);
+    EXPECT_EQ(events, (std::vector<Event>{{kWlEventSendTurn, 0}}));
+
+    // A join with the link up may announce at once; a second argument of 1 when +1324 is 0.
+    Clear();
+    Record(8, 0, kDrvEventPeerJoined);
+    Wr16(kRecord + kWvPeer, 6);
+    Host();
+    EXPECT_EQ(events, (std::vector<Event>{{kWlEventPeerConnected, kRecord}, {kWlEventSendTurn, 0}}));
+    Clear();
+    nds->ARM9Write8(kCtl + kWcSendBusy, 1);
+    Host();
+    EXPECT_EQ(events, (std::vector<Event>{{kWlEventPeerConnected, kRecord}})) << "a send is under way";
+    Clear();
+    Wr16(kCtl + kWcLinkUp, 0);
+    Wr16(kCtl + kWcCmd14Choice, 0);
+    Host();
+    sent = Commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Rd16(sent[0].block + 48 + 4), 1);
+    // While an end is pending a join changes nothing.
+    Clear();
+    Wr16(kCtl + kWcStopPending, 1);
+    Wr16(kRecord + kWvPeer, 9);
+    Host();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(Ctl16(kWcPeerMask), 0x0068);
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(WlDriverEventsTest, PeerStatesAndCommand14And13ResultsKeepTheMasks) {
+    struct Case {
+        u32 code, result, kind, stop;
+        u16 maskBefore, maskAfter, linkBefore, linkAfter;
+        std::vector<Event> events;
+    };
+    const u32 rec = kRecord;
+    const std::vector<Case> cases = {
+        {8, 0, kDrvEventPeerLeft, 0, 0x0028, 0x0020, 1, 1, {{kWlEventPeerLeft, rec}}},
+        {8, 0, kDrvEventLinkLost, 0, 0x0028, 0x0028, 1, 1, {}},
+        {8, 0, 0, 0, 0x0028, 0, 1, 0, {}},
+        {8, 0, 2, 0, 0x0028, 0x0028, 1, 1, {{kWlEventAnnounce, rec}}},
+        {8, 0, 2, 1, 0x0028, 0x0028, 1, 1, {}},
+        {8, 0, 5, 0, 0x0028, 0x0028, 1, 1, {{kWlEventCmdDone, rec}}},
+        {14, 0, 10, 1, 0x0028, 0x0028, 0, 1, {}},
+        {14, 0, 11, 0, 0x0028, 0x0028, 0, 0, {{kWlEventPeerData, 0x12345678}}},
+        {14, 0, 12, 0, 0x0028, 0x0028, 0, 0, {{kWlEventCmdDone, rec}}},
+        {13, 0, 0, 0, 0x0028, 0x0020, 1, 1, {}},
+        {13, 1, 0, 0, 0x0028, 0x0028, 1, 1, {}},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        Record(c.code, c.result, c.kind);
+        Wr16(kRecord + kWvPeer, 3);
+        if (c.code == 14) Wr(kRecord + kWvValue, 0x12345678);
+        if (c.code == 13) Wr16(kRecord + kWvMask, 0x0008);
+        Wr16(kCtl + kWcPeerMask, c.maskBefore);
+        Wr16(kCtl + kWcLinkUp, c.linkBefore);
+        Wr16(kCtl + kWcStopPending, c.stop);
+        Wr(kWork + kWwCmd14Pending, 1);
+        Host();
+        const std::string what = std::to_string(c.code) + "/" + std::to_string(c.kind);
+        EXPECT_EQ(Ctl16(kWcPeerMask), c.maskAfter) << what;
+        EXPECT_EQ(Ctl16(kWcLinkUp), c.linkAfter) << what;
+        EXPECT_EQ(events, c.events) << what;
+        if (c.code == 14) {
+            EXPECT_EQ(Rd(kWork + kWwCmd14Pending), 0u) << what;
+        }
+        EXPECT_TRUE(Commands().empty()) << what;
+    }
+}
+
+TEST_F(WlDriverEventsTest, ADataCommandsEndTellsItsOutcomeAndOffersTheNextTurn) {
+    struct Case {
+        u32 result, stop;
+        std::vector<Event> events;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, {{2, kRecord}, {kWlEventSendTurn, kCtl}}},
+        {3, 0, {{19, kRecord}, {kWlEventSendTurn, kCtl}}},
+        {10, 0, {{42, kRecord}}},
+        {0, 1, {{2, kRecord}}},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        Record(kWlCmdData, c.result);
+        nds->ARM9Write8(kCtl + kWcSendBusy, 1);
+        Wr16(kCtl + kWcStopPending, c.stop);
+        Host();
+        EXPECT_EQ(events, c.events) << c.result;
+        EXPECT_EQ(nds->ARM9Read8(kCtl + kWcSendBusy), 0);
+    }
+    // With the remote tag served and one peer left there is a pause first;
+    // the outcome is the same.
+    Clear();
+    Wr(kWork + kWwRemoteTag15, 1);
+    SetPeerState(4, 6);
+    Wr16(kCtl + kWcStopPending, 0);
+    Record(kWlCmdData, 0);
+    Host();
+    EXPECT_EQ(events, (std::vector<Event>{{2, kRecord}, {kWlEventSendTurn, kCtl}}));
+}
+
+TEST_F(WlDriverEventsTest, TheHostEndsWithCommand2OrLeavesASharedDriverRunning) {
+    // Own driver: command 1 done, then command 2, then the end event.
+    Wr16(kCtl + kWcPeerMask, 0x0006);
+    Wr16(kCtl + kWcLinkUp, 1);
+    Wr16(kCtl + kWcStopPending, 1);
+    nds->ARM9Write8(kCtl + kWcRunning, 1);
+    Record(1, 0);
+    Host();
+    EXPECT_EQ(Numbers(), (std::vector<u32>{2}));
+    EXPECT_EQ(Ctl16(kWcPeerMask), 0);
+    EXPECT_EQ(Ctl16(kWcLinkUp), 0);
+    Record(2, 0);
+    Host();
+    EXPECT_EQ(events, (std::vector<Event>{{kWlEventEnded, kRecord}}));
+    EXPECT_EQ(nds->ARM9Read8(kCtl + kWcRunning), 0);
+    // Failed end steps give up the pending end.
+    for (u32 code : {1u, 2u}) {
+        Clear();
+        Wr16(kCtl + kWcStopPending, 1);
+        Record(code, 4);
+        Host();
+        EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}})) << code;
+        EXPECT_EQ(Ctl16(kWcStopPending), 0) << code;
+        EXPECT_TRUE(Commands().empty());
+    }
+
+    // Shared driver: the manager's callbacks go and command 25(0) ends it.
+    Clear();
+    Wr(kWork + kWwSharedDriver, 1);
+    Wr(kStaging + kDsPortCallbacks + 4, kPortRoutine);
+    Wr(kStaging + kDsIndicationCb, kRoutine);
+    Wr16(kCtl + kWcStopPending, 1);
+    Record(1, 0);
+    Host();
+    const std::vector<Command> sent = Commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].number, 25u);
+    EXPECT_EQ(Param(sent[0], 0), 0u);
+    EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4), 0u);
+    EXPECT_EQ(Rd(kStaging + kDsIndicationCb), 0u);
+    Record(25, 0);
+    Host();
+    EXPECT_EQ(events, (std::vector<Event>{{kWlEventEnded, kRecord}}));
+    Clear();
+    Record(25, 6);
+    Host();
+    EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}}));
+    EXPECT_EQ(Ctl16(kWcStopPending), 0);
+    Clear();
+    Wr16(kCtl + kWcStopPending, 1);
+    Record(1, 3);
+    Host();
+    EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}}));
+    EXPECT_EQ(Ctl16(kWcStopPending), 0);
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(WlDriverEventsTest, IndicationsAndUnknownCodesOfTheHostSequence) {
+    struct Case {
+        u32 code, kind;
+        std::vector<Event> events;
+    };
+    const std::vector<Case> cases = {
+        {128, 16, {{29, kRecord}}},
+        {128, 17, {{31, kRecord}}},
+        {128, 18, {{32, kRecord}}},
+        {128, 19, {{33, kRecord}}},
+        {128, 20, {}},
+        {128, 0, {}},
+        {27, 0, {{kWlEventCmdDone, kRecord}}},
+        {3, 0, {{kWlEventCmdDone, kRecord}}},
+        {129, 16, {{kWlEventCmdDone, kRecord}}},
+        {30, 0, {{kWlEventCmdDone, kRecord}}},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        Record(c.code, 0, c.kind);
+        Host();
+        EXPECT_EQ(events, c.events) << c.code << "/" << c.kind;
+    }
+    // Sub-kind 22 is a fatal stop.
+    Record(128, 0, 22);
+    expectHang = true;
+    maxSlices = 2000;
+    Host();
+    EXPECT_FALSE(finished);
+}
+
+TEST_F(WlDriverEventsTest, TheHostRoutineDrivesTheRealEventHandler) {
+    constexpr u32 kPeerCallback = 0x02310400;
+    struct Note {
+        u32 peer, code, data;
+        bool operator==(const Note&) const = default;
+    };
+    std::vector<Note> notes;
+    Fake(kPeerCallback, [&](u32* r) { notes.push_back({r[0], r[1], r[2]}); });
+    std::vector<u32> peerData;
+    Fake(WlOnPeerData_routine.address, [&](u32* r) { peerData.push_back(r[0]); });
+    Wr(kCtl + kWcEventCallback, WlOnEvent_routine.address);
+    Wr(kWork + kWwPeerCallback, kPeerCallback);
+    Wr(kWlIdleMaskPool, 0x0008);
+    Wr16(kCtl + kWcLinkUp, 1);
+    Wr16(kCtl + kWcSendMode, 1);
+    Wr(kCtl + kWcDriverRoutine, kRoutine);
+    SetState(9);
+    Wr16(kStatus + kDstPeerBitmap, 0x0008);
+
+    // Peer 3 joins with the link up: it is connected, and the send turn at
+    // once tells it so (control message 1).
+    Record(8, 0, kDrvEventPeerJoined);
+    Wr16(kRecord + kWvPeer, 3);
+    Host();
+    EXPECT_EQ(notes, (std::vector<Note>{{3, kWlNoteConnected, kRecord}}));
+    EXPECT_EQ(PeerState(3), kWlNoteConnected);
+    std::vector<Command> sent = Commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].number, kWlCmdData);
+    EXPECT_EQ(Param(sent[0], 2), 0x0008u);
+    EXPECT_EQ(nds->ARM9Read8(kWork), kWlCtrlConnected);
+    EXPECT_EQ(nds->ARM9Read8(kCtl + kWcSendBusy), 1);
+
+    // Its completion frees the send and offers the next turn.
+    Record(kWlCmdData, 0);
+    Host();
+    sent = Commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(nds->ARM9Read8(kWork), kWlCtrlConnected);
+
+    // Data from the peers goes to the message loop.
+    Record(14, 0, 11);
+    Wr(kRecord + kWvValue, 0x02197000);
+    Host();
+    EXPECT_EQ(peerData, (std::vector<u32>{0x02197000}));
+
+    // A data command the driver refuses (7: no peer present) reaches the application as class 8.
+    notes.clear();
+    nds->ARM9Write8(kCtl + kWcSendBusy, 0);
+    Wr16(kStatus + kDstPeerBitmap, 0);
+    Fake(kPeerCallback, [&](u32* r) { notes.push_back({r[0], r[1], r[1] == kWlNoteFailure ? Rd16(r[2]) : r[2]}); });
+    Record(kWlCmdData, 0);
+    Host();
+    EXPECT_EQ(notes, (std::vector<Note>{{0, kWlNoteFailure, kWlFailureSoft}}));
+
+    // The end: command 2 done, the work block wiped, the application told.
+    notes.clear();
+    Record(2, 0);
+    Host();
+    EXPECT_EQ(notes, (std::vector<Note>{{0, kWlNoteEnded, 0}}));
+    EXPECT_EQ(Rd(kGlobals + kWgWork), 0u);
+    EXPECT_EQ(Rd(kWork + kWwPeerCallback), 0u);
+}
+
+TEST_F(WlDriverEventsTest, TheJoinSequenceStartsASearchOnTheFirstAllowedChannel) {
+    Record(0, 0);
+    Join();
+    std::vector<Command> sent = Commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].number, 29u);
+    EXPECT_EQ(Param(sent[0], 0), 0x103u);
+    EXPECT_EQ(Param(sent[0], 1), 0x101u);
+    EXPECT_EQ(Param(sent[0], 2), 0x100u);
+    EXPECT_EQ(Param(sent[0], 3), 0x102u);
+    EXPECT_EQ(Callback(29), kRoutine);
+    EXPECT_EQ(events, (std::vector<Event>{{kWlEventFirstStep, kRecord}}));
+
+    Clear();
+    Record(29, 0);
+    Join();
+    EXPECT_EQ(Rd(kGlobals + kWgSearchBuffer), kCtl + kWcSearchResult);
+    EXPECT_EQ(Rd16(kGlobals + kWgSearchChannel), 1);
+    EXPECT_EQ(Rd16(kGlobals + kWgSearchTime), kWlSearchTimeDefault);
+    EXPECT_EQ(Bytes(kGlobals + kWgSearchAddress, 6), std::vector<u8>(6, 0xFF));
+    EXPECT_EQ(Rd(kCtl + kWcSearching), 1u);
+    EXPECT_EQ(Rd(kCtl + kWcSearchAgain), 1u);
+    sent = Commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].number, 10u);
+    EXPECT_EQ(Rd16(sent[0].block + 2), 1);
+    EXPECT_EQ(Rd(sent[0].block + 4), kCtl + kWcSearchResult);
+    EXPECT_EQ(Rd16(sent[0].block + 8), kWlSearchTimeDefault);
+    EXPECT_TRUE(events.empty());
+    // A channel and a time already chosen stay.
+    Wr16(kGlobals + kWgSearchChannel, 7);
+    Wr16(kGlobals + kWgSearchTime, 50);
+    Join();
+    EXPECT_EQ(Rd16(kGlobals + kWgSearchChannel), 7);
+    EXPECT_EQ(Rd16(kGlobals + kWgSearchTime), 50);
+    for (u32 code : {0u, 29u, 10u, 11u}) {
+        Clear();
+        Record(code, 2);
+        Join();
+        EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}})) << code;
+        EXPECT_TRUE(Commands().empty()) << code;
+    }
+}
+
+TEST_F(WlDriverEventsTest, SearchResultsFillTheHostListUpToSixteen) {
+    Wr(kCtl + kWcSearching, 1);
+    Wr(kCtl + kWcSearchAgain, 1);
+    Wr16(kGlobals + kWgSearchChannel, 3);
+    Wr16(kGlobals + kWgSearchTime, 50);
+    Wr(kGlobals + kWgSearchBuffer, kCtl + kWcSearchResult);
+    Wr16(kStatusWord, 0x1FFF); // channels 1 to 13
+    auto result = [&](u32 host, u32 tag, u8 byte20) {
+        Record(10, 0, 5);
+        for (u32 i = 0; i < 6; i++) nds->ARM9Write8(kRecord + kWvAddress + i, static_cast<u8>(0x40 + host + i));
+        nds->ARM9Write8(kRecord + 20, byte20);
+        Wr16(kRecord + kWvHalf54, tag);
+        for (u32 i = 0; i < kWlSearchDataBytes; i++) nds->ARM9Write8(kRecord + kWvData + i, static_cast<u8>(tag + i));
+        for (u32 i = 0; i < kWlSearchBufferBytes; i++)
+            nds->ARM9Write8(kCtl + kWcSearchResult + i, static_cast<u8>(tag ^ i));
+        const std::vector<u8> record = Bytes(kRecord, kWlSearchRecordBytes);
+        Join();
+        return record;
+    };
+    auto entry = [&](u32 i) { return kCtl + kWcHosts + kWcHostBytes * i; };
+    std::vector<u8> record2;
+    for (u32 host = 0; host < 17; host++) {
+        Clear();
+        const std::vector<u8> record = result(host, 0x10 + host, 0);
+        if (host == 2) record2 = record;
+        EXPECT_EQ(events, (std::vector<Event>{{4, kRecord}})) << host;
+        const std::vector<Command> sent = Commands();
+        ASSERT_EQ(sent.size(), 1u) << "the search goes on";
+        EXPECT_EQ(sent[0].number, 10u);
+        EXPECT_EQ(Rd16(sent[0].block + 2), (3 - 1 + host + 1) % 13 + 1) << "the next allowed channel";
+        if (host < kWlHostEntries) {
+            EXPECT_EQ(Rd(kCtl + kWcLastHost), host);
+        }
+    }
+    EXPECT_EQ(Ctl16(kWcHostCount), kWlHostEntries);
+    EXPECT_EQ(Rd(kCtl + kWcLastHost), 15u) << "the 17th host was not stored";
+    EXPECT_EQ(Bytes(entry(2) + kWheResult, kWlSearchRecordBytes), record2);
+    std::vector<u8> buffer(kWlSearchBufferBytes);
+    for (u32 i = 0; i < kWlSearchBufferBytes; i++) buffer[i] = static_cast<u8>(0x12 ^ i);
+    EXPECT_EQ(Bytes(entry(2), kWlSearchBufferBytes), buffer) << "the driver's buffer, by DMA";
+
+    // A known host again: its buffer copy, +246 and the data are refreshed, the rest stays.
+    Clear();
+    result(2, 0x99, 0x77);
+    EXPECT_EQ(Rd(kCtl + kWcLastHost), 2u);
+    EXPECT_EQ(Ctl16(kWcHostCount), kWlHostEntries);
+    for (u32 i = 0; i < kWlSearchBufferBytes; i++) buffer[i] = static_cast<u8>(0x99 ^ i);
+    EXPECT_EQ(Bytes(entry(2), kWlSearchBufferBytes), buffer);
+    EXPECT_EQ(Bytes(entry(2) + kWheResult, kWheHalf - kWheResult),
+              std::vector<u8>(record2.begin(), record2.begin() + (kWheHalf - kWheResult)));
+    EXPECT_EQ(Rd16(entry(2) + kWheHalf), 0x99);
+    std::vector<u8> data(kWlSearchDataBytes);
+    for (u32 i = 0; i < kWlSearchDataBytes; i++) data[i] = static_cast<u8>(0x99 + i);
+    EXPECT_EQ(Bytes(entry(2) + kWheData, kWlSearchDataBytes), data);
+}
+
+TEST_F(WlDriverEventsTest, TheSearchContinuesOnlyWhileItIsWanted) {
+    Wr(kCtl + kWcSearching, 1);
+    Wr(kCtl + kWcSearchAgain, 1);
+    Wr16(kGlobals + kWgSearchChannel, 13);
+    Wr16(kGlobals + kWgSearchTime, 50);
+    Wr(kGlobals + kWgSearchBuffer, kCtl + kWcSearchResult);
+    Wr16(kStatusWord, 0x1041); // channels 1, 7 and 13
+    struct Case {
+        u32 state, searching, again;
+        std::vector<Event> events;
+        std::vector<u32> commands;
+        u16 channel;
+    };
+    const std::vector<Case> cases = {
+        {4, 1, 1, {{5, kRecord}}, {10}, 1},
+        {4, 1, 0, {{5, kRecord}}, {10}, 1},
+        {4, 0, 1, {{5, kRecord}}, {}, 1},
+        {3, 1, 1, {}, {}, 1},
+        {6, 1, 1, {{kWlEventCmdDone, kRecord}}, {}, 1},
+        {4, 1, 1, {{5, kRecord}}, {10}, 7},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        Wr(kCtl + kWcSearching, c.searching);
+        Wr(kCtl + kWcSearchAgain, c.again);
+        Record(10, 0, c.state);
+        Join();
+        EXPECT_EQ(events, c.events) << c.state;
+        EXPECT_EQ(Numbers(), c.commands) << c.state;
+        EXPECT_EQ(Rd16(kGlobals + kWgSearchChannel), c.channel) << c.state;
+    }
+    // No channel allowed: the manager is asked to end (command 1), the search command still goes out.
+    Clear();
+    nds->ARM9Write8(kCtl + kWcRunning, 1);
+    Wr16(kStatusWord, 0);
+    Record(10, 0, 4);
+    Join();
+    EXPECT_EQ(Numbers(), (std::vector<u32>{1, 10}));
+    EXPECT_EQ(Ctl16(kWcStopPending), 1);
+    EXPECT_EQ(Rd(kCtl + kWcSearching), 0u);
+}
+
+TEST_F(WlDriverEventsTest, TheJoinConnectsAndBringsTheLinkUp) {
+    Wr(kCtl + kWcJoinWord, 0x02195000);
+    Wr16(0x02195000, 20);
+    Record(11, 0);
+    Join();
+    std::vector<Command> sent = Commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].number, 12u);
+    EXPECT_EQ(Rd(sent[0].block + 4), 0x02195000u);
+    EXPECT_EQ(Bytes(sent[0].block + 8, 24), std::vector<u8>(24, 0));
+    EXPECT_EQ(Rd(sent[0].block + 32), 1u);
+    EXPECT_EQ(Rd16(sent[0].block + 38), 0);
+    EXPECT_EQ(Callback(12), kRoutine);
+
+    // Connected: the peer mask is the host's, the port routine is set, command 14 follows.
+    Clear();
+    SetState(7);
+    Record(12, 0, kDrvEventPeerJoined);
+    Wr16(kRecord + kWvConnectValue, 0x0123);
+    Join();
+    EXPECT_EQ(Ctl16(kWcConnectedValue), 0x0123);
+    EXPECT_EQ(Ctl16(kWcPeerMask), 1);
+    EXPECT_EQ(events, (std::vector<Event>{{6, kRecord}}));
+    EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * kWlDataPort), kPortRoutine);
+    sent = Commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].number, 14u);
+    EXPECT_EQ(Rd(sent[0].block + 16), 288u);
+
+    struct Case {
+        u32 code, result, kind;
+        u16 linkAfter, maskAfter;
+        std::vector<Event> events;
+    };
+    const u32 rec = kRecord;
+    const std::vector<Case> cases = {
+        {12, 0, 6, 1, 0, {}},
+        {12, 0, kDrvEventPeerLeft, 0, 0, {{10, rec}}},
+        {12, 0, kDrvEventLinkLost, 0, 0x0002, {}},
+        {12, 0, 8, 0, 0x0002, {{kWlEventCmdDone, rec}}},
+        {14, 0, 12, 0, 0x0002, {}},
+        {14, 0, 13, 0, 0x0002, {}},
+        {14, 0, 11, 0, 0x0002, {{kWlEventCmdDone, rec}}},
+        {13, 0, 0, 0, 0x0002, {{kWlEventCmdDone, rec}}},
+        {21, 0, 0, 0, 0x0002, {}},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        Wr16(kCtl + kWcLinkUp, 0);
+        Wr16(kCtl + kWcPeerMask, 0x0002);
+        Record(c.code, c.result, c.kind);
+        Join();
+        EXPECT_EQ(events, c.events) << c.code << "/" << c.kind;
+        EXPECT_EQ(Ctl16(kWcLinkUp), c.linkAfter) << c.code << "/" << c.kind;
+        EXPECT_EQ(Ctl16(kWcPeerMask), c.maskAfter) << c.code << "/" << c.kind;
+        EXPECT_TRUE(Commands().empty());
+    }
+    // A failed connect forgets the hosts.
+    Clear();
+    Wr16(kCtl + kWcHostCount, 5);
+    Record(12, 1);
+    Join();
+    EXPECT_EQ(Ctl16(kWcHostCount), 0);
+    EXPECT_EQ(events, (std::vector<Event>{{11, kRecord}}));
+
+    // Command 14 done with a peer present: link up and a send turn (r1 as left behind).
+    Clear();
+    Wr16(kCtl + kWcPeerMask, 1);
+    Record(14, 0, 10);
+    Join();
+    EXPECT_EQ(Ctl16(kWcLinkUp), 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].code, kWlEventSendTurn);
+    Clear();
+    Record(21, 0);
+    Join();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].code, kWlEventSendTurn);
+}
+
+TEST_F(WlDriverEventsTest, TheJoinsDataCommandsAndEndReportTheirOutcome) {
+    struct Case {
+        u32 result, stop, event;
+        bool turn;
+    };
+    const std::vector<Case> cases = {{0, 0, 8, true}, {9, 0, 41, true}, {5, 0, 18, true}, {0, 1, 8, false}};
+    for (const Case& c : cases) {
+        Clear();
+        nds->ARM9Write8(kCtl + kWcSendBusy, 1);
+        Wr16(kCtl + kWcStopPending, c.stop);
+        Record(kWlCmdData, c.result);
+        Join();
+        ASSERT_EQ(events.size(), c.turn ? 2u : 1u) << c.result;
+        EXPECT_EQ(events[0], (Event{c.event, kRecord}));
+        if (c.turn) {
+            EXPECT_EQ(events[1].code, kWlEventSendTurn);
+        }
+        EXPECT_EQ(nds->ARM9Read8(kCtl + kWcSendBusy), 0);
+    }
+
+    Clear();
+    Wr16(kCtl + kWcStopPending, 1);
+    Wr16(kCtl + kWcLinkUp, 1);
+    Wr16(kCtl + kWcPeerMask, 1);
+    Record(1, 0);
+    Join();
+    EXPECT_EQ(Numbers(), (std::vector<u32>{2}));
+    EXPECT_EQ(Ctl16(kWcLinkUp), 0);
+    EXPECT_EQ(Ctl16(kWcPeerMask), 0);
+    Record(2, 0);
+    Join();
+    EXPECT_EQ(events, (std::vector<Event>{{kWlEventEnded, kRecord}}));
+    for (u32 code : {1u, 2u}) {
+        Clear();
+        Wr16(kCtl + kWcStopPending, 1);
+        Record(code, 3);
+        Join();
+        EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}}));
+        EXPECT_EQ(Ctl16(kWcStopPending), 0);
+    }
+    for (u32 code : {3u, 9u, 16u, 20u, 22u, 28u, 30u, 127u, 129u}) {
+        Clear();
+        Record(code, 0);
+        Join();
+        EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}})) << code;
+    }
+    Clear();
+    Record(128, 0, 16);
+    Join();
+    EXPECT_TRUE(events.empty()) << "the join sequence reports no indication";
+    Record(128, 0, 22);
+    expectHang = true;
+    maxSlices = 2000;
+    Join();
+    EXPECT_FALSE(finished);
+}
+
+TEST_F(WlDriverEventsTest, TheChannelSearchMovesToTheNextAllowedChannel) {
+    constexpr u32 kBlock = 0x02195100;
+    struct Case {
+        u16 mask, channel;
+        u32 result;
+        u16 after;
+    };
+    const std::vector<Case> cases = {
+        {0x0001, 1, 1, 1}, {0x8001, 16, 1, 1}, {0x8001, 1, 1, 16}, {0x0024, 3, 1, 6},
+        {0x0024, 6, 1, 3}, {0x0024, 1, 1, 3},  {0x0000, 5, 0, 5},  {0x0004, 0, 1, 3},
+    };
+    for (const Case& c : cases) {
+        Wr16(kStatusWord, c.mask);
+        Wr16(kBlock + kWlScanChannel, c.channel);
+        EXPECT_EQ(Run(WlChannelNext_routine.address, {kBlock}), c.result) << c.mask << " " << c.channel;
+        EXPECT_EQ(Rd16(kBlock + kWlScanChannel), c.after) << c.mask << " " << c.channel;
+    }
+}
+
+TEST_F(WlDriverEventsTest, OnlyASuccessfulIndication21IsPassedOn) {
+    struct Case {
+        u32 result, kind;
+        bool passed;
+    };
+    for (const Case& c : std::vector<Case>{{0, 21, true}, {1, 21, false}, {0, 20, false}, {0, 22, false}}) {
+        Clear();
+        Record(128, c.result, c.kind);
+        Run(WlIndicationFilter_routine.address, {kRecord});
+        const std::vector<Event> expected = c.passed ? std::vector<Event>{{9, kRecord}} : std::vector<Event>{};
+        EXPECT_EQ(events, expected) << c.result << c.kind;
+    }
+}
+
+} // namespace
+} // namespace wl_driver_events_test

@@ -1,0 +1,197 @@
+// Dropping a peer (command 13 to the real driver interface, then every table
+// entry and slot bit of the peer), the data command with the manager's port
+// and mode, and the reassembly of parted peer messages.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/manager/tests/wl_fixture.h"
+#include "game/overlays/ov00/wireless/manager/wlmanager_layout.h"
+
+namespace wl_peer_data_test {
+namespace {
+using namespace wltest;
+
+constexpr u32 kDropRoutine = 0x02310000, kEventRoutine = 0x02310100, kDataRoutine = 0x02310200;
+constexpr u32 kReasmRecord = 0x02192000, kData = 0x02192100, kPart = 0x02192400;
+constexpr u32 kSlotStride = 1492;
+
+class WlPeerDataTest : public WlTest {
+protected:
+    std::vector<std::vector<u32>> failures;
+
+    void SetUp() override {
+        WlTest::SetUp();
+        Started();
+        Wr(kWlDropRoutinePool, kDropRoutine);
+        Wr(kWlSlotStridePool, kSlotStride);
+        for (u32 pool : {kWlReasmRecordPool, kWlReasmAllRecordPool}) Wr(pool, kReasmRecord);
+        Wr(kReasmRecord + kWrArea, kWork + kWwReasm);
+        Wr(kReasmRecord + kWrPartSize, 6);
+        Wr(kReasmRecord + kWrPartCount, 5);
+        Wr(kCtl + kWcEventCallback, kEventRoutine);
+        Fake(kEventRoutine, [this](u32* r) {
+            EXPECT_EQ(r[0], kWlEventCmdFailed);
+            failures.push_back({Rd16(r[1]), Rd16(r[1] + 2)});
+        });
+        // The driver up as a host with peers 3 and 5 present.
+        Start();
+        SetState(9);
+        Wr16(kStatus + kDstPeerBitmap, 1u << 3 | 1u << 5);
+    }
+    std::vector<u32> SentBlocks() {
+        std::vector<u32> blocks;
+        for (u32 word : Arm7Received()) blocks.push_back(word >> 6);
+        return blocks;
+    }
+    u32 Slot(u32 s) { return kWork + kWwSlots + kSlotStride * s; }
+    // Every table entry of peer n filled, in slot s.
+    void FillPeer(u32 n, u32 s) {
+        const u32 k = n - 1;
+        Wr16(kWork + kWwPeerJoinParams + 2 * k, 0x1111);
+        Wr(kWork + kWwPeerSessions + 4 * k, 0x22222222);
+        Fill(kWork + kWwPeerRecords + kWlPeerRecordBytes * k, kWlPeerRecordBytes, 0x33);
+        Fill(kWork + kWwReasm + kWlReasmMessageBytes * k, kWlReasmMessageBytes, 0x44);
+        Wr(kWork + kWwReasm + kWlReasmBitmaps + 4 * k, 0x1F);
+        Wr16(kWork + kWwPeerRequests + 2 * k, 3);
+        nds->ARM9Write8(kWork + kWwPeerSlots + k, static_cast<u8>(s));
+        SetPeerState(n, 8);
+    }
+};
+
+TEST_F(WlPeerDataTest, ADroppedPeerLosesItsEntriesAndSlotBits) {
+    Fill(kWork + kWwPeerJoinParams, kWwPeerSlots + kWlPeerCount - kWwPeerJoinParams, 0x5A);
+    FillPeer(3, 2);
+    FillPeer(5, 2);
+    Wr16(Slot(2) + kWsReceivingMask, 0x0028);
+    Wr16(Slot(2) + kWsJoinedMask, 0x0028);
+    Wr16(Slot(2) + kWsChangedMask, 0x0100);
+    Wr16(kWork + kWwSlotPeerMask, 0x0028);
+    nds->ARM9Write8(kWork + kWwMaskCount, 2);
+    const std::vector<u8> before = Bytes(kWork, kWlWorkBytes);
+
+    Run(WlPeerDrop_routine.address, {3});
+    const std::vector<u32> blocks = SentBlocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(Rd16(blocks[0] + kDrCommand) & 0x7FFF, 13);
+    EXPECT_EQ(Rd(kStaging + kDsCallbacks + 4 * 13), kDropRoutine);
+
+    // Peer 3's entries and bits go; peer 5's stay.
+    std::vector<u8> expected = before;
+    auto put = [&](u32 at, u32 n, u32 v) {
+        for (u32 b = 0; b < n; b++) expected[at + b] = static_cast<u8>(v >> 8 * b);
+    };
+    put(kWwPeerJoinParams + 4, 2, 0);
+    put(kWwPeerSessions + 8, 4, 0);
+    for (u32 b = 0; b < kWlPeerRecordBytes; b++) expected[kWwPeerRecords + 2 * kWlPeerRecordBytes + b] = 0;
+    for (u32 b = 0; b < kWlReasmClearedBytes; b++) expected[kWwReasm + 2 * kWlReasmMessageBytes + b] = 0;
+    put(kWwReasm + kWlReasmBitmaps + 8, 4, 0);
+    put(kWwPeerRequests + 4, 2, 0);
+    put(kWwPeerSlots + 2, 1, kWlNoSlot);
+    put(kWwSlots + 2 * kSlotStride + kWsReceivingMask, 2, 0x0020);
+    put(kWwSlots + 2 * kSlotStride + kWsJoinedMask, 2, 0x0020);
+    put(kWwSlots + 2 * kSlotStride + kWsChangedMask, 2, 0x0108);
+    put(kWwSlotPeerMask, 2, 0x0020);
+    put(kWwMaskCount, 1, 1);
+    put(kWwPeerStates + 8, 4, 0);
+    const std::vector<u8> after = Bytes(kWork, kWlWorkBytes);
+    for (u32 i = 0; i < kWlWorkBytes; i++)
+        if (after[i] != expected[i]) {
+            ADD_FAILURE() << "work +" << i << ": " << int(after[i]) << " expected " << int(expected[i]);
+            break;
+        }
+    EXPECT_TRUE(failures.empty()) << "the driver's result is not reported";
+}
+
+TEST_F(WlPeerDataTest, APeerWithoutASlotOrOutOfRangeKeepsTheSlotMasks) {
+    FillPeer(5, kWlNoSlot);
+    Wr16(Slot(0) + kWsJoinedMask, 0x0020);
+    Wr16(kWork + kWwSlotPeerMask, 0x0001);
+    Run(WlPeerDrop_routine.address, {5});
+    EXPECT_EQ(Rd16(Slot(0) + kWsJoinedMask), 0x0020);
+    EXPECT_EQ(Rd16(kWork + kWwSlotPeerMask), 0x0001) << "bit 5 was not set";
+    EXPECT_EQ(PeerState(5), 0u);
+    EXPECT_EQ(nds->ARM9Read8(kWork + kWwPeerSlots + 4), kWlNoSlot);
+    Arm7Received();
+
+    // Peer numbers 0 and 16: only the driver is asked (and refuses 16).
+    FillPeer(1, 1);
+    FillPeer(15, 1);
+    const std::vector<u8> before = Bytes(kWork, kWlWorkBytes);
+    for (u32 n : {0u, 16u}) {
+        Run(WlPeerDrop_routine.address, {n});
+        EXPECT_EQ(Bytes(kWork, kWlWorkBytes), before) << n;
+    }
+    EXPECT_EQ(irqDepth, 0);
+}
+
+TEST_F(WlPeerDataTest, DataGoesOutAsCommand15OnTheManagersPortAndMode) {
+    for (u32 i = 0; i < 64; i++) nds->ARM9Write8(kData + i, static_cast<u8>(i));
+    OnGame([&] {
+        u32& sp = recomp.regs[13];
+        sp -= 8;
+        Wr(sp, 0xABCD0028); // the destination bitmap in its low half
+        EXPECT_EQ(Call(WlDataSend_routine.address, {kDataRoutine, kData, 64}), 2u);
+        sp += 8;
+    });
+    const std::vector<u32> blocks = SentBlocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    const u32 b = blocks[0];
+    EXPECT_EQ(Rd16(b + kDrCommand) & 0x7FFF, 15);
+    const std::vector<u32> words = {kData, 64, 0x0028, kWlDataPort, kWlDataMode, kDataRoutine, 0};
+    for (u32 i = 0; i < words.size(); i++) EXPECT_EQ(Rd(b + kDrParams + 4 * i), words[i]) << i;
+    EXPECT_TRUE(failures.empty());
+
+    // A refused submit (513 bytes) is reported with its result.
+    OnGame([&] {
+        u32& sp = recomp.regs[13];
+        sp -= 8;
+        Wr(sp, 0x0008);
+        EXPECT_EQ(Call(WlDataSend_routine.address, {kDataRoutine, kData, 513}), 6u);
+        sp += 8;
+    });
+    EXPECT_EQ(failures, (std::vector<std::vector<u32>>{{15, 6}}));
+    EXPECT_TRUE(SentBlocks().empty());
+}
+
+TEST_F(WlPeerDataTest, PartsMakeAMessageOnceAllAreIn) {
+    const u32 message = kWork + kWwReasm + kWlReasmMessageBytes * 6; // peer 7
+    auto put = [&](u32 index) {
+        nds->ARM9Write8(kPart + kWmPartIndex, static_cast<u8>(index));
+        for (u32 i = 0; i < 6; i++) nds->ARM9Write8(kPart + kWmPartData + i, static_cast<u8>(0x10 * index + i));
+        return Run(WlReasmPut_routine.address, {kPart, 7});
+    };
+    for (u32 index : {4u, 0u, 2u, 1u}) {
+        EXPECT_EQ(put(index), 0u) << index;
+        EXPECT_EQ(Run(WlReasmAll_routine.address, {7}), 0u);
+    }
+    EXPECT_EQ(put(5), 0u) << "beyond the part count: refused";
+    EXPECT_EQ(Rd(kWork + kWwReasm + kWlReasmBitmaps + 24), 0x17u);
+    EXPECT_EQ(put(3), message);
+    EXPECT_EQ(Run(WlReasmAll_routine.address, {7}), 1u);
+    std::vector<u8> expected;
+    for (u32 index = 0; index < 5; index++)
+        for (u32 i = 0; i < 6; i++) expected.push_back(static_cast<u8>(0x10 * index + i));
+    EXPECT_EQ(Bytes(message, 30), expected);
+    EXPECT_EQ(put(2), message) << "complete until cleared";
+
+    // Cleared: the message's 30 bytes and the bitmap; nothing without an area.
+    Fill(message + 30, 2, 0x77);
+    Run(WlReasmClearPeer_routine.address, {7});
+    EXPECT_EQ(Bytes(message, 32), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,
+                                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x77, 0x77}));
+    EXPECT_EQ(Rd(kWork + kWwReasm + kWlReasmBitmaps + 24), 0u);
+    Wr(kReasmRecord + kWrArea, 0);
+    EXPECT_EQ(put(0), 0u);
+    Run(WlReasmClearPeer_routine.address, {7});
+    // A part count of 0 or below counts as complete.
+    Wr(kReasmRecord + kWrPartCount, 0);
+    Wr(kReasmRecord + kWrArea, kWork + kWwReasm);
+    EXPECT_EQ(Run(WlReasmAll_routine.address, {7}), 1u);
+    Wr(kReasmRecord + kWrPartCount, 0xFFFFFFFF);
+    EXPECT_EQ(Run(WlReasmAll_routine.address, {7}), 1u);
+}
+
+} // namespace
+} // namespace wl_peer_data_test

@@ -1,0 +1,155 @@
+// The application's peer entry points on a started manager's work block: the
+// peer range, the state queries and record copy, the decisions posted by
+// state, and the state changes reaching the application's callback.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/wireless/manager/tests/wl_fixture.h"
+#include "game/overlays/ov00/wireless/manager/wlmanager_layout.h"
+
+namespace wl_peers_test {
+namespace {
+using namespace wltest;
+
+constexpr u32 kCallback = 0x02310000;
+
+class WlPeersTest : public WlTest {
+protected:
+    void SetUp() override {
+        WlTest::SetUp();
+        Started();
+        Fake(kCallback, [](u32*) {});
+    }
+    std::vector<fentest::Call> Notices() { return CallsTo(kCallback); }
+};
+
+TEST_F(WlPeersTest, PeersAreOneToFifteen) {
+    const struct { u32 n, valid; } cases[] = {{0, 0}, {1, 1}, {15, 1}, {16, 0}, {0xFFFFFFFF, 0}, {0x80000001, 0}};
+    for (const auto& c : cases) EXPECT_EQ(Run(WlPeerValid_routine.address, {c.n}), c.valid) << c.n;
+}
+
+TEST_F(WlPeersTest, StateQueriesReadTheirPeersWordAndAnswerZeroWithoutOne) {
+    for (u32 n = 1; n <= kWlPeerCount; n++) SetPeerState(n, 100 + n);
+    SetPeerState(4, kWlPeerReceived);
+    EXPECT_EQ(Run(WlPeerGetState_routine.address, {1}), 101u);
+    EXPECT_EQ(Run(WlPeerGetState_routine.address, {15}), 115u);
+    EXPECT_EQ(Run(WlPeerGetState_routine.address, {0}), 0u);
+    EXPECT_EQ(Run(WlPeerGetState_routine.address, {16}), 0u);
+    EXPECT_EQ(Run(WlPeerStateIs7_routine.address, {4}), 1u);
+    EXPECT_EQ(Run(WlPeerStateIs7_routine.address, {5}), 0u);
+    SetPeerState(15, kWlPeerReceived);
+    Wr(kWork + kWwPeerStates + 4 * 15, kWlPeerReceived); // the word past peer 15
+    EXPECT_EQ(Run(WlPeerStateIs7_routine.address, {15}), 1u);
+    EXPECT_EQ(Run(WlPeerStateIs7_routine.address, {16}), 0u);
+    EXPECT_EQ(Run(WlPeerStateIs7_routine.address, {0}), 0u);
+    EXPECT_TRUE(irqRestores.empty()) << "one word read without masking";
+
+    // A manager not started: every query answers 0 and nothing is copied or posted.
+    Wr(kGlobals + kWgWork, 0);
+    SetPeerState(3, kWlPeerJoining);
+    Fill(kWork + kWwPeerStaging, kWlPeerRecordBytes, 0xEE);
+    EXPECT_EQ(Run(WlPeerGetState_routine.address, {3}), 0u);
+    EXPECT_EQ(Run(WlPeerStateIs7_routine.address, {4}), 0u);
+    EXPECT_EQ(Run(WlPeerCopyRecord_routine.address, {3}), 0u);
+    EXPECT_EQ(Run(WlPeerRequest_routine.address, {3, 1}), 0u);
+    EXPECT_EQ(PeerRequest(3), 0);
+    EXPECT_EQ(Bytes(kWork + kWwPeerStaging, kWlPeerRecordBytes), std::vector<u8>(kWlPeerRecordBytes, 0xEE));
+    EXPECT_EQ(irqDepth, 0);
+}
+
+TEST_F(WlPeersTest, ARecordIsCopiedToTheStagingCopy) {
+    for (u32 i = 0; i < kWlPeerCount * kWlPeerRecordBytes; i++)
+        nds->ARM9Write8(kWork + kWwPeerRecords + i, static_cast<u8>(i));
+    for (u32 n : {1u, 15u}) {
+        SCOPED_TRACE(n);
+        irqRestores.clear();
+        EXPECT_EQ(Run(WlPeerCopyRecord_routine.address, {n}), kWork + kWwPeerStaging);
+        EXPECT_EQ(Bytes(kWork + kWwPeerStaging, kWlPeerRecordBytes),
+                  Bytes(kWork + kWwPeerRecords + kWlPeerRecordBytes * (n - 1), kWlPeerRecordBytes));
+        EXPECT_EQ(irqDepth, 0);
+        EXPECT_EQ(irqRestores.size(), 1u);
+    }
+    Fill(kWork + kWwPeerStaging, kWlPeerRecordBytes, 0xEE);
+    for (u32 n : {0u, 16u}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(Run(WlPeerCopyRecord_routine.address, {n}), 0u);
+        EXPECT_EQ(Bytes(kWork + kWwPeerStaging, kWlPeerRecordBytes), std::vector<u8>(kWlPeerRecordBytes, 0xEE));
+        EXPECT_EQ(irqDepth, 0);
+    }
+}
+
+TEST_F(WlPeersTest, ADecisionIsPostedOnlyInTheStateItAnswers) {
+    const struct {
+        u32 kind, state, posted; // posted 0 = refused
+    } cases[] = {
+        {0, kWlPeerJoining, 4}, {1, kWlPeerJoining, 3},           {2, kWlPeerReady, 2},   {3, kWlPeerReceived, 5},
+        {1, kWlPeerReady, 0},   {0, kWlPeerReceived, 0},          {2, kWlPeerJoining, 0}, {3, kWlPeerReady, 0},
+        {4, kWlPeerJoining, 0}, {0xFFFFFFFF, kWlPeerReceived, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " state " << c.state);
+        for (u32 n : {2u, 15u}) {
+            SetPeerState(n, c.state);
+            Wr16(kWork + kWwPeerRequests + 2 * (n - 1), 0x7777);
+            irqRestores.clear();
+            EXPECT_EQ(Run(WlPeerRequest_routine.address, {n, c.kind}), c.posted != 0 ? 1u : 0u);
+            EXPECT_EQ(PeerRequest(n), c.posted != 0 ? c.posted : 0x7777);
+            EXPECT_EQ(irqDepth, 0);
+            EXPECT_EQ(irqRestores.size(), 1u);
+        }
+    }
+    // Out of range: nothing posted next to the array.
+    Wr16(kWork + kWwPeerRequests - 2, 0x7777);
+    Wr16(kWork + kWwPeerRequests + 2 * kWlPeerCount, 0x7777);
+    EXPECT_EQ(Run(WlPeerRequest_routine.address, {0, 1}), 0u);
+    EXPECT_EQ(Run(WlPeerRequest_routine.address, {16, 1}), 0u);
+    EXPECT_EQ(Rd16(kWork + kWwPeerRequests - 2), 0x7777);
+    EXPECT_EQ(Rd16(kWork + kWwPeerRequests + 2 * kWlPeerCount), 0x7777);
+}
+
+TEST_F(WlPeersTest, StateChangesAreKeptForPeersAndReachTheCallback) {
+    Run(WlSetPeerCallback_routine.address, {kCallback});
+    EXPECT_EQ(Rd(kWork + kWwPeerCallback), kCallback);
+    EXPECT_EQ(irqRestores.size(), 1u);
+
+    Run(WlPeerSetState_routine.address, {3, kWlPeerJoining, 0xCAFE});
+    EXPECT_EQ(PeerState(3), kWlPeerJoining);
+    // Peer 0 is a notice for no single peer: nothing kept.
+    const std::vector<u8> states = Bytes(kWork + kWwPeerStates - 4, 4 * (kWlPeerCount + 2));
+    Run(WlPeerSetState_routine.address, {0, 1, 0x02345678});
+    Run(WlPeerSetState_routine.address, {16, 2, 5});
+    EXPECT_EQ(Bytes(kWork + kWwPeerStates - 4, 4 * (kWlPeerCount + 2)), states);
+    Run(WlPeerNotify_routine.address, {9, 21, 0xFFFFFFFF});
+    const auto notices = Notices();
+    ASSERT_EQ(notices.size(), 4u);
+    const u32 expected[][3] = {{3, kWlPeerJoining, 0xCAFE}, {0, 1, 0x02345678}, {16, 2, 5}, {9, 21, 0xFFFFFFFF}};
+    for (size_t i = 0; i < notices.size(); i++) {
+        EXPECT_EQ(notices[i].r0, expected[i][0]) << i;
+        EXPECT_EQ(notices[i].r1, expected[i][1]) << i;
+        EXPECT_EQ(notices[i].r2, expected[i][2]) << i;
+    }
+
+    // With no callback the state is only kept.
+    Run(WlSetPeerCallback_routine.address, {0});
+    Run(WlPeerSetState_routine.address, {15, kWlPeerReady, 1});
+    EXPECT_EQ(PeerState(15), kWlPeerReady);
+    EXPECT_EQ(Notices().size(), 4u);
+}
+
+TEST_F(WlPeersTest, WithoutAWorkBlockTheManagerSideCallsAreIgnored) {
+    // Address 0 plus a work-block offset lies in the instruction TCM: nothing
+    // may be written or called from there.
+    Run(WlSetPeerCallback_routine.address, {kCallback});
+    Wr(kGlobals + kWgWork, 0);
+    const std::vector<u8> low = Bytes(kWwPeerCallback, kWwPeerStates + 4 * kWlPeerCount - kWwPeerCallback);
+    Run(WlSetPeerCallback_routine.address, {0x02320000});
+    Run(WlPeerSetState_routine.address, {1, 5, 0});
+    Run(WlPeerNotify_routine.address, {1, 5, 0});
+    EXPECT_EQ(Bytes(kWwPeerCallback, kWwPeerStates + 4 * kWlPeerCount - kWwPeerCallback), low);
+    EXPECT_TRUE(Notices().empty());
+    EXPECT_EQ(irqDepth, 0);
+}
+
+} // namespace
+} // namespace wl_peers_test

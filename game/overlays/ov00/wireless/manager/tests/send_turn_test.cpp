@@ -1,0 +1,387 @@
+// The send turn over overlay 0's real driver interface: what each turn sends
+// (read back from the data command's request block), the encodings, the
+// send mode and link checks, slot information round the slots, and image
+// blocks from the real image descriptor, with a refill posted to the loader
+// job when a block is not in the buffer. The block window's advance runs in
+// the interpreter in the program; here it is a double.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/overlays/ov00/wireless/manager/tests/wl_fixture.h"
+#include "game/overlays/ov00/wireless/manager/wlmanager_layout.h"
+
+namespace wl_send_turn_test {
+namespace {
+using namespace wltest;
+
+constexpr u32 kDriverRoutine = 0x02310000, kSecondRoutine = 0x02310100, kLoader = 0x02310200,
+              kEventRoutine = 0x02310300;
+constexpr u32 kCursor = 0x02191000, kWorkerWord = 0x02191010, kWorker = 0x02191100, kOtherJob = 0x02191400;
+constexpr u32 kIdleMask = 0x7FFE;
+constexpr u32 kImage = 0x02240000, kDesc = kImage + kWiDesc, kLoc = kImage + kWiLoc;
+constexpr u32 kPayload = 250;
+
+struct Sent {
+    u32 length, mask, routine;
+    std::vector<u8> bytes;
+};
+
+class WlSendTurnTest : public WlTest {
+protected:
+    std::vector<std::vector<u32>> failures;
+    std::vector<u32> advanced;
+
+    void SetUp() override {
+        WlTest::SetUp();
+        Started();
+        Wr(kWlIdleMaskPool, kIdleMask);
+        Wr(kWlInfoCursorPool, kCursor);
+        nds->ARM9Write8(kCursor, 0);
+        Wr(kWlSecondModeRoutinePool, kSecondRoutine);
+        Wr(kWlLoaderRoutinePool, kLoader);
+        Wr(kCtl + kWcEventCallback, kEventRoutine);
+        Fake(kEventRoutine, [this](u32* r) {
+            EXPECT_EQ(r[0], kWlEventCmdFailed);
+            failures.push_back({Rd16(r[1]), Rd16(r[1] + 2)});
+        });
+        Fake(kDriverRoutine, [](u32*) {});
+        Fake(WlSlotAdvanceBlock_routine.address, [this](u32* r) { advanced.push_back(r[0]); });
+        // The driver up as a host with every peer present, the link up.
+        Start();
+        SetState(9);
+        Wr16(kStatus + kDstPeerBitmap, 0xFFFE);
+        Wr16(kCtl + kWcLinkUp, 1);
+        Wr16(kCtl + kWcSendMode, 1);
+        Wr(kCtl + kWcDriverRoutine, kDriverRoutine);
+        Wr(kWork + kWwPayloadSize, kPayload);
+        for (u32 n = 1; n <= kWlPeerCount; n++) nds->ARM9Write8(kWork + kWwPeerSlots + n - 1, kWlNoSlot);
+    }
+    // The data commands sent since the last look; each is answered.
+    std::vector<Sent> SentNow() {
+        std::vector<Sent> out;
+        for (u32 word : Arm7Received()) {
+            const u32 b = word >> 6;
+            EXPECT_EQ(Rd16(b + kDrCommand) & 0x7FFF, kWlCmdData);
+            const u32 p = b + kDrParams;
+            EXPECT_EQ(Rd(p), kWork) << "sent from the send buffer";
+            EXPECT_EQ(Rd(p + 12), kWlDataPort);
+            EXPECT_EQ(Rd(p + 16), kWlDataMode);
+            out.push_back({Rd(p + 4), Rd(p + 8), Rd(p + 20), Bytes(kWork, Rd(p + 4))});
+            Arm7Reply(b, 0);
+        }
+        return out;
+    }
+    void Turn() { Run(WlOnSendTurn_routine.address, {}); }
+    u32 Slot(u32 i) { return kWork + kWwSlots + kWlSlotBytes * i; }
+    void UseSlot(u32 i) {
+        nds->ARM9Write8(Slot(i) + kWsInUse, 1);
+        nds->ARM9Write8(kWork + kWwSlotCount, nds->ARM9Read8(kWork + kWwSlotCount) + 1);
+    }
+    void Peer(u32 n, u32 state, u32 slot) {
+        SetPeerState(n, state);
+        nds->ARM9Write8(kWork + kWwPeerSlots + n - 1, static_cast<u8>(slot));
+    }
+    // An image of three segments, 352, 600 and 250 bytes (blocks 0-1, 2-4, 5),
+    // the header at archive offset 0, the programs at 0x1000 and 0x8000; the
+    // descriptor holds all three, each byte the low byte of its archive offset
+    // plus the segment number.
+    void PlantImage(u32 i) {
+        const u32 s = Slot(i);
+        const u32 sizes[3] = {352, 600, 250}, bases[3] = {0, 352, 952}, first[3] = {0, 2, 5};
+        const u32 receive[3] = {0x023FF000, 0x02004000, 0x02100000}, archive[3] = {0, 0x1000, 0x8000};
+        for (u32 k = 0; k < 3; k++) {
+            Wr(s + kWsSegments + kWgdBytes * k + kWgdReceive, receive[k]);
+            Wr(s + kWsSegments + kWgdBytes * k + kWgdSize, sizes[k]);
+            Wr(s + kWsSegmentBase + 4 * k, bases[k]);
+            Wr16(s + kWsFirstBlock + 2 * k, first[k]);
+            Wr(kLoc + 4 * k, archive[k]);
+        }
+        Wr16(s + kWsTotalBlocks, 6);
+        Wr(s + kWsLoadDesc, kDesc);
+        Wr(s + kWsLocation, kLoc);
+        Fill(kDesc, kWiDescBytes, 0);
+        u32 at = kImage + kWiData;
+        for (u32 k = 0; k < 3; k++) {
+            Entry(k, archive[k], sizes[k], at, kWePermanent);
+            for (u32 b = 0; b < sizes[k]; b++) nds->ARM9Write8(at + b, static_cast<u8>(archive[k] + b + k));
+            at += sizes[k];
+        }
+    }
+    void Entry(u32 e, u32 offset, u32 length, u32 address, u32 kind) {
+        const u32 a = kDesc + kWdEntries + kWdEntryBytes * e;
+        Wr(a + kWeOffset, offset), Wr(a + kWeLength, length), Wr(a + kWeAddress, address), Wr(a + kWeKind, kind);
+    }
+    static std::vector<u8> Block(u32 slot, u32 block, u32 archive, u32 k, u32 length) {
+        std::vector<u8> out = {kWlCtrlBlock, static_cast<u8>(slot), 0, static_cast<u8>(block), 0, 0};
+        out.resize(5);
+        for (u32 b = 0; b < length; b++) out.push_back(static_cast<u8>(archive + b + k));
+        return out;
+    }
+};
+
+TEST_F(WlSendTurnTest, EachTurnSendsOneControlMessageToTheFirstWaitingGroup) {
+    struct Case {
+        std::vector<u32> states; // peers 1 to 5
+        u32 type, mask;
+    };
+    const std::vector<Case> cases = {
+        {{8, 2, 11, 4, 0}, kWlCtrlStart, 0x0002},      {{0, 2, 11, 4, 2}, kWlCtrlConnected, 0x0024},
+        {{0, 0, 11, 4, 0}, kWlCtrlFull, 0x0008},       {{0, 0, 0, 4, 4}, kWlCtrlRefused, 0x0030},
+        {{0, 0, 0, 0, 0}, kWlCtrlIdle, kIdleMask},     {{6, 7, 10, 14, 3}, kWlCtrlIdle, kIdleMask},
+        {{9, 12, 13, 1, 255}, kWlCtrlIdle, kIdleMask},
+    };
+    for (const Case& c : cases) {
+        Fill(kWork, 8, 0xEE);
+        for (u32 n = 1; n <= 5; n++) SetPeerState(n, c.states[n - 1]);
+        Turn();
+        const std::vector<Sent> sent = SentNow();
+        ASSERT_EQ(sent.size(), 1u) << c.type;
+        EXPECT_EQ(sent[0].length, kWlControlBytes);
+        EXPECT_EQ(sent[0].mask, c.mask) << c.type;
+        EXPECT_EQ(sent[0].routine, kDriverRoutine);
+        EXPECT_EQ(sent[0].bytes[0], c.type);
+        EXPECT_EQ(nds->ARM9Read8(kCtl + kWcSendBusy), 1);
+        nds->ARM9Write8(kCtl + kWcSendBusy, 0);
+    }
+    EXPECT_TRUE(advanced.empty()) << "no slot has receiving peers";
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(WlSendTurnTest, OnlyABlockMessageEncodesMoreThanItsType) {
+    constexpr u32 kRecord = 0x02191800, kBuffer = 0x02191900;
+    Wr16(kRecord + kWcmFirst, 0x1234);
+    Wr16(kRecord + kWcmSecond, 0xABCD);
+    for (u32 type = 0; type <= 9; type++) {
+        nds->ARM9Write8(kRecord + kWcmType, static_cast<u8>(type));
+        Fill(kBuffer, 8, 0xEE);
+        const u32 end = Run(WlEncodeControl_routine.address, {kRecord, kBuffer});
+        std::vector<u8> expected(8, 0xEE);
+        expected[0] = static_cast<u8>(type);
+        if (type == kWlCtrlBlock) {
+            EXPECT_EQ(end, kBuffer + 5);
+            expected[1] = 0x34, expected[2] = 0x12, expected[3] = 0xCD, expected[4] = 0xAB;
+        } else {
+            EXPECT_EQ(end, type == 0 || type >= 7 ? 0u : kBuffer + 1) << type;
+        }
+        EXPECT_EQ(Bytes(kBuffer, 8), expected) << type;
+    }
+}
+
+TEST_F(WlSendTurnTest, SendingNeedsTheLinkNoPendingEndAndAKnownMode) {
+    struct Case {
+        u32 linkUp, stop, mode, result, routine; // routine 0: nothing sent
+    };
+    const std::vector<Case> cases = {
+        {1, 0, 1, 0, kDriverRoutine},
+        {1, 0, 2, 0, kSecondRoutine},
+        {2, 2, 1, 0, kDriverRoutine},
+        {0, 0, 1, 1, 0},
+        {1, 1, 1, 1, 0},
+        {1, 0, 0, 1, 0},
+        {1, 0, 3, 1, 0},
+    };
+    for (const Case& c : cases) {
+        Wr16(kCtl + kWcLinkUp, c.linkUp);
+        Wr16(kCtl + kWcStopPending, c.stop);
+        Wr16(kCtl + kWcSendMode, c.mode);
+        nds->ARM9Write8(kCtl + kWcSendBusy, 0);
+        // Length and mask are taken as halfwords.
+        EXPECT_EQ(Run(WlSendToPeers_routine.address, {kWork, 0x10040, 0xABCD0028}), c.result);
+        const std::vector<Sent> sent = SentNow();
+        ASSERT_EQ(sent.size(), c.routine ? 1u : 0u) << c.linkUp << c.stop << c.mode;
+        EXPECT_EQ(nds->ARM9Read8(kCtl + kWcSendBusy), c.routine ? 1 : 0);
+        if (!c.routine) continue;
+        EXPECT_EQ(sent[0].routine, c.routine);
+        EXPECT_EQ(sent[0].length, 0x40u);
+        EXPECT_EQ(sent[0].mask, 0x0028u);
+    }
+    // A refusal of the driver is passed up; the send is not busy.
+    Wr16(kCtl + kWcLinkUp, 1);
+    Wr16(kCtl + kWcStopPending, 0);
+    Wr16(kCtl + kWcSendMode, 1);
+    nds->ARM9Write8(kCtl + kWcSendBusy, 0);
+    EXPECT_EQ(Run(WlSendToPeers_routine.address, {kWork, 513, 0x0008}), 6u);
+    EXPECT_TRUE(SentNow().empty());
+    EXPECT_EQ(nds->ARM9Read8(kCtl + kWcSendBusy), 0);
+    EXPECT_EQ(failures, (std::vector<std::vector<u32>>{{kWlCmdData, 6}}));
+}
+
+TEST_F(WlSendTurnTest, SlotInformationGoesRoundTheSlotsWithWaitingPeers) {
+    for (u32 i : {2u, 5u, 9u}) {
+        UseSlot(i);
+        for (u32 b = 0; b < kWlSlotInfoBytes; b++) nds->ARM9Write8(Slot(i) + b, static_cast<u8>(i * 16 + b));
+    }
+    Peer(1, 5, 5), Peer(2, 5, 2), Peer(3, 5, 5), Peer(4, 6, 5), Peer(6, 5, 11); // slot 11 is not in use
+    auto info = [&](u32 i) {
+        std::vector<u8> out = {kWlCtrlSlotInfo};
+        for (u32 b = 0; b < kWlSlotInfoBytes; b++) out.push_back(static_cast<u8>(i * 16 + b));
+        return out;
+    };
+    nds->ARM9Write8(kCursor, 2);
+    const std::vector<std::pair<u32, u32>> expected = {{5, 0x000A}, {2, 0x0004}, {5, 0x000A}};
+    for (const auto& [slot, mask] : expected) {
+        Turn();
+        const std::vector<Sent> sent = SentNow();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].length, 234u);
+        EXPECT_EQ(sent[0].mask, mask) << slot;
+        EXPECT_EQ(std::vector<u8>(sent[0].bytes.begin(), sent[0].bytes.begin() + 229), info(slot)) << slot;
+        EXPECT_EQ(nds->ARM9Read8(kCursor), slot);
+    }
+    // Peers waiting only for a slot not in use: nothing to send.
+    Peer(1, 0, 5), Peer(2, 0, 2), Peer(3, 0, 5);
+    EXPECT_EQ(Run(WlSendSlotInfo_routine.address, {}), kWlNothingSent);
+    EXPECT_TRUE(SentNow().empty());
+    EXPECT_EQ(nds->ARM9Read8(kCursor), 5);
+}
+
+TEST_F(WlSendTurnTest, ABlocksPlaceFollowsItsSegment) {
+    PlantImage(0);
+    constexpr u32 kOut = 0x02191800;
+    struct Case {
+        u32 block, found, receive, length, offset, k;
+    };
+    const std::vector<Case> cases = {
+        {0, 1, 0x023FF000, 250, 0, 0},   {1, 1, 0x023FF000 + 250, 102, 250, 0},
+        {2, 1, 0x02004000, 250, 352, 1}, {4, 1, 0x02004000 + 500, 100, 852, 1},
+        {5, 1, 0x02100000, 250, 952, 2}, {6, 0, 0, 0, 0, 0},
+        {0x10002, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Fill(kOut, 16, 0xEE);
+        EXPECT_EQ(Run(WlSlotLocateBlock_routine.address, {kOut, Slot(0) + kWsSegmentBase, c.block, Slot(0)}), c.found)
+            << c.block;
+        if (!c.found) {
+            EXPECT_EQ(Bytes(kOut, 16), std::vector<u8>(16, 0xEE));
+            continue;
+        }
+        EXPECT_EQ(Rd(kOut + kWbReceive), c.receive) << c.block;
+        EXPECT_EQ(Rd(kOut + kWbLength), c.length) << c.block;
+        EXPECT_EQ(Rd(kOut + kWbImageOffset), c.offset) << c.block;
+        EXPECT_EQ(nds->ARM9Read8(kOut + kWbSegment), c.k) << c.block;
+    }
+    // A first segment that starts past block 0 holds no block 0.
+    Wr16(Slot(0) + kWsFirstBlock, 1);
+    EXPECT_EQ(Run(WlSlotLocateBlock_routine.address, {kOut, Slot(0) + kWsSegmentBase, 0, Slot(0)}), 0u);
+}
+
+TEST_F(WlSendTurnTest, BlocksGoRoundTheSlotsWithReceivingPeersFromTheImageBuffer) {
+    PlantImage(1);
+    for (u32 i : {1u, 4u, 9u}) UseSlot(i);
+    // Slot 9 has the same image; slot 4 has no receiving peer.
+    for (u32 field = kWsSegments; field < kWsInUse; field++)
+        nds->ARM9Write8(Slot(9) + field, nds->ARM9Read8(Slot(1) + field));
+    Wr(Slot(9) + kWsLoadDesc, kDesc);
+    Wr(Slot(9) + kWsLocation, kLoc);
+    Wr16(Slot(1) + kWsReceivingMask, 0x0006);
+    Wr16(Slot(9) + kWsReceivingMask, 0x0100);
+    Wr16(Slot(1) + kWsCurrentBlock, 1);
+    Wr16(Slot(9) + kWsCurrentBlock, 3);
+    struct Step {
+        u32 slot, mask;
+        std::vector<u8> bytes;
+    };
+    const std::vector<Step> steps = {{1, 0x0006, Block(1, 1, 250, 0, 102)},
+                                     {9, 0x0100, Block(9, 3, 0x1000 + 250, 1, 250)},
+                                     {1, 0x0006, Block(1, 1, 250, 0, 102)}};
+    for (const Step& s : steps) {
+        Turn();
+        const std::vector<Sent> sent = SentNow();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].length, s.bytes.size() + 1) << "the block's own length and the 6 header bytes";
+        EXPECT_EQ(sent[0].mask, s.mask);
+        EXPECT_EQ(std::vector<u8>(sent[0].bytes.begin(), sent[0].bytes.begin() + 5),
+                  std::vector<u8>(s.bytes.begin(), s.bytes.begin() + 5));
+        EXPECT_EQ(std::vector<u8>(sent[0].bytes.begin() + 5, sent[0].bytes.end() - 1),
+                  std::vector<u8>(s.bytes.begin() + 5, s.bytes.end()))
+            << s.slot;
+        EXPECT_EQ(nds->ARM9Read8(kWork + kWwBlockCursor), s.slot);
+    }
+    EXPECT_EQ(advanced, (std::vector<u32>{1, 9, 1}));
+
+    // A current block past the image: nothing is sent but the idle message.
+    Wr16(Slot(9) + kWsCurrentBlock, 6);
+    Turn();
+    const std::vector<Sent> sent = SentNow();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].bytes[0], kWlCtrlIdle);
+    EXPECT_EQ(sent[0].mask, kIdleMask);
+}
+
+TEST_F(WlSendTurnTest, ABlockNotInTheBufferIsRefilledByTheLoaderJob) {
+    PlantImage(3);
+    UseSlot(3);
+    Wr16(Slot(3) + kWsReceivingMask, 0x0010);
+    Wr16(Slot(3) + kWsCurrentBlock, 3); // the first program's bytes 250 to 499
+    // The first program only partly cached: two replaceable 512-byte blocks elsewhere.
+    Entry(1, 0x1400, 512, 0x02250000, kWeCached);
+    Entry(2, 0x1200, 512, 0x02250200, kWeCached);
+    Entry(3, 0x8000, 250, 0x02250400, kWePermanent);
+    Wr(kDesc + kWdRefillWait, 2);
+    // The worker exists and is busy with another job.
+    for (u32 pool : {kWlWorkerExistsWordPool}) Wr(pool, kWorkerWord);
+    Wr(kWorkerWord, kWorker);
+    Wr(kWorker + kWkQueue, kOtherJob);
+    Wr(kOtherJob + kWjNext, 0);
+    Wr(kOtherJob + kWjPriority, 2 << 1 | kWjQueued);
+    const u32 job = kWork + kWwLoaderJob;
+    Fill(job, 32, 0);
+
+    auto idleOnly = [&](const char* what) {
+        Turn();
+        const std::vector<Sent> sent = SentNow();
+        ASSERT_EQ(sent.size(), 1u) << what;
+        EXPECT_EQ(sent[0].bytes[0], kWlCtrlIdle) << what;
+    };
+    // Two misses count the wait down; the second schedules the refill of the
+    // lowest replaceable block from the block's offset, 32-aligned.
+    idleOnly("first miss");
+    EXPECT_EQ(Rd(kDesc + kWdRefillWait), 1u);
+    EXPECT_EQ(Rd(job + kWjPriority), 0u);
+    idleOnly("second miss");
+    const u32 entry = kDesc + kWdEntries + kWdEntryBytes * 2;
+    EXPECT_EQ(Rd(kDesc + kWdRefillWait), kWlRefillWait);
+    EXPECT_EQ(Rd(entry + kWeKind), kWeLoading);
+    EXPECT_EQ(Rd(entry + kWeOffset), (0x1000u + 250) & ~31u);
+    EXPECT_EQ(Rd(entry + kWeLength), 512u);
+    EXPECT_EQ(Rd(entry + kWeAddress), 0x02250200u);
+    EXPECT_EQ(Rd(job + kWjEntry), entry);
+    EXPECT_EQ(Rd(job + kWjDesc), kDesc);
+    EXPECT_EQ(Rd(job + kWjPriority), kWlLoaderPriority << 1 | kWjQueued);
+    EXPECT_EQ(Rd(job + kWjRoutine), kLoader);
+    EXPECT_EQ(Rd(job + kWjDone), 0u);
+    EXPECT_EQ(Rd(kOtherJob + kWjNext), job) << "queued behind the busier job";
+    EXPECT_EQ(Rd(kDesc + kWdEntries + kWdEntryBytes + kWeKind), kWeCached) << "the other block stays";
+    // While the job is queued nothing more is scheduled.
+    idleOnly("queued");
+    EXPECT_EQ(Rd(kDesc + kWdRefillWait), kWlRefillWait);
+
+    // The worker ran the job: the block is there now.
+    Wr(job + kWjPriority, 0);
+    Wr(entry + kWeKind, kWeCached);
+    for (u32 b = 0; b < 512; b++) nds->ARM9Write8(0x02250200 + b, static_cast<u8>(0x10E0 + b + 1));
+    Turn();
+    const std::vector<Sent> sent = SentNow();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].length, 256u);
+    const std::vector<u8> expected = Block(3, 3, 0x1000 + 250, 1, 250);
+    EXPECT_EQ(std::vector<u8>(sent[0].bytes.begin() + 5, sent[0].bytes.end() - 1),
+              std::vector<u8>(expected.begin() + 5, expected.end()));
+    EXPECT_EQ(Rd(kDesc + kWdRefillWait), 0u);
+    EXPECT_EQ(irqDepth, 0);
+
+    // A miss with no replaceable block left is a fatal stop.
+    Wr(job + kWjPriority, 0);
+    Wr16(Slot(3) + kWsCurrentBlock, 4);
+    Entry(2, 0x1200, 512, 0x02250200, kWePermanent);
+    Entry(1, 0x1400, 512, 0x02250000, kWeLoading);
+    expectHang = true;
+    maxSlices = 2000;
+    Turn();
+    EXPECT_FALSE(finished) << "halted";
+}
+
+} // namespace
+} // namespace wl_send_turn_test

@@ -1,0 +1,177 @@
+// The slot parts that need no file: segment descriptors by kind with their
+// destination checks and staging, the segment bases and block numbers, the
+// range checks, the text length and the announce list.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/wireless/manager/tests/wl_fixture.h"
+#include "game/overlays/ov00/wireless/manager/wlmanager_layout.h"
+
+namespace wl_slots_test {
+namespace {
+using namespace wltest;
+
+constexpr u32 kKinds = 0x02192000, kImage = 0x02193000, kDesc = 0x02192100, kCursor = 0x02192200;
+constexpr u32 kInfo = 0x02194000, kBase = 0x02194800, kList = 0x02192300, kText = 0x02192400;
+constexpr u32 kLimitA = 0x023E0000, kLimitB = 0x037F8000, kHeaderAt = 0x027FFE00;
+
+class WlSlotsTest : public WlTest {
+protected:
+    void SetUp() override {
+        WlTest::SetUp();
+        Started();
+        for (u32 pool : {kWlSlotKindTablePool, kWlRangeKindTablePool, kWlRange9KindTablePool}) Wr(pool, kKinds);
+        SetKinds(0, 1, 2);
+        for (u32 pool : {kWlDescribeLimitAPool, kWlRangeLimitAPool}) Wr(pool, kLimitA);
+        for (u32 pool : {kWlDescribeLimitBPool, kWlRangeLimitBPool}) Wr(pool, kLimitB);
+        for (u32 pool : {kWlDescribeHeaderAddressPool, kWlRange9HeaderAddressPool}) Wr(pool, kHeaderAt);
+        Wr(kWlAnnounceListPool, kList);
+        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
+    }
+    void SetKinds(u32 a, u32 b, u32 c) { Wr(kKinds, a), Wr(kKinds + 4, b), Wr(kKinds + 8, c); }
+    void SetSegments(u32 dest0, u32 size0, u32 dest1, u32 size1) {
+        Wr(kImage + kWhFirstLoad, dest0);
+        Wr(kImage + kWhFirstSize, size0);
+        Wr(kImage + 0x38, dest1);
+        Wr(kImage + kWhSecondSize, size1);
+    }
+};
+
+TEST_F(WlSlotsTest, ASegmentIsDescribedByItsKindAndAnImpossibleDestinationStopsTheConsole) {
+    const struct {
+        const char* name;
+        u32 kind, dest, size;
+        bool halts;
+        u32 receive, staged, size2; // receive 1 = the cursor
+    } cases[] = {
+        {"kind 0", 0, 0x02004000, 0x1000, false, 0x02004000, 0, 0x1000},
+        {"kind 0 below main memory", 0, 0x01FFFFFF, 0x10, true, 0, 0, 0},
+        {"kind 0 from 0x022C0000", 0, 0x022C0000, 0, true, 0, 0, 0},
+        {"kind 0 past 0x022C0000", 0, 0x022BF000, 0x1001, true, 0, 0, 0},
+        {"kind 1 in place", 1, 0x02200000, 0x100000, false, 0x02200000, 1, 0x100000},
+        {"kind 1 staged above 0x02300000", 1, 0x02380000, 0x10000, false, 1, 1, 0x10000},
+        {"kind 1 staged across 0x02300000", 1, 0x022F0000, 0x40000, false, 1, 1, 0x40000},
+        {"kind 1 too large to stage", 1, 0x022F0000, 0x40001, true, 0, 0, 0},
+        {"kind 1 in the second area", 1, kLimitB, 0x17000, false, 1, 1, 0x17000},
+        {"kind 1 past the second area", 1, kLimitB, 0x17001, true, 0, 0, 0},
+        {"kind 2", 2, 0x02004000, 0x1000, false, kHeaderAt, 0, kWiHeaderBytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        SetSegments(c.dest, c.size, c.dest, c.size);
+        Wr(kKinds + 12, c.kind);
+        Wr(kCursor, 0x022C1000);
+        Fill(kDesc, 12, 0xEE);
+        Wr(kDesc + kWgdFlags, c.staged ? 0xF0 : 0xF1);
+        expectHang = c.halts;
+        maxSlices = c.halts ? 2000 : 100000;
+        Run(WlSegmentDescribe_routine.address, {kImage, kKinds + 12, kDesc, kCursor});
+        expectHang = false;
+        if (c.halts) {
+            EXPECT_FALSE(finished);
+            continue;
+        }
+        const u32 receive = c.receive == 1 ? 0x022C1000 : c.receive;
+        EXPECT_EQ(Rd(kDesc + kWgdReceive), receive);
+        EXPECT_EQ(Rd(kDesc + kWgdDest), c.kind == 2 ? kHeaderAt : c.dest);
+        EXPECT_EQ(Rd(kDesc + kWgdSize), c.size2);
+        EXPECT_EQ(Rd(kDesc + kWgdFlags), c.staged ? 0xF1u : 0xF0u) << "bit 0 only";
+        EXPECT_EQ(Rd(kCursor), c.receive == 1 ? 0x022C1000 + c.size : 0x022C1000) << "the cursor";
+    }
+    // Any other kind writes nothing.
+    Fresh();
+    Fill(kDesc, 16, 0xEE);
+    Wr(kKinds + 12, 3);
+    Run(WlSegmentDescribe_routine.address, {kImage, kKinds + 12, kDesc, kCursor});
+    EXPECT_EQ(Bytes(kDesc, 16), std::vector<u8>(16, 0xEE));
+}
+
+TEST_F(WlSlotsTest, StagedSegmentsFollowEachOtherFrom0x022C0000) {
+    SetKinds(1, 1, 1);
+    SetSegments(0x02004000, 0x100, 0x02380000, 0x3000);
+    Wr(kImage + 0x24, 0x02000800);
+    Wr(kImage + 0x34, 0x02380000);
+    for (u32 i = 0; i < kWiTrailerBytes; i++) nds->ARM9Write8(kImage + kWiHeaderBytes + i, static_cast<u8>(i));
+    Run(WlSlotFillInfo_routine.address, {kInfo, kImage});
+    EXPECT_EQ(Rd(kInfo + kWsEntryA), 0x02000800u);
+    EXPECT_EQ(Rd(kInfo + kWsEntryB), 0x02380000u);
+    for (u32 k = 0; k < 3; k++) {
+        EXPECT_EQ(Rd(kInfo + kWsSegments + kWgdBytes * k + kWgdReceive), 0x022C0000 + 0x3000 * k) << k;
+        EXPECT_EQ(Rd(kInfo + kWsSegments + kWgdBytes * k + kWgdDest), 0x02380000u) << k;
+    }
+    EXPECT_EQ(Bytes(kInfo + kWsTrailer, kWiTrailerBytes), Bytes(kImage + kWiHeaderBytes, kWiTrailerBytes));
+}
+
+TEST_F(WlSlotsTest, SegmentsGetTheirBasesAndFirstBlocksOfThePayloadSize) {
+    Wr(kWork + kWwPayloadSize, 250);
+    auto segment = [&](u32 k, u32 dest, u32 size) {
+        Wr(kInfo + kWsSegments + kWgdBytes * k + kWgdDest, dest);
+        Wr(kInfo + kWsSegments + kWgdBytes * k + kWgdSize, size);
+    };
+    segment(0, 0x02004000, 500); // 2 blocks exactly
+    segment(1, 0x02200000, 501); // one byte more: 3
+    segment(2, kHeaderAt, kWiHeaderBytes);
+    Fill(kBase, 20, 0xEE);
+    EXPECT_EQ(Run(WlSlotSegments_routine.address, {kBase, kInfo}), 1u);
+    EXPECT_EQ(Rd(kBase), 0u);
+    EXPECT_EQ(Rd(kBase + 4), 500u);
+    EXPECT_EQ(Rd(kBase + 8), 1001u);
+    std::vector<u16> blocks;
+    for (u32 k = 0; k < 4; k++) blocks.push_back(Rd16(kBase + 12 + 2 * k));
+    EXPECT_EQ(blocks, (std::vector<u16>{0, 2, 5, 7})) << "first blocks, then the total";
+
+    // A segment out of its range: refused at that segment.
+    Fill(kBase, 20, 0xEE);
+    segment(1, 0x022F0000, 0x20001);
+    EXPECT_EQ(Run(WlSlotSegments_routine.address, {kBase, kInfo}), 0u);
+    EXPECT_EQ(Rd16(kBase + 14), 2) << "segment 1's first block";
+    EXPECT_EQ(Rd16(kBase + 16), 0xEEEE) << "nothing past the refused segment";
+    EXPECT_EQ(Run(WlSlotSegments_routine.address, {kBase, 0}), 0u);
+}
+
+TEST_F(WlSlotsTest, RangesAreCheckedByKind) {
+    const struct {
+        u32 kind, dest, size, ok;
+    } cases[] = {
+        {0, 0x02000000, 0x2C0000, 1}, {0, 0x02000000, 0x2C0001, 0}, {0, 0x01FFFFFF, 1, 0},
+        {1, 0x02200000, 0x100000, 1}, {1, 0x02200000, 0x100001, 0}, {1, 0x02300000, 0x40000, 1},
+        {1, 0x02300000, 0x40001, 0},  {1, 0x023C0000, 0x20000, 0}, // end reaches the first limit
+        {1, kLimitB, 0x17000, 1},     {1, kLimitB - 1, 0x10, 0},    {1, 0x01FFF000, 0x100, 0},
+        {2, kHeaderAt, 352, 1},       {2, kHeaderAt, 353, 0},       {2, kHeaderAt - 1, 1, 0},
+        {3, 0x02000000, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << std::hex << c.dest << " " << c.size);
+        Wr(kKinds, c.kind);
+        EXPECT_EQ(Run(WlSegmentRangeOk_routine.address, {0, c.dest, c.size}), c.ok);
+    }
+    // The main-memory check on its own takes kind 1 up to 0x02300000 wherever it starts.
+    Wr(kKinds, 1);
+    EXPECT_EQ(Run(WlSegmentRangeOk9_routine.address, {0, 0x02000000, 0x300000}), 1u);
+    EXPECT_EQ(Run(WlSegmentRangeOk9_routine.address, {0, 0x02000000, 0x300001}), 0u);
+}
+
+TEST_F(WlSlotsTest, TheRunningTestTextLengthAndAnnounceList) {
+    for (u32 running : {0u, 1u, 2u}) {
+        nds->ARM9Write8(kCtl + kWcRunning, static_cast<u8>(running));
+        EXPECT_EQ(Run(WlIsRunning_routine.address, {}), running == 1 ? 1u : 0u) << running;
+    }
+    for (u32 n : {0u, 1u, 48u}) {
+        for (u32 i = 0; i < n; i++) Wr16(kText + 2 * i, 'a' + i % 26);
+        Wr16(kText + 2 * n, 0);
+        EXPECT_EQ(Run(WlStrLen16_routine.address, {kText}), n);
+    }
+    const u32 a = 0x02195000, b = 0x02196000, c = 0x02197000;
+    for (u32 area : {a, b, c}) Wr(area + kWaListLink, 0xDEADBEEF);
+    Wr(kList + kWlListHead, 0);
+    for (u32 area : {a, b, c}) Run(WlSlotListAppend_routine.address, {area});
+    EXPECT_EQ(Rd(kList + kWlListHead), a);
+    EXPECT_EQ(Rd(a + kWaListLink), b);
+    EXPECT_EQ(Rd(b + kWaListLink), c);
+    EXPECT_EQ(Rd(c + kWaListLink), 0u);
+}
+
+} // namespace
+} // namespace wl_slots_test

@@ -1,0 +1,225 @@
+// The peer transfer service's packets, byte for byte: idle packets, the hello
+// exchange that gives a child its sizes, record blocks with the repeat
+// avoidance, short messages, packets for other consoles, and a child's whole
+// record fetch against hand-written parent packets.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/wireless/peer_transfer/tests/iso_fixture.h"
+
+namespace iso_packets_test {
+namespace {
+using namespace ov00test;
+
+class IsoPacketsTest : public IsoTest {
+protected:
+    std::vector<u8> ComposeParent() {
+        const u32 n = Run(IsoForwardA_routine.address, {kOut, 256});
+        return Bytes(kOut, n);
+    }
+    std::vector<u8> ComposeChild() {
+        const u32 n = Run(IsoForwardB_routine.address, {kOut, 32});
+        return Bytes(kOut, n);
+    }
+    void FromChild(u32 peer, const std::vector<u8>& packet) {
+        nds->Load(kPacket, packet);
+        Run(IsoRun_routine.address, {kPacket, static_cast<u32>(packet.size()), peer});
+    }
+    void FromParent(const std::vector<u8>& packet) {
+        nds->Load(kPacket, packet);
+        Run(IsoForwardC_routine.address, {kPacket, static_cast<u32>(packet.size())});
+    }
+    void SetupChild(u32 id) {
+        Run(IsoBufferSetupB_routine.address, {kOnEvent});
+        Run(IsoSetOwnId_routine.address, {id});
+    }
+    void AddRecord(u32 node, u32 id, u32 data, u32 size) {
+        OnGame([&] {
+            u32& sp = recomp.regs[13];
+            sp -= 8;
+            Wr(sp, size);
+            Call(IsoRecordAdd_routine.address, {node, id, 0, data});
+            sp += 8;
+        });
+    }
+};
+
+TEST_F(IsoPacketsTest, IdlePackets) {
+    SetupParent();
+    EXPECT_EQ(ComposeParent(), (std::vector<u8>{1, 0xFE, 0xFF, 0}));
+    EXPECT_EQ(Run(IsoForwardA_routine.address, {0, 256}), 0u);
+    Run(IsoStop_routine.address, {});
+    SetupChild(2);
+    EXPECT_EQ(ComposeChild(), (std::vector<u8>{1, 1, 0, 0}));
+}
+
+TEST_F(IsoPacketsTest, HelloExchangeGivesTheChildItsSizes) {
+    SetupParent();
+    AddRecord(kNodeA, 1000, kBuffer, 10);
+    AddRecord(kNodeB, 1001, kBuffer, 10);
+    FromChild(3, {2, 1, 0, 7, 18, 0, 242, 0});
+    EXPECT_EQ(events, (std::vector<Event>{{kEventHello, 8, 7, 0}}));
+    EXPECT_EQ(S(kSPending), 8u);
+    const std::vector<u8> reply = ComposeParent();
+    EXPECT_EQ(reply, (std::vector<u8>{3, 8, 0, 7, 2, 0, 0xF2, 0, 0x12, 0}));
+    EXPECT_EQ(S(kSPending), 0u);
+    EXPECT_EQ(Rd16(kState + kSSendBlock), 242u); // the parent keeps its sizes
+    // The child's side: its hello, then the parent's answer.
+    Run(IsoStop_routine.address, {});
+    SetupChild(3);
+    ASSERT_EQ(Run(IsoSendA_routine.address, {1, kDone}), 1u);
+    EXPECT_EQ(ComposeChild(), (std::vector<u8>{2, 1, 0, 1, 0, 0, 0, 0}));
+    std::vector<u8> answer = reply;
+    answer[3] = 1; // the child's request sequence
+    answer[1] = 8;
+    FromParent(answer);
+    EXPECT_EQ(Rd16(kState + kSSendBlock), 18u);
+    EXPECT_EQ(Rd16(kState + kSRecvBlock), 242u);
+    EXPECT_EQ(completions, (std::vector<Completion>{{kReq1, 3, 1, 0}}));
+    EXPECT_EQ(Rd16(kReq1 + kQId), 2u); // the parent's record count
+}
+
+TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
+    SetupParent();
+    for (u32 i = 0; i < 600; i++) nds->ARM9Write8(kBuffer + i, static_cast<u8>(i * 7));
+    Fill(kBuffer + 600, 300, 0xEE); // past the record
+    AddRecord(kNodeA, 1000, kBuffer, 600);
+    const std::vector<u8> ask{4, 1, 0, 5, 0xE8, 3, 0, 0, 2, 0, 0, 0};
+    FromChild(3, ask);
+    EXPECT_TRUE(events.empty()) << "block requests are served without an event";
+    std::vector<u8> packet = ComposeParent();
+    ASSERT_EQ(packet.size(), 254u);
+    EXPECT_EQ(std::vector<u8>(packet.begin(), packet.begin() + 12),
+              (std::vector<u8>{5, 0xFE, 0xFF, 5, 0xE8, 3, 0, 0, 2, 0, 0, 0}));
+    EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.begin() + 128), Bytes(kBuffer + 484, 116));
+    EXPECT_EQ(std::vector<u8>(packet.begin() + 128, packet.end()), std::vector<u8>(126, 0));
+    // The same request at once: block 2 went last, 3 wraps to 0.
+    FromChild(3, ask);
+    packet = ComposeParent();
+    ASSERT_EQ(packet.size(), 254u);
+    EXPECT_EQ(packet[8], 0u);
+    EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.end()), Bytes(kBuffer, 242));
+    // A record that is not there is not answered; the request stays pending.
+    FromChild(3, {4, 1, 0, 6, 0xE9, 3, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(ComposeParent(), (std::vector<u8>{1, 0xFE, 0xFF, 0}));
+    EXPECT_EQ(S(kSPending), 8u);
+}
+
+TEST_F(IsoPacketsTest, OnDemandBlocksComeFromTheApplication) {
+    SetupParent();
+    AddRecord(kNodeA, 1000, 0, 600);
+    Fake(kOnEvent, [this](u32* r) {
+        events.push_back({Rd(r[0] + kEvCode), Rd16(r[0] + kEvPeerBit), 0, 0});
+        EXPECT_EQ(Rd(r[0] + 20), 1000u);
+        EXPECT_EQ(Rd(r[0] + 24), 1u);
+        EXPECT_EQ(Rd16(r[0] + 32), 242u);
+        Wr(r[0] + 28, kSource);
+        Wr16(r[0] + 32, 3);
+    });
+    nds->Load(kSource, std::vector<u8>{0xA1, 0xA2, 0xA3});
+    FromChild(2, {4, 1, 0, 5, 0xE8, 3, 0, 0, 1, 0, 0, 0});
+    EXPECT_EQ(ComposeParent(), (std::vector<u8>{5, 0xFE, 0xFF, 5, 0xE8, 3, 0, 0, 1, 0, 0, 0, 0xA1, 0xA2, 0xA3}));
+    EXPECT_EQ(events, (std::vector<Event>{{kEventBlockNeeded, 4, 0, 0}}));
+}
+
+TEST_F(IsoPacketsTest, EntryBlocksGoWhenPresentOrForced) {
+    SetupParent();
+    for (u32 i = 0; i < 600; i++) nds->ARM9Write8(kBuffer + i, static_cast<u8>(i * 7));
+    AddRecord(kNodeA, 1000, kBuffer, 600);
+    const std::vector<u8> head{7, 0xFE, 0xFF, 5, 0xE8, 3, 0, 0, 1, 0, 0, 0};
+    std::vector<u8> block = Bytes(kBuffer + 242, 242), zeros(242, 0);
+    struct Case {
+        const char* what;
+        u32 key, force;
+        std::vector<u8> body; // empty: no packet
+    } cases[] = {
+        {"present", 1000, 0, block},
+        {"present, forced", 1000, 1, block},
+        {"absent", 1001, 0, {}},
+        {"absent, forced", 1001, 1, zeros},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FromChild(3, {6, 1, 0, 5, static_cast<u8>(c.key), static_cast<u8>(c.key >> 8), 0, 0, 1, 0, 0, 0});
+        Fill(kOut, 256, 0xCC);
+        const u32 n = CallStack(IsoComposeReply_routine.address, {kState, 3, kOut, 256}, {6, c.force});
+        if (c.body.empty()) {
+            EXPECT_EQ(n, 0u);
+            EXPECT_EQ(S(kSPending), 8u) << "still pending";
+            continue;
+        }
+        std::vector<u8> want = head;
+        want[4] = static_cast<u8>(c.key), want[5] = static_cast<u8>(c.key >> 8);
+        want.insert(want.end(), c.body.begin(), c.body.end());
+        EXPECT_EQ(Bytes(kOut, n), want);
+        EXPECT_EQ(S(kSPending), 0u);
+    }
+}
+
+TEST_F(IsoPacketsTest, MessagesAndPacketsForOthers) {
+    SetupParent();
+    FromChild(4, {10, 1, 0, 9, 12, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    EXPECT_EQ(events, (std::vector<Event>{{kEventMessage, 16, 9, 0}}));
+    EXPECT_EQ(nds->ARM9Read8(kState + kSEvent + 29), 0u) << "a length above 9 gives 0";
+    EXPECT_EQ(ComposeParent(), (std::vector<u8>{11, 16, 0, 9}));
+    FromChild(4, {10, 1, 0, 10, 3, 0xB1, 0xB2, 0xB3, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(Bytes(kState + kSEvent + 20, 3), (std::vector<u8>{0xB1, 0xB2, 0xB3}));
+    // Another console's packet: only the sender's type and sequence change.
+    FromChild(5, {2, 4, 0, 7, 1, 0, 1, 0});
+    Wr(kState + kSPending, 0x20);
+    FromChild(5, {4, 4, 0, 8, 0xE8, 3, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(S(kSPending), 0u);
+    EXPECT_EQ(nds->ARM9Read8(Peer(kState, 5) + kPType), 4u);
+    EXPECT_EQ(nds->ARM9Read8(Peer(kState, 5) + kPSeq), 8u);
+    EXPECT_EQ(Rd(Peer(kState, 5) + kPWord1), 0u);
+    ASSERT_EQ(events.size(), 2u);
+    // A type of neither class.
+    FromChild(5, {12, 1, 0, 9});
+    EXPECT_EQ(events.back(), (Event{kEventError, 32, 9, 3}));
+}
+
+TEST_F(IsoPacketsTest, ChildFetchesARecordBlockByBlock) {
+    SetupChild(1);
+    Wr16(kState + kSRecvBlock, 18), Wr16(kState + kSSendBlock, 18);
+    Wr(kDests, kBuffer), Wr(kBitmaps, kBits);
+    Fill(kBuffer, 64, 0);
+    OnGame([&] {
+        u32& sp = recomp.regs[13];
+        sp -= 8;
+        Wr(sp, kBitmaps), Wr(sp + 4, kDone);
+        EXPECT_EQ(Call(IsoSendC_routine.address, {1, 1000, kDests, 40}), 1u);
+        sp += 8;
+    });
+    EXPECT_EQ(ComposeChild(), (std::vector<u8>{4, 1, 0, 1, 0xE8, 3, 0, 0, 1, 0, 0, 0}));
+    std::vector<u8> block{5, 2, 0, 1, 0xE8, 3, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    block.resize(30, 0x55);
+    FromParent(block);
+    EXPECT_EQ(events, (std::vector<Event>{{kEventError, 1, 1, 6}}));
+    EXPECT_EQ(Rd(kBits), 0u);
+    for (u32 i : {1u, 2u, 0u}) {
+        for (u32 k = 0; k < 18; k++) block[12 + k] = static_cast<u8>(i * 18 + k);
+        block[8] = static_cast<u8>(i), block[9] = block[10] = block[11] = 0;
+        block[3] = 1;
+        FromParent(block);
+    }
+    EXPECT_EQ(Rd(kBits), 7u);
+    const u32 last = Peer(kState, 0) + kPRx + kRxLast;
+    EXPECT_EQ(Rd(last), 0u) << "the last block stored";
+    // A block received twice is stored once and does not move the last index.
+    block[8] = 1;
+    for (u32 k = 0; k < 18; k++) block[12 + k] = 0xAA;
+    FromParent(block);
+    EXPECT_EQ(Rd(last), 0u);
+    EXPECT_EQ(Rd(Peer(kState, 0) + kPRx + kRxStored), 3u);
+    for (u32 k = 0; k < 40; k++) EXPECT_EQ(nds->ARM9Read8(kBuffer + k), k) << k;
+    EXPECT_EQ(nds->ARM9Read8(kBuffer + 40), 0u);
+    EXPECT_EQ(ComposeChild(), (std::vector<u8>{8, 1, 0, 1, 0xE8, 3, 0, 0}));
+    EXPECT_TRUE(completions.empty());
+    FromParent({9, 2, 0, 1, 0xE8, 3, 0, 0});
+    EXPECT_EQ(completions, (std::vector<Completion>{{kReq1, 5, 1, 0}}));
+    EXPECT_EQ(S(kSQueue), 0u);
+}
+
+} // namespace
+} // namespace iso_packets_test

@@ -1,0 +1,259 @@
+// The start-up, the frame loop and the step control accessors, on the
+// overlay-2 fixture; the key and touch readers run for real (recorded in
+// the call order) over a planted input record and sample ring; the set-up,
+// teardown, lid and frame-wait routines the loop calls (untranslated, or
+// asking the hardware or the ARM7) are recording doubles.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov02/tests/ov2_fixture.h"
+#include "game/tests/fixture/main_services.h"
+
+namespace startup_test {
+namespace {
+using namespace ov02test;
+
+// The key and touch readers over their planted words (no key held, no
+// touch, the touch panel not calibrated), recorded as they run.
+template <class Base>
+class WithInput : public Base {
+protected:
+    static constexpr u32 kBlock = 0x02100500, kRecord = 0x02100540, kKeysA = 0x02100580, kKeysB = 0x02100584,
+                         kCounters = 0x02100590, kTpState = 0x021005C0;
+    void UseInput() {
+        this->Plant32(0x0234EA0C, kKeysA), this->Plant32(0x0234EA10, kKeysB), this->Plant32(0x0234EA18, 0x2FFF);
+        this->Plant32(0x0234EA14, kBlock), this->Plant32(0x0234EBB8, kBlock), this->Plant32(0x0234EA1C, kCounters);
+        this->Fill(kBlock, 8, 0), this->Plant32(kBlock + 4, kRecord);
+        this->Fill(kRecord, 64, 0), this->Fill(kCounters, 16, 0);
+        this->Plant32(kKeysA, 0), this->Plant32(kKeysB, 0);
+        this->Plant32(0x020811E4, kTpState);
+        this->Fill(kTpState, 64, 0);
+        Through(Ov2KeyInput_routine.address, &Ov2KeyInput);
+        Through(Ov2TouchInput_routine.address, &Ov2TouchInput);
+    }
+    // A recording row at an overlay-2 address that runs the real routine.
+    void Through(u32 address, void (*real)()) {
+        ASSERT_NE(real, nullptr) << "not translated";
+        this->MarkPassThrough(address);
+        this->Ov2Double(address, [real](u32*) { real(); });
+    }
+};
+
+
+class Ov2StartupTest : public WithInput<ov29services::WithMainServices<Ov2Test>> {
+protected:
+    // The steps: test addresses clear of the overlay's routines.
+    static constexpr u32 kStepA = 0x02390A00, kStepB = 0x02390A10, kStepC = 0x02390A20, kStepD = 0x02390A30;
+    static constexpr u32 kGlueValue = 0x5A5A0001, kGlueSaved = 0x00C0FFEE, kQueueTask = 0x0233A400;
+
+    void SetUp() override {
+        WithMainServices::SetUp();
+        Plant32(0x02338954, kGlueValue);
+        Plant32(0x02338958, kStepA);
+        // Overlay 0 has no translation: the three routines it is asked for.
+        Spy(SvcqLinkShutdown_routine.address);
+        Spy(Ovl0StartHook_routine.address);
+        Returns(SysgGlueWordB_routine.address, kGlueSaved);
+        Spy(SysgGlueWordSet_routine.address);
+        // The set-up, the teardown, the lid watch and the input readers have no translation.
+        for (u32 a : {Ov2InitSystem_routine.address, Ov2InitDisplay_routine.address, Ov2InitSound_routine.address,
+                      Ov2Shutdown_routine.address, Ov2LidWatch_routine.address})
+            Ov2Double(a);
+        UseInput();
+        // The frame wait and the power manager's value (both ask the hardware or the ARM7):
+        // the value is 15 already, so nothing is set.
+        Spy(SysWaitVBlank_routine.address);
+        Fake(SysPmValueGet_routine.address, [](u32* r) {
+            RecompWrite32(r[0], 15);
+            return 0u;
+        });
+        Spy(SysPmValueSet_routine.address);
+        // Queue 0 with one task that notes each run.
+        PlantQueues(4);
+        UseListDoubles();
+        Ov2Double(kQueueTask);
+    }
+    // The calls of the loop in order, as addresses.
+    std::vector<u32> Order() { return CallOrder(); }
+};
+
+
+TEST_F(Ov2StartupTest, ModeCheckAcceptsModesZeroToSixWithTheirFlagBits) {
+    struct Case {
+        u32 mode, flags, accepted;
+    };
+    const Case cases[] = {
+        {0, 0x10, 1}, {0, 0, 0}, {3, 0x10, 0}, {1, 0x20, 0}, {0, 0x30, 0},  {2, 2, 0},    {2, 1, 1},
+        {1, 0, 1},    {6, 0, 1}, {7, 0, 0},    {~0u, 0, 0},  {0x106, 0, 0}, {4, 0xF0, 0}, {0, 0x11, 1},
+    };
+    for (const Case& c : cases) {
+        Fill(kStepControl, 32, 0);
+        EXPECT_EQ(Call(Ov2ModeCheck_routine, {c.mode, c.flags}).r0, c.accepted) << c.mode << " " << c.flags;
+        EXPECT_EQ(Peek8(kStepControl + kStepMode), c.mode & 0xFF);
+        EXPECT_EQ(Peek32(kStepControl + kStepFlags), c.flags);
+    }
+}
+
+TEST_F(Ov2StartupTest, RefusedModeReturnsMinusOneAndSetsNothingUp) {
+    for (u32 mode : {7u, ~0u}) {
+        ForgetCalls();
+        Put8(kStepControl + kStepEnd, 0x77);
+        EXPECT_EQ(Call(Ov2Main_routine, {0x02200000, mode, 0}).r0, ~0u);
+        EXPECT_TRUE(Order().empty());
+        EXPECT_EQ(Peek32(kStepControl + kStepArea), 0x02200000u);
+        EXPECT_EQ(Peek8(kStepControl + kStepMode), mode & 0xFF);
+        EXPECT_EQ(Peek8(kStepControl + kStepEnd), 0x77u) << "the end flag is not touched";
+    }
+}
+
+TEST_F(Ov2StartupTest, FrameLoopRunsOneStepPerFrameUntilAStepEndsIt) {
+    std::vector<u32> steps;
+    Ov2Fake(kStepA, [&](u32* r) {
+        steps.push_back(kStepA);
+        EXPECT_EQ(r[0], kStepA) << "a step is entered with its own address in r0";
+        GuestCall(Ov2SetNextStep_routine.address, {kStepB});
+        GuestCall(Ov2SetNextStep_routine.address, {kStepC});
+    });
+    Ov2Fake(kStepB, [&](u32*) { steps.push_back(kStepB); });
+    Ov2Fake(kStepC, [&](u32*) {
+        steps.push_back(kStepC);
+        GuestCall(Ov2SetNextStep_routine.address, {kStepD});
+        GuestCall(Ov2RequestEnd_routine.address, {});
+    });
+    Ov2Fake(kStepD, [&](u32*) { steps.push_back(kStepD); });
+    Call(Ov2TaskPost_routine, {0, kQueueTask, 0x77, 120});
+    ForgetCalls();
+    EXPECT_EQ(Call(Ov2Main_routine, {0x02200000, 1, 0}).r0, 0u);
+    EXPECT_EQ(steps, (std::vector<u32>{kStepA, kStepC}));
+    std::vector<u32> expected = {SysgGlueWordB_routine.address, SysgGlueWordSet_routine.address,
+                                 Ov2InitSystem_routine.address, Ov2InitDisplay_routine.address,
+                                 Ov2InitSound_routine.address};
+    for (u32 step : {kStepA, kStepC})
+        expected.insert(expected.end(),
+                        {Ov2KeyInput_routine.address, Ov2TouchInput_routine.address, step, kQueueTask,
+                         Ov2LidWatch_routine.address, SysPmValueGet_routine.address, SysWaitVBlank_routine.address});
+    expected.push_back(Ov2Shutdown_routine.address);
+    expected.push_back(SysgGlueWordSet_routine.address);
+    EXPECT_EQ(Order(), expected);
+    const auto glue = CallsTo(SysgGlueWordSet_routine.address);
+    ASSERT_EQ(glue.size(), 2u);
+    EXPECT_EQ(glue[0].r0, kGlueValue);
+    EXPECT_EQ(glue[1].r0, kGlueSaved) << "the old glue word goes back";
+    for (const auto& c : CallsTo(kQueueTask)) EXPECT_EQ(c.r1, 0x77u) << "queue 0's task after the step";
+    EXPECT_EQ(Peek32(kStepControl + kStepArea), 0x02200000u);
+}
+
+TEST_F(Ov2StartupTest, StartUpRunsTheApplicationOverAnAlignedAreaAndFreesIt) {
+    UseGameHeap();
+    Plant32(0x0232955C, 0x100);
+    // The application's first step sees the work area live and aligned, and ends the loop.
+    u32 area = 0;
+    Ov2Fake(kStepA, [&](u32*) {
+        area = RecompRead32(kStepControl + kStepArea);
+        const auto live = LiveBlocks();
+        EXPECT_EQ(live.size(), 1u);
+        if (live.size() == 1) {
+            EXPECT_EQ(live[0].size, 0x100u);
+            EXPECT_EQ(live[0].tag, 8u);
+            EXPECT_GE(area, live[0].address);
+            EXPECT_LT(area, live[0].address + 32);
+        }
+        GuestCall(Ov2RequestEnd_routine.address, {});
+    });
+    ForgetCalls();
+    Call(Ov2StartUp_routine, {});
+    EXPECT_NE(area, 0u);
+    EXPECT_EQ(area % 32, 0u);
+    EXPECT_EQ(Peek8(kStepControl + kStepMode), 1u) << "mode 1";
+    EXPECT_EQ(Peek32(kStepControl + kStepFlags), 0u);
+    EXPECT_TRUE(LiveBlocks().empty()) << "the work area is freed";
+    const auto order = Order();
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + 3),
+              (std::vector<u32>{SvcqLinkShutdown_routine.address, Ovl0StartHook_routine.address,
+                                SysgGlueWordB_routine.address}))
+        << "overlay 0 first, then the application";
+    EXPECT_EQ(Count(kStepA), 1u);
+}
+
+TEST_F(Ov2StartupTest, PairsHandOverToTheGettersThatAskForThem) {
+    constexpr u32 kOut = 0x02101000;
+    Call(Ov2SetPairA_routine, {1, 2});
+    Call(Ov2SetPairB_routine, {0, 7});
+    EXPECT_EQ(Peek32(kStepControl + kStepPairA), 1u);
+    EXPECT_EQ(Peek32(kStepControl + kStepPairA + 4), 2u);
+    struct Case {
+        const fen::Routine* getter;
+        bool first, second;
+        u32 want0, want1;
+    };
+    const Case cases[] = {
+        {&Ov2GetPairA_routine, true, true, 1, 2},
+        {&Ov2GetPairA_routine, false, true, 0xEEEE, 2},
+        {&Ov2GetPairA_routine, false, false, 0xEEEE, 0xEEEE},
+        {&Ov2GetPairB_routine, true, false, 0, 0xEEEE},
+        {&Ov2GetPairB_routine, true, true, 0, 7},
+    };
+    for (const Case& c : cases) {
+        Plant32(kOut, 0xEEEE), Plant32(kOut + 4, 0xEEEE);
+        Call(*c.getter, {c.first ? kOut : 0, c.second ? kOut + 4 : 0});
+        EXPECT_EQ(Peek32(kOut), c.want0);
+        EXPECT_EQ(Peek32(kOut + 4), c.want1);
+    }
+}
+
+TEST_F(Ov2StartupTest, ModeAndFlagReaders) {
+    struct Case {
+        u32 mode, flags, mask, byte0, subKind, flagBit, modeChar;
+    };
+    const Case cases[] = {
+        {0, 0x10, 1, 0, 0, 1, '1'}, {1, 0x01, 1, 1, 1, 0, '7'}, {1, 0x20, 2, 1, 0, 1, '2'},
+        {2, 0, 1, 2, 0, 0, '3'},    {5, 0, 1, 5, 0, 0, '6'},    {6, 0x30, 3, 6, 0, 1, '8'},
+    };
+    for (const Case& c : cases) {
+        Put8(kStepControl + kStepMode, c.mode);
+        Plant32(kStepControl + kStepFlags, c.flags);
+        EXPECT_EQ(Call(Ov2Byte0_routine, {}).r0, c.byte0);
+        EXPECT_EQ(Call(Ov2WordGetA_routine, {}).r0, c.subKind);
+        EXPECT_EQ(Call(Ov2TestFlagBit_routine, {c.mask}).r0, c.flagBit) << c.flags;
+        EXPECT_EQ(Call(Ov2ModeChar_routine, {}).r0, c.modeChar) << c.mode;
+    }
+}
+
+class Ov2PmValueTest : public WithInput<Ov2Test> {};
+
+TEST_F(Ov2PmValueTest, PowerValueIsHeldAtFifteen) {
+    struct Case {
+        u32 refused, value;
+        bool set;
+    };
+    for (const Case& c : {Case{0, 3, true}, Case{0, 15, false}, Case{1, 3, false}}) {
+        ForgetCalls();
+        Fake(SysPmValueGet_routine.address, [&](u32* r) {
+            RecompWrite32(r[0], c.value);
+            return c.refused;
+        });
+        Returns(SysPmValueSet_routine.address, 0);
+        Call(Ov2PmValueKeep_routine, {});
+        const auto sets = CallsTo(SysPmValueSet_routine.address);
+        ASSERT_EQ(sets.size(), c.set ? 1u : 0u);
+        if (c.set) {
+            EXPECT_EQ(sets[0].r0, 15u);
+        }
+    }
+}
+
+TEST_F(Ov2PmValueTest, InputPollReadsButtonsThenTouch) {
+    UseInput();
+    Put16(kKeysA, 0x0041);
+    Put16(kRecord, 30), Put16(kRecord + 2, 40), Put16(kRecord + 4, 1), Put16(kRecord + 6, 0); // sample 0 touched
+    Call(Ov2InputPoll_routine, {});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{Ov2KeyInput_routine.address, Ov2TouchInput_routine.address}));
+    EXPECT_EQ(Peek16(kRecord + kInputHeld), 0x0041u);
+    EXPECT_EQ(Peek16(kRecord + kInputTouchX), 30u);
+    EXPECT_EQ(Peek8(kRecord + kInputTouchFlags) & 1, 1u) << "touching";
+}
+
+} // namespace
+} // namespace startup_test

@@ -1,0 +1,499 @@
+// The address entry screen on the real heap, screen-state record, step
+// control, sprite entries and the settings block's address parse. The
+// keypad's routines run in the interpreter (no translation) and overlay 0's
+// class check is not loaded: doubles per their contracts; so are the notice,
+// the canvas text drawing and the named loads, which draw and load through the
+// text module's fonts and files, and the C library's decimal conversion.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov02/tests/entry_screens_fixture.h"
+
+namespace addr_entry_test {
+namespace {
+using namespace ov02test;
+
+class Ov2AddressEntryTest : public Ov2ScreenStepTest {
+protected:
+    static constexpr u32 kWorkVar = 0x02115000, kTables = 0x02115100, kCursor = 0x02115200, kWork = 0x02115300;
+    static constexpr u32 kReference = 0x02115400;
+
+    void SetUp() override {
+        Ov2ScreenStepTest::SetUp();
+        for (u32 pool :
+             {0x0233F130u, 0x0233F60Cu, 0x0233F6A8u, 0x0233F8E4u, 0x0233F938u, 0x0233FC1Cu, 0x0233FAC8u, 0x0233F828u})
+            Plant32(pool, kWorkVar);
+        Plant32(kWorkVar, kWork);
+        Fill(kWork, kAddrWorkBytes, 0);
+        Plant32(kWork + kAddrCursor, kCursor), Plant32(kCursor, 0x00FF00FF);
+        Plant32(kWork + kAddrCanvas, kDisplay + kStateBgPanels);
+        // Character x 20 + 10 i at y 64 (halfword +16 of the placement record); cursor x 22 + 10 i.
+        Plant32(0x0233F8EC, kTables), Plant32(0x0233F8E8, kTables + 0x20), Put16(kTables + 0x30, 64);
+        Plant32(0x0233F93C, kTables + 0x40);
+        for (u32 i = 0; i < 12; i++) Put8(kTables + i, 20 + 10 * i), Put8(kTables + 0x40 + i, 22 + 10 * i);
+        Plant32(0x0233F940, 0xFE00FF00), Plant32(0x0233F614, 0xFFFFFDFF);
+        Plant32(0x0233FC18, kReference), PlantString(kReference, "255");
+        Ov2Fake(Ov2PadEnteredCode_routine.address, [this](u32*) { return key; });
+        Ov2Fake(Ov2PadSetDeleteEnabled_routine.address, [this](u32* r) { flags.push_back({102, r[0]}); });
+        Ov2Fake(Ov2PadSetDigitsEnabled_routine.address, [this](u32* r) { flags.push_back({103, r[0]}); });
+        Ov2Fake(Ov2PadSetKey11Enabled_routine.address, [this](u32* r) { flags.push_back({104, r[0]}); });
+        Ov2Fake(Ov2PadExists_routine.address, [this](u32*) { return keypad; });
+        Ov2Double(Ov2PadCreate_routine.address);
+        Ov2Double(Ov2PadClose_routine.address);
+        UseNamedLoads();
+        Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) {
+            if (PanelText(r) || NoticeText(r)) return;
+            EXPECT_EQ(r[3], 11u);
+            EXPECT_EQ(fen::StackArg(0), 16u);
+            texts.push_back({r[1], r[2], Text16(fen::StackArg(3))});
+        });
+        // SvcAuxAddressClassValid (address): 1 for a first byte of 1 to 223 other than 127.
+        Fake(SvcAuxAddressClassValid_routine.address, [](u32* r) {
+            const u32 b = RecompRead8(r[0]);
+            return b >= 1 && b <= 223 && b != 127 ? 1u : 0u;
+        });
+        // StrToInt (text): the decimal value, leading blanks skipped (a double: its converter reads through
+        // the C library's character tables and stream reader).
+        Fake(StrToInt_routine.address, [](u32* r) {
+            u32 a = r[0], v = 0;
+            while (RecompRead8(a) == ' ') a++;
+            for (u32 c = RecompRead8(a); c >= '0' && c <= '9'; c = RecompRead8(++a)) v = 10 * v + (c - '0');
+            return v;
+        });
+        PlantNext(0x0233F610);
+    }
+    // Twelve characters, '.' standing for a 0 byte.
+    void SetDigits(const std::string& s, u32 field) {
+        for (u32 i = 0; i < 12; i++) Put8(kWork + kAddrDigits + i, s[i] == '.' ? 0 : s[i]);
+        Put8(kWork + kAddrField, field);
+    }
+    std::string Digits() {
+        std::string s;
+        for (u32 i = 0; i < 12; i++) {
+            const u8 c = Peek8(kWork + kAddrDigits + i);
+            s.push_back(c == 0 ? '.' : static_cast<char>(c));
+        }
+        return s;
+    }
+    u32 Current() { return Peek8(kWork + kAddrField); }
+    struct Put {
+        u32 x, y;
+        std::u16string text;
+        bool operator==(const Put&) const = default;
+    };
+    u32 key = 0, keypad = 0;
+    std::vector<std::pair<u32, u32>> flags;
+    std::vector<Put> texts;
+};
+
+TEST_F(Ov2AddressEntryTest, DigitsEnterAtTheFieldsEndAndAFullFieldMovesOn) {
+    using Flags = std::vector<std::pair<u32, u32>>;
+    struct Case {
+        std::string before;
+        u32 field;
+        std::string keys;
+        std::string after;
+        u32 fieldAfter;
+        Flags lastFlags;
+    };
+    const Case cases[] = {
+        {"............", 0, "1", "..1.........", 0, {{102, 1}, {104, 1}}},
+        {"............", 0, "19", ".19.........", 0, {{102, 1}, {104, 1}}},
+        {"............", 0, "192", "192.........", 1, {{102, 1}, {104, 1}}},
+        {"............", 0, "26", ".26.........", 1, {{102, 1}, {104, 1}}},  // 26: a third digit would pass 255
+        {"............", 0, "25", ".25.........", 0, {{102, 1}, {104, 1}}},  // 25 takes one more
+        {"............", 0, "257", "257.........", 1, {{102, 1}, {104, 1}}}, // filled unchecked
+        {"192168..1...", 2, "0", "192168.10...", 2, {{102, 1}, {104, 1}}},
+        {"192168.10...", 2, "5", "192168105...", 3, {{102, 1}, {104, 0}}},
+        {"192168105...", 3, "3", "192168105..3", 3, {{102, 1}, {104, 0}}},
+        {"192168105..3", 3, "0", "192168105.30", 3, {{102, 1}, {104, 0}, {103, 0}}}, // 30: field 3 is full
+        {"192168105.30", 3, "1", "192168105.30", 3, {}},                             // no room: nothing
+        {"192168105255", 3, "9", "192168105255", 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " field " << c.field << " keys " << c.keys);
+        SetDigits(c.before, c.field);
+        for (char k : c.keys) {
+            flags.clear(), texts.clear(), ForgetCalls();
+            key = static_cast<u8>(k);
+            Call(Ov2AddressEntryInput_routine, {});
+            EXPECT_EQ(texts.size(), 12u) << "redrawn";
+        }
+        EXPECT_EQ(Digits(), c.after);
+        EXPECT_EQ(Current(), c.fieldAfter);
+        EXPECT_EQ(flags, c.lastFlags);
+        EXPECT_EQ(Cues(), c.lastFlags.empty() ? std::vector<u32>{} : std::vector<u32>{1});
+        const u32 x = 22 + 10 * (3 * std::min(c.fieldAfter, 3u) + 2);
+        EXPECT_EQ(Peek32(kCursor), 0x00000000u | x << 16 | 40) << "the cursor under the current field";
+        Plant32(kCursor, 0x00FF00FF);
+    }
+}
+
+TEST_F(Ov2AddressEntryTest, ADigitChangesTheFieldTheCurrentFieldAndTheCursorOnly) {
+    SetDigits("192168.10...", 2);
+    Put8(kDisplay + kStateTransferFlags, 0); // no canvas refresh asked yet
+    key = '5';
+    auto watch = WatchMemory();
+    Call(Ov2AddressEntryInput_routine, {});
+    // The third field shifts left to take the digit; field 3 is current; the cursor goes under it and
+    // the redrawn canvas asks for its refresh.
+    watch.ExpectChanges({Byte(kWork + kAddrDigits + 6, '1'), Byte(kWork + kAddrDigits + 7, '0'),
+                         Byte(kWork + kAddrDigits + 8, '5'), Byte(kWork + kAddrField, 3),
+                         Word(kCursor, (0x00FF00FF & 0xFE00FF00) | (22 + 10 * 11) << 16 | 40),
+                         Byte(kDisplay + kStateTransferFlags, 1)});
+}
+
+TEST_F(Ov2AddressEntryTest, EraseNextFieldAndCancel) {
+    using Flags = std::vector<std::pair<u32, u32>>;
+    struct Case {
+        std::string before;
+        u32 field, key;
+        std::string after;
+        u32 fieldAfter;
+        Flags flags;
+        std::vector<u32> cues;
+    };
+    const Case cases[] = {
+        {"192123......", 1, 16, "192.........", 1, {{103, 1}, {104, 0}}, {3}},           // clears the field
+        {"192.12......", 2, 16, "192.........", 1, {{103, 1}, {104, 0}}, {3}},           // empty: back one, cleared
+        {"..5.........", 1, 16, "............", 0, {{102, 0}, {103, 1}, {104, 0}}, {3}}, // field 0 left empty
+        {"............", 0, 16, "............", 0, {}, {}},                              // nothing to erase
+        {"..5.........", 0, 16, "............", 0, {{102, 0}, {103, 1}, {104, 0}}, {3}},
+        {"..5.........", 0, 18, "..5.........", 1, {{104, 0}}, {1}},
+        {"............", 0, 18, "............", 0, {}, {}}, // an empty field does not move on
+        {"192168001..1", 3, 18, "192168001..1", 3, {}, {}}, // nor the last
+        {"..5.........", 0, 0, "..5.........", 0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " field " << c.field << " key " << c.key);
+        flags.clear(), texts.clear(), ForgetCalls();
+        SetDigits(c.before, c.field);
+        key = c.key;
+        Call(Ov2AddressEntryInput_routine, {});
+        EXPECT_EQ(Digits(), c.after);
+        EXPECT_EQ(Current(), c.fieldAfter);
+        EXPECT_EQ(flags, c.flags);
+        EXPECT_EQ(Cues(), c.cues);
+        EXPECT_EQ(texts.size(), c.key == 0 ? 0u : 12u) << "no key, no redraw";
+    }
+    Plant32(kStepControl + kStepCurrent, 0);
+    Put8(kWork + kAddrOutcome, 5);
+    key = 17;
+    Call(Ov2AddressEntryInput_routine, {});
+    EXPECT_EQ(Peek8(kWork + kAddrOutcome), kEntryCancelled);
+    EXPECT_EQ(Cues(), (std::vector<u32>{7}));
+    EXPECT_EQ(NextStep(), 0x8233F610u);
+}
+
+TEST_F(Ov2AddressEntryTest, ConfirmChecksNormalisesAndHidesTheCursor) {
+    struct Case {
+        std::string before;
+        u32 kind;
+        std::string after;
+        u32 outcome;
+        std::vector<u32> cues;
+    };
+    const Case cases[] = {
+        {"192168..1.10", 0, "192168  1 10", kEntryAccepted, {6}},
+        {"..0007100...", 0, "  0  7100  0", kEntryRefused, {9}}, // first byte 0
+        {"127..0..0..1", 2, "127  0  0  1", kEntryRefused, {9}}, // loopback
+        {"223..0..0..1", 4, "223  0  0  1", kEntryAccepted, {6}},
+        {"224..0..0..1", 0, "224  0  0  1", kEntryRefused, {9}},
+        {"256..0..0..1", 0, "256..0..0..1", kEntryRefused, {9}},  // above the reference digits
+        {"19.1681001..", 0, "19.1681001..", kEntryAccepted, {6}}, // no leading zeros
+        {"255255255..0", 1, "255255255  0", kEntryAccepted, {6}},
+        {"............", 1, "  0  0  0  0", kEntryAccepted, {6}},
+        {"255..0255..0", 1, "255  0255  0", kEntryRefused, {9}},
+        {"255255254..0", 1, "255255254  0", kEntryAccepted, {6}},
+        {"255255253..0", 1, "255255253  0", kEntryRefused, {9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " kind " << c.kind);
+        ForgetCalls();
+        SetDigits(c.before, 1);
+        SetPairB(c.kind, 9);
+        Plant32(kCursor, 0x00FF00FF);
+        Plant32(kStepControl + kStepCurrent, 0);
+        key = 19;
+        Call(Ov2AddressEntryInput_routine, {});
+        EXPECT_EQ(Peek8(kWork + kAddrOutcome), c.outcome);
+        EXPECT_EQ(Cues(), c.cues);
+        if (c.outcome == kEntryAccepted) {
+            EXPECT_EQ(Digits(), c.after.substr(0, 12));
+        }
+        EXPECT_EQ(Current(), 3u);
+        EXPECT_EQ(Peek32(kCursor), 0x00000200u | (22 + 10 * 11) << 16 | 40) << "hidden, under field 3";
+        EXPECT_EQ(NextStep(), 0x8233F610u);
+    }
+}
+
+TEST_F(Ov2AddressEntryTest, NormaliseBlanksLeadingZerosAndCheckCountsDigitByDigit) {
+    struct Case {
+        std::string before, after;
+    };
+    for (const Case& c : {Case{"...007100 0 ", "  0  7100  0"}, Case{"0 0 000.0.00", "  0  0  0  0"},
+                          Case{"1.0.10099...", "1.0 10 99  0"}}) {
+        SCOPED_TRACE(c.before);
+        SetDigits(c.before, 0);
+        texts.clear();
+        Call(Ov2AddressEntryNormalize_routine, {});
+        EXPECT_EQ(Digits(), c.after);
+        ASSERT_EQ(texts.size(), 12u);
+        EXPECT_EQ(texts[0], (Put{20, 64, c.after[0] == '.' ? u"" : std::u16string(1, c.after[0])}));
+    }
+    // Field by field against "255": the first larger digit fails, the first smaller one passes.
+    struct Check {
+        std::string digits;
+        u32 ok;
+    };
+    for (const Check& c : {Check{"100255255  1", 1}, Check{"100256  1  1", 0}, Check{"100199  1  1", 1},
+                           Check{"100  1260  1", 0}, Check{"100  1 99  9", 1}, Check{"100..9..9..9", 1}}) {
+        SCOPED_TRACE(c.digits);
+        SetDigits(c.digits, 0);
+        SetPairB(0, 0);
+        EXPECT_EQ(Call(Ov2AddressEntryValidate_routine, {}).r0, c.ok);
+    }
+    // Digits and reference compare as unsigned bytes.
+    PlantString(kReference, "\x85\x85\x85");
+    SetDigits("100\x90\x85\x85  1  1", 0);
+    SetPairB(0, 0);
+    EXPECT_EQ(Call(Ov2AddressEntryValidate_routine, {}).r0, 0u) << "0x90 is above 0x85";
+}
+
+TEST_F(Ov2AddressEntryTest, FieldIsFullWithThreeDigitsOrAValueOfTheLimit) {
+    struct Case {
+        std::string field;
+        u32 limit, full;
+    };
+    const Case cases[] = {{"...", 26, 0}, {"..2", 26, 0}, {"..3", 26, 0}, {".25", 26, 0}, {".26", 26, 1},
+                          {" 99", 26, 1}, {"  7", 7, 1},  {"  7", 8, 0},  {"100", 26, 1}, {"0..", 26, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.field << " " << c.limit);
+        SetDigits("......" + c.field + "...", 2);
+        EXPECT_EQ(Call(Ov2AddressFieldFull_routine, {c.limit}).r0, c.full);
+        EXPECT_EQ(Digits(), "......" + c.field + "...") << "the field itself unchanged";
+    }
+}
+
+TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
+    constexpr u32 kFills = 0x02115500, kHeaders = 0x02115540, kEmpty = 0x02115560, kRegs = 0x02116000;
+    Plant32(0x0233F128, kFills), Plant32(0x0233F12C, kHeaders), Plant32(0x0233F134, kEmpty);
+    PlantString(kEmpty, "  0");
+    for (u32 k = 0; k < 5; k++) {
+        Plant32(kFills + 4 * k, 0x02365000 + 0x100 * k);
+        Put8(kHeaders + 8 + k, 80 + k);
+    }
+    Plant32(0x0233F1F0, kRegs + 0x1000), Plant32(0x0233F1F4, kRegs + 0x1100);
+    // The priority registers P, P + 2, P - 0x1000, Q, Q + 2 and a neighbour beside each, bits of their own.
+    const u32 regs[] = {kRegs + 0x1000, kRegs + 0x1002, kRegs, kRegs + 0x1100, kRegs + 0x1102};
+    const u32 others[] = {kRegs + 0xFFE, kRegs + 0x1004, kRegs + 2, kRegs + 0x10FE, kRegs + 0x1104};
+    Ov2Double(Ov2SideIconsCreate_routine.address);
+    Plant32(kStepControl + kStepPairA, 1); // the side icon row is built
+    for (u32 k = 0; k < 4; k++) PlantNamedLoad(0x0233F1D0 + 8 * k, 0x0233F1D4 + 8 * k, k + 1);
+    const u32 next = PlantNext(0x0233F138);
+    UseMapRows();
+    std::string value;
+    for (u32 k = 0; k < 5; k++)
+        Ov2Fake(0x02365000 + 0x100 * k, [&value](u32* r) {
+            for (u32 i = 0; i < 12; i++) RecompWrite8(r[0] + i, value[i]);
+        });
+    struct Case {
+        u32 kind;
+        std::string value, digits;
+        u32 field;
+    };
+    const Case cases[] = {{0, "  0  0  0  0", "............", 0},
+                          {1, "255255255  0", "255255255  0", 3},
+                          {4, "  1  0  0  0", "  1  0  0  0", 3}}; // only a first field of "  0" empties all
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ForgetCalls(), texts.clear(), notices.clear();
+        Put8(kNoticeFlag, 0);
+        value = c.value;
+        Plant32(kWorkVar, 0);
+        SetPairB(c.kind, 0);
+        for (u32 i = 0; i < 5; i++) Put16(regs[i], 0x4441 + i), Put16(others[i], 0x2221 + i);
+        Call(Ov2StepAddressEntryLoad_routine, {});
+        const u32 w = Peek32(kWorkVar);
+        ASSERT_NE(w, 0u);
+        Plant32(kWorkVar, w);
+        ExpectAllocation(w, kAddrWorkBytes, 4);
+        ExpectCalls(Ov2SideIconsCreate_routine, {{2}});
+        EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{1, 0}, {0, 0}}))
+            << "the notice's canvas, then the entry's";
+        EXPECT_EQ(Peek32(w + kAddrCanvas), kDisplay + kStateBgPanels);
+        for (u32 i = 0; i < 5; i++) {
+            // Priority 3, the sub engine's P - 0x1000 priority 2.
+            EXPECT_EQ(Peek16(regs[i]), i == 2 ? ((0x4441u + i) & ~3u) | 2 : (0x4441u + i) | 3) << std::hex << regs[i];
+            EXPECT_EQ(Peek16(others[i]), 0x2221u + i) << std::hex << others[i];
+        }
+        EXPECT_EQ(Args(0x02365000 + 0x100 * c.kind, 1), (std::vector<std::vector<u32>>{{w + kAddrDigits}}));
+        std::string digits;
+        for (u32 i = 0; i < 12; i++) digits.push_back(Peek8(w + kAddrDigits + i) ? Peek8(w + kAddrDigits + i) : '.');
+        if (c.field == 0) {
+            EXPECT_EQ(digits, c.digits);
+        } else {
+            EXPECT_EQ(digits, c.value);
+        }
+        EXPECT_EQ(Peek8(w + kAddrField), c.field);
+        EXPECT_EQ(MapRows(), c.kind + 11) << "the kind's map rows";
+        ResetMapRows();
+        EXPECT_EQ(notices, (std::vector<Shown>{{80 + c.kind, 0xFFFFFFFF, 0}})) << "the field's title";
+        EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 4, 0})) << "the screen's four, then the notice's graphics";
+        namedLoads.clear();
+        EXPECT_EQ(Peek16(Peek32(w + kAddrCursor) + kSprAttr2), 0xC00u | (0x100 + 63));
+        EXPECT_EQ(texts.size(), 12u);
+        EXPECT_EQ(NextStep(), next);
+    }
+}
+
+TEST_F(Ov2AddressEntryTest, KeypadStepsSetTheKeysOfTheCurrentField) {
+    const u32 built = PlantNext(0x0233F2D4), ready = PlantNext(0x0233F2F4), released = PlantNext(0x0233F6F8);
+    using Flags = std::vector<std::pair<u32, u32>>;
+    struct Case {
+        std::string digits;
+        u32 field;
+        Flags flags;
+    };
+    for (const Case& c :
+         {Case{"............", 0, {{102, 0}, {104, 0}}}, Case{"192168001255", 3, {{103, 0}, {104, 0}}},
+          Case{"192168001..2", 3, {{104, 0}}}, Case{"192168001.26", 3, {{103, 0}, {104, 0}}}}) {
+        SCOPED_TRACE(c.digits);
+        flags.clear(), ForgetCalls();
+        SetDigits(c.digits, c.field);
+        FadeBusy(0, 1);
+        Plant32(kStepControl + kStepCurrent, 0);
+        Call(Ov2Step_0233F24C_routine, {});
+        EXPECT_EQ(NextStep(), 0u);
+        FadeBusy(0, 0);
+        Call(Ov2Step_0233F24C_routine, {});
+        EXPECT_EQ(NextStep(), built);
+        EXPECT_EQ(Count(Ov2PadCreate_routine.address), 1u);
+        EXPECT_EQ(Cues(), (std::vector<u32>{20}));
+        EXPECT_EQ(flags, c.flags);
+    }
+    key = 31;
+    Plant32(kStepControl + kStepCurrent, 0);
+    Call(Ov2Step_0233F2D8_routine, {});
+    EXPECT_EQ(NextStep(), 0u);
+    key = 0;
+    Call(Ov2Step_0233F2D8_routine, {});
+    EXPECT_EQ(NextStep(), ready);
+    ForgetCalls();
+    FadeBusy(1, 1);
+    Plant32(kStepControl + kStepCurrent, 0);
+    Call(Ov2Step_0233F6CC_routine, {});
+    EXPECT_EQ(Count(Ov2PadClose_routine.address), 0u);
+    FadeBusy(1, 0);
+    Call(Ov2Step_0233F6CC_routine, {});
+    EXPECT_EQ(Count(Ov2PadClose_routine.address), 1u);
+    EXPECT_EQ(Cues(), (std::vector<u32>{21}));
+    EXPECT_EQ(NextStep(), released);
+}
+
+TEST_F(Ov2AddressEntryTest, OutcomePanelsAndTheFormRowHandedBack) {
+    const u32 cancelled = PlantNext(0x0233F77C), refused = PlantNext(0x0233F780), ask = PlantNext(0x0233F784);
+    struct Outcome {
+        u32 outcome, next;
+        std::vector<Panel> panels;
+    };
+    for (const Outcome& o : {Outcome{0, cancelled, {}}, Outcome{2, refused, {{6, 3, 1, 0xFFFFFFFF, 0}}},
+                             Outcome{1, ask, {{71, 2, 1, 0xFFFFFFFF, 0}}}}) {
+        SCOPED_TRACE(o.outcome);
+        panels.clear();
+        Put8(kWork + kAddrOutcome, o.outcome);
+        keypad = 1;
+        Plant32(kStepControl + kStepCurrent, 0);
+        Call(Ov2Step_0233F6FC_routine, {});
+        EXPECT_EQ(NextStep(), 0u) << "the keypad is still there";
+        keypad = 0;
+        Call(Ov2Step_0233F6FC_routine, {});
+        EXPECT_EQ(NextStep(), o.next);
+        EXPECT_EQ(panels, o.panels);
+    }
+
+    const u32 closed = PlantNext(0x0233F824);
+    PlantNamedLoad(0x0233F81C, 0x0233F820, 5);
+    const u32 rows[] = {3, 4, 5, 7, 8};
+    SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
+    for (u32 kind = 0; kind < 5; kind++) {
+        SCOPED_TRACE(kind);
+        ForgetCalls(), released.clear();
+        const u32 w = Call(Ov2AllocZero_routine, {kAddrWorkBytes, 4}).r0;
+        Plant32(kWorkVar, w);
+        Plant32(w + kAddrCursor, kSingles + 0x200);
+        Put8(w + kAddrOutcome, kind % 3);
+        SetPairB(kind, 77);
+        FadeBusy(1, 1);
+        Call(Ov2StepAddressEntryClose_routine, {});
+        EXPECT_EQ(NextStep(), closed);
+        EXPECT_EQ(PairA(), (std::vector<u32>{2, 1}));
+        EXPECT_EQ(PairB(), (std::vector<u32>{0, rows[kind]}));
+        EXPECT_EQ(Peek32(kWorkVar), 0u);
+        EXPECT_EQ(released, (std::vector<u32>{kSingles + 0x200}));
+        EXPECT_EQ(namedLoads, std::vector<u32>{5});
+        namedLoads.clear();
+        EXPECT_EQ(Planes(1), 0x1Eu);
+        EXPECT_EQ(Planes(0), 0x0Au);
+        SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
+    }
+}
+
+TEST_F(Ov2AddressEntryTest, AnswerStoreAndCursorSteps) {
+    const u32 answered = PlantNext(0x0233F99C), no = PlantNext(0x0233FA4C), stored = PlantNext(0x0233FA50),
+              slotted = PlantNext(0x0233FC48), shown = PlantNext(0x0233FC8C);
+    for (u32 answer : {0xFFFFFFFEu, 0u, 1u}) {
+        SCOPED_TRACE(answer);
+        ForgetCalls();
+        PanelAnswer(answer);
+        Plant32(kStepControl + kStepCurrent, 0);
+        Call(Ov2Step_0233F944_routine, {});
+        EXPECT_EQ(Peek8(kWork + kAddrOutcome), answer & 0xFF);
+        EXPECT_EQ(NextStep(), answer <= 1 ? answered : 0u);
+        EXPECT_EQ(Cues(), answer == 0   ? std::vector<u32>{7}
+                          : answer == 1 ? std::vector<u32>{14}
+                                        : std::vector<u32>{});
+    }
+    constexpr u32 kStores = 0x02115600;
+    Plant32(0x0233FA40, kStores), Plant32(0x0233FA48, 0xFFFFFDFF), Plant32(0x0233FC88, 0xFFFFFDFF);
+    for (u32 k = 0; k < 5; k++) Plant32(kStores + 4 * k, 0x02366000 + 0x100 * k), Ov2Double(0x02366000 + 0x100 * k);
+    for (u32 kind : {0u, 3u, 4u}) {
+        SCOPED_TRACE(kind);
+        ForgetCalls();
+        Put8(kWork + kAddrOutcome, 1);
+        SetPairB(kind, 0);
+        PanelPresent(1);
+        Plant32(kStepControl + kStepCurrent, 0);
+        Call(Ov2StepAddressEntryStore_routine, {});
+        EXPECT_EQ(NextStep(), 0u);
+        PanelPresent(0);
+        Call(Ov2StepAddressEntryStore_routine, {});
+        EXPECT_EQ(NextStep(), stored);
+        for (u32 k = 0; k < 5; k++) EXPECT_EQ(Count(0x02366000 + 0x100 * k), k == kind ? 1u : 0u);
+        EXPECT_EQ(CallsTo(0x02366000 + 0x100 * kind).at(0).r0, kWork + kAddrDigits);
+    }
+    Put8(kWork + kAddrOutcome, 0);
+    Plant32(kCursor, 0x00FF02FF);
+    Call(Ov2StepAddressEntryStore_routine, {});
+    EXPECT_EQ(NextStep(), no);
+    EXPECT_EQ(Peek32(kCursor), 0x00FF00FFu);
+
+    PanelPresent(1);
+    PanelAnswer(0);
+    Call(Ov2Step_0233FC20_routine, {});
+    EXPECT_EQ(NextStep(), slotted);
+    Plant32(kCursor, 0x00FF02FF);
+    PanelPresent(1);
+    Plant32(kStepControl + kStepCurrent, 0);
+    Call(Ov2Step_0233FC4C_routine, {});
+    EXPECT_EQ(NextStep(), 0u);
+    PanelPresent(0);
+    Call(Ov2Step_0233FC4C_routine, {});
+    EXPECT_EQ(NextStep(), shown);
+    EXPECT_EQ(Peek32(kCursor), 0x00FF00FFu);
+}
+
+} // namespace
+} // namespace addr_entry_test

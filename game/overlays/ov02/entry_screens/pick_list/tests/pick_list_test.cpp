@@ -1,0 +1,504 @@
+// The pick-list screen on the real task queues, sprite pools, mark set,
+// screen-state record, input checks and hardware divider; the scroll bar,
+// text drawing and the other shared step services without a translation are
+// the fixture's doubles.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov02/tests/entry_screens_fixture.h"
+
+namespace pick_list_test {
+namespace {
+using namespace ov02test;
+
+class Ov2PickListTest : public Ov2ScreenStepTest {
+protected:
+    static constexpr u32 kState = 0x02112000, kWork = 0x02112100, kTable = 0x02113000, kBgReg = 0x02112400;
+    static constexpr u32 kCursorTables = 0x02112500, kRects = 0x02112600, kArea = 0x02112680;
+    static constexpr u32 kCells = 0x02112700, kButtonLine = 0x02112710;
+
+    void SetUp() override {
+        Ov2ScreenStepTest::SetUp();
+        Plant32(kPickStatePool, kState), Plant32(kPickCursorPool, kState);
+        Fill(kState, 8, 0), Plant32(kState + kPickWork, kWork);
+        Fill(kWork, kPickWorkBytes, 0);
+        Plant32(kWork + kPickTable, kTable);
+        Plant32(kWork + kPickCanvas, kDisplay + kStateBgPanels);
+        Plant32(0x0233DFC0, 0xFE00FF00);
+        Plant32(0x0233E16C, 0x01FF0000), Plant32(0x0233E170, kBgReg);
+        // Cursor k: left x 20 + k, y 50 + 28 k, right x 200 + k.
+        for (u32 t = 0; t < 3; t++) Plant32(0x0233E1B4 + 4 * t, kCursorTables + 0x40 * t);
+        for (u32 k = 0; k < 5; k++) {
+            Put16(kCursorTables + 8 * k, 20 + k);
+            Put16(kCursorTables + 0x40 + 8 * k, 50 + 28 * k);
+            Put16(kCursorTables + 0x80 + 8 * k, 200 + k);
+        }
+        // The list area, rows 0-3 (28 pixels each from y 50) and the button.
+        Plant32(0x0233D64C, kArea), PlantRect(kArea, 0, 40, 255, 191);
+        Plant32(0x0233D650, kRects);
+        for (u32 i = 0; i < 4; i++) PlantRect(kRects + 8 * i, 0, 50 + 28 * i, 230, 77 + 28 * i);
+        PlantRect(kRects + 32, 100, 170, 160, 190);
+        // Kind icon cells 30-32, level cells 40-43; the tile mask keeps the tile number.
+        Plant32(0x0233D328, kCells), Plant32(0x0233D330, kCells + 3), Plant32(0x0233D32C, 0x3FF);
+        PlantBytes(kCells, {30, 31, 32, 40, 41, 42, 43});
+        Plant32(0x0233D8BC, Ov2PickListScrollUpTask_routine.address);
+        Plant32(0x0233E308, Ov2PickListScrollUpTask_routine.address);
+        Plant32(0x0233E37C, Ov2PickListScrollUpTask_routine.address);
+        Plant32(0x0233D8C0, Ov2PickListScrollDownTask_routine.address);
+        Plant32(0x0233E400, Ov2PickListScrollDownTask_routine.address);
+        Plant32(0x0233E42C, kButtonLine), Put8(kButtonLine, 5);
+    }
+    void PlantRect(u32 a, u32 l, u32 t, u32 rr, u32 b) {
+        Put16(a, l), Put16(a + 2, t), Put16(a + 4, rr), Put16(a + 6, b);
+    }
+    // `count` entries: entry i is named "STATION<i>", kind `kinds[i]` (0 when not given), level i % 4.
+    void PlantEntries(u32 count, const std::vector<u32>& kinds = {}) {
+        Fill(kTable, 20 * kPickEntryBytes, 0);
+        for (u32 i = 0; i < count; i++) {
+            const u32 e = kTable + i * kPickEntryBytes;
+            PlantString(e, "STATION" + std::to_string(i));
+            Put16(e + kPickEntryLevel, i % 4);
+            Put8(e + kPickEntryKind, i < kinds.size() ? kinds[i] : 0);
+        }
+        Put8(kWork + kPickCount, count);
+        Put16(kWork + kPickScrollMax, (count - 4) * 28);
+        Put8(kWork + kPickTravel, count <= 4 ? 0 : count <= 8 ? 31 : 55);
+    }
+    // Entries and their icons as the load leaves them.
+    void PlantList(u32 count, u32 scroll = 0, u32 cursor = 0, const std::vector<u32>& kinds = {}) {
+        PlantEntries(count, kinds);
+        Put8(kWork + kPickPressed, 0xFF), Plant32(kWork + kPickScrollTask, 0), Put8(kWork + kPickDragging, 0);
+        Put8(kWork + kPickPicked, 0), Put8(kWork + kPickIndex, 0);
+        Put16(kState + kPickScroll, scroll), Put8(kState + kPickCursor, cursor);
+        Call(Ov2PickListIconsCreate_routine, {});
+        ForgetCalls();
+    }
+    u32 Scroll() { return Peek16(kState + kPickScroll); }
+    u32 Cursor() { return Peek8(kState + kPickCursor); }
+    u32 W8(u32 off) { return Peek8(kWork + off); }
+    u32 KindIcon(u32 slot) { return Peek32(kWork + kPickKindIcons + 4 * slot); }
+    u32 LevelIcon(u32 slot) { return Peek32(kWork + kPickLevelIcons + 4 * slot); }
+    // Starts a row scroll the way the keys do and returns its node.
+    u32 StartTask(u32 routine) {
+        const u32 node = Call(Ov2TaskPost_routine, {0, routine, 0, 120}).r0;
+        Plant32(kWork + kPickScrollTask, node);
+        return node;
+    }
+    u32 ReleasedNodes() { return Peek8(Peek32(QueueAt(0) + kQueueReleaseRing) + kRingTop); }
+};
+
+TEST_F(Ov2PickListTest, LayoutSetsTheScrollMaximumTravelAndThumbByTheCount) {
+    struct Case {
+        u32 count, scroll, max, travel, mode, thumb;
+    };
+    const Case cases[] = {{3, 0, 0xFFE4, 0, 0, 0}, {4, 0, 0, 0, 0, 0},       {5, 28, 28, 31, 1, 31},
+                          {8, 0, 112, 31, 1, 0},   {9, 140, 140, 55, 2, 55}, {20, 100, 448, 55, 2, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        ForgetCalls();
+        Put8(kWork + kPickCount, c.count), Put16(kState + kPickScroll, c.scroll);
+        Call(Ov2PickListLayout_routine, {});
+        EXPECT_EQ(Peek16(kWork + kPickScrollMax), c.max);
+        EXPECT_EQ(W8(kPickTravel), c.travel);
+        const u32 bar = Peek32(kScrollVar);
+        EXPECT_EQ((std::vector<u32>{Peek8(bar + kScrollMode), Peek8(bar + kScrollLength), Peek16(bar + kScrollX),
+                                    Peek16(bar + kScrollY), Peek8(bar + kScrollOffset)}),
+                  (std::vector<u32>{c.mode, 85, 236, 63, c.thumb}));
+        EXPECT_EQ(EntryY(Peek32(Peek32(bar + kScrollThumb) + kGroupEntries)), 63 + c.thumb)
+            << "the thumb on the track";
+    }
+}
+
+TEST_F(Ov2PickListTest, IconsExistForTheShownSlotsOnlyWithEveryKindAndLevelTile) {
+    PlantEntries(3);
+    Call(Ov2PickListIconsCreate_routine, {});
+    for (u32 slot = 0; slot < 5; slot++) {
+        SCOPED_TRACE(slot);
+        if (slot >= 3) {
+            EXPECT_EQ(KindIcon(slot), 0u);
+            EXPECT_EQ(LevelIcon(slot), 0u);
+            continue;
+        }
+        EXPECT_EQ(KindIcon(slot), kSingles + 16 * slot);
+        EXPECT_EQ(LevelIcon(slot), kSingles + 16 * slot + 8);
+        EXPECT_EQ(Peek16(LevelIcon(slot) + kSprAttr2) & 0xC00u, 0xC00u) << "priority 3";
+    }
+    // Cells 46 and 24 first, then the sampled cells (tile = 0x100 + cell).
+    EXPECT_EQ(Peek16(KindIcon(1) + kSprAttr2), 0xC00u | (0x100 + 46));
+    for (u32 k = 0; k < 3; k++) EXPECT_EQ(Peek16(kWork + kPickKindTiles + 2 * k), 0x100u + 30 + k);
+    for (u32 l = 0; l < 4; l++) EXPECT_EQ(Peek16(kWork + kPickLevelTiles + 2 * l), 0x100u + 40 + l);
+}
+
+TEST_F(Ov2PickListTest, WithoutEntriesNoIconIsMadeAndNoCellIsLoadedIntoNothing) {
+    PlantEntries(0);
+    Call(Ov2PickListIconsCreate_routine, {});
+    EXPECT_EQ(SinglesHanded(), 0u);
+    EXPECT_EQ(Peek32(kWork + kPickKindIcons), 0u);
+    EXPECT_EQ(Peek16(kWork + kPickKindTiles), 0u);
+}
+
+TEST_F(Ov2PickListTest, NamesAreDrawnOnOneCentredLineOrTwoLinesOf16) {
+    struct Case {
+        std::string name;
+        bool noZero;
+        std::vector<std::pair<u32, std::u16string>> lines; // y, text
+    };
+    const std::string n16 = "ABCDEFGHIJKLMNOP", n17 = n16 + "Q", n32 = n16 + "abcdefghijklmnop";
+    const std::u16string w16 = u"ABCDEFGHIJKLMNOP";
+    const Case cases[] = {{"AP", false, {{56 + 6, u"AP"}}},
+                          {n16, false, {{56 + 6, w16}}},
+                          {n17, false, {{56, w16}, {68, u"Q"}}},
+                          {n32, true, {{56, w16}, {68, u"abcdefghijklmnop"}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlantEntries(3);
+        Fill(kTable + 42, 32, 0);
+        for (size_t i = 0; i < c.name.size(); i++) Put8(kTable + 42 + i, c.name[i]);
+        if (c.noZero) Put16(kTable + 42 + kPickEntryId, 0x4141);
+        drawn.clear();
+        Call(Ov2PickListRowText_routine, {1, 2});
+        ASSERT_EQ(drawn.size(), c.lines.size());
+        for (size_t i = 0; i < drawn.size(); i++) {
+            EXPECT_EQ(drawn[i].canvas, kDisplay + kStateBgPanels);
+            EXPECT_EQ(drawn[i].x, 10u);
+            EXPECT_EQ(drawn[i].y, c.lines[i].first);
+            EXPECT_EQ(drawn[i].text, c.lines[i].second);
+            EXPECT_EQ((std::vector<u32>{drawn[i].colour, drawn[i].cell, drawn[i].font}),
+                      (std::vector<u32>{2, 10, 1}));
+        }
+    }
+    drawn.clear();
+    Call(Ov2PickListRowText_routine, {3, 3});
+    EXPECT_TRUE(drawn.empty()) << "entry 3 of 3 draws nothing";
+}
+
+TEST_F(Ov2PickListTest, RedrawShowsTheRowsFromTheScrolledFirstEntryAndPlacesTheIcons) {
+    PlantList(3);
+    Call(Ov2PickListRedraw_routine, {});
+    ASSERT_EQ(drawn.size(), 3u) << "three entries: slots 0 to 2 only";
+    for (u32 s = 0; s < 3; s++) EXPECT_EQ(drawn[s].y, 28 * s + 6);
+    EXPECT_EQ(Peek8(kDisplay + kStateTransferFlags), 1u) << "the canvas's refresh asked";
+    // Entry 2 has level 2 and kind 0.
+    EXPECT_EQ(Peek16(LevelIcon(2) + kSprAttr2), 0xC00u | (0x100 + 42));
+    EXPECT_EQ(Peek16(KindIcon(2) + kSprAttr2), 0xC00u | (0x100 + 30));
+    EXPECT_EQ(Count(kCanvasClear), 1u) << "the canvas cleared first";
+
+    PlantList(9, 30);
+    drawn.clear();
+    Put8(kTable + 2 * 42 + kPickEntryKind, 2);
+    Call(Ov2PickListRedraw_routine, {});
+    ASSERT_EQ(drawn.size(), 5u);
+    EXPECT_EQ(drawn[0].text, u"STATION1");
+    EXPECT_EQ(Peek16(KindIcon(1) + kSprAttr2), 0xC00u | (0x100 + 32)) << "slot 1 shows entry 2, kind 2";
+    // Icons from y 52: the kind icon 2 above, the level icon 1 below, 28 apart; x 179 and 210.
+    for (u32 s = 0; s < 5; s++) {
+        EXPECT_EQ(EntryY(KindIcon(s)), (50 + 28 * s) & 0xFF);
+        EXPECT_EQ(EntryY(LevelIcon(s)), (53 + 28 * s) & 0xFF);
+        EXPECT_EQ(EntryX(KindIcon(s)), 179u);
+        EXPECT_EQ(EntryX(LevelIcon(s)), 210u);
+    }
+    EXPECT_EQ(W8(kPickBgRequest), 1u);
+}
+
+TEST_F(Ov2PickListTest, RowIconsTakeAnIndexBelowTheCountComparedSigned) {
+    PlantList(3);
+    const u32 kindTile = Peek16(KindIcon(0) + kSprAttr2), levelTile = Peek16(LevelIcon(0) + kSprAttr2);
+    Call(Ov2PickListRowIcons_routine, {3, 0});
+    EXPECT_EQ(Peek16(KindIcon(0) + kSprAttr2), kindTile) << "index 3 of 3: nothing";
+    EXPECT_EQ(Peek16(LevelIcon(0) + kSprAttr2), levelTile);
+    // Index -1 is below 3: the entry before the table's first, kind 1, level 3.
+    Put8(kTable - kPickEntryBytes + kPickEntryKind, 1), Put16(kTable - kPickEntryBytes + kPickEntryLevel, 3);
+    Call(Ov2PickListRowIcons_routine, {~0u, 0});
+    EXPECT_EQ(Peek16(KindIcon(0) + kSprAttr2), 0xC00u | (0x100 + 31));
+    EXPECT_EQ(Peek16(LevelIcon(0) + kSprAttr2), 0xC00u | (0x100 + 43));
+}
+
+TEST_F(Ov2PickListTest, IconPlacementChangesOnlyTheIconsPositionsAndTheRequest) {
+    PlantList(9, 30);
+    Put8(kWork + kPickBgRequest, 0);
+    // Every icon's first word with bits of its own outside the position.
+    std::vector<ChangedBytes> expected;
+    for (u32 s = 0; s < 5; s++) {
+        const u32 y = 50 + 28 * s; // 2 into row 1: the first row's y 54 less 2, and the kind icon 2 above
+        Plant32(KindIcon(s), 0xA5A5A5A5 + s), Plant32(LevelIcon(s), 0x5A5A5A5A + s);
+        expected.push_back(Word(KindIcon(s), ((0xA5A5A5A5 + s) & 0xFE00FF00) | (y & 0xFF) | 179 << 16));
+        expected.push_back(Word(LevelIcon(s), ((0x5A5A5A5A + s) & 0xFE00FF00) | ((y + 3) & 0xFF) | 210 << 16));
+    }
+    expected.push_back(Byte(kWork + kPickBgRequest, 1));
+    auto watch = WatchMemory();
+    Call(Ov2PickListIconsPlace_routine, {});
+    watch.ExpectChanges(expected);
+}
+
+TEST_F(Ov2PickListTest, BackgroundOffsetIsWrittenOncePerRequest) {
+    PlantList(9, 30);
+    Plant32(kBgReg, 0x1234), Plant32(kBgReg + 8, 0x5678);
+    Call(Ov2PickListBgOffsetTask_routine, {0, 0});
+    EXPECT_EQ(Peek32(kBgReg), 0x1234u) << "no request yet";
+    Call(Ov2PickListIconsPlace_routine, {});
+    Call(Ov2PickListBgOffsetTask_routine, {0, 0});
+    const u32 v = (2u - 50u) << 16 & 0x01FF0000;
+    EXPECT_EQ(Peek32(kBgReg), v);
+    EXPECT_EQ(Peek32(kBgReg + 8), v);
+    EXPECT_EQ(W8(kPickBgRequest), 0u);
+    Plant32(kBgReg, 0);
+    Call(Ov2PickListBgOffsetTask_routine, {0, 0});
+    EXPECT_EQ(Peek32(kBgReg), 0u);
+}
+
+TEST_F(Ov2PickListTest, CursorMarksStandOnTheRowOrTheButton) {
+    struct Case {
+        u32 cursor, kind;
+    };
+    for (const Case c : {Case{1, 2}, Case{3, 2}, Case{4, 3}}) {
+        SCOPED_TRACE(c.cursor);
+        Put8(kState + kPickCursor, c.cursor);
+        Call(Ov2PickListCursorPlace_routine, {});
+        EXPECT_EQ(Peek16(MarkEntry(0) + kSprAttr2) & 0x3FF, 0x100u + 10 + 2 * c.kind);
+        EXPECT_EQ(Peek16(MarkEntry(1) + kSprAttr2) & 0x3FF, 0x100u + 11 + 2 * c.kind);
+        EXPECT_EQ(EntryX(MarkEntry(0)), 20 + c.cursor);
+        EXPECT_EQ(EntryX(MarkEntry(1)), 200 + c.cursor);
+        EXPECT_EQ(EntryY(MarkEntry(0)), (50 + 28 * c.cursor) & 0xFF);
+        EXPECT_EQ(EntryY(MarkEntry(1)), (50 + 28 * c.cursor) & 0xFF);
+    }
+}
+
+TEST_F(Ov2PickListTest, RowScrollsMoveFourPixelsARunToTheNearestBoundary) {
+    struct Case {
+        u32 start;
+        bool down;
+        std::vector<u32> offsets;
+        u32 redrawRun; // the run (1-based) that draws the rows again
+    };
+    const Case cases[] = {{56, false, {52, 48, 44, 40, 36, 32, 28}, 1},
+                          {28, true, {32, 36, 40, 44, 48, 52, 56}, 7},
+                          {42, true, {46, 50, 54, 56}, 4},
+                          {41, false, {37, 33, 29, 28}, 0},
+                          {2, false, {0}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        PlantList(20, c.start, 0);
+        BarLocked(0);
+        const u32 node =
+            StartTask(c.down ? Ov2PickListScrollDownTask_routine.address : Ov2PickListScrollUpTask_routine.address);
+        const u32 releasedBefore = ReleasedNodes();
+        std::vector<u32> offsets;
+        u32 redrawRun = 0;
+        for (u32 run = 1; run <= 12 && Peek32(kWork + kPickScrollTask) != 0; run++) {
+            const u32 clears = Count(kCanvasClear);
+            Call(c.down ? Ov2PickListScrollDownTask_routine : Ov2PickListScrollUpTask_routine, {node, 0});
+            offsets.push_back(Scroll());
+            if (Count(kCanvasClear) != clears) redrawRun = run;
+            if (Peek32(kWork + kPickScrollTask) != 0) {
+                EXPECT_EQ(BarLocked(), 1u) << "locked while it scrolls";
+            }
+        }
+        EXPECT_EQ(offsets, c.offsets);
+        EXPECT_EQ(redrawRun, c.redrawRun);
+        EXPECT_EQ(BarLocked(), 0u);
+        EXPECT_EQ(Thumb(), 55 * c.offsets.back() / 448);
+        EXPECT_EQ(ReleasedNodes(), releasedBefore + 1) << "the task ended itself";
+        EXPECT_NE(Mark(0), 0u) << "the cursor shown again";
+    }
+}
+
+TEST_F(Ov2PickListTest, ScrollBarEventsDragScrollAndArrowRows) {
+    struct Case {
+        u32 event, scroll, thumbIn, wait, latch;
+        // what follows
+        u32 scrollAfter, dragging, task, redraws, arrowLatch;
+        std::vector<u32> cues;
+    };
+    const u32 up = Ov2PickListScrollUpTask_routine.address, down = Ov2PickListScrollDownTask_routine.address;
+    const Case cases[] = {
+        {0, 56, 0, 0, 0, 56, 0, 0, 0, 0, {}},       {8, 56, 0, 0, 0, 56, 0, 0, 0, 0, {}},
+        {1, 56, 0, 0, 0, 56, 1, 0, 0, 0, {}},       {2, 56, 11, 0, 0, 89, 0, 0, 1, 0, {}}, // 11 x 448 / 55 = 89.6
+        {2, 56, 11, 3, 0, 56, 0, 0, 0, 0, {}},                                             // waits for the countdown
+        {3, 56, 11, 0, 0, 89, 0, up, 1, 0, {19}},   // 5 past a boundary: back up
+        {3, 56, 10, 0, 0, 81, 0, down, 1, 0, {19}}, // 25 past: on down
+        {3, 56, 22, 0, 0, 179, 0, up, 1, 0, {19}},  {3, 56, 55, 0, 0, 448, 0, 0, 1, 0, {19}},
+        {4, 56, 0, 0, 0, 56, 0, up, 0, 0, {19}},    {4, 0, 0, 0, 0, 0, 0, 0, 0, 1, {9}},
+        {4, 0, 0, 0, 1, 0, 0, 0, 0, 1, {}},         {5, 0, 0, 0, 1, 0, 0, 0, 0, 0, {}},
+        {6, 56, 0, 0, 0, 56, 0, down, 0, 0, {19}},  {6, 448, 0, 0, 0, 448, 0, 0, 0, 1, {9}},
+        {7, 448, 0, 0, 1, 448, 0, 0, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "event " << c.event << " thumb " << c.thumbIn << " wait " << c.wait);
+        PlantList(20, c.scroll);
+        Put8(kWork + kPickDragWait, c.wait), Put8(kWork + kPickArrowLatch, c.latch), Put8(kWork + kPickDragging, 0);
+        SetChoice(-1);
+        BarEvent(c.event), Thumb(c.thumbIn);
+        Call(Ov2PickListScrollEvents_routine, {});
+        EXPECT_EQ(Scroll(), c.scrollAfter);
+        EXPECT_EQ(W8(kPickDragging), c.dragging);
+        const u32 node = Peek32(kWork + kPickScrollTask);
+        EXPECT_EQ(node == 0 ? 0 : Peek32(node + kTaskRoutine), c.task);
+        EXPECT_EQ(Count(kCanvasClear), c.redraws);
+        EXPECT_EQ(W8(kPickArrowLatch), c.arrowLatch);
+        EXPECT_EQ(Cues(), c.cues);
+        if (c.event == 2 && c.wait == 0) {
+            EXPECT_EQ(W8(kPickDragWait), 4u);
+        }
+        if (c.event == 2 && c.wait == 3) {
+            EXPECT_EQ(W8(kPickDragWait), 2u);
+        }
+        if (c.event == 1) {
+            EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
+        }
+        if (node != 0) Plant32(kWork + kPickScrollTask, 0);
+    }
+    // Nothing at all while a row scroll runs.
+    PlantList(20, 56);
+    Plant32(kWork + kPickScrollTask, 1), Put8(kWork + kPickDragWait, 3);
+    BarEvent(4);
+    Call(Ov2PickListScrollEvents_routine, {});
+    EXPECT_EQ(W8(kPickDragWait), 3u);
+    EXPECT_TRUE(Cues().empty());
+}
+
+TEST_F(Ov2PickListTest, ARowIsPickedByATouchThatBeganAndEndedOnItTheButtonAtTouchDown) {
+    struct Case {
+        u32 count, beganY, endedY;
+        s32 choice;
+        u32 cursor;
+        std::vector<u32> cues;
+    };
+    // Rows from y 50, 28 pixels each; the button at y 170-190 (x 100-160).
+    const Case cases[] = {
+        {5, 110, 110, 1, 2, {}}, {5, 110, 85, -1, 0, {}}, {2, 110, 110, -1, 0, {9}}, {5, 0, 110, -1, 0, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " " << c.beganY << " " << c.endedY);
+        PlantList(c.count);
+        SetChoice(-1);
+        if (c.beganY != 0) {
+            Touch(50, c.beganY, kTouchBegan);
+            Call(Ov2PickListInput_routine, {});
+            EXPECT_EQ(Choice(), -1) << "a row waits for the release";
+        }
+        Touch(50, c.endedY, kTouchEnded);
+        Call(Ov2PickListInput_routine, {});
+        EXPECT_EQ(Choice(), c.choice);
+        EXPECT_EQ(Cursor(), c.cursor);
+        EXPECT_EQ(Cues(), c.cues);
+        NoInput();
+    }
+    PlantList(5);
+    Touch(120, 180, kTouchBegan);
+    Call(Ov2PickListInput_routine, {});
+    EXPECT_EQ(Choice(), 1);
+    EXPECT_EQ(Cursor(), 4u);
+    EXPECT_EQ(EntryX(MarkEntry(0)), 24u) << "the cursor on the button";
+    // Nothing while a row scroll runs or the thumb is dragged.
+    SetChoice(-1);
+    Put8(kWork + kPickDragging, 1);
+    Call(Ov2PickListInput_routine, {});
+    EXPECT_EQ(Choice(), -1);
+}
+
+TEST_F(Ov2PickListTest, KeysPickCancelScrollAndMoveTheCursor) {
+    struct Case {
+        u32 count, scroll, cursor, pressed, repeat, released, latch;
+        s32 choice;
+        u32 cursorAfter, scrollAfter, task, latchAfter;
+        std::vector<u32> cues;
+    };
+    const u32 up = Ov2PickListScrollUpTask_routine.address, down = Ov2PickListScrollDownTask_routine.address;
+    const Case cases[] = {
+        {5, 0, 1, 0x001, 0, 0, 0, 1, 1, 0, 0, 0, {}},       // A picks
+        {5, 0, 1, 0x002, 0, 0, 0, 0, 1, 0, 0, 0, {}},       // B cancels
+        {5, 0, 1, 0x003, 0, 0, 0, 1, 1, 0, 0, 0, {}},       // A before B
+        {9, 0, 0, 0, 0x200, 0, 0, -1, 0, 0, down, 0, {19}}, // L scrolls toward the end
+        {9, 140, 0, 0, 0x200, 0, 0, -1, 0, 140, 0, 1, {9}}, // ... not past it
+        {9, 140, 0, 0, 0x200, 0, 1, -1, 0, 140, 0, 1, {}},  // one end cue per hold
+        {9, 0, 0, 0, 0, 0x200, 1, -1, 0, 0, 0, 0, {}},      // the release clears the latch
+        {9, 56, 0, 0, 0x100, 0, 0, -1, 0, 56, up, 0, {19}}, // R toward the start
+        {9, 0, 0, 0, 0x100, 0, 0, -1, 0, 0, 0, 1, {9}},     // ... not before it
+        {9, 56, 0, 0, 0x040, 0, 0, -1, 0, 56, up, 0, {19}}, // Up on the top row scrolls
+        {9, 0, 0, 0, 0x040, 0, 0, -1, 4, 0, 0, 0, {8}},     // ... or goes to the button
+        {9, 0, 2, 0, 0x040, 0, 0, -1, 1, 0, 0, 0, {8}},     // Up
+        {9, 0, 3, 0, 0x040, 0, 0, -1, 2, 0, 0, 0, {8}},     //
+        {9, 0, 4, 0, 0x040, 0, 0, -1, 4, 0, 0, 1, {9}},     // nothing above the button
+        {9, 0, 0, 0, 0x080, 0, 0, -1, 1, 0, 0, 0, {8}},     // Down
+        {1, 0, 0, 0, 0x080, 0, 0, -1, 0, 0, 0, 1, {9}},     // one entry: no move
+        {3, 0, 1, 0, 0x080, 0, 0, -1, 2, 0, 0, 0, {8}},     //
+        {2, 0, 1, 0, 0x080, 0, 0, -1, 1, 0, 0, 1, {9}},     // no third entry
+        {9, 0, 3, 0, 0x080, 0, 0, -1, 3, 0, down, 0, {19}}, // Down on the bottom row scrolls
+        {9, 140, 3, 0, 0x080, 0, 0, -1, 3, 140, 0, 1, {9}}, // ... not past the end
+        {9, 84, 4, 0, 0x080, 0, 0, -1, 0, 0, 0, 0, {8}},    // the button returns to the top
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "count " << c.count << " scroll " << c.scroll << " cursor " << c.cursor
+                                        << " keys " << c.pressed << "/" << c.repeat << "/" << c.released);
+        PlantList(c.count, c.scroll, c.cursor);
+        Put8(kWork + kPickKeyLatch, c.latch);
+        SetChoice(-1);
+        BarLocked(0), Thumb(99);
+        Keys(c.pressed, c.repeat, c.released);
+        Call(Ov2PickListInput_routine, {});
+        EXPECT_EQ(Choice(), c.choice);
+        EXPECT_EQ(Cursor(), c.cursorAfter);
+        EXPECT_EQ(Scroll(), c.scrollAfter);
+        const u32 node = Peek32(kWork + kPickScrollTask);
+        EXPECT_EQ(node == 0 ? 0 : Peek32(node + kTaskRoutine), c.task);
+        EXPECT_EQ(W8(kPickKeyLatch), c.latchAfter);
+        EXPECT_EQ(Cues(), c.cues);
+        if (c.pressed & 1) {
+            EXPECT_EQ(BarLocked(), 1u) << "A locks the scroll bar";
+        }
+        if (c.cursor == 4 && c.repeat == 0x080) {
+            EXPECT_EQ(Thumb(), 0u);
+        }
+        if (c.cues == std::vector<u32>{8}) {
+            EXPECT_EQ(EntryX(MarkEntry(0)), 20 + c.cursorAfter);
+        }
+        NoInput();
+    }
+}
+
+TEST_F(Ov2PickListTest, DecisionCancelsPicksOrOpensTheDialogForALockedEntry) {
+    const u32 decided = PlantNext(0x0233D9CC), dialog = PlantNext(0x0233D9C8);
+    struct Case {
+        s32 choice;
+        u32 scroll, cursor;
+        u32 next, picked, index;
+        std::vector<u32> cues;
+        bool dialog;
+    };
+    const Case cases[] = {{-1, 0, 0, 0, 0, 0, {}, false},       {0, 0, 1, decided, 0, 0, {7}, false},
+                          {1, 0, 4, decided, 1, 0, {6}, false}, {1, 56, 2, decided, 1, 4, {6}, false},
+                          {1, 56, 1, dialog, 0, 0, {9}, true},  {-2, 0, 0, 0, 0, 0, {}, false},
+                          {1, 56, 3, decided, 1, 5, {6}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.choice << " " << c.scroll << " " << c.cursor);
+        // Entry 3 cannot be picked; entry 5's kind has its top bit set, and is not the locked kind.
+        PlantList(9, c.scroll, c.cursor, {0, 0, 0, 2, 0, 0x82});
+        Plant32(kStepControl + kStepCurrent, 0);
+        SetChoice(c.choice);
+        panels.clear();
+        BarLocked(0);
+        Put8(kBar + kBarLocked, 0);
+        Call(Ov2PickListDecide_routine, {});
+        EXPECT_EQ(NextStep(), c.next);
+        EXPECT_EQ(W8(kPickPicked), c.picked);
+        EXPECT_EQ(W8(kPickIndex), c.index);
+        EXPECT_EQ(Cues(), c.cues);
+        EXPECT_EQ(panels, (c.dialog ? std::vector<Panel>{{14, 1, 1, 0xFFFFFFFF, 0}} : std::vector<Panel>{}));
+        EXPECT_EQ(BarLocked(), c.dialog ? 1u : 0u);
+        EXPECT_EQ(Peek8(kBar + kBarLocked), c.dialog ? 1u : 0u);
+        EXPECT_EQ(PaletteJob(), (c.cursor == 4 && c.choice == 1 ? std::vector<u32>{5 * 32, 0x05000000 + 5 * 32}
+                                                                : std::vector<u32>{}))
+            << "the button's line from the palette file (at 0 here)";
+        PlantQueues(8);
+    }
+    PlantList(9, 0, 1);
+    SetChoice(1);
+    Plant32(kStepControl + kStepCurrent, 0);
+    Plant32(kWork + kPickScrollTask, 1);
+    Call(Ov2PickListDecide_routine, {});
+    EXPECT_EQ(NextStep(), 0u) << "nothing while a row scroll runs";
+}
+
+} // namespace
+} // namespace pick_list_test

@@ -1,0 +1,451 @@
+// The text entry screen on the real heap, screen-state record, step control,
+// sprite entries and text services. The keyboard's routines run in the
+// interpreter (no translation) and are doubles per their contracts; so are the
+// notice, the canvas text drawing and the named loads, which draw and load
+// through the text module's fonts and files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov02/tests/entry_screens_fixture.h"
+
+namespace text_entry_test {
+namespace {
+using namespace ov02test;
+
+class Ov2TextEntryTest : public Ov2ScreenStepTest {
+protected:
+    static constexpr u32 kWorkVar = 0x02115000, kTables = 0x02115100, kCursor = 0x02115200;
+    static constexpr u32 kWork = 0x02115300;
+
+    void SetUp() override {
+        Ov2ScreenStepTest::SetUp();
+        for (u32 pool : {0x0233E5B4u, 0x0233E92Cu, 0x0233EC4Cu, 0x0233ECB0u, 0x0233EF54u, 0x0233EB60u})
+            Plant32(pool, kWorkVar);
+        Plant32(kWorkVar, kWork);
+        Fill(kWork, kTextWorkBytes, 0);
+        Plant32(kWork + kTextCursor, kCursor), Plant32(kCursor, 0x00FF00FF);
+        Plant32(kWork + kTextCanvas, kDisplay + kStateBgPanels);
+        // Column x: 8 + 12 c; cursor x 10 + 12 c, cursor y 40 and 57; masks keep the rest of the word.
+        Plant32(0x0233EC54, kTables), Plant32(0x0233ECB8, kTables + 0x20), Plant32(0x0233ECB4, kTables + 0x40);
+        for (u32 c = 0; c < 16; c++) Put8(kTables + c, 8 + 12 * c), Put8(kTables + 0x20 + c, 10 + 12 * c);
+        Put8(kTables + 0x40, 40), Put8(kTables + 0x41, 57);
+        Plant32(0x0233ECBC, 0xFE00FF00), Plant32(0x0233E934, 0xFFFFFDFF);
+        Plant32(0x0233EC50, 0x2423); // the blank's substitute glyph 0x2423
+        // The keyboard: its key code, its two key flags, its record's existence.
+        Ov2Fake(Ov2KbdEnteredCode_routine.address, [this](u32*) { return key; });
+        Ov2Fake(Ov2KbdSetDeleteEnabled_routine.address, [this](u32* r) { flags.push_back({291, r[0]}); });
+        Ov2Fake(Ov2KbdSetInsertEnabled_routine.address, [this](u32* r) { flags.push_back({292, r[0]}); });
+        Ov2Fake(Ov2KbdExists_routine.address, [this](u32*) { return keyboard; });
+        Ov2Double(Ov2KbdCreate_routine.address);
+        Ov2Double(Ov2KbdClose_routine.address);
+        UseNamedLoads();
+        // Ov2CanvasTextInRect (canvas, x, y, kind; width, colour, style, text).
+        Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) {
+            if (PanelText(r) || NoticeText(r)) return;
+            EXPECT_EQ(r[0], kDisplay + kStateBgPanels);
+            EXPECT_EQ(r[3], 14u);
+            EXPECT_EQ(fen::StackArg(0), 16u);
+            EXPECT_EQ(fen::StackArg(1), 2u);
+            EXPECT_EQ(fen::StackArg(2), 0x480u);
+            texts.push_back({r[1], r[2], Text16(fen::StackArg(3))});
+        });
+        PlantNext(0x0233E930);
+    }
+    void SetText(const std::string& s) {
+        Fill(kWork + kTextBytes, 33, 0);
+        for (size_t i = 0; i < s.size(); i++) Put8(kWork + kTextBytes + i, s[i]);
+        Put8(kWork + kTextLength, s.size());
+    }
+    std::string Text() { return String(kWork + kTextBytes, 33); }
+    u32 Length() { return Peek8(kWork + kTextLength); }
+    u32 Outcome() { return Peek8(kWork + kTextOutcome); }
+    struct Put {
+        u32 x, y;
+        std::u16string text;
+        bool operator==(const Put&) const = default;
+    };
+    u32 key = 0, keyboard = 0;
+    std::vector<std::pair<u32, u32>> flags;
+    std::vector<Put> texts;
+};
+
+TEST_F(Ov2TextEntryTest, KeysInsertEraseCancelAndConfirm) {
+    const std::string full(32, 'k');
+    struct Case {
+        std::string before;
+        u32 key;
+        std::string after;
+        std::vector<std::pair<u32, u32>> flags;
+        std::vector<u32> cues;
+        bool redraw, names;
+        u32 outcome;
+    };
+    const Case cases[] = {
+        {"AB", 'C', "ABC", {{291, 1}}, {1}, true, false, 0},
+        {"", 'a', "a", {{291, 1}}, {1}, true, false, 0},
+        {full.substr(1), 'k', full, {{291, 1}, {292, 0}}, {1}, true, false, 0}, // the 32nd clears the keys
+        {full, 'z', full, {}, {}, true, false, 0},                              // a full text takes nothing
+        {"AB", 129, "AB\x81", {{291, 1}}, {1}, true, false, 0},
+        {"AB", 200, "AB\xC8", {{291, 1}}, {1}, true, false, 0},
+        {"AB", ' ', "AB ", {{291, 1}}, {1}, true, false, 0},
+        {"AB", 0, "AB", {}, {}, true, false, 0}, // no key: redrawn all the same
+        {"ABC", 128, "AB", {{292, 1}}, {3}, true, false, 0},
+        {"A", 128, "", {{291, 0}, {292, 1}}, {3}, true, false, 0},
+        {full, 128, full.substr(1), {{292, 1}}, {3}, true, false, 0},
+        {"", 128, "", {}, {}, true, false, 0},
+        {"AB", 130, "AB", {}, {7}, false, true, kEntryCancelled},
+        {"", 131, "", {}, {9}, false, true, kEntryRefused}, // an empty name
+        {"AB", 131, "AB", {}, {6}, false, true, kEntryAccepted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "'" << c.before << "' key " << c.key);
+        ForgetCalls();
+        flags.clear(), texts.clear();
+        SetText(c.before);
+        Put8(kWork + kTextOutcome, 0);
+        SetPairB(0, 0);
+        Plant32(kCursor, 0x00FF00FF);
+        Plant32(kStepControl + kStepCurrent, 0);
+        key = c.key;
+        Call(Ov2TextEntryInput_routine, {});
+        EXPECT_EQ(Text(), c.after);
+        EXPECT_EQ(Length(), c.after.size());
+        EXPECT_EQ(flags, c.flags);
+        EXPECT_EQ(Cues(), c.cues);
+        EXPECT_EQ(texts.size(), c.redraw ? 32u : 0u);
+        EXPECT_EQ(NextStep(), c.names ? 0x8233E930u : 0u);
+        EXPECT_EQ(Outcome(), c.outcome);
+        if (c.key == 131) {
+            EXPECT_EQ(Peek32(kCursor), 0x00FF02FFu) << "the cursor hidden";
+        }
+    }
+}
+
+TEST_F(Ov2TextEntryTest, AKeyChangesTheTextItsLengthAndTheCursorOnly) {
+    struct Case {
+        std::string before;
+        u32 key;
+        std::vector<ChangedBytes> text; // the text's bytes and length the key changes
+        u32 length;
+    };
+    const Case cases[] = {{"AB", 'C', {Byte(kWork + kTextBytes + 2, 'C')}, 3},
+                          {"ABC", 128, {Byte(kWork + kTextBytes + 2, 0)}, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        SetText(c.before);
+        // The rest of the text buffer holds bytes of its own: a store past the text's end shows.
+        for (u32 i = static_cast<u32>(c.before.size()) + 1; i < 33; i++) Put8(kWork + kTextBytes + i, 0x60 + i);
+        SetPairB(0, 0);
+        Plant32(kCursor, 0x00FF00FF);
+        Put8(kDisplay + kStateTransferFlags, 0); // no canvas refresh asked yet
+        key = c.key;
+        auto watch = WatchMemory();
+        Call(Ov2TextEntryInput_routine, {});
+        std::vector<ChangedBytes> expected = c.text;
+        expected.push_back(Byte(kWork + kTextLength, c.length));
+        expected.push_back(Word(kCursor, (0x00FF00FF & 0xFE00FF00) | (10 + 12 * c.length) << 16 | 40));
+        expected.push_back(Byte(kDisplay + kStateTransferFlags, 1));
+        watch.ExpectChanges(expected);
+    }
+}
+
+TEST_F(Ov2TextEntryTest, KeysPassByLengthAndHexDigitsNamesWhenNotEmpty) {
+    const std::string hex = "0123456789abcdefABCDEF0123456789";
+    auto check = [&](u32 field, u32 flag, const std::string& text) {
+        SetText(text);
+        SetPairB(field, flag);
+        return Call(Ov2TextEntryValidate_routine, {}).r0;
+    };
+    for (u32 n = 0; n <= 32; n++) {
+        SCOPED_TRACE(n);
+        const bool anyText = n == 0 || n == 5 || n == 13, hexText = n == 10 || n == 26 || n == 32;
+        EXPECT_EQ(check(1, 0, hex.substr(0, n)), anyText || hexText ? 1u : 0u);
+        EXPECT_EQ(check(1, 0, std::string(n, 'g')), anyText ? 1u : 0u);
+        EXPECT_EQ(check(0, 0, std::string(n, 'g')), n != 0 ? 1u : 0u) << "a name";
+    }
+    for (char bad : {'/', ':', '@', 'G', '`', 'g'}) {
+        std::string t = hex.substr(0, 26);
+        t[25] = bad;
+        EXPECT_EQ(check(1, 0, t), 0u) << bad;
+    }
+    notices.clear(), Put8(kNoticeFlag, 0);
+    EXPECT_EQ(check(1, 1, ""), 0u) << "the other caller wants a key";
+    Put8(kNoticeFlag, 0); // taken down
+    EXPECT_EQ(check(1, 1, "abcde"), 1u);
+    EXPECT_EQ(notices, (std::vector<Shown>{{53, 0xFFFFFFFF, 0}, {53, 0xFFFFFFFF, 0}}));
+}
+
+TEST_F(Ov2TextEntryTest, TwoRowsOf16WithTheBlanksSubstituteAndTheCursorAfterTheText) {
+    SetText(std::string("AB CDEFGHIJKLMNOPQ"));
+    Call(Ov2TextEntryDraw_routine, {});
+    ASSERT_EQ(texts.size(), 32u);
+    EXPECT_EQ(texts[0], (Put{8, 32, u"A"}));
+    EXPECT_EQ(texts[2], (Put{32, 32, u"\x2423"}));
+    EXPECT_EQ(texts[15], (Put{188, 32, u"O"}));
+    EXPECT_EQ(texts[16], (Put{8, 49, u"P"}));
+    EXPECT_EQ(texts[17], (Put{20, 49, u"Q"}));
+    EXPECT_EQ(texts[18], (Put{32, 49, u""}));
+    EXPECT_EQ(texts[31], (Put{188, 49, u""}));
+    EXPECT_EQ(Peek8(kDisplay + kStateTransferFlags), 1u);
+    EXPECT_EQ(Count(kCanvasClear), 1u);
+
+    struct Case {
+        u32 length, x, y;
+    };
+    for (const Case c :
+         {Case{0, 10, 40}, Case{15, 190, 40}, Case{16, 10, 57}, Case{31, 190, 57}, Case{32, 190, 57}}) {
+        SCOPED_TRACE(c.length);
+        Put8(kWork + kTextLength, c.length);
+        Plant32(kCursor, 0x12FF34FF);
+        Call(Ov2TextEntryCursorPlace_routine, {});
+        EXPECT_EQ(Peek32(kCursor), 0x12003400u | c.x << 16 | c.y);
+    }
+}
+
+TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
+    constexpr u32 kHeaders = 0x02115400, kRegs = 0x02116000;
+    Plant32(0x0233E5B0, kHeaders), PlantBytes(kHeaders, {61, 62});
+    Plant32(0x0233E670, kRegs + 0x1000), Plant32(0x0233E674, kRegs + 0x1100);
+    const u32 next = PlantNext(0x0233E5B8);
+    for (u32 k = 0; k < 4; k++) PlantNamedLoad(0x0233E650 + 8 * k, 0x0233E654 + 8 * k, k + 1);
+    UseMapRows();
+    Ov2Double(Ov2SideIconsCreate_routine.address);
+    Plant32(kStepControl + kStepPairA, 1); // the side icon row is built
+    const std::string name32(32, 'N');
+    struct Case {
+        u32 field, flag;
+        std::string stored;
+        std::string text;
+        u32 header;
+    };
+    const Case cases[] = {{0, 0, "HOME", "HOME", 61},
+                          {0, 0, name32, name32, 61},
+                          {1, 0, "HOME", "", 62},
+                          {1, 1, "HOME", "", 53},
+                          {0, 1, "X", "X", 53}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.field << " " << c.flag << " " << c.stored);
+        ForgetCalls(), notices.clear();
+        Put8(kNoticeFlag, 0);
+        Plant32(kWorkVar, 0);
+        Fill(kSettingsEdit + kWorkName, 32, 0);
+        for (size_t i = 0; i < c.stored.size(); i++) Put8(kSettingsEdit + kWorkName + i, c.stored[i]);
+        SetPairB(c.field, c.flag);
+        for (u32 i = 0; i < 0x10C; i += 2) Put16(kRegs - 4 + i, 0xF0), Put16(kRegs + 0xFFC + i, 0xF0);
+        Call(Ov2StepTextEntryLoad_routine, {});
+        const u32 w = Peek32(kWorkVar);
+        ASSERT_NE(w, 0u);
+        ExpectAllocation(w, kTextWorkBytes, 4);
+        ExpectCalls(Ov2SideIconsCreate_routine, {{2}});
+        EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{1, 0}, {0, 0}}))
+            << "the notice's canvas, then the entry's";
+        EXPECT_EQ(String(w + kTextBytes, 32), c.text);
+        EXPECT_EQ(Peek8(w + kTextLength), c.text.size());
+        EXPECT_EQ(MapRows(), c.field + 9) << "the field's map rows";
+        ResetMapRows();
+        EXPECT_EQ(notices, (std::vector<Shown>{{c.header, 0xFFFFFFFF, 0}}));
+        EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 4, 0})) << "the screen's four, then the notice's graphics";
+        namedLoads.clear();
+        EXPECT_EQ(Peek16(kRegs + 0x1000), 0xF3u);
+        EXPECT_EQ(Peek16(kRegs + 0x1002), 0xF3u);
+        EXPECT_EQ(Peek16(kRegs), 0xF2u) << "the sub engine's at priority 2";
+        EXPECT_EQ(Peek16(kRegs + 0x1100), 0xF3u);
+        EXPECT_EQ(Peek16(kRegs + 0x1102), 0xF3u);
+        for (u32 other : {kRegs + 0xFFE, kRegs + 0x1004, kRegs + 2, kRegs + 0x10FE, kRegs + 0x1104})
+            EXPECT_EQ(Peek16(other), 0xF0u) << std::hex << other << ": a neighbour keeps its priority";
+        EXPECT_EQ(Peek32(w + kTextCanvas), kDisplay + kStateBgPanels);
+        const u32 cursor = Peek32(w + kTextCursor);
+        EXPECT_EQ(Peek16(cursor + kSprAttr2), 0xC00u | (0x100 + 62));
+        const u32 n = static_cast<u32>(c.text.size());
+        EXPECT_EQ(Peek32(cursor) & 0x1FF00FF, n == 32 ? (190u << 16 | 57) : ((10 + 12 * n) << 16 | 40));
+        EXPECT_EQ(texts.size(), 32u);
+        texts.clear();
+        EXPECT_EQ(NextStep(), next);
+    }
+}
+
+TEST_F(Ov2TextEntryTest, KeyboardStepsBuildWaitAndRelease) {
+    const u32 built = PlantNext(0x0233E744), ready = PlantNext(0x0233E764), delayed = PlantNext(0x0233E954),
+              released = PlantNext(0x0233E984);
+    struct Case {
+        u32 length;
+        std::vector<std::pair<u32, u32>> flags;
+    };
+    for (const Case& c : {Case{0, {{291, 0}}}, Case{5, {}}, Case{32, {{292, 0}}}}) {
+        SCOPED_TRACE(c.length);
+        ForgetCalls(), flags.clear();
+        Put8(kWork + kTextLength, c.length);
+        FadeBusy(1, 1);
+        Plant32(kStepControl + kStepCurrent, 0);
+        Call(Ov2Step_0233E6CC_routine, {});
+        EXPECT_EQ(NextStep(), 0u);
+        FadeBusy(1, 0), FadeBusy(0, 1);
+        Call(Ov2Step_0233E6CC_routine, {});
+        EXPECT_EQ(NextStep(), 0u);
+        FadeBusy(0, 0);
+        Call(Ov2Step_0233E6CC_routine, {});
+        EXPECT_EQ(NextStep(), built);
+        EXPECT_EQ(Count(Ov2KbdCreate_routine.address), 1u);
+        EXPECT_EQ(Cues(), (std::vector<u32>{20}));
+        EXPECT_EQ(flags, c.flags);
+    }
+    key = 255;
+    Plant32(kStepControl + kStepCurrent, 0);
+    Call(Ov2Step_0233E748_routine, {});
+    EXPECT_EQ(NextStep(), 0u) << "the keyboard is not ready";
+    key = 0;
+    Call(Ov2Step_0233E748_routine, {});
+    EXPECT_EQ(NextStep(), ready);
+
+    ForgetCalls();
+    Call(Ov2Step_0233E93C_routine, {});
+    EXPECT_EQ(DelayFrames(), 8u);
+    EXPECT_EQ(Peek8(kBar + kBarLocked), 0u) << "no mark on the screen state";
+    EXPECT_EQ(NextStep(), delayed);
+    FadeBusy(1, 1);
+    Plant32(kStepControl + kStepCurrent, 0);
+    Call(Ov2Step_0233E958_routine, {});
+    EXPECT_EQ(Count(Ov2KbdClose_routine.address), 0u);
+    FadeBusy(1, 0);
+    Call(Ov2Step_0233E958_routine, {});
+    EXPECT_EQ(Count(Ov2KbdClose_routine.address), 1u);
+    EXPECT_EQ(Cues(), (std::vector<u32>{21}));
+    EXPECT_EQ(NextStep(), released);
+}
+
+TEST_F(Ov2TextEntryTest, OutcomeOpensTheRefusalOrTheCallersQuestion) {
+    constexpr u32 kMessages = 0x02115500;
+    Plant32(0x0233EA4C, kMessages), Plant32(kMessages + 8, 44), Plant32(kMessages + 12, 45);
+    const u32 cancelled = PlantNext(0x0233EA54), refused = PlantNext(0x0233EA58), ask = PlantNext(0x0233EA5C);
+    struct Case {
+        u32 outcome, flag, next;
+        std::vector<Panel> panels;
+    };
+    const Case cases[] = {{0, 0, cancelled, {}},
+                          {2, 1, refused, {{6, 3, 1, 0xFFFFFFFF, 0}}},
+                          {1, 0, ask, {{44, 2, 1, 0xFFFFFFFF, 0}}},
+                          {1, 1, ask, {{45, 2, 1, 0xFFFFFFFF, 0}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.outcome << " " << c.flag);
+        panels.clear();
+        Put8(kWork + kTextOutcome, c.outcome);
+        SetPairB(1, c.flag);
+        keyboard = 1;
+        Plant32(kStepControl + kStepCurrent, 0);
+        Call(Ov2Step_0233E988_routine, {});
+        EXPECT_EQ(NextStep(), 0u) << "the keyboard is still there";
+        keyboard = 0;
+        Call(Ov2Step_0233E988_routine, {});
+        EXPECT_EQ(NextStep(), c.next);
+        EXPECT_EQ(panels, c.panels);
+    }
+}
+
+TEST_F(Ov2TextEntryTest, CloseHandsBackTheFieldOrTheOutcomeAndFreesTheRecord) {
+    const u32 form = PlantNext(0x0233EB54), cancel = PlantNext(0x0233EB58), done = PlantNext(0x0233EB5C);
+    PlantNamedLoad(0x0233EB4C, 0x0233EB50, 5);
+    struct Case {
+        u32 field, flag, outcome, next;
+        std::vector<u32> pairA, pairB;
+    };
+    const Case cases[] = {{1, 0, 1, form, {2, 1}, {0, 1}},
+                          {0, 0, 0, form, {2, 1}, {0, 0}},
+                          {1, 1, 0, cancel, {0, 1}, {1, 0}},
+                          {0, 1, 1, done, {0, 0}, {0, 1}},
+                          {1, 2, 2, done, {0, 0}, {0, 1}}};
+    SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.field << " " << c.flag << " " << c.outcome);
+        ForgetCalls(), released.clear();
+        const u32 w = Call(Ov2AllocZero_routine, {kTextWorkBytes, 4}).r0;
+        Plant32(kWorkVar, w);
+        Plant32(w + kTextCursor, kSingles + 0x100);
+        Put8(w + kTextOutcome, c.outcome);
+        SetPairB(c.field, c.flag);
+        FadeBusy(1, 1), FadeBusy(0, 1);
+        Call(Ov2StepTextEntryClose_routine, {});
+        EXPECT_EQ(NextStep(), c.next) << "no wait for the fades";
+        EXPECT_EQ(PairA(), c.pairA);
+        EXPECT_EQ(PairB(), c.pairB);
+        EXPECT_EQ(Peek32(kWorkVar), 0u);
+        EXPECT_EQ(released, (std::vector<u32>{kSingles + 0x100}));
+        EXPECT_EQ(namedLoads, std::vector<u32>{5});
+        namedLoads.clear();
+        EXPECT_EQ(Planes(1), 0x1Eu);
+        EXPECT_EQ(Planes(0), 0x0Au);
+        SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
+    }
+}
+
+TEST_F(Ov2TextEntryTest, AnswerAndStoreSteps) {
+    const u32 answered = PlantNext(0x0233ED18), no = PlantNext(0x0233EDC4), stored = PlantNext(0x0233EDC8),
+              slotted = PlantNext(0x0233EF80), shown = PlantNext(0x0233EFC4);
+    struct Case {
+        u32 answer;
+        bool names;
+        std::vector<u32> cues;
+    };
+    for (const Case& c : {Case{0xFFFFFFFE, false, {}}, Case{2, false, {}}, Case{0, true, {7}}, Case{1, true, {14}}}) {
+        SCOPED_TRACE(c.answer);
+        ForgetCalls();
+        PanelAnswer(c.answer);
+        Plant32(kStepControl + kStepCurrent, 0);
+        Call(Ov2Step_0233ECC0_routine, {});
+        EXPECT_EQ(Outcome(), c.answer & 0xFF) << "written in every run";
+        EXPECT_EQ(NextStep(), c.names ? answered : 0u);
+        EXPECT_EQ(Cues(), c.cues);
+        EXPECT_EQ(PanelClosing(), c.names ? 1u : 0u);
+        Plant32(kPanel + kMsgPanelTask, Call(Ov2TaskPost_routine, {1, kPanelAnswering, 0, 120}).r0);
+    }
+
+    // The store routines of fields 0 and 1: words +16 and +20 of the table.
+    constexpr u32 kRoutines = 0x02115600, kStoreName = 0x02363000, kStoreKey = 0x02363100;
+    Plant32(0x0233EDB8, kRoutines), Plant32(kRoutines + 16, kStoreName), Plant32(kRoutines + 20, kStoreKey);
+    Ov2Double(kStoreName), Ov2Double(kStoreKey);
+    Plant32(0x0233EDC0, 0xFFFFFDFF), Plant32(0x0233EFC0, 0xFFFFFDFF);
+    struct Store {
+        u32 outcome, field, next, routine;
+    };
+    for (const Store s : {Store{0, 1, no, 0}, Store{1, 0, stored, kStoreName}, Store{1, 1, stored, kStoreKey}}) {
+        SCOPED_TRACE(testing::Message() << s.outcome << " " << s.field);
+        ForgetCalls();
+        Put8(kWork + kTextOutcome, s.outcome);
+        SetPairB(s.field, 0);
+        Plant32(kCursor, 0x00FF02FF);
+        PanelPresent(1);
+        Plant32(kStepControl + kStepCurrent, 0);
+        Call(Ov2StepTextEntryStore_routine, {});
+        EXPECT_EQ(NextStep(), 0u) << "the panel is still there";
+        PanelPresent(0);
+        Call(Ov2StepTextEntryStore_routine, {});
+        EXPECT_EQ(NextStep(), s.next);
+        EXPECT_EQ(Peek32(kCursor), s.outcome == 0 ? 0x00FF00FFu : 0x00FF02FFu);
+        for (u32 routine : {kStoreName, kStoreKey})
+            EXPECT_EQ(Args(routine, 1), (routine == s.routine ? std::vector<std::vector<u32>>{{kWork + kTextBytes}}
+                                                              : std::vector<std::vector<u32>>{}));
+    }
+
+    PanelPresent(1);
+    PanelAnswer(1);
+    Plant32(kStepControl + kStepCurrent, 0);
+    Call(Ov2Step_0233EF58_routine, {});
+    EXPECT_EQ(NextStep(), 0u);
+    PanelAnswer(0);
+    Call(Ov2Step_0233EF58_routine, {});
+    EXPECT_EQ(NextStep(), slotted);
+    Plant32(kCursor, 0x00FF02FF);
+    PanelPresent(1);
+    Plant32(kStepControl + kStepCurrent, 0);
+    Call(Ov2Step_0233EF84_routine, {});
+    EXPECT_EQ(NextStep(), 0u);
+    EXPECT_EQ(Peek32(kCursor), 0x00FF02FFu);
+    PanelPresent(0);
+    Call(Ov2Step_0233EF84_routine, {});
+    EXPECT_EQ(NextStep(), shown);
+    EXPECT_EQ(Peek32(kCursor), 0x00FF00FFu);
+}
+
+} // namespace
+} // namespace text_entry_test

@@ -1,0 +1,217 @@
+// Fades and frame counts over the real blend, divider and task-removal
+// routines, the V-blank step over the real task queues; the uploads and
+// clears against recording doubles of the cache, fill and graphics loaders
+// (their destinations are video memory and DMA the test console does not
+// map), the forwarders against doubles at their words' targets; the list
+// dispatch through the real character draw into a canvas with a host-built font.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov02/text/character_canvas/tests/canvas_fixture.h"
+#include "game/overlays/ov02/tests/ov2_fixture.h"
+
+namespace link_display_test {
+namespace {
+using namespace ov02test;
+
+class Ov2DisplayStepTest : public Ov2Test {
+protected:
+    static constexpr u32 kFadeTable = 0x02100600, kRecordAVar = 0x02100610, kRegA = 0x02100680, kRegB = 0x02100690,
+                         kRecord = 0x02100620, kEntry = 0x02100640;
+    void SetUp() override {
+        Ov2Test::SetUp();
+        PlantQueues(4);
+        Plant32(0x0234FB5C, Ov2RingPush_routine.address); // Ov2TaskRemove's target
+        Plant32(0x0234DAD0, kFadeTable);
+        // Phases 0-3: final levels 16, 0, -16, 5; directions 0, count down, count down and negate, negate.
+        for (u32 i = 0; i < 8; i++) Put8(kFadeTable + i, (u8[]){16, 0, 0xF0, 5, 0, 1, 0x11, 0x10}[i]);
+        Plant32(0x0234DAD4, kRecordAVar), Plant32(0x0234DAD8, kRegA), Plant32(0x0234DADC, kRegB);
+    }
+    void Fade(u32 limit, u32 phase) {
+        Fill(kRecord, 12, 0);
+        Put16(kRecord + 6, limit), Put8(kRecord + 8, phase), Put8(kRecord + 9, 1);
+    }
+    s32 Level(u32 reg) {
+        const s32 v = Peek16(reg + 4);
+        return (Peek16(reg) & 0xC0) == 0xC0 ? -v : v;
+    }
+    std::vector<u32> Released() {
+        std::vector<u32> out;
+        const u32 ring = Peek32(QueueAt(1) + kQueueReleaseRing);
+        for (u32 i = 0; i < Peek8(ring + kRingTop); i++) out.push_back(Peek32(ring + kRingSlots + 4 * i));
+        return out;
+    }
+    std::vector<std::vector<u32>> fills;
+};
+
+TEST_F(Ov2DisplayStepTest, FadeLevelsFollowThePhaseAndEndOnTheFinalLevel) {
+    const struct {
+        u32 phase;
+        std::vector<s32> levels;
+        s32 final;
+    } cases[] = {
+        {0, {2, 4, 6, 8, 10, 12, 14, 16}, 16},
+        {1, {14, 12, 10, 8, 6, 4, 2, 0}, 0},
+        {2, {-14, -12, -10, -8, -6, -4, -2, 0}, -16},
+        {3, {-2, -4, -6, -8, -10, -12, -14, -16}, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phase);
+        PlantQueues(4);
+        Fade(8, c.phase);
+        Plant32(kRecordAVar, kRecord); // this record drives register A
+        Put16(kRegA, 0x80), Put16(kRegB, 0x80), Put16(kRegB + 4, 0x0B0B);
+        for (u32 step = 0; step < 8; step++) {
+            Call(Ov2FadeStep_routine, {kEntry, kRecord});
+            if (step < 7) {
+                EXPECT_EQ(Level(kRegA), c.levels[step]) << step;
+                EXPECT_EQ(Released(), std::vector<u32>{});
+            }
+        }
+        EXPECT_EQ(Level(kRegA), c.final);
+        EXPECT_EQ(Peek8(kRecord + 9), 0u);
+        EXPECT_EQ(Released(), std::vector<u32>{kEntry}) << "the task ends itself in slot 1";
+        EXPECT_EQ(Peek16(kRegB + 4), 0x0B0Bu) << "the other register is untouched";
+    }
+    // Another record drives register B; past the limit it completes again.
+    PlantQueues(4);
+    Fade(2, 0);
+    Plant32(kRecordAVar, 0x02100700);
+    Put16(kRecord + 4, 5);
+    Call(Ov2FadeStep_routine, {kEntry, kRecord});
+    EXPECT_EQ(Level(kRegB), 16);
+    EXPECT_EQ(Released(), std::vector<u32>{kEntry});
+    // The counter compares signed: a negative count has not reached the limit.
+    PlantQueues(4);
+    Fade(2, 0);
+    Put16(kRecord + 4, 0xFFFE);
+    Call(Ov2FadeStep_routine, {kEntry, kRecord});
+    EXPECT_EQ(Released(), std::vector<u32>{});
+    EXPECT_EQ(Peek8(kRecord + 9), 1u);
+}
+
+TEST_F(Ov2DisplayStepTest, FrameCountEndsAtItsLimit) {
+    Fade(3, 0);
+    for (u32 step = 1; step <= 3; step++) {
+        Call(Ov2FrameCountStep_routine, {kEntry, kRecord});
+        EXPECT_EQ(Peek8(kRecord + 9), step < 3 ? 1u : 0u);
+        EXPECT_EQ(Released().size(), step < 3 ? 0u : 1u);
+    }
+    Call(Ov2FrameCountStep_routine, {kEntry, kRecord});
+    EXPECT_EQ(Released().size(), 2u) << "at or past the limit it completes again";
+    EXPECT_EQ(Peek16(kRecord + 4), 4u);
+    // A negative counter has not reached the limit: the compare is signed.
+    Fade(3, 0);
+    Put16(kRecord + 4, 0xFFFE);
+    Call(Ov2FrameCountStep_routine, {kEntry, kRecord});
+    EXPECT_EQ(Peek8(kRecord + 9), 1u);
+}
+
+TEST_F(Ov2DisplayStepTest, UploadOnlyWhenPendingAndByScreen) {
+    static constexpr u32 kStateVar = 0x02100800, kState = 0x0210B000, kBufA = 0x0210C000, kBufB = 0x02112000;
+    Plant32(0x0234DFC4, kStateVar), Plant32(kStateVar, kState);
+    Plant32(kState + 1592, kBufA), Plant32(kState + 1640, kBufB);
+    Put8(kBufA, 0xA1), Put8(kBufA + 0x5FFF, 0xA2), Put8(kBufB, 0xB1), Put8(kBufB + 0x2FFF, 0xB2);
+    Fake(SysLoadBg0Char_routine.address, [](u32* r) {
+        EXPECT_EQ(r[0], kBufA);
+        EXPECT_EQ(r[1], 0u);
+        EXPECT_EQ(r[2], 0x6000u);
+    });
+    Fake(SysLoadSubBg0Char_routine.address, [](u32* r) {
+        EXPECT_EQ(r[0], kBufB);
+        EXPECT_EQ(r[1], 0x3000u);
+        EXPECT_EQ(r[2], 0x3000u);
+    });
+    Spy(SysDCacheFlushRange_routine.address);
+    Put8(kState + 1660, 0), Put8(kState + 1661, 1);
+    Call(Ov2GfxUploadPending_routine, {0, kState + 1660});
+    EXPECT_EQ(CallOrder(), std::vector<u32>{}) << "nothing, not even the cache";
+    Put8(kState + 1660, 1);
+    Call(Ov2GfxUploadPending_routine, {0, kState + 1660});
+    Call(Ov2GfxUploadPending_routine, {0, kState + 1661});
+    EXPECT_EQ(CallOrder(),
+              (std::vector<u32>{SysDCacheFlushRange_routine.address, SysLoadBg0Char_routine.address,
+                                SysDCacheFlushRange_routine.address, SysLoadSubBg0Char_routine.address}));
+    EXPECT_EQ(CallsTo(SysDCacheFlushRange_routine.address)[1].r1, 0x3000u);
+    EXPECT_EQ(Peek8(kState + 1660), 0u);
+    EXPECT_EQ(Peek8(kState + 1661), 0u);
+}
+
+TEST_F(Ov2DisplayStepTest, ForwardersPassTheirArgument) {
+    constexpr u32 kList = 0x02100900, kBlockVar = 0x02100910, kBlock = 0x02113000, kTableVar = 0x02100914;
+    constexpr u32 kTargetC = 0x02340300, kTargetD = 0x02340304, kTargetE = 0x02340308;
+    Plant32(0x0234F18C, kTargetC), Plant32(0x0234F17C, kTargetD), Plant32(0x0234F2BC, kTargetE);
+    Plant32(0x0234F2B8, kBlockVar), Plant32(kBlockVar, kBlock), Plant32(kBlock + 0x800 + 4, 0xE1);
+    Plant32(kList + 4, 0xC1);
+    for (u32 t : {kTargetC, kTargetD, kTargetE}) Ov2Fake(t, [](u32* r) { return r[0] + 1; });
+    EXPECT_EQ(Call(Ov2ForwardC_routine, {kList, 0x77}).r0, 0xC2u);
+    EXPECT_EQ(CallsTo(kTargetC)[0].r1, 0x77u) << "r1 passes unchanged";
+    EXPECT_EQ(Call(Ov2ForwardD_routine, {kList}).r0, kList + 9);
+    EXPECT_EQ(Call(Ov2ForwardE_routine, {1}).r0, 0xE2u);
+    Plant32(0x0234F320, kTableVar), Plant32(kTableVar, 0x02120000);
+    EXPECT_EQ(Call(Ov2TableEntryAddr_routine, {1, 5}).r0, 0x02120000u + 1024 + 40);
+    Put8(kList + 12, 0x9C);
+    EXPECT_EQ(Call(Ov2RecordByte12_routine, {kList}).r0, 0x9Cu);
+}
+
+// The list dispatch draws a character with the font of the table's entry for
+// the index, the other arguments one place on (canvas, pen x and y, colour,
+// the code's low half), through the real character draw into a canvas.
+class Ov2ListDispatchTest : public Ov2CanvasTest {
+protected:
+    static constexpr u32 kTableVar = 0x02136000, kTable = 0x02136100;
+    void SetUp() override {
+        Ov2CanvasTest::SetUp();
+        Canvas(16, 16, 4, false, 16);
+        Fill(kArea, 16 * 16 * 32, 0);
+        Plant32(0x0234E138, kTableVar), Plant32(kTableVar, kTable);
+        Fill(kTable, 64, 0);
+        PlantDotFont(kTable + 3 * 8); // entry 3's font
+    }
+};
+
+TEST_F(Ov2ListDispatchTest, DrawsWithTheFontOfTheEntryAndTheArgumentsOnePlaceOn) {
+    // 'A' (the code's high half ignored) in colour 2 at (20, 30); the dot font's 'A' advances 5.
+    EXPECT_EQ(Call(Ov2ListDispatchCall_routine, {kCanvas, 20, 30, 2}, {0xFFFF0000 | 'A', 3}).r0, 5u);
+    EXPECT_EQ(Drawn(), (std::set<std::pair<s32, s32>>{{20, 30}}));
+    EXPECT_EQ(Pixel(20, 30), 2u) << "the colour";
+}
+
+TEST_F(Ov2DisplayStepTest, VBlankRunsTheFrameTasksAndSetsTheCheckBit) {
+    constexpr u32 kBase = 0x02114000, kTaskFn = 0x02340400;
+    Plant32(0x0234F0BC, kBase), Plant32(kBase + 0x3FF8, 0x100);
+    UseListRoutines();
+    // A frame task (queue 1) and a step task (queue 0): only the frame task runs.
+    Ov2Fake(kTaskFn, [](u32*) {});
+    const u32 frame = Call(Ov2TaskPost_routine, {1, kTaskFn, 0x71, 100}).r0;
+    Call(Ov2TaskPost_routine, {0, kTaskFn, 0x70, 100});
+    ASSERT_NE(frame, 0u);
+    Call(Ov2VBlankStep_routine, {});
+    const auto calls = CallsTo(kTaskFn);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].r0, frame);
+    EXPECT_EQ(calls[0].r1, 0x71u);
+    EXPECT_EQ(Peek32(kBase + 0x3FF8), 0x101u);
+}
+
+TEST_F(Ov2DisplayStepTest, ClearFillsBothEnginesMemory) {
+    Plant32(0x0234F840, 0x1F), Plant32(0x0234F844, 0x06894000), Plant32(0x0234F848, 0x07000400),
+        Plant32(0x0234F84C, 0x05000400);
+    Spy(SysVramAddLcdc_routine.address);
+    Spy(SysVramDisableLcdc_routine.address);
+    Fake(SysCpuFillFast32_routine.address, [this](u32* r) { fills.push_back({r[0], r[1], r[2]}); });
+    Call(Ov2DisplayClear_routine, {});
+    EXPECT_EQ(CallsTo(SysVramAddLcdc_routine.address).at(0).r0, 0x1Fu);
+    EXPECT_EQ(fills, (std::vector<std::vector<u32>>{{0, 0x06800000, 0x40000},
+                                                    {0, 0x06894000, 0x24000},
+                                                    {0x200, 0x07000000, 0x400},
+                                                    {0, 0x05000000, 0x400},
+                                                    {0x200, 0x07000400, 0x400},
+                                                    {0, 0x05000400, 0x400}}));
+    const auto order = CallOrder();
+    EXPECT_EQ(order[3], SysVramDisableLcdc_routine.address) << "the banks go back after the two graphics clears";
+}
+
+} // namespace
+} // namespace link_display_test

@@ -1,0 +1,328 @@
+// Connection layers A and B on a real console with the system's real
+// interrupt, copy and fill routines; overlay 0's connection manager is doubled
+// at its addresses as its contracts state them, and the layers' state steps
+// (interpreted case code) are doubles. Every case runs for both layers, whose
+// offsets and words the test lists on its own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov02/peer_protocol/peer_core/tests/peer_fixture.h"
+
+namespace conn_layers_test {
+namespace {
+using namespace peertest;
+using Bytes_ = std::vector<u8>;
+
+struct LayerCase {
+    const char* name;
+    u32 blockPool, closePool, leavePool, scanPool, joinPool, sizePool, valuePool, notifyWordPool;
+    u32 addressBufferPool, addressFilledPool, nameBufferPool, nameFilledPool;
+    u32 managerArea, scanParameter, joinArgument, addressFilter, nameFilter, state, descriptionArea, workBuffer,
+        notifyField;
+    u32 settingsBytes, nameLimit;
+    bool passesAddressBuffer;
+    fen::Routine open, close, leave, scan, join, scanList, stateStep;
+};
+const LayerCase kLayers[] = {
+    {"A",
+     0x02330BE8,
+     0x02330AB4,
+     0x02330A5C,
+     0x023309D8,
+     0x02330B38,
+     0x02330BEC,
+     0x02330BF0,
+     0,
+     0x023309DC,
+     0x023309E0,
+     0x023309E4,
+     0x023309E8,
+     0x00,
+     0x04,
+     0x0C,
+     0x10,
+     0x14,
+     0x18,
+     0x20,
+     0x24,
+     0x1C,
+     80,
+     32,
+     false,
+     TlibConnAOpen_routine,
+     TlibConnAClose_routine,
+     TlibConnALeave_routine,
+     TlibConnAScan_routine,
+     TlibConnAJoin_routine,
+     TlibConnAScanList_routine,
+     TlibConnAStateStep_routine},
+    {"B",
+     0x02331254,
+     0x02331120,
+     0x023310C8,
+     0x02331080,
+     0x023311A4,
+     0x02331258,
+     0x02331260,
+     0x0233125C,
+     0x02331084,
+     0x02331088,
+     0x0233108C,
+     0x02331090,
+     0x3C,
+     0x60,
+     0x58,
+     0x44,
+     0x48,
+     0x2C,
+     0x4C,
+     0x28,
+     0,
+     96,
+     31,
+     true,
+     TlibConnBOpen_routine,
+     TlibConnBClose_routine,
+     TlibConnBLeave_routine,
+     TlibConnBScan_routine,
+     TlibConnBJoin_routine,
+     TlibConnBScanList_routine,
+     TlibConnBStateStep_routine},
+};
+
+class TlibConnLayersTest : public PeerTest {
+protected:
+    static constexpr u32 kBlock = 0x02160000, kNotifyWord = 0x02160100, kAddrBuf = 0x02160200,
+                         kAddrFilled = 0x02160210, kNameBuf = 0x02160240, kNameFilled = 0x02160280,
+                         kBuffer = 0x02170004, kSettings = 0x02168000, kDesc = 0x02168100, kList = 0x02169000,
+                         kEntries = 0x0216C000, kName = 0x02168300, kAddress = 0x02168400;
+    static constexpr u32 kManagerSize = 0x2300, kOpenValue = 0x5A5A;
+
+    void Plant(const LayerCase& l) {
+        Fill(kBlock, 0x100, 0);
+        for (u32 pool : {l.blockPool, l.closePool, l.leavePool, l.scanPool, l.joinPool}) Plant32(pool, kBlock);
+        Plant32(0x02330A24, kBlock), Plant32(0x0233126C, kBlock);
+        Plant32(l.sizePool, kManagerSize), Plant32(l.valuePool, kOpenValue);
+        if (l.notifyWordPool != 0) Plant32(l.notifyWordPool, kNotifyWord);
+        Plant32(l.addressBufferPool, kAddrBuf), Plant32(l.addressFilledPool, kAddrFilled);
+        Plant32(l.nameBufferPool, kNameBuf), Plant32(l.nameFilledPool, kNameFilled);
+        ForgetCalls();
+        irqOffAtManager.clear();
+        nds->arm9.CPSR &= ~0x80u;
+        irqBefore = nds->arm9.CPSR & 0x80;
+        for (u32 a : {ConnMgrInit_routine.address, ConnMgrDriverOpen_routine.address, ConnMgrSendCmd6_routine.address,
+                      ConnMgrSendCmd19_routine.address, ConnMgrScanControl_routine.address,
+                      ConnMgrApConfigure_routine.address})
+            Returns(a, 3);
+        Returns(ConnMgrInit_routine.address, 0);
+    }
+    void Manager(u32 address, u32 answer) {
+        Fake(address, [this, answer](u32*) {
+            irqOffAtManager.push_back((nds->arm9.CPSR & 0x80) != 0);
+            return answer;
+        });
+    }
+    void StateOf(const LayerCase& l, u32 s) { Plant32(kBlock + l.state, s); }
+    u32 State(const LayerCase& l) { return Peek32(kBlock + l.state); }
+    // The caller's interrupt state is back after every request.
+    bool IrqAsBefore() { return (nds->arm9.CPSR & 0x80) == irqBefore; }
+    u32 irqBefore = 0;
+
+    std::vector<bool> irqOffAtManager;
+};
+
+TEST_F(TlibConnLayersTest, OpenCarvesTheBufferAndOpensManagerAndDriver) {
+    for (const LayerCase& l : kLayers) {
+        SCOPED_TRACE(l.name);
+        struct Case {
+            u32 state, init, driver, result, newState;
+            bool initCalled, driverCalled;
+        };
+        for (const Case& c :
+             {Case{0, 0, 3, 1, 4, true, true}, Case{0, 1, 3, 0, 0, true, false}, Case{0, 0, 2, 0, 1, true, true},
+              Case{1, 0, 3, 1, 4, false, true}, Case{4, 0, 3, 0, 4, false, false}}) {
+            Plant(l);
+            StateOf(l, c.state);
+            Manager(ConnMgrInit_routine.address, c.init);
+            Manager(ConnMgrDriverOpen_routine.address, c.driver);
+            EXPECT_EQ(Call(l.open, {0x02330001, kBuffer, 0x4000}).r0, c.result) << c.state;
+            EXPECT_EQ(State(l), c.newState);
+            EXPECT_TRUE(IrqAsBefore()) << "interrupts are back on";
+            const u32 d = (kBuffer + l.settingsBytes + 3) & ~3u, w = (d + 0x2F) & ~0x1Fu,
+                      x = (w + kManagerSize) & ~0x1Fu, area = (x + 0xDF) & ~0x1Fu;
+            EXPECT_EQ(Peek32(kBlock + l.workBuffer), kBuffer);
+            EXPECT_EQ(Peek32(kBlock + 0x08), d);
+            EXPECT_EQ(Peek32(kBlock + l.managerArea), w);
+            EXPECT_EQ(Peek32(kBlock + l.descriptionArea), x);
+            EXPECT_EQ(std::vector<u32>({Peek32(d), Peek32(d + 4), Peek32(d + 8), Peek32(d + 12)}),
+                      (std::vector<u32>{3, area, kBuffer + 0x4000 - area, 0}));
+            EXPECT_EQ(Peek32(l.notifyField != 0 ? kBlock + l.notifyField : kNotifyWord), 0x02330001u);
+            const auto init = CallsTo(ConnMgrInit_routine.address), open = CallsTo(ConnMgrDriverOpen_routine.address);
+            ASSERT_EQ(init.size(), c.initCalled ? 1u : 0u);
+            if (c.initCalled) {
+                EXPECT_EQ(std::vector<u32>({init[0].r0, init[0].r1}), (std::vector<u32>{w, kManagerSize - 31}));
+            }
+            ASSERT_EQ(open.size(), c.driverCalled ? 1u : 0u);
+            if (c.driverCalled) {
+                EXPECT_EQ(std::vector<u32>({open[0].r0, open[0].r1}), (std::vector<u32>{d, kOpenValue}));
+            }
+            for (bool off : irqOffAtManager) EXPECT_TRUE(off) << "the manager is called with interrupts off";
+        }
+    }
+}
+
+TEST_F(TlibConnLayersTest, CloseAndLeaveSendOnlyInTheirStates) {
+    for (const LayerCase& l : kLayers) {
+        SCOPED_TRACE(l.name);
+        struct Case {
+            bool close;
+            u32 state, answer, step, result, newState, managerCalls, stepCalls;
+        };
+        for (const Case& c :
+             {Case{true, 3, 3, 0, 1, 2, 1, 0}, Case{true, 3, 5, 0, 0, 3, 1, 0}, Case{true, 4, 3, 1, 1, 2, 0, 1},
+              Case{true, 4, 3, 2, 0, 4, 0, 1}, Case{false, 7, 3, 0, 1, 4, 1, 0}, Case{false, 7, 1, 0, 0, 7, 1, 0},
+              Case{false, 3, 3, 1, 0, 3, 0, 0}}) {
+            Plant(l);
+            StateOf(l, c.state);
+            const u32 manager = c.close ? ConnMgrSendCmd6_routine.address : ConnMgrSendCmd19_routine.address;
+            Manager(manager, c.answer);
+            Ov2Double(l.stateStep.address, fentest::ReturnsValue(c.step));
+            EXPECT_EQ(Call(c.close ? l.close : l.leave, {}).r0, c.result) << c.close << c.state;
+            EXPECT_EQ(State(l), c.newState);
+            EXPECT_EQ(Count(manager), c.managerCalls);
+            EXPECT_EQ(Count(l.stateStep.address), c.stepCalls);
+            EXPECT_TRUE(IrqAsBefore());
+        }
+    }
+}
+
+TEST_F(TlibConnLayersTest, ScanBuildsItsFiltersAndNameLimitsDifferByLayer) {
+    PlantBytes(kAddress, {0x00, 0x1F, 0x32, 0x01, 0x02, 0x03});
+    PlantString(kName, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
+    for (const LayerCase& l : kLayers) {
+        SCOPED_TRACE(l.name);
+        struct Case {
+            bool address;
+            u32 length;
+        };
+        for (const Case& c :
+             {Case{true, 5}, Case{false, 0}, Case{true, 31}, Case{true, 32}, Case{false, 33}, Case{true, ~0u}}) {
+            Plant(l);
+            StateOf(l, 3);
+            Fill(kAddrBuf, 6, 0x11), Fill(kNameBuf, 32, 0x11);
+            EXPECT_EQ(Call(l.scan, {c.address ? kAddress : 0, kName, c.length, 0x77}).r0, 1u);
+            EXPECT_EQ(State(l), 6u);
+            EXPECT_EQ(Peek32(kBlock + l.scanParameter), 0x77u);
+            EXPECT_EQ(Bytes(kAddrBuf, 6), c.address ? Bytes(kAddress, 6) : Bytes_(6, 0xFF));
+            EXPECT_EQ(Peek32(kBlock + l.addressFilter), c.address ? kAddrBuf : kAddrFilled);
+            const bool named = static_cast<fen::s32>(c.length) >= 1 && c.length <= l.nameLimit;
+            if (named) {
+                Bytes_ want = Bytes(kName, c.length);
+                want.resize(32, 0);
+                EXPECT_EQ(Bytes(kNameBuf, 32), want) << c.length;
+            } else {
+                EXPECT_EQ(Bytes(kNameBuf, 32), Bytes_(32, 0xFF)) << c.length;
+            }
+            EXPECT_EQ(Peek32(kBlock + l.nameFilter), named ? kNameBuf : kNameFilled);
+            const auto scan = CallsTo(ConnMgrScanControl_routine.address);
+            ASSERT_EQ(scan.size(), 1u);
+            EXPECT_EQ(scan[0].r0, l.passesAddressBuffer || c.address ? kAddrBuf : kAddrFilled);
+            EXPECT_EQ(scan[0].r1, named ? kNameBuf : kNameFilled);
+            EXPECT_EQ(scan[0].r2, 0x77u);
+        }
+        // Outside state 3 the state step decides.
+        for (auto [step, result] : std::vector<std::pair<u32, u32>>{{1, 1}, {0, 0}}) {
+            Plant(l);
+            StateOf(l, 5);
+            Ov2Double(l.stateStep.address, fentest::ReturnsValue(step));
+            EXPECT_EQ(Call(l.scan, {0, 0, 0, 1}).r0, result);
+            EXPECT_EQ(State(l), result == 1 ? 6u : 5u);
+            EXPECT_EQ(Count(ConnMgrScanControl_routine.address), 0u);
+        }
+    }
+}
+
+TEST_F(TlibConnLayersTest, JoinCopiesSettingsAndDescriptionThenConfigures) {
+    Bytes_ desc(192), settings(96);
+    for (u32 i = 0; i < 192; i++) desc[i] = static_cast<u8>(i * 3 + 1);
+    for (u32 i = 0; i < 96; i++) settings[i] = static_cast<u8>(0x80 + i);
+    PlantBytes(kDesc, desc), PlantBytes(kSettings, settings);
+    for (const LayerCase& l : kLayers) {
+        SCOPED_TRACE(l.name);
+        struct Case {
+            bool settings;
+            u32 state, step, answer, result, newState, configures;
+        };
+        for (const Case& c : {Case{true, 3, 0, 3, 1, 8, 1}, Case{false, 3, 0, 2, 0, 3, 1},
+                              Case{true, 3, 1, 3, 1, 8, 0}, Case{true, 4, 0, 3, 0, 4, 0}}) {
+            Plant(l);
+            StateOf(l, c.state);
+            const u32 work = 0x0216A000, area = 0x0216B000;
+            Plant32(kBlock + l.workBuffer, work), Plant32(kBlock + l.descriptionArea, area);
+            Fill(work, 100, 0xEE), Fill(area, 192, 0);
+            Ov2Double(l.stateStep.address, fentest::ReturnsValue(c.step));
+            Manager(ConnMgrApConfigure_routine.address, c.answer);
+            EXPECT_EQ(Call(l.join, {kDesc, c.settings ? kSettings : 0, 0x44}).r0, c.result);
+            EXPECT_EQ(State(l), c.newState);
+            Bytes_ want = c.settings ? Bytes_(settings.begin(), settings.begin() + l.settingsBytes)
+                                     : Bytes_(l.settingsBytes, 0);
+            want.push_back(0xEE);
+            EXPECT_EQ(Bytes(work, l.settingsBytes + 1), want);
+            EXPECT_EQ(Bytes(area, 192), desc);
+            EXPECT_EQ(Peek32(kBlock + l.joinArgument), 0x44u);
+            const auto configure = CallsTo(ConnMgrApConfigure_routine.address);
+            ASSERT_EQ(configure.size(), c.configures);
+            if (c.configures != 0) {
+                EXPECT_EQ(std::vector<u32>({configure[0].r0, configure[0].r1, configure[0].r2}),
+                          (std::vector<u32>{area, work, 0x44}));
+            }
+            for (bool off : irqOffAtManager) EXPECT_TRUE(off);
+        }
+    }
+}
+
+TEST_F(TlibConnLayersTest, ScanListCopiesAtMostMaxEntriesUnderTheHold) {
+    for (const LayerCase& l : kLayers) {
+        SCOPED_TRACE(l.name);
+        for (auto [count, max, copies] :
+             std::vector<std::tuple<u32, u32, u32>>{{3, 2, 2}, {2, 5, 2}, {0, 4, 0}, {4, 0, 0}, {~0u, 3, 0}}) {
+            Plant(l);
+            for (u32 i = 0; i < 4; i++) Fill(kEntries + 0x100 * i, 192, 0x10 + i);
+            Fill(kList, 192 * 5, 0);
+            Returns(ConnMgrApListCount_routine.address, count);
+            Fake(ConnMgrApListGet_routine.address, [](u32* r) { return kEntries + 0x100 * r[0]; });
+            Fake(ConnMgrApListFreeze_routine.address, [](u32* r) { return 0u; });
+            EXPECT_EQ(Call(l.scanList, {kList, max}).r0, count);
+            for (u32 i = 0; i < 5; i++)
+                EXPECT_EQ(Bytes(kList + 192 * i, 192), Bytes_(192, i < copies ? 0x10 + i : 0)) << i;
+            std::vector<u32> holds;
+            for (const auto& c : CallsTo(ConnMgrApListFreeze_routine.address)) holds.push_back(c.r0);
+            EXPECT_EQ(holds, (std::vector<u32>{1, 0}));
+            EXPECT_EQ(Count(ConnMgrApListGet_routine.address), copies);
+        }
+    }
+    Plant(kLayers[1]);
+    StateOf(kLayers[1], 7);
+    EXPECT_EQ(Call(TlibConnBState_routine, {}).r0, 7u);
+}
+
+TEST_F(TlibConnLayersTest, ScanEndOfLayerAIsSentInState5Only) {
+    for (auto [state, answer, result, newState] :
+         std::vector<std::tuple<u32, u32, u32, u32>>{{5, 3, 1, 4}, {5, 1, 0, 5}, {3, 3, 0, 3}}) {
+        Plant(kLayers[0]);
+        StateOf(kLayers[0], state);
+        Manager(ConnMgrScanControl_routine.address, answer);
+        EXPECT_EQ(Call(TlibConnAScanEnd_routine, {}).r0, result);
+        EXPECT_EQ(State(kLayers[0]), newState);
+        const auto calls = CallsTo(ConnMgrScanControl_routine.address);
+        ASSERT_EQ(calls.size(), state == 5 ? 1u : 0u);
+        if (state == 5) {
+            EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2}), (std::vector<u32>{0, 0, 0}));
+        }
+    }
+}
+
+} // namespace
+} // namespace conn_layers_test

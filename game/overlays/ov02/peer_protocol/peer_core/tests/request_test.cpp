@@ -1,0 +1,153 @@
+// The library core's request entry and state routines on a real console,
+// with the real dispatcher: a request without kind 0 is the one it refuses at
+// once (last error 19), which tells a step that reached it from one that
+// refused first. The step over a whole exchange is in the dispatcher's tests.
+// The socket close forwarder's target and the application's stage callback
+// are doubles at their addresses.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov02/peer_protocol/peer_core/tests/peer_fixture.h"
+
+namespace peer_request_test {
+namespace {
+using namespace peertest;
+
+class TlibRequestTest : public PeerTest {
+protected:
+    static constexpr u32 kRequest = 0x02160000, kClose = 0x02390120;
+
+    void SetUp() override {
+        PeerTest::SetUp();
+        Plant32(kSocketCloseRoutinePool, kClose);
+        Returns(kClose, 0);
+        UseStageCallback();
+        // The dispatcher's words: the request's settings, the core and the status byte.
+        Plant32(0x0232E1D4, kTlibReqScanTries), Plant32(0x0232E1D8, kTlibReqExchangeTries);
+        Plant32(0x0232E1DC, kTlibReqReplyTimeout);
+        Plant32(0x0232E1E0, kCore), Plant32(0x0232E1E4, kTlibReqStatus);
+    }
+    // A valid request: kinds 1, payload "ab", every setting -1.
+    void PlantRequest(u32 length = 3) {
+        Fill(kRequest, 0x26C, 0);
+        Put16(kRequest + kTlibReqKinds, 0x31);
+        Put8(kRequest + kTlibReqByte, 0x5A);
+        Put16(kRequest + kTlibReqPayloadLength, length);
+        Fill(kRequest + kTlibReqPayload, length - 1, 0x61);
+        for (u32 i = 0; i < 5; i++) Put16(kRequest + kTlibReqScanTries + 2 * i, 0xFFFF);
+    }
+};
+
+TEST_F(TlibRequestTest, StepRefusesBadRequestsWithStatus15BeforeAnyAllocation) {
+    struct Case {
+        const char* what;
+        u32 length, setting, value;
+        bool lastByteSet, noFreeRoutine, accepted;
+    };
+    const u32 none = 0xFF;
+    for (const Case& c : {
+             Case{"payload 256", 256, none, 0, false, false, true},
+             Case{"payload 257", 257, none, 0, false, false, false},
+             Case{"payload 0", 0, none, 0, false, false, false},
+             Case{"last byte not 0", 3, none, 0, true, false, false},
+             Case{"scan tries 0", 3, 0, 0, false, false, false},
+             Case{"exchange tries 0", 3, 2, 0, false, false, false},
+             Case{"scan interval 0", 3, 1, 0, false, false, true},
+             Case{"exchange interval 0", 3, 3, 0, false, false, true},
+             Case{"reply timeout 0", 3, 4, 0, false, false, true},
+             Case{"setting -2", 3, 4, 0xFFFE, false, false, false},
+             Case{"scan tries -2", 3, 0, 0xFFFE, false, false, false},
+             Case{"no free routine", 3, none, 0, false, true, false},
+         }) {
+        ForgetCalls(), allocated.clear(), freed.clear();
+        PlantRequest(c.length == 0 ? 3 : c.length);
+        if (c.length == 0) Put16(kRequest + kTlibReqPayloadLength, 0);
+        if (c.setting != none) Put16(kRequest + kTlibReqScanTries + 2 * c.setting, c.value);
+        if (c.lastByteSet) Put8(kRequest + kTlibReqPayload + 2, 1);
+        Plant32(kFreeWord, c.noFreeRoutine ? 0 : kFreeFn);
+        Put16(kRequest + kTlibReqKinds, 0x30);
+        Plant32(kCore + kCoreLastError, 0);
+        EXPECT_EQ(Call(TlibMessageStep_routine, {kRequest}).r0, ~0u) << c.what;
+        EXPECT_EQ(Peek32(kCore + kCoreLastError), c.accepted ? 19u : 0u) << c.what << ": the dispatcher ran";
+        EXPECT_EQ(Peek8(kRequest + kTlibReqStatus), kTlibStatusFailed) << c.what;
+        EXPECT_EQ(allocated, c.accepted ? std::vector<u32>{kBufferBytes} : std::vector<u32>{}) << c.what;
+    }
+}
+
+TEST_F(TlibRequestTest, StepRefusesWhenTheReceiveBufferCannotBeHad) {
+    PlantRequest();
+    Returns(kAllocFn, 0);
+    Plant32(kCore + kCoreScanList, 0x02170000), Plant32(kCore + kCoreJoinBuffer, 0); // a scan list, no join buffer
+    Plant32(kCore + kCorePayload, 0x5A5A5A5A);
+    Returns(kFreeFn, 0);
+    EXPECT_EQ(Call(TlibMessageStep_routine, {kRequest}).r0, ~0u);
+    EXPECT_EQ(Peek8(kRequest + kTlibReqStatus), kTlibStatusFailed);
+    EXPECT_EQ(Peek32(kCore + kCorePayload), 0x5A5A5A5Au) << "the dispatcher never took the request";
+    EXPECT_EQ(Peek32(kCore + kCoreScanList), 0u) << "the buffers are released on the refusal";
+    ExpectCalls(kFreeFn, {{0x02170000}});
+}
+
+TEST_F(TlibRequestTest, BuffersReleaseFreesTheJoinBufferThenTheScanList) {
+    struct Case {
+        u32 join, scan;
+        std::vector<u32> frees;
+    };
+    for (const Case& c : {Case{0x02170000, 0x02170100, {0x02170000, 0x02170100}}, Case{0, 0x02170100, {0x02170100}},
+                          Case{0x02170000, 0, {0x02170000}}, Case{0, 0, {}}}) {
+        freed.clear();
+        Plant32(kCore + kCoreJoinBuffer, c.join), Plant32(kCore + kCoreScanList, c.scan);
+        Call(TlibBuffersRelease_routine, {});
+        EXPECT_EQ(freed, c.frees);
+        EXPECT_EQ(Peek32(kCore + kCoreJoinBuffer), 0u);
+        EXPECT_EQ(Peek32(kCore + kCoreScanList), 0u);
+    }
+}
+
+TEST_F(TlibRequestTest, CallsPassTheArgumentRegistersToTheApplicationsRoutines) {
+    Fake(kAllocFn, [](u32* r) {
+        EXPECT_EQ(r[0], 0x40u);
+        EXPECT_EQ(r[2], 0x22u);
+        EXPECT_EQ(r[3], 0x33u);
+        r[3] = 0x99;
+        return 0x02180000u;
+    });
+    const auto out = Call(TlibCallAlloc_routine, {0x40, 0, 0x22, 0x33});
+    EXPECT_EQ(out.r0, 0x02180000u);
+    EXPECT_EQ(Reg(3), 0x33u) << "r3 is kept across the call";
+    Call(TlibCallFree_routine, {0x02180000});
+    EXPECT_EQ(freed, (std::vector<u32>{0x02180000}));
+}
+
+TEST_F(TlibRequestTest, CoreInitTakesTheRequestAndResetsTheState) {
+    PlantRequest(5);
+    Fill(kBlock8, 16, 0xAA), Fill(kBlock28, 28, 0xBB), Fill(kCore, 0x40, 0xCC), Fill(kLinkFlags, 0x20, 0xDD);
+    Call(TlibCoreInit_routine, {kRequest});
+    EXPECT_EQ(Bytes(kBlock8, 9), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0xAA}));
+    EXPECT_EQ(Bytes(kBlock28, 28), std::vector<u8>(28, 0));
+    EXPECT_EQ(Peek32(kCore + kCoreLastError), 1u);
+    EXPECT_EQ(Peek32(kCore + kCorePayload), kRequest + 6);
+    EXPECT_EQ(Peek32(kCore + kCorePayloadLength), 5u);
+    EXPECT_EQ(Peek32(kCore + kCoreRequested), 1u);
+    EXPECT_EQ(Peek32(kCore + kCoreOffered), 0u);
+    EXPECT_EQ(Peek32(kCore + kCorePeerAddress), kInitialPeer);
+    EXPECT_EQ(Peek8(kLinkFlags + kLinkRequestByte), 0x5Au);
+    EXPECT_EQ(Peek8(kLinkFlags + kLinkSecondNetwork), 0u);
+    EXPECT_EQ(Peek32(kCore + kCoreNetmask), 0xCCCCCCCCu) << "the netmask is the reply handlers'";
+    Call(TlibLastErrorSet_routine, {0x1002});
+    EXPECT_EQ(Call(TlibLastErrorGet_routine, {}).r0, 0x1002u);
+}
+
+TEST_F(TlibRequestTest, StageIsReportedOncePerChangeAndNeverForTheReset) {
+    const std::vector<u32> stages = {~0u, 0, 0, 1, ~0u, 1, 4, 4};
+    for (u32 s : stages) EXPECT_EQ(Call(TlibStageSet_routine, {s}).r0, 0u);
+    EXPECT_EQ(stagesReported, (std::vector<u32>{0, 1, 1, 4}));
+    // Without a registered callback the stage is still kept.
+    Plant32(kPhaseBlock + 4, 0);
+    EXPECT_EQ(Call(TlibStageSet_routine, {5}).r0, 0u);
+    EXPECT_EQ(Peek32(kStage + kStageWord), 5u);
+    EXPECT_EQ(stagesReported.size(), 4u);
+}
+
+} // namespace
+} // namespace peer_request_test

@@ -1,0 +1,309 @@
+// The worker's link tasks on a real console with the real connection layer B,
+// event ring, clock, copy, compare and interrupt routines. Overlay 0's
+// manager and socket layer are doubled at their addresses; the thread sleep
+// (no thread service here) is a double that delivers the next pass's events
+// through the real TlibEventPut, as the layer's notifications would; the
+// alarm set and cancel are doubles checked on their contracts.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "game/declarations/hooks.h"
+#include "game/overlays/ov02/peer_protocol/peer_core/tests/peer_fixture.h"
+
+namespace link_tasks_test {
+namespace {
+using namespace peertest;
+using Bytes_ = std::vector<u8>;
+
+class TlibLinkTasksTest : public PeerTest {
+protected:
+    static constexpr u32 kControl = 0x02160000, kParams = 0x02160100, kRing = 0x02160200, kConnB = 0x02160300,
+                         kSetupName = 0x02160400, kConfig = 0x02160500, kCur = 0x02161000, kPrev = 0x02162000,
+                         kOut = 0x02163000, kDescs = 0x02164000;
+    static constexpr u32 kExtra = 0x400, kWorkExtra = 0x2400;
+
+    void SetUp() override {
+        PeerTest::SetUp();
+        Fill(kControl, 0x80, 0), Fill(kParams, 0x20, 0), Fill(kRing, 16, 0), Fill(kConnB, 0x80, 0);
+        for (u32 pool : {0x023312E8u, 0x02331320u, 0x02331350u, 0x023313F8u, 0x0233145Cu, 0x02331570u, 0x023315E4u,
+                         0x02331A2Cu, 0x0233417Cu, 0x0233418Cu})
+            Plant32(pool, kControl);
+        for (u32 pool : {0x023312ECu, 0x02331324u, 0x02331354u}) Plant32(pool, kRing);
+        for (u32 pool : {0x0233157Cu, 0x02331A30u}) Plant32(pool, kParams);
+        Plant32(0x023313FC, kExtra), Plant32(0x02331400, kWorkExtra), Plant32(0x02331404, 0x02330BF5);
+        Plant32(0x02331574, 0x777), Plant32(0x02331578, 0x02331001), Plant32(0x02331580, kConfig);
+        Plant32(0x023317B0, kSetupName), PlantString(kSetupName, "GLOAM");
+        Plant32(kControl + 4, kAllocFn), Plant32(kControl + 12, kFreeFn);
+        Plant32(kParams + 12, 1000);
+        // Layer B's block and words.
+        for (u32 pool : {0x02331254u, 0x02331120u, 0x023310C8u, 0x02331080u, 0x023311A4u, 0x0233126Cu})
+            Plant32(pool, kConnB);
+        Plant32(0x02331258, 0x2300), Plant32(0x02331260, 0), Plant32(0x0233125C, kConnB + 0x70);
+        Returns(ConnMgrInit_routine.address, 0);
+        for (u32 a : {ConnMgrDriverOpen_routine.address, ConnMgrSendCmd6_routine.address,
+                      ConnMgrSendCmd19_routine.address, ConnMgrApConfigure_routine.address})
+            Returns(a, 3);
+        Ov2Double(TlibConnBStateStep_routine.address, fentest::ReturnsValue(0));
+        Fake(SysThreadSleep_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], 10u);
+            passes++;
+            clock += 10;
+            if (passes <= passEvents.size())
+                for (u32 e : passEvents[passes - 1]) GuestCall(TlibEventPut_routine.address, {e});
+        });
+        Double(HookDivU64_routine.address, [] {
+            fentest::UnsignedDivide64(recomp.regs);
+            fen::ReturnToLr();
+        });
+        Plant32(0x02334158, 64);
+        Fake(SysTickGet_routine.address, [this](u32* r) {
+            r[1] = 0;
+            return clock;
+        });
+        Fake(SysAlarmSet_routine.address, [this](u32* r) {
+            alarms.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0)});
+        });
+        Fake(SysAlarmCancel_routine.address, [this](u32* r) { cancels.push_back(r[0]); });
+    }
+    u32 RingCount() { return (Peek32(kControl + 104) - Peek32(kControl + 108)) & 3; }
+
+    std::vector<std::vector<u32>> passEvents;
+    size_t passes = 0;
+    u32 clock = 100;
+    std::vector<std::vector<u32>> alarms;
+    std::vector<u32> cancels;
+};
+
+TEST_F(TlibLinkTasksTest, TheRingHoldsThreeEventsInOrder) {
+    Call(TlibEventRingClear_routine, {});
+    for (u32 e : {7u, 8u, 9u, 10u}) Call(TlibEventPut_routine, {e});
+    EXPECT_EQ(RingCount(), 3u) << "the fourth is dropped";
+    std::vector<u32> taken;
+    for (int i = 0; i < 4; i++) taken.push_back(Call(TlibEventTake_routine, {}).r0);
+    EXPECT_EQ(taken, (std::vector<u32>{7, 8, 9, 0}));
+    // Round the end of the slots.
+    for (u32 e : {11u, 12u}) Call(TlibEventPut_routine, {e});
+    EXPECT_EQ(Call(TlibEventTake_routine, {}).r0, 11u);
+    EXPECT_EQ(Call(TlibEventTake_routine, {}).r0, 12u);
+    EXPECT_EQ(Peek32(kControl + 108), 1u);
+    Call(TlibEventPut_routine, {5});
+    Call(TlibEventRingClear_routine, {});
+    EXPECT_EQ(Call(TlibEventTake_routine, {}).r0, 0u);
+    EXPECT_EQ(Bytes(kRing, 16), Bytes_(16, 0));
+}
+
+TEST_F(TlibLinkTasksTest, OpenAllocatesTheLinkBufferAndWaitsForTheOpenEvent) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<u32>> events;
+        u32 result, passes;
+    };
+    for (const Case& c :
+         {Case{"opened", {{}, {4, 5}, {6}}, 1, 3}, Case{"4, 6 and 9 in one pass", {{4, 6, 9}}, ~0u - 1, 1},
+          Case{"another event", {{7}}, ~0u - 1, 1}}) {
+        SCOPED_TRACE(c.what);
+        Fill(kConnB, 0x80, 0);
+        passEvents = c.events, passes = 0, allocated.clear();
+        EXPECT_EQ(Call(TlibConnectionOpen_routine, {3}).r0, c.result);
+        EXPECT_EQ(passes, c.passes);
+        EXPECT_EQ(allocated, (std::vector<u32>{3 * 400 + kExtra}));
+        const u32 b = Peek32(kControl + 84), a = (b + 31) & ~31u;
+        EXPECT_EQ(Peek32(kControl + 64), a);
+        EXPECT_EQ(Peek32(kControl + 92), (a + kWorkExtra + 3 * 208 + 31) & ~31u);
+        EXPECT_EQ(Peek32(kControl + 112), 3u);
+        EXPECT_EQ(Peek32(kConnB + 0x28), a) << "layer B's work buffer";
+        EXPECT_EQ(Peek32(kConnB + 0x2C), 4u);
+    }
+    // Layer B refuses (not in an open state): -2, the buffer stays.
+    Plant32(kConnB + 0x2C, 4);
+    passes = 0;
+    EXPECT_EQ(Call(TlibConnectionOpen_routine, {1}).r0, ~0u - 1);
+    EXPECT_EQ(passes, 0u);
+    EXPECT_NE(Peek32(kControl + 84), 0u);
+    Returns(kAllocFn, 0);
+    EXPECT_EQ(Call(TlibConnectionOpen_routine, {1}).r0, ~0u);
+}
+
+TEST_F(TlibLinkTasksTest, CloseWaitsForTheLayerAndReleasesTheBuffer) {
+    Plant32(kControl + 84, 0x02170000);
+    Plant32(kConnB + 0x2C, 3);
+    passEvents = {{4}, {2}};
+    EXPECT_EQ(Call(TlibConnectionClose_routine, {}).r0, 1u);
+    EXPECT_EQ(passes, 2u);
+    EXPECT_EQ(freed, (std::vector<u32>{0x02170000}));
+    EXPECT_EQ(Peek32(kControl + 84), 0u);
+    // Refused by the layer: no wait, still 1.
+    passes = 0;
+    Plant32(kConnB + 0x2C, 5);
+    EXPECT_EQ(Call(TlibConnectionClose_routine, {}).r0, 1u);
+    EXPECT_EQ(passes, 0u);
+    EXPECT_EQ(freed.size(), 1u);
+}
+
+TEST_F(TlibLinkTasksTest, ConnectJoinsTheSelectedNetworkAndStartsSockets) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<u32>> events;
+        u32 stopAfter, deadline, joinAnswers, startup, result, linked, sockets;
+    };
+    for (const Case& c : {
+             Case{"joined after 18 and 19", {{18, 19}, {4, 12}}, 0, 1000, 3, 0, 1, 1, 1},
+             Case{"socket start fails", {{12}}, 0, 1000, 3, ~0u, ~0u - 1, 1, 0},
+             Case{"rejoin, then joined", {{13}, {12}}, 0, 1000, 3, 0, 1, 1, 1},
+             Case{"another event", {{9}}, 0, 1000, 3, 0, ~0u - 1, 0, 0},
+             Case{"deadline", {}, 0, 130, 3, 0, static_cast<u32>(-3), 0, 0},
+             Case{"stop requested", {{}, {}}, 2, 1000, 3, 0, static_cast<u32>(-8), 0, 0},
+             Case{"13 with a stop request", {{13}}, 1, 1000, 3, 0, static_cast<u32>(-8), 0, 0},
+         }) {
+        SCOPED_TRACE(c.what);
+        Fill(kControl + 16, 4, 0), Fill(kControl + 32, 8, 0);
+        Plant32(kControl + 92, kDescs), Plant32(kControl + 24, 1);
+        Plant32(kParams + 12, c.deadline);
+        Plant32(kConnB + 0x2C, 3);
+        Call(TlibEventRingClear_routine, {});
+        passEvents = c.events, passes = 0, clock = 100;
+        alarms.clear(), cancels.clear();
+        Fake(SysThreadSleep_routine.address, [this, c](u32*) {
+            passes++;
+            clock += 10;
+            if (c.stopAfter != 0 && passes == c.stopAfter) RecompWrite32(kControl + 16, 1);
+            if (passes <= passEvents.size())
+                for (u32 e : passEvents[passes - 1]) GuestCall(TlibEventPut_routine.address, {e});
+            RecompWrite32(kConnB + 0x2C, 3); // the layer idle again for a rejoin
+        });
+        Returns(SockStartup_routine.address, c.startup);
+        ForgetCalls();
+        EXPECT_EQ(Call(TlibApConnect_routine, {}).r0, c.result);
+        EXPECT_EQ(Peek32(kControl + 32), c.linked);
+        EXPECT_EQ(Peek32(kControl + 36), c.sockets);
+        ASSERT_EQ(alarms.size(), 1u);
+        EXPECT_EQ(std::vector<u32>(alarms[0].begin() + 1, alarms[0].end()),
+                  (std::vector<u32>{0x777, 0, 0x02331001, 18}));
+        EXPECT_EQ(cancels, std::vector<u32>{alarms[0][0]});
+        EXPECT_EQ(Call(TlibEventTake_routine, {}).r0, 0u) << "the ring is emptied";
+        const auto configure = CallsTo(ConnMgrApConfigure_routine.address);
+        ASSERT_FALSE(configure.empty());
+        EXPECT_EQ(configure[0].r2, 0x30000u);
+        if (c.linked) {
+            EXPECT_EQ(CallsTo(SockStartup_routine.address).at(0).r0, kConfig);
+        }
+    }
+}
+
+TEST_F(TlibLinkTasksTest, ConnectReturnsAtOnceWhenTheRejoinIsRefused) {
+    Plant32(kControl + 92, kDescs), Plant32(kControl + 24, 0);
+    Plant32(kConnB + 0x2C, 3);
+    passEvents = {{13, 12}};
+    EXPECT_EQ(Call(TlibApConnect_routine, {}).r0, ~0u - 1);
+    EXPECT_EQ(cancels.size(), 1u);
+    EXPECT_EQ(Call(TlibEventTake_routine, {}).r0, 0u);
+    EXPECT_EQ(Peek32(kControl + 32), 0u);
+    // No description area: nothing is joined.
+    Plant32(kControl + 92, 0);
+    EXPECT_EQ(Call(TlibApConnect_routine, {}).r0, 0u);
+}
+
+TEST_F(TlibLinkTasksTest, SessionStopLeavesAndStopsWhatWasStarted) {
+    for (auto [linked, sockets] : std::vector<std::pair<u32, u32>>{{1, 1}, {0, 1}, {1, 0}, {0, 0}}) {
+        ForgetCalls();
+        Plant32(kControl + 32, linked), Plant32(kControl + 36, sockets);
+        Plant32(kConnB + 0x2C, 7);
+        passEvents = {{5}, {14}}, passes = 0;
+        Returns(SockCleanupForward_routine.address, 0);
+        Call(TlibSessionStop_routine, {});
+        EXPECT_EQ(Peek32(kControl + 32), 0u);
+        EXPECT_EQ(Peek32(kControl + 36), 0u);
+        EXPECT_EQ(passes, linked != 0 ? 2u : 0u);
+        EXPECT_EQ(Count(ConnMgrSendCmd19_routine.address), linked);
+        EXPECT_EQ(Count(SockCleanupForward_routine.address), sockets);
+    }
+}
+
+class TlibApListCompareTest : public TlibLinkTasksTest {
+protected:
+    struct Net {
+        std::string name;
+        Bytes_ address;
+        u32 privacy;
+        u32 length = ~0u; // the name's length word; ~0: the name's own length
+    };
+    void PlantList(u32 list, const std::vector<Net>& nets) {
+        Fill(list, 4 + 48 * 8, 0);
+        Plant32(list, static_cast<u32>(nets.size()));
+        for (u32 i = 0; i < nets.size(); i++) {
+            const u32 e = list + 4 + 48 * i;
+            Plant32(e, nets[i].length != ~0u ? nets[i].length : static_cast<u32>(nets[i].name.size()));
+            PlantString(e + 4, nets[i].name);
+            PlantBytes(e + 40, nets[i].address);
+            Put16(e + 46, nets[i].privacy);
+        }
+    }
+    u32 Compare(const std::vector<Net>& cur, const std::vector<Net>& prev, u32 at = 0) {
+        PlantList(kCur + at, cur), PlantList(kPrev + at, prev);
+        Plant32(kOut + at, 0xEE);
+        return Call(TlibApListCompare_routine, {kCur + at, kPrev + at, kOut + at}).r0;
+    }
+};
+
+TEST_F(TlibApListCompareTest, SelectsANetworkThatJustTurnedOpen) {
+    const Bytes_ a1 = {1, 2, 3, 4, 5, 6}, a2 = {1, 2, 3, 4, 5, 7};
+    struct Case {
+        const char* what;
+        std::vector<Net> cur, prev;
+        u32 result, index;
+    };
+    for (const Case& c : {
+             Case{"home turned open", {{"cafe", a2, 1}, {"home", a1, 0}}, {{"home", a1, 1}}, 1, 1},
+             Case{"still secured", {{"home", a1, 1}}, {{"home", a1, 1}}, 0, 0},
+             Case{"another address", {{"home", a2, 0}}, {{"home", a1, 1}}, 0, 0},
+             Case{"turned secured", {{"home", a1, 1}}, {{"home", a1, 0}}, 0, 0},
+             Case{"a one-space name", {{" ", a1, 0}}, {{" ", a1, 1}}, 0, 0},
+             Case{"setup network newly open",
+                  {{"x", a2, 1}, {"GLOAM", a1, 0}},
+                  {{"GLOAM", a2, 1}, {"y", a2, 0}},
+                  1,
+                  1},
+             Case{"setup network open before too", {{"GLOAM", a1, 0}}, {{"GLOAMREACH", a2, 0}}, 0, 0},
+             Case{"a longer name is not the setup network", {{"GLOAMX", a1, 0}}, {}, 0, 0},
+             Case{"setup network with no earlier scan", {{"GLOAM", a1, 0}}, {}, 1, 0},
+         }) {
+        EXPECT_EQ(Compare(c.cur, c.prev), c.result) << c.what;
+        EXPECT_EQ(Peek32(kOut), c.result != 0 ? c.index : 0xEEu) << c.what;
+    }
+}
+
+// The name text's frame buffer holds 32 name bytes and a zero: a length word
+// above 32 puts the zero at 32. Stored at the length itself it would land on
+// the frame's list and result words (36 to 47 bytes up) or in the caller's
+// frame; the lists and the result word lie at addresses whose low bytes are
+// not 0, so that a zeroed byte of their saved words would show.
+TEST_F(TlibApListCompareTest, ANameLengthAbove32IsCutToTheTextBuffer) {
+    const Bytes_ a1 = {1, 2, 3, 4, 5, 6};
+    const std::string full = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+    struct Case {
+        const char* what;
+        std::vector<Net> cur, prev;
+        u32 result;
+    };
+    for (const Case& c : {
+             Case{"the setup network, length 36", {{"GLOAM", a1, 0, 36}}, {}, 1},
+             Case{"the setup network, length 44", {{"GLOAM", a1, 0, 44}}, {}, 1},
+             Case{"the setup network, length 255", {{"GLOAM", a1, 0, 255}}, {}, 1},
+             Case{"a 32-byte name turned open", {{full, a1, 0}}, {{full, a1, 1}}, 1},
+             Case{"phase 1 skips a length above 32", {{"home", a1, 0, 40}}, {{"home", a1, 1}}, 0},
+         }) {
+        SCOPED_TRACE(c.what);
+        Fill(kStackTop, 0x100, 0xEE), Fill(kCur, 0x44, 0), Fill(kPrev, 0x44, 0);
+        Plant32(kOut, 0xEE);
+        EXPECT_EQ(Compare(c.cur, c.prev, 0x44), c.result);
+        EXPECT_EQ(Peek32(kOut + 0x44), c.result != 0 ? 0u : 0xEEu);
+        EXPECT_EQ(Peek32(kOut), 0xEEu) << "the result word's address is kept whole";
+        EXPECT_EQ(Bytes(kStackTop, 0x100), Bytes_(0x100, 0xEE)) << "the caller's frame is untouched";
+    }
+}
+
+} // namespace
+} // namespace link_tasks_test

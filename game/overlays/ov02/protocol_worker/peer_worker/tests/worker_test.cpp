@@ -1,0 +1,269 @@
+// The worker's start, stop and status on a real console with the real copy
+// and fill routines and the real connection open and close over layer B.
+// Overlay 0's manager is doubled at its addresses; the kernel's thread calls
+// and the tick count are doubles too (this fixture sets up no thread or tick
+// service), scripted to play a worker that runs and ends: the sleeps of the
+// link's wait passes deliver the layer's events through the real
+// TlibEventPut, as its notifications would.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+#include "game/declarations/hooks.h"
+#include "game/overlays/ov02/peer_protocol/peer_core/tests/peer_fixture.h"
+
+namespace peer_worker_test {
+namespace {
+using namespace peertest;
+using Bytes_ = std::vector<u8>;
+
+class TlibWorkerTest : public PeerTest {
+protected:
+    static constexpr u32 kControl = 0x02160000, kParams = 0x02160100, kThread = 0x02160200, kResult = 0x02160400,
+                         kEntry = 0x023327A5, kStatusFn = 0x02390300, kSpan = 600, kDivisor = 0x8000;
+    // The link tasks' event ring and layer B's block; the link buffer's size
+    // for the 64 networks a start asks for.
+    static constexpr u32 kRing = 0x02160600, kConnB = 0x02160700, kExtra = 0x400, kWorkExtra = 0x2400;
+    static constexpr u32 kNetworks = 64, kLinkBytes = kNetworks * 400 + kExtra;
+
+    void SetUp() override {
+        PeerTest::SetUp();
+        for (u32 pool : {0x023342C8u, 0x0233436Cu, 0x023343A4u, 0x023343D8u, 0x0233417Cu, 0x0233418Cu})
+            Plant32(pool, kControl);
+        for (u32 pool : {0x023342CCu, 0x023343A8u}) Plant32(pool, kParams);
+        Plant32(0x023342D0, kThread), Plant32(0x023342D4, kEntry), Plant32(0x023342D8, kSpan);
+        for (u32 pool : {0x023342DCu, 0x023343BCu}) Plant32(pool, kResult);
+        Plant32(0x02334158, kDivisor);
+        Fill(kControl, 0x80, 0), Fill(kParams, 0x20, 0);
+        Double(HookDivU64_routine.address, [] {
+            fentest::UnsignedDivide64(recomp.regs);
+            fen::ReturnToLr();
+        });
+        // The tick count: 64-bit, advancing by 0x10000 per read.
+        Fake(SysTickGet_routine.address, [this](u32* r) {
+            ticks += 0x10000;
+            r[1] = static_cast<u32>(ticks >> 32);
+            return static_cast<u32>(ticks);
+        });
+        Fake(kStatusFn, [this](u32* r) {
+            reports.push_back({RecompRead32(r[0]), RecompRead32(r[0] + 4), RecompRead32(r[0] + 8)});
+            return 0x55u;
+        });
+        // The link tasks' words: the control block, the ring, the link buffer's extras.
+        for (u32 pool : {0x023312E8u, 0x02331320u, 0x02331350u, 0x023313F8u, 0x0233145Cu}) Plant32(pool, kControl);
+        for (u32 pool : {0x023312ECu, 0x02331324u, 0x02331354u}) Plant32(pool, kRing);
+        Plant32(0x023313FC, kExtra), Plant32(0x02331400, kWorkExtra), Plant32(0x02331404, 0x02330BF5);
+        // Layer B's block and words; overlay 0's manager accepts (3) everything.
+        Fill(kRing, 16, 0), Fill(kConnB, 0x80, 0);
+        for (u32 pool : {0x02331254u, 0x02331120u, 0x023310C8u, 0x02331080u, 0x023311A4u, 0x0233126Cu})
+            Plant32(pool, kConnB);
+        Plant32(0x02331258, 0x2300), Plant32(0x02331260, 0), Plant32(0x0233125C, kConnB + 0x70);
+        Returns(ConnMgrInit_routine.address, 0);
+        for (u32 a : {ConnMgrDriverOpen_routine.address, ConnMgrSendCmd6_routine.address}) Returns(a, 3);
+        Ov2Double(TlibConnBStateStep_routine.address, fentest::ReturnsValue(0));
+        linkEvents = {{6}};
+        Returns(SysThreadIsInitialized_routine.address, 1);
+        Returns(SysThreadCreate_routine.address, 0);
+        Returns(SysThreadWakeupDirect_routine.address, 0);
+        // A link wait pass (10) takes the layer's next events; while the stop
+        // waits, the worker moves through its states and ends.
+        Fake(SysThreadSleep_routine.address, [this](u32* r) {
+            if (r[0] == 10) {
+                linkPasses++;
+                if (linkEvents.empty()) return;
+                for (u32 e : linkEvents.front()) GuestCall(TlibEventPut_routine.address, {e});
+                linkEvents.pop_front();
+                return;
+            }
+            sleeps.push_back(r[0]);
+            if (!statuses.empty()) RecompWrite32(kControl + 56, fentest::PopFront(statuses));
+        });
+        Fake(SysThreadIsTerminated_routine.address, [this](u32*) { return fentest::PopFront(terminated, 1); });
+        Returns(SysThreadJoin_routine.address, 0);
+    }
+    u32 Start(u32 stackBytes = 2052, u32 status = 0) {
+        Plant32(kControl + 56, status);
+        return CallWith(TlibWorkerStart_routine.address, {15, 64, kStatusFn, kAllocFn}, {kFreeFn, stackBytes}).r0;
+    }
+    fen::u64 ClockAt(fen::u64 t) { return (t * 64) / kDivisor; }
+
+    fen::u64 ticks = 0x00000003FFFF0000ull;
+    std::vector<std::vector<u32>> reports;
+    std::vector<u32> sleeps;
+    std::deque<u32> statuses, terminated;
+    std::deque<std::vector<u32>> linkEvents;
+    u32 linkPasses = 0;
+};
+
+TEST_F(TlibWorkerTest, StartCreatesTheThreadAfterTheFirstReport) {
+    Fill(kResult, 232, 0xEE);
+    EXPECT_EQ(Start(), 1u);
+    const auto create = CallsTo(SysThreadCreate_routine.address);
+    ASSERT_EQ(create.size(), 1u);
+    const u32 stack = Peek32(kControl + 48);
+    EXPECT_EQ(allocated, (std::vector<u32>{kLinkBytes, 2052})) << "the link buffer, then the stack";
+    EXPECT_EQ(std::vector<u32>(
+                  {create[0].r0, create[0].r1, create[0].r2, create[0].r3, create[0].stack[0], create[0].stack[1]}),
+              (std::vector<u32>{kThread, kEntry, 0, stack + 2048, 2052, 15}));
+    EXPECT_EQ(std::vector<u32>({Peek32(kControl + 4), Peek32(kControl + 12), Peek32(kControl + 124)}),
+              (std::vector<u32>{kAllocFn, kFreeFn, kStatusFn}));
+    EXPECT_EQ(Peek32(kParams + 16), 64u);
+    EXPECT_EQ(Peek32(kParams + 8), 2052u);
+    // The link opened for the 64 networks: layer B open on the link buffer's work area.
+    EXPECT_EQ(Peek32(kControl + 112), kNetworks);
+    EXPECT_EQ(Peek32(kConnB + 0x28), Peek32(kControl + 64));
+    EXPECT_EQ(Peek32(kConnB + 0x2C), 4u);
+    EXPECT_EQ(linkPasses, 1u);
+    EXPECT_EQ(Peek32(kControl + 56), 1u);
+    EXPECT_EQ(Peek32(kControl + 16), 0u);
+    EXPECT_EQ(Peek32(kControl + 100), 1u);
+    EXPECT_EQ(Peek32(kControl + 116), 1u);
+    // Deadline: the clock's low word at the start plus the span; the report's
+    // time left reads the clock once more.
+    const u32 deadline = static_cast<u32>(ClockAt(0x0000000400000000ull)) + kSpan;
+    EXPECT_EQ(Peek32(kParams + 12), deadline);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], (std::vector<u32>{1, deadline - static_cast<u32>(ClockAt(0x0000000400010000ull)), 0}));
+    EXPECT_EQ(Bytes(kResult, 232), Bytes_(232, 0));
+    // The thread is woken last.
+    const auto order = CallOrder();
+    const auto at = [&](u32 a) { return std::find(order.begin(), order.end(), a) - order.begin(); };
+    EXPECT_LT(at(kStatusFn), at(SysThreadWakeupDirect_routine.address));
+    EXPECT_EQ(CallsTo(SysThreadWakeupDirect_routine.address).at(0).r0, kThread);
+}
+
+TEST_F(TlibWorkerTest, StartRefusalsLeaveTheirCodes) {
+    struct Case {
+        const char* what;
+        u32 status, layerState, failSize, initialized, result, statusAfter, resultWord;
+    };
+    const u32 none = 0;
+    for (const Case& c : {
+             Case{"a worker runs", 3, 0, none, 1, static_cast<u32>(-10), 3, 0xAB},
+             Case{"layer B refuses the open", 0, 4, none, 1, ~0u - 1, 7, ~0u - 1},
+             Case{"no link buffer", 0, 0, kLinkBytes, 1, ~0u, 7, ~0u},
+             Case{"no stack", 6, 0, 2048, 1, ~0u, 7, ~0u},
+             Case{"no thread service", 7, 0, none, 0, static_cast<u32>(-9), 7, static_cast<u32>(-9)},
+         }) {
+        SCOPED_TRACE(c.what);
+        Fill(kControl, 0x80, 0), Fill(kConnB, 0x80, 0), ForgetCalls(), allocated.clear();
+        Plant32(kConnB + 0x2C, c.layerState);
+        linkEvents = {{6}};
+        Plant32(kControl + 120, 0xAB);
+        if (c.failSize != none) {
+            BumpAllocator();
+            Fake(kAllocFn, [this, c](u32* r) {
+                allocated.push_back(r[0]);
+                if (r[0] == c.failSize) return 0u;
+                const u32 block = next_;
+                next_ += (r[0] + 31) & ~31u;
+                return block;
+            });
+        }
+        Returns(SysThreadIsInitialized_routine.address, c.initialized);
+        EXPECT_EQ(Start(2048, c.status), c.result);
+        EXPECT_EQ(Peek32(kControl + 56), c.statusAfter);
+        EXPECT_EQ(Peek32(kControl + 120), c.resultWord);
+        EXPECT_EQ(Peek32(kControl + 116), c.status == 3 ? 0u : 1u) << "the open flag stays set";
+        EXPECT_EQ(Count(SysThreadCreate_routine.address), 0u);
+        EXPECT_EQ(Peek32(kControl + 100), 0u);
+        if (c.initialized == 0) {
+            EXPECT_NE(Peek32(kControl + 48), 0u) << "the stack stays recorded";
+        }
+        BumpAllocator();
+    }
+}
+
+TEST_F(TlibWorkerTest, StopWaitsForTheWorkerJoinsItAndClosesTheLayer) {
+    EXPECT_EQ(Start(), 1u);
+    const u32 stack = Peek32(kControl + 48), link = Peek32(kControl + 84);
+    reports.clear(), ForgetCalls(), freed.clear();
+    statuses = {3, 5, 6};
+    terminated = {0, 0, 1};
+    // Layer B joined-idle (3): the close asks the manager and waits for its event.
+    Plant32(kConnB + 0x2C, 3);
+    linkEvents = {{4}, {2}}, linkPasses = 0;
+    EXPECT_EQ(Call(TlibWorkerStop_routine, {}).r0, 1u);
+    EXPECT_EQ(Peek32(kControl + 16), 1u) << "the stop request";
+    EXPECT_EQ(sleeps, (std::vector<u32>{100, 100, 100, 500}));
+    EXPECT_EQ(Count(SysThreadJoin_routine.address), 2u);
+    EXPECT_EQ(Count(SysThreadWakeupDirect_routine.address), 2u) << "woken before every join";
+    EXPECT_EQ(Count(ConnMgrSendCmd6_routine.address), 1u);
+    EXPECT_EQ(linkPasses, 2u) << "the close waits past event 4 for event 2";
+    EXPECT_EQ(freed, (std::vector<u32>{stack, link})) << "the stack, then the link buffer";
+    EXPECT_EQ(Peek32(kControl + 48), 0u);
+    EXPECT_EQ(Peek32(kControl + 84), 0u);
+    EXPECT_EQ(Peek32(kControl + 100), 0u);
+    EXPECT_EQ(Peek32(kControl + 116), 0u);
+    ASSERT_EQ(reports.size(), 1u) << "the status changed from 1 to 6";
+    EXPECT_EQ(reports[0][0], 6u);
+    // A stop with neither a thread nor an open layer.
+    sleeps.clear(), ForgetCalls();
+    EXPECT_EQ(Call(TlibWorkerStop_routine, {}).r0, static_cast<u32>(-10));
+    EXPECT_TRUE(sleeps.empty());
+}
+
+TEST_F(TlibWorkerTest, StopReportsOnlyAChangedStatusAndClosesAfterAFailedStart) {
+    EXPECT_EQ(Start(), 1u);
+    Plant32(kControl + 56, 6);
+    reports.clear();
+    terminated = {1};
+    linkPasses = 0;
+    EXPECT_EQ(Call(TlibWorkerStop_routine, {}).r0, 1u);
+    EXPECT_EQ(sleeps, (std::vector<u32>{100, 500}));
+    EXPECT_TRUE(reports.empty()) << "the status stayed 6";
+    EXPECT_EQ(Count(SysThreadJoin_routine.address), 0u);
+    EXPECT_EQ(linkPasses, 0u) << "layer B open (4) closes without an event";
+    EXPECT_EQ(Peek32(kControl + 84), 0u);
+    // A start whose open failed (layer B still in state 4): the stop skips the
+    // thread and still closes.
+    EXPECT_EQ(Start(), ~0u - 1);
+    sleeps.clear(), freed.clear();
+    EXPECT_EQ(Call(TlibWorkerStop_routine, {}).r0, 1u);
+    EXPECT_TRUE(sleeps.empty());
+    EXPECT_EQ(freed.size(), 1u) << "the link buffer of the refused open";
+    EXPECT_EQ(Peek32(kControl + 116), 0u);
+}
+
+TEST_F(TlibWorkerTest, StatusClockAndAllocationServices) {
+    const u32 out = 0x02161000;
+    Plant32(kControl + 56, 4), Plant32(kControl + 120, 0x77);
+    Plant32(kParams + 12, ~0u);
+    EXPECT_EQ(Call(TlibStatusFill_routine, {out}).r0, 1u);
+    EXPECT_EQ(std::vector<u32>({Peek32(out), Peek32(out + 4), Peek32(out + 8)}), (std::vector<u32>{4, ~0u, 0x77}));
+    EXPECT_EQ(Count(SysTickGet_routine.address), 0u) << "no deadline, no clock read";
+    Plant32(kParams + 12, 5);
+    Call(TlibStatusFill_routine, {out});
+    EXPECT_EQ(Peek32(out + 4), 5 - static_cast<u32>(ClockAt(ticks))) << "wrapping below the clock";
+    // The clock: ticks x 64 / divisor over 64 bits.
+    ticks = 0x00123456789ABCDEull - 0x10000;
+    const auto clock = Call(TlibClockNow_routine, {});
+    EXPECT_EQ(fen::u64{clock.r1} << 32 | clock.r0, ClockAt(0x00123456789ABCDEull));
+    // Zeroed allocation and release, through the callbacks a start keeps.
+    Plant32(kControl + 4, kAllocFn), Plant32(kControl + 12, kFreeFn);
+    Fill(kArenaStart + 0x800, 64, 0xEE);
+    next_ = kArenaStart + 0x800;
+    const u32 p = Call(TlibAllocZero_routine, {5, 12}).r0;
+    EXPECT_EQ(allocated.back(), 60u);
+    EXPECT_EQ(Bytes(p, 61), [] {
+        Bytes_ b(60, 0);
+        b.push_back(0xEE);
+        return b;
+    }());
+    Returns(kAllocFn, 0);
+    EXPECT_EQ(Call(TlibAllocZero_routine, {5, 12}).r0, 0u);
+    Call(TlibFree_routine, {p});
+    EXPECT_EQ(freed.back(), p);
+    // The result record.
+    Fill(kResult, 232, 0x3C), Fill(out, 240, 0);
+    EXPECT_EQ(Call(TlibWorkerResultCopy_routine, {out}).r0, 1u);
+    EXPECT_EQ(Bytes(out, 233), [] {
+        Bytes_ b(232, 0x3C);
+        b.push_back(0);
+        return b;
+    }());
+}
+
+} // namespace
+} // namespace peer_worker_test

@@ -1,0 +1,235 @@
+// The three-entry menu on the screens' fixture with planted highlight tables
+// and touch areas, the real file loading and release over the host file
+// table, the real byte copy and hardware divider, the real named resource
+// load, cursor object, highlight (its calls recorded) and cache flush; the
+// station identification builder (another overlay's), the single-entry
+// stock's hand-out (an unnamed routine's word), the palette upload (the
+// fixture console has no palette memory) and the apply routine of the game's
+// data are doubles per their contracts.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov02/steps/screen_shapes/tests/screen_fixture.h"
+
+namespace menu_three_test {
+namespace {
+using namespace ov02test;
+
+class Ov2MenuThreeTest : public ScreenTest {
+protected:
+    static constexpr u32 kMenu = 0x0210A000, kColumns = 0x0210A100, kAreas = 0x0210A300, kApplyTable = 0x0210A340,
+                         kNames = 0x0210A360, kObject = 0x0210A400, kApply = 0x020FF400, kRegs = 0x0210B000;
+    static constexpr u32 kEntryTake = 0x020FF410, kNamedTable = 0x0210A520, kNamedBlockVar = 0x0210A510,
+                         kNamedRoutine = 0x020FF420;
+
+    void SetUp() override {
+        ScreenTest::SetUp();
+        UseFiles();
+        for (u32 pool :
+             {0x0233A9B0u, 0x0233AB5Cu, 0x0233AD24u, 0x0233AFDCu, 0x0233ADC8u, 0x0233B010u, 0x0233AE4Cu, 0x0233AF4Cu})
+            Plant32(pool, kMenu);
+        Fill(kMenu, 12, 0);
+        for (u32 c = 0; c < 4; c++) {
+            for (u32 pool : {0x0233A9B8u, 0x0233AD14u, 0x0233AFE0u}) Plant32(pool + 4 * c, kColumns + 0x20 * c);
+            for (u32 i = 0; i < 3; i++) Put16(kColumns + 0x20 * c + 8 * i, 0x100 * (c + 1) + i);
+        }
+        Plant32(0x0233AD10, kAreas);
+        for (u32 i = 0; i < 3; i++)
+            Put16(kAreas + 8 * i, 20), Put16(kAreas + 8 * i + 2, 40 + 40 * i), Put16(kAreas + 8 * i + 4, 200),
+                Put16(kAreas + 8 * i + 6, 90 + 40 * i);
+        Plant32(0x0233B014, kApplyTable), PlantBytes(kApplyTable, {0x11, 0x22, 0x33});
+        Plant32(0x0233B018, kApply), Spy(kApply);
+        Plant32(0x0233A9B4, 0xFE00FF00);
+        Plant32(0x0233AB48, kNames), PlantString(kNames, "menu3xdata.bin");
+        Plant32(0x0233AB44, kNames + 0x20), PlantString(kNames + 0x20, "menu3xcolours.pal");
+        files["menu3xdata.bin"] = std::vector<u8>(40, 0xD1);
+        std::vector<u8> palette(512);
+        for (u32 i = 0; i < 512; i++) palette[i] = static_cast<u8>(i / 32);
+        files["menu3xcolours.pal"] = palette;
+        Plant32(0x0233AB60, kRegs), Plant32(0x0233AB64, kRegs + 0x10);
+        Fake(SvcqStationIdBuild_routine.address, [this](u32* r) {
+            RecompWrite32(r[0], static_cast<u32>(stationId));
+            RecompWrite32(r[0] + 4, static_cast<u32>(stationId >> 32));
+        });
+        // Ov2ForwardE's target (ring of the screen's single entries): the cursor's entry.
+        Plant32(0x0234F2B8, kEntryBlockGlobal), Plant32(0x0234F2BC, kEntryTake);
+        Ov2Fake(kEntryTake, [this](u32* r) {
+            EXPECT_EQ(r[0], Peek32(kEntryBlock + 2048)) << "the main screen's ring";
+            return kObject;
+        });
+        // SysLoadBgPal (source, byte offset, size): the fixture console has no palette memory.
+        Fake(SysLoadBgPal_routine.address, [this](u32* r) {
+            EXPECT_EQ((std::vector<u32>{r[1], r[2]}), (std::vector<u32>{0, 512})) << "the whole palette";
+            uploaded = Bytes(r[0] + 64, 64);
+        });
+        // The named resource: file 3 of the step's name table, its V-blank routine (never run here).
+        Plant32(kLoadNamedTablePool, kNamedTable), Plant32(kNamedTable + 12, kNames + 0x40);
+        PlantString(kNames + 0x40, "menu3xcursor.bin");
+        files["menu3xcursor.bin"] = std::vector<u8>(24, 0xC3);
+        Plant32(kLoadNamedBlockPool, kNamedBlockVar), Plant32(kNamedBlockVar, 0);
+        Plant32(kLoadNamedRoutinePool, kNamedRoutine);
+        Recorded<Ov2MarkCornersShow>(Ov2MarkCornersShow_routine.address);
+        PlantSuccessors({0x0233A9C8, 0x0233ABB8, 0x0233ABF4, 0x0233AC1C, 0x0233ADCC, 0x0233ADEC, 0x0233AE50,
+                         0x0233AF50, 0x0233AF54, 0x0233AF58, 0x0233AF5C});
+    }
+    u32 Cursor() { return Peek8(kMenu + 0); }
+    std::vector<std::vector<u32>> Highlights() {
+        std::vector<std::vector<u32>> out;
+        for (const fentest::Call& c : CallsTo(Ov2MarkCornersShow_routine.address))
+            out.push_back({c.r0, c.r1, c.r2, c.r3});
+        if (!out.empty()) {
+            for (u32 m : Marks()) EXPECT_NE(m, 0u) << "the highlight's four marks";
+        }
+        return out;
+    }
+    static std::vector<u32> HighlightOf(u32 i) { return {0x100 + i, 0x200 + i, 0x300 + i, 0x400 + i}; }
+
+    fen::u64 stationId = 1;
+    // Colours 32 to 63 of the main engine's background palette.
+    std::vector<u8> Uploaded() { return uploaded; }
+    std::vector<u8> uploaded;
+    // The named resource loaded and its routine posted on queue 1.
+    bool NamedLoaded() {
+        const u32 block = Peek32(kNamedBlockVar);
+        bool posted = false;
+        for (u32 n : Queued(1)) posted |= Peek32(n + kTaskRoutine) == kNamedRoutine;
+        return block != 0 && Bytes(block, 24) == std::vector<u8>(24, 0xC3) && posted;
+    }
+};
+
+TEST_F(Ov2MenuThreeTest, LoadUploadsThePaletteGreyedWithoutAnIdentificationNumber) {
+    struct Case {
+        fen::u64 id;
+        bool greyed;
+    };
+    for (const Case& c : {Case{0, true}, Case{5, false}, Case{0x100000000ull, false}}) {
+        SCOPED_TRACE(c.id);
+        ForgetCalls();
+        stationId = c.id;
+        Put8(kMenu, 2), Put8(kMenu + 1, 1);
+        const size_t before = Used().size();
+        Run(0x0233A904);
+        std::vector<u8> expect(64);
+        for (u32 i = 0; i < 64; i++) expect[i] = static_cast<u8>((64 + i + (c.greyed ? 128 : 0)) / 32);
+        EXPECT_EQ(Uploaded(), expect) << "colours 32 to 63 as uploaded";
+        EXPECT_EQ(Used().size(), before + 2) << "the first file and the named resource stay, the palette is released";
+        EXPECT_EQ(Bytes(Peek32(kMenu + 4), 40), std::vector<u8>(40, 0xD1));
+        EXPECT_EQ(Peek8(kMenu + 1), 0u);
+        EXPECT_EQ(Peek32(kMenu + 8), kObject);
+        EXPECT_EQ(Peek32(kObject), (0x12345678u & 0xFE00FF00u) | 0x00E00084u);
+        EXPECT_EQ(Peek16(kObject + 4), 0x0C11u);
+        EXPECT_EQ(Highlights(), (std::vector<std::vector<u32>>{HighlightOf(2)}));
+        EXPECT_TRUE(NamedLoaded());
+        EXPECT_EQ(Named(), Marker(0x0233A9C8));
+        GuestCall(Ov2FileRelease_routine.address, {Peek32(kMenu + 4)});
+    }
+}
+
+TEST_F(Ov2MenuThreeTest, InputTouchThenKeysAndTheCursorWraps) {
+    struct Case {
+        const char* what;
+        bool touch;
+        u32 y, pressed, repeat, cursorBefore;
+        s32 choice;
+        u32 cursor;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"touch on two areas picks the lower", true, 85, 2, 0, 0, 1, 0, false},
+        {"touch entry 2", true, 150, 0, 0, 0, 1, 2, false},
+        {"A", false, 0, 1, 0, 1, 1, 1, false},
+        {"B", false, 0, 2, 0x40, 1, 0, 1, false},
+        {"up from 0 wraps to 2", false, 0, 0, 0x40, 0, -1, 2, true},
+        {"up wins over down", false, 0, 0, 0xC0, 1, -1, 0, true},
+        {"down from 2 wraps to 0", false, 0, 0, 0x80, 2, -1, 0, true},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Choose(-1), NoInput();
+        Put8(kMenu, c.cursorBefore);
+        if (c.touch) Touch(100, c.y);
+        Put16(kInput + kInputPressed, c.pressed), Put16(kInput + kInputRepeat, c.repeat);
+        Run(0x0233AC34);
+        EXPECT_EQ(Choice(), c.choice) << c.what;
+        EXPECT_EQ(Cursor(), c.cursor) << c.what;
+        EXPECT_EQ(Cues(), (c.moved ? std::vector<u32>{8} : std::vector<u32>{})) << c.what;
+        ASSERT_EQ(Highlights().size(), c.touch || c.moved ? 1u : 0u) << c.what;
+        if (c.touch || c.moved) {
+            EXPECT_EQ(Highlights()[0], HighlightOf(c.cursor)) << c.what;
+        }
+    }
+}
+
+TEST_F(Ov2MenuThreeTest, DecisionRefusesEntriesOneAndTwoWithoutAnIdentificationNumber) {
+    struct Case {
+        fen::u64 id;
+        u32 cursor;
+        bool accepted;
+    };
+    for (const Case& c : {Case{0, 0, true}, Case{0, 1, false}, Case{0, 2, false}, Case{9, 2, true}}) {
+        SCOPED_TRACE(testing::Message() << c.id << " entry " << c.cursor);
+        ForgetCalls(), ResetNamed();
+        stationId = c.id;
+        Put8(kMenu, c.cursor), Put8(kMenu + 1, 0);
+        Plant32(kMenu + 4, 0x0210C000);
+        Choose(1);
+        Run(0x0233AD2C);
+        EXPECT_EQ(Cues(), (c.accepted ? std::vector<u32>{6} : std::vector<u32>{9}));
+        EXPECT_EQ(Named(), c.accepted ? Marker(0x0233ADCC) : kNoStep);
+        EXPECT_EQ(Choice(), 1 - (c.accepted ? 0 : 2)) << "a refusal reopens the input";
+        EXPECT_EQ(Peek8(kMenu + 1), c.accepted ? 1u : 0u);
+        const auto apply = CallsTo(kApply);
+        ASSERT_EQ(apply.size(), c.accepted ? 1u : 0u);
+        if (c.accepted) {
+            const u32 entryByte = 0x11 * (c.cursor + 1);
+            EXPECT_EQ((std::vector<u32>{apply[0].r0, apply[0].r1, apply[0].r2}),
+                      (std::vector<u32>{0x0210C000, entryByte, entryByte}));
+        }
+    }
+    ForgetCalls(), ResetNamed();
+    Choose(0);
+    Run(0x0233AD2C);
+    EXPECT_EQ(Cues(), (std::vector<u32>{7}));
+    EXPECT_EQ(Named(), Marker(0x0233ADCC));
+}
+
+TEST_F(Ov2MenuThreeTest, FadeOutAndCloseByTheConfirmedEntry) {
+    struct Case {
+        u32 confirmed, cursor;
+        std::vector<u32> pairA;
+        u32 successor;
+    };
+    const Case cases[] = {{0, 2, {0, 0}, 0x0233AF50},
+                          {1, 0, {0, 1}, 0x0233AF54},
+                          {1, 1, {0, 1}, 0x0233AF58},
+                          {1, 2, {0, 1}, 0x0233AF5C}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.confirmed << " " << c.cursor);
+        ForgetCalls(), ResetNamed(), PlantPanels();
+        Call(Ov2MarkCornersShow_routine, {1, 2, 3, 4});
+        SetBusy(1, false), SetBusy(0, false), SetClosing(false);
+        Run(0x0233A9CC); // the first file, loaded as the screen loads it
+        Put8(kMenu, c.cursor), Put8(kMenu + 1, c.confirmed), Plant32(kMenu + 8, kObject);
+        Run(0x0233ADF0);
+        EXPECT_EQ(Closing(), c.confirmed != 0);
+        EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x14}));
+        SetBusy(1, false), SetBusy(0, false), SetClosing(false), SetPairA(9, 9);
+        const size_t used = Used().size();
+        Run(0x0233AE54);
+        EXPECT_EQ(Used().size(), used - 2) << "the first file and the notice's tile buffer released";
+        EXPECT_TRUE(NoticeHidden());
+        const u32 ring = Peek32(kEntryBlock + 2048);
+        EXPECT_EQ(Peek32(ring + kRingSlots + 4 * ((Peek8(ring + kRingTop) + 8) % 9)), kObject)
+            << "the cursor's entry back on the main screen's ring";
+        EXPECT_NE(Peek32(kObject) & 0x200, 0u) << "and hidden";
+        EXPECT_TRUE(NoMarks()) << "the highlight cleared";
+        EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
+                  (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x14}}));
+        EXPECT_EQ(PairA(), c.pairA);
+        EXPECT_EQ(Named(), Marker(c.successor));
+    }
+}
+
+} // namespace
+} // namespace menu_three_test

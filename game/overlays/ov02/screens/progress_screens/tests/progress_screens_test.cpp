@@ -1,0 +1,317 @@
+// The three worker progress screens on the screens' fixture: the worker is
+// the base's real start, poll, import and wait entries over a planted worker
+// state and result record, the real result copy (its calls recorded) and the
+// real build of the edit copy after the import; the protocol library's worker
+// start and stop (they create and join the worker's kernel thread) and the
+// game thread's sleep (a kernel wait) are doubles per their contracts.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov02/steps/screen_shapes/tests/screen_fixture.h"
+
+namespace progress_screens_test {
+namespace {
+using namespace ov02test;
+
+struct Screen {
+    char name;
+    u32 watchedBit, load, fadeIn, fadeWait, frame, input, fadeOut, close, result;
+    u32 flagPools[4], watchedPool;
+    u32 loadNext, fadeInNext, fadeWaitNext, cancelNext, fadeOutNext, closeFailedNext, closeDoneNext, successNext,
+        failureNext;
+    u32 message, icon, success;
+};
+const Screen kScreens[] = {
+    {'A',
+     0x023429C8,
+     0x023429E8,
+     0x02342AA4,
+     0x02342AD8,
+     0x02342B2C,
+     0x02342B4C,
+     0x02342BD4,
+     0x02342C48,
+     0x02342D10,
+     {0x02342A1C, 0x02342C40, 0x02342D04, 0x02342D88},
+     0x023429E4,
+     0x02342A20,
+     0x02342AD4,
+     0x02342B00,
+     0x02342BB0,
+     0x02342C44,
+     0x02342D08,
+     0x02342D0C,
+     0x02342D8C,
+     0x02342D90,
+     37,
+     1,
+     2},
+    {'B',
+     0x02342DE0,
+     0x02342E00,
+     0x02342EBC,
+     0x02342EF0,
+     0x02342F44,
+     0x02342F64,
+     0x02342FEC,
+     0x02343050,
+     0x0234310C,
+     {0x02342E34, 0x02343048, 0x02343100, 0x023431D8},
+     0x02342DFC,
+     0x02342E38,
+     0x02342EEC,
+     0x02342F18,
+     0x02342FC8,
+     0x0234304C,
+     0x02343104,
+     0x02343108,
+     0x023431DC,
+     0x023431E0,
+     42,
+     2,
+     3},
+    {'C',
+     0x02343438,
+     0x02343458,
+     0x0234355C,
+     0x023435B0,
+     0x02343618,
+     0x02343638,
+     0x023436C0,
+     0x02343734,
+     0x023437FC,
+     {0x023434AC, 0x0234372C, 0x023437F0, 0x02343874},
+     0x02343454,
+     0x023434B0,
+     0x023435AC,
+     0x023435EC,
+     0x0234369C,
+     0x02343730,
+     0x023437F4,
+     0x023437F8,
+     0x02343878,
+     0x0234387C,
+     36,
+     0,
+     1},
+};
+
+class Ov2ProgressScreensTest : public ScreenTest {
+protected:
+    static constexpr u32 kFlag = 0x0210A000, kWatched = 0x0210A010, kWorkerGlobal = 0x0210A020,
+                         kWorkerState = 0x0210A040, kWorkerBlockVar = 0x0210A050, kWorkerResult = 0x0210A100;
+
+    void SetUp() override {
+        ScreenTest::SetUp();
+        for (const Screen& s : kScreens) {
+            for (u32 pool : s.flagPools) Plant32(pool, kFlag);
+            Plant32(s.watchedPool, kWatched);
+            PlantSuccessors({s.loadNext, s.fadeInNext, s.fadeWaitNext, s.cancelNext, s.fadeOutNext, s.closeFailedNext,
+                             s.closeDoneNext, s.successNext, s.failureNext});
+        }
+        Put8(kFlag, 0), Put16(kWatched, 0);
+        // The worker: its state word behind the poll's word and the global it names, its block's variable.
+        Plant32(0x02339528, kWorkerGlobal), Plant32(kWorkerGlobal, kWorkerState);
+        Plant32(kWorkerState, 0);
+        for (u32 pool : {0x0233943Cu, 0x0233946Cu}) Plant32(pool, kWorkerBlockVar);
+        Plant32(kWorkerBlockVar, 0);
+        Plant32(0x02347C08, kSettingsGlobal);
+        // The worker's result record behind the result copy's word.
+        Plant32(0x023343BC, kWorkerResult), Fill(kWorkerResult, kSetupResultBytes, 0);
+        Recorded<TlibWorkerResultCopy>(TlibWorkerResultCopy_routine.address);
+        Ov2Returns(TlibWorkerStart_routine.address, 1);
+        Ov2Returns(TlibWorkerStop_routine.address, 1);
+        Spy(SysThreadSleep_routine.address);
+        UseSettings();
+    }
+    // Worker states and the stage the poll makes of them.
+    void SetStage(u32 stage) {
+        constexpr u32 kStateOf[] = {0, 2, 4, 6, 7, 6};
+        Plant32(kWorkerState, kStateOf[stage]);
+        Plant32(kWorkerResult + kSetupKeyCode, stage == 5 ? 9 : 2);
+        Plant32(kWorkerResult + kSetupStatus, 1);
+    }
+    u32 F() { return Peek8(kFlag); }
+};
+
+TEST_F(Ov2ProgressScreensTest, ResultRoutineByScreenAndStage) {
+    struct Expect {
+        u32 flag;
+        u32 successor; // 0: stays
+        std::vector<u32> cues;
+        u32 message;
+        bool imported;
+    };
+    for (const Screen& s : kScreens) {
+        for (u32 stage = 0; stage <= 5; stage++) {
+            Expect e{0xEE, 0, {}, 0, false};
+            if (stage == s.success) {
+                e = {1, s.successNext, {}, 0, s.name == 'B'};
+            } else if (stage == 4) {
+                e = {0, s.failureNext, {9}, 13, false};
+            } else if (stage == 5 && s.name == 'B') {
+                e = {0, s.failureNext, {18}, 14, false};
+            }
+            ForgetCalls(), ResetNamed();
+            Put8(kFlag, 0xEE), Put8(kBar + kBarLocked, 0);
+            SetStage(stage);
+            Run(s.result);
+            SCOPED_TRACE(testing::Message() << s.name << " stage " << stage);
+            EXPECT_EQ(F(), e.flag);
+            EXPECT_EQ(Named(), e.successor == 0 ? kNoStep : Marker(e.successor));
+            EXPECT_EQ(Cues(), e.cues);
+            EXPECT_EQ(PanelOpened(), (e.message != 0 ? std::vector<u32>{e.message, 1, 1} : std::vector<u32>{}));
+            if (e.message != 0) {
+                EXPECT_TRUE(Locked());
+            }
+            EXPECT_EQ(Resets(), e.message != 0 || e.imported ? 1u : 0u);
+            EXPECT_EQ(!written.empty(), e.imported) << "the import commits the edit copy's slot";
+            // The import copies the result a second time.
+            EXPECT_EQ(Count(TlibWorkerResultCopy_routine.address),
+                      (stage == 3 || stage == 5 ? 1u : 0u) + (e.imported ? 1u : 0u));
+        }
+    }
+}
+
+TEST_F(Ov2ProgressScreensTest, FrameStepSleepsFirstAndACancelAfterSuccessHasTheLastWord) {
+    for (const Screen& s : kScreens) {
+        ForgetCalls(), ResetNamed();
+        Put8(kFlag, 0), Choose(-1);
+        SetStage(s.success);
+        NoInput(), Press(2);
+        Run(s.frame);
+        SCOPED_TRACE(s.name);
+        const auto sleeps = CallsTo(SysThreadSleep_routine.address);
+        ASSERT_EQ(sleeps.size(), 1u);
+        EXPECT_EQ(sleeps[0].r0, 10u);
+        EXPECT_EQ(CallOrder().front(), SysThreadSleep_routine.address);
+        EXPECT_EQ(F(), 1u);
+        EXPECT_EQ(Named(), Marker(s.cancelNext));
+        EXPECT_EQ(Cues(), (std::vector<u32>{7}));
+
+        // Nothing to report and no input: the step stays.
+        ResetNamed(), Choose(-1), NoInput();
+        SetStage(0);
+        Run(s.frame);
+        EXPECT_EQ(Named(), kNoStep);
+    }
+}
+
+TEST_F(Ov2ProgressScreensTest, InputCancelsByKeyOrWatchedBit) {
+    struct Case {
+        u32 pressed, watched;
+        s32 choice;
+    };
+    for (const Screen& s : kScreens)
+        for (const Case& c : {Case{2, 0, 0}, Case{0, 0x8000, 0}, Case{2, 0x8000, 0}, Case{0, 0x4000, -1}}) {
+            Choose(-1), NoInput(), Press(c.pressed), Put16(kWatched, c.watched);
+            Run(s.input);
+            EXPECT_EQ(Choice(), c.choice) << s.name << " " << c.pressed << " " << c.watched;
+            EXPECT_EQ(CallAt(s.watchedBit, {}).r0, c.watched >> 15);
+        }
+}
+
+TEST_F(Ov2ProgressScreensTest, LoadFadeInAndFadeWaitByScreen) {
+    for (const Screen& s : kScreens) {
+        ForgetCalls(), ResetNamed();
+        SetBusy(1, false), SetBusy(0, false);
+        Put8(kFlag, 1);
+        BuildSideIcons();
+        Run(s.load);
+        SCOPED_TRACE(s.name);
+        ExpectCalls(Ov2SideIconsCreate_routine, s.name == 'C' ? std::vector<ArgList>{{2}} : std::vector<ArgList>{});
+        EXPECT_EQ(F(), 0u);
+        EXPECT_EQ(Count(Ov2NameLoad_routine.address), s.name == 'C' ? 3u : 1u);
+        EXPECT_EQ(Count(Ov2CopyNamedA_routine.address), 1u);
+        EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address).at(0).r0, s.message);
+        EXPECT_EQ(CallsTo(Ov2AnimIconCreate_routine.address).at(0).r0, s.icon);
+        EXPECT_EQ(Count(Ov2NoticeShow_routine.address), s.name == 'C' ? 1u : 0u);
+        EXPECT_EQ(Cues(), (s.name == 'C' ? std::vector<u32>{11} : std::vector<u32>{}));
+        EXPECT_EQ(Named(), Marker(s.loadNext));
+
+        Run(s.fadeIn);
+        EXPECT_EQ(Started(1), (s.name == 'C' ? std::vector<u32>{2, 8, 0x01} : std::vector<u32>{}));
+        EXPECT_EQ(Started(0), (std::vector<u32>{2, 8, 0x15}));
+        EXPECT_EQ(Named(), Marker(s.fadeInNext));
+
+        // The fade-wait: A and B ask the main engine only; C both, then starts the worker.
+        SetBusy(0, false);
+        SetPairA(0, 1);
+        Run(s.fadeWait);
+        EXPECT_EQ(Named(), s.name == 'C' ? Marker(s.fadeInNext) : Marker(s.fadeWaitNext));
+        SetBusy(1, false);
+        Run(s.fadeWait);
+        EXPECT_EQ(Named(), Marker(s.fadeWaitNext));
+        EXPECT_EQ(Count(TlibWorkerStart_routine.address), s.name == 'C' ? 1u : 0u);
+        EXPECT_EQ(Count(Ov2ButtonBarCreate_routine.address), s.name == 'C' ? 1u : 2u) << "once per run that moves on";
+    }
+}
+
+TEST_F(Ov2ProgressScreensTest, WorkerStartOfScreenC) {
+    const Screen& c = kScreens[2];
+    Run(c.fadeWait);
+    const auto start = CallsTo(TlibWorkerStart_routine.address);
+    ASSERT_EQ(start.size(), 1u);
+    EXPECT_EQ(start[0].r0, 15u);
+    EXPECT_NE(Peek32(kWorkerBlockVar), 0u) << "the worker's block";
+    EXPECT_EQ(CallsTo(SysThreadSleep_routine.address).at(0).r0, 10u);
+}
+
+TEST_F(Ov2ProgressScreensTest, FadeOutAndCloseByScreenAndFlag) {
+    struct Case {
+        char screen;
+        u32 flag;
+        bool closes, subFades;
+        u32 mainTargets;
+        std::vector<std::vector<u32>> hidden;
+        bool waitsWorker;
+    };
+    const Case cases[] = {
+        {'A', 0, true, true, 0x15, {{1, 0x01}, {0, 0x15}}, true},
+        {'A', 1, false, false, 0x15, {{0, 0x15}}, false},
+        {'B', 0, true, true, 0x15, {{1, 0x01}}, true},
+        {'B', 1, true, false, 0x15, {}, true},
+        {'C', 0, true, true, 0x14, {{1, 0x01}, {0, 0x15}}, true},
+        {'C', 1, false, false, 0x14, {{0, 0x15}}, false},
+    };
+    for (const Case& c : cases) {
+        const Screen& s = kScreens[c.screen - 'A'];
+        SCOPED_TRACE(testing::Message() << c.screen << " F " << c.flag);
+        ForgetCalls(), ResetNamed(), PlantPanels(), PlantIcons();
+        SetBusy(1, false), SetBusy(0, false), SetClosing(false);
+        Put8(kFlag, c.flag);
+        Run(s.fadeOut);
+        EXPECT_EQ(Closing(), c.closes);
+        EXPECT_EQ(Started(1), (c.subFades ? std::vector<u32>{3, 8, 0x01} : std::vector<u32>{}));
+        EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, c.mainTargets}));
+        EXPECT_EQ(Named(), Marker(s.fadeOutNext));
+
+        // Without the awaited stage the close waits for the sub engine's fade too.
+        ResetNamed();
+        SetBusy(0, false), SetClosing(false);
+        SetPairA(9, 9);
+        Run(s.close);
+        if (c.flag == 0) {
+            EXPECT_EQ(Named(), kNoStep);
+            SetBusy(1, false);
+            Run(s.close);
+        }
+        EXPECT_TRUE(AnimIconGone());
+        EXPECT_TRUE(BgPanelEnded(0));
+        EXPECT_EQ(NoticeHidden(), c.flag == 0);
+        EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), c.hidden);
+        EXPECT_EQ(Count(TlibWorkerStop_routine.address), c.waitsWorker ? 1u : 0u);
+        EXPECT_EQ(PairA(), (c.flag == 0 ? std::vector<u32>{2, 1} : std::vector<u32>{0, 0}));
+        EXPECT_EQ(Named(), Marker(c.flag == 0 ? s.closeFailedNext : s.closeDoneNext));
+    }
+}
+
+TEST_F(Ov2ProgressScreensTest, LoadRoutinesNameTheirResourcesAndRaiseTheirPlanes) {
+    ExpectLoadRoutine(0x02342A24, {0x02342A94}, 0x02342A9C, 0x02342AA0, true);
+    ExpectLoadRoutine(0x02342E3C, {0x02342EAC}, 0x02342EB4, 0x02342EB8, true);
+    ExpectLoadRoutine(0x023434B4, {0x0234353C, 0x02343544, 0x0234354C}, 0x02343554, 0x02343558, true);
+}
+
+} // namespace
+} // namespace progress_screens_test

@@ -1,0 +1,206 @@
+// The small step services on real guest memory, heap, task queues, input
+// checks, copies and file loading (its ROM file system a host table behind
+// doubles of the file routines). Text drawing's glyph lookups are doubles:
+// the fonts they read belong to the text module's fixture, and the drawing
+// only hands on what they answer; the glyph drawing runs down to the canvas's
+// glyph operation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov02/tests/step_fixture.h"
+#include "game/overlays/ov02/text/text_panels/tests/panel_fixture.h"
+
+namespace step_services_test {
+namespace {
+using namespace ov02test;
+
+class Ov2StepServicesTest : public Ov2StepTest {
+protected:
+    // Video memory reads back (the characters a release clears).
+    void UseOv2Console() override { UseConsole<PanelConsole>(); }
+    static constexpr u32 kBytes = 0x02118000, kWide = 0x02118100;
+};
+
+TEST_F(Ov2StepServicesTest, LengthAndWideningStopAtTheZeroByteOrTheLimit) {
+    struct Case {
+        std::string text;
+        u32 n, length, widened;
+    } cases[] = {
+        {"ab", 5, 2, 2},  {"abcdefg", 5, 5, 4},      {"abc", 3, 3, 2}, {"abc", 1, 1, 0},
+        {"abc", 0, 0, 0}, {"abc", 0xFFFFFFFF, 0, 0}, {"", 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        PlantString(kBytes, c.text);
+        Fill(kWide, 32, 0xEE);
+        EXPECT_EQ(Call(Ov2StrLengthMax_routine, {kBytes, c.n}).r0, c.length) << c.text << " " << c.n;
+        EXPECT_EQ(Call(Ov2TextWiden_routine, {kWide, kBytes, c.n}).r0, c.widened) << c.text << " " << c.n;
+        for (u32 i = 0; i < c.widened; i++) EXPECT_EQ(Peek16(kWide + 2 * i), u32(u8(c.text[i])));
+        EXPECT_EQ(Peek16(kWide + 2 * c.widened), 0u);
+        EXPECT_EQ(Peek16(kWide + 2 * c.widened + 2), 0xEEEEu);
+    }
+}
+
+TEST_F(Ov2StepServicesTest, TextDrawCentresEachGlyphInItsCellAndReplacesUnknownCharacters) {
+    constexpr u32 kFonts = 0x02118200, kGlyphs = 0x02118400, kString = 0x02118680;
+    constexpr u32 kNotFound = 0xFFFF, kCanvas = 0x02118600;
+    Plant32(kTextDrawFontsPool, kFonts), Plant32(kTextDrawNotFoundPool, kNotFound);
+    UseGlyphDrawing(kFonts, 2, 9); // the fonts' replacement glyph 9
+    UseGlyphCanvas(kCanvas, kCanvas + 0x40);
+    // Glyph g's record at kGlyphs + 4 g (left bearing 0, width, advance): advance 6 for g = 'A',
+    // -3 for the replacement (wider than nothing, centred right).
+    PlantBytes(kGlyphs + 4 * 'A', {0, 6, 6}), PlantBytes(kGlyphs + 4 * 9, {0, 3, 0xFD});
+    Ov2Fake(Ov2GlyphIndex_routine.address, [](u32* r) { return r[1] == 'A' ? u32{'A'} : kNotFound; });
+    Ov2Fake(Ov2GlyphWidths_routine.address, [](u32* r) { return kGlyphs + 4 * r[1]; });
+    Put16(kString, 'A'), Put16(kString + 2, 'z'), Put16(kString + 4, 'A'), Put16(kString + 6, 0);
+    Call(Ov2TextDraw_routine, {kCanvas, 20, 30, 4}, {10, kString, 1});
+    const auto looks = CallsTo(Ov2GlyphIndex_routine.address);
+    ASSERT_EQ(looks.size(), 6u) << "the drawing's lookup and the glyph's own, per character";
+    for (const auto& c : looks) EXPECT_EQ(c.r0, kFonts + 8);
+    EXPECT_EQ(glyphsDrawn, (std::vector<GlyphDrawn>{{kCanvas, kFonts + 8, 22, 30, 4, 'A'},
+                                                    {kCanvas, kFonts + 8, 36, 30, 4, 9},
+                                                    {kCanvas, kFonts + 8, 42, 30, 4, 'A'}}));
+    EXPECT_EQ(CallsTo(Ov2GlyphWidths_routine.address).at(2).r1, 9u) << "the replacement's record";
+    ForgetCalls(), glyphsDrawn.clear();
+    Put16(kString, 0);
+    Call(Ov2TextDraw_routine, {kCanvas, 20, 30, 4}, {10, kString, 1});
+    EXPECT_TRUE(CallOrder().empty()) << "an empty string draws nothing";
+}
+
+TEST_F(Ov2StepServicesTest, TouchInRectTurnsPositionAndSizeIntoInclusiveBounds) {
+    constexpr u32 kRect = 0x02118700, kTouchWord = 0x02118710;
+    Plant32(kTouchWordPool, kTouchWord);
+    Put16(kRect, 100), Put16(kRect + 2, 50), Put16(kRect + 4, 20), Put16(kRect + 6, 10);
+    struct Case {
+        u32 lock, x, y, inside;
+    } cases[] = {{0, 100, 50, 1}, {0, 120, 60, 1},      {0, 121, 60, 0},     {0, 99, 55, 0},
+                 {0, 110, 61, 0}, {0x8000, 110, 55, 0}, {0x7FFF, 110, 55, 1}};
+    for (const Case& c : cases) {
+        Put16(kTouchWord, c.lock);
+        Touch(c.x, c.y);
+        EXPECT_EQ(Call(Ov2TouchInRect_routine, {kRect}).r0, c.inside) << c.lock << " " << c.x << "," << c.y;
+    }
+}
+
+TEST_F(Ov2StepServicesTest, EntryReleaseClearsTheEntrysCharactersEndsItsTaskAndFreesItsBuffer) {
+    constexpr u32 kStateGlobal = 0x02118800, kState = 0x02119000, kTransfer = 0x0234AD00;
+    Plant32(kStateBgReleasePool, kStateGlobal), Plant32(kStateGlobal, kState);
+    Ov2Double(kTransfer);
+    Plant32(0x020775C8, 0x04000008), Put16(0x04000008, 0x0004); // BG0 characters at 0x06004000
+    Plant32(0x04000000, 0);
+    const u32 base = 0x06004000;
+    struct Case {
+        u32 panel, cleared;
+    } cases[] = {{kState + kStateBgPanels, 0x6000}, {kState + kStateBgPanels + 48, 0x3000}};
+    for (const Case& c : cases) {
+        Fill(base, 0x6400, 0x77);
+        const u32 buffer = Call(Ov2AllocZero_routine, {64, 4}).r0;
+        Plant32(c.panel + kStatePanelBuffer, buffer);
+        Plant32(c.panel + kPanelTask, Call(Ov2TaskPost_routine, {1, kTransfer, c.panel, 120}).r0);
+        Call(Ov2EntryRelease_routine, {c.panel});
+        EXPECT_EQ(Peek16(base), 0u);
+        EXPECT_EQ(Peek16(base + c.cleared - 2), 0u) << std::hex << c.cleared;
+        EXPECT_EQ(Peek16(base + c.cleared), 0x7777u) << std::hex << c.cleared;
+        EXPECT_EQ(Peek32(c.panel + kStatePanelBuffer), 0u);
+        Call(Ov2TaskQueueRun_routine, {1});
+        EXPECT_TRUE(Queued(1).empty());
+        EXPECT_TRUE(Blocks(Peek32(kHeapHandle) + kHeapUsedList).empty());
+    }
+}
+
+TEST_F(Ov2StepServicesTest, JobFlagsFollowTheJobRecord) {
+    constexpr u32 kStructure = 0x02118900, kJob = 0x02118A00, kJobRoutine = 0x0234AE00;
+    for (u32 pool : {kJobStartPool, kJobRunningPool, kJobIdlePool}) Plant32(pool, kStructure);
+    Plant32(kJobRoutinePool, kJobRoutine);
+    Plant32(kStructure + kJobRecord, 0);
+    EXPECT_EQ(Call(Ov2JobIdle_routine, {}).r0, 1u) << "no job record";
+    Plant32(kStructure + kJobRecord, kJob);
+    Fill(kJob, 32, 0);
+    EXPECT_EQ(Call(Ov2JobIdle_routine, {}).r0, 1u);
+    EXPECT_EQ(Call(Ov2JobRunning_routine, {}).r0, 0u);
+    Call(Ov2JobStart_routine, {});
+    EXPECT_EQ(Peek8(kJob + kJobBusy), 1u);
+    const u32 node = Peek32(kJob + kJobTask);
+    EXPECT_EQ(Queued(0), std::vector<u32>{node});
+    EXPECT_EQ(Peek32(node + kTaskRoutine), kJobRoutine);
+    EXPECT_EQ(Peek8(node + kTaskPriority), 120u);
+    EXPECT_EQ(Call(Ov2JobIdle_routine, {}).r0, 0u);
+    EXPECT_EQ(Call(Ov2JobRunning_routine, {}).r0, 1u);
+    // Each flag reads its own field: the posted task word, the busy byte.
+    struct Case {
+        u8 fill;
+        u32 task, busy, running, idle;
+    } cases[] = {{0x00, 0x02118B00, 0, 1, 1}, {0x00, 0, 1, 0, 0}, {0xEE, 0, 0, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.busy);
+        Fill(kJob, 32, c.fill);
+        Plant32(kJob + kJobTask, c.task), Put8(kJob + kJobBusy, c.busy);
+        EXPECT_EQ(Call(Ov2JobRunning_routine, {}).r0, c.running);
+        EXPECT_EQ(Call(Ov2JobIdle_routine, {}).r0, c.idle);
+    }
+}
+
+TEST_F(Ov2StepServicesTest, ForwardersAndTheMethodCallPassTheirArgumentsOn) {
+    constexpr u32 kTarget = 0x0234AF00, kReset = 0x0234B000, kMethod = 0x0234B100, kObject = 0x02118B00;
+    Plant32(kForwardARoutinePool, kTarget), Plant32(kForwardAValuePool, 0x55);
+    Plant32(kFeedbackObjectPool, kCueObjectGlobal), Plant32(kFeedbackResetPool, kReset);
+    Plant32(kObject + 20, 0x02118C00), Plant32(0x02118C04, kMethod);
+    for (u32 a : {kTarget, kReset, kMethod}) Ov2Double(a);
+    Call(Ov2StepForwardA_routine, {});
+    Call(Ov2StepForwardB_routine, {});
+    Call(Ov2StepCallback_routine, {kObject, 7, 8});
+    ASSERT_EQ(CallOrder(), (std::vector<u32>{kTarget, kReset, kMethod}));
+    EXPECT_EQ(CallsTo(kTarget)[0].r0, 0x55u);
+    EXPECT_EQ(CallsTo(kReset)[0].r0, kCueObject + 148);
+    EXPECT_EQ(CallsTo(kReset)[0].r1, 0u);
+    EXPECT_EQ(std::vector<u32>({CallsTo(kMethod)[0].r0, CallsTo(kMethod)[0].r1, CallsTo(kMethod)[0].r2}),
+              std::vector<u32>({kObject, 7, 8}));
+}
+
+class Ov2StepFilesTest : public Ov2StepServicesTest {
+protected:
+    static constexpr u32 kNameBuffer = 0x02118D00, kLetters = 0x02118D80, kSuffix = 0x02118D90;
+    static constexpr u32 kArchiveGlobal = 0x02118DA0, kArchiveBlock = 0x02118E00, kCountRing = 0x02118F00;
+    static constexpr u32 kFileTable = 0x02119000, kNames = 0x02119100, kName0 = 0x02119200, kName1 = 0x02119220;
+    static constexpr u32 kBlockGlobal = 0x02119300, kNamedTask = 0x0234B200;
+
+    void SetUp() override {
+        Ov2StepServicesTest::SetUp();
+        Plant32(0x02334DA0, kNameBuffer), Fill(kNameBuffer, 64, 0);
+        Plant32(0x02334DA4, kLetters), PlantString(kLetters, "ABCDEFG");
+        Plant32(0x0234CF74, kSuffix), PlantString(kSuffix, "_lz");
+        Plant32(0x0234CF70, kArchiveGlobal), Plant32(0x0234CFA8, kArchiveGlobal);
+        Plant32(kArchiveGlobal, kArchiveBlock), Plant32(kArchiveBlock + 132, kCountRing);
+        PlantRing(kCountRing, 33, std::vector<u32>(32, 0));
+        UseFileSystem();
+        files["data_x.bin"] = {1, 2, 3, 4, 5, 6, 7, 8};
+        files["menu_x.bin"] = {9, 8, 7, 6};
+        PlantString(kName0, "data_x.bin"), PlantString(kName1, "menu_x.bin");
+    }
+};
+
+TEST_F(Ov2StepFilesTest, FileTableLoadKeepsTheWholeFileInItsSlot) {
+    Plant32(kFileTablePool, kFileTable);
+    Fill(kFileTable, 16, 0);
+    Call(Ov2FileTableLoad_routine, {2, kName0});
+    const u32 block = Peek32(kFileTable + 8);
+    ASSERT_NE(block, 0u);
+    EXPECT_EQ(Bytes(block, 8), files["data_x.bin"]);
+    EXPECT_EQ(Peek32(kFileTable + 4), 0u);
+}
+
+TEST_F(Ov2StepFilesTest, StepLoadNamedLoadsTheNamedFileAndPostsItsVBlankRoutine) {
+    Plant32(kLoadNamedTablePool, kNames), Plant32(kNames + 4, kName0), Plant32(kNames + 12, kName1);
+    Plant32(kLoadNamedBlockPool, kBlockGlobal), Plant32(kLoadNamedRoutinePool, kNamedTask);
+    Call(Ov2StepLoadNamed_routine, {3});
+    EXPECT_EQ(Bytes(Peek32(kBlockGlobal), 4), files["menu_x.bin"]);
+    const auto nodes = Queued(1);
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(Peek32(nodes[0] + kTaskRoutine), kNamedTask);
+    EXPECT_EQ(Peek32(nodes[0] + kTaskArg), 0u);
+    EXPECT_EQ(Peek8(nodes[0] + kTaskPriority), 120u);
+}
+
+} // namespace
+} // namespace step_services_test

@@ -1,0 +1,109 @@
+// Font files relocated and unpacked in guest memory, against the offsets the
+// host builder wrote.
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov02/text/fonts/tests/font_fixture.h"
+
+namespace fonts_test {
+namespace {
+using namespace ov02test;
+
+class Ov2FontFileTest : public Ov2FontTest {};
+
+TEST_F(Ov2FontFileTest, RelocationMakesThePointersAbsoluteAndKeepsZeros) {
+    FontFile file;
+    const u32 info = file.Block(kKindInfo, std::vector<u8>(20, 0)); // glyph pointer 0, no widths, no maps
+    const u32 other = file.Block(kKindOther, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+    file.Put32(other + 8, 0x40), file.Put32(other + 12, 0x40), file.Put32(other + 16, 0x40);
+    const u32 widths = file.Block(kKindWidths, std::vector<u8>(12, 0));
+    file.Put32(widths + kWidthsNext, 0x30);
+    const u32 map = file.Block(kKindMap, std::vector<u8>(14, 0)); // last map: next stays 0
+    const u32 map2 = file.Block(kKindMap, std::vector<u8>(14, 0));
+    file.Put32(map2 + kMapNext, 0x50);
+    const u32 glyphs = file.Block(kKindGlyph, std::vector<u8>(16, 0));
+    file.Put32(glyphs + 8, 0x60); // glyph data is not relocated
+    PlantBytes(kFile, file.bytes);
+    Call(Ov2FontRelocate_routine, {kFile});
+    EXPECT_EQ(Peek32(kFile + info + kInfoGlyphs), kFile);
+    EXPECT_EQ(Peek32(kFile + info + kInfoWidths), 0u);
+    EXPECT_EQ(Peek32(kFile + info + kInfoCodeMaps), 0u);
+    for (u32 at : {other + 8, other + 12, other + 16}) EXPECT_EQ(Peek32(kFile + at), 0x40u) << "unknown kind";
+    EXPECT_EQ(Peek32(kFile + widths + kWidthsNext), kFile + 0x30);
+    EXPECT_EQ(Peek32(kFile + map + kMapNext), 0u);
+    EXPECT_EQ(Peek32(kFile + map2 + kMapNext), kFile + 0x50);
+    EXPECT_EQ(Peek32(kFile + glyphs + 8), 0x60u);
+}
+
+TEST_F(Ov2FontFileTest, RelocationOfTheFullFontChains) {
+    FontFile file;
+    const Offsets o = BuildFont(file);
+    PlantBytes(kFile, file.bytes);
+    Call(Ov2FontRelocate_routine, {kFile});
+    EXPECT_EQ(Peek32(kFile + o.info + kInfoGlyphs), kFile + o.glyphs);
+    EXPECT_EQ(Peek32(kFile + o.info + kInfoWidths), kFile + o.widthsA);
+    EXPECT_EQ(Peek32(kFile + o.info + kInfoCodeMaps), kFile + o.mapDirect);
+    EXPECT_EQ(Peek32(kFile + o.widthsA + kWidthsNext), kFile + o.widthsB);
+    EXPECT_EQ(Peek32(kFile + o.widthsB + kWidthsNext), 0u);
+    EXPECT_EQ(Peek32(kFile + o.mapTable + kMapNext), kFile + o.mapScan);
+}
+
+TEST_F(Ov2FontFileTest, NoBlocksRelocateNothing) {
+    FontFile file;
+    file.bytes.resize(32, 0xAB); // what follows the header is not a block
+    PlantBytes(kFile, file.bytes);
+    Call(Ov2FontRelocate_routine, {kFile});
+    EXPECT_EQ(Bytes(kFile, 32), file.bytes);
+}
+
+TEST_F(Ov2FontFileTest, UnpackAcceptsCurrentAndOlderVersions) {
+    struct Case {
+        u16 version;
+        u8 rotation;
+    };
+    for (const Case c : {Case{kVersionCurrent, 3}, Case{0x0200, 3}, Case{0x0101, 0}, Case{0x0100, 0}}) {
+        FontFile file(kSigFont, c.version);
+        const Offsets o = BuildFont(file);
+        PlantBytes(kFile, file.bytes);
+        Plant32(kOut, 0xCCCCCCCC);
+        EXPECT_EQ(Call(Ov2FontUnpack_routine, {kFile, kOut}).r0, 1u) << c.version;
+        EXPECT_EQ(Peek32(kOut), kFile + o.info);
+        EXPECT_EQ(Peek32(kFile + o.info + kInfoCodeMaps), kFile + o.mapDirect) << "relocated";
+        EXPECT_EQ(Peek8(kFile + o.glyphs + kGlyphRotation), c.rotation) << std::hex << c.version;
+    }
+}
+
+TEST_F(Ov2FontFileTest, UnpackWithoutAFontInfoBlockAnswersZero) {
+    FontFile file;
+    file.Block(kKindGlyph, std::vector<u8>(8, 0));
+    PlantBytes(kFile, file.bytes);
+    Plant32(kOut, 0xCCCCCCCC);
+    EXPECT_EQ(Call(Ov2FontUnpack_routine, {kFile, kOut}).r0, 0u);
+    EXPECT_EQ(Peek32(kOut), 0u);
+}
+
+TEST_F(Ov2FontFileTest, UnpackStopsTheSystemOnABadFile) {
+    struct Case {
+        u32 address, signature;
+        u16 version;
+    };
+    for (const Case c : {Case{0, kSigFont, kVersionCurrent}, Case{kFile, kSigFont ^ 1, kVersionCurrent},
+                         Case{kFile, kSigFont, 0x00FF}}) {
+        FontFile file(c.signature, c.version);
+        BuildFont(file);
+        PlantBytes(kFile, file.bytes);
+        EXPECT_FALSE(Finishes(Ov2FontUnpack_routine.address, {c.address, kOut}))
+            << std::hex << c.address << " " << c.signature << " " << c.version;
+    }
+}
+
+TEST_F(Ov2FontFileTest, ReadCharU16AdvancesByTwo) {
+    Text({0x3042, 0});
+    Plant32(kOut, kText);
+    EXPECT_EQ(Call(Ov2ReadCharU16_routine, {kOut}).r0, 0x3042u);
+    EXPECT_EQ(Peek32(kOut), kText + 2);
+    EXPECT_EQ(Call(Ov2ReadCharU16_routine, {kOut}).r0, 0u) << "the end code";
+    EXPECT_EQ(Peek32(kOut), kText + 4);
+}
+
+} // namespace
+} // namespace fonts_test

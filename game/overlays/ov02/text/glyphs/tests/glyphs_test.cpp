@@ -1,0 +1,187 @@
+// Glyph lookup and text measuring over the test font, with the real 16-bit
+// reader behind the font record; expectations worked by hand from the font's
+// widths (glyph i of 0-3 advances 6 + i, glyph 10 advances -3, glyph 11 11).
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov02/text/fonts/tests/font_fixture.h"
+
+namespace glyphs_test {
+namespace {
+using namespace ov02test;
+
+class Ov2GlyphTest : public Ov2FontTest {};
+
+TEST_F(Ov2GlyphTest, FindBlockGivesTheFirstOfItsKind) {
+    FontFile file;
+    const Offsets o = BuildFont(file);
+    PlantBytes(kFile, file.bytes);
+    EXPECT_EQ(Call(Ov2FileFindBlock_routine, {kFile, kKindWidths}).r0, kFile + o.widthsA - 8);
+    EXPECT_EQ(Call(Ov2FileFindBlock_routine, {kFile, kKindMap}).r0, kFile + o.mapDirect - 8);
+    EXPECT_EQ(Call(Ov2FileFindBlock_routine, {kFile, kKindOther}).r0, 0u);
+    FontFile empty;
+    PlantBytes(kFile, empty.bytes);
+    EXPECT_EQ(Call(Ov2FileFindBlock_routine, {kFile, kSigFont}).r0, 0u) << "no blocks";
+}
+
+TEST_F(Ov2GlyphTest, FontInitFillsTheRecord) {
+    const Offsets o = OpenFont();
+    EXPECT_EQ(Peek32(kFontRec + kFontInfo), kFile + o.info);
+    EXPECT_EQ(Peek32(kFontRec + kFontReader), Ov2ReadCharU16_routine.address);
+}
+
+TEST_F(Ov2GlyphTest, GlyphIndexByEveryMethod) {
+    OpenFont();
+    struct Case {
+        u32 code, glyph;
+    };
+    const Case cases[] = {
+        {'A', 0},
+        {'C', 2},
+        {'Z', 25},
+        {'0', 5},
+        {'2', 7},
+        {'3', kNotFound},
+        {0x3001, 8},
+        {0x3005, 9},
+        {0x3010, 10},
+        {0x3000, kNotFound},
+        {0x3003, kNotFound},
+        {0x30FF, kNotFound},
+        {0x40, kNotFound},
+        {0xFFFF, kNotFound},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Call(Ov2GlyphIndex_routine, {kFontRec, c.code}).r0, c.glyph) << std::hex << c.code;
+}
+
+TEST_F(Ov2GlyphTest, DirectMapWrapsTo16Bits) {
+    const Offsets o = OpenFont();
+    Plant16(kFile + o.mapDirect + kMapData, 0xFFFE);
+    EXPECT_EQ(Call(Ov2GlyphIndex_routine, {kFontRec, 'D'}).r0, 1u);
+}
+
+TEST_F(Ov2GlyphTest, ScanMapsOfNoneAndOnePairAndUnknownMethods) {
+    const Offsets o = OpenFont();
+    const u32 scan = kFile + o.mapScan;
+    Plant16(scan + kMapData, 1);
+    for (u32 c : {0x3000u, 0x3002u}) EXPECT_EQ(Call(Ov2CodeMapLookup_routine, {scan, c}).r0, kNotFound);
+    EXPECT_EQ(Call(Ov2CodeMapLookup_routine, {scan, 0x3001}).r0, 8u);
+    Plant16(scan + kMapData, 0);
+    EXPECT_EQ(Call(Ov2CodeMapLookup_routine, {scan, 0x3001}).r0, kNotFound);
+    Plant16(scan + kMapMethod, 3);
+    Plant16(scan + kMapData, 3);
+    EXPECT_EQ(Call(Ov2CodeMapLookup_routine, {scan, 0x3001}).r0, kNotFound) << "unknown method";
+}
+
+TEST_F(Ov2GlyphTest, ScanFindsEveryPairOfALongTable) {
+    const Offsets o = OpenFont();
+    const u32 scan = kFile + o.mapScan, pairs = 40;
+    Plant16(scan + kMapData, pairs);
+    for (u32 i = 0; i < pairs; i++) Plant16(scan + 14 + 4 * i, 0x3000 + 3 * i), Plant16(scan + 16 + 4 * i, 100 + i);
+    for (u32 i = 0; i < pairs; i++) {
+        EXPECT_EQ(Call(Ov2CodeMapLookup_routine, {scan, 0x3000 + 3 * i}).r0, 100 + i) << i;
+        EXPECT_EQ(Call(Ov2CodeMapLookup_routine, {scan, 0x3001 + 3 * i}).r0, kNotFound) << i;
+    }
+}
+
+TEST_F(Ov2GlyphTest, TheFirstCoveringMapDecides) {
+    const Offsets o = OpenFont();
+    // The table map covers '0'-'2'; widen the scan map over it: never consulted.
+    Plant16(kFile + o.mapScan + kMapFirst, '0');
+    Plant16(kFile + o.mapScan + 14, '1');
+    EXPECT_EQ(Call(Ov2GlyphIndex_routine, {kFontRec, '1'}).r0, 6u);
+    Plant32(kFile + o.info + kInfoCodeMaps, 0);
+    EXPECT_EQ(Call(Ov2GlyphIndex_routine, {kFontRec, 'A'}).r0, kNotFound) << "no maps";
+}
+
+TEST_F(Ov2GlyphTest, WidthsFromTheCoveringBlockOrTheDefault) {
+    const Offsets o = OpenFont();
+    struct Case {
+        u32 glyph, address;
+    };
+    const Case cases[] = {{0, kFile + o.widthsA + 8},   {3, kFile + o.widthsA + 17}, {10, kFile + o.widthsB + 8},
+                          {11, kFile + o.widthsB + 11}, {4, kFile + o.info + 4},     {kNotFound, kFile + o.info + 4}};
+    for (const Case& c : cases) EXPECT_EQ(Call(Ov2GlyphWidths_routine, {kFontRec, c.glyph}).r0, c.address) << c.glyph;
+}
+
+// Codes for glyphs: 'A'+i is glyph i; 0x3010 is glyph 10 (advance -3),
+// '2' glyph 7 (no widths: default advance 9), '!' unknown (alternate glyph 2).
+TEST_F(Ov2GlyphTest, LineWidths) {
+    OpenFont();
+    struct Case {
+        std::vector<u16> text;
+        s32 spacing, width;
+        u32 next; // offset of the next line in bytes, or 0
+    };
+    const Case cases[] = {
+        {{'A', 'B', 0}, 1, 6 + 1 + 7 + 1 - 1, 0},
+        {{'A', 'B', 10, 'C', 0}, 1, 14, 6},
+        {{10, 'A', 0}, 2, 0, 2},
+        {{0}, 3, 0, 0},
+        {{'!', 0}, 0, 8, 0},
+        {{'2', 'D', 0}, -1, 9 - 1 + 9 - 1 + 1, 0},
+        {{0x3010, 0}, 1, -2, 0},
+        {{'A', 0x3010, 0}, -3, 6 - 3 - 3 - 3, 0},
+        {{'B', 0x3010, 0}, -2, 0, 0}, // 0: no spacing taken off
+        {{0x3010, 0x3010, 0}, 0, -6, 0},
+    };
+    for (const Case& c : cases) {
+        Text(c.text);
+        Plant32(kOut, 0xCCCCCCCC);
+        EXPECT_EQ(
+            static_cast<s32>(Call(Ov2TextLineWidth_routine, {kFontRec, static_cast<u32>(c.spacing), kText, kOut}).r0),
+            c.width)
+            << c.text.size() << " " << c.spacing;
+        EXPECT_EQ(Peek32(kOut), c.next == 0 ? 0 : kText + c.next);
+    }
+    Text({'A', 10, 0});
+    EXPECT_EQ(Call(Ov2TextLineWidth_routine, {kFontRec, 0, kText, 0}).r0, 6u) << "no word for the next line";
+}
+
+TEST_F(Ov2GlyphTest, TextHeights) {
+    OpenFont(); // line feed 12
+    struct Case {
+        std::vector<u16> text;
+        s32 spacing, height;
+    };
+    const Case cases[] = {
+        {{'A', 0}, 2, 12},
+        {{0}, 2, 12},
+        {{'A', 10, 'B', 0}, 2, 14 * 2 - 2},
+        {{'A', 10, 0}, 2, 26},
+        {{10, 10, 10, 0}, -4, 8 * 4 + 4},
+    };
+    for (const Case& c : cases) {
+        Text(c.text);
+        EXPECT_EQ(static_cast<s32>(Call(Ov2TextHeight_routine, {kFontRec, static_cast<u32>(c.spacing), kText}).r0),
+                  c.height);
+    }
+}
+
+TEST_F(Ov2GlyphTest, TextSizes) {
+    OpenFont();
+    struct Case {
+        std::vector<u16> text;
+        bool none;
+        s32 hs, vs, width, height;
+    };
+    const Case cases[] = {
+        {{}, true, 1, 3, 0, -3},
+        {{'A', 10, 'B', 'C', 0}, false, 1, 2, 7 + 1 + 8, 14 * 2 - 2},
+        {{'D', 'D', 10, 'A', 0}, false, 0, 0, 18, 24},
+        {{0x3010, 10, 0x3010, 0}, false, 0, 1, 0, 25}, // negative widths never win over 0
+        {{'A', 10, 0}, false, 0, 0, 6, 24},            // a trailing code 10 adds an empty line
+    };
+    const u32 out = kOut + 0x10;
+    for (const Case& c : cases) {
+        if (!c.none) Text(c.text);
+        Plant32(out, 0xCCCCCCCC), Plant32(out + 4, 0xCCCCCCCC);
+        Call(Ov2TextSize_routine, {out, kFontRec, static_cast<u32>(c.hs), static_cast<u32>(c.vs)},
+             {c.none ? 0 : kText});
+        EXPECT_EQ(static_cast<s32>(Peek32(out)), c.width) << c.text.size();
+        EXPECT_EQ(static_cast<s32>(Peek32(out + 4)), c.height) << c.text.size();
+    }
+}
+
+} // namespace
+} // namespace glyphs_test

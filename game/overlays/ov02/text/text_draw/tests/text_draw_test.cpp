@@ -1,0 +1,188 @@
+// Characters and texts drawn for real into a rows canvas (the real glyph
+// drawing behind the canvas's operations). The text font's glyphs are a single
+// pixel at the cell's top-left, so each character shows as one pixel at its
+// pen position; the glyph tests use solid glyphs and read back their box.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "game/overlays/ov02/text/character_canvas/tests/canvas_fixture.h"
+
+namespace text_draw_test {
+namespace {
+using namespace ov02test;
+
+using Points = std::set<std::pair<s32, s32>>;
+
+class Ov2TextDrawTest : public Ov2CanvasTest {
+protected:
+    static constexpr u32 kGlyphs = kDotGlyphs, kWidths = kDotWidths, kTextCanvas = 0x02133600;
+    static constexpr u32 kSide = 16; // characters: a 128 x 128 pixel canvas
+
+    void SetUp() override {
+        Ov2CanvasTest::SetUp();
+        Canvas(kSide, kSide, 4, false, kSide);
+        Fill(kArea, kSide * kSide * 32, 0);
+        PlantDotFont(kFontRec);
+        TextCanvas(0, 0);
+    }
+    void TextCanvas(s32 hs, s32 vs) {
+        Plant32(kTextCanvas + kTextCanvasChars, kCanvas), Plant32(kTextCanvas + kTextCanvasFont, kFontRec);
+        Plant32(kTextCanvas + kTextCanvasHSpace, static_cast<u32>(hs));
+        Plant32(kTextCanvas + kTextCanvasVSpace, static_cast<u32>(vs));
+    }
+    static u32 Dir(s32 dx, s32 dy) { return (static_cast<u32>(dx) & 0xFF) | (static_cast<u32>(dy) & 0xFF) << 8; }
+    static u32 S(s32 v) { return static_cast<u32>(v); }
+};
+
+TEST_F(Ov2TextDrawTest, DrawCharPlacesTheGlyphByItsRotationKind) {
+    // A solid glyph 1 of width 5 in a 12 x 12 cell, left offset 2; glyph 0's image is blank.
+    PlantBytes(kGlyphs, {12, 12, 24, 0, 0, 0, 1, 0});
+    Fill(kGlyphs + 8, 24, 0);
+    Fill(kGlyphs + 8 + 24, 24, 0xFF);
+    PlantBytes(kWidths + 8 + 3, {2, 5, 0xF9}); // glyph 1: advance -7
+    struct Case {
+        u8 kind;
+        s32 x, y;
+    };
+    const s32 pen = 40;
+    const Case cases[] = {{0, pen + 2, pen},      {7, pen + 2, pen},      {1, pen - 12, pen + 2},
+                          {2, pen - 12, pen + 2}, {3, pen - 7, pen - 12}, {4, pen - 7, pen - 12},
+                          {5, pen, pen - 14},     {6, pen, pen - 14},     {8, pen, pen},
+                          {0xFF, pen, pen}};
+    for (const Case& c : cases) {
+        Fill(kArea, kSide * kSide * 32, 0);
+        nds->ARM9Write8(kGlyphs + kGlyphRotation, c.kind);
+        EXPECT_EQ(static_cast<s32>(Call(Ov2DrawChar_routine, {kCanvas, kFontRec, S(pen), S(pen)}, {2, 'B'}).r0), -7);
+        Points box;
+        for (s32 y = c.y; y < c.y + 12; y++)
+            for (s32 x = c.x; x < c.x + 5; x++) box.insert({x, y});
+        EXPECT_EQ(Drawn(), box) << "kind " << int(c.kind);
+        EXPECT_EQ(Pixel(S(c.x), S(c.y)), 2u) << "the colour";
+    }
+}
+
+TEST_F(Ov2TextDrawTest, DrawCharOfAnUnknownCodeDrawsTheAlternateGlyph) {
+    EXPECT_EQ(Call(Ov2DrawChar_routine, {kCanvas, kFontRec, 20, 30}, {1, '!'}).r0, 9u) << "glyph 3's advance";
+    EXPECT_EQ(Drawn(), (Points{{20, 30}}));
+}
+
+TEST_F(Ov2TextDrawTest, TextLineInEveryDirection) {
+    struct Case {
+        s32 dx, dy, hs;
+        Points pens;
+    };
+    // "ABC": advances 5, 7, -2.
+    const Case cases[] = {
+        {1, 0, 0, {{60, 60}, {65, 60}, {72, 60}}},  {1, 0, 2, {{60, 60}, {67, 60}, {76, 60}}},
+        {0, 1, 1, {{60, 60}, {60, 66}, {60, 74}}},  {-1, 0, 0, {{60, 60}, {55, 60}, {48, 60}}},
+        {0, -1, 0, {{60, 60}, {60, 55}, {60, 48}}},
+    };
+    for (const Case& c : cases) {
+        Fill(kArea, kSide * kSide * 32, 0);
+        TextCanvas(c.hs, 0);
+        Text({'A', 'B', 'C', 0});
+        Plant32(kOut, 0xCCCCCCCC);
+        Call(Ov2DrawTextLine_routine, {kTextCanvas, 60, 60, 1}, {kText, kOut, Dir(c.dx, c.dy)});
+        EXPECT_EQ(Drawn(), c.pens) << c.dx << "," << c.dy;
+        EXPECT_EQ(Peek32(kOut), 0u);
+    }
+    // Backwards: "CA" with advance -2 draws A left of C.
+    Fill(kArea, kSide * kSide * 32, 0);
+    Text({'C', 'A', 0});
+    Call(Ov2DrawTextLine_routine, {kTextCanvas, 60, 60, 1}, {kText, 0, Dir(1, 0)});
+    EXPECT_EQ(Drawn(), (Points{{60, 60}, {58, 60}}));
+}
+
+TEST_F(Ov2TextDrawTest, TextLineStopsAtTheLineFeed) {
+    Text({'A', 'B', 10, 'C', 0});
+    Plant32(kOut, 0xCCCCCCCC);
+    Call(Ov2DrawTextLine_routine, {kTextCanvas, 10, 10, 1}, {kText, kOut, Dir(1, 0)});
+    EXPECT_EQ(Drawn(), (Points{{10, 10}, {15, 10}}));
+    EXPECT_EQ(Peek32(kOut), kText + 6) << "the third character";
+    Text({0});
+    Call(Ov2DrawTextLine_routine, {kTextCanvas, 10, 10, 1}, {kText, kOut, Dir(1, 0)});
+    EXPECT_EQ(Peek32(kOut), 0u) << "the empty string";
+}
+
+// "AD" measures 5 + 9 = 14 (hs 0), "B" 7, "C" -2; line height 10 + vs.
+TEST_F(Ov2TextDrawTest, TextLinesAlignEachLine) {
+    struct Case {
+        u32 flags;
+        s32 width, dx, dy, vs;
+        Points pens;
+    };
+    const Case cases[] = {
+        {0, 100, 1, 0, 2, {{10, 10}, {15, 10}, {10, 22}, {10, 34}}},
+        {kTextLineCentre, 100, 1, 0, 0, {{53, 10}, {58, 10}, {56, 20}, {60, 30}}}, // 50 - 7, 50 - 4, 50 - 0
+        {kTextLineRight, 100, 1, 0, 0, {{96, 10}, {101, 10}, {103, 20}, {112, 30}}},
+        {kTextLineRight | kTextLineCentre, 100, 1, 0, 0, {{96, 10}, {101, 10}, {103, 20}, {112, 30}}},
+        {kTextLineCentre, 21, 1, 0, 0, {{14, 10}, {19, 10}, {17, 20}, {21, 30}}}, // half of 21 is 11
+        {0, 100, 0, 1, 0, {{100, 10}, {100, 15}, {90, 10}, {80, 10}}},            // lines move left
+        {kTextLineCentre, 40, 0, 1, 0, {{100, 23}, {100, 28}, {90, 26}, {80, 30}}},
+    };
+    for (const Case& c : cases) {
+        Fill(kArea, kSide * kSide * 32, 0);
+        TextCanvas(0, c.vs);
+        Text({'A', 'D', 10, 'B', 10, 'C', 0});
+        const s32 x = c.dx != 0 ? 10 : 100;
+        Call(Ov2DrawTextLines_routine, {kTextCanvas, S(x), 10, S(c.width)}, {1, c.flags, kText, Dir(c.dx, c.dy)});
+        EXPECT_EQ(Drawn(), c.pens) << std::hex << c.flags << " " << std::dec << c.width << " " << c.dx << "," << c.dy;
+    }
+    Fill(kArea, kSide * kSide * 32, 0);
+    Call(Ov2DrawTextLines_routine, {kTextCanvas, 10, 10, 100}, {1, 0, 0, Dir(1, 0)});
+    EXPECT_TRUE(Drawn().empty()) << "a null string";
+}
+
+// "AD\nB" is 14 x 20 (line feed 10, vs 0).
+TEST_F(Ov2TextDrawTest, TextPlacedByItsOrigin) {
+    struct Case {
+        u32 flags;
+        s32 dx, dy;
+        Points pens;
+    };
+    const Case cases[] = {
+        {0, 1, 0, {{60, 60}, {65, 60}, {60, 70}}},
+        {kTextOriginCentre | kTextOriginMiddle, 1, 0, {{53, 50}, {58, 50}, {53, 60}}},
+        {kTextOriginRight | kTextOriginBottom, 1, 0, {{46, 40}, {51, 40}, {46, 50}}},
+        {kTextOriginRight | kTextOriginCentre | kTextOriginBottom | kTextOriginMiddle,
+         1,
+         0,
+         {{53, 50}, {58, 50}, {53, 60}}},
+        {kTextOriginCentre | kTextLineRight, 1, 0, {{53, 60}, {58, 60}, {60, 70}}}, // B right-aligned in 14
+        {kTextOriginCentre | kTextOriginMiddle, 0, 1, {{70, 53}, {70, 58}, {60, 53}}},
+    };
+    for (const Case& c : cases) {
+        Fill(kArea, kSide * kSide * 32, 0);
+        Text({'A', 'D', 10, 'B', 0});
+        Call(Ov2DrawText_routine, {kTextCanvas, 60, 60, 1}, {c.flags, kText, Dir(c.dx, c.dy)});
+        EXPECT_EQ(Drawn(), c.pens) << std::hex << c.flags << " " << std::dec << c.dx << "," << c.dy;
+    }
+}
+
+TEST_F(Ov2TextDrawTest, TextAlignedInARectangle) {
+    struct Case {
+        u32 flags;
+        s32 rh, dx, dy;
+        Points pens;
+    };
+    // "AD\nB": height 20 (line feed 10).
+    const Case cases[] = {
+        {0, 50, 1, 0, {{10, 10}, {15, 10}, {10, 20}}},
+        {kTextRectBottom, 50, 1, 0, {{10, 40}, {15, 40}, {10, 50}}},
+        {kTextRectMiddle, 51, 1, 0, {{10, 26}, {15, 26}, {10, 36}}}, // 26 - 10
+        {kTextRectMiddle | kTextRectBottom, 50, 1, 0, {{10, 40}, {15, 40}, {10, 50}}},
+        {kTextRectMiddle | kTextLineCentre, 50, 1, 0, {{53, 25}, {58, 25}, {56, 35}}}, // rect width 100
+        {kTextRectBottom, 50, 0, 1, {{80, 10}, {80, 15}, {70, 10}}},                   // moves the text left
+    };
+    for (const Case& c : cases) {
+        Fill(kArea, kSide * kSide * 32, 0);
+        Text({'A', 'D', 10, 'B', 0});
+        const s32 x = c.dx != 0 ? 10 : 110;
+        Call(Ov2DrawTextInRect_routine, {kTextCanvas, S(x), 10, 100}, {S(c.rh), 1, c.flags, kText, Dir(c.dx, c.dy)});
+        EXPECT_EQ(Drawn(), c.pens) << std::hex << c.flags;
+    }
+}
+
+} // namespace
+} // namespace text_draw_test

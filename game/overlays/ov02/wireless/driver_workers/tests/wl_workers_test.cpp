@@ -1,0 +1,291 @@
+// The wireless driver workers on the real heap, task queues, fill, compare and
+// owner profile, over overlay 0's real driver: a worker's start runs the
+// driver on its own block, and the ARM7's end, played between the game's
+// slices, brings the driver's state word to 2 (ready) some slices later while
+// the worker polls the shared data. The search and link commands of the
+// overlay (untranslated) are doubles, and so is the tick count (the kernel's
+// timer state is the start-up's).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/overlays/ov02/tests/step_fixture.h"
+#include "game/overlays/ov02/tests/wl_link_fixture.h"
+
+namespace wl_workers_test {
+namespace {
+using namespace ov02test;
+
+class Ov2WlWorkersTest : public Ov2DriverOn<Ov2StepTest> {
+protected:
+    static constexpr u32 kGlobalA = 0x0211A000, kGlobalB = 0x0211A004, kTemplate = 0x0211A100;
+    static constexpr u32 kTag = 0x0211A200, kCompare = 0x0211A210, kProfile = 0x0211A300, kRoutineB = 0x0234B300;
+    static constexpr u32 kValueA = 0x0234B400, kValueB = 0x0234B500, kStopValueA = 0x55, kStopValueB = 0x66;
+    static constexpr u32 kScanMix = 0x0211A500;
+    // The scan time the driver derives for the search parameters: ((mix + 356,
+    // the byte sum of the rig's address) x 13) mod 65536 mod 10 + 30.
+    static constexpr u32 kScanTime = 33;
+
+    // The workers start the driver themselves.
+    bool StartsDriver() const override { return false; }
+    void SetUp() override {
+        Ov2DriverOn<Ov2StepTest>::SetUp();
+        for (u32 pool : {kWlBlockAAllocPool, kWlBlockAFreePool, kWlStartAPool, kWlStopAPool, kWlCountAPool})
+            Plant32(pool, kGlobalA);
+        for (u32 pool : {kWlStartBPool, kWlStartBFreePool, kWlStopBPool, kWlStopBFreePool, kWlSetArgBPool})
+            Plant32(pool, kGlobalB);
+        Plant32(kGlobalA, 0), Plant32(kGlobalB, 0);
+        Plant32(kWlBlockASizePool, 7776), Plant32(kWlBlockBSizePool, 7064);
+        Plant32(kWlStartAValuePool, kValueA), Plant32(kWlStartBValuePool, kValueB);
+        Plant32(kWlStopAValuePool, kStopValueA), Plant32(kWlStopBValuePool, kStopValueB);
+        Plant32(kWlStartATemplatePool, kTemplate), Plant32(kWlStartBTemplatePool, kTemplate);
+        for (u32 i = 0; i < 68; i++) Put8(kTemplate + i, 0x80 + i);
+        Plant32(kWlStartBTagPool, kTag), PlantBytes(kTag, {1, 2, 3, 4, 5, 6, 7, 8});
+        Plant32(kWlStartBRoutinePool, kRoutineB);
+        Ov2Double(kRoutineB);
+        Plant32(kWlCountIdPool, kCompare);
+        // The owner's profile: a nickname of 5 characters.
+        Plant32(0x0207BA88, kProfile);
+        Fill(kProfile, 112, 0);
+        for (u32 i = 0; i < 5; i++) Put16(kProfile + 6 + 2 * i, 'K' + i);
+        Put8(kProfile + 26, 5);
+        Fake(SysTickGet_routine.address, [](u32* r) {
+            r[1] = 0x12;
+            return 0x345678u;
+        });
+        // The scan time's words: the mixing word and 2^34 / 10 rounded up.
+        Plant32(0x022BF80C, kScanMix), Plant32(0x022BF810, 0x66666667);
+        Plant32(kScanMix, static_cast<u32>(1 - 356));
+    }
+    // Runs a worker on a game fiber while the ARM7's end plays: from the end of
+    // slice `readyAfter` on, a running driver reports `state` (2: ready);
+    // `slices` counts the slices the call took.
+    fentest::GuestCallResult RunWithDriver(const fen::Routine& routine, const std::vector<u32>& args, int readyAfter,
+                                           u32 state = kDrvStateReady) {
+        slices = 0;
+        nds->arm9.R[13] = kStackTop;
+        const fentest::GuestCallResult out = CallOnGame(
+            routine.address, args, {},
+            [&](int) {
+                if (++slices >= readyAfter && Staging() != 0 && Peek16(StatusBlock()) != state) SetDriverState(state);
+            },
+            3000);
+        EXPECT_TRUE(out.returned) << "the worker never came back";
+        return out;
+    }
+    // The requests of each command sent since the last look (none answered).
+    std::vector<u32> Sent() {
+        std::vector<u32> commands;
+        for (u32 block : Requests()) commands.push_back(Command(block));
+        return commands;
+    }
+    // No free request block: the driver refuses the next command with 8.
+    void RequestBlocksBusy() {
+        for (u32 i = 0; i < ov00::kDrvRequestCount; i++) Put16(Rig::Block(i) + ov00::kDrCommand, 0);
+    }
+    u32 Used() { return static_cast<u32>(Blocks(Peek32(kHeapHandle) + kHeapUsedList).size()); }
+    u32 A() { return Peek32(kGlobalA); }
+    u32 B() { return Peek32(kGlobalB); }
+    int slices = 0;
+};
+
+TEST_F(Ov2WlWorkersTest, BlockAIsAllocatedOnceAndFreedWhenTheDriverIsNoLongerReady) {
+    // No block: nothing to wait for, though the driver is up.
+    StartDriver();
+    RunWithDriver(Ov2WlBlockFreeA_routine, {}, 0);
+    Call(Ov2WlBlockAllocA_routine, {});
+    const u32 block = A();
+    Call(Ov2WlBlockAllocA_routine, {});
+    EXPECT_EQ(A(), block);
+    EXPECT_EQ(Used(), 1u);
+    EXPECT_EQ(block % 32, 0u);
+    // The free waits until the driver's interface has gone down (its status word 0x8000).
+    slices = 0;
+    nds->arm9.R[13] = kStackTop;
+    const auto out = CallOnGame(Ov2WlBlockFreeA_routine.address, {}, {}, [&](int) {
+        if (++slices == 20) {
+            SetDriverState(0);
+            fentest::GuestCall(DrvFinish_routine.address, {});
+        }
+    });
+    ASSERT_TRUE(out.returned);
+    EXPECT_GE(slices, 20) << "it waited for the driver to go down";
+    EXPECT_EQ(A(), 0u);
+    EXPECT_EQ(Used(), 0u);
+}
+
+TEST_F(Ov2WlWorkersTest, StartAWaitsForTheReadyDriverAndReportsTheSearchCommand) {
+    struct Case {
+        const char* what;
+        bool driverUp;
+        u32 command;
+        int readyAfter;
+        u32 result;
+    } cases[] = {
+        {"the driver refuses: it runs already", true, 1, 1, 0},
+        {"the search command fails", false, 0, 10, 0},
+        {"another search answer", false, 7, 10, 1},
+        {"ready at once", false, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetCalls();
+        if (Staging() != 0) StopDriver();
+        if (c.driverUp) StartDriver();
+        Call(Ov2WlBlockAllocA_routine, {});
+        const u32 a = A();
+        Fill(a + kWlStations, 840, 0xAA);
+        Fill(a + kWlSharedA, 2, 0xEE);
+        Ov2Fake(Ov2WlDrvCmd38A_routine.address, [&](u32*) { return c.command; });
+        EXPECT_EQ(RunWithDriver(Ov2WlDriverStartA_routine, {}, c.readyAfter).r0, c.result);
+        EXPECT_EQ(Bytes(a + kWlStations, 840), std::vector<u8>(840, 0));
+        if (c.driverUp) {
+            EXPECT_EQ(Staging(), Rig::kStaging) << "the running driver stays";
+            EXPECT_TRUE(Sent().empty());
+            EXPECT_EQ(Count(Ov2WlDrvCmd38A_routine.address), 0u);
+            continue;
+        }
+        // The driver runs on block A with the value as command 0's completion.
+        EXPECT_EQ(Staging(), a);
+        EXPECT_EQ(CallbackOf(0), kValueA);
+        EXPECT_EQ(Sent(), std::vector<u32>{0});
+        EXPECT_GE(slices, c.readyAfter) << "it waited for the ready state";
+        EXPECT_EQ(Peek16(a + kWlSharedA), kDrvStateReady) << "the shared data it polled";
+        EXPECT_EQ(Peek32(a + kWlParamsA), a + kWlBuffer);
+        EXPECT_EQ(Peek32(a + kWlParamsA + 4), 0x87868584u);
+        EXPECT_EQ(Peek16(a + kWlParamsA + kWlParamsMac), kScanTime);
+        EXPECT_EQ(Peek32(a + kWlParamsA + 64), 0xC3C2C1C0u);
+        EXPECT_EQ(Count(Ov2WlDrvCmd38A_routine.address), 1u);
+    }
+}
+
+TEST_F(Ov2WlWorkersTest, StopABringsTheDriverToReadyThenSendsTheStop) {
+    struct Case {
+        const char* what;
+        u32 driverState;
+        bool blocksBusy;
+        u32 result;
+        std::vector<u32> sent;
+    } cases[] = {
+        {"already ready: no first command", kDrvStateReady, false, 1, {2}},
+        {"the stop refused", kDrvStateReady, true, 0, {}},
+        {"the first command refused", 1, false, 0, {}},
+        {"waits for ready after the first command", 5, false, 1, {1, 2}},
+    };
+    StartDriver();
+    Call(Ov2WlBlockAllocA_routine, {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StopDriver();
+        StartDriver();
+        SetDriverState(c.driverState);
+        if (c.blocksBusy) RequestBlocksBusy();
+        Put8(A() + kWlStopFlagA, 0);
+        EXPECT_EQ(RunWithDriver(Ov2WlDriverStopA_routine, {}, 200).r0, c.result);
+        EXPECT_EQ(Peek8(A() + kWlStopFlagA), 1u);
+        EXPECT_EQ(Sent(), c.sent);
+        for (u32 command : c.sent) EXPECT_EQ(CallbackOf(command), kStopValueA);
+        if (c.sent.size() == 2) {
+            EXPECT_GE(slices, 200) << "the stop waited for the ready state";
+        }
+    }
+}
+
+TEST_F(Ov2WlWorkersTest, StationCountCountsIdentifiersOtherThanTheComparisonValue) {
+    Call(Ov2WlBlockAllocA_routine, {});
+    constexpr u32 kRecord = 0x0211A400;
+    struct Case {
+        std::vector<u8> compare;
+        std::vector<u32> matching;
+        u32 count;
+    } cases[] = {{{0, 0, 0, 0, 0, 0}, {}, 0}, {{1, 2, 3, 4, 5, 6}, {}, 20}, {{1, 2, 3, 4, 5, 6}, {3, 19}, 18}};
+    for (const Case& c : cases) {
+        Fill(A() + kWlStations, 840, 0);
+        PlantBytes(kCompare, c.compare);
+        for (u32 i : c.matching) PlantBytes(A() + kWlStations + 42 * i + 32, c.compare);
+        EXPECT_EQ(Call(Ov2WlStationCount_routine, {kRecord}).r0, c.count);
+        EXPECT_EQ(Peek32(kRecord), A() + kWlStations);
+    }
+}
+
+TEST_F(Ov2WlWorkersTest, StartBRunsTheLinkOrFreesItsBlockAgain) {
+    struct Case {
+        const char* what;
+        bool driverUp;
+        u32 command, result;
+    } cases[] = {
+        {"the driver refuses: it runs already", true, 1, 0},
+        {"the link command fails", false, 0, 0},
+        {"the link runs", false, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetCalls();
+        if (Staging() != 0) StopDriver();
+        if (c.driverUp) StartDriver();
+        Ov2Fake(Ov2WlDrvCmd38B_routine.address, [&](u32* r) {
+            const u32 b = B();
+            EXPECT_EQ(Peek32(b + kWlArgB), 0x0234C000u);
+            EXPECT_EQ(Peek32(b + kWlTicksB), 0x345678u);
+            EXPECT_EQ(Peek32(b + kWlTicksB + 4), 0x12u);
+            EXPECT_EQ(Peek32(b + kWlParamsB), b + kWlBuffer);
+            EXPECT_EQ(Peek16(b + kWlParamsB + kWlParamsMac), kScanTime);
+            EXPECT_EQ(Bytes(b + kWlTagB, 8), (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8}));
+            EXPECT_EQ(Peek8(b + kWlFlagB), 1u);
+            for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek16(b + kWlOwnerNameB + 2 * i), 'K' + i);
+            EXPECT_EQ(Peek16(b + kWlOwnerNameB + 10), 0xABAAu) << "the template's byte after the name";
+            EXPECT_EQ(Staging(), b) << "the driver runs on block B";
+            EXPECT_EQ(Peek16(b + kWlSharedB), kDrvStateReady) << "started after the ready state";
+            return c.command;
+        });
+        EXPECT_EQ(RunWithDriver(Ov2WlDriverStartB_routine, {0x0234C000}, 5).r0, c.result);
+        EXPECT_EQ(Count(Ov2WlDrvCmd38B_routine.address), c.driverUp ? 0u : 1u) << "a refused start goes no further";
+        if (c.result) {
+            const u32 node = Peek32(B() + kWlTaskB);
+            EXPECT_EQ(Queued(0), std::vector<u32>{node});
+            EXPECT_EQ(Peek32(node + kTaskRoutine), kRoutineB);
+            EXPECT_EQ(Peek8(node + kTaskPriority), 120u);
+        } else {
+            EXPECT_EQ(B(), 0u);
+            EXPECT_EQ(Used(), 0u);
+        }
+    }
+}
+
+TEST_F(Ov2WlWorkersTest, StopBKeepsTheBlockWhenRefusedAndFreesItOnceTheDriverSideIsDone) {
+    Ov2Fake(Ov2WlDrvCmd38B_routine.address, [](u32*) { return 1u; });
+    ASSERT_EQ(RunWithDriver(Ov2WlDriverStartB_routine, {0}, 1).r0, 1u);
+    const u32 b = B();
+    Sent();
+    // No free request block: the stop is refused.
+    RequestBlocksBusy();
+    EXPECT_EQ(RunWithDriver(Ov2WlDriverStopB_routine, {}, 0).r0, 0u);
+    EXPECT_EQ(B(), b);
+    EXPECT_EQ(Peek8(b + kWlStopStateB), 1u);
+    EXPECT_EQ(Queued(0).size(), 1u) << "its routine keeps running";
+
+    StopDriver();
+    StartDriver();
+    SetDriverState(kDrvStateReady);
+    int waited = 0;
+    nds->arm9.R[13] = kStackTop;
+    const auto out = CallOnGame(Ov2WlDriverStopB_routine.address, {}, {}, [&](int) {
+        if (++waited == 20) RecompWrite8(b + kWlStopStateB, 2); // the driver side has finished
+    });
+    ASSERT_TRUE(out.returned);
+    EXPECT_EQ(out.r0, 1u);
+    EXPECT_GE(waited, 20) << "it waited for the driver side";
+    EXPECT_EQ(Sent(), std::vector<u32>{2});
+    EXPECT_EQ(CallbackOf(2), kStopValueB);
+    EXPECT_EQ(B(), 0u);
+    Call(Ov2TaskQueueRun_routine, {0});
+    EXPECT_TRUE(Queued(0).empty());
+    EXPECT_EQ(Used(), 0u);
+    Plant32(kGlobalB, 0x0211B000);
+    Call(Ov2WlSetArgB_routine, {0x77});
+    EXPECT_EQ(Peek32(0x0211B000 + kWlArgB), 0x77u);
+}
+
+} // namespace
+} // namespace wl_workers_test

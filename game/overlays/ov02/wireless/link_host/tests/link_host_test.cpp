@@ -1,0 +1,311 @@
+// The host start and its chain of completions, the peer and activation
+// events, and the sequence-A start and stop, over overlay 0's real driver
+// (the ARM7's end answers its request blocks) with doubles of the overlay's
+// untranslated wrappers and of the routine behind the stop forwarder's word.
+// The ring start of mode 2 stays a double: overlay 2 takes 2 from it as
+// accepted, and the real ring start answers 0 when it has started.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "game/overlays/ov00/wireless/driver/driver_layout.h"
+#include "game/overlays/ov02/tests/wl_link_fixture.h"
+
+namespace link_host_test {
+namespace {
+using namespace ov02test;
+
+class Ov2WlHostTest : public Ov2WlDriverTest {
+protected:
+    static constexpr u32 kMixWord = 0x02101D40, kForwardTarget = 0x02390400;
+    void SetUp() override {
+        Ov2WlDriverTest::SetUp();
+        // The host period's words: the mixing word and 2^35 / 20 rounded up.
+        Plant32(0x022BF778, kMixWord), Plant32(0x022BF77C, 0x66666667);
+        Plant32(0x022C13B4, kForwardTarget);
+        SetDriverState(kDriverHost);
+    }
+    // The driver hosting with peers (state 7).
+    static constexpr u32 kDriverHost = 7;
+};
+
+TEST_F(Ov2WlHostTest, SetupWritesTheHostParametersAndStartsInModes0And4) {
+    for (u32 mode : {0u, 4u}) {
+        SCOPED_TRACE(mode);
+        ForgetCalls();
+        traces.clear();
+        Fill(kLink, 0x40, 0xEE);
+        SetState(kWlReady);
+        // The host period: ((mix + 356, the byte sum of the rig's address) x 7)
+        // mod 65536 mod 20 + 200 = 207.
+        Plant32(kMixWord, static_cast<u32>(-355));
+        Ov2Fake(Ov2WlHostStart_routine.address, [this](u32*) {
+            EXPECT_EQ(State(), kWlBusy) << "the parameters are complete when the start is issued";
+            EXPECT_EQ(Peek16(kLink + kWlHost0E), 1u);
+            return 1u;
+        });
+        EXPECT_EQ(Call(Ov2WlHostSetup_routine, {mode, 0x10022, 0x1000B}).r0, 1u);
+        EXPECT_EQ(Count(Ov2WlHostStart_routine.address), 1u);
+        const struct {
+            u32 offset, value;
+        } fields[] = {{kWlHostId, 0x22},         {kWlHost0E, 1},          {kWlHost10, 2},      {kWlHost12, 0},
+                      {kWlHostMode0, mode == 0}, {kWlHost16, 0},          {kWlHostHash, 0xCF}, {kWlHostChannel, 0x0B},
+                      {kWlHost34, 208},          {kWlHostRecordBytes, 68}};
+        for (const auto& fd : fields) EXPECT_EQ(Peek16(kLink + fd.offset), fd.value) << std::hex << fd.offset;
+        EXPECT_EQ(Peek16(kLink + 0x1A), 0xEEEEu) << "the bytes between are left as they were";
+        EXPECT_EQ(Peek32(kLink + kWlAreaSizeA), 384u);
+        EXPECT_EQ(Peek32(kLink + kWlAreaSizeB), 224u);
+        EXPECT_EQ(Peek32(kLink + kWlMode), mode);
+        EXPECT_EQ(OtherTraces(), (std::vector<Trace>{{0x0234BAD0, 384, 0}, {0x0234BAD4, 224, 0}}));
+    }
+}
+
+TEST_F(Ov2WlHostTest, SetupInAnotherModeStaysBusyAndOutsideReadyStops) {
+    SetState(kWlReady);
+    Plant32(kMixWord, 0);
+    Ov2Fake(Ov2WlHostStart_routine.address, [](u32*) { return 1u; });
+    EXPECT_EQ(Call(Ov2WlHostSetup_routine, {2, 1, 6}).r0, 0u);
+    EXPECT_EQ(Count(Ov2WlHostStart_routine.address), 0u);
+    EXPECT_EQ(State(), kWlBusy);
+    EXPECT_EQ(OtherTraces().back(), (Trace{0x0234BAD8, 2, 0}));
+    EXPECT_FALSE(Finishes(Ov2WlHostSetup_routine.address, {4, 1, 6}));
+}
+
+TEST_F(Ov2WlHostTest, StartAndDataSetCompletionsContinueTheChain) {
+    // Ov2WlDataSet and Ov2WlOpen answer 1 when their command was taken, else 0.
+    const struct {
+        bool viaB, dataSet;
+        u32 code, source, answer, calls, state, result;
+    } cases[] = {
+        {false, false, 0, 0, 1, Ov2WlOpen_routine.address, kWlBusy, 0},
+        {false, false, 0, 0x02345000, 1, Ov2WlDataSet_routine.address, kWlBusy, 0},
+        {false, false, 0, 0, 0, Ov2WlOpen_routine.address, kWlFailed, 0},
+        {false, false, 0x31, 0, 1, 0, kWlFailed, 0x31},
+        {true, false, 0, 0x02345000, 0, Ov2WlDataSet_routine.address, kWlFailed, 0},
+        {true, false, 0x32, 0, 1, 0, kWlFailed, 0x32},
+        {false, true, 0, 0x02345000, 1, Ov2WlOpen_routine.address, kWlBusy, 0},
+        {false, true, 0, 0, 0, Ov2WlOpen_routine.address, kWlFailed, 0},
+        {false, true, 0x33, 0, 1, 0, kWlFailed, 0x33},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.viaB << c.dataSet << " code " << c.code << " source " << c.source);
+        ForgetCalls();
+        SetState(kWlBusy);
+        Plant32(kLink + kWlResult, 0);
+        Plant32(kLink + kWlDataSource, c.source);
+        for (u32 a : {Ov2WlOpen_routine.address, Ov2WlDataSet_routine.address})
+            Ov2Fake(a, [&](u32*) { return c.answer; });
+        if (c.dataSet)
+            Call(Ov2WlDataSetDone_routine, {Event(c.code)});
+        else if (c.viaB) {
+            SpMovesBy(8, "the entry pops the r3 and lr its caller pushed");
+            CallWith(Ov2WlStartDoneB_routine.address, {Event(c.code)}, {0x3333, 0x01FFFF40});
+        } else
+            Call(Ov2WlStartDone_routine, {Event(c.code)});
+        for (u32 a : {Ov2WlOpen_routine.address, Ov2WlDataSet_routine.address})
+            EXPECT_EQ(Count(a), a == c.calls ? 1u : 0u);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(Result(), c.result);
+    }
+}
+
+TEST_F(Ov2WlHostTest, PeerEventsActivateAndKeepThePeerMask) {
+    constexpr u32 kFilter = 0x02101D00;
+    // The drop (command 13) of a refused peer: the driver takes it while the
+    // peer is in its station bitmap, else refuses with 7.
+    const struct {
+        u32 result, code, peer, filterAnswer; // filterAnswer 2: no filter installed
+        u32 bitmap, mask, state;
+        bool activates, refuses;
+        u32 errorResult;
+    } cases[] = {
+        {0, 7, 3, 2, 0x08, 0x000B, kWlExchanging, false, false, 0},   // join, no filter
+        {0, 7, 3, 1, 0x08, 0x000B, kWlExchanging, false, false, 0},   // the filter accepts
+        {0, 7, 3, 0, 0x08, 0x0003, kWlExchanging, false, true, 0},    // the filter refuses
+        {0, 7, 3, 0, 0x10, 0x0003, kWlFailed, false, false, 7},       // ... and the drop is refused
+        {0, 7, 16, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},  // index 16: no bit
+        {0, 9, 1, 2, 0x08, 0x0001, kWlExchanging, false, false, 0},   // leave
+        {0, 9, 20, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},  // leave of index 20: no bit
+        {0, 0, 0, 2, 0x08, 0x0003, kWlExchanging, true, false, 0},    // opened: activate
+        {0, 2, 0, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},   // nothing
+        {0, 5, 0, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},   // traced only
+        {0x41, 7, 3, 2, 0x08, 0x0003, kWlFailed, false, false, 0x41}, // a failing event
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " peer " << c.peer << " filter " << c.filterAnswer);
+        ForgetCalls();
+        traces.clear();
+        SetState(kWlExchanging);
+        Plant32(kLink + kWlResult, 0);
+        Put16(kLink + kWlPeerMask, 0x0003);
+        Plant32(kLink + kWlPeerFilter, c.filterAnswer == 2 ? 0 : kFilter);
+        Ov2Fake(kFilter, [&](u32* r) {
+            EXPECT_EQ(r[0], kEvent);
+            return c.filterAnswer;
+        });
+        Put16(StatusBlock() + ov00::kDstPeerBitmap, c.bitmap);
+        Ov2Fake(Ov2WlActivate_routine.address, [](u32*) { return 1u; });
+        Call(Ov2WlPeerEvent_routine, {Event(c.result, 0, c.code, 0, c.peer)});
+        EXPECT_EQ(Peek16(kLink + kWlPeerMask), c.mask);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(Result(), c.errorResult);
+        EXPECT_EQ(Count(Ov2WlActivate_routine.address), c.activates ? 1u : 0u);
+        std::vector<u32> drops;
+        EXPECT_EQ(SentAndAnswered(13, &drops), c.refuses ? 1u : 0u);
+        if (c.refuses) {
+            EXPECT_EQ(CallbackOf(13), 0u) << "no completion routine";
+            EXPECT_EQ(drops, std::vector<u32>{1u << c.peer});
+        }
+        if (c.result == 0 && c.code != 0 && c.code != 2) {
+            const u32 text = c.code == 7 ? 0x0234AF80 : c.code == 9 ? 0x0234AF84 : 0x0234AF88;
+            EXPECT_EQ(OtherTraces(), (std::vector<Trace>{{text, c.code == 5 ? 5 : c.peer, 0}}));
+        }
+    }
+}
+
+TEST_F(Ov2WlHostTest, RefusedActivationFailsTheLink) {
+    SetState(kWlBusy);
+    Ov2Fake(Ov2WlActivate_routine.address, [](u32*) { return 0u; });
+    Call(Ov2WlPeerEvent_routine, {Event(0, 0, 0)});
+    EXPECT_EQ(State(), kWlFailed);
+}
+
+// Mode 4 starts the exchange ring on the real driver (0 when started, 3 while
+// the driver is not linked, state 9 or 10); mode 2's ring start is a double
+// answering as overlay 2 expects it.
+TEST_F(Ov2WlHostTest, ActivationEventsByMode) {
+    constexpr u32 kRingPort = 2070, kRingRecord = 2064, kRingState = 2076;
+    const struct {
+        u32 code, mode, state, answer, driverState, finalState, result;
+        bool sequenceA, ringStarts;
+    } cases[] = {
+        {10, 2, kWlActive, kWlAccepted, 9, kWlSequenceA, 0, true, false},
+        {10, 2, kWlActive, 3, 9, kWlFailed, 3, true, false},
+        {10, 2, kWlSequenceA, 0, 9, kWlSequenceA, 0, false, false},
+        {10, 2, kWlBusy, 0, 9, kWlActive, 0, false, false},
+        {10, 4, kWlActive, 0, 9, kWlExchanging, 0, false, true},
+        {10, 4, kWlActive, 0, kDriverHost, kWlFailed, 3, false, false},
+        {10, 1, kWlBusy, 0, 9, kWlActive, 0, false, false},
+        {11, 4, kWlBusy, 0, 9, kWlBusy, 0, false, false},
+        {12, 4, kWlBusy, 0, 9, kWlBusy, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " mode " << c.mode << " state " << c.state);
+        ForgetCalls();
+        traces.clear();
+        SetState(c.state);
+        SetDriverState(c.driverState);
+        Plant32(kLink + kWlMode, c.mode);
+        Plant32(kLink + kWlResult, 0);
+        Fill(kLink + kWlExchangeA, 2080, 0xEE);
+        Fake(DrvCmdSequenceAStart_routine.address, [&](u32* r) {
+            EXPECT_EQ(r[0], kLink + kWlExchangeC);
+            EXPECT_EQ(r[1], 13u);
+            return c.answer;
+        });
+        Call(Ov2WlActiveEvent_routine, {Event(0, c.code)});
+        EXPECT_EQ(State(), c.finalState);
+        EXPECT_EQ(Result(), c.result);
+        EXPECT_EQ(Count(DrvCmdSequenceAStart_routine.address), c.sequenceA ? 1u : 0u);
+        // The ring on the exchange area: port 13, 68-byte records, running.
+        const u32 ring = kLink + kWlExchangeA;
+        EXPECT_EQ(Peek16(ring + kRingPort), c.ringStarts ? 13u : 0xEEEEu);
+        if (c.ringStarts) {
+            EXPECT_EQ(Peek16(ring + kRingRecord), 68u);
+            EXPECT_EQ(Peek16(ring + kRingState), 1u);
+        }
+        if (c.code == 12) {
+            EXPECT_EQ(OtherTraces(), (std::vector<Trace>{{0x0234B14C, 12, 0}}));
+        }
+        if (c.sequenceA && c.answer != kWlAccepted) {
+            EXPECT_EQ(OtherTraces().size(), 1u);
+        }
+        SentAndAnswered(15);
+    }
+    SetState(kWlActive);
+    Call(Ov2WlActiveEvent_routine, {Event(0x51, 10)});
+    EXPECT_EQ(State(), kWlFailed);
+    EXPECT_EQ(Result(), 0x51u);
+}
+
+TEST_F(Ov2WlHostTest, CompletionsThatGoOnWithCommand9OrTheDisconnect) {
+    // The reset (command 1) is taken by the active driver.
+    // Ov2WlCmd9 and Ov2WlDisconnect answer 1 when their command was taken, else 0.
+    const struct {
+        const fen::Routine* handler;
+        u32 code, answer, next, state, result;
+        bool resets, stops;
+    } cases[] = {
+        {&Ov2WlThenCmd9_routine, 0, 1, Ov2WlCmd9_routine.address, kWlSequenceA, 0, false, false},
+        {&Ov2WlThenCmd9_routine, 0, 0, Ov2WlCmd9_routine.address, kWlBusy, 0, true, false},
+        {&Ov2WlThenCmd9_routine, 0x12, 1, 0, kWlBusy, 0x12, true, false},
+        {&Ov2WlThenDisconnect_routine, 0, 1, Ov2WlDisconnect_routine.address, kWlSequenceA, 0, false, false},
+        {&Ov2WlThenDisconnect_routine, 0, 0, Ov2WlDisconnect_routine.address, kWlFailed, 0, false, false},
+        {&Ov2WlThenDisconnect_routine, 0x13, 1, 0, kWlBusy, 0x13, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.handler->address << " code " << c.code);
+        ForgetCalls();
+        traces.clear();
+        SetState(kWlSequenceA);
+        Plant32(kLink + kWlResult, 0);
+        for (u32 a : {Ov2WlCmd9_routine.address, Ov2WlDisconnect_routine.address})
+            Ov2Fake(a, [&](u32*) { return c.answer; });
+        Plant32(kLink + kWlMode, 6); // a stop from state 6 in mode 6 only makes the link busy
+        Call(*c.handler, {Event(c.code)});
+        for (u32 a : {Ov2WlCmd9_routine.address, Ov2WlDisconnect_routine.address})
+            EXPECT_EQ(Count(a), a == c.next ? 1u : 0u);
+        const auto other = OtherTraces();
+        EXPECT_EQ(std::count(other.begin(), other.end(), Trace{0x0234BCE0, kWlSequenceA, 0}), c.stops ? 1 : 0)
+            << "the link is stopped from its state";
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(Result(), c.result);
+        if (c.next == Ov2WlCmd9_routine.address && c.answer == 0) {
+            EXPECT_EQ(OtherTraces(), (std::vector<Trace>{{0x0234B23C, 0, 0}}));
+        }
+        EXPECT_EQ(SentAndAnswered(1), c.resets ? 1u : 0u);
+        if (c.resets) {
+            EXPECT_EQ(State(), kWlReady) << "once the reset completes";
+        }
+    }
+}
+
+TEST_F(Ov2WlHostTest, SequenceAStopOnlyWhileItRunsInItsConditionalForm) {
+    const struct {
+        const fen::Routine* routine;
+        u32 state, answer, result, finalState, r0;
+        bool issues;
+    } cases[] = {
+        {&Ov2WlForwardF_routine, kWlActive, kWlAccepted, 0, kWlActive, 1, true},
+        {&Ov2WlForwardF_routine, kWlActive, 3, 3, kWlActive, 0, true},
+        {&Ov2WlForwardFIf6_routine, kWlSequenceA, kWlAccepted, 0, kWlBusy, 1, true},
+        {&Ov2WlForwardFIf6_routine, kWlSequenceA, 7, 7, kWlBusy, 0, true},
+        {&Ov2WlForwardFIf6_routine, kWlActive, kWlAccepted, 0, kWlActive, 0, false},
+        {&Ov2WlSequenceAStart_routine, kWlActive, kWlAccepted, 0, kWlSequenceA, 1, false},
+        {&Ov2WlSequenceAStart_routine, kWlActive, 8, 8, kWlSequenceA, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << " state " << c.state);
+        ForgetCalls();
+        SetState(c.state);
+        Plant32(kLink + kWlResult, 0);
+        // The routine behind the forwarder's word (the forwarder itself is real).
+        Fake(kForwardTarget, [&](u32* r) {
+            EXPECT_EQ(r[0], kLink + kWlExchangeC);
+            return c.answer;
+        });
+        Fake(DrvCmdSequenceAStart_routine.address, [&](u32* r) {
+            EXPECT_EQ(r[0], kLink + kWlExchangeC);
+            EXPECT_EQ(r[1], 13u);
+            return c.answer;
+        });
+        EXPECT_EQ(Call(*c.routine, {}).r0, c.r0);
+        EXPECT_EQ(Count(kForwardTarget), c.issues ? 1u : 0u);
+        EXPECT_EQ(State(), c.finalState);
+        EXPECT_EQ(Result(), c.result);
+    }
+}
+
+} // namespace
+} // namespace link_host_test

@@ -1,0 +1,378 @@
+// Creating effects: the creation record's defaults, taking and filling a
+// record by kind and mode, the memory rule, and the set-up of the display.
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/declarations/ov10.h"
+#include "game/tests/fixture/display_effects.h"
+
+namespace fx_create_test {
+namespace {
+using fen::s32;
+using fen::u32;
+using fen::u8;
+using namespace fxtest;
+
+constexpr u32 kDefs = 0x02120000, kParams = 0x02119700, kResTableVar = 0x02119050, kResTable = 0x02119200,
+              kAnim = 0x02119600;
+constexpr u32 kNone = 0xFFFFFFFF;
+constexpr u32 kBigDef = 400;
+
+class FxCreateTest : public FxTest {
+protected:
+    u32 heapFree = 0x100000;
+    u32 fileSize = 0x1000;
+    u32 resource = 0x44;
+    u32 animFile = 0x21;
+
+    void SetUp() override {
+        FxTest::SetUp();
+        heapFree = 0x100000;
+        fileSize = 0x1000;
+        resource = 0x44;
+        animFile = 0x21;
+        FreeAll();
+        Fill(kRefTable, 64, 0);
+        for (u32 e = 0; e < 8; e++) Plant32(kRefTable + 8 * e, kNone);
+        Fill(kQueue, 132, 0);
+        Plant32(0x022BFEB0, kDefs);
+        Plant32(0x022BE99C, kBigDef);
+        for (u32 pool : {0x022C044Cu, 0x022BDF30u}) Plant32(pool, kResTableVar);
+        Plant32(kResTableVar, kResTable);
+        Put16(kSystem + 0x2788, 0x0D);
+        Plant32(kSystem + 0x278C, 0x1111);
+        Plant32(kSystem + 0x2794, 0x2222);
+        Plant32(kSystem + 0x2798, 0x12380);
+        Put16(kSystem + 0x279C, 0x1F5);
+        Put16(kSystem + 0x2790, 0x1B);
+        Plant32(kAnim + 8, 1);
+        Plant32(kAnim + 12, 1);
+        Fake(HeapLargestFreeBlock_routine.address, [this](u32*) { return heapFree; });
+        Fake(PackRecordDispatch_routine.address, [this](u32*) { return fileSize; });
+        Fake(Res56LoadEx_routine.address, [this](u32*) { return resource; });
+        Fake(LayerAnimResLoad_routine.address, [this](u32*) { return animFile; });
+        Fake(LayerAnimSlotData_routine.address, [](u32*) { return kAnim; });
+        Fake(ResContentForward_routine.address, [](u32* r) { return r[0] == 0x44 ? 16u : 12u; });
+        Fake(ResBytesTo128Units_routine.address, [](u32* r) {
+            return static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(static_cast<s32>(r[0]) >> 7)));
+        });
+        for (const fen::Routine* routine :
+             {&ObjRecSetup_routine, &AnimObjActivate_routine, &AnimObjSetSequence_routine, &AnimObjSetBit15_routine,
+              &ObjRecSetPaletteBank_routine, &LayerAnimPlayerClear_routine, &LayerAnimPlayerSetId_routine,
+              &LayerAnimPlayerOpen_routine, &ObjRecVeneer1d72c_routine})
+            Spy(routine->address);
+    }
+    // Definition n: kind, file, display, animation, sound, delay, row byte, position mode, no-wait, set-up byte.
+    void Def(u32 n, u32 kind, u32 file, u32 display = 0x35, u32 anim = 20, s32 posMode = 2) {
+        const u32 d = kDefs + 28 * n;
+        Plant32(d, kind);
+        Plant32(d + 4, file);
+        Plant32(d + 8, display);
+        Plant32(d + 12, anim);
+        Plant32(d + 16, 77);
+        Plant32(d + 20, 4);
+        Put8(d + 24, 0x5A);
+        Put8(d + 25, static_cast<u32>(posMode));
+        Put8(d + 26, 1);
+        Put8(d + 27, 0x66);
+    }
+    void Params(u32 def, u32 delay = 3, u32 variant = kNone) {
+        Call(Ov10RecordInit44_routine, {kParams});
+        Plant32(kParams, def);
+        Plant32(kParams + 4, delay);
+        Plant32(kParams + 8, variant);
+    }
+    void Live(u32 index, u32 kind, u32 def, u32 handle) {
+        Record(index, handle, 7, 0, 0);
+        Plant32(RecAt(index) + 8, kind);
+        Plant32(RecAt(index) + 20, def);
+        Put16(RecAt(index) + 100, 0x60 + index);
+    }
+    u32 Create(u32 row = 0) { return Call(Ov10FxCreate_routine, {7, kParams, row, 0}).r0; }
+};
+
+TEST_F(FxCreateTest, CreationRecordDefaults) {
+    Fill(kParams, 48, 0xAB);
+    Call(Ov10RecordInit44_routine, {kParams});
+    std::vector<u8> want(44, 0);
+    want[20] = 0xFF;
+    want[24] = want[25] = 0xFF;
+    for (u32 i = 28; i < 34; i++) want[i] = 0xFF;
+    EXPECT_EQ(Bytes(kParams, 44), want);
+    EXPECT_EQ(Peek8(kParams + 44), 0xABu);
+}
+
+TEST_F(FxCreateTest, CreateRefusesByDefinitionAndModeAndFillsTheFirstFreeRecord) {
+    Def(1, 1, 0);
+    Def(2, 2, 0);
+    struct Case {
+        u32 def, mode;
+        bool made;
+    };
+    const Case cases[] = {{0, 0, false}, {1, 1, false}, {2, 0, false}, {1, 0, true}, {2, 1, true}};
+    for (const Case& c : cases) {
+        SetUp();
+        Def(1, 1, 0);
+        Def(2, 2, 0);
+        Plant32(kSystem + 0x2784, c.mode);
+        Plant32(kSystem + 0x2780, 0);
+        Live(0, 3, 9, 0x50);
+        Params(c.def);
+        const u32 handle = Create(1);
+        EXPECT_EQ(handle, c.made ? 0u : kNone) << c.def << "/" << c.mode;
+        EXPECT_EQ(Peek32(RecAt(1) + 12), c.made ? 0u : kNone) << "the first free record, or none touched";
+        if (!c.made) continue;
+        EXPECT_EQ(Peek32(RecAt(1) + 0), 1u);
+        EXPECT_EQ(Peek32(RecAt(1) + 4), 7u);
+        EXPECT_EQ(Peek32(RecAt(1) + 8), c.def);
+        EXPECT_EQ(Peek16(RecAt(1) + 100), 0x0Du) << "the shared resource";
+        EXPECT_EQ(Bytes(RecAt(1) + 20, 44), Bytes(kParams, 44));
+        EXPECT_EQ(Peek32(kSystem + 0x2780), 1u);
+        EXPECT_EQ(Peek32(RecAt(1) + 64), 0u) << "no set-up";
+    }
+    // Handles count up from the counter and come back as signed halfwords.
+    SetUp();
+    Def(1, 1, 0);
+    Plant32(kSystem + 0x2780, 0xFFFF);
+    Params(1);
+    EXPECT_EQ(Create(), kNone);
+    EXPECT_EQ(Peek32(RecAt(0) + 12), 0xFFFFu);
+    EXPECT_EQ(Create(), 0u) << "0x10000";
+    // No free record: -1 and nothing changes.
+    SetUp();
+    Def(1, 1, 0);
+    for (u32 i = 0; i < 32; i++) Live(i, 1, 1, i);
+    Params(1);
+    EXPECT_EQ(Create(), kNone);
+    EXPECT_EQ(Peek32(kSystem + 0x2780), 0u);
+}
+
+TEST_F(FxCreateTest, NewKindThreeAndFourEffectsPushOutOthers) {
+    Def(3, 3, 500);
+    Def(4, 3, 501);
+    Def(5, 3, 500);
+    Def(6, 4, 600);
+    Def(7, 4, 600);
+    Live(0, 3, 4, 0x50); // other file: cleared
+    Live(1, 3, 5, 0x51); // same file: stays
+    Live(2, 3, 3, 0x52); // same definition: stays
+    Live(3, 4, 7, 0x53); // kind 4 untouched by a kind 3 creation
+    Params(3);
+    EXPECT_EQ(Create(), 0u);
+    EXPECT_EQ(Peek32(RecAt(0) + 20), 3u) << "the new effect takes the freed record";
+    EXPECT_EQ(Peek32(RecAt(1) + 12), 0x51u);
+    EXPECT_EQ(Peek32(RecAt(2) + 12), 0x52u);
+    EXPECT_EQ(Peek32(RecAt(3) + 12), 0x53u);
+    auto released = CallsTo(ObjRecVeneer1d72c_routine.address);
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(released[0].r1, 0x60u);
+    // Registered in row 0 whatever the effect's row, with a request for the new file.
+    EXPECT_EQ(Peek32(kRefTable), 500u);
+    EXPECT_EQ(Peek32(kRefTable + 4), 1u);
+    EXPECT_EQ(Peek32(kQueue + 4), 3u);
+    EXPECT_EQ(Peek16(kQueue + 4 + 6), 0x44u);
+    auto load = CallsTo(Res56LoadEx_routine.address);
+    ASSERT_EQ(load.size(), 1u);
+    EXPECT_EQ(load[0].r0, kResTable);
+    EXPECT_EQ(load[0].r1, 3u);
+    EXPECT_EQ(load[0].r2, 500u);
+    EXPECT_EQ(load[0].r3, 15u);
+
+    SetUp();
+    Def(6, 4, 600);
+    Def(7, 4, 600);
+    Live(0, 4, 7, 0x50); // another definition of kind 4: cleared even with the same file
+    Live(1, 4, 6, 0x51);
+    Params(6);
+    Create();
+    EXPECT_EQ(Peek32(RecAt(0) + 20), 6u) << "the new effect takes the freed record";
+    EXPECT_EQ(Peek32(RecAt(1) + 12), 0x51u);
+}
+
+TEST_F(FxCreateTest, AFailedLoadLeavesTheRecordTakenWithHandleZero) {
+    Def(3, 3, 500);
+    resource = 0;
+    Params(3);
+    EXPECT_EQ(Create(), kNone);
+    EXPECT_EQ(Peek32(RecAt(0) + 12), 0u) << "cleared, not freed: the game's own leak";
+    EXPECT_EQ(Peek32(kRefTable + 4), 0u);
+    // A kind 5 file that does not load.
+    SetUp();
+    Def(5, 5, 30);
+    animFile = 0;
+    Params(5);
+    EXPECT_EQ(Create(), kNone);
+    EXPECT_EQ(CallsTo(LayerAnimResLoad_routine.address).at(0).r1, 298u);
+}
+
+TEST_F(FxCreateTest, AnimationFilesLoadAndRegisterInTheirRow) {
+    Def(5, 5, 30);
+    Def(6, 6, 30);
+    for (u32 def : {5u, 6u}) {
+        SetUp();
+        Def(5, 5, 30);
+        Def(6, 6, 30);
+        Params(def);
+        EXPECT_EQ(Create(1), 0u);
+        auto load = CallsTo(LayerAnimResLoad_routine.address);
+        ASSERT_EQ(load.size(), 1u);
+        EXPECT_EQ(load[0].r0, 3u);
+        EXPECT_EQ(load[0].r1, def == 5 ? 298u : 320u);
+        EXPECT_EQ(load[0].r2, 15u);
+        EXPECT_EQ(Peek16(RecAt(0) + 228), 0x21u);
+        const u32 column = def == 5 ? 2 : 3;
+        EXPECT_EQ(Peek32(kRefTable + 32 + 8 * column), 30u);
+        EXPECT_EQ(Peek32(kRefTable + 32 + 8 * column + 4), 1u);
+        EXPECT_EQ(Peek32(kQueue + 4 + 64), def);
+    }
+}
+
+TEST_F(FxCreateTest, SetupFillsTheFieldsAndStartsTheDisplayByKind) {
+    struct Case {
+        u32 kind, row, variant;
+        u32 gfx, display, kind4, anim;
+        u32 flags;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {1, 0, 3,     0x1111, 0x35, 0,     20, 0x1030},   // shared resource: property 12, no variant
+        {2, 0, kNone, 0x1111, 0x35, 0,     20, 0x1030},
+        {3, 1, 3,     0x2222, 0x35, 0,     23, 0x1030},   // property 16: the variant adds
+        {4, 0, 0,     0x0247, 0,    0x1F5, 20, 0x10},
+        {5, 1, 2,     kNone,  0x35, 0,     22, 0},        // file kinds: no property, variant on 0
+        {5, 2, 0,     0,      0,    0,     20, 0},
+        {6, 0, 0,     kNone,  0x35, 0,     20, 0},
+        {6, 1, 0,     0,      0,    0,     20, 0},
+        {0, 0, 0,     0,      0,    0,     20, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetUp();
+        Plant32(kSystem + 0x2784, c.kind == 2 ? 1 : 0);
+        Def(9, c.kind, 500);
+        Params(9, 3, c.variant);
+        const u32 handle = Call(Ov10FxCreateAndSetup_routine, {7, kParams, c.row, 0}).r0;
+        ASSERT_EQ(handle, 0u) << c.kind;
+        const u32 e = RecAt(0);
+        EXPECT_EQ(Peek32(e + 64), c.kind);
+        EXPECT_EQ(Peek32(e + 68), 500u);
+        EXPECT_EQ(Peek32(e + 88), 77u);
+        EXPECT_EQ(Peek32(e + 92), 7u) << "definition delay + start delay";
+        EXPECT_EQ(Peek8(e + 96), 1u);
+        EXPECT_EQ(Peek8(e + 97), 0x66u);
+        EXPECT_EQ(Peek32(e + 84), c.gfx) << c.kind << "/" << c.row;
+        EXPECT_EQ(Peek32(e + 72), c.display) << c.kind << "/" << c.row;
+        EXPECT_EQ(Peek32(e + 76), c.kind4);
+        EXPECT_EQ(Peek32(e + 80), c.anim) << c.kind;
+        EXPECT_EQ(Peek16(e + 104 + 2), c.flags);
+        EXPECT_EQ(CallsTo(AnimObjSetBit15_routine.address).size(), c.kind == 1 || c.kind == 2 ? 1u : 0u);
+        const bool sprite = c.kind >= 1 && c.kind <= 4;
+        auto setup = CallsTo(ObjRecSetup_routine.address);
+        ASSERT_EQ(setup.size(), sprite ? 1u : 0u);
+        if (sprite) {
+            EXPECT_EQ(setup[0].r0, e + 104);
+            EXPECT_EQ(setup[0].r1, c.anim);
+            EXPECT_EQ(setup[0].r3, static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(c.gfx))));
+            EXPECT_EQ(setup[0].stack[0], c.display & 0xFF);
+            EXPECT_EQ(setup[0].stack[2], 0x66u);
+        }
+        if (c.kind == 2) {
+            EXPECT_EQ(Peek8(e + 104 + 66), 0xBu);
+        }
+        if (c.kind == 4) {
+            EXPECT_EQ(CallsTo(ObjRecSetPaletteBank_routine.address).at(0).r1, 0xF5u);
+        }
+        auto open = CallsTo(LayerAnimPlayerOpen_routine.address);
+        ASSERT_EQ(open.size(), c.kind >= 5 ? 1u : 0u);
+        if (c.kind >= 5) {
+            EXPECT_EQ(open[0].r0, e + 232);
+            EXPECT_EQ(open[0].r1, c.kind == 6 ? 2u : c.row == 1 ? 1u : 0u);
+            EXPECT_EQ(CallsTo(LayerAnimPlayerSetId_routine.address).at(0).r1, 0x21u);
+        }
+        if (c.kind == 5 && c.row <= 1) {
+            EXPECT_EQ(Peek8(kSystem + 0x279E + c.row), 0x5Au);
+        }
+    }
+}
+
+TEST_F(FxCreateTest, TheGridModesMemoryRule) {
+    struct Case {
+        u32 def, kind, mode, lowFlag, heap, size;
+        bool otherSameFile;
+        u32 wantDef; // 0: refused
+        bool flagAfter;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {239,         1, 0, 1, 0x100000, 0, false, 0,   true},
+        {332,         1, 0, 0, 68607,    0, false, 0,   true},
+        {332,         1, 0, 0, 68608,    0, false, 332, false},
+        {kBigDef,     1, 0, 1, 0,        0, false, 0,   true},
+        {kBigDef-316, 1, 0, 1, 0,        0, false, 0,   true},
+        {239,         2, 1, 1, 0,        0, false, 239, true},    // scene mode: no rule at all
+        {20,          5, 0, 0, 0x1000,   0x1001, false, 8, false},
+        {20,          5, 0, 0, 0x1001,   0x1001, false, 20, false},
+        {20,          3, 0, 0, 0x1000,   0x1001, false, 8, false},
+        {20,          3, 0, 0, 0x1000,   0x1001, true,  20, false},
+        {20,          1, 0, 0, 0,        0x1001, false, 20, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetUp();
+        Plant32(kSystem + 0x2784, c.mode);
+        Put8(kSystem + 0x27A0, c.lowFlag);
+        heapFree = c.heap;
+        fileSize = c.size;
+        Def(c.def, c.kind, 500);
+        Def(8, 1, 0);
+        Def(21, 3, 500);
+        if (c.otherSameFile) Live(5, 3, 21, 0x70);
+        Params(c.def);
+        const u32 handle = Call(Ov10FxCreateChecked_routine, {7, kParams, 0, 0}).r0;
+        EXPECT_EQ(handle == kNone, c.wantDef == 0) << c.def << " heap " << c.heap;
+        EXPECT_EQ(Peek8(kSystem + 0x27A0), c.flagAfter ? 1u : 0u) << c.def;
+        EXPECT_EQ(Peek32(kParams), c.def) << "the caller's record is never changed";
+        EXPECT_EQ(CallsTo(HeapLargestFreeBlock_routine.address).empty(), c.mode != 0);
+        if (c.wantDef == 0) continue;
+        EXPECT_EQ(Peek32(RecAt(0) + 20), c.wantDef);
+        EXPECT_EQ(Peek32(RecAt(0) + 24), 3u) << "the rest of the record is kept";
+        EXPECT_EQ(Peek32(RecAt(0) + 4), 7u) << "the owner tag";
+    }
+}
+
+TEST_F(FxCreateTest, TableCreatorsTakeThePositionModeFromTheDefinition) {
+    Def(1, 1, 0, 0x35, 20, -2);
+    Params(1);
+    EXPECT_EQ(Call(Ov10RecordFromTable28_routine, {kParams, 1}).r0, 0u);
+    EXPECT_EQ(Peek8(kParams + 20), 0xFEu);
+    EXPECT_EQ(Peek32(RecAt(0) + 64), 1u) << "set up";
+    EXPECT_EQ(Call(Ov10RecordByte25_routine, {1}).r0, 0xFFFFFFFEu);
+
+    SetUp();
+    Def(1, 1, 0, 0x35, 20, 3);
+    Params(1);
+    EXPECT_EQ(Call(Ov10RecordFromTable28Raw_routine, {kParams, 0}).r0, 0u);
+    EXPECT_EQ(Peek8(kParams + 20), 3u);
+    EXPECT_EQ(Peek32(RecAt(0) + 12), 0u);
+    EXPECT_EQ(Peek32(RecAt(0) + 64), 0u) << "left without set-up";
+    EXPECT_TRUE(CallsTo(HeapLargestFreeBlock_routine.address).empty());
+}
+
+TEST_F(FxCreateTest, ResourceLoadsAndReferenceFind) {
+    EXPECT_EQ(Call(Ov10FxFileLoad_routine, {3, 10}).r0, 0u);
+    EXPECT_TRUE(CallsTo(LayerAnimResLoad_routine.address).empty());
+    EXPECT_EQ(Call(Ov10FxFileLoad_routine, {6, 0xFFFF}).r0, 0x21u);
+    EXPECT_EQ(CallsTo(LayerAnimResLoad_routine.address).at(0).r1, 289u);
+    EXPECT_EQ(Call(Ov10FxResourceLoad_routine, {4, 0x10203}).r0, 0x44u);
+    EXPECT_EQ(CallsTo(Res56LoadEx_routine.address).at(0).r2, 0x0203u);
+    EXPECT_EQ(CallsTo(Res56LoadEx_routine.address).at(0).stack[0], 0u);
+
+    Plant32(kRefTable + 32 + 8, 600);
+    Plant32(kRefTable + 32 + 12, 0);
+    EXPECT_EQ(Call(Ov10FxRefFind_routine, {4, 600, 1}).r0, 1u) << "the count is not looked at";
+    EXPECT_EQ(Call(Ov10FxRefFind_routine, {4, 601, 1}).r0, 0xFFFFFFFDu);
+    EXPECT_EQ(Call(Ov10FxRefFind_routine, {4, 600, 0}).r0, 0xFFFFFFFDu);
+}
+
+} // namespace
+} // namespace fx_create_test

@@ -1,0 +1,226 @@
+// The reference counts per row and kind, the request queue and its service.
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/declarations/ov10.h"
+#include "game/declarations/ov29.h"
+#include "game/tests/fixture/display_effects.h"
+
+namespace fx_queue_test {
+namespace {
+using fen::s32;
+using fen::u32;
+using fen::u8;
+using namespace fxtest;
+
+constexpr u32 kAnim = 0x02119600;
+constexpr u32 kNone = 0xFFFFFFFF;
+
+class FxQueueTest : public FxTest {
+protected:
+    void SetUp() override {
+        FxTest::SetUp();
+        for (u32 e = 0; e < 8; e++) Ref(e % 4, e / 4, kNone, 0);
+        Fill(kQueue, 132, 0);
+        Fake(LayerAnimSlotData_routine.address, [](u32*) { return kAnim; });
+        Plant32(kAnim + 8, 1);
+        Plant32(kAnim + 12, 1);
+        Spy(LayerBlocksLoad_routine.address);
+        Spy(SetScreenMode_routine.address);
+    }
+    void Ref(u32 column, u32 row, u32 key, u32 count) {
+        Plant32(kRefTable + 32 * row + 8 * column, key);
+        Plant32(kRefTable + 32 * row + 8 * column + 4, count);
+    }
+    u32 Key(u32 column, u32 row) { return Peek32(kRefTable + 32 * row + 8 * column); }
+    u32 Uses(u32 column, u32 row) { return Peek32(kRefTable + 32 * row + 8 * column + 4); }
+    static constexpr u32 Entry(u32 row, u32 e) { return kQueue + 4 + 64 * row + 32 * e; }
+    void Layer(u32 h, u32 kind, u32 file, u32 offset, u32 row) {
+        Call(Ov10FxLayerRegister_routine, {h, kind, file, offset}, {row});
+    }
+};
+
+TEST_F(FxQueueTest, ReferenceEntryPrimitives) {
+    Ref(0, 1, 500, 2);
+    Ref(1, 1, 600, 0);
+    Ref(2, 1, 700, 0);
+    Ref(3, 1, kNone, 0);
+    struct Case {
+        u32 kind, key, want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {3, 500, 0xFFFFFFFE},   // already registered
+        {3, 501, kNone},        // column 0 busy with another file
+        {4, 601, 1},            // free whatever its key says
+        {5, 9,   2},
+        {0, 9,   2},
+        {6, 9,   3},
+    };
+    // clang-format on
+    for (const Case& c : cases) EXPECT_EQ(Call(Ov10FxRefClaim_routine, {c.kind, c.key, 1}).r0, c.want) << c.kind;
+    Call(Ov10FxRefSetKey_routine, {0, 999, 1});
+    EXPECT_EQ(Key(0, 1), 500u) << "an entry in use keeps its key";
+    Call(Ov10FxRefSetKey_routine, {1, 999, 1});
+    EXPECT_EQ(Key(1, 1), 999u);
+    Call(Ov10FxRefAddUse_routine, {999, 1});
+    EXPECT_EQ(Uses(1, 1), 1u);
+    Call(Ov10FxRefAddUse_routine, {12345, 1});
+    for (u32 c = 0; c < 4; c++) EXPECT_EQ(Uses(c, 1), c == 0 ? 2u : c == 1 ? 1u : 0u);
+    for (u32 c = 0; c < 4; c++) EXPECT_EQ(Uses(c, 0), 0u);
+}
+
+TEST_F(FxQueueTest, PushFillsTheRequestsRowAndDropsAThird) {
+    std::vector<u8> request(32);
+    for (u32 i = 0; i < 32; i++) request[i] = static_cast<u8>(i + 1);
+    request[8] = 1; // row 1
+    request[9] = request[10] = request[11] = 0;
+    constexpr u32 kRequest = 0x02119700;
+    PlantBytes(kRequest, request);
+    EXPECT_EQ(Call(Ov10FxQueuePush_routine, {kRequest}).r0, 1u);
+    EXPECT_EQ(Bytes(Entry(1, 0), 32), request);
+    EXPECT_EQ(Call(Ov10FxQueuePush_routine, {kRequest}).r0, 1u);
+    EXPECT_EQ(Bytes(Entry(1, 1), 32), request);
+    Plant32(Entry(1, 0) + 4, 0xAAAA);
+    EXPECT_EQ(Call(Ov10FxQueuePush_routine, {kRequest}).r0, 0u);
+    EXPECT_EQ(Peek32(Entry(1, 0) + 4), 0xAAAAu);
+    EXPECT_EQ(Peek32(Entry(0, 0)), 0u);
+}
+
+TEST_F(FxQueueTest, LayerRegistrationCountsUsersAndQueuesNewFiles) {
+    Layer(0x31, 3, 500, 0x4000, 1);
+    const u32 q = Entry(1, 0);
+    EXPECT_EQ(Peek32(q), 3u);
+    EXPECT_EQ(Peek16(q + 6), 0x31u);
+    EXPECT_EQ(Peek32(q + 8), 1u);
+    EXPECT_EQ(Peek32(q + 16), 1u);
+    EXPECT_EQ(Peek32(q + 20), kNone);
+    EXPECT_EQ(Peek32(q + 24), kNone);
+    EXPECT_EQ(Peek32(q + 28), 0x4000u);
+    EXPECT_EQ(Key(0, 1), 500u);
+    EXPECT_EQ(Uses(0, 1), 1u);
+
+    Layer(0x32, 3, 500, 0x4000, 1); // same file: counted, no second request
+    EXPECT_EQ(Uses(0, 1), 2u);
+    EXPECT_EQ(Peek32(Entry(1, 1)), 0u);
+
+    Layer(0x33, 3, 501, 0x4000, 1); // column busy with another file: nothing
+    EXPECT_EQ(Key(0, 1), 500u);
+    EXPECT_EQ(Uses(0, 1), 2u);
+    EXPECT_EQ(Peek32(Entry(1, 1)), 0u);
+
+    Layer(0x34, 4, 600, 0x5000, 1);
+    EXPECT_EQ(Peek32(Entry(1, 1)), 4u);
+    EXPECT_EQ(Peek32(Entry(1, 1) + 16), 0u);
+    EXPECT_EQ(Uses(1, 1), 1u);
+
+    // Both entries of row 1 taken: the request is dropped, key and count still kept.
+    Plant32(Entry(0, 0), 0);
+    Ref(1, 1, kNone, 0);
+    Layer(0x35, 4, 601, 0x5000, 1);
+    EXPECT_EQ(Key(1, 1), 601u);
+    EXPECT_EQ(Uses(1, 1), 1u);
+    EXPECT_EQ(Peek16(Entry(1, 1) + 6), 0x34u);
+    EXPECT_EQ(Peek32(Entry(0, 0)), 0u);
+
+    // Shared-graphics kinds and a missing resource register nothing.
+    SetUp();
+    Layer(0x31, 1, 500, 0, 0);
+    Layer(0x31, 2, 500, 0, 0);
+    Layer(0, 3, 500, 0, 0);
+    EXPECT_EQ(Uses(0, 0) + Uses(2, 0), 0u);
+    EXPECT_EQ(Peek32(Entry(0, 0)), 0u);
+}
+
+TEST_F(FxQueueTest, AnimationFilesRegisterByKindAndMode) {
+    struct Case {
+        const fen::Routine& routine;
+        u32 kind, mode, partsWord, column, type, wantB;
+    };
+    const Case cases[] = {
+        {Ov10FxFileRegisterA_routine, 5, 1, 8, 2, 5, 0},
+        {Ov10FxFileRegisterA_routine, 5, 0, 8, 2, 5, 2},
+        {Ov10FxFileRegisterB_routine, 6, 1, 12, 3, 6, 0},
+        {Ov10FxFileRegisterB_routine, 6, 7, 12, 3, 6, 2},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Plant32(kSystem + 0x2784, c.mode);
+        Call(c.routine, {0x8021, c.kind, 300, 1});
+        const u32 q = Entry(1, 0);
+        EXPECT_EQ(Peek32(q), c.type);
+        EXPECT_EQ(Peek16(q + 4), 0x8021u);
+        EXPECT_EQ(Peek32(q + 8), 1u);
+        EXPECT_EQ(Peek32(q + 16), 14u);
+        EXPECT_EQ(Peek32(q + 20), 0u);
+        EXPECT_EQ(Peek32(q + 24), c.wantB) << c.mode;
+        EXPECT_EQ(Peek32(q + 28), kNone);
+        EXPECT_EQ(Key(c.column, 1), 300u);
+        EXPECT_EQ(Uses(c.column, 1), 1u);
+        EXPECT_EQ(CallsTo(LayerAnimSlotData_routine.address).at(0).r0, 0x8021u);
+
+        SetUp(); // the file lacks the kind's parts
+        Plant32(kAnim + c.partsWord, 0);
+        Call(c.routine, {0x8021, c.kind, 300, 1});
+        EXPECT_EQ(Uses(c.column, 1), 0u);
+        EXPECT_EQ(Peek32(Entry(1, 0)), 0u);
+
+        SetUp(); // the other kind
+        Call(c.routine, {0x8021, c.kind == 5 ? 6u : 5u, 300, 1});
+        EXPECT_EQ(Uses(2, 1) + Uses(3, 1), 0u);
+    }
+}
+
+TEST_F(FxQueueTest, ServiceCarriesOutEachTypeAndFreesTheEntry) {
+    struct Case {
+        u32 type, mode;
+        bool screen, bind;
+    };
+    const Case cases[] = {{3, 0, false, false}, {4, 0, false, false}, {5, 0, true, true},
+                          {5, 1, false, true},  {6, 0, false, false}, {0, 0, false, false}};
+    for (const Case& c : cases) {
+        SetUp();
+        Plant32(kSystem + 0x2784, c.mode);
+        const u32 q = Entry(1, 1);
+        Plant32(q, c.type);
+        Put16(q + 4, 0x8005);
+        Put16(q + 6, 0x77);
+        Plant32(q + 8, 1);
+        Plant32(q + 20, 0x1234);
+        Call(Ov10FxQueueService_routine, {99, q});
+        EXPECT_EQ(Peek32(q), 0u);
+        EXPECT_EQ(Peek16(q + 6), c.type == 3 ? 0u : 0x77u);
+        auto screens = CallsTo(SetScreenMode_routine.address);
+        ASSERT_EQ(screens.size(), c.screen ? 1u : 0u) << c.type << "/" << c.mode;
+        if (c.screen) {
+            EXPECT_EQ(screens[0].r0, 5u);
+            EXPECT_EQ(screens[0].r1, 0u);
+        }
+        auto binds = CallsTo(LayerBlocksLoad_routine.address);
+        ASSERT_EQ(binds.size(), c.bind ? 1u : 0u);
+        if (c.bind) {
+            EXPECT_EQ(binds[0].r0, 0xFFFF8005u);
+            EXPECT_EQ(binds[0].r1, 0x1234u);
+            EXPECT_EQ(binds[0].r2, 1u);
+        }
+    }
+    // All four entries, row 0 first.
+    SetUp();
+    Plant32(kSystem + 0x2784, 1);
+    const u32 entries[] = {Entry(0, 0), Entry(0, 1), Entry(1, 0), Entry(1, 1)};
+    for (u32 i = 0; i < 4; i++) {
+        Plant32(entries[i], 5);
+        Put16(entries[i] + 4, 10 + i);
+    }
+    Call(Ov10FxQueueServiceAll_routine, {});
+    std::vector<u32> order;
+    for (const fentest::Call& call : CallsTo(LayerBlocksLoad_routine.address)) order.push_back(call.r0);
+    EXPECT_EQ(order, (std::vector<u32>{10, 11, 12, 13}));
+    Plant32(kQueueVar, 0);
+    fentest::callLog.calls.clear();
+    Call(Ov10FxQueueServiceAll_routine, {});
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+}
+
+} // namespace
+} // namespace fx_queue_test

@@ -1,0 +1,308 @@
+// The per-frame step of an effect record and the release routines, with the
+// display objects, file animations and sounds as recording doubles.
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/declarations/ov10.h"
+#include "game/declarations/ov29.h"
+#include "game/tests/fixture/display_effects.h"
+
+namespace fx_step_test {
+namespace {
+using fen::s32;
+using fen::u32;
+using namespace fxtest;
+
+constexpr u32 kOrigin = 0x02119000, kView = 0x02119100, kResTableVar = 0x02119050, kResTable = 0x02119200,
+              kFileRelease = 0x02119300;
+constexpr u32 kFollowY = 0xFFFF;
+constexpr u32 E = RecAt(2);
+
+class FxStepTest : public FxTest {
+protected:
+    u32 running = 1;     // ObjRecIsRunning
+    u32 fileRunning = 1; // LayerAnimPlayerStep
+
+    void SetUp() override {
+        FxTest::SetUp();
+        running = fileRunning = 1;
+        FreeAll();
+        Plant32(0x022BF758, kOrigin);
+        Plant32(0x022BF75C, kFollowY);
+        Plant32(0x022BDF30, kResTableVar);
+        Plant32(kResTableVar, kResTable);
+        Plant32(0x022C04D4, kFileRelease);
+        Fake(ObjRecIsRunning_routine.address, [this](u32*) { return running; });
+        Fake(LayerAnimPlayerStep_routine.address, [this](u32*) { return fileRunning; });
+        for (const fen::Routine* routine :
+             {&ObjRecSubUpdate_routine, &ObjRecSetParams6_routine, &ObjRecTick_routine, &SndVeneer17c80_routine,
+              &SetScreenMode_routine, &LayerAnimScreenClear_routine, &LayerAnimPlayerClose_routine,
+              &ObjRecVeneer1d72c_routine, &LayerAnimPlayerHold_routine, &ObjRecSetPaused_routine})
+            Spy(routine->address);
+        Spy(kFileRelease);
+        // Effect 2: handle 0x20, kind 1, sprite; origin (100, 50); view (5, 4).
+        Effect(1, 0x20);
+        Put16(kOrigin + 12, 100);
+        Put16(kOrigin + 14, 50);
+        Put16(kView, 5);
+        Put16(kView + 2, 4);
+    }
+    void Effect(u32 kind, u32 handle, u32 row = 0) {
+        Fill(E, 316, 0);
+        Plant32(E + 0, row);
+        Plant32(E + 4, 7);
+        Plant32(E + 8, kind);
+        Plant32(E + 12, handle);
+        Plant32(E + 64, kind);
+        Put8(E + 20 + 20, 0xFF); // position from the origin record
+        Plant32(E + 88, 0xFFFFFFFF);
+        Plant32(E + 92, 0xFFFFFFFF);
+    }
+    void Ref(u32 column, u32 row, u32 key, u32 count) {
+        Plant32(kRefTable + 32 * row + 8 * column, key);
+        Plant32(kRefTable + 32 * row + 8 * column + 4, count);
+    }
+    u32 RefKey(u32 column, u32 row) { return Peek32(kRefTable + 32 * row + 8 * column); }
+    u32 RefCount(u32 column, u32 row) { return Peek32(kRefTable + 32 * row + 8 * column + 4); }
+    u32 Step() { return Call(Ov10FxStep_routine, {E, kView}).r0; }
+    size_t Count(const fen::Routine& routine) { return CallsTo(routine.address).size(); }
+};
+
+TEST_F(FxStepTest, MovesPlacesAndTicksInsideTheScreenWindow) {
+    struct Case {
+        s32 x, y, velX, velY;
+        u32 priority, variant, resProperty;
+        s32 wantSx, wantSy;
+        bool ticked;
+        s32 wantPriority;
+    };
+    // Screen point = origin + position - view, before the move.
+    // clang-format off
+    const Case cases[] = {
+        {10, 20, 2, -3,   0x10, 0, 0,   105, 66,  true,  0x10},
+        {10, 20, 0, 0,    kFollowY, 0, 8, 105, 66, true,  11},    // (20 - 4) / 2 + 3
+        {10, 20, 0, 0,    kFollowY, 4, 16, 105, 66, true, 261},   // + 253 for variants 3 to 5 on a multiple of 8
+        {10, 20, 0, 0,    kFollowY, 4, 12, 105, 66, true, 11},
+        {10, -3, 0, 0,    kFollowY, 0, 0, 105, 43,  true,  0},    // -7 / 2 truncates to -3
+        {224, 0, 1, 1,    0x10, 0, 0,   319, 46,  false, 0},
+        {223, 0, 1, 1,    0x10, 0, 0,   318, 46,  true,  0x10},
+        {-159, 0, 1, 0,   0x10, 0, 0,   -64, 46,  false, 0},
+        {-158, 0, 1, 0,   0x10, 0, 0,   -63, 46,  true,  0x10},
+        {0, 209, 0, 0,    0x10, 0, 0,   95, 255,  true,  0x10},
+        {0, 210, 0, 0,    0x10, 0, 0,   95, 256,  false, 0},
+        {0, -110, 0, 0,   0x10, 0, 0,   95, -64,  false, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetUp();
+        Put16(E + 32, static_cast<u32>(c.x));
+        Put16(E + 34, static_cast<u32>(c.y));
+        Put16(E + 310, static_cast<u32>(c.velX));
+        Put16(E + 312, static_cast<u32>(c.velY));
+        Plant32(E + 44, c.priority);
+        Plant32(E + 28, c.variant);
+        Plant32(E + 16, c.resProperty);
+        EXPECT_EQ(Step(), 1u);
+        EXPECT_EQ(static_cast<fen::s16>(Peek16(E + 32)), c.x + c.velX) << c.x;
+        EXPECT_EQ(static_cast<fen::s16>(Peek16(E + 34)), c.y + c.velY) << c.y;
+        EXPECT_EQ(Count(ObjRecSubUpdate_routine), 1u);
+        ASSERT_EQ(Count(ObjRecTick_routine), c.ticked ? 1u : 0u) << c.x << "," << c.y;
+        if (!c.ticked) continue;
+        EXPECT_EQ(CallsTo(ObjRecSetParams6_routine.address)[0].r1, E + 48);
+        EXPECT_EQ(static_cast<fen::s16>(Peek16(E + 104 + 28)), c.wantSx);
+        EXPECT_EQ(static_cast<fen::s16>(Peek16(E + 104 + 30)), c.wantSy);
+        EXPECT_EQ(static_cast<fen::s16>(Peek16(E + 104 + 56)), c.wantPriority);
+    }
+    // Own base point; a base coordinate of 99 holds the effect still and hidden.
+    for (s32 baseX : {30, 99}) {
+        SetUp();
+        Put8(E + 40, 0);
+        Put16(E + 36, static_cast<u32>(baseX));
+        Put16(E + 38, 7);
+        Put16(E + 310, 1);
+        Step();
+        EXPECT_EQ(Peek16(E + 32), baseX == 99 ? 0u : 1u);
+        EXPECT_EQ(Count(ObjRecTick_routine), baseX == 99 ? 0u : 1u);
+        if (baseX != 99) {
+            EXPECT_EQ(Peek16(E + 104 + 28), 25u);
+        }
+    }
+}
+
+TEST_F(FxStepTest, StartDelayHoldsTheEffectWhileTheSoundCountsDown) {
+    for (u32 mode : {0u, 1u}) {
+        SetUp();
+        Plant32(kSystem + 0x2784, mode);
+        Plant32(E + 24, 5);
+        Plant32(E + 88, 42);
+        Plant32(E + 92, 3);
+        for (int frame = 1; frame <= 6; frame++) {
+            Step();
+            EXPECT_EQ(Count(ObjRecSubUpdate_routine), frame == 6 ? 1u : 0u) << frame;
+            EXPECT_EQ(Peek32(E + 88), frame >= 4 ? 0xFFFFFFFFu : 42u) << frame;
+        }
+        EXPECT_EQ(Peek32(E + 24), 0u);
+        EXPECT_EQ(Peek32(E + 92), 0xFFFFFFFFu);
+        std::vector<u32> played;
+        for (const fentest::Call& c : CallsTo(SndVeneer17c80_routine.address)) played.push_back(c.r0);
+        EXPECT_EQ(played, mode == 0 ? std::vector<u32>{42} : std::vector<u32>{});
+    }
+}
+
+TEST_F(FxStepTest, AnEndedAnimationReleasesTheEffectUnlessItsFlagKeepsIt) {
+    struct Case {
+        u32 kind, flags;
+        bool released, giveBack;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {1, 0, true, false},
+        {2, 1, true, false},
+        {3, 0, true, true},
+        {3, 1, false, false},
+        {4, 0, true, true},
+        {4, 1, false, false},
+        {0, 0, true, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetUp();
+        Effect(c.kind, 0x20, 1);
+        Plant32(E + 60, c.flags);
+        Put16(E + 100, 0x33);
+        Plant32(E + 68, 500);
+        Ref(0, 1, 500, 2);
+        Ref(1, 1, 500, 1);
+        Ref(2, 1, 77, 4);
+        Plant32(E + 88, 9);
+        Plant32(E + 92, 0);
+        running = 0;
+        EXPECT_EQ(Step(), 1u) << c.kind;
+        EXPECT_EQ(Peek32(E + 12), c.released ? 0xFFFFFFFFu : 0x20u) << c.kind;
+        EXPECT_EQ(Peek16(E + 100), c.released ? 0u : 0x33u);
+        EXPECT_EQ(Count(ObjRecVeneer1d72c_routine), c.giveBack ? 1u : 0u) << c.kind;
+        if (c.giveBack) {
+            EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address)[0].r0, kResTable);
+            EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address)[0].r1, 0x33u);
+        }
+        EXPECT_EQ(Count(SndVeneer17c80_routine), 1u) << "the sound still plays in the releasing step";
+        if (!c.released) continue;
+        EXPECT_EQ(c.kind == 3 ? RefCount(0, 1) : 2u, c.kind == 3 ? 1u : 2u);
+        if (c.kind == 4) {
+            EXPECT_EQ(RefKey(1, 1), 0xFFFFFFFFu) << "count 1 to 0 empties the entry";
+        }
+        if (c.kind < 3) {
+            EXPECT_EQ(RefKey(2, 1), 0xFFFFFFFFu);
+        }
+        fentest::callLog.calls.clear();
+        EXPECT_EQ(Step(), 0u) << "a freed record does nothing";
+        EXPECT_TRUE(fentest::callLog.calls.empty());
+    }
+}
+
+TEST_F(FxStepTest, DestroyKeepsReferenceCountsByKind) {
+    struct Case {
+        u32 kind, file;
+        u32 column, keyBefore, countBefore, keyAfter, countAfter;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {3, 500, 0, 500, 2, 500, 1},
+        {3, 500, 0, 500, 1, 0xFFFFFFFF, 0},
+        {3, 500, 0, 500, 0, 500, 0},          // an unused entry stays as it is
+        {4, 500, 1, 500, 2, 500, 1},
+        {4, 500, 1, 600, 2, 600, 2},          // another file: left alone
+        {1, 500, 2, 77, 5, 0xFFFFFFFF, 0},
+        {5, 500, 2, 77, 5, 0xFFFFFFFF, 0},
+        {6, 500, 3, 77, 5, 0xFFFFFFFF, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetUp();
+        Effect(c.kind, 0x21, 1);
+        Plant32(E + 68, c.file);
+        Ref(c.column, 1, c.keyBefore, c.countBefore);
+        Call(Ov10FxDestroy_routine, {0x21, 0});
+        EXPECT_EQ(RefKey(c.column, 1), c.keyAfter) << c.kind << " " << c.countBefore;
+        EXPECT_EQ(RefCount(c.column, 1), c.countAfter) << c.kind;
+        EXPECT_EQ(Peek32(E + 12), 0xFFFFFFFFu);
+    }
+    // No record holds the handle: nothing happens.
+    SetUp();
+    Ref(2, 0, 77, 5);
+    Call(Ov10FxDestroy_routine, {0x99, 1});
+    EXPECT_EQ(RefCount(2, 0), 5u);
+    EXPECT_EQ(Peek32(E + 12), 0x20u);
+}
+
+TEST_F(FxStepTest, FileAnimationsEndThroughTheFileLayer) {
+    for (u32 mode : {0u, 1u}) {
+        SetUp();
+        Plant32(kSystem + 0x2784, mode);
+        Effect(5, 0x22, 1);
+        Put16(E + 228, 0x8005);
+        Put8(kSystem + 0x279F, 9);
+        Put8(kSystem + 0x279E, 8);
+        Ref(2, 1, 300, 3); // held by others too: the end clears it all the same
+        EXPECT_EQ(Step(), 1u);
+        EXPECT_EQ(CallsTo(LayerAnimPlayerStep_routine.address)[0].r0, E + 232);
+        EXPECT_EQ(Peek32(E + 12), 0x22u) << "still running";
+
+        fileRunning = 0;
+        EXPECT_EQ(Call(Ov10FxFileStep_routine, {E}).r0, 0u);
+        EXPECT_EQ(Peek32(E + 12), 0xFFFFFFFFu);
+        EXPECT_EQ(CallsTo(kFileRelease).at(0).r0, 0xFFFF8005u);
+        EXPECT_EQ(Peek8(kSystem + 0x279F), 0u);
+        EXPECT_EQ(Peek8(kSystem + 0x279E), 8u);
+        EXPECT_EQ(RefKey(2, 1), 0xFFFFFFFFu);
+        EXPECT_EQ(RefCount(2, 1), 0u);
+        auto screens = CallsTo(SetScreenMode_routine.address);
+        ASSERT_EQ(screens.size(), mode == 0 ? 1u : 0u);
+        if (mode == 0) {
+            EXPECT_EQ(screens[0].r0, 13u);
+        }
+    }
+    // Destroying one resets row 0's screen whatever its row.
+    SetUp();
+    Effect(6, 0x23, 1);
+    Put8(kSystem + 0x279E, 8);
+    Put8(kSystem + 0x279F, 9);
+    Call(Ov10FxDestroy_routine, {0x23, 0});
+    EXPECT_EQ(CallsTo(LayerAnimScreenClear_routine.address).at(0).r0, 0u);
+    EXPECT_EQ(Peek8(kSystem + 0x279E), 0u);
+    EXPECT_EQ(Peek8(kSystem + 0x279F), 9u);
+    EXPECT_EQ(CallsTo(SetScreenMode_routine.address).at(0).r0, 0u);
+    EXPECT_EQ(CallsTo(LayerAnimPlayerClose_routine.address).at(0).r0, E + 232);
+    EXPECT_EQ(Count(LayerAnimScreenClear_routine), 1u);
+    EXPECT_TRUE(CallsTo(kFileRelease).empty()) << "flag 0 keeps the file";
+}
+
+TEST_F(FxStepTest, HaltStopsTheAnimationByKind) {
+    struct Case {
+        u32 kind;
+        const fen::Routine* stop;
+        u32 at;
+    };
+    const Case cases[] = {
+        {5, &LayerAnimPlayerHold_routine, E + 232}, {3, &ObjRecSetPaused_routine, E + 104}, {0, nullptr, 0}};
+    for (const Case& c : cases) {
+        SetUp();
+        Effect(c.kind, 0x24);
+        Put8(E + 314, 1);
+        Call(Ov10FxHalt_routine, {0x24});
+        EXPECT_EQ(Peek8(E + 314), 0u);
+        EXPECT_EQ(Count(LayerAnimPlayerHold_routine) + Count(ObjRecSetPaused_routine), c.stop ? 1u : 0u);
+        if (!c.stop) continue;
+        auto calls = CallsTo(c.stop->address);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r0, c.at);
+        EXPECT_EQ(calls[0].r1, 0u);
+    }
+    SetUp();
+    Put8(E + 314, 1);
+    Call(Ov10FxHalt_routine, {0x77});
+    EXPECT_EQ(Peek8(E + 314), 1u);
+}
+
+} // namespace
+} // namespace fx_step_test

@@ -1,0 +1,253 @@
+// Starting and stopping the effect system, its palettes, its small blocks and
+// releasing effects, with the heap, resource table and display as doubles.
+#include <vector>
+
+#include "game/declarations/main.h"
+#include "game/declarations/ov10.h"
+#include "game/tests/fixture/display_effects.h"
+
+namespace fx_system_test {
+namespace {
+using fen::s32;
+using fen::u32;
+using namespace fxtest;
+
+constexpr u32 kSystemSize = 0x27A4;
+constexpr u32 kResTableVar = 0x02119050, kResTable = 0x02119200, kResourcesVar = 0x02119054, kResources = 0x02119400,
+              kTargetVar = 0x02119058, kTarget = 0x02119800;
+constexpr u32 kPalHandle = 5, kSceneHandle = 6, kGridHandle = 7;
+constexpr u32 kFiles[] = {0x02119A00, 0x02119B00}; // F of the palette file and the scene resource
+
+class FxSystemTest : public FxTest {
+protected:
+    void SetUp() override {
+        FxTest::SetUp();
+        Plant32(0x022BDA7C, kSystemSize);
+        for (u32 pool : {0x022BDA80u, 0x022BDC64u, 0x022BDF30u}) Plant32(pool, kResTableVar);
+        Plant32(kResTableVar, kResTable);
+        Plant32(0x022BD824, kResourcesVar);
+        Plant32(kResourcesVar, kResources);
+        Plant32(0x022BD828, kTargetVar);
+        Plant32(kTargetVar, kTarget);
+        // Resource record h: data +48 -> D; D+4 -> E; E+4 -> F; F holds the palette data address.
+        const u32 handles[] = {kPalHandle, kSceneHandle};
+        for (u32 i = 0; i < 2; i++) {
+            const u32 d = 0x02119C00 + 0x40 * i;
+            Plant32(kResources + 56 * handles[i] + 48, d);
+            Plant32(d + 4, d + 0x20);
+            Plant32(d + 0x24, kFiles[i]);
+            Plant32(kFiles[i], 0x02200000 + 0x10000 * i);
+        }
+        Fake(MemAlloc_routine.address, [](u32* r) {
+            return r[0] == 132 ? kQueue : r[0] == 64 ? kRefTable : r[0] == kSystemSize ? kSystem : 0u;
+        });
+        Fake(Res56LoadEx_routine.address, [](u32* r) {
+            return r[2] == 292 ? kPalHandle : r[2] == 1 ? kSceneHandle : r[2] == 0 ? kGridHandle : 0u;
+        });
+        for (const fen::Routine* routine :
+             {&MemFree_routine, &LayerAnimCreate_routine, &LayerAnimRelease_routine, &ObjRecVeneer1d72c_routine,
+              &Res56Fn1d9c8_routine, &Res56ImageToPanelB_routine, &GfxBlockLoadPalette_routine,
+              &Rec12SetFields_routine, &LayerAnimPlayerClose_routine, &LayerAnimScreenClear_routine})
+            Spy(routine->address);
+    }
+    void Unstarted() {
+        Plant32(kSystemVar, 0);
+        Plant32(kRefVar, 0);
+        Plant32(kQueueVar, 0);
+        Fill(kSystem, kSystemSize, 0xCC);
+        Fill(kQueue, 132, 0xCC);
+        Fill(kRefTable, 64, 0xCC);
+    }
+    void Init(u32 mode, u32 a, u32 b, u32 palette) {
+        Call(Ov10FxSystemInit_routine, {mode, 0, 0, 0}, {a, b, palette});
+    }
+    std::vector<u32> R0s(const fen::Routine& routine) {
+        std::vector<u32> out;
+        for (const fentest::Call& c : CallsTo(routine.address)) out.push_back(c.r0);
+        return out;
+    }
+};
+
+TEST_F(FxSystemTest, StartLoadsEachModesPalettesAndSharedGraphics) {
+    struct Case {
+        u32 mode;
+        std::vector<u32> files;
+        u32 shared, palette;
+        size_t paletteBlocks;
+    };
+    const Case cases[] = {
+        {1, {292, 1}, kSceneHandle, 0x2345, 14},
+        {0, {292, 0}, kGridHandle, 0, 13},
+        {2, {}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Unstarted();
+        Init(c.mode, 0x11112222, 0x3333, 0xFFFF2345);
+        EXPECT_EQ(Peek32(kSystemVar), kSystem);
+        EXPECT_EQ(Peek32(kSystem + 0x2780), 0u);
+        EXPECT_EQ(Peek32(kSystem + 0x2784), c.mode);
+        for (u32 i = 0; i < 32; i++) EXPECT_EQ(Peek32(RecAt(i) + 12), 0xFFFFFFFFu) << i;
+        EXPECT_EQ(Peek32(RecAt(0) + 16), 0u) << "the block is cleared";
+        EXPECT_EQ(Peek32(kSystem + 0x278C), 0x11112222u);
+        EXPECT_EQ(Peek32(kSystem + 0x2794), 0x3333u);
+        EXPECT_EQ(Peek8(kSystem + 0x27A0), 0u);
+        EXPECT_EQ(Peek16(kSystem + 0x2788), c.shared);
+        EXPECT_EQ(Peek16(kSystem + 0x2790), c.palette);
+        EXPECT_EQ(Peek32(kQueueVar), kQueue);
+        EXPECT_EQ(Peek32(kQueue), c.mode);
+        for (u32 e = 0; e < 8; e++) {
+            EXPECT_EQ(Peek32(kRefTable + 8 * e), 0xFFFFFFFFu);
+            EXPECT_EQ(Peek32(kRefTable + 8 * e + 4), 0u);
+        }
+        EXPECT_EQ(CallsTo(LayerAnimCreate_routine.address).size(), 1u);
+        std::vector<u32> files;
+        for (const fentest::Call& call : CallsTo(Res56LoadEx_routine.address)) {
+            EXPECT_EQ(call.r0, kResTable);
+            EXPECT_EQ(call.r1, 3u);
+            EXPECT_EQ(call.r3, 0u);
+            EXPECT_EQ(call.stack[0], 0u);
+            files.push_back(call.r2);
+        }
+        EXPECT_EQ(files, c.files);
+        EXPECT_EQ(CallsTo(GfxBlockLoadPalette_routine.address).size(), c.paletteBlocks);
+        if (c.mode > 1) continue;
+        auto released = CallsTo(ObjRecVeneer1d72c_routine.address);
+        ASSERT_EQ(released.size(), 1u);
+        EXPECT_EQ(released[0].r1, kPalHandle) << "the palette file goes back once copied";
+    }
+    // The scene resource's graphics set-up and palette block; the grid palette file's data load.
+    SetUp();
+    Unstarted();
+    Init(1, 0x11112222, 0x3333, 0x0004);
+    auto setup = CallsTo(Res56Fn1d9c8_routine.address);
+    ASSERT_EQ(setup.size(), 1u);
+    EXPECT_EQ(setup[0].r0, kSceneHandle);
+    EXPECT_EQ(setup[0].r1, 0x2222u);
+    EXPECT_EQ(setup[0].r2, 0u);
+    EXPECT_EQ(setup[0].r3, 1u);
+    EXPECT_EQ(setup[0].stack[0], 0u);
+    EXPECT_EQ(setup[0].stack[1], 0u);
+    ASSERT_FALSE(CallsTo(GfxBlockLoadPalette_routine.address).empty());
+    auto last = CallsTo(GfxBlockLoadPalette_routine.address).back();
+    EXPECT_EQ(last.r0, kTarget);
+    EXPECT_EQ(last.r1, kFiles[1]);
+    EXPECT_EQ(last.r2, 4u);
+    SetUp();
+    Unstarted();
+    Init(0, 0x11112222, 0x3333, 0);
+    auto load = CallsTo(Res56ImageToPanelB_routine.address);
+    ASSERT_EQ(load.size(), 1u);
+    EXPECT_EQ(load[0].r0, kPalHandle);
+    EXPECT_EQ(load[0].r1, 0x2222u);
+}
+
+TEST_F(FxSystemTest, PaletteFileBlocksGoThroughDescriptors) {
+    Call(Ov10FxLoadPalettes_routine, {kPalHandle, 0, 9});
+    auto fields = CallsTo(Rec12SetFields_routine.address);
+    auto blocks = CallsTo(GfxBlockLoadPalette_routine.address);
+    ASSERT_EQ(fields.size(), 13u);
+    ASSERT_EQ(blocks.size(), 13u);
+    for (u32 i = 0; i < 13; i++) {
+        EXPECT_EQ(fields[i].r1, 0x02200000u + 64 * i);
+        EXPECT_EQ(fields[i].r2, 1u);
+        EXPECT_EQ(fields[i].r3, 16u);
+        EXPECT_EQ(fields[i].stack[0], 16u);
+        EXPECT_EQ(fields[i].stack[1], 255u);
+        EXPECT_EQ(blocks[i].r0, kTarget);
+        EXPECT_EQ(blocks[i].r1, fields[i].r0) << "the descriptor just filled";
+        EXPECT_EQ(blocks[i].r2, i);
+    }
+    SetUp();
+    Call(Ov10FxLoadPalettes_routine, {kPalHandle, 2, 9});
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+}
+
+TEST_F(FxSystemTest, ReleaseKeepsTheSharedGraphicsOfKindsOneAndTwo) {
+    FreeAll();
+    Fill(kRefTable, 64, 0);
+    for (u32 kind : {1u, 2u, 3u, 0u}) {
+        Record(kind, 0x40 + kind, 7, 0, 0);
+        Plant32(RecAt(kind) + 8, kind);
+        Plant32(RecAt(kind) + 64, kind);
+        Put16(RecAt(kind) + 100, 0x50 + kind);
+    }
+    Call(Ov10FxRelease_routine, {0x99});
+    EXPECT_TRUE(CallsTo(ObjRecVeneer1d72c_routine.address).empty());
+    for (u32 kind : {1u, 2u, 3u}) Call(Ov10FxRelease_routine, {0x40 + kind});
+    ASSERT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address)[0].r1, 0x53u);
+    for (u32 kind : {1u, 2u, 3u}) {
+        EXPECT_EQ(Peek32(RecAt(kind) + 12), 0xFFFFFFFFu);
+        EXPECT_EQ(Peek16(RecAt(kind) + 100), 0u);
+    }
+    // Release-all takes the remaining live record.
+    Call(Ov10FxReleaseAll_routine, {});
+    EXPECT_EQ(Peek32(RecAt(0) + 12), 0xFFFFFFFFu);
+    EXPECT_EQ(CallsTo(ObjRecVeneer1d72c_routine.address).size(), 2u);
+}
+
+TEST_F(FxSystemTest, StartingAgainStopsTheRunningSystemFirst) {
+    Unstarted();
+    Init(2, 0, 0, 0);
+    Record(4, 0x10, 7, 0, 0);
+    Plant32(RecAt(4) + 8, 3);
+    Plant32(RecAt(4) + 64, 3);
+    Put16(RecAt(4) + 100, 0x77);
+    Put16(kSystem + 0x2788, 0x8009);
+    fentest::callLog.calls.clear();
+    Init(2, 0, 0, 0);
+    auto released = CallsTo(ObjRecVeneer1d72c_routine.address);
+    ASSERT_EQ(released.size(), 2u);
+    EXPECT_EQ(released[0].r1, 0x77u) << "the live effect's own graphics";
+    EXPECT_EQ(released[1].r1, 0xFFFF8009u) << "then the shared resource, as a signed halfword";
+    EXPECT_EQ(R0s(MemFree_routine), (std::vector<u32>{kRefTable, kQueue, kSystem}));
+    EXPECT_EQ(CallsTo(LayerAnimRelease_routine.address).size(), 1u);
+    EXPECT_EQ(Peek32(RecAt(4) + 12), 0xFFFFFFFFu);
+
+    // Stopping clears the pointers; the small blocks' free routines then do nothing.
+    fentest::callLog.calls.clear();
+    Call(Ov10FxSystemFree_routine, {});
+    EXPECT_EQ(Peek32(kSystemVar), 0u);
+    EXPECT_EQ(Peek32(kQueueVar), 0u);
+    EXPECT_EQ(Peek32(kRefVar), 0u);
+    fentest::callLog.calls.clear();
+    Call(Ov10FxQueueFree_routine, {});
+    Call(Ov10FxRefTableFree_routine, {});
+    EXPECT_TRUE(CallsTo(MemFree_routine.address).empty());
+}
+
+TEST_F(FxSystemTest, QueueAndReferenceTableResets) {
+    Fill(kQueue, 132, 0xAB);
+    Call(Ov10FxQueueAlloc_routine, {1});
+    EXPECT_TRUE(CallsTo(MemAlloc_routine.address).empty());
+    EXPECT_EQ(Peek32(kQueue), 1u);
+    EXPECT_EQ(Peek32(kQueue + 4), 0xABABABABu) << "an existing queue keeps its entries";
+
+    Call(Ov10FxQueueReset_routine, {});
+    EXPECT_EQ(Peek32(kQueue), 0u);
+    for (u32 e = 0; e < 4; e++) {
+        const u32 q = kQueue + 4 + 32 * e;
+        EXPECT_EQ(Peek32(q), 0u);
+        EXPECT_EQ(Peek16(q + 4), 0xABABu);
+        EXPECT_EQ(Peek16(q + 6), 0u);
+        EXPECT_EQ(Peek32(q + 8), 0xABABABABu);
+        EXPECT_EQ(Peek32(q + 12), 0u);
+        EXPECT_EQ(Peek32(q + 16), 0xABABABABu);
+    }
+
+    Fill(kRefTable, 64, 0xAB);
+    Call(Ov10FxRefTableReset_routine, {});
+    for (u32 e = 0; e < 8; e++) {
+        EXPECT_EQ(Peek32(kRefTable + 8 * e), 0xFFFFFFFFu);
+        EXPECT_EQ(Peek32(kRefTable + 8 * e + 4), 0u);
+    }
+    Fill(kRefTable, 64, 0xAB);
+    Call(Ov10FxRefTableAlloc_routine, {});
+    EXPECT_TRUE(CallsTo(MemAlloc_routine.address).empty());
+    EXPECT_EQ(Peek32(kRefTable + 60), 0u);
+    EXPECT_EQ(Peek32(kRefTable + 56), 0xFFFFFFFFu);
+}
+
+} // namespace
+} // namespace fx_system_test

@@ -1,0 +1,372 @@
+// The actor class entries of the three kinds, called by address as the
+// script machine calls them: one table of record offsets per kind drives the
+// accessor, placement and facing cases of all three rows; the forwarding
+// entries against a recording double at their pool words' target; the
+// animation codes, moves and waits by their case tables.
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace class_entries_test {
+namespace {
+using namespace ov11test;
+
+constexpr u32 kRec = 0x02110000, kOut = 0x02111000, kIn = 0x02111100, kTarget = 0x02320000, kTable = 0x02112000;
+constexpr u32 kNone = 0xFFFFFFFF;
+
+// The record offsets of each kind, as the actor records lay them out.
+struct Kind {
+    int number;
+    u32 index, width, half, startFacing, start, boundMin, boundMax, script, flags, facing, box, depth, animChanged,
+        anim, effect, effectId, sprite;
+    // Entry addresses: index, size, centre, depth, facing, flags, veneer 1C, set bounds, place, set depth,
+    // set facing, set animation, queue effect, set flags, clear flags, sprite call, move by, anim busy, effect busy.
+    u32 entries[19];
+    u32 veneerPool, setFlagsPool, clearFlagsPool, spritePool;
+};
+// clang-format off
+const Kind kKinds[] = {
+    {1, 0x00, 0x0C, 0x14, 0x1C, 0x20, 0x28, 0x30, 0x38, 0x128, 0x15A, 0x15C, 0x16C, 0x174, 0x180, 0x182, 0x184, 0x18C,
+     {0x022FAA04, 0x022FAA0C, 0x022FAB00, 0x022FAB30, 0x022FAB4C, 0x022FAC28, 0x022FAB24, 0x022FAADC, 0x022FAA20,
+      0x022FAB44, 0x022FAB5C, 0x022FAB84, 0x022FABD0, 0x022FAC34, 0x022FAC44, 0x022FAC54, 0x022FAC64, 0x022FABE4,
+      0x022FAC04},
+     0x022FAB2C, 0x022FAC40, 0x022FAC50, 0x022FAC60},
+    {2, 0x04, 0x10, 0x18, 0x20, 0x24, 0x2C, 0x34, 0x3C, 0x12C, 0x130, 0x134, 0x144, 0x14C, 0x14E, 0x150, 0x152, 0x154,
+     {0x022FD060, 0x022FD068, 0x022FD15C, 0x022FD18C, 0x022FD1A8, 0x022FD2DC, 0x022FD180, 0x022FD138, 0x022FD07C,
+      0x022FD1A0, 0x022FD1B8, 0x022FD1C8, 0x022FD288, 0x022FD2E8, 0x022FD2F8, 0x022FD308, 0x022FD318, 0x022FD298,
+      0x022FD2B8},
+     0x022FD188, 0x022FD2F4, 0x022FD304, 0x022FD314},
+    {3, 0x04, 0x10, 0x18, 0x20, 0x24, 0x2C, 0x34, 0x3C, 0x128, 0x12C, 0x130, 0x140, 0x148, 0x14A, 0x14C, 0x14E, 0x150,
+     {0x022FE490, 0x022FE498, 0x022FE58C, 0x022FE5BC, 0x022FE5D8, 0x022FE720, 0x022FE5B0, 0x022FE568, 0x022FE4AC,
+      0x022FE5D0, 0x022FE5E8, 0x022FE5F8, 0x022FE6B8, 0x022FE72C, 0x022FE73C, 0x022FE74C, 0x022FE75C, 0x022FE6C8,
+      0x022FE6E8},
+     0x022FE5B8, 0x022FE738, 0x022FE748, 0x022FE758},
+};
+// clang-format on
+enum Slot {
+    kIndex,
+    kSize,
+    kCentre,
+    kDepth,
+    kFacing,
+    kFlags,
+    kVeneer1C,
+    kSetBounds,
+    kPlace,
+    kSetDepth,
+    kSetFacing,
+    kSetAnimation,
+    kQueueEffect,
+    kSetFlags,
+    kClearFlags,
+    kSpriteCall,
+    kMoveBy,
+    kAnimBusy,
+    kEffectBusy
+};
+
+class ActorClassTest : public Ov11Test {
+protected:
+    u32 Entry(const Kind& k, Slot e, std::initializer_list<u32> args) {
+        std::vector<u32> all{kRec};
+        all.insert(all.end(), args.begin(), args.end());
+        return CallWith(k.entries[e], all).r0;
+    }
+    // A poisoned record with distinct field values: box (0x1000,
+    // 0x2000)..(0x1800, 0x2C00), no animation mark, no queued effect.
+    void Record(const Kind& k) {
+        Poison(kRec, 0x250);
+        Put8(kRec + k.animChanged, 0);
+        Put16(kRec + k.effect, 0);
+        Put16(kRec + k.effectId, 0);
+        Put16(kRec + k.index, 0xFFFE);
+        Plant32(kRec + k.width, 0x800);
+        Plant32(kRec + k.width + 4, 0xC00);
+        Plant32(kRec + k.half, 0x400);
+        Plant32(kRec + k.half + 4, 0x600);
+        Put8(kRec + k.startFacing, 6);
+        Plant32(kRec + k.start, 0x5000);
+        Plant32(kRec + k.start + 4, 0x6000);
+        Plant32(kRec + k.boundMin, 0x800);
+        Plant32(kRec + k.boundMin + 4, 0x1000);
+        Plant32(kRec + k.boundMax, 0x3000);
+        Plant32(kRec + k.boundMax + 4, 0x4000);
+        Plant32(kRec + k.flags, 0x80001234);
+        Put8(kRec + k.facing, 0xFE);
+        Plant32(kRec + k.box, 0x1000);
+        Plant32(kRec + k.box + 4, 0x2000);
+        Plant32(kRec + k.box + 8, 0x1800);
+        Plant32(kRec + k.box + 12, 0x2C00);
+        Plant32(kRec + k.depth, 0x111);
+        Plant32(kRec + k.depth + 4, 0x222);
+        Put16(kRec + k.anim, 0x40);
+    }
+    std::vector<u32> Words(u32 at, u32 n) {
+        std::vector<u32> out;
+        for (u32 i = 0; i < n; i++) out.push_back(Peek32(at + 4 * i));
+        return out;
+    }
+};
+
+// Each accessor's answer and stores, and each setter's stores with their
+// widths: nothing else of the record or the caller's words changes.
+TEST_F(ActorClassTest, AccessorsOfEveryKind) {
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.number);
+        Record(k);
+        Poison(kOut, 16);
+        auto watched = [&](Slot e, std::initializer_list<u32> args, u32 result, std::vector<ChangedBytes> stores) {
+            SCOPED_TRACE(e);
+            MemoryDiff diff = Watch();
+            EXPECT_EQ(Entry(k, e, args), result);
+            diff.ExpectChanges(stores);
+        };
+        watched(kIndex, {}, kNone - 1, {});
+        watched(kSize, {kOut}, 0xC00, {At32(kOut, 0x800), At32(kOut + 4, 0xC00)});
+        watched(kCentre, {kOut}, 0x2600, {At32(kOut, 0x1400), At32(kOut + 4, 0x2600)});
+        watched(kDepth, {kOut, kOut + 8}, 0x222, {At32(kOut, 0x111), At32(kOut + 8, 0x222)});
+        watched(kFacing, {kOut}, kNone - 1, {At8(kOut, 0xFE)});
+        watched(kFlags, {kOut}, 0x80001234, {At32(kOut, 0x80001234)});
+        Entry(k, kSetDepth, {0x999});
+        Plant32(kIn, 0x11);
+        Plant32(kIn + 4, 0x22);
+        Plant32(kIn + 8, 0x33);
+        Plant32(kIn + 12, 0x44);
+        {
+            MemoryDiff diff = Watch();
+            Entry(k, kSetDepth, {0x998});
+            diff.ExpectChanges({At32(kRec + k.depth, 0x998)});
+        }
+        {
+            MemoryDiff diff = Watch();
+            Entry(k, kSetBounds, {kIn, kIn + 8});
+            diff.ExpectChanges({At32(kRec + k.boundMin, 0x11), At32(kRec + k.boundMin + 4, 0x22),
+                                At32(kRec + k.boundMax, 0x33), At32(kRec + k.boundMax + 4, 0x44)});
+        }
+        // Queue effect: the two halfwords; kind 1 also keeps the anchor.
+        MemoryDiff diff = Watch();
+        Entry(k, kQueueEffect, {0x10002, 0x20005, 7});
+        std::vector<ChangedBytes> want = {At16(kRec + k.effect, 2), At16(kRec + k.effectId, 5)};
+        if (k.number == 1) want.push_back(At32(kRec + 0x188, 7));
+        diff.ExpectChanges(want);
+    }
+}
+
+TEST_F(ActorClassTest, PlaceAndFacing) {
+    for (const Kind& k : kKinds) {
+        // On a centre: facing, depth and the animation mark stay.
+        Record(k);
+        Plant32(kIn, 0x7000);
+        Plant32(kIn + 4, 0x8000);
+        Entry(k, kPlace, {kIn});
+        EXPECT_EQ(Words(kRec + k.box, 4), (std::vector<u32>{0x6C00, 0x7A00, 0x7400, 0x8600})) << k.number;
+        EXPECT_EQ(Words(kRec + k.depth, 2), (std::vector<u32>{0x111, 0x222}));
+        EXPECT_EQ(Peek8(kRec + k.facing), 0xFE);
+        EXPECT_EQ(Peek8(kRec + k.animChanged), 0);
+        // Home: start position, start facing, no depth; the mark only for a new facing.
+        for (u32 facing : {0xFEu, 6u}) {
+            Record(k);
+            Put8(kRec + k.facing, facing);
+            Entry(k, kPlace, {0});
+            EXPECT_EQ(Words(kRec + k.box, 4), (std::vector<u32>{0x4C00, 0x5A00, 0x5400, 0x6600})) << k.number;
+            EXPECT_EQ(Words(kRec + k.depth, 2), (std::vector<u32>{0, 0}));
+            EXPECT_EQ(Peek8(kRec + k.facing), 6);
+            EXPECT_EQ(Peek8(kRec + k.animChanged), facing == 6 ? 0 : 1) << k.number << " " << facing;
+        }
+        // Set facing: -1 changes nothing; kind 1 marks its animation against the applied facing.
+        struct Case {
+            u32 arg, applied, facing, changed;
+        } cases[] = {{kNone, 0, 0xFE, 0}, {0x103, 3, 3, 0}, {0x103, 2, 3, 1}, {2, 2, 2, 0}, {0xFD, 0xFD, 0xFD, 0}};
+        for (const Case& c : cases) {
+            Record(k);
+            if (k.number == 1) Put8(kRec + 0x175, c.applied);
+            Entry(k, kSetFacing, {c.arg});
+            EXPECT_EQ(Peek8(kRec + k.facing), c.facing) << k.number;
+            EXPECT_EQ(Peek8(kRec + k.animChanged), k.number == 1 ? c.changed : 0) << k.number << " " << c.arg;
+        }
+    }
+}
+
+TEST_F(ActorClassTest, ForwardingEntries) {
+    Plant32(0x022FABCC, kTarget);
+    Plant32(0x022FABC8, 40); // the rewritten look
+    for (const Kind& k : kKinds) {
+        Record(k);
+        for (u32 pool : {k.veneerPool, k.setFlagsPool, k.clearFlagsPool, k.spritePool}) Plant32(pool, kTarget);
+        Ov11Double(kTarget, fentest::ReturnsValue(0x5A5A));
+        const struct {
+            Slot e;
+            u32 r0;
+        } cases[] = {
+            {kVeneer1C, kRec}, {kSetFlags, kNone - 1}, {kClearFlags, kNone - 1}, {kSpriteCall, kRec + k.sprite}};
+        for (const auto& c : cases) {
+            ForgetCalls();
+            EXPECT_EQ(CallWith(k.entries[c.e], {kRec, 0x200000, 0x33, 0x44}).r0, 0x5A5Au) << "the target's result";
+            const auto calls = CallsTo(kTarget);
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].r0, c.r0) << k.number << " " << c.e;
+            EXPECT_EQ(calls[0].r1, 0x200000u);
+            EXPECT_EQ(calls[0].r2, 0x33u);
+            EXPECT_EQ(calls[0].r3, 0x44u);
+            EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "a tail jump keeps the caller's return";
+        }
+    }
+
+    // Kind 1's animation code: party members with one of the two looks play modes of 22 and above as 0x53.
+    const Kind& k1 = kKinds[0];
+    struct Case {
+        u32 slot, look, code, forwarded;
+    } cases[] = {
+        {0, 640, 0x0117, 0x0153}, {2, 40, 0xFF16, 0x1F53}, {0, 640, 0x0115, 0x0115},
+        {3, 640, 0x0117, 0x0117}, {1, 41, 0x0117, 0x0117}, {0xFFFF, 40, 0x0117, 0x0117},
+    };
+    for (const Case& c : cases) {
+        Record(k1);
+        Put16(kRec, c.slot);
+        Put16(kRec + 0x0A, c.look);
+        ForgetCalls();
+        Entry(k1, kSetAnimation, {c.code});
+        const auto calls = CallsTo(kTarget);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r0, kRec);
+        EXPECT_EQ(calls[0].r1, c.forwarded) << c.slot << " " << c.look << " " << c.code;
+    }
+}
+
+TEST_F(ActorClassTest, AnimationCodesOfKinds2And3) {
+    const u32 pools[] = {0x022FD284, 0x022FE6B4};
+    struct Case {
+        const char* what;
+        u32 anim, code, tableValue;
+        u32 newAnim, changed;
+    } cases[] = {
+        {"bit 11 plays 0x400", 0x40, 0x0805, 0x77, 0x400, 1},
+        {"mode through the table", 0x40, 0x0005, 0x77, 0x77, 1},
+        {"variant 0x100 adds 0x300", 0x40, 0x0105, 0x77, 0x377, 1},
+        {"variant 0x200 adds 0x100", 0x40, 0x0205, 0x77, 0x177, 1},
+        {"variant 0x400 adds 0x200 to a value with variant bits", 0x40, 0x0405, 0x577, 0x777, 1},
+        {"variant 0x300 adds nothing", 0x40, 0x0305, 0x77, 0x77, 1},
+        {"mode 0 keeps the current value", 0x40, 0x0100, 0x77, 0x340, 1},
+        {"unchanged: no mark", 0x40, 0x0000, 0x77, 0x40, 0},
+        {"unchanged with bit 12: marked", 0x1040, 0x0000, 0x77, 0x1040, 1},
+        {"a negative table value", 0x40, 0x0105, 0x8001, 0x8301, 1},
+    };
+    for (int i = 1; i < 3; i++) {
+        const Kind& k = kKinds[i];
+        Plant32(pools[i - 1], kTable);
+        for (const Case& c : cases) {
+            Record(k);
+            Put16(kRec + k.anim, c.anim);
+            Put16(kTable + 2 * 5, c.tableValue);
+            Entry(k, kSetAnimation, {c.code});
+            EXPECT_EQ(Peek16(kRec + k.anim), c.newAnim & 0xFFFF) << k.number << " " << c.what;
+            EXPECT_EQ(Peek8(kRec + k.animChanged), c.changed) << k.number << " " << c.what;
+        }
+    }
+}
+
+TEST_F(ActorClassTest, MovesAndWaits) {
+    Ov11Double(EntityKind1SetFlags_routine.address);
+    Ov11Double(ScriptContextIsBusy_routine.address, fentest::ReturnsValue(0));
+    struct Case {
+        const char* what;
+        s32 dx, dy;
+        u32 blocked;
+        u32 result[3];           // kinds 1, 2, 3
+        std::vector<u32> box[3]; // x0, y0 after
+    } cases[] = {
+        {"free", 0x100, -0x100, 0, {0, 0, 0}, {{0x1100, 0x1F00}, {0x1100, 0x1F00}, {0x1100, 0x1F00}}},
+        {"x1 exactly on the maximum clamps",
+         0x1800,
+         0,
+         0,
+         {0x40, 0x40, 0},
+         {{0x2800, 0x2000}, {0x2800, 0x2000}, {0x2800, 0x2000}}},
+        {"below the minimum clamps",
+         0,
+         -0x1800,
+         0,
+         {0x40, 0x40, 0},
+         {{0x1000, 0x1000}, {0x1000, 0x1000}, {0x1000, 0x1000}}},
+        {"blocked: the class, box unchanged",
+         0x100,
+         0,
+         0x88,
+         {0x88, 0x88, 0},
+         {{0x1000, 0x2000}, {0x1000, 0x2000}, {0x1100, 0x2000}}},
+    };
+    for (const Case& c : cases) {
+        for (const Kind& k : kKinds) {
+            Record(k);
+            Plant32(kRec + k.flags, 0x20);
+            for (u32 a : {EntityKind1TestBlocked_routine.address, EntityKind2TestBlocked_routine.address})
+                Ov11Double(a, fentest::ReturnsValue(c.blocked));
+            ForgetCalls();
+            Plant32(kIn, static_cast<u32>(c.dx));
+            Plant32(kIn + 4, static_cast<u32>(c.dy));
+            const int i = k.number - 1;
+            EXPECT_EQ(Entry(k, kMoveBy, {kIn}), c.result[i]) << c.what << " " << k.number;
+            EXPECT_EQ(Words(kRec + k.box, 2), c.box[i]) << c.what << " " << k.number;
+            EXPECT_EQ(Peek32(kRec + k.box + 8) - Peek32(kRec + k.box), 0x800u) << "the box keeps its size";
+            EXPECT_EQ(CallsTo(EntityKind1SetFlags_routine.address).size(), k.number == 1 ? 1u : 0u);
+        }
+    }
+    // Kind 1 while its script runs: no bounds, no blocking.
+    Ov11Double(ScriptContextIsBusy_routine.address, fentest::ReturnsValue(1));
+    Record(kKinds[0]);
+    Plant32(kIn, 0x8000);
+    Plant32(kIn + 4, 0);
+    EXPECT_EQ(Entry(kKinds[0], kMoveBy, {kIn}), 0u);
+    EXPECT_EQ(Words(kRec + 0x15C, 4), (std::vector<u32>{0x9000, 0x2000, 0x9800, 0x2C00}));
+    EXPECT_EQ(CallsTo(ScriptContextIsBusy_routine.address).at(0).r0, kRec + 0x38);
+
+    // Move to, kinds 2 and 3.
+    struct MoveTo {
+        u32 cx, cy, blocked, result[2];
+        bool moved[2];
+    } moves[] = {
+        {0x2000, 0x3000, 0, {0, 0}, {true, true}},
+        {0x2C00, 0x3000, 0, {0x40, 0x40}, {false, false}}, // x1 = 0x3000 on the maximum
+        {0x0C00, 0x3000, 0, {0, 0}, {true, true}},         // x0 = 0x800 on the minimum
+        {0x2000, 0x3000, 0x48, {0x48, 0}, {false, true}},
+    };
+    const u32 moveTo[] = {EntityKind2MoveTo_routine.address, EntityKind3MoveTo_routine.address};
+    for (const MoveTo& m : moves) {
+        for (int i = 0; i < 2; i++) {
+            const Kind& k = kKinds[i + 1];
+            Record(k);
+            Ov11Double(EntityKind2TestBlocked_routine.address, fentest::ReturnsValue(m.blocked));
+            Plant32(kIn, m.cx);
+            Plant32(kIn + 4, m.cy);
+            EXPECT_EQ(CallWith(moveTo[i], {kRec, kIn}).r0, m.result[i]) << m.cx << " " << k.number;
+            EXPECT_EQ(Peek32(kRec + k.box), m.moved[i] ? m.cx - 0x400 : 0x1000u) << m.cx << " " << k.number;
+        }
+    }
+
+    // Waits: animation mark or visible sprite; queued effect id (kind 3: also a queued command) or a busy effect.
+    Ov11Double(SceneSpriteIsVisible_routine.address, fentest::ReturnsValue(0));
+    Ov11Double(SpriteEffectBusy_routine.address, fentest::ReturnsValue(0));
+    for (const Kind& k : kKinds) {
+        Record(k);
+        Put16(kRec + k.effect, kNone);
+        EXPECT_EQ(Entry(k, kAnimBusy, {}), 0u);
+        ASSERT_FALSE(CallsTo(SceneSpriteIsVisible_routine.address).empty());
+        EXPECT_EQ(CallsTo(SceneSpriteIsVisible_routine.address).back().r0, kRec + k.sprite);
+        EXPECT_EQ(Entry(k, kEffectBusy, {}), 0u);
+        ASSERT_FALSE(CallsTo(SpriteEffectBusy_routine.address).empty());
+        EXPECT_EQ(CallsTo(SpriteEffectBusy_routine.address).back().r0, kRec + k.sprite);
+        Put8(kRec + k.animChanged, 1);
+        EXPECT_EQ(Entry(k, kAnimBusy, {}), 1u);
+        Put16(kRec + k.effectId, 3);
+        EXPECT_EQ(Entry(k, kEffectBusy, {}), 1u);
+        Put16(kRec + k.effectId, 0);
+        Put16(kRec + k.effect, 2);
+        EXPECT_EQ(Entry(k, kEffectBusy, {}), k.number == 3 ? 1u : 0u) << k.number;
+    }
+    Ov11Double(SceneSpriteIsVisible_routine.address, fentest::ReturnsValue(1));
+    Ov11Double(SpriteEffectBusy_routine.address, fentest::ReturnsValue(1));
+    Record(kKinds[1]);
+    EXPECT_EQ(Entry(kKinds[1], kAnimBusy, {}), 1u);
+    EXPECT_EQ(Entry(kKinds[1], kEffectBusy, {}), 1u);
+}
+
+} // namespace
+} // namespace class_entries_test

@@ -1,0 +1,201 @@
+// A kind-1 actor's step and probes in a small scene: the bounds push and
+// the map-cell rectangle, the order and classes of the blocking tests, the
+// areas entered over a sequence of moves, the activating box probe and the
+// target probe.
+#include "game/overlays/ov11/actors/actor_motion/tests/actor_scene.h"
+
+namespace probes_test {
+namespace {
+using namespace actor_scene;
+
+constexpr u32 kStep = 0x02110000;
+
+class ActorStepTest : public ActorScene {
+protected:
+    u32 Step(s32 dx, s32 dy, u32 slot = 0) {
+        Plant32(kStep, static_cast<u32>(dx));
+        Plant32(kStep + 4, static_cast<u32>(dy));
+        return Call(EntityKind1TryStep_routine, {Rec1(slot), kStep}).r0;
+    }
+    u32 Probe(u32 kinds, u32 x0, u32 y0, u32 x1, u32 y1) {
+        Box(kStep, x0, y0, x1, y1);
+        return Call(EntityKind1ProbeBox_routine, {Rec1(0), kinds, kStep, kStep + 8}).r0;
+    }
+    u32 Target(u32 t1, u32 t2, u32 x0, u32 y0, u32 x1, u32 y1) {
+        Box(kStep, x0, y0, x1, y1);
+        return Call(EntityKind1ProbeTargetBox_routine, {Rec1(0), t1, t2, kStep}, {kStep + 8}).r0;
+    }
+};
+
+TEST_F(ActorStepTest, BoundsPushAndCellRectangle) {
+    struct Case {
+        const char* what;
+        s32 x0, w, dx, minX, maxX;
+        std::vector<s32> box;   // x0, x1 after the step
+        std::vector<s32> cells; // x, w of the tested cells
+    } cases[] = {
+        {"free step", 0x800, 0x800, 0x100, 0, 0x10000, {0x900, 0x1100}, {1, 2}},
+        {"exactly one cell", 0x700, 0x800, 0x100, 0, 0x10000, {0x800, 0x1000}, {1, 1}},
+        {"crossing the minimum by 3 px", 0x1200, 0x800, -0x500, 0x1000, 0x10000, {0x1000, 0x1800}, {2, 1}},
+        {"touching the maximum", 0x1000, 0x800, 0x100, 0, 0x1900, {0x1100, 0x1900}, {2, 2}},
+        {"against the maximum it touches", 0x1100, 0x800, 0x100, 0, 0x1900, {0x1100, 0x1900}, {2, 2}},
+        {"negative cells round toward zero", -0x300, 0x800, 0, -0x10000, 0x10000, {-0x300, 0x500}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        Kind1(0, 5, kFlagMapA, static_cast<u32>(c.x0), 0x800, static_cast<u32>(c.w), 0x800);
+        Plant32(Rec1(0) + kKind1.boundMin, static_cast<u32>(c.minX));
+        Plant32(Rec1(0) + kKind1.boundMax, static_cast<u32>(c.maxX));
+        mapRects.clear();
+        EXPECT_EQ(Step(c.dx, 0), 0u) << c.what;
+        EXPECT_EQ(BoxOf(Rec1(0) + kKind1.box), (std::vector<s32>{c.box[0], 0x800, c.box[1], 0x1000})) << c.what;
+        ASSERT_EQ(mapRects.size(), 1u) << c.what;
+        EXPECT_EQ(mapRects[0], (std::vector<s32>{c.cells[0], 1, c.cells[1], 1})) << c.what;
+    }
+}
+
+TEST_F(ActorStepTest, BlockingTestsInOrder) {
+    // The mover at cells (4, 4)..(5, 5) steps one cell right into column 6.
+    enum Env { kNothing, kWallA, kWallB, kActor1, kActor1Blocks, kActor2Blocks, kActor2, kArea };
+    struct Case {
+        const char* what;
+        u32 flags;
+        Env env;
+        bool refused;
+        u32 result;
+    } cases[] = {
+        {"walls of class A block an 0x40 mover", kFlagMapA, kWallA, false, 1},
+        {"class B walls do not", kFlagMapA, kWallB, false, 0},
+        {"class B walls block an 0x80 mover", kFlagMapB, kWallB, false, 1},
+        {"an actor-only mover walks through walls", kFlagKind1 | kFlagKind2, kWallA, false, 0},
+        {"a map-only mover walks through actors", kFlagMapA | kFlagMapB, kActor1Blocks, false, 0},
+        {"a kind-1 blocker without 0x1000", kFlagKind1, kActor1, false, 1},
+        {"a kind-1 blocker takes the activation", kFlagKind1, kActor1Blocks, false, 2},
+        {"a kind-1 blocker refuses it", kFlagKind1, kActor1Blocks, true, 1},
+        {"kind-2 actors need flag 0x200", kFlagKind1, kActor2Blocks, false, 0},
+        {"a kind-2 blocker takes the activation", kFlagKind2, kActor2Blocks, false, 2},
+        {"a kind-2 blocker refuses it", kFlagKind2, kActor2Blocks, true, 1},
+        {"a kind-2 actor with 0x100 only", kFlagKind2, kActor2, false, 1},
+        {"a blocking area", kFlagAreas, kArea, false, 2},
+        {"a blocking area refuses", kFlagAreas, kArea, true, 1},
+        {"the map decides before the actors", kFlagMapA | kFlagKind1, kWallA, false, 1},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        Kind1(0, 5, c.flags, 4 * kCell, 4 * kCell);
+        switch (c.env) {
+        case kWallA: Cells(6, 5, 1, 1, 0x08); break;
+        case kWallB: Cells(6, 4, 1, 1, 0x40); break;
+        case kActor1: Kind1(3, 9, kFlagKind1, 6 * kCell, 4 * kCell); break;
+        case kActor1Blocks: Kind1(3, 9, kFlagBlocks, 6 * kCell, 5 * kCell); break;
+        case kActor2Blocks: Kind2(2, 9, kFlagBlocks, 6 * kCell, 4 * kCell); break;
+        case kActor2: Kind2(2, 9, kFlagKind1, 6 * kCell, 4 * kCell); break;
+        case kArea: AreaAt(1, kFlagBlocks, 6 * kCell, 4 * kCell, kCell, kCell); break;
+        default: break;
+        }
+        if (c.refused) refuse1 = refuse2 = refuseArea = {c.env == kActor1Blocks ? 3u : c.env == kArea ? 1u : 2u};
+        EXPECT_EQ(Step(kCell, 0), c.result) << c.what;
+        EXPECT_EQ(Peek32(Rec1(0) + kKind1.box), c.result == 0 ? 5 * kCell : 4 * kCell) << c.what;
+        const u32 activations = static_cast<u32>(CallsTo(EntityKind1ActivateWith_routine.address).size() +
+                                                 CallsTo(EntityKind2ActivateWith_routine.address).size() +
+                                                 CallsTo(AreaActivateWith_routine.address).size());
+        EXPECT_EQ(activations, c.result == 2 || c.refused ? 1u : 0u) << c.what;
+        for (const auto& call : fentest::callLog.calls)
+            if (call.address == EntityKind1ActivateWith_routine.address) {
+                EXPECT_EQ(call.r0, 0u) << "own index";
+                EXPECT_EQ(call.r1, 3u);
+            }
+    }
+}
+
+TEST_F(ActorStepTest, AreasEnteredOverMoves) {
+    Kind1(0, 5, kFlagAreas, 0, 4 * kCell);
+    AreaAt(2, kFlagEnterReport, 4 * kCell, 0, 8 * kCell, 16 * kCell);
+    Put16(Rec1(0) + kK1CurrentArea, kNone);
+    struct Move {
+        const char* what;
+        s32 dx;
+        bool held, refuse;
+        u32 result, area, activations;
+    } moves[] = {
+        {"outside", kCell, false, false, 0, kNone, 0},
+        {"enter: the area takes it", 2 * kCell, false, false, 2, 2, 1},
+        {"inside: nothing more", kCell, false, false, 0, 2, 1},
+        {"leave", 8 * kCell, false, false, 0, kNone, 1},
+        {"re-enter refused", -4 * s32(kCell), false, true, 0, kNone, 2},
+        {"offered again after the next move", kPx, false, true, 0, kNone, 3},
+        {"accepted", kPx, false, false, 2, 2, 4},
+        {"leave again", -8 * s32(kCell), false, false, 0, kNone, 4},
+        {"enter while held: recorded only", 6 * kCell, true, false, 0, 2, 4},
+    };
+    for (const Move& m : moves) {
+        Put8(Rec1(0) + kK1AreaCheckHeld, m.held);
+        refuseArea = m.refuse ? std::set<u32>{2} : std::set<u32>{};
+        EXPECT_EQ(Step(m.dx, 0), m.result) << m.what;
+        EXPECT_EQ(Peek16(Rec1(0) + kK1CurrentArea), m.area & 0xFFFF) << m.what;
+        EXPECT_EQ(Peek8(Rec1(0) + kK1AreaCheckHeld), 0) << m.what;
+        EXPECT_EQ(CallsTo(AreaActivateWith_routine.address).size(), m.activations) << m.what;
+    }
+}
+
+TEST_F(ActorStepTest, BoxProbeActivatesTheFirstActorInFront) {
+    Kind1(0, 5, 0, 0, 0);
+    Kind1(4, 9, kFlagFront, 4 * kCell, 0);
+    Kind2(1, 9, kFlagFront, 4 * kCell, 0);
+    Cells(10, 0, 2, 2, 0x10);
+    struct Case {
+        const char* what;
+        u32 kinds;
+        bool refuse1, refuse2;
+        u32 x, result, activations1, activations2;
+    } cases[] = {
+        {"kind 1 first", 0x300, false, false, 4, 3, 1, 0},
+        {"kind 1 refuses, kind 2 takes it", 0x300, true, false, 4, 3, 1, 1},
+        {"kind-1 mask ignores kind 2", 0x100, true, false, 4, 0, 1, 0},
+        {"both refuse", 0x300, true, true, 4, 0, 1, 1},
+        {"kind-1 mask over reach-across cells", 0x100, false, false, 10, 6, 0, 0},
+        {"reach-across cells need every cell", 0x300, false, false, 11, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        refuse1 = c.refuse1 ? std::set<u32>{4} : std::set<u32>{};
+        refuse2 = c.refuse2 ? std::set<u32>{1} : std::set<u32>{};
+        EXPECT_EQ(Probe(c.kinds, c.x * kCell, 0, (c.x + 2) * kCell, 2 * kCell), c.result) << c.what;
+        EXPECT_EQ(CallsTo(EntityKind1ActivateWith_routine.address).size(), c.activations1) << c.what;
+        EXPECT_EQ(CallsTo(EntityKind2ActivateWith_routine.address).size(), c.activations2) << c.what;
+    }
+}
+
+TEST_F(ActorStepTest, TargetProbeNamesTheFirstActorInFront) {
+    Kind1(0, 5, kFlagFront, 0, 0); // the prober itself is skipped
+    Kind1(4, 9, kFlagFront, 4 * kCell, 0);
+    Kind2(1, 9, kFlagFront, 8 * kCell, 0);
+    Kind2(2, 9, 0, 12 * kCell, 0);
+    Kind2(0, 9, kFlagFront, 16 * kCell, 0);
+    Cells(12, 0, 2, 2, 0x10);
+    // Actors with every class bit but 0x2000 do not stand in front.
+    Kind1(3, 9, 0xFFFF & ~kFlagFront, 20 * kCell, 0);
+    Kind2(3, 9, kFlagFront, 20 * kCell, 0);
+    Kind2(4, 9, 0xFFFF & ~kFlagFront, 24 * kCell, 0);
+    Kind2(5, 9, kFlagFront, 24 * kCell, 0);
+    struct Case {
+        const char* what;
+        u32 t1, t2, x, w, result;
+    } cases[] = {
+        {"the kind-1 target", 4, kNone, 4, 2, 3},
+        {"any kind-1 actor hides the rest", kNone, 1, 4, 2, 0},
+        {"another kind-1 actor hides a kind-2 target in the box", kNone, 1, 5, 4, 0},
+        {"the kind-2 target", kNone, 1, 8, 2, 3},
+        {"the kind-2 target in slot 0", kNone, 0, 16, 2, 3},
+        {"another kind-2 actor", kNone, 3, 8, 2, 0},
+        {"the prober never finds itself", 0, kNone, 0, 2, 0},
+        {"a target without flag 0x2000 over reach-across cells", kNone, 2, 12, 2, 6},
+        {"a kind-1 actor not in front is passed over", kNone, 3, 20, 2, 3},
+        {"a kind-2 actor not in front is passed over", kNone, 5, 24, 2, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Target(c.t1, c.t2, c.x * kCell, 0, (c.x + c.w) * kCell, 2 * kCell), c.result) << c.what;
+    EXPECT_TRUE(CallsTo(EntityKind1ActivateWith_routine.address).empty());
+}
+
+} // namespace
+} // namespace probes_test

@@ -1,0 +1,119 @@
+// Size, centre, facing and flag queries by slot, and the box searches over
+// actors and areas: half-open overlap with signed coordinates, class masks,
+// free slots, the skipped own slot and the lowest match.
+#include "game/overlays/ov11/actors/actor_records/tests/actor_fixture.h"
+
+namespace geometry_test {
+namespace {
+using namespace actor_fixture;
+
+constexpr u32 kPair = 0x02130000, kMin = 0x02130010, kMax = 0x02130018;
+
+class ActorGeometryTest : public ActorFixture {
+protected:
+    static u32 FlagsAt(int kind) { return kind == 4 ? kAreaFlags : ActorKindOf(kind).flags; }
+    static u32 BoxAt(int kind) { return kind == 4 ? kAreaBox : ActorKindOf(kind).box; }
+    void Box(int kind, u32 slot, s32 x0, s32 y0, s32 x1, s32 y1, u32 flags) {
+        const u32 b = Rec(kind, slot) + BoxAt(kind);
+        Plant32(b, static_cast<u32>(x0));
+        Plant32(b + 4, static_cast<u32>(y0));
+        Plant32(b + 8, static_cast<u32>(x1));
+        Plant32(b + 12, static_cast<u32>(y1));
+        Plant32(Rec(kind, slot) + FlagsAt(kind), flags);
+    }
+    void Search(s32 x0, s32 y0, s32 x1, s32 y1) {
+        Plant32(kMin, static_cast<u32>(x0));
+        Plant32(kMin + 4, static_cast<u32>(y0));
+        Plant32(kMax, static_cast<u32>(x1));
+        Plant32(kMax + 4, static_cast<u32>(y1));
+    }
+    std::vector<s32> Pair() { return {S32(kPair), S32(kPair + 4)}; }
+};
+
+TEST_F(ActorGeometryTest, SlotQueries) {
+    for (int kind : {1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        const ActorKind& A = ActorKindOf(kind);
+        Use(kind, 4, 21);
+        Box(kind, 4, -0x1000, 0x2000, 0x1000, 0x3000, 0x4321);
+        Plant32(Rec(kind, 4) + A.halfSize, 0x800);
+        Plant32(Rec(kind, 4) + A.halfSize + 4, 0x300);
+        const fen::Routine& centre = kind == 1   ? EntityKind1Centre_routine
+                                     : kind == 2 ? EntityKind2Centre_routine
+                                                 : EntityKind3Centre_routine;
+        EXPECT_EQ(Signed(Call(centre, {4, kPair}).r0), 21);
+        EXPECT_EQ(Pair(), (std::vector<s32>{-0x800, 0x2300})) << "the box corner plus the half size";
+        EXPECT_EQ(Signed(Call(centre, {5, kPair}).r0), -1);
+        EXPECT_EQ(Pair(), (std::vector<s32>{0, 0}));
+    }
+    Plant32(Rec(1, 4) + 0x0C, 0x3000);
+    Plant32(Rec(1, 4) + 0x10, 0x1800);
+    Put8(Rec(1, 4) + 0x15A, 5);
+    EXPECT_EQ(Signed(Call(EntityKind1Size_routine, {4, kPair}).r0), 21);
+    EXPECT_EQ(Pair(), (std::vector<s32>{0x3000, 0x1800}));
+    EXPECT_EQ(Signed(Call(EntityKind1Size_routine, {5, kPair}).r0), -1);
+    EXPECT_EQ(Pair(), (std::vector<s32>{0, 0}));
+    EXPECT_EQ(Signed(Call(EntityKind1Facing_routine, {4, kPair}).r0), 21);
+    EXPECT_EQ(Peek8(kPair), 5);
+    EXPECT_EQ(Signed(Call(EntityKind1Facing_routine, {5, kPair}).r0), -1);
+    EXPECT_EQ(Peek8(kPair), 0xFF);
+    // The kind-2 flag word is written for a free slot too.
+    Plant32(Rec(2, 5) + 0x12C, 0x777);
+    EXPECT_EQ(Signed(Call(EntityKind2Flags_routine, {4, kPair}).r0), 21);
+    EXPECT_EQ(Peek32(kPair), 0x4321u);
+    EXPECT_EQ(Signed(Call(EntityKind2Flags_routine, {5, kPair}).r0), -1);
+    EXPECT_EQ(Peek32(kPair), 0x777u);
+}
+
+TEST_F(ActorGeometryTest, BoxSearches) {
+    struct Finder {
+        int kind;
+        const fen::Routine* routine;
+    } finders[] = {{1, &EntityKind1FindInBox_routine},
+                   {2, &EntityKind2FindInBox_routine},
+                   {2, &EntityKind2FindInBoxB_routine},
+                   {4, &AreaFindInBox_routine}};
+    // Records: slot 2 [-0x1000, 0) x [0, 0x800) class 0x100; slot 3 free over the
+    // same box; slot 6 [0x800, 0x1000) x [0, 0x800) class 0x1100; slot 7 the same box as 6, class 0x100.
+    const struct {
+        s32 x0, y0, x1, y1;
+        u32 mask;
+        s32 found;
+    } cases[] = {
+        {-0x800, 0, -0x7FF, 1, 0x100, 2},
+        {-0x2000, -0x10, -0x1000, 0x10, 0x100, -1}, // touches x0
+        {0, 0, 0x800, 0x800, 0x100, -1},
+        {-0x10, 0x800, 0x10, 0x900, 0x100, -1}, // touches x1, y1
+        {-0x10, -0x100, 0x10, 0, 0x100, -1},
+        {-0x10, -0x100, 0x10, 1, 0x100, 2},
+        {0x900, 0x10, 0xA00, 0x20, 0x100, 6},
+        {0x900, 0x10, 0xA00, 0x20, 0x1000, 6},
+        {0x900, 0x10, 0xA00, 0x20, 0x2000, -1},
+        {0x900, 0x10, 0xA00, 0x20, 0, -1},
+        {-0x7FFFFFFF, -0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x1000, 6},
+    };
+    for (const Finder& s : finders) {
+        SCOPED_TRACE(s.routine->address);
+        Use(s.kind, 2, 1);
+        Box(s.kind, 2, -0x1000, 0, 0, 0x800, 0x100);
+        Put16(Rec(s.kind, 3) + IdAt(s.kind), 0xFFFF);
+        Box(s.kind, 3, -0x1000, 0, 0, 0x800, 0x100);
+        Use(s.kind, 6, 1);
+        Box(s.kind, 6, 0x800, 0, 0x1000, 0x800, 0x1100);
+        Use(s.kind, 7, 1);
+        Box(s.kind, 7, 0x800, 0, 0x1000, 0x800, 0x100);
+        for (const auto& c : cases) {
+            Search(c.x0, c.y0, c.x1, c.y1);
+            const u32 got = s.kind == 1 ? Call(*s.routine, {0xFFFFFFFF, c.mask, kMin, kMax}).r0
+                                        : Call(*s.routine, {c.mask, kMin, kMax}).r0;
+            EXPECT_EQ(Signed(got), c.found) << std::hex << c.x0 << "," << c.y0 << " mask " << c.mask;
+        }
+    }
+    // Kind 1 skips the searching actor's own slot, and finds the next one.
+    Search(0x900, 0x10, 0xA00, 0x20);
+    EXPECT_EQ(Signed(Call(EntityKind1FindInBox_routine, {6, 0x100, kMin, kMax}).r0), 7);
+    EXPECT_EQ(Signed(Call(EntityKind1FindInBox_routine, {7, 0x100, kMin, kMax}).r0), 6);
+}
+
+} // namespace
+} // namespace geometry_test

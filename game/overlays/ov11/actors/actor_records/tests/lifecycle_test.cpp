@@ -1,0 +1,139 @@
+// The managers' create, reset and release over blocks that hold heap garbage:
+// exactly the id halfwords are written, used slots are freed in ascending
+// order through the kind's free routine, kind 1 empties its party and trail,
+// and release gives the memory back and clears the global.
+#include "game/overlays/ov11/actors/actor_records/tests/actor_fixture.h"
+
+namespace lifecycle_test {
+namespace {
+using namespace actor_fixture;
+
+struct Manager {
+    int kind;
+    const fen::Routine *create, *reset, *release, *freeSlot;
+    u32 global;
+};
+const Manager kManagers[] = {
+    {1, &EntityKind1Create_routine, &EntityKind1Reset_routine, &EntityKind1Release_routine,
+     &EntityKind1FreeSlot_routine, 0x0211C000},
+    {2, &EntityKind2Create_routine, &EntityKind2Reset_routine, &EntityKind2Release_routine,
+     &EntityKind2FreeSlot_routine, 0x0211C010},
+    {3, &EntityKind3Create_routine, &EntityKind3Reset_routine, &EntityKind3Release_routine,
+     &EntityKind3FreeSlot_routine, 0x0211C020},
+    {4, &AreaManagerCreate_routine, &AreaManagerReset_routine, &AreaManagerRelease_routine, &AreaFreeSlot_routine,
+     0x0211C030},
+};
+
+class ActorLifecycleTest : public ActorFixture {
+protected:
+    void SetUp() override {
+        ActorFixture::SetUp();
+        for (const Manager& m : kManagers) Ov11Double(m.freeSlot->address);
+        Spy(MemFree_routine.address);
+    }
+    // MemAlloc hands out the fixture's blocks, filled with garbage.
+    void Garbage(int kind) {
+        if (kind == 1) {
+            Fill(kBlock, kA1BlockSize, 0xA5);
+            Allocs({kBlock, kTable1});
+        } else {
+            Allocs({Table(kind)});
+        }
+        Fill(Table(kind), Slots(kind) * Size(kind), 0xA5);
+    }
+    void Allocs(std::vector<u32> results) { Spy(MemAlloc_routine.address, fentest::Scripted(std::move(results))); }
+};
+
+TEST_F(ActorLifecycleTest, CreateWritesOnlyTheIdsAndEmptiesTheParty) {
+    for (const Manager& m : kManagers) {
+        SCOPED_TRACE(m.kind);
+        Plant32(m.global, 0);
+        Plant32(m.global + 4, 0);
+        Garbage(m.kind);
+        Call(*m.create, {});
+        const auto allocs = CallsTo(MemAlloc_routine.address);
+        if (m.kind == 1) {
+            ASSERT_EQ(allocs.size(), 2u);
+            EXPECT_EQ(allocs[0].r0, 0x330u);
+            EXPECT_EQ(allocs[1].r0, 0x3780u);
+            EXPECT_EQ(Peek32(m.global), kBlock);
+            EXPECT_EQ(Peek32(m.global + 4), kTable1);
+        } else {
+            ASSERT_EQ(allocs.size(), 1u);
+            EXPECT_EQ(allocs[0].r0, Slots(m.kind) * Size(m.kind));
+            EXPECT_EQ(Peek32(m.global), Table(m.kind));
+        }
+        for (const auto& call : allocs) EXPECT_EQ(call.r1, 6u);
+        u32 changed = 0;
+        for (u32 a = Table(m.kind); a < Table(m.kind) + Slots(m.kind) * Size(m.kind); a++) {
+            const bool id = (a - Table(m.kind)) % Size(m.kind) - IdAt(m.kind) < 2;
+            EXPECT_EQ(Peek8(a), id ? 0xFF : 0xA5) << std::hex << a;
+            changed += Peek8(a) != 0xA5;
+        }
+        EXPECT_EQ(changed, 2 * Slots(m.kind));
+        EXPECT_EQ(CallsTo(m.freeSlot->address).size(), 0u);
+        if (m.kind == 1) {
+            for (u32 k = 0; k < 3; k++)
+                EXPECT_EQ(std::vector<u32>(
+                              {Peek32(kBlock + 12 * k), Peek32(kBlock + 12 * k + 4), Peek32(kBlock + 12 * k + 8)}),
+                          std::vector<u32>({0, 0, 0xFFFFFFFF}));
+            EXPECT_EQ(Peek32(kBlock + kTrailHead), 0xFFFFFFFFu);
+            for (u32 a = kBlock + kTrailRing; a < kBlock + 0x328; a++) ASSERT_EQ(Peek8(a), 0) << std::hex << a;
+            EXPECT_EQ(Bytes(kBlock + 0x328, 8), std::vector<u8>(8, 0xA5)) << "current index and record";
+        }
+        ForgetCalls();
+    }
+}
+
+TEST_F(ActorLifecycleTest, ResetFreesTheUsedSlotsInAscendingOrder) {
+    for (const Manager& m : kManagers) {
+        SCOPED_TRACE(m.kind);
+        const u32 last = Slots(m.kind) - 1;
+        Use(m.kind, last, 9);
+        Use(m.kind, 5, 0);
+        Use(m.kind, 1, 0x7FFF);
+        // A free slot is skipped whatever else it holds.
+        Fill(Rec(m.kind, 2), Size(m.kind), 0x11);
+        Put16(Rec(m.kind, 2) + IdAt(m.kind), 0xFFFF);
+        Call(*m.reset, {});
+        std::vector<u32> freed;
+        for (const auto& call : CallsTo(m.freeSlot->address)) freed.push_back(call.r0);
+        EXPECT_EQ(freed, (std::vector<u32>{1, 5, last}));
+        ForgetCalls();
+        // The doubles do not free: a second reset frees the same slots again.
+        Call(*m.reset, {});
+        EXPECT_EQ(CallsTo(m.freeSlot->address).size(), 3u);
+        ForgetCalls();
+    }
+}
+
+TEST_F(ActorLifecycleTest, ReleaseFreesTheMemoryAndClearsTheGlobal) {
+    for (const Manager& m : kManagers) {
+        SCOPED_TRACE(m.kind);
+        Garbage(m.kind);
+        Call(*m.create, {});
+        ForgetCalls();
+        Call(*m.release, {});
+        EXPECT_EQ(CallsTo(m.freeSlot->address).size(), 0u);
+        std::vector<u32> freed;
+        for (const auto& call : CallsTo(MemFree_routine.address)) freed.push_back(call.r0);
+        if (m.kind == 1) {
+            EXPECT_EQ(freed, (std::vector<u32>{kTable1, kBlock}));
+            EXPECT_EQ(Peek32(m.global + 4), 0u);
+        } else {
+            EXPECT_EQ(freed, (std::vector<u32>{Table(m.kind)}));
+        }
+        EXPECT_EQ(Peek32(m.global), 0u);
+        ForgetCalls();
+    }
+}
+
+TEST_F(ActorLifecycleTest, ReleaseResetsFirst) {
+    Use(1, 4, 12);
+    Call(EntityKind1Release_routine, {});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{EntityKind1FreeSlot_routine.address, MemFree_routine.address,
+                                             MemFree_routine.address}));
+}
+
+} // namespace
+} // namespace lifecycle_test

@@ -1,0 +1,593 @@
+// Whole frames of the actor managers over real script contexts (the script
+// interpreter a double that answers per context): held, ended and idle
+// actors, the input step's dispatch on the control poll's code, the one-shot
+// input reset when control resumes, the animation refresh, and the party
+// line: the leader's trail and its reset, a follower's walk, distance, speed,
+// lag jump, turn and animation.
+#include <cstdlib>
+#include <map>
+
+#include "game/overlays/ov11/actors/actor_records/tests/actor_fixture.h"
+
+namespace update_test {
+namespace {
+using namespace actor_fixture;
+
+constexpr u32 kW = 0x02130000;
+constexpr u32 kIdleAnim = 0x0033;
+constexpr u32 kHeld = 1, kEnded = 6;
+
+struct Poll {
+    u32 code, motion;
+    s32 dir;
+    u32 param;
+    s32 tx, ty;
+};
+
+class ActorUpdateTest : public ActorFixture {
+protected:
+    void SetUp() override {
+        ActorFixture::SetUp();
+        Ov11Double(ScriptInterpret_routine.address,
+                   [this](u32* r) { r[0] = results_.count(r[0]) ? results_[r[0]] : 1; });
+        for (u32 a : {EntityKind1FreeSlot_routine.address, EntityKind2FreeSlot_routine.address,
+                      EntityKind3FreeSlot_routine.address, Ov11ObjSetAnimation_routine.address,
+                      ControlBlockClearPending_routine.address, EntityKind1ApplyMotion_routine.address,
+                      EntityKind1TrailReset_routine.address, SpriteCallHighHalf_routine.address})
+            Ov11Double(a);
+        Ov11Double(ControlBlockQuery_routine.address, [this](u32* r) { r[0] = query_; });
+        Ov11Double(ControlInputPoll_routine.address, [this](u32* r) {
+            fen::St32(r[1], poll_.motion);
+            fen::St8(r[2], static_cast<u32>(poll_.dir));
+            fen::St32(r[3], poll_.param);
+            const u32 target = fen::StackArg(0);
+            fen::St32(target, static_cast<u32>(poll_.tx));
+            fen::St32(target + 4, static_cast<u32>(poll_.ty));
+            r[0] = poll_.code;
+        });
+        Spy(InputResetAllKeepHold_routine.address);
+        Plant32(0x022FBA20, kW);
+        Plant32(kW + 4, 0x1000);
+        Plant32(kW + 8, 0x1000);
+        Plant32(0x022FBA24, kIdleAnim);
+        Plant32(kBlock + kTrailHead, ~0u);
+    }
+    // An active actor with an idle script, half size 0x800 and its centre at (x, y).
+    void Actor(int kind, u32 slot, u32 flags, s32 x = 0xA000, s32 y = 0x6000) {
+        const ActorKind& A = ActorKindOf(kind);
+        const u32 r = Rec(kind, slot);
+        Use(kind, slot, 40 + slot);
+        Put16(r + A.index, slot);
+        Put16(r + A.layer, 1);
+        ResetScript(kind, slot);
+        Plant32(r + A.flags, flags);
+        Plant32(r + A.halfSize, 0x800);
+        Plant32(r + A.halfSize + 4, 0x800);
+        Plant32(r + A.boundMin, 0x80000000);
+        Plant32(r + A.boundMin + 4, 0x80000000);
+        Plant32(r + A.boundMax, 0x7FFFFFFF);
+        Plant32(r + A.boundMax + 4, 0x7FFFFFFF);
+        Put8(r + A.animChanged, 0);
+        if (kind == 1) {
+            // Under control, not held, walking normally, the party's leader.
+            Put8(r + kA1ControlSuspended, 0);
+            Put8(r + kA1AreaCheckHeld, 0);
+            Plant32(r + kA1MoveMode, 0);
+            Put16(r + kA1FollowerIndex, 0);
+        }
+        At(kind, slot, x, y);
+    }
+    void At(int kind, u32 slot, s32 x, s32 y) {
+        const u32 b = Rec(kind, slot) + ActorKindOf(kind).box;
+        Plant32(b, static_cast<u32>(x - 0x800));
+        Plant32(b + 4, static_cast<u32>(y - 0x800));
+        Plant32(b + 8, static_cast<u32>(x + 0x800));
+        Plant32(b + 12, static_cast<u32>(y + 0x800));
+    }
+    std::vector<s32> CentreOf(u32 slot) {
+        return {S32(Rec(1, slot) + 0x15C) + 0x800, S32(Rec(1, slot) + 0x160) + 0x800};
+    }
+    // The script holds its actor (the interpreter answers `result` once) or is idle.
+    void ScriptSays(int kind, u32 slot, u32 result) {
+        SetFrame(Script(kind, slot), false, 1, 2);
+        results_[Script(kind, slot)] = result;
+    }
+    void Idle(int kind, u32 slot) { SetFrame(Script(kind, slot), false, -1, 0); }
+    void Frame(int kind = 1) {
+        Call(kind == 1   ? EntityKind1Update_routine
+             : kind == 2 ? EntityKind2Update_routine
+                         : EntityKind3Update_routine,
+             {});
+    }
+    size_t Calls(u32 address) { return CallsTo(address).size(); }
+    void Node(u32 i, u32 step, s32 x, s32 y) {
+        Plant32(kBlock + 0x28 + 12 * i, step);
+        Plant32(kBlock + 0x28 + 12 * i + 4, static_cast<u32>(x));
+        Plant32(kBlock + 0x28 + 12 * i + 8, static_cast<u32>(y));
+    }
+    void Entry(u32 k, s32 speed, s32 distance, s32 cursor) {
+        Plant32(kBlock + 12 * k, static_cast<u32>(speed));
+        Plant32(kBlock + 12 * k + 4, static_cast<u32>(distance));
+        Plant32(kBlock + 12 * k + 8, static_cast<u32>(cursor));
+    }
+    std::vector<s32> EntryOf(u32 k) {
+        return {S32(kBlock + 12 * k), S32(kBlock + 12 * k + 4), S32(kBlock + 12 * k + 8)};
+    }
+
+    std::map<u32, u32> results_;
+    u32 query_ = 1;
+    Poll poll_{};
+};
+
+TEST_F(ActorUpdateTest, TheInputStepDispatch) {
+    // The actor's centre is at pixel (160, 96); v = (tx - 160, ty + 8 - 96).
+    const struct {
+        Poll poll;
+        u32 moveMode;
+        bool applied;
+        u32 mode;
+        s32 dir;
+        u32 store, param;
+        size_t clears;
+        u32 moveModeAfter;
+    } cases[] = {
+        {{1, 2, 3, 7, 0, 0}, 9, true, 2, 3, 1, 7, 1, 9},
+        {{1, 0, -1, 7, 0, 0}, 9, true, 0, -1, 1, 7, 0, 9},
+        {{1, 4, 5, 0, 0, 0}, 9, true, 4, 5, 1, 0, 1, 9},
+        {{1, 3, -1, 0, 0, 0}, 9, true, 3, -1, 1, 0, 0, 9},
+        {{2, 9, 0, 5, 170, 88}, 9, true, 9, 2, 1, 0, 1, 9},
+        {{3, 12, 0, 0, 164, 92}, 4, false, 0, 0, 0, 0, 1, 0},
+        {{3, 12, 0, 0, 165, 88}, 4, true, 3, 2, 1, 0, 1, 4},
+        {{3, 13, 0, 0, 172, 100}, 0, false, 0, 0, 0, 0, 1, 0},
+        {{3, 14, 0, 0, 173, 88}, 0, true, 5, 2, 1, 0, 1, 0},
+        {{3, 20, 0, 0, 200, 88}, 7, false, 0, 0, 0, 0, 1, 0},
+        {{4, 15, 0, 0, 162, 86}, 9, false, 0, 0, 0, 0, 1, 0},
+        {{4, 15, 0, 0, 163, 88}, 9, true, 6, 2, 0, 0, 0, 9},
+        {{4, 16, 0, 5, 160, 80}, 9, true, 7, 4, 1, 0, 0, 9},
+        {{4, 3, 0, 5, 170, 88}, 9, false, 0, 0, 0, 0, 0, 0},
+        {{5, 2, 3, 7, 0, 0}, 9, false, 0, 0, 0, 0, 0, 9},
+        {{7, 2, 3, 7, 0, 0}, 9, false, 0, 0, 0, 0, 0, 9},
+        {{0, 2, 3, 7, 0, 0}, 9, false, 0, 0, 0, 0, 0, 9},
+        {{9, 2, 3, 7, 0, 0}, 9, false, 0, 0, 0, 0, 0, 9},
+        {{6, 18, 1, 4, 0, 0}, 9, true, 18, 1, 1, 4, 1, 9},
+        {{8, 2, 7, 1, 0, 0}, 9, true, 2, 7, 1, 1, 1, 9},
+        // Move modes 3 to 5 arrive within 4, the others within 12.
+        {{3, 12, 0, 0, 165, 88}, 3, true, 3, 2, 1, 0, 1, 3},
+        {{3, 12, 0, 0, 165, 88}, 5, true, 3, 2, 1, 0, 1, 5},
+        {{3, 12, 0, 0, 165, 88}, 6, false, 0, 0, 0, 0, 1, 0},
+        {{3, 12, 0, 0, 165, 88}, 2, false, 0, 0, 0, 0, 1, 0},
+    };
+    Actor(1, 0, 0x1 | 0x40);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.poll.code << " motion " << c.poll.motion);
+        poll_ = c.poll;
+        Plant32(Rec(1, 0) + 0x14C, c.moveMode);
+        Frame();
+        const auto poll = CallsTo(ControlInputPoll_routine.address);
+        ASSERT_EQ(poll.size(), 1u);
+        EXPECT_EQ(poll[0].r0, Rec(1, 0) + 0x12C);
+        EXPECT_EQ(poll[0].stack[1], 0x41u) << "the flag word as a second stack word";
+        const auto apply = CallsTo(EntityKind1ApplyMotion_routine.address);
+        ASSERT_EQ(apply.size(), c.applied ? 1u : 0u);
+        if (c.applied) {
+            EXPECT_EQ(std::vector<u32>({apply[0].r0, apply[0].r1, apply[0].r2, apply[0].r3, apply[0].stack[0]}),
+                      std::vector<u32>({Rec(1, 0), c.mode, static_cast<u32>(c.dir), c.store, c.param}));
+        }
+        EXPECT_EQ(Calls(ControlBlockClearPending_routine.address), c.clears);
+        EXPECT_EQ(Peek32(Rec(1, 0) + 0x14C), c.moveModeAfter);
+        EXPECT_EQ(S16(kBlock + 0x328), 0);
+        EXPECT_EQ(Peek32(kBlock + 0x32C), Rec(1, 0));
+        ForgetCalls();
+    }
+}
+
+TEST_F(ActorUpdateTest, HeldThenResumed) {
+    Actor(1, 0, 0x1);
+    Plant32(Rec(1, 0) + 0x14C, 5);
+    Put8(Rec(1, 0) + 0x15A, 3);
+    Put16(Rec(1, 0) + 0x180, 0x345);
+    Put8(Rec(1, 0) + 0x174, 1);
+    ScriptSays(1, 0, kHeld);
+    Frame();
+    EXPECT_EQ(Peek8(Rec(1, 0) + 0x152), 1);
+    EXPECT_EQ(Peek8(Rec(1, 0) + 0x156), 1);
+    EXPECT_EQ(Peek32(Rec(1, 0) + 0x14C), 0u);
+    EXPECT_EQ(Calls(ControlInputPoll_routine.address), 0u);
+    const auto anim = CallsTo(Ov11ObjSetAnimation_routine.address);
+    ASSERT_EQ(anim.size(), 1u) << "a held actor still gets its animation";
+    EXPECT_EQ(std::vector<u32>({anim[0].r0, anim[0].r1, anim[0].r2}),
+              std::vector<u32>({Rec(1, 0) + 0x18C, 0x345, 3}));
+    EXPECT_EQ(Peek8(Rec(1, 0) + 0x174), 0);
+    EXPECT_EQ(Peek8(Rec(1, 0) + 0x175), 3);
+    ForgetCalls();
+
+    // Control resumes: the input channels and the pending touch are reset once, before the poll.
+    Idle(1, 0);
+    Frame();
+    EXPECT_EQ(CallOrder(),
+              (std::vector<u32>{ControlBlockQuery_routine.address, InputResetAllKeepHold_routine.address,
+                                ControlBlockClearPending_routine.address, ControlInputPoll_routine.address,
+                                EntityKind1TrailReset_routine.address}));
+    EXPECT_EQ(Peek8(Rec(1, 0) + 0x156), 0);
+    ForgetCalls();
+    Frame();
+    EXPECT_EQ(Calls(InputResetAllKeepHold_routine.address) + Calls(ControlBlockClearPending_routine.address), 0u);
+
+    // Actor 0's control block says no: held again, no reset, but the poll runs.
+    query_ = 0;
+    ForgetCalls();
+    Put8(Rec(1, 0) + 0x152, 0);
+    Frame();
+    EXPECT_EQ(Peek8(Rec(1, 0) + 0x152), 1);
+    EXPECT_EQ(Peek8(Rec(1, 0) + 0x156), 1);
+    EXPECT_EQ(Calls(InputResetAllKeepHold_routine.address), 0u);
+    EXPECT_EQ(Calls(ControlInputPoll_routine.address), 1u);
+}
+
+TEST_F(ActorUpdateTest, EndedFreeInactiveAndUnplacedActors) {
+    for (int kind : {1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        const ActorKind& A = ActorKindOf(kind);
+        for (u32 s : {1u, 2u, 3u, 4u}) {
+            Actor(kind, s, 0);
+            Put8(Rec(kind, s) + A.animChanged, 1);
+            Put16(Rec(kind, s) + A.anim, 0x100 + s);
+        }
+        ScriptSays(kind, 1, kEnded);
+        ScriptSays(kind, 2, kHeld);
+        Put8(Rec(kind, 3) + A.active, 0);
+        ScriptSays(kind, 3, kHeld);
+        Put16(Rec(kind, 4) + A.layer, 0xFFFF);
+        Frame(kind);
+        const auto freed = CallsTo(kind == 1   ? EntityKind1FreeSlot_routine.address
+                                   : kind == 2 ? EntityKind2FreeSlot_routine.address
+                                               : EntityKind3FreeSlot_routine.address);
+        ASSERT_EQ(freed.size(), 1u);
+        EXPECT_EQ(freed[0].r0, 1u);
+        std::vector<u32> animated;
+        for (const auto& c : CallsTo(Ov11ObjSetAnimation_routine.address)) {
+            animated.push_back(c.r1);
+            if (kind != 1) {
+                EXPECT_EQ(c.r2, 0u);
+            }
+        }
+        EXPECT_EQ(animated, (std::vector<u32>{0x102, 0x104})) << "not the ended one, nor the inactive one";
+        EXPECT_EQ(Peek8(Rec(kind, 1) + A.animChanged), 1);
+        EXPECT_EQ(Peek8(Rec(kind, 3) + A.animChanged), 1);
+        EXPECT_EQ(Calls(ScriptInterpret_routine.address), 2u) << "the inactive actor's script does not run";
+        if (kind == 1) {
+            EXPECT_EQ(Peek8(Rec(1, 4) + 0x152), 1) << "no layer: held";
+            EXPECT_EQ(Peek8(Rec(1, 4) + 0x156), 1);
+        }
+        ForgetCalls();
+    }
+}
+
+TEST_F(ActorUpdateTest, TheLeadersTrail) {
+    Actor(1, 0, 0x2, 0x1000, 0x2000);
+    Entry(0, 0x55, 0x66, 9);
+    Frame();
+    EXPECT_EQ(S32(kBlock + kTrailHead), 0);
+    EXPECT_EQ(std::vector<s32>({S32(kBlock + 0x28), S32(kBlock + 0x2C), S32(kBlock + 0x30)}),
+              std::vector<s32>({0, 0x1000, 0x2000}));
+    for (u32 k = 0; k < 3; k++) EXPECT_EQ(EntryOf(k), (std::vector<s32>{0, 0, 0}));
+    // Standing still adds no node; moving adds one with its step length.
+    Frame();
+    EXPECT_EQ(S32(kBlock + kTrailHead), 0);
+    EXPECT_EQ(S32(kBlock), 0);
+    At(1, 0, 0x1300, 0x1F00);
+    Frame();
+    EXPECT_EQ(S32(kBlock + kTrailHead), 1);
+    EXPECT_EQ(std::vector<s32>({S32(kBlock + 0x34), S32(kBlock + 0x38), S32(kBlock + 0x3C)}),
+              std::vector<s32>({0x300, 0x1300, 0x1F00}));
+    EXPECT_EQ(S32(kBlock), 0x300) << "the leader's speed";
+    // The ring wraps after 64 nodes.
+    Plant32(kBlock + kTrailHead, 63);
+    Node(63, 0, 0x1300, 0x1E00);
+    Frame();
+    EXPECT_EQ(S32(kBlock + kTrailHead), 0);
+    EXPECT_EQ(S32(kBlock + 0x28), 0x100);
+    EXPECT_EQ(Calls(EntityKind1TrailReset_routine.address), 0u);
+    // Without the party bit the trail is emptied every frame.
+    Plant32(Rec(1, 0) + 0x128, 0);
+    Frame();
+    Frame();
+    EXPECT_EQ(Calls(EntityKind1TrailReset_routine.address), 2u);
+}
+
+TEST_F(ActorUpdateTest, AFollowerWalksTheTrail) {
+    Actor(1, 0, 0x2, 0x1200, 0x1000); // the leader stands on the head
+    Actor(1, 1, 0x2 | 0x20, 0x1000, 0x1000);
+    Put16(Rec(1, 1) + 0x150, 1);
+    Put8(Rec(1, 1) + 0x15A, 0);
+    Plant32(kBlock + kTrailHead, 2);
+    Node(0, 0, 0x1000, 0x1000);
+    Node(1, 0x100, 0x1100, 0x1000);
+    Node(2, 0x100, 0x1200, 0x1000);
+    Entry(0, 0, 0, 0);
+    Entry(1, 0x100, 0, 0);
+    Frame();
+    // On its cursor node with speed 256 and the next node 256 away: onto that node.
+    EXPECT_EQ(CentreOf(1), (std::vector<s32>{0x1100, 0x1000}));
+    EXPECT_EQ(EntryOf(1), (std::vector<s32>{0, 0, 1})) << "close enough: slowed to 0";
+    EXPECT_EQ(Peek8(Rec(1, 1) + 0x15A), 1) << "one step from 0 toward 2";
+    EXPECT_EQ(Peek16(Rec(1, 1) + 0x180), kIdleAnim);
+    EXPECT_EQ(Peek32(Rec(1, 1) + 0x17C), 0u);
+    const auto anim = CallsTo(Ov11ObjSetAnimation_routine.address);
+    ASSERT_EQ(anim.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({anim[0].r1, anim[0].r2}), std::vector<u32>({kIdleAnim, 1}));
+    const auto flags = CallsTo(SpriteCallHighHalf_routine.address);
+    ASSERT_EQ(flags.size(), 1u) << "flag 0x20 sets bit 0x01000000";
+    EXPECT_EQ(flags[0].r1, 0x01000022u);
+}
+
+TEST_F(ActorUpdateTest, FollowerSpeedAnimationAndLag) {
+    // A far node ahead: the speed is kept (the cap is 256) and picks the walk or run animation.
+    const struct {
+        s32 speed;
+        u32 anim;
+    } cases[] = {{0x200, 0x800}, {0x300, 0xA00}};
+    for (const auto& c : cases) {
+        Actor(1, 1, 0x2, 0x1000, 0x1000);
+        Put16(Rec(1, 1) + 0x150, 1);
+        Plant32(kBlock + kTrailHead, 1);
+        Node(0, 0, 0x1000, 0x1000);
+        Node(1, 0x4000, 0x5000, 0x1000);
+        Entry(0, 0, 0, 0);
+        Entry(1, c.speed, 0, 1);
+        Frame();
+        EXPECT_EQ(CentreOf(1), (std::vector<s32>{0x1000 + c.speed, 0x1000}));
+        EXPECT_EQ(EntryOf(1), (std::vector<s32>{c.speed, 0x4000 - c.speed, 1}));
+        EXPECT_EQ(Peek16(Rec(1, 1) + 0x180), c.anim);
+        EXPECT_EQ(Peek32(Rec(1, 1) + 0x17C), 4u);
+    }
+    // Lagging 60 nodes: the cursor jumps to 59 behind the head, before the move.
+    Actor(1, 1, 0x2, 0x1000, 0x1000);
+    Put16(Rec(1, 1) + 0x150, 1);
+    Plant32(kBlock + kTrailHead, 62);
+    Node(2, 0, 0x1000, 0x1000);
+    Node(3, 0x100, 0x1100, 0x1000);
+    Entry(1, 0, 0, 2);
+    Frame();
+    EXPECT_EQ(S32(kBlock + 12 + 8), 3);
+    EXPECT_EQ(CentreOf(1), (std::vector<s32>{0x1100, 0x1000}));
+    // A follower whose entry is not placed takes the head; with no trail it does not move.
+    Put16(Rec(1, 1) + 2, 0xFFFF);
+    Entry(2, 0, 0, -1);
+    Actor(1, 2, 0x2, 0x3000, 0x3000);
+    Put16(Rec(1, 2) + 0x150, 2);
+    Plant32(kBlock + kTrailHead, ~0u);
+    Frame();
+    EXPECT_EQ(EntryOf(2), (std::vector<s32>{0, 0, -1}));
+    EXPECT_EQ(CentreOf(2), (std::vector<s32>{0x3000, 0x3000}));
+}
+
+// The party line along a straight trail (node i at (kX + 0x100 i, kY)), the
+// follower in slot 1 with a recording move: its walk, distance, speed steps,
+// lag jump, turn and animation in hand-worked cases, and the leader's trail
+// over a few frames.
+class PartyLineTest : public ActorUpdateTest {
+protected:
+    static constexpr s32 kX = 0x10000, kY = 0x8000;
+    static constexpr u32 kFollower = 1;
+
+    void SetUp() override {
+        ActorUpdateTest::SetUp();
+        Plant32(0x022FBA64, kG1);
+        Plant32(kW + 4, 0x300);
+        Plant32(kW + 8, 0x500);
+        Ov11Double(EntityKind1MoveTo_routine.address, [this](u32* r) {
+            moves.push_back({S32(r[1]), S32(r[1] + 4)});
+            if (refuseMove) {
+                r[0] = 0x40;
+                return;
+            }
+            At(1, (r[0] - kTable1) / 0x250, S32(r[1]), S32(r[1] + 4));
+            r[0] = 0;
+        });
+        Ov11Double(EntityKind1SetFlags_routine.address);
+        Straight();
+    }
+    void Straight() {
+        for (u32 i = 0; i < 64; i++) Node(i, 0x100, kX + 0x100 * static_cast<s32>(i), kY);
+    }
+    // The follower centred on node `at`, facing down, showing the walk.
+    void Follower(u32 at, u32 flags = 0x2) {
+        Actor(1, kFollower, flags, kX + 0x100 * static_cast<s32>(at), kY);
+        Put16(Rec(1, kFollower) + 0x150, 1);
+        Put8(Rec(1, kFollower) + 0x15A, 0);
+        Put8(Rec(1, kFollower) + 0x175, 0);
+        Put16(Rec(1, kFollower) + 0x180, 0x800);
+        Plant32(Rec(1, kFollower) + 0x14C, 9);
+    }
+    // One frame with the moves and calls of that frame only.
+    void Step() {
+        moves.clear();
+        ForgetCalls();
+        Frame();
+    }
+
+    std::vector<std::vector<s32>> moves;
+    bool refuseMove = false;
+};
+
+TEST_F(PartyLineTest, FollowerWalksAlongTheTrail) {
+    struct Case {
+        const char* what;
+        s32 head, at, cursor, speed;
+        s32 newCursor, newSpeed, distance, movedTo; // movedTo: node index of the new centre
+        u32 anim, timer;
+    } cases[] = {
+        {"standing on the cursor with speed 256: onto the next node", 5, 1, 1, 0x100, 2, 0, 0x200, 2, kIdleAnim, 0},
+        {"close with no speed: stands", 5, 2, 3, 0, 3, 0, 0x200, 2, kIdleAnim, 0},
+        {"lagging: speeds up to 256", 10, 0, 1, 0, 1, 0x100, 0x900, 0, 0x800, 4},
+        {"far behind: up to 512, still walking", 30, 0, 1, 0x100, 1, 0x200, 0x1C00, 1, 0x800, 4},
+        {"far behind at 512: 768 runs", 35, 0, 1, 0x200, 2, 0x300, 0x2000, 2, 0xA00, 4},
+        {"at the leader's speed: stays", 40, 0, 1, 0x400, 4, 0x400, 0x2300, 4, 0xA00, 4},
+        {"close at 512: slows to 256", 5, 2, 3, 0x200, 4, 0x100, 0, 4, 0x800, 4},
+        {"the walk stops at the head", 5, 3, 4, 0x800, 5, 0x700, 0, 5, 0xA00, 4},
+        {"59 nodes behind: no jump", 62, 1, 3, 0, 3, 0x100, 0x3C00, 1, 0x800, 4},
+        {"60 nodes behind: jumps to 59 behind", 62, 1, 2, 0, 3, 0x100, 0x3C00, 3, 0x800, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plant32(kBlock + kTrailHead, static_cast<u32>(c.head));
+        Entry(0, 0x400, 0, c.head);
+        Entry(1, c.speed, 0x77, c.cursor);
+        Follower(static_cast<u32>(c.at));
+        Step();
+        EXPECT_EQ(EntryOf(1), (std::vector<s32>{c.newSpeed, c.distance, c.newCursor}));
+        ASSERT_EQ(moves.size(), 1u);
+        EXPECT_EQ(moves[0], (std::vector<s32>{kX + 0x100 * c.movedTo, kY}));
+        EXPECT_EQ(Peek16(Rec(1, kFollower) + 0x180), c.anim);
+        EXPECT_EQ(Peek32(Rec(1, kFollower) + 0x17C), c.timer);
+        EXPECT_EQ(Peek32(Rec(1, kFollower) + 0x14C), 0u);
+        // Moving right turns one step from down toward right; standing keeps the facing.
+        const u32 facing = c.movedTo != c.at ? 1 : 0;
+        EXPECT_EQ(Peek8(Rec(1, kFollower) + 0x15A), facing);
+        const auto anims = CallsTo(Ov11ObjSetAnimation_routine.address);
+        const bool applied = c.anim != 0x800 || facing != 0;
+        ASSERT_EQ(anims.size(), applied ? 1u : 0u);
+        if (applied) {
+            EXPECT_EQ(std::vector<u32>({anims[0].r0, anims[0].r1, anims[0].r2}),
+                      std::vector<u32>({Rec(1, kFollower) + 0x18C, c.anim, facing}));
+        }
+    }
+}
+
+TEST_F(PartyLineTest, FollowerStepsThatEndEarly) {
+    // No party position: only the move mode is cleared.
+    Follower(0);
+    Put16(Rec(1, kFollower) + 0x150, 0);
+    Put16(Rec(1, kFollower) + 0x176, 0x100);
+    Step();
+    EXPECT_TRUE(moves.empty());
+    EXPECT_EQ(Peek32(Rec(1, kFollower) + 0x14C), 0u);
+    EXPECT_EQ(Peek16(Rec(1, kFollower) + 0x176), 0x100);
+
+    // Entry not placed and an empty trail: nothing more.
+    Follower(0);
+    Plant32(kBlock + kTrailHead, ~0u);
+    Entry(1, 0x300, 0x77, -1);
+    Step();
+    EXPECT_TRUE(moves.empty());
+    EXPECT_EQ(EntryOf(1), (std::vector<s32>{0x300, 0x77, -1}));
+    EXPECT_EQ(Peek16(Rec(1, kFollower) + 0x176), 0x300);
+    EXPECT_EQ(Peek16(Rec(1, kFollower) + 0x178), 1);
+
+    // Entry not placed with a trail: placed at the head.
+    Plant32(kBlock + kTrailHead, 5);
+    Entry(0, 0, 0, 5);
+    Step();
+    EXPECT_EQ(EntryOf(1), (std::vector<s32>{0x100, 0x500, 5}));
+
+    // A refused move keeps what the step wrote but turns and animates nothing.
+    Follower(0, 0x2 | 0x20);
+    Entry(1, 0, 0x77, 1);
+    Plant32(kBlock + kTrailHead, 10);
+    refuseMove = true;
+    Step();
+    EXPECT_EQ(EntryOf(1), (std::vector<s32>{0x100, 0x900, 1}));
+    EXPECT_EQ(Peek8(Rec(1, kFollower) + 0x15A), 0);
+    EXPECT_EQ(Calls(Ov11ObjSetAnimation_routine.address), 0u);
+    EXPECT_EQ(Calls(EntityKind1SetFlags_routine.address), 0u);
+    // Accepted, the flag hook runs.
+    refuseMove = false;
+    Step();
+    const auto hook = CallsTo(EntityKind1SetFlags_routine.address);
+    ASSERT_EQ(hook.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({hook[0].r0, hook[0].r1}), std::vector<u32>({kFollower, 0x01000000}));
+
+    // A head word out of the ring's range still ends the count of the distance.
+    Follower(0);
+    Entry(1, 0, 0, 1);
+    Plant32(kBlock + kTrailHead, 64 + 10);
+    Step();
+    EXPECT_EQ(EntryOf(1)[1], 0x900);
+}
+
+TEST_F(PartyLineTest, LeaderTrailOverFrames) {
+    RemoveRow(EntityKind1TrailReset_routine.address);
+    Actor(1, 0, 0x2, 0x4800, 0x4800);
+    Entry(0, 0x11, 0x22, 0x33);
+    Entry(1, 0x11, 0x22, -1);
+    Entry(2, 0x11, 0x22, -1);
+    Frame();
+    EXPECT_EQ(S32(kBlock + kTrailHead), 0);
+    EXPECT_EQ(S32(kBlock + 0x28 + 4), 0x4800);
+    for (u32 k = 0; k < 3; k++) EXPECT_EQ(EntryOf(k), (std::vector<s32>{0, 0, 0}));
+
+    struct Move {
+        s32 dx, dy, head, step, leaderSpeed;
+    } frames[] = {{0x180, -0x40, 1, 0x180, 0x180}, {0, 0, 1, 0, 0}, {-0x20, 0x300, 2, 0x300, 0x300}};
+    s32 x = 0x4800, y = 0x4800;
+    for (const Move& m : frames) {
+        x += m.dx;
+        y += m.dy;
+        At(1, 0, x, y);
+        Plant32(kBlock + 4, 0x99);
+        Frame();
+        EXPECT_EQ(S32(kBlock + kTrailHead), m.head);
+        EXPECT_EQ(EntryOf(0)[0], m.leaderSpeed);
+        EXPECT_EQ(EntryOf(0)[1], 0) << "the leader's distance is 0";
+        const u32 node = kBlock + 0x28 + 12 * static_cast<u32>(m.step ? m.head : m.head + 1);
+        EXPECT_EQ(std::vector<s32>({S32(node), S32(node + 4), S32(node + 8)}), std::vector<s32>({m.step, x, y}));
+    }
+
+    // Head 63 wraps to node 0.
+    Plant32(kBlock + kTrailHead, 63);
+    Node(63, 0x100, 0, 0);
+    Frame();
+    EXPECT_EQ(S32(kBlock + kTrailHead), 0);
+
+    // The leader leaves the party, or its slot is freed: the trail empties, the nodes stay.
+    for (int leave = 0; leave < 2; leave++) {
+        SCOPED_TRACE(leave);
+        Put16(Rec(1, kFollower) + 2, 0xFFFF);
+        Entry(1, 0x200, 0x300, 7);
+        if (leave == 0)
+            Plant32(Rec(1, 0) + 0x128, 0);
+        else
+            Put16(Rec(1, 0) + 2, 0xFFFF);
+        Frame();
+        EXPECT_EQ(S32(kBlock + kTrailHead), -1);
+        for (u32 k = 0; k < 3; k++) EXPECT_EQ(EntryOf(k), (std::vector<s32>{0, 0, -1}));
+        EXPECT_EQ(S32(kBlock + 0x28 + 4), x) << "nodes untouched";
+        // Followers then find nothing to walk on.
+        Follower(0);
+        Step();
+        EXPECT_TRUE(moves.empty());
+    }
+}
+
+TEST_F(PartyLineTest, FollowerSpeedChangesByOneStepAFrame) {
+    // The leader walks right 3 pixels a frame; the follower starts where the leader started.
+    Actor(1, 0, 0x2, kX, kY);
+    Frame();
+    Follower(0);
+    s32 last = 0;
+    for (u32 frame = 0; frame < 120; frame++) {
+        SCOPED_TRACE(frame);
+        if (frame < 100) At(1, 0, CentreOf(0)[0] + 0x300, kY);
+        Frame();
+        const s32 speed = EntryOf(1)[0];
+        EXPECT_LE(std::abs(speed - last), 0x100);
+        last = speed;
+        EXPECT_LE(CentreOf(kFollower)[0], CentreOf(0)[0]) << "never ahead of the leader";
+    }
+    EXPECT_EQ(last, 0) << "stopped behind the leader";
+    EXPECT_GT(CentreOf(kFollower)[0], kX + 0x300 * 80) << "and followed it";
+}
+
+TEST_F(PartyLineTest, TrailReset) {
+    RemoveRow(EntityKind1TrailReset_routine.address);
+    Plant32(kBlock + kTrailHead, 12);
+    for (u32 k = 0; k < 3; k++) Entry(k, 5, 6, 7);
+    Call(EntityKind1TrailReset_routine, {});
+    EXPECT_EQ(S32(kBlock + kTrailHead), -1);
+    for (u32 k = 0; k < 3; k++) EXPECT_EQ(EntryOf(k), (std::vector<s32>{0, 0, -1}));
+    EXPECT_EQ(S32(kBlock + 0x28 + 12 * 5 + 4), kX + 0x500);
+}
+
+} // namespace
+} // namespace update_test

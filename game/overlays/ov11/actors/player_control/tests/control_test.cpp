@@ -1,0 +1,278 @@
+// The player's control block: the poll of keys and touch against doubles of
+// the input channels, the task polls and the actor probe (a table of inputs
+// and the command, motion, direction, parameter, target and pending fields
+// each gives), the d-pad directions, and the mode, lock and query routines.
+#include "game/overlays/ov11/actors/actor_motion/actor_layout.h"
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace control_test {
+namespace {
+using namespace ov11test;
+using namespace ov11::actors;
+
+constexpr u32 kBlock = 0x02110000, kMotion = 0x02110040, kDir = 0x02110044, kParam = 0x02110048, kTarget = 0x02110050,
+              kLock = 0x02110060;
+constexpr u32 kNone = 0xFFFFFFFF;
+constexpr u32 kUp = 0x40, kDown = 0x80, kRight = 0x10, kLeft = 0x20;
+
+struct Input {
+    u32 state = 1, mode = 0, lock = 0;
+    u32 held = 0, pressed = 0;
+    u32 touch = 0;     // snapshot flags
+    u32 probe = kNone; // EntityKind1ProbeArea's result
+    u32 hit = 0;       // and its hit byte
+    u32 byte4 = 0, above1 = 1, slot0 = 1, taskStart = 1, taskPoll = 0;
+    u32 pendingMotion = 0, pendingFlag = 0;
+};
+struct Output {
+    u32 code, motion, dir, param;
+};
+
+class PlayerControlTest : public Ov11Test {
+protected:
+    void SetUp() override {
+        Ov11Test::SetUp();
+        for (u32 pool : {0x022EA950u, 0x022EAA20u, 0x022EAF5Cu}) Plant32(pool, kLock);
+        Spy(InputResetAll_routine.address);
+        Ov11Double(Ov11Record84Pos_routine.address, [](u32* r) {
+            fen::St32(r[1], 1000);
+            fen::St32(r[1] + 4, 2000);
+        });
+    }
+
+    Output Poll(const Input& in) {
+        ForgetCalls();
+        Plant32(kLock, in.lock);
+        Plant32(kBlock + kCbState, in.state);
+        Plant32(kBlock + kCbMode, in.mode);
+        Plant32(kBlock + kCbKey1, 0x77);
+        Plant32(kBlock + kCbPendingMotion, in.pendingMotion);
+        Plant32(kBlock + kCbPendingX, 0x51);
+        Plant32(kBlock + kCbPendingY, 0x52);
+        Plant32(kBlock + kCbPendingFlag, in.pendingFlag);
+        Ov11Double(EntityKind1Slot0ControlIs1_routine.address, fentest::ReturnsValue(in.slot0));
+        Fake(InputGetHeld_routine.address, [held = in.held](u32* r) { fen::St16(r[1], held); });
+        Fake(MaskRecordStep_routine.address, [pressed = in.pressed](u32* r) { fen::St16(r[1], pressed); });
+        Ov11Double(TaskObjStartByKind_routine.address, fentest::ReturnsValue(in.taskStart));
+        Ov11Double(TaskObjPoll_routine.address, fentest::ReturnsValue(in.taskPoll));
+        Returns(GlobalByte4Get_routine.address, in.byte4);
+        Returns(GlobalFlagAtLeast2_routine.address, in.above1);
+        Fake(TouchSnapshotGet_routine.address, [touch = in.touch](u32* r) {
+            fen::St16(r[0], touch);
+            fen::St32(r[0] + 4, 10); // point 0
+            fen::St32(r[0] + 8, 20);
+            fen::St32(r[0] + 20, 30); // point 2
+            fen::St32(r[0] + 24, 40);
+        });
+        Ov11Double(EntityKind1ProbeArea_routine.address, [in](u32* r) {
+            fen::St8(r[0], in.hit);
+            r[0] = in.probe;
+        });
+        Plant32(kMotion, 0);
+        Put8(kDir, 0xFF);
+        Plant32(kParam, 0x99);
+        Plant32(kTarget, 0x11);
+        Plant32(kTarget + 4, 0x22);
+        const u32 code = Call(ControlInputPoll_routine, {kBlock, kMotion, kDir, kParam}, {kTarget, 0x1234}).r0;
+        return {code, Peek32(kMotion), static_cast<u32>(static_cast<fen::s8>(Peek8(kDir))), Peek32(kParam)};
+    }
+};
+
+TEST_F(PlayerControlTest, PollRoutesKeysAndTouch) {
+    constexpr u32 kT0 = 1, kT4 = 0x10, kT5 = 0x20, kT6 = 0x40, kT7 = 0x80, kT8 = 0x100, kT9 = 0x200, kT10 = 0x400;
+    struct Case {
+        const char* what;
+        Input in;
+        Output out;
+        u32 pendingMotion; // afterwards
+        u32 targetX;       // 0x11 untouched, 1030 from point 2, 1010 from point 0, 0x51 the pending one
+    } cases[] = {
+        {"locked", {.lock = 11, .pressed = 0x400}, {5, 0, kNone, kNone}, 0, 0x11},
+        {"held state", {.state = 5}, {5, 0, kNone, kNone}, 0, 0x11},
+        {"slot 0 not in control", {.pressed = 1, .slot0 = 0, .pendingMotion = 16}, {1, 0, kNone, kNone}, 0, 0x11},
+        {"a task blocks input", {.pressed = 1, .taskStart = 0}, {0, 0, kNone, kNone}, 0, 0x11},
+        {"a task runs", {.pressed = 1, .taskPoll = 1}, {0, 0, kNone, kNone}, 0, 0x11},
+        {"key 10 wins over touch", {.pressed = 0x401, .touch = kT5}, {6, 18, kNone, kNone}, 0, 0x11},
+        {"key 0", {.held = kDown | kLeft, .pressed = 1}, {1, 10, 7, kNone}, 0, 0x11},
+        {"key 8", {.pressed = 0x100}, {1, 9, kNone, kNone}, 0, 0x11},
+        {"key 1 held walks fast", {.held = 2 | kUp | kDown | kRight}, {1, 5, 3, kNone}, 0, 0x11},
+        {"byte 4 walks mid", {.held = kRight | kLeft, .byte4 = 1}, {1, 4, 2, kNone}, 0, 0x11},
+        {"a direction suppresses touch",
+         {.held = kUp, .touch = kT5, .probe = 2, .pendingMotion = 17},
+         {1, 3, 4, kNone},
+         0,
+         0x11},
+        {"no touch control", {.touch = kT5, .probe = 2, .above1 = 0}, {1, 3, kNone, kNone}, 0, 0x11},
+        {"tap on an actor to talk to", {.touch = kT5, .probe = 3}, {1, 9, kNone, kNone}, 0, 1030},
+        {"tap on a seen actor", {.touch = kT5, .probe = 1, .hit = 1}, {2, 11, kNone, kNone}, 0, 1030},
+        {"tap on an unseen actor walks there", {.touch = kT5, .probe = 0, .hit = 0}, {1, 3, kNone, kNone}, 17, 1030},
+        {"tap on nothing", {.touch = kT5 | kT0}, {1, 3, kNone, kNone}, 17, 1030},
+        {"press on self opens the menu", {.touch = kT4, .probe = 2}, {6, 18, kNone, kNone}, 0, 1030},
+        {"press on a blocker", {.touch = kT10, .probe = 3}, {1, 9, kNone, kNone}, 0, 1030},
+        {"press on a seen actor", {.touch = kT4, .probe = 0, .hit = 1}, {2, 11, kNone, kNone}, 0, 1030},
+        {"press on nothing", {.touch = kT4}, {1, 3, kNone, kNone}, 15, 1030},
+        {"press on nothing, byte 4", {.touch = kT4, .byte4 = 1}, {1, 4, kNone, kNone}, 16, 1030},
+        {"gesture 9", {.touch = kT9 | kT0, .probe = 1, .hit = 1}, {3, 14, kNone, kNone}, 0, 1010},
+        {"gesture 7 without a probe", {.touch = kT7}, {3, 5, kNone, kNone}, 0, 0x11},
+        {"gesture 6 over nothing", {.touch = kT6 | kT0}, {3, 12, kNone, kNone}, 0, 1010},
+        {"gesture 6, byte 4", {.touch = kT6, .byte4 = 1}, {3, 13, kNone, kNone}, 0, 0x11},
+        {"gesture 6 with key 1", {.held = 2, .touch = kT6}, {3, 14, kNone, kNone}, 0, 0x11},
+        {"gesture 6 over an actor keeps the pad motion",
+         {.touch = kT6 | kT0, .probe = 3},
+         {3, 3, kNone, kNone},
+         0,
+         1010},
+        {"gesture 6 with bit 8 over an actor",
+         {.touch = kT6 | kT8 | kT0, .probe = 3},
+         {3, 12, kNone, kNone},
+         0,
+         1010},
+        {"pending command handed over", {.pendingMotion = 16, .pendingFlag = 1}, {4, 16, kNone, 1}, 16, 0x51},
+        {"pending command again, flag spent", {.pendingMotion = 16}, {4, 16, kNone, 0}, 16, 0x51},
+        {"mode replaces the state", {.state = 1, .mode = 9}, {9, 0, kNone, kNone}, 0, 0x11},
+        {"other states pass through", {.state = 3}, {3, 0, kNone, kNone}, 0, 0x11},
+    };
+    for (const Case& c : cases) {
+        const Output out = Poll(c.in);
+        EXPECT_EQ(out.code, c.out.code) << c.what;
+        EXPECT_EQ(out.motion, c.out.motion) << c.what;
+        EXPECT_EQ(out.dir, c.out.dir) << c.what;
+        EXPECT_EQ(out.param, c.out.param) << c.what;
+        EXPECT_EQ(Peek32(kBlock + kCbPendingMotion), c.pendingMotion) << c.what;
+        EXPECT_EQ(Peek32(kTarget), c.targetX) << c.what;
+        const u32 targetY = c.targetX == 1030 ? 2040u : c.targetX == 1010 ? 2020u : 0x52u;
+        if (c.targetX != 0x11) {
+            EXPECT_EQ(Peek32(kTarget + 4), targetY) << c.what;
+        }
+        if (c.pendingMotion != 0 && c.in.pendingMotion == 0) {
+            EXPECT_EQ(Peek32(kBlock + kCbPendingX), 1030u) << c.what;
+            EXPECT_EQ(Peek32(kBlock + kCbPendingY), 2040u) << c.what;
+            EXPECT_EQ(Peek32(kBlock + kCbPendingFlag), 1u) << c.what;
+        }
+    }
+}
+
+TEST_F(PlayerControlTest, PollStatesAroundTheNormalInput) {
+    // Held: the block is reset and stays held.
+    Poll({.state = 5, .mode = 0, .pendingMotion = 15, .pendingFlag = 1});
+    EXPECT_EQ(Peek32(kBlock + kCbState), 5u);
+    EXPECT_EQ(Peek32(kBlock + kCbKey1), kNone);
+    EXPECT_EQ(Peek32(kBlock + kCbPendingMotion), 0u);
+
+    // Key 1 held: word +8 becomes 0, else -1.
+    Poll({.held = 2});
+    EXPECT_EQ(Peek32(kBlock + kCbKey1), 0u);
+    Poll({.held = 0});
+    EXPECT_EQ(Peek32(kBlock + kCbKey1), kNone);
+
+    // Resume: state 1, outputs untouched.
+    Output out = Poll({.state = 7});
+    EXPECT_EQ(out.code, 1u);
+    EXPECT_EQ(out.motion, 0u);
+    EXPECT_EQ(Peek32(kBlock + kCbState), 1u);
+    EXPECT_EQ(Peek32(kBlock + kCbKey1), kNone);
+
+    // Waiting for the task's result.
+    struct Case {
+        u32 result, code, motion, posts, wakes;
+    } cases[] = {{0, 6, 0, 0, 0}, {6, 1, 1, 1, 0}, {3, 6, 0, 0, 1}};
+    for (const Case& c : cases) {
+        Ov11Double(SceneExitCodeGet_routine.address, [c](u32* r) {
+            fen::St32(r[0], c.result);
+            r[0] = c.result != 0;
+        });
+        Fake(HalfGet2Copy_routine.address, [](u32* r) { fen::St16(r[0], 0xFFF3); });
+        Ov11Double(ScriptHostPostScript_routine.address);
+        Ov11Double(ScriptSignalSlotSet_routine.address);
+        out = Poll({.state = 6});
+        EXPECT_EQ(out.code, c.code) << c.result;
+        EXPECT_EQ(out.motion, c.motion) << c.result;
+        EXPECT_EQ(out.dir, kNone) << c.result;
+        EXPECT_EQ(Peek32(kBlock + kCbState), c.result ? 1u : 6u) << c.result;
+        EXPECT_EQ(CallsTo(InputResetAll_routine.address).size(), c.result ? 1u : 0u);
+        const auto posts = CallsTo(ScriptHostPostScript_routine.address);
+        ASSERT_EQ(posts.size(), c.posts);
+        if (c.posts) {
+            EXPECT_EQ(posts[0].r0, 0xFFFFFFF3u) << "the script id is signed";
+            EXPECT_EQ(posts[0].r1, 0u);
+        }
+        const auto wakes = CallsTo(ScriptSignalSlotSet_routine.address);
+        ASSERT_EQ(wakes.size(), c.wakes);
+        if (c.wakes) {
+            EXPECT_EQ(wakes[0].r0, 2u);
+        }
+    }
+}
+
+TEST_F(PlayerControlTest, PadDirections) {
+    // Every combination of the four direction keys against the precedence:
+    // up beats down, right beats left.
+    for (u32 keys = 0; keys < 16; keys++) {
+        const u32 mask = keys << 4 | 0x30F; // other keys do not matter
+        const bool up = keys & 4, down = keys & 8, right = keys & 1, left = keys & 2;
+        const int dy = up ? -1 : down ? 1 : 0, dx = right ? 1 : left ? -1 : 0;
+        static const int kDirs[3][3] = {{5, 4, 3}, {6, -1, 2}, {7, 0, 1}}; // [dy + 1][dx + 1]
+        EXPECT_EQ(static_cast<s32>(Call(PadDirection8_routine, {mask}).r0), kDirs[dy + 1][dx + 1]) << keys;
+    }
+}
+
+TEST_F(PlayerControlTest, ModesLockAndQuery) {
+    const auto block = [&](u32 state, u32 mode) {
+        Plant32(kBlock + kCbState, state);
+        Plant32(kBlock + kCbMode, mode);
+        Plant32(kBlock + kCbKey1, 0x77);
+        Plant32(kBlock + kCbSpare, 0x88);
+        Plant32(kBlock + kCbPendingMotion, 15);
+        Plant32(kBlock + kCbPendingX, 0x55);
+        Plant32(kBlock + kCbPendingFlag, 1);
+    };
+    struct Case {
+        u32 mode, setTo;
+        u32 state, newMode, key1, pending, resets;
+    } cases[] = {
+        {0, 10, 1, 0, 0x77, 15, 0}, {0, 11, 1, 0, 0x77, 15, 0}, {3, 6, 6, 0, kNone, 0, 0},
+        {3, 3, 1, 3, 0x77, 15, 0},  {3, 4, 1, 4, kNone, 15, 1}, {3, 0, 1, 0, kNone, 15, 1},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        block(1, c.mode);
+        Call(ControlBlockSetMode_routine, {kBlock, c.setTo});
+        EXPECT_EQ(Peek32(kBlock + kCbState), c.state) << c.setTo;
+        EXPECT_EQ(Peek32(kBlock + kCbMode), c.newMode) << c.setTo;
+        EXPECT_EQ(Peek32(kBlock + kCbKey1), c.key1) << c.setTo;
+        EXPECT_EQ(Peek32(kBlock + kCbSpare), c.key1 == 0x77 ? 0x88u : 0u) << c.setTo;
+        EXPECT_EQ(Peek32(kBlock + kCbPendingMotion), c.pending) << c.setTo;
+        EXPECT_EQ(Peek32(kBlock + kCbPendingX), 0x55u) << "the pending target is never cleared";
+        EXPECT_EQ(CallsTo(InputResetAll_routine.address).size(), c.resets) << c.setTo;
+    }
+
+    // The lock: 11 locks, 10 unlocks only a lock, others change nothing.
+    struct LockCase {
+        u32 before, value, after;
+    } locks[] = {{0, 11, 11}, {11, 10, 0}, {5, 10, 5}, {11, 12, 11}, {0, 6, 0}};
+    for (const LockCase& c : locks) {
+        Plant32(kLock, c.before);
+        Call(ControlLockSet_routine, {c.value});
+        EXPECT_EQ(Peek32(kLock), c.after) << c.before << " " << c.value;
+    }
+
+    // The query.
+    struct QueryCase {
+        u32 lock, host, state, mode, result;
+    } queries[] = {{11, 0, 1, 0, 11}, {0, 1, 1, 0, 11}, {0, 0, 7, 0, 7}, {0, 0, 7, 3, 3}};
+    for (const QueryCase& c : queries) {
+        Plant32(kLock, c.lock);
+        Ov11Double(ScriptHostIsBusy_routine.address, fentest::ReturnsValue(c.host));
+        block(c.state, c.mode);
+        EXPECT_EQ(Call(ControlBlockQuery_routine, {kBlock}).r0, c.result);
+    }
+
+    block(1, 0);
+    Call(ControlBlockClearPending_routine, {kBlock});
+    EXPECT_EQ(Peek32(kBlock + kCbPendingMotion), 0u);
+    EXPECT_EQ(Peek32(kBlock + kCbPendingFlag), 0u);
+    EXPECT_EQ(Peek32(kBlock + kCbPendingX), 0x55u);
+}
+
+} // namespace
+} // namespace control_test

@@ -1,0 +1,238 @@
+// Decorations against hand-worked placements: wrapping by the kind's period,
+// parking outside the field, the kind-3 fade, drawing only shown slots; the
+// loading of each kind's resources, and the release and parameter commands.
+#include "game/declarations/hooks.h"
+#include "game/overlays/ov11/backgrounds/map/tests/map_test.h"
+
+namespace decorations_test {
+namespace {
+
+using namespace maptest;
+
+constexpr u32 kState = 0x02190000, kSlots = 0x021A0000, kT1 = 0x021B0000, kT2 = 0x021B1000, kT3 = 0x021B2000;
+constexpr u32 kPos = 0x02120000, kParamTable = 0x021C0000;
+
+class DecorationsTest : public MapTest {
+protected:
+    void SetUp() override {
+        MapTest::SetUp();
+        for (u32 cell : {0x022F2AF8u, 0x022F2B24u}) Plant32(cell, kState);
+        for (u32 cell : {0x022F2F0Cu, 0x022F2F54u}) Plant32(cell, kSlots);
+        Plant32(0x022F2F10, kT1);
+        Plant32(0x022F2F14, kT2);
+        Plant32(0x022F2F18, kT3);
+        Plant32(0x022F2F08, 1000); // kind 1's vertical period
+        for (u32 a : {GfxParamsFromTable_routine.address, Pool68DrawEntry_routine.address,
+                      GfxParams64Init_routine.address, ResFn1e020_routine.address})
+            Spy(a);
+        // The division hook, as the runtime serves it.
+        Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        Poison(kState, 16);
+        Plant32(kState + 8, kParamTable);
+        // Every slot poisoned and hidden.
+        Poison(kSlots, 48 * 72);
+        for (u32 i = 0; i < 48; i++) Put8(Rec(i) + 0x3D, Peek8(Rec(i) + 0x3D) | 2);
+        const s32 columns2[10] = {0, 100, 200, 300, -300, 0, 200, 400, 600, 800};
+        for (u32 i = 0; i < 10; i++) Plant32(kT2 + 4 * i, static_cast<u32>(columns2[i]));
+        for (u32 i = 0; i < 5; i++) Plant32(kT3 + 4 * i, 40 * i);
+    }
+    void Place(u32 kind, s32 x, s32 y) {
+        Plant32(kState + 12, kind);
+        Plant32(kPos, static_cast<u32>(x));
+        Plant32(kPos + 4, static_cast<u32>(y));
+        fentest::callLog.calls.clear();
+        Call(DecorPlace_routine, {kState, kPos});
+    }
+    std::array<s32, 2> Slot(u32 i) { return {PeekS32(kSlots + 72 * i), PeekS32(kSlots + 72 * i + 4)}; }
+    static u32 Rec(u32 i) { return kSlots + 72 * i + 8; }
+    // What a placement stores into slot i placed at (x, y) with an opacity.
+    std::vector<ChangedBytes> Placed(u32 i, s32 x, s32 y, u32 opacity) {
+        const u32 rec = Rec(i);
+        return {At32(kSlots + 72 * i, static_cast<u32>(x)),
+                At32(kSlots + 72 * i + 4, static_cast<u32>(y)),
+                At8(rec + 0x3C, 0),
+                At16(rec, static_cast<u32>(x)),
+                At16(rec + 2, static_cast<u32>(y)),
+                At8(rec + 0x2F, opacity),
+                At8(rec + 0x3D, Peek8(rec + 0x3D) & ~2u),
+                At8(rec + 0x3E, 0x3F),
+                At16(rec + 0x2A, 0x7E)};
+    }
+    u32 Opacity(u32 i) { return Peek8(kSlots + 72 * i + 8 + 0x2F); }
+};
+
+// Remainders keep the sign of the position: a negative x shifts the grid
+// right. All 25 slots of the grid are placed, shown and drawn; the rest stay
+// as they were.
+TEST_F(DecorationsTest, GridKindsWrapAndParkOutsideTheField) {
+    // x rem 512 = -10, y rem 768 = 232: columns 0 100 200 300 -300, rows 0 200 400 600 800.
+    const s32 xs[5] = {10, 110, 210, 300, 300}, ys[5] = {-232, -32, 168, 300, 300};
+    Plant32(kState + 12, 2);
+    Plant32(kPos, static_cast<u32>(-10));
+    Plant32(kPos + 4, 1000);
+    std::vector<ChangedBytes> want;
+    for (u32 i = 0; i < 25; i++) {
+        const auto slot = Placed(i, xs[i % 5], ys[i / 5], 0x80);
+        want.insert(want.end(), slot.begin(), slot.end());
+    }
+    MemoryDiff diff = Watch();
+    Call(DecorPlace_routine, {kState, kPos});
+    diff.ExpectChanges(want);
+    const auto fill = CallsTo(GfxParamsFromTable_routine.address);
+    ASSERT_EQ(fill.size(), 25u);
+    for (u32 i = 0; i < 25; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(
+            std::vector<u32>({fill[i].r0, fill[i].r1, fill[i].r2, fill[i].r3, fill[i].stack[0], fill[i].stack[1]}),
+            std::vector<u32>({Rec(i), kParamTable, 0, 0, 0, 0}));
+    }
+    const auto drawn = CallsTo(Pool68DrawEntry_routine.address);
+    ASSERT_EQ(drawn.size(), 25u) << "slots past the kind's count stay hidden";
+    for (u32 i = 0; i < 25; i++) EXPECT_EQ(drawn[i].r0, Rec(i)) << i;
+
+    Place(3, 250, 0); // x rem 240 = 10
+    EXPECT_EQ(Slot(1), (std::array<s32, 2>{30, 0}));
+    EXPECT_EQ(Slot(0), (std::array<s32, 2>{-10, 0}));
+}
+
+TEST_F(DecorationsTest, KindOneUsesItsTableImagesAndPeriod) {
+    Plant32(kT1, 50), Plant32(kT1 + 4 * 35, 60), Plant32(kT1 + 4 * 70, 7);
+    Plant32(kT1 + 4, static_cast<u32>(-80)), Plant32(kT1 + 4 * 36, 0), Plant32(kT1 + 4 * 71, 8);
+    Place(1, 0x480 + 5, 1003); // remainders 5 and 3; the field starts at 924 - 1000 = -76
+    EXPECT_EQ(Slot(0), (std::array<s32, 2>{45, 57}));
+    EXPECT_EQ(Slot(1), (std::array<s32, 2>{300, -3}));
+    EXPECT_EQ(CallsTo(GfxParamsFromTable_routine.address).at(1).r3, 8u);
+    EXPECT_EQ(Opacity(0), 0x34u);
+    EXPECT_EQ(CallsTo(Pool68DrawEntry_routine.address).size(), 35u);
+}
+
+TEST_F(DecorationsTest, FadeCountsDownOncePerPlacement) {
+    struct Case {
+        s16 count, length, countAfter;
+        u32 opacity;
+    };
+    // A length of 0 divides by 0: the division hook's quotient is 0.
+    const Case cases[] = {{4, 4, 3, 120}, {1, 4, 0, 0}, {0, 4, 0, 0},   {5, -1, 5, 160},
+                          {3, 7, 2, 45},  {2, 0, 1, 0}, {-3, 4, -3, 0}, {0x7FFF, 0x7FFF, 0x7FFE, 159}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        Put16(kState + 2, static_cast<u16>(c.count));
+        Put16(kState + 4, static_cast<u16>(c.length));
+        Place(3, 0, 0);
+        EXPECT_EQ(static_cast<s16>(Peek16(kState + 2)), c.countAfter);
+        EXPECT_EQ(static_cast<s16>(Peek16(kState + 4)), c.length);
+        for (u32 i = 0; i < 25; i++) ASSERT_EQ(Opacity(i), c.opacity) << i;
+    }
+    Place(0, 0, 0);
+    EXPECT_TRUE(CallsTo(GfxParamsFromTable_routine.address).empty());
+}
+
+TEST_F(DecorationsTest, SetParamOnlyForTheFadingKind) {
+    for (u32 kind : {3u, 2u, 0x103u}) {
+        for (u32 selector : {1u, 0u, 0x101u}) {
+            SCOPED_TRACE(testing::Message() << kind << " " << selector);
+            Poison(kState, 16);
+            Plant32(kState + 12, kind);
+            MemoryDiff diff = Watch();
+            Call(DecorSetParam_routine, {selector, 0x10009});
+            if (kind == 3 && selector == 1)
+                diff.ExpectChanges({At16(kState + 2, 9), At16(kState + 4, 9)});
+            else
+                diff.ExpectUnchanged();
+        }
+    }
+}
+
+TEST_F(DecorationsTest, LoadHidesTheSlotsAndLoadsTheKindsResources) {
+    // Name cells in pool order: kind 1's two pictures and table, kind 2's, kind 3's.
+    constexpr u32 kNames = 0x021E0000, kTable = 0x021E8000;
+    for (u32 i = 0; i < 7; i++) Plant32(0x022F2AA8 + 4 * i, kNames + 0x10 * i);
+    Plant32(0x022F2AA0, kState);
+    for (u32 a : {ResLoadByName_routine.address, ObjRecVeneer1e12c_routine.address, ResFn1e13c_routine.address})
+        Spy(a);
+    Fake(ResLoadByNameAlloc_routine.address, [](u32*) { return kTable; });
+    struct Load {
+        u32 name, kind, arg1, arg2;
+    };
+    struct Case {
+        u32 kind;
+        std::vector<Load> pictures;
+        u32 tableName; // 0: no table
+    };
+    const Case cases[] = {
+        {1, {{kNames, 0, 0, 0}, {kNames + 0x10, 0, 0x4000, 1}}, kNames + 0x20},
+        {2, {{kNames + 0x30, 6, 0, 0}}, kNames + 0x40},
+        {3, {{kNames + 0x50, 6, 0, 0}}, kNames + 0x60},
+        {0, {}, 0},
+        {4, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        fentest::callLog.calls.clear();
+        Poison(kState, 16);
+        for (u32 i = 0; i < 48; i++) Put8(Rec(i) + 0x3D, 0x41);
+        MemoryDiff diff = Watch();
+        Call(DecorLoad_routine, {c.kind});
+        std::vector<ChangedBytes> want = {At8(kState, 1), At16(kState + 2, 0xFFFF), At16(kState + 4, 0xFFFF),
+                                          At32(kState + 12, c.kind)};
+        if (c.tableName) want.push_back(At32(kState + 8, kTable));
+        for (u32 i = 0; i < 48; i++) want.push_back(At8(Rec(i) + 0x3D, 0x43)); // every slot hidden
+        diff.ExpectChanges(want);
+        const auto loads = CallsTo(ResLoadByName_routine.address);
+        const auto shows = CallsTo(ObjRecVeneer1e12c_routine.address);
+        const auto hands = CallsTo(ResFn1e13c_routine.address);
+        ASSERT_EQ(loads.size(), c.pictures.size());
+        ASSERT_EQ(shows.size(), c.pictures.size());
+        ASSERT_EQ(hands.size(), c.pictures.size());
+        for (size_t i = 0; i < c.pictures.size(); i++) {
+            const Load& want = c.pictures[i];
+            EXPECT_EQ(loads[i].r1, want.name);
+            EXPECT_EQ(loads[i].r2, want.kind);
+            EXPECT_EQ(std::vector<u32>({shows[i].r1, shows[i].r2, shows[i].r3}),
+                      std::vector<u32>({want.arg1, want.arg2, 0}));
+            // One handle on the caller's stack serves all three calls.
+            EXPECT_EQ(shows[i].r0, loads[i].r0);
+            EXPECT_EQ(hands[i].r0, loads[i].r0);
+        }
+        const auto tables = CallsTo(ResLoadByNameAlloc_routine.address);
+        ASSERT_EQ(tables.size(), c.tableName ? 1u : 0u);
+        if (c.tableName) {
+            EXPECT_EQ(std::vector<u32>({tables[0].r0, tables[0].r1}), std::vector<u32>({c.tableName, 0}));
+        }
+    }
+    // The slots were hidden before anything was loaded.
+    fentest::callLog.calls.clear();
+    Call(DecorLoad_routine, {2});
+    const std::vector<u32> order = fentest::callLog.Order();
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), GfxParams64Init_routine.address);
+    EXPECT_EQ(order[47], GfxParams64Init_routine.address);
+    EXPECT_EQ(order[48], ResLoadByName_routine.address);
+}
+
+TEST_F(DecorationsTest, ReleaseHidesEverySlotAndFreesTheLoadedFile) {
+    constexpr u32 kFileRecord = 0x021D0000;
+    Plant32(0x022F2AFC, kFileRecord);
+    for (u8 loaded : {1, 0}) {
+        fentest::callLog.calls.clear();
+        for (u32 i = 0; i < 48; i++) Put8(Rec(i) + 0x3D, 0x10);
+        Put8(kState, loaded ? 0x80 : 0);
+        Plant32(kState + 12, 3);
+        MemoryDiff diff = Watch();
+        Call(DecorRelease_routine, {});
+        std::vector<ChangedBytes> want;
+        for (u32 i = 0; i < 48; i++) want.push_back(At8(Rec(i) + 0x3D, 0x12));
+        if (loaded) want.push_back(At8(kState, 0)), want.push_back(At32(kState + 12, 0));
+        diff.ExpectChanges(want);
+        const auto inits = CallsTo(GfxParams64Init_routine.address);
+        ASSERT_EQ(inits.size(), 48u);
+        EXPECT_EQ(inits[47].r0, kSlots + 72 * 47 + 8);
+        ASSERT_EQ(CallsTo(ResFn1e020_routine.address).size(), loaded ? 1u : 0u);
+        if (loaded) {
+            EXPECT_EQ(CallsTo(ResFn1e020_routine.address)[0].r0, kFileRecord);
+        }
+    }
+}
+
+} // namespace
+} // namespace decorations_test

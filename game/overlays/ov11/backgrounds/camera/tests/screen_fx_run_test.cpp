@@ -1,0 +1,481 @@
+// The screen-effect manager at work over a manager record in guest memory:
+// the commands taken and started against a hand-worked table, the loading of
+// each command's task and objects, the objects drawn from the effect task's
+// records, and the stop; doubles for the display, effect-task and overlay-10
+// routines, the manager's own bookkeeping routines running for real.
+#include "game/overlays/ov11/backgrounds/map/tests/map_test.h"
+
+namespace screen_fx_run_test {
+namespace {
+
+using namespace maptest;
+
+constexpr u32 kGlobal = 0x02190000, kFx = 0x021E0000, kArray = 0x021F0000, kRecords = 0x02110000;
+constexpr u32 kObjA = kFx + 0x1A0, kObjB = kFx + 0x264, kObjC = kFx + 0x018, kObjD = kFx + 0x0DC;
+
+class ScreenFxRunTest : public MapTest {
+protected:
+    void SetUp() override {
+        MapTest::SetUp();
+        LoadOverlay(10);
+        Plant32(0x022F3E48, kGlobal);
+        Plant32(0x022F434C, kGlobal);
+        Plant32(0x022F4350, kGlobal + 8);
+        Plant32(kGlobal, kFx);
+        // An idle manager: no command, nothing loaded, no persistent effect;
+        // the objects, parameters and copies poisoned.
+        Poison(kFx, 0x358);
+        Plant32(kFx, 0);
+        Plant32(kFx + 4, 0);
+        Fill(kFx + 0x10, 8, 0);
+        Put16(kFx + 0x338, 0);
+        Put8(kFx + 0x354, 0);
+        for (u32 a :
+             {Ov11ObjSetAnimation_routine.address, Ov11Veneer6f08_routine.address, ScreenFxStop_routine.address,
+              Ov11LoadResourceFmt_routine.address, SceneParticlesStart_routine.address,
+              SceneParticlesSetTiming_routine.address, SceneParticlesCreate_routine.address,
+              SceneSpritePlaceWithEffect_routine.address, SceneSpriteDraw_routine.address,
+              SceneSpriteSetDepth_routine.address, SceneSpriteLoadKind_routine.address})
+            Ov11Double(a);
+        for (u32 a :
+             {DispWindowEnableSet_routine.address, DispParamSet7A_routine.address, DispParamSet7B_routine.address,
+              BandFxOpen_routine.address, BandFxMarkLoadPending_routine.address, BandFxCountBump_routine.address,
+              BandFxStep_routine.address, BandFxLoad_routine.address, BandFxObjectsTick_routine.address,
+              BandFxClose_routine.address, DebugFormat256_routine.address})
+            Spy(a);
+        Fake(MemAlloc_routine.address, [](u32*) { return kArray; });
+    }
+    // A recording double at an overlay-10 address without a translation.
+    void Ov10Double(u32 address, fentest::DoubleAction action = {}) {
+        RemoveRow(address);
+        AddRows({RegistryEntry{address, 0, 10, 0, 0, fentest::callLog.Recorder(address, std::move(action))}});
+        recomp.directCallsViaRegistry = true;
+    }
+    static void ForgetCalls() { fentest::callLog.calls.clear(); }
+    void Pending(u32 command, u32 p1 = 0x11, u32 p2 = 0x22) {
+        Put16(kFx + 0x338, command);
+        Plant32(kFx + 0x33C, p1);
+        Plant32(kFx + 0x340, p2);
+    }
+    void Frame() { Call(ScreenFxFrame_routine, {}); }
+    u32 State() { return Peek32(kFx); }
+    s32 Command() { return static_cast<s16>(Peek16(kFx + 4)); }
+    u32 Started() { return Peek16(kFx + 6); }
+    size_t Calls(u32 a) { return CallsTo(a).size(); }
+};
+
+// Each command taken in state 0: the manager's words after the frame (the
+// persistent step by the started command included) and nothing else changed,
+// and every routine it called.
+TEST_F(ScreenFxRunTest, CommandsTakenWhenIdle) {
+    const u32 stop = ScreenFxStop_routine.address, open = BandFxOpen_routine.address,
+              pending = BandFxMarkLoadPending_routine.address, bump = BandFxCountBump_routine.address,
+              step = BandFxStep_routine.address;
+    struct Case {
+        u32 command;
+        u32 persistentBefore;
+        u32 state;
+        s32 commandAfter;
+        u32 started, persistentAfter;
+        std::vector<u32> calls;
+    } cases[] = {
+        {8, 0, 0, 0, 0, 0, {}},
+        {35, 0, 0, 0, 0, 0, {}},
+        {0xFFFF, 0, 0, 0, 0, 0, {}},
+        {1, 0, 1, 1, 0, 0, {}},
+        {19, 0, 1, 19, 0, 0, {}},
+        {2, 0, 0, 2, 0, 0, {stop}},
+        {24, 0, 0, 24, 24, 1, {open, pending, bump}},
+        {25, 0, 0, 0, 25, 0, {}},
+        {25, 1, 0, 25, 25, 1, {bump}},
+        {26, 0, 0, 0, 26, 0, {step}},
+        {27, 0, 0, 0, 27, 1, {0x022C3138}},
+        {32, 0, 0, 0, 32, 0, {0x022C3890}},
+        {33, 0, 0, 0, 33, 0, {stop}},
+        {34, 1, 1, 34, 34, 0, {}},
+    };
+    Ov10Double(0x022C3138);
+    Ov10Double(0x022C3890);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "command " << c.command << " persistent " << c.persistentBefore);
+        ForgetCalls();
+        Plant32(kFx, 0);
+        Put16(kFx + 4, 0);
+        Put16(kFx + 6, 0);
+        Put8(kFx + 0x354, c.persistentBefore);
+        Pending(c.command);
+        MemoryDiff diff = Watch();
+        Frame();
+        diff.ExpectChanges({At16(kFx + 0x338, 0), At32(kFx + 8, 0x11), At32(kFx + 0xC, 0x22), At32(kFx, c.state),
+                            At16(kFx + 4, static_cast<u32>(c.commandAfter)), At16(kFx + 6, c.started),
+                            At8(kFx + 0x354, c.persistentAfter)});
+        EXPECT_EQ(CallOrder(), c.calls);
+        if (c.command == 24) {
+            EXPECT_EQ(CallsTo(open).at(0).r0, 1u) << "the band effect's first mode";
+        }
+    }
+    // 28 to 31 keep their parameters; 30 and 31 hand them to the band effect and stay busy.
+    Ov10Double(0x022C328C);
+    Ov10Double(0x022C3324);
+    Ov10Double(0x022C3378, [](u32* r) { r[0] = 0; });
+    Plant32(kFx, 0);
+    Pending(28, 5, 6);
+    Frame();
+    Pending(29, 7);
+    Frame();
+    Pending(30, 8);
+    Frame();
+    EXPECT_EQ(std::vector<u32>({Peek32(kFx + 0x344), Peek32(kFx + 0x348), Peek32(kFx + 0x34C), Peek32(kFx + 0x350)}),
+              std::vector<u32>({5, 6, 7, 8}));
+    const auto band = CallsTo(0x022C328C).at(0);
+    EXPECT_EQ(std::vector<u32>({band.r0, band.r1, band.r2}), std::vector<u32>({kFx + 0x344, 7, 8}));
+    EXPECT_EQ(Command(), 30);
+    Plant32(kFx, 0);
+    Pending(31, 9);
+    Frame();
+    EXPECT_EQ(CallsTo(0x022C3324).at(0).r0, 9u);
+    // A command is taken only when idle.
+    Plant32(kFx, 1);
+    Pending(26);
+    Frame();
+    EXPECT_EQ(Peek16(kFx + 0x338), 26u);
+}
+
+TEST_F(ScreenFxRunTest, LoadedEffectsStart) {
+    Plant32(0x022F37C8, 0xABCD1234);
+    Plant32(0x022F37CC, 20);
+    // 1: object A spans the screen and its display rows are set.
+    Plant32(kFx, 2);
+    Put16(kFx + 4, 1);
+    Put16(kObjA + 0x0E, 0x0001);
+    Frame();
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(Command(), 0);
+    EXPECT_EQ(Started(), 1u);
+    EXPECT_EQ(std::vector<u32>(
+                  {Peek16(kObjA + 0x0E), Peek16(kObjA), Peek16(kObjA + 4), Peek16(kObjA + 6), Peek16(kObjA + 0x0A)}),
+              std::vector<u32>({0x201, 0x1234, 0x1234, 0x800, 0x800}));
+    const auto rows = CallsTo(DispParamSet7B_routine.address).at(0);
+    EXPECT_EQ(std::vector<u32>({rows.r0, rows.r1, rows.r2, rows.r3, rows.stack[0], rows.stack[1], rows.stack[2]}),
+              std::vector<u32>({1, 1, 0, 1, 1, 1, 0}));
+    EXPECT_EQ(CallsTo(Ov11ObjSetAnimation_routine.address).at(0).r1, 0x800u);
+    // 10: 64 copies of object A, the first four one animation before the rest.
+    ForgetCalls();
+    Plant32(kFx, 2);
+    Put16(kFx + 4, 10);
+    Frame();
+    EXPECT_EQ(Peek32(kGlobal + 4), kArray);
+    const auto copies = CallsTo(Ov11Veneer6f08_routine.address);
+    ASSERT_EQ(copies.size(), 64u);
+    EXPECT_EQ(copies[63].r0, kArray + 63 * 196);
+    EXPECT_EQ(copies[63].r1, kObjA);
+    const auto anims = CallsTo(Ov11ObjSetAnimation_routine.address);
+    ASSERT_EQ(anims.size(), 64u);
+    EXPECT_EQ(anims[3].r1, 19u);
+    EXPECT_EQ(anims[4].r1, 20u);
+    // 23 clears its words first; 7 only finishes; 2 in state 2 does nothing.
+    Plant32(kFx + 0x32C, 1), Plant32(kFx + 0x334, 1);
+    Plant32(kFx, 2);
+    Put16(kFx + 4, 23);
+    Frame();
+    EXPECT_EQ(Peek32(kFx + 0x32C) | Peek32(kFx + 0x334), 0u);
+    EXPECT_EQ(Started(), 23u);
+    Plant32(kFx, 2);
+    Put16(kFx + 4, 7);
+    Frame();
+    EXPECT_EQ(Started(), 7u);
+    Plant32(kFx, 2);
+    Put16(kFx + 4, 2);
+    Frame();
+    EXPECT_EQ(State(), 2u);
+    EXPECT_EQ(Command(), 2);
+}
+
+TEST_F(ScreenFxRunTest, PersistentEffectsStep) {
+    // 24 and 25 tick while the effect lasts, and end the command once it is gone.
+    Put16(kFx + 6, 24);
+    Put16(kFx + 4, 24);
+    Put8(kFx + 0x354, 1);
+    Frame();
+    EXPECT_EQ(Calls(BandFxCountBump_routine.address), 1u);
+    EXPECT_EQ(Command(), 24);
+    Put8(kFx + 0x354, 0);
+    Frame();
+    EXPECT_EQ(Command(), 0) << "busy no more";
+    // 28 to 31 by the band step's answer.
+    struct Case {
+        u32 answer;
+        bool ended, drawn;
+    } cases[] = {{0, false, false}, {2, true, true}, {3, true, true}, {1, false, true}, {5, false, true}};
+    Ov10Double(0x022C34F0);
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Ov10Double(0x022C3378, [a = c.answer](u32* r) { r[0] = a; });
+        Put16(kFx + 6, 30);
+        Put16(kFx + 4, 30);
+        Frame();
+        EXPECT_EQ(Command(), c.ended ? 0 : 30) << c.answer;
+        EXPECT_EQ(Calls(0x022C34F0), c.drawn ? 1u : 0u) << c.answer;
+    }
+}
+
+TEST_F(ScreenFxRunTest, LoadingByCommand) {
+    Plant32(0x022F3E4C, 0x77), Plant32(0x022F3E50, 0x5001), Plant32(0x022F3E54, 0x5002), Plant32(0x022F3E58, 0x78);
+    Plant32(0x022F3E68, 0x5003), Plant32(0x022F3E6C, 0x79);
+    struct Case {
+        u32 command, start, create;
+        bool timing;            // the task's timing set from the two parameters
+        std::vector<u32> loads; // object, id, format per load
+        std::vector<u32> flags;
+    } cases[] = {
+        {1, 0, 0, false, {kObjA, 0x77, 0x5001}, {0x11}},
+        {4, 1, 0, true, {kObjA, 0xBD, 0x5001}, {0x10, 0x11}},
+        {5, 2, 0, true, {kObjA, 0xBD, 0x5001}, {0x10, 0x11}},
+        {6, 0, 3, false, {kObjA, 0xB6, 0x5002}, {0x10, 0x11}},
+        {23, 0, 3, false, {kObjA, 0xB6, 0x5002}, {0x10, 0x11}},
+        {21, 0, 4, false, {kObjA, 0xBE, 0x5002}, {0x10, 0x11}},
+        {7, 5, 0, true, {}, {0x10}},
+        {10, 8, 0, true, {kObjA, 0x79, 0x5001}, {0x10, 0x11}},
+        {14, 0, 7, false, {}, {0x10}},
+        {16, 0, 0x12, false, {kObjA, 0x78, 0x8000000}, {0x10, 0x11}},
+        {17, 0x0F, 0, false, {kObjA, 0xEE, 0x5003, kObjB, 0xEF, 0x5003}, {0x10, 0x11, 0x12}},
+        {18, 0x10, 0, true, {kObjA, 0xEC, 0x5003, kObjB, 0xED, 0x5003}, {0x10, 0x11, 0x12}},
+        {22, 0x0E, 0, false, {}, {0x10}},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Fill(kFx + 0x10, 8, 0);
+        Plant32(kFx, 1);
+        Put16(kFx + 4, c.command);
+        Plant32(kFx + 0x33C, 0x31), Plant32(kFx + 0x340, 0x32);
+        SCOPED_TRACE(testing::Message() << "command " << c.command);
+        MemoryDiff diff = Watch();
+        Call(ScreenFxLoad_routine, {1});
+        std::vector<ChangedBytes> want = {At32(kFx, 2)};
+        for (u32 flag : c.flags) want.push_back(At8(kFx + flag, 1));
+        diff.ExpectChanges(want);
+        std::vector<u32> starts, creates, timings, loads;
+        for (const auto& call : CallsTo(SceneParticlesStart_routine.address)) starts.push_back(call.r0);
+        for (const auto& call : CallsTo(SceneParticlesCreate_routine.address))
+            creates.insert(creates.end(), {call.r0, call.r1, call.r2});
+        for (const auto& call : CallsTo(SceneParticlesSetTiming_routine.address))
+            timings.insert(timings.end(), {call.r0, call.r1});
+        for (const auto& call : CallsTo(Ov11LoadResourceFmt_routine.address))
+            loads.insert(loads.end(), {call.r0, call.r1, call.r2});
+        EXPECT_EQ(starts, c.start ? std::vector<u32>{c.start} : std::vector<u32>{});
+        EXPECT_EQ(creates, c.create ? (std::vector<u32>{c.create, 0x31, 0x32}) : std::vector<u32>{});
+        EXPECT_EQ(timings, c.timing ? (std::vector<u32>{0x31, 0x32}) : std::vector<u32>{});
+        EXPECT_EQ(loads, c.loads);
+    }
+    // 13: a fresh task, a task of kind 11 not loaded yet (retried later), or one to retime.
+    Ov11Double(SceneParticlesRetime_routine.address);
+    struct Kind11 {
+        u32 isKind11, loaded, state;
+        u32 start, retime, text;
+    } kinds[] = {{0, 0, 2, 1, 0, 0}, {1, 0, 1, 0, 0, 1}, {1, 1, 2, 0, 1, 0}};
+    Plant32(0x022F3E64, 0x5009);
+    for (const Kind11& k : kinds) {
+        ForgetCalls();
+        Ov11Double(SceneParticlesIsKind11_routine.address, [k](u32* r) { r[0] = k.isKind11; });
+        Ov11Double(SceneParticlesGfxLoaded_routine.address, [k](u32* r) { r[0] = k.loaded; });
+        Plant32(kFx, 1);
+        Put16(kFx + 4, 13);
+        Call(ScreenFxLoad_routine, {1});
+        EXPECT_EQ(State(), k.state);
+        EXPECT_EQ(Calls(SceneParticlesStart_routine.address), k.start);
+        EXPECT_EQ(Calls(SceneParticlesRetime_routine.address), k.retime);
+        EXPECT_EQ(Calls(DebugFormat256_routine.address), k.text);
+    }
+    // 34 opens its task and ends at once.
+    Plant32(kFx, 1);
+    Put16(kFx + 4, 34);
+    Call(ScreenFxLoad_routine, {1});
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(Command(), 0);
+    // 19: the screen overlay's kinds become the parameters and load objects C and D.
+    LoadOverlay(13);
+    for (u32 a : {0x0238CC94u, 0x0238CCA8u}) {
+        AddRows({RegistryEntry{a, 0, 13, 0, 0,
+                               fentest::callLog.Recorder(a, [a](u32* r) { r[0] = a == 0x0238CC94 ? 0x1FFFE : 5; })}});
+    }
+    Fake(KindBaseForm_routine.address, [](u32* r) { return r[0] + 100; });
+    Ov11Double(SpriteAnimForId_routine.address, [](u32* r) { r[0] = 0x18000 + r[0]; });
+    Plant32(0x022F3E5C, 0x44), Plant32(0x022F3E60, 0x45);
+    ForgetCalls();
+    Plant32(kFx, 1);
+    Put16(kFx + 4, 19);
+    Call(ScreenFxLoad_routine, {1});
+    EXPECT_EQ(Peek32(kFx + 0x33C), 0x1FFFEu);
+    const auto kinds2 = CallsTo(SceneSpriteLoadKind_routine.address);
+    ASSERT_EQ(kinds2.size(), 2u);
+    EXPECT_EQ(std::vector<u32>({kinds2[0].r0, kinds2[0].r1, kinds2[0].r2}),
+              std::vector<u32>({kObjC, 0xFFFFFFFE, 0x44}));
+    EXPECT_EQ(kinds2[1].r1, 5u);
+    const auto anims = CallsTo(Ov11ObjSetAnimation_routine.address);
+    EXPECT_EQ(std::vector<u32>({anims[0].r0, anims[0].r2, anims[1].r0, anims[1].r1}),
+              std::vector<u32>({kObjC, 4, kObjD, 0xFFFF8069}));
+    EXPECT_EQ(Bytes(kFx + 0x13, 4), std::vector<u8>({1, 1, 0, 1}));
+
+    // Every phase closes a persistent effect by the last started command.
+    Ov10Double(0x022C31A4);
+    for (u32 started : {25u, 29u, 3u}) {
+        ForgetCalls();
+        Put16(kFx + 6, started);
+        Put8(kFx + 0x354, 1);
+        Call(ScreenFxLoad_routine, {0});
+        EXPECT_EQ(Calls(BandFxLoad_routine.address), started == 25 ? 1u : 0u);
+        EXPECT_EQ(Calls(0x022C31A4), started == 29 ? 1u : 0u);
+        EXPECT_EQ(Peek8(kFx + 0x354), 0u);
+    }
+}
+
+TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
+    // Records 40 bytes apart; the animation's draws recorded with their pair.
+    std::vector<std::pair<u32, std::pair<s32, s32>>> draws;
+    Ov11Double(SceneSpritePlaceWithEffect_routine.address, [&draws](u32* r) {
+        draws.push_back({r[0], {static_cast<s32>(fen::Ld32(r[1])), static_cast<s32>(fen::Ld32(r[1] + 4))}});
+    });
+    Ov11Double(SceneParticleAt_routine.address, [](u32* r) { r[0] = kRecords + 40 * r[0]; });
+    Ov11Double(SceneParticleAtUnchecked_routine.address, [](u32* r) { r[0] = kRecords + 40 * r[0]; });
+    u32 polled = 1;
+    Ov11Double(SceneParticlesStep_routine.address, [&polled](u32* r) { r[0] = polled; });
+    Plant32(kGlobal + 4, kArray);
+    auto record = [this](u32 i, u32 kind, s32 x, s32 y, u32 anim, u32 frame) {
+        const u32 rec = kRecords + 40 * i;
+        Put16(rec, kind);
+        Plant32(rec + 4, static_cast<u32>(x));
+        Plant32(rec + 8, static_cast<u32>(y));
+        Plant32(rec + 0x0C, anim);
+        Put16(rec + 0x14, frame);
+    };
+    auto animate = [&](u32 started) {
+        draws.clear();
+        ForgetCalls();
+        Put16(kFx + 6, started);
+        Call(ScreenFxAnimate_routine, {});
+    };
+    // 4: whole units toward zero, kinds 0 and 0xFF skipped, animation while the frame is at most 7.
+    Fill(kRecords, 64 * 40, 0);
+    record(0, 1, -0x1801, 0x2FFF, 3, 7);
+    record(1, 0xFF, 0, 0, 0, 0);
+    record(2, 2, 0x5000, -0x1000, 4, 8);
+    animate(4);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].first, kArray);
+    EXPECT_EQ(draws[0].second, std::make_pair(-0x100, 0x200));
+    EXPECT_EQ(draws[1].second, std::make_pair(0x500, -0x100));
+    ASSERT_EQ(Calls(Ov11ObjSetAnimation_routine.address), 1u);
+    EXPECT_EQ(CallsTo(Ov11ObjSetAnimation_routine.address)[0].r1, 0x803u);
+    // The frame is unsigned: 0x8008 is past 7 as well.
+    Put16(kRecords + 40 * 2 + 0x14, 0x8008);
+    animate(4);
+    EXPECT_EQ(Calls(Ov11ObjSetAnimation_routine.address), 1u);
+    Put16(kRecords + 40 * 2 + 0x14, 8);
+    // 10: kind 0 drawn too, frames numbered by slot, the coordinates shifted logically.
+    const u32 untouched = Peek16(kArray + 196 * 2 + 0x14);
+    animate(10);
+    ASSERT_EQ(draws.size(), 63u);
+    EXPECT_EQ(draws[0].second, std::make_pair(static_cast<s32>(0x0FFFFE00), 0x200));
+    EXPECT_EQ(Peek16(kArray + 196 * 2 + 0x14), untouched) << "frame 8: no set-up";
+    EXPECT_EQ(Peek16(kArray + 196 * 3 + 0x16), 3u);
+    // 16: set up once, drawn only below the top.
+    Fill(kRecords, 64 * 40, 0);
+    for (u32 i = 0; i < 64; i++) Put16(kRecords + 40 * i, 0xFF);
+    record(0, 1, 0x3000, 0xF001, 0x55, 2);
+    Put16(kRecords + 0x16, 0);
+    record(1, 1, 0x3000, 0xF000, 0x55, 2);
+    Put16(kRecords + 40 + 0x16, 1);
+    animate(16);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].second, std::make_pair(0x1000, static_cast<s32>(0xF001 - 0x11000)));
+    EXPECT_EQ(CallsTo(SceneSpriteSetDepth_routine.address).at(0).r1, 0x55u);
+    EXPECT_EQ(Peek16(kRecords + 0x16), 1u);
+    animate(16);
+    EXPECT_TRUE(CallsTo(SceneSpriteSetDepth_routine.address).empty());
+    // 17: objects A and B from records 0 and 1; 1: object A at the centre; a task that stops draws nothing.
+    record(0, 1, 0x12345, 0x20000, 0, 0);
+    record(1, 0xFF, 0, 0, 0, 0);
+    animate(17);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].first, kObjA);
+    EXPECT_EQ(draws[0].second, std::make_pair(0x1200, 0x2000));
+    animate(1);
+    EXPECT_EQ(draws.at(0).second, std::make_pair(0x8000, 0x8000));
+    polled = 0;
+    animate(5);
+    EXPECT_TRUE(draws.empty());
+    polled = 1;
+    for (u32 band : {24u, 25u, 26u}) {
+        animate(band);
+        EXPECT_EQ(Calls(BandFxObjectsTick_routine.address), 1u) << band;
+    }
+}
+
+TEST_F(ScreenFxRunTest, SideBySideKindsDrawnWithTheirHeights) {
+    // Kind 7's definition entry says nothing of forms: its base form is itself.
+    constexpr u32 kKindPtr = 0x02120000, kKinds = 0x02120010;
+    Plant32(0x020527C0, kKindPtr);
+    Plant32(kKindPtr, kKinds);
+    Fill(kKinds, 8 * 68, 0);
+    Ov11Double(SceneParticleAt_routine.address, [](u32* r) { r[0] = kRecords + 40 * r[0]; });
+    Ov11Double(SceneParticlesStep_routine.address, [](u32* r) { r[0] = 1; });
+    Ov11Double(SpriteAnimForId_routine.address, [](u32* r) { r[0] = 0x18000 + r[0]; });
+    struct Draw {
+        u32 object, kind;
+        s32 x, y;
+        u32 height;
+        bool operator==(const Draw&) const = default;
+    };
+    std::vector<Draw> draws;
+    Ov11Double(SceneSpriteDraw_routine.address, [&draws](u32* r) {
+        draws.push_back({r[0], r[1], static_cast<s32>(fen::Ld32(r[2])), static_cast<s32>(fen::Ld32(r[2] + 4)), r[3]});
+    });
+    Plant32(0x022F4354, 0x46);
+    Pending(0, 0x10007, 0x2FFFF);
+    Put16(kFx + 6, 19);
+    Fill(kRecords, 40, 0);
+    Plant32(kRecords + 4, 0x30);
+    Plant32(kRecords + 8, 0x20);
+    Put16(kRecords + 0x10, 0xEC); // direction 3
+    for (u32 setUp : {0u, 1u}) {
+        SCOPED_TRACE(setUp);
+        draws.clear();
+        ForgetCalls();
+        Put16(kRecords + 0x16, setUp);
+        Call(ScreenFxAnimate_routine, {});
+        EXPECT_EQ(CallsTo(SceneParticleAt_routine.address).at(0).r0, 0u);
+        const auto anims = CallsTo(Ov11ObjSetAnimation_routine.address);
+        ASSERT_EQ(anims.size(), setUp == 0 ? 1u : 0u);
+        if (setUp == 0) {
+            const auto forms = CallsTo(SpriteAnimForId_routine.address);
+            ASSERT_EQ(forms.size(), 1u);
+            EXPECT_EQ(std::vector<u32>({forms[0].r0, forms[0].r1}), std::vector<u32>({7, 0x46}));
+            EXPECT_EQ(std::vector<u32>({anims[0].r0, anims[0].r1, anims[0].r2}),
+                      std::vector<u32>({kObjC, 0xFFFF8007, 7}));
+        }
+        EXPECT_EQ(draws, (std::vector<Draw>{{kObjC, 7, 0x8100, 0xD000, 0}, {kObjD, 0xFFFFFFFF, 0x8100, 0xC000, 0}}));
+    }
+}
+
+TEST_F(ScreenFxRunTest, StopReleasesTheEffect) {
+    RemoveRow(ScreenFxStop_routine.address);
+    Ov10Double(0x022C3890);
+    Ov11Double(ScreenFxFreeObjects_routine.address);
+    Ov11Double(SceneParticlesRelease_routine.address);
+    for (u32 task : {0u, 1u}) {
+        ForgetCalls();
+        Put16(kFx + 6, 9);
+        Put8(kFx + 0x10, task ? 0x80 : 0);
+        MemoryDiff diff = Watch();
+        Call(ScreenFxStop_routine, {});
+        diff.ExpectChanges({At16(kFx + 6, 0), At8(kFx + 0x10, 0)});
+        EXPECT_EQ(
+            fentest::callLog.Order(),
+            task ? std::vector<u32>({BandFxClose_routine.address, 0x022C3890, ScreenFxFreeObjects_routine.address,
+                                     SceneParticlesRelease_routine.address})
+                 : std::vector<u32>({BandFxClose_routine.address, 0x022C3890, ScreenFxFreeObjects_routine.address}));
+    }
+}
+
+} // namespace
+} // namespace screen_fx_run_test

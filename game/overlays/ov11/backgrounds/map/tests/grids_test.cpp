@@ -1,0 +1,208 @@
+// Metatile grids: hand-coded streams and a round trip through an encoder
+// written here, the plane order, zero fill, and the swap of a layer's map file.
+#include "game/overlays/ov11/backgrounds/map/tests/map_test.h"
+
+#include <random>
+
+namespace grids_test {
+namespace {
+
+using namespace maptest;
+
+constexpr u32 kMaskPool = 0x022EE5E0;
+constexpr u32 kSource = 0x02140000, kDesc = 0x02150000, kHeader = 0x02150040, kGridArray = 0x02150080;
+constexpr u32 kGrid0 = 0x02160000, kGrid1 = 0x02168000;
+
+class GridsTest : public MapTest {
+protected:
+    void SetUp() override {
+        MapTest::SetUp();
+        Plant32(kMaskPool, 0xFFF);
+        Plant32(kGridArray, kGrid0);
+        Plant32(kGridArray + 4, kGrid1);
+        for (u32 g : {kGrid0, kGrid1}) Fill(g, 0x1000, 0xEE);
+    }
+    void Shape(u32 planes, u32 columns, u32 rows, u32 allocated) {
+        Put16(kDesc + 4, planes);
+        Put16(kDesc + 0x14, allocated);
+        Put8(kHeader + 2, columns);
+        Put8(kHeader + 3, rows);
+    }
+    u32 Decode(const std::vector<u8>& stream) {
+        PlantBytes(kSource, stream);
+        return Call(MapGridDecode_routine, {kGridArray, kSource, kDesc, kHeader}).r0;
+    }
+    std::vector<u32> Row(u32 grid, u32 y) {
+        std::vector<u32> out(64);
+        for (u32 i = 0; i < 64; i++) out[i] = Peek16(grid + 128 * y + 2 * i);
+        return out;
+    }
+    static std::vector<u32> Cells(std::vector<u32> head) {
+        head.resize(64, 0);
+        return head;
+    }
+};
+
+// Two cells per 3-byte group: a | b << 12, little-endian.
+void Group(std::vector<u8>& s, u32 a, u32 b) {
+    const u32 v = a | b << 12;
+    s.insert(s.end(), {u8(v), u8(v >> 8), u8(v >> 16)});
+}
+
+TEST_F(GridsTest, RunsAgainstTheRowAboveWithOddColumnsAndZeroRows) {
+    Shape(1, 11, 3, 5);
+    std::vector<u8> s;
+    s.push_back(0xC0), Group(s, 0x123, 0x456); // row 0: one group
+    s.push_back(0x84), Group(s, 0x001, 0x002); //        one group five times: 12 cells
+    s.push_back(0x05);                         // row 1: six pairs copied from above
+    s.push_back(0x80), Group(s, 0x003, 0x000); // row 2: a pair XOR the cells above
+    s.push_back(0x04);                         //        five pairs copied
+    EXPECT_EQ(Decode(s), kSource + static_cast<u32>(s.size()));
+    const std::vector<u32> row0 = Cells({0x123, 0x456, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2});
+    EXPECT_EQ(Row(kGrid0, 0), row0);
+    EXPECT_EQ(Row(kGrid0, 1), row0);
+    EXPECT_EQ(Row(kGrid0, 2), Cells({0x120, 0x456, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2}));
+    EXPECT_EQ(Row(kGrid0, 3), Cells({}));
+    EXPECT_EQ(Row(kGrid0, 4), Cells({}));
+    EXPECT_EQ(Peek16(kGrid0 + 5 * 128), 0xEEEEu) << "past the allocated rows";
+}
+
+TEST_F(GridsTest, FirstGridBelongsToTheLastPlaneAndShortRunsFillWholeRows) {
+    Shape(2, 64, 1, 1);
+    std::vector<u8> s;
+    s.push_back(0x9F), Group(s, 7, 8); // plane 1: one group 32 times, a whole row
+    s.push_back(0x1F);                 // plane 0: 32 zero pairs
+    EXPECT_EQ(Decode(s), kSource + 5);
+    std::vector<u32> sevens(64);
+    for (u32 i = 0; i < 64; i++) sevens[i] = i % 2 ? 8 : 7;
+    EXPECT_EQ(Row(kGrid1, 0), sevens);
+    EXPECT_EQ(Row(kGrid0, 0), Cells({}));
+    EXPECT_EQ(Peek16(kGrid0 + 128), 0xEEEEu);
+
+    Shape(0, 64, 1, 1);
+    Fill(kGrid0, 0x1000, 0xEE);
+    EXPECT_EQ(Decode({0x00}), kSource);
+    EXPECT_EQ(Peek16(kGrid0), 0xEEEEu);
+}
+
+// A row coded as groups against the row above decodes back to the grid, and
+// the mask word limits every cell.
+TEST_F(GridsTest, EncodedRandomGridsRoundTrip) {
+    std::mt19937 rng(25);
+    for (u32 mask : {0xFFFu, 0x3FFu}) {
+        SCOPED_TRACE(mask);
+        Plant32(kMaskPool, mask);
+        const u32 columns = 20, rows = 6;
+        Shape(1, columns, rows, rows);
+        std::vector<std::vector<u32>> grid(rows, std::vector<u32>(64, 0));
+        std::vector<u8> s;
+        for (u32 y = 0; y < rows; y++) {
+            s.push_back(static_cast<u8>(0xC0 + columns / 2 - 1));
+            for (u32 x = 0; x < columns; x += 2) {
+                const u32 a = rng() & 0xFFF, b = rng() & 0xFFF;
+                grid[y][x] = (a & mask) ^ (y ? grid[y - 1][x] : 0);
+                grid[y][x + 1] = (b & mask) ^ (y ? grid[y - 1][x + 1] : 0);
+                Group(s, a, b);
+            }
+        }
+        EXPECT_EQ(Decode(s), kSource + static_cast<u32>(s.size()));
+        for (u32 y = 0; y < rows; y++) EXPECT_EQ(Row(kGrid0, y), grid[y]) << y;
+    }
+}
+
+// The swap on a layer of one metatile plane, of no plane (view mode 0, whose
+// redraw routine runs) and without an attribute buffer (no after-load call);
+// the attribute row count goes to the after-load routine sign-extended.
+TEST_F(GridsTest, ReplaceMapSwapsTheGridsAndRedrawsTheLayer) {
+    constexpr u32 kFormat = 0x02170000, kFile = 0x02171000, kOldFile = 0x02172000, kAttr = 0x02173000;
+    constexpr u32 kAfterLoad = 0x02310000, kRedraw = 0x02310100, kRedrawNone = 0x02310200;
+    struct Case {
+        s16 planes, attrRows;
+        u32 attr;
+        u32 views, redraw;
+    };
+    const Case cases[] = {
+        {1, 6, kAttr, 1, kRedraw},
+        {0, -6, kAttr, 0, kRedrawNone},
+        {-1, 6, 0, 0, kRedrawNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planes);
+        fentest::callLog.Reset();
+        Poison(kLayer, 0x300);
+        Spy(MemFree_routine.address);
+        PlantString(kFormat, "/MAP/%s.bin");
+        Plant32(0x022EDE5C, kFormat);
+        Plant32(0x022EDE60, 15);
+        Plant32(0x022EE8C0, kRedraw);     // one metatile plane without wrap
+        Plant32(0x022EE8AC, kRedrawNone); // no view
+        Plant32(0x022EE8B4, 0x02174000);  // the default position's record
+        Spy(kAfterLoad);
+        Spy(kRedraw);
+        Spy(kRedrawNone);
+        Ov11Double(MapDescLoad_routine.address, [&](u32* r) { PlantString(r[0] + 20, "TOWN0003"); });
+        // The C library's formatter needs the main program's tables; the format
+        // and the name it is given are what matters here.
+        Fake(StrPrintFormat_routine.address, [&](u32* r) {
+            std::string text = String(r[1]);
+            text.replace(text.find("%s"), 2, String(r[2]));
+            PlantString(r[0], text);
+        });
+        std::string path;
+        Fake(FileLoadToBuffer_routine.address, [&](u32* r) {
+            path = String(r[1]);
+            Plant32(r[0], kFile);
+            Plant32(r[0] + 4, 64);
+        });
+        PlantBytes(kFile, {40, 30, 9, 9, 2, 1, 0xFF, 0x01, 0x82, 0x00, 0x34, 0x12, 0xC0, 1, 0, 0, 0x55});
+
+        Put16(kLayer + kLayerKind, 1);
+        Put16(kLayer + kLayerPlaneCount, static_cast<u16>(c.planes));
+        Put16(kLayer + kLayerMapId, 2);
+        Put16(kLayer + 0x2C0, static_cast<u16>(c.planes)); // the description copy's plane count
+        Put16(kLayer + 0x2D0, 1);                          // grid rows allocated
+        Put16(kLayer + 0x2CE, static_cast<u16>(c.attrRows));
+        Put8(kLayer + 0x1C0, 1);
+        Plant32(kLayer + 0x2D4, kAfterLoad);
+        Plant32(kLayer + kLayerAttr, c.attr);
+        Plant32(kLayer + kLayerGrids, kGrid0);
+        Plant32(kLayer + kLayerGrids + 4, kGrid1);
+        Plant32(kLayer + kLayerMapFile, kOldFile);
+        Plant32(kLayer + kLayerMapFile + 4, 32);
+
+        Call(MapLayerReplaceMap_routine, {kLayer, 0x10003});
+        EXPECT_EQ(path, "/MAP/TOWN0003.bin");
+        ASSERT_EQ(CallsTo(FileLoadToBuffer_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r0, kLayer + kLayerMapFile);
+        EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r2, 15u);
+        EXPECT_EQ(CallsTo(MapDescLoad_routine.address).at(0).r1, 0x10003u);
+        EXPECT_EQ(FreedBlocks(), (std::vector<u32>{kOldFile, kFile}));
+        EXPECT_EQ(Peek16(kLayer + kLayerMapId), 3u);
+        EXPECT_EQ(Bytes(kLayer + kLayerWidth, 4), (std::vector<u8>{40, 30, 2, 1}));
+        EXPECT_EQ(Peek16(kLayer + 0x1E4), 0xFFu);
+        EXPECT_EQ(Peek16(kLayer + 0x1E6), 0x82u);
+        EXPECT_EQ(Peek16(kLayer + 0x1E8), 0x34u);
+        if (c.planes > 0) {
+            EXPECT_EQ(Row(kGrid0, 0), Cells({1, 0}));
+        }
+        EXPECT_EQ(Peek32(kLayer + 0x1F0), kFile + (c.planes > 0 ? 16 : 12));
+        const auto after = CallsTo(kAfterLoad);
+        ASSERT_EQ(after.size(), c.attr ? 1u : 0u);
+        if (c.attr) {
+            EXPECT_EQ(after[0].r0, kAttr);
+            EXPECT_EQ(after[0].r1, kFile + (c.planes > 0 ? 16 : 12));
+            EXPECT_EQ(after[0].r2, kLayer + kLayerWidth);
+            EXPECT_EQ(after[0].r3, static_cast<u32>(static_cast<s32>(c.attrRows)));
+        }
+        EXPECT_EQ(Peek32(kLayer + kLayerViewCount), c.views);
+        ASSERT_EQ(CallsTo(c.redraw).size(), 1u);
+        EXPECT_EQ(CallsTo(c.redraw)[0].r0, kLayer + kLayerView0);
+        EXPECT_EQ(Peek8(kLayer + 0x2BA), 1u);
+        EXPECT_EQ(Peek8(kLayer + 0x1C0), 0u);
+        EXPECT_EQ(Peek32(kLayer + kLayerMapFile), 0u);
+        EXPECT_EQ(Peek32(kLayer + kLayerMapFile + 4), 0u);
+    }
+}
+
+} // namespace
+} // namespace grids_test

@@ -1,0 +1,331 @@
+// The scene fades over modelled channels (direction and running state per
+// channel): when each transition request re-arms a screen channel and when it
+// completes, the blend weights and per-mode display writes of a running
+// effect and its completion, the tint applier, the effect starters, the
+// channels' start and the transition's busy test.
+#include <map>
+
+#include "game/overlays/ov11/driver/scene_mode/scene_mode_layout.h"
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace fades_test {
+namespace {
+using namespace ov11test;
+using namespace ov11scene;
+
+constexpr u32 kPalA = 0x02104000, kPalB = 0x02104100, kTrans = 0x02104200, kTint = 0x02104300, kScreen0 = 0x02104400,
+              kScreen1 = 0x02104500, kEffects = 0x02104600, kModes = 0x02104700, kTintObject = 0x02104800;
+
+// Calls of a display routine as tuples of its arguments.
+using Args = std::vector<std::vector<u32>>;
+
+class SceneFadesTest : public Ov11Test {
+protected:
+    void SetUp() override {
+        Ov11Test::SetUp();
+        const u32 pools[][2] = {{0x022EA7EC, kPalA},    {0x022EA7F0, kPalB},    {0x022EA7F4, kTrans},
+                                {0x022EA7F8, kTint},    {0x022EA7FC, kScreen0}, {0x022EA800, kScreen1},
+                                {0x022EA804, kEffects}, {0x022EA808, kModes},   {0x022EA89C, kTintObject}};
+        for (const auto& p : pools) Plant32(p[0], p[1]);
+        Fill(kTrans, 0x14, 0);
+        Fill(kModes, 4, 0);
+        running_.clear();
+        direction_.clear();
+        Fake(FadeVeneer_routine.address, [this](u32* r) { return running_[r[0]]; });
+        Fake(FadeDirection_routine.address, [this](u32* r) { return direction_[r[0]]; });
+        for (u32 a : {FadeUpdate_routine.address, FadeSetActiveB_routine.address, DispGridSet5_routine.address,
+                      DispGridClear5_routine.address, DispGridSet10_routine.address, DispPairSet_routine.address,
+                      DispScreenDefaults_routine.address, ObjRecVeneer1f2a0_routine.address,
+                      DispSettingSetWord_routine.address})
+            Spy(a);
+        Ov11Double(DisplayLayersReset_routine.address);
+    }
+    void Update() {
+        ForgetCalls();
+        Call(SceneFadesUpdate_routine, {});
+    }
+    static Args ArgsOf(u32 address, int n) {
+        Args out;
+        for (const fentest::Call& c : CallsTo(address)) {
+            const u32 all[] = {c.r0, c.r1, c.r2};
+            out.emplace_back(all, all + n);
+        }
+        return out;
+    }
+    void Level(u32 fade, s32 level) { Put16(fade + kFadeLevel, static_cast<u32>(level)); }
+    std::map<u32, u32> running_, direction_;
+};
+
+TEST_F(SceneFadesTest, TransitionRequestsRearmTheirScreensUntilEveryChannelFinishes) {
+    struct Case {
+        u8 reqA, reqB, restart;
+        u32 tintRun, dir0, run0, dir1, run1;
+        u32 armed0, armed1;      // FadeSetActiveB on each screen channel
+        u32 rowsMarked;          // bit r: DispGridSet5 over row r
+        u8 reqAAfter, reqBAfter; // the requests afterwards
+    } cases[] = {
+        // Request B: an unstarted screen is opened.
+        {0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1},
+        // Everything finished together: both requests end, both rows are cleared.
+        {1, 1, 0, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0},
+        // Screen 0 finished heading up: re-armed only with the restart flag.
+        {0, 1, 1, 0, 2, 0, 1, 0, 1, 0, 1, 0, 1},
+        // Screen 1 finished heading up: re-armed without the flag.
+        {0, 1, 0, 0, 1, 0, 2, 0, 0, 1, 2, 0, 1},
+        // A running tint or screen keeps the request.
+        {0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 1},
+        {0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 1},
+        {0, 1, 0, 0, 1, 0, 1, 1, 0, 0, 0, 0, 1},
+        // Request A: screen 0 opened, screen 1 never consulted.
+        {1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0},
+        {1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0},
+        {1, 0, 0, 0, 2, 0, 2, 0, 0, 0, 0, 0, 0},
+        {1, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 1, 0},
+        {1, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1, 0},
+    };
+    Level(kTint, -100);
+    Level(kScreen0, 0x20);
+    Level(kScreen1, -256);
+    Plant32(kTrans + kTransArg, 25);
+    for (const Case& c : cases) {
+        Put8(kTrans + kTransRequestA, c.reqA);
+        Put8(kTrans + kTransRequestB, c.reqB);
+        Put8(kTrans + kTransRestartB, c.restart);
+        running_ = {{kTint, c.tintRun}, {kScreen0, c.run0}, {kScreen1, c.run1}};
+        direction_ = {{kScreen0, c.dir0}, {kScreen1, c.dir1}};
+        Update();
+        const std::string what = "A" + std::to_string(c.reqA) + " B" + std::to_string(c.reqB) + " restart" +
+                                 std::to_string(c.restart) + " dirs " + std::to_string(c.dir0) +
+                                 std::to_string(c.dir1);
+        u32 armed0 = 0, armed1 = 0;
+        for (const auto& a : ArgsOf(FadeSetActiveB_routine.address, 3)) {
+            EXPECT_EQ(a[1], 1u);
+            EXPECT_EQ(a[2], 25u);
+            armed0 += a[0] == kScreen0;
+            armed1 += a[0] == kScreen1;
+        }
+        EXPECT_EQ(armed0, c.armed0) << what;
+        EXPECT_EQ(armed1, c.armed1) << what;
+        Args marks;
+        for (u32 row = 0; row < 2; row++)
+            if (c.rowsMarked & (1u << row))
+                for (u32 col = 0; col < 5; col++) marks.push_back({col, row});
+        EXPECT_EQ(ArgsOf(DispGridSet5_routine.address, 2), marks) << what;
+        EXPECT_EQ(Peek8(kTrans + kTransRequestA), c.reqAAfter) << what;
+        EXPECT_EQ(Peek8(kTrans + kTransRequestB), c.reqBAfter) << what;
+        const bool endedB = c.reqB && !c.reqBAfter;
+        Args cleared; // both rows of cells, column by column
+        for (u32 row = 0; endedB && row < 2; row++)
+            for (u32 col = 0; col < 5; col++) cleared.push_back({col, row});
+        EXPECT_EQ(ArgsOf(DispGridClear5_routine.address, 2), cleared) << what;
+        // Every frame shows each channel's level once.
+        EXPECT_EQ(ArgsOf(DispSettingSetWord_routine.address, 2), (Args{{0, 0x20}, {1, 0xFFFFFF00}})) << what;
+        EXPECT_EQ(Peek8(kTintObject + 0x2F), 100u);
+        EXPECT_EQ(CallsTo(FadeUpdate_routine.address).size(), 2u);
+    }
+}
+
+TEST_F(SceneFadesTest, WithoutARequestEveryChannelIsSteppedAndShown) {
+    Level(kTint, 0);
+    Fill(kTintObject + 0x2C, 4, 0x11);
+    running_ = {{kTint, 1}, {kScreen0, 1}, {kScreen1, 1}};
+    Update();
+    EXPECT_EQ(ArgsOf(FadeVeneer_routine.address, 1), (Args{{kTint}, {kScreen0}, {kScreen1}}));
+    EXPECT_EQ(ArgsOf(FadeUpdate_routine.address, 1), (Args{{kPalA}, {kPalB}}));
+    EXPECT_EQ(CallsTo(FadeSetActiveB_routine.address).size(), 0u);
+    EXPECT_EQ(Bytes(kTintObject + 0x2C, 4), std::vector<u8>(4, 0x11)) << "a level of 0 leaves the tint";
+    EXPECT_EQ(CallsTo(ObjRecVeneer1f2a0_routine.address).size(), 0u);
+}
+
+TEST_F(SceneFadesTest, ARunningEffectWritesTheBlendOfItsMode) {
+    // Weights by level (mode 1 on screen 0).
+    const s32 levels[][2] = {{0, 128}, {100, 128}, {-1, 127}, {-2, 127}, {-3, 126}, {-255, 0}, {-256, 0}};
+    Put16(kModes, 1);
+    running_[kEffects] = 1;
+    for (const auto& l : levels) {
+        Level(kEffects, l[0]);
+        Update();
+        const u32 w = static_cast<u32>(l[1]);
+        EXPECT_EQ(ArgsOf(DispPairSet_routine.address, 3), (Args{{w, 128 - w, 0}})) << l[0];
+    }
+    // The writes of each mode on screen 1 at level -56 (weight 100).
+    Put16(kModes, 0);
+    running_[kEffects + kFadeRecSize] = 1;
+    Level(kEffects + kFadeRecSize, -56);
+    struct Case {
+        u32 mode;
+        Args grid, pair;
+    } cases[] = {
+        {1, {{2, 1, 1}, {3, 2, 1}, {4, 2, 1}}, {{100, 28, 1}}},
+        {3, {{2, 1, 1}, {3, 2, 1}, {4, 2, 1}}, {{100, 28, 1}}},
+        {2, {{3, 1, 1}, {2, 2, 1}, {4, 2, 1}}, {{100, 28, 1}}},
+        {4, {{3, 1, 1}, {2, 2, 1}, {4, 2, 1}}, {{100, 28, 1}}},
+        {5, {{2, 2, 1}, {3, 2, 1}, {4, 2, 1}}, {{100, 28, 1}}},
+        {6, {{2, 1, 1}, {3, 2, 1}, {4, 2, 1}}, {{100, 128, 1}}},
+        {7, {{3, 1, 1}, {2, 2, 1}, {4, 2, 1}}, {{100, 128, 1}}},
+        {8, {{2, 2, 1}, {3, 2, 1}, {4, 2, 1}}, {{100, 128, 1}}},
+        {9, {{2, 1, 1}, {3, 2, 1}, {4, 2, 1}}, {{50, 128, 1}}},
+        {10, {{2, 1, 1}, {3, 2, 1}, {4, 2, 1}}, {{50, 128, 1}}},
+        {11, {}, {}},
+        {0xFFFF, {}, {}},
+    };
+    for (const Case& c : cases) {
+        Put16(kModes + 2, c.mode);
+        Update();
+        EXPECT_EQ(ArgsOf(DispGridSet10_routine.address, 3), c.grid) << c.mode;
+        EXPECT_EQ(ArgsOf(DispPairSet_routine.address, 3), c.pair) << c.mode;
+        EXPECT_EQ(ArgsOf(DispGridClear5_routine.address, 2), (Args{{2, 1}, {3, 1}})) << c.mode;
+        EXPECT_EQ(ArgsOf(DispScreenDefaults_routine.address, 1), (Args{{1}})) << c.mode;
+        EXPECT_EQ(Peek16(kModes + 2), c.mode) << "a running effect keeps its mode";
+    }
+}
+
+TEST_F(SceneFadesTest, AFinishedEffectRunsItsCompletionOnceAndEnds) {
+    struct Case {
+        u32 mode;
+        s32 level;
+        u32 resets, mark; // DisplayLayersReset calls, DispGridSet5 column (0 none)
+        bool pair;        // DispPairSet(0, 128)
+    } cases[] = {
+        {1, 0, 1, 3, false},   {2, 0, 1, 2, false},  {3, -1, 1, 2, false}, {3, 0, 1, 0, false},
+        {4, -1, 1, 3, false},  {4, 5, 1, 0, false},  {5, -1, 0, 0, false}, {8, -1, 0, 0, false},
+        {10, -1, 0, 0, false}, {6, -1, 1, 2, false}, {6, 0, 0, 0, false},  {7, -256, 1, 3, false},
+        {7, 1, 0, 0, false},   {9, -1, 0, 0, true},  {11, 0, 1, 0, false}, {0x8000, -5, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        Put16(kModes + 2, c.mode);
+        Level(kEffects + kFadeRecSize, c.level);
+        running_[kEffects + kFadeRecSize] = 0;
+        Update();
+        EXPECT_EQ(ArgsOf(DisplayLayersReset_routine.address, 1), Args(c.resets, {1})) << c.mode << " " << c.level;
+        EXPECT_EQ(ArgsOf(DispGridSet5_routine.address, 2), (c.mark ? Args{{c.mark, 1}} : Args{}))
+            << c.mode << " " << c.level;
+        EXPECT_EQ(ArgsOf(DispPairSet_routine.address, 3), (c.pair ? Args{{0, 128, 1}} : Args{})) << c.mode;
+        EXPECT_EQ(Peek16(kModes + 2), 0u);
+        Update();
+        EXPECT_EQ(CallsTo(DisplayLayersReset_routine.address).size(), 0u) << "ended";
+        EXPECT_EQ(ArgsOf(FadeVeneer_routine.address, 1).size(), 3u) << "only the transition channels";
+    }
+}
+
+TEST_F(SceneFadesTest, TheTintShowsWhiteAboveAndBlackBelowZero) {
+    struct Case {
+        s32 level;
+        std::vector<u8> bytes;
+    } cases[] = {
+        {1, {255, 255, 255, 1}},       {-1, {0, 0, 0, 1}},
+        {255, {255, 255, 255, 255}},   {256, {255, 255, 255, 255}},
+        {300, {255, 255, 255, 255}},   {-256, {0, 0, 0, 255}},
+        {-300, {0, 0, 0, 255}},        {-128, {0, 0, 0, 128}},
+        {0x10001, {255, 255, 255, 1}}, {0x10000, {}}, // the level is the low halfword
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        ForgetCalls();
+        Poison(kTintObject, 0x40);
+        MemoryDiff diff = Watch();
+        Call(SceneTintApply_routine, {static_cast<u32>(c.level)});
+        if (c.bytes.empty()) {
+            diff.ExpectUnchanged();
+            EXPECT_TRUE(CallsTo(ObjRecVeneer1f2a0_routine.address).empty());
+            continue;
+        }
+        diff.ExpectChanges({{kTintObject + 0x2C, c.bytes}});
+        EXPECT_EQ(ArgsOf(ObjRecVeneer1f2a0_routine.address, 1), (Args{{kTintObject}}));
+    }
+}
+
+class EffectStartTest : public SceneFadesTest {
+protected:
+    void SetUp() override {
+        SceneFadesTest::SetUp();
+        for (u32 pool : {0x022E9E24u, 0x022E9E6Cu, 0x022E9EB4u, 0x022E9EF8u}) Plant32(pool, kModes);
+        for (u32 pool : {0x022E9E28u, 0x022E9E70u, 0x022E9EB8u, 0x022E9EF4u}) Plant32(pool, kEffects);
+        for (u32 a : {FadeSetActiveA_routine.address, FadeToNormalHold_routine.address, FadeRange_routine.address})
+            Spy(a);
+    }
+};
+
+TEST_F(EffectStartTest, EachStarterStoresTheModeAndArmsTheScreensChannel) {
+    const u32 f1 = kEffects + kFadeRecSize;
+    const u32 a = FadeSetActiveA_routine.address, b = FadeSetActiveB_routine.address,
+              hold = FadeToNormalHold_routine.address, range = FadeRange_routine.address;
+    struct Case {
+        const fen::Routine* routine;
+        u32 screen, argument;
+        std::vector<u32> callees;
+        Args args;
+    } cases[] = {
+        {&ScreenEffectStart1_routine, 1, 40, {b, a}, {{f1, 1, 0}, {f1, 40}}},
+        {&ScreenEffectStart2_routine, 1, 40, {a, b}, {{f1, 0}, {f1, 1, 40}}},
+        {&ScreenEffectStart3_routine, 0, 40, {b, hold}, {{kEffects, 1, 0}, {kEffects, 40}}},
+        {&ScreenEffectSetLevel_routine, 1, 256, {range}, {{f1, 0, 0, 0}}},
+        {&ScreenEffectSetLevel_routine, 1, 0, {range}, {{f1, 0, 0xFFFFFF00, 0xFFFFFF00}}},
+        {&ScreenEffectSetLevel_routine, 0, 0x10080, {range}, {{kEffects, 0, 0xFFFFFF80, 0xFFFFFF80}}},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Poison(kModes, 8);
+        MemoryDiff diff = Watch();
+        Call(*c.routine, {c.screen, 0x10007, c.argument});
+        diff.ExpectChanges({At16(kModes + 2 * c.screen, 7)});
+        EXPECT_EQ(CallOrder(), c.callees);
+        Args seen;
+        for (const fentest::Call& call : fentest::callLog.calls) {
+            const size_t n = call.address == range ? 4 : call.address == b ? 3 : 2;
+            const u32 all[] = {call.r0, call.r1, call.r2, call.r3};
+            seen.emplace_back(all, all + n);
+        }
+        EXPECT_EQ(seen, c.args) << std::hex << c.routine->address;
+    }
+}
+
+class FadesStartAndBusyTest : public Ov11Test {};
+
+TEST_F(FadesStartAndBusyTest, TheTintStartsFromScreenOnesLevelOnTheWideEntry) {
+    constexpr u32 kSecond = 0x02104900;
+    Plant32(0x022E9A6C, kTrans);
+    Plant32(0x022E9A70, kTint);
+    Plant32(0x022E9A74, kSecond);
+    Spy(FadeStart_routine.address);
+    Ov11Double(SceneTintApply_routine.address);
+    Put16(kTint + kFadeLevel, 0xFFC0);
+    struct Case {
+        u32 kind, setting, preset;
+    } cases[] = {{2, 256, 2}, {2, 0, 1}, {2, 5, 0}, {2, 0xFFFFFF00, 0}, {1, 256, 1}, {0, 0, 1}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Plant32(kTrans + kTransScreenKind, c.kind);
+        Returns(DispSettingGetWord_routine.address, c.setting);
+        Call(SceneFadesStart_routine, {});
+        const auto starts = CallsTo(FadeStart_routine.address);
+        ASSERT_EQ(starts.size(), 2u);
+        EXPECT_EQ(std::vector<u32>({starts[0].r0, starts[0].r1, starts[1].r0, starts[1].r1}),
+                  std::vector<u32>({kTint, c.preset, kSecond, 0}))
+            << c.kind << " " << c.setting;
+        EXPECT_EQ(CallsTo(DispSettingGetWord_routine.address).size(), c.kind == 2 ? 1u : 0u);
+        EXPECT_EQ(CallsTo(SceneTintApply_routine.address).at(0).r0, 0xFFFFFFC0u);
+    }
+}
+
+TEST_F(FadesStartAndBusyTest, TheTransitionIsBusyWhileARequestWaitsOrAChannelRuns) {
+    constexpr u32 kFirst = 0x02104900, kSecond = 0x02104A00;
+    Plant32(0x022E9F3C, kTrans);
+    Plant32(0x022E9F40, kFirst);
+    Plant32(0x022E9F44, kSecond);
+    struct Case {
+        u8 reqA, reqB;
+        u32 first, second, busy;
+    } cases[] = {{1, 0, 0, 0, 1}, {0, 1, 0, 0, 1}, {0, 0, 2, 0, 1}, {0, 0, 0, 5, 1}, {0, 0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        Fill(kTrans, 4, 0);
+        Put8(kTrans + kTransRequestA, c.reqA);
+        Put8(kTrans + kTransRequestB, c.reqB);
+        Plant32(kFirst + kFadeState, c.first);
+        Plant32(kSecond + kFadeState, c.second);
+        EXPECT_EQ(Call(SceneFadesBusy_routine, {}).r0, c.busy);
+    }
+}
+
+} // namespace
+} // namespace fades_test

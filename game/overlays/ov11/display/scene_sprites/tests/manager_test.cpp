@@ -1,0 +1,304 @@
+// The sprite manager: creation, reset and release against the layout; the
+// allocator's first-fit slot runs and best-fit spans against hand-worked
+// tables, its invariants over a random sequence, and its fatal reports; the
+// priority overrides and the frame counter.
+#include <random>
+
+#include "game/overlays/ov11/display/scene_sprites/tests/sprite_test.h"
+
+namespace manager_test {
+namespace {
+using namespace spritetest;
+
+class SpriteManagerTest : public SceneSpriteTest {
+protected:
+    void SetUp() override {
+        SceneSpriteTest::SetUp();
+        CreateManager();
+    }
+    // Marks slots of a pool in use, as other sprites' runs would.
+    void Occupy(std::initializer_list<u32> slots, bool kindB) {
+        for (u32 i : slots) Plant32(kMgr + (kindB ? kMgrSlotsB : kMgrSlotsA) + kSlotSize * i, kSlotRunHead);
+    }
+};
+
+TEST_F(SpriteManagerTest, CreateBuildsBothKindsAndTheDisplaySettings) {
+    Fill(kMgr, kMgrSize + 4, 0xA5);
+    Fill(kSettings, 0x30, 0xFF);
+    Fill(kOverride1, 0x40, 0);
+    Call(SpriteMgrCreate_routine, {});
+    EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r0, 0x380u);
+    EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r1, 6u);
+    const auto a = CallsTo(Ov10Fn2bda84_routine.address), b = CallsTo(Ov10Fn2bdb80_routine.address);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{a[0].r0, a[0].r1, a[0].r2}), (std::vector<u32>{0x2C0, 0x1C0, 0}));
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{b[0].r0, b[0].r1}), (std::vector<u32>{0x8000, 0xB}));
+    EXPECT_EQ(CallsTo(KindSpriteSetup_routine.address).at(0).r0, 0x3C0u);
+
+    EXPECT_EQ(Spans(false), (std::vector<Span>{{0, 0, 0x2C0}}));
+    EXPECT_EQ(Spans(true), (std::vector<Span>{{0, 0, 0x7C}}));
+    EXPECT_EQ(Peek32(kMgr + kTabEntries), kMgr + 0x20);
+    EXPECT_EQ(Peek32(kMgr + kTabCapacity), 32u);
+    EXPECT_EQ(Peek32(kMgr + 0x10 + kTabEntries), kMgr + 0x120);
+    EXPECT_EQ(Peek32(kMgr + 0x10 + kTabCapacity), 16u);
+    EXPECT_EQ(Peek16(kMgr + 0x10 + kTabCount), 0x7Cu);
+    for (u32 i = 0; i < 28; i++) {
+        const u32 slot = kMgr + 0x1A0 + 12 * i;
+        ASSERT_EQ((std::vector<u32>{Peek32(slot), Peek32(slot + 4), Peek32(slot + 8)}),
+                  (std::vector<u32>{0, i + 4, 0}));
+    }
+    for (u32 j = 0; j < 12; j++) {
+        const u32 slot = kMgr + 0x2F0 + 12 * j;
+        ASSERT_EQ((std::vector<u32>{Peek32(slot), Peek32(slot + 4), Peek32(slot + 8)}), (std::vector<u32>{0, j, 0}));
+    }
+    EXPECT_EQ(Peek8(kMgr + 0x2F0 + 12 * 12), 0xA5u) << "past the last slot";
+    EXPECT_EQ(Peek16(kSettings + 0x18), 0xF3FFu);
+    EXPECT_EQ(Peek16(kSettings + 0x1E), 0xF3FFu);
+    EXPECT_EQ(Peek16(kSettings + 0x24), 0xF3FFu);
+    EXPECT_EQ(Peek16(kSettings + 0x2A), 0xFBFFu);
+    EXPECT_EQ(Peek16(kSettings + 0x1A), 0xFFFFu) << "only the four halfwords";
+    EXPECT_EQ((std::vector<u32>{Peek32(kSettings), Peek32(kSettings + 4), Peek32(kSettings + 8)}),
+              (std::vector<u32>{0, 0, 2}));
+    EXPECT_EQ(Peek32(kPrio + 12), 3u);
+    EXPECT_EQ(Peek32(kPrio + 16), 3u);
+    EXPECT_EQ(Peek16(kOverride2 + 10), 0xC00u);
+}
+
+TEST_F(SpriteManagerTest, ResetAndRelease) {
+    Plant32(kResetWord, 0x1234);
+    Plant32(kPrio + 12, 0);
+    const u32 s = Sprite(0);
+    BlankSprite(s);
+    ASSERT_EQ(Alloc(s, 0x40, 2), 1u);
+    const std::vector<u8> tables = Bytes(kMgr, kMgrSize);
+    Call(SpriteMgrReset_routine, {});
+    EXPECT_EQ(Peek32(kResetWord), 0u);
+    EXPECT_EQ(Peek32(kPrio + 12), 3u);
+    EXPECT_EQ(Bytes(kMgr, kMgrSize), tables) << "allocations stay";
+
+    Ov10Double(Ov10FxSystemFree_routine.address);
+    Spy(MemFree_routine.address);
+    Call(SpriteMgrRelease_routine, {});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{Ov10FxSystemFree_routine.address, MemFree_routine.address}));
+    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, kMgr);
+    EXPECT_EQ(Peek32(Peek32(0x022F4818)), 0u);
+}
+
+TEST_F(SpriteManagerTest, SpansAreTakenBestFitAndSplit) {
+    const u32 s = Sprite(0);
+    BlankSprite(s);
+    ASSERT_EQ(Alloc(s, 0x40, 1), 1u);
+    EXPECT_EQ(S16(s + kSprFirstUnit), 0);
+    EXPECT_EQ(S16(s + kSprUnits), 0x40);
+    EXPECT_EQ(Spans(), (std::vector<Span>{{3, 0, 0x40}, {0, 0x40, 0x280}}));
+
+    // Free spans of 0x20 at indices 1 and 3: a request of 0x10 splits the first.
+    const u32 table = kMgr + kMgrSpansA, e = kMgr + kMgrEntriesA;
+    const Span layout[] = {{3, 0, 0x20}, {0, 0x20, 0x20}, {3, 0x40, 0x20}, {0, 0x60, 0x20}, {3, 0x80, 0x240}};
+    for (u32 i = 0; i < 5; i++) {
+        Plant32(e + 8 * i, layout[i].state);
+        Put16(e + 8 * i + 4, static_cast<u32>(layout[i].first));
+        Put16(e + 8 * i + 6, static_cast<u32>(layout[i].count));
+    }
+    Plant32(table + kTabUsed, 5);
+    const u32 t = Sprite(1);
+    BlankSprite(t);
+    ASSERT_EQ(Alloc(t, 0x10, 1), 1u);
+    EXPECT_EQ(S16(t + kSprFirstUnit), 0x20);
+    EXPECT_EQ(
+        Spans(),
+        (std::vector<Span>{
+            {3, 0, 0x20}, {3, 0x20, 0x10}, {0, 0x30, 0x10}, {3, 0x40, 0x20}, {0, 0x60, 0x20}, {3, 0x80, 0x240}}));
+    // An exact fit takes the smallest free span whole, the first of equals.
+    const u32 u = Sprite(2);
+    BlankSprite(u);
+    ASSERT_EQ(Alloc(u, 0x10, 1), 1u);
+    EXPECT_EQ(S16(u + kSprFirstUnit), 0x30);
+    EXPECT_EQ(Spans().size(), 6u);
+}
+
+TEST_F(SpriteManagerTest, SlotRunsAreFirstFitAndWideIdsTakeDoubleUnits) {
+    struct Case {
+        bool kindB;
+        std::initializer_list<u32> used;
+        s32 slots;
+        u32 result;
+        s32 first, id, units;
+    };
+    const Case cases[] = {
+        {true, {1, 4}, 3, 1, 5, 5, 8},
+        {true, {0, 3, 6, 9}, 3, 0, -1, -1, 0},
+        {true, {}, 12, 1, 0, 0, 8},
+        {true, {0}, 0, 1, 1, 1, 8}, // no slots asked: the first free one heads an empty run
+        {false, {}, 2, 1, 0, 4, 8},
+        {false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 2, 1, 11, 15, 8},
+        {false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 1, 1, 12, 16, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kindB << " slots " << c.slots << " first " << c.first);
+        CreateManager();
+        Occupy(c.used, c.kindB);
+        const u32 s = Sprite(0);
+        BlankSprite(s, c.kindB);
+        const std::vector<u8> before = Bytes(kMgr, kMgrSize);
+        EXPECT_EQ(Alloc(s, 8, c.slots), c.result);
+        EXPECT_EQ(S16(s + kSprFirstSlot), c.first);
+        EXPECT_EQ(static_cast<s8>(Peek8(s + kSprSlotId)), c.id);
+        EXPECT_EQ(S16(s + kSprUnits), c.units);
+        if (c.result == 0) {
+            EXPECT_EQ(Bytes(kMgr, kMgrSize), before) << "nothing changes";
+            continue;
+        }
+        EXPECT_EQ(S16(s + kSprSlots), c.slots);
+        EXPECT_EQ(SlotState(static_cast<u32>(c.first), c.kindB), kSlotRunHead);
+        EXPECT_EQ(SlotOwner(static_cast<u32>(c.first), c.kindB), s);
+        for (s32 k = 1; k < c.slots; k++) {
+            EXPECT_EQ(SlotState(static_cast<u32>(c.first + k), c.kindB), kSlotRunTail);
+            EXPECT_EQ(SlotOwner(static_cast<u32>(c.first + k), c.kindB), 0u);
+        }
+    }
+}
+
+TEST_F(SpriteManagerTest, FreeingMergesNeighboursBackIntoOneSpan) {
+    u32 s[3];
+    for (u32 i = 0; i < 3; i++) {
+        s[i] = Sprite(i);
+        BlankSprite(s[i]);
+        ASSERT_EQ(Alloc(s[i], 0x10 * (i + 1), 2), 1u);
+    }
+    Free(s[1]);
+    EXPECT_EQ(Spans(), (std::vector<Span>{{3, 0, 0x10}, {0, 0x10, 0x20}, {3, 0x30, 0x30}, {0, 0x60, 0x260}}));
+    EXPECT_EQ(S16(s[1] + kSprFirstUnit), -1);
+    EXPECT_EQ(S16(s[1] + kSprUnits), 0);
+    EXPECT_EQ(S16(s[1] + kSprFirstSlot), -1);
+    EXPECT_EQ(static_cast<s8>(Peek8(s[1] + kSprSlotId)), -1);
+    EXPECT_EQ(S16(s[1] + kSprSlots), 0);
+    EXPECT_EQ((std::vector<u32>{SlotState(0), SlotState(1), SlotState(2), SlotState(3), SlotState(4)}),
+              (std::vector<u32>{1, 2, 0, 0, 1}));
+    Free(s[2]);
+    EXPECT_EQ(Spans(), (std::vector<Span>{{3, 0, 0x10}, {0, 0x10, 0x2B0}}));
+    Free(s[0]);
+    EXPECT_EQ(Spans(), (std::vector<Span>{{0, 0, 0x2C0}}));
+    for (u32 i = 0; i < 28; i++) ASSERT_EQ(SlotState(i), 0u);
+    // A sprite without graphics frees nothing.
+    const std::vector<u8> before = Bytes(kMgr, kMgrSize);
+    Free(s[0]);
+    EXPECT_EQ(Bytes(kMgr, kMgrSize), before);
+}
+
+TEST_F(SpriteManagerTest, RandomTakesAndFreesKeepTheTablesWhole) {
+    std::mt19937 rng(59);
+    Spy(DiagnosticFormat_routine.address); // a full range is fatal, not a fault of the tables
+    constexpr u32 kCount = 24;
+    for (u32 i = 0; i < kCount; i++) BlankSprite(Sprite(i), i % 3 == 0);
+    for (int step = 0; step < 300; step++) {
+        const u32 i = rng() % kCount, s = Sprite(i);
+        const bool kindB = i % 3 == 0;
+        if (S16(s + kSprFirstUnit) >= 0) {
+            Free(s);
+        } else {
+            const s32 units = kindB ? 1 + static_cast<s32>(rng() % 12) : 1 + static_cast<s32>(rng() % 48);
+            Alloc(s, units, 1 + static_cast<s32>(rng() % 3));
+        }
+        for (bool b : {false, true}) {
+            const std::vector<Span> spans = Spans(b);
+            s32 next = 0;
+            for (size_t k = 0; k < spans.size(); k++) {
+                ASSERT_EQ(spans[k].first, next) << "step " << step << ": spans cover the range in order";
+                next += spans[k].count;
+                if (k > 0) {
+                    ASSERT_FALSE(spans[k].state == 0 && spans[k - 1].state == 0) << "step " << step;
+                }
+            }
+            ASSERT_EQ(next, b ? 0x7C : 0x2C0);
+        }
+        for (u32 k = 0; k < kCount; k++) {
+            const u32 t = Sprite(k);
+            const s32 first = S16(t + kSprFirstSlot);
+            if (first < 0) continue;
+            ASSERT_EQ(SlotOwner(static_cast<u32>(first), k % 3 == 0), t) << "step " << step;
+            for (s32 n = 1; n < S16(t + kSprSlots); n++)
+                ASSERT_EQ(SlotState(static_cast<u32>(first + n), k % 3 == 0), kSlotRunTail);
+        }
+    }
+    for (u32 i = 0; i < kCount; i++) Free(Sprite(i));
+    EXPECT_EQ(Spans(false), (std::vector<Span>{{0, 0, 0x2C0}}));
+    EXPECT_EQ(Spans(true), (std::vector<Span>{{0, 0, 0x7C}}));
+}
+
+TEST_F(SpriteManagerTest, NoSpanOrAFullTableIsReportedFatally) {
+    Plant32(kDiagLocations + 0x10, 0x1111);
+    Plant32(kDiagLocations + 0x18, 0x2222);
+    Spy(DiagnosticFormat_routine.address);
+    const u32 s = Sprite(0);
+    BlankSprite(s, true);
+    EXPECT_EQ(Alloc(s, 0x7D, 1), 0u);
+    auto reports = CallsTo(DiagnosticFormat_routine.address);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].r0, kDiagLocations + 0x10);
+    EXPECT_EQ(reports[0].r1, kNoSpanFormat);
+    EXPECT_EQ(reports[0].r2, kMgr + kMgrSpansB);
+    EXPECT_EQ(reports[0].r3, 0x7Du);
+    EXPECT_EQ(reports[0].stack[0], 3u);
+
+    // Sixteen kind-B spans, the last one free and too large: its split has no room.
+    ForgetCalls();
+    const u32 e = kMgr + kMgrEntriesB;
+    for (u32 i = 0; i < 16; i++) {
+        Plant32(e + 8 * i, i < 15 ? 3 : 0);
+        Put16(e + 8 * i + 4, 4 * i);
+        Put16(e + 8 * i + 6, i < 15 ? 4 : 0x7C - 60);
+    }
+    Plant32(kMgr + kMgrSpansB + kTabUsed, 16);
+    const u32 t = Sprite(1);
+    BlankSprite(t, true);
+    const std::vector<u8> entries = Bytes(e, 16 * 8 + 0x10);
+    EXPECT_EQ(Alloc(t, 2, 1), 0u);
+    reports = CallsTo(DiagnosticFormat_routine.address);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].r0, kDiagLocations + 0x18);
+    EXPECT_EQ(reports[0].r1, kFullFormat);
+    EXPECT_EQ(reports[0].r2, 17u);
+    EXPECT_EQ(reports[0].r3, 16u);
+    EXPECT_EQ(Bytes(e, 16 * 8 + 0x10), entries) << "no entry moves past the table";
+}
+
+TEST_F(SpriteManagerTest, PriorityOverridesFollowTheIdsClass) {
+    struct Case {
+        u32 id, plain, prio;
+    };
+    for (const Case& c : {Case{kNone, 1, 3}, Case{7, 0, 2}, Case{9, 1, 3}}) {
+        SCOPED_TRACE(c.id);
+        Returns(Rec12KindPlain_routine.address, c.plain);
+        Fill(kOverride1, 24, 0xFF);
+        Call(SpritePrioOverride1Set_routine, {c.id});
+        ASSERT_FALSE(CallsTo(Rec12KindPlain_routine.address).empty());
+        EXPECT_EQ(CallsTo(Rec12KindPlain_routine.address).back().r0, c.id);
+        EXPECT_EQ(Peek16(kOverride1 + 0), 0xFFFFu);
+        EXPECT_EQ(Peek16(kOverride1 + 4), 0xF3FFu);
+        EXPECT_EQ(Peek16(kOverride1 + 6), 0u) << "rebuilt";
+        EXPECT_EQ(Peek16(kOverride1 + 10), c.prio << 10);
+        EXPECT_EQ(Peek32(kPrio + 12), c.prio);
+        EXPECT_EQ(Peek16(kOverride2 + 0), 0xFFFFu) << "the other override stays";
+        Call(SpritePrioOverride2Set_routine, {c.id});
+        EXPECT_EQ(Peek16(kOverride2 + 10), c.prio << 10);
+        EXPECT_EQ(Peek32(kPrio + 16), c.prio);
+    }
+    for (u32 i = 0; i < 6; i++) Put16(kOverride1 + 2 * i, 0x100 + i);
+    Plant32(kPrio + 12, 2);
+    Call(SpritePrioOverrideCopy_routine, {});
+    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek16(kOverride2 + 2 * i), 0x100 + i);
+    EXPECT_EQ(Peek32(kPrio + 16), 2u);
+}
+
+TEST_F(SpriteManagerTest, FrameCounterWraps) {
+    Plant32(kCounter, 0xFFFFFFFF);
+    Call(SpriteFrameCount_routine, {});
+    EXPECT_EQ(Peek32(kCounter), 0u);
+    Call(SpriteFrameCount_routine, {});
+    EXPECT_EQ(Peek32(kCounter), 1u);
+}
+
+} // namespace
+} // namespace manager_test

@@ -1,0 +1,463 @@
+// Scene sprite placement: hand-worked screen positions, clipping, depths and
+// parking; blink and animation-speed sequences; the attached effect's command
+// machine against overlay-10 doubles; shadows; the manager's frame.
+#include "game/overlays/ov11/display/scene_sprites/tests/sprite_test.h"
+
+namespace placement_test {
+namespace {
+using namespace spritetest;
+
+constexpr u32 kPos = 0x021B2000, kOut = 0x021B2010, kOffset = 0x021B2020;
+constexpr u32 kFxTemplate = 0x021B2040, kShadowTemplates = 0x021B2060;
+
+class SpritePlacementTest : public SceneSpriteTest {
+protected:
+    void SetUp() override {
+        SceneSpriteTest::SetUp();
+        for (u32 a : {ObjRecSubUpdate_routine.address, ObjRecSetParams6_routine.address, ObjRecTick_routine.address,
+                      AnimObjSetBit15_routine.address})
+            Spy(a);
+        for (u32 a : {Ov10Fn2bf35c_routine.address, Ov10Fn2bf394_routine.address, Ov10FxHalt_routine.address,
+                      Ov10FxRelease_routine.address, Ov10EffectMove_routine.address})
+            Ov10Double(a);
+        Alive(1);
+        Ov10Double(Ov10Fn2bf444_routine.address, [](u32* r) { r[0] = 1; });
+        Plant32(kOrigins, 40);
+        Plant32(kOrigins + 4, 10);
+        Plant32(kOrigins + 8, 1000);
+        Plant32(kOrigins + 12, 2000);
+        Plant32(kCounter, 0);
+    }
+    void Alive(u32 alive) {
+        Ov10Double(Ov10Fn2bf964_routine.address, [alive](u32* r) { r[0] = alive; });
+    }
+    // A sprite with graphics at unit 0, the given flags, depth base and restart byte.
+    u32 Drawable(u32 flags, u32 depthBase = 112, u32 restart = 0) {
+        const u32 s = Sprite(0);
+        BlankSprite(s);
+        Put16(s + kSprFlags, flags);
+        Put16(s + kSprFirstUnit, 0);
+        Plant32(s + kSprDepthBase, depthBase);
+        Put8(s + kSprRestart, restart);
+        Put16(s + kSprSpeed, 0x100);
+        return s;
+    }
+    u32 Place(u32 s, s32 x, s32 y, s32 height, u32 out = kOut) {
+        Plant32(kPos, static_cast<u32>(x));
+        Plant32(kPos + 4, static_cast<u32>(y));
+        return Call(SceneSpritePlace_routine, {s, out, kPos, static_cast<u32>(height)}).r0;
+    }
+    size_t Count(u32 address) { return CallsTo(address).size(); }
+};
+
+TEST_F(SpritePlacementTest, PlacementGivesScreenPositionDepthAndOutput) {
+    struct Case {
+        const char* what;
+        u32 flags, base;
+        s32 x, y, height;
+        u32 drawn;
+        s32 sx, sy, depth, outY;
+    };
+    const Case cases[] = {
+        {"the worked example", 0, 112, 100 * 256, 50 * 256, 16 * 256, 1, 60, 24, 154, 40},
+        {"left edge", 0, 112, -24 * 256, 50 * 256, 0, 1, -64, 40, 154, 40},
+        {"right edge", 0, 112, 360 * 256, 50 * 256, 0, 0, 0, 0, 0, 0},
+        {"no clipping", 0x400, 112, 360 * 256, 50 * 256, 0, 1, 320, 40, 154, 40},
+        {"drawn above the top", 0, 112, 100 * 256, 50 * 256, 57 * 256, 0, 0, 0, 0, 0},
+        {"screen coordinates", 0x800, 112, 100 * 256, 50 * 256, 0, 1, 100, 50, 164, 50},
+        {"second screen", 0x8000, 0, 1100 * 256, 2100 * 256, 0, 1, 100, 100, 102, 100},
+        {"depth never below 2", 0, 0, 100 * 256, 5 * 256, 0, 1, 60, -5, 2, -5},
+        {"own depth", 0x2000, 7, 100 * 256, 50 * 256, 0, 1, 60, 40, 7, 40},
+        {"truncation toward zero", 0x800, 112, -0x180, -0x180, -0x180, 1, -1, 0, 113, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetCalls();
+        const u32 s = Drawable(c.flags, c.base);
+        // The embedded object record and the output pair poisoned: every
+        // store into them is seen with its width.
+        Poison(s + kSprRec, kSprRes - kSprRec);
+        Poison(kOut, 8);
+        const u32 flags2 = Peek16(s + kSprRecFlags2);
+        Plant32(kPos, static_cast<u32>(c.x)); // as Place plants it
+        Plant32(kPos + 4, static_cast<u32>(c.y));
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Place(s, c.x, c.y, c.height), c.drawn);
+        std::vector<ChangedBytes> want = {At32(s + kSprWorldX, static_cast<u32>(c.x)),
+                                          At32(s + kSprWorldY, static_cast<u32>(c.y)), At32(s + kSprPlaced, 0)};
+        if (c.drawn)
+            want.insert(want.end(),
+                        {At16(s + kSprRecX, static_cast<u32>(c.sx)), At16(s + kSprRecY, static_cast<u32>(c.sy)),
+                         At16(s + kSprRecDepth, static_cast<u32>(c.depth)), At16(s + kSprRecFlags2, flags2 | 0x20),
+                         At16(s + kSprStepAcc, 0), At8(s + kSprRestart, 0), At32(kOut, static_cast<u32>(c.sx)),
+                         At32(kOut + 4, static_cast<u32>(c.outY))});
+        diff.ExpectChanges(want);
+        EXPECT_EQ(Count(ObjRecTick_routine.address), c.drawn);
+        if (!c.drawn) continue;
+        EXPECT_EQ(CallsTo(ObjRecSetParams6_routine.address).at(0).r1, s + kSprAttr);
+        EXPECT_EQ(CallOrder(), (std::vector<u32>{ObjRecSubUpdate_routine.address, ObjRecSetParams6_routine.address,
+                                                 ObjRecTick_routine.address}));
+    }
+}
+
+TEST_F(SpritePlacementTest, SpritesOffTheScreenOrWithoutGraphicsAreParkedOrSkipped) {
+    // Restart byte 0: not ticked at all.
+    u32 s = Drawable(0);
+    Put16(s + kSprRecX, 77);
+    EXPECT_EQ(Place(s, 1000 * 256, 0, 0), 0u);
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+    EXPECT_EQ(Peek16(s + kSprRecX), 77u);
+    // Restart byte set: restarted once and parked.
+    s = Drawable(0x4000, 112, 1);
+    EXPECT_EQ(Place(s, 1000 * 256, 0, 0), 0u);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{ObjRecSubUpdate_routine.address, ObjRecSetParams6_routine.address,
+                                             ObjRecTick_routine.address, AnimObjSetBit15_routine.address}));
+    EXPECT_EQ(CallsTo(ObjRecSubUpdate_routine.address)[0].r1, 0u);
+    EXPECT_EQ((std::vector<u32>{Peek16(s + kSprRecX), Peek16(s + kSprRecY), Peek16(s + kSprRecDepth)}),
+              (std::vector<u32>{576, 304, 0}));
+    EXPECT_EQ(Peek8(s + kSprRestart), 0u);
+    // Not placed, or no graphics: nothing at all.
+    for (bool noGraphics : {false, true}) {
+        ForgetCalls();
+        s = Drawable(noGraphics ? 0 : 0x80, 112, 1);
+        if (noGraphics) Put16(s + kSprFirstUnit, kNone);
+        EXPECT_EQ(Place(s, 0, 0, 0), 0u);
+        EXPECT_TRUE(fentest::callLog.calls.empty());
+    }
+}
+
+TEST_F(SpritePlacementTest, BlinkingAlternatesItsPeriods) {
+    u32 s = Drawable(0x20);
+    Put16(s + kSprBlinkShown, 3);
+    Put16(s + kSprBlinkHidden, 2);
+    std::string seen;
+    for (int frame = 0; frame < 9; frame++) seen += Place(s, 100 * 256, 50 * 256, 0) ? 'V' : 'H';
+    EXPECT_EQ(seen, "HVVVHHVVV");
+    EXPECT_EQ(Count(ObjRecTick_routine.address), 9u) << "hidden frames are parked and ticked";
+    // A hidden period of 0 follows the sprite frame counter.
+    s = Drawable(0x20);
+    Put16(s + kSprBlinkHidden, 0);
+    seen.clear();
+    for (u32 counter = 0; counter < 4; counter++) {
+        Plant32(kCounter, counter);
+        seen += Place(s, 100 * 256, 50 * 256, 0) ? 'V' : 'H';
+    }
+    EXPECT_EQ(seen, "VHVH");
+}
+
+TEST_F(SpritePlacementTest, AnimationStepsAtTheSpritesSpeed) {
+    struct Case {
+        u32 speed;
+        std::vector<u32> steps; // steps per placement over four placements
+    };
+    const Case cases[] = {
+        {0x80, {0, 1, 0, 1}}, {0x100, {1, 1, 1, 1}}, {0x200, {2, 2, 2, 2}}, {0, {0, 0, 0, 0}}, {0x180, {1, 2, 1, 2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        const u32 s = Drawable(0);
+        Put16(s + kSprSpeed, c.speed);
+        std::vector<u32> steps;
+        for (int frame = 0; frame < 4; frame++) {
+            ForgetCalls();
+            const u32 acc = Peek16(s + kSprStepAcc) + c.speed;
+            Place(s, 100 * 256, 50 * 256, 0);
+            const auto calls = CallsTo(ObjRecSubUpdate_routine.address);
+            steps.push_back(static_cast<u32>(calls.size()));
+            // Each step gets the record and the accumulator left after it.
+            for (size_t k = 0; k < calls.size(); k++) {
+                EXPECT_EQ(calls[k].r0, s + kSprRec);
+                EXPECT_EQ(calls[k].r1, acc - 0x100 * (k + 1));
+            }
+        }
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_LT(Peek16(s + kSprStepAcc), 0x100u);
+    }
+    // The restart byte restarts whatever the speed.
+    ForgetCalls();
+    const u32 s = Drawable(0, 112, 1);
+    Put16(s + kSprSpeed, 0x200);
+    Put16(s + kSprStepAcc, 0xF0);
+    Place(s, 100 * 256, 50 * 256, 0);
+    ASSERT_EQ(Count(ObjRecSubUpdate_routine.address), 1u);
+    EXPECT_EQ(CallsTo(ObjRecSubUpdate_routine.address)[0].r1, 0u);
+    EXPECT_EQ(Peek16(s + kSprStepAcc), 0u);
+}
+
+TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
+    Plant32(0x022F58F0, 0xABCD1234);
+    Plant32(0x022F58F4, kFxTemplate);
+    for (u32 i = 0; i < 6; i++) Put16(kFxTemplate + 2 * i, 0x10 + i);
+    std::vector<u8> record;
+    Ov10Double(Ov10RecordFromTable28Raw_routine.address, [&record](u32* r) {
+        record.clear();
+        for (u32 i = 0; i < 44; i++) record.push_back(static_cast<u8>(RecompRead8(r[0] + i)));
+        r[0] = 0x00010005; // a halfword handle
+    });
+    const u32 s = Drawable(0x8200);
+    Plant32(kOrigins + 8, 0);
+    Plant32(kOrigins + 12, 0);
+    auto command = [&](u32 cmd, u32 id) { Call(SpriteEffectCommand_routine, {s, cmd, id, 3}, {2}); };
+    // The record is built on the stack: poisoned first, so its zero fields show.
+    auto place = [&] {
+        ForgetCalls();
+        Poison(kStackTop - 0x400, 0x400);
+        Place(s, 0x1280, -0x380, 0);
+    };
+
+    command(0, 7);
+    EXPECT_EQ(S16(s + kSprFxId), 7);
+    EXPECT_EQ(Peek8(s + kSprFxByte), 3u);
+    EXPECT_EQ(Peek8(s + kSprFxAnchor), 2u);
+    EXPECT_EQ(S16(s + kSprFxState), 0);
+    place();
+    ASSERT_EQ(record.size(), 44u);
+    auto word = [&](u32 at) {
+        return u32(record[at]) | u32(record[at + 1]) << 8 | u32(record[at + 2]) << 16 | u32(record[at + 3]) << 24;
+    };
+    auto half = [&](u32 at) { return u32(record[at]) | u32(record[at + 1]) << 8; };
+    EXPECT_EQ(word(0x00), 7u);
+    EXPECT_EQ(word(0x04), 0u);
+    EXPECT_EQ(word(0x08), 0u);
+    EXPECT_EQ(half(0x10), 0u);
+    EXPECT_EQ(half(0x12), 0u);
+    for (u32 i = 1; i < 5; i++) EXPECT_EQ(half(0x1C + 2 * i), 0x10 + i) << i;
+    EXPECT_EQ(half(0x0C), 0x12u);
+    EXPECT_EQ(half(0x0E), 0xFFFDu) << "-3.5 pixels: -3";
+    EXPECT_EQ(record[0x14], 0xFFu);
+    EXPECT_EQ(word(0x18), 0xABCD1234u);
+    EXPECT_EQ(half(0x1C), 0x10u);
+    EXPECT_EQ(half(0x26), 0x15u | 0x1C0u);
+    EXPECT_EQ(CallsTo(Ov10RecordFromTable28Raw_routine.address)[0].r1, 1u) << "the second screen";
+    EXPECT_EQ(CallsTo(Ov10Fn2bf35c_routine.address).at(0).r0, 5u);
+    EXPECT_EQ(S16(s + kSprFxHandle), 5);
+    EXPECT_EQ(S16(s + kSprFxState), -1);
+
+    place(); // idle: the object is polled
+    EXPECT_EQ(CallsTo(Ov10Fn2bf964_routine.address).size(), 1u);
+    command(2, 8); // another effect's command: ignored
+    EXPECT_EQ(S16(s + kSprFxState), -1);
+    command(2, 7);
+    place();
+    EXPECT_EQ(CallsTo(Ov10Fn2bf394_routine.address).at(0).r0, 5u);
+    command(3, 7);
+    place();
+    EXPECT_EQ(CallsTo(Ov10Fn2bf444_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(Ov10FxHalt_routine.address).at(0).r0, 5u);
+    command(1, 0);
+    place();
+    EXPECT_EQ(CallsTo(Ov10FxRelease_routine.address).at(0).r0, 5u);
+    EXPECT_EQ(S16(s + kSprFxHandle), -1);
+    EXPECT_EQ(S16(s + kSprFxId), 0);
+    EXPECT_EQ(S16(s + kSprFxState), -1);
+
+    // An object that ends by itself: handle and id go, the state the next frame.
+    command(0, 7);
+    place();
+    command(2, 7);
+    Alive(0);
+    place();
+    EXPECT_EQ(S16(s + kSprFxHandle), -1);
+    EXPECT_EQ(S16(s + kSprFxId), 0);
+    EXPECT_EQ(S16(s + kSprFxState), 2);
+    EXPECT_TRUE(CallsTo(Ov10Fn2bf394_routine.address).empty());
+    place();
+    EXPECT_EQ(S16(s + kSprFxState), -1);
+
+    // A stop while no object exists only resets the state and the id.
+    Put16(s + kSprFxId, 7);
+    Put16(s + kSprFxState, 1);
+    place();
+    EXPECT_TRUE(CallsTo(Ov10FxRelease_routine.address).empty());
+    EXPECT_EQ(S16(s + kSprFxId), 0);
+    EXPECT_EQ(S16(s + kSprFxState), -1);
+}
+
+TEST_F(SpritePlacementTest, BusyAndCommandsFollowTheEffectsState) {
+    struct Case {
+        s32 id, state, handle;
+        u32 alive, busy;
+        s32 idAfter, handleAfter;
+    };
+    const Case cases[] = {
+        {0, 0, 5, 1, 0, 0, 5},  {7, 0, 5, 0, 1, 7, 5},   {7, -1, -1, 0, 1, 7, -1},
+        {7, -1, 5, 1, 1, 7, 5}, {7, -1, 5, 0, 0, 0, -1},
+    };
+    const u32 s = Drawable(0x200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.state << " " << c.handle << " " << c.alive);
+        Alive(c.alive);
+        Put16(s + kSprFxId, static_cast<u32>(c.id));
+        Put16(s + kSprFxState, static_cast<u32>(c.state));
+        Put16(s + kSprFxHandle, static_cast<u32>(c.handle));
+        EXPECT_EQ(Call(SpriteEffectBusy_routine, {s}).r0, c.busy);
+        EXPECT_EQ(S16(s + kSprFxId), c.idAfter);
+        EXPECT_EQ(S16(s + kSprFxHandle), c.handleAfter);
+    }
+    // Without the effect flag commands do nothing; the extended form asks for the anchor.
+    Put16(s + kSprFlags, 0);
+    Put16(s + kSprFxId, 0);
+    Call(SpriteEffectCommand_routine, {s, 0, 9, 1}, {1});
+    EXPECT_EQ(S16(s + kSprFxId), 0);
+    Put16(s + kSprFlags, 0x200);
+    Put16(s + kSprFxState, kNone);
+    Put16(s + kSprFxHandle, kNone);
+    Ov10Double(Ov10Fn2bf00c_routine.address, [](u32* r) { r[0] = 3; });
+    Call(SpriteEffectCommandEx_routine, {s, 0, 9, 1}, {kNone});
+    EXPECT_EQ(CallsTo(Ov10Fn2bf00c_routine.address).at(0).r0, 9u);
+    EXPECT_EQ(Peek8(s + kSprFxAnchor), 3u);
+    Call(SpriteEffectCommandEx_routine, {s, 0, 9, 1}, {1});
+    EXPECT_EQ(CallsTo(Ov10Fn2bf00c_routine.address).size(), 1u);
+    EXPECT_EQ(Peek8(s + kSprFxAnchor), 1u);
+}
+
+TEST_F(SpritePlacementTest, EffectObjectsMoveWithTheSprite) {
+    std::vector<s32> moved;
+    Ov10Double(Ov10EffectMove_routine.address, [&moved](u32* r) {
+        moved = {static_cast<s16>(RecompRead16(r[1])), static_cast<s16>(RecompRead16(r[1] + 2))};
+    });
+    struct Case {
+        u32 flags, base;
+        bool offset;
+        s32 x, y, depth;
+    };
+    const Case cases[] = {
+        {0x0200, 112, false, 100, 34, 156}, // y 50 - 10 + 112 + 4; drawn 16 pixels up
+        {0x2200, 112, false, 100, 34, 116}, // own depth + 4
+        {0x0200, 0, true, 103, 29, 44},     // offset (3, -5)
+        {0x0200, 0, false, 100, 34, 44},
+    };
+    Plant32(kOffset, 3);
+    Plant32(kOffset + 4, static_cast<u32>(-5));
+    Plant32(kPos, 100 * 256);
+    Plant32(kPos + 4, 50 * 256);
+    for (const Case& c : cases) {
+        ForgetCalls();
+        const u32 s = Drawable(c.flags, c.base);
+        Put16(s + kSprFxHandle, 6);
+        EXPECT_EQ(Call(SpriteEffectPlace_routine, {s, kPos, c.offset ? kOffset : 0, 16 * 256}).r0, 1u);
+        const auto calls = CallsTo(Ov10EffectMove_routine.address);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r0, 6u);
+        EXPECT_EQ(calls[0].r2, 0u);
+        EXPECT_EQ(static_cast<s32>(calls[0].r3), c.depth);
+        EXPECT_EQ(calls[0].stack[0], s);
+        EXPECT_EQ(moved, (std::vector<s32>{c.x, c.y}));
+    }
+    const u32 s = Drawable(0x200);
+    EXPECT_EQ(Call(SpriteEffectPlace_routine, {s, kPos, 0, 0}).r0, 0u) << "no object";
+}
+
+TEST_F(SpritePlacementTest, ShadowsUseTheTemplateOfTheFlags) {
+    Plant32(0x022F5B6C, kShadowTemplates);
+    for (u32 i = 0; i < 5; i++) Plant32(kShadowTemplates + 4 * i, 0x100 + i);
+    std::vector<s32> at;
+    Fake(KindSpriteQueue_routine.address, [&at](u32* r) {
+        at = {static_cast<s16>(RecompRead16(r[1])), static_cast<s16>(RecompRead16(r[1] + 2))};
+        return 0x33u;
+    });
+    struct Case {
+        u32 flags, tmpl, bit;
+        s32 x, y;
+    };
+    const Case cases[] = {
+        {0x0110, 0x101, 0, 60, 40}, {0x0108, 0x102, 0, 60, 40},  {0x8100, 0x104, 0, -900, -1950},
+        {0x0100, 0x103, 0, 60, 40}, {0x0940, 0x103, 1, 100, 50},
+    };
+    Plant32(kPos, 100 * 256);
+    Plant32(kPos + 4, 50 * 256);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        ForgetCalls();
+        const u32 s = Drawable(c.flags);
+        EXPECT_EQ(Call(SpriteShadowDraw_routine, {s, kPos, 0x31}).r0, 0x33u);
+        const auto calls = CallsTo(KindSpriteQueue_routine.address);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r2, calls[0].r3, calls[0].stack[0], calls[0].stack[1]}),
+                  (std::vector<u32>{0x31, s + kSprRec, 1, c.tmpl, c.bit}));
+        EXPECT_EQ(at, (std::vector<s32>{c.x, c.y}));
+    }
+    ForgetCalls();
+    EXPECT_EQ(Call(SpriteShadowDraw_routine, {Drawable(0), kPos, 0x31}).r0, 0u);
+    EXPECT_TRUE(CallsTo(KindSpriteQueue_routine.address).empty());
+}
+
+TEST_F(SpritePlacementTest, DrawPlacesMovesTheEffectToItsAnchorAndDrawsTheShadow) {
+    Fake(ObjRecFn1cf90_routine.address, [](u32* r) {
+        RecompWrite16(r[0], static_cast<u32>(-4));
+        RecompWrite16(r[0] + 2, 9);
+    });
+    std::vector<u32> offset;
+    Ov10Double(Ov10EffectMove_routine.address, [&offset](u32* r) {
+        offset = {RecompRead16(r[1]), RecompRead16(r[1] + 2)};
+    });
+    Returns(KindSpriteQueue_routine.address, 0);
+    Plant32(0x022F5B6C, kShadowTemplates);
+    Plant32(kPos, 100 * 256);
+    Plant32(kPos + 4, 50 * 256);
+    struct Case {
+        u32 anchor;
+        bool anchored;
+    };
+    for (const Case& c : {Case{2, true}, Case{0xFF, false}}) {
+        SCOPED_TRACE(c.anchor);
+        ForgetCalls();
+        const u32 s = Drawable(0x0300);
+        Put16(s + kSprFxHandle, 6);
+        Put8(s + kSprFxAnchor, c.anchor);
+        Call(SceneSpriteDraw_routine, {s, 0x31, kPos, 0});
+        ASSERT_EQ(CallsTo(ObjRecFn1cf90_routine.address).size(), c.anchored ? 1u : 0u);
+        if (c.anchored) {
+            EXPECT_EQ(CallsTo(ObjRecFn1cf90_routine.address)[0].r1, s + kSprRec);
+            EXPECT_EQ(CallsTo(ObjRecFn1cf90_routine.address)[0].r2, 2u);
+        }
+        EXPECT_EQ(offset, c.anchored ? (std::vector<u32>{96, 59}) : (std::vector<u32>{100, 50}));
+        EXPECT_EQ(CallsTo(KindSpriteQueue_routine.address).at(0).r0, 0x31u);
+    }
+    // A sprite that is not drawn moves no effect and draws no shadow.
+    ForgetCalls();
+    const u32 s = Drawable(0x0380);
+    Put16(s + kSprFxHandle, 6);
+    EXPECT_EQ(Call(SceneSpriteDraw_routine, {s, 0x31, kPos, 0}).r0, 0u);
+    EXPECT_TRUE(CallsTo(Ov10EffectMove_routine.address).empty());
+    EXPECT_TRUE(CallsTo(KindSpriteQueue_routine.address).empty());
+    // The same code at three addresses: place, then the effect, no shadow.
+    for (u32 address : {SceneSpritePlaceWithEffect_routine.address, 0x022F6FA8u, 0x022F7064u}) {
+        ForgetCalls();
+        const u32 t = Drawable(0x0300);
+        Put16(t + kSprFxHandle, 6);
+        EXPECT_EQ(CallAt(address, {t, kPos, 0}).r0, 1u);
+        EXPECT_EQ(offset, (std::vector<u32>{100, 50}));
+        EXPECT_EQ(CallsTo(ObjRecTick_routine.address).size(), 1u);
+        EXPECT_TRUE(CallsTo(KindSpriteQueue_routine.address).empty());
+    }
+}
+
+TEST_F(SpritePlacementTest, TheFrameSetsTheViewOriginsThenRunsTheDisplayPasses) {
+    constexpr u32 kViews = 0x021B3000, kBlock = 0x021B3100;
+    Plant32(0x022EB3EC, kViews);
+    Plant32(kViews + 0x48, 5);
+    Plant32(kViews + 0x4C, static_cast<u32>(-6));
+    Put8(kViews + 0x50, 1);
+    Plant32(kViews + 84 + 0x48, 77);
+    Put8(kViews + 84 + 0x50, 0);
+    Plant32(0x022F52E4, kBlock);
+    Plant32(kBlock + 0x2C, 0x12);
+    Plant32(kBlock + 0x30, 0x34);
+    std::vector<u32> pair;
+    Ov10Double(Ov10Fn2bf7e0_routine.address, [&pair](u32* r) {
+        pair = {RecompRead16(r[0]), RecompRead16(r[0] + 2)};
+    });
+    for (u32 a : {EntityKind1DisplaySync_routine.address, EntityKind2DisplaySync_routine.address,
+                  EntityKind3DisplaySync_routine.address})
+        Ov11Double(a);
+    Call(SpriteMgrFrame_routine, {});
+    EXPECT_EQ((std::vector<u32>{Peek32(kOrigins), Peek32(kOrigins + 4), Peek32(kOrigins + 8), Peek32(kOrigins + 12)}),
+              (std::vector<u32>{5, static_cast<u32>(-6), 0, 0}));
+    EXPECT_EQ(CallOrder(),
+              (std::vector<u32>{EntityKind1DisplaySync_routine.address, EntityKind2DisplaySync_routine.address,
+                                EntityKind3DisplaySync_routine.address, Ov10Fn2bf7e0_routine.address}));
+    EXPECT_EQ(pair, (std::vector<u32>{0x12, 0x34}));
+}
+
+} // namespace
+} // namespace placement_test

@@ -1,0 +1,180 @@
+// The per-frame pass over every manager: its order on handshake frames and
+// others, the display-reset flag's one pass, the result; and the queued
+// script fade applied by kind.
+#include "game/overlays/ov11/driver/scene_mode/scene_mode_layout.h"
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace frame_test {
+namespace {
+using namespace ov11test;
+using namespace ov11scene;
+
+constexpr u32 kResetFlag = 0x02104000, kRequest = 0x02104100, kFade = 0x02104200;
+
+#define FR(name) &name##_routine
+const fen::Routine* const kPass[] = {FR(FrameCtlIsWaiting),
+                                     FR(InputOwnerUpdate),
+                                     FR(CamMgrFrameFx),
+                                     FR(EntityKind1Update),
+                                     FR(EntityKind2Update),
+                                     FR(EntityKind3Update),
+                                     FR(ScriptSignalDeliver),
+                                     FR(ScriptFlagByteClear),
+                                     FR(FadeRequestApply),
+                                     FR(FrameHandshakePost),
+                                     FR(GfxPanelsClearAll),
+                                     FR(WindowPanelsDraw),
+                                     FR(Ov11Record84Update),
+                                     FR(CamMgrFrameFollow),
+                                     FR(SceneTaskFrameHook),
+                                     FR(SceneFadesUpdate),
+                                     FR(MapMgrFramePrepare),
+                                     FR(SpriteMgrFrame),
+                                     FR(Pool68Fn1f464),
+                                     FR(ResFn1ddfc),
+                                     FR(DispNop),
+                                     FR(GfxPanelsPalettePrepare),
+                                     FR(CountdownPairTick),
+                                     FR(FrameIdleSleep),
+                                     FR(Display2DSetMode),
+                                     FR(Display2DApply),
+                                     FR(SysGx3DReset),
+                                     FR(ResFn1de10),
+                                     FR(CamMgrFrameFlush),
+                                     FR(SceneTaskDisplayHook),
+                                     FR(MapMgrFrameUpload),
+                                     FR(SpriteFrameCount),
+                                     FR(Ov10Fn2bf7d4),
+                                     FR(WindowManagerUpdate),
+                                     FR(GfxPanelsOamOrderA),
+                                     FR(GfxPanelsOamOrderB),
+                                     FR(WindowDisplayUpload),
+                                     FR(GfxPanelsUpdateAll)};
+#define FA(name) name##_routine.address
+
+class ManagersPassTest : public Ov11Test {
+protected:
+    void SetUp() override {
+        Ov11Test::SetUp();
+        Plant32(0x022E9358, kResetFlag);
+        for (const fen::Routine* routine : kPass) {
+            if (routine->overlay == 11)
+                Ov11Double(routine->address);
+            else
+                Spy(routine->address);
+        }
+        Returns(FA(FrameIdleSleep), 0x77);
+    }
+    std::vector<u32> Pass(u32 waiting, u8 resetFlag) {
+        Put8(kResetFlag, resetFlag);
+        Returns(FA(FrameCtlIsWaiting), waiting);
+        ForgetCalls();
+        EXPECT_EQ(Call(ManagersUpdateAll_routine, {}).r0, 0x77u);
+        EXPECT_EQ(Peek8(kResetFlag), 0u);
+        EXPECT_EQ(CallsTo(FA(WindowManagerUpdate)).at(0).r0, 0x77u);
+        return CallOrder();
+    }
+};
+
+TEST_F(ManagersPassTest, HandshakeFramesAddTheScriptStepsAndReleaseTheDriver) {
+    const std::vector<u32> tail = {FA(GfxPanelsClearAll),
+                                   FA(WindowPanelsDraw),
+                                   FA(Ov11Record84Update),
+                                   FA(CamMgrFrameFollow),
+                                   FA(SceneTaskFrameHook),
+                                   FA(SceneFadesUpdate),
+                                   FA(MapMgrFramePrepare),
+                                   FA(SpriteMgrFrame),
+                                   FA(Pool68Fn1f464),
+                                   FA(ResFn1ddfc),
+                                   FA(DispNop),
+                                   FA(GfxPanelsPalettePrepare),
+                                   FA(CountdownPairTick),
+                                   FA(FrameIdleSleep),
+                                   FA(Display2DApply),
+                                   FA(SysGx3DReset),
+                                   FA(ResFn1de10),
+                                   FA(CamMgrFrameFlush),
+                                   FA(SceneTaskDisplayHook),
+                                   FA(MapMgrFrameUpload),
+                                   FA(SpriteFrameCount),
+                                   FA(Ov10Fn2bf7d4),
+                                   FA(WindowManagerUpdate),
+                                   FA(GfxPanelsOamOrderA),
+                                   FA(GfxPanelsOamOrderB),
+                                   FA(WindowDisplayUpload),
+                                   FA(GfxPanelsUpdateAll)};
+    std::vector<u32> waiting = {FA(FrameCtlIsWaiting),   FA(InputOwnerUpdate),    FA(CamMgrFrameFx),
+                                FA(EntityKind1Update),   FA(EntityKind2Update),   FA(EntityKind3Update),
+                                FA(ScriptSignalDeliver), FA(ScriptFlagByteClear), FA(FadeRequestApply),
+                                FA(FrameHandshakePost)};
+    waiting.insert(waiting.end(), tail.begin(), tail.end());
+    EXPECT_EQ(Pass(1, 0), waiting);
+    std::vector<u32> other = {FA(FrameCtlIsWaiting), FA(CamMgrFrameFx), FA(EntityKind1Update), FA(EntityKind2Update),
+                              FA(EntityKind3Update)};
+    other.insert(other.end(), tail.begin(), tail.end());
+    EXPECT_EQ(Pass(0, 0), other);
+}
+
+TEST_F(ManagersPassTest, TheDisplayResetFlagSwapsOneResourceStepForAModeResetAfterTheWait) {
+    const auto order = Pass(0, 1);
+    EXPECT_EQ(std::count(order.begin(), order.end(), FA(ResFn1ddfc)), 0);
+    const auto wait = std::find(order.begin(), order.end(), FA(FrameIdleSleep));
+    ASSERT_NE(wait, order.end());
+    EXPECT_EQ(*(wait + 1), FA(Display2DSetMode));
+    EXPECT_EQ(CallsTo(FA(Display2DSetMode)).at(0).r0, 0u);
+    Pass(0, 0);
+    EXPECT_EQ(CallsTo(FA(Display2DSetMode)).size(), 0u) << "the flag lives for one pass";
+}
+
+class FadeRequestApplyTest : public Ov11Test {
+protected:
+    void SetUp() override {
+        Ov11Test::SetUp();
+        Plant32(0x022EA0B4, kRequest);
+        Plant32(0x022EA0B8, kFade);
+        Fill(kFade, kFadeRecSize, 0);
+        Spy(FA(FadeSetActiveA));
+        Spy(FA(FadeSetActiveB));
+    }
+};
+
+TEST_F(FadeRequestApplyTest, AQueuedKindStartsItsFadeOnceAndMarksTheRequestBusy) {
+    struct Case {
+        u32 kind;
+        u32 activeA, activeB, mode;
+    } cases[] = {{1, 1, 0, 0}, {2, 0, 1, 1}, {3, 0, 1, 2}, {4, 0, 0, 0}, {0xFFFFFFFF, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ForgetCalls();
+        Poison(kRequest, 12);
+        Plant32(kRequest + kFadeReqArg, 40);
+        Plant32(kRequest + kFadeReqKind, c.kind);
+        MemoryDiff diff = Watch();
+        Call(FadeRequestApply_routine, {});
+        diff.ExpectChanges({At32(kRequest + kFadeReqKind, 0), At8(kRequest + kFadeReqBusy, 1)});
+        const auto a = CallsTo(FA(FadeSetActiveA));
+        const auto b = CallsTo(FA(FadeSetActiveB));
+        ASSERT_EQ(a.size(), c.activeA) << c.kind;
+        ASSERT_EQ(b.size(), c.activeB) << c.kind;
+        if (c.activeA) {
+            EXPECT_EQ(std::vector<u32>({a[0].r0, a[0].r1}), std::vector<u32>({kFade, 40}));
+        }
+        if (c.activeB) {
+            EXPECT_EQ(std::vector<u32>({b[0].r0, b[0].r1, b[0].r2}), std::vector<u32>({kFade, c.mode, 40}));
+        }
+    }
+    // No request: the busy byte follows the channel's running state.
+    for (u32 state : {5u, 0u}) {
+        Plant32(kFade + kFadeState, state);
+        Put8(kRequest + kFadeReqBusy, 0x80);
+        MemoryDiff diff = Watch();
+        Call(FadeRequestApply_routine, {});
+        diff.ExpectChanges({At8(kRequest + kFadeReqBusy, state != 0 ? 1u : 0u)});
+    }
+}
+
+#undef FR
+#undef FA
+} // namespace
+} // namespace frame_test

@@ -1,0 +1,245 @@
+// The driver's request protocol from the requesters' side (first request
+// wins, the fields each request writes), the leave input switches, the heap
+// chooser by allocation kind, the transition state's reset by screen kind, the
+// transition requests and the direction query.
+#include "game/overlays/ov11/driver/scene_mode/scene_mode_layout.h"
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace requests_test {
+namespace {
+using namespace ov11test;
+using namespace ov11scene;
+
+constexpr u32 kState = 0x02104000, kHeaps = 0x02104100, kTrans = 0x02104200, kAllocRecord = 0x02104300;
+constexpr u32 kChannelA = 0x02104400, kChannelB = 0x02104500, kChannelC = 0x02104600;
+
+class SceneRequestTest : public Ov11Test {
+protected:
+    void SetUp() override {
+        Ov11Test::SetUp();
+        for (u32 pool :
+             {0x022E9550u, 0x022E9588u, 0x022E95D4u, 0x022E963Cu, 0x022E96DCu, 0x022E971Cu, 0x022E970Cu, 0x022E968Cu})
+            Plant32(pool, kState);
+        Spy(DebugPrintStub_routine.address);
+    }
+    void Fresh() {
+        Fill(kState, 0x20, 0xEE);
+        Plant32(kState + kModeRequest, 0);
+        ForgetCalls();
+    }
+    struct Fields {
+        u32 request, delay, fadeArg, entryKind, sceneParam;
+        u16 sceneId;
+        bool operator==(const Fields&) const = default;
+    };
+    Fields Read() {
+        return {Peek32(kState + kModeRequest),   Peek32(kState + kModeDelay),      Peek32(kState + kModeFadeArg),
+                Peek32(kState + kModeEntryKind), Peek32(kState + kModeSceneParam), Peek16(kState + kModeSceneId)};
+    }
+};
+
+TEST_F(SceneRequestTest, TheFirstRequestWinsAndEachWritesItsFields) {
+    constexpr u32 kKeep = 0xEEEEEEEE;
+    constexpr u16 kKeep16 = 0xEEEE;
+    struct Case {
+        const fen::Routine* routine;
+        std::vector<u32> args;
+        Fields fields;
+        bool prints;
+    } cases[] = {
+        {&SceneChangeRequest_routine, {0x12345, 6, 20}, {1, 1, 20, 3, 6, 0x2345}, true},
+        {&SceneChangeRequest_routine, {9, 0, 20}, {1, 1, 20, 3, 0, 9}, true},
+        {&SceneChangeRequest_routine, {9, 0xFFFFFFFF, 20}, {1, 1, 20, 4, 0, 9}, true},
+        {&SceneLeaveRequest3_routine, {15}, {3, 1, 15, kKeep, kKeep, kKeep16}, false},
+        {&SceneLeaveRequest4_routine, {15}, {4, 1, 15, kKeep, kKeep, kKeep16}, true},
+        {&SceneLeaveRequest6_routine, {15}, {6, 1, 15, kKeep, kKeep, kKeep16}, true},
+        {&SceneLeaveRequest6_routine, {0}, {6, 1, 0, kKeep, kKeep, kKeep16}, true},
+        {&SceneLeaveRequest6_routine, {0xFFFFFFFF}, {6, 0, 0, kKeep, kKeep, kKeep16}, true},
+        {&SceneLeaveRequest8_routine, {15}, {8, 1, 15, kKeep, kKeep, kKeep16}, true},
+        {&SceneLeaveRequest_routine, {30}, {7, 1, 30, kKeep, kKeep, kKeep16}, true},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        EXPECT_EQ(CallWith(c.routine->address, c.args).r0, 1u);
+        EXPECT_EQ(Read(), c.fields) << std::hex << c.routine->address << " " << c.args[0];
+        EXPECT_EQ(CallsTo(DebugPrintStub_routine.address).size(), c.prints ? 1u : 0u);
+        // A second request of any kind changes nothing.
+        const Fields first = Read();
+        for (const Case& other : cases) {
+            EXPECT_EQ(CallWith(other.routine->address, other.args).r0, 0u);
+            EXPECT_EQ(Read(), first);
+        }
+    }
+}
+
+TEST_F(SceneRequestTest, TheLeaveInputSwitches) {
+    Fresh();
+    for (u32 v : {1u, 0u, 0x100u, 7u}) {
+        Call(SceneLeaveInputEnable_routine, {v});
+        EXPECT_EQ(Peek8(kState + kModeLeaveInputOff), v == 0 ? 1u : 0u) << v;
+        Call(SceneLeaveByStartSet_routine, {v});
+        EXPECT_EQ(Peek8(kState + kModeLeaveByStartOnly), v & 0xFF) << v;
+    }
+    EXPECT_EQ(Peek8(kState + kModeLeaveRequest), 0xEEu);
+}
+
+TEST_F(SceneRequestTest, TheHeapChooserGoesByTheAllocationKind) {
+    Plant32(0x022E93BC, kHeaps);
+    Plant32(kHeaps + kHeapsScene, 0x02200000);
+    Plant32(kHeaps + kHeapsSub, 0x02280000);
+    for (u32 kind = 0; kind < 256; kind++) {
+        Put8(kAllocRecord + 4, kind);
+        const u32 expected = kind == 8 || kind == 15 || kind == 16 ? 0x02200000u : kind == 14 ? 0x02280000u : 0u;
+        EXPECT_EQ(Call(SceneHeapChooseAlloc_routine, {0, kAllocRecord}).r0, expected) << kind;
+    }
+    // A named heap wins; the record is not read (an unmapped address would read 0).
+    EXPECT_EQ(Call(SceneHeapChooseAlloc_routine, {0x02300000, 0}).r0, 0x02300000u);
+}
+
+TEST_F(SceneRequestTest, TheFreeChooserAsksTheSubHeapFirst) {
+    // Two heap records over the real block test: the sub-heap's blocks start at
+    // A and B, the scene heap's at B and C.
+    constexpr u32 kSub = 0x02105000, kScene = 0x02105100, kA = 0x02200000, kB = 0x02200100, kC = 0x02200200;
+    const u32 heaps[][4] = {{kSub, kSub + 0x40, kA, kB}, {kScene, kScene + 0x40, kB, kC}};
+    for (const auto& h : heaps) {
+        Plant32(h[0] + 8, h[1]);
+        Plant32(h[0] + 12, 2);
+        Plant32(h[1] + 12, h[2]);
+        Plant32(h[1] + 24 + 12, h[3]);
+    }
+    Plant32(0x022E9410, kHeaps);
+    Plant32(kHeaps + kHeapsScene, kScene);
+    Plant32(kHeaps + kHeapsSub, kSub);
+    const u32 cases[][3] = {{0, kA, kSub}, {0, kB, kSub}, {0, kC, kScene}, {0, kC + 4, 0}, {kScene, kA, kScene}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Call(SceneHeapChooseFree_routine, {c[0], c[1]}).r0, c[2]) << std::hex << c[1];
+}
+
+TEST_F(SceneRequestTest, TheLevelTablesResetClearsTheScannedVariableFirst) {
+    Spy(DebugFormat256_routine.address);
+    Spy(GameVarClear_routine.address);
+    Ov11Double(SceneLevelTablesRoll_routine.address);
+    Plant32(0x022E9434, 0x022E9300); // the format's pool word
+    Call(SceneLevelTablesReset_routine, {});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{DebugFormat256_routine.address, GameVarClear_routine.address,
+                                             SceneLevelTablesRoll_routine.address}));
+    EXPECT_EQ(CallsTo(DebugFormat256_routine.address).at(0).r0, 0x022E9300u);
+    EXPECT_EQ(CallsTo(GameVarClear_routine.address).at(0).r0, 0u);
+    EXPECT_EQ(CallsTo(GameVarClear_routine.address).at(0).r1, 0x5Cu);
+}
+
+class SceneTransitionTest : public Ov11Test {
+protected:
+    void SetUp() override {
+        Ov11Test::SetUp();
+        for (u32 pool : {0x022E99D0u, 0x022E9AECu, 0x022E9B08u}) Plant32(pool, kTrans);
+        Plant32(0x022E99D4, kChannelA);
+        Plant32(0x022E99D8, kChannelB);
+        Plant32(0x022E99DC, kChannelC);
+        Spy(FadeStart_routine.address);
+        Ov11Double(SceneTintApply_routine.address);
+        Ov11Double(SceneScreenLevelSet0_routine.address);
+    }
+};
+
+TEST_F(SceneTransitionTest, TheResetOpensTheScreenChannelsByScreenKind) {
+    struct Case {
+        u32 kind, setting;
+        u32 presetA, presetB, kindAfter;
+    } cases[] = {
+        {0, 0, 1, 1, 1}, {1, 0, 1, 0, 1}, {2, 0x100, 0, 2, 2}, {2, 0xFF, 0, 0, 2}, {7, 0, 1, 0, 7},
+    };
+    Plant32(kChannelA + kFadeLevel, 0xFF00); // -256
+    Plant32(kChannelB + kFadeLevel, 0x0040);
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Fill(kTrans, 0x14, 0xEE);
+        Plant32(kTrans + kTransScreenKind, c.kind);
+        Returns(DispSettingGetWord_routine.address, c.setting);
+        Call(SceneFadesReset_routine, {});
+        EXPECT_EQ(Bytes(kTrans, 4), (std::vector<u8>{0, 1, 0, 0xEE})) << "the restart flag stays";
+        EXPECT_EQ(Peek32(kTrans + kTransCleared), 0u);
+        EXPECT_EQ(Peek32(kTrans + kTransArg), 0u);
+        EXPECT_EQ(Peek32(kTrans + kTransScreenKind), c.kindAfter);
+        const auto starts = CallsTo(FadeStart_routine.address);
+        ASSERT_EQ(starts.size(), 3u);
+        EXPECT_EQ(
+            std::vector<u32>({starts[0].r0, starts[0].r1, starts[1].r0, starts[1].r1, starts[2].r0, starts[2].r1}),
+            std::vector<u32>({kChannelA, c.presetA, kChannelB, c.presetB, kChannelC, 0}))
+            << c.kind << " " << c.setting;
+        EXPECT_EQ(CallsTo(SceneTintApply_routine.address).at(0).r0, 0xFFFFFF00u);
+        EXPECT_EQ(CallsTo(SceneScreenLevelSet0_routine.address).at(0).r0, 0x40u);
+    }
+}
+
+TEST_F(SceneTransitionTest, TransitionRequestsAndTheDirectionQuery) {
+    Fill(kTrans, 0x14, 0);
+    Call(SceneFadeRequestB_routine, {33, 0x201});
+    EXPECT_EQ(Bytes(kTrans, 4), (std::vector<u8>{0, 0, 1, 1}));
+    EXPECT_EQ(Peek32(kTrans + kTransArg), 33u);
+    Call(SceneFadeRequestA_routine, {44});
+    EXPECT_EQ(Bytes(kTrans, 4), (std::vector<u8>{1, 0, 1, 1}));
+    EXPECT_EQ(Peek32(kTrans + kTransArg), 44u);
+
+    // The real direction test on two channels heading down and up.
+    Plant32(0x022E9FEC, kChannelA);
+    Plant32(0x022E9FF0, kChannelB);
+    Put16(kChannelA + kFadeStep, 0xFF00);
+    Put16(kChannelB + kFadeStep, 0x0100);
+    EXPECT_EQ(Call(SceneFadeDirection_routine, {0}).r0, 1u);
+    EXPECT_EQ(Call(SceneFadeDirection_routine, {1}).r0, 2u);
+    EXPECT_EQ(Call(SceneFadeDirection_routine, {0x80000000}).r0, 2u);
+}
+
+TEST_F(SceneTransitionTest, TheDisplaySetUpLinksThePanelsThatTheReleaseUnlinks) {
+    // Five channels, the two-record table with its halfwords, the parameter record.
+    constexpr u32 kChannels = 0x02106000, kTable = 0x02106400, kHalves = 0x02106500, kParams = 0x02106600;
+    for (u32 i = 0; i < 5; i++) Plant32(0x022E9828 + 4 * i, kChannels + 0x80 * i);
+    Plant32(0x022E9824, kTrans);
+    Plant32(0x022E983C, kHalves);
+    Plant32(0x022E9840, kTable);
+    Plant32(0x022E9844, kParams);
+    // The release names the same channels through its own words.
+    const u32 release[][2] = {{0x022E98B8, 2}, {0x022E98BC, 4}, {0x022E98C0, 0}, {0x022E98C4, 1}, {0x022E98C8, 3}};
+    for (const auto& w : release) Plant32(w[0], kChannels + 0x80 * w[1]);
+    for (u32 a : {FadeStartWithLayer_routine.address, FadeAttachWork_routine.address, FadeDetachWork_routine.address,
+                  FadeStop_routine.address})
+        Spy(a);
+    Fake(GfxPalSetCallA_routine.address, [](u32* r) { return 0xA0 + r[0]; });
+    Fake(GfxPalSetCallB_routine.address, [](u32* r) { return 0xB0 + r[0]; });
+    for (u32 a : {MapMgrColorTablesAttach_routine.address, MapMgrColorTablesDetach_routine.address,
+                  SceneFadesReset_routine.address, SceneFadesStart_routine.address})
+        Ov11Double(a);
+    Fill(kHalves, 4, 0xEE);
+    Fill(kParams, 64, 0xEE);
+    Call(SceneDisplayInit_routine, {2});
+    EXPECT_EQ(Peek32(kTrans + kTransScreenKind), 2u);
+    std::vector<u32> starts;
+    for (const auto& c : CallsTo(FadeStartWithLayer_routine.address)) starts.insert(starts.end(), {c.r0, c.r1});
+    EXPECT_EQ(starts, (std::vector<u32>{kChannels, 1, kChannels + 0x80, 0, kChannels + 0x100, 0, kChannels + 0x180, 1,
+                                        kChannels + 0x200, 0, kTable, 0, kTable + kFadeRecSize, 0}));
+    EXPECT_EQ(Peek32(kHalves), 0u);
+    std::vector<u32> links;
+    for (const auto& c : CallsTo(FadeAttachWork_routine.address)) links.insert(links.end(), {c.r0, c.r1});
+    const std::vector<u32> linked = {kChannels + 0x100, 0xA0, kChannels + 0x100, 0xB0, kChannels + 0x200, 0xA1};
+    EXPECT_EQ(links, linked);
+    EXPECT_EQ(Peek16(kParams + 0x04), 0x100u);
+    EXPECT_EQ(Peek16(kParams + 0x06), 0xC0u);
+    EXPECT_EQ(Peek16(kParams + 0x2A), 0x20u);
+    EXPECT_EQ(Bytes(kParams + 0x3C, 3), (std::vector<u8>{2, 0, 1}));
+    EXPECT_EQ(Peek8(kParams + 0x2F), 0u);
+    EXPECT_EQ(Peek8(kParams + 0x2C), 255u) << "the record's defaults stay";
+
+    ForgetCalls();
+    Call(SceneDisplayRelease_routine, {});
+    links.clear();
+    for (const auto& c : CallsTo(FadeDetachWork_routine.address)) links.insert(links.end(), {c.r0, c.r1});
+    EXPECT_EQ(links, linked);
+    std::vector<u32> stops;
+    for (const auto& c : CallsTo(FadeStop_routine.address)) stops.push_back(c.r0);
+    EXPECT_EQ(stops, (std::vector<u32>{kChannels, kChannels + 0x80, kChannels + 0x100, kChannels + 0x180,
+                                       kChannels + 0x200}));
+}
+
+} // namespace
+} // namespace requests_test

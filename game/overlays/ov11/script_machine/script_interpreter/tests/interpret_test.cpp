@@ -1,0 +1,428 @@
+// The interpreter over scripts assembled by hand: decoding, the opcodes that
+// reach no handler, a script run whole by the context's state machine, and
+// the flow, branch, wait and game-variable opcodes against recording doubles
+// of their services (case selection and the operand decoders run for real).
+#include "game/overlays/ov11/script_machine/script_interpreter/tests/interpreter_test.h"
+
+namespace interpret_test {
+namespace {
+using namespace interpreter_fixture;
+
+using ScriptInterpretTest = ScriptInterpreterTest;
+
+TEST_F(ScriptInterpretTest, DecodingAndTheOpcodesWithoutHandler) {
+    EXPECT_EQ(Run(0, {1, 2, 3}), 2u);
+    EXPECT_EQ(Pc(), kCode + 8);
+    EXPECT_EQ(Field32(kFrOperandAddr), kCode + 2);
+    EXPECT_EQ(Field16(kFrOperandCount), 3);
+    EXPECT_EQ(Field32(kFrInsnAddr), kCode);
+    // A variable-length instruction: its count word gives the operands.
+    Org(kCode);
+    Plant32(kCtx + kRunPc, kCode);
+    Words({16, 0x8200, 7, 7});
+    Put8(kDesc + 8 * 16, 0xFF);
+    EXPECT_EQ(Step(), 2u);
+    EXPECT_EQ(Pc(), kCode + 8);
+    EXPECT_EQ(Field32(kFrOperandAddr), kCode + 4);
+    EXPECT_EQ(Field16(kFrOperandCount), 2);
+
+    for (u32 opcode :
+         {0u,   16u,  17u,  21u,  25u,  27u,  28u,  29u,  44u,  65u,  85u,  99u,  100u, 102u, 105u, 110u,
+          114u, 115u, 184u, 186u, 207u, 221u, 226u, 231u, 244u, 254u, 281u, 283u, 380u, 383u, 400u, 0xFFFFu}) {
+        ForgetCalls();
+        EXPECT_EQ(Run(opcode, {0x7FFF}), 2u) << opcode;
+        EXPECT_EQ(Pc(), kCode + 4) << opcode;
+        EXPECT_TRUE(fentest::callLog.calls.empty()) << opcode;
+    }
+}
+
+TEST_F(ScriptInterpretTest, AScriptRunsWholeInOneCallOfTheStateMachine) {
+    Spy(GameVarSet_routine.address);
+    const u32 sub = kCode + 0x40;
+    Insn(55, {Label(sub)});
+    Insn(121, {0x0400, 7});
+    Insn(112);
+    Org(sub);
+    Insn(121, {0x0401, 9});
+    Insn(213);
+    EXPECT_EQ(Call(ScriptContextRun_routine, {kCtx}).r0, 0u) << "the script ended; no saved frame";
+    ExpectCalls(
+        {{GameVarSet_routine.address, {kLocals, 0x401, 9}}, {GameVarSet_routine.address, {kLocals, 0x400, 7}}},
+        "subroutine first");
+    EXPECT_EQ(StateOf(kCtx), 0);
+}
+
+TEST_F(ScriptInterpretTest, JumpsEndsAndWaits) {
+    Returns(ReturnZero_routine.address, 0);
+    Put16(kCtx + kRunState + kFrWaitFrames - kFrState, 9);
+    struct Case {
+        u32 opcode;
+        std::vector<u32> operands;
+        u32 result, pc; // pc relative to kCode
+    } cases[] = {
+        {42, {0, 5}, 2, 10}, {42, {1, 5}, 2, 6},  {54, {0x8000, 5}, 2, 10}, {43, {0, 7}, 2, 14}, {43, {3, 7}, 2, 6},
+        {135, {4}, 2, 8},    {111, {}, 6, 2},     {112, {}, 0, 2},          {130, {}, 1, 2},     {14, {}, 5, 2},
+        {150, {}, 5, 2},     {151, {}, 5, 2},     {155, {3}, 5, 4},         {314, {1}, 4, 4},    {318, {}, 4, 2},
+        {352, {1}, 4, 4},    {356, {1, 2}, 4, 6}, {359, {1}, 4, 4},         {368, {}, 4, 2},     {370, {}, 4, 2},
+        {344, {1}, 3, 4},    {349, {1}, 3, 4},    {350, {}, 3, 2},          {355, {1}, 3, 4},    {360, {}, 3, 2},
+        {362, {}, 3, 2},     {364, {}, 3, 2},     {367, {}, 3, 2},
+    };
+    for (const Case& c : cases) {
+        Org(kCode);
+        Plant32(kCtx + kRunPc, kCode);
+        Put8(kDesc + 8 * c.opcode, static_cast<u32>(c.operands.size()));
+        Words({c.opcode});
+        for (u32 w : c.operands) Words({w});
+        EXPECT_EQ(Step(), c.result) << c.opcode;
+        EXPECT_EQ(Pc(), kCode + c.pc) << c.opcode;
+    }
+    EXPECT_EQ(Field16(kFrWaitFrames), 9) << "only their resume routines use the wait fields";
+    EXPECT_EQ(Run(204), 5u);
+    EXPECT_EQ(Field16(kFrWaitFrames), 0);
+    EXPECT_EQ(Run(343, {0x8300}), 3u);
+    EXPECT_EQ(Field16(kFrWaitFrames), 3);
+    Fake(Rand16Below_routine.address, [](u32* r) -> u32 { return r[0] - 3; });
+    EXPECT_EQ(Run(363, {10, 20}), 3u);
+    EXPECT_EQ(CallsTo(Rand16Below_routine.address).at(0).r0, 10u) << "the span op1 - op0";
+    EXPECT_EQ(Field16(kFrWaitFrames), 17);
+}
+
+TEST_F(ScriptInterpretTest, CallsReturnsAndTableScripts) {
+    Plant32(kCtx + kCtxFrame + kFrScriptStart, kCode);
+    const u32 first = kCode + 0x40, second = kCode + 0x80;
+    Insn(55, {Label(first)});
+    Insn(213);
+    Org(first);
+    Insn(55, {Label(second)});
+    Org(second);
+    Insn(213);
+    EXPECT_EQ(Step(), 2u);
+    EXPECT_EQ(Pc(), first);
+    EXPECT_EQ(Field32(kFrReturnPc), kCode + 4);
+    EXPECT_EQ(Field32(kFrSavedCodeBase), kCode);
+    EXPECT_EQ(Field32(kFrSavedScriptStart), kCode);
+    EXPECT_EQ(Field32(kFrSavedDataBase), kItems);
+    EXPECT_EQ(Step(), 2u) << "a second call overwrites the first";
+    EXPECT_EQ(Field32(kFrReturnPc), first + 4);
+    EXPECT_EQ(Step(), 2u);
+    EXPECT_EQ(Pc(), first + 4);
+    EXPECT_EQ(Field32(kFrReturnPc), 0u);
+    Org(first + 4);
+    Insn(213);
+    EXPECT_EQ(Step(), 0u) << "a return without a call ends the script";
+    EXPECT_EQ(Run(129), 2u);
+    EXPECT_EQ(Field32(kFrReturnPc), 0u);
+
+    // Table scripts: entry 3 exists, entry 4 does not.
+    const u32 base = 0x02210000;
+    Stub(ScriptStartRecordFromTable_routine.address, [base](u32* r) {
+        if (r[1] == 3) {
+            fen::St32(r[0] + kStartCodeBase, base);
+            fen::St32(r[0] + kStartScript, base + 0x100);
+            fen::St32(r[0] + kStartDataBase, base + 0x1000);
+        }
+        r[0] = r[1] == 3;
+    });
+    Plant32(kCtx + kRunCodeBase, kCode);
+    Plant32(kCtx + kRunDataBase, kItems);
+    EXPECT_EQ(Run(56, {3}), 2u);
+    EXPECT_EQ(Pc(), base + 0x100);
+    EXPECT_EQ(Field32(kFrCodeBase), base);
+    EXPECT_EQ(Field32(kFrDataBase), base + 0x1000);
+    EXPECT_EQ(Field32(kFrScriptStart), kCode) << "the script start stays";
+    EXPECT_EQ(Field32(kFrReturnPc), kCode + 4);
+    EXPECT_EQ(Field32(kFrSavedCodeBase), kCode);
+    Plant32(kCtx + kRunCodeBase, kCode);
+    EXPECT_EQ(Run(136, {4}), 6u) << "an entry the table lacks finishes the script";
+    EXPECT_EQ(Run(56, {4}), 6u);
+    EXPECT_EQ(Field32(kFrReturnPc), kCode + 4) << "the call area keeps the caller";
+}
+
+TEST_F(ScriptInterpretTest, SkipsAndCaseTexts) {
+    for (u32 opcode : {137u, 201u, 203u}) {
+        Org(kCode);
+        Plant32(kCtx + kRunPc, kCode);
+        Insn(opcode);
+        Insn(0, {1, 2, 3});
+        EXPECT_EQ(Step(), 3u) << opcode;
+        EXPECT_EQ(Pc(), kCode + 10) << opcode;
+    }
+    Org(kCode);
+    Plant32(kCtx + kRunPc, kCode);
+    Insn(137);
+    Insn(5, {});
+    EXPECT_EQ(Step(), 3u);
+    EXPECT_EQ(Pc(), kCode + 4) << "past an instruction without operands";
+    Org(kCode);
+    Plant32(kCtx + kRunPc, kCode);
+    Insn(137);
+    Words({16, 0x0003, 1, 1, 1});
+    Put8(kDesc + 8 * 16, 0xFF);
+    EXPECT_EQ(Step(), 3u);
+    EXPECT_EQ(Pc(), kCode + 12) << "past a variable-length instruction";
+
+    // Case texts select by a local game variable.
+    u32 value = 0;
+    Fake(GameVarGet_routine.address, [&value](u32*) { return value; });
+    struct Case {
+        u32 value, last, result, pc;
+        s32 moveActive;
+    } cases[] = {
+        {2, 110, 5, kCode + 4 + 6, 2},          {1, 110, 5, kCode + 4, 1},         {9, 110, 5, kCode + 4 + 18, -1},
+        {9, 0, 2, kCode + 4 + 18, 9},           {0x10002, 0, 5, kCode + 4 + 6, 2}, // the match compares in 16 bits
+        {0xFFFFFFFE, 0, 5, kCode + 4 + 12, -2},                                    // a negative case value
+        {0xFFFE, 110, 5, kCode + 4 + 12, -2},                                      // read back as a signed halfword
+    };
+    for (const Case& c : cases) {
+        for (u32 opcode : {172u, 173u}) {
+            value = c.value;
+            Org(kCode);
+            Plant32(kCtx + kRunPc, kCode);
+            Insn(opcode, {0x0400});
+            Words({103, 1, 0, 103, 2, 0, 103, 0x7FFE, 0, c.last, 0}); // 0x7FFE: -2
+            EXPECT_EQ(Step(), c.result) << c.value;
+            EXPECT_EQ(Pc(), c.pc) << c.value;
+            EXPECT_EQ(Field16(kFrMoveActive), c.moveActive) << c.value;
+            const auto gets = CallsTo(GameVarGet_routine.address);
+            ASSERT_FALSE(gets.empty());
+            EXPECT_EQ(gets.back().r1, 0x400u);
+        }
+    }
+}
+
+TEST_F(ScriptInterpretTest, BranchByValue) {
+    CaseEquality();
+    const u32 one = kCode + 0x40, two = kCode + 0x60;
+    // Each opcode computes 2 from its service, and the case after it branches.
+    struct Case {
+        u32 opcode;
+        std::vector<u32> operands;
+        u32 service;
+        std::vector<u32> args;
+    } cases[] = {
+        {319, {0x0400}, GameVarGet_routine.address, {kLocals, 0x400}},
+        {324, {5}, GameVarFlag54_routine.address, {5}},
+        {325, {5}, ScriptRosterSwitchArgs_routine.address, {5}},
+        {326, {5}, Rand16Below_routine.address, {5}},
+        {327, {5}, GameVarGetAt_routine.address, {0, 5, 0}},
+        {328, {5}, GameVarGetAt_routine.address, {0, 5, 1}},
+        {330, {0x0400, 3, 7}, GameVarOperateForward_routine.address, {40, 7, 3}},
+        {331, {0x0400, 3, 0x0401}, GameVarOperateForward_routine.address, {40, 41, 3}},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        CaseEquality();
+        if (c.service == GameVarOperateForward_routine.address)
+            Fake(GameVarGet_routine.address, [](u32* r) { return r[1] - 0x400 + 40; });
+        Returns(c.service, 2);
+        Org(kCode);
+        Plant32(kCtx + kRunPc, kCode);
+        Put8(kDesc + 8 * c.opcode, static_cast<u32>(c.operands.size()));
+        Words({c.opcode});
+        for (u32 w : c.operands) Words({w});
+        Words({99, 1, Label(one), 99, 2, Label(two), 0});
+        EXPECT_EQ(Step(), 2u) << c.opcode;
+        EXPECT_EQ(Pc(), two) << c.opcode;
+        const auto calls = CallsTo(c.service);
+        ASSERT_FALSE(calls.empty()) << c.opcode;
+        EXPECT_EQ(Args(calls.back(), c.args.size()), c.args) << c.opcode;
+    }
+    // 329 branches by the script's own group; 320 by the byte the owner's callback writes.
+    Put8(kCtx + kRunStartByteArg, 2);
+    Org(kCode);
+    Plant32(kCtx + kRunPc, kCode);
+    Insn(329);
+    Words({99, 1, Label(one), 99, 2, Label(two), 0});
+    EXPECT_EQ(Step(), 2u);
+    EXPECT_EQ(Pc(), two);
+    const u32 facing = Callback(0x14, [](u32* r) { fen::St8(r[1], 1); });
+    Org(kCode);
+    Plant32(kCtx + kRunPc, kCode);
+    Insn(320);
+    Words({99, 1, Label(one), 0});
+    EXPECT_EQ(Step(), 2u);
+    EXPECT_EQ(Pc(), one);
+    EXPECT_EQ(Only(facing).r0, kOwner);
+}
+
+// The direction opcodes over the main program's box and vector routines, run
+// for real: the owner at (0x1000, 0x2000) with the extent (0x100, 0x100), the
+// pool word's extent (0x10, 0x10), and a branch by the direction found.
+TEST_F(ScriptInterpretTest, BranchByDirection) {
+    CaseEquality();
+    const u32 down = kCode + 0x40, right = kCode + 0x50, up = kCode + 0x60, upLeft = kCode + 0x70,
+              none = kCode + 0x80;
+    const std::initializer_list<u32> cases = {99, 0, Label(down),   99, 2,      Label(right), 99, 4, Label(up),
+                                              99, 5, Label(upLeft), 99, 0x7FFF, Label(none),  0};
+    const u32 pair = PlantPool(0x022DFE10);
+    Plant32(pair, 0x10), Plant32(pair + 4, 0x10);
+    const u32 position = Callback(0x0C, [](u32* r) { fen::St32(r[1], 0x1000), fen::St32(r[1] + 4, 0x2000); });
+    Callback(0x08, [](u32* r) { fen::St32(r[1], 0x100), fen::St32(r[1] + 4, 0x100); });
+
+    // 323: the tile point (1, 2) lies up and left of the owner.
+    EXPECT_EQ(RunRow(323, {0, 0, 1, 2}, cases), 2u);
+    EXPECT_EQ(Pc(), upLeft);
+    EXPECT_EQ(Only(position).r0, kOwner);
+
+    // 321 against actor 7's box, 322 against its position with the pool's
+    // extent; overlapping boxes fall back on the four-way direction between
+    // boxes of the pool's extent.
+    struct Case {
+        const char* what;
+        u32 opcode, x, y; // the actor's position
+        u32 target;
+    } rows[] = {
+        {"apart", 321, 0x3000, 0x2000, right},
+        {"apart, the pool's extent", 322, 0x1000, 0x1000, up},
+        {"overlapping", 321, 0x1000, 0x2050, down},
+        {"overlapping, the pool's extent", 322, 0x1000, 0x2050, down},
+        {"at the owner's position", 321, 0x1000, 0x2000, none},
+    };
+    for (const Case& c : rows) {
+        ForgetCalls();
+        StubReturning(EntityKind1FindSlot_routine.address, 4);
+        Stub(EntityKind1Centre_routine.address, [c](u32* r) { fen::St32(r[1], c.x), fen::St32(r[1] + 4, c.y); });
+        Stub(EntityKind1Size_routine.address, [](u32* r) { fen::St32(r[1], 0x100), fen::St32(r[1] + 4, 0x100); });
+        EXPECT_EQ(RunRow(c.opcode, {7}, cases), 2u) << c.what;
+        EXPECT_EQ(Pc(), c.target) << c.what;
+        EXPECT_EQ(Only(EntityKind1FindSlot_routine.address).r0, 7u);
+        EXPECT_EQ(Only(EntityKind1Centre_routine.address).r0, 4u);
+        const auto sizes = CallsTo(EntityKind1Size_routine.address);
+        ASSERT_EQ(sizes.size(), c.opcode == 321 ? 1u : 0u) << c.what;
+        if (!sizes.empty()) {
+            EXPECT_EQ(sizes[0].r0, 4u);
+        }
+    }
+    // No such actor: the value is -1 and the owner is not asked.
+    ForgetCalls();
+    StubReturning(EntityKind1FindSlot_routine.address, kNeg1);
+    EXPECT_EQ(RunRow(321, {7}, cases), 2u);
+    EXPECT_EQ(Pc(), none);
+    EXPECT_TRUE(CallsTo(position).empty());
+}
+
+TEST_F(ScriptInterpretTest, SignalsAndScreens) {
+    EXPECT_EQ(Run(139, {5}), 4u) << "the signal wait's routine returns 1";
+    EXPECT_EQ(Field16(kFrMoveActive), 5);
+    EXPECT_EQ(Field16(kFrWaitId), 5);
+    Stub(ScriptContextWaitSignal_routine.address, [](u32* r) { r[0] = 0; });
+    EXPECT_EQ(Run(139, {5}), 2u);
+    Stub(ScriptSignalSlotSet_routine.address);
+    EXPECT_EQ(Run(342, {3}), 2u);
+    EXPECT_EQ(Only(ScriptSignalSlotSet_routine.address).r0, 3u);
+
+    // 157: a screen that takes over suspends; one that answers at once branches by its answer.
+    CaseEquality();
+    u32 busy = 1;
+    Stub(ScriptScreenLaunch_routine.address, [&busy](u32* r) {
+        fen::St32(r[1], 2);
+        r[0] = busy;
+    });
+    EXPECT_EQ(Run(157, {6}), 5u);
+    EXPECT_EQ(CallsTo(ScriptScreenLaunch_routine.address).at(0).r0, 6u);
+    busy = 0;
+    Insn(99, {2, 0x30});
+    Plant32(kCtx + kRunPc, kCode);
+    EXPECT_EQ(Step(), 2u);
+    EXPECT_EQ(Pc(), kCode + 0x60);
+}
+
+TEST_F(ScriptInterpretTest, GameVariableTestsJumpOnTheirResult) {
+    const u32 jump = kCode + 0x40;
+    struct Case {
+        u32 opcode;
+        std::vector<u32> operands; // the label follows
+        u32 service;
+        std::vector<u32> args;
+    } cases[] = {
+        {40, {0x0400, 5}, GameVarCompare_routine.address, {kLocals, 0x400, 5, 2}},
+        {41, {0x0400, 9}, GameVarGetAt_routine.address, {kLocals, 0x400, 9}},
+        {46, {1, 2, 3}, GameVarPairEqual_routine.address, {1, 2, 3}},
+        {47, {1, 2, 3}, GameVarPairGreaterEq_routine.address, {1, 2, 3}},
+        {48, {1, 2, 3}, GameVarPairLessEq_routine.address, {1, 2, 3}},
+        {49, {1, 2, 3}, GameVarPairGreater_routine.address, {1, 2, 3}},
+        {50, {1, 2, 3}, GameVarPairLess_routine.address, {1, 2, 3}},
+        {52, {0x0400, 4, 9}, GameVarCompare_routine.address, {kLocals, 0x400, 9, 4}},
+        {53, {0x0400, 4, 0x0401}, GameVarCompareVar_routine.address, {kLocals, 0x400, 0x401, 4}},
+    };
+    for (const Case& c : cases) {
+        for (u32 answer : {0u, 1u}) {
+            ForgetCalls();
+            Returns(c.service, answer);
+            Org(kCode);
+            Plant32(kCtx + kRunPc, kCode);
+            Put8(kDesc + 8 * c.opcode, static_cast<u32>(c.operands.size() + 1));
+            Words({c.opcode});
+            for (u32 w : c.operands) Words({w});
+            Words({Label(jump)});
+            EXPECT_EQ(Step(), 2u);
+            EXPECT_EQ(Pc(), answer ? jump : Here()) << c.opcode;
+            ExpectCalls({{c.service, c.args}}, std::to_string(c.opcode));
+        }
+    }
+    // 45 compares the query with op1; 51 compares the sum of a variable's elements.
+    Returns(GameVarQuery8_routine.address, 3);
+    Run(45, {7, 3, Label(jump)});
+    EXPECT_EQ(Pc(), jump);
+    Run(45, {7, 4, Label(jump)});
+    EXPECT_EQ(Pc(), kCode + 8);
+    EXPECT_EQ(CallsTo(GameVarQuery8_routine.address).at(0).r0, 7u);
+    ForgetCalls();
+    Returns(GameVarSum_routine.address, 50);
+    Returns(GameVarCompareForward_routine.address, 1);
+    Run(51, {0x0400, 4, 9, Label(jump)});
+    EXPECT_EQ(Pc(), jump);
+    ExpectCalls({{GameVarSum_routine.address, {kLocals, 0x400}}, {GameVarCompareForward_routine.address, {50, 9, 4}}},
+                "51");
+}
+
+TEST_F(ScriptInterpretTest, GameVariableChanges) {
+    const u32 set = GameVarSet_routine.address, pair = GameVarUpdatePair_routine.address;
+    struct Case {
+        u32 opcode;
+        std::vector<u32> operands;
+        std::vector<Expect> calls;
+    } cases[] = {
+        {116, {0x0400, 1, 2}, {{GameVarSetAt_routine.address, {kLocals, 0x400, 1, 2}}}},
+        {117, {0x0400, 1, 2}, {{GameVarApply_routine.address, {kLocals, 0x400, 2, 1}}}},
+        {118, {0x0400, 1, 0x0401}, {{GameVarApplyVar_routine.address, {kLocals, 0x400, 0x401, 1}}}},
+        {119, {0x0400}, {{GameVarClear_routine.address, {kLocals, 0x400}}}},
+        {120, {0x0400}, {{GameVarReset_routine.address, {kLocals, 0x400}}}},
+        {121, {0x0400, 0x4005}, {{set, {kLocals, 0x400, 0xFFFFC005}}}},
+        {122, {}, {{set, {kLocals, 39, kNeg1}}, {set, {kLocals, 44, 0}}}},
+        {126, {3, 4}, {{set, {kLocals, 39, 3}}, {set, {kLocals, 44, 4}}}},
+        {123, {5}, {{pair, {5, 0, 0}}}},
+        {128, {5, 6, 7}, {{pair, {5, 6, 7}}}},
+        {125, {5, 6}, {{GameVarSwitch4_routine.address, {5, 6}}}},
+        {127, {5, 0x01FF}, {{GameVarFlag4ESet_routine.address, {5, 0xFF}}}},
+        {147, {9}, {{set, {0, 30, 9}}, {set, {0, 28, 9}}, {set, {0, 29, 0}}}},
+    };
+    for (const Case& c : cases) {
+        fentest::callLog.Reset();
+        for (const Expect& e : c.calls) Spy(e.address);
+        Org(kCode);
+        Plant32(kCtx + kRunPc, kCode);
+        Put8(kDesc + 8 * c.opcode, static_cast<u32>(c.operands.size()));
+        Words({c.opcode});
+        for (u32 w : c.operands) Words({w});
+        EXPECT_EQ(Step(), 2u) << c.opcode;
+        ExpectCalls(c.calls, std::to_string(c.opcode));
+    }
+    // Progress bits: values below 1000 index the first byte table; from 1000 on the second, after element v - 1000 of
+    // variable 77 is set.
+    Plant32(0x022DFE0C, kSpare);
+    Plant32(0x022DFE08, kSpare + 0x800);
+    Put8(kSpare + 999, 41);
+    Put8(kSpare + 0x800, 42);
+    fentest::callLog.Reset();
+    Spy(FlagBitSet_routine.address);
+    Spy(GameVar4DForward_routine.address);
+    Run(124, {999});
+    ExpectCalls({{FlagBitSet_routine.address, {41}}}, "999");
+    ForgetCalls();
+    Run(124, {1000});
+    ExpectCalls({{GameVar4DForward_routine.address, {0, 1}}, {FlagBitSet_routine.address, {42}}}, "1000");
+}
+
+} // namespace
+} // namespace interpret_test

@@ -1,0 +1,468 @@
+// The state-3 wait dispatcher over instructions assembled by hand and an owner
+// modelled in guest memory (position, facing, level, a move that can be
+// blocked), with the main program's vector routines running for real:
+// segment by segment walks and glides, the frame counts, the polled services,
+// the turns, and the start records of scripts started on other actors.
+#include "game/overlays/ov11/script_machine/script_waits/waits_layout.h"
+#include "game/declarations/hooks.h"
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace dispatch_b_test {
+namespace {
+using namespace ov11test;
+
+constexpr u32 kInsn = 0x02200100, kCode = 0x02200000;
+constexpr u32 kStepTable = 0x02181000;
+
+// Operand words: whole numbers, and whole pixels as 1/256 values.
+constexpr u32 Px(u32 v) { return v & 0x7FFF; }
+
+class DispatchBTest : public Ov11Test {
+protected:
+    // The modelled owner: position, facing, level.
+    static constexpr u32 kPosX = kOwner + 0x10, kPosY = kOwner + 0x14, kFace = kOwner + 0x18, kLevel = kOwner + 0x1C;
+    u32 moveResult = 0, flagsWord = 0;
+
+    void SetUp() override {
+        Ov11Test::SetUp();
+        Plant32(0x022E48DC, 0x3FFF);
+        Plant32(0x022E4908, 0x3FFF);
+        MakeContext();
+        Plant32(kCtx + kWInsnAddr, kInsn);
+        Plant32(kCtx + kWOperandAddr, kInsn + 2);
+        Plant32(kCtx + kRunCodeBase, kCode);
+        Plant32(kCtx + kRunDataBase, kCode + 0x400);
+        Callback(kKindPositionFn, [this](u32* r) {
+            fen::St32(r[1], Peek32(kPosX));
+            fen::St32(r[1] + 4, Peek32(kPosY));
+        });
+        Callback(kKindSetPositionFn, [this](u32* r) {
+            Plant32(kPosX, fen::Ld32(r[1]));
+            Plant32(kPosY, fen::Ld32(r[1] + 4));
+        });
+        Callback(kKindMoveByFn, [this](u32* r) {
+            if (!(moveResult & kMoveBlocked)) {
+                Plant32(kPosX, Peek32(kPosX) + fen::Ld32(r[1]));
+                Plant32(kPosY, Peek32(kPosY) + fen::Ld32(r[1] + 4));
+            }
+            r[0] = moveResult;
+        });
+        Callback(kKindFlagsFn, [this](u32* r) { fen::St32(r[1], flagsWord); });
+        Callback(kKindFacingFn, [this](u32* r) { fen::St8(r[1], Peek8(kFace)); });
+        Callback(kKindSetFacingFn, [this](u32* r) { Put8(kFace, r[1]); });
+        Callback(kKindTouchFn);
+        Callback(kKindLevelFn, [this](u32* r) { fen::St32(r[1], Peek32(kLevel)); });
+        Callback(kKindSetLevelFn, [this](u32* r) { Plant32(kLevel, r[1]); });
+        Callback(kKindSecondPointFn, [](u32* r) {
+            fen::St32(r[1], 0x1000);
+            fen::St32(r[1] + 4, 0x1000);
+        });
+        Ov11Double(EntityKind1FindSlot_routine.address, [](u32* r) { r[0] = r[0] == 7 ? 2 : r[0] == 8 ? 0 : ~0u; });
+        Ov11Double(EntityKind1Centre_routine.address, [](u32* r) {
+            fen::St32(r[1], 0x5000);
+            fen::St32(r[1] + 4, 0x2000);
+        });
+        Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        // The ROM's reciprocal estimates of the single-precision division.
+        for (u32 i = 256; i < 512; i++) Put8(0x0208F1E8 + i, std::min<u32>(255, ((1u << 18) / (2 * i + 1) + 1) / 2));
+        // DirToVector's step table: entry d + 1 is the unit step of facing d.
+        Plant32(0x020054BC, kStepTable);
+        Plant32(kStepTable + 3 * 8, 1); // facing 2: (1, 0)
+        Plant32(kStepTable + 3 * 8 + 4, 0);
+    }
+    void Insn(std::initializer_list<u32> words) {
+        u32 at = kInsn;
+        for (u32 w : words) Put16(at, w), at += 2;
+    }
+    // A movement instruction as the interpreter leaves it: the cursor on its first word.
+    void Movement(std::initializer_list<u32> words, u32 speed, s32 waitFrames) {
+        Insn(words);
+        SetFrame(kCtx, false, 0, kStateWaitB);
+        Plant32(kCtx + kWOperandAddr, kInsn + 2);
+        Put16(kCtx + kWOperandCount, static_cast<u32>(words.size() - 1));
+        Plant32(kCtx + kWMoveSpeed, speed);
+        Put16(kCtx + kWWaitFrames, static_cast<u32>(waitFrames));
+        Put16(kCtx + kWMoveActive, 0);
+    }
+    void Waiting(std::initializer_list<u32> words) {
+        Insn(words);
+        SetFrame(kCtx, false, 0, kStateWaitB);
+    }
+    void Place(u32 x, u32 y) { Plant32(kPosX, x), Plant32(kPosY, y); }
+    u32 Dispatch() { return Call(ScriptDispatchB_routine, {kCtx}).r0; }
+    // One frame as the state machine runs it: calls while they answer 1 and the state stays 3.
+    u32 Frame() {
+        for (int i = 0; i < 16; i++)
+            if (Dispatch() == 0 || StateOf(kCtx) != static_cast<s32>(kStateWaitB)) return static_cast<u32>(i + 1);
+        ADD_FAILURE() << "no yield";
+        return 0;
+    }
+    std::pair<u32, u32> Pos() { return {Peek32(kPosX), Peek32(kPosY)}; }
+    s32 WaitFrames() { return static_cast<s16>(Peek16(kCtx + kWWaitFrames)); }
+};
+
+TEST_F(DispatchBTest, SteppingMovesWalkSegmentBySegment) {
+    // Two absolute points at 2 px a frame: 4 px right, then 2 px down.
+    Place(0, 0);
+    Movement({191, Px(4), 0, Px(4), Px(2)}, 0x200, -1);
+    std::vector<std::pair<u32, u32>> path;
+    while (StateOf(kCtx) == static_cast<s32>(kStateWaitB) && path.size() < 10) {
+        Frame();
+        path.push_back(Pos());
+    }
+    const std::vector<std::pair<u32, u32>> expected = {{0x200, 0}, {0x400, 0}, {0x400, 0x200}, {0x400, 0x200}};
+    EXPECT_EQ(path, expected) << "a reached point ends its segment and the last setup completes";
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+    EXPECT_EQ(Peek8(kFace), 0u) << "turned down on the last step";
+    EXPECT_EQ(static_cast<fen::s8>(Peek8(kCtx + kWOwnerByteArg)), 0);
+
+    // The twins move without turning; a relative target with a limit of 2 makes three steps.
+    Place(0, 0);
+    Put8(kFace, 5);
+    Movement({293, Px(100), 0}, 0x100, 2);
+    for (int i = 0; i < 2; i++) Frame();
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateWaitB));
+    Frame();
+    EXPECT_EQ(Pos(), std::make_pair(0x300u, 0u));
+    EXPECT_EQ(Peek8(kFace), 5u);
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning))
+        << "the third step ends the segment, the next setup completes";
+
+    // Blocked: only when the owner's flag bit 2 is set does the segment end.
+    for (u32 flags : {0u, 4u}) {
+        Place(0, 0);
+        Movement({191, Px(8), 0}, 0x100, -1);
+        moveResult = 0x40;
+        flagsWord = flags;
+        Frame();
+        Frame();
+        EXPECT_EQ(StateOf(kCtx), static_cast<s32>(flags ? kStateRunning : kStateWaitB)) << flags;
+        moveResult = 0;
+    }
+
+    // A target actor that does not exist ends the instruction in its setup.
+    Movement({192, 9}, 0x100, -1);
+    EXPECT_EQ(Dispatch(), 1u);
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+    Movement({192, 7}, 0x100, -1);
+    EXPECT_EQ(Dispatch(), 1u);
+    EXPECT_EQ(Peek32(kCtx + kWMoveTarget), 0x5000u);
+    EXPECT_EQ(Peek16(kCtx + kWOperandCount), 0u);
+    Plant32(kCtx + kWMoveTarget, 0);
+    Movement({192, 8}, 0x100, -1);
+    EXPECT_EQ(Dispatch(), 1u);
+    EXPECT_EQ(Peek32(kCtx + kWMoveTarget), 0x5000u) << "the actor in slot 0";
+}
+
+TEST_F(DispatchBTest, GlidesLandOnTheTarget) {
+    // 6 px right at 2 px a frame: three frames, the last on the point; the owner turns right.
+    Place(0x100, 0);
+    Movement({175, Px(7), 0}, 0x200, 0);
+    EXPECT_EQ(Frame(), 2u);
+    EXPECT_EQ(Pos(), std::make_pair(0x300u, 0u));
+    EXPECT_EQ(WaitFrames(), 2);
+    Frame();
+    Frame();
+    EXPECT_EQ(Pos(), std::make_pair(0x700u, 0u));
+    EXPECT_EQ(Peek8(kFace), 2u);
+    EXPECT_EQ(Frame(), 1u);
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+
+    // A given frame count (speed 256) holds for the first segment; a 0-length glide gets one frame.
+    Place(0, 0);
+    Movement({279, Px(3), Px(3)}, 0x100, 4);
+    for (int i = 0; i < 4; i++) Frame();
+    EXPECT_EQ(Pos(), std::make_pair(0x300u, 0x300u));
+    Place(0x300, 0x300);
+    Movement({272, Px(3), Px(3)}, 0x100, 0);
+    Frame();
+    EXPECT_EQ(WaitFrames(), 0);
+    EXPECT_EQ(Pos(), std::make_pair(0x300u, 0x300u));
+
+    // Random points: offsets from -r to r - 2 whole pixels.
+    for (u32 raw : {0u, 0xFFFFu}) {
+        Fake(Rand16Next_routine.address, [raw](u32* r) { r[0] = raw; });
+        Place(0x1000, 0x1000);
+        Movement({181, 4, 2}, 0x100, 0);
+        EXPECT_EQ(Dispatch(), 1u);
+        EXPECT_EQ(Peek32(kCtx + kWMoveTarget), raw ? 0x1200u : 0xC00u);
+        EXPECT_EQ(Peek32(kCtx + kWMoveTarget + 4), raw ? 0x1000u : 0xE00u);
+    }
+
+    // A glide toward a missing actor ends in the same frame.
+    Movement({176, 9, 0, 0}, 0x100, 0);
+    Frame();
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+}
+
+TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
+    // Walk in facing 2 with no frames left: one step, then complete.
+    Place(0, 0);
+    Put8(kFace, 2);
+    Movement({189}, 0x180, 0);
+    EXPECT_EQ(Dispatch(), 1u);
+    EXPECT_EQ(Pos(), std::make_pair(0x180u, 0u));
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+    Movement({200}, 0x180, 1);
+    EXPECT_EQ(Dispatch(), 0u);
+    EXPECT_EQ(WaitFrames(), 0);
+
+    // Level: steps of at most the speed; reaching the target is seen one call later.
+    Plant32(kLevel, 10);
+    Movement({190}, 4, 0);
+    Plant32(kCtx + kWLevelTarget, 0xFFFFFFFE); // -2
+    std::vector<u32> levels;
+    while (Dispatch() == 0) levels.push_back(Peek32(kLevel));
+    EXPECT_EQ(levels, std::vector<u32>({6, 2, 0xFFFFFFFE}));
+    ForgetCalls();
+    Movement({286}, 4, 0);
+    EXPECT_EQ(Dispatch(), 1u);
+    EXPECT_TRUE(CallsTo(kCallbacks + kKindSetLevelFn * 0x10).empty());
+
+    // Object step: the motion step moves and turns the owner; its 0 ends the instruction.
+    Ov11Double(ScriptMotionStep_routine.address, [](u32* r) {
+        fen::St32(r[2], fen::Ld32(r[2]) + 0x40);
+        fen::St8(r[1], 6);
+        r[0] = fen::StackArg(0) == 5 ? 1 : 0;
+    });
+    for (u32 second : {5u, 6u}) {
+        ForgetCalls();
+        Place(0, 0);
+        Waiting({199, 0x103, second, 9});
+        EXPECT_EQ(Dispatch(), second == 5 ? 0u : 1u);
+        const auto call = CallsTo(ScriptMotionStep_routine.address).at(0);
+        EXPECT_EQ(call.r0, kCtx) << "the waiting context";
+        EXPECT_EQ(call.r3, 3u);
+        EXPECT_EQ(call.stack[1], 9u);
+        EXPECT_EQ(Pos(), std::make_pair(0x40u, 0u));
+        EXPECT_EQ(Peek8(kFace), 6u);
+        EXPECT_EQ(StateOf(kCtx), static_cast<s32>(second == 5 ? kStateWaitB : kStateRunning));
+    }
+}
+
+TEST_F(DispatchBTest, PolledServicesAndFrameWaits) {
+    struct Case {
+        u32 opcode, service;
+        bool overlay, doneOnZero;
+    } cases[] = {
+        {215, SceneFadesBusy_routine.address, true, true},     {365, ScriptCmdFadeQuery_routine.address, true, true},
+        {243, ScriptCmdFadesBusy_routine.address, true, true}, {347, SndIsActiveIdA_routine.address, false, true},
+        {348, SndIsRequestedIdB_routine.address, false, true}, {360, SndIsActiveIdC_routine.address, false, true},
+        {367, SndVeneer17c68_routine.address, false, true},    {349, SndVeneer17fb0_routine.address, false, false},
+        {361, Ov11Record84Moving_routine.address, true, true}, {351, kCallbacks + kKindBusyFn * 0x10, false, true},
+        {350, kCallbacks + kKindBusy2Fn * 0x10, false, true},
+    };
+    for (const Case& c : cases) {
+        for (u32 answer : {0u, 1u}) {
+            ForgetCalls();
+            const auto action = [answer](u32* r) { r[0] = answer; };
+            if (c.opcode == 350 || c.opcode == 351)
+                Callback(c.opcode == 350 ? kKindBusy2Fn : kKindBusyFn, action);
+            else if (c.overlay)
+                Ov11Double(c.service, action);
+            else
+                Fake(c.service, action);
+            Waiting({c.opcode, 0x7FFF});
+            const bool done = (answer == 0) == c.doneOnZero;
+            EXPECT_EQ(Dispatch(), done ? 1u : 0u) << c.opcode << " " << answer;
+            EXPECT_EQ(StateOf(kCtx), static_cast<s32>(done ? kStateRunning : kStateWaitB)) << c.opcode;
+            if (c.opcode == 347 || c.opcode == 348 || c.opcode == 360 || c.opcode == 367) {
+                EXPECT_EQ(CallsTo(c.service).at(0).r0, 0xFFFFu) << "the sound id as 16 bits";
+            }
+        }
+    }
+    // 345 and 346 ask their second service only while the first answers 0.
+    Ov11Double(MainLayerAnimBusy_routine.address, [](u32* r) { r[0] = 0; });
+    for (u32 first : {0u, 1u}) {
+        ForgetCalls();
+        Ov11Double(MapScriptVeneer_routine.address, [first](u32* r) { r[0] = first; });
+        Waiting({345});
+        EXPECT_EQ(Dispatch(), first ? 0u : 1u);
+        EXPECT_EQ(CallsTo(MainLayerAnimBusy_routine.address).size(), first ? 0u : 1u);
+    }
+    // 355 waits while a fade level is at full strength either way.
+    Ov11Double(SceneFadesBusy_routine.address, [](u32* r) { r[0] = 0; });
+    Ov11Double(ScriptCmdFadeQuery_routine.address, [](u32* r) { r[0] = 0; });
+    for (u32 levelA : {256u, 0xFFFFFF00u, 255u}) {
+        Ov11Double(ScriptFadeLevelA_routine.address, [levelA](u32* r) { r[0] = levelA; });
+        Ov11Double(ScriptFadeLevelB_routine.address, [](u32* r) { r[0] = 0; });
+        Waiting({355});
+        EXPECT_EQ(Dispatch(), levelA == 255 ? 1u : 0u) << levelA;
+    }
+    // Frame waits count down; immediate ones and unserved ones.
+    Waiting({300});
+    Put16(kCtx + kWWaitFrames, 2);
+    EXPECT_EQ(Dispatch(), 0u);
+    EXPECT_EQ(Dispatch(), 0u);
+    EXPECT_EQ(Dispatch(), 1u);
+    for (u32 opcode : {57u, 89u}) {
+        Waiting({opcode});
+        EXPECT_EQ(Dispatch(), 1u);
+        EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+    }
+    for (u32 opcode : {65u, 0u, 174u, 202u, 371u}) {
+        Waiting({opcode});
+        EXPECT_EQ(Dispatch(), 0u) << opcode;
+        EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateWaitB)) << opcode;
+    }
+}
+
+TEST_F(DispatchBTest, ViewsStartOneSegmentAtATime) {
+    bool moving = false;
+    Ov11Double(Ov11Record84Moving_routine.address, [&moving](u32* r) { r[0] = moving; });
+    Ov11Double(Ov11Record84GlideTo_routine.address);
+    Ov11Double(Ov11Record84ChaseTo_routine.address);
+    Place(0x800, 0x800);
+    // Two tile points; the second keeps x (flag bit 2).
+    Movement({80, 0, 0, 2, 3, 4, 0, 9, 5}, 0x300, 0);
+    EXPECT_EQ(Dispatch(), 1u);
+    auto starts = CallsTo(Ov11Record84GlideTo_routine.address);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({starts[0].r0, starts[0].r1, starts[0].r3}), std::vector<u32>({1, 1, 0x300}));
+    EXPECT_EQ(Peek32(kCtx + kWMoveTarget), 0x1000u);
+    EXPECT_EQ(Peek32(kCtx + kWMoveTarget + 4), 0x1800u);
+    moving = true;
+    EXPECT_EQ(Dispatch(), 0u) << "the first segment is still under way";
+    moving = false;
+    EXPECT_EQ(Dispatch(), 1u);
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning)) << "completes as the last segment starts";
+    EXPECT_EQ(Peek32(kCtx + kWMoveTarget), 0x800u);
+    EXPECT_EQ(Peek32(kCtx + kWMoveTarget + 4), 0x2800u);
+
+    // The other form, on slot 0, with an owner that has no position: from (0, 0).
+    Plant32(kKind + kKindPositionFn, 0);
+    Movement({70, 0, 0, 1, 1}, 0x100, 0);
+    EXPECT_EQ(Dispatch(), 1u);
+    EXPECT_EQ(CallsTo(Ov11Record84ChaseTo_routine.address).at(0).r0, 0u);
+    EXPECT_EQ(Peek32(kCtx + kWMoveTarget), 0x800u);
+}
+
+TEST_F(DispatchBTest, TurnsTowardAFacingOrAnActor) {
+    // 332 toward targetFacing 4 from 0, turning (real DirApplyToward) with a delay of 1 between steps.
+    Put8(kFace, 0);
+    Waiting({332, 1, 10, 0});
+    Put8(kCtx + kWTargetFacing, 4);
+    Put16(kCtx + kWWaitFrames, 0);
+    std::vector<u32> facings;
+    for (int i = 0; i < 20 && StateOf(kCtx) == static_cast<s32>(kStateWaitB); i++)
+        if (Dispatch() == 1) facings.push_back(Peek8(kFace));
+    EXPECT_FALSE(facings.empty());
+    EXPECT_EQ(Peek8(kFace), 4u);
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+    // targetFacing -1, or the facing already held: complete without a callback
+    // (a negative delay left over counts as none).
+    for (u32 target : {0xFFu, 4u}) {
+        ForgetCalls();
+        Waiting({336, 0, 1, 0});
+        Put16(kCtx + kWWaitFrames, 0xFFFF);
+        Put8(kCtx + kWTargetFacing, target);
+        EXPECT_EQ(Dispatch(), 1u);
+        EXPECT_TRUE(CallsTo(kCallbacks + kKindSetFacingFn * 0x10).empty());
+    }
+    // 333 toward an actor to the right (a box test over real routines), and a missing actor.
+    Ov11Double(EntityKind1Size_routine.address, [](u32* r) {
+        fen::St32(r[1], 0x100);
+        fen::St32(r[1] + 4, 0x100);
+    });
+    Place(0x1000, 0x2000);
+    Put8(kFace, 2);
+    Waiting({333, 0, 1, 7});
+    EXPECT_EQ(Dispatch(), 1u);
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning)) << "already facing right";
+    Waiting({333, 0, 1, 9});
+    EXPECT_EQ(Dispatch(), 1u);
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+    // Overlapping boxes: the four-way direction between boxes of the pool
+    // word's extent points down, and the owner turns one step toward it.
+    const u32 extent = PlantPool(0x022E38E8);
+    Plant32(extent, 0x10), Plant32(extent + 4, 0x10);
+    Ov11Double(EntityKind1Centre_routine.address, [](u32* r) {
+        fen::St32(r[1], 0x1000);
+        fen::St32(r[1] + 4, 0x2050);
+    });
+    Put8(kFace, 2);
+    Waiting({333, 0, 10, 7});
+    EXPECT_EQ(Dispatch(), 1u);
+    EXPECT_EQ(Peek8(kFace), 1u);
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateWaitB));
+
+    // 205 with no frames left and the signal come: completes, yet returns 0.
+    Waiting({205, 0, 3, 9});
+    Put16(kCtx + kWPassFlag, 0);
+    Put16(kCtx + kWWaitFrames, 0);
+    Put16(kCtx + kWWaitId, 0xFFFF);
+    EXPECT_EQ(Dispatch(), 0u);
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+    EXPECT_EQ(Peek16(kCtx + kWPassFlag), 3u) << "the next turn in 3 frames";
+    // Still awaiting: counts the turn delay down and waits.
+    Waiting({206, 0, 3, 7});
+    Put16(kCtx + kWPassFlag, 2);
+    Put16(kCtx + kWWaitId, 5);
+    EXPECT_EQ(Dispatch(), 0u);
+    EXPECT_EQ(Peek16(kCtx + kWPassFlag), 1u);
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateWaitB));
+
+    // 337 rotates moveActive steps (DirApply, real), then turns toward the target.
+    Put8(kFace, 0);
+    Waiting({337, 0, 0, 1});
+    Put16(kCtx + kWWaitFrames, 0);
+    Put16(kCtx + kWMoveActive, 2);
+    Put8(kCtx + kWTargetFacing, 2);
+    for (int i = 0; i < 20 && StateOf(kCtx) == static_cast<s32>(kStateWaitB); i++) Dispatch();
+    EXPECT_EQ(Peek8(kFace), 2u);
+    EXPECT_EQ(Peek16(kCtx + kWMoveActive), 0u);
+}
+
+TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
+    const u32 other = 0x02104000;
+    Ov11Double(EntityKind1Context_routine.address, [other](u32* r) { r[0] = other; });
+    Ov11Double(EntityKind1StartScript_routine.address);
+    MakeContext(other);
+    SetFrame(other, false, 3, kStateSuspended);
+    Put16(kCtx + kCtxFrame + kFrStartHalfArg, 0x1234);
+    Put8(kCtx + kRunStartByteArg, 0x56);
+    Waiting({137, 7, 0x40, 0});
+    EXPECT_EQ(Dispatch(), 0u) << "its event script is still running";
+    EXPECT_TRUE(CallsTo(EntityKind1StartScript_routine.address).empty());
+    SetFrame(other, false, 0, kStateFinished);
+    EXPECT_EQ(Dispatch(), 1u);
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+    const auto start = CallsTo(EntityKind1StartScript_routine.address).at(0);
+    EXPECT_EQ(start.r0, 2u);
+    EXPECT_EQ(start.r1, 0u);
+    // The inline script's start record.
+    EXPECT_EQ(fen::Ld32(start.r2 + kStartCodeBase), kCode);
+    EXPECT_EQ(fen::Ld32(start.r2 + kStartScript), kInsn + 4);
+    EXPECT_EQ(fen::Ld32(start.r2 + kStartDataBase), kCode + 0x400);
+    EXPECT_EQ(fen::Ld16(start.r2 + kStartHalfArg), 0x1234u);
+    EXPECT_EQ(fen::Ld8(start.r2 + kStartByteArg), 0x56u);
+    EXPECT_EQ(fen::Ld16(start.r2 + kStartMode), 3u);
+    // A missing actor ends the instruction.
+    Waiting({137, 9, 0x40});
+    EXPECT_EQ(Dispatch(), 1u);
+
+    // The other managers; a reference to a table entry that is not there starts nothing.
+    Ov11Double(EntityKind3ScriptInState3_routine.address, [](u32* r) { r[0] = 0; });
+    Ov11Double(EntityKind3StartScript_routine.address);
+    Ov11Double(ScriptStartRecordFromTable_routine.address, [](u32* r) { r[0] = r[1] == 4; });
+    for (u32 entry : {4u, 5u}) {
+        ForgetCalls();
+        Waiting({203, 3, 0x73, entry, 0});
+        EXPECT_EQ(Dispatch(), 1u);
+        ASSERT_EQ(CallsTo(EntityKind3StartScript_routine.address).size(), entry == 4 ? 1u : 0u);
+        if (entry == 4) {
+            EXPECT_EQ(fen::Ld16(CallsTo(EntityKind3StartScript_routine.address)[0].r2 + kStartMode), 1u);
+        }
+    }
+    // By entry: key, value, the shared class and the argument byte as a signed byte.
+    Ov11Double(ScriptEntryFind_routine.address, [](u32* r) { r[0] = 0; });
+    Put16(kData, 0x72);
+    Put16(kData + 2, 0xFF);
+    EXPECT_EQ(Call(ScriptStartRecordFromOperand_routine, {kCtx, kData + 0x100, 4, 11}, {kData}).r0, 0u);
+    const auto find = CallsTo(ScriptEntryFind_routine.address).at(0);
+    EXPECT_EQ(std::vector<u32>({find.r0, find.r1, find.r2, find.r3, find.stack[0]}),
+              std::vector<u32>({kData + 0x100, 4, 11, 3, 0xFFFFFFFF}));
+}
+
+} // namespace
+} // namespace dispatch_b_test

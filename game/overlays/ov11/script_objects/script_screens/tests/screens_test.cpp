@@ -1,0 +1,361 @@
+// The screen launcher and poller over the real answer mailbox: which starter
+// each selector opens and with what, the answers given at once, the area
+// search, kind check and counter step against hand-worked tables, and the
+// poller's mailbox, classification, pick and count-update answers.
+#include "game/declarations/ov13.h"
+#include "game/declarations/ov19.h"
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace screens_test {
+namespace {
+using namespace ov11test;
+
+constexpr u32 kWord = 0x02110000;
+
+class ScriptScreensTest : public Ov11Test {
+protected:
+    u32 ready = 0, result = 0;
+
+    void SetUp() override {
+        Ov11Test::SetUp();
+        ready = PlantPool(0x022E68C8);
+        result = PlantPool(0x022E68D0);
+        for (u32 pool : {0x022E6E60u, 0x022E6E84u}) Plant32(pool, ready);
+        for (u32 pool : {0x022E6E64u, 0x022E6E88u}) Plant32(pool, result);
+        Plant32(0x022E68CC, 0x400);
+        Spy(DebugFormat256_routine.address);
+    }
+    u32 Launch(u32 selector) { return Call(ScriptScreenLaunch_routine, {selector, kWord}).r0; }
+    u32 Poll(u32 selector) { return Call(ScriptScreenPoll_routine, {selector, kWord}).r0; }
+    s32 Word() { return static_cast<s32>(Peek32(kWord)); }
+    void Post(u32 v) { Call(ScriptObjHelperA_routine, {v}); }
+};
+
+TEST_F(ScriptScreensTest, SelectorsOpenTheirScreens) {
+    struct Case {
+        u32 selector, starter, r0;
+    } cases[] = {
+        {1, DlgA488ProcOpen_routine.address, 0},          {2, DlgA488ProcOpen_routine.address, 3},
+        {12, TaskReqVeneerArg_routine.address, 0},        {13, TaskReqVeneerArg_routine.address, 1},
+        {15, TaskReqVeneerC_routine.address, 1},          {16, TaskReqStoreArgA_routine.address, 0},
+        {19, TaskReqStoreArgC_routine.address, 1},        {20, TaskReqStoreArgB_routine.address, 0},
+        {27, TaskReqVeneerF_routine.address, 1},          {32, TaskReqIfIdle_routine.address, 1},
+        {36, TaskStateDlgExitRequest_routine.address, 1}, {40, TaskChoiceCtlRequest_routine.address, 1},
+        {56, TaskReqVeneerK_routine.address, 1},          {69, TaskListMenuRequest_routine.address, 2},
+        {75, TaskReqVeneerN_routine.address, 1},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Ov11Double(c.starter);
+        Fake(DlgA488ProcOpen_routine.address, [](u32*) {});
+        Put8(ready, 1);
+        EXPECT_EQ(Launch(c.selector), 1u) << c.selector;
+        EXPECT_EQ(Peek8(ready), 0u) << c.selector;
+        EXPECT_EQ(CallOrder(), std::vector<u32>{c.starter}) << c.selector;
+        ASSERT_EQ(CallsTo(c.starter).size(), 1u) << c.selector;
+        EXPECT_EQ(CallsTo(c.starter)[0].r0, c.r0) << c.selector;
+    }
+    // Nothing opens, and the script waits, for the silent selectors and any past 76.
+    for (u32 selector : {0u, 17u, 51u, 72u, 77u, 0xFFFFFFFFu}) {
+        ForgetCalls();
+        EXPECT_EQ(Launch(selector), 1u);
+        EXPECT_TRUE(fentest::callLog.calls.empty()) << selector;
+    }
+    // Text dialog of selector 4: the prompt formatted into one buffer, unescaped into another.
+    ForgetCalls();
+    Ov11Double(SceneTaskStart9_routine.address);
+    Fake(TextFormatById_routine.address, [](u32*) {});
+    Fake(TextCopyUnescape_routine.address, [](u32*) {});
+    EXPECT_EQ(Launch(4), 1u);
+    const auto format = CallsTo(TextFormatById_routine.address).at(0);
+    EXPECT_EQ(std::vector<u32>({format.r1, format.r2, format.r3, format.stack[0]}),
+              std::vector<u32>({1024, 564, 0x400, 0}));
+    const auto copy = CallsTo(TextCopyUnescape_routine.address).at(0);
+    EXPECT_EQ(copy.r1, format.r0);
+    const auto open = CallsTo(DlgA488ProcOpen_routine.address).at(0);
+    EXPECT_EQ(std::vector<u32>({open.r0, open.r1, open.r2}), std::vector<u32>({1, copy.r0, copy.r0}));
+    EXPECT_EQ(CallOrder().front(), SceneTaskStart9_routine.address);
+}
+
+// The routines a selector calls, in order, with the arguments their own
+// contracts take; an address on the launcher's stack shows as kOnStack.
+TEST_F(ScriptScreensTest, SelectorsCallTheirRoutinesInOrderWithTheirArguments) {
+    constexpr u32 kOnStack = 0x57AC0000;
+    const u32 group = OverlayGroupLoad_routine.address, unload = IdDispatch37B_routine.address,
+              get = GameVarGet_routine.address, head = TaskReqOverlayHead_routine.address,
+              list = TaskListMenuRequest_routine.address, point = PointPairEntryCall_routine.address,
+              offer = TaskRecOfferRequest_routine.address, prompt = TaskPromptChoiceRequest_routine.address,
+              member = PresetMemberBuild_routine.address, naming = TaskMemberNamingRequest_routine.address;
+    struct Case {
+        u32 selector, overlayMode, waits;
+        std::vector<std::vector<u32>> calls; // address, r0, r1
+    } cases[] = {
+        {49, 0, 0, {{unload, 17, 0}}},
+        {57, 0, 0, {{group, 18, 0}}},
+        {58, 0, 0, {{unload, 18, 0}}},
+        {60, 0, 1, {{group, 18, 0}, {head, 2, 0}}},
+        {59, 1, 1, {{get, 0, 92}, {head, 1, 0}}},
+        {59, 2, 1, {{get, 0, 92}, {head, 0, 0}}},
+        {73, 0, 1, {{unload, 32, 0}}},
+        {67, 0, 1, {{list, 0, 0}}},
+        {70, 0, 1, {{list, 3, 0}}},
+        {63, 0, 1, {{point, 0, kOnStack}, {offer, kOnStack, 0}}},
+        {64, 0, 1, {{point, 0, kOnStack}, {prompt, kOnStack, 1}}},
+        {65, 0, 1, {{member, kOnStack, 0}, {naming, kOnStack, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.selector << " " << c.overlayMode);
+        fentest::callLog.Reset();
+        for (u32 a : {group, unload, head, list, point, offer, prompt, member, naming}) Ov11Double(a);
+        Fake(get, [m = c.overlayMode](u32*) { return m; });
+        Plant32(result, 0x2C);
+        Plant32(kWord, 7);
+        Put8(ready, 1);
+        EXPECT_EQ(Launch(c.selector), c.waits);
+        // A waiting script clears the ready byte; 73 waits with it left set,
+        // so the first poll answers.
+        EXPECT_EQ(Peek8(ready), c.waits && c.selector != 73 ? 0u : 1u);
+        std::vector<std::vector<u32>> seen;
+        auto norm = [](u32 v) { return v >= kStackTop - 0x8000 && v < kStackTop ? kOnStack : v; };
+        for (const fentest::Call& call : fentest::callLog.calls) {
+            const bool two = call.address == get || call.address == point || call.address == offer ||
+                             call.address == prompt || call.address == naming;
+            seen.push_back({call.address, norm(call.r0), two ? norm(call.r1) : 0});
+        }
+        EXPECT_EQ(seen, c.calls);
+        if (c.selector == 73) {
+            EXPECT_EQ(Peek32(kWord), 0x2Cu) << "the current result";
+        } else if (!c.waits) {
+            EXPECT_EQ(Peek32(kWord), 0u);
+        }
+    }
+}
+
+TEST_F(ScriptScreensTest, AnswersGivenAtOnce) {
+    // 35: no entry found answers 2 through the mailbox's result; an entry opens the choice.
+    Ov11Double(TaskSceneCtlChoiceRequest_routine.address);
+    for (u32 found : {0u, 0xFFFFFFFFu, 3u}) {
+        Fake(StateTableCountKind_routine.address, [found](u32*) { return found; });
+        const u32 waits = Launch(35);
+        EXPECT_EQ(waits, found == 3 ? 1u : 0u);
+        if (!waits) {
+            EXPECT_EQ(Word(), 2);
+            EXPECT_EQ(Peek32(result), 2u);
+        }
+    }
+    EXPECT_EQ(CallsTo(TaskSceneCtlChoiceRequest_routine.address).at(0).r0, 3u);
+    // Overlay groups loaded and unloaded, each answering 0.
+    Fake(OverlayGroupLoad_routine.address, [](u32*) {});
+    Fake(IdDispatch37B_routine.address, [](u32*) {});
+    for (u32 selector : {49u, 57u, 58u, 62u}) {
+        ForgetCalls();
+        Plant32(kWord, 7);
+        EXPECT_EQ(Launch(selector), 0u);
+        EXPECT_EQ(Word(), 0);
+    }
+    EXPECT_TRUE(CallsTo(IdDispatch37B_routine.address).empty()) << "62 touches no group";
+    // 61: the probe's first word turns the scene's input back on.
+    Ov11Double(SceneLeaveInputEnable_routine.address);
+    for (u32 probe : {0u, 5u}) {
+        ForgetCalls();
+        Fake(SaveProbeResultGet_routine.address, [probe](u32* r) { fen::St32(r[0], probe); });
+        EXPECT_EQ(Launch(61), 0u);
+        EXPECT_EQ(CallsTo(SceneLeaveInputEnable_routine.address).size(), probe ? 1u : 0u);
+    }
+    // 66 without a saved outcome answers -1.
+    Fake(ModeEntryAuxGet_routine.address, [](u32*) { return 0u; });
+    EXPECT_EQ(Launch(66), 0u);
+    EXPECT_EQ(Word(), -1);
+    // 73 unloads its group and answers at the first poll with the current result.
+    Put8(ready, 1);
+    Plant32(result, 44);
+    EXPECT_EQ(Launch(73), 1u);
+    EXPECT_EQ(Word(), 44);
+    Plant32(kWord, 0);
+    EXPECT_EQ(Poll(73), 1u);
+    EXPECT_EQ(Word(), 44);
+}
+
+TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
+    // Selector 76: (count n, stored v) -> the answer and the new stored value (none: unchanged).
+    struct Step {
+        u32 n, v;
+        s32 answer, stored;
+    } steps[] = {{3, 3, 0, -1}, {2, 5, 0, -1},  {5, 2, 0, 5},      {8, 0, 0, 8},
+                 {12, 3, 1, 9}, {12, 9, 2, 10}, {12, 0x10A, 3, 11}};
+    for (const Step& s : steps) {
+        ForgetCalls();
+        Fake(RankTableScan_routine.address, [n = s.n](u32*) { return n; });
+        Fake(GameVarGet_routine.address, [v = s.v](u32*) { return v; });
+        Spy(GameVarSet_routine.address);
+        EXPECT_EQ(Launch(76), 0u);
+        EXPECT_EQ(Word(), s.answer) << s.n << " " << s.v;
+        const auto sets = CallsTo(GameVarSet_routine.address);
+        ASSERT_EQ(sets.size(), s.stored < 0 ? 0u : 1u) << s.n << " " << s.v;
+        if (!sets.empty()) {
+            EXPECT_EQ(sets[0].r2, static_cast<u32>(s.stored));
+        }
+    }
+
+    // Selector 42: the kind of the entry at the stored index from R's halfwords +2 and +4.
+    const u32 entries = kData;
+    Fake(GameVar215Check_routine.address, [](u32* r) {
+        fen::St8(r[0], 0x21);
+        return 1u;
+    });
+    Fake(GameVarPairGet_routine.address, [](u32* r) {
+        fen::St32(r[1], 0x51);
+        fen::St32(r[2], 6);
+    });
+    Fake(Area256Entry32At_routine.address, [entries](u32* r) { return entries + 0x20 * r[0]; });
+    struct Kind {
+        u32 half2, half4;
+        s32 answer;
+    } kinds[] = {{0, 0, 3}, {1, 0, 1}, {0, 0xFFFF, 2}, {2, 2, 3}};
+    for (const Kind& k : kinds) {
+        Fake(RecordKindDispatch13_routine.address, [k](u32* r) {
+            fen::St16(r[0] + 2, k.half2);
+            fen::St16(r[0] + 4, k.half4);
+            return 1u;
+        });
+        EXPECT_EQ(Launch(42), 0u);
+        EXPECT_EQ(Word(), k.answer);
+        EXPECT_EQ(static_cast<s32>(Peek32(result)), k.answer);
+        ASSERT_FALSE(CallsTo(RecordKindDispatch13_routine.address).empty());
+        EXPECT_EQ(CallsTo(RecordKindDispatch13_routine.address).back().r1, entries + 0xC0);
+        EXPECT_EQ(CallsTo(RecordKindDispatch13_routine.address).back().r2, 0x21u);
+    }
+
+    // Selector 41: the walk from the stored index 6 finds the entry at 7.
+    Spy(GameVarSet_routine.address);
+    Spy(GameVarUpdatePair_routine.address);
+    Spy(ValueRecSet16And14_routine.address);
+    Spy(Area256Settle_routine.address);
+    Put8(entries + 0xE1, 0x33);
+    Put8(entries + 0xC1, 0x90), Put8(entries + 0xC2, 0xA5), Put8(entries + 0xE2, 0x81); // unsigned bytes
+    Fake(RecordKindDispatch13_routine.address, [entries](u32* r) {
+        fen::St8(r[0], r[1] == entries + 0xE0);
+        fen::St16(r[0] + 2, 0xFFFE);
+        fen::St16(r[0] + 4, 9);
+        return 0u;
+    });
+    ForgetCalls();
+    EXPECT_EQ(Launch(41), 0u);
+    EXPECT_EQ(Word(), 0x33);
+    EXPECT_EQ(Peek32(result), 0x33u);
+    auto pair = CallsTo(GameVarUpdatePair_routine.address).at(0);
+    EXPECT_EQ(std::vector<u32>({pair.r0, pair.r1, pair.r2}), std::vector<u32>({2, 0x51, 7}));
+    const auto apply = CallsTo(ValueRecSet16And14_routine.address).at(0);
+    EXPECT_EQ(std::vector<u32>({apply.r0, apply.r1}), std::vector<u32>({0xFFFFFFFE, 9}));
+    EXPECT_EQ(CallsTo(GameVarSet_routine.address).size(), 4u) << "two variables per entry walked";
+    std::vector<std::vector<u32>> sets;
+    for (const auto& set : CallsTo(GameVarSet_routine.address)) sets.push_back({set.r0, set.r1, set.r2});
+    EXPECT_EQ(sets, (std::vector<std::vector<u32>>{{0, 104, 0x90}, {0, 105, 0xA5}, {0, 104, 0x33}, {0, 105, 0x81}}));
+    // None from the index on (or a failed check): -1, and the scene's entries are refreshed.
+    for (bool check : {true, false}) {
+        ForgetCalls();
+        Fake(RecordKindDispatch13_routine.address, [](u32* r) { fen::St8(r[0], 0); });
+        Fake(GameVar215Check_routine.address, [check](u32*) { return check ? 1u : 0u; });
+        EXPECT_EQ(Launch(41), 0u);
+        EXPECT_EQ(Word(), -1);
+        EXPECT_EQ(Peek32(result), 0xFFFFFFFFu);
+        EXPECT_EQ(CallsTo(Area256Settle_routine.address).size(), 1u);
+        pair = CallsTo(GameVarUpdatePair_routine.address).at(0);
+        EXPECT_EQ(pair.r2, 0u);
+    }
+}
+
+TEST_F(ScriptScreensTest, PollsDeliverTheScreensAnswer) {
+    // A waiting selector answers once a screen posts; the never-answered ones stay silent.
+    Ov11Double(TaskReqVeneerD_routine.address);
+    EXPECT_EQ(Launch(21), 1u);
+    EXPECT_EQ(Poll(21), 0u);
+    Post(17);
+    EXPECT_EQ(Poll(21), 1u);
+    EXPECT_EQ(Word(), 17);
+    for (u32 selector : {0u, 41u, 56u, 76u, 200u}) EXPECT_EQ(Poll(selector), 0u) << selector;
+
+    // 39 and 40 post the follow-up global script for a non-zero answer.
+    Ov11Double(ScriptHostPostScript_routine.address);
+    Fake(HalfGet2Copy_routine.address, [](u32* r) { fen::St16(r[0], 0xFFF0); });
+    for (u32 answer : {0u, 4u}) {
+        ForgetCalls();
+        Post(answer);
+        EXPECT_EQ(Poll(39), 1u);
+        EXPECT_EQ(CallsTo(ScriptHostPostScript_routine.address).size(), answer ? 1u : 0u);
+    }
+    EXPECT_EQ(CallsTo(ScriptHostPostScript_routine.address).at(0).r0, 0xFFFFFFF0u);
+
+    // 52: the pick's own state answers; a pick posts its script, none (-1) does not.
+    for (u32 picked : {5u, 0xFFFFu}) {
+        ForgetCalls();
+        Ov11Double(TaskTablePickQuery_routine.address, [picked](u32* r) {
+            fen::St16(r[0], picked);
+            r[0] = 1;
+        });
+        Fake(HalfSet2_routine.address, [](u32*) {});
+        Fake(NewGameSetUp_routine.address, [](u32*) {});
+        Put8(ready, 0);
+        EXPECT_EQ(Poll(52), 1u);
+        EXPECT_EQ(Word(), static_cast<s16>(picked));
+        EXPECT_EQ(Peek8(ready), 1u);
+        EXPECT_EQ(CallsTo(ScriptHostPostScript_routine.address).size(), picked == 5 ? 1u : 0u);
+    }
+    Ov11Double(TaskTablePickQuery_routine.address, [](u32* r) { r[0] = 0; });
+    EXPECT_EQ(Poll(52), 0u);
+
+    // 43: a non-negative answer counts a visit (up to 100) and moves the area index on.
+    Spy(GameVarSet_routine.address);
+    Spy(GameVarUpdatePair_routine.address);
+    Spy(Entry32CheckDone_routine.address);
+    Fake(GameVarPairGet_routine.address, [](u32* r) {
+        fen::St32(r[1], 0x51);
+        fen::St32(r[2], 3);
+    });
+    Fake(Area256Entry32At_routine.address, [](u32* r) { return kData + 0x20 * r[0]; });
+    struct Count {
+        u32 answer, visits, sets;
+        s32 word;
+    } counts[] = {{0, 99, 2, 1}, {2, 100, 1, 1}, {0xFFFFFFFF, 0, 0, 0}};
+    for (const Count& c : counts) {
+        ForgetCalls();
+        Fake(GameVarGet_routine.address, [v = c.visits](u32*) { return v; });
+        Post(c.answer);
+        EXPECT_EQ(Poll(43), 1u);
+        EXPECT_EQ(Word(), c.word);
+        EXPECT_EQ(CallsTo(GameVarSet_routine.address).size(), c.sets);
+        EXPECT_EQ(CallsTo(Entry32CheckDone_routine.address).at(0).r0, kData + 0x60);
+        EXPECT_EQ(CallsTo(GameVarUpdatePair_routine.address).at(0).r2, 4u);
+    }
+}
+
+TEST_F(ScriptScreensTest, ClassificationOfTheChosenEntry) {
+    const u32 entry = kData;
+    Fake(StateTableEntryAt_routine.address, [entry](u32*) { return entry; });
+    Fake(IdByteTableGet_routine.address, [](u32* r) { return r[0] + 1; });
+    Spy(ModeEntryParamsFromState_routine.address);
+    struct Case {
+        s32 result;
+        u32 flags, level, id;
+        s32 answer;
+    } cases[] = {
+        {-1, 0, 1, 0, 1},      {3, 0x1C, 1, 0, 3},     {3, 0x18, 1, 0, 5},      {3, 0x08, 1, 0, 4},
+        {3, 0x4001, 0, 0, 6},  {3, 0x4001, 1, 99, 23}, {3, 0x4000, 1, 105, 77}, {3, 0x4000, 1, 174, 33},
+        {3, 0x0001, 1, 0, 18}, {3, 0, 1, 0, 0},        {3, 0x20, 1, 0, 19},
+    };
+    for (const Case& c : cases) {
+        Fake(StateEntryWordsGet_routine.address, [c](u32* r) { fen::St8(r[0], c.id), fen::St8(r[0] + 1, 2); });
+        Fake(DefIdEntryCheckEx_routine.address, [c](u32*) { return c.flags; });
+        Put8(entry + 172, c.level);
+        Plant32(kWord, 77);
+        Post(static_cast<u32>(c.result));
+        EXPECT_EQ(Poll(35), 1u);
+        EXPECT_EQ(Word(), c.answer) << c.flags << " " << c.id;
+    }
+    ForgetCalls();
+    Put8(ready, 0);
+    EXPECT_EQ(Poll(35), 0u);
+}
+
+} // namespace
+} // namespace screens_test

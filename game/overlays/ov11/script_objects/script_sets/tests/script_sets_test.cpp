@@ -1,0 +1,226 @@
+// Area and set switching over a planted set state: which checks signal
+// which managers, and what each set routine records and reads, with doubles
+// for the managers and the file readers.
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace script_sets_test {
+namespace {
+using namespace ov11test;
+
+class ScriptSetsTest : public Ov11Test {
+protected:
+    void SetUp() override {
+        Ov11Test::SetUp();
+        state_ = kGlobals + 0x1000;
+        nameA_ = state_ + 0x20;
+        nameB_ = state_ + 0x30;
+        // Every routine's pool words: diagnostic format (unused), state, names.
+        for (u32 pool : {0x022E5184u, 0x022E5250u, 0x022E530Cu, 0x022E53DCu, 0x022E5448u, 0x022E5510u, 0x022E56B0u,
+                         0x022E583Cu, 0x022E5904u, 0x022E59DCu})
+            Plant32(pool, state_);
+        for (u32 pool : {0x022E5254u, 0x022E5310u, 0x022E5514u, 0x022E56B4u, 0x022E59E4u}) Plant32(pool, nameA_);
+        for (u32 pool : {0x022E53E0u, 0x022E5518u, 0x022E5840u, 0x022E5908u, 0x022E59E0u}) Plant32(pool, nameB_);
+        Plant32(0x022E5848, 0x02150000);
+        Plant32(0x022E5844, 0x02150100);
+        Spy(DebugPrintStub_routine.address);
+        Returns(ReturnZeroB_routine.address, 0);
+        // Names compare over at most 8 characters, up to their terminator.
+        Ov11Double(ScriptNameEquals_routine.address, [](u32* r) {
+            bool same = true;
+            for (u32 i = 0; i < 8 && same; i++) {
+                const u32 a = fen::Ld8(r[0] + i), b = fen::Ld8(r[1] + i);
+                same = a == b;
+                if (a == 0) break;
+            }
+            r[0] = same;
+        });
+        for (u32 a :
+             {ScriptActorsFinishAll_routine.address, ScriptAreaObjectsClear_routine.address,
+              EntityKind1UnbindGroup_routine.address, EntityKind2UnbindGroup_routine.address,
+              EntityKind3UnbindGroup_routine.address, AreaUnbindGroup_routine.address,
+              ScriptLayoutLoad_routine.address, ScriptCodeLoad_routine.address, ScriptImageRead_routine.address})
+            Ov11Double(a, [](u32* r) { r[0] = 1; });
+        Fake(CharToLowerAscii_routine.address, [](u32* r) { return r[0]; });
+        Returns(OvlRecord12At_routine.address, 0x5000);
+        Spy(StrPrintFormat_routine.address);
+        // Area 3 with class-2 set 3 "alpha" and class-3 set 3 "beta" loaded.
+        State(3, 3, 3, -1);
+        PlantString(kData, "alpha");
+        PlantString(kData + 0x10, "beta");
+        PlantString(kData + 0x20, "gamma");
+    }
+    void State(s32 area, s32 class2, s32 class3, s32 shared) {
+        Fill(state_, 14, 0);
+        Put16(state_ + 6, static_cast<u32>(area));
+        Put16(state_ + 8, static_cast<u32>(area));
+        Put16(state_ + 10, static_cast<u32>(area));
+        Put16(state_ + 2, static_cast<u32>(class2));
+        Put16(state_ + 4, static_cast<u32>(class3));
+        Put16(state_ + 12, static_cast<u32>(shared));
+        Put8(state_, 1);
+        PlantString(nameA_, class2 < 0 ? "" : "alpha");
+        PlantString(nameB_, class3 < 0 ? "" : "beta");
+    }
+    s32 Field(u32 offset) { return static_cast<s16>(Peek16(state_ + offset)); }
+    // The managers signalled, by class: "" none, "2" all four with class 2, "3" the three with class 3.
+    std::string Signalled() {
+        const auto calls = CallsTo(EntityKind1UnbindGroup_routine.address);
+        if (calls.empty()) return "";
+        EXPECT_EQ(calls[0].r1, 0xFFFFFFFEu);
+        const bool small = !CallsTo(AreaUnbindGroup_routine.address).empty();
+        EXPECT_EQ(small, calls[0].r0 == 2);
+        return std::to_string(calls[0].r0);
+    }
+    u32 state_ = 0, nameA_ = 0, nameB_ = 0;
+};
+
+TEST_F(ScriptSetsTest, ChecksSignalTheClassAboutToBeReplaced) {
+    struct Case {
+        const char* what;
+        const fen::Routine* routine;
+        u32 id, name;
+        s32 class2, class3, shared;
+        u32 result;
+        bool finished;
+        std::string signalled;
+    } cases[] = {
+        {"same area", &ScriptAreaCheck_routine, 3, 0, 3, 3, -1, 0, false, ""},
+        {"new area", &ScriptAreaCheck_routine, 4, 0, 3, 3, -1, 1, true, ""},
+        {"same class-2 set", &ScriptClass2AreaCheck_routine, 3, kData, 3, 3, -1, 0, false, ""},
+        {"other class-2 name", &ScriptClass2AreaCheck_routine, 3, kData + 0x20, 3, 3, -1, 1, false, "2"},
+        {"class 2, new area", &ScriptClass2AreaCheck_routine, 5, kData, 3, 3, -1, 1, true, ""},
+        {"class 2 without area test", &ScriptClass2Check_routine, 5, kData, 3, 3, -1, 1, false, "2"},
+        {"no class-2 set either", &ScriptClass2Check_routine, 0xFFFFFFFF, kData, -1, 3, -1, 0, false, ""},
+        {"same class-3 set", &ScriptClass3AreaCheck_routine, 3, kData + 0x10, 3, 3, -1, 0, false, ""},
+        {"class 3 while a single script", &ScriptClass3AreaCheck_routine, 3, kData + 0x10, 3, 3, 5, 1, false, "3"},
+        {"other class-3 name", &ScriptClass3AreaCheck_routine, 3, kData, 3, 3, -1, 1, false, "3"},
+        {"shared buffer empty", &ScriptSharedCheck_routine, 0, 0, 3, -1, -1, 0, false, ""},
+        {"shared buffer holds a set", &ScriptSharedCheck_routine, 0, 0, 3, 3, -1, 1, false, "3"},
+        {"shared buffer holds a script", &ScriptSharedCheck_routine, 0, 0, 3, -1, 4, 1, false, "3"},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        State(3, c.class2, c.class3, c.shared);
+        EXPECT_EQ(Call(*c.routine, {c.id, c.name}).r0, c.result) << c.what;
+        EXPECT_EQ(!CallsTo(ScriptActorsFinishAll_routine.address).empty(), c.finished) << c.what;
+        EXPECT_EQ(Signalled(), c.signalled) << c.what;
+        EXPECT_EQ(Field(6), 3) << c.what << ": a check changes nothing";
+    }
+}
+
+TEST_F(ScriptSetsTest, AreaSet) {
+    EXPECT_EQ(Call(ScriptAreaSet_routine, {3}).r0, 0u);
+    EXPECT_TRUE(CallsTo(ScriptAreaObjectsClear_routine.address).empty());
+    Ov11Double(ScriptCodeLoad_routine.address, [](u32* r) { r[0] = 0; }); // the area's script file is missing
+    EXPECT_EQ(Call(ScriptAreaSet_routine, {7}).r0, 1u);
+    EXPECT_EQ(Field(6), 7);
+    EXPECT_EQ(Field(8), 7);
+    EXPECT_EQ(Field(10), -1);
+    EXPECT_EQ(Field(2), -1);
+    EXPECT_EQ(Field(4), -1);
+    EXPECT_EQ(Peek8(nameA_), 0);
+    EXPECT_EQ(Peek8(nameB_), 0);
+    EXPECT_EQ(Peek8(state_), 1) << "class2CodeLoaded stays";
+    EXPECT_EQ(CallOrder().size() >= 3, true);
+    const auto layout = CallsTo(ScriptLayoutLoad_routine.address).at(0);
+    EXPECT_EQ(std::vector<u32>({layout.r0, layout.r1, layout.r2}), std::vector<u32>({1, 7, 0}));
+    const auto code = CallsTo(ScriptCodeLoad_routine.address).at(0);
+    EXPECT_EQ(std::vector<u32>({code.r0, code.r1, code.r2, code.r3}), std::vector<u32>({1, 7, 0xFFFFFFFF, 0}));
+    ForgetCalls();
+    EXPECT_EQ(Call(ScriptAreaSet_routine, {0xFFFFFFFF}).r0, 1u);
+    EXPECT_EQ(Field(6), -1);
+    EXPECT_TRUE(CallsTo(ScriptAreaObjectsClear_routine.address).empty());
+    EXPECT_EQ(Call(ScriptAreaSet_routine, {0xFFFFFFFF}).r0, 0u);
+}
+
+TEST_F(ScriptSetsTest, Class2AndClass3Sets) {
+    // The loaded set with its name: nothing happens.
+    EXPECT_EQ(Call(ScriptClass2Set_routine, {3, kData, 9}).r0, 0u);
+    EXPECT_EQ(Signalled(), "");
+    // The same id with another name: signalled and reloaded.
+    EXPECT_EQ(Call(ScriptClass2Set_routine, {3, kData + 0x20, 9}).r0, 1u);
+    EXPECT_EQ(Signalled(), "2");
+    EXPECT_EQ(String(nameA_), "gamma");
+    EXPECT_EQ(Peek8(state_), 1);
+    // Another area: switched first, then loaded; a failing script read leaves class2CodeLoaded 0.
+    ForgetCalls();
+    Ov11Double(ScriptCodeLoad_routine.address, [](u32* r) { r[0] = r[0] == 1; });
+    EXPECT_EQ(Call(ScriptClass2Set_routine, {6, kData, 9}).r0, 1u);
+    EXPECT_EQ(Field(6), 6);
+    EXPECT_EQ(Field(2), 6);
+    EXPECT_EQ(Peek8(state_), 0);
+    // A missing placement file forgets the set.
+    Ov11Double(ScriptLayoutLoad_routine.address, [](u32* r) { r[0] = r[0] != 2; });
+    EXPECT_EQ(Call(ScriptClass2Set_routine, {6, kData + 0x20, 9}).r0, 0u);
+    EXPECT_EQ(Field(2), -1);
+    EXPECT_EQ(Peek8(nameA_), 0);
+
+    // Class 3: sharedClass always goes to -1.
+    State(3, 3, 3, 5);
+    EXPECT_EQ(Call(ScriptClass3Set_routine, {3, kData + 0x10, 0}).r0, 0u);
+    EXPECT_EQ(Field(12), -1);
+    ForgetCalls();
+    EXPECT_EQ(Call(ScriptClass3Set_routine, {3, kData, 0}).r0, 1u);
+    EXPECT_EQ(Signalled(), "3");
+    EXPECT_EQ(Field(4), 3);
+    EXPECT_EQ(String(nameB_), "alpha");
+    const auto print = CallsTo(StrPrintFormat_routine.address).at(0);
+    EXPECT_EQ(print.r1, 0x02150100u);
+    EXPECT_EQ(print.r2, 0x5000u);
+    EXPECT_EQ(String(print.r3), "alpha");
+    const auto read = CallsTo(ScriptImageRead_routine.address).at(0);
+    EXPECT_EQ(read.r0, 0x02150000u);
+    EXPECT_EQ(read.r1, print.r0);
+    Ov11Double(ScriptImageRead_routine.address, [](u32* r) { r[0] = 0; });
+    EXPECT_EQ(Call(ScriptClass3Set_routine, {3, kData + 0x20, 0}).r0, 0u);
+    EXPECT_EQ(Field(4), -1);
+    EXPECT_EQ(Peek8(nameB_), 0);
+}
+
+TEST_F(ScriptSetsTest, SingleScriptsInTheSharedBuffer) {
+    struct Case {
+        const fen::Routine* routine;
+        std::vector<u32> args;
+        u32 loads;
+        std::vector<u32> code; // class, index, number, name
+        s32 shared;
+    } cases[] = {
+        {&ScriptClass6Set_routine, {kData}, 1, {6, 3, 0, kData}, 6},
+        {&ScriptClass6Set_routine, {kData}, 0, {6, 3, 0, kData}, -1},
+        {&ScriptClass45Set_routine, {2, 8}, 1, {5, 3, 8, 0}, 5},
+        {&ScriptClass45Set_routine, {1, 8}, 1, {4, 3, 8, 0}, 4},
+        {&ScriptClass45Set_routine, {0, 8}, 0, {4, 3, 8, 0}, -1},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        State(3, 3, 3, -1);
+        Ov11Double(ScriptCodeLoad_routine.address, [l = c.loads](u32* r) { r[0] = l; });
+        EXPECT_EQ(CallWith(c.routine->address, c.args).r0, c.loads);
+        const auto code = CallsTo(ScriptCodeLoad_routine.address).at(0);
+        EXPECT_EQ(code.r0, c.code[0]);
+        EXPECT_EQ(code.r1, c.code[1]);
+        EXPECT_EQ(code.r2, c.code[2]);
+        EXPECT_EQ(code.r3, c.code[0] == 5 ? nameA_ : c.code[3]);
+        EXPECT_EQ(Field(12), c.shared);
+        EXPECT_EQ(Field(4), -1);
+        EXPECT_EQ(Peek8(nameB_), 0);
+        EXPECT_EQ(Signalled(), "3");
+    }
+}
+
+TEST_F(ScriptSetsTest, ObjectsClearInOrder) {
+    RemoveRow(ScriptAreaObjectsClear_routine.address);
+    const u32 order[] = {Ov11Record84Op_routine.address, AreaManagerReset_routine.address,
+                         EntityKind1Reset_routine.address, EntityKind2Reset_routine.address,
+                         EntityKind3Reset_routine.address};
+    for (u32 a : order) Ov11Double(a);
+    ForgetCalls();
+    Call(ScriptAreaObjectsClear_routine, {});
+    auto calls = CallOrder();
+    std::erase(calls, DebugPrintStub_routine.address);
+    EXPECT_EQ(calls, std::vector<u32>(std::begin(order), std::end(order)));
+    EXPECT_EQ(CallsTo(order[0]).at(0).r0, 0u);
+}
+
+} // namespace
+} // namespace script_sets_test

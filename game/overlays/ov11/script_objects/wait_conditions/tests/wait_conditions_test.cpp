@@ -1,0 +1,295 @@
+// The condition dispatcher of opcode 204 against doubles of the services it
+// asks: the one-shot actions, the value and boolean answers, the halfword
+// pairs passed by address, the roster checks, and the input wait and test
+// over a modelled owner and countdown.
+#include "game/overlays/ov11/script_machine/script_waits/waits_layout.h"
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace wait_conditions_test {
+namespace {
+using namespace ov11test;
+
+class WaitConditionTest : public Ov11Test {
+protected:
+    u32 countdown = 0;
+
+    void SetUp() override {
+        Ov11Test::SetUp();
+        MakeContext();
+        countdown = PlantPool(0x022E7AD4);
+    }
+    s32 Ask(u32 selector, u32 a = 0, u32 b = 0) {
+        return static_cast<s32>(Call(ScriptWaitCondition_routine, {kCtx, selector, a, b}, {b}).r0);
+    }
+    static bool Main(u32 address) { return address < 0x02200000; }
+    void Stub(u32 address, u32 result = 0) {
+        if (Main(address))
+            Fake(address, [result](u32*) { return result; });
+        else
+            Ov11Double(address, [result](u32* r) { r[0] = result; });
+    }
+};
+
+TEST_F(WaitConditionTest, ActionsAnswerZero) {
+    struct Case {
+        u32 selector, callee, a, r0;
+    } cases[] = {
+        {1, SceneLevelTablesReset_routine.address, 0, 0},  {5, SceneLevelTablesRoll_routine.address, 0, 0},
+        {3, ModeMembersPlace49A_routine.address, 0, 0},    {22, SceneLeaveInputEnable_routine.address, 5, 1},
+        {22, SceneLeaveInputEnable_routine.address, 0, 0}, {23, ValueRecRandomPair_routine.address, 0, 0},
+        {25, SceneLeaveRequest6_routine.address, 9, 9},    {26, SceneLeaveRequest6_routine.address, 9, 0xFFFFFFFF},
+        {27, SceneLeaveRequest8_routine.address, 4, 4},    {44, PresetIndexSet_routine.address, 6, 6},
+        {52, RosterTeamWalk_routine.address, 0, 0},        {54, Ov11WorkTaskRequestOpen_routine.address, 0, 0},
+        {59, ForwardTally56Plus1_routine.address, 0, 0},   {62, Rec24SetHalf22_routine.address, 7, 7},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Stub(c.callee, 55);
+        EXPECT_EQ(Ask(c.selector, c.a), 0) << c.selector;
+        ASSERT_EQ(CallsTo(c.callee).size(), 1u) << c.selector;
+        if (c.r0) {
+            EXPECT_EQ(CallsTo(c.callee)[0].r0, c.r0) << c.selector;
+        }
+    }
+    // 12 passes b as a signed halfword; 20 clears the input and sets the countdown.
+    Stub(SubjectRefSet_routine.address);
+    Ask(12, 0, 0x1FFFF);
+    EXPECT_EQ(CallsTo(SubjectRefSet_routine.address).at(0).r0, 0xFFFFFFFFu);
+    Stub(InputResetAll_routine.address);
+    EXPECT_EQ(Ask(20, 30), 0);
+    EXPECT_EQ(Peek32(countdown), 30u);
+    // Selector 0, the empty ones and those past 62 ask nothing.
+    for (u32 selector : {0u, 17u, 53u, 63u, 0x80u}) {
+        ForgetCalls();
+        EXPECT_EQ(Ask(selector, 1, 1), 0) << selector;
+        EXPECT_TRUE(fentest::callLog.calls.empty()) << selector;
+    }
+}
+
+TEST_F(WaitConditionTest, ValuesAndBooleans) {
+    struct Case {
+        u32 selector, callee, result;
+        s32 answer;
+    } cases[] = {
+        {10, StateTableCountKind_routine.address, 3, 3},
+        {10, StateTableCountKind_routine.address, 0xFFFFFFFF, 0},
+        {13, SubjectRefByte1_routine.address, 0x1234, 0x1234},
+        {14, SubjectRefByte2_routine.address, 0x1234, 0x34},
+        {15, SubjectRefTest_routine.address, 0xFFFFFFFE, -2},
+        {30, RosterTeamHasRoomFor_routine.address, 9, 1},
+        {56, GameRecsFull_routine.address, 0x100, 1},
+        {57, GameStoreIsFull_routine.address, 0, 0},
+        {32, GameRecSumId_routine.address, 77, 77},
+        {50, RosterActiveList_routine.address, 1, 1},
+        {50, RosterActiveList_routine.address, 2, 0},
+    };
+    Stub(PresetKindAt_routine.address, 0x31);
+    for (const Case& c : cases) {
+        Stub(c.callee, c.result);
+        EXPECT_EQ(Ask(c.selector, 8), c.answer) << c.selector << " " << c.result;
+    }
+    EXPECT_EQ(CallsTo(RosterTeamHasRoomFor_routine.address).at(0).r0, 0x31u) << "the preset's kind";
+
+    // 29: the found member's byte +1; none found answers 0.
+    Fake(StateBlockEntryAt_routine.address, [](u32*) { return kData; });
+    Put8(kData + 1, 0x42);
+    for (u32 found : {2u, 0xFFFFFFFFu}) {
+        Stub(RosterFindNthOfKind_routine.address, found);
+        EXPECT_EQ(Ask(29, 1), found == 2 ? 0x42 : 0);
+    }
+    // 11: the chosen entry's level byte when positive.
+    Fake(StateTableEntryAt_routine.address, [](u32*) { return kData; });
+    for (u32 level : {5u, 0x80u}) {
+        Put8(kData + 172, level);
+        Fake(GameVarReadPair_routine.address, [](u32* r) {
+            fen::St8(r[0], 3);
+            return 1u;
+        });
+        EXPECT_EQ(Ask(11), level == 5 ? 5 : 0);
+    }
+    // 9: an area entry found, then classified.
+    Fake(GameVar215Check_routine.address, [](u32* r) {
+        fen::St8(r[0], 0x21);
+        return 1u;
+    });
+    Fake(Area256Find_routine.address, [](u32* r) { return fen::Ld8(r[1]) == 4 && r[2] == 0x21 ? kData : 0; });
+    Stub(RecordKindDispatch13_routine.address, 6);
+    EXPECT_EQ(Ask(8), 1);
+    EXPECT_EQ(Ask(9), 1);
+    EXPECT_EQ(CallsTo(RecordKindDispatch13_routine.address).at(0).r1, kData);
+}
+
+TEST_F(WaitConditionTest, PairsAndRecords) {
+    // (a, b) as a stack pair, or entry a of the point table.
+    Fake(PointPairLoad_routine.address, [](u32* r) {
+        fen::St16(r[1], 0xFFF0 + r[0]);
+        fen::St16(r[1] + 2, 0x99);
+    });
+    u32 seen[2] = {};
+    Fake(GameStoreSumPairId_routine.address, [&seen](u32* r) {
+        seen[0] = fen::Ld16(r[0]), seen[1] = fen::Ld16(r[0] + 2);
+        return 12u;
+    });
+    EXPECT_EQ(Ask(34, 0x11, 0x22), 12);
+    EXPECT_EQ(seen[0], 0x11u);
+    EXPECT_EQ(seen[1], 0x22u);
+    EXPECT_EQ(Ask(35, 3, 0x22), 12);
+    EXPECT_EQ(seen[0], 0xFFF3u);
+    EXPECT_EQ(seen[1], 0x99u);
+    Stub(GameRecSumId_routine.address, 4);
+    EXPECT_EQ(Ask(33, 2), 4);
+    EXPECT_EQ(CallsTo(GameRecSumId_routine.address).at(0).r0, 0xFFFFFFF2u) << "the entry's first halfword, signed";
+    Stub(GameStoreRemovePair_routine.address, 0x10);
+    EXPECT_EQ(Ask(42, 1, 2), 1);
+
+    // 40, 41: a found record is removed, with the roster forwarded for one in use.
+    Fake(GameRecAt_routine.address, [](u32* r) { return kData + 0x10 * r[0]; });
+    Stub(ForwardRosterA_routine.address);
+    Stub(GameRecRemove_routine.address);
+    Put8(kData + 0x11, 0); // record 1 is not in use, record 2 is
+    Put8(kData + 0x21, 1);
+    struct Find {
+        u32 found;
+        s32 answer;
+        size_t forwards;
+    } finds[] = {{0xFFFFFFFF, 0, 0}, {1, 1, 0}, {2, 1, 1}};
+    for (const Find& c : finds) {
+        ForgetCalls();
+        Stub(GameRecFindId_routine.address, c.found);
+        EXPECT_EQ(Ask(40, 5), c.answer);
+        EXPECT_EQ(CallsTo(ForwardRosterA_routine.address).size(), c.forwards);
+        EXPECT_EQ(CallsTo(GameRecRemove_routine.address).size(), c.found == 0xFFFFFFFF ? 0u : 1u);
+    }
+
+    // 31: the preset's member record added to the roster.
+    Ov11Double(PresetIndexSet_routine.address);
+    Ov11Double(PresetMemberBuild_routine.address, [](u32* r) { fen::St16(r[0] + 4, 0x8001); });
+    Stub(ValueRecSet12_routine.address);
+    Stub(Name16Store_routine.address);
+    for (u32 added : {0u, 0xFFFFFFFFu}) {
+        Stub(RosterMemberAdd_routine.address, added);
+        EXPECT_EQ(Ask(31, 2), added == 0 ? 1 : 0);
+    }
+    const u32 record = CallsTo(PresetMemberBuild_routine.address).at(0).r0;
+    EXPECT_EQ(CallsTo(ValueRecSet12_routine.address).at(0).r0, 0xFFFF8001u);
+    EXPECT_EQ(CallsTo(Name16Store_routine.address).at(0).r0, record + 58);
+    EXPECT_EQ(CallsTo(RosterMemberAdd_routine.address).at(0).r0, record);
+
+    // 55: the saved outcome gets the non-negative values and is stored back.
+    u32 bytes[2] = {};
+    Fake(ModeEntryAuxGet_routine.address, [](u32* r) {
+        fen::St8(r[0] + 92, 0xAA), fen::St8(r[0] + 93, 0xBB);
+        return 1u;
+    });
+    Fake(ModeEntryAuxSet_routine.address,
+         [&bytes](u32* r) { bytes[0] = fen::Ld8(r[0] + 92), bytes[1] = fen::Ld8(r[0] + 93); });
+    EXPECT_EQ(Ask(55, 3, 0xFFFFFFFF), 0);
+    EXPECT_EQ(bytes[0], 3u);
+    EXPECT_EQ(bytes[1], 0xBBu);
+}
+
+TEST_F(WaitConditionTest, RosterChecks) {
+    struct Case {
+        u32 selector, first, inTeam, second, contains, scan;
+        s32 answer;
+    } cases[] = {
+        {47, 1, 1, 2, 1, 0, 1},          {47, 0xFFFFFFFF, 1, 2, 1, 0, 0}, {47, 1, 0, 2, 1, 0, 0},
+        {47, 1, 1, 0xFFFFFFFF, 1, 0, 0}, {47, 1, 1, 2, 1, 3, 0},          {48, 1, 1, 2, 1, 0, 1},
+        {49, 1, 9, 2, 1, 5, 1},          {49, 1, 1, 2, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        const u32 a = c.selector == 48 ? RosterModeAdjustB_routine.address : RosterModeAdjustA_routine.address;
+        const u32 b = c.selector == 48 ? RosterModeAdjustA_routine.address : RosterModeAdjustB_routine.address;
+        Stub(a, c.first);
+        Stub(b, c.second);
+        Stub(RosterMemberIsSelected_routine.address, c.inTeam);
+        Stub(RosterSlotContains_routine.address, c.contains);
+        Stub(RosterRecordsScan_routine.address, c.scan);
+        EXPECT_EQ(Ask(c.selector), c.answer) << c.selector << " " << c.first << " " << c.inTeam << " " << c.second;
+        if (c.selector == 49) {
+            EXPECT_TRUE(CallsTo(RosterMemberIsSelected_routine.address).empty());
+        }
+        if (c.answer == 1 && c.selector != 49) {
+            EXPECT_EQ(CallsTo(RosterMemberIsSelected_routine.address).at(0).r0, c.first);
+        }
+    }
+}
+
+TEST_F(WaitConditionTest, InputWaitAndTest) {
+    // 18: the owner is pushed in the pad's direction, each axis alone where refused.
+    const u32 table = kData;
+    Plant32(0x022E7AD0, table);
+    Plant32(table, 0x111), Plant32(table + 12, 0x333);
+    Plant32(0x020054BC, kData + 0x100);
+    Plant32(kData + 0x100 + 8, 0), Plant32(kData + 0x100 + 12, 1); // facing 0: (0, 1)
+    std::vector<std::pair<u32, u32>> pushes;
+    u32 refuse = 0;
+    Callback(kKindMoveByFn, [&](u32* r) {
+        pushes.push_back({fen::Ld32(r[1]), fen::Ld32(r[1] + 4)});
+        r[0] = refuse;
+    });
+    struct Case {
+        u32 held, mask, direction;
+        s32 answer;
+        size_t pushes;
+    } cases[] = {
+        {0, 0x4, 0, 0, 0}, {0, 0x8, 0, 0, 0}, {0, 0, 0xFFFFFFFF, -1, 0}, {0, 0, 0, -1, 2}, {2, 0x1, 0, -1, 4},
+    };
+    Ov11Double(PadDirection8_routine.address);
+    for (const Case& c : cases) {
+        pushes.clear();
+        Fake(InputGetHeld_routine.address, [c](u32* r) { fen::St16(r[1], c.held); });
+        Fake(MaskRecordStep_routine.address, [c](u32* r) { fen::St16(r[1], c.mask); });
+        Ov11Double(PadDirection8_routine.address, [c](u32* r) { r[0] = c.direction; });
+        EXPECT_EQ(Ask(18), c.answer) << c.held << " " << c.mask;
+        ASSERT_EQ(pushes.size(), c.pushes);
+    }
+    EXPECT_EQ(pushes[0], std::make_pair(0u, 256u));
+    pushes.clear();
+    refuse = 1;
+    Fake(InputGetHeld_routine.address, [](u32* r) { fen::St16(r[1], 0); });
+    Fake(MaskRecordStep_routine.address, [](u32* r) { fen::St16(r[1], 0); });
+    EXPECT_EQ(Ask(18), -1);
+    const std::vector<std::pair<u32, u32>> tried = {{0, 256}, {0x111, 256}, {0, 0x333},
+                                                    {0, 256}, {0x111, 256}, {0, 0x333}};
+    EXPECT_EQ(pushes, tried);
+
+    // 19 and 21: buttons or a touch answer 2; the countdown 1; else 19 waits, 21 answers 0.
+    Plant32(0x022E7AD8, 0x3);
+    struct Test {
+        u32 selector, mask, touch, count;
+        s32 answer;
+        u32 countAfter;
+    } tests[] = {
+        {19, 0x2, 0, 5, 2, 5},
+        {19, 0x4, 1, 5, 2, 5},
+        {19, 0, 0, 1, 1, 0},
+        {19, 0, 0, 3, -1, 2},
+        {19, 0, 0, 0, -1, 0},
+        {21, 0, 0, 0, 0, 0},
+        {21, 0, 0, 0xFFFFFFFF, 0, 0xFFFFFFFF},
+        {21, 0, 0, 1, 1, 0},
+    };
+    Stub(GlobalFlagIsSet_routine.address, 1);
+    Stub(TouchSnapshotGet_routine.address);
+    for (const Test& t : tests) {
+        Fake(MaskRecordStep_routine.address, [t](u32* r) { fen::St16(r[1], t.mask); });
+        Stub(TouchInRect_routine.address, t.touch);
+        Plant32(countdown, t.count);
+        EXPECT_EQ(Ask(t.selector), t.answer) << t.selector << " " << t.mask << " " << t.count;
+        EXPECT_EQ(Peek32(countdown), t.countAfter);
+    }
+    ASSERT_FALSE(CallsTo(TouchInRect_routine.address).empty());
+    const auto touch = CallsTo(TouchInRect_routine.address).back();
+    EXPECT_EQ(std::vector<u32>({touch.r1, touch.r2}), std::vector<u32>({2, 0}));
+    ForgetCalls();
+    Stub(GlobalFlagIsSet_routine.address, 0);
+    Stub(TouchSnapshotClear_routine.address);
+    Ask(21);
+    EXPECT_EQ(CallsTo(TouchSnapshotClear_routine.address).size(), 1u);
+    EXPECT_TRUE(CallsTo(TouchSnapshotGet_routine.address).empty());
+}
+
+} // namespace
+} // namespace wait_conditions_test

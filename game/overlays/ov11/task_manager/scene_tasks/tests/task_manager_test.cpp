@@ -1,0 +1,133 @@
+// The scene task manager's requests, busy query, hooks and release, on a
+// manager planted in guest memory with recording doubles as task routines.
+#include "game/overlays/ov11/task_manager/scene_tasks/tests/task_test.h"
+
+namespace task_manager_test {
+namespace {
+
+using namespace tasktest;
+
+class SceneTaskManagerTest : public SceneTaskTest {};
+
+TEST_F(SceneTaskManagerTest, RequestIsFirstComeAndNeverForTheCurrentTask) {
+    const u32 a = Descriptor(1), b = Descriptor(2);
+    Put8(kManager + kMgrStopRequest, 1);
+    Put8(kManager + kMgrDefaultPending, 0x81);
+    {
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Call(TaskRequest_routine, {a}).r0, 1u);
+        diff.ExpectChanges({At8(kManager + kMgrRequested, 1),
+                            At8(kManager + kMgrStopRequest, 0),
+                            At8(kManager + kMgrDefaultPending, 0),
+                            {kManager + kMgrRequestedTask, DescriptorBytes(a)}});
+    }
+    {
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Call(TaskRequest_routine, {b}).r0, 0u) << "one request waits already";
+        diff.ExpectUnchanged();
+    }
+
+    // The task that is already current: refused, and the default start is dropped.
+    Put8(kManager + kMgrRequested, 0);
+    CopyDescriptor(kManager + kMgrCurrentTask, b);
+    Put8(kManager + kMgrDefaultPending, 1);
+    {
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Call(TaskRequest_routine, {b}).r0, 0u);
+        diff.ExpectChanges({At8(kManager + kMgrDefaultPending, 0)});
+    }
+    // A copy that differs only in its busy routine counts as the same task.
+    Plant32(b + kDescBusy, 0x12345678);
+    EXPECT_EQ(Call(TaskRequest_routine, {b}).r0, 0u);
+}
+
+TEST_F(SceneTaskManagerTest, PollReportsRequestsStartsAndTheRunningTasksBusyRoutine) {
+    const u32 task = Descriptor(1, {{kDescBusy, 7}});
+    CopyDescriptor(kManager + kMgrCurrentTask, task);
+    struct Case {
+        u8 requested, stop, defaultPending;
+        u32 state, result;
+        bool asksBusy;
+    };
+    const Case cases[] = {
+        {0, 0, 0, kTaskIdle, 0, false},    {0, 0, 1, kTaskIdle, 1, false},     {1, 0, 0, kTaskIdle, 1, false},
+        {0, 1, 0, kTaskRunning, 1, false}, {0, 0, 0, kTaskStarting, 1, false}, {0, 0, 1, kTaskRunning, 7, true},
+        {0, 0, 0, kTaskRefused, 0, false}, {0, 0, 1, kTaskRefused, 1, false},  {0, 0, 0, 9, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.requested) << int(c.stop) << int(c.defaultPending) << " state "
+                                        << c.state);
+        ForgetCalls();
+        Put8(kManager + kMgrRequested, c.requested);
+        Put8(kManager + kMgrStopRequest, c.stop);
+        Put8(kManager + kMgrDefaultPending, c.defaultPending);
+        SetState(c.state);
+        EXPECT_EQ(Call(TaskObjPoll_routine, {}).r0, c.result);
+        const auto busy = CallsTo(Routine(1, kDescBusy));
+        ASSERT_EQ(busy.size(), c.asksBusy ? 1u : 0u);
+        if (c.asksBusy) {
+            EXPECT_EQ(busy[0].r0, Routine(1, kDescBusy)) << "called with its own address";
+        }
+    }
+}
+
+TEST_F(SceneTaskManagerTest, QueuedMeansWaitingOrCurrent) {
+    const u32 a = Descriptor(1), b = Descriptor(2), c = Descriptor(3);
+    struct Case {
+        u32 requestedTask, requested, current, asked, result;
+    };
+    const Case cases[] = {
+        {a, 1, b, a, 1},                                               // waiting
+        {a, 1, b, b, 1},                                               // current
+        {a, 0, b, a, 0},                                               // stored but no longer flagged
+        {a, 1, b, c, 0},         {kNull, 0, b, 0, 0}, {a, 0, b, 0, 1}, // 0: is any request stored
+        {kNull, 1, kNull, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << k.requestedTask << " " << k.requested << " " << k.asked);
+        CopyDescriptor(kManager + kMgrRequestedTask, k.requestedTask);
+        Put8(kManager + kMgrRequested, k.requested);
+        CopyDescriptor(kManager + kMgrCurrentTask, k.current);
+        EXPECT_EQ(Call(TaskIsQueued_routine, {k.asked}).r0, k.result);
+    }
+}
+
+TEST_F(SceneTaskManagerTest, HooksReachTheRunningTaskOnly) {
+    const u32 task = Descriptor(1, {{kDescScriptHook, 5}});
+    CopyDescriptor(kManager + kMgrCurrentTask, task);
+    Ov11Double(SceneFxUpdateObjects_routine.address);
+    for (u32 state : {kTaskIdle, kTaskStarting, kTaskRunning, kTaskRefused}) {
+        SCOPED_TRACE(state);
+        ForgetCalls();
+        SetState(state);
+        const bool running = state == kTaskRunning;
+        EXPECT_EQ(Call(SceneTaskScriptHook_routine, {3, 0x44, 9, 9}).r0, running ? 5u : 3u);
+        Call(SceneTaskFrameHook_routine, {});
+        Call(SceneTaskDisplayHook_routine, {});
+        std::vector<u32> expected;
+        if (running) expected = {Routine(1, kDescScriptHook), Routine(1, kDescFrameHook)};
+        expected.push_back(SceneFxUpdateObjects_routine.address);
+        if (running) expected.push_back(Routine(1, kDescDisplayHook));
+        EXPECT_EQ(CallOrder(), expected);
+        if (!running) continue;
+        // The script hook gets the operation and argument; the others their own address.
+        EXPECT_EQ(CallsTo(Routine(1, kDescScriptHook))[0].r0, 3u);
+        EXPECT_EQ(CallsTo(Routine(1, kDescScriptHook))[0].r1, 0x44u);
+        EXPECT_EQ(CallsTo(Routine(1, kDescFrameHook))[0].r0, Routine(1, kDescFrameHook));
+        EXPECT_EQ(CallsTo(Routine(1, kDescDisplayHook))[0].r0, Routine(1, kDescDisplayHook));
+    }
+}
+
+TEST_F(SceneTaskManagerTest, ReleaseResetsReleasesTheEffectRecordAndFrees) {
+    Ov11Double(SceneTaskManagerReset_routine.address);
+    Ov11Double(SceneFxRelease_routine.address);
+    Spy(MemFree_routine.address);
+    Call(SceneTaskManagerRelease_routine, {});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{SceneTaskManagerReset_routine.address, SceneFxRelease_routine.address,
+                                             MemFree_routine.address}));
+    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, kManager);
+    EXPECT_EQ(Peek32(managerWord_), 0u);
+}
+
+} // namespace
+} // namespace task_manager_test

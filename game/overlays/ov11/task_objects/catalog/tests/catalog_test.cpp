@@ -1,0 +1,202 @@
+// The catalog's menu routines on a catalog object in guest memory: marking
+// against the limit, the count over the listed entries, the cursor queries,
+// the pair list of mode 0, the entry accessors per kind, the panels' closing
+// and the counter drawing.
+#include "game/overlays/ov11/task_objects/catalog/catalog_layout.h"
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace catalog_test {
+namespace {
+using namespace ov11test;
+using namespace ov11catalog;
+
+constexpr u32 kObject = 0x021C0000, kMenu = 0xF5; // a menu id the game keeps as s8
+constexpr u32 kMenuArg = 0xFFFFFFF5;
+
+class CatalogTest : public Ov11Test {
+protected:
+    void SetUp() override {
+        Ov11Test::SetUp();
+        block_ = PlantPool(kBlockPool);
+        Plant32(block_ + kBlockObject, kObject);
+        Fill(kObject, 18132, 0);
+        Put8(kObject + kObjMenuId, kMenu);
+    }
+    static u32 Entry(u32 i) { return kObject + kObjEntries + kEntrySize * i; }
+    void SetEntry(u32 i, u32 kind, u32 value, u32 mark) {
+        Put16(Entry(i) + kEntryKind, kind);
+        Put16(Entry(i) + kEntryValue, value);
+        Put8(Entry(i) + kEntryMark, mark);
+    }
+    void SetCounts(u32 entries, u32 limit) {
+        Put16(kObject + kObjEntryCount, entries);
+        Put16(kObject + kObjMarkLimit, limit);
+    }
+    u32 block_ = 0;
+};
+
+TEST_F(CatalogTest, MarkToggleKeepsToTheLimit) {
+    Returns(MenuDSelectedIndex_routine.address, 2);
+    for (u32 a :
+         {SndPlayFromIdTable_routine.address, MenuDAControlEnable_routine.address, WinHPanelRearm_routine.address})
+        Spy(a);
+    struct Case {
+        u32 input, marked, others, limit, panel;
+        u32 result, sound, markAfter;
+        std::vector<u32> control; // MenuDAControlEnable's r1, if called
+    };
+    const Case cases[] = {
+        {0x400, 1, 1, 3, 1, 1, 6, 0, {0}}, // unmarking is always allowed
+        {0x401, 0, 1, 3, 0, 1, 6, 1, {}},  // marked, still below the limit
+        {0x400, 0, 2, 3, 1, 1, 6, 1, {1}}, // the limit reached with this mark
+        {0x400, 0, 3, 3, 1, 1, 2, 0, {}},  // refused at the limit, the panel still redrawn
+        {0x400, 0, 0, 0, 0, 1, 2, 0, {}},  // a limit of 0 refuses every mark
+        {0x3FF, 0, 0, 3, 1, 0, 0, 0, {}},  // no mark key: nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.input << std::dec << " marked " << c.marked << " others "
+                                        << c.others << " limit " << c.limit);
+        ForgetCalls();
+        SetCounts(6, c.limit);
+        for (u32 i = 0; i < 6; i++) SetEntry(i, 0, i, i == 2 ? c.marked : (i >= 3 && i < 3 + c.others));
+        SetEntry(6, 0, 6, 1); // past the count: never counted
+        Plant32(kObject + kObjPanelA, c.panel ? 0x02150000 : 0);
+        EXPECT_EQ(Call(CatalogMarkToggle_routine, {c.input}).r0, c.result);
+        EXPECT_EQ(Peek8(Entry(2) + kEntryMark), c.result ? c.markAfter : c.marked);
+        const auto sounds = CallsTo(SndPlayFromIdTable_routine.address);
+        ASSERT_EQ(sounds.size(), c.sound ? 1u : 0u);
+        if (c.sound) {
+            EXPECT_EQ(sounds[0].r0, c.sound);
+        }
+        if (c.result) {
+            EXPECT_EQ(CallsTo(MenuDSelectedIndex_routine.address).at(0).r0, kMenuArg);
+        }
+        const auto control = CallsTo(MenuDAControlEnable_routine.address);
+        ASSERT_EQ(control.size(), c.control.size());
+        if (!c.control.empty()) {
+            EXPECT_EQ(control[0].r0, kMenuArg);
+            EXPECT_EQ(control[0].r1, c.control[0]);
+        }
+        const auto redraws = CallsTo(WinHPanelRearm_routine.address);
+        ASSERT_EQ(redraws.size(), c.result && c.panel ? 1u : 0u);
+        if (!redraws.empty()) {
+            EXPECT_EQ(redraws[0].r0, kObject + kObjPanelA);
+        }
+    }
+}
+
+TEST_F(CatalogTest, CursorQueries) {
+    Returns(MenuDCursorIndexGet_routine.address, 1);
+    Put16(kObject + kObjTableRows + 3 * kTableRowSize + kTableRowThreshold, 0x8123);
+    struct Case {
+        u32 kind, value, tableValue;
+    } cases[] = {{1, 3, 0x8123}, {0, 3, 0}, {2, 3, 0}, {4, 3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ForgetCalls();
+        SetEntry(1, c.kind, c.value, 0);
+        EXPECT_EQ(Call(CatalogCursorKind_routine, {}).r0, c.kind);
+        EXPECT_EQ(Call(CatalogCursorTableValue_routine, {}).r0, c.tableValue);
+        for (const auto& call : CallsTo(MenuDCursorIndexGet_routine.address)) EXPECT_EQ(call.r0, kMenuArg);
+    }
+}
+
+// The pair list collects distinct (id, amount) pairs: a repeated pair is refused.
+TEST_F(CatalogTest, PairAddKeepsPairsDistinct) {
+    const u32 ids = kObject + kObjPairIds, seconds = kObject + kObjPairSeconds;
+    struct Case {
+        u32 id, second, n, added;
+    } cases[] = {
+        {500, 3, 0, 1},           // the first pair
+        {500, 3, 1, 0},           // the same pair again
+        {500, 4, 1, 1},           // the same id with another amount
+        {501, 3, 2, 1},           // another id
+        {500, 4, 1, 1},           // only the first n pairs are looked at
+        {0x10000 + 500, 3, 3, 1}, // the id as passed, against the stored halfword
+        {0x8001, 5, 4, 1},        // an id of 0x8000 and up
+        {0x8001, 5, 5, 0},        // found again: the stored halfword is unsigned
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.second << " n " << c.n);
+        const u32 before = Peek16(ids + 2 * c.n);
+        EXPECT_EQ(Call(CatalogPairAdd_routine, {c.id, c.second, c.n}).r0, c.added);
+        if (c.added) {
+            EXPECT_EQ(Peek16(ids + 2 * c.n), c.id & 0xFFFF);
+            EXPECT_EQ(Peek16(seconds + 2 * c.n), c.second);
+        } else {
+            EXPECT_EQ(Peek16(ids + 2 * c.n), before);
+        }
+    }
+}
+
+TEST_F(CatalogTest, EntriesNameTheirIdsByKind) {
+    constexpr u32 kRecord = 0x021B0000;
+    Fake(GameRecAt_routine.address, [](u32* r) { return r[0] == 0xFFFFFFFE ? 0u : kRecord + 6 * r[0]; });
+    Fake(GameStoreGetId_routine.address, [](u32* r) { return r[0] + 0x100; });
+    Put16(kObject + kObjTableRows + 5 * kTableRowSize, 0xFFFB); // row 5's id: -5
+    Put16(kRecord + 6 * 7 + 4, 0x0123);                         // record 7's id
+    struct Case {
+        u32 kind, value, id;
+    } cases[] = {
+        {0, 0x0042, 0x42},  {0, 0xFFFE, 0xFFFFFFFE}, // the value itself, signed
+        {1, 5, 0xFFFFFFFB},                          // the table row's id
+        {2, 7, 0x123},                               // the game record's id
+        {3, 0xFFFE, 0xFE},                           // the state slot's value; the slot is passed signed
+        {4, 9, 9},                                   // a separator's value
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.value);
+        Put8(Entry(4) + kEntryMark, 1);
+        Put8(Entry(4) + 5, 0xAA);
+        Call(CatalogEntrySet_routine, {4, c.kind, c.value});
+        EXPECT_EQ(Peek16(Entry(4) + kEntryKind), c.kind);
+        EXPECT_EQ(Peek16(Entry(4) + kEntryValue), c.value);
+        EXPECT_EQ(Peek8(Entry(4) + kEntryMark), 0u);
+        EXPECT_EQ(Peek8(Entry(4) + 5), 0xAAu) << "the spare byte stays";
+        EXPECT_EQ(Call(CatalogEntryId_routine, {4}).r0, c.id);
+    }
+}
+
+TEST_F(CatalogTest, PanelsCloseOnlyWhenOpen) {
+    Spy(WinHPanelClose_routine.address);
+    struct Case {
+        const fen::Routine* close;
+        u32 panel, other;
+    } cases[] = {{&CatalogPanelAClose_routine, kObjPanelA, kObjPanelB},
+                 {&CatalogPanelBClose_routine, kObjPanelB, kObjPanelA}};
+    for (const Case& c : cases) {
+        for (u32 open : {0x02150000u, 0u}) {
+            ForgetCalls();
+            Plant32(kObject + c.panel, open);
+            Plant32(kObject + c.other, 0x02160000);
+            Call(*c.close, {});
+            const auto closes = CallsTo(WinHPanelClose_routine.address);
+            ASSERT_EQ(closes.size(), open ? 1u : 0u);
+            if (open) {
+                EXPECT_EQ(closes[0].r0, kObject + c.panel);
+            }
+            EXPECT_EQ(Peek32(kObject + c.panel), 0u);
+            EXPECT_EQ(Peek32(kObject + c.other), 0x02160000u);
+        }
+    }
+}
+
+TEST_F(CatalogTest, CountDrawShowsMarksAndLimit) {
+    SetCounts(4, 9);
+    for (u32 i = 0; i < 4; i++) SetEntry(i, 0, i, i != 1);
+    u32 drawn[2] = {};
+    Spy(TextDrawIdB_routine.address, [&drawn](u32* r) {
+        const u32 record = fen::Ld32(r[fen::SP]);
+        drawn[0] = fen::Ld32(record + 36), drawn[1] = fen::Ld32(record + 40);
+    });
+    Spy(WindowRewind_routine.address);
+    Call(CatalogCountDraw_routine, {7});
+    const auto draw = CallsTo(TextDrawIdB_routine.address).at(0);
+    EXPECT_EQ(std::vector<u32>({draw.r0, draw.r1, draw.r2, draw.r3}), std::vector<u32>({7, 6, 2, 938}));
+    EXPECT_EQ(drawn[0], 3u);
+    EXPECT_EQ(drawn[1], 9u);
+    EXPECT_EQ(CallsTo(WindowRewind_routine.address).at(0).r0, 7u);
+}
+
+} // namespace
+} // namespace catalog_test

@@ -1,0 +1,333 @@
+// The member-offer dialog on its block in guest memory, behind its pool
+// words: creation and release, the frame's phases and endings, and the
+// per-state handling against hand-worked frame sequences; the set-state
+// routine is a double that records the state it is given.
+#include "game/overlays/ov11/task_objects/member_offer/member_offer_layout.h"
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace dialog_test {
+namespace {
+using namespace ov11test;
+using namespace ov11offer;
+
+constexpr u32 kBlock = 0x021C0000, kRecordArg = 0x02170000, kBox = 3, kMenuId = 5;
+
+class MemberOfferDialogTest : public Ov11Test {
+protected:
+    void SetUp() override {
+        Ov11Test::SetUp();
+        word_ = PlantPool(kReleaseBlockPool);
+        Plant32(kUpdateBlockPool, word_);
+        Plant32(word_, kBlock);
+        Fill(kBlock, kBlockSize, 0);
+        Ov11Double(MemberOfferDlgSetState_routine.address, [](u32* r) { fen::St32(kBlock + kState, r[0]); });
+        for (u32 a : {TextBoxClose_routine.address, TextBoxStepA_routine.address, TextBoxStepC_routine.address,
+                      SndVeneer17c50_routine.address, SndPlayFromIdTable_routine.address,
+                      WindowEraseCells_routine.address, MenuBClose_routine.address, IdListMenuClose_routine.address,
+                      IdListMenuFinish_routine.address, IdListMenuResumeIfOpen_routine.address,
+                      DlgB252Close_routine.address, DlgD840Close_routine.address, ForwardTeamIndex_routine.address})
+            Spy(a);
+        Fake(StateBlockEntryAt_routine.address, [](u32* r) { return 0x02160000 + 68 * r[0]; });
+    }
+    // A running dialog in `state` with a text box and a menu open.
+    void Running(u32 state) {
+        Plant32(kBlock + kPhase, 1);
+        Plant32(kBlock + kState, state);
+        Plant32(kBlock + kResult, 0);
+        Put8(kBlock + kTextBox, kBox);
+        Put8(kBlock + kMenu, kMenuId);
+        ForgetCalls();
+    }
+    u32 Update() { return Call(MemberOfferDlgUpdate_routine, {}).r0; }
+    std::vector<u32> SetStates() {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(MemberOfferDlgSetState_routine.address)) out.push_back(c.r0);
+        return out;
+    }
+    u32 word_ = 0;
+};
+
+TEST_F(MemberOfferDialogTest, CreateInitialisesAndReleaseAnswersTheEntry) {
+    Fake(MemAlloc_routine.address, [](u32*) { return kBlock; });
+    Spy(ParamBlockInit_routine.address, [](u32* r) { fen::St32(r[0], 0x77), fen::St32(r[0] + 76, 0x77); });
+    Spy(MemFree_routine.address);
+    for (u32 existing : {0u, 1u}) {
+        SCOPED_TRACE(existing);
+        ForgetCalls();
+        Plant32(word_, existing ? kBlock : 0);
+        Fill(kBlock, kBlockSize, 0x5A);
+        EXPECT_EQ(Call(MemberOfferDlgCreate_routine, {kRecordArg, 7, 0x101, 9}).r0, 1u);
+        ASSERT_EQ(CallsTo(MemAlloc_routine.address).size(), existing ? 0u : 1u);
+        if (!existing) {
+            EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r0, kBlockSize);
+            EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r1, kBlockKind);
+        }
+        EXPECT_EQ(Peek32(word_), kBlock);
+        EXPECT_EQ(Peek32(kBlock + kRecord), kRecordArg);
+        EXPECT_EQ(Peek32(kBlock + kMode), 7u);
+        EXPECT_EQ(Peek8(kBlock + kSoundFlag), 1u) << "the flag is a byte";
+        EXPECT_EQ(Peek32(kBlock + kSource), 9u);
+        EXPECT_EQ(Peek32(kBlock + kOutcome), 0u);
+        EXPECT_EQ(CallsTo(ParamBlockInit_routine.address).at(0).r0, kBlock + kParams);
+        EXPECT_EQ(Peek32(kBlock + kParams), 0u);
+        EXPECT_EQ(Peek32(kBlock + kParamsLast), 0u);
+        EXPECT_EQ(Peek32(kBlock + kPhase), 0u);
+        EXPECT_EQ(Peek8(kBlock + kTextBox), kNone);
+        EXPECT_EQ(Peek8(kBlock + kMenu), kNone);
+        EXPECT_EQ(Peek32(kBlock + kResult), 0u);
+        EXPECT_EQ(SetStates(), std::vector<u32>{0});
+    }
+    Plant32(kBlock + kOutcome, 0x02150044);
+    ForgetCalls();
+    EXPECT_EQ(Call(MemberOfferDlgRelease_routine, {}).r0, 0x02150044u);
+    EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, kBlock);
+    EXPECT_EQ(Peek32(word_), 0u);
+    ForgetCalls();
+    EXPECT_EQ(Call(MemberOfferDlgRelease_routine, {}).r0, 0u) << "no dialog";
+    EXPECT_TRUE(CallsTo(MemFree_routine.address).empty());
+}
+
+// Frame by frame: the phases, and how each ending winds the text box down.
+TEST_F(MemberOfferDialogTest, PhasesAndEndings) {
+    // The first frame only moves the phase on; a finished dialog answers its
+    // result and changes nothing; an unknown phase answers 1.
+    Poison(kBlock, kBlockSize);
+    Running(0);
+    Plant32(kBlock + kPhase, 0);
+    {
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Update(), 1u);
+        diff.ExpectChanges({At32(kBlock + kPhase, 1)});
+        EXPECT_TRUE(fentest::callLog.calls.empty());
+    }
+    for (u32 phase : {3u, 4u, 0x80000000u}) {
+        SCOPED_TRACE(phase);
+        Running(0);
+        Plant32(kBlock + kPhase, phase);
+        Plant32(kBlock + kResult, 0x8004);
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Update(), phase == 3 ? 0x8004u : 1u);
+        diff.ExpectUnchanged();
+        EXPECT_TRUE(fentest::callLog.calls.empty());
+    }
+
+    struct Case {
+        u32 state, box;
+        std::vector<u32> answers; // Update's answers frame by frame
+        u32 result;
+        std::vector<u32> boxCalls; // TextBoxStepA then TextBoxClose, in order
+    };
+    const u32 stepA = TextBoxStepA_routine.address, close = TextBoxClose_routine.address;
+    const Case cases[] = {
+        {8, kBox, {1, 1, 3}, 3, {stepA, close}},  // taken in
+        {10, kBox, {1, 1, 4}, 4, {stepA, close}}, // declined
+        {8, kNone, {1, 1, 3}, 3, {}},             // no text box: no text-box calls
+        {9, kBox, {1, 3}, 3, {}},                 // the quiet ending: one frame earlier, no text box touched
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " box " << c.box);
+        Running(c.state);
+        Put8(kBlock + kTextBox, c.box);
+        std::vector<u32> answers;
+        for (size_t i = 0; i < c.answers.size(); i++) answers.push_back(Update());
+        EXPECT_EQ(answers, c.answers);
+        EXPECT_EQ(Peek32(kBlock + kResult), c.result);
+        EXPECT_EQ(Peek32(kBlock + kPhase), 3u);
+        std::vector<u32> boxCalls;
+        for (u32 a : fentest::callLog.Order())
+            if (a == stepA || a == close) boxCalls.push_back(a);
+        EXPECT_EQ(boxCalls, c.boxCalls);
+        if (c.box != kNone && c.state != 9) {
+            EXPECT_EQ(Peek8(kBlock + kTextBox), kNone);
+        }
+    }
+}
+
+TEST_F(MemberOfferDialogTest, OfferMenu) {
+    struct Case {
+        u32 sound, choice;
+        std::vector<u32> states;
+        u32 last;
+        bool closed, dismissSound;
+    };
+    const Case cases[] = {
+        {1, 0, {}, 0, false, false},  {1, 1, {13}, 0xEE, true, true}, {0, 3, {13}, 3, true, false},
+        {1, 2, {23}, 2, true, false}, {1, 5, {}, 5, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        Running(3);
+        Put8(kBlock + kSoundFlag, c.sound);
+        Plant32(kBlock + kLastChoice, 0xEE);
+        Returns(MenuBSelectedItem_routine.address, c.choice);
+        EXPECT_EQ(Update(), 1u);
+        EXPECT_EQ(CallsTo(MenuBSelectedItem_routine.address).at(0).r0, kMenuId);
+        EXPECT_EQ(SetStates(), c.states);
+        EXPECT_EQ(Peek32(kBlock + kLastChoice), c.last);
+        EXPECT_EQ(CallsTo(MenuBClose_routine.address).size(), c.closed ? 1u : 0u);
+        EXPECT_EQ(CallsTo(SndVeneer17c50_routine.address).size(), c.dismissSound ? 1u : 0u);
+        if (c.states == std::vector<u32>{13}) {
+            EXPECT_EQ(Peek32(kBlock + kCountdown), 10u);
+            EXPECT_EQ(Peek8(kBlock + kTextBox), kNone);
+            EXPECT_EQ(CallsTo(TextBoxClose_routine.address).at(0).r0, kBox);
+        }
+    }
+}
+
+// A countdown set to n lasts n + 1 frames: 10 for the second, 2 for the list's.
+TEST_F(MemberOfferDialogTest, Countdowns) {
+    struct Case {
+        u32 state, field, start, frames, then;
+    } cases[] = {{13, kCountdown, 10, 11, 14}, {7, kCountdown, 10, 11, 8}, {18, kListCountdown, 2, 3, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        Running(c.state);
+        Plant32(kBlock + c.field, c.start);
+        Plant32(kBlock + kNext, 20);
+        u32 frames = 0;
+        while (SetStates().empty() && frames < 20) Update(), frames++;
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(SetStates(), std::vector<u32>{c.then});
+        EXPECT_EQ(CallsTo(IdListMenuClose_routine.address).size(), c.state == 18 ? 1u : 0u);
+    }
+}
+
+TEST_F(MemberOfferDialogTest, MemberList) {
+    struct Case {
+        u32 refresh, cursor, interactive, keys;
+        std::vector<u32> states;
+        u32 pointed, next, countdown;
+    };
+    const Case cases[] = {
+        {0, 4, 0, 0, {19}, 4, 0, 0},               // the list left on a member
+        {0, 0xFFFFFFFF, 0, 0, {18}, 0xFFFF, 2, 2}, // left without a cursor
+        {1, 0, 0, 8, {}, 0xFFFF, 0, 0},            // not interactive yet
+        {1, 0, 1, 4, {}, 0xFFFF, 0, 0},            // no details key
+        {1, 0, 1, 8, {18}, 6, 20, 12},             // details of the member under the cursor
+    };
+    for (u32 state : {15u, 17u}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << state << " " << c.refresh << c.interactive << c.keys);
+            Running(state);
+            Put16(kBlock + kPointedIndex, 0xFFFF);
+            Plant32(kBlock + kNext, 0);
+            Plant32(kBlock + kListCountdown, 0);
+            Returns(IdListMenuSaveIds_routine.address, c.refresh);
+            Returns(IdListMenuCursor_routine.address, c.cursor);
+            Returns(IdListMenuIsInteractive_routine.address, c.interactive);
+            Returns(IdListMenuSelectedId_routine.address, 6);
+            Fake(MaskRecordStep_routine.address, [c](u32* r) {
+                fen::St16(r[1], c.keys);
+                return 0u;
+            });
+            EXPECT_EQ(Update(), 1u);
+            EXPECT_EQ(SetStates(), c.states);
+            EXPECT_EQ(Peek16(kBlock + kPointedIndex), c.pointed);
+            if (c.pointed != 0xFFFF) {
+                EXPECT_EQ(Peek32(kBlock + kPointed), 0x02160000 + 68 * c.pointed);
+            }
+            EXPECT_EQ(Peek32(kBlock + kNext), c.next);
+            EXPECT_EQ(Peek32(kBlock + kListCountdown), c.countdown);
+            const bool details = c.keys == 8 && c.interactive;
+            EXPECT_EQ(CallsTo(IdListMenuFinish_routine.address).size(), details ? 1u : 0u);
+            EXPECT_EQ(CallsTo(SndPlayFromIdTable_routine.address).size(), details ? 1u : 0u);
+        }
+    }
+}
+
+TEST_F(MemberOfferDialogTest, MemberMenuAndDialogs) {
+    struct Case {
+        u32 choice;
+        std::vector<u32> states;
+        u32 stateAfter, next;
+        bool listClosed, resumed;
+    };
+    const Case cases[] = {
+        {1, {}, 15, 0, false, true},    {7, {}, 15, 0, false, true},    {4, {18}, 18, 4, true, false},
+        {5, {18}, 18, 20, true, false}, {6, {18}, 18, 21, true, false}, {2, {}, 19, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        Running(19);
+        Plant32(kBlock + kNext, 0);
+        Returns(MenuBSelectedItem_routine.address, c.choice);
+        Update();
+        EXPECT_EQ(SetStates(), c.states);
+        EXPECT_EQ(Peek32(kBlock + kState), c.stateAfter);
+        EXPECT_EQ(Peek32(kBlock + kNext), c.next);
+        EXPECT_EQ(CallsTo(MenuBClose_routine.address).size(), c.choice == 2 ? 0u : 1u);
+        EXPECT_EQ(CallsTo(IdListMenuClose_routine.address).size(), c.listClosed ? 1u : 0u);
+        EXPECT_EQ(CallsTo(IdListMenuResumeIfOpen_routine.address).size(), c.resumed ? 1u : 0u);
+    }
+
+    // The summary and the details return to the list once their dialog is done.
+    for (u32 done : {0u, 1u}) {
+        Running(20);
+        Put8(kBlock + kSummaryWindow, 9);
+        Returns(DlgB252Update_routine.address, done);
+        Update();
+        EXPECT_EQ(SetStates(), done ? std::vector<u32>{16} : std::vector<u32>{});
+        EXPECT_EQ(Peek8(kBlock + kSummaryWindow), done ? kNone : 9u);
+        if (done) {
+            EXPECT_EQ(CallsTo(WindowEraseCells_routine.address).at(0).r0, 9u);
+        }
+    }
+    struct Details {
+        u32 source, team;
+        bool forwarded;
+    } details[] = {{0, 0, true}, {0, 1, false}, {1, 0, false}};
+    for (const Details& d : details) {
+        Running(21);
+        Plant32(kBlock + kSource, d.source);
+        Returns(DlgD840Update_routine.address, 1);
+        Returns(RosterActiveTeamByte_routine.address, d.team);
+        Update();
+        EXPECT_EQ(SetStates(), std::vector<u32>{16});
+        EXPECT_EQ(CallsTo(ForwardTeamIndex_routine.address).size(), d.forwarded ? 1u : 0u);
+    }
+    Running(16);
+    Update();
+    EXPECT_EQ(SetStates(), std::vector<u32>{17});
+}
+
+TEST_F(MemberOfferDialogTest, TextPages) {
+    for (u32 busy : {1u, 0u}) {
+        Returns(TextBoxBusy_routine.address, busy);
+        // A text state goes to the next-state word once read.
+        Running(4);
+        Plant32(kBlock + kNext, 5);
+        Update();
+        EXPECT_EQ(SetStates(), busy ? std::vector<u32>{} : std::vector<u32>{5});
+        EXPECT_EQ(CallsTo(TextBoxStepC_routine.address).size(), busy ? 0u : 1u);
+        // The second page: 22 becomes 24 without entry actions.
+        Running(22);
+        Update();
+        EXPECT_TRUE(SetStates().empty());
+        EXPECT_EQ(Peek32(kBlock + kState), busy ? 22u : 24u);
+        EXPECT_EQ(fentest::callLog.Order().size(), busy ? 1u : 3u);
+    }
+}
+
+TEST_F(MemberOfferDialogTest, MenuCloseAndTextBoxOpen) {
+    Returns(TextBoxCreate_routine.address, 0xFFFFFFF7); // ids are signed bytes
+    for (u32 open : {1u, 0u}) {
+        Running(0);
+        Put8(kBlock + kMenu, open ? kMenuId : kNone);
+        Put8(kBlock + kTextBox, open ? kBox : kNone);
+        Call(MemberOfferDlgCloseMenu_routine, {});
+        Call(MemberOfferDlgOpenBox_routine, {});
+        EXPECT_EQ(Peek8(kBlock + kMenu), kNone);
+        EXPECT_EQ(CallsTo(MenuBClose_routine.address).size(), open);
+        if (open) {
+            EXPECT_EQ(fentest::callLog.Order().at(0), WindowEraseCells_routine.address);
+        }
+        ASSERT_EQ(CallsTo(TextBoxCreate_routine.address).size(), 1 - open);
+        if (!open) {
+            EXPECT_EQ(CallsTo(TextBoxCreate_routine.address)[0].r0, 0u);
+        }
+        EXPECT_EQ(Peek8(kBlock + kTextBox), open ? kBox : 0xF7u);
+    }
+}
+
+} // namespace
+} // namespace dialog_test

@@ -1,0 +1,196 @@
+// Member references against a roster block reached through the real roster
+// accessors: name fields, member records and keys, the write-back routed by
+// kind, the candidate scan of the member pick, and the formatter's argument
+// walk over registers and the caller's stack words.
+#include "game/overlays/ov11/task_objects/member_references/member_refs_layout.h"
+#include "game/overlays/ov11/tests/ov11_test.h"
+
+namespace member_refs_test {
+namespace {
+using namespace ov11test;
+
+class MemberRefsTest : public Ov11Test {
+protected:
+    static constexpr u32 kRosterWord = 0x02170000, kRoster = 0x02140000, kSlots = 0x02160000;
+    static constexpr u32 kRef = 0x02171000, kInfo = 0x02171100, kList = 0x02172000;
+
+    void SetUp() override {
+        Ov11Test::SetUp();
+        Plant32(kRosterWord, kRoster);
+        Plant32(0x020555CC, kRosterWord); // StateBlockEntryAt's pool word
+        Plant32(0x020563B8, kRosterWord); // StateRecord104At's
+        Plant32(kRoster + roster::kBlockCurRecords, kSlots);
+    }
+    static u32 Member(u32 i) { return kRoster + 68 * i; }
+    static u32 SlotRecord(u32 i) { return kSlots + 104 * i; }
+    void PutRef(u32 at, u32 kind, u32 idWord) {
+        Plant32(at, kind);
+        Plant32(at + 4, idWord);
+    }
+};
+
+TEST_F(MemberRefsTest, PickEntryNamePointsAtTheNameFieldOfItsRecord) {
+    struct Case {
+        u32 kind, idWord, name;
+    } cases[] = {{1, 3, Member(3) + 58},
+                 {2, 0x77770001, SlotRecord(1) + 94}, // the halfword after the id is not part of it
+                 {0, 5, kRef},
+                 {3, 1, kRef}};
+    for (const Case& c : cases) {
+        PutRef(kRef, c.kind, c.idWord);
+        EXPECT_EQ(Call(PickEntryName_routine, {kRef}).r0, c.name) << c.kind;
+    }
+}
+
+TEST_F(MemberRefsTest, MemberInfoFillTakesTheFieldsOfTheRecordItsKindNames) {
+    Put16(Member(3) + 4, 0x8123);
+    Put8(Member(3) + 2, 0xF1);
+    Put16(SlotRecord(2) + 12, 0x0456);
+    Put8(SlotRecord(2) + 3, 0x7E);
+    struct Case {
+        u32 kind, idWord;
+        bool filled;
+        u32 kindId, byte, idSet, halfs;
+    } cases[] = {{0, 0xABCD0003, true, 0x8123, 0xF1, Member(3) + 20, Member(3) + 8},
+                 {1, 0x00000002, true, 0x0456, 0x7E, SlotRecord(2) + 76, SlotRecord(2) + 6},
+                 {4, 0x00000002, false, 0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        Fill(kInfo, 20, 0xEE);
+        PutRef(kRef, c.kind, c.idWord);
+        Call(MemberInfoFill_routine, {kInfo, kRef});
+        EXPECT_EQ(Peek32(kInfo), c.kind);
+        EXPECT_EQ(Peek32(kInfo + 4), c.idWord);
+        if (!c.filled) {
+            EXPECT_EQ(Bytes(kInfo + 8, 12), std::vector<u8>(12, 0xEE)) << c.kind;
+            continue;
+        }
+        EXPECT_EQ(Peek16(kInfo + 8), c.kindId) << c.kind;
+        EXPECT_EQ(Peek8(kInfo + 10), c.byte) << c.kind;
+        EXPECT_EQ(Peek8(kInfo + 11), 0xEE) << c.kind;
+        EXPECT_EQ(Peek32(kInfo + 12), c.idSet) << c.kind;
+        EXPECT_EQ(Peek32(kInfo + 16), c.halfs) << c.kind;
+    }
+}
+
+TEST_F(MemberRefsTest, KeySyncAndStoreByKind) {
+    Spy(RosterTeamRecordStore_routine.address);
+    Spy(Rec68SlotsStore_routine.address);
+    Spy(StateRecord104SlotsStore_routine.address);
+    constexpr u32 kNone = 0x12345678;
+    struct Case {
+        u32 kind, idWord, key, synced, rosterStored, slotStored;
+    } cases[] = {
+        {0, 0x77770005, 0x20005, kNone, 5, kNone},
+        {1, 0x77770002, 0x30002, 2, kNone, 2},
+        {0, 0x0000FFFD, 0xFFFFFFFD, kNone, 0xFFFFFFFD, kNone}, // sign-extended before the OR
+        {1, 0x0000FFFF, 0xFFFFFFFF, 0xFFFFFFFF, kNone, 0xFFFFFFFF},
+        {2, 3, kRef, kNone, kNone, kNone}, // list encoding: no key, nothing written
+    };
+    const auto only = [](u32 address) {
+        const auto calls = CallsTo(address);
+        return calls.empty() ? kNone : calls.size() == 1 ? calls[0].r0 : 0xBAD;
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        PutRef(kRef, c.kind, c.idWord);
+        EXPECT_EQ(Call(MemberRefKey_routine, {kRef}).r0, c.key) << c.kind << " " << c.idWord;
+        Call(MemberSlotSync_routine, {kRef});
+        Call(MemberSlotsStore_routine, {kRef});
+        EXPECT_EQ(only(RosterTeamRecordStore_routine.address), c.synced) << c.kind << " " << c.idWord;
+        EXPECT_EQ(only(Rec68SlotsStore_routine.address), c.rosterStored) << c.kind << " " << c.idWord;
+        EXPECT_EQ(only(StateRecord104SlotsStore_routine.address), c.slotStored) << c.kind << " " << c.idWord;
+    }
+}
+
+TEST_F(MemberRefsTest, PickListAnyMatchTestsEachCandidateUntilOnePasses) {
+    constexpr u32 kArg = 0xA5A5;
+    struct Case {
+        std::vector<std::pair<u32, u32>> entries; // kind, id word
+        std::vector<u32> passing;                 // ids whose test passes
+        u32 result;
+        std::vector<std::pair<u32, u32>> tested; // 1 roster / 2 slot, id
+    } cases[] = {
+        {{}, {1}, 0, {}},
+        {{{0, 9}, {1, 0x55550007}, {2, 1}}, {}, 0, {{1, 7}, {2, 1}}},
+        {{{1, 7}, {2, 1}, {1, 4}}, {1}, 1, {{1, 7}, {2, 1}}},
+        {{{0, 1}, {0, 1}, {2, 3}}, {1, 3}, 1, {{2, 3}}},
+        {{{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 0xFFFF}},
+         {0xFFFFFFFF},
+         1,
+         {{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 0xFFFFFFFF}}},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Fake(MemAlloc_routine.address, [](u32*) { return kList; });
+        Spy(MemFree_routine.address);
+        Ov11Double(PickListBuild_routine.address, [&c](u32* r) {
+            for (u32 i = 0; i < c.entries.size(); i++) {
+                fen::St32(r[0] + 8 * i, c.entries[i].first);
+                fen::St32(r[0] + 8 * i + 4, c.entries[i].second);
+            }
+            fen::St32(r[0] + 48, static_cast<u32>(c.entries.size()));
+            r[0] = static_cast<u32>(c.entries.size());
+        });
+        const auto passes = [&c](u32* r) {
+            for (u32 id : c.passing)
+                if (id == r[0]) return 1u;
+            return 0u;
+        };
+        Fake(RosterMemberCellTest_routine.address, passes);
+        Fake(RosterTeamEntryMatch_routine.address, passes);
+        EXPECT_EQ(Call(PickListAnyMatch_routine, {kArg}).r0, c.result) << c.entries.size();
+        std::vector<std::pair<u32, u32>> tested;
+        for (const fentest::Call& call : fentest::callLog.calls) {
+            const bool roster = call.address == RosterMemberCellTest_routine.address,
+                       slot = call.address == RosterTeamEntryMatch_routine.address;
+            if (!roster && !slot) continue;
+            tested.push_back({roster ? 1 : 2, call.r0});
+            EXPECT_EQ(call.r1, kArg);
+        }
+        EXPECT_EQ(tested, c.tested) << c.entries.size();
+        const auto alloc = CallsTo(MemAlloc_routine.address);
+        ASSERT_EQ(alloc.size(), 1u);
+        EXPECT_EQ(alloc[0].r0, 52u);
+        EXPECT_EQ(alloc[0].r1, 0u);
+        const auto build = CallsTo(PickListBuild_routine.address);
+        ASSERT_EQ(build.size(), 1u);
+        EXPECT_EQ(build[0].r1, 2u);
+        ASSERT_FALSE(CallOrder().empty());
+        EXPECT_EQ(CallOrder().back(), MemFree_routine.address);
+        EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, kList);
+    }
+}
+
+TEST_F(MemberRefsTest, StrFormatWalksFromR2IntoTheCallersStackWords) {
+    constexpr u32 kDest = 0x02173000, kFormat = 0x02173100;
+    std::vector<u32> walked;
+    u32 seen[3] = {};
+    Fake(StrPrintFormatV_routine.address, [&](u32* r) {
+        seen[0] = r[0], seen[1] = r[1], seen[2] = r[2];
+        walked.clear();
+        for (u32 i = 0; i < 5; i++) walked.push_back(fen::Ld32(r[2] + 4 * i));
+        return 42u;
+    });
+    const auto out = CallWith(StrFormat_routine.address, {kDest, kFormat, 'Y', 0x02174000}, {11, 22, 33});
+    EXPECT_EQ(out.r0, 42u);
+    EXPECT_EQ(seen[0], kDest);
+    EXPECT_EQ(seen[1], kFormat);
+    EXPECT_EQ(seen[2], callSp - 8) << "the argument list is r2's spill just below the stack words";
+    EXPECT_EQ(walked, (std::vector<u32>{'Y', 0x02174000, 11, 22, 33}));
+    EXPECT_EQ(Reg(fen::SP), callSp);
+
+    // The entry at the call runs it and returns through the frame StrFormat built.
+    const u32 frame = kStackTop - 24;
+    Plant32(kStackTop, 33);
+    NoConventionCheck("an entry inside StrFormat: it pops the frame StrFormat pushed, SP ends above the call's");
+    const auto tail = CallWith(Ov11Entry_02308ECC_routine.address, {kDest, kFormat, frame + 16},
+                               {0xDEAD, fen::kFallbackReturn, kDest, kFormat, 'D', 0x02174000});
+    EXPECT_EQ(tail.r0, 42u);
+    EXPECT_EQ(seen[2], frame + 16);
+    EXPECT_EQ(std::vector<u32>(walked.begin(), walked.begin() + 3), (std::vector<u32>{'D', 0x02174000, 33}));
+    EXPECT_EQ(Reg(fen::SP), kStackTop);
+    EXPECT_EQ(Reg(3), 0xDEADu);
+}
+
+} // namespace
+} // namespace member_refs_test

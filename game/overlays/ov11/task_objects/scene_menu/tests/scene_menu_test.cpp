@@ -1,0 +1,203 @@
+// The scene main menu through the process sequencer and the runtime's menu
+// hook: request and refusal, the step's frames per chosen action (counted by
+// hand from the state table), the release of its three windows, the info
+// window's close and busy query, and the exit code.
+#include "game/overlays/ov11/task_objects/scene_menu/scene_menu_layout.h"
+#include "game/overlays/ov11/task_objects/scene_menu/tests/task_fixture.h"
+
+namespace scene_menu_test {
+namespace {
+using namespace task_fixture;
+using namespace ov11::scene_menu;
+
+constexpr u32 kMenuDesc = 0x02171000, kSubDesc = 0x02171010, kSubRec = 0x02171100;
+constexpr u32 kBlock = 0x02172000, kInfoObject = 0x02173000;
+constexpr s32 kMenu = -3, kValueWin = -4, kInfoWin = -5, kPicture = 6; // the ids are s8
+
+class Ov11SceneMenuTest : public TaskFixture {
+protected:
+    void SetUp() override {
+        TaskFixture::SetUp();
+        Plant32(0x02300D80, kMenuDesc);
+        Plant32(0x02300D84, kSceneMenuRec);
+        Desc(kMenuDesc, 0, TaskSceneMenuRelease_routine.address, TaskSceneMenuStep_routine.address);
+        Plant32(0x02301194, kSubDesc);
+        Plant32(0x02301198, kSubRec);
+        Desc(kSubDesc, 0, 0, 0x02161000);
+        // The runtime's menu hook stands at the step's address in the program
+        // and runs the step unless its own options menu was chosen.
+        AddRows({RegistryEntry{TaskSceneMenuStep_routine.address, 0, 11, 0, 0, &TaskSceneMenuStep}});
+        Fake(SlotObjectById_routine.address,
+             [](u32* r) { return r[0] == static_cast<u32>(kInfoWin) ? kInfoObject : 0u; });
+        for (u32 a : {WinKindHSetA_routine.address, WinKindHClose_routine.address, WindowClose_routine.address,
+                      MenuAClose_routine.address, LabelWinClose_routine.address})
+            Spy(a);
+    }
+
+    // The block Create would have left: the three ids, state 0; the info
+    // window's object opened with a picture window.
+    void PlantMenu() {
+        Fill(kBlock, kMenuBlockSize, 0);
+        Put8(kBlock + kMenuId, kMenu), Put8(kBlock + kValueWinId, kValueWin), Put8(kBlock + kInfoWinId, kInfoWin);
+        Plant32(kSceneMenuRec + kRecBlock, kBlock);
+        Plant32(kInfoObject + kInfoState, 3);
+        Put8(kInfoObject + kInfoPictureId, kPicture);
+    }
+};
+
+TEST_F(Ov11SceneMenuTest, ARequestIsTakenOnceAndStartsWithNoActionAndNoExitCode) {
+    Plant32(kSceneMenuRec + kRecExitCode, 7), Plant32(kSceneMenuRec + kRecAction, 9);
+    EXPECT_NE(Call(TaskSceneMenuRequest_routine, {}).r0, 0u);
+    EXPECT_TRUE(Requested(kMenuDesc));
+    EXPECT_EQ(Peek32(kSceneMenuRec + kRecExitCode), 0u);
+    EXPECT_EQ(Peek32(kSceneMenuRec + kRecAction), 0u);
+    Plant32(kSceneMenuRec + kRecExitCode, 7), Plant32(kSceneMenuRec + kRecAction, 9);
+    EXPECT_EQ(Call(TaskSceneMenuRequest_routine, {}).r0, 0u) << "already pending";
+    EXPECT_EQ(Peek32(kSceneMenuRec + kRecExitCode), 7u);
+    EXPECT_EQ(Peek32(kSceneMenuRec + kRecAction), 9u);
+}
+
+// Every frame of the menu through the sequencer, with the hook in front of
+// the step: the task group is idle, the menu chooses on its second poll and
+// stays open one poll longer, the value window is busy once, during which the
+// info window's handler reports it closed.
+TEST_F(Ov11SceneMenuTest, EachActionEndsTheMenuAndLeadsOnOrBecomesTheExitCode) {
+    struct Case {
+        u32 action;
+        u32 startedBy; // the request the dispatch makes, 0 for none
+        u32 frames;    // steps until the one that returns 4
+        u32 exitCode;
+    } cases[] = {
+        {0, 0, 8, 0},
+        {1, 0, 7, 1}, // the menu closes by itself: no close request, one frame less
+        {2, TaskRecListRequest_routine.address, 8, 0x55},
+        {3, TaskPickerRequest_routine.address, 8, 0x55},
+        {4, TaskSceneCtlRequest_routine.address, 8, 0x55},
+        {5, TaskSceneSubMenuRequest_routine.address, 8, 0x55},
+        {6, 0, 8, 6},
+        {8, 0, 8, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        Call(ProcMgrReset_routine, {});
+        ForgetCalls();
+        for (u32 a : {TaskRecListRequest_routine.address, TaskPickerRequest_routine.address,
+                      TaskSceneCtlRequest_routine.address, TaskObjStartByKind_routine.address,
+                      LabelWinRequestClose_routine.address, MenuAStartClose_routine.address})
+            Ov11Double(a);
+        Ov11Double(TaskObjPoll_routine.address, fentest::Scripted({1}, 0));
+        Spy(MenuAResult_routine.address, fentest::Scripted({1}, 0));
+        Returns(MenuASelectedItem_routine.address, c.action);
+        Spy(MenuAIsOpen_routine.address, fentest::Scripted({1}, 0));
+        Spy(LabelWinIsBusy_routine.address, [this, first = true](u32* r) mutable {
+            r[0] = first;
+            if (first) Plant32(kInfoObject + kInfoState, kInfoClosed);
+            first = false;
+        });
+        ASSERT_NE(Call(TaskSceneMenuRequest_routine, {}).r0, 0u);
+        Plant32(kSceneMenuRec + kRecExitCode, 0x55);
+        PlantMenu();
+        RunFrame(); // the request becomes current
+        u32 steps = 0;
+        while (Peek32(kSceneMenuRec + kRecBlock) != 0 && steps < 20) {
+            RunFrame();
+            steps++;
+        }
+        // The frame in which the task group was busy comes first.
+        EXPECT_EQ(steps, c.frames + 1);
+        EXPECT_FALSE(Requested(kMenuDesc)) << "released and idle";
+        EXPECT_EQ(Peek32(kSceneMenuRec + kRecAction), c.action);
+        EXPECT_EQ(Peek32(kSceneMenuRec + kRecExitCode), c.exitCode);
+        EXPECT_EQ(CallsTo(MenuAStartClose_routine.address).size(), c.action == 1 ? 0u : 1u);
+        ASSERT_EQ(CallsTo(LabelWinRequestClose_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(LabelWinRequestClose_routine.address)[0].r0, static_cast<u32>(kValueWin));
+        EXPECT_EQ(CallsTo(WinKindHSetA_routine.address).size(), 1u) << "the info window's close request";
+        for (u32 a : {TaskRecListRequest_routine.address, TaskPickerRequest_routine.address,
+                      TaskSceneCtlRequest_routine.address})
+            EXPECT_EQ(CallsTo(a).size(), a == c.startedBy ? 1u : 0u) << std::hex << a;
+        if (c.startedBy == TaskSceneCtlRequest_routine.address) {
+            EXPECT_EQ(CallsTo(c.startedBy)[0].r0, 0u);
+        }
+        EXPECT_EQ(Requested(kSubDesc), c.action == 5);
+        EXPECT_EQ(CallsTo(TaskObjStartByKind_routine.address).size(), 1u);
+    }
+}
+
+TEST_F(Ov11SceneMenuTest, ReleaseClosesTheThreeWindowsAndFreesTheBlock) {
+    Plant32(kSceneMenuRec + kRecBlock, 0);
+    Call(TaskSceneMenuRelease_routine, {});
+    EXPECT_TRUE(fentest::callLog.calls.empty()) << "no block, nothing to do";
+    PlantMenu();
+    Call(TaskSceneMenuRelease_routine, {});
+    EXPECT_EQ(CallOrder(),
+              (std::vector<u32>{MenuAClose_routine.address, LabelWinClose_routine.address,
+                                SlotObjectById_routine.address, WinKindHClose_routine.address,
+                                MemFree_routine.address, WindowClose_routine.address, MemFree_routine.address}));
+    EXPECT_EQ(CallsTo(MenuAClose_routine.address)[0].r0, static_cast<u32>(kMenu));
+    EXPECT_EQ(CallsTo(LabelWinClose_routine.address)[0].r0, static_cast<u32>(kValueWin));
+    EXPECT_EQ(CallsTo(WinKindHClose_routine.address)[0].r0, static_cast<u32>(kPicture));
+    EXPECT_EQ(CallsTo(WindowClose_routine.address)[0].r0, static_cast<u32>(kInfoWin));
+    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, kInfoObject);
+    EXPECT_EQ(CallsTo(MemFree_routine.address)[1].r0, kBlock);
+    EXPECT_EQ(Peek32(kSceneMenuRec + kRecBlock), 0u);
+}
+
+TEST_F(Ov11SceneMenuTest, InfoWindowCloseRequestBusyQueryAndClose) {
+    for (s32 picture : {kPicture, -2}) {
+        SCOPED_TRACE(picture);
+        ForgetCalls();
+        Put8(kInfoObject + kInfoPictureId, static_cast<u32>(picture));
+        Plant32(kInfoObject + kInfoState, 3);
+        Call(SceneInfoWinReqClose_routine, {static_cast<u32>(kInfoWin)});
+        EXPECT_EQ(Peek32(kInfoObject + kInfoState), kInfoClosing);
+        const auto setA = CallsTo(WinKindHSetA_routine.address);
+        ASSERT_EQ(setA.size(), picture == -2 ? 0u : 1u);
+        if (!setA.empty()) {
+            EXPECT_EQ(std::vector<u32>({setA[0].r0, setA[0].r1}), std::vector<u32>({6, kNotOpen}));
+        }
+        Call(SceneInfoWinClose_routine, {static_cast<u32>(kInfoWin)});
+        EXPECT_EQ(CallsTo(WinKindHClose_routine.address).size(), picture == -2 ? 0u : 1u);
+        EXPECT_EQ(CallsTo(WindowClose_routine.address).size(), 1u);
+    }
+    for (u32 state = 0; state <= 6; state++) {
+        Plant32(kInfoObject + kInfoState, state);
+        EXPECT_EQ(Call(SceneInfoWinBusy_routine, {static_cast<u32>(kInfoWin)}).r0, state == kInfoClosed ? 0u : 1u)
+            << state;
+    }
+}
+
+TEST_F(Ov11SceneMenuTest, ExitCodeIsCopiedOutEvenWhenZero) {
+    constexpr u32 kOut = kData;
+    for (u32 code : {0u, 1u, 0x80000000u}) {
+        Plant32(kOut, 0xDEAD);
+        Call(SceneExitCodeSet_routine, {code});
+        EXPECT_EQ(Call(SceneExitCodeGet_routine, {kOut}).r0, code != 0 ? 1u : 0u) << code;
+        EXPECT_EQ(Peek32(kOut), code);
+    }
+}
+
+TEST_F(Ov11SceneMenuTest, ItemChecksOfTheMenu) {
+    struct Case {
+        u32 callee, result, expected;
+    } cases[] = {
+        {SceneCtlModeSwitch_routine.address, 0, 1},
+        {SceneCtlModeSwitch_routine.address, 1, 0},
+        {SceneCtlModeSwitch_routine.address, 0xFFFFFFFF, 0},
+        {GameRecCountUsed_routine.address, 0, 0},
+        {GameRecCountUsed_routine.address, 50, 1},
+        {GameRecCountUsed_routine.address, 0xFFFFFFFF, 0}, // a negative count is none
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Returns(c.callee, c.result);
+        const bool ctl = c.callee == SceneCtlModeSwitch_routine.address;
+        EXPECT_EQ(Call(ctl ? TaskSceneCtlAllowed_routine : GameRecAnyUsed_routine, {}).r0, c.expected)
+            << std::hex << c.callee << " " << c.result;
+        if (ctl) {
+            EXPECT_EQ(CallsTo(c.callee)[0].r0, 14u);
+        }
+    }
+}
+
+} // namespace
+} // namespace scene_menu_test
