@@ -148,6 +148,24 @@ public:
     }
     // Nothing off the stack changed.
     void ExpectUnchanged() { ExpectChanges(std::vector<ChangedBytes>{}); }
+    // Whatever changed lies within these spans (a record whose every field
+    // a test checks by itself), the stack aside.
+    void ExpectOnlyWithin(std::initializer_list<std::pair<u32, u32>> spans) {
+        std::string text;
+        for (u32 i = 0; i < ram_.size(); i++) {
+            if ((i & 63) == 0 && i + 64 <= ram_.size() && std::memcmp(nds_->mainRam + i, &ram_[i], 64) == 0) {
+                i += 63;
+                continue;
+            }
+            const u32 address = 0x02000000 + i;
+            if (nds_->mainRam[i] == ram_[i] || (address >= stackLow_ && address < stackHigh_)) continue;
+            bool inside = false;
+            for (const auto& [from, n] : spans) inside = inside || (address >= from && address - from < n);
+            if (!inside) text += Hex(address) + ": changed to " + Hex8(nds_->mainRam[i]) + ", outside the spans\n";
+        }
+        if (std::memcmp(nds_->itcm.data(), itcm_.data(), itcm_.size()) != 0) text += "the ITCM area changed\n";
+        if (!text.empty()) ADD_FAILURE() << "the call changed memory it should not:\n" << text;
+    }
 
 private:
     static constexpr u32 kRam = 0x400000;
