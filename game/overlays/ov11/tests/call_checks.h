@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -34,6 +35,62 @@ inline ChangedBytes At32(u32 address, u32 v) {
 }
 inline ChangedBytes ZerosAt(u32 address, u32 n) { return {address, std::vector<u8>(n, 0)}; }
 
+// A call a recording double should see: its address and its arguments, r0 on
+// and then the stack words, as many as the callee's contract gives.
+struct CallRow {
+    u32 address;
+    std::vector<u32> args;
+};
+using ArgList = std::vector<u32>;
+
+namespace detail {
+inline ArgList ArgsOf(const fentest::Call& c, size_t n) {
+    const u32 all[] = {c.r0, c.r1, c.r2, c.r3, c.stack[0], c.stack[1], c.stack[2]};
+    return ArgList(all, all + (n < 7 ? n : 7));
+}
+inline std::string DescribeCall(u32 address, const ArgList& args) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%08X(", address);
+    std::string out = text;
+    for (size_t i = 0; i < args.size(); i++) {
+        std::snprintf(text, sizeof text, "%s0x%X", i ? ", " : "", args[i]);
+        out += text;
+    }
+    return out + ")";
+}
+// Seen against expected, row by row, each with as many arguments as its
+// expected row has (four where none is expected).
+inline void CompareCalls(const std::vector<fentest::Call>& seen, const std::vector<CallRow>& expected,
+                         const std::string& what) {
+    bool same = seen.size() == expected.size();
+    for (size_t i = 0; same && i < seen.size(); i++)
+        same = seen[i].address == expected[i].address && ArgsOf(seen[i], expected[i].args.size()) == expected[i].args;
+    if (same) return;
+    std::string text = "the calls " + what + " differ (expected  |  seen):\n";
+    for (size_t i = 0; i < std::max(seen.size(), expected.size()); i++) {
+        const size_t n = i < expected.size() ? expected[i].args.size() : 4;
+        const std::string want = i < expected.size() ? DescribeCall(expected[i].address, expected[i].args) : "-";
+        const std::string got = i < seen.size() ? DescribeCall(seen[i].address, ArgsOf(seen[i], n)) : "-";
+        text += (want == got ? "    " : "  ! ") + want + "  |  " + got + "\n";
+    }
+    ADD_FAILURE() << text;
+}
+} // namespace detail
+
+// Every call the doubles saw to `address`, in order, against rows of its arguments.
+inline void ExpectCallsTo(u32 address, const std::vector<ArgList>& rows) {
+    std::vector<CallRow> expected;
+    for (const ArgList& a : rows) expected.push_back({address, a});
+    detail::CompareCalls(fentest::callLog.To(address), expected, "to " + detail::DescribeCall(address, {}));
+}
+inline void ExpectCallsTo(const fen::Routine& routine, const std::vector<ArgList>& rows) {
+    ExpectCallsTo(routine.address, rows);
+}
+// Every call every recording double saw, in order.
+inline void ExpectCallList(const std::vector<CallRow>& rows) {
+    detail::CompareCalls(fentest::callLog.calls, rows, "to the doubles");
+}
+
 // What a test plants where it means "anything but the answer": a byte that
 // depends on its address, never 0, so that a dropped store of 0, a store of
 // the wrong width or a field read from its neighbour shows.
@@ -54,7 +111,7 @@ public:
     static constexpr u32 kStackSpan = 0x8000;
 
     MemoryDiff(fentest::TestConsole& nds, u32 stackTop)
-        : nds_(nds), stackLow_(stackTop - kStackSpan), stackHigh_(stackTop), ram_(nds.mainRam, nds.mainRam + kRam),
+        : nds_(&nds), stackLow_(stackTop - kStackSpan), stackHigh_(stackTop), ram_(nds.mainRam, nds.mainRam + kRam),
           itcm_(nds.itcm) {}
 
     // Exactly these bytes hold these values, and every other byte off the
@@ -68,7 +125,7 @@ public:
             for (size_t i = 0; i < c.bytes.size(); i++) want[c.address + static_cast<u32>(i)] = c.bytes[i];
         std::string text;
         for (const auto& [address, value] : want) {
-            const u8 now = nds_.ARM9Read8(address);
+            const u8 now = nds_->ARM9Read8(address);
             if (now != value) text += Hex(address) + ": " + Hex8(now) + ", expected " + Hex8(value) + "\n";
         }
         auto scan = [&](u32 base, const u8* host, const std::vector<u8>& before) {
@@ -85,12 +142,30 @@ public:
                         "), not expected to change\n";
             }
         };
-        scan(0x02000000, nds_.mainRam, ram_);
-        scan(0x01FF8000, nds_.itcm.data(), itcm_);
+        scan(0x02000000, nds_->mainRam, ram_);
+        scan(0x01FF8000, nds_->itcm.data(), itcm_);
         if (!text.empty()) ADD_FAILURE() << "the call's effect on memory differs:\n" << text;
     }
     // Nothing off the stack changed.
     void ExpectUnchanged() { ExpectChanges(std::vector<ChangedBytes>{}); }
+    // Whatever changed lies within these spans (a record whose every field
+    // a test checks by itself), the stack aside.
+    void ExpectOnlyWithin(std::initializer_list<std::pair<u32, u32>> spans) {
+        std::string text;
+        for (u32 i = 0; i < ram_.size(); i++) {
+            if ((i & 63) == 0 && i + 64 <= ram_.size() && std::memcmp(nds_->mainRam + i, &ram_[i], 64) == 0) {
+                i += 63;
+                continue;
+            }
+            const u32 address = 0x02000000 + i;
+            if (nds_->mainRam[i] == ram_[i] || (address >= stackLow_ && address < stackHigh_)) continue;
+            bool inside = false;
+            for (const auto& [from, n] : spans) inside = inside || (address >= from && address - from < n);
+            if (!inside) text += Hex(address) + ": changed to " + Hex8(nds_->mainRam[i]) + ", outside the spans\n";
+        }
+        if (std::memcmp(nds_->itcm.data(), itcm_.data(), itcm_.size()) != 0) text += "the ITCM area changed\n";
+        if (!text.empty()) ADD_FAILURE() << "the call changed memory it should not:\n" << text;
+    }
 
 private:
     static constexpr u32 kRam = 0x400000;
@@ -104,7 +179,7 @@ private:
         std::snprintf(b, sizeof b, "0x%02X", v);
         return b;
     }
-    fentest::TestConsole& nds_;
+    fentest::TestConsole* nds_;
     u32 stackLow_, stackHigh_;
     std::vector<u8> ram_, itcm_;
 };
@@ -136,13 +211,27 @@ protected:
     // may leave r4-r11 or SP otherwise.
     void NoConventionCheck(const char* reason) { noCheck_ = reason; }
 
+    // Zeros a test means: the test areas read as poison where nothing was
+    // planted, so a field that must hold 0 before the call is planted so.
+    void PlantZero(u32 address, u32 bytes) { this->Fill(address, bytes, 0); }
+    // A record whose every byte differs from its neighbours, none 0: the
+    // fields a routine should copy or leave alone, each with a value of its
+    // own; `seed` gives another record other values.
+    void PlantDistinct(u32 address, u32 bytes, u32 seed = 0) {
+        for (u32 i = 0; i < bytes; i++) this->nds->ARM9Write8(address + i, DistinctByte(i, seed));
+    }
+    static u8 DistinctByte(u32 offset, u32 seed = 0) {
+        return static_cast<u8>(0x10 + (seed * 0x3B + offset * 0x17) % 0x6F);
+    }
+
     // Fills [address, address + n) with the poison pattern.
     void Poison(u32 address, u32 n) {
         for (u32 i = 0; i < n; i++) this->nds->ARM9Write8(address + i, PoisonByte(address + i));
     }
     // The areas of main RAM the tests keep their records in, from 0x02100000
     // to the stack, poisoned: memory a test plants nothing in is not zero.
-    // Overlay 11's own image (its literal pools) is left as it is.
+    // Most of overlay 11's image is left as it is; its first and last pages
+    // (0x022DC240 on, 0x02310000 on) read poison where a test plants nothing.
     void PoisonTestAreas() {
         PoisonRam(0x02100000, 0x022E0000 - 0x02100000);
         PoisonRam(0x02310000, 0x023F0000 - 0x02310000);

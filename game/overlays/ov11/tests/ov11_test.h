@@ -45,6 +45,36 @@ protected:
         Put16(Fr(ctx, saved) + kFrState, static_cast<u32>(state));
     }
 
+    // The bytes a frame reset leaves in the frame at `fr` (the fields it
+    // keeps are not listed).
+    static std::vector<ChangedBytes> FrameResetBytes(u32 fr) {
+        return {At16(fr + kFrStartMode, 0xFFFF), At16(fr + kFrState, 0),         At16(fr + kFrStartHalfArg, 0xFFFF),
+                At8(fr + kFrStartByteArg, 0xFF), ZerosAt(fr + kFrCodeBase, 12),  ZerosAt(fr + kFrSavedScriptStart, 8),
+                At32(fr + kFrInsnAddr, 0),       At16(fr + kFrWaitId, 0xFFFF),   At16(fr + kFrOwnerHalfArg, 0),
+                At8(fr + kFrOwnerByteArg, 0xFF), ZerosAt(fr + kFrMoveActive, 6), ZerosAt(fr + kFrMoveSpeed, 4),
+                ZerosAt(fr + kFrLocals, 16)};
+    }
+    // What a start (or a halt) leaves in the running frame at `fr` besides
+    // its reset: the mode, the state, the start arguments and the script.
+    static std::vector<ChangedBytes> StartedFrameBytes(u32 fr, u32 mode, u32 state, u32 half, u32 byte, u32 code,
+                                                       u32 pc, u32 data) {
+        return {At16(fr + kFrStartMode, mode),
+                At16(fr + kFrState, state),
+                At16(fr + kFrStartHalfArg, half),
+                At8(fr + kFrStartByteArg, byte),
+                At32(fr + kFrCodeBase, code),
+                At32(fr + kFrScriptStart, pc),
+                At32(fr + kFrPc, pc),
+                At32(fr + kFrDataBase, data),
+                ZerosAt(fr + kFrSavedCodeBase, 16)};
+    }
+    // Lists joined into one (the rows of a diff).
+    static std::vector<ChangedBytes> Join(std::initializer_list<std::vector<ChangedBytes>> parts) {
+        std::vector<ChangedBytes> out;
+        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    }
+
     // A context owned by kOwner of kind kKind, both frames reset, no callbacks.
     void MakeContext(u32 ctx = kCtx) {
         Fill(kKind, 0x50, 0);

@@ -207,7 +207,8 @@ FEN_FUNC(ScriptDispatchC) {
             r[0] = 0;
             break;
         }
-        r[1] = fen::Ld32(r, fen::Ld32(r, kSelectorTablePool) + fen::Lsl(fen::Ld16(r, r[4] + kMoveActive), 2));
+        // moveActive is a signed index.
+        r[1] = fen::Ld32(r, fen::Ld32(r, kSelectorTablePool) + fen::Lsl(fen::LdS16(r, r[4] + kMoveActive), 2));
         r[0] = r[4];
         FEN_CALL(ScriptSelectCase);
         FEN_CYCLES(3);

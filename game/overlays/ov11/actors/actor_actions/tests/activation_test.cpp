@@ -40,6 +40,10 @@ protected:
 };
 
 TEST_F(ActorActivationTest, ActivateWith) {
+    constexpr u32 kP = kHost + kHostPending;
+    // What a post leaves in the pending slot: the pair of kind 8, or script 12 of kind 2.
+    const std::vector<ChangedBytes> pair = {At32(kP, 8), At16(kP + kReqValue1, 3), At16(kP + kReqValue2, 0x8009)};
+    const std::vector<ChangedBytes> script = {At32(kP, 2), At16(kP + kReqScriptId, 12), At8(kP + kReqKeepFlag, 0)};
     struct Case {
         const char* what;
         int kind;
@@ -47,24 +51,28 @@ TEST_F(ActorActivationTest, ActivateWith) {
         bool aUsed, bUsed;
         u32 param;
         u32 result;
-        std::vector<s32> aliases;
-        std::vector<u32> posted;
+        s32 alias46, alias47; // 0: left as planted
+        std::vector<ChangedBytes> posted;
     } cases[] = {
-        {"kind 1", 1, 1, 2, true, true, 9, 1, {11, 12}, {8, 0, 3, 9}},
-        {"no event", 1, 1, 2, true, true, 0xFFFF, 0, {11, 0x4747}, {0, 0, 0, 0}},
-        {"free target", 1, 1, 2, true, false, 9, 0, {11, 0x4747}, {0, 0, 0, 0}},
-        {"free activator", 1, 1, 2, false, true, 9, 0, {0x4646, 0x4747}, {0, 0, 0, 0}},
-        {"negative slot", 1, 0xFFFFFFFF, 2, true, true, 9, 0, {0x4646, 0x4747}, {0, 0, 0, 0}},
-        {"kind 2", 2, 1, 2, true, true, 9, 1, {11, -1}, {8, 0, 3, 9}},
-        {"kind 2, no event", 2, 1, 0x80000000, true, true, 9, 0, {0x4646, 0x4747}, {0, 0, 0, 0}},
-        {"area pair", 4, 1, 2, true, true, 9, 1, {11, -1}, {8, 0, 3, 9}},
-        {"area script", 4, 1, 2, true, true, 0xFFFF, 1, {11, -1}, {2, 12, 0, 0}},
-        {"free area", 4, 1, 2, true, false, 9, 0, {0x4646, 0x4747}, {0, 0, 0, 0}},
-        {"negative area", 4, 1, 0x80000000, true, true, 9, 0, {0x4646, 0x4747}, {0, 0, 0, 0}},
+        {"kind 1", 1, 1, 2, true, true, 0x8009, 1, 11, 12, pair},
+        {"no event", 1, 1, 2, true, true, 0xFFFF, 0, 11, 0, {}},
+        {"free target", 1, 1, 2, true, false, 0x8009, 0, 11, 0, {}},
+        {"free activator", 1, 1, 2, false, true, 0x8009, 0, 0, 0, {}},
+        {"negative activator", 1, 0xFFFFFFFF, 2, true, true, 0x8009, 0, 0, 0, {}},
+        {"negative target", 1, 1, 0x80000000, true, true, 0x8009, 0, 0, 0, {}},
+        {"kind 2", 2, 1, 2, true, true, 0x8009, 1, 11, -1, pair},
+        {"kind 2, no event", 2, 1, 2, true, true, 0xFFFF, 0, 11, 0, {}},
+        {"kind 2, negative target", 2, 1, 0x80000000, true, true, 0x8009, 0, 0, 0, {}},
+        {"area pair", 4, 1, 2, true, true, 0x8009, 1, 11, -1, pair},
+        {"area script", 4, 1, 2, true, true, 0xFFFF, 1, 11, -1, script},
+        {"free area", 4, 1, 2, true, false, 0x8009, 0, 0, 0, {}},
+        {"area, free activator", 4, 1, 2, false, true, 0x8009, 0, 0, 0, {}},
+        {"negative area", 4, 1, 0x80000000, true, true, 0x8009, 0, 0, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Fill(kHost, kHostSize, 0);
+        PlantDistinct(kP, kReqSize, 3);
+        Plant32(kP, 0);
         Put16(kAlias + 0x18, 0x4646);
         Put16(kAlias + 0x16, 0x4747);
         Put16(Rec(1, 1) + 2, c.aUsed ? 11 : 0xFFFF);
@@ -73,10 +81,13 @@ TEST_F(ActorActivationTest, ActivateWith) {
         const fen::Routine& routine = c.kind == 1   ? EntityKind1ActivateWith_routine
                                       : c.kind == 2 ? EntityKind2ActivateWith_routine
                                                     : AreaActivateWith_routine;
+        std::vector<ChangedBytes> want = c.posted;
+        if (c.alias46) want.push_back(At16(kAlias + 0x18, static_cast<u32>(c.alias46)));
+        if (c.alias47) want.push_back(At16(kAlias + 0x16, static_cast<u32>(c.alias47)));
+        MemoryDiff diff = Watch();
         EXPECT_EQ(Call(routine, {c.a, c.b}).r0, c.result);
-        EXPECT_EQ(Aliases(), c.aliases);
-        EXPECT_EQ(Posted(), c.posted);
-        EXPECT_EQ(CallsTo(InputResetAll_routine.address).size(), c.result);
+        diff.ExpectChanges(want);
+        ExpectCallList(c.result ? std::vector<CallRow>{{InputResetAll_routine.address, {}}} : std::vector<CallRow>{});
         ForgetCalls();
     }
 }
@@ -85,28 +96,30 @@ TEST_F(ActorActivationTest, ABusyHostStillCountsAsActivated) {
     Use(1, 2, 12);
     Event(1, 2, 3, 9);
     Plant32(kHost + kHostPending, 1);
+    MemoryDiff diff = Watch();
     EXPECT_EQ(Call(EntityKind1Activate_routine, {2}).r0, 1u);
-    EXPECT_EQ(Posted(), (std::vector<u32>{1, 0, 0, 0}));
-    EXPECT_EQ(S16(kAlias + 0x16), 12);
+    diff.ExpectChanges({At16(kAlias + 0x16, 12)});
 }
 
 TEST_F(ActorActivationTest, HaltAndRequest) {
-    Plant32(0x022F8AF0, 0x0123);
-    const u32 r = Rec(1, 4);
-    for (u32 anim : {0x0200u, 0x0123u}) {
+    Plant32(0x022F8AF0, 0xFFFF8123);
+    const u32 r = Rec(1, 4), p = kHost + kHostPending;
+    // The default animation's low halfword, compared signed with the actor's.
+    for (u32 anim : {0x0123u, 0x8123u}) {
+        SCOPED_TRACE(anim);
         Put16(r + 0x180, anim);
-        Put8(r + 0x174, 0);
-        Put16(r + 0x176, 0x100);
-        Put16(r + 0x178, 7);
-        Plant32(r + 0x17C, 5);
-        Fill(kHost, kHostSize, 0);
-        EXPECT_EQ(Call(EntityKind1HaltAndRequest_routine, {r, 33}).r0, 0u);
-        EXPECT_EQ(Peek16(r + 0x180), 0x0123);
-        EXPECT_EQ(Peek8(r + 0x174), anim == 0x0123 ? 0 : 1) << "raised only on a change";
-        EXPECT_EQ(std::vector<u32>({Peek16(r + 0x176), Peek16(r + 0x178), Peek32(r + 0x17C)}),
-                  std::vector<u32>({0x300, 1, 0}));
-        EXPECT_EQ(Posted(), (std::vector<u32>{2, 33, 0, 0}));
-        EXPECT_EQ(Peek8(kHost + kHostPending + kReqKeepFlag), 0);
+        PlantDistinct(p, kReqSize, 4);
+        Plant32(p, 0);
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Call(EntityKind1HaltAndRequest_routine, {r, 0x8021}).r0, 0u);
+        std::vector<ChangedBytes> want = {
+            At16(r + 0x176, 0x300),         At16(r + 0x178, 1),      At32(r + 0x17C, 0), At32(p, 2),
+            At16(p + kReqScriptId, 0x8021), At8(p + kReqKeepFlag, 0)};
+        if (anim != 0x8123) { // raised only on a change
+            want.push_back(At16(r + 0x180, 0x8123));
+            want.push_back(At8(r + 0x174, 1));
+        }
+        diff.ExpectChanges(want);
     }
 }
 
@@ -114,30 +127,29 @@ TEST_F(ActorActivationTest, ControlHandOver) {
     const u32 r = Rec(1, 3);
     Put8(r + 0x152, 0);
     Put16(r + 0x154, 4);
+    MemoryDiff diff = Watch();
     Call(EntityKind1SetControl_routine, {3, 11});
-    EXPECT_EQ(CallsTo(ControlLockSet_routine.address).at(0).r0, 11u) << "a free slot still locks";
-    EXPECT_EQ(CallsTo(ControlBlockSetMode_routine.address).size(), 0u);
-    EXPECT_EQ(Peek8(r + 0x152), 0);
+    diff.ExpectUnchanged();
+    ExpectCallList({{ControlLockSet_routine.address, {11}}}); // a free slot still locks
+    ForgetCalls();
     Use(1, 3, 5);
+    diff = Watch();
     Call(EntityKind1SetControl_routine, {3, 6});
-    const auto mode = CallsTo(ControlBlockSetMode_routine.address);
-    ASSERT_EQ(mode.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({mode[0].r0, mode[0].r1}), std::vector<u32>({r + 0x12C, 6}));
-    EXPECT_EQ(Peek8(r + 0x152), 1);
-    EXPECT_EQ(S16(r + 0x154), -1);
+    diff.ExpectChanges({At8(r + 0x152, 1), At16(r + 0x154, 0xFFFF)});
+    ExpectCallList({{ControlLockSet_routine.address, {6}}, {ControlBlockSetMode_routine.address, {r + 0x12C, 6}}});
 }
 
 TEST_F(ActorActivationTest, Slot0Control) {
     u32 answer = 1;
     Ov11Double(ControlBlockQuery_routine.address, [&answer](u32* r) { r[0] = answer; });
     EXPECT_EQ(Call(EntityKind1Slot0ControlIs1_routine, {}).r0, 0u);
-    EXPECT_EQ(CallsTo(ControlBlockQuery_routine.address).size(), 0u) << "slot 0 free";
+    ExpectCallList({}); // slot 0 free
     Use(1, 0, 1);
-    for (u32 a : {1u, 0u, 2u}) {
+    for (u32 a : {1u, 0u, 2u, 0x80000001u}) {
         answer = a;
-        EXPECT_EQ(Call(EntityKind1Slot0ControlIs1_routine, {}).r0, a == 1 ? 1u : 0u);
+        EXPECT_EQ(Call(EntityKind1Slot0ControlIs1_routine, {}).r0, a == 1 ? 1u : 0u) << a;
     }
-    EXPECT_EQ(CallsTo(ControlBlockQuery_routine.address).at(0).r0, Rec(1, 0) + 0x12C);
+    ExpectCallsTo(ControlBlockQuery_routine.address, std::vector<ArgList>(4, {Rec(1, 0) + 0x12C}));
 }
 
 } // namespace

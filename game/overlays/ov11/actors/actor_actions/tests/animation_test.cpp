@@ -30,7 +30,7 @@ protected:
         Plant32(Rec0() + 0x17C, static_cast<u32>(timer));
         Put16(Rec0() + 0x180, anim);
         Put8(Rec0() + 0x174, changed);
-        Put16(Rec0() + 0x0A, 0x77);
+        Put16(Rec0() + 0x0A, 0xFF77); // the look id, read signed
     }
     u32 Set(u32 code) { return Call(EntityKind1SetAnimation_routine, {Rec0(), code}).r0; }
 };
@@ -59,28 +59,31 @@ TEST_F(ActorAnimationTest, Codes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        State(c.mode, c.variant, c.timer, 0x7777);
+        State(c.mode, c.variant, c.timer, 0xF777);
+        MemoryDiff diff = Watch();
         EXPECT_EQ(Set(c.code), 1u);
-        EXPECT_EQ(Peek16(Rec0() + 0x180), c.anim);
-        EXPECT_EQ(Peek8(Rec0() + 0x174), 1);
-        EXPECT_EQ(Peek16(Rec0() + 0x178), c.newMode);
-        EXPECT_EQ(Peek16(Rec0() + 0x176), c.newVariant);
-        EXPECT_EQ(S32(Rec0() + 0x17C), c.newTimer);
+        // The mode, variant and timer keep their values unless the code gives them.
+        diff.ExpectChanges({At16(Rec0() + 0x180, c.anim), At8(Rec0() + 0x174, 1), At16(Rec0() + 0x178, c.newMode),
+                            At16(Rec0() + 0x176, c.newVariant), At32(Rec0() + 0x17C, static_cast<u32>(c.newTimer))});
     }
-    const auto look = CallsTo(SpriteAnimForId_routine.address);
-    ASSERT_EQ(look.size(), 1u) << "mode 2 with the timer running never looks up";
-    EXPECT_EQ(std::vector<u32>({look[0].r0, look[0].r1}), std::vector<u32>({0x77, 0x7777}));
+    // Mode 2 with the timer running never looks up; the look id and anim go signed.
+    ExpectCallList({{SpriteAnimForId_routine.address, {0xFFFFFF77, 0xFFFFF777}}});
 }
 
 TEST_F(ActorAnimationTest, TheSameValueAgain) {
     // Unchanged: animChanged is kept as it was, raised only for values with bit 0x1000.
     State(6, 0x300, 0, 0x16, 0);
+    MemoryDiff diff = Watch();
     EXPECT_EQ(Set(0), 0u);
-    State(6, 0x300, 0, 0x16, 1);
-    EXPECT_EQ(Set(0), 1u);
+    diff.ExpectUnchanged();
+    State(6, 0x300, 0, 0x16, 0x80);
+    diff = Watch();
+    EXPECT_EQ(Set(0), 0x80u) << "the byte as it stands";
+    diff.ExpectUnchanged();
     State(4, 0x300, 0, 0x1012, 0);
+    diff = Watch();
     EXPECT_EQ(Set(0), 1u);
-    EXPECT_EQ(Peek16(Rec0() + 0x180), 0x1012);
+    diff.ExpectChanges({At8(Rec0() + 0x174, 1)});
     // A negative table value with variant bits is compared sign-extended, as anim is.
     Put16(kModeTable + 16, 0x8300);
     State(8, 0x300, 0, 0x8300, 0);

@@ -27,25 +27,39 @@ TEST_F(ActorFlagsTest, SetAndClearReachTheSprite) {
     for (int kind : {1, 2, 3}) {
         SCOPED_TRACE(kind);
         const ActorKind& A = ActorKindOf(kind);
+        const u32 rec = Rec(kind, 3), sprite = SpriteCallHighHalf_routine.address;
         Use(kind, 3, 8);
-        Plant32(Rec(kind, 3) + A.flags, 0x12340F00);
-        Call(Routine(kind, true), {3, 0x000100F0});
-        EXPECT_EQ(Peek32(Rec(kind, 3) + A.flags), 0x12350FF0u);
-        Call(Routine(kind, false), {0x10003, 0x12000F00}); // a signed halfword index
-        EXPECT_EQ(Peek32(Rec(kind, 3) + A.flags), 0x003500F0u);
-        Call(Routine(kind, false), {3, 0});
-        const auto sprite = CallsTo(SpriteCallHighHalf_routine.address);
-        ASSERT_EQ(sprite.size(), 3u) << "every call, changed or not";
-        EXPECT_EQ(sprite[0].r0, Rec(kind, 3) + A.sprite);
-        EXPECT_EQ(std::vector<u32>({sprite[0].r1, sprite[1].r1, sprite[2].r1}),
-                  std::vector<u32>({0x12350FF0, 0x003500F0, 0x003500F0}));
+        Plant32(rec + A.flags, 0x12340F00);
+        // The last slot too: the index is a signed halfword.
+        const u32 last = ActorKindOf(kind).slots - 1, lastRec = Rec(kind, last);
+        Use(kind, last, 9);
+        Plant32(lastRec + A.flags, 0x80000000);
+        struct Step {
+            bool set;
+            u32 slot, mask, after;
+        } steps[] = {
+            {true, 3, 0x000100F0, 0x12350FF0},
+            {false, 0x10003, 0x12000F00, 0x003500F0},
+            {false, 3, 0, 0x003500F0},
+            {true, 0xFFFF0000 | last, 0x40000001, 0xC0000001},
+        };
+        for (const Step& st : steps) {
+            SCOPED_TRACE(testing::Message() << std::hex << st.slot << " " << st.mask);
+            ForgetCalls();
+            const u32 r = (st.slot & 0xFFFF) == 3 ? rec : lastRec;
+            MemoryDiff diff = Watch();
+            Call(Routine(kind, st.set), {st.slot, st.mask});
+            diff.ExpectChanges({At32(r + A.flags, st.after)});
+            ExpectCallList({{sprite, {r + A.sprite, st.after}}}); // every call, changed or not
+        }
         // A free slot.
+        ForgetCalls();
         Plant32(Rec(kind, 4) + A.flags, 0x10);
+        MemoryDiff diff = Watch();
         Call(Routine(kind, true), {4, 0x22});
         Call(Routine(kind, false), {4, 0x10});
-        EXPECT_EQ(Peek32(Rec(kind, 4) + A.flags), 0x10u);
-        EXPECT_EQ(CallsTo(SpriteCallHighHalf_routine.address).size(), 3u);
-        ForgetCalls();
+        diff.ExpectUnchanged();
+        ExpectCallList({});
     }
 }
 
@@ -56,31 +70,32 @@ TEST_F(ActorFlagsTest, ThePartyBit) {
         u32 follower;
         bool entryReset, trailReset;
     } cases[] = {
-        {true, 2, 1, true, false},     {true, 2, 2, true, false},   {true, 2, 0, false, true},
-        {false, 2, 0, false, true},    {false, 2, 1, false, false}, {true, 1, 1, false, false},
-        {false, 0x12, 0, false, true},
+        {true, 2, 1, true, false},     {true, 2, 2, true, false},           {true, 2, 0, false, true},
+        {false, 2, 0, false, true},    {false, 2, 1, false, false},         {true, 1, 1, false, false},
+        {false, 0x12, 0, false, true}, {true, 0xFFFFFFFD, 2, false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.follower + 10 * c.set + 100 * c.mask);
-        Use(1, 5, 8);
-        Put16(Rec(1, 5) + 0x150, c.follower);
-        Plant32(Rec(1, 5) + 0x128, 2);
-        for (u32 k = 0; k < 3; k++) {
-            Plant32(kBlock + 12 * k, 0x300);
-            Plant32(kBlock + 12 * k + 4, 0x900);
-            Plant32(kBlock + 12 * k + 8, 7);
-        }
-        Call(c.set ? EntityKind1SetFlags_routine : EntityKind1ClearFlags_routine, {5, c.mask});
-        for (u32 k = 0; k < 3; k++) {
-            const bool reset = c.entryReset && k == c.follower;
-            EXPECT_EQ(
-                std::vector<u32>({Peek32(kBlock + 12 * k), Peek32(kBlock + 12 * k + 4), Peek32(kBlock + 12 * k + 8)}),
-                reset ? std::vector<u32>({0, 0, 0xFFFFFFFF}) : std::vector<u32>({0x300, 0x900, 7}))
-                << k;
-        }
-        EXPECT_EQ(CallsTo(EntityKind1TrailReset_routine.address).size(), c.trailReset ? 1u : 0u);
-        EXPECT_EQ(Peek32(Rec(1, 5) + 0x128), c.set ? 2 | c.mask : 2 & ~c.mask);
+        SCOPED_TRACE(testing::Message() << (c.set ? "set " : "clear ") << std::hex << c.mask << " follower "
+                                        << c.follower);
         ForgetCalls();
+        const u32 rec = Rec(1, 5);
+        Use(1, 5, 8);
+        Put16(rec + 0x150, c.follower);
+        Plant32(rec + 0x128, 0x00010002);
+        PlantDistinct(kBlock, 3 * 12, 6);
+        const u32 after = c.set ? 0x00010002 | c.mask : 0x00010002 & ~c.mask;
+        std::vector<ChangedBytes> want = {At32(rec + 0x128, after)};
+        if (c.entryReset) {
+            const u32 e = kBlock + 12 * c.follower;
+            want.insert(want.end(), {At32(e, 0), At32(e + 4, 0), At32(e + 8, 0xFFFFFFFF)});
+        }
+        MemoryDiff diff = Watch();
+        Call(c.set ? EntityKind1SetFlags_routine : EntityKind1ClearFlags_routine, {5, c.mask});
+        diff.ExpectChanges(want);
+        std::vector<CallRow> calls;
+        if (c.trailReset) calls.push_back({EntityKind1TrailReset_routine.address, {}});
+        calls.push_back({SpriteCallHighHalf_routine.address, {rec + 0x18C, after}});
+        ExpectCallList(calls);
     }
 }
 

@@ -102,16 +102,24 @@ TEST_F(ActorMoveTest, TheTestsInOrder) {
         {0x600, 0, 0, 0x200}, {0x400, 0, 0, 0x400}, {0x03F, 1, 1, 0},    {0x800, 1, 1, 0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags << " " << c.a << " " << c.b);
         blockedA_ = c.a;
         blockedB_ = c.b;
         Plant32(Rec(1, 1) + 0x128, c.flags);
         ForgetCalls();
-        EXPECT_EQ(Test(1, 1, 0x100, 0x100, 0x200, 0x200), c.result) << std::hex << c.flags;
-        if ((c.flags & 0xC0) == 0) {
-            EXPECT_EQ(CallsTo(MainLayerProbeA_routine.address).size() +
-                          CallsTo(MainLayerProbeB_routine.address).size(),
-                      0u);
-        }
+        Test(1, 1, 0x100, 0x100, 0x200, 0x200); // the box planted
+        ForgetCalls();
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Call(EntityKind1TestBlocked_routine, {Rec(1, 1), kMin, kMax}).r0, c.result);
+        diff.ExpectUnchanged();
+        // The map probes in order, each with the cell rectangle's origin and size pairs on the stack.
+        const auto& seen = fentest::callLog.calls;
+        const u32 origin = seen.empty() ? 0 : seen[0].r0;
+        std::vector<CallRow> want;
+        if (c.flags & 0x40) want.push_back({MainLayerProbeA_routine.address, {origin, origin + 8}});
+        if ((c.flags & 0x80) && !((c.flags & 0x40) && c.a))
+            want.push_back({MainLayerProbeB_routine.address, {origin, origin + 8}});
+        ExpectCallList(want);
     }
     // An actor never blocks itself; a busy script is never blocked.
     Plant32(Rec(1, 2) + 0x128, 0x100);
@@ -151,11 +159,21 @@ TEST_F(ActorMoveTest, MoveToBoundsAndBlocking) {
         {0x800, 0x800, 0},   {0x7FF, 0x800, 0x40}, {0xF800, 0x800, 0x40},
         {0xF7FF, 0xF7FF, 0}, {0x800, 0x7FF, 0x40}, {0x800, 0xF800, 0x40},
     };
+    const u32 box = Rec(1, 1) + 0x15C;
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.x << " " << c.y);
         Box(1, 1, 1, 2, 3, 4);
-        EXPECT_EQ(MoveTo(1, c.x, c.y), c.result) << std::hex << c.x << " " << c.y;
-        EXPECT_EQ(BoxOf(1), c.result ? std::vector<s32>({1, 2, 3, 4})
-                                     : std::vector<s32>({c.x - 0x800, c.y - 0x800, c.x + 0x800, c.y + 0x800}));
+        Plant32(kCentre, static_cast<u32>(c.x));
+        Plant32(kCentre + 4, static_cast<u32>(c.y));
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Call(EntityKind1MoveTo_routine, {Rec(1, 1), kCentre}).r0, c.result);
+        if (c.result) {
+            diff.ExpectUnchanged();
+        } else {
+            diff.ExpectChanges(
+                {At32(box, static_cast<u32>(c.x - 0x800)), At32(box + 4, static_cast<u32>(c.y - 0x800)),
+                 At32(box + 8, static_cast<u32>(c.x + 0x800)), At32(box + 12, static_cast<u32>(c.y + 0x800))});
+        }
     }
     // The blocking test's class comes back unchanged, and the box stays.
     Plant32(Rec(1, 1) + 0x128, 0x100);

@@ -90,12 +90,12 @@ protected:
                 centres.push_back({RecompRead32(pos), RecompRead32(pos + 4)});
             });
     }
-    // A manager of kind `k` with every slot free.
+    // A manager of kind `k` with every slot free, its records poisoned.
     void Manager(const Layout& k) {
         isKind1_ = k.tableWord != 0;
         const u32 global = PlantPool(k.pool);
         Plant32(global + k.tableWord, kRecords);
-        Fill(kRecords, k.slots * k.size, 0);
+        Poison(kRecords, k.slots * k.size);
         for (u32 i = 0; i < k.slots; i++) Put16(Record(k, i) + k.id, kNone);
     }
     static u32 Record(const Layout& k, u32 slot) { return kRecords + slot * k.size; }
@@ -111,7 +111,8 @@ protected:
         Plant32(rec + k.depth1, 0x100);
         Plant32(rec + k.depth2, 0x20);
         Put16(rec + k.fx, kNone);
-        Put16(rec + k.sprite + kSprFirstUnit, 0);
+        Put16(rec + k.sprite + kSprFirstUnit, 0);      // its graphics are there
+        if (k.tableWord) Plant32(rec + kAnimTimer, 0); // no walk under way
         return rec;
     }
     std::vector<std::vector<u32>> centres;
@@ -130,20 +131,23 @@ TEST_F(ActorDisplayTest, ActiveActorsAreDrawnAtTheirBoxCentres) {
         const u32 last = Actor(k, k.slots - 1, static_cast<u32>(-0x800), 0x40);
         Put8(Actor(k, 2, 0, 0) + k.active, 0); // placed, not yet complete
         Put8(Record(k, 1) + k.active, 1);      // free, whatever its active byte
-        Put16(first + kLook, 0x44);
+        Put16(first + kLook, 0x8044);
+        Put16(last + kLook, 0x45);
+        Plant32(last + k.depth2, 0xFFFFFFF0); // a negative depth part
+        MemoryDiff diff = Watch();
         Call(k.routine, {});
+        diff.ExpectUnchanged();
         const auto draws = CallsTo(k.draw);
         ASSERT_EQ(draws.size(), 2u);
-        EXPECT_EQ(draws[0].r0, first + k.sprite);
-        EXPECT_EQ(draws[1].r0, last + k.sprite);
         EXPECT_EQ(centres, (std::vector<std::vector<u32>>{{0x1008, 0x200C}, {static_cast<u32>(-0x7F8), 0x4C}}));
+        // The centre pair on the stack, the height; kind 1 draws the look id (signed) as the shadow id.
+        const u32 at = k.tableWord ? draws[0].r2 : draws[0].r1;
         if (k.tableWord) {
-            EXPECT_EQ(draws[0].r1, 0x44u) << "the look id is the shadow id";
-            EXPECT_EQ(draws[0].r3, 0x120u);
+            ExpectCallList(
+                {{k.draw, {first + k.sprite, 0xFFFF8044, at, 0x120}}, {k.draw, {last + k.sprite, 0x45, at, 0xF0}}});
         } else {
-            EXPECT_EQ(draws[0].r2, 0x120u);
+            ExpectCallList({{k.draw, {first + k.sprite, at, 0x120}}, {k.draw, {last + k.sprite, at, 0xF0}}});
         }
-        EXPECT_TRUE(CallsTo(Ov11ObjSetAnimation_routine.address).empty());
     }
 }
 
@@ -165,27 +169,31 @@ TEST_F(ActorDisplayTest, MissingGraphicsAreRetriedAndPendingEffectsHandedOnOnce)
             Put8(rec + kAnimFacing, 0xFD);
             Plant32(rec + kFxAnchor, 0x11);
         }
-        // Two actors that need no graphics are never retried.
-        Put16(Actor(k, 1, 0, 0) + k.sprite + kSprFirstUnit, kNone);
+        // Two actors that need no graphics (none wanted, or a count of -1) are never retried.
+        const u32 none = Actor(k, 1, 0, 0);
+        Put16(none + k.sprite + kSprFirstUnit, kNone);
+        Put16(none + k.sprite + kSprUnitsWanted, 0);
         const u32 other = Actor(k, 3, 0, 0);
         Put16(other + k.sprite + kSprFirstUnit, kNone);
         Put16(other + k.sprite + kSprUnitsWanted, kNone);
+        if (k.tableWord) {
+            for (u32 r : {rec, none, other}) Put16(r + kLook, 0x40 + (r - kRecords) / k.size);
+        }
+        MemoryDiff diff = Watch();
         Call(k.routine, {});
-        const auto anim = CallsTo(Ov11ObjSetAnimation_routine.address);
-        ASSERT_EQ(anim.size(), 1u);
-        EXPECT_EQ(anim[0].r0, sprite);
-        EXPECT_EQ(anim[0].r1, 0xFFFF8123u);
-        EXPECT_EQ(anim[0].r2, k.tableWord ? 0xFFFFFFFDu : 0u);
-        EXPECT_EQ(Peek8(rec + k.animChanged), 0u);
-        const auto cmd = CallsTo(k.command);
-        ASSERT_EQ(cmd.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{cmd[0].r0, cmd[0].r1, cmd[0].r2, cmd[0].r3, cmd[0].stack[0]}),
-                  (std::vector<u32>{sprite, 2, 0xFFFFFFF9, 0xFFFFFFFE, k.tableWord ? 0x11u : 0u}));
-        EXPECT_EQ(static_cast<s16>(Peek16(rec + k.fx)), -1);
-        EXPECT_EQ(Peek16(rec + k.fxId), 0u);
-        const std::vector<u32> order = CallOrder();
-        EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + 3),
-                  (std::vector<u32>{Ov11ObjSetAnimation_routine.address, k.command, k.draw}));
+        diff.ExpectChanges({At8(rec + k.animChanged, 0), At16(rec + k.fx, 0xFFFF), At16(rec + k.fxId, 0)});
+        const auto draws = CallsTo(k.draw);
+        ASSERT_EQ(draws.size(), 3u);
+        const u32 at = k.tableWord ? draws[0].r2 : draws[0].r1;
+        const auto draw = [&](u32 r) {
+            return k.tableWord ? CallRow{k.draw, {r + k.sprite, 0x40 + (r - kRecords) / k.size, at, 0x120}}
+                               : CallRow{k.draw, {r + k.sprite, at, 0x120}};
+        };
+        ExpectCallList({{Ov11ObjSetAnimation_routine.address, {sprite, 0xFFFF8123, k.tableWord ? 0xFFFFFFFDu : 0u}},
+                        {k.command, {sprite, 2, 0xFFFFFFF9, 0xFFFFFFFE, k.tableWord ? 0x11u : 0u}},
+                        draw(rec),
+                        draw(none),
+                        draw(other)});
         ForgetCalls();
         Call(k.routine, {});
         EXPECT_TRUE(CallsTo(k.command).empty()) << "consumed";
@@ -199,8 +207,8 @@ TEST_F(ActorDisplayTest, TheWalkTimerEndsTheWalkAnimation) {
         s32 after;
         bool ends;
     };
-    const Case cases[] = {{1, 2, 0, true},  {1, 1, 0, true},  {1, 3, 0, false},
-                          {2, 1, 1, false}, {0, 1, 0, false}, {-3, 2, -3, false}};
+    const Case cases[] = {{1, 2, 0, true},  {1, 1, 0, true},  {1, 3, 0, false},   {1, 0, 0, false},
+                          {2, 1, 1, false}, {0, 1, 0, false}, {-3, 2, -3, false}, {0x7FFFFFFF, 2, 0x7FFFFFFE, false}};
     const Layout& k = kKinds[0];
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.timer << " " << c.mode);
@@ -209,13 +217,12 @@ TEST_F(ActorDisplayTest, TheWalkTimerEndsTheWalkAnimation) {
         const u32 rec = Actor(k, 5, 0, 0);
         Plant32(rec + kAnimTimer, static_cast<u32>(c.timer));
         Put16(rec + kAnimMode, c.mode);
+        MemoryDiff diff = Watch();
         Call(k.routine, {});
-        EXPECT_EQ(static_cast<s32>(Peek32(rec + kAnimTimer)), c.after);
-        const auto set = CallsTo(EntityKind1SetAnimation_routine.address);
-        ASSERT_EQ(set.size(), c.ends ? 1u : 0u);
+        diff.ExpectChanges({At32(rec + kAnimTimer, static_cast<u32>(c.after))});
+        EXPECT_EQ(CallsTo(EntityKind1SetAnimation_routine.address).size(), c.ends ? 1u : 0u);
         if (c.ends) {
-            EXPECT_EQ(set[0].r0, rec);
-            EXPECT_EQ(set[0].r1, c.mode);
+            ExpectCallsTo(EntityKind1SetAnimation_routine.address, {{rec, c.mode}});
         }
     }
 }

@@ -124,52 +124,91 @@ TEST_F(ActorGroupTest, SelectionRules) {
         {1, 2, {0, 5}, {0, 5}, {0, 5}},
         {1, kAll, {0, 1, 5}, {0, 1, 5}, {0, 1, 5}},
         {2, kAll, {2}, {2}, {2}},
-        {0x10001, kAll, {}, {}, {}},
-        {3, 5, {3, 5}, {0, 1, 2, 3, 4, 5}, {3, 4, 5}},
+        {0x10001, kAll, {}, {}, {}},    // the layer rule, yet the whole argument matches no layer
+        {1, 0xFFFFFF83, {1}, {1}, {1}}, // group numbers are signed bytes
+        {3, 5, {5}, {0, 1, 2, 4, 5}, {4, 5}},
+        {3, 0xFFFFFF85, {3}, {0, 1, 2, 3, 4}, {3, 4}},
         {3, kAll, {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}, {3, 4, 5}},
         {0, 7, {}, {0, 1, 2, 4}, {4}},
     };
     for (const Kind& k : kKinds) {
+        // The last slot is placed as slot 5 is: the scans reach it.
+        const u32 last = k.slots - 1;
+        // The slots of a set in scan order, the last one where slot 5 is.
+        const auto order = [&](const std::set<u32>& slots) {
+            std::vector<u32> out(slots.begin(), slots.end());
+            if (slots.count(5)) out.push_back(last);
+            return out;
+        };
         for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << "kind " << k.number << " layer " << std::hex << c.layer << " group " << c.group);
             const auto actors = [&] {
-                for (u32 i = 0; i < 8; i++) Put16(Rec(k, i) + k.id, kNone);
+                for (u32 i = 0; i < k.slots; i++) Put16(Rec(k, i) + k.id, kNone);
                 Actor(k, 0, 20, 1, 2, kNone);
-                Actor(k, 1, 21, 1, 3, kNone);
+                Actor(k, 1, 21, 1, 0x83, kNone);
                 Actor(k, 2, 22, 2, 2, kNone);
-                Actor(k, 3, 23, kNone, 0, 5);
+                Actor(k, 3, 23, kNone, 0, 0x85);
                 Actor(k, 4, 24, kNone, 0, kNone);
                 Actor(k, 5, 25, 1, 2, 5);
+                Actor(k, last, 20 + last, 1, 2, 5);
+                if (k.layerParam) {
+                    for (u32 i : {0u, 1u, 2u, 3u, 4u, 5u, last}) Put16(Rec(k, i) + k.layerParam, 0x4400 + i);
+                }
                 Put16(Rec(k, 6) + k.layer, 1); // a free slot is never selected
                 Put8(Rec(k, 6) + k.group, 5);
                 ForgetCalls();
             };
-            const bool layerRule = c.layer == 1 || c.layer == 2 || c.layer == 0x10001;
+            const bool layerRule = (c.layer & 0xFFFF) == 1 || (c.layer & 0xFFFF) == 2;
+
             actors();
             CallWith(k.start, {c.layer, c.group});
-            std::set<u32> looked;
-            for (const auto& call : CallsTo(ScriptEntryFind_routine.address)) looked.insert(call.r2 - 20);
-            EXPECT_EQ(looked, c.plain) << "start, kind " << k.number << " layer " << c.layer << " group " << c.group;
+            std::vector<u32> looked;
+            for (const auto& call : CallsTo(ScriptEntryFind_routine.address)) looked.push_back(call.r2 - 20);
+            EXPECT_EQ(looked, order(c.plain)) << "start";
 
             actors();
+            MemoryDiff diff = Watch();
             EXPECT_EQ(CallWith(k.stop, {c.layer, c.group}).r0, c.stop.empty() ? 0u : 1u);
-            EXPECT_EQ(
-                SlotsSeen(k, layerRule ? ScriptContextClear_routine.address : ScriptContextHalt_routine.address),
-                c.stop)
-                << "stop, kind " << k.number << " layer " << c.layer << " group " << c.group;
+            std::vector<CallRow> calls;
+            std::vector<ChangedBytes> changes;
+            for (u32 slot : order(c.stop)) {
+                calls.push_back({layerRule ? ScriptContextClear_routine.address : ScriptContextHalt_routine.address,
+                                 {Ctx(k, slot)}});
+                if (!layerRule) changes.push_back(At8(Rec(k, slot) + k.group, 0xFF));
+            }
+            diff.ExpectChanges(changes);
+            ExpectCallList(calls);
 
             actors();
+            diff = Watch();
             CallWith(k.unbind, {c.layer, c.group});
-            EXPECT_EQ(SlotsSeen(k, ScriptContextCancel_routine.address), c.plain)
-                << "unbind, kind " << k.number << " layer " << c.layer << " group " << c.group;
-            for (const auto& call : CallsTo(ScriptContextCancel_routine.address))
-                EXPECT_EQ(call.r1, layerRule ? 0u : 1u);
+            calls.clear();
+            changes.clear();
+            for (u32 slot : order(c.plain)) {
+                calls.push_back({ScriptContextCancel_routine.address, {Ctx(k, slot), layerRule ? 0u : 1u}});
+                if (!layerRule) {
+                    changes.push_back(At8(Rec(k, slot) + k.group, 0xFF));
+                    continue;
+                }
+                changes.push_back(At16(Rec(k, slot) + k.layer, 0xFFFF));
+                if (k.number == 1) changes.push_back(At16(Rec(k, slot) + k.layerParam, 0xFFFF));
+            }
+            diff.ExpectChanges(changes);
+            ExpectCallList(calls);
 
             actors();
+            diff = Watch();
             CallWith(k.freeGroup, {c.layer, c.group});
-            std::set<u32> freed = Free(k);
-            freed.erase(6);
-            freed.erase(7);
-            EXPECT_EQ(freed, c.free) << "free, kind " << k.number << " layer " << c.layer << " group " << c.group;
+            calls.clear();
+            changes.clear();
+            for (u32 slot : order(c.free)) {
+                calls.push_back({k.spriteVeneer, {Rec(k, slot) + k.sprite}});
+                calls.push_back({ScriptLiteralJump_routine.address, {Ctx(k, slot)}});
+                changes.push_back(At16(Rec(k, slot) + k.id, 0xFFFF));
+            }
+            diff.ExpectChanges(changes);
+            ExpectCallList(calls);
         }
     }
 }
@@ -287,16 +326,16 @@ TEST_F(ActorGroupTest, FieldsThatStopUnbindAndReleaseWrite) {
         for (u32 i = 0; i < 3; i++) Put16(Rec(k, i) + k.id, kNone);
 
         // The slot release: sprite, then script context, then the id; the rest stays.
-        Actor(k, 2, 77, 1, 2, 3);
-        ForgetCalls();
-        CallWith(k.freeSlot, {2});
-        EXPECT_EQ(CallOrder(), (std::vector<u32>{k.spriteVeneer, ScriptLiteralJump_routine.address}));
-        EXPECT_EQ(CallsTo(k.spriteVeneer).at(0).r0, Rec(k, 2) + k.sprite);
-        EXPECT_EQ(CallsTo(ScriptLiteralJump_routine.address).at(0).r0, Ctx(k, 2));
-        EXPECT_EQ(Peek16(Rec(k, 2) + k.id), 0xFFFF);
-        EXPECT_EQ(Peek16(Rec(k, 2) + k.layer), 1);
-        EXPECT_EQ(Peek8(Rec(k, 2) + k.group), 3);
-        EXPECT_EQ(Peek32(Ctx(k, 2) + kCtxOwner), Rec(k, 2));
+        // The slot index is a signed halfword.
+        for (u32 slot : {2u, 0x10002u}) {
+            Actor(k, 2, 77, 1, 2, 3);
+            ForgetCalls();
+            MemoryDiff diff = Watch();
+            CallWith(k.freeSlot, {slot});
+            diff.ExpectChanges({At16(Rec(k, 2) + k.id, 0xFFFF)});
+            ExpectCallList(
+                {{k.spriteVeneer, {Rec(k, 2) + k.sprite}}, {ScriptLiteralJump_routine.address, {Ctx(k, 2)}}});
+        }
     }
 }
 

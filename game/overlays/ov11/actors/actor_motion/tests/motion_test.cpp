@@ -143,8 +143,7 @@ TEST_F(ActorMotionTest, StandsTurnsAndFlagHook) {
     EXPECT_EQ(Peek32(Rec1(kMover) + kK1MoveMode), 0u);
     EXPECT_EQ(Peek32(Rec1(kMover) + kK1AnimTimer), 0u);
     EXPECT_EQ(Animations(), (std::vector<std::vector<u32>>{{kStandAnim, 0}}));
-    ASSERT_EQ(CallsTo(EntityKind1SetFlags_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(EntityKind1SetFlags_routine.address)[0].r1, 0x01000000u);
+    ExpectCallsTo(EntityKind1SetFlags_routine.address, {{kMover, 0x01000000}});
 
     // Mode 0 turns and re-applies the current animation; again, nothing.
     Mover(0);
@@ -172,32 +171,25 @@ TEST_F(ActorMotionTest, StandsTurnsAndFlagHook) {
         EXPECT_EQ(Peek16(Rec1(kMover) + kK1AnimVariant), 0x300);
         EXPECT_EQ(Peek16(Rec1(kMover) + kK1AnimMode), 1);
         EXPECT_EQ(Animations(), (std::vector<std::vector<u32>>{{s.anim, 6}})) << s.mode;
-        EXPECT_EQ(CallsTo(EntityKind1SetFlags_routine.address).size(), 1u) << s.mode;
+        ExpectCallsTo(EntityKind1SetFlags_routine.address, {{kMover, 0x01000000}});
     }
 }
 
 TEST_F(ActorMotionTest, SpecialActions) {
-    Put16(Rec1(kMover) + kKind1.id, 0x1234);
+    Put16(Rec1(kMover) + kKind1.id, 0x8234); // passed on signed
     Apply(9, kNone);
-    ASSERT_EQ(CallsTo(ValueRecSet24And22_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(ValueRecSet24And22_routine.address)[0].r0, 0x1234u);
-    EXPECT_EQ(CallsTo(ValueRecSet24And22_routine.address)[0].r1, 10u);
-    ASSERT_EQ(CallsTo(EntityKind1HaltAndRequest_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(EntityKind1HaltAndRequest_routine.address)[0].r0, Rec1(kMover));
-    EXPECT_EQ(CallsTo(EntityKind1HaltAndRequest_routine.address)[0].r1, 10u);
-    ASSERT_EQ(CallsTo(EntityKind1SetControl_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(EntityKind1SetControl_routine.address)[0].r0, 0u);
-    EXPECT_EQ(CallsTo(EntityKind1SetControl_routine.address)[0].r1, 11u);
+    ExpectCallList({{ValueRecSet24And22_routine.address, {0xFFFF8234, 10}},
+                    {EntityKind1HaltAndRequest_routine.address, {Rec1(kMover), 10}},
+                    {EntityKind1SetControl_routine.address, {0, 11}}});
 
     Apply(19, kNone);
-    ASSERT_EQ(CallsTo(EntityKind1HaltAndRequest_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(EntityKind1HaltAndRequest_routine.address)[0].r1, 0x2ACu);
+    ExpectCallList({{EntityKind1HaltAndRequest_routine.address, {Rec1(kMover), 0x2AC}}});
 
     Apply(18, kNone);
-    EXPECT_EQ(CallOrder(),
-              (std::vector<u32>{InputResetAll_routine.address, SndPlayFromIdTable_routine.address,
-                                SceneCursorBytesClear_routine.address, TaskSceneMenuRequest_routine.address}));
-    EXPECT_EQ(CallsTo(SndPlayFromIdTable_routine.address)[0].r0, 4u);
+    ExpectCallList({{InputResetAll_routine.address, {}},
+                    {SndPlayFromIdTable_routine.address, {4}},
+                    {SceneCursorBytesClear_routine.address, {}},
+                    {TaskSceneMenuRequest_routine.address, {}}});
     EXPECT_EQ(Peek32(Rec1(kMover) + kK1Control + kCbState), 6u) << "waits for the menu's result";
 }
 

@@ -37,9 +37,13 @@ protected:
         Kind1(kMover, 7, 0, 2 * kCell, 2 * kCell);
         Put8(Rec1(kMover) + kKind1.facing, facing);
     }
+    // The ray only looks: nothing changes.
     u32 See(u32 t1, u32 t2) {
         ForgetCalls();
-        return Call(EntityKind1CanSeeTarget_routine, {Rec1(kMover), t1, t2, 0x1234}, {0x5678}).r0;
+        MemoryDiff diff = Watch();
+        const u32 seen = Call(EntityKind1CanSeeTarget_routine, {Rec1(kMover), t1, t2, 0x1234}, {0x5678}).r0;
+        diff.ExpectUnchanged();
+        return seen;
     }
     size_t Rays() { return CallsTo(DebugFormat256_routine.address).size(); }
 };
@@ -184,8 +188,15 @@ TEST_F(TouchProbeTest, WhatStandsAtThePoint) {
         case kKind2: Kind2(1, 30, kFlagFront, 97 * kPx, 55 * kPx, kCell, kCell); break;
         default: break;
         }
+        Put8(kResult, 0x77);
+        Plant32(kPoint, 100), Plant32(kPoint + 4, 50); // as Probe plants them
+        MemoryDiff diff = Watch();
         EXPECT_EQ(Probe(100, 50), c.code) << c.what;
-        EXPECT_EQ(Peek8(kResult), c.resultByte) << c.what;
+        if (c.resultByte != 0x77) {
+            diff.ExpectChanges({At8(kResult, c.resultByte)});
+        } else {
+            diff.ExpectUnchanged();
+        }
         if (c.code == 0) {
             ASSERT_EQ(seen.size(), 1u);
             EXPECT_EQ(seen[0], (std::vector<u32>{Rec1(2), 9, kNone, x0, y0, x1, y1})) << c.what;

@@ -35,10 +35,17 @@ TEST_F(ActorBroadcastTest, EndAll) {
         Use(k.kind, 0, 3);
         Use(k.kind, last, 3);
         SetFrame(Script(k.kind, 0), false, 1, 2);
+        SetFrame(Script(k.kind, 4), false, 1, 2); // a free slot's stale context
+        // Both frames of every used slot's context reset, the running one finished.
+        std::vector<ChangedBytes> want;
+        for (u32 s : {0u, last}) {
+            const u32 ctx = Script(k.kind, s);
+            want =
+                Join({want, FrameResetBytes(Fr(ctx)), FrameResetBytes(Fr(ctx, true)), {At16(Fr(ctx) + kFrState, 6)}});
+        }
+        MemoryDiff diff = Watch();
         EXPECT_EQ(Call(*k.end, {}).r0, 1u);
-        EXPECT_EQ(StateOf(Script(k.kind, 0)), 6);
-        EXPECT_EQ(StateOf(Script(k.kind, last)), 6);
-        EXPECT_EQ(StateOf(Script(k.kind, 4)), 0) << "a free slot's stale context";
+        diff.ExpectChanges(want);
     }
 }
 
@@ -53,13 +60,19 @@ TEST_F(ActorBroadcastTest, SignalAll) {
         Wait(k.kind, 1, true, 5);
         Wait(k.kind, 2, false, 6);
         Wait(k.kind, 3, false, 5); // free
+        const u32 last = ActorKindOf(k.kind).slots - 1;
+        ResetScript(k.kind, last);
+        Use(k.kind, last, 9);
+        Wait(k.kind, last, true, 5);
+        MemoryDiff diff = Watch();
         EXPECT_EQ(Call(*k.signal, {7}).r0, 0u) << "nobody waits for 7";
-        EXPECT_EQ(WaitId(k.kind, 1, false), 5);
+        diff.ExpectUnchanged();
+        diff = Watch();
         EXPECT_EQ(Call(*k.signal, {5}).r0, 1u);
-        EXPECT_EQ(WaitId(k.kind, 1, false), -1);
-        EXPECT_EQ(WaitId(k.kind, 1, true), -1) << "both threads in one call";
-        EXPECT_EQ(WaitId(k.kind, 2, false), 6);
-        EXPECT_EQ(WaitId(k.kind, 3, false), 5) << "a free slot is skipped";
+        // Both threads in one call, the last slot too; a free slot is skipped.
+        diff.ExpectChanges({At16(Script(k.kind, 1) + kCtxFrame + kFrWaitId, 0xFFFF),
+                            At16(Script(k.kind, 1) + kCtxSavedFrame + kFrWaitId, 0xFFFF),
+                            At16(Script(k.kind, last) + kCtxSavedFrame + kFrWaitId, 0xFFFF)});
         EXPECT_EQ(Call(*k.signal, {5}).r0, 0u);
     }
 }

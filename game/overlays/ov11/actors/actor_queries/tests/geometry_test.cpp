@@ -31,38 +31,39 @@ protected:
 };
 
 TEST_F(ActorGeometryTest, SlotQueries) {
+    // Each query writes its out record, and nothing else, for a used and a free slot.
+    const auto ask = [&](const fen::Routine& routine, u32 slot, s32 result, std::vector<ChangedBytes> out) {
+        SCOPED_TRACE(testing::Message() << std::hex << routine.address << " slot " << slot);
+        PlantDistinct(kPair, 8, slot);
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Signed(Call(routine, {slot, kPair}).r0), result);
+        diff.ExpectChanges(out);
+    };
     for (int kind : {1, 2, 3}) {
         SCOPED_TRACE(kind);
         const ActorKind& A = ActorKindOf(kind);
-        Use(kind, 4, 21);
+        Use(kind, 4, 0x8021);
         Box(kind, 4, -0x1000, 0x2000, 0x1000, 0x3000, 0x4321);
         Plant32(Rec(kind, 4) + A.halfSize, 0x800);
         Plant32(Rec(kind, 4) + A.halfSize + 4, 0x300);
         const fen::Routine& centre = kind == 1   ? EntityKind1Centre_routine
                                      : kind == 2 ? EntityKind2Centre_routine
                                                  : EntityKind3Centre_routine;
-        EXPECT_EQ(Signed(Call(centre, {4, kPair}).r0), 21);
-        EXPECT_EQ(Pair(), (std::vector<s32>{-0x800, 0x2300})) << "the box corner plus the half size";
-        EXPECT_EQ(Signed(Call(centre, {5, kPair}).r0), -1);
-        EXPECT_EQ(Pair(), (std::vector<s32>{0, 0}));
+        // The box corner plus the half size, and the id signed.
+        ask(centre, 4, -0x7FDF, {At32(kPair, 0xFFFFF800), At32(kPair + 4, 0x2300)});
+        ask(centre, 5, -1, {ZerosAt(kPair, 8)});
     }
     Plant32(Rec(1, 4) + 0x0C, 0x3000);
-    Plant32(Rec(1, 4) + 0x10, 0x1800);
-    Put8(Rec(1, 4) + 0x15A, 5);
-    EXPECT_EQ(Signed(Call(EntityKind1Size_routine, {4, kPair}).r0), 21);
-    EXPECT_EQ(Pair(), (std::vector<s32>{0x3000, 0x1800}));
-    EXPECT_EQ(Signed(Call(EntityKind1Size_routine, {5, kPair}).r0), -1);
-    EXPECT_EQ(Pair(), (std::vector<s32>{0, 0}));
-    EXPECT_EQ(Signed(Call(EntityKind1Facing_routine, {4, kPair}).r0), 21);
-    EXPECT_EQ(Peek8(kPair), 5);
-    EXPECT_EQ(Signed(Call(EntityKind1Facing_routine, {5, kPair}).r0), -1);
-    EXPECT_EQ(Peek8(kPair), 0xFF);
+    Plant32(Rec(1, 4) + 0x10, 0xFFFF1800);
+    Put8(Rec(1, 4) + 0x15A, 0x85);
+    ask(EntityKind1Size_routine, 4, -0x7FDF, {At32(kPair, 0x3000), At32(kPair + 4, 0xFFFF1800)});
+    ask(EntityKind1Size_routine, 5, -1, {ZerosAt(kPair, 8)});
+    ask(EntityKind1Facing_routine, 4, -0x7FDF, {At8(kPair, 0x85)});
+    ask(EntityKind1Facing_routine, 5, -1, {At8(kPair, 0xFF)});
     // The kind-2 flag word is written for a free slot too.
-    Plant32(Rec(2, 5) + 0x12C, 0x777);
-    EXPECT_EQ(Signed(Call(EntityKind2Flags_routine, {4, kPair}).r0), 21);
-    EXPECT_EQ(Peek32(kPair), 0x4321u);
-    EXPECT_EQ(Signed(Call(EntityKind2Flags_routine, {5, kPair}).r0), -1);
-    EXPECT_EQ(Peek32(kPair), 0x777u);
+    Plant32(Rec(2, 5) + 0x12C, 0x80000777);
+    ask(EntityKind2Flags_routine, 4, -0x7FDF, {At32(kPair, 0x4321)});
+    ask(EntityKind2Flags_routine, 5, -1, {At32(kPair, 0x80000777)});
 }
 
 TEST_F(ActorGeometryTest, BoxSearches) {
@@ -102,12 +103,22 @@ TEST_F(ActorGeometryTest, BoxSearches) {
         Box(s.kind, 6, 0x800, 0, 0x1000, 0x800, 0x1100);
         Use(s.kind, 7, 1);
         Box(s.kind, 7, 0x800, 0, 0x1000, 0x800, 0x100);
+        // The last slot alone covers a box of its own.
+        const u32 last = Slots(s.kind) - 1;
+        Use(s.kind, last, 1);
+        Box(s.kind, last, 0x4000, 0x4000, 0x4800, 0x4800, 0x100);
         for (const auto& c : cases) {
             Search(c.x0, c.y0, c.x1, c.y1);
+            MemoryDiff diff = Watch();
             const u32 got = s.kind == 1 ? Call(*s.routine, {0xFFFFFFFF, c.mask, kMin, kMax}).r0
                                         : Call(*s.routine, {c.mask, kMin, kMax}).r0;
             EXPECT_EQ(Signed(got), c.found) << std::hex << c.x0 << "," << c.y0 << " mask " << c.mask;
+            diff.ExpectUnchanged();
         }
+        Search(0x47FF, 0x47FF, 0x5000, 0x5000);
+        const u32 got = s.kind == 1 ? Call(*s.routine, {0xFFFFFFFF, 0x100, kMin, kMax}).r0
+                                    : Call(*s.routine, {0x100, kMin, kMax}).r0;
+        EXPECT_EQ(got, last);
     }
     // Kind 1 skips the searching actor's own slot, and finds the next one.
     Search(0x900, 0x10, 0xA00, 0x20);

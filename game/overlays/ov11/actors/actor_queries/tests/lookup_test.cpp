@@ -52,6 +52,12 @@ TEST_F(ActorLookupTest, FindTheLowestSlot) {
         Use(k.kind, 6, 0x8007);
         EXPECT_EQ(Ask(*k.find, 0xFFFF8007), 6);
         EXPECT_EQ(Ask(*k.find, 0x8007), k.kind == 1 ? 6 : -1);
+        // The search reaches the last slot, and finds change nothing.
+        const u32 last = ActorKindOf(k.kind).slots - 1;
+        Use(k.kind, last, 0x33);
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Ask(*k.find, 0x33), static_cast<s32>(last));
+        diff.ExpectUnchanged();
     }
 }
 
@@ -88,6 +94,19 @@ TEST_F(ActorLookupTest, BusyAndState3AskEveryActorWithTheId) {
             EXPECT_EQ(Ask(*k.state3, 9), 1);
             EXPECT_EQ(Ask(*k.state3, 0xFFFFFFFF), 0);
         }
+        // Only the last slot's actor with an id is busy.
+        const u32 last = ActorKindOf(k.kind).slots - 1;
+        Use(k.kind, last, 0x44);
+        ResetScript(k.kind, last);
+        EXPECT_EQ(Ask(*k.busy, 0x44), 0);
+        Busy(k.kind, last, 3);
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Ask(*k.busy, 0x44), 1);
+        if (k.state3) {
+            EXPECT_EQ(Ask(*k.state3, 0x44), 1);
+        }
+        EXPECT_EQ(Ask(*k.waits, 0x44, 5), 0);
+        diff.ExpectUnchanged();
     }
 }
 

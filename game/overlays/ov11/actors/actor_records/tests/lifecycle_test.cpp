@@ -92,17 +92,26 @@ TEST_F(ActorLifecycleTest, ResetFreesTheUsedSlotsInAscendingOrder) {
         Use(m.kind, last, 9);
         Use(m.kind, 5, 0);
         Use(m.kind, 1, 0x7FFF);
+        Use(m.kind, 0, 0x8000); // a negative id other than -1 is in use
         // A free slot is skipped whatever else it holds.
         Fill(Rec(m.kind, 2), Size(m.kind), 0x11);
         Put16(Rec(m.kind, 2) + IdAt(m.kind), 0xFFFF);
+        // Kind 1 also empties its party and its whole trail ring; the doubles do not free.
+        std::vector<ChangedBytes> emptied;
+        if (m.kind == 1) {
+            PlantDistinct(kBlock, kA1BlockSize, 5);
+            for (u32 k = 0; k < 3; k++)
+                emptied.insert(emptied.end(), {ZerosAt(kBlock + 12 * k, 8), At32(kBlock + 12 * k + 8, ~0u)});
+            emptied.insert(emptied.end(), {At32(kBlock + kTrailHead, ~0u), ZerosAt(kBlock + kTrailRing, 64 * 12)});
+        }
+        MemoryDiff diff = Watch();
         Call(*m.reset, {});
-        std::vector<u32> freed;
-        for (const auto& call : CallsTo(m.freeSlot->address)) freed.push_back(call.r0);
-        EXPECT_EQ(freed, (std::vector<u32>{1, 5, last}));
+        diff.ExpectChanges(emptied);
+        ExpectCallsTo(m.freeSlot->address, {{0}, {1}, {5}, {last}});
         ForgetCalls();
-        // The doubles do not free: a second reset frees the same slots again.
+        // A second reset frees the same slots again.
         Call(*m.reset, {});
-        EXPECT_EQ(CallsTo(m.freeSlot->address).size(), 3u);
+        ExpectCallsTo(m.freeSlot->address, {{0}, {1}, {5}, {last}});
         ForgetCalls();
     }
 }
@@ -113,17 +122,15 @@ TEST_F(ActorLifecycleTest, ReleaseFreesTheMemoryAndClearsTheGlobal) {
         Garbage(m.kind);
         Call(*m.create, {});
         ForgetCalls();
+        MemoryDiff diff = Watch();
         Call(*m.release, {});
-        EXPECT_EQ(CallsTo(m.freeSlot->address).size(), 0u);
-        std::vector<u32> freed;
-        for (const auto& call : CallsTo(MemFree_routine.address)) freed.push_back(call.r0);
         if (m.kind == 1) {
-            EXPECT_EQ(freed, (std::vector<u32>{kTable1, kBlock}));
-            EXPECT_EQ(Peek32(m.global + 4), 0u);
+            ExpectCallList({{MemFree_routine.address, {kTable1}}, {MemFree_routine.address, {kBlock}}});
+            diff.ExpectChanges({ZerosAt(m.global, 8)});
         } else {
-            EXPECT_EQ(freed, (std::vector<u32>{Table(m.kind)}));
+            ExpectCallList({{MemFree_routine.address, {Table(m.kind)}}});
+            diff.ExpectChanges({ZerosAt(m.global, 4)});
         }
-        EXPECT_EQ(Peek32(m.global), 0u);
         ForgetCalls();
     }
 }
@@ -131,8 +138,9 @@ TEST_F(ActorLifecycleTest, ReleaseFreesTheMemoryAndClearsTheGlobal) {
 TEST_F(ActorLifecycleTest, ReleaseResetsFirst) {
     Use(1, 4, 12);
     Call(EntityKind1Release_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{EntityKind1FreeSlot_routine.address, MemFree_routine.address,
-                                             MemFree_routine.address}));
+    ExpectCallList({{EntityKind1FreeSlot_routine.address, {4}},
+                    {MemFree_routine.address, {kTable1}},
+                    {MemFree_routine.address, {kBlock}}});
 }
 
 } // namespace

@@ -95,11 +95,26 @@ protected:
 TEST_F(ActorPlacementTest, ANewKind1Actor) {
     Def1(20, 0, 3, 4);
     Entry1(20, 6, 4, 6, 0x02, 0x00, 0x1234);
-    Fill(Rec(1, 3), 0x250, 0xA5);
-    Put16(Rec(1, 3) + 2, 0xFFFF);
-    ASSERT_EQ(Place(1, 3, 7), 3) << "not a party member: the first free slot from 3";
-    const u32 r = Rec(1, 3);
-    EXPECT_EQ(Peek16(r + 0), 3);
+    Fill(Rec(1, 2), 0x250, 0xA5);
+    Put16(Rec(1, 2) + 2, 0xFFFF);
+    PlantDistinct(kBlock, 3 * 12, 2);
+    Roster(2, 0x77); // the party's second follower, and the variable says so
+    Returns(GameVarGet_routine.address, 0x80000000);
+    MemoryDiff diff = Watch();
+    ASSERT_EQ(Place(1, 3, 7, 0, 0xFFFFFFFF), 2) << "party position 2: slot 2, the slot argument aside";
+    const u32 r = Rec(1, 2);
+    // The record and the party entry of the position, nothing else.
+    diff.ExpectOnlyWithin({{r, kActorKind1.size}, {kBlock + 2 * 12, 12}});
+    const auto roster = CallsTo(ScriptRosterSwitch_routine.address);
+    ASSERT_EQ(roster.size(), 1u);
+    ExpectCallList({{ScriptRosterSwitch_routine.address, {roster[0].r0, roster[0].r1}},
+                    {GameVarGet_routine.address, {0, 0x35}},
+                    {SceneSpriteClear_routine.address, {r + 0x18C}},
+                    {ControlBlockReset_routine.address, {r + 0x12C}},
+                    {MainLayerBounds_routine.address, {r + 0x28, r + 0x30}},
+                    {SceneSpriteLoadKind_routine.address, {r + 0x18C, 0x77, kFlagsT0}}});
+    EXPECT_EQ(Bytes(kBlock + 2 * 12, 12), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Peek16(r + 0), 2);
     EXPECT_EQ(S16(r + 2), 20);
     EXPECT_EQ(Peek8(r + 4), 1);
     EXPECT_EQ(S16(r + 6), -1);
@@ -120,7 +135,7 @@ TEST_F(ActorPlacementTest, ANewKind1Actor) {
     EXPECT_EQ(Peek32(r + 0x128), kFlagsT0);
     EXPECT_EQ(Peek32(r + 0x12C), 9u) << "control state";
     EXPECT_EQ(Peek32(r + 0x14C), 0u);
-    EXPECT_EQ(S16(r + 0x150), 5) << "the party position as returned";
+    EXPECT_EQ(S16(r + 0x150), 2) << "the party position as returned";
     EXPECT_EQ(Peek8(r + 0x152), 1);
     EXPECT_EQ(S16(r + 0x154), -1);
     EXPECT_EQ(Peek8(r + 0x156), 1);
@@ -138,13 +153,6 @@ TEST_F(ActorPlacementTest, ANewKind1Actor) {
     EXPECT_EQ(Peek16(r + 0x180), kAnim1);
     EXPECT_EQ(S16(r + 0x182), -1);
     EXPECT_EQ(Peek16(r + 0x184), 0);
-    EXPECT_EQ(CallsTo(SceneSpriteClear_routine.address).at(0).r0, r + 0x18C);
-    EXPECT_EQ(CallsTo(ControlBlockReset_routine.address).at(0).r0, r + 0x12C);
-    const auto load = CallsTo(SceneSpriteLoadKind_routine.address);
-    ASSERT_EQ(load.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({load[0].r0, load[0].r1, load[0].r2}), std::vector<u32>({r + 0x18C, 0x77, kFlagsT0}));
-    EXPECT_EQ(Calls(Ov11Record84Follow_routine.address), 0u);
-    EXPECT_EQ(Calls(GameVarGet_routine.address), 0u);
 }
 
 TEST_F(ActorPlacementTest, TheSameIdIsRefreshedInItsSlot) {
@@ -263,8 +271,10 @@ TEST_F(ActorPlacementTest, NothingIsPlaced) {
         Put16(Rec(1, 3) + 2, 0xFFFF);
         Roster(5, 0, c.rosterId);
         Entry1(c.id, 0, 1, 1, 0, 0);
+        MemoryDiff diff = Watch();
         EXPECT_EQ(Place(1, 3, 0), c.placed ? 3 : -1);
         EXPECT_EQ(IdOf(1, 3), c.placed ? static_cast<s32>(c.id) : -1);
+        if (!c.placed) diff.ExpectUnchanged();
     }
     // A full manager: slots 3 to 23 used (0 to 2 free are not taken).
     Put16(Rec(1, 0) + 2, 0xFFFF);
@@ -272,8 +282,12 @@ TEST_F(ActorPlacementTest, NothingIsPlaced) {
     Roster(5, 0);
     Entry1(20, 0, 1, 1, 0, 0);
     ForgetCalls();
+    MemoryDiff diff = Watch();
     EXPECT_EQ(Place(1, 3, 0), -1);
-    EXPECT_EQ(Calls(SceneSpriteClear_routine.address) + Calls(ControlBlockReset_routine.address), 0u);
+    diff.ExpectUnchanged();
+    ExpectCallList({{ScriptRosterSwitch_routine.address,
+                     {CallsTo(ScriptRosterSwitch_routine.address).at(0).r0,
+                      CallsTo(ScriptRosterSwitch_routine.address).at(0).r1}}});
 }
 
 TEST_F(ActorPlacementTest, Kind1FlagsByTypeAndTheViewFollow) {

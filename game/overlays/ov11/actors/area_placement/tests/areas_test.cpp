@@ -19,8 +19,7 @@ protected:
         Plant32(global, kBlock);
         Plant32(0x022E7FB4, kTypes);
         Spy(DebugPrintStub_routine.address);
-        Fill(kBlock, 0x400, 0);
-        for (u32 i = 0; i < 32; i++) Put16(Area(i) + 2, kNone);
+        for (u32 i = 0; i < 32; i++) Put16(Area(i) + 2, kNone); // every slot free, the rest poisoned
     }
     static u32 Area(u32 slot) { return kBlock + 32 * slot; }
     void Entry(u32 id, u32 w, u32 h, u32 cx, u32 cy, u32 ox, u32 oy, u32 param) {
@@ -64,16 +63,16 @@ TEST_F(AreaPlacementTest, PlacementFillsTheRecordFromTheEntry) {
         SCOPED_TRACE(c.what);
         Put16(kTypes + 8 * 0x21 + 2, c.type);
         Entry(0x21, c.w, c.h, c.cx, c.cy, c.ox, c.oy, 0xFFFE);
+        PlantDistinct(Area(5), 32, 3);
         Plant32(Area(5) + 0x10, 0xABC);
         Plant32(Area(5) + 0x14, 0xFFFFFFF0);
+        const u32 a = Area(5);
+        MemoryDiff diff = Watch();
         EXPECT_EQ(Call(AreaPlace_routine, {5, kEntry, 0x10002, 0x1FF}).r0, 5u);
-        EXPECT_EQ(Peek16(Area(5) + 0), 5u);
-        EXPECT_EQ(Peek16(Area(5) + 2), 0x21u);
-        EXPECT_EQ(Peek16(Area(5) + 4), 2u);
-        EXPECT_EQ(Peek8(Area(5) + 6), 0xFFu);
-        EXPECT_EQ(Peek16(Area(5) + 8), 0xFFFEu);
-        EXPECT_EQ(Peek32(Area(5) + 0x0C), c.flags);
-        EXPECT_EQ(Box(5), c.box);
+        // Every field at its width: the layer and group truncated, the kept axis as it was.
+        diff.ExpectChanges({At16(a + 0, 5), At16(a + 2, 0x21), At16(a + 4, 2), At8(a + 6, 0xFF), At16(a + 8, 0xFFFE),
+                            At32(a + 0x0C, c.flags), At32(a + 0x10, c.box[0]), At32(a + 0x14, c.box[1]),
+                            At32(a + 0x18, c.box[2]), At32(a + 0x1C, c.box[3])});
     }
 }
 
@@ -116,14 +115,19 @@ TEST_F(AreaPlacementTest, GroupsAreFreedAndUnboundByTheirRules) {
         for (u32 i = 0; i < 32; i++) Put16(Area(i) + 2, kNone);
         for (u32 i = 0; i < 7; i++) Used(i, 0x40 + i, areas[i][0], areas[i][1]);
         Plant32(Area(0) + 0x10, 0x1234);
+        // The last slot is used too, in layer 1 group 3: reached by the scans.
+        Used(31, 0x5F, 1, 3);
         ForgetCalls();
+        MemoryDiff diff = Watch();
         Call(c.routine, {c.layer, c.group});
-        std::vector<u32> freed;
-        for (u32 i : Freed())
-            if (i < 7) freed.push_back(i);
-        EXPECT_EQ(freed, c.freed);
-        EXPECT_EQ(Peek32(Area(0) + 0x10), 0x1234u) << "a freed area keeps its box";
-        EXPECT_EQ(Peek16(Area(0) + 4), 1u);
+        // A freed area keeps its box and layer: only its id changes.
+        std::vector<u32> freed = c.freed;
+        const bool lastToo =
+            &c.routine == &AreaFreeGroup_routine && c.layer == 1 && (c.group == kNone || c.group == 3);
+        if (lastToo) freed.push_back(31);
+        std::vector<ChangedBytes> want;
+        for (u32 i : freed) want.push_back(At16(Area(i) + 2, kNone));
+        diff.ExpectChanges(want);
     }
     EXPECT_EQ(Call(AreaFreeSlot_routine, {9}).r0, kNone);
 }

@@ -134,6 +134,9 @@ TEST_F(PlayerControlTest, PollRoutesKeysAndTouch) {
     };
     for (const Case& c : cases) {
         const Output out = Poll(c.in);
+        // The key masks of channel 0.
+        for (u32 input : {InputGetHeld_routine.address, MaskRecordStep_routine.address})
+            for (const auto& call : CallsTo(input)) EXPECT_EQ(call.r0, 0u) << c.what;
         EXPECT_EQ(out.code, c.out.code) << c.what;
         EXPECT_EQ(out.motion, c.out.motion) << c.what;
         EXPECT_EQ(out.dir, c.out.dir) << c.what;
@@ -235,25 +238,28 @@ TEST_F(PlayerControlTest, ModesLockAndQuery) {
     };
     for (const Case& c : cases) {
         ForgetCalls();
+        SCOPED_TRACE(testing::Message() << c.mode << " to " << c.setTo);
         block(1, c.mode);
+        MemoryDiff diff = Watch();
         Call(ControlBlockSetMode_routine, {kBlock, c.setTo});
-        EXPECT_EQ(Peek32(kBlock + kCbState), c.state) << c.setTo;
-        EXPECT_EQ(Peek32(kBlock + kCbMode), c.newMode) << c.setTo;
-        EXPECT_EQ(Peek32(kBlock + kCbKey1), c.key1) << c.setTo;
-        EXPECT_EQ(Peek32(kBlock + kCbSpare), c.key1 == 0x77 ? 0x88u : 0u) << c.setTo;
-        EXPECT_EQ(Peek32(kBlock + kCbPendingMotion), c.pending) << c.setTo;
-        EXPECT_EQ(Peek32(kBlock + kCbPendingX), 0x55u) << "the pending target is never cleared";
-        EXPECT_EQ(CallsTo(InputResetAll_routine.address).size(), c.resets) << c.setTo;
+        // The pending target is never cleared.
+        // Mode 6 resets the block first: its pending flag too.
+        diff.ExpectChanges({At32(kBlock + kCbState, c.state), At32(kBlock + kCbMode, c.newMode),
+                            At32(kBlock + kCbKey1, c.key1), At32(kBlock + kCbSpare, c.key1 == 0x77 ? 0x88u : 0u),
+                            At32(kBlock + kCbPendingMotion, c.pending),
+                            At32(kBlock + kCbPendingFlag, c.setTo == 6 ? 0u : 1u)});
+        ExpectCallList(std::vector<CallRow>(c.resets, {InputResetAll_routine.address, {}}));
     }
 
     // The lock: 11 locks, 10 unlocks only a lock, others change nothing.
     struct LockCase {
         u32 before, value, after;
-    } locks[] = {{0, 11, 11}, {11, 10, 0}, {5, 10, 5}, {11, 12, 11}, {0, 6, 0}};
+    } locks[] = {{0, 11, 11}, {11, 10, 0}, {5, 10, 5}, {11, 12, 11}, {0, 6, 0}, {0x8000000B, 10, 0x8000000B}};
     for (const LockCase& c : locks) {
         Plant32(kLock, c.before);
+        MemoryDiff diff = Watch();
         Call(ControlLockSet_routine, {c.value});
-        EXPECT_EQ(Peek32(kLock), c.after) << c.before << " " << c.value;
+        diff.ExpectChanges({At32(kLock, c.after)});
     }
 
     // The query.
@@ -268,10 +274,9 @@ TEST_F(PlayerControlTest, ModesLockAndQuery) {
     }
 
     block(1, 0);
+    MemoryDiff diff = Watch();
     Call(ControlBlockClearPending_routine, {kBlock});
-    EXPECT_EQ(Peek32(kBlock + kCbPendingMotion), 0u);
-    EXPECT_EQ(Peek32(kBlock + kCbPendingFlag), 0u);
-    EXPECT_EQ(Peek32(kBlock + kCbPendingX), 0x55u);
+    diff.ExpectChanges({At32(kBlock + kCbPendingMotion, 0), At32(kBlock + kCbPendingFlag, 0)});
 }
 
 } // namespace

@@ -31,28 +31,40 @@ protected:
 };
 
 TEST_F(CasesTest, TheFirstMatchingCaseWins) {
-    // 99 = 1 -> L10; 99 = 2 -> L20; 99 = 2 -> L30; 102 (<) 0x8500 -> L40; 104 (<) 9 -> L50;
-    // 105 (=) var 3 -> L60; then 100 ends the run.
-    Script({99, 1, 10, 99, 2, 20, 99, 2, 30, 102, 4, 0x8500, 40, 104, 4, 9, 50, 105, 2, 3, 60, 100, 0});
+    // 99 = -1 -> L10; 99 = 2 -> L20; 99 = 2 -> L30; 102 (<) 0x8500 -> L40; 104 (<) 9 -> L50;
+    // 105 (=) var -3 -> L60; then 100 ends the run. Values are decoded (0x7FFF is -1, 0x8500 is 5).
+    Script({99, 0x7FFF, 10, 99, 2, 20, 99, 2, 30, 102, 4, 0x8500, 40, 104, 4, 9, 50, 105, 2, 0x7FFD, 60, 100, 0});
+    Fake(GameVarGet_routine.address, [](u32* r) { return r[1] + 100; });
+    const u32 cmp = GameVarCompareForward_routine.address;
+    // The comparisons a selector meets, case by case, up to the `n`-th.
+    auto scan = [&](u32 sel, size_t n) {
+        const std::vector<CallRow> all = {
+            {cmp, {sel, 0xFFFFFFFF, 2}}, {cmp, {sel, 2, 2}}, {cmp, {sel, 2, 2}},
+            {cmp, {sel, 5, 4}},          {cmp, {sel, 9, 4}}, {GameVarGet_routine.address, {kCtx + 0x6C, 0xFFFFFFFD}},
+            {cmp, {sel, 97, 2}}};
+        return std::vector<CallRow>(all.begin(), all.begin() + static_cast<long>(n));
+    };
     struct Case {
         s32 selector;
         u32 target;
+        size_t calls;
     } cases[] = {
-        {1, kCode + 20},  {2, kCode + 40},   {-7, kCode + 80}, // 0x8500 decodes to 5
-        {7, kCode + 100}, {30, kCode + 120}, {31, kCode + 0x100 + 2 * 21},
+        {-1, kCode + 20, 1}, {2, kCode + 40, 2},   {-7, kCode + 80, 4},
+        {7, kCode + 100, 5}, {97, kCode + 120, 7}, {98, kCode + 0x100 + 2 * 21, 7},
     };
-    for (const Case& c : cases) EXPECT_EQ(Select(static_cast<u32>(c.selector)), c.target) << c.selector;
-    // The operator word of 102/104/105 is passed raw; 99 always compares with 2; 105 reads the local block.
-    const auto gets = CallsTo(GameVarGet_routine.address);
-    ASSERT_FALSE(gets.empty());
-    EXPECT_EQ(gets[0].r0, kCtx + 0x6C);
-    EXPECT_EQ(gets[0].r1, 3u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector);
+        ForgetCalls();
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Select(static_cast<u32>(c.selector)), c.target);
+        diff.ExpectUnchanged();
+        ExpectCallList(scan(static_cast<u32>(c.selector), c.calls));
+    }
+    // The operator word of 102/104/105 is passed raw, 0x8000 and up not sign-extended.
     Script({102, 0x8002, 5, 10, 100});
     ForgetCalls();
     EXPECT_EQ(Select(5), kCode + 0x108);
-    const auto compares = CallsTo(GameVarCompareForward_routine.address);
-    ASSERT_EQ(compares.size(), 1u);
-    EXPECT_EQ(compares[0].r2, 0x8002u) << "an operator word of 0x8000 and up is not sign-extended";
+    ExpectCallList({{cmp, {5, 5, 0x8002}}});
 }
 
 TEST_F(CasesTest, RunsEndAtTheFirstOtherOpcode) {

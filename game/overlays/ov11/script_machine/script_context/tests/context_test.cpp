@@ -1,7 +1,9 @@
 // Script contexts on a 236-byte guest record with an owner kind whose
 // callbacks are recording doubles: resets, starts and halts by mode against
 // the running and saved frames, ends that resume the saved frame, cancels,
-// queries and signals.
+// queries and signals. Frames start with a distinct value in every byte, so
+// a copy, a reset or a store shows field by field, and each call's stores
+// are checked as the only ones.
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace context_test {
@@ -9,145 +11,182 @@ namespace {
 using namespace ov11test;
 
 constexpr u32 kRecord = 0x02102000;
+// The diagnostics' format and argument words, each with a value of its own.
+constexpr u32 kDiagStartFormat = 0x02190100, kDiagStartRunning = 0x02190104, kDiagStartSaved = 0x02190108,
+              kDiagStartMode = 0x0219010C, kDiagHaltFormat = 0x02190200, kDiagHaltRunning = 0x02190204,
+              kDiagHaltSaved = 0x02190208, kDiagHaltMode = 0x0219020C;
 
 class ContextTest : public Ov11Test {
 protected:
     void SetUp() override {
         Ov11Test::SetUp();
         Spy(DiagnosticFormat_routine.address);
+        const u32 pools[][2] = {{0x022DCEDC, kDiagStartFormat}, {0x022DCEE0, kDiagStartRunning},
+                                {0x022DCEE4, kDiagStartSaved},  {0x022DCEE8, kDiagStartMode},
+                                {0x022DCCDC, kDiagHaltFormat},  {0x022DCCE0, kDiagHaltRunning},
+                                {0x022DCCE4, kDiagHaltSaved},   {0x022DCCE8, kDiagHaltMode}};
+        for (const auto& p : pools) Plant32(p[0], p[1]);
         MakeContext();
     }
     // A start record for a script at `script` with start mode `mode`.
     void Record(u32 script, s32 mode, u32 codeBase = 0x02200000, u32 dataBase = 0x02210000) {
-        Fill(kRecord, kStartRecordSize, 0);
+        PlantDistinct(kRecord, kStartRecordSize, 9);
         Plant32(kRecord + kStartCodeBase, codeBase);
         Plant32(kRecord + kStartScript, script);
         Plant32(kRecord + kStartDataBase, dataBase);
-        Put16(kRecord + kStartHalfArg, 0x1234);
-        Put8(kRecord + kStartByteArg, 7);
+        Put16(kRecord + kStartHalfArg, 0x9234);
+        Put8(kRecord + kStartByteArg, 0x87);
         Put16(kRecord + kStartMode, static_cast<u32>(mode));
     }
-    u32 PcOf(bool saved) { return Peek32(Fr(kCtx, saved) + kFrPc); }
-    u32 Diagnostics() { return static_cast<u32>(CallsTo(DiagnosticFormat_routine.address).size()); }
+    // Both frames with distinct bytes, then these modes and states.
+    void Frames(s32 runMode, s32 runState, s32 savedMode, s32 savedState) {
+        PlantDistinct(Fr(kCtx), kFrSize, 1);
+        PlantDistinct(Fr(kCtx, true), kFrSize, 2);
+        SetFrame(kCtx, false, runMode, runState);
+        SetFrame(kCtx, true, savedMode, savedState);
+    }
+    // The frame at `to` holding what the frame at `from` holds now.
+    ChangedBytes CopyOf(u32 to, u32 from) { return {to, Bytes(from, kFrSize)}; }
+    static std::vector<ChangedBytes> ResetBoth() {
+        return Join({FrameResetBytes(Fr(kCtx)), FrameResetBytes(Fr(kCtx, true))});
+    }
 };
 
 TEST_F(ContextTest, FrameResetWritesItsResetValuesAndKeepsTheRest) {
     const u32 fr = kData;
-    Fill(fr, kFrSize, 0xAA);
+    PlantDistinct(fr - 8, kFrSize + 16, 3);
+    MemoryDiff diff = Watch();
     Call(ScriptFrameReset_routine, {fr});
-    struct Field {
-        u32 offset, width, value;
-    } fields[] = {
-        {0x00, 2, 0xFFFF},     {0x02, 2, 0},      {0x04, 2, 0xFFFF},     {0x06, 1, 0xFF},       {0x07, 1, 0xAA},
-        {0x08, 4, 0},          {0x0C, 4, 0},      {0x10, 4, 0},          {0x14, 4, 0xAAAAAAAA}, {0x18, 4, 0xAAAAAAAA},
-        {0x1C, 4, 0},          {0x20, 4, 0},      {0x24, 4, 0xAAAAAAAA}, {0x28, 4, 0},          {0x2C, 4, 0xAAAAAAAA},
-        {0x30, 2, 0xAAAA},     {0x32, 2, 0xFFFF}, {0x34, 2, 0},          {0x36, 1, 0xFF},       {0x38, 2, 0},
-        {0x3A, 2, 0},          {0x3C, 2, 0},      {0x40, 4, 0},          {0x44, 4, 0xAAAAAAAA}, {0x58, 4, 0xAAAAAAAA},
-        {0x5C, 4, 0xAAAAAAAA}, {0x60, 4, 0},      {0x6C, 4, 0},
-    };
-    for (const Field& fd : fields) {
-        const u32 v = fd.width == 1   ? Peek8(fr + fd.offset)
-                      : fd.width == 2 ? Peek16(fr + fd.offset)
-                                      : Peek32(fr + fd.offset);
-        EXPECT_EQ(v, fd.value) << std::hex << fd.offset;
-    }
+    diff.ExpectChanges(FrameResetBytes(fr));
+
+    diff = Watch();
     Call(ScriptStartRecordInit_routine, {kRecord});
-    EXPECT_EQ(Bytes(kRecord, 12), std::vector<u8>(12, 0));
-    EXPECT_EQ(Peek16(kRecord + kStartHalfArg), 0xFFFF);
-    EXPECT_EQ(Peek8(kRecord + kStartByteArg), 0xFF);
-    EXPECT_EQ(Peek16(kRecord + kStartMode), 0xFFFF);
+    diff.ExpectChanges({ZerosAt(kRecord, 12), At16(kRecord + kStartHalfArg, 0xFFFF),
+                        At8(kRecord + kStartByteArg, 0xFF), At16(kRecord + kStartMode, 0xFFFF)});
+
+    diff = Watch();
+    Call(ScriptContextInit_routine, {kCtx});
+    diff.ExpectChanges(Join({{ZerosAt(kCtx, 8)}, ResetBoth()}));
 }
 
 TEST_F(ContextTest, CreateTakesTheKindIdAndValueOnce) {
-    Put16(kKind + kKindId, 0x0203);
-    const u32 fn = Callback(kKindValueFn, [](u32* r) { r[0] = 0xABCD1234; });
+    Put16(kKind + kKindId, 0x8203);
+    const u32 fn = Callback(kKindValueFn, [](u32* r) { r[0] = 0xABCD9234; });
+    PlantDistinct(kCtx, kCtxSize, 4);
+    MemoryDiff diff = Watch();
     Call(ScriptContextCreate_routine, {kCtx, kKind, kOwner});
-    EXPECT_EQ(Peek16(kCtx + kCtxKindId), 0x0203);
-    EXPECT_EQ(Peek16(kCtx + kCtxKindValue), 0x1234);
-    EXPECT_EQ(Peek32(kCtx + kCtxOwner), kOwner);
-    ASSERT_EQ(CallsTo(fn).size(), 1u);
-    EXPECT_EQ(CallsTo(fn)[0].r0, kOwner);
+    diff.ExpectChanges(Join({{At32(kCtx + kCtxOwnerKind, kKind), At32(kCtx + kCtxOwner, kOwner),
+                              At16(kCtx + kCtxKindId, 0x8203), At16(kCtx + kCtxKindValue, 0x9234)},
+                             ResetBoth()}));
+    ExpectCallList({{fn, {kOwner}}});
+
+    ForgetCalls();
     Plant32(kKind + kKindValueFn, 0);
+    PlantDistinct(kCtx, kCtxSize, 5);
+    diff = Watch();
     Call(ScriptContextCreate_routine, {kCtx, kKind, kOwner});
-    EXPECT_EQ(Peek16(kCtx + kCtxKindValue), 0);
-    EXPECT_EQ(StateOf(kCtx), 0);
-    EXPECT_EQ(ModeOf(kCtx, true), -1);
+    diff.ExpectChanges(Join({{At32(kCtx + kCtxOwnerKind, kKind), At32(kCtx + kCtxOwner, kOwner),
+                              At16(kCtx + kCtxKindId, 0x8203), At16(kCtx + kCtxKindValue, 0)},
+                             ResetBoth()}));
+    ExpectCallList({});
 }
 
+enum class After { Saved, Kept, Reset };
+
 TEST_F(ContextTest, StartTreatsTheFramesByStartMode) {
-    // Running frame pc 0x1111, saved frame pc 0x2222 before the start.
     struct Case {
         s32 mode, running, saved;
-        u32 savedPc; // after the start: 0x1111 saved, 0x2222 kept, 0 reset
-        u32 diagnostics;
+        After savedFrame;
+        std::vector<u32> diagnostics; // the argument word each report names
     } cases[] = {
-        {0, 0, 1, 0, 0},       {1, 0, -1, 0x1111, 0}, {1, 2, 1, 0, 0},      {1, 2, -1, 0, 0},
-        {1, 2, 0, 0x2222, 0},  {2, 2, 1, 0x2222, 0},  {2, 4, 0, 0x2222, 0}, {2, 1, -1, 0x1111, 0},
-        {2, 0, 3, 0x1111, 2},  {3, 0, 1, 0x1111, 0},  {3, 1, 1, 0x2222, 0}, {5, 0, 1, 0x2222, 1},
-        {-1, 0, 1, 0x2222, 1},
+        {0, 0, 1, After::Reset, {}},
+        {1, 0, -1, After::Saved, {}},
+        {1, 2, 1, After::Reset, {}},
+        {1, 2, -1, After::Reset, {}},
+        {1, 2, 0, After::Kept, {}},
+        {2, 2, 1, After::Kept, {}},
+        {2, 4, 0, After::Kept, {}},
+        {2, 1, -1, After::Saved, {}},
+        {2, 0, 3, After::Saved, {kDiagStartRunning, kDiagStartSaved}},
+        {2, 1, 0, After::Saved, {kDiagStartSaved}},
+        {2, 3, -1, After::Saved, {kDiagStartRunning}},
+        {3, 0, 1, After::Saved, {}},
+        {3, 1, 1, After::Kept, {}},
+        {4, 0, 1, After::Kept, {kDiagStartMode}},
+        {5, 0, 1, After::Kept, {kDiagStartMode}},
+        {-1, 0, 1, After::Kept, {kDiagStartMode}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " running " << c.running << " saved " << c.saved);
         ForgetCalls();
-        SetFrame(kCtx, false, c.running, 2);
-        SetFrame(kCtx, true, c.saved, 3);
-        Plant32(Fr(kCtx) + kFrPc, 0x1111);
-        Plant32(Fr(kCtx, true) + kFrPc, 0x2222);
+        Frames(c.running, 3, c.saved, 4);
         Record(0x02201000, c.mode);
+        std::vector<ChangedBytes> want = {};
+        if (c.savedFrame == After::Saved) want.push_back(CopyOf(Fr(kCtx, true), Fr(kCtx)));
+        if (c.savedFrame == After::Reset) want = FrameResetBytes(Fr(kCtx, true));
+        want = Join({want, FrameResetBytes(Fr(kCtx)),
+                     StartedFrameBytes(Fr(kCtx), static_cast<u32>(c.mode), 2, 0x9234, 0x87, 0x02200000, 0x02201000,
+                                       0x02210000)});
+        MemoryDiff diff = Watch();
         EXPECT_EQ(Call(ScriptContextStart_routine, {kCtx, 0, kRecord}).r0, 1u);
-        EXPECT_EQ(PcOf(true), c.savedPc) << c.mode << " " << c.running << " " << c.saved;
-        EXPECT_EQ(Diagnostics(), c.diagnostics) << c.mode << " " << c.running << " " << c.saved;
-        EXPECT_EQ(ModeOf(kCtx), c.mode);
-        EXPECT_EQ(StateOf(kCtx), 2);
+        diff.ExpectChanges(want);
+        std::vector<CallRow> reports;
+        for (u32 arg : c.diagnostics) reports.push_back({DiagnosticFormat_routine.address, {kDiagStartFormat, arg}});
+        ExpectCallList(reports);
     }
 }
 
-TEST_F(ContextTest, StartFillsTheRunningFrameAndTellsTheOwner) {
+TEST_F(ContextTest, StartTellsTheOwnerAndRefusesARecordWithoutAScript) {
     const u32 fn = Callback(kKindStartFn);
-    Plant32(Fr(kCtx) + kFrReturnPc, 0x77);
+    Frames(0, 2, -1, 0);
     Record(0x02201000, 0);
     Call(ScriptContextStart_routine, {kCtx, 0x99, kRecord});
-    const u32 fr = Fr(kCtx);
-    EXPECT_EQ(Peek32(fr + kFrCodeBase), 0x02200000u);
-    EXPECT_EQ(Peek32(fr + kFrPc), 0x02201000u);
-    EXPECT_EQ(Peek32(fr + kFrScriptStart), 0x02201000u);
-    EXPECT_EQ(Peek32(fr + kFrDataBase), 0x02210000u);
-    EXPECT_EQ(Peek32(fr + kFrReturnPc), 0u);
-    EXPECT_EQ(Peek32(fr + kFrSavedCodeBase), 0u);
-    EXPECT_EQ(Peek16(fr + kFrStartHalfArg), 0x1234);
-    EXPECT_EQ(Peek8(fr + kFrStartByteArg), 7);
-    ASSERT_EQ(CallsTo(fn).size(), 1u);
-    EXPECT_EQ(CallsTo(fn)[0].r0, kOwner);
-    EXPECT_EQ(CallsTo(fn)[0].r1, kCtx + 0x42);
-    // Refused: no record, or a record without a script.
+    ExpectCallList({{fn, {kOwner, Fr(kCtx) + kFrOwnerByteArg}}});
+
+    ForgetCalls();
     SetFrame(kCtx, false, 0, 5);
-    EXPECT_EQ(Call(ScriptContextStart_routine, {kCtx, 0, 0}).r0, 0u);
-    Record(0, 1);
-    EXPECT_EQ(Call(ScriptContextStart_routine, {kCtx, 0, kRecord}).r0, 0u);
-    EXPECT_EQ(StateOf(kCtx), 5);
-    EXPECT_EQ(CallsTo(fn).size(), 1u);
+    for (bool noRecord : {true, false}) {
+        Record(0, 1);
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Call(ScriptContextStart_routine, {kCtx, 0, noRecord ? 0 : kRecord}).r0, 0u);
+        diff.ExpectUnchanged();
+    }
+    ExpectCallList({});
 }
 
 TEST_F(ContextTest, HaltParksTheContextAfterItsSaveMode) {
     struct Case {
         u32 mode;
         s32 running, saved;
-        u32 savedPc, diagnostics;
+        After savedFrame;
+        std::vector<u32> diagnostics;
     } cases[] = {
-        {0, 0, 1, 0, 0},      {1, 0, -1, 0x1111, 0}, {2, 1, -1, 0x1111, 0},
-        {2, 2, 1, 0x1111, 2}, {3, 2, 1, 0x2222, 0},  {7, 0, 1, 0x2222, 1},
+        {0, 0, 1, After::Reset, {}},
+        {1, 0, -1, After::Saved, {}},
+        {1, 2, 3, After::Reset, {}},
+        {1, 2, 0, After::Kept, {}},
+        {2, 1, -1, After::Saved, {}},
+        {2, 2, 1, After::Saved, {kDiagHaltRunning, kDiagHaltSaved}},
+        {2, 4, -1, After::Saved, {kDiagHaltRunning}},
+        {3, 0, 1, After::Saved, {}},
+        {3, 2, 1, After::Kept, {}},
+        {4, 0, 1, After::Kept, {kDiagHaltMode}},
+        {7, 0, 1, After::Kept, {kDiagHaltMode}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " running " << c.running << " saved " << c.saved);
         ForgetCalls();
-        SetFrame(kCtx, false, c.running, 2);
-        SetFrame(kCtx, true, c.saved, 3);
-        Plant32(Fr(kCtx) + kFrPc, 0x1111);
-        Plant32(Fr(kCtx, true) + kFrPc, 0x2222);
+        Frames(c.running, 2, c.saved, 3);
+        std::vector<ChangedBytes> want = {};
+        if (c.savedFrame == After::Saved) want.push_back(CopyOf(Fr(kCtx, true), Fr(kCtx)));
+        if (c.savedFrame == After::Reset) want = FrameResetBytes(Fr(kCtx, true));
+        want = Join({want, FrameResetBytes(Fr(kCtx)), StartedFrameBytes(Fr(kCtx), 4, 1, 0xFFFF, 0xFF, 0, 0, 0)});
+        MemoryDiff diff = Watch();
         Call(ScriptContextHalt_routine, {kCtx, c.mode});
-        EXPECT_EQ(PcOf(true), c.savedPc) << c.mode << " " << c.running;
-        EXPECT_EQ(Diagnostics(), c.diagnostics) << c.mode << " " << c.running;
-        EXPECT_EQ(ModeOf(kCtx), 4);
-        EXPECT_EQ(StateOf(kCtx), 1);
-        EXPECT_EQ(PcOf(false), 0u);
+        diff.ExpectChanges(want);
+        std::vector<CallRow> reports;
+        for (u32 arg : c.diagnostics) reports.push_back({DiagnosticFormat_routine.address, {kDiagHaltFormat, arg}});
+        ExpectCallList(reports);
     }
 }
 
@@ -155,62 +194,72 @@ TEST_F(ContextTest, AnEventScriptInterruptsAndTheEndResumesTheOrdinaryOne) {
     const u32 flags = Callback(kKindFlagsFn, [](u32* r) { fen::St32(r[1], 0x10); });
     const u32 byteFn = Callback(kKindResumeByteFn);
     const u32 halfFn = Callback(kKindResumeHalfFn);
+    Frames(-1, 0, -1, 0);
     Record(0x02201000, 0);
     Call(ScriptContextStart_routine, {kCtx, 0, kRecord});
     Plant32(Fr(kCtx) + kFrPc, 0x02201010);
     SetFrame(kCtx, false, 0, 3);
     Put16(Fr(kCtx) + kFrWaitFrames, 9);
     Put8(Fr(kCtx) + kFrOwnerByteArg, 4);
-    Put16(Fr(kCtx) + kFrOwnerHalfArg, 0x321);
+    Put16(Fr(kCtx) + kFrOwnerHalfArg, 0x8321);
+    const std::vector<u8> ordinary = Bytes(Fr(kCtx), kFrSize);
     Record(0x02205000, 1);
     Call(ScriptContextStart_routine, {kCtx, 0, kRecord});
     EXPECT_EQ(ModeOf(kCtx), 1);
-    EXPECT_EQ(PcOf(true), 0x02201010u);
+    EXPECT_EQ(Bytes(Fr(kCtx, true), kFrSize), ordinary);
     // The event script ends: the ordinary one resumes as it was, its owner told.
+    ForgetCalls();
+    MemoryDiff diff = Watch();
     EXPECT_EQ(Call(ScriptContextEndFrame_routine, {kCtx}).r0, 1u);
-    EXPECT_EQ(ModeOf(kCtx), 0);
-    EXPECT_EQ(StateOf(kCtx), 3);
-    EXPECT_EQ(PcOf(false), 0x02201010u);
-    EXPECT_EQ(Peek16(Fr(kCtx) + kFrWaitFrames), 9);
-    EXPECT_EQ(ModeOf(kCtx, true), -1);
-    EXPECT_EQ(StateOf(kCtx, true), 0);
-    const u32 owner = Peek32(kCtx + kCtxOwner);
-    ASSERT_EQ(CallsTo(flags).size(), 1u);
-    EXPECT_EQ(CallsTo(flags)[0].r0, owner);
-    ASSERT_EQ(CallsTo(byteFn).size(), 1u);
-    EXPECT_EQ((std::vector<u32>{CallsTo(byteFn)[0].r0, CallsTo(byteFn)[0].r1}), (std::vector<u32>{owner, 4}));
-    ASSERT_EQ(CallsTo(halfFn).size(), 1u);
-    EXPECT_EQ((std::vector<u32>{CallsTo(halfFn)[0].r0, CallsTo(halfFn)[0].r1}), (std::vector<u32>{owner, 0x321}));
+    diff.ExpectChanges(Join({{{Fr(kCtx), ordinary}}, FrameResetBytes(Fr(kCtx, true))}));
+    const auto seen = fentest::callLog.calls;
+    ASSERT_EQ(seen.size(), 3u);
+    const u32 buffer = seen[0].r1;
+    EXPECT_TRUE(buffer < fentest::GameTest::kStackTop && buffer >= fentest::GameTest::kStackTop - 0x100)
+        << "the flags buffer lies on the stack: " << std::hex << buffer;
+    ExpectCallList({{flags, {kOwner, buffer}}, {byteFn, {kOwner, 4}}, {halfFn, {kOwner, 0x8321}}});
     // Nothing saved: the context goes idle.
+    ForgetCalls();
+    PlantDistinct(Fr(kCtx), kFrSize, 6);
+    diff = Watch();
     EXPECT_EQ(Call(ScriptContextEndFrame_routine, {kCtx}).r0, 0u);
-    EXPECT_EQ(ModeOf(kCtx), -1);
-    EXPECT_EQ(StateOf(kCtx), 0);
+    diff.ExpectChanges(FrameResetBytes(Fr(kCtx)));
+    ExpectCallList({});
 }
 
 TEST_F(ContextTest, EndFrameAsksTheOwnerOnlyForAByteAndTheFlag) {
     struct Case {
-        u32 flagsWord;
-        u32 ownerByte;
-        bool byteFn;
-        u32 flagCalls, byteCalls;
+        const char* what;
+        u32 flagsWord, ownerByte;
+        bool byteFn, halfFn;
+        bool flagCall, byteCall;
     } cases[] = {
-        {0x10, 4, true, 1, 1},
-        {0x0F, 4, true, 1, 0},
-        {0x10, 0xFF, true, 0, 0},
-        {0x10, 4, false, 0, 0},
+        {"flag and byte", 0x10, 4, true, true, true, true},
+        {"every flag but the resume one", 0xFFFFFFEF, 4, true, true, true, false},
+        {"no byte", 0x10, 0xFF, true, true, false, false},
+        {"byte 0 is a byte", 0x10, 0, true, false, true, true},
+        {"no byte callback", 0x10, 4, false, true, false, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         ForgetCalls();
         MakeContext();
         const u32 flags = Callback(kKindFlagsFn, [w = c.flagsWord](u32* r) { fen::St32(r[1], w); });
         const u32 byteFn = c.byteFn ? Callback(kKindResumeByteFn) : 0;
-        SetFrame(kCtx, true, 0, 2);
+        const u32 halfFn = c.halfFn ? Callback(kKindResumeHalfFn) : 0;
+        Frames(1, 2, 0, 2);
         Put8(Fr(kCtx, true) + kFrOwnerByteArg, c.ownerByte);
+        Put16(Fr(kCtx, true) + kFrOwnerHalfArg, 0x7777);
+        const std::vector<u8> saved = Bytes(Fr(kCtx, true), kFrSize);
+        MemoryDiff diff = Watch();
         EXPECT_EQ(Call(ScriptContextEndFrame_routine, {kCtx}).r0, 1u);
-        EXPECT_EQ(CallsTo(flags).size(), c.flagCalls);
-        if (byteFn) {
-            EXPECT_EQ(CallsTo(byteFn).size(), c.byteCalls);
-        }
+        diff.ExpectChanges(Join({{{Fr(kCtx), saved}}, FrameResetBytes(Fr(kCtx, true))}));
+        std::vector<CallRow> want;
+        if (c.flagCall)
+            want.push_back({flags, {kOwner, fentest::callLog.calls.empty() ? 0 : fentest::callLog.calls[0].r1}});
+        if (c.byteCall) want.push_back({byteFn, {kOwner, c.ownerByte}});
+        if (c.halfFn) want.push_back({halfFn, {kOwner, 0x7777}});
+        ExpectCallList(want);
     }
 }
 
@@ -220,35 +269,59 @@ TEST_F(ContextTest, CancelAndEndEventByFrameModes) {
         u32 flag;
         s32 running, runState, saved;
         u32 result;
-        s32 runStateAfter, savedModeAfter, runModeAfter;
+        bool resetRunning, resetSaved, stopRunning;
     } cases[] = {
-        {"ordinary running", 0, 0, 2, 1, 1, 0, -1, -1},
-        {"ordinary saved", 0, 1, 2, 0, 1, 2, -1, 1},
-        {"no ordinary", 0, 1, 2, 2, 0, 2, 2, 1},
-        {"event waiting", 1, 2, 3, 3, 1, 1, -1, 2},
-        {"event stopped", 1, 2, 1, 0, 0, 1, 0, 2},
-        {"event finished", 1, 3, 6, -1, 0, 6, -1, 3},
-        {"ordinary is not an event", 1, 0, 2, 1, 0, 2, -1, 0},
+        {"ordinary running", 0, 0, 2, 1, 1, true, true, false},
+        {"ordinary saved", 0, 1, 2, 0, 1, false, true, false},
+        {"ordinary saved, nothing running", 0, -1, 0, 0, 1, false, true, false},
+        {"no ordinary", 0, 1, 2, 2, 0, false, false, false},
+        {"event waiting, event saved", 1, 2, 3, 3, 1, false, true, true},
+        {"event suspended", 2, 3, 5, 0, 1, false, false, true},
+        {"event running, halted saved", 1, 1, 2, 4, 1, false, false, true},
+        {"event stopped", 1, 2, 1, 0, 0, false, false, false},
+        {"event idle, event saved", 1, 1, 0, 1, 0, false, true, false},
+        {"event finished", 1, 3, 6, -1, 0, false, false, false},
+        {"ordinary is not an event", 1, 0, 2, 1, 0, false, true, false},
+        {"halted is not an event", 1, 4, 2, -1, 0, false, false, false},
     };
     for (const Case& c : cases) {
-        SetFrame(kCtx, false, c.running, c.runState);
-        SetFrame(kCtx, true, c.saved, 2);
-        EXPECT_EQ(Call(ScriptContextCancel_routine, {kCtx, c.flag}).r0, c.result) << c.what;
-        EXPECT_EQ(StateOf(kCtx), c.runStateAfter) << c.what;
-        EXPECT_EQ(ModeOf(kCtx, true), c.savedModeAfter) << c.what;
-        EXPECT_EQ(ModeOf(kCtx), c.runModeAfter) << c.what;
+        SCOPED_TRACE(c.what);
+        Frames(c.running, c.runState, c.saved, 2);
+        std::vector<ChangedBytes> want;
+        if (c.resetRunning) want = FrameResetBytes(Fr(kCtx));
+        if (c.resetSaved) want = Join({want, FrameResetBytes(Fr(kCtx, true))});
+        if (c.stopRunning) want.push_back(At16(Fr(kCtx) + kFrState, 1));
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Call(ScriptContextCancel_routine, {kCtx, c.flag}).r0, c.result);
+        diff.ExpectChanges(want);
     }
-    // End event: a saved event script drops both; a running one ends its frame.
-    SetFrame(kCtx, false, 1, 2);
-    SetFrame(kCtx, true, 2, 2);
-    EXPECT_EQ(Call(ScriptContextEndEvent_routine, {kCtx}).r0, 1u);
-    EXPECT_EQ(ModeOf(kCtx), -1);
-    SetFrame(kCtx, false, 3, 2);
-    SetFrame(kCtx, true, 0, 2);
-    EXPECT_EQ(Call(ScriptContextEndEvent_routine, {kCtx}).r0, 1u);
-    EXPECT_EQ(ModeOf(kCtx), 0) << "the ordinary script resumed";
-    SetFrame(kCtx, true, -1, 0);
-    EXPECT_EQ(Call(ScriptContextEndEvent_routine, {kCtx}).r0, 0u);
+}
+
+TEST_F(ContextTest, EndEventDropsBothOrEndsTheRunningFrame) {
+    struct Case {
+        const char* what;
+        s32 running, saved, savedState;
+        u32 result;
+        bool both, resumed, idle;
+    } cases[] = {
+        {"event saved", 0, 3, 2, 1, true, false, false},
+        {"event saved, nothing running", -1, 1, 0, 1, true, false, false},
+        {"event running, ordinary saved", 3, 0, 2, 1, false, true, false},
+        {"event running, nothing saved", 1, -1, 0, 0, false, false, true},
+        {"halted running", 4, 0, 2, 0, false, false, false},
+        {"ordinary running", 0, 4, 2, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Frames(c.running, 2, c.saved, c.savedState);
+        std::vector<ChangedBytes> want;
+        if (c.both) want = ResetBoth();
+        if (c.resumed) want = Join({{CopyOf(Fr(kCtx), Fr(kCtx, true))}, FrameResetBytes(Fr(kCtx, true))});
+        if (c.idle) want = FrameResetBytes(Fr(kCtx));
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Call(ScriptContextEndEvent_routine, {kCtx}).r0, c.result);
+        diff.ExpectChanges(want);
+    }
 }
 
 TEST_F(ContextTest, QueriesByModeAndState) {
@@ -256,16 +329,18 @@ TEST_F(ContextTest, QueriesByModeAndState) {
         s32 mode, state;
         u32 active, busy, mode3, busyWaiting;
     } cases[] = {
-        {-1, 0, 0, 0, 0, 0}, {0, 2, 1, 0, 0, 0}, {0, 5, 1, 0, 0, 0}, {1, 2, 1, 1, 0, 0},
-        {1, 1, 1, 0, 0, 0},  {2, 4, 1, 1, 0, 1}, {3, 5, 1, 1, 1, 1}, {3, 0, 0, 0, 0, 0},
-        {3, 3, 1, 1, 1, 0},  {4, 1, 1, 1, 0, 0}, {4, 5, 1, 1, 0, 1}, {5, 2, 1, 0, 0, 0},
+        {-1, 0, 0, 0, 0, 0}, {-1, 4, 1, 0, 0, 0}, {0, 2, 1, 0, 0, 0}, {0, 5, 1, 0, 0, 0}, {1, 2, 1, 1, 0, 0},
+        {1, 1, 1, 0, 0, 0},  {1, 0, 0, 0, 0, 0},  {2, 4, 1, 1, 0, 1}, {2, 6, 1, 1, 0, 0}, {3, 5, 1, 1, 1, 1},
+        {3, 0, 0, 0, 0, 0},  {3, 1, 1, 0, 0, 0},  {3, 3, 1, 1, 1, 0}, {3, 6, 1, 1, 1, 0}, {4, 1, 1, 1, 0, 0},
+        {4, 0, 0, 1, 0, 0},  {4, 5, 1, 1, 0, 1},  {5, 2, 1, 0, 0, 0}, {5, 4, 1, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        SetFrame(kCtx, false, c.mode, c.state);
-        EXPECT_EQ(Call(ScriptContextIsActive_routine, {kCtx}).r0, c.active) << c.mode << "/" << c.state;
-        EXPECT_EQ(Call(ScriptContextIsBusy_routine, {kCtx}).r0, c.busy) << c.mode << "/" << c.state;
-        EXPECT_EQ(Call(ScriptContextIsMode3Busy_routine, {kCtx}).r0, c.mode3) << c.mode << "/" << c.state;
-        EXPECT_EQ(Call(ScriptContextIsBusyWaiting_routine, {kCtx}).r0, c.busyWaiting) << c.mode << "/" << c.state;
+        SCOPED_TRACE(testing::Message() << c.mode << "/" << c.state);
+        Frames(c.mode, c.state, c.mode == 3 ? 0 : 3, 2);
+        EXPECT_EQ(Call(ScriptContextIsActive_routine, {kCtx}).r0, c.active);
+        EXPECT_EQ(Call(ScriptContextIsBusy_routine, {kCtx}).r0, c.busy);
+        EXPECT_EQ(Call(ScriptContextIsMode3Busy_routine, {kCtx}).r0, c.mode3);
+        EXPECT_EQ(Call(ScriptContextIsBusyWaiting_routine, {kCtx}).r0, c.busyWaiting);
     }
 }
 
@@ -279,81 +354,132 @@ TEST_F(ContextTest, UsesScriptComparesTheCalledOrTheOwnScriptStart) {
     } cases[] = {
         {false, 2, 0x02201000, 0, 0, 1},      {false, 0, 0x02201000, 0, 0, 0}, {false, 2, 0x02201000, 0x5, 0x10, 0},
         {false, 2, 0x5, 0x02201000, 0x10, 1}, {true, 3, 0x02201000, 0, 0, 1},  {true, 0, 0x02201000, 0, 0, 0},
+        {true, -1, 0x5, 0x02201000, 4, 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.saved ? "saved " : "running ") << c.state);
         MakeContext();
         const u32 fr = Fr(kCtx, c.saved);
         Put16(fr + kFrState, static_cast<u32>(c.state));
         Plant32(fr + kFrScriptStart, c.start);
         Plant32(fr + kFrSavedScriptStart, c.savedStart);
         Plant32(fr + kFrReturnPc, c.returnPc);
-        EXPECT_EQ(Call(ScriptContextUsesScript_routine, {kCtx, kRecord}).r0, c.result) << c.saved << c.state;
+        EXPECT_EQ(Call(ScriptContextUsesScript_routine, {kCtx, kRecord}).r0, c.result);
     }
 }
 
 TEST_F(ContextTest, SignalsAndWaits) {
     const u32 block = PlantPool(0x022DCF08);
-    Call(ScriptContextWaitSignal_routine, {kCtx, 12});
-    EXPECT_EQ(StateOf(kCtx), 3);
-    EXPECT_EQ(Peek8(block + 1), 1);
-    EXPECT_EQ(Call(ScriptContextWaitIdIs_routine, {kCtx, 12}).r0, 1u);
-    EXPECT_EQ(Call(ScriptContextWaitIdIs_routine, {kCtx, 13}).r0, 0u);
-    Put16(Fr(kCtx, true) + kFrWaitId, 12);
-    EXPECT_EQ(Call(ScriptContextSignal_routine, {kCtx, 13}).r0, 0u);
-    EXPECT_EQ(Call(ScriptContextSignal_routine, {kCtx, 12}).r0, 1u);
-    EXPECT_EQ(Peek16(Fr(kCtx) + kFrWaitId), 0xFFFF);
-    EXPECT_EQ(Peek16(Fr(kCtx, true) + kFrWaitId), 0xFFFF);
-    EXPECT_EQ(Call(ScriptContextSignal_routine, {kCtx, 0xFFFFFFFF}).r0, 0u) << "-1 never matches";
-    // Signal slots.
+    Frames(0, 2, -1, 0);
+    MemoryDiff diff = Watch();
+    EXPECT_EQ(Call(ScriptContextWaitSignal_routine, {kCtx, 12}).r0, 1u);
+    diff.ExpectChanges({At16(Fr(kCtx) + kFrWaitId, 12), At16(Fr(kCtx) + kFrState, 3), At8(block + 1, 1)});
+    // The wait id is signed: -1 is -1, 0xFFFF is not.
+    struct Query {
+        u32 waitId, id, result;
+    } queries[] = {{12, 12, 1}, {12, 13, 0}, {12, 11, 0}, {0xFFFF, 0xFFFFFFFF, 1}, {0xFFFF, 0xFFFF, 0}};
+    for (const Query& q : queries) {
+        Put16(Fr(kCtx) + kFrWaitId, q.waitId);
+        EXPECT_EQ(Call(ScriptContextWaitIdIs_routine, {kCtx, q.id}).r0, q.result) << q.waitId << " " << q.id;
+    }
+
+    struct Signal {
+        const char* what;
+        u32 running, saved, id, result;
+    } signals[] = {
+        {"both wait", 12, 12, 12, 1},
+        {"only the running frame", 12, 7, 12, 1},
+        {"only the saved frame", 7, 12, 12, 1},
+        {"neither", 7, 8, 12, 0},
+        {"-1 never matches", 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0},
+    };
+    for (const Signal& s : signals) {
+        SCOPED_TRACE(s.what);
+        Put16(Fr(kCtx) + kFrWaitId, s.running);
+        Put16(Fr(kCtx, true) + kFrWaitId, s.saved);
+        std::vector<ChangedBytes> want;
+        if (s.running == s.id) want.push_back(At16(Fr(kCtx) + kFrWaitId, 0xFFFF));
+        if (s.saved == s.id) want.push_back(At16(Fr(kCtx, true) + kFrWaitId, 0xFFFF));
+        diff = Watch();
+        EXPECT_EQ(Call(ScriptContextSignal_routine, {kCtx, s.id}).r0, s.result);
+        diff.ExpectChanges(want);
+    }
+
+    // Signal slots, the last of the 21 too.
     const u32 bytes = PlantPool(0x022DD158), words = PlantPool(0x022DD160), pending = PlantPool(0x022DD15C);
-    Plant32(words + 12, 0x99);
-    Call(ScriptSignalSlotSet_routine, {3});
-    EXPECT_EQ(Peek8(bytes + 3), 1);
-    EXPECT_EQ(Peek32(words + 12), 0u);
-    EXPECT_EQ(Peek8(pending + 1), 1);
+    for (u32 slot : {3u, 20u}) {
+        diff = Watch();
+        Call(ScriptSignalSlotSet_routine, {slot});
+        diff.ExpectChanges({At8(bytes + slot, 1), At32(words + 4 * slot, 0), At8(pending + 1, 1)});
+    }
 }
 
 TEST_F(ContextTest, ClearFinishFlagsAndActorsFinishAll) {
-    SetFrame(kCtx, false, 0, 2);
-    SetFrame(kCtx, true, 1, 3);
+    Frames(0, 2, 1, 3);
+    MemoryDiff diff = Watch();
     EXPECT_EQ(Call(ScriptContextFinish_routine, {kCtx}).r0, 1u);
-    EXPECT_EQ(StateOf(kCtx), 6);
-    EXPECT_EQ(ModeOf(kCtx, true), -1);
+    std::vector<ChangedBytes> finished = ResetBoth();
+    finished.push_back(At16(Fr(kCtx) + kFrState, 6));
+    diff.ExpectChanges(finished);
+
+    Frames(0, 2, 1, 3);
+    diff = Watch();
     EXPECT_EQ(Call(ScriptContextClear_routine, {kCtx}).r0, 1u);
-    EXPECT_EQ(StateOf(kCtx), 0);
+    diff.ExpectChanges(ResetBoth());
+
     const u32 set = PlantPool(0x022DC818), clear = PlantPool(0x022DC82C);
-    Put8(clear, 5);
+    diff = Watch();
     Call(ScriptFlagByteSet_routine, {});
     Call(ScriptFlagByteClear_routine, {});
-    EXPECT_EQ(Peek8(set), 1);
-    EXPECT_EQ(Peek8(clear), 0);
+    diff.ExpectChanges({At8(set, 1), At8(clear, 0)});
+
     for (u32 which = 0; which < 4; which++) {
+        ForgetCalls();
         Ov11Double(EntityKind1EndAllScripts_routine.address, fentest::ReturnsValue(which == 1));
         Ov11Double(EntityKind2EndAllScripts_routine.address, fentest::ReturnsValue(which == 2));
         Ov11Double(EntityKind3EndAllScripts_routine.address, fentest::ReturnsValue(which == 3));
         EXPECT_EQ(Call(ScriptActorsFinishAll_routine, {}).r0, which != 0) << which;
+        ExpectCallList({{EntityKind1EndAllScripts_routine.address, {}},
+                        {EntityKind2EndAllScripts_routine.address, {}},
+                        {EntityKind3EndAllScripts_routine.address, {}}});
     }
 }
 
 TEST_F(ContextTest, EventStartRecordsComeFromTheScriptTable) {
     Ov11Double(ScriptStartRecordFromTable_routine.address, [](u32* r) {
         fen::St32(r[0] + kStartScript, 0x02209000 + r[1]);
-        fen::St8(r[0] + kStartByteArg, 0);
+        fen::St8(r[0] + kStartByteArg, 0x44);
         r[0] = 1;
     });
     const u32 object = kData;
-    Put8(object + 0x12, 9);
+    PlantDistinct(object, 0x20, 7);
+    Put8(object + 0x12, 0x99);
+    PlantDistinct(kRecord, kStartRecordSize, 8);
+    MemoryDiff diff = Watch();
     Call(ScriptStartRecordForEvent_routine, {object, kRecord, 4});
-    EXPECT_EQ(Peek32(kRecord + kStartScript), 0x02209004u);
-    EXPECT_EQ(Peek16(kRecord + kStartMode), 1);
-    EXPECT_EQ(Peek8(kRecord + kStartByteArg), 9);
+    diff.ExpectChanges({At32(kRecord + kStartScript, 0x02209004), At8(kRecord + kStartByteArg, 0x99),
+                        At16(kRecord + kStartMode, 1)});
+    ExpectCallList({{ScriptStartRecordFromTable_routine.address, {kRecord, 4}}});
+
+    ForgetCalls();
+    PlantDistinct(kRecord, kStartRecordSize, 8);
+    diff = Watch();
     Call(ScriptStartRecordForEvent_routine, {0, kRecord, 5});
-    EXPECT_EQ(Peek8(kRecord + kStartByteArg), 0);
-    // The literal veneer hands its registers on.
-    Returns(0x02310000, 3);
+    diff.ExpectChanges({At32(kRecord + kStartScript, 0x02209005), At8(kRecord + kStartByteArg, 0x44),
+                        At16(kRecord + kStartMode, 1)});
+    ExpectCallList({{ScriptStartRecordFromTable_routine.address, {kRecord, 5}}});
+
+    // The literal veneer hands its registers on, and its target returns to the caller.
+    ForgetCalls();
+    Fake(0x02310000, [](u32* r) {
+        r[1] = 0x61;
+        return 3u;
+    });
     Plant32(0x022DC93C, 0x02310000);
-    EXPECT_EQ(Call(ScriptLiteralJump_routine, {kCtx}).r0, 3u);
-    EXPECT_EQ(CallsTo(0x02310000)[0].r0, kCtx);
+    const fentest::GuestCallResult out = Call(ScriptLiteralJump_routine, {kCtx, 0x11, 0x22, 0x33});
+    EXPECT_EQ(out.r0, 3u);
+    EXPECT_EQ(out.r1, 0x61u);
+    ExpectCallList({{0x02310000, {kCtx, 0x11, 0x22, 0x33}}});
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The per-frame state machine driven with doubles of the interpreter and the
 // two resume dispatchers: results by entry state, the pass flag, the
-// start-mode-3 stop rule and a saved frame resuming in the same call.
+// start-mode-3 stop rule and a saved frame resuming in the same call. Every
+// call's stores are checked as the only ones, and the doubles' calls as a
+// whole list.
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace run_test {
@@ -13,21 +15,20 @@ protected:
         Ov11Test::SetUp();
         enable_ = PlantPool(0x022DD2BC);
         MakeContext();
+        // Dispatchers that keep the wait and end the pass, unless a test says otherwise.
+        Ov11Double(ScriptDispatchB_routine.address, fentest::ReturnsValue(0));
+        Ov11Double(ScriptDispatchC_routine.address, fentest::ReturnsValue(0));
     }
     // The interpreter returns `results` in turn (each its new state).
     void Interpreter(std::vector<u32> results) {
         Ov11Double(ScriptInterpret_routine.address,
                    [results, i = size_t(0)](u32* r) mutable { r[0] = i < results.size() ? results[i++] : 2; });
     }
-    // A dispatcher that sets the state and returns the go-on flag.
-    void Dispatcher(u32 address, s32 newState, u32 goOn) {
-        Ov11Double(address, [newState, goOn](u32* r) {
-            fen::St16(r[0] + kRunState, static_cast<u32>(newState));
-            r[0] = goOn;
-        });
-    }
     u32 Run() { return Call(ScriptContextRun_routine, {kCtx}).r0; }
-    size_t Calls(u32 address) { return CallsTo(address).size(); }
+    // `n` calls of `address` with the context, in a row.
+    static std::vector<CallRow> Times(size_t n, u32 address) { return std::vector<CallRow>(n, {address, {kCtx}}); }
+    static constexpr u32 kInterp = ScriptInterpret_routine.address, kB = ScriptDispatchB_routine.address,
+                         kC = ScriptDispatchC_routine.address;
     u32 enable_ = 0;
 };
 
@@ -39,26 +40,27 @@ TEST_F(RunTest, EntryStatesThatRunNothing) {
         u32 result;
     } cases[] = {{0, 1, 0}, {1, 1, 1}, {6, 1, 6}, {5, 1, 2}, {4, 0, 2}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
         SetFrame(kCtx, false, 0, c.state);
         Put8(enable_, c.enable);
         Put16(Fr(kCtx) + kFrPassFlag, 7);
-        EXPECT_EQ(Run(), c.result) << c.state;
-        EXPECT_EQ(StateOf(kCtx), c.state);
-        EXPECT_EQ(Peek16(Fr(kCtx) + kFrPassFlag), 7);
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Run(), c.result);
+        diff.ExpectUnchanged();
     }
-    EXPECT_EQ(Calls(ScriptInterpret_routine.address), 0u);
+    ExpectCallList({});
 }
 
 TEST_F(RunTest, InstructionsRunUntilAWaitThatGoesOn) {
     Interpreter({2, 2, 3});
-    Dispatcher(ScriptDispatchB_routine.address, 3, 0);
     SetFrame(kCtx, false, 0, 2);
     Put16(Fr(kCtx) + kFrPassFlag, 7);
+    MemoryDiff diff = Watch();
     EXPECT_EQ(Run(), 2u);
-    EXPECT_EQ(Calls(ScriptInterpret_routine.address), 3u);
-    EXPECT_EQ(Calls(ScriptDispatchB_routine.address), 1u);
-    EXPECT_EQ(StateOf(kCtx), 3);
-    EXPECT_EQ(Peek16(Fr(kCtx) + kFrPassFlag), 0);
+    diff.ExpectChanges({At16(Fr(kCtx) + kFrState, 3), At16(Fr(kCtx) + kFrPassFlag, 0)});
+    std::vector<CallRow> want = Times(3, kInterp);
+    want.push_back({kB, {kCtx}});
+    ExpectCallList(want);
 }
 
 TEST_F(RunTest, ResultsOfTheInstruction) {
@@ -67,26 +69,50 @@ TEST_F(RunTest, ResultsOfTheInstruction) {
         s32 mode;
         u32 result;
         s32 state;
-        u32 passFlag;
+        bool passCleared;
+        std::vector<u32> dispatched; // the dispatchers after the instructions
     } cases[] = {
-        {{1}, 0, 1, 1, 7},    // stop: the pass flag stays
-        {{6}, 0, 6, 6, 7},    // finished
-        {{0}, 0, 0, 0, 0},    // ended, nothing saved: the frame is reset
-        {{2, 5}, 0, 2, 5, 0}, // suspended for the per-frame update
-        {{2}, 3, 1, 1, 7},    // a start-mode-3 script stops after each instruction
-        {{4}, 3, 2, 4, 0},    // ... but a wait is a wait
+        {{1}, 0, 1, 1, false, {}},     // stop: the pass flag stays
+        {{6}, 0, 6, 6, false, {}},     // finished
+        {{2, 5}, 0, 2, 5, true, {}},   // suspended for the per-frame update
+        {{2, 3}, 0, 2, 3, true, {kB}}, // waiting for the second dispatcher
+        {{4}, 0, 2, 4, true, {}},      // the third dispatcher is off
+        {{2}, 3, 1, 1, false, {}},     // a start-mode-3 script stops after each instruction
+        {{4}, 3, 2, 4, true, {}},      // ... but a wait is a wait
+        {{3}, 3, 2, 3, true, {kB}},    {{2, 2, 1}, 2, 1, 1, true, {}}, // start mode 2 does not stop
+        {{5}, 4, 2, 5, true, {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.results.back() << " mode " << c.mode);
         ForgetCalls();
         Interpreter(c.results);
         Put8(enable_, 0);
         SetFrame(kCtx, false, c.mode, 2);
         SetFrame(kCtx, true, -1, 0);
         Put16(Fr(kCtx) + kFrPassFlag, 7);
-        EXPECT_EQ(Run(), c.result) << c.results[0] << " mode " << c.mode;
-        EXPECT_EQ(StateOf(kCtx), c.state) << c.results[0] << " mode " << c.mode;
-        EXPECT_EQ(Peek16(Fr(kCtx) + kFrPassFlag), c.passFlag) << c.results[0] << " mode " << c.mode;
-        EXPECT_EQ(Calls(ScriptInterpret_routine.address), c.results.size());
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Run(), c.result);
+        std::vector<ChangedBytes> want = {At16(Fr(kCtx) + kFrState, static_cast<u32>(c.state))};
+        if (c.passCleared) want.push_back(At16(Fr(kCtx) + kFrPassFlag, 0));
+        diff.ExpectChanges(want);
+        std::vector<CallRow> calls = Times(c.results.size(), kInterp);
+        for (u32 d : c.dispatched) calls.push_back({d, {kCtx}});
+        ExpectCallList(calls);
+    }
+}
+
+TEST_F(RunTest, AnEndWithNothingSavedLeavesTheContextIdle) {
+    for (s32 mode : {0, 3}) {
+        SCOPED_TRACE(mode);
+        ForgetCalls();
+        MakeContext();
+        Interpreter({0});
+        SetFrame(kCtx, false, mode, 2);
+        Put16(Fr(kCtx) + kFrPassFlag, 7);
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Run(), 0u);
+        diff.ExpectChanges(FrameResetBytes(Fr(kCtx)));
+        ExpectCallList(Times(1, kInterp));
     }
 }
 
@@ -96,7 +122,7 @@ TEST_F(RunTest, ASavedScriptResumesInTheSameCall) {
     SetFrame(kCtx, true, 0, 2);
     Plant32(Fr(kCtx, true) + kFrPc, 0x02201234);
     EXPECT_EQ(Run(), 2u);
-    EXPECT_EQ(Calls(ScriptInterpret_routine.address), 3u);
+    ExpectCallList(Times(3, kInterp));
     EXPECT_EQ(ModeOf(kCtx), 0);
     EXPECT_EQ(StateOf(kCtx), 5);
     EXPECT_EQ(Peek32(Fr(kCtx) + kFrPc), 0x02201234u);
@@ -106,6 +132,7 @@ TEST_F(RunTest, ASavedScriptResumesInTheSameCall) {
     SetFrame(kCtx, false, 1, 2);
     SetFrame(kCtx, true, 3, 4);
     EXPECT_EQ(Run(), 1u);
+    ExpectCallList(Times(1, kInterp));
     EXPECT_EQ(StateOf(kCtx), 1);
     EXPECT_EQ(ModeOf(kCtx), 3);
 }
@@ -117,18 +144,22 @@ TEST_F(RunTest, DispatchersHandTheScriptBack) {
         s32 dispatched;
         u32 goOn;
         u32 result;
-        size_t instructions;
+        size_t instructions, dispatches;
     } cases[] = {
-        {3, 0, 0, 2, 1, 2, 2}, // wait over: instructions run on (the double's second one waits)
-        {3, 0, 0, 2, 0, 2, 0}, // wait over, but the pass ends
-        {3, 3, 0, 2, 1, 1, 0}, // start mode 3 stops when handed back
-        {3, 0, 0, 3, 1, 2, 0}, // still waiting with go-on: the loop asks again, then the double ends it
-        {4, 0, 1, 2, 1, 2, 2},
+        {3, 0, 0, 2, 1, 2, 2, 1},    // wait over: instructions run on (the double's second one waits)
+        {3, 0, 0, 2, 0, 2, 0, 1},    // wait over, but the pass ends
+        {3, 3, 0, 2, 1, 1, 0, 1},    // start mode 3 stops when handed back
+        {3, 0, 0, 3, 1, 2, 0, 2},    // still waiting with go-on: the loop asks again, then the double ends it
+        {3, 0, 0, 5, 0x80, 2, 0, 1}, // any non-zero result goes on
+        {4, 0, 1, 2, 1, 2, 2, 1},    {4, 3, 0x80, 2, 1, 1, 0, 1}, // any non-zero enable byte
+        {4, 0, 1, 4, 1, 2, 0, 2},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " mode " << c.mode << " to " << c.dispatched
+                                        << " go on " << c.goOn);
         ForgetCalls();
         Interpreter({2, 5});
-        const u32 dispatcher = c.state == 3 ? ScriptDispatchB_routine.address : ScriptDispatchC_routine.address;
+        const u32 dispatcher = c.state == 3 ? kB : kC;
         // Hands back `dispatched` once, then keeps the wait and ends the pass.
         Ov11Double(dispatcher, [c, n = 0](u32* r) mutable {
             fen::St16(r[0] + kRunState, static_cast<u32>(n++ == 0 ? c.dispatched : c.state));
@@ -136,8 +167,13 @@ TEST_F(RunTest, DispatchersHandTheScriptBack) {
         });
         Put8(enable_, c.enable);
         SetFrame(kCtx, false, c.mode, c.state);
-        EXPECT_EQ(Run(), c.result) << c.state << " " << c.dispatched << " " << c.goOn;
-        EXPECT_EQ(Calls(ScriptInterpret_routine.address), c.instructions) << c.state << " " << c.dispatched;
+        EXPECT_EQ(Run(), c.result);
+        std::vector<CallRow> want = Times(1, dispatcher);
+        const std::vector<CallRow> run = Times(c.instructions, kInterp);
+        want.insert(want.end(), run.begin(), run.end());
+        if (c.dispatches == 2) want.push_back({dispatcher, {kCtx}});
+        ExpectCallList(want);
+        Ov11Double(dispatcher, fentest::ReturnsValue(0));
     }
 }
 

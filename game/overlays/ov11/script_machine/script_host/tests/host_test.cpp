@@ -1,7 +1,8 @@
 // The script host over a real global context: a request's two-frame life
 // from post to finish, the posting rule, the per-kind routines of the take-up,
 // the frame drive and the finish (doubles for the set and lookup routines),
-// and the queries.
+// and the queries. The host record starts poisoned, so every post and step is
+// checked store by store, and the routines it calls as whole lists.
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace host_test {
@@ -10,6 +11,8 @@ using namespace ov11test;
 
 constexpr u32 kHost = 0x02104000;
 constexpr u32 kFound = 0x02205000; // the script ScriptEntryFind and the table give
+constexpr u32 kDiagHaltFormat = 0x02190200, kDiagHaltRunning = 0x02190204, kDiagStartFormat = 0x02190100,
+              kDiagStartRunning = 0x02190104;
 
 class HostTest : public Ov11Test {
 protected:
@@ -18,10 +21,15 @@ protected:
         ptr_ = PlantPool(0x022F70C8);
         for (u32 pool :
              {0x022F7100u, 0x022F713Cu, 0x022F7184u, 0x022F71E0u, 0x022F7228u, 0x022F729Cu, 0x022F7350u, 0x022F7404u,
-              0x022F749Cu, 0x022F74FCu, 0x022F7590u, 0x022F75ECu, 0x022F764Cu, 0x022F7BB8u, 0x022F7CB8u})
+              0x022F749Cu, 0x022F74FCu, 0x022F7590u, 0x022F75ECu, 0x022F764Cu, 0x022F7BB8u, 0x022F7CB8u, 0x022F75BCu})
             Plant32(pool, ptr_);
         Plant32(0x022F70CC, kKind);
+        Plant32(0x022DCCDC, kDiagHaltFormat);
+        Plant32(0x022DCCE0, kDiagHaltRunning);
+        Plant32(0x022DCEDC, kDiagStartFormat);
+        Plant32(0x022DCEE0, kDiagStartRunning);
         Fill(kKind, 0x50, 0);
+        Put16(kKind + kKindId, 0x8A07);
         Returns(MemAlloc_routine.address, kHost);
         Spy(DiagnosticFormat_routine.address);
         Returns(ReturnZeroB_routine.address, 0);
@@ -52,33 +60,52 @@ protected:
     void Frame() { Call(ScriptHostFrame_routine, {}); }
     u32 HostState() { return Peek32(kHost + kHostState); }
     u32 PendingKind() { return Peek32(kHost + kHostPending); }
-    size_t Calls(u32 address) { return CallsTo(address).size(); }
     void Post(const fen::Routine& routine, std::initializer_list<u32> args) { Call(routine, args); }
+    // What ScriptHostReset leaves, the global context cleared.
+    static std::vector<ChangedBytes> ResetBytes() {
+        return Join({{At32(kHost + kHostState, 0), At32(kHost + kHostPending, 0), At8(kHost + kHostBusy, 0)},
+                     FrameResetBytes(Fr(kHost)),
+                     FrameResetBytes(Fr(kHost, true))});
+    }
+    // A halt with save mode `mode` of the global context as Reset leaves it
+    // (no script in either frame): mode 2 saves the empty running frame.
+    std::vector<ChangedBytes> HaltBytes(u32 mode) {
+        std::vector<ChangedBytes> out;
+        if (mode == 2) out.push_back({Fr(kHost, true), Bytes(Fr(kHost), kFrSize)});
+        return Join({out, FrameResetBytes(Fr(kHost)), StartedFrameBytes(Fr(kHost), 4, 1, 0xFFFF, 0xFF, 0, 0, 0)});
+    }
     u32 ptr_ = 0;
 };
 
 TEST_F(HostTest, CreateResetAndDestroy) {
-    EXPECT_EQ(Peek32(ptr_), kHost);
-    EXPECT_EQ(Peek32(kHost + kCtxOwnerKind), kKind);
-    EXPECT_EQ(Peek32(kHost + kCtxOwner), 0u);
-    EXPECT_EQ(HostState(), 0u);
+    PlantDistinct(kHost, kHostSize, 1);
+    Plant32(ptr_, 0x55555555);
+    MemoryDiff diff = Watch();
+    Call(ScriptHostCreate_routine, {});
+    diff.ExpectChanges(Join({{At32(ptr_, kHost), At32(kHost + kCtxOwnerKind, kKind), At32(kHost + kCtxOwner, 0),
+                              At16(kHost + kCtxKindId, 0x8A07), At16(kHost + kCtxKindValue, 0)},
+                             ResetBytes()}));
+    ExpectCallList({{MemAlloc_routine.address, {kHostSize, 6}}});
+
+    ForgetCalls();
     const u32 veneer = 0x02310000;
     Plant32(0x022DC93C, veneer);
     Spy(veneer);
     Spy(MemFree_routine.address);
     Post(ScriptHostPostKind3_routine, {4});
+    PlantDistinct(kHost + kHostBusy, 8, 2);
+    PlantDistinct(Fr(kHost), kFrSize, 3);
+    diff = Watch();
     Call(ScriptHostDestroy_routine, {});
-    EXPECT_EQ(PendingKind(), 0u);
-    EXPECT_EQ(CallsTo(veneer).at(0).r0, kHost);
-    EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, kHost);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{veneer, MemFree_routine.address}));
-    EXPECT_EQ(Peek32(ptr_), 0u);
+    diff.ExpectChanges(Join({ResetBytes(), {At32(ptr_, 0)}}));
+    ExpectCallList({{veneer, {kHost}}, {MemFree_routine.address, {kHost}}});
 }
 
 TEST_F(HostTest, AnAreaChangeTakesTwoFramesAndResumesTheHaltedScript) {
     // An ordinary global script waits for the per-frame update.
-    Fill(kData, kStartRecordSize, 0);
+    PlantDistinct(kData, kStartRecordSize, 4);
     Plant32(kData + kStartScript, 0x02201000);
+    Put16(kData + kStartMode, 0);
     Call(ScriptContextStart_routine, {kHost, 0, kData});
     Put16(kHost + kRunState, 5);
     Post(ScriptHostPostKind3_routine, {7});
@@ -89,74 +116,115 @@ TEST_F(HostTest, AnAreaChangeTakesTwoFramesAndResumesTheHaltedScript) {
     EXPECT_EQ(HostState(), 1u);
     EXPECT_EQ(ModeOf(kHost), 4);
     EXPECT_EQ(Peek32(Fr(kHost, true) + kFrScriptStart), 0x02201000u) << "the ordinary script is saved";
-    EXPECT_EQ(CallsTo(ScriptAreaCheck_routine.address).at(0).r0, 7u);
+    ExpectCallList({{ScriptAreaCheck_routine.address, {7}}});
+    ForgetCalls();
     Frame();
     EXPECT_EQ(HostState(), 2u);
-    EXPECT_EQ(CallsTo(ScriptAreaSet_routine.address).at(0).r0, 7u);
-    EXPECT_EQ(Calls(ScriptInterpret_routine.address), 0u);
-    EXPECT_EQ(Calls(ScriptFrameUpdate_routine.address), 0u);
+    ExpectCallList({{ScriptAreaSet_routine.address, {7}}});
 
     // Frame n+2: finished with the area's script, which runs at once; its end resumes the saved one.
+    ForgetCalls();
     Interpreter(0);
     Step();
     const auto find = CallsTo(ScriptEntryFind_routine.address);
     ASSERT_EQ(find.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({find[0].r1, find[0].r2, find[0].r3, find[0].stack[0] & 0xFF}),
-              std::vector<u32>({1, 0xFFFFFFFF, 1, 0}));
-    const auto op = CallsTo(EntityKind1SetControl_routine.address);
-    ASSERT_EQ(op.size(), 1u);
-    EXPECT_EQ(op[0].r0, 0u);
-    EXPECT_EQ(op[0].r1, 10u);
+    EXPECT_EQ(find[0].stack[0] & 0xFF, 0u) << "byte 0";
+    ExpectCallList({{ScriptEntryFind_routine.address, {find[0].r0, 1, 0xFFFFFFFF, 1}},
+                    {EntityKind1SetControl_routine.address, {0, 10}},
+                    {ScriptInterpret_routine.address, {kHost}}});
     EXPECT_EQ(HostState(), 0u);
-    EXPECT_EQ(Calls(ScriptInterpret_routine.address), 1u);
     EXPECT_EQ(ModeOf(kHost), 0);
     EXPECT_EQ(StateOf(kHost), 5);
     EXPECT_EQ(Peek8(kHost + kHostBusy), 1);
+    ForgetCalls();
     Frame();
-    EXPECT_EQ(CallsTo(ScriptFrameUpdate_routine.address).at(0).r0, kHost);
+    ExpectCallList({{ScriptFrameUpdate_routine.address, {kHost}}});
 }
 
 TEST_F(HostTest, ThePostingRule) {
     const u32 name = kData;
     PlantString(name, "setname8");
+    const u32 p = kHost + kHostPending;
+    auto nameBytes = [&] { return ChangedBytes{p + kReqSetName, Bytes(name, 8)}; };
     struct Case {
         const fen::Routine* routine;
         std::vector<u32> args;
-        u32 kind;
+        std::vector<ChangedBytes> fields; // besides the kind
+        bool asksDebug;                   // the named posts ask whether debug output is on
     } cases[] = {
-        {&ScriptHostPostScript_routine, {9, 1}, 2},         {&ScriptHostPostKind3_routine, {5}, 3},
-        {&ScriptHostPostKind4_routine, {5, 2, 1}, 4},       {&ScriptHostPostKind5_routine, {5, name, 2, 1}, 5},
-        {&ScriptHostPostKind6_routine, {5, name, 2, 0}, 6}, {&ScriptHostPostKind7_routine, {name, 1}, 7},
-        {&ScriptHostPostKind8_routine, {3, 4}, 8},          {&ScriptHostPostKind9_routine, {5, name}, 9},
+        {&ScriptHostPostScript_routine,
+         {0xFFFF8009, 0x101},
+         {At16(p + kReqScriptId, 0x8009), At8(p + kReqKeepFlag, 1)},
+         false},
+        {&ScriptHostPostKind3_routine, {0x18005}, {At16(p + kReqAreaId, 0x8005)}, false},
+        {&ScriptHostPostKind4_routine,
+         {5, 0x1FE, 0x102},
+         {At16(p + kReqAreaId, 5), At8(p + kReqSetNumber, 0xFE), At8(p + kReqKeepFlag, 2)},
+         false},
+        {&ScriptHostPostKind5_routine,
+         {0xFFFF8005, name, 0xFFFFFFFE, 3},
+         {At16(p + kReqAreaId, 0x8005), nameBytes(), At8(p + kReqSetNumber, 0xFE), At8(p + kReqKeepFlag, 3)},
+         true},
+        {&ScriptHostPostKind6_routine,
+         {6, name, 2, 0},
+         {At16(p + kReqAreaId, 6), nameBytes(), At8(p + kReqSetNumber, 2), At8(p + kReqKeepFlag, 0)},
+         true},
+        {&ScriptHostPostKind7_routine,
+         {name, 1},
+         {At16(p + kReqValue1, 6), nameBytes(), At8(p + kReqKeepFlag, 1)},
+         true},
+        {&ScriptHostPostKind8_routine,
+         {0x10002, 0x38004},
+         {At16(p + kReqValue1, 2), At16(p + kReqValue2, 0x8004)},
+         false},
+        {&ScriptHostPostKind9_routine, {0x20005, name}, {At16(p + kReqAreaId, 5), nameBytes()}, true},
     };
     for (const Case& c : cases) {
-        Plant32(kHost + kHostPending, 1);
+        const u32 kind = static_cast<u32>(&c - cases) + 2;
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        PlantDistinct(p, kReqSize, kind);
+        Plant32(p, 1);
+        ForgetCalls();
+        MemoryDiff diff = Watch();
         CallWith(c.routine->address, c.args);
-        EXPECT_EQ(PendingKind(), 1u) << c.kind << ": a pending kind 1 stays";
-        Plant32(kHost + kHostPending, 4);
+        diff.ExpectUnchanged();
+        ExpectCallList({});
+
+        Plant32(p, 4);
+        diff = Watch();
         CallWith(c.routine->address, c.args);
-        EXPECT_EQ(PendingKind(), c.kind) << "another kind is overwritten";
+        std::vector<ChangedBytes> want = c.fields;
+        want.push_back(At32(p, kind));
+        diff.ExpectChanges(want);
+        if (c.asksDebug) {
+            ExpectCallList({{ReturnZeroB_routine.address, {}}});
+        } else {
+            ExpectCallList({});
+        }
     }
-    Call(ScriptHostPostScript72_routine, {});
-    EXPECT_EQ(PendingKind(), 1u);
-    EXPECT_EQ(Peek16(kHost + kHostPending + kReqScriptId), 72);
-    Call(ScriptHostPostScript72_routine, {});
-    EXPECT_EQ(PendingKind(), 1u);
-    // Fields of the last posts: the name is copied 8 bytes, unterminated.
+    // Script 72 overwrites any pending request, kind 1 too.
+    for (u32 pending : {1u, 2u}) {
+        PlantDistinct(p, kReqSize, 11);
+        Plant32(p, pending);
+        MemoryDiff diff = Watch();
+        Call(ScriptHostPostScript72_routine, {});
+        diff.ExpectChanges({At32(p, 1), At16(p + kReqScriptId, 72), At8(p + kReqKeepFlag, 0)});
+    }
+}
+
+TEST_F(HostTest, WithDebugOutputOnANamedPostCopiesTheNameOutFirst) {
+    const u32 name = kData;
+    PlantString(name, "setname8");
+    Returns(ReturnZeroB_routine.address, 1);
+    Ov11Double(ScriptNameCopyOut_routine.address);
     Plant32(kHost + kHostPending, 0);
-    Fill(kHost + kHostPending + 4, 20, 0xEE);
-    Post(ScriptHostPostKind5_routine, {0xFFFF8005, name, 0xFFFFFFFE, 3});
-    const u32 p = kHost + kHostPending;
-    EXPECT_EQ(Peek16(p + kReqAreaId), 0x8005);
-    EXPECT_EQ(String(p + kReqSetName, 8), "setname8");
-    EXPECT_EQ(Peek8(p + kReqSetNumber), 0xFE);
-    EXPECT_EQ(Peek8(p + kReqKeepFlag), 3);
-    EXPECT_EQ(Peek16(p + kReqScriptId), 0xEEEE) << "fields a kind does not write are kept";
-    Post(ScriptHostPostKind7_routine, {name, 0});
-    EXPECT_EQ(Peek16(p + kReqValue1), 6);
-    Post(ScriptHostPostKind8_routine, {0x10002, 0x30004});
-    EXPECT_EQ(Peek16(p + kReqValue1), 2);
-    EXPECT_EQ(Peek16(p + kReqValue2), 4);
+    Post(ScriptHostPostKind9_routine, {5, name});
+    const auto copies = CallsTo(ScriptNameCopyOut_routine.address);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0].r1 < fentest::GameTest::kStackTop && copies[0].r1 >= fentest::GameTest::kStackTop - 0x40)
+        << "a string on the stack: " << std::hex << copies[0].r1;
+    ExpectCallList({{ReturnZeroB_routine.address, {}}, {ScriptNameCopyOut_routine.address, {name, copies[0].r1}}});
+    EXPECT_EQ(PendingKind(), 9u);
 }
 
 TEST_F(HostTest, ScriptRequestsStartAtOnceAndAreNeverDriven) {
@@ -168,15 +236,25 @@ TEST_F(HostTest, ScriptRequestsStartAtOnceAndAreNeverDriven) {
     Post(ScriptHostPostScript_routine, {41, 0});
     Post(ScriptHostPostScript_routine, {40, 1}); // the second post wins
     Step();
+    const auto table = CallsTo(ScriptStartRecordFromTable_routine.address);
+    ASSERT_EQ(table.size(), 1u);
+    // Start mode 2 on a context with no script: the start reports the running frame's mode.
+    ExpectCallList({{ScriptStartRecordFromTable_routine.address, {table[0].r0, 40}},
+                    {DiagnosticFormat_routine.address, {kDiagStartFormat, kDiagStartRunning}},
+                    {ScriptInterpret_routine.address, {kHost}}});
     EXPECT_EQ(HostState(), 0u);
-    EXPECT_EQ(CallsTo(ScriptStartRecordFromTable_routine.address).at(0).r1, 40u);
+    EXPECT_EQ(PendingKind(), 0u);
     EXPECT_EQ(ModeOf(kHost), 2);
-    EXPECT_EQ(Calls(ScriptInterpret_routine.address), 1u) << "the context runs in the same step";
+    EXPECT_EQ(Peek32(Fr(kHost) + kFrScriptStart), kFound);
     EXPECT_EQ(Peek8(kHost + kHostBusy), 1);
-    // A script the table does not hold starts nothing.
+    // A script the table does not hold starts nothing; a negative id is passed signed.
     Call(ScriptContextClear_routine, {kHost});
-    Post(ScriptHostPostScript_routine, {41, 0});
+    Put8(kHost + kHostBusy, 0x80);
+    ForgetCalls();
+    Post(ScriptHostPostScript_routine, {0xFFFFFFD7, 0});
     Step();
+    ExpectCallList({{ScriptStartRecordFromTable_routine.address,
+                     {CallsTo(ScriptStartRecordFromTable_routine.address).at(0).r0, 0xFFFFFFD7}}});
     EXPECT_EQ(StateOf(kHost), 0);
     EXPECT_EQ(Peek8(kHost + kHostBusy), 0);
     EXPECT_EQ(Call(ScriptHostIsBusy_routine, {}).r0, 0u);
@@ -184,100 +262,194 @@ TEST_F(HostTest, ScriptRequestsStartAtOnceAndAreNeverDriven) {
 
 TEST_F(HostTest, EachKindTakenUpDrivenAndFinished) {
     const u32 cur = kHost + kHostCurrent;
+    constexpr u32 kArea = 0xFFFFFFF3, kValue1 = 0xFFFF8001, kNumber = 0xFFFFFFFE;
     struct Case {
         u32 kind, keep;
         bool found;
-        u32 check, set; // routines of the take-up and the frame
-        s32 haltMode;   // -1: no halt
-        u32 findClass;  // 0: no lookup at the finish
-        u32 startMode;  // of the found script, 0 none
-        u32 leaveOps, doneOps;
-    } cases[] = {
-        {3, 1, true, ScriptAreaCheck_routine.address, ScriptAreaSet_routine.address, 1, 1, 1, 0, 1},
-        {3, 0, false, ScriptAreaCheck_routine.address, ScriptAreaSet_routine.address, 1, 1, 0, 0, 0},
-        {4, 0, true, ScriptAreaCheck_routine.address, ScriptAreaSet_routine.address, 1, 1, 1, 0, 1},
-        {4, 1, true, ScriptAreaCheck_routine.address, ScriptAreaSet_routine.address, 2, 1, 2, 0, 0},
-        {5, 0, true, ScriptClass2AreaCheck_routine.address, ScriptClass2Set_routine.address, 1, 2, 1, 0, 1},
-        {5, 1, false, ScriptClass2AreaCheck_routine.address, ScriptClass2Set_routine.address, 2, 2, 0, 0, 0},
-        {6, 1, true, ScriptClass3AreaCheck_routine.address, ScriptClass3Set_routine.address, 2, 3, 2, 1, 0},
-        {6, 0, false, ScriptClass3AreaCheck_routine.address, ScriptClass3Set_routine.address, 1, 3, 0, 1, 1},
-        {7, 1, true, ScriptSharedCheck_routine.address, ScriptClass6Set_routine.address, 2, 0, 0, 1, 0},
-        {8, 1, true, ScriptSharedCheck_routine.address, ScriptClass45Set_routine.address, 1, 0, 0, 1, 0},
-        {9, 1, true, ScriptClass2Check_routine.address, ScriptClass2Set_routine.address, -1, 0, 0, 0, 0},
+        std::vector<CallRow> takeUp, frame, finish; // the finish's lookup row first, when it has one
+        s32 haltMode;                               // -1: no halt
+        u32 startMode;                              // of the found script, 0 none
+    };
+    const u32 op = EntityKind1SetControl_routine.address, find = ScriptEntryFind_routine.address;
+    const CallRow leave{op, {0, 11}}, done{op, {0, 10}};
+    const CallRow report{DiagnosticFormat_routine.address, {kDiagHaltFormat, kDiagHaltRunning}};
+    const CallRow run{ScriptInterpret_routine.address, {kHost}};
+    const Case cases[] = {
+        {3,
+         1,
+         true,
+         {{ScriptAreaCheck_routine.address, {kArea}}},
+         {{ScriptAreaSet_routine.address, {kArea}}},
+         {{find, {0, 1, ~0u, 1}}, done, run},
+         1,
+         1},
+        {3,
+         0,
+         false,
+         {{ScriptAreaCheck_routine.address, {kArea}}},
+         {{ScriptAreaSet_routine.address, {kArea}}},
+         {{find, {0, 1, ~0u, 1}}},
+         1,
+         0},
+        {4,
+         0,
+         true,
+         {{ScriptAreaCheck_routine.address, {kArea}}},
+         {{ScriptAreaSet_routine.address, {kArea}}},
+         {{find, {0, 1, ~0u, 1}}, done, run},
+         1,
+         1},
+        {4,
+         1,
+         true,
+         {report, {ScriptAreaCheck_routine.address, {kArea}}},
+         {{ScriptAreaSet_routine.address, {kArea}}},
+         {{find, {0, 1, ~0u, 1}}, run},
+         2,
+         2},
+        {5,
+         0,
+         true,
+         {{ScriptClass2AreaCheck_routine.address, {kArea, cur + kReqSetName}}},
+         {{ScriptClass2Set_routine.address, {kArea, cur + kReqSetName, kNumber}}},
+         {{find, {0, 1, ~0u, 2}}, done, run},
+         1,
+         1},
+        {5,
+         1,
+         false,
+         {report, {ScriptClass2AreaCheck_routine.address, {kArea, cur + kReqSetName}}},
+         {{ScriptClass2Set_routine.address, {kArea, cur + kReqSetName, kNumber}}},
+         {{find, {0, 1, ~0u, 2}}},
+         2,
+         0},
+        {6,
+         1,
+         true,
+         {leave, report, {ScriptClass3AreaCheck_routine.address, {kArea, cur + kReqSetName}}},
+         {{ScriptClass3Set_routine.address, {kArea, cur + kReqSetName, kNumber}}},
+         {{find, {0, 1, ~0u, 3}}, run},
+         2,
+         2},
+        {6,
+         0,
+         false,
+         {leave, {ScriptClass3AreaCheck_routine.address, {kArea, cur + kReqSetName}}},
+         {{ScriptClass3Set_routine.address, {kArea, cur + kReqSetName, kNumber}}},
+         {{find, {0, 1, ~0u, 3}}, done},
+         1,
+         0},
+        {7,
+         1,
+         true,
+         {leave, report, {ScriptSharedCheck_routine.address, {kValue1}}},
+         {{ScriptClass6Set_routine.address, {cur + kReqSetName}}},
+         {{ScriptSharedHostStart_routine.address, {2}}},
+         2,
+         0},
+        {7,
+         0,
+         true,
+         {leave, {ScriptSharedCheck_routine.address, {kValue1}}},
+         {{ScriptClass6Set_routine.address, {cur + kReqSetName}}},
+         {{ScriptSharedHostStart_routine.address, {1}}},
+         1,
+         0},
+        {8,
+         1,
+         true,
+         {leave, {ScriptSharedCheck_routine.address, {kValue1}}},
+         {{ScriptClass45Set_routine.address, {kValue1, 0xFFFF8002}}},
+         {{ScriptSharedHostStartDefault_routine.address, {}}},
+         1,
+         0},
+        {9,
+         1,
+         true,
+         {{ScriptClass2Check_routine.address, {kArea, cur + kReqSetName}}},
+         {{ScriptClass2Set_routine.address, {kArea, cur + kReqSetName, 0}}},
+         {},
+         -1,
+         0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " keep " << c.keep);
         Call(ScriptHostReset_routine, {});
         ForgetCalls();
         Find(c.found);
-        Fill(kHost + kHostPending, kReqSize, 0);
+        PlantDistinct(kHost + kHostCurrent, kReqSize, c.kind);
+        PlantDistinct(kHost + kHostPending, kReqSize, c.kind + 20);
         Plant32(kHost + kHostPending, c.kind);
-        Put16(kHost + kHostPending + kReqAreaId, 0xFFF3); // -13
-        Put8(kHost + kHostPending + kReqSetNumber, 0xFE);
+        Put16(kHost + kHostPending + kReqAreaId, kArea);
+        Put8(kHost + kHostPending + kReqSetNumber, kNumber);
         Put8(kHost + kHostPending + kReqKeepFlag, c.keep);
-        Put16(kHost + kHostPending + kReqValue1, 0x8001);
-        Put16(kHost + kHostPending + kReqValue2, 2);
-        const std::string what = "kind " + std::to_string(c.kind) + " keep " + std::to_string(c.keep);
-        Step();
-        EXPECT_EQ(HostState(), 1u) << what;
-        EXPECT_EQ(PendingKind(), 0u) << what;
-        EXPECT_EQ(Calls(c.check), 1u) << what;
-        EXPECT_EQ(ModeOf(kHost), c.haltMode < 0 ? -1 : 4) << what;
-        if (c.haltMode >= 0) {
-            EXPECT_EQ(Peek8(kHost + kHostBusy), 1) << what;
-        }
-        const auto check = CallsTo(c.check).at(0);
-        if (c.kind == 7 || c.kind == 8)
-            EXPECT_EQ(check.r0, 0xFFFF8001u) << what; // value1, signed
-        else
-            EXPECT_EQ(check.r0, 0xFFFFFFF3u) << what;
-        if (c.kind == 5 || c.kind == 6 || c.kind == 9) {
-            EXPECT_EQ(check.r1, cur + kReqSetName) << what;
-        }
-        EXPECT_EQ(Calls(EntityKind1SetControl_routine.address), c.leaveOps) << what;
+        Put16(kHost + kHostPending + kReqValue1, kValue1);
+        Put16(kHost + kHostPending + kReqValue2, 0x8002);
+        Put8(kHost + kHostBusy, 0x40);
 
+        // The take-up: the request copied whole, the slot freed, the context halted.
+        std::vector<ChangedBytes> takeUp = {{cur, Bytes(kHost + kHostPending, kReqSize)},
+                                            At32(kHost + kHostState, 1),
+                                            At32(kHost + kHostPending, 0),
+                                            At8(kHost + kHostBusy, c.haltMode < 0 ? 0 : 1)};
+        if (c.haltMode >= 0) takeUp = Join({takeUp, HaltBytes(static_cast<u32>(c.haltMode))});
+        MemoryDiff diff = Watch();
+        Step();
+        diff.ExpectChanges(takeUp);
+        ExpectCallList(c.takeUp);
+
+        ForgetCalls();
+        diff = Watch();
         Frame();
-        EXPECT_EQ(HostState(), 2u) << what;
-        const auto set = CallsTo(c.set).at(0);
-        if (c.kind == 7) {
-            EXPECT_EQ(set.r0, cur + kReqSetName) << what;
-        } else if (c.kind == 8) {
-            EXPECT_EQ(set.r0, 0xFFFF8001u) << what;
-            EXPECT_EQ(set.r1, 2u) << what;
-        } else {
-            EXPECT_EQ(set.r0, 0xFFFFFFF3u) << what;
-            if (c.kind != 3 && c.kind != 4) {
-                EXPECT_EQ(set.r2, c.kind == 9 ? 0u : 0xFFFFFFFEu) << what;
-            }
-        }
+        diff.ExpectChanges({At32(kHost + kHostState, 2)});
+        ExpectCallList(c.frame);
 
         ForgetCalls();
         Step();
-        EXPECT_EQ(HostState(), 0u) << what;
-        if (c.findClass) {
-            const auto find = CallsTo(ScriptEntryFind_routine.address).at(0);
-            EXPECT_EQ(find.r1, 1u) << what;
-            EXPECT_EQ(find.r2, 0xFFFFFFFFu) << what;
-            EXPECT_EQ(find.r3, c.findClass) << what;
-            EXPECT_EQ(find.stack[0] & 0xFF, c.kind == 3 ? 0u : 0xFEu) << what << ": kind 3 looks up byte 0";
-        } else {
-            EXPECT_EQ(Calls(ScriptEntryFind_routine.address), 0u) << what;
+        EXPECT_EQ(HostState(), 0u);
+        std::vector<CallRow> finish = c.finish;
+        if (!finish.empty() && finish[0].address == find) {
+            const auto seen = CallsTo(find);
+            ASSERT_EQ(seen.size(), 1u);
+            finish[0].args[0] = seen[0].r0;
+            EXPECT_EQ(seen[0].stack[0] & 0xFF, c.kind == 3 ? 0u : kNumber & 0xFF) << "kind 3 looks up byte 0";
         }
+        ExpectCallList(finish);
         if (c.startMode) {
-            EXPECT_EQ(ModeOf(kHost), static_cast<s32>(c.startMode)) << what;
-        }
-        EXPECT_EQ(Calls(EntityKind1SetControl_routine.address), c.doneOps) << what;
-        if (c.kind == 7) {
-            EXPECT_EQ(CallsTo(ScriptSharedHostStart_routine.address).at(0).r0, c.keep ? 2u : 1u);
-        }
-        if (c.kind == 8) {
-            EXPECT_EQ(Calls(ScriptSharedHostStartDefault_routine.address), 1u);
+            EXPECT_EQ(ModeOf(kHost), static_cast<s32>(c.startMode));
+            EXPECT_EQ(Peek32(Fr(kHost) + kFrScriptStart), kFound);
         }
     }
-    // Unknown kinds are dropped when taken up.
-    Plant32(kHost + kHostPending, 12);
-    Step();
-    EXPECT_EQ(HostState(), 0u);
-    EXPECT_EQ(PendingKind(), 0u);
+}
+
+TEST_F(HostTest, UnknownKindsAreDroppedWhenTakenUp) {
+    for (u32 kind : {10u, 0x80000001u}) {
+        SCOPED_TRACE(kind);
+        Call(ScriptHostReset_routine, {});
+        PlantDistinct(kHost + kHostCurrent, kReqSize, 1);
+        PlantDistinct(kHost + kHostPending, kReqSize, 2);
+        Plant32(kHost + kHostPending, kind);
+        ForgetCalls();
+        const ChangedBytes copied{kHost + kHostCurrent, Bytes(kHost + kHostPending, kReqSize)};
+        MemoryDiff diff = Watch();
+        Step();
+        diff.ExpectChanges({copied, At32(kHost + kHostPending, 0), At32(kHost + kHostState, 0)});
+        ExpectCallList({});
+    }
+}
+
+TEST_F(HostTest, StartRecordMarksTheHostBusyAndStartsOnIt) {
+    PlantDistinct(kData, kStartRecordSize, 6);
+    Plant32(kData + kStartScript, 0x02207000);
+    Put16(kData + kStartMode, 0);
+    Put8(kHost + kHostBusy, 0);
+    EXPECT_EQ(Call(ScriptHostStartRecord_routine, {kData}).r0, 1u);
+    EXPECT_EQ(Peek8(kHost + kHostBusy), 1);
+    EXPECT_EQ(Peek32(Fr(kHost) + kFrPc), 0x02207000u);
+    Plant32(kData + kStartScript, 0);
+    Put8(kHost + kHostBusy, 0);
+    EXPECT_EQ(Call(ScriptHostStartRecord_routine, {kData}).r0, 0u) << "a refused start";
+    EXPECT_EQ(Peek8(kHost + kHostBusy), 1) << "busy is set before the start";
 }
 
 TEST_F(HostTest, Queries) {
@@ -287,10 +459,13 @@ TEST_F(HostTest, Queries) {
         s32 mode, ctxState;
         u32 isBusy, isWaiting;
     } cases[] = {
-        {3, 0, 0, -1, 0, 1, 1}, {0, 2, 0, -1, 0, 1, 0}, {0, 0, 1, -1, 0, 1, 0},
-        {0, 0, 0, -1, 0, 0, 0}, {0, 0, 0, 1, 4, 0, 1},  {0, 0, 0, 0, 5, 0, 0},
+        {3, 0, 0, -1, 0, 1, 1}, {1, 0, 0, -1, 0, 1, 1},      {0, 2, 0, -1, 0, 1, 0}, {0, 1, 0, 1, 5, 1, 1},
+        {0, 0, 1, -1, 0, 1, 0}, {0, 0, 0x80, 2, 2, 0x80, 0}, {0, 0, 0, -1, 0, 0, 0}, {0, 0, 0, 1, 4, 0, 1},
+        {0, 0, 0, 0, 5, 0, 0},  {0, 0, 0, 4, 5, 0, 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pending << " " << c.state << " " << +c.busy << " " << c.mode << "/"
+                                        << c.ctxState);
         Plant32(kHost + kHostPending, c.pending);
         Plant32(kHost + kHostState, c.state);
         Put8(kHost + kHostBusy, c.busy);

@@ -65,20 +65,24 @@ TEST_F(ScriptFirstTreeTest, WaitSetUps) {
         {333, {}, 7, 0, 7, 0},
         {335, {}, 7, 0, 7, 0},
     };
+    const u32 fr = kCtx + kCtxFrame;
     for (const Case& c : cases) {
-        Plant32(kCtx + kCtxFrame + kFrMoveSpeed, 7);
-        Put16(kCtx + kCtxFrame + kFrWaitFrames, 7);
-        Put16(kCtx + kCtxFrame + kFrMoveActive, 7);
-        EXPECT_EQ(RunRow(c.opcode, c.operands), 3u) << c.opcode;
-        EXPECT_EQ(static_cast<s32>(Field32(kFrMoveSpeed)), c.moveSpeed) << c.opcode;
-        EXPECT_EQ(Field16(kFrWaitFrames), c.waitFrames) << c.opcode;
-        EXPECT_EQ(Field16(kFrMoveActive), c.moveActive) << c.opcode;
-        EXPECT_EQ(Field32(kFrOperandAddr), kCode + 2 + 2 * c.consumed) << c.opcode;
-        EXPECT_EQ(Field16(kFrOperandCount), static_cast<s32>(c.operands.size() - c.consumed)) << c.opcode;
+        SCOPED_TRACE(c.opcode);
+        Plant32(fr + kFrMoveSpeed, 7);
+        Put16(fr + kFrWaitFrames, 7);
+        Put16(fr + kFrMoveActive, 7);
+        Plant32(fr + 0x58, 0x87654321);
+        EXPECT_EQ(RunRow(c.opcode, c.operands), 3u);
+        // The operands the set-up took are passed over for the dispatcher; the level waits keep their target.
+        const u32 n = static_cast<u32>(c.operands.size());
+        std::vector<ChangedBytes> fields = {At32(fr + kFrMoveSpeed, static_cast<u32>(c.moveSpeed)),
+                                            At16(fr + kFrWaitFrames, static_cast<u32>(c.waitFrames)),
+                                            At16(fr + kFrMoveActive, static_cast<u32>(c.moveActive)),
+                                            At16(fr + kFrOperandCount, n - static_cast<u32>(c.consumed))};
+        if (c.opcode == 190 || c.opcode == 286) fields.push_back(At32(fr + 0x58, 0x300));
+        ExpectFrameChanges(n, kCode + 2 + 2 * n, fields, kCode + 2 + 2 * static_cast<u32>(c.consumed));
     }
-    EXPECT_EQ(RunRow(190, {0x0002, 0x0003}), 3u);
-    EXPECT_EQ(Field32(0x58), 0x300u) << "the level target";
-    EXPECT_TRUE(fentest::callLog.calls.empty());
+    ExpectCallList({});
 
     // Signal waits, facing and turn set-ups.
     PlantPool(0x022DCF08);

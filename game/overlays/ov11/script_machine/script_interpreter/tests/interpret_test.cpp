@@ -12,28 +12,47 @@ using ScriptInterpretTest = ScriptInterpreterTest;
 
 TEST_F(ScriptInterpretTest, DecodingAndTheOpcodesWithoutHandler) {
     EXPECT_EQ(Run(0, {1, 2, 3}), 2u);
-    EXPECT_EQ(Pc(), kCode + 8);
-    EXPECT_EQ(Field32(kFrOperandAddr), kCode + 2);
-    EXPECT_EQ(Field16(kFrOperandCount), 3);
-    EXPECT_EQ(Field32(kFrInsnAddr), kCode);
+    ExpectFrameChanges(3, kCode + 8);
     // A variable-length instruction: its count word gives the operands.
+    struct Variable {
+        u32 countWord, count;
+    } variable[] = {{0x8200, 2}, {0x0000, 0}, {0x0003, 3}};
+    for (const Variable& v : variable) {
+        SCOPED_TRACE(v.countWord);
+        Org(kCode);
+        Plant32(kCtx + kRunPc, kCode);
+        Words({16, v.countWord, 7, 7, 7});
+        Put8(kDesc + 8 * 16, 0xFF);
+        EXPECT_EQ(Step(), 2u);
+        ExpectFrameChanges(v.count, kCode + 2 * (v.count + 2), {}, kCode + 4);
+    }
+    // The largest fixed count a descriptor's signed byte holds.
     Org(kCode);
     Plant32(kCtx + kRunPc, kCode);
-    Words({16, 0x8200, 7, 7});
-    Put8(kDesc + 8 * 16, 0xFF);
+    Words({0});
+    Put8(kDesc, 0x7F);
     EXPECT_EQ(Step(), 2u);
-    EXPECT_EQ(Pc(), kCode + 8);
-    EXPECT_EQ(Field32(kFrOperandAddr), kCode + 4);
-    EXPECT_EQ(Field16(kFrOperandCount), 2);
+    ExpectFrameChanges(0x7F, kCode + 2 * 0x80);
+    Put8(kDesc, 1);
 
+    // 370 is the dispatch table's last opcode (a wait for the third
+    // dispatcher); 371 and up go to the default branch.
     for (u32 opcode :
          {0u,   16u,  17u,  21u,  25u,  27u,  28u,  29u,  44u,  65u,  85u,  99u,  100u, 102u, 105u, 110u,
           114u, 115u, 184u, 186u, 207u, 221u, 226u, 231u, 244u, 254u, 281u, 283u, 380u, 383u, 400u, 0xFFFFu}) {
+        SCOPED_TRACE(opcode);
         ForgetCalls();
-        EXPECT_EQ(Run(opcode, {0x7FFF}), 2u) << opcode;
-        EXPECT_EQ(Pc(), kCode + 4) << opcode;
-        EXPECT_TRUE(fentest::callLog.calls.empty()) << opcode;
+        EXPECT_EQ(Run(opcode, {0x7FFF}), 2u);
+        ExpectFrameChanges(1, kCode + 4);
+        ExpectCallList({});
     }
+    EXPECT_EQ(Run(370, {}), 4u);
+    ExpectFrameChanges(0, kCode + 2);
+    // With a lower bound in the pool word, 370 goes to the default branch too.
+    Plant32(0x022DED0C, 369);
+    EXPECT_EQ(Run(370, {}), 2u);
+    ExpectFrameChanges(0, kCode + 2);
+    EXPECT_EQ(Run(369, {}), 4u);
 }
 
 TEST_F(ScriptInterpretTest, AScriptRunsWholeInOneCallOfTheStateMachine) {
@@ -73,18 +92,26 @@ TEST_F(ScriptInterpretTest, JumpsEndsAndWaits) {
         Put8(kDesc + 8 * c.opcode, static_cast<u32>(c.operands.size()));
         Words({c.opcode});
         for (u32 w : c.operands) Words({w});
-        EXPECT_EQ(Step(), c.result) << c.opcode;
-        EXPECT_EQ(Pc(), kCode + c.pc) << c.opcode;
+        SCOPED_TRACE(c.opcode);
+        EXPECT_EQ(Step(), c.result);
+        // Only their resume routines use the wait fields.
+        ExpectFrameChanges(static_cast<u32>(c.operands.size()), kCode + c.pc);
     }
-    EXPECT_EQ(Field16(kFrWaitFrames), 9) << "only their resume routines use the wait fields";
     EXPECT_EQ(Run(204), 5u);
-    EXPECT_EQ(Field16(kFrWaitFrames), 0);
+    ExpectFrameChanges(0, kCode + 2, {At16(kCtx + kCtxFrame + kFrWaitFrames, 0)});
     EXPECT_EQ(Run(343, {0x8300}), 3u);
-    EXPECT_EQ(Field16(kFrWaitFrames), 3);
+    ExpectFrameChanges(1, kCode + 4, {At16(kCtx + kCtxFrame + kFrWaitFrames, 3)});
+    // 363 waits op0 + a random count below the span op1 - op0, negative ends too.
     Fake(Rand16Below_routine.address, [](u32* r) -> u32 { return r[0] - 3; });
-    EXPECT_EQ(Run(363, {10, 20}), 3u);
-    EXPECT_EQ(CallsTo(Rand16Below_routine.address).at(0).r0, 10u) << "the span op1 - op0";
-    EXPECT_EQ(Field16(kFrWaitFrames), 17);
+    struct Random {
+        u32 low, high, span, frames;
+    } randoms[] = {{10, 20, 10, 17}, {0x7FFB, 0x7FFE, 3, 0xFFFB}};
+    for (const Random& rr : randoms) {
+        ForgetCalls();
+        EXPECT_EQ(Run(363, {rr.low, rr.high}), 3u);
+        ExpectCallList({{Rand16Below_routine.address, {rr.span}}});
+        ExpectFrameChanges(2, kCode + 6, {At16(kCtx + kCtxFrame + kFrWaitFrames, rr.frames)});
+    }
 }
 
 TEST_F(ScriptInterpretTest, CallsReturnsAndTableScripts) {
@@ -235,14 +262,27 @@ TEST_F(ScriptInterpretTest, BranchByValue) {
     Words({99, 1, Label(one), 99, 2, Label(two), 0});
     EXPECT_EQ(Step(), 2u);
     EXPECT_EQ(Pc(), two);
-    const u32 facing = Callback(0x14, [](u32* r) { fen::St8(r[1], 1); });
-    Org(kCode);
-    Plant32(kCtx + kRunPc, kCode);
-    Insn(320);
-    Words({99, 1, Label(one), 0});
-    EXPECT_EQ(Step(), 2u);
-    EXPECT_EQ(Pc(), one);
-    EXPECT_EQ(Only(facing).r0, kOwner);
+    // The byte is read signed: 0xFF is -1.
+    for (u32 byte : {1u, 0xFFu}) {
+        SCOPED_TRACE(byte);
+        ForgetCalls();
+        CaseEquality();
+        const u32 facing = Callback(0x14, [byte](u32* r) { fen::St8(r[1], byte); });
+        Org(kCode);
+        Plant32(kCtx + kRunPc, kCode);
+        Insn(320);
+        Words({99, 1, Label(one), 99, 0x7FFF, Label(two), 0});
+        EXPECT_EQ(Step(), 2u);
+        EXPECT_EQ(Pc(), byte == 1 ? one : two);
+        const auto asked = CallsTo(facing);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(asked[0].r1 < fentest::GameTest::kStackTop && asked[0].r1 >= fentest::GameTest::kStackTop - 0x400)
+            << "a byte of the interpreter's own, on the stack";
+        const u32 cmp = GameVarCompareForward_routine.address;
+        std::vector<CallRow> want = {{facing, {kOwner, asked[0].r1}}, {cmp, {byte == 1 ? 1u : kNeg1, 1, 2}}};
+        if (byte != 1) want.push_back({cmp, {kNeg1, kNeg1, 2}});
+        ExpectCallList(want);
+    }
 }
 
 // The direction opcodes over the main program's box and vector routines, run
@@ -308,8 +348,10 @@ TEST_F(ScriptInterpretTest, SignalsAndScreens) {
     Stub(ScriptContextWaitSignal_routine.address, [](u32* r) { r[0] = 0; });
     EXPECT_EQ(Run(139, {5}), 2u);
     Stub(ScriptSignalSlotSet_routine.address);
-    EXPECT_EQ(Run(342, {3}), 2u);
-    EXPECT_EQ(Only(ScriptSignalSlotSet_routine.address).r0, 3u);
+    ForgetCalls();
+    EXPECT_EQ(Run(342, {0x0014}), 2u);
+    ExpectCallList({{ScriptSignalSlotSet_routine.address, {20}}});
+    ExpectFrameChanges(1, kCode + 4);
 
     // 157: a screen that takes over suspends; one that answers at once branches by its answer.
     CaseEquality();
@@ -318,8 +360,11 @@ TEST_F(ScriptInterpretTest, SignalsAndScreens) {
         fen::St32(r[1], 2);
         r[0] = busy;
     });
+    ForgetCalls();
     EXPECT_EQ(Run(157, {6}), 5u);
-    EXPECT_EQ(CallsTo(ScriptScreenLaunch_routine.address).at(0).r0, 6u);
+    const auto launched = CallsTo(ScriptScreenLaunch_routine.address);
+    ASSERT_EQ(launched.size(), 1u);
+    ExpectCallList({{ScriptScreenLaunch_routine.address, {6, launched[0].r1}}});
     busy = 0;
     Insn(99, {2, 0x30});
     Plant32(kCtx + kRunPc, kCode);
@@ -366,7 +411,7 @@ TEST_F(ScriptInterpretTest, GameVariableTestsJumpOnTheirResult) {
     EXPECT_EQ(Pc(), jump);
     Run(45, {7, 4, Label(jump)});
     EXPECT_EQ(Pc(), kCode + 8);
-    EXPECT_EQ(CallsTo(GameVarQuery8_routine.address).at(0).r0, 7u);
+    ExpectCallsTo(GameVarQuery8_routine.address, {{7}, {7}});
     ForgetCalls();
     Returns(GameVarSum_routine.address, 50);
     Returns(GameVarCompareForward_routine.address, 1);

@@ -4,6 +4,8 @@
 // and doubles that record the services the opcodes call.
 #pragma once
 
+#include <memory>
+
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace interpreter_fixture {
@@ -16,22 +18,12 @@ constexpr u32 kScene = 0x02202000; // ScriptSceneState
 constexpr u32 kSpare = 0x02203000; // records of the tests' own
 constexpr u32 kNeg1 = 0xFFFFFFFF;
 
-struct Expect {
-    u32 address;
-    std::vector<u32> args; // r0 onwards, as many as the service takes
-};
-inline std::vector<u32> Args(const fentest::Call& call, size_t n) {
-    const u32 regs[] = {call.r0, call.r1, call.r2, call.r3};
-    return std::vector<u32>(regs, regs + n);
-}
+using Expect = CallRow; // a service's address and its arguments, r0 on, as many as it takes
+inline std::vector<u32> Args(const fentest::Call& call, size_t n) { return detail::ArgsOf(call, n); }
 // The doubles saw exactly these calls since the last ForgetCalls, in this order.
 inline void ExpectCalls(const std::vector<Expect>& want, const std::string& what) {
-    const auto& calls = fentest::callLog.calls;
-    ASSERT_EQ(calls.size(), want.size()) << what;
-    for (size_t i = 0; i < want.size(); i++) {
-        EXPECT_EQ(calls[i].address, want[i].address) << what << " call " << i;
-        EXPECT_EQ(Args(calls[i], want[i].args.size()), want[i].args) << what << " call " << i;
-    }
+    SCOPED_TRACE(what);
+    ExpectCallList(want);
 }
 
 class ScriptInterpreterTest : public Ov11Test {
@@ -76,8 +68,25 @@ protected:
     u32 Here() const { return at_; }
     static u32 Label(u32 address) { return (address - kCode) / 2; }
 
-    // Runs one instruction at the running frame's pc; its result.
-    u32 Step() { return Call(ScriptInterpret_routine, {kCtx}).r0; }
+    // Runs one instruction at the running frame's pc; its result. The memory
+    // diff from before the call stays for ExpectFrameChanges.
+    u32 Step() {
+        decodedAt_ = Peek32(kCtx + kRunPc);
+        diff_ = std::make_unique<MemoryDiff>(Watch());
+        return Call(ScriptInterpret_routine, {kCtx}).r0;
+    }
+    // The last step stored the decoder's fields (the instruction at its pc
+    // with `count` operands, the next one at `next`, operands from
+    // `operands`), then `extra` (a later row for pc wins), and nothing else.
+    void ExpectFrameChanges(u32 count, u32 next, std::vector<ChangedBytes> extra = {}, u32 operands = 0) {
+        ASSERT_TRUE(diff_);
+        std::vector<ChangedBytes> want = {
+            At32(kCtx + kCtxFrame + kFrInsnAddr, decodedAt_),
+            At32(kCtx + kCtxFrame + kFrOperandAddr, operands ? operands : decodedAt_ + 2),
+            At16(kCtx + kCtxFrame + kFrOperandCount, count), At32(kCtx + kRunPc, next)};
+        want.insert(want.end(), extra.begin(), extra.end());
+        diff_->ExpectChanges(want);
+    }
     // Assembles one instruction at kCode and runs it.
     u32 Run(u32 opcode, std::initializer_list<u32> operands = {}) {
         Org(kCode);
@@ -123,5 +132,7 @@ protected:
 
 private:
     u32 at_ = kCode;
+    u32 decodedAt_ = 0;
+    std::unique_ptr<MemoryDiff> diff_;
 };
 } // namespace interpreter_fixture

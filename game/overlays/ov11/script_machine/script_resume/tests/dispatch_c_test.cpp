@@ -44,84 +44,122 @@ TEST_F(DispatchCTest, MapStepMachines) {
     } cases[] = {
         {5, CamRelayRecA_routine.address, 0x107, kCode + 0x410},
         {13, CamRelayRecC_routine.address, 0x107, kCode + 0x410},
-        {8, CamRelayRecB_routine.address, 0x07, 0xFFFFFFFF}, // low byte of 0x107
+        {8, CamRelayRecB_routine.address, 0x07, 0xFFFFFFFF}, // low byte of 0x107, op1 -1
         {6, CamRelayRecA_routine.address, 9, kCode + 0x430},
     };
+    const u32 state = kCtx + kRunState, pass = kCtx + kRunPassFlag;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.opcode);
         ForgetCalls();
         Insn({c.opcode, 0x107, c.opcode == 8 ? 0x7FFFu : 1u, 0, 0, 9, 3});
+        Waiting(0);
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Dispatch(), 1u);
+        diff.ExpectChanges({At16(pass, 1)});
+        diff = Watch();
+        EXPECT_EQ(Dispatch(), 1u);
+        diff.ExpectChanges({At16(state, 5)}); // the per-frame update takes over
+        ExpectCallList({});
+        Waiting(2); // handed back by the per-frame update
+        diff = Watch();
+        EXPECT_EQ(Dispatch(), 1u);
+        diff.ExpectChanges({At16(pass, 3)});
+        ExpectCallList({{c.veneer, {c.r0, c.r1}}});
+        for (u32 step : {3u, 0x7FFFu}) {
+            Waiting(step);
+            diff = Watch();
+            EXPECT_EQ(Dispatch(), 1u);
+            diff.ExpectChanges({At16(state, 2)});
+        }
+    }
+    // 10 to 12 wait for the map after their call; 10 and 11 also reset the fade.
+    for (u32 opcode : {10u, 11u, 12u}) {
+        SCOPED_TRACE(opcode);
+        ForgetCalls();
+        Insn({opcode, 0x7FFC, 2});
         Waiting(0);
         EXPECT_EQ(Dispatch(), 1u);
         EXPECT_EQ(PassFlag(), 1u);
         EXPECT_EQ(Dispatch(), 1u);
-        EXPECT_EQ(StateOf(kCtx), 5) << "the per-frame update takes over";
-        Waiting(2); // handed back by the per-frame update
-        EXPECT_EQ(Dispatch(), 1u);
-        const auto call = CallsTo(c.veneer).at(0);
-        EXPECT_EQ(call.r0, c.r0) << c.opcode;
-        EXPECT_EQ(call.r1, c.r1) << c.opcode;
-        EXPECT_EQ(PassFlag(), 3u);
-        EXPECT_EQ(StateOf(kCtx), 4);
-        EXPECT_EQ(Dispatch(), 1u);
-        EXPECT_EQ(StateOf(kCtx), 2);
-    }
-    // 10 to 12 wait for the map after their call; 10 and 11 also reset the fade.
-    for (u32 opcode : {10u, 12u}) {
-        ForgetCalls();
-        Insn({opcode, 4, 2});
+        EXPECT_EQ(StateOf(kCtx), 5);
         Waiting(2);
+        MemoryDiff diff = Watch();
         EXPECT_EQ(Dispatch(), 0u);
-        EXPECT_EQ(CallsTo(CamRelayRecD_routine.address).at(0).r1, kCode + 0x420);
-        EXPECT_EQ(CallsTo(Ov11CallWithObjB_routine.address).size(), opcode == 10 ? 1u : 0u);
-        Ov11Double(CamRelayRecE_routine.address, [](u32* r) { r[0] = 1; });
+        diff.ExpectChanges({At16(pass, 3)});
+        std::vector<CallRow> want = {{CamRelayRecD_routine.address, {0xFFFFFFFC, kCode + 0x420}}};
+        if (opcode != 12) want.push_back({Ov11CallWithObjB_routine.address, {0}});
+        ExpectCallList(want);
+        ForgetCalls();
+        Ov11Double(CamRelayRecE_routine.address, [](u32* r) { r[0] = 0x80000000; });
+        diff = Watch();
         EXPECT_EQ(Dispatch(), 0u);
-        EXPECT_EQ(StateOf(kCtx), 4);
+        diff.ExpectUnchanged();
         Ov11Double(CamRelayRecE_routine.address, [](u32* r) { r[0] = 0; });
+        diff = Watch();
         EXPECT_EQ(Dispatch(), 1u);
-        EXPECT_EQ(StateOf(kCtx), 2);
+        diff.ExpectChanges({At16(state, 2)});
+        ExpectCallList({{CamRelayRecE_routine.address, {}}, {CamRelayRecE_routine.address, {}}});
     }
 }
 
 TEST_F(DispatchCTest, CompletionRulesByOpcode) {
+    // Operand words 0x7FFF and 0x7FFE decode to -1 and -2; the services take them as signed halfwords.
+    constexpr u32 kM1 = 0xFFFFFFFF, kM2 = 0xFFFFFFFE;
     struct Case {
         u32 opcode, service;
+        std::vector<u32> args;
         bool whenZero;
     } cases[] = {
-        {23, TaskObjPoll_routine.address, true},
-        {26, TaskObjPoll_routine.address, true},
-        {352, EntityKind1ScriptBusy_routine.address, true},
-        {354, EntityKind3ScriptBusy_routine.address, true},
-        {357, EntityKind2ScriptWaitsFor_routine.address, false},
-        {368, ScreenFxBusy_routine.address, true},
-        {369, TaskObjPoll_routine.address, true},
-        {370, SceneFxIsBusy_routine.address, true},
+        {23, TaskObjPoll_routine.address, {}, true},
+        {24, TaskObjPoll_routine.address, {}, true},
+        {26, TaskObjPoll_routine.address, {}, true},
+        {352, EntityKind1ScriptBusy_routine.address, {kM1}, true},
+        {353, EntityKind2ScriptBusy_routine.address, {kM1}, true},
+        {354, EntityKind3ScriptBusy_routine.address, {kM1}, true},
+        {356, EntityKind1ScriptWaitsFor_routine.address, {kM2, kM1}, false}, // actor id op1, signal op0
+        {357, EntityKind2ScriptWaitsFor_routine.address, {kM2, kM1}, false},
+        {358, EntityKind3ScriptWaitsFor_routine.address, {kM2, kM1}, false},
+        {368, ScreenFxBusy_routine.address, {}, true},
+        {369, TaskObjPoll_routine.address, {}, true},
+        {370, SceneFxIsBusy_routine.address, {}, true},
     };
     for (const Case& c : cases) {
-        for (u32 answer : {0u, 1u}) {
+        for (u32 answer : {0u, 0x80000000u}) {
+            SCOPED_TRACE(testing::Message() << c.opcode << " answering " << std::hex << answer);
             ForgetCalls();
             Ov11Double(c.service, [answer](u32* r) { r[0] = answer; });
             Insn({c.opcode, 0x7FFF, 0x7FFE});
             Waiting(0);
             const bool resumes = (answer == 0) == c.whenZero;
-            EXPECT_EQ(Dispatch(), resumes ? 1u : 0u) << c.opcode << " " << answer;
-            EXPECT_EQ(StateOf(kCtx), resumes ? 2 : 4) << c.opcode << " " << answer;
-            const auto call = CallsTo(c.service).at(0);
-            if (c.opcode >= 352 && c.opcode <= 354) {
-                EXPECT_EQ(call.r0, 0xFFFFFFFFu);
+            MemoryDiff diff = Watch();
+            EXPECT_EQ(Dispatch(), resumes ? 1u : 0u);
+            if (resumes) {
+                diff.ExpectChanges({At16(kCtx + kRunState, 2)});
+            } else {
+                diff.ExpectUnchanged();
             }
-            if (c.opcode == 357) {
-                EXPECT_EQ(call.r0, 0xFFFFFFFEu) << "actor id op1";
-                EXPECT_EQ(call.r1, 0xFFFFFFFFu) << "signal op0";
-            }
+            ExpectCallList({{c.service, c.args}});
         }
     }
     // Opcodes not in the table wait for ever.
-    for (u32 opcode : {0u, 7u, 355u, 371u, 0xFFFFu}) {
+    ForgetCalls();
+    for (u32 opcode : {0u,   4u,   7u,   9u,   14u,  22u,  25u,  27u,  138u, 140u,
+                       313u, 315u, 317u, 319u, 351u, 355u, 360u, 367u, 371u, 0xFFFFu}) {
+        SCOPED_TRACE(opcode);
         Insn({opcode});
         Waiting(0);
-        EXPECT_EQ(Dispatch(), 0u) << opcode;
-        EXPECT_EQ(StateOf(kCtx), 4);
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Dispatch(), 0u);
+        diff.ExpectUnchanged();
     }
+    ExpectCallList({});
+    // The opcodes above the pool word's base take the upper cases: with 353 there, 354 is one of them (none).
+    Plant32(0x022E4240, 353);
+    Ov11Double(EntityKind3ScriptBusy_routine.address, [](u32* r) { r[0] = 0; });
+    Insn({354, 0x7FFF});
+    Waiting(0);
+    EXPECT_EQ(Dispatch(), 0u);
+    ExpectCallList({});
 }
 
 TEST_F(DispatchCTest, RequestsPostOnceTheServiceIsFree) {
@@ -129,37 +167,59 @@ TEST_F(DispatchCTest, RequestsPostOnceTheServiceIsFree) {
     Ov11Double(ScreenFxBusy_routine.address, [busy = 1u](u32* r) mutable { r[0] = busy, busy = 0; });
     Ov11Double(ScreenFxRequest_routine.address);
     Waiting(0);
+    MemoryDiff diff = Watch();
     EXPECT_EQ(Dispatch(), 0u);
-    EXPECT_TRUE(CallsTo(ScreenFxRequest_routine.address).empty());
+    diff.ExpectUnchanged();
+    diff = Watch();
     EXPECT_EQ(Dispatch(), 0u);
-    const auto post = CallsTo(ScreenFxRequest_routine.address);
-    ASSERT_EQ(post.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({post[0].r0, post[0].r1, post[0].r2}), std::vector<u32>({0xFFFFFFFF, 2, 3}));
-    EXPECT_EQ(PassFlag(), 1u);
+    diff.ExpectChanges({At16(kCtx + kRunPassFlag, 1)});
+    ExpectCallList({{ScreenFxBusy_routine.address, {}},
+                    {ScreenFxBusy_routine.address, {}},
+                    {ScreenFxRequest_routine.address, {0xFFFFFFFF, 2, 3}}});
+    ForgetCalls();
     Ov11Double(ScreenFxBusyLoading_routine.address, [](u32* r) { r[0] = 0; });
     EXPECT_EQ(Dispatch(), 1u);
     EXPECT_EQ(StateOf(kCtx), 2);
+    ExpectCallList({{ScreenFxBusyLoading_routine.address, {}}});
 
-    Insn({318, 5, 6, 7});
-    Waiting(0);
-    Ov11Double(TaskObjPoll_routine.address, [](u32* r) { r[0] = 0; });
-    Ov11Double(SceneFxIsBusy_routine.address, [](u32* r) { r[0] = 1; });
-    Ov11Double(SceneFxRequest_routine.address);
-    EXPECT_EQ(Dispatch(), 0u);
-    EXPECT_TRUE(CallsTo(SceneFxRequest_routine.address).empty());
-    Ov11Double(SceneFxIsBusy_routine.address, [](u32* r) { r[0] = 0; });
-    EXPECT_EQ(Dispatch(), 0u);
-    EXPECT_EQ(CallsTo(SceneFxRequest_routine.address).at(0).r2, 7u);
+    // 318 asks the task poll, then the request slot, before it posts.
+    struct Gate {
+        u32 poll, pending;
+        bool posts;
+    } gates[] = {{1, 0, false}, {0, 1, false}, {0, 0, true}};
+    for (const Gate& g : gates) {
+        SCOPED_TRACE(testing::Message() << g.poll << " " << g.pending);
+        ForgetCalls();
+        Insn({318, 0x7FFB, 6, 7});
+        Waiting(0);
+        Ov11Double(TaskObjPoll_routine.address, [g](u32* r) { r[0] = g.poll; });
+        Ov11Double(SceneFxIsBusy_routine.address, [g](u32* r) { r[0] = g.pending; });
+        Ov11Double(SceneFxRequest_routine.address);
+        diff = Watch();
+        EXPECT_EQ(Dispatch(), 0u);
+        std::vector<CallRow> want = {{TaskObjPoll_routine.address, {}}};
+        if (!g.poll) want.push_back({SceneFxIsBusy_routine.address, {}});
+        if (g.posts) {
+            want.push_back({SceneFxRequest_routine.address, {0xFFFFFFFB, 6, 7}});
+            diff.ExpectChanges({At16(kCtx + kRunPassFlag, 1)});
+        } else {
+            diff.ExpectUnchanged();
+        }
+        ExpectCallList(want);
+    }
+    ForgetCalls();
     Ov11Double(SceneFxIsPending_routine.address, [](u32* r) { r[0] = 1; });
     EXPECT_EQ(Dispatch(), 0u);
     EXPECT_EQ(StateOf(kCtx), 4);
+    ExpectCallList({{SceneFxIsPending_routine.address, {}}});
 }
 
 TEST_F(DispatchCTest, SignalCasesAndTheHostsReadiness) {
     // Opcode 139: the selector table's word moveActive picks the case once no signal is awaited.
-    const u32 table = kData;
+    const u32 table = kData + 0x10;
     Plant32(0x022E4244, table);
     Plant32(table + 8, 2);
+    Plant32(table - 4, 1); // moveActive is a signed index
     Insn({139});
     Put16(kInsn + 0x20, 99), Put16(kInsn + 0x22, 1), Put16(kInsn + 0x24, 10);
     Put16(kInsn + 0x26, 99), Put16(kInsn + 0x28, 2), Put16(kInsn + 0x2A, 20);
@@ -170,9 +230,15 @@ TEST_F(DispatchCTest, SignalCasesAndTheHostsReadiness) {
     Put16(kCtx + kCtxFrame + kFrWaitId, 4);
     EXPECT_EQ(Dispatch(), 0u);
     Put16(kCtx + kCtxFrame + kFrWaitId, 0xFFFF);
-    EXPECT_EQ(Dispatch(), 1u);
-    EXPECT_EQ(Peek32(kCtx + kRunPc), kCode + 40);
-    EXPECT_EQ(StateOf(kCtx), 2);
+    for (auto [index, target] : {std::pair{2u, kCode + 40}, {0xFFFFu, kCode + 20}}) {
+        SCOPED_TRACE(index);
+        Waiting(0);
+        Plant32(kCtx + kRunPc, kInsn + 0x20);
+        Put16(kCtx + kCtxFrame + kFrMoveActive, index);
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Dispatch(), 1u);
+        diff.ExpectChanges({At32(kCtx + kRunPc, target), At16(kCtx + kRunState, 2)});
+    }
 
     // Opcode 359 over a real host context.
     const u32 host = 0x02104000, ptr = PlantPool(0x022F7624);
@@ -182,13 +248,15 @@ TEST_F(DispatchCTest, SignalCasesAndTheHostsReadiness) {
     struct Case {
         s32 mode, state, waitId;
         u32 result;
-    } cases[] = {{-1, 0, -1, 1}, {0, 5, 6, 1}, {1, 5, 6, 1}, {1, 5, 7, 0}, {4, 1, -1, 0}};
+    } cases[] = {{-1, 0, -1, 1}, {0, 5, 6, 1}, {1, 5, 6, 1}, {1, 5, 7, 0}, {4, 1, -1, 0}, {3, 4, 6, 1}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.waitId);
         SetFrame(host, false, c.mode, c.state);
         Put16(host + kCtxFrame + kFrWaitId, static_cast<u32>(c.waitId));
-        EXPECT_EQ(Call(ScriptHostReadyFor_routine, {6}).r0, c.result) << c.mode << " " << c.waitId;
+        EXPECT_EQ(Call(ScriptHostReadyFor_routine, {6}).r0, c.result);
+        EXPECT_EQ(Call(ScriptHostReadyFor_routine, {0x10006}).r0, c.result) << "the id as a signed halfword";
         Waiting(0);
-        EXPECT_EQ(Dispatch(), c.result) << c.mode << " " << c.waitId;
+        EXPECT_EQ(Dispatch(), c.result);
     }
 }
 

@@ -230,10 +230,10 @@ TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
         Place(0, 0);
         Waiting({199, 0x103, second, 9});
         EXPECT_EQ(Dispatch(), second == 5 ? 0u : 1u);
-        const auto call = CallsTo(ScriptMotionStep_routine.address).at(0);
-        EXPECT_EQ(call.r0, kCtx) << "the waiting context";
-        EXPECT_EQ(call.r3, 3u);
-        EXPECT_EQ(call.stack[1], 9u);
+        const auto calls = CallsTo(ScriptMotionStep_routine.address);
+        ASSERT_EQ(calls.size(), 1u);
+        // The waiting context, its facing and position buffers, op0's low byte, op1 and op2 on the stack.
+        ExpectCallsTo(ScriptMotionStep_routine.address, {{kCtx, calls[0].r1, calls[0].r2, 3, second, 9}});
         EXPECT_EQ(Pos(), std::make_pair(0x40u, 0u));
         EXPECT_EQ(Peek8(kFace), 6u);
         EXPECT_EQ(StateOf(kCtx), static_cast<s32>(second == 5 ? kStateWaitB : kStateRunning));
@@ -241,70 +241,141 @@ TEST_F(DispatchBTest, WalksLevelsAndObjectSteps) {
 }
 
 TEST_F(DispatchBTest, PolledServicesAndFrameWaits) {
+    constexpr u32 kBusy = kCallbacks + kKindBusyFn * 0x10, kBusy2 = kCallbacks + kKindBusy2Fn * 0x10;
+    const u32 fadeBusy = SceneFadesBusy_routine.address, fadeQuery = ScriptCmdFadeQuery_routine.address,
+              anyBusy = ScriptCmdFadesBusy_routine.address;
     struct Case {
         u32 opcode, service;
-        bool overlay, doneOnZero;
+        std::vector<u32> args;
+        bool doneOnZero;
     } cases[] = {
-        {215, SceneFadesBusy_routine.address, true, true},     {365, ScriptCmdFadeQuery_routine.address, true, true},
-        {243, ScriptCmdFadesBusy_routine.address, true, true}, {347, SndIsActiveIdA_routine.address, false, true},
-        {348, SndIsRequestedIdB_routine.address, false, true}, {360, SndIsActiveIdC_routine.address, false, true},
-        {367, SndVeneer17c68_routine.address, false, true},    {349, SndVeneer17fb0_routine.address, false, false},
-        {361, Ov11Record84Moving_routine.address, true, true}, {351, kCallbacks + kKindBusyFn * 0x10, false, true},
-        {350, kCallbacks + kKindBusy2Fn * 0x10, false, true},
+        {215, fadeBusy, {}, true},
+        {217, fadeBusy, {}, true},
+        {219, fadeBusy, {}, true},
+        {222, fadeBusy, {}, true},
+        {223, fadeBusy, {}, true},
+        {224, fadeBusy, {}, true},
+        {228, fadeBusy, {}, true},
+        {364, fadeBusy, {}, true},
+        {216, fadeQuery, {}, true},
+        {218, fadeQuery, {}, true},
+        {220, fadeQuery, {}, true},
+        {225, fadeQuery, {}, true},
+        {229, fadeQuery, {}, true},
+        {365, fadeQuery, {}, true},
+        {230, anyBusy, {}, true},
+        {232, anyBusy, {}, true},
+        {234, anyBusy, {}, true},
+        {237, anyBusy, {}, true},
+        {238, anyBusy, {}, true},
+        {239, anyBusy, {}, true},
+        {243, anyBusy, {}, true},
+        {366, anyBusy, {}, true},
+        {344, kBusy, {kOwner}, true},
+        {351, kBusy, {kOwner}, true},
+        {350, kBusy2, {kOwner}, true},
+        // The sound queries take operand 1 as 16 bits (0x7FFF is -1).
+        {347, SndIsActiveIdA_routine.address, {0xFFFF}, true},
+        {348, SndIsRequestedIdB_routine.address, {0xFFFF}, true},
+        {360, SndIsActiveIdC_routine.address, {0xFFFF}, true},
+        {367, SndVeneer17c68_routine.address, {0xFFFF}, true},
+        {349, SndVeneer17fb0_routine.address, {}, false},
+        {361, Ov11Record84Moving_routine.address, {0}, true},
+        {362, Ov11Record84Moving_routine.address, {1}, true},
     };
     for (const Case& c : cases) {
-        for (u32 answer : {0u, 1u}) {
+        for (u32 answer : {0u, 0x80000000u}) {
+            SCOPED_TRACE(testing::Message() << c.opcode << " answering " << std::hex << answer);
             ForgetCalls();
             const auto action = [answer](u32* r) { r[0] = answer; };
-            if (c.opcode == 350 || c.opcode == 351)
-                Callback(c.opcode == 350 ? kKindBusy2Fn : kKindBusyFn, action);
-            else if (c.overlay)
+            if (c.service == kBusy || c.service == kBusy2)
+                Callback(c.service == kBusy ? kKindBusyFn : kKindBusy2Fn, action);
+            else if (c.service >= 0x022C0000)
                 Ov11Double(c.service, action);
             else
                 Fake(c.service, action);
             Waiting({c.opcode, 0x7FFF});
             const bool done = (answer == 0) == c.doneOnZero;
-            EXPECT_EQ(Dispatch(), done ? 1u : 0u) << c.opcode << " " << answer;
-            EXPECT_EQ(StateOf(kCtx), static_cast<s32>(done ? kStateRunning : kStateWaitB)) << c.opcode;
-            if (c.opcode == 347 || c.opcode == 348 || c.opcode == 360 || c.opcode == 367) {
-                EXPECT_EQ(CallsTo(c.service).at(0).r0, 0xFFFFu) << "the sound id as 16 bits";
+            MemoryDiff diff = Watch();
+            EXPECT_EQ(Dispatch(), done ? 1u : 0u);
+            if (done) {
+                diff.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
+            } else {
+                diff.ExpectUnchanged();
             }
+            ExpectCallList({{c.service, c.args}});
         }
     }
     // 345 and 346 ask their second service only while the first answers 0.
-    Ov11Double(MainLayerAnimBusy_routine.address, [](u32* r) { r[0] = 0; });
-    for (u32 first : {0u, 1u}) {
-        ForgetCalls();
-        Ov11Double(MapScriptVeneer_routine.address, [first](u32* r) { r[0] = first; });
-        Waiting({345});
-        EXPECT_EQ(Dispatch(), first ? 0u : 1u);
-        EXPECT_EQ(CallsTo(MainLayerAnimBusy_routine.address).size(), first ? 0u : 1u);
+    struct Layered {
+        u32 opcode, second;
+    } layered[] = {{345, MainLayerAnimBusy_routine.address}, {346, MapBackdropOptionsPending_routine.address}};
+    for (const Layered& l : layered) {
+        for (auto [first, then] : {std::pair{0u, 0u}, {0u, 1u}, {1u, 0u}}) {
+            SCOPED_TRACE(testing::Message() << l.opcode << " " << first << " " << then);
+            ForgetCalls();
+            Ov11Double(MapScriptVeneer_routine.address, [first](u32* r) { r[0] = first; });
+            Ov11Double(l.second, [then](u32* r) { r[0] = then; });
+            Waiting({l.opcode});
+            EXPECT_EQ(Dispatch(), first || then ? 0u : 1u);
+            std::vector<CallRow> want = {{MapScriptVeneer_routine.address, {l.opcode == 345 ? 0u : 1u}}};
+            if (!first) want.push_back({l.second, {3}});
+            ExpectCallList(want);
+        }
     }
     // 355 waits while a fade level is at full strength either way.
     Ov11Double(SceneFadesBusy_routine.address, [](u32* r) { r[0] = 0; });
     Ov11Double(ScriptCmdFadeQuery_routine.address, [](u32* r) { r[0] = 0; });
-    for (u32 levelA : {256u, 0xFFFFFF00u, 255u}) {
+    for (u32 levelA : {256u, 0xFFFFFF00u, 255u, 0xFFFFFF01u, 257u}) {
+        SCOPED_TRACE(levelA);
+        ForgetCalls();
         Ov11Double(ScriptFadeLevelA_routine.address, [levelA](u32* r) { r[0] = levelA; });
         Ov11Double(ScriptFadeLevelB_routine.address, [](u32* r) { r[0] = 0; });
         Waiting({355});
-        EXPECT_EQ(Dispatch(), levelA == 255 ? 1u : 0u) << levelA;
+        const bool full = levelA == 256 || levelA == 0xFFFFFF00u;
+        EXPECT_EQ(Dispatch(), full ? 0u : 1u);
+        std::vector<CallRow> want = {{SceneFadesBusy_routine.address, {}},
+                                     {ScriptCmdFadeQuery_routine.address, {}},
+                                     {ScriptFadeLevelA_routine.address, {}}};
+        if (!full) want.push_back({ScriptFadeLevelB_routine.address, {}});
+        ExpectCallList(want);
     }
-    // Frame waits count down; immediate ones and unserved ones.
-    Waiting({300});
-    Put16(kCtx + kWWaitFrames, 2);
-    EXPECT_EQ(Dispatch(), 0u);
-    EXPECT_EQ(Dispatch(), 0u);
-    EXPECT_EQ(Dispatch(), 1u);
-    for (u32 opcode : {57u, 89u}) {
+    // Frame waits count down to 0, then complete; a negative count completes at once.
+    for (u32 opcode : {300u, 301u, 304u, 305u, 306u, 307u, 309u, 310u, 343u, 363u}) {
+        SCOPED_TRACE(opcode);
         Waiting({opcode});
+        Put16(kCtx + kWWaitFrames, 1);
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Dispatch(), 0u);
+        diff.ExpectChanges({At16(kCtx + kWWaitFrames, 0)});
+        diff = Watch();
+        EXPECT_EQ(Dispatch(), 1u);
+        diff.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
+        Waiting({opcode});
+        Put16(kCtx + kWWaitFrames, 0x8000);
         EXPECT_EQ(Dispatch(), 1u);
         EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
     }
-    for (u32 opcode : {65u, 0u, 174u, 202u, 371u}) {
+    // Immediate ones complete at once; unserved ones wait for ever.
+    ForgetCalls();
+    for (u32 opcode :
+         {57u, 58u, 59u, 62u, 63u, 64u, 66u, 67u, 68u, 69u, 77u, 78u, 79u, 82u, 83u, 84u, 86u, 87u, 88u, 89u}) {
+        SCOPED_TRACE(opcode);
         Waiting({opcode});
-        EXPECT_EQ(Dispatch(), 0u) << opcode;
-        EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateWaitB)) << opcode;
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Dispatch(), 1u);
+        diff.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
     }
+    for (u32 opcode :
+         {0u,   56u,  65u,  76u,  85u,  92u,  174u, 202u, 207u, 214u, 221u, 226u, 227u, 231u, 233u, 235u, 236u,
+          240u, 242u, 244u, 299u, 302u, 303u, 308u, 311u, 338u, 342u, 352u, 354u, 356u, 359u, 368u, 371u}) {
+        SCOPED_TRACE(opcode);
+        Waiting({opcode});
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Dispatch(), 0u);
+        diff.ExpectUnchanged();
+    }
+    ExpectCallList({});
 }
 
 TEST_F(DispatchBTest, ViewsStartOneSegmentAtATime) {
@@ -454,14 +525,55 @@ TEST_F(DispatchBTest, ScriptsStartOnOtherActorsOnceTheyAreFree) {
             EXPECT_EQ(fen::Ld16(CallsTo(EntityKind3StartScript_routine.address)[0].r2 + kStartMode), 1u);
         }
     }
+}
+
+TEST_F(DispatchBTest, StartRecordsFromAScriptReference) {
+    const u32 record = kData + 0x200, ref = kData;
+    Put16(kCtx + kCtxFrame + kFrStartHalfArg, 0x9234);
+    Put8(kCtx + kRunStartByteArg, 0x86);
+    // The inline script at the reference, started with mode 3.
+    PlantDistinct(record, kStartRecordSize, 1);
+    Put16(ref, 0x71);
+    MemoryDiff diff = Watch();
+    EXPECT_EQ(Call(ScriptStartRecordFromOperand_routine, {kCtx, record, 4, 11}, {ref}).r0, 1u);
+    diff.ExpectChanges({At32(record + kStartCodeBase, kCode), At32(record + kStartScript, ref),
+                        At32(record + kStartDataBase, kCode + 0x400), At8(record + 0x0C, 0),
+                        At16(record + kStartHalfArg, 0x9234), At8(record + kStartByteArg, 0x86),
+                        At16(record + kStartMode, 3)});
+    ExpectCallList({});
+
+    // An entry of the script table (its number decoded, sign-extended), started with mode 1.
+    Ov11Double(ScriptStartRecordFromTable_routine.address, [](u32* r) { r[0] = r[1] == 0xFFFFFFFC; });
+    for (u32 word : {0x7FFCu, 0x0004u}) {
+        SCOPED_TRACE(word);
+        ForgetCalls();
+        PlantDistinct(record, kStartRecordSize, 2);
+        Put16(ref, 0x73);
+        Put16(ref + 2, word);
+        diff = Watch();
+        const bool found = word == 0x7FFC;
+        EXPECT_EQ(Call(ScriptStartRecordFromOperand_routine, {kCtx, record, 4, 11}, {ref}).r0, found ? 1u : 0u);
+        if (found) {
+            diff.ExpectChanges({At16(record + kStartHalfArg, 0x9234), At8(record + kStartByteArg, 0x86),
+                                At16(record + kStartMode, 1)});
+        } else {
+            diff.ExpectUnchanged();
+        }
+        ExpectCallList({{ScriptStartRecordFromTable_routine.address, {record, found ? 0xFFFFFFFC : 4u}}});
+    }
+
     // By entry: key, value, the shared class and the argument byte as a signed byte.
-    Ov11Double(ScriptEntryFind_routine.address, [](u32* r) { r[0] = 0; });
-    Put16(kData, 0x72);
-    Put16(kData + 2, 0xFF);
-    EXPECT_EQ(Call(ScriptStartRecordFromOperand_routine, {kCtx, kData + 0x100, 4, 11}, {kData}).r0, 0u);
-    const auto find = CallsTo(ScriptEntryFind_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({find.r0, find.r1, find.r2, find.r3, find.stack[0]}),
-              std::vector<u32>({kData + 0x100, 4, 11, 3, 0xFFFFFFFF}));
+    for (auto [found, byte] : {std::pair{0u, 0xFFu}, {0x80u, 0x7Fu}}) {
+        SCOPED_TRACE(found);
+        ForgetCalls();
+        Ov11Double(ScriptEntryFind_routine.address, [found](u32* r) { r[0] = found; });
+        Put16(ref, 0x72);
+        Put16(ref + 2, byte);
+        diff = Watch();
+        EXPECT_EQ(Call(ScriptStartRecordFromOperand_routine, {kCtx, record, 4, 11}, {ref}).r0, found ? 1u : 0u);
+        diff.ExpectUnchanged();
+        ExpectCallList({{ScriptEntryFind_routine.address, {record, 4, 11, 3, byte == 0xFF ? 0xFFFFFFFF : 0x7F}}});
+    }
 }
 
 } // namespace

@@ -68,17 +68,21 @@ TEST_F(FrameUpdateTest, SceneOpcodes) {
         {13, CamSceneOpen_routine.address, 21, 4, 3, 21},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.opcode);
         ForgetCalls();
         Put16(scene + 6, 0xFFF3);
         Suspended({c.opcode, 5}, 2);
+        MemoryDiff diff = Watch();
         Update();
-        EXPECT_EQ(State(), c.state) << c.opcode;
-        EXPECT_EQ(CallsTo(c.callee).at(0).r0, c.r0) << c.opcode;
-        EXPECT_EQ(Peek16(scene + 6), c.sceneAfter) << c.opcode;
+        std::vector<ChangedBytes> want = {At16(kCtx + kRunState, static_cast<u32>(c.state))};
+        std::vector<CallRow> calls = {{c.callee, {c.r0}}};
         if (c.mode) {
-            EXPECT_EQ(CallsTo(SubLayerSetMode_routine.address).at(0).r0, c.mode) << c.opcode;
-            EXPECT_EQ(Peek16(kCtx + kWPassFlag), 3u) << c.opcode;
+            want.push_back(At16(scene + 6, c.sceneAfter));
+            want.push_back(At16(kCtx + kWPassFlag, 3));
+            calls.push_back({SubLayerSetMode_routine.address, {c.mode}});
         }
+        diff.ExpectChanges(want);
+        ExpectCallList(calls);
     }
     // 6: a scene by operand, the layer animation when asked, the view's point decoded twice.
     for (u32 anim : {0u, 1u}) {
@@ -87,28 +91,36 @@ TEST_F(FrameUpdateTest, SceneOpcodes) {
             EXPECT_EQ(fen::Ld32(r[2]), 0x300u);
             EXPECT_EQ(fen::Ld32(r[2] + 4), 0x700u);
         });
-        Suspended({6, 30, anim, 3, 7});
+        Suspended({6, 0x7FE2, anim ? 0x8100u : 0u, 3, 7}); // scene -30; the flag as 1/256 of 256
+        MemoryDiff diff = Watch();
         Update();
-        EXPECT_EQ(State(), 4);
-        EXPECT_EQ(Peek16(scene + 6), 30u);
-        EXPECT_EQ(CallsTo(SubLayerSetMode_routine.address).at(0).r0, 7u);
-        EXPECT_EQ(CallsTo(MainLayerAnimCmd_routine.address).size(), anim);
-        const auto set = CallsTo(Ov11Record84Set_routine.address).at(0);
-        EXPECT_EQ(set.r0, 0u);
-        EXPECT_EQ(set.r1, 1u);
+        diff.ExpectChanges({At16(kCtx + kRunState, 4), At16(scene + 6, 0xFFE2), At16(kCtx + kWPassFlag, 1)});
+        const auto set = CallsTo(Ov11Record84Set_routine.address);
+        ASSERT_EQ(set.size(), 1u);
+        std::vector<CallRow> calls = {{CamSceneOpen_routine.address, {0xFFFFFFE2}},
+                                      {SubLayerSetMode_routine.address, {7}}};
+        if (anim) calls.push_back({MainLayerAnimCmd_routine.address, {4}});
+        calls.push_back({Ov11Record84Set_routine.address, {0, 1, set[0].r2}});
+        ExpectCallList(calls);
     }
     // Another state, or a scene opcode without work: untouched.
     for (u32 state : {0u, 2u, 3u, 4u, 6u}) {
         ForgetCalls();
         Suspended({1});
         SetFrame(kCtx, false, 0, static_cast<s32>(state));
+        MemoryDiff diff = Watch();
         Update();
-        EXPECT_EQ(State(), static_cast<s32>(state));
-        EXPECT_TRUE(fentest::callLog.calls.empty());
+        diff.ExpectUnchanged();
+        ExpectCallList({});
     }
-    Suspended({7});
-    Update();
-    EXPECT_EQ(State(), 5);
+    for (u32 opcode : {0u, 2u, 3u, 4u, 7u, 15u}) {
+        SCOPED_TRACE(opcode);
+        Suspended({opcode});
+        MemoryDiff diff = Watch();
+        Update();
+        diff.ExpectUnchanged();
+        ExpectCallList({});
+    }
 }
 
 TEST_F(FrameUpdateTest, DialogueTaskAndScreenWaits) {
@@ -138,45 +150,86 @@ TEST_F(FrameUpdateTest, DialogueTaskAndScreenWaits) {
     busy = false;
     Update();
     EXPECT_EQ(State(), 2);
-    Suspended({154});
+    // 155 asks for the end once idle; the others only wait.
+    ForgetCalls();
+    Stub(ScriptMsgPostCommand4_routine.address, 0);
+    Suspended({155});
     Update();
-    EXPECT_EQ(State(), 2);
+    EXPECT_EQ(Peek16(kCtx + kWPassFlag), 0u) << "the end refused: asked again next frame";
+    Stub(ScriptMsgPostCommand4_routine.address, 0x100);
+    Update();
+    EXPECT_EQ(Peek16(kCtx + kWPassFlag), 1u);
+    EXPECT_EQ(State(), 5);
+    ExpectCallList({{ScriptMsgTextBusy_routine.address, {}},
+                    {ScriptMsgPostCommand4_routine.address, {}},
+                    {ScriptMsgTextBusy_routine.address, {}},
+                    {ScriptMsgPostCommand4_routine.address, {}}});
+    for (u32 opcode : {154u, 156u, 158u, 160u, 169u, 174u}) {
+        for (bool open : {true, false}) {
+            SCOPED_TRACE(testing::Message() << opcode << (open ? " open" : " closed"));
+            ForgetCalls();
+            busy = open;
+            Suspended({opcode}, 1);
+            MemoryDiff diff = Watch();
+            Update();
+            if (open) {
+                diff.ExpectUnchanged();
+            } else {
+                diff.ExpectChanges({At16(kCtx + kRunState, 2)});
+            }
+            ExpectCallList({{ScriptMsgTextBusy_routine.address, {}}});
+        }
+    }
 
     // Task waits.
-    for (u32 answer : {1u, 0u}) {
-        Stub(TaskFadeMessageQuery_routine.address, answer);
-        Suspended({159});
-        Update();
-        EXPECT_EQ(State(), answer ? 5 : 2);
+    for (u32 opcode : {152u, 159u}) {
+        for (u32 answer : {0x80000000u, 0u}) {
+            SCOPED_TRACE(testing::Message() << opcode << " " << answer);
+            ForgetCalls();
+            const u32 query = opcode == 152 ? TaskMessageQuery_routine.address : TaskFadeMessageQuery_routine.address;
+            Stub(query, answer);
+            Suspended({opcode});
+            Update();
+            EXPECT_EQ(State(), answer ? 5 : 2);
+            ExpectCallList({{query, {}}});
+        }
     }
     // 157: the screen's answer picks the case.
     Ov11Double(ScriptScreenPoll_routine.address, [](u32* r) {
         fen::St32(r[1], 9);
         r[0] = r[0] == 0x3FFF ? 0 : 1;
     });
+    ForgetCalls();
     Suspended({157, 0x3FFF});
     Update();
     EXPECT_EQ(State(), 5);
     Suspended({157, 12});
+    MemoryDiff diff = Watch();
     Update();
-    EXPECT_EQ(State(), 2);
-    EXPECT_EQ(Pc(), kCaseBase + 9);
+    diff.ExpectChanges({At16(kCtx + kRunState, 2), At32(kCtx + kRunPc, kCaseBase + 9)});
+    const auto polls = CallsTo(ScriptScreenPoll_routine.address);
+    ASSERT_EQ(polls.size(), 2u);
+    ExpectCallList({{ScriptScreenPoll_routine.address, {0x3FFF, polls[0].r1}},
+                    {ScriptScreenPoll_routine.address, {12, polls[1].r1}},
+                    {ScriptSelectCase_routine.address, {kCtx, 9}}});
     // 144: the request posted, the case of 1 taken while the state stays 5.
     Stub(SceneLeaveRequest4_routine.address);
-    Suspended({144, 3});
+    ForgetCalls();
+    Suspended({144, 0x7FFD});
+    diff = Watch();
     Update();
-    EXPECT_EQ(CallsTo(SceneLeaveRequest4_routine.address).at(0).r0, 3u);
-    EXPECT_EQ(Pc(), kCaseBase + 1);
-    EXPECT_EQ(State(), 5);
+    diff.ExpectChanges({At32(kCtx + kRunPc, kCaseBase + 1)});
+    ExpectCallList(
+        {{SceneLeaveRequest4_routine.address, {0xFFFFFFFD}}, {ScriptSelectCase_routine.address, {kCtx, 1}}});
     // 204: a negative condition waits; else the case of its answer.
     for (u32 answer : {0xFFFFFFFFu, 0u, 2u}) {
         ForgetCalls();
         Ov11Double(ScriptWaitCondition_routine.address, [answer](u32* r) { r[0] = answer; });
         Suspended({204, 0x113, 4, 0x7FFF});
         Update();
-        const auto ask = CallsTo(ScriptWaitCondition_routine.address).at(0);
-        EXPECT_EQ(std::vector<u32>({ask.r0, ask.r1, ask.r2, ask.r3, ask.stack[0]}),
-                  std::vector<u32>({kCtx, 0x13, 4, 0xFFFFFFFF, 0xFFFFFFFF}));
+        std::vector<CallRow> want = {{ScriptWaitCondition_routine.address, {kCtx, 0x13, 4, 0xFFFFFFFF}}};
+        if (answer != 0xFFFFFFFF) want.push_back({ScriptSelectCase_routine.address, {kCtx, answer}});
+        ExpectCallList(want);
         EXPECT_EQ(State(), answer == 0xFFFFFFFF ? 5 : 2);
         if (answer != 0xFFFFFFFF) {
             EXPECT_EQ(Pc(), kCaseBase + answer);
@@ -196,14 +249,18 @@ TEST_F(FrameUpdateTest, ChoicesAndCaseTexts) {
             ForgetCalls();
             Plant32(items, 0x02140000);
             Stub(ScriptMsgMenuSelection_routine.address, pick);
-            Suspended({opcode, 0, 0, 0, 0x11, 0x22, 0, 0, 0x33, 0x44});
+            SCOPED_TRACE(testing::Message() << opcode << " " << pick);
+            Suspended({opcode, 0, 0, 0, 0x11, 0x22, 0, 0, 0x33, 0x8044});
+            MemoryDiff diff = Watch();
             Update();
-            const u32 label = opcode == 170 ? 0x33 : 0x44;
-            EXPECT_EQ(Pc(), pick == 2 ? kCode + 2 * label : kInsn + 0x40) << opcode << " " << pick;
-            EXPECT_EQ(State(), 2);
-            EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, 0x02140000u);
-            EXPECT_EQ(Peek32(items), 0u);
-            EXPECT_EQ(CallsTo(ScriptSignalSlotSet_routine.address).at(0).r0, 1u);
+            const u32 label = opcode == 170 ? 0x33 : 0x8044;
+            std::vector<ChangedBytes> want = {At16(kCtx + kRunState, 2), At32(items, 0)};
+            if (pick == 2) want.push_back(At32(kCtx + kRunPc, kCode + 2 * label));
+            diff.ExpectChanges(want);
+            ExpectCallList({{ScriptMsgMenuBusy_routine.address, {}},
+                            {ScriptMsgMenuSelection_routine.address, {}},
+                            {MemFree_routine.address, {0x02140000}},
+                            {ScriptSignalSlotSet_routine.address, {1}}});
         }
     }
     Suspended({170}, 1);
@@ -237,13 +294,18 @@ TEST_F(FrameUpdateTest, ChoicesAndCaseTexts) {
         Update();
         EXPECT_EQ(State(), 2);
         EXPECT_EQ(Pc(), list + 28) << "past the cases and the default";
-        const auto shown = CallsTo(ScriptMsgPrintString_routine.address);
-        ASSERT_EQ(shown.size(), 2u);
-        EXPECT_EQ(shown[0].r1, 0x02150000u + 0xB);
-        EXPECT_EQ(shown[1].r1, 0x02150000u + 0x800C);
-        EXPECT_EQ(shown[0].r0, opcode == 172 ? 0x28u : 0x40u);
-        EXPECT_EQ(shown[0].r2, 0x02170000u);
-        EXPECT_EQ(CallsTo(ScriptMsgSetRec16_routine.address).at(0).r0, 0x02160000u);
+        const u32 style = opcode == 172 ? 0x28u : 0x40u, item = ScriptDataItemAddress_routine.address;
+        const u32 busyQuery = ScriptMsgTextBusy_routine.address;
+        // The two texts of value 4, each after the one before closed; the decoded case values 3 and 4 on the way.
+        ExpectCallList({{item, {kCtx + kRunCodeBase, 0xB}},
+                        {ScriptMsgSetRec16_routine.address, {0x02160000}},
+                        {ScriptMsgPrintString_routine.address, {style, 0x02150000 + 0xB, 0x02170000}},
+                        {busyQuery, {}},
+                        {busyQuery, {}},
+                        {item, {kCtx + kRunCodeBase, 0x800C}},
+                        {ScriptMsgSetRec16_routine.address, {0x02160000}},
+                        {ScriptMsgPrintString_routine.address, {style, 0x02150000 + 0x800C, 0x02170000}},
+                        {busyQuery, {}}});
     }
     // The default case (-1) shows its text when it stands first; else the script goes on.
     ForgetCalls();
@@ -280,15 +342,21 @@ TEST_F(FrameUpdateTest, PicksFromFilesAndResultSlots) {
         ForgetCalls();
         Put16(file, c.count);
         Fake(Rand16Below_routine.address, [d = c.draw](u32*) { return d; });
-        Suspended({133, 7, 2});
+        SCOPED_TRACE(testing::Message() << c.count << " " << c.draw);
+        Suspended({133, 7, 0x7FFE});
         Update();
-        EXPECT_EQ(stored, c.value) << c.count << " " << c.draw;
-        EXPECT_EQ(CallsTo(PointPairStore_routine.address).at(0).r0, 7u);
-        EXPECT_EQ(CallsTo(StrPrintFormat_routine.address).at(0).r2, 2u);
-        EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address).at(0).r2, 3u);
-        EXPECT_EQ(CallsTo(Rand16Below_routine.address).at(0).r0, 1024u);
-        EXPECT_EQ(CallsTo(FileBufferFree_routine.address).size(), 1u);
+        EXPECT_EQ(stored, c.value);
         EXPECT_EQ(State(), 2);
+        // The file's name formatted with b (-2), its record, the pair built and stored for a, all on the stack.
+        const auto& seen = fentest::callLog.calls;
+        ASSERT_EQ(seen.size(), 6u);
+        const u32 name = seen[0].r0, rec = seen[1].r0, pair = seen[3].r0;
+        ExpectCallList({{StrPrintFormat_routine.address, {name, 0x02141000, 0xFFFFFFFE}},
+                        {FileLoadToBuffer_routine.address, {rec, name, 3}},
+                        {Rand16Below_routine.address, {1024}},
+                        {GamePairFor_routine.address, {pair, c.value}},
+                        {PointPairStore_routine.address, {7, pair}},
+                        {FileBufferFree_routine.address, {rec}}});
     }
 
     // Result slots: the picked id's flags choose the case.
@@ -310,13 +378,23 @@ TEST_F(FrameUpdateTest, PicksFromFilesAndResultSlots) {
             r[0] = 1;
         });
         Stub(DefIdEntryCheck_routine.address, s.flags);
+        SCOPED_TRACE(testing::Message() << s.opcode << " " << s.id << " " << s.flags);
         Suspended({s.opcode, 0, 0});
         Update();
-        EXPECT_EQ(Pc(), kCaseBase + s.branch) << s.id << " " << s.flags;
+        EXPECT_EQ(Pc(), kCaseBase + s.branch);
         EXPECT_EQ(State(), 2);
-        EXPECT_EQ(CallsTo(GameVarSet_routine.address).size(), s.sets) << s.opcode;
-        EXPECT_EQ(CallsTo(DefIdEntryCheck_routine.address).at(0).r0, 0x55u);
-        EXPECT_EQ(CallsTo(ModeEntryParamsBuild_routine.address).at(0).r0, s.id);
+        const auto picks = CallsTo(TaskListPickQuery_routine.address);
+        ASSERT_EQ(picks.size(), 1u);
+        const u32 set = GameVarSet_routine.address;
+        std::vector<CallRow> want = {{TaskListPickQuery_routine.address, {picks[0].r0}},
+                                     {IdByteTableGet_routine.address, {s.id}}};
+        if (s.sets == 3) want.push_back({set, {0, 38, s.id}});
+        want.insert(want.end(), {{set, {0, 39, s.id}},
+                                 {set, {0, 41, s.id}},
+                                 {ModeEntryParamsBuild_routine.address, {s.id}},
+                                 {DefIdEntryCheck_routine.address, {0x55}},
+                                 {ScriptSelectCase_routine.address, {kCtx, s.branch}}});
+        ExpectCallList(want);
     }
     // No result yet waits; none (-1) marks the slot, whose next call takes case 1.
     Ov11Double(TaskListPickQuery_routine.address, [](u32* r) { r[0] = 0; });
@@ -331,16 +409,22 @@ TEST_F(FrameUpdateTest, PicksFromFilesAndResultSlots) {
     Update();
     EXPECT_EQ(static_cast<s16>(Peek16(kCtx + kWMoveActive)), -1);
     EXPECT_EQ(State(), 5);
+    ForgetCalls();
     Update();
     EXPECT_EQ(Pc(), kCaseBase + 1);
-    EXPECT_EQ(CallsTo(ModeEntryParamsSet_routine.address).at(0).r0, 0u);
-    EXPECT_EQ(CallsTo(GameVarSet_routine.address).at(0).r2, 0xFFFFFFFFu);
+    EXPECT_EQ(State(), 2);
+    ExpectCallList({{ModeEntryParamsSet_routine.address, {0}},
+                    {GameVarSet_routine.address, {0, 39, 0xFFFFFFFF}},
+                    {ScriptSelectCase_routine.address, {kCtx, 1}}});
     // Phase 1 posts the scene request of operand 2 and takes case 0.
     Stub(SceneLeaveRequest3_routine.address);
-    Suspended({146, 0, 6}, 0, 1);
+    ForgetCalls();
+    Suspended({146, 0, 0x7FFA}, 0, 1);
     Update();
-    EXPECT_EQ(CallsTo(SceneLeaveRequest3_routine.address).at(0).r0, 6u);
     EXPECT_EQ(Pc(), kCaseBase + 0);
+    EXPECT_EQ(State(), 2);
+    ExpectCallList(
+        {{SceneLeaveRequest3_routine.address, {0xFFFFFFFA}}, {ScriptSelectCase_routine.address, {kCtx, 0}}});
 }
 
 TEST_F(FrameUpdateTest, GlobalScriptRequest) {
@@ -349,13 +433,21 @@ TEST_F(FrameUpdateTest, GlobalScriptRequest) {
                   EntityKind3EndAllScripts_routine.address, ScriptHostPostKind3_routine.address})
         Stub(a);
     Fake(GameVarGet_routine.address, [](u32* r) { return r[1] == 28 && r[0] == kCtx + kRunLocals ? 0x1FFFEu : 0u; });
-    for (u32 word : {12u, 0x7FFFu}) {
+    for (u32 word : {12u, 0x7FFFu, 0x7FFEu}) {
+        SCOPED_TRACE(word);
         ForgetCalls();
         Suspended({230, word});
+        MemoryDiff diff = Watch();
         Update();
-        EXPECT_EQ(State(), 2);
-        EXPECT_EQ(CallsTo(ScriptHostPostKind3_routine.address).at(0).r0, word == 12 ? 12u : 0xFFFFFFFEu);
-        EXPECT_EQ(CallsTo(EntityKind3EndAllScripts_routine.address).size(), 1u);
+        diff.ExpectChanges({At16(kCtx + kRunState, 2)});
+        std::vector<CallRow> want;
+        if (word == 0x7FFF) want.push_back({GameVarGet_routine.address, {kCtx + kRunLocals, 28}});
+        want.insert(want.end(), {{EntityKind1EndAllScripts_routine.address, {}},
+                                 {EntityKind2EndAllScripts_routine.address, {}},
+                                 {EntityKind3EndAllScripts_routine.address, {}},
+                                 {ScriptHostPostKind3_routine.address,
+                                  {word == 12 ? 12u : 0xFFFFFFFEu}}}); // the variable's 0x1FFFE read as -2
+        ExpectCallList(want);
     }
     // Another unlisted opcode does nothing.
     ForgetCalls();

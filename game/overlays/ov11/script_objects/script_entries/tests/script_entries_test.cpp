@@ -53,16 +53,15 @@ TEST_F(ScriptEntriesTest, EntriesByKeyAndValue) {
         {2, 0, 2, 3, 1, kImage2 + 0x80, kImage2, 3},
     };
     for (const Case& c : cases) {
-        Fill(kRecord, kStartRecordSize, 0xAA);
-        EXPECT_EQ(Find(c.key, c.value, c.cls, c.byte), c.found) << c.key << " " << c.value;
-        EXPECT_EQ(Peek32(kRecord + kStartScript), c.script) << c.key << " " << c.value;
-        EXPECT_EQ(Peek32(kRecord + kStartCodeBase), c.image);
-        EXPECT_EQ(Peek8(kRecord + kStartByteArg), c.byteOut) << c.key << " " << c.value;
-        EXPECT_EQ(Peek16(kRecord + kStartMode), 0xFFFF);
-        if (c.found) {
-            EXPECT_EQ(Peek32(kRecord + kStartDataBase), c.image + (c.image == kImage ? 0x40 : 0x60));
-            EXPECT_EQ(Peek16(kRecord + kStartHalfArg), c.cls);
-        }
+        SCOPED_TRACE(testing::Message() << c.key << " " << c.value << " class " << c.cls);
+        PlantDistinct(kRecord, kStartRecordSize, c.key);
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Find(c.key, c.value, c.cls, c.byte), c.found);
+        // The record is emptied first; a found entry fills its script, bases, class and byte.
+        diff.ExpectChanges({At32(kRecord + kStartCodeBase, c.image), At32(kRecord + kStartScript, c.script),
+                            At32(kRecord + kStartDataBase, c.found ? c.image + (c.image == kImage ? 0x40 : 0x60) : 0),
+                            At16(kRecord + kStartHalfArg, c.found ? c.cls : 0xFFFF),
+                            At8(kRecord + kStartByteArg, c.byteOut), At16(kRecord + kStartMode, 0xFFFF)});
     }
     // Before the area's image is loaded a class-1 lookup finds nothing.
     Put16(state_ + 0x0A, 0xFFFF);
@@ -188,9 +187,16 @@ TEST_F(ScriptEntriesTest, TheSharedScriptStartsInTheHostContext) {
     EXPECT_EQ(ModeOf(kHost), 3);
     EXPECT_EQ(Peek32(Fr(kHost) + kFrPc), kImage + 0x20);
     EXPECT_EQ(Peek8(kHost + kHostBusy), 1);
-    const auto starts = CallsTo(EntityKind2StartGroupScripts_routine.address);
-    EXPECT_EQ(starts.at(0).r0, 5u);
-    EXPECT_EQ(starts.at(0).r1, 0xFFFFFFFEu);
+    // Every manager's layer-5 scripts of all groups, kind 1 first, the results ORed.
+    for (u32 a : {EntityKind1StartGroupScripts_routine.address, EntityKind2StartGroupScripts_routine.address,
+                  EntityKind3StartGroupScripts_routine.address})
+        ExpectCallsTo(a, {{5, 0xFFFFFFFE}});
+    std::vector<u32> order;
+    for (u32 a : CallOrder())
+        if (a != DebugPrintStub_routine.address) order.push_back(a);
+    EXPECT_EQ(order, (std::vector<u32>{EntityKind1StartGroupScripts_routine.address,
+                                       EntityKind2StartGroupScripts_routine.address,
+                                       EntityKind3StartGroupScripts_routine.address}));
     Call(ScriptContextClear_routine, {kHost});
     EXPECT_EQ(Call(ScriptSharedHostStartDefault_routine, {}).r0, 3u);
     EXPECT_EQ(ModeOf(kHost), 1);

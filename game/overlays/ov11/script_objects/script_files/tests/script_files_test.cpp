@@ -53,19 +53,38 @@ TEST_F(ScriptFilesTest, ImagesPutTheVariantBlockAroundTheCommonBlock) {
         {0, {0x100, 0x101, 0x102, 0x105, 0x103, 0x104, 0x106, 0x107, 0x108}},
         {1, {0x100, 0x101, 0x102, 0x109, 0x103, 0x104, 0x10A, 0x10B, 0x10C, 0x10D}},
     };
+    Plant32(0x022E5EF4, 0x02190300); // the diagnostic's format
     for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.variant));
+        ForgetCalls();
         Put8(variants_ + 1, c.variant);
         Plant32(kPair, kImage);
         Fill(kImage, 0x40, 0xEE);
         PlantString(kPath, "a/b.bin");
+        MemoryDiff diff = Watch();
         EXPECT_EQ(Call(ScriptImageRead_routine, {kPair, kPath}).r0, 1u);
-        EXPECT_EQ(Units(static_cast<u32>(c.image.size())), c.image) << int(c.variant);
-        EXPECT_EQ(Peek16(kImage + 2 * c.image.size()), 0xEEEE);
-        ASSERT_FALSE(CallsTo(FileSeekChecked_routine.address).empty());
-        EXPECT_EQ(CallsTo(FileSeekChecked_routine.address).back().r1, (6u + 3 + 2 + 4 * c.variant) * 2);
+        // The image's units and nothing else: the pair keeps its block and size.
+        std::vector<ChangedBytes> units;
+        for (u32 i = 0; i < c.image.size(); i++) units.push_back(At16(kImage + 2 * i, c.image[i]));
+        diff.ExpectChanges(units);
+        // The file object and the header lie in the frame.
+        const auto opened = CallsTo(FileOpenRetry_routine.address);
+        ASSERT_EQ(opened.size(), 1u);
+        const u32 file = opened[0].r0, header = CallsTo(FileReadExact_routine.address).at(0).r1;
+        const u32 L = c.variant ? 5 : 4, skip = 6 + 3 + 2 + (c.variant ? 4 : 0);
+        ExpectCallList({{DebugPrintStub_routine.address, {2, 0x02190300, kPath}},
+                        {FileAccessBegin_routine.address, {}},
+                        {FileInitVeneer_routine.address, {file}},
+                        {FileOpenRetry_routine.address, {file, kPath}},
+                        {FileReadExact_routine.address, {file, header, 12}},
+                        {FileReadExact_routine.address, {file, kImage, 3 * 2}},
+                        {FileReadExact_routine.address, {file, kImage + (3 + 1) * 2, 2 * 2}},
+                        {FileSeekChecked_routine.address, {file, skip * 2, 0}},
+                        {FileReadExact_routine.address, {file, kImage + 3 * 2, 1 * 2}},
+                        {FileReadExact_routine.address, {file, kImage + (3 + 1 + 2) * 2, (L - 1) * 2}},
+                        {FileCloseChecked_routine.address, {file}},
+                        {FileAccessEnd_routine.address, {}}});
     }
-    EXPECT_EQ(CallsTo(FileOpenRetry_routine.address).at(0).r1, kPath);
-    EXPECT_EQ(CallsTo(FileAccessEnd_routine.address).size(), 2u);
 }
 
 TEST_F(ScriptFilesTest, CodeAloneAllocatedWhenThePairIsEmptyAndTheTwinReturnsTheSize) {
@@ -93,34 +112,41 @@ TEST_F(ScriptFilesTest, BuffersAndSetState) {
         next += r[0];
         return at;
     });
-    Fill(state, 14, 0x33);
+    PlantDistinct(state, 14, 1);
     PlantString(nameA, "set");
     PlantString(nameB, "other");
-    Call(ScriptObjModule2Init_routine, {});
-    EXPECT_EQ(Peek8(variant + 1), 1);
-    const auto allocs = CallsTo(MemAlloc_routine.address);
-    ASSERT_EQ(allocs.size(), 6u);
     const u32 order[] = {0x28, 0x20, 0x00, 0x08, 0x10, 0x18}, sizes[] = {4096, 4096, 4096, 8192, 8192, 32768};
-    for (u32 i = 0; i < 6; i++) {
-        EXPECT_EQ(allocs[i].r0, sizes[i]);
-        EXPECT_EQ(allocs[i].r1, 6u);
-        EXPECT_EQ(Peek32(buffers + order[i] + 4), sizes[i]);
-        EXPECT_NE(Peek32(buffers + order[i]), 0u);
+    // The variant byte, each pair as allocated in this order, the set state reset, both names cleared.
+    std::vector<ChangedBytes> want = {At8(variant + 1, 1)};
+    std::vector<CallRow> allocs;
+    for (u32 i = 0, at = 0x02130000; i < 6; at += sizes[i], i++) {
+        want.push_back(At32(buffers + order[i], at));
+        want.push_back(At32(buffers + order[i] + 4, sizes[i]));
+        allocs.push_back({MemAlloc_routine.address, {sizes[i], 6}});
     }
-    EXPECT_EQ(Peek8(state), 0);
-    EXPECT_EQ(Peek8(state + 1), 0x33);
-    for (u32 field : {2u, 4u, 6u, 8u, 10u, 12u}) EXPECT_EQ(Peek16(state + field), 0xFFFF) << field;
-    EXPECT_EQ(Peek8(nameA), 0);
-    EXPECT_EQ(Peek8(nameB), 0);
+    want.insert(want.end(), {At8(state, 0), At16(state + 2, 0xFFFF), At16(state + 4, 0xFFFF), At16(state + 6, 0xFFFF),
+                             At16(state + 8, 0xFFFF), At16(state + 10, 0xFFFF), At16(state + 12, 0xFFFF),
+                             At8(nameA, 0), At8(nameB, 0)});
+    ForgetCalls();
+    MemoryDiff diff = Watch();
+    Call(ScriptObjModule2Init_routine, {});
+    diff.ExpectChanges(want);
+    allocs.insert(allocs.begin(), {TextGlobalByte0_routine.address, {}});
+    ExpectCallList(allocs);
+
+    // The free gives every block back in the same order; the size words and the state stay.
     Spy(MemFree_routine.address);
+    ForgetCalls();
+    diff = Watch();
     Call(ScriptObjModule2Free_routine, {});
-    const auto frees = CallsTo(MemFree_routine.address);
-    ASSERT_EQ(frees.size(), 6u);
-    for (u32 i = 0; i < 6; i++) {
-        EXPECT_EQ(Peek32(buffers + order[i]), 0u);
-        EXPECT_EQ(Peek32(buffers + order[i] + 4), sizes[i]);
+    std::vector<ChangedBytes> zeros;
+    std::vector<CallRow> frees;
+    for (u32 i = 0, at = 0x02130000; i < 6; at += sizes[i], i++) {
+        zeros.push_back(At32(buffers + order[i], 0));
+        frees.push_back({MemFree_routine.address, {at}});
     }
-    EXPECT_EQ(frees[0].r0, 0x02130000u);
+    diff.ExpectChanges(zeros);
+    ExpectCallList(frees);
 }
 
 TEST_F(ScriptFilesTest, PlacementFilesByClass) {

@@ -51,11 +51,12 @@ TEST_F(ScriptNamesTest, TilePairsStoreWholeTilesPlusHalfTilesAndKeepFlaggedCoord
     };
     for (const Case& c : cases) {
         Words(ops, {c.fx, c.fy, c.tx, c.ty});
+        SCOPED_TRACE(testing::Message() << c.fx << " " << c.tx << " " << c.fy << " " << c.ty);
         Plant32(pair, 0x11111111);
         Plant32(pair + 4, 0x22222222);
+        MemoryDiff diff = Watch();
         Call(ScriptOperandTilePair_routine, {ops, pair});
-        EXPECT_EQ(Peek32(pair), c.x) << c.fx << " " << c.tx;
-        EXPECT_EQ(Peek32(pair + 4), c.y) << c.fy << " " << c.ty;
+        diff.ExpectChanges({At32(pair, c.x), At32(pair + 4, c.y)});
     }
 }
 
@@ -65,11 +66,10 @@ TEST_F(ScriptNamesTest, TilePairDeltaBuildsStartAndEnd) {
     Words(ops, {2, 4, 3, 0x7FFF, 2, 0xFFFF});
     Plant32(cur, 0x5000);
     Plant32(cur + 4, 0x6000);
+    MemoryDiff diff = Watch();
     Call(ScriptOperandTilePairDelta_routine, {ops, start, end, cur});
-    EXPECT_EQ(Peek32(start), 3u * 0x800 + 0x400);
-    EXPECT_EQ(Peek32(end), 3u * 0x800 + 0x400 + 2 * 0x800);
-    EXPECT_EQ(Peek32(start + 4), 0x6000u);
-    EXPECT_EQ(Peek32(end + 4), 0x6000u - 8);
+    diff.ExpectChanges({At32(start, 3u * 0x800 + 0x400), At32(end, 3u * 0x800 + 0x400 + 2 * 0x800),
+                        At32(start + 4, 0x6000), At32(end + 4, 0x6000 - 8)});
 }
 
 TEST_F(ScriptNamesTest, NameCopiesKeepToNineBytes) {
@@ -87,11 +87,18 @@ TEST_F(ScriptNamesTest, NameCopiesKeepToNineBytes) {
     };
     for (const Case& c : cases) {
         Fill(dst, 10, 0xEE);
+        ForgetCalls();
+        MemoryDiff diff = Watch();
         const auto out = c.destFirst ? Call(*c.routine, {dst, src}) : Call(*c.routine, {src, dst});
-        EXPECT_EQ(Bytes(dst, 10), c.out);
+        diff.ExpectChanges({{dst, c.out}});
         if (!c.destFirst) {
             EXPECT_EQ(out.r0, 0u);
         }
+        // The lower-casing copy asks for every one of the eight characters.
+        std::vector<ArgList> asked;
+        if (c.routine == &ScriptNameCopyLower_routine)
+            for (char ch : std::string("ABCDefgh")) asked.push_back({static_cast<u32>(ch)});
+        ExpectCallsTo(CharToLowerAscii_routine.address, asked);
     }
     // Short names stop at the zero: copied with it, or terminated after.
     PlantString(src, "Q-7z");
@@ -104,9 +111,9 @@ TEST_F(ScriptNamesTest, NameCopiesKeepToNineBytes) {
     Fill(dst, 10, 0xEE);
     Call(ScriptNameCopyN_routine, {dst, src});
     EXPECT_EQ(Bytes(dst, 6), (std::vector<u8>{'Q', '-', '7', 'z', 0, 0xEE}));
+    MemoryDiff diff = Watch();
     Call(ScriptNameClear_routine, {dst});
-    EXPECT_EQ(Peek8(dst), 0);
-    EXPECT_EQ(Peek8(dst + 1), '-');
+    diff.ExpectChanges({At8(dst, 0)});
 }
 
 TEST_F(ScriptNamesTest, BlankNamesAndTheBlankComparison) {

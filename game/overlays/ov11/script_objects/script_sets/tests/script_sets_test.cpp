@@ -91,6 +91,11 @@ TEST_F(ScriptSetsTest, ChecksSignalTheClassAboutToBeReplaced) {
         {"class 2, new area", &ScriptClass2AreaCheck_routine, 5, kData, 3, 3, -1, 1, true, ""},
         {"class 2 without area test", &ScriptClass2Check_routine, 5, kData, 3, 3, -1, 1, false, "2"},
         {"no class-2 set either", &ScriptClass2Check_routine, 0xFFFFFFFF, kData, -1, 3, -1, 0, false, ""},
+        // Set 0 is a set like any other: its name decides.
+        {"class-2 set 0, same name", &ScriptClass2Check_routine, 0, kData, 0, 3, -1, 0, false, ""},
+        {"class-2 set 0, other name", &ScriptClass2Check_routine, 0, kData + 0x20, 0, 3, -1, 1, false, "2"},
+        {"class-3 set 0, other name", &ScriptClass3AreaCheck_routine, 0, kData, 3, 0, -1, 1, false, "3"},
+        {"class-3 set 0, same name", &ScriptClass3AreaCheck_routine, 0, kData + 0x10, 3, 0, -1, 0, false, ""},
         {"same class-3 set", &ScriptClass3AreaCheck_routine, 3, kData + 0x10, 3, 3, -1, 0, false, ""},
         {"class 3 while a single script", &ScriptClass3AreaCheck_routine, 3, kData + 0x10, 3, 3, 5, 1, false, "3"},
         {"other class-3 name", &ScriptClass3AreaCheck_routine, 3, kData, 3, 3, -1, 1, false, "3"},
@@ -99,12 +104,14 @@ TEST_F(ScriptSetsTest, ChecksSignalTheClassAboutToBeReplaced) {
         {"shared buffer holds a script", &ScriptSharedCheck_routine, 0, 0, 3, -1, 4, 1, false, "3"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         ForgetCalls();
         State(3, c.class2, c.class3, c.shared);
-        EXPECT_EQ(Call(*c.routine, {c.id, c.name}).r0, c.result) << c.what;
-        EXPECT_EQ(!CallsTo(ScriptActorsFinishAll_routine.address).empty(), c.finished) << c.what;
-        EXPECT_EQ(Signalled(), c.signalled) << c.what;
-        EXPECT_EQ(Field(6), 3) << c.what << ": a check changes nothing";
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Call(*c.routine, {c.id, c.name}).r0, c.result);
+        diff.ExpectUnchanged(); // a check changes nothing itself
+        EXPECT_EQ(!CallsTo(ScriptActorsFinishAll_routine.address).empty(), c.finished);
+        EXPECT_EQ(Signalled(), c.signalled);
     }
 }
 
