@@ -10,6 +10,7 @@
 // word and the tile-action code are doubled.
 #include "game/main/state/layout.h"
 #include "game/overlays/ov29/tests/move_fixture.h"
+#include "game/overlays/ov29/tests/byte_stores.h"
 #include "game/overlays/ov29/tests/class15_records.h"
 
 namespace entity_records_test {
@@ -97,21 +98,24 @@ TEST_F(EntityRecordsTest, SnapshotCopiesTheFieldsInOrder) {
     Put16(d + kDataPairSecond, 0x46);
     for (u32 rebased : {0u, 1u}) {
         Put8(d + kDataRebased, rebased);
+        Fill(kOut, 80, 0xAB);
         Call(BuildEntitySnapshot_routine, {kOut, e});
-        EXPECT_EQ(Peek16(kOut), 0x123u);
-        EXPECT_EQ(Peek16(kOut + 2), 12u);
-        EXPECT_EQ(Peek16(kOut + 4), 20u);
-        EXPECT_EQ(Peek16(kOut + 6), rebased ? 444u : 60u);
-        EXPECT_EQ(Bytes(kOut + 8, 4), (std::vector<u8>{1, 2, 3, 4}));
-        EXPECT_EQ(Peek16(kOut + 0x0C), 7u);
-        EXPECT_EQ(Peek16(kOut + 0x0E), 0xABABu) << "not written";
-        EXPECT_EQ(Peek32(kOut + 0x10), 0xF11E0000u | 0x123 << 8 | 7);
-        EXPECT_EQ(Peek16(kOut + 0x14 + 6), 0x103u);
-        EXPECT_EQ(Peek16(kOut + 0x1C + 4), 0x202u);
-        EXPECT_EQ(Peek16(kOut + 0x22), 0x300u);
-        EXPECT_EQ(Peek16(kOut + 0x22 + 32), 0x310u);
-        EXPECT_EQ(Peek16(kOut + 0x44), 0x44u);
-        EXPECT_EQ(Peek16(kOut + 0x46), 0x46u);
+        // Every field in its place and width; +0x0E/+0x0F and the bytes past
+        // the 72 as they were.
+        std::vector<u8> want =
+            ov29test::WithStores(std::vector<u8>(80, 0xAB), {{0x00, 2, 0x123},
+                                                             {0x02, 2, 12},
+                                                             {0x04, 2, 20},
+                                                             {0x06, 2, rebased ? 444u : 60u},
+                                                             {0x08, 4, 0x04030201},
+                                                             {0x0C, 2, 7},
+                                                             {0x10, 4, 0xF11E0000u | 0x123 << 8 | 7},
+                                                             {0x44, 2, 0x44},
+                                                             {0x46, 2, 0x46}});
+        for (u32 i = 0; i < 4; i++) want = ov29test::WithStores(want, {{0x14 + 2 * i, 2, 0x100 + i}});
+        for (u32 i = 0; i < 3; i++) want = ov29test::WithStores(want, {{0x1C + 2 * i, 2, 0x200 + i}});
+        for (u32 i = 0; i < 17; i++) want = ov29test::WithStores(want, {{0x22 + 2 * i, 2, 0x300 + i}});
+        EXPECT_EQ(Bytes(kOut, 80), want) << "rebased " << rebased;
     }
 }
 
