@@ -83,6 +83,12 @@ TEST_F(ActiveIdsTest, ClearDeactivatesTheFirstMatchOnly) {
     Put8(kEntries + 8 * 3 + 4, 1);
     Call(ActiveIdListClear_routine, {8});
     EXPECT_EQ(At(3).active, 1u);
+    // The count is compared signed here too: with -1 no entry is looked at.
+    Put8(kEntries + 4, 1);
+    Plant32(kCount, 0xFFFFFFFF);
+    Call(ActiveIdListClear_routine, {3});
+    EXPECT_EQ(At(0).active, 1u);
+    EXPECT_EQ(Peek32(kCount), 0xFFFFFFFFu);
 }
 
 TEST_F(ActiveIdsTest, GlobalAccessors) {
