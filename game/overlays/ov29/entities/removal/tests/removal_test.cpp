@@ -189,7 +189,9 @@ TEST_F(RemovalTest, EveryRemovalCleansTileLinksAndLists) {
     Plant32(ActorData(7) + kDataPartner, e);
     Plant32(ActorData(8) + kDataPartner, kept);
     for (u32 k = 0; k < 4; k++) Third(k, Actor(5 + k));
-    Third(4, Actor(9)); // a dead entity in the list is skipped
+    Third(2, 0);
+    Third(19, Actor(7)); // the one tied to it in the list's last slot
+    Third(4, Actor(9));  // a dead entity in the list is skipped
     Plant32(ActorData(9) + kDataPartner, e);
     Plant32(Tile(8, 9) + kTrOccupant, kept);
     Put8(ActorData(5) + kDataByteD8, 2);
