@@ -6,6 +6,8 @@
 // the real routines, and so is the pack dispatch to the entry size over
 // pack 0's entry table; the resource loader (it reads the game's packs), the
 // release behind the veneer's word and the mode's flag test are doubled.
+#include <array>
+
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/tests/fixture/main_services.h"
 
@@ -252,6 +254,24 @@ TEST_F(KindResourcesTest, ModeStartLoadsTheFloorsKinds) {
     u32 size = 0;
     for (u32 k : {kFirstKind, 20u, 33u, 44u, 55u, kReplacement}) size += (0x1000 + k) & 0xFF;
     EXPECT_EQ(Ms32(kMsWord2CB0C), size) << "the total starts again at 0";
+
+    // Grid kind 110 loads the received roster entries' kinds too, with the
+    // group flag set: entries 0 and 3 in use (bit 0), 1 with bit 1 alone.
+    Plant32(0x02059114, kRosterBlockPtr); // the entries' view of the roster block
+    constexpr u32 kEntries = kRosterBlock + 0x9898;
+    Fill(kEntries, 4 * 68, 0);
+    for (auto [k, flags, kind] : {std::array<u32, 3>{0, 0x01, 70}, {1, 0x02, 71}, {2, 0x00, 73}, {3, 0x81, 72}}) {
+        Put8(kEntries + 68 * k, flags);
+        Put16(kEntries + 68 * k + 4, kind);
+    }
+    for (u32 kind : {109u, 110u}) {
+        ForgetCalls();
+        SetMs8(kMsGridKind, kind);
+        Call(LoadModeKindResources_routine, {});
+        std::vector<u32> want = {kFirstKind, 20, 33, 44, 55, kReplacement};
+        if (kind == 110) want.insert(want.end(), {70, 72});
+        EXPECT_EQ(LoadedFiles(), want) << "grid kind " << kind;
+    }
 }
 
 TEST_F(KindResourcesTest, ThirdListKindsByTheirFormIds) {
