@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/tests/fixture/grid_conditions.h"
+#include "game/overlays/ov29/tests/byte_stores.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 #include "game/overlays/ov29/tests/status_services.h"
@@ -92,7 +93,27 @@ TEST_F(SpawningTest, FreshStateAndTheAmbientByte) {
     Fill(d, kDataBytes, 0xA5);
     Put16(d + kDataId, kKind);
     SetMs8(0x0E, 0);
+    const std::vector<u8> before = Bytes(d, kDataBytes);
     Call(InitEntityData_routine, {d, 0});
+    // The whole block: the fresh state's fields, and nothing else.
+    std::vector<u8> fresh = before;
+    for (u32 at : {0xBDu,  0xBEu,  0xBFu, 0xC0u,  0xC1u, 0xC2u, 0xC4u,  0xCCu,  0xCDu,  0xD0u, 0xD1u, 0xD2u,
+                   0xD5u,  0xD6u,  0xD8u, 0xDBu,  0xDCu, 0xE0u, 0xE9u,  0xEAu,  0xAAu,  0xABu, 0xA9u, 0x11Eu,
+                   0x106u, 0x11Fu, 0xFDu, 0x108u, 0xFEu, 0xFFu, 0x100u, 0x10Bu, 0x104u, 0x105u})
+        fresh[at] = 0;
+    for (u32 i = 0; i < 16; i++) fresh[0xEC + i] = 0;
+    for (u32 i = 0; i < 5; i++) fresh[0x114 + i] = fresh[0x119 + i] = 0;
+    fresh = ov29test::WithStores(fresh, {{0xC8, 4, 34},
+                                         {0x177, 1, 0xFF},
+                                         {0x178, 1, 0xFF},
+                                         {0x60, 1, 12},
+                                         {0x61, 1, 13},
+                                         {0x5E, 1, 21},
+                                         {0x5F, 1, 22},
+                                         {0x30, 2, 0}});
+    for (u32 at : {0x24u, 0x26u, 0x28u, 0x2Au, 0x2Cu, 0x2Eu}) fresh = ov29test::WithStores(fresh, {{at, 2, 10}});
+    for (u32 at : {0x34u, 0x38u, 0x3Cu, 0x40u}) fresh = ov29test::WithStores(fresh, {{at, 4, 256}});
+    EXPECT_EQ(Bytes(d, kDataBytes), fresh);
     EXPECT_EQ(Bytes(d + kDataStatsA, 4), (std::vector<u8>{0xA5, 0xA5, 0xA5, 0xA5})) << "flag 0 keeps the pairs";
     EXPECT_EQ(Bytes(d + kDataTraits, 2), (std::vector<u8>{12, 13}));
     EXPECT_EQ(Bytes(d + 0x5E, 2), (std::vector<u8>{21, 22}));
@@ -161,6 +182,27 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
     EXPECT_EQ(Peek8(da + 0x160), 1u);
     EXPECT_EQ(Peek8(da + 0x16A), 0xFFu);
     EXPECT_EQ(Bytes(da + 0x224, 24), std::vector<u8>(24, 0));
+    // Every counter and flag the creation sets, each over the block's old 0xA5.
+    const struct {
+        u32 at, width, value;
+    } fields[] = {
+        {0x00, 2, 0},  {0x0E, 2, 1},    {0x10, 2, 1},  {0x12, 2, 1},  {0x14E, 1, 0},    {0x14F, 1, 0},
+        {0x20C, 2, 0}, {0x20E, 2, 0},   {0x7C, 1, 0},  {0x8E, 2, 7},  {0x84, 4, 0},     {0x88, 4, 0},
+        {0x80, 2, 0},  {0x10B, 1, 0},   {0x10C, 1, 0}, {0x188, 4, 0}, {0x23C, 1, 0},    {0x23D, 1, 0},
+        {0x23F, 1, 0}, {0x68, 2, 0},    {0x218, 4, 0}, {0x21C, 4, 0}, {0x177, 1, 0xFF}, {0x178, 1, 0xFF},
+        {0x214, 4, 0}, {0x151, 1, 0},   {0x150, 1, 0}, {0x179, 1, 0}, {0x210, 2, 0},    {0x212, 2, 0},
+        {0x152, 1, 0}, {0x153, 1, 0},   {0x192, 2, 0}, {0x18C, 4, 0}, {0x105, 1, 0},    {0x104, 1, 0},
+        {0x109, 1, 0}, {0x155, 1, 0},   {0x158, 2, 0}, {0x15A, 2, 0}, {0x15C, 4, 0},    {0x17C, 1, 0},
+        {0x106, 1, 0}, {0x107, 1, 0},   {0x162, 1, 0}, {0x163, 1, 0}, {0x164, 1, 0},    {0x165, 1, 0},
+        {0x170, 1, 0}, {0x171, 1, 0},   {0x172, 1, 0}, {0x173, 1, 0}, {0x174, 1, 0},    {0x175, 1, 0},
+        {0x176, 1, 0}, {0xAC, 2, 0},    {0x190, 2, 0}, {0x166, 1, 0}, {0x167, 1, 0},    {0x221, 1, 0},
+        {0x168, 2, 0}, {0x14A, 2, 100}, {0x14C, 2, 0},
+    };
+    for (const auto& fl : fields) {
+        const u32 got = fl.width == 1 ? Peek8(da + fl.at) : fl.width == 2 ? Peek16(da + fl.at) : Peek32(da + fl.at);
+        EXPECT_EQ(got, fl.value) << std::hex << "+0x" << fl.at;
+    }
+    EXPECT_EQ(Peek8(da + 0x23E), 0xA5u) << "+0x23E is not written";
     EXPECT_EQ(Peek16(da + kDataPairValue), 0x300u);
     EXPECT_EQ(Peek32(da + 0xB4), 0u) << "the data block's link word";
     const auto bits = ArgsOf(kBitSet, 2);
