@@ -114,7 +114,15 @@ protected:
 TEST_F(KindTransformTest, SlotsKeptWhenTheKindNeedsNoMore) {
     NewKindNeeds(0);
     const auto table = Table();
+    // The animation fields and the two others of the entity it resets, and
+    // +0xB2 between them, over values of their own.
+    PlantBytes(e + 0xAF, {0x11, 0x12, 0x13, 0x14, 0x15});
+    Put8(e + 0x28, 0x16);
+    Plant32(e + 0x1C, 0x17171717);
     Call(TransformEntityKind_routine, {e, kNewKind});
+    EXPECT_EQ(Bytes(e + 0xAE, 6), (std::vector<u8>{7, 0xFF, 0, 1, 0x14, 1}));
+    EXPECT_EQ(Peek8(e + 0x28), 0u);
+    EXPECT_EQ(Peek32(e + 0x1C), 0u);
     EXPECT_TRUE(CallsTo(kFind).empty());
     EXPECT_TRUE(CallsTo(kFreeRun).empty());
     EXPECT_EQ(Table(), table) << "its blocks kept";
