@@ -46,10 +46,16 @@ u64 PlatformFileTell(PlatformFile* file);
 // sparse file stays sparse. Returns why nothing was written, empty on success.
 std::string PlatformReplaceFile(const std::string& path, const void* data, size_t size);
 // Why PlatformReplaceFile leaves `path` alone, checked without writing: a link
-// that leads nowhere, no regular file, or a read-only file (no write permission,
-// or no write bit in its mode at all: root too leaves such a file alone). Empty
+// that leads nowhere, no regular file, a read-only file (no write permission,
+// or no write bit in its mode at all: root too leaves such a file alone), or
+// "owned by another user" (writable by its owner only, not this user). Empty
 // when it may be replaced; `target` then receives the file a write would replace.
 std::string PlatformReplaceRefusal(const std::string& path, std::string* target = nullptr);
+// Ties the folder `folder` (as the program names it, ending in '/') to the
+// folder open as `fd`, which the caller keeps open for good: files named in it
+// are replaced in that folder from now on, wherever it is moved, and never in
+// another folder that takes its name.
+void PlatformHoldFolder(const std::string& folder, int fd);
 // Removes what interrupted replacements of `path` left beside its file: the
 // temporary files of processes that are gone (or of this process, before it
 // writes any) and the NAME.tmp that earlier versions used. Call it only while

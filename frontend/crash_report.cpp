@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/platform.h"
 #include "frontend/frontend.h"
 #include "frontend/host.h"
 #include "frontend/notices.h"
@@ -217,31 +219,64 @@ bool HoldsReport(const std::string& path) {
 
 } // namespace
 
-bool RotateLog(const std::string& baseFolder) {
+bool RotateLog(const std::string& baseFolder, std::string* problem) {
     const std::string current = baseFolder + "recomp_log.txt", previous = baseFolder + "recomp_log_previous.txt";
-    // A report the user was asked to send outlives the starts after it, be they
-    // refused ones: the latest log with one stays as recomp_log_crash.txt.
-    if (HoldsReport(previous))
-        std::rename(previous.c_str(), (baseFolder + "recomp_log_crash.txt").c_str());
-    else
-        std::remove(previous.c_str());
-    std::rename(current.c_str(), previous.c_str());
-    // Opened aside and then put in place, so a log that cannot be created leaves
-    // the standard error stream where it was instead of closing it.
-    const int log = open(current.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (log >= 0) {
-        std::fflush(stderr);
-        // Messages for the user still reach the error output the program was
-        // started with, be it a terminal, a pipe or a file.
-        if (StartingErrorOutput() < 0) SetStartingErrorOutput(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
-        dup2(log, STDERR_FILENO);
-        close(log);
-        logPath = current;
+    // The new log is made aside and put in place once it holds its first
+    // line: a log that can't be written (a full disk, another user's files)
+    // must not push out the last run's, which may say why.
+    static const char kFirstLine[] = "Fen Recomp log\n";
+    const std::string fresh = current + "." + std::to_string(getpid()) + ".tmp";
+    unlink(fresh.c_str());
+    const int log = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    std::string error;
+    if (log < 0 || !Tessarin::PlatformWriteAll(log, kFirstLine, sizeof kFirstLine - 1)) error = std::strerror(errno);
+    const auto refusal = [](const std::string& path) {
+        const int reason = errno;
+        const std::string why = Tessarin::PlatformReplaceRefusal(path);
+        return why.empty() ? std::string(std::strerror(reason)) : why;
+    };
+    struct stat info;
+    // An empty log (a run that could write nothing) pushes none out.
+    if (error.empty() && stat(current.c_str(), &info) == 0 && info.st_size > 0) {
+        // A report the user was asked to send outlives the starts after it, be
+        // they refused ones: the latest log with one stays as recomp_log_crash.txt.
+        if (HoldsReport(previous))
+            std::rename(previous.c_str(), (baseFolder + "recomp_log_crash.txt").c_str());
+        else
+            std::remove(previous.c_str());
+        if (std::rename(current.c_str(), previous.c_str()) != 0) error = refusal(current);
     }
+    if (error.empty() && std::rename(fresh.c_str(), current.c_str()) != 0) error = refusal(current);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
-    // The heading names a log file: without one it would only reach the terminal.
-    if (log >= 0) std::fprintf(stderr, "Fen Recomp log\n");
-    return log >= 0;
+    if (!error.empty()) {
+        if (log >= 0) close(log);
+        unlink(fresh.c_str());
+        if (problem) *problem = error;
+        return false;
+    }
+    std::fflush(stderr);
+    // Messages for the user still reach the error output the program was
+    // started with, be it a terminal, a pipe or a file.
+    if (StartingErrorOutput() < 0) SetStartingErrorOutput(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
+    dup2(log, STDERR_FILENO);
+    close(log);
+    logPath = current;
+    return true;
+}
+
+void KeepLogOutOfTheSavesRoom(u64 spared) {
+    char why[256];
+    if (logPath.empty() || !TakesTheSavesRoom(STDERR_FILENO, 0, spared, why, sizeof why)) return;
+    std::fprintf(stderr, "[frontend] the log stops here: %s\n", why);
+    // The rest goes where the program's messages went before the log took them.
+    const int started = StartingErrorOutput();
+    const int rest = started >= 0 ? started : open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (rest >= 0) dup2(rest, STDERR_FILENO);
+    if (started < 0 && rest >= 0) close(rest);
+    SetStartingErrorOutput(-1);
+    logPath.clear();
+    crashDialogText = CrashDialogText(logPath, reportNote);
+    abortDialogText = AbortDialogText(logPath, reportNote);
 }
 
 void InstallCrashReporters() {

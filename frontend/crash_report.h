@@ -14,10 +14,15 @@ using Tessarin::u64;
 // Keeps the last run's log as recomp_log_previous.txt (the one before that as
 // recomp_log_crash.txt when it holds a crash, abort or hang report) and points
 // the standard error stream, unbuffered, at a fresh recomp_log.txt. False when the log could
-// not be created; the stream then stays where it was.
-bool RotateLog(const std::string& baseFolder);
-// The log file's path; empty when RotateLog could not create it.
+// not be written (`problem` says why); the logs are then left as they were and the
+// stream stays where it was. An empty recomp_log.txt is replaced, not kept.
+bool RotateLog(const std::string& baseFolder, std::string* problem = nullptr);
+// The log file's path; empty when RotateLog could not create it, or once the log stopped.
 const std::string& LogPath();
+// Stops the log, with a last line saying why, once it would leave less than
+// the room of the game's saves (`spared` bytes less) on their disk: the rest
+// of the run's messages are dropped.
+void KeepLogOutOfTheSavesRoom(u64 spared);
 
 // Crash reporting: handlers for fatal signals and SIGABRT on a 128 KiB
 // alternate stack (so a stack overflow is still reported), and the exit logger.

@@ -199,7 +199,10 @@ std::string SaveNotWrittenText(const std::string& save, const std::string& probl
     return "The game's saves can't be written to\n" + save + "\n(" + problem +
            ").\n\nThe game runs, but what you save in it is lost when the program ends. " +
            (problem == "read-only" ? "Make the file writable to keep your saves, or move it away to start a new save."
-                                   : "Move the ROM and its saves to a folder you can write to.");
+            : problem == "owned by another user"
+                ? "Start the game as the user who owns the file to keep its saves, or copy the ROM to a folder of "
+                  "your own to start a new save."
+                : "Move the ROM and its saves to a folder you can write to.");
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {
@@ -213,6 +216,28 @@ std::string UnwritableFolderText(const std::string& folder, const std::string& e
            ").\n\nThe game runs, but its settings (FenRecomp.ini), the log (recomp_log.txt) and the replays are "
            "not kept, and saves beside a ROM in this folder cannot be written. Move the program to a folder you "
            "can write to.";
+}
+
+// A folder that takes files but can't be opened to lock it: a second copy
+// could write over the same files there. One that takes no files needs no lock.
+bool LockRefused(FolderLock lock, const std::string& folder) {
+    return lock == FolderLock::Unreadable && FolderWriteError(folder).empty();
+}
+
+std::string UnlockableFolderText(const std::string& which, const std::string& folder, const std::string& error) {
+    return "Fen Recomp can't lock " + which + "\n" + folder + "\n(it can't be read: " + error +
+           ").\n\nWithout the lock a second copy of the program could write over the same files there, so it "
+           "did not start. Make the folder readable (chmod u+r), then start Fen Recomp again.";
+}
+
+std::string UnkeptFilesText(const std::string& folder,
+                            const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string text = "Fen Recomp can't write these files in its folder\n" + folder + "\n";
+    for (const auto& [name, why] : files) {
+        text += '\n';
+        text += name + ": " + why;
+    }
+    return text + "\n\nThe game runs, but these files are not written in this run.";
 }
 
 } // namespace
@@ -245,9 +270,12 @@ int FrontendMain(int argc, char** argv) {
     std::string lockError;
     const FolderLock programLock = LockFolderForLife(BaseFolder(), lockWaitMs, &lockError);
     if (programLock == FolderLock::HeldByAnother) FatalMessage(AlreadyRunningText(BaseFolder()).c_str());
+    if (LockRefused(programLock, BaseFolder()))
+        FatalMessage(UnlockableFolderText("its folder", BaseFolder(), lockError).c_str());
 
-    const bool logged = RotateLog(BaseFolder());
-    if (programLock == FolderLock::Unsupported)
+    std::string logProblem;
+    const bool logged = RotateLog(BaseFolder(), &logProblem);
+    if (programLock == FolderLock::Unsupported || programLock == FolderLock::Unreadable)
         std::fprintf(
             stderr,
             "[frontend] couldn't lock the program's folder (%s): a second copy started there is not stopped\n",
@@ -282,11 +310,27 @@ int FrontendMain(int argc, char** argv) {
     const std::string refusal = PlanStart(plan, session.baseFolder, commandLine.rom, ProgramPath(), LogPath());
     if (!refusal.empty()) FatalMessage(refusal.c_str());
     const std::string saveFolder = FolderHoldingSave(plan.save.path);
-    if (LockFolderForLife(saveFolder, lockWaitMs, &lockError) == FolderLock::HeldByAnother)
-        FatalMessage(SaveInUseText(saveFolder, plan.save.path).c_str());
+    const FolderLock saveLock = LockFolderForLife(saveFolder, lockWaitMs, &lockError);
+    if (saveLock == FolderLock::HeldByAnother) FatalMessage(SaveInUseText(saveFolder, plan.save.path).c_str());
+    if (LockRefused(saveLock, saveFolder))
+        FatalMessage(UnlockableFolderText("the folder of the game's saves", saveFolder, lockError).c_str());
+    if (saveLock == FolderLock::Unsupported || saveLock == FolderLock::Unreadable)
+        std::fprintf(stderr,
+                     "[frontend] couldn't lock the folder of the game's saves %s (%s): a second copy with saves "
+                     "there is not stopped\n",
+                     saveFolder.c_str(), lockError.c_str());
     if (!EditionChecksum()) SetReportNote(UncheckedEditionNote(plan.rom));
     const std::string unsafe = CommitStart(plan, session.baseFolder);
     if (!unsafe.empty()) FatalMessage(unsafe.c_str());
+    // Files of the program's folder that this run goes without, when the
+    // folder itself takes files (else the warning above said it all).
+    if (!baseFolderUnwritable) {
+        std::vector<std::pair<std::string, std::string>> unkept;
+        if (!logged) unkept.emplace_back("recomp_log.txt", logProblem);
+        if (!plan.replayProblem.empty()) unkept.emplace_back("replay_last.rpl", plan.replayProblem);
+        if (!SettingsWriteError().empty()) unkept.emplace_back("FenRecomp.ini", SettingsWriteError());
+        if (!unkept.empty()) WarningNotice(UnkeptFilesText(session.baseFolder, unkept));
+    }
     // Said once here, not at every save the game then fails to write.
     const std::string saveProblem = SaveWriteProblem(Tessarin::SavePath);
     if (!saveProblem.empty()) {
@@ -332,7 +376,8 @@ int FrontendMain(int argc, char** argv) {
     session.nds->Stop(Tessarin::Stop_External);
     CloseDisplay(session.display);
     CloseAudioOutput(session.audio);
-    SDL_Quit();
+    // A warning still up on its own thread uses SDL to the end.
+    if (!BoxShownAside()) SDL_Quit();
     session.nds.reset();
     return 0;
 }

@@ -4,19 +4,27 @@
 #include <SDL.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <ctime>
+#include <thread>
 #include <utility>
+
+#include "core/platform.h"
 
 extern char** environ;
 
@@ -77,29 +85,49 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
 
 namespace {
 
-// The folders this process holds locked (device, inode), each open for good.
-std::vector<std::pair<dev_t, ino_t>> lockedFolders;
+struct LockedFolder {
+    dev_t device;
+    ino_t inode;
+    int fd; // open for good: the lock lasts as long
+};
+std::vector<LockedFolder> lockedFolders;
+pid_t forkingProcess = 0;
+
+void BeforeFork() { forkingProcess = getpid(); }
+
+// A forked child (SDL shows its dialogs in one) holds none of the locks, or a
+// dialog left on the screen would keep the next start out; and it ends with
+// the thread that forked it, be that killed.
+void InForkedChild() {
+    for (const LockedFolder& locked : lockedFolders) close(locked.fd);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != forkingProcess) _exit(1);
+}
 
 } // namespace
 
 FolderLock LockFolderForLife(const std::string& folder, int waitMs, std::string* error) {
+    static const bool childrenWatched = pthread_atfork(BeforeFork, nullptr, InForkedChild) == 0;
+    (void)childrenWatched;
     const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat info;
     if (fd < 0 || fstat(fd, &info) != 0) {
-        if (error) *error = std::strerror(errno);
+        const int reason = errno;
+        if (error) *error = std::strerror(reason);
         if (fd >= 0) close(fd);
-        return FolderLock::Unsupported;
+        return reason == EACCES ? FolderLock::Unreadable : FolderLock::Unsupported;
     }
     // A second lock through another descriptor would wait for this process's own.
-    for (const auto& [device, inode] : lockedFolders)
-        if (device == info.st_dev && inode == info.st_ino) {
+    for (const LockedFolder& locked : lockedFolders)
+        if (locked.device == info.st_dev && locked.inode == info.st_ino) {
             close(fd);
             return FolderLock::Taken;
         }
     for (int waited = 0;; waited += 50) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            lockedFolders.emplace_back(info.st_dev, info.st_ino);
-            return FolderLock::Taken; // the descriptor stays open: the lock lasts as long
+            lockedFolders.push_back({info.st_dev, info.st_ino, fd});
+            Tessarin::PlatformHoldFolder(folder, fd);
+            return FolderLock::Taken;
         }
         if (errno != EWOULDBLOCK) break;
         if (waited >= waitMs) {
@@ -114,13 +142,53 @@ FolderLock LockFolderForLife(const std::string& folder, int waitMs, std::string*
     return FolderLock::Unsupported;
 }
 
-bool ShowErrorBox(const char* title, const char* text) {
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) == 0;
+namespace {
+
+bool ShowModalBox(Uint32 flags, const char* title, const char* text) {
+    // SDL's handlers only queue a quit event that nobody reads while the box
+    // waits: a logout or a kill from a terminal must still end the program
+    // (and with it the box).
+    struct sigaction byDefault {};
+    struct sigaction term {};
+    struct sigaction interrupt {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(SIGTERM, &byDefault, &term);
+    sigaction(SIGINT, &byDefault, &interrupt);
+    const bool shown = SDL_ShowSimpleMessageBox(flags, title, text, nullptr) == 0;
+    sigaction(SIGTERM, &term, nullptr);
+    sigaction(SIGINT, &interrupt, nullptr);
+    return shown;
 }
 
-bool ShowWarningBox(const char* title, const char* text) {
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, nullptr) == 0;
+std::atomic<int> boxesAside{0};
+
+} // namespace
+
+bool ShowErrorBox(const char* title, const char* text) { return ShowModalBox(SDL_MESSAGEBOX_ERROR, title, text); }
+
+bool ShowWarningBox(const char* title, const char* text) { return ShowModalBox(SDL_MESSAGEBOX_WARNING, title, text); }
+
+void ShowWarningBoxAside(const std::string& title, const std::string& text) {
+    // A driver that shows no window shows no box either; a thread that would
+    // only find that out later could outlive what it reports to.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
+        std::fprintf(stderr,
+                     "[frontend] the message above could not be shown in a dialog: the %s video driver "
+                     "shows none\n",
+                     driver);
+        return;
+    }
+    boxesAside++;
+    std::thread([title, text] {
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), text.c_str(), nullptr) != 0)
+            std::fprintf(stderr, "[frontend] the message above could not be shown in a dialog: %s\n", SDL_GetError());
+        boxesAside--;
+    }).detach();
 }
+
+bool BoxShownAside() { return boxesAside.load() > 0; }
 
 std::string FolderWriteError(const std::string& folder) {
     std::string probe = (folder.empty() ? "./" : folder) + ".fenrecomp-write-test-XXXXXX";

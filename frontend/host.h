@@ -22,15 +22,25 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
 // The lock a running copy of the program holds on a folder for the rest of its
 // life, so that another copy can tell that the folder's files are in use. It
 // is taken on the folder itself (no lock file) and ends with the process;
-// locks of this process on one folder are one lock. `waitMs` is how long to
-// wait for a copy that holds it to end.
-enum class FolderLock { Taken, HeldByAnother, Unsupported };
+// locks of this process on one folder are one lock, and no child process
+// forked from it holds them (such a child also ends when the thread that
+// forked it does). Files the program replaces in a locked folder are replaced
+// in that folder from then on, wherever it is moved (PlatformHoldFolder).
+// `waitMs` is how long to wait for a copy that holds it to end. Unreadable:
+// the folder can't be opened to lock it (no read permission).
+enum class FolderLock { Taken, HeldByAnother, Unreadable, Unsupported };
 FolderLock LockFolderForLife(const std::string& folder, int waitMs, std::string* error = nullptr);
 
 // Modal error and warning boxes; false when none could be shown (no display,
-// or no font for it).
+// or no font for it). While one is shown, SIGTERM and SIGINT end the program.
 bool ShowErrorBox(const char* title, const char* text);
 bool ShowWarningBox(const char* title, const char* text);
+// A warning box shown on a thread of its own, so the game goes on meanwhile;
+// when none can be shown, the log says so.
+void ShowWarningBoxAside(const std::string& title, const std::string& text);
+// Whether a box of ShowWarningBoxAside is still up: SDL must not be shut down
+// under it.
+bool BoxShownAside();
 
 // Why no file can be created in `folder`; empty when one can.
 std::string FolderWriteError(const std::string& folder);

@@ -14,6 +14,7 @@
 #include "frontend/notices.h"
 #include "frontend/replay.h"
 #include "frontend/settings.h"
+#include "frontend/start_files.h"
 
 FramePacer::FramePacer(u64 frequency, u64 start)
     : frequency(frequency),
@@ -109,9 +110,10 @@ void WatchSaveWrites(FrontendSession& session, SaveWriteWatch& watch) {
         std::fprintf(stderr, "[save] the game's save was not written to %s (%s), as said at start\n", save.c_str(),
                      Tessarin::SaveWriteError.c_str());
     } else {
-        WarningNotice("Couldn't write the game's save to\n" + save + "\n(" + Tessarin::SaveWriteError +
-                      ").\n\nThe game goes on, but the save is not on the disk: what you saved is lost when the "
-                      "program ends, unless a later save gets through. The window's title says so until then.");
+        WarningNoticeInPlay(
+            "Couldn't write the game's save to\n" + save + "\n(" + Tessarin::SaveWriteError +
+            ").\n\nThe game goes on, but the save is not on the disk: what you saved is lost when the "
+            "program ends, unless a later save gets through. The window's title says so until then.");
     }
     if (session.display.window)
         SDL_SetWindowTitle(session.display.window,
@@ -183,6 +185,8 @@ void RunMainLoop(FrontendSession& session, const MainLoopHooks& hooks) {
         FrameCounter.fetch_add(1, std::memory_order_relaxed);
         LogFrameDiagnostics(stderr, LiveRuntimeView());
         WatchSaveWrites(session, saveWrites);
+        // Once a second; the replay stops before the log does.
+        if (pass % 60 == 0) KeepLogOutOfTheSavesRoom(kSaveRoomMargin / 2);
 
         ScreenFrames frames;
         const bool delivered = hooks.frameSource ? hooks.frameSource(frames) : FetchScreenFrames(session, frames);

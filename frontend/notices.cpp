@@ -34,6 +34,11 @@ void WarningNotice(const std::string& text) {
     if (!ShowWarningBox("Fen Recomp", text.c_str())) NoteDialogNotShown();
 }
 
+void WarningNoticeInPlay(const std::string& text) {
+    Notice(text);
+    ShowWarningBoxAside("Fen Recomp", text);
+}
+
 void NoteDialogNotShown() {
     std::fprintf(stderr, "[frontend] the message above could not be shown in a dialog: %s\n", SDL_GetError());
 }

@@ -20,5 +20,7 @@ void Notice(const std::string& text);
 // A notice that is also shown in a warning dialog titled "Fen Recomp"; the log
 // says so when no dialog could be shown.
 void WarningNotice(const std::string& text);
+// The same while the game runs: the dialog does not stop it.
+void WarningNoticeInPlay(const std::string& text);
 // After a message that no dialog could show: says so in the log, with SDL's reason.
 void NoteDialogNotShown();

@@ -26,6 +26,16 @@ constexpr int kMaxKey = 63;
 // Cleared when the file was refused: it is then left as the user has it.
 bool settingsWritable = true;
 bool writeFailureTold = false;
+std::string lastWriteError;
+
+// Lines of keys this version does not know (a newer version's, the user's
+// own), written back after the known ones.
+std::vector<std::string> keptLines;
+// The file as read when it held lines that could not be read: kept aside as
+// SettingsPath + ".bak" before the first write replaces it.
+std::vector<char> unreadableOriginal;
+size_t unreadableLines = 0;
+std::string firstUnreadableLine;
 
 struct KeyValue {
     char key[kMaxKey + 1];
@@ -140,7 +150,51 @@ void ApplySettingsLine(Settings& settings, const char* line) {
         settings.save_slot = kv.value >= 1 && kv.value <= 3 ? static_cast<u32>(kv.value) : 1;
 }
 
+namespace {
+
+enum class LineKind { Ignored, Known, Unknown, Unreadable };
+
+bool IsKeyCharacter(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte > 0x20 && byte != 0x7F && c != '=';
+}
+
+// Blank lines and comments are ignored; "key = number" lines of a known key
+// are settings; other "key = ..." lines belong to someone else and are kept.
+// The rest (a known key without a number, a line without a key, control
+// characters) cannot be read.
+LineKind ClassifyLine(const std::string& line) {
+    if (line.find('\0') != std::string::npos) return LineKind::Unreadable;
+    size_t p = 0;
+    while (p < line.size() && IsScanSpace(line[p])) p++;
+    if (p == line.size() || line[p] == ';' || line[p] == '#') return LineKind::Ignored;
+    const size_t keyStart = p;
+    while (p < line.size() && IsKeyCharacter(line[p])) p++;
+    if (p == keyStart) return LineKind::Unreadable;
+    const std::string key = line.substr(keyStart, p - keyStart);
+    while (p < line.size() && IsScanSpace(line[p])) p++;
+    if (p == line.size() || line[p] != '=') return LineKind::Unreadable;
+    for (size_t i = p + 1; i < line.size(); i++)
+        if (static_cast<unsigned char>(line[i]) < 0x20 && line[i] != '\t') return LineKind::Unreadable;
+    static const char* const kKnown[] = {"widescreen",    "filter",     "display",      "resolution",
+                                         "save_slot",     "autosave",   "any_starter",  "team_control",
+                                         "gentle_hunger", "keep_items", "iq_per_level", "team_exp"};
+    for (const char* known : kKnown)
+        if (key == known) {
+            KeyValue kv;
+            return ParseKeyValue(line.substr(0, kLineBuffer - 1).c_str(), kv) ? LineKind::Known
+                                                                              : LineKind::Unreadable;
+        }
+    return LineKind::Unknown;
+}
+
+} // namespace
+
 void LoadSettings() {
+    keptLines.clear();
+    unreadableOriginal.clear();
+    unreadableLines = 0;
+    firstUnreadableLine.clear();
     std::string refusal;
     const std::vector<char> bytes = ReadSettingsFile(SettingsPath, refusal);
     settingsWritable = refusal.empty();
@@ -150,22 +204,32 @@ void LoadSettings() {
         return;
     }
     // A byte-order mark, as some editors write, is no part of the first key.
-    size_t start = bytes.size() >= 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-    // A line longer than the buffer is still one line: its start is parsed
-    // and the rest dropped, so the tail of a comment never becomes a setting.
-    char line[kLineBuffer];
-    size_t length = 0;
-    for (size_t i = start; i < bytes.size(); i++) {
-        if (length < sizeof line - 1) line[length++] = bytes[i];
-        if (bytes[i] != '\n') continue;
-        line[length] = '\0';
-        ApplySettingsLine(SettingsBlock, line);
-        length = 0;
+    const size_t start = bytes.size() >= 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    // Room for the known lines: kept lines past it would make a file too
+    // large to be read again, so those count as unreadable and go aside.
+    size_t keptBytes = SettingsText(Settings{}).size();
+    size_t lineNumber = 0;
+    for (size_t lineStart = start; lineStart < bytes.size();) {
+        size_t lineEnd = lineStart;
+        while (lineEnd < bytes.size() && bytes[lineEnd] != '\n') lineEnd++;
+        std::string line(bytes.data() + lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+        lineNumber++;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        LineKind kind = ClassifyLine(line);
+        if (kind == LineKind::Unknown && keptBytes + line.size() + 1 > kLargestSettingsFile)
+            kind = LineKind::Unreadable;
+        if (kind == LineKind::Known) {
+            // A line longer than the buffer is read by its start, as before.
+            ApplySettingsLine(SettingsBlock, line.substr(0, kLineBuffer - 1).c_str());
+        } else if (kind == LineKind::Unknown) {
+            keptBytes += line.size() + 1;
+            keptLines.push_back(std::move(line));
+        } else if (kind == LineKind::Unreadable) {
+            if (unreadableLines++ == 0) firstUnreadableLine = "line " + std::to_string(lineNumber);
+        }
     }
-    if (length > 0) {
-        line[length] = '\0';
-        ApplySettingsLine(SettingsBlock, line);
-    }
+    if (unreadableLines > 0) unreadableOriginal = bytes;
 }
 
 void ReadSettings() {
@@ -198,10 +262,39 @@ std::string SettingsText(const Settings& s) {
     return text;
 }
 
+namespace {
+
+// Before a file with unreadable lines is written anew, it is kept whole as
+// SettingsPath + ".bak"; when that fails it is left alone for the run.
+void KeepUnreadableFileAside() {
+    if (unreadableOriginal.empty()) return;
+    const std::string backup = SettingsPath + ".bak";
+    const std::string error =
+        Tessarin::PlatformReplaceFile(backup, unreadableOriginal.data(), unreadableOriginal.size());
+    const std::string lines = std::to_string(unreadableLines) + (unreadableLines == 1 ? " line" : " lines");
+    if (!error.empty()) {
+        settingsWritable = false;
+        Notice("The settings file " + SettingsPath + " has " + lines + " it can't read (the first at " +
+               firstUnreadableLine + "), and couldn't be kept as " + backup + " (" + error +
+               "): it is left as it is, and changes made now last until the program ends.");
+    } else {
+        Notice("The settings file " + SettingsPath + " has " + lines + " it can't read (the first at " +
+               firstUnreadableLine + "): the file was kept as " + backup +
+               " and is written anew, with the settings it could read.");
+    }
+    std::vector<char>().swap(unreadableOriginal);
+}
+
+} // namespace
+
 void WriteSettings() {
     if (!settingsWritable) return;
-    const std::string text = SettingsText(SettingsBlock);
+    KeepUnreadableFileAside();
+    if (!settingsWritable) return;
+    std::string text = SettingsText(SettingsBlock);
+    for (const std::string& line : keptLines) text += line + "\n";
     const std::string error = Tessarin::PlatformReplaceFile(SettingsPath, text.data(), text.size());
+    lastWriteError = error;
     if (error.empty() || writeFailureTold) return;
     writeFailureTold = true;
     Notice("Couldn't save the settings to " + SettingsPath + " (" + error +
@@ -209,3 +302,5 @@ void WriteSettings() {
 }
 
 void QuietSettingsWriteFailure() { writeFailureTold = true; }
+
+const std::string& SettingsWriteError() { return lastWriteError; }

@@ -17,9 +17,11 @@ extern std::string SettingsPath;
 constexpr size_t kLargestSettingsFile = 64 * 1024;
 
 // Reads SettingsPath into SettingsBlock and writes nothing. A missing file or
-// garbled lines leave the defaults. A file that is no regular file, is larger
-// than kLargestSettingsFile or can't be read is said so in a notice, left as
-// it is and never written in this run; the defaults stay.
+// garbled lines leave the defaults. Lines of keys it does not know are kept
+// for WriteSettings; a file with lines it can't read is kept aside by the
+// first WriteSettings. A file that is no regular file, is larger than
+// kLargestSettingsFile or can't be read is said so in a notice, left as it is
+// and never written in this run; the defaults stay.
 void LoadSettings();
 // LoadSettings, then WriteSettings.
 void ReadSettings();
@@ -27,13 +29,18 @@ void ReadSettings();
 // Applies one line of the file (at most its first 255 characters).
 void ApplySettingsLine(Settings& settings, const char* line);
 
-// Rewrites SettingsPath from SettingsBlock so that an interruption leaves the
-// old file or the new one. The first write that fails is said so in a notice;
-// the settings stay in memory.
+// Rewrites SettingsPath from SettingsBlock, with the lines of unknown keys
+// after the known ones, so that an interruption leaves the old file or the
+// new one. The first write after reading a file with unreadable lines first
+// keeps that file whole as SettingsPath + ".bak" (said in a notice; when that
+// fails the file is left alone). The first write that fails is said so in a
+// notice; the settings stay in memory.
 void WriteSettings();
 // After the user was told that the program's folder can't be written, a
 // failed settings write is not told again.
 void QuietSettingsWriteFailure();
+// Why the last WriteSettings wrote nothing; empty when it wrote the file.
+const std::string& SettingsWriteError();
 
 // The file's canonical text for `settings`.
 std::string SettingsText(const Settings& settings);

@@ -61,8 +61,9 @@ namespace {
 
 // What copies of the program stopped while writing left behind, beside the
 // files this start may replace; the folder locks keep other copies out now.
-void RemoveStaleTemporaries(const std::string& savePath) {
-    std::vector<std::string> replaced{SettingsPath, savePath};
+void RemoveStaleTemporaries(const std::string& baseFolder, const std::string& savePath) {
+    std::vector<std::string> replaced{SettingsPath, SettingsPath + ".bak", savePath, baseFolder + "recomp_log.txt",
+                                      baseFolder + "replay_last.rpl"};
     for (int n = 1; n <= 9; n++) replaced.push_back(savePath + ".bak" + (n == 1 ? "" : std::to_string(n)));
     for (const std::string& path : replaced)
         for (const std::string& stale : Tessarin::PlatformRemoveStaleTemporaries(path))
@@ -73,14 +74,18 @@ void RemoveStaleTemporaries(const std::string& savePath) {
 } // namespace
 
 std::string CommitStart(StartPlan& plan, const std::string& baseFolder) {
-    RemoveStaleTemporaries(plan.save.path);
+    RemoveStaleTemporaries(baseFolder, plan.save.path);
     const std::string unsafe = KeepSaveSafe(plan.save, GameSaveLength());
     if (!unsafe.empty()) return unsafe;
     Tessarin::SavePath = plan.save.path;
     WriteSettings();
+    // A save write puts a whole new file beside the old one before the old
+    // one goes; the margin is for the disk's own records of it.
+    KeepRoomForSaves(FolderHoldingSave(plan.save.path), GameSaveLength() + kSaveRoomMargin);
     // What the game starts from: the cartridge takes no more than its save memory.
     const auto& image = plan.save.image;
-    ReplayStart(baseFolder, {image.begin(), image.begin() + std::min<size_t>(image.size(), GameSaveLength())});
+    plan.replayProblem =
+        ReplayStart(baseFolder, {image.begin(), image.begin() + std::min<size_t>(image.size(), GameSaveLength())});
     return {};
 }
 

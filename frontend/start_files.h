@@ -14,7 +14,11 @@ struct StartPlan {
     FoundRom rom;
     LoadedSave save;
     std::unique_ptr<Tessarin::NDSCart::CartCommon> cart;
+    std::string replayProblem; // why the commit started no replay; empty when it did
 };
+
+// Free bytes the replay leaves beyond a save write on the save's disk.
+constexpr Tessarin::u64 kSaveRoomMargin = 64 * 1024;
 
 // The cartridge for the ROM image with the save image as its backup memory
 // (erased when empty); null when the ROM parser refuses the image.
@@ -29,10 +33,11 @@ std::unique_ptr<Tessarin::NDSCart::CartCommon> ParseCartridge(const std::vector<
 std::string PlanStart(StartPlan& plan, const std::string& baseFolder, const char* romArgument,
                       const std::string& programPath, const std::string& logPath);
 
-// Removes the temporary files that interrupted writes of the settings and
-// the save left, makes the save safe to write (KeepSaveSafe), sets SavePath,
-// writes the settings back and starts the replay. Returns the message when the save
-// could not be made safe; nothing was written then.
+// Removes the temporary files that interrupted writes of the settings, the
+// log, the replay and the save left, makes the save safe to write
+// (KeepSaveSafe), sets SavePath, writes the settings back and starts the
+// replay, which keeps the room of a save write free. Returns the message when
+// the save could not be made safe; nothing was written then.
 std::string CommitStart(StartPlan& plan, const std::string& baseFolder);
 
 // For the crash and abort reports of a build without an edition checksum:

@@ -7,11 +7,12 @@ scripts/README.md."""
 import argparse, difflib, fcntl, functools, json, os, random, re, shutil, subprocess, sys, threading, time
 from pathlib import Path
 
-from flowlib import mask, match_back, match_fwd, next_ns, split_args
+from flowlib import defines, mask, match_back, match_fwd, next_ns, split_args
+from flowstmt import falls_seq, parse_seq, tails, walk
 
 ROOT = Path(__file__).resolve().parent.parent
 WORK = ROOT / "build-mutants"
-OPS = ("cmp", "cond", "sign", "const", "logic", "minmax", "drop", "arg", "reg")
+OPS = ("cmp", "cond", "sign", "const", "logic", "minmax", "drop", "arg", "reg", "width", "swap", "push", "neighbour", "early")
 OPTIONAL_OPS = ("cycles",)
 SKIP_DIRS = {"tests", "bench", "guest", "fuzz", "tools"}
 TEST_BINARY = "fen_game_tests"
@@ -30,17 +31,24 @@ FUNC_MACRO = re.compile(r"\bFEN_FUNC\w*\s*\(\s*(\w+)[^()]*\)\s*$")
 FUNC_HEAD = re.compile(r"\)\s*(?:const|noexcept|override|final|mutable|\s)*(?:->\s*[\w:<>,\s*&]+)?\s*$")
 
 
-def regions(m):
-    """(start, end, name, kind) of every function body at namespace scope
-    ('code': routine bodies and the file's helpers) and every namespace-scope
-    constant's initializer ('data')."""
-    found, i, head = [], 0, 0
+@functools.lru_cache(maxsize=8)
+def scopes(m):
+    """('code', start, end, name, path) of every function body at namespace
+    scope and ('decl', head, end, path) of every declaration there that ends
+    in ';', in text order; path: the enclosing namespaces ('' for an anonymous
+    one)."""
+    found, i, head, open_ns = [], 0, 0, []  # open_ns: (name or None, closing brace)
+
+    def path():
+        return tuple(p for n, _ in open_ns if n is not None for p in n.split("::"))
     while i < len(m):
         c = m[i]
         if c == "{":
             h = m[head:i]
             close = match_close(m, i)
-            if re.search(r'\b(namespace\b[\w\s:]*|extern\s*"\s*"\s*)$', h):
+            ns = re.search(r"\bnamespace\b\s*([\w:]*)\s*$", h)
+            if ns or re.search(r'\bextern\s*"\s*"\s*$', h):
+                open_ns.append((ns.group(1) if ns else None, close))
                 i = head = i + 1
                 continue
             fm = FUNC_MACRO.search(h)
@@ -51,24 +59,39 @@ def regions(m):
                     k = match_back(h, h.rstrip().rfind(")"), ")", "(")  # the parameter list's
                     nm = re.search(r"([\w:~]+)\s*$", h[: max(k, 0)])
                     name = nm.group(1).split("::")[-1] if nm else "?"
-                found.append((i + 1, close, name, "code"))
+                found.append(("code", i + 1, close, name, path()))
                 i = head = close + 1
                 continue
             i = close + 1  # a struct, an enum or an initializer: the declaration goes on to its ';'
             continue
         if c == "}":
+            if open_ns and open_ns[-1][1] == i:
+                open_ns.pop()
             i = head = i + 1
             continue
         if c == ";":
-            h = m[head:i]
-            if re.match(r"\s*(?:(?:static|inline)\s+)*(?:constexpr|const)\b", h):
-                eq = re.search(r"=|\{", h)
-                nm = re.search(r"(\w+)\s*(?:\[[^\]]*\]\s*)?(?:=|\{)", h)
-                if eq:
-                    found.append((head + eq.start(), i, nm.group(1) if nm else "?", "data"))
+            found.append(("decl", head, i, path()))
             i = head = i + 1
             continue
         i += 1
+    return found
+
+
+def regions(m):
+    """(start, end, name, kind) of every function body at namespace scope
+    ('code': routine bodies and the file's helpers) and every namespace-scope
+    constant's initializer ('data')."""
+    found = []
+    for sc in scopes(m):
+        if sc[0] == "code":
+            found.append((sc[1], sc[2], sc[3], "code"))
+            continue
+        h = m[sc[1] : sc[2]]
+        if re.match(r"\s*(?:(?:static|inline)\s+)*(?:constexpr|const)\b", h):
+            eq = re.search(r"=|\{", h)
+            nm = re.search(r"(\w+)\s*(?:\[[^\]]*\]\s*)?(?:=|\{)", h)
+            if eq:
+                found.append((sc[1] + eq.start(), sc[2], nm.group(1) if nm else "?", "data"))
     return found
 
 
@@ -158,15 +181,16 @@ def norm(s):
     return " ".join(s.split())
 
 
-def feeds_call(m, stmts, n, reg):
+def feeds_call(m, stmts, n, reg, calls=None):
     """Whether statement n's register is an argument: a call follows before
     the register is written again or its block ends."""
+    calls = calls or CALLS
     end, depth = stmts[n][1], 0
     for a, b in stmts[n + 1 : n + 9]:
         depth += m.count("{", end, a) - m.count("}", end, a)
         if depth < 0 or re.match(r"r\[%s\]\s*(?:[-+*/%%&|^]|<<|>>)?=(?!=)" % reg, m[a:b]):
             return False
-        if CALLS.search(m, a, b):
+        if calls.search(m, a, b):
             return True
         end = b
     return False
@@ -183,11 +207,540 @@ def needless_jump(m, st, semicolon):
     return bool(re.search(head, m[max(0, o - 200) : o], re.S))
 
 
-def sites(text, ops=OPS):
+# ---------------------------------------------------------------- the fault shapes: widths, swaps, stacks, neighbours, leaves
+
+ADDRESS = 0x01000000  # at and above: an address or a pool word, never a size
+WIDTH = re.compile(r"\bfen::(Ld|LdS|St)(8|16|32)\s*\(")
+WIDTH_NEXT = {("Ld", "32"): ["16"], ("Ld", "16"): ["32", "8"], ("Ld", "8"): ["16"], ("LdS", "16"): ["8"],
+              ("LdS", "8"): ["16"], ("St", "32"): ["16"], ("St", "16"): ["32", "8"], ("St", "8"): ["16"]}
+POOL_WORD = re.compile(r"\s*(?:0[xX][0-9A-Fa-f]+[uU]?|[\w:]*[Pp]ool\w*)(?:\s*[-+]\s*(?:0[xX][0-9A-Fa-f]+|\d+)[uU]?)?\s*")
+
+
+def stored_bits(m, start, close):
+    """The bits a byte or halfword store keeps of the value loaded by the call
+    m[start:close + 1], where the value it stores is worked out from it with
+    operations whose low bits come from low bits only (+ - * & | ^ ~ <<); None
+    for any other use."""
+    k, depth = start - 1, 0
+    while k >= 0 and not (m[k] == "(" and depth == 0):
+        depth += (m[k] == ")") - (m[k] == "(") if m[k] in "()" else 0
+        if m[k] in ";{}":
+            return None
+        k -= 1
+    st = re.search(r"\bfen::St(8|16)\s*$", m[max(0, k - 20) : k])
+    args = split_args(m, k + 1, match_close(m, k)) if st else []
+    if len(args) != 3 or not args[2][0] <= start < args[2][1]:
+        return None
+    rest = m[args[2][0] : start] + m[close + 1 : args[2][1]]
+    calls = [c for c in re.findall(r"([A-Za-z_][\w:]*)\s*(?:<[^<>]*>\s*)?\(", rest) if not re.match(r"fen::Ld|static_cast$", c)]
+    if calls or re.search(r">>|&&|\|\||[/%<>=!?:]", re.sub(r"<<|static_cast\s*<[^<>]*>", " ", rest)):
+        return None
+    return (1 << int(st.group(1))) - 1
+
+
+def masked_bits(m, start, close, env):
+    """The bits of the value loaded by the call m[start:close + 1] that its use
+    keeps, when it only masks them (`& C`, after `>> K` or `fen::Lsr`, a cast
+    to a byte or halfword, a byte or halfword store); None for any other use."""
+    stored = stored_bits(m, start, close)
+    if stored is not None:
+        return stored
+    before, after, shift = m[max(0, start - 40) : start], m[close + 1 : close + 120], 0
+    cast = re.search(r"static_cast\s*<\s*[us](8|16)\s*>\s*\(\s*$", before)
+    if cast and re.match(r"\s*\)", after):
+        return (1 << int(cast.group(1))) - 1
+    lsr = re.search(r"\bfen::Lsr\s*\(\s*$", before)
+    sh = re.match(r"\s*,\s*(\d+)\s*\)" if lsr else r"\s*>>\s*(\d+)", after)
+    if sh:
+        shift, after = int(sh.group(1)), after[sh.end() :]
+        before = before[: lsr.start()] if lsr else before
+    if re.match(r"\s*\)", after) and re.search(r"(?:^|[^\w\s)\]])\s*\(\s*$", before):
+        after = after[after.index(")") + 1 :]  # (load >> K) & C
+    mask_ = re.match(r"\s*&(?!&)\s*(0[xX][0-9A-Fa-f]+|\d+|[A-Za-z_][\w:]*)", after)
+    value = evaluate(mask_.group(1), env) if mask_ else None
+    return None if value is None or shift > 31 else value << shift
+
+
+def kit_values(root=ROOT):
+    """The register masks of fen::regs (the runs read from the kit) and the
+    register numbers SP, LR and PC."""
+    values = {f"kR{n}": 1 << n for n in range(13)}
+    values.update(kLr=1 << 14, kPc=1 << 15, SP=13, LR=14, PC=15)
+    kit = root / "runtime/kit.h"
+    for name, a, b in re.findall(r"\b(kR(\d+)ToR(\d+))\s*=", kit.read_text() if kit.exists() else ""):
+        values[name] = sum(1 << n for n in range(int(a), int(b) + 1))
+    return values
+
+
+KIT = kit_values()
+RUN = re.compile(r"kR(\d+)ToR(\d+)")
+
+
+def evaluate(expr, env):
+    """The 32-bit value of an integer constant expression over env's names, or
+    None when it holds anything else."""
+    e = re.sub(r"\b(?:static_cast\s*<[^<>]*>|(?:fen|Tessarin|regs)::)", "", expr)
+    parts = []
+    for t in re.finditer(r"(0[xX][0-9A-Fa-f]+|\d+)[uUlL]*|[A-Za-z_]\w*|<<|>>|\S", e):
+        s = t.group(0)
+        if t.group(1):
+            parts.append(str(int(t.group(1), 0)))
+        elif s[0].isalpha() or s[0] == "_":
+            if env.get(s) is None:
+                return None
+            parts.append(str(env[s]))
+        elif s in ("+", "-", "*", "/", "%", "<<", ">>", "|", "&", "^", "~", "(", ")"):
+            parts.append("//" if s == "/" else s)
+        else:
+            return None
+    try:
+        v = eval(" ".join(parts), {"__builtins__": {}}) if parts else None
+    except (ArithmeticError, SyntaxError, ValueError):
+        return None
+    return v & 0xFFFFFFFF if isinstance(v, int) else None
+
+
+class Const:
+    __slots__ = ("name", "pos", "value", "path", "decl")
+
+    def __init__(self, name, pos, value, path, decl):
+        self.name, self.pos, self.value, self.path, self.decl = name, pos, value, path, decl
+
+
+INT_DECL = re.compile(r"\s*(?:(?:static|inline|constexpr|const)\s+)+(?:(?:unsigned|signed)\s+)?(?:(?:fen|Tessarin|std)::)?"
+                      r"(?:[us](?:8|16|32|64)|u?int(?:8|16|32|64)_t|int|unsigned|long|short|size_t)\s+(?!\s*[*&])")
+
+
+def constants(m, known=None):
+    """The integer constants declared at namespace scope, in text order, each
+    with its value where the names it is made of are known."""
+    env, found = {**KIT, **(known or {})}, []
+    for sc in scopes(m):
+        d = INT_DECL.match(m, sc[1], sc[2]) if sc[0] == "decl" else None
+        if not d or not re.search(r"\bconst(?:expr)?\b", m[sc[1] : d.end()]):
+            continue
+        for x, y in split_args(m, d.end(), sc[2]):
+            dm = re.match(r"\s*([A-Za-z_]\w*)\s*(=|\{)", m[x:y])
+            if not dm:
+                continue
+            e = m[x + dm.end() : y].strip()
+            v = evaluate(e[:-1] if dm.group(2) == "{" and e.endswith("}") else e, env)
+            env[dm.group(1)] = v
+            found.append(Const(dm.group(1), x + dm.start(1), v, sc[3], sc[1]))
+    return found
+
+
+@functools.lru_cache(maxsize=None)
+def header_constants(text):
+    return constants(mask(text))
+
+
+def reg_mask_terms(m, text, a, b, env):
+    """(text, start, end, kind, registers) of each '|' term of a register mask
+    in m[a:b]; None when a term's registers are not known."""
+    terms, start, depth = [], a, 0
+    for k in range(a, b + 1):
+        c = m[k] if k < b else "|"
+        depth += (c in "([{") - (c in ")]}")
+        if k == b or (c == "|" and depth == 0 and m[k - 1] != "|" and m[k + 1 : k + 2] != "|"):
+            t = text[start:k].strip()
+            ts = start + len(text[start:k]) - len(text[start:k].lstrip())
+            bare = re.sub(r"^(?:fen::)?regs::", "", t)
+            shift = re.fullmatch(r"1[uU]?\s*<<\s*(?:fen::)?(\d+|SP|LR|PC)", bare)
+            lit = re.fullmatch(r"(0[xX][0-9A-Fa-f]+|\d+)([uU]?)", bare)
+            if bare in KIT and not RUN.fullmatch(bare):
+                kind, regs = "reg", KIT[bare]
+            elif RUN.fullmatch(bare):
+                kind, regs = "run", KIT.get(bare)
+            elif shift:
+                kind, regs = "reg", 1 << (int(shift.group(1)) if shift.group(1).isdigit() else KIT[shift.group(1)])
+            elif lit:
+                kind, regs = "lit", int(lit.group(1), 0)
+            else:
+                kind, regs = "named", evaluate(bare, env)
+            if regs is None or not t:
+                return None
+            terms.append((t, ts, ts + len(t), kind, regs & 0xFFFF))
+            start = k + 1
+    return terms
+
+
+def push_masks(m, text, a, b, env, kit_style):
+    """A register mask with one register fewer (each lone register, the top
+    of a run or of a literal) or one more (the one above its highest)."""
+    terms = reg_mask_terms(m, text, a, b, env)
+    if not terms:
+        return []
+    def new(i, t):
+        return " | ".join([x[0] for x in terms[:i]] + ([t] if t else []) + [x[0] for x in terms[i + 1 :]])
+    whole = sum(t[4] for t in terms)
+    low = whole & 0x1FFF
+    out = []
+    for i, (t, _, _, kind, regs) in enumerate(terms):
+        if kind == "reg" and len(terms) > 1:
+            out.append(new(i, ""))
+        elif kind == "run" and RUN.fullmatch(t):
+            lo, hi = map(int, RUN.fullmatch(t).groups())
+            shorter = f"kR{lo}ToR{hi - 1}" if f"kR{lo}ToR{hi - 1}" in KIT else f"kR{lo}" if hi - 1 == lo else None
+            if shorter:
+                out.append(new(i, shorter))
+        elif kind == "lit" and bin(regs & 0x1FFF).count("1") > 1:
+            top = (regs & 0x1FFF).bit_length() - 1
+            lm = re.fullmatch(r"(0[xX][0-9A-Fa-f]+|\d+)([uU]?)", t)
+            out.append(new(i, fmt_literal(lm.group(1), regs & ~(1 << top)) + lm.group(2)))
+    above = low.bit_length() if low else 4
+    if above <= 12:  # written as the mask writes its registers
+        kit_style = any(x[3] in ("reg", "run") and x[0].startswith("k") for x in terms) or (
+            kit_style and not any(x[0].startswith("1") for x in terms))
+        reg = f"kR{above}" if kit_style else f"1u << {above}"
+        holder = next((i for i, x in enumerate(terms) if low and x[4] & (1 << (above - 1))), None)
+        if holder is None:
+            out.append(" | ".join([reg] + [x[0] for x in terms]))
+        else:
+            t, kind = terms[holder][0], terms[holder][3]
+            run = RUN.fullmatch(t)
+            lm = re.fullmatch(r"(0[xX][0-9A-Fa-f]+|\d+)([uU]?)", t)
+            if run and f"kR{run.group(1)}ToR{above}" in KIT:
+                out.append(new(holder, f"kR{run.group(1)}ToR{above}"))
+            elif kind == "lit" and lm:
+                out.append(new(holder, fmt_literal(lm.group(1), terms[holder][4] | 1 << above) + lm.group(2)))
+            else:
+                out.append(new(holder, t + " | " + reg))
+    return list(dict.fromkeys(x for x in out if x != text[a:b].strip()))
+
+
+SP_ADJUST = re.compile(r"r\[\s*(?:fen::)?SP\s*\]\s*[-+]=\s*")
+
+
+def frame_sizes(text, e):
+    """A local frame's size 4 or 8 bytes off."""
+    lm = LITERAL.fullmatch(e)
+    if lm:
+        v = int(lm.group(1), 0)
+        return [fmt_literal(lm.group(1), v + d) + lm.group(2) for d in (4, -4, 8, -8) if v + d > 0]
+    e = e if re.fullmatch(r"[\w:]+", e) else f"({e})"
+    return [f"{e} + 4", f"{e} - 4", f"{e} + 8", f"{e} - 8"]
+
+
+# The macros that call: the kit's and the ones a file or layout header defines
+# over them (CALL, OV11_HELPER_CALL_NTH ..), with the tail calls and jumps.
+CALL_MACRO = re.compile(r"\b(?:[A-Z][A-Z0-9_]*)?CALL[A-Z0-9_]*\s*\(|FEN_(?:TAIL|JUMP)\s*\(")
+FLAG_READ = re.compile(r"\bfen::(?:EQ|NE|CS|CC|MI|PL|HI|LS|GE|LT|GT|LE|VS|VC|Flags)\s*\(")
+FLAG_WRITE = re.compile(r"fen::(?:Subs|Adds|Adcs|Sbcs|SetNZ|SetFlags?)\s*\(")
+# Calls a value may make: loads, the shifter and the pure arithmetic of the kit, casts.
+PURE_CALL = re.compile(r"fen::(?:Ld\w*|Lsl|Lsr|Asr|Ror|Rrx|Clz|UMulHi|SMulHi|InArg)$|\w+_cast$")
+
+
+def reg_no(s):
+    return {"fen::SP": 13, "SP": 13, "fen::LR": 14, "LR": 14}.get(s) if not s.isdigit() else int(s)
+
+
+def value_facts(m, a, b):
+    """(registers read, reads memory, reads flags) of an expression; None when
+    it does more than compute (a call, a macro, an assignment)."""
+    seg = m[a:b]
+    for c in re.finditer(r"([A-Za-z_][\w:]*)\s*(?:<[^<>;()]*>\s*)?\(", seg):
+        name = c.group(1)
+        if name.startswith("FEN_") or (name.startswith("fen::") and not PURE_CALL.match(name) and not FLAG_READ.match(c.group(0))):
+            return None
+    if re.search(r"(?<![=!<>])=(?!=)|\+\+|--", seg):
+        return None
+    regs = set()
+    for rr in re.finditer(r"\br\[([^\]]*)\]", seg):
+        n = reg_no(rr.group(1).strip())
+        if n is None:
+            return None
+        regs.add(n)
+    loads = bool(re.search(r"\bfen::Ld|\b(?!fen::)[A-Za-z_]\w*\s*\(\s*r\b", seg))  # a helper given r reads guest memory
+    return regs, loads, bool(FLAG_READ.search(seg))
+
+
+def call_window(m, seq, idx):
+    """The parts of the straight-line statements before seq[idx] (a call), in
+    order: ('set', register or 'outN', value span, facts) for an argument put
+    in place, ('other', written registers, reads, stores, sets flags) for
+    what the values may not move across."""
+    parts = []
+    for s in reversed(seq[:idx]):
+        if s.kind == "empty":
+            continue
+        if s.kind != "expr" or CALL_MACRO.match(m, s.start):
+            break
+        end = s.end - 1 if m[s.end - 1] == ";" else s.end
+        mine = []
+        for a, b in split_args(m, s.start, end):
+            a = next_ns(m, a)
+            asg = re.match(r"r\[\s*(\d+|fen::SP|fen::LR)\s*\]\s*((?:[-+*/%&|^]|<<|>>)?=)(?!=)\s*", m[a:b])
+            out = re.match(r"fen::OutArg\s*\(\s*r\s*,\s*(\d+)\s*,\s*", m[a:b])
+            if asg:
+                reg, facts = reg_no(asg.group(1)), value_facts(m, a + asg.end(), b)
+                if facts is None:
+                    return parts
+                if asg.group(2) == "=":
+                    mine.append(("set", reg, (a + asg.end(), b), facts))
+                else:
+                    mine.append(("other", {reg}, facts[0] | {reg}, False, False))
+            elif out:
+                close = match_close(m, m.index("(", a))
+                facts = value_facts(m, a + out.end(), close)
+                if facts is None:
+                    return parts
+                mine.append(("set", "out" + out.group(1), (a + out.end(), close), facts))
+            elif re.match(r"FEN_CYCLES\s*\(", m[a:b]):
+                continue
+            else:  # a store or a compare: what it reads
+                store, compare = re.match(r"fen::St(?:8|16|32)\s*\(", m[a:b]), FLAG_WRITE.match(m, a)
+                facts = value_facts(m, m.index("(", a) + 1, match_close(m, m.index("(", a))) if store or compare else None
+                if facts is None:
+                    return parts
+                mine.append(("other", set(), facts[0], bool(store), bool(compare)))
+        parts[:0] = mine
+    return parts
+
+
+def swaps(m, text, seq, idx):
+    """(start, end, [(start, end, rewrite)]) exchanging the values of two of
+    the arguments a call is given in the straight-line code before it: each
+    pair whose values stay what they were when put in the other's place."""
+    parts = call_window(m, seq, idx)
+    last = {}
+    for i, p in enumerate(parts):
+        if p[0] == "set":
+            last[p[1]] = i
+        else:
+            for reg in p[1]:
+                last.pop(reg, None)
+    slots = sorted(i for slot, i in last.items() if slot in (0, 1, 2, 3) or isinstance(slot, str))
+    pairs = []
+    for x, i in enumerate(slots):
+        for j in slots[x + 1 :]:
+            (_, si, (xa, xb), (xr, xl, xf)), (_, sj, (ya, yb), (yr, yl, yf)) = parts[i], parts[j]
+            xb, yb = xa + len(text[xa:xb].rstrip()), ya + len(text[ya:yb].rstrip())
+            if norm(text[xa:xb]) == norm(text[ya:yb]):
+                continue
+            between = parts[i + 1 : j]
+            later = [p for k, p in enumerate(parts) if k > i and k != j]
+            if si in {r for p in later for r in (p[2] if p[0] == "other" else p[3][0])}:
+                continue  # a value worked out from the argument would change with it
+            if sj in {r for p in parts[j + 1 :] for r in (p[2] if p[0] == "other" else p[3][0])}:
+                continue
+            wrote = {r for p in between for r in (p[1] if p[0] == "other" else {p[1]})}
+            read = {r for p in between for r in (p[2] if p[0] == "other" else p[3][0])}
+            stores = any(p[3] if p[0] == "other" else isinstance(p[1], str) for p in between)
+            flags = any(p[0] == "other" and p[4] for p in between)
+            loads = xl or yl
+            if (si in xr | yr or (xr | yr) & wrote or si in read or (loads and stores) or ((xf or yf) and flags)
+                    or (loads and (isinstance(si, str) or isinstance(sj, str)))):
+                continue
+            pairs.append((xa, xb, ya, yb))
+    if not pairs:
+        return None
+    a, b = min(p[0] for p in pairs), max(p[3] for p in pairs)
+    return a, b, [(xa, yb, text[ya:yb] + text[xb:ya] + text[xa:xb]) for xa, xb, ya, yb in pairs]
+
+
+LEAVE = r"FEN_RETURN\w*|FEN_POP_RETURN|FEN_TAIL|FEN_JUMP"
+
+
+def leaving_macros(text):
+    """The kit's macros that leave and the file's own whose body ends in one
+    (or in a return)."""
+    names = [LEAVE]
+    for name, (_, body, _) in defines(text).items():
+        body = re.sub(r"^\s*do\s*\{|\}\s*while\s*\(\s*(?:0|false)\s*\)\s*$", "", body).strip().rstrip(";")
+        if re.match(r"(?:%s)\s*\(|return\b" % LEAVE, body.split(";")[-1].strip()):
+            names.append(re.escape(name))
+    return re.compile(r"(?:%s)\s*\(" % "|".join(names))
+
+
+def early_leaves(m, seq, leaves, returns_value):
+    """(start, end) of each leaving statement that ends a branch of an if and
+    can go without the function falling off its end (which would not build):
+    control then runs on past the if."""
+    def ends(s, gone=None):
+        return s is not gone and (bool(leaves.match(m, s.start)) or bool(re.match(r"FEN_BAD_JUMP\s*\(", m[s.start : s.end])))
+    if returns_value and falls_seq(seq, ends):
+        return []  # the model does not see how this function ends: leave it alone
+    last_ones = set(map(id, tails(seq, [])))
+    found = []
+    for s, _, _ in walk(seq):
+        if s.kind != "if" or id(s) in last_ones:
+            continue
+        for branch in (s.then, s.other):
+            real = [x for x in branch.children if x.kind != "empty"] if branch is not None and branch.kind == "block" else [branch]
+            leave = real[-1] if real and real[-1] is not None else None
+            if leave is None or not (leave.kind == "return" or (leave.kind == "expr" and ends(leave))):
+                continue
+            if leave.kind == "return" and re.search(r"[\w>]\s*\(", m[leave.start + 6 : leave.end]):
+                continue  # a return that calls: dropping it drops the call too
+            kind, leave.kind = leave.kind, "expr"
+            ok = not returns_value or not falls_seq(seq, lambda x: ends(x, leave))
+            leave.kind = kind
+            if ok:
+                found.append((leave.start, leave.end - (m[leave.end - 1] == ";")))
+    return found
+
+
+# Where a constant counts as a size, count or bound: an operand of a
+# comparison, a value an argument register or OutArg gets before a call, an
+# argument of a helper; Subs and Adds compare.
+TOKEN = re.compile(r"(?:0[xX][0-9A-Fa-f]+|\d+)[uUlL]*|[A-Za-z_]\w*(?:\s*::\s*[A-Za-z_]\w*)*|<<=|>>=|<<|>>|<=|>=|==|!="
+                   r"|&&|\|\||->|::|[-+*/%&|^]=|\+\+|--|\S")
+CMPS = {"<", "<=", ">", ">=", "==", "!="}
+STOPS = CMPS | {",", ";", "{", "}", "?", ":", "&&", "||", "=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>=",
+                "return", "case"}
+COMPARES = {"fen::Subs", "fen::Adds", "fen::Sbcs", "fen::Adcs"}
+NOT_CALLEES = {"if", "for", "while", "switch", "return", "sizeof", "alignof", "decltype", "u8", "u16", "u32", "u64", "s8",
+               "s16", "s32", "s64", "int", "unsigned"}
+
+
+def tokens(m, a, b, templ):
+    """(text, start) of m[a:b]'s tokens; a template's brackets join the name before them."""
+    out = []
+    for t in TOKEN.finditer(m, a, b):
+        if out and any(x <= t.start() < y for x, y in templ):
+            out[-1] = (m[out[-1][1] : t.end()], out[-1][1])
+        else:
+            out.append((t.group(0), t.start()))
+    return out
+
+
+def operand_uses(m, a, b, templ, stmts):
+    """(token start, token, context) of each name or literal that is a whole
+    operand of its own: 'cmp' (a comparison, 'bound' in a for head), 'arg'
+    (an argument's value)."""
+    toks = tokens(m, a, b, templ)
+    words = [t for t, _ in toks]
+    parent, stack = [None] * len(toks), []
+    for i, w in enumerate(words):
+        parent[i] = stack[-1] if stack else None
+        if w in ("(", "[", "{"):
+            stack.append(i)
+        elif w in (")", "]", "}") and stack:
+            stack.pop()
+    found = []
+    for i, (w, pos) in enumerate(toks):
+        if (not re.match(r"[A-Za-z_0-9]", w) or "<" in w or words[i + 1 : i + 2] in (["("], ["["])
+                or words[i - 1 : i] in (["."], ["->"])):
+            continue
+        lo, hi, depth = i - 1, i + 1, 0
+        while lo >= 0 and (depth or words[lo] not in STOPS) and not (depth == 0 and words[lo] in ("(", "[")):
+            depth += (words[lo] in (")", "]")) - (words[lo] in ("(", "["))
+            lo -= 1
+        depth = 0
+        while hi < len(toks) and (depth or words[hi] not in STOPS) and not (depth == 0 and words[hi] in (")", "]")):
+            depth += (words[hi] in ("(", "[")) - (words[hi] in (")", "]"))
+            hi += 1
+        operand = words[lo + 1 : hi]
+        calls = (re.match(r"[A-Za-z_]", x) and operand[k + 1 : k + 2] == ["("] and not x.endswith(">") for k, x in enumerate(operand))
+        if any(calls) or any(x in ("[", ".", "->", "{", "}") for x in operand):
+            continue  # not a constant expression
+        left, right = (words[lo] if lo >= 0 else None), (words[hi] if hi < len(toks) else None)
+        p = parent[i]
+        if left in CMPS or right in CMPS:
+            head = p is not None and words[p - 1 : p] == ["for"]
+            semis = sum(1 for k in range(p + 1, i) if words[k] == ";" and parent[k] == p) if head else 0
+            found.append((pos, w, "bound" if semis == 1 else "cmp"))
+        elif left in ("(", ",") and right in (")", ",") and p is not None and p > 0 and words[p] == "(":
+            callee = words[p - 1]
+            index = sum(1 for k in range(p + 1, i) if words[k] == "," and parent[k] == p)
+            if callee in COMPARES and index == 2:
+                found.append((pos, w, "cmp"))
+            elif callee == "fen::OutArg" and index == 2:
+                found.append((pos, w, "arg"))
+            elif (re.match(r"[A-Za-z_]", callee) and callee not in NOT_CALLEES and not callee.startswith(("fen::", "FEN_"))
+                  and not re.fullmatch(r"[A-Z0-9_]+", callee) and "_cast<" not in callee):
+                found.append((pos, w, "arg"))
+        elif left == "=" and right in (";", ",") and lo >= 4 and words[lo - 4 : lo - 2] == ["r", "["] and words[lo - 1] == "]" \
+                and words[lo - 2] in ("0", "1", "2", "3"):
+            n = next((k for k, (x, y) in enumerate(stmts) if x <= pos < y), None)
+            if n is not None and feeds_call(m, stmts, n, words[lo - 2], CALL_MACRO):
+                found.append((pos, w, "arg"))
+    return found
+
+
+def nearest(lst, k, before=None):
+    """The names of lst nearest to lst[k] in it, in its namespace and with
+    another value that is no address (the one before and the one after when
+    they are as near), of its own declaration where it has one there;
+    before: only those declared before that offset."""
+    e = lst[k]
+    near = [(c.decl != e.decl, abs(j - k), j) for j, c in enumerate(lst) if c.value is not None and c.value != e.value
+            and c.value < ADDRESS and c.path == e.path and (before is None or c.pos < before)]
+    d = min(near)[:2] if near else None
+    return list(dict.fromkeys(lst[j].name for *dd, j in sorted(near) if tuple(dd) == d))
+
+
+def visible(c, path, usings):
+    """Whether constant c can be named bare in code of namespace path."""
+    cp, kp = tuple(x for x in c.path if x), tuple(x for x in path if x)
+    return kp[: len(cp)] == cp or "::".join(cp) in usings
+
+
+SIZE_NAME = re.compile(r"(?:Size|Bytes|Count|Len|Length|Words|Max|Entries|Capacity|Limit|Frame|Slots|Rows|Lines)(?=[A-Z0-9_]|$)")
+
+
+def neighbours(uses, path, consts, headers, usings):
+    """(start, end, [names]) of each size, count or bound with a neighbour: a
+    constant of the file (declared before the use) or of its header, the
+    nearest one beside it there with another value; a literal argument or loop
+    bound that is the value of one named size or count, that one's neighbour."""
+    found = []
+    for pos, w, ctx in uses:
+        lit = re.fullmatch(r"(0[xX][0-9A-Fa-f]+|\d+)[uUlL]*", w)
+        if lit:
+            v = int(lit.group(1), 0)
+            if ctx == "cmp" or not 2 <= v < ADDRESS:
+                continue
+            named = [(lst, k, before) for lst, before in [(consts, pos)] + [(h, None) for h in headers] for k, c in enumerate(lst)
+                     if c.value == v and SIZE_NAME.search(c.name) and (before is None or c.pos < before) and visible(c, path, usings)]
+            if v < 4 or len(named) != 1:
+                continue  # a small number, or the value of several: no telling which size it is
+            names = nearest(*named[0])
+        else:
+            bare = w.split("::")[-1].strip()
+            k = max((i for i, c in enumerate(consts) if c.name == bare and c.pos < pos), default=None)
+            lst, before = (consts, pos) if k is not None else (None, None)
+            for h in headers if k is None else ():
+                k = next((i for i, c in enumerate(h) if c.name == bare), None)
+                if k is not None:
+                    lst = h
+                    break
+            if k is None or lst[k].value is None or lst[k].value >= ADDRESS:
+                continue
+            names = [w[: len(w) - len(bare)] + n for n in nearest(lst, k, before)]
+        if names:
+            found.append((pos, pos + len(w), names))
+    return found
+
+
+def unit_headers(text, unit_dir, root=ROOT):
+    """The texts of the headers of the file's own library or overlay that it
+    includes (its layout header)."""
+    found = []
+    for inc in re.findall(r'^\s*#\s*include\s+"([^"]+\.h)"', text, re.M):
+        p = root / inc
+        if p.is_file() and Path(unit_dir) in p.parents:
+            found.append(p.read_text(errors="replace"))
+    return found
+
+
+def sites(text, ops=OPS, headers=()):
     """Every mutation site of a routine file: (op, start, end, routine,
-    [replacements]) in text order."""
+    [replacements]) in text order, a replacement either text for the whole
+    site or (start, end, text) of a part of it; headers: the texts of its library's or
+    overlay's headers it includes, whose constants are neighbours too."""
     m = mask(text)
     found = []
+    if {"push", "neighbour", "width"} & set(ops):
+        hconsts = [header_constants(h) for h in headers]
+        known = {c.name: c.value for h in hconsts for c in h if c.value is not None}
+        consts = constants(m, known)
+        env = {**KIT, **known, **{c.name: c.value for c in consts if c.value is not None}}
+        usings = set(re.findall(r"\busing\s+namespace\s+([\w:]+)\s*;", m))
+        kit_style = bool(re.search(r"\bkR\d+\b|\bkLr\b", m + "".join(headers)))
+        paths = {sc[1]: sc[4] for sc in scopes(m) if sc[0] == "code"}
+    leaves = leaving_macros(text) if "early" in ops else None
     for rs, re_, name, kind in regions(m):
         excl = []
         for g in NOT_GUEST.finditer(m, rs, re_):
@@ -256,12 +809,48 @@ def sites(text, ops=OPS):
             vb = va + len(text[va:vb].rstrip())
             lm = LITERAL.fullmatch(value)
             add("arg", va, vb, [fmt_literal(lm.group(1), int(lm.group(1), 0) ^ 1) + lm.group(2)] if lm else ["(%s) ^ 1" % value])
+        for c in WIDTH.finditer(m, rs, re_) if "width" in ops else ():
+            close = match_close(m, c.end() - 1)
+            if c.group(1, 2) == ("Ld", "32"):
+                args = split_args(m, c.end(), close)
+                if args and POOL_WORD.fullmatch(m[slice(*args[-1])]):
+                    continue  # a pool word is a word
+            kept = masked_bits(m, c.start(), close, env) if c.group(1) != "St" else None
+            widths = [w for w in WIDTH_NEXT.get(c.group(1, 2), [])  # not where only bits both widths load alike count
+                      if kept is None or kept >> min(int(w), int(c.group(2))) != 0]
+            add("width", c.start(1), c.end(2), [c.group(1) + w for w in widths])
+        if "push" in ops:
+            for c in re.finditer(r"\bfen::Push\s*\(\s*r\s*,\s*", m[rs:re_]):
+                a = rs + c.end()
+                b = match_close(m, m.index("(", rs + c.start()))
+                b = a + len(text[a:b].rstrip())
+                add("push", a, b, push_masks(m, text, a, b, env, kit_style))
+            for a, b in stmts:
+                sp = SP_ADJUST.match(m, a, b)
+                if sp and len(split_args(m, a, b)) == 1:
+                    eb = sp.end() + len(text[sp.end() : b].rstrip())
+                    add("push", sp.end(), eb, frame_sizes(text, text[sp.end() : eb]))
+        body = parse_seq(m, rs, re_) if {"swap", "early"} & set(ops) else []
+        for s, seq, n in walk(body) if "swap" in ops else ():
+            sw = swaps(m, text, seq, n) if s.kind == "expr" and CALL_MACRO.match(m, s.start) else None
+            if sw:
+                add("swap", *sw)
+        if "early" in ops:
+            head = re.split(r"[;{}]", m[max(0, rs - 400) : rs - 1])[-1]
+            void = re.search(r"\bvoid\s+[\w:~]+\s*\([^;{}]*\)[\w\s]*$", head)
+            for a, b in early_leaves(m, body, leaves, not void):
+                add("early", a, b, ["(void)0"])
+        if "neighbour" in ops:
+            for a, b, names in neighbours(operand_uses(m, rs, re_, templ, stmts), paths.get(rs, ()), consts, hconsts, usings):
+                add("neighbour", a, b, names)
     found.sort(key=lambda s: (s[1], OPS.index(s[0]) if s[0] in OPS else 99))
     return found
 
 
 def make_mutant(text, rel, unit, site, repl):
     op, a, b, name, _ = site
+    if isinstance(repl, tuple):  # a change of its own part of the site
+        a, b, repl = repl
     ls = text.rfind("\n", 0, a) + 1
     le = text.find("\n", b)
     le = len(text) if le < 0 else le
@@ -338,7 +927,7 @@ def sample(seed, count, names, ops, root=ROOT):
         by_op = {}
         for p, text in files[u]:
             rel = p.relative_to(root).as_posix()
-            for s in sites(text, ops):
+            for s in sites(text, ops, unit_headers(text, chosen[u], root)):
                 by_op.setdefault(s[0], []).append((rel, text, s))
         rng, rounds = random.Random(f"{seed}:{u}"), []
         for _ in range(share[u]):
@@ -555,17 +1144,19 @@ def load_results(paths):
 
 
 def summary(rows, out=sys.stdout):
-    by = {}
-    for r in rows:
-        by.setdefault(r["unit"], []).append(r["outcome"])
-    print(f"{'unit':14} {'mutants':>7} {'killed':>7} {'survived':>8} {'uncompiled':>10} {'timeout':>7}", file=out)
-    tot = [0] * 5
-    for u in sorted(by):
-        o = by[u]
-        row = [len(o), sum(x in ("killed", "timeout") for x in o), o.count("survived"), o.count("uncompiled"), o.count("timeout")]
-        tot = [a + b for a, b in zip(tot, row)]
-        print(f"{u:14} {row[0]:7} {row[1]:7} {row[2]:8} {row[3]:10} {row[4]:7}", file=out)
-    print(f"{'all':14} {tot[0]:7} {tot[1]:7} {tot[2]:8} {tot[3]:10} {tot[4]:7}", file=out)
+    for key in ("unit", "op"):
+        by = {}
+        for r in rows:
+            by.setdefault(r[key], []).append(r["outcome"])
+        name = {"unit": "unit", "op": "operator"}[key]
+        print(("" if key == "unit" else "\n") + f"{name:14} {'mutants':>7} {'killed':>7} {'survived':>8} {'uncompiled':>10} {'timeout':>7}", file=out)
+        tot = [0] * 5
+        for u in sorted(by, key=lambda u: (OPS.index(u) if key == "op" and u in OPS else 99, u)):
+            o = by[u]
+            row = [len(o), sum(x in ("killed", "timeout") for x in o), o.count("survived"), o.count("uncompiled"), o.count("timeout")]
+            tot = [a + b for a, b in zip(tot, row)]
+            print(f"{u:14} {row[0]:7} {row[1]:7} {row[2]:8} {row[3]:10} {row[4]:7}", file=out)
+        print(f"{'all':14} {tot[0]:7} {tot[1]:7} {tot[2]:8} {tot[3]:10} {tot[4]:7}", file=out)
     for r in rows:
         if r["outcome"] == "error":
             print(f"error: {r['id']} {r['file']}:{r['line']}: {r['detail']}", file=out)
@@ -578,6 +1169,9 @@ def summary(rows, out=sys.stdout):
 
 def cmd_sample(a):
     ops = tuple(a.ops.split(",")) if a.ops else OPS
+    unknown = [op for op in ops if op not in OPS + OPTIONAL_OPS]
+    if unknown:
+        sys.exit(f"no operator {', '.join(unknown)}: of {','.join(OPS + OPTIONAL_OPS)}")
     muts = sample(a.seed, a.count, a.unit, ops)
     if a.list:
         for mu in muts:
@@ -606,6 +1200,7 @@ def moved_on_edited_line(old, text, start, length):
         if i1 <= n < i2 and (tag == "equal" or (tag == "replace" and i2 - i1 == j2 - j1)):
             (opos, oline), (npos, nline) = old_lines[n], new_lines[j1 + n - i1]
             col = start - opos
+            length = min(length, len(oline) - col)  # a span over several lines: its part on the first
             for ctag, c1, c2, d1, d2 in difflib.SequenceMatcher(None, oline, nline, autojunk=False).get_opcodes():
                 if ctag == "equal" and c1 <= col and col + length <= c2:
                     return npos + d1 + col - c1
@@ -615,15 +1210,21 @@ def moved_on_edited_line(old, text, start, length):
 
 def relocate(mu, old, text):
     """The mutant in today's text of its file (old: the text it was sampled
-    from): where it was, on the one line that still reads as it did then at
-    the same column, or followed through the diff of an edited line; None
-    when the mutated text itself has changed."""
-    if text[mu.start : mu.end] == mu.orig and norm(text[text.rfind("\n", 0, mu.start) + 1 :].split("\n", 1)[0]) == norm(mu.before):
+    from): where it was, on the one line (or run of lines, for a change over
+    several) that still reads as it did then at the same column, or followed
+    through the diff of an edited line; None when the mutated text itself
+    has changed."""
+    ls = text.rfind("\n", 0, mu.start) + 1
+    le = text.find("\n", mu.end)
+    if text[mu.start : mu.end] == mu.orig and norm(text[ls : len(text) if le < 0 else le]) == norm(mu.before):
         return mu
     col = mu.start - (old.rfind("\n", 0, mu.start) + 1)
+    span = mu.orig.count("\n") + 1
+    lines = text.splitlines(True)
     found, pos = [], 0
-    for line in text.splitlines(True):
-        if norm(line) == norm(mu.before) and line[col : col + len(mu.orig)] == mu.orig:
+    for i, line in enumerate(lines):
+        block = "".join(lines[i : i + span])
+        if norm(block) == norm(mu.before) and block[col : col + len(mu.orig)] == mu.orig:
             found.append(pos + col)
         pos += len(line)
     moved = Mutant(**mu.dict())
@@ -794,20 +1395,34 @@ def load_equivalent(path):
     return equivalent
 
 
+def percent(k, n):
+    return f"{k} of {n} ({100 * k / n:.0f}%)" if n else f"{k} of 0"
+
+
 def cmd_report(a):
     rows = load_results(a.results)
     equivalent = load_equivalent(a.equivalent)
-    by, eq = {}, []
+    by, ops, eq = {}, {}, []
     for r in rows:
-        if r["outcome"] in ("uncompiled", "error", None):
+        if r["outcome"] in ("error", None):
             continue
+        o = ops.setdefault(r["op"], [0, 0, 0, 0])  # sampled, compiled, killed, less the equivalent
+        o[0] += 1
+        if r["outcome"] == "uncompiled":
+            continue
+        o[1] += 1
         mu = Mutant(**{k: r[k] for k in Mutant.FIELDS})
         if mu.key() in equivalent:
             eq.append((r, equivalent[mu.key()]))
             continue
         k, n = by.get(r["unit"], (0, 0))
         by[r["unit"]] = (k + (r["outcome"] != "survived"), n + 1)
+        o[2] += r["outcome"] != "survived"
+        o[3] += 1
     lines = [f"{u} killed {k} of {n} ({100 * k / n:.0f}%)" for u, (k, n) in sorted(by.items())]
+    lines += ["", "by operator (compiled of those sampled; killed of those that compiled, less the equivalent):"]
+    lines += [f"  {op} compiled {percent(o[1], o[0])}, killed {percent(o[2], o[3])}"
+              for op, o in sorted(ops.items(), key=lambda x: OPS.index(x[0]) if x[0] in OPS else 99)]
     if eq:
         lines += ["", "equivalent:"] + [f"  {r['file']}:{r['line']} {r['routine']} {r['op']}: {r['orig']!r} -> {r['repl']!r}: {why}"
                                         for r, why in sorted(eq, key=lambda x: x[0]["id"])]

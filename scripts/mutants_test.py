@@ -40,9 +40,17 @@ FEN_ALSO_AT(Body, 0x02010100, kMainProgram, 0);
 """
 
 
-def changes(text, ops=M.OPS):
-    """(op, line, original, replacements) of every site."""
-    return [(op, text.count("\n", 0, a) + 1, text[a:b], reps) for op, a, b, _, reps in M.sites(text, ops)]
+def changes(text, ops=M.OPS, headers=()):
+    """(op, line, original, replacements) of every site; a replacement of a
+    part of the site as (that part, its new text), spaces folded."""
+    def shown(rep):
+        return (M.norm(text[rep[0] : rep[1]]), M.norm(rep[2])) if isinstance(rep, tuple) else rep
+    return [(op, text.count("\n", 0, a) + 1, text[a:b], [shown(x) for x in reps]) for op, a, b, _, reps in M.sites(text, ops, headers)]
+
+
+def in_body(code, head=""):
+    """A routine file with one body holding code, after head at namespace scope."""
+    return f'#include "runtime/kit.h"\nnamespace {{\n{head}\n}} // namespace\n\nFEN_FUNC(Body) {{\n{code}\n}}\n'
 
 
 class Sites(unittest.TestCase):
@@ -101,6 +109,202 @@ class Sites(unittest.TestCase):
         self.assertEqual(args, [(3, "6"), (7, "1")])
 
 
+class FaultShapes(unittest.TestCase):
+    """The operators of the faults tests tend to miss: a load or store of the
+    wrong width, two arguments swapped, an unbalanced stack, a neighbour's
+    size, an early leave dropped."""
+
+    def test_width_takes_the_neighbour_width_and_never_a_pool_word(self):
+        text = in_body(
+            "    r[0] = fen::Ld32(r, kTablePool);\n    r[1] = fen::Ld32(r, 0x02010054);\n    r[2] = fen::Ld32(r, r[0] + 4);\n"
+            "    fen::St16(r, r[1], fen::LdS8(r, r[2])); // fen::St32(r, 0, 0)\n    fen::St8(r, r[1], fen::Ld16(r, r[2]) >> 1);\n"
+            "    fen::St32(r, r[1], fen::LdS16(r, r[2]) + fen::Ld8(r, r[3]));\n    FEN_BAD_JUMP(fen::Ld8(r, r[3]), \"fen::Ld8\");")
+        self.assertEqual([(line, orig, reps) for op, line, orig, reps in changes(text, ("width",))], [
+            (9, "Ld32", ["Ld16"]), (10, "St16", ["St32", "St8"]), (10, "LdS8", ["LdS16"]), (11, "St8", ["St16"]),
+            (11, "Ld16", ["Ld32", "Ld8"]), (12, "St32", ["St16"]), (12, "LdS16", ["LdS8"]), (12, "Ld8", ["Ld16"])])
+
+    def test_no_width_where_only_bits_both_widths_load_alike_are_kept(self):
+        rows = [  # a use of the load -> its widths
+            ("fen::Ld32(r, r[1] + 4) >> 7 & 7", None),
+            ("(fen::Ld32(r, r[1]) >> 4) & 0xF", None),
+            ("fen::Lsr(fen::Ld32(r, r[1]), 8) & kLow", None),
+            ("fen::Ld32(r, r[1]) >> 12 & 0x1F", ["Ld16"]),  # bit 16 is the word's only
+            ("fen::Ld8(r, r[1]) & 1", None),
+            ("fen::Ld16(r, r[1]) & 0x1FF", ["Ld8"]),
+            ("static_cast<u8>(fen::Ld16(r, r[1]))", None),
+            ("fen::LdS8(r, r[1]) & kLow", None),
+            ("fen::LdS8(r, r[1]) & 0x1FF", ["LdS16"]),  # bit 8: the byte's sign or the next byte's bit
+            ("fen::Ld8(r, r[1]) && r[2]", ["Ld16"]),
+            ("fen::Ld8(r, r[1]) == 0", ["Ld16"]),
+            # a store keeps its own width of what it is given
+            ("0;\n    fen::St8(r, r[4], fen::Ld8(r, r[4]) | kLow)", None),
+            ("0;\n    fen::St16(r, r[4], ~fen::Ld16(r, r[5]) + 1)", ["Ld8"]),
+            ("0;\n    fen::St8(r, r[4], fen::Ld8(r, r[4]) >> 1)", ["Ld16"]),
+            ("0;\n    fen::St8(r, fen::Ld32(r, r[4]), 0)", ["Ld16"]),  # the address is no value
+        ]
+        for use, want in rows:
+            got = [reps for op, _, _, reps in changes(in_body(f"    r[0] = {use};", "constexpr u32 kLow = 0xFF;"), ("width",))
+                   if reps not in (["St16"], ["St32", "St8"])]  # the store's own width
+            self.assertEqual(got, [want] if want else [], use)
+
+    def test_push_unbalances_the_stack_by_one_register_or_a_frame_off(self):
+        head = "constexpr u32 kSaved = kR4 | kR5 | kR6, kFrame = 0x20;"
+        rows = [  # statement -> its masks or frame sizes
+            ("fen::Push(r, kR4 | kR5 | kLr);", ["kR5 | kLr", "kR4 | kLr", "kR4 | kR5", "kR4 | kR5 | kR6 | kLr"]),
+            ("fen::Push(r, kR4ToR7 | kLr);", ["kR4ToR6 | kLr", "kR4ToR7", "kR4ToR8 | kLr"]),
+            ("fen::Push(r, kR3ToR5);", ["kR3ToR5 | kR6"]),  # the kit has no kR3ToR4 nor kR3ToR6
+            ("fen::Push(r, 0x70u | 1u << 14);", ["0x30u | 1u << 14", "0x70u", "0xf0u | 1u << 14"]),
+            ("fen::Push(r, 1u << 4 | 1u << fen::LR);", ["1u << fen::LR", "1u << 4", "1u << 4 | 1u << 5 | 1u << fen::LR"]),
+            ("fen::Push(r, kSaved | kLr);", ["kSaved", "kSaved | kR7 | kLr"]),
+            ("fen::Push(r, kLr);", ["kR4 | kLr"]),
+            ("fen::Push(r, kR3 | kUnknown);", None),  # which registers it holds is not known
+            ("r[fen::SP] -= kFrame;", ["kFrame + 4", "kFrame - 4", "kFrame + 8", "kFrame - 8"]),
+            ("r[fen::SP] += 0x10;", ["0x14", "0x0c", "0x18", "0x08"]),
+            ("r[fen::SP] -= 4;", ["8", "12"]),
+            ("fen::Pop(r, kR4 | kLr);", None),
+            ("FEN_POP_RETURN(kR4 | kR5);", None),
+        ]
+        for statement, want in rows:
+            got = [reps for op, _, _, reps in changes(in_body("    " + statement, head), ("push",))]
+            self.assertEqual(got, [want] if want else [], statement)
+
+    def test_swap_exchanges_two_arguments_that_keep_their_values(self):
+        rows = [  # straight-line code before a call -> (the part rewritten, its rewrite) of each pair
+            ("r[0] = r[4];\nr[1] = kCount;\nFEN_CALL(A);", [("r[4]; r[1] = kCount", "kCount; r[1] = r[4]")]),
+            ("fen::OutArg(r, 0, r[6]);\nr[0] = 1, r[1] = r[7];\nCALL(B, 2);",
+             [("r[6]); r[0] = 1", "1); r[0] = r[6]"), ("r[6]); r[0] = 1, r[1] = r[7]", "r[7]); r[0] = 1, r[1] = r[6]"),
+              ("1, r[1] = r[7]", "r[7], r[1] = 1")]),
+            ("r[1] = r[0];\nr[0] = r[fen::SP];\nFEN_TAIL(A);", [("r[0]; r[0] = r[fen::SP]", "r[fen::SP]; r[0] = r[0]")]),
+            ("r[0] = 0;\nr[1] = 0;\nFEN_CALL(A);", None),  # the same value
+            ("r[0] = r[4];\nr[1] = r[0] + 4;\nFEN_CALL(A);", None),  # worked out from the other
+            # r0 feeds r2's value, so only r1 and r2 change places
+            ("r[0] = r[4];\nr[1] = 2;\nr[2] = r[0] + 4;\nFEN_CALL(A);", [("2; r[2] = r[0] + 4", "r[0] + 4; r[2] = 2")]),
+            ("r[0] = r[5];\nr[5] += 1;\nr[1] = r[6];\nFEN_CALL(A);", None),  # what it reads changes between
+            ("r[0] = fen::Ld32(r, r[4]);\nfen::St32(r, r[4], 0);\nr[1] = 2;\nFEN_CALL(A);", None),  # a load across a store
+            ("r[0] = 1;\nFEN_DO(Helper(f, r));\nr[1] = 2;\nFEN_CALL(A);", None),  # a helper ends the run
+            ("if (r[5]) r[0] = 1;\nr[1] = 2;\nFEN_CALL(A);", None),  # so does a branch
+            ("r[0] = 1;\nr[1] = 2;\nr[0] += r[2];\nFEN_CALL(A);", None),  # r0 is not given as it was set
+            ("r[0] = 1;\nr[1] = 2;\nr[4] = r[0];", None),  # no call
+        ]
+        for code, want in rows:
+            got = [reps for op, _, _, reps in changes(in_body(code), ("swap",))]
+            self.assertEqual(got, [want] if want else [], code)
+
+    def test_early_drops_a_leave_that_ends_a_branch_where_the_code_goes_on(self):
+        text = """#include "runtime/kit.h"
+#define LEAVE_WITH(v) do { r[0] = v; FEN_POP_RETURN(kR4); } while (0)
+#define MAYBE(v) do { if (v) FEN_RETURN_LR(); } while (0)
+fen::Flow Step(fen::Frame& f, u32* r) {
+    if (r[0] == 0) return fen::Flow::Next;
+    if (r[1]) return Other(f, r);
+    FEN_CALL(A);
+    return fen::Flow::Next;
+}
+FEN_FUNC(Body) {
+    fen::Push(r, kR4 | kLr);
+    if (fen::EQ(r)) FEN_POP_RETURN(kR4);
+    if (r[1] == 0) {
+        r[0] = 1;
+        FEN_RETURN_LR();
+    } else {
+        FEN_TAIL(Other);
+    }
+    for (r[2] = 0; r[2] < 4; r[2]++) {
+        if (r[3]) LEAVE_WITH(3);
+    }
+    switch (r[2]) {
+    case 1:
+        FEN_RETURN_LR();
+    default:
+        break;
+    }
+    if (r[4]) MAYBE(r[5]);
+    if (r[3] == 2) FEN_RETURN_LR();
+    else FEN_JUMP(r[4]);
+}
+u32 Value(u32* r) {
+    if (r[0]) return 1;
+    return 2;
+}
+void Plain(u32* r) {
+    if (r[0]) return;
+    r[1] = 0;
+}
+void Tail(u32* r) {
+    r[1] = 0;
+    if (r[0]) return;
+}
+fen::Flow Fatal(fen::Frame& f, u32* r) {
+    if (r[0]) return fen::Flow::Next;
+    RecompFatal("unseen end");
+}
+"""
+        # Not: a return that calls (6), a case's leave (24), a macro that may not leave (28), the last
+        # statement, which would fall off the end (29, 30) or change nothing (42), a function whose
+        # end the model does not see (45).
+        self.assertEqual([(line, orig) for op, line, orig, _ in changes(text, ("early",))], [
+            (5, "return fen::Flow::Next"), (12, "FEN_POP_RETURN(kR4)"), (15, "FEN_RETURN_LR()"), (17, "FEN_TAIL(Other)"),
+            (20, "LEAVE_WITH(3)"), (33, "return 1"), (37, "return")])
+        self.assertTrue(all(reps == ["(void)0"] for _, _, _, reps in changes(text, ("early",))))
+
+    def test_neighbour_takes_the_constant_beside_a_size_count_or_bound(self):
+        header = "namespace lay {\nconstexpr u32 kModeIdle = 0, kModeRun = 1, kModeStop = 2;\n}\n"
+        text = """#include "runtime/kit.h"
+using namespace lay;
+namespace {
+constexpr u32 kReadEnd = 2, kReadError = 1;
+constexpr u32 kStateIdle = 0;
+constexpr u32 kHeaderBytes = 0x20, kRecordBytes = 0x40, kRecordCount = 8;
+constexpr u32 kTablePool = 0x02010054;
+constexpr u32 kMask = 0x40;
+constexpr u32 kEntryBytes = 12;
+} // namespace
+FEN_FUNC(Body) {
+    r[0] = r[4];
+    r[1] = kRecordBytes;
+    FEN_CALL(MemClear);
+    for (r[2] = 0; r[2] < kRecordCount; r[2]++) {
+        r[5] = fen::Ld32(r, r[4] + kRecordBytes);
+        fen::St32(r, r[5], kEntryBytes);
+    }
+    fen::Subs(r, r[0], kEntryBytes);
+    if (r[0] == kModeRun) r[0] = 0;
+    r[0] = 0x40;
+    r[1] = 8;
+    FEN_CALL(MemFill);
+    FEN_DO(Helper(f, r, kHeaderBytes));
+    if (r[0] < 0x40) r[3] = 12;
+    r[3] = kTablePool;
+    FEN_CALL(MemFill);
+    if (r[0] == kReadError) r[0] = 0;
+}
+namespace {
+constexpr u32 kLater = 4;
+}
+"""
+        # Not: an offset added to a register (16), a stored value (17), a literal in a comparison and a
+        # value no call takes (25), an address (26).
+        self.assertEqual([(line, orig, reps) for op, line, orig, reps in changes(text, ("neighbour",), [header])], [
+            (13, "kRecordBytes", ["kHeaderBytes", "kRecordCount"]),
+            (15, "kRecordCount", ["kRecordBytes"]),  # the pool address beside it is no size
+            (19, "kEntryBytes", ["kMask"]),  # kLater comes after the routine
+            (20, "kModeRun", ["kModeIdle", "kModeStop"]),  # the layout header's
+            (21, "0x40", ["kHeaderBytes", "kRecordCount"]),  # the size it is the value of (kMask is none)
+            (22, "8", ["kRecordBytes"]),
+            (24, "kHeaderBytes", ["kRecordBytes"]),
+            (28, "kReadError", ["kReadEnd"])])  # of its own declaration, though kStateIdle is as near
+
+    def test_the_default_operators_include_them_and_ops_selects_them(self):
+        for op in ("width", "swap", "push", "neighbour", "early"):
+            self.assertIn(op, M.OPS)
+        text = in_body("    fen::Push(r, kR4 | kLr);\n    r[0] = fen::Ld8(r, r[4]);\n    r[1] = 2;\n    FEN_CALL(A);\n"
+                       "    if (r[0]) FEN_POP_RETURN(kR4);\n    FEN_POP_RETURN(kR4);")
+        self.assertEqual({op for op, *_ in changes(text)} & {"width", "swap", "push", "early"}, {"width", "swap", "push", "early"})
+        self.assertEqual({op for op, *_ in changes(text, ("width", "early"))}, {"width", "early"})
+        with self.assertRaises(SystemExit), contextlib.redirect_stderr(io.StringIO()):
+            M.main(["sample", "--ops", "width,swapp", "--list"])  # a misspelt one would sample nothing of it
+
+
 class Sampling(unittest.TestCase):
     def tree(self):
         tmp = tempfile.TemporaryDirectory()
@@ -128,35 +332,41 @@ class Sampling(unittest.TestCase):
     def test_filter_and_report(self):
         root = self.tree()
         self.assertEqual(M.test_filter(root / "game/main/big"), "*/PTest.*:XTest.*")
-        muts = M.sample(3, 4, ["ov01"], M.OPS, root)
-        rows = [dict(m.dict(), outcome=o) for m, o in zip(muts, ("killed", "survived", "survived", "uncompiled"))]
+        muts = M.sample(3, 5, ["ov01"], M.OPS, root)
+        outcomes = ("killed", "survived", "survived", "uncompiled", "timeout")
+        rows = [dict(m.dict(), outcome=o, op="width" if i < 4 else "swap") for i, (m, o) in enumerate(zip(muts, outcomes))]
         res, eq, out = root / "r.jsonl", root / "eq.tsv", root / "report.txt"
         res.write_text("\n".join(json.dumps(r) for r in [{"meta": {}}] + rows))
-        eq.write_text("# file\troutine\top\tbefore\tafter\treason\n" + "\t".join(muts[1].key()) + "\tno guest change\n")
+        listed = M.Mutant(**{k: rows[1][k] for k in M.Mutant.FIELDS}).key()
+        eq.write_text("# file\troutine\top\tbefore\tafter\treason\n" + "\t".join(listed) + "\tno guest change\n")
         with contextlib.redirect_stdout(io.StringIO()):
             M.main(["report", str(res), "--equivalent", str(eq), "--out", str(out)])
         lines = out.read_text().splitlines()
-        self.assertEqual(lines[0], "ov01 killed 1 of 2 (50%)")
+        self.assertEqual(lines[0], "ov01 killed 2 of 3 (67%)")
+        # By operator: the uncompiled one counts as sampled only, the equivalent one as compiled only.
+        width, swap = "  width compiled 3 of 4 (75%), killed 1 of 2 (50%)", "  swap compiled 1 of 1 (100%), killed 1 of 1 (100%)"
+        self.assertLess(lines.index(width), lines.index(swap))  # in the operators' order
         self.assertTrue(lines[-1].endswith(": no guest change"))
 
     def test_a_mutant_follows_its_line_or_gives_up(self):
         old = ROUTINE
-        mu = next(m for m in M.sample(5, 6, [], M.OPS, self.tree()) if m.unit == "ov01")
-        line_start = old.rfind("\n", 0, mu.start) + 1
-        cases = {  # today's text -> where the mutated text must be found (None: given up)
-            "same": (old, mu.start),
-            "lines above": ("// a\n// b\n" + old, mu.start + 10),
-            "its line changed": (old[:line_start] + "/*x*/" + old[line_start:], mu.start + 5),
-            "the whole routine gone": ("// nothing\n", None),
-            "the mutated text itself renamed": (old[: mu.start] + "#" + old[mu.start + 1 :], None),
-            "moved, its line twice: the diff tells": ("// a\n" + old + old, mu.start + 5),
-        }
-        for name, (text, at) in cases.items():
-            got = M.relocate(mu, old, text)
-            self.assertEqual(None if got is None else got.start, at, name)
-            if got is not None:
-                self.assertEqual(M.apply(text, got), text[:at] + mu.repl + text[at + len(mu.orig) :], name)
-                self.assertEqual(text.count("\n", 0, got.start) + 1, got.line, name)
+        muts = M.sample(5, 40, ["ov01"], M.OPS, self.tree())
+        for mu in (next(m for m in muts if "\n" not in m.orig), next(m for m in muts if "\n" in m.orig)):  # a swap spans lines
+            line_start = old.rfind("\n", 0, mu.start) + 1
+            cases = {  # today's text -> where the mutated text must be found (None: given up)
+                "same": (old, mu.start),
+                "lines above": ("// a\n// b\n" + old, mu.start + 10),
+                "its line changed": (old[:line_start] + "/*x*/" + old[line_start:], mu.start + 5),
+                "the whole routine gone": ("// nothing\n", None),
+                "the mutated text itself renamed": (old[: mu.start] + "#" + old[mu.start + 1 :], None),
+                "moved, its line twice: the diff tells": ("// a\n" + old + old, mu.start + 5),
+            }
+            for name, (text, at) in cases.items():
+                got = M.relocate(mu, old, text)
+                self.assertEqual(None if got is None else got.start, at, (mu.op, name))
+                if got is not None:
+                    self.assertEqual(M.apply(text, got), text[:at] + mu.repl + text[at + len(mu.orig) :], name)
+                    self.assertEqual(text.count("\n", 0, got.start) + 1, got.line, name)
 
     def test_a_row_is_placed_in_the_text_of_its_last_run(self):
         first = {"commit": "B", "first_commit": "A"}

@@ -239,14 +239,31 @@ bool WriteLeavingHoles(int fd, const u8* data, size_t size) {
     return ftruncate(fd, static_cast<off_t>(size)) == 0;
 }
 
-} // namespace
+struct HeldFolder {
+    std::string name; // as the program names it, ending in '/'
+    std::string open; // the same folder through its open descriptor
+};
+// Taken at start, before anything is written; only read after that.
+std::vector<HeldFolder> heldFolders;
 
-std::string PlatformReplaceRefusal(const std::string& path, std::string* target) {
-    std::string file = path;
+// `path` reached through the open folder when its folder is a held one: a
+// folder moved while the program runs keeps its files, and one put in its
+// old place gets none of them.
+std::string ThroughHeldFolder(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    for (const HeldFolder& held : heldFolders)
+        if (held.name == folder) return held.open + path.substr(folder.size());
+    return path;
+}
+
+// PlatformReplaceRefusal on the path as this layer reaches it; `target`
+// receives the file to replace in the same terms.
+std::string Refusal(const std::string& reached, std::string* target) {
+    std::string file = reached;
     struct stat info;
-    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (lstat(reached.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         char resolved[PATH_MAX];
-        if (!realpath(path.c_str(), resolved))
+        if (!realpath(reached.c_str(), resolved))
             return std::string("a link to a file that can't be reached: ") + std::strerror(errno);
         file = resolved;
     }
@@ -256,13 +273,37 @@ std::string PlatformReplaceRefusal(const std::string& path, std::string* target)
     // The mode bits are the user's word, also to root, whom access() lets
     // write anything; a folder that allows the rename would replace the file.
     if ((info.st_mode & 0222) == 0) return "read-only";
-    if (access(file.c_str(), W_OK) != 0) return errno == EACCES ? "read-only" : std::strerror(errno);
+    if (access(file.c_str(), W_OK) != 0) {
+        if (errno != EACCES) return std::strerror(errno);
+        // Writable by its owner, who is someone else: not the file's fault.
+        return info.st_uid != getuid() && (info.st_mode & 0200) ? "owned by another user" : "read-only";
+    }
     return {};
+}
+
+} // namespace
+
+void PlatformHoldFolder(const std::string& folder, int fd) {
+    const std::string open = "/proc/self/fd/" + std::to_string(fd) + "/";
+    struct stat named, reached;
+    // Without /proc the files are reached by their names, as before.
+    if (stat(open.c_str(), &reached) != 0 || stat(folder.c_str(), &named) != 0 || named.st_dev != reached.st_dev ||
+        named.st_ino != reached.st_ino)
+        return;
+    heldFolders.push_back({folder.empty() ? "./" : folder, open});
+}
+
+std::string PlatformReplaceRefusal(const std::string& path, std::string* target) {
+    const std::string reached = ThroughHeldFolder(path);
+    std::string file;
+    const std::string refusal = Refusal(reached, &file);
+    if (target) *target = file == reached ? path : file;
+    return refusal;
 }
 
 std::string PlatformReplaceFile(const std::string& path, const void* data, size_t size) {
     std::string target;
-    std::string error = PlatformReplaceRefusal(path, &target);
+    std::string error = Refusal(ThroughHeldFolder(path), &target);
     if (!error.empty()) return error;
     struct stat old;
     const bool exists = stat(target.c_str(), &old) == 0;
@@ -298,12 +339,15 @@ std::string PlatformReplaceFile(const std::string& path, const void* data, size_
 
 std::vector<std::string> PlatformRemoveStaleTemporaries(const std::string& path) {
     std::vector<std::string> removed;
+    const std::string reached = ThroughHeldFolder(path);
     std::string target;
-    PlatformReplaceRefusal(path, &target);
+    Refusal(reached, &target);
     if (target.empty()) return removed;
     const size_t slash = target.find_last_of('/');
     const std::string folder = FolderOf(target),
                       name = slash == std::string::npos ? target : target.substr(slash + 1);
+    // Named in the caller's terms.
+    const std::string shownFolder = target == reached ? FolderOf(path) : folder;
     DIR* dir = opendir(folder.c_str());
     if (!dir) return removed;
     const std::string prefix = name + ".", suffix = ".tmp";
@@ -323,7 +367,7 @@ std::vector<std::string> PlatformRemoveStaleTemporaries(const std::string& path)
         const std::string stale = folder + found;
         struct stat info;
         if (lstat(stale.c_str(), &info) == 0 && S_ISREG(info.st_mode) && unlink(stale.c_str()) == 0)
-            removed.push_back(stale);
+            removed.push_back(shownFolder + found);
     }
     closedir(dir);
     std::sort(removed.begin(), removed.end());

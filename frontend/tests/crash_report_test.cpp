@@ -422,6 +422,17 @@ TEST(LogFile, RotationKeepsOneEarlierRun) {
     EXPECT_EQ(ReadText(folder / "recomp_log.txt"), "Fen Recomp log\nrun 3\n");
 }
 
+// A log left empty (a run on a full disk) is replaced, and the one before it
+// stays where it was.
+TEST(LogFile, EmptyLogPushesNoneOut) {
+    ScratchFolder folder;
+    fentest::WriteText(folder / "recomp_log_previous.txt", "Fen Recomp log\nthe run before\n");
+    fentest::WriteText(folder / "recomp_log.txt", "");
+    RunInChild([&] { RotateLog(folder.Base()); });
+    EXPECT_EQ(ReadText(folder / "recomp_log_previous.txt"), "Fen Recomp log\nthe run before\n");
+    EXPECT_EQ(ReadText(folder / "recomp_log.txt"), "Fen Recomp log\n");
+}
+
 TEST(LogFile, LogThatCannotBeCreatedLeavesTheStreamWhereItWas) {
     ScratchFolder folder;
     RunInChild([&] {
@@ -429,7 +440,7 @@ TEST(LogFile, LogThatCannotBeCreatedLeavesTheStreamWhereItWas) {
         RotateLog(folder / "missing-folder/");
         std::fprintf(stderr, "still logged\n");
     });
-    EXPECT_EQ(ReadText(folder / "elsewhere.txt"), "still logged\n") << "no log heading where there is no log";
+    EXPECT_EQ(ReadText(folder / "elsewhere.txt"), "still logged\n") << "no log, no first line of one";
 }
 
 } // namespace

@@ -4,8 +4,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <chrono>
 #include <filesystem>
@@ -31,6 +35,65 @@ using fentest::SyntheticRom;
 using fentest::WaitChild;
 using fentest::WriteFile;
 using fentest::WriteText;
+
+// A small disk for the full-disk cases: a tmpfs over the folder `at`, in a
+// mount namespace of its own that a holder process keeps while the object
+// lives. The test reaches its files through the holder's /proc root; a
+// program started after Enter() sees it at `at`. Needs root.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& at, size_t bytes) : at_(at) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        holder_ = fork();
+        if (holder_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const std::string options = "size=" + std::to_string(bytes);
+            const char ok = unshare(CLONE_NEWNS) == 0 &&
+                            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                            mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
+            if (write(ready[1], &ok, 1) != 1 || !ok) _exit(1);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char ok = 0;
+        mounted_ = read(ready[0], &ok, 1) == 1 && ok;
+        close(ready[0]);
+    }
+    ~SmallDisk() {
+        if (holder_ <= 0) return;
+        kill(holder_, SIGKILL);
+        waitpid(holder_, nullptr, 0);
+    }
+    bool Mounted() const { return mounted_; }
+    // The disk's file `name` as the test reaches it.
+    std::string operator/(const std::string& name) const {
+        return "/proc/" + std::to_string(holder_) + "/root" + at_ + "/" + name;
+    }
+    // In the child that becomes the program.
+    bool Enter() const {
+        const int fd = open(("/proc/" + std::to_string(holder_) + "/ns/mnt").c_str(), O_RDONLY | O_CLOEXEC);
+        return fd >= 0 && setns(fd, CLONE_NEWNS) == 0;
+    }
+    size_t Free() const {
+        struct statvfs disk;
+        return statvfs((*this / "").c_str(), &disk) == 0 ? disk.f_bavail * disk.f_frsize : 0;
+    }
+    // Takes all but `bytes` of the free room with a file of its own.
+    void LeaveFree(size_t bytes) {
+        const int fd = open((*this / ("filler" + std::to_string(fillers_++))).c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::vector<char> zeros(4096);
+        while (Free() > bytes && write(fd, zeros.data(), std::min(zeros.size(), Free() - bytes)) > 0) {
+        }
+        close(fd);
+    }
+
+private:
+    std::string at_;
+    pid_t holder_ = -1;
+    bool mounted_ = false;
+    int fillers_ = 0;
+};
 
 class Program : public ::testing::Test {
 protected:
@@ -760,10 +823,258 @@ TEST_F(Program, FolderThatCannotBeWrittenGetsOneWarning) {
     if (outcome.exit.code == 122) GTEST_SKIP() << "cannot run as another user here";
     EXPECT_EQ(outcome.exit.code, 1) << outcome.err;
     const std::string warning = "Fen Recomp can't write to its folder\n" + folder.Base() + "\n(Permission denied).";
-    EXPECT_EQ(outcome.err.rfind(warning, 0), 0u) << "no log heading without a log: " << outcome.err;
+    EXPECT_EQ(outcome.err.rfind(warning, 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.find("Fen Recomp log"), std::string::npos) << "no log, no first line of one";
     EXPECT_EQ(outcome.err.find("can't write", warning.size()), std::string::npos) << "one warning only";
     EXPECT_NE(outcome.err.find("Couldn't find your Gloamreach ROM."), std::string::npos) << outcome.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "recomp_log.txt"));
+}
+
+// On a nearly full disk the player's saves come first: a replay that would
+// take their room, or can't be written whole, is not started or stops (said
+// once), and a log or replay that can't be written leaves the last run's as
+// they were.
+TEST_F(Program, OnANearlyFullDiskTheSavesComeBeforeTheReplayAndTheLogs) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
+    constexpr size_t kSaveLength = 0x20000, kKept = kSaveLength + 64 * 1024;
+    struct Case {
+        const char* name;
+        size_t freeAtStart;
+        size_t freeWhilePlaying; // 0: left as it is
+        bool saved;              // the game's saves reach the disk
+        std::string told;        // what the start or the run says
+    } cases[] = {
+        {"room for the saves only", 200 * 1024, 0, true, "Fen Recomp can't write these files in its folder\n"},
+        {"no room at all", 0, 0, false, "recomp_log.txt: No space left on device\nreplay_last.rpl: "},
+        {"room running out while it plays", 600 * 1024, kKept - 24 * 1024, true,
+         "[replay] replay_last.rpl stops after "},
+        // The log goes on a little longer than the replay, then stops too.
+        {"room nearly gone while it plays", 600 * 1024, kSaveLength + 16 * 1024, true,
+         "[frontend] the log stops here: the disk has "},
+    };
+    const std::map<std::string, std::string> before = {
+        {"recomp_log.txt", "Fen Recomp log\nthe last run\n"},
+        {"recomp_log_previous.txt", "Fen Recomp log\nthe run before\n"},
+        {"replay_last.rpl", "FENRPL1 the last run's replay"},
+        {"replay_previous.rpl", "FENRPL1 the replay of the run before"},
+    };
+    SyntheticRom rom;
+    if (EditionChecksum()) rom.ForgeChecksum(*EditionChecksum());
+    rom.WritingTheSave();
+    for (const Case& c : cases) {
+        const std::string at = folder / "disk";
+        std::filesystem::create_directories(at);
+        SmallDisk disk(at, 4 << 20);
+        if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+        std::filesystem::copy_file(FEN_PROGRAM_PATH, disk / "FenRecomp");
+        std::filesystem::permissions(disk / "FenRecomp", std::filesystem::perms::owner_all);
+        WriteFile(disk / "Gloamreach_USA.nds", rom.bytes);
+        WriteFile(disk / "Gloamreach_USA.sav", std::vector<u8>(kSaveLength, 0x11));
+        for (const auto& [name, text] : before) WriteText(disk / name, text);
+        disk.LeaveFree(c.freeAtStart);
+        const std::string errors = folder / "errors.txt";
+        program = at + "/FenRecomp";
+        const pid_t pid = Start({}, "dummy", [&] {
+            const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, STDERR_FILENO);
+            close(fd);
+            if (!disk.Enter()) _exit(123);
+        });
+        const auto writes = [&] {
+            const std::vector<u8> save = ReadBytes(disk / "Gloamreach_USA.sav");
+            return save.size() == kSaveLength && save[0] == 0x5A ? save[1] : 0;
+        };
+        const auto waitFor = [](const std::function<bool()>& done) {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!done() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return done();
+        };
+        if (c.freeWhilePlaying) {
+            EXPECT_TRUE(waitFor([&] { return ReadBytes(disk / "replay_last.rpl").size() > 16 + kSaveLength; }))
+                << c.name;
+            disk.LeaveFree(c.freeWhilePlaying);
+            const u8 writesBefore = writes();
+            EXPECT_TRUE(waitFor([&] {
+                return (ReadText(errors) + ReadText(disk / "recomp_log.txt")).find(c.told) != std::string::npos;
+            })) << c.name;
+            EXPECT_TRUE(waitFor([&] { return writes() > writesBefore + 2; })) << c.name << ": saves go on";
+        } else if (c.saved) {
+            EXPECT_TRUE(waitFor([&] { return writes() > 2; })) << c.name << ": " << ReadText(errors);
+        } else {
+            waitFor([&] { return ReadText(errors).find("Couldn't write the game's save") != std::string::npos; });
+        }
+        const size_t replayLength = ReadBytes(disk / "replay_last.rpl").size();
+        // Time for another flush of the replay, which must not come.
+        if (c.freeWhilePlaying) std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        kill(pid, SIGTERM);
+        EXPECT_EQ(WaitChild(pid).code, 0) << c.name;
+        const std::string told = ReadText(errors);
+        if (c.freeWhilePlaying) {
+            const std::string log = ReadText(disk / "recomp_log.txt");
+            const size_t stop = log.find(c.told);
+            EXPECT_NE(stop, std::string::npos) << log;
+            EXPECT_EQ(log.find(c.told, stop + 1), std::string::npos) << c.name << ": said once";
+            const bool logStops = c.told.starts_with("[frontend] the log stops");
+            if (logStops) {
+                EXPECT_EQ(log.find('\n', stop) + 1, log.size()) << c.name << ": nothing after it: " << log;
+                EXPECT_NE(told.find("[exit] program exited normally\n"), std::string::npos)
+                    << c.name << ": the rest goes to the error output: " << told;
+            } else {
+                EXPECT_TRUE(log.ends_with("[exit] program exited normally\n")) << c.name << ": " << log;
+            }
+            const std::vector<u8> replay = ReadBytes(disk / "replay_last.rpl");
+            EXPECT_EQ(replay.size(), replayLength) << c.name << ": nothing after the stop";
+            EXPECT_EQ((replay.size() - 16 - kSaveLength) % 6, 0u) << c.name << ": whole records";
+            EXPECT_EQ(ReadText(disk / "replay_previous.rpl"), before.at("replay_last.rpl")) << c.name;
+        } else {
+            EXPECT_NE(told.find(c.told), std::string::npos) << c.name << ": " << told;
+            for (const auto& [name, text] : before) {
+                if (name.starts_with("replay") || !c.saved) {
+                    EXPECT_EQ(ReadText(disk / name), text) << c.name << ": " << name;
+                }
+            }
+            if (c.saved) {
+                EXPECT_EQ(ReadText(disk / "recomp_log_previous.txt"), before.at("recomp_log.txt")) << c.name;
+                EXPECT_NE(told.find("replay_last.rpl: the disk has "), std::string::npos) << told;
+                EXPECT_NE(told.find("and the game's saves need " + std::to_string(kKept) + " of them"),
+                          std::string::npos)
+                    << told;
+            }
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(disk / ""))
+            EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << c.name << ": " << entry.path();
+        program = folder / "FenRecomp";
+    }
+}
+
+// A copy run by a second user in a shared folder (sticky, as /tmp is) can't
+// replace the first user's files: it says which and why, and leaves them.
+TEST_F(Program, SecondUserInASharedFolderIsToldWhatIsNotWrittenAndWhy) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    ASSERT_EQ(chmod(folder.Base().c_str(), 01777), 0);
+    chmod((folder / "FenRecomp").c_str(), 0755);
+    SyntheticRom rom;
+    if (EditionChecksum()) rom.ForgeChecksum(*EditionChecksum());
+    WriteFile(folder / "Gloamreach_USA.nds", rom.WritingTheSave().bytes);
+    const std::map<std::string, std::string> files = {
+        {"recomp_log.txt", "Fen Recomp log\nthe first user's run\n"},
+        {"replay_last.rpl", "FENRPL1 the first user's replay"},
+        {"FenRecomp.ini", "display = 1\n"},
+        {"Gloamreach_USA.sav", std::string(0x20000, 'S')},
+    };
+    for (const auto& [name, text] : files) {
+        WriteText(folder / name, text);
+        chmod((folder / name).c_str(), 0644);
+    }
+    const std::string errors = folder / "errors.txt";
+    const pid_t pid = Start({}, "dummy", [&] {
+        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(122);
+    });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ReadText(errors).find("The game's saves can't be written") == std::string::npos &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitChild(pid).code, 0);
+    chmod(folder.Base().c_str(), 0700);
+    const std::string told = ReadText(errors);
+    EXPECT_NE(told.find("Fen Recomp can't write these files in its folder\n" + folder.Base() +
+                        "\n\nrecomp_log.txt: owned by another user\nreplay_last.rpl: owned by another user\n"
+                        "FenRecomp.ini: owned by another user\n"),
+              std::string::npos)
+        << told;
+    EXPECT_NE(told.find("The game's saves can't be written to\n" + folder / "Gloamreach_USA.sav" +
+                        "\n(owned by another user).\n\nThe game runs, but what you save in it is lost when the "
+                        "program ends. Start the game as the user who owns the file"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(told.find("read-only"), std::string::npos) << told;
+    for (const auto& [name, text] : files) EXPECT_EQ(ReadText(folder / name), text) << name;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Base()))
+        EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+}
+
+// A folder that can't be read can't be locked: where the program would write
+// into it (its own folder, or its saves') it stops rather than let a second
+// copy write over the same files.
+TEST_F(Program, FolderThatCannotBeReadIsNeverRunUnlocked) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    ScratchFolder games;
+    WriteFile(games / "gloam.nds", Rom());
+    chmod((games / "gloam.nds").c_str(), 0644);
+    chmod((folder / "FenRecomp").c_str(), 0755);
+    struct Case {
+        const char* name;
+        std::string locked; // the folder made unreadable
+        std::string told;
+    } cases[] = {
+        {"the saves' folder", games.Base(), "Fen Recomp can't lock the folder of the game's saves\n" + games.Base()},
+        {"the program's folder", folder.Base(), "Fen Recomp can't lock its folder\n" + folder.Base()},
+    };
+    for (const Case& c : cases) {
+        chmod(folder.Base().c_str(), 0777);
+        chmod(games.Base().c_str(), 0777);
+        chmod(c.locked.c_str(), 0333);
+        const Outcome outcome = Run({games / "gloam.nds"}, "dummy", false, [] {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(122);
+        });
+        chmod(c.locked.c_str(), 0700);
+        EXPECT_EQ(outcome.exit.code, 1) << c.name << ": " << outcome.err;
+        EXPECT_EQ(outcome.err.rfind(c.told + "\n(it can't be read: Permission denied).\n", 0), 0u)
+            << c.name << ": " << outcome.err;
+        for (const std::string& written : {folder / "replay_last.rpl", folder / "FenRecomp.ini", games / "gloam.sav"})
+            EXPECT_FALSE(std::filesystem::exists(written)) << c.name << ": " << written;
+    }
+    chmod(folder.Base().c_str(), 0700);
+}
+
+// The program's folder (here with the save in it) moved while the game runs
+// keeps getting its files: the saves and the settings go where the folder
+// went, never into a folder put in its old place.
+TEST_F(Program, FolderMovedWhileItRunsKeepsItsFilesAndTheOneInItsPlaceIsLeftAlone) {
+    const std::string at = folder / "games", moved = folder / "moved";
+    std::filesystem::create_directory(at);
+    program = at + "/FenRecomp";
+    std::filesystem::copy_file(FEN_PROGRAM_PATH, program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    SyntheticRom rom;
+    if (EditionChecksum()) rom.ForgeChecksum(*EditionChecksum());
+    WriteFile(at + "/Gloamreach_USA.nds", rom.WritingTheSave().bytes);
+    const auto writes = [](const std::string& save) {
+        const std::vector<u8> bytes = ReadBytes(save);
+        return bytes.size() == 0x20000 && bytes[0] == 0x5A ? bytes[1] : 0;
+    };
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return done();
+    };
+    const pid_t pid = Start();
+    ASSERT_TRUE(waitFor([&] { return writes(at + "/Gloamreach_USA.sav") > 0; })) << ReadText(at + "/recomp_log.txt");
+    std::filesystem::rename(at, moved);
+    std::filesystem::create_directory(at);
+    const std::map<std::string, std::string> theirs = {
+        {"Gloamreach_USA.sav", std::string(0x20000, 'X')},
+        {"FenRecomp.ini", "display = 1\n"},
+    };
+    for (const auto& [name, text] : theirs) WriteText(at + "/" + name, text);
+    const u8 before = writes(moved + "/Gloamreach_USA.sav");
+    EXPECT_TRUE(waitFor([&] { return writes(moved + "/Gloamreach_USA.sav") > before + 2; }))
+        << ReadText(moved + "/recomp_log.txt");
+    kill(pid, SIGTERM);
+    EXPECT_EQ(WaitChild(pid).code, 0);
+    for (const auto& [name, text] : theirs) EXPECT_EQ(ReadText(at + "/" + name), text) << name;
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(at)) files += entry.exists();
+    EXPECT_EQ(files, theirs.size()) << "nothing else was written there";
+    EXPECT_EQ(ReadText(moved + "/FenRecomp.ini").rfind("; Fen Recomp settings", 0), 0u) << "written at exit";
+    EXPECT_TRUE(ReadText(moved + "/recomp_log.txt").ends_with("[exit] program exited normally\n"));
 }
 
 } // namespace

@@ -90,6 +90,19 @@ TEST_F(Replay, ThirdRunKeepsTheSecondAsPrevious) {
     EXPECT_EQ(Last()[12], 3);
 }
 
+// A replay without a whole header (a run on a full disk) is no replay: it is
+// replaced, and the one before it stays where it was.
+TEST_F(Replay, ReplayWithoutAWholeHeaderPushesNoneOut) {
+    for (const size_t length : {size_t{0}, size_t{15}}) {
+        fentest::WriteFile(folder / "replay_previous.rpl", {1, 2, 3});
+        fentest::WriteFile(folder / "replay_last.rpl", std::vector<u8>(length, 'F'));
+        EXPECT_EQ(ReplayStart(folder.Base(), {}), "") << length;
+        Finish();
+        EXPECT_EQ(ReadBytes(folder / "replay_previous.rpl"), (std::vector<u8>{1, 2, 3})) << length;
+        EXPECT_EQ(Last().size(), 16u) << length;
+    }
+}
+
 TEST_F(Replay, NothingIsRecordedWithoutAFile) {
     ReplayStart(folder / "missing-folder/", {});
     EXPECT_EQ(ReplayFile, nullptr);

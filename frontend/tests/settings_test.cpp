@@ -86,6 +86,71 @@ TEST_F(SettingsFile, GarbledFileKeepsTheDefaults) {
     EXPECT_EQ(ReadText(SettingsPath), kCanonicalDefaults);
 }
 
+// Keys this version does not know (a newer version's, the user's own) are
+// written back after the known ones; a file with lines that can't be read is
+// kept whole as FenRecomp.ini.bak before it is written anew, or left alone
+// when that copy can't be made.
+TEST_F(SettingsFile, UnknownKeysAreKeptAndUnreadableFilesAreKeptAside) {
+    const auto with = [](const std::string& from, const std::string& to) {
+        std::string text = kCanonicalDefaults;
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::string garbage = std::string("\x01\x02=\xff\n==\n = 5\nwidescreen\nfilter = \n\x7f\x80\x90 = x\n") +
+                                std::string("\0filter = 3\n", 12);
+    struct Case {
+        const char* name;
+        std::string file;
+        bool backupBlocked;  // a folder in the way of the copy
+        std::string written; // the file afterwards
+        std::string told;    // the notice; empty: none
+    } cases[] = {
+        {"unknown keys and comments", "filter = 2\nlanguage = en\n; mine\nnote = call Orla = soon\n\n", false,
+         with("filter = 0", "filter = 2") + "language = en\nnote = call Orla = soon\n", ""},
+        {"line ends of another system", "extra = x\r\ndisplay = 1\r\n", false,
+         with("display = 0", "display = 1") + "extra = x\n", ""},
+        {"one unreadable line", "display = 2\nwidescreen\nfuture_key = 7\n", false,
+         with("display = 0", "display = 2") + "future_key = 7\n",
+         "has 1 line it can't read (the first at line 2): the file was kept as " + SettingsPath +
+             ".bak and is written anew, with the settings it could read.\n"},
+        {"garbage", garbage, false, kCanonicalDefaults,
+         "has 7 lines it can't read (the first at line 1): the file was kept as " + SettingsPath + ".bak"},
+        {"garbage that can't be kept aside", garbage, true, garbage,
+         "has 7 lines it can't read (the first at line 1), and couldn't be kept as " + SettingsPath +
+             ".bak (not a regular file): it is left as it is"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(SettingsPath + ".bak");
+        if (c.backupBlocked) std::filesystem::create_directory(SettingsPath + ".bak");
+        WriteText(SettingsPath, c.file);
+        SettingsBlock = Settings{};
+        std::string told;
+        {
+            fentest::CapturedErrorStream notices;
+            ReadSettings();
+            WriteSettings();
+            told = notices.Text();
+        }
+        EXPECT_EQ(ReadText(SettingsPath), c.written) << c.name;
+        if (c.told.empty()) {
+            EXPECT_EQ(told, "") << c.name;
+            EXPECT_FALSE(std::filesystem::exists(SettingsPath + ".bak")) << c.name;
+        } else {
+            EXPECT_EQ(told.rfind("The settings file " + SettingsPath + " " + c.told, 0), 0u)
+                << c.name << ": " << told;
+            EXPECT_EQ(told.find('\n'), told.size() - 1) << c.name << ": told once";
+            if (!c.backupBlocked) {
+                EXPECT_EQ(ReadText(SettingsPath + ".bak"), c.file) << c.name;
+            }
+        }
+        // Read again, the file written back is the same: kept lines once, no copy.
+        if (c.backupBlocked) continue;
+        std::filesystem::remove(SettingsPath + ".bak");
+        ReadSettings();
+        EXPECT_EQ(ReadText(SettingsPath), c.written) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(SettingsPath + ".bak")) << c.name;
+    }
+}
+
 TEST_F(SettingsFile, ByteOrderMarkAndTabsBeforeTheEqualsSignAreRead) {
     WriteText(SettingsPath, "\xEF\xBB\xBF"
                             "filter = 3\ndisplay\t= 2\nresolution\t=\t4\n");
@@ -187,6 +252,9 @@ TEST_F(SettingsFile, FailedWriteIsToldOnce) {
     const std::string readOnly = folder / "read-only.ini";
     WriteText(readOnly, "filter = 2\n");
     ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    const std::string anothers = folder / "another-users.ini";
+    WriteText(anothers, "filter = 3\n");
+    ASSERT_EQ(chmod(anothers.c_str(), 0644), 0);
     struct Case {
         std::string path;
         bool asUser;
@@ -195,6 +263,7 @@ TEST_F(SettingsFile, FailedWriteIsToldOnce) {
         {folder / "missing-folder/FenRecomp.ini", false, "(No such file or directory)"},
         {readOnly, false, "(read-only)"},
         {readOnly, true, "(read-only)"},
+        {anothers, true, "(owned by another user)"},
     };
     for (const Case& c : cases) {
         // One file each: another user can't write over root's.
@@ -215,6 +284,7 @@ TEST_F(SettingsFile, FailedWriteIsToldOnce) {
                             ": changes made now last until the program ends.\n");
     }
     EXPECT_EQ(ReadText(readOnly), "filter = 2\n");
+    EXPECT_EQ(ReadText(anothers), "filter = 3\n");
 }
 
 TEST_F(SettingsFile, UnwritableFileIsSkippedAndTheSettingsStay) {

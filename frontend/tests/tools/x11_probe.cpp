@@ -47,6 +47,18 @@ bool WaitForWindowNamed(const std::string& display, const std::string& title, in
     return window != 0;
 }
 
+bool WindowGoneWithin(const std::string& display, const std::string& title, int waitMs) {
+    ::Display* x = XOpenDisplay(display.c_str());
+    if (!x) return false;
+    bool gone = false;
+    for (int waited = 0; !gone && waited <= waitMs; waited += 50) {
+        gone = FindWindow(x, title) == 0;
+        if (!gone) usleep(50000);
+    }
+    XCloseDisplay(x);
+    return gone;
+}
+
 bool CloseWindowNamed(const std::string& display, const std::string& title, int waitMs,
                       const std::function<bool()>& stopWaiting) {
     ::Display* x = XOpenDisplay(display.c_str());

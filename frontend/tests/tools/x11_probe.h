@@ -16,5 +16,8 @@ bool CloseWindowNamed(const std::string& display, const std::string& title, int 
 // The same wait, leaving the window open: true when it appeared.
 bool WaitForWindowNamed(const std::string& display, const std::string& title, int waitMs,
                         const std::function<bool()>& stopWaiting);
+// Waits up to `waitMs` until no top-level window named `title` is left; true
+// when none is.
+bool WindowGoneWithin(const std::string& display, const std::string& title, int waitMs);
 
 } // namespace fentest
