@@ -120,7 +120,7 @@ TEST_F(EntityRecordsTest, SnapshotCopiesTheFieldsInOrder) {
 }
 
 TEST_F(EntityRecordsTest, RosterStyleRecordForTheClassifier) {
-    constexpr u32 kKind = 20;
+    constexpr u32 kKind = 0x120; // a kind id that needs its halfword
     Put16(d + kDataId, kKind);
     Put8(d + kDataLevel, 9);
     Put8(d + kDataStatus, 0xFA);

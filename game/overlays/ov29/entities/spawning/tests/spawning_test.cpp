@@ -9,6 +9,7 @@
 // actions by level, the +0xBD store and the animation run for real (see
 // placement_fixture.h); the routines without a translation answer by their
 // contracts.
+#include <algorithm>
 #include <vector>
 
 #include "game/tests/fixture/grid_conditions.h"
@@ -285,6 +286,22 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     EXPECT_EQ(S16(d + kDataBonusMax), 60);
     EXPECT_EQ(S16(d + kDataPoints), 60);
     Plant32(kCapPool, 999);
+
+    // Area 103 adds its four bonus bytes to the stat pairs, one byte each (the
+    // byte after them is no bonus).
+    const u32 kBonus = kSpawnValues + 4;
+    PlantBytes(kBonus, {3, 5, 7, 9, 0x77});
+    Record(kKind, 0, 3, 4, 4);
+    e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
+    const std::vector<u8> plain = Bytes(Data(e) + kDataStatsA, 4);
+    SetMs8(kMsAreaId, 103);
+    Record(kKind, 0, 3, 4, 5);
+    e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
+    std::vector<u8> raised = plain;
+    for (u32 i = 0; i < 4; i++) raised[i] = static_cast<u8>(std::min(255, plain[i] + 3 + 2 * static_cast<int>(i)));
+    EXPECT_EQ(Bytes(Data(e) + kDataStatsA, 4), raised) << "each stat by its own bonus byte";
+    SetMs8(kMsAreaId, 0);
+    PlantBytes(kBonus, {0, 0, 0, 0, 0});
 
     // Spawn kind 10 on the other side marks +0x08; kinds 11..14 never reach the cache.
     Record(kKind, 10, 3, 3, 6);
