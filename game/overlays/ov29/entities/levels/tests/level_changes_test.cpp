@@ -27,7 +27,7 @@ constexpr u32 kFirstMessage = 0x02302000; // where FixedArgVeneer1's word leads
 constexpr u32 kWithData = 0x023D5000;     // where CallWithDataBlock's word leads
 constexpr u32 kMaskTables = 0x0220C000;
 constexpr u32 kBufA = 0x0220B000, kBufB = 0x0220B010, kFlagThresholds = 0x0220B100;
-constexpr u32 kKind = 7;
+constexpr u32 kKind = 0x107; // a kind id that needs its whole halfword
 constexpr u32 kLowerSame = 0x0D01, kLowerDone = 0x0D02, kRaiseSame = 0x0D03, kLowerBySame = 0x0D04;
 
 class LevelChangesTest : public LevelFixture {
