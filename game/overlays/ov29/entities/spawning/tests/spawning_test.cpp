@@ -26,9 +26,9 @@ constexpr u32 kBitSet = BitSetBuildAll_routine.address, kIcon = IconElementCreat
               kBlocked = KindBlockedOnTile_routine.address;
 constexpr u32 kRec = 0x02249000, kPairIn = 0x02249020;
 constexpr u32 kCapPool = 0x022FD310;
-// Kind 77's list of actions by level.
+// The kind's list of actions by level.
 constexpr u32 kLevelActions = 0x0224A800;
-constexpr u32 kKind = 77;
+constexpr u32 kKind = 0x14D; // a kind id that needs its whole halfword
 constexpr u32 kEarlyAction = 6, kLateAction = 9; // learnt at levels 1 and 5
 
 class SpawningTest : public PlacementTest,
@@ -44,7 +44,7 @@ protected:
         UseStatusServices();
         UseCreationCallees();
         UseRealCreation(0x300);
-        // The id set rebuilt for real: kind 77's row holds id 6 (always in
+        // The id set rebuilt for real: the kind's row holds id 6 (always in
         // reach) and id 12 (never).
         UseIdRows();
         Put8(KindEntry(kKind) + roster::kKindRow, 3);
@@ -54,7 +54,7 @@ protected:
         // of the zeroed kind table on open terrain 1).
         Ov29Through(kBlocked, &KindBlockedOnTile);
         UseSpawnPath();
-        // Kind 77 learns id 6 at level 1 and id 9 at level 5.
+        // The kind learns id 6 at level 1 and id 9 at level 5.
         PlantBytes(kLevelActions, {kEarlyAction, 1, kLateAction, 5, 0});
         Plant32(KindActionsWord(kKind), kLevelActions);
         Put16(KindEntry(kKind) + roster::kKindHalf32, 40);
@@ -140,7 +140,7 @@ TEST_F(SpawningTest, FreshStateAndTheAmbientByte) {
 TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
     const u32 a = Fresh(5, kKind), b = Fresh(6, kKind);
     const u32 da = ActorData(5), db = ActorData(6);
-    // The floor's list has kind 77 at level 9.
+    // The floor's list has the kind at level 9.
     SetMs32(kMsIdListCount, 1);
     SetMs16(kMsIdList + 0, 9 << 9);
     SetMs16(kMsIdList + 6, kKind);
