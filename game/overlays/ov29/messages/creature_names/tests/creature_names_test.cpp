@@ -16,7 +16,7 @@ constexpr u32 kHiddenText = 0x0B10, kD8Text = 0x0B11, kFmtText = 0x0B12, kCopyHi
 constexpr u32 kFormats = 0x02242000, kRosterCell = 0x02242100, kRoster = 0x02242200, kMembers = 0x02243000;
 constexpr u32 kMemberName = 0x020F1000, kRosterName = 0x020F2000;
 constexpr u32 kOut = 0x02244000, kBlock = 0x02244800;
-constexpr u32 kKind = 40;
+constexpr u32 kKind = 0x128; // a kind id that needs its whole halfword
 
 class CreatureNamesTest : public AnimationFixture {
 protected:
