@@ -182,6 +182,15 @@ TEST_F(KindResourcesTest, OwnBufferPairAllocatesAndFrees) {
     EXPECT_EQ(CallsTo(kLoadEx).size(), 0u);
     const u32 handle = Entry(kOwnBufferKind);
 
+    // Another kind's release leaves the pair's buffer alone.
+    SetEntry(40, 0x55);
+    Call(UnloadKindResource_routine, {40});
+    ASSERT_EQ(CallsTo(kRelease).size(), 1u);
+    EXPECT_EQ(CallsTo(kRelease)[0].r1, 0x55u);
+    EXPECT_EQ(Peek32(kBufferSlots), buffer);
+    EXPECT_EQ(LiveBlocks().size(), 1u) << "the pair's buffer kept";
+    ForgetCalls();
+
     Call(UnloadKindResource_routine, {kOwnBufferKind});
     ASSERT_EQ(CallsTo(kRelease).size(), 1u);
     EXPECT_EQ(CallsTo(kRelease)[0].r0, kRecordTable);
