@@ -100,8 +100,8 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     const u32 a = PutActor(6), b = PutActor(7);
     SetThirdList({0, 0, b, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, a}); // a in the last slot
     Free(b);
-    Put16(Data(a) + kDataKindId, 3);
-    SetMs16(kSeqOffset + 6, 0x0123);
+    Put16(Data(a) + kDataKindId, 0x103); // a kind id that needs its whole halfword
+    SetMs16(kSeqOffset + 2 * 0x103, 0x0123);
     Plant32(Data(a) + kDataRecordKey, 0xABCD);
     Put16(a + kEntTileX, 9);
     Put16(a + kEntTileY, 14);
@@ -136,7 +136,7 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     EXPECT_EQ(ArgsOf(kStart, 2), (std::vector<std::vector<u32>>{{a, 7}})) << "the animation of no status";
     EXPECT_EQ(Peek8(a + kEntAnimRequest), 7u);
     EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[0], 0xABCDu);
-    EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[1], 3u);
+    EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[1], 0x103u);
     EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[3], 3u);
     EXPECT_EQ(pair, 9u | 14u << 16);
     EXPECT_EQ(Peek8(a + 0x25), 42u) << "the area of its tile (9, 14)";
