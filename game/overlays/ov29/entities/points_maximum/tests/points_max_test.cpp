@@ -123,9 +123,9 @@ TEST_F(PointsMaxTest, ShieldResetOnlyWhenTheGateDropsFrom2) {
         bool bitBefore, bitAfter;
         size_t resets, asked;
     } cases[] = {{0, true, false, 1, 2}, {0, true, true, 0, 2}, {12, true, false, 0, 1}, {0, false, false, 0, 1}};
-    Put16(d + kDataId, 7);
-    Put8(KindEntry(7) + 20, 0x21);
-    Put8(KindEntry(7) + 21, 0x22);
+    Put16(d + kDataId, 0x107); // a kind id that needs its whole halfword
+    Put8(KindEntry(0x107) + 20, 0x21);
+    Put8(KindEntry(0x107) + 21, 0x22);
     for (const auto& c : cases) {
         ForgetCalls();
         Put8(d + kDataStatusD5, c.d5);
