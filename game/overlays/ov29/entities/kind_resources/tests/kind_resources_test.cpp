@@ -269,7 +269,8 @@ TEST_F(KindResourcesTest, ModeStartLoadsTheFloorsKinds) {
     Plant32(0x02059114, kRosterBlockPtr); // the entries' view of the roster block
     constexpr u32 kEntries = kRosterBlock + 0x9898;
     Fill(kEntries, 4 * 68, 0);
-    for (auto [k, flags, kind] : {std::array<u32, 3>{0, 0x01, 70}, {1, 0x02, 71}, {2, 0x00, 73}, {3, 0x81, 72}}) {
+    // Entry 3's kind lies in the first range, which only the group flag loads as itself.
+    for (auto [k, flags, kind] : {std::array<u32, 3>{0, 0x01, 70}, {1, 0x02, 71}, {2, 0x00, 73}, {3, 0x81, 601}}) {
         Put8(kEntries + 68 * k, flags);
         Put16(kEntries + 68 * k + 4, kind);
     }
@@ -278,7 +279,7 @@ TEST_F(KindResourcesTest, ModeStartLoadsTheFloorsKinds) {
         SetMs8(kMsGridKind, kind);
         Call(LoadModeKindResources_routine, {});
         std::vector<u32> want = {kFirstKind, 20, 33, 44, 55, kReplacement};
-        if (kind == 110) want.insert(want.end(), {70, 72});
+        if (kind == 110) want.insert(want.end(), {70, 601});
         EXPECT_EQ(LoadedFiles(), want) << "grid kind " << kind;
     }
 }

@@ -119,7 +119,12 @@ TEST_F(KindTransformTest, SlotsKeptWhenTheKindNeedsNoMore) {
     PlantBytes(e + 0xAF, {0x11, 0x12, 0x13, 0x14, 0x15});
     Put8(e + 0x28, 0x16);
     Plant32(e + 0x1C, 0x17171717);
+    // The floor's list gives the new kind level 9.
+    SetMs32(kMsIdListCount, 1);
+    SetMs16(kMsIdList + 0, 9 << 9);
+    SetMs16(kMsIdList + 6, kNewKind);
     Call(TransformEntityKind_routine, {e, kNewKind});
+    EXPECT_EQ(Peek8(d + kDataLevel), 9u) << "the level looked up for the new kind, beside the cleared +0x09";
     EXPECT_EQ(Bytes(e + 0xAE, 6), (std::vector<u8>{7, 0xFF, 0, 1, 0x14, 1}));
     EXPECT_EQ(Peek8(e + 0x28), 0u);
     EXPECT_EQ(Peek32(e + 0x1C), 0u);
