@@ -172,9 +172,13 @@ TEST_F(KindTransformTest, SlotsRetakenForABiggerKind) {
     Put8(d + kDataFirstBlock, 1);
     Put8(d + kDataBlockCount, 2);
     SetThirdList({big, e});
+    Put16(e + kEntGfxResource, 0x0456);
     Call(TransformEntityKind_routine, {e, kNewKind});
     ASSERT_EQ(CallsTo(kFind).size(), 2u);
-    EXPECT_EQ(CallsTo(kFind)[1].r2, kOldKind) << "the form id the entity had";
+    const fentest::Call first = CallsTo(kFind)[0], second = CallsTo(kFind)[1];
+    EXPECT_EQ((std::vector<u32>{second.r0, second.r1, second.r2, second.r3, second.stack[0]}),
+              (std::vector<u32>{first.r0, first.r1, kOldKind, 0x0456, 2}))
+        << "the same two slots, the form id and resource the entity had, its allocation index";
     EXPECT_EQ(Peek8(d + kDataFirstBlock), 1u);
     EXPECT_EQ(Peek8(d + kDataBlockCount), 2u);
     EXPECT_EQ(Table(), TableWith(0, 174)) << "the first actor's run";
