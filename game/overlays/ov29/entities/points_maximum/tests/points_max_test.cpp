@@ -156,7 +156,9 @@ TEST_F(PointsMaxTest, RestoreFillsPointsAndInUseCounters) {
     EXPECT_EQ(Current(), 40) << "no restore";
     EXPECT_EQ(Counter(d, 0), 2u);
     Points(100, 0, 300);
+    for (u32 i = 0; i < 4; i++) Put8(Action(d, i) + 7, 0x70 + i); // the byte after each counter
     Call(RefreshEntityAndRestore_routine, {e, 1});
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek8(Action(d, i) + 7), 0x70u + i) << "the counter's byte alone";
     EXPECT_EQ(Current(), 105) << "exactly the maximum, with the side amount";
     EXPECT_EQ(Counter(d, 0), 22u) << "condition 57 gave it the 0x100 amount too";
     EXPECT_EQ(Counter(d, 1), 99u);
