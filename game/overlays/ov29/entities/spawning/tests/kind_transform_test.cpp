@@ -123,8 +123,10 @@ TEST_F(KindTransformTest, SlotsKeptWhenTheKindNeedsNoMore) {
     SetMs32(kMsIdListCount, 1);
     SetMs16(kMsIdList + 0, 9 << 9);
     SetMs16(kMsIdList + 6, kNewKind);
+    Put8(d + kDataByte08, 1); // the entity's own, not the change's
     Call(TransformEntityKind_routine, {e, kNewKind});
     EXPECT_EQ(Peek8(d + kDataLevel), 9u) << "the level looked up for the new kind, beside the cleared +0x09";
+    EXPECT_EQ(Peek8(d + kDataByte08), 1u) << "the byte before +0x09 kept";
     EXPECT_EQ(Bytes(e + 0xAE, 6), (std::vector<u8>{7, 0xFF, 0, 1, 0x14, 1}));
     EXPECT_EQ(Peek8(e + 0x28), 0u);
     EXPECT_EQ(Peek32(e + 0x1C), 0u);
