@@ -60,6 +60,7 @@ protected:
         Put8(at + 0x100 + kDataHidden, hidden ? 1 : 0);
         Put8(at + 0x100 + kDataCounterF0, hidden ? 3 : 0); // its duration, beside it
         Put8(at + 0x100 + kDataSide, side);
+        Put8(at + 0x100 + kDataLeader, side == 0 ? 1 : 0); // the party side's leader, beside its side byte
         return at;
     }
 };
