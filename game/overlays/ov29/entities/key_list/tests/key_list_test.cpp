@@ -30,6 +30,8 @@ TEST_F(KeyListTest, KeysUpToTwentyAndOnlyBelowTheCount) {
     EXPECT_EQ(Call(AddEntityKeyToList_routine, {other}).r0, 0u) << "full";
     EXPECT_EQ(Ms32(kKeyCount), 20u);
     EXPECT_EQ(Call(EntityKeyListed_routine, {other}).r0, 0u);
+    SetMs32(kKeyList + 4 * 19, 0x2222);
+    EXPECT_EQ(Call(EntityKeyListed_routine, {other}).r0, 1u) << "the twentieth key is looked at";
     Call(ClearKeyList3DCC_routine, {});
     EXPECT_EQ(Ms32(kKeyCount), 0u);
     EXPECT_EQ(Ms32(kKeyList), 0x1111u) << "the keys themselves stay";
@@ -69,7 +71,8 @@ TEST_F(KeyListTest, WatchedByteFromTheFirstSeeingWatcher) {
             far += 8;
         }
     };
-    SetThirdList({e, a, b, c});
+    // c in the list's last slot.
+    SetThirdList({e, a, b, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, c});
     Put8(Data(e) + kDataByteD8, 2);
     Put8(Data(a) + kDataByteD8, 1);
     Put8(Data(b) + kDataByteD8, 2);
@@ -79,7 +82,7 @@ TEST_F(KeyListTest, WatchedByteFromTheFirstSeeingWatcher) {
         u32 modeByte;
         std::set<u32> seeing;
         u32 want;
-    } cases[] = {{1, {e, a, c}, 2}, {1, {b, c}, 1}, {1, {e, a}, 0}, {0, {b, c}, 0}};
+    } cases[] = {{1, {e, a, c}, 2}, {1, {b, c}, 1}, {1, {e, a}, 0}, {0, {b, c}, 0}, {1, {c}, 2}};
     for (const auto& k : cases) {
         SetMs8(kMsByte3E38, k.modeByte);
         seeing = k.seeing;
@@ -95,10 +98,10 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     const u32 tile = Ms(kMsTiles) + 14 * kTileRowBytes + 9 * kTileBytes;
     Plant32(kSeqOffsetPool, kSeqOffset);
     const u32 a = PutActor(6), b = PutActor(7);
-    SetThirdList({0, a, b});
+    SetThirdList({0, 0, b, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, a}); // a in the last slot
     Free(b);
-    Put16(Data(a) + kDataKindId, 3);
-    SetMs16(kSeqOffset + 6, 0x0123);
+    Put16(Data(a) + kDataKindId, 0x103); // a kind id that needs its whole halfword
+    SetMs16(kSeqOffset + 2 * 0x103, 0x0123);
     Plant32(Data(a) + kDataRecordKey, 0xABCD);
     Put16(a + kEntTileX, 9);
     Put16(a + kEntTileY, 14);
@@ -133,7 +136,7 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     EXPECT_EQ(ArgsOf(kStart, 2), (std::vector<std::vector<u32>>{{a, 7}})) << "the animation of no status";
     EXPECT_EQ(Peek8(a + kEntAnimRequest), 7u);
     EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[0], 0xABCDu);
-    EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[1], 3u);
+    EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[1], 0x103u);
     EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[3], 3u);
     EXPECT_EQ(pair, 9u | 14u << 16);
     EXPECT_EQ(Peek8(a + 0x25), 42u) << "the area of its tile (9, 14)";
@@ -141,11 +144,10 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
 
 TEST_F(KeyListTest, WordsClearedOnlyWithADataBlock) {
     const u32 e = PutActor(5);
-    Plant32(Data(e) + 0x18C, 0xFFFFFFFF);
-    Put16(Data(e) + 0x192, 0xFFFF);
+    PlantBytes(Data(e) + 0x188, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
     Call(ClearEntityWords18C_routine, {e});
-    EXPECT_EQ(Peek32(Data(e) + 0x18C), 0u);
-    EXPECT_EQ(Peek16(Data(e) + 0x192), 0u);
+    EXPECT_EQ(Bytes(Data(e) + 0x188, 16), (std::vector<u8>{1, 2, 3, 4, 0, 0, 0, 0, 9, 10, 0, 0, 13, 14, 15, 16}))
+        << "the word +0x18C and the halfword +0x192, nothing around them";
     Plant32(kScratch + kEntData, 0);
     Call(ClearEntityWords18C_routine, {kScratch}); // nothing to write, nothing read past the pointer
 }

@@ -6,6 +6,8 @@
 // the real routines, and so is the pack dispatch to the entry size over
 // pack 0's entry table; the resource loader (it reads the game's packs), the
 // release behind the veneer's word and the mode's flag test are doubled.
+#include <array>
+
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/tests/fixture/main_services.h"
 
@@ -180,6 +182,15 @@ TEST_F(KindResourcesTest, OwnBufferPairAllocatesAndFrees) {
     EXPECT_EQ(CallsTo(kLoadEx).size(), 0u);
     const u32 handle = Entry(kOwnBufferKind);
 
+    // Another kind's release leaves the pair's buffer alone.
+    SetEntry(40, 0x55);
+    Call(UnloadKindResource_routine, {40});
+    ASSERT_EQ(CallsTo(kRelease).size(), 1u);
+    EXPECT_EQ(CallsTo(kRelease)[0].r1, 0x55u);
+    EXPECT_EQ(Peek32(kBufferSlots), buffer);
+    EXPECT_EQ(LiveBlocks().size(), 1u) << "the pair's buffer kept";
+    ForgetCalls();
+
     Call(UnloadKindResource_routine, {kOwnBufferKind});
     ASSERT_EQ(CallsTo(kRelease).size(), 1u);
     EXPECT_EQ(CallsTo(kRelease)[0].r0, kRecordTable);
@@ -252,6 +263,25 @@ TEST_F(KindResourcesTest, ModeStartLoadsTheFloorsKinds) {
     u32 size = 0;
     for (u32 k : {kFirstKind, 20u, 33u, 44u, 55u, kReplacement}) size += (0x1000 + k) & 0xFF;
     EXPECT_EQ(Ms32(kMsWord2CB0C), size) << "the total starts again at 0";
+
+    // Grid kind 110 loads the received roster entries' kinds too, with the
+    // group flag set: entries 0 and 3 in use (bit 0), 1 with bit 1 alone.
+    Plant32(0x02059114, kRosterBlockPtr); // the entries' view of the roster block
+    constexpr u32 kEntries = kRosterBlock + 0x9898;
+    Fill(kEntries, 4 * 68, 0);
+    // Entry 3's kind lies in the first range, which only the group flag loads as itself.
+    for (auto [k, flags, kind] : {std::array<u32, 3>{0, 0x01, 70}, {1, 0x02, 71}, {2, 0x00, 73}, {3, 0x81, 601}}) {
+        Put8(kEntries + 68 * k, flags);
+        Put16(kEntries + 68 * k + 4, kind);
+    }
+    for (u32 kind : {109u, 110u}) {
+        ForgetCalls();
+        SetMs8(kMsGridKind, kind);
+        Call(LoadModeKindResources_routine, {});
+        std::vector<u32> want = {kFirstKind, 20, 33, 44, 55, kReplacement};
+        if (kind == 110) want.insert(want.end(), {70, 601});
+        EXPECT_EQ(LoadedFiles(), want) << "grid kind " << kind;
+    }
 }
 
 TEST_F(KindResourcesTest, ThirdListKindsByTheirFormIds) {

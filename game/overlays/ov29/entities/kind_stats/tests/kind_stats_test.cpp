@@ -122,12 +122,13 @@ TEST_F(KindStatsTest, ValuesAtALevel) {
 
 TEST_F(KindStatsTest, CacheClaimsHitsAndComputesWhenFull) {
     Kind(5, 80, 1, 2, 3, 4);
+    // The bytes after each stat pair are not the pairs'.
+    PlantBytes(kStatA, {0, 0, 0xCC, 0xCD, 0, 0, 0xCE, 0xCF});
     Load(605, 2); // 605 mod 600 = 5
     EXPECT_EQ(CacheId(0), 5u);
     EXPECT_EQ(Ms16(kCache + 2), 2u);
     EXPECT_EQ(Peek16(kPoints), 100u);
-    EXPECT_EQ(Bytes(kStatA, 2), (std::vector<u8>{3, 5}));
-    EXPECT_EQ(Bytes(kStatB, 2), (std::vector<u8>{7, 9}));
+    EXPECT_EQ(Bytes(kStatA, 8), (std::vector<u8>{3, 5, 0xCC, 0xCD, 7, 9, 0xCE, 0xCF}));
     EXPECT_EQ(Peek16(kOut + 4), 4u * 5) << "action record 0's id";
     EXPECT_EQ(Peek8(kOut + 6), (4u * 5) % 50 + 1) << "its count from the definition";
     EXPECT_EQ(Peek8(kOut + 0x20), 0u);
@@ -143,12 +144,16 @@ TEST_F(KindStatsTest, CacheClaimsHitsAndComputesWhenFull) {
     Load(5, 3);
     EXPECT_EQ(CacheId(1), 5u) << "another level, another entry";
 
+    Load(5, 4);
+    const std::vector<u8> pairsAt4 = Bytes(kStatA, 8);
     for (u32 i = 0; i < 64; i++) {
         SetMs16(kCache + kEntry * i, 100 + i);
         SetMs16(kCache + kEntry * i + 2, 1);
     }
     loads.clear();
+    PlantBytes(kStatA, {0, 0, 0xCC, 0xCD, 0, 0, 0xCE, 0xCF});
     Load(5, 4);
+    EXPECT_EQ(Bytes(kStatA, 8), pairsAt4) << "computed as the cache computes them, each stat a byte";
     EXPECT_EQ(Peek16(kPoints), 80u + 20 + 30 + 40);
     EXPECT_EQ(Peek16(kOut + 4), 4u * 5);
     const size_t first = loads.size();

@@ -27,7 +27,7 @@ constexpr u32 kFirstMessage = 0x02302000; // where FixedArgVeneer1's word leads
 constexpr u32 kWithData = 0x023D5000;     // where CallWithDataBlock's word leads
 constexpr u32 kMaskTables = 0x0220C000;
 constexpr u32 kBufA = 0x0220B000, kBufB = 0x0220B010, kFlagThresholds = 0x0220B100;
-constexpr u32 kKind = 7;
+constexpr u32 kKind = 0x107; // a kind id that needs its whole halfword
 constexpr u32 kLowerSame = 0x0D01, kLowerDone = 0x0D02, kRaiseSame = 0x0D03, kLowerBySame = 0x0D04;
 
 class LevelChangesTest : public LevelFixture {
@@ -311,12 +311,16 @@ TEST_F(LevelChangesTest, RaiseByReportsTheGains) {
     EXPECT_EQ(Peek32(d + kDataPendingGain), 0u);
     EXPECT_EQ(Peek8(d + kDataOfferFlag), 0u);
     ASSERT_EQ(CallsTo(kRaiseTo).size(), 1u);
-    EXPECT_EQ(CallsTo(kRaiseTo)[0].r3, 1u);
+    const fentest::Call raise = CallsTo(kRaiseTo)[0];
+    EXPECT_EQ((std::array<u32, 4>{raise.r0, raise.r1, raise.r2, raise.r3}), (std::array<u32, 4>{user, e, 1, 1}))
+        << "user, entity, log flag, ask flag";
     ASSERT_EQ(CallsTo(kReport).size(), 1u);
     // Limit 25 -> 34; +0x1A +9, +0x1C +4, +0x1B +2, +0x1D +6.
     EXPECT_EQ(reported, (std::vector<s32>{9, 9, 4, 2, 6}));
     ASSERT_EQ(CallsTo(kFlagReport).size(), 1u);
     EXPECT_EQ(CallsTo(kFlagReport)[0].r3, 1u);
+    EXPECT_LT(CallsTo(kFlagReport)[0].r2, kStackTop) << "the old flags lie in the routine's frame";
+    EXPECT_GT(CallsTo(kFlagReport)[0].r2, kStackTop - 0x100);
     EXPECT_TRUE(LoggedPairs().empty()) << "no unchanged-level message";
 }
 
@@ -350,6 +354,19 @@ TEST_F(LevelChangesTest, TopLevelKeepsTheLevelAndSaysSo) {
         EXPECT_TRUE(CallsTo(kReport).empty());
         EXPECT_EQ(LoggedPairs(), log ? (std::vector<Logged>{{user, e, kRaiseSame}}) : std::vector<Logged>{});
     }
+    // From 97, five steps stop at 100: the total becomes level 100's threshold.
+    std::vector<LevelRecord> records;
+    for (u32 n = 1; n <= 100; n++) records.push_back({100 * (n - 1), 1, {1, 1, 1, 1}});
+    LevelRecords(kKind, records);
+    for (u32 steps : {3u, 5u}) {
+        Level(97, 9600);
+        Reset();
+        Call(RaiseLevelBy_routine, {user, e, steps, 0}, {0});
+        EXPECT_EQ(Peek8(d + kDataLevel), 100u) << steps;
+        EXPECT_EQ(Peek32(d + kDataTotal), 9900u) << steps;
+        EXPECT_EQ(CallsTo(kRaiseTo).size(), 1u) << steps;
+    }
+
     // Out of play: the level and the total kept, the pending gain cleared.
     Put8(d + kDataStatus, 250);
     Level(3, 250);

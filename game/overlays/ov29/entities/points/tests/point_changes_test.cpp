@@ -212,15 +212,17 @@ TEST_F(PointChangesTest, LeavingEntityDropsTheThirdListLinksToIt) {
     const u32 leaving = Put(0);
     Plant32(Data(leaving) + kDataRecordKey, 0xABCD0001);
     const struct {
-        u32 slot, e0, link, e0After;
-    } linked[] = {{6, 1, 0xABCD0001, 0}, {7, 2, 0xABCD0001, 0}, {8, 3, 0xABCD0001, 3}, {9, 1, 0xABCD0002, 1}};
-    u32 i = 0;
+        u32 slot, e0, link, e0After, third; // third: its slot in the third list
+    } linked[] = {{6, 1, 0xABCD0001, 0, 1},
+                  {7, 2, 0xABCD0001, 0, 3},
+                  {8, 3, 0xABCD0001, 3, 5},
+                  {9, 1, 0xABCD0002, 1, 7},
+                  {12, 2, 0xABCD0001, 0, 19}}; // the list's last slot
     for (const auto& l : linked) {
         const u32 e = Put(l.slot);
         Put8(Data(e) + kDataStatusE0, l.e0);
         Plant32(Data(e) + kDataE0Link, l.link);
-        Plant32(Ms(kMsThirdListPtrs) + 4 * (2 * i + 1), e);
-        i++;
+        Plant32(Ms(kMsThirdListPtrs) + 4 * l.third, e);
     }
     // A second-list entity outside the third list is not visited.
     const u32 outside = Put(10);
@@ -231,7 +233,7 @@ TEST_F(PointChangesTest, LeavingEntityDropsTheThirdListLinksToIt) {
     Put8(Data(freed) + kDataStatusE0, 1);
     Plant32(Data(freed) + kDataE0Link, 0xABCD0001);
     Free(freed);
-    Plant32(Ms(kMsThirdListPtrs) + 4 * 19, freed);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 17, freed);
 
     Call(ClearLinkedStatusE0_routine, {leaving});
     for (const auto& l : linked) {

@@ -101,15 +101,18 @@ TEST_F(PointsMaxTest, Flag100FollowsCondition57InUseRecordsOnly) {
     SetAction(d, 0, 0x01, 1, 1, 0x0100);
     SetAction(d, 1, 0x01, 1, 1, 0x0003);
     SetAction(d, 2, 0x00, 1, 1, 0x0100);
+    SetAction(d, 3, 0x01, 1, 1, 0x8100); // the last record
     Points(10, 0, 10);
     Call(RecomputeEntityBonus_routine, {e});
     EXPECT_EQ(Peek16(Action(d, 0) + 2), 0x0000u);
     EXPECT_EQ(Peek16(Action(d, 1) + 2), 0x0003u);
     EXPECT_EQ(Peek16(Action(d, 2) + 2), 0x0100u) << "not in use: kept";
+    EXPECT_EQ(Peek16(Action(d, 3) + 2), 0x8000u);
     conditions = {{e, 57}};
     Call(RecomputeEntityBonus_routine, {e});
     EXPECT_EQ(Peek16(Action(d, 0) + 2), 0x0100u);
     EXPECT_EQ(Peek16(Action(d, 1) + 2), 0x0103u);
+    EXPECT_EQ(Peek16(Action(d, 3) + 2), 0x8100u);
 }
 
 TEST_F(PointsMaxTest, ShieldResetOnlyWhenTheGateDropsFrom2) {
@@ -120,9 +123,9 @@ TEST_F(PointsMaxTest, ShieldResetOnlyWhenTheGateDropsFrom2) {
         bool bitBefore, bitAfter;
         size_t resets, asked;
     } cases[] = {{0, true, false, 1, 2}, {0, true, true, 0, 2}, {12, true, false, 0, 1}, {0, false, false, 0, 1}};
-    Put16(d + kDataId, 7);
-    Put8(KindEntry(7) + 20, 0x21);
-    Put8(KindEntry(7) + 21, 0x22);
+    Put16(d + kDataId, 0x107); // a kind id that needs its whole halfword
+    Put8(KindEntry(0x107) + 20, 0x21);
+    Put8(KindEntry(0x107) + 21, 0x22);
     for (const auto& c : cases) {
         ForgetCalls();
         Put8(d + kDataStatusD5, c.d5);
@@ -145,18 +148,22 @@ TEST_F(PointsMaxTest, RestoreFillsPointsAndInUseCounters) {
     SetAction(d, 0, 0x01, 30, 2);
     SetAction(d, 1, 0x01, 31, 0, 0x0100);
     SetAction(d, 2, 0x00, 30, 4);
-    Put16(kAdjust, 10); // the 0x100 amount: 95 + 10 is capped at 99
+    SetAction(d, 3, 0x01, 30, 1); // the last record
+    Put16(kAdjust, 10);           // the 0x100 amount: 95 + 10 is capped at 99
     conditions = {{e, 57}};
     Points(100, 0, 40);
     Call(RefreshEntityAndRestore_routine, {e, 0});
     EXPECT_EQ(Current(), 40) << "no restore";
     EXPECT_EQ(Counter(d, 0), 2u);
     Points(100, 0, 300);
+    for (u32 i = 0; i < 4; i++) Put8(Action(d, i) + 7, 0x70 + i); // the byte after each counter
     Call(RefreshEntityAndRestore_routine, {e, 1});
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek8(Action(d, i) + 7), 0x70u + i) << "the counter's byte alone";
     EXPECT_EQ(Current(), 105) << "exactly the maximum, with the side amount";
     EXPECT_EQ(Counter(d, 0), 22u) << "condition 57 gave it the 0x100 amount too";
     EXPECT_EQ(Counter(d, 1), 99u);
     EXPECT_EQ(Counter(d, 2), 4u) << "not in use";
+    EXPECT_EQ(Counter(d, 3), 22u) << "the last record, with the 0x100 amount";
     Plant32(kRestoreCapPool, 50);
     Points(100, 0, 10);
     Call(RefreshEntityAndRestore_routine, {e, 1});
@@ -196,15 +203,18 @@ TEST_F(PointsMaxTest, PartyRefreshNotesCondition65) {
     SetMs8(kMsPartyCond65, 1);
     Call(RefreshPartyAndFlag65_routine, {});
     EXPECT_EQ(Ms8(kMsPartyCond65), 0u);
-    const u32 a = PutActor(0), b = PutActor(2);
-    SetParty({a, 0, b});
+    const u32 a = PutActor(0), b = PutActor(2), c = PutActor(3);
+    SetParty({a, 0, b, c});
     Points(100, 0, 100);
-    Put16(Data(a) + kDataBonusMax, 10);
-    Put16(Data(a) + kDataPoints, 50);
+    for (u32 m : {a, c}) {
+        Put16(Data(m) + kDataBonusMax, 10);
+        Put16(Data(m) + kDataPoints, 50);
+    }
     conditions = {{b, 65}};
     Call(RefreshPartyAndFlag65_routine, {});
     EXPECT_EQ(Ms8(kMsPartyCond65), 1u);
     EXPECT_EQ(S16(Data(a) + kDataPoints), 15) << "each member's bonus rebuilt";
+    EXPECT_EQ(S16(Data(c) + kDataPoints), 15) << "the last slot's too";
 }
 
 } // namespace

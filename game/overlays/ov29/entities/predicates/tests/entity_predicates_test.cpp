@@ -157,6 +157,9 @@ TEST_F(EntityPredicatesTest, PartyWalksInSlotOrder) {
     EXPECT_EQ(Call(PartyHasFreeSlot_routine, {}).r0, 0u);
     Plant32(Ms(kMsEntityPtrTable) + 8, 0);
     EXPECT_EQ(Call(PartyHasFreeSlot_routine, {}).r0, 1u);
+    Plant32(Ms(kMsEntityPtrTable) + 8, m[2]);
+    Free(m[3]);
+    EXPECT_EQ(Call(PartyHasFreeSlot_routine, {}).r0, 1u) << "the last slot";
 }
 
 TEST_F(EntityPredicatesTest, PartySizeSumsTheMembersKinds) {
@@ -168,7 +171,7 @@ TEST_F(EntityPredicatesTest, PartySizeSumsTheMembersKinds) {
     EXPECT_EQ(Call(PartySizeAllows_routine, {303}).r0, 0u);
     const u32 a = PutActor(0), b = PutActor(2);
     Plant32(Ms(kMsEntityPtrTable), a);
-    Plant32(Ms(kMsEntityPtrTable) + 8, b);
+    Plant32(Ms(kMsEntityPtrTable) + 12, b); // the last slot
     Put16(Data(a) + kDataId, 300);
     Put16(Data(b) + kDataId, 300);
     EXPECT_EQ(Call(PartySizeAllows_routine, {300}).r0, 1u) << "2 + 2 + 2";
@@ -190,6 +193,10 @@ TEST_F(EntityPredicatesTest, ThirdListByIdByte) {
     EXPECT_EQ(Call(FindThirdListEntityByBC_routine, {7 + 256}).r0, 0u) << "compared as words";
     Free(b);
     EXPECT_EQ(Call(FindThirdListEntityByBC_routine, {9}).r0, c);
+    const u32 last = PutActor(9);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 19, last);
+    Put8(Data(last) + kDataByteBC, 11);
+    EXPECT_EQ(Call(FindThirdListEntityByBC_routine, {11}).r0, last) << "the list's last slot";
 }
 
 TEST_F(EntityPredicatesTest, ModeTargetCheckStopsAtTheFirstFailingStep) {

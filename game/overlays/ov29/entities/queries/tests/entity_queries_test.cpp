@@ -49,32 +49,43 @@ protected:
 };
 
 TEST_F(EntityQueriesTest, TwoOtherSideNeighboursAroundTheEntity) {
-    const u32 e = Stand(0, 0, 5, 0); // column 0, facing down
+    struct Other {
+        s32 x, y;
+        u32 side;
+    };
+    // The entity stands at row 5 of column x facing down, on side 2, so that
+    // sides 0 and 1 are both the other side.
     const struct {
-        std::vector<std::pair<s32, s32>> others;
-        u32 sameSide, want;
+        s32 x;
+        std::vector<Other> others;
+        u32 want;
     } cases[] = {
-        {{{0, 6}, {1, 4}}, 0, 1}, // one in front, one diagonal
-        {{{0, 6}}, 0, 0},
-        {{{0, 6}}, 1, 0},         // the second one of the same side does not count
-        {{{1, 4}, {1, 6}}, 0, 0}, // nobody in front
+        {0, {{0, 6, 1}, {1, 4, 0}}, 1}, // one in front, one diagonal
+        {0, {{0, 6, 1}}, 0},
+        {0, {{0, 6, 1}, {1, 5, 2}}, 0},            // the second one of the same side does not count
+        {0, {{1, 4, 1}, {1, 6, 1}}, 0},            // nobody in front
+        {1, {{1, 6, 1}, {0, 4, 1}}, 1},            // the first tile of the scan, up left
+        {1, {{1, 6, 1}, {2, 6, 0}}, 1},            // the last one, down right
+        {1, {{1, 6, 2}, {0, 4, 1}, {2, 6, 0}}, 1}, // one of its own side in front: the two diagonals count
+        {1, {{1, 6, 2}, {0, 5, 1}}, 0},
     };
     for (const auto& c : cases) {
         Fill(Ms(kMsTiles), kGridColumns * kGridRows * kTileBytes, 0);
         OpenExits();
-        Plant32(Tile(0, 5) + kTileOccupant, e);
+        const u32 e = Stand(0, c.x, 5, 0);
+        Side(0, 2);
         u32 slot = 5;
-        for (auto [x, y] : c.others) Stand(slot++, x, y);
-        if (c.sameSide) {
-            Stand(slot, 1, 5);
-            Side(slot, 0);
+        for (const Other& o : c.others) {
+            Stand(slot, o.x, o.y);
+            Side(slot++, o.side);
         }
-        EXPECT_EQ(Call(TwoOtherSideNeighbours_routine, {e}).r0, c.want) << c.others.size() << " " << c.sameSide;
-        for (u32 s = 5; s <= slot; s++) Free(Actor(s));
+        EXPECT_EQ(Call(TwoOtherSideNeighbours_routine, {e}).r0, c.want) << c.x << ": " << c.others.size();
+        for (u32 s = 5; s < slot; s++) Free(Actor(s));
     }
     // An object of another kind in the neighbourhood does not count.
     Fill(Ms(kMsTiles), kGridColumns * kGridRows * kTileBytes, 0);
     OpenExits();
+    const u32 e = Stand(0, 0, 5, 0);
     Stand(5, 0, 6);
     Side(5, 1);
     Plant32(Tile(1, 6) + kTileOccupant, Kind3(0));
@@ -86,29 +97,35 @@ TEST_F(EntityQueriesTest, ClosestToTheAnchorInItsArea) {
     SetMs16(kMsAnchorX, 10);
     SetMs16(kMsAnchorY, 10);
     Put8(Tile(10, 10) + kTileArea, 3);
-    const u32 e = Stand(5, 13, 10);
+    const u32 e = Stand(5, 13, 10); // 3 from the anchor
     Put8(Tile(13, 10) + kTileArea, 3);
     const struct {
         s32 rx, ry;
-        u32 rivalArea, relation, want;
+        u32 rivalArea, relation, slot, start, want;
     } cases[] = {
-        {16, 10, 3, 1, 1}, // farther
-        {12, 12, 3, 1, 0}, // nearer
-        {7, 10, 3, 1, 0},  // a tie
-        {11, 10, 2, 1, 1}, // nearer but in another area
-        {11, 10, 3, 0, 1}, // nearer but no rival
+        {16, 10, 3, 1, 1, kStartDistance, 1},  // farther
+        {12, 12, 3, 1, 1, kStartDistance, 0},  // nearer
+        {7, 10, 3, 1, 1, kStartDistance, 0},   // a tie
+        {11, 10, 2, 1, 1, kStartDistance, 1},  // nearer but in another area
+        {11, 10, 3, 0, 1, kStartDistance, 1},  // nearer but no rival
+        {12, 12, 3, 1, 19, kStartDistance, 0}, // the list's last slot
+        {12, 12, 3, 1, 1, 2, 1},               // as far as the starting distance: not seen
+        {11, 10, 3, 1, 1, 2, 0},               // one nearer than it
     };
     for (const auto& c : cases) {
         ForgetCalls();
+        Plant32(0x022FA520, c.start);
         const u32 rival = Stand(6, c.rx, c.ry);
         Put8(Tile(c.rx, c.ry) + kTileArea, c.rivalArea);
         Third(0, e);
-        Third(1, rival);
+        Third(c.slot, rival);
         // Rivals by the real pair relation: on the other side, or on the same.
         Put8(ActorData(6) + kDataSide, c.relation ? 0 : 1);
-        EXPECT_EQ(Call(IsClosestToAnchor_routine, {e}).r0, c.want) << c.rx << "," << c.ry;
+        EXPECT_EQ(Call(IsClosestToAnchor_routine, {e}).r0, c.want) << c.rx << "," << c.ry << " in " << c.slot;
         Put8(Tile(c.rx, c.ry) + kTileArea, 0);
+        Third(c.slot, 0);
     }
+    Plant32(0x022FA520, kStartDistance);
     // Outside the anchor's area: 0 whoever else stands there.
     Third(1, 0);
     Put8(Tile(13, 10) + kTileArea, 4);
@@ -125,13 +142,15 @@ TEST_F(EntityQueriesTest, RandomSpecialEntityOfTheSecondList) {
         PutActor(4 + 2 * i);
         Put8(ActorData(4 + 2 * i) + kDataByteBC, states[i]);
     }
+    PutActor(19); // the list's last slot
+    Put8(ActorData(19) + kDataByteBC, 13);
     Put8(ActorData(0) + kDataByteBC, 12);
     PutActor(0); // a party entity is never taken
     Third(0, Actor(0));
-    // Slots 6, 8 and 12: one drawn below 3.
-    const struct { u32 draw, slot; } cases[] = {{2, 12}, {0, 6}, {1, 8}};
+    // Slots 6, 8, 12 and 19: one drawn below 4.
+    const struct { u32 draw, slot; } cases[] = {{2, 12}, {0, 6}, {1, 8}, {3, 19}};
     for (const auto& c : cases) {
-        PlantDraws({{3, c.draw}});
+        PlantDraws({{4, c.draw}});
         EXPECT_EQ(Call(PickRandomSecondListEntity_routine, {}).r0, Actor(c.slot)) << c.draw;
         EXPECT_EQ(DrawsTaken(), 1u);
     }
@@ -144,16 +163,21 @@ TEST_F(EntityQueriesTest, StatusD8HolderAndPartnerLinks) {
     Put8(ActorData(6) + kDataByteD8, 3);
     Put8(ActorData(7) + kDataByteD8, 3);
     SetMs32(kMsWord19904, 0x11);
+    SetMs32(kMsWord19904 + 4, 0x33);
     SetMs32(kMsWord1990C, 0x22);
     Third(0, a);
     Call(RecordStatusD8Holder_routine, {});
     EXPECT_EQ(Ms32(kMsWord19904), 0x11u) << "kept when nobody holds it";
     EXPECT_EQ(Ms32(kMsWord1990C), 0x22u);
+    Third(19, b); // the list's last slot
+    Call(RecordStatusD8Holder_routine, {});
+    EXPECT_EQ(Ms32(kMsWord19904), b);
+    EXPECT_EQ(Ms32(kMsWord1990C), 0x6006u);
     Third(2, c);
-    Third(4, b);
     Call(RecordStatusD8Holder_routine, {});
     EXPECT_EQ(Ms32(kMsWord19904), c) << "the first in slot order";
     EXPECT_EQ(Ms32(kMsWord1990C), 0x7007u);
+    EXPECT_EQ(Ms32(kMsWord19904 + 4), 0x33u) << "the word between them untouched";
 
     // a wants key 9: b and c both carry it, the last one wins; b wants its
     // own key only; c wants a key nobody has.
@@ -164,7 +188,7 @@ TEST_F(EntityQueriesTest, StatusD8HolderAndPartnerLinks) {
     Put16(ActorData(7) + kDataPartnerKey, 4);
     Plant32(ActorData(7) + kDataPartner, 0x99);
     Call(LinkThirdListPartners_routine, {});
-    EXPECT_EQ(Peek32(ActorData(5) + kDataPartner), b) << "slot order: c in slot 2, b in slot 4";
+    EXPECT_EQ(Peek32(ActorData(5) + kDataPartner), b) << "slot order: c in slot 2, b in slot 19";
     EXPECT_EQ(Peek32(ActorData(6) + kDataPartner), c) << "never itself";
     EXPECT_EQ(Peek32(ActorData(7) + kDataPartner), 0x99u);
 }

@@ -99,7 +99,7 @@ protected:
 };
 
 TEST_F(DisplayPassTest, NormalFormServesEveryList) {
-    const u32 p0 = PutActor(0), p2 = PutActor(2), s4 = PutActor(4), s7 = PutActor(7);
+    const u32 p0 = PutActor(0), p2 = PutActor(2), s4 = PutActor(4), s7 = PutActor(7), s19 = PutActor(19);
     Plant32(Actor(1) + kEntKind, kKindObject2); // exists, but no party actor
     Put8(ActorData(0) + kDataNoExtraStep, 1);
     Plant32(s7 + kEntKind, kKindObject3); // the second list takes no kind test
@@ -108,9 +108,9 @@ TEST_F(DisplayPassTest, NormalFormServesEveryList) {
     Put8(Ms(kMsRestoreByte1A245), 2);
     Call(UpdateEntityDisplays_routine, {});
     const std::vector<Step> want = {
-        {kUpdate, p0, 0, 0},      {kUpdate, p2, 0, 0},      {kPartyStep, p2, 0, 2},
-        {kUpdate, s4, 0, 0},      {kUpdate, s7, 0, 0},      {kQueue, Kind3(0), 2, 1},
-        {kQueue, Kind3(1), 2, 1}, {kQueue, Kind3(2), 2, 1}, {kMarkers, 0, 0, 0},
+        {kUpdate, p0, 0, 0},      {kUpdate, p2, 0, 0},  {kPartyStep, p2, 0, 2},   {kUpdate, s4, 0, 0},
+        {kUpdate, s7, 0, 0},      {kUpdate, s19, 0, 0}, {kQueue, Kind3(0), 2, 1}, {kQueue, Kind3(1), 2, 1},
+        {kQueue, Kind3(2), 2, 1}, {kMarkers, 0, 0, 0},
     };
     auto got = Steps();
     for (Step& s : got)

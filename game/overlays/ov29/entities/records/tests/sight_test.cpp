@@ -58,7 +58,9 @@ protected:
         Plant32(at + kEntData, at + 0x100);
         Fill(at + 0x100, kDataBytes, 0);
         Put8(at + 0x100 + kDataHidden, hidden ? 1 : 0);
+        Put8(at + 0x100 + kDataCounterF0, hidden ? 3 : 0); // its duration, beside it
         Put8(at + 0x100 + kDataSide, side);
+        Put8(at + 0x100 + kDataLeader, side == 0 ? 1 : 0); // the party side's leader, beside its side byte
         return at;
     }
 };
@@ -249,6 +251,7 @@ TEST_F(SightTest, OnScreenByKind) {
         {"kind 3, far",        3, false, 1, 0, 0, 0, 6, 0, 0},
         {"party actor",        1, true,  0, 0, 0, 0, 7, 1, 1},
         {"hidden actor",       1, true,  1, 0, 0, 1, 0, 0, 0},
+        {"hidden, by the centre", 1, true, 1, 0, 0, 0, 0, 0, 0},
         {"hidden, drawable",   1, true,  1, 0, 1, 1, 7, 1, 1},
         {"all actors shown",   1, false, 1, 0, 0, 1, 7, 1, 1},
         {"by the view centre", 1, false, 1, 0, 0, 0, 0, 1, 1},

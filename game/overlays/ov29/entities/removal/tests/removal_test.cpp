@@ -189,7 +189,9 @@ TEST_F(RemovalTest, EveryRemovalCleansTileLinksAndLists) {
     Plant32(ActorData(7) + kDataPartner, e);
     Plant32(ActorData(8) + kDataPartner, kept);
     for (u32 k = 0; k < 4; k++) Third(k, Actor(5 + k));
-    Third(4, Actor(9)); // a dead entity in the list is skipped
+    Third(2, 0);
+    Third(19, Actor(7)); // the one tied to it in the list's last slot
+    Third(4, Actor(9));  // a dead entity in the list is skipped
     Plant32(ActorData(9) + kDataPartner, e);
     Plant32(Tile(8, 9) + kTrOccupant, kept);
     Put8(ActorData(5) + kDataByteD8, 2);
@@ -378,6 +380,7 @@ TEST_F(LeaderRemovalTest, QuestionAnswersAndTheCounter) {
         EXPECT_EQ(CallsTo(kConst5).size(), c.const5);
         EXPECT_EQ(Ms8(kMsEndRequest), c.ends ? 1u : 0u);
         EXPECT_EQ(Ms8(kMsTurnsBlocked), c.ends ? 1u : 0u);
+        EXPECT_EQ(Ms8(kMsFloorClearPending), c.ends ? 1u : 0u);
         EXPECT_EQ(CallsTo(kReport).size(), c.ends ? 0u : 1u);
         EXPECT_EQ(Peek32(leader + kEntKind), c.ends ? kKindActor : kKindFree);
     }
@@ -452,9 +455,12 @@ TEST_F(LeaderRemovalTest, ImmediateEndingsBeforeTheQuestion) {
     Forget();
     Plant32(leader + kEntKind, kKindActor);
     SetMs8(kMsRunParam0C, 1);
-    SetMs8(kMsFloorClearPending, 1);
+    SetMs8(kMsFloorClearPending, 2); // any non-zero value; the ending writes 1
+    SetMs8(kMsTurnsBlocked, 0);
+    SetMs8(kMsEndRequest, 0);
     Remove(leader, kOtherCause);
     EXPECT_EQ(Ms8(kMsTurnsBlocked), 1u);
+    EXPECT_EQ(Ms8(kMsFloorClearPending), 1u);
     EXPECT_EQ(Ms8(kMsEndRequest), 1u);
     EXPECT_EQ(CallsTo(kMuteB)[0].r0, 1u);
     EXPECT_EQ(Peek8(kSecond + kSsMuteB), 1u) << "the log muted";

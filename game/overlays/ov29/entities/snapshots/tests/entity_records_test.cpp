@@ -10,6 +10,7 @@
 // word and the tile-action code are doubled.
 #include "game/main/state/layout.h"
 #include "game/overlays/ov29/tests/move_fixture.h"
+#include "game/overlays/ov29/tests/byte_stores.h"
 #include "game/overlays/ov29/tests/class15_records.h"
 
 namespace entity_records_test {
@@ -97,26 +98,29 @@ TEST_F(EntityRecordsTest, SnapshotCopiesTheFieldsInOrder) {
     Put16(d + kDataPairSecond, 0x46);
     for (u32 rebased : {0u, 1u}) {
         Put8(d + kDataRebased, rebased);
+        Fill(kOut, 80, 0xAB);
         Call(BuildEntitySnapshot_routine, {kOut, e});
-        EXPECT_EQ(Peek16(kOut), 0x123u);
-        EXPECT_EQ(Peek16(kOut + 2), 12u);
-        EXPECT_EQ(Peek16(kOut + 4), 20u);
-        EXPECT_EQ(Peek16(kOut + 6), rebased ? 444u : 60u);
-        EXPECT_EQ(Bytes(kOut + 8, 4), (std::vector<u8>{1, 2, 3, 4}));
-        EXPECT_EQ(Peek16(kOut + 0x0C), 7u);
-        EXPECT_EQ(Peek16(kOut + 0x0E), 0xABABu) << "not written";
-        EXPECT_EQ(Peek32(kOut + 0x10), 0xF11E0000u | 0x123 << 8 | 7);
-        EXPECT_EQ(Peek16(kOut + 0x14 + 6), 0x103u);
-        EXPECT_EQ(Peek16(kOut + 0x1C + 4), 0x202u);
-        EXPECT_EQ(Peek16(kOut + 0x22), 0x300u);
-        EXPECT_EQ(Peek16(kOut + 0x22 + 32), 0x310u);
-        EXPECT_EQ(Peek16(kOut + 0x44), 0x44u);
-        EXPECT_EQ(Peek16(kOut + 0x46), 0x46u);
+        // Every field in its place and width; +0x0E/+0x0F and the bytes past
+        // the 72 as they were.
+        std::vector<u8> want =
+            ov29test::WithStores(std::vector<u8>(80, 0xAB), {{0x00, 2, 0x123},
+                                                             {0x02, 2, 12},
+                                                             {0x04, 2, 20},
+                                                             {0x06, 2, rebased ? 444u : 60u},
+                                                             {0x08, 4, 0x04030201},
+                                                             {0x0C, 2, 7},
+                                                             {0x10, 4, 0xF11E0000u | 0x123 << 8 | 7},
+                                                             {0x44, 2, 0x44},
+                                                             {0x46, 2, 0x46}});
+        for (u32 i = 0; i < 4; i++) want = ov29test::WithStores(want, {{0x14 + 2 * i, 2, 0x100 + i}});
+        for (u32 i = 0; i < 3; i++) want = ov29test::WithStores(want, {{0x1C + 2 * i, 2, 0x200 + i}});
+        for (u32 i = 0; i < 17; i++) want = ov29test::WithStores(want, {{0x22 + 2 * i, 2, 0x300 + i}});
+        EXPECT_EQ(Bytes(kOut, 80), want) << "rebased " << rebased;
     }
 }
 
 TEST_F(EntityRecordsTest, RosterStyleRecordForTheClassifier) {
-    constexpr u32 kKind = 20;
+    constexpr u32 kKind = 0x120; // a kind id that needs its halfword
     Put16(d + kDataId, kKind);
     Put8(d + kDataLevel, 9);
     Put8(d + kDataStatus, 0xFA);
@@ -217,8 +221,31 @@ TEST_F(EntityRecordsTest, ReportFieldsAndAPlainCodeList) {
     Plant32(d + kDataCondEnabled + 8, 0x99);
     Put8(d + kDataBehaviour, 6);
     SetMs8(kMsRunParam08, 0);
+    // Distinct values in every copied field (the held record not in use).
+    PlantBytes(d + kDataKindBytes, {0x21, 0x22, 0x41, 0x42});
+    Put8(d + kDataStatus, 0x51);
+    Put8(d + kDataStatus49, 0x52);
+    PlantBytes(d + kDataStatsA, {0x11, 0x12, 0x13, 0x14});
+    Put16(d + kDataHeldItem, 0x7100);
+    Put16(d + kDataHeldItem + kGameRecValue, 0x7273);
+    Put16(d + kDataHeldItem + kGameRecId, 0x7475);
+    Plant32(d + kDataCondEnabled, 0x61616161);
+    Plant32(d + kDataCondEnabled + 4, 0x62626262);
     Ov29Returns(kCondition, 1);
     Report();
+    // Every field in its place and width, the name apart; the bytes the
+    // record does not name as they were.
+    std::vector<u8> want = ov29test::WithStores(
+        std::vector<u8>(0x80, 0xEE),
+        {{0x00, 2, 0x321},   {0x16, 4, 0x42412221}, {0x1A, 1, 0x51}, {0x1B, 1, 0x52},       {0x1C, 2, 0x7100},
+         {0x1E, 2, 0x7273},  {0x20, 2, 0x7475},     {0x24, 4, 50},   {0x28, 4, 70},         {0x2C, 4, 5},
+         {0x30, 4, 0xABCDE}, {0x34, 4, 0x14131211}, {0x38, 1, 1},    {0x39, 4, 0},          {0x3E, 2, 0x0E0E},
+         {0x42, 2, 0},       {0x44, 1, 3},          {0x45, 1, 1},    {0x48, 4, 0x61616161}, {0x4C, 4, 0x62626262},
+         {0x50, 4, 0x99},    {0x54, 1, 6},          {0x58, 1, 63}});
+    for (u32 i = 1; i <= 30; i++) want[0x58 + i] = 0;
+    std::vector<u8> got = Bytes(kReport, 0x80);
+    for (u32 i = 0x02; i < 0x16; i++) got[i] = want[i] = 0; // the name, compared apart
+    EXPECT_EQ(got, want);
     EXPECT_EQ(Peek16(kReport), 0x321u);
     EXPECT_EQ(Peek32(kReport + 0x24), 50u);
     EXPECT_EQ(Peek32(kReport + 0x28), 70u);
@@ -265,6 +292,18 @@ TEST_F(EntityRecordsTest, FirstCodesByPointsValuesAndLevel) {
         Put16(d + kDataStages, c.half0);
         Report();
         EXPECT_EQ(Codes(), c.codes) << c.points << " " << c.level110 << " " << c.word0;
+    }
+    // A maximum of -7: a quarter of it is -1, the division rounding toward zero.
+    Put16(d + kDataHalf146, 1);
+    Plant32(d + kDataLevel110, 1);
+    Plant32(d + kDataFactors, 256);
+    Put16(d + kDataStages, 10);
+    Put16(d + kDataBonusMax, static_cast<u32>(-7));
+    for (auto [points, low] : {std::pair{-1, true}, {-2, true}, {0, false}}) {
+        Put16(d + kDataPoints, static_cast<u32>(points));
+        Report();
+        EXPECT_EQ(static_cast<s32>(Peek32(kReport + 0x28)), -7);
+        EXPECT_EQ(Codes(), low ? std::vector<u32>{6} : std::vector<u32>{}) << points;
     }
 }
 

@@ -75,6 +75,8 @@ protected:
         SetMs8(kMsGoalByte3, 0);
         visits.clear();
         walking = true;
+        // The routine's frame over stale bytes, so that a field stored too narrow shows.
+        Fill(kStackTop - 0x400, 0x3F0, 0xEE);
         Call(PopulateFloorEntities_routine, {});
         walking = false;
     }

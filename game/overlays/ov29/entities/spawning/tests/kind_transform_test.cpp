@@ -114,7 +114,22 @@ protected:
 TEST_F(KindTransformTest, SlotsKeptWhenTheKindNeedsNoMore) {
     NewKindNeeds(0);
     const auto table = Table();
+    // The animation fields and the two others of the entity it resets, and
+    // +0xB2 between them, over values of their own.
+    PlantBytes(e + 0xAF, {0x11, 0x12, 0x13, 0x14, 0x15});
+    Put8(e + 0x28, 0x16);
+    Plant32(e + 0x1C, 0x17171717);
+    // The floor's list gives the new kind level 9.
+    SetMs32(kMsIdListCount, 1);
+    SetMs16(kMsIdList + 0, 9 << 9);
+    SetMs16(kMsIdList + 6, kNewKind);
+    Put8(d + kDataByte08, 1); // the entity's own, not the change's
     Call(TransformEntityKind_routine, {e, kNewKind});
+    EXPECT_EQ(Peek8(d + kDataLevel), 9u) << "the level looked up for the new kind, beside the cleared +0x09";
+    EXPECT_EQ(Peek8(d + kDataByte08), 1u) << "the byte before +0x09 kept";
+    EXPECT_EQ(Bytes(e + 0xAE, 6), (std::vector<u8>{7, 0xFF, 0, 1, 0x14, 1}));
+    EXPECT_EQ(Peek8(e + 0x28), 0u);
+    EXPECT_EQ(Peek32(e + 0x1C), 0u);
     EXPECT_TRUE(CallsTo(kFind).empty());
     EXPECT_TRUE(CallsTo(kFreeRun).empty());
     EXPECT_EQ(Table(), table) << "its blocks kept";
@@ -159,9 +174,13 @@ TEST_F(KindTransformTest, SlotsRetakenForABiggerKind) {
     Put8(d + kDataFirstBlock, 1);
     Put8(d + kDataBlockCount, 2);
     SetThirdList({big, e});
+    Put16(e + kEntGfxResource, 0x0456);
     Call(TransformEntityKind_routine, {e, kNewKind});
     ASSERT_EQ(CallsTo(kFind).size(), 2u);
-    EXPECT_EQ(CallsTo(kFind)[1].r2, kOldKind) << "the form id the entity had";
+    const fentest::Call first = CallsTo(kFind)[0], second = CallsTo(kFind)[1];
+    EXPECT_EQ((std::vector<u32>{second.r0, second.r1, second.r2, second.r3, second.stack[0]}),
+              (std::vector<u32>{first.r0, first.r1, kOldKind, 0x0456, 2}))
+        << "the same two slots, the form id and resource the entity had, its allocation index";
     EXPECT_EQ(Peek8(d + kDataFirstBlock), 1u);
     EXPECT_EQ(Peek8(d + kDataBlockCount), 2u);
     EXPECT_EQ(Table(), TableWith(0, 174)) << "the first actor's run";

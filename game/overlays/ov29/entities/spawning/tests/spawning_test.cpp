@@ -9,9 +9,11 @@
 // actions by level, the +0xBD store and the animation run for real (see
 // placement_fixture.h); the routines without a translation answer by their
 // contracts.
+#include <algorithm>
 #include <vector>
 
 #include "game/tests/fixture/grid_conditions.h"
+#include "game/overlays/ov29/tests/byte_stores.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 #include "game/overlays/ov29/tests/status_services.h"
@@ -24,9 +26,9 @@ constexpr u32 kBitSet = BitSetBuildAll_routine.address, kIcon = IconElementCreat
               kBlocked = KindBlockedOnTile_routine.address;
 constexpr u32 kRec = 0x02249000, kPairIn = 0x02249020;
 constexpr u32 kCapPool = 0x022FD310;
-// Kind 77's list of actions by level.
+// The kind's list of actions by level.
 constexpr u32 kLevelActions = 0x0224A800;
-constexpr u32 kKind = 77;
+constexpr u32 kKind = 0x14D; // a kind id that needs its whole halfword
 constexpr u32 kEarlyAction = 6, kLateAction = 9; // learnt at levels 1 and 5
 
 class SpawningTest : public PlacementTest,
@@ -42,7 +44,7 @@ protected:
         UseStatusServices();
         UseCreationCallees();
         UseRealCreation(0x300);
-        // The id set rebuilt for real: kind 77's row holds id 6 (always in
+        // The id set rebuilt for real: the kind's row holds id 6 (always in
         // reach) and id 12 (never).
         UseIdRows();
         Put8(KindEntry(kKind) + roster::kKindRow, 3);
@@ -52,7 +54,7 @@ protected:
         // of the zeroed kind table on open terrain 1).
         Ov29Through(kBlocked, &KindBlockedOnTile);
         UseSpawnPath();
-        // Kind 77 learns id 6 at level 1 and id 9 at level 5.
+        // The kind learns id 6 at level 1 and id 9 at level 5.
         PlantBytes(kLevelActions, {kEarlyAction, 1, kLateAction, 5, 0});
         Plant32(KindActionsWord(kKind), kLevelActions);
         Put16(KindEntry(kKind) + roster::kKindHalf32, 40);
@@ -92,7 +94,27 @@ TEST_F(SpawningTest, FreshStateAndTheAmbientByte) {
     Fill(d, kDataBytes, 0xA5);
     Put16(d + kDataId, kKind);
     SetMs8(0x0E, 0);
+    const std::vector<u8> before = Bytes(d, kDataBytes);
     Call(InitEntityData_routine, {d, 0});
+    // The whole block: the fresh state's fields, and nothing else.
+    std::vector<u8> fresh = before;
+    for (u32 at : {0xBDu,  0xBEu,  0xBFu, 0xC0u,  0xC1u, 0xC2u, 0xC4u,  0xCCu,  0xCDu,  0xD0u, 0xD1u, 0xD2u,
+                   0xD5u,  0xD6u,  0xD8u, 0xDBu,  0xDCu, 0xE0u, 0xE9u,  0xEAu,  0xAAu,  0xABu, 0xA9u, 0x11Eu,
+                   0x106u, 0x11Fu, 0xFDu, 0x108u, 0xFEu, 0xFFu, 0x100u, 0x10Bu, 0x104u, 0x105u})
+        fresh[at] = 0;
+    for (u32 i = 0; i < 16; i++) fresh[0xEC + i] = 0;
+    for (u32 i = 0; i < 5; i++) fresh[0x114 + i] = fresh[0x119 + i] = 0;
+    fresh = ov29test::WithStores(fresh, {{0xC8, 4, 34},
+                                         {0x177, 1, 0xFF},
+                                         {0x178, 1, 0xFF},
+                                         {0x60, 1, 12},
+                                         {0x61, 1, 13},
+                                         {0x5E, 1, 21},
+                                         {0x5F, 1, 22},
+                                         {0x30, 2, 0}});
+    for (u32 at : {0x24u, 0x26u, 0x28u, 0x2Au, 0x2Cu, 0x2Eu}) fresh = ov29test::WithStores(fresh, {{at, 2, 10}});
+    for (u32 at : {0x34u, 0x38u, 0x3Cu, 0x40u}) fresh = ov29test::WithStores(fresh, {{at, 4, 256}});
+    EXPECT_EQ(Bytes(d, kDataBytes), fresh);
     EXPECT_EQ(Bytes(d + kDataStatsA, 4), (std::vector<u8>{0xA5, 0xA5, 0xA5, 0xA5})) << "flag 0 keeps the pairs";
     EXPECT_EQ(Bytes(d + kDataTraits, 2), (std::vector<u8>{12, 13}));
     EXPECT_EQ(Bytes(d + 0x5E, 2), (std::vector<u8>{21, 22}));
@@ -118,7 +140,7 @@ TEST_F(SpawningTest, FreshStateAndTheAmbientByte) {
 TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
     const u32 a = Fresh(5, kKind), b = Fresh(6, kKind);
     const u32 da = ActorData(5), db = ActorData(6);
-    // The floor's list has kind 77 at level 9.
+    // The floor's list has the kind at level 9.
     SetMs32(kMsIdListCount, 1);
     SetMs16(kMsIdList + 0, 9 << 9);
     SetMs16(kMsIdList + 6, kKind);
@@ -161,6 +183,27 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
     EXPECT_EQ(Peek8(da + 0x160), 1u);
     EXPECT_EQ(Peek8(da + 0x16A), 0xFFu);
     EXPECT_EQ(Bytes(da + 0x224, 24), std::vector<u8>(24, 0));
+    // Every counter and flag the creation sets, each over the block's old 0xA5.
+    const struct {
+        u32 at, width, value;
+    } fields[] = {
+        {0x00, 2, 0},  {0x0E, 2, 1},    {0x10, 2, 1},  {0x12, 2, 1},  {0x14E, 1, 0},    {0x14F, 1, 0},
+        {0x20C, 2, 0}, {0x20E, 2, 0},   {0x7C, 1, 0},  {0x8E, 2, 7},  {0x84, 4, 0},     {0x88, 4, 0},
+        {0x80, 2, 0},  {0x10B, 1, 0},   {0x10C, 1, 0}, {0x188, 4, 0}, {0x23C, 1, 0},    {0x23D, 1, 0},
+        {0x23F, 1, 0}, {0x68, 2, 0},    {0x218, 4, 0}, {0x21C, 4, 0}, {0x177, 1, 0xFF}, {0x178, 1, 0xFF},
+        {0x214, 4, 0}, {0x151, 1, 0},   {0x150, 1, 0}, {0x179, 1, 0}, {0x210, 2, 0},    {0x212, 2, 0},
+        {0x152, 1, 0}, {0x153, 1, 0},   {0x192, 2, 0}, {0x18C, 4, 0}, {0x105, 1, 0},    {0x104, 1, 0},
+        {0x109, 1, 0}, {0x155, 1, 0},   {0x158, 2, 0}, {0x15A, 2, 0}, {0x15C, 4, 0},    {0x17C, 1, 0},
+        {0x106, 1, 0}, {0x107, 1, 0},   {0x162, 1, 0}, {0x163, 1, 0}, {0x164, 1, 0},    {0x165, 1, 0},
+        {0x170, 1, 0}, {0x171, 1, 0},   {0x172, 1, 0}, {0x173, 1, 0}, {0x174, 1, 0},    {0x175, 1, 0},
+        {0x176, 1, 0}, {0xAC, 2, 0},    {0x190, 2, 0}, {0x166, 1, 0}, {0x167, 1, 0},    {0x221, 1, 0},
+        {0x168, 2, 0}, {0x14A, 2, 100}, {0x14C, 2, 0},
+    };
+    for (const auto& fl : fields) {
+        const u32 got = fl.width == 1 ? Peek8(da + fl.at) : fl.width == 2 ? Peek16(da + fl.at) : Peek32(da + fl.at);
+        EXPECT_EQ(got, fl.value) << std::hex << "+0x" << fl.at;
+    }
+    EXPECT_EQ(Peek8(da + 0x23E), 0xA5u) << "+0x23E is not written";
     EXPECT_EQ(Peek16(da + kDataPairValue), 0x300u);
     EXPECT_EQ(Peek32(da + 0xB4), 0u) << "the data block's link word";
     const auto bits = ArgsOf(kBitSet, 2);
@@ -243,6 +286,22 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     EXPECT_EQ(S16(d + kDataBonusMax), 60);
     EXPECT_EQ(S16(d + kDataPoints), 60);
     Plant32(kCapPool, 999);
+
+    // Area 103 adds its four bonus bytes to the stat pairs, one byte each (the
+    // byte after them is no bonus).
+    const u32 kBonus = kSpawnValues + 4;
+    PlantBytes(kBonus, {3, 5, 7, 9, 0x77});
+    Record(kKind, 0, 3, 4, 4);
+    e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
+    const std::vector<u8> plain = Bytes(Data(e) + kDataStatsA, 4);
+    SetMs8(kMsAreaId, 103);
+    Record(kKind, 0, 3, 4, 5);
+    e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
+    std::vector<u8> raised = plain;
+    for (u32 i = 0; i < 4; i++) raised[i] = static_cast<u8>(std::min(255, plain[i] + 3 + 2 * static_cast<int>(i)));
+    EXPECT_EQ(Bytes(Data(e) + kDataStatsA, 4), raised) << "each stat by its own bonus byte";
+    SetMs8(kMsAreaId, 0);
+    PlantBytes(kBonus, {0, 0, 0, 0, 0});
 
     // Spawn kind 10 on the other side marks +0x08; kinds 11..14 never reach the cache.
     Record(kKind, 10, 3, 3, 6);

@@ -79,7 +79,7 @@ protected:
         Def(0, 0);
         a = PutActor(0);
         b = PutActor(1);
-        SetParty({a, b});
+        SetParty({a, 0, 0, b}); // b in the last slot, every party pass seen to its end
         for (u32 slot : {0u, 1u}) NameActor(slot);
         for (u32 e : {a, b}) {
             Fill(Data(e) + kDataStatsBits, 16, 0);
@@ -115,7 +115,13 @@ TEST_F(StartGainsTest, PointGainByBit72) {
     }
     Bit(b, 72);
     shown.clear(); // no texts, no popup
+    Ov29Through(AdjustEntityPoints_routine.address, &AdjustEntityPoints);
     Call(PartyPointGainBit72_routine, {1});
+    std::vector<std::vector<u32>> adjusted;
+    for (const fentest::Call& c : CallsTo(AdjustEntityPoints_routine.address))
+        adjusted.push_back({c.r0, c.r1, c.r2, c.r3, c.stack[0]});
+    EXPECT_EQ(adjusted, (std::vector<std::vector<u32>>{{b, b, kAmount, 0, 1}}))
+        << "user and target the member, the amount, no maximum raise, the caller's flag stacked";
     EXPECT_EQ(S16(Data(b) + kDataPoints), 35) << "gained the amount";
     EXPECT_EQ(S16(Data(a) + kDataPoints), 10) << "without the bit";
     EXPECT_EQ(S16(Data(b) + kDataBaseMax), 50);
@@ -261,6 +267,12 @@ TEST_F(StartGainsTest, DirectionTowardTheAnchor) {
     EXPECT_TRUE(directed().empty());
     // A member in the 217..227 band does not count.
     SetMs16(0xCCE6, 5);
+    for (auto [status, counts] : {std::pair{216u, true}, {217u, false}, {227u, false}, {228u, true}}) {
+        Put8(Data(b) + kDataStatus, status);
+        Forget();
+        Call(PartyDirectionHint_routine, {0});
+        EXPECT_EQ(directed().size(), counts ? 1u : 0u) << status;
+    }
     Put8(Data(b) + kDataStatus, 220);
     Forget();
     Call(PartyDirectionHint_routine, {0});

@@ -16,7 +16,7 @@ constexpr u32 kHiddenText = 0x0B10, kD8Text = 0x0B11, kFmtText = 0x0B12, kCopyHi
 constexpr u32 kFormats = 0x02242000, kRosterCell = 0x02242100, kRoster = 0x02242200, kMembers = 0x02243000;
 constexpr u32 kMemberName = 0x020F1000, kRosterName = 0x020F2000;
 constexpr u32 kOut = 0x02244000, kBlock = 0x02244800;
-constexpr u32 kKind = 40;
+constexpr u32 kKind = 0x128; // a kind id that needs its whole halfword
 
 class CreatureNamesTest : public AnimationFixture {
 protected:
@@ -102,8 +102,10 @@ TEST_F(CreatureNamesTest, FormattedNameBySource) {
         Put8(d + kDataByteBC, bc);
         EXPECT_EQ(Alt(), "N:R" + std::to_string(bc - 0x0B) + ":78");
     }
-    Put8(d + kDataByteBC, 0x0F);
-    EXPECT_EQ(Alt(), "B78:Wolf:189") << "0x0F is no roster value";
+    for (u32 bc : {0x0Au, 0x0Fu}) {
+        Put8(d + kDataByteBC, bc);
+        EXPECT_EQ(Alt(), "B78:Wolf:189") << bc << " is no roster value";
+    }
     Put8(d + kDataSide, 0);
     Put8(d + kDataByteBC, 0x0C);
     Put8(kMembers + 104 * 2 + 1, 1);
@@ -149,13 +151,18 @@ TEST_F(CreatureNamesTest, StylesAndRegistration) {
     const struct {
         u32 style;
         std::string want;
-    } cases[] = {{0, "M:Pip the Long:0"}, {1, "B106:Wolf:189"}, {2, "Pip the Lo"}, {3, "old"}, {0xFFFF, "old"}};
+    } cases[] = {{0, "M:Pip the Long:0"}, {1, "B106:Wolf:189"},      {2, "Pip the Lo"}, {3, "old"},
+                 {0xFFFF, "old"},         {0x10001, "B106:Wolf:189"}}; // a halfword
     for (const auto& c : cases) {
         PlantString(TextRecord(1), "old");
+        Plant32(kBlock + 0x38, 0xA0);
         Plant32(kBlock + 0x38 + 4, 0);
+        Plant32(kBlock + 0x38 + 8, 0xA2);
         Call(FormatCreatureName_routine, {kBlock, 1, d, 0x5555}, {c.style});
         EXPECT_EQ(String(TextRecord(1)), c.want) << c.style;
         EXPECT_EQ(Peek32(kBlock + 0x38 + 4), TextRecord(1)) << "registered whatever the style";
+        EXPECT_EQ(Peek32(kBlock + 0x38), 0xA0u) << "the slot's word alone";
+        EXPECT_EQ(Peek32(kBlock + 0x38 + 8), 0xA2u);
     }
     // Style 1 with a variant formats the name as style 0 does.
     Put8(d + kDataByteD8, 2);

@@ -58,6 +58,7 @@ TEST_F(EntityNamesTest, PartySlotIsTheFirstMatch) {
         u32 slots[4], entity, want;
     } cases[] = {
         {{other, e, 0, e}, e, 1},
+        {{other, other, other, e}, e, 3}, // the last slot
         {{other, other, other, other}, e, ~0u},
         {{e, other, 0, 0}, 0, 2}, // a null pointer matches the first empty slot
         {{e, other, e, other}, 0, ~0u},

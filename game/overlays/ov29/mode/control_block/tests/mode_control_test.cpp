@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/tests/fixture/main_services.h"
+#include "game/overlays/ov29/tests/byte_stores.h"
 #include "game/overlays/ov29/tests/panel_rebuild.h"
 
 namespace mode_control_test {
@@ -143,10 +144,11 @@ TEST_F(ModeControlTest, ResetRebuildsTheDisplayObjects) {
 
     ForgetCalls();
     Put16(kBlock + 8, 2);
+    Fill(kBlock + 0xB8, 4 * 92, 0x5A); // the rebuild's own part, apart from the reset's stores
+    const std::vector<u8> before = Bytes(kBlock, 0xB8);
     Call(ModeControlForceReset_routine, {});
-    EXPECT_EQ(Peek32(kBlock + 0x0C), 3u);
-    EXPECT_EQ(Peek16(kBlock + 0x10), 0xFFFFu);
-    EXPECT_EQ(Peek16(kBlock + 8), 0xFFFFu);
+    EXPECT_EQ(Bytes(kBlock, 0xB8), WithStores(before, {{0x0C, 4, 3}, {0x10, 2, 0xFFFF}, {0x08, 2, 0xFFFF}}))
+        << "request kind, requested and current state, and nothing else of the head";
     EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kPanelsRelease, kFill, kPanelsShown}));
     ExpectPanelsCleared(kBlock);
 
@@ -157,11 +159,12 @@ TEST_F(ModeControlTest, ResetRebuildsTheDisplayObjects) {
 
 TEST_F(ModeControlTest, FlagBytes) {
     Plant32(kPointer, kBlock);
-    Call(ModeControlByte1Set_routine, {0x2A5});
     Put8(kBlock, 9);
+    const std::vector<u8> before = Bytes(kBlock, 16);
+    Call(ModeControlByte1Set_routine, {0x2A5});
+    EXPECT_EQ(Bytes(kBlock, 16), WithStores(before, {{1, 1, 0xA5}})) << "the low byte alone";
     Call(ModeGlobalByteClear_routine, {});
-    EXPECT_EQ(Peek8(kBlock + 1), 0xA5u);
-    EXPECT_EQ(Peek8(kBlock), 0u);
+    EXPECT_EQ(Bytes(kBlock, 16), WithStores(before, {{0, 1, 0}, {1, 1, 0xA5}}));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // doubled as one frame, and the real overview flag clear.
 #include <vector>
 
+#include "game/overlays/ov29/tests/byte_stores.h"
 #include "game/tests/fixture/grid_mode_state.h"
 
 namespace frame_waits_test {
@@ -64,14 +65,18 @@ TEST_F(FrameWaitsTest, SeveralFramesReadTheFlagBeforeEach) {
 }
 
 TEST_F(FrameWaitsTest, FlagAndHoldBytes) {
+    PlantBytes(kFlags, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88});
+    const std::vector<u8> before = Bytes(kFlags, 8);
     Call(ModeRedrawFlagSet_routine, {0x101});
+    EXPECT_EQ(Bytes(kFlags, 8), WithStores(before, {{3, 1, 1}})) << "the low byte alone";
     Call(ModeRedrawHoldSet_routine, {0x1FF});
-    EXPECT_EQ(Peek8(kFlags + 3), 1u);
-    EXPECT_EQ(Peek8(kFlags + 4), 0xFFu);
+    EXPECT_EQ(Bytes(kFlags, 8), WithStores(before, {{3, 1, 1}, {4, 1, 0xFF}}));
     EXPECT_EQ(Call(ModeRedrawFlagGet_routine, {}).r0, 1u);
     Call(ModeRedrawFlagSet_routine, {0x100});
     EXPECT_EQ(Call(ModeRedrawFlagGet_routine, {}).r0, 0u);
-    EXPECT_EQ(Peek8(kFlags + 4), 0xFFu);
+    EXPECT_EQ(Bytes(kFlags, 8), WithStores(before, {{3, 1, 0}, {4, 1, 0xFF}}));
+    Put8(kFlags + 3, 0x80);
+    EXPECT_EQ(Call(ModeRedrawFlagGet_routine, {}).r0, 0x80u) << "the byte as it stands, unsigned";
 }
 
 TEST_F(FrameWaitsTest, NumberFillsTheSlotWithItsStyle) {
@@ -87,14 +92,18 @@ TEST_F(FrameWaitsTest, NumberFillsTheSlotWithItsStyle) {
         Fill(kSlot, 64, 0xEE);
         Put16(kSlot + 28, 0);
         Call(ShowEntityNumber_routine, {static_cast<u32>(c.value), kEntity, 0x1A7, static_cast<u32>(c.style)});
-        EXPECT_EQ(static_cast<s16>(Peek16(kSlot + 30)), c.want) << c.value << " " << c.style;
-        EXPECT_EQ(static_cast<s32>(Peek32(kSlot + 32)), c.value);
-        EXPECT_EQ(Peek8(kSlot + 36), 0xA7u);
-        EXPECT_EQ(Peek16(kSlot + 28), 60u);
-        EXPECT_EQ(Peek32(kSlot + 40), kEntity);
-        EXPECT_EQ(Peek32(kSlot + 44), 0xFFFF8001u);
-        EXPECT_EQ(Peek32(kSlot + 48), 0u);
-        EXPECT_EQ(Peek32(kSlot + 52), 0u);
+        // Frames, style, value, byte, entity, its serial signed, the two words
+        // cleared; the rest of the slot as it was.
+        std::vector<u8> want(64, 0xEE);
+        want = WithStores(want, {{28, 2, 60},
+                                 {30, 2, static_cast<u32>(c.want)},
+                                 {32, 4, static_cast<u32>(c.value)},
+                                 {36, 1, 0xA7},
+                                 {40, 4, kEntity},
+                                 {44, 4, 0xFFFF8001},
+                                 {48, 4, 0},
+                                 {52, 4, 0}});
+        EXPECT_EQ(Bytes(kSlot, 64), want) << c.value << " " << c.style;
     }
     EXPECT_TRUE(Steps().empty());
 

@@ -81,8 +81,10 @@ TEST_F(ButtonTouchTest, GesturesFlagsAndLatch) {
     for (const Step& s : steps) EXPECT_EQ(Frame(s.flags), s.want) << std::hex << s.flags;
 
     // The latch stays while bit 6 is held and clears once it is not.
+    Put8(kTouch + kLatch + 1, 0x5A);
     Call(TouchLatchSet_routine, {0x301});
     EXPECT_EQ(Call(TouchLatchGet_routine, {}).r0, 1u);
+    EXPECT_EQ(Peek8(kTouch + kLatch + 1), 0x5Au) << "the latch's byte alone";
     EXPECT_EQ(Frame(0x40).latch, 1u);
     EXPECT_EQ(Frame(0x80).latch, 0u);
 }

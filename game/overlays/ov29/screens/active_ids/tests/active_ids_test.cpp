@@ -46,9 +46,15 @@ TEST_F(ActiveIdsTest, AddsUpToTenDistinctIds) {
     EXPECT_EQ(Peek32(kCount), 2u);
     EXPECT_EQ(At(0).value, 100u);
 
+    // An entry past the count is not listed, whatever id it holds.
+    Put16(kEntries + 8 * 2, 0x33);
+    Add(0x33, 3);
+    EXPECT_EQ(Peek32(kCount), 3u);
+    EXPECT_EQ(At(2), (Entry{0x33, 3, 1, 0x33 + 2439}));
+
     for (u32 id = 10; id < 20; id++) Add(id, id);
     EXPECT_EQ(Peek32(kCount), 10u) << "an eleventh id is dropped";
-    EXPECT_EQ(At(9), (Entry{17, 17, 1, 17 + 2439}));
+    EXPECT_EQ(At(9), (Entry{16, 16, 1, 16 + 2439}));
     EXPECT_EQ(At(10).id, 0xEEEEu);
 
     // The count is compared signed: a count of -1 appends at entry -1.
@@ -83,6 +89,12 @@ TEST_F(ActiveIdsTest, ClearDeactivatesTheFirstMatchOnly) {
     Put8(kEntries + 8 * 3 + 4, 1);
     Call(ActiveIdListClear_routine, {8});
     EXPECT_EQ(At(3).active, 1u);
+    // The count is compared signed here too: with -1 no entry is looked at.
+    Put8(kEntries + 4, 1);
+    Plant32(kCount, 0xFFFFFFFF);
+    Call(ActiveIdListClear_routine, {3});
+    EXPECT_EQ(At(0).active, 1u);
+    EXPECT_EQ(Peek32(kCount), 0xFFFFFFFFu);
 }
 
 TEST_F(ActiveIdsTest, GlobalAccessors) {

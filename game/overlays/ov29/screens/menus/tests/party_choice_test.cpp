@@ -3,6 +3,7 @@
 // further entities and member records added up to four, a named entry, and
 // the members' choice flags.
 #include "game/overlays/ov29/screens/menus/choice_list.h"
+#include "game/overlays/ov29/tests/byte_stores.h"
 #include "game/overlays/ov29/tests/party_goal_fixture.h"
 
 namespace party_choice_test {
@@ -77,13 +78,15 @@ protected:
 
 TEST_F(Ov29PartyChoiceTest, ResetSetsTheModeAndEmptiesEveryName) {
     Call(ChoiceListReset_routine, {kList, 1});
-    EXPECT_EQ(Peek32(kList + kChoiceMode), 1u);
-    EXPECT_EQ(Count(), 0u);
+    // The mode, the count, each name's first byte and attribute, and nothing
+    // else: values, pointers and states are left to the fill.
+    std::vector<u8> want(kChoiceListSize, 0xA5);
+    want = ov29test::WithStores(want, {{kChoiceMode, 4, 1}, {kChoiceCount, 4, 0}});
     for (u32 i = 0; i < kChoiceMax; i++) {
-        EXPECT_EQ(Peek8(EntryAt(i) + kEntryName), 0u);
-        EXPECT_EQ(Peek8(EntryAt(i) + kEntryAttribute), kAttributePlain);
-        EXPECT_EQ(Peek32(EntryAt(i) + kEntryValue), 0xA5A5A5A5u) << "values are left to the fill";
+        const u32 at = kChoiceEntries + i * kChoiceEntrySize;
+        want = ov29test::WithStores(want, {{at + kEntryName, 1, 0}, {at + kEntryAttribute, 1, kAttributePlain}});
     }
+    EXPECT_EQ(Bytes(kList, kChoiceListSize), want);
 }
 
 TEST_F(Ov29PartyChoiceTest, ThePartyListTakesTheMembersTheFlagsAllowAndEmptiesTheRest) {

@@ -146,11 +146,13 @@ TEST_F(ShownValuesTest, DestroyGivesTheNodeWordsBackBeforeReleasingAnything) {
     // Without a block neither routine touches anything.
     ForgetCalls();
     for (u32 node : {kNodeA, kNodeB, kNodeC}) Fill(node, 40, 0xEE);
+    Put8(kPanelBlock + 7624 + 120, 0x13); // the row-mode bit set
     Call(PaletteEffectRestore_routine, {});
     Call(ShownValuesDestroy_routine, {});
     EXPECT_TRUE(CallOrder().empty());
     EXPECT_TRUE(ov29services::strayFrees.empty());
     EXPECT_EQ(NodeAt(kNodeA).second, 0xEEEEEEEEu);
+    EXPECT_EQ(Peek8(kPanelBlock + 7624 + 120), 0x13u) << "the palette's row mode left alone";
 }
 
 // Each row: force byte, levels and last-applied levels of index 0 and 1;

@@ -270,6 +270,8 @@ TEST_F(StatusLineTest, NothingIsDrawnWithoutAFocusEntityOrWhileTheLineIsHeld) {
 TEST_F(StatusLineTest, ACentredNumberIsCentredWithItsSignGlyph) {
     const auto centred = [&](s32 value, u32 sign) {
         drawn.clear();
+        // The routine's frame over stale bytes, so that a field stored too narrow shows.
+        Fill(kStackTop - 0x400, 0x3F0, 0xEE);
         Call(DrawCentredNumber_routine, {100, 40, 0, 0x77}, {3, static_cast<u32>(value), sign});
     };
     centred(5, 1);
