@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov29/layout.h"
 #include "game/overlays/ov29/tests/memory_watch.h"
 #include "game/tests/fixture/call_log.h"
 
@@ -46,7 +47,8 @@ public:
         for (const auto& [address, old] : before_) {
             const u8 now = nds_.ARM9Read8(address);
             if (now != old && !want.count(address))
-                text += Hex(address) + ": changed to " + Hex8(now) + " (was " + Hex8(old) + "), not expected to change\n";
+                text +=
+                    Hex(address) + ": changed to " + Hex8(now) + " (was " + Hex8(old) + "), not expected to change\n";
         }
         if (!text.empty()) ADD_FAILURE() << "the call's effect on the watched records differs:\n" << text;
     }
@@ -89,6 +91,20 @@ inline std::vector<u32> ArgsOf(const fentest::Call& c, int registers, int stackW
     std::vector<u32> out(all, all + registers);
     for (int i = 0; i < stackWords; i++) out.push_back(all[4 + i]);
     return out;
+}
+
+// Whether `address` starts one of the entity records of the ModeState block
+// at `modeState`: the party's, the second list's, the two pools' and the
+// single record. A shown test or a name asked about anything else was
+// handed an entity gone wrong.
+inline bool IsEntityRecord(u32 modeState, u32 address) {
+    const auto in = [&](u32 first, u32 count) {
+        const u32 offset = address - (modeState + first);
+        return offset < count * ov29::kGridEntityBytes && offset % ov29::kGridEntityBytes == 0;
+    };
+    return in(ov29::kMsPartyEntities, ov29::kPartySlots) || in(ov29::kMsSecondListEntities, ov29::kSecondListSlots) ||
+           in(ov29::kMsPoolA, ov29::kPoolRecords) || in(ov29::kMsPoolB, ov29::kPoolRecords) ||
+           address == modeState + ov29::kMsSingleRecord;
 }
 
 } // namespace ov29watch

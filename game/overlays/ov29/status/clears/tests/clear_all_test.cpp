@@ -22,6 +22,7 @@ class ClearAllTest : public StatusClearFixture {
 protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
+        shownOfRecordsOnly = true;
         for (u32 pool : {0x02305BF0u, 0x02305BF4u, 0x02305BFCu, 0x02305C00u}) Plant32(pool, Id(pool));
         Plant32(0x02305BF8, kLevelTexts);
         for (u32 i = 0; i < 5; i++) Put16(kLevelTexts + 2 * i, 0x2000 + i);

@@ -36,6 +36,7 @@ class EntityClearsTest : public StatusClearFixture {
 protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
+        shownOfRecordsOnly = true;
         for (u32 pool = 0x023068A8; pool <= 0x023068C0; pool += 4)
             if (pool != 0x023068B0) Plant32(pool, Id(pool));
         for (u32 pool :

@@ -34,6 +34,7 @@ class GroupClearsTest : public StatusClearFixture {
 protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
+        shownOfRecordsOnly = true;
         for (u32 pool = 0x0230618C; pool <= 0x023061A4; pool += 4) Plant32(pool, Id(pool));
         for (u32 pool : {0x0230624Cu, 0x02306250u, 0x02306254u}) Plant32(pool, Id(pool));
         for (u32 pool = 0x023063BC; pool <= 0x023063D0; pool += 4) Plant32(pool, Id(pool));

@@ -16,6 +16,7 @@ class StatusResetsTest : public StatusClearFixture {
 protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
+        shownOfRecordsOnly = true;
         for (u32 pool : {0x02307CDCu, 0x023066B4u, 0x023066B0u}) Plant32(pool, Id(pool));
         for (u32 a : {kDecide, kF7}) Ov29Double(a);
         Ov29Through(kInit, &InitEntityData);

@@ -29,6 +29,7 @@ class StatusBDTest : public StatusSetterFixture {
 protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
+        shownOfRecordsOnly = true;
         for (u32 p : kGatePools) Plant32(p, p & 0xFFFF);
         for (u32 p : kAPools) Plant32(p, p & 0xFFFF);
         for (u32 p : kBPools) Plant32(p, p & 0xFFFF);

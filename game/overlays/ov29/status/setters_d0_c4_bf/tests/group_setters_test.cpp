@@ -26,6 +26,7 @@ class StatusGroupTest : public StatusSetterFixture {
 protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
+        shownOfRecordsOnly = true;
         for (u32 p : kD0BPools) Plant32(p, p & 0xFFFF);
         for (u32 p : kD0CPools) Plant32(p, p & 0xFFFF);
         for (u32 p : kC4Pools) Plant32(p, p & 0xFFFF);

@@ -24,6 +24,7 @@ class ByteRaisersTest : public StatusEffectFixture {
 protected:
     void SetUp() override {
         StatusEffectFixture::SetUp();
+        shownOfRecordsOnly = true;
         PlantTexts({0x02317FDC, 0x02317FE0, 0x02318070, 0x02318074, 0x02318104, 0x02318108, 0x02318198, 0x0231819C,
                     0x02316574, 0x02316578, 0x02319744});
         for (u32 pool : {0x022E4A00u, 0x022E4A50u, 0x022E4AA0u}) Plant32(pool, 0);

@@ -24,6 +24,7 @@ class FlagSettersTest : public StatusEffectFixture {
 protected:
     void SetUp() override {
         StatusEffectFixture::SetUp();
+        shownOfRecordsOnly = true;
         PlantTexts({0x02315BF8, 0x02315BFC, 0x02318208, 0x0231820C, 0x02318278, 0x02315698, 0x0231569C,
                     0x023157E4, 0x023157E8, 0x02315750, 0x02315754, 0x02315758, 0x023176C4, 0x023176C8,
                     0x02318E40, 0x02318E48, 0x02315B5C, 0x02315B64, 0x02315B6C, 0x023163A4});

@@ -51,6 +51,7 @@ class PlainSettersTest : public StatusEffectFixture {
 protected:
     void SetUp() override {
         StatusEffectFixture::SetUp();
+        shownOfRecordsOnly = true;
         for (const Row& row : kRows) {
             for (u32 text : {row.setText, row.alreadyText})
                 if (text >= 0x02000000) PlantTexts({text});

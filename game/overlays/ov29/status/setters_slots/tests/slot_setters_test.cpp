@@ -21,6 +21,7 @@ class StatusSlotTest : public StatusSetterFixture {
 protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
+        shownOfRecordsOnly = true;
         for (u32 p : kMarkPools) Plant32(p, p & 0xFFFF);
         for (u32 p : kRaisePools) Plant32(p, p & 0xFFFF);
         Rate(kRaiseRate, 0, 4, 5);

@@ -33,6 +33,7 @@ class StatusStageTest : public StatusSetterFixture {
 protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
+        shownOfRecordsOnly = true;
         UseClass15();
         RemoveRow(kSource);
         for (u32 p : kPools) Plant32(p, p & 0xFFFF);
