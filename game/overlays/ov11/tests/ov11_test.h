@@ -4,13 +4,14 @@
 #pragma once
 
 #include "game/overlays/ov11/layout.h"
+#include "game/overlays/ov11/tests/call_checks.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
 
 namespace ov11test {
 using namespace ov11;
 
-class Ov11Test : public fentest::GameTest {
+class Ov11Test : public WithCallChecks<fentest::GameTest> {
 protected:
     // Test data lives here; tests keep their own records further up.
     static constexpr u32 kData = 0x02180000;
@@ -22,6 +23,7 @@ protected:
 
     void SetUp() override {
         GameTest::SetUp();
+        PoisonTestAreas();
         const OverlaySignatureRow& row = kOverlaySignatures[11];
         for (int i = 0; i < row.count; i++)
             Plant32(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));

@@ -1,6 +1,7 @@
 // The common gate of the status setters (a target shielded by its tile's
 // trait, its own shield bit or its tile class's bit), the +0xD0 check with
-// its leader bypass, and three more copies of the existence test.
+// its leader bypass, three more copies of the existence test, and the data
+// byte +0xBC classes the outcome routine treats alike.
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
@@ -10,6 +11,7 @@ constexpr u32 kShieldTextPool = 0x023024DC;
 constexpr u32 kShieldBit = 89;
 constexpr u32 kArgBufferBytes = 8;
 constexpr u32 kConditionNoForce = 7;
+constexpr u32 kBCKindFlagClass = 4;
 } // namespace
 
 // 1 when a status change by user r0 on target r1 is blocked; with r2 set the
@@ -99,4 +101,28 @@ FEN_FUNC(StatusD0Check24) {
     const u32 status = fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataStatusD0);
     r[0] = status == 2 || status == 4 ? 1 : 0;
     FEN_POP_RETURN(kR4 | kR5);
+}
+
+// 1 when data block r0's byte +0xBC is 1, 2, 3 or 11 to 14, or is 4 with bit
+// 7 of its id's kind flags set.
+FEN_FUNC(EntityDataBCTest) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR3 | kLr);
+    r[1] = fen::Ld8(r, r[0] + kDataByteBC);
+    if ((r[1] >= 1 && r[1] <= 3) || (r[1] >= 11 && r[1] <= 14)) {
+        FEN_CYCLES(3);
+        r[0] = 1;
+        FEN_POP_RETURN(kR3);
+    }
+    if (r[1] != kBCKindFlagClass) {
+        FEN_CYCLES(3);
+        r[0] = 0;
+        FEN_POP_RETURN(kR3);
+    }
+    FEN_CYCLES(3);
+    r[0] = fen::LdS16(r, r[0] + kDataId);
+    FEN_CALL(KindDefFlag26Bit7);
+    FEN_CYCLES(3);
+    r[0] = r[0] != 0 ? 1 : 0;
+    FEN_POP_RETURN(kR3);
 }

@@ -262,5 +262,243 @@ FEN_FUNC(PassStatusF3) {
     FEN_POP_RETURN(kSaved);
 }
 
+namespace {
+// PassStatusD8's pool: the block whose byte +0x0E value 4 raises;
+// PassStatusE0's: the ModeState pointer word.
+constexpr u32 kD8BlockPool = 0x023076BC, kE0ModeStatePool = 0x023077F8;
+constexpr u32 kD8Bytes = 5, kD8BlockByte = 0x0E;
+constexpr u32 kNoSlot = 0xFF;
+constexpr u32 kRedrawWaitFrame = 0x31;
+
+fen::Flow AskD0(fen::Frame& f, u32* r) {
+    switch (r[11]) {
+    case 1: ASK(SetStatusD0_C, 4, 0, 1); break;
+    case 2: ASK(SetStatusD0_D, 4, 0, 1); break;
+    case 3: ASK(SetStatusD0_A, 4, 1, 0, 0, 1); break;
+    case 4: ASK(SetStatusD0To4, 4, 0, 1); break;
+    case 5: ASK(SetStatusD0To5, 3, 1); break;
+    case 6: ASK(SetStatusD0To6, 3, 1); break;
+    case 7: ASK(SetStatusD0_B, 4, 0, 1); break;
+    default: break;
+    }
+    return fen::Flow::Next;
+}
+fen::Flow AskF1(fen::Frame& f, u32* r) {
+    switch (r[11]) {
+    case 1: ASK(SetStatusF1To1, 4, 1, 0); break;
+    case 2: ASK(SetStatusF1To2, 3, 1); break;
+    case 4: ASK(SetStatusF1To4, 2, 0); break;
+    default: break;
+    }
+    return fen::Flow::Next;
+}
+fen::Flow AskF5(fen::Frame& f, u32* r) {
+    if (r[11] == 1) ASK(SetStatusF5To1, 3, 1);
+    return fen::Flow::Next;
+}
+
+// Both masks rebuilt, the user's first, by the routine's `nth` pair of calls.
+fen::Flow RefreshPair(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CYCLES(2);
+    r[0] = r[4];
+    FEN_CALL_NTH(RefreshStatusMask, nth);
+    r[0] = r[5];
+    FEN_CALL_NTH(RefreshStatusMask, nth + 1);
+    return fen::Flow::Next;
+}
+
+// The target's mask alone.
+fen::Flow RefreshTarget(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CYCLES(2);
+    r[0] = r[5];
+    FEN_CALL_NTH(RefreshStatusMask, nth);
+    return fen::Flow::Next;
+}
+
+// ClearStatusD8 on the user (the target as the other entity), reason
+// `reason`, no messages.
+fen::Flow EndUsersD8(fen::Frame& f, u32* r, u32 reason, u32 nth) {
+    FEN_CYCLES(4);
+    r[0] = r[5];
+    r[1] = r[4];
+    r[2] = reason;
+    r[3] = 0;
+    FEN_CALL_NTH(ClearStatusD8, nth);
+    r[8] |= kTaken;
+    return fen::Flow::Next;
+}
+
+// The +0xD8 group given to the target: the link words of a value 3 it held
+// reset, the user's five bytes copied.
+fen::Flow GiveD8(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CYCLES(3);
+    r[0] = r[4];
+    r[1] = r[5];
+    FEN_CALL_NTH(StatusD8ThreeCleanup, nth);
+    FEN_CYCLES(4);
+    CopyBytes(r, kDataByteD8, kD8Bytes);
+    return fen::Flow::Next;
+}
+} // namespace
+
+// Group +0xD0.
+FEN_FUNC(PassStatusD0) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    FEN_DO(Member(f, r, kDataStatusD0, 2, true, AskD0, 1));
+    FEN_CYCLES(2);
+    if (r[6] != 0) {
+        r[0] = r[4];
+        FEN_CALL_NTH(EntityShownCheck1, 1);
+        r[0] = r[5];
+        FEN_CALL_NTH(EntityShownCheck1, 2);
+    }
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
+// Group +0xD8: the setter of the user's value asked first, then the status
+// given and taken; value 2's setter gives it itself and leaves the user's.
+FEN_FUNC(PassStatusD8) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    Begin(r);
+    FEN_DO(OpenBoth(f, r, 1));
+    FEN_CYCLES(2);
+    if (r[6] == 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(kSaved);
+    }
+    FEN_DO(Names(f, r));
+    FEN_CYCLES(3);
+    r[11] = fen::Ld8(r, r[6] + kDataByteD8);
+    switch (r[11]) {
+    case 1:
+        r[9] = 1;
+        r[10] = 1;
+        break;
+    case 2: ASK(SetStatusD8To2, 4, 0, 0, 1); break;
+    case 4: ASK(SetStatusD8To4, 4, 0, 1); break;
+    case 5: ASK(SetStatusD8To5, 4, 0, 1); break;
+    case 6: ASK(SetStatusD8To6, 4, 0, 1); break;
+    default: break;
+    }
+    FEN_CYCLES(3);
+    r[11] = fen::Ld8(r, r[6] + kDataByteD8);
+    switch (r[11]) {
+    case 1:
+        if (r[10] != 0) {
+            FEN_DO(GiveD8(f, r, 1));
+            r[8] |= kGiven;
+        }
+        if (r[9] != 0) FEN_DO(EndUsersD8(f, r, 1, 1));
+        break;
+    case 2:
+        if (r[10] != 0) {
+            FEN_CYCLES(5);
+            r[fen::SP] -= 8;
+            fen::OutArg(r, 0, 0);
+            r[0] = r[4];
+            r[1] = r[5];
+            r[2] = 1;
+            r[3] = 0;
+            FEN_CALL_NTH(SetStatusD8To2, 2);
+            r[fen::SP] += 8;
+            r[8] |= kGiven;
+        }
+        break;
+    case 4:
+        if (r[10] != 0) {
+            FEN_DO(GiveD8(f, r, 2));
+            FEN_CYCLES(6);
+            r[1] = fen::Ld32(r, fen::Ld32(r, kD8BlockPool));
+            fen::St8(r, r[1] + kD8BlockByte, 1);
+            r[0] = r[5];
+            r[2] = 1;
+            FEN_CALL(Ov29ReturnZero);
+            FEN_DO(RefreshTarget(f, r, 1));
+            r[8] |= kGiven;
+        }
+        if (r[9] != 0) FEN_DO(EndUsersD8(f, r, 4, 2));
+        break;
+    case 5:
+    case 6:
+        if (r[10] != 0) {
+            FEN_DO(GiveD8(f, r, 3));
+            FEN_DO(RefreshTarget(f, r, 2));
+            r[8] |= kGiven;
+        }
+        if (r[9] != 0) FEN_DO(EndUsersD8(f, r, r[11], 3));
+        break;
+    default: break;
+    }
+    FEN_DO(RefreshPair(f, r, 3));
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
+// Group +0xE0: the link goes with it, to the user's third-list slot and
+// record key when the user stands in the list.
+FEN_FUNC(PassStatusE0) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    Begin(r);
+    FEN_DO(OpenBoth(f, r, 1));
+    FEN_CYCLES(2);
+    if (r[6] == 0 || fen::Ld8(r, r[6] + kDataStatusE0) == 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(kSaved);
+    }
+    FEN_DO(Names(f, r));
+    FEN_CYCLES(2);
+    r[11] = fen::Ld8(r, r[6] + kDataStatusE0);
+    if (r[11] == 1) ASK(SetStatusE0To1, 4, 0, 1);
+    FEN_CYCLES(3);
+    if (r[10] != 0) {
+        CopyWords(r, kDataStatusE0, 3);
+        fen::St8(r, r[7] + kDataE0Slot, kNoSlot);
+        const u32 list = fen::Ld32(r, fen::Ld32(r, kE0ModeStatePool)) + kMsThirdListPtrs;
+        for (u32 i = 0; i < kThirdListSlots; i++) {
+            FEN_CYCLES(5);
+            if (fen::Ld32(r, list + 4 * i) != r[4]) continue;
+            fen::St8(r, r[7] + kDataE0Slot, i);
+            fen::St32(r, r[7] + kDataE0Link, fen::Ld32(r, r[6] + kDataRecordKey));
+        }
+        r[8] |= kGiven;
+    }
+    if (r[9] != 0) {
+        fen::St8(r, r[6] + kDataStatusE0, 0);
+        r[8] |= kTaken;
+    }
+    FEN_DO(RefreshBoth(f, r));
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
+// Group +0xF1; the leader's view is redrawn after a frame.
+FEN_FUNC(PassStatusF1) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    FEN_DO(Member(f, r, kDataByteF1, 2, false, AskF1, 1));
+    FEN_CYCLES(3);
+    if (r[6] != 0 && fen::Ld8(r, r[6] + kDataLeader) != 0) {
+        r[0] = kRedrawWaitFrame;
+        FEN_CALL(ModeWaitFrame);
+        FEN_CALL(DrawGridView);
+        FEN_CALL(RedrawGridArea);
+    }
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
+// Group +0xF5.
+FEN_FUNC(PassStatusF5) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    FEN_DO(Member(f, r, kDataStatusF5, 2, false, AskF5, 1));
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
 #undef ASK
 #undef ASK_NTH

@@ -1,5 +1,5 @@
 // Status group +0xBD: the gate its setters share, the store of value 1 with
-// its halving under condition 47, and the setters of values 2 to 5 with
+// its halving under condition 47, and the setters of values 1 to 5 with
 // their messages. None of them returns a result but the gate and the store.
 #include "game/overlays/ov29/status/setter_steps.h"
 
@@ -329,5 +329,54 @@ FEN_FUNC(SetStatusBD_C) {
         break;
     }
     FEN_DO(Refresh(f, r, r[5]));
+    FEN_POP_RETURN(kSaved);
+}
+
+namespace {
+// SetStatusBD_Turns's pool.
+constexpr u32 kTurnsTextHeld2 = 0x023119D0, kTurnsTextHeld5 = 0x023119D4, kTurnsTextAlready = 0x023119D8,
+              kTurnsTextHeld3 = 0x023119DC, kTurnsTextSet = 0x023119E0;
+// StoreStatusBD_1's answers.
+constexpr u32 kStoreAlready = 1, kStoreHeld3 = 2;
+} // namespace
+
+// Value 1 for r2 turns on target r1 by user r0 through its store, unless
+// the target holds value 2 or 5; r3 is the log flag of the gate and of
+// those two refusals.
+FEN_FUNC(SetStatusBD_Turns) {
+    FEN_CYCLES(6);
+    fen::Push(r, kSaved | kLr);
+    r[4] = r[0];
+    r[5] = r[1];
+    r[8] = r[2];
+    r[7] = r[3];
+    FEN_DO(Gate(f, r, 1, 1, r[7]));
+    if (r[0] != 0) FEN_POP_RETURN(kSaved);
+    FEN_CYCLES(4);
+    r[6] = fen::Ld32(r, r[5] + kEntData);
+    const u32 status = fen::Ld8(r, r[6] + kDataStatusBD);
+    if (status == 2 || status == 5) {
+        FEN_CYCLES(2);
+        if (r[7] != 0) FEN_DO(LogPair(f, r, fen::Ld32(r, status == 2 ? kTurnsTextHeld2 : kTurnsTextHeld5)));
+        FEN_POP_RETURN(kSaved);
+    }
+    FEN_CYCLES(2);
+    r[0] = r[5];
+    FEN_CALL(PlayEffect37Sound);
+    FEN_CYCLES(2);
+    r[0] = r[5];
+    r[1] = r[8];
+    FEN_CALL(StoreStatusBD_1);
+    r[8] = r[0];
+    FEN_DO(AnimateTarget(f, r));
+    FEN_CYCLES(2);
+    if (r[8] == kStoreAlready) {
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kTurnsTextAlready)));
+    } else if (r[8] == kStoreHeld3) {
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kTurnsTextHeld3)));
+    } else {
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kTurnsTextSet)));
+        FEN_DO(FollowUp(f, r));
+    }
     FEN_POP_RETURN(kSaved);
 }

@@ -1,5 +1,5 @@
 // Setters of status groups +0xD0, +0xC4 and +0xBF: the D0 values 7 and 1
-// with their refusals, the C4 values 7 and 5 and the release of the
+// with their refusals, the C4 values 7, 5 and 6 and the release of the
 // entities bound by one link id, and BF value 1 on the whole party.
 #include "game/overlays/ov29/status/setter_steps.h"
 
@@ -263,4 +263,74 @@ FEN_FUNC(SetStatusBF_BOnParty) {
     FEN_CYCLES(2);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5);
+}
+
+namespace {
+// SetStatusC4_6's pool.
+constexpr u32 kC46RateLeader = 0x023135E8, kC46RateOther = 0x023135EC, kC46TextSet = 0x023135F0,
+              kC46TextAlready = 0x023135F4, kC46ModeStatePool = 0x023135F8;
+constexpr u32 kC4Six = 6;
+// A party member directed at an entity (plan byte 1) drops it (plan 6).
+constexpr u32 kPlanDirected = 1, kPlanDropped = 6;
+} // namespace
+
+// +0xC4 value 6 on target r1 by user r0 with a drawn counter (the leader's
+// rate or the others'), releasing the target's binding first; the party
+// members directed at a target of the other side let go of it.
+FEN_FUNC(SetStatusC4_6) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    r[4] = r[0];
+    r[5] = r[1];
+    r[0] = r[5];
+    FEN_CALL(EntityExists_at_023118B4);
+    FEN_CYCLES(2);
+    if (r[0] == 0 || FEN_VALUE(GuardGates(f, r, 1), r[0]) != 0) FEN_POP_RETURN(kSaved);
+    FEN_CYCLES(2);
+    r[0] = r[5];
+    FEN_CALL(PlayEffectLitE);
+    FEN_CYCLES(3);
+    r[6] = fen::Ld32(r, r[5] + kEntData);
+    if (Bound(r, r[6])) {
+        FEN_CYCLES(2);
+        r[0] = fen::Ld32(r, r[6] + kDataLinkWord);
+        FEN_CALL(ReleaseStatusC4Links);
+    }
+    FEN_DO(NameTarget(f, r));
+    FEN_CYCLES(2);
+    if (fen::Ld8(r, r[6] + kDataStatusC4) == kC4Six) {
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kC46TextAlready)));
+    } else {
+        FEN_CYCLES(3);
+        fen::St8(r, r[6] + kDataStatusC4, kC4Six);
+        FEN_DO(DrawCounter(f, r, fen::Ld8(r, r[6] + kDataLeader) != 0 ? kC46RateLeader : kC46RateOther, 1));
+        FEN_CYCLES(3);
+        fen::St8(r, r[6] + kDataC4Counter, r[0]);
+        fen::St8(r, r[6] + kDataC4Counter2, 0);
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kC46TextSet)));
+        FEN_DO(FollowUp(f, r));
+    }
+    FEN_CYCLES(2);
+    if (fen::Ld8(r, r[6] + kDataSide) != 0) {
+        r[8] = fen::Ld32(r, fen::Ld32(r, kC46ModeStatePool));
+        for (r[7] = 0; r[7] < kPartySlots; r[7]++) {
+            FEN_CYCLES(4);
+            r[0] = fen::Ld32(r, r[8] + kMsEntityPtrTable + 4 * r[7]);
+            const u32 member = r[0];
+            FEN_CALL(EntityExists_at_023118B4);
+            FEN_CYCLES(2);
+            if (r[0] == 0) continue;
+            FEN_CYCLES(5);
+            const u32 data = fen::Ld32(r, member + kEntData);
+            if (fen::Ld8(r, data + kDataTravel) != kPlanDirected || fen::Ld32(r, data + kDataPartner) != r[5])
+                continue;
+            FEN_CYCLES(4);
+            fen::St8(r, data + kDataTravel, kPlanDropped);
+            fen::St32(r, data + kDataPartner, 0);
+            fen::St16(r, data + kDataPartnerKey, 0);
+            fen::St8(r, data + kDataTravel7E, 0);
+        }
+    }
+    FEN_DO(Refresh(f, r, r[5]));
+    FEN_POP_RETURN(kSaved);
 }

@@ -1,7 +1,8 @@
-// The raising slot row that moves an entity's small level, filled and
-// reported by the level before and after, the forwarder to it and the coin
-// toss between the two rows; and the marking of one of the target's four
-// records, picked at random among the present, unmarked ones.
+// The raising and lowering slot rows that move an entity's small level,
+// filled and reported by the level before and after, the forwarder to the
+// first and the coin toss between the two rows; and the marking of one of
+// the target's four records, picked at random among the present, unmarked
+// ones.
 #include "game/overlays/ov29/status/setter_steps.h"
 
 using namespace setter_steps;
@@ -195,4 +196,67 @@ FEN_FUNC(MarkRandomRecord124) {
     r[0] = 1;
     r[fen::SP] += kCandidatesBytes;
     FEN_POP_RETURN(kSaved);
+}
+
+namespace {
+// SetStatus119's pool.
+constexpr u32 kLowerTextBottom = 0x02314AAC, kLowerRate = 0x02314AB0, kLowerTextUnchanged = 0x02314AB4,
+              kLowerTextByLevel = 0x02314AB8;
+constexpr u32 kLevelBottom = 0;
+} // namespace
+
+// Fills r2 free slots of target r1's lowering row, each with a drawn count
+// of turns, and reports the level before and after for user r0; r3 is the
+// log flag of the guard gates and of the messages that need it.
+FEN_FUNC(SetStatus119) {
+    FEN_CYCLES(7);
+    fen::Push(r, kSaved | kR10 | kLr);
+    r[4] = r[0];
+    r[5] = r[1];
+    r[6] = r[2];
+    r[7] = r[3];
+    r[0] = r[5];
+    FEN_CALL(EntityExists_at_023118B4);
+    FEN_CYCLES(2);
+    if (r[0] == 0 || FEN_VALUE(GuardGates(f, r, r[7]), r[0]) != 0) FEN_POP_RETURN(kSaved | kR10);
+    FEN_DO(NameTarget(f, r));
+    FEN_CYCLES(3);
+    r[8] = fen::Ld32(r, r[5] + kEntData);
+    r[0] = r[5];
+    FEN_CALL_NTH(EntityShownCheck1, 1);
+    r[9] = r[0];
+    FEN_CYCLES(2);
+    if (r[9] == kLevelBottom) {
+        if (r[7] != 0) FEN_DO(LogPair(f, r, fen::Ld32(r, kLowerTextBottom)));
+        FEN_DO(Refresh(f, r, r[5]));
+        FEN_POP_RETURN(kSaved | kR10);
+    }
+    for (r[10] = 0; S(r[10]) < S(r[6]); r[10]++) {
+        FEN_CYCLES(3);
+        for (u32 i = 0; i < kSlots; i++) {
+            FEN_CYCLES(3);
+            if (fen::Ld8(r, r[8] + kDataBytes119 + i) != 0) continue;
+            FEN_DO(DrawCounter(f, r, kLowerRate, 1));
+            FEN_CYCLES(2);
+            fen::St8(r, r[8] + kDataBytes119 + i, r[0]);
+            break;
+        }
+    }
+    FEN_CYCLES(3);
+    r[0] = r[5];
+    FEN_CALL_NTH(EntityShownCheck1, 2);
+    FEN_CYCLES(2);
+    if (r[0] == r[9]) {
+        if (r[7] != 0) FEN_DO(LogPair(f, r, fen::Ld32(r, kLowerTextUnchanged)));
+    } else {
+        r[9] = r[0];
+        FEN_CYCLES(2);
+        r[0] = r[5];
+        FEN_CALL(PlayEffect394);
+        FEN_DO(LogPair(f, r, fen::Ld16(r, fen::Ld32(r, kLowerTextByLevel) + 2 * r[9])));
+        FEN_CYCLES(2);
+        if (r[9] == kLevelBottom) FEN_DO(FollowUp(f, r));
+    }
+    FEN_DO(Refresh(f, r, r[5]));
+    FEN_POP_RETURN(kSaved | kR10);
 }

@@ -1,9 +1,10 @@
 // The target's stages and factors: the attack and defense stages raised by
 // an amount to at most 20 or lowered to at least 0, the third pair raised
 // or lowered by one (two under condition 97) and reset to 10, the counter
-// +0x30 tested, and the attack and defense factors scaled in 24.8 within 2
-// and the game's maximum. Each names the field (and the amount) in the text
-// arguments and logs whether the value moved; a lowering may be refused.
+// +0x30 raised toward 2 and tested, and the attack and defense factors
+// scaled in 24.8 within 2 and the game's maximum. Each names the field (and
+// the amount) in the text arguments and logs whether the value moved; a
+// lowering may be refused.
 #include "game/overlays/ov29/status/setter_steps.h"
 
 using namespace setter_steps;
@@ -489,3 +490,29 @@ FEN_FUNC(ScaleTargetWord34) { return ScaleFactor(f, r, kScale34, 1, 1); }
 // Scales defense factor r2 of target r1 by factor r3 (24.8) within 2 and the
 // maximum; a reduction may be refused by the protection test.
 FEN_FUNC(ScaleTargetWord3C) { return ScaleFactor(f, r, kScale3C, 1, 1); }
+
+// Counts target r1's counter +0x30 up toward 2 (a count above 2 comes down
+// to 2), with its display when it moves; r0 is not read and nothing is
+// logged.
+FEN_FUNC(RaiseTargetHalfword30) {
+    FEN_CYCLES(5);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[5] = r[1];
+    r[0] = r[5];
+    FEN_CALL(EntityExists_at_023118B4);
+    FEN_CYCLES(2);
+    if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
+    r[6] = fen::Ld32(r, r[5] + kEntData);
+    FEN_DO(NameTarget(f, r));
+    FEN_CYCLES(5);
+    r[4] = fen::LdS16(r, r[6] + kDataCounter30);
+    const u32 raised = S(r[4]) >= 1 ? 2 : r[4] + 1;
+    if (raised != r[4]) {
+        FEN_CYCLES(3);
+        fen::St16(r, r[6] + kDataCounter30, raised);
+        r[0] = r[5];
+        FEN_CALL(PlayEffectLitG);
+    }
+    FEN_DO(Refresh(f, r, r[5]));
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
+}

@@ -70,9 +70,13 @@ protected:
         all.insert(all.end(), args.begin(), args.end());
         return CallWith(k.entries[e], all).r0;
     }
-    // A record with distinct field values: box (0x1000, 0x2000)..(0x1800, 0x2C00).
+    // A poisoned record with distinct field values: box (0x1000,
+    // 0x2000)..(0x1800, 0x2C00), no animation mark, no queued effect.
     void Record(const Kind& k) {
-        Fill(kRec, 0x250, 0);
+        Poison(kRec, 0x250);
+        Put8(kRec + k.animChanged, 0);
+        Put16(kRec + k.effect, 0);
+        Put16(kRec + k.effectId, 0);
         Put16(kRec + k.index, 0xFFFE);
         Plant32(kRec + k.width, 0x800);
         Plant32(kRec + k.width + 4, 0xC00);
@@ -102,39 +106,47 @@ protected:
     }
 };
 
+// Each accessor's answer and stores, and each setter's stores with their
+// widths: nothing else of the record or the caller's words changes.
 TEST_F(ActorClassTest, AccessorsOfEveryKind) {
     for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.number);
         Record(k);
-        EXPECT_EQ(Entry(k, kIndex, {}), kNone - 1) << k.number;
-        EXPECT_EQ(Entry(k, kSize, {kOut}), 0xC00u) << k.number;
-        EXPECT_EQ(Words(kOut, 2), (std::vector<u32>{0x800, 0xC00})) << k.number;
-        EXPECT_EQ(Entry(k, kCentre, {kOut}), 0x2600u) << k.number;
-        EXPECT_EQ(Words(kOut, 2), (std::vector<u32>{0x1400, 0x2600})) << k.number;
-        EXPECT_EQ(Entry(k, kDepth, {kOut, kOut + 8}), 0x222u) << k.number;
-        EXPECT_EQ(Peek32(kOut), 0x111u);
-        EXPECT_EQ(Peek32(kOut + 8), 0x222u);
-        EXPECT_EQ(Entry(k, kFacing, {kOut}), kNone - 1) << k.number;
-        EXPECT_EQ(Peek8(kOut), 0xFE);
-        EXPECT_EQ(Entry(k, kFlags, {kOut}), 0x80001234u) << k.number;
-        EXPECT_EQ(Peek32(kOut), 0x80001234u);
+        Poison(kOut, 16);
+        auto watched = [&](Slot e, std::initializer_list<u32> args, u32 result, std::vector<ChangedBytes> stores) {
+            SCOPED_TRACE(e);
+            MemoryDiff diff = Watch();
+            EXPECT_EQ(Entry(k, e, args), result);
+            diff.ExpectChanges(stores);
+        };
+        watched(kIndex, {}, kNone - 1, {});
+        watched(kSize, {kOut}, 0xC00, {At32(kOut, 0x800), At32(kOut + 4, 0xC00)});
+        watched(kCentre, {kOut}, 0x2600, {At32(kOut, 0x1400), At32(kOut + 4, 0x2600)});
+        watched(kDepth, {kOut, kOut + 8}, 0x222, {At32(kOut, 0x111), At32(kOut + 8, 0x222)});
+        watched(kFacing, {kOut}, kNone - 1, {At8(kOut, 0xFE)});
+        watched(kFlags, {kOut}, 0x80001234, {At32(kOut, 0x80001234)});
         Entry(k, kSetDepth, {0x999});
-        EXPECT_EQ(Words(kRec + k.depth, 2), (std::vector<u32>{0x999, 0x222})) << k.number;
         Plant32(kIn, 0x11);
         Plant32(kIn + 4, 0x22);
         Plant32(kIn + 8, 0x33);
         Plant32(kIn + 12, 0x44);
-        Entry(k, kSetBounds, {kIn, kIn + 8});
-        EXPECT_EQ(Words(kRec + k.boundMin, 4), (std::vector<u32>{0x11, 0x22, 0x33, 0x44})) << k.number;
-
-        // Queue effect: kind 1 also keeps the anchor.
-        Plant32(kRec + k.effect, 0);
-        Plant32(kRec + 0x188, 0);
-        Entry(k, kQueueEffect, {0x10002, 0x20005, 7});
-        EXPECT_EQ(Peek16(kRec + k.effect), 2) << k.number;
-        EXPECT_EQ(Peek16(kRec + k.effectId), 5) << k.number;
-        if (k.number == 1) {
-            EXPECT_EQ(Peek32(kRec + 0x188), 7u);
+        {
+            MemoryDiff diff = Watch();
+            Entry(k, kSetDepth, {0x998});
+            diff.ExpectChanges({At32(kRec + k.depth, 0x998)});
         }
+        {
+            MemoryDiff diff = Watch();
+            Entry(k, kSetBounds, {kIn, kIn + 8});
+            diff.ExpectChanges({At32(kRec + k.boundMin, 0x11), At32(kRec + k.boundMin + 4, 0x22),
+                                At32(kRec + k.boundMax, 0x33), At32(kRec + k.boundMax + 4, 0x44)});
+        }
+        // Queue effect: the two halfwords; kind 1 also keeps the anchor.
+        MemoryDiff diff = Watch();
+        Entry(k, kQueueEffect, {0x10002, 0x20005, 7});
+        std::vector<ChangedBytes> want = {At16(kRec + k.effect, 2), At16(kRec + k.effectId, 5)};
+        if (k.number == 1) want.push_back(At32(kRec + 0x188, 7));
+        diff.ExpectChanges(want);
     }
 }
 

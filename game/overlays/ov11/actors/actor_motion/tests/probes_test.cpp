@@ -172,6 +172,11 @@ TEST_F(ActorStepTest, TargetProbeNamesTheFirstActorInFront) {
     Kind2(2, 9, 0, 12 * kCell, 0);
     Kind2(0, 9, kFlagFront, 16 * kCell, 0);
     Cells(12, 0, 2, 2, 0x10);
+    // Actors with every class bit but 0x2000 do not stand in front.
+    Kind1(3, 9, 0xFFFF & ~kFlagFront, 20 * kCell, 0);
+    Kind2(3, 9, kFlagFront, 20 * kCell, 0);
+    Kind2(4, 9, 0xFFFF & ~kFlagFront, 24 * kCell, 0);
+    Kind2(5, 9, kFlagFront, 24 * kCell, 0);
     struct Case {
         const char* what;
         u32 t1, t2, x, w, result;
@@ -184,6 +189,8 @@ TEST_F(ActorStepTest, TargetProbeNamesTheFirstActorInFront) {
         {"another kind-2 actor", kNone, 3, 8, 2, 0},
         {"the prober never finds itself", 0, kNone, 0, 2, 0},
         {"a target without flag 0x2000 over reach-across cells", kNone, 2, 12, 2, 6},
+        {"a kind-1 actor not in front is passed over", kNone, 3, 20, 2, 3},
+        {"a kind-2 actor not in front is passed over", kNone, 5, 24, 2, 3},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Target(c.t1, c.t2, c.x * kCell, 0, (c.x + c.w) * kCell, 2 * kCell), c.result) << c.what;

@@ -124,6 +124,7 @@ TEST_F(ActorLookupTest, ContextOfASlot) {
 
 TEST_F(ActorLookupTest, StartScripts) {
     Fill(kRequest, kStartRecordSize, 0);
+    Fill(kRequest + 0x100, kStartRecordSize, 0); // the empty request
     Plant32(kRequest + kStartScript, 0x02201000);
     Put16(kRequest + kStartMode, 1);
     Actors(1);

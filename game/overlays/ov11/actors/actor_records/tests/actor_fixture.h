@@ -40,8 +40,10 @@ protected:
         for (u32 pool : {0x022FEA24u, 0x022FEA6Cu, 0x022FEA94u, 0x022FEE8Cu, 0x022FEDF0u})
             Plant32(pool, kGArea);
         // clang-format on
-        for (int kind = 1; kind <= 4; kind++)
+        for (int kind = 1; kind <= 4; kind++) {
+            Poison(Table(kind), Slots(kind) * Size(kind));
             for (u32 slot = 0; slot < Slots(kind); slot++) Put16(Rec(kind, slot) + IdAt(kind), 0xFFFF);
+        }
         for (u32 pool : {0x02065494u, 0x02065B4Cu, 0x02065B5Cu, 0x02065B6Cu, 0x02065B7Cu}) Plant32(pool, kAlias);
         Plant32(0x02065498, kValueCodes);
         Fill(kValueCodes, 0x800, 0);

@@ -68,6 +68,13 @@ protected:
         Plant32(r + A.boundMax, 0x7FFFFFFF);
         Plant32(r + A.boundMax + 4, 0x7FFFFFFF);
         Put8(r + A.animChanged, 0);
+        if (kind == 1) {
+            // Under control, not held, walking normally, the party's leader.
+            Put8(r + kA1ControlSuspended, 0);
+            Put8(r + kA1AreaCheckHeld, 0);
+            Plant32(r + kA1MoveMode, 0);
+            Put16(r + kA1FollowerIndex, 0);
+        }
         At(kind, slot, x, y);
     }
     void At(int kind, u32 slot, s32 x, s32 y) {

@@ -58,6 +58,16 @@ TEST_F(AttrGridTest, MissingPlanesAndBorderOnlyGrids) {
 
     Build(2, 1, -1, 0, 5, {0x81, 0x01});
     EXPECT_EQ(GridRow(4), Row({0, 0}));
+    Build(2, 1, 1, -1, 5, {0xC1, 0x81, 0x01, 0x81});
+    EXPECT_EQ(GridRow(4), Row({0x81, 0x01})) << "a negative flag-plane count reads no flag plane";
+
+    // The row count is the low halfword, signed: 0x10006 is 6 rows, 0xFFFF none past the map.
+    Build(2, 1, 0, 0, 0x10006, {});
+    EXPECT_EQ(GridRow(5), Row());
+    EXPECT_EQ(Peek8(kGrid + 6 * 256), 0x11u);
+    Build(2, 1, 0, 0, 0xFFFF, {});
+    EXPECT_EQ(GridRow(4), Row({0, 0}));
+    EXPECT_EQ(Peek8(kGrid + 5 * 256), 0x11u);
 
     Build(3, 0, 1, 1, 6, {0xC2, 1, 2, 3});
     for (u32 row = 0; row < 6; row++) EXPECT_EQ(GridRow(row), Row()) << row;

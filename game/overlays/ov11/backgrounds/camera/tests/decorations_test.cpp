@@ -26,14 +26,12 @@ protected:
                       GfxParams64Init_routine.address, ResFn1e020_routine.address})
             Spy(a);
         // The division hook, as the runtime serves it.
-        Fake(HookDivS32_routine.address, [](u32* r) {
-            u32 rest = 0;
-            r[0] = fen::DivS32(r[0], r[1], &rest);
-            r[1] = rest;
-        });
-        Fill(kState, 16, 0);
+        Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        Poison(kState, 16);
         Plant32(kState + 8, kParamTable);
-        for (u32 i = 0; i < 48; i++) Fill(kSlots + 72 * i, 72, 0), Put8(kSlots + 72 * i + 8 + 0x3D, 2);
+        // Every slot poisoned and hidden.
+        Poison(kSlots, 48 * 72);
+        for (u32 i = 0; i < 48; i++) Put8(Rec(i) + 0x3D, Peek8(Rec(i) + 0x3D) | 2);
         const s32 columns2[10] = {0, 100, 200, 300, -300, 0, 200, 400, 600, 800};
         for (u32 i = 0; i < 10; i++) Plant32(kT2 + 4 * i, static_cast<u32>(columns2[i]));
         for (u32 i = 0; i < 5; i++) Plant32(kT3 + 4 * i, 40 * i);
@@ -46,31 +44,51 @@ protected:
         Call(DecorPlace_routine, {kState, kPos});
     }
     std::array<s32, 2> Slot(u32 i) { return {PeekS32(kSlots + 72 * i), PeekS32(kSlots + 72 * i + 4)}; }
+    static u32 Rec(u32 i) { return kSlots + 72 * i + 8; }
+    // What a placement stores into slot i placed at (x, y) with an opacity.
+    std::vector<ChangedBytes> Placed(u32 i, s32 x, s32 y, u32 opacity) {
+        const u32 rec = Rec(i);
+        return {At32(kSlots + 72 * i, static_cast<u32>(x)),
+                At32(kSlots + 72 * i + 4, static_cast<u32>(y)),
+                At8(rec + 0x3C, 0),
+                At16(rec, static_cast<u32>(x)),
+                At16(rec + 2, static_cast<u32>(y)),
+                At8(rec + 0x2F, opacity),
+                At8(rec + 0x3D, Peek8(rec + 0x3D) & ~2u),
+                At8(rec + 0x3E, 0x3F),
+                At16(rec + 0x2A, 0x7E)};
+    }
     u32 Opacity(u32 i) { return Peek8(kSlots + 72 * i + 8 + 0x2F); }
 };
 
-// Remainders keep the sign of the position: a negative x shifts the grid right.
+// Remainders keep the sign of the position: a negative x shifts the grid
+// right. All 25 slots of the grid are placed, shown and drawn; the rest stay
+// as they were.
 TEST_F(DecorationsTest, GridKindsWrapAndParkOutsideTheField) {
-    Place(2, -10, 1000); // x rem 512 = -10, y rem 768 = 232
-    const std::array<s32, 2> want[10] = {{10, -232}, {110, -232}, {210, -232}, {300, -232}, {300, -232},
-                                         {10, -32},  {110, -32},  {210, -32},  {300, -32},  {300, -32}};
-    for (u32 i = 0; i < 10; i++) EXPECT_EQ(Slot(i), want[i]) << i;
-    EXPECT_EQ(Slot(15), (std::array<s32, 2>{10, 300}));
-    EXPECT_EQ(Opacity(0), 0x80u);
-    const u32 rec = kSlots + 8;
-    EXPECT_EQ(Peek16(rec), 10u);
-    EXPECT_EQ(Peek16(rec + 2), static_cast<u16>(-232));
-    EXPECT_EQ(Peek8(rec + 0x3D), 0u);
-    EXPECT_EQ(Peek8(rec + 0x3E), 0x3Fu);
-    EXPECT_EQ(Peek16(rec + 0x2A), 0x7Eu);
+    // x rem 512 = -10, y rem 768 = 232: columns 0 100 200 300 -300, rows 0 200 400 600 800.
+    const s32 xs[5] = {10, 110, 210, 300, 300}, ys[5] = {-232, -32, 168, 300, 300};
+    Plant32(kState + 12, 2);
+    Plant32(kPos, static_cast<u32>(-10));
+    Plant32(kPos + 4, 1000);
+    std::vector<ChangedBytes> want;
+    for (u32 i = 0; i < 25; i++) {
+        const auto slot = Placed(i, xs[i % 5], ys[i / 5], 0x80);
+        want.insert(want.end(), slot.begin(), slot.end());
+    }
+    MemoryDiff diff = Watch();
+    Call(DecorPlace_routine, {kState, kPos});
+    diff.ExpectChanges(want);
     const auto fill = CallsTo(GfxParamsFromTable_routine.address);
     ASSERT_EQ(fill.size(), 25u);
-    EXPECT_EQ(fill[3].r0, kSlots + 72 * 3 + 8);
-    EXPECT_EQ(fill[3].r1, kParamTable);
-    EXPECT_EQ(fill[3].r2 | fill[3].r3 | fill[3].stack[0] | fill[3].stack[1], 0u);
+    for (u32 i = 0; i < 25; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(
+            std::vector<u32>({fill[i].r0, fill[i].r1, fill[i].r2, fill[i].r3, fill[i].stack[0], fill[i].stack[1]}),
+            std::vector<u32>({Rec(i), kParamTable, 0, 0, 0, 0}));
+    }
     const auto drawn = CallsTo(Pool68DrawEntry_routine.address);
     ASSERT_EQ(drawn.size(), 25u) << "slots past the kind's count stay hidden";
-    EXPECT_EQ(drawn[24].r0, kSlots + 72 * 24 + 8);
+    for (u32 i = 0; i < 25; i++) EXPECT_EQ(drawn[i].r0, Rec(i)) << i;
 
     Place(3, 250, 0); // x rem 240 = 10
     EXPECT_EQ(Slot(1), (std::array<s32, 2>{30, 0}));
@@ -93,29 +111,34 @@ TEST_F(DecorationsTest, FadeCountsDownOncePerPlacement) {
         s16 count, length, countAfter;
         u32 opacity;
     };
-    const Case cases[] = {{4, 4, 3, 120}, {1, 4, 0, 0}, {0, 4, 0, 0}, {5, -1, 5, 160}};
+    // A length of 0 divides by 0: the division hook's quotient is 0.
+    const Case cases[] = {{4, 4, 3, 120}, {1, 4, 0, 0}, {0, 4, 0, 0},   {5, -1, 5, 160},
+                          {3, 7, 2, 45},  {2, 0, 1, 0}, {-3, 4, -3, 0}, {0x7FFF, 0x7FFF, 0x7FFE, 159}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         Put16(kState + 2, static_cast<u16>(c.count));
         Put16(kState + 4, static_cast<u16>(c.length));
         Place(3, 0, 0);
         EXPECT_EQ(static_cast<s16>(Peek16(kState + 2)), c.countAfter);
-        EXPECT_EQ(Opacity(0), c.opacity);
+        EXPECT_EQ(static_cast<s16>(Peek16(kState + 4)), c.length);
+        for (u32 i = 0; i < 25; i++) ASSERT_EQ(Opacity(i), c.opacity) << i;
     }
     Place(0, 0, 0);
     EXPECT_TRUE(CallsTo(GfxParamsFromTable_routine.address).empty());
 }
 
 TEST_F(DecorationsTest, SetParamOnlyForTheFadingKind) {
-    for (u32 kind : {3u, 2u}) {
-        for (u32 selector : {1u, 0u}) {
+    for (u32 kind : {3u, 2u, 0x103u}) {
+        for (u32 selector : {1u, 0u, 0x101u}) {
+            SCOPED_TRACE(testing::Message() << kind << " " << selector);
+            Poison(kState, 16);
             Plant32(kState + 12, kind);
-            Put16(kState + 2, 0xFFFF);
-            Put16(kState + 4, 0xFFFF);
-            Call(DecorSetParam_routine, {selector, 9});
-            const u32 want = kind == 3 && selector == 1 ? 9 : 0xFFFF;
-            EXPECT_EQ(Peek16(kState + 2), want);
-            EXPECT_EQ(Peek16(kState + 4), want);
+            MemoryDiff diff = Watch();
+            Call(DecorSetParam_routine, {selector, 0x10009});
+            if (kind == 3 && selector == 1)
+                diff.ExpectChanges({At16(kState + 2, 9), At16(kState + 4, 9)});
+            else
+                diff.ExpectUnchanged();
         }
     }
 }
@@ -146,15 +169,15 @@ TEST_F(DecorationsTest, LoadHidesTheSlotsAndLoadsTheKindsResources) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         fentest::callLog.calls.clear();
-        Fill(kState, 16, 0);
-        for (u32 i = 0; i < 48; i++) Put8(kSlots + 72 * i + 8 + 0x3D, 0);
+        Poison(kState, 16);
+        for (u32 i = 0; i < 48; i++) Put8(Rec(i) + 0x3D, 0x41);
+        MemoryDiff diff = Watch();
         Call(DecorLoad_routine, {c.kind});
-        EXPECT_EQ(Peek8(kState), 1u);
-        EXPECT_EQ(Peek16(kState + 2), 0xFFFFu);
-        EXPECT_EQ(Peek16(kState + 4), 0xFFFFu);
-        EXPECT_EQ(Peek32(kState + 12), c.kind);
-        EXPECT_EQ(Peek32(kState + 8), c.tableName ? kTable : 0u);
-        for (u32 i = 0; i < 48; i++) ASSERT_EQ(Peek8(kSlots + 72 * i + 8 + 0x3D), 2u) << "slot " << i << " hidden";
+        std::vector<ChangedBytes> want = {At8(kState, 1), At16(kState + 2, 0xFFFF), At16(kState + 4, 0xFFFF),
+                                          At32(kState + 12, c.kind)};
+        if (c.tableName) want.push_back(At32(kState + 8, kTable));
+        for (u32 i = 0; i < 48; i++) want.push_back(At8(Rec(i) + 0x3D, 0x43)); // every slot hidden
+        diff.ExpectChanges(want);
         const auto loads = CallsTo(ResLoadByName_routine.address);
         const auto shows = CallsTo(ObjRecVeneer1e12c_routine.address);
         const auto hands = CallsTo(ResFn1e13c_routine.address);
@@ -192,20 +215,22 @@ TEST_F(DecorationsTest, ReleaseHidesEverySlotAndFreesTheLoadedFile) {
     Plant32(0x022F2AFC, kFileRecord);
     for (u8 loaded : {1, 0}) {
         fentest::callLog.calls.clear();
-        for (u32 i = 0; i < 48; i++) Put8(kSlots + 72 * i + 8 + 0x3D, 0x10);
-        Put8(kState, loaded);
+        for (u32 i = 0; i < 48; i++) Put8(Rec(i) + 0x3D, 0x10);
+        Put8(kState, loaded ? 0x80 : 0);
         Plant32(kState + 12, 3);
+        MemoryDiff diff = Watch();
         Call(DecorRelease_routine, {});
+        std::vector<ChangedBytes> want;
+        for (u32 i = 0; i < 48; i++) want.push_back(At8(Rec(i) + 0x3D, 0x12));
+        if (loaded) want.push_back(At8(kState, 0)), want.push_back(At32(kState + 12, 0));
+        diff.ExpectChanges(want);
         const auto inits = CallsTo(GfxParams64Init_routine.address);
         ASSERT_EQ(inits.size(), 48u);
         EXPECT_EQ(inits[47].r0, kSlots + 72 * 47 + 8);
-        for (u32 i = 0; i < 48; i++) EXPECT_EQ(Peek8(kSlots + 72 * i + 8 + 0x3D), 0x12u) << i;
         ASSERT_EQ(CallsTo(ResFn1e020_routine.address).size(), loaded ? 1u : 0u);
         if (loaded) {
             EXPECT_EQ(CallsTo(ResFn1e020_routine.address)[0].r0, kFileRecord);
         }
-        EXPECT_EQ(Peek8(kState), 0u);
-        EXPECT_EQ(Peek32(kState + 12), loaded ? 0u : 3u);
     }
 }
 

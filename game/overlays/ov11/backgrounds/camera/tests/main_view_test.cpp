@@ -19,7 +19,8 @@ protected:
             Plant32(pool, kView);
         Plant32(kView, kLayer);
         Plant32(kView + 4, kCamera);
-        Fill(kCamera, 60, 0);
+        Poison(kCamera, 60);
+        Poison(kLayer, 0x300);
     }
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
     void Doubles(std::initializer_list<u32> addresses) {
@@ -38,8 +39,14 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
     Plant32(kView + 4, 0);
     EXPECT_EQ(Call(CamSceneIndexGet_routine, {}).r0, 0xFFFFFFFFu) << "no camera record yet";
     Plant32(kCamera, 0x12345678);
-    Call(CamMgrCreate_routine, {});
-    EXPECT_EQ(Peek32(kView + 4), kCamera);
+    Plant32(kLayer + kLayerAttr, 0);
+    {
+        MemoryDiff diff = Watch();
+        Call(CamMgrCreate_routine, {});
+        // The clean-up's stores: the camera's two flags and the main layer word.
+        diff.ExpectChanges({At32(kView + 4, kCamera), At16(kCamera, 0xFFFF), At8(kCamera + 2, 0), At8(kCamera + 3, 0),
+                            At32(kView, 0)});
+    }
     EXPECT_EQ(Call(CamSceneIndexGet_routine, {}).r0, 0xFFFFFFFFu) << "no scene shown";
     EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r0, 60u);
     EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r1, 6u);
@@ -56,15 +63,20 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
 
     // Without a main layer the clean-up only clears flags, effects and the second layer.
     ForgetCalls();
-    Put8(kCamera + 2, 1), Put8(kCamera + 3, 1);
-    Call(Ov11TaskGroup4Cleanup_routine, {});
-    EXPECT_EQ(Peek16(kCamera + 2), 0u);
+    Put8(kCamera + 2, 1), Put8(kCamera + 3, 0x80);
+    {
+        MemoryDiff diff = Watch();
+        Call(Ov11TaskGroup4Cleanup_routine, {});
+        diff.ExpectChanges({At8(kCamera + 2, 0), At8(kCamera + 3, 0)});
+    }
     EXPECT_TRUE(CallsTo(MapLayerClose_routine.address).empty());
     EXPECT_TRUE(FreedBlocks().empty());
     EXPECT_EQ(CallsTo(ScreenFxReset_routine.address).size(), 1u);
 
     ForgetCalls();
+    MemoryDiff diff = Watch();
     Call(CamMgrRelease_routine, {});
+    diff.ExpectChanges({At8(kCamera + 2, 0), At8(kCamera + 3, 0), At32(kView + 4, 0)});
     EXPECT_EQ(fentest::callLog.Order(),
               std::vector<u32>({TaskGroup4StateA_routine.address, TaskGroup4StateB_routine.address,
                                 SceneBackdropResetB_routine.address, ScreenFxReset_routine.address,
@@ -198,54 +210,73 @@ TEST_F(MainViewTest, AttributeProbesAndBounds) {
     struct Case {
         u32 col, row, width, height, a, b;
     } cases[] = {
-        {3, 2, 1, 1, 1, 1}, {0, 0, 3, 3, 0, 0}, {0, 0, 4, 3, 1, 1},          {4, 1, 2, 2, 0, 1},
-        {3, 2, 0, 1, 0, 0}, {3, 2, 1, 0, 0, 0}, {3, 2, 0xFFFFFFFF, 1, 0, 0}, {2, 0, 2, 3, 1, 1},
+        {3, 2, 1, 1, 1, 1},          {0, 0, 3, 3, 0, 0}, {0, 0, 4, 3, 1, 1},          {4, 1, 2, 2, 0, 1},
+        {3, 2, 0, 1, 0, 0},          {3, 2, 1, 0, 0, 0}, {3, 2, 0xFFFFFFFF, 1, 0, 0}, {2, 0, 2, 3, 1, 1},
+        {3, 2, 1, 0xFFFFFFFF, 0, 0}, {5, 2, 1, 1, 0, 1},
     };
     for (const Case& c : cases) {
         Plant32(pos, c.col), Plant32(pos + 4, c.row);
         Plant32(size, c.width), Plant32(size + 4, c.height);
+        MemoryDiff diff = Watch();
         EXPECT_EQ(Call(MainLayerProbeA_routine, {pos, size}).r0, c.a) << c.col << "," << c.row;
         EXPECT_EQ(Call(MainLayerProbeB_routine, {pos, size}).r0, c.b) << c.col << "," << c.row;
+        diff.ExpectUnchanged();
     }
     Plant32(kLayer + kLayerAttr, 0);
     EXPECT_EQ(Call(MainLayerProbeA_routine, {pos, size}).r0, 1u) << "no grid";
 
-    Ov11Double(MapLayerAttrRectTest_routine.address, [](u32* r) { r[0] = 9; });
-    EXPECT_EQ(Call(MainLayerProbeMask_routine, {0x30, pos, size}).r0, 9u);
-    const auto test = CallsTo(MapLayerAttrRectTest_routine.address).at(0);
-    EXPECT_EQ(std::vector<u32>({test.r0, test.r1, test.r2, test.r3}), std::vector<u32>({kLayer, 0x30, pos, size}));
+    // The masked test runs on the main layer with the mask and the caller's pair and size.
+    Plant32(kLayer + kLayerAttr, kGrid);
+    struct Masked {
+        u32 mask, col, width, want;
+    } masked[] = {{0x08, 3, 1, 1}, {0x08, 3, 2, 0}, {0x48, 3, 1, 0}, {0x40, 5, 1, 1}};
+    for (const Masked& m : masked) {
+        Plant32(pos, m.col), Plant32(pos + 4, 2);
+        Plant32(size, m.width), Plant32(size + 4, 1);
+        EXPECT_EQ(Call(MainLayerProbeMask_routine, {m.mask, pos, size}).r0, m.want) << m.mask << " " << m.col;
+    }
 
-    Ov11Double(Ov11LayerCellPair_routine.address);
-    EXPECT_EQ(Call(MainLayerBounds_routine, {pos, size}).r0, 1u);
-    EXPECT_EQ(CallsTo(Ov11LayerCellPair_routine.address).at(0).r2, size);
+    // The bounds of the 40 x 30 tile map through the real cell pair.
+    Put8(kLayer + kLayerWidth, 40);
+    Put8(kLayer + kLayerHeight, 0x9E);
+    Poison(pos, 32);
+    {
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Call(MainLayerBounds_routine, {pos, size}).r0, 1u);
+        diff.ExpectChanges({At32(pos, 0), At32(pos + 4, 0), At32(size, 40u << 11), At32(size + 4, 0x9Eu << 11)});
+    }
     Plant32(kView, 0);
+    MemoryDiff diff = Watch();
     EXPECT_EQ(Call(MainLayerBounds_routine, {pos, size}).r0, 0u);
-    EXPECT_EQ(CallsTo(Ov11LayerCellPair_routine.address).size(), 1u);
+    diff.ExpectUnchanged();
 }
 
+// The commands run the real start and busy query of the main layer: the
+// start's two arguments land in the layer's repeat bytes.
 TEST_F(MainViewTest, PaletteAnimationCommands) {
-    Ov11Double(MapLayerStartPalAnim_routine.address);
     struct Case {
         u32 command;
-        s32 a, b;   // the start's arguments, -1 for no start
-        s32 paused; // the pause byte after, -1 for unchanged
+        s32 later, now; // the start's repeat flags, -1 for no start
+        s32 paused;     // the pause byte after, -1 for unchanged
     } cases[] = {{0, -1, -1, -1}, {1, 0, 0, -1},  {2, 1, 1, -1},   {3, 0, 1, -1},
                  {4, -1, -1, 1},  {5, -1, -1, 0}, {6, -1, -1, -1}, {0xFFFFFFFF, -1, -1, -1}};
     for (const Case& c : cases) {
-        ForgetCalls();
-        Put8(kLayer + 0x1EE, 7);
+        SCOPED_TRACE(c.command);
+        Poison(kLayer, 0x300);
+        Plant32(kLayer + 0x1F4, 0x02240000); // the map has palette-animation data
+        MemoryDiff diff = Watch();
         Call(MainLayerAnimCmd_routine, {c.command});
-        const auto starts = CallsTo(MapLayerStartPalAnim_routine.address);
-        ASSERT_EQ(starts.size(), c.a < 0 ? 0u : 1u) << c.command;
-        if (c.a >= 0) {
-            EXPECT_EQ(std::vector<u32>({starts[0].r0, starts[0].r1, starts[0].r2}),
-                      std::vector<u32>({kLayer, static_cast<u32>(c.a), static_cast<u32>(c.b)}));
-        }
-        EXPECT_EQ(Peek8(kLayer + 0x1EE), c.paused < 0 ? 7u : static_cast<u32>(c.paused)) << c.command;
+        std::vector<ChangedBytes> want;
+        if (c.later >= 0)
+            want = {At8(kLayer + 0x1F8, static_cast<u32>(c.later)), At8(kLayer + 0x1F9, static_cast<u32>(c.now)),
+                    At8(kLayer + 0x1FA, static_cast<u32>(c.now)), At8(kLayer + 0x1FB, 1)};
+        if (c.paused >= 0) want.push_back(At8(kLayer + 0x1EE, static_cast<u32>(c.paused)));
+        diff.ExpectChanges(want);
     }
-    Ov11Double(MapLayerPalAnimBusy_routine.address, [](u32* r) { r[0] = r[0] == kLayer ? 1 : 0; });
+    Put8(kLayer + 0x1FB, 0x87);
     for (u32 command : {0u, 1u, 2u, 3u, 4u})
-        EXPECT_EQ(Call(MainLayerAnimBusy_routine, {command}).r0, command == 1 || command == 3 ? 1u : 0u) << command;
+        EXPECT_EQ(Call(MainLayerAnimBusy_routine, {command}).r0, command == 1 || command == 3 ? 0x87u : 0u)
+            << command;
 }
 
 } // namespace

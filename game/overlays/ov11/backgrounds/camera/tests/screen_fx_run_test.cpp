@@ -22,7 +22,14 @@ protected:
         Plant32(0x022F434C, kGlobal);
         Plant32(0x022F4350, kGlobal + 8);
         Plant32(kGlobal, kFx);
-        Fill(kFx, 0x358, 0);
+        // An idle manager: no command, nothing loaded, no persistent effect;
+        // the objects, parameters and copies poisoned.
+        Poison(kFx, 0x358);
+        Plant32(kFx, 0);
+        Plant32(kFx + 4, 0);
+        Fill(kFx + 0x10, 8, 0);
+        Put16(kFx + 0x338, 0);
+        Put8(kFx + 0x354, 0);
         for (u32 a :
              {Ov11ObjSetAnimation_routine.address, Ov11Veneer6f08_routine.address, ScreenFxStop_routine.address,
               Ov11LoadResourceFmt_routine.address, SceneParticlesStart_routine.address,
@@ -57,49 +64,54 @@ protected:
     size_t Calls(u32 a) { return CallsTo(a).size(); }
 };
 
+// Each command taken in state 0: the manager's words after the frame (the
+// persistent step by the started command included) and nothing else changed,
+// and every routine it called.
 TEST_F(ScreenFxRunTest, CommandsTakenWhenIdle) {
+    const u32 stop = ScreenFxStop_routine.address, open = BandFxOpen_routine.address,
+              pending = BandFxMarkLoadPending_routine.address, bump = BandFxCountBump_routine.address,
+              step = BandFxStep_routine.address;
     struct Case {
         u32 command;
         u32 persistentBefore;
         u32 state;
         s32 commandAfter;
         u32 started, persistentAfter;
-        u32 callee; // called once, or 0
+        std::vector<u32> calls;
     } cases[] = {
-        {8, 0, 0, 0, 0, 0, 0},
-        {35, 0, 0, 0, 0, 0, 0},
-        {0xFFFF, 0, 0, 0, 0, 0, 0},
-        {1, 0, 1, 1, 0, 0, 0},
-        {19, 0, 1, 19, 0, 0, 0},
-        {2, 0, 0, 2, 0, 0, ScreenFxStop_routine.address},
-        {24, 0, 0, 24, 24, 1, BandFxOpen_routine.address},
-        {25, 0, 0, 0, 25, 0, 0},
-        {25, 1, 0, 25, 25, 1, 0},
-        {26, 0, 0, 0, 26, 0, 0},
-        {27, 0, 0, 0, 27, 1, 0x022C3138},
-        {32, 0, 0, 0, 32, 0, 0x022C3890},
-        {33, 0, 0, 0, 33, 0, ScreenFxStop_routine.address},
-        {34, 1, 1, 34, 34, 0, 0},
+        {8, 0, 0, 0, 0, 0, {}},
+        {35, 0, 0, 0, 0, 0, {}},
+        {0xFFFF, 0, 0, 0, 0, 0, {}},
+        {1, 0, 1, 1, 0, 0, {}},
+        {19, 0, 1, 19, 0, 0, {}},
+        {2, 0, 0, 2, 0, 0, {stop}},
+        {24, 0, 0, 24, 24, 1, {open, pending, bump}},
+        {25, 0, 0, 0, 25, 0, {}},
+        {25, 1, 0, 25, 25, 1, {bump}},
+        {26, 0, 0, 0, 26, 0, {step}},
+        {27, 0, 0, 0, 27, 1, {0x022C3138}},
+        {32, 0, 0, 0, 32, 0, {0x022C3890}},
+        {33, 0, 0, 0, 33, 0, {stop}},
+        {34, 1, 1, 34, 34, 0, {}},
     };
     Ov10Double(0x022C3138);
     Ov10Double(0x022C3890);
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "command " << c.command << " persistent " << c.persistentBefore);
         ForgetCalls();
         Plant32(kFx, 0);
         Put16(kFx + 4, 0);
         Put16(kFx + 6, 0);
         Put8(kFx + 0x354, c.persistentBefore);
         Pending(c.command);
+        MemoryDiff diff = Watch();
         Frame();
-        SCOPED_TRACE(testing::Message() << "command " << c.command);
-        EXPECT_EQ(Peek16(kFx + 0x338), 0u);
-        EXPECT_EQ(Peek32(kFx + 8), 0x11u);
-        EXPECT_EQ(State(), c.state);
-        EXPECT_EQ(Command(), c.commandAfter);
-        EXPECT_EQ(Started(), c.started);
-        EXPECT_EQ(Peek8(kFx + 0x354), c.persistentAfter);
-        if (c.callee) {
-            EXPECT_EQ(Calls(c.callee), 1u);
+        diff.ExpectChanges({At16(kFx + 0x338, 0), At32(kFx + 8, 0x11), At32(kFx + 0xC, 0x22), At32(kFx, c.state),
+                            At16(kFx + 4, static_cast<u32>(c.commandAfter)), At16(kFx + 6, c.started),
+                            At8(kFx + 0x354, c.persistentAfter)});
+        EXPECT_EQ(CallOrder(), c.calls);
+        if (c.command == 24) {
+            EXPECT_EQ(CallsTo(open).at(0).r0, 1u) << "the band effect's first mode";
         }
     }
     // 28 to 31 keep their parameters; 30 and 31 hand them to the band effect and stay busy.
@@ -212,19 +224,23 @@ TEST_F(ScreenFxRunTest, LoadingByCommand) {
     Plant32(0x022F3E68, 0x5003), Plant32(0x022F3E6C, 0x79);
     struct Case {
         u32 command, start, create;
-        std::vector<u32> loads; // id, format per object A then B
+        bool timing;            // the task's timing set from the two parameters
+        std::vector<u32> loads; // object, id, format per load
         std::vector<u32> flags;
     } cases[] = {
-        {1, 0, 0, {0x77, 0x5001}, {0x11}},
-        {5, 2, 0, {0xBD, 0x5001}, {0x10, 0x11}},
-        {23, 0, 3, {0xB6, 0x5002}, {0x10, 0x11}},
-        {21, 0, 4, {0xBE, 0x5002}, {0x10, 0x11}},
-        {7, 5, 0, {}, {0x10}},
-        {10, 8, 0, {0x79, 0x5001}, {0x10, 0x11}},
-        {14, 0, 7, {}, {0x10}},
-        {16, 0, 0x12, {0x78, 0x8000000}, {0x10, 0x11}},
-        {18, 0x10, 0, {0xEC, 0x5003, 0xED, 0x5003}, {0x10, 0x11, 0x12}},
-        {22, 0x0E, 0, {}, {0x10}},
+        {1, 0, 0, false, {kObjA, 0x77, 0x5001}, {0x11}},
+        {4, 1, 0, true, {kObjA, 0xBD, 0x5001}, {0x10, 0x11}},
+        {5, 2, 0, true, {kObjA, 0xBD, 0x5001}, {0x10, 0x11}},
+        {6, 0, 3, false, {kObjA, 0xB6, 0x5002}, {0x10, 0x11}},
+        {23, 0, 3, false, {kObjA, 0xB6, 0x5002}, {0x10, 0x11}},
+        {21, 0, 4, false, {kObjA, 0xBE, 0x5002}, {0x10, 0x11}},
+        {7, 5, 0, true, {}, {0x10}},
+        {10, 8, 0, true, {kObjA, 0x79, 0x5001}, {0x10, 0x11}},
+        {14, 0, 7, false, {}, {0x10}},
+        {16, 0, 0x12, false, {kObjA, 0x78, 0x8000000}, {0x10, 0x11}},
+        {17, 0x0F, 0, false, {kObjA, 0xEE, 0x5003, kObjB, 0xEF, 0x5003}, {0x10, 0x11, 0x12}},
+        {18, 0x10, 0, true, {kObjA, 0xEC, 0x5003, kObjB, 0xED, 0x5003}, {0x10, 0x11, 0x12}},
+        {22, 0x0E, 0, false, {}, {0x10}},
     };
     for (const Case& c : cases) {
         ForgetCalls();
@@ -232,27 +248,24 @@ TEST_F(ScreenFxRunTest, LoadingByCommand) {
         Plant32(kFx, 1);
         Put16(kFx + 4, c.command);
         Plant32(kFx + 0x33C, 0x31), Plant32(kFx + 0x340, 0x32);
-        Call(ScreenFxLoad_routine, {1});
         SCOPED_TRACE(testing::Message() << "command " << c.command);
-        EXPECT_EQ(State(), 2u);
-        if (c.start) {
-            EXPECT_EQ(CallsTo(SceneParticlesStart_routine.address).at(0).r0, c.start);
-        }
-        if (c.create) {
-            const auto create = CallsTo(SceneParticlesCreate_routine.address).at(0);
-            EXPECT_EQ(std::vector<u32>({create.r0, create.r1, create.r2}), std::vector<u32>({c.create, 0x31, 0x32}));
-        }
-        std::vector<u32> loads;
+        MemoryDiff diff = Watch();
+        Call(ScreenFxLoad_routine, {1});
+        std::vector<ChangedBytes> want = {At32(kFx, 2)};
+        for (u32 flag : c.flags) want.push_back(At8(kFx + flag, 1));
+        diff.ExpectChanges(want);
+        std::vector<u32> starts, creates, timings, loads;
+        for (const auto& call : CallsTo(SceneParticlesStart_routine.address)) starts.push_back(call.r0);
+        for (const auto& call : CallsTo(SceneParticlesCreate_routine.address))
+            creates.insert(creates.end(), {call.r0, call.r1, call.r2});
+        for (const auto& call : CallsTo(SceneParticlesSetTiming_routine.address))
+            timings.insert(timings.end(), {call.r0, call.r1});
         for (const auto& call : CallsTo(Ov11LoadResourceFmt_routine.address))
-            loads.push_back(call.r1), loads.push_back(call.r2);
+            loads.insert(loads.end(), {call.r0, call.r1, call.r2});
+        EXPECT_EQ(starts, c.start ? std::vector<u32>{c.start} : std::vector<u32>{});
+        EXPECT_EQ(creates, c.create ? (std::vector<u32>{c.create, 0x31, 0x32}) : std::vector<u32>{});
+        EXPECT_EQ(timings, c.timing ? (std::vector<u32>{0x31, 0x32}) : std::vector<u32>{});
         EXPECT_EQ(loads, c.loads);
-        if (!c.loads.empty()) {
-            EXPECT_EQ(CallsTo(Ov11LoadResourceFmt_routine.address).at(0).r0, kObjA);
-        }
-        for (u32 flag = 0x10; flag <= 0x16; flag++) {
-            const bool set = std::find(c.flags.begin(), c.flags.end(), flag) != c.flags.end();
-            EXPECT_EQ(Peek8(kFx + flag), set ? 1u : 0u) << flag;
-        }
     }
     // 13: a fresh task, a task of kind 11 not loaded yet (retried later), or one to retime.
     Ov11Double(SceneParticlesRetime_routine.address);
@@ -359,10 +372,11 @@ TEST_F(ScreenFxRunTest, ObjectsDrawnFromTheTaskRecords) {
     EXPECT_EQ(Calls(Ov11ObjSetAnimation_routine.address), 1u);
     Put16(kRecords + 40 * 2 + 0x14, 8);
     // 10: kind 0 drawn too, frames numbered by slot, the coordinates shifted logically.
+    const u32 untouched = Peek16(kArray + 196 * 2 + 0x14);
     animate(10);
     ASSERT_EQ(draws.size(), 63u);
     EXPECT_EQ(draws[0].second, std::make_pair(static_cast<s32>(0x0FFFFE00), 0x200));
-    EXPECT_EQ(Peek16(kArray + 196 * 2 + 0x14), 0u) << "frame 8: no set-up";
+    EXPECT_EQ(Peek16(kArray + 196 * 2 + 0x14), untouched) << "frame 8: no set-up";
     EXPECT_EQ(Peek16(kArray + 196 * 3 + 0x16), 3u);
     // 16: set up once, drawn only below the top.
     Fill(kRecords, 64 * 40, 0);
@@ -451,15 +465,15 @@ TEST_F(ScreenFxRunTest, StopReleasesTheEffect) {
     for (u32 task : {0u, 1u}) {
         ForgetCalls();
         Put16(kFx + 6, 9);
-        Put8(kFx + 0x10, task);
+        Put8(kFx + 0x10, task ? 0x80 : 0);
+        MemoryDiff diff = Watch();
         Call(ScreenFxStop_routine, {});
-        EXPECT_EQ(Started(), 0u);
+        diff.ExpectChanges({At16(kFx + 6, 0), At8(kFx + 0x10, 0)});
         EXPECT_EQ(
             fentest::callLog.Order(),
             task ? std::vector<u32>({BandFxClose_routine.address, 0x022C3890, ScreenFxFreeObjects_routine.address,
                                      SceneParticlesRelease_routine.address})
                  : std::vector<u32>({BandFxClose_routine.address, 0x022C3890, ScreenFxFreeObjects_routine.address}));
-        EXPECT_EQ(Peek8(kFx + 0x10), 0u);
     }
 }
 

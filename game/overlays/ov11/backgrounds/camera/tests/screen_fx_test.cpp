@@ -19,38 +19,36 @@ protected:
     }
 };
 
+// Create clears the command words and flags of a poisoned block (its
+// parameters stay as the heap left them); release frees it and forgets it.
 TEST_F(ScreenFxTest, CreateLeavesAnIdleManagerAndReleaseFreesIt) {
     Plant32(kGlobal, 0);
-    Fill(kFx, 856, 0xAA);
+    Poison(kFx, 856);
     Fake(MemAlloc_routine.address, [](u32*) { return kFx; });
-    Call(ScreenFxCreate_routine, {});
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r0, 856u);
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r1, 1u);
-    EXPECT_EQ(Peek32(kGlobal), kFx);
-    EXPECT_EQ(Bytes(kFx, 8), std::vector<u8>(8, 0));
-    EXPECT_EQ(Bytes(kFx + 0x10, 7), std::vector<u8>(7, 0));
-    EXPECT_EQ(Peek16(kFx + 0x338), 0u);
-    EXPECT_EQ(Bytes(kFx + 0x344, 17), std::vector<u8>(17, 0));
-    EXPECT_EQ(Peek8(kFx + 0x354 + 1), 0xAAu) << "past the record";
-    EXPECT_EQ(Peek32(kFx + 0x008), 0xAAAAAAAAu) << "parameters are not cleared";
-    EXPECT_EQ(CallsTo(ScreenFxStop_routine.address).size(), 1u);
-
+    {
+        MemoryDiff diff = Watch();
+        Call(ScreenFxCreate_routine, {});
+        EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r0, 856u);
+        EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r1, 1u);
+        EXPECT_EQ(CallsTo(ScreenFxStop_routine.address).size(), 1u);
+        diff.ExpectChanges({At32(kGlobal, kFx), ZerosAt(kFx, 8), ZerosAt(kFx + 0x10, 7), At16(kFx + 0x338, 0),
+                            ZerosAt(kFx + 0x344, 16), At8(kFx + 0x354, 0)});
+    }
+    MemoryDiff diff = Watch();
     Call(ScreenFxRelease_routine, {});
     EXPECT_EQ(FreedBlocks(), std::vector<u32>{kFx});
-    EXPECT_EQ(Peek32(kGlobal), 0u);
     EXPECT_EQ(CallsTo(ScreenFxStop_routine.address).size(), 2u);
+    diff.ExpectChanges(
+        {At32(kGlobal, 0), At32(kFx, 0), At16(kFx + 4, 0), At16(kFx + 0x338, 0), ZerosAt(kFx + 0x344, 16)});
 }
 
 TEST_F(ScreenFxTest, ResetStopsAndForgetsTheCommands) {
-    Fill(kFx, 856, 0xAA);
+    Poison(kFx, 856);
+    MemoryDiff diff = Watch();
     Call(ScreenFxReset_routine, {});
     EXPECT_EQ(CallsTo(ScreenFxStop_routine.address).size(), 1u);
-    EXPECT_EQ(Peek32(kFx), 0u);
-    EXPECT_EQ(Peek16(kFx + 0x004), 0u);
-    EXPECT_EQ(Peek16(kFx + 0x338), 0u);
-    EXPECT_EQ(Bytes(kFx + 0x344, 16), std::vector<u8>(16, 0));
-    EXPECT_EQ(Peek8(kFx + 0x354), 0xAAu) << "past the copies";
-    EXPECT_EQ(Peek32(kFx + 0x33C), 0xAAAAAAAAu) << "the pending parameters stay";
+    // The started command and the pending parameters stay.
+    diff.ExpectChanges({At32(kFx, 0), At16(kFx + 4, 0), At16(kFx + 0x338, 0), ZerosAt(kFx + 0x344, 16)});
 }
 
 TEST_F(ScreenFxTest, BusyQueriesFollowPendingCommandAndState) {
@@ -59,11 +57,13 @@ TEST_F(ScreenFxTest, BusyQueriesFollowPendingCommandAndState) {
         u32 state, busy, loading;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0}, {3, 0, 0, 1, 1}, {0, 5, 0, 1, 0}, {0, 5, 1, 1, 1},
-        {0, 5, 2, 1, 1}, {0, 5, 3, 1, 0}, {0, 0, 2, 0, 0},
+        {0, 0, 0, 0, 0}, {3, 0, 0, 1, 1},      {0, 5, 0, 1, 0},
+        {0, 5, 1, 1, 1}, {0, 5, 2, 1, 1},      {0, 5, 3, 1, 0},
+        {0, 0, 2, 0, 0}, {0x8000, 0, 0, 1, 1}, {0, 0x8000, 0x10001, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pending << " " << c.command << " " << c.state);
+        Poison(kFx, 856);
         Put16(kFx + 0x338, c.pending);
         Put16(kFx + 0x004, c.command);
         Plant32(kFx, c.state);
@@ -73,19 +73,23 @@ TEST_F(ScreenFxTest, BusyQueriesFollowPendingCommandAndState) {
 }
 
 TEST_F(ScreenFxTest, RequestStartAndEnd) {
+    Poison(kFx, 856);
     Call(ScreenFxRequest_routine, {20, 0x11, 0x22});
-    Call(ScreenFxRequest_routine, {19, 0x33, 0x44});
-    EXPECT_EQ(Peek16(kFx + 0x338), 19u);
-    EXPECT_EQ(Peek32(kFx + 0x33C), 0x33u);
-    EXPECT_EQ(Peek32(kFx + 0x340), 0x44u);
+    {
+        MemoryDiff diff = Watch();
+        Call(ScreenFxRequest_routine, {0x10013, 0x33, 0x44});
+        diff.ExpectChanges({At16(kFx + 0x338, 19), At32(kFx + 0x33C, 0x33), At32(kFx + 0x340, 0x44)});
+    }
     for (u32 end : {0u, 1u}) {
-        Put16(kFx + 0x004, 7);
-        Put16(kFx + 0x006, 0);
-        Plant32(kFx, 2);
+        SCOPED_TRACE(end);
+        Poison(kFx, 856);
+        Put16(kFx + 0x004, 0x8007);
+        MemoryDiff diff = Watch();
         Call(ScreenFxMarkStarted_routine, {end});
-        EXPECT_EQ(Peek16(kFx + 0x006), 7u);
-        EXPECT_EQ(Peek16(kFx + 0x004), end ? 0u : 7u);
-        EXPECT_EQ(Peek32(kFx), end ? 0u : 2u);
+        if (end)
+            diff.ExpectChanges({At16(kFx + 0x006, 0x8007), At16(kFx + 0x004, 0), At32(kFx, 0)});
+        else
+            diff.ExpectChanges({At16(kFx + 0x006, 0x8007)});
     }
 }
 
@@ -97,13 +101,17 @@ TEST_F(ScreenFxTest, FreeObjectsReleasesWhatIsLoaded) {
     AddRows({RegistryEntry{slotRelease, 0, 10, 0, 0, fentest::callLog.Recorder(slotRelease, {})}});
     // Overlay 10 stays loaded beside overlay 11.
     LoadOverlay(10);
-    Fill(kFx, 0x20, 0);
-    Put8(kFx + 0x012, 1); // B
-    Put8(kFx + 0x014, 1); // D
+    Poison(kFx, 856);
+    Put8(kFx + 0x011, 0);    // A
+    Put8(kFx + 0x012, 1);    // B
+    Put8(kFx + 0x013, 0);    // C
+    Put8(kFx + 0x014, 0x80); // D
     Put8(kFx + 0x016, 1);
     Put16(kFx + 0x328, 0xFFFE);
     Plant32(kGlobal + 4, kArray);
+    MemoryDiff diff = Watch();
     Call(ScreenFxFreeObjects_routine, {});
+    diff.ExpectChanges({At8(kFx + 0x012, 0), At8(kFx + 0x014, 0), At8(kFx + 0x016, 0), At32(kGlobal + 4, 0)});
     const auto released = CallsTo(Ov11Veneer6efc_routine.address);
     ASSERT_EQ(released.size(), 66u);
     EXPECT_EQ(released[0].r0, kFx + 0x264);
@@ -113,8 +121,6 @@ TEST_F(ScreenFxTest, FreeObjectsReleasesWhatIsLoaded) {
     ASSERT_EQ(CallsTo(slotRelease).size(), 1u);
     EXPECT_EQ(CallsTo(slotRelease)[0].r0, 0xFFFFFFFEu);
     EXPECT_EQ(FreedBlocks(), std::vector<u32>{kArray});
-    EXPECT_EQ(Peek32(kGlobal + 4), 0u);
-    EXPECT_EQ(Bytes(kFx + 0x11, 6), std::vector<u8>(6, 0));
 
     fentest::callLog.calls.clear();
     Call(ScreenFxFreeObjects_routine, {});

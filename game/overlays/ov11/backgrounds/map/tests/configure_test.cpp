@@ -24,14 +24,17 @@ protected:
             Spy(a);
     }
     using Calls = std::vector<std::array<u32, 4>>;
+    // The calls of a configure on a poisoned layer of map `id` in set
+    // `set`; the record reset is its only store.
     Calls Configure(u32 id, u32 set) {
+        Poison(kLayer, 0x300);
         Put16(kLayer + kLayerMapId, id);
         Put8(kLayer + 0x2BC, set);
-        for (u32 i = 0; i < 7; i++) Plant32(kRec + 4 * i, 0x99);
+        Poison(kRec, 28);
         fentest::callLog.calls.clear();
+        MemoryDiff diff = Watch();
         Call(MapLayerConfigure_routine, {kRec, kLayer, 0x1234});
-        EXPECT_EQ(Peek32(kRec), kLayer);
-        for (u32 i = 1; i < 7; i++) EXPECT_EQ(Peek32(kRec + 4 * i), 0u) << i;
+        diff.ExpectChanges({At32(kRec, kLayer), ZerosAt(kRec + 4, 24)});
         Calls out;
         for (const fentest::Call& c : fentest::callLog.calls) out.push_back({c.address, c.r0, c.r1, c.r2});
         return out;
@@ -66,6 +69,7 @@ TEST_F(ConfigureTest, ActionsRunTheirCallsInOrder) {
         {0x157, 0, {{view, kLayer, 2, 0}}},
         {0x195, 0, {{pal, kLayer, 0, 0}}},
         {0x0F3, 1, join(join({{view, kLayer, 6, 0}}, layering(1, 1)), {{pair, 128, 128, 1}})},
+        {0x0F3, 0x80, join(join({{view, kLayer, 6, 0}}, layering(1, 1)), {{pair, 128, 128, 1}})},
         {0x1B3, 0, {{pal, kLayer, 0, 0}, {grid5, 2, 0, 0}}},
         {0x125, 0, {{pal, kLayer, 0, 0}, {view, kLayer, 4, 0}}},
         {0x131, 1, join(join({{pal, kLayer, 1, 0}, {view, kLayer, 1, 0}}, layering(1, 1)), {{pair, 0, 128, 1}})},

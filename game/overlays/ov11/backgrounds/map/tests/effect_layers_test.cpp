@@ -9,30 +9,37 @@ using namespace maptest;
 
 class EffectLayersTest : public MapTest {};
 
+// What reaches the text canvas, and the layer's hold and done bytes as the
+// only stores.
 TEST_F(EffectLayersTest, StartShowsAndFlags) {
     for (u32 a : {TextCanvasKindUpdate_routine.address, TextCanvasShowMessageId_routine.address,
                   TextCanvasShowString_routine.address})
         Spy(a);
-    for (u32 kind : {5u, 2u}) {
-        Put8(kLayer + 0x1C0, 1);
-        Put8(kLayer + 0x1C1, 0);
+    for (u32 kind : {5u, 2u, 4u, 6u, 0x105u}) {
+        SCOPED_TRACE(kind);
+        Poison(kLayer, 0x300);
+        fentest::callLog.calls.clear();
+        MemoryDiff diff = Watch();
         Call(MapLayerFxStart_routine, {kLayer, kind, 0x44});
-        ASSERT_FALSE(CallsTo(TextCanvasKindUpdate_routine.address).empty());
-        const auto start = CallsTo(TextCanvasKindUpdate_routine.address).back();
+        ASSERT_EQ(CallsTo(TextCanvasKindUpdate_routine.address).size(), 1u);
+        const auto start = CallsTo(TextCanvasKindUpdate_routine.address)[0];
         EXPECT_EQ(std::vector<u32>({start.r0, start.r1, start.r2}),
                   std::vector<u32>({kind, 0x44, kind == 5 ? 4u : 3u}));
-        EXPECT_EQ(Peek8(kLayer + 0x1C0), 0u);
-        EXPECT_EQ(Peek8(kLayer + 0x1C1), 1u);
+        diff.ExpectChanges({At8(kLayer + 0x1C0, 0), At8(kLayer + 0x1C1, 1)});
     }
-    Put8(kLayer + 0x1C1, 0);
-    Call(MapLayerFxShowText_routine, {kLayer, 0x02130000});
-    EXPECT_EQ(CallsTo(TextCanvasShowMessageId_routine.address).at(0).r0, 0x02130000u);
-    EXPECT_EQ(Peek8(kLayer + 0x1C1), 1u);
-    Put8(kLayer + 0x1C1, 0);
+    Poison(kLayer, 0x300);
+    {
+        MemoryDiff diff = Watch();
+        Call(MapLayerFxShowText_routine, {kLayer, 0x02130000});
+        EXPECT_EQ(CallsTo(TextCanvasShowMessageId_routine.address).at(0).r0, 0x02130000u);
+        diff.ExpectChanges({At8(kLayer + 0x1C1, 1)});
+    }
+    Poison(kLayer, 0x300);
+    MemoryDiff diff = Watch();
     Call(MapLayerFxShowString_routine, {kLayer, 0x02130100, 7});
     const auto show = CallsTo(TextCanvasShowString_routine.address).at(0);
     EXPECT_EQ(std::vector<u32>({show.r0, show.r1}), std::vector<u32>({0x02130100, 7}));
-    EXPECT_EQ(Peek8(kLayer + 0x1C1), 1u);
+    diff.ExpectChanges({At8(kLayer + 0x1C1, 1)});
 }
 
 TEST_F(EffectLayersTest, ClosesContinueInTheirPoolRoutinesWithTheLayer) {

@@ -10,6 +10,7 @@ using namespace maptest;
 
 constexpr u32 kRec = 0x02110000, kTarget = 0x02110040, kDecorState = 0x02190000;
 constexpr u32 kSentinel = 0x5555;
+constexpr u32 kView1LimitX = 106, kView1LimitY = 66;
 
 class FollowTest : public MapTest {
 protected:
@@ -20,14 +21,16 @@ protected:
         Plant32(0x022F2B24, kDecorState);
         Ov11Double(DecorPlace_routine.address);
     }
-    // A layer of map `id` whose views never clamp, a record at rest with
-    // offsets (ox, oy), and the target (tx, ty).
+    // A layer of map `id` whose view 0 never clamps and whose view 1 pins
+    // positions to x < 106, y < 66 (so a clamp with the wrong view shows), a
+    // record at rest with offsets (ox, oy), and the target (tx, ty).
     void Setup(u32 id, s32 tx, s32 ty, s32 ox = 10, s32 oy = 20) {
-        Fill(kLayer, 0x300, 0);
+        Poison(kLayer, 0x300);
         Put16(kLayer + kLayerMapId, id);
         for (u32 v = 0; v < 2; v++) {
-            Plant32(kLayer + kLayerView0 + v * kViewSize + kViewLimitX, 1000);
-            Plant32(kLayer + kLayerView0 + v * kViewSize + kViewLimitY, 1000);
+            Put8(kLayer + kLayerView0 + v * kViewSize + kViewWrap, 0);
+            Plant32(kLayer + kLayerView0 + v * kViewSize + kViewLimitX, v == 0 ? 1000 : kView1LimitX);
+            Plant32(kLayer + kLayerView0 + v * kViewSize + kViewLimitY, v == 0 ? 1000 : kView1LimitY);
         }
         for (u32 i = 0; i < 4; i++) Plant32(kLayer + kLayerViewPos + 4 * i, kSentinel);
         Fill(kRec, 28, 0);
@@ -44,30 +47,36 @@ protected:
     }
 };
 
+// Each behaviour's views, and every other byte as it was but the remainder
+// the drifting maps step.
 TEST_F(FollowTest, EachBehaviourPlacesItsViews) {
     constexpr s32 S = kSentinel;
     struct Case {
         u32 id;
         std::array<s32, 2> view0, view1;
+        s32 remainderX = 0;
     };
     // clang-format off
     const Case cases[] = {
         {0x008, {110, 70}, {S, S}},   {0x157, {110, 70}, {S, S}},
-        {0x0F3, {100, 50}, {110, 70}}, {0x16A, {100, 50}, {110, 70}}, {0x182, {100, 50}, {110, 70}},
+        {0x0F3, {100, 50}, {105, 65}}, {0x16A, {100, 50}, {105, 65}}, {0x182, {100, 50}, {105, 65}},
         {0x156, {110, 70}, {100, 50}}, {0x170, {110, 70}, {100, 50}}, {0x190, {110, 70}, {100, 50}},
         {0x10C, {110, 70}, {S, S}},
-        {0x111, {110, 50}, {90, 50}},  {0x160, {110, 50}, {90, 50}},
-        {0x122, {110, 50}, {120, 50}}, {0x1AC, {110, 50}, {120, 50}},
-        {0x125, {100, 60}, {100, 70}}, {0x129, {100, 60}, {100, 70}},
+        {0x111, {110, 50}, {90, 50}, 2},  {0x160, {110, 50}, {90, 50}, 2},
+        {0x122, {110, 50}, {105, 50}}, {0x1AC, {110, 50}, {105, 50}},
+        {0x125, {100, 60}, {100, 65}}, {0x129, {100, 60}, {100, 65}},
         {0x0F5, {110, 51}, {55, 50}},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.id);
         Setup(c.id, 100, 50);
+        MemoryDiff diff = Watch();
         EXPECT_EQ(Follow(), 0u);
-        EXPECT_EQ(ViewPos(0), c.view0);
-        EXPECT_EQ(ViewPos(1), c.view1);
+        const u32 pos = kLayer + kLayerViewPos;
+        diff.ExpectChanges({At32(pos, c.view0[0]), At32(pos + 4, c.view0[1]), At32(pos + 8, c.view1[0]),
+                            At32(pos + 12, c.view1[1]), At32(kRec + 12, c.remainderX), At32(kRec + 16, 0),
+                            At32(kRec + 20, 10), At32(kRec + 24, 20)});
     }
 }
 
@@ -77,13 +86,13 @@ TEST_F(FollowTest, BaseWordsMoveTheirIdsAndOtherMapsAreLeftAlone) {
     Plant32(0x022F11D4, 0x16B);
     for (u32 id : {0x16Au, 0x200u, 0xFFFFu}) {
         Setup(id, 100, 50);
+        MemoryDiff diff = Watch();
         EXPECT_EQ(Follow(), 1u) << id;
-        EXPECT_EQ(ViewPos(0), (std::array<s32, 2>{kSentinel, kSentinel}));
-        EXPECT_EQ(Peek32(kRec + 20), 10u);
+        diff.ExpectUnchanged();
     }
     Setup(0x16B, 100, 50);
     EXPECT_EQ(Follow(), 0u);
-    EXPECT_EQ(ViewPos(1), (std::array<s32, 2>{110, 70}));
+    EXPECT_EQ(ViewPos(1), (std::array<s32, 2>{105, 65}));
     Setup(0x16C, 100, 50); // 0x16F moved by one
     EXPECT_EQ(Follow(), 1u);
 }
@@ -134,58 +143,77 @@ TEST_F(FollowTest, VelocitiesCarryEighthsIntoTheOffsets) {
     EXPECT_EQ(apart, (std::vector<s32>{0, 2, 2, 4}));
 }
 
+// The fold and the second view's halved position, divisions rounding toward
+// zero; view 1 wraps here, so that its negative positions keep their value.
 TEST_F(FollowTest, FoldedStripWrapsRowsUpward) {
     struct Case {
-        s32 tx;
-        std::array<s32, 2> view0;
+        s32 tx, ox;
+        std::array<s32, 2> view0, view1;
     };
-    const Case cases[] = {{600, {88, 36}}, {-1, {255, 132}}, {-256, {256, 164}}, {255, {255, 100}}};
+    const Case cases[] = {
+        {600, 0, {88, 36}, {88, 34}},   {-1, 0, {255, 132}, {0, 34}},    {-256, 0, {256, 164}, {84, 34}},
+        {255, 0, {255, 100}, {21, 34}}, {-257, 0, {255, 164}, {84, 34}}, {100, -17, {83, 98}, {41, 33}},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tx);
-        Setup(0x0F5, c.tx, 100, 0, 0);
+        Setup(0x0F5, c.tx, 100, c.ox, 0);
+        Put8(kLayer + kLayerView1 + kViewWrap, 1);
         Follow();
         EXPECT_EQ(ViewPos(0), c.view0);
+        EXPECT_EQ(ViewPos(1), c.view1);
     }
 }
 
-// Decoration maps step fixed remainders (eighths or quarters), move no view
-// and hand the position to the decoration state.
+// Decoration maps step fixed remainders (eighths or quarters, a negative
+// remainder carrying toward zero and keeping its low bits), move no view and
+// hand the position to the decoration state.
 TEST_F(FollowTest, DecorationMapsPlaceTheDecorations) {
     struct Case {
-        u32 id, unit;
+        u32 id;
+        s32 remX, remY;               // before the step
+        s32 leftX, leftY, offX, offY; // after it
     };
-    for (const Case& c : {Case{0x1B0, 8}, Case{0x1BA, 8}, Case{0x1B2, 4}, Case{0x1B4, 4}}) {
-        SCOPED_TRACE(c.id);
+    const Case cases[] = {
+        {0x1B0, 6, 7, 0, 0, 11, 21}, {0x1BA, 6, 7, 0, 0, 11, 21},   {0x1B2, 2, 3, 0, 0, 11, 21},
+        {0x1B4, 2, 3, 0, 0, 11, 21}, {0x1B0, -5, -9, 5, 0, 10, 19}, {0x1B4, -5, -9, 1, 0, 10, 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.id << std::dec << " " << c.remX);
         Setup(c.id, 100, 50, 10, 20);
-        Plant32(kRec + 12, c.unit - 2);
-        Plant32(kRec + 16, c.unit - 1);
+        Plant32(kRec + 12, static_cast<u32>(c.remX));
+        Plant32(kRec + 16, static_cast<u32>(c.remY));
+        u32 pair[2] = {};
+        Ov11Double(DecorPlace_routine.address,
+                   [&](u32* r) { pair[0] = fen::Ld32(r[1]), pair[1] = fen::Ld32(r[1] + 4); });
+        MemoryDiff diff = Watch();
         EXPECT_EQ(Follow(), 0u);
-        EXPECT_EQ(PeekS32(kRec + 12), 0);
-        EXPECT_EQ(PeekS32(kRec + 16), 0);
-        EXPECT_EQ(PeekS32(kRec + 20), 11);
-        EXPECT_EQ(PeekS32(kRec + 24), 21);
+        diff.ExpectChanges(
+            {At32(kRec + 12, c.leftX), At32(kRec + 16, c.leftY), At32(kRec + 20, c.offX), At32(kRec + 24, c.offY)});
         const auto calls = CallsTo(DecorPlace_routine.address);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].r0, kDecorState);
-        EXPECT_EQ(PeekS32(calls[0].r1), 89);
-        EXPECT_EQ(PeekS32(calls[0].r1 + 4), 71);
-        EXPECT_EQ(ViewPos(0), (std::array<s32, 2>{static_cast<s32>(kSentinel), static_cast<s32>(kSentinel)}));
+        EXPECT_EQ(static_cast<s32>(pair[0]), 100 - c.offX);
+        EXPECT_EQ(static_cast<s32>(pair[1]), 50 + c.offY);
     }
 }
 
 TEST_F(FollowTest, ScrollRecordCopyAndOffset) {
+    constexpr u32 kCopy = 0x02110100;
     for (u32 i = 0; i < 7; i++) Plant32(kRec + 4 * i, 0x100 + i);
-    Fill(0x02110100, 28, 0);
-    Call(ScrollRecCopy_routine, {0x02110100, kRec});
-    EXPECT_EQ(Peek32(0x02110100), 0u);
-    for (u32 i = 1; i < 7; i++) EXPECT_EQ(Peek32(0x02110100 + 4 * i), 0x100 + i);
+    Poison(kCopy, 28);
+    {
+        MemoryDiff diff = Watch();
+        Call(ScrollRecCopy_routine, {kCopy, kRec});
+        std::vector<ChangedBytes> words;
+        for (u32 i = 1; i < 7; i++) words.push_back(At32(kCopy + 4 * i, 0x100 + i));
+        diff.ExpectChanges(words); // the layer word stays the destination's own
+    }
     Plant32(kTarget, static_cast<u32>(-4));
     Plant32(kTarget + 4, 9);
+    MemoryDiff diff = Watch();
     Call(ScrollRecSetOffset_routine, {kRec, kTarget});
-    EXPECT_EQ(PeekS32(kRec + 20), -4);
-    EXPECT_EQ(PeekS32(kRec + 24), 9);
-    EXPECT_EQ(Peek32(kRec + 12) | Peek32(kRec + 16), 0u);
-    EXPECT_EQ(Peek32(kRec + 4), 0x101u);
+    diff.ExpectChanges(
+        {At32(kRec + 12, 0), At32(kRec + 16, 0), At32(kRec + 20, static_cast<u32>(-4)), At32(kRec + 24, 9)});
 }
 
 } // namespace

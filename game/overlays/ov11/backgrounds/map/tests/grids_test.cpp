@@ -110,68 +110,98 @@ TEST_F(GridsTest, EncodedRandomGridsRoundTrip) {
     }
 }
 
+// The swap on a layer of one metatile plane, of no plane (view mode 0, whose
+// redraw routine runs) and without an attribute buffer (no after-load call);
+// the attribute row count goes to the after-load routine sign-extended.
 TEST_F(GridsTest, ReplaceMapSwapsTheGridsAndRedrawsTheLayer) {
     constexpr u32 kFormat = 0x02170000, kFile = 0x02171000, kOldFile = 0x02172000, kAttr = 0x02173000;
-    constexpr u32 kAfterLoad = 0x02310000, kRedraw = 0x02310100;
-    PlantString(kFormat, "/MAP/%s.bin");
-    Plant32(0x022EDE5C, kFormat);
-    Plant32(0x022EDE60, 15);
-    Plant32(0x022EE8C0, kRedraw); // one metatile plane without wrap
-    Spy(kAfterLoad);
-    Spy(kRedraw);
-    Ov11Double(MapDescLoad_routine.address, [&](u32* r) { PlantString(r[0] + 20, "TOWN0003"); });
-    // The C library's formatter needs the main program's tables; the format
-    // and the name it is given are what matters here.
-    Fake(StrPrintFormat_routine.address, [&](u32* r) {
-        std::string text = String(r[1]);
-        text.replace(text.find("%s"), 2, String(r[2]));
-        PlantString(r[0], text);
-    });
-    std::string path;
-    Fake(FileLoadToBuffer_routine.address, [&](u32* r) {
-        path = String(r[1]);
-        Plant32(r[0], kFile);
-        Plant32(r[0] + 4, 64);
-    });
-    PlantBytes(kFile, {40, 30, 9, 9, 2, 1, 0xFF, 0x01, 0x02, 0x00, 0x34, 0x12, 0xC0, 1, 0, 0, 0x55});
+    constexpr u32 kAfterLoad = 0x02310000, kRedraw = 0x02310100, kRedrawNone = 0x02310200;
+    struct Case {
+        s16 planes, attrRows;
+        u32 attr;
+        u32 views, redraw;
+    };
+    const Case cases[] = {
+        {1, 6, kAttr, 1, kRedraw},
+        {0, -6, kAttr, 0, kRedrawNone},
+        {-1, 6, 0, 0, kRedrawNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planes);
+        fentest::callLog.Reset();
+        Poison(kLayer, 0x300);
+        Spy(MemFree_routine.address);
+        PlantString(kFormat, "/MAP/%s.bin");
+        Plant32(0x022EDE5C, kFormat);
+        Plant32(0x022EDE60, 15);
+        Plant32(0x022EE8C0, kRedraw);     // one metatile plane without wrap
+        Plant32(0x022EE8AC, kRedrawNone); // no view
+        Plant32(0x022EE8B4, 0x02174000);  // the default position's record
+        Spy(kAfterLoad);
+        Spy(kRedraw);
+        Spy(kRedrawNone);
+        Ov11Double(MapDescLoad_routine.address, [&](u32* r) { PlantString(r[0] + 20, "TOWN0003"); });
+        // The C library's formatter needs the main program's tables; the format
+        // and the name it is given are what matters here.
+        Fake(StrPrintFormat_routine.address, [&](u32* r) {
+            std::string text = String(r[1]);
+            text.replace(text.find("%s"), 2, String(r[2]));
+            PlantString(r[0], text);
+        });
+        std::string path;
+        Fake(FileLoadToBuffer_routine.address, [&](u32* r) {
+            path = String(r[1]);
+            Plant32(r[0], kFile);
+            Plant32(r[0] + 4, 64);
+        });
+        PlantBytes(kFile, {40, 30, 9, 9, 2, 1, 0xFF, 0x01, 0x82, 0x00, 0x34, 0x12, 0xC0, 1, 0, 0, 0x55});
 
-    Put16(kLayer + kLayerKind, 1);
-    Put16(kLayer + kLayerPlaneCount, 1);
-    Put16(kLayer + kLayerMapId, 2);
-    Put16(kLayer + 0x2D0, 1); // grid rows allocated
-    Put16(kLayer + 0x2CE, 6); // attribute rows
-    Put8(kLayer + 0x1C0, 1);
-    Plant32(kLayer + 0x2D4, kAfterLoad);
-    Plant32(kLayer + kLayerAttr, kAttr);
-    Plant32(kLayer + kLayerGrids, kGrid0);
-    Plant32(kLayer + kLayerMapFile, kOldFile);
-    Plant32(kLayer + kLayerMapFile + 4, 32);
+        Put16(kLayer + kLayerKind, 1);
+        Put16(kLayer + kLayerPlaneCount, static_cast<u16>(c.planes));
+        Put16(kLayer + kLayerMapId, 2);
+        Put16(kLayer + 0x2C0, static_cast<u16>(c.planes)); // the description copy's plane count
+        Put16(kLayer + 0x2D0, 1);                          // grid rows allocated
+        Put16(kLayer + 0x2CE, static_cast<u16>(c.attrRows));
+        Put8(kLayer + 0x1C0, 1);
+        Plant32(kLayer + 0x2D4, kAfterLoad);
+        Plant32(kLayer + kLayerAttr, c.attr);
+        Plant32(kLayer + kLayerGrids, kGrid0);
+        Plant32(kLayer + kLayerGrids + 4, kGrid1);
+        Plant32(kLayer + kLayerMapFile, kOldFile);
+        Plant32(kLayer + kLayerMapFile + 4, 32);
 
-    Call(MapLayerReplaceMap_routine, {kLayer, 3});
-    EXPECT_EQ(path, "/MAP/TOWN0003.bin");
-    ASSERT_EQ(CallsTo(FileLoadToBuffer_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r2, 15u);
-    EXPECT_EQ(CallsTo(MapDescLoad_routine.address).at(0).r1, 3u);
-    EXPECT_EQ(FreedBlocks(), (std::vector<u32>{kOldFile, kFile}));
-    EXPECT_EQ(Peek16(kLayer + kLayerMapId), 3u);
-    EXPECT_EQ(Bytes(kLayer + kLayerWidth, 4), (std::vector<u8>{40, 30, 2, 1}));
-    EXPECT_EQ(Peek16(kLayer + 0x1E4), 0xFFu);
-    EXPECT_EQ(Peek16(kLayer + 0x1E6), 0x02u);
-    EXPECT_EQ(Peek16(kLayer + 0x1E8), 0x34u);
-    EXPECT_EQ(Row(kGrid0, 0), Cells({1, 0}));
-    EXPECT_EQ(Peek32(kLayer + 0x1F0), kFile + 16);
-    const auto after = CallsTo(kAfterLoad);
-    ASSERT_EQ(after.size(), 1u);
-    EXPECT_EQ(after[0].r0, kAttr);
-    EXPECT_EQ(after[0].r1, kFile + 16);
-    EXPECT_EQ(after[0].r2, kLayer + kLayerWidth);
-    EXPECT_EQ(after[0].r3, 6u);
-    EXPECT_EQ(Peek32(kLayer + kLayerViewCount), 1u);
-    ASSERT_EQ(CallsTo(kRedraw).size(), 1u);
-    EXPECT_EQ(CallsTo(kRedraw)[0].r0, kLayer + kLayerView0);
-    EXPECT_EQ(Peek8(kLayer + 0x2BA), 1u);
-    EXPECT_EQ(Peek8(kLayer + 0x1C0), 0u);
-    EXPECT_EQ(Peek32(kLayer + kLayerMapFile), 0u);
+        Call(MapLayerReplaceMap_routine, {kLayer, 0x10003});
+        EXPECT_EQ(path, "/MAP/TOWN0003.bin");
+        ASSERT_EQ(CallsTo(FileLoadToBuffer_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r0, kLayer + kLayerMapFile);
+        EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r2, 15u);
+        EXPECT_EQ(CallsTo(MapDescLoad_routine.address).at(0).r1, 0x10003u);
+        EXPECT_EQ(FreedBlocks(), (std::vector<u32>{kOldFile, kFile}));
+        EXPECT_EQ(Peek16(kLayer + kLayerMapId), 3u);
+        EXPECT_EQ(Bytes(kLayer + kLayerWidth, 4), (std::vector<u8>{40, 30, 2, 1}));
+        EXPECT_EQ(Peek16(kLayer + 0x1E4), 0xFFu);
+        EXPECT_EQ(Peek16(kLayer + 0x1E6), 0x82u);
+        EXPECT_EQ(Peek16(kLayer + 0x1E8), 0x34u);
+        if (c.planes > 0) {
+            EXPECT_EQ(Row(kGrid0, 0), Cells({1, 0}));
+        }
+        EXPECT_EQ(Peek32(kLayer + 0x1F0), kFile + (c.planes > 0 ? 16 : 12));
+        const auto after = CallsTo(kAfterLoad);
+        ASSERT_EQ(after.size(), c.attr ? 1u : 0u);
+        if (c.attr) {
+            EXPECT_EQ(after[0].r0, kAttr);
+            EXPECT_EQ(after[0].r1, kFile + (c.planes > 0 ? 16 : 12));
+            EXPECT_EQ(after[0].r2, kLayer + kLayerWidth);
+            EXPECT_EQ(after[0].r3, static_cast<u32>(static_cast<s32>(c.attrRows)));
+        }
+        EXPECT_EQ(Peek32(kLayer + kLayerViewCount), c.views);
+        ASSERT_EQ(CallsTo(c.redraw).size(), 1u);
+        EXPECT_EQ(CallsTo(c.redraw)[0].r0, kLayer + kLayerView0);
+        EXPECT_EQ(Peek8(kLayer + 0x2BA), 1u);
+        EXPECT_EQ(Peek8(kLayer + 0x1C0), 0u);
+        EXPECT_EQ(Peek32(kLayer + kLayerMapFile), 0u);
+        EXPECT_EQ(Peek32(kLayer + kLayerMapFile + 4), 0u);
+    }
 }
 
 } // namespace

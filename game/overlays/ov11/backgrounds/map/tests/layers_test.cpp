@@ -9,11 +9,21 @@ using namespace maptest;
 
 class LayersTest : public MapTest {
 protected:
+    // The colour-effect table and the generator record are released by the
+    // real routines; the two clears jump through pool words of the main
+    // program (game data), so they are doubled.
     void SetUp() override {
         MapTest::SetUp();
-        for (u32 a : {PalSeqTableFree_routine.address, FileBufRelease_routine.address,
-                      PoolJumpClear24_routine.address, PoolJumpClear12_routine.address})
-            Spy(a);
+        for (u32 a : {PoolJumpClear24_routine.address, PoolJumpClear12_routine.address}) Spy(a);
+    }
+    // A layer never loaded: every file slot, channel file, table and record
+    // empty, the rest poisoned.
+    void EmptyLayer() {
+        Poison(kLayer, 0x300);
+        for (u32 c = 0; c < 4; c++) Plant32(Channel(c), 0), Plant32(Channel(c) + 4, 0);
+        for (u32 i = 0; i < 4; i++) Plant32(FileSlot(i), 0), Plant32(FileSlot(i) + 4, 0);
+        Plant32(kLayer + kLayerFxTable + 8, 0); // no entries
+        Plant32(kLayer + kLayerGenerator, 0);
     }
     u32 Channel(u32 c) { return kLayer + kLayerChannels + c * kChannelSize + kChannelFile; }
     u32 FileSlot(u32 i) { return kLayer + kLayerPaletteFile + 8 * i; }
@@ -35,7 +45,7 @@ TEST_F(LayersTest, CloseFreesOnlyTheBuffersOfPlanesWithCapacity) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cap0);
-        Fill(kLayer, 0x300, 0);
+        EmptyLayer();
         fentest::callLog.calls.clear();
         Put16(kLayer + kLayerMetatileCap, static_cast<u16>(c.cap0));
         Put16(kLayer + kLayerMetatileCap + 2, static_cast<u16>(c.cap1));
@@ -45,66 +55,76 @@ TEST_F(LayersTest, CloseFreesOnlyTheBuffersOfPlanesWithCapacity) {
             Plant32(kLayer + kLayerGrids + 4 * p, 0x02230000 + 0x1000 * p);
             Plant32(kLayer + kLayerCells + 4 * p, 0x02250000 + 0x1000 * p);
         }
+        MemoryDiff diff = Watch();
         Call(MapLayerClose_routine, {kLayer});
         EXPECT_EQ(FreedBlocks(), c.freed);
-        for (u32 off = kLayerAttr; off < kLayerCells + 8; off += 4) EXPECT_EQ(Peek32(kLayer + off), 0u) << off;
+        // The generator record is cleared by its release also when it holds nothing.
+        diff.ExpectChanges({ZerosAt(kLayer + kLayerGenerator, 12), ZerosAt(kLayer + kLayerAttr, 4),
+                            ZerosAt(kLayer + kLayerMetatiles, 8), ZerosAt(kLayer + kLayerGrids, 8),
+                            ZerosAt(kLayer + kLayerCells, 8)});
     }
 }
 
+// Only the loaded files are freed, the table's entries and the generator's
+// data among them; the state, map id, slots and channels keep their values.
 TEST_F(LayersTest, UnloadFreesTheLoadedFilesAndKeepsTheMapId) {
-    Put16(kLayer + kLayerState, 1);
-    Put16(kLayer + kLayerMapId, 12);
+    EmptyLayer();
     Plant32(Channel(1), 0x02201000);
     Plant32(Channel(1) + 4, 0x100);
     Plant32(Channel(3), 0x02203000);
+    Plant32(Channel(3) + 4, 0x200);
+    Plant32(kLayer + kLayerFxTable + 8, 0x02205000);
+    Plant32(kLayer + kLayerGenerator, 0x02206000);
     Plant32(FileSlot(0), 0x02204000); // palette file
     Plant32(FileSlot(3), 0x02207000); // map file
     Plant32(FileSlot(3) + 4, 0x40);
+    MemoryDiff diff = Watch();
     Call(MapLayerUnload_routine, {kLayer});
-    EXPECT_EQ(FreedBlocks(), (std::vector<u32>{0x02201000, 0x02203000, 0x02204000, 0x02207000}));
-    EXPECT_EQ(CallOrder(),
-              (std::vector<u32>{MemFree_routine.address, MemFree_routine.address, PalSeqTableFree_routine.address,
-                                FileBufRelease_routine.address, MemFree_routine.address, MemFree_routine.address}));
-    EXPECT_EQ(CallsTo(PalSeqTableFree_routine.address)[0].r0, kLayer + kLayerFxTable);
-    EXPECT_EQ(CallsTo(FileBufRelease_routine.address)[0].r0, kLayer + kLayerGenerator);
-    for (u32 c = 0; c < 4; c++) EXPECT_EQ(Peek32(Channel(c)) | Peek32(Channel(c) + 4), 0u) << c;
-    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(FileSlot(i)) | Peek32(FileSlot(i) + 4), 0u) << i;
-    EXPECT_EQ(Peek16(kLayer + kLayerState), 1u);
-    EXPECT_EQ(Peek16(kLayer + kLayerMapId), 12u);
+    EXPECT_EQ(FreedBlocks(),
+              (std::vector<u32>{0x02201000, 0x02203000, 0x02205000, 0x02206000, 0x02204000, 0x02207000}));
+    diff.ExpectChanges({ZerosAt(Channel(1), 8), ZerosAt(Channel(3), 8), ZerosAt(kLayer + kLayerFxTable, 24),
+                        ZerosAt(kLayer + kLayerGenerator, 12), ZerosAt(FileSlot(0), 8), ZerosAt(FileSlot(3), 8)});
 }
 
 // A layer sharing another layer's map forgets the files without freeing them,
 // also through a close.
 TEST_F(LayersTest, SharedLayerOnlyForgetsItsFiles) {
     for (const fen::Routine* routine : {&MapLayerUnload_routine, &MapLayerClose_routine}) {
-        Fill(kLayer, 0x300, 0);
+        EmptyLayer();
         fentest::callLog.calls.clear();
         Put16(kLayer + kLayerState, kStateShared);
         Put8(kLayer + kLayerFxActive, 1);
         for (u32 c = 0; c < 4; c++) Plant32(Channel(c), 0x02201000 + c), Plant32(Channel(c) + 4, 8);
         for (u32 i = 0; i < 4; i++) Plant32(FileSlot(i), 0x02204000 + i), Plant32(FileSlot(i) + 4, 8);
+        // Close's own buffers are absent here: only the files are seen.
+        for (u32 off : {kLayerAttr, kLayerMetatiles, kLayerMetatiles + 4, kLayerGrids, kLayerGrids + 4, kLayerCells,
+                        kLayerCells + 4})
+            Plant32(kLayer + off, 0);
+        MemoryDiff diff = Watch();
         Call(*routine, {kLayer});
         EXPECT_TRUE(FreedBlocks().empty());
+        EXPECT_EQ(CallOrder(), (std::vector<u32>{PoolJumpClear24_routine.address, PoolJumpClear12_routine.address}));
         EXPECT_EQ(CallsTo(PoolJumpClear24_routine.address).at(0).r0, kLayer + kLayerFxTable);
         EXPECT_EQ(CallsTo(PoolJumpClear12_routine.address).at(0).r0, kLayer + kLayerGenerator);
-        EXPECT_TRUE(CallsTo(PalSeqTableFree_routine.address).empty());
-        for (u32 c = 0; c < 4; c++) EXPECT_EQ(Peek32(Channel(c)) | Peek32(Channel(c) + 4), 0u) << c;
-        for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(FileSlot(i)) | Peek32(FileSlot(i) + 4), 0u) << i;
-        EXPECT_EQ(Peek8(kLayer + kLayerFxActive), 0u);
-        EXPECT_EQ(Peek16(kLayer + kLayerState), kStateShared);
+        std::vector<ChangedBytes> want = {At8(kLayer + kLayerFxActive, 0)};
+        for (u32 c = 0; c < 4; c++) want.push_back(ZerosAt(Channel(c), 8));
+        for (u32 i = 0; i < 4; i++) want.push_back(ZerosAt(FileSlot(i), 8));
+        diff.ExpectChanges(want);
     }
 }
 
 TEST_F(LayersTest, SetMapIdRecordsTheIdAfterTheReset) {
     Ov11Double(MapLayerReset_routine.address, [&](u32*) { Put16(kLayer + kLayerMapId, 0xFFFF); });
-    for (u32 id : {0xFFFFFFFFu, 7u, 0u}) {
+    // Only -1 is "no id": 0xFFFF is an id like any other, stored as its halfword.
+    for (u32 id : {0xFFFFFFFFu, 7u, 0u, 0x1FFFEu}) {
         SCOPED_TRACE(id);
-        Put16(kLayer + kLayerMapId, 3);
+        Poison(kLayer, 0x300);
         fentest::callLog.calls.clear();
+        MemoryDiff diff = Watch();
         Call(MapLayerSetMapId_routine, {kLayer, id});
         ASSERT_EQ(CallsTo(MapLayerReset_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(MapLayerReset_routine.address)[0].r0, kLayer);
-        EXPECT_EQ(Peek16(kLayer + kLayerMapId), id & 0xFFFF);
+        diff.ExpectChanges({At16(kLayer + kLayerMapId, id)});
     }
 }
 
@@ -113,16 +133,22 @@ TEST_F(LayersTest, SetMapIdRecordsTheIdAfterTheReset) {
 TEST_F(LayersTest, PaletteAnimationStartPauseAndBusy) {
     for (u32 table : {0u, 0x02240000u}) {
         SCOPED_TRACE(table);
-        Fill(kLayer, 0x300, 0);
+        Poison(kLayer, 0x300);
         Plant32(kLayer + 0x1F4, table);
-        Call(MapLayerStartPalAnim_routine, {kLayer, 1, 0x100 + 2});
-        EXPECT_EQ(Bytes(kLayer + 0x1F8, 4), table ? (std::vector<u8>{1, 2, 2, 1}) : std::vector<u8>(4, 0));
+        MemoryDiff diff = Watch();
+        Call(MapLayerStartPalAnim_routine, {kLayer, 0x101, 0x100 + 2});
+        if (table)
+            diff.ExpectChanges(
+                {At8(kLayer + 0x1F8, 1), At8(kLayer + 0x1F9, 2), At8(kLayer + 0x1FA, 2), At8(kLayer + 0x1FB, 1)});
+        else
+            diff.ExpectUnchanged();
         EXPECT_EQ(Call(MapLayerPalAnimBusy_routine, {kLayer}).r0, table ? 1u : 0u);
-        Put8(kLayer + 0x1FB, 7);
-        EXPECT_EQ(Call(MapLayerPalAnimBusy_routine, {kLayer}).r0, table ? 7u : 0u);
+        Put8(kLayer + 0x1FB, 0x87);
+        EXPECT_EQ(Call(MapLayerPalAnimBusy_routine, {kLayer}).r0, table ? 0x87u : 0u);
     }
+    MemoryDiff diff = Watch();
     Call(MapLayerSetPalAnimPause_routine, {kLayer, 0x1FF});
-    EXPECT_EQ(Peek8(kLayer + 0x1EE), 0xFFu);
+    diff.ExpectChanges({At8(kLayer + 0x1EE, 0xFF)});
 }
 
 } // namespace

@@ -1,24 +1,27 @@
 // The fixture of overlay 11's map layers: GameTest with overlay 11 loaded (its
-// signature words planted), recording doubles for the heap and a zeroed layer
+// signature words planted), recording doubles for the heap and a poisoned layer
 // record in guest memory.
 #pragma once
 
 #include "game/overlays/ov11/backgrounds/map/map_records.h"
+#include "game/overlays/ov11/tests/call_checks.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
 
 namespace maptest {
 using namespace ov11map;
+using ov11test::At16, ov11test::At32, ov11test::At8, ov11test::ChangedBytes, ov11test::MemoryDiff, ov11test::ZerosAt;
 
-class MapTest : public fentest::GameTest {
+class MapTest : public ov11test::WithCallChecks<fentest::GameTest> {
 protected:
     static constexpr u32 kLayer = 0x02100000;
 
     void SetUp() override {
         GameTest::SetUp();
+        PoisonTestAreas();
         LoadOverlay(11);
         Spy(MemFree_routine.address);
-        Fill(kLayer, 0x300, 0);
+        Poison(kLayer, 0x300);
     }
 
     // Plants an overlay's signature words, as if it were loaded.

@@ -48,32 +48,26 @@ TEST_F(ScreenCommandsTest, FadeSubCommandsReachTheirRoutineWithKindAndParameter)
     }
 }
 
+// The real display-settings setters on tables of the test's own, reached
+// through their pool words: the screen's priorities, three blend targets and
+// two layers shown, nothing else.
 TEST_F(ScreenCommandsTest, LayersResetSetsTheScreensDefaults) {
-    for (u32 address :
-         {DispScreenDefaults_routine.address, DispGridSet10_routine.address, DispGridClear5_routine.address})
-        Spy(address);
-    Call(DisplayLayersReset_routine, {1});
-    const auto calls = fentest::callLog.calls;
-    ASSERT_EQ(calls.size(), 6u);
-    const u32 set = DispGridSet10_routine.address, clear = DispGridClear5_routine.address;
-    const std::vector<std::array<u32, 4>> want = {
-        {DispScreenDefaults_routine.address, 1, 0, 0},
-        {set, 2, 2, 1},
-        {set, 3, 2, 1},
-        {set, 4, 2, 1},
-        {clear, 2, 1, 0},
-        {clear, 3, 1, 0},
-    };
-    for (size_t i = 0; i < want.size(); i++) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(calls[i].address, want[i][0]);
-        EXPECT_EQ(calls[i].r0, want[i][1]);
-        if (want[i][0] != DispScreenDefaults_routine.address) {
-            EXPECT_EQ(calls[i].r1, want[i][2]);
-        }
-        if (want[i][0] == set) {
-            EXPECT_EQ(calls[i].r2, want[i][3]);
-        }
+    constexpr u32 kPriorities = 0x02190000, kBlend = 0x02190200, kGrid = 0x02190300;
+    for (u32 n = 0; n < 4; n++) Plant32(0x02009184 + 4 * n, kPriorities + 0x40 * n);
+    Plant32(0x02009468, kBlend);
+    Plant32(0x020091C8, kGrid);
+    for (u32 screen : {0u, 1u}) {
+        SCOPED_TRACE(screen);
+        Poison(kPriorities, 0x400);
+        MemoryDiff diff = Watch();
+        Call(DisplayLayersReset_routine, {screen});
+        const u32 main[4] = {1, 0, 2, 3}, sub[4] = {0, 1, 2, 3};
+        std::vector<ChangedBytes> want;
+        for (u32 n = 0; n < 4; n++)
+            want.push_back(At32(kPriorities + 0x40 * n + 16 * screen, screen ? sub[n] : main[n]));
+        for (u32 column = 2; column <= 4; column++) want.push_back(At8(kBlend + 10 * screen + column, 2));
+        for (u32 entry = 2; entry <= 3; entry++) want.push_back(At8(kGrid + 5 * screen + entry, 0));
+        diff.ExpectChanges(want);
     }
 }
 

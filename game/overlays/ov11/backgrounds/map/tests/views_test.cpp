@@ -34,9 +34,10 @@ protected:
         Plant32(kDefaultRecord + 40, kDefaultY);
     }
     u32 View(u32 i) { return kLayer + kLayerView0 + i * kViewSize; }
-    // A loaded 40 x 30 tile map of `planes` planes with buffers for both.
+    // A loaded 40 x 30 tile map of `planes` planes with buffers for both;
+    // every other byte poisoned.
     void MakeLayer(u32 kind, u32 planes) {
-        Fill(kLayer, 0x300, 0);
+        Poison(kLayer, 0x300);
         Put16(kLayer + kLayerKind, kind);
         Put16(kLayer + kLayerPlaneCount, planes);
         Put8(kLayer + kLayerWidth, 40);
@@ -50,6 +51,39 @@ protected:
         }
         Plant32(View(0) + kViewRedraw, 0xDEAD0);
         Plant32(View(1) + kViewRedraw, 0xDEAD1);
+    }
+    // The fields MapViewInit and MapViewSetPosition give view i of the layer
+    // MakeLayer made (metatile map, both at the default position); `redraw`
+    // 0 leaves the redraw word out (it must keep its value).
+    std::vector<ChangedBytes> ViewFields(u32 i, u32 first, u32 planes, u32 wrap, u32 redraw) {
+        const u32 v = View(i);
+        std::vector<ChangedBytes> out = {
+            At16(v + kViewKind, 1),
+            At16(v + kViewFirst, first),
+            At16(v + kViewPlanes, planes),
+            At8(v + kViewWrap, wrap),
+            At32(v + kViewColumns, 14),
+            At32(v + kViewRows, 10),
+            At32(v + kViewLimitX, wrap ? 320 : 64),
+            At32(v + kViewLimitY, wrap ? 240 : 48),
+            At32(v + kViewX, kDefaultX),
+            At32(v + kViewY, kDefaultY),
+            At32(v + kViewTileX, kDefaultX / 8),
+            At32(v + kViewTileY, kDefaultY / 8),
+            At32(v + kViewMetaX, kDefaultX / 24),
+            At32(v + kViewMetaY, kDefaultY / 24),
+            At32(v + kViewScrollX, kDefaultX % 24 + 16),
+            At32(v + kViewScrollY, kDefaultY % 24),
+        };
+        if (redraw != 0) out.push_back(At32(v + kViewRedraw, redraw));
+        for (u32 j = 0; j < 2; j++) {
+            const u32 plane = first + j;
+            const bool drawn = j < planes;
+            out.push_back(At32(v + kViewMetatiles + 4 * j, drawn ? 0x02210000 + plane : 0));
+            out.push_back(At32(v + kViewGrids + 4 * j, drawn ? 0x02220000 + plane : 0));
+            out.push_back(At32(v + kViewCells + 4 * j, drawn ? 0x02230000 + plane : 0));
+        }
+        return out;
     }
 };
 
@@ -79,35 +113,19 @@ TEST_F(ViewsTest, ViewModesSetPlanesWrapLimitsRoutinesAndPositions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.planes << " planes");
         MakeLayer(1, c.planes);
+        MemoryDiff diff = Watch();
         Call(MapLayerSetViewMode_routine, {kLayer, static_cast<u32>(c.mode)});
-        EXPECT_EQ(Peek32(kLayer + kLayerViewCount), c.count);
+        std::vector<ChangedBytes> want = {At32(kLayer + kLayerViewCount, c.count)};
         const u32 planes[2] = {c.planes0, c.planes1}, wraps[2] = {c.wrap0, c.wrap1};
         const Cell cells[2] = {c.cell0, c.cell1};
         for (u32 i = 0; i < 2; i++) {
-            SCOPED_TRACE(i);
-            const u32 v = View(i);
-            EXPECT_EQ(Peek16(v + kViewKind), 1u);
-            EXPECT_EQ(Peek16(v + kViewFirst), i < c.count ? i : 0);
-            EXPECT_EQ(Peek16(v + kViewPlanes), planes[i]);
-            EXPECT_EQ(Peek8(v + kViewWrap), wraps[i]);
-            EXPECT_EQ(Peek32(v + kViewColumns), 14u);
-            EXPECT_EQ(Peek32(v + kViewRows), 10u);
-            EXPECT_EQ(PeekS32(v + kViewLimitX), wraps[i] ? 320 : 64);
-            EXPECT_EQ(PeekS32(v + kViewLimitY), wraps[i] ? 240 : 48);
-            EXPECT_EQ(Peek32(v + kViewRedraw), cells[i] == Unchanged ? 0xDEAD0 + i : RoutineIn(cells[i]));
-            for (u32 j = 0; j < 2; j++) {
-                const u32 plane = i + j;
-                const bool drawn = j < planes[i];
-                EXPECT_EQ(Peek32(v + kViewMetatiles + 4 * j), drawn ? 0x02210000 + plane : 0) << j;
-                EXPECT_EQ(Peek32(v + kViewGrids + 4 * j), drawn ? 0x02220000 + plane : 0) << j;
-                EXPECT_EQ(Peek32(v + kViewCells + 4 * j), drawn ? 0x02230000 + plane : 0) << j;
-            }
-            EXPECT_EQ(PeekS32(kLayer + kLayerViewPos + 8 * i), kDefaultX);
-            EXPECT_EQ(PeekS32(kLayer + kLayerViewPos + 8 * i + 4), kDefaultY);
-            EXPECT_EQ(PeekS32(v + kViewX), kDefaultX);
-            EXPECT_EQ(PeekS32(v + kViewScrollX), kDefaultX % 24 + 16);
-            EXPECT_EQ(PeekS32(v + kViewMetaY), kDefaultY / 24);
+            const std::vector<ChangedBytes> view = ViewFields(i, i < c.count ? i : 0, planes[i], wraps[i],
+                                                              cells[i] == Unchanged ? 0 : RoutineIn(cells[i]));
+            want.insert(want.end(), view.begin(), view.end());
+            want.push_back(At32(kLayer + kLayerViewPos + 8 * i, kDefaultX));
+            want.push_back(At32(kLayer + kLayerViewPos + 8 * i + 4, kDefaultY));
         }
+        diff.ExpectChanges(want);
     }
 }
 
@@ -148,20 +166,23 @@ TEST_F(ViewsTest, PositionsRoundTowardZeroAndScrollByTheRemainder) {
         SCOPED_TRACE(c.x);
         Plant32(pair, static_cast<u32>(c.x));
         Plant32(pair + 4, static_cast<u32>(c.y));
-        for (u32 kind : {0u, 1u, 2u}) {
+        // Kind 2 is neither map kind: it keeps its metatile and scroll fields.
+        for (u32 kind : {0u, 1u, 2u, 0xFFFFu}) {
             SCOPED_TRACE(kind);
-            for (u32 off = kViewMetaX; off <= kViewScrollY; off += 4) Plant32(v + off, 0x5A5A);
+            Poison(v, kViewSize);
             Put16(v + kViewKind, kind);
+            MemoryDiff diff = Watch();
             Call(MapViewSetPosition_routine, {v, pair});
-            EXPECT_EQ(PeekS32(v + kViewX), c.x);
-            EXPECT_EQ(PeekS32(v + kViewY), c.y);
-            EXPECT_EQ(PeekS32(v + kViewTileX), c.tileX);
-            EXPECT_EQ(PeekS32(v + kViewTileY), c.tileY);
-            const s32 keep = 0x5A5A;
-            EXPECT_EQ(PeekS32(v + kViewMetaX), kind == 1 ? c.metaX : kind == 0 ? 0 : keep);
-            EXPECT_EQ(PeekS32(v + kViewMetaY), kind == 1 ? c.metaY : kind == 0 ? 0 : keep);
-            EXPECT_EQ(PeekS32(v + kViewScrollX), kind == 1 ? c.scrollX : kind == 0 ? 0 : keep);
-            EXPECT_EQ(PeekS32(v + kViewScrollY), kind == 1 ? c.scrollY : kind == 0 ? 0 : keep);
+            std::vector<ChangedBytes> want = {At32(v + kViewX, c.x), At32(v + kViewY, c.y),
+                                              At32(v + kViewTileX, c.tileX), At32(v + kViewTileY, c.tileY)};
+            if (kind == 0 || kind == 1) {
+                const bool meta = kind == 1;
+                want.push_back(At32(v + kViewMetaX, meta ? c.metaX : 0));
+                want.push_back(At32(v + kViewMetaY, meta ? c.metaY : 0));
+                want.push_back(At32(v + kViewScrollX, meta ? c.scrollX : 0));
+                want.push_back(At32(v + kViewScrollY, meta ? c.scrollY : 0));
+            }
+            diff.ExpectChanges(want);
         }
     }
 }
@@ -192,18 +213,23 @@ TEST_F(ViewsTest, ClampPinsOrWrapsWithTheViewsLimits) {
         Put8(View(1) + kViewWrap, c.wrap);
         Plant32(pair, static_cast<u32>(c.x));
         Plant32(pair + 4, static_cast<u32>(c.y));
+        // View 0 holds other limits and the other wrap flag: only view 1's count.
+        Plant32(View(0) + kViewLimitX, 10);
+        Plant32(View(0) + kViewLimitY, 10);
+        Put8(View(0) + kViewWrap, c.wrap ^ 1);
+        MemoryDiff diff = Watch();
         Call(MapLayerClampViewPos_routine, {kLayer, 1, pair});
-        EXPECT_EQ(PeekS32(pair), c.wantX);
-        EXPECT_EQ(PeekS32(pair + 4), c.wantY);
+        diff.ExpectChanges({At32(pair, c.wantX), At32(pair + 4, c.wantY)});
     }
 }
 
 // Every moved view is clamped with view 1's limits, not its own.
 TEST_F(ViewsTest, MoveViewsClampsEachViewWithViewOnesLimits) {
     constexpr u32 kSource = 0x02110000, kStep = 0x02120000;
-    for (u32 count : {2u, 1u}) {
+    for (u32 count : {2u, 1u, 0u}) {
         SCOPED_TRACE(count);
-        Fill(kLayer, 0x300, 0);
+        Poison(kLayer, 0x300);
+        Put8(View(1) + kViewWrap, 0);
         Plant32(kLayer + kLayerViewCount, count);
         Plant32(View(0) + kViewLimitX, 1000);
         Plant32(View(0) + kViewLimitY, 1000);
@@ -216,31 +242,35 @@ TEST_F(ViewsTest, MoveViewsClampsEachViewWithViewOnesLimits) {
         Plant32(kSource + kLayerViewPos + 12, static_cast<u32>(-20));
         Plant32(kStep, 10);
         Plant32(kStep + 4, 5);
+        MemoryDiff diff = Watch();
         Call(MapLayerMoveViews_routine, {kLayer, kSource, kStep});
-        EXPECT_EQ(PeekS32(kLayer + kLayerViewPos), 63);
-        EXPECT_EQ(PeekS32(kLayer + kLayerViewPos + 4), 45);
-        EXPECT_EQ(PeekS32(kLayer + kLayerViewPos + 8), count == 2 ? 20 : 0x777);
-        EXPECT_EQ(PeekS32(kLayer + kLayerViewPos + 12), 0);
+        std::vector<ChangedBytes> want;
+        if (count >= 1) want = {At32(kLayer + kLayerViewPos, 63), At32(kLayer + kLayerViewPos + 4, 45)};
+        if (count == 2)
+            want.push_back(At32(kLayer + kLayerViewPos + 8, 20)),
+                want.push_back(At32(kLayer + kLayerViewPos + 12, 0));
+        diff.ExpectChanges(want);
     }
 }
 
 TEST_F(ViewsTest, SetViewPosAndExtentStoreTheirPairs) {
     const u32 pair = 0x02120000, lo = 0x02120010, hi = 0x02120018;
+    Poison(kLayer, 0x300);
     Plant32(pair, static_cast<u32>(-7));
     Plant32(pair + 4, 900);
-    Call(MapLayerSetViewPos_routine, {kLayer, 1, pair});
-    EXPECT_EQ(PeekS32(kLayer + kLayerViewPos + 8), -7);
-    EXPECT_EQ(PeekS32(kLayer + kLayerViewPos + 12), 900);
-    EXPECT_EQ(Peek32(kLayer + kLayerViewPos), 0u);
-
+    {
+        MemoryDiff diff = Watch();
+        Call(MapLayerSetViewPos_routine, {kLayer, 1, pair});
+        diff.ExpectChanges(
+            {At32(kLayer + kLayerViewPos + 8, static_cast<u32>(-7)), At32(kLayer + kLayerViewPos + 12, 900)});
+    }
+    // Width and height are bytes: 255 is not -1.
     Put8(kLayer + kLayerWidth, 40);
     Put8(kLayer + kLayerHeight, 255);
-    Plant32(lo, 5);
-    Plant32(lo + 4, 5);
+    Poison(lo, 16);
+    MemoryDiff diff = Watch();
     Call(Ov11LayerCellPair_routine, {kLayer, lo, hi});
-    EXPECT_EQ(Peek32(lo) | Peek32(lo + 4), 0u);
-    EXPECT_EQ(Peek32(hi), 40u * 2048);
-    EXPECT_EQ(Peek32(hi + 4), 255u * 2048);
+    diff.ExpectChanges({At32(lo, 0), At32(lo + 4, 0), At32(hi, 40u * 2048), At32(hi + 4, 255u * 2048)});
 }
 
 TEST_F(ViewsTest, AttributeRectangleNeedsEveryMaskBitInEveryCell) {
@@ -271,7 +301,9 @@ TEST_F(ViewsTest, AttributeRectangleNeedsEveryMaskBitInEveryCell) {
         Plant32(pos + 4, static_cast<u32>(c.y));
         Plant32(size, static_cast<u32>(c.w));
         Plant32(size + 4, static_cast<u32>(c.h));
+        MemoryDiff diff = Watch();
         EXPECT_EQ(Call(MapLayerAttrRectTest_routine, {kLayer, c.mask, pos, size}).r0, c.want);
+        diff.ExpectUnchanged();
     }
 }
 

@@ -213,14 +213,24 @@ TEST_F(SceneFadesTest, TheTintShowsWhiteAboveAndBlackBelowZero) {
         s32 level;
         std::vector<u8> bytes;
     } cases[] = {
-        {1, {255, 255, 255, 1}},     {-1, {0, 0, 0, 1}},     {255, {255, 255, 255, 255}}, {256, {255, 255, 255, 255}},
-        {300, {255, 255, 255, 255}}, {-256, {0, 0, 0, 255}}, {-300, {0, 0, 0, 255}},      {-128, {0, 0, 0, 128}},
+        {1, {255, 255, 255, 1}},       {-1, {0, 0, 0, 1}},
+        {255, {255, 255, 255, 255}},   {256, {255, 255, 255, 255}},
+        {300, {255, 255, 255, 255}},   {-256, {0, 0, 0, 255}},
+        {-300, {0, 0, 0, 255}},        {-128, {0, 0, 0, 128}},
+        {0x10001, {255, 255, 255, 1}}, {0x10000, {}}, // the level is the low halfword
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
         ForgetCalls();
-        Fill(kTintObject + 0x2C, 4, 0x11);
+        Poison(kTintObject, 0x40);
+        MemoryDiff diff = Watch();
         Call(SceneTintApply_routine, {static_cast<u32>(c.level)});
-        EXPECT_EQ(Bytes(kTintObject + 0x2C, 4), c.bytes) << c.level;
+        if (c.bytes.empty()) {
+            diff.ExpectUnchanged();
+            EXPECT_TRUE(CallsTo(ObjRecVeneer1f2a0_routine.address).empty());
+            continue;
+        }
+        diff.ExpectChanges({{kTintObject + 0x2C, c.bytes}});
         EXPECT_EQ(ArgsOf(ObjRecVeneer1f2a0_routine.address, 1), (Args{{kTintObject}}));
     }
 }
@@ -255,10 +265,10 @@ TEST_F(EffectStartTest, EachStarterStoresTheModeAndArmsTheScreensChannel) {
     };
     for (const Case& c : cases) {
         ForgetCalls();
-        Fill(kModes, 4, 0);
-        Call(*c.routine, {c.screen, 7, c.argument});
-        EXPECT_EQ(Peek16(kModes + 2 * c.screen), 7u);
-        EXPECT_EQ(Peek16(kModes + 2 * (1 - c.screen)), 0u);
+        Poison(kModes, 8);
+        MemoryDiff diff = Watch();
+        Call(*c.routine, {c.screen, 0x10007, c.argument});
+        diff.ExpectChanges({At16(kModes + 2 * c.screen, 7)});
         EXPECT_EQ(CallOrder(), c.callees);
         Args seen;
         for (const fentest::Call& call : fentest::callLog.calls) {

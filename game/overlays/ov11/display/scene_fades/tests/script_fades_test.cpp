@@ -35,14 +35,18 @@ TEST_F(ScriptFadeTest, StartsActOnTaskTwoAndAreQueuedElsewhere) {
     } cases[] = {{&ScriptCmdFadeA_routine, 1}, {&ScriptCmdFadeB_routine, 2}, {&ScriptCmdFadeB2_routine, 3}};
     for (const Case& c : cases) {
         for (bool onTask : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.kind << (onTask ? " on task 2" : " queued"));
             ForgetCalls();
-            Fill(kRequest, 12, 0);
+            Poison(kRequest, 12);
             OnFadeTask(onTask);
+            MemoryDiff diff = Watch();
             Call(*c.routine, {90});
             EXPECT_EQ(CallsTo(TaskIsCurrent_routine.address).at(0).r0, 2u);
-            EXPECT_EQ(Peek8(kRequest + kFadeReqBusy), 1u);
-            EXPECT_EQ(Peek32(kRequest + kFadeReqKind), onTask ? 0u : c.kind) << c.kind;
-            EXPECT_EQ(Peek32(kRequest + kFadeReqArg), onTask ? 0u : 90u);
+            if (onTask)
+                diff.ExpectChanges({At8(kRequest + kFadeReqBusy, 1)});
+            else
+                diff.ExpectChanges({At8(kRequest + kFadeReqBusy, 1), At32(kRequest + kFadeReqKind, c.kind),
+                                    At32(kRequest + kFadeReqArg, 90)});
             const auto a = CallsTo(FadeSetActiveA_routine.address);
             const auto b = CallsTo(FadeSetActiveB_routine.address);
             EXPECT_EQ(a.size(), onTask && c.kind == 1 ? 1u : 0u);
@@ -74,6 +78,9 @@ TEST_F(ScriptFadeTest, QueriesOfTheRequestAndTheChannels) {
     EXPECT_EQ(Call(ScriptCmdFadeQuery_routine, {}).r0, 0u) << "the channel itself is idle";
     Plant32(kChannel + kFadeState, 3);
     EXPECT_EQ(Call(ScriptCmdFadeQuery_routine, {}).r0, 1u);
+    OnFadeTask(false);
+    Put8(kRequest + kFadeReqBusy, 0x81);
+    EXPECT_EQ(Call(ScriptCmdFadeQuery_routine, {}).r0, 0x81u) << "the busy byte as it is";
 
     const u32 states[][3] = {{0, 0, 0}, {4, 0, 1}, {0, 2, 1}, {1, 1, 1}};
     for (const auto& s : states) {

@@ -74,19 +74,26 @@ TEST_F(SpritePlacementTest, PlacementGivesScreenPositionDepthAndOutput) {
         SCOPED_TRACE(c.what);
         ForgetCalls();
         const u32 s = Drawable(c.flags, c.base);
-        Fill(kOut, 8, 0);
+        // The embedded object record and the output pair poisoned: every
+        // store into them is seen with its width.
+        Poison(s + kSprRec, kSprRes - kSprRec);
+        Poison(kOut, 8);
+        const u32 flags2 = Peek16(s + kSprRecFlags2);
+        Plant32(kPos, static_cast<u32>(c.x)); // as Place plants it
+        Plant32(kPos + 4, static_cast<u32>(c.y));
+        MemoryDiff diff = Watch();
         EXPECT_EQ(Place(s, c.x, c.y, c.height), c.drawn);
-        EXPECT_EQ(Peek32(s + kSprWorldX), static_cast<u32>(c.x));
-        EXPECT_EQ(Peek32(s + kSprWorldY), static_cast<u32>(c.y));
-        EXPECT_EQ(Peek32(s + kSprPlaced), 0u);
+        std::vector<ChangedBytes> want = {At32(s + kSprWorldX, static_cast<u32>(c.x)),
+                                          At32(s + kSprWorldY, static_cast<u32>(c.y)), At32(s + kSprPlaced, 0)};
+        if (c.drawn)
+            want.insert(want.end(),
+                        {At16(s + kSprRecX, static_cast<u32>(c.sx)), At16(s + kSprRecY, static_cast<u32>(c.sy)),
+                         At16(s + kSprRecDepth, static_cast<u32>(c.depth)), At16(s + kSprRecFlags2, flags2 | 0x20),
+                         At16(s + kSprStepAcc, 0), At8(s + kSprRestart, 0), At32(kOut, static_cast<u32>(c.sx)),
+                         At32(kOut + 4, static_cast<u32>(c.outY))});
+        diff.ExpectChanges(want);
         EXPECT_EQ(Count(ObjRecTick_routine.address), c.drawn);
         if (!c.drawn) continue;
-        EXPECT_EQ(S16(s + kSprRecX), c.sx);
-        EXPECT_EQ(S16(s + kSprRecY), c.sy);
-        EXPECT_EQ(S16(s + kSprRecDepth), c.depth);
-        EXPECT_EQ(static_cast<s32>(Peek32(kOut)), c.sx);
-        EXPECT_EQ(static_cast<s32>(Peek32(kOut + 4)), c.outY);
-        EXPECT_EQ(Peek16(s + kSprRecFlags2) & 0x20, 0x20u);
         EXPECT_EQ(CallsTo(ObjRecSetParams6_routine.address).at(0).r1, s + kSprAttr);
         EXPECT_EQ(CallOrder(), (std::vector<u32>{ObjRecSubUpdate_routine.address, ObjRecSetParams6_routine.address,
                                                  ObjRecTick_routine.address}));
@@ -129,6 +136,7 @@ TEST_F(SpritePlacementTest, BlinkingAlternatesItsPeriods) {
     EXPECT_EQ(Count(ObjRecTick_routine.address), 9u) << "hidden frames are parked and ticked";
     // A hidden period of 0 follows the sprite frame counter.
     s = Drawable(0x20);
+    Put16(s + kSprBlinkHidden, 0);
     seen.clear();
     for (u32 counter = 0; counter < 4; counter++) {
         Plant32(kCounter, counter);
@@ -189,8 +197,10 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     Plant32(kOrigins + 8, 0);
     Plant32(kOrigins + 12, 0);
     auto command = [&](u32 cmd, u32 id) { Call(SpriteEffectCommand_routine, {s, cmd, id, 3}, {2}); };
+    // The record is built on the stack: poisoned first, so its zero fields show.
     auto place = [&] {
         ForgetCalls();
+        Poison(kStackTop - 0x400, 0x400);
         Place(s, 0x1280, -0x380, 0);
     };
 
@@ -206,6 +216,11 @@ TEST_F(SpritePlacementTest, EffectCommandsRunAtTheNextPlacement) {
     };
     auto half = [&](u32 at) { return u32(record[at]) | u32(record[at + 1]) << 8; };
     EXPECT_EQ(word(0x00), 7u);
+    EXPECT_EQ(word(0x04), 0u);
+    EXPECT_EQ(word(0x08), 0u);
+    EXPECT_EQ(half(0x10), 0u);
+    EXPECT_EQ(half(0x12), 0u);
+    for (u32 i = 1; i < 5; i++) EXPECT_EQ(half(0x1C + 2 * i), 0x10 + i) << i;
     EXPECT_EQ(half(0x0C), 0x12u);
     EXPECT_EQ(half(0x0E), 0xFFFDu) << "-3.5 pixels: -3";
     EXPECT_EQ(record[0x14], 0xFFu);

@@ -47,18 +47,19 @@ TEST_F(SpriteRecordTest, FlagsGiveDepthBaseTemplateAndBlink) {
         {0x0018, 112, 1, 0}, {0x8008, 112, 2, 0}, {0x8000, 112, 3, 0}, {0x0041, 120, 4, 0x400},
     };
     const u32 s = Sprite(0);
+    // Every store on a poisoned sprite: the flags (the word's high half
+    // dropped), the depth base unless it is the sprite's own, the six
+    // template halfwords (the first and fourth masked) and the blink counter.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        Fill(s, kSprSize, 0);
+        Poison(s, kSprSize);
         Plant32(s + kSprDepthBase, 0x77);
-        Call(SceneSpriteSetFlags_routine, {s, c.flags});
-        EXPECT_EQ(Peek16(s + kSprFlags), c.flags);
-        EXPECT_EQ(Peek32(s + kSprDepthBase), c.depth);
+        MemoryDiff diff = Watch();
+        Call(SceneSpriteSetFlags_routine, {s, 0x5A0000 | c.flags});
         const u32 t = c.tmpl << 12;
-        EXPECT_EQ(Peek16(s + 0), t | 0xF0) << "masked";
-        EXPECT_EQ(Peek16(s + 2), t | 0xFFF);
-        EXPECT_EQ(Peek16(s + 6), t | 0xF0 | c.h3Extra);
-        EXPECT_EQ(Peek16(s + 10), t | 0xFFF);
+        diff.ExpectChanges({At16(s + kSprFlags, c.flags), At32(s + kSprDepthBase, c.depth), At16(s + 0, t | 0xF0),
+                            At16(s + 2, t | 0xFFF), At16(s + 4, t | 0xFFF), At16(s + 6, t | 0xF0 | c.h3Extra),
+                            At16(s + 8, t | 0xFFF), At16(s + 10, t | 0xFFF), At16(s + kSprBlink, 0)});
     }
     struct Blink {
         u32 flags, counter, after;
@@ -242,12 +243,44 @@ TEST_F(SpriteRecordTest, ReleaseFreesWhatTheSpriteOwnsAndClonesBorrow) {
     EXPECT_EQ(SlotState(0), 0u);
 }
 
+// The effect object is released only for an effect sprite with an effect id
+// and a handle; the handle reaches overlay 10 as a signed halfword.
+TEST_F(SpriteRecordTest, ReleaseFreesTheEffectObjectOnlyWhenOneIsHeld) {
+    Ov10Double(Ov10FxRelease_routine.address);
+    Spy(ObjRecStop_routine.address);
+    Spy(ObjRecVeneer1d72c_routine.address);
+    struct Case {
+        u32 flags, fxId, handle;
+        bool released;
+    };
+    const Case cases[] = {
+        {0x0200, 9, 0xFFFE, true},  {0x0200, 0x8000, 0x0003, true}, {0x0000, 9, 0xFFFE, false},
+        {0x0200, 0, 0xFFFE, false}, {0x0200, 9, 0xFFFF, false},     {0xFDFF, 9, 0xFFFE, false},
+    };
+    const u32 s = Sprite(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags << " " << c.fxId << " " << c.handle);
+        ForgetCalls();
+        BlankSprite(s);
+        Put16(s + kSprFlags, c.flags & ~kFlagClone);
+        Put16(s + kSprFxId, c.fxId);
+        Put16(s + kSprFxHandle, c.handle);
+        Call(SceneSpriteRelease_routine, {s});
+        const auto fx = CallsTo(Ov10FxRelease_routine.address);
+        ASSERT_EQ(fx.size(), c.released ? 1u : 0u);
+        if (c.released) {
+            EXPECT_EQ(fx[0].r0, static_cast<u32>(static_cast<s16>(c.handle)));
+        }
+    }
+}
+
 TEST_F(SpriteRecordTest, LoadersNameTheResourceAndStartItsFirstAnimation) {
     constexpr u32 kEntries = 0x021B1000, kFormat = 0x021B1100, kNumberFormat = 0x021B1110;
     Plant32(0x022F6EF0, kEntries);
     Plant32(0x022F6EF4, kFormat);
     Plant32(0x022F7050, kNumberFormat);
     Plant32(kEntries + 12 * 3 + 4, 0x4D);
+    Plant32(kEntries + 12 * 4 + 4, 0); // entry 4 names no resource
     Spy(StrPrintFormat_routine.address);
     Returns(Res56Load_routine.address, 9);
     Resource(8, 1);

@@ -63,9 +63,15 @@ protected:
     }
 
     static u32 Sprite(u32 i) { return kSprites + 0x100 * i; }
-    // A sprite of kind A or B with no graphics, ready for the allocator.
+    // A sprite of kind A or B with no graphics, ready for the allocator: no
+    // flags, no resource, no effect, no motion; the object record and the
+    // rest poisoned.
     void BlankSprite(u32 s, bool kindB = false) {
-        Fill(s, kSprSize, 0);
+        Poison(s, kSprSize);
+        for (u32 half : {kSprFlags, kSprRes, kSprUnits, kSprSlots, kSprFxId, kSprSpeed, kSprStepAcc, kSprBlink,
+                         kSprRecFlags, kSprRecFlags2})
+            Put16(s + half, 0);
+        for (u32 byte : {kSprRestart, kSprFxAnchor}) Put8(s + byte, 0);
         Put8(s + kSprRequest, kindB ? 1 : 0);
         Put16(s + kSprFirstUnit, kNone);
         Put16(s + kSprFirstSlot, kNone);

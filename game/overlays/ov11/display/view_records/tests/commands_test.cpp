@@ -55,27 +55,32 @@ TEST_F(ViewCommandTest, SettersWriteTheirFieldsAndNothingElse) {
     }
 }
 
+// The reset's stores, and only they: the centre, the other view and the
+// record's last bytes keep their poison.
 TEST_F(ViewCommandTest, ResetTakesTheInitialTargetAndOriginAndStopsEverything) {
-    for (u32 i = 0; i < kViewSize; i += 4) Plant32(View(1) + i, 0x5500 + i);
+    Poison(kViews, 2 * kViewSize);
+    const u32 centreX = Peek32(View(1) + kVCentreX), centreY = Peek32(View(1) + kVCentreY);
     Plant32(kInitial + 0x18, 0x800);
     Plant32(kInitial + 0x1C, 0x900);
     Plant32(kInitial + 0x20, 12);
     Plant32(kInitial + 0x24, 34);
+    MemoryDiff diff = Watch();
     Call(Ov11Record84Op_routine, {1});
-    EXPECT_EQ(Field(1, kVTargetMode), 0);
-    EXPECT_EQ(Field(1, kVSlot), -1);
-    for (u32 field : {kVMotion, kVSpeed, kVFramesLeft, kVFramesDone, kVShake, kVShakeAmp, kVShakePeriod, kVShakeCount,
-                      kVShakeX, kVShakeY})
-        EXPECT_EQ(Field(1, field), 0) << field;
-    EXPECT_EQ(Field(1, kVTargetX), 0x800);
-    EXPECT_EQ(Field(1, kVTargetY), 0x900);
-    EXPECT_EQ(Field(1, kVCentreX), 0x5518) << "the centre stays";
-    EXPECT_EQ(Field(1, kVStartX), 0x5518);
-    u32 pair = 0x02150300;
-    EXPECT_EQ(Call(Ov11Record84Pos_routine, {1, pair}).r0, 0u);
+    const u32 v = View(1);
+    std::vector<ChangedBytes> want = {
+        At32(v + kVOriginX, 12),     At32(v + kVOriginY, 34),    At8(v + kVOriginValid, 0),
+        At32(v + kVTargetMode, 0),   At32(v + kVMotion, kSnap),  At32(v + kVStartX, centreX),
+        At32(v + kVStartY, centreY), At32(v + kVTargetX, 0x800), At32(v + kVTargetY, 0x900),
+        At32(v + kVSpeed, 0),        At32(v + kVFramesLeft, 0),  At32(v + kVFramesDone, 0),
+        At32(v + kVSlot, 0xFFFFFFFF)};
+    for (u32 field = kVShake; field <= kVShakeY; field += 4) want.push_back(At32(v + field, 0));
+    diff.ExpectChanges(want);
+    // The origin query copies the pair and answers the valid byte.
+    const u32 pair = 0x02150300;
+    Put8(v + kVOriginValid, 0x81);
+    EXPECT_EQ(Call(Ov11Record84Pos_routine, {1, pair}).r0, 0x81u);
     EXPECT_EQ(Peek32(pair), 12u);
     EXPECT_EQ(Peek32(pair + 4), 34u);
-    EXPECT_EQ(Field(0, kVTargetMode), 0) << "view 0 untouched";
 }
 
 TEST_F(ViewCommandTest, ShakeRestartsOnlyForANewModeAndQueriesAnswer) {
@@ -90,9 +95,10 @@ TEST_F(ViewCommandTest, ShakeRestartsOnlyForANewModeAndQueriesAnswer) {
     EXPECT_EQ((std::vector<s32>{Field(0, kVShake), Field(0, kVShakeCount), Field(0, kVShakeX), Field(0, kVShakeAmp),
                                 Field(0, kVShakePeriod)}),
               (std::vector<s32>{2, 0, 0, 6, 10}));
-    for (u32 mode : {0u, 3u}) {
+    for (u32 mode : {0u, 3u, 0x100u}) {
         Set(1, kVTargetMode, static_cast<s32>(mode));
         Set(1, kVMotion, static_cast<s32>(mode));
+        Set(0, kVTargetMode, 0x55), Set(0, kVMotion, 0);
         EXPECT_EQ(Call(Ov11Record84ModeIsZero_routine, {1}).r0, mode == 0 ? 1u : 0u);
         EXPECT_EQ(Call(Ov11Record84Moving_routine, {1}).r0, mode == 0 ? 0u : 1u);
     }
@@ -136,6 +142,20 @@ TEST_F(ViewCommandTest, ClampTakesLimitsFromTheRightSourceInOrder) {
             EXPECT_TRUE(CallsTo(MapBackdropExists_routine.address).empty());
         }
     }
+    // The limits are signed: a centre left of a positive low limit comes up
+    // to it, one right of a negative high limit comes down to it.
+    Ov11Double(CamBoundsCompute_routine.address, limits(100, 101, 1));
+    Plant32(kCentre, static_cast<u32>(-5));
+    Plant32(kCentre + 4, 102);
+    EXPECT_EQ(Call(Ov11ViewClamp_routine, {0, kCentre}).r0, 1u);
+    EXPECT_EQ(Peek32(kCentre), 100u);
+    EXPECT_EQ(Peek32(kCentre + 4), 101u);
+    Ov11Double(CamBoundsCompute_routine.address, limits(-300, -200, 1));
+    Plant32(kCentre, 5);
+    Plant32(kCentre + 4, static_cast<u32>(-301));
+    EXPECT_EQ(Call(Ov11ViewClamp_routine, {0, kCentre}).r0, 1u);
+    EXPECT_EQ(static_cast<s32>(Peek32(kCentre)), -200);
+    EXPECT_EQ(static_cast<s32>(Peek32(kCentre + 4)), -300);
     // Points on a limit stay; limits the wrong way round leave the high one.
     Ov11Double(CamBoundsCompute_routine.address, [](u32* r) {
         RecompWrite32(r[0], static_cast<u32>(-50));

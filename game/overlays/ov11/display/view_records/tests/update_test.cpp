@@ -124,14 +124,14 @@ TEST_F(ViewUpdateTest, TargetsComeFromActorsOrTheFocusAndFallBackWhenGone) {
         });
         Set(1, kVTargetX, 0x77);
         Set(1, kVTargetMode, static_cast<s32>(c.mode));
-        Set(1, kVSlot, 0x10005);
+        Set(1, kVSlot, 0x1FFFE);
         Update();
         const auto calls = CallsTo(c.routine);
         ASSERT_EQ(calls.size(), 1u);
         if (focus) {
             EXPECT_EQ(calls[0].r0, View(1) + kVTargetX);
         } else {
-            EXPECT_EQ(calls[0].r0, 5u) << "the slot as a halfword";
+            EXPECT_EQ(calls[0].r0, 0xFFFFFFFEu) << "the slot as a signed halfword";
             EXPECT_EQ(calls[0].r1, View(1) + kVTargetX);
         }
         EXPECT_EQ(Field(1, kVTargetMode), static_cast<s32>(c.modeAfter));

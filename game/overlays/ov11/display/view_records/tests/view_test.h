@@ -1,5 +1,5 @@
 // The fixture of the view records: overlay 11 loaded and every routine's pool
-// word naming one table of two records in guest memory.
+// word naming one table of two records in guest memory, both at rest.
 #pragma once
 
 #include "game/overlays/ov11/tests/ov11_test.h"
@@ -20,7 +20,14 @@ protected:
               0x022EB234u, 0x022EB270u, 0x022EB2A0u, 0x022EB2C8u, 0x022EB2F0u, 0x022EB3ECu, 0x022EB844u})
             Plant32(pool, kViews);
         Plant32(0x022EB080, kInitial);
-        Fill(kViews, 2 * kViewSize, 0);
+        // Both views at rest on (0, 0): target mode 0, snapping, no shake, no
+        // origin yet; their other fields poisoned.
+        Poison(kViews, 2 * kViewSize);
+        for (u32 v = 0; v < 2; v++) {
+            for (u32 field : {kVTargetMode, kVMotion, kVShake, kVCentreX, kVCentreY, kVTargetX, kVTargetY})
+                Plant32(View(v) + field, 0);
+            Put8(View(v) + kVOriginValid, 0);
+        }
     }
     static u32 View(u32 v) { return kViews + v * kViewSize; }
     s32 Field(u32 v, u32 field) { return static_cast<s32>(Peek32(View(v) + field)); }

@@ -145,13 +145,14 @@ TEST_F(FadeRequestApplyTest, AQueuedKindStartsItsFadeOnceAndMarksTheRequestBusy)
         u32 activeA, activeB, mode;
     } cases[] = {{1, 1, 0, 0}, {2, 0, 1, 1}, {3, 0, 1, 2}, {4, 0, 0, 0}, {0xFFFFFFFF, 0, 0, 0}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
         ForgetCalls();
-        Plant32(kRequest, 0);
+        Poison(kRequest, 12);
         Plant32(kRequest + kFadeReqArg, 40);
         Plant32(kRequest + kFadeReqKind, c.kind);
+        MemoryDiff diff = Watch();
         Call(FadeRequestApply_routine, {});
-        EXPECT_EQ(Peek32(kRequest + kFadeReqKind), 0u) << c.kind;
-        EXPECT_EQ(Peek8(kRequest + kFadeReqBusy), 1u) << c.kind;
+        diff.ExpectChanges({At32(kRequest + kFadeReqKind, 0), At8(kRequest + kFadeReqBusy, 1)});
         const auto a = CallsTo(FA(FadeSetActiveA));
         const auto b = CallsTo(FA(FadeSetActiveB));
         ASSERT_EQ(a.size(), c.activeA) << c.kind;
@@ -166,8 +167,10 @@ TEST_F(FadeRequestApplyTest, AQueuedKindStartsItsFadeOnceAndMarksTheRequestBusy)
     // No request: the busy byte follows the channel's running state.
     for (u32 state : {5u, 0u}) {
         Plant32(kFade + kFadeState, state);
+        Put8(kRequest + kFadeReqBusy, 0x80);
+        MemoryDiff diff = Watch();
         Call(FadeRequestApply_routine, {});
-        EXPECT_EQ(Peek8(kRequest + kFadeReqBusy), state != 0 ? 1u : 0u);
+        diff.ExpectChanges({At8(kRequest + kFadeReqBusy, state != 0 ? 1u : 0u)});
     }
 }
 

@@ -51,6 +51,7 @@ TEST_F(ScriptScreensTest, SelectorsOpenTheirScreens) {
         Put8(ready, 1);
         EXPECT_EQ(Launch(c.selector), 1u) << c.selector;
         EXPECT_EQ(Peek8(ready), 0u) << c.selector;
+        EXPECT_EQ(CallOrder(), std::vector<u32>{c.starter}) << c.selector;
         ASSERT_EQ(CallsTo(c.starter).size(), 1u) << c.selector;
         EXPECT_EQ(CallsTo(c.starter)[0].r0, c.r0) << c.selector;
     }
@@ -74,6 +75,60 @@ TEST_F(ScriptScreensTest, SelectorsOpenTheirScreens) {
     const auto open = CallsTo(DlgA488ProcOpen_routine.address).at(0);
     EXPECT_EQ(std::vector<u32>({open.r0, open.r1, open.r2}), std::vector<u32>({1, copy.r0, copy.r0}));
     EXPECT_EQ(CallOrder().front(), SceneTaskStart9_routine.address);
+}
+
+// The routines a selector calls, in order, with the arguments their own
+// contracts take; an address on the launcher's stack shows as kOnStack.
+TEST_F(ScriptScreensTest, SelectorsCallTheirRoutinesInOrderWithTheirArguments) {
+    constexpr u32 kOnStack = 0x57AC0000;
+    const u32 group = OverlayGroupLoad_routine.address, unload = IdDispatch37B_routine.address,
+              get = GameVarGet_routine.address, head = TaskReqOverlayHead_routine.address,
+              list = TaskListMenuRequest_routine.address, point = PointPairEntryCall_routine.address,
+              offer = TaskRecOfferRequest_routine.address, prompt = TaskPromptChoiceRequest_routine.address,
+              member = PresetMemberBuild_routine.address, naming = TaskMemberNamingRequest_routine.address;
+    struct Case {
+        u32 selector, overlayMode, waits;
+        std::vector<std::vector<u32>> calls; // address, r0, r1
+    } cases[] = {
+        {49, 0, 0, {{unload, 17, 0}}},
+        {57, 0, 0, {{group, 18, 0}}},
+        {58, 0, 0, {{unload, 18, 0}}},
+        {60, 0, 1, {{group, 18, 0}, {head, 2, 0}}},
+        {59, 1, 1, {{get, 0, 92}, {head, 1, 0}}},
+        {59, 2, 1, {{get, 0, 92}, {head, 0, 0}}},
+        {73, 0, 1, {{unload, 32, 0}}},
+        {67, 0, 1, {{list, 0, 0}}},
+        {70, 0, 1, {{list, 3, 0}}},
+        {63, 0, 1, {{point, 0, kOnStack}, {offer, kOnStack, 0}}},
+        {64, 0, 1, {{point, 0, kOnStack}, {prompt, kOnStack, 1}}},
+        {65, 0, 1, {{member, kOnStack, 0}, {naming, kOnStack, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.selector << " " << c.overlayMode);
+        fentest::callLog.Reset();
+        for (u32 a : {group, unload, head, list, point, offer, prompt, member, naming}) Ov11Double(a);
+        Fake(get, [m = c.overlayMode](u32*) { return m; });
+        Plant32(result, 0x2C);
+        Plant32(kWord, 7);
+        Put8(ready, 1);
+        EXPECT_EQ(Launch(c.selector), c.waits);
+        // A waiting script clears the ready byte; 73 waits with it left set,
+        // so the first poll answers.
+        EXPECT_EQ(Peek8(ready), c.waits && c.selector != 73 ? 0u : 1u);
+        std::vector<std::vector<u32>> seen;
+        auto norm = [](u32 v) { return v >= kStackTop - 0x8000 && v < kStackTop ? kOnStack : v; };
+        for (const fentest::Call& call : fentest::callLog.calls) {
+            const bool two = call.address == get || call.address == point || call.address == offer ||
+                             call.address == prompt || call.address == naming;
+            seen.push_back({call.address, norm(call.r0), two ? norm(call.r1) : 0});
+        }
+        EXPECT_EQ(seen, c.calls);
+        if (c.selector == 73) {
+            EXPECT_EQ(Peek32(kWord), 0x2Cu) << "the current result";
+        } else if (!c.waits) {
+            EXPECT_EQ(Peek32(kWord), 0u);
+        }
+    }
 }
 
 TEST_F(ScriptScreensTest, AnswersGivenAtOnce) {

@@ -24,9 +24,15 @@ protected:
         Plant32(0x022E5844, 0x02150100);
         Spy(DebugPrintStub_routine.address);
         Returns(ReturnZeroB_routine.address, 0);
-        // Names compare over 8 characters.
+        // Names compare over at most 8 characters, up to their terminator.
         Ov11Double(ScriptNameEquals_routine.address, [](u32* r) {
-            r[0] = fen::Ld32(r[0]) == fen::Ld32(r[1]) && fen::Ld32(r[0] + 4) == fen::Ld32(r[1] + 4);
+            bool same = true;
+            for (u32 i = 0; i < 8 && same; i++) {
+                const u32 a = fen::Ld8(r[0] + i), b = fen::Ld8(r[1] + i);
+                same = a == b;
+                if (a == 0) break;
+            }
+            r[0] = same;
         });
         for (u32 a :
              {ScriptActorsFinishAll_routine.address, ScriptAreaObjectsClear_routine.address,

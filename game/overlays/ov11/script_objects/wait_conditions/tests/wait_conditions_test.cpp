@@ -146,6 +146,7 @@ TEST_F(WaitConditionTest, PairsAndRecords) {
     Fake(GameRecAt_routine.address, [](u32* r) { return kData + 0x10 * r[0]; });
     Stub(ForwardRosterA_routine.address);
     Stub(GameRecRemove_routine.address);
+    Put8(kData + 0x11, 0); // record 1 is not in use, record 2 is
     Put8(kData + 0x21, 1);
     struct Find {
         u32 found;

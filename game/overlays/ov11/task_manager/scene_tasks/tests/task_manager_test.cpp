@@ -12,24 +12,30 @@ class SceneTaskManagerTest : public SceneTaskTest {};
 TEST_F(SceneTaskManagerTest, RequestIsFirstComeAndNeverForTheCurrentTask) {
     const u32 a = Descriptor(1), b = Descriptor(2);
     Put8(kManager + kMgrStopRequest, 1);
-    Put8(kManager + kMgrDefaultPending, 1);
-    EXPECT_EQ(Call(TaskRequest_routine, {a}).r0, 1u);
-    EXPECT_EQ(Peek8(kManager + kMgrRequested), 1u);
-    EXPECT_EQ(Peek8(kManager + kMgrStopRequest), 0u);
-    EXPECT_EQ(Peek8(kManager + kMgrDefaultPending), 0u);
-    EXPECT_EQ(Bytes(kManager + kMgrRequestedTask, kDescSize), DescriptorBytes(a));
-
-    EXPECT_EQ(Call(TaskRequest_routine, {b}).r0, 0u) << "one request waits already";
-    EXPECT_EQ(Bytes(kManager + kMgrRequestedTask, kDescSize), DescriptorBytes(a));
+    Put8(kManager + kMgrDefaultPending, 0x81);
+    {
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Call(TaskRequest_routine, {a}).r0, 1u);
+        diff.ExpectChanges({At8(kManager + kMgrRequested, 1),
+                            At8(kManager + kMgrStopRequest, 0),
+                            At8(kManager + kMgrDefaultPending, 0),
+                            {kManager + kMgrRequestedTask, DescriptorBytes(a)}});
+    }
+    {
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Call(TaskRequest_routine, {b}).r0, 0u) << "one request waits already";
+        diff.ExpectUnchanged();
+    }
 
     // The task that is already current: refused, and the default start is dropped.
     Put8(kManager + kMgrRequested, 0);
     CopyDescriptor(kManager + kMgrCurrentTask, b);
     Put8(kManager + kMgrDefaultPending, 1);
-    EXPECT_EQ(Call(TaskRequest_routine, {b}).r0, 0u);
-    EXPECT_EQ(Peek8(kManager + kMgrRequested), 0u);
-    EXPECT_EQ(Peek8(kManager + kMgrDefaultPending), 0u);
-    EXPECT_EQ(Bytes(kManager + kMgrRequestedTask, kDescSize), DescriptorBytes(a));
+    {
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Call(TaskRequest_routine, {b}).r0, 0u);
+        diff.ExpectChanges({At8(kManager + kMgrDefaultPending, 0)});
+    }
     // A copy that differs only in its busy routine counts as the same task.
     Plant32(b + kDescBusy, 0x12345678);
     EXPECT_EQ(Call(TaskRequest_routine, {b}).r0, 0u);

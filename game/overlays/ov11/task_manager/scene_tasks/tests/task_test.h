@@ -1,4 +1,4 @@
-// The scene task manager's fixture: the manager in guest memory behind its
+// The scene task manager's fixture: an idle manager in guest memory behind its
 // pool word, task descriptors whose routines are recording doubles, and a
 // host model of descriptor equality in place of the comparison routine.
 #pragma once
@@ -8,6 +8,7 @@
 
 namespace tasktest {
 using namespace ov11tasks;
+using ov11test::At16, ov11test::At32, ov11test::At8, ov11test::ChangedBytes, ov11test::MemoryDiff, ov11test::ZerosAt;
 
 class SceneTaskTest : public ov11test::Ov11Test {
 protected:
@@ -20,7 +21,13 @@ protected:
         Ov11Test::SetUp();
         managerWord_ = PlantPool(kManagerPool);
         Plant32(managerWord_, kManager);
-        Fill(kManager, kMgrSize, 0);
+        // An idle manager: nothing requested, no stop, no default start; the
+        // padding poisoned.
+        Poison(kManager, kMgrSize);
+        Put8(kManager + kMgrRequested, 0);
+        Put8(kManager + kMgrStopRequest, 0);
+        Put8(kManager + kMgrDefaultPending, 0);
+        Plant32(kManager + kMgrState, kTaskIdle);
         for (u32 i = 0; i < kDescSize; i += 4) Plant32(kNull + i, 0);
         CopyDescriptor(kManager + kMgrRequestedTask, kNull);
         CopyDescriptor(kManager + kMgrCurrentTask, kNull);

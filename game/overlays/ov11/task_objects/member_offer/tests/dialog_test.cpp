@@ -89,11 +89,27 @@ TEST_F(MemberOfferDialogTest, CreateInitialisesAndReleaseAnswersTheEntry) {
 
 // Frame by frame: the phases, and how each ending winds the text box down.
 TEST_F(MemberOfferDialogTest, PhasesAndEndings) {
+    // The first frame only moves the phase on; a finished dialog answers its
+    // result and changes nothing; an unknown phase answers 1.
+    Poison(kBlock, kBlockSize);
     Running(0);
     Plant32(kBlock + kPhase, 0);
-    EXPECT_EQ(Update(), 1u);
-    EXPECT_EQ(Peek32(kBlock + kPhase), 1u);
-    EXPECT_TRUE(fentest::callLog.calls.empty());
+    {
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Update(), 1u);
+        diff.ExpectChanges({At32(kBlock + kPhase, 1)});
+        EXPECT_TRUE(fentest::callLog.calls.empty());
+    }
+    for (u32 phase : {3u, 4u, 0x80000000u}) {
+        SCOPED_TRACE(phase);
+        Running(0);
+        Plant32(kBlock + kPhase, phase);
+        Plant32(kBlock + kResult, 0x8004);
+        MemoryDiff diff = Watch();
+        EXPECT_EQ(Update(), phase == 3 ? 0x8004u : 1u);
+        diff.ExpectUnchanged();
+        EXPECT_TRUE(fentest::callLog.calls.empty());
+    }
 
     struct Case {
         u32 state, box;
@@ -125,8 +141,6 @@ TEST_F(MemberOfferDialogTest, PhasesAndEndings) {
             EXPECT_EQ(Peek8(kBlock + kTextBox), kNone);
         }
     }
-    Plant32(kBlock + kPhase, 4);
-    EXPECT_EQ(Update(), 1u);
 }
 
 TEST_F(MemberOfferDialogTest, OfferMenu) {

@@ -27,7 +27,8 @@ protected:
         // The runtime's menu hook stands at the step's address in the program
         // and runs the step unless its own options menu was chosen.
         AddRows({RegistryEntry{TaskSceneMenuStep_routine.address, 0, 11, 0, 0, &TaskSceneMenuStep}});
-        Fake(SlotObjectById_routine.address, [](u32* r) { return r[0] == kInfoWin ? kInfoObject : 0u; });
+        Fake(SlotObjectById_routine.address,
+             [](u32* r) { return r[0] == static_cast<u32>(kInfoWin) ? kInfoObject : 0u; });
         for (u32 a : {WinKindHSetA_routine.address, WinKindHClose_routine.address, WindowClose_routine.address,
                       MenuAClose_routine.address, LabelWinClose_routine.address})
             Spy(a);
@@ -123,6 +124,7 @@ TEST_F(Ov11SceneMenuTest, EachActionEndsTheMenuAndLeadsOnOrBecomesTheExitCode) {
 }
 
 TEST_F(Ov11SceneMenuTest, ReleaseClosesTheThreeWindowsAndFreesTheBlock) {
+    Plant32(kSceneMenuRec + kRecBlock, 0);
     Call(TaskSceneMenuRelease_routine, {});
     EXPECT_TRUE(fentest::callLog.calls.empty()) << "no block, nothing to do";
     PlantMenu();

@@ -48,7 +48,11 @@ TEST_F(TeamWorkTest, HeadCreatesTheBlockOnce) {
         const auto layers = CallsTo(TeamPanelLayersInit_routine.address).at(0);
         EXPECT_EQ(std::vector<u32>({layers.r0, layers.r1, layers.r2, layers.r3, layers.stack[0], layers.stack[1]}),
                   std::vector<u32>({kBlock + 0x170, 0x11, 0x22, 0x33, 0x44, 0x55}));
-        EXPECT_EQ(CallsTo(TeamPanelCreate_routine.address).at(0).r1, c.flag) << c.level;
+        const auto create = CallsTo(TeamPanelCreate_routine.address).at(0);
+        EXPECT_EQ(std::vector<u32>({create.r0, create.r1}), std::vector<u32>({kBlock + 0x170, c.flag})) << c.level;
+        EXPECT_EQ(CallOrder(),
+                  (std::vector<u32>{MemAlloc_routine.address, RosterMember0Ptr_routine.address,
+                                    TeamPanelLayersInit_routine.address, TeamPanelCreate_routine.address}));
         EXPECT_EQ(Bytes(kBlock + 0x184, 0x18),
                   (std::vector<u8>{0, 0, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                    0, 0, 0, 0, 0,    0,    0,    0,    0,    0,    0,    0xAA}));
@@ -141,21 +145,27 @@ TEST_F(TeamWorkTest, ShownSlotsArePackedIntoEntries) {
     Spy(GameStatsBlock_routine.address);
     Returns(GameStatsBlockSum76_routine.address, 50);
     Spy(ForwardByte1_routine.address, [](u32* r) { fen::St8(r[0], 'N'); });
+    std::vector<u32> slotWords; // the fourth stack word of each entry
+    Spy(TeamPanelEntrySet_routine.address, [&slotWords](u32*) { slotWords.push_back(fen::StackArg(3)); });
     Call(Ov11TeamEntriesBuild_routine, {kBlock});
+    EXPECT_EQ(slotWords, (std::vector<u32>{0xFFFFFFF1, 0xFFFFFFF3})) << "the slot's halfword, signed";
     const auto sets = CallsTo(TeamPanelEntrySet_routine.address);
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(
         std::vector<u32>({sets[0].r0, sets[0].r1, sets[0].r3, sets[0].stack[0], sets[0].stack[1], sets[0].stack[2]}),
         std::vector<u32>({kBlock, 1, 0x21, 0x41, 67, 67})); // 50 + 7 + 10
-    EXPECT_EQ(std::vector<u32>({sets[1].r0, sets[1].r1, sets[1].stack[1]}),
-              std::vector<u32>({kBlock + 92, 3, 120})); // 257 over the limit
+    EXPECT_EQ(
+        std::vector<u32>({sets[1].r0, sets[1].r1, sets[1].r3, sets[1].stack[0], sets[1].stack[1], sets[1].stack[2]}),
+        std::vector<u32>({kBlock + 92, 3, 0x23, 0x43, 120, 120})); // 257 over the limit
+    EXPECT_EQ(sets[0].r2, sets[1].r2) << "the name buffer on the stack";
     EXPECT_EQ(CallsTo(GameStatsBlock_routine.address).at(0).r2, 1u);
     EXPECT_EQ(CallsTo(GameStatsBlock_routine.address).at(0).r3, 2u);
     const auto clears = CallsTo(TeamPanelEntryClear_routine.address);
     ASSERT_EQ(clears.size(), 2u);
     EXPECT_EQ(clears[0].r0, kBlock + 184);
     EXPECT_EQ(clears[1].r0, kBlock + 276);
-    EXPECT_EQ(CallsTo(TeamPanelSetEntries_routine.address).at(0).r0, kBlock);
+    const auto entries = CallsTo(TeamPanelSetEntries_routine.address).at(0);
+    EXPECT_EQ(std::vector<u32>({entries.r0, entries.r1}), std::vector<u32>({kBlock, 0}));
     // No shown slot: four cleared entries.
     for (u32 i = 0; i < 4; i++) Put8(kRecords + 0x100 * i, 1);
     ForgetCalls();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_step_fixture.h"
+#include "game/tests/fixture/kept_registers.h"
 
 namespace resolver_entity_test {
 namespace {
@@ -63,6 +64,86 @@ TEST_F(OutcResolverEntityTest, PanelRefreshedOnlyForTheShownEntity) {
     Call(RefreshPanelIfShown_routine, {shownOne});
     EXPECT_EQ(Ms32(kMsFollowed), shownOne);
     EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kUpdate, kDraw, kRedraw})) << "redrawn in full";
+}
+
+// The cue on an entity: a pending handle released first, the new cue's
+// arguments, one frame per poll of the ROM's running test until it answers
+// 0, and the new handle released (the real release, over an effect table
+// that holds none of them).
+class PlayEntityCueTest : public OutcResolverEntityTest {
+protected:
+    static constexpr u32 kRelease = Ov10FxRelease_routine.address, kPlay = PlayEntityEffect_routine.address,
+                         kRunning = Ov10Fn2bf964_routine.address;
+    static constexpr u32 kHandleWord = 0x02244000, kFxCell = 0x02244100, kFxBlock = 0x02245000;
+    void SetUp() override {
+        OutcResolverEntityTest::SetUp();
+        PlantOverlaySignature(10);
+        Plant32(0x0230D870, kHandleWord);
+        Plant32(0x022BE9E4, kFxCell);
+        Plant32(0x022BDEB0, kFxCell);
+        Plant32(kFxCell, kFxBlock);
+        Fill(kFxBlock, 32 * 316, 0);
+        OverlayThrough(10, kRelease, &Ov10FxRelease);
+        // PlayEntityEffect (r0 entity, r1 effect id, r2, r3, four stacked
+        // words) gives its handle or -1.
+        Ov29Fake(kPlay, [this](u32* r) {
+            fourth.push_back(RecompRead32(r[13] + 12));
+            return handle;
+        });
+        OverlayDouble(10, kRunning, fentest::ResultOf([this](u32*) { return polls-- > 0 ? 7u : 0u; }));
+    }
+    u32 handle = 0, polls = 0;
+    std::vector<u32> fourth;
+};
+
+TEST_F(PlayEntityCueTest, ReleasesPlaysAndWaits) {
+    const u32 e = PutActor(1);
+    const struct {
+        u32 pending, handle, polls;
+    } cases[] = {
+        {0xFFFF, 0x0005, 0},  {0xFFFF, 0x0005, 3}, {0x0009, 0x0005, 1},
+        {0x0009, 0xFFFF, 2}, // the new cue does not start: the pending one is released all the same
+        {0xFFFF, 0xFFFF, 2},  {0xFFFF, 0x8001, 1}, // a handle is a signed halfword
+        {0x0009, 0x1FFFF, 0},                      // so is the effect routine's answer
+    };
+    for (const auto& c : cases) {
+        Put16(kHandleWord, c.pending);
+        Put16(kHandleWord + 2, 0x5A5A);
+        handle = c.handle;
+        polls = c.polls;
+        fourth.clear();
+        fentest::callLog.calls.clear();
+        frames = 0;
+        const fentest::KeptRegisters kept(*nds, kStackTop);
+        Call(PlayEntityCueAndWait_routine, {e});
+        kept.Expect("PlayEntityCueAndWait");
+        const bool started = static_cast<s16>(c.handle) != -1;
+        const u32 h = static_cast<u32>(static_cast<s32>(static_cast<s16>(c.handle)));
+
+        EXPECT_EQ(Peek16(kHandleWord), 0xFFFFu) << "no pending handle afterwards, and not the new one";
+        EXPECT_EQ(Peek16(kHandleWord + 2), 0x5A5Au) << "a halfword store";
+        const auto play = CallsTo(kPlay);
+        ASSERT_EQ(play.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{play[0].r0, play[0].r1, play[0].r2, play[0].r3, play[0].stack[0],
+                                    play[0].stack[1], play[0].stack[2], fourth[0]}),
+                  (std::vector<u32>{e, 695, 0, 3, 0, 1, 0, 0}));
+        std::vector<u32> released;
+        for (const auto& call : CallsTo(kRelease)) released.push_back(call.r0);
+        std::vector<u32> want;
+        if (c.pending != 0xFFFF) want.push_back(c.pending);
+        if (started) want.push_back(h);
+        EXPECT_EQ(released, want) << "pending " << c.pending << " handle " << c.handle;
+        const auto waits = CallsTo(kFrame), asked = CallsTo(kRunning);
+        EXPECT_EQ(waits.size(), started ? c.polls + 1 : 0u);
+        for (const auto& w : waits) EXPECT_EQ(w.r0, 24u);
+        ASSERT_EQ(asked.size(), waits.size());
+        for (const auto& a : asked) EXPECT_EQ(a.r0, h);
+        EXPECT_EQ(frames, waits.size()) << "one frame per wait";
+        if (started) {
+            const auto order = CallOrder();
+            EXPECT_EQ(order.back(), kRelease) << "released after the last poll";
+        }
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // test and the record argument are the real ones; the ROM's condition test
 // behind its veneer's word answers by its contract.
 #include "game/tests/fixture/grid_conditions.h"
+#include "game/tests/fixture/kept_registers.h"
 #include "game/overlays/ov29/tests/level_fixture.h"
 #include "game/overlays/ov29/tests/class15_records.h"
 
@@ -154,6 +155,45 @@ TEST_F(TargetBlockTest, ExistenceCopies) {
             EXPECT_EQ(CallAt(address, {target}).r0, kind != 0 ? 1u : 0u) << std::hex << address << " kind " << kind;
         }
     }
+}
+
+// The +0xBC classes, with class 4 asking the real kind flag of the block's
+// signed id.
+TEST_F(TargetBlockTest, DataBCClasses) {
+    constexpr u32 kFlagged = 9, kPlain = 10;
+    const u32 block = Data(target);
+    MainThrough(KindDefFlag26Bit7_routine.address, &KindDefFlag26Bit7);
+    Put8(KindEntry(kFlagged) + 26, 0x80);
+    Put8(KindEntry(kPlain) + 26, 0x7F); // every other bit
+    const struct {
+        u32 bc, id, want;
+        bool asks;
+    } cases[] = {
+        {0, kFlagged, 0, false},  {1, kPlain, 1, false},     {2, kPlain, 1, false},   {3, kPlain, 1, false},
+        {4, kFlagged, 1, true},   {4, kPlain, 0, true},      {5, kFlagged, 0, false}, {10, kFlagged, 0, false},
+        {11, kPlain, 1, false},   {12, kPlain, 1, false},    {13, kPlain, 1, false},  {14, kPlain, 1, false},
+        {15, kFlagged, 0, false}, {255, kFlagged, 0, false},
+    };
+    for (const auto& c : cases) {
+        Put8(block + kDataByteBC, c.bc);
+        Put16(block + kDataId, c.id);
+        ForgetCalls();
+        const fentest::KeptRegisters kept(*nds, kStackTop);
+        EXPECT_EQ(Call(EntityDataBCTest_routine, {block}).r0, c.want) << "byte " << c.bc << " id " << c.id;
+        kept.Expect("EntityDataBCTest");
+        const auto asked = CallsTo(KindDefFlag26Bit7_routine.address);
+        ASSERT_EQ(asked.size(), c.asks ? 1u : 0u) << "byte " << c.bc;
+        if (c.asks) {
+            EXPECT_EQ(asked[0].r0, c.id) << "the block's id";
+        }
+    }
+    // A negative id goes to the kind flag sign-extended.
+    Put8(block + kDataByteBC, 4);
+    Put16(block + kDataId, 0xFFFE);
+    ForgetCalls();
+    Call(EntityDataBCTest_routine, {block});
+    ASSERT_EQ(CallsTo(KindDefFlag26Bit7_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(KindDefFlag26Bit7_routine.address)[0].r0, 0xFFFFFFFEu);
 }
 
 } // namespace

@@ -1,0 +1,133 @@
+// The joining member's team-table entry: built in the routine's frame from
+// the member record by the real record copy, then added to the first free
+// entry or put over the entry the record names, by the real table routines
+// (the seen-kind bit they set is doubled, as in their own tests).
+#include <vector>
+
+#include "game/main/roster/tests/block_fixture.h"
+#include "game/tests/fixture/kept_registers.h"
+
+namespace member_record_test {
+namespace {
+using namespace rostertest;
+
+constexpr u32 kFrom = RosterMemberFromTeamRecord_routine.address, kAdd = RosterMemberAdd_routine.address,
+              kPut = RosterMemberPut_routine.address;
+constexpr u32 kRecord = 0x02300000, kOracle = 0x02300200;
+constexpr u32 kKind = 40, kStackFill = 0x5A;
+
+class StoreTeamEntryTest : public BlockTest {
+protected:
+    void SetUp() override {
+        BlockTest::SetUp();
+        PlantOverlaySignature(29);
+        Plant32(0x020559D0, 300);        // the bound for kind 532
+        Plant32(0x020559D4, kBoundWord); // the other kinds' bound: entries 5 to 7
+        Plant32(kBoundWord, 8);
+        Plant32(0x02055D44, 0xC0DE);
+        Plant32(0x02055D48, kBoundWord + 0x10);
+        Spy(SeenBitSet_routine.address);
+        Through(kFrom, &RosterMemberFromTeamRecord);
+        Through(kAdd, &RosterMemberAdd);
+        Through(kPut, &RosterMemberPut);
+        // A member record of distinct bytes, kind 40, naming team entry `named`.
+        for (u32 i = 0; i < kTeamRecSize; i++) Put8(kRecord + i, 0x10 + 3 * i);
+        Put16(kRecord + 12, kKind);
+    }
+    // A recording double that runs the real routine.
+    void Through(u32 address, void (*real)()) {
+        MarkPassThrough(address);
+        Spy(address, [real](u32*) { real(); });
+    }
+    // The entry the routine should build: the real copy into a buffer that
+    // holds what the frame held, then bytes +6 and +7.
+    std::vector<u8> Expected() {
+        Fill(kOracle, kMemberSize, kStackFill);
+        callLog.calls.clear();
+        Call(RosterMemberFromTeamRecord_routine, {kOracle, kRecord});
+        Put8(kOracle + 6, 0);
+        Put8(kOracle + 7, 0xFF);
+        return Bytes(kOracle, kMemberSize);
+    }
+    u32 Store(u32 index) {
+        Fill(kStackTop - 0x400, 0x400, kStackFill);
+        callLog.calls.clear();
+        const KeptRegisters kept(*nds, kStackTop);
+        const u32 got = Call(StoreTeamEntry_routine, {kRecord, index}).r0;
+        kept.Expect("StoreTeamEntry");
+        return got;
+    }
+    // The frame's entry the copy was given, checked against the later calls.
+    u32 FrameEntry() {
+        const auto from = CallsTo(kFrom);
+        EXPECT_EQ(from.size(), 1u);
+        if (from.empty()) return 0;
+        EXPECT_EQ(from[0].r1, kRecord) << "the member record";
+        EXPECT_LT(from[0].r0, kStackTop) << "an entry in the routine's frame";
+        EXPECT_GE(from[0].r0, from[0].sp);
+        EXPECT_LE(from[0].r0 + kMemberSize, kStackTop);
+        return from[0].r0;
+    }
+    static constexpr u32 kBoundWord = 0x02100010;
+};
+
+TEST_F(StoreTeamEntryTest, AddedToTheFirstFreeEntry) {
+    const std::vector<u8> want = Expected();
+    PutMember(5, 41);
+    const std::vector<u8> entry6Before = Bytes(Member(6), kMemberSize);
+    EXPECT_EQ(Store(kNone), 6u);
+    const u32 entry = FrameEntry();
+    const auto add = CallsTo(kAdd);
+    ASSERT_EQ(add.size(), 1u);
+    EXPECT_EQ(add[0].r0, entry);
+    EXPECT_TRUE(CallsTo(kPut).empty());
+    EXPECT_NE(Bytes(Member(6), kMemberSize), entry6Before);
+    EXPECT_EQ(Bytes(Member(6), kMemberSize), want) << "the record's fields, byte +6 = 0 and +7 = 0xFF";
+    EXPECT_EQ(Peek8(Member(7)), 0u) << "one entry only";
+    ASSERT_EQ(CallsTo(SeenBitSet_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(SeenBitSet_routine.address)[0].r0, kKind);
+}
+
+TEST_F(StoreTeamEntryTest, NoFreeEntry) {
+    for (u32 i = 5; i < 8; i++) PutMember(i, 41);
+    const std::vector<u8> before = Bytes(Member(0), kMemberSize * 9);
+    EXPECT_EQ(Store(kNone), kNone);
+    const u32 entry = FrameEntry();
+    ASSERT_EQ(CallsTo(kAdd).size(), 1u);
+    EXPECT_EQ(CallsTo(kAdd)[0].r0, entry);
+    EXPECT_TRUE(CallsTo(kPut).empty());
+    EXPECT_EQ(Bytes(Member(0), kMemberSize * 9), before);
+}
+
+// A given index is returned as it came; the entry goes where the record's
+// signed halfword +8 says, and nowhere when that is -1.
+TEST_F(StoreTeamEntryTest, PutOverTheRecordsEntry) {
+    const struct { u32 given, named; } cases[] = {{3, 7}, {kNone, 7}, {0x8000, 7}, {3, 0xFFFF}, {7, 5}};
+    for (const auto& c : cases) {
+        Put16(kRecord + 8, c.named);
+        const std::vector<u8> want = Expected();
+        Fill(Member(0), kMemberSize * 9, 0);
+        if (c.given == kNone) {
+            // -1 takes the add path whatever the record names.
+            EXPECT_EQ(Store(c.given), 5u);
+            EXPECT_TRUE(CallsTo(kPut).empty());
+            continue;
+        }
+        EXPECT_EQ(Store(c.given), c.given) << "given " << c.given;
+        const u32 entry = FrameEntry();
+        EXPECT_TRUE(CallsTo(kAdd).empty());
+        const auto put = CallsTo(kPut);
+        ASSERT_EQ(put.size(), 1u);
+        EXPECT_EQ(put[0].r0, c.named == 0xFFFF ? kNone : c.named) << "the record's index, sign-extended";
+        EXPECT_EQ(put[0].r1, entry);
+        for (u32 i = 0; i < 9; i++) {
+            if (i == c.named)
+                EXPECT_EQ(Bytes(Member(i), kMemberSize), want) << "entry " << i;
+            else
+                EXPECT_EQ(Bytes(Member(i), kMemberSize), std::vector<u8>(kMemberSize, 0)) << "entry " << i;
+        }
+    }
+}
+
+} // namespace
+} // namespace member_record_test

@@ -1,0 +1,112 @@
+// An item record written back over the player's game record equal to it:
+// the note through the literal veneer (its ROM target a recording double
+// that spoils the owner byte), the real tag parse (its game-state test behind
+// the veneer's word answers 0 and spoils the owner byte too), the real
+// search and record lookup over planted game records.
+#include <vector>
+
+#include "game/overlays/ov29/tests/party_goal_fixture.h"
+#include "game/tests/fixture/kept_registers.h"
+
+namespace item_record_test {
+namespace {
+using namespace party_goal_fixture;
+
+constexpr u32 kNote = CallLiteralWith0_routine.address, kParse = ProgressMarkId_routine.address,
+              kFind = GameRecFindEqual_routine.address, kAt = GameRecAt_routine.address;
+constexpr u32 kNoteTarget = 0x021E0000, kStateTest = 0x021E0100;
+constexpr u32 kItem = 0x021E1000;
+
+class UpdateItemRecordTest : public PartyGoalTest {
+protected:
+    void SetUp() override {
+        PartyGoalTest::SetUp();
+        Plant32(0x02344BE0, kNoteTarget);
+        Fake(kNoteTarget, [](u32* r) { RecompWrite8(r[0] + 1, 0xEE); });
+        Plant32(0x0200E39C, 1000); // the id groups lie far from the test's ids
+        Plant32(0x0200EB60, kStateTest);
+        Fake(kStateTest, [](u32* r) {
+            RecompWrite8(kItem + 1, 0xDD);
+            return 0u;
+        });
+        Ov29Through(kNote, &CallLiteralWith0);
+        MainThrough(kParse, &ProgressMarkId);
+        MainThrough(kFind, &GameRecFindEqual);
+        MainThrough(kAt, &GameRecAt);
+        // Records 0 to 2: id 20 owned by 1, id 20 owned by 2, id 21 owned by 2.
+        PlantGameRecs({{1, 20}, {1, 20}, {1, 21}});
+        Put8(kGameRecs + 1, 1);
+        Put8(kGameRecs + 7, 2);
+        Put8(kGameRecs + 13, 2);
+        for (u32 i = 0; i < 3; i++) Put16(kGameRecs + 6 * i + 2, 0x300 + i);
+    }
+    void Item(u32 flags, u32 owner, u32 value, u32 id) {
+        Put8(kItem, flags);
+        Put8(kItem + 1, owner);
+        Put16(kItem + 2, value);
+        Put16(kItem + 4, id);
+    }
+    void Update() {
+        fentest::callLog.calls.clear();
+        const fentest::KeptRegisters kept(*nds, kStackTop);
+        Call(UpdateItemRecord_routine, {kItem});
+        kept.Expect("UpdateItemRecord");
+    }
+};
+
+TEST_F(UpdateItemRecordTest, HeldRecordWrittenOverItsEqual) {
+    const struct {
+        u32 owner, value, id;
+        int found; // the game record rewritten, or -1
+    } cases[] = {
+        {2, 0x301, 20, 1},                                         // the second record: owner, value and id agree
+        {1, 0x300, 20, 0},  {2, 0x302, 21, 2}, {2, 0x300, 20, -1}, // value differs: nothing equal
+        {3, 0x301, 20, -1},                                        // owner differs
+        {0, 0x301, 20, -1},                                        // owner 0: no search at all
+    };
+    for (const auto& c : cases) {
+        PlantGameRecs({{1, 20}, {1, 20}, {1, 21}});
+        Put8(kGameRecs + 1, 1);
+        Put8(kGameRecs + 7, 2);
+        Put8(kGameRecs + 13, 2);
+        for (u32 i = 0; i < 3; i++) Put16(kGameRecs + 6 * i + 2, 0x300 + i);
+        Item(0x41, c.owner, c.value, c.id);
+        std::vector<u8> records = Bytes(kGameRecs, 6 * 50);
+        Update();
+        const std::vector<u8> item = Bytes(kItem, 6);
+        EXPECT_EQ(item, (std::vector<u8>{0x41, static_cast<u8>(c.owner), static_cast<u8>(c.value),
+                                         static_cast<u8>(c.value >> 8), static_cast<u8>(c.id), 0}))
+            << "the owner byte as it came in, the rest kept";
+        if (c.found >= 0) std::copy(item.begin(), item.end(), records.begin() + 6 * c.found);
+        EXPECT_EQ(Bytes(kGameRecs, 6 * 50), records) << "owner " << c.owner << " value " << c.value;
+
+        const auto note = CallsTo(kNote), parse = CallsTo(kParse), find = CallsTo(kFind), at = CallsTo(kAt);
+        ASSERT_EQ(note.size(), 1u);
+        EXPECT_EQ(note[0].r0, kItem);
+        EXPECT_EQ(note[0].r1, 0x55u);
+        EXPECT_EQ(note[0].r2, 2u);
+        const auto target = CallsTo(kNoteTarget);
+        ASSERT_EQ(target.size(), 1u);
+        EXPECT_EQ(target[0].r2, 0u) << "the veneer's own arguments";
+        EXPECT_EQ(target[0].r3, 2u);
+        ASSERT_EQ(parse.size(), 1u);
+        EXPECT_EQ(parse[0].r0, kItem);
+        EXPECT_EQ(CallOrder().front(), kNote) << "noted before the tags are read";
+        ASSERT_EQ(find.size(), c.owner != 0 ? 1u : 0u);
+        if (c.owner != 0) {
+            EXPECT_NE(find[0].r0, kItem) << "the search takes the copy from before the note";
+            EXPECT_EQ(Bytes(find[0].r0, 6),
+                      (std::vector<u8>{0x41, static_cast<u8>(c.owner), static_cast<u8>(c.value),
+                                       static_cast<u8>(c.value >> 8), static_cast<u8>(c.id), 0}));
+            EXPECT_LT(find[0].r0, kStackTop);
+            EXPECT_GE(find[0].r0, find[0].sp);
+        }
+        ASSERT_EQ(at.size(), c.found >= 0 ? 1u : 0u);
+        if (c.found >= 0) {
+            EXPECT_EQ(at[0].r0, static_cast<u32>(c.found));
+        }
+    }
+}
+
+} // namespace
+} // namespace item_record_test

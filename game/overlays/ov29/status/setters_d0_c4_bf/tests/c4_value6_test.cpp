@@ -1,0 +1,168 @@
+// Status +0xC4 value 6: the guard gates, the display before the already-set
+// test, the binding released first, the counter drawn by the leader's rate
+// or the others', the follow-up of a new status, and the party members that
+// were directed at a target of the other side letting go of it (on both
+// paths). Gates, names, log, draws, the effect wrapper, the release, the
+// follow-up and the mask rebuild are real.
+#include "game/overlays/ov29/tests/status_setter_fixture.h"
+
+namespace c4_value6_test {
+namespace {
+using namespace status_setter_fixture;
+
+constexpr u32 kRateLeader = 0x023135E8, kRateOther = 0x023135EC;
+constexpr u32 kTextSet = 0x35F0, kTextAlready = 0x35F4, kEffect = 402;
+constexpr u32 kRelease = ReleaseStatusC4Links_routine.address;
+
+class C4Value6Test : public StatusSetterFixture {
+protected:
+    void SetUp() override {
+        StatusSetterFixture::SetUp();
+        PlantIds({0x023135F0, 0x023135F4});
+        Rate(kRateLeader, 0, 6, 7);
+        Rate(kRateOther, 1, 3, 4);
+        Plant32(0x023135F8, kModeStatePointerWord);
+        Plant32(0x02313468, kModeStatePointerWord);
+        Plant32(0x022E423C, kEffect);
+        Ov29Through(kRelease, &ReleaseStatusC4Links);
+        user = Actor(4);
+        target = Actor(5);
+        d = Data(target);
+    }
+    void Set(u32 who) {
+        Forget();
+        Plant32(Data(who) + kDataStatusMask, 0xFFFFFFFF);
+        for (u32 i = 4; i <= 11; i++) nds->arm9.R[i] = 0xCB000000u | i << 16;
+        Call(SetStatusC4_6_routine, {user, who});
+        for (u32 i = 4; i <= 11; i++) EXPECT_EQ(nds->arm9.R[i], 0xCB000000u | i << 16) << "r" << i;
+        EXPECT_EQ(nds->arm9.R[13], kStackTop) << "SP";
+    }
+    // A party member's plan: byte +0x7C, +0x7E, halfword +0x80, word +0x84.
+    void Plan(u32 member, u32 plan, u32 at) {
+        const u32 md = Data(member);
+        Put8(md + kDataTravel, plan);
+        Put8(md + kDataTravel7E, 0x22);
+        Put16(md + kDataPartnerKey, 0x1111);
+        Plant32(md + kDataPartner, at);
+    }
+    std::vector<u32> PlanOf(u32 member) {
+        const u32 md = Data(member);
+        return {Peek8(md + kDataTravel), Peek8(md + kDataTravel7E), Peek16(md + kDataPartnerKey),
+                Peek32(md + kDataPartner)};
+    }
+    u32 Reactions() {
+        for (const auto& c : CallsTo(kReact)) {
+            EXPECT_EQ(c.r0, user);
+            EXPECT_EQ(c.r1, target);
+        }
+        return static_cast<u32>(CallsTo(kReact).size());
+    }
+    u32 user = 0, target = 0, d = 0;
+};
+
+TEST_F(C4Value6Test, SetsOrSaysAlreadyAfterTheDisplay) {
+    const struct {
+        const char* what;
+        u32 old, leader;
+        u32 counter, counter2;
+        std::vector<u32> texts;
+        u32 reactions;
+    } cases[] = {
+        {"new, the others' rate", 0, 0, 4, 0, {kTextSet}, 1},
+        {"new, the leader's rate", 0, 1, 7, 0, {kTextSet}, 1},
+        {"over value 5", 5, 0, 4, 0, {kTextSet}, 1},
+        {"already 6: the counters run on", 6, 0, 0x33, 0x44, {kTextAlready}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put8(d + kDataStatusC4, c.old);
+        Put8(d + kDataC4Counter, 0x33);
+        Put8(d + kDataC4Counter2, 0x44);
+        Put8(d + kDataLeader, c.leader);
+        Plant32(d + kDataLinkWord, 0x5151);
+        Set(target);
+        EXPECT_EQ(Peek8(d + kDataStatusC4), 6u);
+        EXPECT_EQ(Peek8(d + kDataC4Counter), c.counter);
+        EXPECT_EQ(Peek8(d + kDataC4Counter2), c.counter2);
+        EXPECT_EQ(Peek32(d + kDataLinkWord), 0x5151u) << "no binding, no release";
+        EXPECT_TRUE(CallsTo(kRelease).empty());
+        EXPECT_EQ(Logged(), c.texts);
+        EXPECT_EQ(Reactions(), c.reactions);
+        ASSERT_EQ(effects.size(), 1u) << "the display runs on both paths";
+        EXPECT_EQ(effects[0], (std::pair<u32, u32>{target, kEffect}));
+        EXPECT_NE(Peek32(d + kDataStatusMask), 0xFFFFFFFFu);
+    }
+}
+
+TEST_F(C4Value6Test, ABindingIsReleasedFirst) {
+    const u32 partner = Actor(7), stranger = Actor(8);
+    Third(0, partner);
+    Third(1, target);
+    Third(2, stranger);
+    Put8(d + kDataStatusC4, 4);
+    Plant32(d + kDataLinkWord, 77);
+    Put8(Data(partner) + kDataStatusC4, 3);
+    Plant32(Data(partner) + kDataLinkWord, 77);
+    Put8(Data(stranger) + kDataStatusC4, 3);
+    Plant32(Data(stranger) + kDataLinkWord, 78);
+    Set(target);
+    const auto released = CallsTo(kRelease);
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(released[0].r0, 77u) << "the target's link id";
+    EXPECT_EQ(Peek8(Data(partner) + kDataStatusC4), 0u);
+    EXPECT_EQ(Peek32(Data(partner) + kDataLinkWord), 0u);
+    EXPECT_EQ(Peek8(Data(stranger) + kDataStatusC4), 3u);
+    EXPECT_EQ(Peek32(Data(stranger) + kDataLinkWord), 78u);
+    EXPECT_EQ(Peek8(d + kDataStatusC4), 6u);
+    EXPECT_EQ(Peek32(d + kDataLinkWord), 0u);
+    EXPECT_EQ(Logged(), std::vector<u32>{kTextSet});
+}
+
+TEST_F(C4Value6Test, PartyMembersDirectedAtAnOtherSideTargetLetGo) {
+    const u32 a = Actor(0), b = Actor(1), c = Actor(3);
+    Plant32(Ms(kMsEntityPtrTable) + 8, 0); // slot 2 empty
+    const std::vector<u32> dropped = {6, 0, 0, 0};
+    for (u32 old : {0u, 6u}) {
+        SCOPED_TRACE(old);
+        Plan(a, 1, target);
+        Plan(b, 1, user);   // directed at another entity
+        Plan(c, 2, target); // not directed
+        Put8(d + kDataStatusC4, old);
+        Set(target);
+        EXPECT_EQ(PlanOf(a), dropped);
+        EXPECT_EQ(PlanOf(b), (std::vector<u32>{1, 0x22, 0x1111, user}));
+        EXPECT_EQ(PlanOf(c), (std::vector<u32>{2, 0x22, 0x1111, target}));
+    }
+    // A target of the party's side keeps its followers.
+    const u32 ally = Actor(2);
+    Plan(a, 1, ally);
+    Set(ally);
+    EXPECT_EQ(Peek8(Data(ally) + kDataStatusC4), 6u);
+    EXPECT_EQ(PlanOf(a), (std::vector<u32>{1, 0x22, 0x1111, ally}));
+}
+
+TEST_F(C4Value6Test, TheGuardGatesAndAMissingTargetStopEverything) {
+    Put8(d + kDataStatusD5, 2);
+    Put8(d + kDataStatusC4, 4);
+    Plant32(d + kDataLinkWord, 77);
+    const u32 a = Actor(0);
+    Plan(a, 1, target);
+    Set(target);
+    EXPECT_EQ(Peek8(d + kDataStatusC4), 4u);
+    EXPECT_TRUE(effects.empty());
+    EXPECT_TRUE(CallsTo(kRelease).empty());
+    EXPECT_EQ(Logged(), std::vector<u32>{0x1990}) << "the D5 gate's own text, logged";
+    EXPECT_EQ(PlanOf(a), (std::vector<u32>{1, 0x22, 0x1111, target}));
+    EXPECT_EQ(Peek32(d + kDataStatusMask), 0xFFFFFFFFu);
+    const auto gates = CallsTo(kD5Gate);
+    ASSERT_EQ(gates.size(), 1u);
+    EXPECT_EQ(gates[0].r2, 1u) << "the gates' log flag is 1";
+    Forget();
+    for (u32 i = 4; i <= 11; i++) nds->arm9.R[i] = 0xCB000000u | i << 16;
+    Call(SetStatusC4_6_routine, {user, 0});
+    EXPECT_TRUE(effects.empty());
+    EXPECT_TRUE(CallsTo(kD5Gate).empty());
+}
+
+} // namespace
+} // namespace c4_value6_test
