@@ -19,6 +19,7 @@
 
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/planted_names.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/tests/fixture/grid_entities.h"
 #include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/message_state.h"
@@ -60,6 +61,9 @@ public:
         self().Plant32(0x022E2738, kShownTest);
         self().Ov29Fake(kShownTest, [this](u32* r) {
             EXPECT_EQ(r[1], 0u) << "the shown test's second argument";
+            if (shownOfRecordsOnly)
+                EXPECT_TRUE(ov29watch::IsEntityRecord(Self::kModeStateBlock, r[0]))
+                    << "the shown test asked about 0x" << std::hex << r[0] << ", no entity record";
             const auto it = hidden.find(r[0]);
             return it == hidden.end() || !it->second ? 1u : 0u;
         });
@@ -174,6 +178,9 @@ public:
     // (slot, data block) of every name written.
     std::vector<std::pair<u32, u32>> names;
     std::map<u32, bool> hidden;
+    // Set by a test: every shown test must ask about an entity record, so
+    // that an entity argument gone wrong on the way to the log shows.
+    bool shownOfRecordsOnly = false;
     // The slot level the veneer answers, by entity.
     std::map<u32, u32> levels;
     // (entity, effect id) of every effect played.

@@ -21,6 +21,7 @@
 #include "game/overlays/ov29/tests/animation_fixture.h"
 #include "game/overlays/ov29/tests/message_state.h"
 #include "game/overlays/ov29/tests/class15_records.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_services.h"
 #include "game/tests/fixture/guest_string.h"
 
@@ -59,7 +60,12 @@ public:
         self().Plant32(0x0234BB4C, kLineSink);
         self().Ov29Fake(kLineSink, [this](u32* r) { lines.push_back(fentest::GuestString(r[0])); });
         self().Plant32(0x022E2738, kShownTest);
-        self().Ov29Fake(kShownTest, [this](u32* r) { return hidden.count(r[0]) ? 0u : 1u; });
+        self().Ov29Fake(kShownTest, [this](u32* r) {
+            if (shownOfRecordsOnly)
+                EXPECT_TRUE(ov29watch::IsEntityRecord(Self::kModeStateBlock, r[0]))
+                    << "the shown test asked about 0x" << std::hex << r[0] << ", no entity record";
+            return hidden.count(r[0]) ? 0u : 1u;
+        });
         self().Call(SecondStateInit_routine, {});
         self().Ov29Through(kName, &FormatEntityName);
         self().Ov29Through(kLog2, &LogMessageIfSeen2);
@@ -172,6 +178,9 @@ public:
 
     std::vector<std::string> lines;
     std::set<u32> hidden;
+    // Set by a test: every shown test must ask about an entity record, so
+    // that an entity argument gone wrong on the way to the log shows.
+    bool shownOfRecordsOnly = false;
     std::vector<std::pair<u32, u32>> effects;
 };
 

@@ -248,6 +248,8 @@ public:
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
         this->SetUpEffectDriversFixture();
+        // An entity argument gone wrong on its way to the log fails the test.
+        this->shownOfRecordsOnly = true;
     }
 };
 

@@ -514,6 +514,8 @@ public:
     void SetUp() override {
         ov29test::ModeStateTest::SetUp();
         this->SetUpEffectFixture();
+        // An entity argument gone wrong on its way to the log fails the test.
+        this->shownOfRecordsOnly = true;
     }
 };
 

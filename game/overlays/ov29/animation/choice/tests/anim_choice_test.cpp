@@ -5,11 +5,18 @@
 // the real routines, so are the status gate with its leader test, the
 // grid-kind byte and test and the held-record flag test; the ROM's condition
 // test behind its veneer's word is doubled by its contract.
+#include <memory>
+
 #include "game/overlays/ov29/tests/animation_fixture.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 
 namespace anim_choice_test {
 namespace {
 using namespace animation_fixture;
+using ov29watch::At16;
+using ov29watch::At8;
+using ov29watch::ChangedBytes;
+using ov29watch::RecordWatch;
 
 constexpr u32 kRemap = 0x02242000, kKindBytes = 0x02242100, kDirTable = 0x02242200, kDef12 = 0x02242300,
               kTarget = 0x02310000, kConditionTest = 0x023D5000;
@@ -47,6 +54,11 @@ protected:
             return 0u;
         });
     }
+    // Entity e's record and data block watched.
+    std::unique_ptr<RecordWatch> Watch(u32 e) {
+        return std::unique_ptr<RecordWatch>(
+            new RecordWatch(*nds, {{e, kGridEntityBytes}, {Peek32(e + kEntData), kDataBytes}}));
+    }
     u32 Anim(u32 e) { return Peek8(e + kEntAnimRequest); }
     u32 Facing(u32 e) { return Peek8(e + kEntFacingRequest); }
 };
@@ -75,20 +87,32 @@ TEST_F(AnimChoiceTest, SettersStoreTheDirectionOnlyWhenItIsOne) {
     } cases[] = {{0, true}, {7, true}, {8, false}, {~0u, false}, {0x100, false}};
     const u32 e = PutActor(5), d = ActorData(5);
     Put8(d + kDataStatusD2, 1); // picks 11
+    // The bytes beside the stored ones hold values of their own.
+    for (u32 at : {e + kEntAnimStep - 1, e + kEntAnimStep + 1, e + kEntAnimRequest - 1, e + kEntAnim, e + kEntFacing,
+                   d + kDataDirection - 1, d + kDataDirection + 1})
+        Put8(at, 0x60 + (at & 0x1F));
     for (const auto& c : cases) {
         for (const fen::Routine* setter : {&SetEntityAnimation_routine, &SetEntityAnimAndDirection_routine}) {
             Put8(e + kEntAnimRequest, 0x33);
             Put8(e + kEntAnimStep, 9);
             Put8(e + kEntFacingRequest, 3);
             Put8(d + kDataDirection, 3);
+            const auto watch = Watch(e);
             Call(*setter, {e, c.dir});
+            const bool both = setter == &SetEntityAnimAndDirection_routine && c.stored;
+            watch->ExpectChanges({At8(e + kEntAnimRequest, 11), At8(e + kEntAnimStep, 0),
+                                  At8(e + kEntFacingRequest, c.stored ? c.dir : 3),
+                                  At8(d + kDataDirection, both ? c.dir : 3)});
             EXPECT_EQ(Anim(e), 11u);
             EXPECT_EQ(Peek8(e + kEntAnimStep), 0u);
             EXPECT_EQ(Facing(e), c.stored ? c.dir : 3u) << c.dir;
-            const bool both = setter == &SetEntityAnimAndDirection_routine && c.stored;
             EXPECT_EQ(Peek8(d + kDataDirection), both ? c.dir : 3u) << c.dir;
         }
-        Call(SetEntityAnimDirect_routine, {e, 0x2A, c.dir});
+        Put8(e + kEntAnimStep, 9);
+        const auto watch = Watch(e);
+        Call(SetEntityAnimDirect_routine, {e, 0x12A, c.dir});
+        watch->ExpectChanges({At8(e + kEntAnimRequest, 0x2A), At8(e + kEntAnimStep, 0),
+                              At8(e + kEntFacingRequest, c.stored ? c.dir : 3)});
         EXPECT_EQ(Anim(e), 0x2Au);
         EXPECT_EQ(Facing(e), c.stored ? c.dir : 3u) << c.dir;
     }
@@ -143,8 +167,10 @@ TEST_F(AnimChoiceTest, TileClassByTerrainAndGridKind) {
         Put16(Tile(7, 9) + kTrFlags, 0x40 | c.terrain);
         UseGridKindTable(c.gridByte);
         Put8(kKindBytes + 3, c.kindByteOfLayout);
-        Put8(d + kDataTileClass, 0x55);
+        PlantBytes(d + kDataTileClass - 1, {0x54, 0x55, 0x56});
+        const auto watch = Watch(e);
         EXPECT_EQ(Call(RefreshEntityTileClass_routine, {e}).r0, c.want) << c.terrain;
+        watch->ExpectChanges({At8(d + kDataTileClass, c.stored ? c.want : 0x55)});
         EXPECT_EQ(Peek8(d + kDataTileClass), c.stored ? c.want : 0x55u) << c.terrain;
     }
 }
@@ -179,7 +205,7 @@ TEST_F(AnimChoiceTest, ThirdListClassesSkipEmptySlots) {
 TEST_F(AnimChoiceTest, NonLeadersTurnTowardTheirFrontTile) {
     // Slot 0: turns; 1: the leader; 2: no front tile; 3: front on its own
     // tile; 4: held by its statuses; 5: turns.
-    const u32 e0 = ThirdActor(0, 4, 10, 10, 0), e5 = ThirdActor(5, 9, 20, 20, 6);
+    const u32 e0 = ThirdActor(0, 4, 10, 10, 0), e5 = ThirdActor(19, 9, 20, 20, 6); // the list's last slot
     ThirdActor(1, 5, 12, 10, 0);
     ThirdActor(2, 6, 14, 10, 0);
     ThirdActor(3, 7, 16, 10, 0);
@@ -231,12 +257,20 @@ TEST_F(AnimChoiceTest, StatusD0Turns) {
     const struct {
         u32 d0, flag, dir, want;
     } cases[] = {{4, 1, 1, 5}, {4, 1, 6, 2}, {4, 0, 1, 1}, {0, 1, 1, 1}, {3, 1, 1, 1}};
+    PlantBytes(d + kDataDirection - 1, {0x61, 0, 0x62});
+    PlantBytes(d + kDataFrontX - 2, {0x63, 0x64});
+    PlantBytes(d + kDataFrontY + 2, {0x65, 0x66});
     for (const auto& c : cases) {
         Put8(d + kDataStatusD0, c.d0);
         Put8(d + kDataDirection, c.dir);
         Put16(d + kDataFrontX, 0);
         Put16(d + kDataFrontY, 0);
+        const auto watch = Watch(e);
         Call(TurnByStatusD0_routine, {e, c.flag});
+        const bool turned = c.want != c.dir;
+        watch->ExpectChanges({At8(d + kDataDirection, c.want),
+                              At16(d + kDataFrontX, turned ? 10 + kStepX[c.want] : 0),
+                              At16(d + kDataFrontY, turned ? 10 + kStepY[c.want] : 0)});
         EXPECT_EQ(Peek8(d + kDataDirection), c.want) << c.d0 << " " << c.flag;
         const bool moved = c.want != c.dir;
         EXPECT_EQ(S16(d + kDataFrontX), moved ? 10 + kStepX[c.want] : 0) << "the front tile follows";

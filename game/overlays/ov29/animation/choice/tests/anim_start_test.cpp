@@ -65,9 +65,13 @@ TEST_F(AnimStartTest, StartRecordsIdAndDirectionAndStartsTheObject) {
     Put16(e + kEntGfxResource, 0x0123);
     Put8(e + kEntAllocIndex, 0x44);
     Put16(e + kEntFirstUnit, 0xFFF0);
+    Put8(e + kEntAnimStep - 1, 0x61);
+    Put8(e + kEntAnimStep + 1, 0x62);
     Put16(kRandCell, 0x1234);
     const u32 phase = NextPhase();
     Call(StartEntityAnimation_routine, {e, 0x10B});
+    EXPECT_EQ(Peek8(e + kEntAnimStep - 1), 0x61u) << "the step's neighbours";
+    EXPECT_EQ(Peek8(e + kEntAnimStep + 1), 0x62u);
     EXPECT_EQ(Peek8(e + kEntAnimRequest), 0x0Bu) << "a byte";
     EXPECT_EQ(Peek8(e + kEntAnim), 0x0Bu);
     EXPECT_EQ(Peek8(e + kEntFacingRequest), 6u);
@@ -163,8 +167,11 @@ TEST_F(AnimStartTest, TurnCountersPoseOnEvenValues) {
         bool posed;
         u32 facing;
     } cases[] = {{1, 0, 0, true, 7}, {2, 3, 1, false, 0xEE}, {3, 5, 2, true, 4}, {0, 5, 0, false, 0xEE}};
+    const u32 thirdSlots[] = {0, 2, 4, 19}; // the list's last slot among them
     for (u32 k = 0; k < 4; k++) {
-        const u32 e = ThirdActor(2 * k, 4 + k, 10, 10, cases[k].dir);
+        const u32 e = ThirdActor(thirdSlots[k], 4 + k, 10, 10, cases[k].dir);
+        Put8(ActorData(4 + k) + kDataTurnCounter - 1, 0x63);
+        Put8(ActorData(4 + k) + kDataTurnCounter + 1, 0x64);
         Put8(ActorData(4 + k) + kDataTurnCounter, cases[k].counter);
         Put8(e + kEntFacingRequest, 0xEE);
         Put8(e + kEntAnimRequest, 0xEE);
@@ -176,6 +183,8 @@ TEST_F(AnimStartTest, TurnCountersPoseOnEvenValues) {
         EXPECT_EQ(Peek8(Actor(4 + k) + kEntFacingRequest), c.facing) << k;
         EXPECT_EQ(Peek8(Actor(4 + k) + kEntAnimRequest), c.posed ? 0u : 0xEEu) << k;
         EXPECT_EQ(Peek8(ActorData(4 + k) + kDataDirection), c.dir) << "the data direction stays";
+        EXPECT_EQ(Peek8(ActorData(4 + k) + kDataTurnCounter - 1), 0x63u) << "the counter's neighbours";
+        EXPECT_EQ(Peek8(ActorData(4 + k) + kDataTurnCounter + 1), 0x64u);
     }
 }
 
@@ -208,6 +217,13 @@ TEST_F(PartyAreaTest, FirstMemberInRangeAnswers) {
     // sight test's own predicates), never of slot 3.
     const auto asked = Asked(EntityExists_at_023000E4_routine.address);
     EXPECT_EQ(std::set<u32>(asked.begin(), asked.end()), (std::set<u32>{Actor(0), me, Actor(2)}));
+
+    // The last slot alone in range.
+    Put16(Actor(2) + kEntTileX, 40);
+    ForgetCalls();
+    EXPECT_EQ(Call(PartyMemberAreaTest_routine, {me}).r0, 1u);
+    ASSERT_EQ(CallsTo(kSees).size(), 3u);
+    EXPECT_EQ(CallsTo(kSees)[2].r1, Actor(3));
 }
 
 TEST_F(PartyAreaTest, NoneInRangeOrOtherSide) {

@@ -34,7 +34,12 @@ TEST_F(EntityAnimTest, AnimSixSetsTheRequestAndOnlyRealDirections) {
         Put8(e + kEntAnimRequest, 0x44);
         Put8(e + kEntAnimStep, 9);
         Put8(e + kEntFacingRequest, 0x55);
+        // The stored bytes' neighbours hold values of their own.
+        for (u32 at : {kEntAnimStep - 1, kEntAnimStep + 1, kEntAnimRequest - 1, kEntAnim, kEntFacing})
+            Put8(e + at, 0x60 + at % 32);
         Call(SetEntityAnim6_routine, {e, c.dir});
+        for (u32 at : {kEntAnimStep - 1, kEntAnimStep + 1, kEntAnimRequest - 1, kEntAnim, kEntFacing})
+            EXPECT_EQ(Peek8(e + at), 0x60 + at % 32) << std::hex << at;
         EXPECT_EQ(Peek8(e + kEntAnimRequest), c.anim) << c.kind << " " << c.dir;
         EXPECT_EQ(Peek8(e + kEntAnimStep), c.step) << c.kind << " " << c.dir;
         EXPECT_EQ(Peek8(e + kEntFacingRequest), c.facing) << c.kind << " " << c.dir;

@@ -102,6 +102,22 @@ TEST_F(EntityDisplayTest, IdlePickFromTheTableRow) {
             EXPECT_EQ(Peek8(e + kEntAnimStep), 0u);
         }
     }
+    // Only an animation with nothing pending is picked again: a turn or a
+    // restart still waiting keeps its request, whatever the object does.
+    const struct { u32 facingRequest, flag; } pending[] = {{5, 0}, {0x0A, 1}};
+    for (const auto& p : pending) {
+        ForgetCalls();
+        Steady(3, 0x0A);
+        Put16(e + kObjState, 0); // ended
+        Put8(e + kEntFacingRequest, p.facingRequest);
+        Put8(e + kEntAnimFlag, p.flag);
+        Put8(e + kEntDisplayed, 0);
+        Put8(d + kDataForcedAnim, 99);
+        Frame();
+        EXPECT_EQ(Peek8(e + kEntDisplayed), 0u) << p.facingRequest << " " << p.flag << ": no re-pick";
+        EXPECT_EQ(Peek8(e + kEntAnim), 3u);
+        EXPECT_EQ(Peek8(e + kEntFacing), p.facingRequest) << "the pending turn taken as it was";
+    }
 }
 
 TEST_F(EntityDisplayTest, TableSevenTakesThePickedAnimationAndSixGivesWayAfterSixteen) {

@@ -358,7 +358,7 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
 
 TEST_F(FormsTest, TheNotificationAnnouncesAndUpdatesEveryThirdListEntity) {
     const u32 other = Healthy(21);
-    Third(3, other);
+    Third(19, other); // the list's last slot
     Third(4, Healthy(22));
     Free(Peek32(Ms(kMsThirdListPtrs) + 16));
     SetMs8(kIndex, 2);

@@ -299,7 +299,8 @@ TEST_F(ApplicabilityTest, TheTargetsSlotTableAndTheHoldOfC4Value1) {
     EXPECT_EQ(Call(SlotEntryLastUsedAny_routine, {slots}).r0, 1u) << "the fifth byte: bit 4 alone";
     Put8(t + kDataFifthAction, 0);
     EXPECT_EQ(Target(138), 0u);
-    Put8(slots + 16, 0x11);
+    Put8(slots + 24, 0x11); // the last of the four entries
+    EXPECT_EQ(Call(SlotEntryLastUsedAny_routine, {slots}).r0, 1u);
     EXPECT_EQ(Target(138), 1u);
     EXPECT_EQ(Target(kK3), 1u);
     Put8(t + kDataStatusD0, 6);
@@ -307,13 +308,16 @@ TEST_F(ApplicabilityTest, TheTargetsSlotTableAndTheHoldOfC4Value1) {
     Put8(t + kDataStatusD0, 0);
     // Id 35: a present, last-used entry without uses answers 0; with a use 1.
     EXPECT_EQ(Target(35), 0u);
-    Put8(slots + 16 + kEeUses, 1);
+    Put8(slots + 24 + kEeUses, 1);
     EXPECT_EQ(Target(35), 1u);
     // Id 22: a marked entry (bits 0 and 5) answers 0.
     Put8(slots + 8, 0x21);
     EXPECT_EQ(Target(22), 0u);
     Put8(slots + 8, 0);
     EXPECT_EQ(Target(22), 1u);
+    Put8(slots + 24, 0x31); // the last entry marked
+    EXPECT_EQ(Target(22), 0u);
+    Put8(slots + 24, 0x11);
     // A target held by C4 value 1 against a definition with byte 19: 0 for every id.
     Def(600 - 1, {{19, 1}});
     Put8(t + kDataStatusC4, 1);

@@ -88,7 +88,7 @@ TEST_F(PartyRecordsTest, ACarriedRecordGoesToTheGameRecordsAndComesBack) {
     EXPECT_EQ(Peek8(ActorData(2) + kDataHeldItem + kGameRecOwner), 3u);
     // The persistent records change; the party's copies follow them.
     Put16(RecAt(1) + 2, 99);
-    PutRec(RecAt(2), {0x01, 1, 3, 5}); // held by slot 0
+    PutRec(RecAt(49), {0x01, 1, 3, 5}); // held by slot 0, the last of the fifty
     Call(GameRecsToParty_routine, {});
     EXPECT_EQ(GetRec(Carried(0)), (Rec{0x01, 1, 3, 5}));
     EXPECT_EQ(GetRec(Carried(2)), (Rec{0x05, 3, 99, 42}));
@@ -117,6 +117,7 @@ TEST_F(PartyRecordsTest, TheSyncTakesOnlyTheFirstCapacityRecordsAndTheHolderByte
     EXPECT_EQ(Call(PartySlotHolderByte_routine, {other}).r0, 0u);
     EXPECT_EQ(Call(PartySlotHolderByte_routine, {ActorData(3)}).r0, 4u);
     EXPECT_EQ(Call(PartySlotOfCarriedRecord_routine, {Carried(2)}).r0, 2u);
+    EXPECT_EQ(Call(PartySlotOfCarriedRecord_routine, {Carried(3)}).r0, 3u) << "the party's last slot";
     EXPECT_EQ(Call(PartySlotOfCarriedRecord_routine, {Carried(2) + 2}).r0, 0xFFFFFFFFu);
     EXPECT_EQ(Call(PartySlotOfCarriedRecord_routine, {Carried(4)}).r0, 0xFFFFFFFFu) << "not a party block";
 }
@@ -124,26 +125,32 @@ TEST_F(PartyRecordsTest, TheSyncTakesOnlyTheFirstCapacityRecordsAndTheHolderByte
 TEST_F(PartyRecordsTest, ReleasesByMaskAndTheMaskTest) {
     PutRec(RecAt(0), {0x03, 0, 1, 1});
     PutRec(RecAt(1), {0x05, 0, 1, 1});
-    PutRec(RecAt(2), {0x02, 0, 1, 1}); // not in use
+    PutRec(RecAt(2), {0x02, 0, 1, 1});  // not in use
+    PutRec(RecAt(49), {0x03, 0, 2, 2}); // the last of the fifty
     Call(GameRecsReleaseByMask_routine, {0x02});
     EXPECT_EQ(GetRec(RecAt(0)), (Rec{0, 0, 0, 0}));
+    EXPECT_EQ(GetRec(RecAt(49)), (Rec{0, 0, 0, 0}));
     EXPECT_EQ(GetRec(RecAt(1)).flags, 0x05u);
     EXPECT_EQ(GetRec(RecAt(2)).flags, 0x02u);
     EXPECT_EQ(CallsTo(kHandedOn).size(), 1u);
+    ForgetCalls();
+    PutRec(RecAt(49), {0x41, 0, 1, 1});
+    EXPECT_EQ(Call(RecordFlagMaskAny_routine, {0x40}).r0, 1u) << "found in the last record";
+    PutRec(RecAt(49), {0, 0, 0, 0});
     ForgetCalls();
     EXPECT_EQ(Call(RecordFlagMaskAny_routine, {0x04}).r0, 1u);
     EXPECT_TRUE(CallsTo(kHandedOn).empty()) << "found before the party scan";
     EXPECT_EQ(Call(RecordFlagMaskAny_routine, {0}).r0, 0u);
     EXPECT_EQ(CallsTo(kHandedOn).size(), 1u) << "handed on once even when nothing is found";
-    Party(1);
-    PutRec(Carried(1), {0x11, 0, 1, 1});
-    EXPECT_EQ(Call(RecordFlagMaskAny_routine, {0x10}).r0, 1u) << "a party member's carried record";
+    Party(3);
+    PutRec(Carried(3), {0x11, 0, 1, 1});
+    EXPECT_EQ(Call(RecordFlagMaskAny_routine, {0x10}).r0, 1u) << "the carried record of the party's last member";
 }
 
 TEST_F(PartyRecordsTest, TheUpdateRunsOnEveryPlaceAndKeepsTheHolders) {
     Plant32(0x0200CC34, 600);
-    Party(1);
-    PutRec(Carried(1), {0x03, 0x12, 1, 430});
+    Party(3); // the party's last slot
+    PutRec(Carried(3), {0x03, 0x12, 1, 430});
     Put8(kMembers + 104 * 2, 0x03);
     Put16(kMembers + 104 * 2 + 8, 2);
     PutRec(kMembers + 104 * 2 + 0x3E, {0x03, 0x07, 1, 440});
@@ -151,7 +158,7 @@ TEST_F(PartyRecordsTest, TheUpdateRunsOnEveryPlaceAndKeepsTheHolders) {
     PutRec(RecAt(6), {0x01, 0x09, 1, 450}); // bit 1 clear: not updated
     Call(CarriedRecordsUpdate85_routine, {});
     EXPECT_EQ(CallsTo(kUpdate).size(), 3u);
-    EXPECT_EQ(GetRec(Carried(1)), (Rec{0x03, 0x12, 2, 430}));
+    EXPECT_EQ(GetRec(Carried(3)), (Rec{0x03, 0x12, 2, 430}));
     EXPECT_EQ(GetRec(kMembers + 104 * 2 + 0x3E), (Rec{0x03, 0x07, 2, 440}));
     EXPECT_EQ(GetRec(RecAt(5)), (Rec{0x03, 0x09, 2, 450}));
     EXPECT_EQ(GetRec(RecAt(6)).value, 1u);
@@ -183,8 +190,10 @@ TEST_F(PartyRecordsTest, TheSettlementTurnsId183IntoItsValueAndClearsTheMarks) {
     // Bit 2 of every used record.
     PutRec(RecAt(3), {0x05, 0, 0, 1});
     PutRec(RecAt(4), {0x04, 0, 0, 1});
+    PutRec(RecAt(49), {0x05, 0, 0, 1});
     Call(GameRecsClearBit2_routine, {});
     EXPECT_EQ(GetRec(RecAt(3)).flags, 0x01u);
+    EXPECT_EQ(GetRec(RecAt(49)).flags, 0x01u) << "the last of the fifty";
     EXPECT_EQ(GetRec(RecAt(4)).flags, 0x04u);
 }
 

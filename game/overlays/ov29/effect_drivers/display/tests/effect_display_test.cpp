@@ -246,6 +246,13 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
     EXPECT_EQ(placed[0].depth, (10 * 24 + 16) / 2 + 102) << "ground row halved plus the facing's base";
     ASSERT_EQ(CallsTo(kRelease).size(), 1u);
     EXPECT_EQ(CallsTo(kRelease)[0].r0, kHandleA);
+    // A view below the ground row: a negative odd row halves toward zero.
+    SetMs16(kViewOffset, 10 * 24 + 16 + 45);
+    Throw(10, 0);
+    ASSERT_FALSE(placed.empty());
+    EXPECT_EQ(placed[0].depth, -22 + 102);
+    SetMs16(kViewOffset, 0);
+    Throw(10, 0);
     EXPECT_EQ(OrderOf({kC8A}).size(), 2u);
     EXPECT_EQ(CallsTo(kC8A)[0].r0, 1u);
     EXPECT_EQ(CallsTo(kC8A)[1].r0, 0u);
@@ -328,6 +335,16 @@ TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     EXPECT_EQ(Peek16(pos + 2), 10u);
     EXPECT_EQ(CallsTo(kLand)[0].r0, launcher);
     EXPECT_EQ(placed.size(), 12u);
+    const s32 depth = placed[0].depth;
+    // A view below the ground row: a negative odd row halves toward zero.
+    const s32 row = 10 * 24 + 16;
+    SetMs16(kViewOffset, static_cast<u32>(row + 45));
+    Forget();
+    placed.clear();
+    CallWith(ThrowBackObject_routine.address, {user, launcher, D, 3}, {0});
+    ASSERT_FALSE(placed.empty());
+    EXPECT_EQ(placed[0].depth, depth - row / 2 - 22);
+    SetMs16(kViewOffset, 0);
     // No tiles: the landing on the launcher's own tile.
     Forget();
     CallWith(ThrowBackObject_routine.address, {user, launcher, D, 0}, {0});

@@ -201,6 +201,13 @@ TEST_F(PlacementTest, AnOccupiedOwnTileInTheLastPassEndsTheFallUnplaced) {
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kFallLost)}));
     EXPECT_EQ(sounds, 0u);
     EXPECT_TRUE(sprites.empty());
+    // The caller's pixel offset moves the lost effect.
+    constexpr u32 kOffset = kScratchRecords + 0xA00;
+    Put16(kOffset, static_cast<u32>(-5));
+    Put16(kOffset + 2, 7);
+    effects.clear();
+    ASSERT_EQ(Falling(kOffset), 0u);
+    EXPECT_EQ(effects, (std::vector<Pos>{{Centre(11) - 5 * 256, Centre(10) + 7 * 256}}));
 }
 
 } // namespace

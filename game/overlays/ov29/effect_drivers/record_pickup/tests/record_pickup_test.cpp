@@ -119,13 +119,13 @@ TEST_F(RecordPickupTest, AValueRecordIsPaidIntoTheSlotWordAndDisappears) {
 
 TEST_F(RecordPickupTest, TheFullestStackBelow99TakesTheRecordUpTo99) {
     PutRec(RecAt(0), {0x01, 0, 40, 5});
-    PutRec(RecAt(1), {0x01, 0, 60, 5});
+    PutRec(RecAt(49), {0x01, 0, 60, 5}); // the last of the fifty
     PutRec(RecAt(2), {0x01, 0, 99, 5});
     PutRec(RecAt(3), {0x09, 0, 80, 5}); // another variant
     Lay({0x01, 0, 50, 5});
     PickUp();
     EXPECT_EQ(GetRec(RecAt(0)).value, 40u);
-    EXPECT_EQ(GetRec(RecAt(1)).value, 99u) << "the excess is lost";
+    EXPECT_EQ(GetRec(RecAt(49)).value, 99u) << "the excess is lost";
     EXPECT_EQ(GetRec(RecAt(2)).value, 99u);
     EXPECT_EQ(GetRec(RecAt(3)).value, 80u);
     EXPECT_EQ(ObjectOn(11, 10), 0u);

@@ -197,6 +197,8 @@ TEST_F(ResolveEffectMidTest, TheRandomSubstituteIsAnnouncedWithTheOriginalAndDis
     const auto announced = CallsTo(kAnnounce);
     ASSERT_EQ(announced.size(), 2u);
     EXPECT_EQ(announced[0].r1, D) << "the substitution announced with D";
+    EXPECT_EQ(announced[0].r0, user);
+    EXPECT_EQ(String(announced[0].r2), "T" + std::to_string(Id(0x02322D24) & 0xFFFF)) << "the substitution's text";
     EXPECT_NE(announced[1].r1, D);
     const u32 sub = announced[1].r1;
     EXPECT_EQ(Peek8(sub), 0x11u) << "byte +0 from D";
@@ -213,6 +215,10 @@ TEST_F(ResolveEffectMidTest, TheGridKindsSubstituteTakesItsTableRow) {
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     ASSERT_EQ(dispatched.size(), 1u);
     EXPECT_EQ(dispatched[0].id, kOtherId);
+    const auto announced = CallsTo(kAnnounce);
+    ASSERT_EQ(announced.size(), 2u);
+    EXPECT_EQ((std::vector<u32>{announced[0].r0, announced[0].r1}), (std::vector<u32>{user, D}));
+    EXPECT_EQ(String(announced[0].r2), "T" + std::to_string(Id(0x02322D2C) & 0xFFFF)) << "the substitution's text";
 }
 
 TEST_F(ResolveEffectMidTest, AListeningNeighbourMayTakeTheEffectOver) {

@@ -128,7 +128,8 @@ TEST_F(EffectTargetsTest, TheCandidatesOfEachRangeKind) {
     EXPECT_EQ(Build(0x72), std::vector<u32>{user});
     EXPECT_TRUE(Build(0x52).empty());
     EXPECT_TRUE(Build(0xA2).empty());
-    for (u32 k = 0; k < 3; k++) Third(k, std::vector<u32>{far, 0, above}[k]);
+    Third(0, far);
+    Third(19, above); // the list's last slot
     EXPECT_EQ(Build(0x62), (std::vector<u32>{far, above})) << "the third list's existing entities";
     // Front then the second tile: the kind-1 occupants the real front tests
     // give over their step columns, through the open grid.
@@ -152,7 +153,9 @@ TEST_F(EffectTargetsTest, TheSightedThirdListKeepsToTheRangeForByteF1Four) {
     Put8(Tile(10, 10) + 7, kRoom);
     SetMs8(kMsDisplay1A23D, 2);
     const u32 near = Stand(5, 11, 11), far = Stand(6, 16, 10), outside = Stand(7, 30, 10);
-    for (u32 k = 0; k < 3; k++) Third(k, std::vector<u32>{near, far, outside}[k]);
+    Third(0, near);
+    Third(1, outside);
+    Third(19, far); // the list's last slot
     EXPECT_EQ(Build(0x32), (std::vector<u32>{near, far})) << "the room";
     Put8(ActorData(1) + kDataByteF1, 4);
     EXPECT_EQ(Build(0x32), std::vector<u32>{near}) << "the range alone";
@@ -208,9 +211,9 @@ TEST_F(EffectTargetsTest, Mode4BecomesTheFrontOrTheUser) {
 TEST_F(EffectTargetsTest, RandomEntriesOfAnEntityAndOfTheThirdList) {
     const u32 d = Data(user);
     PutInst(d + kDataObjects + 0, 40, 0x01);
-    PutInst(d + kDataObjects + 8, 41, 0x00); // not present
-    PutInst(d + kDataObjects + 16, 42, 0x01);
-    PutInst(d + kDataObjects + 24, 138, 0x01); // set C
+    PutInst(d + kDataObjects + 8, 41, 0x00);   // not present
+    PutInst(d + kDataObjects + 16, 138, 0x01); // set C
+    PutInst(d + kDataObjects + 24, 42, 0x01);  // the last of the four
     for (u32 id : {40u, 41u, 42u, 138u}) Def(id, {{14, 99}});
     PlantDraws({Draw{2, 1}});
     EXPECT_EQ(Call(PickRandomSlotEntryId_routine, {user}).r0, 42u);
@@ -226,7 +229,7 @@ TEST_F(EffectTargetsTest, RandomEntriesOfAnEntityAndOfTheThirdList) {
     // The third list: every usable entry, byte 14 ignored.
     Plant32(0x02324744, 77);
     EXPECT_EQ(Call(PickRandomThirdListEntryId_routine, {}).r0, 77u) << "the default";
-    Third(3, user);
+    Third(19, user); // the list's last slot
     PlantDraws({Draw{2, 1}});
     EXPECT_EQ(Call(PickRandomThirdListEntryId_routine, {}).r0, 42u);
 }

@@ -85,6 +85,12 @@ TEST_F(ChooseEffectTest, FirstTakeableSlotTheUserLacks) {
     Put8(u + kDataUseMark, 2);
     Handle(EffectHandler138_routine);
     EXPECT_EQ(Peek8(u + kDataUseMark), 2u);
+    // The last of the four slots, the only one left to take.
+    Slot(target, 2, 0x01, 73);
+    DefByte(74, 8, 3);
+    Fill(kEntry, 8, 0xEE);
+    EXPECT_EQ(Handle(EffectHandler138_routine), 1u);
+    EXPECT_EQ(Entry(), (std::vector<u8>{5, 0xEE, 0x24, 0, 74, 0, 3, 0}));
 }
 
 TEST_F(ChooseEffectTest, NothingToTakeLeavesTheEntry) {

@@ -212,13 +212,13 @@ TEST_F(OwnTestsTest, IdsCopiedPastTheVariantGroupAndTheFixedSix) {
     Plant32(0x0232BB44, kL);
     Plant32(0x02014CE8, 0x1F0); // the variant group's id of the pool word, unused here
     for (u32 i = 0; i < 6; i++) Put16(u + 0x194 + 2 * i, 0xEEEE);
-    // Records 0 and 2 copyable: compacted into elements 0 and 1.
+    // Records 0 and 3 (the last) copyable: compacted into elements 0 and 1.
     Slot(target, 0, 0x11, 90);
     Slot(target, 1, 0x01, 91); // not copyable: skipped after the group test
-    Slot(target, 2, 0x11, 92);
-    Slot(target, 3, 0x10, 93); // not in use
+    Slot(target, 2, 0x10, 92); // not in use
+    Slot(target, 3, 0x11, 93);
     EXPECT_EQ(Handle(EffectHandler327_routine), 1u);
-    EXPECT_EQ(CopiedIds(3), (std::vector<u32>{90, 92, 0xEEEE})) << "n is not stored: the rest keeps its contents";
+    EXPECT_EQ(CopiedIds(3), (std::vector<u32>{90, 93, 0xEEEE})) << "n is not stored: the rest keeps its contents";
     EXPECT_EQ(Texts(), std::vector<u32>{3824});
     EXPECT_TRUE(Named(0)) << "the user named";
     EXPECT_EQ(Peek8(u + kDataUseMark), 1u);

@@ -113,37 +113,40 @@ TEST_F(PointsRecordsTest, Id21SharesThePointsEvenlyWithinEachMaximum) {
 TEST_F(PointsRecordsTest, Id22TurnsBit5OfTheRecordsWithBit4AndDropsItWithout) {
     PlantIds({0x02326548, 0x0232654C});
     const u32 fifth = t + kDataFifthAction;
-    // Flags before -> after: present with 4 -> 4 and 5, present with 5 alone
-    // -> none, both or neither or absent -> unchanged.
-    const u32 a = Record(0, 0x11, 5), b = Record(1, 0x21, 6), c = Record(2, 0x31, 7), d = Record(3, 0x10, 8);
+    // Flags before -> after: present with 4 -> 4 and 5 (the last record
+    // too), present with 5 alone -> none, both -> unchanged.
+    const u32 a = Record(0, 0x11, 5), b = Record(1, 0x21, 6), c = Record(2, 0x31, 7), d = Record(3, 0x11, 8);
     Put8(fifth, 0x10);
     Put8(t + kDataStatusD2, 1);
     EXPECT_EQ(Handle(EffectHandler22_routine), 1u);
     EXPECT_EQ(Peek8(a), 0x31u);
     EXPECT_EQ(Peek8(b), 0x01u);
     EXPECT_EQ(Peek8(c), 0x31u);
-    EXPECT_EQ(Peek8(d), 0x10u) << "bit 0 clear: skipped";
+    EXPECT_EQ(Peek8(d), 0x31u);
     EXPECT_EQ(Peek8(fifth), 0x30u) << "the fifth byte has no bit 0 test";
-    EXPECT_EQ(Logged(), (std::vector<u32>{0x6548, 0x6548}));
+    EXPECT_EQ(Logged(), (std::vector<u32>{0x6548, 0x6548, 0x6548}));
     EXPECT_EQ(Peek8(t + kDataStatusD2), 0u) << "+0xD2 value 1 ended";
     // The names: the record's own, then the stand-in of id 352 for the fifth.
     const auto named = Args(DefInstNameToSlot_routine.address);
-    ASSERT_EQ(named.size(), 2u);
+    ASSERT_EQ(named.size(), 3u);
     EXPECT_EQ(named[0][1], 0u);
     EXPECT_EQ(named[0][2], a);
     EXPECT_EQ(named[0][3], 0u);
-    EXPECT_EQ(Peek8(named[1][2]), 5u) << "a fresh instance";
-    EXPECT_EQ(Peek16(named[1][2] + 4), 352u);
-    EXPECT_EQ(Peek8(named[1][2] + 6), 3u) << "its count from the definition";
+    EXPECT_EQ(named[1][2], d);
+    EXPECT_EQ(Peek8(named[2][2]), 5u) << "a fresh instance";
+    EXPECT_EQ(Peek16(named[2][2] + 4), 352u);
+    EXPECT_EQ(Peek8(named[2][2] + 6), 3u) << "its count from the definition";
     EXPECT_EQ(fentest::GuestString(TextRecord(0)), "T8526") << "the last name in slot 0";
     // Nothing to turn: the other message and 0; +0xD2 stays; a fifth byte
     // with bit 5 alone loses it.
     Put8(fifth, 0x20);
     for (u32 k = 0; k < 4; k++) Record(k, 0x31, 5);
+    Record(3, 0x10, 5); // absent: skipped
     Put8(t + kDataStatusD2, 1);
     Forget();
     EXPECT_EQ(Handle(EffectHandler22_routine), 0u);
     EXPECT_EQ(Peek8(fifth), 0x00u);
+    EXPECT_EQ(Peek8(d), 0x10u) << "bit 0 clear: skipped";
     EXPECT_EQ(Logged(), std::vector<u32>{0x654C});
     EXPECT_EQ(Peek8(t + kDataStatusD2), 1u);
     // A turn with +0xD2 at another value leaves it.

@@ -155,8 +155,8 @@ TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways
     Plant32(0x0232C6A8, kGsCell); // the game state
     Plant32(0x0232C6AC, kModeStatePointerWord);
     UseModeReset();
-    const u32 member = Stand(1, 3, 3);
-    Actor(1);
+    const u32 member = Stand(3, 3, 3); // the party's last slot
+    Actor(3);
     const struct {
         const char* name;
         u32 targetSide, listFlags, heldFlags;
@@ -172,13 +172,13 @@ TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways
         SCOPED_TRACE(c.name);
         Put8(t + kDataSide, c.targetSide);
         Fill(kGameRecords, 50 * 6, 0);
-        GameRec(7, c.listFlags, 0, 1, 2);
+        GameRec(49, c.listFlags, 0, 1, 2); // the last of the fifty
         Put8(Data(member) + kDataHeldItem + kGameRecFlags, c.heldFlags);
         Put8(kPanelsShown, 0);
         Fill(kPanels, 4 * kPanelBytes, 0xEE);
         panels.clear();
         EXPECT_EQ(RunHandler(EffectHandler378_routine), c.result);
-        EXPECT_EQ(Peek8(kGameRecords + 6 * 7), c.listAfter);
+        EXPECT_EQ(Peek8(kGameRecords + 6 * 49), c.listAfter);
         EXPECT_EQ(Peek8(Data(member) + kDataHeldItem + kGameRecFlags), c.heldAfter);
         EXPECT_EQ(Logged(), std::vector<u32>{c.result ? 0xC6B0u : 3840u});
         // Reset, then end, in every case.

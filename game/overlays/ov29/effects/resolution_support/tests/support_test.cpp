@@ -2,6 +2,7 @@
 // the real record search, and the three veneers through their routine words.
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/class15_records.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 
 namespace support_test {
 namespace {
@@ -21,7 +22,13 @@ TEST_F(UpkSupportTest, RecordIdAndFlagBitsGoToTheFirstEntity) {
     Record(1, 0x01, 0, 1, 460);
     Plant32(ActorData(0) + kDataFlags18C, 0x100);
     Put16(ActorData(0) + kDataRequestValue, 0xEEEE);
+    Put16(ActorData(0) + kDataRequestValue + 2, 0x7171);
+    Plant32(ActorData(0) + kDataProgress, 0x72727272);
+    ov29watch::RecordWatch watch(
+        *nds, {{a, kGridEntityBytes}, {ActorData(0), kDataBytes}, {b, kGridEntityBytes}, {ActorData(6), kDataBytes}});
     Call(SetWord18CHalf190_routine, {a, b, 3, 0x21});
+    watch.ExpectChanges({ov29watch::At32(ActorData(0) + kDataFlags18C, 0x121),
+                         ov29watch::At16(ActorData(0) + kDataRequestValue, 460)});
     EXPECT_EQ(Peek32(ActorData(0) + kDataFlags18C), 0x121u);
     EXPECT_EQ(Peek16(ActorData(0) + kDataRequestValue), 460u);
     EXPECT_EQ(Peek16(ActorData(6) + kDataRequestValue), 0u) << "the second entity is only read";

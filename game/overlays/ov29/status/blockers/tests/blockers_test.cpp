@@ -25,6 +25,7 @@ class BlockersTest : public StatusClearFixture, public class15_records::WithClas
 protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
+        shownOfRecordsOnly = true;
         for (u32 pool : {0x02301990u, 0x02301A08u, 0x02301B28u, 0x02301C20u, 0x02301C24u, 0x02301C28u})
             Plant32(pool, Id(pool));
         Plant32(0x02301B24, kClassBits);

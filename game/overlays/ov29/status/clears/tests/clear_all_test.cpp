@@ -2,6 +2,9 @@
 // texts in the fixed order, the bytes without a clear of their own, the
 // slot counters with the level text, the first four action-record marks,
 // the closing texts by the two flags, and a target the BD clear removes.
+#include <memory>
+
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace clear_all_test {
@@ -19,6 +22,7 @@ class ClearAllTest : public StatusClearFixture {
 protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
+        shownOfRecordsOnly = true;
         for (u32 pool : {0x02305BF0u, 0x02305BF4u, 0x02305BFCu, 0x02305C00u}) Plant32(pool, Id(pool));
         Plant32(0x02305BF8, kLevelTexts);
         for (u32 i = 0; i < 5; i++) Put16(kLevelTexts + 2 * i, 0x2000 + i);
@@ -43,6 +47,14 @@ protected:
         Forget();
         return Call(ClearAllStatuses_routine, {user, target, flagA, flagB}, {0x77}).r0;
     }
+    // The target's records watched; `rows` and the rebuilt mask may change.
+    void Watch() { watch_.reset(new ov29watch::RecordWatch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}})); }
+    void ExpectChanges(std::vector<ov29watch::ChangedBytes> rows) {
+        rows.push_back(ov29watch::At32(t + kDataStatusMask, Mask(target)));
+        rows.push_back(ov29watch::At32(t + kDataStatusMask + 4, Peek32(t + kDataStatusMask + 4)));
+        watch_->ExpectChanges(rows);
+    }
+    std::unique_ptr<ov29watch::RecordWatch> watch_;
     void Mark(u32 entry, u32 flags, u32 half) {
         Put8(t + 0x124 + 8 * entry, flags);
         Put16(t + 0x126 + 8 * entry, half);
@@ -53,7 +65,9 @@ protected:
 TEST_F(ClearAllTest, NothingToClear) {
     for (u32 flagB : {0u, 1u}) {
         Mark(4, 1, 1); // the fifth record is not looked at
+        Watch();
         EXPECT_EQ(Run(1, flagB), 0u);
+        ExpectChanges({});
         EXPECT_EQ(Logged(), flagB ? std::vector<u32>{} : std::vector<u32>{kTextNothing});
         EXPECT_TRUE(effects.empty()) << "no status check without a find";
         EXPECT_EQ(Peek16(t + 0x126 + 32), 1u);
@@ -91,13 +105,17 @@ TEST_F(ClearAllTest, ValuesThatNoPredicateReportsStay) {
 }
 
 TEST_F(ClearAllTest, OnlyAnActionRecordMark) {
-    Mark(0, 0, 1); // not in use: untouched
+    Mark(0, 0, 1);    // not in use: untouched
+    Mark(1, 1, 0x10); // in use, no mark
     Mark(2, 1, 0x8003);
-    Mark(3, 1, 0x10); // in use, no mark
+    Mark(3, 1, 0x4011); // the last of the four
+    Watch();
     EXPECT_EQ(Run(0, 0), 1u);
+    ExpectChanges({ov29watch::At16(t + 0x126 + 16, 0x8002), ov29watch::At16(t + 0x126 + 24, 0x4010)});
     EXPECT_EQ(Peek16(t + 0x126), 1u);
+    EXPECT_EQ(Peek16(t + 0x126 + 8), 0x10u);
     EXPECT_EQ(Peek16(t + 0x126 + 16), 0x8002u);
-    EXPECT_EQ(Peek16(t + 0x126 + 24), 0x10u);
+    EXPECT_EQ(Peek16(t + 0x126 + 24), 0x4010u);
     EXPECT_EQ(Logged(), std::vector<u32>{kTextMark});
     EXPECT_TRUE(effects.empty()) << "flag A clear";
 }
@@ -109,13 +127,18 @@ TEST_F(ClearAllTest, SlotCountersClearedWithTheLevelText) {
         std::vector<u32> texts;
         u32 want;
     } cases[] = {
-        {{0, 2, 0, 1, 0}, 3, {0x2003}, 1},
+        {{0, 2, 0, 1, 7}, 3, {0x2003}, 1}, // the last counter too
         {{0, 0, 0, 0, 0}, 3, {kTextNothing}, 0},
     };
+    // The raising row's last byte and +0x11E beside the counters hold values of their own.
+    Put8(t + 0x118, 0x61);
+    Put8(t + 0x11E, 0x62);
     for (const auto& c : cases) {
         PlantBytes(t + 0x119, c.counters);
         Plant32(t + kDataLevel110, c.level110);
+        Watch();
         EXPECT_EQ(Run(0, 0), c.want);
+        ExpectChanges({ov29watch::ZerosAt(t + 0x119, 5)});
         EXPECT_EQ(Bytes(t + 0x119, 5), (std::vector<u8>{0, 0, 0, 0, 0}));
         EXPECT_EQ(Logged(), c.texts);
         if (c.want) {

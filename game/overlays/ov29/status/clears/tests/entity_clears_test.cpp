@@ -10,6 +10,9 @@
 // redraw (a widescreen hook's routine) are recorded.
 #include <set>
 
+#include <memory>
+
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace entity_clears_test {
@@ -33,6 +36,7 @@ class EntityClearsTest : public StatusClearFixture {
 protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
+        shownOfRecordsOnly = true;
         for (u32 pool = 0x023068A8; pool <= 0x023068C0; pool += 4)
             if (pool != 0x023068B0) Plant32(pool, Id(pool));
         for (u32 pool :
@@ -127,7 +131,21 @@ TEST_F(EntityClearsTest, EachValueLogsItsTextAndTheByteEnds) {
     };
     for (const auto& c : cases) {
         const std::string row = Hex(c.routine->address) + " " + std::to_string(c.value);
+        // The group byte between bytes of their own; its clear (and +0xE0's
+        // slot) and the rebuilt mask are the only changes to the records.
+        Put8(d + c.field - 1, 0x5A);
+        Put8(d + c.field + 1, 0x5B);
+        Put8(d + kDataE0Slot, 3);
+        std::unique_ptr<ov29watch::RecordWatch> watch(
+            new ov29watch::RecordWatch(*nds, {{e, kGridEntityBytes}, {d, kDataBytes}}));
         Run(*c.routine, c.field, c.value, {0});
+        std::vector<ov29watch::ChangedBytes> want = {ov29watch::At8(d + c.field, 0),
+                                                     ov29watch::At32(d + kDataStatusMask, Mask(e)),
+                                                     ov29watch::At32(d + kDataStatusMask + 4, 0)};
+        if (c.field == 0xE0) want.push_back(ov29watch::At8(d + kDataE0Slot, 0xFF));
+        watch->ExpectChanges(want);
+        Put8(d + c.field - 1, 0);
+        Put8(d + c.field + 1, 0);
         EXPECT_EQ(Logged(), c.texts) << row;
         EXPECT_EQ(Peek8(d + c.field), 0u) << row;
         EXPECT_EQ(Mask(e) & MaskBit(c.field), 0u) << row;
@@ -204,8 +222,9 @@ TEST_F(EntityClearsTest, D8TextsByReasonAndLogFlag) {
 
 TEST_F(EntityClearsTest, D8ValueWorkRunsWhateverTheLogFlag) {
     for (u32 log : {0u, 1u}) {
-        // Value 2: the animation restarts without the status, the block's byte +0x3E38 drops.
-        Put8(kFlagBlock + kMsByte3E38, 1);
+        // Value 2: the animation restarts without the status, the block's
+        // byte +0x3E38 drops (its neighbours hold values of their own).
+        PlantBytes(kFlagBlock + kMsByte3E38 - 1, {0x71, 1, 0x72});
         std::vector<u32> d8AtPick;
         Ov29Through(kPick, &PickEntityAnimation, [&](u32* r) {
             EXPECT_EQ(r[0], e);
@@ -217,7 +236,7 @@ TEST_F(EntityClearsTest, D8ValueWorkRunsWhateverTheLogFlag) {
         EXPECT_EQ(CallsTo(kStart)[0].r0, e + kEntObject);
         EXPECT_EQ(Peek8(e + kEntAnim), kAnimation);
         EXPECT_EQ(Peek8(e + kEntAnimRequest), kAnimation);
-        EXPECT_EQ(Peek8(kFlagBlock + kMsByte3E38), 0u);
+        EXPECT_EQ(Bytes(kFlagBlock + kMsByte3E38 - 1, 3), (std::vector<u8>{0x71, 0, 0x72}));
         EXPECT_EQ(names.size(), 2u) << "the name again for the closing text";
 
         // Value 3: the link words of the value-3 holder go.
@@ -228,8 +247,9 @@ TEST_F(EntityClearsTest, D8ValueWorkRunsWhateverTheLogFlag) {
         EXPECT_EQ(Peek32(kLinkBlock + kMsWord1990C), 0u);
 
         // Value 4: the entity's hand-over and the rebuild request.
-        Put8(kFlagBlock + kMsRebuildRequest, 0);
+        PlantBytes(kFlagBlock + kMsRebuildRequest - 1, {0x73, 0, 0x74});
         Run(ClearStatusD8_routine, 0xD8, 4, {0, log});
+        EXPECT_EQ(Bytes(kFlagBlock + kMsRebuildRequest - 1, 3), (std::vector<u8>{0x73, 1, 0x74}));
         ASSERT_EQ(CallsTo(kZero).size(), 1u);
         EXPECT_EQ(CallsTo(kZero)[0].r0, e);
         EXPECT_EQ(CallsTo(kZero)[0].r1, 0u);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <set>
 
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace group_clears_test {
@@ -33,6 +34,7 @@ class GroupClearsTest : public StatusClearFixture {
 protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
+        shownOfRecordsOnly = true;
         for (u32 pool = 0x0230618C; pool <= 0x023061A4; pool += 4) Plant32(pool, Id(pool));
         for (u32 pool : {0x0230624Cu, 0x02306250u, 0x02306254u}) Plant32(pool, Id(pool));
         for (u32 pool = 0x023063BC; pool <= 0x023063D0; pool += 4) Plant32(pool, Id(pool));
@@ -138,16 +140,22 @@ TEST_F(GroupClearsTest, EachValueLogsItsTextAndTheByteEndsWithTheMaskRebuilt) {
     };
     for (const auto& c : cases) {
         const std::string row = Hex(c.routine->address) + " " + std::to_string(c.value);
-        Put8(t + c.field, c.value);
+        // The group byte between bytes of their own: the clear's one store
+        // and the rebuilt mask are the only changes to the target's records.
+        PlantBytes(t + c.field - 1, {0x5A, static_cast<u8>(c.value), 0x5B});
         watched = c.field;
         refreshedWith.clear();
         Forget();
+        ov29watch::RecordWatch watch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}});
         if (c.routine == &ClearStatusC4_routine)
             Call(*c.routine, {user, target, 1});
         else if (c.routine == &ClearStatusBD_routine)
             Call(*c.routine, {user, target, 0, 0}, {0});
         else
             Call(*c.routine, {user, target});
+        watch.ExpectChanges({ov29watch::At8(t + c.field, 0), ov29watch::At32(t + kDataStatusMask, Mask(target)),
+                             ov29watch::At32(t + kDataStatusMask + 4, 0)});
+        PlantBytes(t + c.field - 1, {0, 0, 0});
         EXPECT_EQ(Logged(), c.texts) << row;
         EXPECT_EQ(Peek8(t + c.field), 0u) << row;
         EXPECT_EQ(refreshedWith, std::vector<u32>{0}) << row << ": the mask is rebuilt after the byte is zeroed";
@@ -406,13 +414,15 @@ TEST_F(GroupClearsTest, SpecialC4AndBDClearedTogetherC4First) {
 }
 
 TEST_F(GroupClearsTest, SpecialBDReleasedNextToThePartyOrInItsArea) {
-    const u32 held = Healthy(4);
-    const u32 member = Healthy(0);
+    // The second list's last slot and the party's last: both scans are
+    // seen at their ends.
+    const u32 held = Healthy(19);
+    const u32 member = Healthy(3);
     Put16(held + kEntTileX, 20);
     Put16(held + kEntTileY, 10);
     Put8(held + kEntArea, 3);
-    Put8(ActorData(0) + kDataPendingDir, 0xFF);
-    Put8(ActorData(4) + kDataPendingDir, 0xFF);
+    Put8(ActorData(3) + kDataPendingDir, 0xFF);
+    Put8(ActorData(19) + kDataPendingDir, 0xFF);
     Plant32(0x02307EF4, kModeStatePointerWord);
     const struct {
         s32 dx, dy;
@@ -433,11 +443,11 @@ TEST_F(GroupClearsTest, SpecialBDReleasedNextToThePartyOrInItsArea) {
         Put16(member + kEntTileY, static_cast<u32>(10 + c.dy));
         Put8(member + kEntArea, c.area);
         Holds(member, c.record);
-        PlantBytes(ActorData(4) + 0xBD, {1, static_cast<u8>(c.be)});
+        PlantBytes(ActorData(19) + 0xBD, {1, static_cast<u8>(c.be)});
         Forget();
         Call(ReleaseSpecialBDNearParty_routine, {});
-        EXPECT_EQ(Peek8(ActorData(4) + 0xBD), c.released ? 0u : 1u) << c.dx << "," << c.dy;
-        EXPECT_EQ(Peek8(ActorData(4) + 0xBE), c.released ? 0u : c.be);
+        EXPECT_EQ(Peek8(ActorData(19) + 0xBD), c.released ? 0u : 1u) << c.dx << "," << c.dy;
+        EXPECT_EQ(Peek8(ActorData(19) + 0xBE), c.released ? 0u : c.be);
         if (c.released) {
             // The re-aim: the ITCM decision of ChooseFacingTarget(entity, 1, 1, 0).
             ASSERT_EQ(CallsTo(kDecide).size(), 1u);

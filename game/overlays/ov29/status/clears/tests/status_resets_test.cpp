@@ -16,6 +16,7 @@ class StatusResetsTest : public StatusClearFixture {
 protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
+        shownOfRecordsOnly = true;
         for (u32 pool : {0x02307CDCu, 0x023066B4u, 0x023066B0u}) Plant32(pool, Id(pool));
         for (u32 a : {kDecide, kF7}) Ov29Double(a);
         Ov29Through(kInit, &InitEntityData);
@@ -35,6 +36,8 @@ TEST_F(StatusResetsTest, WholeResetOfAnEntity) {
     Put16(t + 0x126, 0x0101);
     Put8(t + 0x12C, 0);
     Put16(t + 0x12E, 0x0101); // not in use: left
+    Put8(t + 0x13C, 1);       // the last of the four
+    Put16(t + 0x13E, 0x8003);
     Call(ResetEntityStatuses_routine, {0xDEAD, target});
     // InitEntityData(data block, 0).
     ASSERT_EQ(CallsTo(kInit).size(), 1u);
@@ -44,6 +47,7 @@ TEST_F(StatusResetsTest, WholeResetOfAnEntity) {
     EXPECT_EQ(Peek8(t + 0xFE), 0u);
     EXPECT_EQ(Peek16(t + 0x126), 0x0100u);
     EXPECT_EQ(Peek16(t + 0x12E), 0x0101u);
+    EXPECT_EQ(Peek16(t + 0x13E), 0x8002u);
     EXPECT_EQ(OrderOf({kInit, kRefresh}), (std::vector<u32>{kInit, kRefresh}));
 
     Forget();
@@ -79,28 +83,29 @@ TEST_F(StatusResetsTest, F7EndedForTheThirdListsFullActors) {
 }
 
 TEST_F(StatusResetsTest, SilentBDEndReaimsTheEntity) {
-    PlantBytes(t + 0xBD, {1, 127});
+    PlantBytes(t + 0xBC, {0x5A, 1, 127, 2}); // +0xBF value 2 beside them
     Put8(t + kDataPendingDir, 0xFF);
     Call(ClearStatusBDRetarget_routine, {target, 0});
-    EXPECT_EQ(Bytes(t + 0xBD, 2), (std::vector<u8>{0, 0}));
+    EXPECT_EQ(Bytes(t + 0xBC, 4), (std::vector<u8>{0x5A, 0, 0, 2})) << "two bytes, nothing beside them";
     // ChooseFacingTarget's decision for a non-leader without a pending direction.
     ASSERT_EQ(CallsTo(kDecide).size(), 1u);
     EXPECT_EQ(CallsTo(kDecide)[0].r0, target);
     EXPECT_EQ(CallsTo(kDecide)[0].r1, 1u);
     EXPECT_EQ(OrderOf({kDecide, kRefresh}), (std::vector<u32>{kDecide, kRefresh}));
-    EXPECT_EQ(Mask(target), 0u);
+    EXPECT_EQ(Mask(target), MaskBit(0xBF));
     EXPECT_TRUE(Logged().empty());
 }
 
 TEST_F(StatusResetsTest, C4EndedOnlyForValueOne) {
     for (u32 value : {1u, 2u, 0u, 6u}) {
-        Put8(t + 0xC4, value);
-        PlantBytes(t + 0xCC, {5, 6});
+        PlantBytes(t + 0xC3, {0x5A, static_cast<u8>(value), 0x5B});
+        PlantBytes(t + 0xCB, {0x5C, 5, 6, 0x5D});
         Forget();
         Call(ClearStatusC4One_routine, {user, target});
         const bool ended = value == 1;
-        EXPECT_EQ(Peek8(t + 0xC4), ended ? 0u : value);
-        EXPECT_EQ(Bytes(t + 0xCC, 2), ended ? (std::vector<u8>{0, 0}) : (std::vector<u8>{5, 6}));
+        EXPECT_EQ(Bytes(t + 0xC3, 3), (std::vector<u8>{0x5A, static_cast<u8>(ended ? 0 : value), 0x5B}));
+        EXPECT_EQ(Bytes(t + 0xCB, 4),
+                  ended ? (std::vector<u8>{0x5C, 0, 0, 0x5D}) : (std::vector<u8>{0x5C, 5, 6, 0x5D}));
         EXPECT_EQ(Logged(), ended ? std::vector<u32>{Id(0x02307CDC)} : std::vector<u32>{}) << value;
         EXPECT_EQ(CallsTo(kRefresh).size(), ended ? 1u : 0u);
         if (ended) {
@@ -116,12 +121,12 @@ TEST_F(StatusResetsTest, C4EndedOnlyForValueOne) {
 
 TEST_F(StatusResetsTest, D5EndedOnlyForValueSeven) {
     Ov29Through(kD5, &ClearStatusD5);
-    for (u32 value : {7u, 6u}) {
+    for (u32 value : {7u, 6u, 8u}) {
         Put8(t + 0xD5, value);
         Forget();
         Call(ClearStatusD5Seven_routine, {user, target});
         ASSERT_EQ(CallsTo(kD5).size(), value == 7 ? 1u : 0u);
-        EXPECT_EQ(Peek8(t + 0xD5), value == 7 ? 0u : 6u);
+        EXPECT_EQ(Peek8(t + 0xD5), value == 7 ? 0u : value);
         if (value == 7) {
             EXPECT_EQ(CallsTo(kD5)[0].r0, user);
             EXPECT_EQ(CallsTo(kD5)[0].r1, target);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "game/overlays/ov29/tests/level_fixture.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 
 namespace gain_bonus_test {
 namespace {
@@ -110,7 +111,10 @@ TEST_F(GainBonusTest, GainWithBonusesWithinTheCap) {
         {5, 0, 1200, 10, kNone, 0, 0, -200, 1}, // above the cap: the gain goes down
         {5, 0, 1000, 0, kNone, 0, 0, 0, 0},     // no difference: nothing
         {100, 0, 200, 5, kNone, 0, 0, 0, 1},    // top level: the flag only
+        {100, 0, 200, 1, kNone, 0, 0, 0, 1},
+        {100, 0, 200, 0, kNone, 0, 0, 0, 0},
         {100, 0, 200, static_cast<u32>(-5), kNone, 0, 0, 0, 0},
+        {99, 0, 200, 5, kNone, 0, 0, 5, 1},    // one below the top
         {5, 250, 200, 100, kNone, 0, 0, 0, 0}, // out of play
     };
     for (const auto& c : cases) {
@@ -118,16 +122,24 @@ TEST_F(GainBonusTest, GainWithBonusesWithinTheCap) {
         Put8(d + kDataStatus, c.status);
         Put8(d + kDataSide, c.side);
         Plant32(d + kDataTotal, c.total);
-        Plant32(d + kDataPendingGain, 1000);
+        // A pending gain whose every byte matters, a flag between neighbours of its own.
+        constexpr u32 kPending = 0x5A5A0000;
+        Plant32(d + kDataPendingGain, kPending);
         Plant32(d + kDataCondEffective, (c.bonuses & kCond28) != 0 ? 1u << 28 : 0);
         Plant32(d + kDataStatsBits + 8, (c.bonuses & kBit79) != 0 ? 1u << (79 - 64) : 0);
         Holds(c.held);
-        Put8(kGainRecord + 0x0F, 0);
+        PlantBytes(kGainRecord + 0x0E, {0xA5, 0, 0xA5});
+        ov29watch::RecordWatch watch(*nds, {{e, kGridEntityBytes}, {d, kDataBytes}, {kGainRecord, 0x20}});
         Call(AccrueGainWithBonuses_routine, {0xDEAD, e, c.amount});
-        EXPECT_EQ(static_cast<s32>(Peek32(d + kDataPendingGain)) - 1000, c.gained)
-            << c.total << " " << static_cast<s32>(c.amount) << " bonuses " << c.bonuses << " held " << c.held;
+        std::vector<ov29watch::ChangedBytes> want;
+        if (c.gained != 0)
+            want.push_back(ov29watch::At32(d + kDataPendingGain, kPending + static_cast<u32>(c.gained)));
+        if (c.flag != 0) want.push_back(ov29watch::At8(kGainRecord + 0x0F, 1));
+        watch.ExpectChanges(want);
+        EXPECT_EQ(static_cast<s32>(Peek32(d + kDataPendingGain) - kPending), c.gained)
+            << c.level << " " << c.total << " " << static_cast<s32>(c.amount) << " bonuses " << c.bonuses << " held "
+            << c.held;
         EXPECT_EQ(Peek8(kGainRecord + 0x0F), c.flag) << c.total << " " << static_cast<s32>(c.amount);
-        EXPECT_EQ(Peek32(d + kDataTotal), c.total) << "the total is not written";
     }
 }
 

@@ -5,13 +5,18 @@
 #include <array>
 #include <cstdint>
 
-#include "game/tests/fixture/grid_entities.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_services.h"
+#include "game/tests/fixture/grid_entities.h"
 
 namespace status_mask_test {
 namespace {
 using namespace entity_fixture;
 using u64 = std::uint64_t;
+using ov29watch::At32;
+using ov29watch::At8;
+using ov29watch::RecordWatch;
+using ov29watch::Span;
 
 constexpr u32 kTables = 0x02200000; // fifteen tables of eight entries, 64 bytes each
 constexpr std::array<u32, 15> kStatusBytes = {0xBD, 0xBF, 0xC4, 0xD0, 0xD2, 0xD5, 0xD8, 0xE0,
@@ -63,12 +68,28 @@ protected:
 };
 
 TEST_F(StatusMaskTest, RebuiltWholeFromTheStatusTables) {
+    // Every byte of the block the rebuild does not read is poison: the mask's
+    // two words are its only stores.
+    const u32 d = ActorData(4);
+    ov29watch::PoisonExcept(*nds, d, kDataBytes,
+                            {{d + kDataId, 2},
+                             {d + kDataSide, 1},
+                             {d + kDataPoints, 8},
+                             {d + 0x24, 12},
+                             {d + 0x34, 16},
+                             {d + kDataHeldItem, 1},
+                             {d + 0xBD, 0x42}});
     Healthy(4);
     const std::array<u32, 15> values = {3, 1, 7, 0, 2, 5, 0, 4, 6, 1, 1, 2, 0, 7, 3};
     SetStatuses(4, values);
-    Plant32(ActorData(4) + kDataStatusMask, 0xFFFFFFFF);
-    Plant32(ActorData(4) + kDataStatusMask + 4, 0xFFFFFFFF);
-    EXPECT_EQ(Refresh(4), Tables(values));
+    Plant32(d + kDataStatusMask, 0xFFFFFFFF);
+    Plant32(d + kDataStatusMask + 4, 0xFFFFFFFF);
+    {
+        RecordWatch watch(*nds, {{Actor(4), kGridEntityBytes}, {d, kDataBytes}});
+        EXPECT_EQ(Refresh(4), Tables(values));
+        watch.ExpectChanges({At32(d + kDataStatusMask, static_cast<u32>(Tables(values))),
+                             At32(d + kDataStatusMask + 4, static_cast<u32>(Tables(values) >> 32))});
+    }
 
     SetStatuses(4, {});
     Put8(ActorData(4) + 0xFD, 1);
@@ -174,9 +195,11 @@ TEST_F(StatusMaskTest, AllThirdListMasksAndTheirMarks) {
     EXPECT_EQ(Mask(10), 0u) << "a free record is passed over";
     for (u32 slot : {1u, 9u, 10u}) EXPECT_EQ(Peek8(ActorData(slot) + 0x156), 0u);
 
+    // The mark is a byte of its own between poisoned neighbours.
+    for (u32 slot : {1u, 9u, 10u}) PlantBytes(ActorData(slot) + 0x155, {0xA5, 0, 0x5A});
+    RecordWatch watch(*nds, {{ActorData(1), kDataBytes}, {ActorData(9), kDataBytes}, {ActorData(10), kDataBytes}});
     Call(RefreshAllStatusMasks_routine, {2});
-    for (u32 slot : {1u, 9u}) EXPECT_EQ(Peek8(ActorData(slot) + 0x156), 1u);
-    EXPECT_EQ(Peek8(ActorData(10) + 0x156), 0u);
+    watch.ExpectChanges({At8(ActorData(1) + 0x156, 1), At8(ActorData(9) + 0x156, 1)});
 }
 
 TEST_F(StatusMaskTest, CopyOutLowWordFirst) {

@@ -31,6 +31,7 @@ class GroupPassTest : public StatusClearFixture, public ov29generator::WithGener
 protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
+        shownOfRecordsOnly = true;
         UseGenerator();
         for (u32 a : kSetters) Ov29Fake(a, [this](u32*) { return accept; });
         Ov29Through(kAnim, &SetEntityAnimation);
@@ -102,13 +103,19 @@ TEST_F(GroupPassTest, EachValueAsksItsSetterInCheckOnlyMode) {
             Fill(t + c.field, 12, 0);
             Put8(u + c.field, c.value);
             for (u32 i = 1; i < c.copied; i++) Put8(u + c.field + i, 0x30 + i);
+            // The bytes past the group differ on the two sides: one byte too many copied shows.
+            Put8(u + c.field + c.copied, 6);
+            Put8(t + c.field + c.copied, 5);
             EXPECT_EQ(Pass(*c.member), answer ? 0x11u : 0x01u) << row;
             EXPECT_EQ(Asked(c.setter, static_cast<u32>(c.args.size())), c.args) << row;
             EXPECT_EQ(Peek8(u + c.field), 0u) << row << ": the user loses the status";
             for (u32 i = 1; i < c.copied; i++) EXPECT_EQ(Peek8(u + c.field + i), 0x30 + i) << row << " keeps " << i;
             EXPECT_EQ(Peek8(t + c.field), answer ? c.value : 0u) << row;
             for (u32 i = 1; i < c.copied; i++) EXPECT_EQ(Peek8(t + c.field + i), answer ? 0x30 + i : 0u) << row;
-            EXPECT_EQ(Peek8(t + c.field + c.copied), 0u) << row << ": no byte past the group";
+            EXPECT_EQ(Peek8(t + c.field + c.copied), 5u) << row << ": no byte past the group";
+            EXPECT_EQ(Peek8(u + c.field + c.copied), 6u) << row;
+            Put8(u + c.field + c.copied, 0);
+            Put8(t + c.field + c.copied, 0);
             EXPECT_EQ(Mask(user) & MaskBit(c.field), 0u) << row;
             EXPECT_EQ(Mask(target) & MaskBit(c.field), answer ? MaskBit(c.field) : 0u) << row;
             EXPECT_EQ(OrderOf({kRefresh}).size(), 2u) << row;
@@ -138,7 +145,12 @@ TEST_F(GroupPassTest, RealSettersAnswerByTheirGates) {
         Put8(t + kDataStatusD5, c.refused ? 2 : 0);
         Put8(u + c.field, c.value);
         for (u32 i = 1; i < c.copied; i++) Put8(u + c.field + i, 0x30 + i);
+        Put8(u + c.field + c.copied, 6);
+        Put8(t + c.field + c.copied, 5);
         EXPECT_EQ(Pass(*c.member), c.want) << row;
+        EXPECT_EQ(Peek8(t + c.field + c.copied), 5u) << row << ": no byte past the group";
+        Put8(u + c.field + c.copied, 0);
+        Put8(t + c.field + c.copied, 0);
         EXPECT_EQ(Peek8(u + c.field), 0u) << row << ": the user loses the status";
         const bool given = c.want == 0x11;
         EXPECT_EQ(Peek8(t + c.field), given ? c.value : 0u) << row << ": check-only, the setter itself sets nothing";

@@ -29,6 +29,7 @@ class PassStatusesTest : public StatusClearFixture {
 protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
+        shownOfRecordsOnly = true;
         for (u32 pool : {0x02305F54u, 0x02305F58u, 0x02305F5Cu, 0x02301990u}) Plant32(pool, Id(pool));
         for (u32 i = 0; i < 10; i++) {
             if (kMemberBodies[i] != nullptr) {
@@ -146,18 +147,24 @@ TEST_F(PassStatusesTest, SlotCountersBehindBothGuards) {
         bool copied;
         u32 text;
     } cases[] = {
-        {{0, 4, 0, 0, 0}, false, false, true, kGiven},
+        {{0, 4, 0, 0, 3}, false, false, true, kGiven},   // the last counter too
         {{0, 0, 0, 0, 0}, false, false, true, kNothing}, // zero bytes add nothing
-        {{0, 4, 0, 0, 0}, true, false, false, kTaken},   // the level falls: taken
-        {{0, 4, 0, 0, 0}, false, true, false, kTaken},   // the B guard, without its message
+        {{0, 4, 0, 0, 3}, true, false, false, kTaken},   // the level falls: taken
+        {{0, 4, 0, 0, 3}, false, true, false, kTaken},   // the B guard, without its message
     };
     for (const auto& c : cases) {
-        PlantBytes(u + 0x119, c.counters);
-        PlantBytes(t + 0x119, {9, 9, 9, 9, 9});
+        // The bytes beside both rows of counters hold values of their own.
+        PlantBytes(u + 0x118,
+                   {0x21, c.counters[0], c.counters[1], c.counters[2], c.counters[3], c.counters[4], 0x22});
+        PlantBytes(t + 0x118, {0x23, 9, 9, 9, 9, 9, 0x24});
         Target(c.d5Refuses, c.shielded, false);
         Pass();
         EXPECT_EQ(Bytes(t + 0x119, 5), c.copied ? c.counters : (std::vector<u8>{9, 9, 9, 9, 9}));
         EXPECT_EQ(Bytes(u + 0x119, 5), (std::vector<u8>{0, 0, 0, 0, 0}));
+        EXPECT_EQ(Peek8(u + 0x118), 0x21u);
+        EXPECT_EQ(Peek8(u + 0x11E), 0x22u);
+        EXPECT_EQ(Peek8(t + 0x118), 0x23u);
+        EXPECT_EQ(Peek8(t + 0x11E), 0x24u);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << "the guards log nothing here";
     }
     // A blocked target with counters whose clearing keeps the user's level.
@@ -174,9 +181,12 @@ TEST_F(PassStatusesTest, ActionRecordMarksLeaveTheUser) {
     Put16(u + 0x126, 0x0003);
     Put8(u + 0x12C, 0);
     Put16(u + 0x12E, 0x0001);
+    Put8(u + 0x13C, 1); // the last of the four
+    Put16(u + 0x13E, 0x4001);
     Pass();
     EXPECT_EQ(Peek16(u + 0x126), 2u);
     EXPECT_EQ(Peek16(u + 0x12E), 1u);
+    EXPECT_EQ(Peek16(u + 0x13E), 0x4000u);
     EXPECT_EQ(Logged(), std::vector<u32>{kTaken});
     EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{user, 21}}));
 }

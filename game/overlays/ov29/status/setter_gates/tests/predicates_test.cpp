@@ -16,6 +16,7 @@ class StatusPredicatesTest : public StatusSetterFixture {
 protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
+        shownOfRecordsOnly = true;
         user = Actor(4);
         target = Actor(5);
         party = Actor(0);
@@ -110,6 +111,7 @@ TEST_F(StatusPredicatesTest, BitRefusalLogsItsSourceUnderTheFlag) {
     ASSERT_EQ(CallsTo(kName).size(), 1u);
     EXPECT_EQ(CallsTo(kName)[0].r0, 0u) << "slot 0";
     EXPECT_EQ(CallsTo(kName)[0].r1, party);
+    EXPECT_EQ(CallsTo(kName)[0].r2, 0u);
     EXPECT_EQ(shown, (std::vector<std::vector<u8>>{{0x01, 0, 17, 0, 450 & 0xFF, 450 >> 8}}))
         << "the class-15 record of the refusing bit's group";
     ASSERT_EQ(CallsTo(kLog2).size(), 1u);

@@ -4,11 +4,18 @@
 // wrappers and the mask rebuild are real; the ROM routines behind the two
 // display veneers and the follow-up of a newly set status answer by their
 // contracts.
+#include <memory>
+
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_setter_fixture.h"
 
 namespace bd_setters_test {
 namespace {
 using namespace status_setter_fixture;
+using ov29watch::At32;
+using ov29watch::At8;
+using ov29watch::ChangedBytes;
+using ov29watch::RecordWatch;
 
 // The gate's pool words and the setters' message pools.
 constexpr u32 kGatePools[] = {0x02311B80, 0x02311B84, 0x02311B88, 0x02311B8C, 0x02311B90};
@@ -22,6 +29,7 @@ class StatusBDTest : public StatusSetterFixture {
 protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
+        shownOfRecordsOnly = true;
         for (u32 p : kGatePools) Plant32(p, p & 0xFFFF);
         for (u32 p : kAPools) Plant32(p, p & 0xFFFF);
         for (u32 p : kBPools) Plant32(p, p & 0xFFFF);
@@ -43,6 +51,20 @@ protected:
             EXPECT_EQ(c.r1, target);
             out.push_back(1);
         }
+        return out;
+    }
+    // The bytes around the group's two bytes hold values of their own, the
+    // queued directions' neighbours too; the target's records watched.
+    std::unique_ptr<RecordWatch> Watch(u32 bd, u32 be) {
+        PlantBytes(d + kDataStatusBD - 1, {0x71, static_cast<u8>(bd), static_cast<u8>(be), 0x72});
+        PlantBytes(d + kDataQueued177 - 1, {0x73, 0x11, 0x12, 0x74});
+        return std::unique_ptr<RecordWatch>(new RecordWatch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}}));
+    }
+    // What a call may change besides its own rows: the rebuilt mask.
+    std::vector<ChangedBytes> With(const std::vector<ChangedBytes>& rows) {
+        std::vector<ChangedBytes> out = {At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
+                                         At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))};
+        out.insert(out.end(), rows.begin(), rows.end());
         return out;
     }
     u32 user = 0, target = 0, d = 0;
@@ -101,16 +123,18 @@ TEST_F(StatusBDTest, StoreHalvesUnderCondition47) {
         bool halves;
         u32 want, status, counter;
     } cases[] = {
-        {0, 9, true, 0, 1, 4},   {0, 127, true, 0, 1, 127},      {0, 1, true, 0, 1, 1},
-        {0, 9, false, 0, 1, 9},  {4, 6, false, 0, 1, 6},         {1, 9, false, 1, 1, 50},
-        {3, 9, false, 2, 3, 50}, {0, 0xFFFFFFFD, true, 0, 1, 1}, // -3 halves to -1, raised to 1
+        {0, 9, true, 0, 1, 4},    {0, 127, true, 0, 1, 127},      {0, 1, true, 0, 1, 1},
+        {0, 9, false, 0, 1, 9},   {4, 6, false, 0, 1, 6},         {1, 9, false, 1, 1, 50},
+        {3, 9, false, 2, 3, 50},  {0, 0xFFFFFFFD, true, 0, 1, 1}, // -3 halves to -1, raised to 1
+        {0, 126, true, 0, 1, 63}, {0, 128, true, 0, 1, 64},       // beside the permanent count
+        {2, 9, false, 0, 1, 9},   {5, 9, false, 0, 1, 9},
     };
     for (const auto& c : cases) {
-        Put8(d + kDataStatusBD, c.before);
-        Put8(d + kDataStatusBE, 50);
         Condition(target, 47, c.halves);
         Forget();
+        const auto watch = Watch(c.before, 50);
         EXPECT_EQ(Call(StoreStatusBD_1_routine, {target, c.turns}).r0, c.want) << c.before << " " << c.turns;
+        watch->ExpectChanges(With({At8(d + kDataStatusBD, c.status), At8(d + kDataStatusBE, c.counter)}));
         EXPECT_EQ(Peek8(d + kDataStatusBD), c.status);
         EXPECT_EQ(Peek8(d + kDataStatusBE), c.counter) << c.before << " " << c.turns << " " << c.halves;
         EXPECT_EQ(Peek32(d + kDataStatusMask) & 1, 1u) << "the mask rebuilt on every path";
@@ -120,22 +144,32 @@ TEST_F(StatusBDTest, StoreHalvesUnderCondition47) {
 
 TEST_F(StatusBDTest, ValueTwoDrawsItsCounterAndReportsAReplacement) {
     Rate(kARate, 0, 3, 9);
-    for (u32 before : {0u, 1u, 4u, 2u}) {
-        Put8(d + kDataStatusBD, before);
-        Put8(d + kDataStatusBE, 40);
+    for (u32 before : {0u, 1u, 3u, 5u, 4u, 6u, 2u}) {
         PlantDraws({{6, 2}}); // StreamRandRange(3, 9): 3 + 2
         Forget();
+        const auto watch = Watch(before, 40);
         Call(SetStatusBD_A_routine, {user, target});
         if (before == 2) {
+            watch->ExpectChanges(With({}));
             EXPECT_EQ(Logged(), std::vector<u32>{0x2068});
             EXPECT_EQ(Peek8(d + kDataStatusBE), 40u);
             continue;
         }
+        // The animation the target's statuses ask for lands in its entity record.
+        watch->ExpectChanges(
+            With({At8(d + kDataStatusBD, 2), At8(d + kDataStatusBE, 6), At8(d + kDataQueued177, 0xFF),
+                  At8(d + kDataQueued178, 0xFF), At8(target + kEntAnimRequest, Peek8(target + kEntAnimRequest)),
+                  At8(target + kEntAnim, Peek8(target + kEntAnim)),
+                  At8(target + kEntFacingRequest, Peek8(target + kEntFacingRequest)),
+                  At8(target + kEntFacing, Peek8(target + kEntFacing)),
+                  At8(target + kEntAnimState, Peek8(target + kEntAnimState)),
+                  At8(target + kEntAnimFlag, Peek8(target + kEntAnimFlag))}));
         EXPECT_EQ(Peek8(d + kDataStatusBD), 2u);
         EXPECT_EQ(Peek8(d + kDataStatusBE), 6u) << "the drawn 5, plus one";
         EXPECT_EQ(Peek8(d + kDataQueued177), 0xFFu);
         EXPECT_EQ(Peek8(d + kDataQueued178), 0xFFu);
-        const std::vector<u32> want = before == 1 ? std::vector<u32>{0x2060, 0x2064} : std::vector<u32>{0x2064};
+        const bool replaced = before == 1 || before == 3 || before == 5;
+        const std::vector<u32> want = replaced ? std::vector<u32>{0x2060, 0x2064} : std::vector<u32>{0x2064};
         EXPECT_EQ(Logged(), want) << before;
         EXPECT_TRUE(Reacted().empty());
     }
@@ -152,8 +186,9 @@ TEST_F(StatusBDTest, KeepingSettersAndValueFour) {
         u32 status;
     } cases[] = {
         {0, 1, false, 50, {0x1E64}, 5}, {0, 4, false, 9, {0x1E68}, 5},  {0, 0, true, 4, {0x1E68}, 5},
-        {0, 2, false, 50, {0x1E6C}, 2}, {1, 3, false, 50, {0x1D54}, 3}, {1, 1, true, 4, {0x1D58}, 3},
-        {1, 0, false, 9, {0x1D58}, 3},
+        {0, 3, false, 50, {0x1E64}, 5}, {0, 5, false, 50, {0x1E64}, 5}, {0, 6, false, 50, {0x1E64}, 5},
+        {1, 4, false, 9, {0x1D58}, 3},  {1, 5, false, 9, {0x1D58}, 3},  {0, 2, false, 50, {0x1E6C}, 2},
+        {1, 3, false, 50, {0x1D54}, 3}, {1, 1, true, 4, {0x1D58}, 3},   {1, 0, false, 9, {0x1D58}, 3},
     };
     for (const auto& c : cases) {
         Put8(d + kDataStatusBD, c.before);

@@ -19,6 +19,7 @@ class BDTurnsTest : public StatusSetterFixture {
 protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
+        shownOfRecordsOnly = true;
         for (u32 p : kGatePools) Plant32(p, p & 0xFFFF);
         PlantIds({0x023119D0, 0x023119D4, 0x023119D8, 0x023119DC, 0x023119E0});
         Plant32(0x022E3ECC, 0x0777); // the display's sound

@@ -36,6 +36,7 @@ class BFSettersTest : public StatusSetterFixture {
 protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
+        shownOfRecordsOnly = true;
         PlantIds({0x02312924, 0x02312928, 0x02312930, 0x02312938, 0x02312BE0, 0x02312BE4, 0x02312BEC, 0x02312BF4,
                   0x023125F0, 0x023125F4, 0x02312600, 0x02312608, 0x0231260C, 0x02312614, 0x023147D8, 0x023147E0,
                   0x023147E8});

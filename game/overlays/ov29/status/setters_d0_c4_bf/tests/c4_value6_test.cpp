@@ -18,6 +18,7 @@ class C4Value6Test : public StatusSetterFixture {
 protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
+        shownOfRecordsOnly = true;
         PlantIds({0x023135F0, 0x023135F4});
         Rate(kRateLeader, 0, 6, 7);
         Rate(kRateOther, 1, 3, 4);

@@ -4,11 +4,18 @@
 // Conditions, names, the log, the draws, the effect wrappers and the mask
 // rebuild are real; the +0xBF setter has no translation and is checked
 // against its contract.
+#include <memory>
+
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_setter_fixture.h"
 
 namespace group_setters_test {
 namespace {
 using namespace status_setter_fixture;
+using ov29watch::At32;
+using ov29watch::At8;
+using ov29watch::ChangedBytes;
+using ov29watch::RecordWatch;
 
 constexpr u32 kD0BPools[] = {0x02312324, 0x02312328, 0x02312330, 0x02312334};
 constexpr u32 kD0CPools[] = {0x02314534, 0x0231453C, 0x02314540};
@@ -19,6 +26,7 @@ class StatusGroupTest : public StatusSetterFixture {
 protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
+        shownOfRecordsOnly = true;
         for (u32 p : kD0BPools) Plant32(p, p & 0xFFFF);
         for (u32 p : kD0CPools) Plant32(p, p & 0xFFFF);
         for (u32 p : kC4Pools) Plant32(p, p & 0xFFFF);
@@ -38,6 +46,17 @@ protected:
     u32 Reactions() {
         for (const auto& c : CallsTo(kReact)) EXPECT_EQ(c.r0, user);
         return static_cast<u32>(CallsTo(kReact).size());
+    }
+    // The entity's data block watched; the rows given and the rebuilt mask may change.
+    std::unique_ptr<RecordWatch> Watch(u32 entity) {
+        return std::unique_ptr<RecordWatch>(new RecordWatch(*nds, {{Data(entity), kDataBytes}}));
+    }
+    std::vector<ChangedBytes> With(u32 entity, const std::vector<ChangedBytes>& rows) {
+        const u32 e = Data(entity);
+        std::vector<ChangedBytes> out = {At32(e + kDataStatusMask, Peek32(e + kDataStatusMask)),
+                                         At32(e + kDataStatusMask + 4, Peek32(e + kDataStatusMask + 4))};
+        out.insert(out.end(), rows.begin(), rows.end());
+        return out;
     }
     u32 user = 0, target = 0, d = 0;
 };
@@ -64,14 +83,19 @@ TEST_F(StatusGroupTest, D0SettersRefuseCheckAndWrite) {
         Put8(d + kDataStatusD5, 0);
         // Check-only answers without writing or logging.
         Forget();
+        const auto watch = Watch(target);
         EXPECT_EQ(CallAt(s.routine, {user, target, 1, 1}).r0, 1u);
+        watch->ExpectUnchanged();
         EXPECT_TRUE(lines.empty());
         EXPECT_EQ(Peek8(d + kDataStatusD0), 0u);
     }
-    // Value 7 over a 3: a new counter from the draw (4, plus one).
-    Put8(d + kDataStatusD0, 3);
+    // Value 7 over a 3: a new counter from the draw (4, plus one), the
+    // neighbours of both bytes untouched.
+    PlantBytes(d + kDataStatusD0 - 1, {0x41, 3, 0x42, 0x43});
     Forget();
+    auto watch = Watch(target);
     EXPECT_EQ(Call(SetStatusD0_B_routine, {user, target, 0, 0}).r0, 1u);
+    watch->ExpectChanges(With(target, {At8(d + kDataStatusD0, 7), At8(d + 0xD1, 5)}));
     EXPECT_EQ(Peek8(d + kDataStatusD0), 7u);
     EXPECT_EQ(Peek8(d + 0xD1), 5u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x2330});
@@ -81,7 +105,9 @@ TEST_F(StatusGroupTest, D0SettersRefuseCheckAndWrite) {
     // Again: the already-set message, nothing written.
     Put8(d + 0xD1, 9);
     Forget();
+    watch = Watch(target);
     EXPECT_EQ(Call(SetStatusD0_B_routine, {user, target, 0, 0}).r0, 1u);
+    watch->ExpectUnchanged();
     EXPECT_EQ(Logged(), std::vector<u32>{0x2334});
     EXPECT_EQ(Peek8(d + 0xD1), 9u);
     EXPECT_EQ(Reactions(), 0u);
@@ -93,9 +119,11 @@ TEST_F(StatusGroupTest, D0SettersRefuseCheckAndWrite) {
     EXPECT_EQ(Logged(), std::vector<u32>{0x2328});
 
     // Value 1: both follow-ups, the second one after the first.
-    Put8(d + kDataStatusD0, 0);
+    PlantBytes(d + kDataStatusD0 - 1, {0x41, 0, 0x42, 0x43});
     Forget();
+    watch = Watch(target);
     EXPECT_EQ(Call(SetStatusD0_C_routine, {user, target, 0, 0}).r0, 1u);
+    watch->ExpectChanges(With(target, {At8(d + kDataStatusD0, 1), At8(d + 0xD1, 3)}));
     EXPECT_EQ(Peek8(d + kDataStatusD0), 1u);
     EXPECT_EQ(Peek8(d + 0xD1), 3u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x453C});
@@ -113,8 +141,12 @@ TEST_F(StatusGroupTest, D0SettersRefuseCheckAndWrite) {
 TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     // Three third-list entities: two bound by link 77, one holding 5 with a
     // stale 77, one bound by another link; the party is never touched.
-    const u32 a = Actor(6), b = Actor(7), c = Actor(8), other = Actor(9), party = Actor(1);
-    for (u32 e : {a, b, c, other}) Third(e == a ? 0 : e == b ? 3 : e == c ? 7 : 19, e);
+    // The list's last slot holds a bound one; one holding 2, just below
+    // the bound values, keeps it.
+    const u32 a = Actor(6), b = Actor(7), c = Actor(8), other = Actor(9), party = Actor(1), two = Actor(10);
+    for (u32 e : {a, b, c, other, two}) Third(e == a ? 19 : e == b ? 3 : e == c ? 7 : e == two ? 12 : 0, e);
+    Put8(Data(two) + kDataStatusC4, 2);
+    Plant32(Data(two) + kDataLinkWord, 77);
     Put8(Data(a) + kDataStatusC4, 3);
     Put8(Data(b) + kDataStatusC4, 4);
     Put8(Data(c) + kDataStatusC4, 5);
@@ -122,8 +154,14 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     Put8(Data(party) + kDataStatusC4, 3);
     for (u32 e : {a, b, c, party}) Plant32(Data(e) + kDataLinkWord, 77);
     Plant32(Data(other) + kDataLinkWord, 78);
+    PlantBytes(Data(b) + 0xCC, {0x51, 0x52, 0x53});
     Forget();
+    auto bWatch = Watch(b);
     Call(SetStatusC4_5_routine, {user, b});
+    bWatch->ExpectChanges(With(b, {At8(Data(b) + kDataStatusC4, 5), At8(Data(b) + 0xCC, 7), At8(Data(b) + 0xCD, 0),
+                                   At32(Data(b) + kDataLinkWord, 0)}));
+    EXPECT_EQ(Peek8(Data(two) + kDataStatusC4), 2u);
+    EXPECT_EQ(Peek32(Data(two) + kDataLinkWord), 0u) << "the id word goes with any value";
     EXPECT_EQ(Peek8(Data(a) + kDataStatusC4), 0u);
     EXPECT_EQ(Peek8(Data(b) + kDataStatusC4), 5u) << "released, then value 5";
     EXPECT_EQ(Peek8(Data(b) + 0xCC), 7u);
@@ -142,8 +180,12 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     EXPECT_EQ(Peek8(Data(b) + 0xCC), 2u);
 
     // Value 7 with its word: the replacement message of a 5 first.
+    PlantBytes(Data(b) + 0xC8, {0xFF, 0xFF, 0xFF, 0xFF, 0x61, 0x62});
     Forget();
+    bWatch = Watch(b);
     EXPECT_EQ(Call(SetStatusC4_B_routine, {user, b, 0x1234, 0}).r0, 1u);
+    bWatch->ExpectChanges(With(b, {At8(Data(b) + kDataStatusC4, 7), At8(Data(b) + 0xCC, 4), At8(Data(b) + 0xCD, 0),
+                                   At32(Data(b) + 0xC8, 0x1234)}));
     EXPECT_EQ(Peek8(Data(b) + kDataStatusC4), 7u);
     EXPECT_EQ(Peek8(Data(b) + 0xCC), 4u);
     EXPECT_EQ(Peek8(Data(b) + 0xCD), 0u);

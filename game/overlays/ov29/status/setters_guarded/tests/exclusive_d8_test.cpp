@@ -5,8 +5,11 @@
 // link cleanup, animation, effect, naming, log, frame waits and mask are
 // real; the ITCM decision routine (not built here) is doubled by its
 // contract and scribbles over the halfwords it may rewrite.
+#include <memory>
+
 #include "game/overlays/ov29/tests/status_gate_fixture.h"
 #include "game/overlays/ov29/tests/party_panels.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 
 namespace exclusive_d8_test {
 namespace {
@@ -52,24 +55,37 @@ protected:
 };
 
 TEST_F(ExclusiveD8Test, OneHolderInTheThirdList) {
-    const u32 a = Put(8), b = Put(9), c = Put(10), leader = Put(11);
+    const u32 a = Put(8), b = Put(9), c = Put(10), leader = Put(11), four = Put(12);
     Put8(Data(a) + kDataByteD8, 2);
     Put8(Data(b) + kDataByteD8, 3);
     Put8(Data(c) + kDataByteD8, 1);
+    Put8(Data(four) + kDataByteD8, 4); // past the two values that end
     Put8(Data(leader) + kDataLeader, 1);
     Third(0, a);
     Third(2, target);
-    Third(4, b);
+    Third(19, b); // the list's last slot
     Third(5, c);
     Third(6, leader);
     Third(9, c); // twice in the list
+    Third(12, four);
     Put8(d + kDataByteD8, 3);
     Put8(d + kDataStatusD2, 1); // the target's own animation is then 11
     shown = {user, target, a, b};
-    for (u32 e : {a, b, c, leader, target})
+    for (u32 e : {a, b, c, leader, target, four})
         for (u32 i = 0; i < 10; i++) Put16(Data(e) + kDataAction + 2 * i, 100 + i);
+    // The target's travel record and the bytes beside its +0xD8 fields hold
+    // values of their own.
+    PlantBytes(d + kDataTravel, {0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C});
+    PlantBytes(d + kDataByteD7, {0x51, 3, 0x53, 0x54, 0x55, 0x56, 0x57});
     Reset();
+    std::unique_ptr<ov29watch::RecordWatch> watch(new ov29watch::RecordWatch(*nds, {{d, kDataBytes}}));
     EXPECT_EQ(Call(SetStatusD8To2_routine, {user, target, 0x1FE, 1}, {0}).r0, 1u);
+    watch->ExpectChanges({ov29watch::At8(d + kDataByteD8, 2), ov29watch::At8(d + kDataD8Side, 1),
+                          ov29watch::At8(d + kDataD8Cause, 0xFE), ov29watch::At8(d + kDataCounterDB, 3),
+                          ov29watch::At8(d + kDataByteDC, 0), ov29watch::At8(d + kDataTravel, 6),
+                          ov29watch::At16(d + kDataPartnerKey, 0), ov29watch::At32(d + kDataPartner, 0),
+                          ov29watch::At32(d + kDataStatusMask, Mask(target)),
+                          ov29watch::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))});
 
     EXPECT_EQ(Peek8(d + kDataByteD8), 2u);
     EXPECT_EQ(Peek8(d + kDataD8Side), 1u) << "the user's side";
@@ -81,16 +97,17 @@ TEST_F(ExclusiveD8Test, OneHolderInTheThirdList) {
     EXPECT_EQ(Peek8(Data(a) + kDataByteD8), 0u);
     EXPECT_EQ(Peek8(Data(b) + kDataByteD8), 0u);
     EXPECT_EQ(Peek8(Data(c) + kDataByteD8), 1u);
+    EXPECT_EQ(Peek8(Data(four) + kDataByteD8), 4u);
     EXPECT_EQ(FrameTags(), (std::vector<u32>{42, 42})) << "a frame after each holder ended";
-    // a's value 2, b's value 3, the target's own value 3 (2 passed), the set text.
+    // a's value 2, b's value 3 (in the last slot), the target's own value 3 (2 passed), the set text.
     EXPECT_EQ(Texts(), (std::vector<u32>{kEnd2, kEnd3, kEnd3, kSet}));
 
     // Every live entity reconsiders, the leader without a decision run, the
     // entity listed twice twice; the action halfwords kept.
     std::vector<u32> decided;
     for (const auto& call : CallsTo(kDecide)) decided.push_back(call.r0);
-    EXPECT_EQ(decided, (std::vector<u32>{a, target, b, c, c}));
-    for (u32 e : {a, b, c, leader, target}) {
+    EXPECT_EQ(decided, (std::vector<u32>{a, target, c, c, four, b}));
+    for (u32 e : {a, b, c, leader, target, four}) {
         EXPECT_EQ(Peek8(Data(e) + kDataTravel), 6u);
         EXPECT_EQ(Peek32(Data(e) + kDataPartner), 0u);
         EXPECT_EQ(Peek16(Data(e) + kDataPartnerKey), 0u);

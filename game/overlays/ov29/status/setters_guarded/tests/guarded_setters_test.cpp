@@ -9,12 +9,20 @@
 // argument shown are the real routines; the untranslated ones (the +0x119
 // setter, the view's redraws, the routines behind the status veneers) are
 // doubled by their contracts.
+#include <memory>
+
 #include "game/overlays/ov29/tests/status_gate_fixture.h"
 #include "game/overlays/ov29/tests/class15_records.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 
 namespace guarded_setters_test {
 namespace {
 using namespace status_gate_fixture;
+using ov29watch::At16;
+using ov29watch::At32;
+using ov29watch::At8;
+using ov29watch::ChangedBytes;
+using ov29watch::RecordWatch;
 
 constexpr u32 kBitRefusal = TargetBlockCheckBit_routine.address, kStack114 = SetStatus114_routine.address,
               kRaise24 = RaiseTargetHalfword24_routine.address, kRaise28 = RaiseTargetHalfword28_routine.address,
@@ -91,6 +99,18 @@ protected:
         Plant32(d + kDataStatusMask, 0xFFFFFFFF);
     }
     bool Rebuilt() { return Mask(target) != 0xFFFFFFFF; }
+    // The target's records under watch.
+    RecordWatch* Watch() {
+        watch_.reset(new RecordWatch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}}));
+        return watch_.get();
+    }
+    // The mask words as the rebuild left them (their value is the mask
+    // tests' business): a change the watch allows.
+    std::vector<ChangedBytes> MaskWords() {
+        return {At32(d + kDataStatusMask, Mask(target)),
+                At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))};
+    }
+    std::unique_ptr<RecordWatch> watch_;
     u32 user = 0, target = 0, d = 0;
 };
 
@@ -129,28 +149,56 @@ std::vector<u32> Args(const Member& m, u32 user, u32 target, u32 show, u32 check
 }
 
 TEST_F(GuardedSettersTest, EachMemberSetsItsValueThenSaysAlready) {
+    Put16(target + kEntTileX, 0x0123);
+    Put16(target + kEntTileY, 0x0045);
     for (const Member& m : kMembers) {
         SCOPED_TRACE(m.name);
         for (u32 off : {0xD0u, 0xD1u, 0xD8u, 0xDBu, 0xECu, 0xEDu, 0xF1u, 0xF2u, 0xF3u, 0xF4u, 0xF5u, 0xF6u, 0x106u})
             Put8(d + off, 0);
+        // The bytes beside the status byte and its counter hold values of
+        // their own, so that a store of the wrong width shows; the travel
+        // record that value 4 of +0xF1 clears is planted too.
+        std::vector<u32> beside;
+        for (u32 off : {m.field - 1, m.field + 1, m.counter - 1, m.counter + 1})
+            if (off != m.field && off != m.counter) beside.push_back(off);
+        for (u32 off : beside) Put8(d + off, 1);
+        PlantBytes(d + kDataTravel, {0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A,
+                                     0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44});
         Reset();
         Unname();
+        Watch();
         EXPECT_EQ(CallWith(m.routine.address, Args(m, user, target, 1, 0)).r0, 1u);
         EXPECT_EQ(Peek8(d + m.field), m.value);
         EXPECT_EQ(Peek8(d + m.counter), kDuration + 1) << "the roll plus one";
+        std::vector<ChangedBytes> want = MaskWords();
+        want.push_back(At8(d + m.field, m.value));
+        want.push_back(At8(d + m.counter, kDuration + 1));
+        if (m.routine.address == SetStatusD8To4_routine.address) want.push_back(At8(d + kDataByteDC, 0));
+        if (m.routine.address == SetStatusF1To4_routine.address) {
+            // The move target forgotten: the entity's own tile, no partner.
+            want.push_back(At8(d + kDataTravel, 0));
+            want.push_back(At16(d + kDataPartnerKey, 0));
+            want.push_back(At32(d + kDataPartner, 0));
+            want.push_back(At16(d + kDataTravelX, 0x0123));
+            want.push_back(At16(d + kDataTravelY, 0x0045));
+        }
+        watch_->ExpectChanges(want);
         EXPECT_EQ(Texts(), std::vector<u32>{m.setText});
         EXPECT_TRUE(Rebuilt());
         EXPECT_TRUE(Named());
         EXPECT_TRUE(CallsTo(kStack114).empty()) << "no condition 109";
 
-        // Again: the already text, the counter left.
+        // Again: the already text, the counter left, only the mask rebuilt.
         Put8(d + m.counter, 9);
         if (m.field == 0x106) Put8(d + m.field, 9);
         Reset();
+        Watch();
         EXPECT_EQ(CallWith(m.routine.address, Args(m, user, target, 1, 0)).r0, 1u);
+        watch_->ExpectChanges(MaskWords());
         EXPECT_EQ(Peek8(d + m.counter), 9u);
         EXPECT_EQ(Texts(), std::vector<u32>{m.alreadyText});
         EXPECT_TRUE(Rebuilt());
+        for (u32 off : beside) Put8(d + off, 0);
         if (m.quietWithoutShow) {
             Reset();
             CallWith(m.routine.address, Args(m, user, target, 0, 0));
@@ -181,7 +229,9 @@ TEST_F(GuardedSettersTest, CheckOnlyAnswersWithoutAChange) {
         SCOPED_TRACE(m.name);
         Put8(d + m.field, 0);
         Reset();
+        Watch();
         EXPECT_EQ(CallWith(m.routine.address, Args(m, user, target, 1, 1)).r0, 1u);
+        watch_->ExpectUnchanged();
         EXPECT_EQ(Peek8(d + m.field), 0u);
         EXPECT_TRUE(Texts().empty());
         EXPECT_FALSE(Rebuilt());
@@ -194,7 +244,9 @@ TEST_F(GuardedSettersTest, ShieldedOrAbsentTargetsAreRefused) {
         Put8(d + m.field, 0);
         Put8(d + kDataStatusD5, 2);
         Reset();
+        Watch();
         EXPECT_EQ(CallWith(m.routine.address, Args(m, user, target, 1, 0)).r0, 0u);
+        watch_->ExpectUnchanged();
         EXPECT_EQ(Peek8(d + m.field), 0u);
         EXPECT_EQ(Texts(), std::vector<u32>{kD5ShieldText}) << "the blocking test's own text";
         EXPECT_FALSE(Rebuilt());
@@ -267,7 +319,7 @@ TEST_F(GuardedSettersTest, E0LinksTheTargetToTheUser) {
     const u32 kind1User = PutActor(2);
     Plant32(Data(kind1User) + kDataRecordKey, 0x5151);
     Plant32(Ms(kMsThirdListPtrs) + 4 * 3, kind1User);
-    Plant32(Ms(kMsThirdListPtrs) + 4 * 11, kind1User);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 19, kind1User); // the list's last slot
     const struct {
         const char* what;
         u32 old, check;
@@ -292,17 +344,22 @@ TEST_F(GuardedSettersTest, E0LinksTheTargetToTheUser) {
         EXPECT_EQ(Texts(), c.texts);
         EXPECT_EQ(Rebuilt(), c.rebuilt);
         if (!c.texts.empty() && c.texts.back() == 0xCE0) {
-            EXPECT_EQ(Peek8(d + kDataE0Slot), 11u);
+            EXPECT_EQ(Peek8(d + kDataE0Slot), 19u);
             EXPECT_EQ(Peek32(d + kDataE0Link), 0x5151u);
             EXPECT_EQ(Peek8(d + kDataCounterE9), kDuration + 1);
         }
     }
     // A user outside the third list leaves the slot at 255 and the link alone.
     Plant32(Ms(kMsThirdListPtrs) + 4 * 3, 0);
-    Plant32(Ms(kMsThirdListPtrs) + 4 * 11, 0);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 19, 0);
     Put8(d + kDataStatusE0, 0);
+    Put8(d + kDataByteEA, 5);
     Reset();
+    Watch();
     Call(SetStatusE0To1_routine, {kind1User, target, 1, 0});
+    watch_->ExpectChanges({MaskWords()[0], MaskWords()[1], At8(d + kDataStatusE0, 1),
+                           At8(d + kDataCounterE9, kDuration + 1), At8(d + kDataByteEA, 0),
+                           At8(d + kDataE0Slot, 255)});
     EXPECT_EQ(Peek8(d + kDataE0Slot), 255u);
     EXPECT_EQ(Peek32(d + kDataE0Link), 0u);
     // Refusals: a user not of kind 1, the user itself, kind byte 4.
@@ -333,6 +390,8 @@ TEST_F(GuardedSettersTest, FECapsThenSetsForKindByte14) {
         {"capped, already set", 25, 1, 14, 10, 1, {Text(0x02317638), Text(0x0231763C)}, false},
         {"capped and set", 25, 0, 14, 10, 1, {Text(0x02317638), Text(0x02317644)}, true},
         {"set", 10, 0, 14, 10, 1, {Text(0x02317644)}, true},
+        {"one over the cap", 11, 0, 14, 10, 1, {Text(0x02317638), Text(0x02317644)}, true},
+        {"a negative stage is under the cap", -5, 0, 14, -5, 1, {Text(0x02317644)}, true},
         {"without kind byte 14", 8, 0, 3, 8, 0, {Text(0x02317640)}, true},
     };
     for (const auto& c : cases) {
@@ -360,12 +419,19 @@ TEST_F(GuardedSettersTest, D8ValueOneHalvesTheUsersPointsOrTurnsOnTheUser) {
     Plant32(PlantPool(0x0231627C), 1); // the stage the user's own raises take
     const u32 ud = Data(user);
     Put8(ud + kDataKindBytes, 14);
-    for (s32 points : {1, -3, 9, 40}) {
+    for (s32 points : {1, -3, 9, 40, 0, -1, -40}) {
         Put16(ud + kDataPoints, static_cast<u32>(points));
         Put8(d + kDataByteD8, 0);
+        Put8(d + kDataByteDC, 7);
         Reset();
-        EXPECT_EQ(Call(SetStatusD8To1_routine, {user, target, 1}).r0, 1u);
         const s32 half = points / 2 == 0 ? 1 : points / 2;
+        {
+            // The user's points alone change in its block, a halfword.
+            RecordWatch userWatch(*nds, {{user, kGridEntityBytes}, {ud, kDataBytes}});
+            EXPECT_EQ(Call(SetStatusD8To1_routine, {user, target, 1}).r0, 1u);
+            userWatch.ExpectChanges({At16(ud + kDataPoints, static_cast<u32>(half))});
+        }
+        EXPECT_EQ(Peek8(d + kDataByteDC), 0u);
         EXPECT_EQ(S16(ud + kDataPoints), half) << points;
         EXPECT_EQ(Peek8(d + kDataByteD8), 1u);
         EXPECT_EQ(Peek8(d + kDataCounterDB), kDuration + 1);
@@ -414,21 +480,25 @@ TEST_F(GuardedSettersTest, F1FormsAndTheD0RecordTest) {
     EXPECT_EQ(Peek8(d + kDataCounterF2), 127u);
     // D0 value 6 wants a used and marked record, or a marked fifth one.
     const struct {
-        u32 slotFlags, fifthFlags, check, result;
+        u32 slot, slotFlags, fifthFlags, check, result;
         std::vector<u32> texts;
     } cases[] = {
-        {0x11, 0x00, 0, 1, {Text(0x023168D0)}},
-        {0x10, 0x00, 0, 0, {Text(0x023168C8)}},
-        {0x01, 0x10, 0, 1, {Text(0x023168D0)}},
-        {0x01, 0x01, 0, 0, {Text(0x023168C8)}},
-        {0x01, 0x01, 1, 0, {}},
+        {2, 0x11, 0x00, 0, 1, {Text(0x023168D0)}},
+        {3, 0x11, 0x00, 0, 1, {Text(0x023168D0)}}, // the last of the four records
+        {0, 0x13, 0x00, 0, 1, {Text(0x023168D0)}},
+        {2, 0x10, 0x00, 0, 0, {Text(0x023168C8)}},
+        {2, 0x01, 0x10, 0, 1, {Text(0x023168D0)}},
+        {2, 0x01, 0x01, 0, 0, {Text(0x023168C8)}},
+        {2, 0x01, 0x01, 1, 0, {}},
     };
     for (const auto& c : cases) {
-        Put8(d + kDataObjects + 16, c.slotFlags);
+        for (u32 k = 0; k < 4; k++) Put8(d + kDataObjects + 8 * k, 0);
+        Put8(d + kDataObjects + 8 * c.slot, c.slotFlags);
         Put8(d + kDataFifthAction, c.fifthFlags);
         Put8(d + kDataStatusD0, 0);
         Reset();
-        EXPECT_EQ(Call(SetStatusD0To6_routine, {user, target, c.check}).r0, c.result) << c.slotFlags << c.fifthFlags;
+        EXPECT_EQ(Call(SetStatusD0To6_routine, {user, target, c.check}).r0, c.result)
+            << c.slot << " " << c.slotFlags << " " << c.fifthFlags;
         EXPECT_EQ(Texts(), c.texts);
     }
 }
@@ -464,16 +534,26 @@ TEST_F(GuardedSettersTest, F5WantsKindBytes16) {
 TEST_F(GuardedSettersTest, UnguardedFlagSetters) {
     Put16(PlantPool(0x02314EB0), 0x0107);
     Free(target); // no test of any kind
+    PlantBytes(d + kDataByte104 - 1, {0x61, 0x62, 0x63, 0x64});
     Reset();
+    Watch();
     Call(SetStatus104To1_routine, {user, target});
+    watch_->ExpectChanges({At8(d + kDataByte104, 1), At8(d + kDataByte105, 7)});
     EXPECT_EQ(Peek8(d + kDataByte104), 1u);
     EXPECT_EQ(Peek8(d + kDataByte105), 7u);
     Plant32(target + kEntKind, kKindSpecial);
     for (u32 show : {1u, 0u}) {
         Put8(d + kDataFlagFD, 0);
+        PlantBytes(d + kDataFlagFD - 1, {9, 0, 9});
         Reset();
         Unname();
+        Watch();
         EXPECT_EQ(Call(SetStatusFDTo1_routine, {user, target, show}).r0, 1u);
+        {
+            std::vector<ChangedBytes> want = MaskWords();
+            want.push_back(At8(d + kDataFlagFD, 1));
+            watch_->ExpectChanges(want);
+        }
         EXPECT_EQ(Peek8(d + kDataFlagFD), 1u);
         EXPECT_TRUE(Rebuilt());
         EXPECT_TRUE(Named(1)) << "slot 1";

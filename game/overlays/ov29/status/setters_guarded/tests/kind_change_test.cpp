@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_gate_fixture.h"
 
 namespace kind_change_test {
@@ -61,7 +62,9 @@ TEST_F(TargetKindChangeTest, NoChangeWithoutAFreshKind) {
         PlantSeed(77);
         ForgetCalls();
         Drain();
+        ov29watch::RecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
         Call(ChangeTargetKind_routine, {user, target});
+        watch.ExpectUnchanged();
         EXPECT_EQ(Texts(), std::vector<u32>{c.text});
         EXPECT_EQ(DrawsTaken(), c.draws);
         EXPECT_EQ(S16(d + kDataKindId), 40);
@@ -144,7 +147,20 @@ TEST_F(TargetKindChangeTest, AFreshKindIsTakenWithItsLookAndBothNames) {
     ov29services::texts[kSet] = "[sn:0] is [sn:1] now";
     PlantSeed(77);
     Drain();
+    // The bytes beside the stored fields hold values of their own.
+    Put8(d + kDataSide, 1);
+    Put8(d + kDataLeader, 0x47);
+    Put8(d + kDataTileClass + 1, 0x48);
+    Put8(d + kDataCounterF0 + 1, 0x49);
+    Put8(target + kEntAllocIndex, 0x4A);
+    Put8(target + kEntAllocIndex + 1, 0x4B);
+    ov29watch::RecordWatch watch(*nds, {{d, kDataBytes}, {target + kEntGfxResource, 4}});
     Call(ChangeTargetKind_routine, {user, target});
+    watch.ExpectChanges({ov29watch::At16(d + kDataKindId, 41), ov29watch::At8(d + kDataTileClass, 5),
+                         ov29watch::At8(d + kDataHidden, 2), ov29watch::At8(d + kDataCounterF0, 5),
+                         ov29watch::At16(target + kEntGfxResource, 0x100 + 41),
+                         ov29watch::At32(d + kDataStatusMask, Mask(target)),
+                         ov29watch::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))});
     EXPECT_EQ(S16(d + kDataKindId), 41);
     EXPECT_EQ(Peek16(target + kEntGfxResource), 0x100u + 41) << "the new kind's look";
     EXPECT_EQ(Peek8(d + kDataTileClass), 5u) << "the class of the new kind on open terrain";

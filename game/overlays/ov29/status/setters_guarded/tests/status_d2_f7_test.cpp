@@ -5,11 +5,17 @@
 // entities and the two waits on the progress word. The naming, log, sound,
 // frame waits, draws and mask rebuild are real; the mode byte's accessor (not
 // built here) answers from the ModeState block as its contract says.
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_gate_fixture.h"
 
 namespace status_d2_f7_test {
 namespace {
 using namespace status_gate_fixture;
+using ov29watch::At16;
+using ov29watch::At32;
+using ov29watch::At8;
+using ov29watch::ChangedBytes;
+using ov29watch::RecordWatch;
 
 constexpr u32 kF7Off = 0x7401, kF7Already = 0x7402, kF7Set = 0x7403, kD2Twelve = 0x7404;
 constexpr u32 kRate = 0x0224E000, kP1 = 0x0221, kP2 = 0x0300;
@@ -41,6 +47,11 @@ protected:
         Plant32(d + kDataStatusMask, 0xFFFFFFFF);
     }
     bool Rebuilt() { return Mask(target) != 0xFFFFFFFF; }
+    // The mask words as the rebuild left them: a change the watches allow.
+    std::vector<ChangedBytes> MaskWords() {
+        return {At32(d + kDataStatusMask, Mask(target)),
+                At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))};
+    }
     std::vector<std::string> Lines() {
         std::vector<std::string> out;
         for (const auto& l : Drain()) out.push_back(l.text);
@@ -50,8 +61,16 @@ protected:
 };
 
 TEST_F(StatusD2F7Test, F7IsSetOnceAndSwitchedOffByTheMode) {
+    PlantBytes(d + kDataStatusF7 - 1, {0x31, 0, 0, 0x34});
     Reset();
-    Call(SetStatusF7_routine, {user, target});
+    {
+        RecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
+        Call(SetStatusF7_routine, {user, target});
+        std::vector<ChangedBytes> want = MaskWords();
+        want.push_back(At8(d + kDataStatusF7, 1));
+        want.push_back(At8(d + kDataStatusF7 + 1, 6));
+        watch.ExpectChanges(want);
+    }
     EXPECT_EQ(Peek8(d + kDataStatusF7), 1u);
     EXPECT_EQ(Peek8(d + kDataStatusF7 + 1), 6u);
     EXPECT_EQ(Texts(), std::vector<u32>{kF7Set});
@@ -93,7 +112,12 @@ TEST_F(StatusD2F7Test, F7IsSetOnceAndSwitchedOffByTheMode) {
 
 TEST_F(StatusD2F7Test, DisplayStateOfKind1EntitiesAndItsWaits) {
     const u32 actor = PutActor(7), ad = ActorData(7);
-    Call(SetKind1DataByte10B_routine, {actor, 0x102});
+    PlantBytes(ad + kDataLiftMode - 1, {0x41, 0x42, 0x43});
+    {
+        RecordWatch watch(*nds, {{ad, kDataBytes}});
+        Call(SetKind1DataByte10B_routine, {actor, 0x102});
+        watch.ExpectChanges({At8(ad + kDataLiftMode, 2)});
+    }
     EXPECT_EQ(Peek8(ad + kDataLiftMode), 2u);
     Call(SetKind1DataByte10B_routine, {target, 1});
     EXPECT_EQ(Peek8(d + kDataLiftMode), 0u) << "not of kind 1";
@@ -108,6 +132,7 @@ TEST_F(StatusD2F7Test, DisplayStateOfKind1EntitiesAndItsWaits) {
         {"rise: another state", WaitState10BRise_routine, 0, 0, 0},
         {"rise: at the top", WaitState10BRise_routine, 1, 0xC800, 0},
         {"rise: stuck below", WaitState10BRise_routine, 1, 0xC7FF, 400},
+        {"rise: a negative progress is below", WaitState10BRise_routine, 1, -1, 400},
         {"fall: back at 0", WaitState10BFall_routine, 0, 0, 0},
         {"fall: below 0", WaitState10BFall_routine, 0, -5, 0},
         {"fall: stuck above", WaitState10BFall_routine, 0, 1, 400},
@@ -147,7 +172,12 @@ TEST_F(StatusD2F7Test, D2ValueStateSlotAndCounters) {
     } cases[] = {
         {"value 3 again", 3, 3, 1, 10, 0, 1, 0, 0, false},
         {"value 7 rises with its sound", 0, 7, 3, 10, 1, 3, 0, 0, true},
+        {"value 8 rises with its sound", 0, 8, 3, 10, 1, 3, 0, 0, true},
+        {"value 9 is shown", 0, 9, 0, 10, 2, 0, 0, 0, false},
         {"value 10 is shown", 0, 10, 0, 10, 2, 0, 0, 0, false},
+        {"value 13 is shown", 0, 13, 0, 10, 2, 0, 0, 0, false},
+        {"value 11 is neither", 0, 11, 0, 10, 0, 0, 0, 0, false},
+        {"value 6 is neither", 0, 6, 0, 10, 0, 0, 0, 0, false},
         {"value 1 by id 340", 0, 1, 2, 340, 0, 2, 6, kP1, false},
         {"value 1 by id P2", 0, 1, 2, kP2, 0, 2, 6, kP2 - 176, false},
         {"value 1 by another id", 0, 1, 2, 11, 0, 2, 6, kP2 - 178, false},
@@ -155,18 +185,25 @@ TEST_F(StatusD2F7Test, D2ValueStateSlotAndCounters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Put8(d + kDataStatusD2, c.old);
-        Put8(d + kDataChosenRecord, 0xEE);
-        Put8(d + kDataLiftMode, 0);
-        Put8(d + 0xD3, 0);
-        Put16(d + 0xAC, 0);
-        Plant32(d + 0xB8, 0x12345678);
-        Put8(d + 0x154, 0);
+        // The stored fields and the bytes beside them hold values of their own.
+        PlantBytes(d + kDataStatusD2 - 1, {0x61, static_cast<u8>(c.old), 0, 0xEE, 0});
+        PlantBytes(d + kDataLiftMode - 1, {0x62, 0, 0x63});
+        PlantBytes(d + kDataNoD2Clear - 1, {0x64, 0, 0x65});
+        PlantBytes(d + 0xAC, {0, 0, 0x66, 0x67});
+        PlantBytes(d + 0xB8, {0x78, 0x56, 0x34, 0x12, 0x68});
         const u32 def = c.defAt < 4 ? d + kDataObjects + 8 * c.defAt : kDef;
         Put16(def + 4, c.defId);
         Reset();
         Unname();
+        RecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
         Call(SetStatusD2_routine, {user, target, c.value, def}, {kReady});
+        std::vector<ChangedBytes> want = MaskWords();
+        for (const ChangedBytes& b :
+             {At8(d + kDataStatusD2, c.value), At8(d + kDataLiftMode, c.state10B), At8(d + kDataChosenRecord, c.slot),
+              At8(d + 0xD3, c.counter), At16(d + 0xAC, c.ac), At32(d + 0xB8, c.value == 1 ? 0u : 0x12345678u),
+              At8(d + 0x154, 1)})
+            want.push_back(b);
+        watch.ExpectChanges(want);
         EXPECT_EQ(Peek8(d + kDataStatusD2), c.value);
         EXPECT_EQ(Peek8(d + kDataLiftMode), c.state10B);
         EXPECT_EQ(Peek8(d + kDataChosenRecord), c.slot);
@@ -189,13 +226,19 @@ TEST_F(StatusD2F7Test, D2ValueStateSlotAndCounters) {
 }
 
 TEST_F(StatusD2F7Test, ClearKeepsTheTimedValues) {
-    for (u32 v : {1u, 3u, 7u, 12u}) {
-        Put8(d + kDataStatusD2, v);
-        Put8(d + 0x154, 1);
-        Put8(d + kDataLiftMode, 2);
+    for (u32 v : {1u, 3u, 7u, 12u, 0u, 2u, 11u, 13u}) {
+        PlantBytes(d + kDataStatusD2 - 1, {0x71, static_cast<u8>(v), 0x72});
+        PlantBytes(d + 0x153, {0x73, 1, 0x74});
+        PlantBytes(d + kDataLiftMode - 1, {0x75, 2, 0x76});
         Reset();
-        Call(ClearStatusD2_routine, {target});
         const bool kept = v == 1 || v == 12;
+        RecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
+        Call(ClearStatusD2_routine, {target});
+        std::vector<ChangedBytes> want = MaskWords();
+        if (!kept)
+            for (const ChangedBytes& b : {At8(d + kDataStatusD2, 0), At8(d + 0x154, 0), At8(d + kDataLiftMode, 0)})
+                want.push_back(b);
+        watch.ExpectChanges(want);
         EXPECT_EQ(Peek8(d + kDataStatusD2), kept ? v : 0u) << v;
         EXPECT_EQ(Peek8(d + 0x154), kept ? 1u : 0u);
         EXPECT_EQ(Peek8(d + kDataLiftMode), kept ? 2u : 0u);

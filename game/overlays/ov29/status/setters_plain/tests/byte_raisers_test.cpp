@@ -2,11 +2,19 @@
 // names and mask: a raise stops at 255 and plays its effect only when the
 // byte grew; the counter goes 1, 2, 3 and then refuses; the reset puts the
 // ten fields back and checks the status when any changed or when asked.
+#include <memory>
+
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_effect_fixture.h"
 
 namespace byte_raisers_test {
 namespace {
 using namespace status_effect_fixture;
+using ov29watch::At16;
+using ov29watch::At32;
+using ov29watch::At8;
+using ov29watch::ChangedBytes;
+using ov29watch::RecordWatch;
 
 constexpr u32 kRefresh = RefreshStatusMask_routine.address, kSetup = WaitEffectsDone_routine.address,
               kPopup = ShowStatusNumber_routine.address, kCheck = EntityEffect543C_routine.address,
@@ -16,6 +24,7 @@ class ByteRaisersTest : public StatusEffectFixture {
 protected:
     void SetUp() override {
         StatusEffectFixture::SetUp();
+        shownOfRecordsOnly = true;
         PlantTexts({0x02317FDC, 0x02317FE0, 0x02318070, 0x02318074, 0x02318104, 0x02318108, 0x02318198, 0x0231819C,
                     0x02316574, 0x02316578, 0x02319744});
         for (u32 pool : {0x022E4A00u, 0x022E4A50u, 0x022E4AA0u}) Plant32(pool, 0);
@@ -38,6 +47,11 @@ protected:
         args.insert(args.end(), more);
         return CallWith(routine.address, args).r0;
     }
+    // The mask words as the rebuild left them: a change the watches allow.
+    std::vector<ChangedBytes> MaskWords() {
+        return {At32(t + kDataStatusMask, Mask(target)),
+                At32(t + kDataStatusMask + 4, Peek32(t + kDataStatusMask + 4))};
+    }
     u32 user = 0, target = 0, t = 0;
 };
 
@@ -52,12 +66,25 @@ TEST_F(ByteRaisersTest, ARaiseStopsAt255AndOnlyAGainPlaysTheEffect) {
     const struct {
         u32 old, amount, stored;
         bool gained;
-    } cases[] = {{20, 7, 27, true}, {250, 10, 255, true}, {255, 3, 255, false}, {40, 0, 40, false}};
+    } cases[] = {{20, 7, 27, true},
+                 {250, 10, 255, true},
+                 {255, 3, 255, false},
+                 {40, 0, 40, false},
+                 {250, 5, 255, true},
+                 {250, 4, 254, true},
+                 {20, static_cast<u32>(-16), 4, false}};
     for (const auto& raiser : raisers)
         for (const auto& c : cases) {
-            const std::string row = Hex(raiser.routine->address) + " " + std::to_string(c.old);
+            const std::string row = Hex(raiser.routine->address) + " " + std::to_string(c.old) + " " +
+                                    std::to_string(static_cast<s32>(c.amount));
+            // The four bytes and their neighbours each hold a value of its own.
+            PlantBytes(t + 0x19, {0x61, 0x62, 0x63, 0x64, 0x65, 0x66});
             Put8(t + raiser.field, c.old);
+            RecordWatch watch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}});
             Run(*raiser.routine, {c.amount});
+            std::vector<ChangedBytes> want = MaskWords();
+            want.push_back(At8(t + raiser.field, c.stored));
+            watch.ExpectChanges(want);
             EXPECT_EQ(Peek8(t + raiser.field), c.stored) << row;
             EXPECT_EQ(Logged(), std::vector<u32>{Id(c.gained ? raiser.raisedText : raiser.unchangedText)}) << row;
             EXPECT_EQ(effects.size(), c.gained ? 1u : 0u) << row;
@@ -73,8 +100,13 @@ TEST_F(ByteRaisersTest, ARaiseStopsAt255AndOnlyAGainPlaysTheEffect) {
 
 TEST_F(ByteRaisersTest, TheCounterStepsTo3AndThenRefuses) {
     const u32 results[] = {1, 1, 1, 0};
+    PlantBytes(t + 0x11D, {0x71, 0, 0x72});
     for (u32 i = 0; i < 4; i++) {
+        std::unique_ptr<RecordWatch> watch(new RecordWatch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}}));
         EXPECT_EQ(Run(StepCounter11E_routine), results[i]) << i;
+        std::vector<ChangedBytes> want = MaskWords();
+        if (i < 3) want.push_back(At8(t + 0x11E, i + 1));
+        watch->ExpectChanges(want);
         EXPECT_EQ(Peek8(t + 0x11E), i < 3 ? i + 1 : 3u) << i;
         EXPECT_EQ(Logged(), std::vector<u32>{Id(i < 3 ? 0x02316574 : 0x02316578)}) << i;
         EXPECT_EQ(CallsTo(kRefresh).size(), 1u);
@@ -109,12 +141,21 @@ TEST_F(ByteRaisersTest, TheResetPutsTheTenFieldsBackAndChecksWhenAnyChangedOrWhe
         EXPECT_EQ(CallsTo(kCheck).size(), flag) << flag;
         EXPECT_EQ(CallsTo(kRefresh).size(), 1u);
     }
+    // The counter between the stages and the factors, and the word after
+    // them, hold values of their own.
+    Put16(t + 0x30, 0x0201);
+    Put16(t + 0x32, 0x0403);
+    Plant32(t + 0x44, 0x08070605);
     for (u32 field : {0x24u, 0x26u, 0x28u, 0x2Au, 0x2Cu, 0x2Eu, 0x34u, 0x38u, 0x3Cu, 0x40u}) {
         if (field < 0x34)
             Put16(t + field, 0xFFFE);
         else
-            Plant32(t + field, 0x100 + field);
+            Plant32(t + field, 0x7F000100 + field); // every byte differs from 256's
+        RecordWatch watch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}});
         Run(ResetStageFields_routine, {0});
+        std::vector<ChangedBytes> want = MaskWords();
+        want.push_back(field < 0x34 ? At16(t + field, 10) : At32(t + field, 256));
+        watch.ExpectChanges(want);
         EXPECT_EQ(Logged(), std::vector<u32>{0xD60}) << field;
         EXPECT_EQ(CallsTo(kCheck).size(), 1u) << field;
         EXPECT_EQ(field < 0x34 ? Peek16(t + field) : Peek32(t + field), field < 0x34 ? 10u : 256u) << field;

@@ -3,11 +3,18 @@
 // a gate, the flag bytes with the view redrawn (and +0xFB's refusal in the
 // grid modes), the mode-wide byte, +0xD5 to a given value with the count
 // kept between 4, 10 and 15; the +0xE0 link and the single +0xD8 value 3.
+#include <memory>
+
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_effect_fixture.h"
 
 namespace flag_setters_test {
 namespace {
 using namespace status_effect_fixture;
+using ov29watch::At32;
+using ov29watch::At8;
+using ov29watch::ChangedBytes;
+using ov29watch::RecordWatch;
 
 constexpr u32 kView = UpdateViewDisplay_routine.address, kRedraw = RedrawGridArea_routine.address,
               kRefresh = RefreshStatusMask_routine.address, kCell = ShowKeyPos2Object_routine.address,
@@ -17,6 +24,7 @@ class FlagSettersTest : public StatusEffectFixture {
 protected:
     void SetUp() override {
         StatusEffectFixture::SetUp();
+        shownOfRecordsOnly = true;
         PlantTexts({0x02315BF8, 0x02315BFC, 0x02318208, 0x0231820C, 0x02318278, 0x02315698, 0x0231569C,
                     0x023157E4, 0x023157E8, 0x02315750, 0x02315754, 0x02315758, 0x023176C4, 0x023176C8,
                     0x02318E40, 0x02318E48, 0x02315B5C, 0x02315B64, 0x02315B6C, 0x023163A4});
@@ -50,15 +58,28 @@ protected:
         for (const auto& c : CallsTo(kRefresh)) out.push_back(c.r0);
         return out;
     }
+    // The mask words of `entity` as the rebuild left them: a change the
+    // watches allow.
+    std::vector<ChangedBytes> MaskWords(u32 entity) {
+        const u32 d = Data(entity);
+        return {At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
+                At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))};
+    }
+    std::vector<ChangedBytes> With(std::vector<ChangedBytes> rows, const std::vector<ChangedBytes>& more) {
+        rows.insert(rows.end(), more.begin(), more.end());
+        return rows;
+    }
     u32 user = 0, target = 0, t = 0;
 };
 
 TEST_F(FlagSettersTest, EC1TakesTheCallersDurationPlusOne) {
-    for (u32 duration : {0u, 6u}) {
-        Put8(t + 0xEC, 0);
+    for (u32 duration : {0u, 0x1FEu, 6u}) {
+        PlantBytes(t + 0xEB, {0x41, 0, 0x42, 0x43});
+        RecordWatch watch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}});
         Set(SetStatusECTo1_routine, {duration});
+        watch.ExpectChanges(With(MaskWords(target), {At8(t + 0xEC, 1), At8(t + 0xED, duration + 1)}));
         EXPECT_EQ(Peek8(t + 0xEC), 1u);
-        EXPECT_EQ(Peek8(t + 0xED), duration + 1);
+        EXPECT_EQ(Peek8(t + 0xED), (duration + 1) & 0xFF);
         EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02315BF8)});
         EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 5}}));
     }
@@ -97,17 +118,25 @@ TEST_F(FlagSettersTest, FlagBytesRedrawTheViewWhenSetAndLeaveTheMaskWhenAlreadyS
                  {&SetStatusF9_routine, 0xF9, Id(0x023157E8), Id(0x023157E4)},
                  {&SetStatusFB_routine, 0xFB, Id(0x02315758), Id(0x02315754)}};
     for (const auto& c : cases) {
+        Put8(t + c.field - 1, 0x44);
+        Put8(t + c.field + 1, 0x45);
+        std::unique_ptr<RecordWatch> watch(new RecordWatch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}}));
         Set(*c.routine);
+        watch->ExpectChanges(With(MaskWords(target), {At8(t + c.field, 1)}));
         EXPECT_EQ(Peek8(t + c.field), 1u);
         EXPECT_EQ(Logged(), std::vector<u32>{c.setText});
         EXPECT_EQ(OrderOf({kView, kRedraw, kRefresh}), (std::vector<u32>{kView, kRedraw, kRefresh}));
         ASSERT_EQ(CallsTo(kView).size(), 1u);
         EXPECT_EQ(CallsTo(kView)[0].r0, 0u);
         EXPECT_EQ(CallsTo(kCell).size(), c.field == 0xFB ? 1u : 0u);
+        watch.reset(new RecordWatch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}}));
         Set(*c.routine);
+        watch->ExpectUnchanged();
         EXPECT_EQ(Logged(), std::vector<u32>{c.alreadyText});
         EXPECT_TRUE(names.empty());
         EXPECT_TRUE(CallsTo(kRefresh).empty());
+        Put8(t + c.field - 1, 0);
+        Put8(t + c.field + 1, 0);
     }
 }
 
@@ -120,7 +149,13 @@ TEST_F(FlagSettersTest, FBIsRefusedInTheOrdinaryGridKinds) {
 }
 
 TEST_F(FlagSettersTest, TheModeWideByteIsSetOnceWithoutAName) {
-    Set(SetModeFlag78D_routine);
+    SetMs8(kMsByte78D - 1, 0x46);
+    SetMs8(kMsByte78D + 1, 0x47);
+    {
+        RecordWatch watch(*nds, {{Ms(kMsByte78D - 4), 9}, {t, kDataBytes}});
+        Set(SetModeFlag78D_routine);
+        watch.ExpectChanges(With(MaskWords(target), {At8(Ms(kMsByte78D), 1)}));
+    }
     EXPECT_EQ(Ms8(kMsByte78D), 1u);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x023176C4)});
     EXPECT_EQ(Refreshed(), std::vector<u32>{target});
@@ -138,12 +173,14 @@ TEST_F(FlagSettersTest, D5ToAValueKeepsTheCountBetween4And10And15) {
         u32 present, counter, value, counterAfter;
     } cases[] = {
         {4, 9, 10, 9}, {15, 3, 4, 3}, {10, 2, 15, 2}, // the count carries over
-        {2, 9, 10, 5}, {0, 0, 4, 5},  {4, 9, 7, 9},   // rolled anew from another value; kept leaving 4
+        {3, 9, 4, 5},  {5, 9, 4, 5},  {9, 9, 4, 5},   {11, 9, 4, 5}, {14, 9, 4, 5}, {16, 9, 4, 5}, // beside the three
+        {2, 9, 10, 5}, {0, 0, 4, 5},  {4, 9, 7, 9}, // rolled anew from another value; kept leaving 4
     };
     for (const auto& c : cases) {
-        Put8(t + 0xD5, c.present);
-        Put8(t + 0xD6, c.counter);
+        PlantBytes(t + 0xD4, {0x48, static_cast<u8>(c.present), static_cast<u8>(c.counter), 0x49});
+        RecordWatch watch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}});
         Set(SetStatusD5ToValue_routine, {c.value});
+        watch.ExpectChanges(With(MaskWords(target), {At8(t + 0xD5, c.value), At8(t + 0xD6, c.counterAfter)}));
         EXPECT_EQ(Peek8(t + 0xD5), c.value) << c.present << " to " << c.value;
         EXPECT_EQ(Peek8(t + 0xD6), c.counterAfter) << c.present << " to " << c.value;
         EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02318E48)});
@@ -157,12 +194,23 @@ TEST_F(FlagSettersTest, D5ToAValueKeepsTheCountBetween4And10And15) {
 TEST_F(FlagSettersTest, E0LinkRecordsTheLinkedEntitysThirdListSlotAndKey) {
     // User (A) takes the status, linked to the target (B) in third-list slot 5.
     SetMs32(kMsThirdListPtrs + 4 * 5, target);
+    SetMs32(kMsThirdListPtrs + 4 * 19, target); // listed twice: the last slot is kept
     Plant32(t + kDataRecordKey, 0xCAFE0001);
     const u32 a = Data(user);
-    Set(SetStatusE0Linked_routine);
+    PlantBytes(a + 0xE4, {0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58});
+    Put8(a + 0xE8, 0x55);
+    {
+        RecordWatch watch(*nds,
+                          {{target, kGridEntityBytes}, {t, kDataBytes}, {user, kGridEntityBytes}, {a, kDataBytes}});
+        Set(SetStatusE0Linked_routine);
+        watch.ExpectChanges(
+            With(With(MaskWords(user), MaskWords(target)), {At8(a + 0xE0, 2), At8(a + 0xE9, 7), At8(a + 0xEA, 0),
+                                                            At8(a + 0xE8, 19), At32(a + 0xE4, 0xCAFE0001)}));
+    }
+    SetMs32(kMsThirdListPtrs + 4 * 19, 0);
     EXPECT_EQ(Peek8(a + 0xE0), 2u);
     EXPECT_EQ(Peek8(a + 0xE9), 7u) << "rolled with B's flag-1 roll";
-    EXPECT_EQ(Peek8(a + 0xE8), 5u);
+    EXPECT_EQ(Peek8(a + 0xE8), 19u);
     EXPECT_EQ(Peek32(a + 0xE4), 0xCAFE0001u);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02315B6C)});
     EXPECT_EQ(names.at(0), (std::pair<u32, u32>{0, a}));
@@ -193,14 +241,18 @@ TEST_F(FlagSettersTest, E0LinkRecordsTheLinkedEntitysThirdListSlotAndKey) {
 
 TEST_F(FlagSettersTest, D8Value3IsTakenFromEveryOtherHolderFirst) {
     const u32 other = Healthy(9), again = Healthy(10);
-    SetMs32(kMsThirdListPtrs + 4 * 2, other);
+    SetMs32(kMsThirdListPtrs + 4 * 19, other); // the list's last slot
     SetMs32(kMsThirdListPtrs + 4 * 3, again);
     SetMs32(kMsThirdListPtrs + 4 * 4, target);
     Put8(Data(other) + 0xD8, 3);
     Put8(Data(again) + 0xD8, 1);
     Put8(t + 0xD8, 3);
+    Put8(t + kDataByteDC, 0x5C);
     Plant32(t + kDataRecordKey, 0xBEEF);
+    SetMs32(kMsWord19904, 0x11111111);
+    SetMs32(kMsWord1990C, 0x22222222);
     Set(SetStatusD8To3_routine);
+    EXPECT_EQ(Peek8(t + kDataByteDC), 0u);
     const auto clears = CallsTo(kClearD8);
     ASSERT_EQ(clears.size(), 2u);
     EXPECT_EQ((std::vector<u32>{clears[0].r0, clears[0].r1, clears[0].r2, clears[0].r3}),

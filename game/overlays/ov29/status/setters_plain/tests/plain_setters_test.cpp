@@ -4,6 +4,9 @@
 // replaced value rolled afresh; the gates; the EF setters' clear first, the
 // kind test of +0xEF value 4, the condition-37 refusal and the redraw of
 // +0xF1 value 3.
+#include <memory>
+
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_effect_fixture.h"
 
 namespace plain_setters_test {
@@ -48,6 +51,7 @@ class PlainSettersTest : public StatusEffectFixture {
 protected:
     void SetUp() override {
         StatusEffectFixture::SetUp();
+        shownOfRecordsOnly = true;
         for (const Row& row : kRows) {
             for (u32 text : {row.setText, row.alreadyText})
                 if (text >= 0x02000000) PlantTexts({text});
@@ -86,9 +90,18 @@ protected:
 TEST_F(PlainSettersTest, EachSetterSetsItsValueWithCounterTextAndMaskThenReportsItAlreadySet) {
     for (const Row& row : kRows) {
         const std::string name = Hex(row.routine->address);
-        Put8(t + row.field, 0);
-        Put8(t + row.field + 1, 0);
+        // The value and its counter between bytes of their own, so that a
+        // store of the wrong width shows.
+        PlantBytes(t + row.field - 1, {0x21, 0, 0, 0x23});
+        std::unique_ptr<ov29watch::RecordWatch> watch(
+            new ov29watch::RecordWatch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}}));
         Set(*row.routine);
+        std::vector<ov29watch::ChangedBytes> want = {
+            ov29watch::At8(t + row.field, row.value), ov29watch::At8(t + row.field + 1, 5),
+            ov29watch::At32(t + kDataStatusMask, Mask(target)),
+            ov29watch::At32(t + kDataStatusMask + 4, Peek32(t + kDataStatusMask + 4))};
+        if (row.routine == &SetStatusD5To16_routine) want.push_back(ov29watch::At8(t + 0xD7, 0x5A));
+        watch->ExpectChanges(want);
         EXPECT_EQ(Peek8(t + row.field), row.value) << name;
         EXPECT_EQ(Peek8(t + row.field + 1), 5u) << name << ": the duration 4 plus one";
         EXPECT_EQ(Logged(), std::vector<u32>{TextId(row.setText)}) << name;
@@ -101,12 +114,14 @@ TEST_F(PlainSettersTest, EachSetterSetsItsValueWithCounterTextAndMaskThenReports
 
         // Again, with a roll that would now give another count.
         SetRate(row.rate, 9);
+        watch.reset(new ov29watch::RecordWatch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}}));
         Set(*row.routine);
+        watch->ExpectUnchanged(); // the mask rebuilt as it was
         EXPECT_EQ(Logged(), std::vector<u32>{TextId(row.alreadyText)}) << name;
         EXPECT_EQ(Peek8(t + row.field + 1), 5u) << name << ": the counter is kept";
         EXPECT_EQ(CallsTo(kRefresh).size(), 1u) << name << ": the mask is still rebuilt";
         SetRate(row.rate, 4);
-        Put8(t + row.field, 0);
+        PlantBytes(t + row.field - 1, {0, 0, 0, 0});
     }
 }
 

@@ -19,6 +19,7 @@ class LoweringRowTest : public StatusSetterFixture {
 protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
+        shownOfRecordsOnly = true;
         PlantIds({0x02314AAC, 0x02314AB4});
         Rate(kLowerRate, 0, kDrawn, kDrawn + 1);
         Plant32(0x02314AB8, kLevelTexts);

@@ -3,6 +3,7 @@
 // and the coin toss between the two rows (the lowering row's setter has no
 // translation and is checked against its contract), and the random marking
 // of a target's records; the rest is real.
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_setter_fixture.h"
 
 namespace slot_setters_test {
@@ -20,6 +21,7 @@ class StatusSlotTest : public StatusSetterFixture {
 protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
+        shownOfRecordsOnly = true;
         for (u32 p : kMarkPools) Plant32(p, p & 0xFFFF);
         for (u32 p : kRaisePools) Plant32(p, p & 0xFFFF);
         Rate(kRaiseRate, 0, 4, 5);
@@ -76,17 +78,34 @@ TEST_F(StatusSlotTest, RaisingRowFillsTheFirstFreeSlotAndReportsTheLevel) {
         {{1, 1, 1, 1, 0}, 0, 7, 1, {1, 1, 1, 1, 0}, {0x4930}, 0},     // at the top: no slot
         {{1, 1, 1, 1, 0}, 0, 0, 0, {1, 1, 1, 1, 0}, {}, 1},           // drawn before the level test
         {{1, 1, 1, 1, 1}, 2, 7, 0, {1, 1, 1, 1, 1}, {0x4934}, 0},     // a full row: unchanged
+        {{1, 1, 1, 1, 0}, 2, 7, 0, {1, 1, 1, 1, 7}, {0x5103}, 0},     // the last slot
         {{0, 0, 0, 0, 0}, 3, 7, 0, {7, 0, 0, 0, 0}, {0x4934}, 0},     // still level 0
         {{0, 0, 0, 0, 0}, 0, 0x107, 0, {7, 0, 0, 0, 0}, {0x5101}, 0}, // the low byte of the turns
     };
     for (const auto& c : cases) {
         for (u32 i = 0; i < 5; i++) Put8(d + kDataBytes114 + i, c.slots[i]);
         for (u32 i = 0; i < 5; i++) Put8(d + kDataBytes119 + i, i < c.lowering ? 9 : 0);
-        Put8(d + 0x101, 0);
-        Put8(d + 0x152, 9);
+        // The flags the report sets lie between bytes of their own.
+        PlantBytes(d + 0x100, {0x61, 0, 0x62});
+        PlantBytes(d + 0x151, {0x63, 9, 0x64});
         PlantSeed(1);
         Forget();
+        ov29watch::RecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
         Call(SetStatus114_routine, {user, target, 1, c.turns}, {c.log});
+        {
+            const bool set = !c.texts.empty() && (c.texts[0] & 0xFF00) == 0x5100;
+            std::vector<ov29watch::ChangedBytes> want = {
+                ov29watch::At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
+                ov29watch::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4)),
+                {d + kDataBytes114, std::vector<u8>(c.after.begin(), c.after.end())},
+                // the level as the real level routine leaves it
+                ov29watch::At32(d + kDataLevel110, Peek32(d + kDataLevel110))};
+            if (set) {
+                want.push_back(ov29watch::At8(d + 0x101, 1));
+                want.push_back(ov29watch::At8(d + 0x152, 0));
+            }
+            watch.ExpectChanges(want);
+        }
         std::vector<u32> after;
         for (u32 i = 0; i < 5; i++) after.push_back(Peek8(d + kDataBytes114 + i));
         EXPECT_EQ(after, c.after) << c.turns << " " << c.log;
@@ -178,11 +197,15 @@ TEST_F(StatusSlotTest, MarksOneOfThePresentUnmarkedRecords) {
     EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, target, 0}).r0, 0u);
     ASSERT_EQ(CallsTo(kD5Gate).size(), 1u);
     EXPECT_EQ(CallsTo(kD5Gate)[0].r2, 1u);
-    // Bit 8 of a party-side target refuses with its message.
+    // Bit 8 of a party-side target refuses with its message, in the
+    // check-only form too.
     const u32 party = Actor(0);
     Put8(Data(party) + kDataObjects, 1);
     Put16(Data(party) + kDataObjects + 2, 0);
     Plant32(Data(party) + kDataStatsBits, 1u << 8);
+    Forget();
+    EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, party, 1}).r0, 0u);
+    EXPECT_EQ(Logged(), std::vector<u32>{0x4C20});
     Forget();
     EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, party, 0}).r0, 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{0x4C20});

@@ -13,6 +13,7 @@ class Counter30Test : public StatusSetterFixture {
 protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
+        shownOfRecordsOnly = true;
         Plant32(0x022E4384, kEffect);
         target = Actor(5);
         d = Data(target);

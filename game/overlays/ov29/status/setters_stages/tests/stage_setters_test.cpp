@@ -5,8 +5,11 @@
 // the protection's source (over the player's class-15 records, none held);
 // the texts, the effect wrappers, the fixed-point product and the rest are
 // real.
+#include <memory>
+
 #include "game/overlays/ov29/tests/status_setter_fixture.h"
 #include "game/overlays/ov29/tests/class15_records.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 
 namespace stage_setters_test {
 namespace {
@@ -30,6 +33,7 @@ class StatusStageTest : public StatusSetterFixture {
 protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
+        shownOfRecordsOnly = true;
         UseClass15();
         RemoveRow(kSource);
         for (u32 p : kPools) Plant32(p, p & 0xFFFF);
@@ -54,6 +58,15 @@ protected:
     }
     // Trait 15 of the target: the protection test refuses.
     void Protect(bool on) { Put8(d + kDataTraits, on ? 15 : 0); }
+    // The target's data block before a call; after it, only `row` (and the
+    // rebuilt mask) may differ: the stages and factors beside it hold 10
+    // and 256.
+    void Watch() { watch_.reset(new ov29watch::RecordWatch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}})); }
+    void ExpectOnly(const ov29watch::ChangedBytes& row) {
+        watch_->ExpectChanges({row, ov29watch::At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
+                               ov29watch::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))});
+    }
+    std::unique_ptr<ov29watch::RecordWatch> watch_;
     u32 user = 0, target = 0, d = 0;
 };
 
@@ -76,7 +89,9 @@ TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
     for (const auto& c : cases) {
         Put16(d + c.field, static_cast<u32>(c.before));
         Condition(target, 97, c.doubles);
+        Watch();
         Run(c.routine, c.index, static_cast<u32>(c.amount));
+        ExpectOnly(ov29watch::At16(d + c.field, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s16>(Peek16(d + c.field)), c.after) << std::hex << c.routine << " " << c.field;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << std::hex << c.routine << " " << c.field;
         EXPECT_EQ(TextArg(2), c.amountText) << "the amount's wording after doubling";
@@ -105,11 +120,15 @@ TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
         {RaiseTargetHalfword2C_routine.address, 19, true, 20, 0x4220},
         {RaiseTargetHalfword2C_routine.address, 10, false, 11, 0x4224},
         {RaiseTargetHalfword2C_routine.address, 20, true, 20, 0x4228},
+        {RaiseTargetHalfword2C_routine.address, 21, false, 21, 0x4228},
+        {RaiseTargetHalfword2C_routine.address, -5, false, -4, 0x4224},
     };
     for (const auto& c : cases) {
         Put16(d + 0x2E, static_cast<u32>(c.before));
         Condition(target, 97, c.doubles);
+        Watch();
         Run(c.routine, 1, 0);
+        ExpectOnly(ov29watch::At16(d + 0x2E, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s16>(Peek16(d + 0x2E)), c.after);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
     }
@@ -123,7 +142,9 @@ TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
     Run(ResetTargetHalfword2C_routine.address, 0, 1);
     EXPECT_EQ(effects.size(), 1u);
     Put16(d + 0x2C, 3);
+    Watch();
     Run(ResetTargetHalfword2C_routine.address, 0, 0);
+    ExpectOnly(ov29watch::At16(d + 0x2C, 10));
     EXPECT_EQ(Peek16(d + 0x2C), 10u);
     EXPECT_EQ(Logged(), std::vector<u32>{3424});
     ASSERT_EQ(effects.size(), 1u);
@@ -165,7 +186,9 @@ TEST_F(StatusStageTest, StagePairsLowerToZeroAndTheCheckedRefusals) {
     for (const auto& c : cases) {
         Put16(d + c.field, static_cast<u32>(c.before));
         Condition(target, 97, c.doubles);
+        Watch();
         Run(c.routine, c.index, static_cast<u32>(c.amount), {0, 0});
+        ExpectOnly(ov29watch::At16(d + c.field, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s16>(Peek16(d + c.field)), c.after) << std::hex << c.routine << " " << c.field;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << std::hex << c.routine << " " << c.field;
         EXPECT_EQ(TextArg(2), c.amountText) << "the amount's wording after doubling";
@@ -224,16 +247,16 @@ TEST_F(StatusStageTest, ThirdPairLowersByOneOrTwo) {
         s32 after;
         u32 text;
     } cases[] = {
-        {1, 1, true, 0, 0x43DC},
-        {1, 2, true, 0, 0x43DC},
-        {0, 10, false, 9, 0x43E0},
-        {1, 0, true, 0, 0x43E4},
+        {1, 1, true, 0, 0x43DC}, {1, 2, true, 0, 0x43DC},    {0, 10, false, 9, 0x43E0},
+        {1, 0, true, 0, 0x43E4}, {1, -3, false, -3, 0x43E4}, // already below the bottom
     };
     for (const auto& c : cases) {
         const u32 at = d + 0x2C + 2 * c.index;
         Put16(at, static_cast<u32>(c.before));
         Condition(target, 97, c.doubles);
+        Watch();
         Run(kLower, c.index, 0);
+        ExpectOnly(ov29watch::At16(at, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s16>(Peek16(at)), c.after) << c.before;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << c.before;
         EXPECT_EQ(TextArg(1), c.index != 0 ? "T17360" : "T17364");
@@ -279,10 +302,15 @@ TEST_F(StatusStageTest, FactorsScaleWithinTwoAndTheMaximum) {
         {ScaleTargetWord3C_routine.address, 0x40, 1, 100, 384, 150, 0x40DC},
         {ScaleTargetWord3C_routine.address, 0x3C, 0, 600, 256, 300, 0x40D8},
         {ScaleTargetWord3C_routine.address, 0x3C, 0, 7, 256, 7, 0x40E0},
+        {ScaleTargetWord34_routine.address, 0x34, 0, 0x20000, 128, 120, 0x3F5C}, // every byte of the word stored
+        {ScaleTargetWord34_routine.address, 0x34, 0, 100, 255, 100, 0x3F60},     // just under unity: a reduction
+        {ScaleTargetWord34_routine.address, 0x34, 0, 10, -256, 2, 0x3F5C},       // a negative factor reduces
     };
     for (const auto& c : cases) {
         Plant32(d + c.field, static_cast<u32>(c.before));
+        Watch();
         Run(c.routine, c.index, static_cast<u32>(c.factor), {0});
+        ExpectOnly(ov29watch::At32(d + c.field, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s32>(Peek32(d + c.field)), c.after) << c.before << " x " << c.factor;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << c.before << " x " << c.factor;
         EXPECT_EQ(CallsTo(kProtect).size(), c.factor < 256 ? 1u : 0u) << "the protection test on a reduction only";

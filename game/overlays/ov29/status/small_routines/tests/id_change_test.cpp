@@ -13,6 +13,7 @@ class IdChangeTest : public StatusEffectFixture {
 protected:
     void SetUp() override {
         StatusEffectFixture::SetUp();
+        shownOfRecordsOnly = true;
         UseIdChangeServices();
         Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames);
         entity = Healthy(6);
@@ -52,6 +53,12 @@ TEST_F(IdChangeTest, ForwardAnnouncedAndMarkedBackSilent) {
         Put16(d + kDataKindId, from);
         Put16(record + 0x0C, from);
         SetMs8(kMsFormFlag, forward ? 0 : 1);
+        // The neighbours of the stored fields hold values of their own.
+        SetMs8(kMsFormFlag - 1, 0x41);
+        SetMs8(kMsFormFlag + 1, 0x42);
+        Put16(record + 0x0E, 0x4344);
+        Put8(d + kDataLeader, 0x45);
+        Put8(entity + kEntAllocIndex, 0x46);
         Put8(entity + kEntAnimFlag, 0);
         Put8(d + kDataByte171, 7);
         Forget();
@@ -61,6 +68,12 @@ TEST_F(IdChangeTest, ForwardAnnouncedAndMarkedBackSilent) {
         EXPECT_EQ(Peek16(record + 0x0C), to) << "the game state's record keeps the id";
         EXPECT_EQ(Peek16(entity + kEntGfxResource), 0x100 + to) << "the new id's look";
         EXPECT_EQ(Ms8(kMsFormFlag), forward ? 1u : 0u) << "set while the second id is held";
+        EXPECT_EQ(Ms8(kMsFormFlag - 1), 0x41u);
+        EXPECT_EQ(Ms8(kMsFormFlag + 1), 0x42u);
+        EXPECT_EQ(Peek16(record + 0x0E), 0x4344u);
+        EXPECT_EQ(Peek8(d + kDataSide), 1u);
+        EXPECT_EQ(Peek8(d + kDataLeader), 0x45u);
+        EXPECT_EQ(Peek8(entity + kEntAllocIndex), 0x46u);
         EXPECT_EQ(Swaps(), (std::vector<std::pair<u32, u32>>{{from, to}}));
         ASSERT_EQ(CallsTo(ObjRecSetupAndStart_routine.address).size(), 1u) << "the animation started again";
         EXPECT_EQ(CallsTo(ObjRecSetupAndStart_routine.address)[0].r0, entity + kEntObject);

@@ -14,6 +14,7 @@ class SetupListsTest : public StatusEffectFixture {
 protected:
     void SetUp() override {
         StatusEffectFixture::SetUp();
+        shownOfRecordsOnly = true;
         // KindDefByte18's table: id 605 is the second form (2) of id 5 (1).
         Plant32(0x020527C0, kKindCell);
         Plant32(kKindCell, kKindTable);
@@ -84,9 +85,13 @@ TEST_F(SetupListsTest, TheTableAndTheFormFlagAreCleared) {
     EXPECT_EQ(Bytes(Ms(kMsPairs198E4), 32), std::vector<u8>(32, 0));
     EXPECT_EQ(Ms32(kMsPairs198E4 - 4), 0x77777777u);
     EXPECT_EQ(Ms32(kMsPairs198E4 + 32), 0x77777777u);
+    SetMs8(kMsFormFlag - 1, 0x41);
     SetMs8(kMsFormFlag, 1);
+    SetMs8(kMsFormFlag + 1, 0x42);
     Call(ClearModeByte3E3C_routine, {});
     EXPECT_EQ(Ms8(kMsFormFlag), 0u);
+    EXPECT_EQ(Ms8(kMsFormFlag - 1), 0x41u);
+    EXPECT_EQ(Ms8(kMsFormFlag + 1), 0x42u);
 }
 
 TEST_F(SetupListsTest, TheAreaTestRunsWhenTheFlagOrTheFormFlagIs1) {

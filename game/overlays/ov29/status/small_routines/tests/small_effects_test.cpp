@@ -19,6 +19,7 @@ class SmallEffectsTest : public StatusEffectFixture {
 protected:
     void SetUp() override {
         StatusEffectFixture::SetUp();
+        shownOfRecordsOnly = true;
         PlantS16(0x0231B310, 0xFFF6);
         Plant32(0x0231B314, 0x5EED);
         PlantTexts({0x0231B0A0});
@@ -74,7 +75,7 @@ protected:
 
 TEST_F(SmallEffectsTest, TheOtherSidesSeenEntitiesTakeTheRecordInSlotOrder) {
     const u32 a = Third(0, 6, true, 1), far = Third(2, 7, false, 1), own = Third(3, 2, true, 1),
-              blocked = Third(5, 8, true, 2), b = Third(9, 9, true, 5);
+              blocked = Third(5, 8, true, 2), b = Third(19, 9, true, 5); // the list's last slot
     Third(11, 10, true, 3);
     Free(Peek32(Ms(kMsThirdListPtrs) + 4 * 11));
     Forget();
@@ -98,6 +99,7 @@ TEST_F(SmallEffectsTest, TheStackingEntriesAndStatus104) {
     // Its text, then the first raising slot filled (two turns and one) and
     // the level it gives, 1.
     EXPECT_EQ(Logged(), (std::vector<u32>{Id(0x0231B0A0), 0x0E01}));
+    EXPECT_EQ(Peek32(kSecond + 0xCAC + 4 * 2), 102u) << "the message's number argument 2";
     EXPECT_EQ(Peek8(Data(actor) + 0x114), 3u);
     auto calls = CallsTo(kForward);
     ASSERT_EQ(calls.size(), 1u);
@@ -116,11 +118,10 @@ TEST_F(SmallEffectsTest, TheStackingEntriesAndStatus104) {
     EXPECT_EQ(Peek8(Data(target) + 0x114), 3u) << "the target's first raising slot";
 
     PlantS16(0x0231B360, 0x1234);
-    Put8(Data(target) + 0x104, 7);
+    PlantBytes(Data(target) + 0x103, {0x61, 7, 0x62, 0x63});
     Forget();
     Call(SetStatus104To2_routine, {target});
-    EXPECT_EQ(Peek8(Data(target) + 0x104), 2u);
-    EXPECT_EQ(Peek8(Data(target) + 0x105), 0x34u);
+    EXPECT_EQ(Bytes(Data(target) + 0x103, 4), (std::vector<u8>{0x61, 2, 0x34, 0x63})) << "two bytes alone";
     EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 0x29}}));
 }
 

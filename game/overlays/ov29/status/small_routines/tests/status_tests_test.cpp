@@ -16,6 +16,7 @@ class StatusTestsTest : public StatusEffectFixture, public ov29generator::WithGe
 protected:
     void SetUp() override {
         StatusEffectFixture::SetUp();
+        shownOfRecordsOnly = true;
         UseGenerator();
         PlantS16(kPercentPool, 50);
         party = Healthy(1);

@@ -29,6 +29,7 @@ class TraitClearsTest : public StatusClearFixture, public ov29conditions::WithCo
 protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
+        shownOfRecordsOnly = true;
         RealConditionB(conditions);
         user = PutActor(1);
         target = PutActor(6);
@@ -110,7 +111,8 @@ TEST_F(TraitClearsTest, RulesByConditionAndValue) {
         {{22, 66}, {0, 1, 0, 0, 0}, {"BF"}}, // rule 3 takes 1
         {{22, 69}, {0, 4, 0, 0, 0}, {"BF"}}, // rule 7 sees the byte rule 1 cleared
         {{69}, {0, 3, 0, 0, 0}, {"BF"}},     // 2 and 3 for rule 7
-        {{69}, {0, 4, 0, 0, 0}, {}},         {{64, 41}, {0, 0, 0, 2, 0}, {"D0"}},
+        {{69}, {0, 4, 0, 0, 0}, {}},         {{69}, {0, 2, 0, 0, 0}, {"BF"}},
+        {{69}, {0, 1, 0, 0, 0}, {}},         {{64, 41}, {0, 0, 0, 2, 0}, {"D0"}},
         {{41}, {0, 0, 0, 7, 0}, {"D0"}},     {{54, 73}, {4, 0, 0, 0, 0}, {"BD"}}, // once for both conditions
         {{73}, {5, 0, 0, 0, 0}, {"BD"}},                                          // through EntityStatusBDIs
         {{73}, {2, 0, 0, 0, 0}, {}},         {{65, 43}, {0, 0, 1, 0, 0}, {"C4"}},
@@ -132,8 +134,10 @@ TEST_F(TraitClearsTest, RulesByConditionAndValue) {
 }
 
 TEST_F(TraitClearsTest, Rule8ResetsFFWhateverD5Holds) {
+    Put8(t + 0x100, 0x5B);
     Run({37}, {0, 0, 0, 0, 0});
     EXPECT_EQ(Peek8(t + 0xFF), 0u);
+    EXPECT_EQ(Peek8(t + 0x100), 0x5Bu) << "a byte alone";
     Run({22}, {0, 0, 0, 0, 0});
     EXPECT_EQ(Peek8(t + 0xFF), 0x5Au);
 }

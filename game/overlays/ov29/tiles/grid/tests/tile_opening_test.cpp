@@ -113,7 +113,7 @@ TEST_F(TileOpeningTest, OnlyClassZeroTilesWithoutTheProtectingBitsOpen) {
 }
 
 TEST_F(TileOpeningTest, OpenedAndRedrawnAtOnce) {
-    const u32 e = Third(0, 11, 5), gone = Third(3, 12, 5);
+    const u32 e = Third(19, 11, 5), gone = Third(3, 12, 5); // the list's last slot live
     Plant32(gone + kEntKind, 0);
     EXPECT_EQ(Call(OpenTileAndRedraw_routine, {At(10, 5)}).r0, 1u);
     EXPECT_EQ(Positions(kShape), Block(10, 5));

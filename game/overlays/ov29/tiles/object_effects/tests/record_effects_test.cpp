@@ -100,27 +100,27 @@ TEST_F(RecordEffectsTest, StatShiftByQuarterOfTheRoll) {
 
 TEST_F(RecordEffectsTest, FixOnlyEligibleRecords) {
     Put8(data + kDataLeader, 1);
-    SetItem(Item(0), 0x01, 0, 120); // eligible
-    SetItem(Item(1), 0x09, 0, 121); // fixed already
-    SetItem(Item(2), 0x01, 2, 122); // held by member 2
-    SetItem(Item(3), 0x01, 0, 183); // id 183 is not plain
-    SetItem(Item(4), 0x00, 0, 124); // not in use
-    SetItem(Item(5), 0x11, 0, 125); // eligible, marked
-    SetItem(Held(), 0x01, 3, 126);  // the actor's own, listed last (index 2)
+    SetItem(Item(0), 0x01, 0, 120);  // eligible
+    SetItem(Item(1), 0x09, 0, 121);  // fixed already
+    SetItem(Item(2), 0x01, 2, 122);  // held by member 2
+    SetItem(Item(3), 0x01, 0, 183);  // id 183 is not plain
+    SetItem(Item(4), 0x00, 0, 124);  // not in use
+    SetItem(Item(49), 0x11, 0, 125); // eligible, marked, the last of the fifty
+    SetItem(Held(), 0x01, 3, 126);   // the actor's own, listed last (index 2)
     for (u32 k : {0u, 1u, 2u}) {
         Forget();
         SetMs8(kMsPartyCond65, 0xEE);
         Put16(data + kDataBaseMax, 30);
         SetItem(Item(0), 0x01, 0, 120);
-        SetItem(Item(5), 0x11, 0, 125);
+        SetItem(Item(49), 0x11, 0, 125);
         SetItem(Held(), 0x01, 3, 126);
         SetItem(Item(9), 0x01, 3, 126); // the list copy of the held record
         PlantDraws({{3, k}});
         Call(TileEffectFixHeldRecord_routine, {stepper, actor});
         EXPECT_EQ(DrawsMade(), 1u) << "one draw among the three candidates";
-        const u32 fixed = k == 0 ? Item(0) : k == 1 ? Item(5) : Held();
+        const u32 fixed = k == 0 ? Item(0) : k == 1 ? Item(49) : Held();
         EXPECT_TRUE(Peek8(fixed + kGameRecFlags) & 0x08);
-        for (u32 other : {Item(0), Item(5), Held()})
+        for (u32 other : {Item(0), Item(49), Held()})
             if (other != fixed) {
                 EXPECT_FALSE(Peek8(other + kGameRecFlags) & 0x08) << k;
             }
@@ -163,13 +163,13 @@ TEST_F(RecordEffectsTest, FixRefusalsAndNothingToFix) {
 
 TEST_F(RecordEffectsTest, ConvertEachCategory3RecordByItsOwnRoll) {
     Put8(data + kDataLeader, 1);
-    SetItem(Item(0), 0x01, 0, 310); // category 3
-    SetItem(Item(1), 0x09, 0, 320); // category 3, fixed: still listed
-    SetItem(Item(2), 0x01, 0, 111); // already 111 (category 1)
-    SetItem(Item(3), 0x01, 0, 250); // category 2
-    SetItem(Item(4), 0x01, 4, 330); // held: not listed
-    SetItem(Held(), 0x01, 2, 340);  // own, holder 2
-    SetItem(Item(8), 0x01, 2, 399); // the list copy the own record overwrites
+    SetItem(Item(0), 0x01, 0, 310);  // category 3
+    SetItem(Item(49), 0x09, 0, 320); // category 3, fixed: still listed; the last of the fifty
+    SetItem(Item(2), 0x01, 0, 111);  // already 111 (category 1)
+    SetItem(Item(3), 0x01, 0, 250);  // category 2
+    SetItem(Item(4), 0x01, 4, 330);  // held: not listed
+    SetItem(Held(), 0x01, 2, 340);   // own, holder 2
+    SetItem(Item(8), 0x01, 2, 399);  // the list copy the own record overwrites
     struct Case {
         std::vector<u32> rolls;
         u32 converted;
@@ -179,7 +179,7 @@ TEST_F(RecordEffectsTest, ConvertEachCategory3RecordByItsOwnRoll) {
          {Case{{40, 99, 40}, 0, 0x022EE814}, Case{{39, 40, 40}, 1, 0x022EE818}, Case{{0, 0, 0}, 3, 0x022EE81C}}) {
         ForgetCalls();
         SetItem(Item(0), 0x01, 0, 310);
-        SetItem(Item(1), 0x09, 0, 320);
+        SetItem(Item(49), 0x09, 0, 320);
         SetItem(Held(), 0x01, 2, 340);
         SetItem(Item(8), 0x01, 2, 399);
         std::vector<Draw> rolls;

@@ -120,8 +120,9 @@ TEST_F(SideEffectsTest, RandomKindOnTheWholeSide) {
     Put8(kSideTable + 8, 1);
     const u32 b = PutActor(7), c = PutActor(1), d = PutActor(9), gone = PutActor(10);
     Free(gone);
-    const u32 third[] = {c, b, 0, actor, gone, d};
-    for (u32 i = 0; i < 6; i++) Plant32(Ms(kMsThirdListPtrs) + 4 * i, third[i]);
+    const u32 third[] = {c, b, 0, actor, gone};
+    for (u32 i = 0; i < 5; i++) Plant32(Ms(kMsThirdListPtrs) + 4 * i, third[i]);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 19, d); // the list's last slot
     const std::vector<u32> want = {actor, b, d};
     for (u32 i = 0; i < 3; i++) {
         Put16(want[i] + kEntTileX, kX + i);
@@ -147,7 +148,7 @@ TEST_F(SideEffectsTest, RandomKindOnTheWholeSide) {
 TEST_F(SideEffectsTest, GroupSpawnsAndMarksTheSecondList) {
     // Second list: slot 0 = actor (slot 4, +0xFD set already), 1 byte 9 = 1,
     // 2 byte BC = 7, 3 has status 250, 4 accepts.
-    const u32 e4 = PutActor(8);
+    const u32 e4 = PutActor(19); // the second list's last slot accepts
     PutActor(5), PutActor(6), PutActor(7);
     Put8(ActorData(5) + kDataKeep, 1);
     Put8(ActorData(6) + kDataByteBC, 7);
@@ -173,8 +174,8 @@ TEST_F(SideEffectsTest, GroupSpawnsAndMarksTheSecondList) {
     for (u32 slot : {5u, 6u, 7u}) EXPECT_EQ(Peek8(ActorData(slot) + kDataFlagFD), 0u) << slot;
     EXPECT_EQ(Peek8(Peek32(e4 + kEntData) + kDataFlagFD), 1u);
     u32 newcomers = 0;
-    for (u32 slot = 9; slot < kActorSlots; slot++)
-        if (Peek32(Actor(slot) + kEntKind) == kKindActor) {
+    for (u32 slot = 8; slot < kActorSlots; slot++)
+        if (Actor(slot) != e4 && Peek32(Actor(slot) + kEntKind) == kKindActor) {
             newcomers++;
             EXPECT_EQ(Peek8(ActorData(slot) + kDataFlagFD), 1u) << "the spawned are marked too: " << slot;
         }

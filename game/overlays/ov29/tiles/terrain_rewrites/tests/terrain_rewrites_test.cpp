@@ -266,7 +266,7 @@ TEST_F(TerrainRewritesTest, ThirdListTakesItsAreaBytesAndLandingChecks) {
     Put8(a + kEntArea, 9);
     Put8(b + kEntArea, 9);
     Third(2, a);
-    Third(5, b);
+    Third(19, b); // the list's last slot
     Terrain(30, 12, kTerrainOpen);
     Run(RebuildGridTerrain_routine);
     EXPECT_EQ(Peek8(a + kEntArea), 5u);

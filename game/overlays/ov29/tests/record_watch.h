@@ -1,0 +1,110 @@
+// A watch over chosen guest records (an entity, its data block, a part of
+// the ModeState block): their bytes before a call and one assertion after it
+// that within them exactly the listed bytes changed. For calls that also run
+// the real message log, names and heap, whose scratch moves all over main
+// RAM; `memory_watch.h` watches all of it. The rows are the game fixture's.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/tests/memory_watch.h"
+#include "game/tests/fixture/call_log.h"
+
+namespace ov29watch {
+
+// `bytes` bytes of guest memory from `address` on.
+struct Span {
+    u32 address, bytes;
+};
+
+class RecordWatch {
+public:
+    RecordWatch(fentest::TestConsole& nds, std::initializer_list<Span> spans) : nds_(nds) {
+        for (const Span& s : spans)
+            for (u32 i = 0; i < s.bytes; i++) before_[s.address + i] = nds.ARM9Read8(s.address + i);
+    }
+    RecordWatch(const RecordWatch&) = delete;
+    RecordWatch& operator=(const RecordWatch&) = delete;
+
+    // Every listed byte holds its value, and no other watched byte moved (a
+    // listed byte may keep its value; listed bytes need not be watched).
+    void ExpectChanges(const std::vector<ChangedBytes>& expected) const {
+        std::map<u32, u8> want;
+        for (const ChangedBytes& c : expected)
+            for (size_t i = 0; i < c.bytes.size(); i++) want[c.address + static_cast<u32>(i)] = c.bytes[i];
+        std::string text;
+        for (const auto& [address, value] : want) {
+            const u8 now = nds_.ARM9Read8(address);
+            if (now != value) text += Hex(address) + ": " + Hex8(now) + ", expected " + Hex8(value) + "\n";
+        }
+        for (const auto& [address, old] : before_) {
+            const u8 now = nds_.ARM9Read8(address);
+            if (now != old && !want.count(address))
+                text +=
+                    Hex(address) + ": changed to " + Hex8(now) + " (was " + Hex8(old) + "), not expected to change\n";
+        }
+        if (!text.empty()) ADD_FAILURE() << "the call's effect on the watched records differs:\n" << text;
+    }
+    void ExpectUnchanged() const { ExpectChanges({}); }
+    u8 Before(u32 address) const {
+        const auto it = before_.find(address);
+        return it == before_.end() ? 0 : it->second;
+    }
+
+private:
+    static std::string Hex(u32 v) {
+        char s[16];
+        std::snprintf(s, sizeof s, "0x%08X", v);
+        return s;
+    }
+    static std::string Hex8(u32 v) {
+        char s[8];
+        std::snprintf(s, sizeof s, "0x%02X", v & 0xFF);
+        return s;
+    }
+    fentest::TestConsole& nds_;
+    std::map<u32, u8> before_;
+};
+
+// Poison (never 0, unlike either neighbour) over a record but for the spans
+// the test plants itself (the fields the routine reads as a state).
+inline void PoisonExcept(fentest::TestConsole& nds, u32 address, u32 n, std::initializer_list<Span> keep) {
+    for (u32 i = 0; i < n; i++) {
+        const u32 a = address + i;
+        bool kept = false;
+        for (const Span& s : keep) kept = kept || (a >= s.address && a - s.address < s.bytes);
+        if (!kept) nds.ARM9Write8(a, PoisonByte(a));
+    }
+}
+
+// A recorded call's arguments: r0 to r3, then `stackWords` stack words, as
+// many as the callee takes.
+inline std::vector<u32> ArgsOf(const fentest::Call& c, int registers, int stackWords = 0) {
+    const u32 all[7] = {c.r0, c.r1, c.r2, c.r3, c.stack[0], c.stack[1], c.stack[2]};
+    std::vector<u32> out(all, all + registers);
+    for (int i = 0; i < stackWords; i++) out.push_back(all[4 + i]);
+    return out;
+}
+
+// Whether `address` starts one of the entity records of the ModeState block
+// at `modeState`: the party's, the second list's, the two pools' and the
+// single record. A shown test or a name asked about anything else was
+// handed an entity gone wrong.
+inline bool IsEntityRecord(u32 modeState, u32 address) {
+    const auto in = [&](u32 first, u32 count) {
+        const u32 offset = address - (modeState + first);
+        return offset < count * ov29::kGridEntityBytes && offset % ov29::kGridEntityBytes == 0;
+    };
+    return in(ov29::kMsPartyEntities, ov29::kPartySlots) || in(ov29::kMsSecondListEntities, ov29::kSecondListSlots) ||
+           in(ov29::kMsPoolA, ov29::kPoolRecords) || in(ov29::kMsPoolB, ov29::kPoolRecords) ||
+           address == modeState + ov29::kMsSingleRecord;
+}
+
+} // namespace ov29watch
