@@ -14,8 +14,7 @@ namespace {
 using namespace flashtest;
 
 constexpr u32 kBlock = 0x0219B000; // (t + 31) with the low five bits cleared
-constexpr u32 kStore = 0x0219A300, kUnset = 0x0219A200, kHooks = 0x0219A400, kArea = 0x3F400,
-              kCrcPolynomial = 0xA001;
+constexpr u32 kStore = 0x0219A300, kUnset = 0x0219A200, kHooks = 0x0219A400, kArea = 0x3F400, kCrcPolynomial = 0xA001;
 constexpr u32 kHookArg = 0x5EED0001, kHookWords[4] = {0x02201111, 0x02202222, 0x02203333, 0x02204444};
 constexpr u32 kSlotDropped = 0xFFFFFF04;
 constexpr u32 kEmpty = StartEmptyHook_routine.address, kCheck = SvcAuxSettingsStartupCheck_routine.address,
@@ -185,10 +184,10 @@ TEST_F(Ovl0GlueStartTest, TheCodeOfTheCheckAndTheRenewal) {
         ASSERT_EQ(hooks.size(), 1u);
         EXPECT_EQ((std::vector<u32>{hooks[0].r0, hooks[0].r1, hooks[0].r2, hooks[0].r3}),
                   (std::vector<u32>{kHookWords[0], kHookWords[1], kHookWords[2], kHookWords[3]}));
-        EXPECT_EQ((std::vector<u32>{Rd(kHooks), Rd(kHooks + 4), Rd(kHooks + 8), Rd(kHooks + 12), Rd(kHooks + 16),
-                                    Rd(kHooks + 20)}),
-                  (std::vector<u32>{0xEEEEEEEE, 0xEEEEEEEE, kHookWords[0], kHookWords[1], kHookWords[2],
-                                    kHookWords[3]}));
+        EXPECT_EQ(
+            (std::vector<u32>{Rd(kHooks), Rd(kHooks + 4), Rd(kHooks + 8), Rd(kHooks + 12), Rd(kHooks + 16),
+                              Rd(kHooks + 20)}),
+            (std::vector<u32>{0xEEEEEEEE, 0xEEEEEEEE, kHookWords[0], kHookWords[1], kHookWords[2], kHookWords[3]}));
         // The check's 0x700-byte work buffer stays inside the 0x720-byte block.
         EXPECT_EQ(Bytes(kBlock + 0x700, 0x40), std::vector<u8>(0x40, 0xEE));
     }

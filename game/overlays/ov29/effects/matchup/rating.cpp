@@ -6,7 +6,7 @@
 using namespace ov29;
 
 namespace {
-constexpr u32 kFactorListPool = 0x0230BBA0; // four words by matchup class
+constexpr u32 kFactorListPool = 0x0230BBA0;  // four words by matchup class
 constexpr u32 kRatingStatePool = 0x0230BBA4; // the ModeState pointer word
 constexpr u32 kPointsBoundPool = 0x0230BBA8;
 constexpr u32 kFactorFrame = 16;

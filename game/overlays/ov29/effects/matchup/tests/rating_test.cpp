@@ -161,8 +161,8 @@ TEST_F(MatchupRatingTest, TheNullRuleOfATypeByte14) {
         u32 type, byte0, byte1, fe, userTrait;
         u32 want, nulled;
     } cases[] = {
-        {1, 14, 3, 0, 0, 2, 1},  {7, 3, 14, 0, 0, 2, 1},   {4, 3, 14, 0, 107, 2, 1}, {1, 14, 3, 1, 0, 4, 0},
-        {1, 14, 3, 0, 87, 4, 0}, {2, 14, 3, 0, 0, 4, 0},   {7, 3, 3, 0, 0, 5, 0},
+        {1, 14, 3, 0, 0, 2, 1},  {7, 3, 14, 0, 0, 2, 1}, {4, 3, 14, 0, 107, 2, 1}, {1, 14, 3, 1, 0, 4, 0},
+        {1, 14, 3, 0, 87, 4, 0}, {2, 14, 3, 0, 0, 4, 0}, {7, 3, 3, 0, 0, 5, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.byte0 << " " << c.byte1 << " " << c.fe << " "
@@ -184,8 +184,8 @@ TEST_F(MatchupRatingTest, TheClassRounds) {
         u32 byte0, byte1, want;
         size_t classes;
     } cases[] = {
-        {{0, 1, 2, 4}, 2, 2, 3, 2}, {{0, 1, 2, 4}, 3, 2, 4, 2}, {{0, 1, 2, 4}, 3, 3, 5, 2},
-        {{0, 1, 2, 4}, 0, 3, 2, 1}, {{0, 1, 2, 4}, 3, 1, 3, 2}, {{0, 1, 2, 4}, 1, 3, 2, 1},
+        {{0, 1, 2, 4}, 2, 2, 3, 2},  {{0, 1, 2, 4}, 3, 2, 4, 2}, {{0, 1, 2, 4}, 3, 3, 5, 2},
+        {{0, 1, 2, 4}, 0, 3, 2, 1},  {{0, 1, 2, 4}, 3, 1, 3, 2}, {{0, 1, 2, 4}, 1, 3, 2, 1},
         {{0, 1, 2, 40}, 3, 3, 5, 2}, // 20, then 400: never above 5
         {{-3, 1, 2, 4}, 0, 2, 1, 2}, // -3 / 2 = -1, not -2: 2 + (-1)
         {{-1, 1, 2, 4}, 0, 2, 2, 1}, // -1 / 2 = 0
@@ -207,11 +207,11 @@ TEST_F(MatchupRatingTest, LowPointsDoubling) {
         s32 points, bonusMax, baseMax;
         u32 want;
     } cases[] = {
-        {3, 16, 30, 60, 60, 4},    {3, 16, 31, 60, 60, 3},   {4, 26, 30, 60, 60, 4},
-        {12, 67, 30, 60, 60, 4},   {2, 70, 30, 60, 60, 4},   {3, 26, 30, 60, 60, 3}, // another type's condition
-        {4, 26, 50, 150, 150, 4},  // the bound 300 lowered to 200: 50 is a quarter
-        {4, 26, 51, 150, 150, 3},  {4, 26, -1, -4, -3, 4}, // -7 / 4 = -1, not -2
-        {4, 26, -2, -4, -3, 4},    {4, 26, 0, -4, -3, 3},
+        {3, 16, 30, 60, 60, 4},   {3, 16, 31, 60, 60, 3}, {4, 26, 30, 60, 60, 4},
+        {12, 67, 30, 60, 60, 4},  {2, 70, 30, 60, 60, 4}, {3, 26, 30, 60, 60, 3}, // another type's condition
+        {4, 26, 50, 150, 150, 4},                         // the bound 300 lowered to 200: 50 is a quarter
+        {4, 26, 51, 150, 150, 3}, {4, 26, -1, -4, -3, 4}, // -7 / 4 = -1, not -2
+        {4, 26, -2, -4, -3, 4},   {4, 26, 0, -4, -3, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.trait << " " << c.points << "/" << c.bonusMax << "+"
@@ -219,10 +219,10 @@ TEST_F(MatchupRatingTest, LowPointsDoubling) {
         Traits(1, c.trait);
         Points(c.points, c.bonusMax, c.baseMax);
         EXPECT_EQ(Rate(c.type), c.want);
-        EXPECT_EQ(UserConditions(), (std::vector<u32>{107, c.type == 4 ? 26u
-                                                               : c.type == 12 ? 67u
-                                                               : c.type == 2  ? 70u
-                                                                              : 16u}));
+        EXPECT_EQ(UserConditions(), (std::vector<u32>{107, c.type == 4    ? 26u
+                                                           : c.type == 12 ? 67u
+                                                           : c.type == 2  ? 70u
+                                                                          : 16u}));
     }
 }
 
@@ -234,18 +234,12 @@ TEST_F(MatchupRatingTest, LaterDoublingsAndNeutralRatings) {
         const char* what;
         u32 type, userByte, ambient, cd5b, cd5c, d2, want;
     } cases[] = {
-        {"kind byte of the type", 4, 4, 0, 0, 0, 0, 4},
-        {"kind byte of another type", 4, 5, 0, 0, 0, 0, 3},
-        {"ambient 1, type 2", 2, 0, 1, 0, 0, 0, 4},
-        {"ambient 1, type 3", 3, 3, 1, 0, 0, 0, 2},
-        {"ambient 2, type 2", 2, 0, 2, 0, 0, 0, 3},
-        {"+0xCD5B, type 5", 5, 5, 0, 1, 0, 11, 2},
-        {"+0xCD5B, type 2", 2, 0, 0, 1, 0, 0, 3},
-        {"+0xCD5C, type 2", 2, 2, 1, 0, 1, 0, 2},
-        {"+0xCD5C, type 5", 5, 0, 0, 0, 1, 0, 3},
-        {"+0xD2 11, type 5", 5, 0, 0, 0, 0, 11, 4},
-        {"+0xD2 11, type 4", 4, 0, 0, 0, 0, 11, 3},
-        {"every doubling of type 5", 5, 5, 0, 0, 0, 11, 5},
+        {"kind byte of the type", 4, 4, 0, 0, 0, 0, 4},    {"kind byte of another type", 4, 5, 0, 0, 0, 0, 3},
+        {"ambient 1, type 2", 2, 0, 1, 0, 0, 0, 4},        {"ambient 1, type 3", 3, 3, 1, 0, 0, 0, 2},
+        {"ambient 2, type 2", 2, 0, 2, 0, 0, 0, 3},        {"+0xCD5B, type 5", 5, 5, 0, 1, 0, 11, 2},
+        {"+0xCD5B, type 2", 2, 0, 0, 1, 0, 0, 3},          {"+0xCD5C, type 2", 2, 2, 1, 0, 1, 0, 2},
+        {"+0xCD5C, type 5", 5, 0, 0, 0, 1, 0, 3},          {"+0xD2 11, type 5", 5, 0, 0, 0, 0, 11, 4},
+        {"+0xD2 11, type 4", 4, 0, 0, 0, 0, 11, 3},        {"every doubling of type 5", 5, 5, 0, 0, 0, 11, 5},
         {"every doubling of type 2", 2, 2, 1, 0, 0, 0, 5},
     };
     for (const auto& c : cases) {

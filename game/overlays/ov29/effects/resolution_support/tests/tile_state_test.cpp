@@ -97,7 +97,9 @@ protected:
     void Bits(u32 entity, std::initializer_list<u32> bits) {
         const u32 data = Peek32(entity + kEntData);
         for (u32 w = 0; w < 5; w++) Plant32(data + kDataStatsBits + 4 * w, 0);
-        for (u32 b : bits) Plant32(data + kDataStatsBits + 4 * (b / 32), Peek32(data + kDataStatsBits + 4 * (b / 32)) | 1u << (b % 32));
+        for (u32 b : bits)
+            Plant32(data + kDataStatsBits + 4 * (b / 32),
+                    Peek32(data + kDataStatsBits + 4 * (b / 32)) | 1u << (b % 32));
     }
     void Condition67(u32 entity, bool on) {
         const u32 data = Peek32(entity + kEntData);
@@ -172,8 +174,11 @@ TEST_F(TryTileStateOnTargetTest, TheIdRollsRecordIsLaidAtTheTarget) {
         u32 userKind;
         bool condition67, bit86;
         u32 count;
-    } cases[] = {{kKindActor, false, false, 0}, {kKindActor, true, false, 1}, {kKindActor, false, true, 1},
-                 {kKindActor, true, true, 2},   {kKindSpecial, true, true, 0}};
+    } cases[] = {{kKindActor, false, false, 0},
+                 {kKindActor, true, false, 1},
+                 {kKindActor, false, true, 1},
+                 {kKindActor, true, true, 2},
+                 {kKindSpecial, true, true, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.userKind << " cond " << c.condition67 << " bit " << c.bit86);
         Plant32(user + kEntKind, c.userKind);

@@ -158,15 +158,15 @@ TEST_F(HandleTileObjectUnderTest, AKindTwoObjectRevealedAndSetOffByItsRule) {
         u32 revealed, rule;
         bool revealedNow, fired;
     } cases[] = {
-        {0, true, 0, 0, true, false},   {0, true, 1, 0, false, true},  {0, false, 0, 0, false, false},
-        {0, false, 0, 2, false, true},  {0, true, 0, 2, true, false},  {0, false, 5, 0, false, true},
-        {1, true, 0, 1, false, true},   {1, true, 0, 0, false, false}, {1, true, 1, 0, false, false},
-        {1, true, 0, 2, false, false},  {0, false, 0, 1, false, false}, {2, false, 0, 1, false, true},
-        {0, true, 1, 3, false, false},  {1, false, 1, 3, false, false},
+        {0, true, 0, 0, true, false},  {0, true, 1, 0, false, true},   {0, false, 0, 0, false, false},
+        {0, false, 0, 2, false, true}, {0, true, 0, 2, true, false},   {0, false, 5, 0, false, true},
+        {1, true, 0, 1, false, true},  {1, true, 0, 0, false, false},  {1, true, 1, 0, false, false},
+        {1, true, 0, 2, false, false}, {0, false, 0, 1, false, false}, {2, false, 0, 1, false, true},
+        {0, true, 1, 3, false, false}, {1, false, 1, 3, false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "side " << c.side << " cond19 " << c.cond19 << " revealed "
-                                        << c.revealed << " rule " << c.rule);
+        SCOPED_TRACE(testing::Message() << "side " << c.side << " cond19 " << c.cond19 << " revealed " << c.revealed
+                                        << " rule " << c.rule);
         Put8(ActorData(0) + kDataSide, c.side);
         conditions.clear();
         if (c.cond19) conditions.insert({stepper, 19});
