@@ -262,7 +262,8 @@ TEST(UntranslatedLedger, ReadmeCountsAreTheLedgers) {
         {"pool-cell-not-given", "ROM, each with what was missing to write it: " +
                                     number(counts["pool-cell-not-given"]) + " read a literal-pool word"},
         {"callee-without-address", number(counts["callee-without-address"]) + " call a routine whose address"},
-        {"callees-found", number(counts["callees-found"]) + " wait only to be written (every routine they call"},
+        {"callees-found", number(counts["callees-found"]) + (counts["callees-found"] == 1 ? " waits" : " wait") +
+                              " only to be written (every routine"},
         {"data-not-given", number(counts["data-not-given"]) + " need data that is not known"},
         {"interpreted-by-design", number(counts["interpreted-by-design"]) + " are meant to run interpreted"},
         {"contradiction", number(counts["contradiction"]) + (counts["contradiction"] == 1 ? " is" : " are") +

@@ -17,6 +17,7 @@ constexpr u32 kHbUsed = 0, kHbUnits = 4, kHbPrevUnits = 8, kUnit = 32;
 constexpr u32 kStartUpStatePool = 0x022BCB9C, kArenaSizePool = 0x022BCBA0, kWordPairAPool = 0x022BCBA4,
               kWordPairBPool = 0x022BCBA8, kReleaseStatePool = 0x022BCC2C, kAllocStatePool = 0x022BDF18,
               kFreeStatePool = 0x022BE004, kWordPairRecordPool = 0x022E03EC;
+constexpr u32 kGlueHookArgPool = 0x022DB0CC, kGlueHookWordsPool = 0x022DB0D0; // then three more words
 constexpr u32 kTempBytes = 0x720, kWorkAreaBytes = 0x40000;
 
 inline u32 NextHeader(u32* r, u32 header) { return header + kUnit * (fen::Ld32(r, header + kHbUnits) + 1); }
@@ -80,6 +81,45 @@ FEN_FUNC(Ovl0StartUp) {
     fen::St32(r, r[4] + kOsCount, r[6] + 1);
     r[0] = r[7] <= 3 ? r[7] : 4;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+}
+
+// Runs the system glue's start-up on the aligned block r0: the settings
+// area checked, a new identity made when the stored one is empty, the upper
+// library's hooks set. 0 or 1 when the check held, 2 or 3 when it reported
+// a loss; 1 and 2 when a new identity was asked for.
+FEN_FUNC(Ovl0GlueStart) {
+    FEN_CYCLES(5);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[6] = r[0];
+    r[0] = fen::Ld32(r, kGlueHookArgPool);
+    FEN_CALL(StartEmptyHook);
+    FEN_CYCLES(2);
+    r[0] = r[6];
+    FEN_CALL(SvcAuxSettingsStartupCheck);
+    FEN_CYCLES(2);
+    r[5] = r[0];
+    FEN_CALL(SvcAuxIdentityIsEmpty); // handed the check's result, which it does not read
+    FEN_CYCLES(3);
+    r[4] = 0;
+    if (r[0] != 0) {
+        FEN_CYCLES(2);
+        r[0] = r[6];
+        FEN_CALL(SvcAuxIdentityRenew); // its result is not asked: the code says only that it ran
+        r[4] = 1;
+    }
+    FEN_CYCLES(10);
+    if (static_cast<s32>(r[5]) >= 0)
+        r[4] = r[4] != 0 ? 1 : 0;
+    else
+        r[4] = r[4] != 0 ? 2 : 3;
+    r[0] = fen::Ld32(r, kGlueHookWordsPool);
+    r[1] = fen::Ld32(r, kGlueHookWordsPool + 4);
+    r[2] = fen::Ld32(r, kGlueHookWordsPool + 8);
+    r[3] = fen::Ld32(r, kGlueHookWordsPool + 12);
+    FEN_CALL(ULibAllocHooksSet);
+    FEN_CYCLES(2);
+    r[0] = r[4];
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
 // Stores r1 and r0, in that order, into the two-word record of its literal word.

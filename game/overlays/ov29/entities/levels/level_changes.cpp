@@ -1,7 +1,8 @@
 // An entity's level moved up or down to match its total, the gains of each
 // level applied or taken back (points within their limit, the four attribute
 // bytes through two staging buffers), the level changed by a number of
-// steps, and the level flags a leader gained logged.
+// steps, the level flags a leader gained logged, and the report of what a
+// gain brought.
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
@@ -31,7 +32,18 @@ constexpr u32 kFlagGainStatePool = 0x02302CC0, kFlagGainTextPool = 0x02302CC4, k
 // The gain report record handed to ReportLevelGains: the changes of the
 // points limit and of the bytes +0x1A, +0x1C, +0x1B, +0x1D.
 constexpr u32 kReportBytes = 80, kReportLimit = 0x24, kReport1A = 0x28, kReport1C = 0x2C, kReport1B = 0x30,
-              kReport1D = 0x34;
+              kReport1D = 0x34, kReportName = 0x38;
+// ReportLevelGains: the heading's and the items' text ids, the separator
+// tables, the ModeState pointer word's pool; its frame holds the two stacked
+// arguments of the box, the speaker record and the name buffer.
+constexpr u32 kGainStatePool = 0x02302F64, kGainHeadingPool = 0x02302F68, kGainLimitTextPool = 0x02302F6C,
+              kGainSeparatorBytesPool = 0x02302F70, kGainSeparatorsPool = 0x02302F74;
+constexpr struct {
+    u32 field, textPool;
+} kGainItems[] = {{kReport1A, 0x02302F78}, {kReport1C, 0x02302F7C}, {kReport1B, 0x02302F80}, {kReport1D, 0x02302F84}};
+constexpr u32 kGainSpeaker = 8, kGainName = 0x18, kGainFrame = 0x58;
+constexpr u32 kGainSaved = kR4 | kR5 | kR6 | kR7 | kR8;
+constexpr u32 kSpeakerSays214 = 1, kTalkColumn = 3;
 
 // min(maximum + bonus, cap) of data block d, signed.
 u32 PointsLimit(u32* r, u32 d, u32 capPool) {
@@ -445,6 +457,147 @@ done:
     FEN_CYCLES(2);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
+}
+
+namespace {
+// The box of the text at r7 with the parameter block r6 (MessageBoxRunFwd
+// (text, 1, 0, 0; block, 1)).
+fen::Flow ShowGainBox(fen::Frame& f, u32* r, u32 nth) {
+    FEN_CYCLES(6);
+    fen::OutArg(r, 0, r[6]);
+    fen::OutArg(r, 1, 1);
+    r[0] = r[7];
+    r[1] = 1;
+    r[2] = 0;
+    r[3] = 0;
+    FEN_CALL_NTH(MessageBoxRunFwd, nth);
+    return fen::Flow::Next;
+}
+} // namespace
+
+// What the level gain of entity r0 brought, with the changes in the text
+// parameter block r1: a heading (said by the entity where it speaks), then
+// one box listing each of the five quantities that went up.
+FEN_FUNC(ReportLevelGains) {
+    FEN_CYCLES(8);
+    fen::Push(r, kGainSaved | kLr);
+    r[fen::SP] -= kGainFrame;
+    r[5] = r[0];
+    r[6] = r[1];
+    r[4] = 0; // items listed; TalkTextKey hands it back where it finds no key
+    FEN_CALL(TextScratchBufferNext);
+    FEN_CYCLES(4);
+    r[7] = r[0];
+    r[8] = fen::Ld32(r, r[5] + kEntData);
+    r[0] = r[5];
+    r[1] = 0;
+    r[2] = 1;
+    FEN_CALL_NTH(FocusViewOnEntity, 1);
+    FEN_CYCLES(3);
+    r[0] = r[fen::SP] + kGainName;
+    r[1] = r[8];
+    FEN_CALL(FormatKind1NameAlt);
+    FEN_CYCLES(3);
+    fen::St32(r, r[6] + kReportName, r[fen::SP] + kGainName);
+    r[0] = r[5];
+    FEN_CALL(EntityStatusBDTest);
+    FEN_CYCLES(2);
+    if (r[0] != 0) {
+        r[0] = r[5];
+        FEN_CALL(EntityByte48Is214);
+        FEN_CYCLES(2);
+        if (r[0] == 0) {
+            r[0] = fen::Ld8(r, r[8] + kDataLeader) == 0 ? 1 : 0;
+        } else {
+            FEN_CYCLES(3);
+            r[0] = fen::Ld8(r, fen::Ld32(r, fen::Ld32(r, kGainStatePool)) + kMsAreaId);
+            FEN_CALL(IdIn123To164);
+            FEN_CYCLES(2);
+            r[0] = r[0] == kSpeakerSays214 ? 1 : 0;
+        }
+        if (r[0] != 0) {
+            FEN_CYCLES(2);
+            r[0] = r[8];
+            FEN_CALL(TalkTextKey);
+            FEN_CYCLES(3);
+            fen::St32(r, r[fen::SP] + kGainSpeaker, r[0]); // the key, until the record is made
+            r[0] = fen::Ld8(r, r[8] + kDataStatus);
+            FEN_CALL(TalkTextVariant);
+            FEN_CYCLES(4);
+            r[2] = r[0];
+            r[0] = fen::Ld32(r, r[fen::SP] + kGainSpeaker);
+            r[1] = kTalkColumn;
+            FEN_CALL(TextIdPickVariant);
+            FEN_CYCLES(4);
+            fen::St32(r, r[fen::SP] + 4, r[0]); // the text id
+            r[0] = r[fen::SP] + kGainSpeaker;
+            r[1] = fen::LdS16(r, r[8] + kDataKindId);
+            r[2] = 0;
+            FEN_CALL(InitRec16Default);
+            FEN_CYCLES(3);
+            r[0] = r[7];
+            r[1] = fen::Ld32(r, r[fen::SP] + 4);
+            FEN_CALL(TextCopyByIdVeneer);
+            FEN_CYCLES(4);
+            r[0] = r[5];
+            r[1] = r[fen::SP] + kGainSpeaker;
+            r[2] = r[7];
+            r[3] = 1;
+            FEN_CALL(MessageBoxRunForEntity);
+        }
+    } else {
+        FEN_CYCLES(2);
+        r[0] = fen::Ld32(r, kGainHeadingPool);
+        FEN_CALL_NTH(TextByIdToScratch, 1);
+        FEN_CYCLES(2);
+        r[1] = r[0];
+        r[0] = r[7];
+        FEN_CALL(StrCopy);
+        FEN_DO(ShowGainBox(f, r, 1));
+    }
+
+    // The list, joined by the separator the count so far picks.
+    FEN_CYCLES(4);
+    fen::St8(r, r[7], 0);
+    if (static_cast<s32>(fen::Ld32(r, r[6] + kReportLimit)) > 0) {
+        FEN_CYCLES(2);
+        r[0] = fen::Ld32(r, kGainLimitTextPool);
+        FEN_CALL_NTH(TextByIdToScratch, 2);
+        FEN_CYCLES(2);
+        r[1] = r[0];
+        r[0] = r[7];
+        FEN_CALL_NTH(StrConcat, 1);
+        r[4] += 1;
+    }
+    for (u32 k = 0; k < 4; k++) {
+        FEN_CYCLES(3);
+        if (static_cast<s32>(fen::Ld32(r, r[6] + kGainItems[k].field)) <= 0) continue;
+        FEN_CYCLES(4);
+        r[1] = fen::Ld8(r, fen::Ld32(r, kGainSeparatorBytesPool) + r[4]);
+        if (r[1] != 0) {
+            FEN_CYCLES(3);
+            r[1] = fen::Ld32(r, fen::Ld32(r, kGainSeparatorsPool) + fen::Lsl(r[1], 2));
+            r[0] = r[7];
+            FEN_CALL_NTH(StrConcat, 2 + 2 * k);
+        }
+        FEN_CYCLES(2);
+        r[0] = fen::Ld32(r, kGainItems[k].textPool);
+        FEN_CALL_NTH(TextByIdToScratch, 3 + k);
+        FEN_CYCLES(2);
+        r[1] = r[0];
+        r[0] = r[7];
+        FEN_CALL_NTH(StrConcat, 3 + 2 * k);
+        r[4] += 1;
+    }
+    FEN_CYCLES(2);
+    if (fen::Ld8(r, r[7]) != 0) FEN_DO(ShowGainBox(f, r, 2));
+    FEN_CALL(GetPartyLeader);
+    FEN_CYCLES(3);
+    r[1] = 0;
+    r[2] = 1;
+    FEN_CALL_NTH(FocusViewOnEntity, 2);
+    r[fen::SP] += kGainFrame;
+    FEN_POP_RETURN(kGainSaved);
 }
 
 // Lowers entity r1 by r2 levels (at least to level 1); the message for an

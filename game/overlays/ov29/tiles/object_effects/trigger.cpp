@@ -1,7 +1,9 @@
 // An entity arrives on a tile object: the object is revealed, the actor on
 // the tile may avoid it, otherwise it acts with its sound, display and
 // message, the owner's mark, its kind's effect, and its removal when used up.
-// The effect dispatcher by object kind.
+// The effect dispatcher by object kind. What an arriving entity does with the
+// object under it: a kind-3 object picked up, a kind-2 object revealed or set
+// off by its side rule.
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
@@ -17,6 +19,12 @@ constexpr u32 kOwnerMarksOn = 2, kOwnerMarksOff = 1;
 constexpr u32 kRate9Pool = 0x022EF460, kAreaWordPool = 0x022EF464, kAmount16Pool = 0x022EF468,
               kWord16Pool = 0x022EF46C, kAmount19Pool = 0x022EF470, kWord19Pool = 0x022EF474;
 constexpr u32 kLastKind = 32;
+
+constexpr u32 kArrivalClearCondition = 13, kArrivalNoClearHidden = 3, kArrivalClearAnyway = 111,
+              kArrivalClearUnlessHeld = 16, kArrivalRevealCondition = 19;
+constexpr u32 kRuleRevealedSide0 = 0, kRuleOtherSides = 1, kRuleSide0 = 2; // the object's owner byte
+constexpr u32 kLastArrivalKind = 6;
+constexpr u32 kArrivalSaved = kR4 | kR5 | kR6 | kR7 | kR8;
 
 constexpr u32 kTriggerSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 constexpr u32 kEffectSaved = kR4 | kR5 | kR6 | kR7 | kR8;
@@ -373,4 +381,103 @@ FEN_FUNC(TileObjectEffect) {
     r[0] = r[8];
     r[fen::SP] += 8;
     FEN_POP_RETURN(kEffectSaved);
+}
+
+// Entity r0 has arrived on its tile: under condition 13 it may clear the
+// pending mark around it; a kind-3 object is picked up; a kind-2 object is
+// revealed to a side-0 entity under condition 19 (not set off in the same
+// arrival) and set off by the object's rule: 0 side 0 once revealed, 1 the
+// other sides, 2 side 0.
+FEN_FUNC(HandleTileObjectUnder) {
+    FEN_CYCLES(5);
+    fen::Push(r, kArrivalSaved | kLr);
+    r[4] = r[0];
+    FEN_CALL(EntityExists_at_0230558C);
+    FEN_CYCLES(2);
+    if (r[0] == 0) FEN_POP_RETURN(kArrivalSaved);
+    r[0] = r[4];
+    FEN_CALL(CallWithEntityXY);
+    FEN_CYCLES(4);
+    r[5] = r[0]; // the tile
+    r[0] = r[4];
+    r[1] = kArrivalClearCondition;
+    FEN_CALL_NTH(EntityHasConditionB, 1);
+    FEN_CYCLES(3);
+    if (r[0] != 0 && fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataHidden) != kArrivalNoClearHidden) {
+        FEN_CYCLES(3);
+        r[0] = r[4];
+        r[1] = kArrivalClearAnyway;
+        FEN_CALL(EntityHasCondition);
+        FEN_CYCLES(2);
+        if (r[0] == 0) {
+            r[0] = r[4];
+            r[1] = kArrivalClearUnlessHeld;
+            FEN_CALL(EntityFlags62);
+            FEN_CYCLES(2);
+            r[0] = r[0] == 0 ? 1 : 0;
+        }
+        if (r[0] != 0) {
+            FEN_CYCLES(2);
+            r[0] = r[4] + kEntTileX;
+            FEN_CALL(FinishDeferredTile);
+        }
+    }
+    FEN_CYCLES(3);
+    r[6] = fen::Ld32(r, r[5] + kTrObject);
+    if (r[6] == 0) FEN_POP_RETURN(kArrivalSaved);
+    FEN_CYCLES(3);
+    r[0] = fen::Ld32(r, r[6] + kEntKind);
+    if (r[0] > kLastArrivalKind) FEN_POP_RETURN(kArrivalSaved);
+    switch (r[0]) {
+    case kKindObject3:
+        FEN_CYCLES(2);
+        r[0] = r[4];
+        FEN_CALL(PickUpTileObject);
+        FEN_POP_RETURN(kArrivalSaved);
+    case kKindObject2: break;
+    case 0:
+    case 1:
+    case 4:
+    case 5:
+    case 6: FEN_POP_RETURN(kArrivalSaved);
+    default: FEN_BAD_JUMP(r[0]);
+    }
+    FEN_CYCLES(2);
+    r[0] = r[6];
+    FEN_CALL(EntityDataBlock);
+    FEN_CYCLES(4);
+    r[7] = r[0]; // the object's data block
+    r[8] = 0;    // revealed by this arrival
+    if (fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataSide) == 0) {
+        FEN_CYCLES(3);
+        r[0] = r[4];
+        r[1] = kArrivalRevealCondition;
+        FEN_CALL_NTH(EntityHasConditionB, 2);
+        FEN_CYCLES(2);
+        if (r[0] != 0 && fen::Ld8(r, r[6] + kEntActive) == 0) {
+            FEN_CYCLES(3);
+            fen::St8(r, r[6] + kEntActive, 1);
+            r[0] = 1;
+            FEN_CALL(DrawGridView);
+            r[8] = 1;
+        }
+    }
+    FEN_CYCLES(5);
+    const u32 side = fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataSide);
+    bool fire = false;
+    switch (fen::Ld8(r, r[7] + kTodOwner)) {
+    case kRuleRevealedSide0: fire = fen::Ld8(r, r[6] + kEntActive) != 0 && side == 0; break;
+    case kRuleOtherSides: fire = side != 0; break;
+    case kRuleSide0: fire = side == 0; break;
+    default: break;
+    }
+    if (fire && r[8] == 0) {
+        FEN_CYCLES(5);
+        r[0] = r[4];
+        r[1] = r[4] + kEntTileX;
+        r[2] = 0;
+        r[3] = 1;
+        FEN_CALL(TriggerTileObject);
+    }
+    FEN_POP_RETURN(kArrivalSaved);
 }

@@ -1,6 +1,7 @@
-// The item action's tile candidates over the third list of the grid fixture:
-// the tiles of the entities in reach that pass a percent roll from the mode's
-// real generator. The relation code, the existence copy, the distance, the
+// The item action's candidates over the third list of the grid fixture: the
+// first entity in each direction in reach along a clear line, and the tiles
+// of the entities in reach that pass a percent roll from the mode's real
+// generator. The relation code, the existence copy, the distance, the
 // record score (record 75: 80 above level 1, else 0) and the sight test from
 // a corridor tile with its leader test and held-record flag test run for
 // real; the ROM's condition test answers by its contract.
@@ -8,6 +9,7 @@
 
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
+#include "game/tests/fixture/kept_registers.h"
 
 namespace item_targets_test {
 namespace {
@@ -85,6 +87,167 @@ TEST_F(UpkTargetsTest, TilesInReachPassingTheirRoll) {
     EXPECT_EQ(Words(kTiles, 3), (std::vector<u32>{16u << 16 | 22, 25u << 16 | 30, 5u << 16 | 23}));
     EXPECT_TRUE(CallsTo(kScore).empty());
     (void)c;
+}
+
+// The direction candidates' globals behind their pool words, the real line
+// walk (condition 3 on the entity makes it walk) over the step table and
+// open tiles, the real score recorded with its result.
+class CollectTargetDirectionsTest : public UpkTargetsTest {
+protected:
+    static constexpr u32 kCount = 0x02244400, kUsed = 0x02244410, kDirs = 0x02244420, kWeights = 0x02244460;
+    static constexpr u32 kLine = LineOfFireClear_routine.address, kState = EntityConditionState_routine.address;
+    void SetUp() override {
+        UpkTargetsTest::SetUp();
+        Plant32(0x0230EFF4, kCount);
+        Plant32(0x0230EFF8, kUsed);
+        Plant32(0x0230EFFC, kModeStatePointerWord);
+        Plant32(0x0230F000, kDirs);
+        Plant32(0x0230F004, kWeights);
+        PlantSteps(0x0231A798, 0x0231A79C);
+        for (s32 y = 5; y < 27; y++)
+            for (s32 x = 8; x < 34; x++) Put16(Tile(x, y) + kTrFlags, kTerrainOpen);
+        MarkPassThrough(kScore);
+        Ov29Fake(kScore, [this](u32* r) {
+            RecUseScore();
+            scores.push_back(r[0]);
+        });
+        Ov29Through(kLine, &LineOfFireClear);
+        Ov29Through(kState, &EntityConditionState);
+    }
+    // Actor `slot` at `distance` tiles in direction d from the entity, in third-list slot k.
+    u32 Toward(u32 k, u32 slot, u32 d, s32 distance) {
+        return Third(k, slot, 20 + distance * kStepX[d], 15 + distance * kStepY[d]);
+    }
+    void Collect(u32 mode, u32 fixed) {
+        Plant32(kCount, 0xEEEEEEEE);
+        Fill(kUsed, 8, 1);
+        Fill(kDirs, 0x40, 0xEE);
+        Fill(kWeights, 0x40, 0xEE);
+        scores.clear();
+        ForgetCalls();
+        const fentest::KeptRegisters kept(*nds, kStackTop);
+        Call(CollectTargetDirections_routine, {self, mode, kRecord, fixed});
+        kept.Expect("CollectTargetDirections");
+    }
+    u32 Count() { return Peek32(kCount); }
+    std::vector<u32> Used() {
+        std::vector<u32> out;
+        for (u32 d = 0; d < 8; d++) out.push_back(Peek8(kUsed + d));
+        return out;
+    }
+    // Condition 3 on the entity: the line to a candidate is walked.
+    void WalkLines() { Plant32(ActorData(0) + kDataCondEffective, 1u << 3); }
+    std::vector<u32> scores;
+};
+
+// One candidate per direction, in the entity's own slot order; a position off
+// the eight lines is none. Each weight is the record score of the
+// candidate, or 100 for a fixed weight.
+TEST_F(CollectTargetDirectionsTest, TheFirstEntityInEachOfTheEightDirections) {
+    const u32 order[8] = {3, 0, 6, 1, 7, 2, 5, 4};
+    u32 slot = 4;
+    for (u32 k = 0; k < 8; k++) {
+        Toward(k + 1, slot, order[k], 2);
+        Put8(ActorData(slot) + kDataLevel, k % 2 == 0 ? 2 : 1);
+        slot++;
+    }
+    Third(9, slot, 22, 16); // two right, one down: in no direction
+    Collect(0, 0);
+    EXPECT_EQ(Count(), 8u);
+    EXPECT_EQ(Words(kDirs, 9), (std::vector<u32>{3, 0, 6, 1, 7, 2, 5, 4, 0xEEEEEEEE}));
+    EXPECT_EQ(Words(kWeights, 9), (std::vector<u32>{80, 0, 80, 0, 80, 0, 80, 0, 0xEEEEEEEE}));
+    EXPECT_EQ(Used(), std::vector<u32>(8, 1));
+    const auto lines = CallsTo(kLine);
+    ASSERT_EQ(lines.size(), 8u) << "none for the entity off the lines";
+    const auto rated = CallsTo(kScore);
+    ASSERT_EQ(rated.size(), 8u);
+    for (u32 k = 0; k < 8; k++) {
+        const u32 e = Actor(4 + k);
+        EXPECT_EQ((std::vector<u32>{lines[k].r0, lines[k].r1, lines[k].r2, lines[k].r3}),
+                  (std::vector<u32>{self, e, order[k], 10}))
+            << k;
+        EXPECT_EQ((std::vector<u32>{rated[k].r0, rated[k].r1, rated[k].r2}), (std::vector<u32>{e, kRecord, 1}))
+            << "weighed in mode 1";
+    }
+    EXPECT_EQ(scores, (std::vector<u32>{80, 0, 80, 0, 80, 0, 80, 0}));
+    // A fixed weight asks no score.
+    Collect(2, 1);
+    EXPECT_EQ(Count(), 8u);
+    EXPECT_EQ(Words(kWeights, 8), std::vector<u32>(8, 100));
+    EXPECT_TRUE(CallsTo(kScore).empty());
+}
+
+// Mode 1 takes the entities of relation 0 (the entity's own side) and weighs
+// them in mode 3; any other mode those of relation 1, weighed in mode 1.
+TEST_F(CollectTargetDirectionsTest, TheRelationByMode) {
+    const u32 ally = Toward(1, 1, 2, 3), foe = Toward(2, 4, 6, 3);
+    Put8(ActorData(1) + kDataLevel, 2);
+    Put8(ActorData(4) + kDataLevel, 2);
+    for (u32 mode : {1u, 0u, 2u}) {
+        SCOPED_TRACE(mode);
+        Collect(mode, 0);
+        ASSERT_EQ(Count(), 1u);
+        const u32 taken = mode == 1 ? ally : foe;
+        EXPECT_EQ(Peek32(kDirs), mode == 1 ? 2u : 6u);
+        EXPECT_EQ(Used(), (std::vector<u32>{0, 0, mode == 1 ? 1u : 0u, 0, 0, 0, mode == 1 ? 0u : 1u, 0}));
+        ASSERT_EQ(CallsTo(kScore).size(), 1u);
+        EXPECT_EQ(CallsTo(kScore)[0].r0, taken);
+        EXPECT_EQ(CallsTo(kScore)[0].r2, mode == 1 ? 3u : 1u);
+        std::vector<u32> asked;
+        for (const auto& c : CallsTo(kState)) {
+            if (c.r0 != self) continue; // the sight test's own
+            EXPECT_EQ(c.r2, 0u);
+            asked.push_back(c.r3);
+        }
+        EXPECT_EQ(asked, std::vector<u32>(2, mode == 1 ? 0u : 1u)) << "the held-target rule only for relation 1";
+    }
+}
+
+// 10 tiles in reach (straight or diagonal), 11 not unless data +0xEE; an
+// entity out of sight is skipped.
+TEST_F(CollectTargetDirectionsTest, ReachAndSight) {
+    const struct {
+        s32 dx, dy;
+        u32 ee, radius;
+        u32 count;
+    } cases[] = {
+        {10, 0, 0, 30, 1},   {11, 0, 0, 30, 0}, {11, 0, 1, 30, 1}, {-10, -10, 0, 30, 1},
+        {-11, 11, 0, 30, 0}, {0, 11, 2, 30, 1}, {5, 0, 0, 3, 0},   {3, 0, 0, 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << " ee " << c.ee << " radius " << c.radius);
+        EntityGridFixture::Third(1, 0);
+        const u32 e = Third(1, 4, 20 + c.dx, 15 + c.dy);
+        Put8(ActorData(0) + kDataStatusEE, c.ee);
+        SetMs8(kMsDisplay1A23D, c.radius);
+        Collect(0, 0);
+        EXPECT_EQ(Count(), c.count);
+        EXPECT_EQ(CallsTo(kLine).size(), c.count) << "the line asked only in reach";
+        Plant32(Tile(20 + c.dx, 15 + c.dy) + kTileOccupant, 0);
+        (void)e;
+    }
+}
+
+// Two entities in one direction: the first in slot order takes it; when its
+// line is blocked by the other one, standing nearer, the other takes it.
+TEST_F(CollectTargetDirectionsTest, ADirectionTakenOnce) {
+    const u32 far = Toward(1, 4, 2, 5), near = Toward(2, 5, 2, 2);
+    Put8(ActorData(4) + kDataLevel, 2);
+    Collect(0, 0);
+    ASSERT_EQ(Count(), 1u);
+    EXPECT_EQ(Peek32(kWeights), 80u) << "the farther one, first in slot order";
+    EXPECT_EQ(CallsTo(kLine).size(), 1u) << "the used direction asks no line";
+    WalkLines();
+    Collect(0, 0);
+    ASSERT_EQ(Count(), 1u);
+    EXPECT_EQ(Peek32(kDirs), 2u);
+    EXPECT_EQ(Peek32(kWeights), 0u) << "the nearer one";
+    const auto lines = CallsTo(kLine);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].r1, far);
+    EXPECT_EQ(lines[1].r1, near);
+    EXPECT_EQ(CallsTo(kScore).size(), 1u);
+    EXPECT_EQ(CallsTo(kScore)[0].r0, near);
 }
 
 } // namespace
