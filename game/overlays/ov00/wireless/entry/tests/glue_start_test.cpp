@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "game/overlays/ov00/connmgr/tests/flash_fixture.h"
+#include "game/overlays/ov00/connection_manager/driver_layer/tests/flash_fixture.h"
 
 namespace glue_start_test {
 namespace {
