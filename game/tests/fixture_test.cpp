@@ -78,7 +78,8 @@ TEST_F(FixtureTest, ACallThatBreaksTheConventionFailsNamingTheRegister) {
     EXPECT_FALSE(FailuresOf([&] { Call(fen::Routine{kRoutine, kMainProgram}, {}); }).empty()) << "only the next";
     Double(kRoutine, &LeavesSpLow);
     ExpectsConventionThroughout(Convention::MovesSp(), "pops its caller's frame");
-    for (int i = 0; i < 2; i++) EXPECT_TRUE(FailuresOf([&] { Call(fen::Routine{kRoutine, kMainProgram}, {}); }).empty());
+    for (int i = 0; i < 2; i++)
+        EXPECT_TRUE(FailuresOf([&] { Call(fen::Routine{kRoutine, kMainProgram}, {}); }).empty());
 }
 
 // A double that calls guest code gives its own caller r4-r11 back: the
@@ -152,8 +153,13 @@ TEST_F(FixtureTest, TheWatchSeesEveryStoreWhateverItsPath) {
         Call(InputEdgeReset_routine, {1});
         const u32 ch = kRecord + 68;
         const u16 a = static_cast<u16>(Peek16(ch + 18)), b = static_cast<u16>(Peek16(ch + 30));
-        watch.ExpectStores(
-            {{ch + 12, 4, 1}, {ch + 28, 1, 0}, {ch + 16, 1, 0}, {ch + 34, 2, 0}, {ch + 22, 2, 0}, {ch + 20, 2, a}, {ch + 32, 2, b}});
+        watch.ExpectStores({{ch + 12, 4, 1},
+                            {ch + 28, 1, 0},
+                            {ch + 16, 1, 0},
+                            {ch + 34, 2, 0},
+                            {ch + 22, 2, 0},
+                            {ch + 20, 2, a},
+                            {ch + 32, 2, b}});
         watch.ExpectChanges({At32(ch + 12, 1), At8(ch + 28, 0), At8(ch + 16, 0), At16(ch + 34, 0), At16(ch + 22, 0),
                              At16(ch + 20, a), At16(ch + 32, b)});
         EXPECT_FALSE(watch.StackStores().size() > 0) << "it keeps no frame";
@@ -194,7 +200,7 @@ TEST_F(FixtureTest, TheWatchFailsOnAnEffectItDidNotAssert) {
 }
 
 TEST_F(FixtureTest, AWatchRefusesAConsoleWhoseStoresCouldPassIt) {
-    nds->arm9.Cp15Write(0x910, 0x027C000A);           // DTCM at 0x027C0000, 16 KiB
+    nds->arm9.Cp15Write(0x910, 0x027C000A);                           // DTCM at 0x027C0000, 16 KiB
     nds->arm9.Cp15Write(0x100, nds->arm9.Cp15Read(0x100) | 1u << 16); // on
     AttachWithoutBinding(*nds);
     const auto failures = FailuresOf([&] { MemoryWatch watch = WatchMemory(); });

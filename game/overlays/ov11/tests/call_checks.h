@@ -37,58 +37,14 @@ inline ChangedBytes ZerosAt(u32 address, u32 n) { return {address, std::vector<u
 
 // A call a recording double should see: its address and its arguments, r0 on
 // and then the stack words, as many as the callee's contract gives.
-struct CallRow {
-    u32 address;
-    std::vector<u32> args;
-};
-using ArgList = std::vector<u32>;
+using CallRow = fentest::CallRow;
+using ArgList = fentest::ArgList;
 
-namespace detail {
-inline ArgList ArgsOf(const fentest::Call& c, size_t n) {
-    const u32 all[] = {c.r0, c.r1, c.r2, c.r3, c.stack[0], c.stack[1], c.stack[2]};
-    return ArgList(all, all + (n < 7 ? n : 7));
-}
-inline std::string DescribeCall(u32 address, const ArgList& args) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%08X(", address);
-    std::string out = text;
-    for (size_t i = 0; i < args.size(); i++) {
-        std::snprintf(text, sizeof text, "%s0x%X", i ? ", " : "", args[i]);
-        out += text;
-    }
-    return out + ")";
-}
-// Seen against expected, row by row, each with as many arguments as its
-// expected row has (four where none is expected).
-inline void CompareCalls(const std::vector<fentest::Call>& seen, const std::vector<CallRow>& expected,
-                         const std::string& what) {
-    bool same = seen.size() == expected.size();
-    for (size_t i = 0; same && i < seen.size(); i++)
-        same = seen[i].address == expected[i].address && ArgsOf(seen[i], expected[i].args.size()) == expected[i].args;
-    if (same) return;
-    std::string text = "the calls " + what + " differ (expected  |  seen):\n";
-    for (size_t i = 0; i < std::max(seen.size(), expected.size()); i++) {
-        const size_t n = i < expected.size() ? expected[i].args.size() : 4;
-        const std::string want = i < expected.size() ? DescribeCall(expected[i].address, expected[i].args) : "-";
-        const std::string got = i < seen.size() ? DescribeCall(seen[i].address, ArgsOf(seen[i], n)) : "-";
-        text += (want == got ? "    " : "  ! ") + want + "  |  " + got + "\n";
-    }
-    ADD_FAILURE() << text;
-}
-} // namespace detail
-
-// Every call the doubles saw to `address`, in order, against rows of its arguments.
-inline void ExpectCallsTo(u32 address, const std::vector<ArgList>& rows) {
-    std::vector<CallRow> expected;
-    for (const ArgList& a : rows) expected.push_back({address, a});
-    detail::CompareCalls(fentest::callLog.To(address), expected, "to " + detail::DescribeCall(address, {}));
-}
+// The fixture's comparisons of the doubles' calls, by their overlay-11 names.
+using fentest::ExpectCallList;
+using fentest::ExpectCallsTo;
 inline void ExpectCallsTo(const fen::Routine& routine, const std::vector<ArgList>& rows) {
-    ExpectCallsTo(routine.address, rows);
-}
-// Every call every recording double saw, in order.
-inline void ExpectCallList(const std::vector<CallRow>& rows) {
-    detail::CompareCalls(fentest::callLog.calls, rows, "to the doubles");
+    fentest::ExpectCallsTo(routine.address & ~1u, rows);
 }
 
 // What a test plants where it means "anything but the answer": a byte that

@@ -278,7 +278,7 @@ TEST_F(IdRecordsTest, Kind15NextKeepsTheIncrementedId) {
 TEST_F(IdRecordsTest, FlagBlockBitTestReadsBlocksBelow100) {
     const u32 flags = 0x02160000;
     Plant32(0x0200E050, flags);
-    PlantZero(flags, 128 * 100); // the blocks below 100, every flag clear
+    PlantZero(flags, 128 * 100);                 // the blocks below 100, every flag clear
     nds->ARM9Write8(flags + 128 * 10 + 5, 0x21); // block 10 (key 20), byte 5: bits 40 and 45
     nds->ARM9Write8(flags + 128 * 10 - 1, 0xFF); // below the block: n / 8 truncates toward zero
     struct Case {

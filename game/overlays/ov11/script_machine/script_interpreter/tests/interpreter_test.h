@@ -19,11 +19,11 @@ constexpr u32 kSpare = 0x02203000; // records of the tests' own
 constexpr u32 kNeg1 = 0xFFFFFFFF;
 
 using Expect = CallRow; // a service's address and its arguments, r0 on, as many as it takes
-inline std::vector<u32> Args(const fentest::Call& call, size_t n) { return detail::ArgsOf(call, n); }
+inline std::vector<u32> Args(const fentest::Call& call, size_t n) { return fentest::detail::ArgsOf(call, n); }
 // The doubles saw exactly these calls since the last ForgetCalls, in this order.
 inline void ExpectCalls(const std::vector<Expect>& want, const std::string& what) {
     SCOPED_TRACE(what);
-    ExpectCallList(want);
+    fentest::ExpectCallList(want);
 }
 
 class ScriptInterpreterTest : public Ov11Test {

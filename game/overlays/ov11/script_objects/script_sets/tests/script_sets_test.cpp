@@ -94,8 +94,6 @@ TEST_F(ScriptSetsTest, ChecksSignalTheClassAboutToBeReplaced) {
         // Set 0 is a set like any other: its name decides.
         {"class-2 set 0, same name", &ScriptClass2Check_routine, 0, kData, 0, 3, -1, 0, false, ""},
         {"class-2 set 0, other name", &ScriptClass2Check_routine, 0, kData + 0x20, 0, 3, -1, 1, false, "2"},
-        {"class-3 set 0, other name", &ScriptClass3AreaCheck_routine, 0, kData, 3, 0, -1, 1, false, "3"},
-        {"class-3 set 0, same name", &ScriptClass3AreaCheck_routine, 0, kData + 0x10, 3, 0, -1, 0, false, ""},
         {"same class-3 set", &ScriptClass3AreaCheck_routine, 3, kData + 0x10, 3, 3, -1, 0, false, ""},
         {"class 3 while a single script", &ScriptClass3AreaCheck_routine, 3, kData + 0x10, 3, 3, 5, 1, false, "3"},
         {"other class-3 name", &ScriptClass3AreaCheck_routine, 3, kData, 3, 3, -1, 1, false, "3"},

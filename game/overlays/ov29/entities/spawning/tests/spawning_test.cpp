@@ -28,7 +28,7 @@ constexpr u32 kRec = 0x02249000, kPairIn = 0x02249020;
 constexpr u32 kCapPool = 0x022FD310;
 // The kind's list of actions by level.
 constexpr u32 kLevelActions = 0x0224A800;
-constexpr u32 kKind = 0x14D; // a kind id that needs its whole halfword
+constexpr u32 kKind = 0x14D;                     // a kind id that needs its whole halfword
 constexpr u32 kEarlyAction = 6, kLateAction = 9; // learnt at levels 1 and 5
 
 class SpawningTest : public PlacementTest,
