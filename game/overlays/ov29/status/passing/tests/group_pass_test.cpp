@@ -2,12 +2,12 @@
 // arguments (their own Interfaces rows), the bytes copied when it accepts,
 // the user's status byte cleared once it was asked, the answer 0x00, 0x01
 // or 0x11, and each member's own steps (BD's animation, C4's link guard).
-// The setters of +0xBD (its gate), +0xC4 value 7, +0xEC value 2 and +0xF3
-// value 1 are the real ones, on the real guard gates (the action-tile class
-// and the held-record flag test for real, the ROM's condition test answering
-// by its contract); a target with +0xD5 at 2 is one their D5 gate refuses. The
-// other setters, which no translated routine serves yet, are doubled and
-// answer as the test says.
+// The setters of +0xBD (its gate), +0xBF, +0xC4 value 7, +0xEC value 2 and
+// +0xF3 value 1 are the real ones, on the real guard gates (the action-tile
+// class and the held-record flag test for real, the ROM's condition test
+// answering by its contract); a target with +0xD5 at 2 is one their D5 gate
+// refuses. SetStatusC4_A, which runs interpreted, is doubled and answers as
+// the test says.
 #include <set>
 
 #include "game/tests/fixture/grid_conditions.h"
@@ -19,13 +19,13 @@ namespace {
 using namespace status_clear_fixture;
 
 constexpr u32 kAnim = SetEntityAnimation_routine.address, kRefresh = RefreshStatusMask_routine.address;
-// The doubled setters by the value they give.
+// The setters the pass asks by the value they give; all but C4_2 real.
 constexpr u32 kBF1 = SetStatusBF_B_routine.address, kBF2 = SetStatusBF_A_routine.address,
               kBF3 = SetStatusBF_D_routine.address, kBF4 = SetStatusBF_C_routine.address,
               kC4_2 = SetStatusC4_A_routine.address;
 constexpr u32 kSetters[] = {kBF1, kBF2, kBF3, kBF4, kC4_2};
 constexpr u32 kNone = ~0u;
-constexpr u32 kConditionTest = 0x023D5000, kClassBits = 0x021A6000, kRate = 0x021A6020;
+constexpr u32 kConditionTest = 0x023D5000, kClassBits = 0x021A6000, kRate = 0x021A6020, kGround = 0x021A6040;
 
 class GroupPassTest : public StatusClearFixture, public ov29generator::WithGenerator<GroupPassTest> {
 protected:
@@ -33,7 +33,11 @@ protected:
         StatusClearFixture::SetUp();
         shownOfRecordsOnly = true;
         UseGenerator();
-        for (u32 a : kSetters) Ov29Fake(a, [this](u32*) { return accept; });
+        Ov29Through(kBF1, &SetStatusBF_B);
+        Ov29Through(kBF2, &SetStatusBF_A);
+        Ov29Through(kBF3, &SetStatusBF_D);
+        Ov29Through(kBF4, &SetStatusBF_C);
+        Ov29Fake(kC4_2, [this](u32*) { return accept; });
         Ov29Through(kAnim, &SetEntityAnimation);
         Ov29Through(kRefresh, &RefreshStatusMask);
         // The real setters' gates: no action-tile class (the real
@@ -49,6 +53,15 @@ protected:
             EXPECT_LT(r[1], 128u) << "a condition number";
             return 0u;
         });
+        // SetStatusBF_B's terrain test: the target stands on plain ground
+        // (the tile record's halfword +0 masked with 3 is not 2).
+        Plant32(0x022E163C, GetTilePtr_routine.address);
+        Fill(kGround, 0x20, 0);
+        Ov29Fake(GetTilePtr_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], Peek16(target + kEntTileX)) << "the target's tile";
+            EXPECT_EQ(r[1], Peek16(target + kEntTileY));
+            return kGround;
+        });
         // SetStatusC4_B's turn count: always 3.
         Plant32(0x02312F6C, kRate);
         Put16(kRate, 3);
@@ -63,7 +76,7 @@ protected:
         Forget();
         return Call(member, {user, target}).r0;
     }
-    // The one doubled setter asked, with (r2, r3, stacked 0, stacked 1) as
+    // The one setter asked, with (r2, r3, stacked 0, stacked 1) as
     // far as its contract has arguments.
     std::vector<u32> Asked(u32 setter, u32 args) {
         std::vector<u32> out;
@@ -87,7 +100,7 @@ TEST_F(GroupPassTest, EachValueAsksItsSetterInCheckOnlyMode) {
     const struct {
         const fen::Routine* member;
         u32 field, value, setter;
-        std::vector<u32> args; // after (user, target), for a doubled setter
+        std::vector<u32> args; // after (user, target), as the pass gives them
         u32 copied;            // bytes of the group given to the target
     } cases[] = {
         {&PassStatusBF_routine, 0xBF, 1, kBF1, {0, 0, 1}, 4}, {&PassStatusBF_routine, 0xBF, 2, kBF2, {0, 1}, 4},
@@ -101,6 +114,8 @@ TEST_F(GroupPassTest, EachValueAsksItsSetterInCheckOnlyMode) {
             accept = answer;
             Fill(u + c.field, 12, 0);
             Fill(t + c.field, 12, 0);
+            // The real setters refuse by their D5 gate.
+            Put8(t + kDataStatusD5, answer ? 0 : 2);
             Put8(u + c.field, c.value);
             for (u32 i = 1; i < c.copied; i++) Put8(u + c.field + i, 0x30 + i);
             // The bytes past the group differ on the two sides: one byte too many copied shows.
@@ -216,7 +231,8 @@ TEST_F(GroupPassTest, ValuesWithoutASetterPassNothing) {
 TEST_F(GroupPassTest, NamesAndExistence) {
     Put8(u + 0xBF, 1);
     Pass(PassStatusBF_routine);
-    EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, u}, {1, t}}));
+    // The pass's two names, then the setter's own name slot for the target.
+    EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, u}, {1, t}, {0, t}}));
 
     // C4 names nobody.
     Put8(u + 0xC4, 2);

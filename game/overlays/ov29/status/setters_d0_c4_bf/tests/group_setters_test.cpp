@@ -1,9 +1,8 @@
 // Setters of groups +0xD0 and +0xC4 and the +0xBF setter on the party:
 // refusals and their messages under the log flag, check-only answers, the
 // already-set path, the drawn counters and the release of bound entities.
-// Conditions, names, the log, the draws, the effect wrappers and the mask
-// rebuild are real; the +0xBF setter has no translation and is checked
-// against its contract.
+// Conditions, names, the log, the draws, the effect wrappers, the mask
+// rebuild and the +0xBF setter are real.
 #include <memory>
 
 #include "game/overlays/ov29/tests/record_watch.h"
@@ -204,21 +203,22 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
 
 TEST_F(StatusGroupTest, BFValueOneOnEachPartyEntity) {
     // SetStatusBF_B(user, target, display flag, log flag, stacked check-only
-    // byte): each party slot as its own user, shown, logged and applied.
+    // byte), run for real: each party slot as its own user, shown, logged
+    // and applied.
     std::vector<u32> targets;
-    Ov29Fake(SetStatusBF_B_routine.address, [&](u32* r) {
+    Ov29Through(SetStatusBF_B_routine.address, &SetStatusBF_B, [&](u32* r) {
         EXPECT_EQ(r[0], r[1]) << "its own user";
         EXPECT_NE(r[2], 0u) << "the display flag";
         EXPECT_NE(r[3], 0u) << "the log flag";
         EXPECT_EQ(fen::StackArg(0) & 0xFF, 0u) << "not check-only";
         targets.push_back(r[1]);
-        return 1u;
     });
     const u32 first = Actor(0), third = Actor(2);
     Plant32(Ms(kMsEntityPtrTable) + 4, 0);
     Plant32(Ms(kMsEntityPtrTable) + 12, 0);
     Call(SetStatusBF_BOnParty_routine, {});
     EXPECT_EQ(targets, (std::vector<u32>{first, 0, third, 0})) << "empty slots are left to the setter";
+    for (u32 e : {first, third}) EXPECT_EQ(Peek8(Data(e) + 0xBF), 1u) << "the setter's own store";
 }
 
 } // namespace

@@ -1,8 +1,7 @@
 // The raising slot row with its level report (the level by the real level
 // routine: here the raising slots minus the lowering ones), the forwarder
-// and the coin toss between the two rows (the lowering row's setter has no
-// translation and is checked against its contract), and the random marking
-// of a target's records; the rest is real.
+// and the coin toss between the two rows, and the random marking of a
+// target's records; all of it real.
 #include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_setter_fixture.h"
 
@@ -25,6 +24,13 @@ protected:
         for (u32 p : kMarkPools) Plant32(p, p & 0xFFFF);
         for (u32 p : kRaisePools) Plant32(p, p & 0xFFFF);
         Rate(kRaiseRate, 0, 4, 5);
+        // The lowering row's words: its texts, a fixed two turns, its level
+        // texts, its effect and the level routine behind its veneer.
+        PlantIds({0x02314AAC, 0x02314AB4});
+        Rate(0x02314AB0, 1, 2, 3);
+        Plant32(0x02314AB8, kLevelTexts);
+        Plant32(0x022E4568, 394);
+        Plant32(0x022FFF58, UpdateEntityLevel110_routine.address);
         Plant32(0x02314938, kLevelTexts);
         for (u32 level = 0; level < 5; level++) Put16(kLevelTexts + 2 * level, 0x5100 + level);
         Plant32(0x022E4518, kRaiseEffect);
@@ -47,8 +53,8 @@ protected:
             EXPECT_EQ(r[2], 1u) << "the weight every caller passes";
             raised.push_back({r[3], fen::StackArg(0) & 0xFF});
         });
-        // SetStatus119(user, target, slots to fill, log flag).
-        Ov29Fake(kLower, [this](u32* r) {
+        // SetStatus119(user, target, slots to fill, log flag), run for real.
+        Ov29Through(kLower, &SetStatus119, [this](u32* r) {
             EXPECT_EQ(r[0], user);
             EXPECT_EQ(r[1], target);
             lowered.push_back({r[2], r[3]});
@@ -144,6 +150,7 @@ TEST_F(StatusSlotTest, ForwarderAndCoinToss) {
     EXPECT_EQ(Call(SetStatus114Or119_routine, {user, target}).r0, 1u);
     EXPECT_TRUE(raised.empty());
     EXPECT_EQ(lowered, (std::vector<std::pair<u32, u32>>{{1, 1}})) << "one slot, log flag 1";
+    EXPECT_EQ(Peek8(d + kDataBytes119), 3u) << "the lowering row's first slot: the drawn 2, plus one";
     PlantSeed(1);
     EXPECT_EQ(Call(SetStatus114Or119_routine, {user, 0}).r0, 0u);
     EXPECT_EQ(DrawsTaken(), 0u);
