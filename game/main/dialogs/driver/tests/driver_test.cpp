@@ -486,6 +486,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     ClearCalls();
     Fill(kCell, 4, 0);
     script.scans = {2, 4};
+    PlantZero(kRankRows + 16 * 4 + 12, 2); // row 4's record id: none
     Args d;
     d.closing = 1;
     const u32 w4 = Open(d, 1);
