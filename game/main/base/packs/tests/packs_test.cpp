@@ -81,8 +81,8 @@ TEST_F(PacksTest, OpenReadsEveryPacksHeaderAndEntryTable) {
         calls.push_back({FileAccessBegin_routine.address, {}});
         calls.push_back({FsFileInit_routine.address, {Record(n) + 12}});
         calls.push_back({MemAlloc_routine.address, {8 * count, 0}});
-        calls.push_back({DebugFormat256_routine.address, {0x02100400, packs[n].header, count, 8 * count,
-                                                           kNameStrings + 0x20 * n}});
+        calls.push_back({DebugFormat256_routine.address,
+                         {0x02100400, packs[n].header, count, 8 * count, kNameStrings + 0x20 * n}});
         calls.push_back({FileAccessEnd_routine.address, {}});
         EXPECT_EQ(Peek32(Record(n)), block) << n;
         block += 8 * count;
@@ -148,7 +148,9 @@ TEST_F(PacksTest, LoadEntryAllocatesItsSizeAndFillsTheBuffer) {
         ExpectCallList({{MemAlloc_routine.address, {size, c.kind}},
                         {FileAccessBegin_routine.address, {}},
                         {FileAccessEnd_routine.address, {}}});
-        watch.ExpectChanges({At32(kBuf, block), At32(kBuf + 4, size), {block, entry},
+        watch.ExpectChanges({At32(kBuf, block),
+                             At32(kBuf + 4, size),
+                             {block, entry},
                              At32(file + 44, fs.files[c.pack].start + offset + size)});
     }
 }
