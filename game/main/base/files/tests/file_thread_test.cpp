@@ -287,6 +287,7 @@ TEST_F(FileThreadTest, AHoldLendsTheAccessLockUntilTheHolderPosts) {
         });
         EXPECT_EQ(doubles.Count(FileAccessEnd_routine.address), kind == 2 ? 1u : 0u);
         EXPECT_EQ(State(), 0u);
+        EXPECT_EQ(Peek32(kReply), 0u) << "the ended hold's handle, published to the reply";
         EXPECT_EQ(Peek32(kReply + 28), 0u);
         EXPECT_EQ(threads.tokens[kHoldSem], 0u);
         EXPECT_EQ(threads.tokens[kWaitSem], 0u) << "the end of the hold wakes nobody";
