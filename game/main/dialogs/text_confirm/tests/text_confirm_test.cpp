@@ -112,6 +112,12 @@ TEST_F(TextConfirmTest, ResultsAndTheTwelveStepClose) {
     ExpectCallList({{MenuBIsOpen_routine.address, {kMenu}},
                     {MenuBIsOpen_routine.address, {kMenu}},
                     {MenuBSelectedItem_routine.address, {kMenu}}});
+    // The menu byte is a signed id: "no window" (-2) reaches the menu routines as -2.
+    Put8(w + 1, 0xFE);
+    ClearCalls();
+    Run(TextEntryUpdate_routine);
+    ExpectCallList({{MenuBIsOpen_routine.address, {0xFFFFFFFE}}, {MenuBSelectedItem_routine.address, {0xFFFFFFFE}}});
+    Put8(w + 1, kMenu);
     ClearCalls();
     std::vector<u32> results;
     for (int i = 0; i < 13; i++) results.push_back(Run(TextEntryClose_routine));
