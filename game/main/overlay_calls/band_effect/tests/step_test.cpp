@@ -104,7 +104,12 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     EXPECT_EQ(X(B(0)), -0x4000);
     EXPECT_EQ(static_cast<s32>(Peek32(A(0) + 24)), 0x800); // 8 pixels per frame
     EXPECT_EQ(Peek32(A(4) + 12), 4u * 0x2600);             // stride (192 / 5) << 8
-    for (int frame = 1; frame <= 40; frame++) Step();
+    Step(); // the first sliding frame: the bands from both sides one step on, none arrived
+    EXPECT_EQ(X(A(0)), -0x14000 + 0x800);
+    EXPECT_EQ(X(A(1)), 0x14000 - 0x800);
+    EXPECT_EQ(Peek32(A(0) + 4), 0u);
+    EXPECT_EQ(Peek32(A(1) + 4), 0u);
+    for (int frame = 2; frame <= 40; frame++) Step();
     EXPECT_EQ(X(A(0)), 0);
     EXPECT_EQ(X(A(1)), 0);
     Step(); // the 41st sliding frame moves once more, then pins the bands
