@@ -50,32 +50,29 @@ TEST_F(AccessTest, TheLockRunsItsHolderAtNineteenAndGivesThePriorityBack) {
         SCOPED_TRACE(before);
         doubles.events.clear();
         priority = before;
-        Plant32(kSave + 4, 0xEEEE);
+        PlantDistinct(kSave, 12, before);
+        MemoryWatch begin = WatchMemory();
         EXPECT_EQ(Call(FileAccessBegin_routine, {}).r0, before);
-        EXPECT_EQ(priority, 19u);
-        EXPECT_EQ(Peek32(kSave + 4), before);
+        begin.ExpectChanges({At32(kSave + 4, before)});
+        ExpectCallList({{PrioMutexLock_routine.address, {kLock}},
+                        {TaskFindCurrent_routine.address, {}},
+                        {TaskSetPriority_routine.address, {kTask, 19}}});
+        doubles.events.clear();
+        MemoryWatch end = WatchMemory();
         Call(FileAccessEnd_routine, {});
+        end.ExpectChanges({ZerosAt(kSave + 4, 4)});
+        ExpectCallList({{PrioMutexUnlock_routine.address, {kLock}},
+                        {TaskFindCurrent_routine.address, {}},
+                        {TaskSetPriority_routine.address, {kTask, before}}});
         EXPECT_EQ(priority, before);
-        EXPECT_EQ(Peek32(kSave + 4), 0u);
-        const auto locks = doubles.Of(PrioMutexLock_routine.address);
-        const auto unlocks = doubles.Of(PrioMutexUnlock_routine.address);
-        ASSERT_EQ(locks.size(), 1u);
-        ASSERT_EQ(unlocks.size(), 1u);
-        EXPECT_EQ(locks[0].r0, kLock);
-        EXPECT_EQ(unlocks[0].r0, kLock);
-        for (const Event& e : doubles.Of(TaskSetPriority_routine.address)) EXPECT_EQ(e.r0, kTask);
     }
 }
 
 TEST_F(AccessTest, OpenRetriesUntilTheFileSystemDelivers) {
     Script(FsFileOpen_routine.address, {0, 0, 1});
     EXPECT_EQ(Call(FileOpenRetry_routine, {kFile, kPath}).r0, 1u);
-    EXPECT_EQ(doubles.Count(FsFileOpen_routine.address), 3u);
-    EXPECT_EQ(Fatal(), 2u);
-    for (const Event& e : doubles.Of(FsFileOpen_routine.address)) {
-        EXPECT_EQ(e.r0, kFile);
-        EXPECT_EQ(e.r1, kPath);
-    }
+    const CallRow open{FsFileOpen_routine.address, {kFile, kPath}}, fatal{FatalErrorCheck_routine.address, {1}};
+    ExpectCallList({open, fatal, open, fatal, open});
 }
 
 TEST_F(AccessTest, ReadExactRepeatsFailedAndShortReads) {
@@ -100,13 +97,13 @@ TEST_F(AccessTest, ReadExactRepeatsFailedAndShortReads) {
         doubles.events.clear();
         Script(FsFileRead_routine.address, c.reads);
         EXPECT_EQ(Call(FileReadExact_routine, {kFile, kDst, c.count}).r0, c.result);
-        const auto reads = doubles.Of(FsFileRead_routine.address);
-        ASSERT_EQ(reads.size(), c.calls.size());
-        for (size_t i = 0; i < reads.size(); i++) {
-            EXPECT_EQ(reads[i].r0, kFile);
-            EXPECT_EQ(reads[i].r1, c.calls[i].dst) << i;
-            EXPECT_EQ(reads[i].r2, c.calls[i].count) << i;
+        // Each failed read is reported before the next one.
+        std::vector<CallRow> rows;
+        for (size_t i = 0; i < c.calls.size(); i++) {
+            rows.push_back({FsFileRead_routine.address, {kFile, c.calls[i].dst, c.calls[i].count}});
+            if (static_cast<s32>(c.reads.begin()[i]) < 0) rows.push_back({FatalErrorCheck_routine.address, {1}});
         }
+        ExpectCallList(rows);
         EXPECT_EQ(Fatal(), c.fatal);
     }
 }
@@ -117,14 +114,14 @@ TEST_F(AccessTest, SeekAndCloseReportAFailureOnceAndPassTheResultOn) {
         doubles.events.clear();
         Script(FsFileSeek_routine.address, {result});
         EXPECT_EQ(Call(FileSeekChecked_routine, {kFile, 0x800, 3}).r0, result);
-        const auto seeks = doubles.Of(FsFileSeek_routine.address);
-        ASSERT_EQ(seeks.size(), 1u);
-        EXPECT_EQ(seeks[0].r1, 0x800u);
-        EXPECT_EQ(seeks[0].r2, 3u);
         Script(FsFileClose_routine.address, {result});
         EXPECT_EQ(Call(FileCloseChecked_routine, {kFile}).r0, result);
-        EXPECT_EQ(doubles.Count(FsFileClose_routine.address), 1u);
-        EXPECT_EQ(Fatal(), result ? 0u : 2u);
+        const CallRow fatal{FatalErrorCheck_routine.address, {1}};
+        std::vector<CallRow> rows{{FsFileSeek_routine.address, {kFile, 0x800, 3}}};
+        if (!result) rows.push_back(fatal);
+        rows.push_back({FsFileClose_routine.address, {kFile}});
+        if (!result) rows.push_back(fatal);
+        ExpectCallList(rows);
     }
 }
 
@@ -162,9 +159,9 @@ TEST_F(AccessTest, VeneersJumpToTheirPoolRoutinesAndTheTickMarksItsWord) {
         EXPECT_EQ(doubles.events[0].r2, 0x33u);
     }
     Plant32(0x020082F0, 0x02100500);
-    Plant32(0x02100500, 0);
+    MemoryWatch watch = WatchMemory();
     Call(FileVBlankTick_routine, {});
-    EXPECT_EQ(Peek32(0x02100500), 2u);
+    watch.ExpectChanges({At32(0x02100500, 2)});
 }
 
 } // namespace

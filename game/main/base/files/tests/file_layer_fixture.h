@@ -143,6 +143,12 @@ protected:
         Log<TaskStart_routine.address>();
         Log<SysRtcInit_routine.address>();
         Log<SysRtcGetDateTime_routine.address>();
+        // The clock fills both records, as the start-up's date stamp formats them into 28 bytes.
+        Act(SysRtcGetDateTime_routine.address, [](u32* r) {
+            const u32 date[3] = {26, 12, 16}, time[3] = {23, 59, 7};
+            for (u32 i = 0; i < 3; i++) RecompWrite32(r[0] + 4 * i, date[i]), RecompWrite32(r[1] + 4 * i, time[i]);
+            r[0] = 0;
+        });
         Double(StrPrintFormat_routine.address, PrintFormat);
         Log<kNoop>();
         Call(FileLayerInit_routine, {kStrings + 0x40});

@@ -287,6 +287,7 @@ TEST_F(FileThreadTest, AHoldLendsTheAccessLockUntilTheHolderPosts) {
         });
         EXPECT_EQ(doubles.Count(FileAccessEnd_routine.address), kind == 2 ? 1u : 0u);
         EXPECT_EQ(State(), 0u);
+        EXPECT_EQ(Peek32(kReply), 0u) << "the ended hold's handle, published to the reply";
         EXPECT_EQ(Peek32(kReply + 28), 0u);
         EXPECT_EQ(threads.tokens[kHoldSem], 0u);
         EXPECT_EQ(threads.tokens[kWaitSem], 0u) << "the end of the hold wakes nobody";
@@ -332,10 +333,7 @@ TEST_F(FileThreadTest, RecordInitialisers) {
 }
 
 TEST_F(FileThreadTest, DateStamp) {
-    doubles.actions[SysRtcGetDateTime_routine.address] = [](u32* r) {
-        const u32 date[3] = {26, 12, 16}, time[3] = {23, 59, 7};
-        for (u32 i = 0; i < 3; i++) RecompWrite32(r[0] + 4 * i, date[i]), RecompWrite32(r[1] + 4 * i, time[i]);
-    };
+    // The fixture's clock reads 26-12-16 23:59:07.
     Call(FileDateTimeRead_routine, {kInfo});
     const u32 dt[7] = {0, 7, 59, 23, 16, 12, 2026};
     for (u32 i = 0; i < 7; i++) EXPECT_EQ(Peek32(kInfo + 4 * i), dt[i]) << i;

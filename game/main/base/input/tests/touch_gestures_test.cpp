@@ -177,6 +177,11 @@ TEST_F(TouchGestureTest, HistoryBridgesInvalidCoordinates) {
     Call(TouchHistoryReset_routine, {});
     EXPECT_EQ(Field(0), -1);
     EXPECT_EQ(Peek8(kTouch + 8), 0u) << "the point is not touched";
+    // Only x to bridge, and nothing to bridge it from: no point at all, y dropped too.
+    Step(5, 5, true, 1);
+    EXPECT_EQ(Field(0), -1);
+    EXPECT_EQ(Field(4), -1);
+    Call(TouchHistoryReset_routine, {});
     Step(5, 5, true, 3);
     EXPECT_EQ(Field(0), -1);
     EXPECT_EQ(Flags() & 1, 0u);

@@ -90,102 +90,85 @@ TEST_F(OverlayGroupsTest, OutOfRangeIdsStopTheGameWithTheirLocation) {
 }
 
 TEST_F(OverlayGroupsTest, LoadRecordsTheGroupThenLoadsAndStartsItsOverlay) {
+    // Level 1 is the word at +8, level 2 at +4, level 3 at +0; the group a level held is not unloaded.
     struct Case {
-        u32 id;
-        std::vector<u32> before, after;
-    } cases[] = {
-        {2, {0, 0, 0}, {0, 0, 2}},      {15, {0, 0, 2}, {0, 15, 2}},
-        {20, {17, 13, 2}, {20, 13, 2}}, // the group it replaces is not unloaded
-        {5, {0, 0, 1}, {0, 5, 1}},      {36, {0, 14, 2}, {36, 14, 2}},
-    };
+        u32 id, slot;
+    } cases[] = {{1, 8},  {3, 8},  {4, 4},  {5, 4},  {6, 0},  {12, 0},
+                 {13, 4}, {15, 4}, {16, 0}, {32, 0}, {33, 0}, {36, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         doubles.events.clear();
-        Slots(c.before[0], c.before[1], c.before[2]);
+        PlantDistinct(kSlots, 12, c.id);
         doubles.actions[FileAccessBegin_routine.address] = [this, c](u32*) {
-            EXPECT_EQ(SlotWords(), c.after) << "recorded first";
+            EXPECT_EQ(Peek32(kSlots + c.slot), c.id) << "recorded first";
         };
+        MemoryWatch watch = WatchMemory();
         Call(OverlayGroupLoad_routine, {c.id});
-        EXPECT_EQ(SlotWords(), c.after);
-        ASSERT_EQ(doubles.Order(),
-                  (std::vector<u32>{FileAccessBegin_routine.address, SysICacheInvalidateAll_routine.address,
-                                    SysDCacheFlushAll_routine.address, FsOverlayInfoGet_routine.address,
-                                    FsOverlayLoadImage_routine.address, FsOverlayStart_routine.address,
-                                    FileAccessEnd_routine.address}));
-        const Event info = doubles.Of(FsOverlayInfoGet_routine.address)[0];
-        EXPECT_EQ(info.r1, 0u);
-        EXPECT_EQ(info.r2, 100 + c.id);
-        EXPECT_EQ(doubles.Of(FsOverlayLoadImage_routine.address)[0].r0, info.r0) << "the same record";
-        EXPECT_EQ(doubles.Of(FsOverlayStart_routine.address)[0].r0, info.r0);
+        watch.ExpectChanges({At32(kSlots + c.slot, c.id)});
+        ASSERT_EQ(doubles.Count(FsOverlayInfoGet_routine.address), 1u);
+        const u32 record = doubles.Of(FsOverlayInfoGet_routine.address)[0].r0; // on the stack, one for all three
+        ExpectCallList({{FileAccessBegin_routine.address, {}},
+                        {SysICacheInvalidateAll_routine.address, {}},
+                        {SysDCacheFlushAll_routine.address, {}},
+                        {FsOverlayInfoGet_routine.address, {record, 0, 100 + c.id}},
+                        {FsOverlayLoadImage_routine.address, {record}},
+                        {FsOverlayStart_routine.address, {record}},
+                        {FileAccessEnd_routine.address, {}}});
     }
     doubles.actions.erase(FileAccessBegin_routine.address);
     doubles.events.clear();
     Slots(7, 8, 9);
+    MemoryWatch watch = WatchMemory();
     Call(OverlayGroupLoad_routine, {0});
     EXPECT_TRUE(doubles.events.empty()) << "group 0: no lock, no cache work";
-    EXPECT_EQ(SlotWords(), (std::vector<u32>{7, 8, 9}));
+    watch.ExpectUnchanged();
 }
 
 TEST_F(OverlayGroupsTest, AFailedStepIsReportedAndTheLaterStepsSkipped) {
-    struct Case {
-        u32 failing;
-        std::vector<u32> fsCalls;
-    } cases[] = {
-        {FsOverlayInfoGet_routine.address, {FsOverlayInfoGet_routine.address}},
-        {FsOverlayLoadImage_routine.address, {FsOverlayInfoGet_routine.address, FsOverlayLoadImage_routine.address}},
-    };
-    for (const Case& c : cases) {
+    for (u32 failing : {FsOverlayInfoGet_routine.address, FsOverlayLoadImage_routine.address}) {
         doubles.events.clear();
         doubles.actions[FsOverlayInfoGet_routine.address] = [](u32* r) { r[0] = 1; };
         doubles.actions[FsOverlayLoadImage_routine.address] = [](u32* r) { r[0] = 1; };
-        doubles.actions[c.failing] = [](u32* r) { r[0] = 0; };
+        doubles.actions[failing] = [](u32* r) { r[0] = 0; };
         Call(OverlayGroupLoad_routine, {13});
-        std::vector<u32> fsCalls;
-        for (u32 a : doubles.Order())
-            if (a == FsOverlayInfoGet_routine.address || a == FsOverlayLoadImage_routine.address ||
-                a == FsOverlayStart_routine.address)
-                fsCalls.push_back(a);
-        EXPECT_EQ(fsCalls, c.fsCalls);
-        ASSERT_EQ(doubles.Count(FatalErrorCheck_routine.address), 1u);
-        EXPECT_EQ(doubles.Of(FatalErrorCheck_routine.address)[0].r0, 1u);
-        EXPECT_EQ(doubles.Count(FileAccessEnd_routine.address), 1u);
+        ASSERT_EQ(doubles.Count(FsOverlayInfoGet_routine.address), 1u);
+        const u32 record = doubles.Of(FsOverlayInfoGet_routine.address)[0].r0;
+        std::vector<CallRow> calls{{FileAccessBegin_routine.address, {}},
+                                   {SysICacheInvalidateAll_routine.address, {}},
+                                   {SysDCacheFlushAll_routine.address, {}},
+                                   {FsOverlayInfoGet_routine.address, {record, 0, 113}}};
+        if (failing == FsOverlayLoadImage_routine.address)
+            calls.push_back({FsOverlayLoadImage_routine.address, {record}});
+        calls.push_back({FatalErrorCheck_routine.address, {1}});
+        calls.push_back({FileAccessEnd_routine.address, {}});
+        ExpectCallList(calls);
     }
 }
 
 TEST_F(OverlayGroupsTest, UnloadClearsTheLevelAndUnloadsTheGroupsOverlay) {
     struct Case {
-        u32 id;
-        std::vector<u32> before, after;
-        u32 result;
-    } cases[] = {
-        {14, {0, 13, 2}, {0, 0, 2}, 1}, // whatever group the level held
-        {2, {0, 0, 2}, {0, 0, 0}, 1},
-        {31, {31, 13, 2}, {0, 13, 2}, 0},
-    };
+        u32 id, slot, result;
+    } cases[] = {{14, 4, 1}, {2, 8, 1}, {31, 0, 0}, {1, 8, 1}, {5, 4, 1}, {12, 0, 1}, {13, 4, 1}, {36, 0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         doubles.events.clear();
-        Slots(c.before[0], c.before[1], c.before[2]);
+        PlantDistinct(kSlots, 12, c.id); // whatever group the level held
         doubles.actions[FsOverlayUnloadById_routine.address] = [c](u32* r) { r[0] = c.result; };
+        MemoryWatch watch = WatchMemory();
         Call(IdDispatch37B_routine, {c.id});
-        EXPECT_EQ(SlotWords(), c.after);
-        const auto unload = doubles.Of(FsOverlayUnloadById_routine.address);
-        ASSERT_EQ(unload.size(), 1u);
-        EXPECT_EQ(unload[0].r0, 0u);
-        EXPECT_EQ(unload[0].r1, 200 + c.id);
-        EXPECT_EQ(doubles.Count(FatalErrorCheck_routine.address), c.result ? 0u : 1u);
-        EXPECT_EQ(doubles.Count(SysDCacheFlushAll_routine.address) +
-                      doubles.Count(SysICacheInvalidateAll_routine.address),
-                  0u);
-        ASSERT_FALSE(doubles.Order().empty());
-        EXPECT_EQ(doubles.Order().front(), FileAccessBegin_routine.address);
-        EXPECT_EQ(doubles.Order().back(), FileAccessEnd_routine.address);
+        watch.ExpectChanges({ZerosAt(kSlots + c.slot, 4)});
+        std::vector<CallRow> calls{{FileAccessBegin_routine.address, {}},
+                                   {FsOverlayUnloadById_routine.address, {0, 200 + c.id}}};
+        if (!c.result) calls.push_back({FatalErrorCheck_routine.address, {1}});
+        calls.push_back({FileAccessEnd_routine.address, {}});
+        ExpectCallList(calls);
     }
     doubles.events.clear();
     Slots(7, 8, 9);
+    MemoryWatch watch = WatchMemory();
     Call(IdDispatch37B_routine, {0});
     EXPECT_TRUE(doubles.events.empty());
-    EXPECT_EQ(SlotWords(), (std::vector<u32>{7, 8, 9}));
+    watch.ExpectUnchanged();
 }
 
 } // namespace

@@ -72,15 +72,29 @@ protected:
 };
 
 TEST_F(PacksTest, OpenReadsEveryPacksHeaderAndEntryTable) {
-    const auto allocs = doubles.Of(MemAlloc_routine.address);
-    ASSERT_EQ(allocs.size(), 7u);
-    EXPECT_EQ(allocs[0].r0, 504u);
-    EXPECT_EQ(allocs[0].r1, 0u);
     EXPECT_EQ(table, kHeap);
+    // The records' block of kind 0, then each pack in turn under the access lock; N = 0 asks for 0 bytes.
+    std::vector<CallRow> calls{{MemAlloc_routine.address, {6 * kRecordSize, 0}}};
+    u32 block = kHeap + 6 * kRecordSize;
+    for (u32 n = 0; n < 6; n++) {
+        const u32 count = static_cast<u32>(packs[n].entries.size());
+        calls.push_back({FileAccessBegin_routine.address, {}});
+        calls.push_back({FsFileInit_routine.address, {Record(n) + 12}});
+        calls.push_back({MemAlloc_routine.address, {8 * count, 0}});
+        calls.push_back({DebugFormat256_routine.address,
+                         {0x02100400, packs[n].header, count, 8 * count, kNameStrings + 0x20 * n}});
+        calls.push_back({FileAccessEnd_routine.address, {}});
+        EXPECT_EQ(Peek32(Record(n)), block) << n;
+        block += 8 * count;
+    }
+    ExpectCallList(calls);
     for (u32 n = 0; n < 6; n++) {
         SCOPED_TRACE(n);
         const u32 count = static_cast<u32>(packs[n].entries.size());
-        EXPECT_EQ(allocs[1 + n].r0, 8 * count) << "N = 0 asks for 0 bytes";
+        // The whole record was cleared: the file record holds only what the open and the reads set.
+        EXPECT_EQ(Bytes(Record(n) + 12, 36), std::vector<u8>(36, 0));
+        EXPECT_EQ(Bytes(Record(n) + 12 + 48, 24), std::vector<u8>(24, 0));
+        EXPECT_EQ(Peek32(Record(n) + 12 + 44), fs.files[n].start + 8 + 8 * count);
         EXPECT_EQ(Peek32(Record(n) + 4), packs[n].header);
         EXPECT_EQ(Peek32(Record(n) + 8), count);
         const std::vector<u8> file = Build(packs[n]);
@@ -88,15 +102,13 @@ TEST_F(PacksTest, OpenReadsEveryPacksHeaderAndEntryTable) {
                   std::vector<u8>(file.begin() + 8, file.begin() + 8 + 8 * count));
         EXPECT_EQ(Peek32(Record(n) + 12 + 36), fs.files[n].start) << "the file stays open";
     }
-    EXPECT_EQ(doubles.Count(FileAccessBegin_routine.address), 6u);
-    EXPECT_EQ(doubles.Count(FileAccessEnd_routine.address), 6u);
-    EXPECT_EQ(doubles.Count(FatalErrorCheck_routine.address), 0u);
-    const auto report = doubles.Of(DebugFormat256_routine.address);
-    ASSERT_EQ(report.size(), 6u);
-    EXPECT_EQ(report[3].r1, 0x44u);
-    EXPECT_EQ(report[3].r2, 4u);
-    EXPECT_EQ(report[3].r3, 32u);
-    EXPECT_EQ(report[3].stack[0], kNameStrings + 0x60);
+    // The header, then the table after a seek to its start (an empty one reads nothing).
+    std::vector<u32> reads;
+    for (const Pack& p : packs) {
+        reads.push_back(8);
+        if (!p.entries.empty()) reads.push_back(8 * static_cast<u32>(p.entries.size()));
+    }
+    EXPECT_EQ(fs.reads, reads);
 }
 
 TEST_F(PacksTest, EntriesReadBackByteForByteAndAgain) {
@@ -128,16 +140,18 @@ TEST_F(PacksTest, LoadEntryAllocatesItsSizeAndFillsTheBuffer) {
         const u32 size = static_cast<u32>(entry.size());
         const u32 block = doubles.heapNext;
         Fill(kBuf, 8, 0xEE);
+        const u32 file = Record(c.pack) + 12;
+        const u32 offset = Peek32(Peek32(Record(c.pack)) + 8 * c.entry);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(PackLoadEntry_routine, {c.pack, c.entry, kBuf, c.kind}).r0, size);
-        const auto alloc = doubles.Of(MemAlloc_routine.address);
-        ASSERT_EQ(alloc.size(), 1u);
-        EXPECT_EQ(alloc[0].r0, size);
-        EXPECT_EQ(alloc[0].r1, c.kind);
-        EXPECT_EQ(Peek32(kBuf), block);
-        EXPECT_EQ(Peek32(kBuf + 4), size);
-        EXPECT_EQ(Bytes(block, size), entry);
-        ASSERT_FALSE(doubles.Order().empty());
-        EXPECT_EQ(doubles.Order().front(), MemAlloc_routine.address) << "allocates before taking the lock";
+        // Allocates before taking the lock.
+        ExpectCallList({{MemAlloc_routine.address, {size, c.kind}},
+                        {FileAccessBegin_routine.address, {}},
+                        {FileAccessEnd_routine.address, {}}});
+        watch.ExpectChanges({At32(kBuf, block),
+                             At32(kBuf + 4, size),
+                             {block, entry},
+                             At32(file + 44, fs.files[c.pack].start + offset + size)});
     }
 }
 

@@ -17,9 +17,15 @@ protected:
         GameTest::SetUp();
         for (u32 pool : {0x02002238u, 0x02002248u, 0x02002270u}) Plant32(pool, kState);
         Plant32(0x020022F4, kLcgMultiplier);
+        above = Peek16(kState + 2);
     }
     void Seed(u16 s) { nds->ARM9Write16(kState, s); }
-    u16 State() { return Peek16(kState); }
+    // The state is a halfword: the one above it never changes.
+    u16 State() {
+        EXPECT_EQ(Peek16(kState + 2), above) << "a store past the state";
+        return Peek16(kState);
+    }
+    u32 above = 0;
 };
 
 u16 NextOf(u16 s) { return static_cast<u16>(s * 109 + 1021); }
@@ -45,12 +51,13 @@ TEST_F(RandomTest, NextFollowsTheCongruenceWithFullPeriod) {
         s = NextOf(s);
         ASSERT_EQ(Call(Rand16Next_routine, {}).r0, s);
     }
+    EXPECT_EQ(State(), s);
 }
 
 TEST_F(RandomTest, StateGetAndSetKeepSixteenBits) {
-    Plant32(kState, 0xDEAD0000);
+    Seed(0);
     EXPECT_EQ(Call(Rand16StateSet_routine, {0x1234BEEF}).r0, 0x1234BEEFu);
-    EXPECT_EQ(Peek32(kState), 0xDEADBEEFu);
+    EXPECT_EQ(State(), 0xBEEFu);
     EXPECT_EQ(Call(Rand16StateGet_routine, {}).r0, 0xBEEFu);
     Call(RandModuleInit_routine, {});
     EXPECT_EQ(State(), 0xBEEFu);

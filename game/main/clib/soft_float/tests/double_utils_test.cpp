@@ -113,6 +113,10 @@ TEST_F(DoubleUtilsTest, ScalePow2AndRescale) {
     EXPECT_EQ(Call(kDoubleScalePow2, {Lo(small), Hi(small), static_cast<u32>(-60000)}).d(), 0u);
     EXPECT_EQ(Call(kDoubleScalePow2, {Lo(small), Hi(small), 60000}).d(), 0x7FF0000000000000ull);
     EXPECT_EQ(Call(kDoubleScalePow2, {0, 0x80000000, 5}).d(), 0x8000000000000000ull);
+    // An infinity stays itself, whatever n (x + x of an infinity).
+    for (u64 inf : {0x7FF0000000000000ull, 0xFFF0000000000000ull})
+        for (int n : {0, 5, -5, 2000})
+            EXPECT_EQ(Call(kDoubleScalePow2, {Lo(inf), Hi(inf), static_cast<u32>(n)}).d(), inf) << std::hex << inf;
     // Exponents near the word limits: the exponent sum wraps as on the console
     // and still ends in the infinity or zero of x's sign.
     for (u64 x : {Bits(1.0), Bits(-3.5), small, Bits(1e300), Bits(-1e-300)})

@@ -103,6 +103,14 @@ TEST_F(CharEditTest, KeysEditTheText) {
         const bool saved = c.result == 3 && c.sounds == std::vector<u32>{0};
         EXPECT_EQ(Peek8(w + 312), saved ? static_cast<u32>(c.after[0]) : 0x5Au) << "the saved copy";
     }
+    // The insert key flips insert mode both ways and leaves the key cursor on its key.
+    for (u32 insert : {0u, 1u}) {
+        SCOPED_TRACE(insert);
+        const u32 w = Open(0, "", 0, nullptr);
+        EXPECT_EQ(Press(265, 0, insert), 0u);
+        EXPECT_EQ(Peek8(w + 21), insert ^ 1);
+        EXPECT_EQ(Peek8(w + 24), 6u);
+    }
 }
 
 TEST_F(CharEditTest, TypingTheLastPositionMovesTheKeyCursor) {

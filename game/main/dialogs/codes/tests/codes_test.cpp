@@ -200,6 +200,10 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
                                 detail.stack[1], detail.stack[2]}),
               (std::vector<u32>{0x01000000 | 0x020420DC, 0x01000000 | 0x020420E0, 0, 0x01000000 | 0x020420E4, 9,
                                 9 + 10026, 0}));
+    // The description's block is a fresh one with the code as its first reference.
+    std::vector<u8> block(80, 0);
+    block[16] = 9, block[76 + 2] = 6; // the speaker's default, 0x60000
+    EXPECT_EQ(Bytes(detail.stack[0], 80), block);
     EXPECT_EQ(Peek8(w + 1), kDetailId);
     Step();
     EXPECT_EQ(State(), 6u) << "while the description is open";

@@ -286,6 +286,14 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
             EXPECT_EQ(Calls(GameSlotWordCall_routine).back().r0, 1000u) << c.what;
             EXPECT_EQ(Peek32(w + 176), 1000u);
         }
+        if (std::find(c.states.begin(), c.states.end(), 11u) != c.states.end()) {
+            // The member record of the kind: the lookup's four halfwords gathered into one local array.
+            ASSERT_EQ(Count(KindListAGatherBase_routine), 1u) << c.what;
+            const u32 array = Calls(KindListAGatherBase_routine)[0].r0;
+            ExpectCallsTo(KindListAGatherBase_routine, {{array, 77, 1, 0}});
+            ExpectCallsTo(RosterMemberInitA_routine, {{w + 64, 77, 0, Word(0x0203E4DC), array}});
+            ExpectCallsTo(RosterMemberAddPtr_routine, {{w + 64}});
+        }
         // The kind window comes with the prompts of modes 2 to 4 only.
         EXPECT_EQ(Count(WinKindGCreate_routine) != 0, c.window) << c.what;
         if (c.mode == 3) {
@@ -486,6 +494,7 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
     ClearCalls();
     Fill(kCell, 4, 0);
     script.scans = {2, 4};
+    PlantZero(kRankRows + 16 * 4 + 12, 2); // row 4's record id: none
     Args d;
     d.closing = 1;
     const u32 w4 = Open(d, 1);

@@ -522,9 +522,9 @@ TEST_F(IdListOptionsTest, NumberFlow) {
     EXPECT_EQ((std::vector<u32>{Peek32(w + 1452), Peek32(w + 1456), Peek32(w + 1460), Peek32(w + 1464),
                                 Peek32(w + 1480), Peek32(w + 1484), Peek16(w + 1504), Peek32(w + 1508)}),
               (std::vector<u32>{1, 1, 492, 3, 80, 22, 0x304, 16}));
-    const fentest::Call create = Calls(WinKindIFn305b4_routine).at(0);
-    EXPECT_EQ(create.r2, w + 1496);
-    EXPECT_EQ(create.r3, 0x0203C1F4u + 0x100000);
+    // (the pool words' window and options, the layout, the pool word's draw routine, two zero stack words)
+    ExpectCallsTo(WinKindIFn305b4_routine,
+                  {{0x0203C1ECu + 0x100000, 0x0203C1F0u + 0x100000, w + 1496, 0x0203C1F4u + 0x100000, 0, 0}});
     EXPECT_EQ(PeekS8(w + 1468), static_cast<s32>(kNumberId));
     EXPECT_EQ(Calls(NumEntryLayout_routine).at(0).r0, w + 1448);
     answers.number = 1;

@@ -156,8 +156,16 @@ TEST_F(ScriptMessageTest, PostsWhileNotRunning) {
     Call(ScriptMsgSetRec16_routine, {0});
     EXPECT_EQ(Peek16(w2), 0u);
     EXPECT_EQ(Work(), w2) << "one work object";
+    ClearCalls();
     Call(ScriptMsgClose_routine, {});
     EXPECT_EQ(Work(), 0u);
+    ExpectCallList({{MemFree_routine.address, {w2}}});
+    // Not running and nothing posted: nothing to free.
+    ClearCalls();
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(ScriptMsgClose_routine, {}).r0, 1u);
+    watch.ExpectUnchanged();
+    ExpectCallList({});
 }
 
 TEST_F(ScriptMessageTest, NoMenuIsBusyBeforeOneIsPosted) {

@@ -285,12 +285,11 @@ TEST_F(SlotMenuTest, DrawMarkTestAndResume) {
     Open(4);
     Call(MenuC3F8Draw_routine, {kWindowId});
     std::vector<std::array<u32, 3>> strings;
-    for (const fentest::Call& c : Calls(TextDrawString_routine)) strings.push_back({c.r1, c.r2, 0});
-    EXPECT_EQ(strings, (std::vector<std::array<u32, 3>>{{8, 18, 0}, {13, 34, 0}, {8, 50, 0}, {8, 66, 0}}));
-    std::vector<u32> rules;
-    for (const fentest::Call& c : Calls(TextDrawRule_routine)) rules.push_back(c.r2);
-    EXPECT_EQ(rules, (std::vector<u32>{48, 64}));
-    EXPECT_EQ(Calls(TextDrawRule_routine).at(0).stack[0], 23u);
+    for (const fentest::Call& c : Calls(TextDrawString_routine)) strings.push_back({c.r0, c.r1, c.r2});
+    EXPECT_EQ(strings, (std::vector<std::array<u32, 3>>{
+                           {kWindowId, 8, 18}, {kWindowId, 13, 34}, {kWindowId, 8, 50}, {kWindowId, 8, 66}}));
+    // (window, x, y, width, colour): a rule above each row that starts a chain, the first row apart.
+    ExpectCallsTo(TextDrawRule_routine, {{kWindowId, 16, 48, 126, 23}, {kWindowId, 16, 64, 126, 23}});
     // The mark of the selection: mark A without the team flag, mark B with it.
     Entries({{5, 10}, {9, 11}, {1, 12}, {1, 13}});
     Put8(kSummary + 44, 0), Put16(kModule + 2, 0);

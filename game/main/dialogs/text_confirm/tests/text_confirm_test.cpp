@@ -95,8 +95,10 @@ TEST_F(TextConfirmTest, ResultsAndTheTwelveStepClose) {
     PlantString(kText, "   ");
     Run(TextEntryOpen_routine, {kText});
     Answers(TextBoxBusy_routine, {1, 0});
+    ClearCalls();
     EXPECT_EQ(Run(TextEntryUpdate_routine), 0xFFFFFFFFu);
     EXPECT_EQ(Run(TextEntryUpdate_routine), 1u);
+    ExpectCallsTo(TextBoxBusy_routine, {{kBox}, {kBox}});
     // The menu's chosen item once it has closed.
     Plant32(kCell, 0);
     PlantString(kText, "Ann");
@@ -104,8 +106,18 @@ TEST_F(TextConfirmTest, ResultsAndTheTwelveStepClose) {
     const u32 w = Work();
     Answers(MenuBIsOpen_routine, {1, 0});
     Answer(MenuBSelectedItem_routine, 5);
+    ClearCalls();
     EXPECT_EQ(Run(TextEntryUpdate_routine), 0xFFFFFFFFu);
     EXPECT_EQ(Run(TextEntryUpdate_routine), 5u);
+    ExpectCallList({{MenuBIsOpen_routine.address, {kMenu}},
+                    {MenuBIsOpen_routine.address, {kMenu}},
+                    {MenuBSelectedItem_routine.address, {kMenu}}});
+    // The menu byte is a signed id: "no window" (-2) reaches the menu routines as -2.
+    Put8(w + 1, 0xFE);
+    ClearCalls();
+    Run(TextEntryUpdate_routine);
+    ExpectCallList({{MenuBIsOpen_routine.address, {0xFFFFFFFE}}, {MenuBSelectedItem_routine.address, {0xFFFFFFFE}}});
+    Put8(w + 1, kMenu);
     ClearCalls();
     std::vector<u32> results;
     for (int i = 0; i < 13; i++) results.push_back(Run(TextEntryClose_routine));

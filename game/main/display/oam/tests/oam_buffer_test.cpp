@@ -21,21 +21,18 @@ protected:
 };
 
 TEST_F(OamBufferTest, InitTakesItsBlocksAndHidesEverySlot) {
+    MemoryWatch watch = WatchMemory();
     Make(3, 5);
-    const auto allocs = CallsTo(MemAlloc_routine.address);
-    ASSERT_EQ(allocs.size(), 3u);
-    EXPECT_EQ(allocs[0].r0, 10u);
-    EXPECT_EQ(allocs[1].r0, 24u);
-    EXPECT_EQ(allocs[2].r0, 24u);
-    for (const CallRecord& c : allocs) EXPECT_EQ(c.r1, 6u);
-    EXPECT_EQ(Peek32(kOamBuf + 12), kHeapBase);
-    EXPECT_EQ(Peek32(kOamBuf + 0), 3u);
-    EXPECT_EQ(Peek32(kOamBuf + 4), 5u);
-    EXPECT_EQ(Used(), 0u);
-    EXPECT_EQ(Peek8(kOamBuf + 20), 0u);
-    EXPECT_EQ(Peek32(kOamBuf + 24), kOam + 0x10);
-    for (u32 i = 0; i < 3; i++) EXPECT_EQ(Slot(i), (std::vector<u16>{0x200, 0, 0, 0})) << i;
-    EXPECT_EQ(Halves(Peek32(kOamBuf + 12), 5), std::vector<u16>(5, 0xFFFF));
+    // The heads (2 bytes a level), the entries and the shadow (8 bytes a slot), all of the caller's kind.
+    ExpectCallsTo(MemAlloc_routine, {{10, 6}, {24, 6}, {24, 6}});
+    // The double's blocks, each with 0x20 bytes of 0xA5 after it; the entries are left as they came.
+    const u32 heads = kHeapBase, entries = kHeapBase + 0x2C, shadow = kHeapBase + 0x64;
+    const std::vector<u8> hidden{0x00, 0x02, 0, 0, 0, 0, 0, 0};
+    watch.ExpectChanges({{kHeapBase, std::vector<u8>(0x64 + 0x18 + 0x20, 0xA5)}, At32(kOamBuf + 0, 3),
+                         At32(kOamBuf + 4, 5), At32(kOamBuf + 8, 0), At32(kOamBuf + 12, heads),
+                         At32(kOamBuf + 16, entries), At8(kOamBuf + 20, 0), At32(kOamBuf + 24, kOam + 0x10),
+                         At32(kOamBuf + 28, shadow), {heads, std::vector<u8>(10, 0xFF)}, {shadow, hidden},
+                         {shadow + 8, hidden}, {shadow + 16, hidden}});
 
     // Without levels there are no heads and no entries.
     heapNext = kHeapBase;
@@ -108,7 +105,9 @@ TEST_F(OamBufferTest, UploadCopiesADirtyShadowToOam) {
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(Peek16(kOam + 0x10), 0x4444u);
 
+    MemoryWatch mark = WatchMemory();
     Call(OamBufferMarkDirty_routine, {kOamBuf});
+    mark.ExpectChanges({At8(kOamBuf + 20, 1)});
     Call(OamBufferUpload_routine, {kOamBuf});
     ASSERT_EQ(CallOrder(), std::vector<u32>{SysDCacheFlushRange_routine.address});
     EXPECT_EQ(calls[0].r0, Peek32(kOamBuf + 28));

@@ -131,31 +131,34 @@ TEST_F(RecordSetupTest, Accessors) {
         Put16(kRec + kObjState, state);
         EXPECT_EQ(Call(ObjRecIsRunning_routine, {kRec}).r0, running) << std::hex << state;
     }
+    // Each setter's whole effect on the live record.
+    const auto only = [&](const fen::Routine& routine, std::initializer_list<u32> args,
+                          const std::vector<ChangedBytes>& changes) {
+        SCOPED_TRACE(RoutineNameAt(routine.address));
+        MemoryWatch watch = WatchMemory();
+        Call(routine, args);
+        watch.ExpectChanges(changes);
+    };
     Put16(kRec + kObjState, 0x9800);
-    Call(ObjRecSetPaused_routine, {kRec, 7});
-    EXPECT_EQ(State(kRec), 0xD800u);
-    Call(ObjRecSetPaused_routine, {kRec, 0});
-    EXPECT_EQ(State(kRec), 0x9800u);
-    Call(ObjRecStop_routine, {kRec});
-    EXPECT_EQ(State(kRec), 0u);
+    only(ObjRecSetPaused_routine, {kRec, 7}, {At16(kRec + kObjState, 0xD800)});
+    only(ObjRecSetPaused_routine, {kRec, 0}, {At16(kRec + kObjState, 0x9800)});
+    only(ObjRecStop_routine, {kRec}, {At16(kRec + kObjState, 0)});
 
-    Call(ObjRecForcePaletteReload_routine, {kRec});
-    EXPECT_EQ(Peek8(kRec + kObjPaletteLoaded), 0u) << "palette 255 + 1";
-    Call(ObjRecSetPaletteBank_routine, {kRec, 0x1234});
-    EXPECT_EQ(Peek8(kRec + kObjBank), 0x34u);
+    Put8(kRec + kObjPaletteLoaded, 0x5A);
+    only(ObjRecForcePaletteReload_routine, {kRec}, {At8(kRec + kObjPaletteLoaded, 0)}); // palette 255 + 1
+    only(ObjRecSetPaletteBank_routine, {kRec, 0x1234}, {At8(kRec + kObjBank, 0x34)});
     Plant32(kRec + kObjFlagsSeen, 0x8000000F);
     EXPECT_EQ(Call(ObjRecFrameFlags_routine, {kRec}).r0, 0x8000000Fu);
 
     // The override set: six halfwords, then the mode bits into the third OR value.
     PlantBytes(kOut, {1, 0x11, 2, 0x22, 3, 0x33, 4, 0x44, 5, 0x55, 6, 0xF6});
-    Call(ObjRecSetParams6_routine, {kRec, kOut});
-    EXPECT_EQ(Halves(kRec + kObjOverride, 6), (std::vector<u16>{0x1101, 0x2202, 0x3303, 0x4404, 0x5505, 0xF606}));
+    only(ObjRecSetParams6_routine, {kRec, kOut},
+         {{kRec + kObjOverride, {1, 0x11, 2, 0x22, 3, 0x33, 4, 0x44, 5, 0x55, 6, 0xF6}}});
     Plant32(0x0201D16C, 0xF3FF);
     Put16(kRec + kObjDisplay, 0x0201);
-    Call(ObjRecSetAttrBits_routine, {kRec, 6});
-    EXPECT_EQ(Peek16(kRec + kObjDisplay), 0x0221u);
-    EXPECT_EQ(Peek16(kRec + kObjOverrideAnd2), 0x3303u & 0xF3FF);
-    EXPECT_EQ(Peek16(kRec + kObjOverrideOr2), (0xF606u & 0xF3FF) | (2u << 10)) << "only the low two mode bits";
+    only(ObjRecSetAttrBits_routine, {kRec, 6},
+         {At16(kRec + kObjDisplay, 0x0221), At16(kRec + kObjOverrideAnd2, 0x3303u & 0xF3FF),
+          At16(kRec + kObjOverrideOr2, (0xF606u & 0xF3FF) | (2u << 10))}); // only the low two mode bits
 
     EXPECT_EQ(static_cast<s32>(Call(ObjRecHeaderValue14_routine, {kRec}).r0), -12345);
     // No data header, or no animation header: 0.

@@ -104,7 +104,12 @@ TEST_F(BandStepTest, ModeOneBandsSlideAndTheCentralSpriteScales) {
     EXPECT_EQ(X(B(0)), -0x4000);
     EXPECT_EQ(static_cast<s32>(Peek32(A(0) + 24)), 0x800); // 8 pixels per frame
     EXPECT_EQ(Peek32(A(4) + 12), 4u * 0x2600);             // stride (192 / 5) << 8
-    for (int frame = 1; frame <= 40; frame++) Step();
+    Step(); // the first sliding frame: the bands from both sides one step on, none arrived
+    EXPECT_EQ(X(A(0)), -0x14000 + 0x800);
+    EXPECT_EQ(X(A(1)), 0x14000 - 0x800);
+    EXPECT_EQ(Peek32(A(0) + 4), 0u);
+    EXPECT_EQ(Peek32(A(1) + 4), 0u);
+    for (int frame = 2; frame <= 40; frame++) Step();
     EXPECT_EQ(X(A(0)), 0);
     EXPECT_EQ(X(A(1)), 0);
     Step(); // the 41st sliding frame moves once more, then pins the bands
@@ -196,7 +201,14 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
     EXPECT_EQ(Peek32(A(1) + 12), (50u << 8) + 0x800);
     EXPECT_EQ(Peek32(B(1) + 12), (50u << 8) + 0x800 + 20 * 256);
     EXPECT_EQ(X(B(0)), -0x4000);
-    int frames = 0;
+    // The first sliding frame: the bands from both sides on their way, none arrived.
+    Step();
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(A(i) + 4), 0u) << i;
+    EXPECT_GT(X(A(0)), -0x14000);
+    EXPECT_LT(X(A(0)), 0);
+    EXPECT_LT(X(A(2)), 0x14000);
+    EXPECT_GT(X(A(2)), 0);
+    int frames = 1;
     while (Call(BandFxIsRunning_routine, {}).r0 == 1 && frames < 100) Step(), frames++;
     EXPECT_EQ(frames, 43);
     for (u32 i = 0; i < 4; i++) {

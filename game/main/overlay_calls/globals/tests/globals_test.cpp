@@ -67,6 +67,7 @@ TEST_F(OverlayGlobalsTest, HeapFreeReturnsTheBlock) {
 TEST_F(OverlayGlobalsTest, SoundParameterDefaults) {
     Fill(kRecord, 72, 0x5A);
     Put8(kSound + 61, 0);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SndParamDefaults_routine, {kRecord}).r0, 0u);
     std::vector<u8> expected(64, 0);
     expected[16] = 8, expected[18] = 20, expected[22] = 15, expected[24] = 4, expected[26] = 4;
@@ -74,13 +75,12 @@ TEST_F(OverlayGlobalsTest, SoundParameterDefaults) {
         for (u32 k = 0; k < 4; k++) expected[at + k] = static_cast<u8>(v >> (8 * k));
     };
     word(28, 0xAAAA0001), word(32, 0xBBBB0002), word(40, 0xCCCC0003), word(44, 0xCCCC0003);
-    EXPECT_EQ(Bytes(kRecord, 64), expected);
-    EXPECT_EQ(Peek8(kRecord + 64), 0x5Au);
-    EXPECT_EQ(Peek8(kSound + 61), 1u);
+    watch.ExpectChanges({{kRecord, expected}, At8(kSound + 61, 1)});
     // No record: the global's byte still set, -255.
     Put8(kSound + 61, 0);
+    MemoryWatch none = WatchMemory();
     EXPECT_EQ(Call(SndParamDefaults_routine, {0}).r0, 0xFFFFFF01u);
-    EXPECT_EQ(Peek8(kSound + 61), 1u);
+    none.ExpectChanges({At8(kSound + 61, 1)});
 }
 
 } // namespace

@@ -23,13 +23,12 @@ protected:
 
 TEST_F(PointPairsTest, StoreThenLoadRoundTrip) {
     Put16(kBuffer, 5), Put16(kBuffer + 2, 0xFFF9);
+    MemoryWatch store = WatchMemory();
     Call(PointPairStore_routine, {2, kBuffer});
-    EXPECT_EQ(Peek32(kTable + 8), 0xFFF90005u);
-    for (u32 n : {0u, 1u, 3u}) EXPECT_EQ(Peek32(kTable + 4 * n), 0x11111111 * (n + 1));
-    Plant32(kBuffer + 0x10, 0xEEEEEEEE);
+    store.ExpectChanges({At32(kTable + 8, 0xFFF90005)});
+    MemoryWatch load = WatchMemory();
     Call(PointPairLoad_routine, {2, kBuffer + 0x10});
-    EXPECT_EQ(static_cast<fen::s16>(Peek16(kBuffer + 0x10)), 5);
-    EXPECT_EQ(static_cast<fen::s16>(Peek16(kBuffer + 0x12)), -7);
+    load.ExpectChanges({At16(kBuffer + 0x10, 5), At16(kBuffer + 0x12, 0xFFF9)});
     Call(PointPairLoad_routine, {3, kBuffer + 0x10});
     EXPECT_EQ(Peek32(kBuffer + 0x10), 0x44444444u);
 }
