@@ -137,18 +137,9 @@ TEST_F(TeamRecordsTest, Walks) {
     Spy(RosterTeamRecordSetFor_routine.address);
     Spy(RosterMemberAtForward_routine.address);
     Call(RosterTeamRecordsRefill_routine, {1});
-    const auto refill = CallsTo(RosterTeamRecordSetFor_routine.address);
-    ASSERT_EQ(refill.size(), 2u);
-    EXPECT_EQ(refill[0].r0, Record(1, 0));
-    EXPECT_EQ(refill[0].r1, 6u);
-    EXPECT_EQ(refill[1].r1, 7u);
-    EXPECT_EQ(refill[1].r2, 3u);
-    EXPECT_EQ(refill[1].r3, 1u);
+    ExpectCallsTo(RosterTeamRecordSetFor_routine, {{Record(1, 0), 6, 0, 1}, {Record(1, 3), 7, 3, 1}});
     Call(RosterTeamRecordsApply_routine, {1});
-    const auto apply = CallsTo(RosterMemberAtForward_routine.address);
-    ASSERT_EQ(apply.size(), 2u);
-    EXPECT_EQ(apply[1].r0, 7u);
-    EXPECT_EQ(apply[1].r1, Record(1, 3));
+    ExpectCallsTo(RosterMemberAtForward_routine, {{6, Record(1, 0)}, {7, Record(1, 3)}});
 
     Spy(RandomWordPick_routine.address);
     PutRecord(0, 1, 1, 6), PutRecord(0, 3, 2, 7);
