@@ -233,6 +233,17 @@ TEST_F(RecordListTest, PollReportsRunningCancelledOrChosen) {
     Returns(MenuDSelectedItem_routine.address, 7);
     EXPECT_EQ(Call(G01RecListPoll_routine, {}).r0, 3u);
     EXPECT_EQ(Peek16(kRecGlobals), 7u);
+    // The input-state query asks the list window, and only an open one.
+    Returns(MenuDIsInputState_routine.address, 1);
+    callLog.calls.clear();
+    EXPECT_EQ(Call(G01RecListMenuStateIs3_routine, {}).r0, 1u);
+    ExpectCallList({{MenuDIsInputState_routine.address, {kWindow}}});
+    Put8(Peek32(kRecGlobals + 4) + 4, 0xFE); // no window
+    callLog.calls.clear();
+    EXPECT_EQ(Call(G01RecListMenuStateIs3_routine, {}).r0, 0u);
+    Call(G01RecListDestroy_routine, {});
+    EXPECT_EQ(Call(G01RecListMenuStateIs3_routine, {}).r0, 0u) << "no list";
+    ExpectCallsTo(MenuDIsInputState_routine, {});
     // The mark lookups.
     Call(G01RecListMarkClear_routine, {});
     Plant32(Marks() + 4 * 10, 1), Plant32(Marks() + 4 * 49, 3);

@@ -107,6 +107,16 @@ TEST_F(ScreenTest, CreateOpensTheModesListAndPanelsAndDestroyClosesThem) {
     }
 }
 
+// The forwarder continues in the game's routine with the list window id, a signed byte.
+TEST_F(ScreenTest, ForwarderHandsOnTheListWindowId) {
+    const u32 w = PlantWork(0), target = 0x02258000;
+    Put8(w + prompts::kWorkListWindow, 0xC5);
+    Plant32(0x020433dc, target);
+    Returns(target, 0x66);
+    EXPECT_EQ(Call(G01ForwardWindowId_routine, {0, 2, 3, 4}).r0, 0x66u);
+    ExpectCallList({{target, {0xFFFFFFC5, 2, 3, 4}}});
+}
+
 TEST_F(ScreenTest, CreateFallsBackToOrder9AndReappliesTheRememberedKind) {
     Returns(KindDefByte20At_routine.address, 0);
     Fake<Rec16Kind15Match_routine.address>([](u32* r) { return r[0] == 31 ? 1u : 0u; });
