@@ -23,7 +23,7 @@ constexpr u32 kIme = 0x02141F00;   // stands for the interrupt master enable
 constexpr u32 kHeapBuffer = 0x02150000, kHeapBytes = 0x10000;
 constexpr u32 kData = 0x02170000; // a test's own records and files
 constexpr u32 kCmdPool = 0x021E0000, kCmdSlots = 0x021EF000;
-constexpr u32 kCmdSize = 24;
+constexpr u32 kCmdSize = 24, kCmdSlotSize = 12;
 
 // The words through which the manager's routines reach its state block.
 constexpr u32 kStatePools[] = {0x0206C5F8, 0x0206C684, 0x0206C6B8, 0x0206C750, 0x0206C7F0, 0x0206C848,
@@ -106,6 +106,9 @@ protected:
     // a pool, and what was chained, flushed and waited for, in order.
     void RecordArm7Queue() {
         Wr(0x0207D3CC, kCmdSlots), Wr(0x0207D3FC, kCmdSlots);
+        // The eight callback slots as the queue's start-up leaves them: no
+        // callback, every sequence number at 0.
+        PlantZero(kCmdSlots, 8 * kCmdSlotSize);
         commandsTaken = 0;
         Fake(SysArm7CmdFreePop_routine.address, [this](u32* r) { r[0] = kCmdPool + kCmdSize * commandsTaken++; });
         Fake(SysArm7CmdChain_routine.address, [this](u32* r) {

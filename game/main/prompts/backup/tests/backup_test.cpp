@@ -206,7 +206,13 @@ TEST_F(BackupTest, HeaderReadSetsStoredForeignOrDamagedCode) {
         SetBackupWord(at, WordSum(backup, at, 256) + (c.badSum ? 1 : 0));
         fail = [&](const BackupRequest&) { return c.unreadable; };
         Fill(kHeaderBlock, 48, 0x99);
+        allocs.clear(), frees.clear();
         EXPECT_EQ(Call(SaveHeaderRead_routine, {}).r0, c.code);
+        // The area is read into a block of the save heap, freed on every path.
+        ASSERT_EQ(allocs.size(), 1u);
+        EXPECT_EQ(allocs[0].size, 256u);
+        EXPECT_EQ(allocs[0].kind, 5u);
+        EXPECT_EQ(frees, std::vector<u32>{allocs[0].address});
         EXPECT_EQ(Peek32(kHeaderBlock + 40), c.code);
         // The template is reset first: signature and version are the game's own.
         EXPECT_EQ(String(kHeaderBlock + 4, 32), kSignatureText);

@@ -160,10 +160,11 @@ TEST_F(PanelTest, MessageProcessWaitsReturnAfterTheirOwnBl) {
     const struct { u32 state, lr; } cases[] = {{1, bl1 + 4}, {2, bl2 + 4}};
     for (auto c : cases) {
         Plant32(m + 4, c.state);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Update(), 1u);
+        watch.ExpectStores({{m + 4, 4, c.state + 1}}); // the state word, whole
         ASSERT_FALSE(To(busy).empty());
         EXPECT_EQ(To(busy).back().lr, c.lr) << "state " << c.state;
-        EXPECT_EQ(Peek32(m + 4), c.state + 1);
     }
 }
 

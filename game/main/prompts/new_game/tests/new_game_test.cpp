@@ -102,40 +102,36 @@ TEST_F(NewGameTest, CreatedRowsCarryTheirPlaceNameAndVariables) {
     Returns<ADDR(RosterMember1Index)>(0xFFFFFFFF);
     Returns<ADDR(ForwardKindA)>(2);
     Returns<ADDR(GlobalByte0Get)>(0);
+    const u32 oldMode = Peek32(kIdent + 4);
     Call(NewGameApply_routine, {});
-    // Only the empty first name gets the default text, cut at 10 bytes.
+    // Only the empty first name gets the default text, through the stack buffer, cut at 10 bytes.
     ASSERT_EQ(CallsTo(ADDR(TextCopyByIdVeneer)).size(), 1u);
-    EXPECT_EQ(CallsTo(ADDR(TextCopyByIdVeneer))[0].r1, kTextA);
-    ASSERT_FALSE(CallsTo(ADDR(TextCopyUnescapeBounded)).empty());
-    const fentest::Call copy = CallsTo(ADDR(TextCopyUnescapeBounded))[0];
-    EXPECT_EQ(copy.r0, kSetUp + 8);
-    EXPECT_EQ(copy.r1, CallsTo(ADDR(TextCopyByIdVeneer))[0].r0);
-    EXPECT_EQ(copy.r2, 10u);
-    const auto create = CallsTo(ADDR(RosterMemberCreate));
-    ASSERT_EQ(create.size(), 2u);
-    EXPECT_EQ(create[0].r0, 0u);
-    EXPECT_EQ(create[0].r1, 12u);
-    EXPECT_EQ(create[0].r2, 214u);
-    EXPECT_EQ(create[0].r3, kSetUp + 8);
-    EXPECT_EQ(create[1].r0, 1u);
-    EXPECT_EQ(create[1].r1, 40u);
-    EXPECT_EQ(create[1].r2, 215u);
-    EXPECT_EQ(create[1].r3, kSetUp + 28);
-    const auto bytes = CallsTo(ADDR(GameVarWriteBytes));
-    ASSERT_GE(bytes.size(), 2u);
-    EXPECT_EQ(bytes[0].r0, 0x3Fu);
-    EXPECT_EQ(bytes[0].r1, kRowA + 58);
-    EXPECT_EQ(bytes[0].r2, 10u);
-    EXPECT_EQ(bytes[1].r0, 0x41u);
-    EXPECT_EQ(bytes[1].r1, kRowB + 58);
-    for (const fentest::Call& e : CallsTo(ADDR(KindRecordEvaluate))) {
-        EXPECT_EQ(e.r1, 5u);
-        EXPECT_EQ(e.r2, 0u);
-    }
-    ASSERT_GE(CallsTo(ADDR(MemberCellAddForKind)).size(), 2u);
-    EXPECT_EQ(CallsTo(ADDR(MemberCellAddForKind))[1].r0, kRowB);
-    ASSERT_FALSE(CallsTo(ADDR(WindowScreenFlagSetBoth)).empty());
-    EXPECT_EQ(CallsTo(ADDR(WindowScreenFlagSetBoth))[0].r0, 2u) << "mode byte 0";
+    const u32 buffer = CallsTo(ADDR(TextCopyByIdVeneer))[0].r0;
+    ExpectCallList({{ADDR(TextCopyByIdVeneer), {buffer, kTextA}},
+                    {ADDR(TextCopyUnescapeBounded), {kSetUp + 8, buffer, 10}},
+                    {ADDR(RosterMember0Index), {}},
+                    {ADDR(RosterMemberCreate), {0, 12, 214, kSetUp + 8}},
+                    {ADDR(RosterMember0Ptr), {}},
+                    {ADDR(GameVarSet), {0, 0x3E, 12}},
+                    {ADDR(GameVarWriteBytes), {0x3F, kRowA + 58, 10}},
+                    {ADDR(KindRecordEvaluate), {kRowA, 5, 0}},
+                    {ADDR(MemberCellAddForKind), {kRowA}},
+                    {ADDR(RosterMember1Index), {}},
+                    {ADDR(RosterMemberCreate), {1, 40, 215, kSetUp + 28}},
+                    {ADDR(RosterMember1Ptr), {}},
+                    {ADDR(GameVarSet), {0, 0x40, 40}},
+                    {ADDR(GameVarWriteBytes), {0x41, kRowB + 58, 10}},
+                    {ADDR(KindRecordEvaluate), {kRowB, 5, 0}},
+                    {ADDR(MemberCellAddForKind), {kRowB}},
+                    {ADDR(RosterModeEvaluate), {}},
+                    {ADDR(ForwardKindA), {12}},
+                    {ADDR(GameVarSet), {0, 0x42, 5}},
+                    {ADDR(GameVarSet), {0, 0x43, 0x222}},
+                    {ADDR(GameVarSet), {0, 0x45, 0x4545}},
+                    {ADDR(DebugFormat256), {kFormat, oldMode, 1}},
+                    {ADDR(GlobalByte0Get), {}},
+                    {ADDR(WindowScreenFlagSetBoth), {2}}}); // mode byte 0
+    EXPECT_EQ(Peek32(kIdent + 4), 1u) << "save mode 1";
 }
 
 TEST_F(NewGameTest, GameIdIsDrawnOnceAndWindowFlagFollowsTheMode) {

@@ -242,6 +242,28 @@ TEST_F(PromptTest, PrintsRememberTheTextIdAndFlags) {
     EXPECT_EQ(Peek32(kBoxVar), 0u);
 }
 
+TEST_F(PromptTest, TextPromptsStartOnAClearedBlockWithTheirFlags) {
+    const struct {
+        const fen::Routine& init;
+        u32 print, text; // a text id or a string
+    } cases[] = {{TextPromptInit_routine, TextBoxPrintId_routine.address, 0x2A5},
+                 {TextPromptInitB_routine, TextBoxPrintString_routine.address, kTemplate}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.init.address);
+        PlantDistinct(Block(), 44);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(c.init, {0x1403, c.text, 0x66});
+        std::vector<u8> block(44, 0);
+        block[20] = 1, block[24] = 0x03, block[25] = 0x14; // running, the flags as a halfword
+        EXPECT_EQ(Bytes(Block(), 44), block);
+        for (const ChangedBytes& changed : watch.Changes())
+            EXPECT_FALSE(changed.address < Block() + 48 && changed.address + changed.bytes.size() > Block() + 44)
+                << "past the block: " << std::hex << changed.address;
+        ExpectCallsTo(c.print, {{kBoxId, 0x1403, c.text, 0x66}});
+    }
+}
+
 TEST_F(PromptTest, TextPromptEndsOneUpdateAfterStatus2OrSixtyTwoWithTheWaitFlag) {
     Returns(TextBoxBusy_routine.address, 0);
     for (u32 flags : {0u, 0x400u}) {

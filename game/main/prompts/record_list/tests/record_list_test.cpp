@@ -66,49 +66,50 @@ TEST_F(RecordListTest, CreateFillsTheListRecordAndOpensTheModesPanels) {
     used = 6;
     const struct {
         u32 mode, handlerFlag;
-        std::vector<u32> panels; // addresses opened, in order
-        bool rightEdge;
+        std::vector<CallRow> panels; // the mode's own calls, in order
     } cases[] = {
-        {3, 1, {G01PanelValueOpen_routine.address, G01PanelInfoOpen_routine.address}, false},
+        {3, 1, {{G01PanelValueOpen_routine.address, {0}}, {G01PanelInfoOpen_routine.address, {2}}}},
         {4,
          1,
-         {G01PanelValueOpen_routine.address, G01PanelInfoOpen_routine.address, G01PanelExtraOpen_routine.address},
-         true},
-        {0, 0, {}, false},
+         {{MenuDSetRightEdge_routine.address, {kWindow, 118}},
+          {G01PanelValueOpen_routine.address, {0}},
+          {G01PanelInfoOpen_routine.address, {0}},
+          {G01PanelExtraOpen_routine.address, {0}}}},
+        {0, 0, {}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
         callLog.calls.clear();
         EXPECT_EQ(Call(G01RecListCreate_routine, {c.mode, 0, 8, c.handlerFlag}).r0, kWindow);
         const u32 obj = Peek32(kRecGlobals + 4);
         EXPECT_EQ(Block(160), obj);
-        EXPECT_EQ(Count(GameRecsCall_routine.address), 1u);
-        const auto create = To(MenuDCreate_routine.address).at(0);
-        EXPECT_EQ(create.r0, kTemplate);
-        EXPECT_EQ(create.r1, kFlags);
-        EXPECT_EQ(create.r2, obj + 8);
-        EXPECT_EQ(create.r3, kItemDraw);
-        EXPECT_EQ(create.stack[0], c.handlerFlag ? kKeyHandler : 0u);
-        EXPECT_EQ(create.stack[1], 6u);
-        EXPECT_EQ(create.stack[2], 8u);
+        std::vector<CallRow> want = {
+            {MemAlloc_routine.address, {160, 8}},
+            {GameRecsCall_routine.address, {}},
+            {MenuCursorMemoryGet_routine.address, {20}},
+            {GameRecCountUsed_routine.address, {}},
+            {MenuDCreate_routine.address,
+             {kTemplate, kFlags, obj + 8, kItemDraw, c.handlerFlag ? kKeyHandler : 0u, 6, 8}},
+            {MenuDSetSelectRoutine_routine.address, {kWindow, kRoutine396}},
+            {MenuDSetIndexRoutine_routine.address, {kWindow, kRoutine424}},
+            {MenuDSetTextX_routine.address, {kWindow, 13}},
+        };
+        want.insert(want.end(), c.panels.begin(), c.panels.end());
+        ExpectCallList(want);
         std::vector<u8> record(152, 0);
         record[0] = 4, record[4] = 13, record[8] = 0x77, record[12] = 16;
         for (u32 i = 0; i < 4; i++) record[116 + i] = static_cast<u8>(kRoutine >> (8 * i));
         EXPECT_EQ(Bytes(obj + 8, 152), record) << "the routine word at +124 stays 0";
-        EXPECT_EQ(To(MenuDSetTextX_routine.address).at(0).r1, 13u);
-        std::vector<u32> opened;
-        for (const auto& call : callLog.calls)
-            for (u32 a : {G01PanelValueOpen_routine.address, G01PanelInfoOpen_routine.address,
-                          G01PanelExtraOpen_routine.address})
-                if (call.address == a) opened.push_back(a);
-        EXPECT_EQ(opened, c.panels) << c.mode;
-        EXPECT_EQ(Count(MenuDSetRightEdge_routine.address), c.rightEdge ? 1u : 0u);
-        if (c.mode == 3) {
-            EXPECT_EQ(To(G01PanelInfoOpen_routine.address).at(0).r0, 2u);
-        }
+        EXPECT_EQ(Peek32(obj), c.mode);
+        EXPECT_EQ(Peek8(obj + 4), kWindow);
+        callLog.calls.clear();
         Call(G01RecListDestroy_routine, {});
+        ExpectCallList({{G01PanelValueClose_routine.address, {}},
+                        {G01PanelInfoClose_routine.address, {}},
+                        {G01PanelExtraClose_routine.address, {}},
+                        {MenuDClose_routine.address, {kWindow}},
+                        {MemFree_routine.address, {obj}}});
         EXPECT_EQ(Peek32(kRecGlobals + 4), 0u);
-        ASSERT_FALSE(frees.empty());
-        EXPECT_EQ(frees.back(), obj);
         EXPECT_NE(Marks(), 0u) << "the marks outlive the list";
     }
     callLog.calls.clear();
@@ -232,6 +233,17 @@ TEST_F(RecordListTest, PollReportsRunningCancelledOrChosen) {
     Returns(MenuDSelectedItem_routine.address, 7);
     EXPECT_EQ(Call(G01RecListPoll_routine, {}).r0, 3u);
     EXPECT_EQ(Peek16(kRecGlobals), 7u);
+    // The input-state query asks the list window, and only an open one.
+    Returns(MenuDIsInputState_routine.address, 1);
+    callLog.calls.clear();
+    EXPECT_EQ(Call(G01RecListMenuStateIs3_routine, {}).r0, 1u);
+    ExpectCallList({{MenuDIsInputState_routine.address, {kWindow}}});
+    Put8(Peek32(kRecGlobals + 4) + 4, 0xFE); // no window
+    callLog.calls.clear();
+    EXPECT_EQ(Call(G01RecListMenuStateIs3_routine, {}).r0, 0u);
+    Call(G01RecListDestroy_routine, {});
+    EXPECT_EQ(Call(G01RecListMenuStateIs3_routine, {}).r0, 0u) << "no list";
+    ExpectCallsTo(MenuDIsInputState_routine, {});
     // The mark lookups.
     Call(G01RecListMarkClear_routine, {});
     Plant32(Marks() + 4 * 10, 1), Plant32(Marks() + 4 * 49, 3);

@@ -99,11 +99,9 @@ TEST_F(ResetsTest, BootEntriesAndForwarder) {
         EXPECT_EQ(CallOrder(), (std::vector<u32>{ADDR(KindModuleForward), ADDR(GameStateVeneerI), last}));
     }
     callLog.calls.clear();
-    Call(ForwardLit48760_routine, {1, 2, 3, 4});
-    ASSERT_EQ(CallsTo(kForward).size(), 1u);
-    const fentest::Call seen = CallsTo(kForward)[0];
-    EXPECT_EQ(seen.r0, 1u);
-    EXPECT_EQ(seen.r3, 4u);
+    Returns(kForward, 0x55);
+    EXPECT_EQ(Call(ForwardLit48760_routine, {1, 2, 3, 4}).r0, 0x55u) << "the target's result";
+    ExpectCallList({{kForward, {1, 2, 3, 4}}});
 }
 
 TEST_F(ResetsTest, SetSelectionByModeByte) {
@@ -114,41 +112,34 @@ TEST_F(ResetsTest, SetSelectionByModeByte) {
         {4, 0, 5, 2, 0, 2, 1},          {5, 0, 0, 2, 0, 2, 0},
         {3, 0xFFFFFFFF, 5, 1, 1, 1, 2},                                 // mode 3: 2 whatever the lead rows hold
         {3, 0, 5, 1, 1, 1, 2},          {2, 0xFFFFFFFF, 5, 0, 0, 0, 2}, // first lead row not in use
-        {0, 0, 5, 0, 0, 0, 1},          {6, 1, 4, 0, 0, 0, 0},
+        {0, 0, 5, 0, 0, 0, 1},          {6, 1, 4, 0, 0, 0, 0},          {6, 0, 6, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         callLog.calls.clear();
         Returns<GlobalByte0Get_routine.address>(c.mode);
         Returns<RosterMember0Index_routine.address>(c.leadRow);
-        Fake<GameVarGet_routine.address>([&](u32* r) {
-            EXPECT_EQ(r[0], 0u);
-            EXPECT_EQ(r[1], 0x42u);
-            return c.var42;
-        });
+        Returns<GameVarGet_routine.address>(c.var42);
         Call(SetSelectByMode_routine, {});
-        EXPECT_EQ(CallsTo(ADDR(ModeVarsApplyA)).size(), 1u);
-        ASSERT_FALSE(CallsTo(ADDR(GameRecsSelect)).empty());
-        EXPECT_EQ(CallsTo(ADDR(GameRecsSelect))[0].r0, c.records);
-        ASSERT_FALSE(CallsTo(ADDR(GamePickSetSelect)).empty());
-        EXPECT_EQ(CallsTo(ADDR(GamePickSetSelect))[0].r0, c.picks);
-        ASSERT_FALSE(CallsTo(ADDR(RosterTeamSetup)).empty());
-        EXPECT_EQ(CallsTo(ADDR(RosterTeamSetup))[0].r0, c.roster);
-        ASSERT_FALSE(CallsTo(ADDR(WindowScreenFlagSetBoth)).empty());
-        EXPECT_EQ(CallsTo(ADDR(WindowScreenFlagSetBoth))[0].r0, c.flag);
+        std::vector<CallRow> want = {{ADDR(GlobalByte0Get), {}},
+                                     {ADDR(ModeVarsApplyA), {}},
+                                     {ADDR(GameRecsSelect), {c.records}},
+                                     {ADDR(GamePickSetSelect), {c.picks}},
+                                     {ADDR(RosterTeamSetup), {c.roster}}};
+        if (c.mode != 3) want.push_back({ADDR(RosterMember0Index), {}});
+        if (c.mode != 3 && c.leadRow != 0xFFFFFFFF) want.push_back({ADDR(GameVarGet), {0, 0x42}});
+        want.push_back({ADDR(WindowScreenFlagSetBoth), {c.flag}});
+        ExpectCallList(want);
     }
     for (const fen::Routine* routine : {&SetSelectZero_routine, &SetSelectAfterMode_routine}) {
         callLog.calls.clear();
         Call(*routine, {});
-        for (u32 a : {ADDR(GameRecsSelect), ADDR(GamePickSetSelect), ADDR(RosterTeamSetup)}) {
-            ASSERT_FALSE(CallsTo(a).empty());
-            EXPECT_EQ(CallsTo(a)[0].r0, 0u);
-        }
+        std::vector<CallRow> want = {{ADDR(GameRecsSelect), {0}}, {ADDR(GamePickSetSelect), {0}},
+                                     {ADDR(RosterTeamSetup), {0}}};
+        if (routine == &SetSelectAfterMode_routine)
+            want.insert(want.begin(), {{ADDR(ModeVarsApplyB), {}}, {ADDR(WindowScreenFlagSetBoth), {2}}});
+        ExpectCallList(want);
     }
-    ASSERT_FALSE(CallsTo(ADDR(WindowScreenFlagSetBoth)).empty());
-    EXPECT_EQ(CallsTo(ADDR(WindowScreenFlagSetBoth))[0].r0, 2u);
-    ASSERT_FALSE(CallOrder().empty());
-    EXPECT_EQ(CallOrder()[0], ADDR(ModeVarsApplyB)) << "the mode's variables are kept first";
 }
 
 #undef ADDR

@@ -12,23 +12,32 @@ constexpr u32 kText = 0x02200000;
 class IdentityTest : public SaveTest {};
 
 TEST_F(IdentityTest, GameIdAndModeWords) {
+    PlantDistinct(kIdent, 8);
     struct Case {
         u32 id, isSet;
     } cases[] = {{0xFFFFFFFF, 0}, {0, 1}, {0x12345678, 1}, {0xFFFFFFFE, 1}};
     for (const Case& c : cases) {
+        MemoryWatch watch = WatchMemory();
         Call(GameIdSet_routine, {c.id});
-        EXPECT_EQ(Peek32(kIdent), c.id);
+        watch.ExpectChanges({At32(kIdent, c.id)});
         EXPECT_EQ(Call(GameIdGet_routine, {}).r0, c.id);
         EXPECT_EQ(Call(GameIdIsSet_routine, {}).r0, c.isSet) << c.id;
     }
-    // Any mode is stored, 3 included.
+    // Any mode is stored, 3 included; the debug line shows the old and the new.
     for (u32 mode : {3u, 1u, 0x80000000u}) {
+        const u32 old = Peek32(kIdent + 4);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(SaveModeSet_routine, {mode});
+        watch.ExpectChanges({At32(kIdent + 4, mode)});
+        ExpectCallList({{DebugFormat256_routine.address, {kFormat, old, mode}}});
         EXPECT_EQ(Call(GlobalWord4Get_routine, {}).r0, mode);
     }
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     Call(SaveIdentClear_routine, {});
-    EXPECT_EQ(Peek32(kIdent + 4), 0u);
-    EXPECT_EQ(Peek32(kIdent), 0xFFFFFFFFu);
+    watch.ExpectChanges({At32(kIdent, 0xFFFFFFFF), At32(kIdent + 4, 0)});
+    ExpectCallList({{DebugFormat256_routine.address, {kFormat, 0x80000000u}}});
 }
 
 TEST_F(IdentityTest, SignatureMatchComparesAtMost32Characters) {
@@ -46,21 +55,18 @@ TEST_F(IdentityTest, SignatureMatchComparesAtMost32Characters) {
 }
 
 TEST_F(IdentityTest, HeaderResetRebuildsTheTemplate) {
-    Fill(kHeaderBlock, 64, 0xAA);
+    PlantDistinct(kHeaderBlock, 64);
+    MemoryWatch watch = WatchMemory();
     Call(SaveHeaderReset_routine, {});
-    EXPECT_EQ(Peek32(kHeaderBlock), 0u);
-    EXPECT_EQ(String(kHeaderBlock + 4, 32), kSignatureText);
-    EXPECT_EQ(Peek32(kHeaderBlock + 36), kVersion);
-    EXPECT_EQ(Peek32(kHeaderBlock + 40), kDefaultCode);
-    EXPECT_EQ(Peek8(kHeaderBlock + 44), 255u);
-    EXPECT_EQ(Peek8(kHeaderBlock + 45), 0u);
-    EXPECT_EQ(Peek16(kHeaderBlock + 46), 0u);
-    EXPECT_EQ(Peek8(kHeaderBlock + 48), 0xAAu) << "48 bytes only";
+    const std::string sig = kSignatureText;
+    // 48 bytes cleared, then the signature, version, state code and progress bytes.
+    watch.ExpectChanges({ZerosAt(kHeaderBlock, 48),
+                         {kHeaderBlock + 4, std::vector<u8>(sig.begin(), sig.end())},
+                         At32(kHeaderBlock + 36, kVersion),
+                         At32(kHeaderBlock + 40, kDefaultCode),
+                         At8(kHeaderBlock + 44, 0xFF)});
     // The copy routine of the game's data gets (destination, signature, 32).
-    ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(copies[0].dest, kHeaderBlock + 4);
-    EXPECT_EQ(copies[0].source, kSignature);
-    EXPECT_EQ(copies[0].n, 32u);
+    ExpectCallList({{kCopyRoutine, {kHeaderBlock + 4, kSignature, 32}}});
 }
 
 } // namespace

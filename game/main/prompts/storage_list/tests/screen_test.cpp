@@ -107,6 +107,16 @@ TEST_F(ScreenTest, CreateOpensTheModesListAndPanelsAndDestroyClosesThem) {
     }
 }
 
+// The forwarder continues in the game's routine with the list window id, a signed byte.
+TEST_F(ScreenTest, ForwarderHandsOnTheListWindowId) {
+    const u32 w = PlantWork(0), target = 0x02258000;
+    Put8(w + prompts::kWorkListWindow, 0xC5);
+    Plant32(0x020433dc, target);
+    Returns(target, 0x66);
+    EXPECT_EQ(Call(G01ForwardWindowId_routine, {0, 2, 3, 4}).r0, 0x66u);
+    ExpectCallList({{target, {0xFFFFFFC5, 2, 3, 4}}});
+}
+
 TEST_F(ScreenTest, CreateFallsBackToOrder9AndReappliesTheRememberedKind) {
     Returns(KindDefByte20At_routine.address, 0);
     Fake<Rec16Kind15Match_routine.address>([](u32* r) { return r[0] == 31 ? 1u : 0u; });
@@ -220,10 +230,13 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
     };
     for (const auto& c : cases) {
         nextWindow = 50;
+        callLog.calls.clear();
         Call(G01PanelInfoOpen_routine, {c.variant});
-        ASSERT_FALSE(To(WinKindHOpen_routine.address).empty());
-        EXPECT_EQ(To(WinKindHOpen_routine.address).back().r0, kInfoTemplates + 16 * c.variant);
-        EXPECT_EQ(To(WinKindHOpen_routine.address).back().r1, kInfoDraw);
+        const u32 panel = Peek32(kInfoVar);
+        ExpectCallList({{MemAlloc_routine.address, {8, 8}},
+                        {WinKindHOpen_routine.address, {kInfoTemplates + 16 * c.variant, kInfoDraw}}});
+        EXPECT_EQ(Bytes(panel, 6), (std::vector<u8>{static_cast<u8>(c.variant), 0, 0, 0, 1, 50}))
+            << "variant word, dirty, window";
         draws.clear();
         Call(G01PanelInfoDraw_routine, {50});
         EXPECT_EQ(draws, c.want) << c.variant;
@@ -232,7 +245,9 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
         Call(G01PanelInfoRefresh_routine, {});
         Call(G01PanelInfoDraw_routine, {50});
         EXPECT_EQ(draws.size(), 2 * c.want.size());
+        callLog.calls.clear();
         Call(G01PanelInfoClose_routine, {});
+        ExpectCallList({{WinKindHCloseRedraw_routine.address, {50}}, {MemFree_routine.address, {panel}}});
         EXPECT_EQ(Peek32(kInfoVar), 0u);
     }
     // Refresh, set and close without a panel do nothing.
@@ -278,13 +293,19 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
     EXPECT_EQ(frees.back(), p);
 
     nextWindow = 70;
+    callLog.calls.clear();
     Call(G01PanelExtraOpen_routine, {1});
-    ASSERT_FALSE(To(WinKindHOpen_routine.address).empty());
-    EXPECT_EQ(To(WinKindHOpen_routine.address).back().r0, kExtraTemplates + 16);
+    const u32 extra = Peek32(kExtraVar);
+    ExpectCallList({{MemAlloc_routine.address, {8, 8}},
+                    {WinKindHOpen_routine.address, {kExtraTemplates + 16, kExtraDraw}}});
+    EXPECT_EQ(Bytes(extra, 6), (std::vector<u8>{1, 0, 0, 0, 1, 70})) << "variant word, dirty, window";
     draws.clear();
     Call(G01PanelExtraDraw_routine, {70});
     EXPECT_EQ(draws, (std::vector<Draw>{{70, 4, 0, 820, 0, 0}, {70, 16, 12, 901, 4321, 24}}));
+    callLog.calls.clear();
     Call(G01PanelExtraClose_routine, {});
+    ExpectCallList({{WinKindHCloseRedraw_routine.address, {70}}, {MemFree_routine.address, {extra}}});
+    EXPECT_EQ(Peek32(kExtraVar), 0u);
 
     Call(G01SubAlloc1000_routine, {});
     Put8(Marks() + 1, 1), Put8(Marks() + 9, 1);

@@ -15,7 +15,7 @@ protected:
         KindByte(11, roster::kKindClass, 1), KindByte(611, roster::kKindClass, 0);
         KindByte(12, roster::kKindClass, 2), KindByte(612, roster::kKindClass, 1);
         KindByte(13, roster::kKindClass, 3), KindByte(14, roster::kKindClass, 2);
-        KindByte(615, roster::kKindClass, 2);
+        KindByte(615, roster::kKindClass, 2), KindByte(15, roster::kKindClass, 0);
     }
     s32 Run(const fen::Routine& routine, s32 a) { return static_cast<s32>(Call(routine, {static_cast<u32>(a)}).r0); }
     u32 Run2(const fen::Routine& routine, s32 a, s32 b) {
@@ -27,7 +27,8 @@ TEST_F(KindIdsTest, FormPairsMapOnlyComplete) {
     struct Case {
         s32 kind, base, alt;
     } cases[] = {{10, 10, 610}, {610, 10, 610},  {11, 11, 11}, {611, 611, 611},
-                 {12, 12, 12},  {612, 612, 612}, {13, 13, 13}};
+                 {12, 12, 12},  {612, 612, 612}, {13, 13, 13},
+                 {15, 15, 15},  {615, 615, 615}}; // a lone +600 kind of class 2: no pair
     for (const Case& c : cases) {
         EXPECT_EQ(Run(KindBaseForm_routine, c.kind), c.base) << c.kind;
         EXPECT_EQ(Run(KindAltForm_routine, c.kind), c.alt) << c.kind;

@@ -66,11 +66,10 @@ TEST_F(MemberTableTest, FreeEntriesAndAdding) {
     EXPECT_EQ(CallsTo(SeenBitSet_routine.address).size(), 0u);
 
     Source(532, 0x3C);
+    MemoryWatch add = WatchMemory();
     EXPECT_EQ(R0(RosterMemberAdd_routine, {kSource}), 8u);
-    EXPECT_EQ(Bytes(Member(8), 68), Bytes(kSource, 68));
-    EXPECT_EQ(Peek32(kKind532Word), 0xC0DEu);
-    ASSERT_EQ(CallsTo(SeenBitSet_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(SeenBitSet_routine.address)[0].r0, 532u);
+    add.ExpectChanges({{Member(8), Bytes(kSource, 68)}, At32(kKind532Word, 0xC0DE)});
+    ExpectCallsTo(SeenBitSet_routine, {{532}});
 
     Plant32(kBoundWord, 20);
     Plant32(kKind532Word, 0);
@@ -81,12 +80,14 @@ TEST_F(MemberTableTest, FreeEntriesAndAdding) {
     EXPECT_EQ(Peek32(kKind532Word), 0u);
 
     Source(33, 0x22);
+    callLog.calls.clear();
+    MemoryWatch none = WatchMemory();
     Call(RosterMemberPut_routine, {kNone, kSource});
-    EXPECT_EQ(CallsTo(SeenBitSet_routine.address).size(), 2u);
+    none.ExpectUnchanged();
+    MemoryWatch put = WatchMemory();
     Call(RosterMemberPut_routine, {6, kSource});
-    EXPECT_EQ(Bytes(Member(6), 68), Bytes(kSource, 68)) << "an entry in use is overwritten";
-    ASSERT_EQ(CallsTo(SeenBitSet_routine.address).size(), 3u);
-    EXPECT_EQ(CallsTo(SeenBitSet_routine.address)[2].r0, 33u);
+    put.ExpectChanges({{Member(6), Bytes(kSource, 68)}}); // an entry in use is overwritten
+    ExpectCallsTo(SeenBitSet_routine, {{33}});
 }
 
 TEST_F(MemberTableTest, BuildAddPassesItsArgumentsToTheInit) {
@@ -110,12 +111,14 @@ TEST_F(MemberTableTest, BuildAddPassesItsArgumentsToTheInit) {
 TEST_F(MemberTableTest, ClearingOrdinaryMembers) {
     for (u32 i = 0; i < 12; i++) PutMember(i, 9, 0x83);
     SetSlots(0, {10, 11, kNone, kNone}, 0);
-    EXPECT_EQ(R0(RosterMemberClear_routine, {4}), 0u) << "special members stay";
-    EXPECT_EQ(R0(RosterMemberClear_routine, {kNone}), 0u);
-    EXPECT_EQ(R0(RosterMemberClear_routine, {10}), 0u) << "the selected member stays";
+    for (u32 refused : {4u, kNone, 10u}) { // special members and the selected one stay
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(R0(RosterMemberClear_routine, {refused}), 0u) << refused;
+        watch.ExpectUnchanged();
+    }
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(R0(RosterMemberClear_routine, {11}), 1u);
-    EXPECT_EQ(Peek8(Member(11)), 0u) << "the whole flag byte";
-    EXPECT_EQ(Slots(0)[1], 11) << "slots are not touched";
+    watch.ExpectChanges({At8(Member(11), 0)}); // the whole flag byte; slots are not touched
     EXPECT_EQ(R0(RosterMemberClear_routine, {11}), 0u);
     EXPECT_EQ(R0(RosterMemberClear_routine, {12}), 0u);
 }

@@ -102,6 +102,9 @@ TEST_F(MembersTest, NameOrderFollowsTheCollationSign) {
     EXPECT_EQ(Call(RosterMemberNameBefore_routine, {5, 6}).r0, 1u);
     EXPECT_EQ(Call(RosterMemberNameBefore_routine, {6, 5}).r0, 0u);
     EXPECT_EQ(Call(RosterMemberNameBefore_routine, {5, 5}).r0, 0u);
+    ExpectCallsTo(ItcmCollateCompare_routine, {{Member(5) + kMemName, Member(6) + kMemName, 10},
+                                               {Member(6) + kMemName, Member(5) + kMemName, 10},
+                                               {Member(5) + kMemName, Member(5) + kMemName, 10}});
 }
 
 class MemberTeamRecordsTest : public MembersTest {

@@ -137,18 +137,9 @@ TEST_F(TeamRecordsTest, Walks) {
     Spy(RosterTeamRecordSetFor_routine.address);
     Spy(RosterMemberAtForward_routine.address);
     Call(RosterTeamRecordsRefill_routine, {1});
-    const auto refill = CallsTo(RosterTeamRecordSetFor_routine.address);
-    ASSERT_EQ(refill.size(), 2u);
-    EXPECT_EQ(refill[0].r0, Record(1, 0));
-    EXPECT_EQ(refill[0].r1, 6u);
-    EXPECT_EQ(refill[1].r1, 7u);
-    EXPECT_EQ(refill[1].r2, 3u);
-    EXPECT_EQ(refill[1].r3, 1u);
+    ExpectCallsTo(RosterTeamRecordSetFor_routine, {{Record(1, 0), 6, 0, 1}, {Record(1, 3), 7, 3, 1}});
     Call(RosterTeamRecordsApply_routine, {1});
-    const auto apply = CallsTo(RosterMemberAtForward_routine.address);
-    ASSERT_EQ(apply.size(), 2u);
-    EXPECT_EQ(apply[1].r0, 7u);
-    EXPECT_EQ(apply[1].r1, Record(1, 3));
+    ExpectCallsTo(RosterMemberAtForward_routine, {{6, Record(1, 0)}, {7, Record(1, 3)}});
 
     Spy(RandomWordPick_routine.address);
     PutRecord(0, 1, 1, 6), PutRecord(0, 3, 2, 7);
@@ -280,7 +271,8 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
     std::vector<u32> folded;
     for (const auto& c : CallsTo(KindFoldAShort_routine.address)) folded.push_back(c.r0);
     EXPECT_EQ(folded, (std::vector<u32>{7, 8})) << "the reserved member's record is passed over";
-    EXPECT_EQ(CallsTo(RosterMemberAtForward_routine.address).size(), 2u);
+    const std::vector<ArgList> forwarded = {{5, Record(0, 0)}, {6, Record(0, 1)}}; // (member, its record)
+    ExpectCallsTo(RosterMemberAtForward_routine, forwarded);
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{6, 5, -1, -1})) << "reordered, selected first";
     EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), 1007u) << "kinds folded, record 0 moved to 1";
     EXPECT_EQ(Peek8(Record(0, 0) + 62), 1u) << "the held GameRec stays";
@@ -288,13 +280,13 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
 
     plant();
     Call(RosterTeamRebuildForId_routine, {10});
-    EXPECT_EQ(CallsTo(RosterMemberAtForward_routine.address).size(), 2u) << "w set: refilled from the member";
+    ExpectCallsTo(RosterMemberAtForward_routine, forwarded); // w set: refilled from the member, not forwarded
     EXPECT_EQ(CallsTo(GameRecMatchClearByte1_routine.address).size(), 1u) << "handed back first";
 
     plant();
     mode = 5;
     Call(RosterTeamRebuildForId_routine, {11});
-    EXPECT_EQ(CallsTo(RosterMemberAtForward_routine.address).size(), 2u);
+    ExpectCallsTo(RosterMemberAtForward_routine, forwarded);
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{6, 5, -1, -1}));
 }
 
@@ -383,9 +375,10 @@ TEST_F(TeamRecordsTest, GridModePreparation) {
 
     // The entry flag trim and the drop of reserved members.
     Put8(Record(0, 0) + 28, 0xF1), Put8(Record(0, 0) + 36, 0xF0);
+    MemoryWatch trim = WatchMemory();
     Call(RosterTeamEntryFlagsTrim_routine, {});
-    EXPECT_EQ(Peek8(Record(0, 0) + 28), 0x01u);
-    EXPECT_EQ(Peek8(Record(0, 0) + 36), 0xF0u);
+    // Only the flag bytes of entries with bit 0, in the records in use (record 2 is not).
+    trim.ExpectStores({{Record(0, 0) + 28, 1, 0x01}, {Record(0, 1) + 28, 1, 0x01}, {Record(0, 3) + 28, 1, 0x01}});
     Call(RosterTeamSpecialDrop_routine, {});
     EXPECT_EQ(Peek8(Record(0, 1)), 0u);
     EXPECT_EQ(Peek8(Record(0, 0)), 1u);
@@ -419,6 +412,12 @@ TEST_F(TeamRecordsTest, KindSwapAndRestore) {
         Call(RosterTeamKindRestore_routine, {1, c.flags});
         EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), c.want) << c.kind << " " << c.flags;
     }
+    // Either change, not both: a kind turned back into K2 is not taken for K3 as well.
+    Plant32(0x020586EC, 301);
+    Put16(Record(0, 1) + kRecKind, 536);
+    Call(RosterTeamKindRestore_routine, {1, 3});
+    EXPECT_EQ(Peek16(Record(0, 1) + kRecKind), 301u);
+    Plant32(0x020586EC, 400);
     Put16(Record(0, 1) + kRecKind, 536);
     Call(RosterTeamKindRestore_routine, {kNone, 3});
     Call(RosterTeamKindRestore_routine, {0x3E8, 3});

@@ -153,6 +153,7 @@ TEST_F(ChannelTickTest, EnvelopeTickRequestsAndCounts) {
     Put8(lfo + kLfoKind, 2), Put16(lfo + kLfoBits, kReqTimer), Put16(lfo + kLfoPeriod, 4);
     Plant32(lfo + kLfoAmplitude, 0x4000), Plant32(lfo + kLfoDepth, kFullDepth);
     Plant32(lfo + kLfoTarget, mod + kModPitch), Plant32(lfo + kLfoWave, SndLfoWavePulse_routine.address);
+    Plant32(kWork + kWorkSounding, 0x00070009); // a stale count: the new one replaces the whole word
 
     Call(SndEngEnvelopeTick_routine, {});
     EXPECT_EQ(Peek16(Channel(0) + kChRequests), 0u);

@@ -289,6 +289,25 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
     EXPECT_EQ(Rd(kClient + kStateC), kPlaying);
 }
 
+TEST_F(SndClientTest, ReleaseCClosesItsPlayerAndFreesBothFilesUnlessNoneIsLoaded) {
+    Wr(kClient + client::kHandleC, 0x51), Wr(kClient + client::kBankC, 0x00120034);
+    Wr(kClient + client::kSongFileC, 0x02330000), Wr(kClient + client::kBankFileC, 0x02340000);
+    Quiet({SndDedicatedClose_routine.address, SndInstBankUnregister_routine.address, HeapFree_routine.address});
+    for (u32 empty : {1u, 0u}) {
+        SCOPED_TRACE(empty);
+        callLog.calls.clear();
+        Fake(FileBufferIsEmpty_routine.address, [empty](u32* r) { r[0] = empty; });
+        Run(SndClientReleaseC_routine.address, {});
+        std::vector<CallRow> want = {{FileBufferIsEmpty_routine.address, {kClient + client::kSongFileC}}};
+        if (!empty)
+            want.insert(want.end(), {{SndDedicatedClose_routine.address, {0x51}},
+                                     {SndInstBankUnregister_routine.address, {0x34}}, // the bank's low halfword
+                                     {HeapFree_routine.address, {kPool, 0x02330000}},
+                                     {HeapFree_routine.address, {kPool, 0x02340000}}});
+        ExpectCallList(want);
+    }
+}
+
 TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
     PlayingSlot(kHandleA, kStateA, kIdA, 5, 0x10001, kSongFileA);
     PlayingSlot(kHandleC, kStateC, kIdC, 3, 0x10003, kSongFileC);

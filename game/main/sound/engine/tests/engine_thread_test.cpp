@@ -134,6 +134,7 @@ TEST_F(EngineThreadTest, AStillCounterGivesANanLoadThatIsNoNewPeak) {
 
 TEST_F(EngineThreadTest, APeakIsHeldForAHundredTicksThenTakesTheLoadAgain) {
     Put8(kWork + kWorkMeterOn, 1);
+    PlantZero(kHoldBlock + kLoadPeakHold, 2); // no peak held yet
     // Ticks 100 counts apart; the work of tick t shows in the load of tick t + 1:
     // 90 in tick 1, 50 after.
     for (u32 t = 1; t <= 110; t++) counter.push_back(100 * t), counter.push_back(100 * t + (t == 1 ? 90 : 50));

@@ -71,6 +71,7 @@ protected:
             {0x0206E7D4, 0x02070000},
         };
         for (const auto& w : words) Wr(w[0], w[1]);
+        PlantZero(kAux + tick::kAuxActive, 1); // no effect running: the pause and resume leave it be
         Quiet({SysTickInit_routine.address, SysAlarmSystemInit_routine.address, SndEnvInit_routine.address,
                SndModClearOutputs_routine.address, SndFxThreadStart_routine.address, SndFxThreadStop_routine.address,
                SndSeqTracksReset_routine.address, SndPlayerDestroy_at_02073350_routine.address,

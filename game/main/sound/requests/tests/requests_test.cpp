@@ -114,7 +114,8 @@ protected:
         for (u32 o : {request::kRequestedA, request::kPlayingA, request::kRequestedB, request::kPlayingB})
             Wr16(kReqState + o, kNoSong);
         Wr16(kReqState + request::kIdC, kIdleC);
-        Wr16(kReqState + request::kVolumeA, 0), Wr16(kReqState + request::kVolumeB, 0);
+        // Full volume left from before: its high byte shows a store of the wrong width.
+        Wr16(kReqState + request::kVolumeA, 256), Wr16(kReqState + request::kVolumeB, 256);
     }
     // The requests sent to the router, as (kind, +4, +6, +8, +10), their slots given back.
     std::vector<std::vector<u32>> Sent() {
@@ -228,7 +229,7 @@ TEST_F(SndRequestTest, BuildersFillTheirKindAndTheRecord) {
          [&] { Wr16(kReqState + kRequestedA, 7); },
          {5, X, X, 45, X},
          {{kRequestedA, 7}, {kPlayingA, kNoSong}}},
-        {"volume A: nothing playing", SndReqVolumeA_routine.address, {10, 90}, [] {}, {}, {{kVolumeA, 0}}},
+        {"volume A: nothing playing", SndReqVolumeA_routine.address, {10, 90}, [] {}, {}, {{kVolumeA, 256}}},
         {"volume A",
          SndReqVolumeA_routine.address,
          {10, 90},

@@ -181,6 +181,7 @@ TEST_F(SndTickTest, StreamWalks) {
 
 TEST_F(SndTickTest, AuxiliaryAndStreamModules) {
     Wr16(kAux + tick::kAuxWork, 5), Wr16(kAux + tick::kAuxCounter, 6);
+    PlantZero(kAux + tick::kAuxActive, 1); // no effect running yet
     EXPECT_EQ(Run(SndAuxInit_routine.address, {}), 0u);
     EXPECT_EQ(Rd16(kAux + tick::kAuxWork) | Rd16(kAux + tick::kAuxCounter), 0u);
     ASSERT_FALSE(CallsTo(SndFxThreadStart_routine.address).empty());
