@@ -132,6 +132,7 @@ protected:
     void UseRealDriver(u32 state) {
         for (u32 a : DriverDoubles()) RemoveRow(a);
         UseOv0Driver();
+        PlantZero(kDrvInterface + ov00::kDiStarted, 2); // the interface not started: StartDriver starts it
         for (u32 pool : {0x022BF778u, 0x022BF80Cu}) Plant32(pool, kMixCell);
         Plant32(kMixCell, kMixWord);
         for (u32 pool : {0x022BF77Cu, 0x022BF810u}) Plant32(pool, 0x66666667);

@@ -57,6 +57,7 @@ protected:
              {kLinkStepCreatePool, kLinkStepSetParamPool, kLinkStepRunPool, kLinkStepStatusPool, kLinkStepFreePool})
             this->Plant32(pool, kLinkStepPtr);
         this->Plant32(kLinkStepPtr, 0);
+        this->PlantZero(kPromptVar, 4); // no prompt block until the prompt system or UseTextPrompt makes one
         const std::pair<std::vector<u32>, u32> pointers[] = {
             {{kSceneACreatePool, kSceneAUpdatePool, kSceneAFreePool}, kSceneAPtr},
             {{kXferACreatePool, kXferARunPool, kXferAFreePool}, kXferAPtr},

@@ -53,6 +53,7 @@ protected:
     void SetUp() override {
         WithMainServices::SetUp();
         UseDriverPeer();
+        PlantZero(kDrvInterface + ov00::kDiStarted, 2); // the interface not started: the driver's open starts it
         SetAllowedChannels(0x1FFF);
         PlantOverlaySignature(8);
         PlantOverlaySignature(1);

@@ -34,6 +34,7 @@ constexpr u32 kMainTemplateA = 0x02211000, kMainTemplateB = 0x02211010, kActionT
               kConfirmTemplate = 0x02211030;
 constexpr u32 kDescFlags = 0x0D00, kDescArgA = 0xDA, kDescArgB = 0xDB, kDescArgD = 0xDD;
 constexpr u32 kEndRoutine = 0x02206200;
+constexpr u32 kRec16Block = kData + 0x4000, kRec16Table = kData + 0x4010, kRec16Ids = 100;
 
 class StorageScreenTest : public ScriptScreenTest {
 protected:
@@ -47,6 +48,14 @@ protected:
         Plant32(0x0238C440, kModeWord);
         Plant32(kModeWord, 0);
         Plant32(0x0238D094, kGameStateCell);
+        // The id records: none valid, so every id reads the fallback 85, of
+        // class 0 (a moved record keeps its value).
+        PlantZero(kRec16Table, kRec16Ids * 16);
+        Plant32(kRec16Block + 4, kRec16Table);
+        for (u32 pool : {0x0200E7E4u, 0x0200EB54u, 0x0200E9D4u, 0x0200E9F4u, 0x0200E824u, 0x0200EA14u, 0x0200EA9Cu,
+                         0x0200EA7Cu, 0x0200EA34u, 0x0200EA54u, 0x0200EB2Cu})
+            Plant32(pool, kRec16Block);
+        Plant32(0x0200E860, kRec16Ids);
         // Item lists {text, value}, each closed by a zero text with the
         // value a cancel reports.
         Items(kMainItemsA, {{820, 2}, {821, 3}, {822, 6}}, 1);

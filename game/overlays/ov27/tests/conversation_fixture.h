@@ -138,6 +138,7 @@ protected:
         for (u32 pool : {0x020442C0u, 0x02044304u, 0x02044334u}) Plant32(pool, kInfoGlobal);
         for (u32 pool : {0x02044468u, 0x020444ACu, 0x020444ECu}) Plant32(pool, kValueGlobal);
         for (u32 pool : {0x020445BCu, 0x02044600u}) Plant32(pool, kExtraGlobal);
+        PlantZero(kValueGlobal, 12); // no panel open: the list's close finds none to close
         Plant32(0x0204D844, kPlaceTable);
         Fill(kPlaceTable, 24, 0);
         Put16(kPlaceTable, 10);

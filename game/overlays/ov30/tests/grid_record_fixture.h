@@ -142,6 +142,7 @@ protected:
             fen::St32(Tile(x, y) + kTrObject, k);
             fen::St8(k + kEntActive, 0);
         });
+        PlantZero(kSecondBlockTable, kSecondBlockBytes); // the second list's blocks all free
         // First fit in the 72-byte party table, `partyRun` bytes a kind.
         Fill(kPartyRunTable, 72, 0);
         Ov29Fake(FindPartyBlocks_routine.address, [this](u32* r) -> u32 {
@@ -172,6 +173,9 @@ protected:
         Plant32(0x022F73A0, kKindTable - 0x10), Plant32(kKindTable - 0x10, kKindTable);
         Plant32(0x022F73A4, 0);
         for (u32 kind = 0; kind < 64; kind++) Put16(kKindTable + 2 * kind, kind * 3);
+        // Kinds the tests name need blocks; any other kind (a negative one reads
+        // below the table) none, so that every list's actors fit.
+        PlantZero(kKindByMod - 2 * 599, 4 * 600);
         for (u32 kind = 0; kind < 64; kind++) KindBlocks(kind, 2);
     }
 

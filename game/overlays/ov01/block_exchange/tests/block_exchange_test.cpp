@@ -315,13 +315,20 @@ TEST_F(Ov1BlockExchangeTest, SendMessageQueuesKindAndPayloadOnlyWhileTheExchange
 
 TEST_F(Ov1BlockExchangeTest, SetMessageHandlerStoresSlotsZeroToThreeOfALiveRecord) {
     LiveWork(0);
-    for (u32 slot = 0; slot < 5; slot++)
+    // Slot 4 lies past the handlers, -1 before them: refused, nothing stored.
+    for (u32 slot : {0u, 1u, 2u, 3u, 4u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(static_cast<fen::s32>(slot));
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1ExchangeSetMessageHandler_routine, {slot, kHandler + slot}).r0, slot <= 3 ? 1u : 0u);
-    for (u32 slot = 0; slot < 4; slot++) EXPECT_EQ(Peek32(kWork + kXwHandlers + 4 * slot), kHandler + slot);
-    EXPECT_EQ(Peek32(kWork + kXwHandlers + 16), 0u) << "slot 4 lies past the handlers";
-    EXPECT_EQ(Call(Ov1ExchangeSetMessageHandler_routine, {0xFFFFFFFF, 1}).r0, 0u);
+        if (slot <= 3)
+            watch.ExpectChanges({fentest::At32(kWork + kXwHandlers + 4 * slot, kHandler + slot)});
+        else
+            watch.ExpectUnchanged();
+    }
     Plant32(kHolder + kHolderWork, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov1ExchangeSetMessageHandler_routine, {2, kHandler}).r0, 0u);
+    watch.ExpectUnchanged();
 }
 
 } // namespace

@@ -41,9 +41,11 @@ TEST_F(Ov1ChannelTest, ScanChannelMovesToTheNextAllowedBitWrappingAfterBitFiftee
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mask << " channel " << std::dec << c.channel);
         Allow(c.mask);
+        PlantDistinct(kScanParamsAt, 0x40);
         Put16(kScanParamsAt + kSpChannel, c.channel);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1ScanChannelNext_routine, {}).r0, c.result);
-        EXPECT_EQ(Peek16(kScanParamsAt + kSpChannel), c.after);
+        watch.ExpectChanges({fentest::At16(kScanParamsAt + kSpChannel, c.after)}); // the channel's halfword only
     }
 }
 

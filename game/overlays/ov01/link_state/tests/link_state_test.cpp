@@ -8,6 +8,7 @@
 namespace link_state_test {
 namespace {
 using namespace ov01link;
+using fentest::MemoryWatch;
 
 // The sharing ring's station mask and port (SharedDataRing, overlay 0).
 constexpr u32 kRingMask = 2062, kRingPort = 2070;
@@ -143,6 +144,8 @@ TEST_F(Ov1LinkStateTest, ShutDownFreesEveryBlockOnlyWhenStoppedOrFailedAndTheDri
 }
 
 TEST_F(Ov1LinkStateTest, AccessorsReadAndWriteTheirOwnWords) {
+    PlantDistinct(kStatus, 0x10, 1);
+    PlantDistinct(kState, 0x80, 2);
     Plant32(kStatus + kStatusDisconnect, 1);
     Plant32(kStatus + kStatusLastError, 7);
     Plant32(kState + kLsState, 4);
@@ -151,15 +154,22 @@ TEST_F(Ov1LinkStateTest, AccessorsReadAndWriteTheirOwnWords) {
     EXPECT_EQ(Call(Ov1LastErrorGet_routine, {}).r0, 7u);
     EXPECT_EQ(Call(Ov1LinkStateGet_routine, {}).r0, 4u);
     EXPECT_EQ(Call(Ov1OwnSlotGet_routine, {}).r0, 3u) << "a halfword";
-    Call(Ov1DisconnectFlagClear_routine, {});
-    EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), 0u);
-    EXPECT_EQ(Peek32(kStatus + kStatusLastError), 7u);
-    Call(Ov1LastErrorClear_routine, {});
-    EXPECT_EQ(Peek32(kStatus + kStatusLastError), 0u);
-    Call(Ov1SetReceiveHandler_routine, {kRecvHandler});
-    Call(Ov1SetEventHandler_routine, {kEventHandler});
-    EXPECT_EQ(Peek32(kState + kLsRecvHandler), kRecvHandler);
-    EXPECT_EQ(Peek32(kState + kLsEventHandler), kEventHandler);
+    // Each writer stores its own word, whole, and nothing else.
+    const struct {
+        const fen::Routine& routine;
+        u32 arg, at, value;
+    } writers[] = {
+        {Ov1DisconnectFlagClear_routine, 0, kStatus + kStatusDisconnect, 0},
+        {Ov1LastErrorClear_routine, 0, kStatus + kStatusLastError, 0},
+        {Ov1SetReceiveHandler_routine, kRecvHandler, kState + kLsRecvHandler, kRecvHandler},
+        {Ov1SetEventHandler_routine, kEventHandler, kState + kLsEventHandler, kEventHandler},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(fentest::RoutineNameAt(w.routine.address));
+        MemoryWatch watch = WatchMemory();
+        Call(w.routine, {w.arg});
+        watch.ExpectStores({{w.at, 4, w.value}});
+    }
 }
 
 TEST_F(Ov1LinkStateTest, CommandHubEndsSharingFirstMarksBusyAndFailsOnRefusal) {

@@ -33,9 +33,10 @@ TEST_F(Ov7BlocksTest, CreatorsStoreTheirBlockWithItsFirstFieldsAndFreersGiveItBa
     EXPECT_GE(area, a + 0x94) << "the area lies past its own address word";
     EXPECT_LT(area, a + 0x94 + 32);
     EXPECT_LE(area + 32, a + 0xD4) << "and ends before byte +0xD4";
-    EXPECT_EQ(Peek8(a + 0xD4), 1u);
-    EXPECT_EQ(Peek32(a), 0u);
-    EXPECT_EQ(Peek32(a + 4), 0u);
+    std::vector<u8> wantA(0xD8, 0); // zero but the area's word and byte +0xD4
+    for (u32 i = 0; i < 4; i++) wantA[0x90 + i] = static_cast<u8>(area >> (8 * i));
+    wantA[0xD4] = 1;
+    EXPECT_EQ(Bytes(a, 0xD8), wantA);
 
     for (auto [free, pointer] : {std::pair{&Ov7SceneBFree_routine, kSceneBPtr}, {&Ov7XferAFree_routine, kXferAPtr}}) {
         Call(*free, {});

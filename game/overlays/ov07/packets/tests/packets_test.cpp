@@ -67,15 +67,16 @@ TEST_F(Ov7PacketTest, AnswerOtherThanYesSendsAnEmptyIdentityRecord) {
         ForgetCalls();
         Fill(kBlock, 0xD8, 0xAA);
         Put8(kAnswer, answer);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov7PacketPrepare_routine, {0x12345678, kAnswer});
-        std::vector<u8> expected(16, 0);
-        expected[0] = 12;
-        expected[2] = 5;
-        EXPECT_EQ(Bytes(kBlock + 0x1C, 16), expected);
-        EXPECT_EQ(Peek8(kBlock + 0x1B), 0xAA) << "nothing before the record";
-        EXPECT_EQ(Peek8(kBlock + 0x2C), 0xAA) << "nothing after it";
-        EXPECT_EQ(Peek8(kBlock + 0x8D), 0u);
-        EXPECT_EQ(Peek32(kBlock), kNextState);
+        // The record (kind 12, language 5, sum 0), the accepted flag cleared and
+        // the state: nothing before the record, nothing after it.
+        std::vector<u8> record(16, 0);
+        record[0] = 12;
+        record[2] = 5;
+        watch.ExpectChanges({fentest::At32(kBlock, kNextState),
+                             {kBlock + 0x1C, record},
+                             fentest::At8(kBlock + 0x8D, 0)});
         EXPECT_EQ(CallOrder().back(), Ov1LinkHandlerAck_routine.address) << "after the record is built";
     }
 }
@@ -83,10 +84,9 @@ TEST_F(Ov7PacketTest, AnswerOtherThanYesSendsAnEmptyIdentityRecord) {
 TEST_F(Ov7PacketTest, AnswerYesKeepsTheSentRecordAndSetsTheAcceptedFlag) {
     Fill(kBlock, 0xD8, 0xAA);
     Put8(kAnswer, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov7PacketPrepare_routine, {0, kAnswer});
-    EXPECT_EQ(Bytes(kBlock + 0x1C, 16), std::vector<u8>(16, 0xAA));
-    EXPECT_EQ(Peek8(kBlock + 0x8D), 1u);
-    EXPECT_EQ(Peek32(kBlock), kNextState);
+    watch.ExpectChanges({fentest::At32(kBlock, kNextState), fentest::At8(kBlock + 0x8D, 1)});
     EXPECT_EQ(CallOrder(), std::vector<u32>{Ov1LinkHandlerAck_routine.address});
 }
 

@@ -56,24 +56,18 @@ protected:
 };
 
 TEST_F(Ov8IndicatorsTest, StartShowsBothIndicatorsOnce) {
+    Put8(kIndicatorCtl + kIcShown, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov8IndicatorsStart_routine, {});
     Call(Ov8IndicatorsStart_routine, {});
-    EXPECT_EQ(Count(Ov1LinkIconLoad_routine.address), 1u);
-    EXPECT_EQ(Count(Ov1FigureLoad_routine.address), 1u);
-    const auto a = CallsTo(Ov1LinkIconShow_routine.address);
-    ASSERT_EQ(a.size(), 1u);
-    EXPECT_EQ(a[0].r0, 224u);
-    EXPECT_EQ(a[0].r1, 160u);
-    EXPECT_EQ(a[0].r2, 0u);
-    const auto b = CallsTo(Ov1FigureShow_routine.address);
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(b[0].r0, 236u);
-    EXPECT_EQ(b[0].r1, 28u);
-    EXPECT_EQ(b[0].r3, 6u);
-    const std::vector<u32> order = CallOrder();
-    EXPECT_EQ(order.front(), Ov1LinkIconLoad_routine.address) << "both load before either shows";
-    EXPECT_EQ(Peek8(kIndicatorCtl + kIcStarted), 1u);
-    EXPECT_EQ(Peek8(kIndicatorCtl + kIcShown), 0u);
+    watch.ExpectChanges({fentest::At8(kIndicatorCtl + kIcStarted, 1), fentest::At8(kIndicatorCtl + kIcShown, 0)});
+    // Both load before either shows; the figure's show does not use r2.
+    const auto calls = fentest::callLog.calls;
+    ASSERT_EQ(calls.size(), 4u);
+    ExpectCallList({{Ov1LinkIconLoad_routine.address, {}},
+                    {Ov1FigureLoad_routine.address, {}},
+                    {Ov1LinkIconShow_routine.address, {224, 160, 0}},
+                    {Ov1FigureShow_routine.address, {236, 28, calls[3].r2, 6}}});
 }
 
 TEST_F(Ov8IndicatorsTest, UpdateDrivesIndicatorAFromTheSignalLevel) {
@@ -114,13 +108,17 @@ TEST_F(Ov8IndicatorsTest, ShowAndStopSetTheFlags) {
     Call(Ov8IndicatorsStop_routine, {});
     EXPECT_TRUE(fentest::callLog.calls.empty()) << "nothing to stop";
     Call(Ov8IndicatorsStart_routine, {});
-    Call(Ov8IndicatorsShow_routine, {0x101});
-    EXPECT_EQ(Peek8(kIndicatorCtl + kIcShown), 1u);
+    PlantDistinct(kIndicatorCtl + 2, 6);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov8IndicatorsShow_routine, {0x101});
+        watch.ExpectChanges({fentest::At8(kIndicatorCtl + kIcShown, 1)});
+    }
+    ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov8IndicatorsStop_routine, {});
-    EXPECT_EQ(Count(Ov1LinkIconRelease_routine.address), 1u);
-    EXPECT_EQ(Count(Ov1FigureRelease_routine.address), 1u);
-    EXPECT_EQ(Peek8(kIndicatorCtl + kIcStarted), 0u);
-    EXPECT_EQ(Peek8(kIndicatorCtl + kIcShown), 0u);
+    ExpectCallList({{Ov1LinkIconRelease_routine.address, {}}, {Ov1FigureRelease_routine.address, {}}});
+    watch.ExpectChanges({fentest::At8(kIndicatorCtl + kIcStarted, 0), fentest::At8(kIndicatorCtl + kIcShown, 0)});
     Put8(kLinkCtl + kLcLinkOpen, 1);
     EXPECT_EQ(Call(Ov8LinkOpenFlag_routine, {}).r0, 1u);
 }

@@ -261,6 +261,7 @@ TEST_F(Ov9PairedListTest, CancelReturnsTheEndRowsValueAndCanKeepTheWindow) {
 }
 
 TEST_F(Ov9PairedListTest, MarkedRowsAndTheIdRoutines) {
+    PlantZero(kMarks, 4); // the other rows unmarked
     Put8(kMarks + 1, 2);
     Plant32(kBlock + kParAttributes, kMarks);
     Open(0, kBase | kFlagAttributes | o9::kMfNoInteraction, kBlock);

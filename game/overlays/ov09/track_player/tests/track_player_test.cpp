@@ -44,15 +44,19 @@ protected:
 TEST_F(Ov9TrackPlayerTest, HeadCountsTheRowsAndClearsTheRecord) {
     for (bool list : {true, false}) {
         SCOPED_TRACE(list ? "a list" : "no list");
-        Fill(kPlayer, kTpSize, 0xA5);
+        Fill(kPlayer, kTpSize + 4, 0xA5);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov9Head_routine, {kPlayer, list ? kEntries : 0}).r0, 0u);
-        EXPECT_EQ(Peek32(kPlayer + kTpEntries), list ? kEntries : 0u);
-        EXPECT_EQ(P32(kTpCount), list ? 5 : 0);
-        for (u32 off : {kTpChosen, kTpCurrent, kTpPlayed, kTpCountdown}) EXPECT_EQ(P32(off), -1) << off;
-        for (u32 off : {kTpButton1, kTpButton2, kTpNotice, kTpKeyGuard, kTpWord48}) EXPECT_EQ(P32(off), 0) << off;
-        EXPECT_EQ(Peek16(kPlayer + 16), 0u);
-        EXPECT_EQ(Peek16(kPlayer + 18), 0u);
-        for (u32 off : {kTpPlaying, kTpLocked, kTpRepeat}) EXPECT_EQ(P8(off), 0u) << off;
+        // Every field of the record; its padding byte 23 and what follows untouched.
+        std::vector<fentest::ChangedBytes> fields = {fentest::At32(kPlayer + kTpEntries, list ? kEntries : 0),
+                                                     fentest::At32(kPlayer + kTpCount, list ? 5 : 0),
+                                                     fentest::ZerosAt(kPlayer + kTpSpare16, 4),
+                                                     fentest::ZerosAt(kPlayer + kTpPlaying, 3)};
+        for (u32 off : {kTpChosen, kTpCurrent, kTpPlayed, kTpCountdown})
+            fields.push_back(fentest::At32(kPlayer + off, 0xFFFFFFFF));
+        for (u32 off : {kTpButton1, kTpButton2, kTpNotice, kTpKeyGuard, kTpWord48})
+            fields.push_back(fentest::ZerosAt(kPlayer + off, 4));
+        watch.ExpectChanges(fields);
     }
     // Without a list L and R only refuse.
     for (u32 key : {kKeyL, kKeyR}) {

@@ -32,6 +32,7 @@ protected:
         resource = 0x44;
         animFile = 0x21;
         FreeAll();
+        PlantZero(kSystem + 0x2780, 8); // no handle given yet; mode 0
         Fill(kRefTable, 64, 0);
         for (u32 e = 0; e < 8; e++) Plant32(kRefTable + 8 * e, kNone);
         Fill(kQueue, 132, 0);

@@ -27,6 +27,7 @@ protected:
         FxTest::SetUp();
         running = fileRunning = 1;
         FreeAll();
+        PlantZero(kSystem + 0x2784, 4); // mode 0: effects' sounds play
         Plant32(0x022BF758, kOrigin);
         Plant32(0x022BF75C, kFollowY);
         Plant32(0x022BDF30, kResTableVar);

@@ -104,6 +104,7 @@ TEST_F(FxTablesTest, SystemWordsAndReferenceEntries) {
     EXPECT_EQ(Call(Ov10FxRowByteGet_routine, {1}).r0, 0xF0u);
 
     Plant32(kRefTable + 32 + 16 + 4, 2);
+    Plant32(kRefTable + 16 + 4, 0); // row 0's entry unused
     EXPECT_EQ(Call(Ov10FxRefEntry_routine, {2, 1}).r0, kRefTable + 48);
     EXPECT_EQ(Call(Ov10FxRefInUse_routine, {2, 1}).r0, 1u);
     EXPECT_EQ(Call(Ov10FxRefInUse_routine, {2, 0}).r0, 0u);

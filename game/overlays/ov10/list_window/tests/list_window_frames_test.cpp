@@ -257,6 +257,7 @@ TEST_F(Ov10ListKindTest, RowsAreDrawnFromThePageTopWithTheirAttributeBytes) {
     items.texts = {"I0", "I1", "I2", "I3", "I4", "I5", "", "I7", "I8", "I9", "I10", "I11"};
     const u8 attrs[12] = {0, 0, 0, 0, 0, 2, 0, 2, 0, 2, 0, 0};
     for (u32 i = 0; i < 12; i++) Put8(kAttributes + i, attrs[i]);
+    Template(0, 0, 0, 0, 0, 0, 0, 0, kCallerTemplate); // every field 0: no frame routine, no style
     Plant32(kBlock + kParAttributes, kAttributes);
     Open(kCallerTemplate, kFlagPaged | kFlagNoCentring | kFlagAttributes, kBlock, 12, 5);
     Call(ListCoreBSelect_routine, {list, 7});

@@ -60,6 +60,10 @@ protected:
         Plant32(0x022C311C, kRosterPtr);
         Plant32(kRosterPtr, kRoster);
         Plant32(kRoster + 0x984C, kMembers);
+        // No record in use, no member, no 68-byte record until a test plants them.
+        PlantZero(kRecs, 50 * 6);
+        PlantZero(kMembers, 4 * 104);
+        PlantZero(kRec68, 68);
         Plant32(0x022C312C, kRec68Ptr);
         Plant32(kRec68Ptr, kRec68);
         Plant32(0x022C3120, kOutcomeMark);
@@ -412,6 +416,10 @@ TEST_F(ModeLoopTest, SceneResultZeroFillsTheBlockFromTheSavedRecords) {
     // No saved slot record, no 68-byte record.
     SetUp();
     saveState = kSaveState;
+    Fake(StateMemberExtraGet_routine.address, [this](u32* r) { // an empty slot: {1, 0, 0, 0, 0, 0}
+        PlantZero(r[0], 6);
+        Put8(r[0], 1);
+    });
     Scenes({0});
     gridResults = {3};
     Run(1);

@@ -39,8 +39,12 @@ TEST_F(Ov10SmallTest, ClampFourPoints) {
     const s32 in[8] = {-16, 208, 272, -16, -17, 209, 300, -300};
     const s32 out[8] = {-16, 208, 272, -16, -16, 208, 272, -16};
     for (u32 i = 0; i < 8; i++) Put16(kPoints + 2 * i, static_cast<u32>(in[i]));
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov10ClampFourPoints_routine, {kPoints});
-    for (u32 i = 0; i < 8; i++) EXPECT_EQ(static_cast<fen::s16>(Peek16(kPoints + 2 * i)), out[i]) << i;
+    std::vector<fentest::ChangedBytes> changed;
+    for (u32 i = 0; i < 8; i++)
+        if (in[i] != out[i]) changed.push_back(fentest::At16(kPoints + 2 * i, static_cast<u32>(out[i])));
+    watch.ExpectChanges(changed);
 }
 
 TEST_F(Ov10SmallTest, IdValueClamp) {
@@ -64,10 +68,14 @@ TEST_F(Ov10SmallTest, IdValueClamp) {
         Returns(DefId180Map_routine.address, c.cap);
         Returns(DefIdLevelBase_routine.address, c.base);
         Returns(DefIdByteB_routine.address, c.max);
+        SCOPED_TRACE(testing::Message() << c.value << "/" << c.max);
+        Fill(kOut, 4, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov10IdValueClamp_routine, {kOut, kOut + 1, 33, c.value});
-        EXPECT_EQ(Peek8(kOut), c.want) << c.value << "/" << c.max;
-        EXPECT_EQ(Peek8(kOut + 1), c.max);
-        EXPECT_EQ(CallsTo(DefId180Map_routine.address).at(0).r0, 33u);
+        watch.ExpectChanges({fentest::At8(kOut, c.want), fentest::At8(kOut + 1, c.max)});
+        ExpectCallList({{DefId180Map_routine.address, {33}},
+                        {DefIdLevelBase_routine.address, {33}},
+                        {DefIdByteB_routine.address, {33}}});
     }
 }
 
@@ -109,14 +117,18 @@ TEST_F(Ov10SmallTest, TablesPointsAndPalette) {
     constexpr u32 kQVar = 0x02140020, kQ = 0x02142000, kP1 = 0x02140040, kP2 = 0x02140048;
     Plant32(0x022C3288, kQVar);
     Plant32(kQVar, kQ);
+    PlantDistinct(kQ, 0x40);
     Plant32(kQ + 52, 4);
     Plant32(kP1, 11);
     Plant32(kP1 + 4, 12);
     Plant32(kP2, 21);
     Plant32(kP2 + 4, 22);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov10PointRecordSet_routine, {kP1, kP2, 0xC, 0xD}, {0x80000003});
     const u32 want[] = {0x300, 0, 21, 22, 11, 12, 11, 12, 0xD, 0xC, 0xC, 5};
-    for (u32 i = 0; i < 12; i++) EXPECT_EQ(Peek32(kQ + 8 + 4 * i), want[i]) << 8 + 4 * i;
+    std::vector<fentest::ChangedBytes> changed;
+    for (u32 i = 0; i < 12; i++) changed.push_back(fentest::At32(kQ + 8 + 4 * i, want[i]));
+    watch.ExpectChanges(changed);
 
     constexpr u32 kCard = 0x02143000;
     Plant32(kCard + 0x08, 16);

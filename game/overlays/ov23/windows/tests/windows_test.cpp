@@ -33,9 +33,10 @@ TEST_F(Ov23WindowsTest, ModeOnePrintsNoMessage) {
     const u32 w = Start(1);
     Put8(w + kWPanelVariant, 1);
     ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov23ShowMessage_routine, {Box(), 0x1234, 0x3FF, 0});
     EXPECT_TRUE(printed.empty());
-    EXPECT_EQ(Peek8(w + kWPanelDesc + 2), 0u) << "the descriptor untouched";
+    watch.ExpectUnchanged(); // the descriptor and the panel untouched
     EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 

@@ -58,11 +58,13 @@ TEST_F(Ov27EntryTest, MenuCloseErasesAndClosesTheMenuOnce) {
     const u32 menu = Call(MenuBCreate_routine, {0, 0, 0, 0}).r0;
     Put8(kBlock + kBkMenu, menu);
     ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov27MenuClose_routine, {});
     Call(Ov27MenuClose_routine, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{WindowEraseCells_routine.address, MenuBClose_routine.address}));
+    EXPECT_EQ(IdsTo(WindowEraseCells_routine.address), std::vector<u32>{menu});
     EXPECT_EQ(IdsTo(MenuBClose_routine.address), std::vector<u32>{menu});
-    EXPECT_EQ(Peek8(kBlock + kBkMenu), kNoWindow);
+    watch.ExpectChanges({fentest::At8(kBlock + kBkMenu, kNoWindow)});
 }
 
 } // namespace

@@ -25,11 +25,12 @@ protected:
 TEST_F(RecordCodecsTest, BothInitialisersSetPositionEndAndCount) {
     for (const fen::Routine* init : {&RecWriterInit_routine, &RecWriterInit_at_02385C8C_routine}) {
         SCOPED_TRACE(init->address);
-        Fill(kCursor, kCursorBytes, 0x77);
+        Fill(kCursor, kCursorBytes + 4, 0x77);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(*init, {kCursor, kBuffer, 0x5800});
-        EXPECT_EQ(Peek32(kCursor + kCursorNext), kBuffer);
-        EXPECT_EQ(Peek32(kCursor + kCursorEnd), kBuffer + 0x5800);
-        EXPECT_EQ(Peek32(kCursor + kCursorMoved), 0u);
+        watch.ExpectChanges({fentest::At32(kCursor + kCursorNext, kBuffer),
+                             fentest::At32(kCursor + kCursorEnd, kBuffer + 0x5800),
+                             fentest::At32(kCursor + kCursorMoved, 0)});
     }
 }
 
@@ -80,13 +81,13 @@ TEST_F(RecordCodecsTest, EncodersAppendTheirBytesAndCountThem) {
         PlantRecord(c.record);
         Fill(kBuffer, 16, 0x5A);
         CursorAt(kBuffer);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(c.routine, {kCursor, c.r1, c.r2});
         const u32 n = static_cast<u32>(c.appended.size());
-        EXPECT_EQ(Bytes(kBuffer, n), c.appended);
-        EXPECT_EQ(Peek8(kBuffer + n), 0x5Au) << "nothing past the value";
-        EXPECT_EQ(Peek32(kCursor + kCursorNext), kBuffer + n);
-        EXPECT_EQ(Moved(), n);
-        EXPECT_EQ(Bytes(kRecord, static_cast<u32>(c.record.size())), c.record) << "the source is only read";
+        // The value's bytes and the cursor: nothing past the value, the source only read.
+        watch.ExpectChanges({{kBuffer, c.appended},
+                             fentest::At32(kCursor + kCursorNext, kBuffer + n),
+                             fentest::At32(kCursor + kCursorMoved, n)});
     }
 }
 
@@ -119,9 +120,10 @@ TEST_F(RecordCodecsTest, ValueDecodersReturnWhatTheirEncodersWrote) {
         SCOPED_TRACE(c.name);
         PlantBytes(kBuffer, c.bytes);
         CursorAt(kBuffer);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(c.routine, {kCursor, MarkerAt(kMarkerA)}).r0, c.r0);
-        EXPECT_EQ(Peek32(kCursor + kCursorNext), kBuffer + c.consumed);
-        EXPECT_EQ(Moved(), c.consumed);
+        watch.ExpectChanges({fentest::At32(kCursor + kCursorNext, kBuffer + c.consumed),
+                             fentest::At32(kCursor + kCursorMoved, c.consumed)});
     }
 }
 

@@ -47,15 +47,21 @@ TEST_F(FadeChannelsTest, InitStartsBothChannelsThenResetsEach) {
 }
 
 TEST_F(FadeChannelsTest, StopPutsBothChannelsAtStartLevelZero) {
-    Fill(kChannel0, 0x80, 0);
+    PlantDistinct(kChannel0, 0x80, 1);
     Put16(kChannel0 + kFadeLevel, 0x40);
     Put16(kChannel1 + kFadeLevel, 0x50);
     Plant32(kChannel1 + 4, 3);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov34FadeStop_routine, {});
-    for (u32 record : {kChannel0, kChannel1}) {
-        EXPECT_EQ(Level(record), 0x11);
-        EXPECT_EQ(Peek32(record + 4), 1u);
-    }
+    // FadeStart(record, 0): effect 0, state 1, remaining and total 0, target
+    // and level at start level 0; the layer list's link cut by the dissolve.
+    std::vector<fentest::ChangedBytes> changes;
+    for (u32 record : {kChannel0, kChannel1})
+        for (const fentest::ChangedBytes& c :
+             {fentest::At32(record, 0), fentest::At32(record + 4, 1), fentest::ZerosAt(record + 8, 8),
+              fentest::At16(record + 16, 0x11), fentest::At16(record + kFadeLevel, 0x11), fentest::At32(record + 60, 0)})
+            changes.push_back(c);
+    watch.ExpectChanges(changes);
 }
 
 TEST_F(FadeChannelsTest, ChannelOneStartsAndItsBusyTestAreTailCalls) {
@@ -85,13 +91,14 @@ TEST_F(FadeChannelsTest, ChannelOneStartsAndItsBusyTestAreTailCalls) {
 }
 
 TEST_F(FadeChannelsTest, ApplyWritesTheLevelToItsScreensWord) {
+    PlantDistinct(kSettings, 12, 2);
     Plant32(kSettings + 4, 0x5555), Plant32(kSettings + 8, 0x6666);
-    Call(Ov34Fade0Apply_routine, {0xFFFFFF00});
-    EXPECT_EQ(Setting(0), 0xFFFFFF00u);
-    EXPECT_EQ(Setting(1), 0x6666u);
-    Call(Ov34Fade1Apply_routine, {0x100});
-    EXPECT_EQ(Setting(1), 0x100u);
-    EXPECT_EQ(Setting(0), 0xFFFFFF00u);
+    for (auto [routine, word] : {std::pair{&Ov34Fade0Apply_routine, 0u}, {&Ov34Fade1Apply_routine, 1u}}) {
+        SCOPED_TRACE(word);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(*routine, {0xFFFFFF00 + word});
+        watch.ExpectChanges({fentest::At32(kSettings + 4 + 4 * word, 0xFFFFFF00 + word)});
+    }
 }
 
 } // namespace

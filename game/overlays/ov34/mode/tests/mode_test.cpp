@@ -123,6 +123,8 @@ protected:
     }
 
     void PlantFrameServices() {
+        // The frame services' records as the program's zeroed data leaves them.
+        PlantZero(kControl, kGameByte + 4 - kControl);
         Wr(0x020035E0, kControl), Wr(0x020037B0, kControl);
         Wr(0x020035CC, kGo), Wr(0x020035D0, kDone), Wr(0x020035D4, kTick);
         Wr(0x020035D8, kMainPm);
