@@ -276,8 +276,12 @@ TEST_F(TryTileStateOnTargetTest, TheFixedStateComesLast) {
         if (c.placed) want.insert(want.end(), {kFill, kDrop});
         EXPECT_EQ(Asked(), want);
         EXPECT_EQ(DrawsTaken(), c.userKind == kKindActor && c.bit98 ? 2u : 1u) << "the percent draw";
-        if (c.userKind == kKindActor) EXPECT_EQ(Own(kBit).back().r1, 98u);
-        if (c.userKind == kKindActor && c.bit98) EXPECT_EQ(Own(kPercent)[0].r0, kChance);
+        if (c.userKind == kKindActor) {
+            EXPECT_EQ(Own(kBit).back().r1, 98u);
+        }
+        if (c.userKind == kKindActor && c.bit98) {
+            EXPECT_EQ(Own(kPercent)[0].r0, kChance);
+        }
         if (!c.placed) {
             EXPECT_EQ(ObjectOn(kX, kY), 0u);
             continue;

@@ -114,9 +114,15 @@ TEST_F(HandleTileObjectUnderTest, ThePendingMarkAroundTheEntity) {
         if (c.cleared) want.push_back(kFinish);
         EXPECT_EQ(Steps(), want);
         EXPECT_EQ(OwnCall(kHasCondB).r1, 13u);
-        if (c.cond13 && c.hidden != 3) EXPECT_EQ(OwnCall(kHasCond).r1, 111u);
-        if (c.cond13 && c.hidden != 3 && !c.cond111) EXPECT_EQ(OwnCall(kFlags62).r1, 16u);
-        if (c.cleared) EXPECT_EQ(OwnCall(kFinish).r0, stepper + kEntTileX);
+        if (c.cond13 && c.hidden != 3) {
+            EXPECT_EQ(OwnCall(kHasCond).r1, 111u);
+        }
+        if (c.cond13 && c.hidden != 3 && !c.cond111) {
+            EXPECT_EQ(OwnCall(kFlags62).r1, 16u);
+        }
+        if (c.cleared) {
+            EXPECT_EQ(OwnCall(kFinish).r0, stepper + kEntTileX);
+        }
         EXPECT_EQ(Peek16(Tile(kX, kY) + kTrDisplay),
                   c.cleared ? kDisplayRevealed : kDisplayPendingShape | kDisplayRevealed);
         // The block around the entity redrawn, from (x - 1, y - 1).
@@ -142,7 +148,9 @@ TEST_F(HandleTileObjectUnderTest, ByTheObjectsKind) {
         std::vector<u32> want{kExists, kTileOf, kHasCondB};
         if (kind == kKindObject3) want.push_back(kPickUp);
         EXPECT_EQ(Steps(), want);
-        if (kind == kKindObject3) EXPECT_EQ(OwnCall(kPickUp).r0, stepper);
+        if (kind == kKindObject3) {
+            EXPECT_EQ(OwnCall(kPickUp).r0, stepper);
+        }
         EXPECT_EQ(Peek8(object + kEntActive), 0u);
     }
 }
@@ -180,8 +188,12 @@ TEST_F(HandleTileObjectUnderTest, AKindTwoObjectRevealedAndSetOffByItsRule) {
         if (c.fired) want.push_back(kTrigger);
         EXPECT_EQ(Steps(), want);
         EXPECT_EQ(OwnCall(kDataOf).r0, object);
-        if (c.side == 0) EXPECT_EQ(OwnCall(kHasCondB, 1).r1, 19u);
-        if (c.revealedNow) EXPECT_EQ(OwnCall(kDrawView).r0, 1u);
+        if (c.side == 0) {
+            EXPECT_EQ(OwnCall(kHasCondB, 1).r1, 19u);
+        }
+        if (c.revealedNow) {
+            EXPECT_EQ(OwnCall(kDrawView).r0, 1u);
+        }
         // The trigger reveals the object too; without it the byte is this routine's.
         EXPECT_EQ(Peek8(object + kEntActive), c.revealedNow || c.fired ? 1u : c.revealed);
         if (c.fired) {
