@@ -72,8 +72,10 @@ TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
     PlantString(q + 94, "Tm");
     for (u32 i = 0; i < 4; i++)
         PlantBytes(q + 28 + 8 * i, {static_cast<u8>(i), 0, 9, 9, static_cast<u8>(10 + i), 0, 3, 4});
+    PlantDistinct(q + 76, 12, 7); // the record's bits, copied whole to the summary's
     selected = 1;
     EXPECT_EQ(Run(StateRecord104SlotsStore_routine, {2}), 1u);
+    EXPECT_EQ(Bytes(kBits, 12), Bytes(q + 76, 12));
     EXPECT_EQ(Peek8(kSummary + 44), 0u);
     EXPECT_EQ(Count(RosterMemberIsSelected_routine), 0u) << "member -1: no lookup";
     EXPECT_EQ(String(kName), "F:Tm");
