@@ -150,6 +150,12 @@ TEST_F(SlotsTest, LinksAndChains) {
               (std::vector<u32>{1, 0, 0}));
     Call(SlotUnlink_routine, {0});
     EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 1, 1, 1}));
+    // A link that is not possible (a shared id) changes nothing and asks for no rebuild.
+    Entries({{1, 10}, {1, 10}, {1, 12}, {1, 13}});
+    Put8(kMade, 0), Put8(kMenu + 997, 0);
+    MemoryWatch refused = WatchMemory();
+    Call(SlotLink_routine, {0});
+    refused.ExpectUnchanged();
     // Moves keep chains together (the routines of the definitions layer run for real).
     Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
     EXPECT_EQ(static_cast<s32>(Run(SlotChainMoveDown_routine, {0})), 1);
