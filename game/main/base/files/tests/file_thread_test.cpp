@@ -310,7 +310,9 @@ TEST_F(FileThreadTest, ANinthRequestWaitsForAFreedSlot) {
         EXPECT_EQ(CallIn(FileRequestEnqueue_routine.address, {kReq}), table + 3 * 256);
         EXPECT_EQ(Peek32(table + 3 * 256), 8u);
     });
-    EXPECT_EQ(doubles.Count(PrioMutexWaitLock_routine.address), 1u);
+    // (the queue lock, the free-slot semaphore): tried for each request, waited on for the ninth.
+    ExpectCallsTo(PrioMutexTryWaitLock_routine, {{kQueueLock, kSlotSem}, {kQueueLock, kSlotSem}});
+    ExpectCallsTo(PrioMutexWaitLock_routine, {{kQueueLock, kSlotSem}});
     EXPECT_EQ(threads.tokens[kSlotSem], 0u);
 }
 

@@ -361,6 +361,11 @@ protected:
         answers.bOpen = 1;
         EXPECT_EQ(Frames(2), (std::vector<u32>{0, 0}));
         EXPECT_EQ(PeekS8(W() + 1287), static_cast<s32>(kOptionsId));
+        // (the pool words' template and items, flags 19, 0, six items)
+        ASSERT_FALSE(Calls(MenuBCreate_routine).empty());
+        const fentest::Call create = Calls(MenuBCreate_routine).back();
+        EXPECT_EQ((std::vector<u32>{create.r0, create.r1, create.r2, create.r3, create.stack[0]}),
+                  (std::vector<u32>{0x0203BE10u + 0x100000, 19, 0, 0x0203BE14u + 0x100000, 6}));
         answers.bOpen = 0;
         answers.bItem = item;
         Frames(1);

@@ -290,6 +290,8 @@ TEST_F(SlotMenuTest, DrawMarkTestAndResume) {
                            {kWindowId, 8, 18}, {kWindowId, 13, 34}, {kWindowId, 8, 50}, {kWindowId, 8, 66}}));
     // (window, x, y, width, colour): a rule above each row that starts a chain, the first row apart.
     ExpectCallsTo(TextDrawRule_routine, {{kWindowId, 16, 48, 126, 23}, {kWindowId, 16, 64, 126, 23}});
+    ExpectCallsTo(WindowClearContent_routine, {{kWindowId}});
+    ExpectCallsTo(WindowRewind_routine, {{kWindowId}});
     // The mark of the selection: mark A without the team flag, mark B with it.
     Entries({{5, 10}, {9, 11}, {1, 12}, {1, 13}});
     Put8(kSummary + 44, 0), Put16(kModule + 2, 0);

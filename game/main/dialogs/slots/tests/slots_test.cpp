@@ -72,8 +72,10 @@ TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
     PlantString(q + 94, "Tm");
     for (u32 i = 0; i < 4; i++)
         PlantBytes(q + 28 + 8 * i, {static_cast<u8>(i), 0, 9, 9, static_cast<u8>(10 + i), 0, 3, 4});
+    PlantDistinct(q + 76, 12, 7); // the record's bits, copied whole to the summary's
     selected = 1;
     EXPECT_EQ(Run(StateRecord104SlotsStore_routine, {2}), 1u);
+    EXPECT_EQ(Bytes(kBits, 12), Bytes(q + 76, 12));
     EXPECT_EQ(Peek8(kSummary + 44), 0u);
     EXPECT_EQ(Count(RosterMemberIsSelected_routine), 0u) << "member -1: no lookup";
     EXPECT_EQ(String(kName), "F:Tm");
@@ -148,6 +150,12 @@ TEST_F(SlotsTest, LinksAndChains) {
               (std::vector<u32>{1, 0, 0}));
     Call(SlotUnlink_routine, {0});
     EXPECT_EQ(FlagBytes(), (std::vector<u32>{1, 1, 1, 1}));
+    // A link that is not possible (a shared id) changes nothing and asks for no rebuild.
+    Entries({{1, 10}, {1, 10}, {1, 12}, {1, 13}});
+    Put8(kMade, 0), Put8(kMenu + 997, 0);
+    MemoryWatch refused = WatchMemory();
+    Call(SlotLink_routine, {0});
+    refused.ExpectUnchanged();
     // Moves keep chains together (the routines of the definitions layer run for real).
     Entries({{1, 10}, {3, 11}, {1, 12}, {1, 13}});
     EXPECT_EQ(static_cast<s32>(Run(SlotChainMoveDown_routine, {0})), 1);

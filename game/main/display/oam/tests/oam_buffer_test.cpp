@@ -28,11 +28,19 @@ TEST_F(OamBufferTest, InitTakesItsBlocksAndHidesEverySlot) {
     // The double's blocks, each with 0x20 bytes of 0xA5 after it; the entries are left as they came.
     const u32 heads = kHeapBase, entries = kHeapBase + 0x2C, shadow = kHeapBase + 0x64;
     const std::vector<u8> hidden{0x00, 0x02, 0, 0, 0, 0, 0, 0};
-    watch.ExpectChanges({{kHeapBase, std::vector<u8>(0x64 + 0x18 + 0x20, 0xA5)}, At32(kOamBuf + 0, 3),
-                         At32(kOamBuf + 4, 5), At32(kOamBuf + 8, 0), At32(kOamBuf + 12, heads),
-                         At32(kOamBuf + 16, entries), At8(kOamBuf + 20, 0), At32(kOamBuf + 24, kOam + 0x10),
-                         At32(kOamBuf + 28, shadow), {heads, std::vector<u8>(10, 0xFF)}, {shadow, hidden},
-                         {shadow + 8, hidden}, {shadow + 16, hidden}});
+    watch.ExpectChanges({{kHeapBase, std::vector<u8>(0x64 + 0x18 + 0x20, 0xA5)},
+                         At32(kOamBuf + 0, 3),
+                         At32(kOamBuf + 4, 5),
+                         At32(kOamBuf + 8, 0),
+                         At32(kOamBuf + 12, heads),
+                         At32(kOamBuf + 16, entries),
+                         At8(kOamBuf + 20, 0),
+                         At32(kOamBuf + 24, kOam + 0x10),
+                         At32(kOamBuf + 28, shadow),
+                         {heads, std::vector<u8>(10, 0xFF)},
+                         {shadow, hidden},
+                         {shadow + 8, hidden},
+                         {shadow + 16, hidden}});
 
     // Without levels there are no heads and no entries.
     heapNext = kHeapBase;

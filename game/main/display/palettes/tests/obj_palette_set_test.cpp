@@ -53,9 +53,8 @@ TEST_F(ObjPaletteSetTest, InitBuildsTheStandardAndExtendedPalettes) {
     EXPECT_EQ(Peek32(kSet + 80), kSet + 60);
     EXPECT_EQ(Peek32(kSet + 84), 4096u);
     EXPECT_EQ(Peek32(kSet + 108), Peek32(kSet + 76));
-    std::vector<u32> sizes;
-    for (const CallRecord& c : CallsTo(MemAlloc_routine.address)) sizes.push_back(c.r0);
-    EXPECT_EQ(sizes, (std::vector<u32>{512, 1024, 8192, 16384}));
+    // Two bytes a colour for the buffers, four for the work, all of allocation kind 0.
+    ExpectCallsTo(MemAlloc_routine, {{512, 0}, {1024, 0}, {8192, 0}, {16384, 0}});
 
     Make(false);
     EXPECT_EQ(Peek8(kSet + 120), 2u | 4u);

@@ -415,6 +415,7 @@ TEST_F(CellsTest, LoadPaletteWritesStandardBanksAndExtendedSlots) {
         {"extended slot", 0, 16, 9, 17, 0, 0, {{ext, 1, 0, 16, kColours}}},
         {"caller's extended slot", 0, 16, 9, 255, 0, 31, {{ext, 15, 0, 16, kColours}}},
         {"run of slots", 1, 40, 5, 2, 1, 0, {{ext, 2, 5, 16, kColours}, {ext, 3, 5, 16, kColours + 64}}},
+        {"run from slot 6", 1, 40, 5, 6, 1, 0, {{ext, 6, 5, 16, kColours}, {ext, 7, 5, 16, kColours + 64}}},
         {"run of one short slot", 1, 15, 5, 2, 1, 0, {}},
         {"negative run", 1, -40, 5, 2, 1, 0, {}},
         {"one slot, any count", 1, 40, 5, 6, 0, 0, {{ext, 6, 5, 40, kColours}}},

@@ -24,6 +24,15 @@ protected:
             if (s.address == address) out.push_back(s);
         return out;
     }
+    // A setter's whole effect on the tables, planted distinct so that a byte too many or the field beside shows.
+    void ExpectSetter(const fen::Routine& routine, std::initializer_list<u32> args, std::initializer_list<u32> stack,
+                      const std::vector<ChangedBytes>& changes) {
+        SCOPED_TRACE(RoutineNameAt(routine.address));
+        PlantDistinct(kSettings, kPlanes - kSettings, routine.address + *args.begin());
+        MemoryWatch watch = WatchMemory();
+        Call(routine, args, stack);
+        watch.ExpectChanges(changes);
+    }
 };
 
 TEST_F(DisplaySettingsTest, SettingsWordsAndTheClearMask) {
@@ -34,11 +43,54 @@ TEST_F(DisplaySettingsTest, SettingsWordsAndTheClearMask) {
     struct Case {
         u32 screen, layer, mask;
     };
-    for (const Case& c : {Case{1, 3, 0x80}, Case{0, 0, 0x01}, Case{0, 4, 0x10}, Case{8, 0, 0}, Case{7, 5, 0}}) {
-        Plant32(kSettings, 0);
+    for (const Case& c :
+         {Case{1, 3, 0x80}, Case{1, 4, 0x100}, Case{0, 0, 0x01}, Case{0, 4, 0x10}, Case{8, 0, 0}, Case{7, 5, 0}}) {
+        Plant32(kSettings, 0x40000000);
         Call(DispSettingSetMaskBit_routine, {c.screen, c.layer});
-        EXPECT_EQ(Peek32(kSettings), c.mask) << c.screen << " " << c.layer;
+        EXPECT_EQ(Peek32(kSettings), 0x40000000 | c.mask) << c.screen << " " << c.layer;
     }
+}
+
+TEST_F(DisplaySettingsTest, EachSetterWritesItsFieldsAndNothingElse) {
+    // Screen 1's rows follow screen 0's: the grid 5 bytes on, priorities 16, windows 27, blending 10.
+    ExpectSetter(DispSettingSetWord_routine, {1, 0xFFFFFF00}, {}, {At32(kSettings + 4, 0xFFFFFF00)});
+    ExpectSetter(DispSettingSetWord_routine, {2, 7}, {}, {At32(kSettings + 8, 7)});
+    ExpectSetter(DispGridSet5_routine, {4, 1}, {}, {At8(kGrid + 5 + 4, 1)});
+    ExpectSetter(DispGridSet5_routine, {0, 0}, {}, {At8(kGrid, 1)});
+    ExpectSetter(DispGridClear5_routine, {3, 1}, {}, {At8(kGrid + 5 + 3, 0)});
+    ExpectSetter(DispBgShowAll_routine, {0}, {}, {ZerosAt(kGrid, 4)});
+    ExpectSetter(DispBgShowAll_routine, {1}, {}, {ZerosAt(kGrid + 5, 4)});
+    ExpectSetter(DispPrioritySet_routine, {3, 6, 1}, {}, {At32(kPriorities + 16 + 12, 2)});
+    ExpectSetter(DispPrioritySet_routine, {0, 3, 0}, {}, {At32(kPriorities, 3)});
+    ExpectSetter(
+        DispScreenDefaults_routine, {0}, {},
+        {At32(kPriorities, 1), At32(kPriorities + 4, 0), At32(kPriorities + 8, 2), At32(kPriorities + 12, 3)});
+    ExpectSetter(
+        DispScreenDefaults_routine, {1}, {},
+        {At32(kPriorities + 16, 0), At32(kPriorities + 20, 1), At32(kPriorities + 24, 2), At32(kPriorities + 28, 3)});
+    ExpectSetter(DispWindowEnableSet_routine, {1, 0, 1, 1}, {}, {{kWindows + 27, {1, 0, 1}}});
+    ExpectSetter(DispWindowEnableSet_routine, {0, 1, 0, 0}, {}, {{kWindows, {0, 1, 0}}});
+    // A group setter: five layer bytes (r0-r3, stack word 0), the effects byte (stack word 1), the screen.
+    const fen::Routine* setters[4] = {&DispWindowGroupSet1_routine, &DispWindowGroupSet1_at_02009290_routine,
+                                      &DispParamSet7A_routine, &DispParamSet7B_routine};
+    const u32 groups[4] = {7, 12, 17, 22};
+    for (u32 g = 0; g < 4; g++) {
+        ExpectSetter(*setters[g], {1, 2, 3, 4}, {5, 6, 1},
+                     {{kWindows + 27 + groups[g], {1, 2, 3, 4, 5}}, At8(kWindows + 27 + 3 + g, 6)});
+        ExpectSetter(*setters[g], {9, 8, 7, 6}, {5, 4, 0},
+                     {{kWindows + groups[g], {9, 8, 7, 6, 5}}, At8(kWindows + 3 + g, 4)});
+    }
+    ExpectSetter(DispWindowsClear_routine, {1}, {}, {ZerosAt(kWindows + 27, 27)});
+    ExpectSetter(DispWindowsClear_routine, {0}, {}, {ZerosAt(kWindows, 27)});
+    ExpectSetter(DispGridSet10_routine, {4, 1, 1}, {}, {At8(kBlend + 10 + 4, 1)});
+    PlantBytes(0x02110300, {2, 1, 0, 2});
+    ExpectSetter(DispBlendTargetsSet_routine, {0x02110300, 1}, {}, {{kBlend + 10, {2, 1, 0, 2}}});
+    ExpectSetter(DispPairSet_routine, {0x30, 0x50, 1}, {},
+                 {At16(kBlend + 10 + 6, 0x30), At16(kBlend + 10 + 8, 0x50)});
+    ExpectSetter(DispBlendDefaults_routine, {0}, {},
+                 {At16(kBlend + 6, 0x40), At16(kBlend + 8, 0x40), {kBlend, {1, 2, 2, 2, 2}}});
+    ExpectSetter(DispBlendDefaults_routine, {1}, {},
+                 {At16(kBlend + 16, 0x40), At16(kBlend + 18, 0x40), {kBlend + 10, {2, 2, 2, 2, 2}}});
 }
 
 TEST_F(DisplaySettingsTest, LayerGridPrioritiesAndDefaults) {

@@ -255,8 +255,9 @@ TEST_F(SpriteTest, TexturedQuadSetsItsTextureThenDrawsCornersInQuadOrder) {
     EXPECT_EQ(Rd32(kTexState + 8), 0x00012000u);
     EXPECT_EQ(Rd32(kTexState + 4), 0x300u);
     ASSERT_EQ(matrices.size(), 1u);
-    EXPECT_EQ(matrices[0][9], 100u << 12);
-    EXPECT_EQ(matrices[0][10], 50u << 12);
+    // Unrotated and unscaled, at the position word pair, at the sprite's depth.
+    const std::array<u32, 12> m = {0x1000, 0, 0, 0, 0x1000, 0, 0, 0, 0, 100u << 12, 50u << 12, ~3u << 12};
+    EXPECT_EQ(matrices[0], m);
     Writes want = {{kPlttBase, 0x300 >> 4},
                    {kPolyAttr, 4u << 24 | 20u << 16 | 0xC0},
                    {kMtxPush, 0},
