@@ -99,6 +99,10 @@ TEST_F(SceneSaveSectionTest, RoundTripKeepsTheKeptFields) {
     PutEntry(kBlock + 0x100 + 64, e);
     Put8(kBlock + 0x100 + 64 + 0x0C, 0x77);
     Put8(kBlock + 0x100 + 64 + 0x0B, 0x5B);
+    for (u32 i = 0; i < 16; i++) {
+        const u32 rec = kBlock + 0x340 + 12 * i;
+        Plant32(rec + 8, 0xD1D2D3D4 + i), Plant32(rec + 4, 0x00C1C2C3 + i), Put8(rec, 0xA0 + i), Put8(rec + 1, i);
+    }
     Call(Entry32BlockSave_routine, {kImage, kSectionBytes});
     Fill(kBlock, 0x400, 0x99);
     EXPECT_EQ(Call(Entry32BlockLoad_routine, {kImage, kSectionBytes}).r0, 4u);
@@ -115,7 +119,12 @@ TEST_F(SceneSaveSectionTest, RoundTripKeepsTheKeptFields) {
     EXPECT_EQ(Peek8(back + 0x04), 0x9Au);
     EXPECT_EQ(Peek8(back + 0x0C), 0x77u);
     EXPECT_EQ(Peek8(back + 0x03), 0x99u);
-    EXPECT_EQ(Peek8(kBlock + 0x340 + 7), 0x99u) << "history byte +7 is not kept";
+    for (u32 i = 0; i < 16; i++) { // every history record: digest, random, key and byte +1; +2, +3, +7 not kept
+        const u32 rec = kBlock + 0x340 + 12 * i;
+        EXPECT_EQ(Peek32(rec + 8), 0xD1D2D3D4 + i) << i;
+        EXPECT_EQ(Peek32(rec + 4), 0x99C1C2C3 + i) << i;
+        EXPECT_EQ(Bytes(rec, 4), (std::vector<u8>{static_cast<u8>(0xA0 + i), static_cast<u8>(i), 0x99, 0x99})) << i;
+    }
     EXPECT_EQ(Peek32(kScratch + 0xF00), 0x4321u) << "a load stores a fresh random word";
     // A reset block survives unchanged in its kept fields.
     PlantAnchorPools({0x0205C850});

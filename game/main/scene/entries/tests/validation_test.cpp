@@ -153,6 +153,17 @@ TEST_F(SceneValidationTest, StagedAndStoredWrappers) {
         EXPECT_EQ(Call(Entry32ValidateIfStaged_routine, {kScratch}).r0, c.staged) << c.state;
         EXPECT_EQ(Call(Entry32ValidateStored_routine, {kScratch}).r0, c.stored) << c.state;
     }
+    // Only a staged entry is handed to the validation at all.
+    Returns(Entry32Validate_routine.address, 1);
+    for (u32 state : {4u, 3u, 5u}) {
+        SCOPED_TRACE(state);
+        Entry e = kValid;
+        e.state = state;
+        PutEntry(kScratch, e);
+        callLog.calls.clear();
+        EXPECT_EQ(Call(Entry32ValidateIfStaged_routine, {kScratch}).r0, state == 4 ? 1u : 0u);
+        ExpectCallsTo(Entry32Validate_routine, state == 4 ? std::vector<ArgList>{{kScratch}} : std::vector<ArgList>{});
+    }
 }
 
 TEST_F(SceneValidationTest, EqualityFieldByField) {

@@ -121,10 +121,13 @@ TEST_F(ScenePanelTest, RecordPageFields) {
     struct Case {
         u32 kind, half, value, mode, printer;
         u32 detail, valueIndex, form, form2;
+        u32 name = 0x41, lines = 0x42; // the texts' first halfwords
     } cases[] = {
         {1, 0, 0, 0x40, 3, 7, 6, 6, 9}, {2, 0x22, 0, 0x41, 3, 2, 4, 6, 9}, {3, 0, 0, 0x42, 4, 7, 5, 0, 0},
         {8, 0, 0, 0x43, 3, 7, 0, 6, 9}, {5, 0, 0, 0x40, 3, 7, 0, 6, 9},    {7, 0x22, 9, 0x40, 3, 6, 0, 6, 9},
         {6, 0, 9, 0x40, 3, 7, 0, 6, 9},
+        {1, 0, 0, 0x40, 3, 7, 6, 6, 9, 0x100, 0x200}, // a first character with its low byte 0 is still text
+        {1, 0, 0, 0x40, 3, 7, 6, 0, 0, 0, 0},
     };
     const u32 rec = kStateTable;
     for (const Case& c : cases) {
@@ -132,8 +135,8 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         Fill(rec, 176, 0);
         Put8(rec, c.kind);
         Put8(rec + 0x1C, c.printer);
-        Put16(rec + 0x32, 0x41);
-        Put16(rec + 0x56, 0x42);
+        Put16(rec + 0x32, c.name);
+        Put16(rec + 0x56, c.lines);
         Put16(rec + 0x9E, 0x11);
         Put16(rec + 0xA0, 0x12);
         Put16(rec + 0xA2, c.half);

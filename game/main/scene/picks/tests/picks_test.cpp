@@ -163,10 +163,11 @@ TEST_F(ScenePicksTest, SpecialKeys) {
     const u32 table = kScratch + 0x100;
     for (u32 pool : {0x020628FCu, 0x0206341Cu}) Plant32(pool, table);
     Plant32(0x02063420, table + 1);
-    const u8 keys[] = {40, 5, 91, 1, 50, 9};
-    for (u32 i = 0; i < 6; i++) Put8(table + i, keys[i]);
+    const u8 keys[] = {40, 5, 91, 1, 50, 9, 60, 1}; // three keys; the fourth pair is past the table
+    for (u32 i = 0; i < 8; i++) Put8(table + i, keys[i]);
     PlantAnchorPools({0x0205F0EC});
     Fill(kBlock, 0x400, 0);
+    PutEntry(kBlock + 0x200, {.kind = 3, .variant = 3, .key = 40}); // past the eight entries of the area
     Fake(IdTable213Find_routine.address, [](u32* r) { return r[0]; });
     Fake(GameVarFlag54_routine.address, [this](u32* r) -> u32 { return r[0] == taken ? 1u : 0u; });
     Returns(DefTable180Byte_routine.address, 0);

@@ -141,6 +141,26 @@ TEST_F(ScenePageTest, PageLinesMoveWithTheSelector) {
     Put8(view + 0x45, 7);
     Call(EntryViewDrawPage_routine, {view, 3});
     EXPECT_EQ(keyParam, 0x85u);
+    // The other forms hand it one of the view's signed halfwords (form 5 two of them).
+    u32 nameParam = 0;
+    Fake(PhraseChainDraw_routine.address, [&](u32*) {
+        nameParam = Peek32(fen::StackArg(0) + 0);
+        keyParam = Peek32(fen::StackArg(0) + 16);
+    });
+    Put16(view + 0x10, 0xFF81), Put16(view + 0x12, 0x0102), Put16(view + 0x14, 0xFF83), Put16(view + 0x16, 0x0104);
+    const struct {
+        u32 form, ref, name;
+    } forms[] = {{2, 0x0104, 0}, {3, 0xFFFFFF81, 0}, {4, 0xFFFFFF83, 0}, {5, 0x0104, 0xFFFFFF83}};
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.form);
+        Put8(view + 0x45, f.form);
+        nameParam = 0xDEAD;
+        Call(EntryViewDrawPage_routine, {view, 3});
+        EXPECT_EQ(keyParam, f.ref);
+        if (f.form == 5) {
+            EXPECT_EQ(nameParam, f.name);
+        }
+    }
 }
 
 TEST_F(ScenePageTest, DetailLineByObjectAndDetailKind) {

@@ -61,7 +61,11 @@ TEST_F(SceneViewsTest, ViewFillByStateAndExtraFlag) {
                             .extra = c.extra,
                             .extraValue = 0xFF85});
         Fill(view, 104, 0xAA);
+        callLog.calls.clear();
         EXPECT_EQ(Call(EntryViewFill_routine, {kScratch, view}).r0, 0u);
+        ExpectCallList({{Rec44FillFromEntry_routine.address, {kScratch, view + 0x18}},
+                        {EntryViewClassify_routine.address, {kScratch, view}},
+                        {TemplateFindMatch_routine.address, {4, kScratch}}});
         EXPECT_EQ(Peek8(view + 0x47), c.heading);
         EXPECT_EQ(Peek8(view + 0x48), c.value);
         EXPECT_EQ(Peek32(view + 0x60), 0x02177000u);
@@ -74,10 +78,6 @@ TEST_F(SceneViewsTest, ViewFillByStateAndExtraFlag) {
         EXPECT_EQ(Peek8(view + 0x49), c.extra < 2 ? c.extra : 0xAAu);
         EXPECT_EQ(Peek8(view + 0x4C), c.extra == 0 ? 0x85u : 0xAAu);
         EXPECT_EQ(Peek16(view + 0x4A), c.extra == 1 ? 0xFF85u : 0xAAAAu);
-        ASSERT_FALSE(CallsTo(TemplateFindMatch_routine.address).empty());
-        EXPECT_EQ(CallsTo(TemplateFindMatch_routine.address).back().r0, 4u);
-        ASSERT_FALSE(CallsTo(Rec44FillFromEntry_routine.address).empty());
-        EXPECT_EQ(CallsTo(Rec44FillFromEntry_routine.address).back().r1, view + 0x18);
     }
     PutEntry(kScratch, {.state = 4, .kind = 14, .variant = 2});
     Fill(view, 104, 0xAA);
@@ -108,6 +108,11 @@ TEST_F(SceneViewsTest, GradesAndLookups) {
     for (const fentest::Call& pick : picks) {
         EXPECT_EQ(pick.r0, kScratch);
         EXPECT_EQ(pick.r1, 3u);
+    }
+    // The clamp takes the grade's low byte, at most 15.
+    for (auto [grade, clamped] : {std::pair{16u, 15u}, {50u, 15u}, {0x10Eu, 14u}, {0x10Fu, 15u}}) {
+        Returns(EntryGrade_routine.address, grade);
+        EXPECT_EQ(Call(EntryGradeClamped_routine, {kScratch, 1}).r0, clamped) << grade;
     }
 }
 

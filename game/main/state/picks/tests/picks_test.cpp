@@ -30,18 +30,13 @@ protected:
 
 TEST_F(PickSetTest, InitEmptiesBothSetsAndTheCountersOnly) {
     Call(GamePickSetSelect_routine, {1});
+    MemoryWatch watch = WatchMemory();
     Call(GamePicksInit_routine, {});
-    const std::vector<u8> before = Bytes(kState + 4900, 140);
-    for (u32 off = 4900; off < 5040; off++) {
-        const bool pairs = (off >= 4912 && off < 4976) || (off >= 4980 && off < 5012);
-        const bool counters = off >= 5024 && off < 5034;
-        const u8 want = pairs || counters ? 0 : off == 4906 ? 1 : before[off - 4900];
-        ASSERT_EQ(Peek8(kState + off), want) << "+" << off;
-    }
+    // Both sets of the 8-pair and of the 4-pair blocks, then the counters; set 1 stays selected.
+    watch.ExpectChanges({ZerosAt(kState + 4912, 64), ZerosAt(kState + 4980, 32), ZerosAt(kState + 5024, 10)});
+    EXPECT_EQ(Peek8(kState + 4906), 1u);
     EXPECT_EQ(Peek32(kState + 4908), kState + 4944);
     EXPECT_EQ(Peek32(kState + 4976), kState + 4996);
-    EXPECT_EQ(Peek8(kState + 4907), 0xA5u);
-    EXPECT_EQ(Peek32(kState + 5012), 0xA5A5A5A5u);
 }
 
 TEST_F(PickSetTest, ClearSet1LeavesSet0) {

@@ -66,11 +66,11 @@ TEST_F(RecArraysTest, ClearingAndSelection) {
 
     FillAll(0x5A);
     Select(2);
+    MemoryWatch watch = WatchMemory();
     Call(GameRecsInitAll_routine, {});
-    EXPECT_TRUE(AllZero(kState, 900));
-    for (u32 a = 0; a < 3; a++) EXPECT_EQ(Peek32(kState + 5012 + 4 * a), 0u);
-    EXPECT_EQ(Peek32(kState + 900), kState);
-    EXPECT_EQ(Peek8(kState + 904), 0u);
+    // The three arrays and their slot words, array 0 current; nothing past the third array.
+    watch.ExpectChanges({ZerosAt(kState, 900), At32(kState + 900, kState), At8(kState + 904, 0),
+                         ZerosAt(kState + 5012, 12)});
 
     for (u32 n : {2u, 0u, 0x101u}) {
         Call(GameRecsSelect_routine, {n});

@@ -117,6 +117,7 @@ TEST_F(RecEditTest, RemoveByPairAndByMatch) {
     EXPECT_EQ(Head(4), (std::vector<Rec>{R(1), R(7, 2), R(7), kFree})) << "a free record matches a pair too";
     EXPECT_TRUE(Released().empty());
     EXPECT_EQ(Call(GameRecRemovePair_routine, {kScratch}).r0, 1u);
+    EXPECT_EQ(Head(4), (std::vector<Rec>{R(1), R(7), kFree, kFree})) << "the owned record cleared and packed away";
     EXPECT_EQ(Released(), (std::vector<u32>{2}));
     PutPair(kScratch, 31, 7);
     EXPECT_EQ(Call(GameRecRemovePair_routine, {kScratch}).r0, 0u);
@@ -186,10 +187,10 @@ TEST_F(RecEditTest, SettleHandsEachAmountToTheSlotWord) {
 }
 
 TEST_F(RecEditTest, InsertTakesTheFirstFreeRecordBelowTheCapacity) {
-    PutRec(kScratch, {0x09, 9, 77, 30});
+    PutRec(kScratch, {0x09, 9, 0x177, 30}); // a value past a byte: copied as a halfword
     Load({R(1), kFree, R(3)});
     EXPECT_EQ(Call(GameRecInsert_routine, {kScratch, 5}).r0, 1u);
-    EXPECT_EQ(Head(4), (std::vector<Rec>{R(1), {0x09, 5, 77, 30}, R(3), kFree}));
+    EXPECT_EQ(Head(4), (std::vector<Rec>{R(1), {0x09, 5, 0x177, 30}, R(3), kFree}));
     ASSERT_FALSE(gLog.empty());
     EXPECT_EQ(gLog.back(), (Event{"ProgressMarkId", RecAddr(1, 1), gLog.back().r1, gLog.back().r2, gLog.back().r3}));
     gCapacity = 3;
@@ -227,9 +228,9 @@ TEST_F(RecEditTest, InPlaceUpdates) {
     EXPECT_EQ(Head(4)[3].flags, 0x01u);
 
     // Replace by owner: the first used record with src's owner.
-    PutRec(kScratch, {0x21, 3, 44, 50});
+    PutRec(kScratch, {0x21, 3, 0x144, 50});
     EXPECT_EQ(Call(GameRecReplaceByByte1_routine, {kScratch}).r0, 1u);
-    EXPECT_EQ(Head(2)[1], (Rec{0x21, 3, 44, 50}));
+    EXPECT_EQ(Head(2)[1], (Rec{0x21, 3, 0x144, 50}));
     PutRec(kScratch, {0x01, 0, 1, 1});
     EXPECT_EQ(Call(GameRecReplaceByByte1_routine, {kScratch}).r0, 1u);
     EXPECT_EQ(Head(3)[2], (Rec{0x01, 0, 1, 1})) << "owner 0 matches the first unowned used record";
