@@ -74,6 +74,7 @@ TEST_F(CommandQueueTest, InitRunsOnceAndLinksUpWithTheArm7) {
         log.push_back({5});
         Call(SysArm7CmdFifoSetup_routine.address, {});
     });
+    PlantZero(kFlag, 4); // not initialised yet
     Run(SysArm7CmdInit_routine.address, {});
     EXPECT_EQ(Rd(kFlag), 1u);
     EXPECT_EQ(readyPolls, 3);
