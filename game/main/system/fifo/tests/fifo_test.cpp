@@ -16,6 +16,8 @@ protected:
     void SetUp() override {
         IpcTest::SetUp();
         Wr(0x0207DA94, kInitFlag);
+        // The module's zeroed data: not set up, no callback; no tag ready at either end.
+        PlantZero(kInitFlag, 4), PlantZero(kCallbacks, 32 * 4), PlantZero(kArm9Ready, 8);
         for (u32 pool : {0x0207DA9Cu, 0x0207DAF4u, 0x0207DCBCu}) Wr(pool, kCallbacks);
         for (u32 pool : {0x0207DA98u, 0x0207DAF8u, 0x0207DB1Cu}) Wr(pool, kShared);
         for (u32 pool : {0x0207DAA4u, 0x0207DBA4u, 0x0207DCB8u}) Wr(pool, kFifoCnt);

@@ -338,6 +338,7 @@ TEST_F(ArenaTest, GetAndSetReachTheSharedTables) {
 TEST_F(ArenaTest, InitFillsTheDefaultsOnce) {
     SetExpansion(true, 0);
     Wr(0x0207A61C, 0x800);
+    PlantZero(kGuard, 4); // not initialised yet
     for (u32 id = 0; id < 9; id++) Wr(kArenaHi + 4 * id, 0xEEEE0000 + id), Wr(kArenaLo + 4 * id, 0xDDDD0000 + id);
     Run(SysArenaInit_routine.address, {});
     const u32 hi[9] = {0x023E0000, 0xEEEE0001, 0,          0x02000000, 0x027E3380,
