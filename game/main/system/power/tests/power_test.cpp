@@ -68,6 +68,7 @@ protected:
 
 TEST_F(PowerTest, InitSetsUpTag8Once) {
     Wr(kCounter, 1234);
+    PlantZero(kState, 2); // not initialised yet
     for (u32 r = 0; r < 5; r++) nds->Poke16(kRegTable + 4 + 8 * r, 0x5555);
     Run(SysPmInit_routine.address, {});
     EXPECT_EQ(log, (std::vector<std::vector<u32>>{{1}, {2, 8, SysPmFifoCallback_routine.address}, {3, kMutex}}));

@@ -82,6 +82,7 @@ TEST_F(ResetTest, ResetInitOpensTheChannelOnceAfterTheArm7IsReady) {
     constexpr u32 kBlock = 0x02100000;
     Pool(0x0207B8C8, kBlock);
     Pool(0x0207B8CC, SysResetFifoCallback_routine.address);
+    PlantZero(kBlock, 4); // not initialised yet
     int tries = 0;
     Double(SysFifoInitForward_routine);
     Double(SysFifoIsRemoteTagReady_routine, [&](u32* r) { r[0] = ++tries >= 3; });

@@ -20,6 +20,9 @@ protected:
         Fake(SysDCacheCleanRange_routine.address, [this](u32* r) {
             cleans.push_back({r[0], r[1], static_cast<u32>(lockDepth)});
         });
+        // As loaded: no bank's slot linked to an archive, no archive's list holding one.
+        for (u32 bank : {kBank, kBank2}) PlantZero(Link(bank, 0), 4 * 8);
+        for (u32 archive : {kArchiveA, kArchiveB}) PlantZero(archive + 24, 4);
     }
     u32 Link(u32 bank, u32 slot) { return bank + 24 + 8 * slot; }
     void Assign(u32 bank, u32 slot, u32 archive) {

@@ -129,7 +129,7 @@ TEST_F(TouchReplyTest, UnknownResultCodesHaltAndAMissingCallbackIsSkipped) {
         EXPECT_TRUE(calls.empty());
     }
     Wr(kState + 4, 0);
-    nds->Poke16(kState + 58, 0x2);
+    nds->Poke16(kState + 56, 0), nds->Poke16(kState + 58, 0x2); // no error yet
     Reply(Word(1, 0));
     Reply(Word(16, 0, false));
     Reply(Word(3, 0), 1);
