@@ -134,6 +134,7 @@ TEST_F(FifoTest, AStillArm7NeverEndsTheHandshake) {
 
 TEST_F(FifoTest, CallbacksAndReadyBits) {
     Wr(kArm7Ready, 1u << 7 | 1u << 31);
+    MemoryWatch watch = WatchMemory();
     OnGame([&] {
         Call(SysFifoSetCallback_routine.address, {5, kHandler});
         Call(SysFifoSetCallback_routine.address, {8, kHandler});
@@ -145,9 +146,8 @@ TEST_F(FifoTest, CallbacksAndReadyBits) {
             EXPECT_EQ(Call(SysFifoIsRemoteTagReady_routine.address, {c.tag, c.cpu}), c.ready)
                 << c.tag << "/" << c.cpu;
     });
-    EXPECT_EQ(Rd(kArm9Ready), 1u << 8);
-    EXPECT_EQ(Rd(kCallbacks + 4 * 5), 0u);
-    EXPECT_EQ(Rd(kCallbacks + 4 * 8), kHandler);
+    // Tag 5's handler and ready bit are set and cleared again.
+    watch.ExpectChanges({At32(kCallbacks + 4 * 8, kHandler), At32(kArm9Ready, 1u << 8)});
     EXPECT_EQ(irqDepth, 0);
 }
 

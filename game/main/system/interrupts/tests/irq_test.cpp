@@ -115,7 +115,7 @@ TEST_F(IrqTest, HandlerSetFillsSourceRecordsForDmaAndTimerBits) {
     std::vector<ChangedBytes> changes;
     for (u32 record : {0u, 4u})
         for (ChangedBytes c : {At32(kRecords + 12 * record, 0x02345678), At32(kRecords + 12 * record + 4, 1),
-                         At32(kRecords + 12 * record + 8, 0)})
+                               At32(kRecords + 12 * record + 8, 0)})
             changes.push_back(c);
     watch.ExpectChanges(changes);
 
