@@ -74,6 +74,7 @@ TEST_F(CommandQueueTest, InitRunsOnceAndLinksUpWithTheArm7) {
         log.push_back({5});
         Call(SysArm7CmdFifoSetup_routine.address, {});
     });
+    PlantZero(kFlag, 4); // not initialised yet
     Run(SysArm7CmdInit_routine.address, {});
     EXPECT_EQ(Rd(kFlag), 1u);
     EXPECT_EQ(readyPolls, 3);
@@ -85,17 +86,17 @@ TEST_F(CommandQueueTest, InitRunsOnceAndLinksUpWithTheArm7) {
 }
 
 TEST_F(CommandQueueTest, SharedAreaInitClearsTheWordsAndMarksEveryEntryEmpty) {
-    for (u32 i = 0; i < 640; i += 4) Wr(kShared + i, 0x12345678);
+    PlantDistinct(kShared, 640 + 8);
+    MemoryWatch watch = WatchMemory();
     Run(SysArm7SharedAreaInit_routine.address, {kShared});
-    EXPECT_EQ(Rd(kShared), 0u);
-    EXPECT_EQ(Rd(kShared + 4), 0u);
-    EXPECT_EQ(Rd(kShared + 8), 0u);
-    EXPECT_EQ(Rd(kShared + 12), 0x12345678u); // bytes +12..+31 untouched
-    EXPECT_EQ(nds->ARM9Read16(kShared + 32), 0xFFFFu);
-    EXPECT_EQ(Rd(kShared + 32 + 32), 0u);
-    EXPECT_EQ(nds->ARM9Read16(kShared + 32 + 36 * 15 + 30), 0xFFFFu);
-    EXPECT_EQ(Rd(kShared + 32 + 36 * 15 + 32), 0u);
-    EXPECT_EQ(nds->ARM9Read16(kShared + 608 + 30), 0xFFFFu);
+    // The header words, each entry's +32 word and its 16 halfwords, then the 16 halfwords at +608.
+    std::vector<BusStore> stores{{kShared + 4, 4, 0}, {kShared + 8, 2, 0}, {kShared + 10, 2, 0}, {kShared, 4, 0}};
+    for (u32 e = 0; e < 16; e++) {
+        stores.push_back({kShared + 32 + 36 * e + 32, 4, 0});
+        for (u32 h = 0; h < 16; h++) stores.push_back({kShared + 32 + 36 * e + 2 * h, 2, 0xFFFF});
+    }
+    for (u32 h = 0; h < 16; h++) stores.push_back({kShared + 608 + 2 * h, 2, 0xFFFF});
+    watch.ExpectStores(stores);
     EXPECT_EQ(log, (std::vector<std::vector<u32>>{{2, kShared, 640}})); // flushed for the ARM7
 }
 
@@ -107,15 +108,20 @@ TEST_F(CommandQueueTest, PostFillsAnAllocatedRecordAndChainsIt) {
         r[0] = record;
     });
     Fake(SysArm7CmdChain_routine.address, [&](u32* r) { chained.push_back(r[0]); });
-    Wr(kPool + 48, 0xAAAA);
+    PlantDistinct(kPool + 48, 28); // the next word is the chain's: left as it was
+    MemoryWatch watch = WatchMemory();
     Post(5);
     EXPECT_EQ(allocFlags, (std::vector<u32>{1}));
     EXPECT_EQ(chained, (std::vector<u32>{kPool + 48}));
-    const u32 expect[6] = {0xAAAA, 5, 0x105, 0x205, 0x305, 0x405}; // the next word is the chain's
-    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Rd(kPool + 48 + 4 * i), expect[i]) << i;
+    // Post() puts argument 3 in the stack word itself.
+    const ChangedBytes stackWord = At32(kStackTop - 8, 0x405);
+    watch.ExpectChanges({At32(kPool + 48 + 4, 5), At32(kPool + 48 + 8, 0x105), At32(kPool + 48 + 12, 0x205),
+                         At32(kPool + 48 + 16, 0x305), At32(kPool + 48 + 20, 0x405), stackWord});
     record = 0; // no record: the command is dropped
+    MemoryWatch dropped = WatchMemory();
     Post(6);
     EXPECT_EQ(chained.size(), 1u);
+    dropped.ExpectChanges({At32(kStackTop - 8, 0x406)});
 }
 
 TEST_F(CommandQueueTest, AllocRetiresFlushesAndNotifiesUntilARecordIsFree) {

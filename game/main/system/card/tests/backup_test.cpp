@@ -157,9 +157,10 @@ TEST_F(CardBackupTest, ParamsDescribeEachDeviceKindAndSize) {
 
 TEST_F(CardBackupTest, IdentifyOpensTheChannelOnceAndReadsOneByte) {
     refusals = 2;
+    const u32 length = Rd(kBlock + 20); // commands 0 and 2 leave the length as it was
     EXPECT_EQ(Run(CardBackupIdentify_routine.address, {0x0D01}), 1u);
     EXPECT_EQ(sent, (std::vector<u32>{0, kBlock, 2, 6}));
-    EXPECT_EQ(commands, (Log{{0, 0}, {2, 0}, {6, 1}}));
+    EXPECT_EQ(commands, (Log{{0, length}, {2, length}, {6, 1}}));
     // Each command flushes the whole block before it is sent and invalidates it once answered.
     Log blockCache;
     for (int i = 0; i < 3; i++)

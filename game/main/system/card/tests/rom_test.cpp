@@ -13,7 +13,7 @@ using namespace fentest;
 
 constexpr u32 kState = 0x02100000, kBlock = 0x02100400, kAccess = 0x02100500, kRomBase = 0x02100600,
               kPage = kRomBase + 32, kHeaderCell = 0x02100900, kHeader = 0x02100A00, kThreadInfo = 0x02100C00,
-              kIdCell = 0x02100D10, kDst = 0x02200000, kDone = 0x02300000, kExcludedLow = 0x01FF8000;
+              kIdCell = 0x02101D10, kDst = 0x02200000, kDone = 0x02300000, kExcludedLow = 0x01FF8000;
 constexpr u32 kChipId = 0x00000FC2, kRomSize = 0x20000, kRomControl = 0x00416017;
 using Log = std::vector<std::vector<u32>>;
 
@@ -62,6 +62,8 @@ protected:
         Wr(kHeaderCell, kHeader), Wr(kHeader + 0x60, kRomControl);
         nds->Poke16(kIdCell, 1), Wr(kIdCell - 16, kChipId);
         Wr(kThreadInfo + 4, 0x02150000);
+        // The card state as the program's zeroed data leaves it; the ROM read at offset 0 of the card.
+        PlantZero(kState, 288), Wr(kRomBase, 0);
         Wr(kState, kBlock), Wr(kState + 280, 0xFFFFFFFF), Wr(kState + 284, 0xFFFFFFFF), Wr(kState + 276, 1);
         Wr(kPage, CardRomReadPages_routine.address), Wr(kPage + 8, 0x1FE00);
         Fake(SysByteCopy_routine.address, [this](u32* r) {

@@ -24,6 +24,8 @@ protected:
         Wr(0x02083350, kStackTopWord), Wr(0x02083354, kTag11), Wr(0x02083364, kAccess), Wr(0x0208338C, kAccess);
         Wr(0x02083478, CardOwnerLock_routine.address), Wr(0x02084364, kRomBase);
         Wr(0x02083C88, CardRequestIsIdle_routine.address), Wr(0x02083C7C, CardRequestWait_routine.address);
+        // The card state and the access word as the program's zeroed data leaves them.
+        PlantZero(kState, 288), PlantZero(kAccess, 4);
         Wr(kState + 8, kNoOwner);
         auto record = [this](char tag, int n) {
             return [this, tag, n](u32* r) {

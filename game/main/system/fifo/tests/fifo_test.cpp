@@ -16,6 +16,8 @@ protected:
     void SetUp() override {
         IpcTest::SetUp();
         Wr(0x0207DA94, kInitFlag);
+        // The module's zeroed data: not set up, no callback; no tag ready at either end.
+        PlantZero(kInitFlag, 4), PlantZero(kCallbacks, 32 * 4), PlantZero(kArm9Ready, 8);
         for (u32 pool : {0x0207DA9Cu, 0x0207DAF4u, 0x0207DCBCu}) Wr(pool, kCallbacks);
         for (u32 pool : {0x0207DA98u, 0x0207DAF8u, 0x0207DB1Cu}) Wr(pool, kShared);
         for (u32 pool : {0x0207DAA4u, 0x0207DBA4u, 0x0207DCB8u}) Wr(pool, kFifoCnt);
@@ -132,6 +134,7 @@ TEST_F(FifoTest, AStillArm7NeverEndsTheHandshake) {
 
 TEST_F(FifoTest, CallbacksAndReadyBits) {
     Wr(kArm7Ready, 1u << 7 | 1u << 31);
+    MemoryWatch watch = WatchMemory();
     OnGame([&] {
         Call(SysFifoSetCallback_routine.address, {5, kHandler});
         Call(SysFifoSetCallback_routine.address, {8, kHandler});
@@ -143,9 +146,8 @@ TEST_F(FifoTest, CallbacksAndReadyBits) {
             EXPECT_EQ(Call(SysFifoIsRemoteTagReady_routine.address, {c.tag, c.cpu}), c.ready)
                 << c.tag << "/" << c.cpu;
     });
-    EXPECT_EQ(Rd(kArm9Ready), 1u << 8);
-    EXPECT_EQ(Rd(kCallbacks + 4 * 5), 0u);
-    EXPECT_EQ(Rd(kCallbacks + 4 * 8), kHandler);
+    // Tag 5's handler and ready bit are set and cleared again.
+    watch.ExpectChanges({At32(kCallbacks + 4 * 8, kHandler), At32(kArm9Ready, 1u << 8)});
     EXPECT_EQ(irqDepth, 0);
 }
 

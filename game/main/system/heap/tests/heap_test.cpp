@@ -82,20 +82,18 @@ TEST_F(HeapTest, ArenaInitLaysOutTheInfoBlockAndFreeDescriptors) {
     };
     for (const Case& c : cases) {
         const u32 descriptors = c.count < 0x80000000 ? c.count : 0; // a signed count
-        Wr(c.start + 20 + 12 * descriptors, 0x5A5A5A5A);            // just past the array: untouched
+        // The info word of each arena id, the block and one word past its descriptors, all distinct.
+        PlantDistinct(kInfoTable, 9 * 4, 1), PlantDistinct(c.start, 20 + 12 * descriptors + 4, 2);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SysHeapArenaInit_routine.address, {3, c.start, c.end, c.count}), c.low);
-        EXPECT_EQ(Rd(kInfoTable + 12), c.start);
-        EXPECT_EQ(Rd(c.start + 0), 0xFFFFFFFFu);
-        EXPECT_EQ(Rd(c.start + 4), c.count);
-        EXPECT_EQ(Rd(c.start + 8), c.low);
-        EXPECT_EQ(Rd(c.start + 12), c.end & ~31u);
-        EXPECT_EQ(Rd(c.start + 16), c.start + 20);
+        std::vector<ChangedBytes> changes{At32(kInfoTable + 12, c.start),   At32(c.start + 0, 0xFFFFFFFF),
+                                          At32(c.start + 4, c.count),       At32(c.start + 8, c.low),
+                                          At32(c.start + 12, c.end & ~31u), At32(c.start + 16, c.start + 20)};
         for (u32 i = 0; i < descriptors; i++) {
-            EXPECT_EQ(Rd(c.start + 20 + 12 * i), 0xFFFFFFFFu);
-            EXPECT_EQ(Rd(c.start + 24 + 12 * i), 0u);
-            EXPECT_EQ(Rd(c.start + 28 + 12 * i), 0u);
+            changes.push_back(At32(c.start + 20 + 12 * i, 0xFFFFFFFF));
+            changes.push_back(ZerosAt(c.start + 24 + 12 * i, 8));
         }
-        EXPECT_EQ(Rd(c.start + 20 + 12 * descriptors), 0x5A5A5A5Au);
+        watch.ExpectChanges(changes);
     }
     EXPECT_EQ(irqDepth, 0);
     EXPECT_EQ(irqRestores.size(), 4u);
@@ -338,6 +336,7 @@ TEST_F(ArenaTest, GetAndSetReachTheSharedTables) {
 TEST_F(ArenaTest, InitFillsTheDefaultsOnce) {
     SetExpansion(true, 0);
     Wr(0x0207A61C, 0x800);
+    PlantZero(kGuard, 4); // not initialised yet
     for (u32 id = 0; id < 9; id++) Wr(kArenaHi + 4 * id, 0xEEEE0000 + id), Wr(kArenaLo + 4 * id, 0xDDDD0000 + id);
     Run(SysArenaInit_routine.address, {});
     const u32 hi[9] = {0x023E0000, 0xEEEE0001, 0,          0x02000000, 0x027E3380,

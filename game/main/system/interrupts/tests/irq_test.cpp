@@ -7,6 +7,9 @@ namespace irq_test {
 namespace {
 
 using namespace kerneltest;
+using fentest::At32;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 struct Recorded {
     int calls;
@@ -104,25 +107,22 @@ TEST_F(IrqTest, MaskRoutinesChangeIeAndIfUnderImeZero) {
 }
 
 TEST_F(IrqTest, HandlerSetFillsSourceRecordsForDmaAndTimerBits) {
-    for (u32 i = 0; i < 22; i++) nds->Poke32(kHandlerWords + 4 * i, 0xAA000000 + i);
+    for (u32 i = 0; i < 23; i++) nds->Poke32(kHandlerWords + 4 * i, 0xAA000000 + i); // one past the table
     for (u32 i = 0; i < 8 * 3; i++) nds->Poke32(kRecords + 4 * i, 0xBB000000 + i);
+    // DMA 3 and timer 0 (records 0 and 4): the handler, then "armed" and no argument.
+    MemoryWatch watch = WatchMemory();
     Call(0x02078A98, {0x00000108, 0x02345678});
-    EXPECT_EQ(nds->Peek32(kHandlerWords + 4 * 3), 0xAA000003u);
-    EXPECT_EQ(nds->Peek32(kHandlerWords + 4 * 8), 0xAA000008u);
-    for (u32 record : {0u, 4u}) {
-        EXPECT_EQ(Record(record, 0), 0x02345678u);
-        EXPECT_EQ(Record(record, 4), 1u);
-        EXPECT_EQ(Record(record, 8), 0u);
-    }
-    EXPECT_EQ(Record(1, 0), 0xBB000003u);
+    std::vector<ChangedBytes> changes;
+    for (u32 record : {0u, 4u})
+        for (ChangedBytes c : {At32(kRecords + 12 * record, 0x02345678), At32(kRecords + 12 * record + 4, 1),
+                               At32(kRecords + 12 * record + 8, 0)})
+            changes.push_back(c);
+    watch.ExpectChanges(changes);
 
     // Other bits go to the handler words; bits above 21 are ignored.
+    MemoryWatch second = WatchMemory();
     Call(0x02078A98, {0x00C00005, 0x02000111});
-    EXPECT_EQ(nds->Peek32(kHandlerWords + 0), 0x02000111u);
-    EXPECT_EQ(nds->Peek32(kHandlerWords + 4 * 2), 0x02000111u);
-    EXPECT_EQ(nds->Peek32(kHandlerWords + 4 * 1), 0xAA000001u);
-    EXPECT_EQ(nds->Peek32(kHandlerWords + 4 * 21), 0xAA000015u);
-    EXPECT_EQ(nds->Peek32(kHandlerWords + 4 * 22), 0u);
+    second.ExpectChanges({At32(kHandlerWords, 0x02000111), At32(kHandlerWords + 4 * 2, 0x02000111)});
 }
 
 TEST_F(IrqTest, HandlerGetFindsTheLowestBitsHandler) {

@@ -68,6 +68,7 @@ protected:
 
 TEST_F(PowerTest, InitSetsUpTag8Once) {
     Wr(kCounter, 1234);
+    PlantZero(kState, 2); // not initialised yet
     for (u32 r = 0; r < 5; r++) nds->Poke16(kRegTable + 4 + 8 * r, 0x5555);
     Run(SysPmInit_routine.address, {});
     EXPECT_EQ(log, (std::vector<std::vector<u32>>{{1}, {2, 8, SysPmFifoCallback_routine.address}, {3, kMutex}}));
@@ -81,27 +82,34 @@ TEST_F(PowerTest, InitSetsUpTag8Once) {
 }
 
 TEST_F(PowerTest, RequestsSendTheirWordsAndOnlyOneIsInFlight) {
+    // Besides the lock, the callback and its argument: where the reply is to go.
+    const std::vector<ChangedBytes> none, regRead{At32(kRegTable + 8 * 3, kResult), At16(kRegTable + 8 * 3 + 4, 0)},
+        getParam{At32(kState + 40, kResult)};
     struct Case {
         u32 routine;
         std::vector<u32> args, words;
+        const std::vector<ChangedBytes>& result;
     } cases[] = {
-        {SysPmUtilityAsync_routine.address, {0x12ABCD, kCallback, 7}, {0x02006312, 0x0100ABCD}},
-        {SysPmRegWriteAsync_routine.address, {2, 0x1F0F0, kCallback, 7}, {0x02006402, 0x0100F0F0}},
-        {SysPmRegReadAsync_routine.address, {3, kResult, kCallback, 7}, {0x03006503}},
-        {SysPmSetParamAsync_routine.address, {0x1A5, kCallback, 7}, {0x030066A5}},
-        {SysPmGetParamAsync_routine.address, {kResult, kCallback, 7}, {0x03006700}},
-        {SysPmSetLedAsync_routine.address, {2, kCallback, 7}, {0x02006300, 0x01000003}},
-        {SysPmSetBacklightAsync_routine.address, {0, 1, kCallback, 7}, {0x02006300, 0x01000006}},
-        {SysPmSetBacklightAsync_routine.address, {2, 0, kCallback, 7}, {0x02006300, 0x01000009}},
+        {SysPmUtilityAsync_routine.address, {0x12ABCD, kCallback, 7}, {0x02006312, 0x0100ABCD}, none},
+        {SysPmRegWriteAsync_routine.address, {2, 0x1F0F0, kCallback, 7}, {0x02006402, 0x0100F0F0}, none},
+        {SysPmRegReadAsync_routine.address, {3, kResult, kCallback, 7}, {0x03006503}, regRead},
+        {SysPmSetParamAsync_routine.address, {0x1A5, kCallback, 7}, {0x030066A5}, none},
+        {SysPmGetParamAsync_routine.address, {kResult, kCallback, 7}, {0x03006700}, getParam},
+        {SysPmSetLedAsync_routine.address, {2, kCallback, 7}, {0x02006300, 0x01000003}, none},
+        {SysPmSetBacklightAsync_routine.address, {0, 1, kCallback, 7}, {0x02006300, 0x01000006}, none},
+        {SysPmSetBacklightAsync_routine.address, {2, 0, kCallback, 7}, {0x02006300, 0x01000009}, none},
     };
     for (const Case& c : cases) {
+        PlantDistinct(kState + 32, 12), PlantDistinct(kRegTable, 5 * 8, 1);
         Wr(kState + 28, 0);
         sent.clear();
         refusals = 1; // a refused word is sent again
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Async(c.routine, c.args), 0u) << std::hex << c.routine;
         EXPECT_EQ(sent, c.words) << std::hex << c.routine;
-        EXPECT_EQ(Rd(kState + 28), 1u);
-        EXPECT_EQ(Rd(kState + 32), kCallback);
+        std::vector<ChangedBytes> changes{At32(kState + 28, 1), At32(kState + 32, kCallback), At32(kState + 36, 7)};
+        changes.insert(changes.end(), c.result.begin(), c.result.end());
+        watch.ExpectChanges(changes);
         // Busy: nothing sent, the stored callback undisturbed.
         sent.clear();
         std::vector<u32> other = c.args;

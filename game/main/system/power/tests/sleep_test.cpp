@@ -164,6 +164,7 @@ protected:
 
 TEST_F(CallbackListTest, PrependAppendRemove) {
     const u32 head = kState + 12;
+    PlantZero(head, 4); // an empty list
     for (u32 i = 0; i < 4; i++) Wr(Node(i) + 8, 0xEEEE);
     OnGame([&] {
         Call(SysPmListAppend_routine.address, {head, Node(0)});

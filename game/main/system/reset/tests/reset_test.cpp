@@ -82,6 +82,7 @@ TEST_F(ResetTest, ResetInitOpensTheChannelOnceAfterTheArm7IsReady) {
     constexpr u32 kBlock = 0x02100000;
     Pool(0x0207B8C8, kBlock);
     Pool(0x0207B8CC, SysResetFifoCallback_routine.address);
+    PlantZero(kBlock, 4); // not initialised yet
     int tries = 0;
     Double(SysFifoInitForward_routine);
     Double(SysFifoIsRemoteTagReady_routine, [&](u32* r) { r[0] = ++tries >= 3; });
@@ -115,9 +116,10 @@ TEST_F(ResetTest, FifoCallbackAcknowledgesCommand16AndHaltsOnAnythingElse) {
     for (const Case& c : cases) {
         Calls().clear();
         nds->Poke16(kAck, 0);
+        MemoryWatch watch = WatchMemory();
         const GuestCallResult res = Run(SysResetFifoCallback_routine, {12, c.data, 0});
         ASSERT_TRUE(res.returned);
-        EXPECT_EQ(Peek16(kAck), c.ack) << std::hex << c.data;
+        watch.ExpectChanges(c.ack ? std::vector<ChangedBytes>{At16(kAck, c.ack)} : std::vector<ChangedBytes>{});
         EXPECT_EQ(CountCalls(SysHaltForever_routine.address), c.halts ? 1 : 0) << std::hex << c.data;
     }
 }

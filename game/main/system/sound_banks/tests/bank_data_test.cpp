@@ -20,6 +20,9 @@ protected:
         Fake(SysDCacheCleanRange_routine.address, [this](u32* r) {
             cleans.push_back({r[0], r[1], static_cast<u32>(lockDepth)});
         });
+        // As loaded: no bank's slot linked to an archive, no archive's list holding one.
+        for (u32 bank : {kBank, kBank2}) PlantZero(Link(bank, 0), 4 * 8);
+        for (u32 archive : {kArchiveA, kArchiveB}) PlantZero(archive + 24, 4);
     }
     u32 Link(u32 bank, u32 slot) { return bank + 24 + 8 * slot; }
     void Assign(u32 bank, u32 slot, u32 archive) {
@@ -114,7 +117,9 @@ TEST_F(BankTest, InstrumentWalkFlattensKeyRangesAndSplits) {
     for (u32 i = 0; i < 8; i++) nds->ARM9Write8(kBank + 0x300 + i, regions[i]);
     for (u32 i = 0; i < 96; i += 2) nds->Poke16(kBank + 0x308 + i, static_cast<u16>(0x3000 + i));
     Wr(kIter, 0x55), Wr(kIter + 4, 0x66);
+    MemoryWatch init = WatchMemory();
     Run(SysBankIteratorInit_routine.address, {kIter});
+    init.ExpectChanges({ZerosAt(kIter, 8)});
     std::vector<std::vector<u32>> records;
     OnGame([&] {
         nds->ARM9Write8(kRecord + 1, 0xEE);
@@ -132,8 +137,9 @@ TEST_F(BankTest, InstrumentWalkFlattensKeyRangesAndSplits) {
     EXPECT_EQ(Rd(kIter), 4u);
     // No instruments: 0 at once, the iterator untouched.
     Wr(kBank2 + 56, 0), Wr(kIter, 0), Wr(kIter + 4, 3);
+    MemoryWatch none = WatchMemory();
     EXPECT_EQ(Run(SysBankInstrumentNext_routine.address, {kBank2, kRecord, kIter}), 0u);
-    EXPECT_EQ(Rd(kIter + 4), 3u);
+    none.ExpectUnchanged();
 }
 
 TEST_F(BankTest, WaveEntries) {
@@ -144,8 +150,9 @@ TEST_F(BankTest, WaveEntries) {
     } cases[] = {{0x100, kArchiveA + 0x100}, {0x02200000, 0x02200000}, {0, 0}, {0x1FFFFFF, kArchiveA + 0x1FFFFFF}};
     for (const Case& c : cases) {
         cleans.clear();
+        MemoryWatch watch = WatchMemory();
         Run(SysWaveArchiveEntrySet_routine.address, {kArchiveA, 2, c.stored});
-        EXPECT_EQ(Rd(kArchiveA + 68), c.stored);
+        watch.ExpectChanges({At32(kArchiveA + 68, c.stored)});
         EXPECT_EQ(cleans, (std::vector<std::vector<u32>>{{kArchiveA + 68, 4, 1}}));
         EXPECT_EQ(Run(SysWaveArchiveEntryGet_routine.address, {kArchiveA, 2}), c.got) << std::hex << c.stored;
     }

@@ -45,9 +45,12 @@ protected:
 };
 
 TEST_F(MessageTest, InitEmptiesTheQueue) {
-    Init(5);
-    const u32 expected[8] = {0, 0, 0, 0, kBuffer, 5, 0, 0};
-    for (u32 i = 0; i < 8; i++) EXPECT_EQ(Rd(kQueue + 4 * i), expected[i]) << i;
+    PlantDistinct(kQueue, 36);
+    MemoryWatch watch = WatchMemory();
+    Run(SysMessageQueueInit_routine.address, {kQueue, kBuffer, 5});
+    // Both thread queues empty, the buffer and its capacity, no message.
+    watch.ExpectChanges(
+        {ZerosAt(kQueue, 16), At32(kQueue + 16, kBuffer), At32(kQueue + 20, 5), ZerosAt(kQueue + 24, 8)});
 }
 
 TEST_F(MessageTest, NonBlockingOperationsOnAFullOrEmptyQueueFail) {

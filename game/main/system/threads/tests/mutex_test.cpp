@@ -42,6 +42,8 @@ protected:
                  Row(SysThreadWakeupQueue_routine.address, WakeupQueueDouble)});
         for (u32 pool : {0x0207A0C8u, 0x0207A124u, 0x0207A1D4u}) nds->Poke32(pool, kInfo);
         nds->Poke32(kInfo + 4, kMe);
+        // Both threads as their creation leaves them: waiting on nothing, holding no mutex.
+        for (u32 thread : {kMe, kOther}) PlantZero(thread + 132, 12);
         for (u32 m : {kA, kB, kC}) {
             for (u32 i = 0; i < 24; i += 4) nds->Poke32(m + i, 0xEEEEEEEE);
             Call(0x0207A030, {m});

@@ -59,12 +59,15 @@ protected:
             nds->Poke32(pool, kSystem);
         nds->Poke32(0x02079B08, kIdle);
         nds->Poke32(0x0207955C, kSystem + 12);
+        // The thread system as the kernel's start-up leaves it, and an empty queue.
+        PlantZero(kSystem, 64), PlantZero(kQueue, 8);
         nds->Poke32(kSystem + 8, kSystem + 40);
         nds->arm9.CPSR = 0x1F;
     }
     void MakeThread(u32 t, u32 priority, u32 state) {
         nds->Poke32(t + 112, priority);
         nds->Poke32(t + 100, state);
+        PlantZero(t + 156, 8); // no joiners yet
         Call(0x02079298, {t});
     }
     std::vector<u32> List() {

@@ -125,6 +125,7 @@ protected:
         Install({GuestThreads::HookRow(), Row(kMainEntry, MainBody), Row(kEntryA, ThreadABody),
                  Row(kEntryB, ThreadBBody), Row(kCallback, SwitchCallback)});
         GuestThreads::Plant(*nds, kQueue, kCallback);
+        PlantZero(kQueue, 8); // B's queue, empty until B sleeps on it
     }
 };
 

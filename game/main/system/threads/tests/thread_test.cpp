@@ -45,6 +45,8 @@ protected:
         for (u32 pool : {0x02079164u, 0x020792F4u, 0x0207933Cu, 0x02079400u, 0x0207998Cu}) nds->Poke32(pool, kSystem);
         nds->Poke32(0x02079404, kInfo);
         nds->Poke32(0x02079D50, kCoprocSave);
+        // The thread system as the kernel's start-up leaves it, and an empty queue.
+        PlantZero(kSystem, 64), PlantZero(kQueue, 8);
         nds->Poke32(kSystem + 8, kSystem + 40);
     }
     void MakeThread(u32 n, u32 priority, u32 state) {
@@ -107,8 +109,8 @@ TEST_F(ThreadTest, MutexListPop) {
     constexpr u32 kList = 0x02104900, kM1 = 0x02104910, kM2 = 0x02104940;
     nds->Poke32(kList, kM1);
     nds->Poke32(kList + 4, kM2);
-    nds->Poke32(kM1 + 16, kM2);
-    nds->Poke32(kM2 + 20, kM1);
+    nds->Poke32(kM1 + 16, kM2), nds->Poke32(kM1 + 20, 0);
+    nds->Poke32(kM2 + 16, 0), nds->Poke32(kM2 + 20, kM1);
     EXPECT_EQ(Call(0x02079268, {kList}).r0, kM1);
     EXPECT_EQ(nds->Peek32(kList), kM2);
     EXPECT_EQ(nds->Peek32(kM2 + 20), 0u);

@@ -45,6 +45,8 @@ protected:
         halts = 0;
         Install({Row(kHandler, AlarmHandler), Row(kHalt, HaltDouble), Row(0x0208FE3C, DivU64Double)});
         PlantIrqPools(*nds);
+        // The timer use, the tick and the alarm list as the program's zeroed data leaves them.
+        PlantZero(kTimerUse, 4), PlantZero(kTick, 16), PlantZero(kAlarms, 12);
         nds->Poke32(0x0207AD50, kTimerUse);
         for (u32 pool : {0x0207ADC0u, 0x0207AE34u, 0x0207AEE0u, 0x0207AF5Cu, 0x0207ADD8u}) nds->Poke32(pool, kTick);
         for (u32 pool : {0x0207ADC4u, 0x0207AE38u, 0x0207AF60u}) nds->Poke32(pool, kControl0);
@@ -213,6 +215,7 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
 
 TEST_F(TickTest, CancelRelinksAndRearmsForTheNewFirst) {
     Call(0x0207AFF0, {});
+    for (u32 a : {kAlarmA, kAlarmB}) Call(0x0207B040, {a});
     Now(0);
     Arm(kAlarmA, 0x100, 1);
     Arm(kAlarmB, 0x200, 2);
@@ -232,6 +235,7 @@ TEST_F(TickTest, CancelRelinksAndRearmsForTheNewFirst) {
 TEST_F(TickTest, ArmingANullOrArmedAlarmHalts) {
     recomp.directCallsViaRegistry = true; // calls by name reach the halt's double
     Call(0x0207AFF0, {});
+    Call(0x0207B040, {kAlarmA});
     Now(0);
     Arm(kAlarmA, 0x100, 1);
     EXPECT_EQ(halts, 0);

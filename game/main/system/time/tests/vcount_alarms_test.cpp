@@ -53,6 +53,7 @@ protected:
         for (u32 pool : {0x0207B580u, 0x0207B734u}) nds->Poke32(pool, kDispStat);
         nds->Poke32(0x0207B57C, 0x0207B5CC);
         nds->Poke32(0x0207B738, kDtcm);
+        PlantZero(kState, 2); // not initialised yet: the init below sets the state up
         Call(0x0207B370, {});
         for (u32 a : {kA, kB, kC}) Call(0x0207B4A4, {a});
     }

@@ -60,17 +60,19 @@ TEST_F(TouchReplyTest, ResultRepliesKeepBusyErrorAndSamplingState) {
         for (u32 o = 8; o < 16; o += 2) nds->Poke16(kState + o, 0x7777);
         nds->Poke16(kState + 54, 5), nds->Poke16(kState + 56, 0x10), nds->Poke16(kState + 58, 0x17);
         calls.clear();
+        MemoryWatch watch = WatchMemory();
         Reply(c.word, c.error);
-        EXPECT_EQ(H(54), c.sampling);
-        EXPECT_EQ(H(56), c.errors);
-        EXPECT_EQ(H(58), c.busy);
+        std::vector<ChangedBytes> changes{At16(kState + 54, c.sampling), At16(kState + 56, c.errors),
+                                          At16(kState + 58, c.busy)};
+        if (c.word == Word(0, 0) && !c.error) // the single sample, decoded: x, y, touched, validity
+            for (ChangedBytes field :
+                 {At16(kState + 8, 0xFFF), At16(kState + 10, 0xFFF), At16(kState + 12, 1), At16(kState + 14, 3)})
+                changes.push_back(field);
+        watch.ExpectChanges(changes);
         if (c.callback.empty()) {
             EXPECT_TRUE(calls.empty());
         } else {
             EXPECT_EQ(calls, std::vector<std::vector<u32>>{c.callback});
-        }
-        if (c.word != Word(0, 0) || c.error) {
-            EXPECT_EQ(H(8), 0x7777) << "single sample untouched";
         }
         EXPECT_EQ(halts, 0);
     }
@@ -129,7 +131,7 @@ TEST_F(TouchReplyTest, UnknownResultCodesHaltAndAMissingCallbackIsSkipped) {
         EXPECT_TRUE(calls.empty());
     }
     Wr(kState + 4, 0);
-    nds->Poke16(kState + 58, 0x2);
+    nds->Poke16(kState + 56, 0), nds->Poke16(kState + 58, 0x2); // no error yet
     Reply(Word(1, 0));
     Reply(Word(16, 0, false));
     Reply(Word(3, 0), 1);

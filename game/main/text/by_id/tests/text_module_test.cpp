@@ -221,8 +221,9 @@ TEST_F(ScratchRingTest, NineRequestsWrapAndTheNinthOverwritesTheFirst) {
 
 TEST_F(ScratchRingTest, IndexIsStoredMaskedToEight) {
     nds->ARM9Write16(kRing + 4, 15);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(TextScratchBufferNext_routine, {}).r0, kScratch + 15 * 1024);
-    EXPECT_EQ(Peek16(kRing + 4), 0u);
+    watch.ExpectStores({{kRing + 4, 2, 0}}); // the halfword index only
 }
 
 } // namespace

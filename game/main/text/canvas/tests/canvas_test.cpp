@@ -165,6 +165,8 @@ TEST_F(CanvasRoutinesTest, RuleFillsOnePixelRowAcrossTheScreen) {
 
 TEST_F(CanvasRoutinesTest, DrawStringCollapsesEscapesAndMapsTheRowsItCovers) {
     PlantString(kLayoutText, "~27A~2\nB");
+    u16 before[10][2];
+    for (u32 row = 0; row < 10; row++) before[row][0] = CellAt(0, row), before[row][1] = CellAt(31, row);
     EXPECT_EQ(Call(TextCanvasDrawString_routine, {0, 10, kLayoutText, 0}).r0, 2u);
     EXPECT_EQ(Reg(13), kStackTop) << "the stack comes back as it was";
     EXPECT_EQ(GuestString(kLayoutText), "~A~2\nB") << "changed in place";
@@ -178,7 +180,8 @@ TEST_F(CanvasRoutinesTest, DrawStringCollapsesEscapesAndMapsTheRowsItCovers) {
     // Rows 1 to 7 hold the two lines (pixel rows 10 to 57).
     for (u32 row = 0; row < 10; row++)
         for (u32 col : {0u, 31u})
-            EXPECT_EQ(CellAt(col, row), row >= 1 && row <= 7 ? (kTiles + row * 32 + col) | kRow << 12 : 0u)
+            EXPECT_EQ(CellAt(col, row),
+                      row >= 1 && row <= 7 ? (kTiles + row * 32 + col) | kRow << 12 : before[row][col != 0])
                 << col << ", " << row;
     // Rows below the screen's 24 are not mapped.
     PlantString(kLayoutText, "A");
@@ -229,6 +232,7 @@ TEST_F(CanvasRoutinesTest, MessagesAreCentredOnTheScreen) {
 TEST_F(CanvasRoutinesTest, DrawIdCentresTheTextOfTheId) {
     Plant32(0x020258B0, 0x02122000);
     Plant32(0x020258B4, 0x02124000);
+    Put16(0x02122000 + 4, 0); // the scratch ring at its first buffer
     Stub(TextLoadById_routine, [](u32* r) { WriteGuestString(r[0], "AB"); });
     EXPECT_EQ(Call(TextCanvasDrawId_routine, {16, 99}).r0, 1u);
     Screen want = Blank();

@@ -19,6 +19,7 @@ protected:
     void SetUp() override {
         Text2Test::SetUp();
         for (u32 pool : {0x02016770u, 0x02016884u, 0x02016938u}) Plant32(pool, kCardState);
+        PlantZero(kCardState, 12); // the module's zeroed data: no work block, no scene
         Plant32(0x02016880, 0xB160);
         Plant32(0x02016934, 0xB160);
         Plant32(0x02017128, 0xB00);

@@ -139,6 +139,7 @@ TEST_F(TextFontsTest, SwapLoadAndRestore) {
     Put8(kFrameState + 2, 2);
     // Restore without a swap: only the colours are reloaded.
     Plant32(kFontState + kFontSmall, 0x02170000);
+    PlantZero(kFontState + kFontSavedSmall, 4), PlantZero(kSwapBuffer, 8);
     Call(TextPaletteSwapRestore_routine, {});
     EXPECT_EQ(order, (std::vector<std::string>{"load upper", "load frame", "load upper", "load colours2"}));
     EXPECT_EQ(Peek32(kFontState + kFontSmall), 0x02170000u);

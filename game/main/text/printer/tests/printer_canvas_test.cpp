@@ -27,6 +27,7 @@ protected:
         TextCanvasTest::SetUp();
         Plant32(0x020258B0, 0x02122000);
         Plant32(0x020258B4, 0x02124000);
+        Put16(0x02122000 + 4, 0); // the scratch ring at its first buffer
         // The game's lookup: seek to ((id - 1) & 0xFFFF) * 4, two offsets, copy the bytes between.
         Stub(TextLoadById_routine, [](u32* r) {
             const u32 entry = kTextFile + ((r[1] - 1) & 0xFFFF) * 4;

@@ -64,8 +64,9 @@ TEST_F(TextRecordsTest, RecordArraysAndPlaceholder) {
     EXPECT_EQ(Call(TextBuffer128B_routine, {5}).r0, 0x02160000u + 640);
     const u32 d = Reserve(8);
     Fill(d, 8, 0xCC);
+    MemoryWatch watch = WatchMemory();
     Call(TextSetUnknown_routine, {d});
-    EXPECT_EQ(Bytes(d, 5), (std::vector<u8>{'?', '?', '?', 0, 0xCC}));
+    watch.ExpectChanges({{d, {'?', '?', '?', 0}}});
 }
 
 TEST_F(TextRecordsTest, SlotEntrySetFillsOnlyTheGivenParts) {
@@ -85,10 +86,14 @@ TEST_F(TextRecordsTest, SlotEntrySetFillsOnlyTheGivenParts) {
         Fill(halves + 40, 6, 0xEE);
         Fill(words + 40, 12, 0xEE);
         Put8(flags + 40, 0xEE);
+        MemoryWatch watch = WatchMemory();
         Call(TextSlotEntrySet_routine, {2, c.halvesArg, c.wordsArg});
-        EXPECT_EQ(Peek16(halves + 44), c.halvesWritten ? 0x3333u : 0xEEEEu);
-        EXPECT_EQ(Peek32(words + 48), c.wordsWritten ? 0xA0000002u : 0xEEEEEEEEu);
-        EXPECT_EQ(Peek8(flags + 40), c.flag); // the second write decides
+        std::vector<ChangedBytes> changes{At8(flags + 40, c.flag)}; // the second write decides
+        for (u32 i = 0; i < 3; i++) {
+            if (c.halvesWritten) changes.push_back(At16(halves + 40 + 2 * i, 0x1111 * (i + 1)));
+            if (c.wordsWritten) changes.push_back(At32(words + 40 + 4 * i, 0xA0000000 + i));
+        }
+        watch.ExpectChanges(changes);
     }
 }
 

@@ -36,9 +36,10 @@ protected:
 TEST_F(BitStreamTest, InitialisersSetTheFourFields) {
     Fill(kBuffer, 32, 0xA5);
     Fill(kStream, 16, 0xEE);
+    MemoryWatch init = WatchMemory();
     Init(32);
-    EXPECT_EQ(Stream(), (Fields{kBuffer, kBuffer + 32, 0, 0}));
-    EXPECT_EQ(Bytes(kBuffer, 32), std::vector<u8>(32, 0xA5)) << "Init leaves the buffer";
+    // The four fields; the buffer is left as it was.
+    init.ExpectChanges({At32(kStream, kBuffer), At32(kStream + 4, kBuffer + 32), ZerosAt(kStream + 8, 8)});
 
     // The clearing one hands (buffer, size) to its pool word's routine, which
     // returns straight to the caller.
@@ -49,9 +50,9 @@ TEST_F(BitStreamTest, InitialisersSetTheFourFields) {
     EXPECT_EQ(Bytes(kBuffer, 21),
               (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xA5}));
 
-    const Fields before = Stream();
+    MemoryWatch end = WatchMemory();
     EXPECT_EQ(Call(BitStreamEnd_routine, {kStream, 1, 2}).r0, kStream);
-    EXPECT_EQ(Stream(), before);
+    end.ExpectUnchanged();
 }
 
 TEST_F(BitStreamTest, HandPackedFields) {

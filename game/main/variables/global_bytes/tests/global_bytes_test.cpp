@@ -81,29 +81,27 @@ TEST_F(GlobalBytesTest, Bytes12TestReadsByte2OnlyWhenByte1Fails) {
 
 TEST_F(GlobalBytesTest, SettersStoreTheLowByteOnly) {
     Fill(kRecord, 16, 0xEE);
-    Plant32(0x0204B024, kRecord);
+    Plant32(0x0204B024, kRecord), Plant32(0x0204AEBC, kRecord), Plant32(0x020484BC, kRecord + 8);
+    MemoryWatch watch = WatchMemory();
     Call(GlobalByte0Set_routine, {0x103});
-    EXPECT_EQ(Peek8(kRecord), 3);
-    Plant32(0x0204AEBC, kRecord);
     Call(GlobalByte2Set_routine, {0xFFFFFF01});
-    EXPECT_EQ(Peek8(kRecord + 2), 1);
-    Plant32(0x020484BC, kRecord + 8);
     Call(StoreByteArg_routine, {0x1FF});
-    EXPECT_EQ(Peek8(kRecord + 8), 0xFF);
-    EXPECT_EQ(Bytes(kRecord, 10), (std::vector<u8>{3, 0xEE, 1, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xFF, 0xEE}));
+    watch.ExpectChanges({At8(kRecord, 3), At8(kRecord + 2, 1), At8(kRecord + 8, 0xFF)});
 }
 
 TEST_F(GlobalBytesTest, Byte9CopiesBothWays) {
     const u32 mine = 0x02182000;
     Plant32(0x0204AFA8, kRecord);
     Plant32(0x0204AFBC, kRecord);
+    PlantDistinct(kRecord, 16), PlantDistinct(mine, 4, 1);
     Put8(kRecord + 9, 0x9C);
-    Put8(mine, 0);
+    MemoryWatch copy = WatchMemory();
     Call(GlobalByte9Copy_routine, {mine});
-    EXPECT_EQ(Peek8(mine), 0x9C);
+    copy.ExpectChanges({At8(mine, 0x9C)});
     Put8(mine, 0x41);
+    MemoryWatch store = WatchMemory();
     Call(GlobalByte9Store_routine, {mine});
-    EXPECT_EQ(Peek8(kRecord + 9), 0x41);
+    store.ExpectChanges({At8(kRecord + 9, 0x41)});
 }
 
 u32 gArrived[4];

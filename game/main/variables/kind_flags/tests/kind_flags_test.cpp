@@ -27,12 +27,13 @@ protected:
 
 TEST_F(KindFlagsTest, CreateAllocatesAZeroedBlock) {
     Plant32(kPtr, 0), Plant32(0x0204D12C, kPtr);
+    MemoryWatch watch = WatchMemory();
     Call(KindFlagBlockCreate_routine, {});
     ASSERT_EQ(allocs.size(), 1u);
     EXPECT_EQ(allocs[0].size, 0x20Cu);
     EXPECT_EQ(allocs[0].kind, 0u);
-    EXPECT_EQ(Peek32(kPtr), allocs[0].address);
-    EXPECT_EQ(Bytes(allocs[0].address, 0x20C), std::vector<u8>(0x20C, 0));
+    // The block's pointer and the whole block zeroed, not a byte past it.
+    watch.ExpectChanges({At32(kPtr, allocs[0].address), ZerosAt(allocs[0].address, 0x20C)});
 }
 
 TEST_F(KindFlagsTest, BitsFlagsValuesAndCounter) {

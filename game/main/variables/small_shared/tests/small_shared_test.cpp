@@ -23,9 +23,9 @@ TEST_F(SmallSharedTest, TickCounterWrapsEverySixtyTicksAndHoldsAtItsLimit) {
     const u32 t = 0x02100200;
     Plant32(0x02050E50, 2);
     Plant32(t, 0xFFFFFFFF), Put8(t + 4, 9);
+    MemoryWatch clear = WatchMemory();
     Call(Tick60Clear_routine, {t});
-    EXPECT_EQ(Peek32(t), 0u);
-    EXPECT_EQ(Peek8(t + 4), 0u);
+    clear.ExpectChanges({At32(t, 0), At8(t + 4, 0)});
     for (int i = 0; i < 60; i++) Call(Tick60Step_routine, {t});
     EXPECT_EQ(Call(Tick60Get_routine, {t}).r0, 1u);
     EXPECT_EQ(Peek8(t + 4), 0u);
@@ -99,9 +99,12 @@ TEST_F(SmallSharedTest, ForwardersJumpWithTheirPoolConstant) {
 
 TEST_F(SmallSharedTest, ConstantsTextIdsAndByteTable) {
     Plant32(0x0204FA38, 0x02100500), Plant32(0x0204FA34, 0xCAFEF00D);
+    MemoryWatch set = WatchMemory();
     Call(GlobalWordSetConst_routine, {});
-    EXPECT_EQ(Peek32(0x02100500), 0xCAFEF00Du);
+    set.ExpectChanges({At32(0x02100500, 0xCAFEF00D)});
+    MemoryWatch none = WatchMemory();
     Call(ReturnAtOnce_routine, {});
+    none.ExpectUnchanged();
     EXPECT_EQ(Call(TextIdOffset365A_routine, {0x10000 - 0x365A + 3}).r0, 3u);
     EXPECT_EQ(Call(TextIdOffset365A_routine, {1}).r0, 0x365Bu);
     Plant32(0x02050970, 0x02100600);

@@ -44,6 +44,8 @@ TEST_F(WindowManagerTest, Layer0WindowsGetPrioritiesBackToFrontAndPanelsWhenFram
     // The cursor list repeats the depth list; the panels go to the renderer in pairs.
     EXPECT_EQ(static_cast<s8>(Peek8(kGlobals + kGlobCursorHead)), static_cast<s8>(Peek8(kGlobals + kGlobDepthHead)));
     callLog.calls.clear();
+    constexpr u32 kFadeTable = 0x021C0000; // a fade table with no box to draw
+    Plant32(kFadePointer, kFadeTable), Put16(kFadeTable + 1156, 0);
     Call(WindowPanelsDraw_routine, {});
     const auto panels = CallsTo(ObjRecVeneer1f2a0_routine.address);
     ASSERT_EQ(panels.size(), 4u);
