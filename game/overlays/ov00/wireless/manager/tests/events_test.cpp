@@ -174,6 +174,8 @@ TEST_F(WlEventsTest, PeerDataGoesToTheMessageLoopAndTheFirstStepIsNotedForPeerZe
 
 TEST_F(WlEventsTest, ASendOpportunityRunsTheSendTurn) {
     // Nobody waits and no slot is used: the idle message to the idle mask.
+    PlantZero(kWork + kWwPeerStates, 4 * kWlPeerCount);
+    PlantZero(kWork + kWwSlotCount, 1);
     Wr(kWlIdleMaskPool, 0x0006);
     Start();
     SetState(9);

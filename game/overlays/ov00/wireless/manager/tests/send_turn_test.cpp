@@ -57,6 +57,7 @@ protected:
         Wr(kCtl + kWcDriverRoutine, kDriverRoutine);
         Wr(kWork + kWwPayloadSize, kPayload);
         for (u32 n = 1; n <= kWlPeerCount; n++) nds->ARM9Write8(kWork + kWwPeerSlots + n - 1, kWlNoSlot);
+        PlantZero(kWork + kWwPeerStates, 4 * kWlPeerCount); // no peer waiting until a case says so
     }
     // The data commands sent since the last look; each is answered.
     std::vector<Sent> SentNow() {
