@@ -276,6 +276,8 @@ protected:
     static constexpr u32 kIsn = 0x00ABCDEF, kPeerIsn = 0x10000000;
     void Established(u32 s, u32 localPort, u32 peerPort, u32 window = 8192, u32 mss = 1460) {
         nds->ARM9Write8(s + kIcState, kIcEstablished);
+        Wr(s + kIcWaitReason, 0); // as the handshake leaves them
+        Wr(s + kIcAckCount, 0);
         nds->ARM9Write16(s + kIcLocalPort, localPort);
         nds->ARM9Write16(s + kIcRemotePort, peerPort);
         Wr(s + kIcRemoteAddr, kPeerAddr);

@@ -97,6 +97,10 @@ protected:
         Wr(0x022C8498, kRxStackTop), Wr(0x022C84A4, kTimerStackTop);
         Wr(kSockStartRecordAPool, kRecordA);
         Wr(kSockStartRecordBPool, kRecordB);
+        // The layer's start table gives its routines and message count; its
+        // other fields are 0, so the stack takes its defaults.
+        PlantZero(kStackConfig, kStcAlloc);
+        PlantZero(kStackConfig + kStcMessages + 4, 20);
         Wr(kStackConfig + kStcMessages, 3);
         // SysFixedBytes6Copy's words (ROM data): the console's MAC address
         // and the copy routine it jumps through.

@@ -174,6 +174,8 @@ TEST_F(WlEventsTest, PeerDataGoesToTheMessageLoopAndTheFirstStepIsNotedForPeerZe
 
 TEST_F(WlEventsTest, ASendOpportunityRunsTheSendTurn) {
     // Nobody waits and no slot is used: the idle message to the idle mask.
+    PlantZero(kWork + kWwPeerStates, 4 * kWlPeerCount);
+    PlantZero(kWork + kWwSlotCount, 1);
     Wr(kWlIdleMaskPool, 0x0006);
     Start();
     SetState(9);
@@ -205,6 +207,7 @@ TEST_F(WlEventsTest, FailedCommandsReachTheApplicationAsAFailureClass) {
         {kWlEventCmdDone, 0, 1, 9},    {kWlEventCmdDone, 21, 5, 9},      {kWlEventCmdDone, 30, 0, 8},
         {kWlEventCmdDone, 1, 6, 8},    {kWlEventCmdDone, 12, 0, 8},      {kWlEventCmdDone, 0x10D, 0, 8},
     };
+    const u32 peer1 = PeerState(1);
     for (const Case& c : cases) {
         notes.clear();
         Wr16(kRecord, c.half0);
@@ -213,7 +216,7 @@ TEST_F(WlEventsTest, FailedCommandsReachTheApplicationAsAFailureClass) {
         EXPECT_EQ(notes, (std::vector<Note>{{0, kWlNoteFailure, 0x10000u | c.klass}}))
             << c.code << " " << c.half0 << " " << c.half2;
     }
-    EXPECT_EQ(PeerState(1), 0u);
+    EXPECT_EQ(PeerState(1), peer1) << "no peer's state touched";
 }
 
 TEST_F(WlEventsTest, TheEndWipesTheWorkBlockAndThenTellsTheApplication) {

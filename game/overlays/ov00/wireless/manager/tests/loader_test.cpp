@@ -410,6 +410,9 @@ protected:
             r[0] = id != 0 ? 1 : 0;
         });
         Started();
+        // No slot in use, as a session's begin leaves them.
+        PlantZero(kWork + kWwSlotCount, 1);
+        PlantZero(kWork + kWwSlots, kSlotStride * kWlSlotCount);
         nds->ARM9Write8(kCtl + kWcRunning, 1);
         Wr(kWork + kWwPayloadSize, 250);
         for (u32 pool : {kWlSlotKindTablePool, kWlRangeKindTablePool, kWlRange9KindTablePool}) Wr(pool, kKinds);

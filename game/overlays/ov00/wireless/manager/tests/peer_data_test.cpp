@@ -27,7 +27,9 @@ protected:
         Wr(kWlDropRoutinePool, kDropRoutine);
         Wr(kWlSlotStridePool, kSlotStride);
         for (u32 pool : {kWlReasmRecordPool, kWlReasmAllRecordPool}) Wr(pool, kReasmRecord);
-        Wr(kReasmRecord + kWrArea, kWork + kWwReasm);
+        // The area as a session's begin leaves it: cleared by the real reset.
+        Wr(kWlReasmFillPool, SysByteFill_routine.address);
+        Run(WlReasmReset_routine.address, {kWork + kWwReasm});
         Wr(kReasmRecord + kWrPartSize, 6);
         Wr(kReasmRecord + kWrPartCount, 5);
         Wr(kCtl + kWcEventCallback, kEventRoutine);

@@ -20,8 +20,11 @@ protected:
         WlTest::SetUp();
         Started();
         for (u32 pool : {kWlReasmRecordPool, kWlReasmAllRecordPool}) Wr(pool, kReasmRecord);
+        // The area as a session's begin leaves it: cleared by the real reset.
+        Wr(kWlReasmFillPool, SysByteFill_routine.address);
+        Run(WlReasmReset_routine.address, {kWork + kWwReasm});
+        ASSERT_EQ(Rd(kReasmRecord + kWrArea), kWork + kWwReasm);
         // Peer send size 8: parts of 6 bytes, 5 of them.
-        Wr(kReasmRecord + kWrArea, kWork + kWwReasm);
         Wr(kReasmRecord + kWrPartSize, 6);
         Wr(kReasmRecord + kWrPartCount, 5);
         Fill(kOut, kWlPeerMessageBytes, 0xEE);

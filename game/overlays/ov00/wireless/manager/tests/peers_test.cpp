@@ -49,11 +49,12 @@ TEST_F(WlPeersTest, StateQueriesReadTheirPeersWordAndAnswerZeroWithoutOne) {
     Wr(kGlobals + kWgWork, 0);
     SetPeerState(3, kWlPeerJoining);
     Fill(kWork + kWwPeerStaging, kWlPeerRecordBytes, 0xEE);
+    const u16 request = PeerRequest(3);
     EXPECT_EQ(Run(WlPeerGetState_routine.address, {3}), 0u);
     EXPECT_EQ(Run(WlPeerStateIs7_routine.address, {4}), 0u);
     EXPECT_EQ(Run(WlPeerCopyRecord_routine.address, {3}), 0u);
     EXPECT_EQ(Run(WlPeerRequest_routine.address, {3, 1}), 0u);
-    EXPECT_EQ(PeerRequest(3), 0);
+    EXPECT_EQ(PeerRequest(3), request) << "no request stored";
     EXPECT_EQ(Bytes(kWork + kWwPeerStaging, kWlPeerRecordBytes), std::vector<u8>(kWlPeerRecordBytes, 0xEE));
     EXPECT_EQ(irqDepth, 0);
 }

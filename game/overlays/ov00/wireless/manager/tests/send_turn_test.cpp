@@ -57,6 +57,9 @@ protected:
         Wr(kCtl + kWcDriverRoutine, kDriverRoutine);
         Wr(kWork + kWwPayloadSize, kPayload);
         for (u32 n = 1; n <= kWlPeerCount; n++) nds->ARM9Write8(kWork + kWwPeerSlots + n - 1, kWlNoSlot);
+        PlantZero(kWork + kWwPeerStates, 4 * kWlPeerCount); // no peer waiting until a case says so
+        PlantZero(kWork + kWwSlotCount, 1);                  // and no slot in use
+        PlantZero(kWork + kWwSlots, kWlSlotBytes * kWlSlotCount);
     }
     // The data commands sent since the last look; each is answered.
     std::vector<Sent> SentNow() {
@@ -270,6 +273,7 @@ TEST_F(WlSendTurnTest, ABlocksPlaceFollowsItsSegment) {
 TEST_F(WlSendTurnTest, BlocksGoRoundTheSlotsWithReceivingPeersFromTheImageBuffer) {
     PlantImage(1);
     for (u32 i : {1u, 4u, 9u}) UseSlot(i);
+    PlantZero(kWork + kWwBlockCursor, 1); // the last block went from slot 0
     // Slot 9 has the same image; slot 4 has no receiving peer.
     for (u32 field = kWsSegments; field < kWsInUse; field++)
         nds->ARM9Write8(Slot(9) + field, nds->ARM9Read8(Slot(1) + field));

@@ -28,6 +28,7 @@ protected:
 
     void SetUp() override {
         Ov0DriverTest::SetUp();
+        PlantZero(kGlobals, kWgSearchAddress + 8); // overlay data, zeroed by the overlay's load
         Wr(kWlGlobalsPool, kGlobals);
         for (u32 pool :
              {kWlSetPeerCallbackWorkPool, kWlPeerGetStateWorkPool, kWlPeerCopyRecordWorkPool, kWlPeerStateIs7WorkPool,

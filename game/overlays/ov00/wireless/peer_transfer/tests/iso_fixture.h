@@ -24,6 +24,11 @@ protected:
 
     void SetUp() override {
         Ov0DriverTest::SetUp();
+        // The module block and its list-entry and bitmap areas are overlay
+        // data, zeroed by the overlay's load.
+        PlantZero(kModule, kIsoTestModuleBytes);
+        PlantZero(kEntryArea, 40);
+        PlantZero(kBitmapArea, 16 * 40);
         PlantTypeTable();
         for (u32 pool :
              {0x022C2E0Cu, 0x022C2EA0u, 0x022C2EE8u, 0x022C2D38u, 0x022C3064u, 0x022C3104u, 0x022C31CCu, 0x022C3244u})
