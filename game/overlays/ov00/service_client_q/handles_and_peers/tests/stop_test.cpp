@@ -44,7 +44,7 @@ protected:
         Plant32(kSvcqGlobalClearWordPool, kClearWord);
         Plant32(kSvcqGlobalClearTargetPool, kClearTarget);
         PlantZero(kItemTable, kSvcItemCount * kSvcItemBytes); // no items until a test plants one
-        PlantZero(kBlockGlobals, 0x40);                         // no blocks, no walk running
+        PlantZero(kBlockGlobals, 0x40);                       // no blocks, no walk running
         // The channel is an inactive one of its own: its close only frees it.
         Plant32(0x02312998, 0x02150700);
         for (u32 a : {UpLinkConnRelease_routine.address, UpQueryClose_routine.address, kULibFreeHook,
