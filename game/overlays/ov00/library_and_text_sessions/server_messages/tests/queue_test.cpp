@@ -214,12 +214,13 @@ TEST_F(DocQueueTest, RunByKeyRunsItsCallsAndResultsAndPutsTheRestBack) {
         if (r[2] == 1) Append(kCallbackA, 100, 0, 0, 5); // queued meanwhile
     });
     // data = position; keys 5 and 7; the third is a result report of key 0.
-    Append(kCallbackA, 1, 0, 5, 2);
-    Append(kCallbackA, 2, 0, 7, 2);
+    // Without a payload the calls are of the plain kind 0 (kind 2 frees a block inside its payload).
+    Append(kCallbackA, 1, 0, 5, 0);
+    Append(kCallbackA, 2, 0, 7, 0);
     Append(kCallbackA, 3, 0, 0, kDocPayloadResult);
-    Append(kCallbackA, 4, 0, 5, 2);
-    Append(kCallbackA, 5, 0, 7, 2);
-    Append(kCallbackA, 6, 0, 5, 2);
+    Append(kCallbackA, 4, 0, 5, 0);
+    Append(kCallbackA, 5, 0, 7, 0);
+    Append(kCallbackA, 6, 0, 5, 0);
     EXPECT_EQ(Call(DocRunQueuedCalls_routine, {kHandle, 5}).r0, 0u);
     EXPECT_EQ(ran, (std::vector<u32>{1, 3, 4, 6}));
     std::vector<u32> left;
@@ -234,10 +235,10 @@ TEST_F(DocQueueTest, RunByKeyWithEveryCallRunLeavesTheQueueAsTheCallbacksLeftIt)
     std::vector<u32> ran;
     Fake(kCallbackA, [&](u32* r) {
         ran.push_back(r[2]);
-        if (r[2] == 2) Append(kCallbackA, 9, 0, 5, 2); // same key: waits for the next call
+        if (r[2] == 2) Append(kCallbackA, 9, 0, 5, 0); // same key: waits for the next call
     });
-    Append(kCallbackA, 1, 0, 5, 2);
-    Append(kCallbackA, 2, 0, 5, 2);
+    Append(kCallbackA, 1, 0, 5, 0);
+    Append(kCallbackA, 2, 0, 5, 0);
     Call(DocRunQueuedCalls_routine, {kHandle, 5});
     EXPECT_EQ(ran, (std::vector<u32>{1, 2}));
     ASSERT_EQ(Queue().size(), 1u);

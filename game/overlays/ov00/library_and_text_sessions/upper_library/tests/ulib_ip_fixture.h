@@ -57,6 +57,9 @@ protected:
 
     void SetUp() override {
         SockIpWithPlanting::SetUp();
+        // The link's send-failed byte as the console starts it: no frame has
+        // failed (LinkOutput sets it after each frame, and TcpOutput is a double).
+        nds->ARM9Write8(kSendFailed, 0);
         PlantULibHeap(kHookTable, kAllocHook, kFreeHook, kReallocHook, kULibHeap, kULibHeapEnd);
         Wr(kULibSockStatePool, kULibState);
         Wr(kULibState + kUssLastError, kStale);

@@ -24,6 +24,7 @@ protected:
         Plant32(0x022FF480, 64);
         for (u32 i = 0; i < 5; i++) Plant32(0x022FF484 + 4 * i, kTexts + 0x10);
         PlantString(kTexts, "");
+        PlantString(kTexts + 0x10, ""); // the request's fixed texts around the id, empty here
         Plant32(0x022E4600, kTexts);
         Plant32(0x022E4730, 0x0C0C0C00);
         Plant32(kSet + kSvcqHandleSetState, 1);

@@ -68,7 +68,9 @@ TEST_F(SvcqHandleSetTest, SessionIsProcessedOncePer300Milliseconds) {
         u32 now;
         bool cycle;
     } cases[] = {{5000, true}, {5299, false}, {5300, true}, {5300, false}, {9000, true}};
-    u32 cycles = 0;
+    Plant32(kSet + kSvcqHandleSetStampLo, 0), Plant32(kSet + kSvcqHandleSetStampHi, 0); // the last pass at 0
+    u32 cycles = 40;
+    Plant32(kSet + kSvcqHandleSetCycles, cycles);
     processResult = 7;
     for (const Case& c : cases) {
         now = c.now;

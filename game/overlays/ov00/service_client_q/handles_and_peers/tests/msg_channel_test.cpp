@@ -46,6 +46,7 @@ protected:
             PlantString(r[0], format);
         });
         Plant32(kContext + kSvcContextWorkArea, kWork);
+        Plant32(kContext + kSvcContextMsgChannel, 0); // none open yet
         Plant32(kWork + kSvcWorkAreaPeerManager, kManager);
         Plant32(kManager, 9), Put16(kManager + 8, 50000);
         Plant32(kContext + kSvcContextBufferA, kTextA), Plant32(kContext + kSvcContextBufferB, kTextB);
@@ -201,6 +202,7 @@ TEST_F(SvcqMsgChannelTest, FailureGoesWhereTheQStateSays) {
 
 TEST_F(SvcqMsgChannelTest, HandleStateFailureEndsTheHandleSetJob) {
     Plant32(kWork + kSvcWorkAreaQState, 4);
+    Plant32(kSet + kSvcqHandleSetState, 0); // no job running: the pair recorded, the set reset
     Call(SvcqMsgChannelFailReport_routine, {3});
     EXPECT_EQ((std::pair{ErrorCode(), ErrorDetail()}), (std::pair{6u, kBase4 - 30})) << "through SvcqHandleSetFail";
 }

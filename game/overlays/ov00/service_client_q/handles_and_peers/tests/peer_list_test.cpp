@@ -21,6 +21,9 @@ protected:
         SvcqTest::SetUp();
         Plant32(kPeerSocketGlobals + kSvcqPeerSocket, kSocket);
         Plant32(kPeerBufferGlobals + kSvcqPeerBufferLinkState, kSvcqPeerLinkReceiving);
+        // No buffer yet: nothing held, no capacity, no data block.
+        for (u32 field : {kSvcqPeerBufferHeld, kSvcqPeerBufferCapacity, kSvcqPeerBufferData})
+            PlantZero(kPeerBufferGlobals + field, 4);
         Fake(kReadinessTest, [this](u32* r) {
             EXPECT_EQ(r[0], kSocket);
             return reads.empty() ? 0u : 1u;

@@ -43,6 +43,8 @@ protected:
         SvcqTest::SetUp();
         Plant32(kSvcqGlobalClearWordPool, kClearWord);
         Plant32(kSvcqGlobalClearTargetPool, kClearTarget);
+        PlantZero(kItemTable, kSvcItemCount * kSvcItemBytes); // no items until a test plants one
+        PlantZero(kBlockGlobals, 0x40);                       // no blocks, no walk running
         // The channel is an inactive one of its own: its close only frees it.
         Plant32(0x02312998, 0x02150700);
         for (u32 a : {UpLinkConnRelease_routine.address, UpQueryClose_routine.address, kULibFreeHook,
@@ -64,6 +66,8 @@ protected:
     // Every object the stop releases.
     void Populate() {
         Plant32(kContext + kSvcContextMsgChannel, kChannel);
+        PlantDistinct(kChannel, 0x100, 1);
+        Plant32(kChannel + kSvcqMsgChannelActive, 0), Plant32(kChannel + kSvcqMsgChannelOwnsSocket, 0);
         Put8(kContext + kSvcContextChannelClose, 1);
         Plant32(kContext + kSvcContextLinkRecord, kLink);
         Plant32(kHolder, kSession);
@@ -202,6 +206,8 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
 }
 
 TEST_F(SvcqStopTest, SkipsWhatTheWorkAreaDoesNotHold) {
+    PlantZero(kWork, kSvcWorkAreaHeaderBytes); // an empty work area, context and handle set
+    PlantZero(kPeerBufferGlobals + kSvcqPeerBufferHeld, kSvcqPeerBufferLinkState - kSvcqPeerBufferHeld);
     SetContext(kContext);
     Call(SvcqStop_routine, {});
     const std::vector<u32> order = {UpReqCancelAll_routine.address, kClearTarget};

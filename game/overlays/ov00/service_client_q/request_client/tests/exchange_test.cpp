@@ -79,6 +79,7 @@ protected:
 
     void SetUp() override {
         SvcqFixture::SetUp();
+        nds->ARM9Write8(kSendFailed, 0); // no frame has failed to leave (TcpOutput is a double)
         // The table tests set up again on this object: everything fresh.
         chunks.clear();
         closes = true;

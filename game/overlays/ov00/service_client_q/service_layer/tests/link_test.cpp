@@ -57,6 +57,7 @@ protected:
         Plant32(kAreaTable + kCmAtControl, kControl);
         Fill(kControl, 0x40, 0);
         Plant32(kCmErrNoScanPool, kNoScanCode);
+        SetError(0, 0); // none pending: a failure is recorded, a success leaves it so
         // Layer 1's record: connected, with the access point's address and name.
         Plant32(kConnMgrRecordPtrPool, kMgrPtr);
         Plant32(kMgrPtr, kMgr);

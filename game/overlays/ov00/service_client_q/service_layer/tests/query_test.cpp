@@ -436,9 +436,10 @@ TEST_F(SvcqQueryTest, BeginUsesTheDefaultTextAndReleasesOnFailure) {
 
     Plant32(kQueryGlobals, 0);
     createsThread_ = false;
+    blocks_.clear(), released_.clear(); // the first query's blocks stay its own
     PlantString(kText, "me");
     EXPECT_EQ(Call(SvcqQueryBegin_routine, {kText, kOutput}).r0, 0u);
-    EXPECT_EQ(Request(), "") << "the session is cleared";
+    EXPECT_TRUE(SessionCleared());
     EXPECT_EQ(Peek32(kQueryGlobals), 0u) << "released";
     auto releases = CallsTo(kStateRelease);
     ASSERT_FALSE(releases.empty());
@@ -590,6 +591,7 @@ TEST_F(SvcqFetchTest, NotificationsRecordTheirKindsError) {
 }
 
 TEST_F(SvcqFetchTest, StartSetsUpTheRecordQueryAndThread) {
+    SetError(0, 0); // no error pending, or the start refuses
     Fill(kFetch, kSvcqFetchBytes, 0xEE);
     PlantString(kText, std::string(40, 'a'));
     PlantString(kText + 0x40, "b");

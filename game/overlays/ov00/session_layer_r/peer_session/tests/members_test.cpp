@@ -165,6 +165,7 @@ TEST_F(SvcrMembersTest, JoinRefusals) {
          [&] {
              Put8(kCtx + kSvcContextAdmitting, 1);
              Plant32(kCtx + kSvcContextAdmitId, kOwn);
+             Plant32(kChannel + kSvcqMsgChannelPending, 0); // nothing sent lately
          },
          0, true},
         {"own admission, channel sent lately",

@@ -89,6 +89,8 @@ protected:
                                              {kSvcrReportExtraFormatPool, kReportFormats + 0x10},
                                              {kSvcrStatusTextFormatPool, kReportFormats + 0x20}};
         for (auto [pool, value] : pools) Plant32(pool, value);
+        for (u32 format : {kReportFormats, kReportFormats + 0x10, kReportFormats + 0x20})
+            PlantString(format, ""); // the report's texts are not what these tests look at
     }
     // What the reset of the link record kLink leaves: the connection closed,
     // the engine's queues empty (its socket stays).

@@ -292,6 +292,7 @@ TEST_F(SslRandomTest, EachCallTakesNewBlocksAndDropsZeros) {
 }
 
 TEST_F(SslRandomTest, AnUnseededPoolSeedsItselfOnce) {
+    Put8(kSeeded, 0);
     Call(SslRandomBytes_routine, {kOut, 0}); // seeds even when nothing is asked
     EXPECT_EQ(Peek8(kSeeded), 1u);
     EXPECT_EQ(Peek32(kLcg), 0x35DF4552u);

@@ -252,6 +252,7 @@ TEST_F(UpStateBodyIpTest, ASecureBodyIsDecodedFromItsRecordsFirst) {
     std::vector<std::string> bodies;
     std::vector<u32> kept;
     u32 error = 0;
+    PlantText(kIn, "HTTP/1.1 200 OK\r\n\r\n");
     Start([&] {
         Open();
         Wr(req + kUhrSslMode, 1);

@@ -483,7 +483,8 @@ TEST_F(UpSslOverSocketTest, TheHandshakeStateCompletesAgainstTheServer) {
     PutBytes(kSent, answer);
     ASSERT_EQ(Call(UpBufAppend_routine, {req + kUhrSslRecvBuf, kSent, static_cast<u32>(answer.size())}).r0, 1u);
     EXPECT_EQ(Call(UpHttpsSslReceive_routine, {req}).r0, 1u);
-    EXPECT_EQ(String(Buf(req, kUhrRecvBuf, kUbData)), ok);
+    ASSERT_EQ(Buf(req, kUhrRecvBuf, kUbLength), ok.size());
+    EXPECT_EQ(Bytes(Buf(req, kUhrRecvBuf, kUbData), static_cast<u32>(ok.size())), Octets(ok.begin(), ok.end()));
     // The release hook lets the context go with the request.
     const u32 ctx = Context();
     EXPECT_EQ(Call(UpHttpsRequestRelease_routine, {req}).r0, 1u);
