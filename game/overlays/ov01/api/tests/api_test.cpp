@@ -76,17 +76,20 @@ TEST_F(Ov1ApiTest, RecordCheckTestsTheKindBeforeTheSumOverTwentyPayloadBytes) {
 TEST_F(Ov1ApiTest, AuxFlagIsOneWithoutItsRecordAndSetWritesOnlyARecordThatExists) {
     Put8(kAux + kAwFlag, 0);
     EXPECT_EQ(Call(Ov1AuxFlagGet_routine, {}).r0, 0u);
-    Call(Ov1AuxFlagSet_routine, {0x1C3});
-    EXPECT_EQ(Peek8(kAux + kAwFlag), 0xC3u) << "the low byte";
-    EXPECT_EQ(Peek8(kAux + kAwFlag + 1), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov1AuxFlagSet_routine, {0x1C3});
+        watch.ExpectChanges({fentest::At8(kAux + kAwFlag, 0xC3)}); // the low byte, alone
+    }
     EXPECT_EQ(Call(Ov1AuxFlagGet_routine, {}).r0, 0xC3u);
     Call(Ov1AuxFlagSet_routine, {0});
     EXPECT_EQ(Call(Ov1AuxFlagGet_routine, {}).r0, 0u);
 
     Plant32(kAuxHandle + kHandleRecord, 0);
     EXPECT_EQ(Call(Ov1AuxFlagGet_routine, {}).r0, 1u) << "no record";
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1AuxFlagSet_routine, {7});
-    EXPECT_EQ(Peek8(kAux + kAwFlag), 0u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Ov1ApiTest, SharedLinkUpdateSavesTheModeOnlyWhenGoingLocal) {

@@ -253,9 +253,9 @@ TEST_F(Ov1ExchangeTest, ReadyTickStartsTheCountdownOnceAndReadyCheckAnswersWithi
 
 TEST_F(Ov1ExchangeTest, ErrorCodeAboveNineStaysAndIsLatchedIntoTheHolder) {
     struct Case {
-        u32 code, force, afterSet, latched;
+        u32 code, force, afterSet, latched; // latched: the holder's word after the latch
     } cases[] = {
-        {12, 0, 12, 12}, {9, 0, 2, 0x77}, {12, 1, 2, 0x77},
+        {12, 0, 12, 12}, {9, 0, 2, 0x77}, {12, 1, 2, 12},
         {10, 0, 10, 10}, {0, 0, 2, 0x77}, {0xFFFFFFFF, 0, 2, 0x77},
     };
     for (const Case& c : cases) {
@@ -264,21 +264,31 @@ TEST_F(Ov1ExchangeTest, ErrorCodeAboveNineStaysAndIsLatchedIntoTheHolder) {
         Plant32(kHolder + kHolderError, 0x77);
         Plant32(kWork + kXwError, c.code);
         EXPECT_EQ(Call(Ov1ExchangeErrorGet_routine, {}).r0, c.code);
-        Call(Ov1ExchangeErrorLatch_routine, {});
-        EXPECT_EQ(Peek32(kHolder + kHolderError), static_cast<fen::s32>(c.code) > 9 ? c.code : 0x77u);
-        Call(Ov1ExchangeErrorSet2_routine, {c.force});
-        EXPECT_EQ(Peek32(kWork + kXwError), c.afterSet);
-        Call(Ov1ExchangeErrorClear_routine, {});
-        EXPECT_EQ(Peek32(kWork + kXwError), 0u);
+        const struct {
+            const fen::Routine& routine;
+            u32 arg;
+            std::vector<fentest::ChangedBytes> changes;
+        } steps[] = {
+            {Ov1ExchangeErrorLatch_routine, 0, {fentest::At32(kHolder + kHolderError, c.latched)}},
+            {Ov1ExchangeErrorSet2_routine, c.force, {fentest::At32(kWork + kXwError, c.afterSet)}},
+            {Ov1ExchangeErrorClear_routine, 0, {fentest::At32(kWork + kXwError, 0)}},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(fentest::RoutineNameAt(step.routine.address));
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(step.routine, {step.arg});
+            watch.ExpectChanges(step.changes);
+        }
     }
     // Without a record: nothing read, nothing written.
     Plant32(kHolder + kHolderWork, 0);
     Plant32(kHolder + kHolderError, 0x77);
     EXPECT_EQ(Call(Ov1ExchangeErrorGet_routine, {}).r0, 0u);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1ExchangeErrorSet2_routine, {1});
     Call(Ov1ExchangeErrorClear_routine, {});
     Call(Ov1ExchangeErrorLatch_routine, {});
-    EXPECT_EQ(Peek32(kHolder + kHolderError), 0x77u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Ov1ExchangeTest, FlagAccessorsTouchOnlyTheirBytes) {
@@ -290,13 +300,23 @@ TEST_F(Ov1ExchangeTest, FlagAccessorsTouchOnlyTheirBytes) {
     EXPECT_EQ(Call(Ov1ExchangeConnectedGet_routine, {}).r0, 7u);
     EXPECT_EQ(Call(Ov1ExchangeDoneGet_routine, {}).r0, 3u);
     EXPECT_EQ(Call(Ov1ExchangeReadyLatchGet_routine, {}).r0, 5u);
-    Call(Ov1ExchangeDoneClear_routine, {});
-    Call(Ov1ExchangeReadyLatchClear_routine, {});
-    EXPECT_EQ(Byte(kXwDone), 0u);
-    EXPECT_EQ(Byte(kXwReadyLatch), 0u);
-    Call(Ov1ExchangeSetWord316_routine, {0x1234});
-    EXPECT_EQ(Byte(kXwFlag14), 0u);
-    EXPECT_EQ(Peek32(kWork + kXwWord316), 0x1234u);
+    const struct {
+        const fen::Routine& routine;
+        u32 arg;
+        std::vector<fentest::ChangedBytes> changes;
+    } writers[] = {
+        {Ov1ExchangeDoneClear_routine, 0, {fentest::At8(kWork + kXwDone, 0)}},
+        {Ov1ExchangeReadyLatchClear_routine, 0, {fentest::At8(kWork + kXwReadyLatch, 0)}},
+        {Ov1ExchangeSetWord316_routine,
+         0x1234,
+         {fentest::At8(kWork + kXwFlag14, 0), fentest::At32(kWork + kXwWord316, 0x1234)}},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(fentest::RoutineNameAt(w.routine.address));
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(w.routine, {w.arg});
+        watch.ExpectChanges(w.changes);
+    }
     // The disconnect: a child asks the link; a host only its own byte.
     for (u32 role : {0u, 1u}) {
         SCOPED_TRACE(role);
@@ -305,23 +325,25 @@ TEST_F(Ov1ExchangeTest, FlagAccessorsTouchOnlyTheirBytes) {
         Plant32(kStatus + kStatusDisconnect, 1);
         EXPECT_EQ(Call(Ov1ExchangeDisconnectPoll_routine, {}).r0, role);
         EXPECT_EQ(Byte(kXwDisconnect), role);
-        Call(Ov1ExchangeDisconnectClear_routine, {0});
-        EXPECT_EQ(Byte(kXwDisconnect), 0u);
-        EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), 1u);
+        Put8(kWork + kXwDisconnect, 1);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(Ov1ExchangeDisconnectClear_routine, {0});
+            watch.ExpectChanges({fentest::At8(kWork + kXwDisconnect, 0)}); // the link's flag stays
+        }
+        Put8(kWork + kXwDisconnect, 1);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1ExchangeDisconnectClear_routine, {1});
-        EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), 0u);
+        watch.ExpectChanges({fentest::At8(kWork + kXwDisconnect, 0), fentest::At32(kStatus + kStatusDisconnect, 0)});
     }
     // The reset clears +8 to +22 and the link's words; the rest stays.
     Fill(kWork, kXwBytes, 0x5A);
     Plant32(kStatus + kStatusDisconnect, 1);
     Plant32(kStatus + kStatusLastError, 12);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1ExchangeFlagsReset_routine, {});
-    for (u32 off = 0; off < kXwBytes; off++) {
-        const bool cleared = off >= 8 && off <= 22 && off != 23;
-        EXPECT_EQ(Byte(off), cleared ? 0u : 0x5Au) << off;
-    }
-    EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), 0u);
-    EXPECT_EQ(Peek32(kStatus + kStatusLastError), 0u);
+    watch.ExpectChanges({fentest::ZerosAt(kWork + 8, 15), fentest::At32(kStatus + kStatusDisconnect, 0),
+                         fentest::At32(kStatus + kStatusLastError, 0)});
 }
 
 } // namespace

@@ -67,8 +67,9 @@ TEST_F(Ov8DriverTest, SetStateTellsTheTraceAndTheHookOldAndNew) {
         SetDriverState(3);
         Plant32(kDriverCtl + kDcTrace, mask & 1 ? kTrace : 0);
         Plant32(kDriverCtl + kDcChangeHook, mask & 2 ? kChangeHook : 0);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov8DriverSetState_routine, {7});
-        EXPECT_EQ(DriverState(), 7u);
+        watch.ExpectChanges({fentest::At32(kDriverCtl + kDcState, 7)});
         const auto traces = CallsTo(kTrace);
         if (mask & 1) {
             ASSERT_EQ(traces.size(), 2u);
@@ -91,10 +92,12 @@ TEST_F(Ov8DriverTest, SetStateTellsTheTraceAndTheHookOldAndNew) {
 TEST_F(Ov8DriverTest, TheFirstErrorOfAnEpisodeStays) {
     const struct { u32 state, kept; } cases[] = {{0, 24}, {1, 24}, {3, 24}, {7, 24}, {9, 5}, {10, 5}};
     for (auto c : cases) {
+        SCOPED_TRACE(c.state);
         SetDriverState(c.state);
         Plant32(kDriverCtl + kDcError, 5);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov8DriverSetError_routine, {24});
-        EXPECT_EQ(Error(), c.kept) << "state " << c.state;
+        watch.ExpectChanges({fentest::At32(kDriverCtl + kDcError, c.kept)});
     }
 }
 

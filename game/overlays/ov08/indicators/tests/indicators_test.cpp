@@ -111,8 +111,8 @@ TEST_F(Ov8IndicatorsTest, ShowAndStopSetTheFlags) {
     PlantDistinct(kIndicatorCtl + 2, 6);
     {
         fentest::MemoryWatch watch = WatchMemory();
-        Call(Ov8IndicatorsShow_routine, {0x101});
-        watch.ExpectChanges({fentest::At8(kIndicatorCtl + kIcShown, 1)});
+        Call(Ov8IndicatorsShow_routine, {0x102});
+        watch.ExpectChanges({fentest::At8(kIndicatorCtl + kIcShown, 2)}); // the low byte, alone
     }
     ForgetCalls();
     fentest::MemoryWatch watch = WatchMemory();

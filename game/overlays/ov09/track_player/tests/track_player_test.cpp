@@ -356,22 +356,36 @@ TEST_F(Ov9TrackPlayerTest, TouchButtons) {
 }
 
 TEST_F(Ov9TrackPlayerTest, SmallSetters) {
-    for (int i = 0; i < 2; i++) {
-        Call(Ov9PlayerToggleLock_routine, {kPlayer});
-        Call(Ov9PlayerToggleRepeat_routine, {kPlayer});
-        EXPECT_EQ(P8(kTpLocked), i == 0 ? 1u : 0u);
-        EXPECT_EQ(P8(kTpRepeat), i == 0 ? 1u : 0u);
+    // The toggles: 1 from 0, else 0; each its own byte alone.
+    const struct {
+        const fen::Routine& routine;
+        u32 field, before, after;
+    } toggles[] = {
+        {Ov9PlayerToggleLock_routine, kTpLocked, 0, 1},   {Ov9PlayerToggleLock_routine, kTpLocked, 1, 0},
+        {Ov9PlayerToggleLock_routine, kTpLocked, 7, 0},   {Ov9PlayerToggleRepeat_routine, kTpRepeat, 0, 1},
+        {Ov9PlayerToggleRepeat_routine, kTpRepeat, 1, 0},
+    };
+    for (const auto& t : toggles) {
+        SCOPED_TRACE(testing::Message() << fentest::RoutineNameAt(t.routine.address) << " " << t.before);
+        SetP8(t.field, t.before);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(t.routine, {kPlayer});
+        watch.ExpectChanges({fentest::At8(kPlayer + t.field, t.after)});
     }
-    SetP8(kTpLocked, 7);
-    Call(Ov9PlayerToggleLock_routine, {kPlayer});
-    EXPECT_EQ(P8(kTpLocked), 0u);
-    Call(Ov9PlayerShowLockNotice_routine, {kPlayer});
-    EXPECT_EQ(P32(kTpNotice), 120);
+    {
+        SetP32(kTpNotice, 0x55);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov9PlayerShowLockNotice_routine, {kPlayer});
+        watch.ExpectChanges({fentest::At32(kPlayer + kTpNotice, 120)});
+    }
     for (u32 off : {kTpButton1, kTpButton2, kTpNotice, kTpKeyGuard, kTpWord48}) SetP32(off, 33);
     SetP32(kTpPlayed, 33);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov9PlayerResetTimers_routine, {kPlayer});
-    for (u32 off : {kTpButton1, kTpButton2, kTpNotice, kTpKeyGuard, kTpWord48}) EXPECT_EQ(P32(off), 0) << off;
-    EXPECT_EQ(P32(kTpPlayed), 33);
+    std::vector<fentest::ChangedBytes> timers; // the played count kept
+    for (u32 off : {kTpButton1, kTpButton2, kTpNotice, kTpKeyGuard, kTpWord48})
+        timers.push_back(fentest::ZerosAt(kPlayer + off, 4));
+    watch.ExpectChanges(timers);
 }
 
 } // namespace

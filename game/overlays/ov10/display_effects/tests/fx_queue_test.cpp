@@ -59,15 +59,24 @@ TEST_F(FxQueueTest, ReferenceEntryPrimitives) {
     };
     // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Call(Ov10FxRefClaim_routine, {c.kind, c.key, 1}).r0, c.want) << c.kind;
-    Call(Ov10FxRefSetKey_routine, {0, 999, 1});
-    EXPECT_EQ(Key(0, 1), 500u) << "an entry in use keeps its key";
-    Call(Ov10FxRefSetKey_routine, {1, 999, 1});
-    EXPECT_EQ(Key(1, 1), 999u);
-    Call(Ov10FxRefAddUse_routine, {999, 1});
-    EXPECT_EQ(Uses(1, 1), 1u);
-    Call(Ov10FxRefAddUse_routine, {12345, 1});
-    for (u32 c = 0; c < 4; c++) EXPECT_EQ(Uses(c, 1), c == 0 ? 2u : c == 1 ? 1u : 0u);
-    for (u32 c = 0; c < 4; c++) EXPECT_EQ(Uses(c, 0), 0u);
+    // An entry in use keeps its key; a key no entry holds adds no use.
+    const u32 entry11 = kRefTable + 32 + 8;
+    const struct {
+        const fen::Routine& routine;
+        u32 a0, a1, a2;
+        std::vector<fentest::ChangedBytes> changes;
+    } writes[] = {
+        {Ov10FxRefSetKey_routine, 0, 999, 1, {}},
+        {Ov10FxRefSetKey_routine, 1, 999, 1, {fentest::At32(entry11, 999)}},
+        {Ov10FxRefAddUse_routine, 999, 1, 0, {fentest::At32(entry11 + 4, 1)}},
+        {Ov10FxRefAddUse_routine, 12345, 1, 0, {}},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(testing::Message() << fentest::RoutineNameAt(w.routine.address) << " " << w.a0);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(w.routine, {w.a0, w.a1, w.a2});
+        watch.ExpectChanges(w.changes);
+    }
 }
 
 TEST_F(FxQueueTest, PushFillsTheRequestsRowAndDropsAThird) {
@@ -77,14 +86,15 @@ TEST_F(FxQueueTest, PushFillsTheRequestsRowAndDropsAThird) {
     request[9] = request[10] = request[11] = 0;
     constexpr u32 kRequest = 0x02119700;
     PlantBytes(kRequest, request);
-    EXPECT_EQ(Call(Ov10FxQueuePush_routine, {kRequest}).r0, 1u);
-    EXPECT_EQ(Bytes(Entry(1, 0), 32), request);
-    EXPECT_EQ(Call(Ov10FxQueuePush_routine, {kRequest}).r0, 1u);
-    EXPECT_EQ(Bytes(Entry(1, 1), 32), request);
+    for (u32 e = 0; e < 2; e++) {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov10FxQueuePush_routine, {kRequest}).r0, 1u);
+        watch.ExpectChanges({{Entry(1, e), request}}); // the whole request, into its row's free entry
+    }
     Plant32(Entry(1, 0) + 4, 0xAAAA);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov10FxQueuePush_routine, {kRequest}).r0, 0u);
-    EXPECT_EQ(Peek32(Entry(1, 0) + 4), 0xAAAAu);
-    EXPECT_EQ(Peek32(Entry(0, 0)), 0u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(FxQueueTest, LayerRegistrationCountsUsersAndQueuesNewFiles) {

@@ -196,27 +196,24 @@ TEST_F(TeamPanelTest, CloseAuxShutsTheAuxiliaryWindowAndResetsTheGridState) {
 TEST_F(TeamPanelTest, EntriesClearToEmptyCards) {
     constexpr u32 e = 0x02141000;
     Fill(e, 92 * 4 + 4, 0xAB);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(TeamPanelEntriesClearAll_routine, {e});
     auto fills = CallsTo(kFill);
     ASSERT_EQ(fills.size(), 4u);
+    // Each entry's cleared fields (its name by the fill); +0x42, +0x48, +0x4E,
+    // +0x54 and what follows the fourth entry kept.
+    std::vector<fentest::ChangedBytes> fields;
     for (u32 i = 0; i < 4; i++) {
         const u32 x = e + 92 * i;
         EXPECT_EQ(fills[i].r0, x + 1);
         EXPECT_EQ(fills[i].r1, 64u);
         EXPECT_EQ(fills[i].r2, 0u);
-        EXPECT_EQ(Peek8(x), 0u);
-        EXPECT_EQ(Peek32(x + 0x44), 0xFFFFFFFFu);
-        EXPECT_EQ(Peek16(x + 0x4A), 0xFFFFu);
-        EXPECT_EQ(Peek16(x + 0x4C), 0xFFFFu);
-        EXPECT_EQ(Peek8(x + 0x4F), 0u);
-        EXPECT_EQ(Peek16(x + 0x52), 0u);
-        EXPECT_EQ(Peek32(x + 0x58), 0u);
-        EXPECT_EQ(Peek16(x + 0x42), 0xABABu) << "kept";
-        EXPECT_EQ(Peek16(x + 0x48), 0xABABu);
-        EXPECT_EQ(Peek8(x + 0x4E), 0xABu);
-        EXPECT_EQ(Peek16(x + 0x54), 0xABABu);
+        for (const fentest::ChangedBytes& c :
+             {fentest::At8(x, 0), fentest::At32(x + 0x44, 0xFFFFFFFF), fentest::At32(x + 0x4A, 0xFFFFFFFF),
+              fentest::At8(x + 0x4F, 0), fentest::At16(x + 0x52, 0), fentest::At32(x + 0x58, 0)})
+            fields.push_back(c);
     }
-    EXPECT_EQ(Peek32(e + 368), 0xABABABABu);
+    watch.ExpectChanges(fields);
 
     // Clearing the panel's entries: both sets, the card objects, the counters.
     fentest::callLog.calls.clear();
