@@ -166,7 +166,7 @@ TEST_F(Ov2ChoiceScreensTest, QuestionLoadsClearsItsFlagAndClosesByTheConfirm) {
     Put8(kConfirmed, 1);
     BuildSideIcons();
     Run(0x02345DC8);
-    ExpectCalls(Ov2SideIconsCreate_routine, {{1}});
+    ExpectCallsTo(Ov2SideIconsCreate_routine, {{1}});
     EXPECT_EQ(Peek8(kConfirmed), 0u);
     EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address).at(0).r0, 8u);
     EXPECT_EQ(CallsTo(Ov2NoticeShow_routine.address).at(0).r0, 0x38u);

@@ -114,7 +114,7 @@ TEST_F(Ov2MenuFourTest, LoadKeepsTheItemsByVariantAndShowsTheCurrentOne) {
         files["four_Cpal.bin"] = std::vector<u8>(32, 1);
         BuildSideIcons();
         Run(kLoad);
-        ExpectCalls(Ov2SideIconsCreate_routine, {{1}});
+        ExpectCallsTo(Ov2SideIconsCreate_routine, {{1}});
         EXPECT_EQ(Remembered(), c.expectRemembered) << c.variant << c.remembered << c.item;
         EXPECT_EQ(Item(), c.expectItem);
         EXPECT_EQ(Peek8(kMenu + kMenuChosen), 0u);

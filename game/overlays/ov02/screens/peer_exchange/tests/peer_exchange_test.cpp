@@ -80,7 +80,7 @@ TEST_F(Ov2PeerExchangeTest, LoadStartsTheRequestAfterTheScreen) {
     Plant32(kRecord, 0x00370000);
     BuildSideIcons();
     Run(kLoad);
-    ExpectCalls(Ov2SideIconsCreate_routine, {{2}});
+    ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
     EXPECT_EQ(Peek16(kRecord + 2), 0u) << "the timeout counter";
     const auto notice = CallsTo(Ov2NoticeShow_routine.address);
     ASSERT_EQ(notice.size(), 1u);

@@ -66,7 +66,7 @@ TEST_F(Ov2PeerSessionTest, LoadShowsTheOwnersNameAndStartsTheSession) {
         Fill(kStackTop - 0x100, 0x100, 0xEE); // the frame's leftovers
         BuildSideIcons();
         Run(kLoad);
-        ExpectCalls(Ov2SideIconsCreate_routine, {{2}});
+        ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
         EXPECT_EQ(Outcome(), kPeerNone);
         std::vector<u8> expect(24, 0);
         for (size_t i = 0; i < c.name.size(); i++) expect[2 * i] = static_cast<u8>(c.name[i]);

@@ -220,7 +220,7 @@ TEST_F(Ov2ProgressScreensTest, LoadFadeInAndFadeWaitByScreen) {
         BuildSideIcons();
         Run(s.load);
         SCOPED_TRACE(s.name);
-        ExpectCalls(Ov2SideIconsCreate_routine, s.name == 'C' ? std::vector<ArgList>{{2}} : std::vector<ArgList>{});
+        ExpectCallsTo(Ov2SideIconsCreate_routine, s.name == 'C' ? std::vector<ArgList>{{2}} : std::vector<ArgList>{});
         EXPECT_EQ(F(), 0u);
         EXPECT_EQ(Count(Ov2NameLoad_routine.address), s.name == 'C' ? 3u : 1u);
         EXPECT_EQ(Count(Ov2CopyNamedA_routine.address), 1u);

@@ -54,7 +54,7 @@ TEST_F(Ov2SearchScreenTest, LoadClearsTheRecordLoadsTheScreenAndStartsTheSession
     Put16(kRegA + 4, 0x1C00);
     BuildSideIcons();
     Run(kLoad);
-    ExpectCalls(Ov2SideIconsCreate_routine, {{2}});
+    ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
 
     EXPECT_EQ(Outcome(), 0u);
     EXPECT_EQ(Peek16(kRecord + kSearchFrames), 0u);

@@ -40,7 +40,7 @@ protected:
     // The ray only looks: nothing changes.
     u32 See(u32 t1, u32 t2) {
         ForgetCalls();
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         const u32 seen = Call(EntityKind1CanSeeTarget_routine, {Rec1(kMover), t1, t2, 0x1234}, {0x5678}).r0;
         diff.ExpectUnchanged();
         return seen;
@@ -190,7 +190,7 @@ TEST_F(TouchProbeTest, WhatStandsAtThePoint) {
         }
         Put8(kResult, 0x77);
         Plant32(kPoint, 100), Plant32(kPoint + 4, 50); // as Probe plants them
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Probe(100, 50), c.code) << c.what;
         if (c.resultByte != 0x77) {
             diff.ExpectChanges({At8(kResult, c.resultByte)});

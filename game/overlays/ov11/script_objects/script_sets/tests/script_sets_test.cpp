@@ -105,7 +105,7 @@ TEST_F(ScriptSetsTest, ChecksSignalTheClassAboutToBeReplaced) {
         SCOPED_TRACE(c.what);
         ForgetCalls();
         State(3, c.class2, c.class3, c.shared);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(*c.routine, {c.id, c.name}).r0, c.result);
         diff.ExpectUnchanged(); // a check changes nothing itself
         EXPECT_EQ(!CallsTo(ScriptActorsFinishAll_routine.address).empty(), c.finished);

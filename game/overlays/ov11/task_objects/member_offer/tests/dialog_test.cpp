@@ -95,7 +95,7 @@ TEST_F(MemberOfferDialogTest, PhasesAndEndings) {
     Running(0);
     Plant32(kBlock + kPhase, 0);
     {
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Update(), 1u);
         diff.ExpectChanges({At32(kBlock + kPhase, 1)});
         EXPECT_TRUE(fentest::callLog.calls.empty());
@@ -105,7 +105,7 @@ TEST_F(MemberOfferDialogTest, PhasesAndEndings) {
         Running(0);
         Plant32(kBlock + kPhase, phase);
         Plant32(kBlock + kResult, 0x8004);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Update(), phase == 3 ? 0x8004u : 1u);
         diff.ExpectUnchanged();
         EXPECT_TRUE(fentest::callLog.calls.empty());
