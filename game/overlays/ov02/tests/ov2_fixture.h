@@ -119,9 +119,14 @@ protected:
     // The console the overlay runs on; a fixture that needs more of the bus gives its own.
     virtual void UseOv2Console() { UseConsole<Ov2Console>(); }
 
-    // The value the next checked call puts in r_n (the fixture's register
-    // check): what a routine that hands its caller's registers on passes.
-    static u32 NextCallMark(u32 n) { return fentest::CalleeSavedMark(n, fentest::CallChecks().serial + 1); }
+    // The caller's r4-r11 for the next call, as the test sets them (the
+    // register check still compares them after it): for a routine whose
+    // callee sees its caller's registers.
+    static constexpr u32 CallerRegister(int i) { return 0x5EC00000u | static_cast<u32>(i) * 0x1111u; }
+    void PlantCallerRegisters(const char* why) {
+        ExpectsConvention(Convention::TakesRegisters(), why);
+        for (int i = 4; i <= 11; i++) nds->arm9.R[i] = CallerRegister(i);
+    }
 
     // Builds the overlay's heap over the arena (zeroed, option byte 0) and
     // keeps its header in the handle.

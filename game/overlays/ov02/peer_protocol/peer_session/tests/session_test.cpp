@@ -279,7 +279,7 @@ TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
         Plant32(kParams + kJoinMode, c.mode), Plant32(kParams + kJoinKeyLength, c.keyLength);
         Plant32(kConnA + 0x18, c.state);
         messages = c.messages, caseRegs.clear();
-        const u32 callerR5 = NextCallMark(5);
+        PlantCallerRegisters("mode 2 hands the caller's r5 on");
         EXPECT_EQ(Call(TlibJoinRequest_routine, {kParams, kCounted}).r0, c.result);
         if (c.kind == 0) {
             EXPECT_EQ(Bytes(kSettings, 96), Bytes_(96, 0)) << "settings cleared, nothing more";
@@ -295,7 +295,9 @@ TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
         }
         if (c.caseCode) {
             ASSERT_EQ(caseRegs.size(), 1u);
-            const u32 mode = c.mode == 0 ? 0xB0000 : c.mode == 1 ? 0xF0000 : callerR5 | 0x30000; // the caller's r5
+            const u32 mode = c.mode == 0   ? 0xB0000
+                             : c.mode == 1 ? 0xF0000
+                                           : CallerRegister(5) | 0x30000; // the caller's r5
             EXPECT_EQ(std::vector<u32>(caseRegs[0].begin() + 1, caseRegs[0].begin() + 5),
                       (std::vector<u32>{1, mode, 0, kParams}));
         }

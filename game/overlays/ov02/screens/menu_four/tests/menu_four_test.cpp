@@ -254,7 +254,7 @@ TEST_F(Ov2MenuFourTest, FadeInAndWaitUseTheMenusPlanesAndBar) {
     SetBusy(1, false), SetBusy(0, false);
     SetPairA(2, 1);
     Run(kFadeWait);
-    EXPECT_EQ(CallsTo(Ov2ButtonBarCreate_routine.address).at(0).r0, 0u);
+    ExpectCallsTo(Ov2ButtonBarCreate_routine, {{0}});
     EXPECT_EQ(Named(), Marker(0x02344D8C));
 }
 

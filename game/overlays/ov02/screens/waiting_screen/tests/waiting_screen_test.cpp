@@ -34,9 +34,9 @@ protected:
 TEST_F(Ov2WaitingScreenTest, LoadCreatesTheWorkBlockAndClearsItsFlag) {
     Put8(kLoadFlag, 1);
     Run(0x0233C364);
-    EXPECT_EQ(CallsTo(Ov2LinkSessionCreate_routine.address).at(0).r0, 0x5Au);
+    ExpectCallsTo(Ov2LinkSessionCreate_routine, {{0x5A}});
     EXPECT_EQ(Peek8(kLoadFlag), 0u);
-    EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address).at(0).r0, 28u);
+    ExpectCallsTo(Ov2MessageShow_routine, {{28}});
     EXPECT_EQ(Cues(), (std::vector<u32>{11}));
 }
 
@@ -76,7 +76,7 @@ TEST_F(Ov2WaitingScreenTest, DelayEndsTheSessionUnlessFlagged) {
         Run(0x0233C530);
         EXPECT_EQ(SessionPosts(), flag == 0 ? 1u : 0u);
         EXPECT_TRUE(Locked());
-        EXPECT_EQ(CallsTo(Ov2FrameDelayStart_routine.address).at(0).r0, 8u);
+        ExpectCallsTo(Ov2FrameDelayStart_routine, {{8}});
     }
 }
 
