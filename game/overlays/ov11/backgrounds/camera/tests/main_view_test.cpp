@@ -48,8 +48,7 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
                             At32(kView, 0)});
     }
     EXPECT_EQ(Call(CamSceneIndexGet_routine, {}).r0, 0xFFFFFFFFu) << "no scene shown";
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r0, 60u);
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r1, 6u);
+    ExpectCallsTo(MemAlloc_routine, {{60, 6}}); // (size, kind)
     EXPECT_EQ(CallsTo(SubLayerCreate_routine.address).at(0).r0, 0u);
     // The clean-up closed the main layer: the backdrop B task was reset, not A's.
     EXPECT_EQ(CallsTo(SceneBackdropResetA_routine.address).size(), 0u);

@@ -28,8 +28,7 @@ TEST_F(ScreenFxTest, CreateLeavesAnIdleManagerAndReleaseFreesIt) {
     {
         MemoryWatch diff = WatchMemory();
         Call(ScreenFxCreate_routine, {});
-        EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r0, 856u);
-        EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r1, 1u);
+        ExpectCallsTo(MemAlloc_routine, {{856, 1}}); // (size, kind)
         EXPECT_EQ(CallsTo(ScreenFxStop_routine.address).size(), 1u);
         diff.ExpectChanges({At32(kGlobal, kFx), ZerosAt(kFx, 8), ZerosAt(kFx + 0x10, 7), At16(kFx + 0x338, 0),
                             ZerosAt(kFx + 0x344, 16), At8(kFx + 0x354, 0)});

@@ -96,7 +96,7 @@ TEST_F(ScriptFilesTest, CodeAloneAllocatedWhenThePairIsEmptyAndTheTwinReturnsThe
     EXPECT_EQ(Call(ScriptImageReadAlt_routine, {kPair, kPath}).r0, (1u + 2 + 3) * 2);
     EXPECT_EQ(Peek32(kPair), kImage);
     EXPECT_EQ(Peek32(kPair + 4), 12u);
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r1, 1u);
+    ExpectCallsTo(MemAlloc_routine, {{12, 1}}); // (size, kind): the image's size
     EXPECT_EQ(Units(3), (std::vector<u32>{0x100, 0x101, 0xEEEE}));
     EXPECT_TRUE(CallsTo(FileSeekChecked_routine.address).empty());
 }
