@@ -304,7 +304,7 @@ TEST_F(FadesStartAndBusyTest, TheTintStartsFromScreenOnesLevelOnTheWideEntry) {
                   std::vector<u32>({kTint, c.preset, kSecond, 0}))
             << c.kind << " " << c.setting;
         EXPECT_EQ(CallsTo(DispSettingGetWord_routine.address).size(), c.kind == 2 ? 1u : 0u);
-        EXPECT_EQ(CallsTo(SceneTintApply_routine.address).at(0).r0, 0xFFFFFFC0u);
+        ExpectCallsTo(SceneTintApply_routine, {{0xFFFFFFC0}});
     }
 }
 

@@ -80,7 +80,7 @@ TEST_F(SpriteManagerTest, ResetAndRelease) {
     Spy(MemFree_routine.address);
     Call(SpriteMgrRelease_routine, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{Ov10FxSystemFree_routine.address, MemFree_routine.address}));
-    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, kMgr);
+    ExpectCallsTo(MemFree_routine, {{kMgr}});
     EXPECT_EQ(Peek32(Peek32(0x022F4818)), 0u);
 }
 

@@ -572,8 +572,7 @@ TEST_F(SceneDriverTest, ARaisedLeaveWaitsUntilNothingIsBusyThenLeavesAfterItsFad
     EXPECT_EQ(leaveWait, 6);
     EXPECT_EQ(CallsTo(A(SndStopAllFade)).at(0).r0, 30u);
     EXPECT_EQ(fadeWait, 7) << "delay 1: the next frame";
-    EXPECT_EQ(CallsTo(A(SceneFadeRequestB)).at(0).r0, 30u);
-    EXPECT_EQ(CallsTo(A(SceneFadeRequestB)).at(0).r1, 1u);
+    ExpectCallsTo(A(SceneFadeRequestB), {{30, 1}}); // (argument, flag)
     EXPECT_EQ(CallsTo(A(SceneFadesBusy)).size(), 2u) << "busy in frame 7, idle in frame 8";
     EXPECT_EQ(waits_, 10) << "the teardown's scene-loop wait";
     EXPECT_EQ(Peek32(kState + kModeRequest), kRequestLeaveInput);

@@ -124,8 +124,7 @@ TEST_F(SceneRequestTest, TheLevelTablesResetClearsTheScannedVariableFirst) {
     EXPECT_EQ(CallOrder(), (std::vector<u32>{DebugFormat256_routine.address, GameVarClear_routine.address,
                                              SceneLevelTablesRoll_routine.address}));
     EXPECT_EQ(CallsTo(DebugFormat256_routine.address).at(0).r0, 0x022E9300u);
-    EXPECT_EQ(CallsTo(GameVarClear_routine.address).at(0).r0, 0u);
-    EXPECT_EQ(CallsTo(GameVarClear_routine.address).at(0).r1, 0x5Cu);
+    ExpectCallsTo(GameVarClear_routine, {{0, 0x5C}}); // (context, id)
 }
 
 class SceneTransitionTest : public Ov11Test {
@@ -167,7 +166,7 @@ TEST_F(SceneTransitionTest, TheResetOpensTheScreenChannelsByScreenKind) {
             std::vector<u32>({starts[0].r0, starts[0].r1, starts[1].r0, starts[1].r1, starts[2].r0, starts[2].r1}),
             std::vector<u32>({kChannelA, c.presetA, kChannelB, c.presetB, kChannelC, 0}))
             << c.kind << " " << c.setting;
-        EXPECT_EQ(CallsTo(SceneTintApply_routine.address).at(0).r0, 0xFFFFFF00u);
+        ExpectCallsTo(SceneTintApply_routine, {{0xFFFFFF00}});
         EXPECT_EQ(CallsTo(SceneScreenLevelSet0_routine.address).at(0).r0, 0x40u);
     }
 }

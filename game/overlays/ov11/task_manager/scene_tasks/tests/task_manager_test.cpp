@@ -125,7 +125,7 @@ TEST_F(SceneTaskManagerTest, ReleaseResetsReleasesTheEffectRecordAndFrees) {
     Call(SceneTaskManagerRelease_routine, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{SceneTaskManagerReset_routine.address, SceneFxRelease_routine.address,
                                              MemFree_routine.address}));
-    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, kManager);
+    ExpectCallsTo(MemFree_routine, {{kManager}});
     EXPECT_EQ(Peek32(managerWord_), 0u);
 }
 

@@ -80,7 +80,7 @@ TEST_F(MemberOfferDialogTest, CreateInitialisesAndReleaseAnswersTheEntry) {
     Plant32(kBlock + kOutcome, 0x02150044);
     ForgetCalls();
     EXPECT_EQ(Call(MemberOfferDlgRelease_routine, {}).r0, 0x02150044u);
-    EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, kBlock);
+    ExpectCallsTo(MemFree_routine, {{kBlock}});
     EXPECT_EQ(Peek32(word_), 0u);
     ForgetCalls();
     EXPECT_EQ(Call(MemberOfferDlgRelease_routine, {}).r0, 0u) << "no dialog";
@@ -169,7 +169,7 @@ TEST_F(MemberOfferDialogTest, OfferMenu) {
         if (c.states == std::vector<u32>{13}) {
             EXPECT_EQ(Peek32(kBlock + kCountdown), 10u);
             EXPECT_EQ(Peek8(kBlock + kTextBox), kNone);
-            EXPECT_EQ(CallsTo(TextBoxClose_routine.address).at(0).r0, kBox);
+            ExpectCallsTo(TextBoxClose_routine, {{kBox}});
         }
     }
 }

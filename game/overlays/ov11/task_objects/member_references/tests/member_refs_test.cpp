@@ -157,7 +157,7 @@ TEST_F(MemberRefsTest, PickListAnyMatchTestsEachCandidateUntilOnePasses) {
         EXPECT_EQ(build[0].r1, 2u);
         ASSERT_FALSE(CallOrder().empty());
         EXPECT_EQ(CallOrder().back(), MemFree_routine.address);
-        EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, kList);
+        ExpectCallsTo(MemFree_routine, {{kList}});
     }
 }
 
