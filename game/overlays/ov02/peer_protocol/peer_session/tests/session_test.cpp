@@ -137,6 +137,11 @@ TEST_F(TlibSessionTest, SessionStartStoresTheCallbacksAndRunsItsMessages) {
         }
         EXPECT_EQ(Peek32(kBlock), c.alloc);
         EXPECT_EQ(Peek32(kBlock + 12), c.free);
+        if (!c.allocFails) {
+            // Layer A opened over the session's work buffer, with the session's notification routine.
+            EXPECT_EQ((std::vector<u32>{Peek32(kConnA + 0x24), Peek32(kConnA + 0x1C)}),
+                      (std::vector<u32>{Peek32(kBlock + 8), kNotify}));
+        }
         if (c.caseCode) {
             EXPECT_EQ(result, 0x77u);
             ASSERT_EQ(caseRegs.size(), 1u);
