@@ -349,6 +349,17 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
     }
 }
 
+TEST_F(Ov2AddressEntryTest, FadeInStartsBothEnginesAndShowsTheirTargets) {
+    const u32 next = PlantNext(0x0233F248);
+    Call(Ov2Step_0233F1F8_routine, {});
+    // {kind, frames, busy, targets}: the sub engine's BG0, the main engine's BG0, BG2 and OBJ.
+    EXPECT_EQ(FadeOf(1), (std::vector<u32>{2, 8, 1, 0x01}));
+    EXPECT_EQ(FadeOf(0), (std::vector<u32>{2, 8, 1, 0x15}));
+    EXPECT_EQ(Planes(1), 0x01u);
+    EXPECT_EQ(Planes(0), 0x15u);
+    EXPECT_EQ(NextStep(), next);
+}
+
 TEST_F(Ov2AddressEntryTest, KeypadStepsSetTheKeysOfTheCurrentField) {
     const u32 built = PlantNext(0x0233F2D4), ready = PlantNext(0x0233F2F4), released = PlantNext(0x0233F6F8);
     using Flags = std::vector<std::pair<u32, u32>>;

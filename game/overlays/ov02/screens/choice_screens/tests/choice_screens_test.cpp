@@ -130,6 +130,11 @@ TEST_F(Ov2ChoiceScreensTest, TwoWayLoadAndFadeInByTheSubDisplayFlag) {
 
 TEST_F(Ov2ChoiceScreensTest, TwoWayModeCheckAlsoWaitsForTheLinkSession) {
     Put8(kBar + kBarLocked, 1);
+    // A bar just created stays, even with no link session.
+    Plant32(kSession, 0), Choose(-2);
+    Run(0x0233BD64);
+    EXPECT_EQ(Named(), kNoStep);
+    EXPECT_TRUE(Locked());
     Plant32(kSession, 0x02120000), Choose(-1);
     Run(0x0233BD64);
     EXPECT_EQ(Named(), kNoStep);

@@ -132,8 +132,10 @@ TEST_F(Ov2WaitingScreenTest, ResultRoutineRecordsSuccessOrFailure) {
     for (const Case& c : {Case{0, 1, 16}, Case{1, 2, 18}, Case{0x0233C6E0, 2, 18}}) {
         ForgetCalls(), ResetNamed();
         Plant32(kSession + 123544, 0x0233C6E0);
+        Put8(kResult + 1, 0xC3);
         CallAt(Ov2Step_0233C6E0_routine.address, {c.a});
         EXPECT_EQ(Peek8(kResult), c.result) << c.a;
+        EXPECT_EQ(Peek8(kResult + 1), 0xC3u) << "the result is a byte";
         EXPECT_EQ(Cues(), (std::vector<u32>{c.cue}));
         EXPECT_EQ(Resets(), 1u);
         EXPECT_EQ(Peek32(kSession + 123544), 0u);
