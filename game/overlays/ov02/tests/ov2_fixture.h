@@ -2,9 +2,7 @@
 // planted), the step control record behind the words that name it, recording
 // doubles at overlay-2 addresses, guest calls from inside a double, and a real
 // overlay-2 heap (Ov2HeapCreate over an arena, its handle behind the words of
-// the allocation entries) with a walk over its block lists. Guest memory
-// starts poisoned (nothing reads 0 that a test did not plant) and every call
-// checks the calling convention: SP back, r4-r11 as the caller had them.
+// the allocation entries) with a walk over its block lists.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,94 +26,27 @@ using namespace ov02;
 
 using fentest::GuestCall;
 
-// Guest bytes from `address` on, as a call left them.
-struct ChangedBytes {
-    u32 address;
-    std::vector<u8> bytes;
-    bool operator==(const ChangedBytes&) const = default;
-};
-inline ChangedBytes Byte(u32 address, u32 v) { return {address, {static_cast<u8>(v)}}; }
-inline ChangedBytes Half(u32 address, u32 v) { return {address, {static_cast<u8>(v), static_cast<u8>(v >> 8)}}; }
-inline ChangedBytes Word(u32 address, u32 v) {
-    return {address,
-            {static_cast<u8>(v), static_cast<u8>(v >> 8), static_cast<u8>(v >> 16), static_cast<u8>(v >> 24)}};
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::ArgList;
+using fentest::ChangedBytes;
+using fentest::Convention;
+using fentest::MemoryWatch;
+using fentest::ZerosAt;
+
+// The divider's registers after a 32-bit division (the entry rings wrap
+// their indices with it): rows to add to a call's expected changes.
+inline std::vector<ChangedBytes> Division(s32 numerator, s32 denominator) {
+    const s32 q = numerator / denominator, r = numerator % denominator;
+    return {At32(0x04000290, static_cast<u32>(numerator)), At32(0x04000298, static_cast<u32>(denominator)),
+            At32(0x040002A0, static_cast<u32>(q)),         At32(0x040002A4, q < 0 ? ~0u : 0),
+            At32(0x040002A8, static_cast<u32>(r)),         At32(0x040002AC, r < 0 ? ~0u : 0)};
 }
-inline ChangedBytes Zeros(u32 address, u32 n) { return {address, std::vector<u8>(n, 0)}; }
-
-// A call's whole effect on guest memory: main RAM, the ITCM and the I/O page
-// as they were when the watch began, against what they hold when asked. The
-// stack below the test's stack top is the routine's scratch and is left aside,
-// and so are the hardware divider's registers, which every division leaves.
-class MemoryWatch {
-public:
-    static constexpr u32 kDividerStart = 0x04000280, kDividerEnd = 0x040002C0;
-    MemoryWatch(fentest::TestConsole& nds, u32 stackLow, u32 stackHigh)
-        : nds_(nds), stackLow_(stackLow), stackHigh_(stackHigh) {
-        Region(0x02000000, nds.mainRam, 0x400000);
-        Region(0x01FF8000, nds.itcm.data(), static_cast<u32>(nds.itcm.size()));
-        Region(0x04000000, nds.io.data(), static_cast<u32>(nds.io.size()));
-    }
-    // The ranges of bytes that differ from the snapshot, off the stack.
-    std::vector<ChangedBytes> Changes() {
-        std::vector<ChangedBytes> out;
-        for (const Snapshot& s : regions_)
-            for (u32 i = 0; i < s.bytes.size(); i++) {
-                if (s.bytes[i] == s.host[i]) continue;
-                const u32 a = s.guest + i;
-                if (a >= stackLow_ && a < stackHigh_) continue;
-                if (a >= kDividerStart && a < kDividerEnd) continue;
-                if (!out.empty() && out.back().address + out.back().bytes.size() == a)
-                    out.back().bytes.push_back(s.host[i]);
-                else
-                    out.push_back({a, {s.host[i]}});
-            }
-        return out;
-    }
-    // Exactly these bytes hold these values, and every other byte off the
-    // stack is as it was (a listed byte may keep its value).
-    void ExpectChanges(const std::vector<ChangedBytes>& expected) {
-        std::map<u32, u8> want;
-        for (const ChangedBytes& c : expected)
-            for (size_t i = 0; i < c.bytes.size(); i++) want[c.address + static_cast<u32>(i)] = c.bytes[i];
-        std::string text;
-        char line[96];
-        for (const auto& [address, value] : want) {
-            const u8* p = nds_.Host(address);
-            if (p == nullptr || *p != value) {
-                std::snprintf(line, sizeof line, "0x%08X: 0x%02X, expected 0x%02X\n", address, p ? *p : 0u, value);
-                text += line;
-            }
-        }
-        for (const ChangedBytes& c : Changes())
-            for (size_t i = 0; i < c.bytes.size(); i++) {
-                const u32 address = c.address + static_cast<u32>(i);
-                if (want.count(address)) continue;
-                std::snprintf(line, sizeof line, "0x%08X: changed to 0x%02X (was 0x%02X), not expected to change\n",
-                              address, c.bytes[i], Before(address));
-                text += line;
-            }
-        if (!text.empty()) ADD_FAILURE() << "the call's effect on memory differs:\n" << text;
-    }
-    void ExpectUnchanged() { ExpectChanges({}); }
-    u8 Before(u32 address) const {
-        for (const Snapshot& s : regions_)
-            if (address - s.guest < s.bytes.size()) return s.bytes[address - s.guest];
-        return 0;
-    }
-
-private:
-    struct Snapshot {
-        u32 guest;
-        const u8* host;
-        std::vector<u8> bytes;
-    };
-    void Region(u32 guest, const u8* host, u32 size) {
-        if (host) regions_.push_back({guest, host, std::vector<u8>(host, host + size)});
-    }
-    fentest::TestConsole& nds_;
-    u32 stackLow_, stackHigh_;
-    std::vector<Snapshot> regions_;
-};
+inline std::vector<ChangedBytes> operator+(std::vector<ChangedBytes> rows, const std::vector<ChangedBytes>& more) {
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
 
 // One block of an overlay-2 heap as its lists hold it.
 struct HeapBlock {
@@ -168,7 +99,6 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         UseOv2Console();
-        PoisonMemory();
         PlantOverlaySignature(2);
         Fill(kStepControl, 32, 0);
         for (u32 pool : {kMainStepControlPool, kSetNextStepPool, kByte0Pool, kWordGetAPool})
@@ -189,83 +119,13 @@ protected:
     // The console the overlay runs on; a fixture that needs more of the bus gives its own.
     virtual void UseOv2Console() { UseConsole<Ov2Console>(); }
 
-    // Guest memory no routine would take for a value: bit 7 of every byte set,
-    // bit 6 set exactly on odd addresses, so no byte is 0, neighbours differ
-    // and no word is 0 or -1. A test that means zero plants it (PlantZero).
-    static constexpr u8 PoisonByte(u32 address) {
-        u32 h = address * 0x9E3779B1u;
-        h ^= h >> 15;
-        h *= 0x85EBCA6Bu;
-        h ^= h >> 13;
-        return static_cast<u8>(0x80 | (address & 1) << 6 | (h & 0x3F));
-    }
-    static constexpr u32 PoisonWord(u32 address) {
-        address &= ~3u;
-        return PoisonByte(address) | PoisonByte(address + 1) << 8 | PoisonByte(address + 2) << 16 |
-               static_cast<u32>(PoisonByte(address + 3)) << 24;
-    }
-    void PoisonMemory() {
-        static const std::vector<u8> image = [] {
-            std::vector<u8> bytes(0x400000);
-            for (u32 i = 0; i < bytes.size(); i++) bytes[i] = PoisonByte(0x02000000 + i);
-            return bytes;
-        }();
-        std::memcpy(nds->mainRam, image.data(), image.size());
-        for (u32 i = 0; i < nds->itcm.size(); i++) nds->itcm[i] = PoisonByte(0x01FF8000 + i);
-        RecompForgetLoadedOverlays();
-    }
-    void PlantZero(u32 address, u32 bytes) { Fill(address, bytes, 0); }
-    // A snapshot of guest memory from now on: the next calls' whole effect.
-    MemoryWatch WatchMemory() { return MemoryWatch(*nds, kStackTop - 0x8000, kStackTop); }
-    // Bytes that differ from their neighbours, from poison and from 0: the
-    // fields a routine should not touch or should copy, each a value of its own.
-    void PlantDistinct(u32 address, u32 bytes, u32 seed = 0) {
-        for (u32 i = 0; i < bytes; i++) Put8(address + i, DistinctByte(i, seed));
-    }
-    static u8 DistinctByte(u32 offset, u32 seed = 0) {
-        return static_cast<u8>(0x10 + (seed * 0x3B + offset * 0x17) % 0x6F);
-    }
-
-    // Calls as GameTest's, checked for the calling convention: r4-r11 enter
-    // with values of their own and must come back, SP must come back to where
-    // the call left it. A routine whose contract keeps other registers says so
-    // for its next call with OtherConvention.
-    fentest::GuestCallResult Call(const fen::Routine& routine, std::initializer_list<u32> args,
-                                  std::initializer_list<u32> stackArgs = {}) {
-        return CallAt(routine.address, args, stackArgs);
-    }
-    fentest::GuestCallResult CallAt(u32 address, std::initializer_list<u32> args,
-                                    std::initializer_list<u32> stackArgs = {}) {
-        PlantKept();
-        const fentest::GuestCallResult out = GameTest::CallAt(address, args, stackArgs);
-        ExpectKept(address, out, kStackTop - static_cast<u32>((4 * stackArgs.size() + 7) & ~size_t{7}));
-        return out;
-    }
-    fentest::GuestCallResult CallWith(u32 address, const std::vector<u32>& args,
-                                      const std::vector<u32>& stackArgs = {}) {
-        PlantKept();
-        const fentest::GuestCallResult out = GameTest::CallWith(address, args, stackArgs);
-        ExpectKept(address, out, callSp);
-        return out;
-    }
-    void OtherConvention(const char* why) { otherConvention_ = why; }
-    // The next call leaves SP `delta` bytes from where it was called (an entry
-    // that pops a frame its caller built), r4-r11 kept.
-    void SpMovesBy(s32 delta, const char* why) { spDelta_ = static_cast<u32>(delta), spWhy_ = why; }
-    static constexpr u32 KeptValue(int i) { return 0x5EC00000u | static_cast<u32>(i) * 0x1111u; }
-    void PlantKept() {
-        for (int i = 4; i <= 11; i++) nds->arm9.R[i] = KeptValue(i);
-    }
-    void ExpectKept(u32 address, const fentest::GuestCallResult& out, u32 sp) {
-        const char* other = otherConvention_;
-        const u32 delta = spDelta_;
-        otherConvention_ = nullptr, spDelta_ = 0, spWhy_ = nullptr;
-        if (!out.returned || other != nullptr) return;
-        EXPECT_EQ(Reg(13), sp + delta) << std::hex << "the routine at 0x" << address << " left SP off by "
-                                       << static_cast<fen::s32>(Reg(13) - sp - delta);
-        for (int i = 4; i <= 11; i++)
-            EXPECT_EQ(Reg(i), KeptValue(i))
-                << std::hex << "the routine at 0x" << address << " changed r" << std::dec << i;
+    // The caller's r4-r11 for the next call, as the test sets them (the
+    // register check still compares them after it): for a routine whose
+    // callee sees its caller's registers.
+    static constexpr u32 CallerRegister(int i) { return 0x5EC00000u | static_cast<u32>(i) * 0x1111u; }
+    void PlantCallerRegisters(const char* why) {
+        ExpectsConvention(Convention::TakesRegisters(), why);
+        for (int i = 4; i <= 11; i++) nds->arm9.R[i] = CallerRegister(i);
     }
 
     // Builds the overlay's heap over the arena (zeroed, option byte 0) and
@@ -313,27 +173,6 @@ protected:
             Ov2Double(address, fentest::ResultOf(std::move(body)));
     }
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
-    // Every call the doubles saw to `callee`, in order, against rows of its
-    // arguments (r0-r3, then stack words, as many as its contract takes).
-    using ArgList = std::vector<u32>;
-    static void ExpectCalls(u32 callee, const std::vector<ArgList>& rows) {
-        std::vector<ArgList> seen;
-        const auto calls = fentest::callLog.To(callee);
-        for (size_t k = 0; k < calls.size(); k++) {
-            const size_t n = k < rows.size() ? rows[k].size() : 4;
-            ArgList args;
-            for (size_t i = 0; i < n; i++) args.push_back(Arg(calls[k], i));
-            seen.push_back(args);
-        }
-        EXPECT_EQ(seen, rows) << std::hex << "the calls to 0x" << callee;
-    }
-    static void ExpectCalls(const fen::Routine& callee, const std::vector<ArgList>& rows) {
-        ExpectCalls(callee.address & ~1u, rows);
-    }
-    static u32 Arg(const fentest::Call& c, size_t i) {
-        const u32 regs[] = {c.r0, c.r1, c.r2, c.r3};
-        return i < 4 ? regs[i] : i < 7 ? c.stack[i - 4] : 0;
-    }
     static u32 Count(u32 address) { return fentest::callLog.Count(address); }
 
     // Runs a routine that is expected to stop the system: false when it never
@@ -454,9 +293,6 @@ protected:
         Spy(FsFileClose_routine.address);
     }
 
-    const char* otherConvention_ = nullptr;
-    u32 spDelta_ = 0;
-    const char* spWhy_ = nullptr;
     std::vector<u32> ieAtLink;
     std::map<std::string, std::vector<u8>> files;
     std::string opened;

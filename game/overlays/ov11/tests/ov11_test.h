@@ -4,14 +4,17 @@
 #pragma once
 
 #include "game/overlays/ov11/layout.h"
-#include "game/overlays/ov11/tests/call_checks.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
 
 namespace ov11test {
 using namespace ov11;
+using fentest::At16, fentest::At32, fentest::At8, fentest::ChangedBytes, fentest::Convention, fentest::MemoryWatch,
+    fentest::ZerosAt;
+using CallRow = fentest::CallRow;
+using ArgList = fentest::ArgList;
 
-class Ov11Test : public WithCallChecks<fentest::GameTest> {
+class Ov11Test : public fentest::GameTest {
 protected:
     // Test data lives here; tests keep their own records further up.
     static constexpr u32 kData = 0x02180000;
@@ -23,7 +26,6 @@ protected:
 
     void SetUp() override {
         GameTest::SetUp();
-        PoisonTestAreas();
         const OverlaySignatureRow& row = kOverlaySignatures[11];
         for (int i = 0; i < row.count; i++)
             Plant32(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));
@@ -98,6 +100,12 @@ protected:
         ASSERT_NE(native, nullptr);
         AddRows({RegistryEntry{address, 0, 11, 0, 0, native}});
         recomp.directCallsViaRegistry = true;
+    }
+
+    // Puts the console's poison back over [address, address + n): a record
+    // an earlier call or planting filled, read as nothing planted again.
+    void Poison(u32 address, u32 n) {
+        for (u32 i = 0; i < n; i++) nds->ARM9Write8(address + i, fentest::PoisonByte(address + i));
     }
 
     // Forgets the calls the doubles saw; the doubles stay.

@@ -139,10 +139,10 @@ TEST_F(Ov2AddressEntryTest, ADigitChangesTheFieldTheCurrentFieldAndTheCursorOnly
     Call(Ov2AddressEntryInput_routine, {});
     // The third field shifts left to take the digit; field 3 is current; the cursor goes under it and
     // the redrawn canvas asks for its refresh.
-    watch.ExpectChanges({Byte(kWork + kAddrDigits + 6, '1'), Byte(kWork + kAddrDigits + 7, '0'),
-                         Byte(kWork + kAddrDigits + 8, '5'), Byte(kWork + kAddrField, 3),
-                         Word(kCursor, (0x00FF00FF & 0xFE00FF00) | (22 + 10 * 11) << 16 | 40),
-                         Byte(kDisplay + kStateTransferFlags, 1)});
+    watch.ExpectChanges({At8(kWork + kAddrDigits + 6, '1'), At8(kWork + kAddrDigits + 7, '0'),
+                         At8(kWork + kAddrDigits + 8, '5'), At8(kWork + kAddrField, 3),
+                         At32(kCursor, (0x00FF00FF & 0xFE00FF00) | (22 + 10 * 11) << 16 | 40),
+                         At8(kDisplay + kStateTransferFlags, 1)});
 }
 
 TEST_F(Ov2AddressEntryTest, EraseNextFieldAndCancel) {
@@ -320,7 +320,7 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
         ASSERT_NE(w, 0u);
         Plant32(kWorkVar, w);
         ExpectAllocation(w, kAddrWorkBytes, 4);
-        ExpectCalls(Ov2SideIconsCreate_routine, {{2}});
+        ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
         EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{1, 0}, {0, 0}}))
             << "the notice's canvas, then the entry's";
         EXPECT_EQ(Peek32(w + kAddrCanvas), kDisplay + kStateBgPanels);
@@ -347,6 +347,17 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
         EXPECT_EQ(texts.size(), 12u);
         EXPECT_EQ(NextStep(), next);
     }
+}
+
+TEST_F(Ov2AddressEntryTest, FadeInStartsBothEnginesAndShowsTheirTargets) {
+    const u32 next = PlantNext(0x0233F248);
+    Call(Ov2Step_0233F1F8_routine, {});
+    // {kind, frames, busy, targets}: the sub engine's BG0, the main engine's BG0, BG2 and OBJ.
+    EXPECT_EQ(FadeOf(1), (std::vector<u32>{2, 8, 1, 0x01}));
+    EXPECT_EQ(FadeOf(0), (std::vector<u32>{2, 8, 1, 0x15}));
+    EXPECT_EQ(Planes(1), 0x01u);
+    EXPECT_EQ(Planes(0), 0x15u);
+    EXPECT_EQ(NextStep(), next);
 }
 
 TEST_F(Ov2AddressEntryTest, KeypadStepsSetTheKeysOfTheCurrentField) {

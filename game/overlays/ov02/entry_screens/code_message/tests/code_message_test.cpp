@@ -156,7 +156,7 @@ TEST_F(Ov2CodeMessageTest, TheDrawChangesNothingButTheCanvasTransferFlag) {
     auto watch = WatchMemory();
     Call(Ov2CodeMessageDraw_routine, {});
     // The digits and the widened text are the routine's locals; the doubles draw nothing into memory.
-    watch.ExpectChanges({Byte(kDisplay + kStateTransferFlags, 1)});
+    watch.ExpectChanges({At8(kDisplay + kStateTransferFlags, 1)});
 }
 
 TEST_F(Ov2CodeMessageTest, TheWaitStepsNameTheirSuccessors) {
@@ -176,7 +176,7 @@ TEST_F(Ov2CodeMessageTest, TheWaitStepsNameTheirSuccessors) {
         FadeBusy(0, 0);
         Call(Ov2Step_023400D4_routine, {});
         EXPECT_EQ(NextStep(), waited);
-        ExpectCalls(Ov2ButtonBarCreate_routine, pairA == 1 ? std::vector<ArgList>{{4}} : std::vector<ArgList>{});
+        ExpectCallsTo(Ov2ButtonBarCreate_routine, pairA == 1 ? std::vector<ArgList>{{4}} : std::vector<ArgList>{});
     }
     // Mode check: stays while the record has just been created.
     SetChoice(-2), Put8(kBar + kBarLocked, 1);

@@ -278,7 +278,7 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         const u32 w = Peek32(kState + kPickWork);
         ASSERT_NE(w, 0u);
         ExpectAllocation(w, kPickWorkBytes, 4);
-        ExpectCalls(Ov2SideIconsCreate_routine, {{2}});
+        ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
         EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{1, 0}, {0, 0}}))
             << "the notice's canvas, then the list's";
         EXPECT_EQ(Peek8(kState + kPickCursor), back ? 2u : 0u);

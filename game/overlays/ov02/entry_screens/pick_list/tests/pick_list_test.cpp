@@ -223,13 +223,13 @@ TEST_F(Ov2PickListTest, IconPlacementChangesOnlyTheIconsPositionsAndTheRequest) 
     for (u32 s = 0; s < 5; s++) {
         const u32 y = 50 + 28 * s; // 2 into row 1: the first row's y 54 less 2, and the kind icon 2 above
         Plant32(KindIcon(s), 0xA5A5A5A5 + s), Plant32(LevelIcon(s), 0x5A5A5A5A + s);
-        expected.push_back(Word(KindIcon(s), ((0xA5A5A5A5 + s) & 0xFE00FF00) | (y & 0xFF) | 179 << 16));
-        expected.push_back(Word(LevelIcon(s), ((0x5A5A5A5A + s) & 0xFE00FF00) | ((y + 3) & 0xFF) | 210 << 16));
+        expected.push_back(At32(KindIcon(s), ((0xA5A5A5A5 + s) & 0xFE00FF00) | (y & 0xFF) | 179 << 16));
+        expected.push_back(At32(LevelIcon(s), ((0x5A5A5A5A + s) & 0xFE00FF00) | ((y + 3) & 0xFF) | 210 << 16));
     }
-    expected.push_back(Byte(kWork + kPickBgRequest, 1));
+    expected.push_back(At8(kWork + kPickBgRequest, 1));
     auto watch = WatchMemory();
     Call(Ov2PickListIconsPlace_routine, {});
-    watch.ExpectChanges(expected);
+    watch.ExpectChanges(expected + Division(30, 28)); // the scroll over rows of 28: row 1, 2 into it
 }
 
 TEST_F(Ov2PickListTest, BackgroundOffsetIsWrittenOncePerRequest) {

@@ -130,8 +130,8 @@ TEST_F(Ov2TextEntryTest, AKeyChangesTheTextItsLengthAndTheCursorOnly) {
         std::vector<ChangedBytes> text; // the text's bytes and length the key changes
         u32 length;
     };
-    const Case cases[] = {{"AB", 'C', {Byte(kWork + kTextBytes + 2, 'C')}, 3},
-                          {"ABC", 128, {Byte(kWork + kTextBytes + 2, 0)}, 2}};
+    const Case cases[] = {{"AB", 'C', {At8(kWork + kTextBytes + 2, 'C')}, 3},
+                          {"ABC", 128, {At8(kWork + kTextBytes + 2, 0)}, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         SetText(c.before);
@@ -144,9 +144,9 @@ TEST_F(Ov2TextEntryTest, AKeyChangesTheTextItsLengthAndTheCursorOnly) {
         auto watch = WatchMemory();
         Call(Ov2TextEntryInput_routine, {});
         std::vector<ChangedBytes> expected = c.text;
-        expected.push_back(Byte(kWork + kTextLength, c.length));
-        expected.push_back(Word(kCursor, (0x00FF00FF & 0xFE00FF00) | (10 + 12 * c.length) << 16 | 40));
-        expected.push_back(Byte(kDisplay + kStateTransferFlags, 1));
+        expected.push_back(At8(kWork + kTextLength, c.length));
+        expected.push_back(At32(kCursor, (0x00FF00FF & 0xFE00FF00) | (10 + 12 * c.length) << 16 | 40));
+        expected.push_back(At8(kDisplay + kStateTransferFlags, 1));
         watch.ExpectChanges(expected);
     }
 }
@@ -238,7 +238,7 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
         const u32 w = Peek32(kWorkVar);
         ASSERT_NE(w, 0u);
         ExpectAllocation(w, kTextWorkBytes, 4);
-        ExpectCalls(Ov2SideIconsCreate_routine, {{2}});
+        ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
         EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{1, 0}, {0, 0}}))
             << "the notice's canvas, then the entry's";
         EXPECT_EQ(String(w + kTextBytes, 32), c.text);

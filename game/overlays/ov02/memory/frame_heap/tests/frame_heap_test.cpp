@@ -78,6 +78,28 @@ TEST_F(Ov2FrameHeapTest, BothEndsMoveTowardEachOther) {
     EXPECT_EQ(Alloc(highBefore - lowBefore, 4), lowBefore) << "an exact fit";
 }
 
+// A heap across a 64 KiB line: an end pointer that moves over it changes its
+// upper half too, and the move is all a taking changes.
+TEST_F(Ov2FrameHeapTest, ATakingMovesItsEndPointerWholeAndNothingElse) {
+    constexpr u32 kRegion = 0x0224FF80, kEnd = kRegion + 0x100; // the data from 0x0224FFB4 to 0x02250080
+    struct Case {
+        u32 size;
+        s32 align;
+        u32 block, field, pointer;
+    };
+    const Case cases[] = {{0x60, 4, kRegion + kFrameHeaderBytes, kFrameLow, kRegion + kFrameHeaderBytes + 0x60},
+                          {0x90, -4, kEnd - 0x90, kFrameHigh, kEnd - 0x90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.align);
+        Plant32(kRootReady, 0);
+        const u32 h = Call(Ov2FrameHeapCreate_routine, {kRegion, 0x100, 0}).r0;
+        ASSERT_EQ(h, kRegion);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2FrameHeapAlloc_routine, {h, c.size, static_cast<u32>(c.align)}).r0, c.block);
+        watch.ExpectChanges({At32(h + c.field, c.pointer)});
+    }
+}
+
 TEST_F(Ov2FrameHeapTest, ClearingOptionZeroesTheGapAndTheBlock) {
     Plant32(kRootReady, 0);
     constexpr u32 kRegion = 0x02250000;

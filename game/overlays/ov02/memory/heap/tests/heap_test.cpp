@@ -80,6 +80,42 @@ TEST_F(Ov2HeapTest, SizesRoundToWordsAndZeroCountsAsOne) {
     EXPECT_EQ(FreeBlocks(), (std::vector<HeapBlock>{{kData, kEnd - kData - 16, 0}}));
 }
 
+// A block's header at `header` as the heap writes it.
+std::vector<ChangedBytes> Header(u32 header, u32 tag, u32 attr, u32 size, u32 prev, u32 next) {
+    return {At16(header + kMemTag, tag), At16(header + kMemAttr, attr), At32(header + kMemSize, size),
+            At32(header + kMemPrev, prev), At32(header + kMemNext, next)};
+}
+
+TEST_F(Ov2HeapTest, TakingABlockWritesTheHeadersOfItsPiecesAndTheListsOnly) {
+    constexpr u32 kGroup = 0x1234; // the group id: its low byte goes into the attribute
+    Put16(heap + kHeapGroupId, kGroup);
+    struct Case {
+        const char* what;
+        u32 size;
+        s32 align;
+        u32 used, attr, freeBlock, freeSize;
+    };
+    const Case cases[] = {
+        // From the low end: the used block where the free one was, the rest behind it.
+        {"low end", 16, 4, kData, 0x34, kData + 32, kEnd - kData - 48},
+        // Aligned to 16 the data moves by 8 bytes: a pad below 20 stays in the used block.
+        {"pad", 16, 16, kData + 8, 8 << 8 | 0x34, kData + 40, kEnd - kData - 56},
+        // From the high end: the free block keeps its place and shrinks.
+        {"high end", 16, -4, kEnd - 32, 0x8000 | 0x34, kData, kEnd - kData - 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Core(c.size, c.align), c.used + 16);
+        watch.ExpectChanges(
+            Header(c.used, kUsedTag, c.attr, c.size, 0, 0) + Header(c.freeBlock, kFreeTag, 0, c.freeSize, 0, 0) +
+            std::vector<ChangedBytes>{At32(heap + kHeapFreeList, c.freeBlock),
+                                      At32(heap + kHeapFreeList + 4, c.freeBlock), At32(heap + kHeapUsedList, c.used),
+                                      At32(heap + kHeapUsedList + 4, c.used)});
+        Free(c.used + 16);
+    }
+}
+
 TEST_F(Ov2HeapTest, LeadingPiecesBelowTwentyBytesStayAsPad) {
     // Data at 0x...48; aligned to 16 it moves by 8 bytes: pad. Aligned to 32
     // it moves by 24: a free block of 8 bytes in front.

@@ -48,11 +48,14 @@ TEST_F(Ov2RingTest, PushWritesItsSlotAndTheTopPopTheTopOnly) {
     {
         auto watch = WatchMemory();
         Push(0xA2);
-        watch.ExpectChanges({Word(kRing + kRingSlots + 8, 0xA2), Byte(kRing + kRingTop, 3)});
+        // The new top wraps: (2 + 1) mod 5.
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(kRing + kRingSlots + 8, 0xA2), At8(kRing + kRingTop, 3)} +
+                            Division(3, 5));
     }
     auto watch = WatchMemory();
     EXPECT_EQ(Pop(), 0xA2u);
-    watch.ExpectChanges({Byte(kRing + kRingTop, 2)}); // the slot keeps its word
+    // The slot keeps its word; the top steps back as (3 + 5 - 1) mod 5.
+    watch.ExpectChanges(std::vector<ChangedBytes>{At8(kRing + kRingTop, 2)} + Division(7, 5));
 }
 
 TEST_F(Ov2RingTest, RingOfThirtyThreeHoldsThirtyTwo) {
@@ -180,9 +183,12 @@ TEST_F(Ov2TaskPostTest, APostWritesTheNodeItsNeighboursLinksAndTheFreeRingOnly) 
     // Priority 100 goes in front of a: between the head sentinel and a.
     auto watch = WatchMemory();
     EXPECT_EQ(Post(1, 0x0234A100, 22, 100), n);
-    watch.ExpectChanges({Byte(ring + kRingTop, top - 1), Word(n + kTaskPrev, Q + kQueueHead), Word(n + kTaskNext, a),
-                         Word(n + kTaskRoutine, 0x0234A100), Word(n + kTaskArg, 22), Byte(n + kTaskPriority, 100),
-                         Byte(n + kTaskFlag, 0), Word(Q + kQueueHead + kTaskNext, n), Word(a + kTaskPrev, n)});
+    watch.ExpectChanges(std::vector<ChangedBytes>{At8(ring + kRingTop, top - 1), At32(n + kTaskPrev, Q + kQueueHead),
+                                                  At32(n + kTaskNext, a), At32(n + kTaskRoutine, 0x0234A100),
+                                                  At32(n + kTaskArg, 22), At8(n + kTaskPriority, 100),
+                                                  At8(n + kTaskFlag, 0), At32(Q + kQueueHead + kTaskNext, n),
+                                                  At32(a + kTaskPrev, n)} +
+                        Division(static_cast<s32>(top - 1 + 5), 5)); // the free ring's top steps back
     EXPECT_EQ(Ie(), 0x3Fu) << "the V-blank masked and given back";
 }
 

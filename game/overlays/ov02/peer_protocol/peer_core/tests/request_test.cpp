@@ -85,7 +85,7 @@ TEST_F(TlibRequestTest, StepRefusesWhenTheReceiveBufferCannotBeHad) {
     EXPECT_EQ(Peek8(kRequest + kTlibReqStatus), kTlibStatusFailed);
     EXPECT_EQ(Peek32(kCore + kCorePayload), 0x5A5A5A5Au) << "the dispatcher never took the request";
     EXPECT_EQ(Peek32(kCore + kCoreScanList), 0u) << "the buffers are released on the refusal";
-    ExpectCalls(kFreeFn, {{0x02170000}});
+    ExpectCallsTo(kFreeFn, {{0x02170000}});
 }
 
 TEST_F(TlibRequestTest, BuffersReleaseFreesTheJoinBufferThenTheScanList) {

@@ -137,6 +137,11 @@ TEST_F(TlibSessionTest, SessionStartStoresTheCallbacksAndRunsItsMessages) {
         }
         EXPECT_EQ(Peek32(kBlock), c.alloc);
         EXPECT_EQ(Peek32(kBlock + 12), c.free);
+        if (!c.allocFails) {
+            // Layer A opened over the session's work buffer, with the session's notification routine.
+            EXPECT_EQ((std::vector<u32>{Peek32(kConnA + 0x24), Peek32(kConnA + 0x1C)}),
+                      (std::vector<u32>{Peek32(kBlock + 8), kNotify}));
+        }
         if (c.caseCode) {
             EXPECT_EQ(result, 0x77u);
             ASSERT_EQ(caseRegs.size(), 1u);
@@ -279,6 +284,7 @@ TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
         Plant32(kParams + kJoinMode, c.mode), Plant32(kParams + kJoinKeyLength, c.keyLength);
         Plant32(kConnA + 0x18, c.state);
         messages = c.messages, caseRegs.clear();
+        PlantCallerRegisters("mode 2 hands the caller's r5 on");
         EXPECT_EQ(Call(TlibJoinRequest_routine, {kParams, kCounted}).r0, c.result);
         if (c.kind == 0) {
             EXPECT_EQ(Bytes(kSettings, 96), Bytes_(96, 0)) << "settings cleared, nothing more";
@@ -296,7 +302,7 @@ TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
             ASSERT_EQ(caseRegs.size(), 1u);
             const u32 mode = c.mode == 0   ? 0xB0000
                              : c.mode == 1 ? 0xF0000
-                                           : KeptValue(5) | 0x30000; // the caller's r5
+                                           : CallerRegister(5) | 0x30000; // the caller's r5
             EXPECT_EQ(std::vector<u32>(caseRegs[0].begin() + 1, caseRegs[0].begin() + 5),
                       (std::vector<u32>{1, mode, 0, kParams}));
         }

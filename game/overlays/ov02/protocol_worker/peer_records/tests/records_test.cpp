@@ -148,6 +148,7 @@ TEST_F(TlibRecordDispatchTest, RecordsOfTheTenTypesGoToTheCaseCode) {
     EXPECT_EQ(Call(TlibRecordDispatch_routine, {kMsg}).r0, 0u) << "no type of the ten";
     EXPECT_TRUE(seen.empty());
     PlantBytes(kMsg, Message({Record(1, {0, 1}), Record(0x23, {4, 5})}));
+    PlantCallerRegisters("the case code sees the caller's r4, r6 and r7");
     EXPECT_EQ(Call(TlibRecordDispatch_routine, {kMsg}).r0, 0x99u);
     ASSERT_EQ(seen.size(), 10u);
     const u32 sp = seen[9];
@@ -157,7 +158,7 @@ TEST_F(TlibRecordDispatchTest, RecordsOfTheTenTypesGoToTheCaseCode) {
     EXPECT_EQ(seen[3], sp + 12);
     EXPECT_EQ(seen[5], kMsg + 8 + 8 + 4) << "r5 the value";
     EXPECT_EQ(std::vector<u32>({seen[4], seen[6], seen[7]}),
-              (std::vector<u32>{KeptValue(4), KeptValue(6), KeptValue(7)}))
+              (std::vector<u32>{CallerRegister(4), CallerRegister(6), CallerRegister(7)}))
         << "the caller's";
     EXPECT_EQ(seen[8], 0x0233215Bu) << "LR of the later RecordNext call";
     EXPECT_EQ(Peek32(sp + 12), 2u);

@@ -130,7 +130,7 @@ TEST_F(TlibWorkerTest, StartCreatesTheThreadAfterTheFirstReport) {
     const auto order = CallOrder();
     const auto at = [&](u32 a) { return std::find(order.begin(), order.end(), a) - order.begin(); };
     EXPECT_LT(at(kStatusFn), at(SysThreadWakeupDirect_routine.address));
-    EXPECT_EQ(CallsTo(SysThreadWakeupDirect_routine.address).at(0).r0, kThread);
+    ExpectCallsTo(SysThreadWakeupDirect_routine, {{kThread}});
 }
 
 TEST_F(TlibWorkerTest, StartRefusalsLeaveTheirCodes) {
@@ -187,9 +187,11 @@ TEST_F(TlibWorkerTest, StopWaitsForTheWorkerJoinsItAndClosesTheLayer) {
     EXPECT_EQ(Call(TlibWorkerStop_routine, {}).r0, 1u);
     EXPECT_EQ(Peek32(kControl + 16), 1u) << "the stop request";
     EXPECT_EQ(sleeps, (std::vector<u32>{100, 100, 100, 500}));
-    EXPECT_EQ(Count(SysThreadJoin_routine.address), 2u);
-    EXPECT_EQ(Count(SysThreadWakeupDirect_routine.address), 2u) << "woken before every join";
-    EXPECT_EQ(Count(ConnMgrSendCmd6_routine.address), 1u);
+    // The worker thread woken before every join, (thread) each.
+    ExpectCallsTo(SysThreadJoin_routine, {{kThread}, {kThread}});
+    ExpectCallsTo(SysThreadWakeupDirect_routine, {{kThread}, {kThread}});
+    ExpectCallsTo(SysThreadIsTerminated_routine, {{kThread}, {kThread}, {kThread}});
+    ExpectCallsTo(ConnMgrSendCmd6_routine, {{}});
     EXPECT_EQ(linkPasses, 2u) << "the close waits past event 4 for event 2";
     EXPECT_EQ(freed, (std::vector<u32>{stack, link})) << "the stack, then the link buffer";
     EXPECT_EQ(Peek32(kControl + 48), 0u);

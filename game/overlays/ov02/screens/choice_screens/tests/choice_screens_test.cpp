@@ -69,18 +69,18 @@ TEST_F(Ov2ChoiceScreensTest, YesNoLoadsAndFadesInBothButWaitsForTheMainEngine) {
     Put8(kAnswer, 1);
     Run(0x0233B6D0);
     EXPECT_EQ(Peek8(kAnswer), 0u);
-    EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address).at(0).r0, 19u);
+    ExpectCallsTo(Ov2CopyNamed_routine, {{19}});
     const auto notice = CallsTo(Ov2NoticeShow_routine.address);
     ASSERT_EQ(notice.size(), 1u);
     EXPECT_EQ((std::vector<u32>{notice[0].r0, notice[0].r1, notice[0].r2}), (std::vector<u32>{0x3C, ~0u, 0}));
-    EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address).at(0).r0, 27u);
+    ExpectCallsTo(Ov2MessageShow_routine, {{27}});
     Run(0x0233B798);
     EXPECT_EQ(Started(1), (std::vector<u32>{2, 8, 0x01}));
     EXPECT_EQ(Started(0), (std::vector<u32>{2, 8, 0x15}));
     SetBusy(0, false), SetPairA(0, 1);
     Run(0x0233B7EC);
     EXPECT_EQ(Named(), Marker(0x0233B814)) << "the sub engine still fades";
-    EXPECT_EQ(CallsTo(Ov2ButtonBarCreate_routine.address).at(0).r0, 3u);
+    ExpectCallsTo(Ov2ButtonBarCreate_routine, {{3}});
 }
 
 TEST_F(Ov2ChoiceScreensTest, YesNoClosingFollowsItsFlagBytes) {
@@ -114,7 +114,7 @@ TEST_F(Ov2ChoiceScreensTest, YesNoClosingFollowsItsFlagBytes) {
 TEST_F(Ov2ChoiceScreensTest, TwoWayLoadAndFadeInByTheSubDisplayFlag) {
     Run(0x0233BC04);
     EXPECT_EQ(Peek8(kSequenceByte), 0x34u) << "the set-up sequence's low byte";
-    EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address).at(0).r0, 32u);
+    ExpectCallsTo(Ov2MessageShow_routine, {{32}});
     for (u32 sub : {0u, 1u}) {
         ForgetCalls();
         SetBusy(1, false), SetBusy(0, false);
@@ -130,6 +130,11 @@ TEST_F(Ov2ChoiceScreensTest, TwoWayLoadAndFadeInByTheSubDisplayFlag) {
 
 TEST_F(Ov2ChoiceScreensTest, TwoWayModeCheckAlsoWaitsForTheLinkSession) {
     Put8(kBar + kBarLocked, 1);
+    // A bar just created stays, even with no link session.
+    Plant32(kSession, 0), Choose(-2);
+    Run(0x0233BD64);
+    EXPECT_EQ(Named(), kNoStep);
+    EXPECT_TRUE(Locked());
     Plant32(kSession, 0x02120000), Choose(-1);
     Run(0x0233BD64);
     EXPECT_EQ(Named(), kNoStep);
@@ -166,15 +171,15 @@ TEST_F(Ov2ChoiceScreensTest, QuestionLoadsClearsItsFlagAndClosesByTheConfirm) {
     Put8(kConfirmed, 1);
     BuildSideIcons();
     Run(0x02345DC8);
-    ExpectCalls(Ov2SideIconsCreate_routine, {{1}});
+    ExpectCallsTo(Ov2SideIconsCreate_routine, {{1}});
     EXPECT_EQ(Peek8(kConfirmed), 0u);
-    EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address).at(0).r0, 8u);
-    EXPECT_EQ(CallsTo(Ov2NoticeShow_routine.address).at(0).r0, 0x38u);
-    EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address).at(0).r0, 0x27u);
+    ExpectCallsTo(Ov2CopyNamed_routine, {{8}});
+    ExpectCallsTo(Ov2NoticeShow_routine, {{0x38, 0xFFFFFFFF, 0}}); // (message, no digit, digit value)
+    ExpectCallsTo(Ov2MessageShow_routine, {{0x27}});
     EXPECT_EQ(Count(Ov2NameLoad_routine.address), 3u);
     SetBusy(1, false), SetBusy(0, false), SetPairA(0, 1);
     Run(0x02345F14);
-    EXPECT_EQ(CallsTo(Ov2ButtonBarCreate_routine.address).at(0).r0, 6u);
+    ExpectCallsTo(Ov2ButtonBarCreate_routine, {{6}});
 
     for (u32 confirmed : {0u, 1u}) {
         SCOPED_TRACE(confirmed);

@@ -32,9 +32,9 @@ protected:
 
 TEST_F(Ov2EventScreenTest, LoadAndTheCallbackInstalledOnlyAfterTheFadeIn) {
     Run(0x0233B01C);
-    EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address).at(0).r0, 30u);
-    EXPECT_EQ(CallsTo(Ov2AnimIconCreate_routine.address).at(0).r0, 0u);
-    EXPECT_EQ(CallsTo(Ov2LinkIconCreate_routine.address).at(0).r0, 1u);
+    ExpectCallsTo(Ov2MessageShow_routine, {{30}});
+    ExpectCallsTo(Ov2AnimIconCreate_routine, {{0}});
+    ExpectCallsTo(Ov2LinkIconCreate_routine, {{1}});
     EXPECT_EQ(Cues(), (std::vector<u32>{11}));
     Run(0x0233B0D4);
     EXPECT_EQ(Started(0), (std::vector<u32>{2, 8, 0x15}));

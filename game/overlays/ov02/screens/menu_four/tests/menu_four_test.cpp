@@ -114,7 +114,7 @@ TEST_F(Ov2MenuFourTest, LoadKeepsTheItemsByVariantAndShowsTheCurrentOne) {
         files["four_Cpal.bin"] = std::vector<u8>(32, 1);
         BuildSideIcons();
         Run(kLoad);
-        ExpectCalls(Ov2SideIconsCreate_routine, {{1}});
+        ExpectCallsTo(Ov2SideIconsCreate_routine, {{1}});
         EXPECT_EQ(Remembered(), c.expectRemembered) << c.variant << c.remembered << c.item;
         EXPECT_EQ(Item(), c.expectItem);
         EXPECT_EQ(Peek8(kMenu + kMenuChosen), 0u);
@@ -254,7 +254,7 @@ TEST_F(Ov2MenuFourTest, FadeInAndWaitUseTheMenusPlanesAndBar) {
     SetBusy(1, false), SetBusy(0, false);
     SetPairA(2, 1);
     Run(kFadeWait);
-    EXPECT_EQ(CallsTo(Ov2ButtonBarCreate_routine.address).at(0).r0, 0u);
+    ExpectCallsTo(Ov2ButtonBarCreate_routine, {{0}});
     EXPECT_EQ(Named(), Marker(0x02344D8C));
 }
 

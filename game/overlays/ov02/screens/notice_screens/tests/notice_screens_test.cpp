@@ -56,7 +56,7 @@ TEST_F(Ov2NoticeScreensTest, LoadShowsTheTextAndRaisesTheControls) {
         Fill(kSettings, 0x500, 0);
         for (u32 reg : {0x1100u, 0x1102u, 0x0100u, 0x1200u, 0x1202u, 0x1204u}) Put16(kRegs + reg, 0x0880);
         Run(n.load);
-        EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address).at(0).r0, n.message);
+        ExpectCallsTo(Ov2MessageShow_routine, {{n.message}});
         EXPECT_EQ(Count(Ov2NameLoad_routine.address), n.names);
         EXPECT_EQ(SlotsReset(), n.message == 25);
         for (u32 reg : {0x1100u, 0x1102u, 0x0100u, 0x1200u, 0x1202u}) EXPECT_EQ(Peek16(kRegs + reg), 0x0883u) << reg;
@@ -83,7 +83,9 @@ TEST_F(Ov2NoticeScreensTest, FadeInOfTheMainDisplayAndItsWait) {
         SetBusy(1, false);
         Run(n.fadeWait);
         EXPECT_EQ(Named(), Marker(n.fadeWaitNext));
-        EXPECT_EQ(CallsTo(Ov2ButtonBarCreate_routine.address).at(0).r0, n.barKind);
+        // The bar comes with every wait that goes on: both runs of a power notice's.
+        ExpectCallsTo(Ov2ButtonBarCreate_routine,
+                      n.power ? std::vector<ArgList>{{n.barKind}, {n.barKind}} : std::vector<ArgList>{{n.barKind}});
     }
 }
 

@@ -43,8 +43,8 @@ TEST_F(Ov2PanelScreenTest, LoadByTheHandOver) {
         ASSERT_FALSE(order.empty());
         EXPECT_EQ(order.front(), DrvStatusWord_routine.address) << "the station block goes first";
         EXPECT_EQ(Peek32(kWlGlobalA), 0u) << "block A freed";
-        EXPECT_EQ(CallsTo(Ov2NoticeShow_routine.address).at(0).r0, 0x31u);
-        EXPECT_EQ(Count(Ov2CopyNamedA_routine.address), c.copied ? 1u : 0u) << c.loc;
+        ExpectCallsTo(Ov2NoticeShow_routine, {{0x31, 0xFFFFFFFF, 0}}); // (message, no digit, digit value)
+        ExpectCallsTo(Ov2CopyNamedA_routine, c.copied ? std::vector<ArgList>{{}} : std::vector<ArgList>{});
         EXPECT_EQ(Peek16(Slot(1)), c.built ? 0x4242u : 0u) << "the edit copy written back into its slot";
         EXPECT_EQ(!written.empty(), c.built) << "and committed";
         if (c.built) {

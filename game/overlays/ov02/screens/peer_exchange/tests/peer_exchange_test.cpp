@@ -80,12 +80,12 @@ TEST_F(Ov2PeerExchangeTest, LoadStartsTheRequestAfterTheScreen) {
     Plant32(kRecord, 0x00370000);
     BuildSideIcons();
     Run(kLoad);
-    ExpectCalls(Ov2SideIconsCreate_routine, {{2}});
+    ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
     EXPECT_EQ(Peek16(kRecord + 2), 0u) << "the timeout counter";
     const auto notice = CallsTo(Ov2NoticeShow_routine.address);
     ASSERT_EQ(notice.size(), 1u);
     EXPECT_EQ((std::vector<u32>{notice[0].r0, notice[0].r1, notice[0].r2}), (std::vector<u32>{0x36, ~0u, 0}));
-    EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address).at(0).r0, 34u);
+    ExpectCallsTo(Ov2MessageShow_routine, {{34}});
     EXPECT_EQ(Count(Ov2NameLoad_routine.address), 3u);
     const std::vector<u32> order = CallOrder();
     EXPECT_LT(std::find(order.begin(), order.end(), Ov2AnimIconCreate_routine.address),
@@ -192,7 +192,7 @@ TEST_F(Ov2PeerExchangeTest, TaskDelayEndsTheTaskButKeepsItsHandle) {
     EXPECT_EQ((std::vector<u32>{ended[0].r0, ended[0].r1}), (std::vector<u32>{1, h}));
     EXPECT_EQ(Handle(), h);
     EXPECT_TRUE(Locked());
-    EXPECT_EQ(CallsTo(Ov2FrameDelayStart_routine.address).at(0).r0, 8u);
+    ExpectCallsTo(Ov2FrameDelayStart_routine, {{8}});
     EXPECT_EQ(Named(), Marker(0x0233CAD0));
 
     ForgetCalls();
@@ -221,7 +221,7 @@ TEST_F(Ov2PeerExchangeTest, FadeOutAndCloseByTheEndFlag) {
             SetBusy(1, false);
             Run(kClose);
         }
-        EXPECT_EQ(CallsTo(Ov2TlibRequestEnd_routine.address).at(0).r0, x);
+        ExpectCallsTo(Ov2TlibRequestEnd_routine, {{x}});
         EXPECT_TRUE(AnimIconGone());
         EXPECT_EQ(NoticeHidden(), x == 0);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),

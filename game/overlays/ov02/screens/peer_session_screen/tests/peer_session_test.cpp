@@ -66,7 +66,7 @@ TEST_F(Ov2PeerSessionTest, LoadShowsTheOwnersNameAndStartsTheSession) {
         Fill(kStackTop - 0x100, 0x100, 0xEE); // the frame's leftovers
         BuildSideIcons();
         Run(kLoad);
-        ExpectCalls(Ov2SideIconsCreate_routine, {{2}});
+        ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
         EXPECT_EQ(Outcome(), kPeerNone);
         std::vector<u8> expect(24, 0);
         for (size_t i = 0; i < c.name.size(); i++) expect[2 * i] = static_cast<u8>(c.name[i]);
@@ -76,13 +76,13 @@ TEST_F(Ov2PeerSessionTest, LoadShowsTheOwnersNameAndStartsTheSession) {
         const auto show = CallsTo(Ov2MessageShowWithText_routine.address);
         ASSERT_EQ(show.size(), 1u);
         EXPECT_EQ(show[0].r1, 0x28u);
-        EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address).at(0).r0, 8u);
+        ExpectCallsTo(Ov2CopyNamed_routine, {{8}});
         ASSERT_NE(BlockB(), 0u) << "block B allocated";
         EXPECT_EQ(Peek32(BlockB() + kWlArgB), kSessionArg);
         EXPECT_EQ(Peek32(BlockB() + kWlTicksB), 0x00120000u) << "the start's tick count";
         EXPECT_TRUE(DriverStarted(BlockB(), kWlValueB));
         EXPECT_EQ(Peek32(Peek32(BlockB() + kWlTaskB) + kTaskRoutine), kWlRoutineB) << "the link's routine posted";
-        EXPECT_EQ(CallsTo(Ov2AnimIconCreate_routine.address).at(0).r0, 0u);
+        ExpectCallsTo(Ov2AnimIconCreate_routine, {{0}});
         EXPECT_EQ(Cues(), (std::vector<u32>{11}));
         EXPECT_EQ(Named(), Marker(0x02346204));
     }
@@ -109,7 +109,7 @@ TEST_F(Ov2PeerSessionTest, FadeInAndWaitConcernTheMainEngineOnly) {
     SetBusy(0, false);
     Run(kEngineWait);
     EXPECT_EQ(Named(), Marker(0x0234630C)) << "the sub engine is not waited for";
-    EXPECT_EQ(CallsTo(Ov2ButtonBarCreate_routine.address).at(0).r0, 2u);
+    ExpectCallsTo(Ov2ButtonBarCreate_routine, {{2}});
 }
 
 TEST_F(Ov2PeerSessionTest, CancelByKeyOrWatchedBit) {

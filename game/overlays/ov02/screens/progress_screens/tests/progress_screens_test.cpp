@@ -220,13 +220,14 @@ TEST_F(Ov2ProgressScreensTest, LoadFadeInAndFadeWaitByScreen) {
         BuildSideIcons();
         Run(s.load);
         SCOPED_TRACE(s.name);
-        ExpectCalls(Ov2SideIconsCreate_routine, s.name == 'C' ? std::vector<ArgList>{{2}} : std::vector<ArgList>{});
+        ExpectCallsTo(Ov2SideIconsCreate_routine, s.name == 'C' ? std::vector<ArgList>{{2}} : std::vector<ArgList>{});
         EXPECT_EQ(F(), 0u);
         EXPECT_EQ(Count(Ov2NameLoad_routine.address), s.name == 'C' ? 3u : 1u);
-        EXPECT_EQ(Count(Ov2CopyNamedA_routine.address), 1u);
-        EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address).at(0).r0, s.message);
-        EXPECT_EQ(CallsTo(Ov2AnimIconCreate_routine.address).at(0).r0, s.icon);
-        EXPECT_EQ(Count(Ov2NoticeShow_routine.address), s.name == 'C' ? 1u : 0u);
+        ExpectCallsTo(Ov2CopyNamedA_routine, {{}});
+        ExpectCallsTo(Ov2MessageShow_routine, {{s.message}});
+        ExpectCallsTo(Ov2AnimIconCreate_routine, {{s.icon}});
+        ExpectCallsTo(Ov2NoticeShow_routine,
+                      s.name == 'C' ? std::vector<ArgList>{{0x37, 0xFFFFFFFF, 0}} : std::vector<ArgList>{});
         EXPECT_EQ(Cues(), (s.name == 'C' ? std::vector<u32>{11} : std::vector<u32>{}));
         EXPECT_EQ(Named(), Marker(s.loadNext));
 
@@ -255,7 +256,7 @@ TEST_F(Ov2ProgressScreensTest, WorkerStartOfScreenC) {
     ASSERT_EQ(start.size(), 1u);
     EXPECT_EQ(start[0].r0, 15u);
     EXPECT_NE(Peek32(kWorkerBlockVar), 0u) << "the worker's block";
-    EXPECT_EQ(CallsTo(SysThreadSleep_routine.address).at(0).r0, 10u);
+    ExpectCallsTo(SysThreadSleep_routine, {{10}});
 }
 
 TEST_F(Ov2ProgressScreensTest, FadeOutAndCloseByScreenAndFlag) {

@@ -54,7 +54,7 @@ TEST_F(Ov2SearchScreenTest, LoadClearsTheRecordLoadsTheScreenAndStartsTheSession
     Put16(kRegA + 4, 0x1C00);
     BuildSideIcons();
     Run(kLoad);
-    ExpectCalls(Ov2SideIconsCreate_routine, {{2}});
+    ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
 
     EXPECT_EQ(Outcome(), 0u);
     EXPECT_EQ(Peek16(kRecord + kSearchFrames), 0u);
@@ -67,8 +67,8 @@ TEST_F(Ov2SearchScreenTest, LoadClearsTheRecordLoadsTheScreenAndStartsTheSession
     const auto notice = CallsTo(Ov2NoticeShow_routine.address);
     ASSERT_EQ(notice.size(), 1u);
     EXPECT_EQ((std::vector<u32>{notice[0].r0, notice[0].r1, notice[0].r2}), (std::vector<u32>{0x33, ~0u, 0}));
-    EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address).at(0).r0, 51u);
-    EXPECT_EQ(CallsTo(Ov2AnimIconCreate_routine.address).at(0).r0, 0u);
+    ExpectCallsTo(Ov2MessageShow_routine, {{51}});
+    ExpectCallsTo(Ov2AnimIconCreate_routine, {{0}});
     const std::vector<u32> order = CallOrder();
     auto at = [&](u32 a) { return std::find(order.begin(), order.end(), a) - order.begin(); };
     EXPECT_LT(at(Ov2NameLoad_routine.address), at(Ov2NoticeShow_routine.address));
@@ -205,7 +205,7 @@ TEST_F(Ov2SearchScreenTest, CancelLeavesAtOnceAndTheTimerOfTheSameFrameHasTheLas
 TEST_F(Ov2SearchScreenTest, DelayAndFadeOutCloseTheBar) {
     Run(kDelay);
     EXPECT_TRUE(Locked());
-    EXPECT_EQ(CallsTo(Ov2FrameDelayStart_routine.address).at(0).r0, 8u);
+    ExpectCallsTo(Ov2FrameDelayStart_routine, {{8}});
     EXPECT_EQ(Named(), Marker(0x02343C44));
 
     ResetNamed();

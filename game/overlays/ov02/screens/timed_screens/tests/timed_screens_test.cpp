@@ -81,7 +81,7 @@ TEST_F(Ov2TimedScreensTest, LoadClearsItsByteAndShowsTheResource) {
         Put8(kCleared, 0x55);
         Run(t.load);
         EXPECT_EQ(Peek8(kCleared), 0u);
-        EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address).at(0).r0, t.message);
+        ExpectCallsTo(Ov2MessageShow_routine, {{t.message}});
         EXPECT_EQ(Count(Ov2NameLoad_routine.address), 1u);
         EXPECT_EQ(Count(Ov2CopyNamedA_routine.address), t.copied);
         EXPECT_EQ(Cues(), (t.cue != 0 ? std::vector<u32>{t.cue} : std::vector<u32>{}));
@@ -157,7 +157,7 @@ TEST_F(Ov2TimedScreensTest, FirstTimedDisplayWaitsForTheLinkSessionToGo) {
 TEST_F(Ov2TimedScreensTest, SecondTimedDisplayCountsThroughTheWaitAndHandsOverBothPairs) {
     Run(0x0233CCF8);
     EXPECT_EQ(Peek8(kCleared), 0u);
-    EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address).at(0).r0, 35u);
+    ExpectCallsTo(Ov2MessageShow_routine, {{35}});
     EXPECT_EQ(Cues(), (std::vector<u32>{16}));
     EXPECT_EQ(Named(), Marker(0x0233CD30));
     ResetNamed();

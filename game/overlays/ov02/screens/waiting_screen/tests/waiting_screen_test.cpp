@@ -34,9 +34,9 @@ protected:
 TEST_F(Ov2WaitingScreenTest, LoadCreatesTheWorkBlockAndClearsItsFlag) {
     Put8(kLoadFlag, 1);
     Run(0x0233C364);
-    EXPECT_EQ(CallsTo(Ov2LinkSessionCreate_routine.address).at(0).r0, 0x5Au);
+    ExpectCallsTo(Ov2LinkSessionCreate_routine, {{0x5A}});
     EXPECT_EQ(Peek8(kLoadFlag), 0u);
-    EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address).at(0).r0, 28u);
+    ExpectCallsTo(Ov2MessageShow_routine, {{28}});
     EXPECT_EQ(Cues(), (std::vector<u32>{11}));
 }
 
@@ -76,7 +76,7 @@ TEST_F(Ov2WaitingScreenTest, DelayEndsTheSessionUnlessFlagged) {
         Run(0x0233C530);
         EXPECT_EQ(SessionPosts(), flag == 0 ? 1u : 0u);
         EXPECT_TRUE(Locked());
-        EXPECT_EQ(CallsTo(Ov2FrameDelayStart_routine.address).at(0).r0, 8u);
+        ExpectCallsTo(Ov2FrameDelayStart_routine, {{8}});
     }
 }
 
@@ -132,8 +132,10 @@ TEST_F(Ov2WaitingScreenTest, ResultRoutineRecordsSuccessOrFailure) {
     for (const Case& c : {Case{0, 1, 16}, Case{1, 2, 18}, Case{0x0233C6E0, 2, 18}}) {
         ForgetCalls(), ResetNamed();
         Plant32(kSession + 123544, 0x0233C6E0);
+        Put8(kResult + 1, 0xC3);
         CallAt(Ov2Step_0233C6E0_routine.address, {c.a});
         EXPECT_EQ(Peek8(kResult), c.result) << c.a;
+        EXPECT_EQ(Peek8(kResult + 1), 0xC3u) << "the result is a byte";
         EXPECT_EQ(Cues(), (std::vector<u32>{c.cue}));
         EXPECT_EQ(Resets(), 1u);
         EXPECT_EQ(Peek32(kSession + 123544), 0u);

@@ -101,7 +101,7 @@ protected:
         for (u32 pool : {0x02340F30u, 0x02340A28u, 0x02342548u}) Plant32(pool, kDownTask);
         PlantBytes(kFlashItems, {2, 3, 7, 8});
         Plant32(0x02342690, kFlashItems);
-        PlantBytes(kButtonPalettes, {5, 6, 7});
+        PlantBytes(kButtonPalettes, {5, 6, 0x87}); // the last with bit 7 set: the bytes are read unsigned
         Plant32(0x02342578, kButtonPalettes), Plant32(0x0234257C, kPaletteRoutine);
         Ov2Double(kPaletteRoutine);
         // Touch areas: the whole form; rows {64, 40, 160, 28}; no {140, 40, 40, 28}; yes {190, 40, 40, 28};

@@ -291,7 +291,7 @@ TEST_F(ConnFormInputTest, UsingItems) {
         {"OK on a valid profile", 11, true, 11, {6}, 0x02340C30, 5},
         {"Test on a valid profile", 12, true, 12, {14}, 0x02340C30, 6},
         {"OK refused: the message instead", 11, false, 11, {9}, 0x02340C28, 5},
-        {"cancel never validates", 13, false, 13, {7}, 0x02340C30, 7},
+        {"cancel never validates", 13, false, 13, {7}, 0x02340C30, 0x87},
         {"unavailable item", 9, true, 0, {9}, 0, 0},
     };
     for (const Use& c : cases) {

@@ -311,7 +311,7 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         Ov2Double(Ov2SideIconsCreate_routine.address);
         Plant32(kStepControl + kStepPairA, 1); // the side icon row is built
         Call(Ov2StepConnFormLoad_routine, {});
-        ExpectCalls(Ov2SideIconsCreate_routine, {{1}});
+        ExpectCallsTo(Ov2SideIconsCreate_routine, {{1}});
         const u32 w = Peek32(kState + kFormWork);
         EXPECT_EQ(Peek8(w + kCfServerMemo), 1u);
         EXPECT_EQ(MapRows(), 2u + 2) << "slot 2's map rows of the second set";

@@ -177,7 +177,7 @@ TEST_F(Ov2ConnTestTest, LoadAndFadeInDependOnTheHandOver) {
         Ov2Double(Ov2SideIconsCreate_routine.address);
         Plant32(kStepControl + kStepPairA, 1); // the side icon row is built
         Call(Ov2Step_023452A8_routine, {});
-        ExpectCalls(Ov2SideIconsCreate_routine, {{2}});
+        ExpectCallsTo(Ov2SideIconsCreate_routine, {{2}});
         EXPECT_EQ(Reg(13), kStackTop) << "the caller's stack pointer back as it was";
         EXPECT_EQ(Peek8(kState + kConnTestDone), 0u);
         EXPECT_EQ(notices.size(), loc == 0 ? 1u : 0u) << "the title on a fresh visit only";

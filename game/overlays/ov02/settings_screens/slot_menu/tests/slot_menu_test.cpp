@@ -472,7 +472,7 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
     Ov2Double(Ov2SideIconsCreate_routine.address);
     Plant32(kStepControl + kStepPairA, 1); // the side icon row is built
     Call(Ov2Step_02343DB0_routine, {});
-    ExpectCalls(Ov2SideIconsCreate_routine, {{0}});
+    ExpectCallsTo(Ov2SideIconsCreate_routine, {{0}});
     const u32 w = Peek32(kState + kSlotWork);
     ExpectAllocation(w, kSmWorkBytes, 4);
     EXPECT_EQ(Peek8(w + kSmOutcome), 0u) << "no outcome yet";

@@ -37,14 +37,14 @@ protected:
         }
     }
     static u32 Entry(u32 i) { return kEntries + 8 * i; }
-    static u32 Word(u32 x, u32 y, u32 other) { return other | (x << 16) | y; }
+    static u32 At32(u32 x, u32 y, u32 other) { return other | (x << 16) | y; }
     u32 X(u32 i) { return (Peek32(Entry(i)) >> 16) & 0x1FF; }
     u32 Y(u32 i) { return Peek32(Entry(i)) & 0xFF; }
     static constexpr u32 kOther = 0xAC00A300; // bits outside X and Y in both attribute halfwords
 };
 
 TEST_F(Ov2SpriteGroupTest, EntryAddressAndPositionReadBack) {
-    PlantGroup({Word(10, 5, kOther), Word(511, 255, kOther | 0xFE00FF00)}, 2);
+    PlantGroup({At32(10, 5, kOther), At32(511, 255, kOther | 0xFE00FF00)}, 2);
     EXPECT_EQ(Call(Ov2Entry8At_routine, {kGroup, 1}).r0, Entry(1));
     Plant32(kXOut, 0xFFFFFFFF), Plant32(kYOut, 0xFFFFFFFF);
     Call(Ov2EntryGetPos_routine, {kGroup, 1, kXOut, kYOut});
@@ -56,7 +56,7 @@ TEST_F(Ov2SpriteGroupTest, EntryAddressAndPositionReadBack) {
 }
 
 TEST_F(Ov2SpriteGroupTest, WholeGroupMoveKeepsOffsetsAndWraps) {
-    PlantGroup({Word(10, 5, kOther), Word(20, 5, kOther), Word(30, 5, kOther)}, 3);
+    PlantGroup({At32(10, 5, kOther), At32(20, 5, kOther), At32(30, 5, kOther)}, 3);
     Call(Ov2GroupSetPos_routine, {kGroup, static_cast<u32>(-1), 500, 250});
     EXPECT_EQ((std::vector<u32>{X(0), X(1), X(2)}), (std::vector<u32>{500, 510, 8})) << "30 + 490 wraps at 512";
     EXPECT_EQ((std::vector<u32>{Y(0), Y(1), Y(2)}), (std::vector<u32>{250, 250, 250}));
@@ -70,16 +70,16 @@ TEST_F(Ov2SpriteGroupTest, WholeGroupMoveKeepsOffsetsAndWraps) {
 }
 
 TEST_F(Ov2SpriteGroupTest, OneEntryMoveAndOneEntryGroup) {
-    PlantGroup({Word(10, 5, kOther), Word(20, 6, kOther), Word(30, 7, kOther)}, 3);
+    PlantGroup({At32(10, 5, kOther), At32(20, 6, kOther), At32(30, 7, kOther)}, 3);
     Call(Ov2GroupSetPos_routine, {kGroup, 2, 600, 300});
-    EXPECT_EQ(Peek32(Entry(2)), Word(600 & 0x1FF, 300 & 0xFF, kOther));
-    EXPECT_EQ(Peek32(Entry(0)), Word(10, 5, kOther));
-    EXPECT_EQ(Peek32(Entry(1)), Word(20, 6, kOther));
+    EXPECT_EQ(Peek32(Entry(2)), At32(600 & 0x1FF, 300 & 0xFF, kOther));
+    EXPECT_EQ(Peek32(Entry(0)), At32(10, 5, kOther));
+    EXPECT_EQ(Peek32(Entry(1)), At32(20, 6, kOther));
 
-    PlantGroup({Word(10, 5, kOther), Word(20, 6, kOther)}, 1);
+    PlantGroup({At32(10, 5, kOther), At32(20, 6, kOther)}, 1);
     Call(Ov2GroupSetPos_routine, {kGroup, static_cast<u32>(-1), 100, 50});
-    EXPECT_EQ(Peek32(Entry(0)), Word(100, 50, kOther));
-    EXPECT_EQ(Peek32(Entry(1)), Word(20, 6, kOther)) << "beyond the count";
+    EXPECT_EQ(Peek32(Entry(0)), At32(100, 50, kOther));
+    EXPECT_EQ(Peek32(Entry(1)), At32(20, 6, kOther)) << "beyond the count";
 }
 
 // One entry or every entry: the expected words come from a host model of each field.

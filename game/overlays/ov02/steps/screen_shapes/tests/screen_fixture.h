@@ -543,7 +543,7 @@ protected:
         }
     }
     // Pair A's first word 1: a load step that opens the side icon row builds it (a recording double,
-    // the building has no translation); ExpectCalls(Ov2SideIconsCreate_routine, ...) shows its kind.
+    // the building has no translation); ExpectCallsTo(Ov2SideIconsCreate_routine, ...) shows its kind.
     void BuildSideIcons() {
         Ov2Double(Ov2SideIconsCreate_routine.address);
         Plant32(kStepControl + kStepPairA, 1);

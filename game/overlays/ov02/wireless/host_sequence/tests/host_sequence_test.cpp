@@ -176,7 +176,7 @@ TEST_F(Ov2WlSeqTest, BeginOpensAndLoadsTheImage) {
             EXPECT_EQ(inits[0].r0, source);
             EXPECT_EQ(opens[0].r0, source);
             EXPECT_EQ(opens[0].r1, c.path);
-            EXPECT_EQ(CallsTo(FsFileClose_routine.address).at(0).r0, source);
+            ExpectCallsTo(FsFileClose_routine, {{source}});
         }
     }
     // The sequence's begin: open, the manager forwarded the channel, the image in.

@@ -99,8 +99,9 @@ TEST_F(Ov2WlHostTest, StartAndDataSetCompletionsContinueTheChain) {
         if (c.dataSet)
             Call(Ov2WlDataSetDone_routine, {Event(c.code)});
         else if (c.viaB) {
-            SpMovesBy(8, "the entry pops the r3 and lr its caller pushed");
+            ExpectsConvention(Convention::MovesSp(), "the entry pops the r3 and lr its caller pushed");
             CallWith(Ov2WlStartDoneB_routine.address, {Event(c.code)}, {0x3333, 0x01FFFF40});
+            EXPECT_EQ(Reg(13), callSp + 8) << "SP above the caller's two words";
         } else
             Call(Ov2WlStartDone_routine, {Event(c.code)});
         for (u32 a : {Ov2WlOpen_routine.address, Ov2WlDataSet_routine.address})

@@ -84,7 +84,7 @@ TEST_F(ActorActivationTest, ActivateWith) {
         std::vector<ChangedBytes> want = c.posted;
         if (c.alias46) want.push_back(At16(kAlias + 0x18, static_cast<u32>(c.alias46)));
         if (c.alias47) want.push_back(At16(kAlias + 0x16, static_cast<u32>(c.alias47)));
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(routine, {c.a, c.b}).r0, c.result);
         diff.ExpectChanges(want);
         ExpectCallList(c.result ? std::vector<CallRow>{{InputResetAll_routine.address, {}}} : std::vector<CallRow>{});
@@ -96,7 +96,7 @@ TEST_F(ActorActivationTest, ABusyHostStillCountsAsActivated) {
     Use(1, 2, 12);
     Event(1, 2, 3, 9);
     Plant32(kHost + kHostPending, 1);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     EXPECT_EQ(Call(EntityKind1Activate_routine, {2}).r0, 1u);
     diff.ExpectChanges({At16(kAlias + 0x16, 12)});
 }
@@ -110,7 +110,7 @@ TEST_F(ActorActivationTest, HaltAndRequest) {
         Put16(r + 0x180, anim);
         PlantDistinct(p, kReqSize, 4);
         Plant32(p, 0);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(EntityKind1HaltAndRequest_routine, {r, 0x8021}).r0, 0u);
         std::vector<ChangedBytes> want = {
             At16(r + 0x176, 0x300),         At16(r + 0x178, 1),      At32(r + 0x17C, 0), At32(p, 2),
@@ -127,15 +127,15 @@ TEST_F(ActorActivationTest, ControlHandOver) {
     const u32 r = Rec(1, 3);
     Put8(r + 0x152, 0);
     Put16(r + 0x154, 4);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(EntityKind1SetControl_routine, {3, 11});
     diff.ExpectUnchanged();
     ExpectCallList({{ControlLockSet_routine.address, {11}}}); // a free slot still locks
     ForgetCalls();
     Use(1, 3, 5);
-    diff = Watch();
+    MemoryWatch diff2 = WatchMemory();
     Call(EntityKind1SetControl_routine, {3, 6});
-    diff.ExpectChanges({At8(r + 0x152, 1), At16(r + 0x154, 0xFFFF)});
+    diff2.ExpectChanges({At8(r + 0x152, 1), At16(r + 0x154, 0xFFFF)});
     ExpectCallList({{ControlLockSet_routine.address, {6}}, {ControlBlockSetMode_routine.address, {r + 0x12C, 6}}});
 }
 

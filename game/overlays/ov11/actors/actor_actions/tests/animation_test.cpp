@@ -60,7 +60,7 @@ TEST_F(ActorAnimationTest, Codes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         State(c.mode, c.variant, c.timer, 0xF777);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Set(c.code), 1u);
         // The mode, variant and timer keep their values unless the code gives them.
         diff.ExpectChanges({At16(Rec0() + 0x180, c.anim), At8(Rec0() + 0x174, 1), At16(Rec0() + 0x178, c.newMode),
@@ -73,17 +73,17 @@ TEST_F(ActorAnimationTest, Codes) {
 TEST_F(ActorAnimationTest, TheSameValueAgain) {
     // Unchanged: animChanged is kept as it was, raised only for values with bit 0x1000.
     State(6, 0x300, 0, 0x16, 0);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     EXPECT_EQ(Set(0), 0u);
     diff.ExpectUnchanged();
     State(6, 0x300, 0, 0x16, 0x80);
-    diff = Watch();
+    MemoryWatch diff2 = WatchMemory();
     EXPECT_EQ(Set(0), 0x80u) << "the byte as it stands";
-    diff.ExpectUnchanged();
+    diff2.ExpectUnchanged();
     State(4, 0x300, 0, 0x1012, 0);
-    diff = Watch();
+    MemoryWatch diff3 = WatchMemory();
     EXPECT_EQ(Set(0), 1u);
-    diff.ExpectChanges({At8(Rec0() + 0x174, 1)});
+    diff3.ExpectChanges({At8(Rec0() + 0x174, 1)});
     // A negative table value with variant bits is compared sign-extended, as anim is.
     Put16(kModeTable + 16, 0x8300);
     State(8, 0x300, 0, 0x8300, 0);

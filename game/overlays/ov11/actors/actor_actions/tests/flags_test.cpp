@@ -47,7 +47,7 @@ TEST_F(ActorFlagsTest, SetAndClearReachTheSprite) {
             SCOPED_TRACE(testing::Message() << std::hex << st.slot << " " << st.mask);
             ForgetCalls();
             const u32 r = (st.slot & 0xFFFF) == 3 ? rec : lastRec;
-            MemoryDiff diff = Watch();
+            MemoryWatch diff = WatchMemory();
             Call(Routine(kind, st.set), {st.slot, st.mask});
             diff.ExpectChanges({At32(r + A.flags, st.after)});
             ExpectCallList({{sprite, {r + A.sprite, st.after}}}); // every call, changed or not
@@ -55,7 +55,7 @@ TEST_F(ActorFlagsTest, SetAndClearReachTheSprite) {
         // A free slot.
         ForgetCalls();
         Plant32(Rec(kind, 4) + A.flags, 0x10);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(Routine(kind, true), {4, 0x22});
         Call(Routine(kind, false), {4, 0x10});
         diff.ExpectUnchanged();
@@ -89,7 +89,7 @@ TEST_F(ActorFlagsTest, ThePartyBit) {
             const u32 e = kBlock + 12 * c.follower;
             want.insert(want.end(), {At32(e, 0), At32(e + 4, 0), At32(e + 8, 0xFFFFFFFF)});
         }
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(c.set ? EntityKind1SetFlags_routine : EntityKind1ClearFlags_routine, {5, c.mask});
         diff.ExpectChanges(want);
         std::vector<CallRow> calls;

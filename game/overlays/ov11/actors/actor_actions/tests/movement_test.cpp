@@ -109,7 +109,7 @@ TEST_F(ActorMoveTest, TheTestsInOrder) {
         ForgetCalls();
         Test(1, 1, 0x100, 0x100, 0x200, 0x200); // the box planted
         ForgetCalls();
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(EntityKind1TestBlocked_routine, {Rec(1, 1), kMin, kMax}).r0, c.result);
         diff.ExpectUnchanged();
         // The map probes in order, each with the cell rectangle's origin and size pairs on the stack.
@@ -165,7 +165,7 @@ TEST_F(ActorMoveTest, MoveToBoundsAndBlocking) {
         Box(1, 1, 1, 2, 3, 4);
         Plant32(kCentre, static_cast<u32>(c.x));
         Plant32(kCentre + 4, static_cast<u32>(c.y));
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(EntityKind1MoveTo_routine, {Rec(1, 1), kCentre}).r0, c.result);
         if (c.result) {
             diff.ExpectUnchanged();

@@ -115,7 +115,7 @@ TEST_F(ActorClassTest, AccessorsOfEveryKind) {
         Poison(kOut, 16);
         auto watched = [&](Slot e, std::initializer_list<u32> args, u32 result, std::vector<ChangedBytes> stores) {
             SCOPED_TRACE(e);
-            MemoryDiff diff = Watch();
+            MemoryWatch diff = WatchMemory();
             EXPECT_EQ(Entry(k, e, args), result);
             diff.ExpectChanges(stores);
         };
@@ -131,18 +131,18 @@ TEST_F(ActorClassTest, AccessorsOfEveryKind) {
         Plant32(kIn + 8, 0x33);
         Plant32(kIn + 12, 0x44);
         {
-            MemoryDiff diff = Watch();
+            MemoryWatch diff = WatchMemory();
             Entry(k, kSetDepth, {0x998});
             diff.ExpectChanges({At32(kRec + k.depth, 0x998)});
         }
         {
-            MemoryDiff diff = Watch();
+            MemoryWatch diff = WatchMemory();
             Entry(k, kSetBounds, {kIn, kIn + 8});
             diff.ExpectChanges({At32(kRec + k.boundMin, 0x11), At32(kRec + k.boundMin + 4, 0x22),
                                 At32(kRec + k.boundMax, 0x33), At32(kRec + k.boundMax + 4, 0x44)});
         }
         // Queue effect: the two halfwords; kind 1 also keeps the anchor.
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Entry(k, kQueueEffect, {0x10002, 0x20005, 7});
         std::vector<ChangedBytes> want = {At16(kRec + k.effect, 2), At16(kRec + k.effectId, 5)};
         if (k.number == 1) want.push_back(At32(kRec + 0x188, 7));

@@ -134,7 +134,7 @@ TEST_F(ActorDisplayTest, ActiveActorsAreDrawnAtTheirBoxCentres) {
         Put16(first + kLook, 0x8044);
         Put16(last + kLook, 0x45);
         Plant32(last + k.depth2, 0xFFFFFFF0); // a negative depth part
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(k.routine, {});
         diff.ExpectUnchanged();
         const auto draws = CallsTo(k.draw);
@@ -179,7 +179,7 @@ TEST_F(ActorDisplayTest, MissingGraphicsAreRetriedAndPendingEffectsHandedOnOnce)
         if (k.tableWord) {
             for (u32 r : {rec, none, other}) Put16(r + kLook, 0x40 + (r - kRecords) / k.size);
         }
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(k.routine, {});
         diff.ExpectChanges({At8(rec + k.animChanged, 0), At16(rec + k.fx, 0xFFFF), At16(rec + k.fxId, 0)});
         const auto draws = CallsTo(k.draw);
@@ -217,7 +217,7 @@ TEST_F(ActorDisplayTest, TheWalkTimerEndsTheWalkAnimation) {
         const u32 rec = Actor(k, 5, 0, 0);
         Plant32(rec + kAnimTimer, static_cast<u32>(c.timer));
         Put16(rec + kAnimMode, c.mode);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(k.routine, {});
         diff.ExpectChanges({At32(rec + kAnimTimer, static_cast<u32>(c.after))});
         EXPECT_EQ(CallsTo(EntityKind1SetAnimation_routine.address).size(), c.ends ? 1u : 0u);

@@ -168,7 +168,7 @@ TEST_F(ActorGroupTest, SelectionRules) {
             EXPECT_EQ(looked, order(c.plain)) << "start";
 
             actors();
-            MemoryDiff diff = Watch();
+            MemoryWatch diff = WatchMemory();
             EXPECT_EQ(CallWith(k.stop, {c.layer, c.group}).r0, c.stop.empty() ? 0u : 1u);
             std::vector<CallRow> calls;
             std::vector<ChangedBytes> changes;
@@ -181,7 +181,7 @@ TEST_F(ActorGroupTest, SelectionRules) {
             ExpectCallList(calls);
 
             actors();
-            diff = Watch();
+            MemoryWatch diff2 = WatchMemory();
             CallWith(k.unbind, {c.layer, c.group});
             calls.clear();
             changes.clear();
@@ -194,11 +194,11 @@ TEST_F(ActorGroupTest, SelectionRules) {
                 changes.push_back(At16(Rec(k, slot) + k.layer, 0xFFFF));
                 if (k.number == 1) changes.push_back(At16(Rec(k, slot) + k.layerParam, 0xFFFF));
             }
-            diff.ExpectChanges(changes);
+            diff2.ExpectChanges(changes);
             ExpectCallList(calls);
 
             actors();
-            diff = Watch();
+            MemoryWatch diff3 = WatchMemory();
             CallWith(k.freeGroup, {c.layer, c.group});
             calls.clear();
             changes.clear();
@@ -207,7 +207,7 @@ TEST_F(ActorGroupTest, SelectionRules) {
                 calls.push_back({ScriptLiteralJump_routine.address, {Ctx(k, slot)}});
                 changes.push_back(At16(Rec(k, slot) + k.id, 0xFFFF));
             }
-            diff.ExpectChanges(changes);
+            diff3.ExpectChanges(changes);
             ExpectCallList(calls);
         }
     }
@@ -330,7 +330,7 @@ TEST_F(ActorGroupTest, FieldsThatStopUnbindAndReleaseWrite) {
         for (u32 slot : {2u, 0x10002u}) {
             Actor(k, 2, 77, 1, 2, 3);
             ForgetCalls();
-            MemoryDiff diff = Watch();
+            MemoryWatch diff = WatchMemory();
             CallWith(k.freeSlot, {slot});
             diff.ExpectChanges({At16(Rec(k, 2) + k.id, 0xFFFF)});
             ExpectCallList(

@@ -40,7 +40,7 @@ protected:
     // The ray only looks: nothing changes.
     u32 See(u32 t1, u32 t2) {
         ForgetCalls();
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         const u32 seen = Call(EntityKind1CanSeeTarget_routine, {Rec1(kMover), t1, t2, 0x1234}, {0x5678}).r0;
         diff.ExpectUnchanged();
         return seen;
@@ -190,7 +190,7 @@ TEST_F(TouchProbeTest, WhatStandsAtThePoint) {
         }
         Put8(kResult, 0x77);
         Plant32(kPoint, 100), Plant32(kPoint + 4, 50); // as Probe plants them
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Probe(100, 50), c.code) << c.what;
         if (c.resultByte != 0x77) {
             diff.ExpectChanges({At8(kResult, c.resultByte)});
@@ -215,6 +215,24 @@ TEST_F(TouchProbeTest, WhatStandsAtThePoint) {
     Kind2(1, 30, kFlagFront, 97 * kPx, 55 * kPx, kCell, kCell);
     EXPECT_EQ(Probe(100, 50), 1u);
     EXPECT_EQ(Peek8(kResult), 0);
+}
+
+// The touch point in map pixels: the main view's origin (Ov11Record84Pos of
+// view 0) plus the screen point, each coordinate as a signed sum.
+TEST_F(TouchProbeTest, OriginAddGivesTheViewsOriginPlusThePoint) {
+    constexpr u32 kOut = 0x02110020;
+    Ov11Double(Ov11Record84Pos_routine.address, [](u32* r) {
+        fen::St32(r[1], static_cast<u32>(-40)), fen::St32(r[1] + 4, 300);
+        r[0] = 1;
+    });
+    Plant32(kPoint, 25), Plant32(kPoint + 4, static_cast<u32>(-310));
+    MemoryWatch diff = WatchMemory();
+    Call(Ov11Record84OriginAdd_routine, {kOut, kPoint});
+    diff.ExpectChanges({At32(kOut, static_cast<u32>(-15)), At32(kOut + 4, static_cast<u32>(-10))});
+    const auto pos = CallsTo(Ov11Record84Pos_routine.address);
+    ASSERT_EQ(pos.size(), 1u);
+    EXPECT_EQ(pos[0].r0, 0u) << "view 0";
+    EXPECT_EQ(pos[0].r1, pos[0].sp) << "a pair in the routine's frame";
 }
 
 } // namespace

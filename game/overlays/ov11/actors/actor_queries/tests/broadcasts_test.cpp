@@ -43,7 +43,7 @@ TEST_F(ActorBroadcastTest, EndAll) {
             want =
                 Join({want, FrameResetBytes(Fr(ctx)), FrameResetBytes(Fr(ctx, true)), {At16(Fr(ctx) + kFrState, 6)}});
         }
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(*k.end, {}).r0, 1u);
         diff.ExpectChanges(want);
     }
@@ -64,15 +64,15 @@ TEST_F(ActorBroadcastTest, SignalAll) {
         ResetScript(k.kind, last);
         Use(k.kind, last, 9);
         Wait(k.kind, last, true, 5);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(*k.signal, {7}).r0, 0u) << "nobody waits for 7";
         diff.ExpectUnchanged();
-        diff = Watch();
+        MemoryWatch diff2 = WatchMemory();
         EXPECT_EQ(Call(*k.signal, {5}).r0, 1u);
         // Both threads in one call, the last slot too; a free slot is skipped.
-        diff.ExpectChanges({At16(Script(k.kind, 1) + kCtxFrame + kFrWaitId, 0xFFFF),
-                            At16(Script(k.kind, 1) + kCtxSavedFrame + kFrWaitId, 0xFFFF),
-                            At16(Script(k.kind, last) + kCtxSavedFrame + kFrWaitId, 0xFFFF)});
+        diff2.ExpectChanges({At16(Script(k.kind, 1) + kCtxFrame + kFrWaitId, 0xFFFF),
+                             At16(Script(k.kind, 1) + kCtxSavedFrame + kFrWaitId, 0xFFFF),
+                             At16(Script(k.kind, last) + kCtxSavedFrame + kFrWaitId, 0xFFFF)});
         EXPECT_EQ(Call(*k.signal, {5}).r0, 0u);
     }
 }

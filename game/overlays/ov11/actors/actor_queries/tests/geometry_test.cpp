@@ -35,7 +35,7 @@ TEST_F(ActorGeometryTest, SlotQueries) {
     const auto ask = [&](const fen::Routine& routine, u32 slot, s32 result, std::vector<ChangedBytes> out) {
         SCOPED_TRACE(testing::Message() << std::hex << routine.address << " slot " << slot);
         PlantDistinct(kPair, 8, slot);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Signed(Call(routine, {slot, kPair}).r0), result);
         diff.ExpectChanges(out);
     };
@@ -109,7 +109,7 @@ TEST_F(ActorGeometryTest, BoxSearches) {
         Box(s.kind, last, 0x4000, 0x4000, 0x4800, 0x4800, 0x100);
         for (const auto& c : cases) {
             Search(c.x0, c.y0, c.x1, c.y1);
-            MemoryDiff diff = Watch();
+            MemoryWatch diff = WatchMemory();
             const u32 got = s.kind == 1 ? Call(*s.routine, {0xFFFFFFFF, c.mask, kMin, kMax}).r0
                                         : Call(*s.routine, {c.mask, kMin, kMax}).r0;
             EXPECT_EQ(Signed(got), c.found) << std::hex << c.x0 << "," << c.y0 << " mask " << c.mask;

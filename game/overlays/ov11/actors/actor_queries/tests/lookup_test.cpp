@@ -55,7 +55,7 @@ TEST_F(ActorLookupTest, FindTheLowestSlot) {
         // The search reaches the last slot, and finds change nothing.
         const u32 last = ActorKindOf(k.kind).slots - 1;
         Use(k.kind, last, 0x33);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Ask(*k.find, 0x33), static_cast<s32>(last));
         diff.ExpectUnchanged();
     }
@@ -100,7 +100,7 @@ TEST_F(ActorLookupTest, BusyAndState3AskEveryActorWithTheId) {
         ResetScript(k.kind, last);
         EXPECT_EQ(Ask(*k.busy, 0x44), 0);
         Busy(k.kind, last, 3);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Ask(*k.busy, 0x44), 1);
         if (k.state3) {
             EXPECT_EQ(Ask(*k.state3, 0x44), 1);

@@ -104,7 +104,7 @@ TEST_F(ActorLifecycleTest, ResetFreesTheUsedSlotsInAscendingOrder) {
                 emptied.insert(emptied.end(), {ZerosAt(kBlock + 12 * k, 8), At32(kBlock + 12 * k + 8, ~0u)});
             emptied.insert(emptied.end(), {At32(kBlock + kTrailHead, ~0u), ZerosAt(kBlock + kTrailRing, 64 * 12)});
         }
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(*m.reset, {});
         diff.ExpectChanges(emptied);
         ExpectCallsTo(m.freeSlot->address, {{0}, {1}, {5}, {last}});
@@ -122,7 +122,7 @@ TEST_F(ActorLifecycleTest, ReleaseFreesTheMemoryAndClearsTheGlobal) {
         Garbage(m.kind);
         Call(*m.create, {});
         ForgetCalls();
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(*m.release, {});
         if (m.kind == 1) {
             ExpectCallList({{MemFree_routine.address, {kTable1}}, {MemFree_routine.address, {kBlock}}});

@@ -100,11 +100,16 @@ TEST_F(ActorPlacementTest, ANewKind1Actor) {
     PlantDistinct(kBlock, 3 * 12, 2);
     Roster(2, 0x77); // the party's second follower, and the variable says so
     Returns(GameVarGet_routine.address, 0x80000000);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     ASSERT_EQ(Place(1, 3, 7, 0, 0xFFFFFFFF), 2) << "party position 2: slot 2, the slot argument aside";
     const u32 r = Rec(1, 2);
     // The record and the party entry of the position, nothing else.
-    diff.ExpectOnlyWithin({{r, kActorKind1.size}, {kBlock + 2 * 12, 12}});
+    for (const ChangedBytes& c : diff.Changes()) {
+        const u32 end = c.address + static_cast<u32>(c.bytes.size());
+        EXPECT_TRUE((c.address >= r && end <= r + kActorKind1.size) ||
+                    (c.address >= kBlock + 2 * 12 && end <= kBlock + 3 * 12))
+            << std::hex << "changed at 0x" << c.address;
+    }
     const auto roster = CallsTo(ScriptRosterSwitch_routine.address);
     ASSERT_EQ(roster.size(), 1u);
     ExpectCallList({{ScriptRosterSwitch_routine.address, {roster[0].r0, roster[0].r1}},
@@ -271,7 +276,7 @@ TEST_F(ActorPlacementTest, NothingIsPlaced) {
         Put16(Rec(1, 3) + 2, 0xFFFF);
         Roster(5, 0, c.rosterId);
         Entry1(c.id, 0, 1, 1, 0, 0);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Place(1, 3, 0), c.placed ? 3 : -1);
         EXPECT_EQ(IdOf(1, 3), c.placed ? static_cast<s32>(c.id) : -1);
         if (!c.placed) diff.ExpectUnchanged();
@@ -282,7 +287,7 @@ TEST_F(ActorPlacementTest, NothingIsPlaced) {
     Roster(5, 0);
     Entry1(20, 0, 1, 1, 0, 0);
     ForgetCalls();
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     EXPECT_EQ(Place(1, 3, 0), -1);
     diff.ExpectUnchanged();
     ExpectCallList({{ScriptRosterSwitch_routine.address,

@@ -67,7 +67,7 @@ TEST_F(AreaPlacementTest, PlacementFillsTheRecordFromTheEntry) {
         Plant32(Area(5) + 0x10, 0xABC);
         Plant32(Area(5) + 0x14, 0xFFFFFFF0);
         const u32 a = Area(5);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(AreaPlace_routine, {5, kEntry, 0x10002, 0x1FF}).r0, 5u);
         // Every field at its width: the layer and group truncated, the kept axis as it was.
         diff.ExpectChanges({At16(a + 0, 5), At16(a + 2, 0x21), At16(a + 4, 2), At8(a + 6, 0xFF), At16(a + 8, 0xFFFE),
@@ -118,7 +118,7 @@ TEST_F(AreaPlacementTest, GroupsAreFreedAndUnboundByTheirRules) {
         // The last slot is used too, in layer 1 group 3: reached by the scans.
         Used(31, 0x5F, 1, 3);
         ForgetCalls();
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(c.routine, {c.layer, c.group});
         // A freed area keeps its box and layer: only its id changes.
         std::vector<u32> freed = c.freed;

@@ -240,7 +240,7 @@ TEST_F(PlayerControlTest, ModesLockAndQuery) {
         ForgetCalls();
         SCOPED_TRACE(testing::Message() << c.mode << " to " << c.setTo);
         block(1, c.mode);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(ControlBlockSetMode_routine, {kBlock, c.setTo});
         // The pending target is never cleared.
         // Mode 6 resets the block first: its pending flag too.
@@ -257,7 +257,7 @@ TEST_F(PlayerControlTest, ModesLockAndQuery) {
     } locks[] = {{0, 11, 11}, {11, 10, 0}, {5, 10, 5}, {11, 12, 11}, {0, 6, 0}, {0x8000000B, 10, 0x8000000B}};
     for (const LockCase& c : locks) {
         Plant32(kLock, c.before);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(ControlLockSet_routine, {c.value});
         diff.ExpectChanges({At32(kLock, c.after)});
     }
@@ -274,7 +274,7 @@ TEST_F(PlayerControlTest, ModesLockAndQuery) {
     }
 
     block(1, 0);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(ControlBlockClearPending_routine, {kBlock});
     diff.ExpectChanges({At32(kBlock + kCbPendingMotion, 0), At32(kBlock + kCbPendingFlag, 0)});
 }

@@ -75,7 +75,7 @@ TEST_F(DecorationsTest, GridKindsWrapAndParkOutsideTheField) {
         const auto slot = Placed(i, xs[i % 5], ys[i / 5], 0x80);
         want.insert(want.end(), slot.begin(), slot.end());
     }
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(DecorPlace_routine, {kState, kPos});
     diff.ExpectChanges(want);
     const auto fill = CallsTo(GfxParamsFromTable_routine.address);
@@ -133,7 +133,7 @@ TEST_F(DecorationsTest, SetParamOnlyForTheFadingKind) {
             SCOPED_TRACE(testing::Message() << kind << " " << selector);
             Poison(kState, 16);
             Plant32(kState + 12, kind);
-            MemoryDiff diff = Watch();
+            MemoryWatch diff = WatchMemory();
             Call(DecorSetParam_routine, {selector, 0x10009});
             if (kind == 3 && selector == 1)
                 diff.ExpectChanges({At16(kState + 2, 9), At16(kState + 4, 9)});
@@ -171,7 +171,7 @@ TEST_F(DecorationsTest, LoadHidesTheSlotsAndLoadsTheKindsResources) {
         fentest::callLog.calls.clear();
         Poison(kState, 16);
         for (u32 i = 0; i < 48; i++) Put8(Rec(i) + 0x3D, 0x41);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(DecorLoad_routine, {c.kind});
         std::vector<ChangedBytes> want = {At8(kState, 1), At16(kState + 2, 0xFFFF), At16(kState + 4, 0xFFFF),
                                           At32(kState + 12, c.kind)};
@@ -218,7 +218,7 @@ TEST_F(DecorationsTest, ReleaseHidesEverySlotAndFreesTheLoadedFile) {
         for (u32 i = 0; i < 48; i++) Put8(Rec(i) + 0x3D, 0x10);
         Put8(kState, loaded ? 0x80 : 0);
         Plant32(kState + 12, 3);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(DecorRelease_routine, {});
         std::vector<ChangedBytes> want;
         for (u32 i = 0; i < 48; i++) want.push_back(At8(Rec(i) + 0x3D, 0x12));

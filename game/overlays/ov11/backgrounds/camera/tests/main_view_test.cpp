@@ -41,15 +41,14 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
     Plant32(kCamera, 0x12345678);
     Plant32(kLayer + kLayerAttr, 0);
     {
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(CamMgrCreate_routine, {});
         // The clean-up's stores: the camera's two flags and the main layer word.
         diff.ExpectChanges({At32(kView + 4, kCamera), At16(kCamera, 0xFFFF), At8(kCamera + 2, 0), At8(kCamera + 3, 0),
                             At32(kView, 0)});
     }
     EXPECT_EQ(Call(CamSceneIndexGet_routine, {}).r0, 0xFFFFFFFFu) << "no scene shown";
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r0, 60u);
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r1, 6u);
+    ExpectCallsTo(MemAlloc_routine, {{60, 6}}); // (size, kind)
     EXPECT_EQ(CallsTo(SubLayerCreate_routine.address).at(0).r0, 0u);
     // The clean-up closed the main layer: the backdrop B task was reset, not A's.
     EXPECT_EQ(CallsTo(SceneBackdropResetA_routine.address).size(), 0u);
@@ -65,7 +64,7 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
     ForgetCalls();
     Put8(kCamera + 2, 1), Put8(kCamera + 3, 0x80);
     {
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(Ov11TaskGroup4Cleanup_routine, {});
         diff.ExpectChanges({At8(kCamera + 2, 0), At8(kCamera + 3, 0)});
     }
@@ -74,7 +73,7 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
     EXPECT_EQ(CallsTo(ScreenFxReset_routine.address).size(), 1u);
 
     ForgetCalls();
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(CamMgrRelease_routine, {});
     diff.ExpectChanges({At8(kCamera + 2, 0), At8(kCamera + 3, 0), At32(kView + 4, 0)});
     EXPECT_EQ(fentest::callLog.Order(),
@@ -217,7 +216,7 @@ TEST_F(MainViewTest, AttributeProbesAndBounds) {
     for (const Case& c : cases) {
         Plant32(pos, c.col), Plant32(pos + 4, c.row);
         Plant32(size, c.width), Plant32(size + 4, c.height);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(MainLayerProbeA_routine, {pos, size}).r0, c.a) << c.col << "," << c.row;
         EXPECT_EQ(Call(MainLayerProbeB_routine, {pos, size}).r0, c.b) << c.col << "," << c.row;
         diff.ExpectUnchanged();
@@ -241,12 +240,12 @@ TEST_F(MainViewTest, AttributeProbesAndBounds) {
     Put8(kLayer + kLayerHeight, 0x9E);
     Poison(pos, 32);
     {
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(MainLayerBounds_routine, {pos, size}).r0, 1u);
         diff.ExpectChanges({At32(pos, 0), At32(pos + 4, 0), At32(size, 40u << 11), At32(size + 4, 0x9Eu << 11)});
     }
     Plant32(kView, 0);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     EXPECT_EQ(Call(MainLayerBounds_routine, {pos, size}).r0, 0u);
     diff.ExpectUnchanged();
 }
@@ -264,7 +263,7 @@ TEST_F(MainViewTest, PaletteAnimationCommands) {
         SCOPED_TRACE(c.command);
         Poison(kLayer, 0x300);
         Plant32(kLayer + 0x1F4, 0x02240000); // the map has palette-animation data
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(MainLayerAnimCmd_routine, {c.command});
         std::vector<ChangedBytes> want;
         if (c.later >= 0)

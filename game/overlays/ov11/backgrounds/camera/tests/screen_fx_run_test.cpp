@@ -104,7 +104,7 @@ TEST_F(ScreenFxRunTest, CommandsTakenWhenIdle) {
         Put16(kFx + 6, 0);
         Put8(kFx + 0x354, c.persistentBefore);
         Pending(c.command);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Frame();
         diff.ExpectChanges({At16(kFx + 0x338, 0), At32(kFx + 8, 0x11), At32(kFx + 0xC, 0x22), At32(kFx, c.state),
                             At16(kFx + 4, static_cast<u32>(c.commandAfter)), At16(kFx + 6, c.started),
@@ -249,7 +249,7 @@ TEST_F(ScreenFxRunTest, LoadingByCommand) {
         Put16(kFx + 4, c.command);
         Plant32(kFx + 0x33C, 0x31), Plant32(kFx + 0x340, 0x32);
         SCOPED_TRACE(testing::Message() << "command " << c.command);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(ScreenFxLoad_routine, {1});
         std::vector<ChangedBytes> want = {At32(kFx, 2)};
         for (u32 flag : c.flags) want.push_back(At8(kFx + flag, 1));
@@ -466,7 +466,7 @@ TEST_F(ScreenFxRunTest, StopReleasesTheEffect) {
         ForgetCalls();
         Put16(kFx + 6, 9);
         Put8(kFx + 0x10, task ? 0x80 : 0);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(ScreenFxStop_routine, {});
         diff.ExpectChanges({At16(kFx + 6, 0), At8(kFx + 0x10, 0)});
         EXPECT_EQ(

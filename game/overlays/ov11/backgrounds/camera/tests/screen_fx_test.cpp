@@ -26,15 +26,14 @@ TEST_F(ScreenFxTest, CreateLeavesAnIdleManagerAndReleaseFreesIt) {
     Poison(kFx, 856);
     Fake(MemAlloc_routine.address, [](u32*) { return kFx; });
     {
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(ScreenFxCreate_routine, {});
-        EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r0, 856u);
-        EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r1, 1u);
+        ExpectCallsTo(MemAlloc_routine, {{856, 1}}); // (size, kind)
         EXPECT_EQ(CallsTo(ScreenFxStop_routine.address).size(), 1u);
         diff.ExpectChanges({At32(kGlobal, kFx), ZerosAt(kFx, 8), ZerosAt(kFx + 0x10, 7), At16(kFx + 0x338, 0),
                             ZerosAt(kFx + 0x344, 16), At8(kFx + 0x354, 0)});
     }
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(ScreenFxRelease_routine, {});
     EXPECT_EQ(FreedBlocks(), std::vector<u32>{kFx});
     EXPECT_EQ(CallsTo(ScreenFxStop_routine.address).size(), 2u);
@@ -44,7 +43,7 @@ TEST_F(ScreenFxTest, CreateLeavesAnIdleManagerAndReleaseFreesIt) {
 
 TEST_F(ScreenFxTest, ResetStopsAndForgetsTheCommands) {
     Poison(kFx, 856);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(ScreenFxReset_routine, {});
     EXPECT_EQ(CallsTo(ScreenFxStop_routine.address).size(), 1u);
     // The started command and the pending parameters stay.
@@ -76,7 +75,7 @@ TEST_F(ScreenFxTest, RequestStartAndEnd) {
     Poison(kFx, 856);
     Call(ScreenFxRequest_routine, {20, 0x11, 0x22});
     {
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(ScreenFxRequest_routine, {0x10013, 0x33, 0x44});
         diff.ExpectChanges({At16(kFx + 0x338, 19), At32(kFx + 0x33C, 0x33), At32(kFx + 0x340, 0x44)});
     }
@@ -84,7 +83,7 @@ TEST_F(ScreenFxTest, RequestStartAndEnd) {
         SCOPED_TRACE(end);
         Poison(kFx, 856);
         Put16(kFx + 0x004, 0x8007);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(ScreenFxMarkStarted_routine, {end});
         if (end)
             diff.ExpectChanges({At16(kFx + 0x006, 0x8007), At16(kFx + 0x004, 0), At32(kFx, 0)});
@@ -109,7 +108,7 @@ TEST_F(ScreenFxTest, FreeObjectsReleasesWhatIsLoaded) {
     Put8(kFx + 0x016, 1);
     Put16(kFx + 0x328, 0xFFFE);
     Plant32(kGlobal + 4, kArray);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(ScreenFxFreeObjects_routine, {});
     diff.ExpectChanges({At8(kFx + 0x012, 0), At8(kFx + 0x014, 0), At8(kFx + 0x016, 0), At32(kGlobal + 4, 0)});
     const auto released = CallsTo(Ov11Veneer6efc_routine.address);

@@ -32,7 +32,7 @@ protected:
         Put8(kLayer + 0x2BC, set);
         Poison(kRec, 28);
         fentest::callLog.calls.clear();
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(MapLayerConfigure_routine, {kRec, kLayer, 0x1234});
         diff.ExpectChanges({At32(kRec, kLayer), ZerosAt(kRec + 4, 24)});
         Calls out;

@@ -19,7 +19,7 @@ TEST_F(EffectLayersTest, StartShowsAndFlags) {
         SCOPED_TRACE(kind);
         Poison(kLayer, 0x300);
         fentest::callLog.calls.clear();
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(MapLayerFxStart_routine, {kLayer, kind, 0x44});
         ASSERT_EQ(CallsTo(TextCanvasKindUpdate_routine.address).size(), 1u);
         const auto start = CallsTo(TextCanvasKindUpdate_routine.address)[0];
@@ -29,13 +29,13 @@ TEST_F(EffectLayersTest, StartShowsAndFlags) {
     }
     Poison(kLayer, 0x300);
     {
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(MapLayerFxShowText_routine, {kLayer, 0x02130000});
         EXPECT_EQ(CallsTo(TextCanvasShowMessageId_routine.address).at(0).r0, 0x02130000u);
         diff.ExpectChanges({At8(kLayer + 0x1C1, 1)});
     }
     Poison(kLayer, 0x300);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(MapLayerFxShowString_routine, {kLayer, 0x02130100, 7});
     const auto show = CallsTo(TextCanvasShowString_routine.address).at(0);
     EXPECT_EQ(std::vector<u32>({show.r0, show.r1}), std::vector<u32>({0x02130100, 7}));

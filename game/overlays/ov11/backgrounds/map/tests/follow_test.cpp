@@ -71,7 +71,7 @@ TEST_F(FollowTest, EachBehaviourPlacesItsViews) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.id);
         Setup(c.id, 100, 50);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Follow(), 0u);
         const u32 pos = kLayer + kLayerViewPos;
         diff.ExpectChanges({At32(pos, c.view0[0]), At32(pos + 4, c.view0[1]), At32(pos + 8, c.view1[0]),
@@ -86,7 +86,7 @@ TEST_F(FollowTest, BaseWordsMoveTheirIdsAndOtherMapsAreLeftAlone) {
     Plant32(0x022F11D4, 0x16B);
     for (u32 id : {0x16Au, 0x200u, 0xFFFFu}) {
         Setup(id, 100, 50);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Follow(), 1u) << id;
         diff.ExpectUnchanged();
     }
@@ -185,7 +185,7 @@ TEST_F(FollowTest, DecorationMapsPlaceTheDecorations) {
         u32 pair[2] = {};
         Ov11Double(DecorPlace_routine.address,
                    [&](u32* r) { pair[0] = fen::Ld32(r[1]), pair[1] = fen::Ld32(r[1] + 4); });
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Follow(), 0u);
         diff.ExpectChanges(
             {At32(kRec + 12, c.leftX), At32(kRec + 16, c.leftY), At32(kRec + 20, c.offX), At32(kRec + 24, c.offY)});
@@ -202,7 +202,7 @@ TEST_F(FollowTest, ScrollRecordCopyAndOffset) {
     for (u32 i = 0; i < 7; i++) Plant32(kRec + 4 * i, 0x100 + i);
     Poison(kCopy, 28);
     {
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(ScrollRecCopy_routine, {kCopy, kRec});
         std::vector<ChangedBytes> words;
         for (u32 i = 1; i < 7; i++) words.push_back(At32(kCopy + 4 * i, 0x100 + i));
@@ -210,7 +210,7 @@ TEST_F(FollowTest, ScrollRecordCopyAndOffset) {
     }
     Plant32(kTarget, static_cast<u32>(-4));
     Plant32(kTarget + 4, 9);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(ScrollRecSetOffset_routine, {kRec, kTarget});
     diff.ExpectChanges(
         {At32(kRec + 12, 0), At32(kRec + 16, 0), At32(kRec + 20, static_cast<u32>(-4)), At32(kRec + 24, 9)});

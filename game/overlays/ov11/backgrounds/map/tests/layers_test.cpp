@@ -55,7 +55,7 @@ TEST_F(LayersTest, CloseFreesOnlyTheBuffersOfPlanesWithCapacity) {
             Plant32(kLayer + kLayerGrids + 4 * p, 0x02230000 + 0x1000 * p);
             Plant32(kLayer + kLayerCells + 4 * p, 0x02250000 + 0x1000 * p);
         }
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(MapLayerClose_routine, {kLayer});
         EXPECT_EQ(FreedBlocks(), c.freed);
         // The generator record is cleared by its release also when it holds nothing.
@@ -78,7 +78,7 @@ TEST_F(LayersTest, UnloadFreesTheLoadedFilesAndKeepsTheMapId) {
     Plant32(FileSlot(0), 0x02204000); // palette file
     Plant32(FileSlot(3), 0x02207000); // map file
     Plant32(FileSlot(3) + 4, 0x40);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(MapLayerUnload_routine, {kLayer});
     EXPECT_EQ(FreedBlocks(),
               (std::vector<u32>{0x02201000, 0x02203000, 0x02205000, 0x02206000, 0x02204000, 0x02207000}));
@@ -100,7 +100,7 @@ TEST_F(LayersTest, SharedLayerOnlyForgetsItsFiles) {
         for (u32 off : {kLayerAttr, kLayerMetatiles, kLayerMetatiles + 4, kLayerGrids, kLayerGrids + 4, kLayerCells,
                         kLayerCells + 4})
             Plant32(kLayer + off, 0);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(*routine, {kLayer});
         EXPECT_TRUE(FreedBlocks().empty());
         EXPECT_EQ(CallOrder(), (std::vector<u32>{PoolJumpClear24_routine.address, PoolJumpClear12_routine.address}));
@@ -120,7 +120,7 @@ TEST_F(LayersTest, SetMapIdRecordsTheIdAfterTheReset) {
         SCOPED_TRACE(id);
         Poison(kLayer, 0x300);
         fentest::callLog.calls.clear();
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(MapLayerSetMapId_routine, {kLayer, id});
         ASSERT_EQ(CallsTo(MapLayerReset_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(MapLayerReset_routine.address)[0].r0, kLayer);
@@ -135,7 +135,7 @@ TEST_F(LayersTest, PaletteAnimationStartPauseAndBusy) {
         SCOPED_TRACE(table);
         Poison(kLayer, 0x300);
         Plant32(kLayer + 0x1F4, table);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(MapLayerStartPalAnim_routine, {kLayer, 0x101, 0x100 + 2});
         if (table)
             diff.ExpectChanges(
@@ -146,7 +146,7 @@ TEST_F(LayersTest, PaletteAnimationStartPauseAndBusy) {
         Put8(kLayer + 0x1FB, 0x87);
         EXPECT_EQ(Call(MapLayerPalAnimBusy_routine, {kLayer}).r0, table ? 0x87u : 0u);
     }
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(MapLayerSetPalAnimPause_routine, {kLayer, 0x1FF});
     diff.ExpectChanges({At8(kLayer + 0x1EE, 0xFF)});
 }

@@ -4,21 +4,20 @@
 #pragma once
 
 #include "game/overlays/ov11/backgrounds/map/map_records.h"
-#include "game/overlays/ov11/tests/call_checks.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
 
 namespace maptest {
 using namespace ov11map;
-using ov11test::At16, ov11test::At32, ov11test::At8, ov11test::ChangedBytes, ov11test::MemoryDiff, ov11test::ZerosAt;
+using fentest::At16, fentest::At32, fentest::At8, fentest::ChangedBytes, fentest::Convention, fentest::MemoryWatch,
+    fentest::ZerosAt;
 
-class MapTest : public ov11test::WithCallChecks<fentest::GameTest> {
+class MapTest : public fentest::GameTest {
 protected:
     static constexpr u32 kLayer = 0x02100000;
 
     void SetUp() override {
         GameTest::SetUp();
-        PoisonTestAreas();
         LoadOverlay(11);
         Spy(MemFree_routine.address);
         Poison(kLayer, 0x300);
@@ -37,6 +36,11 @@ protected:
         ASSERT_NE(native, nullptr);
         AddRows({RegistryEntry{address, 0, 11, 0, 0, native}});
         recomp.directCallsViaRegistry = true;
+    }
+
+    // Puts the console's poison back over [address, address + n).
+    void Poison(u32 address, u32 n) {
+        for (u32 i = 0; i < n; i++) nds->ARM9Write8(address + i, fentest::PoisonByte(address + i));
     }
 
     std::vector<u32> FreedBlocks() {

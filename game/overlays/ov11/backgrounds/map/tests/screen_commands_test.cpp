@@ -59,7 +59,7 @@ TEST_F(ScreenCommandsTest, LayersResetSetsTheScreensDefaults) {
     for (u32 screen : {0u, 1u}) {
         SCOPED_TRACE(screen);
         Poison(kPriorities, 0x400);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(DisplayLayersReset_routine, {screen});
         const u32 main[4] = {1, 0, 2, 3}, sub[4] = {0, 1, 2, 3};
         std::vector<ChangedBytes> want;

@@ -113,7 +113,7 @@ TEST_F(ViewsTest, ViewModesSetPlanesWrapLimitsRoutinesAndPositions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.planes << " planes");
         MakeLayer(1, c.planes);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(MapLayerSetViewMode_routine, {kLayer, static_cast<u32>(c.mode)});
         std::vector<ChangedBytes> want = {At32(kLayer + kLayerViewCount, c.count)};
         const u32 planes[2] = {c.planes0, c.planes1}, wraps[2] = {c.wrap0, c.wrap1};
@@ -171,7 +171,7 @@ TEST_F(ViewsTest, PositionsRoundTowardZeroAndScrollByTheRemainder) {
             SCOPED_TRACE(kind);
             Poison(v, kViewSize);
             Put16(v + kViewKind, kind);
-            MemoryDiff diff = Watch();
+            MemoryWatch diff = WatchMemory();
             Call(MapViewSetPosition_routine, {v, pair});
             std::vector<ChangedBytes> want = {At32(v + kViewX, c.x), At32(v + kViewY, c.y),
                                               At32(v + kViewTileX, c.tileX), At32(v + kViewTileY, c.tileY)};
@@ -217,7 +217,7 @@ TEST_F(ViewsTest, ClampPinsOrWrapsWithTheViewsLimits) {
         Plant32(View(0) + kViewLimitX, 10);
         Plant32(View(0) + kViewLimitY, 10);
         Put8(View(0) + kViewWrap, c.wrap ^ 1);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(MapLayerClampViewPos_routine, {kLayer, 1, pair});
         diff.ExpectChanges({At32(pair, c.wantX), At32(pair + 4, c.wantY)});
     }
@@ -242,7 +242,7 @@ TEST_F(ViewsTest, MoveViewsClampsEachViewWithViewOnesLimits) {
         Plant32(kSource + kLayerViewPos + 12, static_cast<u32>(-20));
         Plant32(kStep, 10);
         Plant32(kStep + 4, 5);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(MapLayerMoveViews_routine, {kLayer, kSource, kStep});
         std::vector<ChangedBytes> want;
         if (count >= 1) want = {At32(kLayer + kLayerViewPos, 63), At32(kLayer + kLayerViewPos + 4, 45)};
@@ -259,7 +259,7 @@ TEST_F(ViewsTest, SetViewPosAndExtentStoreTheirPairs) {
     Plant32(pair, static_cast<u32>(-7));
     Plant32(pair + 4, 900);
     {
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(MapLayerSetViewPos_routine, {kLayer, 1, pair});
         diff.ExpectChanges(
             {At32(kLayer + kLayerViewPos + 8, static_cast<u32>(-7)), At32(kLayer + kLayerViewPos + 12, 900)});
@@ -268,7 +268,7 @@ TEST_F(ViewsTest, SetViewPosAndExtentStoreTheirPairs) {
     Put8(kLayer + kLayerWidth, 40);
     Put8(kLayer + kLayerHeight, 255);
     Poison(lo, 16);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(Ov11LayerCellPair_routine, {kLayer, lo, hi});
     diff.ExpectChanges({At32(lo, 0), At32(lo + 4, 0), At32(hi, 40u * 2048), At32(hi + 4, 255u * 2048)});
 }
@@ -301,7 +301,7 @@ TEST_F(ViewsTest, AttributeRectangleNeedsEveryMaskBitInEveryCell) {
         Plant32(pos + 4, static_cast<u32>(c.y));
         Plant32(size, static_cast<u32>(c.w));
         Plant32(size + 4, static_cast<u32>(c.h));
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(MapLayerAttrRectTest_routine, {kLayer, c.mask, pos, size}).r0, c.want);
         diff.ExpectUnchanged();
     }

@@ -223,7 +223,7 @@ TEST_F(SceneFadesTest, TheTintShowsWhiteAboveAndBlackBelowZero) {
         SCOPED_TRACE(c.level);
         ForgetCalls();
         Poison(kTintObject, 0x40);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(SceneTintApply_routine, {static_cast<u32>(c.level)});
         if (c.bytes.empty()) {
             diff.ExpectUnchanged();
@@ -266,7 +266,7 @@ TEST_F(EffectStartTest, EachStarterStoresTheModeAndArmsTheScreensChannel) {
     for (const Case& c : cases) {
         ForgetCalls();
         Poison(kModes, 8);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(*c.routine, {c.screen, 0x10007, c.argument});
         diff.ExpectChanges({At16(kModes + 2 * c.screen, 7)});
         EXPECT_EQ(CallOrder(), c.callees);
@@ -304,7 +304,7 @@ TEST_F(FadesStartAndBusyTest, TheTintStartsFromScreenOnesLevelOnTheWideEntry) {
                   std::vector<u32>({kTint, c.preset, kSecond, 0}))
             << c.kind << " " << c.setting;
         EXPECT_EQ(CallsTo(DispSettingGetWord_routine.address).size(), c.kind == 2 ? 1u : 0u);
-        EXPECT_EQ(CallsTo(SceneTintApply_routine.address).at(0).r0, 0xFFFFFFC0u);
+        ExpectCallsTo(SceneTintApply_routine, {{0xFFFFFFC0}});
     }
 }
 

@@ -39,7 +39,7 @@ TEST_F(ScriptFadeTest, StartsActOnTaskTwoAndAreQueuedElsewhere) {
             ForgetCalls();
             Poison(kRequest, 12);
             OnFadeTask(onTask);
-            MemoryDiff diff = Watch();
+            MemoryWatch diff = WatchMemory();
             Call(*c.routine, {90});
             EXPECT_EQ(CallsTo(TaskIsCurrent_routine.address).at(0).r0, 2u);
             if (onTask)

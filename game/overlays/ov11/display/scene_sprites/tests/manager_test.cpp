@@ -27,8 +27,7 @@ TEST_F(SpriteManagerTest, CreateBuildsBothKindsAndTheDisplaySettings) {
     Fill(kSettings, 0x30, 0xFF);
     Fill(kOverride1, 0x40, 0);
     Call(SpriteMgrCreate_routine, {});
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r0, 0x380u);
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r1, 6u);
+    ExpectCallsTo(MemAlloc_routine, {{0x380, 6}}); // (size, kind)
     const auto a = CallsTo(Ov10Fn2bda84_routine.address), b = CallsTo(Ov10Fn2bdb80_routine.address);
     ASSERT_EQ(a.size(), 1u);
     EXPECT_EQ((std::vector<u32>{a[0].r0, a[0].r1, a[0].r2}), (std::vector<u32>{0x2C0, 0x1C0, 0}));
@@ -81,7 +80,7 @@ TEST_F(SpriteManagerTest, ResetAndRelease) {
     Spy(MemFree_routine.address);
     Call(SpriteMgrRelease_routine, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{Ov10FxSystemFree_routine.address, MemFree_routine.address}));
-    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, kMgr);
+    ExpectCallsTo(MemFree_routine, {{kMgr}});
     EXPECT_EQ(Peek32(Peek32(0x022F4818)), 0u);
 }
 

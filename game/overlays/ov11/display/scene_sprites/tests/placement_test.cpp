@@ -81,7 +81,7 @@ TEST_F(SpritePlacementTest, PlacementGivesScreenPositionDepthAndOutput) {
         const u32 flags2 = Peek16(s + kSprRecFlags2);
         Plant32(kPos, static_cast<u32>(c.x)); // as Place plants it
         Plant32(kPos + 4, static_cast<u32>(c.y));
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Place(s, c.x, c.y, c.height), c.drawn);
         std::vector<ChangedBytes> want = {At32(s + kSprWorldX, static_cast<u32>(c.x)),
                                           At32(s + kSprWorldY, static_cast<u32>(c.y)), At32(s + kSprPlaced, 0)};

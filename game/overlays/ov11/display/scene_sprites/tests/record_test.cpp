@@ -54,7 +54,7 @@ TEST_F(SpriteRecordTest, FlagsGiveDepthBaseTemplateAndBlink) {
         SCOPED_TRACE(c.flags);
         Poison(s, kSprSize);
         Plant32(s + kSprDepthBase, 0x77);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(SceneSpriteSetFlags_routine, {s, 0x5A0000 | c.flags});
         const u32 t = c.tmpl << 12;
         diff.ExpectChanges({At16(s + kSprFlags, c.flags), At32(s + kSprDepthBase, c.depth), At16(s + 0, t | 0xF0),

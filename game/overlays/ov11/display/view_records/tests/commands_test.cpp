@@ -64,7 +64,7 @@ TEST_F(ViewCommandTest, ResetTakesTheInitialTargetAndOriginAndStopsEverything) {
     Plant32(kInitial + 0x1C, 0x900);
     Plant32(kInitial + 0x20, 12);
     Plant32(kInitial + 0x24, 34);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(Ov11Record84Op_routine, {1});
     const u32 v = View(1);
     std::vector<ChangedBytes> want = {

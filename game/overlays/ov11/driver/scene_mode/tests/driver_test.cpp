@@ -140,7 +140,10 @@ protected:
         vars_ = {{0x1C, 7}, {0x1D, 0x55}, {0x2C, 2}};
         Stub(GameVarGet_routine, [this](u32* r) { r[0] = vars_[r[1]]; });
         Stub(SubHeapCreate_routine, [](u32* r) { r[0] = kSubHeap; });
-        Stub(HeapCreateInPlace_routine, [](u32* r) { r[0] = fen::Ld32(r[0]); });
+        Stub(HeapCreateInPlace_routine, [this](u32* r) {
+            heapRange_ = {fen::Ld32(r[0]), fen::Ld32(r[0] + 4)}; // the {start, size} region, read while it stands
+            r[0] = heapRange_[0];
+        });
         Stub(SaveProbeResultGet_routine, [this](u32* r) { fen::St32(r[0], outWord_); });
         Stub(HalfGet0CopyA_routine, [](u32* r) { fen::St16(r[0], 0x123); });
         Stub(GameVar28Get_routine, [this](u32* r) { r[0] = var28_; });
@@ -204,6 +207,7 @@ protected:
     int waits_ = 0, busyFrames_ = 0;
     u32 outWord_ = 0, var28_ = 0, pick27_ = 0, idClass_ = 0, query8_ = 0, byte13Class_ = 0, direction_ = 0;
     u32 mask_ = 0, touchOn_ = 0, touchHit_ = 0;
+    std::vector<u32> heapRange_;
 };
 
 TEST_F(SceneDriverTest, SetUpSceneStartFrameAndTeardownRunInTheirOrders) {
@@ -231,6 +235,7 @@ TEST_F(SceneDriverTest, SetUpSceneStartFrameAndTeardownRunInTheirOrders) {
     const auto sub = CallsTo(A(SubHeapCreate)).at(0);
     EXPECT_EQ(std::vector<u32>({sub.r0, sub.r1, sub.r2, sub.r3}), std::vector<u32>({0, 0xB0000, 0x20, 1}));
     EXPECT_EQ(CallsTo(A(HeapCreateInPlace)).at(0).r1, 52u);
+    EXPECT_EQ(heapRange_, (std::vector<u32>{kHeapBase, 0x64000})) << "the scene heap over its fixed range";
     EXPECT_EQ(Peek32(kHeaps + kHeapsSub), kSubHeap);
     EXPECT_EQ(Peek32(kHeaps + kHeapsScene), kHeapBase);
     EXPECT_EQ(Peek8(kHeaps + kHeapsReady), 1u);
@@ -567,8 +572,7 @@ TEST_F(SceneDriverTest, ARaisedLeaveWaitsUntilNothingIsBusyThenLeavesAfterItsFad
     EXPECT_EQ(leaveWait, 6);
     EXPECT_EQ(CallsTo(A(SndStopAllFade)).at(0).r0, 30u);
     EXPECT_EQ(fadeWait, 7) << "delay 1: the next frame";
-    EXPECT_EQ(CallsTo(A(SceneFadeRequestB)).at(0).r0, 30u);
-    EXPECT_EQ(CallsTo(A(SceneFadeRequestB)).at(0).r1, 1u);
+    ExpectCallsTo(A(SceneFadeRequestB), {{30, 1}}); // (argument, flag)
     EXPECT_EQ(CallsTo(A(SceneFadesBusy)).size(), 2u) << "busy in frame 7, idle in frame 8";
     EXPECT_EQ(waits_, 10) << "the teardown's scene-loop wait";
     EXPECT_EQ(Peek32(kState + kModeRequest), kRequestLeaveInput);

@@ -150,7 +150,7 @@ TEST_F(FadeRequestApplyTest, AQueuedKindStartsItsFadeOnceAndMarksTheRequestBusy)
         Poison(kRequest, 12);
         Plant32(kRequest + kFadeReqArg, 40);
         Plant32(kRequest + kFadeReqKind, c.kind);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(FadeRequestApply_routine, {});
         diff.ExpectChanges({At32(kRequest + kFadeReqKind, 0), At8(kRequest + kFadeReqBusy, 1)});
         const auto a = CallsTo(FA(FadeSetActiveA));
@@ -168,7 +168,7 @@ TEST_F(FadeRequestApplyTest, AQueuedKindStartsItsFadeOnceAndMarksTheRequestBusy)
     for (u32 state : {5u, 0u}) {
         Plant32(kFade + kFadeState, state);
         Put8(kRequest + kFadeReqBusy, 0x80);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(FadeRequestApply_routine, {});
         diff.ExpectChanges({At8(kRequest + kFadeReqBusy, state != 0 ? 1u : 0u)});
     }

@@ -21,7 +21,11 @@ protected:
              {0x022E9550u, 0x022E9588u, 0x022E95D4u, 0x022E963Cu, 0x022E96DCu, 0x022E971Cu, 0x022E970Cu, 0x022E968Cu})
             Plant32(pool, kState);
         Spy(DebugPrintStub_routine.address);
+        for (u32 pool : {0x022E9554u, 0x022E95D8u, 0x022E9640u, 0x022E96E0u, 0x022E9690u})
+            Plant32(pool, Format(pool));
     }
+    // The format word planted at a diagnostic line's pool word.
+    static constexpr u32 Format(u32 pool) { return 0x0A000000 | (pool & 0xFFFF); }
     void Fresh() {
         Fill(kState, 0x20, 0xEE);
         Plant32(kState + kModeRequest, 0);
@@ -45,24 +49,31 @@ TEST_F(SceneRequestTest, TheFirstRequestWinsAndEachWritesItsFields) {
         const fen::Routine* routine;
         std::vector<u32> args;
         Fields fields;
-        bool prints;
+        ArgList print; // the diagnostic line's (level, format, values), empty: none
     } cases[] = {
-        {&SceneChangeRequest_routine, {0x12345, 6, 20}, {1, 1, 20, 3, 6, 0x2345}, true},
-        {&SceneChangeRequest_routine, {9, 0, 20}, {1, 1, 20, 3, 0, 9}, true},
-        {&SceneChangeRequest_routine, {9, 0xFFFFFFFF, 20}, {1, 1, 20, 4, 0, 9}, true},
-        {&SceneLeaveRequest3_routine, {15}, {3, 1, 15, kKeep, kKeep, kKeep16}, false},
-        {&SceneLeaveRequest4_routine, {15}, {4, 1, 15, kKeep, kKeep, kKeep16}, true},
-        {&SceneLeaveRequest6_routine, {15}, {6, 1, 15, kKeep, kKeep, kKeep16}, true},
-        {&SceneLeaveRequest6_routine, {0}, {6, 1, 0, kKeep, kKeep, kKeep16}, true},
-        {&SceneLeaveRequest6_routine, {0xFFFFFFFF}, {6, 0, 0, kKeep, kKeep, kKeep16}, true},
-        {&SceneLeaveRequest8_routine, {15}, {8, 1, 15, kKeep, kKeep, kKeep16}, true},
-        {&SceneLeaveRequest_routine, {30}, {7, 1, 30, kKeep, kKeep, kKeep16}, true},
+        {&SceneChangeRequest_routine,
+         {0x12345, 6, 20},
+         {1, 1, 20, 3, 6, 0x2345},
+         {1, Format(0x022E9554), 0x12345, 20}},
+        {&SceneChangeRequest_routine, {9, 0, 20}, {1, 1, 20, 3, 0, 9}, {1, Format(0x022E9554), 9, 20}},
+        {&SceneChangeRequest_routine, {9, 0xFFFFFFFF, 20}, {1, 1, 20, 4, 0, 9}, {1, Format(0x022E9554), 9, 20}},
+        {&SceneLeaveRequest3_routine, {15}, {3, 1, 15, kKeep, kKeep, kKeep16}, {}},
+        {&SceneLeaveRequest4_routine, {15}, {4, 1, 15, kKeep, kKeep, kKeep16}, {1, Format(0x022E95D8), 15}},
+        {&SceneLeaveRequest6_routine, {15}, {6, 1, 15, kKeep, kKeep, kKeep16}, {1, Format(0x022E9640), 15}},
+        {&SceneLeaveRequest6_routine, {0}, {6, 1, 0, kKeep, kKeep, kKeep16}, {1, Format(0x022E9640), 0}},
+        {&SceneLeaveRequest6_routine,
+         {0xFFFFFFFF},
+         {6, 0, 0, kKeep, kKeep, kKeep16},
+         {1, Format(0x022E9640), 0xFFFFFFFF}},
+        {&SceneLeaveRequest8_routine, {15}, {8, 1, 15, kKeep, kKeep, kKeep16}, {1, Format(0x022E96E0), 15}},
+        {&SceneLeaveRequest_routine, {30}, {7, 1, 30, kKeep, kKeep, kKeep16}, {1, Format(0x022E9690), 30}},
     };
     for (const Case& c : cases) {
         Fresh();
         EXPECT_EQ(CallWith(c.routine->address, c.args).r0, 1u);
         EXPECT_EQ(Read(), c.fields) << std::hex << c.routine->address << " " << c.args[0];
-        EXPECT_EQ(CallsTo(DebugPrintStub_routine.address).size(), c.prints ? 1u : 0u);
+        ExpectCallsTo(DebugPrintStub_routine,
+                      c.print.empty() ? std::vector<ArgList>{} : std::vector<ArgList>{c.print});
         // A second request of any kind changes nothing.
         const Fields first = Read();
         for (const Case& other : cases) {
@@ -124,8 +135,7 @@ TEST_F(SceneRequestTest, TheLevelTablesResetClearsTheScannedVariableFirst) {
     EXPECT_EQ(CallOrder(), (std::vector<u32>{DebugFormat256_routine.address, GameVarClear_routine.address,
                                              SceneLevelTablesRoll_routine.address}));
     EXPECT_EQ(CallsTo(DebugFormat256_routine.address).at(0).r0, 0x022E9300u);
-    EXPECT_EQ(CallsTo(GameVarClear_routine.address).at(0).r0, 0u);
-    EXPECT_EQ(CallsTo(GameVarClear_routine.address).at(0).r1, 0x5Cu);
+    ExpectCallsTo(GameVarClear_routine, {{0, 0x5C}}); // (context, id)
 }
 
 class SceneTransitionTest : public Ov11Test {
@@ -167,7 +177,7 @@ TEST_F(SceneTransitionTest, TheResetOpensTheScreenChannelsByScreenKind) {
             std::vector<u32>({starts[0].r0, starts[0].r1, starts[1].r0, starts[1].r1, starts[2].r0, starts[2].r1}),
             std::vector<u32>({kChannelA, c.presetA, kChannelB, c.presetB, kChannelC, 0}))
             << c.kind << " " << c.setting;
-        EXPECT_EQ(CallsTo(SceneTintApply_routine.address).at(0).r0, 0xFFFFFF00u);
+        ExpectCallsTo(SceneTintApply_routine, {{0xFFFFFF00}});
         EXPECT_EQ(CallsTo(SceneScreenLevelSet0_routine.address).at(0).r0, 0x40u);
     }
 }

@@ -184,8 +184,7 @@ TEST_F(MsgFlowTest, WindowsOpenOnceCloseOnceAndTheFlowIsReleased) {
 
     Call(MsgFlowCloseWindows_routine, {});
     Call(MsgFlowCloseWindows_routine, {});
-    EXPECT_EQ(CallsTo(TextBoxClose_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(TextBoxClose_routine.address).at(0).r0, 3u);
+    ExpectCallsTo(TextBoxClose_routine, {{3}});
     EXPECT_EQ(CallsTo(WinKindGClose_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(WinKindGClose_routine.address).at(0).r0, 0xFFFFFF85u) << "the id as a signed byte";
     EXPECT_EQ(Peek8(kFlow + 4), 0xFEu);
@@ -194,7 +193,7 @@ TEST_F(MsgFlowTest, WindowsOpenOnceCloseOnceAndTheFlowIsReleased) {
     ForgetCalls();
     Call(MsgFlowRelease_routine, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{TextBoxClose_routine.address, MemFree_routine.address}));
-    EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, kFlow);
+    ExpectCallsTo(MemFree_routine, {{kFlow}});
     EXPECT_EQ(Peek32(kFlowPtr), 0u);
 }
 

@@ -55,7 +55,7 @@ TEST_F(CasesTest, TheFirstMatchingCaseWins) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selector);
         ForgetCalls();
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Select(static_cast<u32>(c.selector)), c.target);
         diff.ExpectUnchanged();
         ExpectCallList(scan(static_cast<u32>(c.selector), c.calls));

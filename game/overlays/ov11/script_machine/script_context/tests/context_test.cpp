@@ -55,25 +55,25 @@ protected:
 TEST_F(ContextTest, FrameResetWritesItsResetValuesAndKeepsTheRest) {
     const u32 fr = kData;
     PlantDistinct(fr - 8, kFrSize + 16, 3);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(ScriptFrameReset_routine, {fr});
     diff.ExpectChanges(FrameResetBytes(fr));
 
-    diff = Watch();
+    MemoryWatch diff2 = WatchMemory();
     Call(ScriptStartRecordInit_routine, {kRecord});
-    diff.ExpectChanges({ZerosAt(kRecord, 12), At16(kRecord + kStartHalfArg, 0xFFFF),
-                        At8(kRecord + kStartByteArg, 0xFF), At16(kRecord + kStartMode, 0xFFFF)});
+    diff2.ExpectChanges({ZerosAt(kRecord, 12), At16(kRecord + kStartHalfArg, 0xFFFF),
+                         At8(kRecord + kStartByteArg, 0xFF), At16(kRecord + kStartMode, 0xFFFF)});
 
-    diff = Watch();
+    MemoryWatch diff3 = WatchMemory();
     Call(ScriptContextInit_routine, {kCtx});
-    diff.ExpectChanges(Join({{ZerosAt(kCtx, 8)}, ResetBoth()}));
+    diff3.ExpectChanges(Join({{ZerosAt(kCtx, 8)}, ResetBoth()}));
 }
 
 TEST_F(ContextTest, CreateTakesTheKindIdAndValueOnce) {
     Put16(kKind + kKindId, 0x8203);
     const u32 fn = Callback(kKindValueFn, [](u32* r) { r[0] = 0xABCD9234; });
     PlantDistinct(kCtx, kCtxSize, 4);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(ScriptContextCreate_routine, {kCtx, kKind, kOwner});
     diff.ExpectChanges(Join({{At32(kCtx + kCtxOwnerKind, kKind), At32(kCtx + kCtxOwner, kOwner),
                               At16(kCtx + kCtxKindId, 0x8203), At16(kCtx + kCtxKindValue, 0x9234)},
@@ -83,11 +83,11 @@ TEST_F(ContextTest, CreateTakesTheKindIdAndValueOnce) {
     ForgetCalls();
     Plant32(kKind + kKindValueFn, 0);
     PlantDistinct(kCtx, kCtxSize, 5);
-    diff = Watch();
+    MemoryWatch diff2 = WatchMemory();
     Call(ScriptContextCreate_routine, {kCtx, kKind, kOwner});
-    diff.ExpectChanges(Join({{At32(kCtx + kCtxOwnerKind, kKind), At32(kCtx + kCtxOwner, kOwner),
-                              At16(kCtx + kCtxKindId, 0x8203), At16(kCtx + kCtxKindValue, 0)},
-                             ResetBoth()}));
+    diff2.ExpectChanges(Join({{At32(kCtx + kCtxOwnerKind, kKind), At32(kCtx + kCtxOwner, kOwner),
+                               At16(kCtx + kCtxKindId, 0x8203), At16(kCtx + kCtxKindValue, 0)},
+                              ResetBoth()}));
     ExpectCallList({});
 }
 
@@ -127,7 +127,7 @@ TEST_F(ContextTest, StartTreatsTheFramesByStartMode) {
         want = Join({want, FrameResetBytes(Fr(kCtx)),
                      StartedFrameBytes(Fr(kCtx), static_cast<u32>(c.mode), 2, 0x9234, 0x87, 0x02200000, 0x02201000,
                                        0x02210000)});
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(ScriptContextStart_routine, {kCtx, 0, kRecord}).r0, 1u);
         diff.ExpectChanges(want);
         std::vector<CallRow> reports;
@@ -147,7 +147,7 @@ TEST_F(ContextTest, StartTellsTheOwnerAndRefusesARecordWithoutAScript) {
     SetFrame(kCtx, false, 0, 5);
     for (bool noRecord : {true, false}) {
         Record(0, 1);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(ScriptContextStart_routine, {kCtx, 0, noRecord ? 0 : kRecord}).r0, 0u);
         diff.ExpectUnchanged();
     }
@@ -181,7 +181,7 @@ TEST_F(ContextTest, HaltParksTheContextAfterItsSaveMode) {
         if (c.savedFrame == After::Saved) want.push_back(CopyOf(Fr(kCtx, true), Fr(kCtx)));
         if (c.savedFrame == After::Reset) want = FrameResetBytes(Fr(kCtx, true));
         want = Join({want, FrameResetBytes(Fr(kCtx)), StartedFrameBytes(Fr(kCtx), 4, 1, 0xFFFF, 0xFF, 0, 0, 0)});
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(ScriptContextHalt_routine, {kCtx, c.mode});
         diff.ExpectChanges(want);
         std::vector<CallRow> reports;
@@ -209,7 +209,7 @@ TEST_F(ContextTest, AnEventScriptInterruptsAndTheEndResumesTheOrdinaryOne) {
     EXPECT_EQ(Bytes(Fr(kCtx, true), kFrSize), ordinary);
     // The event script ends: the ordinary one resumes as it was, its owner told.
     ForgetCalls();
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     EXPECT_EQ(Call(ScriptContextEndFrame_routine, {kCtx}).r0, 1u);
     diff.ExpectChanges(Join({{{Fr(kCtx), ordinary}}, FrameResetBytes(Fr(kCtx, true))}));
     const auto seen = fentest::callLog.calls;
@@ -221,9 +221,9 @@ TEST_F(ContextTest, AnEventScriptInterruptsAndTheEndResumesTheOrdinaryOne) {
     // Nothing saved: the context goes idle.
     ForgetCalls();
     PlantDistinct(Fr(kCtx), kFrSize, 6);
-    diff = Watch();
+    MemoryWatch diff2 = WatchMemory();
     EXPECT_EQ(Call(ScriptContextEndFrame_routine, {kCtx}).r0, 0u);
-    diff.ExpectChanges(FrameResetBytes(Fr(kCtx)));
+    diff2.ExpectChanges(FrameResetBytes(Fr(kCtx)));
     ExpectCallList({});
 }
 
@@ -251,7 +251,7 @@ TEST_F(ContextTest, EndFrameAsksTheOwnerOnlyForAByteAndTheFlag) {
         Put8(Fr(kCtx, true) + kFrOwnerByteArg, c.ownerByte);
         Put16(Fr(kCtx, true) + kFrOwnerHalfArg, 0x7777);
         const std::vector<u8> saved = Bytes(Fr(kCtx, true), kFrSize);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(ScriptContextEndFrame_routine, {kCtx}).r0, 1u);
         diff.ExpectChanges(Join({{{Fr(kCtx), saved}}, FrameResetBytes(Fr(kCtx, true))}));
         std::vector<CallRow> want;
@@ -291,7 +291,7 @@ TEST_F(ContextTest, CancelAndEndEventByFrameModes) {
         if (c.resetRunning) want = FrameResetBytes(Fr(kCtx));
         if (c.resetSaved) want = Join({want, FrameResetBytes(Fr(kCtx, true))});
         if (c.stopRunning) want.push_back(At16(Fr(kCtx) + kFrState, 1));
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(ScriptContextCancel_routine, {kCtx, c.flag}).r0, c.result);
         diff.ExpectChanges(want);
     }
@@ -318,7 +318,7 @@ TEST_F(ContextTest, EndEventDropsBothOrEndsTheRunningFrame) {
         if (c.both) want = ResetBoth();
         if (c.resumed) want = Join({{CopyOf(Fr(kCtx), Fr(kCtx, true))}, FrameResetBytes(Fr(kCtx, true))});
         if (c.idle) want = FrameResetBytes(Fr(kCtx));
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(ScriptContextEndEvent_routine, {kCtx}).r0, c.result);
         diff.ExpectChanges(want);
     }
@@ -371,7 +371,7 @@ TEST_F(ContextTest, UsesScriptComparesTheCalledOrTheOwnScriptStart) {
 TEST_F(ContextTest, SignalsAndWaits) {
     const u32 block = PlantPool(0x022DCF08);
     Frames(0, 2, -1, 0);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     EXPECT_EQ(Call(ScriptContextWaitSignal_routine, {kCtx, 12}).r0, 1u);
     diff.ExpectChanges({At16(Fr(kCtx) + kFrWaitId, 12), At16(Fr(kCtx) + kFrState, 3), At8(block + 1, 1)});
     // The wait id is signed: -1 is -1, 0xFFFF is not.
@@ -400,38 +400,38 @@ TEST_F(ContextTest, SignalsAndWaits) {
         std::vector<ChangedBytes> want;
         if (s.running == s.id) want.push_back(At16(Fr(kCtx) + kFrWaitId, 0xFFFF));
         if (s.saved == s.id) want.push_back(At16(Fr(kCtx, true) + kFrWaitId, 0xFFFF));
-        diff = Watch();
+        MemoryWatch diff2 = WatchMemory();
         EXPECT_EQ(Call(ScriptContextSignal_routine, {kCtx, s.id}).r0, s.result);
-        diff.ExpectChanges(want);
+        diff2.ExpectChanges(want);
     }
 
     // Signal slots, the last of the 21 too.
     const u32 bytes = PlantPool(0x022DD158), words = PlantPool(0x022DD160), pending = PlantPool(0x022DD15C);
     for (u32 slot : {3u, 20u}) {
-        diff = Watch();
+        MemoryWatch diff3 = WatchMemory();
         Call(ScriptSignalSlotSet_routine, {slot});
-        diff.ExpectChanges({At8(bytes + slot, 1), At32(words + 4 * slot, 0), At8(pending + 1, 1)});
+        diff3.ExpectChanges({At8(bytes + slot, 1), At32(words + 4 * slot, 0), At8(pending + 1, 1)});
     }
 }
 
 TEST_F(ContextTest, ClearFinishFlagsAndActorsFinishAll) {
     Frames(0, 2, 1, 3);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     EXPECT_EQ(Call(ScriptContextFinish_routine, {kCtx}).r0, 1u);
     std::vector<ChangedBytes> finished = ResetBoth();
     finished.push_back(At16(Fr(kCtx) + kFrState, 6));
     diff.ExpectChanges(finished);
 
     Frames(0, 2, 1, 3);
-    diff = Watch();
+    MemoryWatch diff2 = WatchMemory();
     EXPECT_EQ(Call(ScriptContextClear_routine, {kCtx}).r0, 1u);
-    diff.ExpectChanges(ResetBoth());
+    diff2.ExpectChanges(ResetBoth());
 
     const u32 set = PlantPool(0x022DC818), clear = PlantPool(0x022DC82C);
-    diff = Watch();
+    MemoryWatch diff3 = WatchMemory();
     Call(ScriptFlagByteSet_routine, {});
     Call(ScriptFlagByteClear_routine, {});
-    diff.ExpectChanges({At8(set, 1), At8(clear, 0)});
+    diff3.ExpectChanges({At8(set, 1), At8(clear, 0)});
 
     for (u32 which = 0; which < 4; which++) {
         ForgetCalls();
@@ -455,7 +455,7 @@ TEST_F(ContextTest, EventStartRecordsComeFromTheScriptTable) {
     PlantDistinct(object, 0x20, 7);
     Put8(object + 0x12, 0x99);
     PlantDistinct(kRecord, kStartRecordSize, 8);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(ScriptStartRecordForEvent_routine, {object, kRecord, 4});
     diff.ExpectChanges({At32(kRecord + kStartScript, 0x02209004), At8(kRecord + kStartByteArg, 0x99),
                         At16(kRecord + kStartMode, 1)});
@@ -463,10 +463,10 @@ TEST_F(ContextTest, EventStartRecordsComeFromTheScriptTable) {
 
     ForgetCalls();
     PlantDistinct(kRecord, kStartRecordSize, 8);
-    diff = Watch();
+    MemoryWatch diff2 = WatchMemory();
     Call(ScriptStartRecordForEvent_routine, {0, kRecord, 5});
-    diff.ExpectChanges({At32(kRecord + kStartScript, 0x02209005), At8(kRecord + kStartByteArg, 0x44),
-                        At16(kRecord + kStartMode, 1)});
+    diff2.ExpectChanges({At32(kRecord + kStartScript, 0x02209005), At8(kRecord + kStartByteArg, 0x44),
+                         At16(kRecord + kStartMode, 1)});
     ExpectCallList({{ScriptStartRecordFromTable_routine.address, {kRecord, 5}}});
 
     // The literal veneer hands its registers on, and its target returns to the caller.

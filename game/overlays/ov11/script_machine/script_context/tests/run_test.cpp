@@ -44,7 +44,7 @@ TEST_F(RunTest, EntryStatesThatRunNothing) {
         SetFrame(kCtx, false, 0, c.state);
         Put8(enable_, c.enable);
         Put16(Fr(kCtx) + kFrPassFlag, 7);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Run(), c.result);
         diff.ExpectUnchanged();
     }
@@ -55,7 +55,7 @@ TEST_F(RunTest, InstructionsRunUntilAWaitThatGoesOn) {
     Interpreter({2, 2, 3});
     SetFrame(kCtx, false, 0, 2);
     Put16(Fr(kCtx) + kFrPassFlag, 7);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     EXPECT_EQ(Run(), 2u);
     diff.ExpectChanges({At16(Fr(kCtx) + kFrState, 3), At16(Fr(kCtx) + kFrPassFlag, 0)});
     std::vector<CallRow> want = Times(3, kInterp);
@@ -90,7 +90,7 @@ TEST_F(RunTest, ResultsOfTheInstruction) {
         SetFrame(kCtx, false, c.mode, 2);
         SetFrame(kCtx, true, -1, 0);
         Put16(Fr(kCtx) + kFrPassFlag, 7);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Run(), c.result);
         std::vector<ChangedBytes> want = {At16(Fr(kCtx) + kFrState, static_cast<u32>(c.state))};
         if (c.passCleared) want.push_back(At16(Fr(kCtx) + kFrPassFlag, 0));
@@ -109,7 +109,7 @@ TEST_F(RunTest, AnEndWithNothingSavedLeavesTheContextIdle) {
         Interpreter({0});
         SetFrame(kCtx, false, mode, 2);
         Put16(Fr(kCtx) + kFrPassFlag, 7);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Run(), 0u);
         diff.ExpectChanges(FrameResetBytes(Fr(kCtx)));
         ExpectCallList(Times(1, kInterp));

@@ -19,15 +19,15 @@ TEST_F(SignalsTest, RaisedSlotsReachEveryReceiverInOrder) {
     for (u32 slot : {20u, 0u, 3u}) Put8(bytes + slot, 0x80);
     Put8(bytes + 21, 1);
     Put8(block + 1, 0);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(ScriptSignalDeliver_routine, {});
     diff.ExpectUnchanged();
     ExpectCallList({});
 
     Put8(block + 1, 0x40);
-    diff = Watch();
+    MemoryWatch diff2 = WatchMemory();
     Call(ScriptSignalDeliver_routine, {});
-    diff.ExpectChanges({At8(block + 1, 0), At8(bytes + 0, 0), At8(bytes + 3, 0), At8(bytes + 20, 0)});
+    diff2.ExpectChanges({At8(block + 1, 0), At8(bytes + 0, 0), At8(bytes + 3, 0), At8(bytes + 20, 0)});
     std::vector<CallRow> expected;
     for (u32 slot : {0u, 3u, 20u})
         for (u32 a : receivers) expected.push_back({a, {slot}});
@@ -39,7 +39,7 @@ TEST_F(SignalsTest, TheHostHandsItsRecordToTheRomReceiver) {
     Plant32(ptr, 0x02104000);
     Plant32(0x022F7668, 0x02310000);
     Returns(0x02310000, 4);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     EXPECT_EQ(Call(ScriptHostSignal_routine, {7}).r0, 4u);
     diff.ExpectUnchanged();
     ExpectCallList({{0x02310000, {0x02104000, 7}}});

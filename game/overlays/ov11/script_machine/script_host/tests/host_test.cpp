@@ -80,7 +80,7 @@ protected:
 TEST_F(HostTest, CreateResetAndDestroy) {
     PlantDistinct(kHost, kHostSize, 1);
     Plant32(ptr_, 0x55555555);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(ScriptHostCreate_routine, {});
     diff.ExpectChanges(Join({{At32(ptr_, kHost), At32(kHost + kCtxOwnerKind, kKind), At32(kHost + kCtxOwner, 0),
                               At16(kHost + kCtxKindId, 0x8A07), At16(kHost + kCtxKindValue, 0)},
@@ -95,9 +95,9 @@ TEST_F(HostTest, CreateResetAndDestroy) {
     Post(ScriptHostPostKind3_routine, {4});
     PlantDistinct(kHost + kHostBusy, 8, 2);
     PlantDistinct(Fr(kHost), kFrSize, 3);
-    diff = Watch();
+    MemoryWatch diff2 = WatchMemory();
     Call(ScriptHostDestroy_routine, {});
-    diff.ExpectChanges(Join({ResetBytes(), {At32(ptr_, 0)}}));
+    diff2.ExpectChanges(Join({ResetBytes(), {At32(ptr_, 0)}}));
     ExpectCallList({{veneer, {kHost}}, {MemFree_routine.address, {kHost}}});
 }
 
@@ -185,17 +185,17 @@ TEST_F(HostTest, ThePostingRule) {
         PlantDistinct(p, kReqSize, kind);
         Plant32(p, 1);
         ForgetCalls();
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         CallWith(c.routine->address, c.args);
         diff.ExpectUnchanged();
         ExpectCallList({});
 
         Plant32(p, 4);
-        diff = Watch();
+        MemoryWatch diff2 = WatchMemory();
         CallWith(c.routine->address, c.args);
         std::vector<ChangedBytes> want = c.fields;
         want.push_back(At32(p, kind));
-        diff.ExpectChanges(want);
+        diff2.ExpectChanges(want);
         if (c.asksDebug) {
             ExpectCallList({{ReturnZeroB_routine.address, {}}});
         } else {
@@ -206,7 +206,7 @@ TEST_F(HostTest, ThePostingRule) {
     for (u32 pending : {1u, 2u}) {
         PlantDistinct(p, kReqSize, 11);
         Plant32(p, pending);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(ScriptHostPostScript72_routine, {});
         diff.ExpectChanges({At32(p, 1), At16(p + kReqScriptId, 72), At8(p + kReqKeepFlag, 0)});
     }
@@ -393,15 +393,15 @@ TEST_F(HostTest, EachKindTakenUpDrivenAndFinished) {
                                             At32(kHost + kHostPending, 0),
                                             At8(kHost + kHostBusy, c.haltMode < 0 ? 0 : 1)};
         if (c.haltMode >= 0) takeUp = Join({takeUp, HaltBytes(static_cast<u32>(c.haltMode))});
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Step();
         diff.ExpectChanges(takeUp);
         ExpectCallList(c.takeUp);
 
         ForgetCalls();
-        diff = Watch();
+        MemoryWatch diff2 = WatchMemory();
         Frame();
-        diff.ExpectChanges({At32(kHost + kHostState, 2)});
+        diff2.ExpectChanges({At32(kHost + kHostState, 2)});
         ExpectCallList(c.frame);
 
         ForgetCalls();
@@ -431,7 +431,7 @@ TEST_F(HostTest, UnknownKindsAreDroppedWhenTakenUp) {
         Plant32(kHost + kHostPending, kind);
         ForgetCalls();
         const ChangedBytes copied{kHost + kHostCurrent, Bytes(kHost + kHostPending, kReqSize)};
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Step();
         diff.ExpectChanges({copied, At32(kHost + kHostPending, 0), At32(kHost + kHostState, 0)});
         ExpectCallList({});

@@ -72,7 +72,8 @@ protected:
     // diff from before the call stays for ExpectFrameChanges.
     u32 Step() {
         decodedAt_ = Peek32(kCtx + kRunPc);
-        diff_ = std::make_unique<MemoryDiff>(Watch());
+        diff_.reset(); // the last step's watch ends before the next begins
+        diff_ = std::make_unique<MemoryWatch>(*nds);
         return Call(ScriptInterpret_routine, {kCtx}).r0;
     }
     // The last step stored the decoder's fields (the instruction at its pc
@@ -133,6 +134,6 @@ protected:
 private:
     u32 at_ = kCode;
     u32 decodedAt_ = 0;
-    std::unique_ptr<MemoryDiff> diff_;
+    std::unique_ptr<MemoryWatch> diff_;
 };
 } // namespace interpreter_fixture

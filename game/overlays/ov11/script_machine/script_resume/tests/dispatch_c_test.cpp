@@ -53,23 +53,23 @@ TEST_F(DispatchCTest, MapStepMachines) {
         ForgetCalls();
         Insn({c.opcode, 0x107, c.opcode == 8 ? 0x7FFFu : 1u, 0, 0, 9, 3});
         Waiting(0);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
         diff.ExpectChanges({At16(pass, 1)});
-        diff = Watch();
+        MemoryWatch diff2 = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
-        diff.ExpectChanges({At16(state, 5)}); // the per-frame update takes over
+        diff2.ExpectChanges({At16(state, 5)}); // the per-frame update takes over
         ExpectCallList({});
         Waiting(2); // handed back by the per-frame update
-        diff = Watch();
+        MemoryWatch diff3 = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
-        diff.ExpectChanges({At16(pass, 3)});
+        diff3.ExpectChanges({At16(pass, 3)});
         ExpectCallList({{c.veneer, {c.r0, c.r1}}});
         for (u32 step : {3u, 0x7FFFu}) {
             Waiting(step);
-            diff = Watch();
+            MemoryWatch diff4 = WatchMemory();
             EXPECT_EQ(Dispatch(), 1u);
-            diff.ExpectChanges({At16(state, 2)});
+            diff4.ExpectChanges({At16(state, 2)});
         }
     }
     // 10 to 12 wait for the map after their call; 10 and 11 also reset the fade.
@@ -83,7 +83,7 @@ TEST_F(DispatchCTest, MapStepMachines) {
         EXPECT_EQ(Dispatch(), 1u);
         EXPECT_EQ(StateOf(kCtx), 5);
         Waiting(2);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Dispatch(), 0u);
         diff.ExpectChanges({At16(pass, 3)});
         std::vector<CallRow> want = {{CamRelayRecD_routine.address, {0xFFFFFFFC, kCode + 0x420}}};
@@ -91,13 +91,13 @@ TEST_F(DispatchCTest, MapStepMachines) {
         ExpectCallList(want);
         ForgetCalls();
         Ov11Double(CamRelayRecE_routine.address, [](u32* r) { r[0] = 0x80000000; });
-        diff = Watch();
+        MemoryWatch diff5 = WatchMemory();
         EXPECT_EQ(Dispatch(), 0u);
-        diff.ExpectUnchanged();
+        diff5.ExpectUnchanged();
         Ov11Double(CamRelayRecE_routine.address, [](u32* r) { r[0] = 0; });
-        diff = Watch();
+        MemoryWatch diff6 = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
-        diff.ExpectChanges({At16(state, 2)});
+        diff6.ExpectChanges({At16(state, 2)});
         ExpectCallList({{CamRelayRecE_routine.address, {}}, {CamRelayRecE_routine.address, {}}});
     }
 }
@@ -131,7 +131,7 @@ TEST_F(DispatchCTest, CompletionRulesByOpcode) {
             Insn({c.opcode, 0x7FFF, 0x7FFE});
             Waiting(0);
             const bool resumes = (answer == 0) == c.whenZero;
-            MemoryDiff diff = Watch();
+            MemoryWatch diff = WatchMemory();
             EXPECT_EQ(Dispatch(), resumes ? 1u : 0u);
             if (resumes) {
                 diff.ExpectChanges({At16(kCtx + kRunState, 2)});
@@ -148,7 +148,7 @@ TEST_F(DispatchCTest, CompletionRulesByOpcode) {
         SCOPED_TRACE(opcode);
         Insn({opcode});
         Waiting(0);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Dispatch(), 0u);
         diff.ExpectUnchanged();
     }
@@ -167,12 +167,12 @@ TEST_F(DispatchCTest, RequestsPostOnceTheServiceIsFree) {
     Ov11Double(ScreenFxBusy_routine.address, [busy = 1u](u32* r) mutable { r[0] = busy, busy = 0; });
     Ov11Double(ScreenFxRequest_routine.address);
     Waiting(0);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     EXPECT_EQ(Dispatch(), 0u);
     diff.ExpectUnchanged();
-    diff = Watch();
+    MemoryWatch diff2 = WatchMemory();
     EXPECT_EQ(Dispatch(), 0u);
-    diff.ExpectChanges({At16(kCtx + kRunPassFlag, 1)});
+    diff2.ExpectChanges({At16(kCtx + kRunPassFlag, 1)});
     ExpectCallList({{ScreenFxBusy_routine.address, {}},
                     {ScreenFxBusy_routine.address, {}},
                     {ScreenFxRequest_routine.address, {0xFFFFFFFF, 2, 3}}});
@@ -195,15 +195,15 @@ TEST_F(DispatchCTest, RequestsPostOnceTheServiceIsFree) {
         Ov11Double(TaskObjPoll_routine.address, [g](u32* r) { r[0] = g.poll; });
         Ov11Double(SceneFxIsBusy_routine.address, [g](u32* r) { r[0] = g.pending; });
         Ov11Double(SceneFxRequest_routine.address);
-        diff = Watch();
+        MemoryWatch diff3 = WatchMemory();
         EXPECT_EQ(Dispatch(), 0u);
         std::vector<CallRow> want = {{TaskObjPoll_routine.address, {}}};
         if (!g.poll) want.push_back({SceneFxIsBusy_routine.address, {}});
         if (g.posts) {
             want.push_back({SceneFxRequest_routine.address, {0xFFFFFFFB, 6, 7}});
-            diff.ExpectChanges({At16(kCtx + kRunPassFlag, 1)});
+            diff3.ExpectChanges({At16(kCtx + kRunPassFlag, 1)});
         } else {
-            diff.ExpectUnchanged();
+            diff3.ExpectUnchanged();
         }
         ExpectCallList(want);
     }
@@ -235,7 +235,7 @@ TEST_F(DispatchCTest, SignalCasesAndTheHostsReadiness) {
         Waiting(0);
         Plant32(kCtx + kRunPc, kInsn + 0x20);
         Put16(kCtx + kCtxFrame + kFrMoveActive, index);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
         diff.ExpectChanges({At32(kCtx + kRunPc, target), At16(kCtx + kRunState, 2)});
     }

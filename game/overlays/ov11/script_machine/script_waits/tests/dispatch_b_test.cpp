@@ -296,7 +296,7 @@ TEST_F(DispatchBTest, PolledServicesAndFrameWaits) {
                 Fake(c.service, action);
             Waiting({c.opcode, 0x7FFF});
             const bool done = (answer == 0) == c.doneOnZero;
-            MemoryDiff diff = Watch();
+            MemoryWatch diff = WatchMemory();
             EXPECT_EQ(Dispatch(), done ? 1u : 0u);
             if (done) {
                 diff.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
@@ -345,12 +345,12 @@ TEST_F(DispatchBTest, PolledServicesAndFrameWaits) {
         SCOPED_TRACE(opcode);
         Waiting({opcode});
         Put16(kCtx + kWWaitFrames, 1);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Dispatch(), 0u);
         diff.ExpectChanges({At16(kCtx + kWWaitFrames, 0)});
-        diff = Watch();
+        MemoryWatch diff2 = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
-        diff.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
+        diff2.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
         Waiting({opcode});
         Put16(kCtx + kWWaitFrames, 0x8000);
         EXPECT_EQ(Dispatch(), 1u);
@@ -362,7 +362,7 @@ TEST_F(DispatchBTest, PolledServicesAndFrameWaits) {
          {57u, 58u, 59u, 62u, 63u, 64u, 66u, 67u, 68u, 69u, 77u, 78u, 79u, 82u, 83u, 84u, 86u, 87u, 88u, 89u}) {
         SCOPED_TRACE(opcode);
         Waiting({opcode});
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Dispatch(), 1u);
         diff.ExpectChanges({At16(kCtx + kRunState, kStateRunning)});
     }
@@ -371,7 +371,7 @@ TEST_F(DispatchBTest, PolledServicesAndFrameWaits) {
           240u, 242u, 244u, 299u, 302u, 303u, 308u, 311u, 338u, 342u, 352u, 354u, 356u, 359u, 368u, 371u}) {
         SCOPED_TRACE(opcode);
         Waiting({opcode});
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Dispatch(), 0u);
         diff.ExpectUnchanged();
     }
@@ -534,7 +534,7 @@ TEST_F(DispatchBTest, StartRecordsFromAScriptReference) {
     // The inline script at the reference, started with mode 3.
     PlantDistinct(record, kStartRecordSize, 1);
     Put16(ref, 0x71);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     EXPECT_EQ(Call(ScriptStartRecordFromOperand_routine, {kCtx, record, 4, 11}, {ref}).r0, 1u);
     diff.ExpectChanges({At32(record + kStartCodeBase, kCode), At32(record + kStartScript, ref),
                         At32(record + kStartDataBase, kCode + 0x400), At8(record + 0x0C, 0),
@@ -550,14 +550,14 @@ TEST_F(DispatchBTest, StartRecordsFromAScriptReference) {
         PlantDistinct(record, kStartRecordSize, 2);
         Put16(ref, 0x73);
         Put16(ref + 2, word);
-        diff = Watch();
+        MemoryWatch diff2 = WatchMemory();
         const bool found = word == 0x7FFC;
         EXPECT_EQ(Call(ScriptStartRecordFromOperand_routine, {kCtx, record, 4, 11}, {ref}).r0, found ? 1u : 0u);
         if (found) {
-            diff.ExpectChanges({At16(record + kStartHalfArg, 0x9234), At8(record + kStartByteArg, 0x86),
-                                At16(record + kStartMode, 1)});
+            diff2.ExpectChanges({At16(record + kStartHalfArg, 0x9234), At8(record + kStartByteArg, 0x86),
+                                 At16(record + kStartMode, 1)});
         } else {
-            diff.ExpectUnchanged();
+            diff2.ExpectUnchanged();
         }
         ExpectCallList({{ScriptStartRecordFromTable_routine.address, {record, found ? 0xFFFFFFFC : 4u}}});
     }
@@ -569,9 +569,9 @@ TEST_F(DispatchBTest, StartRecordsFromAScriptReference) {
         Ov11Double(ScriptEntryFind_routine.address, [found](u32* r) { r[0] = found; });
         Put16(ref, 0x72);
         Put16(ref + 2, byte);
-        diff = Watch();
+        MemoryWatch diff3 = WatchMemory();
         EXPECT_EQ(Call(ScriptStartRecordFromOperand_routine, {kCtx, record, 4, 11}, {ref}).r0, found ? 1u : 0u);
-        diff.ExpectUnchanged();
+        diff3.ExpectUnchanged();
         ExpectCallList({{ScriptEntryFind_routine.address, {record, 4, 11, 3, byte == 0xFF ? 0xFFFFFFFF : 0x7F}}});
     }
 }

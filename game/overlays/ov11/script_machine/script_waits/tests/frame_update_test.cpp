@@ -72,7 +72,7 @@ TEST_F(FrameUpdateTest, SceneOpcodes) {
         ForgetCalls();
         Put16(scene + 6, 0xFFF3);
         Suspended({c.opcode, 5}, 2);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Update();
         std::vector<ChangedBytes> want = {At16(kCtx + kRunState, static_cast<u32>(c.state))};
         std::vector<CallRow> calls = {{c.callee, {c.r0}}};
@@ -92,7 +92,7 @@ TEST_F(FrameUpdateTest, SceneOpcodes) {
             EXPECT_EQ(fen::Ld32(r[2] + 4), 0x700u);
         });
         Suspended({6, 0x7FE2, anim ? 0x8100u : 0u, 3, 7}); // scene -30; the flag as 1/256 of 256
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Update();
         diff.ExpectChanges({At16(kCtx + kRunState, 4), At16(scene + 6, 0xFFE2), At16(kCtx + kWPassFlag, 1)});
         const auto set = CallsTo(Ov11Record84Set_routine.address);
@@ -108,7 +108,7 @@ TEST_F(FrameUpdateTest, SceneOpcodes) {
         ForgetCalls();
         Suspended({1});
         SetFrame(kCtx, false, 0, static_cast<s32>(state));
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Update();
         diff.ExpectUnchanged();
         ExpectCallList({});
@@ -116,7 +116,7 @@ TEST_F(FrameUpdateTest, SceneOpcodes) {
     for (u32 opcode : {0u, 2u, 3u, 4u, 7u, 15u}) {
         SCOPED_TRACE(opcode);
         Suspended({opcode});
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Update();
         diff.ExpectUnchanged();
         ExpectCallList({});
@@ -170,7 +170,7 @@ TEST_F(FrameUpdateTest, DialogueTaskAndScreenWaits) {
             ForgetCalls();
             busy = open;
             Suspended({opcode}, 1);
-            MemoryDiff diff = Watch();
+            MemoryWatch diff = WatchMemory();
             Update();
             if (open) {
                 diff.ExpectUnchanged();
@@ -204,7 +204,7 @@ TEST_F(FrameUpdateTest, DialogueTaskAndScreenWaits) {
     Update();
     EXPECT_EQ(State(), 5);
     Suspended({157, 12});
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Update();
     diff.ExpectChanges({At16(kCtx + kRunState, 2), At32(kCtx + kRunPc, kCaseBase + 9)});
     const auto polls = CallsTo(ScriptScreenPoll_routine.address);
@@ -216,9 +216,9 @@ TEST_F(FrameUpdateTest, DialogueTaskAndScreenWaits) {
     Stub(SceneLeaveRequest4_routine.address);
     ForgetCalls();
     Suspended({144, 0x7FFD});
-    diff = Watch();
+    MemoryWatch diff2 = WatchMemory();
     Update();
-    diff.ExpectChanges({At32(kCtx + kRunPc, kCaseBase + 1)});
+    diff2.ExpectChanges({At32(kCtx + kRunPc, kCaseBase + 1)});
     ExpectCallList(
         {{SceneLeaveRequest4_routine.address, {0xFFFFFFFD}}, {ScriptSelectCase_routine.address, {kCtx, 1}}});
     // 204: a negative condition waits; else the case of its answer.
@@ -251,7 +251,7 @@ TEST_F(FrameUpdateTest, ChoicesAndCaseTexts) {
             Stub(ScriptMsgMenuSelection_routine.address, pick);
             SCOPED_TRACE(testing::Message() << opcode << " " << pick);
             Suspended({opcode, 0, 0, 0, 0x11, 0x22, 0, 0, 0x33, 0x8044});
-            MemoryDiff diff = Watch();
+            MemoryWatch diff = WatchMemory();
             Update();
             const u32 label = opcode == 170 ? 0x33 : 0x8044;
             std::vector<ChangedBytes> want = {At16(kCtx + kRunState, 2), At32(items, 0)};
@@ -437,7 +437,7 @@ TEST_F(FrameUpdateTest, GlobalScriptRequest) {
         SCOPED_TRACE(word);
         ForgetCalls();
         Suspended({230, word});
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Update();
         diff.ExpectChanges({At16(kCtx + kRunState, 2)});
         std::vector<CallRow> want;

@@ -55,7 +55,7 @@ TEST_F(ScriptEntriesTest, EntriesByKeyAndValue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << " " << c.value << " class " << c.cls);
         PlantDistinct(kRecord, kStartRecordSize, c.key);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Find(c.key, c.value, c.cls, c.byte), c.found);
         // The record is emptied first; a found entry fills its script, bases, class and byte.
         diff.ExpectChanges({At32(kRecord + kStartCodeBase, c.image), At32(kRecord + kStartScript, c.script),

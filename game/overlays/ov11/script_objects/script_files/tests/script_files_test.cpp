@@ -61,7 +61,7 @@ TEST_F(ScriptFilesTest, ImagesPutTheVariantBlockAroundTheCommonBlock) {
         Plant32(kPair, kImage);
         Fill(kImage, 0x40, 0xEE);
         PlantString(kPath, "a/b.bin");
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(ScriptImageRead_routine, {kPair, kPath}).r0, 1u);
         // The image's units and nothing else: the pair keeps its block and size.
         std::vector<ChangedBytes> units;
@@ -96,7 +96,7 @@ TEST_F(ScriptFilesTest, CodeAloneAllocatedWhenThePairIsEmptyAndTheTwinReturnsThe
     EXPECT_EQ(Call(ScriptImageReadAlt_routine, {kPair, kPath}).r0, (1u + 2 + 3) * 2);
     EXPECT_EQ(Peek32(kPair), kImage);
     EXPECT_EQ(Peek32(kPair + 4), 12u);
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r1, 1u);
+    ExpectCallsTo(MemAlloc_routine, {{12, 1}}); // (size, kind): the image's size
     EXPECT_EQ(Units(3), (std::vector<u32>{0x100, 0x101, 0xEEEE}));
     EXPECT_TRUE(CallsTo(FileSeekChecked_routine.address).empty());
 }
@@ -128,7 +128,7 @@ TEST_F(ScriptFilesTest, BuffersAndSetState) {
                              At16(state + 8, 0xFFFF), At16(state + 10, 0xFFFF), At16(state + 12, 0xFFFF),
                              At8(nameA, 0), At8(nameB, 0)});
     ForgetCalls();
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(ScriptObjModule2Init_routine, {});
     diff.ExpectChanges(want);
     allocs.insert(allocs.begin(), {TextGlobalByte0_routine.address, {}});
@@ -137,7 +137,7 @@ TEST_F(ScriptFilesTest, BuffersAndSetState) {
     // The free gives every block back in the same order; the size words and the state stay.
     Spy(MemFree_routine.address);
     ForgetCalls();
-    diff = Watch();
+    MemoryWatch diff2 = WatchMemory();
     Call(ScriptObjModule2Free_routine, {});
     std::vector<ChangedBytes> zeros;
     std::vector<CallRow> frees;
@@ -145,7 +145,7 @@ TEST_F(ScriptFilesTest, BuffersAndSetState) {
         zeros.push_back(At32(buffers + order[i], 0));
         frees.push_back({MemFree_routine.address, {at}});
     }
-    diff.ExpectChanges(zeros);
+    diff2.ExpectChanges(zeros);
     ExpectCallList(frees);
 }
 

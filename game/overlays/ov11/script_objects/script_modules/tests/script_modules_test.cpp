@@ -38,7 +38,7 @@ TEST_F(ScriptModulesTest, StartUpAndShutdownOrders) {
     std::vector<u32> expected = {MemAlloc_routine.address};
     expected.insert(expected.end(), std::begin(init), std::end(init));
     EXPECT_EQ(CallOrder(), expected);
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r0, 1024u);
+    ExpectCallsTo(MemAlloc_routine, {{1024, 6}}); // (size, kind)
     EXPECT_EQ(Peek32(shared + 4), 0x02160000u);
     EXPECT_EQ(Peek8(flag), 1);
     for (u32 block : {0u, 0x02170000u}) {

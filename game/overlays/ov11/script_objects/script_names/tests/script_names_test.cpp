@@ -54,7 +54,7 @@ TEST_F(ScriptNamesTest, TilePairsStoreWholeTilesPlusHalfTilesAndKeepFlaggedCoord
         SCOPED_TRACE(testing::Message() << c.fx << " " << c.tx << " " << c.fy << " " << c.ty);
         Plant32(pair, 0x11111111);
         Plant32(pair + 4, 0x22222222);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         Call(ScriptOperandTilePair_routine, {ops, pair});
         diff.ExpectChanges({At32(pair, c.x), At32(pair + 4, c.y)});
     }
@@ -66,7 +66,7 @@ TEST_F(ScriptNamesTest, TilePairDeltaBuildsStartAndEnd) {
     Words(ops, {2, 4, 3, 0x7FFF, 2, 0xFFFF});
     Plant32(cur, 0x5000);
     Plant32(cur + 4, 0x6000);
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(ScriptOperandTilePairDelta_routine, {ops, start, end, cur});
     diff.ExpectChanges({At32(start, 3u * 0x800 + 0x400), At32(end, 3u * 0x800 + 0x400 + 2 * 0x800),
                         At32(start + 4, 0x6000), At32(end + 4, 0x6000 - 8)});
@@ -88,7 +88,7 @@ TEST_F(ScriptNamesTest, NameCopiesKeepToNineBytes) {
     for (const Case& c : cases) {
         Fill(dst, 10, 0xEE);
         ForgetCalls();
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         const auto out = c.destFirst ? Call(*c.routine, {dst, src}) : Call(*c.routine, {src, dst});
         diff.ExpectChanges({{dst, c.out}});
         if (!c.destFirst) {
@@ -111,7 +111,7 @@ TEST_F(ScriptNamesTest, NameCopiesKeepToNineBytes) {
     Fill(dst, 10, 0xEE);
     Call(ScriptNameCopyN_routine, {dst, src});
     EXPECT_EQ(Bytes(dst, 6), (std::vector<u8>{'Q', '-', '7', 'z', 0, 0xEE}));
-    MemoryDiff diff = Watch();
+    MemoryWatch diff = WatchMemory();
     Call(ScriptNameClear_routine, {dst});
     diff.ExpectChanges({At8(dst, 0)});
 }

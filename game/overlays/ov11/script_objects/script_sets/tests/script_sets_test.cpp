@@ -97,6 +97,7 @@ TEST_F(ScriptSetsTest, ChecksSignalTheClassAboutToBeReplaced) {
         {"same class-3 set", &ScriptClass3AreaCheck_routine, 3, kData + 0x10, 3, 3, -1, 0, false, ""},
         {"class 3 while a single script", &ScriptClass3AreaCheck_routine, 3, kData + 0x10, 3, 3, 5, 1, false, "3"},
         {"other class-3 name", &ScriptClass3AreaCheck_routine, 3, kData, 3, 3, -1, 1, false, "3"},
+        {"class 3, new area", &ScriptClass3AreaCheck_routine, 5, kData + 0x10, 3, 3, -1, 1, true, ""},
         {"shared buffer empty", &ScriptSharedCheck_routine, 0, 0, 3, -1, -1, 0, false, ""},
         {"shared buffer holds a set", &ScriptSharedCheck_routine, 0, 0, 3, 3, -1, 1, false, "3"},
         {"shared buffer holds a script", &ScriptSharedCheck_routine, 0, 0, 3, -1, 4, 1, false, "3"},
@@ -105,7 +106,7 @@ TEST_F(ScriptSetsTest, ChecksSignalTheClassAboutToBeReplaced) {
         SCOPED_TRACE(c.what);
         ForgetCalls();
         State(3, c.class2, c.class3, c.shared);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(*c.routine, {c.id, c.name}).r0, c.result);
         diff.ExpectUnchanged(); // a check changes nothing itself
         EXPECT_EQ(!CallsTo(ScriptActorsFinishAll_routine.address).empty(), c.finished);

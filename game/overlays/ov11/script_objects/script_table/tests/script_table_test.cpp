@@ -56,7 +56,7 @@ TEST_F(ScriptTableTest, LoadsTheTableAndFillsStartRecords) {
     }
     Spy(MemFree_routine.address);
     Call(ScriptObjModule6Free_routine, {});
-    EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, kFile);
+    ExpectCallsTo(MemFree_routine, {{kFile}});
     EXPECT_EQ(Peek32(table_), 0u);
     EXPECT_EQ(Peek32(table_ + 4), 0u);
 }

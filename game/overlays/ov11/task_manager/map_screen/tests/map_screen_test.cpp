@@ -273,7 +273,7 @@ TEST_F(MapScreenTest, ReleaseWaitsForTheClosedStateUnlessForced) {
         if (animLoaded) {
             EXPECT_EQ(released[1].r0, kScreen + kMsPageAnim);
         }
-        EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, kScreen);
+        ExpectCallsTo(MemFree_routine, {{kScreen}});
         EXPECT_EQ(Peek32(root_ + kRootScreen), 0u);
         EXPECT_EQ(Call(TaskGroup3Exists_routine, {}).r0, 0u);
         Plant32(root_ + kRootScreen, kScreen);

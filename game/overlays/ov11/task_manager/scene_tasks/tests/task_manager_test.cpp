@@ -14,7 +14,7 @@ TEST_F(SceneTaskManagerTest, RequestIsFirstComeAndNeverForTheCurrentTask) {
     Put8(kManager + kMgrStopRequest, 1);
     Put8(kManager + kMgrDefaultPending, 0x81);
     {
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(TaskRequest_routine, {a}).r0, 1u);
         diff.ExpectChanges({At8(kManager + kMgrRequested, 1),
                             At8(kManager + kMgrStopRequest, 0),
@@ -22,7 +22,7 @@ TEST_F(SceneTaskManagerTest, RequestIsFirstComeAndNeverForTheCurrentTask) {
                             {kManager + kMgrRequestedTask, DescriptorBytes(a)}});
     }
     {
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(TaskRequest_routine, {b}).r0, 0u) << "one request waits already";
         diff.ExpectUnchanged();
     }
@@ -32,7 +32,7 @@ TEST_F(SceneTaskManagerTest, RequestIsFirstComeAndNeverForTheCurrentTask) {
     CopyDescriptor(kManager + kMgrCurrentTask, b);
     Put8(kManager + kMgrDefaultPending, 1);
     {
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Call(TaskRequest_routine, {b}).r0, 0u);
         diff.ExpectChanges({At8(kManager + kMgrDefaultPending, 0)});
     }
@@ -125,7 +125,7 @@ TEST_F(SceneTaskManagerTest, ReleaseResetsReleasesTheEffectRecordAndFrees) {
     Call(SceneTaskManagerRelease_routine, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{SceneTaskManagerReset_routine.address, SceneFxRelease_routine.address,
                                              MemFree_routine.address}));
-    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, kManager);
+    ExpectCallsTo(MemFree_routine, {{kManager}});
     EXPECT_EQ(Peek32(managerWord_), 0u);
 }
 

@@ -8,7 +8,7 @@
 
 namespace tasktest {
 using namespace ov11tasks;
-using ov11test::At16, ov11test::At32, ov11test::At8, ov11test::ChangedBytes, ov11test::MemoryDiff, ov11test::ZerosAt;
+using ov11test::At16, ov11test::At32, ov11test::At8, ov11test::ChangedBytes, ov11test::MemoryWatch, ov11test::ZerosAt;
 
 class SceneTaskTest : public ov11test::Ov11Test {
 protected:

@@ -80,7 +80,7 @@ TEST_F(MemberOfferDialogTest, CreateInitialisesAndReleaseAnswersTheEntry) {
     Plant32(kBlock + kOutcome, 0x02150044);
     ForgetCalls();
     EXPECT_EQ(Call(MemberOfferDlgRelease_routine, {}).r0, 0x02150044u);
-    EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, kBlock);
+    ExpectCallsTo(MemFree_routine, {{kBlock}});
     EXPECT_EQ(Peek32(word_), 0u);
     ForgetCalls();
     EXPECT_EQ(Call(MemberOfferDlgRelease_routine, {}).r0, 0u) << "no dialog";
@@ -95,7 +95,7 @@ TEST_F(MemberOfferDialogTest, PhasesAndEndings) {
     Running(0);
     Plant32(kBlock + kPhase, 0);
     {
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Update(), 1u);
         diff.ExpectChanges({At32(kBlock + kPhase, 1)});
         EXPECT_TRUE(fentest::callLog.calls.empty());
@@ -105,7 +105,7 @@ TEST_F(MemberOfferDialogTest, PhasesAndEndings) {
         Running(0);
         Plant32(kBlock + kPhase, phase);
         Plant32(kBlock + kResult, 0x8004);
-        MemoryDiff diff = Watch();
+        MemoryWatch diff = WatchMemory();
         EXPECT_EQ(Update(), phase == 3 ? 0x8004u : 1u);
         diff.ExpectUnchanged();
         EXPECT_TRUE(fentest::callLog.calls.empty());
@@ -169,7 +169,7 @@ TEST_F(MemberOfferDialogTest, OfferMenu) {
         if (c.states == std::vector<u32>{13}) {
             EXPECT_EQ(Peek32(kBlock + kCountdown), 10u);
             EXPECT_EQ(Peek8(kBlock + kTextBox), kNone);
-            EXPECT_EQ(CallsTo(TextBoxClose_routine.address).at(0).r0, kBox);
+            ExpectCallsTo(TextBoxClose_routine, {{kBox}});
         }
     }
 }

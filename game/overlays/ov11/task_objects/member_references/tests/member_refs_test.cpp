@@ -157,7 +157,7 @@ TEST_F(MemberRefsTest, PickListAnyMatchTestsEachCandidateUntilOnePasses) {
         EXPECT_EQ(build[0].r1, 2u);
         ASSERT_FALSE(CallOrder().empty());
         EXPECT_EQ(CallOrder().back(), MemFree_routine.address);
-        EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, kList);
+        ExpectCallsTo(MemFree_routine, {{kList}});
     }
 }
 
@@ -182,7 +182,8 @@ TEST_F(MemberRefsTest, StrFormatWalksFromR2IntoTheCallersStackWords) {
     // The entry at the call runs it and returns through the frame StrFormat built.
     const u32 frame = kStackTop - 24;
     Plant32(kStackTop, 33);
-    NoConventionCheck("an entry inside StrFormat: it pops the frame StrFormat pushed, SP ends above the call's");
+    ExpectsConvention(Convention::MovesSp(),
+                      "an entry inside StrFormat: it pops the frame StrFormat pushed, SP ends above the call's");
     const auto tail = CallWith(Ov11Entry_02308ECC_routine.address, {kDest, kFormat, frame + 16},
                                {0xDEAD, fen::kFallbackReturn, kDest, kFormat, 'D', 0x02174000});
     EXPECT_EQ(tail.r0, 42u);

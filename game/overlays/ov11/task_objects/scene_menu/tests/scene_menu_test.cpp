@@ -137,8 +137,7 @@ TEST_F(Ov11SceneMenuTest, ReleaseClosesTheThreeWindowsAndFreesTheBlock) {
     EXPECT_EQ(CallsTo(LabelWinClose_routine.address)[0].r0, static_cast<u32>(kValueWin));
     EXPECT_EQ(CallsTo(WinKindHClose_routine.address)[0].r0, static_cast<u32>(kPicture));
     EXPECT_EQ(CallsTo(WindowClose_routine.address)[0].r0, static_cast<u32>(kInfoWin));
-    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, kInfoObject);
-    EXPECT_EQ(CallsTo(MemFree_routine.address)[1].r0, kBlock);
+    ExpectCallsTo(MemFree_routine, {{kInfoObject}, {kBlock}});
     EXPECT_EQ(Peek32(kSceneMenuRec + kRecBlock), 0u);
 }
 

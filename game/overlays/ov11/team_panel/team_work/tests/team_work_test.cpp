@@ -44,7 +44,7 @@ TEST_F(TeamWorkTest, HeadCreatesTheBlockOnce) {
         Fill(kBlock, 412, 0xAA);
         Call(Ov11Head_routine, {0x101, 0x11, 0x22, 0x33}, {0x44, 0x55});
         EXPECT_EQ(Peek32(ptr_), kBlock);
-        EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r0, 412u);
+        ExpectCallsTo(MemAlloc_routine, {{412, 0}}); // (size, kind)
         const auto layers = CallsTo(TeamPanelLayersInit_routine.address).at(0);
         EXPECT_EQ(std::vector<u32>({layers.r0, layers.r1, layers.r2, layers.r3, layers.stack[0], layers.stack[1]}),
                   std::vector<u32>({kBlock + 0x170, 0x11, 0x22, 0x33, 0x44, 0x55}));
