@@ -139,7 +139,7 @@ FEN_FUNC_GUARDED(ApplyPendingPoints, kTeamExp) {
                                 r[0] = r[4];
                                 r[1] = r[6];
                                 r[2] = fen::Ld16(r, r[fen::SP] + kCandidates + 2 * r[11]);
-                                FEN_CALL(ChangeEntityId_at_02303C7C);
+                                FEN_CALL(ApplyEntityCandidate);
                                 break;
                             }
                         }

@@ -48,6 +48,7 @@ protected:
         Plant32(kRosterCell, kRoster);
         Plant32(kRoster + 0x984C, kMembers);
         PlantString(kMembers + 104 * 2 + 94, "Pip the Long");
+        Put8(kMembers + 104 * 2 + 1, 0); // not the selected member
         Plant32(0x02059114, kRosterCell);
         for (u32 k = 0; k < 4; k++) PlantString(kRoster + 0x9898 + 68 * k + 58, "R" + std::to_string(k));
         Plant32(0x020585D4, kMemberName);

@@ -97,6 +97,7 @@ TEST_F(RandomPicksTest, KindBRedrawsUntilTheKindIsAllowed) {
 
 TEST_F(RandomPicksTest, BlockPickChoosesACategoryThenAnEntryOfIt) {
     const u32 block = kBlocks + 2 * 2832;
+    PlantZero(block, 2832); // every weight 0 but the ones below
     // Categories: 0 weight 0, 1 up to 100, 2 up to 300.
     Put16(block + 0x20 + 2 * 1, 100);
     Put16(block + 0x20 + 2 * 2, 300);
@@ -122,6 +123,7 @@ TEST_F(RandomPicksTest, BlockPickChoosesACategoryThenAnEntryOfIt) {
     for (const auto& c : CallsTo(kCategoryOf)) asked.push_back(c.r0);
     EXPECT_EQ(asked, (std::vector<u32>{5, 6, 9, 10}));
     // The wrappers show 70 for no pick.
+    PlantZero(kBlocks + 4 * 2832, 2 * 2832);
     Put16(kBlocks + 4 * 2832 + 0x20, 10);
     Put16(kBlocks + 4 * 2832 + 0x40 + 2 * 8, 20);
     EXPECT_EQ(Pick(RandomEntryFromBlock4_routine, {{500, 0}, {500, 0}}), 8u);

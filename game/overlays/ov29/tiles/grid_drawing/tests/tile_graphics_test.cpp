@@ -124,13 +124,14 @@ TEST_F(TileGraphicsTest, WholeBufferUploadCopiesItAllAndLeavesTheQueue) {
         SCOPED_TRACE(b);
         Queue(3, 4);
         Put8(kGfx + kRequest, 1);
+        const u32 past = Peek8(kWholeDest[b] + kBufferBytes);
         Call(UploadGridBufferWhole_routine, {kGfx, b});
         EXPECT_EQ(Peek8(kGfx + kRequest), 0u);
         EXPECT_TRUE(WholeCopy(kWholeDest[b], b));
         EXPECT_TRUE(Untouched(kWholeDest[1 - b]) || b == 1);
         EXPECT_EQ(Peek8(kGfx + kFlags + 3 * 28 + 4), 1u) << "queued flags stay";
         EXPECT_EQ(Peek32(kGfx + kCount), b + 1) << "and the count";
-        EXPECT_EQ(Peek8(kWholeDest[b] + kBufferBytes), 0u) << "nothing past the buffer";
+        EXPECT_EQ(Peek8(kWholeDest[b] + kBufferBytes), past) << "nothing past the buffer";
     }
 }
 

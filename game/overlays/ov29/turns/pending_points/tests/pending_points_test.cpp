@@ -5,8 +5,9 @@
 // queues cleared. The flag and area tables, the argument words, the
 // creature name, the blank record, the candidate list, the fixed list, the
 // kind handle table, the random stream and the message log are the real
-// routines; the mode's word, the candidate and display routines (not
-// translated) are doubled by their contracts, and so is the grade routine:
+// routines; the mode's word and the display routines (not translated) are
+// doubled by their contracts, and so are the candidate's change (its spawn
+// path is not this fixture's) and the grade routine:
 // it raises the level from the kind's step records, read from the game's
 // pack files (FileKindLoad) on a kind's first use, and applies the slot
 // changes through ApplyLevelSlotChanges, which is not translated.
@@ -21,7 +22,7 @@ constexpr u32 kTemplate = 0x02242000, kLevels = 0x02242100, kAreas = 0x02242200,
               kHandles = 0x02242400;
 constexpr u32 kCap = 300, kText = 0x0D01, kNameText = 0x0B11, kArea = 3;
 constexpr u32 kWord = ModeGlobalWord20_routine.address, kGrade = RaiseLevelsToTotal_routine.address,
-              kCandidate = ChangeEntityId_at_02303C7C_routine.address, kShow = ReportLevelGains_routine.address,
+              kCandidate = ApplyEntityCandidate_routine.address, kShow = ReportLevelGains_routine.address,
               kFlagsGain = ReportLevelFlagGains_routine.address;
 
 class PendingPointsTest : public AnimationFixture, public ov29real::WithMessageLog<PendingPointsTest> {
