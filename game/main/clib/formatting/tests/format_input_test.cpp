@@ -58,7 +58,7 @@ TEST_F(FormatInputTest, NumbersAndResults) {
         {"017", "%i", 1, {15}},
         {"12G", "%d", 1, {12}},
         {"FFG", "%x", 1, {255}},
-        {"a9g", "%x", 1, {0xA9}},  // the ends of each digit range, then the first letter past them
+        {"a9g", "%x", 1, {0xA9}},   // the ends of each digit range, then the first letter past them
         {"fA0`", "%x", 1, {0xFA0}}, // '`' comes before 'a'
         {"F@", "%x", 1, {0xF}},     // '@' before 'A'
         {"9:", "%d", 1, {9}},
