@@ -58,6 +58,10 @@ TEST_F(FormatInputTest, NumbersAndResults) {
         {"017", "%i", 1, {15}},
         {"12G", "%d", 1, {12}},
         {"FFG", "%x", 1, {255}},
+        {"a9g", "%x", 1, {0xA9}},   // the ends of each digit range, then the first letter past them
+        {"fA0`", "%x", 1, {0xFA0}}, // '`' comes before 'a'
+        {"F@", "%x", 1, {0xF}},     // '@' before 'A'
+        {"9:", "%d", 1, {9}},
         {"123456", "%2d%d", 2, {12, 3456}},
         {"5%a", "%d%%a", 1, {5}},
         {"  7 ,\t8", " %d , %u", 2, {7, 8}},

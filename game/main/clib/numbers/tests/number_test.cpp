@@ -16,11 +16,13 @@ constexpr u32 kClassTable = 0x02102000, kUpperTable = 0x02102100;
 constexpr u32 kReader = 0x02300000, kDivHook = 0x020900B0;
 
 u32 givenBack = 0, giveBacks = 0;
+u32 readerWordSet = 0; // calls that found the record's second word, the converter's 0, changed
 
 // A string reader: action 0 delivers the next byte or -1 at the terminator, action 1 steps back.
 void StringReader() {
     u32* r = recomp.regs;
     const u32 at = RecompRead32(r[0]);
+    readerWordSet += RecompRead32(r[0] + 4) != 0;
     if (r[2] == 0) {
         const u32 c = RecompRead8(at);
         if (c != 0) RecompWrite32(r[0], at + 1);
@@ -61,6 +63,11 @@ protected:
         for (u32 pool : {0x0208B294u, 0x0208B35Cu}) Plant32(pool, kErrorWord);
         Plant32(0x0208B370, StrToLong_routine.address);
         givenBack = giveBacks = 0;
+        readerWordSet = 0;
+    }
+    void TearDown() override {
+        EXPECT_EQ(readerWordSet, 0u) << "the reader record's second word is 0 for the reader";
+        GameTest::TearDown();
     }
 };
 

@@ -167,24 +167,36 @@ TEST_F(ObjPaletteSetTest, RowModeUploadsOnlyTheMarkedRows) {
 // A row-mode buffer bound for an extended-palette area maps it in around
 // each row's word copy.
 TEST_F(ObjPaletteSetTest, RowModeOnAnExtendedAreaBracketsEachRow) {
-    Make(false);
-    const u32 data = Peek32(kSet + 16);
-    for (u32 i = 0; i < 256; i++) Put16(data + 2 * i, static_cast<u16>(0x100 + i));
-    Plant32(kSet + 0, 2);
-    Plant32(kSet + 12, kLcdcBankF);
-    FillPalette(kLcdcBankF, 128, 0x7FFF);
-    Put8(kSet + 120, Peek8(kSet + 120) | 1);
-    Put16(kSet + 122, 0x0002);
-    Put8(kSet + 8, 1);
-    calls.clear();
-    Call(GfxPalSetUpload_routine, {kSet});
-    EXPECT_EQ(CallOrder(),
-              (std::vector<u32>{SysDCacheFlushRange_routine.address, SysObjExtPalBeginLoad_routine.address,
-                                SysObjExtPalEndLoad_routine.address}));
-    EXPECT_EQ(Peek16(kLcdcBankF + 30), 0x7FFFu);
-    EXPECT_EQ(Halves(kLcdcBankF + 32, 16)[0], 0x110u);
-    EXPECT_EQ(Halves(kLcdcBankF + 32, 16)[15], 0x11Fu);
-    EXPECT_EQ(Peek16(kLcdcBankF + 64), 0x7FFFu);
+    // Each extended kind brackets the row with its own engine's begin and end.
+    struct Kind {
+        u32 kind;
+        const fen::Routine &begin, &end;
+    } kinds[] = {{1, SysBgExtPalBeginLoad_routine, SysBgExtPalEndLoad_routine},
+                 {2, SysObjExtPalBeginLoad_routine, SysObjExtPalEndLoad_routine},
+                 {3, SysSubBgExtPalBeginLoad_routine, SysSubBgExtPalEndLoad_routine},
+                 {4, SysSubObjExtPalBeginLoad_routine, SysSubObjExtPalEndLoad_routine}};
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        Spy(k.begin.address), Spy(k.end.address);
+        heapNext = kHeapBase;
+        Make(false);
+        const u32 data = Peek32(kSet + 16);
+        for (u32 i = 0; i < 256; i++) Put16(data + 2 * i, static_cast<u16>(0x100 + i));
+        Plant32(kSet + 0, k.kind);
+        Plant32(kSet + 12, kLcdcBankF);
+        FillPalette(kLcdcBankF, 128, 0x7FFF);
+        Put8(kSet + 120, Peek8(kSet + 120) | 1);
+        Put16(kSet + 122, 0x0002);
+        Put8(kSet + 8, 1);
+        calls.clear();
+        Call(GfxPalSetUpload_routine, {kSet});
+        EXPECT_EQ(CallOrder(),
+                  (std::vector<u32>{SysDCacheFlushRange_routine.address, k.begin.address, k.end.address}));
+        EXPECT_EQ(Peek16(kLcdcBankF + 30), 0x7FFFu);
+        EXPECT_EQ(Halves(kLcdcBankF + 32, 16)[0], 0x110u);
+        EXPECT_EQ(Halves(kLcdcBankF + 32, 16)[15], 0x11Fu);
+        EXPECT_EQ(Peek16(kLcdcBankF + 64), 0x7FFFu);
+    }
 }
 
 TEST_F(ObjPaletteSetTest, WholeUploadsAndTheMarksEachPaletteClears) {

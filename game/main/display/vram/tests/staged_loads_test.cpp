@@ -123,6 +123,11 @@ TEST_F(StagedLoadsTest, EveryGroupPairsItsResetWithItsSetter) {
     Call(SysVramSetObjExtPal_routine, {0x20});
     Call(SysObjExtPalBeginLoad_routine, {});
     EXPECT_EQ(Peek32(kObjExt + 4), 0x06890000u);
+    Call(SysObjExtPalEndLoad_routine, {});
+    Call(SysVramSetObjExtPal_routine, {0x40}); // bank G's LCDC address
+    Call(SysObjExtPalBeginLoad_routine, {});
+    EXPECT_EQ(Peek32(kObjExt + 4), 0x06894000u);
+    Call(SysObjExtPalEndLoad_routine, {});
     Call(SysVramSetTex_routine, {0x05});
     Call(SysTexBeginLoad_routine, {});
     EXPECT_EQ(Peek32(kTex + 4), 0x06800000u);
