@@ -66,6 +66,7 @@ TEST_F(RecArraysTest, ClearingAndSelection) {
 
     FillAll(0x5A);
     Select(2);
+    PlantDistinct(kState + 905, 300); // where a fourth array would lie
     MemoryWatch watch = WatchMemory();
     Call(GameRecsInitAll_routine, {});
     // The three arrays and their slot words, array 0 current; nothing past the third array.
