@@ -147,6 +147,10 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         Put8(rec + 0xAE, c.mode);
         Plant32(kPtr, 0);
         const u32 p = Call(SceneCtlPanelCreateRec_routine, {rec}).r0;
+        ASSERT_FALSE(allocs.empty());
+        EXPECT_EQ(allocs.back().size, 20u);
+        EXPECT_EQ(allocs.back().kind, 8u);
+        EXPECT_EQ(Peek32(p), rec);
         Call(SceneCtlPanelSetValue_routine, {c.value});
         Call(SceneCtlPanelDrawRec_routine, {9});
         ASSERT_EQ(view.size(), kRowBytes);
@@ -170,7 +174,6 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         ASSERT_FALSE(CallsTo(WindowRewind_routine.address).empty());
         EXPECT_EQ(CallsTo(WindowRewind_routine.address).back().r0, 9u);
         Call(SceneCtlPanelFree_routine, {});
-        (void)p;
     }
 }
 
