@@ -370,6 +370,14 @@ TEST_F(MemberScreenTest, GridMemberInTheSpecialStateShowsTheSpecialText) {
     EXPECT_EQ(To(EntityHasStatus250_routine.address).at(0).r0, Peek32(e1 + 0xB4));
     EXPECT_EQ(To(TextCopyByIdVeneer_routine.address).at(0).r1, 0x701u);
     EXPECT_EQ(Count(GameRecFormatName_routine.address), 0u);
+    // With the detail window gone the view still turns, but no detail is shown.
+    Put8(s + 0x72D, 0xFE);
+    Plant32(s + 0x930, 0);
+    callLog.calls.clear();
+    Call(MemberScreenFollow_routine, {s});
+    EXPECT_EQ(Count(FocusViewOnEntity_routine.address), 1u);
+    EXPECT_EQ(Count(WinKindISet450_routine.address), 0u);
+    EXPECT_EQ(Peek32(s + 0x930), 1u) << "the member followed";
 }
 
 } // namespace

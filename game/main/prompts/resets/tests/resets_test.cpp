@@ -112,7 +112,8 @@ TEST_F(ResetsTest, SetSelectionByModeByte) {
         {4, 0, 5, 2, 0, 2, 1},          {5, 0, 0, 2, 0, 2, 0},
         {3, 0xFFFFFFFF, 5, 1, 1, 1, 2},                                 // mode 3: 2 whatever the lead rows hold
         {3, 0, 5, 1, 1, 1, 2},          {2, 0xFFFFFFFF, 5, 0, 0, 0, 2}, // first lead row not in use
-        {0, 0, 5, 0, 0, 0, 1},          {6, 1, 4, 0, 0, 0, 0},          {6, 0, 6, 0, 0, 0, 0},
+        {0, 0, 5, 0, 0, 0, 1},          {6, 1, 4, 0, 0, 0, 0},
+        {6, 0, 6, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -134,8 +135,8 @@ TEST_F(ResetsTest, SetSelectionByModeByte) {
     for (const fen::Routine* routine : {&SetSelectZero_routine, &SetSelectAfterMode_routine}) {
         callLog.calls.clear();
         Call(*routine, {});
-        std::vector<CallRow> want = {{ADDR(GameRecsSelect), {0}}, {ADDR(GamePickSetSelect), {0}},
-                                     {ADDR(RosterTeamSetup), {0}}};
+        std::vector<CallRow> want = {
+            {ADDR(GameRecsSelect), {0}}, {ADDR(GamePickSetSelect), {0}}, {ADDR(RosterTeamSetup), {0}}};
         if (routine == &SetSelectAfterMode_routine)
             want.insert(want.begin(), {{ADDR(ModeVarsApplyB), {}}, {ADDR(WindowScreenFlagSetBoth), {2}}});
         ExpectCallList(want);

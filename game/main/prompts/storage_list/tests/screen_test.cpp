@@ -296,8 +296,8 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
     callLog.calls.clear();
     Call(G01PanelExtraOpen_routine, {1});
     const u32 extra = Peek32(kExtraVar);
-    ExpectCallList({{MemAlloc_routine.address, {8, 8}},
-                    {WinKindHOpen_routine.address, {kExtraTemplates + 16, kExtraDraw}}});
+    ExpectCallList(
+        {{MemAlloc_routine.address, {8, 8}}, {WinKindHOpen_routine.address, {kExtraTemplates + 16, kExtraDraw}}});
     EXPECT_EQ(Bytes(extra, 6), (std::vector<u8>{1, 0, 0, 0, 1, 70})) << "variant word, dirty, window";
     draws.clear();
     Call(G01PanelExtraDraw_routine, {70});

@@ -26,9 +26,9 @@ protected:
 TEST_F(KindIdsTest, FormPairsMapOnlyComplete) {
     struct Case {
         s32 kind, base, alt;
-    } cases[] = {{10, 10, 610}, {610, 10, 610},  {11, 11, 11}, {611, 611, 611},
-                 {12, 12, 12},  {612, 612, 612}, {13, 13, 13},
-                 {15, 15, 15},  {615, 615, 615}}; // a lone +600 kind of class 2: no pair
+    } cases[] = {
+        {10, 10, 610},   {610, 10, 610}, {11, 11, 11}, {611, 611, 611}, {12, 12, 12},
+        {612, 612, 612}, {13, 13, 13},   {15, 15, 15}, {615, 615, 615}}; // a lone +600 kind of class 2: no pair
     for (const Case& c : cases) {
         EXPECT_EQ(Run(KindBaseForm_routine, c.kind), c.base) << c.kind;
         EXPECT_EQ(Run(KindAltForm_routine, c.kind), c.alt) << c.kind;

@@ -281,12 +281,15 @@ TEST_F(TeamRecordsTest, RebuildForAnId) {
     plant();
     Call(RosterTeamRebuildForId_routine, {10});
     ExpectCallsTo(RosterMemberAtForward_routine, forwarded); // w set: refilled from the member, not forwarded
+    const std::vector<ArgList> refilled = {{Record(0, 0), 5}, {Record(0, 1), 6}}; // (record, its member)
+    ExpectCallsTo(RosterTeamRecordSet_routine, refilled);
     EXPECT_EQ(CallsTo(GameRecMatchClearByte1_routine.address).size(), 1u) << "handed back first";
 
     plant();
     mode = 5;
     Call(RosterTeamRebuildForId_routine, {11});
     ExpectCallsTo(RosterMemberAtForward_routine, forwarded);
+    ExpectCallsTo(RosterTeamRecordSet_routine, {refilled[0], refilled[1], refilled[0], refilled[1]});
     EXPECT_EQ(Slots(0), (std::array<s32, 4>{6, 5, -1, -1}));
 }
 

@@ -45,16 +45,18 @@ protected:
 TEST_F(SceneMenuTaskTest, CreateClearsTheCursorBytesAndFreeReleases) {
     Fill(kSceneAnchor, 20, 0x33);
     Put8(kTaskAnchor, 5);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SceneMenuTaskCreate_routine, {1}).r0, 1u);
-    for (u32 i = 0; i < 20; i++) EXPECT_EQ(Peek8(kSceneAnchor + i), i == 0x0C ? 0x33u : 0u) << i;
-    EXPECT_EQ(Peek8(kTaskAnchor), 0u);
     ASSERT_FALSE(allocs.empty());
     EXPECT_EQ(allocs.back().size, 168u);
     EXPECT_EQ(allocs.back().kind, 8u);
     EXPECT_EQ(Task(), allocs.back().address);
-    EXPECT_EQ(Peek32(Task() + 8), 1u);
-    EXPECT_EQ(State(), 0u);
-    EXPECT_EQ(Peek8(Task() + 0xA7), 0u) << "zeroed";
+    // The cursor bytes but +0x0C cleared, the task's cursor byte, the task zeroed with its kind and state 0.
+    std::vector<ChangedBytes> want = {At8(kTaskAnchor, 0), At32(kTaskAnchor + 4, Task()), ZerosAt(Task(), 168),
+                                      At32(Task() + 8, 1)};
+    for (u32 i = 0; i < 20; i++)
+        if (i != 0x0C) want.push_back(At8(kSceneAnchor + i, 0));
+    watch.ExpectChanges(want);
     const u32 task = Task();
     Call(SceneMenuTaskFree_routine, {});
     EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, task);

@@ -258,13 +258,7 @@ TEST_F(SceneUpdateTest, MarkedWalkKeepsAndDropsWithoutWrapping) {
     EXPECT_EQ(Peek32(w + kWorkMarkWalk), 4u);
     EXPECT_EQ(Peek32(w + kWorkCursor), 4u);
     EXPECT_EQ(Seen(), (Calls{kShowCurrent, kPromptInit}));
-    const fentest::Call init = CallsTo(kPromptInit)[0];
-    EXPECT_EQ(init.r0, 0u);
-    EXPECT_EQ(init.r2, 0xC00C0u);
-    EXPECT_EQ(init.r3, w + kWorkPromptView);
-    EXPECT_EQ(init.stack[0], 0xC00B8u);
-    EXPECT_EQ(init.stack[1], 0xC00BCu);
-    EXPECT_EQ(init.stack[2], 0u);
+    ExpectCallsTo(kPromptInit, {{0, 0, 0xC00C0, w + kWorkPromptView, 0xC00B8, 0xC00BC, 0}});
     EXPECT_EQ(Peek32(w + kWorkPromptView), 0x2Au);
     EXPECT_EQ(Peek32(w + kWorkChoiceByte), 0xC00B4u);
     // Drop row 4: nothing after it; rows 0 and 2 are still marked, so 2.
@@ -301,11 +295,7 @@ TEST_F(SceneUpdateTest, SecondPromptOfMode14SavesAndRestoresTheModuleObjects) {
     EXPECT_EQ(Peek32(w + kWorkChoiceByte), 0u);
     EXPECT_EQ(Peek32(w + kWorkPromptView), 7u);
     EXPECT_EQ(CallOrder(), (Calls{kSwapA, kSwapB, kCreate, kViewB, kPromptInit}));
-    const fentest::Call init = CallsTo(kPromptInit)[0];
-    EXPECT_EQ(init.r0, 0xC00C4u);
-    EXPECT_EQ(init.r2, 0xC00C0u);
-    EXPECT_EQ(init.stack[0], 0xC00C8u);
-    EXPECT_EQ(init.stack[1], 0u);
+    ExpectCallsTo(kPromptInit, {{0xC00C4, 0, 0xC00C0, w + kWorkPromptView, 0xC00C8, 0, 0}});
 
     struct Case {
         u32 c, used, result, state;

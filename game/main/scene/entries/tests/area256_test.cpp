@@ -89,6 +89,7 @@ TEST_F(SceneArea256Test, EqualityAndKeyConflicts) {
 }
 
 TEST_F(SceneArea256Test, ProgressRecordsAndStateAdvance) {
+    constexpr u32 kIdA = 0x115, kIdB = 0x116; // ids past a byte: copied as halfwords
     // Ids 50 and -5 are held (ids are s16: -5 comes sign-extended).
     auto held = [](u32* r) { return r[0] == 50 || r[0] == 0xFFFFFFFB ? 1u : 0u; };
     Fake(GameRecHasId_routine.address, held);
@@ -100,23 +101,27 @@ TEST_F(SceneArea256Test, ProgressRecordsAndStateAdvance) {
         u32 key;
         u32 met, id2, doneState;
     } cases[] = {
-        {1, 0, 8, 0, 0xFF, 1, 22, 8},  {1, 0, 5, 0, 0xFF, 0, 22, 5},  {1, 0, 8, 0, 6, 0, 22, 8},
-        {0, 0, 8, 0, 0xFF, 1, 0, 8},   {11, 0, 8, 0, 0xFF, 1, 21, 8}, {4, 0, 5, 50, 0xFF, 1, 0, 8},
-        {4, 0, 5, 51, 0xFF, 0, 0, 5},  {4, 0, 6, 50, 0xFF, 0, 0, 6},  {6, 4, 6, 50, 0xFF, 1, 0, 8},
-        {6, 4, 8, 50, 0xFF, 0, 0, 8},  {6, 1, 8, 50, 0xFF, 1, 0, 8},  {9, 0, 8, 50, 0xFF, 1, 22, 8},
-        {9, 0, 5, 50, 0xFF, 0, 22, 5}, {12, 0, 8, 50, 0xFF, 1, 0, 8}, {13, 0, 8, 50, 0xFF, 0, 0, 8},
-        {4, 0, 5, -5, 0xFF, 1, 0, 8},  {6, 4, 6, -5, 0xFF, 1, 0, 8},
+        {1, 0, 8, 0, 0xFF, 1, kIdB, 8},  {1, 0, 5, 0, 0xFF, 0, kIdB, 5},  {1, 0, 8, 0, 6, 0, kIdB, 8},
+        {0, 0, 8, 0, 0xFF, 1, 0, 8},     {11, 0, 8, 0, 0xFF, 1, kIdA, 8}, {4, 0, 5, 50, 0xFF, 1, 0, 8},
+        {4, 0, 5, 51, 0xFF, 0, 0, 5},    {4, 0, 6, 50, 0xFF, 0, 0, 6},    {6, 4, 6, 50, 0xFF, 1, 0, 8},
+        {6, 4, 8, 50, 0xFF, 0, 0, 8},    {6, 1, 8, 50, 0xFF, 1, 0, 8},    {9, 0, 8, 50, 0xFF, 1, kIdB, 8},
+        {9, 0, 5, 50, 0xFF, 0, kIdB, 5}, {12, 0, 8, 50, 0xFF, 1, 0, 8},   {13, 0, 8, 50, 0xFF, 0, 0, 8},
+        {4, 0, 5, -5, 0xFF, 1, 0, 8},    {6, 4, 6, -5, 0xFF, 1, 0, 8},
     };
     const u32 rec = kScratch + 0x800;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << "/" << c.variant << " state " << c.state);
-        PutEntry(
-            kScratch,
-            {.state = c.state, .kind = c.kind, .variant = c.variant, .key = 5, .idA = 21, .idB = 22, .idD = c.idD});
+        PutEntry(kScratch, {.state = c.state,
+                            .kind = c.kind,
+                            .variant = c.variant,
+                            .key = 5,
+                            .idA = kIdA,
+                            .idB = kIdB,
+                            .idD = c.idD});
         Fill(rec, 6, 0xEE);
         EXPECT_EQ(Call(RecordKindDispatch13_routine, {rec, kScratch, c.key}).r0, c.met);
         EXPECT_EQ(Peek8(rec), c.met);
-        EXPECT_EQ(Peek16(rec + 2), 21u);
+        EXPECT_EQ(Peek16(rec + 2), kIdA);
         EXPECT_EQ(Peek16(rec + 4), c.id2);
         Call(Entry32CheckDone_routine, {kScratch});
         EXPECT_EQ(Peek8(kScratch), c.doneState);

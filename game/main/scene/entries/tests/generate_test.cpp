@@ -303,6 +303,13 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
     ASSERT_FALSE(CallsTo(ExtraPartRollDefault_routine.address).empty());
     EXPECT_EQ(CallsTo(ExtraPartRollDefault_routine.address).back().r0, 3u);
     EXPECT_EQ(CallsTo(ExtraPartRollDefault_routine.address).back().r1, kIds);
+    // The key is a byte read unsigned: a key past 127 asks for its own extra level.
+    Template({.key = 0x85});
+    callLog.calls.clear();
+    EXPECT_EQ(Generate(), 0u);
+    EXPECT_EQ(Peek8(kEntry + 0x04), 0x85u);
+    ASSERT_FALSE(CallsTo(Def12ByteB_routine.address).empty());
+    EXPECT_EQ(CallsTo(Def12ByteB_routine.address).back().r0, 0x85u);
 }
 
 } // namespace

@@ -162,7 +162,8 @@ TEST_F(SceneValidationTest, StagedAndStoredWrappers) {
         PutEntry(kScratch, e);
         callLog.calls.clear();
         EXPECT_EQ(Call(Entry32ValidateIfStaged_routine, {kScratch}).r0, state == 4 ? 1u : 0u);
-        ExpectCallsTo(Entry32Validate_routine, state == 4 ? std::vector<ArgList>{{kScratch}} : std::vector<ArgList>{});
+        ExpectCallsTo(Entry32Validate_routine,
+                      state == 4 ? std::vector<ArgList>{{kScratch}} : std::vector<ArgList>{});
     }
 }
 

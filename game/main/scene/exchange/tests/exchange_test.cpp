@@ -193,6 +193,7 @@ TEST_F(SceneExchangeTest, SaveResults) {
         ASSERT_FALSE(CallsTo(SaveDataWrite_routine.address).empty());
         EXPECT_EQ(CallsTo(SaveDataWrite_routine.address).back().r0, 3u);
     }
+    EXPECT_EQ(CallsTo(kPromptOpenId).at(0).r0, 28u) << "the prompt's kind";
     EXPECT_EQ(CallsTo(kPromptOpenId).at(0).r1, 572u);
     Returns(kPromptStep, 18);
     Plant32(w, kD - 2);

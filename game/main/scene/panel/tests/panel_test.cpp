@@ -123,8 +123,12 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         u32 detail, valueIndex, form, form2;
         u32 name = 0x41, lines = 0x42; // the texts' first halfwords
     } cases[] = {
-        {1, 0, 0, 0x40, 3, 7, 6, 6, 9}, {2, 0x22, 0, 0x41, 3, 2, 4, 6, 9}, {3, 0, 0, 0x42, 4, 7, 5, 0, 0},
-        {8, 0, 0, 0x43, 3, 7, 0, 6, 9}, {5, 0, 0, 0x40, 3, 7, 0, 6, 9},    {7, 0x22, 9, 0x40, 3, 6, 0, 6, 9},
+        {1, 0, 0, 0x40, 3, 7, 6, 6, 9},
+        {2, 0x22, 0, 0x41, 3, 2, 4, 6, 9},
+        {3, 0, 0, 0x42, 4, 7, 5, 0, 0},
+        {8, 0, 0, 0x43, 3, 7, 0, 6, 9},
+        {5, 0, 0, 0x40, 3, 7, 0, 6, 9},
+        {7, 0x22, 9, 0x40, 3, 6, 0, 6, 9},
         {6, 0, 9, 0x40, 3, 7, 0, 6, 9},
         {1, 0, 0, 0x40, 3, 7, 6, 6, 9, 0x100, 0x200}, // a first character with its low byte 0 is still text
         {1, 0, 0, 0x40, 3, 7, 6, 0, 0, 0, 0},
@@ -143,6 +147,10 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         Put8(rec + 0xAE, c.mode);
         Plant32(kPtr, 0);
         const u32 p = Call(SceneCtlPanelCreateRec_routine, {rec}).r0;
+        ASSERT_FALSE(allocs.empty());
+        EXPECT_EQ(allocs.back().size, 20u);
+        EXPECT_EQ(allocs.back().kind, 8u);
+        EXPECT_EQ(Peek32(p), rec);
         Call(SceneCtlPanelSetValue_routine, {c.value});
         Call(SceneCtlPanelDrawRec_routine, {9});
         ASSERT_EQ(view.size(), kRowBytes);
@@ -166,7 +174,6 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         ASSERT_FALSE(CallsTo(WindowRewind_routine.address).empty());
         EXPECT_EQ(CallsTo(WindowRewind_routine.address).back().r0, 9u);
         Call(SceneCtlPanelFree_routine, {});
-        (void)p;
     }
 }
 

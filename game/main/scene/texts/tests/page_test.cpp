@@ -76,6 +76,7 @@ TEST_F(ScenePageTest, CodeGridTwoRowsOfSeventeen) {
     draws.clear();
     Call(EntryCodePageDraw_routine, {3, kScratch});
     EXPECT_EQ(draws.at(0), (Draw{4, 0, 0x9CBC}));
+    EXPECT_EQ(draws.at(1), (Draw{108, 1, 0})) << "the string beside the title";
     EXPECT_EQ(draws.at(2), (Draw{4, 17, 0x9CC4}));
     EXPECT_EQ(draws.at(3), (Draw{4, 123, 0x9DC4}));
 }

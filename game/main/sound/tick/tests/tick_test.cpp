@@ -42,19 +42,21 @@ protected:
 };
 
 TEST_F(SndTickTest, ChannelCountClearsTheTickStateAndPostsTheChannelCommands) {
+    constexpr u32 kStale = 0x0307; // counts left from before, both bytes set: a narrower store shows
     struct Case {
         u32 requested, count;
-    } cases[] = {{20, 16}, {16, 16}, {5, 5}, {0, 7}, {static_cast<u32>(-1), 7}};
+    } cases[] = {{20, 16}, {16, 16}, {5, 5}, {0, kStale}, {static_cast<u32>(-1), kStale}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<s32>(c.requested));
         commands.clear();
-        Wr16(kHeader + tick::kHeaderChannels, 7);
+        Wr16(kHeader + tick::kHeaderChannels, kStale), Wr16(kHeader + tick::kHeaderCount16, kStale);
         for (u32 o : {tick::kHeader48, tick::kHeader50, tick::kHeader52, tick::kHeader54}) Wr16(kHeader + o, 0x55);
         Wr8(kState + mgr::kAlarmStart, 1), Wr8(kState + mgr::kAlarmStop, 1);
         Wr(kBlock + tick::kBlock3324, 9), Wr(kBlock + tick::kBlock3328, 9), Wr8(kBlock + tick::kBlock3340, 9);
         Run(SndChannelCountSet_routine.address, {c.requested});
         EXPECT_EQ(Rd16(kHeader + tick::kHeaderChannels), c.count);
-        EXPECT_EQ(Rd8(kBlock + tick::kBlock3340), c.count == 7 ? 9u : 0u);
+        EXPECT_EQ(Rd16(kHeader + tick::kHeaderCount16), c.count == kStale ? kStale : 16u);
+        EXPECT_EQ(Rd8(kBlock + tick::kBlock3340), c.count == kStale ? 9u : 0u);
         for (u32 o : {tick::kHeader48, tick::kHeader50, tick::kHeader52, tick::kHeader54})
             EXPECT_EQ(Rd16(kHeader + o), 0u) << o;
         EXPECT_EQ(Rd8(kState + mgr::kAlarmStart) | Rd8(kState + mgr::kAlarmStop), 0u);
@@ -63,7 +65,6 @@ TEST_F(SndTickTest, ChannelCountClearsTheTickStateAndPostsTheChannelCommands) {
         EXPECT_EQ(Rd(kBlock + tick::kBlockPeriod), 3u);
         EXPECT_EQ(commands, (std::vector<std::vector<u32>>{{12, 0, 0, 0, 0}, {13, kMask, kMask, kMask, 0}}));
     }
-    EXPECT_EQ(Rd16(kHeader + tick::kHeaderCount16), 16u);
 }
 
 TEST_F(SndTickTest, ChannelTableInitialisesEachUsableChannel) {

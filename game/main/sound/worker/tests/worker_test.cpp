@@ -163,7 +163,15 @@ TEST_F(SndWorkerTest, SampleFileRefusals) {
         c.plant();
         callLog.calls.clear();
         EXPECT_EQ(Run(SndSampleFileOpen_routine.address, {c.path, 0, 0, 0}), c.result);
-        EXPECT_EQ(Errors().size(), c.reported ? 1u : 0u);
+        using Reports = std::vector<std::vector<u32>>; // (code, detail, detail)
+        Reports seen = Errors();
+        if (c.result == err::kBadMagic && seen.size() == 1) {
+            // The header check reports the header buffer, on the routine's stack.
+            EXPECT_LT(kStackTop - seen[0][1] - 1, 0x400u) << std::hex << seen[0][1];
+            seen[0][1] = 0;
+        }
+        const Reports want = c.reported ? Reports{{c.result, 0, 0}} : Reports{};
+        EXPECT_EQ(seen, want);
         ASSERT_EQ(CallsTo(FsFileClose_routine.address).size(), c.closed ? 1u : 0u);
         if (c.closed) {
             ASSERT_EQ(CallsTo(FsFileOpen_routine.address).size(), 1u);

@@ -66,11 +66,12 @@ TEST_F(RecArraysTest, ClearingAndSelection) {
 
     FillAll(0x5A);
     Select(2);
+    PlantDistinct(kState + 905, 300); // where a fourth array would lie
     MemoryWatch watch = WatchMemory();
     Call(GameRecsInitAll_routine, {});
     // The three arrays and their slot words, array 0 current; nothing past the third array.
-    watch.ExpectChanges({ZerosAt(kState, 900), At32(kState + 900, kState), At8(kState + 904, 0),
-                         ZerosAt(kState + 5012, 12)});
+    watch.ExpectChanges(
+        {ZerosAt(kState, 900), At32(kState + 900, kState), At8(kState + 904, 0), ZerosAt(kState + 5012, 12)});
 
     for (u32 n : {2u, 0u, 0x101u}) {
         Call(GameRecsSelect_routine, {n});
