@@ -55,11 +55,11 @@ TEST_F(LockTest, TryTakesAFreeLockAndClaimsTheBus) {
         int irqs, fiqs;
     } cases[] = {{0, 1, 0}, {1, 0, 1}, {7, 0, 1}};
     for (const Case& c : cases) {
-        Wr(kLock, 0), Wr(kLock + 4, 0);
+        PlantDistinct(kLock, 8), Wr(kLock, 0), nds->ARM9Write16(kLock + 4, 0); // the owner a halfword
         busCalls.clear(), irqRestores.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Try(70, kBusRoutine, c.fiq), 0u);
-        EXPECT_EQ(Rd(kLock), 70u);
-        EXPECT_EQ(Owner(), 70u);
+        watch.ExpectChanges({At32(kLock, 70), At16(kLock + 4, 70)});
         // The bus routine runs masked, before the owner is recorded.
         EXPECT_EQ(busCalls, (std::vector<BusCall>{{70, 0, 1}}));
         EXPECT_EQ(static_cast<int>(irqRestores.size()), c.irqs);
@@ -76,14 +76,15 @@ TEST_F(LockTest, TryOnAHeldLockLeavesTheOwnerButTakesTheFlag) {
 }
 
 TEST_F(LockTest, ReleaseByTheOwnerHandsTheBusBackBeforeTheFlagClears) {
-    Wr(kLock, 70), Wr(kLock + 4, 70);
+    PlantDistinct(kLock, 8), Wr(kLock, 70), nds->ARM9Write16(kLock + 4, 70);
+    MemoryWatch refused = WatchMemory();
     EXPECT_EQ(Release(71, kBusRoutine), 0xFFFFFFFEu);
-    EXPECT_EQ(Rd(kLock), 70u);
-    EXPECT_EQ(Owner(), 70u);
+    refused.ExpectUnchanged();
     EXPECT_TRUE(irqRestores.empty());
+    MemoryWatch released = WatchMemory();
     EXPECT_EQ(Release(70, kBusRoutine, 1), 0u);
     EXPECT_EQ(busCalls, (std::vector<BusCall>{{70, 0, 1}}));
-    EXPECT_EQ(Rd(kLock), 0u);
+    released.ExpectChanges({ZerosAt(kLock, 4), At16(kLock + 4, 0)});
     EXPECT_EQ(fiqDepth, 0);
 }
 
@@ -131,10 +132,15 @@ TEST_F(LockTest, LockIdsComeLowestFirstUntilTheMaskRunsOut) {
         Call(SysLockIdFree_routine.address, {70});
         EXPECT_EQ(Call(SysLockIdAlloc_routine.address, {}), 70u);
         EXPECT_EQ(Call(SysLockIdAlloc_routine.address, {}), 100u);
-        for (u32 id : {10u, 63u, 128u, 200u, 351u}) Call(SysLockIdFree_routine.address, {id});
     });
     EXPECT_EQ(Rd(kIdMask), 0u);
     EXPECT_EQ(Rd(kIdMask + 4), 0u);
+    // Ids outside 64-127 are no one's to free: nothing changes.
+    MemoryWatch outside = WatchMemory();
+    OnGame([&] {
+        for (u32 id : {10u, 63u, 128u, 200u, 351u}) Call(SysLockIdFree_routine.address, {id});
+    });
+    outside.ExpectUnchanged();
 }
 
 TEST_F(LockTest, OwnerReadAndForwarders) {

@@ -24,34 +24,36 @@ TEST_F(TextFormatTest, FormatByIdFormatsTheScratchTextWithTheCallersBlock) {
     const u32 scratch = Str("text of id");
     Returns<TextByIdToScratch_routine.address>(scratch);
     Returns<TextTagFormat_routine.address>(77);
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     const auto out = Call(TextFormatById_routine, {0x02210000, 512, 0x1234, 0x2040}, {0x02220000});
     EXPECT_EQ(out.r0, 77u);
-    ASSERT_EQ(CallsTo(TextByIdToScratch_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(TextByIdToScratch_routine.address)[0].r0, 0x1234u);
-    const auto tag = CallsTo(TextTagFormat_routine.address);
-    ASSERT_EQ(tag.size(), 1u);
-    EXPECT_EQ(tag[0].r0, 0x02210000u);
-    EXPECT_EQ(tag[0].r1, 512u);
-    EXPECT_EQ(tag[0].r2, scratch);
-    EXPECT_EQ(tag[0].r3, 0x2040u);
-    EXPECT_EQ(tag[0].stack[0], 0x02220000u);
+    watch.ExpectUnchanged();
+    ExpectCallList({{TextByIdToScratch_routine.address, {0x1234}},
+                    {TextTagFormat_routine.address, {0x02210000, 512, scratch, 0x2040, 0x02220000}}});
 }
 
 TEST_F(TextFormatTest, ParamBlockInitAndCopy) {
-    const u32 block = Reserve(kParamBlockSize);
-    Fill(block, kParamBlockSize, 0xAA);
+    // The whole block and nothing past it: zeros, then the default speaker.
+    std::vector<u8> initial(kParamBlockSize, 0);
+    for (u32 i = 0; i < 4; i++) initial[kParamSpeaker + i] = static_cast<u8>(kSpeakerDefault >> (8 * i));
+    const u32 block = Reserve(kParamBlockSize + 8);
+    PlantDistinct(block, kParamBlockSize + 8, 1);
+    MemoryWatch init = WatchMemory();
     Call(ParamBlockInit_routine, {block});
-    for (u32 i = 0; i < kParamSpeaker; i += 4) EXPECT_EQ(Peek32(block + i), 0u) << i;
-    EXPECT_EQ(Peek32(block + kParamSpeaker), kSpeakerDefault);
+    init.ExpectChanges({{block, initial}});
 
-    const u32 src = Reserve(kParamBlockSize), dst = Reserve(kParamBlockSize);
+    const u32 src = Reserve(kParamBlockSize), dst = Reserve(kParamBlockSize + 8);
     for (u32 i = 0; i < kParamBlockSize; i += 4) Plant32(src + i, 0x1000 + i);
+    PlantDistinct(dst, kParamBlockSize + 8, 2);
+    MemoryWatch copy = WatchMemory();
     Call(ParamBlockCopyOrInit_routine, {dst, src});
-    EXPECT_EQ(Bytes(dst, kParamBlockSize), Bytes(src, kParamBlockSize));
+    copy.ExpectChanges({{dst, Bytes(src, kParamBlockSize)}});
 
-    Fill(dst, kParamBlockSize, 0x55);
+    PlantDistinct(dst, kParamBlockSize + 8, 3);
+    MemoryWatch none = WatchMemory();
     Call(ParamBlockCopyOrInit_routine, {dst, 0});
-    EXPECT_EQ(Bytes(dst, kParamBlockSize), Bytes(block, kParamBlockSize));
+    none.ExpectChanges({{dst, initial}});
 }
 
 TEST_F(TextFormatTest, TagNameMatchIsWholeWord) {
@@ -112,7 +114,7 @@ TEST_F(TextFormatTest, GroupedNumberInsertsSeparatorsAndCountsPaddingInDigitPosi
 }
 
 TEST_F(TextFormatTest, NumberVeneersSetTheirWidthAndJumpThroughTheirWord) {
-    Fake<0x02100000>([](u32* r) { return r[0] + r[2] * 0x100 + r[1]; });
+    Returns<0x02100000>(0x0BADF00D);
     struct Case {
         const fen::Routine* routine;
         u32 pool, width;
@@ -121,8 +123,11 @@ TEST_F(TextFormatTest, NumberVeneersSetTheirWidthAndJumpThroughTheirWord) {
                  {&TextNumberW0A_routine, 0x0202390C, 0},
                  {&TextNumberW0B_routine, 0x0202391C, 0}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.pool);
         Plant32(c.pool, 0x02100000);
-        EXPECT_EQ(Call(*c.routine, {0x02210000, 3}).r0, 0x02210000u + c.width * 0x100 + 3) << c.pool;
+        callLog.calls.clear();
+        EXPECT_EQ(Call(*c.routine, {0x02210000, 3}).r0, 0x0BADF00Du);
+        ExpectCallsTo(0x02100000, {{0x02210000, 3, c.width}}); // (destination, value, width)
     }
 }
 

@@ -32,9 +32,9 @@ TEST_F(PrinterTest, SetupCopiesTheTemplateAndResets) {
 TEST_F(PrinterTest, PitchOriginAndStyleSetters) {
     Plant32(0x02115000, 12);
     Plant32(0x02115004, 18);
+    MemoryWatch pitch = WatchMemory();
     Call(TextPrinterSetPitch_routine, {kPrinter, 0x02115000});
-    EXPECT_EQ(Field(pr::kFixedAdvance), 12u);
-    EXPECT_EQ(Field(pr::kLineHeight), 18u);
+    pitch.ExpectChanges({At32(kPrinter + pr::kFixedAdvance, 12), At32(kPrinter + pr::kLineHeight, 18)});
     // The origin setter moves only the pen: a line break returns to the template's origin x.
     Plant32(0x02115000, 50);
     Plant32(0x02115004, 30);
@@ -45,12 +45,13 @@ TEST_F(PrinterTest, PitchOriginAndStyleSetters) {
     EXPECT_EQ(Drawn(), (std::vector<Glyph>{{50, 30, 'A'}, {10, 48, 'B'}}));
 
     Log().clear();
+    MemoryWatch style = WatchMemory();
     Call(TextPrinterSetStyle_routine, {kPrinter, 0x1234});
-    EXPECT_EQ(Peek8(kPrinter + pr::kStyle), 0x34u);
+    style.ExpectChanges({At8(kPrinter + pr::kStyle, 0x34)});
     EXPECT_EQ(CallsTo(kCallbacks + pr::kStyleFn).at(0).r1, 0x34u);
+    MemoryWatch pair = WatchMemory();
     Call(TextPrinterSetStylePair_routine, {kPrinter, 0x145, 0x24F});
-    EXPECT_EQ(Peek8(kPrinter + pr::kStyle), 0x45u);
-    EXPECT_EQ(Peek8(kPrinter + pr::kOverride), 0x4Fu);
+    pair.ExpectChanges({At8(kPrinter + pr::kStyle, 0x45), At8(kPrinter + pr::kOverride, 0x4F)});
     EXPECT_EQ(CallsTo(kCallbacks + pr::kStyleFn).at(1).r1, 0x45u);
     EXPECT_EQ(CallsTo(kCallbacks + pr::kStyleFn).at(1).r0, kUserWord);
 }

@@ -79,15 +79,22 @@ TEST_F(IdQueriesTest, TheCurrentIdFamily) {
         if (c.id == 214 || c.id == -1) {
             EXPECT_EQ(Count(IdByteTableGet_routine), 0u);
         }
+        // The stored id or byte, and nothing else; a failed query stores no byte.
+        const auto byteIf = [&](s32 v) {
+            return v >= 0 ? std::vector<ChangedBytes>{At8(byte, static_cast<u32>(v))} : std::vector<ChangedBytes>{};
+        };
         Put16(half, 0x4444);
+        MemoryWatch plain = WatchMemory();
         EXPECT_EQ(Call(GameVar27Plain_routine, {half}).r0, c.plain >= 0 ? 1u : 0u);
-        EXPECT_EQ(static_cast<s16>(Peek16(half)), c.plain);
+        plain.ExpectChanges({At16(half, static_cast<u32>(c.plain))});
         Put8(byte, 0xEE);
+        MemoryWatch check = WatchMemory();
         EXPECT_EQ(Call(GameVar215Check_routine, {byte}).r0, c.check215 >= 0 ? 1u : 0u);
-        EXPECT_EQ(Peek8(byte), c.check215 >= 0 ? static_cast<u32>(c.check215) : 0xEEu);
+        check.ExpectChanges(byteIf(c.check215));
         Put8(byte, 0xEE);
+        MemoryWatch pair = WatchMemory();
         EXPECT_EQ(Call(GameVarReadPair_routine, {byte}).r0, c.pair >= 0 ? 1u : 0u);
-        EXPECT_EQ(Peek8(byte), c.pair >= 0 ? static_cast<u32>(c.pair) : 0xEEu);
+        pair.ExpectChanges(byteIf(c.pair));
     }
 }
 
@@ -97,8 +104,9 @@ TEST_F(IdQueriesTest, Check215StoresOnlyOrdinaryByteIds) {
     for (u32 b : {179u, 180u, 255u}) {
         Returns(IdByteTableGet_routine.address, b);
         Put8(byte, 0xEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(GameVar215Check_routine, {byte}).r0, b < 180 ? 1u : 0u) << b;
-        EXPECT_EQ(Peek8(byte), b < 180 ? b : 0xEEu);
+        watch.ExpectChanges(b < 180 ? std::vector<ChangedBytes>{At8(byte, b)} : std::vector<ChangedBytes>{});
     }
 }
 
@@ -116,8 +124,9 @@ TEST_F(IdQueriesTest, SlotCodeFromTheModeByteAndSlotStates) {
     for (const Case& c : cases) {
         Returns(GlobalByte0Get_routine.address, c.g);
         SetVar(0x32, c.s0, 0), SetVar(0x32, c.s1, 1), SetVar(0x32, c.s2, 2), SetVar(0x2C, c.var2c);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(S(Call(GameVarSlotCode_routine, {code}).r0), c.want) << c.g << c.s0 << c.s1 << c.s2;
-        EXPECT_EQ(Peek8(code), c.wantCode);
+        watch.ExpectChanges({At8(code, c.wantCode)});
     }
 }
 

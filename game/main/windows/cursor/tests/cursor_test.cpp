@@ -174,10 +174,7 @@ TEST_F(WindowCursorTest, TheSlotIdFormsWriteTheSlotsRequestWithItsActiveFlag) {
     // The veneer hands the request, the slot and the slot table to the routine behind its pool word.
     Spy(kRequestRoutine);
     Call(WindowCursorRequestVeneer_routine, {id});
-    const auto handed = CallsTo(kRequestRoutine);
-    ASSERT_EQ(handed.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{handed[0].r0, handed[0].r1, handed[0].r2}),
-              (std::vector<u32>{request, Slot(id), kSlots}));
+    ExpectCallsTo(kRequestRoutine, {{request, Slot(id), kSlots}});
 }
 
 TEST_F(WindowCursorTest, TheStateBlinksFifteenOnSixteenOffAndDrawsByMode) {
@@ -251,15 +248,9 @@ TEST_F(WindowCursorTest, SelectingASequenceSetsUpTheLayersObject) {
     Call(WindowCursorObjSelect_routine, {kState, 0});
     Put8(kState + kCurLayer, 1);
     Call(WindowCursorObjSelect_routine, {kState, 2});
-    const auto setups = CallsTo(ObjRecSetup_routine.address);
-    ASSERT_EQ(setups.size(), 2u);
-    EXPECT_EQ(std::vector<u32>({setups[0].r0, setups[0].r1, setups[0].r2, setups[0].r3}),
-              std::vector<u32>({kCursorObjMain, 0, 0, 1016}));
-    EXPECT_EQ(std::vector<u32>({setups[0].stack[0], setups[0].stack[1], setups[0].stack[2]}),
-              std::vector<u32>({15, 4, 1}));
-    EXPECT_EQ(std::vector<u32>({setups[1].r0, setups[1].r1, setups[1].r3}),
-              std::vector<u32>({kCursorObjSub, 2, 124}));
-    EXPECT_EQ(setups[1].stack[0], 14u);
+    // (object, id, 0, base; stack palette, 4, 1, engine)
+    ExpectCallsTo(ObjRecSetup_routine,
+                  {{kCursorObjMain, 0, 0, 1016, 15, 4, 1, 0}, {kCursorObjSub, 2, 0, 124, 14, 4, 1, 1}});
     EXPECT_EQ(Peek16(kState + kCurSequence), 1u) << "the caller keeps the sequence";
 }
 
@@ -269,8 +260,7 @@ TEST_F(WindowCursorTest, ObjectInitZeroesItsBlockLoadsBothGraphicsAndSetsUpBothO
     Put16(kCursorObjMain + 56, 0x5555), Put16(kCursorObjSub + 56, 0x5555);
     u32 loads = 0;
     Spy(Res56Load_routine.address, [&loads](u32* r) { r[0] = 0x21 + loads++; });
-    std::vector<u32> targets;
-    Spy(ObjRecSetup_routine.address, [&targets](u32*) { targets.push_back(fen::StackArg(3)); });
+    Spy(ObjRecSetup_routine.address);
     for (u32 a :
          {AnimObjActivate_routine.address, AnimObjSetSequence_routine.address, AnimObjSetBit15_routine.address})
         Spy(a);
@@ -292,23 +282,18 @@ TEST_F(WindowCursorTest, ObjectInitZeroesItsBlockLoadsBothGraphicsAndSetsUpBothO
               std::vector<u32>({0x22, 124, 14, 1, 1, 1}));
     const u32 objects[] = {kCursorObjMain, kCursorObjSub}, sequences[] = {0x21, 0x22}, bases[] = {1016, 124},
               palettes[] = {15, 14};
-    const auto activate = CallsTo(AnimObjActivate_routine.address),
-               sequence = CallsTo(AnimObjSetSequence_routine.address), setup = CallsTo(ObjRecSetup_routine.address),
-               bit15 = CallsTo(AnimObjSetBit15_routine.address);
-    ASSERT_EQ(activate.size(), 2u);
-    ASSERT_EQ(sequence.size(), 2u);
-    ASSERT_EQ(setup.size(), 2u);
-    ASSERT_EQ(bit15.size(), 2u);
+    std::vector<fentest::ArgList> activate, sequence, setup, bit15;
     for (u32 i = 0; i < 2; i++) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(activate[i].r0, objects[i]);
-        EXPECT_EQ(std::vector<u32>({sequence[i].r0, sequence[i].r1}), std::vector<u32>({objects[i], sequences[i]}));
-        EXPECT_EQ(std::vector<u32>({setup[i].r0, setup[i].r1, setup[i].r2, setup[i].r3, setup[i].stack[0],
-                                    setup[i].stack[1], setup[i].stack[2], targets[i]}),
-                  std::vector<u32>({objects[i], 0, 0, bases[i], palettes[i], 4, 1, i}));
-        EXPECT_EQ(Peek16(objects[i] + 56), 0u);
-        EXPECT_EQ(bit15[i].r0, objects[i]);
+        activate.push_back({objects[i]});
+        sequence.push_back({objects[i], sequences[i]});
+        setup.push_back({objects[i], 0, 0, bases[i], palettes[i], 4, 1, i});
+        bit15.push_back({objects[i]});
+        EXPECT_EQ(Peek16(objects[i] + 56), 0u) << i;
     }
+    ExpectCallsTo(AnimObjActivate_routine, activate);
+    ExpectCallsTo(AnimObjSetSequence_routine, sequence);
+    ExpectCallsTo(ObjRecSetup_routine, setup);
+    ExpectCallsTo(AnimObjSetBit15_routine, bit15);
 }
 
 } // namespace

@@ -138,13 +138,15 @@ TEST_F(WindowFramesTest, MoveToErasesTheOldPlaceAndDrawsTheNew) {
 
 TEST_F(WindowFramesTest, SetStyleRewindsAndAsksForARedraw) {
     const u32 id = Create(2, 2, 2, 2, 1, -9);
-    const u16 first = Peek16(Slot(id) + kSlotFirstCell);
-    Plant32(Slot(id) + kSlotPending, 0);
+    const u32 s = Slot(id);
+    PlantDistinct(s + kSlotSource, 12); // a transfer half done
+    MemoryWatch watch = WatchMemory();
     Call(WindowSetStyle_routine, {id, static_cast<u32>(-1)});
-    EXPECT_EQ(static_cast<s8>(Peek8(Slot(id) + kSlotStyle)), -1);
-    EXPECT_EQ(Peek32(Slot(id) + kSlotPending), Peek32(Slot(id) + kSlotContentSize));
-    EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 2u);
-    EXPECT_EQ(Peek16(Slot(id) + kSlotFirstCell), first) << "the first cell keeps its bank";
+    // The style, the whole buffer pending again, the layer's redraw bit; the
+    // first cell keeps its bank.
+    watch.ExpectChanges({At8(s + kSlotStyle, 0xFF), At32(s + kSlotSource, Peek32(s + kSlotContent)),
+                         At32(s + kSlotDest, Peek32(s + kSlotVram)),
+                         At32(s + kSlotPending, Peek32(s + kSlotContentSize)), At32(kMaskRecord + kRedrawMask, 2)});
 }
 
 TEST_F(WindowFramesTest, RedrawBitsAndDirtyBytes) {
@@ -164,8 +166,10 @@ TEST_F(WindowFramesTest, RedrawBitsAndDirtyBytes) {
         Fill(kDirty, 8, 0);
         Put16(kBufDirty, 0);
         Put16(kBufIndex, c.index);
+        SCOPED_TRACE(testing::Message() << c.layer << "/" << c.index);
+        MemoryWatch watch = WatchMemory();
         Call(WindowLayerMarkDirty_routine, {c.layer});
-        EXPECT_EQ(Peek8(c.byte), 1u) << c.layer << "/" << c.index;
+        watch.ExpectChanges({At8(c.byte, 1)});
     }
     EXPECT_EQ(Call(WindowLayerBgMap_routine, {0}).r0, kMapRecords);
     EXPECT_EQ(Call(WindowLayerBgMap_routine, {1}).r0, kMapRecords + 0x40);

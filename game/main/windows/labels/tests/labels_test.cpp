@@ -7,6 +7,7 @@
 namespace labels_test {
 namespace {
 using namespace winkindstest;
+using fentest::MemoryWatch;
 
 constexpr u32 kLabelTemplate = 0x02120000, kIdTemplate = 0x02120080, kTemplate = 0x02120100, kLayout = 0x02120200;
 constexpr u32 kFixedText = 0x02120300, kFormatFlags = 0x4321, kReference = 0x02120400;
@@ -94,11 +95,11 @@ TEST_F(LabelsTest, TheFormattedLabelSizesAndCentresItsWindow) {
 }
 
 TEST_F(LabelsTest, TheFormattedLabelsObjectAndText) {
+    fentest::callLog.calls.clear();
     id = Call(LabelWinCreate_routine, {0, 0, kLayout, 1234}).r0;
     obj = Object(id);
-    ASSERT_FALSE(allocations.empty());
-    EXPECT_EQ(allocations.back().size, kLabObjectSize);
-    EXPECT_EQ(allocations.back().kind, kKindMemory);
+    ExpectCallsTo(MemAlloc_routine, {{kLabObjectSize, kKindMemory}});
+    ExpectCallsTo(Veneer265a8_routine, {{obj + kLabText}});
     EXPECT_EQ(Peek32(obj + kLabHandler), LabelWinHandler_routine.address);
     EXPECT_EQ(Peek32(obj + kLabValue), 1234u);
     EXPECT_EQ(Peek32(obj + kLabState), 0u);
@@ -116,7 +117,6 @@ TEST_F(LabelsTest, TheFormattedLabelsObjectAndText) {
     Plant32(kReference + text::kParamRefCodes, 1234);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0], Bytes(kReference, kParamBlockSize));
-    EXPECT_EQ(CallsTo(Veneer265a8_routine.address).at(0).r0, obj + kLabText);
 
     // No layout: the object's copy is not written.
     id = Call(LabelWinCreate_routine, {0, 0, 0, 7}).r0;
@@ -156,52 +156,50 @@ TEST_F(LabelsTest, BothKindsOpenDrawOnceAndClose) {
             {2, 0, kStatusChoosing, 1},
         };
         // clang-format on
+        size_t draws = 0;
         for (size_t i = 0; i < std::size(frames); i++) {
+            fentest::callLog.calls.clear();
+            MemoryWatch watch = WatchMemory();
             Frame();
+            if (i == 1) {
+                // Opened: drawn through state 1 and shown in the same frame.
+                watch.ExpectStores(
+                    {{obj + kLabState, 4, 1}, {obj + kLabState, 4, 2}, {Slot(id) + kSlotStatus, 4, kStatusChoosing}});
+                ExpectCallList({{WindowOpenVeneer_routine.address, {id}},
+                                {WindowClearContent_routine.address, {id}},
+                                formatted ? fentest::CallRow{draw, {id, 3, 2, obj + kLabText}}
+                                          : fentest::CallRow{draw, {id, 4, 2, 0x2345}}, // the text id is a halfword
+                                {WindowRewind_routine.address, {id}}});
+            } else if (i == 2) {
+                watch.ExpectUnchanged();
+            }
             EXPECT_EQ(State(), frames[i].state) << i;
             EXPECT_EQ(Call(c.busy, {id}).r0, frames[i].busy) << i;
             EXPECT_EQ(Result(id), frames[i].result) << i;
-            EXPECT_EQ(CallsTo(draw).size(), frames[i].draws) << i;
+            draws += CallsTo(draw).size();
+            EXPECT_EQ(draws, frames[i].draws) << i;
         }
-        const auto drawn = CallsTo(draw).at(0);
-        EXPECT_EQ(drawn.r0, id);
-        if (formatted) {
-            EXPECT_EQ(drawn.r1, 3u);
-            EXPECT_EQ(drawn.r2, 2u);
-            EXPECT_EQ(drawn.r3, obj + kLabText);
-        } else {
-            EXPECT_EQ(drawn.r1, 4u);
-            EXPECT_EQ(drawn.r2, 2u);
-            EXPECT_EQ(drawn.r3, 0x2345u) << "the text id is a halfword";
-        }
-        std::vector<u32> order;
-        for (u32 a : CallOrder())
-            if (a == WindowClearContent_routine.address || a == draw || a == WindowRewind_routine.address)
-                order.push_back(a);
-        EXPECT_EQ(order, (std::vector<u32>{WindowClearContent_routine.address, draw, WindowRewind_routine.address}));
 
+        MemoryWatch request = WatchMemory();
         Call(LabelWinRequestClose_routine, {id});
-        EXPECT_EQ(State(), kStateClosing);
+        request.ExpectStores({{obj + kLabState, 4, kStateClosing}});
         EXPECT_EQ(Call(c.busy, {id}).r0, 1u);
         Frame();
         EXPECT_EQ(State(), kStateClosing);
         EXPECT_EQ(Result(id), kStatusChoosing);
+        MemoryWatch closed = WatchMemory();
         Frame();
-        EXPECT_EQ(State(), kStateClosed);
-        EXPECT_EQ(Result(id), kStatusCancelled);
+        closed.ExpectStores({{Slot(id) + kSlotStatus, 4, kStatusCancelled}, {obj + kLabState, 4, kStateClosed}});
         EXPECT_EQ(Call(c.busy, {id}).r0, 0u);
         Frame();
         EXPECT_EQ(State(), kStateClosed);
-        EXPECT_EQ(CallsTo(draw).size(), 1u);
+        EXPECT_TRUE(CallsTo(draw).empty()) << "drawn once";
 
         fentest::callLog.calls.clear();
         Call(c.close, {id});
-        std::vector<u32> closing;
-        for (u32 a : CallOrder())
-            if (a != SlotObjectById_routine.address) closing.push_back(a);
-        EXPECT_EQ(closing, (std::vector<u32>{MemFree_routine.address, WindowClose_routine.address}));
-        ASSERT_FALSE(freed.empty());
-        EXPECT_EQ(freed.back(), obj);
+        ExpectCallList({{SlotObjectById_routine.address, {id}},
+                        {MemFree_routine.address, {obj}},
+                        {WindowClose_routine.address, {id}}});
     }
 }
 

@@ -7,6 +7,9 @@ namespace menu_list_test {
 namespace {
 
 using namespace wintest;
+using fentest::At32;
+using fentest::At8;
+using fentest::MemoryWatch;
 
 constexpr u32 kList = kScratch + 0x1000, kParams = kScratch + 0x1200, kRect = kScratch + 0x1300,
               kAttributes = kScratch + 0x1400, kOutBits = kScratch + 0x1500, kOutSnap = kScratch + 0x1510;
@@ -82,11 +85,10 @@ TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
     for (const Pick p : {Pick{24, 2, 4, 5}, Pick{30, 2, 4, 5}, Pick{-3, 0, 0, 10}, Pick{13, 1, 3, 10}}) {
         SCOPED_TRACE(p.index);
         Put8(kList + kListCursorMoved, 0);
+        MemoryWatch watch = WatchMemory();
         Call(MenuListSetIndex_routine, {kList, static_cast<u32>(p.index)});
-        EXPECT_EQ(Field(kListPage), p.page);
-        EXPECT_EQ(Field(kListCursor), p.cursor);
-        EXPECT_EQ(Field(kListRowsOnPage), p.rows);
-        EXPECT_EQ(Peek8(kList + kListCursorMoved), 1u);
+        watch.ExpectChanges({At32(kList + kListPage, p.page), At32(kList + kListCursor, p.cursor),
+                             At32(kList + kListRowsOnPage, p.rows), At8(kList + kListCursorMoved, 1)});
         EXPECT_EQ(Call(MenuSelectedIndexGet_routine, {kList}).r0, static_cast<u32>(p.page * 10 + p.cursor));
     }
     // Ten pages and more set the ten-page flag; a smaller count clears it and
@@ -282,11 +284,9 @@ TEST_F(MenuListTest, XAndYRoutinesAndTheConfirmTests) {
     Put8(kAttributes + 1, 1);
     Init(kFlagX | kFlagY | kFlagConfirm | kFlagAttributes, 3, 3);
     EXPECT_EQ(Call(MenuListXyCallbacks_routine, {kList, kInX | kInY, 7, 8}).r0, 1u);
-    const auto x = CallsTo(kXRoutine), y = CallsTo(kYRoutine);
-    ASSERT_EQ(x.size(), 1u);
-    ASSERT_EQ(y.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({x[0].r0, x[0].r1, x[0].r2}), std::vector<u32>({0x55, 7, 8}));
-    EXPECT_EQ(y[0].r0, 0x66u);
+    // Each routine gets its own argument word and both values.
+    ExpectCallsTo(kXRoutine, {{0x55, 7, 8}});
+    ExpectCallsTo(kYRoutine, {{0x66, 7, 8}});
     EXPECT_EQ(Call(MenuListXyCallbacks_routine, {kList, kInA, 7, 8}).r0, 0u);
 
     struct Confirm {

@@ -20,7 +20,6 @@ class MessageLogTest : public KindsTest {
 protected:
     void SetUp() override {
         KindsTest::SetUp();
-        formats.clear();
         printed.clear();
         ready = 0;
         Plant32(0x0203003C, Template(kDefaultTemplate, 2, 1, 28, 5));
@@ -33,10 +32,7 @@ protected:
         Spy(kReset);
         Spy(kStart);
         Fake(kReady, [this](u32*) { return ready; });
-        Fake(TextTagFormat_routine.address, [this](u32* r) {
-            PlantString(r[0], String(r[2]));
-            formats.push_back({r[1], r[3], fen::StackArg(0)});
-        });
+        Fake(TextTagFormat_routine.address, [this](u32* r) { PlantString(r[0], String(r[2])); });
         Fake(TextPrinterSetOrigin_routine.address, [this](u32* r) {
             penX = Peek32(r[1]);
             penY = Peek32(r[1] + 4);
@@ -93,14 +89,10 @@ protected:
         return "";
     }
 
-    struct Format {
-        u32 size, flags, params;
-    };
     struct Printed {
         u32 x, y;
         std::string text;
     };
-    std::vector<Format> formats;
     std::vector<Printed> printed;
     std::string text;
     u32 penX = 0, penY = 0, lineHeight = 9, ready = 0;
@@ -139,31 +131,34 @@ TEST_F(MessageLogTest, CreationClearsTheObjectAndStartsThePrinter) {
 
 TEST_F(MessageLogTest, TheRingHoldsThreeWaitingLinesAndWraps) {
     Create();
-    Plant32(Record(0) + kLineKind, 0xFFFFFFFF);
-    ASSERT_EQ(Print("first", 1, 0x8010), 1u);
-    EXPECT_EQ(Peek32(Record(0) + kLineKind), 0u);
-    EXPECT_EQ(Peek8(Record(0) + kLineRuleAbove), 1u);
-    EXPECT_EQ(String(Record(0) + kLineText), "first");
-    EXPECT_EQ(Peek16(Record(0) + kLineFlags), 0x8010u);
-    ASSERT_EQ(formats.size(), 1u);
-    EXPECT_EQ(formats[0].size, kLineTextSize);
-    EXPECT_EQ(formats[0].flags, 0x8010u);
-    EXPECT_EQ(formats[0].params, kParams);
-    const auto start = CallsTo(kStart);
-    ASSERT_EQ(start.size(), 1u);
-    EXPECT_EQ(start[0].r0, obj + kLogPrinter);
-    EXPECT_EQ(start[0].r1, 0x8010u);
-    EXPECT_EQ(start[0].r2, Record(0) + kLineText);
+    PlantDistinct(Record(0), kLineSize, 5);
+    PlantString(kString, "first");
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    ASSERT_EQ(Call(LogWinPrint_routine, {id, 0x8010, kString, kParams}, {1}).r0, 1u);
+    // Reopened (the state was 0), the line and its fields in record 0, the write index on.
+    watch.ExpectChanges({fentest::At32(obj + kLogState, 1),
+                         fentest::At32(Record(0) + kLineKind, 0),
+                         fentest::At8(Record(0) + kLineRuleAbove, 1),
+                         {Record(0) + kLineText, {'f', 'i', 'r', 's', 't', 0}},
+                         fentest::At16(Record(0) + kLineFlags, 0x8010),
+                         fentest::At16(obj + kLogWrite, 1)});
+    ExpectCallList({{SlotObjectById_routine.address, {id}},
+                    {kReset, {obj + kLogPrinter}},
+                    {TextTagFormat_routine.address, {Record(0) + kLineText, kLineTextSize, kString, 0x8010, kParams}},
+                    {kStart, {obj + kLogPrinter, 0x8010, Record(0) + kLineText}}});
 
     // Print index 0 throughout: the fourth line would catch up with it.
     EXPECT_EQ(Print("second"), 1u);
     EXPECT_EQ(Print("third"), 1u);
     EXPECT_EQ(Index(kLogWrite), 3u);
     Fill(Record(3), kLineSize, 0xEE);
-    const std::vector<u8> before = Bytes(obj, kLogObjectSize);
-    EXPECT_EQ(Print("dropped"), 0u);
-    EXPECT_EQ(Bytes(obj, kLogObjectSize), before) << "a full ring changes nothing";
-    EXPECT_EQ(formats.size(), 3u);
+    fentest::callLog.calls.clear();
+    PlantString(kString, "dropped");
+    fentest::MemoryWatch full = WatchMemory();
+    EXPECT_EQ(Call(LogWinPrint_routine, {id, 0x10, kString, kParams}, {0}).r0, 0u);
+    full.ExpectUnchanged(); // a full ring changes nothing; the opening state stays
+    ExpectCallList({{SlotObjectById_routine.address, {id}}, {kReset, {obj + kLogPrinter}}});
 
     // Two lines printed: the write index wraps past 3.
     Put16(obj + kLogPrint, 2);

@@ -6,6 +6,7 @@
 namespace text_box_test {
 namespace {
 using namespace winkindstest;
+using fentest::MemoryWatch;
 
 constexpr u32 kDefaultTemplate = 0x02120000, kCallerTemplate = 0x02120100, kParams = 0x02120200;
 constexpr u32 kString = 0x02120300, kCopyOut = 0x02120400;
@@ -30,14 +31,8 @@ protected:
         Returns(kPrinterState, 0);
         Fake(kHistory, [this](u32* r) { history.push_back(String(r[0])); });
         // The formatters write what they were asked to format.
-        Fake(TextFormatById_routine.address, [this](u32* r) {
-            PlantString(r[0], "text " + std::to_string(r[2]));
-            formats.push_back({r[1], r[3], fen::StackArg(0)});
-        });
-        Fake(TextTagFormat_routine.address, [this](u32* r) {
-            PlantString(r[0], String(r[2]));
-            formats.push_back({r[1], r[3], fen::StackArg(0)});
-        });
+        Fake(TextFormatById_routine.address, [this](u32* r) { PlantString(r[0], "text " + std::to_string(r[2])); });
+        Fake(TextTagFormat_routine.address, [this](u32* r) { PlantString(r[0], String(r[2])); });
     }
     u32 Create(u32 tpl = 0) {
         id = Call(TextBoxCreate_routine, {tpl}).r0;
@@ -47,10 +42,6 @@ protected:
     u32 State() { return Peek32(obj + kBoxState); }
     u32 Busy() { return Peek8(obj + kBoxBusy); }
 
-    struct Format {
-        u32 size, flags, params;
-    };
-    std::vector<Format> formats;
     std::vector<std::string> history;
     u32 id = 0, obj = 0;
 };
@@ -63,6 +54,8 @@ TEST_F(TextBoxTest, CreationCopiesTheTemplateAndSetsUpThePrinter) {
     for (u32 tpl : {0u, kCallerTemplate}) {
         SCOPED_TRACE(tpl);
         created.clear();
+        fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Create(tpl);
         ASSERT_EQ(created.size(), 1u);
         EXPECT_EQ(created[0].mode, kCreateMode);
@@ -72,18 +65,14 @@ TEST_F(TextBoxTest, CreationCopiesTheTemplateAndSetsUpThePrinter) {
         EXPECT_EQ(word0, tpl ? TextBoxHandler_routine.address : 0x02999990u)
             << "only a caller's template gets the handler";
         EXPECT_EQ(Peek32(Slot(id) + kTplObject), obj);
-        ASSERT_FALSE(allocations.empty());
-        EXPECT_EQ(allocations.back().size, 1320u);
-        EXPECT_EQ(allocations.back().kind, kKindMemory);
-        EXPECT_EQ(Peek32(obj + kBoxHandler), TextBoxHandler_routine.address);
-        EXPECT_EQ(State(), 0u);
-        EXPECT_EQ(Busy(), 0u);
-        EXPECT_EQ(Peek8(obj + kBoxHistoryPending), 0u);
-        EXPECT_EQ(Peek8(obj + kBoxHistory), 1u);
-        const auto init = CallsTo(TextPrinterInit_routine.address);
-        ASSERT_FALSE(init.empty());
-        EXPECT_EQ(init.back().r0, obj + kBoxPrinter);
-        EXPECT_EQ(init.back().r1, id);
+        // The template copy lives on the routine's stack; off it, only the object's fields.
+        watch.ExpectStores({{obj + kBoxHandler, 4, TextBoxHandler_routine.address},
+                            {obj + kBoxHistory, 1, 1},
+                            {obj + kBoxState, 4, 0},
+                            {obj + kBoxBusy, 1, 0},
+                            {obj + kBoxHistoryPending, 1, 0}});
+        ExpectCallsTo(MemAlloc_routine, {{1320, kKindMemory}});
+        ExpectCallsTo(TextPrinterInit_routine, {{obj + kBoxPrinter, id}});
     }
     EXPECT_EQ(Bytes(kCallerTemplate, kTplSize), caller) << "the caller's template is never written";
 }
@@ -94,19 +83,18 @@ TEST_F(TextBoxTest, ATextOpensPrintsIsRecordedOnceAndCloses) {
     Wait(WindowHide_routine, 1);
     Script<kPrinterState>({0, 0, 16});
     Script<kPrintStep>({1, 0});
+    constexpr u32 kSetting = 0x37; // the pending byte is a copy of the setting, whatever its value
+    Put8(obj + kBoxHistory, kSetting);
+    fentest::callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     Call(TextBoxPrintId_routine, {id, 0x11, 77, kParams});
-    ASSERT_EQ(formats.size(), 1u);
-    EXPECT_EQ(formats[0].size, 1024u);
-    EXPECT_EQ(formats[0].flags, 0x11u);
-    EXPECT_EQ(formats[0].params, kParams);
-    const auto start = CallsTo(kStart);
-    ASSERT_EQ(start.size(), 1u);
-    EXPECT_EQ(start[0].r0, obj + kBoxPrinter);
-    EXPECT_EQ(start[0].r1, 0x11u);
-    EXPECT_EQ(String(start[0].r2), "text 77");
-    EXPECT_EQ(CallsTo(kReset).size(), 1u) << "an idle box resets its printer";
-    EXPECT_EQ(State(), 1u);
-    EXPECT_EQ(Busy(), 1u);
+    // An idle box resets its printer and opens.
+    watch.ExpectStores({{obj + kBoxState, 4, 1}, {obj + kBoxBusy, 1, 1}, {obj + kBoxHistoryPending, 1, kSetting}});
+    ExpectCallList({{SlotObjectById_routine.address, {id}},
+                    {kReset, {obj + kBoxPrinter}},
+                    {TextFormatById_routine.address, {obj + kBoxText, 1024, 77, 0x11, kParams}},
+                    {kStart, {obj + kBoxPrinter, 0x11, obj + kBoxText}}});
+    EXPECT_EQ(String(obj + kBoxText), "text 77");
 
     struct Expect {
         u32 state, busy, records, result;
@@ -131,7 +119,8 @@ TEST_F(TextBoxTest, ATextOpensPrintsIsRecordedOnceAndCloses) {
         EXPECT_EQ(Result(id), frames[i].result) << "frame " << i;
     }
     EXPECT_EQ(history, std::vector<std::string>{"text 77"});
-    EXPECT_EQ(CallsTo(kReset).size(), 2u) << "closed: the printer is reset";
+    ExpectCallsTo(kHistory, {{obj + kBoxText}});
+    ExpectCallsTo(kReset, {{obj + kBoxPrinter}, {obj + kBoxPrinter}}); // the print, then closed
 
     // A text the printer reports by itself opens an idle box with the result word -1.
     Returns(kStatus, 3);
@@ -147,16 +136,23 @@ TEST_F(TextBoxTest, APrintIntoAnOpenBoxRecordsTheUnrecordedTextFirst) {
     Script<kPrintStep>({1});
     Frame(); // open and printing, the first text not finished
     ASSERT_EQ(State(), 2u);
-    const size_t resets = CallsTo(kReset).size();
     PlantString(kString, "second");
+    fentest::callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     Call(TextBoxPrintString_routine, {id, 0x22, kString, kParams});
     EXPECT_EQ(history, std::vector<std::string>{"first"}) << "recorded before it is replaced";
-    EXPECT_EQ(CallsTo(kReset).size(), resets) << "an open box is not reset";
-    EXPECT_EQ(State(), 2u);
+    // An open box is not reset and stays in its state.
+    watch.ExpectStores({{obj + kBoxBusy, 1, 1}, {obj + kBoxHistoryPending, 1, 1}});
+    ExpectCallList({{SlotObjectById_routine.address, {id}},
+                    {kHistory, {obj + kBoxText}},
+                    {TextTagFormat_routine.address, {obj + kBoxText, 1024, kString, 0x22, kParams}},
+                    {kStart, {obj + kBoxPrinter, 0x22, obj + kBoxText}}});
     EXPECT_EQ(String(obj + kBoxText), "second");
 
     // The history setting is latched when a text is printed.
+    MemoryWatch flag = WatchMemory();
     Call(TextBoxSetLogFlag_routine, {id, 0});
+    flag.ExpectStores({{obj + kBoxHistory, 1, 0}});
     Call(TextBoxPrintString_routine, {id, 0x22, kString, kParams});
     EXPECT_EQ(history.size(), 2u) << "'second' had not been recorded yet";
     Call(TextBoxSetLogFlag_routine, {id, 1});
@@ -171,69 +167,75 @@ TEST_F(TextBoxTest, StepRoutinesActByState) {
     Create();
     struct Case {
         const fen::Routine* routine;
-        u32 state, newState, busy, veneer; // busy 0x5A: unchanged
+        u32 state, newState, busy, veneer; // newState, busy kNone: not stored
     };
-    constexpr u32 kSame = 0x5A, kNone = 0;
+    constexpr u32 kNone = 0xFFFFFFFF;
     // clang-format off
     const Case cases[] = {
-        {&TextBoxStepA_routine, 0, 0, 0, kReset},  {&TextBoxStepA_routine, 1, 4, 1, kNone},
-        {&TextBoxStepA_routine, 2, 2, 1, kStepA},  {&TextBoxStepA_routine, 3, 3, kSame, kNone},
-        {&TextBoxStepA_routine, 4, 4, kSame, kNone}, {&TextBoxStepA_routine, 7, 0, 0, kReset},
-        {&TextBoxStepB_routine, 0, 0, 0, kReset},  {&TextBoxStepB_routine, 1, 4, 1, kNone},
-        {&TextBoxStepB_routine, 2, 3, 1, kNone},   {&TextBoxStepB_routine, 3, 3, kSame, kNone},
-        {&TextBoxStepB_routine, 5, 0, 0, kReset},
-        {&TextBoxStepC_routine, 1, 1, kSame, kStepC}, {&TextBoxStepC_routine, 2, 2, kSame, kStepC},
-        {&TextBoxStepC_routine, 4, 4, kSame, kNone},  {&TextBoxStepC_routine, 9, 0, 0, kReset},
-        {&TextBoxStepD_routine, 1, 1, kSame, kStepD}, {&TextBoxStepD_routine, 2, 2, kSame, kStepD},
-        {&TextBoxStepD_routine, 3, 3, kSame, kNone},  {&TextBoxStepD_routine, 0, 0, 0, kReset},
+        {&TextBoxStepA_routine, 0, 0, 0, kReset},         {&TextBoxStepA_routine, 1, 4, 1, 0},
+        {&TextBoxStepA_routine, 2, kNone, 1, kStepA},     {&TextBoxStepA_routine, 3, kNone, kNone, 0},
+        {&TextBoxStepA_routine, 4, kNone, kNone, 0},      {&TextBoxStepA_routine, 5, 0, 0, kReset},
+        {&TextBoxStepA_routine, 7, 0, 0, kReset},
+        {&TextBoxStepB_routine, 0, 0, 0, kReset},         {&TextBoxStepB_routine, 1, 4, 1, 0},
+        {&TextBoxStepB_routine, 2, 3, 1, 0},              {&TextBoxStepB_routine, 3, kNone, kNone, 0},
+        {&TextBoxStepB_routine, 4, kNone, kNone, 0},      {&TextBoxStepB_routine, 5, 0, 0, kReset},
+        {&TextBoxStepC_routine, 1, kNone, kNone, kStepC}, {&TextBoxStepC_routine, 2, kNone, kNone, kStepC},
+        {&TextBoxStepC_routine, 4, kNone, kNone, 0},      {&TextBoxStepC_routine, 5, 0, 0, kReset},
+        {&TextBoxStepC_routine, 9, 0, 0, kReset},
+        {&TextBoxStepD_routine, 1, kNone, kNone, kStepD}, {&TextBoxStepD_routine, 2, kNone, kNone, kStepD},
+        {&TextBoxStepD_routine, 3, kNone, kNone, 0},      {&TextBoxStepD_routine, 0, 0, 0, kReset},
+        {&TextBoxStepD_routine, 0x80000000, 0, 0, kReset}, // above 4 unsigned
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << " state " << c.state);
         Plant32(obj + kBoxState, c.state);
-        Put8(obj + kBoxBusy, kSame);
+        Put8(obj + kBoxBusy, 0x5A);
         fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(*c.routine, {id});
-        EXPECT_EQ(State(), c.newState);
-        EXPECT_EQ(Busy(), c.busy);
-        std::vector<u32> veneers;
-        for (u32 a : CallOrder())
-            if (a != SlotObjectById_routine.address) veneers.push_back(a);
-        EXPECT_EQ(veneers, c.veneer ? std::vector<u32>{c.veneer} : std::vector<u32>{});
-        for (const auto& call : CallsTo(c.veneer)) EXPECT_EQ(call.r0, obj + kBoxPrinter);
+        std::vector<fentest::BusStore> stores;
+        if (c.newState != kNone) stores.push_back({obj + kBoxState, 4, c.newState});
+        if (c.busy != kNone) stores.push_back({obj + kBoxBusy, 1, c.busy});
+        watch.ExpectStores(stores);
+        std::vector<fentest::CallRow> calls{{SlotObjectById_routine.address, {id}}};
+        if (c.veneer) calls.push_back({c.veneer, {obj + kBoxPrinter}});
+        ExpectCallList(calls);
     }
 }
 
 TEST_F(TextBoxTest, CloseCopyAndPrinterQueries) {
     Create();
     PlantString(obj + kBoxText, "abcdef");
-    Fill(kCopyOut, 8, 0xCC);
+    PlantDistinct(kCopyOut, 8, 3);
+    MemoryWatch copy = WatchMemory();
     Call(TextBoxCopyText_routine, {id, kCopyOut, 3});
-    EXPECT_EQ(Bytes(kCopyOut, 4), (std::vector<u8>{'a', 'b', 'c', 0xCC}));
+    copy.ExpectChanges({{kCopyOut, {'a', 'b', 'c'}}});
 
+    // The queries pass the printer's status and the busy byte back untouched and store nothing.
     Returns(kStatus, 12);
+    Put8(obj + kBoxBusy, 0xB7);
+    fentest::callLog.calls.clear();
+    MemoryWatch queries = WatchMemory();
     EXPECT_EQ(Call(TextBoxFn2f16c_routine, {id}).r0, 12u);
-    ASSERT_FALSE(CallsTo(kStatus).empty());
-    EXPECT_EQ(CallsTo(kStatus).back().r0, obj + kBoxPrinter);
     Call(TextBoxPrinterPair_routine, {id, 0x123, 0x456});
-    const auto pair = CallsTo(kPair);
-    ASSERT_EQ(pair.size(), 1u);
-    EXPECT_EQ(pair[0].r0, obj + kBoxPrinter);
-    EXPECT_EQ(pair[0].r1, 0x123u);
-    EXPECT_EQ(pair[0].r2, 0x456u);
-    Put8(obj + kBoxBusy, 1);
-    EXPECT_EQ(Call(TextBoxBusy_routine, {id}).r0, 1u);
+    EXPECT_EQ(Call(TextBoxBusy_routine, {id}).r0, 0xB7u);
+    queries.ExpectUnchanged();
+    ExpectCallList({{SlotObjectById_routine.address, {id}},
+                    {kStatus, {obj + kBoxPrinter}},
+                    {SlotObjectById_routine.address, {id}},
+                    {kPair, {obj + kBoxPrinter, 0x123, 0x456}},
+                    {SlotObjectById_routine.address, {id}}});
 
     // Closing while printing: freed and closed at once.
     Call(TextBoxPrintId_routine, {id, 0, 5, 0});
     fentest::callLog.calls.clear();
     Call(TextBoxClose_routine, {id});
-    EXPECT_EQ(freed, std::vector<u32>{obj});
     EXPECT_FALSE(slotUsed[id]);
-    const std::vector<u32> order = CallOrder();
-    const auto freeAt = std::find(order.begin(), order.end(), MemFree_routine.address);
-    const auto closeAt = std::find(order.begin(), order.end(), WindowClose_routine.address);
-    EXPECT_LT(freeAt, closeAt) << "the object goes first";
+    // The object goes first.
+    ExpectCallList({{SlotObjectById_routine.address, {id}},
+                    {MemFree_routine.address, {obj}},
+                    {WindowClose_routine.address, {id}}});
 }
 
 } // namespace

@@ -77,11 +77,10 @@ TEST_F(MenuATest, TheCallersCycleOpensChoosesAndCloses) {
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen);
     const u32 entries = Peek32(object + kEntriesF);
     callLog.calls.clear();
+    const u32 content = Peek32(Slot(id) + kSlotContent);
     Call(MenuAClose_routine, {id});
-    const auto freed = CallsTo(MemFree_routine.address);
-    ASSERT_GE(freed.size(), 2u);
-    EXPECT_EQ(freed[0].r0, entries);
-    EXPECT_EQ(freed[1].r0, object);
+    // The entries, the object, then the window's own buffer as the window closes.
+    ExpectCallsTo(MemFree_routine, {{entries}, {object}, {content}});
 }
 
 TEST_F(MenuATest, CancelsEndInTheirStatesAndGiveTheTerminatorsValue) {
@@ -133,8 +132,8 @@ TEST_F(MenuATest, NewRowsRestartTheMenuInTheSameWindow) {
     const u32 width = Peek8(Slot(id) + kSlotWidth), old = Peek32(object + kEntriesF);
     callLog.calls.clear();
     Call(MenuASetItems_routine, {id, Descriptors({"A much longer row", "B"}, kDescs + 0x100)});
-    ASSERT_FALSE(CallsTo(MemFree_routine.address).empty());
-    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, old);
+    ExpectCallsTo(MemAlloc_routine, {{3 * 260, kKindMemory}}); // two rows and the terminator
+    ExpectCallsTo(MemFree_routine, {{old}});
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), width);
     EXPECT_EQ(Peek32(object + kObjList + kListItemCount), 2u);
@@ -151,11 +150,9 @@ TEST_F(MenuATest, WithEveryWindowInUseTheMenuGivesBackWhatItTook) {
     heapNext = kHeapBase + 0x40000;
     callLog.calls.clear();
     EXPECT_EQ(Open(MenuAOpenStrings_routine), kNoFreeSlot);
-    ASSERT_EQ(CallsTo(MemAlloc_routine.address).size(), 2u);
-    const auto freed = CallsTo(MemFree_routine.address);
-    ASSERT_EQ(freed.size(), 2u);
-    EXPECT_EQ(freed[0].r0, kHeapBase + 0x40000) << "the entries";
-    EXPECT_EQ(freed[1].r0, kHeapBase + 0x40000 + 4 * 260 + 0x20) << "the object";
+    // The entries (three rows and the terminator), then the object; both given back in that order.
+    ExpectCallsTo(MemAlloc_routine, {{4 * 260, kKindMemory}, {436, kKindMemory}});
+    ExpectCallsTo(MemFree_routine, {{kHeapBase + 0x40000}, {kHeapBase + 0x40000 + 4 * 260 + 0x20}});
 }
 
 } // namespace
