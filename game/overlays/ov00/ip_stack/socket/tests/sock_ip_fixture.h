@@ -140,6 +140,7 @@ protected:
         Wr(kIpState + kIpLinkStateFn, kLinkFn);
         Wr(kIpOwnMacPool, kOwnMacAt);
         Wr(kIpLinkSendFailedPool, kSendFailed);
+        nds->ARM9Write8(kSendFailed, 0); // the link's last send went out
         Wr(kArpCachePoolTimer, kArpCache);
         for (u32 a = 0; a < 96; a += 4) Wr(kArpCache + a, 0);
         for (u32 a = 0; a < 8 * 56; a += 4) Wr(kReasmSlots + a, 0);

@@ -38,7 +38,9 @@ TEST_F(KeyedClientTest, ListWalkFindsTheFirstNodeWithTheKey) {
     EXPECT_EQ(Call(SvcAuxListWalk_routine, {5}).r0, 0u) << "empty list";
     PlantList({5, 9, 9, 0xFFFFFFFF});
     const std::pair<u32, u32> cases[] = {{5, kNodes}, {9, kNodes + 32}, {0xFFFFFFFF, kNodes + 96}, {7, 0}, {0, 0}};
+    fentest::MemoryWatch watch = WatchMemory();
     for (auto [key, node] : cases) EXPECT_EQ(Call(SvcAuxListWalk_routine, {key}).r0, node) << key;
+    watch.ExpectUnchanged(); // a lookup
 }
 
 TEST_F(KeyedClientTest, Base64LengthCountsFourCharactersPerStartedGroup) {
@@ -49,6 +51,7 @@ TEST_F(KeyedClientTest, Base64LengthCountsFourCharactersPerStartedGroup) {
 
 TEST_F(KeyedClientTest, DefaultRequestBuildAsksForNoDirectAnswer) {
     Fake(SvcAuxAuthRequestBuild_routine.address, [](u32* r) { r[0] = 2; });
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcAuxAuthRequestBuildDefault_routine, {0x02109000, 1234, 0x0210A000, 40}, {0x022EEE3C}).r0, 2u)
         << "the build's result";
     auto calls = CallsTo(SvcAuxAuthRequestBuild_routine.address);
@@ -57,6 +60,7 @@ TEST_F(KeyedClientTest, DefaultRequestBuildAsksForNoDirectAnswer) {
               (std::vector<u32>{0x02109000, 1234, 0x0210A000, 40}));
     EXPECT_EQ(calls[0].stack[0], 0x022EEE3Cu) << "the callback";
     EXPECT_EQ(calls[0].stack[1], 0u) << "direct flag";
+    watch.ExpectUnchanged(); // its stack words apart
 }
 
 } // namespace

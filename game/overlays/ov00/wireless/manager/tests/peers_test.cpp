@@ -65,17 +65,19 @@ TEST_F(WlPeersTest, ARecordIsCopiedToTheStagingCopy) {
     for (u32 n : {1u, 15u}) {
         SCOPED_TRACE(n);
         irqRestores.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(WlPeerCopyRecord_routine.address, {n}), kWork + kWwPeerStaging);
-        EXPECT_EQ(Bytes(kWork + kWwPeerStaging, kWlPeerRecordBytes),
-                  Bytes(kWork + kWwPeerRecords + kWlPeerRecordBytes * (n - 1), kWlPeerRecordBytes));
+        watch.ExpectChanges({{kWork + kWwPeerStaging,
+                              Bytes(kWork + kWwPeerRecords + kWlPeerRecordBytes * (n - 1), kWlPeerRecordBytes)}});
         EXPECT_EQ(irqDepth, 0);
         EXPECT_EQ(irqRestores.size(), 1u);
     }
     Fill(kWork + kWwPeerStaging, kWlPeerRecordBytes, 0xEE);
     for (u32 n : {0u, 16u}) {
         SCOPED_TRACE(n);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(WlPeerCopyRecord_routine.address, {n}), 0u);
-        EXPECT_EQ(Bytes(kWork + kWwPeerStaging, kWlPeerRecordBytes), std::vector<u8>(kWlPeerRecordBytes, 0xEE));
+        watch.ExpectUnchanged();
         EXPECT_EQ(irqDepth, 0);
     }
 }
@@ -94,28 +96,36 @@ TEST_F(WlPeersTest, ADecisionIsPostedOnlyInTheStateItAnswers) {
             SetPeerState(n, c.state);
             Wr16(kWork + kWwPeerRequests + 2 * (n - 1), 0x7777);
             irqRestores.clear();
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Run(WlPeerRequest_routine.address, {n, c.kind}), c.posted != 0 ? 1u : 0u);
-            EXPECT_EQ(PeerRequest(n), c.posted != 0 ? c.posted : 0x7777);
+            if (c.posted != 0) {
+                watch.ExpectChanges({fentest::At16(kWork + kWwPeerRequests + 2 * (n - 1), c.posted)});
+            } else {
+                watch.ExpectUnchanged();
+            }
             EXPECT_EQ(irqDepth, 0);
             EXPECT_EQ(irqRestores.size(), 1u);
         }
     }
     // Out of range: nothing posted next to the array.
-    Wr16(kWork + kWwPeerRequests - 2, 0x7777);
-    Wr16(kWork + kWwPeerRequests + 2 * kWlPeerCount, 0x7777);
+    // The words beside the state array answer kind 1, so a missed range check posts.
+    Wr(kWork + kWwPeerStates - 4, kWlPeerJoining);
+    Wr(kWork + kWwPeerStates + 4 * kWlPeerCount, kWlPeerJoining);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(WlPeerRequest_routine.address, {0, 1}), 0u);
     EXPECT_EQ(Run(WlPeerRequest_routine.address, {16, 1}), 0u);
-    EXPECT_EQ(Rd16(kWork + kWwPeerRequests - 2), 0x7777);
-    EXPECT_EQ(Rd16(kWork + kWwPeerRequests + 2 * kWlPeerCount), 0x7777);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(WlPeersTest, StateChangesAreKeptForPeersAndReachTheCallback) {
+    fentest::MemoryWatch callback = WatchMemory();
     Run(WlSetPeerCallback_routine.address, {kCallback});
-    EXPECT_EQ(Rd(kWork + kWwPeerCallback), kCallback);
+    callback.ExpectChanges({fentest::At32(kWork + kWwPeerCallback, kCallback)});
     EXPECT_EQ(irqRestores.size(), 1u);
 
+    fentest::MemoryWatch state = WatchMemory();
     Run(WlPeerSetState_routine.address, {3, kWlPeerJoining, 0xCAFE});
-    EXPECT_EQ(PeerState(3), kWlPeerJoining);
+    state.ExpectChanges({fentest::At32(kWork + kWwPeerStates + 4 * 2, kWlPeerJoining)});
     // Peer 0 is a notice for no single peer: nothing kept.
     const std::vector<u8> states = Bytes(kWork + kWwPeerStates - 4, 4 * (kWlPeerCount + 2));
     Run(WlPeerSetState_routine.address, {0, 1, 0x02345678});

@@ -58,7 +58,7 @@ protected:
         Wr(kWork + kWwPayloadSize, kPayload);
         for (u32 n = 1; n <= kWlPeerCount; n++) nds->ARM9Write8(kWork + kWwPeerSlots + n - 1, kWlNoSlot);
         PlantZero(kWork + kWwPeerStates, 4 * kWlPeerCount); // no peer waiting until a case says so
-        PlantZero(kWork + kWwSlotCount, 1);                  // and no slot in use
+        PlantZero(kWork + kWwSlotCount, 1);                 // and no slot in use
         PlantZero(kWork + kWwSlots, kWlSlotBytes * kWlSlotCount);
     }
     // The data commands sent since the last look; each is answered.
