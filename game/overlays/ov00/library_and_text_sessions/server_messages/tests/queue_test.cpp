@@ -28,10 +28,13 @@ protected:
 
 TEST_F(DocQueueTest, SetErrorKeepsAtMost255CharactersAndTheCode) {
     PlantString(kData, std::string(300, 'e'));
+    PlantDistinct(kSession, 260, 3); // an older text: the copy's end shows
     Plant32(kSession + kDocSessionErrorCode, 99);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(DocSetError_routine, {kHandle, 7, kData});
-    EXPECT_EQ(String(kSession), std::string(255, 'e'));
-    EXPECT_EQ(Peek32(kSession + kDocSessionErrorCode), 7u);
+    fentest::ChangedBytes text{kSession, std::vector<u8>(255, 'e')};
+    text.bytes.push_back(0);
+    watch.ExpectChanges({text, fentest::At32(kSession + kDocSessionErrorCode, 7)});
 }
 
 TEST_F(DocQueueTest, QueueResultByCallbackCodeAndFailures) {

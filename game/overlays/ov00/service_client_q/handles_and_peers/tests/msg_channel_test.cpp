@@ -83,8 +83,9 @@ protected:
 TEST_F(SvcqMsgChannelTest, AnOpenChannelIsKept) {
     Plant32(kContext + kSvcContextMsgChannel, kStatic);
     Plant32(kContext + kSvcContextOwnId, 0x51);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Open(0x77), 0u);
-    EXPECT_EQ(Peek32(kContext + kSvcContextOwnId), 0x51u);
+    watch.ExpectUnchanged(); // the own id and the channel stay
     EXPECT_TRUE(CallOrder().empty()) << "nothing created";
 }
 
@@ -195,9 +196,10 @@ TEST_F(SvcqMsgChannelTest, FailureGoesWhereTheQStateSays) {
     }
     fentest::callLog.calls.clear();
     SetError(0, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqMsgChannelFailReport_routine, {0}).r0, 0u);
+    watch.ExpectUnchanged(); // a result of 0 reports nothing
     EXPECT_TRUE(CallOrder().empty());
-    EXPECT_EQ(ErrorCode(), 0u);
 }
 
 TEST_F(SvcqMsgChannelTest, HandleStateFailureEndsTheHandleSetJob) {

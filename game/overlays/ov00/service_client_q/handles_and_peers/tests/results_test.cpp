@@ -9,6 +9,9 @@
 namespace ov0_svcq_results_test {
 namespace {
 using namespace svcqhtest;
+using fentest::At32;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 class SvcqResultsTest : public SvcqTest {
 protected:
@@ -46,13 +49,19 @@ TEST_F(SvcqResultsTest, ConnectResultSetsTheQStateAndPassesTheResultOn) {
         Plant32(kWork + kSvcWorkAreaConnectResult, 0xAA);
         Plant32(kWork + kSvcWorkAreaConnectRoutine, c.routine);
         Plant32(kSet + kSvcqHandleSetCycles, 9);
+        MemoryWatch watch = WatchMemory();
         Call(SvcqResultSetState_routine, {c.result, 0x55});
         EXPECT_EQ(States(), c.states);
-        EXPECT_EQ(Peek32(kWork + kSvcWorkAreaConnectResult), c.kept);
-        EXPECT_EQ(Peek32(kSet + kSvcqHandleSetCycles), c.result == 0 ? 0u : 9u) << "the pacing restarts";
+        // The state with its previous one, the kept result and, on success, the pacing restarted at the tick.
+        std::vector<ChangedBytes> changes = {At32(kWork + kSvcWorkAreaQState, c.states.at(0)),
+                                             At32(kWork + kSvcWorkAreaPrevQState, kUnset),
+                                             At32(kWork + kSvcWorkAreaConnectResult, c.kept)};
         if (c.result == 0) {
-            EXPECT_EQ(Peek32(kSet + kSvcqHandleSetStampLo), 0x1111u);
+            changes.push_back(At32(kSet + kSvcqHandleSetCycles, 0));
+            changes.push_back(At32(kSet + kSvcqHandleSetStampLo, 0x1111));
+            changes.push_back(At32(kSet + kSvcqHandleSetStampHi, 0x2222));
         }
+        watch.ExpectChanges(changes);
         const auto calls = CallsTo(kConnect);
         ASSERT_EQ(calls.size(), c.routine ? 1u : 0u);
         if (c.routine) {
@@ -94,10 +103,11 @@ TEST_F(SvcqResultsTest, SmallRoutinesOfThePeerClose) {
     EXPECT_EQ(Byte(slot - 1), 0xABu);
     EXPECT_EQ(Byte(slot + 48), 0xABu);
     Plant32(0x02110100, 0);
-    Call(SvcrAreaSlotClear_routine, {5}); // no area: nothing to clear
-
     Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, 0);
+    MemoryWatch watch = WatchMemory();
+    Call(SvcrAreaSlotClear_routine, {5}); // no area: nothing to clear
     Call(SvcqPaceRestart_routine, {});
+    watch.ExpectUnchanged(); // a store through either null record would land in the ITCM
     EXPECT_TRUE(CallsTo(SysTickGet_routine.address).empty()) << "no handle set";
 }
 

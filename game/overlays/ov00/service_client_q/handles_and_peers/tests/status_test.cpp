@@ -11,6 +11,8 @@
 namespace ov0_svcq_status_test {
 namespace {
 using namespace svcqhtest;
+using fentest::At8;
+using fentest::MemoryWatch;
 
 class SvcqStatusTest : public SvcqTest {
 protected:
@@ -48,7 +50,9 @@ TEST_F(SvcqStatusTest, MissingPartsOfAStatusTextAreTheLastOnes) {
     };
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(SvcqComposeMessage_routine, {c.number, c.textA, c.textB});
+        watch.ExpectUnchanged(); // the defaults are passed on, never stored
         EXPECT_EQ(Sent(), c.sent);
     }
     fentest::callLog.calls.clear();
@@ -70,13 +74,15 @@ TEST_F(SvcqStatusTest, NothingIsAskedBeforeTheRequestHasCompletedOrWithoutAHandl
 TEST_F(SvcqStatusTest, ResendClearsTheMemberCountsOutsideAHostingSession) {
     Plant32(kContext + kSvcContextMsgChannel, kChannel);
     for (u32 role : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(role);
         fentest::callLog.calls.clear();
         Put8(kContext + kSvcContextRole, role);
         Put8(kContext + kSvcContextMemberCount, 4), Put8(kContext + kSvcContextMemberLimit, 5);
+        MemoryWatch watch = WatchMemory();
         Call(SvcqStatusResend_routine, {});
         const bool hosting = role == 2;
-        EXPECT_EQ(Byte(kContext + kSvcContextMemberCount), hosting ? 4u : 0u) << role;
-        EXPECT_EQ(Byte(kContext + kSvcContextMemberLimit), hosting ? 5u : 0u) << role;
+        watch.ExpectChanges({At8(kContext + kSvcContextMemberCount, hosting ? 4u : 0u),
+                             At8(kContext + kSvcContextMemberLimit, hosting ? 5u : 0u)});
         const auto sent = CallsTo(SvcqSendTimed_routine.address);
         ASSERT_EQ(sent.size(), hosting ? 0u : 1u) << role;
         if (!hosting) {

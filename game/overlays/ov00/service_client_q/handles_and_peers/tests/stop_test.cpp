@@ -116,7 +116,9 @@ protected:
 TEST_F(SvcqStopTest, WithoutAWorkAreaNothingHappens) {
     Populate();
     Plant32(kSvcqGlobals + kSvcqGlobalsWorkArea, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SvcqStop_routine, {});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(CallOrder().empty());
     EXPECT_EQ(Peek32(kRequestGlobals + kSvcqRequestGlobalsRequest), kRequest);
     EXPECT_EQ(Peek32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet), kSet);

@@ -7,6 +7,9 @@
 namespace svcq_buffers_test {
 namespace {
 using namespace svcctest;
+using fentest::At32;
+using fentest::MemoryWatch;
+using fentest::ZerosAt;
 
 constexpr u32 kSession = 0x02122000, kText = 0x02121000;
 constexpr u32 kAllocTag = 0x7A610001, kFreeTag = 0x7A610002, kGrowTag = 0x7A610003, kGrowFreeTag = 0x7A610004;
@@ -35,8 +38,11 @@ protected:
 
 TEST_F(SvcqBufferTest, AllocSetsAllFourWordsAndRefusesSizeZero) {
     for (u32 i = 0; i < 4; i++) W32(buf + 4 * i, 0x11111111);
-    EXPECT_EQ(Alloc(0), 0u);
-    EXPECT_EQ(Words(buf), std::vector<u32>(4, 0x11111111)) << "size 0 leaves the record alone";
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Alloc(0), 0u);
+        watch.ExpectUnchanged(); // size 0 leaves the record alone
+    }
     EXPECT_TRUE(allocs.empty());
 
     ASSERT_EQ(Alloc(100), 1u);
@@ -47,17 +53,23 @@ TEST_F(SvcqBufferTest, AllocSetsAllFourWordsAndRefusesSizeZero) {
     EXPECT_EQ(Words(buf), (std::vector<u32>{base, base, base + 100, 100}));
 
     failAlloc = 1;
-    W32(buf, 0x22222222);
+    for (u32 i = 0; i < 4; i++) W32(buf + 4 * i, 0x22222222 + i);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Alloc(50), 0u);
-    EXPECT_EQ(R32(buf), 0u) << "no memory leaves base 0";
+    watch.ExpectChanges({At32(buf, 0)}); // no memory leaves base 0, the other words as they were
 }
 
 TEST_F(SvcqBufferTest, FreeReleasesTheBlockAndZeroesTheRecord) {
     ASSERT_EQ(Alloc(64), 1u);
     const u32 base = R32(buf);
-    Call(SvcqBufferFree_routine, {kSession, buf});
+    // The records on either side hold values of their own: the clear is the record's 16 bytes only.
+    PlantDistinct(buf - 16, 16, 1), PlantDistinct(buf + 16, 16, 2);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqBufferFree_routine, {kSession, buf});
+        watch.ExpectChanges({ZerosAt(buf, 16)});
+    }
     EXPECT_EQ(frees, (std::vector<Freed>{{kFreeTag, base, 0}}));
-    EXPECT_EQ(Words(buf), std::vector<u32>(4, 0));
     Call(SvcqBufferFree_routine, {kSession, buf});
     EXPECT_EQ(frees.size(), 1u) << "a released buffer gives nothing back again";
 }
@@ -71,8 +83,12 @@ TEST_F(SvcqBufferTest, GrowMovesTheContentAndKeepsTheCursor) {
     EXPECT_EQ(allocs.size(), 1u) << "nothing to add, nothing allocated";
 
     failAlloc = 1;
-    EXPECT_EQ(Call(SvcqBufferGrow_routine, {kSession, buf, 8}).r0, 0u);
-    EXPECT_EQ(Words(buf), (std::vector<u32>{old, old + 10, old + 16, 16})) << "a failed growth changes nothing";
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqBufferGrow_routine, {kSession, buf, 8}).r0, 0u);
+        watch.ExpectUnchanged(); // a failed growth changes nothing
+    }
+    EXPECT_EQ(Words(buf), (std::vector<u32>{old, old + 10, old + 16, 16}));
     EXPECT_TRUE(frees.empty());
 
     failAlloc = ~0u;

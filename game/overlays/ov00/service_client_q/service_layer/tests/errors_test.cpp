@@ -10,6 +10,10 @@
 namespace svcq_errors_test {
 namespace {
 using namespace svcqlayertest;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kAllocate = 0x02140100, kRelease = 0x02140200, kTarget = 0x02140300, kHeap = 0x02134000;
 constexpr u32 kTag = 0x424C4B30;
@@ -43,13 +47,17 @@ TEST_F(SvcqErrorsTest, FatalCodeStaysAndOthersClear) {
         {Step::kSet, 16, 2, 9, 1},  {Step::kClear, 0, 0, 9, 1}, {Step::kSet, 0, 0, 9, 1},
     };
     for (const Step& s : steps) {
-        if (s.op == Step::kSet)
-            EXPECT_EQ(Call(SvcqSetError_routine, {s.code, s.detail}).r0, s.code) << "r0 comes back";
-        else
-            Call(SvcqClearError_routine, {});
-        EXPECT_EQ(Peek32(kErrorRecord), s.wantCode);
-        EXPECT_EQ(Peek32(kErrorRecord + 4), s.wantDetail);
+        {
+            MemoryWatch watch = WatchMemory();
+            if (s.op == Step::kSet)
+                EXPECT_EQ(Call(SvcqSetError_routine, {s.code, s.detail}).r0, s.code) << "r0 comes back";
+            else
+                Call(SvcqClearError_routine, {});
+            watch.ExpectChanges({At32(kErrorRecord, s.wantCode), At32(kErrorRecord + 4, s.wantDetail)});
+        }
+        MemoryWatch reading = WatchMemory();
         EXPECT_EQ(Call(SvcqErrorPending_routine, {}).r0, s.wantCode != 0 ? 1u : 0u);
+        reading.ExpectUnchanged();
     }
 }
 
@@ -60,26 +68,38 @@ TEST_F(SvcqErrorsTest, ReadersStoreOnlyWhereAsked) {
     for (u32 code = 0; code < 40; code++) {
         SCOPED_TRACE(code);
         SetError(code, 0x1000 + code);
-        Plant32(kDetailOut, 0xEEEE), Plant32(kClassOut, 0xEEEE);
+        Plant32(kDetailOut, 0xEEEEEEEE), Plant32(kClassOut, 0xEEEEEEEE); // every byte set
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqGetErrorClass_routine, {kDetailOut, kClassOut}).r0, code);
-        EXPECT_EQ(Peek32(kDetailOut), 0x1000 + code);
-        EXPECT_EQ(Peek32(kClassOut), code < 22 ? classOf[code] : 0u);
+        watch.ExpectChanges({At32(kDetailOut, 0x1000 + code), At32(kClassOut, code < 22 ? classOf[code] : 0u)});
     }
+    // A null pointer is skipped: a store through it would land in the ITCM the watch covers.
     SetError(14, 0xFFFFFFEC);
-    Plant32(kDetailOut, 0xEEEE), Plant32(kClassOut, 0xEEEE);
-    EXPECT_EQ(Call(SvcqGetErrorClass_routine, {0, kClassOut}).r0, 14u);
-    EXPECT_EQ(Peek32(kClassOut), 5u);
-    EXPECT_EQ(Call(SvcqGetErrorClass_routine, {kDetailOut, 0}).r0, 14u);
-    EXPECT_EQ(Peek32(kDetailOut), 0xFFFFFFECu);
-    Plant32(kDetailOut, 0xEEEE);
-    EXPECT_EQ(Call(SvcqGetError_routine, {0}).r0, 14u);
-    EXPECT_EQ(Call(SvcqGetError_routine, {kDetailOut}).r0, 14u);
-    EXPECT_EQ(Peek32(kDetailOut), 0xFFFFFFECu);
+    Plant32(kDetailOut, 0xEEEEEEEE), Plant32(kClassOut, 0xEEEEEEEE); // every byte set
+    struct Null {
+        const fen::Routine* routine;
+        u32 detailOut, classOut;
+        std::vector<ChangedBytes> changes;
+    } nulls[] = {
+        {&SvcqGetErrorClass_routine, 0, kClassOut, {At32(kClassOut, 5)}},
+        {&SvcqGetErrorClass_routine, kDetailOut, 0, {At32(kDetailOut, 0xFFFFFFEC)}},
+        {&SvcqGetErrorClass_routine, 0, 0, {}},
+        {&SvcqGetError_routine, 0, 0, {}},
+        {&SvcqGetError_routine, kDetailOut, 0, {At32(kDetailOut, 0xFFFFFFEC)}},
+    };
+    for (const Null& n : nulls) {
+        Plant32(kDetailOut, 0xEEEEEEEE), Plant32(kClassOut, 0xEEEEEEEE); // every byte set
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(*n.routine, {n.detailOut, n.classOut}).r0, 14u);
+        watch.ExpectChanges(n.changes);
+    }
 }
 
 TEST_F(SvcqErrorsTest, BlocksCarryTheirHeader) {
+    MemoryWatch watch = WatchMemory();
     const u32 block = Call(SvcqBlockAlloc_routine, {4, 100, 16}).r0;
     EXPECT_EQ(block, kHeap + 32);
+    watch.ExpectChanges({At32(kHeap, kTag), At32(kHeap + 4, 100)}); // the header's other 24 bytes not written
     auto calls = CallsTo(kAllocate);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}), (std::vector<u32>{4, 132, 16}));
@@ -103,7 +123,11 @@ TEST_F(SvcqErrorsTest, ReallocCopiesTheSmallerSizeAndReleasesTheOldBlock) {
         for (u32 i = 0; i < c.oldSize; i++) Put8(old + i, 0x40 + i);
         const u32 target = next_ + 32;
         Fill(target, 48, 0xEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqBlockRealloc_routine, {4, old, 0x1234, c.newSize}, {8}).r0, target);
+        std::vector<ChangedBytes> changes = {At32(target - 32, kTag), At32(target - 28, c.newSize)};
+        for (u32 i = 0; i < c.copied; i++) changes.push_back(At8(target + i, 0x40 + i));
+        watch.ExpectChanges(changes); // the old block and its header as they were
         auto allocs = CallsTo(kAllocate);
         ASSERT_EQ(allocs.size(), 2u);
         EXPECT_EQ(allocs[1].r1, c.newSize + 32);
@@ -164,9 +188,11 @@ TEST_F(SvcqErrorsTest, ForwardersPassTheirShapes) {
 TEST_F(SvcqErrorsTest, GlueModeSetsTheModesValueOnly) {
     for (u32 i = 0; i < 3; i++) Plant32(kSvcqGlueModePool0 + 4 * i, 0xA0 + i);
     for (u32 mode : {2u, 0u, 1u, 3u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(mode);
         const u32 before = Peek32(kGlueWord);
+        MemoryWatch watch = WatchMemory();
         Call(SvcqGlueModeSet_routine, {mode});
-        EXPECT_EQ(Peek32(kGlueWord), mode < 3 ? 0xA0 + mode : before) << mode;
+        watch.ExpectChanges({At32(kGlueWord, mode < 3 ? 0xA0 + mode : before)});
     }
     Plant32(kSvcqGlobalWordPool, kHeap);
     Plant32(kHeap, 0x600D);

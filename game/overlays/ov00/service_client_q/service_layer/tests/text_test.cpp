@@ -12,6 +12,10 @@
 namespace svcq_text_test {
 namespace {
 using namespace svcqlayertest;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kText = 0x02130000, kKey = 0x02130400, kOut = 0x02130800, kFormatter = 0x02140400, kFormat = 0x02130C00;
 
@@ -41,14 +45,16 @@ TEST_F(SvcqTextTest, FieldsOfDelimitedTexts) {
         PlantString(kText, c.text);
         PlantString(kKey, c.key);
         Fill(kOut, 16, 0xEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<int>(Call(SvcqStrField_routine, {kKey, kOut, kText, static_cast<u32>(c.delimiter)}).r0),
                   c.length);
+        // The value and its zero, nothing else; a key that is not found leaves the output as it was.
+        std::vector<ChangedBytes> changes;
         if (c.length >= 0) {
-            EXPECT_EQ(String(kOut), c.value);
-            EXPECT_EQ(Peek8(kOut + c.value.size() + 1), 0xEEu) << "nothing after the value's zero";
-        } else {
-            EXPECT_EQ(Peek8(kOut), 0xEEu) << "the output stays as it was";
+            for (size_t i = 0; i <= c.value.size(); i++)
+                changes.push_back(At8(kOut + static_cast<u32>(i), i < c.value.size() ? c.value[i] : 0));
         }
+        watch.ExpectChanges(changes);
     }
     PlantString(kText, "/a/1/");
     PlantString(kKey, "a");
@@ -84,7 +90,10 @@ TEST_F(SvcqTextTest, TheFirstDrawSeedsFromTheFixedBytesAndTheTick) {
     u64 s = RandomState();
     for (u32 n : {0x4000u, 1u, 0u, 0xFFFFFFFFu, 0x10000u, 7u}) {
         s = NextState(s);
+        MemoryWatch watch = WatchMemory();
         const u32 v = Call(SvcqRandom_routine, {n}).r0;
+        watch.ExpectChanges(
+            {At32(kRandomState, static_cast<u32>(s)), At32(kRandomState + 4, static_cast<u32>(s >> 32))});
         EXPECT_EQ(v, Draw(s, n)) << n;
         if (n != 0) {
             EXPECT_LT(v, n);

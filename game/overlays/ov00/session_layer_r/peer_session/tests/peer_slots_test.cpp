@@ -210,15 +210,14 @@ TEST_F(SvcrPeerSlotsTest, PeerFailDropsRecordsTellsAndFrees) {
 
 TEST_F(SvcrPeerSlotsTest, PeerFailWithoutCodeOrContextDoesNothing) {
     Plant32(kCtx + kSvcContextSessionState, 7);
-    Call(SvcqPeerFail_routine, {0, 5});
-    EXPECT_TRUE(CallOrder().empty());
-    EXPECT_EQ(ErrorPair(), (std::pair{0u, 0u}));
-    EXPECT_EQ(Peek32(kCtx + kSvcContextSessionState), 7u);
-    Plant32(kGlobals + kSvcGlobalsContext, 0);
-    Call(SvcqPeerFail_routine, {6, 5});
-    EXPECT_TRUE(CallOrder().empty());
-    EXPECT_EQ(ErrorPair(), (std::pair{0u, 0u}));
-    EXPECT_EQ(Peek32(kCtx + kSvcContextSessionState), 7u);
+    for (bool context : {true, false}) {
+        SCOPED_TRACE(context ? "code 0" : "no context");
+        if (!context) Plant32(kGlobals + kSvcGlobalsContext, 0);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcqPeerFail_routine, {context ? 0u : 6u, 5});
+        watch.ExpectUnchanged(); // no error pair, the session state stays
+        EXPECT_TRUE(CallOrder().empty());
+    }
 }
 
 TEST_F(SvcrPeerSlotsTest, PeerFailWithoutCompletionRoutineStillFrees) {
@@ -243,10 +242,10 @@ TEST_F(SvcrPeerSlotsTest, StepResultsMapToFailurePairs) {
     Fill(kErrorRecord, 8, 0);
     fentest::callLog.calls.clear();
     Plant32(kCtx + kSvcContextSessionState, 7);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcrStepResultReport_routine, {0}).r0, 0u);
+    watch.ExpectUnchanged(); // no error pair, the session state stays
     EXPECT_TRUE(CallOrder().empty()) << "success calls nothing";
-    EXPECT_EQ(ErrorPair(), (std::pair{0u, 0u}));
-    EXPECT_EQ(Peek32(kCtx + kSvcContextSessionState), 7u);
 }
 
 TEST_F(SvcrPeerSlotsTest, SendResultsGoToTheRolesMapping) {

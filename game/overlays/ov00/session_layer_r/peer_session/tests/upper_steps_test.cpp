@@ -95,7 +95,9 @@ TEST_F(SvcrUpperStepsTest, MessageStepWithAPendingSendOrNoChannel) {
     TearDown();
     SetUp();
     Set(1, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SvcrMsgStep_routine, {0});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(CallOrder().empty()) << "no channel: no step at all, not even the default channel's";
 }
 
