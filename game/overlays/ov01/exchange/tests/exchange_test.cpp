@@ -255,8 +255,7 @@ TEST_F(Ov1ExchangeTest, ErrorCodeAboveNineStaysAndIsLatchedIntoTheHolder) {
     struct Case {
         u32 code, force, afterSet, latched; // latched: the holder's word after the latch
     } cases[] = {
-        {12, 0, 12, 12}, {9, 0, 2, 0x77}, {12, 1, 2, 12},
-        {10, 0, 10, 10}, {0, 0, 2, 0x77}, {0xFFFFFFFF, 0, 2, 0x77},
+        {12, 0, 12, 12}, {9, 0, 2, 0x77}, {12, 1, 2, 12}, {10, 0, 10, 10}, {0, 0, 2, 0x77}, {0xFFFFFFFF, 0, 2, 0x77},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.code << " force " << c.force);

@@ -74,9 +74,8 @@ TEST_F(Ov7PacketTest, AnswerOtherThanYesSendsAnEmptyIdentityRecord) {
         std::vector<u8> record(16, 0);
         record[0] = 12;
         record[2] = 5;
-        watch.ExpectChanges({fentest::At32(kBlock, kNextState),
-                             {kBlock + 0x1C, record},
-                             fentest::At8(kBlock + 0x8D, 0)});
+        watch.ExpectChanges(
+            {fentest::At32(kBlock, kNextState), {kBlock + 0x1C, record}, fentest::At8(kBlock + 0x8D, 0)});
         EXPECT_EQ(CallOrder().back(), Ov1LinkHandlerAck_routine.address) << "after the record is built";
     }
 }

@@ -48,10 +48,9 @@ TEST_F(Ov9TrackPlayerTest, HeadCountsTheRowsAndClearsTheRecord) {
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov9Head_routine, {kPlayer, list ? kEntries : 0}).r0, 0u);
         // Every field of the record; its padding byte 23 and what follows untouched.
-        std::vector<fentest::ChangedBytes> fields = {fentest::At32(kPlayer + kTpEntries, list ? kEntries : 0),
-                                                     fentest::At32(kPlayer + kTpCount, list ? 5 : 0),
-                                                     fentest::ZerosAt(kPlayer + kTpSpare16, 4),
-                                                     fentest::ZerosAt(kPlayer + kTpPlaying, 3)};
+        std::vector<fentest::ChangedBytes> fields = {
+            fentest::At32(kPlayer + kTpEntries, list ? kEntries : 0), fentest::At32(kPlayer + kTpCount, list ? 5 : 0),
+            fentest::ZerosAt(kPlayer + kTpSpare16, 4), fentest::ZerosAt(kPlayer + kTpPlaying, 3)};
         for (u32 off : {kTpChosen, kTpCurrent, kTpPlayed, kTpCountdown})
             fields.push_back(fentest::At32(kPlayer + off, 0xFFFFFFFF));
         for (u32 off : {kTpButton1, kTpButton2, kTpNotice, kTpKeyGuard, kTpWord48})

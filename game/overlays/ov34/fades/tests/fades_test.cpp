@@ -59,7 +59,8 @@ TEST_F(FadeChannelsTest, StopPutsBothChannelsAtStartLevelZero) {
     for (u32 record : {kChannel0, kChannel1})
         for (const fentest::ChangedBytes& c :
              {fentest::At32(record, 0), fentest::At32(record + 4, 1), fentest::ZerosAt(record + 8, 8),
-              fentest::At16(record + 16, 0x11), fentest::At16(record + kFadeLevel, 0x11), fentest::At32(record + 60, 0)})
+              fentest::At16(record + 16, 0x11), fentest::At16(record + kFadeLevel, 0x11),
+              fentest::At32(record + 60, 0)})
             changes.push_back(c);
     watch.ExpectChanges(changes);
 }

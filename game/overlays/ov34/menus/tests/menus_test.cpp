@@ -67,9 +67,12 @@ TEST_F(SmallModeMenusTest, ResultWordKeepsTheFirstResult) {
         u32 before, result, stored, after;
     } cases[] = {{0, 3, 1, 3}, {0, 0, 1, 0}, {2, 5, 0, 2}, {0xFFFFFFFF, 6, 0, 0xFFFFFFFF}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " " << c.result);
+        PlantDistinct(kState, 0x40);
         Plant32(kState + kStResult, c.before);
-        EXPECT_EQ(Call(Ov34ResultSet_routine, {c.result}).r0, c.stored) << c.before << " " << c.result;
-        EXPECT_EQ(Peek32(kState + kStResult), c.after);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov34ResultSet_routine, {c.result}).r0, c.stored);
+        watch.ExpectChanges({fentest::At32(kState + kStResult, c.after)}); // the result word alone
     }
 }
 
