@@ -4,6 +4,8 @@
 // the fixture's doubles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -76,6 +78,14 @@ protected:
         ForgetCalls();
     }
     u32 Scroll() { return Peek16(kState + kPickScroll); }
+    // A scroll task is posted to task list 0 with argument 0 at priority 120.
+    void ExpectScrollTask(u32 node) {
+        if (node == 0) return;
+        const std::vector<u32> queued = Queued(0);
+        EXPECT_NE(std::find(queued.begin(), queued.end(), node), queued.end()) << "in task list 0";
+        EXPECT_EQ((std::vector<u32>{Peek32(node + kTaskArg), Peek8(node + kTaskPriority)}),
+                  (std::vector<u32>{0, 120}));
+    }
     u32 Cursor() { return Peek8(kState + kPickCursor); }
     u32 W8(u32 off) { return Peek8(kWork + off); }
     u32 KindIcon(u32 slot) { return Peek32(kWork + kPickKindIcons + 4 * slot); }
@@ -335,6 +345,7 @@ TEST_F(Ov2PickListTest, ScrollBarEventsDragScrollAndArrowRows) {
         EXPECT_EQ(W8(kPickDragging), c.dragging);
         const u32 node = Peek32(kWork + kPickScrollTask);
         EXPECT_EQ(node == 0 ? 0 : Peek32(node + kTaskRoutine), c.task);
+        ExpectScrollTask(node);
         EXPECT_EQ(Count(kCanvasClear), c.redraws);
         EXPECT_EQ(W8(kPickArrowLatch), c.arrowLatch);
         EXPECT_EQ(Cues(), c.cues);
@@ -442,6 +453,7 @@ TEST_F(Ov2PickListTest, KeysPickCancelScrollAndMoveTheCursor) {
         EXPECT_EQ(Scroll(), c.scrollAfter);
         const u32 node = Peek32(kWork + kPickScrollTask);
         EXPECT_EQ(node == 0 ? 0 : Peek32(node + kTaskRoutine), c.task);
+        ExpectScrollTask(node);
         EXPECT_EQ(W8(kPickKeyLatch), c.latchAfter);
         EXPECT_EQ(Cues(), c.cues);
         if (c.pressed & 1) {

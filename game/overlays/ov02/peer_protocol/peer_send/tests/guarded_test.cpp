@@ -77,7 +77,10 @@ TEST_F(TlibGuardedTest, SendsReportFailureAsMinus4AndBroadcastToAllOnes) {
     });
     EXPECT_EQ(Call(TlibBroadcastSend_routine, {3, kBuf, 30}).r0, 30u);
     EXPECT_EQ(address, (Bytes_{8, 2, 0x90, 0x5A, 0xFF, 0xFF, 0xFF, 0xFF})) << "the port as the image holds it";
-    EXPECT_EQ(CallsTo(NetPutU32BE_routine.address).at(0).r0, 0xC0A80B02u);
+    // (value, destination): the local address into 4 bytes of the caller's frame, not sent.
+    const auto put = CallsTo(NetPutU32BE_routine.address);
+    ASSERT_EQ(put.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{put[0].r0, put[0].r1}), (std::vector<u32>{0xC0A80B02u, put[0].sp + 4}));
 }
 
 TEST_F(TlibGuardedTest, ForwardersRewriteTheirArguments) {

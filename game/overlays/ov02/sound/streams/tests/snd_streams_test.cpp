@@ -174,6 +174,20 @@ TEST_F(Ov2SndStreamsTest, CloseOfAnInactiveStreamOnlyTakesTheMutexes) {
     EXPECT_TRUE(posts.empty());
 }
 
+TEST_F(Ov2SndStreamsTest, DetachClearsTheHandleBothWaysAndTheRunningFlags) {
+    for (bool handle : {true, false}) {
+        SCOPED_TRACE(handle);
+        const u32 s = S(0);
+        PlantStream(s, 0x1F0 | kStrmActive | kStrmPlaying | kStrmStartRequested | kStrmStopAtFadeEnd);
+        if (!handle) PlantZero(s + kStrmHandle, 4); // no handle names the stream
+        std::vector<ChangedBytes> want = {At32(s + kStrmFlags, 0x1F0 | kStrmStopAtFadeEnd)};
+        if (handle) want.push_back(At32(kHandle, 0)), want.push_back(At32(s + kStrmHandle, 0));
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2SndStrmDetach_routine, {s});
+        watch.ExpectChanges(want);
+    }
+}
+
 TEST_F(Ov2SndStreamsTest, FadeEndClosesOnlyWithItsFlag) {
     const u32 s = S(0);
     PlantStream(s, kStrmActive | kStrmPlaying);

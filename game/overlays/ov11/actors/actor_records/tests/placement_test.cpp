@@ -243,7 +243,7 @@ TEST_F(ActorPlacementTest, PartySlots) {
         EXPECT_EQ(Peek32(entry), 0u) << "the entry of the party position";
         EXPECT_EQ(S32(entry + 8), -1);
         if (c.p == 2) {
-            EXPECT_EQ(CallsTo(GameVarGet_routine.address).at(0).r1, 0x35u);
+            ExpectCallsTo(GameVarGet_routine, {{0, 0x35}}); // (context, id)
         }
         ForgetCalls();
     }

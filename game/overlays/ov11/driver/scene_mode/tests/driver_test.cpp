@@ -196,7 +196,10 @@ protected:
     // GameVarSet's (id, value) pairs in order.
     static VarList VarSets() {
         VarList out;
-        for (const fentest::Call& c : CallsTo(A(GameVarSet))) out.emplace_back(c.r1, c.r2);
+        for (const fentest::Call& c : CallsTo(A(GameVarSet))) {
+            EXPECT_EQ(c.r0, 0u) << "GameVarSet's context";
+            out.emplace_back(c.r1, c.r2);
+        }
         return out;
     }
     // The script the scene started with (first scene).

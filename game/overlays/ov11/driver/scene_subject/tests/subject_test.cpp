@@ -150,8 +150,7 @@ TEST_F(MsgFlowTest, CreationStartsOnlyForAPendingEntry) {
     expected[0x65] = 0x01;
     EXPECT_EQ(Bytes(kFlow, 0x198), expected);
     EXPECT_EQ(CallsTo(Rec16InitId_routine.address).at(0).r1, 0x4Au);
-    EXPECT_EQ(CallsTo(Rec16SetEntry_routine.address).at(0).r0, kFlow + 8);
-    EXPECT_EQ(CallsTo(Rec16SetEntry_routine.address).at(0).r1, 0x12u);
+    ExpectCallsTo(Rec16SetEntry_routine, {{kFlow + 8, 0x12}}); // (descriptor, place index)
     EXPECT_EQ(CallsTo(MsgFlowEnter_routine.address).size(), 0u);
 
     ForgetCalls();

@@ -105,7 +105,7 @@ TEST_F(SceneExitTest, VariablesAndTheNextProcessByMode) {
             EXPECT_EQ(sets[i].r1, expected[i][0]);
             EXPECT_EQ(sets[i].r2, expected[i][1]);
         }
-        EXPECT_EQ(CallsTo(GameVarGet_routine.address).at(0).r1, 28u);
+        ExpectCallsTo(GameVarGet_routine, {{0, 28}}); // (context, id)
         EXPECT_EQ(CallsTo(GameVarClear_routine.address).at(0).r1, 92u);
         const auto refills = CallsTo(RosterTeamRecordsRefill_routine.address);
         ASSERT_EQ(refills.size(), c.kinds ? 2u : 0u) << c.mode;

@@ -185,8 +185,7 @@ TEST_F(ScriptFilesTest, PlacementFilesByClass) {
         if (c.named) {
             EXPECT_EQ(String(print.r3), "seta") << c.cls;
         }
-        EXPECT_EQ(CallsTo(MemZero8_routine.address).at(0).r0, block);
-        EXPECT_EQ(CallsTo(MemZero8_routine.address).at(0).r1, 0x10u);
+        ExpectCallsTo(MemZero8_routine, {{block, 0x10}}); // (destination, bytes)
         const auto read = CallsTo(FileReadToRange_routine.address).at(0);
         EXPECT_EQ(read.r0, c.pair) << c.cls;
         EXPECT_EQ(read.r1, print.r0) << "the formatted path";

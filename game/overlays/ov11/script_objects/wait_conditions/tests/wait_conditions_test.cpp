@@ -97,15 +97,22 @@ TEST_F(WaitConditionTest, ValuesAndBooleans) {
         Stub(RosterFindNthOfKind_routine.address, found);
         EXPECT_EQ(Ask(29, 1), found == 2 ? 0x42 : 0);
     }
-    // 11: the chosen entry's level byte when positive.
+    // 11: the chosen entry's level byte when positive; no choice read answers 0 at once.
     Fake(StateTableEntryAt_routine.address, [](u32*) { return kData; });
-    for (u32 level : {5u, 0x80u}) {
-        Put8(kData + 172, level);
-        Fake(GameVarReadPair_routine.address, [](u32* r) {
-            fen::St8(r[0], 3);
-            return 1u;
+    struct Level {
+        u32 read, level;
+        s32 answer;
+    };
+    for (const Level& c : {Level{1, 5, 5}, Level{1, 0x80, 0}, Level{0, 5, 0}}) {
+        Put8(kData + 172, c.level);
+        Fake(GameVarReadPair_routine.address, [&c](u32* r) {
+            if (c.read != 0) fen::St8(r[0], 0xF3); // a chosen index of -13: read signed
+            return c.read;
         });
-        EXPECT_EQ(Ask(11), level == 5 ? 5 : 0);
+        ForgetCalls();
+        EXPECT_EQ(Ask(11), c.answer) << c.read << " " << c.level;
+        ExpectCallsTo(StateTableEntryAt_routine,
+                      c.read != 0 ? std::vector<ArgList>{{static_cast<u32>(-13)}} : std::vector<ArgList>{});
     }
     // 9: an area entry found, then classified.
     Fake(GameVar215Check_routine.address, [](u32* r) {

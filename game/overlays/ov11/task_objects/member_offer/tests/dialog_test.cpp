@@ -198,20 +198,22 @@ TEST_F(MemberOfferDialogTest, MemberList) {
         std::vector<u32> states;
         u32 pointed, next, countdown;
     };
+    // The words a path leaves alone keep what they held: both halves of their own.
+    constexpr u32 kNextBefore = 0x7A6B5C4D, kCountdownBefore = 0x6E5F4031;
     const Case cases[] = {
-        {0, 4, 0, 0, {19}, 4, 0, 0},               // the list left on a member
-        {0, 0xFFFFFFFF, 0, 0, {18}, 0xFFFF, 2, 2}, // left without a cursor
-        {1, 0, 0, 8, {}, 0xFFFF, 0, 0},            // not interactive yet
-        {1, 0, 1, 4, {}, 0xFFFF, 0, 0},            // no details key
-        {1, 0, 1, 8, {18}, 6, 20, 12},             // details of the member under the cursor
+        {0, 4, 0, 0, {19}, 4, kNextBefore, kCountdownBefore},    // the list left on a member
+        {0, 0xFFFFFFFF, 0, 0, {18}, 0xFFFF, 2, 2},               // left without a cursor
+        {1, 0, 0, 8, {}, 0xFFFF, kNextBefore, kCountdownBefore}, // not interactive yet
+        {1, 0, 1, 4, {}, 0xFFFF, kNextBefore, kCountdownBefore}, // no details key
+        {1, 0, 1, 8, {18}, 6, 20, 12},                           // details of the member under the cursor
     };
     for (u32 state : {15u, 17u}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << state << " " << c.refresh << c.interactive << c.keys);
             Running(state);
             Put16(kBlock + kPointedIndex, 0xFFFF);
-            Plant32(kBlock + kNext, 0);
-            Plant32(kBlock + kListCountdown, 0);
+            Plant32(kBlock + kNext, kNextBefore);
+            Plant32(kBlock + kListCountdown, kCountdownBefore);
             Returns(IdListMenuSaveIds_routine.address, c.refresh);
             Returns(IdListMenuCursor_routine.address, c.cursor);
             Returns(IdListMenuIsInteractive_routine.address, c.interactive);
