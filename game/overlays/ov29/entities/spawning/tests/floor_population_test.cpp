@@ -44,9 +44,6 @@ protected:
         UseCreationCallees();
         UseRealCreation(0x300);
         UseSpawnPath();
-        // Every second-list record free, for the spawns to take.
-        for (u32 slot = kPartySlots; slot < 20; slot++) Plant32(Actor(slot) + kEntKind, kKindFree);
-        PlantZero(kKindByMod, 2 * 600); // no kind needs graphics blocks but where a test says
         UseGenerator();
         UseGameHeap();
         // The real lookup, the walk's lookups recorded.

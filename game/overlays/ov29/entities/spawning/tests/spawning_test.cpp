@@ -54,9 +54,6 @@ protected:
         // of the zeroed kind table on open terrain 1).
         Ov29Through(kBlocked, &KindBlockedOnTile);
         UseSpawnPath();
-        // Every second-list record free, for the spawns to take.
-        for (u32 slot = kPartySlots; slot < 20; slot++) Plant32(Actor(slot) + kEntKind, kKindFree);
-        PlantZero(kKindByMod, 2 * 600); // no kind needs graphics blocks but where a test says
         // The kind learns id 6 at level 1 and id 9 at level 5.
         PlantBytes(kLevelActions, {kEarlyAction, 1, kLateAction, 5, 0});
         Plant32(KindActionsWord(kKind), kLevelActions);
