@@ -61,9 +61,10 @@ public:
         self().Plant32(0x022E2738, kShownTest);
         self().Ov29Fake(kShownTest, [this](u32* r) {
             EXPECT_EQ(r[1], 0u) << "the shown test's second argument";
-            if (shownOfRecordsOnly)
+            if (shownOfRecordsOnly) {
                 EXPECT_TRUE(ov29watch::IsEntityRecord(Self::kModeStateBlock, r[0]))
                     << "the shown test asked about 0x" << std::hex << r[0] << ", no entity record";
+            }
             const auto it = hidden.find(r[0]);
             return it == hidden.end() || !it->second ? 1u : 0u;
         });

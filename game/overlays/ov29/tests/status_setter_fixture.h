@@ -61,9 +61,10 @@ public:
         self().Ov29Fake(kLineSink, [this](u32* r) { lines.push_back(fentest::GuestString(r[0])); });
         self().Plant32(0x022E2738, kShownTest);
         self().Ov29Fake(kShownTest, [this](u32* r) {
-            if (shownOfRecordsOnly)
+            if (shownOfRecordsOnly) {
                 EXPECT_TRUE(ov29watch::IsEntityRecord(Self::kModeStateBlock, r[0]))
                     << "the shown test asked about 0x" << std::hex << r[0] << ", no entity record";
+            }
             return hidden.count(r[0]) ? 0u : 1u;
         });
         self().Call(SecondStateInit_routine, {});
