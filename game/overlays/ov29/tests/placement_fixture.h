@@ -128,6 +128,16 @@ public:
         self().Plant32(0x022FC508, kSpawnValues + 0x20);
         self().Fill(kSpawnValues + 0x20, 0x40, 0);
         self().Fill(self().Ms(0x34F4), 64 * 18, 0);
+        // What a test has not planted of the second list's records and the
+        // kinds' block needs: the records free, no graphics blocks needed.
+        for (u32 slot = kPartySlots; slot < 20; slot++) {
+            const u32 kind = Self::Actor(slot) + kEntKind;
+            if (self().Peek32(kind) == fentest::PoisonWord(kind)) self().Plant32(kind, kKindFree);
+        }
+        for (u32 k = 0; k < 600; k++) {
+            const u32 need = Self::kKindByMod + 2 * k;
+            if (self().Peek8(need) == fentest::PoisonByte(need)) self().Put8(need, 0);
+        }
     }
     // The kind entry table's word +0 (the level actions) of `kind`.
     static constexpr u32 KindActionsWord(u32 kind) { return kKindWords + 12 * kind; }

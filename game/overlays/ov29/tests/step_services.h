@@ -50,8 +50,10 @@ public:
         self().Fill(kClassTableAt, 16, 0);
         self().Put8(kClassTableAt + 4, 1);
         self().Put8(kClassTableAt + 5, 2);
-        // KindDefByte22's kind table: every kind of mobility code 0 (class 0).
-        if (self().Peek32(0x0205288C) == 0) {
+        // KindDefByte22's kind table, unless the fixture has planted one:
+        // every kind of mobility code 0 (class 0).
+        const u32 kinds = self().Peek32(0x0205288C);
+        if (kinds == 0 || kinds == fentest::PoisonWord(0x0205288C)) {
             self().Plant32(0x0205288C, kStepKindsPtr);
             self().Plant32(kStepKindsPtr, kStepKinds);
             self().Fill(kStepKinds, 68 * 600, 0);

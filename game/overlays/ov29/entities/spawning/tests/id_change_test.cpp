@@ -86,9 +86,6 @@ protected:
         Put16(Ms(0x2C964) + 6, 0x41);
         Put16(Ms(0x2C964) + 8 + 6, kCompanionKind);
         Put16(Ms(0x2C964) + 16 + 6, 0);
-        // The other second-list records free, for the companion to take one.
-        for (u32 slot = kPartySlots; slot < 20; slot++)
-            if (slot != 6) Plant32(Actor(slot) + kEntKind, kKindFree);
         // Kind 320's entry zero: it walks on open terrain, with no stats of its own.
         PlantZero(KindEntry(kCompanionKind), roster::kKindEntrySize);
         KindBlocks(kCompanionKind, 2);

@@ -80,6 +80,10 @@ protected:
         Put16(KindEntry(kNewKind) + roster::kKindHalf32, 70);
         Fill(kSecondBlockTable, kSecondBlockBytes, 0);
         Fill(kSecondBlockTable + 1, 2, 1);
+        // Every second-list record free but the entity's; no kind needs
+        // graphics blocks but where a test says.
+        for (u32 slot = kPartySlots; slot < 20; slot++) Plant32(Actor(slot) + kEntKind, kKindFree);
+        PlantZero(kKindByMod, 2 * 600);
         e = PutActor(6, kOldKind);
         d = Data(e);
         Put16(e + kEntTileX, 9);

@@ -97,6 +97,7 @@ TEST_F(FrameStepsTest, RedrawStepWithoutModeStateOnlyYields) {
 TEST_F(FrameStepsTest, MaskWaitStepsUntilBitsFourToSevenClear) {
     // Already clear (bits outside 4-7 do not count): exactly one step.
     Put16(kMask, 0xFF0F);
+    Put8(kChoiceRecord + 3, 0); // the plain step
     Call(ModeWaitMaskClear_routine, {0x63});
     EXPECT_EQ(CallOrder(), std::vector<u32>{kYield});
 

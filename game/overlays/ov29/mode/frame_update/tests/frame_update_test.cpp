@@ -53,6 +53,7 @@ protected:
         Plant32(0x022EA294, kFlags);
         Plant32(0x022EA298, kViewOffset);
         Plant32(0x022EA29C, kFrameRecord);
+        Plant32(kFrameRecord + 4, 0); // mode value 0: the overview's own markers
         Plant32(0x022EA2A0, kFocusOffset);
         Plant32(0x022EA708, kPhaseRecord);
         Plant32(0x022EA70C, kPictureSourceWord);

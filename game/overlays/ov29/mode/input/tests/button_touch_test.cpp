@@ -21,6 +21,7 @@ protected:
     void SetUp() override {
         ModeStateTest::SetUp();
         for (u32 pool : {0x022E0C60u, 0x022E0C7Cu, 0x022E0C98u, 0x022E0CB4u}) Plant32(pool, kTouch);
+        PlantZero(kTouch, kLatch + 4); // nothing held, no gesture, no latch: the mode's start
         Plant32(0x022E0B5C, kInputState);
         Plant32(0x02006C88, kInput); // the pointer-input record the snapshot copies
         Plant32(0x0204AE9C, kGlobal);

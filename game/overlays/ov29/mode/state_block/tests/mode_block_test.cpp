@@ -49,6 +49,7 @@ protected:
     void ResourceEntry(u32 index, u32 pack, u32 entry) {
         Put16(kResTable + 0x1508, 8);
         const u32 e = kResTable + index * 56;
+        PlantZero(e, 56); // no user of it yet
         Put8(e + 33, 2);
         Put16(e + 34, pack);
         Put16(e + 36, entry);

@@ -51,6 +51,7 @@ protected:
         // Candidates: kinds 1..9 linked to kind id 50 through their +8,
         // the fixed list of the mode, the kind handles.
         Plant32(0x02053F0C, 10);
+        PlantZero(kKindByMod, 2 * 600); // the byte a candidate must share with the id: alike for every kind
         Plant32(0x022E7D9C, kModeStatePointerWord);
         Plant32(0x0205449C, 10000);
         Plant32(0x022F73A0, kHandleCell);
