@@ -112,8 +112,13 @@ protected:
     Out Format(const std::string& src, u32 flags = 0, u32 size = 256, u32 params = kParams) {
         PlantString(kSrc, src);
         Fill(kDst, 300, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 result = Call(TextTagFormat_routine, {kDst, size, kSrc, flags}, {params}).r0;
         EXPECT_EQ(Reg(fen::SP), kStackTop - 8) << "stack balanced";
+        // Off its stack the formatter writes only into the destination's size.
+        for (const fentest::BusStore& store : watch.Stores())
+            EXPECT_TRUE(store.address >= kDst && store.address + store.width <= kDst + size)
+                << std::hex << "a store of " << store.width << " bytes at 0x" << store.address;
         return {result, GuestString(kDst, std::min<u32>(size, 300))};
     }
     void Speaker(const std::string& name) {

@@ -116,16 +116,13 @@ TEST_F(MenuDTest, RowsComeFromTheItemRoutineWithTheMarkedRowBox) {
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Item0", "Item1", "Item2", "Item3", "Item4"}));
     const auto drawn = CallsTo(TextDrawStringSpaced_routine.address);
     ASSERT_EQ(drawn.size(), 5u);
-    EXPECT_EQ(drawn[0].r1, 13u);
-    EXPECT_EQ(drawn[0].stack[0], 0xAu);
-    EXPECT_EQ(drawn[0].stack[1], 0xBu);
-    const auto boxes = CallsTo(TextFillRectTransparent_routine.address);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].r1, 9u);
-    EXPECT_EQ(boxes[0].r2, drawn[1].r2);
-    EXPECT_EQ(boxes[0].r3, Peek32(object + kRightEdge) - 13u);
-    EXPECT_EQ(boxes[0].stack[0], 12u);
-    EXPECT_EQ(boxes[0].stack[1], 36u);
+    for (const auto& row : drawn) {
+        // (window, x, y, string; character advance, line advance): the advances as set
+        EXPECT_EQ(std::vector<u32>({row.r0, row.r1, row.stack[0], row.stack[1]}),
+                  std::vector<u32>({id, 13, 0xA, 0xB}));
+    }
+    // (window, x, y, w; h, colour): the marked row's box, ending at the right edge.
+    ExpectCallsTo(TextFillRectTransparent_routine, {{id, 9, drawn[1].r2, Peek32(object + kRightEdge) - 13u, 12, 36}});
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
 
@@ -134,12 +131,7 @@ TEST_F(MenuDTest, RowsComeFromTheItemRoutineWithTheMarkedRowBox) {
     Call(MenuDSetFurnitureRoutine_routine, {id, kFurnitureRoutine});
     EXPECT_EQ(Call(MenuDRedraw_routine, {id}).r0, 1u);
     Frame();
-    const auto furniture = CallsTo(kFurnitureRoutine);
-    ASSERT_EQ(furniture.size(), 1u);
-    EXPECT_EQ(furniture[0].r0, id);
-    EXPECT_EQ(furniture[0].r1, list);
-    EXPECT_EQ(furniture[0].r2, 0u);
-    EXPECT_EQ(furniture[0].r3, 5u);
+    ExpectCallsTo(kFurnitureRoutine, {{id, list, 0, 5}});
     EXPECT_EQ(CallsTo(TextFillRectTransparent_routine.address).size(), 1u) << "only the marked row";
     Keys({kInA});
     EXPECT_EQ(Call(MenuDRedraw_routine, {id}).r0, 0u) << "not waiting for input";
@@ -281,9 +273,7 @@ TEST_F(MenuDTest, TheXAndYHooksHearTheirArgumentAndTheSelectedItem) {
         EXPECT_EQ(doubles.drawn.size(), drawn) << "an idle frame draws nothing";
         fentest::callLog.calls.clear();
         Keys({c.key});
-        const auto hook = CallsTo(kHook);
-        ASSERT_EQ(hook.size(), 1u);
-        EXPECT_EQ(std::vector<u32>({hook[0].r0, hook[0].r1, hook[0].r2}), std::vector<u32>({0x77, 1, 0}));
+        ExpectCallsTo(kHook, {{0x77, 1, 0}});
         Call(MenuDClose_routine, {id});
         Frame();
     }
@@ -329,9 +319,9 @@ TEST_F(MenuDTest, RelistKeepsOrReturnsToTheStoredIndex) {
     EXPECT_EQ(State(), 1u);
     EXPECT_EQ(Call(MenuDIsOpen_routine, {id}).r0, 1u);
     callLog.calls.clear();
+    const u32 content = Peek32(Slot(id) + kSlotContent);
     Call(MenuDClose_routine, {id});
-    ASSERT_FALSE(CallsTo(MemFree_routine.address).empty());
-    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, object);
+    ExpectCallsTo(MemFree_routine, {{object}, {content}}); // the object, then the window's buffer as it closes
     EXPECT_EQ(SlotState(id), kSlotStateFree);
 }
 

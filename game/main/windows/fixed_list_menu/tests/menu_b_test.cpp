@@ -195,11 +195,10 @@ TEST_F(MenuBTest, AnArrayMenuOwnsItsCopyAndCloseFreesItAndTheObject) {
     EXPECT_EQ(Call(MenuBSelectedItem_routine, {id}).r0, 41u);
     EXPECT_EQ(Call(MenuBLastKeys_routine, {id}).r0, kInA);
     callLog.calls.clear();
+    const u32 content = Peek32(Slot(id) + kSlotContent);
     Call(MenuBClose_routine, {id});
-    const auto freed = CallsTo(MemFree_routine.address);
-    ASSERT_GE(freed.size(), 2u);
-    EXPECT_EQ(freed[0].r0, copy);
-    EXPECT_EQ(freed[1].r0, object);
+    // The entries' copy, the object, then the window's buffer as it closes.
+    ExpectCallsTo(MemFree_routine, {{copy}, {object}, {content}});
 }
 
 TEST_F(MenuBTest, WithEveryWindowInUseTheMenuGivesBackWhatItTook) {

@@ -325,47 +325,47 @@ TEST_F(ListWindowTest, Accessors) {
     EXPECT_EQ(Peek32(obj + kLwRowSource), 0x123u);
     Call(WinKindISet436_routine, {id, 0});
 
-    Call(WinKindISetMark_routine, {id, 4, static_cast<u32>(-3), 20});
-    EXPECT_EQ(Peek16(obj + kLwMarkX), 0xFFFDu);
-    ASSERT_FALSE(CallsTo(WindowCursorSetPos_routine.address).empty());
-    auto mark = CallsTo(WindowCursorSetPos_routine.address).back();
-    EXPECT_EQ(mark.r2, 4u);
-    EXPECT_EQ(mark.r3, static_cast<u32>(-3));
-    EXPECT_EQ(mark.stack[0], 20u);
-    Call(WinKindISetMark2_routine, {id, 6, 1, 2}, {3, 4});
-    ASSERT_FALSE(CallsTo(WindowCursorSetPos4_routine.address).empty());
-    mark = CallsTo(WindowCursorSetPos4_routine.address).back();
-    EXPECT_EQ(mark.r1, obj + kLwCore);
-    EXPECT_EQ(mark.r3, 1u);
-    EXPECT_EQ(mark.stack[0], 2u);
-    EXPECT_EQ(mark.stack[1], 3u);
-    EXPECT_EQ(mark.stack[2], 4u);
-    EXPECT_EQ(Peek16(obj + kLwMarkY2), 4u);
+    // The marks keep their points as halfwords and hand the window routine's result back.
+    Returns(WindowCursorSetPos_routine.address, 0x5A1);
+    Returns(WindowCursorSetPos4_routine.address, 0x5A2);
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch mark1 = WatchMemory();
+    EXPECT_EQ(Call(WinKindISetMark_routine, {id, 4, static_cast<u32>(-3), 20}).r0, 0x5A1u);
+    mark1.ExpectStores({{obj + kLwMarkX, 2, 0xFFFD}, {obj + kLwMarkY, 2, 20}});
+    ExpectCallList({{SlotObjectById_routine.address, {id}},
+                    {WindowCursorSetPos_routine.address, {id, obj + kLwCore, 4, static_cast<u32>(-3), 20}}});
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch mark2 = WatchMemory();
+    EXPECT_EQ(Call(WinKindISetMark2_routine, {id, 6, 1, 2}, {3, 4}).r0, 0x5A2u);
+    mark2.ExpectStores(
+        {{obj + kLwMarkX, 2, 1}, {obj + kLwMarkY, 2, 2}, {obj + kLwMarkX2, 2, 3}, {obj + kLwMarkY2, 2, 4}});
+    ExpectCallList({{SlotObjectById_routine.address, {id}},
+                    {WindowCursorSetPos4_routine.address, {id, obj + kLwCore, 6, 1, 2, 3, 4}}});
     // A second marker position draws both in the handler.
     Plant32(Slot(id) + kSlotCursor, 2);
     KeyFrame(0);
     KeyFrame(0);
     ASSERT_FALSE(CallsTo(WindowCursorSetPos4_routine.address).empty());
-    mark = CallsTo(WindowCursorSetPos4_routine.address).back();
+    const auto mark = CallsTo(WindowCursorSetPos4_routine.address).back();
     EXPECT_EQ(mark.r2, 2u);
     EXPECT_EQ(mark.stack[2], 4u);
 
     // The two closes.
     fentest::callLog.calls.clear();
+    const u32 closing = obj;
     Call(WinKindIFinishClose_routine, {id});
-    std::vector<u32> order;
-    for (u32 a : CallOrder())
-        if (a != SlotObjectById_routine.address) order.push_back(a);
-    EXPECT_EQ(order,
-              (std::vector<u32>{WindowEraseCells_routine.address, WindowCursorRequestVeneer_routine.address,
-                                WindowHide_routine.address, WindowClose_routine.address, MemFree_routine.address}));
+    ExpectCallList({{SlotObjectById_routine.address, {id}},
+                    {WindowEraseCells_routine.address, {id}},
+                    {WindowCursorRequestVeneer_routine.address, {id}},
+                    {WindowHide_routine.address, {id}},
+                    {WindowClose_routine.address, {id}},
+                    {MemFree_routine.address, {closing}}});
     Open();
     fentest::callLog.calls.clear();
     Call(WinKindIClose_routine, {id});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{SlotObjectById_routine.address, WindowClose_routine.address,
-                                             MemFree_routine.address}));
-    ASSERT_FALSE(freed.empty());
-    EXPECT_EQ(freed.back(), obj);
+    ExpectCallList({{SlotObjectById_routine.address, {id}},
+                    {WindowClose_routine.address, {id}},
+                    {MemFree_routine.address, {obj}}});
 }
 
 } // namespace

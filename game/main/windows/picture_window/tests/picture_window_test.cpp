@@ -46,15 +46,11 @@ protected:
         obj = Object(id);
     }
     u32 State() { return Peek32(obj + kPicState); }
-    // The last placement: (x, y) of WindowMoveTo and the frame code before it.
+    // The last placement: (x, y) of WindowMoveTo.
     std::pair<u32, u32> Placed() {
         const auto moves = CallsTo(WindowMoveTo_routine.address);
         EXPECT_FALSE(moves.empty());
         return moves.empty() ? std::pair<u32, u32>{} : std::pair{moves.back().r1, moves.back().r2};
-    }
-    s32 FrameCode() {
-        const auto styles = CallsTo(WindowSetStyle_routine.address);
-        return styles.empty() ? 99 : static_cast<s32>(styles.back().r1);
     }
 
     bool pictureFound = true;
@@ -100,27 +96,22 @@ TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
     Frame();
     EXPECT_EQ(State(), 1u) << "the window is still opening";
     EXPECT_TRUE(CallsTo(kLoad).empty());
+    fentest::callLog.calls.clear();
     Frame();
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Result(id), kStatusChoosing);
+    // Opened and drawn in one frame: the picture's colours at bank 3 x 16, its pixels, the
+    // framed style, the descriptor's place.
+    ExpectCallList({{WindowOpenVeneerB_routine.address, {id}},
+                    {Rec16HasPicture_routine.address, {obj + kPicShown}},
+                    {kLoad, {obj + kPicShown, obj + kPicColours}},
+                    {TextWindowSetPaletteRow_routine.address, {id, obj + kPicColours, 48}},
+                    {TextWindowDrawImage_routine.address, {id, obj + kPicPixels, 3}},
+                    {WindowSetStyle_routine.address, {id, static_cast<u32>(-4)}},
+                    {WindowMoveTo_routine.address, {id, 3, 7}}});
     EXPECT_EQ(Call(WinKindGIsBusy_routine, {id}).r0, 0u);
-    const auto loads = CallsTo(kLoad);
-    ASSERT_EQ(loads.size(), 1u);
-    EXPECT_EQ(loads[0].r0, obj + kPicShown);
-    EXPECT_EQ(loads[0].r1, obj + kPicColours);
     EXPECT_EQ(Bytes(obj + kPicShown, 12), Bytes(kDescA, 12)) << "descriptor B taken over";
-    const auto colours = CallsTo(TextWindowSetPaletteRow_routine.address);
-    ASSERT_EQ(colours.size(), 1u);
-    EXPECT_EQ(colours[0].r0, id);
-    EXPECT_EQ(colours[0].r1, obj + kPicColours);
-    EXPECT_EQ(colours[0].r2, 48u) << "bank 3 x 16";
-    const auto image = CallsTo(TextWindowDrawImage_routine.address);
-    ASSERT_EQ(image.size(), 1u);
-    EXPECT_EQ(image[0].r1, obj + kPicPixels);
-    EXPECT_EQ(image[0].r2, 3u);
     EXPECT_EQ(Peek8(Slot(id) + kSlotMirrored), 0x3Cu);
-    EXPECT_EQ(FrameCode(), -4);
-    EXPECT_EQ(Placed(), std::make_pair(3u, 7u));
 
     // Two descriptors in one frame: only the second is drawn, in the next frame.
     Call(WinKindGUpdate_routine, {id, kDescA});
@@ -140,11 +131,13 @@ TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
     Frame();
     Frame();
     EXPECT_EQ(State(), 3u);
-    EXPECT_EQ(CallsTo(WindowEraseCells_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(WindowClearContent_routine.address).size(), 1u);
-    EXPECT_TRUE(CallsTo(TextWindowDrawImage_routine.address).empty());
-    EXPECT_EQ(FrameCode(), 0);
-    EXPECT_EQ(Placed(), std::make_pair(3u, 7u));
+    ExpectCallList({{SlotObjectById_routine.address, {id}}, // the update
+                    {Rec16HasPicture_routine.address, {obj + kPicShown}},
+                    {kLoad, {obj + kPicShown, obj + kPicColours}},
+                    {WindowEraseCells_routine.address, {id}},
+                    {WindowClearContent_routine.address, {id}},
+                    {WindowSetStyle_routine.address, {id, 0}},
+                    {WindowMoveTo_routine.address, {id, 3, 7}}});
 }
 
 TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {

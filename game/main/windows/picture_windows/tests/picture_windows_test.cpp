@@ -114,17 +114,10 @@ TEST_F(PicturePackWindowTest, APictureOpensAWindowSizedByItsIndexWithItsPalette)
         // Pixels with the colour base, the palette part, then the data is freed.
         ASSERT_EQ(pack.drawn.size(), 1u);
         EXPECT_EQ(pack.drawn[0], std::vector<u8>(pack.bytes.begin() + offset, pack.bytes.begin() + offset + c.size));
-        const auto pixels = CallsTo(TextWindowSetPaletteRow_routine.address);
-        ASSERT_EQ(pixels.size(), 1u);
-        EXPECT_EQ(pixels[0].r0, id);
-        EXPECT_EQ(pixels[0].r2, c.colours * 16);
-        const auto palette = CallsTo(TextWindowDrawImage_routine.address);
-        ASSERT_EQ(palette.size(), 1u);
-        EXPECT_EQ(palette[0].r1, data + 48);
-        EXPECT_EQ(palette[0].r2, c.colours);
-        const auto freed = CallsTo(MemFree_routine.address);
-        ASSERT_EQ(freed.size(), 1u);
-        EXPECT_EQ(freed[0].r0, data);
+        // The colours at the data's start into row p, the image behind them with colour base p.
+        ExpectCallsTo(TextWindowSetPaletteRow_routine, {{id, data, c.colours * 16}});
+        ExpectCallsTo(TextWindowDrawImage_routine, {{id, data + 48, c.colours}});
+        ExpectCallsTo(MemFree_routine, {{data}});
         const std::vector<u32> order = callLog.Order();
         const auto at = [&order](u32 a) { return std::find(order.begin(), order.end(), a) - order.begin(); };
         EXPECT_LT(at(FileCloseChecked_routine.address), at(FileAccessEnd_routine.address));
@@ -153,13 +146,7 @@ TEST_F(PicturePackWindowTest, ThePackEntryPointsPassTheirPackAndArguments) {
                                        &PictureWindowOpen2_routine};
         callLog.calls.clear();
         Call(*entry[p], {5, 6, 7, 0xFFFFFFFE});
-        const auto calls = CallsTo(PictureWindowOpen_routine.address);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, p);
-        EXPECT_EQ(calls[0].r1, 5u);
-        EXPECT_EQ(calls[0].r2, 6u);
-        EXPECT_EQ(calls[0].r3, 7u);
-        EXPECT_EQ(calls[0].stack[0], 0xFFFFFFFEu);
+        ExpectCallsTo(PictureWindowOpen_routine, {{p, 5, 6, 7, 0xFFFFFFFE}});
     }
 }
 
