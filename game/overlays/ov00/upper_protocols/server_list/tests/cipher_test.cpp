@@ -36,11 +36,12 @@ TEST_F(SrvListCipherTest, KeyDrawFollowsTheModelAndCarriesSumAndPosition) {
     u8 sum = 0x44;
     u32 pos = 6;
     for (u32 limit : {0u, 1u, 2u, 5u, 100u, 128u, 200u, 255u, 1u, 3u}) {
+        SCOPED_TRACE(limit);
         const u32 want = Model::KeyRand(cards, limit, key, sum, pos);
-        EXPECT_EQ(Call(UpLinkCipherKeyRand_routine, {kState, limit, kKey, 8}, {kSum, kPosWord}).r0, want) << limit;
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpLinkCipherKeyRand_routine, {kState, limit, kKey, 8}, {kSum, kPosWord}).r0, want);
         EXPECT_LE(want, limit);
-        EXPECT_EQ(Peek8(kSum), sum) << limit;
-        EXPECT_EQ(Peek32(kPosWord), pos) << limit;
+        watch.ExpectChanges({fentest::At8(kSum, sum), fentest::At32(kPosWord, pos)}); // the cards are only read
     }
 }
 

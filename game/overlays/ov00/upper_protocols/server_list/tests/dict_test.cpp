@@ -9,6 +9,7 @@
 namespace srvlist_dict_test {
 namespace {
 using namespace srvlist_test;
+using fentest::MemoryWatch;
 
 class SrvListDictTest : public SrvListTest {};
 
@@ -72,7 +73,10 @@ TEST_F(SrvListDictTest, LookUpGivesTheValueOrTheDefault) {
         {0, "hostname", def, 0, nullptr}, // no record: 0 whatever the default
     };
     for (const Case& c : cases) {
-        const u32 got = Call(UpLinkDictLookupText_routine, {c.record, Text(c.key), c.def}).r0;
+        const u32 key = Text(c.key);
+        MemoryWatch watch = WatchMemory();
+        const u32 got = Call(UpLinkDictLookupText_routine, {c.record, key, c.def}).r0;
+        watch.ExpectUnchanged();
         if (c.value != nullptr) {
             EXPECT_EQ(String(got), c.value) << c.key;
         } else {
@@ -97,7 +101,9 @@ TEST_F(SrvListDictTest, TextSpanCountsTheZeroWithinTheLimit) {
         {kData, 0xFFFFFFFF, ~0u}, // a negative count
     };
     for (const Case& c : cases) {
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(UpLinkTextSpan_routine, {c.at, c.n}).r0, c.expected) << std::hex << c.at << " " << c.n;
+        watch.ExpectUnchanged();
     }
 }
 

@@ -11,65 +11,68 @@
 namespace srvlist_records_test {
 namespace {
 using namespace srvlist_test;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 class SrvListRecordsTest : public SrvListTest {};
 
 TEST_F(SrvListRecordsTest, KeyIdAppendKeepsTwentyIdsAndLeavesTheCountWhole) {
-    Fill(kObject + kUslKeyIds, 20, 0xCC);
+    PlantDistinct(kObject + kUslKeyIds - 4, kUslKeyIdCount - kUslKeyIds + 12, 3);
     Plant32(kObject + kUslKeyIdCount, 0);
-    for (u32 i = 0; i < 21; i++) Call(UpLinkKeyIdAppend_routine, {kObject, 0x40 + i});
-    EXPECT_EQ(Peek32(kObject + kUslKeyIdCount), 20u) << "the count word follows the ids directly";
-    std::vector<u8> ids;
-    for (u8 i = 0; i < 20; i++) ids.push_back(static_cast<u8>(0x40 + i));
-    EXPECT_EQ(Bytes(kObject + kUslKeyIds, 20), ids);
+    for (u32 i = 0; i < 21; i++) {
+        SCOPED_TRACE(i);
+        MemoryWatch watch = WatchMemory();
+        Call(UpLinkKeyIdAppend_routine, {kObject, 0x140 + i}); // the id is a byte
+        if (i < kUslKeyIdMost) {
+            watch.ExpectChanges({At8(kObject + kUslKeyIds + i, 0x40 + i), At32(kObject + kUslKeyIdCount, i + 1)});
+        } else {
+            watch.ExpectUnchanged(); // full: the count word follows the ids directly
+        }
+    }
 }
 
 // The fields the receive side, the query engine and the session layer read.
 TEST_F(SrvListRecordsTest, AccessorsReachTheirOwnFieldsOnly) {
+    const u32 rec = kData;
     struct Case {
         const fen::Routine& routine;
         std::vector<u32> args; // after the record
-        u32 offset, width;
-        u32 value; // the field afterwards
+        std::vector<ChangedBytes> changes;
     };
     const Case cases[] = {
-        {UpLinkServerNextSet_routine, {0x02345678}, kUsrNext, 4, 0x02345678},
-        {UpLinkServerFlagsSet_routine, {0x1F3}, kUsrFlags, 1, 0xF3},
-        {UpLinkServerPrivateSet_routine, {0x0A00000A, 0xABCD1234}, kUsrPrivateAddress, 4, 0x0A00000A},
-        {UpLinkServerPrivateSet_routine, {0x0A00000A, 0xABCD1234}, kUsrPrivatePort, 2, 0x1234},
-        {UpLinkServerAuxSet_routine, {0xDEADBEEF}, kUsrAux, 4, 0xDEADBEEF},
-        {UpLinkServerStateSet_routine, {0x103}, kUsrState, 1, 0x03},
+        {UpLinkServerNextSet_routine, {0x02345678}, {At32(rec + kUsrNext, 0x02345678)}},
+        {UpLinkServerFlagsSet_routine, {0x1F3}, {At8(rec + kUsrFlags, 0xF3)}},
+        {UpLinkServerPrivateSet_routine,
+         {0x0A00000A, 0xABCD1234},
+         {At32(rec + kUsrPrivateAddress, 0x0A00000A), At16(rec + kUsrPrivatePort, 0x1234)}},
+        {UpLinkServerAuxSet_routine, {0xDEADBEEF}, {At32(rec + kUsrAux, 0xDEADBEEF)}},
+        {UpLinkServerStateSet_routine, {0x103}, {At8(rec + kUsrState, 0x03)}},
     };
     for (const Case& c : cases) {
-        const u32 rec = kData;
-        Fill(rec, kUpServerRecordBytes, 0x5A);
+        SCOPED_TRACE(c.routine.address);
+        PlantDistinct(rec, kUpServerRecordBytes + 4, 7);
         std::vector<u32> args{rec};
         args.insert(args.end(), c.args.begin(), c.args.end());
+        MemoryWatch watch = WatchMemory();
         CallWith(c.routine.address, args);
-        const std::vector<u8> after = Bytes(rec, kUpServerRecordBytes);
-        u32 got = 0;
-        for (u32 i = 0; i < c.width; i++) got |= static_cast<u32>(after[c.offset + i]) << (8 * i);
-        EXPECT_EQ(got, c.value) << std::hex << c.routine.address << std::dec << " +" << c.offset;
-        for (u32 i = 0; i < kUpServerRecordBytes; i++) {
-            const bool written = (i >= kUsrPrivateAddress && i < kUsrPrivatePort + 2 &&
-                                  &c.routine == &UpLinkServerPrivateSet_routine) ||
-                                 (i >= c.offset && i < c.offset + c.width);
-            if (!written) {
-                EXPECT_EQ(after[i], 0x5A) << std::hex << c.routine.address << std::dec << " wrote byte " << i;
-            }
-        }
+        watch.ExpectChanges(c.changes);
     }
-    const u32 rec = kData;
-    Fill(rec, kUpServerRecordBytes, 0);
+    // Readers over a record whose every other byte differs, and change nothing.
+    PlantDistinct(rec, kUpServerRecordBytes, 9);
     Plant32(rec + kUsrAddress, 0x0100007F);
     Put16(rec + kUsrPort, 0x901F); // port 8080 as the wire carries it
     Plant32(rec + kUsrRoundTrip, 123);
     Put8(rec + kUsrState, 0x83);
     Plant32(rec + kUsrNext, 0x02111111);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(UpLinkServerPortGet_routine, {rec}).r0, 0x901Fu);
     EXPECT_EQ(Call(UpLinkWord28_routine, {rec}).r0, 123u);
     EXPECT_EQ(Call(UpLinkServerStateGet_routine, {rec}).r0, 0x83u);
     EXPECT_EQ(Call(UpLinkServerNextGet_routine, {rec}).r0, 0x02111111u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(SrvListRecordsTest, FreeReleasesEveryReferenceOfTheDictionaryAndTheRecord) {

@@ -7,6 +7,10 @@
 namespace srvlist_request_test {
 namespace {
 using namespace srvlist_test;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 class SrvListRequestTest : public SrvListTest {
 protected:
@@ -18,6 +22,7 @@ TEST_F(SrvListRequestTest, PutsAppendAtTheCursorAndAdvanceBothWords) {
     Plant32(kPos, kFrame + 2);
     Plant32(kCount, 2);
     PlantBytes(kSource, {'3', '4', '!', '~', 'a', 'Z', '0', 'q'});
+    MemoryWatch watch = WatchMemory();
     for (u32 b : {0u, 1u, 0x103u}) Call(UpLinkPutByte_routine, {kPos, b, kCount});
     Call(UpLinkPutWordBE_routine, {kPos, 0x00020003, kCount}); // lands unaligned
     Call(UpLinkPutBytes_routine, {kPos, kSource, 8, kCount});
@@ -26,9 +31,9 @@ TEST_F(SrvListRequestTest, PutsAppendAtTheCursorAndAdvanceBothWords) {
     Call(UpLinkPutWordBE_routine, {kPos, 0x80, kCount});
     const std::vector<u8> expected{0xAA, 0xAA, 0,   1,   3,    0, 2, 0, 3, '3', '4', '!',  '~',
                                    'a',  'Z',  '0', 'q', 0x7F, 0, 0, 1, 0, 0,   0,   0x80, 0xAA};
-    EXPECT_EQ(Bytes(kFrame, static_cast<u32>(expected.size())), expected);
-    EXPECT_EQ(Peek32(kPos), kFrame + 25);
-    EXPECT_EQ(Peek32(kCount), 25u);
+    std::vector<ChangedBytes> changes{At32(kPos, kFrame + 25), At32(kCount, 25)};
+    for (u32 i = 0; i < expected.size(); i++) changes.push_back(At8(kFrame + i, expected[i]));
+    watch.ExpectChanges(changes); // the source and the frame past the cursor as they were
 }
 
 } // namespace

@@ -14,7 +14,12 @@ namespace ov0_upext_context_test {
 namespace {
 using namespace upext_test;
 
+using fentest::MemoryWatch;
+
 using ExtContextTest = ExtBlockTest;
+
+// Goes in r0 of the routines that take no argument, so that a result left unset shows.
+constexpr u32 kStaleR0 = 0xC0DE0001;
 
 TEST_F(ExtContextTest, NotStartedBlockAnswersWithoutTouchingAnything) {
     Spy(UpPeerReceive_routine.address);
@@ -25,32 +30,38 @@ TEST_F(ExtContextTest, NotStartedBlockAnswersWithoutTouchingAnything) {
         std::vector<u32> args, stack;
         u32 result;
     } cases[] = {
-        {DocExtIsStarted_routine, {}, {}, 0},
-        {DocExtLocalPort_routine, {}, {}, 0},
-        {DocExtHasNoServices_routine, {}, {}, 1},
-        {DocExtHasNoHandlers_routine, {}, {}, 1},
-        {DocExtStep_routine, {}, {}, kDocExtNotStarted},
-        {DocExtRelease_routine, {}, {}, kDocExtNotStarted},
+        {DocExtIsStarted_routine, {kStaleR0}, {}, 0},
+        {DocExtLocalPort_routine, {kStaleR0}, {}, 0},
+        {DocExtHasNoServices_routine, {kStaleR0}, {}, 1},
+        {DocExtHasNoHandlers_routine, {kStaleR0}, {}, 1},
+        {DocExtStep_routine, {kStaleR0}, {}, kDocExtNotStarted},
+        {DocExtRelease_routine, {kStaleR0}, {}, kDocExtNotStarted},
         {DocExtRegister_routine, {name, name, 0, 0}, {0, 0, 0, 0}, kDocExtNotStarted},
         {DocExtUnregister_routine, {name}, {}, kDocExtNotStarted},
     };
     Put16(kContext + kDocExtLocalPort, 0x1234);
-    const std::vector<u8> before = Bytes(kContext, 64);
     for (const Case& c : cases) {
-        EXPECT_EQ(CallWith(c.routine.address, c.args, c.stack).r0, c.result) << std::hex << c.routine.address;
+        SCOPED_TRACE(c.routine.address);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(CallWith(c.routine.address, c.args, c.stack).r0, c.result);
+        watch.ExpectUnchanged();
     }
-    EXPECT_EQ(Bytes(kContext, 64), before);
     EXPECT_TRUE(CallsTo(UpPeerReceive_routine.address).empty());
     EXPECT_TRUE(live.empty()) << "nothing allocated";
 }
 
 TEST_F(ExtContextTest, StartedBlockReportsItsPortAndServices) {
     Start();
-    EXPECT_EQ(Call(DocExtIsStarted_routine, {}).r0, 1u);
-    EXPECT_EQ(Call(DocExtLocalPort_routine, {}).r0, 0xC123u);
-    EXPECT_EQ(Call(DocExtHasNoServices_routine, {}).r0, 1u);
+    Put16(kContext + kDocExtLocalPort + 2, 0xA5A5); // a word read of the port shows
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(DocExtIsStarted_routine, {kStaleR0}).r0, 1u);
+    EXPECT_EQ(Call(DocExtLocalPort_routine, {kStaleR0}).r0, 0xC123u);
+    EXPECT_EQ(Call(DocExtHasNoServices_routine, {kStaleR0}).r0, 1u);
+    watch.ExpectUnchanged();
     Register(0, "svc");
-    EXPECT_EQ(Call(DocExtHasNoServices_routine, {}).r0, 0u);
+    MemoryWatch after = WatchMemory();
+    EXPECT_EQ(Call(DocExtHasNoServices_routine, {kStaleR0}).r0, 0u);
+    after.ExpectUnchanged();
 }
 
 TEST_F(ExtContextTest, RegisterCopiesSixteenBytesAndTheHandlers) {
@@ -83,8 +94,13 @@ TEST_F(ExtContextTest, RegisterCopiesSixteenBytesAndTheHandlers) {
 TEST_F(ExtContextTest, RegisterRefusesEmptyTextsAndReportsNoMemory) {
     Start();
     const u32 text = Text(0, "svc"), empty = Text(1, "");
-    EXPECT_EQ(Call(DocExtRegister_routine, {empty, text, 0, 0}, {0, 0, 0, 0}).r0, kDocExtMissing);
-    EXPECT_EQ(Call(DocExtRegister_routine, {text, empty, 0, 0}, {0, 0, 0, 0}).r0, kDocExtMissing);
+    const auto allocated = allocations;
+    for (const auto& [name, tag] : {std::pair{empty, text}, std::pair{text, empty}}) {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocExtRegister_routine, {name, tag, 0, 0}, {0, 0, 0, 0}).r0, kDocExtMissing);
+        watch.ExpectUnchanged();
+    }
+    EXPECT_EQ(allocations, allocated) << "nothing allocated";
     EXPECT_EQ(Count(Services()), 0u);
     // The pending list's record cannot be had: nothing is added.
     failAt = allocations + 1;
@@ -110,20 +126,28 @@ TEST_F(ExtContextTest, UnregisterTakesTheFirstServiceOfTheTagWithItsPendingList)
     EXPECT_EQ(live.count(secondPending), 1u);
 
     // An unknown tag changes nothing; a missing or empty one is refused.
-    EXPECT_EQ(Call(DocExtUnregister_routine, {Text(6, "none")}).r0, kDocExtOk);
-    EXPECT_EQ(Count(Services()), 2u);
-    EXPECT_EQ(Call(DocExtUnregister_routine, {0}).r0, kDocExtMissing);
-    EXPECT_EQ(Call(DocExtUnregister_routine, {Text(7, "")}).r0, kDocExtMissing);
+    const struct {
+        u32 tag, result;
+    } others[] = {{Text(6, "none"), kDocExtOk}, {0, kDocExtMissing}, {Text(7, ""), kDocExtMissing}};
+    for (const auto& o : others) {
+        SCOPED_TRACE(o.tag);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocExtUnregister_routine, {o.tag}).r0, o.result);
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(Count(Services()), 2u);
 }
 
 TEST_F(ExtContextTest, AnyOfTheSevenContextHandlersCountsButNotTheUserWord) {
     Start();
-    EXPECT_EQ(Call(DocExtHasNoHandlers_routine, {}).r0, 1u) << "the user word alone";
+    Plant32(kContext + kDocExtUser, 0x02190000);
+    EXPECT_EQ(Call(DocExtHasNoHandlers_routine, {kStaleR0}).r0, 1u) << "the user word alone";
     for (u32 word : {kDocExtOnResult, kDocExtOnClosed, kDocExtOnRoundTrip, kDocExtOnData, kDocExtOnRequest,
                      kDocExtOnFailure, kDocExtOnUnknown}) {
         Plant32(kContext + word, 0x02190000);
-        EXPECT_EQ(Call(DocExtHasNoHandlers_routine, {}).r0, 0u) << "context +" << word;
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocExtHasNoHandlers_routine, {kStaleR0}).r0, 0u) << "context +" << word;
+        watch.ExpectUnchanged();
         Plant32(kContext + word, 0);
     }
 }
@@ -133,9 +157,10 @@ TEST_F(ExtContextTest, StepRunsThePeerManagersStep) {
     // The manager's step runs for real; its receive (manager) -> nonzero when
     // the timers are to follow says nothing came.
     Returns(UpPeerReceive_routine.address, 0);
-    EXPECT_EQ(Call(DocExtStep_routine, {}).r0, kDocExtOk);
-    ASSERT_EQ(CallsTo(UpPeerReceive_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(UpPeerReceive_routine.address)[0].r0, kManager);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(DocExtStep_routine, {kStaleR0}).r0, kDocExtOk);
+    watch.ExpectUnchanged();
+    ExpectCallsTo(UpPeerReceive_routine, {{kManager}});
 }
 
 TEST_F(ExtContextTest, ReleaseFreesBothListsAndHandsTheManagerOn) {
@@ -192,6 +217,7 @@ TEST_F(ExtContextTest, PeerRecordReaders) {
         EXPECT_EQ(Call(UpPeerEntryStatus_routine, {Entry(0, 1, 2, c.state)}).r0, c.status) << "state " << c.state;
     }
     const u32 e = Entry(1, 0x0100007F, 0xBEEF, 5);
+    Put16(e + kUpPeerEntryPort + 2, 0x7A7A); // a word read of the port shows
     Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, 0x3000);
     EXPECT_EQ(Call(UpPeerEntryAddress_routine, {e}).r0, 0x0100007Fu);
     EXPECT_EQ(Call(UpPeerEntryPort_routine, {e}).r0, 0xBEEFu);
@@ -199,8 +225,10 @@ TEST_F(ExtContextTest, PeerRecordReaders) {
     Plant32(kManager + kUpPeerMgrLocalAddress, 0x0A00000A);
     EXPECT_EQ(Call(UpPeerLocalAddress_routine, {kManager}).r0, 0x0A00000Au);
     Plant32(kTexts, 11), Plant32(kTexts + 4, 22);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(UpHttpsWord0_routine, {kTexts}).r0, 11u);
     EXPECT_EQ(Call(UpHttpsWord4_routine, {kTexts}).r0, 22u);
+    watch.ExpectUnchanged();
 }
 
 } // namespace
