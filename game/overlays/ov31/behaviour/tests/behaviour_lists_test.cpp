@@ -51,8 +51,29 @@ TEST_F(BehaviourListsTest, TheListHoldsTheSettingsTheLeaderReachedAndMarksTheOne
     Put8(Data(leader) + kDataLevel, 35); // settings 0..3
     Put8(Data(a) + kDataBehaviour, 2);
     Put8(Data(b) + kDataBehaviour, 2);
-    // A member: its own setting is marked.
+    // A member: its own setting is marked. Every store the build makes, by
+    // width, and the formatter's rows (destination, size, format, flags).
+    ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov31BehaviourListBuild_routine, {kState, a});
+    constexpr u32 kLeaderCacheCell = 0x0239BF00; // where LeaderDataBlock keeps the leader it found
+    std::vector<fentest::BusStore> stores{{kState + 0x528, 1, 0}, {kLeaderCacheCell, 4, leader}};
+    std::vector<fentest::ArgList> formats;
+    for (u32 k = 0; k < 4; k++) {
+        const u32 text = kState + 0x12C + 64 * k;
+        stores.push_back({kState + 0xB8 + k, 1, k});
+        stores.push_back({kState + 0xC4 + 8 * k, 4, text});
+        stores.push_back({kState + 0xC4 + 8 * k + 4, 4, k + 1});
+        formats.push_back({text, 64, k == 2 ? kCurrentFormat : kOtherFormat, 0});
+    }
+    for (const fentest::BusStore& end : std::vector<fentest::BusStore>{{kState + 0xB8 + 4, 1, 11},
+                                                                       {kState + 0x52C, 4, 4},
+                                                                       {kState + 0xC4 + 32, 4, 0},
+                                                                       {kState + 0xC4 + 36, 4, 0xFFFFFFFF},
+                                                                       {kState + 0x524, 4, a}})
+        stores.push_back(end);
+    watch.ExpectStores(stores);
+    ExpectCallsTo(TextTagFormat_routine, formats);
     EXPECT_EQ(Items(), (std::vector<std::string>{"0", "1", "[2]", "3"}));
     EXPECT_EQ(Bytes(kState + 0xB8, 5), (std::vector<u8>{0, 1, 2, 3, 11}));
     EXPECT_EQ(Peek8(kState + 0x528), 0u);
@@ -81,14 +102,28 @@ TEST_F(BehaviourListsTest, TheLeaderWithoutEligibleMembersHasNoneInForce) {
 }
 
 TEST_F(BehaviourListsTest, SetAllGivesTheSettingToEveryEligibleMember) {
-    const u32 leader = Member(0, true), a = Member(1), b = Member(3);
-    for (u32 e : {leader, a, b}) Put8(Data(e) + kDataBehaviour, 9);
+    // The last slot eligible, so that a loop one short shows.
+    const u32 leader = Member(0, true), a = Member(1), b = Member(2), c = Member(3);
+    u8 seed = 0x50;
+    for (u32 e : {leader, a, b, c}) {
+        PlantDistinct(Data(e) + kDataTravel, 0x30, seed++); // the fields the setter resets, up to the setting
+        Put8(Data(e) + kDataBehaviour, 9), Put8(Data(e) + kDataTravel, 0x5A);
+    }
     Put8(Data(b) + kDataSide, 1); // refused by the availability test
+    ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov31BehaviourSetAll_routine, {4});
-    EXPECT_EQ(Peek8(Data(leader) + kDataBehaviour), 9u);
-    EXPECT_EQ(Peek8(Data(a) + kDataBehaviour), 4u);
-    EXPECT_EQ(Peek8(Data(b) + kDataBehaviour), 9u);
-    EXPECT_EQ(CallsTo(EntityDecideMove_routine.address).size(), 1u) << "the member, decided on again";
+    std::vector<fentest::ChangedBytes> changes;
+    for (u32 e : {a, c}) {
+        const u32 d = Data(e);
+        for (const fentest::ChangedBytes& row :
+             {fentest::At8(d + kDataBehaviour, 4), fentest::At8(d + kDataTravel, 6),
+              fentest::At16(d + kDataPartnerKey, 0), fentest::At32(d + kDataPartner, 0),
+              fentest::At32(d + kDataWord88, 0)})
+            changes.push_back(row);
+    }
+    watch.ExpectChanges(changes);
+    ExpectCallsTo(EntityDecideMove_routine, {{a, 1}, {c, 1}}); // the members, decided on again
 }
 
 } // namespace

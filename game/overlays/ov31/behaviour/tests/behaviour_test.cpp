@@ -20,33 +20,37 @@ protected:
 };
 
 TEST_F(BehaviourTest, SettingOneMember) {
-    for (bool isLeader : {false, true}) {
-        SCOPED_TRACE(isLeader ? "the leader" : "a member");
+    // Any non-zero leader flag spares the decision.
+    struct Case {
+        u32 leaderFlag;
+        bool decides;
+    } cases[] = {{0, true}, {1, false}, {2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leaderFlag);
         ForgetCalls();
-        const u32 m = Member(isLeader ? 0 : 1, isLeader);
+        const u32 m = Member(1);
         const u32 d = Data(m);
-        Fill(d + 0x7C, 0x30, 0xEE);
+        PlantDistinct(d, 0xB0, 0x40 + c.leaderFlag);
+        Put8(d + kDataLeader, c.leaderFlag);
+        Put8(d + kDataBehaviour, 9), Put8(d + kDataTravel, 0x5A);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov31BehaviourSetMember_routine, {m, 4});
-        EXPECT_EQ(Peek8(d + kDataBehaviour), 4u);
-        EXPECT_EQ(Peek8(d + 0x7C), 6u);
-        EXPECT_EQ(Peek16(d + 0x80), 0u);
-        EXPECT_EQ(Peek32(d + 0x84), 0u);
-        EXPECT_EQ(Peek32(d + 0x88), 0u);
-        EXPECT_EQ(Peek8(d + 0x7D), 0xEEu) << "nothing between";
-        const auto decide = CallsTo(EntityDecideMove_routine.address);
-        ASSERT_EQ(decide.size(), isLeader ? 0u : 1u);
-        if (!isLeader) {
-            EXPECT_EQ(decide[0].r0, m);
-            EXPECT_EQ(decide[0].r1, 1u);
-        }
+        watch.ExpectChanges({fentest::At8(d + kDataBehaviour, 4), fentest::At8(d + kDataTravel, 6),
+                             fentest::At16(d + kDataPartnerKey, 0), fentest::At32(d + kDataPartner, 0),
+                             fentest::At32(d + kDataWord88, 0)});
+        if (c.decides)
+            ExpectCallList({{EntityDecideMove_routine.address, {m, 1}}});
+        else
+            ExpectCallList({});
     }
 }
 
 TEST_F(BehaviourTest, PositionWords) {
-    Fill(kRecords, 0xD0, 0xEE);
+    PlantDistinct(kRecords, 0xD0, 0x43);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov31PositionWordsClear_routine, {kRecords});
-    for (u32 at = 0; at < 0xD0; at += 4)
-        EXPECT_EQ(Peek32(kRecords + at), at == 188 || at == 200 || at == 204 ? 0u : 0xEEEEEEEEu) << at;
+    watch.ExpectChanges(
+        {fentest::At32(kRecords + 188, 0), fentest::At32(kRecords + 200, 0), fentest::At32(kRecords + 204, 0)});
 }
 
 } // namespace

@@ -37,13 +37,18 @@ TEST_F(Ov31SyncTest, RequestOnlyWhenTheValueChanged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         ForgetCalls();
+        PlantDistinct(kLastSeen, 8, 0x31), PlantDistinct(kSyncRecord, 8, 0x32);
         Put8(kLastSeen, c.lastSeen);
         Put8(kGlobalRecord + 2, c.value);
-        Put8(kSyncRecord, 7);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(RequestByte2Sync_routine, {});
-        EXPECT_EQ(CallsTo(ModeControlFirstState_routine.address).size(), c.request ? 1u : 0u);
-        EXPECT_EQ(Peek8(kSyncRecord), c.request ? 1u : 7u) << "the pending byte";
-        EXPECT_EQ(Peek8(kLastSeen), c.lastSeen) << "left to the caller";
+        if (c.request) {
+            ExpectCallList({{ModeControlFirstState_routine.address, {}}});
+            watch.ExpectChanges({fentest::At8(kSyncRecord, 1)}); // the pending byte; last-seen is the caller's
+        } else {
+            ExpectCallList({});
+            watch.ExpectUnchanged();
+        }
     }
 }
 
@@ -57,39 +62,65 @@ TEST_F(Ov31SyncTest, FinishWaitsForTheRequestThenRunsTheRoutine) {
         {"nothing pending, a routine", 0, 0, kRoutine, 1, false, true},
         {"pending, not reached", 1, 0, kRoutine, 0, true, false},
         {"pending, reached", 1, 1, kRoutine, 1, true, true},
+        {"pending, reached, no routine", 1, 1, 0, 1, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
         Returns(SubScreenModeSteady_routine.address, c.done);
-        Put8(kSyncRecord, c.pending), Put8(kSyncRecord + 1, 1);
+        std::vector<u32> stateAtRoutine; // pending and busy bytes as the routine finds them
+        Spy(kRoutine, [&](u32*) { stateAtRoutine = {Peek8(kSyncRecord), Peek8(kSyncRecord + 1)}; });
+        PlantDistinct(kSyncRecord, 8, 0x33);
+        Put8(kSyncRecord, c.pending);
+        const u32 busy = Peek8(kSyncRecord + 1);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FinishByte2Sync_routine, {c.routine}).r0, c.result);
-        EXPECT_EQ(CallsTo(SubScreenModeSteady_routine.address).size(), c.asked ? 1u : 0u);
-        EXPECT_EQ(CallsTo(kRoutine).size(), c.ran ? 1u : 0u);
-        EXPECT_EQ(Peek8(kSyncRecord), c.result == 1 ? 0u : 1u) << "pending";
-        EXPECT_EQ(Peek8(kSyncRecord + 1), c.result == 1 ? 0u : 1u) << "busy";
+        std::vector<fentest::CallRow> calls;
+        if (c.asked) calls.push_back({SubScreenModeSteady_routine.address, {}});
+        if (c.ran) calls.push_back({kRoutine, {}});
+        ExpectCallList(calls);
+        if (c.ran)
+            EXPECT_EQ(stateAtRoutine, (std::vector<u32>{0, busy})) << "runs after the request, before the clear";
+        if (c.result == 0)
+            watch.ExpectUnchanged();
+        else
+            watch.ExpectChanges({fentest::At8(kSyncRecord, 0), fentest::At8(kSyncRecord + 1, 0)});
     }
 }
 
 TEST_F(Ov31SyncTest, CallbackRunsAndTheBusyByteClears) {
     for (u32 routine : {0u, kRoutine}) {
+        SCOPED_TRACE(routine);
         ForgetCalls();
-        Put8(kSyncRecord + 1, 1);
+        u32 busyAtRoutine = 0;
+        Spy(kRoutine, [&](u32*) { busyAtRoutine = Peek8(kSyncRecord + 1); });
+        PlantDistinct(kSyncRecord, 8, 0x34);
+        const u32 busy = Peek8(kSyncRecord + 1);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(RunCallbackClearBusy_routine, {routine});
-        EXPECT_EQ(CallsTo(kRoutine).size(), routine ? 1u : 0u);
-        EXPECT_EQ(Peek8(kSyncRecord + 1), 0u);
+        if (routine) {
+            ExpectCallList({{kRoutine, {}}});
+            EXPECT_EQ(busyAtRoutine, busy) << "runs before the clear";
+        } else {
+            ExpectCallList({});
+        }
+        watch.ExpectChanges({fentest::At8(kSyncRecord + 1, 0)});
     }
 }
 
 TEST_F(Ov31SyncTest, AuxBlockIsFreedOnce) {
     const u32 block = Call(MemAlloc_routine, {0x20, 8}).r0;
+    PlantDistinct(kAuxRecord, 0x10, 0x35);
     Plant32(kAuxRecord + 4, block);
     MainThrough(MemFree_routine.address, &MemFree);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov31FreeAuxBlock_routine, {});
     EXPECT_TRUE(LiveBlocks().empty());
-    EXPECT_EQ(Peek32(kAuxRecord + 4), 0u);
+    watch.ExpectStores({{kAuxRecord + 4, 4, 0}}); // the allocator's own stores apart
+    fentest::MemoryWatch again = WatchMemory();
     Call(Ov31FreeAuxBlock_routine, {});
-    EXPECT_EQ(IdsTo(MemFree_routine.address), std::vector<u32>{block}) << "nothing freed the second time";
+    ExpectCallsTo(MemFree_routine, {{block}}); // nothing freed the second time
+    again.ExpectUnchanged();
 }
 
 } // namespace
