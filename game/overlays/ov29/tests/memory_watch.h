@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/tests/fixture/memory_effect.h"
 #include "runtime/tests/test_console.h"
 
 namespace ov29watch {
@@ -64,7 +65,9 @@ public:
         std::string text;
         for (const auto& [address, value] : want) {
             const u8 now = nds_.ARM9Read8(address);
-            if (now != value) text += Hex(address) + ": " + Hex8(now) + ", expected " + Hex8(value) + "\n";
+            if (now != value)
+                text += fentest::HexWord(address) + ": " + fentest::HexByte(now) + ", expected " +
+                        fentest::HexByte(value) + "\n";
         }
         for (u32 i = 0; i < kRam;) {
             if (i + 64 <= kRam && std::memcmp(nds_.mainRam + i, &ram_[i], 64) == 0) {
@@ -74,8 +77,8 @@ public:
             const u32 address = 0x02000000 + i;
             if (nds_.mainRam[i] != ram_[i] && !want.count(address) &&
                 !(address >= kStackTop - kStackSpan && address < kStackTop))
-                text += Hex(address) + ": changed to " + Hex8(nds_.mainRam[i]) + " (was " + Hex8(ram_[i]) +
-                        "), not expected to change\n";
+                text += fentest::HexWord(address) + ": changed to " + fentest::HexByte(nds_.mainRam[i]) + " (was " +
+                        fentest::HexByte(ram_[i]) + "), not expected to change\n";
             i++;
         }
         if (!text.empty()) ADD_FAILURE() << "the call's effect on memory differs:\n" << text;
@@ -88,16 +91,6 @@ public:
 
 private:
     static constexpr u32 kRam = 0x400000;
-    static std::string Hex(u32 v) {
-        char s[16];
-        std::snprintf(s, sizeof s, "0x%08X", v);
-        return s;
-    }
-    static std::string Hex8(u32 v) {
-        char s[8];
-        std::snprintf(s, sizeof s, "0x%02X", v & 0xFF);
-        return s;
-    }
     fentest::TestConsole& nds_;
     std::vector<u8> ram_;
 };

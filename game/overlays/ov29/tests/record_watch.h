@@ -42,13 +42,15 @@ public:
         std::string text;
         for (const auto& [address, value] : want) {
             const u8 now = nds_.ARM9Read8(address);
-            if (now != value) text += Hex(address) + ": " + Hex8(now) + ", expected " + Hex8(value) + "\n";
+            if (now != value)
+                text += fentest::HexWord(address) + ": " + fentest::HexByte(now) + ", expected " +
+                        fentest::HexByte(value) + "\n";
         }
         for (const auto& [address, old] : before_) {
             const u8 now = nds_.ARM9Read8(address);
             if (now != old && !want.count(address))
-                text +=
-                    Hex(address) + ": changed to " + Hex8(now) + " (was " + Hex8(old) + "), not expected to change\n";
+                text += fentest::HexWord(address) + ": changed to " + fentest::HexByte(now) + " (was " +
+                        fentest::HexByte(old) + "), not expected to change\n";
         }
         if (!text.empty()) ADD_FAILURE() << "the call's effect on the watched records differs:\n" << text;
     }
@@ -59,16 +61,6 @@ public:
     }
 
 private:
-    static std::string Hex(u32 v) {
-        char s[16];
-        std::snprintf(s, sizeof s, "0x%08X", v);
-        return s;
-    }
-    static std::string Hex8(u32 v) {
-        char s[8];
-        std::snprintf(s, sizeof s, "0x%02X", v & 0xFF);
-        return s;
-    }
     fentest::TestConsole& nds_;
     std::map<u32, u8> before_;
 };
