@@ -13,16 +13,11 @@ using namespace fentest;
 constexpr u32 kTask = 0x02100000, kParams = 0x02100200, kSave = 0x02100300, kThread = 0x02100400;
 constexpr u32 kPriority = 112; // SysThread
 
-struct Event {
-    u32 address, r0, r1, r2, r3, stack0, stack1;
-};
-std::vector<Event> events;
 u32 currentTask;
 
 template <u32 Address>
 void Log() {
-    const u32* r = recomp.regs;
-    events.push_back({Address, r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)});
+    LogCall(Address);
 }
 template <u32 Address>
 void Plain() {
@@ -50,7 +45,7 @@ class TasksTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        events.clear();
+        callLog.calls.clear();
         currentTask = 0;
         Double(SysThreadCreate_routine.address, Plain<SysThreadCreate_routine.address>);
         Double(TaskRegister_routine.address, Plain<TaskRegister_routine.address>);
@@ -71,39 +66,35 @@ TEST_F(TasksTest, CreateFillsTheRecordAndHandsTheKernelARoundedStackTop) {
     } cases[] = {{4103, 4096}, {4096, 4096}, {7, 0}, {0x800, 0x800}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        events.clear();
-        PlantBytes(kTask, std::vector<u8>(28, 0xEE));
+        callLog.calls.clear();
+        // The thread record past +28 is the kernel's: distinct, so a copy running one word long shows.
+        PlantDistinct(kTask, 64, c.size);
         const u32 params[] = {0x02345678, 0x02200000, c.size, 9, 3};
         for (u32 i = 0; i < 5; i++) Plant32(kParams + 4 * i, params[i]);
+        MemoryWatch watch = WatchMemory();
         Call(TaskCreate_routine, {kTask, kParams, 0xABCD});
-        const u32 want[] = {kTask + 28, 0x02345678, 0x02200000, c.size, 9, 3, 0xABCD};
-        for (u32 i = 0; i < 7; i++) EXPECT_EQ(Peek32(kTask + 4 * i), want[i]) << "+" << 4 * i;
-        ASSERT_EQ(events.size(), 2u);
-        const Event& create = events[0];
-        EXPECT_EQ(create.address, SysThreadCreate_routine.address);
-        EXPECT_EQ(create.r0, kTask + 28);
-        EXPECT_EQ(create.r1, 0x02345678u);
-        EXPECT_EQ(create.r2, 0xABCDu);
-        EXPECT_EQ(create.r3, 0x02200000u + c.top);
-        EXPECT_EQ(create.stack0, c.size);
-        EXPECT_EQ(create.stack1, 9u);
-        EXPECT_EQ(events[1].address, TaskRegister_routine.address);
-        EXPECT_EQ(events[1].r0, kTask);
+        watch.ExpectChanges({At32(kTask, kTask + 28), At32(kTask + 4, 0x02345678), At32(kTask + 8, 0x02200000),
+                             At32(kTask + 12, c.size), At32(kTask + 16, 9), At32(kTask + 20, 3),
+                             At32(kTask + 24, 0xABCD)});
+        // (thread, entry, argument, stack top; stack size, priority)
+        ExpectCallList(
+            {{SysThreadCreate_routine.address, {kTask + 28, 0x02345678, 0xABCD, 0x02200000 + c.top, c.size, 9}},
+             {TaskRegister_routine.address, {kTask}}});
     }
 }
 
 TEST_F(TasksTest, StartWakesTheTasksThread) {
     Plant32(kTask, kThread);
     Call(TaskStart_routine, {kTask});
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].address, SysThreadWakeupDirect_routine.address);
-    EXPECT_EQ(events[0].r0, kThread);
+    ExpectCallList({{SysThreadWakeupDirect_routine.address, {kThread}}});
 }
 
 TEST_F(TasksTest, SetPriorityReturnsThePreviousOne) {
     Plant32(kTask, kThread);
     Plant32(kThread + kPriority, 20);
     EXPECT_EQ(Call(TaskSetPriority_routine, {kTask, 5}).r0, 20u);
+    ExpectCallList(
+        {{SysThreadGetPriority_routine.address, {kThread}}, {SysThreadSetPriority_routine.address, {kThread, 5}}});
     EXPECT_EQ(Peek32(kThread + kPriority), 5u);
     EXPECT_EQ(Call(TaskSetPriority_routine, {kTask, 0}).r0, 5u);
     EXPECT_EQ(Peek32(kThread + kPriority), 0u);
@@ -114,7 +105,7 @@ TEST_F(TasksTest, RestorePutsBackTheSavedPriority) {
     Plant32(kSave, kThread);
     Plant32(kSave + 4, 15);
     Call(ThreadPriorityRestore_routine, {kSave});
-    EXPECT_EQ(Peek32(kThread + kPriority), 15u);
+    ExpectCallList({{SysThreadSetPriority_routine.address, {kThread, 15}}}); // (thread, priority)
 }
 
 TEST_F(TasksTest, IdsOfTasksAndTheCurrentTask) {
@@ -129,8 +120,10 @@ TEST_F(TasksTest, IdsOfTasksAndTheCurrentTask) {
     for (const Case& c : cases) {
         if (c.task) {
             Plant32(c.task, c.thread);
+            Plant32(c.task + 20, 0x5A5A5A5A); // the id before, never one of the cases'
+            MemoryWatch watch = WatchMemory();
             Call(TaskSetId_routine, {c.task, c.id});
-            EXPECT_EQ(Peek32(c.task + 20), c.id);
+            watch.ExpectChanges({At32(c.task + 20, c.id)});
         }
         EXPECT_EQ(Call(TaskGetId_routine, {c.task}).r0, c.want);
     }
@@ -139,21 +132,18 @@ TEST_F(TasksTest, IdsOfTasksAndTheCurrentTask) {
     for (u32 id : {0u, 2u}) EXPECT_EQ(Call(TaskIsCurrent_routine, {id}).r0, 0u) << "unregistered thread";
     currentTask = kTask;
     EXPECT_EQ(Call(TaskIsCurrent_routine, {2}).r0, 1u);
-    EXPECT_EQ(Call(TaskIsCurrent_routine, {3}).r0, 0u);
+    for (u32 id : {3u, 0x10002u}) EXPECT_EQ(Call(TaskIsCurrent_routine, {id}).r0, 0u) << "the whole word compares";
 }
 
 TEST_F(TasksTest, HaltOrStopSleepsATaskOrTheCallerForGood) {
     Plant32(kTask, kThread);
     Call(ThreadHaltOrStop_routine, {kTask});
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].address, SysThreadSleepThreadOn_routine.address);
-    EXPECT_EQ(events[0].r0, kThread);
-    EXPECT_EQ(events[0].r1, 0u);
-    events.clear();
+    ExpectCallList({{SysThreadSleepThreadOn_routine.address, {kThread, 0}}}); // (thread, queue)
+    callLog.calls.clear();
     nds->arm9.R[13] = kStackTop;
     EXPECT_FALSE(CallGuest(*nds, ThreadHaltOrStop_routine.address, {0}, {}, 50).returned);
-    ASSERT_GT(events.size(), 2u);
-    for (const Event& e : events) {
+    ASSERT_GT(callLog.calls.size(), 2u);
+    for (const fentest::Call& e : callLog.calls) {
         ASSERT_EQ(e.address, SysThreadSleepOn_routine.address);
         ASSERT_EQ(e.r0, 0u);
     }
@@ -170,7 +160,7 @@ class TaskTableTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        events.clear();
+        callLog.calls.clear();
         Double(SysThreadGetPriority_routine.address, GetPriority);
         Double(SysThreadSetPriority_routine.address, SetPriority);
         for (u32 pool : {0x0207A0C8u, 0x0207A124u, 0x0207A1D4u, 0x02079404u}) Plant32(pool, kInfo);
@@ -187,7 +177,7 @@ protected:
     // The priorities the running thread was given, in order.
     std::vector<u32> PrioritySets() {
         std::vector<u32> out;
-        for (const Event& e : events)
+        for (const fentest::Call& e : callLog.calls)
             if (e.address == SysThreadSetPriority_routine.address) out.push_back(e.r1);
         return out;
     }
@@ -214,7 +204,7 @@ TEST_F(TaskTableTest, SystemInitRegistersTheStartUpThreadAtPriority7) {
 TEST_F(TaskTableTest, RegistrationAppendsEightTasksAndDropsTheNinth) {
     Call(TaskSystemInit_routine, {});
     Plant32(ThreadAt(0) + kPriority, 20);
-    events.clear();
+    callLog.calls.clear();
     const u32 pastTheTable = Peek32(kTable + 32);
     for (u32 n = 1; n <= 8; n++) {
         Plant32(TaskAt(n), ThreadAt(n));

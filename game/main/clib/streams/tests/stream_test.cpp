@@ -158,21 +158,39 @@ TEST_F(StreamTest, AConvertingStreamReadsStraightIntoTheDestinationAndGetsItsBuf
 
 TEST_F(StreamTest, FillAsksForTheRestOfTheWindowOrTheWholeBuffer) {
     struct Case {
-        u32 position, mask, whole, count; // bytes asked of the device
-    } cases[] = {{0x13, 7, 0, 5}, {0x13, 7, 1, 8}, {0x10, 7, 0, 8}, {0x13, 0, 0, 8}};
+        u32 position, mask, whole, countTo, devicePosition;
+        u32 count, result; // bytes the device gave, the read procedure's result
+    } cases[] = {
+        {0x13, 7, 0, kDest, 0, 5, 0}, {0x13, 7, 1, kDest, 0, 8, 0}, {0x10, 7, 0, kDest, 0, 8, 0},
+        {0x13, 0, 0, kDest, 0, 8, 0}, {0x13, 7, 0, 0, 0, 5, 0},     {0x13, 7, 0, kDest, 20, 0, 2}, // end of data
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.position << " " << c.mask << " " << c.whole);
+        SCOPED_TRACE(::testing::Message()
+                     << c.position << " " << c.mask << " " << c.whole << " " << c.countTo << " " << c.devicePosition);
         OpenFile("0123456789ABCDEFGHIJ");
+        // Every field the fill does not read is distinct, so a store to its neighbour shows.
+        PlantDistinct(kStream, 76, c.position + c.whole);
+        Plant32(kStream + 0x00, kDevice);
+        Plant32(kStream + 0x04, 0x84);
         Plant32(kStream + 0x18, c.position);
+        Plant32(kStream + 0x1C, kBuffer);
+        Plant32(kStream + 0x20, kBufferSize);
         Plant32(kStream + 0x2C, c.mask);
+        Plant32(kStream + 0x3C, kProcRead);
+        Plant32(kDevice, c.devicePosition);
         Plant32(kDest, 0xFFFF);
-        EXPECT_EQ(Call(StreamFillBuffer_routine, {kStream, kDest, c.whole}).r0, 0u);
-        EXPECT_EQ(Peek32(kStream + 0x28), c.count);
-        EXPECT_EQ(Peek32(kDest), c.count) << "the count read, where asked";
-        EXPECT_EQ(Peek32(kStream + 0x18), c.position + c.count);
-        EXPECT_EQ(Peek32(kStream + 0x34), c.position) << "the window starts where the position was";
-        EXPECT_EQ(Peek32(kStream + 0x24), kBuffer);
-        EXPECT_EQ(String(kBuffer, c.count), std::string("0123456789").substr(0, c.count));
+        std::vector<ChangedBytes> changes = {At32(kStream + 0x24, kBuffer), At32(kStream + 0x28, c.count),
+                                             At32(kStream + 0x34, c.position)};
+        if (c.countTo != 0) changes.push_back(At32(c.countTo, c.count));
+        if (c.result == 0) {
+            const std::string read = std::string("0123456789").substr(0, c.count);
+            changes.push_back(At32(kStream + 0x18, c.position + c.count));
+            changes.push_back(At32(kDevice, c.count));
+            changes.push_back({kBuffer, std::vector<u8>(read.begin(), read.end())});
+        }
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(StreamFillBuffer_routine, {kStream, c.countTo, c.whole}).r0, c.result);
+        watch.ExpectChanges(changes);
     }
 }
 
@@ -224,17 +242,40 @@ TEST_F(StreamTest, PositionQueryAndSeekFailures) {
 }
 
 TEST_F(StreamTest, CloseAndOrientation) {
-    EXPECT_EQ(Call(StreamOrient_routine, {kStream, 0}).r0, 0u);
-    EXPECT_EQ(Call(StreamOrient_routine, {kStream, static_cast<u32>(-1)}).r0, static_cast<u32>(-1));
-    EXPECT_EQ(Call(StreamOrient_routine, {kStream, 0}).r0, static_cast<u32>(-1));
+    struct Case {
+        u32 mode;
+        s32 argument, result;
+        u32 modeAfter;
+    } cases[] = {
+        {0x84, 0, 0, 0x84},    // none: a query
+        {0x84, -1, -1, 0x484}, // none: a negative mode makes it byte-oriented
+        {0x84, 1, 1, 0x884},   // none: a positive one wide
+        {0x484, 0, -1, 0x484}, {0x884, 5, 1, 0x884}, {0xC84, 7, 7, 0xC84}, {0x404, 5, 0, 0x404}, // closed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.mode << " " << c.argument);
+        Plant32(kStream + 4, c.mode);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(static_cast<s32>(Call(StreamOrient_routine, {kStream, static_cast<u32>(c.argument)}).r0), c.result);
+        watch.ExpectChanges({At32(kStream + 4, c.modeAfter)});
+    }
     EXPECT_EQ(Call(StreamOrient_routine, {0, 5}).r0, 0u);
 
+    // Reading with bytes read ahead: the flush drops them and ends the state, the device closes, the
+    // handle and open kind go; every other field stays as it was.
+    PlantDistinct(kStream, 76, 11);
+    Plant32(kStream + 0x00, kDevice);
+    Plant32(kStream + 0x04, 0x48C); // access 3: the flush has something to do
+    Plant32(kStream + 0x08, 2);
+    Put8(kStream + 0x0D, 0);
+    Plant32(kStream + 0x44, kProcClose);
+    MemoryWatch close = WatchMemory();
     EXPECT_EQ(Call(StreamClose_routine, {kStream}).r0, 0u);
-    EXPECT_EQ(Peek32(kDevice + 12), 1u);
-    EXPECT_EQ(Peek32(kStream), 0u);
-    EXPECT_EQ(Peek32(kStream + 4) >> 7 & 7, 0u);
+    close.ExpectChanges({At32(kStream, 0), At32(kStream + 4, 0x40C), At32(kStream + 8, 0), At32(kStream + 0x28, 0),
+                         At32(kDevice + 12, 1)});
+    MemoryWatch again = WatchMemory();
     EXPECT_EQ(Call(StreamClose_routine, {kStream}).r0, 0u) << "already closed";
-    EXPECT_EQ(Peek32(kDevice + 12), 1u);
+    again.ExpectUnchanged();
     EXPECT_EQ(Call(StreamClose_routine, {0}).r0, static_cast<u32>(-1));
     OpenFile("x");
     Plant32(kStream + 8, 8); // closing reports failure

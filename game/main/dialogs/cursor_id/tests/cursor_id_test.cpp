@@ -19,13 +19,18 @@ protected:
     u32 Rec() { return Peek32(kCell); }
 };
 
+constexpr u32 kNotAnAnswer = 0x5A5A5A5A; // r0 before a query, so an unset result shows
+
 TEST_F(CursorIdTest, OpenResetsEveryFieldAndReusesTheRecord) {
+    // No record: nothing changes, every query answers for itself (a store through the null record lands in the ITCM).
+    MemoryWatch none = WatchMemory();
     EXPECT_EQ(Run(CursorIdRecSetId_routine, {5}), 0u) << "no record";
     Call(CursorIdRecStop_routine, {});
     Call(CursorIdRecResetCount_routine, {});
-    EXPECT_EQ(Run(CursorIdRecActive_routine), 0u);
-    EXPECT_EQ(Run(CursorIdRecState4_routine), 0u);
-    EXPECT_EQ(Run(CursorIdRecFree_routine), 1u);
+    EXPECT_EQ(Run(CursorIdRecActive_routine, {kNotAnAnswer}), 0u);
+    EXPECT_EQ(Run(CursorIdRecState4_routine, {kNotAnAnswer}), 0u);
+    EXPECT_EQ(Run(CursorIdRecFree_routine, {kNotAnAnswer}), 1u);
+    none.ExpectUnchanged();
     const u32 rec = Run(CursorIdRecOpen_routine, {0x1234});
     EXPECT_EQ(rec, Rec());
     EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{16, 8}}));
@@ -35,45 +40,54 @@ TEST_F(CursorIdTest, OpenResetsEveryFieldAndReusesTheRecord) {
     EXPECT_EQ(Peek16(rec + 8), 0u);
     EXPECT_EQ(Peek8(rec + 10), 0u);
     EXPECT_EQ(Peek32(rec + 12), 0u);
-    Put16(rec + 8, 33), Put8(rec + 10, 1), Plant32(rec + 12, 9), Put16(rec + 6, 4);
+    // Reused over distinct bytes: every field at its width, +3 and +11 not the record's to write.
+    PlantDistinct(rec, 16, 4);
+    MemoryWatch reuse = WatchMemory();
     EXPECT_EQ(Run(CursorIdRecOpen_routine, {0xFFFF}), rec) << "reused";
+    reuse.ExpectChanges({At8(rec, 0xFE), At8(rec + 1, 0xFE), At8(rec + 2, 0xFE), At16(rec + 4, 0xFFFF),
+                         At16(rec + 6, 0xFFFF), At16(rec + 8, 0), At8(rec + 10, 0), At32(rec + 12, 0)});
     EXPECT_EQ(Allocations().size(), 1u);
-    EXPECT_EQ(PeekS16(rec + 4), -1);
-    EXPECT_EQ(PeekS16(rec + 6), -1);
-    EXPECT_EQ(Peek16(rec + 8), 0u);
-    EXPECT_EQ(Peek8(rec + 10), 0u);
-    EXPECT_EQ(Peek32(rec + 12), 0u);
     // SetId: only a change counts; the counter is not touched.
     Put16(rec + 8, 12);
+    MemoryWatch set = WatchMemory();
     EXPECT_EQ(Run(CursorIdRecSetId_routine, {3}), 1u);
+    set.ExpectChanges({At16(rec + 4, 3)});
+    MemoryWatch same = WatchMemory();
     EXPECT_EQ(Run(CursorIdRecSetId_routine, {3}), 0u);
     EXPECT_EQ(Run(CursorIdRecSetId_routine, {0x10003}), 0u) << "16-bit ids";
-    EXPECT_EQ(Peek16(rec + 8), 12u);
+    same.ExpectUnchanged();
+    MemoryWatch reset = WatchMemory();
     Call(CursorIdRecResetCount_routine, {});
-    EXPECT_EQ(Peek16(rec + 8), 0u);
+    reset.ExpectChanges({At16(rec + 8, 0)});
 }
 
 TEST_F(CursorIdTest, StopMovesTheStateOnAndFreeWaitsForTheEnd) {
     const u32 rec = Run(CursorIdRecOpen_routine, {1});
+    PlantDistinct(rec, 16, 10);
     const u32 after[] = {7, 7, 7, 3, 5, 5, 6, 7, 8, 9, 10};
     for (u32 state = 0; state <= 10; state++) {
+        SCOPED_TRACE(state);
         Plant32(rec + 12, state);
         Put8(rec + 10, 0);
+        MemoryWatch watch = WatchMemory();
         Call(CursorIdRecStop_routine, {});
-        EXPECT_EQ(Peek32(rec + 12), after[state]) << state;
-        EXPECT_EQ(Peek8(rec + 10), 1u);
-        EXPECT_EQ(Run(CursorIdRecActive_routine), after[state] == 10 ? 0u : 1u);
+        watch.ExpectChanges({At32(rec + 12, after[state]), At8(rec + 10, 1)});
+        EXPECT_EQ(Run(CursorIdRecActive_routine, {kNotAnAnswer}), after[state] == 10 ? 0u : 1u);
     }
-    Plant32(rec + 12, 4);
-    EXPECT_EQ(Run(CursorIdRecState4_routine), 1u);
+    for (u32 state : {3u, 4u, 5u}) {
+        Plant32(rec + 12, state);
+        EXPECT_EQ(Run(CursorIdRecState4_routine, {kNotAnAnswer}), state == 4 ? 1u : 0u) << state;
+    }
     Plant32(rec + 12, 9);
-    EXPECT_EQ(Run(CursorIdRecState4_routine), 0u);
-    EXPECT_EQ(Run(CursorIdRecFree_routine), 0u);
+    MemoryWatch early = WatchMemory();
+    EXPECT_EQ(Run(CursorIdRecFree_routine, {kNotAnAnswer}), 0u);
+    early.ExpectUnchanged();
     EXPECT_TRUE(Freed().empty());
     Plant32(rec + 12, 10);
-    EXPECT_EQ(Run(CursorIdRecFree_routine), 1u);
+    MemoryWatch done = WatchMemory();
+    EXPECT_EQ(Run(CursorIdRecFree_routine, {kNotAnAnswer}), 1u);
+    done.ExpectChanges({At32(kCell, 0)});
     EXPECT_EQ(Freed(), std::vector<u32>{rec});
-    EXPECT_EQ(Rec(), 0u);
 }
 
 } // namespace

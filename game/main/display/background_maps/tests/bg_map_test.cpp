@@ -44,21 +44,22 @@ TEST_F(BgMapTest, InitTakesAClearedBufferOfTheKindsSize) {
         SCOPED_TRACE(kind);
         heapNext = kHeapBase;
         calls.clear();
-        Plant32(kMap, 0xFFFFFFFF);
+        // A distinct record: +2 and +3 are not the map's, and the cleared buffer ends at its size.
+        PlantDistinct(kMap, 32, kind);
+        const u32 buffer = heapNext;
+        MemoryWatch watch = WatchMemory();
         Make(kind);
-        const u32 buffer = Peek32(kMap + 24);
-        EXPECT_EQ(Peek8(kMap + 0), kind);
-        EXPECT_EQ(Peek8(kMap + 1), 0u);
-        EXPECT_EQ(Peek32(kMap + 4), 0u);
-        EXPECT_EQ(Peek32(kMap + 8), 0u);
-        EXPECT_EQ(Peek32(kMap + 12), kScrollRegister);
-        EXPECT_EQ(Peek32(kMap + 16), kBgVram + 0x800);
-        EXPECT_EQ(Peek32(kMap + 20), sizes[kind]);
-        ASSERT_EQ(CallsTo(MemAlloc_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r0, sizes[kind]);
-        EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r1, 4u);
-        EXPECT_EQ(Bytes(buffer, sizes[kind]), std::vector<u8>(sizes[kind], 0));
-        EXPECT_EQ(Peek8(buffer + sizes[kind]), 0xA5u) << "filled past the size";
+        watch.ExpectChanges({At8(kMap + 0, kind),
+                             At8(kMap + 1, 0),
+                             At32(kMap + 4, 0),
+                             At32(kMap + 8, 0),
+                             At32(kMap + 12, kScrollRegister),
+                             At32(kMap + 16, kBgVram + 0x800),
+                             At32(kMap + 20, sizes[kind]),
+                             At32(kMap + 24, buffer),
+                             ZerosAt(buffer, sizes[kind]),
+                             {buffer + sizes[kind], std::vector<u8>(0x20, 0xA5)}}); // the stand-in heap's fill
+        ExpectCallList({{MemAlloc_routine.address, {sizes[kind], 4}}});             // (size, kind)
         EXPECT_EQ(Call(BgMapGetBuffer_routine, {kMap}).r0, buffer);
     }
 }
@@ -107,46 +108,46 @@ TEST_F(BgMapTest, UploadWritesTheScrollWordAlwaysAndTheCellsWhenDirty) {
     Make(1);
     const u32 buffer = Peek32(kMap + 24);
     PlantBytes(kPos, {0xFF, 0x03, 0, 0, 0xFF, 0x02, 0, 0}); // x 0x3FF, y 0x2FF
+    MemoryWatch scroll = WatchMemory();
     Call(BgMapSetScroll_routine, {kMap, kPos});
-    EXPECT_EQ(Peek32(kMap + 4), 0x3FFu);
-    EXPECT_EQ(Peek32(kMap + 8), 0x2FFu);
-    for (u32 i = 0; i < 4096; i += 2) Put16(kBgVram + 0x800 + i, 0x5555);
+    scroll.ExpectChanges({At32(kMap + 4, 0x3FF), At32(kMap + 8, 0x2FF)});
+    for (u32 i = 0; i < 4096 + 4; i += 2) Put16(kBgVram + 0x800 + i, 0x5555);
     PutCell(40, 3, 0x0123);
     calls.clear();
 
+    MemoryWatch clean = WatchMemory();
     Call(BgMapUpload_routine, {kMap});
-    EXPECT_EQ(Peek32(kScrollRegister), (0x2FFu & 0x1FF) << 16 | (0x3FF & 0x1FF));
+    clean.ExpectChanges({At32(kScrollRegister, (0x2FFu & 0x1FF) << 16 | (0x3FF & 0x1FF))});
     EXPECT_TRUE(calls.empty()) << "a clean map sends no cells";
     EXPECT_EQ(Reg(13), kStackTop) << "its frame dropped";
-    EXPECT_EQ(Peek16(kBgVram + 0x800), 0x5555u);
 
     Plant32(kScrollRegister, 0);
+    Plant32(0x0200B3BC, 0xFF); // the x mask is the pool word's; y keeps 0x1FF
+    MemoryWatch mark = WatchMemory();
     Call(BgMapMarkDirty_routine, {kMap});
+    mark.ExpectChanges({At8(kMap + 1, 1)});
+    const std::vector<u8> cells = Bytes(buffer, 4096);
+    MemoryWatch dirty = WatchMemory();
     Call(BgMapUpload_routine, {kMap});
-    EXPECT_EQ(Peek32(kScrollRegister), 0x00FF01FFu);
-    ASSERT_EQ(CallOrder(), (std::vector<u32>{SysDCacheFlushRange_routine.address, DmaRequest_routine.address,
-                                             DmaChannelWaitIdle_routine.address}));
-    EXPECT_EQ(calls[0].r0, buffer);
-    EXPECT_EQ(calls[0].r1, 4096u);
-    EXPECT_EQ(calls[1].r0, 3u);
-    EXPECT_EQ(calls[1].r1, 1u);
-    EXPECT_EQ(calls[1].r2, kBgVram + 0x800);
-    EXPECT_EQ(calls[1].r3, buffer);
-    EXPECT_EQ(calls[1].stack[0], 4096u);
-    EXPECT_EQ(calls[2].r0, 3u);
-    EXPECT_EQ(Peek8(kMap + 1), 0u);
+    // Video memory sits behind the console's real bus here, out of the watch's sight: read back whole.
+    dirty.ExpectChanges({At32(kScrollRegister, 0x00FF00FF), At8(kMap + 1, 0)});
+    EXPECT_EQ(Bytes(kBgVram + 0x800, 4096), cells);
+    ExpectCallList(
+        {{SysDCacheFlushRange_routine.address, {buffer, 4096}},
+         {DmaRequest_routine.address, {3, 1, kBgVram + 0x800, buffer, 4096}}, // channel, flags, to, from; size
+         {DmaChannelWaitIdle_routine.address, {3}}});
     EXPECT_EQ(Peek16(kBgVram + 0x800 + 0x8D0), 0x0123u);
-    EXPECT_EQ(Peek16(kBgVram + 0x800), 0u);
-    EXPECT_EQ(Peek16(kBgVram + 0x800 + 4094), 0u);
+    EXPECT_EQ(Peek16(kBgVram + 0x800 + 4096), 0x5555u) << "the copy ends at the size";
 }
 
 TEST_F(BgMapTest, FreeGivesTheBufferBack) {
     Make(0);
     const u32 buffer = Peek32(kMap + 24);
+    calls.clear();
+    MemoryWatch watch = WatchMemory();
     Call(BgMapFree_routine, {kMap});
-    ASSERT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, buffer);
-    EXPECT_EQ(Peek32(kMap + 24), 0u);
+    ExpectCallList({{MemFree_routine.address, {buffer}}});
+    watch.ExpectChanges({At32(kMap + 24, 0)});
 }
 
 } // namespace

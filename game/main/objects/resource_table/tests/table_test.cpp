@@ -74,10 +74,7 @@ protected:
 };
 
 TEST_F(TableTest, CreateAllocatesClearsAndStartsTheCursor) {
-    const auto allocs = CallsTo(MemAlloc_routine.address);
-    ASSERT_EQ(allocs.size(), 1u);
-    EXPECT_EQ(allocs[0].r0, kTableBytes);
-    EXPECT_EQ(allocs[0].r1, 0u);
+    ExpectCallsTo(MemAlloc_routine, {{kTableBytes, 0}}); // (size, kind)
     EXPECT_EQ(Bytes(table, kResScratch + 8), std::vector<u8>(kResScratch + 8, 0));
     EXPECT_EQ(S16(table + kResCount), 96);
     EXPECT_EQ(S16(table + kResCursor), 1);
@@ -97,18 +94,28 @@ TEST_F(TableTest, TheSamePathSharesOneEntryUntilItsLastRelease) {
     EXPECT_EQ(Refs(i), 2);
     EXPECT_EQ(Peek8(block + 3), 'O') << "opened as a container";
     EXPECT_EQ(Peek32(e + kResContent), Peek32(block + 4));
+    MemoryWatch first = WatchMemory();
     Release(i);
-    EXPECT_EQ(Refs(i), 1);
+    first.ExpectChanges({At16(e + kResRefs, 1)});
     EXPECT_TRUE(heap.freed.empty());
+    // The last release clears its own 56 bytes and not its neighbours'.
+    PlantDistinct(Entry(i - 1), kResEntrySize, 1);
+    PlantDistinct(Entry(i + 1), kResEntrySize, 2);
+    callLog.calls.clear();
+    MemoryWatch last = WatchMemory();
     Release(i);
-    EXPECT_EQ(heap.freed, std::vector<u32>{block});
-    EXPECT_EQ(Bytes(e, kResEntrySize), std::vector<u8>(kResEntrySize, 0));
-    // A free entry, or one with no reference, is left alone.
+    last.ExpectChanges({ZerosAt(e, kResEntrySize)});
+    ExpectCallList({{MemFree_routine.address, {block}}});
+    // A free entry, or one with data but no reference, is left alone.
+    PlantDistinct(Entry(5), kResEntrySize, 3);
+    Put16(Entry(5) + kResRefs, 0);
+    Put8(Entry(5) + kResExternal, 0);
+    callLog.calls.clear();
+    MemoryWatch idle = WatchMemory();
     Release(i);
-    Plant32(Entry(5) + kResData, 0x02FF0000);
     Release(5);
-    EXPECT_EQ(heap.freed.size(), 1u);
-    EXPECT_EQ(Peek32(Entry(5) + kResData), 0x02FF0000u);
+    idle.ExpectUnchanged();
+    EXPECT_TRUE(callLog.calls.empty());
 }
 
 TEST_F(TableTest, PathsAndPackEntriesNeverMatchEachOther) {
@@ -157,12 +164,17 @@ TEST_F(TableTest, FreeSearchStartsAtTheCursorAndWraps) {
         Call(Res56TableClear_routine, {table});
         Occupy(c.usedFirst, c.usedLast);
         Put16(table + kResCursor, c.cursor);
-        if (c.found != kResNotFound) Fill(Entry(c.found), kResContent, 0x5A); // free: its data word stays 0
-        EXPECT_EQ(Call(Res56FindFree_routine, {table}).r0, c.found);
-        EXPECT_EQ(S16(table + kResCursor), static_cast<s32>(c.cursorAfter));
+        std::vector<ChangedBytes> changes;
         if (c.found != kResNotFound) {
-            EXPECT_EQ(Bytes(Entry(c.found), kResEntrySize), std::vector<u8>(kResEntrySize, 0)) << "cleared";
+            // Free by its data word alone; the entry after it is distinct so a wider clear shows.
+            PlantDistinct(Entry(c.found), kResEntrySize, c.found);
+            Plant32(Entry(c.found) + kResData, 0);
+            if (c.found + 1 < kResEntries) PlantDistinct(Entry(c.found + 1), kResEntrySize, c.found + 1);
+            changes = {ZerosAt(Entry(c.found), kResEntrySize), At16(table + kResCursor, c.cursorAfter)};
         }
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Res56FindFree_routine, {table}).r0, c.found);
+        watch.ExpectChanges(changes);
     }
 }
 
@@ -187,8 +199,9 @@ TEST_F(TableTest, CallerBuffersArePutBackButNeverFreed) {
     EXPECT_TRUE(CallsTo(MemAlloc_routine.address).size() == 1u) << "only the table's own block";
     EXPECT_EQ(Call(Res56LoadIntoBuffer_routine, {table, 3, 8, kBuffer}, {0}).r0, i);
     EXPECT_EQ(Refs(i), 2);
+    MemoryWatch watch = WatchMemory();
     Release(i); // an external buffer clears at once
-    EXPECT_EQ(Bytes(e, kResEntrySize), std::vector<u8>(kResEntrySize, 0));
+    watch.ExpectChanges({ZerosAt(e, kResEntrySize)});
     EXPECT_TRUE(heap.freed.empty());
 }
 
@@ -289,10 +302,15 @@ TEST_F(TableTest, AccessorsAndForwardersReachEntryContents) {
 TEST_F(TableTest, TwelveByteDescriptor) {
     constexpr u32 kDesc = 0x021D0000;
     Fill(kDesc, 16, 0xEE);
+    // Six stores in field order, each at its width; +12 on is not the descriptor's.
+    MemoryWatch watch = WatchMemory();
     Call(Rec12SetFields_routine, {kDesc, 0x02123456, 0x10010, 0x20020}, {0x7FFF8001, 0x1FF});
-    EXPECT_EQ(Peek32(kDesc), 0x02123456u);
-    EXPECT_EQ(Halves(kDesc + 4, 3), (std::vector<u16>{0x0010, 0x0020, 0x8001}));
-    EXPECT_EQ(Bytes(kDesc + 10, 3), (std::vector<u8>{0xFF, 0x00, 0xEE}));
+    watch.ExpectStores({{kDesc, 4, 0x02123456},
+                        {kDesc + 4, 2, 0x0010},
+                        {kDesc + 6, 2, 0x0020},
+                        {kDesc + 8, 2, 0x8001},
+                        {kDesc + 10, 1, 0xFF},
+                        {kDesc + 11, 1, 0}});
 }
 
 } // namespace

@@ -44,19 +44,6 @@ protected:
         u32 at = kColours;
         for (const auto& c : colours) PlantBytes(at, {c[0], c[1], c[2], c[3]}), at += 4;
     }
-    // The loads and frees the run made, with the arguments each routine takes.
-    std::vector<std::array<u32, 4>> Work() {
-        std::vector<std::array<u32, 4>> out;
-        for (const fentest::Call& c : callLog.calls) {
-            if (c.address == kLoadA || c.address == kLoadB)
-                out.push_back({c.address, c.r0, c.r1, c.r2});
-            else if (c.address == kBeginA || c.address == kBeginB || c.address == MemFree_routine.address)
-                out.push_back({c.address, c.r0, 0, 0});
-            else if (c.address == kEndA || c.address == kEndB)
-                out.push_back({c.address, 0, 0, 0});
-        }
-        return out;
-    }
 };
 
 TEST_F(QueueTest, InitialisationAllocatesClearedArrays) {
@@ -82,7 +69,14 @@ TEST_F(QueueTest, InitialisationAllocatesClearedArrays) {
 }
 
 TEST_F(QueueTest, RequestsRunInOrderByMode) {
+    // The first slot holds distinct bytes: each field lands at its offset and width, +0 and +21.. stay.
+    const u32 first = Request(0);
+    PlantDistinct(first, kRequestSize, 7);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Add(0x02300000, 0x100, 0x40, kModeLoadA), 1);
+    watch.ExpectChanges({At32(first + kRequestBytes, 0x40), At32(first + kRequestSource, 0x02300000),
+                         At32(first + kRequestDestination, 0x100), At32(first + kRequestMode, kModeLoadA),
+                         At8(first + 20, 0), At16(kQueue + kQueueCount, 1)});
     EXPECT_EQ(Add(0, 0x200, 0x20, kModeLoadA), 2);
     EXPECT_EQ(Add(0x02300100, 0x300, 0x60, kModeLoadB), 3);
     EXPECT_EQ(Add(0, 0x400, 0x10, kModeLoadB), 4);
@@ -96,40 +90,42 @@ TEST_F(QueueTest, RequestsRunInOrderByMode) {
     EXPECT_EQ(Peek32(e + kRequestMode), 0u);
     EXPECT_EQ(Peek32(Request(6) + kRequestMode), 7u);
     callLog.calls.clear();
+    // Running stores nothing of its own and leaves the queue as it is.
+    MemoryWatch run = WatchMemory();
     Call(XferQueueRun_routine, {kQueue});
-    const std::vector<std::array<u32, 4>> expected = {
-        {kBeginA, 0, 0, 0},
-        {kLoadA, 0x02300000, 0x100, 0x40},
-        {kEndA, 0, 0, 0},
-        {kBeginA, 0, 0, 0},
-        {kLoadA, kFixedSource, 0x200, 0x20},
-        {kEndA, 0, 0, 0},
-        {kBeginB, 1, 0, 0},
-        {kLoadB, 0x02300100, 0x300, 0x60},
-        {kEndB, 0, 0, 0},
-        {kBeginB, 1, 0, 0},
-        {kLoadB, 0, 0x400, 0x10},
-        {kEndB, 0, 0, 0},
-        {MemFree_routine.address, 0x02310000, 0, 0},
-    };
-    const auto work = Work();
-    EXPECT_EQ(work, expected);
-    EXPECT_EQ(Count(), 7u) << "running leaves the queue as it is";
+    // The begin routines take no arguments; r0 is what the run hands them.
+    ExpectCallList({
+        {kBeginA, {0}},
+        {kLoadA, {0x02300000, 0x100, 0x40}},
+        {kEndA, {}},
+        {kBeginA, {0}},
+        {kLoadA, {kFixedSource, 0x200, 0x20}},
+        {kEndA, {}},
+        {kBeginB, {1}},
+        {kLoadB, {0x02300100, 0x300, 0x60}},
+        {kEndB, {}},
+        {kBeginB, {1}},
+        {kLoadB, {0, 0x400, 0x10}},
+        {kEndB, {}},
+        {MemFree_routine.address, {0x02310000}},
+    });
+    run.ExpectUnchanged();
+    MemoryWatch reset = WatchMemory();
     Call(XferQueueReset_routine, {kQueue});
-    EXPECT_EQ(Count(), 0u);
+    reset.ExpectChanges({At16(kQueue + kQueueCount, 0)});
 }
 
 TEST_F(QueueTest, The129thRequestIsRefused) {
     for (u32 i = 0; i < 128; i++) ASSERT_EQ(Add(0x02300000 + i, i, 4, kModeLoadA), static_cast<s32>(i + 1));
-    const u32 past = Peek32(kQueue + kQueueArray) + 128 * kRequestSize;
-    const std::vector<u8> before = Bytes(past, kRequestSize);
+    // Refused: the count and the slot past the last stay as they are.
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Add(0x02399999, 0, 4, kModeLoadA), -1);
-    EXPECT_EQ(Count(), 128u);
-    EXPECT_EQ(Bytes(past, kRequestSize), before);
+    watch.ExpectUnchanged();
+    callLog.calls.clear();
     Call(XferQueueRun_routine, {kQueue});
-    const auto loads = CallsTo(kLoadA);
-    ASSERT_EQ(loads.size(), 128u);
-    for (u32 i = 0; i < 128; i++) EXPECT_EQ(loads[i].r1, i);
+    std::vector<ArgList> loads;
+    for (u32 i = 0; i < 128; i++) loads.push_back({0x02300000 + i, i, 4});
+    ExpectCallsTo(kLoadA, loads);
 }
 
 TEST_F(QueueTest, ColoursConvertIntoRowsAndMarkTheFirstRow) {
@@ -141,30 +137,31 @@ TEST_F(QueueTest, ColoursConvertIntoRowsAndMarkTheFirstRow) {
         EXPECT_EQ(Peek16(Buffer() + 5 * 512 + 2 * v), Rgb15(c[0], c[1], c[2])) << v;
     }
     EXPECT_EQ(Dirty(5), 1u);
+    const u32 dirty = Peek32(kStage + kStageDirty);
     PlantColours({{0xFF, 0x80, 0x08, 0}});
+    MemoryWatch one = WatchMemory();
     Call(PaletteStageSetColour_routine, {kStage, kColours, 0, 0});
-    EXPECT_EQ(Peek16(Buffer()), 0x061Fu);
+    one.ExpectChanges({At16(Buffer(), 0x061F), At8(dirty, 1)});
 
     // A run past column 255 goes on in the next row; only its first row is marked.
     PlantColours({{0x08, 0, 0, 0}, {0x10, 0, 0, 0}, {0x18, 0, 0, 0}});
+    MemoryWatch run = WatchMemory();
     Call(PaletteStageWriteRun_routine, {kStage, kColours, 2, 3}, {0x100FF});
-    EXPECT_EQ(Peek16(Buffer() + 3 * 512 + 255 * 2), 1u);
-    EXPECT_EQ(Peek16(Buffer() + 4 * 512), 2u);
-    EXPECT_EQ(Peek16(Buffer() + 4 * 512 + 2), 0u) << "two colours only";
-    EXPECT_EQ(Dirty(3), 1u);
-    EXPECT_EQ(Dirty(4), 0u);
+    run.ExpectChanges({At16(Buffer() + 3 * 512 + 255 * 2, 1), At16(Buffer() + 4 * 512, 2), At8(dirty + 3, 1)});
     // A palette descriptor {colours, -, count}.
     Plant32(kContent, kColours);
     Put16(kContent + 6, 3);
+    MemoryWatch load = WatchMemory();
     Call(ResPaletteLoad_routine, {kStage, kContent, 9, 16});
-    EXPECT_EQ(Halves(Buffer() + 9 * 512 + 32, 4), (std::vector<u16>{1, 2, 3, 0}));
-    EXPECT_EQ(Dirty(9), 1u);
+    load.ExpectChanges({At16(Buffer() + 9 * 512 + 32, 1), At16(Buffer() + 9 * 512 + 34, 2),
+                        At16(Buffer() + 9 * 512 + 36, 3), At8(dirty + 9, 1)});
 }
 
 TEST_F(QueueTest, TheFrameStepFlushesStagedRowsAfterEarlierRequests) {
     // Nothing staged: the flush posts nothing.
+    MemoryWatch watch = WatchMemory();
     Call(PaletteStageFlush_routine, {kStage});
-    EXPECT_EQ(Count(), 0u);
+    watch.ExpectUnchanged();
 
     PlantColours({{0xF8, 0, 0, 0}});
     Call(ResTextureLoad_routine, {0x02300000, 0x8000, 0x200, 0});
@@ -172,13 +169,9 @@ TEST_F(QueueTest, TheFrameStepFlushesStagedRowsAfterEarlierRequests) {
     Call(PaletteStageSetColour_routine, {kStage, kColours, 2, 0});
     callLog.calls.clear();
     Call(ResFn1de10_routine, {});
-    const auto loads = CallsTo(kLoadA);
-    ASSERT_EQ(loads.size(), 3u);
-    EXPECT_EQ((std::array<u32, 3>{loads[0].r0, loads[0].r1, loads[0].r2}),
-              (std::array<u32, 3>{0x02300000, 0x8000, 0x200}));
-    EXPECT_EQ((std::array<u32, 3>{loads[1].r0, loads[1].r1, loads[1].r2}),
-              (std::array<u32, 3>{Buffer() + 2 * 512, kStageBaseOffset + 2 * 512, 512}));
-    EXPECT_EQ(loads[2].r0, Buffer() + 7 * 512);
+    ExpectCallsTo(kLoadA, {{0x02300000, 0x8000, 0x200},
+                           {Buffer() + 2 * 512, kStageBaseOffset + 2 * 512, 512},
+                           {Buffer() + 7 * 512, kStageBaseOffset + 7 * 512, 512}});
     EXPECT_EQ(Peek16(Buffer() + 7 * 512 + 2), 0x001Fu);
     EXPECT_EQ(Dirty(2) + Dirty(7), 0u);
     EXPECT_EQ(Count(), 0u) << "the queue is empty after the frame step";
@@ -186,19 +179,24 @@ TEST_F(QueueTest, TheFrameStepFlushesStagedRowsAfterEarlierRequests) {
     // A full queue drops a row copy, and its dirty byte is cleared all the same.
     for (u32 i = 0; i < 128; i++) Add(0x02300000, 0, 4, kModeFree);
     Call(PaletteStageSetColour_routine, {kStage, kColours, 4, 0});
+    MemoryWatch full = WatchMemory();
     Call(PaletteStageFlush_routine, {kStage});
-    EXPECT_EQ(Count(), 128u);
-    EXPECT_EQ(Dirty(4), 0u);
+    full.ExpectChanges({At8(Peek32(kStage + kStageDirty) + 4, 0)});
 }
 
 TEST_F(QueueTest, PostingRoutinesUseTheRenderBlocksQueue) {
     Call(ResTextureLoad_routine, {0x02301000, 0x2000, 0x100, 0x301});
     Call(XferQueueFreeLater_routine, {0x02302000});
+    // The ref's release: its block queued for freeing on a distinct slot, then both words zeroed.
     Plant32(kRef, 0x02303000);
     Plant32(kRef + 4, 0x02303010);
+    const u32 slot = Request(2);
+    PlantDistinct(slot, kRequestSize, 3);
+    MemoryWatch release = WatchMemory();
     Call(ResFn1e13c_routine, {kRef});
-    EXPECT_EQ(Peek32(kRef), 0u);
-    EXPECT_EQ(Peek32(kRef + 4), 0u);
+    release.ExpectChanges({At32(slot + kRequestBytes, 0), At32(slot + kRequestSource, 0x02303000),
+                           At32(slot + kRequestDestination, 0), At32(slot + kRequestMode, kModeFree),
+                           At8(slot + 20, 0), At16(kQueue + kQueueCount, 3), At32(kRef, 0), At32(kRef + 4, 0)});
     // A content record: image data and colours, or either missing.
     Plant32(kContent + 4, 0x02304000);
     Plant32(kContent + 8, 0x800);

@@ -138,22 +138,34 @@ TEST_F(BandRecordsTest, LoadHandsTheFilesOverAtTheirOffsetsOnce) {
 }
 
 TEST_F(BandRecordsTest, AccessorsWithAndWithoutAnEffect) {
+    constexpr u32 kNotAnAnswer = 0x5A5A5A5A; // r0 before each query, so an unset result shows
+    // No work: nothing anywhere changes (a store through the null work would land in the ITCM).
+    MemoryWatch none = WatchMemory();
     Call(BandFxSetDelay_routine, {45});
     Call(BandFxCountBump_routine, {});
     Call(BandFxMarkLoadPending_routine, {});
-    EXPECT_EQ(Call(BandFxIsRunning_routine, {}).r0, 0u);
+    EXPECT_EQ(Call(BandFxIsRunning_routine, {kNotAnAnswer}).r0, 0u);
+    none.ExpectUnchanged();
     EXPECT_EQ(Call(BandFxLoad_routine, {}).r0, 1u);
     Call(BandFxClose_routine, {});
     EXPECT_TRUE(CallsTo(kOverlayClose).empty());
+
     Call(BandFxOpen_routine, {2});
     const u32 w = Work();
+    Plant32(w + 52, 0x7FFFFFFF); // the bump carries through every byte
+    Plant32(w + 56, 0x3C2D1E0F);
+    MemoryWatch some = WatchMemory();
     Call(BandFxSetDelay_routine, {45});
     Call(BandFxCountBump_routine, {});
-    Call(BandFxCountBump_routine, {});
-    EXPECT_EQ(Peek32(w + 56), 45u);
-    EXPECT_EQ(Peek32(w + 52), 2u);
-    Put8(w + 49, 1);
-    EXPECT_EQ(Call(BandFxIsRunning_routine, {}).r0, 0u);
+    Call(BandFxMarkLoadPending_routine, {});
+    some.ExpectChanges({At8(w + 48, 1), At32(w + 52, 0x80000000), At32(w + 56, 45)});
+    struct Case {
+        u32 stopping, running;
+    } cases[] = {{0, 1}, {1, 0}, {0x80, 0}};
+    for (const Case& c : cases) {
+        Put8(w + 49, c.stopping);
+        EXPECT_EQ(Call(BandFxIsRunning_routine, {kNotAnAnswer}).r0, c.running) << c.stopping;
+    }
 }
 
 TEST_F(BandRecordsTest, CloseReleasesEverything) {
