@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         SoundTest::SetUp();
         RecordArm7Queue();
-        Zero(kState, 0x1000);
+        Zero(kState, 0x1000), Zero(kThreadPart + 3328, 0x1000 - 3328);
         const u32 words[][2] = {
             {0x0206C5FC, kAlarmPeriodWord},
             {0x0206C600, kFramePeriodWord},
@@ -254,13 +254,13 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     EXPECT_EQ(Rd16(kState + mgr::kTickPeriod), 0xABu);
     EXPECT_EQ(Rd(kState + mgr::kTicksPerSecond), 100u);
     EXPECT_EQ(Rd(kState + mgr::kRandState), kSeed);
-    EXPECT_EQ(Rd8(kState + mgr::kTickSource), 0u);
-    EXPECT_EQ(Rd(kState + mgr::kWord3796), 0x3796AAAAu);
-    EXPECT_EQ(Rd8(kState + mgr::kThreadPriority), 4u);
+    EXPECT_EQ(Rd8(kThreadPart + mgr::kTickSource), 0u);
+    EXPECT_EQ(Rd(kThreadPart + mgr::kWord3796), 0x3796AAAAu);
+    EXPECT_EQ(Rd8(kThreadPart + mgr::kThreadPriority), 4u);
     EXPECT_EQ(Rd8(kState + mgr::kLevel1659), 100u);
     EXPECT_EQ(Rd8(kState + mgr::kLevel1662), 64u);
     EXPECT_EQ(Rd8(kState + mgr::kLevel1663), 127u);
-    EXPECT_EQ(Rd(kState + mgr::kWord3788), 1u);
+    EXPECT_EQ(Rd(kThreadPart + mgr::kWord3788), 1u);
     for (u32 i = 0; i < 128; i++) ASSERT_EQ(Rd8(kClearedBlock + 1652 + i), 0u) << i;
     EXPECT_EQ(Rd8(kClearedBlock + 1651), 0xEEu);
     EXPECT_EQ(Rd8(kClearedBlock + 1780), 0xEEu);
@@ -318,7 +318,7 @@ TEST_F(SndManagerTest, TheFrameTickPostsNoAlarmCommands) {
     ASSERT_EQ(Init(1), 0u);
     EXPECT_EQ(Rd16(kState + mgr::kTickPeriod), 0xCDu);
     EXPECT_EQ(Rd(kState + mgr::kTicksPerSecond), 60u);
-    EXPECT_EQ(Rd8(kState + mgr::kTickSource), 1u);
+    EXPECT_EQ(Rd8(kThreadPart + mgr::kTickSource), 1u);
     EXPECT_EQ(commands, (std::vector<std::vector<u32>>{Cmd(12, 0, 0, 0, 0),
                                                        Cmd(13, kChannelMask, kChannelMask, kChannelMask, 0)}));
     commands.clear();
@@ -413,8 +413,8 @@ TEST_F(SndManagerTest, ShutdownStopsTheWorkerTickAndThreadAndForgetsTheHeap) {
     EXPECT_EQ(Rd8(kState + mgr::kStarted), 0u);
     EXPECT_EQ(Rd(kState + mgr::kTickCounter), 0u);
     EXPECT_EQ(Rd(kState + mgr::kHeapStart), 0u);
-    EXPECT_EQ(Rd8(kState + mgr::kWorkerQuit), 1u);
-    EXPECT_EQ(Rd8(kState + mgr::kThreadRunning), 0u);
+    EXPECT_EQ(Rd8(kThreadPart + mgr::kWorkerQuit), 1u);
+    EXPECT_EQ(Rd8(kThreadPart + mgr::kThreadRunning), 0u);
     EXPECT_EQ(Rd(kState + mgr::kPooled), 0u);
     EXPECT_EQ(commands, (std::vector<std::vector<u32>>{
                             Cmd(13, kStopMask, 0, 1, 0), Cmd(18, 0, 0, 0, 4), {kFlushMark, 1}, {kWaitMark, 1}}));
@@ -436,13 +436,13 @@ TEST_F(SndManagerTest, StopAllAndListsReset) {
     for (u32 a : CallOrder()) EXPECT_EQ(CallsTo(a)[0].r0, 90u) << std::hex << a;
 
     for (u32 o = mgr::kListWords - 4; o <= mgr::kSongBanks + 4; o += 4) Wr(kState + o, 0xABCD0000 + o);
-    Wr(kState + mgr::kSampleFiles, 0x1234);
+    Wr(kThreadPart + mgr::kSampleFiles, 0x1234);
     Fake(kListTail, [](u32* r) { r[0] = 0x66; });
     EXPECT_EQ(Run(SndMgrListsReset_routine.address, {}), 0x66u) << "the tail-called routine's result";
     for (u32 o = mgr::kListWords; o <= mgr::kSongBanks; o += 4) EXPECT_EQ(Rd(kState + o), 0u) << o;
     EXPECT_EQ(Rd(kState + mgr::kListWords - 4), 0xABCD0000 + mgr::kListWords - 4);
     EXPECT_EQ(Rd(kState + mgr::kSongBanks + 4), 0xABCD0000 + mgr::kSongBanks + 4);
-    EXPECT_EQ(Rd(kState + mgr::kSampleFiles), 0u);
+    EXPECT_EQ(Rd(kThreadPart + mgr::kSampleFiles), 0u);
     ASSERT_FALSE(CallsTo(kListTail).empty());
     EXPECT_EQ(CallsTo(kListTail).back().lr, fen::kFallbackReturn) << "it returns to the caller";
 }
