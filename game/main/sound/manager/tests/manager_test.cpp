@@ -121,6 +121,10 @@ TEST_F(SndManagerTest, ParameterCheckSetsEachFaultBit) {
         {"first channel -1", params::kFirstChannel, 2, 0xFFFF, 0x4000},
         {"last channel 16", params::kLastChannel, 2, 16, 0x8000},
         {"first above last", params::kFirstChannel, 2, 1, 0xC000},
+        {"no heap size", params::kHeapSize, 4, 0, 0x8},
+        {"tick source 1", params::kTickSource, 1, 1, 0},
+        // Signed: a last channel of -1 is below the first, not above 15.
+        {"last channel -1", params::kLastChannel, 2, 0xFFFF, 0xC000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,13 +133,16 @@ TEST_F(SndManagerTest, ParameterCheckSetsEachFaultBit) {
         if (c.width == 2) Wr16(kParams + c.offset, c.value);
         if (c.width == 1) Wr8(kParams + c.offset, c.value);
         if (c.offset == params::kFirstChannel && c.value == 1) Wr16(kParams + params::kLastChannel, 0);
-        Wr(kState + mgr::kErrorCode, 0);
+        // Stale faults and a stale report: the stores of 0 show.
+        PlantDistinct(kParams + params::kFaults, 4, 3);
+        PlantDistinct(kState + mgr::kErrorCode, 12, 4);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndMgrParamsCheck_routine.address, {kParams}), c.bits);
-        EXPECT_EQ(Rd(kParams + params::kFaults), c.bits);
-        EXPECT_EQ(Rd(kState + mgr::kErrorCode), c.bits ? err::kBadArgument : 0u);
-        if (c.bits) {
-            EXPECT_EQ(Rd(kState + mgr::kErrorDetail), c.bits);
-        }
+        std::vector<ChangedBytes> want = {At32(kParams + params::kFaults, c.bits)};
+        if (c.bits)
+            want.insert(want.end(), {At32(kState + mgr::kErrorCode, err::kBadArgument),
+                                     At32(kState + mgr::kErrorDetail, c.bits), At32(kState + mgr::kErrorDetail2, 0)});
+        watch.ExpectChanges(want);
         Fresh();
     }
     // Priority 4 with the worker at 5 is the smallest valid pair.
@@ -146,36 +153,68 @@ TEST_F(SndManagerTest, ParameterCheckSetsEachFaultBit) {
 
 TEST_F(SndManagerTest, ParameterCheckRefusesANullOrUnalignedBlockWithoutWritingIt) {
     for (u32 block : {0u, kParams + 2}) {
-        Wr(kParams, 0x5A5A5A5A);
-        Wr(kState + mgr::kErrorCode, 0);
+        PlantDistinct(kParams, 64, 5);
+        PlantDistinct(kState + mgr::kErrorCode, 12, 6);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndMgrParamsCheck_routine.address, {block}), params::kNoBlock);
-        EXPECT_EQ(Rd(kParams), 0x5A5A5A5Au);
-        EXPECT_EQ(Rd(kState + mgr::kErrorCode), err::kBadArgument);
-        EXPECT_EQ(Rd(kState + mgr::kErrorDetail), 0u);
+        watch.ExpectChanges({At32(kState + mgr::kErrorCode, err::kBadArgument), At32(kState + mgr::kErrorDetail, 0),
+                             At32(kState + mgr::kErrorDetail2, 0)});
         Fresh();
     }
 }
 
 TEST_F(SndManagerTest, SettersStoreOrRefuseANullBlock) {
-    Zero(kParams, 64);
-    EXPECT_EQ(Run(SndMgrParamsSetHeap_routine.address, {kParams, 0x1230, 0x4560}), 0u);
-    EXPECT_EQ(Run(SndMgrParamsSetTick_routine.address, {kParams, 1, 9}), 0u);
-    EXPECT_EQ(Run(SndMgrParamsSetChannels_routine.address, {kParams, static_cast<u32>(-3), static_cast<u32>(-1)}),
-              0u);
-    EXPECT_EQ(Rd(kParams + params::kHeapBuffer), 0x1230u);
-    EXPECT_EQ(Rd(kParams + params::kHeapSize), 0x4560u);
-    EXPECT_EQ(Rd8(kParams + params::kTickSource), 1u);
-    EXPECT_EQ(Rd8(kParams + params::kThreadPriority), 9u);
-    EXPECT_EQ(Rd16(kParams + params::kFirstChannel), 0u) << "a negative first channel is 0";
-    EXPECT_EQ(Rd16(kParams + params::kLastChannel), 15u) << "a negative last channel is 15";
-    EXPECT_EQ(Run(SndMgrParamsSetChannels_routine.address, {kParams, 2, 7}), 0u);
-    EXPECT_EQ(Rd16(kParams + params::kFirstChannel), 2u);
-    EXPECT_EQ(Rd16(kParams + params::kLastChannel), 7u);
+    const u32 neg3 = static_cast<u32>(-3), neg1 = static_cast<u32>(-1);
+    struct Case {
+        const char* what;
+        u32 setter, a, b;
+        std::vector<ChangedBytes> changes;
+    } cases[] = {
+        {"heap",
+         SndMgrParamsSetHeap_routine.address,
+         0x1230,
+         0x4560,
+         {At32(kParams + params::kHeapBuffer, 0x1230), At32(kParams + params::kHeapSize, 0x4560)}},
+        {"tick",
+         SndMgrParamsSetTick_routine.address,
+         1,
+         0x109,
+         {At8(kParams + params::kThreadPriority, 9), At8(kParams + params::kTickSource, 1)}},
+        {"channels",
+         SndMgrParamsSetChannels_routine.address,
+         2,
+         0x10007,
+         {At16(kParams + params::kFirstChannel, 2), At16(kParams + params::kLastChannel, 7)}},
+        // A negative first channel is 0, a negative last 15; 0 itself stays.
+        {"negative channels",
+         SndMgrParamsSetChannels_routine.address,
+         neg3,
+         neg1,
+         {At16(kParams + params::kFirstChannel, 0), At16(kParams + params::kLastChannel, 15)}},
+        {"channels at 0",
+         SndMgrParamsSetChannels_routine.address,
+         0,
+         0,
+         {At16(kParams + params::kFirstChannel, 0), At16(kParams + params::kLastChannel, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantDistinct(kParams, 64, 7);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(c.setter, {kParams, c.a, c.b}), 0u);
+        watch.ExpectChanges(c.changes);
+        Fresh();
+    }
+    // A null block: a reported bad argument, the block untouched.
     for (u32 setter : {SndMgrParamsSetHeap_routine.address, SndMgrParamsSetTick_routine.address,
                        SndMgrParamsSetChannels_routine.address}) {
-        Wr(kState + mgr::kErrorCode, 0);
+        SCOPED_TRACE(setter);
+        PlantDistinct(kState + mgr::kErrorCode, 12, 9);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(setter, {0, 1, 2}), err::kBadArgument);
-        EXPECT_EQ(Rd(kState + mgr::kErrorCode), err::kBadArgument);
+        watch.ExpectChanges({At32(kState + mgr::kErrorCode, err::kBadArgument), At32(kState + mgr::kErrorDetail, 0),
+                             At32(kState + mgr::kErrorDetail2, 0)});
+        Fresh();
     }
 }
 
@@ -189,22 +228,22 @@ TEST_F(SndManagerTest, ReportsRecordAndCallTheGamesRoutine) {
     Fake(kErrorRoutine, [](u32* r) { r[0] = 0x77; });
     Fake(kWarnRoutine, [](u32* r) { r[0] = 0x88; });
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
         Wr(c.argumentPool, 0xC0DE);
         Wr(kState + c.routineField, 0);
+        PlantDistinct(kState + c.fields, 12, c.fields);
+        MemoryWatch quiet = WatchMemory();
         Run(c.report, {static_cast<u32>(-24), 5, 6});
-        EXPECT_EQ(Rd(kState + c.fields), static_cast<u32>(-24));
-        EXPECT_EQ(Rd(kState + c.fields + 4), 5u);
-        EXPECT_EQ(Rd(kState + c.fields + 8), 6u);
+        quiet.ExpectChanges({At32(kState + c.fields, static_cast<u32>(-24)), At32(kState + c.fields + 4, 5),
+                             At32(kState + c.fields + 8, 6)});
         EXPECT_TRUE(CallsTo(c.routine).empty()) << "no routine set: only recorded";
         Wr(kState + c.routineField, c.routine);
+        MemoryWatch told = WatchMemory();
         EXPECT_EQ(Run(c.report, {static_cast<u32>(-65), 7, 8}), c.routine == kErrorRoutine ? 0x77u : 0x88u);
-        const auto calls = CallsTo(c.routine);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, static_cast<u32>(-65));
-        EXPECT_EQ(calls[0].r1, 0u);
-        EXPECT_EQ(calls[0].r2, 0xC0DEu);
-        EXPECT_EQ(calls[0].r3, 0u);
-        EXPECT_EQ(Rd(kState + c.fields + 4), 7u);
+        told.ExpectChanges({At32(kState + c.fields, static_cast<u32>(-65)), At32(kState + c.fields + 4, 7),
+                            At32(kState + c.fields + 8, 8)});
+        // (code, 0, the game's argument word, 0): the details stay in the record.
+        ExpectCallsTo(c.routine, {{static_cast<u32>(-65), 0, 0xC0DE, 0}});
     }
 }
 
