@@ -470,18 +470,18 @@ TEST_F(SndManagerTest, ShutdownStopsTheWorkerTickAndThreadAndForgetsTheHeap) {
 TEST_F(SndManagerTest, StopAllAndListsReset) {
     Quiet({SndDedicatedStopAll_routine.address, SndSongStopAll_routine.address, SndStreamStopAll_routine.address});
     Run(SndMgrStopAll_routine.address, {90});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{SndDedicatedStopAll_routine.address, SndSongStopAll_routine.address,
-                                             SndStreamStopAll_routine.address}));
-    for (u32 a : CallOrder()) EXPECT_EQ(CallsTo(a)[0].r0, 90u) << std::hex << a;
+    ExpectCallList({{SndDedicatedStopAll_routine.address, {90}},
+                    {SndSongStopAll_routine.address, {90}},
+                    {SndStreamStopAll_routine.address, {90}}});
 
     for (u32 o = mgr::kListWords - 4; o <= mgr::kSongBanks + 4; o += 4) Wr(kState + o, 0xABCD0000 + o);
     Wr(kThreadPart + mgr::kSampleFiles, 0x1234);
     Fake(kListTail, [](u32* r) { r[0] = 0x66; });
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SndMgrListsReset_routine.address, {}), 0x66u) << "the tail-called routine's result";
-    for (u32 o = mgr::kListWords; o <= mgr::kSongBanks; o += 4) EXPECT_EQ(Rd(kState + o), 0u) << o;
-    EXPECT_EQ(Rd(kState + mgr::kListWords - 4), 0xABCD0000 + mgr::kListWords - 4);
-    EXPECT_EQ(Rd(kState + mgr::kSongBanks + 4), 0xABCD0000 + mgr::kSongBanks + 4);
-    EXPECT_EQ(Rd(kThreadPart + mgr::kSampleFiles), 0u);
+    // The list words up to the song banks' and the sample files' head, nothing beside them.
+    watch.ExpectChanges({ZerosAt(kState + mgr::kListWords, mgr::kSongBanks + 4 - mgr::kListWords),
+                         ZerosAt(kThreadPart + mgr::kSampleFiles, 4)});
     ASSERT_FALSE(CallsTo(kListTail).empty());
     EXPECT_EQ(CallsTo(kListTail).back().lr, fen::kFallbackReturn) << "it returns to the caller";
 }
