@@ -447,10 +447,16 @@ TEST_F(SndManagerTest, ShutdownStopsTheWorkerTickAndThreadAndForgetsTheHeap) {
     ASSERT_EQ(Init(0), 0u);
     commands.clear();
     callLog.calls.clear();
-    Wr(kState + mgr::kTickCounter, 99);
+    // Stale fields the shutdown clears: their stores of 0 show, and their widths.
+    Wr(kState + mgr::kTickCounter, 99), Wr(kState + mgr::kErrorCode, 0x11111111);
+    Wr(kState + mgr::kWarnCode, 0x22222222), Wr16(kState + mgr::kCleared2, 0x3333), Wr8(kState + mgr::kPaused, 1);
     EXPECT_EQ(Run(SndMgrShutdown_routine.address, {0}), 0u);
     EXPECT_EQ(Rd8(kState + mgr::kStarted), 0u);
+    EXPECT_EQ(Rd8(kState + mgr::kPaused), 0u);
     EXPECT_EQ(Rd(kState + mgr::kTickCounter), 0u);
+    EXPECT_EQ(Rd(kState + mgr::kErrorCode), 0u);
+    EXPECT_EQ(Rd(kState + mgr::kWarnCode), 0u);
+    EXPECT_EQ(Rd16(kState + mgr::kCleared2), 0u);
     EXPECT_EQ(Rd(kState + mgr::kHeapStart), 0u);
     EXPECT_EQ(Rd8(kThreadPart + mgr::kWorkerQuit), 1u);
     EXPECT_EQ(Rd8(kThreadPart + mgr::kThreadRunning), 0u);
@@ -458,10 +464,7 @@ TEST_F(SndManagerTest, ShutdownStopsTheWorkerTickAndThreadAndForgetsTheHeap) {
     EXPECT_EQ(commands, (std::vector<std::vector<u32>>{
                             Cmd(13, kStopMask, 0, 1, 0), Cmd(18, 0, 0, 0, 4), {kFlushMark, 1}, {kWaitMark, 1}}));
     // Worker first (woken and joined), then the sound thread.
-    const auto joins = CallsTo(SysThreadJoin_routine.address);
-    ASSERT_EQ(joins.size(), 2u);
-    EXPECT_EQ(joins[0].r0, kWorkerThread);
-    EXPECT_EQ(joins[1].r0, kSoundThread);
+    ExpectCallsTo(SysThreadJoin_routine.address, {{kWorkerThread}, {kSoundThread}});
     EXPECT_EQ(CallsTo(SndFxThreadStop_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(kListTail).size(), 1u);
 }
