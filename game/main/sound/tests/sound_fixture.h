@@ -18,8 +18,12 @@ using namespace sndclient;
 using fen::s32;
 
 // Guest memory of the tests.
-constexpr u32 kState = 0x02140000; // SndMgrState (and its thread part)
-constexpr u32 kIme = 0x02141F00;   // stands for the interrupt master enable
+constexpr u32 kState = 0x02140000; // SndMgrState
+// Its thread, file and tick part, at a base of its own so that a field read
+// through the state block's word instead of the part's shows (the offsets are
+// the state block's).
+constexpr u32 kThreadPart = 0x02160000;
+constexpr u32 kIme = 0x02141F00; // stands for the interrupt master enable
 constexpr u32 kHeapBuffer = 0x02150000, kHeapBytes = 0x10000;
 constexpr u32 kData = 0x02170000; // a test's own records and files
 constexpr u32 kCmdPool = 0x021E0000, kCmdSlots = 0x021EF000;
@@ -39,9 +43,12 @@ constexpr u32 kImePools[] = {0x0206CAC8, 0x0206CC10, 0x0206CCB8, 0x0206D100, 0x0
 struct HeadPool {
     u32 pool, field;
 };
-constexpr HeadPool kHeadPools[] = {{0x0206D104, mgr::kSampleFiles}, {0x0206D308, mgr::kInstBanks},
-                                   {0x0206D554, mgr::kInstBanks},   {0x0206D908, mgr::kDedicated},
-                                   {0x0206E858, mgr::kDedicated},   {0x0206EBC8, mgr::kSongBanks},
+constexpr HeadPool kHeadPools[] = {{0x0206D104, kThreadPart - kState + mgr::kSampleFiles},
+                                   {0x0206D308, mgr::kInstBanks},
+                                   {0x0206D554, mgr::kInstBanks},
+                                   {0x0206D908, mgr::kDedicated},
+                                   {0x0206E858, mgr::kDedicated},
+                                   {0x0206EBC8, mgr::kSongBanks},
                                    {0x0206EC58, mgr::kSongBanks}};
 
 // Markers among the recorded ARM7 commands.
@@ -52,7 +59,7 @@ protected:
     void SetUp() override {
         IpcTest::SetUp();
         for (u32 pool : kStatePools) Wr(pool, kState);
-        for (u32 pool : kThreadPartPools) Wr(pool, kState);
+        for (u32 pool : kThreadPartPools) Wr(pool, kThreadPart);
         for (u32 pool : kImePools) Wr(pool, kIme);
         for (const HeadPool& h : kHeadPools) Wr(h.pool, kState + h.field);
         Wr16(kIme, 1);
@@ -93,7 +100,7 @@ protected:
     // A state block as the start-up leaves it: started, running, a heap laid
     // over the test buffer, the tick period and rate of the alarm tick.
     void Started(u32 tickPeriod = 2, u32 ticksPerSecond = 100) {
-        Zero(kState, 0x1000);
+        Zero(kState, 0x1000), Zero(kThreadPart + 3328, 0x1000 - 3328);
         Wr(0x0206C984, 0x4845), Wr(0x0206C988, kData + 0xFE00);
         Wr8(kState + mgr::kStarted, 1);
         Wr8(kState + mgr::kRunState, mgr::kRunning);

@@ -144,8 +144,8 @@ TEST_F(SndInstBanksTest, SamplesAreSizedOnceAndLoadedInstrumentAfterInstrument) 
 
     // With a destination: posted to the worker.
     EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x21, kDest}), 48u);
-    EXPECT_EQ(Rd(kState + mgr::kPostedBank), rec);
-    EXPECT_EQ(Rd(kState + mgr::kPostedDest), kDest);
+    EXPECT_EQ(Rd(kThreadPart + mgr::kPostedBank), rec);
+    EXPECT_EQ(Rd(kThreadPart + mgr::kPostedDest), kDest);
     ASSERT_FALSE(CallsTo(SysThreadWakeupDirect_routine.address).empty());
     EXPECT_EQ(CallsTo(SysThreadWakeupDirect_routine.address).back().r0, kThreadObject);
 
@@ -168,7 +168,7 @@ TEST_F(SndInstBanksTest, SamplesAreSizedOnceAndLoadedInstrumentAfterInstrument) 
     BankData other;
     other.id = 0x30;
     Register(other, kBank + 0x800, kDest + 0x1000);
-    EXPECT_EQ(Rd(kState + mgr::kPostedDest), kDest + 0x1000);
+    EXPECT_EQ(Rd(kThreadPart + mgr::kPostedDest), kDest + 0x1000);
 }
 
 TEST_F(SndInstBanksTest, LoadRefusals) {
@@ -186,7 +186,7 @@ TEST_F(SndInstBanksTest, LoadRefusals) {
     EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x22, kDest}), err::kNoSampleFile) << "no sample file 3";
     ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoSampleFile, 0, 0}));
-    EXPECT_EQ(Rd(kState + mgr::kPostedBank), 0u);
+    EXPECT_EQ(Rd(kThreadPart + mgr::kPostedBank), 0u);
     EXPECT_EQ(Run(SndInstBankLoadParts_routine.address, {Run(SndInstBankById_routine.address, {0x22}), kDest}),
               err::kNoSampleFile);
 

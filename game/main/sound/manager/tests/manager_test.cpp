@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         SoundTest::SetUp();
         RecordArm7Queue();
-        Zero(kState, 0x1000);
+        Zero(kState, 0x1000), Zero(kThreadPart + 3328, 0x1000 - 3328);
         const u32 words[][2] = {
             {0x0206C5FC, kAlarmPeriodWord},
             {0x0206C600, kFramePeriodWord},
@@ -121,6 +121,10 @@ TEST_F(SndManagerTest, ParameterCheckSetsEachFaultBit) {
         {"first channel -1", params::kFirstChannel, 2, 0xFFFF, 0x4000},
         {"last channel 16", params::kLastChannel, 2, 16, 0x8000},
         {"first above last", params::kFirstChannel, 2, 1, 0xC000},
+        {"no heap size", params::kHeapSize, 4, 0, 0x8},
+        {"tick source 1", params::kTickSource, 1, 1, 0},
+        // Signed: a last channel of -1 is below the first, not above 15.
+        {"last channel -1", params::kLastChannel, 2, 0xFFFF, 0xC000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,13 +133,16 @@ TEST_F(SndManagerTest, ParameterCheckSetsEachFaultBit) {
         if (c.width == 2) Wr16(kParams + c.offset, c.value);
         if (c.width == 1) Wr8(kParams + c.offset, c.value);
         if (c.offset == params::kFirstChannel && c.value == 1) Wr16(kParams + params::kLastChannel, 0);
-        Wr(kState + mgr::kErrorCode, 0);
+        // Stale faults and a stale report: the stores of 0 show.
+        PlantDistinct(kParams + params::kFaults, 4, 3);
+        PlantDistinct(kState + mgr::kErrorCode, 12, 4);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndMgrParamsCheck_routine.address, {kParams}), c.bits);
-        EXPECT_EQ(Rd(kParams + params::kFaults), c.bits);
-        EXPECT_EQ(Rd(kState + mgr::kErrorCode), c.bits ? err::kBadArgument : 0u);
-        if (c.bits) {
-            EXPECT_EQ(Rd(kState + mgr::kErrorDetail), c.bits);
-        }
+        std::vector<ChangedBytes> want = {At32(kParams + params::kFaults, c.bits)};
+        if (c.bits)
+            want.insert(want.end(), {At32(kState + mgr::kErrorCode, err::kBadArgument),
+                                     At32(kState + mgr::kErrorDetail, c.bits), At32(kState + mgr::kErrorDetail2, 0)});
+        watch.ExpectChanges(want);
         Fresh();
     }
     // Priority 4 with the worker at 5 is the smallest valid pair.
@@ -146,36 +153,68 @@ TEST_F(SndManagerTest, ParameterCheckSetsEachFaultBit) {
 
 TEST_F(SndManagerTest, ParameterCheckRefusesANullOrUnalignedBlockWithoutWritingIt) {
     for (u32 block : {0u, kParams + 2}) {
-        Wr(kParams, 0x5A5A5A5A);
-        Wr(kState + mgr::kErrorCode, 0);
+        PlantDistinct(kParams, 64, 5);
+        PlantDistinct(kState + mgr::kErrorCode, 12, 6);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndMgrParamsCheck_routine.address, {block}), params::kNoBlock);
-        EXPECT_EQ(Rd(kParams), 0x5A5A5A5Au);
-        EXPECT_EQ(Rd(kState + mgr::kErrorCode), err::kBadArgument);
-        EXPECT_EQ(Rd(kState + mgr::kErrorDetail), 0u);
+        watch.ExpectChanges({At32(kState + mgr::kErrorCode, err::kBadArgument), At32(kState + mgr::kErrorDetail, 0),
+                             At32(kState + mgr::kErrorDetail2, 0)});
         Fresh();
     }
 }
 
 TEST_F(SndManagerTest, SettersStoreOrRefuseANullBlock) {
-    Zero(kParams, 64);
-    EXPECT_EQ(Run(SndMgrParamsSetHeap_routine.address, {kParams, 0x1230, 0x4560}), 0u);
-    EXPECT_EQ(Run(SndMgrParamsSetTick_routine.address, {kParams, 1, 9}), 0u);
-    EXPECT_EQ(Run(SndMgrParamsSetChannels_routine.address, {kParams, static_cast<u32>(-3), static_cast<u32>(-1)}),
-              0u);
-    EXPECT_EQ(Rd(kParams + params::kHeapBuffer), 0x1230u);
-    EXPECT_EQ(Rd(kParams + params::kHeapSize), 0x4560u);
-    EXPECT_EQ(Rd8(kParams + params::kTickSource), 1u);
-    EXPECT_EQ(Rd8(kParams + params::kThreadPriority), 9u);
-    EXPECT_EQ(Rd16(kParams + params::kFirstChannel), 0u) << "a negative first channel is 0";
-    EXPECT_EQ(Rd16(kParams + params::kLastChannel), 15u) << "a negative last channel is 15";
-    EXPECT_EQ(Run(SndMgrParamsSetChannels_routine.address, {kParams, 2, 7}), 0u);
-    EXPECT_EQ(Rd16(kParams + params::kFirstChannel), 2u);
-    EXPECT_EQ(Rd16(kParams + params::kLastChannel), 7u);
+    const u32 neg3 = static_cast<u32>(-3), neg1 = static_cast<u32>(-1);
+    struct Case {
+        const char* what;
+        u32 setter, a, b;
+        std::vector<ChangedBytes> changes;
+    } cases[] = {
+        {"heap",
+         SndMgrParamsSetHeap_routine.address,
+         0x1230,
+         0x4560,
+         {At32(kParams + params::kHeapBuffer, 0x1230), At32(kParams + params::kHeapSize, 0x4560)}},
+        {"tick",
+         SndMgrParamsSetTick_routine.address,
+         1,
+         0x109,
+         {At8(kParams + params::kThreadPriority, 9), At8(kParams + params::kTickSource, 1)}},
+        {"channels",
+         SndMgrParamsSetChannels_routine.address,
+         2,
+         0x10007,
+         {At16(kParams + params::kFirstChannel, 2), At16(kParams + params::kLastChannel, 7)}},
+        // A negative first channel is 0, a negative last 15; 0 itself stays.
+        {"negative channels",
+         SndMgrParamsSetChannels_routine.address,
+         neg3,
+         neg1,
+         {At16(kParams + params::kFirstChannel, 0), At16(kParams + params::kLastChannel, 15)}},
+        {"channels at 0",
+         SndMgrParamsSetChannels_routine.address,
+         0,
+         0,
+         {At16(kParams + params::kFirstChannel, 0), At16(kParams + params::kLastChannel, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantDistinct(kParams, 64, 7);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(c.setter, {kParams, c.a, c.b}), 0u);
+        watch.ExpectChanges(c.changes);
+        Fresh();
+    }
+    // A null block: a reported bad argument, the block untouched.
     for (u32 setter : {SndMgrParamsSetHeap_routine.address, SndMgrParamsSetTick_routine.address,
                        SndMgrParamsSetChannels_routine.address}) {
-        Wr(kState + mgr::kErrorCode, 0);
+        SCOPED_TRACE(setter);
+        PlantDistinct(kState + mgr::kErrorCode, 12, 9);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(setter, {0, 1, 2}), err::kBadArgument);
-        EXPECT_EQ(Rd(kState + mgr::kErrorCode), err::kBadArgument);
+        watch.ExpectChanges({At32(kState + mgr::kErrorCode, err::kBadArgument), At32(kState + mgr::kErrorDetail, 0),
+                             At32(kState + mgr::kErrorDetail2, 0)});
+        Fresh();
     }
 }
 
@@ -189,22 +228,22 @@ TEST_F(SndManagerTest, ReportsRecordAndCallTheGamesRoutine) {
     Fake(kErrorRoutine, [](u32* r) { r[0] = 0x77; });
     Fake(kWarnRoutine, [](u32* r) { r[0] = 0x88; });
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
         Wr(c.argumentPool, 0xC0DE);
         Wr(kState + c.routineField, 0);
+        PlantDistinct(kState + c.fields, 12, c.fields);
+        MemoryWatch quiet = WatchMemory();
         Run(c.report, {static_cast<u32>(-24), 5, 6});
-        EXPECT_EQ(Rd(kState + c.fields), static_cast<u32>(-24));
-        EXPECT_EQ(Rd(kState + c.fields + 4), 5u);
-        EXPECT_EQ(Rd(kState + c.fields + 8), 6u);
+        quiet.ExpectChanges({At32(kState + c.fields, static_cast<u32>(-24)), At32(kState + c.fields + 4, 5),
+                             At32(kState + c.fields + 8, 6)});
         EXPECT_TRUE(CallsTo(c.routine).empty()) << "no routine set: only recorded";
         Wr(kState + c.routineField, c.routine);
+        MemoryWatch told = WatchMemory();
         EXPECT_EQ(Run(c.report, {static_cast<u32>(-65), 7, 8}), c.routine == kErrorRoutine ? 0x77u : 0x88u);
-        const auto calls = CallsTo(c.routine);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, static_cast<u32>(-65));
-        EXPECT_EQ(calls[0].r1, 0u);
-        EXPECT_EQ(calls[0].r2, 0xC0DEu);
-        EXPECT_EQ(calls[0].r3, 0u);
-        EXPECT_EQ(Rd(kState + c.fields + 4), 7u);
+        told.ExpectChanges({At32(kState + c.fields, static_cast<u32>(-65)), At32(kState + c.fields + 4, 7),
+                            At32(kState + c.fields + 8, 8)});
+        // (code, 0, the game's argument word, 0): the details stay in the record.
+        ExpectCallsTo(c.routine, {{static_cast<u32>(-65), 0, 0xC0DE, 0}});
     }
 }
 
@@ -254,13 +293,13 @@ TEST_F(SndManagerTest, StartUpFillsTheStateAndStartsTheTickThreadsAndPool) {
     EXPECT_EQ(Rd16(kState + mgr::kTickPeriod), 0xABu);
     EXPECT_EQ(Rd(kState + mgr::kTicksPerSecond), 100u);
     EXPECT_EQ(Rd(kState + mgr::kRandState), kSeed);
-    EXPECT_EQ(Rd8(kState + mgr::kTickSource), 0u);
-    EXPECT_EQ(Rd(kState + mgr::kWord3796), 0x3796AAAAu);
-    EXPECT_EQ(Rd8(kState + mgr::kThreadPriority), 4u);
+    EXPECT_EQ(Rd8(kThreadPart + mgr::kTickSource), 0u);
+    EXPECT_EQ(Rd(kThreadPart + mgr::kWord3796), 0x3796AAAAu);
+    EXPECT_EQ(Rd8(kThreadPart + mgr::kThreadPriority), 4u);
     EXPECT_EQ(Rd8(kState + mgr::kLevel1659), 100u);
     EXPECT_EQ(Rd8(kState + mgr::kLevel1662), 64u);
     EXPECT_EQ(Rd8(kState + mgr::kLevel1663), 127u);
-    EXPECT_EQ(Rd(kState + mgr::kWord3788), 1u);
+    EXPECT_EQ(Rd(kThreadPart + mgr::kWord3788), 1u);
     for (u32 i = 0; i < 128; i++) ASSERT_EQ(Rd8(kClearedBlock + 1652 + i), 0u) << i;
     EXPECT_EQ(Rd8(kClearedBlock + 1651), 0xEEu);
     EXPECT_EQ(Rd8(kClearedBlock + 1780), 0xEEu);
@@ -318,7 +357,7 @@ TEST_F(SndManagerTest, TheFrameTickPostsNoAlarmCommands) {
     ASSERT_EQ(Init(1), 0u);
     EXPECT_EQ(Rd16(kState + mgr::kTickPeriod), 0xCDu);
     EXPECT_EQ(Rd(kState + mgr::kTicksPerSecond), 60u);
-    EXPECT_EQ(Rd8(kState + mgr::kTickSource), 1u);
+    EXPECT_EQ(Rd8(kThreadPart + mgr::kTickSource), 1u);
     EXPECT_EQ(commands, (std::vector<std::vector<u32>>{Cmd(12, 0, 0, 0, 0),
                                                        Cmd(13, kChannelMask, kChannelMask, kChannelMask, 0)}));
     commands.clear();
@@ -408,21 +447,24 @@ TEST_F(SndManagerTest, ShutdownStopsTheWorkerTickAndThreadAndForgetsTheHeap) {
     ASSERT_EQ(Init(0), 0u);
     commands.clear();
     callLog.calls.clear();
-    Wr(kState + mgr::kTickCounter, 99);
+    // Stale fields the shutdown clears: their stores of 0 show, and their widths.
+    Wr(kState + mgr::kTickCounter, 99), Wr(kState + mgr::kErrorCode, 0x11111111);
+    Wr(kState + mgr::kWarnCode, 0x22222222), Wr16(kState + mgr::kCleared2, 0x3333), Wr8(kState + mgr::kPaused, 1);
     EXPECT_EQ(Run(SndMgrShutdown_routine.address, {0}), 0u);
     EXPECT_EQ(Rd8(kState + mgr::kStarted), 0u);
+    EXPECT_EQ(Rd8(kState + mgr::kPaused), 0u);
     EXPECT_EQ(Rd(kState + mgr::kTickCounter), 0u);
+    EXPECT_EQ(Rd(kState + mgr::kErrorCode), 0u);
+    EXPECT_EQ(Rd(kState + mgr::kWarnCode), 0u);
+    EXPECT_EQ(Rd16(kState + mgr::kCleared2), 0u);
     EXPECT_EQ(Rd(kState + mgr::kHeapStart), 0u);
-    EXPECT_EQ(Rd8(kState + mgr::kWorkerQuit), 1u);
-    EXPECT_EQ(Rd8(kState + mgr::kThreadRunning), 0u);
+    EXPECT_EQ(Rd8(kThreadPart + mgr::kWorkerQuit), 1u);
+    EXPECT_EQ(Rd8(kThreadPart + mgr::kThreadRunning), 0u);
     EXPECT_EQ(Rd(kState + mgr::kPooled), 0u);
     EXPECT_EQ(commands, (std::vector<std::vector<u32>>{
                             Cmd(13, kStopMask, 0, 1, 0), Cmd(18, 0, 0, 0, 4), {kFlushMark, 1}, {kWaitMark, 1}}));
     // Worker first (woken and joined), then the sound thread.
-    const auto joins = CallsTo(SysThreadJoin_routine.address);
-    ASSERT_EQ(joins.size(), 2u);
-    EXPECT_EQ(joins[0].r0, kWorkerThread);
-    EXPECT_EQ(joins[1].r0, kSoundThread);
+    ExpectCallsTo(SysThreadJoin_routine.address, {{kWorkerThread}, {kSoundThread}});
     EXPECT_EQ(CallsTo(SndFxThreadStop_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(kListTail).size(), 1u);
 }
@@ -431,18 +473,18 @@ TEST_F(SndManagerTest, ShutdownStopsTheWorkerTickAndThreadAndForgetsTheHeap) {
 TEST_F(SndManagerTest, StopAllAndListsReset) {
     Quiet({SndDedicatedStopAll_routine.address, SndSongStopAll_routine.address, SndStreamStopAll_routine.address});
     Run(SndMgrStopAll_routine.address, {90});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{SndDedicatedStopAll_routine.address, SndSongStopAll_routine.address,
-                                             SndStreamStopAll_routine.address}));
-    for (u32 a : CallOrder()) EXPECT_EQ(CallsTo(a)[0].r0, 90u) << std::hex << a;
+    ExpectCallList({{SndDedicatedStopAll_routine.address, {90}},
+                    {SndSongStopAll_routine.address, {90}},
+                    {SndStreamStopAll_routine.address, {90}}});
 
     for (u32 o = mgr::kListWords - 4; o <= mgr::kSongBanks + 4; o += 4) Wr(kState + o, 0xABCD0000 + o);
-    Wr(kState + mgr::kSampleFiles, 0x1234);
+    Wr(kThreadPart + mgr::kSampleFiles, 0x1234);
     Fake(kListTail, [](u32* r) { r[0] = 0x66; });
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SndMgrListsReset_routine.address, {}), 0x66u) << "the tail-called routine's result";
-    for (u32 o = mgr::kListWords; o <= mgr::kSongBanks; o += 4) EXPECT_EQ(Rd(kState + o), 0u) << o;
-    EXPECT_EQ(Rd(kState + mgr::kListWords - 4), 0xABCD0000 + mgr::kListWords - 4);
-    EXPECT_EQ(Rd(kState + mgr::kSongBanks + 4), 0xABCD0000 + mgr::kSongBanks + 4);
-    EXPECT_EQ(Rd(kState + mgr::kSampleFiles), 0u);
+    // The list words up to the song banks' and the sample files' head, nothing beside them.
+    watch.ExpectChanges({ZerosAt(kState + mgr::kListWords, mgr::kSongBanks + 4 - mgr::kListWords),
+                         ZerosAt(kThreadPart + mgr::kSampleFiles, 4)});
     ASSERT_FALSE(CallsTo(kListTail).empty());
     EXPECT_EQ(CallsTo(kListTail).back().lr, fen::kFallbackReturn) << "it returns to the caller";
 }

@@ -563,6 +563,88 @@ TEST_F(SndRequestTest, TheUpdateTaskStartsTheOthersAndUpdatesEveryFrame) {
     EXPECT_EQ(order[0], SndClientUpdate_routine.address) << "the first update before the tasks start";
 }
 
+// The set-up alone: every callee with its arguments in order, and the bytes
+// it changes in distinct records (the client's state, its mutex, the pool
+// record) and nowhere else.
+TEST_F(SndRequestTest, SetupStartsTheManagerUnderItsMutexAndFillsOnlyItsFields) {
+    const u32 client = kData + 0x1000, clientMutex = kData + 0x1200, poolRecord = kData + 0x1300,
+              buffers = kData + 0x1500, row = kData + 0x1600;
+    PlantDistinct(client, 0xD0, 1), PlantDistinct(clientMutex, 0x40, 2), PlantDistinct(poolRecord, 8, 3);
+    const u32 words[][2] = {
+        {0x02018E44, clientMutex}, {0x02018E48, 0x2626},     {0x02018E4C, poolRecord}, {0x02018E54, client},
+        {0x02018E74, 0x1234},      {0x02018E50, 0x02350000}, {0x02018E5C, 0x02350100}, {0x02018E64, 0x02350200},
+        {0x02018E6C, 0x02350300},  {0x02018E9C, row},        {0x02018EA0, 0x02350400},
+    };
+    for (const auto& w : words) Wr(w[0], w[1]);
+    for (u32 i = 0; i < 9; i++) Wr(0x02018E78 + 4 * i, buffers + 8 * i);
+    u32 banks = 0, loads = 0;
+    Fake(MemAlloc_routine.address, [](u32* r) { r[0] = 0x02360000; });
+    Fake(SubHeapCreate_routine.address, [](u32* r) { r[0] = 0x77; });
+    // Each file's data at its own address, so a register of the wrong buffer shows.
+    Fake(SndClientFileLoad_routine.address, [&](u32* r) {
+        Wr(r[0] + client::kBufferData, 0x02370000 + 0x100 * loads++);
+        r[0] = 0x800;
+    });
+    Fake(SndInstBankRegister_routine.address, [&](u32* r) { r[0] = 0x21 + banks++; });
+    Fake(SndBankRegister_routine.address, [&](u32* r) { r[0] = 0x30 + banks++; });
+    // A negative id (a refusal) is stored as it comes.
+    Fake(SndSampleFileOpen_routine.address, [](u32* r) { r[0] = static_cast<u32>(-24); });
+    Quiet({PrioMutexInit_routine.address, PrioMutexUnlock_routine.address, SysArm7CmdInit_routine.address,
+           SysArm7Cmd26_routine.address, SndParamDefaults_routine.address, SndMgrParamsSetHeap_routine.address,
+           SndMgrParamsSetTick_routine.address, SndMgrParamsSetChannels_routine.address, SndMgrInit_routine.address,
+           FileBufferClear_routine.address});
+    // The frame below the four saved registers: the parameter block, then the two buffers.
+    const u32 params = kStackTop - 16 - 80, inst = params + 64, song = params + 72;
+    MemoryWatch watch = WatchMemory();
+    Run(SndClientSetup_routine.address, {});
+    std::vector<CallRow> want = {
+        {PrioMutexInit_routine.address, {clientMutex}},
+        {SysArm7CmdInit_routine.address, {}},
+        {SysArm7Cmd26_routine.address, {0x2626, 0}},
+        {SndParamDefaults_routine.address, {params}},
+        {MemAlloc_routine.address, {0x10000, 2}},
+        {SubHeapCreate_routine.address, {0, 0x3C000, 20, 2}},
+        {SndMgrParamsSetHeap_routine.address, {params, 0x02360000, 0x10000}},
+        {SndMgrParamsSetTick_routine.address, {params, 0, 4}},
+        {SndMgrParamsSetChannels_routine.address, {params, 0, 15}},
+        {SndMgrInit_routine.address, {params}},
+        {SndClientFileLoad_routine.address, {inst, 0x02350000}},
+        {SndInstBankRegister_routine.address, {0x02370000, 0, 0}},
+        {SndClientFileLoad_routine.address, {song, 0x02350100}},
+        {SndBankRegister_routine.address, {0x02370100}},
+        {SndClientFileLoad_routine.address, {inst, 0x02350200}},
+        {SndInstBankRegister_routine.address, {0x02370200, 0, 0}},
+        {SndClientFileLoad_routine.address, {song, 0x02350300}},
+        {SndBankRegister_routine.address, {0x02370300}},
+    };
+    for (u32 i = 0; i < 9; i++) want.push_back({FileBufferClear_routine.address, {buffers + 8 * i}});
+    for (u32 i = 0; i < 4; i++) want.push_back({FileBufferClear_routine.address, {row + 8 * i}});
+    want.push_back({SndSampleFileOpen_routine.address, {0x02350400, 0, 0, 0}});
+    want.push_back({PrioMutexUnlock_routine.address, {clientMutex}});
+    ExpectCallList(want);
+    watch.ExpectChanges({
+        At32(clientMutex + 32, 4),
+        At32(poolRecord, 0x02360000),
+        At32(poolRecord + 4, 0x77),
+        At32(client + client::kBankA, static_cast<u32>(-24)),
+        At32(client + client::kCActive, 0),
+        At32(client + client::kStateA, client::kIdle),
+        At16(client + client::kIdA, 0x1234),
+        At32(client + client::kStateB, client::kIdle),
+        At16(client + client::kIdB, 0x1234),
+        At32(client + client::kStateC, client::kIdle),
+        At16(client + client::kIdC, 0x1233),
+        At32(client + client::kSlot3F, 0x31),
+        At32(client + client::kInstBank3F, 0x21),
+        At32(client + client::kSlot01, 0x33),
+        At32(client + client::kInstBank01, 0x23),
+        At32(client + client::kSeqState, client::kIdle),
+        At16(client + client::kSeqRequested, kNone),
+        At16(client + client::kSeqLoaded, kNone),
+        At32(client + client::kSeqInstCount, 0),
+    });
+}
+
 TEST_F(SndRequestTest, StartUpBringsUpTheManagerTheBanksThePoolAndTheTasks) {
     const u32 client = kData + 0x1000, clientMutex = kData + 0x1200, poolRecord = kData + 0x1300,
               taskBlock = kData + 0x1400, buffers = kData + 0x1500, row = kData + 0x1600;

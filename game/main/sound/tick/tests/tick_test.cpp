@@ -89,18 +89,18 @@ TEST_F(SndTickTest, ChannelTableInitialisesEachUsableChannel) {
 }
 
 TEST_F(SndTickTest, TheSoundThreadNeedsAPriorityAndAStack) {
-    Wr8(kState + mgr::kThreadPriority, 0);
+    Wr8(kThreadPart + mgr::kThreadPriority, 0);
     EXPECT_EQ(Run(SndThreadStart_routine.address, {}), 0u);
     EXPECT_TRUE(CallsTo(SysThreadCreate_routine.address).empty());
     EXPECT_TRUE(commands.empty()) << "no tick";
     EXPECT_EQ(Rd(kHeapBuffer + heap::kNext), 0u);
     // No room for the stack: no thread that would run on it, and no tick.
-    Wr8(kState + mgr::kThreadPriority, 5);
+    Wr8(kThreadPart + mgr::kThreadPriority, 5);
     Run(SndHeapAlloc_routine.address, {kHeapBytes - 0x200, 0, 0});
     EXPECT_EQ(Run(SndThreadStart_routine.address, {}), 0u);
     EXPECT_TRUE(CallsTo(SysThreadCreate_routine.address).empty());
     EXPECT_TRUE(commands.empty());
-    EXPECT_EQ(Rd8(kState + mgr::kThreadRunning), 0u);
+    EXPECT_EQ(Rd8(kThreadPart + mgr::kThreadRunning), 0u);
 }
 
 // With the alarm tick (tick source 0) the start arms ARM7 alarm 0 with its handler and the

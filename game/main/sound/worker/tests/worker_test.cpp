@@ -55,9 +55,9 @@ TEST_F(SndWorkerTest, ReadsGoInChunksWhileTheLineCounterIsLow) {
     for (size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<u8>(i * 7 + (i >> 8));
     files["f"] = bytes;
     Wr(kFile, 1), Wr(kFile + 4, 0);
-    Wr(kState + mgr::kChunkSize, 0x4000);
-    Wr(kState + mgr::kProgressRoutine, kProgress);
-    Wr(kState + mgr::kProgressArgument, 0xAA);
+    Wr(kThreadPart + mgr::kChunkSize, 0x4000);
+    Wr(kThreadPart + mgr::kProgressRoutine, kProgress);
+    Wr(kThreadPart + mgr::kProgressArgument, 0xAA);
     Zero(kRecordP, 24);
     Wr(kRecordP + progress::kDone, 0x100);
     Wr16(kLine, 200);
@@ -96,12 +96,12 @@ TEST_F(SndWorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
     file.sampleOffsets = {0, ~0u, 0x40};
     file.region.assign(0x100, 0x5A);
     const u32 n = file.IndexSize();
-    Wr(kState + mgr::kProgressArgument, 0x77);
+    Wr(kThreadPart + mgr::kProgressArgument, 0x77);
     EXPECT_EQ(OpenSamples(file), 3u);
-    EXPECT_EQ(Rd(kState + mgr::kChunkSize), 0x4000u) << "chunk size 0";
-    EXPECT_EQ(Rd(kState + mgr::kProgressRoutine), kProgress) << "the default routine";
-    EXPECT_EQ(Rd(kState + mgr::kProgressArgument), 0u);
-    const u32 rec = Rd(kState + mgr::kSampleFiles);
+    EXPECT_EQ(Rd(kThreadPart + mgr::kChunkSize), 0x4000u) << "chunk size 0";
+    EXPECT_EQ(Rd(kThreadPart + mgr::kProgressRoutine), kProgress) << "the default routine";
+    EXPECT_EQ(Rd(kThreadPart + mgr::kProgressArgument), 0u);
+    const u32 rec = Rd(kThreadPart + mgr::kSampleFiles);
     ASSERT_NE(rec, 0u);
     EXPECT_EQ(Rd(rec - 16 + heap::kTag), kSampleTag);
     EXPECT_EQ(Rd(rec - 16 + heap::kDataEnd), rec + 112 + n);
@@ -127,8 +127,8 @@ TEST_F(SndWorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
     ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kIdRegistered, 3, 0}));
     EXPECT_EQ(CallsTo(FsFileClose_routine.address).size(), closes + 1);
-    EXPECT_EQ(Rd(kState + mgr::kChunkSize), 0x1000u);
-    EXPECT_EQ(Rd(kState + mgr::kProgressRoutine), 0x02310400u);
+    EXPECT_EQ(Rd(kThreadPart + mgr::kChunkSize), 0x1000u);
+    EXPECT_EQ(Rd(kThreadPart + mgr::kProgressRoutine), 0x02310400u);
     // A second file is appended.
     file.id = 4;
     EXPECT_EQ(OpenSamples(file, 0x20), 4u);
@@ -178,7 +178,7 @@ TEST_F(SndWorkerTest, SampleFileRefusals) {
             EXPECT_EQ(CallsTo(FsFileClose_routine.address)[0].r0, CallsTo(FsFileOpen_routine.address)[0].r0)
                 << "the file it opened";
         }
-        EXPECT_EQ(Rd(kState + mgr::kSampleFiles), 0u);
+        EXPECT_EQ(Rd(kThreadPart + mgr::kSampleFiles), 0u);
         Fresh();
     }
 }
@@ -188,11 +188,11 @@ TEST_F(SndWorkerTest, TheWorkerLoadsWhatIsPostedAndEndsWhenTold) {
     Fake(SysThreadWakeupDirect_routine.address, [](u32*) {});
     Fake(SysThreadJoin_routine.address, [](u32*) {});
     Run(SndWorkerStart_routine.address, {20});
-    const u32 stack = Rd(kState + mgr::kWorkerStack);
+    const u32 stack = Rd(kThreadPart + mgr::kWorkerStack);
     EXPECT_EQ(stack, kHeapBuffer + kHeapBytes - 0x800);
     EXPECT_EQ(Rd(stack - 16 + heap::kTag), kStackTag);
-    EXPECT_EQ(Rd(kState + mgr::kChunkSize), 0x4000u);
-    EXPECT_EQ(Rd8(kState + mgr::kWorkerPriority), 20u);
+    EXPECT_EQ(Rd(kThreadPart + mgr::kChunkSize), 0x4000u);
+    EXPECT_EQ(Rd8(kThreadPart + mgr::kWorkerPriority), 20u);
     const auto created = CallsTo(SysThreadCreate_routine.address);
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].r0, kThreadObject);
@@ -213,31 +213,31 @@ TEST_F(SndWorkerTest, TheWorkerLoadsWhatIsPostedAndEndsWhenTold) {
     int wakes = 0;
     Fake(SysThreadSleepOn_routine.address, [&](u32* r) {
         EXPECT_EQ(r[0], 0u);
-        sleepingFlags.push_back(Rd8(kState + mgr::kWorkerSleeping));
-        if (wakes == 0) Wr(kState + mgr::kPostedBank, bank), Wr(kState + mgr::kPostedDest, kDest);
-        if (wakes == 2) Wr8(kState + mgr::kWorkerQuit, 1);
+        sleepingFlags.push_back(Rd8(kThreadPart + mgr::kWorkerSleeping));
+        if (wakes == 0) Wr(kThreadPart + mgr::kPostedBank, bank), Wr(kThreadPart + mgr::kPostedDest, kDest);
+        if (wakes == 2) Wr8(kThreadPart + mgr::kWorkerQuit, 1);
         wakes++;
     });
     Fake(SndInstBankLoadParts_routine.address, [&](u32* r) {
         EXPECT_EQ(r[0], bank);
         EXPECT_EQ(r[1], kDest);
-        busy.push_back(Rd(kState + mgr::kPostedBank) != 0);
+        busy.push_back(Rd(kThreadPart + mgr::kPostedBank) != 0);
     });
     Run(SndWorkerMain_routine.address, {0});
     EXPECT_EQ(wakes, 3);
     EXPECT_EQ(sleepingFlags, (std::vector<u32>{1, 1, 1}));
-    EXPECT_EQ(Rd8(kState + mgr::kWorkerSleeping), 0u);
+    EXPECT_EQ(Rd8(kThreadPart + mgr::kWorkerSleeping), 0u);
     EXPECT_EQ(busy, (std::vector<u32>{1})) << "busy for the whole load";
-    EXPECT_EQ(Rd(kState + mgr::kPostedBank), 0u);
-    EXPECT_EQ(Rd(kState + mgr::kPostedDest), 0u);
+    EXPECT_EQ(Rd(kThreadPart + mgr::kPostedBank), 0u);
+    EXPECT_EQ(Rd(kThreadPart + mgr::kPostedDest), 0u);
     EXPECT_EQ(Run(SndWorkerBusy_routine.address, {}), 0u);
-    Wr(kState + mgr::kPostedBank, bank);
+    Wr(kThreadPart + mgr::kPostedBank, bank);
     EXPECT_EQ(Run(SndWorkerBusy_routine.address, {}), 1u);
 
-    Wr8(kState + mgr::kWorkerQuit, 0);
+    Wr8(kThreadPart + mgr::kWorkerQuit, 0);
     callLog.calls.clear();
     Run(SndWorkerStop_routine.address, {});
-    EXPECT_EQ(Rd8(kState + mgr::kWorkerQuit), 1u);
+    EXPECT_EQ(Rd8(kThreadPart + mgr::kWorkerQuit), 1u);
     const auto order = CallOrder();
     const auto wake = std::find(order.begin(), order.end(), SysThreadWakeupDirect_routine.address);
     EXPECT_LT(wake - order.begin(),
