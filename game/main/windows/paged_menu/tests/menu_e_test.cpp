@@ -194,7 +194,7 @@ TEST_F(MenuETest, APageIsDrawnFromTheItemRoutineWithTheAttributeStyles) {
         << "cleared before the rows";
     ASSERT_FALSE(order.empty());
     EXPECT_EQ(order.back(), WindowRewind_routine.address);
-    EXPECT_EQ(CallsTo(MenuListDrawFurniture_routine.address).at(0).r1, id);
+    ExpectCallsTo(MenuListDrawFurniture_routine, {{obj + kObjList, id}}); // (list core, window)
 
     // The last page has two rows; without the table flag every row is plain.
     Plant32(obj + kObjFlags, kFlags);
@@ -243,7 +243,8 @@ TEST_F(MenuETest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     KeyFrame(0);
     EXPECT_EQ(CallsTo(kFrameRoutine).size(), 7u) << "the per-frame routine runs every frame, done or not";
     ASSERT_FALSE(CallsTo(WindowCursorFromList_routine.address).empty());
-    EXPECT_EQ(CallsTo(WindowCursorFromList_routine.address).back().r1, obj + kObjList);
+    EXPECT_EQ(CallsTo(WindowCursorFromList_routine.address).back().Arg(0), id);
+    EXPECT_EQ(CallsTo(WindowCursorFromList_routine.address).back().Arg(1), obj + kObjList);
 
     fentest::callLog.calls.clear();
     Call(MenuEClose_routine, {id});
