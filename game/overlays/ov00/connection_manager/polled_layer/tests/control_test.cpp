@@ -262,15 +262,20 @@ TEST_F(Layer2ControlTest, SetStageNotesOnlyANewPeakUpToFifteen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stage);
         Started(2);
+        // The record past the stage distinct, so that a store to a neighbour shows.
+        PlantDistinct(kControl + kCcResultStage, kCmControlBytes - kCcResultStage, c.stage);
         Put8(kControl + kCcPeakStage, c.peak);
         Put8(kWork + kCwKind, 7); // slot number 4
         Put8(kWork + kCwSelected, 3);
         Put8(kWork + kCwCandStatus + 4 * 3 + kCcsOutcome, 2);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ConnMgrSetStage_routine, {c.stage});
-        EXPECT_EQ(Ctl(kCcStage), c.stage);
-        EXPECT_EQ(Ctl(kCcPeakStage), c.peakAfter);
-        EXPECT_EQ(Ctl(kCcPeakSlot), c.noted ? 4 : 0);
-        EXPECT_EQ(Ctl(kCcPeakOutcome), c.noted ? 2 : 0);
+        std::vector<fentest::ChangedBytes> changes{fentest::At8(kControl + kCcStage, c.stage),
+                                                   fentest::At8(kControl + kCcPeakStage, c.peakAfter)};
+        if (c.noted)
+            changes.push_back(fentest::At8(kControl + kCcPeakSlot, 4)),
+                changes.push_back(fentest::At8(kControl + kCcPeakOutcome, 2));
+        watch.ExpectChanges(changes);
     }
 }
 
@@ -426,7 +431,9 @@ TEST_F(Layer2ControlTest, LinkKindAndIdentifierAreNotedWhenTheLinkCompletes) {
 
 TEST_F(Layer2ControlTest, SlotNumberOfANetworkKind) {
     const std::pair<u32, u32> cases[] = {{0, 0}, {2, 2}, {3, 0}, {5, 2}, {6, 3}, {10, 7}, {2, 2}, {258, 255}};
+    fentest::MemoryWatch watch = WatchMemory();
     for (auto [kind, slot] : cases) EXPECT_EQ(Call(ConnMgrSlotNumber_routine, {kind}).r0, slot) << kind;
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Layer2ControlTest, ConnectedResultTellsWhetherTheNetworkWasHeardTwice) {
@@ -461,10 +468,10 @@ TEST_F(Layer2ControlTest, CopyConfigWritesTheSettingsPartOfASlot) {
     Started(1);
     constexpr u32 kSrc = 0x02109800;
     for (u32 i = 0; i < 256; i++) Put8(kSrc + i, i ^ 0x5A);
+    PlantDistinct(kWork + 256, 768, 2); // slots 1 to 3: the zero at +0x5A shows, as would a neighbour's
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ConnMgrCopyConfig_routine, {2, kSrc});
-    EXPECT_EQ(Bytes(kWork + 512, 240), Bytes(kSrc, 240));
-    EXPECT_EQ(Peek8(kWork + 512 + 240), 0);
-    EXPECT_EQ(Peek8(kWork + 511), 0);
+    watch.ExpectChanges({{kWork + 512, Bytes(kSrc, 240)}});
 }
 
 TEST_F(Layer2ControlTest, AreasAreTakenAndGivenBackOnlyOnce) {
@@ -490,15 +497,20 @@ TEST_F(Layer2ControlTest, AreasAreTakenAndGivenBackOnlyOnce) {
     Started(1);
     const std::pair<u32, u32> lookups[] = {{1, kControl},  {0x1E, kRecord}, {0x1C, kSock},
                                            {0x18, kHooks}, {0x10, kWork},   {0x20, 0}};
+    fentest::MemoryWatch watch = WatchMemory();
     for (auto [bits, area] : lookups) EXPECT_EQ(Call(ConnMgrArea_routine, {bits}).r0, area) << bits;
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Layer2ControlTest, ResultKeepsTheKindAndTheStageItWasSetIn) {
     Started(8);
+    PlantDistinct(kControl + kCcResultStage, kCmControlBytes - kCcResultStage, 8);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ConnMgrSetResult_routine, {0x2B});
-    EXPECT_EQ(Peek32(kControl + kCcResultKind), 0x2Bu);
-    EXPECT_EQ(Ctl(kCcResultStage), 8);
+    watch.ExpectChanges({fentest::At8(kControl + kCcResultStage, 8), fentest::At32(kControl + kCcResultKind, 0x2B)});
+    fentest::MemoryWatch read = WatchMemory();
     EXPECT_EQ(Call(ConnMgrResult_routine, {}).r0, 0x2Bu);
+    read.ExpectUnchanged();
 }
 
 } // namespace

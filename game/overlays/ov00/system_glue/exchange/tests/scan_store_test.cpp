@@ -88,9 +88,9 @@ TEST_F(ScanStoreTest, CommandsPassDriverRefusalsOnAndRefuseAMissingCallback) {
     for (u32 routine : {SysgExchangeScan_routine.address, SysgExchangeSendCmd11_routine.address,
                         SysgExchangeClose_routine.address}) {
         SCOPED_TRACE(testing::Message() << std::hex << routine);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(routine, {0}), 0xFFFFFFFFu);
-        EXPECT_EQ(BlockState(), kSebsOpened) << "nothing changed";
-        EXPECT_EQ(Rd(kBlockPtr), kBlock);
+        watch.ExpectUnchanged();
     }
     EXPECT_EQ(Run(SysgExchangeScan_routine.address, {kCallback}), 3u) << "busy, unchanged";
     EXPECT_EQ(BlockState(), kSebsScanning);
@@ -212,7 +212,9 @@ TEST_F(ScanStoreTest, AFailedScanStoresNothingButStillReportsAndLeavesResultsRea
 
 TEST_F(ScanStoreTest, ScanLevelFromTheSignalByte) {
     const std::pair<u32, u32> cases[] = {{0x09, 27}, {0x0B, 2}, {0xFC, 88}, {0xFE, 63}, {0x00, 25}, {0x02, 0}};
+    fentest::MemoryWatch watch = WatchMemory();
     for (auto [b, level] : cases) EXPECT_EQ(Run(SysgScanLevel_routine.address, {b}), level) << b;
+    watch.ExpectUnchanged();
 }
 
 TEST_F(ScanStoreTest, CandidatesCopyOutOnlyWhileResultsAreReadable) {
@@ -220,30 +222,40 @@ TEST_F(ScanStoreTest, CandidatesCopyOutOnlyWhileResultsAreReadable) {
     Open();
     Fill(kEntries, 16 * kSysgCandidateBytes, 0xEE);
     Fill(kEntry, kSysgCandidateBytes, 0xEE);
-    EXPECT_EQ(Run(SysgExchangeEntriesCopy_routine.address, {kEntries}), 0xFFFFFFFFu) << "state 0";
-    EXPECT_EQ(Run(SysgExchangeEntryCopy_routine.address, {0, kEntry}), 0xFFFFFFFFu);
-    EXPECT_EQ(Bytes(kEntries, 16 * kSysgCandidateBytes), std::vector<u8>(16 * kSysgCandidateBytes, 0xEE));
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SysgExchangeEntriesCopy_routine.address, {kEntries}), 0xFFFFFFFFu) << "state 0";
+        EXPECT_EQ(Run(SysgExchangeEntryCopy_routine.address, {0, kEntry}), 0xFFFFFFFFu);
+        watch.ExpectUnchanged();
+    }
 
     const Sender a = Good(0x0101, 0x09, 1), b = Good(0x0202, 0xFE, 2);
     ScanWith({a, b});
     for (u32 i : {2u, 0xFFFFFFFFu, 0x80000000u}) {
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SysgExchangeEntryCopy_routine.address, {i, kEntry}), 0xFFFFFFFFu) << i;
-        EXPECT_EQ(Bytes(kEntry, kSysgCandidateBytes), std::vector<u8>(kSysgCandidateBytes, 0xEE));
+        watch.ExpectUnchanged();
     }
-    EXPECT_EQ(Run(SysgExchangeEntryCopy_routine.address, {1, kEntry}), 0u);
-    std::vector<u8> expected(kSysgCandidateBytes, 0);
-    expected[kScValid] = 1;
-    expected[kScLevel] = static_cast<u8>(Level(0xFE));
-    std::copy(b.payload.bytes.begin(), b.payload.bytes.end(), expected.begin() + kScPayload);
-    EXPECT_EQ(Bytes(kEntry, kSysgCandidateBytes), expected);
-
+    const auto candidate = [&](const Sender& s) {
+        std::vector<u8> out(kSysgCandidateBytes, 0);
+        out[kScValid] = 1;
+        out[kScLevel] = static_cast<u8>(Level(s.signal));
+        std::copy(s.payload.bytes.begin(), s.payload.bytes.end(), out.begin() + kScPayload);
+        return out;
+    };
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SysgExchangeEntryCopy_routine.address, {1, kEntry}), 0u);
+        watch.ExpectChanges({{kEntry, candidate(b)}});
+    }
+    // Every entry is written, the unused fourteen empty, and not a byte past the last.
+    std::vector<u8> all = candidate(a);
+    const std::vector<u8> second = candidate(b);
+    all.insert(all.end(), second.begin(), second.end());
+    all.resize(16 * kSysgCandidateBytes, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SysgExchangeEntriesCopy_routine.address, {kEntries}), 0u);
-    EXPECT_EQ(Bytes(kEntries + kSysgCandidateBytes, kSysgCandidateBytes), expected);
-    EXPECT_EQ(Rd(kEntries + kScValid), 1u);
-    EXPECT_EQ(Rd16(kEntries + kScLevel), Level(0x09));
-    EXPECT_EQ(Bytes(kEntries + 2 * kSysgCandidateBytes, 14 * kSysgCandidateBytes),
-              std::vector<u8>(14 * kSysgCandidateBytes, 0))
-        << "the unused entries are empty";
+    watch.ExpectChanges({{kEntries, all}});
 }
 
 } // namespace

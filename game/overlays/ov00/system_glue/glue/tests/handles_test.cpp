@@ -13,6 +13,8 @@ namespace {
 using namespace ov00;
 
 constexpr u32 kA = 0x02108000, kB = 0x02108010;
+// r1 before a call that answers in r0 and r1, so that an r1 left unset shows.
+constexpr u32 kUnsetR1 = 0xC0DE0001;
 
 class GlueHandlesTest : public fentest::GameTest {
 protected:
@@ -30,6 +32,13 @@ protected:
     }
     u32 F(u32 at) { return Peek32(at) >> 11; }
     u32 R0(const fen::Routine& routine, std::initializer_list<u32> args) { return Call(routine, args).r0; }
+    // A query's r0, and that it stored nothing.
+    u32 Query(const fen::Routine& routine, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = R0(routine, args);
+        watch.ExpectUnchanged();
+        return result;
+    }
 };
 
 TEST_F(GlueHandlesTest, BitFieldStoreRefusesValuesOutsideTheMask) {
@@ -42,36 +51,46 @@ TEST_F(GlueHandlesTest, BitFieldStoreRefusesValuesOutsideTheMask) {
     };
     for (const Case& c : cases) {
         Plant32(kA, c.word);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(R0(SysgBitFieldSet_routine, {kA, c.value, c.shift, c.mask}), c.result) << c.shift;
-        EXPECT_EQ(Peek32(kA), c.after) << c.shift;
+        watch.ExpectChanges({fentest::At32(kA, c.after)});
     }
 }
 
 TEST_F(GlueHandlesTest, WordsAreReadAndWrittenInPlace) {
     Handle(kA, 0x2D, 0x5A5, 0x11223344, 0x55667788);
-    auto id = Call(SysgHandleIdGet_routine, {kA});
+    auto id = Call(SysgHandleIdGet_routine, {kA, kUnsetR1});
     EXPECT_EQ(id.r0, 0x11223344u);
     EXPECT_EQ(id.r1, 0x5A5u);
-    auto code = Call(SysgHandleCodeGet_routine, {kA});
+    auto code = Call(SysgHandleCodeGet_routine, {kA, kUnsetR1});
     EXPECT_EQ(code.r0, 0x11223344u);
     EXPECT_EQ(code.r1, 0x55667788u);
-    EXPECT_EQ(R0(SysgHandleExtraGet_routine, {kA}), 0x55667788u);
-    EXPECT_EQ(R0(SysgHandleLowGet_routine, {kA}), 0x11223344u);
-    EXPECT_EQ(R0(SysgHandleFlagsGet_routine, {kA}), 0x2Du);
+    EXPECT_EQ(Query(SysgHandleExtraGet_routine, {kA}), 0x55667788u);
+    EXPECT_EQ(Query(SysgHandleLowGet_routine, {kA}), 0x11223344u);
+    EXPECT_EQ(Query(SysgHandleFlagsGet_routine, {kA}), 0x2Du);
 
-    EXPECT_EQ(R0(SysgHandleIdSet_routine, {kA, 0xCAFE, 0x7FF}), 1u);
-    EXPECT_EQ(Peek32(kA), 0x2Du << 11 | 0x7FF);
-    EXPECT_EQ(R0(SysgHandleIdSet_routine, {kA, 0xBEEF, 0x800}), 0u) << "a high part past 11 bits is refused";
-    EXPECT_EQ(Peek32(kA), 0x2Du << 11 | 0x7FF);
-    EXPECT_EQ(Peek32(kA + 4), 0xBEEFu) << "the low word is stored anyway";
-    Call(SysgHandleExtraSet_routine, {kA, 7});
-    Call(SysgHandleLowSet_routine, {kA, 8});
-    EXPECT_EQ(Peek32(kA + 4), 8u);
-    EXPECT_EQ(Peek32(kA + 8), 7u);
-    Call(SysgStubStore_routine, {kA, 9, 10});
-    EXPECT_EQ(Peek32(kA + 4), 9u);
-    EXPECT_EQ(Peek32(kA + 8), 10u);
-    EXPECT_EQ(F(kA), 0x2Du);
+    // Each setter stores its words and nothing else.
+    const auto set = [&](const fen::Routine& routine, std::initializer_list<u32> args, u32 result,
+                         const std::vector<fentest::ChangedBytes>& changes) {
+        SCOPED_TRACE(testing::Message() << std::hex << routine.address);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(R0(routine, args), result);
+        watch.ExpectChanges(changes);
+    };
+    set(SysgHandleIdSet_routine, {kA, 0xCAFE, 0x7FF}, 1,
+        {fentest::At32(kA, 0x2Du << 11 | 0x7FF), fentest::At32(kA + 4, 0xCAFE)});
+    // A high part past 11 bits is refused; the low word is stored anyway.
+    set(SysgHandleIdSet_routine, {kA, 0xBEEF, 0x800}, 0, {fentest::At32(kA + 4, 0xBEEF)});
+    const auto store = [&](const fen::Routine& routine, std::initializer_list<u32> args,
+                           const std::vector<fentest::ChangedBytes>& changes) {
+        SCOPED_TRACE(testing::Message() << std::hex << routine.address);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(routine, args);
+        watch.ExpectChanges(changes);
+    };
+    store(SysgHandleExtraSet_routine, {kA, 7}, {fentest::At32(kA + 8, 7)});
+    store(SysgHandleLowSet_routine, {kA, 8}, {fentest::At32(kA + 4, 8)});
+    store(SysgStubStore_routine, {kA, 9, 10}, {fentest::At32(kA + 4, 9), fentest::At32(kA + 8, 10)});
 }
 
 TEST_F(GlueHandlesTest, KindAndFlagQueries) {
@@ -86,15 +105,17 @@ TEST_F(GlueHandlesTest, KindAndFlagQueries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         Handle(kA, c.flags, 0x123, 0xAAAA, 0xBBBB);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(R0(SysgHandleKind_routine, {kA}), c.kind);
         EXPECT_EQ(R0(SysgHandleKind3Flag_routine, {kA}), c.kind3Flag);
         EXPECT_EQ(R0(SysgHandleBitsA_routine, {kA}), c.bitsA);
         EXPECT_EQ(R0(SysgHandleBitsB_routine, {kA}), c.bitsB);
         EXPECT_EQ(R0(SysgHandleCheckA_routine, {kA}), c.checkA);
         EXPECT_EQ(R0(SysgHandleIsKind1_routine, {kA}), c.isKind1);
-        auto code = Call(SysgHandleCodeIfKind2_routine, {kA});
+        auto code = Call(SysgHandleCodeIfKind2_routine, {kA, kUnsetR1});
         EXPECT_EQ(code.r0, c.code ? 0xAAAAu : 0u);
         EXPECT_EQ(code.r1, c.code ? 0xBBBBu : 0u);
+        watch.ExpectUnchanged();
     }
 }
 
@@ -119,18 +140,17 @@ TEST_F(GlueHandlesTest, FlagUpdatesKeepTheOtherBits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.flags << " arg " << c.arg);
         Handle(kA, c.flags, 0x3FF, 1, 2);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(R0(*c.routine, {kA, c.arg}), c.result);
-        EXPECT_EQ(F(kA), c.after);
-        EXPECT_EQ(Peek32(kA) & 0x7FF, 0x3FFu);
+        watch.ExpectChanges({fentest::At32(kA, c.after << 11 | 0x3FF)}); // the high part and the words kept
     }
 }
 
 TEST_F(GlueHandlesTest, ClearMakesAPlainNumberHandle) {
     Handle(kA, 0x3E, 0x7FF, 1, 2);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(R0(SysgHandleClear_routine, {kA, 0x4321}), 1u);
-    EXPECT_EQ(Peek32(kA), 3u << 11);
-    EXPECT_EQ(Peek32(kA + 4), 0x4321u);
-    EXPECT_EQ(Peek32(kA + 8), 0u);
+    watch.ExpectChanges({fentest::At32(kA, 3u << 11), fentest::At32(kA + 4, 0x4321), fentest::At32(kA + 8, 0)});
 }
 
 TEST_F(GlueHandlesTest, EqualityNeedsTheSameKindAndItsWords) {
@@ -149,8 +169,8 @@ TEST_F(GlueHandlesTest, EqualityNeedsTheSameKindAndItsWords) {
         SCOPED_TRACE(testing::Message() << "kinds " << (c.flagsA & 3) << " " << (c.flagsB & 3));
         Handle(kA, c.flagsA, c.highA, c.lowA, c.extraA);
         Handle(kB, c.flagsB, c.highB, c.lowB, c.extraB);
-        EXPECT_EQ(R0(SysgHandleEqual_routine, {kA, kB}), c.equal);
-        EXPECT_EQ(R0(SysgHandleEqual_routine, {kB, kA}), c.equal);
+        EXPECT_EQ(Query(SysgHandleEqual_routine, {kA, kB}), c.equal);
+        EXPECT_EQ(Query(SysgHandleEqual_routine, {kB, kA}), c.equal);
     }
 }
 

@@ -30,23 +30,23 @@ protected:
 TEST_F(GlueMemoryTest, ReleaseHandsTheHookTheHeaderAndTheFullSize) {
     Plant32(kBlock - 32, 0x5359); // the tag
     Plant32(kBlock - 28, 100);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SysgCallHook_routine, {7, kBlock});
-    auto calls = CallsTo(kHook);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, 7u);
-    EXPECT_EQ(calls[0].r1, kBlock - 32);
-    EXPECT_EQ(calls[0].r2, 132u);
-
-    Call(SysgCallHook_routine, {7, 0});
-    EXPECT_EQ(CallsTo(kHook).size(), 1u) << "no block, no hook";
+    Call(SysgCallHook_routine, {7, 0}); // no block, no hook
+    ExpectCallList({{kHook, {7, kBlock - 32, 132}}});
+    watch.ExpectUnchanged();
 }
 
 TEST_F(GlueMemoryTest, GlueWordKeepsTheLastValue) {
     Plant32(kSysgGlueWordSetPool, kGlueWord);
     Plant32(kSysgGlueWordGetPool, kGlueWord);
     for (u32 v : {0u, 3u, 0xFFFFFFFFu}) {
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SysgGlueWordSet_routine, {v});
-        EXPECT_EQ(Call(SysgGlueWordB_routine, {}).r0, v);
+        watch.ExpectChanges({fentest::At32(kGlueWord, v)});
+        fentest::MemoryWatch read = WatchMemory();
+        EXPECT_EQ(Call(SysgGlueWordB_routine, {0xC0DE5A00}).r0, v) << "over a planted r0";
+        read.ExpectUnchanged();
     }
 }
 

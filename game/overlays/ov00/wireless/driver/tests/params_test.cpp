@@ -26,6 +26,15 @@ protected:
         Wr(0x022C042C, 0x10000003);
         ASSERT_EQ(Start(), 0u);
     }
+    // A refused command (3: not in a state for it, 6: a bad argument) stores
+    // nothing: no callback, no request block, no ring index.
+    u32 Run(u32 address, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Ov0DriverTest::Run(address, args);
+        if (result == 3 || result == 6) watch.ExpectUnchanged();
+        return result;
+    }
+    // A call with stack words, refusals watched as above.
     u32 CallStack(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack) {
         u32 out = 0;
         OnGame([&] {
@@ -33,7 +42,9 @@ protected:
             sp -= 4 * static_cast<u32>(stack.size());
             u32 i = 0;
             for (u32 w : stack) Wr(sp + 4 * i++, w);
+            fentest::MemoryWatch watch = WatchMemory();
             out = Call(address, args);
+            if (out == 3 || out == 6) watch.ExpectUnchanged();
             sp += 4 * static_cast<u32>(stack.size());
         });
         return out;

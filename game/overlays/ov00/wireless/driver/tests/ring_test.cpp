@@ -5,6 +5,7 @@
 // and hand-over, the completion's checks, and the slot arithmetic.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "game/overlays/ov00/wireless/driver/driver_layout.h"
@@ -38,18 +39,29 @@ protected:
         Wr16(kStatus + kDstPeerBitmap, stations);
         Wr(kStaging + kDsPeerMask, stations);
     }
-    u32 StartRing(u32 port, u32 stations, u32 recordSize, u32 doubled) {
+    // `check`, when given, sees the call's effect (its stack word apart).
+    u32 StartRing(u32 port, u32 stations, u32 recordSize, u32 doubled,
+                  const std::function<void(fentest::MemoryWatch&)>& check = {}) {
         u32 out = 0;
         OnGame([&] {
             u32& sp = recomp.regs[13];
             sp -= 8;
             Wr(sp, doubled);
+            fentest::MemoryWatch watch = WatchMemory();
             out = Call(DrvCmdSequenceA_routine.address, {kArea, port, stations, recordSize});
+            if (check) check(watch);
             sp += 8;
         });
         return out;
     }
     u32 Step() { return Run(DrvCmdSequenceB_routine.address, {kArea, kOwn, kRecv}); }
+    // A call that must store nothing: a refusal or a reader.
+    u32 Quiet(u32 address, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Run(address, args);
+        watch.ExpectUnchanged();
+        return result;
+    }
     // The command-15 requests sent since the last look: their seven words.
     std::vector<std::vector<u32>> Sends() {
         std::vector<std::vector<u32>> out;
@@ -99,12 +111,24 @@ TEST_F(DrvRingTest, StartRefusals) {
     for (const Case& c : cases) {
         SetState(c.state);
         Wr16(kArea + kMask, 0x5555);
-        EXPECT_EQ(StartRing(c.port, c.stations, c.recordSize, 0), c.result) << c.what;
-        EXPECT_EQ(Ring(kMask), c.result == 6 && c.stations == 0xFFFF ? 0u : 0x5555u) << c.what;
+        // Too long a block is found after the ring was set up: the area is
+        // cleared whole, its fields stored, then the mask taken back.
+        std::vector<u8> area(2080, 0);
+        const auto put = [&](u32 at, u32 v) {
+            area[at] = static_cast<u8>(v), area[at + 1] = static_cast<u8>(v >> 8);
+        };
+        put(2064, c.recordSize), put(2066, 16), put(kLength, 16 * c.recordSize), put(2070, c.port);
+        EXPECT_EQ(StartRing(c.port, c.stations, c.recordSize, 0,
+                            [&](fentest::MemoryWatch& watch) {
+                                if (c.stations != 0xFFFF) return watch.ExpectUnchanged();
+                                watch.ExpectChanges({{kArea, area}});
+                            }),
+                  c.result)
+            << c.what;
     }
-    EXPECT_EQ(Run(DrvCmdSequenceEnd_routine.address, {0}), 6u);
+    EXPECT_EQ(Quiet(DrvCmdSequenceEnd_routine.address, {0}), 6u);
     Wr16(kArea + kMask, 0);
-    EXPECT_EQ(Run(DrvCmdSequenceEnd_routine.address, {kArea}), 3u);
+    EXPECT_EQ(Quiet(DrvCmdSequenceEnd_routine.address, {kArea}), 3u);
 }
 
 TEST_F(DrvRingTest, HostStartsWithNoPeerPresent) {
@@ -124,7 +148,7 @@ TEST_F(DrvRingTest, HostStartsWithNoPeerPresent) {
     EXPECT_EQ(Rd(kStaging + kDsPortArgs + 4 * 3), kArea);
     // A step without any one of its three records is a bad argument.
     for (const std::vector<u32>& args : {std::vector<u32>{0, kOwn, kRecv}, {kArea, 0, kRecv}, {kArea, kOwn, 0}})
-        EXPECT_EQ(Run(DrvCmdSequenceB_routine.address, {args[0], args[1], args[2]}), 6u);
+        EXPECT_EQ(Quiet(DrvCmdSequenceB_routine.address, {args[0], args[1], args[2]}), 6u);
     EXPECT_EQ(Run(DrvCmdSequenceEnd_routine.address, {kArea}), 0u);
     EXPECT_EQ(Ring(kMask), 0u);
     EXPECT_EQ(Ring(kState), 0u);
@@ -164,11 +188,11 @@ TEST_F(DrvRingTest, HostExchangeStepByStep) {
     EXPECT_EQ(Bytes(kRecv, 8), (std::vector<u8>{3, 0, 3, 0, 0xA0, 0xA1, 0xB0, 0xB1}));
     EXPECT_EQ(Ring(2074), 8u);
     // The station data of the handed block.
-    EXPECT_EQ(Run(DrvSeqStationData_routine.address, {kArea, kRecv, 1}), kRecv + 6);
-    EXPECT_EQ(Run(DrvSeqStationData_routine.address, {kArea, kRecv, 0}), kRecv + 4);
+    EXPECT_EQ(Quiet(DrvSeqStationData_routine.address, {kArea, kRecv, 1}), kRecv + 6);
+    EXPECT_EQ(Quiet(DrvSeqStationData_routine.address, {kArea, kRecv, 0}), kRecv + 4);
     Wr16(kRecv + 2, 1);
-    EXPECT_EQ(Run(DrvSeqStationData_routine.address, {kArea, kRecv, 1}), 0u);
-    EXPECT_EQ(Run(DrvSeqStationData_routine.address, {kArea, 0, 1}), 0u);
+    EXPECT_EQ(Quiet(DrvSeqStationData_routine.address, {kArea, kRecv, 1}), 0u);
+    EXPECT_EQ(Quiet(DrvSeqStationData_routine.address, {kArea, 0, 1}), 0u);
 }
 
 TEST_F(DrvRingTest, HostDoubleBufferingHasTwoBlocksInFlight) {
@@ -253,7 +277,8 @@ TEST_F(DrvRingTest, StationSlots) {
         u32 mask, station, slot;
     } cases[] = {{0xFFFF, 0, 0}, {0xFFFF, 5, 30}, {0x8001, 15, 6}, {0x00F0, 4, 0}, {0x00F0, 7, 18}};
     for (const Case& c : cases)
-        EXPECT_EQ(Run(DrvSeqStationSlot_routine.address, {kArea, c.mask, 0x02150000, c.station}), 0x02150000 + c.slot)
+        EXPECT_EQ(Quiet(DrvSeqStationSlot_routine.address, {kArea, c.mask, 0x02150000, c.station}),
+                  0x02150000 + c.slot)
             << c.mask << "/" << c.station;
 }
 

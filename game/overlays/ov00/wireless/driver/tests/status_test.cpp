@@ -21,7 +21,18 @@ protected:
         ASSERT_EQ(Start(), 0u);
     }
     void St(u32 offset, u32 value) { Wr16(kStatus + offset, value); }
-    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args = {}) { return Run(routine.address, args); }
+    // A reader's call: the argument registers it does not take planted apart
+    // from every answer, so a result left unset shows; it stores nothing.
+    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args = {}) {
+        u32 out = 0;
+        fentest::MemoryWatch watch = WatchMemory();
+        OnGame([&] {
+            for (u32 i = 0; i < 4; i++) recomp.regs[i] = 0xC0DE5A00 + i;
+            out = Call(routine.address, args);
+        });
+        watch.ExpectUnchanged();
+        return out;
+    }
     void Stop() { Wr16(kInterface + kDiStarted, 0); }
 };
 
@@ -100,9 +111,11 @@ TEST_F(DrvStatusTest, StatusWordBlockAddressAndSharedCopy) {
     EXPECT_EQ(Ask(DrvStatusBlock_routine), kStatus);
     for (u32 i = 0; i < kDrvStatusBytes; i += 4) Wr(kStatus + i, 0x01010101 * (i & 0xFF));
     Fill(kCopy, 2048, 0xEE);
-    EXPECT_EQ(Ask(DrvCopySharedData_routine, {kCopy}), 0u);
-    EXPECT_EQ(Bytes(kCopy, kDrvSharedCopyBytes), Bytes(kStatus, kDrvSharedCopyBytes));
-    EXPECT_EQ(Rd(kCopy + kDrvSharedCopyBytes), 0xEEEEEEEEu);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(DrvCopySharedData_routine.address, {kCopy}), 0u);
+        watch.ExpectChanges({{kCopy, Bytes(kStatus, kDrvSharedCopyBytes)}}); // not a byte past the copy
+    }
     EXPECT_EQ(Ask(DrvCopySharedData_routine, {0}), 6u);
     Stop();
     EXPECT_EQ(Ask(DrvStatusWord_routine), 0x8000u);

@@ -105,8 +105,10 @@ TEST_F(DrvUtilsTest, HardwareAddressValues) {
         }
         Mac(c.mac);
         Wr(kMixWord, c.mix);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(DrvHostPeriodFromMac_routine.address, {}), c.period) << c.mix;
         EXPECT_EQ(Run(DrvScanTimeFromMac_routine.address, {}), c.scan) << c.mix;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -119,19 +121,24 @@ TEST_F(DrvUtilsTest, SerialSeedsFromTheClockOnce) {
         Wr(r[0] + 0, 9), Wr(r[0] + 4, 12), Wr(r[0] + 8, 34); // hour, minute, second
         r[0] = status;
     });
+    // Each call stores the serial word it answers, and nothing else.
+    const auto next = [&](u32 serial) {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(DrvClockSeededSerial_routine.address, {}), serial);
+        watch.ExpectChanges({fentest::At32(kSerial, serial)});
+    };
     Wr(kSerial, 0x10000);
-    EXPECT_EQ(Run(DrvClockSeededSerial_routine.address, {}), 0x0C23u);
-    EXPECT_EQ(Run(DrvClockSeededSerial_routine.address, {}), 0x0C24u);
+    next(0x0C23);
+    next(0x0C24);
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(inits, 1);
     Wr(kSerial, 0xFFFF);
-    EXPECT_EQ(Run(DrvClockSeededSerial_routine.address, {}), 0u);
-    EXPECT_EQ(Rd(kSerial), 0u);
+    next(0);
     // A failed clock read leaves the serial to start at 1.
     status = 1;
     Wr(kSerial, 0x10000);
-    EXPECT_EQ(Run(DrvClockSeededSerial_routine.address, {}), 1u);
-    EXPECT_EQ(Run(DrvClockSeededSerial_routine.address, {}), 2u);
+    next(1);
+    next(2);
     EXPECT_EQ(reads, 2);
 }
 

@@ -21,7 +21,15 @@ protected:
         Fake(kCallback, [](u32*) {}); // the caller's completion routine
         ASSERT_EQ(Start(), 0u);
     }
-    // A call with stack words.
+    // A refused command (3: not in a state for it, 6: a bad argument) stores
+    // nothing: no callback, no request block, no ring index.
+    u32 Run(u32 address, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Ov0DriverTest::Run(address, args);
+        if (result == 3 || result == 6) watch.ExpectUnchanged();
+        return result;
+    }
+    // A call with stack words, refusals watched as above.
     u32 CallStack(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack) {
         u32 out = 0;
         OnGame([&] {
@@ -29,7 +37,9 @@ protected:
             sp -= 4 * static_cast<u32>(stack.size());
             u32 i = 0;
             for (u32 w : stack) Wr(sp + 4 * i++, w);
+            fentest::MemoryWatch watch = WatchMemory();
             out = Call(address, args);
+            if (out == 3 || out == 6) watch.ExpectUnchanged();
             sp += 4 * static_cast<u32>(stack.size());
         });
         return out;
