@@ -8,6 +8,11 @@ namespace dates {
 
 constexpr u32 kDay = 0x02120000, kMonth = 0x02120004, kYear = 0x02120008, kFailure = 0x02120100;
 
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
+
 class DocDatesTest : public USessionTest {
 protected:
     void SetUp() override {
@@ -30,6 +35,7 @@ TEST_F(DocDatesTest, DateIsValidFollowsTheCalendarAndTheRange) {
         {0, 0, 1999, 0},  {31, 12, 1999, 0}, {6, 6, 2179, 1},   {7, 6, 2179, 0},   {1, 7, 2179, 0},  {31, 5, 2179, 1},
         {0, 6, 2179, 1},  {0, 0, 2180, 0},   {-1, 1, 2010, 0},  {1, -1, 2010, 0},  {1, 1, -5, 0},    {0, 1, 0, 0},
     };
+    MemoryWatch watch = WatchMemory();
     for (const Case& c : cases) {
         EXPECT_EQ(Call(DocDateIsValid_routine,
                        {static_cast<u32>(c.day), static_cast<u32>(c.month), static_cast<u32>(c.year)})
@@ -37,6 +43,7 @@ TEST_F(DocDatesTest, DateIsValidFollowsTheCalendarAndTheRange) {
                   c.valid)
             << c.day << "." << c.month << "." << c.year;
     }
+    watch.ExpectUnchanged();
 }
 
 TEST_F(DocDatesTest, UnpackStoresAValidDateAndRefusesAnInvalidOne) {
@@ -56,17 +63,16 @@ TEST_F(DocDatesTest, UnpackStoresAValidDateAndRefusesAnInvalidOne) {
         SCOPED_TRACE(c.packed);
         Plant32(kDay, 0xAAAA), Plant32(kMonth, 0xBBBB), Plant32(kYear, 0xCCCC);
         PlantString(kSession, "");
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DocUnpackDate_routine, {kHandle, c.packed, kDay, kMonth}, {kYear}).r0, c.result);
         if (c.result == 0) {
-            EXPECT_EQ(Peek32(kDay), c.day);
-            EXPECT_EQ(Peek32(kMonth), c.month);
-            EXPECT_EQ(Peek32(kYear), c.year);
-            EXPECT_EQ(String(kSession), "");
+            watch.ExpectChanges({At32(kDay, c.day), At32(kMonth, c.month), At32(kYear, c.year)}); // no failure text
         } else {
-            EXPECT_EQ(Peek32(kDay), 0xAAAAu);
-            EXPECT_EQ(Peek32(kMonth), 0xBBBBu);
-            EXPECT_EQ(Peek32(kYear), 0xCCCCu);
-            EXPECT_EQ(String(kSession), "bad date");
+            // The failure text in the session's text; the three words as they were.
+            const std::string text = "bad date";
+            std::vector<ChangedBytes> changes;
+            for (u32 i = 0; i < text.size(); i++) changes.push_back(At8(kSession + i, text[i]));
+            watch.ExpectChanges(changes);
         }
     }
 }

@@ -7,6 +7,10 @@ namespace fields {
 
 constexpr u32 kMessage = 0x02110000, kKey = 0x02111000, kOut = 0x02112000;
 
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
+
 class DocFieldsTest : public USessionTest {};
 
 TEST_F(DocFieldsTest, GetKeyValueReadsHandWrittenServerMessages) {
@@ -33,9 +37,12 @@ TEST_F(DocFieldsTest, GetKeyValueReadsHandWrittenServerMessages) {
         Fill(kOut, 80, 0xAA);
         PlantString(kMessage, c.message);
         PlantString(kKey, c.key);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DocGetKeyValue_routine, {kMessage, kKey, kOut, c.size}).r0, c.found);
-        EXPECT_EQ(String(kOut, 80), c.value);
-        EXPECT_EQ(Peek8(kOut + static_cast<u32>(c.value.size()) + 1), 0xAA) << "nothing written past the zero";
+        std::vector<ChangedBytes> changes;
+        for (u32 i = 0; i <= c.value.size(); i++)
+            changes.push_back(At8(kOut + i, i < c.value.size() ? c.value[i] : 0));
+        watch.ExpectChanges(changes); // nothing past the zero, the message and key as they were
     }
 }
 
@@ -45,17 +52,19 @@ TEST_F(DocFieldsTest, GetKeyValueLeavesTheBufferWhenTheKeyIsAbsent) {
         Fill(kOut, 16, 0xAA);
         PlantString(kMessage, message);
         PlantString(kKey, "\\proof\\");
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DocGetKeyValue_routine, {kMessage, kKey, kOut, 16}).r0, 0u);
-        EXPECT_EQ(Bytes(kOut, 16), std::vector<u8>(16, 0xAA));
+        watch.ExpectUnchanged();
     }
 }
 
 TEST_F(DocFieldsTest, EntryGetOrCreateMakesOneEmptyEntryPerPositiveId) {
     for (u32 id : {0u, 0xFFFFFFFFu, 0x80000000u}) {
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DocEntryGetOrCreate_routine, {kHandle, id}).r0, 0u) << id;
+        watch.ExpectUnchanged(); // no entry, no count
     }
     EXPECT_TRUE(Entries().empty());
-    EXPECT_EQ(Peek32(kSession + kDocSessionEntryCount), 0u);
 
     const u32 e = Call(DocEntryGetOrCreate_routine, {kHandle, 4711}).r0;
     ASSERT_NE(e, 0u);
@@ -78,8 +87,11 @@ TEST_F(DocFieldsTest, EntryGetOrCreateGivesZeroWhenTheTableKeepsNothing) {
 }
 
 TEST_F(DocFieldsTest, EntryRemoveTakesOnlyAPresentIdAndAFreshEntryFollows) {
-    Call(DocEntryRemove_routine, {kHandle, 33});
-    EXPECT_TRUE(Entries().empty());
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(DocEntryRemove_routine, {kHandle, 33});
+        watch.ExpectUnchanged();
+    }
 
     const u32 e = Call(DocEntryGetOrCreate_routine, {kHandle, 33}).r0;
     const u32 text = Allocate(8);

@@ -9,6 +9,8 @@
 namespace ulib_arrays_test {
 namespace {
 using namespace ulib_test;
+using fentest::At32;
+using fentest::MemoryWatch;
 
 class ULibArrayTest : public ULibTest {
 protected:
@@ -16,9 +18,19 @@ protected:
         return Call(ULibArrayCreate_routine, {size, capacity, release}).r0;
     }
     u32 Append(u32 array, u32 record) { return Call(ULibArrayAppend_routine, {array, record}).r0; }
-    u32 At(u32 array, u32 index) { return Call(ULibArrayAt_routine, {array, index}).r0; }
+    // The readers change no memory.
+    u32 At(u32 array, u32 index) {
+        MemoryWatch watch = WatchMemory();
+        const u32 r0 = Call(ULibArrayAt_routine, {array, index}).r0;
+        watch.ExpectUnchanged();
+        return r0;
+    }
     u32 Find(u32 array, u32 key, u32 start, u32 sorted) {
-        return Call(ULibArrayFind_routine, {array, Rec(9, key), kCompare, start}, {sorted}).r0;
+        const u32 record = Rec(9, key);
+        MemoryWatch watch = WatchMemory();
+        const u32 r0 = Call(ULibArrayFind_routine, {array, record, kCompare, start}, {sorted}).r0;
+        watch.ExpectUnchanged();
+        return r0;
     }
 };
 
@@ -51,7 +63,10 @@ TEST_F(ULibArrayTest, CreationAndArithmeticGrowth) {
     }
     EXPECT_EQ(Keys(b), (std::vector<u32>{100, 101, 102, 103, 104, 105, 106})) << "moved blocks keep their elements";
     EXPECT_EQ(live[Peek32(b + kUlaData)], 64u);
-    EXPECT_EQ(Append(0, Rec(0, 1)), 0u);
+    const u32 record = Rec(0, 1);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Append(0, record), 0u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(ULibArrayTest, InsertAndRemoveFollowAVectorModel) {
@@ -138,14 +153,19 @@ TEST_F(ULibArrayTest, ReleaseOrders) {
     const u32 a = Create(8, 4, kRelease);
     for (u32 key : {10u, 11u, 12u}) Append(a, Rec(0, key));
     const u32 data = Peek32(a + kUlaData);
-    const u32 capacity = Peek32(a + kUlaCapacity);
-    Call(ULibArrayDeleteAll_routine, {a});
-    EXPECT_EQ(FirstArgs(kRelease), (std::vector<u32>{data + 16, data + 8, data})) << "last to first";
-    EXPECT_EQ(Peek32(a + kUlaCount), 0u);
-    EXPECT_EQ(Peek32(a + kUlaCapacity), capacity);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(ULibArrayDeleteAll_routine, {a});
+        EXPECT_EQ(FirstArgs(kRelease), (std::vector<u32>{data + 16, data + 8, data})) << "last to first";
+        watch.ExpectChanges({At32(a + kUlaCount, 0)}); // the capacity and the elements kept
+    }
     fentest::callLog.calls.clear();
-    Call(ULibArrayDeleteAll_routine, {a});
-    EXPECT_TRUE(CallsTo(kRelease).empty());
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(ULibArrayDeleteAll_routine, {a});
+        EXPECT_TRUE(CallsTo(kRelease).empty());
+        watch.ExpectUnchanged();
+    }
 
     for (u32 key : {20u, 21u, 22u}) Append(a, Rec(0, key));
     fentest::callLog.calls.clear();
@@ -186,7 +206,7 @@ TEST_F(ULibArrayTest, ReleaseOrders) {
 
 TEST_F(ULibArrayTest, WalksGoFromTheLastElement) {
     const u32 a = Create(8, 4);
-    EXPECT_EQ(Call(ULibArrayWalkBackUntil_routine, {a, kVisit, 0}).r0, 0u);
+    EXPECT_EQ(Call(ULibArrayWalkBackUntil_routine, {a, kVisit, 0x77}).r0, 0u);
     for (u32 key : {0u, 1u, 0u, 1u, 1u}) Append(a, Rec(0, key));
     const u32 data = Peek32(a + kUlaData);
     // Visit returns the element's key: 0 stops the walk.
@@ -215,10 +235,13 @@ TEST_F(ULibArrayTest, AllocationFailuresLoseNothing) {
     Append(a, Rec(0, 2));
     const u32 data = Peek32(a + kUlaData);
     failAt = allocations + 1;
-    EXPECT_EQ(Append(a, Rec(0, 3)), 0u) << "full and cannot grow";
-    EXPECT_EQ(Peek32(a + kUlaCapacity), 2u);
+    const u32 third = Rec(0, 3);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Append(a, third), 0u) << "full and cannot grow";
+        watch.ExpectUnchanged(); // capacity, block and elements as they were
+    }
     EXPECT_EQ(Peek32(a + kUlaData), data);
-    EXPECT_EQ(Keys(a), (std::vector<u32>{1, 2}));
     EXPECT_NE(Append(a, Rec(0, 3)), 0u) << "the next growth may succeed";
     EXPECT_EQ(Keys(a), (std::vector<u32>{1, 2, 3}));
 }

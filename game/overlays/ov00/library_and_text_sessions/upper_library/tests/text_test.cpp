@@ -13,6 +13,16 @@
 namespace ulib_text_test {
 namespace {
 using namespace ulib_test;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
+
+// `bytes` at `at`, as rows of a watch.
+std::vector<ChangedBytes> BytesAt(u32 at, const std::vector<u8>& bytes) {
+    std::vector<ChangedBytes> out;
+    for (u32 i = 0; i < bytes.size(); i++) out.push_back(At8(at + i, bytes[i]));
+    return out;
+}
 
 class ULibTextTest : public ULibTest {
 protected:
@@ -96,9 +106,11 @@ TEST_F(ULibTextTest, GroupPieces) {
                   {{0xFF, 0xFF, 0xFF}, 3, {63, 63, 63, 63}}};
     for (const Split& c : splits) {
         PlantBytes(kText, c.in);
+        SCOPED_TRACE(c.n);
         Fill(kOut, 8, 0xAA);
+        MemoryWatch watch = WatchMemory();
         Call(Base64SplitGroup_routine, {kText, kOut, c.n});
-        EXPECT_EQ(Bytes(kOut, 5), (std::vector<u8>{c.group[0], c.group[1], c.group[2], c.group[3], 0xAA})) << c.n;
+        watch.ExpectChanges(BytesAt(kOut, c.group)); // four values whatever n, the input as it was
     }
     struct Join {
         u32 n;
@@ -109,9 +121,11 @@ TEST_F(ULibTextTest, GroupPieces) {
                  {1, {0xAA, 0xAA, 0xAA, 0xAA}}};
     for (const Join& c : joins) {
         PlantBytes(kText, {19, 22, 5, 46});
-        Fill(kOut, 4, 0xAA);
+        SCOPED_TRACE(c.n);
+        Fill(kOut, 8, 0xAA);
+        MemoryWatch watch = WatchMemory();
         Call(Base64JoinGroup_routine, {kText, kOut, c.n});
-        EXPECT_EQ(Bytes(kOut, 4), c.out) << c.n;
+        watch.ExpectChanges(BytesAt(kOut, c.out)); // the bytes past n - 1 not written
     }
 
     // The overlay's encoder over the splitter gives RFC 4648's texts.

@@ -12,6 +12,10 @@
 namespace ov0_svcq_peer_list_test {
 namespace {
 using namespace svcqhtest;
+using fentest::MemoryWatch;
+
+// Goes in r0 of the routines that take no argument, so that a result left unset shows.
+constexpr u32 kStaleR0 = 0xC0DE0001;
 
 class SvcqPeerListTest : public SvcqTest {
 protected:
@@ -60,7 +64,7 @@ protected:
                       kULibFreeHook})
             Spy(a);
     }
-    u32 Receive() { return Call(SvcqPeerListReceive_routine, {}).r0; }
+    u32 Receive() { return Call(SvcqPeerListReceive_routine, {kStaleR0}).r0; }
     u32 Held() { return Peek32(kPeerBufferGlobals + kSvcqPeerBufferHeld); }
     u32 Capacity() { return Peek32(kPeerBufferGlobals + kSvcqPeerBufferCapacity); }
     u32 Data() { return Peek32(kPeerBufferGlobals + kSvcqPeerBufferData); }
@@ -75,14 +79,20 @@ protected:
 TEST_F(SvcqPeerListTest, OnlyAnOpenSocketInTheReceivingLinkStateIsRead) {
     reads = {"x"};
     Plant32(kPeerBufferGlobals + kSvcqPeerBufferLinkState, 4);
-    EXPECT_EQ(Receive(), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Receive(), 0u);
+        watch.ExpectUnchanged();
+    }
     Plant32(kPeerBufferGlobals + kSvcqPeerBufferLinkState, kSvcqPeerLinkReceiving);
     Plant32(kPeerSocketGlobals + kSvcqPeerSocket, 0xFFFFFFFF);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Receive(), 0u);
-    EXPECT_EQ(Call(SvcqPeerSocketOpen_routine, {}).r0, 0u);
+    EXPECT_EQ(Call(SvcqPeerSocketOpen_routine, {kStaleR0}).r0, 0u);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(CallOrder().empty());
     Plant32(kPeerSocketGlobals + kSvcqPeerSocket, kSocket);
-    EXPECT_EQ(Call(SvcqPeerSocketOpen_routine, {}).r0, 1u);
+    EXPECT_EQ(Call(SvcqPeerSocketOpen_routine, {kStaleR0}).r0, 1u);
     reads.clear();
     EXPECT_EQ(Receive(), 1u) << "nothing waiting";
     EXPECT_TRUE(CallsTo(ULibSockRecv_routine.address).empty());
@@ -124,7 +134,7 @@ TEST_F(SvcqPeerListTest, EndOfTheLinkClosesTheSocket) {
     takes = {1};
     EXPECT_EQ(Receive(), 0u);
     EXPECT_EQ(Peek32(kPeerSocketGlobals + kSvcqPeerSocket), 0xFFFFFFFFu);
-    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u);
+    ExpectCallsTo(ULibSockClose_routine, {{kSocket}});
     EXPECT_EQ(CallsTo(UpReqCancelAll_routine.address).size(), 1u);
     EXPECT_EQ(Data(), 0u) << "the buffer released";
     EXPECT_EQ(Held(), 0u);
@@ -138,10 +148,9 @@ TEST_F(SvcqPeerListTest, FailedGrowthStopsAndKeepsTheHeldBytes) {
     Plant32(kPeerBufferGlobals + kSvcqPeerBufferHeld, 4);
     reallocFails = true;
     reads = {"x"};
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Receive(), 0u);
-    EXPECT_EQ(Data(), block);
-    EXPECT_EQ(Capacity(), 100u);
-    EXPECT_EQ(Held(), 4u);
+    watch.ExpectUnchanged(); // the block, its capacity and the held bytes as they were
     EXPECT_TRUE(CallsTo(ULibSockRecv_routine.address).empty());
 }
 

@@ -11,6 +11,11 @@
 namespace ov0_svcq_peer_table_test {
 namespace {
 using namespace svcqhtest;
+using fentest::At8;
+using fentest::MemoryWatch;
+
+// Goes in r0 of the routines that take no argument, so that a result left unset shows.
+constexpr u32 kStaleR0 = 0xC0DE0001;
 
 class SvcqPeerTableTest : public SvcqTest {
 protected:
@@ -101,37 +106,51 @@ TEST_F(SvcqPeerTableTest, RecountGivesTheBitsInUseMinusOne) {
         u32 mask, value;
     } cases[] = {{0, 0}, {0x80000000, 0}, {0x1F, 4}, {0xFFFFFFFF, 31}, {0x10001, 1}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
         Plant32(kContext + kSvcContextBitMask, c.mask);
+        Put8(kContext + kSvcContextBitsInUse, 0x5A);
+        MemoryWatch watch = WatchMemory();
         Call(SvcrTableScan32_routine, {});
-        EXPECT_EQ(Byte(kContext + kSvcContextBitsInUse), c.value) << std::hex << c.mask;
+        watch.ExpectChanges({At8(kContext + kSvcContextBitsInUse, c.value)}); // a byte, the mask kept
     }
 }
 
 TEST_F(SvcqPeerTableTest, RemovalByBitFindsThePeerOrChangesNothing) {
     Peers(3);
-    EXPECT_EQ(Call(SvcqPeerRemoveByBit_routine, {5}).r0, 0u);
-    EXPECT_EQ(Get(2), Made(2));
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqPeerRemoveByBit_routine, {5}).r0, 0u);
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(Call(SvcqPeerRemoveByBit_routine, {Made(1).bit}).r0, Made(1).id);
     EXPECT_EQ(Get(1), Made(2));
     EXPECT_EQ(Get(2), Peer{});
     SetContext(0);
+    // No context: a store through it would land in the ITCM the watch covers.
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqPeerRemoveByBit_routine, {Made(0).bit}).r0, 0u);
-    EXPECT_EQ(Call(SvcqPeerRemove_routine, {0, 2}).r0, 0u) << "no context";
-    EXPECT_EQ(Get(0), Made(0));
+    EXPECT_EQ(Call(SvcqPeerRemove_routine, {1, 2}).r0, 0u) << "no context";
+    watch.ExpectUnchanged();
 }
 
 TEST_F(SvcqPeerTableTest, FreeSlotSearchAndSlotAddresses) {
     for (u32 i = 0; i < 32; i++) Entry(i, i);
-    EXPECT_EQ(Call(SvcqTableScan_routine, {}).r0, 0xFFFFFFFFu);
+    const u32 e = Entry(9, 22);
+    MemoryWatch full = WatchMemory();
+    EXPECT_EQ(Call(SvcqTableScan_routine, {kStaleR0}).r0, 0xFFFFFFFFu);
+    full.ExpectUnchanged();
+    Plant32(kTableA + 4 * 31, 0); // the last slot is looked at
+    EXPECT_EQ(Call(SvcqTableScan_routine, {kStaleR0}).r0, 31u);
     Plant32(kTableA + 4 * 17, 0);
-    EXPECT_EQ(Call(SvcqTableScan_routine, {}).r0, 17u);
+    EXPECT_EQ(Call(SvcqTableScan_routine, {kStaleR0}).r0, 17u);
     Plant32(kTableA + 4 * 3, 0);
-    EXPECT_EQ(Call(SvcqTableScan_routine, {}).r0, 3u);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(SvcqTableScan_routine, {kStaleR0}).r0, 3u);
     EXPECT_EQ(Call(SvcqTableSlotA_routine, {31}).r0, kTableA + 124);
     EXPECT_EQ(Call(SvcqTableSlotB_routine, {31}).r0, kTableB + 248);
-    const u32 e = Entry(9, 22);
     EXPECT_EQ(Call(SvcqEntryFlagByte_routine, {e}).r0, 22u);
     EXPECT_EQ(Call(SvcqEntrySlotByte_routine, {e}).r0, 9u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(SvcqPeerTableTest, IdentifierLookupGivesTheTableASlotOfThePeersEntry) {
@@ -142,8 +161,10 @@ TEST_F(SvcqPeerTableTest, IdentifierLookupGivesTheTableASlotOfThePeersEntry) {
         u32 id, count, slot;
     } cases[] = {
         {Made(2).id, 3, kTableA + 20}, {Made(2).id, 2, 0}, {Made(0).id, 3, 0}, {77, 3, 0}, {Made(2).id, 0, 0}};
+    MemoryWatch watch = WatchMemory();
     for (const Case& c : cases)
         EXPECT_EQ(Call(SvcqPeerSlotLookup_routine, {c.id, c.count}).r0, c.slot) << c.id << "/" << c.count;
+    watch.ExpectUnchanged();
 }
 
 } // namespace

@@ -17,14 +17,21 @@ protected:
         for (size_t i = 0; i < bytes.size(); i++) W8(at + static_cast<u32>(i), static_cast<u8>(bytes[i]));
     }
     s32 Encode(const std::string& bytes, u32 dest, u32 capacity) {
-        PutBytes(kSource, bytes);
-        return static_cast<s32>(
-            Call(SvcqFieldEncode_routine, {kSource, static_cast<u32>(bytes.size()), dest, capacity}).r0);
+        return Code(SvcqFieldEncode_routine, bytes, dest, capacity);
     }
     s32 Decode(const std::string& text, u32 dest, u32 capacity) {
-        PutBytes(kSource, text);
-        return static_cast<s32>(
-            Call(SvcqFieldDecode_routine, {kSource, static_cast<u32>(text.size()), dest, capacity}).r0);
+        return Code(SvcqFieldDecode_routine, text, dest, capacity);
+    }
+    // Either coder: the bytes it counts at dest are the only ones that change
+    // (none for a length query or a refusal); the tests check their values.
+    s32 Code(const fen::Routine& routine, const std::string& in, u32 dest, u32 capacity) {
+        PutBytes(kSource, in);
+        fentest::MemoryWatch watch = WatchMemory();
+        const s32 n = static_cast<s32>(Call(routine, {kSource, static_cast<u32>(in.size()), dest, capacity}).r0);
+        std::vector<fentest::ChangedBytes> changes;
+        for (s32 i = 0; dest != 0 && i < n; i++) changes.push_back(fentest::At8(dest + i, R8(dest + i)));
+        watch.ExpectChanges(changes);
+        return n;
     }
     void Mark(u32 n) {
         for (u32 i = 0; i < n; i++) W8(kDest + i, 0xEE);

@@ -28,10 +28,16 @@ struct Vector {
 
 class HttpBase64Test : public HttpClientTest {
 protected:
-    u32 Decode(const std::string& coded, u32 n) {
+    // Decodes n characters of `coded`; the bytes `out` at kDest must be its only stores.
+    u32 Decode(const std::string& coded, u32 n, const std::vector<u8>& out) {
         PlantString(kSource, coded);
         Fill(kDest, 16, 0xEE);
-        return Call(HttpBase64Decode_routine, {kDest, kSource, n}).r0;
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 r0 = Call(HttpBase64Decode_routine, {kDest, kSource, n}).r0;
+        std::vector<fentest::ChangedBytes> changes;
+        for (u32 i = 0; i < out.size(); i++) changes.push_back(fentest::At8(kDest + i, out[i]));
+        watch.ExpectChanges(changes); // no terminator, the source as it was
+        return r0;
     }
 };
 
@@ -56,11 +62,16 @@ TEST_F(HttpBase64Test, CharacterValues) {
 TEST_F(HttpBase64Test, GroupCopyZeroFillsAfterTheSourceEnds) {
     PlantString(kSource, "ab");
     Fill(kDest, 8, 0xEE);
-    EXPECT_EQ(Call(HttpBase64TakeGroup_routine, {kDest, kSource, 4}).r0, 2u);
-    EXPECT_EQ(Bytes(kDest, 5), (std::vector<u8>{'a', 'b', 0, 0, 0xEE}));
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(HttpBase64TakeGroup_routine, {kDest, kSource, 4}).r0, 2u);
+        watch.ExpectChanges({fentest::At8(kDest, 'a'), fentest::At8(kDest + 1, 'b'), fentest::At8(kDest + 2, 0),
+                             fentest::At8(kDest + 3, 0)});
+    }
+    fentest::MemoryWatch watch = WatchMemory(); // a count of 0 or less copies nothing
     EXPECT_EQ(Call(HttpBase64TakeGroup_routine, {kDest, kSource, 0}).r0, 0u);
     EXPECT_EQ(Call(HttpBase64TakeGroup_routine, {kDest, kSource, 0xFFFFFFFF}).r0, 0u);
-    EXPECT_EQ(Peek8(kDest), 'a') << "a count of 0 or less copies nothing";
+    watch.ExpectUnchanged();
 }
 
 TEST_F(HttpBase64Test, DecodesTheRfcVectors) {
@@ -69,11 +80,10 @@ TEST_F(HttpBase64Test, DecodesTheRfcVectors) {
         const u32 n = static_cast<u32>(v.coded.size());
         // Padded groups still give three bytes, the missing ones zero.
         const u32 expected = n / 4 * 3;
-        EXPECT_EQ(Decode(v.coded, n), expected) << v.coded;
+        SCOPED_TRACE(v.coded);
         std::vector<u8> want(v.plain.begin(), v.plain.end());
         want.resize(expected, 0);
-        want.push_back(0xEE);
-        EXPECT_EQ(Bytes(kDest, expected + 1), want) << v.coded;
+        EXPECT_EQ(Decode(v.coded, n, want), expected);
     }
 }
 
@@ -91,11 +101,8 @@ TEST_F(HttpBase64Test, DecoderStops) {
         {"-.-.", 4, {0xFF, 0xEF, 0xFE}},     {"", 4, {}},
     };
     for (const Case& c : cases) {
-        const u32 written = Decode(c.coded, c.n);
-        EXPECT_EQ(written, c.out.size()) << c.coded;
-        std::vector<u8> want = c.out;
-        want.push_back(0xEE);
-        EXPECT_EQ(Bytes(kDest, static_cast<u32>(want.size())), want) << c.coded << " writes no terminator";
+        SCOPED_TRACE(c.coded);
+        EXPECT_EQ(Decode(c.coded, c.n, c.out), c.out.size());
     }
 }
 

@@ -12,6 +12,8 @@
 namespace ov0_httpc_fields_test {
 namespace {
 using namespace ov0_httpc_fixture;
+using fentest::At32;
+using fentest::MemoryWatch;
 
 constexpr u32 kRequest = 0x02108A00, kHead = 0x02108800, kAllocWord = 0x02108C00, kFreeWord = 0x02108C04,
               kClientError = 0x02108C08, kTexts = 0x02109000;
@@ -80,14 +82,19 @@ TEST_F(HttpFieldsTest, SettingByNameReplacesOrAppends) {
 TEST_F(HttpFieldsTest, OutOfMemoryLeavesTheListAsItWas) {
     Set(kHead, "A", Text("1"));
     allocFails = true;
-    EXPECT_EQ(Set(kHead, "B", Text("2")), 0u);
-    EXPECT_EQ(Peek32(kClientError), kHttpClientNoMemory);
-    EXPECT_EQ(Entries(kHead).size(), 1u);
+    const u32 name = Text("B"), value = Text("2");
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(HttpFieldListSet_routine, {kHead, name, value, kHttpFieldEntryBytes}).r0, 0u);
+    watch.ExpectChanges({At32(kClientError, kHttpClientNoMemory)}); // the entry and its links as they were
     EXPECT_EQ(Set(kHead, "a", Text("3")), 1u) << "a replacement needs no memory";
 }
 
 TEST_F(HttpFieldsTest, PopAndFree) {
-    EXPECT_EQ(Call(HttpFieldListPopFirst_routine, {kHead}).r0, 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(HttpFieldListPopFirst_routine, {kHead}).r0, 0u);
+        watch.ExpectUnchanged();
+    }
     for (const char* n : {"A", "B", "C"}) Set(kHead, n, Text("v"));
     auto entries = Entries(kHead);
     EXPECT_EQ(Call(HttpFieldListPopFirst_routine, {kHead}).r0, entries[0]);
@@ -103,8 +110,10 @@ TEST_F(HttpFieldsTest, PopAndFree) {
     Call(HttpFieldListFree_routine, {Peek32(kHead)});
     EXPECT_EQ(freed, (std::vector<u32>{entries[3], entries[2], entries[1], entries[0]}));
     freed.clear();
+    MemoryWatch watch = WatchMemory();
     Call(HttpFieldListFree_routine, {0});
     EXPECT_TRUE(freed.empty());
+    watch.ExpectUnchanged();
 }
 
 TEST_F(HttpFieldsTest, BoundaryAlphabetStep) {
@@ -113,21 +122,23 @@ TEST_F(HttpFieldsTest, BoundaryAlphabetStep) {
 }
 
 TEST_F(HttpFieldsTest, RequestOperationsStopAtSubmission) {
-    EXPECT_EQ(Call(HttpRequestSetParams_routine, {kRequest, 0xAAAA, 0xBBBB}).r0, 1u);
-    EXPECT_EQ(Peek32(kRequest + kHreqSecureWord28), 0xAAAAu);
-    EXPECT_EQ(Peek32(kRequest + kHreqSecureWord24), 0xBBBBu);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(HttpRequestSetParams_routine, {kRequest, 0xAAAA, 0xBBBB}).r0, 1u);
+        watch.ExpectChanges({At32(kRequest + kHreqSecureWord28, 0xAAAA), At32(kRequest + kHreqSecureWord24, 0xBBBB)});
+    }
     EXPECT_EQ(Call(HttpRequestSetHeaderField_routine, {kRequest, Text("Host"), Text("a")}).r0, 1u);
     EXPECT_EQ(Entries(kRequest + kHreqHeaderFields).size(), 1u);
 
     Plant32(kRequest + kHreqSubmitted, 1);
     Returns(HttpBoundaryAvoid_routine.address, 1);
+    const u32 other = Text("Other"), form = Text("F"), value = Text("b");
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(HttpRequestSetParams_routine, {kRequest, 1, 2}).r0, 0u);
-    EXPECT_EQ(Peek32(kRequest + kHreqSecureWord28), 0xAAAAu);
-    EXPECT_EQ(Peek32(kRequest + kHreqSecureWord24), 0xBBBBu);
-    EXPECT_EQ(Call(HttpRequestSetHeaderField_routine, {kRequest, Text("Other"), Text("b")}).r0, 0u);
-    EXPECT_EQ(Call(HttpRequestAddFormField_routine, {kRequest, Text("F"), Text("b")}).r0, 0u);
-    EXPECT_EQ(Entries(kRequest + kHreqHeaderFields).size(), 1u);
-    EXPECT_EQ(Peek32(kRequest + kHreqFormFields), 0u);
+    EXPECT_EQ(Call(HttpRequestSetHeaderField_routine, {kRequest, other, value}).r0, 0u);
+    EXPECT_EQ(Call(HttpRequestAddFormField_routine, {kRequest, form, value}).r0, 0u);
+    watch.ExpectUnchanged();
+    EXPECT_EQ(allocated.size(), 1u) << "the one header field's entry alone";
     EXPECT_TRUE(CallsTo(HttpBoundaryAvoid_routine.address).empty());
 }
 
@@ -137,15 +148,11 @@ TEST_F(HttpFieldsTest, FormFieldsKeepTheirValueLength) {
     u32 avoid = 1;
     Fake(HttpBoundaryAvoid_routine.address, [&](u32* r) -> u32 { return avoid; });
     const u32 form = kRequest + kHreqFormFields;
-    const u32 longValue = Text("a longer value");
-    EXPECT_EQ(Call(HttpRequestAddFormField_routine, {kRequest, Text("first"), Text("12345")}).r0, 1u);
-    EXPECT_EQ(Call(HttpRequestAddFormField_routine, {kRequest, Text("second"), Text("ab")}).r0, 1u);
+    const u32 longValue = Text("a longer value"), v1 = Text("12345"), v2 = Text("ab");
+    EXPECT_EQ(Call(HttpRequestAddFormField_routine, {kRequest, Text("first"), v1}).r0, 1u);
+    EXPECT_EQ(Call(HttpRequestAddFormField_routine, {kRequest, Text("second"), v2}).r0, 1u);
     EXPECT_EQ(Call(HttpRequestAddFormField_routine, {kRequest, Text("FIRST"), longValue}).r0, 1u);
-    const auto calls = CallsTo(HttpBoundaryAvoid_routine.address);
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[2].r0, kRequest);
-    EXPECT_EQ(calls[2].r1, longValue);
-    EXPECT_EQ(calls[2].r2, 14u);
+    ExpectCallsTo(HttpBoundaryAvoid_routine, {{kRequest, v1, 5}, {kRequest, v2, 2}, {kRequest, longValue, 14}});
     const auto entries = Entries(form);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(Peek32(entries[0] + kHfldValue), longValue);

@@ -30,11 +30,13 @@ TEST_F(HttpIdentTest, HexDigits) {
         {10, 9, -1, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " " << c.digits);
         Fill(kOut, 12, 0xEE);
-        EXPECT_EQ(static_cast<s32>(Call(HttpHexFormat_routine, {kOut, c.value, c.digits}).r0), c.result)
-            << c.value << " " << c.digits;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(Bytes(kOut, 12).data()), c.text.size()), c.text);
-        EXPECT_EQ(Peek8(kOut + static_cast<u32>(c.text.size())), 0xEE) << "no terminator";
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(static_cast<s32>(Call(HttpHexFormat_routine, {kOut, c.value, c.digits}).r0), c.result);
+        std::vector<fentest::ChangedBytes> changes;
+        for (u32 i = 0; i < c.text.size(); i++) changes.push_back(fentest::At8(kOut + i, c.text[i]));
+        watch.ExpectChanges(changes); // no terminator
     }
 }
 

@@ -10,6 +10,9 @@
 namespace ov0_httpc_replies_test {
 namespace {
 using namespace ov0_httpc_fixture;
+using fentest::At32;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kBlock = 0x02110000, kBody = 0x02109000, kHandle = 0x02108E00, kResult = 0x02108F00, kWord = 0x02108F10;
 
@@ -48,9 +51,12 @@ TEST_F(HttpRepliesTest, BodyOnlyOfACompletedResponseWithBytes) {
     } cases[] = {{1, "hello", 5}, {0, "hello", -1}, {1, "", -1}};
     for (const Case& c : cases) {
         Reply(c.completed, c.body);
-        Plant32(kWord, 0x5A5A);
+        SCOPED_TRACE(c.body + (c.completed ? " completed" : ""));
+        Plant32(kWord, 0x5A5A5A5A); // every byte set
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(HttpResponseBody_routine, {kBlock, kWord}).r0), c.result);
-        EXPECT_EQ(Peek32(kWord), c.result >= 0 ? kBody : 0x5A5Au);
+        watch.ExpectChanges(c.result >= 0 ? std::vector<ChangedBytes>{At32(kWord, kBody)}
+                                          : std::vector<ChangedBytes>{});
     }
 }
 
@@ -62,16 +68,20 @@ TEST_F(HttpRepliesTest, NumberAndContentReplies) {
     } cases[] = {
         {1, "1234", 1, 1234, 0},
         {1, "12x", 0, 0xFFFFFFFF, 0}, // the reader's -1 is stored, the reply refused
-        {0, "77", 0, 0x5A5A, 0},      // not completed: the word is left alone
+        {0, "77", 0, 0x5A5A5A5A, 0},  // not completed: the word is left alone
         {1, "abcdefgh", 0, 0xFFFFFFFF, 1},
     };
     Plant32(kHandle + 20, 8); // the expected content length
     for (const Case& c : cases) {
         Reply(c.completed, c.body);
-        Plant32(kResult, 0x5A5A);
-        EXPECT_EQ(Call(HttpReplyNumber_routine, {kBlock, kHandle}).r0, c.number) << c.body;
-        EXPECT_EQ(Peek32(kResult), c.numberWord) << c.body;
-        EXPECT_EQ(Call(HttpReplyContent_routine, {kBlock, kHandle}).r0, c.content) << c.body;
+        SCOPED_TRACE(c.body);
+        Plant32(kResult, 0x5A5A5A5A); // every byte set
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(HttpReplyNumber_routine, {kBlock, kHandle}).r0, c.number);
+        watch.ExpectChanges({At32(kResult, c.numberWord)});
+        MemoryWatch content = WatchMemory();
+        EXPECT_EQ(Call(HttpReplyContent_routine, {kBlock, kHandle}).r0, c.content);
+        content.ExpectUnchanged();
     }
 }
 

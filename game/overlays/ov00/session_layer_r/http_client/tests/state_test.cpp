@@ -10,6 +10,10 @@
 namespace ov0_httpc_state_test {
 namespace {
 using namespace ov0_httpc_fixture;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kText = 0x02108000, kOldText = 0x02109000;
 
@@ -26,31 +30,34 @@ TEST_F(HttpStateTest, CodedTextsByLength) {
         {"0123456789", 1, 0, 17},
         {"0123456789A", 0, kHttpSessionTooLong, 0},
     };
+    // The three words and the error word start distinct, so that a store to the wrong one shows.
+    constexpr u32 kOld[3] = {0x02150000, 0x02150100, 0x02150200}, kOldError = 0x5A;
     for (u32 index = 0; index < 3; index++)
         for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << index << " " << c.text);
             allocated.clear();
-            Plant32(kGlobal + kHglobCodedTexts + 4 * index, 0);
-            Plant32(kGlobal + kHglobSessionError, 0);
+            for (u32 i = 0; i < 3; i++) Plant32(kGlobal + kHglobCodedTexts + 4 * i, kOld[i]);
+            Plant32(kGlobal + kHglobSessionError, kOldError);
             PlantString(kText, c.text);
-            EXPECT_EQ(Call(HttpLibSetCodedText_routine, {index, kText}).r0, c.result) << c.text;
-            EXPECT_EQ(Global(kHglobSessionError), c.error) << c.text;
-            const u32 word = Global(kHglobCodedTexts + 4 * index);
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(HttpLibSetCodedText_routine, {index, kText}).r0, c.result);
+            const u32 word = kGlobal + kHglobCodedTexts + 4 * index;
             if (c.blockSize == 0) {
-                EXPECT_TRUE(allocated.empty()) << c.text;
-                EXPECT_EQ(word, 0u) << c.text;
+                EXPECT_TRUE(allocated.empty());
+                // An empty text changes nothing; a long one only the error word.
+                watch.ExpectChanges(c.error ? std::vector<ChangedBytes>{At32(kGlobal + kHglobSessionError, c.error)}
+                                            : std::vector<ChangedBytes>{});
                 continue;
             }
-            ASSERT_EQ(allocated.size(), 1u) << c.text;
+            ASSERT_EQ(allocated.size(), 1u);
             EXPECT_EQ(allocated[0].size, c.blockSize);
             EXPECT_EQ(allocated[0].alignment, 4u);
-            EXPECT_EQ(word, allocated[0].address);
-            EXPECT_EQ(String(word, 64), HostEncode(c.text));
-            // The other two words are not touched.
-            for (u32 other = 0; other < 3; other++) {
-                if (other != index) {
-                    EXPECT_EQ(Global(kHglobCodedTexts + 4 * other), 0u);
-                }
-            }
+            const u32 block = allocated[0].address;
+            const std::string coded = HostEncode(c.text);
+            std::vector<ChangedBytes> changes{At32(word, block)};
+            for (u32 i = 0; i <= coded.size(); i++)
+                changes.push_back(At8(block + i, i < coded.size() ? coded[i] : 0));
+            watch.ExpectChanges(changes); // the other words and the error word as they were
         }
 }
 
@@ -58,22 +65,26 @@ TEST_F(HttpStateTest, CodedTextWithoutMemoryStoresTheEmptyBlock) {
     Plant32(kGlobal + kHglobCodedTexts + 4, kOldText);
     allocFails = true;
     PlantString(kText, "abc");
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(HttpLibSetCodedText_routine, {1, kText}).r0, 0u);
-    EXPECT_EQ(Global(kHglobSessionError), kHttpSessionNoMemory);
-    EXPECT_EQ(Global(kHglobCodedTexts + 4), 0u);
+    watch.ExpectChanges(
+        {At32(kGlobal + kHglobSessionError, kHttpSessionNoMemory), At32(kGlobal + kHglobCodedTexts + 4, 0)});
     EXPECT_TRUE(freed.empty()) << "the old text is the sweep's to free";
 }
 
 TEST_F(HttpStateTest, SweepFreesTheTextsThatAreSet) {
     Plant32(kGlobal + kHglobCodedTexts, 0x02150000);
     Plant32(kGlobal + kHglobCodedTexts + 4, 0);
-    Plant32(kGlobal + kHglobCodedTexts + 8, 0x02150100);
+    Plant32(kGlobal + kHglobCodedTexts + 8, 0x02150100); // the last word is swept too
+    MemoryWatch watch = WatchMemory();
     Call(HttpHandleTableSweep_routine, {});
     EXPECT_EQ(freed, (std::vector<u32>{0x02150000, 0x02150100}));
-    for (u32 i = 0; i < 3; i++) EXPECT_EQ(Global(kHglobCodedTexts + 4 * i), 0u);
+    watch.ExpectChanges({At32(kGlobal + kHglobCodedTexts, 0), At32(kGlobal + kHglobCodedTexts + 8, 0)});
     freed.clear();
+    MemoryWatch again = WatchMemory();
     Call(HttpHandleTableSweep_routine, {});
     EXPECT_TRUE(freed.empty());
+    again.ExpectUnchanged();
 }
 
 TEST_F(HttpStateTest, TextCopies) {

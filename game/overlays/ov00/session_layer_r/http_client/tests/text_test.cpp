@@ -24,6 +24,13 @@ protected:
         for (size_t i = 0; i < s.size(); i++) Put8(address + static_cast<u32>(i), static_cast<u8>(s[i]));
         Put8(address + static_cast<u32>(s.size()), guard);
     }
+    // A reader's result; it must change no memory.
+    u32 Read(const fen::Routine& routine, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 r0 = Call(routine, args).r0;
+        watch.ExpectUnchanged();
+        return r0;
+    }
 };
 
 TEST_F(HttpTextTest, FieldNamesCompareUpToASharedNulOrSpace) {
@@ -43,7 +50,7 @@ TEST_F(HttpTextTest, FieldNamesCompareUpToASharedNulOrSpace) {
     };
     for (const Case& c : cases) {
         PlantString(kTextA, c.a), PlantString(kTextB, c.b);
-        EXPECT_EQ(static_cast<s32>(Call(HttpFieldNameCompare_routine, {kTextA, kTextB}).r0), c.expected)
+        EXPECT_EQ(static_cast<s32>(Read(HttpFieldNameCompare_routine, {kTextA, kTextB})), c.expected)
             << c.a << " / " << c.b;
     }
 }
@@ -67,7 +74,7 @@ TEST_F(HttpTextTest, TextsEqualNoCaseCountTheCharactersLeft) {
     };
     for (const Case& c : cases) {
         PlantString(kTextA, c.a), PlantString(kTextB, c.b);
-        EXPECT_EQ(Call(HttpTextEqualNoCase_routine, {kTextA, kTextB, c.n}).r0, c.expected)
+        EXPECT_EQ(Read(HttpTextEqualNoCase_routine, {kTextA, kTextB, c.n}), c.expected)
             << c.a << " / " << c.b << " n " << c.n;
     }
 }
@@ -123,7 +130,7 @@ TEST_F(HttpTextTest, NumberReadersFollowTheirOwnRules) {
     const fen::Routine* routines[] = {&HttpParseHex_routine, &HttpParseDigits_routine, &HttpParseNumber_routine};
     for (const Case& c : cases) {
         PlantRaw(kTextA, c.text, '7');
-        EXPECT_EQ(static_cast<s32>(Call(*routines[c.reader], {kTextA, c.length}).r0), c.expected)
+        EXPECT_EQ(static_cast<s32>(Read(*routines[c.reader], {kTextA, c.length})), c.expected)
             << "reader " << c.reader << " text '" << c.text << "' length " << c.length;
     }
 }
@@ -131,10 +138,10 @@ TEST_F(HttpTextTest, NumberReadersFollowTheirOwnRules) {
 TEST_F(HttpTextTest, LongNumberTextsAreRefusedWithoutReadingThem) {
     // Lengths over the limit give -1 even when the text is all digits.
     PlantRaw(kTextA, "0000000001", '1');
-    EXPECT_EQ(Call(HttpParseNumber_routine, {kTextA, 11}).r0, 0xFFFFFFFFu);
-    EXPECT_EQ(Call(HttpParseNumber_routine, {kTextA, 10}).r0, 1u);
-    EXPECT_EQ(Call(HttpParseHex_routine, {kTextA, 9}).r0, 0xFFFFFFFFu);
-    EXPECT_EQ(Call(HttpParseHex_routine, {kTextA, 0xFFFFFFFF}).r0, 0u); // a negative length reads nothing
+    EXPECT_EQ(Read(HttpParseNumber_routine, {kTextA, 11}), 0xFFFFFFFFu);
+    EXPECT_EQ(Read(HttpParseNumber_routine, {kTextA, 10}), 1u);
+    EXPECT_EQ(Read(HttpParseHex_routine, {kTextA, 9}), 0xFFFFFFFFu);
+    EXPECT_EQ(Read(HttpParseHex_routine, {kTextA, 0xFFFFFFFF}), 0u); // a negative length reads nothing
 }
 
 TEST_F(HttpTextTest, PatternSearch) {
@@ -158,7 +165,7 @@ TEST_F(HttpTextTest, PatternSearch) {
     for (const Case& c : cases) {
         PlantRaw(kTextA, c.buffer, 'b');
         PlantRaw(kTextB, c.pattern);
-        EXPECT_EQ(static_cast<s32>(Call(HttpMemContains_routine, {kTextA, c.length, kTextB, c.m}).r0), c.expected)
+        EXPECT_EQ(static_cast<s32>(Read(HttpMemContains_routine, {kTextA, c.length, kTextB, c.m})), c.expected)
             << c.buffer << " / " << c.pattern;
     }
 }
@@ -172,20 +179,23 @@ TEST_F(HttpTextTest, FormEncodingOfCharactersAndTheirLength) {
         {0xE9, "%E9"}, {'-', "%2D"}, {'+', "%2B"}, {'%', "%25"}, {0x0A, "%0A"}, {0xFF, "%FF"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.c));
         Fill(kOut, 4, 0xEE);
-        EXPECT_EQ(Call(HttpFormEncodeChar_routine, {kOut, c.c}).r0, c.out.size()) << int(c.c);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(Bytes(kOut, 3).data()), c.out.size()), c.out);
-        EXPECT_EQ(Peek8(kOut + static_cast<u32>(c.out.size())), 0xEE) << "wrote past the encoding";
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(HttpFormEncodeChar_routine, {kOut, c.c}).r0, c.out.size());
+        std::vector<fentest::ChangedBytes> changes;
+        for (u32 i = 0; i < c.out.size(); i++) changes.push_back(fentest::At8(kOut + i, c.out[i]));
+        watch.ExpectChanges(changes); // nothing past the encoding
     }
     PlantString(kTextA, "a b~\xE9Z9");
-    EXPECT_EQ(Call(HttpFormEncodedLength_routine, {kTextA}).r0, 1u + 1 + 1 + 3 + 3 + 1 + 1);
+    EXPECT_EQ(Read(HttpFormEncodedLength_routine, {kTextA}), 1u + 1 + 1 + 3 + 3 + 1 + 1);
     PlantString(kTextA, "");
-    EXPECT_EQ(Call(HttpFormEncodedLength_routine, {kTextA}).r0, 0u);
+    EXPECT_EQ(Read(HttpFormEncodedLength_routine, {kTextA}), 0u);
 }
 
 TEST_F(HttpTextTest, ClearBit15KeepsTheOtherBits) {
-    EXPECT_EQ(Call(HttpClearBit15_routine, {0xFFFFFFFF}).r0, 0xFFFF7FFFu);
-    EXPECT_EQ(Call(HttpClearBit15_routine, {0x7FFF}).r0, 0x7FFFu);
+    EXPECT_EQ(Read(HttpClearBit15_routine, {0xFFFFFFFF}), 0xFFFF7FFFu);
+    EXPECT_EQ(Read(HttpClearBit15_routine, {0x7FFF}), 0x7FFFu);
 }
 
 } // namespace

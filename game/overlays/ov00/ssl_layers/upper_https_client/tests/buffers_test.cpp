@@ -5,6 +5,10 @@
 
 namespace upclient_test {
 namespace {
+using fentest::At32;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
+using fentest::ZerosAt;
 
 class UpBufTest : public UpClientTest {
 protected:
@@ -65,10 +69,10 @@ TEST_F(UpBufTest, AFullFixedBufferFailsWithOwnerErrorTwoAndKeepsItsBytes) {
     EXPECT_EQ(OwnerError(), 0u);
     Call(UpBufClear_routine, {kBuf});
     ASSERT_EQ(Append(kSrc, 10), 1u);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Append(kSrc + 10, 6), 0u);
-    EXPECT_EQ(OwnerError(), kUpBufErrorFull);
-    EXPECT_EQ(OwnerFinished(), 1u);
-    EXPECT_EQ(F(kUbLength), 10u);
+    // The owner's error and finished words alone: the length and the ten bytes kept.
+    watch.ExpectChanges({At32(kOwner + kUhrError, kUpBufErrorFull), At32(kOwner + kUhrFinished, 1)});
     EXPECT_EQ(String(kStorage), "abcdefghij");
     EXPECT_EQ(CallsTo(kReallocHook).size(), 0u) << "fixed storage never grows";
 }
@@ -78,23 +82,22 @@ TEST_F(UpBufTest, AFailedGrowthIsOwnerErrorOneWithTheContentsKept) {
     ASSERT_EQ(Append(kSrc, 5), 1u);
     const u32 data = F(kUbData);
     failAt = allocations + 1;
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Append(kSrc, 5), 0u);
-    EXPECT_EQ(OwnerError(), kUpBufErrorNoMemory);
-    EXPECT_EQ(OwnerFinished(), 1u);
-    EXPECT_EQ(F(kUbData), data);
-    EXPECT_EQ(F(kUbCapacity), 8u);
+    // The owner's error and finished words alone: block, capacity, length and bytes kept.
+    watch.ExpectChanges({At32(kOwner + kUhrError, kUpBufErrorNoMemory), At32(kOwner + kUhrFinished, 1)});
     EXPECT_EQ(String(data), "abcde");
 }
 
 TEST_F(UpBufTest, RefusedArgumentsGiveZeroWithoutAnOwnerError) {
     ASSERT_EQ(Init(16, 16), 1u);
+    // Null records: a store through one would land in the ITCM the watch covers.
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(UpBufAppend_routine, {0, kSrc, 1}).r0, 0u);
     EXPECT_EQ(Append(0, 1), 0u);
     EXPECT_EQ(Append(kSrc, ~0u), 0u) << "a negative count";
     EXPECT_EQ(Call(UpBufAppendChar_routine, {0, 'x'}).r0, 0u);
     EXPECT_EQ(Call(UpBufAppendEncrypted_routine, {kBuf, kSrc, ~0u}).r0, 0u);
-    EXPECT_EQ(F(kUbLength), 0u);
-    EXPECT_EQ(OwnerError(), 0u);
     // The initialisers refuse null records and sizes that are not positive.
     struct Case {
         const fen::Routine& routine;
@@ -106,6 +109,7 @@ TEST_F(UpBufTest, RefusedArgumentsGiveZeroWithoutAnOwnerError) {
         {UpBufView_routine, 0, kBuf, kStorage, 16},    {UpBufView_routine, kOwner, kBuf, kStorage, ~0u},
     };
     for (const Case& c : cases) EXPECT_EQ(Call(c.routine, {c.owner, c.buf, c.a, c.b}).r0, 0u);
+    watch.ExpectUnchanged(); // no owner error, no record, no block
 }
 
 TEST_F(UpBufTest, AViewIsSealedAndReadsFromItsReadPosition) {
@@ -120,8 +124,11 @@ TEST_F(UpBufTest, AViewIsSealedAndReadsFromItsReadPosition) {
     EXPECT_EQ(String(kData, 3), "012");
     EXPECT_EQ(Call(UpBufRead_routine, {kBuf, kData, 5}).r0, 1u);
     EXPECT_EQ(F(kUbReadPos), 8u);
-    EXPECT_EQ(Call(UpBufRead_routine, {kBuf, kData, 4}).r0, 0u) << "two bytes left";
-    EXPECT_EQ(F(kUbReadPos), 8u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpBufRead_routine, {kBuf, kData, 4}).r0, 0u) << "two bytes left";
+        watch.ExpectUnchanged(); // neither bytes nor the read position
+    }
     EXPECT_EQ(Call(UpBufRead_routine, {kBuf, kData, 0}).r0, 1u);
     EXPECT_EQ(Call(UpBufRead_routine, {kBuf, kData, 2}).r0, 1u);
     EXPECT_EQ(String(kData, 2), "89");
@@ -133,9 +140,13 @@ TEST_F(UpBufTest, AViewIsSealedAndReadsFromItsReadPosition) {
 
 TEST_F(UpBufTest, ReleaseFreesOnlyOwnStorageAndClearsTheRecord) {
     ASSERT_EQ(Call(UpBufInitFixed_routine, {kOwner, kBuf, kStorage, 64}).r0, 1u);
-    Call(UpBufRelease_routine, {kBuf});
-    EXPECT_EQ(CallsTo(kFreeHook).size(), 0u) << "caller storage stays the caller's";
-    EXPECT_EQ(Bytes(kBuf, kUpBufBytes), std::vector<u8>(kUpBufBytes, 0));
+    PlantDistinct(kBuf + kUpBufBytes, 8, 5); // the record's neighbour
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(UpBufRelease_routine, {kBuf});
+        EXPECT_EQ(CallsTo(kFreeHook).size(), 0u) << "caller storage stays the caller's";
+        watch.ExpectChanges({ZerosAt(kBuf, kUpBufBytes)}); // the record to its last byte, the storage kept
+    }
     ASSERT_EQ(Init(32, 32), 1u);
     const u32 data = F(kUbData);
     Call(UpBufRelease_routine, {kBuf});

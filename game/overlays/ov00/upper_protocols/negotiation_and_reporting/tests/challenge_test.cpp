@@ -10,6 +10,17 @@
 namespace upmsg_challenge_test {
 namespace {
 using namespace upmsg_test;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
+
+// The text's characters and its zero at `at`.
+std::vector<ChangedBytes> TextAt(u32 at, const std::string& text) {
+    std::vector<ChangedBytes> out;
+    for (u32 i = 0; i <= text.size(); i++) out.push_back(At8(at + i, i < text.size() ? text[i] : 0));
+    return out;
+}
 
 class UpMsgChallengeTest : public UpMsgTest {
 protected:
@@ -29,11 +40,12 @@ TEST_F(UpMsgChallengeTest, Base64DigitsAndUnpaddedGroups) {
     const std::pair<std::vector<u8>, std::string> texts[] = {
         {{}, ""}, {{'a'}, "YQAA"}, {{'M', 'a', 'n'}, "TWFu"}, {{0xFB, 0xFF}, "+/8A"}, {{1, 2, 3, 4}, "AQIDBAAA"}};
     for (const auto& [bytes, text] : texts) {
+        SCOPED_TRACE(text);
         Fill(kOut, 16, 0xEE);
         PlantBytes(kData, bytes);
+        MemoryWatch watch = WatchMemory();
         Call(UpMsgBase64Encode_routine, {kData, static_cast<u32>(bytes.size()), kOut});
-        EXPECT_EQ(String(kOut), text);
-        EXPECT_EQ(Peek8(kOut + static_cast<u32>(text.size())), 0u) << text;
+        watch.ExpectChanges(TextAt(kOut, text));
     }
 }
 
@@ -44,8 +56,12 @@ TEST_F(UpMsgChallengeTest, CipherMatchesTheModel) {
         for (u32 i = 0; i < 40; i++) data.push_back(static_cast<u8>(i * 37 + 11));
         PlantString(kText, key);
         PlantBytes(kData, data);
+        MemoryWatch watch = WatchMemory();
         Call(UpMsgChallengeCipher_routine, {kText, static_cast<u32>(key.size()), kData, 40});
-        EXPECT_EQ(Bytes(kData, 40), ModelCipher(key, data));
+        const std::vector<u8> want = ModelCipher(key, data);
+        std::vector<ChangedBytes> changes;
+        for (u32 i = 0; i < want.size(); i++) changes.push_back(At8(kData + i, want[i]));
+        watch.ExpectChanges(changes); // the data in place, to its last byte; the key as it was
     }
 }
 
@@ -69,17 +85,16 @@ TEST_F(UpMsgChallengeTest, ResponseIsTheEncipheredChallengeInBase64) {
         Fill(kDgram, 200, 0xEE);
         Plant32(kDgram + kUpMsgDatagramLength, 5);
         PlantString(kData, c.challenge);
+        MemoryWatch watch = WatchMemory();
         Call(UpMsgCmdB_routine, {kState, kDgram, kData, c.length});
         if (!c.answered) {
-            EXPECT_EQ(Peek32(kDgram + kUpMsgDatagramLength), 5u);
-            EXPECT_EQ(Peek8(kDgram + 5), 0xEEu);
+            watch.ExpectUnchanged();
             continue;
         }
         const std::string text = ModelChallengeResponse("Xk3pQ", c.challenge);
-        EXPECT_EQ(String(kDgram + 5, 200), text);
-        EXPECT_EQ(Peek32(kDgram + kUpMsgDatagramLength), 5 + text.size() + 1);
-        EXPECT_EQ(Peek8(kDgram + 5 + static_cast<u32>(text.size())), 0u);
-        EXPECT_EQ(String(kData), c.challenge) << "the packet is left as it came";
+        std::vector<ChangedBytes> changes = TextAt(kDgram + 5, text);
+        changes.push_back(At32(kDgram + kUpMsgDatagramLength, 5 + static_cast<u32>(text.size()) + 1));
+        watch.ExpectChanges(changes); // the packet is left as it came
     }
 }
 

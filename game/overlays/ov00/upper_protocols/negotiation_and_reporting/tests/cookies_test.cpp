@@ -12,6 +12,9 @@
 namespace upmsg_cookies_test {
 namespace {
 using namespace upmsg_test;
+using fentest::At16;
+using fentest::At32;
+using fentest::MemoryWatch;
 
 class UpMsgCookiesTest : public UpMsgTest {
 protected:
@@ -63,11 +66,15 @@ TEST_F(UpMsgCookiesTest, CookieIsDrawnStoredAndValidOnce) {
     EXPECT_EQ(Peek32(Entry(1) + kUpMsgCookieTime), now);
 
     PlantSockAddr(kRecord, {203, 0, 113, 9}, 6501); // same address, another port
-    EXPECT_EQ(Check(cookie, kRecord), 0u);
-    EXPECT_EQ(Check(cookie ^ 1), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Check(cookie, kRecord), 0u);
+        EXPECT_EQ(Check(cookie ^ 1), 0u);
+        watch.ExpectUnchanged();
+    }
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Check(cookie), 1u);
-    EXPECT_EQ(Peek32(Entry(1) + kSaAddress), 0u) << "used up";
-    EXPECT_EQ(Peek16(Entry(1) + kSaPort), 0u);
+    watch.ExpectChanges({At32(Entry(1) + kSaAddress, 0), At16(Entry(1) + kSaPort, 0)}); // used up, the rest kept
     EXPECT_EQ(Check(cookie), 0u) << "valid once";
 }
 
@@ -103,7 +110,20 @@ TEST_F(UpMsgCookiesTest, ExpiryFreesCookiesOlderThan4000Ms) {
 TEST_F(UpMsgCookiesTest, RingKeepsTheLastTenClientMessageKeys) {
     for (u32 i = 0; i < kUpMsgRingSlots; i++) Plant32(kState + kUpMsgReportRing + 4 * i, 0xFFFFFFFF);
     Plant32(kState + kUpMsgReportRingIndex, 0);
-    auto seen = [&](u32 key) { return Call(UpMsgCmdF_routine, {kState, key}).r0; };
+    // A key seen changes nothing; a new one goes in the slot after the index, which follows it.
+    u32 index = 0;
+    auto seen = [&](u32 key) {
+        MemoryWatch watch = WatchMemory();
+        const u32 r0 = Call(UpMsgCmdF_routine, {kState, key}).r0;
+        if (r0 == 0) {
+            index = (index + 1) % kUpMsgRingSlots;
+            watch.ExpectChanges(
+                {At32(kState + kUpMsgReportRing + 4 * index, key), At32(kState + kUpMsgReportRingIndex, index)});
+        } else {
+            watch.ExpectUnchanged();
+        }
+        return r0;
+    };
     for (u32 k = 1; k <= 10; k++) {
         EXPECT_EQ(seen(k), 0u) << k;
     }

@@ -8,6 +8,8 @@
 namespace upmsg_detect_test {
 namespace {
 using namespace upmsg_test;
+using fentest::At32;
+using fentest::MemoryWatch;
 
 class UpMsgDetectTest : public UpMsgTest {
 protected:
@@ -65,13 +67,11 @@ TEST_F(UpMsgDetectTest, ClassifiesTheFourAnswers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Plant(c.answers);
-        const std::vector<u8> carried = Bytes(kDetect, 128);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(UpMsgDetectClassify_routine, {kDetect}).r0, c.ok);
-        EXPECT_EQ(Peek32(kDetect + kUmdClass), c.klass);
-        EXPECT_EQ(Peek32(kDetect + kUmdSubClass), c.sub);
-        EXPECT_EQ(Peek32(kDetect + kUmdMapping), c.mapping);
-        EXPECT_EQ(Peek32(kDetect + kUmdPortsConsistent), c.consistent);
-        EXPECT_EQ(Bytes(kDetect, 128), carried);
+        watch.ExpectChanges({At32(kDetect + kUmdClass, c.klass), At32(kDetect + kUmdSubClass, c.sub),
+                             At32(kDetect + kUmdMapping, c.mapping),
+                             At32(kDetect + kUmdPortsConsistent, c.consistent)});
     }
 }
 

@@ -10,6 +10,7 @@
 namespace upmsg_entries_test {
 namespace {
 using namespace upmsg_test;
+using fentest::MemoryWatch;
 
 class UpMsgEntriesTest : public UpMsgTest {
 protected:
@@ -55,24 +56,38 @@ TEST_F(UpMsgEntriesTest, AddGivesZeroWhenTheListCannotBeMadeOrGrow) {
 }
 
 TEST_F(UpMsgEntriesTest, FindGivesTheLowestIndexWithTheCookie) {
-    EXPECT_EQ(Call(UpMsgEntryFind_routine, {0x1234}).r0, 0u) << "no list yet";
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpMsgEntryFind_routine, {0x1234}).r0, 0u) << "no list yet";
+        watch.ExpectUnchanged();
+    }
     const u32 a = AddEntry(0x1234, kUpMsgHello);
     const u32 b = AddEntry(0x5678, kUpMsgHello);
+    const u32 c = AddEntry(0x9ABC, kUpMsgHello); // the last entry is looked at too
     AddEntry(0x1234, kUpMsgPinging);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(UpMsgEntryFind_routine, {0x1234}).r0, a);
     EXPECT_EQ(Call(UpMsgEntryFind_routine, {0x5678}).r0, b);
+    EXPECT_EQ(Call(UpMsgEntryFind_routine, {0x9ABC}).r0, c);
     EXPECT_EQ(Call(UpMsgEntryFind_routine, {0x9999}).r0, 0u);
+    watch.ExpectUnchanged(); // it removes nothing
 }
 
 TEST_F(UpMsgEntriesTest, DeleteRemovesTheEntryAtThatAddressOnly) {
-    Call(UpMsgEntryDelete_routine, {0x02200000}); // no list: nothing happens
-    EXPECT_EQ(List(), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(UpMsgEntryDelete_routine, {0x02200000}); // no list: nothing happens
+        watch.ExpectUnchanged();
+    }
     const u32 a = AddEntry(1, kUpMsgHello);
     const u32 b = AddEntry(2, kUpMsgHello);
     AddEntry(3, kUpMsgHello);
     AddEntry(4, kUpMsgHello);
-    Call(UpMsgEntryDelete_routine, {b + 4}); // inside an entry, not one's address
-    EXPECT_EQ(Cookies(), (std::vector<u32>{1, 2, 3, 4}));
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(UpMsgEntryDelete_routine, {b + 4}); // inside an entry, not one's address
+        watch.ExpectUnchanged();
+    }
     Call(UpMsgEntryDelete_routine, {b});
     EXPECT_EQ(Cookies(), (std::vector<u32>{1, 3, 4}));
     EXPECT_EQ(Peek32(b + kUpMsgEntryCookie), 3u) << "the later entries moved down";

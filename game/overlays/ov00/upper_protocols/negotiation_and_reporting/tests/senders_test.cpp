@@ -32,7 +32,9 @@ TEST_P(UpMsgCompareIdTest, OnlyTheFirstSixBytesAreCompared) {
     Plant32(kUpMsgSignaturePool, kSignature);
     PlantBytes(kSignature, kSignatureBytes);
     PlantBytes(kText, c.data);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(UpMsgCompareId_routine, {kText}).r0, c.result);
+    watch.ExpectUnchanged();
 }
 
 INSTANTIATE_TEST_SUITE_P(Data, UpMsgCompareIdTest,
