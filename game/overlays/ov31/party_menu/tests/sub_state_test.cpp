@@ -25,22 +25,23 @@ TEST_F(SubStateTest, HolderTest) {
     Plant32(kHolder, 0);
     Plant32(kHolder + 4, 0x02300000);
     EXPECT_EQ(Call(Ov31HolderIsSet_routine, {0}).r0, 0u);
+    Plant32(0, 0x02300000); // the null holder is not read
+    EXPECT_EQ(Call(Ov31HolderIsSet_routine, {0}).r0, 0u);
     EXPECT_EQ(Call(Ov31HolderIsSet_routine, {kHolder}).r0, 0u);
     EXPECT_EQ(Call(Ov31HolderIsSet_routine, {kHolder + 4}).r0, 1u);
 }
 
 TEST_F(SubStateTest, InitialiserSetsItsFieldsOnly) {
     const u32 s = kRecords;
-    Fill(s, 0x7B0, 0xEE);
+    PlantDistinct(s, 0x7B0, 0x60);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov31SubStateInit_routine, {s});
-    EXPECT_EQ(Peek8(s + kCsName), 0u);
-    EXPECT_EQ(Peek8(s + kCsDetail), 0u);
-    EXPECT_EQ(Peek8(s + kCsName + 1), 0xEEu) << "only the first byte";
-    EXPECT_EQ(Bytes(s + kCsSecondMenu, 5), std::vector<u8>(5, 0xFE));
+    std::vector<fentest::ChangedBytes> changes{fentest::At8(s + kCsName, 0), fentest::At8(s + kCsDetail, 0)};
+    for (u32 id : {kCsSecondMenu, kCsMenu, kCsHWindow, kCsDetailWindow, kCsSummaryWindow})
+        changes.push_back(fentest::At8(s + id, 0xFE));
     for (u32 word : {kCsHintHolder, kCsPickerHolder, kCsWord76C, kCsWord770, kCsCursor})
-        EXPECT_EQ(Peek32(s + word), 0u) << word;
-    EXPECT_EQ(Peek32(s + kCsRows), 0xEEEEEEEEu);
-    EXPECT_EQ(Peek32(s + kCsLeader), 0xEEEEEEEEu);
+        changes.push_back(fentest::At32(s + word, 0));
+    watch.ExpectChanges(changes); // the texts' first bytes only, the rows and the leader kept
 }
 
 TEST_F(SubStateTest, CloserClosesWhatIsOpenAndFreesTheBlock) {
@@ -66,18 +67,32 @@ TEST_F(SubStateTest, CloserClosesWhatIsOpenAndFreesTheBlock) {
             Plant32(s + kCsHintHolder, box), Plant32(s + kCsPickerHolder, picker);
         }
         Spy(MenuC3F8Close_routine.address);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov31SubStateClose_routine, {});
-        const auto menus = IdsTo(MenuCloseById_routine.address);
-        const std::vector<u32> closedIds = c.holders
-                                               ? std::vector<u32>{s + kCsSecondMenu, picker + kMmWindow, s + kCsMenu}
-                                               : std::vector<u32>{s + kCsSecondMenu, s + kCsMenu};
-        EXPECT_EQ(menus, closedIds) << "the second menu, the picker's window, the menu";
-        const std::vector<u32> kindI = c.detail == 0xFE ? std::vector<u32>{} : std::vector<u32>{c.detail, c.summary};
-        EXPECT_EQ(IdsTo(WinKindIClose_routine.address), kindI);
-        EXPECT_EQ(CallsTo(MenuC3F8Close_routine.address).size(), c.summary == 0xFE ? 0u : 1u);
-        EXPECT_EQ(IdsTo(WinKindHClose_routine.address), c.h == 0xFE ? std::vector<u32>{} : std::vector<u32>{c.h});
-        EXPECT_EQ(IdsTo(WinKindHCloseRedraw_routine.address), c.holders ? std::vector<u32>{0x08} : std::vector<u32>{})
-            << "the hint box";
+        // In the block, before its free: the summary window's id byte alone;
+        // the pointer word cleared last. The allocator's own stores apart.
+        std::vector<fentest::BusStore> inBlock, stores = watch.Stores();
+        for (const fentest::BusStore& st : stores)
+            if (st.address >= s && st.address < s + 0x7B0) inBlock.push_back(st);
+        if (c.summary != 0xFE) {
+            ASSERT_FALSE(inBlock.empty());
+            EXPECT_EQ(inBlock.front(), (fentest::BusStore{s + kCsSummaryWindow, 1, 0xFE}));
+        }
+        ASSERT_FALSE(stores.empty());
+        EXPECT_EQ(stores.back(), (fentest::BusStore{kSubStateWord, 4, 0}));
+        // The second menu, the windows still open, the hint box, the
+        // picker's window, the menu (each by its id or its id byte's address).
+        std::vector<fentest::CallRow> calls{{MenuCloseById_routine.address, {s + kCsSecondMenu}}};
+        if (c.detail != 0xFE) calls.push_back({WinKindIClose_routine.address, {c.detail}});
+        if (c.summary != 0xFE)
+            calls.push_back({WinKindIClose_routine.address, {c.summary}}),
+                calls.push_back({MenuC3F8Close_routine.address, {}});
+        if (c.h != 0xFE) calls.push_back({WinKindHClose_routine.address, {c.h}});
+        if (c.holders)
+            calls.push_back({WinKindHCloseRedraw_routine.address, {0x08}}),
+                calls.push_back({MenuCloseById_routine.address, {picker + kMmWindow}});
+        calls.push_back({MenuCloseById_routine.address, {s + kCsMenu}});
+        ExpectCallList(calls);
         EXPECT_TRUE(LiveBlocks().empty());
         EXPECT_EQ(Peek32(kSubStateWord), 0u);
     }
@@ -113,8 +128,12 @@ TEST_F(SubStateTest, PickerDestroy) {
     Put8(m + kMmWindow, 0x0B);
     windows[0x0B] = Window{0x0B};
     Plant32(kHolder, m);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov31MemberMenuDestroy_routine, {kHolder});
-    EXPECT_EQ(IdsTo(MenuCloseById_routine.address), std::vector<u32>{m + kMmWindow});
+    ExpectCallsTo(MenuCloseById_routine, {{m + kMmWindow}}); // (the id byte's address)
+    const std::vector<fentest::BusStore> stores = watch.Stores();
+    ASSERT_FALSE(stores.empty());
+    EXPECT_EQ(stores.back(), (fentest::BusStore{kHolder, 4, 0})) << "the holder word, after the free";
     EXPECT_TRUE(windows.at(0x0B).closed);
     EXPECT_TRUE(LiveBlocks().empty());
     EXPECT_EQ(Peek32(kHolder), 0u);
@@ -132,26 +151,43 @@ TEST_F(SubStateTest, HintBox) {
     EXPECT_EQ(open[0].r1, 0xFFFFFFFFu);
     EXPECT_EQ(open[0].r2, 40u);
 
+    // The mode byte alone; the redraw request (window id, signed) only
+    // when asked, by any non-zero flag.
     Put8(box + kHbWindow, 0xF6);
-    Call(Ov31HintBoxSetMode_routine, {box, 5, 0});
-    EXPECT_EQ(Peek8(box + kHbMode), 5u);
-    EXPECT_TRUE(CallsTo(WinKindHSetB_routine.address).empty()) << "no redraw asked";
-    Call(Ov31HintBoxSetMode_routine, {box, 11, 1});
-    EXPECT_EQ(Peek8(box + kHbMode), 11u);
-    const auto redraw = CallsTo(WinKindHSetB_routine.address);
-    ASSERT_EQ(redraw.size(), 1u);
-    EXPECT_EQ(redraw[0].r0, 0xFFFFFFF6u);
-    EXPECT_EQ(redraw[0].r1, 11u);
-    EXPECT_EQ(redraw[0].r2, 1u);
+    struct Mode {
+        u32 mode, redraw;
+    } modes[] = {{5, 0}, {11, 1}, {7, 2}};
+    for (const Mode& c : modes) {
+        SCOPED_TRACE(c.redraw);
+        ForgetCalls();
+        Put8(box + kHbMode, 0x3C);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov31HintBoxSetMode_routine, {box, c.mode, c.redraw});
+        watch.ExpectChanges({fentest::At8(box + kHbMode, c.mode)});
+        if (c.redraw)
+            ExpectCallsTo(WinKindHSetB_routine, {{0xFFFFFFF6}});
+        else
+            ExpectCallsTo(WinKindHSetB_routine, {});
+    }
 
+    ForgetCalls();
+    PlantDistinct(kHolder - 4, 12, 0x61);
     Plant32(kHolder, 0);
+    fentest::MemoryWatch none = WatchMemory();
     Call(Ov31HintBoxDestroy_routine, {kHolder});
-    EXPECT_TRUE(CallsTo(WinKindHCloseRedraw_routine.address).empty());
+    none.ExpectUnchanged();
+    ExpectCallsTo(WinKindHCloseRedraw_routine, {});
     Plant32(kHolder, box);
+    fentest::MemoryWatch held = WatchMemory();
     Call(Ov31HintBoxDestroy_routine, {kHolder});
-    EXPECT_EQ(IdsTo(WinKindHCloseRedraw_routine.address), std::vector<u32>{0xFFFFFFF6});
+    ExpectCallsTo(WinKindHCloseRedraw_routine, {{0xFFFFFFF6}});
     EXPECT_TRUE(LiveBlocks().empty());
-    EXPECT_EQ(Peek32(kHolder), 0u);
+    const std::vector<fentest::BusStore> stores = held.Stores();
+    ASSERT_FALSE(stores.empty());
+    EXPECT_EQ(stores.back(), (fentest::BusStore{kHolder, 4, 0})) << "the holder word, after the free";
+    for (const fentest::BusStore& st : stores)
+        EXPECT_FALSE(st.address + st.width > kHolder - 4 && st.address < kHolder + 8 && st.address != kHolder)
+            << "beside the holder: " << std::hex << st.address;
 }
 
 } // namespace

@@ -35,9 +35,24 @@ protected:
         Plant32(kGameState + gamestate::kSlotWords, 42);
         SetMs8(0xCD38, 3); // the tile check's value
     }
+    // The draw routines keep what they build on the stack: the only other
+    // stores are their callees' (the leader cache, the text ring's index and
+    // its scratch buffers).
+    static void ExpectCalleeStoresOnly(fentest::MemoryWatch& watch) {
+        constexpr u32 kLeaderCacheCell = 0x0239BF00;
+        for (const fentest::BusStore& st : watch.Stores()) {
+            const bool callee = st.address == kLeaderCacheCell ||
+                                (st.address >= ov29services::kTextRing && st.address < ov29services::kTextRing + 8) ||
+                                (st.address >= ov29services::kTextScratch &&
+                                 st.address < ov29services::kTextScratch + 8 * ov29services::kTextSlotBytes);
+            EXPECT_TRUE(callee) << "a store of its own at " << std::hex << st.address;
+        }
+    }
     std::vector<Drawn> Panel() {
         drawn.clear(), formatted.clear(), ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(DrawPartyStatusPanel_routine, {kWindow});
+        ExpectCalleeStoresOnly(watch); // its block, line and name are the stack's
         return drawn;
     }
 };
@@ -115,7 +130,9 @@ TEST_F(SideWindowsTest, CentredTitle) {
         PlantString(0x02263100, c.format);
         SlotWidth(kWindow, c.tiles);
         drawn.clear(), formatted.clear(), ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(DrawCentredTitle_routine, {kWindow});
+        ExpectCalleeStoresOnly(watch); // the text goes to the scratch buffer through the formatter alone
         ASSERT_EQ(formatted.size(), 1u);
         EXPECT_EQ(formatted[0].size, 1024u);
         EXPECT_EQ(formatted[0].flags, 0u);

@@ -85,13 +85,29 @@ TEST_F(SubMenuTest, UpdateBuildsTheMenuAndPublishesTheConfirmedAction) {
         Put8(kWindowGlobalBytes + 5, 3); // the cursor the menu had last time
         menuPlans = {c.plan};
         ASSERT_EQ(Call(Ov31Head_routine, {}).r0, kMenuRunning);
+        // The state block at a test record: the heap's first block lies in
+        // the window the watch leaves to the stack. Every field distinct but
+        // the state word.
+        PlantDistinct(kRecords, kSmBytes, 0x80);
+        Plant32(kRecords + kSmState, 0);
+        Plant32(kMenuGlobals, kRecords);
         for (u32 i = 0; i < 7; i++) Put8(Block() + kSmFlags + i, 0xEE);
 
+        fentest::MemoryWatch created = WatchMemory();
         EXPECT_EQ(Update(), kProcRunning);
-        EXPECT_EQ(State(), 1u);
+        created.ExpectStores({{Block() + kSmState, 4, 1}});
         EXPECT_TRUE(made.empty());
+        CacheLeader(0);
+        fentest::MemoryWatch building = WatchMemory();
         EXPECT_EQ(Update(), kProcRunning);
-        EXPECT_EQ(State(), 2u);
+        std::vector<fentest::BusStore> buildStores;
+        for (u32 i = 0; i < 7; i++) buildStores.push_back({Block() + kSmFlags + i, 1, 0});
+        buildStores.push_back({0x0239BF00, 4, leader}); // GetPartyLeader's cache, emptied before
+        buildStores.push_back({Block() + kSmMenu, 1, Made(0).id});
+        buildStores.push_back({Block() + kSmFirstWindow, 1, Made(1).id});
+        buildStores.push_back({Block() + kSmSecondWindow, 1, Made(2).id});
+        buildStores.push_back({Block() + kSmState, 4, 2});
+        building.ExpectStores(buildStores);
         ASSERT_EQ(made.size(), 3u);
         const Window& menu = Made(0);
         EXPECT_EQ(menu.creator, MenuAOpenTextIds_routine.address);
@@ -120,9 +136,9 @@ TEST_F(SubMenuTest, UpdateBuildsTheMenuAndPublishesTheConfirmedAction) {
         EXPECT_EQ(Peek8(kWindowGlobalBytes + 5), c.plan.polls > 0 ? static_cast<u32>(c.plan.cursor) : 3u)
             << "the cursor kept for next time while the menu runs";
         EXPECT_EQ(Peek32(kResult), kMenuRunning);
+        fentest::MemoryWatch finish = WatchMemory();
         EXPECT_EQ(Update(), kProcDone);
-        EXPECT_EQ(State(), 4u);
-        EXPECT_EQ(Peek32(kResult), c.result);
+        finish.ExpectStores({{kResult, 4, c.result}, {Block() + kSmState, 4, 4}});
         EXPECT_EQ(Update(), kProcRunning) << "state 4 is past the table";
         EXPECT_EQ(State(), 4u);
     }
@@ -171,9 +187,15 @@ TEST_F(SubMenuTest, ReleaseClosesWhatTheMenuOpenedAndKeepsTheResult) {
     Put8(block + kSmMenu, 0xF5), Put8(block + kSmSecondWindow, 0x07), Put8(block + kSmFirstWindow, 0xFE);
     Plant32(kResult, 5);
     ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov31MenuRelease_routine, {});
-    EXPECT_EQ(IdsTo(WinKindHClose_routine.address), (std::vector<u32>{7, 0xFFFFFFFE}));
-    EXPECT_EQ(IdsTo(MenuAClose_routine.address), std::vector<u32>{0xFFFFFFF5});
+    // The second side window, the first, the menu: ids as signed bytes.
+    ExpectCallList({{WinKindHClose_routine.address, {7}},
+                    {WinKindHClose_routine.address, {0xFFFFFFFE}},
+                    {MenuAClose_routine.address, {0xFFFFFFF5}}});
+    const std::vector<fentest::BusStore> stores = watch.Stores();
+    ASSERT_FALSE(stores.empty());
+    EXPECT_EQ(stores.back(), (fentest::BusStore{kMenuGlobals, 4, 0})) << "the block's word, after the free";
     EXPECT_TRUE(LiveBlocks().empty());
     EXPECT_EQ(Peek32(kMenuGlobals), 0u);
     EXPECT_EQ(Peek32(kResult), 5u);
