@@ -34,8 +34,10 @@ TEST_F(Ov2KbdFrameTest, FrameStepsRunTheirHandlersInOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ran.clear();
+        MemoryWatch watch = WatchMemory();
         Call(*c.frame, {0x02100200, 0});
         EXPECT_EQ(ran, c.handlers);
+        watch.ExpectUnchanged();
     }
 }
 

@@ -62,21 +62,26 @@ TEST_F(Ov2ScrollBarTest, CreatePlacesTheThumbOffsetDownTheTrack) {
 
 TEST_F(Ov2ScrollBarTest, LockEventAndMoverWorkOnTheBarRecord) {
     Call(Ov2ScrollBarCreate_routine, {0, 85, 236, 63}, {0});
-    const auto before = Bytes(Bar(), kScrollBarBytes);
-    Call(Ov2ScrollBarLock_routine, {});
-    auto locked = before;
-    locked[kScrollLock] = 1;
-    EXPECT_EQ(Bytes(Bar(), kScrollBarBytes), locked);
-    Call(Ov2ScrollBarUnlock_routine, {});
-    EXPECT_EQ(Bytes(Bar(), kScrollBarBytes), before);
+    const u32 lock = Bar() + kScrollLock, unlocked = Peek8(lock);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2ScrollBarLock_routine, {});
+        watch.ExpectChanges({At8(lock, 1)});
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2ScrollBarUnlock_routine, {});
+        watch.ExpectChanges({At8(lock, unlocked)});
+    }
     Put8(Bar() + kScrollEvent, 6), Put8(Bar() + kScrollOffset, 200);
+    ForgetCalls();
+    Ov2Fake(kMover, [](u32*) { return 9u; });
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2ScrollBarEvent_routine, {}).r0, 6u);
     EXPECT_EQ(Call(Ov2ScrollBarThumbOffset_routine, {}).r0, 200u);
-    Ov2Fake(kMover, [](u32*) { return 9u; });
     EXPECT_EQ(Call(Ov2ScrollBarMoveThumb_routine, {42, 1}).r0, 9u);
-    ASSERT_EQ(CallsTo(kMover).size(), 1u);
-    EXPECT_EQ(CallsTo(kMover)[0].r0, 42u);
-    EXPECT_EQ(CallsTo(kMover)[0].r1, 1u);
+    watch.ExpectUnchanged();
+    ExpectCallList({{kMover, {42, 1}}});
 }
 
 TEST_F(Ov2ScrollBarTest, ReleaseEndsTheRoutineAndGivesBackTheThumbAndTheRecord) {

@@ -30,16 +30,23 @@ protected:
 
 TEST_F(Ov2CardArchiveTest, ControlAnswersAndLocksTheBus) {
     // The bus lock and unlock (r0 the lock id the overlay registered with).
-    Fake(CardBusLock_routine.address, [](u32* r) { EXPECT_EQ(r[0], 0x44u); });
-    Fake(CardBusUnlock_routine.address, [](u32* r) { EXPECT_EQ(r[0], 0x44u); });
+    Spy(CardBusLock_routine.address), Spy(CardBusUnlock_routine.address);
     const struct {
-        u32 command, answer, locks, unlocks;
-    } cases[] = {{1, 4, 0, 0}, {9, 0, 1, 0}, {10, 0, 0, 1}, {2, 8, 0, 0}, {0, 8, 0, 0}};
+        u32 command, answer;
+        std::vector<fentest::CallRow> calls;
+    } cases[] = {{1, 4, {}},
+                 {9, 0, {{CardBusLock_routine.address, {0x44}}}},
+                 {10, 0, {{CardBusUnlock_routine.address, {0x44}}}},
+                 {2, 8, {}},
+                 {0, 8, {}}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
         ForgetCalls();
-        EXPECT_EQ(Call(Ov2CardArchiveControl_routine, {kArchive, c.command}).r0, c.answer) << c.command;
-        EXPECT_EQ(Count(CardBusLock_routine.address), c.locks);
-        EXPECT_EQ(Count(CardBusUnlock_routine.address), c.unlocks);
+        MemoryWatch watch = WatchMemory();
+        // r0 goes in as the archive, never one of the answers.
+        EXPECT_EQ(Call(Ov2CardArchiveControl_routine, {kArchive, c.command}).r0, c.answer);
+        ExpectCallList(c.calls);
+        watch.ExpectUnchanged();
     }
     EXPECT_EQ(Call(Ov2CardArchiveWrite_routine, {kArchive, 0, 0, 99}).r0, 1u);
 }
@@ -48,24 +55,24 @@ TEST_F(Ov2CardArchiveTest, ReadIsAsynchronousAndReportsItsEnd) {
     Plant32(kArchive + 40, 0x00080000);
     u32 completion = 0, argument = 0;
     // CardRomRead (channel, source, destination, length, [completion, argument, async]).
-    Fake(CardRomRead_routine.address, [&](u32* r) {
-        EXPECT_EQ(r[0], 0xFFFFFFFFu);
-        EXPECT_EQ(r[1], 0x00080123u);
-        EXPECT_EQ(r[2], 0x02130000u);
-        EXPECT_EQ(r[3], 0x200u);
-        EXPECT_EQ(fen::StackArg(2), 1u);
-        completion = fen::StackArg(0), argument = fen::StackArg(1);
-    });
+    Fake(CardRomRead_routine.address, [&](u32*) { completion = fen::StackArg(0), argument = fen::StackArg(1); });
     Ov2Fake(kDone, [](u32* r) {
         EXPECT_EQ(r[0], kArchive);
         EXPECT_EQ(r[1], 0u) << "finished with result 0";
         return 0x77u;
     });
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2CardArchiveRead_routine, {kArchive, 0x02130000, 0x123, 0x200}).r0, 6u);
-    EXPECT_EQ(Count(kDone), 0u) << "not before the data has arrived";
+    watch.ExpectUnchanged();
+    // No DMA channel, the archive's start + offset, and the completion with the archive, asynchronous;
+    // the end not reported before the data has arrived.
+    const fentest::CallRow read{
+        CardRomRead_routine.address,
+        {0xFFFFFFFF, 0x00080123, 0x02130000, 0x200, Ov2CardArchiveReadDone_routine.address, kArchive, 1}};
+    ExpectCallList({read});
     ASSERT_EQ(completion, Ov2CardArchiveReadDone_routine.address);
     EXPECT_EQ(CallAt(completion, {argument}).r0, 0x77u);
-    EXPECT_EQ(Count(kDone), 1u);
+    ExpectCallList({read, {kDone, {kArchive, 0}}});
 }
 
 TEST_F(Ov2CardArchiveTest, NameCompareLooksAtTheLastNCharacters) {

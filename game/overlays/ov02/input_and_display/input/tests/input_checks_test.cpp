@@ -18,7 +18,7 @@ protected:
         for (u32 pool : {0x0234EBF8u, 0x0234EC38u, 0x0234EC78u, 0x0234ED00u, 0x0234ED88u, 0x0234EE98u})
             Plant32(pool, kHolder);
         Plant32(kHolder + kHolderRecord, kRecord);
-        Fill(kRecord, 64, 0);
+        PlantDistinct(kRecord, 64, 0x47); // each check reads its own field, not a neighbour
         Put16(kLock, 0x7FFF);
     }
     void Rect(u32 left, u32 top, u32 right, u32 bottom) {
@@ -41,7 +41,11 @@ TEST_F(Ov2InputChecksTest, KeyChecksWantEveryButtonOfTheMaskInTheirHalfword) {
         {&Ov2KeyRepeat_routine, 0x0001, 0},   {&Ov2KeyReleased_routine, 0x0200, 1},
         {&Ov2KeyReleased_routine, 0x0301, 0}, {&Ov2KeyReleased_routine, 0x0003, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(Call(*c.check, {c.mask}).r0, c.want) << std::hex << c.mask;
+    for (const Case& c : cases) {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(*c.check, {c.mask}).r0, c.want) << std::hex << c.mask;
+        watch.ExpectUnchanged();
+    }
 }
 
 TEST_F(Ov2InputChecksTest, TouchChecksTestTheirFlagAndTheInclusiveRectangle) {

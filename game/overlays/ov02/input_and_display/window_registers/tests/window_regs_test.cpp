@@ -18,7 +18,7 @@ protected:
                                  {0x0234E6F8, 0x0234E700, 0x0234E590, 0x0234E594}};
         for (u32 e = 0; e < 2; e++)
             for (u32 w = 0; w < 4; w++) Plant32(pools[e][w], Reg(e, w));
-        Fill(kRegs, 0x80, 0);
+        PlantDistinct(kRegs, 0x80, 0x2B); // every register beside the one meant must stay
     }
 };
 
@@ -36,32 +36,32 @@ TEST_F(Ov2WindowRegsTest, LayersGoToTheAreasByteWithTheEffectBit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.engine << " " << c.area << " " << c.layers);
         const u32 engine = c.engine == 1 ? 0 : 1;
-        Fill(kRegs, 0x80, 0);
         Put16(Reg(engine, c.reg), c.before);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2WindowLayersSet_routine, {c.engine, c.area, c.layers, c.effect});
-        EXPECT_EQ(Peek16(Reg(engine, c.reg)), c.after);
-        EXPECT_EQ(Peek16(Reg(engine, 1 - c.reg)), 0u);
-        EXPECT_EQ(Peek16(Reg(1 - engine, c.reg)), 0u);
+        watch.ExpectChanges({At16(Reg(engine, c.reg), c.after)});
     }
     Put16(Reg(0, 0), 0x1234), Put16(Reg(0, 1), 0x5678);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2WindowLayersSet_routine, {1, 4, 0x1F, 1});
-    EXPECT_EQ(Peek16(Reg(0, 0)), 0x1234u);
-    EXPECT_EQ(Peek16(Reg(0, 1)), 0x5678u) << "area 4 changes nothing";
+    watch.ExpectUnchanged(); // area 4 changes nothing
 }
 
 TEST_F(Ov2WindowRegsTest, RectanglesTruncateTo8Bits) {
     constexpr u32 kRect = 0x02100B00;
     Put16(kRect + 0, 0x10), Put16(kRect + 2, 0x20), Put16(kRect + 4, 256), Put16(kRect + 6, 0x1C0);
-    Call(Ov2WindowRectSet_routine, {1, 0, kRect});
-    EXPECT_EQ(Peek16(Reg(0, 2)), 0x1000u);
-    EXPECT_EQ(Peek16(Reg(0, 2) + 4), 0x20C0u);
-    EXPECT_EQ(Peek16(Reg(0, 3)), 0u);
-    Call(Ov2WindowRectSet_routine, {1, 1, kRect});
-    EXPECT_EQ(Peek16(Reg(0, 3)), 0x1000u) << "window 1 of engine 1";
-    Call(Ov2WindowRectSet_routine, {0, 7, kRect});
-    EXPECT_EQ(Peek16(Reg(1, 3)), 0x1000u) << "window 1 of the other engine";
-    EXPECT_EQ(Peek16(Reg(1, 3) + 4), 0x20C0u);
-    EXPECT_EQ(Peek16(Reg(1, 2)), 0u);
+    const struct {
+        const char* what;
+        u32 engine, window, reg;
+    } cases[] = {{"window 0 of engine 1", 1, 0, Reg(0, 2)},
+                 {"window 1 of engine 1", 1, 1, Reg(0, 3)},
+                 {"window 1 of the other engine", 0, 7, Reg(1, 3)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2WindowRectSet_routine, {c.engine, c.window, kRect});
+        watch.ExpectChanges({At16(c.reg, 0x1000), At16(c.reg + 4, 0x20C0)});
+    }
 }
 
 } // namespace

@@ -121,7 +121,8 @@ protected:
                               RecompRead32(kSockCfg + kSockCfgGateway)});
             return fentest::PopFront(startResults, 0);
         });
-        Returns(SockCleanupForward_routine.address, 0);
+        // The socket layer's stop, the first half of every socket stop: negative fails it.
+        Fake(SockCleanupForward_routine.address, [this](u32*) { return fentest::PopFront(stopResults, 0); });
         UseLinkEnd(0);
         Fake(kOpenFn, [this](u32* r) {
             EXPECT_EQ(std::vector<u32>({r[0], r[1], r[2]}), (std::vector<u32>{2, 2, 0}));
@@ -183,7 +184,7 @@ protected:
     u32 Status() { return Peek8(kRequest + kTlibReqStatus); }
     u32 LastError() { return Peek32(kCore + kCoreLastError); }
 
-    std::deque<u32> scanPeers, joins, joinCounts, startResults, sendResults, polls, replies;
+    std::deque<u32> scanPeers, joins, joinCounts, startResults, sendResults, polls, replies, stopResults;
     std::vector<u32> scanArgs, waits, stages, sends, sendSockets, closes, pollTicks;
     std::vector<std::vector<u32>> starts;
     std::vector<Bind> binds;
@@ -436,6 +437,52 @@ TEST_F(TlibDispatchTest, AResultThatCannotBeComposedGivesStatus6) {
     EXPECT_EQ(Run(), ~0u);
     EXPECT_EQ(Status(), 6u);
     EXPECT_EQ(closes.size(), 3u);
+}
+
+// A socket stop that fails ends the request with status 15 wherever it comes: before either
+// network switch goes on to scan, and at both ends before the result or the error table.
+TEST_F(TlibDispatchErrorTest, AFailedSocketStopEndsTheRequestWithStatus15) {
+    struct Case {
+        const char* what;
+        std::deque<u32> stopResults, polls;
+        std::vector<u32> sends, scanArgs, closes, stages;
+        u32 secondNetwork;
+    };
+    const u32 kFails = static_cast<u32>(-1);
+    for (const Case& c : {
+             Case{"the state-1 switch", {kFails}, {}, {0}, {0x11}, {3}, {0, 1}, 0},
+             Case{"the state-2 switch", {0, kFails}, {}, {0, 1}, {0x11, 0x12}, {3, 4}, {0, 1}, 1},
+             Case{"the success end", {0, 0, kFails}, {}, {0, 1, 2}, {0x11, 0x12, 0x13}, {3, 4, 5}, {0, 1, 4}, 1},
+             Case{"the end of a silent exchange",
+                  {kFails},
+                  std::deque<u32>(20, 0),
+                  std::vector<u32>(11, 0),
+                  {0x11},
+                  {3},
+                  {0, 1},
+                  0},
+         }) {
+        SCOPED_TRACE(c.what);
+        PlantRequest();
+        Plant32(kLinkFlags + kLinkSecondNetwork, 0), Plant32(kCore + kCoreLastError, 0);
+        Plant32(kRequest + kTlibResult + 24, 0x5A5A5A5A); // where a composed result would put its name
+        stopResults = c.stopResults, polls = c.polls;
+        sends.clear(), scanArgs.clear(), closes.clear(), stages.clear(), cases.clear();
+        descriptor = 2;
+        EXPECT_EQ(Run(), ~0u);
+        EXPECT_EQ(Status(), 15u);
+        EXPECT_TRUE(stopResults.empty()) << "no stop after the failed one";
+        EXPECT_EQ(sends, c.sends);
+        EXPECT_EQ(scanArgs, c.scanArgs);
+        EXPECT_EQ(closes, c.closes);
+        EXPECT_EQ(stages, c.stages);
+        EXPECT_EQ(Peek32(kSocketWord), ~0u) << "closed before the stop";
+        EXPECT_EQ(Peek8(kLinkFlags + kLinkSecondNetwork), c.secondNetwork);
+        EXPECT_EQ(Peek32(kCore + kCoreScanList), 0u) << "the buffers are released";
+        EXPECT_EQ(Peek32(kCore + kCoreJoinBuffer), 0u);
+        EXPECT_EQ(Peek8(kRequest + kTlibResult + 24), 0x5Au) << "no result composed";
+        EXPECT_TRUE(cases.empty()) << "the error table is not reached";
+    }
 }
 
 // A whole request over the library's real message layer: the hello, mask

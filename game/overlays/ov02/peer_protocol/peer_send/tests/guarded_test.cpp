@@ -58,7 +58,9 @@ TEST_F(TlibGuardedTest, SendsReportFailureAsMinus4AndBroadcastToAllOnes) {
     for (auto [answer, result] : std::vector<std::pair<u32, u32>>{{24, 24}, {0, 0}, {~0u, static_cast<u32>(-4)}}) {
         ForgetCalls();
         Returns(SockSendTo_routine.address, answer);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibSendTo_routine, {3, 0x02161000, 0, kBuf}, {24}).r0, result);
+        watch.ExpectUnchanged();
         const auto send = CallsTo(SockSendTo_routine.address);
         ASSERT_EQ(send.size(), 1u);
         EXPECT_EQ(std::vector<u32>({send[0].r0, send[0].r1, send[0].r2, send[0].r3, send[0].stack[0]}),
@@ -87,8 +89,10 @@ TEST_F(TlibGuardedTest, ForwardersRewriteTheirArguments) {
     const u32 kZero = 0x02390400, kDrop = 0x02390410;
     Plant32(0x02331360, kZero), Plant32(0x02331AA4, kDrop);
     Returns(kZero, 1), Returns(kDrop, 2);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(TlibForwardZero_routine, {5, 6}).r0, 1u);
     EXPECT_EQ(Call(TlibForwardDrop1_routine, {1, 2, 3, 4}).r0, 2u);
+    watch.ExpectUnchanged();
     const auto z = CallsTo(kZero), d = CallsTo(kDrop);
     EXPECT_EQ(std::vector<u32>({z.at(0).r0, z.at(0).r1}), (std::vector<u32>{5, 0}));
     EXPECT_EQ(std::vector<u32>({d.at(0).r0, d.at(0).r1, d.at(0).r2}), (std::vector<u32>{1, 3, 4}));

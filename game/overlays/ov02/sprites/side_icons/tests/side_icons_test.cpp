@@ -23,8 +23,10 @@ TEST_F(Ov2SideIconsTest, HandOverWordChoosesBuildRestyleOrNothing) {
         SCOPED_TRACE(word);
         calls.clear();
         Plant32(kStepControl + kStepPairA, word);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2SideIconsOpenIfMode_routine, {4});
         EXPECT_EQ(calls, expected);
+        watch.ExpectUnchanged();
     }
 }
 

@@ -12,7 +12,9 @@ TEST_F(RelaysTest, PlainRelayPassesEveryRegister) {
     constexpr u32 kTarget = 0x02310000;
     Plant32(0x022F2190, kTarget);
     Spy(kTarget, [](u32* r) { r[0] = 3; });
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(CamRelayPlain_routine, {8, 9, 10, 11}).r0, 3u);
+    watch.ExpectUnchanged();
     const auto calls = CallsTo(kTarget);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].lr}),

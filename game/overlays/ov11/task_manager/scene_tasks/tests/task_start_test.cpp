@@ -48,14 +48,19 @@ TEST_F(SceneTaskStartTest, KindSelectsTheStartAndTheDefaultTask) {
         Put8(kKindRecord, c.modeByte);
         for (bool byDefault : {false, true}) {
             ForgetCalls();
-            Put8(kManager + kMgrDefaultPending, 0);
+            Put8(kManager + kMgrDefaultPending, 0x5A); // neither 0 nor 1: only the start marks it
+            MemoryWatch watch = WatchMemory();
             const auto result = Call(byDefault ? TaskStartDefaultByKind_routine : TaskObjStartByKind_routine, {0x77});
             EXPECT_EQ(result.r0, 0x40u) << "the entered routine's answer";
-            EXPECT_EQ(Peek8(kManager + kMgrDefaultPending), byDefault ? 0u : 1u);
-            EXPECT_EQ(CallOrder(), byDefault ? c.byDefault : c.start);
-            if (c.kind == 3 && (c.modeByte == 2 || c.modeByte == 3)) {
-                EXPECT_EQ(CallsTo(setCurrent)[0].r0, 0u) << "view mode 0";
-            }
+            if (byDefault)
+                watch.ExpectUnchanged();
+            else
+                watch.ExpectChanges({At8(kManager + kMgrDefaultPending, 1)});
+            // Every routine entered takes no argument but the view mode 0 of the map screen's.
+            std::vector<fentest::CallRow> rows;
+            for (u32 address : byDefault ? c.byDefault : c.start)
+                rows.push_back({address, address == setCurrent ? fentest::ArgList{0} : fentest::ArgList{}});
+            ExpectCallList(rows);
         }
     }
 }

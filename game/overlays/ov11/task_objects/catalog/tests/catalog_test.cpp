@@ -58,11 +58,16 @@ TEST_F(CatalogTest, MarkToggleKeepsToTheLimit) {
                                         << c.others << " limit " << c.limit);
         ForgetCalls();
         SetCounts(6, c.limit);
+        PlantDistinct(Entry(0), 7 * kEntrySize, 0x31); // the spare bytes beside each mark
         for (u32 i = 0; i < 6; i++) SetEntry(i, 0, i, i == 2 ? c.marked : (i >= 3 && i < 3 + c.others));
         SetEntry(6, 0, 6, 1); // past the count: never counted
         Plant32(kObject + kObjPanelA, c.panel ? 0x02150000 : 0);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(CatalogMarkToggle_routine, {c.input}).r0, c.result);
-        EXPECT_EQ(Peek8(Entry(2) + kEntryMark), c.result ? c.markAfter : c.marked);
+        if (c.result)
+            watch.ExpectChanges({At8(Entry(2) + kEntryMark, c.markAfter)});
+        else
+            watch.ExpectUnchanged();
         const auto sounds = CallsTo(SndPlayFromIdTable_routine.address);
         ASSERT_EQ(sounds.size(), c.sound ? 1u : 0u);
         if (c.sound) {
@@ -118,14 +123,12 @@ TEST_F(CatalogTest, PairAddKeepsPairsDistinct) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " " << c.second << " n " << c.n);
-        const u32 before = Peek16(ids + 2 * c.n);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(CatalogPairAdd_routine, {c.id, c.second, c.n}).r0, c.added);
-        if (c.added) {
-            EXPECT_EQ(Peek16(ids + 2 * c.n), c.id & 0xFFFF);
-            EXPECT_EQ(Peek16(seconds + 2 * c.n), c.second);
-        } else {
-            EXPECT_EQ(Peek16(ids + 2 * c.n), before);
-        }
+        if (c.added)
+            watch.ExpectChanges({At16(ids + 2 * c.n, c.id & 0xFFFF), At16(seconds + 2 * c.n, c.second)});
+        else
+            watch.ExpectUnchanged();
     }
 }
 
@@ -148,12 +151,14 @@ TEST_F(CatalogTest, EntriesNameTheirIdsByKind) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.value);
         Put8(Entry(4) + kEntryMark, 1);
         Put8(Entry(4) + 5, 0xAA);
+        MemoryWatch set = WatchMemory();
         Call(CatalogEntrySet_routine, {4, c.kind, c.value});
-        EXPECT_EQ(Peek16(Entry(4) + kEntryKind), c.kind);
-        EXPECT_EQ(Peek16(Entry(4) + kEntryValue), c.value);
-        EXPECT_EQ(Peek8(Entry(4) + kEntryMark), 0u);
-        EXPECT_EQ(Peek8(Entry(4) + 5), 0xAAu) << "the spare byte stays";
+        // The spare byte +5 stays.
+        set.ExpectChanges({At16(Entry(4) + kEntryKind, c.kind), At16(Entry(4) + kEntryValue, c.value),
+                           At8(Entry(4) + kEntryMark, 0)});
+        MemoryWatch read = WatchMemory();
         EXPECT_EQ(Call(CatalogEntryId_routine, {4}).r0, c.id);
+        read.ExpectUnchanged();
     }
 }
 
@@ -169,14 +174,13 @@ TEST_F(CatalogTest, PanelsCloseOnlyWhenOpen) {
             ForgetCalls();
             Plant32(kObject + c.panel, open);
             Plant32(kObject + c.other, 0x02160000);
+            MemoryWatch watch = WatchMemory();
             Call(*c.close, {});
-            const auto closes = CallsTo(WinHPanelClose_routine.address);
-            ASSERT_EQ(closes.size(), open ? 1u : 0u);
-            if (open) {
-                EXPECT_EQ(closes[0].r0, kObject + c.panel);
-            }
-            EXPECT_EQ(Peek32(kObject + c.panel), 0u);
-            EXPECT_EQ(Peek32(kObject + c.other), 0x02160000u);
+            if (open)
+                ExpectCallList({{WinHPanelClose_routine.address, {kObject + c.panel}}});
+            else
+                ExpectCallList({});
+            watch.ExpectChanges({ZerosAt(kObject + c.panel, 4)}); // the other panel's word stays
         }
     }
 }

@@ -42,8 +42,9 @@ TEST_F(Ov11ListPickTest, QueryCopiesTheSlotAndAnswersOnceItIsNotPending) {
     for (s32 slot : {213, -1, 0, 212, 179, -213}) {
         Put16(kArgs + kArgsResult, static_cast<u32>(slot));
         Put16(kOut, 0x7777);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TaskListPickQuery_routine, {kOut}).r0, slot == 213 ? 0u : 1u) << slot;
-        EXPECT_EQ(S16(kOut), slot);
+        watch.ExpectChanges({At16(kOut, static_cast<u32>(slot))}); // a halfword, the poison above it kept
     }
 }
 

@@ -14,7 +14,9 @@ TEST_F(Ov11MemberOfferTest, OpenAJumpsToItsPoolRoutineWithModeThree) {
     Spy(kOpener, [](u32* r) { r[0] = 0x5A; });
     for (u32 flag : {0u, 1u}) {
         ForgetCalls();
+        MemoryWatch watch = WatchMemory();
         const auto out = Call(MemberOfferDlgOpenA_routine, {0x02180040, flag, 0xAAAA, 0xBBBB});
+        watch.ExpectUnchanged();
         const auto calls = CallsTo(kOpener);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),

@@ -24,7 +24,9 @@ TEST_F(ScreenRequestTest, VeneersHandTheirDescriptorOnAndKeepTheReturnAddress) {
         ForgetCalls();
         Plant32(veneer->address + 12, kTarget);
         Plant32(veneer->address + 16, 0x02121234);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*veneer, {0x99, 0x11, 0x22, 0x33}).r0, 0x51u);
+        watch.ExpectUnchanged();
         const auto calls = CallsTo(kTarget);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),

@@ -12,7 +12,9 @@ TEST_F(TaskQueriesTest, RecByte1AtCapFromOneHundred) {
     const u32 record = kData;
     for (auto [byte, capped] : {std::pair{0u, 0u}, {99u, 0u}, {100u, 1u}, {101u, 1u}, {255u, 1u}}) {
         Plant32(record, 0xFFFF00FF | byte << 8);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(RecByte1AtCap_routine, {record}).r0, capped) << byte;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -28,8 +30,10 @@ TEST_F(TaskQueriesTest, PromptResultMap) {
                                 {0x80000000u, 0x80000000u}}) {
         ForgetCalls();
         Returns(ChoicePromptUpdate_routine.address, prompt);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(PromptResultMap_routine, {kPrompt}).r0, task) << static_cast<s32>(prompt);
-        EXPECT_EQ(CallsTo(ChoicePromptUpdate_routine.address).at(0).r0, kPrompt);
+        watch.ExpectUnchanged();
+        ExpectCallList({{ChoicePromptUpdate_routine.address, {kPrompt}}});
     }
 }
 
@@ -37,9 +41,11 @@ TEST_F(TaskQueriesTest, PromptResultMap) {
 TEST_F(TaskQueriesTest, SceneFlagByteReadsThroughItsPoolWord) {
     Plant32(0x0230CCEC, kData + 3);
     Plant32(kData, 0xC8FFA5FF);
-    EXPECT_EQ(Call(SceneFlagByteB_routine, {}).r0, 0xC8u);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(SceneFlagByteB_routine, {0x5A5A5A5A}).r0, 0xC8u); // r0 planted other than the answer
+    watch.ExpectUnchanged();
     Plant32(kData, 0);
-    EXPECT_EQ(Call(SceneFlagByteB_routine, {}).r0, 0u);
+    EXPECT_EQ(Call(SceneFlagByteB_routine, {0x5A5A5A5A}).r0, 0u);
 }
 
 } // namespace
