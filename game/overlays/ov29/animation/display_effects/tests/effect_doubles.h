@@ -44,9 +44,12 @@ public:
     }
     static u32 Anchor(u32 id) { return 0x80u | (id & 0x7F); }
     // An effect record of overlay 10 holding `handle`, running or ended.
+    // It holds no resource of its own: its stop gives nothing back.
     void Running(u32 index, u32 handle, bool running = true) {
         Plant32(fxtest::RecAt(index) + 12, handle);
         Put8(fxtest::RecAt(index) + 96, running ? 0 : 1);
+        Plant32(fxtest::RecAt(index) + 8, 0); // kind 0, not a file animation
+        Put16(fxtest::RecAt(index) + 100, 0); // no resource handle
     }
 
     std::vector<Played> played;

@@ -126,10 +126,13 @@ protected:
             Plant32(kParticles + 24 * k + 8 * s + 4, subs[s].second);
         }
     }
-    // A running effect record of overlay 10 with `handle`.
+    // A running effect record of overlay 10 with `handle`, holding no
+    // resource of its own (kind 0, no resource handle).
     void Running(u32 index, u32 handle, bool running = true, s32 posMode = 0) {
         Plant32(fxtest::RecAt(index) + 12, handle);
         Put8(fxtest::RecAt(index) + 96, running ? 0 : 1);
+        Plant32(fxtest::RecAt(index) + 8, 0);
+        Put16(fxtest::RecAt(index) + 100, 0);
         Put8(fxtest::RecAt(index) + 40, static_cast<u32>(posMode));
     }
     u32 Block() { return Peek32(kAnchorRecord + 4); }

@@ -263,6 +263,7 @@ TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
 TEST_F(ThrownObjectTest, TheUsersActionTileDecidesWhetherId151Launches) {
     Stand(6, 13, 10);
     PutInst(D, 151);
+    Plant32(0x02325C74, 40);     // id 151's variant animation, of a record that shows
     SetMs8(kMsEventByteCD38, 1); // the action-tile index
     for (bool holds52 : {false, true}) {
         Put8(Data(user) + kDataHeldItem + kGameRecFlags, holds52 ? 1 : 0);

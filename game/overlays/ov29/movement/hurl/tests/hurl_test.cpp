@@ -27,12 +27,19 @@ class HurlTest : public MoveFixture {
 protected:
     void SetUp() override {
         MoveFixture::SetUp();
-        const u32 words[][2] = {{0x0231F544, kProtected}, {0x0231F548, kSame},
-                                {0x0231F54C, kSteps},     {0x0231F550, kModeStatePointerWord},
-                                {0x0231F554, kNoLanding}, {0x0231F558, kHurled},
-                                {0x0231F55C, kSound},     {0x0231F560, kSteps + 2},
-                                {0x0231F564, kDef},       {0x0231F568, kAmount},
-                                {0x0231F56C, kOtherB},    {0x02321248, kVeneerA}};
+        const u32 words[][2] = {{0x0231F544, kProtected},
+                                {0x0231F548, kSame},
+                                {0x0231F54C, kSteps},
+                                {0x0231F550, kModeStatePointerWord},
+                                {0x0231F554, kNoLanding},
+                                {0x0231F558, kHurled},
+                                {0x0231F55C, kSound},
+                                {0x0231F560, kSteps + 2},
+                                {0x0231F564, kDef},
+                                {0x0231F568, kAmount},
+                                {0x0231F56C, kOtherB},
+                                {0x02321248, kVeneerA},
+                                {0x022E9358, kModeStatePointerWord}}; // the area rectangle's mode state
         for (const auto& w : words) Plant32(w[0], w[1]);
         Put16(kAmount, 40);
         Ov29Double(kVeneerA);

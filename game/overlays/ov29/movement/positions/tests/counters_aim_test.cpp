@@ -58,6 +58,7 @@ protected:
         Put16(kEntity + 4, 10);
         Put16(kEntity + 6, 20);
         Plant32(kEntity + 0xB4, kDataBlock);
+        PlantZero(kDataBlock, kDataBytes); // no status holds the entity but the ones a test sets
         Put8(kDataBlock + kDataDirection, 2);
         Put16(kDataBlock + 0x5A, 0xFFFF);
         Put16(kDataBlock + 0x5C, 0xFFFF);

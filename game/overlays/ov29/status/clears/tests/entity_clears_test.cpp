@@ -135,6 +135,15 @@ TEST_F(EntityClearsTest, EachValueLogsItsTextAndTheByteEnds) {
         // slot) and the rebuilt mask are the only changes to the records.
         Put8(d + c.field - 1, 0x5A);
         Put8(d + c.field + 1, 0x5B);
+        // A neighbour that is a group of its own (+0xEE beside +0xEF) reads
+        // its value's entry past the fixture's few values: it shows its group.
+        for (u32 g = 0; g < std::size(kMaskGroups); g++)
+            for (u32 v : {0x5Au, 0x5Bu})
+                if (kMaskGroups[g] == c.field + (v == 0x5A ? -1 : 1)) {
+                    const u32 entry = Peek32(0x022E3D94 + 4 * g) + 8 * v;
+                    Plant32(entry, ov29status::GroupBit(g, v).low);
+                    Plant32(entry + 4, ov29status::GroupBit(g, v).high);
+                }
         Put8(d + kDataE0Slot, 3);
         std::unique_ptr<ov29watch::RecordWatch> watch(
             new ov29watch::RecordWatch(*nds, {{e, kGridEntityBytes}, {d, kDataBytes}}));

@@ -19,6 +19,7 @@ using namespace status_gate_fixture;
 
 constexpr u32 kAlready = 0x7601, kFail = 0x7602, kSet = 0x7603;
 constexpr u32 kQualifyOffset = 0x2C000; // the candidates' qualifying halfwords, 8 bytes apart
+constexpr u32 kSideTable = 0x02252000;
 
 class TargetKindChangeTest : public StatusGateFixture {
 protected:
@@ -29,6 +30,9 @@ protected:
                                              {0x022E7CF8, kQualifyOffset}, {0x0205449C, 10000},
                                              {0x022F94E0, 9000},           {0x022F94E8, 9100}};
         for (auto [pool, value] : words) Plant32(pool, value);
+        // The kinds' side table of the candidate filter: every kind of no blocks.
+        Plant32(0x02052818, kSideTable);
+        PlantZero(kSideTable, 2 * 600);
         user = Put(1);
         target = Put(5);
         d = Data(target);

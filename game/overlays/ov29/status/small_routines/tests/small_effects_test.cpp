@@ -95,6 +95,10 @@ TEST_F(SmallEffectsTest, TheOtherSidesSeenEntitiesTakeTheRecordInSlotOrder) {
 
 TEST_F(SmallEffectsTest, TheStackingEntriesAndStatus104) {
     const u32 target = Healthy(6);
+    // Both entities' raising and lowering rows empty: level 0, and the
+    // first raising slot is the one filled.
+    for (u32 e : {actor, target}) PlantZero(Data(e) + 0x114, 10);
+    Plant32(0x02052870, kKindPointer); // the kinds' own level step, 0
     Call(LogThenStackStatusSelf_routine, {actor});
     // Its text, then the first raising slot filled (two turns and one) and
     // the level it gives, 1.
