@@ -63,9 +63,11 @@ TEST_F(QueueTest, InitialisationAllocatesClearedArrays) {
     EXPECT_EQ(Peek32(kStage + kStageBase), kStageBaseOffset);
     EXPECT_EQ(Bytes(Buffer(), 0x4000), std::vector<u8>(0x4000, 0));
     EXPECT_EQ(Bytes(Peek32(kStage + kStageDirty), 32), std::vector<u8>(32, 0));
-    // Rows round toward zero.
+    // Rows round toward zero; each block is sized by its own count, memory kind 0 (size, kind).
     Call(PaletteStageInit_routine, {0x021D3000, kQueue, 0, 0}, {300});
     EXPECT_EQ(Peek32(0x021D3000 + kStageRows), 1u);
+    Call(XferQueueInit_routine, {0x021D3100, 0, 0, 5});
+    ExpectCallsTo(MemAlloc_routine, {{600, 0}, {1, 0}, {5 * kRequestSize, 0}});
 }
 
 TEST_F(QueueTest, RequestsRunInOrderByMode) {
