@@ -322,11 +322,9 @@ TEST_F(SndClientTest, StopAllEndsCThenAAndBThenTheSequences) {
     EXPECT_EQ(Rd16(kClient + kIdC), kIdleC);
     EXPECT_EQ(Rd(kClient + kCActive), 0u);
     EXPECT_EQ(Rd(kClient + kStateA), kPlaying) << "not ended yet: the update releases it";
-    const auto stops = CallsTo(SndDedicatedStop_routine.address);
-    ASSERT_EQ(stops.size(), 2u);
-    EXPECT_EQ(stops[1].r0, 0x10001u);
-    ASSERT_FALSE(CallsTo(SndSongStopAll_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndSongStopAll_routine.address)[0].r0, 0u) << "every pooled song at once";
+    // (handle, fade 0): C first, then A.
+    ExpectCallsTo(SndDedicatedStop_routine.address, {{0x10003, 0}, {0x10001, 0}});
+    ExpectCallsTo(SndSongStopAll_routine.address, {{0}}); // every pooled song at once, no fade
     // A player that already ended is released in the pass.
     dedicatedState[0x10001] = 0;
     Run(SndClientStopAll_routine.address, {});

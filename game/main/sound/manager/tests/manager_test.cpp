@@ -260,11 +260,20 @@ TEST_F(SndManagerTest, RandomWordsFollowTheShiftXorStep) {
 }
 
 TEST_F(SndManagerTest, PauseStateAnswersOnlyAfterStartUp) {
+    PlantDistinct(kState + mgr::kErrorCode, 12, 8);
+    MemoryWatch before = WatchMemory();
     EXPECT_EQ(Run(SndMgrPauseState_routine.address, {}), err::kNotStarted);
-    EXPECT_EQ(Rd(kState + mgr::kErrorCode), err::kNotStarted);
-    Wr8(kState + mgr::kStarted, 1);
-    Wr8(kState + mgr::kPaused, 1);
-    EXPECT_EQ(Run(SndMgrPauseState_routine.address, {}), 1u);
+    before.ExpectChanges({At32(kState + mgr::kErrorCode, err::kNotStarted), At32(kState + mgr::kErrorDetail, 0),
+                          At32(kState + mgr::kErrorDetail2, 0)});
+    // Both bytes are signed: any started byte counts, the paused one comes back sign-extended.
+    for (u32 paused : {0u, 1u, 0xFFu}) {
+        SCOPED_TRACE(paused);
+        Wr8(kState + mgr::kStarted, 0x80);
+        Wr8(kState + mgr::kPaused, paused);
+        MemoryWatch after = WatchMemory();
+        EXPECT_EQ(Run(SndMgrPauseState_routine.address, {}), static_cast<u32>(static_cast<fen::s8>(paused)));
+        after.ExpectUnchanged();
+    }
 }
 
 TEST_F(SndManagerTest, SmallRoutinesReachedByAddress) {

@@ -68,24 +68,28 @@ TEST_F(SndTickTest, ChannelCountClearsTheTickStateAndPostsTheChannelCommands) {
 }
 
 TEST_F(SndTickTest, ChannelTableInitialisesEachUsableChannel) {
-    for (u32 i = 0; i < 4 * tick::kChannelSize; i += 4) Wr(kChannels + i, 0xA5A5A5A5);
+    PlantDistinct(kChannels, 4 * tick::kChannelSize, 5);
     Wr16(kHeader + tick::kHeaderChannels, 3);
     Wr(kTableBlock + tick::kTableWord1620, 0x77);
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     Run(SndChannelTableInit_routine.address, {});
+    // The three usable channels, the last one included; the fourth and the
+    // fields the table does not name stay.
+    std::vector<ChangedBytes> want;
+    std::vector<CallRow> calls;
     for (u32 i = 0; i < 3; i++) {
         const u32 c = kChannels + tick::kChannelSize * i;
-        EXPECT_EQ(Rd(c), 0u);
-        EXPECT_EQ(Rd16(c + 4) | Rd16(c + 6) | Rd8(c + 13) | Rd8(c + 14) | Rd16(c + 18) | Rd8(c + 22), 0u);
-        EXPECT_EQ(Rd16(c + tick::kChannelIndex), i);
-        EXPECT_EQ(Rd16(c + tick::kChannelBit), 1u << i);
-        EXPECT_EQ(Rd8(c + tick::kChannelPan), 64u);
-        EXPECT_EQ(Rd(c + 332) | Rd(c + 340) | Rd(c + 344), 0u);
-        EXPECT_EQ(Rd8(c + 12), 0xA5u) << "fields the table does not name stay";
-        EXPECT_EQ(CallsTo(SndEnvInit_routine.address)[i].r0, c + 60);
-        EXPECT_EQ(CallsTo(SndModClearOutputs_routine.address)[i].r0, c + 92);
+        want.insert(want.end(), {At32(c, 0), At16(c + 4, 0), At16(c + 6, 0), At16(c + tick::kChannelIndex, i),
+                                 At16(c + tick::kChannelBit, 1u << i), At8(c + 13, 0), At8(c + 14, 0),
+                                 At16(c + 18, 0), At8(c + 22, 0), At8(c + tick::kChannelPan, 64), At32(c + 332, 0),
+                                 At32(c + 340, 0), At32(c + 344, 0)});
+        calls.insert(calls.end(),
+                     {{SndEnvInit_routine.address, {c + 60}}, {SndModClearOutputs_routine.address, {c + 92}}});
     }
-    EXPECT_EQ(Rd(kChannels + 3 * tick::kChannelSize), 0xA5A5A5A5u) << "a fourth record untouched";
-    EXPECT_EQ(Rd(kTableBlock + tick::kTableWord1620), 0u);
+    want.push_back(At32(kTableBlock + tick::kTableWord1620, 0));
+    watch.ExpectChanges(want);
+    ExpectCallList(calls);
 }
 
 TEST_F(SndTickTest, TheSoundThreadNeedsAPriorityAndAStack) {
