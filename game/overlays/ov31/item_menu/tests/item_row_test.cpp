@@ -50,9 +50,8 @@ TEST_F(ItemRowTest, BagRowsAndTheirGreyedFlag) {
         for (u32 i = 0; i < 3; i++) {
             EXPECT_EQ(Row(static_cast<s32>(i)), c.rows[i]) << i;
             EXPECT_EQ(Flag(i), c.flags[i]) << i;
-            const auto text = CallsTo(Ov10ListEntryHook_routine.address);
-            ASSERT_EQ(text.size(), 1u);
-            EXPECT_EQ(text[0].r3, kRowArgument) << "the party ordinal map";
+            // (buffer, row, 1 for a normal row and 0 for a greyed one, the party ordinal map)
+            ExpectCallsTo(Ov10ListEntryHook_routine, {{kBuffer, i, c.flags[i] == 0 ? 1u : 0u, kRowArgument}});
         }
     }
 }
@@ -99,14 +98,11 @@ TEST_F(ItemRowTest, UnderfootRow) {
         EXPECT_EQ(Flag(kUnderfootRow), c.flag);
         EXPECT_EQ(Flag(0), c.row >= 0 ? 0u : 0xEEu) << "a bag row's own flag";
         EXPECT_TRUE(CallsTo(Ov10ListEntryHook_routine.address).empty());
-        const auto name = CallsTo(GameRecFormatName_routine.address);
-        ASSERT_EQ(name.size(), c.item ? 1u : 0u);
-        if (c.item) {
-            EXPECT_EQ(name[0].r1, kUnderfootItem);
-            EXPECT_EQ(name[0].r2, kNameFormat);
-            EXPECT_EQ(name[0].r3, 1u);
-            EXPECT_EQ(name[0].stack[0], 1u);
-        }
+        // (destination, record, spec, alternative style, wrap request)
+        if (c.item)
+            ExpectCallsTo(GameRecFormatName_routine, {{kBuffer, kUnderfootItem, kNameFormat, 1, 1}});
+        else
+            ExpectCallsTo(GameRecFormatName_routine, {});
     }
 }
 
