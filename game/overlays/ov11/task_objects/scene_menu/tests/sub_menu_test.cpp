@@ -42,10 +42,11 @@ TEST_F(Ov11SubMenuTest, AnAcceptedRequestClearsItsWord) {
 }
 
 TEST_F(Ov11SubMenuTest, ExitOrRequest) {
-    Plant32(kSceneMenuRec + kRecExitCode, 0);
+    Plant32(kSceneMenuRec + kRecExitCode, 0xC5B4A392); // every byte of the word is stored
     Plant32(kExitWord, 0x77);
+    MemoryWatch watch = WatchMemory();
     Call(SceneExitOrRequest_routine, {0xAB, 1});
-    EXPECT_EQ(Peek32(kSceneMenuRec + kRecExitCode), 1u);
+    watch.ExpectChanges({At32(kSceneMenuRec + kRecExitCode, 1)}); // the exit word kept
     EXPECT_FALSE(Requested(kExitDesc)) << "the scene ends without a request";
     EXPECT_EQ(Peek32(kExitWord), 0x77u);
     Call(SceneExitOrRequest_routine, {0xAB, 0});
