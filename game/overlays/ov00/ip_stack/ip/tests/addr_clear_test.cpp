@@ -54,16 +54,13 @@ TEST_F(IpAddrClearTest, WithoutAnAddressOnlyTheStatusAndAddressFieldsChange) {
     SetField(kIpOwnAddr, 0);
     Threads({Thread(0), Thread(1), Thread(2), Thread(3)}, {4, 4, 4, 4}, {2, 2, 2, 2});
     Put16(kSlots + 4, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(IpAddrClear_routine, {3});
-    EXPECT_EQ(Field(kIpConfigStatus), 3u);
+    std::vector<fentest::ChangedBytes> changes{fentest::At32(kState + kIpConfigStatus, 3)};
     for (u32 f : {kIpOwnAddr, kIpNetMask, kIpGateway, kIpDnsServer1, kIpDnsServer2, kIpDhcpServer})
-        EXPECT_EQ(Field(f), 0u) << f;
-    EXPECT_EQ(Field(kIpBufFreeFn), kFreeFn);
-    EXPECT_EQ(Bytes(kCache, 96), Bytes_(96, 0x5A));
-    EXPECT_EQ(Peek8(Conn(0) + kIcState), 4u);
-    EXPECT_TRUE(wakes.empty());
-    EXPECT_TRUE(frees.empty());
-    EXPECT_TRUE(CallsTo(kClearFn).empty());
+        changes.push_back(fentest::At32(kState + f, 0));
+    watch.ExpectChanges(changes); // no cache, connection or buffer touched
+    ExpectCallList({});
 }
 
 TEST_F(IpAddrClearTest, LosingTheAddressClosesConnectionsAndWakesTheirOwners) {
@@ -74,27 +71,23 @@ TEST_F(IpAddrClearTest, LosingTheAddressClosesConnectionsAndWakesTheirOwners) {
     Put16(kSlots + 1 * 56 + 4, 2), Plant32(kSlots + 1 * 56 + 52, 0x02160000);
     Put16(kSlots + 5 * 56 + 4, 1), Plant32(kSlots + 5 * 56 + 52, 0x02170000);
     Plant32(kSlots + 2 * 56 + 52, 0x02180000); // free: its stale buffer word is left alone
+    fentest::MemoryWatch watch = WatchMemory();
     Call(IpAddrClear_routine, {1});
-    EXPECT_EQ(Field(kIpConfigStatus), 1u);
-    EXPECT_EQ(Field(kIpOwnAddr), 0u);
-    EXPECT_EQ(Bytes(kCache, 96), Bytes_(96, 0)) << "the whole ARP cache";
-    EXPECT_EQ(Peek8(kCache + 96), 0x5A);
-    const u32 wantState[4] = {kIcClosed, kIcEcho, kIcDatagram, kIcEstablished};
-    const u32 wantWait[4] = {0, 0, 0, kIcWaitOpen};
-    for (u32 i = 0; i < 4; i++) {
-        EXPECT_EQ(Peek8(Conn(i) + kIcState), wantState[i]) << i;
-        EXPECT_EQ(Peek32(Conn(i) + kIcWaitReason), wantWait[i]) << i;
-    }
+    // The address fields as above; the whole ARP cache and not a byte past it; the established connection
+    // closed and its waits ended with the echo endpoint's; the two used
+    // reassembly slots freed.
+    std::vector<fentest::ChangedBytes> changes{
+        fentest::At32(kState + kIpConfigStatus, 1),  fentest::ZerosAt(kCache, 96),
+        fentest::At8(Conn(0) + kIcState, kIcClosed), fentest::At32(Conn(0) + kIcWaitReason, 0),
+        fentest::At32(Conn(1) + kIcWaitReason, 0),   fentest::At16(kSlots + 1 * 56 + 4, 0),
+        fentest::At16(kSlots + 5 * 56 + 4, 0)};
+    for (u32 f : {kIpOwnAddr, kIpNetMask, kIpGateway, kIpDnsServer1, kIpDnsServer2, kIpDhcpServer})
+        changes.push_back(fentest::At32(kState + f, 0));
+    watch.ExpectChanges(changes);
     EXPECT_EQ(wakes, (std::vector<u32>{Thread(0), Thread(1)}));
     EXPECT_EQ(frees, (std::vector<u32>{0x02160000, 0x02170000}));
-    EXPECT_EQ(Peek16(kSlots + 1 * 56 + 4), 0u);
-    EXPECT_EQ(Peek16(kSlots + 5 * 56 + 4), 0u);
     // The further table: (table, 0, 368) to the routine its word names.
-    const auto clears = CallsTo(kClearFn);
-    ASSERT_EQ(clears.size(), 1u);
-    EXPECT_EQ(clears[0].r0, kTable);
-    EXPECT_EQ(clears[0].r1, 0u);
-    EXPECT_EQ(clears[0].r2, 368u);
+    ExpectCallsTo(kClearFn, {{kTable, 0, 368}});
 }
 
 } // namespace

@@ -12,6 +12,13 @@ using Bytes_ = std::vector<u8>;
 class IpChecksumTest : public IpTest {
 protected:
     static constexpr u32 kBuf = 0x02110000, kIp = 0x02111000, kSeg = 0x02111100;
+    // The checksum routines only read: each call also shows it stored nothing.
+    fentest::GuestCallResult Sum(const fen::Routine& routine, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const fentest::GuestCallResult out = Call(routine, args);
+        watch.ExpectUnchanged();
+        return out;
+    }
 };
 
 // RFC 1071's own example (section 3) and an IPv4 header whose checksum field
@@ -44,7 +51,7 @@ TEST_F(IpChecksumTest, SumMatchesTheBookAtEitherAlignment) {
             SCOPED_TRACE(testing::Message() << c.bytes.size() << " bytes at " << std::hex << at);
             Fill(at, static_cast<u32>(c.bytes.size()) + 2, 0xA5); // what follows is not summed
             PlantBytes(at, c.bytes);
-            EXPECT_EQ(Call(IpChecksumAdd_routine, {at, static_cast<u32>(c.bytes.size()), c.initial}).r0, c.sum);
+            EXPECT_EQ(Sum(IpChecksumAdd_routine, {at, static_cast<u32>(c.bytes.size()), c.initial}).r0, c.sum);
         }
     }
 }
@@ -56,8 +63,8 @@ TEST_F(IpChecksumTest, SumsChainAcrossBuffers) {
     Bytes_ ab = a;
     ab.insert(ab.end(), b.begin(), b.end());
     PlantBytes(kBuf, a), PlantBytes(kBuf + 0x101, b);
-    const u32 first = Call(IpChecksumAdd_routine, {kBuf, 14, 0}).r0;
-    EXPECT_EQ(Call(IpChecksumAdd_routine, {kBuf + 0x101, 33, first}).r0, OnesSum(ab));
+    const u32 first = Sum(IpChecksumAdd_routine, {kBuf, 14, 0}).r0;
+    EXPECT_EQ(Sum(IpChecksumAdd_routine, {kBuf + 0x101, 33, first}).r0, OnesSum(ab));
 }
 
 TEST_F(IpChecksumTest, FinishComplementsAndNeverGivesZero) {
@@ -65,18 +72,18 @@ TEST_F(IpChecksumTest, FinishComplementsAndNeverGivesZero) {
         u32 sum, out;
     };
     for (const Case& c : {Case{0x0000, 0xFFFF}, Case{0xFFFF, 0xFFFF}, Case{0x1234, 0xEDCB}, Case{0xFFFE, 0x0001}})
-        EXPECT_EQ(Call(IpChecksumFinish_routine, {c.sum}).r0, c.out) << std::hex << c.sum;
+        EXPECT_EQ(Sum(IpChecksumFinish_routine, {c.sum}).r0, c.out) << std::hex << c.sum;
 }
 
 TEST_F(IpChecksumTest, ChecksumOfAHeaderAndOfItsCheckedForm) {
     PlantBytes(kBuf, kIpv4Header);
-    EXPECT_EQ(Call(IpChecksum_routine, {kBuf, 20}).r0, 0xB861u);
+    EXPECT_EQ(Sum(IpChecksum_routine, {kBuf, 20}).r0, 0xB861u);
     // With the checksum in place the sum is 0xFFFF, whose complement 0 goes
     // out as 0xFFFF.
     Put8(kBuf + 10, 0xB8), Put8(kBuf + 11, 0x61);
-    EXPECT_EQ(Call(IpChecksum_routine, {kBuf + 0, 20}).r0, 0xFFFFu);
+    EXPECT_EQ(Sum(IpChecksum_routine, {kBuf + 0, 20}).r0, 0xFFFFu);
     PlantBytes(kBuf + 0x41, kIpv4Header);
-    EXPECT_EQ(Call(IpChecksum_routine, {kBuf + 0x41, 20}).r0, 0xB861u);
+    EXPECT_EQ(Sum(IpChecksum_routine, {kBuf + 0x41, 20}).r0, 0xB861u);
 }
 
 // A segment of `protocol` from 10.0.0.2 to 10.0.0.1 with its checksum (at
@@ -107,14 +114,14 @@ TEST_F(IpChecksumTest, PseudoHeaderCheckAcceptsRightSegmentsOnly) {
         Bytes_ seg = Segment(c.protocol, c.field, c.dataBytes);
         const u32 len = static_cast<u32>(seg.size());
         PlantBytes(kSeg, seg);
-        EXPECT_EQ(Call(IpPseudoChecksumCheck_routine, {kSeg, len, kIp, c.protocol}).r0, 0u);
+        EXPECT_EQ(Sum(IpPseudoChecksumCheck_routine, {kSeg, len, kIp, c.protocol}).r0, 0u);
         // The other protocol, a changed address or a changed byte fails.
-        EXPECT_EQ(Call(IpPseudoChecksumCheck_routine, {kSeg, len, kIp, 23 - c.protocol}).r0, 1u);
+        EXPECT_EQ(Sum(IpPseudoChecksumCheck_routine, {kSeg, len, kIp, 23 - c.protocol}).r0, 1u);
         Put8(kIp + 19, 3);
-        EXPECT_EQ(Call(IpPseudoChecksumCheck_routine, {kSeg, len, kIp, c.protocol}).r0, 1u);
+        EXPECT_EQ(Sum(IpPseudoChecksumCheck_routine, {kSeg, len, kIp, c.protocol}).r0, 1u);
         Put8(kIp + 19, 1);
         Put8(kSeg + len - 1, seg[len - 1] ^ 0x40);
-        EXPECT_EQ(Call(IpPseudoChecksumCheck_routine, {kSeg, len, kIp, c.protocol}).r0, 1u);
+        EXPECT_EQ(Sum(IpPseudoChecksumCheck_routine, {kSeg, len, kIp, c.protocol}).r0, 1u);
     }
 }
 
@@ -130,7 +137,7 @@ TEST_F(IpChecksumTest, MacAddressesCompareByHalfwords) {
         Bytes_ other = mac;
         other[c.at] = c.value;
         PlantBytes(kBuf + 0x10, other);
-        EXPECT_EQ(Call(MacAddrDiffers_routine, {kBuf, kBuf + 0x10}).r0, c.differs) << c.at;
+        EXPECT_EQ(Sum(MacAddrDiffers_routine, {kBuf, kBuf + 0x10}).r0, c.differs) << c.at;
     }
 }
 

@@ -29,20 +29,14 @@ TEST_F(IpLinkOutputTest, SendsFromTheOwnAddressAndRecordsTheOutcome) {
             sourceSeen = Bytes(kFrame + 6, 6);
             return c.result;
         });
+        fentest::MemoryWatch watch = WatchMemory();
         Call(LinkOutput_routine, {kFrame, c.length, c.second, c.secondLength});
-        const auto calls = CallsTo(LinkSend_routine.address);
-        ASSERT_EQ(calls.size(), 1u);
         // (destination MAC, body from the source address on, its length,
         // second part, stack word 0 its length)
-        EXPECT_EQ(calls[0].r0, kFrame);
-        EXPECT_EQ(calls[0].r1, kFrame + 6);
-        EXPECT_EQ(calls[0].r2, c.length - 6);
-        EXPECT_EQ(calls[0].r3, c.second);
-        EXPECT_EQ(calls[0].stack[0], c.secondLength);
+        ExpectCallList({{LinkSend_routine.address, {kFrame, kFrame + 6, c.length - 6, c.second, c.secondLength}}});
         EXPECT_EQ(sourceSeen, std::vector<u8>(kMac, kMac + 6));
-        EXPECT_EQ(Bytes(kFrame, 6), std::vector<u8>(6, 0x11)) << "the destination stays";
-        EXPECT_EQ(Peek8(kFrame + 12), 0x11);
-        EXPECT_EQ(Peek8(kSendFailed), c.failed);
+        // The source address and the outcome only: the destination and the type stay.
+        watch.ExpectChanges({{kFrame + 6, std::vector<u8>(kMac, kMac + 6)}, fentest::At8(kSendFailed, c.failed)});
         fentest::callLog.calls.clear();
     }
 }

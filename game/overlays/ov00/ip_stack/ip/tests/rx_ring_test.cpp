@@ -42,11 +42,12 @@ TEST_F(IpRxRingTest, GetReturnsTheFrameOfTheRecordAtTheReadOffset) {
         if (c.marker != ~0u) Put16(kRing + c.marker, 0);
         Put16(kRing + c.recordAt, c.recordSize);
         Plant32(kLenWord, 0xDEAD);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(RxRingGet_routine, {kLenWord}).r0, kRing + c.recordAt + 2);
-        EXPECT_EQ(Peek32(kLenWord), c.recordSize - 2);
-        EXPECT_EQ(Field(kIpRxRead), c.readAfter);
-        EXPECT_EQ(Field(kIpRxWrite), c.write);
-        EXPECT_EQ(Field(kIpRxWaiter), 0u);
+        // The length and, past a wrap marker, the read offset; the write offset,
+        // the waiter and the ring itself stay.
+        watch.ExpectChanges(
+            {fentest::At32(kLenWord, c.recordSize - 2), fentest::At32(kState + kIpRxRead, c.readAfter)});
     }
 }
 
@@ -58,8 +59,10 @@ TEST_F(IpRxRingTest, ReleaseConsumesTheRecordAndWrapsAtTheEnd) {
                           Case{0x0FD, 0xD0, 0x2C, 0xFC}, Case{0x0FC, 0xD0, 0x2E, 0x00}}) {
         Ring(c.size, c.read, 0x40);
         Put16(kRing + c.read, c.recordSize);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(RxRingRelease_routine, {});
-        EXPECT_EQ(Field(kIpRxRead), c.readAfter) << std::hex << c.read;
+        SCOPED_TRACE(testing::Message() << std::hex << c.read);
+        watch.ExpectChanges({fentest::At32(kState + kIpRxRead, c.readAfter)});
     }
 }
 

@@ -18,6 +18,13 @@ constexpr u32 kLimitA = 0x023E0000, kLimitB = 0x037F8000, kHeaderAt = 0x027FFE00
 
 class WlSlotsTest : public WlTest {
 protected:
+    // A check or reader's result, and that it stored nothing.
+    u32 Quiet(u32 address, std::initializer_list<u32> args) {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Run(address, args);
+        watch.ExpectUnchanged();
+        return result;
+    }
     void SetUp() override {
         WlTest::SetUp();
         Started();
@@ -145,32 +152,36 @@ TEST_F(WlSlotsTest, RangesAreCheckedByKind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << std::hex << c.dest << " " << c.size);
         Wr(kKinds, c.kind);
-        EXPECT_EQ(Run(WlSegmentRangeOk_routine.address, {0, c.dest, c.size}), c.ok);
+        EXPECT_EQ(Quiet(WlSegmentRangeOk_routine.address, {0, c.dest, c.size}), c.ok);
     }
     // The main-memory check on its own takes kind 1 up to 0x02300000 wherever it starts.
     Wr(kKinds, 1);
-    EXPECT_EQ(Run(WlSegmentRangeOk9_routine.address, {0, 0x02000000, 0x300000}), 1u);
-    EXPECT_EQ(Run(WlSegmentRangeOk9_routine.address, {0, 0x02000000, 0x300001}), 0u);
+    EXPECT_EQ(Quiet(WlSegmentRangeOk9_routine.address, {0, 0x02000000, 0x300000}), 1u);
+    EXPECT_EQ(Quiet(WlSegmentRangeOk9_routine.address, {0, 0x02000000, 0x300001}), 0u);
 }
 
 TEST_F(WlSlotsTest, TheRunningTestTextLengthAndAnnounceList) {
     for (u32 running : {0u, 1u, 2u}) {
         nds->ARM9Write8(kCtl + kWcRunning, static_cast<u8>(running));
-        EXPECT_EQ(Run(WlIsRunning_routine.address, {}), running == 1 ? 1u : 0u) << running;
+        EXPECT_EQ(Quiet(WlIsRunning_routine.address, {}), running == 1 ? 1u : 0u) << running;
     }
     for (u32 n : {0u, 1u, 48u}) {
         for (u32 i = 0; i < n; i++) Wr16(kText + 2 * i, 'a' + i % 26);
         Wr16(kText + 2 * n, 0);
-        EXPECT_EQ(Run(WlStrLen16_routine.address, {kText}), n);
+        EXPECT_EQ(Quiet(WlStrLen16_routine.address, {kText}), n);
     }
     const u32 a = 0x02195000, b = 0x02196000, c = 0x02197000;
     for (u32 area : {a, b, c}) Wr(area + kWaListLink, 0xDEADBEEF);
     Wr(kList + kWlListHead, 0);
-    for (u32 area : {a, b, c}) Run(WlSlotListAppend_routine.address, {area});
-    EXPECT_EQ(Rd(kList + kWlListHead), a);
-    EXPECT_EQ(Rd(a + kWaListLink), b);
-    EXPECT_EQ(Rd(b + kWaListLink), c);
-    EXPECT_EQ(Rd(c + kWaListLink), 0u);
+    // Each append ends the new area's link and hangs it on the head or the last area.
+    const struct {
+        u32 area, linkedFrom;
+    } appends[] = {{a, kList + kWlListHead}, {b, a + kWaListLink}, {c, b + kWaListLink}};
+    for (const auto& p : appends) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(WlSlotListAppend_routine.address, {p.area});
+        watch.ExpectChanges({fentest::At32(p.area + kWaListLink, 0), fentest::At32(p.linkedFrom, p.area)});
+    }
 }
 
 } // namespace

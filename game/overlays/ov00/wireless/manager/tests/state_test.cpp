@@ -149,16 +149,14 @@ TEST_F(WlStateTest, ASecondStartWhileStartedIsRefusedAndChangesNothing) {
     Started();
     Wr16(kCtl + kWcUnitSize, 300);
     Wr(kCtl + kWcUserWord, 0x77);
-    const std::vector<u8> ctl = Bytes(kCtl, kWlCtlBytes), work = Bytes(kWork, kWlWorkBytes);
-    const std::vector<u8> table = Bytes(kStartTable, 16);
-
-    EXPECT_EQ(Start(kWorkArea + 0x100, kNameRecord, 1, 2, 1), 2u);
-    EXPECT_EQ(Rd(kGlobals + kWgCtl), kCtl);
-    EXPECT_EQ(Rd(kGlobals + kWgWork), kWork);
-    EXPECT_EQ(Rd16(kGlobals + kWgDmaChannel), 3);
-    EXPECT_EQ(Bytes(kCtl, kWlCtlBytes), ctl);
-    EXPECT_EQ(Bytes(kWork, kWlWorkBytes), work);
-    EXPECT_EQ(Bytes(kStartTable, 16), table);
+    {
+        // Not a byte anywhere: the globals, blocks and start table stay. The
+        // stack word Start places is planted first so that it shows no change.
+        Wr(kStackTop - 8, 1);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Start(kWorkArea + 0x100, kNameRecord, 1, 2, 1), 2u);
+        watch.ExpectUnchanged();
+    }
     EXPECT_TRUE(irqRestores.empty()) << "interrupts not touched";
 
     // Once the ended manager has cleared its started mark, a start lays the blocks out again.
@@ -174,7 +172,9 @@ TEST_F(WlStateTest, TheSpreadIsTheCounterAndAddressSumTimesSevenModuloTwenty) {
         SCOPED_TRACE(counter);
         Wr(kSpreadCounter, counter);
         const u32 t = (counter + 356) * 7;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(WlMacSpread_routine.address, {}), t % 20);
+        watch.ExpectUnchanged();
     }
 }
 
@@ -199,16 +199,19 @@ TEST_F(WlStateTest, SizesAreCheckedAgainstTheirBoundsAndTheBufferSum) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << " " << c.g << " " << c.b);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(WlSizesValid_routine.address, {c.a, c.g, c.b}), c.valid);
+        watch.ExpectUnchanged();
     }
 }
 
 TEST_F(WlStateTest, SizesAreSetOnlyWhileTheManagerIsNotRunning) {
     Started();
-    EXPECT_EQ(Run(WlSetSizes_routine.address, {300, 1}), 1u);
-    EXPECT_EQ(Rd16(kCtl + kWcUnitSize), 300);
-    EXPECT_EQ(Rd16(kCtl + kWcUnitLimit), 1);
-    EXPECT_EQ(Rd16(kCtl + kWcUnitCount), 8);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(WlSetSizes_routine.address, {300, 1}), 1u);
+        watch.ExpectChanges({fentest::At16(kCtl + kWcUnitSize, 300), fentest::At16(kCtl + kWcUnitLimit, 1)});
+    }
 
     const struct {
         const char* name;
@@ -219,10 +222,9 @@ TEST_F(WlStateTest, SizesAreSetOnlyWhileTheManagerIsNotRunning) {
         nds->ARM9Write8(kCtl + kWcRunning, static_cast<u8>(c.running));
         Wr16(kCtl + kWcUnitCount, 9);
         irqRestores.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(WlSetSizes_routine.address, {c.size, c.limit}), 0u);
-        EXPECT_EQ(Rd16(kCtl + kWcUnitSize), 300);
-        EXPECT_EQ(Rd16(kCtl + kWcUnitLimit), 1);
-        EXPECT_EQ(Rd16(kCtl + kWcUnitCount), 9);
+        watch.ExpectUnchanged();
         EXPECT_EQ(irqDepth, 0);
         EXPECT_EQ(irqRestores.size(), 1u);
     }
