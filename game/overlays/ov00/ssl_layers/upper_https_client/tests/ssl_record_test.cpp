@@ -5,6 +5,10 @@
 
 namespace upclient_test {
 namespace {
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 class UpSslFieldTest : public UpClientTest {
 protected:
@@ -22,27 +26,30 @@ TEST_F(UpSslFieldTest, FieldsOfOneToFourBytesTravelMostSignificantFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
         Fill(kOut, 8, 0xEE);
-        Call(SslPutUintBE_routine, {kOut, c.value, c.n});
-        std::vector<u8> expected = c.bytes;
-        expected.resize(8, 0xEE);
-        EXPECT_EQ(Bytes(kOut, 8), expected);
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(SslPutUintBE_routine, {kOut, c.value, c.n});
+            std::vector<ChangedBytes> changes;
+            for (u32 i = 0; i < c.bytes.size(); i++) changes.push_back(At8(kOut + i, c.bytes[i]));
+            watch.ExpectChanges(changes);
+        }
         // Read back from a view: the number, the view advanced by n.
         PlantBytes(kIn, c.bytes);
         ASSERT_EQ(Call(UpBufView_routine, {kOut, kView, kIn, c.n}).r0, 1u);
-        Plant32(kWord, 0);
+        PlantZero(kWord, 4); // the caller sets it to 0: the routine swaps the whole word over the bytes read
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SslGetUintBE_routine, {kView, kWord, c.n}).r0, 1u);
-        EXPECT_EQ(Peek32(kWord), c.n == 4 ? c.value : c.value & ((1u << 8 * c.n) - 1));
-        EXPECT_EQ(Peek32(kView + kUbReadPos), c.n);
+        watch.ExpectChanges(
+            {At32(kWord, c.n == 4 ? c.value : c.value & ((1u << 8 * c.n) - 1)), At32(kView + kUbReadPos, c.n)});
     }
-    Fill(kOut, 8, 0xEE);
-    Call(SslPutUintBE_routine, {kOut, 1, 5});
-    EXPECT_EQ(Bytes(kOut, 8), std::vector<u8>(8, 0xEE)) << "more than 4 bytes writes nothing";
     PlantBytes(kIn, {1, 2, 3, 4, 5});
     ASSERT_EQ(Call(UpBufView_routine, {kOut, kView, kIn, 3}).r0, 1u);
-    Plant32(kWord, 0);
+    Plant32(kWord, 0xA5A5A5A5);
+    MemoryWatch watch = WatchMemory();
+    Call(SslPutUintBE_routine, {kOut, 1, 5}); // more than 4 bytes writes nothing
     EXPECT_EQ(Call(SslGetUintBE_routine, {kView, kWord, 5}).r0, 0u);
     EXPECT_EQ(Call(SslGetUintBE_routine, {kView, kWord, 4}).r0, 0u) << "three bytes left";
-    EXPECT_EQ(Peek32(kView + kUbReadPos), 0u);
+    watch.ExpectUnchanged(); // neither the word nor the read position
 }
 
 TEST_F(UpSslFieldTest, TheReleaseHookFreesTheContextAndClearsTheSlot) {
@@ -52,12 +59,18 @@ TEST_F(UpSslFieldTest, TheReleaseHookFreesTheContextAndClearsTheSlot) {
     Plant32(req + kUhrSslStarted, 1);
     Plant32(req + kUhrSslCipherOn, 1);
     Plant32(req + kUhrSslMode, 1);
-    EXPECT_EQ(Call(SslContextFree_routine, {req, req + kUhrSslSlot}).r0, 1u);
-    EXPECT_EQ(live.count(context), 0u);
-    for (u32 field : {kUhrSslContext, kUhrSslStarted, kUhrSslCipherOn}) EXPECT_EQ(Peek32(req + field), 0u);
-    EXPECT_EQ(Peek32(req + kUhrSslMode), 1u) << "the mode is the request's, not the context's";
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SslContextFree_routine, {req, req + kUhrSslSlot}).r0, 1u);
+        EXPECT_EQ(live.count(context), 0u);
+        // The mode is the request's, not the context's: it stays.
+        watch.ExpectChanges(
+            {At32(req + kUhrSslContext, 0), At32(req + kUhrSslStarted, 0), At32(req + kUhrSslCipherOn, 0)});
+    }
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SslContextFree_routine, {req, req + kUhrSslSlot}).r0, 1u) << "nothing left to free";
     EXPECT_EQ(Call(SslContextFree_routine, {req, 0}).r0, 1u);
+    watch.ExpectUnchanged();
     EXPECT_EQ(CallsTo(kFreeHook).size(), 1u);
     // Released through the request's hook, as release does once the hook has run.
     Plant32(req + kUhrSslContext, Allocate(64));

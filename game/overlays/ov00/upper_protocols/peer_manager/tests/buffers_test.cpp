@@ -9,6 +9,10 @@
 namespace peermgr_buffers_test {
 namespace {
 using namespace peerlink_test;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kBuf = 0x02110000, kBlock = 0x02111000, kText = 0x02112000;
 
@@ -29,19 +33,22 @@ protected:
 };
 
 TEST_F(PeerBufferTest, InitTakesTheBlockOrReportsNoMemory) {
-    Fill(kBuf, 12, 0);
+    PlantDistinct(kBuf, 16, 4);
     Plant32(kBuf + kUpPeerBufPosition, 3);
-    EXPECT_EQ(Call(UpPeerBufferInit_routine, {kBuf, 0x10000}).r0, 1u);
-    EXPECT_EQ(CallsTo(kAllocHook).back().r0, 0x10000u);
-    EXPECT_EQ(live.count(Peek32(kBuf + kUpPeerBufData)), 1u) << "the block allocated";
-    EXPECT_EQ(Peek32(kBuf + kUpPeerBufCapacity), 0x10000u);
-    EXPECT_EQ(Peek32(kBuf + kUpPeerBufPosition), 3u) << "position untouched";
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpPeerBufferInit_routine, {kBuf, 0x10000}).r0, 1u);
+        EXPECT_EQ(CallsTo(kAllocHook).back().r0, 0x10000u);
+        const u32 block = Peek32(kBuf + kUpPeerBufData);
+        EXPECT_EQ(live.count(block), 1u) << "the block allocated";
+        watch.ExpectChanges({At32(kBuf + kUpPeerBufData, block), At32(kBuf + kUpPeerBufCapacity, 0x10000)});
+    }
 
-    Plant32(kBuf + kUpPeerBufData, 0x1234), Plant32(kBuf + kUpPeerBufCapacity, 0);
+    Plant32(kBuf + kUpPeerBufData, 0x1234), Plant32(kBuf + kUpPeerBufCapacity, 0x5A5A5A5A);
     failAt = allocations + 1;
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(UpPeerBufferInit_routine, {kBuf, 64}).r0, 0u);
-    EXPECT_EQ(Peek32(kBuf + kUpPeerBufData), 0u);
-    EXPECT_EQ(Peek32(kBuf + kUpPeerBufCapacity), 0u);
+    watch.ExpectChanges({At32(kBuf + kUpPeerBufData, 0)}); // no block: capacity and position kept
 }
 
 TEST_F(PeerBufferTest, SpaceIsSignedCapacityMinusPosition) {
@@ -51,29 +58,34 @@ TEST_F(PeerBufferTest, SpaceIsSignedCapacityMinusPosition) {
     for (const Case& c : cases) {
         Plant32(kBuf + kUpPeerBufCapacity, c.capacity);
         Plant32(kBuf + kUpPeerBufPosition, c.position);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(UpPeerBufferSpace_routine, {kBuf}).r0, c.space);
+        watch.ExpectUnchanged();
     }
 }
 
 TEST_F(PeerBufferTest, PutsAppendAtThePosition) {
     Setup(64, {1, 2});
+    PlantString(kText, "abc");
+    MemoryWatch watch = WatchMemory();
     Call(UpPeerBufferPutByte_routine, {kBuf, 0x1AB});
     Call(UpPeerBufferPutU16_routine, {kBuf, 0xFF1234});
-    PlantString(kText, "abc");
     Call(UpPeerBufferPutBytes_routine, {kBuf, kText, ~0u});
     Call(UpPeerBufferPutBytes_routine, {kBuf, kText + 1, 2});
-    EXPECT_EQ(Peek32(kBuf + kUpPeerBufPosition), 10u);
-    EXPECT_EQ(Bytes(kBlock, 11), (std::vector<u8>{1, 2, 0xAB, 0x12, 0x34, 'a', 'b', 'c', 'b', 'c', 0xEE}));
+    const std::vector<u8> put{0xAB, 0x12, 0x34, 'a', 'b', 'c', 'b', 'c'};
+    std::vector<ChangedBytes> changes{At32(kBuf + kUpPeerBufPosition, 10)};
+    for (u32 i = 0; i < put.size(); i++) changes.push_back(At8(kBlock + 2 + i, put[i]));
+    watch.ExpectChanges(changes); // the held bytes, the text and the block past the position as they were
 }
 
 TEST_F(PeerBufferTest, PutBytesOfNothingLeavesTheBuffer) {
     Setup(64, {9});
     PlantString(kText, "abc");
+    MemoryWatch watch = WatchMemory();
     for (auto [source, count] : {std::pair<u32, u32>{0, 3}, {kText, 0}, {0, ~0u}}) {
         Call(UpPeerBufferPutBytes_routine, {kBuf, source, count});
-        EXPECT_EQ(Peek32(kBuf + kUpPeerBufPosition), 1u);
     }
-    EXPECT_EQ(Peek8(kBlock + 1), 0xEEu);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(PeerBufferTest, RemoveClosesTheGap) {
