@@ -92,7 +92,8 @@ public:
     void ClearEntries() { self().Fill(EntryAddress(0), 32 * kGoalEntries, 0); }
     u32 EntryState(u32 i) { return self().Peek8(EntryAddress(i) + kEntryState); }
 
-    // The player's 50 game records: {flags, id} in order, the rest empty.
+    // The player's 50 game records: {flags, id} in order, the rest empty;
+    // array 0 is current (its slot word the first).
     static constexpr u32 kGameStateCell = 0x02160000, kGameState = 0x02160010, kGameRecs = 0x02161000;
     struct Rec {
         u32 flags;
@@ -102,6 +103,7 @@ public:
         self().Plant32(gamestate::kGameStatePool, kGameStateCell);
         self().Plant32(kGameStateCell, kGameState);
         self().Plant32(kGameState + gamestate::kCurrentArray, kGameRecs);
+        self().Put8(kGameState + gamestate::kCurrentIndex, 0);
         self().Fill(kGameRecs, 50 * 6, 0);
         u32 at = kGameRecs;
         for (const Rec& rec : recs) {

@@ -178,6 +178,7 @@ protected:
         Held(kHeldId);
         CacheLeader(leader);
         chosen = member[2];
+        PlantZero(kRecord, 4); // the record unmarked, its second byte 0
         Put16(kRecord + 4, 20);
         Forget();
     }

@@ -22,7 +22,7 @@ constexpr u32 kUpdate = UpdateEntityDisplay_routine.address, kLift = StepEntityL
               kMask = GetStatusMask_routine.address, kRecord = IconElementSetMask_routine.address,
               kPartyStep = PartyActorDisplayStep_routine.address, kQueue = TileGraphicsQueue_routine.address,
               kMarkers = DrawTileObjectMarkers_routine.address;
-constexpr u32 kIconVar = 0x02260000, kIcons = 0x02260100;
+constexpr u32 kIconVar = 0x02260000, kIcons = 0x02260100, kClosedTileWord = 0x02261000, kClosedTile = 0x02261010;
 
 class DisplayPassTest : public EntityFixture, public ov29display::WithEntityDisplay<DisplayPassTest> {
 protected:
@@ -105,6 +105,14 @@ TEST_F(DisplayPassTest, NormalFormServesEveryList) {
     Plant32(s7 + kEntKind, kKindObject3); // the second list takes no kind test
     Put16(Ms(kMsKind3Count), 3);
     Plant32(Kind3(0) + kEntKind, kKindObject3);
+    // Its tile off the grid: the default tile, closed, so nothing is queued.
+    Plant32(kTilePtrDefaultPool, kClosedTileWord);
+    Plant32(kClosedTileWord, kClosedTile);
+    PlantZero(kClosedTile, kTileBytes);
+    Put16(Kind3(0) + kEntTileX, static_cast<u32>(-1));
+    Put16(Kind3(0) + kEntTileY, static_cast<u32>(-1));
+    Plant32(Kind3(1) + kEntKind, 0); // free: queued all the same, and gone
+    Plant32(Kind3(2) + kEntKind, 0);
     Put8(Ms(kMsRestoreByte1A245), 2);
     Call(UpdateEntityDisplays_routine, {});
     const std::vector<Step> want = {

@@ -255,7 +255,6 @@ TEST_F(ScreenSequencesTest, SideWindowOpensOnceClosesOnceDraws) {
     // id and the line with the slot word.
     Forget();
     PlantGameRecs({});
-    Put8(kGameState + gamestate::kCurrentIndex, 0); // array 0 current: its slot word is the first
     Plant32(kGameState + gamestate::kSlotWords, 4321);
     HiddenWindow(kSideSlot, windows::kPanObjectSize);
     const u32 slot = kWindowSlots + windows::kSlotSize * kSideSlot;
