@@ -232,10 +232,42 @@ TEST_F(FadeTest, HoldingRampsKeepShowingTheTarget) {
     EXPECT_EQ(State(), 5u);
     EXPECT_EQ(Ramp(4), (std::vector<s32>{40, 20, 0, 0}));
     for (u32 state : {0u, 6u, 0xFFFFFFFFu}) {
-        Set(0, state, 3, 3, 0, 10, 10);
+        Distinct(10, 5);
+        Plant32(kFade + 4, state);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FadeStep_routine, {kFade}).r0, 0u) << state;
-        EXPECT_EQ(Level(), 10);
+        watch.ExpectUnchanged();
     }
+    // One step on a distinct record: the count and the level alone, the state only where a ramp ends.
+    struct Step {
+        u32 state, remaining;
+        s32 delta, level;
+        u32 stateAfter;
+    };
+    const Step steps[] = {
+        {2, 3, 256, -118, 2}, // target 10 - 256 * 2 / 4
+        {3, 3, -3, 9, 3},     // -3 * 2 / 4 rounds toward zero: target - 1
+        {4, 3, -3, 11, 4},    {5, 3, 256, 138, 5}, {2, 1, 256, 10, 0},
+        {3, 0, 256, 10, 0},   {4, 1, 256, 10, 4},  {5, 1, 256, 10, 5},
+    };
+    for (const Step& c : steps) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " remaining " << c.remaining);
+        Distinct(-200, 6);
+        Plant32(kFade + 4, c.state), Plant32(kFade + 8, c.remaining), Plant32(kFade + 12, 4);
+        Put16(kFade + 16, 10), Put16(kFade + 18, static_cast<u32>(c.delta));
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FadeStep_routine, {kFade}).r0, 1u);
+        std::vector<ChangedBytes> changes = {At32(kFade + 8, c.remaining - 1),
+                                             At16(kFade + 20, static_cast<u32>(c.level))};
+        if (c.stateAfter != c.state) changes.push_back(At32(kFade + 4, c.stateAfter));
+        watch.ExpectChanges(changes);
+    }
+    // Shown once: back to idle, nothing else.
+    Distinct(7, 7);
+    Plant32(kFade + 4, 1);
+    MemoryWatch once = WatchMemory();
+    EXPECT_EQ(Call(FadeStep_routine, {kFade}).r0, 1u);
+    once.ExpectChanges({At32(kFade + 4, 0)});
 }
 
 TEST_F(FadeTest, UpdateInstallsEachEffectWithItsLevelAndColour) {
