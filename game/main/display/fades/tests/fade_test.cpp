@@ -406,31 +406,27 @@ TEST_F(FadeTest, StartStopAndQueries) {
 
 TEST_F(FadeTest, VeneersContinueInTheirPoolRoutinesWithTheirRegisters) {
     for (u32 a : {kDetach, kActiveA, kActiveB, kVeneer, kVeneerB}) Spy(a);
-    Plant32(kFade, 0);
+    Distinct(0, 8);
+    MemoryWatch watch = WatchMemory();
     Call(FadeDetachWork_routine, {kFade, kWork, 5, 6});
-    Call(FadeSetActiveA_routine, {kFade, 20, 7, 8});
-    EXPECT_EQ(Peek32(kFade), 1u);
-    Plant32(kFade, 0);
-    Call(FadeSetActiveB_routine, {kFade, 1, 20, 9});
-    EXPECT_EQ(Peek32(kFade), 1u);
+    watch.ExpectUnchanged();
+    // The two starters mark the fade a darkening and nothing else.
+    for (const fen::Routine* starter : {&FadeSetActiveA_routine, &FadeSetActiveB_routine}) {
+        Distinct(0, 9);
+        MemoryWatch active = WatchMemory();
+        if (starter == &FadeSetActiveA_routine)
+            Call(*starter, {kFade, 20, 7, 8});
+        else
+            Call(*starter, {kFade, 1, 20, 9});
+        active.ExpectChanges({At32(kFade, 1)});
+    }
     Call(FadeVeneer_routine, {1, 2, 3, 4});
     Call(FadeVeneerB_routine, {kFade, 0x1111, 0xABCD1234, 4});
-    ASSERT_EQ(calls.size(), 5u);
-    // clang-format off
-    const u32 want[5][5] = {
-        {kDetach, kFade + 28, kWork, 5, 6},     {kActiveA, kFade, 20, 1, 8},
-        {kActiveB, kFade, 1, 20, 1},            {kVeneer, 1, 2, 3, 4},
-        {kVeneerB, kFade, 0x1234, 0x1111, 0x12340000},
-    };
-    // clang-format on
-    for (u32 i = 0; i < 5; i++) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(calls[i].address, want[i][0]);
-        EXPECT_EQ(calls[i].r0, want[i][1]);
-        EXPECT_EQ(calls[i].r1, want[i][2]);
-        EXPECT_EQ(calls[i].r2, want[i][3]);
-        EXPECT_EQ(calls[i].r3, want[i][4]);
-    }
+    ExpectCallList({{kDetach, {kFade + 28, kWork, 5, 6}},
+                    {kActiveA, {kFade, 20, 1, 8}},
+                    {kActiveB, {kFade, 1, 20, 1}},
+                    {kVeneer, {1, 2, 3, 4}},
+                    {kVeneerB, {kFade, 0x1234, 0x1111, 0x12340000}}});
 }
 
 // A darkening fade over four frames on a real work record, frame by frame
