@@ -83,6 +83,16 @@ protected:
         Put16(kFade + 18, static_cast<u16>(delta));
         Put16(kFade + 20, static_cast<u16>(level));
     }
+    // A record whose every field differs, at `level`: a store to the wrong field or of the wrong width shows.
+    void Distinct(s32 level, u32 seed) {
+        PlantDistinct(kFade, 28, seed);
+        Put16(kFade + 20, static_cast<u16>(level));
+    }
+    // The fields a ramp's start sets: state, both frame counts, target and delta.
+    static std::vector<ChangedBytes> RampFields(u32 state, u32 frames, s32 target, u32 delta) {
+        return {At32(kFade + 4, state), At32(kFade + 8, frames), At32(kFade + 12, frames),
+                At16(kFade + 16, static_cast<u32>(target)), At16(kFade + 18, delta)};
+    }
     // Levels after each FadeStep until it returns 0 (at most `limit` steps).
     std::vector<s32> Ramp(u32 limit) {
         std::vector<s32> levels;
@@ -132,19 +142,19 @@ TEST_F(FadeTest, RampsFollowHandComputedLevelTables) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Set(0, 0, 0, 0, 0, 0, c.startLevel);
-        for (int i = 4; i < 13; i++) nds->arm9.R[i] = 0x00AB0000 + i; // registers the starters do not take
+        Distinct(c.startLevel, 1);
         std::vector<u32> a = c.args;
+        MemoryWatch watch = WatchMemory();
         if (a.size() == 2)
             Call(*c.starter, {a[0], a[1]});
         else if (a.size() == 3)
             Call(*c.starter, {a[0], a[1], a[2]});
         else
             Call(*c.starter, {a[0], a[1], a[2], a[3]});
-        EXPECT_EQ(State(), c.state);
-        EXPECT_EQ(Peek16(kFade + 18), c.delta);
-        EXPECT_EQ(Peek32(kFade + 8), c.total);
-        EXPECT_EQ(Peek32(kFade + 12), c.total);
+        std::vector<ChangedBytes> changes = RampFields(c.state, c.total, c.levels.back(), c.delta);
+        // A range is a darkening from its first level.
+        if (a.size() == 4) changes.insert(changes.end(), {At32(kFade + 0, 1), At16(kFade + 20, a[2])});
+        watch.ExpectChanges(changes);
         EXPECT_EQ(Ramp(40), c.levels);
         EXPECT_EQ(State(), 0u);
     }
@@ -168,13 +178,14 @@ TEST_F(FadeTest, StartersSetTheLevelAtOnceWithoutFramesOrDistance) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Set(0, 0, 9, 9, 0, 0, c.startLevel);
+        Distinct(c.startLevel, 2);
+        MemoryWatch watch = WatchMemory();
         Call(*c.starter, {kFade, c.a1, c.a2});
-        EXPECT_EQ(Level(), c.level);
-        EXPECT_EQ(static_cast<s16>(Peek16(kFade + 16)), c.level);
-        EXPECT_EQ(State(), 1u);
-        EXPECT_EQ(Peek32(kFade + 8), 0u);
-        EXPECT_EQ(Peek32(kFade + 12), 0u);
+        std::vector<ChangedBytes> changes = {At32(kFade + 4, 1), At32(kFade + 8, 0), At32(kFade + 12, 0),
+                                             At16(kFade + 16, static_cast<u32>(c.level)),
+                                             At16(kFade + 20, static_cast<u32>(c.level))};
+        if (c.starter == &FadeToNormalHold_routine) changes.push_back(At32(kFade + 0, 1)); // a darkening
+        watch.ExpectChanges(changes);
         EXPECT_EQ(Call(FadeIsActive_routine, {kFade}).r0, 1u);
         EXPECT_EQ(Ramp(5), std::vector<s32>{c.level});
         EXPECT_EQ(Call(FadeIsActive_routine, {kFade}).r0, 0u);
@@ -221,10 +232,42 @@ TEST_F(FadeTest, HoldingRampsKeepShowingTheTarget) {
     EXPECT_EQ(State(), 5u);
     EXPECT_EQ(Ramp(4), (std::vector<s32>{40, 20, 0, 0}));
     for (u32 state : {0u, 6u, 0xFFFFFFFFu}) {
-        Set(0, state, 3, 3, 0, 10, 10);
+        Distinct(10, 5);
+        Plant32(kFade + 4, state);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FadeStep_routine, {kFade}).r0, 0u) << state;
-        EXPECT_EQ(Level(), 10);
+        watch.ExpectUnchanged();
     }
+    // One step on a distinct record: the count and the level alone, the state only where a ramp ends.
+    struct Step {
+        u32 state, remaining;
+        s32 delta, level;
+        u32 stateAfter;
+    };
+    const Step steps[] = {
+        {2, 3, 256, -118, 2}, // target 10 - 256 * 2 / 4
+        {3, 3, -3, 9, 3},     // -3 * 2 / 4 rounds toward zero: target - 1
+        {4, 3, -3, 11, 4},    {5, 3, 256, 138, 5}, {2, 1, 256, 10, 0},
+        {3, 0, 256, 10, 0},   {4, 1, 256, 10, 4},  {5, 1, 256, 10, 5},
+    };
+    for (const Step& c : steps) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " remaining " << c.remaining);
+        Distinct(-200, 6);
+        Plant32(kFade + 4, c.state), Plant32(kFade + 8, c.remaining), Plant32(kFade + 12, 4);
+        Put16(kFade + 16, 10), Put16(kFade + 18, static_cast<u32>(c.delta));
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FadeStep_routine, {kFade}).r0, 1u);
+        std::vector<ChangedBytes> changes = {At32(kFade + 8, c.remaining - 1),
+                                             At16(kFade + 20, static_cast<u32>(c.level))};
+        if (c.stateAfter != c.state) changes.push_back(At32(kFade + 4, c.stateAfter));
+        watch.ExpectChanges(changes);
+    }
+    // Shown once: back to idle, nothing else.
+    Distinct(7, 7);
+    Plant32(kFade + 4, 1);
+    MemoryWatch once = WatchMemory();
+    EXPECT_EQ(Call(FadeStep_routine, {kFade}).r0, 1u);
+    once.ExpectChanges({At32(kFade + 4, 0)});
 }
 
 TEST_F(FadeTest, UpdateInstallsEachEffectWithItsLevelAndColour) {
@@ -309,38 +352,35 @@ TEST_F(FadeTest, EffectApplyAndRevertRampToTheRightEnd) {
         const fen::Routine* routine;
         u32 effect;
         s32 target;
-        u32 state;
+        u32 state, delta = 128;
     };
     const Case cases[] = {
-        {&FadeEffectApply_routine, 1, -256, 3}, {&FadeEffectApply_routine, 2, 256, 2},
-        {&FadeEffectApply_routine, 4, 256, 2},  {&FadeEffectApply_routine, 12, 256, 2},
-        {&FadeEffectApply_routine, 3, 0, 3},    {&FadeEffectApply_routine, 11, 0, 3},
-        {&FadeEffectRevert_routine, 3, 256, 2}, {&FadeEffectRevert_routine, 9, 256, 2},
-        {&FadeEffectRevert_routine, 1, 0, 3},   {&FadeEffectRevert_routine, 2, 0, 3},
+        {&FadeEffectApply_routine, 1, -256, 3, 384}, {&FadeEffectApply_routine, 2, 256, 2},
+        {&FadeEffectApply_routine, 4, 256, 2},       {&FadeEffectApply_routine, 12, 256, 2},
+        {&FadeEffectApply_routine, 3, 0, 3},         {&FadeEffectApply_routine, 11, 0, 3},
+        {&FadeEffectRevert_routine, 3, 256, 2},      {&FadeEffectRevert_routine, 9, 256, 2},
+        {&FadeEffectRevert_routine, 1, 0, 3},        {&FadeEffectRevert_routine, 2, 0, 3},
         {&FadeEffectRevert_routine, 10, 0, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.routine->address << " effect " << c.effect);
-        Set(0, 0, 0, 0, 0, 0, 128);
+        Distinct(128, 3);
         PlantBytes(kColour, {0x12, 0x34, 0x56, 0x78});
+        MemoryWatch watch = WatchMemory();
         Call(*c.routine, {kFade, c.effect, 8, kColour});
-        EXPECT_EQ(Peek32(kFade + 0), c.effect);
-        EXPECT_EQ(Bytes(kFade + 22, 4), (std::vector<u8>{0x12, 0x34, 0x56, 0x78}));
-        EXPECT_EQ(static_cast<s16>(Peek16(kFade + 16)), c.target);
-        EXPECT_EQ(State(), c.state);
-        EXPECT_EQ(Peek32(kFade + 12), 8u);
+        std::vector<ChangedBytes> changes = RampFields(c.state, 8, c.target, c.delta);
+        changes.insert(changes.end(), {At32(kFade + 0, c.effect), At32(kFade + 22, 0x78563412)});
+        watch.ExpectChanges(changes);
     }
 }
 
 TEST_F(FadeTest, StartStopAndQueries) {
-    Set(5, 3, 4, 4, 9, 9, 9);
+    Distinct(9, 4);
+    MemoryWatch watch = WatchMemory();
     Call(FadeStart_routine, {kFade, 1});
-    EXPECT_EQ(Peek32(kFade + 0), 0u);
-    EXPECT_EQ(State(), 1u);
-    EXPECT_EQ(Peek32(kFade + 8), 0u);
-    EXPECT_EQ(Peek32(kFade + 12), 0u);
-    EXPECT_EQ(Level(), -256);
-    EXPECT_EQ(static_cast<s16>(Peek16(kFade + 16)), -256);
+    // Mode 1's start level as target and level, shown once with no effect; the delta and colour stay.
+    watch.ExpectChanges({At32(kFade + 0, 0), At32(kFade + 4, 1), At32(kFade + 8, 0), At32(kFade + 12, 0),
+                         At16(kFade + 16, 0xFF00), At16(kFade + 20, 0xFF00)});
     EXPECT_EQ(Call(FadeDirection_routine, {kFade}).r0, 1u);
 
     for (u32 i = 28; i < 68; i += 4) Plant32(kFade + i, 0xFFFFFFFF);
@@ -366,31 +406,27 @@ TEST_F(FadeTest, StartStopAndQueries) {
 
 TEST_F(FadeTest, VeneersContinueInTheirPoolRoutinesWithTheirRegisters) {
     for (u32 a : {kDetach, kActiveA, kActiveB, kVeneer, kVeneerB}) Spy(a);
-    Plant32(kFade, 0);
+    Distinct(0, 8);
+    MemoryWatch watch = WatchMemory();
     Call(FadeDetachWork_routine, {kFade, kWork, 5, 6});
-    Call(FadeSetActiveA_routine, {kFade, 20, 7, 8});
-    EXPECT_EQ(Peek32(kFade), 1u);
-    Plant32(kFade, 0);
-    Call(FadeSetActiveB_routine, {kFade, 1, 20, 9});
-    EXPECT_EQ(Peek32(kFade), 1u);
+    watch.ExpectUnchanged();
+    // The two starters mark the fade a darkening and nothing else.
+    for (const fen::Routine* starter : {&FadeSetActiveA_routine, &FadeSetActiveB_routine}) {
+        Distinct(0, 9);
+        MemoryWatch active = WatchMemory();
+        if (starter == &FadeSetActiveA_routine)
+            Call(*starter, {kFade, 20, 7, 8});
+        else
+            Call(*starter, {kFade, 1, 20, 9});
+        active.ExpectChanges({At32(kFade, 1)});
+    }
     Call(FadeVeneer_routine, {1, 2, 3, 4});
     Call(FadeVeneerB_routine, {kFade, 0x1111, 0xABCD1234, 4});
-    ASSERT_EQ(calls.size(), 5u);
-    // clang-format off
-    const u32 want[5][5] = {
-        {kDetach, kFade + 28, kWork, 5, 6},     {kActiveA, kFade, 20, 1, 8},
-        {kActiveB, kFade, 1, 20, 1},            {kVeneer, 1, 2, 3, 4},
-        {kVeneerB, kFade, 0x1234, 0x1111, 0x12340000},
-    };
-    // clang-format on
-    for (u32 i = 0; i < 5; i++) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(calls[i].address, want[i][0]);
-        EXPECT_EQ(calls[i].r0, want[i][1]);
-        EXPECT_EQ(calls[i].r1, want[i][2]);
-        EXPECT_EQ(calls[i].r2, want[i][3]);
-        EXPECT_EQ(calls[i].r3, want[i][4]);
-    }
+    ExpectCallList({{kDetach, {kFade + 28, kWork, 5, 6}},
+                    {kActiveA, {kFade, 20, 1, 8}},
+                    {kActiveB, {kFade, 1, 20, 1}},
+                    {kVeneer, {1, 2, 3, 4}},
+                    {kVeneerB, {kFade, 0x1234, 0x1111, 0x12340000}}});
 }
 
 // A darkening fade over four frames on a real work record, frame by frame

@@ -314,9 +314,11 @@ TEST_F(DisplayUpdateTest, NothingIsShownForARecordWithoutAFrame) {
     EXPECT_EQ(Image(kRec), -1);
     // Not live: nothing at all.
     Call(ObjRecStop_routine, {kRec});
-    const std::vector<u8> before = Bytes(kRec, kObjRecSize);
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     Update();
-    EXPECT_EQ(Bytes(kRec, kObjRecSize), before);
+    watch.ExpectUnchanged();
+    ExpectCallList({});
 }
 
 TEST_F(DisplayUpdateTest, UnitsRoundSizesUp) {

@@ -219,37 +219,82 @@ TEST_F(BandStepTest, ModeTwoBandsStopAtZeroAndTheEffectEnds) {
 
 TEST_F(BandStepTest, PlacementAndSpawnSlots) {
     Open(1);
-    const u32 g = Work() + 4, items = Peek32(Work() + 40);
-    Plant32(g + 16, 0xC1), Plant32(g + 20, 0x8000), Plant32(g + 0, 0xC2), Plant32(g + 4, 0x9000);
+    // A distinct entry, graphics set and pool entry: the zeroing covers the entry's 88 bytes and no more, and
+    // each field comes from its own argument.
+    constexpr u32 e = 0x02300000, g = 0x02300100, kIndex = 5, p = kPool + 68 * kIndex;
+    constexpr u32 kX = 0xFFFFFCFF, kY = 0x6080; // -0x301 / 256 rounds toward zero: -3
+    Fake(kGfx, [](u32* r) {
+        fen::St16(r[0] + 26, 34);
+        fen::St16(r[0] + 28, 0xFFFB); // an odd negative height halves toward zero
+    });
     struct Case {
         const fen::Routine& routine;
-        u32 colour, container, offset, kind, colourWord;
+        u32 colour, container, offset, kind, colourWord, result;
     } cases[] = {
-        {BandFxEntryPlaceA_routine, 1, 0xC1, 0x8000, 0, 16},
-        {BandFxEntryPlaceB_routine, 0xFFF, 0xC2, 0x9000, 1, 0xFFFFFFF0},
+        {BandFxEntryPlaceA_routine, 1, 0xC1, 0x8000, 0, 16, 0},
+        {BandFxEntryPlaceB_routine, 0xFFF, 0xC2, 0x9000, 1, 0xFFFFFFF0, 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        PlantDistinct(e, 96, 1), PlantDistinct(g, 24, 2), PlantDistinct(p, 68, 3);
+        Plant32(g + 16, 0xC1), Plant32(g + 20, 0x8000), Plant32(g + 0, 0xC2), Plant32(g + 4, 0x9000);
+        nextSprite = kIndex;
         callLog.calls.clear();
-        const u32 e = A(0);
-        Call(c.routine, {e, g, 0xFFFFFF01, 0x6080}, {0x11, 0x22, 0x33, 0x10004, c.colour});
-        const u32 p = kPool + 68 * Peek16(e);
-        EXPECT_EQ(static_cast<s16>(Peek16(p)), 0); // -255 / 256 rounds toward zero
-        EXPECT_EQ(Peek16(p + 2), 0x60u);
-        EXPECT_EQ(Peek16(p + 42), 0x33u);
-        EXPECT_EQ(Peek32(e + 24), 0x11u);
-        fentest::Call gfx = CallsTo(kGfx).at(0);
-        EXPECT_EQ(std::vector<u32>({gfx.r1, gfx.r2, gfx.r3, gfx.stack[0], gfx.stack[1]}),
-                  std::vector<u32>({c.container, 4, c.offset, c.kind, c.colourWord}));
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(c.routine, {e, g, kX, kY}, {0x11, 0x22, 0x10033, 0x10004, c.colour}).r0, c.result);
+        std::vector<ChangedBytes> changes = {
+            At16(e, kIndex),    ZerosAt(e + 2, 6),    At32(e + 8, kX),     At32(e + 12, kY), ZerosAt(e + 16, 8),
+            At32(e + 24, 0x11), At32(e + 28, 0x22),   ZerosAt(e + 32, 56), At16(p, 0xFFFD),  At16(p + 2, 0x60),
+            At16(p + 26, 34),   At16(p + 28, 0xFFFB), At16(p + 42, 0x33),  At8(p + 60, 0)};
+        if (c.kind == 1) changes.insert(changes.end(), {At16(p + 8, 17), At16(p + 10, 0xFFFE)});
+        watch.ExpectChanges(changes);
+        // (pool entry, container, cell row as s16, graphics offset, upload kind, colour value)
+        ExpectCallList(
+            {{kPoolAlloc, {}}, {kPoolGet, {kIndex}}, {kGfx, {p, c.container, 4, c.offset, c.kind, c.colourWord}}});
     }
-    EXPECT_EQ(Peek16(kPool + 68 * Peek16(A(0)) + 8), 16u); // PlaceB centres: half of 32
-    // Spawns take the first free slot; a full pool gives 0 and leaves the slot free.
-    Put16(items, 7);
-    EXPECT_EQ(Call(BandFxItemSpawn_routine, {items, g, 0x8000, 0x6000}, {20, 2, 0}).r0, items + 88);
-    EXPECT_EQ(Peek32(items + 88 + 84), items);
+    // A full pool: the entry zeroed but for its -1 index, no sprite touched, 0 from either.
     poolFull = true;
-    EXPECT_EQ(Call(BandFxItemSpawn_routine, {items, g, 0x8000, 0x6000}, {20, 2, 0}).r0, 0u);
-    EXPECT_EQ(Peek16(items + 176), 0xFFFFu);
-    EXPECT_EQ(Call(BandFxEntryPlaceB_routine, {A(1), g, 0, 0}, {0, 0, 0, 0, 0}).r0, 0u);
+    for (const fen::Routine* routine : {&BandFxEntryPlaceA_routine, &BandFxEntryPlaceB_routine}) {
+        PlantDistinct(e, 96, 4);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(*routine, {e, g, kX, kY}, {0x11, 0x22, 0x33, 4, 0}).r0, 0u);
+        watch.ExpectChanges({At16(e, 0xFFFF), ZerosAt(e + 2, 86)});
+        ExpectCallList({{kPoolAlloc, {}}});
+    }
+    poolFull = false;
+    // Spawns take the first free slot, the last one too; the slot is told its block.
+    const u32 items = Peek32(Work() + 40);
+    for (u32 slot : {1u, 79u}) {
+        SCOPED_TRACE(slot);
+        for (u32 i = 0; i < 80; i++) Put16(items + 88 * i, i < slot ? i + 7 : 0xFFFF);
+        const u32 s = items + 88 * slot;
+        PlantDistinct(s + 2, 86, 5), PlantDistinct(p, 68, 6);
+        nextSprite = kIndex;
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(BandFxItemSpawn_routine, {items, g, kX, kY}, {0x10033, 0x10002, 0xFFF}).r0, s);
+        watch.ExpectChanges({At16(s, kIndex), ZerosAt(s + 2, 6), At32(s + 8, kX), At32(s + 12, kY),
+                             ZerosAt(s + 16, 68), At32(s + 84, items), At16(p, 0xFFFD), At16(p + 2, 0x60),
+                             At16(p + 8, 17), At16(p + 10, 0xFFFE), At16(p + 26, 34), At16(p + 28, 0xFFFB),
+                             At16(p + 42, 0x33), At8(p + 60, 0)});
+        ExpectCallList({{kPoolAlloc, {}}, {kPoolGet, {kIndex}}, {kGfx, {p, 0xC2, 2, 0x9000, 1, 0xFFFFFFF0}}});
+    }
+    // Every slot in use: nothing placed; a full pool: 0 and the slot stays free.
+    Put16(items + 88 * 79, 3);
+    callLog.calls.clear();
+    MemoryWatch full = WatchMemory();
+    EXPECT_EQ(Call(BandFxItemSpawn_routine, {items, g, kX, kY}, {20, 2, 0}).r0, 0u);
+    full.ExpectUnchanged();
+    ExpectCallList({});
+    Put16(items + 88 * 79, 0xFFFF);
+    PlantDistinct(items + 88 * 79 + 2, 86, 7);
+    poolFull = true;
+    callLog.calls.clear();
+    MemoryWatch refused = WatchMemory();
+    EXPECT_EQ(Call(BandFxItemSpawn_routine, {items, g, kX, kY}, {20, 2, 0}).r0, 0u);
+    refused.ExpectChanges({ZerosAt(items + 88 * 79 + 2, 86)});
+    ExpectCallList({{kPoolAlloc, {}}});
 }
 
 } // namespace
