@@ -29,24 +29,19 @@ TEST_F(ForwardersTest, EachForwarderFixesItsArgumentAndKeepsTheRest) {
         Plant32(c.targetWord, c.target);
         Spy(c.target);
         Call(*c.routine, {1, c.routine == &RosterForwardTable64_routine ? 3u : 2u, 3, 4});
-        const auto calls = CallsTo(c.target);
-        ASSERT_EQ(calls.size(), 1u) << std::hex << c.target;
-        EXPECT_EQ(calls[0].r0, c.r0);
-        EXPECT_EQ(calls[0].r1, c.r1);
-        EXPECT_EQ(calls[0].r2, c.r2);
-        EXPECT_EQ(calls[0].r3, c.r3);
-        EXPECT_EQ(calls[0].sp, kStackTop) << "the stack is untouched";
+        ExpectCallsTo(c.target, {{c.r0, c.r1, c.r2, c.r3}});
+        ASSERT_EQ(CallsTo(c.target).size(), 1u);
+        EXPECT_EQ(CallsTo(c.target)[0].sp, kStackTop) << "the stack is untouched";
     }
 }
 
 TEST_F(ForwardersTest, ConstantStubs) {
     Plant32(0x0205B448, 0x12345678);
-    EXPECT_EQ(Call(RosterConstWord_routine, {}).r0, 0x12345678u);
+    EXPECT_EQ(Call(RosterConstWord_routine, {0x0BADF00D}).r0, 0x12345678u);
     Plant32(0x0205B46C, kData), Plant32(0x0205B468, 1), Plant32(0x0205B474, 2), Plant32(0x0205B470, 3);
+    MemoryWatch watch = WatchMemory();
     Call(RosterTripleInit_routine, {});
-    EXPECT_EQ(Peek32(kData), 1u);
-    EXPECT_EQ(Peek32(kData + 4), 2u);
-    EXPECT_EQ(Peek32(kData + 8), 3u);
+    watch.ExpectChanges({At32(kData, 1), At32(kData + 4, 2), At32(kData + 8, 3)});
 }
 
 } // namespace

@@ -17,8 +17,9 @@ protected:
 TEST_F(SmallRecordsTest, ListEntriesKeepTheirValueAndId) {
     Plant32(0x0205449C, 1000);
     for (u32 v : {0u, 1u, 64u, 127u}) {
+        MemoryWatch watch = WatchMemory();
         Call(ListEntrySet_routine, {kData, v, 2345});
-        EXPECT_EQ(Peek16(kData), v << 9);
+        watch.ExpectChanges({At16(kData, v << 9), At16(kData + 6, 2345)}); // the value's bits, then the id
         EXPECT_EQ(Call(HalfBits9To15_routine, {kData}).r0, v);
         EXPECT_EQ(Call(ListEntryIdGet_routine, {kData}).r0, 345u);
     }
@@ -28,10 +29,11 @@ TEST_F(SmallRecordsTest, ListEntriesKeepTheirValueAndId) {
 
 TEST_F(SmallRecordsTest, CountPairsAndComputedCalls) {
     Plant32(kData, 0xFFFFFFFF), Plant32(kData + 4, 0x02150000);
-    Call(CountPtrPairClear_routine, {kData});
-    EXPECT_EQ(Peek16(kData), 0u);
-    EXPECT_EQ(Peek16(kData + 2), 0xFFFFu);
-    EXPECT_EQ(Peek32(kData + 4), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(CountPtrPairClear_routine, {kData});
+        watch.ExpectChanges({At16(kData, 0), At32(kData + 4, 0)}); // the halfword beside the count stays
+    }
     Call(CountPtrPairFree_routine, {kData});
     EXPECT_TRUE(frees.empty()) << "no list, nothing freed";
     Put16(kData, 3), Plant32(kData + 4, 0x02150000);
@@ -59,15 +61,11 @@ TEST_F(SmallRecordsTest, ForwardersAndTheFlagFormat) {
     Plant32(0x02054FB4, kFlag), Plant32(0x02054768, kA), Plant32(0x0205447C, kB);
     Spy(kFlag), Spy(kA), Spy(kB);
     for (u32 flag : {5u, 0u}) Call(ForwardFlagChar_routine, {1, 2, flag, 4});
-    const auto flags = CallsTo(kFlag);
-    ASSERT_EQ(flags.size(), 2u);
-    EXPECT_EQ(flags[0].r2, 89u);
-    EXPECT_EQ(flags[1].r2, 70u);
-    EXPECT_EQ(flags[1].r3, 4u);
+    ExpectCallsTo(kFlag, {{1, 2, 'Y', 4}, {1, 2, 'F', 4}}); // the flag as a character
     Call(ForwardKindA_routine, {1, 2, 3, 4});
     Call(ForwardKindB_routine, {5, 6, 7, 8});
-    EXPECT_EQ(CallsTo(kA).at(0).r2, 3u);
-    EXPECT_EQ(CallsTo(kB).at(0).r3, 8u);
+    ExpectCallsTo(kA, {{1, 2, 3, 4}});
+    ExpectCallsTo(kB, {{5, 6, 7, 8}});
     EXPECT_EQ(Call(NoOpReturn_routine, {77}).r0, 77u);
 
     Plant32(0x02054F98, kData + 0x100), Plant32(0x02054F9C, kData + 0x120);

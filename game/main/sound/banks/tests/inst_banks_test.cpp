@@ -113,17 +113,23 @@ TEST_F(SndInstBanksTest, RegistrationRecordsTheBankAndItsChunks) {
     EXPECT_EQ(Run(SndInstBankById_routine.address, {0x8022}), banks[1]);
     EXPECT_EQ(Run(SndInstBankById_routine.address, {0x23}), 0u);
 
-    // Refusals leave the list.
-    EXPECT_EQ(Register(b, kBank + 0x1000), err::kIdRegistered);
+    // Refusals write nothing: no record, the list as it was.
+    auto refused = [&](u32 code) {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndInstBankRegister_routine.address, {kBank + 0x1000, 0, 0}), code);
+        watch.ExpectUnchanged();
+    };
+    Bytes(kBank + 0x1000, b.Bytes());
+    refused(err::kIdRegistered);
     ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kIdRegistered, 0x21, 0}));
     Wr(kBank + 0x1000, 0);
-    EXPECT_EQ(Run(SndInstBankRegister_routine.address, {kBank + 0x1000, 0, 0}), err::kBadMagic);
+    refused(err::kBadMagic);
     Run(SndHeapAlloc_routine.address, {kHeapBytes - 0xA0, 0, 0});
     b.id = 0x24;
-    EXPECT_EQ(Register(b, kBank + 0x1000), err::kNoMemory);
+    Bytes(kBank + 0x1000, b.Bytes());
+    refused(err::kNoMemory);
     EXPECT_EQ(Banks(), banks);
-    EXPECT_EQ(Rd16(kIme), 1u);
 }
 
 TEST_F(SndInstBanksTest, SamplesAreSizedOnceAndLoadedInstrumentAfterInstrument) {
@@ -193,12 +199,14 @@ TEST_F(SndInstBanksTest, LoadRefusals) {
     // Unregistering: an unknown id quietly, a known one unlinked and freed.
     const auto banks = Banks();
     callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SndInstBankUnregister_routine.address, {0x23}), err::kNoInstBank);
     EXPECT_TRUE(Errors().empty());
+    watch.ExpectUnchanged();
     EXPECT_EQ(Run(SndInstBankUnregister_routine.address, {0x21}), 0x21u);
+    // The head now the second bank, the first one's block unlinked from the heap's.
+    watch.ExpectChanges({At32(kState + mgr::kInstBanks, banks[1]), At32(kHeapBuffer + heap::kNext, banks[1] - 16)});
     EXPECT_EQ(Banks(), (std::vector<u32>{banks[1]}));
-    EXPECT_EQ(Rd(kHeapBuffer + heap::kNext), banks[1] - 16) << "the record freed";
-    EXPECT_EQ(Rd16(kIme), 1u);
 }
 
 TEST_F(SndInstBanksTest, InstrumentTables) {

@@ -111,9 +111,11 @@ TEST_F(SndSongBanksTest, RefusedRegistrationsLeaveTheList) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.plant();
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndBankRegister_routine.address, {c.file}), c.code);
-        ASSERT_FALSE(Errors().empty());
-        EXPECT_EQ(Errors().back(), (std::vector<u32>{c.code, c.detail, 0}));
+        watch.ExpectUnchanged(); // no record written, the list as it was
+        EXPECT_EQ(Errors(), (std::vector<std::vector<u32>>{{c.code, c.detail, 0}}));
         EXPECT_EQ(Banks(), before);
     }
 }
@@ -124,11 +126,12 @@ TEST_F(SndSongBanksTest, UnregisterUnlinksAndFrees) {
         Run(SndBankRegister_routine.address, {kFile + 0x400 * slot});
     }
     const auto banks = Banks();
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SndBankUnregister_routine.address, {5}), 0u);
-    EXPECT_EQ(Banks(), (std::vector<u32>{banks[0], banks[2]}));
-    ASSERT_FALSE(CallsTo(SndSeqStopById16_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndSeqStopById16_routine.address).back().r0, 5u) << "its songs stopped first";
-    EXPECT_EQ(Rd(banks[0] - 16 + heap::kNext), banks[2] - 16) << "the record freed";
+    // Unlinked from the bank list and its record's block from the heap's.
+    watch.ExpectChanges({At32(banks[0] + bank::kNext, banks[2]), At32(banks[0] - 16 + heap::kNext, banks[2] - 16)});
+    ExpectCallsTo(SndSeqStopById16_routine.address, {{5}}); // (id): its songs stopped
     EXPECT_EQ(Run(SndBankUnregister_routine.address, {5}), err::kNoBank);
     ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoBank, 5, 0}));
@@ -148,25 +151,35 @@ TEST_F(SndSongBanksTest, EntryListsAreCopiedUpToTheCapacity) {
         const char* what;
         u32 id, out, capacity, result;
         std::vector<u32> copied;
-        bool reported;
+        std::vector<std::vector<u32>> reports; // (code, detail, 0)
     } cases[] = {
-        {"a list", 0x00000005, kOut, 4, 3, {0x11, 0x22, 0x33}, false},
-        {"a list longer than the buffer", 0x00020005, kOut, 4, 4, {0xA0, 0xA1, 0xA2, 0xA3}, false},
-        {"exactly the capacity", 0x00000005, kOut, 3, 3, {0x11, 0x22, 0x33}, false},
-        {"no list", 0x00010005, kOut, 4, err::kNoEntry, {}, false},
-        {"no out buffer", 0x00000005, 0, 4, err::kBadArgument, {}, true},
-        {"no capacity", 0x00000005, kOut, 0, err::kBadArgument, {}, true},
-        {"negative capacity", 0x00000005, kOut, static_cast<u32>(-1), err::kBadArgument, {}, true},
-        {"no such bank", 0x00000007, kOut, 4, err::kNoBank, {}, true},
-        {"a bank without lists", 0x00000006, kOut, 4, err::kNoEntryLists, {}, true},
+        {"a list", 0x00000005, kOut, 4, 3, {0x11, 0x22, 0x33}, {}},
+        {"a list longer than the buffer", 0x00020005, kOut, 4, 4, {0xA0, 0xA1, 0xA2, 0xA3}, {}},
+        {"exactly the capacity", 0x00000005, kOut, 3, 3, {0x11, 0x22, 0x33}, {}},
+        {"no list", 0x00010005, kOut, 4, err::kNoEntry, {}, {}},
+        // A bad argument reports the whole id, the others the slot id alone.
+        {"no out buffer", 0x00020005, 0, 4, err::kBadArgument, {}, {{err::kBadArgument, 0x00020005, 0}}},
+        {"no capacity", 0x00000005, kOut, 0, err::kBadArgument, {}, {{err::kBadArgument, 5, 0}}},
+        {"negative capacity",
+         0x00000005,
+         kOut,
+         static_cast<u32>(-1),
+         err::kBadArgument,
+         {},
+         {{err::kBadArgument, 5, 0}}},
+        {"no such bank", 0x00010007, kOut, 4, err::kNoBank, {}, {{err::kNoBank, 7, 0}}},
+        {"a bank without lists", 0x00010006, kOut, 4, err::kNoEntryLists, {}, {{err::kNoEntryLists, 6, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         callLog.calls.clear();
-        for (u32 i = 0; i < 8; i++) Wr16(kOut + 2 * i, 0xFFFF);
+        PlantDistinct(kOut, 16, 13);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndBankEntryList_routine.address, {c.id, c.out, c.capacity}), c.result);
-        for (u32 i = 0; i < 8; i++) EXPECT_EQ(Rd16(kOut + 2 * i), i < c.copied.size() ? c.copied[i] : 0xFFFFu) << i;
-        EXPECT_EQ(Errors().size(), c.reported ? 1u : 0u);
+        std::vector<ChangedBytes> want;
+        for (u32 i = 0; i < c.copied.size(); i++) want.push_back(At16(kOut + 2 * i, c.copied[i]));
+        watch.ExpectChanges(want); // halfwords, none past the capacity
+        EXPECT_EQ(Errors(), c.reports);
     }
     // A list of count 0: nothing written.
     Bytes(kFile + 0x800, File(8, 1, 0));

@@ -26,8 +26,11 @@ protected:
                                 {0x020737B0, kIme},   {0x02073848, kIme},     {0x020736E4, kIme},
                                 {0x02073500, kIme},   {0x02073568, kIme}};
         for (const auto& w : words) Wr(w[0], w[1]);
-        Zero(kBlock, 0x600);
+        // Distinct bytes through the block, both track states and the unused
+        // third: a field stored with the wrong width, or its neighbour, shows.
+        PlantDistinct(kBlock, 0x600, 9);
         Wr8(kBlock + eng::kTrackCount, 2);
+        for (u32 i = 0; i < 2; i++) Wr(Track(i) + eng::kNotes, 0); // no pending notes
         // Track 0 drives voices 0 and 1, track 1 voice 2.
         Wr(Track(0) + eng::kVoices, Voice(0));
         Wr(Voice(0) + eng::kVoiceNext, Voice(1));
@@ -40,9 +43,15 @@ protected:
         Fake(SndNoteStartVoices_routine.address, [this](u32*) { imeInside.push_back(Rd16(kIme)); });
         Fake(SndTrackReleaseChannels_routine.address, [](u32*) {});
     }
-    void ExpectDirty(u32 bits) {
-        for (u32 i = 0; i < 3; i++) EXPECT_EQ(Rd16(Voice(i) + eng::kVoiceDirty), (0x0101u << i) | bits) << i;
-        EXPECT_EQ(Rd16(kIme), 1u);
+    // The voices' dirty halfwords with `bits` added to voices 0 .. n-1.
+    static std::vector<ChangedBytes> Dirty(u32 bits, u32 n = 3) {
+        std::vector<ChangedBytes> rows;
+        for (u32 i = 0; i < n; i++) rows.push_back(At16(Voice(i) + eng::kVoiceDirty, (0x0101u << i) | bits));
+        return rows;
+    }
+    static std::vector<ChangedBytes> With(std::vector<ChangedBytes> rows, const std::vector<ChangedBytes>& more) {
+        rows.insert(rows.end(), more.begin(), more.end());
+        return rows;
     }
     std::vector<u32> imeInside;
 };
@@ -81,16 +90,17 @@ TEST_F(SndEngineControlsTest, VolumeScalesEachTrackAndMarksItsVoices) {
             Wr(Track(i) + eng::kTrackVolume, static_cast<u32>(c.trackVolume[i]) << 16 | 0xFFFF);
         }
         for (u32 i = 0; i < 3; i++) Wr16(Voice(i) + eng::kVoiceDirty, 0x0101 << i);
+        MemoryWatch watch = WatchMemory();
         Run(SndEngBlockSetVolume_routine.address, {kBlock, c.volume});
         const s32 scaled = static_cast<s32>(c.scale) * static_cast<fen::s8>(c.volume) / 127;
-        EXPECT_EQ(Rd8(kBlock + eng::kVolume), c.volume);
-        EXPECT_EQ(Rd8(kBlock + eng::kScaledVolume), static_cast<u32>(scaled) & 0xFF);
+        std::vector<ChangedBytes> want = {At8(kBlock + eng::kVolume, c.volume),
+                                          At8(kBlock + eng::kScaledVolume, static_cast<u32>(scaled))};
         for (u32 i = 0; i < 2; i++) {
             const s32 out =
                 static_cast<s32>(c.trackByte[i]) * c.trackVolume[i] * static_cast<fen::s8>(scaled) / 16129;
-            EXPECT_EQ(RdS16(Track(i) + eng::kVolumeOut), static_cast<fen::s16>(out)) << i;
+            want.push_back(At16(Track(i) + eng::kVolumeOut, static_cast<u32>(out)));
         }
-        ExpectDirty(eng::kDirtyVolume);
+        watch.ExpectChanges(With(want, Dirty(eng::kDirtyVolume)));
         Fresh();
     }
 }
@@ -110,10 +120,12 @@ TEST_F(SndEngineControlsTest, PanAndPitchSumsPerTrack) {
         SCOPED_TRACE(c.pan);
         for (u32 i = 0; i < 2; i++) Wr(Track(i) + eng::kTrackPan, c.trackPan[i]);
         for (u32 i = 0; i < 3; i++) Wr16(Voice(i) + eng::kVoiceDirty, 0x0101 << i);
+        MemoryWatch watch = WatchMemory();
         Run(SndEngBlockSetPan_routine.address, {kBlock, c.pan});
-        EXPECT_EQ(Rd8(kBlock + eng::kPan), c.pan);
-        for (u32 i = 0; i < 2; i++) EXPECT_EQ(RdS16(Track(i) + eng::kPanSum), c.sums[i]) << i;
-        ExpectDirty(eng::kDirtyPan);
+        watch.ExpectChanges(
+            With({At8(kBlock + eng::kPan, c.pan), At16(Track(0) + eng::kPanSum, static_cast<u32>(c.sums[0])),
+                  At16(Track(1) + eng::kPanSum, static_cast<u32>(c.sums[1]))},
+                 Dirty(eng::kDirtyPan)));
         Fresh();
     }
     // The pan comes from the owner recorded in the track state.
@@ -130,23 +142,21 @@ TEST_F(SndEngineControlsTest, PanAndPitchSumsPerTrack) {
     Wr16(Track(1) + eng::kTrackPitchOffset, 0x10);
     Wr(Track(1) + eng::kVoices, 0); // no voices: only the sum changes
     for (u32 i = 0; i < 3; i++) Wr16(Voice(i) + eng::kVoiceDirty, 0x0101 << i);
+    MemoryWatch watch = WatchMemory();
     Run(SndEngBlockSetPitch_routine.address, {kBlock, static_cast<u32>(-100)});
-    EXPECT_EQ(RdS16(kBlock + eng::kPitch), -100);
-    EXPECT_EQ(RdS16(Track(0) + eng::kPitchSum), -100 - 2 - 16);
-    EXPECT_EQ(RdS16(Track(1) + eng::kPitchSum), static_cast<fen::s16>(-100 + 0x7FFF + 0x10)) << "a halfword";
-    EXPECT_EQ(Rd16(Voice(0) + eng::kVoiceDirty), 0x0101u | eng::kDirtyPitch);
-    EXPECT_EQ(Rd16(Voice(1) + eng::kVoiceDirty), 0x0202u | eng::kDirtyPitch);
-    EXPECT_EQ(Rd16(Voice(2) + eng::kVoiceDirty), 0x0404u) << "no longer on a track's list";
+    // Track 1's sum wraps as a halfword; voice 2 is no longer on a track's list.
+    watch.ExpectChanges(With({At16(kBlock + eng::kPitch, static_cast<u32>(-100)),
+                              At16(Track(0) + eng::kPitchSum, static_cast<u32>(-100 - 2 - 16)),
+                              At16(Track(1) + eng::kPitchSum, static_cast<u32>(-100 + 0x7FFF + 0x10))},
+                             Dirty(eng::kDirtyPitch, 2)));
 }
 
 TEST_F(SndEngineControlsTest, PauseStartAndStopVisitEveryTrackState) {
-    Run(SndEngBlockSetPaused_routine.address, {kBlock, 1});
-    EXPECT_EQ(Rd8(kBlock + eng::kPaused), 1u);
-    auto calls = CallsTo(SndTrackPause_routine.address);
-    ASSERT_EQ(calls.size(), 2u);
-    for (u32 i = 0; i < 2; i++) {
-        EXPECT_EQ(calls[i].r0, Track(i));
-        EXPECT_EQ(calls[i].r1, 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndEngBlockSetPaused_routine.address, {kBlock, 1});
+        watch.ExpectChanges({At8(kBlock + eng::kPaused, 1)});
+        ExpectCallsTo(SndTrackPause_routine.address, {{Track(0), 1}, {Track(1), 1}}); // (track, pause)
     }
     // Notes: two on track 0, one on track 1, each started with its track state.
     Wr(Track(0) + eng::kNotes, kNotes);
@@ -154,36 +164,39 @@ TEST_F(SndEngineControlsTest, PauseStartAndStopVisitEveryTrackState) {
     Wr(kNotes + 0x40 + eng::kNoteNext, 0);
     Wr(Track(1) + eng::kNotes, kNotes + 0x80);
     Wr(kNotes + 0x80 + eng::kNoteNext, 0);
-    Run(SndEngBlockStart_routine.address, {kBlock});
-    calls = CallsTo(SndNoteStartVoices_routine.address);
-    ASSERT_EQ(calls.size(), 3u);
-    const u32 expect[3][2] = {{Track(0), kNotes}, {Track(0), kNotes + 0x40}, {Track(1), kNotes + 0x80}};
-    for (u32 i = 0; i < 3; i++) {
-        EXPECT_EQ(calls[i].r0, expect[i][0]);
-        EXPECT_EQ(calls[i].r1, expect[i][1]);
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndEngBlockStart_routine.address, {kBlock});
+        watch.ExpectUnchanged(); // the master enable restored
+        // (track, note event)
+        ExpectCallsTo(SndNoteStartVoices_routine.address,
+                      {{Track(0), kNotes}, {Track(0), kNotes + 0x40}, {Track(1), kNotes + 0x80}});
     }
     EXPECT_EQ(imeInside, (std::vector<u32>{0, 0, 0, 0, 0})) << "interrupts masked for the whole walk";
-    EXPECT_EQ(Rd16(kIme), 1u);
 
-    Run(SndEngBlockStopTracks_routine.address, {kBlock});
-    calls = CallsTo(SndTrackReleaseChannels_routine.address);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1].r0, Track(1));
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndEngBlockStopTracks_routine.address, {kBlock});
+        watch.ExpectUnchanged();
+        ExpectCallsTo(SndTrackReleaseChannels_routine.address, {{Track(0)}, {Track(1)}}); // (track)
+    }
 
     // No track states: only the block's own field.
     callLog.calls.clear();
     Wr8(kBlock + eng::kTrackCount, 0);
-    Run(SndEngBlockSetPaused_routine.address, {kBlock, 0});
-    Run(SndEngBlockStart_routine.address, {kBlock});
-    Run(SndEngBlockStopTracks_routine.address, {kBlock});
-    EXPECT_EQ(Rd8(kBlock + eng::kPaused), 0u);
-    EXPECT_TRUE(CallsTo(SndTrackPause_routine.address).empty());
-    EXPECT_TRUE(CallsTo(SndNoteStartVoices_routine.address).empty());
-    EXPECT_TRUE(CallsTo(SndTrackReleaseChannels_routine.address).empty());
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndEngBlockSetPaused_routine.address, {kBlock, 0});
+        Run(SndEngBlockStart_routine.address, {kBlock});
+        Run(SndEngBlockStopTracks_routine.address, {kBlock});
+        watch.ExpectChanges({At8(kBlock + eng::kPaused, 0)});
+        ExpectCallList({});
+    }
 
-    Wr(kList, 0xDEAD);
+    Wr(kList, 0x0DEADBEF);
+    MemoryWatch watch = WatchMemory();
     Run(SndEngListInit_routine.address, {});
-    EXPECT_EQ(Rd(kList), 0u);
+    watch.ExpectChanges({At32(kList, 0)});
 }
 
 } // namespace

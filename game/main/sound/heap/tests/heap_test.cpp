@@ -54,39 +54,53 @@ TEST_F(SndHeapTest, SetupLaysTheHeadBlockAndMovesAnUnalignedBufferUp) {
     } cases[] = {{b, 0x8000, b, 0x8000}, {b + 8, 0x8000, b + 16, 0x7FF0}, {b + 1, 0x100, b + 16, 0xF0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.buffer);
-        EXPECT_EQ(Setup(c.buffer, c.size), c.usable);
-        EXPECT_EQ(Rd(kState + mgr::kHeapStart), c.start);
-        EXPECT_EQ(Rd(kState + mgr::kHeapEnd), c.start + c.usable);
-        EXPECT_EQ(Rd(kState + mgr::kHeapSize), c.usable);
-        EXPECT_EQ(Rd(c.start + heap::kTag), kHeadTag);
-        EXPECT_EQ(Rd8(c.start + heap::kKind), heap::kHeadKind);
-        EXPECT_EQ(Rd(c.start + heap::kDataEnd), c.start + 16);
-        EXPECT_EQ(Rd(c.start + heap::kNext), 0u);
-        EXPECT_EQ(Rd(kWords), 0x11u);
-        EXPECT_EQ(Rd(kWords + 8), 0x33u);
+        // Stale heap words, a header over distinct bytes (its alignment byte
+        // must stay) and stale copied words: every store shows with its width.
+        PlantDistinct(kState + mgr::kHeapStart, 12, 1);
+        PlantDistinct(b, 32, 2);
+        PlantDistinct(kWords, 16, 3);
+        Wr(kData, 0x11), Wr(kData + 4, 0x22), Wr(kData + 8, 0x33);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndHeapSetup_routine.address, {c.buffer, c.size, kData}), c.usable);
+        watch.ExpectChanges(
+            {At32(kState + mgr::kHeapStart, c.start), At32(kState + mgr::kHeapEnd, c.start + c.usable),
+             At32(kState + mgr::kHeapSize, c.usable), At32(c.start + heap::kTag, kHeadTag),
+             At8(c.start + heap::kKind, heap::kHeadKind), At8(c.start + heap::kByte5, 0),
+             At8(c.start + heap::kByte6, 0), At32(c.start + heap::kDataEnd, c.start + 16),
+             At32(c.start + heap::kNext, 0), At32(kWords, 0x11), At32(kWords + 4, 0x22), At32(kWords + 8, 0x33)});
     }
+    PlantDistinct(kState + mgr::kHeapStart - 4, 20, 4);
+    MemoryWatch watch = WatchMemory();
     Run(SndHeapReset_routine.address, {});
-    EXPECT_EQ(Rd(kState + mgr::kHeapStart), 0u);
-    EXPECT_EQ(Rd(kState + mgr::kHeapEnd), 0u);
-    EXPECT_EQ(Rd(kState + mgr::kHeapSize), 0u);
+    watch.ExpectChanges({ZerosAt(kState + mgr::kHeapStart, 12)});
 }
 
 TEST_F(SndHeapTest, PlacementsAtTheEdgesOfAFreshHeap) {
     Setup(b, kHeapBytes);
-    EXPECT_EQ(Alloc(40, 0), b + 32);
-    EXPECT_EQ(Rd(b + heap::kNext), b + 16);
-    EXPECT_EQ(Rd(b + 16 + heap::kDataEnd), b + 72);
-    EXPECT_EQ(Rd(b + 16 + heap::kTag), kTag);
-    EXPECT_EQ(Rd8(b + 16 + heap::kKind), heap::kBottomKind);
-    for (u32 i = 0; i < 40; i += 4) ASSERT_EQ(Rd(b + 32 + i), 0u) << "zero-filled";
-    EXPECT_EQ(Rd(b + 72), 0xCCCCCCCCu) << "nothing past the requested size";
+    // The new header over distinct bytes and a stale byte 6 in the head: the
+    // header's every field, the link and the zero fill of exactly the size show.
+    PlantDistinct(b + 16, 16, 5);
+    Wr8(b + heap::kByte6, 0x5A);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Alloc(40, 0), b + 32);
+        watch.ExpectChanges({At32(b + heap::kNext, b + 16), At8(b + heap::kByte6, 0), At32(b + 16 + heap::kTag, kTag),
+                             At8(b + 16 + heap::kKind, heap::kBottomKind), At8(b + 16 + heap::kByte5, 0),
+                             At8(b + 16 + heap::kByte6, 0), At32(b + 16 + heap::kDataEnd, b + 72),
+                             At32(b + 16 + heap::kNext, 0), ZerosAt(b + 32, 40)});
+    }
 
-    EXPECT_EQ(Alloc(0x800, 16, true), e - 0x800);
     const u32 top = e - 0x810;
-    EXPECT_EQ(Rd8(top + heap::kKind), heap::kTopKind);
-    EXPECT_EQ(Rd8(top + heap::kAlign), 16u);
-    EXPECT_EQ(Rd(top + heap::kNext), 0u);
-    EXPECT_EQ(Rd(b + 16 + heap::kNext), top);
+    PlantDistinct(top, 16, 6);
+    Wr8(b + 16 + heap::kByte6, 0x5B);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Alloc(0x800, 16, true), e - 0x800);
+        watch.ExpectChanges({At32(b + 16 + heap::kNext, top), At8(b + 16 + heap::kByte6, 0),
+                             At32(top + heap::kTag, kTag), At8(top + heap::kKind, heap::kTopKind),
+                             At8(top + heap::kByte5, 0), At8(top + heap::kByte6, 0), At8(top + heap::kAlign, 16),
+                             At32(top + heap::kDataEnd, e), At32(top + heap::kNext, 0), ZerosAt(e - 0x800, 0x800)});
+    }
     EXPECT_EQ(Alloc(0x40, 0x100, true), e - 0x900) << "the top block's alignment";
     EXPECT_EQ(Rd8(e - 0x910 + heap::kAlign), 0u) << "the alignment's low byte";
 
@@ -112,7 +126,11 @@ TEST_F(SndHeapTest, ABlockNeverOverrunsTheNextHeader) {
     ASSERT_EQ(Alloc(32, 0), b + 32);  // data end b+64
     const u32 middle = Alloc(32, 0);  // header b+64
     ASSERT_EQ(Alloc(16, 0), b + 128); // header b+112
-    EXPECT_EQ(Free(middle), 0u);      // the gap b+64..b+112
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Free(middle), 0u); // the gap b+64..b+112
+        watch.ExpectChanges({At32(b + 16 + heap::kNext, b + 112)});
+    }
     EXPECT_EQ(Alloc(32, 32), b + 160) << "placed in the next gap that holds it";
     EXPECT_EQ(Rd(b + 112 + heap::kTag), kTag) << "the third block's header is whole";
     EXPECT_EQ(Rd(b + 112 + heap::kNext), b + 144);
@@ -135,22 +153,27 @@ TEST_F(SndHeapTest, RefusalsAndReports) {
 
     Setup(b, 0x200);
     const u32 block = Alloc(16, 0);
-    const auto before = Blocks();
-    EXPECT_EQ(Free(b + 16), err::kFreeHead);
     // An address that is no block's data ends the walk at the list's end.
     Wr(0xC, 0), Wr(0x18, 0);
-    EXPECT_EQ(Free(block + 4), err::kBadArgument);
-    EXPECT_EQ(Blocks(), before) << "refused frees leave the list";
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Free(b + 16), err::kFreeHead);
+        EXPECT_EQ(Free(block + 4), err::kBadArgument);
+        watch.ExpectUnchanged(); // refused frees leave the list
+    }
     EXPECT_EQ(Errors(),
               (std::vector<std::vector<u32>>{{err::kFreeHead, b + 16, 0}, {err::kBadArgument, block + 4, 0}}));
     // No gap left: both placements give 0 without a report.
     callLog.calls.clear();
+    Wr(block, 0x600DF00D);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Alloc(0x200, 0), 0u);
     EXPECT_EQ(Alloc(0x200, 0, true), 0u);
     EXPECT_TRUE(Errors().empty());
+    watch.ExpectUnchanged();
+    // Freeing only links the block's predecessor past it; the block itself is untouched.
     EXPECT_EQ(Free(block), 0u);
-    EXPECT_EQ(Blocks().size(), 1u);
-    EXPECT_EQ(Rd(block), 0u) << "freeing does not touch the block";
+    watch.ExpectChanges({At32(b + heap::kNext, 0)});
 }
 
 // The heap as the routines should leave it: blocks by header address with

@@ -187,22 +187,28 @@ TEST_F(SndWorkerTest, TheWorkerLoadsWhatIsPostedAndEndsWhenTold) {
     Fake(SysThreadCreate_routine.address, [](u32*) {});
     Fake(SysThreadWakeupDirect_routine.address, [](u32*) {});
     Fake(SysThreadJoin_routine.address, [](u32*) {});
+    // Stale worker words and bytes: every store of the start shows with its
+    // width, and the words beside the stack word stay.
+    PlantDistinct(kThreadPart + mgr::kChunkSize, 16, 11);
+    PlantDistinct(kThreadPart + mgr::kWorkerStack - 4, 12, 12);
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     Run(SndWorkerStart_routine.address, {20});
-    const u32 stack = Rd(kThreadPart + mgr::kWorkerStack);
-    EXPECT_EQ(stack, kHeapBuffer + kHeapBytes - 0x800);
-    EXPECT_EQ(Rd(stack - 16 + heap::kTag), kStackTag);
-    EXPECT_EQ(Rd(kThreadPart + mgr::kChunkSize), 0x4000u);
-    EXPECT_EQ(Rd8(kThreadPart + mgr::kWorkerPriority), 20u);
-    const auto created = CallsTo(SysThreadCreate_routine.address);
-    ASSERT_EQ(created.size(), 1u);
-    EXPECT_EQ(created[0].r0, kThreadObject);
-    EXPECT_EQ(created[0].r1, SndWorkerMain_routine.address);
-    EXPECT_EQ(created[0].r2, 0u);
-    EXPECT_EQ(created[0].r3, stack + 0x800);
-    EXPECT_EQ(created[0].stack[0], 0x800u);
-    EXPECT_EQ(created[0].stack[1], 20u);
-    ASSERT_FALSE(CallsTo(SysThreadWakeupDirect_routine.address).empty());
-    EXPECT_EQ(CallsTo(SysThreadWakeupDirect_routine.address).back().r0, kThreadObject);
+    // The stack is the heap's top block of 2 KiB, tagged and zero-filled.
+    const u32 stack = kHeapBuffer + kHeapBytes - 0x800, header = stack - 16;
+    watch.ExpectChanges({At32(kThreadPart + mgr::kChunkSize, 0x4000), At32(kThreadPart + mgr::kProgressRoutine, 0),
+                         At32(kThreadPart + mgr::kProgressArgument, 0), At8(kThreadPart + mgr::kWorkerPriority, 20),
+                         At8(kThreadPart + mgr::kWorker3565, 0), At8(kThreadPart + mgr::kWorkerQuit, 0),
+                         At8(kThreadPart + mgr::kWorkerSleeping, 0), At32(kThreadPart + mgr::kWorkerStack, stack),
+                         At32(kHeapBuffer + heap::kNext, header), At32(header + heap::kTag, kStackTag),
+                         At8(header + heap::kKind, heap::kTopKind), At8(header + heap::kByte5, 0),
+                         At8(header + heap::kByte6, 0), At8(header + heap::kAlign, 16),
+                         At32(header + heap::kDataEnd, stack + 0x800), At32(header + heap::kNext, 0),
+                         ZerosAt(stack, 0x800)});
+    // (thread, entry, argument, stack top; stack size, priority), then woken.
+    ExpectCallList({{SysThreadCreate_routine.address,
+                     {kThreadObject, SndWorkerMain_routine.address, 0, stack + 0x800, 0x800, 20}},
+                    {SysThreadWakeupDirect_routine.address, {kThreadObject}}});
 
     // The loop: a posted bank (whose sample file is not registered, so the
     // load reports -76), a wake-up with nothing posted, then the quit.
@@ -235,17 +241,15 @@ TEST_F(SndWorkerTest, TheWorkerLoadsWhatIsPostedAndEndsWhenTold) {
     EXPECT_EQ(Run(SndWorkerBusy_routine.address, {}), 1u);
 
     Wr8(kThreadPart + mgr::kWorkerQuit, 0);
+    Wr8(kThreadPart + mgr::kWorker3565, 0x5C);
     callLog.calls.clear();
+    MemoryWatch stop = WatchMemory();
     Run(SndWorkerStop_routine.address, {});
-    EXPECT_EQ(Rd8(kThreadPart + mgr::kWorkerQuit), 1u);
-    const auto order = CallOrder();
-    const auto wake = std::find(order.begin(), order.end(), SysThreadWakeupDirect_routine.address);
-    EXPECT_LT(wake - order.begin(),
-              std::find(order.begin(), order.end(), SysThreadJoin_routine.address) - order.begin())
-        << "woken, then joined";
-    ASSERT_FALSE(CallsTo(SysThreadJoin_routine.address).empty());
-    EXPECT_EQ(CallsTo(SysThreadJoin_routine.address)[0].r0, kThreadObject);
-    EXPECT_EQ(Rd(kHeapBuffer + heap::kNext), 0u) << "the stack freed";
+    // Told to quit, woken, joined, and its stack freed (unlinked from the head).
+    stop.ExpectChanges({At8(kThreadPart + mgr::kWorker3565, 0), At8(kThreadPart + mgr::kWorkerQuit, 1),
+                        At32(kHeapBuffer + heap::kNext, 0)});
+    ExpectCallList(
+        {{SysThreadWakeupDirect_routine.address, {kThreadObject}}, {SysThreadJoin_routine.address, {kThreadObject}}});
 }
 
 } // namespace
