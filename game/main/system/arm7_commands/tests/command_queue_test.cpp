@@ -75,14 +75,27 @@ TEST_F(CommandQueueTest, InitRunsOnceAndLinksUpWithTheArm7) {
         Call(SysArm7CmdFifoSetup_routine.address, {});
     });
     PlantZero(kFlag, 4); // not initialised yet
+    callLog.calls.clear();
     Run(SysArm7CmdInit_routine.address, {});
+    // The FIFO set-up's wait: the ARM7's tag 7 polled, a spin of 100 between polls.
+    const CallRow poll{SysFifoIsRemoteTagReady_routine.address, {7, 1}}, spin{SysSpinWait_routine.address, {100}};
+    ExpectCallList({{SysMutexInit_routine.address, {kMutex}},
+                    {SysArm7CmdQueueSetup_routine.address, {}},
+                    {SysFifoSetCallback_routine.address, {7, SysArm7CmdFifoCallback_routine.address}},
+                    poll,
+                    spin,
+                    poll,
+                    spin,
+                    poll});
     EXPECT_EQ(Rd(kFlag), 1u);
     EXPECT_EQ(readyPolls, 3);
     EXPECT_EQ(spins, 2); // a spin between polls while the ARM7 is not there yet
     EXPECT_EQ(log, (std::vector<std::vector<u32>>{{1, kMutex}, {5}, {4, 7, SysArm7CmdFifoCallback_routine.address}}));
     log.clear();
+    callLog.calls.clear();
     Run(SysArm7CmdInit_routine.address, {});
     EXPECT_TRUE(log.empty());
+    ExpectCallList({}); // set up already: nothing is called again
 }
 
 TEST_F(CommandQueueTest, SharedAreaInitClearsTheWordsAndMarksEveryEntryEmpty) {
@@ -110,7 +123,9 @@ TEST_F(CommandQueueTest, PostFillsAnAllocatedRecordAndChainsIt) {
     Fake(SysArm7CmdChain_routine.address, [&](u32* r) { chained.push_back(r[0]); });
     PlantDistinct(kPool + 48, 28); // the next word is the chain's: left as it was
     MemoryWatch watch = WatchMemory();
+    callLog.calls.clear();
     Post(5);
+    ExpectCallList({{SysArm7CmdAlloc_routine.address, {1}}, {SysArm7CmdChain_routine.address, {kPool + 48}}});
     EXPECT_EQ(allocFlags, (std::vector<u32>{1}));
     EXPECT_EQ(chained, (std::vector<u32>{kPool + 48}));
     // Post() puts argument 3 in the stack word itself.
@@ -119,7 +134,9 @@ TEST_F(CommandQueueTest, PostFillsAnAllocatedRecordAndChainsIt) {
                          At32(kPool + 48 + 16, 0x305), At32(kPool + 48 + 20, 0x405), stackWord});
     record = 0; // no record: the command is dropped
     MemoryWatch dropped = WatchMemory();
+    callLog.calls.clear();
     Post(6);
+    ExpectCallList({{SysArm7CmdAlloc_routine.address, {1}}});
     EXPECT_EQ(chained.size(), 1u);
     dropped.ExpectChanges({At32(kStackTop - 8, 0x406)});
 }
@@ -205,11 +222,14 @@ TEST_F(CommandQueueTest, NotifyRetriesARefusedSendAndTheInFlightCountIsWhatIsLef
 TEST_F(CommandQueueTest, CallbackSlotsAnswerOnlyTheirCurrentSequence) {
     std::vector<u32> calls;
     Fake(0x02310000, [&](u32* r) { calls.push_back(r[0]); });
-    for (u32 i = 0; i < 8 * 12; i += 4) Wr(kSlots + i, 0xEEEEEEEE);
+    PlantDistinct(kSlots, 8 * 12 + 4);
+    MemoryWatch watch = WatchMemory();
     Run(SysArm7CallbackSlotsInit_routine.address, {});
-    EXPECT_EQ(Rd(kSlots + 12 * 7), 0u);
-    EXPECT_EQ(nds->ARM9Read8(kSlots + 12 * 7 + 8), 0u);
-    EXPECT_EQ(nds->ARM9Read8(kSlots + 12 * 7 + 9), 0xEEu);  // padding untouched
+    // Each of the 8 slots: callback and argument words, sequence byte; its padding untouched.
+    std::vector<ChangedBytes> cleared;
+    for (u32 slot = 0; slot < 8; slot++)
+        cleared.insert(cleared.end(), {ZerosAt(kSlots + 12 * slot, 8), At8(kSlots + 12 * slot + 8, 0)});
+    watch.ExpectChanges(cleared);
     Run(SysArm7CmdFifoCallback_routine.address, {7, 0, 0}); // slot 0, sequence 0: no callback yet
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(Run(SysArm7CallbackSlotSet_routine.address, {2, 0x02310000, 0xA2}), 1u);

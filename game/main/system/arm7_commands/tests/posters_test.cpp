@@ -20,14 +20,18 @@ protected:
         });
     }
     // Calls a poster with r0-r3 and up to six stack words; gives the record posted.
+    // A poster stores nothing but on its own stack: the record is the queue's to fill.
     std::vector<u32> Post(u32 routine, std::vector<u32> regs, std::vector<u32> stack = {}) {
         posts.clear();
+        callLog.calls.clear();
         OnGame([&] {
             u32* r = recomp.regs;
             r[fen::SP] -= 24;
             for (size_t i = 0; i < stack.size(); i++) Wr(r[fen::SP] + 4 * i, stack[i]);
             regs.resize(4, 0x3333);
+            MemoryWatch watch = WatchMemory();
             Call(routine, {regs[0], regs[1], regs[2], regs[3]});
+            watch.ExpectUnchanged();
             EXPECT_EQ(r[fen::SP], kStackTop - 24) << std::hex << routine;
             r[fen::SP] += 24;
         });
@@ -71,7 +75,11 @@ TEST_F(PosterTest, RecordsCarryTheTablesPacking) {
         {SysArm7Cmd32_routine.address, {1, 2, 3, 4}, {}, {32, 1, 2, 0, 0}},
     };
     // clang-format on
-    for (const Case& c : cases) EXPECT_EQ(Post(c.routine, c.regs, c.stack), c.record) << std::hex << c.routine;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.routine);
+        EXPECT_EQ(Post(c.routine, c.regs, c.stack), c.record);
+        ExpectCallList({{SysArm7CmdPost_routine.address, c.record}}); // the post is the poster's only call
+    }
 }
 
 TEST_F(PosterTest, Command13CancelsTheSlotsOfItsLowByte) {
@@ -83,6 +91,10 @@ TEST_F(PosterTest, Command13CancelsTheSlotsOfItsLowByte) {
         bumps.clear();
         EXPECT_EQ(Post(SysArm7Cmd13_routine.address, {1, 2, c.slots, 4}), (std::vector<u32>{13, 1, 2, c.slots, 4}));
         EXPECT_EQ(bumps, c.bumped) << std::hex << c.slots;
+        std::vector<CallRow> expected;
+        for (u32 slot : c.bumped) expected.push_back({SysArm7CallbackSlotBump_routine.address, {slot}});
+        expected.push_back({SysArm7CmdPost_routine.address, {13, 1, 2, c.slots, 4}});
+        ExpectCallList(expected); // every cancelled slot before the post
     }
 }
 

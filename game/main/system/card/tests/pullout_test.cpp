@@ -52,16 +52,19 @@ protected:
 using Log = std::vector<std::vector<u32>>;
 
 TEST_F(CardPullOutTest, SetupRegistersTag14AndClearsOnlyTheCallback) {
+    PlantDistinct(kState, 12);
     Wr(kState, 1), Wr(kState + 4, kUser);
+    MemoryWatch watch = WatchMemory();
     Run(CardPullOutSetup_routine.address, {});
     EXPECT_EQ(log, (Log{{'I'}, {'C', 14, kRegistered}}));
-    EXPECT_EQ(Rd(kState + 4), 0u);
-    EXPECT_EQ(Rd(kState), 1u);
+    watch.ExpectChanges({ZerosAt(kState + 4, 4)}); // the flag and the words after untouched
 }
 
 TEST_F(CardPullOutTest, CallbackSetAndQueryReachTheState) {
+    PlantDistinct(kState, 12);
+    MemoryWatch watch = WatchMemory();
     Run(CardPullOutCallbackSet_routine.address, {kUser});
-    EXPECT_EQ(Rd(kState + 4), kUser);
+    watch.ExpectChanges({At32(kState + 4, kUser)});
     for (u32 v : {0u, 1u}) {
         Wr(kState, v);
         EXPECT_EQ(Run(CardIsPulledOut_routine.address, {}), v);
@@ -87,10 +90,14 @@ TEST_F(CardPullOutTest, ReportsAreHandledOnceAndStopUnlessTheGameDeclines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
+        PlantDistinct(kState, 12);
         Wr(kState, c.flag), Wr(kState + 4, c.callback);
         decision = c.decision;
+        MemoryWatch watch = WatchMemory();
         Run(CardPullOutFifoCallback_routine.address, {14, c.data, 0});
         EXPECT_EQ(log, c.expected);
+        // The flag is the one store, and only when the report is handled.
+        watch.ExpectChanges(c.flag ? std::vector<ChangedBytes>{} : std::vector<ChangedBytes>{At32(kState, 1)});
         EXPECT_EQ(Rd(kState), 1u);
         EXPECT_EQ(Run(CardIsPulledOut_routine.address, {}), 1u);
     }

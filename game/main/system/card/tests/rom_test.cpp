@@ -149,9 +149,8 @@ TEST_F(CardRomTest, EmptyReadCompletesAndAChangedChipIdReportsAPullOut) {
         Wr(kIdCell - 16, cell ? 0x1234 : kChipId);
         Wr(kIdCell - 1040, cell ? kChipId : 0x1234);
         Read(0x9000, kDst, 4);
-        ASSERT_EQ(log.size(), 3u);
-        EXPECT_EQ(log[0], (std::vector<u32>{'X', 14, 17, 0}));
-        EXPECT_EQ(log[2], (std::vector<u32>{'C', 0xA5, 1, 0})) << "the read still completes";
+        // The pull-out report, then the read still completes.
+        EXPECT_EQ(log, (Log{{'X', 14, 17, 0}, {'Q', kState + 268}, {'C', 0xA5, 1, 0}}));
     }
 }
 

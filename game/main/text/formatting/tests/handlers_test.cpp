@@ -26,10 +26,14 @@ protected:
             return at;
         });
     }
+    // Calls a handler and returns the text it gives ("<none>" for 0). Off
+    // its stack a handler writes only into its buffer (the doubles' own
+    // writes apart).
     std::string Text(const fen::Routine& routine, std::initializer_list<u32> args) {
-        const u32 buffer = Reserve(kTextBufferSize);
+        const u32 buffer = buffer_ = Reserve(kTextBufferSize);
         std::vector<u32> a{buffer};
         a.insert(a.end(), args.begin(), args.end());
+        MemoryWatch watch = WatchMemory();
         u32 out = 0;
         switch (a.size()) {
         case 1: out = Call(routine, {a[0]}).r0; break;
@@ -37,7 +41,21 @@ protected:
         case 3: out = Call(routine, {a[0], a[1], a[2]}).r0; break;
         default: out = Call(routine, {a[0], a[1], a[2], a[3]}).r0; break;
         }
+        for (const BusStore& store : watch.Stores())
+            EXPECT_TRUE(store.address >= buffer && store.address + store.width <= buffer + kTextBufferSize)
+                << std::hex << "a store of " << store.width << " bytes at 0x" << store.address;
         return out ? GuestString(out) : "<none>";
+    }
+    // The last call's buffer.
+    u32 buffer_ = 0;
+    // The one call to `address` since the log was cleared, its item record
+    // (r1) on the caller's stack.
+    u32 RecordOnStack(u32 address) {
+        const std::vector<CallRecord> seen = callLog.To(address);
+        EXPECT_EQ(seen.size(), 1u);
+        const u32 record = seen.empty() ? 0 : seen[0].Arg(1);
+        EXPECT_TRUE(record < kStackTop && record >= kStackTop - 0x100) << std::hex << record;
+        return record;
     }
 };
 
@@ -49,18 +67,30 @@ TEST_F(TextHandlersTest, MappedNameTakesItsIdFromReferenceOrGameVariables) {
     Fake<GameVarGet_routine.address>([](u32* r) { return r[1] == 0x20 ? 0x10007u : 0u; });
     Fake<GameVarGetAt_routine.address>([](u32* r) { return r[1] == 0x25 ? 50 + r[2] : 0u; });
     Fake<IdCodeGet_routine.address>([](u32* r) { return (r[0] + 1000) & 0xFFFF; });
+    // The id's source: 0 the reference, 1 GameVarGet(0, 0x20), 2 and 3 GameVarGetAt(0, 0x25, 0 or 1).
+    const std::vector<ArgList> varGet{{0, 0x20}};
     // clang-format off
     struct Case {
         u32 ref;
         const char* expected;
+        std::vector<ArgList> varGet, varGetAt, mapped;
     } cases[] = {
-        {0x00005, "P(T1005)"}, {0x20005, "Q(T1005)"}, {0x10000, "P(T1007)"}, {0x30000, "Q(T1007)"},
-        {0x40000, "P(T1050)"}, {0x50000, "P(T1051)"}, {0x00063, "Q(T1099)"}, {0x60000, "DEFAULT"},
-        {0xF0001, "DEFAULT"},
+        {0x00005, "P(T1005)", {}, {}, {{5}}},               {0x20005, "Q(T1005)", {}, {}, {{5}}},
+        {0x10000, "P(T1007)", varGet, {}, {{7}}},           {0x30000, "Q(T1007)", varGet, {}, {{7}}},
+        {0x40000, "P(T1050)", {}, {{0, 0x25, 0}}, {{50}}},  {0x50000, "P(T1051)", {}, {{0, 0x25, 1}}, {{51}}},
+        {0x00063, "Q(T1099)", {}, {}, {{99}}},              {0x60000, "DEFAULT", {}, {}, {}},
+        {0xF0001, "DEFAULT", {}, {}, {}},
+        {0x0FFFF, "P(T999)", {}, {}, {{0xFFFFFFFF}}},       // the id is mapped as signed 16 bits
     };
     // clang-format on
-    for (const Case& c : cases)
-        EXPECT_EQ(Text(TextMappedNameByCode_routine, {c.ref}), c.expected) << std::hex << c.ref;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ref);
+        calls.clear();
+        EXPECT_EQ(Text(TextMappedNameByCode_routine, {c.ref}), c.expected);
+        ExpectCallsTo(GameVarGet_routine.address, c.varGet);
+        ExpectCallsTo(GameVarGetAt_routine.address, c.varGetAt);
+        ExpectCallsTo(IdCodeGet_routine.address, c.mapped);
+    }
 }
 
 TEST_F(TextHandlersTest, ItemByCodeBuildsTheItemRecordPerKind) {
@@ -85,13 +115,23 @@ TEST_F(TextHandlersTest, ItemByCodeBuildsTheItemRecordPerKind) {
         for (u32 i = 0; i < 6; i++) RecompWrite8(r[1] + i, 0x10 + i);
         return static_cast<u32>(static_cast<s32>(r[0]));
     });
+    calls.clear();
     EXPECT_EQ(Text(TextItemByCode_routine, {0x0FFFF, 0, 0}), "def-1/1/0");
+    const u32 first = buffer_;
     EXPECT_EQ(Text(TextItemByCode_routine, {0x80003, 0, 0}), "def3/1/1"); // bit 19 is the flag, not a kind
+    ExpectCallsTo(Rec16NameFormat_routine.address, {{first, 0xFFFFFFFF, 1, 0}, {buffer_, 3, 1, 1}});
+    calls.clear();
     EXPECT_EQ(Text(TextItemByCode_routine, {0x11234, 0x56, 0x1F7}), "item11/1/0");
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back(), (std::vector<u8>{0xF7, 0, 0x56, 0, 0x34, 0x12}));
-    EXPECT_EQ(Text(TextItemByCode_routine, {0x50002, 0, 0}), "item12/1/0");
+    ExpectCallsTo(GameRecFormatName_routine.address,
+                  {{buffer_, RecordOnStack(GameRecFormatName_routine.address), 11, 1, 0}});
+    calls.clear();
+    EXPECT_EQ(Text(TextItemByCode_routine, {0x5FFFF, 0, 0}), "item12/1/0");
     EXPECT_EQ(records.back(), (std::vector<u8>{0x10, 0x11, 0x12, 0x13, 0x14, 0x15}));
+    const u32 filled = RecordOnStack(PointPairEntryCall_routine.address);
+    ExpectCallsTo(PointPairEntryCall_routine.address, {{0xFFFFFFFF, filled}}); // the id as signed 16 bits
+    ExpectCallsTo(GameRecFormatName_routine.address, {{buffer_, filled, 12, 1, 0}});
     for (u32 kind : {2u, 3u, 6u, 7u}) EXPECT_EQ(Text(TextItemByCode_routine, {kind << 16, 0, 0}), "DEFAULT");
 
     // Kind 4: a 20-byte record, with its second part when its flag byte is set.
@@ -152,20 +192,24 @@ TEST_F(TextHandlersTest, DefNameByKindCountAndColumnTag) {
     struct Case {
         u32 ref, value, count;
         const char* expected;
+        std::vector<ArgList> select; // (id & 0xFF, value & 0xFF) for kinds 1 and 2
     } cases[] = {
-        {0x00103, 9, 0, "<t300>"},
-        {0x10003, 7, 2, "<ab\n[CLUM_SET:80]cd\nef>"},
-        {0x10003, 7, 3, "V<ab\n[CLUM_SET:80]cd\nef>7"},
-        {0x10004, 5, 5, "F<t10405>5"},
-        {0x20003, static_cast<u32>(-5), 3, "V<t300>5"},
-        {0x20003, static_cast<u32>(-5), 1, "<t300>"},
-        {0x30007, 0, 9, "<t800>"},
-        {0x40002, 0x105, 9, "<t205>"},
-        {0x50000, 0, 0, "DEFAULT"},
+        {0x00103, 9, 0, "<t300>", {}},
+        {0x10003, 7, 2, "<ab\n[CLUM_SET:80]cd\nef>", {{3, 7}}},
+        {0x10003, 7, 3, "V<ab\n[CLUM_SET:80]cd\nef>7", {{3, 7}}},
+        {0x10104, 0x305, 5, "F<t10405>773", {{4, 5}}}, // the value printed whole
+        {0x20003, static_cast<u32>(-5), 3, "V<t300>5", {{3, 0xFB}}},
+        {0x20003, static_cast<u32>(-5), 1, "<t300>", {{3, 0xFB}}},
+        {0x30007, 0, 9, "<t800>", {}},
+        {0x40002, 0x105, 9, "<t205>", {}},
+        {0x50000, 0, 0, "DEFAULT", {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.ref);
         *count = c.count;
-        EXPECT_EQ(Text(TextDefNameByCode_routine, {c.ref, c.value}), c.expected) << std::hex << c.ref;
+        calls.clear();
+        EXPECT_EQ(Text(TextDefNameByCode_routine, {c.ref, c.value}), c.expected);
+        ExpectCallsTo(DefIdAlias174_routine.address, c.select);
     }
 }
 

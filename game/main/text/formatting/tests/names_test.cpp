@@ -35,12 +35,20 @@ protected:
         Put16(e + kStateRecordKind, static_cast<u16>(kind));
         PlantString(e + kStateRecordName, name);
     }
-    // Calls a handler and returns the text it gives ("<none>" for 0).
+    // Calls a handler and returns the text it gives ("<none>" for 0). Off
+    // its stack a handler writes only into its buffer (the doubles' own
+    // writes apart).
     std::string Text(const fen::Routine& routine, u32 arg) {
-        const u32 buffer = Reserve(kTextBufferSize);
-        const u32 out = Call(routine, {buffer, arg}).r0;
+        buffer_ = Reserve(kTextBufferSize);
+        MemoryWatch watch = WatchMemory();
+        const u32 out = Call(routine, {buffer_, arg}).r0;
+        for (const BusStore& store : watch.Stores())
+            EXPECT_TRUE(store.address >= buffer_ && store.address + store.width <= buffer_ + kTextBufferSize)
+                << std::hex << "a store of " << store.width << " bytes at 0x" << store.address;
         return out ? GuestString(out) : "<none>";
     }
+    // A handler that passes its buffer on hands over the caller's, not a local.
+    u32 buffer_ = 0;
     // The roster switch: the kind it reports and the selector it resolves to, by selector.
     void Switch(std::map<u32, std::pair<s16, s16>> table) {
         Fake<ScriptRosterSwitch_routine.address>([table](u32* r) {
@@ -70,6 +78,7 @@ TEST_F(TextNamesTest, NameByCodeCoversEveryKind) {
     PlantString(kRecordsA + 2 * kTextRecordSize, "record two");
     Fake<RosterMemberIsSelected_routine.address>([](u32* r) { return r[0] == 1 ? 1u : 0u; });
     Fake<TextCharacterName_routine.address>([this](u32* r) {
+        EXPECT_EQ(r[0], buffer_) << "the character name goes into the handler's buffer";
         PutString(r[0], "char" + std::to_string(static_cast<s32>(r[1])));
         return r[0];
     });
@@ -104,6 +113,7 @@ TEST_F(TextNamesTest, KindNameByCodeCoversEveryKind) {
     Member(kRoster + kSecondMembers, 4, false, 11, "F");
     Fake<KindDefByte18_routine.address>([](u32* r) { return r[0] > 0xFFFF ? 0 : r[0] & 3; });
     Fake<TextKindNameBySelector_routine.address>([this](u32* r) {
+        EXPECT_EQ(r[0], buffer_) << "the kind name goes into the handler's buffer";
         PutString(r[0], "sel" + std::to_string(static_cast<s32>(r[1])));
         return r[0];
     });
@@ -233,18 +243,34 @@ TEST_F(TextNamesTest, KeywordLookupsPassThePositionAsSelector) {
     Fake<TextKindNameBySelector_routine.address>([](u32* r) { return 0x1000 + r[1]; });
     Fake<TextCharacterName_routine.address>([](u32* r) { return 0x2000 + r[1]; });
     Fake<TextNameInitial_routine.address>([](u32* r) { return 0x3000 + r[1]; });
+    constexpr u32 kBuffer = 0x02210000, kNone = 0xFFFFFFFF;
+    struct Case {
+        const char* argument;
+        u32 count, selector; // kNone: no entry matches, nothing is called
+    } cases[] = {
+        {"alpha:1]", 3, 0},   {"gamma]", 3, 2},
+        {"gam]", 3, kNone},   {"delta]", 3, kNone},
+        {"gamma]", 2, kNone},                                // gamma lies past the count
+        {"alpha]", 0, kNone}, {"alpha]", 0xFFFFFFFF, kNone}, // the count is signed
+    };
     for (const Lookup& l : lookups) {
         Plant32(l.tablePool, table);
-        Plant32(l.countPool, 3);
         const u32 base = (l.handler == TextKindNameBySelector_routine.address) ? 0x1000
                          : (l.handler == TextCharacterName_routine.address)    ? 0x2000
                                                                                : 0x3000;
-        EXPECT_EQ(Call(*l.routine, {0x02210000, Str("alpha:1]")}).r0, base + 0);
-        EXPECT_EQ(Call(*l.routine, {0x02210000, Str("gamma]")}).r0, base + 2);
-        EXPECT_EQ(Call(*l.routine, {0x02210000, Str("gam]")}).r0, 0u);
-        EXPECT_EQ(Call(*l.routine, {0x02210000, Str("delta]")}).r0, 0u);
-        Plant32(l.countPool, 2); // gamma lies past the count
-        EXPECT_EQ(Call(*l.routine, {0x02210000, Str("gamma]")}).r0, 0u);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.argument) + " count " + std::to_string(static_cast<s32>(c.count)));
+            Plant32(l.countPool, c.count);
+            const u32 argument = Str(c.argument);
+            callLog.calls.clear();
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(*l.routine, {kBuffer, argument}).r0, c.selector == kNone ? 0u : base + c.selector);
+            watch.ExpectUnchanged();
+            if (c.selector == kNone)
+                ExpectCallList({});
+            else
+                ExpectCallList({{l.handler, {kBuffer, c.selector}}});
+        }
     }
 }
 
