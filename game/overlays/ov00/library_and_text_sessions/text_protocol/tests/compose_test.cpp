@@ -96,10 +96,10 @@ TEST_F(DocComposeTest, MessageCStartsAKind9QueryWithItsArguments) {
     EXPECT_GT(create[0].r1, create[0].sp);
     EXPECT_GT(made[0].r3, made[0].sp);
     const u32 request = Session(kDocSessionRequests);
-    ExpectCallList({{DocQueryConnCreate_routine.address, {kHandle, create[0].r1, 9}},
-                    {DocRequestCreate_routine.address,
-                     {kHandle, kDocRequestQuery, record, made[0].r3, 1, 0x02150000, 0x3333}},
-                    {DocQueryConnect_routine.address, {kHandle, request}}});
+    ExpectCallList(
+        {{DocQueryConnCreate_routine.address, {kHandle, create[0].r1, 9}},
+         {DocRequestCreate_routine.address, {kHandle, kDocRequestQuery, record, made[0].r3, 1, 0x02150000, 0x3333}},
+         {DocQueryConnect_routine.address, {kHandle, request}}});
     // The routine's own stores: the two arguments, then the live query's count.
     watch.ExpectStores({{record + kDqrArgument1, 4, 0x1111},
                         {record + kDqrArgument2, 4, 0x2222},
