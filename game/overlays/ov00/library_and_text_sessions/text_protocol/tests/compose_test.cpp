@@ -6,6 +6,8 @@ namespace textproto_test {
 namespace {
 
 using DocComposeTest = SessionTest;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 // The append hands the text with its StrLength to the byte append and
 // passes that routine's answer on.
@@ -19,13 +21,10 @@ TEST_F(DocComposeTest, AppendPassesTheTextAndItsLength) {
         fentest::callLog.calls.clear();
         PlantString(text, c.text);
         Returns(DocTextAppendBytes_routine.address, c.answer);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DocAppend_routine, {kHandle, buf, text}).r0, c.answer);
-        const auto append = fentest::callLog.To(DocTextAppendBytes_routine.address);
-        ASSERT_EQ(append.size(), 1u);
-        EXPECT_EQ(append[0].r0, kHandle);
-        EXPECT_EQ(append[0].r1, buf);
-        EXPECT_EQ(append[0].r2, text);
-        EXPECT_EQ(append[0].r3, c.text.size());
+        ExpectCallsTo(DocTextAppendBytes_routine, {{kHandle, buf, text, static_cast<u32>(c.text.size())}});
+        watch.ExpectUnchanged();
     }
 }
 
@@ -49,11 +48,11 @@ TEST_F(DocComposeTest, CopyFixedKeepsAtMostSizeLessOneCharacters) {
     for (const Case& c : cases) {
         Fill(field, 16, 0xEE);
         PlantString(text, c.text);
+        MemoryWatch watch = WatchMemory();
         EXPECT_TRUE(Call(DocCopyFixed_routine, {field, text, c.size}).returned);
-        for (u32 i = 0; i < c.size; i++) {
-            EXPECT_EQ(Peek8(field + i), i < c.kept.size() ? static_cast<u8>(c.kept[i]) : 0) << c.text << " " << i;
-        }
-        EXPECT_EQ(Peek8(field + c.size), 0xEE) << c.text;
+        std::vector<u8> bytes(c.size, 0);
+        std::copy(c.kept.begin(), c.kept.end(), bytes.begin());
+        watch.ExpectChanges({ChangedBytes{field, bytes}});
     }
 }
 
@@ -84,32 +83,36 @@ TEST_F(DocComposeTest, MessageCStartsAKind9QueryWithItsArguments) {
     });
     Returns(DocQueryConnect_routine.address, 3); // the connection failed
 
+    fentest::callLog.calls.clear(); // the set-up's allocations
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(DocComposeMessageC_routine, {kHandle, 0x1111, 0x2222, 1}, {0x02150000, 0x3333}).r0, 3u);
 
+    // The out words are the callers' own stack words, each above the SP
+    // its callee is entered with.
     const auto create = fentest::callLog.To(DocQueryConnCreate_routine.address);
+    const auto made = fentest::callLog.To(DocRequestCreate_routine.address);
     ASSERT_EQ(create.size(), 1u);
-    EXPECT_EQ(create[0].r0, kHandle);
-    EXPECT_EQ(create[0].r2, 9u);
-    EXPECT_EQ(Peek32(record + kDqrArgument1), 0x1111u);
-    EXPECT_EQ(Peek32(record + kDqrArgument2), 0x2222u);
-    EXPECT_EQ(Peek32(record), 9u);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_GT(create[0].r1, create[0].sp);
+    EXPECT_GT(made[0].r3, made[0].sp);
     const u32 request = Session(kDocSessionRequests);
-    ASSERT_NE(request, 0u);
-    EXPECT_EQ(Peek32(request + kDocRequestType), kDocRequestQuery);
-    EXPECT_EQ(Peek32(request + kDocRequestData), record);
-    EXPECT_EQ(Peek32(request + kDocRequestBlocking), 1u);
-    EXPECT_EQ(Peek32(request + kDocRequestCallback), 0x02150000u);
-    EXPECT_EQ(Peek32(request + kDocRequestCallbackData), 0x3333u);
-    EXPECT_EQ(Session(kDocSessionQueryCount), 1u) << "counted as a live query";
-    const auto connect = fentest::callLog.To(DocQueryConnect_routine.address);
-    ASSERT_EQ(connect.size(), 1u);
-    EXPECT_EQ(connect[0].r0, kHandle);
-    EXPECT_EQ(connect[0].r1, request);
+    ExpectCallList(
+        {{DocQueryConnCreate_routine.address, {kHandle, create[0].r1, 9}},
+         {DocRequestCreate_routine.address, {kHandle, kDocRequestQuery, record, made[0].r3, 1, 0x02150000, 0x3333}},
+         {DocQueryConnect_routine.address, {kHandle, request}}});
+    // The routine's own stores: the two arguments, then the live query's count.
+    watch.ExpectStores({{record + kDqrArgument1, 4, 0x1111},
+                        {record + kDqrArgument2, 4, 0x2222},
+                        {kSession + kDocSessionQueryCount, 4, 1}});
 
     fentest::callLog.calls.clear();
     Returns(DocQueryConnCreate_routine.address, 1);
+    MemoryWatch failed = WatchMemory();
     EXPECT_EQ(Call(DocComposeMessageC_routine, {kHandle, 1, 2, 0}, {0, 0}).r0, 1u);
-    EXPECT_EQ(fentest::callLog.Count(DocRequestCreate_routine.address), 0u);
+    const auto again = fentest::callLog.To(DocQueryConnCreate_routine.address);
+    ASSERT_EQ(again.size(), 1u);
+    ExpectCallList({{DocQueryConnCreate_routine.address, {kHandle, again[0].r1, 9}}});
+    failed.ExpectUnchanged();
 }
 
 } // namespace

@@ -6,6 +6,8 @@ namespace textproto_test {
 namespace {
 
 using DocEntryTableTest = SessionTest;
+using fentest::At32;
+using fentest::MemoryWatch;
 
 TEST_F(DocEntryTableTest, LookupAnswersFoundAndFillsTheOutWordWhenGiven) {
     const u32 a = AddEntry(11), b = AddEntry(22);
@@ -15,9 +17,16 @@ TEST_F(DocEntryTableTest, LookupAnswersFoundAndFillsTheOutWordWhenGiven) {
     };
     const Case cases[] = {{22, out, 1, b}, {11, out, 1, a}, {33, out, 0, 0}, {11, 0, 1, 0}, {33, 0, 0, 0}};
     for (const Case& c : cases) {
-        Plant32(out, 0xDEAD);
-        EXPECT_EQ(Call(DocHashLookup_routine, {kHandle, c.key, c.out}).r0, c.result) << c.key;
-        EXPECT_EQ(Peek32(out), c.out ? c.stored : 0xDEADu) << c.key;
+        SCOPED_TRACE(c.key);
+        Plant32(out, 0xDEADBEEF);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocHashLookup_routine, {kHandle, c.key, c.out}).r0, c.result);
+        // Given, the out word takes the entry, or 0 for an absent key, whole;
+        // without it nothing outside the probe on the stack changes.
+        if (c.out != 0)
+            watch.ExpectChanges({At32(out, c.stored)});
+        else
+            watch.ExpectUnchanged();
     }
 }
 
@@ -35,18 +44,20 @@ TEST_F(DocEntryTableTest, WalkHandsEachEntryToTheVisitorUntilItAnswersZero) {
         u32 n = 0;
         Fake(visitor, [&](u32* r) -> u32 { return ++n == c.stopAt ? 0 : 1; });
 
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DocEntryWalk_routine, {kHandle, visitor, 0x5150}).r0, c.result);
 
-        const auto visits = fentest::callLog.To(visitor);
-        ASSERT_EQ(visits.size(), c.visits);
-        for (size_t i = 0; i < visits.size(); i++) {
-            EXPECT_EQ(visits[i].r0, kHandle);
-            EXPECT_EQ(visits[i].r1, all[i]);
-            EXPECT_EQ(visits[i].r2, 0x5150u);
-        }
+        std::vector<fentest::ArgList> rows;
+        for (u32 i = 0; i < c.visits; i++) rows.push_back({kHandle, all[i], 0x5150});
+        ExpectCallsTo(visitor, rows);
+        watch.ExpectUnchanged();
     }
     ClearEntries();
+    fentest::callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(DocEntryWalk_routine, {kHandle, visitor, 0}).r0, 1u) << "an empty table walks through";
+    ExpectCallsTo(visitor, {});
+    watch.ExpectUnchanged();
 }
 
 TEST_F(DocEntryTableTest, RequestFinderLooksAtRecordAThenRecordB) {
@@ -61,7 +72,9 @@ TEST_F(DocEntryTableTest, RequestFinderLooksAtRecordAThenRecordB) {
         u32 id, entry;
     };
     for (const Case& c : {Case{41, withA}, Case{42, withB}, Case{43, withBoth}, Case{44, withBoth}, Case{45, 0}}) {
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DocFindEntryForRequest_routine, {kHandle, c.id}).r0, c.entry) << c.id;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -70,21 +83,25 @@ TEST_F(DocEntryTableTest, EmptyMeansNoRecordsCacheTextOrState) {
     const u32 e = AddEntry(9);
     Plant32(e + 4, 1), Plant32(e + kDocEntryRefs, 5);
     EXPECT_EQ(Call(DocEntryIsEmpty_routine, {e}).r0, 1u) << "key, word 4 and the count do not count";
+    // Each word set in its top byte alone, so that a read of a neighbour or
+    // a narrower read shows.
     for (u32 word : {kDocEntryDetailA, kDocEntryDetailB, kDocEntryCached, kDocEntryBuffer, kDocEntryState}) {
-        Plant32(e + word, 0x02100000);
+        Plant32(e + word, 0x02000000);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DocEntryIsEmpty_routine, {e}).r0, 0u) << word;
+        watch.ExpectUnchanged();
         Plant32(e + word, 0);
     }
 }
 
 TEST_F(DocEntryTableTest, ClearVisitKeepsKeyAndCachedData) {
-    const u32 e = AddEntry(0x99, 1, 2, 3, 4, 5);
-    Plant32(e + kDocEntryRefs, 6), Plant32(e + 4, 7);
+    // Every byte of every word set, so that a narrower clear shows.
+    const u32 e = AddEntry(0x99A1B2C3, 0x11121314, 0x21222324, 0x31323334, 0x41424344, 0x51525354);
+    Plant32(e + kDocEntryRefs, 0x61626364), Plant32(e + 4, 0x71727374);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(DocEntryClearVisit_routine, {kHandle, e, 0}).r0, 1u);
-    const u32 expected[8] = {0x99, 7, 0, 0, 3, 0, 0, 0};
-    for (u32 i = 0; i < 8; i++) {
-        EXPECT_EQ(Peek32(e + 4 * i), expected[i]) << i;
-    }
+    watch.ExpectChanges({At32(e + kDocEntryDetailA, 0), At32(e + kDocEntryDetailB, 0), At32(e + kDocEntryBuffer, 0),
+                         At32(e + kDocEntryRefs, 0), At32(e + kDocEntryState, 0)});
 }
 
 } // namespace

@@ -10,6 +10,9 @@ namespace ulib_bignum_test {
 namespace {
 using namespace ulib_test;
 using Digits = std::vector<u32>;
+using fentest::At32;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 // Host model: schoolbook product of little-endian digit vectors, trimmed.
 Digits Mul(const Digits& a, const Digits& b) {
@@ -80,14 +83,13 @@ protected:
 TEST_F(ULibBigNumTest, LoadStoreAndReverse) {
     PlantBytes(kBytes, {1, 2, 3, 4, 5});
     Fill(kRecord, kULibBigNumBytes, 0xEE);
+    MemoryWatch load = WatchMemory();
     EXPECT_EQ(Call(ULibBigNumLoad_routine, {kRecord, kBytes, 5}).r0, 1u);
-    EXPECT_EQ(Peek32(kRecord), 2u);
-    EXPECT_EQ(Peek32(kRecord + 4), 0x02030405u);
-    EXPECT_EQ(Peek32(kRecord + 8), 1u);
+    load.ExpectChanges({At32(kRecord, 2), At32(kRecord + 4, 0x02030405), At32(kRecord + 8, 1)});
     Fill(kBytes + 16, 12, 0xEE);
+    MemoryWatch store = WatchMemory();
     EXPECT_EQ(Call(ULibBigNumStore_routine, {kRecord, kBytes + 16}).r0, 1u);
-    EXPECT_EQ(Bytes(kBytes + 16, 9), (std::vector<u8>{0, 0, 0, 1, 2, 3, 4, 5, 0xEE}));
-    EXPECT_EQ(Peek32(kRecord + 4), 0x02030405u) << "the record is not changed";
+    store.ExpectChanges({ChangedBytes{kBytes + 16, {0, 0, 0, 1, 2, 3, 4, 5}}}); // the record is not changed
 
     Call(ULibBigNumLoad_routine, {kRecord, kBytes, 0});
     EXPECT_EQ(Peek32(kRecord), 0u);
@@ -103,10 +105,13 @@ TEST_F(ULibBigNumTest, LoadStoreAndReverse) {
     Call(ULibBigNumStore_routine, {kRecord, kBytes + 512});
     EXPECT_EQ(Bytes(kBytes + 512, 128), block);
 
+    // One digit: its four bytes alone turn round.
+    Fill(kRecord, kULibBigNumBytes, 0xEE);
     Plant32(kRecord, 1);
     Plant32(kRecord + 4, 0x11223344);
-    Call(ULibBigNumReverseBytes_routine, {kRecord});
-    EXPECT_EQ(Peek32(kRecord + 4), 0x44332211u);
+    MemoryWatch reverse = WatchMemory();
+    EXPECT_EQ(Call(ULibBigNumReverseBytes_routine, {kRecord}).r0, 1u);
+    reverse.ExpectChanges({At32(kRecord + 4, 0x44332211)});
 }
 
 TEST_F(ULibBigNumTest, OversizedStringLoadsItsLowBytesWithinTheRecord) {

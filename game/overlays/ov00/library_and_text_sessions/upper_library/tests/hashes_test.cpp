@@ -96,25 +96,34 @@ TEST_F(ULibHashTest, EqualKeysReplaceInPlaceAndReleaseTheOldEntry) {
     EXPECT_EQ(Keys(Bucket(t, 1)), (std::vector<u32>{1, 5, 9})) << "insertion order kept";
     EXPECT_EQ(Call(ULibHashCount_routine, {t}).r0, 3u);
 
+    // An absent key: its hash, then a compare with each entry of its bucket
+    // to the last, and no memory.
+    const u32 entries = Peek32(Bucket(t, 1) + kUlaData), key = Rec(1, 13);
     fentest::callLog.calls.clear();
-    EXPECT_EQ(Remove(t, 13), 0u);
-    EXPECT_TRUE(CallsTo(kRelease).empty());
-    EXPECT_EQ(CallsTo(kHash).size(), 1u);
-    EXPECT_EQ(CallsTo(kCompare).size(), 3u) << "once per entry of the bucket";
+    fentest::MemoryWatch absent = WatchMemory();
+    EXPECT_EQ(Call(ULibHashRemove_routine, {t, key}).r0, 0u);
+    ExpectCallList({{kHash, {key, 4}},
+                    {kCompare, {key, entries}},
+                    {kCompare, {key, entries + 8}},
+                    {kCompare, {key, entries + 16}}});
+    absent.ExpectUnchanged();
     fentest::callLog.calls.clear();
     EXPECT_EQ(Remove(t, 1), 1u);
-    EXPECT_EQ(CallsTo(kRelease).size(), 1u);
+    ExpectCallsTo(kRelease, {{entries}});
     EXPECT_EQ(Keys(Bucket(t, 1)), (std::vector<u32>{5, 9}));
 }
 
 TEST_F(ULibHashTest, NoTableIsNoEntry) {
-    EXPECT_EQ(Put(0, 1, 2), 0u);
-    EXPECT_EQ(Get(0, 1), 0u);
-    EXPECT_EQ(Remove(0, 1), 0u);
+    const u32 entry = Rec(0, 1, 2), key = Rec(1, 1);
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(ULibHashPut_routine, {0, entry}).r0, 0u);
+    EXPECT_EQ(Call(ULibHashGet_routine, {0, key}).r0, 0u);
+    EXPECT_EQ(Call(ULibHashRemove_routine, {0, key}).r0, 0u);
     EXPECT_EQ(Call(ULibHashCount_routine, {0}).r0, 0u);
     Call(ULibHashDestroy_routine, {0});
-    EXPECT_TRUE(CallsTo(kHash).empty());
-    EXPECT_TRUE(CallsTo(kFreeHook).empty());
+    ExpectCallList({});
+    watch.ExpectUnchanged();
 }
 
 TEST_F(ULibHashTest, WalksGoBucketByBucketFromEachBucketsLastEntry) {

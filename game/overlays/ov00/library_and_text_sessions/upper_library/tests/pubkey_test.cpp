@@ -11,6 +11,9 @@
 namespace ulib_pubkey_test {
 namespace {
 using namespace ulib_test;
+using fentest::ArgList;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 class ULibPubKeyTest : public ULibTest {
 protected:
@@ -40,16 +43,29 @@ protected:
 };
 
 TEST_F(ULibPubKeyTest, RandomBytesAreNonZeroAndReseededEachCall) {
-    Fill(kOut, 300, 0);
-    Call(ULibRandNonZeroBytes_routine, {kOut, 250});
-    const std::vector<u8> first = Bytes(kOut, 250);
-    for (u8 b : first) EXPECT_NE(b, 0);
-    EXPECT_EQ(Peek8(kOut + 250), 0u);
-    Call(ULibRandNonZeroBytes_routine, {kOut, 250});
-    EXPECT_EQ(Bytes(kOut, 250), first) << "the same millisecond, the same bytes";
+    // The generator's steps from the clock's 5000, each taken to 1..255.
+    std::vector<u8> expected;
+    for (u32 i = 0, s = now; i < 250; i++) {
+        s = static_cast<u32>(fen::u64{s} * 16807 % 0x7FFFFFFF);
+        expected.push_back(static_cast<u8>(s % 255 + 1));
+    }
+    for (int pass = 0; pass < 2; pass++) { // the same millisecond, the same bytes
+        SCOPED_TRACE(pass);
+        fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(ULibRandNonZeroBytes_routine, {kOut, 250});
+        watch.ExpectChanges({ChangedBytes{kOut, expected}}); // to the last byte and no further
+        ExpectCallsTo(ULibMilliseconds_routine, {ArgList{}});
+        ExpectCallsTo(ULibRandSeed_routine, {{now}});
+        EXPECT_EQ(fentest::callLog.Count(ULibRandNext_routine.address), 250u);
+        Fill(kOut, 250, 0);
+    }
+    fentest::callLog.calls.clear();
+    MemoryWatch none = WatchMemory();
     Call(ULibRandNonZeroBytes_routine, {kOut + 260, 0});
-    EXPECT_EQ(seeds, (std::vector<u32>{5000, 5000, 5000})) << "a count of 0 still reseeds";
-    EXPECT_EQ(Peek8(kOut + 260), 0u);
+    ExpectCallsTo(ULibRandSeed_routine, {{now}}); // a count of 0 still reseeds
+    EXPECT_EQ(fentest::callLog.Count(ULibRandNext_routine.address), 0u);
+    none.ExpectUnchanged();
 }
 
 TEST_F(ULibPubKeyTest, BlockOfTypeTwoRaisedToTheKey) {
@@ -93,18 +109,27 @@ TEST_F(ULibPubKeyTest, BlockOfTypeTwoRaisedToTheKey) {
 }
 
 TEST_F(ULibPubKeyTest, RefusesLongMessagesAndEvenModuli) {
+    // One past the longest message, and lengths that are negative as signed.
+    for (u32 n : {118u, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(n);
+        fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ULibPubKeyEncryptBlock_routine, {kKey, kMessage, n, kOut}).r0, 0xFFFFFFFFu);
+        ExpectCallList({}); // no block built
+        watch.ExpectUnchanged();
+    }
     Fill(kOut, 16, 0xEE);
-    for (u32 n : {118u, 0x80000000u, 0xFFFFFFFFu})
-        EXPECT_EQ(Call(ULibPubKeyEncryptBlock_routine, {kKey, kMessage, n, kOut}).r0, 0xFFFFFFFFu) << n;
-    EXPECT_TRUE(seeds.empty()) << "no block built";
     Fill(kKey, 520, 0);
     Plant32(kKey, 1);
     Plant32(kKey + 4, 0x100);
     Plant32(kKey + 260, 1);
     Plant32(kKey + 264, 3);
+    MemoryWatch even = WatchMemory();
     EXPECT_EQ(CallLong(ULibPubKeyEncryptBlock_routine, {kKey, kMessage, 4, kOut}).r0, 0xFFFFFFFFu);
     EXPECT_EQ(seeds.size(), 1u) << "the block was built";
-    EXPECT_EQ(Bytes(kOut, 16), std::vector<u8>(16, 0xEE));
+    // The block and its power stay on the stack; the timer of operation 8
+    // counts its one run (its start and total stay 0 with the clock at 0).
+    even.ExpectChanges({fentest::At32(kTimers + 16 * 8 + 4, 1)});
 }
 
 } // namespace

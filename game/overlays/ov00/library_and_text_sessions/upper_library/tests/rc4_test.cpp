@@ -10,6 +10,8 @@
 namespace ulib_rc4_test {
 namespace {
 using namespace ulib_test;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 // The published RC4.
 struct Rc4Model {
@@ -45,6 +47,12 @@ protected:
         return Bytes(to, static_cast<u32>(in.size()));
     }
     static std::vector<u8> B(const std::string& s) { return {s.begin(), s.end()}; }
+    // The state's 258 bytes as the model holds them.
+    static std::vector<u8> State(const Rc4Model& m) {
+        std::vector<u8> state = {m.i, m.j};
+        state.insert(state.end(), m.s, m.s + 256);
+        return state;
+    }
 };
 
 TEST_F(ULibRc4Test, ClassicVectors) {
@@ -74,18 +82,24 @@ TEST_F(ULibRc4Test, KeyLengthsAndContinuationFollowTheModel) {
         std::vector<u8> key(length);
         for (u32 i = 0; i < length; i++) key[i] = static_cast<u8>(i * 37 + 11);
         Rc4Model model(key);
-        Init(key);
-        EXPECT_EQ(Bytes(kState + kUrcS, 256), std::vector<u8>(model.s, model.s + 256)) << "the key schedule";
+        PlantBytes(kKey, key);
+        MemoryWatch init = WatchMemory();
+        CallLong(ULibRc4Init_routine, {kState, kKey, length});
+        init.ExpectChanges({ChangedBytes{kState, State(model)}}); // i, j and the key schedule
         std::vector<u8> data(40);
         for (u32 i = 0; i < data.size(); i++) data[i] = static_cast<u8>(i);
+        const std::vector<u8> expected = model.Crypt(data);
         // 1 + 0 + 39 bytes in three calls continue one keystream.
-        std::vector<u8> got = Crypt({data.begin(), data.begin() + 1});
+        const std::vector<u8> got = Crypt({data.begin(), data.begin() + 1});
+        EXPECT_EQ(got[0], expected[0]);
+        MemoryWatch empty = WatchMemory();
         EXPECT_TRUE(Crypt({}).empty());
-        const std::vector<u8> rest = Crypt({data.begin() + 1, data.end()}, kIn + 1, kOut + 1);
-        got.insert(got.end(), rest.begin(), rest.end());
-        EXPECT_EQ(got, model.Crypt(data));
-        EXPECT_EQ(Peek8(kState + kUrcI), model.i);
-        EXPECT_EQ(Peek8(kState + kUrcJ), model.j);
+        empty.ExpectUnchanged();
+        PlantBytes(kIn + 1, {data.begin() + 1, data.end()});
+        MemoryWatch rest = WatchMemory();
+        CallLong(ULibRc4Crypt_routine, {kState, kIn + 1, kOut + 1, 39});
+        rest.ExpectChanges(
+            {ChangedBytes{kState, State(model)}, ChangedBytes{kOut + 1, {expected.begin() + 1, expected.end()}}});
     }
 }
 
@@ -100,16 +114,19 @@ TEST_F(ULibRc4Test, InPlaceEqualsSeparateBuffers) {
 TEST_F(ULibRc4Test, NoKeyOrNoLengthLeavesTheState) {
     Fill(kState, 258, 0x5A);
     PlantBytes(kKey, {1, 2, 3});
+    MemoryWatch refused = WatchMemory();
     Call(ULibRc4Init_routine, {kState, 0, 3});
     Call(ULibRc4Init_routine, {kState, kKey, 0});
-    EXPECT_EQ(Bytes(kState, 258), std::vector<u8>(258, 0x5A));
+    refused.ExpectUnchanged();
 
     Init(B("Key"));
-    const std::vector<u8> before = Bytes(kState, 258);
     Fill(kOut, 4, 0xEE);
-    for (u32 length : {0u, 0xFFFFFFFFu, 0x80000000u}) Call(ULibRc4Crypt_routine, {kState, kIn, kOut, length});
-    EXPECT_EQ(Bytes(kState, 258), before);
-    EXPECT_EQ(Bytes(kOut, 4), std::vector<u8>(4, 0xEE));
+    // No length and the negative ones, at the sign bit and at -1.
+    for (u32 length : {0u, 0xFFFFFFFFu, 0x80000000u}) {
+        MemoryWatch watch = WatchMemory();
+        Call(ULibRc4Crypt_routine, {kState, kIn, kOut, length});
+        watch.ExpectUnchanged();
+    }
 }
 
 } // namespace

@@ -11,6 +11,10 @@
 namespace ulib_sha1_test {
 namespace {
 using namespace ulib_test;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::MemoryWatch;
 
 u32 Rol(u32 v, u32 n) { return v << n | v >> (32 - n); }
 
@@ -103,40 +107,51 @@ TEST_F(ULibSha1Test, FinalIsRepeatableAndInputAfterItFails) {
     EXPECT_EQ(Bytes(kCtx + kUshBlock, 64), std::vector<u8>(64, 0)) << "the block is cleared";
     EXPECT_EQ(Peek32(kCtx + kUshLengthLow), 0u);
     EXPECT_EQ(Final(), "a9993e364706816aba3e25717850c26c9cd0d89d") << "the same digest again";
-    EXPECT_EQ(Update("d"), 3u);
-    EXPECT_EQ(Peek32(kCtx + kUshError), 3u);
+    PlantString(kData, "d");
     Fill(kDigest, 20, 0xAB);
+    MemoryWatch after = WatchMemory();
+    EXPECT_EQ(Call(ULibSha1Update_routine, {kCtx, kData, 1}).r0, 3u);
+    after.ExpectChanges({At32(kCtx + kUshError, 3)}); // the error word alone, no byte taken
+    MemoryWatch refused = WatchMemory();
     EXPECT_EQ(Call(ULibSha1Final_routine, {kCtx, kDigest}).r0, 3u);
-    EXPECT_EQ(Bytes(kDigest, 20), std::vector<u8>(20, 0xAB)) << "no digest written";
-    EXPECT_EQ(Update("d"), 3u);
+    EXPECT_EQ(Call(ULibSha1Update_routine, {kCtx, kData, 1}).r0, 3u);
+    refused.ExpectUnchanged(); // no digest written
 }
 
 TEST_F(ULibSha1Test, NullArgumentsAndTheLengthLimit) {
+    Fresh();
+    MemoryWatch nulls = WatchMemory();
     EXPECT_EQ(Call(ULibSha1Update_routine, {0, 0, 0}).r0, 0u) << "length 0 passes first";
     EXPECT_EQ(Call(ULibSha1Update_routine, {0, kData, 3}).r0, 1u);
-    Fresh();
     EXPECT_EQ(Call(ULibSha1Update_routine, {kCtx, 0, 3}).r0, 1u);
     EXPECT_EQ(Call(ULibSha1Final_routine, {0, kDigest}).r0, 1u);
     EXPECT_EQ(Call(ULibSha1Final_routine, {kCtx, 0}).r0, 1u);
-    EXPECT_EQ(Peek32(kCtx + kUshComputed), 0u) << "nothing changed";
+    nulls.ExpectUnchanged();
 
     // A byte that carries out of the low word of the bit count.
     Fresh();
     Plant32(kCtx + kUshLengthLow, 0xFFFFFFF8), Plant32(kCtx + kUshLengthHigh, 5);
-    EXPECT_EQ(Update("x"), 0u);
-    EXPECT_EQ(
-        std::vector<u32>({Peek32(kCtx + kUshLengthLow), Peek32(kCtx + kUshLengthHigh), Peek32(kCtx + kUshError)}),
-        std::vector<u32>({0, 6, 0}));
+    PlantString(kData, "x");
+    MemoryWatch carry = WatchMemory();
+    EXPECT_EQ(Call(ULibSha1Update_routine, {kCtx, kData, 1}).r0, 0u);
+    carry.ExpectChanges({At8(kCtx + kUshBlock, 'x'), At16(kCtx + kUshIndex, 1), At32(kCtx + kUshLengthLow, 0),
+                         At32(kCtx + kUshLengthHigh, 6)});
 
-    // Two bytes short of 2^64 bits: the second byte overflows the count.
+    // Two bytes short of 2^64 bits: the second byte overflows the count, and
+    // the third is not taken.
     Fresh();
     Plant32(kCtx + kUshLengthLow, 0xFFFFFFF0);
     Plant32(kCtx + kUshLengthHigh, 0xFFFFFFFF);
-    EXPECT_EQ(Update("xyz"), 0u) << "the call that overflows still returns 0";
-    EXPECT_EQ(Peek32(kCtx + kUshError), 1u);
-    EXPECT_EQ(Peek16(kCtx + kUshIndex), 2u) << "no byte taken after the overflow";
-    EXPECT_EQ(Update("x"), 1u);
+    PlantString(kData, "xyz");
+    MemoryWatch overflow = WatchMemory();
+    EXPECT_EQ(Call(ULibSha1Update_routine, {kCtx, kData, 3}).r0, 0u) << "the call that overflows still returns 0";
+    overflow.ExpectChanges({At8(kCtx + kUshBlock, 'x'), At8(kCtx + kUshBlock + 1, 'y'), At16(kCtx + kUshIndex, 2),
+                            At32(kCtx + kUshLengthLow, 0), At32(kCtx + kUshLengthHigh, 0),
+                            At32(kCtx + kUshError, kUshErrorTooLong)});
+    MemoryWatch failed = WatchMemory();
+    EXPECT_EQ(Call(ULibSha1Update_routine, {kCtx, kData, 1}).r0, 1u);
     EXPECT_EQ(Call(ULibSha1Final_routine, {kCtx, kDigest}).r0, 1u);
+    failed.ExpectUnchanged();
 }
 
 } // namespace

@@ -9,6 +9,15 @@
 
 namespace {
 using namespace bntest;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
+
+// A number's digits as the bytes they take in memory, low digit first.
+ChangedBytes DigitsAt(u32 at, const Num& n) {
+    std::vector<u8> bytes;
+    for (u32 d : n) bytes.push_back(static_cast<u8>(d)), bytes.push_back(static_cast<u8>(d >> 8));
+    return {at, bytes};
+}
 
 TEST_F(SslBigNumberTest, LengthSignAndCompare) {
     struct Case {
@@ -25,10 +34,12 @@ TEST_F(SslBigNumberTest, LengthSignAndCompare) {
     };
     for (const Case& c : cases) {
         Put(kA, c.a), Put(kB, c.b);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(CallS(BnLength_routine, {kA, 3}), c.length);
         EXPECT_EQ(CallS(BnSign_routine, {kA, 3}), c.sign);
         EXPECT_EQ(CallS(BnCompare_routine, {kA, kB, 3}), c.compare);
         EXPECT_EQ(CallS(BnCompare_routine, {kB, kA, 3}), -c.compare);
+        watch.ExpectUnchanged();
     }
     EXPECT_EQ(CallS(BnCompare_routine, {kA, kB, 0}), 0);
 }
@@ -46,14 +57,18 @@ TEST_F(SslBigNumberTest, AddAndSubWrapAndClearTheHighDigits) {
         {{0, 0x1234, 0, 0}, {0, 0, 0, 0}, {0, 0x1234, 0, 0}, {0, 0x1234, 0, 0}},
     };
     for (const Case& c : cases) {
+        // The result's digits to the fourth and nothing behind them.
         Put(kA, c.a), Put(kB, c.b), Put(kR, {0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA});
+        MemoryWatch add = WatchMemory();
         Call(BnAdd_routine, {kR, kA, kB, 4});
-        EXPECT_EQ(Get(kR, 4), c.sum);
+        add.ExpectChanges({DigitsAt(kR, c.sum)});
         Put(kR, {0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA});
+        MemoryWatch sub = WatchMemory();
         Call(BnSub_routine, {kR, kA, kB, 4});
-        EXPECT_EQ(Get(kR, 4), c.difference);
-        Call(BnAdd_routine, {kA, kA, kB, 4}); // in place
-        EXPECT_EQ(Get(kA, 4), c.sum);
+        sub.ExpectChanges({DigitsAt(kR, c.difference)});
+        MemoryWatch in_place = WatchMemory();
+        Call(BnAdd_routine, {kA, kA, kB, 4});
+        in_place.ExpectChanges({DigitsAt(kA, c.sum)});
     }
     // 1 - 2 is -1: negative, and its negation is 1.
     Put(kA, {1, 0, 0}), Put(kB, {2, 0, 0});
@@ -68,11 +83,13 @@ TEST_F(SslBigNumberTest, AddAndSubWrapAndClearTheHighDigits) {
 TEST_F(SslBigNumberTest, AddAndSubDigitStopWhereTheCarryEnds) {
     Put(kA, {0xFFFF, 0xFFFF, 0x1234, 0x5678});
     Put(kR, {0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA});
+    MemoryWatch add = WatchMemory();
     Call(BnAddDigit_routine, {kR, kA, 1, 4});
-    EXPECT_EQ(Get(kR, 4), (Num{0, 0, 0x1235, 0x5678}));
+    add.ExpectChanges({DigitsAt(kR, {0, 0, 0x1235, 0x5678})}); // to the fourth digit and no further
     Put(kA, {0, 0, 0x1234, 0x5678});
+    MemoryWatch sub = WatchMemory();
     Call(BnSubDigit_routine, {kR, kA, 1, 4});
-    EXPECT_EQ(Get(kR, 4), (Num{0xFFFF, 0xFFFF, 0x1233, 0x5678}));
+    sub.ExpectChanges({DigitsAt(kR, {0xFFFF, 0xFFFF, 0x1233, 0x5678})});
     Put(kA, {0xFFFF, 0xFFFF});
     Call(BnAddDigit_routine, {kA, kA, 1, 2}); // the carry runs off the top
     EXPECT_EQ(Get(kA, 2), (Num{0, 0}));
@@ -83,8 +100,9 @@ TEST_F(SslBigNumberTest, AddAndSubDigitStopWhereTheCarryEnds) {
 
 TEST_F(SslBigNumberTest, AddAtCarriesNoFurtherThanTheTopDigit) {
     Put(kA, {0, 0xFFFF, 0xFFFF, 7});
+    MemoryWatch watch = WatchMemory();
     Call(BnAddAt_routine, {kA, 0x00020001, 1, 3});
-    EXPECT_EQ(Get(kA, 4), (Num{0, 0, 2, 7})) << "the carry out of digit 2 is dropped";
+    watch.ExpectChanges({DigitsAt(kA, {0, 0, 2, 7})}); // the carry out of digit 2 is dropped
     Put(kA, {1, 2, 3});
     Call(BnAddAt_routine, {kA, 0xFFFF0000, 0, 3});
     EXPECT_EQ(Get(kA, 3), (Num{1, 1, 4}));
@@ -149,15 +167,14 @@ TEST_F(SslBigNumberTest, ByteStringsAreBigEndian) {
     }
     Put(kA, {0x0203, 0x0001, 0});
     for (u32 length : {0u, 3u, 4u}) {
+        SCOPED_TRACE(length);
         Fill(kBytes, 6, 0xEE);
+        MemoryWatch watch = WatchMemory();
         Call(BnToBytes_routine, {kBytes, kA, length});
-        std::vector<u8> expected = length == 0   ? std::vector<u8>{}
-                                   : length == 3 ? std::vector<u8>{1, 2, 3}
-                                                 : std::vector<u8>{0, 1, 2, 3};
-        expected.resize(6, 0xEE);
-        std::vector<u8> written(6);
-        for (u32 i = 0; i < 6; i++) written[i] = Peek8(kBytes + i);
-        EXPECT_EQ(written, expected) << length;
+        const std::vector<u8> expected = length == 0   ? std::vector<u8>{}
+                                         : length == 3 ? std::vector<u8>{1, 2, 3}
+                                                       : std::vector<u8>{0, 1, 2, 3};
+        watch.ExpectChanges({ChangedBytes{kBytes, expected}});
     }
 }
 

@@ -11,7 +11,9 @@
 
 namespace {
 using namespace ssltest;
-
+using fentest::At32;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 Bytes_ Ramp(size_t n) {
     Bytes_ b(n);
@@ -107,9 +109,9 @@ TEST_F(SslDigestTest, BitCountCarriesAndEmptyUpdatesChangeNothing) {
         Plant32(kCtx + c.low, 0xFFFFFE00); // a whole number of blocks, 2^32 - 512 bits
         Plant32(kCtx + c.high, 5);
         PlantBytes(kData, Ramp(100));
-        const Bytes_ before = Read(kCtx, 92);
+        MemoryWatch empty = WatchMemory();
         Call(c.sha1 ? SslSha1Update_routine : SslMd5Update_routine, {kCtx, kData, 0});
-        EXPECT_EQ(Read(kCtx, 92), before);
+        empty.ExpectUnchanged();
         Call(c.sha1 ? SslSha1Update_routine : SslMd5Update_routine, {kCtx, kData, 100});
         EXPECT_EQ(Peek32(kCtx + c.low), 0xFFFFFE00u + 800u);
         EXPECT_EQ(Peek32(kCtx + c.high), 6u);
@@ -150,20 +152,19 @@ TEST_F(SslDigestTest, BigEndianWordCodersCountWholeWords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         Fill(kOut, 12, 0xEE);
+        MemoryWatch watch = WatchMemory();
         Call(Sha1EncodeBE_routine, {kOut, 0x02109000, c.length});
-        Bytes_ expected = c.written;
-        expected.resize(12, 0xEE);
-        EXPECT_EQ(Read(kOut, 12), expected);
+        watch.ExpectChanges({ChangedBytes{kOut, c.written}}); // whole words only, nothing behind them
     }
     // A ragged length reads on to the next multiple of 4; 0 reads nothing.
     PlantBytes(kData, {1, 2, 3, 4, 5, 6, 7, 8, 9});
     Fill(kOut, 12, 0xEE);
+    MemoryWatch decode = WatchMemory();
     Call(Sha1DecodeBE_routine, {kOut, kData, 5});
-    EXPECT_EQ(Peek32(kOut), 0x01020304u);
-    EXPECT_EQ(Peek32(kOut + 4), 0x05060708u);
-    EXPECT_EQ(Peek32(kOut + 8), 0xEEEEEEEEu);
+    decode.ExpectChanges({At32(kOut, 0x01020304), At32(kOut + 4, 0x05060708)});
+    MemoryWatch none = WatchMemory();
     Call(Sha1DecodeBE_routine, {kOut + 8, kData, 0});
-    EXPECT_EQ(Peek32(kOut + 8), 0xEEEEEEEEu);
+    none.ExpectUnchanged();
 }
 
 } // namespace
