@@ -108,8 +108,11 @@ TEST_F(Ov3BlocksTest, FreersGiveTheBlockBackOnceAndClearThePointerWord) {
         Call(c.free, {});
         EXPECT_EQ(Peek32(c.pointer), 0u);
         EXPECT_EQ(LiveBlocks(), before);
-        Call(c.free, {});
-        EXPECT_EQ(Peek32(c.pointer), 0u);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(c.free, {});
+            watch.ExpectUnchanged(); // nothing to free, nothing stored
+        }
         EXPECT_EQ(LiveBlocks(), before);
         const auto frees = CallsTo(MemFree_routine.address);
         ASSERT_EQ(frees.size(), 1u) << "the second call frees nothing";

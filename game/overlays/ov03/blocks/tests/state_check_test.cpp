@@ -61,7 +61,7 @@ protected:
 };
 
 TEST_F(Ov3StateCheckTest, OneOnlyWhenEveryTestHolds) {
-    EXPECT_EQ(Call(Ov3GameStateOk_routine, {}).r0, 1u);
+    EXPECT_EQ(Call(Ov3GameStateOk_routine, {0x7F}).r0, 1u);
 
     struct Case {
         const char* what;
@@ -93,18 +93,20 @@ TEST_F(Ov3StateCheckTest, OneOnlyWhenEveryTestHolds) {
         SCOPED_TRACE(c.what);
         Reset();
         c.set();
-        EXPECT_EQ(Call(Ov3GameStateOk_routine, {}).r0, 0u);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov3GameStateOk_routine, {0x7F}).r0, 0u);
+        watch.ExpectUnchanged(); // a test only; r0 went in as 0x7F, no argument
         EXPECT_EQ(!CallsTo(GameVarGetAt_routine.address).empty(), c.variablesAsked);
     }
     // An active element whose mode value is -1 names no mode.
     Reset();
     vars[{50, 0}] = 6, vars[{46, 0}] = 0xFF;
-    EXPECT_EQ(Call(Ov3GameStateOk_routine, {}).r0, 1u);
+    EXPECT_EQ(Call(Ov3GameStateOk_routine, {0x7F}).r0, 1u);
     // A mode-2 save in another state passes the first two tests, then fails mode 1.
     Reset();
     Mode(2, kCountState + 1);
     Entry(5, 1);
-    EXPECT_EQ(Call(Ov3GameStateOk_routine, {}).r0, 0u);
+    EXPECT_EQ(Call(Ov3GameStateOk_routine, {0x7F}).r0, 0u);
     EXPECT_FALSE(CallsTo(GameVarGetAt_routine.address).empty());
 }
 

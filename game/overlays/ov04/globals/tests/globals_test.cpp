@@ -26,13 +26,12 @@ TEST_F(Ov4GlobalsTest, EachSetterStoresOnlyItsFieldAndItsGetterReadsItBack) {
             SCOPED_TRACE(testing::Message() << a.name << " " << value);
             for (u32 i = 0; i < 16; i++) Put8(kGlobals + i, 0xA0 + i);
             Plant32(kGlobals + 16, 0xCAFEF00D);
+            fentest::MemoryWatch watch = WatchMemory();
             Call(a.setter, {value});
             const u32 stored = a.width == 1 ? (value & 0xFF) : value;
-            for (u32 i = 0; i < 16; i++) {
-                const bool mine = i >= a.offset && i < a.offset + a.width;
-                EXPECT_EQ(Peek8(kGlobals + i), mine ? (stored >> (8 * (i - a.offset))) & 0xFF : 0xA0 + i) << i;
-            }
-            EXPECT_EQ(Peek32(kGlobals + 16), 0xCAFEF00Du) << "the block is 16 bytes";
+            // Its own field at its width, nothing else.
+            watch.ExpectChanges({a.width == 1 ? fentest::At8(kGlobals + a.offset, stored)
+                                              : fentest::At32(kGlobals + a.offset, stored)});
             EXPECT_EQ(Call(a.getter, {0xDEAD}).r0, stored);
         }
     }

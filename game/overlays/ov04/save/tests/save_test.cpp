@@ -49,9 +49,13 @@ TEST_F(Ov4SaveTest, AWholeSaveByResultAdvanceAndSleepMode) {
         Put8(kFrameControl + 1, c.sleepOn);
         Plant32(kBlockAt + kWbSaveState, 3);
         Plant32(kBlockAt + kWbFrames, 77);
-        Call(Ov4SaveReset_routine, {0x100 | c.autoAdvance});
-        EXPECT_EQ(Peek8(kBlockAt + kWbAutoAdvance), c.autoAdvance) << "the low byte";
-        EXPECT_EQ(Peek32(kBlockAt + kWbSaveState), 0u);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(Ov4SaveReset_routine, {0x100 | c.autoAdvance});
+            // The flag's low byte and the state word, the frame count left.
+            watch.ExpectChanges(
+                {fentest::At8(kBlockAt + kWbAutoAdvance, c.autoAdvance), fentest::At32(kBlockAt + kWbSaveState, 0)});
+        }
 
         textDone = false;
         EXPECT_EQ(Step(), 0u) << "the saving text runs";

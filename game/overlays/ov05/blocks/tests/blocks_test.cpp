@@ -64,9 +64,9 @@ TEST_F(Ov5BlocksTest, CreatorsLeaveZeroBlocksButForTheirOpeningFields) {
         Call(c.free, {});
         EXPECT_EQ(Peek32(c.pointer), 0u);
         EXPECT_FALSE(HeapHolds(block, c.bytes));
-        const size_t live = LiveBlocks().size();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(c.free, {});
-        EXPECT_EQ(LiveBlocks().size(), live) << "a second free does nothing";
+        watch.ExpectUnchanged(); // a second free does nothing
     }
 }
 
@@ -75,7 +75,11 @@ TEST_F(Ov5BlocksTest, NetFreeReleasesTheNetworkLayersBlocksOnlyWithABlock) {
     // release frees the area and ends both starts.
     const u32 area = Call(MemAlloc_routine, {0x40, 8}).r0;
     ov00test::PlantOvl0State(*nds, kOvl0State, 2, area);
-    Call(Ov5NetSceneFree_routine, {});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov5NetSceneFree_routine, {});
+        watch.ExpectUnchanged(); // no block: the network layer's left alone
+    }
     EXPECT_EQ(Peek32(kOvl0State + ov00test::kOvl0StateStarts), 2u);
     EXPECT_TRUE(HeapHolds(area, 0x40));
     Call(Ov5NetSceneCreate_routine, {});

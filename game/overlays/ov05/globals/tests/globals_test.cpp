@@ -18,9 +18,9 @@ TEST_F(Ov5GlobalsTest, EachSetterStoresOnlyItsWord) {
         for (u32 value : {1u, 0u, 0xFFFFFFFFu}) {
             SCOPED_TRACE(testing::Message() << c.offset << " " << value);
             for (u32 i = 0; i < 4; i++) Plant32(kGlobals + 4 * i, 0x11111111 * (i + 1));
+            fentest::MemoryWatch watch = WatchMemory();
             Call(c.setter, {value});
-            for (u32 i = 0; i < 4; i++)
-                EXPECT_EQ(Peek32(kGlobals + 4 * i), 4 * i == c.offset ? value : 0x11111111 * (i + 1)) << i;
+            watch.ExpectChanges({fentest::At32(kGlobals + c.offset, value)}); // its own word, nothing else
             EXPECT_EQ(Call(Ov5GetMode_routine, {}).r0, c.offset == 0 ? value : 0x11111111u);
         }
 }

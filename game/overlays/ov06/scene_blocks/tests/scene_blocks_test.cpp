@@ -50,7 +50,9 @@ TEST_F(Ov6SceneBlocksTest, CreatorsStoreAZeroedBlockAndFreersGiveItBackOnce) {
         EXPECT_EQ(NetworkStarts(), c.releasesNetwork ? 0u : 2u) << "a forced release ends every start";
 
         NetworkStarted();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(c.free, {});
+        watch.ExpectUnchanged();
         EXPECT_TRUE(ov29services::strayFrees.empty()) << "a second free does nothing";
         EXPECT_EQ(NetworkStarts(), 2u) << "nor releases the network blocks";
     }

@@ -12,7 +12,9 @@ TEST_F(QuizTest, State05ContinuesAtItsWordWithTheDriversRegisters) {
     Plant32(0x0238C3DC, kTarget);
     Fake(kTarget, [](u32*) { return 0x1234u; });
     // The driver leaves the handler's address in r0 and the state in r1.
+    fentest::MemoryWatch watch = WatchMemory();
     const auto out = Call(Ov14State05_routine, {Ov14State05_routine.address, 5, 0x77, 0x88});
+    watch.ExpectUnchanged();
     const auto calls = CallsTo(kTarget);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, Ov14State05_routine.address);

@@ -33,17 +33,15 @@ TEST_F(QuizPanelTest, EmptiesTheContentOfTheWindowItIsCalledFor) {
         bool fills;
     } cases[] = {{3, true}, {0, true}, {7, true}, {kNoWindowWord, false}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov14PanelDraw_routine, {c.id});
-        const auto fills = CallsTo(kFill);
-        if (!c.fills) {
-            EXPECT_TRUE(fills.empty()) << "no window: nothing drawn";
-            continue;
-        }
-        ASSERT_EQ(fills.size(), 1u) << c.id;
-        EXPECT_EQ(fills[0].r0, 0x02150000 + 0x1000 * c.id) << "the window's own content";
-        EXPECT_EQ(fills[0].r1, 0u) << "filled with 0";
-        EXPECT_EQ(fills[0].r2, 0x40 * (c.id + 1)) << "all of it";
+        watch.ExpectUnchanged(); // the fill is the double's; the draw stores nothing of its own
+        // The window's own content, filled with 0, all of it; no window: nothing drawn.
+        ExpectCallsTo(kFill, c.fills
+                                 ? std::vector<fentest::ArgList>{{0x02150000 + 0x1000 * c.id, 0, 0x40 * (c.id + 1)}}
+                                 : std::vector<fentest::ArgList>{});
     }
 }
 

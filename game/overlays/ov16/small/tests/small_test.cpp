@@ -2,6 +2,7 @@
 // (its entries and object freed by the real menu close) only when there is
 // one, the text box is opened only when it is closed, and choosing a member
 // record keeps the real record address and a copy of its name.
+#include <string>
 #include <vector>
 
 #include "game/overlays/ov16/tests/kind_change_fixture.h"
@@ -27,8 +28,9 @@ TEST_F(KindChangeSmallTest, MenuCloseActsOnlyOnAnOpenMenu) {
         const u32 object = kSlots + windows::kSlotSize * c.id + windows::kSlotObject;
         Plant32(object, 0x02150000);
         Plant32(0x02150000 + 408, 0x02151000); // the menu's entries
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov16MenuClose_routine, {});
-        EXPECT_EQ(Peek8(kState + kStMenu), kNoWindow);
+        watch.ExpectChanges({fentest::At8(kState + kStMenu, kNoWindow)}); // the menu's byte alone
         if (c.idByte == kNoWindow) {
             EXPECT_TRUE(CallOrder().empty());
             continue;
@@ -47,7 +49,9 @@ TEST_F(KindChangeSmallTest, TextBoxIsOpenedOnlyWhenClosed) {
     for (u32 before : {kNoWindow, 0x03u, 0xF0u}) {
         ForgetCalls();
         Put8(kState + kStTextBox, before);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov16TextBoxEnsure_routine, {0x77}); // no arguments: whatever r0 the caller leaves
+        watch.ExpectChanges({fentest::At8(kState + kStTextBox, before == kNoWindow ? 0x0B : before)});
         const auto create = CallsTo(TextBoxCreate_routine.address);
         ASSERT_EQ(create.size(), before == kNoWindow ? 1u : 0u) << before;
         if (before == kNoWindow) {
@@ -66,7 +70,13 @@ TEST_F(KindChangeSmallTest, EntrySelectKeepsTheRecordAndItsName) {
         Fill(kState + kStName, 16, 0xEE);
         const u32 record = kRoster + 68 * id;
         PlantString(record + kEntryName, id == 3 ? "Ashwyn" : "Bramblekit");
+        const std::string name = id == 3 ? "Ashwyn" : "Bramblekit";
+        fentest::ChangedBytes copy{kState + kStName, std::vector<u8>(name.begin(), name.end())};
+        copy.bytes.push_back(0);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov16EntrySelect_routine, {id});
+        // The record's word and the name to its terminator, nothing past it.
+        watch.ExpectChanges({fentest::At32(kState + kStEntry, record), copy});
         EXPECT_EQ(Peek32(kState + kStEntry), record) << id;
         EXPECT_EQ(String(kState + kStName), id == 3 ? "Ashwyn" : "Bramblekit");
         EXPECT_EQ(Peek8(kState + kStName + (id == 3 ? 7 : 11)), 0xEEu) << "the terminator ends the copy";

@@ -2,6 +2,7 @@
 // third argument on, walking from the registers into the caller's stack
 // words, the formatter's result handed back and the stack left as found.
 #include <string>
+#include <vector>
 
 #include "game/overlays/ov18/tests/record_screen_fixture.h"
 #include "game/tests/fixture/main_services.h"
@@ -36,7 +37,12 @@ TEST_F(RecordScreenFormatTest, ValuesRunFromTheThirdArgumentIntoTheStackWords) {
     for (const Case& c : cases) {
         Fill(kBuffer, 64, 0xA5);
         PlantString(kFormat, c.format);
+        const std::string text = c.text;
+        fentest::ChangedBytes written{kBuffer, std::vector<u8>(text.begin(), text.end())};
+        written.bytes.push_back(0);
+        fentest::MemoryWatch watch = WatchMemory();
         const auto out = Call(Ov18Format_routine, {kBuffer, kFormat, c.r2, c.r3}, c.stack);
+        watch.ExpectChanges({written}); // the text and its terminator, nothing past them
         EXPECT_EQ(String(kBuffer), c.text) << c.format;
         EXPECT_EQ(out.r0, std::string(c.text).size()) << "the formatter's result";
         const u32 callerSp = kStackTop - ((4 * static_cast<u32>(c.stack.size()) + 7) & ~7u);

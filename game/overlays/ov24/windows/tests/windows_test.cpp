@@ -17,14 +17,22 @@ TEST_F(Ov24WindowsTest, MenuCloseClosesAnOpenMenuOnce) {
     EXPECT_TRUE(Closed(menu));
     EXPECT_EQ(Peek8(w + kWMenu), kNoWindow);
     EXPECT_EQ(CallsTo(WindowEraseCells_routine.address).at(0).r0, menu);
-    Call(Ov24MenuClose_routine, {});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov24MenuClose_routine, {});
+        watch.ExpectUnchanged(); // no menu: nothing closed, nothing freed
+    }
     EXPECT_EQ(Count(WindowEraseCells_routine.address), 1u);
 }
 
 TEST_F(Ov24WindowsTest, TextBoxEnsureOpensABoxOnlyWhereNoneIs) {
     const u32 w = Start();
     const u32 box = Box();
-    Call(Ov24TextBoxEnsure_routine, {});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov24TextBoxEnsure_routine, {});
+        watch.ExpectUnchanged(); // a box already open
+    }
     EXPECT_EQ(Box(), box);
     EXPECT_EQ(MadeBy(TextBoxCreate_routine.address).size(), 1u);
     Call(TextBoxClose_routine, {box});

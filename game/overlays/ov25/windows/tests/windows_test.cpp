@@ -34,7 +34,11 @@ TEST_F(Ov25WindowsTest, MenusCloseClosesWhatIsOpen) {
     Call(Ov25MenusClose_routine, {});
     EXPECT_TRUE(Closed(side2));
     EXPECT_EQ(Count(WindowEraseCells_routine.address), 1u);
-    Call(Ov25MenusClose_routine, {});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov25MenusClose_routine, {});
+        watch.ExpectUnchanged(); // neither open: nothing closed, nothing freed
+    }
     EXPECT_EQ(Count(WindowEraseCells_routine.address), 1u);
 }
 

@@ -30,15 +30,14 @@ protected:
 
 TEST_F(LineScrollerTest, InitStartsAtTheModesFirstLine) {
     SetMode(kMode, 0x12340457, 0x460, kOnePixel);
-    Fill(kScroller, 32, 0xA5);
+    PlantDistinct(kScroller, 32, 71);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov28ScrollerInit_routine, {kScroller, 0x101}).r0, kScroller) << "r0 unchanged";
-    EXPECT_EQ(Peek32(kScroller + kScState), kScrollWriteLine);
-    EXPECT_EQ(Peek32(kScroller + kScPosition), 0u);
-    EXPECT_EQ(Peek32(kScroller + kScLastRow), 0xFFFFFFFFu);
-    EXPECT_EQ(Peek32(kScroller + kScScreen), 0x101u);
-    EXPECT_EQ(Peek32(kScroller + kScTitle), 0u);
-    EXPECT_EQ(Peek16(kScroller + kScTextId), 0x0457u) << "the low halfword";
-    EXPECT_EQ(Peek32(kScroller + kScBlankRows), 0xA5A5A5A5u) << "not written";
+    // The text id is the low halfword; the blank-row count is not written.
+    watch.ExpectChanges({fentest::At32(kScroller + kScState, kScrollWriteLine),
+                         fentest::At32(kScroller + kScPosition, 0), fentest::At32(kScroller + kScLastRow, 0xFFFFFFFF),
+                         fentest::At32(kScroller + kScScreen, 0x101), fentest::At32(kScroller + kScTitle, 0),
+                         fentest::At16(kScroller + kScTextId, 0x0457)});
 }
 
 TEST_F(LineScrollerTest, OnePixelAFrameWritesALineEvery16FramesThenClearsTwelveBands) {
@@ -106,10 +105,11 @@ TEST_F(LineScrollerTest, AStateOutsideTheMachineOnlyRuns) {
     SetMode(kMode, 1, 1, kOnePixel);
     for (u32 state : {5u, 0x80000000u}) {
         Plant32(kScroller + kScState, state);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 1u);
+        watch.ExpectUnchanged();
         EXPECT_TRUE(rects.empty());
         EXPECT_TRUE(scrolls.empty());
-        EXPECT_EQ(Peek32(kScroller + kScState), state);
     }
 }
 

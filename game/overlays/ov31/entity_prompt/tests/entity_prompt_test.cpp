@@ -149,8 +149,9 @@ TEST_F(EntityPromptTest, ChoicesEndThePromptOrWait) {
         SCOPED_TRACE(c.name);
         made.clear(), windows.clear(), ForgetCalls();
         const u32 d = Data(entity), l = Data(leader);
-        Fill(d + kDataAction, 16, 0xCC);
-        Fill(l + kDataAction, 16, 0xCC);
+        PlantDistinct(d + kDataAction, 16, 61);
+        PlantDistinct(l + kDataAction, 16, 62);
+        const std::vector<u8> was = Bytes(d + kDataAction, 16), leaderWas = Bytes(l + kDataAction, 16);
         const u32 p = Prompt(1);
         menuPlans = {{1, c.item, 0, 0}};
         Update();
@@ -162,15 +163,18 @@ TEST_F(EntityPromptTest, ChoicesEndThePromptOrWait) {
         EXPECT_EQ(Peek8(p + kEpMenu), kNoneByte);
         EXPECT_EQ(Peek8(p + kEpTextWindow), kNoneByte);
         if (c.actions) {
-            EXPECT_EQ(Peek16(d + kDataAction), kEntityAction);
-            EXPECT_EQ(Bytes(d + kDataAction + 4, 12), (std::vector<u8>{0, 0xCC, 0, 0, 0, 0, 0, 0xCC, 0, 0, 0, 0}))
-                << "+0x4E, +0x50, +0x52, +0x54, +0x56 and +0x58 cleared";
-            EXPECT_EQ(Peek16(l + kDataAction), 38u) << "the leader's action";
-            EXPECT_EQ(Peek8(l + kDataAction + 4), 0u);
-            EXPECT_EQ(Peek8(l + kDataAction + 10), 0u);
+            // The entity's action, +0x4E, +0x50, +0x52, +0x54, +0x56 and +0x58
+            // cleared, +0x4F and +0x55 kept; the leader's action 38 with its two
+            // reference bytes cleared, the rest kept.
+            std::vector<u8> own = was, theLeader = leaderWas;
+            own[0] = kEntityAction & 0xFF, own[1] = kEntityAction >> 8;
+            for (u32 i : {4u, 6u, 7u, 8u, 9u, 10u, 12u, 13u, 14u, 15u}) own[i] = 0;
+            theLeader[0] = 38, theLeader[1] = 0, theLeader[4] = 0, theLeader[10] = 0;
+            EXPECT_EQ(Bytes(d + kDataAction, 16), own);
+            EXPECT_EQ(Bytes(l + kDataAction, 16), theLeader);
         } else {
-            EXPECT_EQ(Bytes(d + kDataAction, 16), std::vector<u8>(16, 0xCC));
-            EXPECT_EQ(Bytes(l + kDataAction, 16), std::vector<u8>(16, 0xCC));
+            EXPECT_EQ(Bytes(d + kDataAction, 16), was);
+            EXPECT_EQ(Bytes(l + kDataAction, 16), leaderWas);
         }
         Call(MemFree_routine, {p});
     }
@@ -217,15 +221,20 @@ TEST_F(EntityPromptTest, StatesOutsideTheTableAndTheUnusedOnesChangeNothing) {
         SCOPED_TRACE(state);
         const u32 p = Prompt(0, state);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Update(), kProcRunning);
-        EXPECT_EQ(Peek32(p + kEpState), state);
+        watch.ExpectUnchanged();
         EXPECT_TRUE(CallOrder().empty());
         Call(MemFree_routine, {p});
     }
 }
 
 TEST_F(EntityPromptTest, ReleaseClosesTheWindowsAndFreesTheState) {
-    Call(EntityPromptRelease_routine, {});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(EntityPromptRelease_routine, {});
+        watch.ExpectUnchanged();
+    }
     EXPECT_TRUE(CallOrder().empty()) << "no prompt";
     const u32 p = Prompt(0, 1);
     Put8(p + kEpTextWindow, 0x09), Put8(p + kEpMenu, 0xFE);

@@ -13,6 +13,9 @@
 namespace item_menu_test {
 namespace {
 using namespace item_menu_fixture;
+using fentest::ArgList;
+using fentest::At8;
+using fentest::MemoryWatch;
 
 constexpr u32 kListSlotWord = 0x02267000;
 
@@ -29,9 +32,12 @@ TEST_F(ItemMenuRoutinesTest, PresenceTest) {
 TEST_F(ItemMenuRoutinesTest, OrdinalMapCountsThePresentMembers) {
     Free(Actor(1));
     Member(3);
-    Fill(kRecords, 8, 0xEE);
+    PlantDistinct(kRecords, 8, 31);
+    MemoryWatch watch = WatchMemory();
     Call(PartyOrdinalMapInit_routine, {kRecords});
-    EXPECT_EQ(Bytes(kRecords, 6), (std::vector<u8>{0, 1, 0, 2, 3, 0xEE}));
+    // The leading 0 and one byte a slot, the last slot's included; nothing past it.
+    watch.ExpectChanges(
+        {At8(kRecords, 0), At8(kRecords + 1, 1), At8(kRecords + 2, 0), At8(kRecords + 3, 2), At8(kRecords + 4, 3)});
 }
 
 TEST_F(ItemMenuRoutinesTest, UnderfootItemNeedsTheOptionAndAnItemObject) {
@@ -55,36 +61,71 @@ TEST_F(ItemMenuRoutinesTest, UnderfootItemNeedsTheOptionAndAnItemObject) {
 }
 
 TEST_F(ItemMenuRoutinesTest, ListWindowReleaseWaitsForTheClosing) {
+    PlantDistinct(kRecords, 4, 32);
     Put8(kRecords, 0xFE);
-    Call(ListWindowRelease_routine, {kRecords});
-    EXPECT_TRUE(listEvents.empty()) << "no list";
+    fentest::callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(ListWindowRelease_routine, {kRecords});
+        watch.ExpectUnchanged();
+    }
+    ExpectCallList({}); // no list
 
-    // Still closing: frames until the slot word says -5 or -4.
-    Put8(kRecords, 0x09);
-    std::vector<u32> words = {0, 7, 0xFFFFFFFC};
-    size_t next = 0;
-    Spy(Ov10ListSuspend_routine.address, [](u32* r) { r[0] = 1; });
-    Spy(WindowSlotWordGet_routine.address, [&](u32* r) { r[0] = words.at(std::min(next++, words.size() - 1)); });
-    Call(ListWindowRelease_routine, {kRecords});
-    EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 98, 98}));
-    EXPECT_EQ(IdsTo(WindowSlotWordGet_routine.address), (std::vector<u32>{9, 9, 9}));
-    EXPECT_EQ(IdsTo(Ov10ReleaseEntry_routine.address), std::vector<u32>{9});
-    EXPECT_EQ(Peek8(kRecords), kNoneByte);
+    // While the list is still closing, a frame until the slot word says -5 or -4.
+    struct Case {
+        const char* name;
+        u32 suspending;
+        std::vector<u32> words;
+    } cases[] = {{"not suspending: released at once", 0, {}},
+                 {"closed at -4", 1, {0, 7, 0xFFFFFFFC}},
+                 {"-3 and -6 still closing, closed at -5", 1, {0xFFFFFFFD, 0xFFFFFFFA, 0xFFFFFFFB}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlantDistinct(kRecords, 4, 33);
+        Put8(kRecords, 0x09);
+        size_t next = 0;
+        Spy(Ov10ListSuspend_routine.address, [&c](u32* r) { r[0] = c.suspending; });
+        Spy(WindowSlotWordGet_routine.address,
+            [&](u32* r) { r[0] = c.words.empty() ? 0xFFFFFFFB : c.words.at(std::min(next++, c.words.size() - 1)); });
+        const std::vector<u8> rest = Bytes(kRecords + 1, 3);
+        fentest::callLog.calls.clear();
+        Call(ListWindowRelease_routine, {kRecords});
+        ExpectCallsTo(Ov10ListSuspend_routine, {{9}});
+        ExpectCallsTo(WindowSlotWordGet_routine, std::vector<ArgList>(c.words.size(), ArgList{9}));
+        ExpectCallsTo(Ov10ReleaseEntry_routine, {{9}});
+        EXPECT_EQ(FrameTags(), std::vector<u32>(c.words.size(), 98));
+        EXPECT_EQ(Peek8(kRecords), kNoneByte);
+        EXPECT_EQ(Bytes(kRecords + 1, 3), rest) << "the id's byte alone";
+    }
 }
 
 TEST_F(ItemMenuRoutinesTest, TeardownClosesEveryWindowAndFreesTheState) {
-    const u32 state = Call(MemAlloc_routine, {kImBytes, 8}).r0;
-    Plant32(kItemMenuWord, state);
-    Put8(state + kImActionMenu, 0x05), Put8(state + kImList, 0x06);
-    Put8(state + kImHeaderWindow, 0xFE), Put8(state + kImDescWindow, 0x07);
-    for (u32 id : {5u, 6u, 7u}) windows[id] = Window{id};
-    Call(ItemMenuTeardown_routine, {});
-    EXPECT_EQ(IdsTo(MenuCloseById_routine.address), std::vector<u32>{state + kImActionMenu});
-    EXPECT_TRUE(windows.at(5).closed);
-    EXPECT_EQ(IdsTo(WinKindHCloseRedraw_routine.address), std::vector<u32>{7}) << "only the open one";
-    EXPECT_EQ(IdsTo(Ov10ReleaseEntry_routine.address), std::vector<u32>{6});
-    EXPECT_TRUE(LiveBlocks().empty());
-    EXPECT_EQ(Peek32(kItemMenuWord), 0u);
+    // Each text window is closed only when open, each by its own byte.
+    struct Case {
+        const char* name;
+        u32 header, desc;
+        std::vector<ArgList> redraws;
+    } cases[] = {{"the description alone", 0xFE, 7, {{7}}},
+                 {"the header alone", 8, 0xFE, {{8}}},
+                 {"both, the header first", 8, 7, {{8}, {7}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const u32 state = Call(MemAlloc_routine, {kImBytes, 8}).r0;
+        Plant32(kItemMenuWord, state);
+        Put8(state + kImActionMenu, 0x05), Put8(state + kImList, 0x06);
+        Put8(state + kImHeaderWindow, c.header), Put8(state + kImDescWindow, c.desc);
+        windows.clear();
+        for (u32 id : {5u, 6u, 7u, 8u}) windows[id] = Window{id};
+        fentest::callLog.calls.clear();
+        Call(ItemMenuTeardown_routine, {});
+        ExpectCallsTo(MenuCloseById_routine, {{state + kImActionMenu}});
+        EXPECT_TRUE(windows.at(5).closed);
+        ExpectCallsTo(WinKindHCloseRedraw_routine, c.redraws);
+        ExpectCallsTo(Ov10ListSuspend_routine, {{6}});
+        ExpectCallsTo(Ov10ReleaseEntry_routine, {{6}});
+        EXPECT_TRUE(LiveBlocks().empty());
+        EXPECT_EQ(Peek32(kItemMenuWord), 0u);
+    }
 }
 
 class ItemMenuRunTest : public ItemMenuTest {

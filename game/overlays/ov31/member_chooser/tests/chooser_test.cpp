@@ -115,10 +115,24 @@ TEST_F(ChooserTest, MarkingUsesTheTargetTest) {
     category[0x30] = 0;
     Primary(0, 0x50);
     byteD8Is6 = {member1};
+    // Each flag planted opposite to the answer, so that every store shows; its
+    // neighbours must keep their bytes (a byte store, to this field).
+    Put8(Data(leader) + kDataChoiceFlag, 0), Put8(Data(member1) + kDataChoiceFlag, 1);
+    Put8(Data(member2) + kDataChoiceFlag, 0);
+    std::vector<std::vector<u8>> around;
+    for (u32 m : {leader, member1, member2})
+        around.push_back({Peek8(Data(m) + kDataChoiceFlag - 1), Peek8(Data(m) + kDataChoiceFlag + 1),
+                          Peek8(Data(m) + kDataChoiceFlag + 2), Peek8(Data(m) + kDataChoiceFlag + 3)});
     Choose(2, 1, 0, {0, -1, 0xFFFFFFFF});
     EXPECT_EQ(Peek8(Data(leader) + kDataChoiceFlag), 1u);
     EXPECT_EQ(Peek8(Data(member1) + kDataChoiceFlag), 0u);
     EXPECT_EQ(Peek8(Data(member2) + kDataChoiceFlag), 1u);
+    size_t i = 0;
+    for (u32 m : {leader, member1, member2}) {
+        const std::vector<u8> now = {Peek8(Data(m) + kDataChoiceFlag - 1), Peek8(Data(m) + kDataChoiceFlag + 1),
+                                     Peek8(Data(m) + kDataChoiceFlag + 2), Peek8(Data(m) + kDataChoiceFlag + 3)};
+        EXPECT_EQ(now, around[i++]) << "member " << i - 1 << "'s neighbouring bytes";
+    }
     EXPECT_EQ(Rows(), (std::vector<std::string>{"DN0|A1", "WN1|A1", "DN2|A1"}));
 }
 

@@ -47,11 +47,11 @@ TEST_F(MoveSlotsTest, SetActionFromListNamesTheSelectedSlot) {
     Call(ActiveIdListAdd_routine, {0x1D, 0});
     Plant32(kMovesGlobals, 0x102); // the selected slot: its low byte
     const u32 ar = Record(0, 0);
-    Fill(ar, 16, 0xCC);
+    PlantDistinct(ar, 16, 41);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SetActionFromList_routine, {ar, 1, 3});
-    EXPECT_EQ(Peek16(ar), 0x1Du);
-    EXPECT_EQ(Peek8(ar + kAcrRef0), 3u);
-    EXPECT_EQ(Peek8(ar + kAcrRef1), 2u);
+    // The second entry's id, then the target slot and the move slot's byte.
+    watch.ExpectChanges({fentest::At16(ar, 0x1D), fentest::At8(ar + kAcrRef0, 3), fentest::At8(ar + kAcrRef1, 2)});
 }
 
 TEST_F(MoveSlotsTest, ShowMoveOpensTheListDialogUntilItCloses) {

@@ -52,6 +52,16 @@ protected:
         return Call(RunMemberMovesScreen_routine, {kEntityWord, link, use, 0xAA}, {0xBB, mode}).r0;
     }
     u32 Ar() { return Data(leader) + kDataAction; }
+    // The action record's 16 bytes `before` with the member's party slot and
+    // the selected move slot written, and with an action chosen its id.
+    static std::vector<u8> Refs(std::vector<u8> before, u32 partySlot, u32 moveSlot) {
+        before[kAcrRef0] = static_cast<u8>(partySlot), before[kAcrRef1] = static_cast<u8>(moveSlot);
+        return before;
+    }
+    static std::vector<u8> Chosen(std::vector<u8> before, u32 action, u32 partySlot, u32 moveSlot) {
+        before[0] = static_cast<u8>(action), before[1] = static_cast<u8>(action >> 8);
+        return Refs(before, partySlot, moveSlot);
+    }
     const Window* ActionMenu() {
         const auto menus = MadeBy(MenuAOpenTextIds_routine.address);
         return menus.empty() ? nullptr : &windows.at(menus.back());
@@ -136,13 +146,13 @@ TEST_F(MovesScreenTest, TheMembersOwnAction) {
         const u32 e = c.leaderShown ? leader : member1;
         Plant32(kEntityWord, e);
         Slots(e, {{P, 30}, {c.flags, 31}});
-        Put16(Ar(), 0);
+        PlantDistinct(Ar(), 16, 51);
+        const std::vector<u8> before = Bytes(Ar(), 16);
         codes = {6};
         summaryCursor = 1; // the screen's cursor: the selected slot
         Screen(0, 1);
-        EXPECT_EQ(Peek16(Ar()), c.action);
-        EXPECT_EQ(Peek8(Ar() + kAcrRef0), c.leaderShown ? 0u : 1u);
-        EXPECT_EQ(Peek8(Ar() + kAcrRef1), 1u) << "the selected slot";
+        // The member's party slot and the selected slot, nothing else of the record.
+        EXPECT_EQ(Bytes(Ar(), 16), Chosen(before, c.action, c.leaderShown ? 0 : 1, 1));
     }
 }
 
@@ -162,11 +172,13 @@ TEST_F(MovesScreenTest, JoinOrSplitByCode8) {
         SCOPED_TRACE(c.name);
         Slots(member1,
               {{c.flags[0], c.ids[0]}, {c.flags[1], c.ids[1]}, {c.flags[2], c.ids[2]}, {c.flags[3], c.ids[3]}});
-        Put16(Ar(), 0);
+        PlantDistinct(Ar(), 16, 52);
+        const std::vector<u8> before = Bytes(Ar(), 16);
         codes = {8};
         summaryCursor = c.selected;
         Screen(1, 1);
-        EXPECT_EQ(Peek16(Ar()), c.action);
+        // The member and the selected slot are written either way; the action only when offered.
+        EXPECT_EQ(Bytes(Ar(), 16), c.action ? Chosen(before, c.action, 1, c.selected) : Refs(before, 1, c.selected));
     }
 }
 
