@@ -49,16 +49,19 @@ TEST_F(ScriptScreensTest, SelectorsOpenTheirScreens) {
         Ov11Double(c.starter);
         Fake(DlgA488ProcOpen_routine.address, [](u32*) {});
         Put8(ready, 1);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Launch(c.selector), 1u) << c.selector;
-        EXPECT_EQ(Peek8(ready), 0u) << c.selector;
+        // The ready byte set, then cleared to wait: the answer word is left for the poll.
+        watch.ExpectStores({{ready, 1, 1}, {ready, 1, 0}});
+        ExpectCallsTo(c.starter, {{c.r0}});
         EXPECT_EQ(CallOrder(), std::vector<u32>{c.starter}) << c.selector;
-        ASSERT_EQ(CallsTo(c.starter).size(), 1u) << c.selector;
-        EXPECT_EQ(CallsTo(c.starter)[0].r0, c.r0) << c.selector;
     }
     // Nothing opens, and the script waits, for the silent selectors and any past 76.
     for (u32 selector : {0u, 17u, 51u, 72u, 77u, 0xFFFFFFFFu}) {
         ForgetCalls();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Launch(selector), 1u);
+        watch.ExpectStores({{ready, 1, 1}, {ready, 1, 0}});
         EXPECT_TRUE(fentest::callLog.calls.empty()) << selector;
     }
     // Text dialog of selector 4: the prompt formatted into one buffer, unescaped into another.
