@@ -191,13 +191,15 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
         Fake(RankTableScan_routine.address, [n = s.n](u32*) { return n; });
         Fake(GameVarGet_routine.address, [v = s.v](u32*) { return v; });
         Spy(GameVarSet_routine.address);
+        SCOPED_TRACE(testing::Message() << s.n << " " << s.v);
+        Put8(ready, 0);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Launch(76), 0u);
-        EXPECT_EQ(Word(), s.answer) << s.n << " " << s.v;
-        const auto sets = CallsTo(GameVarSet_routine.address);
-        ASSERT_EQ(sets.size(), s.stored < 0 ? 0u : 1u) << s.n << " " << s.v;
-        if (!sets.empty()) {
-            EXPECT_EQ(sets[0].r2, static_cast<u32>(s.stored));
-        }
+        watch.ExpectChanges({At8(ready, 1), At32(kWord, static_cast<u32>(s.answer))});
+        std::vector<fentest::CallRow> calls = {{RankTableScan_routine.address, {}},
+                                               {GameVarGet_routine.address, {0, 110}}};
+        if (s.stored >= 0) calls.push_back({GameVarSet_routine.address, {0, 110, static_cast<u32>(s.stored)}});
+        ExpectCallList(calls);
     }
 
     // Selector 42: the kind of the entry at the stored index from R's halfwords +2 and +4.
