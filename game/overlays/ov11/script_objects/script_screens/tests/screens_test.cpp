@@ -223,12 +223,22 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
             fen::St16(r[0] + 4, k.half4);
             return 1u;
         });
+        SCOPED_TRACE(testing::Message() << k.half2 << " " << k.half4);
+        ForgetCalls();
+        Put8(ready, 0);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Launch(42), 0u);
-        EXPECT_EQ(Word(), k.answer);
-        EXPECT_EQ(static_cast<s32>(Peek32(result)), k.answer);
-        ASSERT_FALSE(CallsTo(RecordKindDispatch13_routine.address).empty());
-        EXPECT_EQ(CallsTo(RecordKindDispatch13_routine.address).back().r1, entries + 0xC0);
-        EXPECT_EQ(CallsTo(RecordKindDispatch13_routine.address).back().r2, 0x21u);
+        watch.ExpectChanges(
+            {At8(ready, 1), At32(kWord, static_cast<u32>(k.answer)), At32(result, static_cast<u32>(k.answer))});
+        // The byte b, the pair's words and R are the launcher's own stack slots.
+        const u32 b = CallsTo(GameVar215Check_routine.address).at(0).r0;
+        const fentest::Call pairGet = CallsTo(GameVarPairGet_routine.address).at(0);
+        const u32 record = CallsTo(RecordKindDispatch13_routine.address).at(0).r0;
+        ExpectCallList({{GameVar215Check_routine.address, {b}},
+                        {GameVarPairGet_routine.address, {2, pairGet.r1, pairGet.r2}},
+                        {Area256Entry32At_routine.address, {6}},
+                        {RecordKindDispatch13_routine.address, {record, entries + 0xC0, 0x21}}});
+        EXPECT_NE(pairGet.r1, pairGet.r2);
     }
 
     // Selector 41: the walk from the stored index 6 finds the entry at 7.
