@@ -333,14 +333,23 @@ TEST_F(ScriptScreensTest, PollsDeliverTheScreensAnswer) {
         s32 word;
     } counts[] = {{0, 99, 2, 1}, {2, 100, 1, 1}, {0xFFFFFFFF, 0, 0, 0}};
     for (const Count& c : counts) {
-        ForgetCalls();
+        SCOPED_TRACE(c.answer);
         Fake(GameVarGet_routine.address, [v = c.visits](u32*) { return v; });
         Post(c.answer);
+        ForgetCalls();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Poll(43), 1u);
-        EXPECT_EQ(Word(), c.word);
-        EXPECT_EQ(CallsTo(GameVarSet_routine.address).size(), c.sets);
-        EXPECT_EQ(CallsTo(Entry32CheckDone_routine.address).at(0).r0, kData + 0x60);
-        EXPECT_EQ(CallsTo(GameVarUpdatePair_routine.address).at(0).r2, 4u);
+        watch.ExpectChanges({At32(kWord, static_cast<u32>(c.word))});
+        const fentest::Call pairGet = CallsTo(GameVarPairGet_routine.address).at(0);
+        std::vector<fentest::CallRow> calls;
+        if (c.sets) calls.push_back({GameVarGet_routine.address, {0, 51}});
+        if (c.sets == 2) calls.push_back({GameVarSet_routine.address, {0, 51, c.visits + 1}});
+        if (c.sets) calls.push_back({GameVarSet_routine.address, {0, 92, 1}});
+        calls.insert(calls.end(), {{GameVarPairGet_routine.address, {2, pairGet.r1, pairGet.r2}},
+                                   {Area256Entry32At_routine.address, {3}},
+                                   {Entry32CheckDone_routine.address, {kData + 0x60}},
+                                   {GameVarUpdatePair_routine.address, {2, 0x51, 4}}});
+        ExpectCallList(calls);
     }
 }
 
