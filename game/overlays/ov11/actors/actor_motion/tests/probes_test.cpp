@@ -99,8 +99,15 @@ TEST_F(ActorStepTest, BlockingTestsInOrder) {
         default: break;
         }
         if (c.refused) refuse1 = refuse2 = refuseArea = {c.env == kActor1Blocks ? 3u : c.env == kArea ? 1u : 2u};
-        EXPECT_EQ(Step(kCell, 0), c.result) << c.what;
-        EXPECT_EQ(Peek32(Rec1(0) + kKind1.box), c.result == 0 ? 5 * kCell : 4 * kCell) << c.what;
+        Plant32(kStep, kCell);
+        Plant32(kStep + 4, 0);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(EntityKind1TryStep_routine, {Rec1(0), kStep}).r0, c.result) << c.what;
+        // A blocked mover keeps its box; a free one moves its x words a cell on.
+        std::vector<ChangedBytes> moved;
+        if (c.result == 0)
+            moved = {At32(Rec1(0) + kKind1.box + kX0, 5 * kCell), At32(Rec1(0) + kKind1.box + kX1, 7 * kCell)};
+        watch.ExpectChanges(moved);
         const u32 activations = static_cast<u32>(CallsTo(EntityKind1ActivateWith_routine.address).size() +
                                                  CallsTo(EntityKind2ActivateWith_routine.address).size() +
                                                  CallsTo(AreaActivateWith_routine.address).size());
