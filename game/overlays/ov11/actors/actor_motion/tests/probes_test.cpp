@@ -46,8 +46,14 @@ TEST_F(ActorStepTest, BoundsPushAndCellRectangle) {
         Plant32(Rec1(0) + kKind1.boundMin, static_cast<u32>(c.minX));
         Plant32(Rec1(0) + kKind1.boundMax, static_cast<u32>(c.maxX));
         mapRects.clear();
-        EXPECT_EQ(Step(c.dx, 0), 0u) << c.what;
-        EXPECT_EQ(BoxOf(Rec1(0) + kKind1.box), (std::vector<s32>{c.box[0], 0x800, c.box[1], 0x1000})) << c.what;
+        Plant32(kStep, static_cast<u32>(c.dx));
+        Plant32(kStep + 4, 0);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(EntityKind1TryStep_routine, {Rec1(0), kStep}).r0, 0u) << c.what;
+        // Nothing but the box changes, and of it only the x words move.
+        watch.ExpectChanges(
+            {At32(Rec1(0) + kKind1.box, static_cast<u32>(c.box[0])), At32(Rec1(0) + kKind1.box + 4, 0x800),
+             At32(Rec1(0) + kKind1.box + 8, static_cast<u32>(c.box[1])), At32(Rec1(0) + kKind1.box + 12, 0x1000)});
         ASSERT_EQ(mapRects.size(), 1u) << c.what;
         EXPECT_EQ(mapRects[0], (std::vector<s32>{c.cells[0], 1, c.cells[1], 1})) << c.what;
     }
@@ -93,8 +99,15 @@ TEST_F(ActorStepTest, BlockingTestsInOrder) {
         default: break;
         }
         if (c.refused) refuse1 = refuse2 = refuseArea = {c.env == kActor1Blocks ? 3u : c.env == kArea ? 1u : 2u};
-        EXPECT_EQ(Step(kCell, 0), c.result) << c.what;
-        EXPECT_EQ(Peek32(Rec1(0) + kKind1.box), c.result == 0 ? 5 * kCell : 4 * kCell) << c.what;
+        Plant32(kStep, kCell);
+        Plant32(kStep + 4, 0);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(EntityKind1TryStep_routine, {Rec1(0), kStep}).r0, c.result) << c.what;
+        // A blocked mover keeps its box; a free one moves its x words a cell on.
+        std::vector<ChangedBytes> moved;
+        if (c.result == 0)
+            moved = {At32(Rec1(0) + kKind1.box + kX0, 5 * kCell), At32(Rec1(0) + kKind1.box + kX1, 7 * kCell)};
+        watch.ExpectChanges(moved);
         const u32 activations = static_cast<u32>(CallsTo(EntityKind1ActivateWith_routine.address).size() +
                                                  CallsTo(EntityKind2ActivateWith_routine.address).size() +
                                                  CallsTo(AreaActivateWith_routine.address).size());

@@ -28,14 +28,19 @@ protected:
         Put8(kHeader + 2, columns);
         Put8(kHeader + 3, rows);
     }
-    u32 Decode(const std::vector<u8>& stream) {
+    // Decodes `stream`; the grid rows in `effect` are the only bytes it may change.
+    u32 Decode(const std::vector<u8>& stream, const std::vector<ChangedBytes>& effect) {
         PlantBytes(kSource, stream);
-        return Call(MapGridDecode_routine, {kGridArray, kSource, kDesc, kHeader}).r0;
+        MemoryWatch watch = WatchMemory();
+        const u32 end = Call(MapGridDecode_routine, {kGridArray, kSource, kDesc, kHeader}).r0;
+        watch.ExpectChanges(effect);
+        return end;
     }
-    std::vector<u32> Row(u32 grid, u32 y) {
-        std::vector<u32> out(64);
-        for (u32 i = 0; i < 64; i++) out[i] = Peek16(grid + 128 * y + 2 * i);
-        return out;
+    // Row y of a grid, 64 cells, as the decoder leaves it.
+    static ChangedBytes GridRow(u32 grid, u32 y, const std::vector<u32>& cells) {
+        ChangedBytes row{grid + 128 * y, {}};
+        for (u32 cell : cells) row.bytes.insert(row.bytes.end(), {u8(cell), u8(cell >> 8)});
+        return row;
     }
     static std::vector<u32> Cells(std::vector<u32> head) {
         head.resize(64, 0);
@@ -57,14 +62,12 @@ TEST_F(GridsTest, RunsAgainstTheRowAboveWithOddColumnsAndZeroRows) {
     s.push_back(0x05);                         // row 1: six pairs copied from above
     s.push_back(0x80), Group(s, 0x003, 0x000); // row 2: a pair XOR the cells above
     s.push_back(0x04);                         //        five pairs copied
-    EXPECT_EQ(Decode(s), kSource + static_cast<u32>(s.size()));
     const std::vector<u32> row0 = Cells({0x123, 0x456, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2});
-    EXPECT_EQ(Row(kGrid0, 0), row0);
-    EXPECT_EQ(Row(kGrid0, 1), row0);
-    EXPECT_EQ(Row(kGrid0, 2), Cells({0x120, 0x456, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2}));
-    EXPECT_EQ(Row(kGrid0, 3), Cells({}));
-    EXPECT_EQ(Row(kGrid0, 4), Cells({}));
-    EXPECT_EQ(Peek16(kGrid0 + 5 * 128), 0xEEEEu) << "past the allocated rows";
+    // Nothing past the five allocated rows, nor in the second grid.
+    EXPECT_EQ(Decode(s, {GridRow(kGrid0, 0, row0), GridRow(kGrid0, 1, row0),
+                         GridRow(kGrid0, 2, Cells({0x120, 0x456, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2})),
+                         GridRow(kGrid0, 3, Cells({})), GridRow(kGrid0, 4, Cells({}))}),
+              kSource + static_cast<u32>(s.size()));
 }
 
 TEST_F(GridsTest, FirstGridBelongsToTheLastPlaneAndShortRunsFillWholeRows) {
@@ -72,17 +75,12 @@ TEST_F(GridsTest, FirstGridBelongsToTheLastPlaneAndShortRunsFillWholeRows) {
     std::vector<u8> s;
     s.push_back(0x9F), Group(s, 7, 8); // plane 1: one group 32 times, a whole row
     s.push_back(0x1F);                 // plane 0: 32 zero pairs
-    EXPECT_EQ(Decode(s), kSource + 5);
     std::vector<u32> sevens(64);
     for (u32 i = 0; i < 64; i++) sevens[i] = i % 2 ? 8 : 7;
-    EXPECT_EQ(Row(kGrid1, 0), sevens);
-    EXPECT_EQ(Row(kGrid0, 0), Cells({}));
-    EXPECT_EQ(Peek16(kGrid0 + 128), 0xEEEEu);
+    EXPECT_EQ(Decode(s, {GridRow(kGrid1, 0, sevens), GridRow(kGrid0, 0, Cells({}))}), kSource + 5);
 
     Shape(0, 64, 1, 1);
-    Fill(kGrid0, 0x1000, 0xEE);
-    EXPECT_EQ(Decode({0x00}), kSource);
-    EXPECT_EQ(Peek16(kGrid0), 0xEEEEu);
+    EXPECT_EQ(Decode({0x00}, {}), kSource);
 }
 
 // A row coded as groups against the row above decodes back to the grid, and
@@ -105,8 +103,9 @@ TEST_F(GridsTest, EncodedRandomGridsRoundTrip) {
                 Group(s, a, b);
             }
         }
-        EXPECT_EQ(Decode(s), kSource + static_cast<u32>(s.size()));
-        for (u32 y = 0; y < rows; y++) EXPECT_EQ(Row(kGrid0, y), grid[y]) << y;
+        std::vector<ChangedBytes> effect;
+        for (u32 y = 0; y < rows; y++) effect.push_back(GridRow(kGrid0, y, grid[y]));
+        EXPECT_EQ(Decode(s, effect), kSource + static_cast<u32>(s.size()));
     }
 }
 
@@ -170,37 +169,47 @@ TEST_F(GridsTest, ReplaceMapSwapsTheGridsAndRedrawsTheLayer) {
         Plant32(kLayer + kLayerMapFile, kOldFile);
         Plant32(kLayer + kLayerMapFile + 4, 32);
 
+        MemoryWatch watch = WatchMemory();
         Call(MapLayerReplaceMap_routine, {kLayer, 0x10003});
         EXPECT_EQ(path, "/MAP/TOWN0003.bin");
-        ASSERT_EQ(CallsTo(FileLoadToBuffer_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r0, kLayer + kLayerMapFile);
-        EXPECT_EQ(CallsTo(FileLoadToBuffer_routine.address)[0].r2, 15u);
-        EXPECT_EQ(CallsTo(MapDescLoad_routine.address).at(0).r1, 0x10003u);
-        EXPECT_EQ(FreedBlocks(), (std::vector<u32>{kOldFile, kFile}));
-        EXPECT_EQ(Peek16(kLayer + kLayerMapId), 3u);
-        EXPECT_EQ(Bytes(kLayer + kLayerWidth, 4), (std::vector<u8>{40, 30, 2, 1}));
-        EXPECT_EQ(Peek16(kLayer + 0x1E4), 0xFFu);
-        EXPECT_EQ(Peek16(kLayer + 0x1E6), 0x82u);
-        EXPECT_EQ(Peek16(kLayer + 0x1E8), 0x34u);
-        if (c.planes > 0) {
-            EXPECT_EQ(Row(kGrid0, 0), Cells({1, 0}));
-        }
-        EXPECT_EQ(Peek32(kLayer + 0x1F0), kFile + (c.planes > 0 ? 16 : 12));
-        const auto after = CallsTo(kAfterLoad);
-        ASSERT_EQ(after.size(), c.attr ? 1u : 0u);
-        if (c.attr) {
-            EXPECT_EQ(after[0].r0, kAttr);
-            EXPECT_EQ(after[0].r1, kFile + (c.planes > 0 ? 16 : 12));
-            EXPECT_EQ(after[0].r2, kLayer + kLayerWidth);
-            EXPECT_EQ(after[0].r3, static_cast<u32>(static_cast<s32>(c.attrRows)));
-        }
-        EXPECT_EQ(Peek32(kLayer + kLayerViewCount), c.views);
-        ASSERT_EQ(CallsTo(c.redraw).size(), 1u);
-        EXPECT_EQ(CallsTo(c.redraw)[0].r0, kLayer + kLayerView0);
-        EXPECT_EQ(Peek8(kLayer + 0x2BA), 1u);
-        EXPECT_EQ(Peek8(kLayer + 0x1C0), 0u);
-        EXPECT_EQ(Peek32(kLayer + kLayerMapFile), 0u);
-        EXPECT_EQ(Peek32(kLayer + kLayerMapFile + 4), 0u);
+        // The description record and the path are the routine's own stack buffers.
+        const u32 record = CallsTo(MapDescLoad_routine.address).at(0).r0;
+        const u32 pathBuffer = CallsTo(StrPrintFormat_routine.address).at(0).r0;
+        EXPECT_TRUE(record + 110 <= pathBuffer || pathBuffer + 128 <= record) << "the buffers overlap";
+        const u32 after = kFile + (c.planes > 0 ? 16 : 12);
+        std::vector<fentest::CallRow> calls = {
+            {MemFree_routine.address, {kOldFile}},
+            {MapDescLoad_routine.address, {record, 0x10003}},
+            {StrPrintFormat_routine.address, {pathBuffer, kFormat, record + 20}},
+            {FileLoadToBuffer_routine.address, {kLayer + kLayerMapFile, pathBuffer, 15}},
+        };
+        if (c.attr)
+            calls.push_back(
+                {kAfterLoad, {kAttr, after, kLayer + kLayerWidth, static_cast<u32>(static_cast<s32>(c.attrRows))}});
+        calls.push_back({c.redraw, {kLayer + kLayerView0}});
+        calls.push_back({MemFree_routine.address, {kFile}});
+        ExpectCallList(calls);
+
+        std::vector<ChangedBytes> effect = {
+            At16(kLayer + kLayerMapId, 3),
+            {kLayer + kLayerWidth, {40, 30, 2, 1}},
+            At16(kLayer + 0x1E4, 0xFF),
+            At16(kLayer + 0x1E6, 0x82),
+            At16(kLayer + 0x1E8, 0x34),
+            At32(kLayer + 0x1F0, after),
+            At8(kLayer + 0x2BA, 1),
+            At8(kLayer + 0x1C0, 0),
+            ZerosAt(kLayer + kLayerMapFile, 8),
+        };
+        if (c.planes > 0) effect.push_back(GridRow(kGrid0, 0, Cells({1, 0})));
+        // The views from the count on are the view mode's own stores, checked
+        // with it; the count is the mode this routine picks.
+        for (const ChangedBytes& change : watch.Changes())
+            for (u32 i = 0; i < change.bytes.size(); i++)
+                if (const u32 at = change.address + i; at >= kLayer + kLayerViewPos && at < kLayer + kLayerKind)
+                    effect.push_back(At8(at, change.bytes[i]));
+        effect.push_back(At32(kLayer + kLayerViewCount, c.views));
+        watch.ExpectChanges(effect);
     }
 }
 

@@ -49,16 +49,19 @@ TEST_F(ScriptScreensTest, SelectorsOpenTheirScreens) {
         Ov11Double(c.starter);
         Fake(DlgA488ProcOpen_routine.address, [](u32*) {});
         Put8(ready, 1);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Launch(c.selector), 1u) << c.selector;
-        EXPECT_EQ(Peek8(ready), 0u) << c.selector;
+        // The ready byte set, then cleared to wait: the answer word is left for the poll.
+        watch.ExpectStores({{ready, 1, 1}, {ready, 1, 0}});
+        ExpectCallsTo(c.starter, {{c.r0}});
         EXPECT_EQ(CallOrder(), std::vector<u32>{c.starter}) << c.selector;
-        ASSERT_EQ(CallsTo(c.starter).size(), 1u) << c.selector;
-        EXPECT_EQ(CallsTo(c.starter)[0].r0, c.r0) << c.selector;
     }
     // Nothing opens, and the script waits, for the silent selectors and any past 76.
     for (u32 selector : {0u, 17u, 51u, 72u, 77u, 0xFFFFFFFFu}) {
         ForgetCalls();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Launch(selector), 1u);
+        watch.ExpectStores({{ready, 1, 1}, {ready, 1, 0}});
         EXPECT_TRUE(fentest::callLog.calls.empty()) << selector;
     }
     // Text dialog of selector 4: the prompt formatted into one buffer, unescaped into another.
@@ -188,13 +191,15 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
         Fake(RankTableScan_routine.address, [n = s.n](u32*) { return n; });
         Fake(GameVarGet_routine.address, [v = s.v](u32*) { return v; });
         Spy(GameVarSet_routine.address);
+        SCOPED_TRACE(testing::Message() << s.n << " " << s.v);
+        Put8(ready, 0);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Launch(76), 0u);
-        EXPECT_EQ(Word(), s.answer) << s.n << " " << s.v;
-        const auto sets = CallsTo(GameVarSet_routine.address);
-        ASSERT_EQ(sets.size(), s.stored < 0 ? 0u : 1u) << s.n << " " << s.v;
-        if (!sets.empty()) {
-            EXPECT_EQ(sets[0].r2, static_cast<u32>(s.stored));
-        }
+        watch.ExpectChanges({At8(ready, 1), At32(kWord, static_cast<u32>(s.answer))});
+        std::vector<fentest::CallRow> calls = {{RankTableScan_routine.address, {}},
+                                               {GameVarGet_routine.address, {0, 110}}};
+        if (s.stored >= 0) calls.push_back({GameVarSet_routine.address, {0, 110, static_cast<u32>(s.stored)}});
+        ExpectCallList(calls);
     }
 
     // Selector 42: the kind of the entry at the stored index from R's halfwords +2 and +4.
@@ -218,12 +223,22 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
             fen::St16(r[0] + 4, k.half4);
             return 1u;
         });
+        SCOPED_TRACE(testing::Message() << k.half2 << " " << k.half4);
+        ForgetCalls();
+        Put8(ready, 0);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Launch(42), 0u);
-        EXPECT_EQ(Word(), k.answer);
-        EXPECT_EQ(static_cast<s32>(Peek32(result)), k.answer);
-        ASSERT_FALSE(CallsTo(RecordKindDispatch13_routine.address).empty());
-        EXPECT_EQ(CallsTo(RecordKindDispatch13_routine.address).back().r1, entries + 0xC0);
-        EXPECT_EQ(CallsTo(RecordKindDispatch13_routine.address).back().r2, 0x21u);
+        watch.ExpectChanges(
+            {At8(ready, 1), At32(kWord, static_cast<u32>(k.answer)), At32(result, static_cast<u32>(k.answer))});
+        // The byte b, the pair's words and R are the launcher's own stack slots.
+        const u32 b = CallsTo(GameVar215Check_routine.address).at(0).r0;
+        const fentest::Call pairGet = CallsTo(GameVarPairGet_routine.address).at(0);
+        const u32 record = CallsTo(RecordKindDispatch13_routine.address).at(0).r0;
+        ExpectCallList({{GameVar215Check_routine.address, {b}},
+                        {GameVarPairGet_routine.address, {2, pairGet.r1, pairGet.r2}},
+                        {Area256Entry32At_routine.address, {6}},
+                        {RecordKindDispatch13_routine.address, {record, entries + 0xC0, 0x21}}});
+        EXPECT_NE(pairGet.r1, pairGet.r2);
     }
 
     // Selector 41: the walk from the stored index 6 finds the entry at 7.
@@ -318,14 +333,23 @@ TEST_F(ScriptScreensTest, PollsDeliverTheScreensAnswer) {
         s32 word;
     } counts[] = {{0, 99, 2, 1}, {2, 100, 1, 1}, {0xFFFFFFFF, 0, 0, 0}};
     for (const Count& c : counts) {
-        ForgetCalls();
+        SCOPED_TRACE(c.answer);
         Fake(GameVarGet_routine.address, [v = c.visits](u32*) { return v; });
         Post(c.answer);
+        ForgetCalls();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Poll(43), 1u);
-        EXPECT_EQ(Word(), c.word);
-        EXPECT_EQ(CallsTo(GameVarSet_routine.address).size(), c.sets);
-        EXPECT_EQ(CallsTo(Entry32CheckDone_routine.address).at(0).r0, kData + 0x60);
-        EXPECT_EQ(CallsTo(GameVarUpdatePair_routine.address).at(0).r2, 4u);
+        watch.ExpectChanges({At32(kWord, static_cast<u32>(c.word))});
+        const fentest::Call pairGet = CallsTo(GameVarPairGet_routine.address).at(0);
+        std::vector<fentest::CallRow> calls;
+        if (c.sets) calls.push_back({GameVarGet_routine.address, {0, 51}});
+        if (c.sets == 2) calls.push_back({GameVarSet_routine.address, {0, 51, c.visits + 1}});
+        if (c.sets) calls.push_back({GameVarSet_routine.address, {0, 92, 1}});
+        calls.insert(calls.end(), {{GameVarPairGet_routine.address, {2, pairGet.r1, pairGet.r2}},
+                                   {Area256Entry32At_routine.address, {3}},
+                                   {Entry32CheckDone_routine.address, {kData + 0x60}},
+                                   {GameVarUpdatePair_routine.address, {2, 0x51, 4}}});
+        ExpectCallList(calls);
     }
 }
 
