@@ -233,6 +233,7 @@ TEST_F(IpArpTest, InputAnswersLearnsAndFlagsConflicts) {
         sent.clear();
         Fill(kPacket - 14, 14, 0x77);
         PlantBytes(kPacket, c.packet);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ArpInput_routine, {kPacket, c.length});
         EXPECT_EQ(Peek32(kCache), c.cached ? peerIp : 0u);
         if (c.cached) {
@@ -240,6 +241,13 @@ TEST_F(IpArpTest, InputAnswersLearnsAndFlagsConflicts) {
         }
         EXPECT_EQ(Peek8(kState + kIpAddrConflict), c.conflict);
         if (!c.replied) {
+            // Without a reply the frame stays as it came: the learned entry and the flag only.
+            std::vector<fentest::ChangedBytes> changes;
+            if (c.cached)
+                changes = {
+                    fentest::At32(kCache, peerIp), {kCache + 4, peer}, fentest::At16(kCache + 10, kTick >> 16)};
+            if (c.conflict) changes.push_back(fentest::At8(kState + kIpAddrConflict, c.conflict));
+            watch.ExpectChanges(changes);
             EXPECT_TRUE(sent.empty());
             continue;
         }
