@@ -73,13 +73,16 @@ TEST_F(Base64Test, DecodesGroupsAndAPartialLastGroup) {
         Put(kText, c.text);
         Fill(kSource, 16, 0xEE);
         const u32 n = static_cast<u32>(c.text.size());
-        EXPECT_EQ(Run(Base64Decode_routine.address, {kText, kSource, n, (3 * n) >> 2}), c.bytes.size());
-        EXPECT_EQ(Bytes(kSource, static_cast<u32>(c.bytes.size())), c.bytes);
-        EXPECT_EQ(nds->ARM9Read8(kSource + static_cast<u32>(c.bytes.size())), 0xEEu);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Run(Base64Decode_routine.address, {kText, kSource, n, (3 * n) >> 2}), c.bytes.size());
+            watch.ExpectChanges({{kSource, c.bytes}}); // nothing past the decoded bytes
+        }
         if (n >= 4) {
             Fill(kSource, 16, 0xEE);
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Run(Base64Decode_routine.address, {kText, kSource, n, ((3 * n) >> 2) - 1}), ~0u);
-            EXPECT_EQ(nds->ARM9Read8(kSource), 0xEEu) << "nothing written";
+            watch.ExpectUnchanged(); // too small a destination: nothing written
         }
     }
     // A character outside the alphabet spoils its group without a report.
@@ -88,8 +91,11 @@ TEST_F(Base64Test, DecodesGroupsAndAPartialLastGroup) {
     EXPECT_EQ(Run(Base64Decode_routine.address, {kText, kSource, 8, 6}), 6u);
     EXPECT_EQ(Bytes(kSource, 6), (std::vector<u8>{0xFC, 0, 0, 0xFF, 0xF0, 0}));
     for (auto [ch, value] : {std::pair{'A', 0u}, std::pair{'z', 51u}, std::pair{'9', 61u}, std::pair{'=', 0u},
-                             std::pair{'-', ~0u}, std::pair{'\0', ~0u}})
+                             std::pair{'-', ~0u}, std::pair{'\0', ~0u}}) {
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(Base64CharValue_routine.address, {static_cast<u32>(ch)}), value) << ch;
+        watch.ExpectUnchanged();
+    }
 }
 
 } // namespace

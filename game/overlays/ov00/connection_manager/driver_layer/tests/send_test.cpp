@@ -29,28 +29,35 @@ protected:
 };
 
 TEST_F(ConnMgrSendLockTest, TheTokenLocksRecursivelyAndTheLastUnlockWakesTheWaiters) {
-    EXPECT_EQ(Run(ConnMgrSendTryLock_routine.address, {kMutex}), 1u);
-    EXPECT_EQ(Owner(), kToken);
-    EXPECT_EQ(Count(), 1u);
-    EXPECT_EQ(Run(ConnMgrSendTryLock_routine.address, {kMutex}), 1u);
-    EXPECT_EQ(Count(), 2u);
-    Run(ConnMgrSendUnlock_routine.address, {kMutex});
-    EXPECT_EQ(Owner(), kToken);
-    EXPECT_EQ(Count(), 1u);
-    EXPECT_TRUE(wakeups.empty());
-    Run(ConnMgrSendUnlock_routine.address, {kMutex});
-    EXPECT_EQ(Owner(), 0u);
-    EXPECT_EQ(Count(), 0u);
+    using fentest::At32;
+    struct Step {
+        const fen::Routine& routine;
+        u32 result; // 2: no result
+        std::vector<fentest::ChangedBytes> changes;
+    };
+    const Step steps[] = {
+        {ConnMgrSendTryLock_routine, 1, {At32(kMutex + kSendMutexOwner, kToken), At32(kMutex + kSendMutexCount, 1)}},
+        {ConnMgrSendTryLock_routine, 1, {At32(kMutex + kSendMutexCount, 2)}},
+        {ConnMgrSendUnlock_routine, 2, {At32(kMutex + kSendMutexCount, 1)}},
+        {ConnMgrSendUnlock_routine, 2, {At32(kMutex + kSendMutexOwner, 0), At32(kMutex + kSendMutexCount, 0)}},
+    };
+    for (const Step& st : steps) {
+        EXPECT_TRUE(wakeups.empty());
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 out = Run(st.routine.address, {kMutex});
+        if (st.result != 2) EXPECT_EQ(out, st.result);
+        watch.ExpectChanges(st.changes);
+    }
     EXPECT_EQ(wakeups, std::vector<u32>{kMutex});
 }
 
 TEST_F(ConnMgrSendLockTest, AThreadsHoldIsNeitherTakenNorReleased) {
     Wr(kMutex + kSendMutexOwner, kThread);
     Wr(kMutex + kSendMutexCount, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(ConnMgrSendTryLock_routine.address, {kMutex}), 0u);
     Run(ConnMgrSendUnlock_routine.address, {kMutex});
-    EXPECT_EQ(Owner(), kThread);
-    EXPECT_EQ(Count(), 1u);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(wakeups.empty());
 }
 

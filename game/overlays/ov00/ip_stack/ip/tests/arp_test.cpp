@@ -80,11 +80,13 @@ TEST_F(IpArpTest, AddressTests) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.a << " own " << c.own << " mask " << c.mask);
         SetField(kIpOwnAddr, c.own), SetField(kIpNetMask, c.mask), SetField(kIpGateway, c.gateway);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(IpAddrOnLink_routine, {c.a}).r0, c.onLink);
         EXPECT_EQ(Call(IpNextHop_routine, {c.a}).r0, c.nextHop);
         EXPECT_EQ(Call(IpAddrIsBroadcast_routine, {c.a}).r0, c.broadcast);
         EXPECT_EQ(Call(IpAddrIsMulticast_routine, {c.a}).r0, c.multicast);
         EXPECT_EQ(Call(IpAddrIsForUs_routine, {c.a}).r0, c.forUs);
+        watch.ExpectUnchanged();
     }
 }
 
@@ -147,22 +149,33 @@ TEST_F(IpArpTest, CacheUpdateRefreshesCreatesOrIgnores) {
     const Bytes_ mac = {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
     PlantBytes(0x02150000, mac);
     const u32 now = kTick >> 16;
-    // A cached address is refreshed whatever the create flag.
     Entry(3, 0xC0A80109, 0x01, 0x0100);
-    Call(ArpCacheUpdate_routine, {0x02150000, 0xC0A80109, 0});
-    EXPECT_EQ(Bytes(kCache + 36 + 4, 6), mac);
-    EXPECT_EQ(Peek16(kCache + 36 + 10), now);
-    // Not cached: only a create inserts, into the first free entry.
-    Call(ArpCacheUpdate_routine, {0x02150000, 0xC0A80110, 0});
-    EXPECT_EQ(Peek32(kCache), 0u);
-    Call(ArpCacheUpdate_routine, {0x02150000, 0xC0A80110, 1});
-    EXPECT_EQ(Peek32(kCache), 0xC0A80110u);
-    EXPECT_EQ(Bytes(kCache + 4, 6), mac);
-    EXPECT_EQ(Peek16(kCache + 10), now);
-    // Own, loopback, off-link and multicast addresses are never cached.
-    for (u32 a : {kOwn, 0x7F000001u, 0x08080808u, 0xE0000001u}) {
-        Call(ArpCacheUpdate_routine, {0x02150000, a, 1});
-        EXPECT_EQ(Peek32(kCache + 12), 0u) << std::hex << a;
+    // An entry's whole insertion or refresh: its address kept or stored, the
+    // MAC and the 16-bit stamp.
+    auto entry = [&](u32 i, u32 addr) {
+        return std::vector<fentest::ChangedBytes>{fentest::At32(kCache + 12 * i, addr),
+                                                  {kCache + 12 * i + 4, mac},
+                                                  fentest::At16(kCache + 12 * i + 10, now)};
+    };
+    struct Case {
+        const char* what;
+        u32 addr, create;
+        std::vector<fentest::ChangedBytes> changes;
+    };
+    const Case cases[] = {
+        {"a cached address is refreshed whatever the create flag", 0xC0A80109, 0, entry(3, 0xC0A80109)},
+        {"not cached, no create", 0xC0A80110, 0, {}},
+        {"a create takes the first free entry", 0xC0A80110, 1, entry(0, 0xC0A80110)},
+        {"own address", kOwn, 1, {}},
+        {"loopback", 0x7F000001, 1, {}},
+        {"off-link", 0x08080808, 1, {}},
+        {"multicast", 0xE0000001, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(ArpCacheUpdate_routine, {0x02150000, c.addr, c.create});
+        watch.ExpectChanges(c.changes);
     }
 }
 
@@ -180,10 +193,12 @@ TEST_F(IpArpTest, FullCacheReplacesTheOldestByItsSixteenBitAge) {
     PlantBytes(0x02150000, {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE});
     for (const Case& c : cases) {
         for (u32 i = 0; i < 8; i++) Entry(i, 0xC0A80120 + i, static_cast<u8>(i), c.stamps[i]);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ArpCacheUpdate_routine, {0x02150000, 0xC0A80140, 1});
-        for (u32 i = 0; i < 8; i++)
-            EXPECT_EQ(Peek32(kCache + 12 * i), i == c.victim ? 0xC0A80140u : 0xC0A80120 + i) << i;
-        EXPECT_EQ(Peek16(kCache + 12 * c.victim + 10), 0x200u);
+        const u32 v = kCache + 12 * c.victim;
+        watch.ExpectChanges({fentest::At32(v, 0xC0A80140),
+                             {v + 4, {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE}},
+                             fentest::At16(v + 10, 0x200)});
     }
 }
 
@@ -218,6 +233,7 @@ TEST_F(IpArpTest, InputAnswersLearnsAndFlagsConflicts) {
         sent.clear();
         Fill(kPacket - 14, 14, 0x77);
         PlantBytes(kPacket, c.packet);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ArpInput_routine, {kPacket, c.length});
         EXPECT_EQ(Peek32(kCache), c.cached ? peerIp : 0u);
         if (c.cached) {
@@ -225,6 +241,13 @@ TEST_F(IpArpTest, InputAnswersLearnsAndFlagsConflicts) {
         }
         EXPECT_EQ(Peek8(kState + kIpAddrConflict), c.conflict);
         if (!c.replied) {
+            // Without a reply the frame stays as it came: the learned entry and the flag only.
+            std::vector<fentest::ChangedBytes> changes;
+            if (c.cached)
+                changes = {
+                    fentest::At32(kCache, peerIp), {kCache + 4, peer}, fentest::At16(kCache + 10, kTick >> 16)};
+            if (c.conflict) changes.push_back(fentest::At8(kState + kIpAddrConflict, c.conflict));
+            watch.ExpectChanges(changes);
             EXPECT_TRUE(sent.empty());
             continue;
         }

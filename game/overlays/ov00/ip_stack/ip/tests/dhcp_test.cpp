@@ -147,6 +147,7 @@ TEST_F(DhcpTest, RepliesAreCheckedAndTheirOptionsTakenInOrder) {
     wrongCookie[239] = 98;
     Bytes_ notReply = Reply(xid, {53, 1, 2, 255});
     notReply[0] = 1;
+    constexpr u32 kCleared = 0xC1EA0000; // stored as 0; a 0 in the table is a field left alone
     struct Case {
         const char* what;
         Bytes_ reply;
@@ -164,7 +165,8 @@ TEST_F(DhcpTest, RepliesAreCheckedAndTheirOptionsTakenInOrder) {
          kServer, kOffered, 0},
         {"an ACK, type first", Reply(xid, with({53, 1, 5}, all)), 2, kMask, kGateway, 0x08080808, 0x08080404, 86400,
          kServer, 0, kOffered},
-        {"one name server", Reply(xid, {6, 4, 1, 1, 1, 1, 53, 1, 5, 255}), 2, 0, 0, 0x01010101, 0, 0, 0, 0, kOffered},
+        {"one name server: the second cleared", Reply(xid, {6, 4, 1, 1, 1, 1, 53, 1, 5, 255}), 2, 0, 0, 0x01010101,
+         kCleared, 0, 0, 0, kOffered},
         {"a NAK: options kept, type ignored", Reply(xid, {53, 1, 6, 3, 4, 10, 0, 0, 1, 255}), 0, 0, 0x0A000001, 0, 0,
          0, 0, 0, 0},
         {"another xid", Reply(xid + 1, with(all, {53, 1, 5})), 0, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -174,24 +176,21 @@ TEST_F(DhcpTest, RepliesAreCheckedAndTheirOptionsTakenInOrder) {
         {"240 bytes", Reply(xid, {}), 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {"241 bytes ending at once", Reply(xid, {255}), 0, 0, 0, 0, 0, 0, 0, 0, 0},
     };
+    // Each field planted apart from every answer: one an option leaves alone
+    // keeps its mark, one stored from a neighbour's option shows.
+    const u32 fields[] = {kIpNetMask,   kIpGateway,    kIpDnsServer1,    kIpDnsServer2,
+                          kIpLeaseTime, kIpDhcpServer, kIpRequestedAddr, kIpOwnAddr};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (u32 f : {kIpNetMask, kIpGateway, kIpDnsServer1, kIpDnsServer2, kIpLeaseTime, kIpDhcpServer,
-                      kIpRequestedAddr, kIpOwnAddr})
-            SetField(f, 0);
+        for (u32 i = 0; i < 8; i++) SetField(fields[i], 0x5EED0000 + i);
         Plant32(kConn + kIcRxCount, 0);
         Put8(kConn + kIcState, kIcDatagram);
         replies = {c.reply};
         const u32 start = now;
         EXPECT_EQ(Call(DhcpParseReply_routine, {xid, 0}).r0, c.result);
-        EXPECT_EQ(Field(kIpNetMask), c.mask);
-        EXPECT_EQ(Field(kIpGateway), c.gateway);
-        EXPECT_EQ(Field(kIpDnsServer1), c.dns1);
-        EXPECT_EQ(Field(kIpDnsServer2), c.dns2);
-        EXPECT_EQ(Field(kIpLeaseTime), c.lease);
-        EXPECT_EQ(Field(kIpDhcpServer), c.server);
-        EXPECT_EQ(Field(kIpRequestedAddr), c.requested);
-        EXPECT_EQ(Field(kIpOwnAddr), c.own);
+        const u32 want[] = {c.mask, c.gateway, c.dns1, c.dns2, c.lease, c.server, c.requested, c.own};
+        for (u32 i = 0; i < 8; i++)
+            EXPECT_EQ(Field(fields[i]), want[i] == kCleared ? 0 : want[i] ? want[i] : 0x5EED0000 + i) << i;
         EXPECT_EQ(Peek32(kConn + kIcRxCount), 0u) << "consumed whatever it was";
         if (c.result == 0) {
             EXPECT_EQ(now - start, 15u) << "waited the first attempt's 15 units";

@@ -133,15 +133,24 @@ TEST_F(DnsTest, DottedDecimalTextIsConvertedWithoutAQuery) {
         SCOPED_TRACE(c.text);
         PlantString(kText, c.text);
         Plant32(kOut, 0xEEEEEEEE);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ipv4TextParse_routine, {kText, kOut}).r0, c.parsed ? 1u : 0u);
-        EXPECT_EQ(Peek32(kOut), c.parsed ? c.addr : 0xEEEEEEEEu);
+        if (c.parsed)
+            watch.ExpectChanges({fentest::At32(kOut, c.addr)});
+        else
+            watch.ExpectUnchanged();
     }
     // The digits' end position; the text itself without a digit.
     PlantString(kText, "123x");
-    EXPECT_EQ(Call(DecimalTextParse_routine, {kText, kOut}).r0, 123u);
-    EXPECT_EQ(Peek32(kOut), kText + 3);
-    EXPECT_EQ(Call(DecimalTextParse_routine, {kText + 3, kOut}).r0, 0u);
-    EXPECT_EQ(Peek32(kOut), kText + 3);
+    struct Parse {
+        u32 text, value;
+    };
+    for (const Parse& p : {Parse{kText, 123}, Parse{kText + 3, 0}}) {
+        Plant32(kOut, 0xEEEEEEEE);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DecimalTextParse_routine, {p.text, kOut}).r0, p.value);
+        watch.ExpectChanges({fentest::At32(kOut, kText + 3)});
+    }
     // No query for a numeric name.
     EXPECT_EQ(Resolve("192.168.1.77"), 0xC0A8014Du);
     EXPECT_TRUE(queries.empty());

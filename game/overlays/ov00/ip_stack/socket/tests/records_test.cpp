@@ -30,7 +30,9 @@ TEST_F(SockRecordsTest, TheRecordSizeFollowsTheTemplate) {
     };
     for (const auto& c : cases) {
         PlantTemplate(kTemplates, c.t);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SockRecordSize_routine.address, {kTemplates}), c.size) << c.t.rx << " " << c.t.tx;
+        watch.ExpectUnchanged();
     }
 }
 

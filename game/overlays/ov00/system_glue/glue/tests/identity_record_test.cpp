@@ -41,7 +41,12 @@ protected:
         Fill(kRecord, 64, 0xEE);
     }
     bool Sound() { return Peek32(kRecord + kSirCrc) == HostCrc32(Bytes(kRecord, 60)); }
-    u32 Modified() { return Call(SysgIdentityRecordModified_routine, {kRecord}).r0; }
+    u32 Modified() {
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 out = Call(SysgIdentityRecordModified_routine, {kRecord}).r0;
+        watch.ExpectUnchanged();
+        return out;
+    }
 };
 
 TEST_F(GlueIdentityRecordTest, CreatedRecordVerifiesOnlyOnceSealed) {
@@ -54,7 +59,14 @@ TEST_F(GlueIdentityRecordTest, CreatedRecordVerifiesOnlyOnceSealed) {
     EXPECT_EQ(Bytes(kRecord + 40, 20), std::vector<u8>(20, 0));
     EXPECT_EQ(Modified(), 1u);
     EXPECT_FALSE(Sound()) << "sealed before the modified bit was set";
-    Call(SysgIdentityRecordSeal_routine, {kRecord});
+    {
+        // The seal clears the modified bit, then stores the CRC of the 60 bytes
+        // before it: the one Init stored before it set the bit.
+        const u32 flags = Peek32(kRecord + kSirFlags), crc = Peek32(kRecord + kSirCrc);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SysgIdentityRecordSeal_routine, {kRecord});
+        watch.ExpectStores({{kRecord + kSirFlags, 4, flags & ~1u}, {kRecord + kSirCrc, 4, crc}});
+    }
     EXPECT_EQ(Modified(), 0u);
     EXPECT_TRUE(Sound());
     Put8(kRecord + 45, 1);

@@ -12,6 +12,8 @@
 namespace drv_interface_test {
 namespace {
 using namespace ov00test;
+using fentest::At16;
+using fentest::At32;
 
 constexpr u32 kCallback = 0x02300000, kOtherCallback = 0x02300100, kPortCallback = 0x02300200;
 constexpr u32 kImage = 0x02120000;
@@ -39,12 +41,14 @@ protected:
         OnGame([&] {
             u32& sp = recomp.regs[13];
             sp -= 4 * static_cast<u32>(rest.size());
+            submitSp = sp;
             for (u32 i = 0; i < rest.size(); i++) Wr(sp + 4 * i, rest[i]);
             out = Call(DrvCmdSubmit_routine.address, {command, static_cast<u32>(all.size()), a, b});
             sp += 4 * static_cast<u32>(rest.size());
         });
         return out;
     }
+    u32 submitSp = 0; // where the last Submit placed its stack words
     void SetCallback(u32 command, u32 callback) { Run(DrvCmdSetCallback_routine.address, {command, callback}); }
     // A completion callback that records the record it was given.
     void Record(u32 address, std::vector<u32>& records) {
@@ -92,17 +96,17 @@ TEST_F(DrvInterfaceTest, StartupRefusesWithoutWritingAnything) {
     for (const Case& c : cases) {
         Fill(kStaging, 64, 0xEE);
         SetArm7Ready(c.arm7Ready);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(DrvStartup_routine.address, {c.staging, c.channel, kDrvStagingBytes}), c.result) << c.what;
-        EXPECT_EQ(Rd16(kInterface + kDiStarted), 0u) << c.what;
-        EXPECT_EQ(Rd(kStaging), 0xEEEEEEEEu) << c.what;
+        watch.ExpectUnchanged();
         EXPECT_EQ(irqDepth, 0) << c.what;
     }
     SetArm7Ready(true);
     ASSERT_EQ(Start(), 0u);
     Wr(kStaging + kDsPeerMask, 0x55);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(DrvInit_routine.address, {kStaging, 1}), 3u); // already started
-    EXPECT_EQ(Rd(kStaging + kDsPeerMask), 0x55u);
-    EXPECT_EQ(Rd16(kStaging + kDsDmaChannel), 3u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(DrvInterfaceTest, BeginComparesTheDriverStateWithEveryAllowedValue) {
@@ -145,17 +149,17 @@ TEST_F(DrvInterfaceTest, BeginComparesTheDriverStateWithEveryAllowedValue) {
 TEST_F(DrvInterfaceTest, SubmitSendsTheBlockAndTheRingReusesBlocksInSubmissionOrder) {
     ASSERT_EQ(Start(), 0u);
     Wr(Block(0) + 16, 0x77777777);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Submit(5, {0x11, 0x22, 0x33}), 2u);
     EXPECT_EQ(Arm7Received(), (std::vector<u32>{Word(Block(0))}));
-    EXPECT_EQ(Rd16(Block(0)), 5u); // busy: bit 15 clear
-    EXPECT_EQ(Rd(Block(0) + 4), 0x11u);
-    EXPECT_EQ(Rd(Block(0) + 8), 0x22u);
-    EXPECT_EQ(Rd(Block(0) + 12), 0x33u);
-    EXPECT_EQ(Rd(Block(0) + 16), 0x77777777u); // the count itself is not stored
+    // Busy (bit 15 clear) with its three words, the count itself not stored;
+    // the queue's read index moves on past the block it handed out and took back.
+    watch.ExpectChanges({At32(kQueue + 0x18, 1), At16(Block(0), 5), At32(Block(0) + 4, 0x11),
+                         At32(Block(0) + 8, 0x22), At32(Block(0) + 12, 0x33), At32(submitSp, 0x33)});
     // Only the low half of the count counts.
+    fentest::MemoryWatch one = WatchMemory();
     OnGame([&] { Call(DrvCmdSubmit_routine.address, {6, 0x10001, 0xAB, 0xCD}); });
-    EXPECT_EQ(Rd(Block(1) + 4), 0xABu);
-    EXPECT_NE(Rd(Block(1) + 8), 0xCDu);
+    one.ExpectChanges({At32(kQueue + 0x18, 2), At16(Block(1), 6), At32(Block(1) + 4, 0xAB)});
     for (u32 i = 2; i < 10; i++) EXPECT_EQ(Submit(i, {}), 2u) << i;
     EXPECT_EQ(Arm7Received().size(), 9u);
     EXPECT_EQ(Submit(11, {1}), 8u); // every block in flight
@@ -197,17 +201,26 @@ TEST_F(DrvInterfaceTest, FinishTearsDownOnlyInDriverStateZero) {
         EXPECT_EQ(irqRestores.empty() ? 0 : irqRestores.back(), 0x80u) << "the state saved on entry";
         return result;
     };
-    EXPECT_EQ(finish(), 3u) << "not started";
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(finish(), 3u) << "not started";
+        watch.ExpectUnchanged();
+    }
     ASSERT_EQ(Start(), 0u);
+    Wr16(kReplyFlag, 0x0103);
     SetState(2);
-    EXPECT_EQ(finish(), 3u);
-    EXPECT_EQ(Rd16(kInterface + kDiStarted), 1u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(finish(), 3u);
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(irqDepth, 0);
     SetState(0);
+    Wr(kFifoShared + 904, 0x00C00401); // the ARM9's registered tags: 10 among others
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(finish(), 0u);
-    EXPECT_EQ(Rd16(kInterface + kDiStarted), 0u);
-    EXPECT_EQ(Rd(kInterface + kDiStaging), 0u);
-    EXPECT_EQ(Rd(kFifoCallbacks + 4 * kDrvFifoTag), 0u);
+    watch.ExpectChanges({At16(kInterface + kDiStarted, 0), At32(kInterface + kDiStaging, 0), At16(kReplyFlag, 0x0102),
+                         At32(kFifoCallbacks + 4 * kDrvFifoTag, 0), At32(kFifoShared + 904, 0x00C00001)});
     EXPECT_EQ(Run(DrvStagingBlock_routine.address, {}), 0u);
     EXPECT_EQ(Start(), 0u); // and it starts again
 }
@@ -221,9 +234,12 @@ TEST_F(DrvInterfaceTest, AReplyReachesItsCommandsCallbackAndFreesTheBlock) {
         commandSeen = Rd16(r[0]);
     });
     Record(kOtherCallback, other);
-    SetCallback(6, kCallback);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        SetCallback(6, kCallback);
+        watch.ExpectChanges({At32(kStaging + kDsCallbacks + 4 * 6, kCallback)});
+    }
     SetCallback(5, kOtherCallback);
-    EXPECT_EQ(Rd(kStaging + kDsCallbacks + 4 * 6), kCallback);
     ASSERT_EQ(Submit(6, {}), 2u);
     // A message with the error flag is ignored whole.
     nds->ARM7IOWrite32(0x04000188, Word(Block(0)) | 0x20);
@@ -335,11 +351,11 @@ TEST_F(DrvPeerEventTest, PortRegistrationCallsTheNewCallbackAtOnce) {
 
 TEST_F(DrvPeerEventTest, RegistrationWhileNotStartedStoresAndCallsNothing) {
     Wr16(kInterface + kDiStarted, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(DrvSetPortCallback_routine.address, {5, kPortCallback + 0x50, 1}), 3u);
     EXPECT_TRUE(views.empty());
-    EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * 5), 0u);
     EXPECT_EQ(Run(DrvSetIndicationCallback_routine.address, {kCallback}), 3u);
-    EXPECT_EQ(Rd(kStaging + kDsIndicationCb), 0u);
+    watch.ExpectUnchanged();
     EXPECT_EQ(irqDepth, 0);
 }
 

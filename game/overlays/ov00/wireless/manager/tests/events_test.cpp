@@ -15,6 +15,9 @@
 namespace wl_events_test {
 namespace {
 using namespace wltest;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
 
 constexpr u32 kPeerCallback = 0x02310000, kDriverRoutine = 0x02310100;
 constexpr u32 kRecord = 0x02192000, kReasmRecord = 0x02192100, kAnnounceState = 0x02192200;
@@ -46,16 +49,22 @@ protected:
 };
 
 TEST_F(WlEventsTest, APeerThatConnectsIsNotedWithItsRecord) {
+    // The peer number is a halfword: 0x10001 is peer 1.
     for (u32 n : {1u, 15u, 0u, 16u, 0x10001u}) {
+        const u32 peer = n & 0xFFFF;
+        if (peer >= 1 && peer <= kWlPeerCount) SetPeerState(peer, 6);
         Wr(kRecord + kWvPeer, n);
+        notes.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Event(kWlEventPeerConnected);
+        if (peer < 1 || peer > kWlPeerCount) {
+            watch.ExpectUnchanged();
+            EXPECT_TRUE(notes.empty()) << n;
+            continue;
+        }
+        watch.ExpectChanges({At32(kWork + kWwPeerStates + 4 * (peer - 1), kWlNoteConnected)});
+        EXPECT_EQ(notes, (std::vector<Note>{{peer, kWlNoteConnected, kRecord}})) << n;
     }
-    // The peer number is a halfword.
-    EXPECT_EQ(notes,
-              (std::vector<Note>{
-                  {1, kWlNoteConnected, kRecord}, {15, kWlNoteConnected, kRecord}, {1, kWlNoteConnected, kRecord}}));
-    EXPECT_EQ(PeerState(1), kWlNoteConnected);
-    EXPECT_EQ(PeerState(15), kWlNoteConnected);
 }
 
 TEST_F(WlEventsTest, APeerThatLeavesLosesEverythingAndItsSlotIsAnnouncedAgain) {
@@ -73,33 +82,21 @@ TEST_F(WlEventsTest, APeerThatLeavesLosesEverythingAndItsSlotIsAnnouncedAgain) {
     Wr16(kWork + kWwSlotPeerMask, 0x0048);
     nds->ARM9Write8(kWork + kWwMaskCount, 2);
     Wr(kRecord + kWvPeer, 3);
-    const std::vector<u8> before = Bytes(kWork, kWlWorkBytes);
-
-    Event(kWlEventPeerLeft);
-    EXPECT_EQ(notes, (std::vector<Note>{{3, kWlNoteLeftStarting, 0}, {3, kWlNoteLeft, kRecord}}));
-    std::vector<u8> expected = before;
-    auto put = [&](u32 at, u32 n, u32 v) {
-        for (u32 b = 0; b < n; b++) expected[at + b] = static_cast<u8>(v >> 8 * b);
-    };
-    put(kWwPeerJoinParams + 4, 2, 0);
-    put(kWwPeerSessions + 8, 4, 0);
-    put(kWwPeerRecords + 2 * kWlPeerRecordBytes, kWlPeerRecordBytes, 0);
-    for (u32 b = 0; b < kWlReasmClearedBytes; b++) expected[kWwReasm + 2 * kWlReasmMessageBytes + b] = 0;
-    put(kWwReasm + kWlReasmBitmaps + 8, 4, 0);
-    put(kWwPeerRequests + 4, 2, 0);
-    put(kWwPeerSlots + 2, 1, kWlNoSlot);
-    put(kWwSlots + 3 * kWlSlotBytes + kWsJoinedMask, 2, 0x0041);
-    put(kWwSlots + 3 * kWlSlotBytes + kWsReceivingMask, 2, 0x0040);
-    put(kWwSlots + 3 * kWlSlotBytes + kWsChangedMask, 2, 0x0008);
-    put(kWwSlotPeerMask, 2, 0x0040);
-    put(kWwMaskCount, 1, 1);
-    put(kWwPeerStates + 8, 4, 0);
-    const std::vector<u8> after = Bytes(kWork, kWlWorkBytes);
-    for (u32 i = 0; i < kWlWorkBytes; i++)
-        if (after[i] != expected[i]) {
-            ADD_FAILURE() << "work +" << i << ": " << int(after[i]) << " expected " << int(expected[i]);
-            break;
-        }
+    const u32 slot = kWwSlots + 3 * kWlSlotBytes;
+    const u32 w = kWork;
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Event(kWlEventPeerLeft);
+        EXPECT_EQ(notes, (std::vector<Note>{{3, kWlNoteLeftStarting, 0}, {3, kWlNoteLeft, kRecord}}));
+        watch.ExpectChanges({At16(w + kWwPeerJoinParams + 4, 0), At32(w + kWwPeerSessions + 8, 0),
+                             fentest::ZerosAt(w + kWwPeerRecords + 2 * kWlPeerRecordBytes, kWlPeerRecordBytes),
+                             fentest::ZerosAt(w + kWwReasm + 2 * kWlReasmMessageBytes, kWlReasmClearedBytes),
+                             At32(w + kWwReasm + kWlReasmBitmaps + 8, 0), At16(w + kWwPeerRequests + 4, 0),
+                             At8(w + kWwPeerSlots + 2, kWlNoSlot), At16(w + slot + kWsJoinedMask, 0x0041),
+                             At16(w + slot + kWsReceivingMask, 0x0040), At16(w + slot + kWsChangedMask, 0x0008),
+                             At16(w + kWwSlotPeerMask, 0x0040), At8(w + kWwMaskCount, 1),
+                             At32(w + kWwPeerStates + 8, 0)});
+    }
 
     // The next announce opportunity rebuilds slot 3's members once, then sends
     // a packet with the control block's parameters.
@@ -143,12 +140,12 @@ TEST_F(WlEventsTest, APeerLeavingWithoutASlotOrOutOfRangeKeepsTheSlotTables) {
     EXPECT_EQ(nds->ARM9Read8(kWork + kWwMaskCount), 1);
 
     notes.clear();
-    const std::vector<u8> before = Bytes(kWork, kWlWorkBytes);
     for (u32 n : {0u, 16u}) {
         Wr(kRecord + kWvPeer, n);
+        fentest::MemoryWatch watch = WatchMemory();
         Event(kWlEventPeerLeft);
+        watch.ExpectUnchanged();
     }
-    EXPECT_EQ(Bytes(kWork, kWlWorkBytes), before);
     EXPECT_TRUE(notes.empty());
 }
 
@@ -158,17 +155,21 @@ TEST_F(WlEventsTest, PeerDataGoesToTheMessageLoopAndTheFirstStepIsNotedForPeerZe
     Event(kWlEventPeerData, 0x02193000);
     EXPECT_EQ(records, (std::vector<u32>{0x02193000}));
 
-    const std::vector<u8> states = Bytes(kWork + kWwPeerStates, 4 * kWlPeerCount);
-    Event(kWlEventFirstStep);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Event(kWlEventFirstStep);
+        watch.ExpectUnchanged(); // peer 0 keeps no state
+    }
     EXPECT_EQ(notes, (std::vector<Note>{{0, kWlNoteFirstStep, kRecord}}));
-    EXPECT_EQ(Bytes(kWork + kWwPeerStates, 4 * kWlPeerCount), states) << "peer 0 keeps no state";
 
     // Codes the handler does not know do nothing.
     notes.clear();
-    const std::vector<u8> before = Bytes(kWork, kWlWorkBytes);
-    for (u32 code : {2u, 4u, 24u, 26u, 100u, 257u, 0xFFFFFFFFu}) Event(code);
+    for (u32 code : {2u, 4u, 24u, 26u, 100u, 257u, 0xFFFFFFFFu}) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Event(code);
+        watch.ExpectUnchanged();
+    }
     EXPECT_TRUE(notes.empty());
-    EXPECT_EQ(Bytes(kWork, kWlWorkBytes), before);
     EXPECT_EQ(records.size(), 1u);
 }
 
@@ -207,43 +208,45 @@ TEST_F(WlEventsTest, FailedCommandsReachTheApplicationAsAFailureClass) {
         {kWlEventCmdDone, 0, 1, 9},    {kWlEventCmdDone, 21, 5, 9},      {kWlEventCmdDone, 30, 0, 8},
         {kWlEventCmdDone, 1, 6, 8},    {kWlEventCmdDone, 12, 0, 8},      {kWlEventCmdDone, 0x10D, 0, 8},
     };
-    const u32 peer1 = PeerState(1);
     for (const Case& c : cases) {
         notes.clear();
         Wr16(kRecord, c.half0);
         Wr16(kRecord + 2, c.half2);
+        fentest::MemoryWatch watch = WatchMemory();
         Event(c.code);
+        watch.ExpectUnchanged(); // the class lives on the handler's stack
         EXPECT_EQ(notes, (std::vector<Note>{{0, kWlNoteFailure, 0x10000u | c.klass}}))
             << c.code << " " << c.half0 << " " << c.half2;
     }
-    EXPECT_EQ(PeerState(1), peer1) << "no peer's state touched";
 }
 
 TEST_F(WlEventsTest, TheEndWipesTheWorkBlockAndThenTellsTheApplication) {
     Fill(kWork, kWlWorkBytes, 0x77);
     Wr(kWork + kWwPeerCallback, kPeerCallback);
-    Fill(kWork + kWlWorkBytes, 32, 0x66);
     std::vector<u8> atCall;
     Fake(kPeerCallback, [&](u32* r) {
         notes.push_back({r[0], r[1], r[2]});
         atCall = Bytes(kWork, kWlWorkBytes);
         EXPECT_EQ(Rd(kGlobals + kWgWork), 0u);
     });
-    Event(kWlEventEnded, 0);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Event(kWlEventEnded, 0);
+        // The driver area after the work block stays.
+        watch.ExpectChanges({fentest::ZerosAt(kWork, kWlWorkBytes), At32(kGlobals + kWgWork, 0)});
+    }
     EXPECT_EQ(notes, (std::vector<Note>{{0, kWlNoteEnded, 0}}));
     EXPECT_EQ(atCall, std::vector<u8>(kWlWorkBytes, 0));
-    EXPECT_EQ(Bytes(kWork + kWlWorkBytes, 32), std::vector<u8>(32, 0x66)) << "the driver area stays";
-    EXPECT_EQ(Rd(kGlobals + kWgWork), 0u);
 
     // Without a callback nothing is called.
     notes.clear();
     Wr(kGlobals + kWgWork, kWork);
     Fill(kWork, 64, 0x77);
     Wr(kWork + kWwPeerCallback, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Event(kWlEventEnded, 0);
+    watch.ExpectChanges({fentest::ZerosAt(kWork, kWlWorkBytes), At32(kGlobals + kWgWork, 0)});
     EXPECT_TRUE(notes.empty());
-    EXPECT_EQ(Bytes(kWork, 64), std::vector<u8>(64, 0));
-    EXPECT_EQ(Rd(kGlobals + kWgWork), 0u);
 }
 
 } // namespace

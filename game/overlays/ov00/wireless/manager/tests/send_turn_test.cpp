@@ -158,17 +158,15 @@ TEST_F(WlSendTurnTest, OnlyABlockMessageEncodesMoreThanItsType) {
     Wr16(kRecord + kWcmSecond, 0xABCD);
     for (u32 type = 0; type <= 9; type++) {
         nds->ARM9Write8(kRecord + kWcmType, static_cast<u8>(type));
-        Fill(kBuffer, 8, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 end = Run(WlEncodeControl_routine.address, {kRecord, kBuffer});
-        std::vector<u8> expected(8, 0xEE);
-        expected[0] = static_cast<u8>(type);
         if (type == kWlCtrlBlock) {
             EXPECT_EQ(end, kBuffer + 5);
-            expected[1] = 0x34, expected[2] = 0x12, expected[3] = 0xCD, expected[4] = 0xAB;
+            watch.ExpectChanges({{kBuffer, {static_cast<u8>(type), 0x34, 0x12, 0xCD, 0xAB}}});
         } else {
             EXPECT_EQ(end, type == 0 || type >= 7 ? 0u : kBuffer + 1) << type;
+            watch.ExpectChanges({fentest::At8(kBuffer, type)});
         }
-        EXPECT_EQ(Bytes(kBuffer, 8), expected) << type;
     }
 }
 
@@ -253,17 +251,17 @@ TEST_F(WlSendTurnTest, ABlocksPlaceFollowsItsSegment) {
         {0x10002, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        Fill(kOut, 16, 0xEE);
+        PlantDistinct(kOut, kWlBlockLocationBytes, c.block);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(WlSlotLocateBlock_routine.address, {kOut, Slot(0) + kWsSegmentBase, c.block, Slot(0)}), c.found)
             << c.block;
         if (!c.found) {
-            EXPECT_EQ(Bytes(kOut, 16), std::vector<u8>(16, 0xEE));
+            watch.ExpectUnchanged();
             continue;
         }
-        EXPECT_EQ(Rd(kOut + kWbReceive), c.receive) << c.block;
-        EXPECT_EQ(Rd(kOut + kWbLength), c.length) << c.block;
-        EXPECT_EQ(Rd(kOut + kWbImageOffset), c.offset) << c.block;
-        EXPECT_EQ(nds->ARM9Read8(kOut + kWbSegment), c.k) << c.block;
+        // The segment number is a byte: the three after it are kept.
+        watch.ExpectChanges({fentest::At32(kOut + kWbReceive, c.receive), fentest::At32(kOut + kWbLength, c.length),
+                             fentest::At32(kOut + kWbImageOffset, c.offset), fentest::At8(kOut + kWbSegment, c.k)});
     }
     // A first segment that starts past block 0 holds no block 0.
     Wr16(Slot(0) + kWsFirstBlock, 1);
@@ -331,7 +329,8 @@ TEST_F(WlSendTurnTest, ABlockNotInTheBufferIsRefilledByTheLoaderJob) {
     Wr(kOtherJob + kWjNext, 0);
     Wr(kOtherJob + kWjPriority, 2 << 1 | kWjQueued);
     const u32 job = kWork + kWwLoaderJob;
-    Fill(job, 32, 0);
+    PlantDistinct(job, 24, 7);
+    Wr(job + kWjPriority, 0); // not queued
 
     auto idleOnly = [&](const char* what) {
         Turn();
@@ -344,20 +343,22 @@ TEST_F(WlSendTurnTest, ABlockNotInTheBufferIsRefilledByTheLoaderJob) {
     idleOnly("first miss");
     EXPECT_EQ(Rd(kDesc + kWdRefillWait), 1u);
     EXPECT_EQ(Rd(job + kWjPriority), 0u);
-    idleOnly("second miss");
     const u32 entry = kDesc + kWdEntries + kWdEntryBytes * 2;
-    EXPECT_EQ(Rd(kDesc + kWdRefillWait), kWlRefillWait);
-    EXPECT_EQ(Rd(entry + kWeKind), kWeLoading);
-    EXPECT_EQ(Rd(entry + kWeOffset), (0x1000u + 250) & ~31u);
-    EXPECT_EQ(Rd(entry + kWeLength), 512u);
-    EXPECT_EQ(Rd(entry + kWeAddress), 0x02250200u);
-    EXPECT_EQ(Rd(job + kWjEntry), entry);
-    EXPECT_EQ(Rd(job + kWjDesc), kDesc);
-    EXPECT_EQ(Rd(job + kWjPriority), kWlLoaderPriority << 1 | kWjQueued);
-    EXPECT_EQ(Rd(job + kWjRoutine), kLoader);
-    EXPECT_EQ(Rd(job + kWjDone), 0u);
-    EXPECT_EQ(Rd(kOtherJob + kWjNext), job) << "queued behind the busier job";
-    EXPECT_EQ(Rd(kDesc + kWdEntries + kWdEntryBytes + kWeKind), kWeCached) << "the other block stays";
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(WlSendNextBlock_routine.address, {}), kWlNothingSent) << "second miss";
+        // The block message is encoded before the copy finds the block missing (the
+        // idle message of the first miss left a 0 there); the entry keeps its length
+        // and address; the job is queued behind the busier one.
+        watch.ExpectChanges(
+            {fentest::At8(kWork, kWlCtrlBlock), fentest::At32(kDesc + kWdRefillWait, kWlRefillWait),
+             fentest::At32(entry + kWeKind, kWeLoading), fentest::At32(entry + kWeOffset, (0x1000u + 250) & ~31u),
+             fentest::At32(job + kWjNext, 0), fentest::At32(job + kWjPriority, kWlLoaderPriority << 1 | kWjQueued),
+             fentest::At32(job + kWjRoutine, kLoader), fentest::At32(job + kWjDone, 0),
+             fentest::At32(job + kWjEntry, entry), fentest::At32(job + kWjDesc, kDesc),
+             fentest::At32(kOtherJob + kWjNext, job)});
+    }
+    EXPECT_TRUE(SentNow().empty());
     // While the job is queued nothing more is scheduled.
     idleOnly("queued");
     EXPECT_EQ(Rd(kDesc + kWdRefillWait), kWlRefillWait);

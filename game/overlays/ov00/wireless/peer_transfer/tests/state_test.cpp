@@ -32,9 +32,11 @@ TEST_F(IsoStateTest, StartsStopAndOwnId) {
     EXPECT_EQ(S(kSPeers + 36 * 15 + 35), 0u); // peer records cleared
     EXPECT_EQ(irqDepth, 0);
     // A running service is left alone.
-    Run(IsoBufferSetupA_routine.address, {100, 100, 0});
-    EXPECT_EQ(Rd16(kState + kSSendBlock), 242u);
-    EXPECT_EQ(S(kSEventCallback), kOnEvent);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(IsoBufferSetupA_routine.address, {100, 100, 0});
+        watch.ExpectUnchanged();
+    }
     irqRestores.clear();
     Run(IsoStop_routine.address, {});
     ASSERT_FALSE(irqRestores.empty());
@@ -45,9 +47,17 @@ TEST_F(IsoStateTest, StartsStopAndOwnId) {
     Run(IsoBufferSetupB_routine.address, {kOnEvent});
     EXPECT_EQ(S(kSOwnId), 0xFFFFFFFFu);
     EXPECT_EQ(Rd16(kState + kSSendBlock), 0u);
-    Run(IsoSetOwnId_routine.address, {3});
-    Run(IsoSetOwnId_routine.address, {5});
-    EXPECT_EQ(S(kSOwnId), 3u);
+    // Only an unset id is set, and with it both block sizes cleared.
+    Wr16(kState + kSSendBlock, 0x1234), Wr16(kState + kSRecvBlock, 0x5678);
+    for (u32 id : {3u, 5u}) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(IsoSetOwnId_routine.address, {id});
+        if (id == 3)
+            watch.ExpectChanges({fentest::At16(kState + kSSendBlock, 0), fentest::At16(kState + kSRecvBlock, 0),
+                                 fentest::At32(kState + kSOwnId, 3)});
+        else
+            watch.ExpectUnchanged();
+    }
 }
 
 TEST_F(IsoStateTest, RequestsGoFromTheFreeListThroughTheQueueAndBack) {
@@ -115,20 +125,29 @@ TEST_F(IsoStateTest, FetchesSetUpAReceiveDescriptorPerTargetPeer) {
 TEST_F(IsoStateTest, ReceiveDescriptorStoresBlocksOnce) {
     SetupParent(); // receive blocks of 18
     for (u32 i = 0; i < 40; i++) nds->ARM9Write8(kSource + i, static_cast<u8>(0x80 + i));
-    Fill(kBuffer, 64, 0);
+    PlantDistinct(kBuffer, 64, 3);
     CallStack(IsoRxDescInit_routine.address, {kState, kDesc, 40, kBits}, {kBuffer, 18});
     Wr(kDesc + kRxLast, 0);
     EXPECT_EQ(Run(IsoRxNextMissing_routine.address, {kDesc}), 1u);
-    EXPECT_EQ(Run(IsoRxStoreBlock_routine.address, {kDesc, 1, 18, kSource + 18}), 1u);
-    EXPECT_EQ(Run(IsoRxStoreBlock_routine.address, {kDesc, 2, 18, kSource + 36}), 1u);
-    EXPECT_EQ(Run(IsoRxNextMissing_routine.address, {kDesc}), 0u);
-    EXPECT_EQ(Run(IsoRxStoreBlock_routine.address, {kDesc, 2, 18, kSource}), 0u);
-    EXPECT_EQ(Rd(kDesc + kRxStored), 2u);
-    EXPECT_EQ(Run(IsoRxStoreBlock_routine.address, {kDesc, 0, 18, kSource}), 1u);
+    // Each store copies its block (the last one its 4 bytes), sets its bit and
+    // counts it; a block already there changes nothing.
+    struct Step {
+        u32 index, source, result, length, bits, stored;
+    } steps[] = {{1, 18, 1, 18, 0b010, 1}, {2, 36, 1, 4, 0b110, 2}, {2, 0, 0, 0, 0, 0}, {0, 0, 1, 18, 0b111, 3}};
+    for (const Step& st : steps) {
+        if (st.index == 0) EXPECT_EQ(Run(IsoRxNextMissing_routine.address, {kDesc}), 0u);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(IsoRxStoreBlock_routine.address, {kDesc, st.index, 18, kSource + st.source}), st.result)
+            << st.index;
+        if (st.result == 0) {
+            watch.ExpectUnchanged();
+            continue;
+        }
+        watch.ExpectChanges({{kBuffer + 18 * st.index, Bytes(kSource + 18 * st.index, st.length)},
+                             fentest::At32(kBits, st.bits),
+                             fentest::At32(kDesc + kRxStored, st.stored)});
+    }
     EXPECT_EQ(Run(IsoRxNextMissing_routine.address, {kDesc}), 0xFFFFFFFFu);
-    EXPECT_EQ(Bytes(kBuffer, 40), Bytes(kSource, 40));
-    EXPECT_EQ(nds->ARM9Read8(kBuffer + 40), 0u); // the last block stores 4 bytes
-    EXPECT_EQ(Rd(kBits), 7u);
 }
 
 TEST_F(IsoStateTest, CancellingFinishesTheHeadForPeersWithACallback) {
