@@ -2,6 +2,7 @@
 // entries, the execute loops with halt and interrupts, and cycle accounting.
 #include <gtest/gtest.h>
 
+#include "core/savestate.h"
 #include "core/tests/arm_machine.h"
 
 namespace ArmTest {
@@ -468,6 +469,26 @@ TEST(ArmCpu, SavestateRoundTripRebuildsTheDerivedState) {
     EXPECT_EQ(k.con->arm7.codeRegion, kCode >> 24);
     EXPECT_EQ(k.con->arm7.codeCycles, s32(kCode >> 15));
     EXPECT_TRUE(k.con->arm7.CPSR & kCpsrThumb);
+}
+
+// A state holds the running cycle count as the CPU had it; one written
+// between instructions holds 0, and a damaged one must not carry a count
+// that overflows on the next instruction.
+TEST(ArmCpu, LoadedStateStartsItsCycleCountAtZero) {
+    for (int num : {0, 1}) {
+        auto con = MakeConsole();
+        ARM& cpu = Cpu(*con, num);
+        cpu.cycles = 0x7FFFFFF9;
+        Savestate saved;
+        ASSERT_TRUE(SavestateCreate(&saved, 4096));
+        cpu.DoSavestate(&saved);
+        SavestateFinish(&saved);
+        Savestate load;
+        ASSERT_TRUE(SavestateOpen(&load, saved.buffer, saved.position, false));
+        cpu.DoSavestate(&load);
+        EXPECT_EQ(cpu.cycles, 0) << "CPU " << num;
+        SavestateDestroy(&saved);
+    }
 }
 
 } // namespace
