@@ -132,9 +132,10 @@ void ARM::DoSavestate(Savestate* state) {
     SavestateBytes(state, nextInstr, sizeof(nextInstr));
     state->Var(exceptionBase);
     if (state->saving) return;
-    // States are written between instructions, when the running count is 0;
-    // any other value is a damaged file and would overflow the count.
-    cycles = 0;
+    // A state written mid-run holds the cycles of the current slice only, far
+    // below this; a larger or negative count is a damaged file and would
+    // overflow on the next instruction.
+    SavestateCheck(state, cycles >= 0 && cycles <= kMaxSavedCycles, "CPU cycle count");
     // A state always holds a valid mode: bit 4 is set in every status word.
     CPSR |= 0x10;
     R_FIQ[7] |= 0x10;

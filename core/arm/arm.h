@@ -79,6 +79,9 @@ public:
     // The SPSR of the current mode, or null in USR, SYS and invalid modes.
     u32* CurrentSpsr();
 
+    // Far above any run slice's cycles, far enough below overflow.
+    static constexpr s32 kMaxSavedCycles = 1 << 24;
+
     s32 num;
     s32 cycles = 0;
     u8 halted = 0;

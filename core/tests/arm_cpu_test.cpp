@@ -471,23 +471,32 @@ TEST(ArmCpu, SavestateRoundTripRebuildsTheDerivedState) {
     EXPECT_TRUE(k.con->arm7.CPSR & kCpsrThumb);
 }
 
-// A state holds the running cycle count as the CPU had it; one written
-// between instructions holds 0, and a damaged one must not carry a count
-// that overflows on the next instruction.
-TEST(ArmCpu, LoadedStateStartsItsCycleCountAtZero) {
+// A state holds the running cycle count as the CPU had it mid-slice; a
+// damaged one whose count would overflow on the next instruction (or is
+// negative) is refused.
+TEST(ArmCpu, SavedCycleCountLoadsOnlyInRange) {
+    struct Case {
+        s32 count;
+        bool loads;
+    } const cases[] = {{0, true}, {1234, true}, {ARM::kMaxSavedCycles, true},
+                       {ARM::kMaxSavedCycles + 1, false}, {0x7FFFFFF9, false}, {-1, false}};
     for (int num : {0, 1}) {
-        auto con = MakeConsole();
-        ARM& cpu = Cpu(*con, num);
-        cpu.cycles = 0x7FFFFFF9;
-        Savestate saved;
-        ASSERT_TRUE(SavestateCreate(&saved, 4096));
-        cpu.DoSavestate(&saved);
-        SavestateFinish(&saved);
-        Savestate load;
-        ASSERT_TRUE(SavestateOpen(&load, saved.buffer, saved.position, false));
-        cpu.DoSavestate(&load);
-        EXPECT_EQ(cpu.cycles, 0) << "CPU " << num;
-        SavestateDestroy(&saved);
+        for (const Case& c : cases) {
+            auto con = MakeConsole();
+            ARM& cpu = Cpu(*con, num);
+            cpu.cycles = c.count;
+            Savestate saved;
+            ASSERT_TRUE(SavestateCreate(&saved, 4096));
+            cpu.DoSavestate(&saved);
+            SavestateFinish(&saved);
+            cpu.cycles = 7;
+            Savestate load;
+            ASSERT_TRUE(SavestateOpen(&load, saved.buffer, saved.position, false));
+            cpu.DoSavestate(&load);
+            EXPECT_EQ(!load.error, c.loads) << "CPU " << num << ", count " << c.count;
+            if (c.loads) EXPECT_EQ(cpu.cycles, c.count) << "CPU " << num;
+            SavestateDestroy(&saved);
+        }
     }
 }
 
