@@ -478,8 +478,9 @@ TEST(ArmCpu, SavedCycleCountLoadsOnlyInRange) {
     struct Case {
         s32 count;
         bool loads;
-    } const cases[] = {{0, true}, {1234, true}, {ARM::kMaxSavedCycles, true},
-                       {ARM::kMaxSavedCycles + 1, false}, {0x7FFFFFF9, false}, {-1, false}};
+    } const cases[] = {
+        {0, true},           {1234, true}, {ARM::kMaxSavedCycles, true}, {ARM::kMaxSavedCycles + 1, false},
+        {0x7FFFFFF9, false}, {-1, false}};
     for (int num : {0, 1}) {
         for (const Case& c : cases) {
             auto con = MakeConsole();
