@@ -89,8 +89,10 @@ public:
         self().Plant32(0x02304C30, kRemapTables);
         self().Plant32(0x02304C38, kRemapTables + 0x100);
         // The definitions DefInstInit reads: every count 3, no bonuses.
-        self().Plant32(gamestate::kDefDescPool, kDefDesc);
-        self().Plant32(0x02013AC0, kDefDesc);
+        // Every routine's own word for the one descriptor (the target codes'
+        // halfwords, bytes +15 and +20 read theirs).
+        for (u32 pool : {gamestate::kDefDescPool, 0x02013AC0u, 0x02013860u, 0x02013B2Cu, 0x02013B6Cu})
+            self().Plant32(pool, kDefDesc);
         self().Plant32(kDefDesc + gamestate::kDefDescRecords, kDefRecs);
         self().Fill(kDefRecs, gamestate::kDefRecBytes * 0x200, 0);
         for (u32 i = 0; i < 3; i++) {
