@@ -2,7 +2,7 @@
 // the ModeState block): their bytes before a call and one assertion after it
 // that within them exactly the listed bytes changed. For calls that also run
 // the real message log, names and heap, whose scratch moves all over main
-// RAM; `memory_watch.h` watches all of it. The rows are the game fixture's.
+// RAM; the game fixture's `WatchMemory` watches all of it. The rows are its.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,10 +14,15 @@
 #include <vector>
 
 #include "game/overlays/ov29/layout.h"
-#include "game/overlays/ov29/tests/memory_watch.h"
+#include "game/tests/fixture/memory_effect.h"
 #include "game/tests/fixture/call_log.h"
 
 namespace ov29watch {
+
+using fen::u32;
+using fen::u8;
+using fentest::ChangedBytes;
+using fentest::PoisonByte;
 
 // `bytes` bytes of guest memory from `address` on.
 struct Span {

@@ -13,9 +13,9 @@
 namespace anim_choice_test {
 namespace {
 using namespace animation_fixture;
-using ov29watch::At16;
-using ov29watch::At8;
-using ov29watch::ChangedBytes;
+using fentest::At16;
+using fentest::At8;
+using fentest::ChangedBytes;
 using ov29watch::RecordWatch;
 
 constexpr u32 kRemap = 0x02242000, kKindBytes = 0x02242100, kDirTable = 0x02242200, kDef12 = 0x02242300,

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "game/overlays/ov29/animation/display_effects/tests/effect_doubles.h"
-#include "game/overlays/ov29/tests/memory_watch.h"
 
 namespace sequences_test {
 namespace {
@@ -271,7 +270,7 @@ TEST_F(ObjectSequencesTest, TheProjectileFliesSixFramesAlongTheFacingThenHits) {
         return 0x99u;
     });
     // The routine's frame over poison: a field the request leaves at 0 is a store of its own.
-    ov29watch::Poison(*nds, kStackTop - 0x400, 0x400);
+    PlantDistinct(kStackTop - 0x400, 0x400);
     EXPECT_EQ(Call(EntityFacingProjectile_routine, {kEntity}).r0, 0x99u);
     const std::vector<u8> want = {0xF0, 1, 0, 0, 0,  0, 0, 0, 6,    0,    0,    0,    40,   0,    3, 0, 0, 0, 0, 0,
                                   0xFF, 0, 0, 0, 11, 0, 0, 0, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0};

@@ -11,7 +11,6 @@
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/grid_services.h"
-#include "game/overlays/ov29/tests/memory_watch.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
 #include "game/overlays/ov29/tests/party_panels.h"
 
@@ -126,11 +125,11 @@ TEST_F(PartySetupTest, GridKindClass) {
     for (const auto& c : cases) {
         SetMs8(kMsGridKind, c.kind);
         SetMs8(0x40CA, 0xEE);
-        ov29watch::Poison(*nds, Ms(0x40C8), 2);
-        ov29watch::Poison(*nds, Ms(0x40CB), 2);
-        ov29watch::MemoryWatch watch(*nds);
+        PlantDistinct(Ms(0x40C8), 2);
+        PlantDistinct(Ms(0x40CB), 2);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SetModeByte40CA_routine, {});
-        watch.ExpectChanges({ov29watch::At8(Ms(0x40CA), c.want)});
+        watch.ExpectChanges({fentest::At8(Ms(0x40CA), c.want)});
         EXPECT_EQ(Ms8(0x40CA), c.want) << c.kind;
     }
 }
@@ -330,7 +329,7 @@ TEST_F(PartySetupTest, EffectOnThePartyOrOneEntity) {
     onFrame = [this] { Put16(kLogSecond + kSsCountdown, Peek16(kLogSecond + kSsCountdown) - 1); };
 
     // The list and the instance are built on a stack that holds no zeros.
-    ov29watch::Poison(*nds, kStackTop - 0x200, 0x200);
+    PlantDistinct(kStackTop - 0x200, 0x200);
     Call(UseDefOnParty_routine, {0x123, 0, 0x4567});
     const auto announce = CallsTo(kAnnounce)[0];
     EXPECT_EQ(announce.r0, 0x123u);
@@ -362,7 +361,7 @@ TEST_F(PartySetupTest, EffectOnThePartyOrOneEntity) {
     // Four members: no end word after them; one given entity: no existence test.
     seen.clear();
     PartyEntity(1);
-    ov29watch::Poison(*nds, kStackTop - 0x200, 0x200);
+    PlantDistinct(kStackTop - 0x200, 0x200);
     Call(UseDefOnParty_routine, {0x123, 0, 1});
     EXPECT_EQ(std::vector<u32>(seen[0].list.begin(), seen[0].list.begin() + 4),
               (std::vector<u32>{leader, Actor(1), two, three}));
@@ -370,14 +369,14 @@ TEST_F(PartySetupTest, EffectOnThePartyOrOneEntity) {
     seen.clear();
     const u32 ghost = SecondActor(8);
     Free(ghost);
-    ov29watch::Poison(*nds, kStackTop - 0x200, 0x200);
+    PlantDistinct(kStackTop - 0x200, 0x200);
     Call(UseDefOnParty_routine, {0x123, ghost, 1});
     EXPECT_EQ(std::vector<u32>(seen[0].list.begin(), seen[0].list.begin() + 2), (std::vector<u32>{ghost, 0}));
 
     // No member at all: an empty list, and both still run.
     seen.clear();
     for (u32 slot = 0; slot < 4; slot++) EmptySlot(slot);
-    ov29watch::Poison(*nds, kStackTop - 0x200, 0x200);
+    PlantDistinct(kStackTop - 0x200, 0x200);
     Call(UseDefOnParty_routine, {0x123, 0, 1});
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].list[0], 0u);

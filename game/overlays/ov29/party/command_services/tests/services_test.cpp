@@ -8,7 +8,6 @@
 
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
-#include "game/overlays/ov29/tests/memory_watch.h"
 #include "game/overlays/ov29/tests/step_services.h"
 
 namespace services_test {
@@ -98,16 +97,16 @@ TEST_F(ServicesTest, FlaggedRecordAndTileRequest) {
         EXPECT_EQ(Ms32(kMsWord614), 3u);
     }
     for (u32 e : {0u, other}) {
-        ov29watch::MemoryWatch watch(*nds);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ClearLeaderTileRequest_routine, {e});
         watch.ExpectUnchanged();
     }
-    ov29watch::Poison(*nds, Ms(kMsFloorFlag005 - 1), 3);
+    PlantDistinct(Ms(kMsFloorFlag005 - 1), 3);
     SetMs8(kMsFloorFlag005, 1);
     {
-        ov29watch::MemoryWatch watch(*nds);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ClearLeaderTileRequest_routine, {leader});
-        watch.ExpectChanges({ov29watch::At8(Ms(kMsFloorFlag005), 0), ov29watch::At32(Ms(kMsWord614), ~0u)});
+        watch.ExpectChanges({fentest::At8(Ms(kMsFloorFlag005), 0), fentest::At32(Ms(kMsWord614), ~0u)});
     }
     Free(leader);
     SetMs8(kMsFloorFlag005, 1);
@@ -119,10 +118,10 @@ TEST_F(ServicesTest, ActionNineExistenceAndVeneers) {
     Ov29Fake(kTarget, [](u32* r) { return r[0] ^ r[1] ^ 0x5000; });
     Plant32(0x022F436C, kTarget);
     Put8(LeaderData() + kDataRef0, 9);
-    ov29watch::Poison(*nds, LeaderData() + kDataRef0 + 1, 5);
-    ov29watch::MemoryWatch watch(*nds);
+    PlantDistinct(LeaderData() + kDataRef0 + 1, 5);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(ActionKind9Routine_routine, {leader}).r0, (leader + 4) ^ 0x5000u);
-    watch.ExpectChanges({ov29watch::At8(LeaderData() + kDataRef0, 1)});
+    watch.ExpectChanges({fentest::At8(LeaderData() + kDataRef0, 1)});
     EXPECT_EQ(CallsTo(kTarget)[0].r1, 0u);
     EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 1u);
 

@@ -4,7 +4,6 @@
 // the co-task yield inside the frame step is doubled.
 #include <vector>
 
-#include "game/overlays/ov29/tests/memory_watch.h"
 #include "game/tests/fixture/grid_entities.h"
 
 namespace leader_state_test {
@@ -103,7 +102,7 @@ TEST_F(LeaderStateTest, EndRecordCopiedWholeOrZeroed) {
     for (u32 i = 0; i < 240; i++) Put8(Ms(kMsRunRecord) + i, i + 1);
     Fill(kOut, 240, 0xEE);
     {
-        ov29watch::MemoryWatch watch(*nds);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(EndRecordCopy_routine, {kOut});
         watch.ExpectChanges({{kOut, Bytes(Ms(kMsRunRecord), 232)}});
     }
@@ -111,16 +110,16 @@ TEST_F(LeaderStateTest, EndRecordCopiedWholeOrZeroed) {
 
     Plant32(kModeStatePointerWord, 0);
     Fill(kOut, 240, 0xEE);
-    ov29watch::MemoryWatch watch(*nds);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(EndRecordCopy_routine, {kOut});
-    watch.ExpectChanges({ov29watch::ZerosAt(kOut, 232)});
+    watch.ExpectChanges({fentest::ZerosAt(kOut, 232)});
 }
 
 TEST_F(LeaderStateTest, Byte792TakesTheLowByte) {
-    ov29watch::Poison(*nds, Ms(kMsByte792 - 1), 3);
-    ov29watch::MemoryWatch watch(*nds);
+    PlantDistinct(Ms(kMsByte792 - 1), 3);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ModeByte792Set_routine, {0x1234});
-    watch.ExpectChanges({ov29watch::At8(Ms(kMsByte792), 0x34)});
+    watch.ExpectChanges({fentest::At8(Ms(kMsByte792), 0x34)});
 }
 
 TEST_F(LeaderStateTest, EffectLevelStepsDownToNeutralOneFrameEach) {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "game/overlays/ov29/party/placement/member_record.h"
-#include "game/overlays/ov29/tests/memory_watch.h"
 #include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
@@ -16,10 +15,10 @@
 namespace member_sync_test {
 namespace {
 using namespace placement_fixture;
-using ov29watch::At16;
-using ov29watch::At32;
-using ov29watch::At8;
-using ov29watch::ChangedBytes;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
 
 constexpr u32 kMembers = 0x0224D000, kRosterCell = 0x0224CF00, kRosterBlock = 0x02290000;
 constexpr u32 kPoints = 0x5E0, kCount = 0x610;
@@ -40,7 +39,7 @@ protected:
         Plant32(0x022FE18C, 1981);
         Plant32(0x022FE190, 17);
         Plant32(0x022FE194, 18);
-        ov29watch::Poison(*nds, kMembers, 4 * 104);
+        PlantDistinct(kMembers, 4 * 104);
     }
     u32 Member(u32 i) { return kMembers + 104 * i; }
     // A data block whose bytes all differ from their neighbours and from the
@@ -83,10 +82,10 @@ TEST_F(MemberSyncTest, FieldsWrittenBack) {
     for (const auto& c : cases) {
         Put16(d + kDataKindId, c.kind);
         Plant32(0x022FE190, c.oldIndexWord);
-        ov29watch::Poison(*nds, Member(2), 104);
+        PlantDistinct(Member(2), 104);
         Put16(Member(2) + 0x08, c.index);
         const u32 kindBefore = Peek16(Member(2) + 0x0C);
-        ov29watch::MemoryWatch watch(*nds);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SyncMemberRecord_routine, {2, d});
         std::vector<ChangedBytes> want = WrittenBack(Member(2), d);
         want.push_back(At16(Member(2) + 0x0C, c.kindWant ? c.kindWant : kindBefore));
@@ -112,7 +111,7 @@ TEST_F(MemberSyncTest, PartyPassSkipsMembersWithoutAnIndex) {
     Put16(Data(b) + kDataMember, 0xFFFF);
     Put16(Data(c) + kDataMember, 2);
     Put16(Data(last) + kDataMember, 0);
-    ov29watch::MemoryWatch watch(*nds);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SyncPartyMemberRecords_routine, {});
     // Bit 0 of u16 +2 cleared in the records in use (flag bit 0), the others kept.
     std::vector<ChangedBytes> want;
@@ -126,10 +125,10 @@ TEST_F(MemberSyncTest, PartyPassSkipsMembersWithoutAnIndex) {
 }
 
 TEST_F(MemberSyncTest, SpawnPointTable) {
-    ov29watch::Poison(*nds, Ms(kPoints), 48);
+    PlantDistinct(Ms(kPoints), 48);
     SetMs32(kCount, 0x5A5A5A5A);
     {
-        ov29watch::MemoryWatch watch(*nds);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ClearSpawnPointCount_routine, {});
         watch.ExpectChanges({At32(Ms(kCount), 0)});
     }
@@ -152,26 +151,26 @@ TEST_F(MemberSyncTest, SpawnPointTable) {
         {4 + 256, 5, 103, 3, added(3, 4, 5, 103, 3), "keys compared with the whole argument"},
     };
     for (const auto& c : steps) {
-        ov29watch::MemoryWatch watch(*nds);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SetSpawnPoint_routine, {c.x, c.y, c.kind, c.spawnKind});
         watch.ExpectChanges(c.want);
         EXPECT_FALSE(HasFailure()) << c.what;
     }
     SetMs8(kPoints + 6 + 3, 0); // point 1 not in use
     {
-        ov29watch::MemoryWatch watch(*nds);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SetSpawnPoint_routine, {6, 5, 104, 2});
         watch.ExpectChanges(added(4, 6, 5, 104, 2));
     }
     for (u32 i = 0; i < 3; i++) Call(SetSpawnPoint_routine, {20 + i, 1, 200 + i, 0});
     EXPECT_EQ(Ms32(kCount), 8u);
     {
-        ov29watch::MemoryWatch watch(*nds);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SetSpawnPoint_routine, {30, 1, 300, 0});
         watch.ExpectUnchanged(); // a ninth key
     }
     {
-        ov29watch::MemoryWatch watch(*nds);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SetSpawnPoint_routine, {22, 1, 0x1FF, 9});
         watch.ExpectChanges({At16(Ms(kPoints) + 6 * 7, 0x1FF), At8(Ms(kPoints) + 6 * 7 + 2, 9)});
     }
@@ -192,7 +191,7 @@ TEST_F(MemberSyncTest, SpawnPointTable) {
         requests.push_back({Peek16(r[0]), Peek8(r[0] + 2), Peek32(r[0] + 4), Peek16(r[0] + 8), Peek16(r[0] + 0x0A),
                             Peek16(r[0] + 0x0C), Peek8(r[0] + 0x0E), r[1]});
     });
-    ov29watch::Poison(*nds, kStackTop - 0x100, 0x100);
+    PlantDistinct(kStackTop - 0x100, 0x100);
     Call(SpawnAtSpawnPoints_routine, {});
     EXPECT_EQ(requests, (std::vector<std::vector<u32>>{{0x66, 0x83, 0, 0, 4, 5, 0, 1},
                                                        {105, 2, 0, 0, 4, 6, 0, 1},

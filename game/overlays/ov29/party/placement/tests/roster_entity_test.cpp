@@ -20,7 +20,6 @@
 #include "game/main/state/layout.h"
 #include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/generator.h"
-#include "game/overlays/ov29/tests/memory_watch.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/status_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
@@ -30,7 +29,7 @@ namespace roster_entity_test {
 namespace {
 using namespace placement_fixture;
 using namespace ov29;
-using ov29watch::At32;
+using fentest::At32;
 
 constexpr u32 kTile = GetTilePtr_routine.address, kBlocked = KindBlockedOnTile_routine.address,
               kFindBlocks = FindPartyBlocks_routine.address, kCreate = CreatePartyActor_routine.address,
@@ -196,7 +195,7 @@ TEST_F(RosterEntityTest, RefusalsCreateNothing) {
     // is the stack argument's low byte.
     for (u32 skipTile : {0u, 0x100u}) {
         Plant32(kScratch + 0x100, 0xAAAA);
-        ov29watch::MemoryWatch watch(*nds);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Place(300, 5, 5, Member(0), kScratch + 0x100, 0, 0, 0, skipTile), 0u) << skipTile;
         watch.ExpectChanges({At32(kScratch + 0x100, 0)});
     }
@@ -205,13 +204,13 @@ TEST_F(RosterEntityTest, RefusalsCreateNothing) {
     EXPECT_EQ(Peek32(kScratch + 0x100), Actor(0));
     blocksFree = 0;
     {
-        ov29watch::MemoryWatch watch(*nds);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Place(300, 6, 5, Member(0), 0), 0u) << "no slot pair";
         watch.ExpectUnchanged();
     }
     blocksFree = 1;
     for (u32 i = 1; i < 4; i++) PutActor(i), Plant32(Ms(kMsEntityPtrTable) + 4 * i, Actor(i));
-    ov29watch::MemoryWatch watch(*nds);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Place(300, 6, 5, Member(0), 0), 0u) << "no free party slot";
     watch.ExpectUnchanged();
 }

@@ -49,9 +49,9 @@ protected:
     }
     // The target's records watched; `rows` and the rebuilt mask may change.
     void Watch() { watch_.reset(new ov29watch::RecordWatch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}})); }
-    void ExpectChanges(std::vector<ov29watch::ChangedBytes> rows) {
-        rows.push_back(ov29watch::At32(t + kDataStatusMask, Mask(target)));
-        rows.push_back(ov29watch::At32(t + kDataStatusMask + 4, Peek32(t + kDataStatusMask + 4)));
+    void ExpectChanges(std::vector<fentest::ChangedBytes> rows) {
+        rows.push_back(fentest::At32(t + kDataStatusMask, Mask(target)));
+        rows.push_back(fentest::At32(t + kDataStatusMask + 4, Peek32(t + kDataStatusMask + 4)));
         watch_->ExpectChanges(rows);
     }
     std::unique_ptr<ov29watch::RecordWatch> watch_;
@@ -111,7 +111,7 @@ TEST_F(ClearAllTest, OnlyAnActionRecordMark) {
     Mark(3, 1, 0x4011); // the last of the four
     Watch();
     EXPECT_EQ(Run(0, 0), 1u);
-    ExpectChanges({ov29watch::At16(t + 0x126 + 16, 0x8002), ov29watch::At16(t + 0x126 + 24, 0x4010)});
+    ExpectChanges({fentest::At16(t + 0x126 + 16, 0x8002), fentest::At16(t + 0x126 + 24, 0x4010)});
     EXPECT_EQ(Peek16(t + 0x126), 1u);
     EXPECT_EQ(Peek16(t + 0x126 + 8), 0x10u);
     EXPECT_EQ(Peek16(t + 0x126 + 16), 0x8002u);
@@ -138,7 +138,7 @@ TEST_F(ClearAllTest, SlotCountersClearedWithTheLevelText) {
         Plant32(t + kDataLevel110, c.level110);
         Watch();
         EXPECT_EQ(Run(0, 0), c.want);
-        ExpectChanges({ov29watch::ZerosAt(t + 0x119, 5)});
+        ExpectChanges({fentest::ZerosAt(t + 0x119, 5)});
         EXPECT_EQ(Bytes(t + 0x119, 5), (std::vector<u8>{0, 0, 0, 0, 0}));
         EXPECT_EQ(Logged(), c.texts);
         if (c.want) {

@@ -153,8 +153,8 @@ TEST_F(GroupClearsTest, EachValueLogsItsTextAndTheByteEndsWithTheMaskRebuilt) {
             Call(*c.routine, {user, target, 0, 0}, {0});
         else
             Call(*c.routine, {user, target});
-        watch.ExpectChanges({ov29watch::At8(t + c.field, 0), ov29watch::At32(t + kDataStatusMask, Mask(target)),
-                             ov29watch::At32(t + kDataStatusMask + 4, 0)});
+        watch.ExpectChanges({fentest::At8(t + c.field, 0), fentest::At32(t + kDataStatusMask, Mask(target)),
+                             fentest::At32(t + kDataStatusMask + 4, 0)});
         PlantBytes(t + c.field - 1, {0, 0, 0});
         EXPECT_EQ(Logged(), c.texts) << row;
         EXPECT_EQ(Peek8(t + c.field), 0u) << row;

@@ -131,10 +131,10 @@ TEST_F(GainBonusTest, GainWithBonusesWithinTheCap) {
         PlantBytes(kGainRecord + 0x0E, {0xA5, 0, 0xA5});
         ov29watch::RecordWatch watch(*nds, {{e, kGridEntityBytes}, {d, kDataBytes}, {kGainRecord, 0x20}});
         Call(AccrueGainWithBonuses_routine, {0xDEAD, e, c.amount});
-        std::vector<ov29watch::ChangedBytes> want;
+        std::vector<fentest::ChangedBytes> want;
         if (c.gained != 0)
-            want.push_back(ov29watch::At32(d + kDataPendingGain, kPending + static_cast<u32>(c.gained)));
-        if (c.flag != 0) want.push_back(ov29watch::At8(kGainRecord + 0x0F, 1));
+            want.push_back(fentest::At32(d + kDataPendingGain, kPending + static_cast<u32>(c.gained)));
+        if (c.flag != 0) want.push_back(fentest::At8(kGainRecord + 0x0F, 1));
         watch.ExpectChanges(want);
         EXPECT_EQ(static_cast<s32>(Peek32(d + kDataPendingGain) - kPending), c.gained)
             << c.level << " " << c.total << " " << static_cast<s32>(c.amount) << " bonuses " << c.bonuses << " held "

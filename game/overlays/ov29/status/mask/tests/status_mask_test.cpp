@@ -13,8 +13,8 @@ namespace status_mask_test {
 namespace {
 using namespace entity_fixture;
 using u64 = std::uint64_t;
-using ov29watch::At32;
-using ov29watch::At8;
+using fentest::At32;
+using fentest::At8;
 using ov29watch::RecordWatch;
 using ov29watch::Span;
 

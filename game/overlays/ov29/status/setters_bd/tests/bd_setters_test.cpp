@@ -12,9 +12,9 @@
 namespace bd_setters_test {
 namespace {
 using namespace status_setter_fixture;
-using ov29watch::At32;
-using ov29watch::At8;
-using ov29watch::ChangedBytes;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
 using ov29watch::RecordWatch;
 
 // The gate's pool words and the setters' message pools.

@@ -11,9 +11,9 @@
 namespace group_setters_test {
 namespace {
 using namespace status_setter_fixture;
-using ov29watch::At32;
-using ov29watch::At8;
-using ov29watch::ChangedBytes;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
 using ov29watch::RecordWatch;
 
 constexpr u32 kD0BPools[] = {0x02312324, 0x02312328, 0x02312330, 0x02312334};

@@ -80,12 +80,12 @@ TEST_F(ExclusiveD8Test, OneHolderInTheThirdList) {
     Reset();
     std::unique_ptr<ov29watch::RecordWatch> watch(new ov29watch::RecordWatch(*nds, {{d, kDataBytes}}));
     EXPECT_EQ(Call(SetStatusD8To2_routine, {user, target, 0x1FE, 1}, {0}).r0, 1u);
-    watch->ExpectChanges({ov29watch::At8(d + kDataByteD8, 2), ov29watch::At8(d + kDataD8Side, 1),
-                          ov29watch::At8(d + kDataD8Cause, 0xFE), ov29watch::At8(d + kDataCounterDB, 3),
-                          ov29watch::At8(d + kDataByteDC, 0), ov29watch::At8(d + kDataTravel, 6),
-                          ov29watch::At16(d + kDataPartnerKey, 0), ov29watch::At32(d + kDataPartner, 0),
-                          ov29watch::At32(d + kDataStatusMask, Mask(target)),
-                          ov29watch::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))});
+    watch->ExpectChanges({fentest::At8(d + kDataByteD8, 2), fentest::At8(d + kDataD8Side, 1),
+                          fentest::At8(d + kDataD8Cause, 0xFE), fentest::At8(d + kDataCounterDB, 3),
+                          fentest::At8(d + kDataByteDC, 0), fentest::At8(d + kDataTravel, 6),
+                          fentest::At16(d + kDataPartnerKey, 0), fentest::At32(d + kDataPartner, 0),
+                          fentest::At32(d + kDataStatusMask, Mask(target)),
+                          fentest::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))});
 
     EXPECT_EQ(Peek8(d + kDataByteD8), 2u);
     EXPECT_EQ(Peek8(d + kDataD8Side), 1u) << "the user's side";

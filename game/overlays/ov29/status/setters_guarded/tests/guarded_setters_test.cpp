@@ -18,10 +18,10 @@
 namespace guarded_setters_test {
 namespace {
 using namespace status_gate_fixture;
-using ov29watch::At16;
-using ov29watch::At32;
-using ov29watch::At8;
-using ov29watch::ChangedBytes;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
 using ov29watch::RecordWatch;
 
 constexpr u32 kBitRefusal = TargetBlockCheckBit_routine.address, kStack114 = SetStatus114_routine.address,

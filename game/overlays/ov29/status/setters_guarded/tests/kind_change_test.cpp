@@ -160,11 +160,11 @@ TEST_F(TargetKindChangeTest, AFreshKindIsTakenWithItsLookAndBothNames) {
     Put8(target + kEntAllocIndex + 1, 0x4B);
     ov29watch::RecordWatch watch(*nds, {{d, kDataBytes}, {target + kEntGfxResource, 4}});
     Call(ChangeTargetKind_routine, {user, target});
-    watch.ExpectChanges({ov29watch::At16(d + kDataKindId, 41), ov29watch::At8(d + kDataTileClass, 5),
-                         ov29watch::At8(d + kDataHidden, 2), ov29watch::At8(d + kDataCounterF0, 5),
-                         ov29watch::At16(target + kEntGfxResource, 0x100 + 41),
-                         ov29watch::At32(d + kDataStatusMask, Mask(target)),
-                         ov29watch::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))});
+    watch.ExpectChanges({fentest::At16(d + kDataKindId, 41), fentest::At8(d + kDataTileClass, 5),
+                         fentest::At8(d + kDataHidden, 2), fentest::At8(d + kDataCounterF0, 5),
+                         fentest::At16(target + kEntGfxResource, 0x100 + 41),
+                         fentest::At32(d + kDataStatusMask, Mask(target)),
+                         fentest::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))});
     EXPECT_EQ(S16(d + kDataKindId), 41);
     EXPECT_EQ(Peek16(target + kEntGfxResource), 0x100u + 41) << "the new kind's look";
     EXPECT_EQ(Peek8(d + kDataTileClass), 5u) << "the class of the new kind on open terrain";

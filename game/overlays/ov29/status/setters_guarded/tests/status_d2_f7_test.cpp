@@ -11,10 +11,10 @@
 namespace status_d2_f7_test {
 namespace {
 using namespace status_gate_fixture;
-using ov29watch::At16;
-using ov29watch::At32;
-using ov29watch::At8;
-using ov29watch::ChangedBytes;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
 using ov29watch::RecordWatch;
 
 constexpr u32 kF7Off = 0x7401, kF7Already = 0x7402, kF7Set = 0x7403, kD2Twelve = 0x7404;

@@ -10,10 +10,10 @@
 namespace byte_raisers_test {
 namespace {
 using namespace status_effect_fixture;
-using ov29watch::At16;
-using ov29watch::At32;
-using ov29watch::At8;
-using ov29watch::ChangedBytes;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
 using ov29watch::RecordWatch;
 
 constexpr u32 kRefresh = RefreshStatusMask_routine.address, kSetup = WaitEffectsDone_routine.address,

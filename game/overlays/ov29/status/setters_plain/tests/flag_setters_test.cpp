@@ -11,9 +11,9 @@
 namespace flag_setters_test {
 namespace {
 using namespace status_effect_fixture;
-using ov29watch::At32;
-using ov29watch::At8;
-using ov29watch::ChangedBytes;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
 using ov29watch::RecordWatch;
 
 constexpr u32 kView = UpdateViewDisplay_routine.address, kRedraw = RedrawGridArea_routine.address,

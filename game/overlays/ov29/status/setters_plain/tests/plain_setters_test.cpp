@@ -96,11 +96,11 @@ TEST_F(PlainSettersTest, EachSetterSetsItsValueWithCounterTextAndMaskThenReports
         std::unique_ptr<ov29watch::RecordWatch> watch(
             new ov29watch::RecordWatch(*nds, {{target, kGridEntityBytes}, {t, kDataBytes}}));
         Set(*row.routine);
-        std::vector<ov29watch::ChangedBytes> want = {
-            ov29watch::At8(t + row.field, row.value), ov29watch::At8(t + row.field + 1, 5),
-            ov29watch::At32(t + kDataStatusMask, Mask(target)),
-            ov29watch::At32(t + kDataStatusMask + 4, Peek32(t + kDataStatusMask + 4))};
-        if (row.routine == &SetStatusD5To16_routine) want.push_back(ov29watch::At8(t + 0xD7, 0x5A));
+        std::vector<fentest::ChangedBytes> want = {
+            fentest::At8(t + row.field, row.value), fentest::At8(t + row.field + 1, 5),
+            fentest::At32(t + kDataStatusMask, Mask(target)),
+            fentest::At32(t + kDataStatusMask + 4, Peek32(t + kDataStatusMask + 4))};
+        if (row.routine == &SetStatusD5To16_routine) want.push_back(fentest::At8(t + 0xD7, 0x5A));
         watch->ExpectChanges(want);
         EXPECT_EQ(Peek8(t + row.field), row.value) << name;
         EXPECT_EQ(Peek8(t + row.field + 1), 5u) << name << ": the duration 4 plus one";

@@ -100,15 +100,15 @@ TEST_F(StatusSlotTest, RaisingRowFillsTheFirstFreeSlotAndReportsTheLevel) {
         Call(SetStatus114_routine, {user, target, 1, c.turns}, {c.log});
         {
             const bool set = !c.texts.empty() && (c.texts[0] & 0xFF00) == 0x5100;
-            std::vector<ov29watch::ChangedBytes> want = {
-                ov29watch::At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
-                ov29watch::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4)),
+            std::vector<fentest::ChangedBytes> want = {
+                fentest::At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
+                fentest::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4)),
                 {d + kDataBytes114, std::vector<u8>(c.after.begin(), c.after.end())},
                 // the level as the real level routine leaves it
-                ov29watch::At32(d + kDataLevel110, Peek32(d + kDataLevel110))};
+                fentest::At32(d + kDataLevel110, Peek32(d + kDataLevel110))};
             if (set) {
-                want.push_back(ov29watch::At8(d + 0x101, 1));
-                want.push_back(ov29watch::At8(d + 0x152, 0));
+                want.push_back(fentest::At8(d + 0x101, 1));
+                want.push_back(fentest::At8(d + 0x152, 0));
             }
             watch.ExpectChanges(want);
         }

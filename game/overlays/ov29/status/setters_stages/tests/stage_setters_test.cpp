@@ -62,9 +62,9 @@ protected:
     // rebuilt mask) may differ: the stages and factors beside it hold 10
     // and 256.
     void Watch() { watch_.reset(new ov29watch::RecordWatch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}})); }
-    void ExpectOnly(const ov29watch::ChangedBytes& row) {
-        watch_->ExpectChanges({row, ov29watch::At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
-                               ov29watch::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))});
+    void ExpectOnly(const fentest::ChangedBytes& row) {
+        watch_->ExpectChanges({row, fentest::At32(d + kDataStatusMask, Peek32(d + kDataStatusMask)),
+                               fentest::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))});
     }
     std::unique_ptr<ov29watch::RecordWatch> watch_;
     u32 user = 0, target = 0, d = 0;
@@ -91,7 +91,7 @@ TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
         Condition(target, 97, c.doubles);
         Watch();
         Run(c.routine, c.index, static_cast<u32>(c.amount));
-        ExpectOnly(ov29watch::At16(d + c.field, static_cast<u32>(c.after)));
+        ExpectOnly(fentest::At16(d + c.field, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s16>(Peek16(d + c.field)), c.after) << std::hex << c.routine << " " << c.field;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << std::hex << c.routine << " " << c.field;
         EXPECT_EQ(TextArg(2), c.amountText) << "the amount's wording after doubling";
@@ -128,7 +128,7 @@ TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
         Condition(target, 97, c.doubles);
         Watch();
         Run(c.routine, 1, 0);
-        ExpectOnly(ov29watch::At16(d + 0x2E, static_cast<u32>(c.after)));
+        ExpectOnly(fentest::At16(d + 0x2E, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s16>(Peek16(d + 0x2E)), c.after);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
     }
@@ -144,7 +144,7 @@ TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
     Put16(d + 0x2C, 3);
     Watch();
     Run(ResetTargetHalfword2C_routine.address, 0, 0);
-    ExpectOnly(ov29watch::At16(d + 0x2C, 10));
+    ExpectOnly(fentest::At16(d + 0x2C, 10));
     EXPECT_EQ(Peek16(d + 0x2C), 10u);
     EXPECT_EQ(Logged(), std::vector<u32>{3424});
     ASSERT_EQ(effects.size(), 1u);
@@ -188,7 +188,7 @@ TEST_F(StatusStageTest, StagePairsLowerToZeroAndTheCheckedRefusals) {
         Condition(target, 97, c.doubles);
         Watch();
         Run(c.routine, c.index, static_cast<u32>(c.amount), {0, 0});
-        ExpectOnly(ov29watch::At16(d + c.field, static_cast<u32>(c.after)));
+        ExpectOnly(fentest::At16(d + c.field, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s16>(Peek16(d + c.field)), c.after) << std::hex << c.routine << " " << c.field;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << std::hex << c.routine << " " << c.field;
         EXPECT_EQ(TextArg(2), c.amountText) << "the amount's wording after doubling";
@@ -256,7 +256,7 @@ TEST_F(StatusStageTest, ThirdPairLowersByOneOrTwo) {
         Condition(target, 97, c.doubles);
         Watch();
         Run(kLower, c.index, 0);
-        ExpectOnly(ov29watch::At16(at, static_cast<u32>(c.after)));
+        ExpectOnly(fentest::At16(at, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s16>(Peek16(at)), c.after) << c.before;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << c.before;
         EXPECT_EQ(TextArg(1), c.index != 0 ? "T17360" : "T17364");
@@ -310,7 +310,7 @@ TEST_F(StatusStageTest, FactorsScaleWithinTwoAndTheMaximum) {
         Plant32(d + c.field, static_cast<u32>(c.before));
         Watch();
         Run(c.routine, c.index, static_cast<u32>(c.factor), {0});
-        ExpectOnly(ov29watch::At32(d + c.field, static_cast<u32>(c.after)));
+        ExpectOnly(fentest::At32(d + c.field, static_cast<u32>(c.after)));
         EXPECT_EQ(static_cast<s32>(Peek32(d + c.field)), c.after) << c.before << " x " << c.factor;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << c.before << " x " << c.factor;
         EXPECT_EQ(CallsTo(kProtect).size(), c.factor < 256 ? 1u : 0u) << "the protection test on a reduction only";
