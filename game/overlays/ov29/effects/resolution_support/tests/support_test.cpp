@@ -27,8 +27,8 @@ TEST_F(UpkSupportTest, RecordIdAndFlagBitsGoToTheFirstEntity) {
     ov29watch::RecordWatch watch(
         *nds, {{a, kGridEntityBytes}, {ActorData(0), kDataBytes}, {b, kGridEntityBytes}, {ActorData(6), kDataBytes}});
     Call(SetWord18CHalf190_routine, {a, b, 3, 0x21});
-    watch.ExpectChanges({fentest::At32(ActorData(0) + kDataFlags18C, 0x121),
-                         fentest::At16(ActorData(0) + kDataRequestValue, 460)});
+    watch.ExpectChanges(
+        {fentest::At32(ActorData(0) + kDataFlags18C, 0x121), fentest::At16(ActorData(0) + kDataRequestValue, 460)});
     EXPECT_EQ(Peek32(ActorData(0) + kDataFlags18C), 0x121u);
     EXPECT_EQ(Peek16(ActorData(0) + kDataRequestValue), 460u);
     EXPECT_EQ(Peek16(ActorData(6) + kDataRequestValue), 0u) << "the second entity is only read";

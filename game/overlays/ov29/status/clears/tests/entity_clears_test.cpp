@@ -149,8 +149,8 @@ TEST_F(EntityClearsTest, EachValueLogsItsTextAndTheByteEnds) {
             new ov29watch::RecordWatch(*nds, {{e, kGridEntityBytes}, {d, kDataBytes}}));
         Run(*c.routine, c.field, c.value, {0});
         std::vector<fentest::ChangedBytes> want = {fentest::At8(d + c.field, 0),
-                                                     fentest::At32(d + kDataStatusMask, Mask(e)),
-                                                     fentest::At32(d + kDataStatusMask + 4, 0)};
+                                                   fentest::At32(d + kDataStatusMask, Mask(e)),
+                                                   fentest::At32(d + kDataStatusMask + 4, 0)};
         if (c.field == 0xE0) want.push_back(fentest::At8(d + kDataE0Slot, 0xFF));
         watch->ExpectChanges(want);
         Put8(d + c.field - 1, 0);

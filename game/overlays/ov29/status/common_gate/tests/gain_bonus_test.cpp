@@ -132,8 +132,7 @@ TEST_F(GainBonusTest, GainWithBonusesWithinTheCap) {
         ov29watch::RecordWatch watch(*nds, {{e, kGridEntityBytes}, {d, kDataBytes}, {kGainRecord, 0x20}});
         Call(AccrueGainWithBonuses_routine, {0xDEAD, e, c.amount});
         std::vector<fentest::ChangedBytes> want;
-        if (c.gained != 0)
-            want.push_back(fentest::At32(d + kDataPendingGain, kPending + static_cast<u32>(c.gained)));
+        if (c.gained != 0) want.push_back(fentest::At32(d + kDataPendingGain, kPending + static_cast<u32>(c.gained)));
         if (c.flag != 0) want.push_back(fentest::At8(kGainRecord + 0x0F, 1));
         watch.ExpectChanges(want);
         EXPECT_EQ(static_cast<s32>(Peek32(d + kDataPendingGain) - kPending), c.gained)
