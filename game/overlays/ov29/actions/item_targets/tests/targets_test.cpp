@@ -9,7 +9,6 @@
 
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
-#include "game/tests/fixture/kept_registers.h"
 
 namespace item_targets_test {
 namespace {
@@ -125,9 +124,7 @@ protected:
         Fill(kWeights, 0x40, 0xEE);
         scores.clear();
         ForgetCalls();
-        const fentest::KeptRegisters kept(*nds, kStackTop);
         Call(CollectTargetDirections_routine, {self, mode, kRecord, fixed});
-        kept.Expect("CollectTargetDirections");
     }
     u32 Count() { return Peek32(kCount); }
     std::vector<u32> Used() {

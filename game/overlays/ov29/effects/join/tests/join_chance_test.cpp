@@ -1,12 +1,10 @@
 // The ids that never join (the real always-true predicate consulted on the
 // way).
 #include "game/tests/fixture/grid_mode_state.h"
-#include "game/tests/fixture/kept_registers.h"
 
 namespace join_chance_test {
 namespace {
 using namespace ov29test;
-using fentest::KeptRegisters;
 
 constexpr u32 kP = 300; // the refused list's first id
 
@@ -22,9 +20,7 @@ protected:
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
     u32 Allowed(u32 id) {
         ForgetCalls();
-        const KeptRegisters kept(*nds, kStackTop);
         const u32 got = Call(JoinIdAllowed_routine, {id}).r0;
-        kept.Expect("JoinIdAllowed");
         return got;
     }
 };

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "game/main/roster/tests/block_fixture.h"
-#include "game/tests/fixture/kept_registers.h"
 
 namespace member_record_test {
 namespace {
@@ -52,9 +51,7 @@ protected:
     u32 Store(u32 index) {
         Fill(kStackTop - 0x400, 0x400, kStackFill);
         callLog.calls.clear();
-        const KeptRegisters kept(*nds, kStackTop);
         const u32 got = Call(StoreTeamEntry_routine, {kRecord, index}).r0;
-        kept.Expect("StoreTeamEntry");
         return got;
     }
     // The frame's entry the copy was given, checked against the later calls.

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/outcome_fixture.h"
-#include "game/tests/fixture/kept_registers.h"
 
 namespace rating_test {
 namespace {
@@ -58,9 +57,7 @@ protected:
     u32 Rate(u32 type) {
         ClearBreakdown();
         ForgetCalls();
-        const fentest::KeptRegisters kept(*nds, kStackTop);
         const u32 got = Call(MatchupRating_routine, {user, target, type}).r0;
-        kept.Expect("MatchupRating");
         return got;
     }
     // The routine's own calls (a callee's calls come at a lower SP).

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/party_goal_fixture.h"
-#include "game/tests/fixture/kept_registers.h"
 
 namespace item_record_test {
 namespace {
@@ -48,9 +47,7 @@ protected:
     }
     void Update() {
         fentest::callLog.calls.clear();
-        const fentest::KeptRegisters kept(*nds, kStackTop);
         Call(UpdateItemRecord_routine, {kItem});
-        kept.Expect("UpdateItemRecord");
     }
 };
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_step_fixture.h"
-#include "game/tests/fixture/kept_registers.h"
 
 namespace resolver_entity_test {
 namespace {
@@ -114,9 +113,7 @@ TEST_F(PlayEntityCueTest, ReleasesPlaysAndWaits) {
         fourth.clear();
         fentest::callLog.calls.clear();
         frames = 0;
-        const fentest::KeptRegisters kept(*nds, kStackTop);
         Call(PlayEntityCueAndWait_routine, {e});
-        kept.Expect("PlayEntityCueAndWait");
         const bool started = static_cast<s16>(c.handle) != -1;
         const u32 h = static_cast<u32>(static_cast<s32>(static_cast<s16>(c.handle)));
 

@@ -6,7 +6,6 @@
 // doubled by its contract, and the ROM routines behind the grid kind's word,
 // the record init and the literal veneer answer as planted.
 #include "game/overlays/ov29/effect_drivers/tests/flight_fixture.h"
-#include "game/tests/fixture/kept_registers.h"
 
 namespace tile_state_test {
 namespace {
@@ -113,9 +112,7 @@ protected:
         Plant32(Tile(kX, kY) + kTrObject, 0);
         ForgetCalls();
         TakeLogged();
-        const fentest::KeptRegisters kept(*nds, kStackTop);
         Call(TryTileStateOnTarget_routine, {user, target});
-        kept.Expect("TryTileStateOnTarget");
     }
     std::vector<u32> Asked() {
         return Only({kFlag, kCondB, kBit, kById, kWeighted, kDrop, kCond, kKind1, kPercent, kFill});

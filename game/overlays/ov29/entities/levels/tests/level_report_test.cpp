@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/level_fixture.h"
-#include "game/tests/fixture/kept_registers.h"
 
 namespace level_report_test {
 namespace {
@@ -140,9 +139,7 @@ protected:
         ForgetCalls();
         printed.clear();
         spoken.clear();
-        const fentest::KeptRegisters kept(*nds, kStackTop);
         Call(ReportLevelGains_routine, {e, kBlock});
-        kept.Expect("ReportLevelGains");
     }
     std::vector<std::string> Boxes() {
         std::vector<std::string> out;

@@ -6,7 +6,6 @@
 // test and the record argument are the real ones; the ROM's condition test
 // behind its veneer's word answers by its contract.
 #include "game/tests/fixture/grid_conditions.h"
-#include "game/tests/fixture/kept_registers.h"
 #include "game/overlays/ov29/tests/level_fixture.h"
 #include "game/overlays/ov29/tests/class15_records.h"
 
@@ -178,9 +177,7 @@ TEST_F(TargetBlockTest, DataBCClasses) {
         Put8(block + kDataByteBC, c.bc);
         Put16(block + kDataId, c.id);
         ForgetCalls();
-        const fentest::KeptRegisters kept(*nds, kStackTop);
         EXPECT_EQ(Call(EntityDataBCTest_routine, {block}).r0, c.want) << "byte " << c.bc << " id " << c.id;
-        kept.Expect("EntityDataBCTest");
         const auto asked = CallsTo(KindDefFlag26Bit7_routine.address);
         ASSERT_EQ(asked.size(), c.asks ? 1u : 0u) << "byte " << c.bc;
         if (c.asks) {

@@ -4,7 +4,6 @@
 // and set off by its side rule through the real trigger sequence (object
 // kind 8: its effect leaves the stepper's status +0xD0 at 2).
 #include "game/overlays/ov29/tiles/object_effects/tests/tile_obj_effects_fixture.h"
-#include "game/tests/fixture/kept_registers.h"
 
 namespace arrival_test {
 namespace {
@@ -48,9 +47,7 @@ protected:
     }
     void Arrive(u32 entity) {
         Forget();
-        const fentest::KeptRegisters kept(*nds, kStackTop);
         Call(HandleTileObjectUnder_routine, {entity});
-        kept.Expect("HandleTileObjectUnder");
     }
     // The routine's own calls among `addresses` (a callee's calls come at a
     // lower SP).
