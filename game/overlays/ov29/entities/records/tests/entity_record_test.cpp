@@ -54,38 +54,54 @@ TEST_F(EntityRecordTest, PixelPositionFromTile) {
     for (const Case& c : cases) {
         Put16(e + kEntTileX, static_cast<u32>(c.x));
         Put16(e + kEntTileY, static_cast<u32>(c.y));
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SetEntityPixelFromTile_routine, {e, 0});
-        EXPECT_EQ(S32(e + kEntPixelX), c.px) << c.x;
-        EXPECT_EQ(S32(e + kEntPixelY), c.py) << c.y;
+        watch.ExpectStores(
+            {{e + kEntPixelX, 4, static_cast<u32>(c.px)}, {e + kEntPixelY, 4, static_cast<u32>(c.py)}});
     }
     // With a pair, the pair is taken and the tile ignored.
     Plant32(kScratch + 0x100, 0xFFFFF000);
     Plant32(kScratch + 0x104, 77);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SetEntityPixelFromTile_routine, {e, kScratch + 0x100});
-    EXPECT_EQ(S32(e + kEntPixelX), -4096);
-    EXPECT_EQ(S32(e + kEntPixelY), 77);
+    watch.ExpectStores({{e + kEntPixelX, 4, 0xFFFFF000}, {e + kEntPixelY, 4, 77}});
 }
 
 TEST_F(EntityRecordTest, PixelSetAndMoveWrap) {
     const u32 e = kScratch;
-    Call(SetEntityPixelPos_routine, {e, 1000, 0x7FFFFFF0});
-    Call(MoveEntityPixelPos_routine, {e, static_cast<u32>(-3000), 0x20});
-    EXPECT_EQ(S32(e + kEntPixelX), -2000);
-    EXPECT_EQ(Peek32(e + kEntPixelY), 0x80000010u); // the console's wrap-around
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SetEntityPixelPos_routine, {e, 1000, 0x7FFFFFF0});
+        watch.ExpectStores({{e + kEntPixelX, 4, 1000}, {e + kEntPixelY, 4, 0x7FFFFFF0}});
+    }
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(MoveEntityPixelPos_routine, {e, static_cast<u32>(-3000), 0x20});
+        // -2000, and the console's wrap-around.
+        watch.ExpectStores({{e + kEntPixelX, 4, static_cast<u32>(-2000)}, {e + kEntPixelY, 4, 0x80000010u}});
+    }
     Call(MoveEntityPixelPos_routine, {e, 0, static_cast<u32>(-0x20)});
+    EXPECT_EQ(S32(e + kEntPixelX), -2000);
     EXPECT_EQ(Peek32(e + kEntPixelY), 0x7FFFFFF0u);
 }
 
 TEST_F(EntityRecordTest, ScratchRecordTouchesOnlyItsFields) {
     const u32 e = kScratch;
-    Fill(e, kGridEntityBytes, 0xA5);
+    PlantDistinct(e, kGridEntityBytes);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(InitEntityRecord_routine, {e});
-    for (u32 i = 0; i < kGridEntityBytes; i++) {
-        const bool word = i < 4 || (i >= kEntPixelX && i < kEntPixelY + 4);
-        const bool half = (i >= kEntTileX && i < kEntTileY + 2) || (i >= kEntSerial && i < kEntSerial + 2);
-        const u32 want = i == kEntKind ? kKindScratch : word || half || i == kEntByte22 ? 0 : 0xA5;
-        EXPECT_EQ(Peek8(e + i), want) << "+0x" << std::hex << i;
-    }
+    // Each field at its own width: a halfword stored as a word would clear
+    // its neighbour as well.
+    watch.ExpectStores({{e + kEntKind, 4, kKindScratch},
+                        {e + kEntTileX, 2, 0},
+                        {e + kEntTileY, 2, 0},
+                        {e + kEntPixelX, 4, 0},
+                        {e + kEntPixelY, 4, 0},
+                        {e + kEntSerial, 2, 0},
+                        {e + kEntByte22, 1, 0}});
+    watch.ExpectChanges({fentest::At32(e + kEntKind, kKindScratch), fentest::ZerosAt(e + kEntTileX, 4),
+                         fentest::ZerosAt(e + kEntPixelX, 8), fentest::ZerosAt(e + kEntSerial, 2),
+                         fentest::At8(e + kEntByte22, 0)});
 }
 
 TEST_F(EntityRecordTest, TileUnderTheEntityComesFromThePoolRoutine) {
@@ -96,10 +112,7 @@ TEST_F(EntityRecordTest, TileUnderTheEntityComesFromThePoolRoutine) {
     Put16(e + kEntTileX, 0xFFFF); // -1: the lookup's own default-tile case
     Put16(e + kEntTileY, 31);
     EXPECT_EQ(Call(CallWithEntityXY_routine, {e, 0xAAAA, 0xBBBB, 0xCCCC}).r0, kTile);
-    const auto calls = CallsTo(kLookup);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, 0xFFFFFFFFu);
-    EXPECT_EQ(calls[0].r1, 31u);
+    ExpectCallsTo(kLookup, {{0xFFFFFFFFu, 31}}); // (x, y), signed
 }
 
 } // namespace
