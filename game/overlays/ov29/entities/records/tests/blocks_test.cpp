@@ -28,8 +28,6 @@ protected:
     std::vector<u8> Table() { return Bytes(kSecondBlockTable, kSecondBlockBytes); }
     // FindSecondBlocks for kind 3 with the allocation index stacked; outputs preset to a marker.
     u32 Find(u32 index, u32 kind = 3) {
-        Plant32(kOutFirst, 0xEEEE);
-        Plant32(kOutCount, 0xEEEE);
         return Call(FindSecondBlocks_routine, {kOutFirst, kOutCount, kind, 0x1234}, {index}).r0;
     }
 };
@@ -64,11 +62,13 @@ TEST_F(BlocksTest, FindTakesTheFirstRunThatFits) {
         Fill(kSecondBlockTable, kSecondBlockBytes, 0);
         for (auto [first, count] : c.used) Use(first, count);
         KindBlocks(3, c.kindByte);
-        const auto before = Table();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Find(c.index), c.found ? 1u : 0u);
-        EXPECT_EQ(Peek32(kOutFirst), c.found ? c.first : 0xEEEEu);
-        EXPECT_EQ(Peek32(kOutCount), c.found ? c.count : 0xEEEEu);
-        EXPECT_EQ(Table(), before) << "the search marks nothing";
+        // The two words and nothing else: the search marks nothing.
+        if (c.found)
+            watch.ExpectStores({{kOutFirst, 4, c.first}, {kOutCount, 4, c.count}});
+        else
+            watch.ExpectStores({});
         ForgetCalls();
     }
 }
@@ -76,15 +76,19 @@ TEST_F(BlocksTest, FindTakesTheFirstRunThatFits) {
 TEST_F(BlocksTest, FindAsksTheIndexTestWithTheIndexHalfword) {
     KindBlocks(3, 1);
     EXPECT_EQ(Find(0xABCD0011), 1u);
-    const auto calls = CallsTo(kAtLeast16);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, 0x11u);
+    ExpectCallsTo(kAtLeast16, {{0x11}});
     EXPECT_EQ(Peek32(kOutCount), 12u);
 }
 
 TEST_F(BlocksTest, MarkAndCount) {
     EXPECT_EQ(Call(CountFreeSecondBlocks_routine, {}).r0, 174u);
-    Call(MarkSecondBlocks_routine, {10, 6});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(MarkSecondBlocks_routine, {10, 6});
+        std::vector<fentest::BusStore> bytes;
+        for (u32 i = 10; i < 16; i++) bytes.push_back({kSecondBlockTable + i, 1, 1});
+        watch.ExpectStores(bytes);
+    }
     Call(MarkSecondBlocks_routine, {172, 2});
     Call(MarkSecondBlocks_routine, {50, 0});
     std::vector<u8> want(kSecondBlockBytes, 0);
@@ -99,16 +103,23 @@ TEST_F(BlocksTest, RelayPacksTheListFromTheStartAndFreesTheRest) {
     Fill(kSecondBlockTable, kSecondBlockBytes, 1);
     KindBlocks(21, 3); // 6 blocks
     KindBlocks(22, 8);
+    // Records whose neighbouring fields differ from what the relay stores.
+    for (u32 slot : {4u, 6u}) {
+        PlantDistinct(Actor(slot), kGridEntityBytes, slot);
+        PlantDistinct(ActorData(slot), kDataBytes, slot + 1);
+    }
     const u32 a = PutActor(4, 21), b = PutActor(6, 622); // kind 622 folds to 22
     Put8(a + kEntAllocIndex, 2);
     Put8(b + kEntAllocIndex, 3);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(RelaySecondBlocks_routine, {0});
-    EXPECT_EQ(Peek16(a + kEntFirstUnit), 98u);
-    EXPECT_EQ(Peek16(b + kEntFirstUnit), 104u);
-    EXPECT_EQ(Peek8(ActorData(4) + kDataFirstBlock), 0u);
-    EXPECT_EQ(Peek8(ActorData(4) + kDataBlockCount), 6u);
-    EXPECT_EQ(Peek8(ActorData(6) + kDataFirstBlock), 6u);
-    EXPECT_EQ(Peek8(ActorData(6) + kDataBlockCount), 8u);
+    // Each field at its width, the 14 blocks used (they were already), the
+    // rest of the table up to its last byte freed.
+    watch.ExpectChanges(
+        {fentest::At16(a + kEntFirstUnit, 98), fentest::At16(b + kEntFirstUnit, 104),
+         fentest::At8(ActorData(4) + kDataFirstBlock, 0), fentest::At8(ActorData(4) + kDataBlockCount, 6),
+         fentest::At8(ActorData(6) + kDataFirstBlock, 6), fentest::At8(ActorData(6) + kDataBlockCount, 8),
+         fentest::ZerosAt(kSecondBlockTable + 14, kSecondBlockBytes - 14)});
     std::vector<u8> want(kSecondBlockBytes, 0);
     for (u32 i = 0; i < 14; i++) want[i] = 1;
     EXPECT_EQ(Table(), want);
