@@ -45,6 +45,10 @@ protected:
         UseConditionTest();
         UseCreatureNames();
         MemberName(0, "Alice");
+        Put16(ActorData(0) + kDataMember, 0); // A is member 0: "Alice"
+        // Effects and names shown, not a restored floor.
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsRestoreByte1A245, 0);
         KindName(1);
         // The refresh behind the literal-entity veneer's word: recorded.
         Plant32(0x02321270, kRefresh);

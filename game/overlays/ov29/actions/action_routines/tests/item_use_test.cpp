@@ -68,6 +68,10 @@ protected:
         UseGenerator();
         UseMessageLog();
         UseCreatureNames();
+        // Nobody followed, effects shown, no wave set off yet.
+        SetMs32(kMsFollowed, 0);
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsByte793, 0);
         Plant32(0x02318728, kD8Message); // the +0xD8 notice's text
         Plant32(0x022F5980, kFixedMessage);
         Plant32(0x022F5984, kTileMessage);

@@ -63,6 +63,10 @@ protected:
         UseCreatureNames();
         UseMessageBoxes();
         UseBoxFrames();
+        // Effects shown, not a restored floor, the area's property +0x12 0.
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsRestoreByte1A245, 0);
+        SetMs8(kMsAreaProperty012, 0);
         Plant32(0x022F5F0C, kEmpty);
         Plant32(0x022E6920, kEffectTarget);
         Plant32(0x022E6924, kEffectId);

@@ -55,6 +55,9 @@ protected:
         UseGenerator();
         UseMessageLog();
         UseCreatureNames();
+        // The run's turns go on; the area's property +0x12 is 0.
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsAreaProperty012, 0);
         UseConditionTest();
         UseEffectCues();
         const std::pair<u32, u32> pools[] = {

@@ -45,6 +45,13 @@ protected:
         Plant32(0x02052B24, kKindPointer);
         user = Healthy(1);
         target = Stand(6, 12, 10);
+        // The target's four action records empty, its +0xBD and +0x104 states
+        // clear; the floor's turns go on (+0x08) and its flag +0x0F is 0.
+        PlantZero(Data(target) + kDataObjects, 4 * 8);
+        Put8(Data(target) + kDataStatusBD, 0);
+        Put8(Data(target) + kDataByte104, 0);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsFloorFlag00F, 0);
         CacheLeader(target); // the slot uses' messages are the leader's to see
         UseSlotEffects(target);
         for (u32 id : {40u, 55u, 77u}) SelfDef(id);

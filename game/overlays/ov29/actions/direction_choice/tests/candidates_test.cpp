@@ -24,6 +24,10 @@ protected:
         user = Stand(0, 10, 13);
         ally = Stand(1, 11, 13);
         foe = Stand(5, 10, 15);
+        SetMs8(kMsAreaProperty012, 0);
+        // The foe neither marked (+0x08) nor kept out.
+        Put8(ActorData(5) + kDataByte08, 0);
+        Put8(ActorData(5) + kDataKeep, 0);
         kept = Stand(6, 9, 12);
         Put8(ActorData(6) + kDataKeep, 1);
         outOfPlay = Stand(7, 12, 15);
@@ -60,6 +64,11 @@ TEST_F(AimCandidatesTest, RelationSelectors) {
 
 TEST_F(AimCandidatesTest, ExtraTestsApplyUnderConditionEightOnly) {
     const u32 d = ActorData(5);
+    // Under no status and with no action record in use: each extra test
+    // fails on the foe until its case plants it.
+    for (u32 field : {kDataStatusBF, kDataStatusC4, kDataStatusD0, kDataFlagFE, kDataByte106}) Put8(d + field, 0);
+    PlantZero(d + kDataBytes119, 5);
+    PlantZero(d + kDataObjects, 2 * 8);
     // Each extra selector with the target first failing, then passing its test.
     const struct {
         u32 extra, field, value;
