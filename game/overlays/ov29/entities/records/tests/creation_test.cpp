@@ -63,39 +63,45 @@ TEST_F(CreationTest, SecondActorTakesTheFirstFreeSlotAndItsBlocks) {
     Fill(kSecondBlockTable, 4, 1);
     const u32 e = Actor(6), d = Ms(kMsSecondListData) + 2 * kDataBytes;
     Dirty(e, d);
+    PlantDistinct(Ms(kMsThirdListPtrs), 4 * kThirdListSlots); // the list as an earlier floor left it
+    fentest::MemoryWatch watch = WatchMemory();
     const u32 got = Call(CreateSecondActor_routine, {kId, 0x55}).r0;
     ASSERT_EQ(got, e);
-    EXPECT_EQ(Peek32(e + kEntKind), kKindActor);
-    EXPECT_EQ(Peek8(e + kEntSlot), 2u);
-    EXPECT_EQ(Peek32(e + kEntData), d);
-    EXPECT_EQ(Peek16(d + kDataId), kId);
-    EXPECT_EQ(Peek16(d + kDataKindId), kKindId);
-    EXPECT_EQ(Peek8(d + kDataSide), 1u);
-    EXPECT_EQ(Peek8(d + kDataByte08), 0u);
-    EXPECT_EQ(Peek8(e + kEntByte22), 0u);
-    EXPECT_EQ(Peek16(e + kEntGfxResource), kGfx);
-    EXPECT_EQ(Peek8(e + kEntAllocIndex), 7u);
-    EXPECT_EQ(Peek16(e + kEntFirstUnit), 98u + 4);
-    EXPECT_EQ(Bytes(e + kEntAnimStep, 1), std::vector<u8>{0});
-    EXPECT_EQ(Bytes(e + kEntAnimRequest, 6), (std::vector<u8>{7, 0xFF, 0, 1, 0xA5, 1}));
-    EXPECT_EQ(Peek32(e + kEntHeight), 0u);
-    EXPECT_EQ(Peek8(d + kDataFirstBlock), 4u);
-    EXPECT_EQ(Peek8(d + kDataBlockCount), 6u);
-    EXPECT_EQ(Peek16(e + kEntSerial), kCounter);
-    EXPECT_EQ(Peek16(Ms(kMsHalf788)), kCounter + 1);
-    EXPECT_EQ(Peek32(e + kEntPixelX), 0xA5A5A5A5u) << "placing is the caller's";
-    EXPECT_EQ(Peek8(e + kEntActive), 0xA5u);
-    std::vector<u8> table(kSecondBlockBytes, 0);
-    for (u32 i = 0; i < 10; i++) table[i] = 1;
-    EXPECT_EQ(Bytes(kSecondBlockTable, kSecondBlockBytes), table);
-    EXPECT_EQ(Peek32(Ms(kMsThirdListPtrs)), Actor(1));
-    EXPECT_EQ(Peek32(Ms(kMsThirdListPtrs) + 12), e);
-    // The allocation request, the kind fold of the id as given, and the claims.
-    const auto alloc = CallsTo(kAlloc);
-    ASSERT_EQ(alloc.size(), 1u);
-    EXPECT_EQ(alloc[0].r0, 2u);
-    EXPECT_EQ(alloc[0].r1, 0x55u);
-    EXPECT_EQ(CallsTo(kSetFlag).at(0).r0, 7u);
+    // Every field at its width; placing (pixel position, active byte) is the
+    // caller's, so the marker stays there.
+    watch.ExpectChanges({
+        fentest::At32(e + kEntKind, kKindActor),
+        fentest::At8(e + kEntSlot, 2),
+        fentest::At32(e + kEntData, d),
+        fentest::At16(d + kDataId, kId),
+        fentest::At16(d + kDataKindId, kKindId),
+        fentest::At8(d + kDataSide, 1),
+        fentest::At8(d + kDataByte08, 0),
+        fentest::At8(e + kEntByte22, 0),
+        fentest::At16(e + kEntGfxResource, kGfx),
+        fentest::At8(e + kEntAllocIndex, 7),
+        fentest::At16(e + kEntFirstUnit, 98 + 4),
+        fentest::At8(e + kEntAnimStep, 0),
+        {e + kEntAnimRequest, {7, 0xFF, 0, 1}}, // request, animation, facing request, facing
+        fentest::At8(e + kEntAnimFlag, 1),
+        fentest::At32(e + kEntHeight, 0),
+        fentest::At8(d + kDataFirstBlock, 4),
+        fentest::At8(d + kDataBlockCount, 6),
+        fentest::At16(e + kEntSerial, kCounter),
+        fentest::At16(Ms(kMsHalf788), kCounter + 1),
+        {kSecondBlockTable + 4, std::vector<u8>(6, 1)},
+        // The third list: the party's actor, then the second list's, the
+        // rest of it up to its last slot null.
+        fentest::At32(Ms(kMsThirdListPtrs), Actor(1)),
+        fentest::At32(Ms(kMsThirdListPtrs) + 4, Actor(4)),
+        fentest::At32(Ms(kMsThirdListPtrs) + 8, Actor(5)),
+        fentest::At32(Ms(kMsThirdListPtrs) + 12, e),
+        fentest::ZerosAt(Ms(kMsThirdListPtrs) + 16, 4 * (kThirdListSlots - 4)),
+    });
+    // The allocation request (list 2, the caller's r1), the flag of the index
+    // it gave, and the claims in that order.
+    ExpectCallsTo(kAlloc, {{2, 0x55}});
+    ExpectCallsTo(kSetFlag, {{7}});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kAlloc, kAtLeast16, kSetFlag}));
 }
 
