@@ -159,12 +159,10 @@ TEST_F(CreationTest, FailuresClaimNothing) {
         Returns(kAlloc, c.index);
         KindBlocks(kId, c.kindByte);
         for (u32 s = 4; s < 20; s++) c.fullList ? (void)PutActor(s) : Free(Actor(s));
-        const auto before = Bytes(Ms(kMsEntityPtrTable), 0x198E4 - 0x12B28);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(CreateSecondActor_routine, {kId, 0}).r0, 0u);
-        EXPECT_EQ(Bytes(Ms(kMsEntityPtrTable), 0x198E4 - 0x12B28), before);
-        EXPECT_EQ(Bytes(kSecondBlockTable, kSecondBlockBytes), std::vector<u8>(kSecondBlockBytes, 0));
+        watch.ExpectUnchanged(); // no record, block, list or counter claimed
         EXPECT_TRUE(CallsTo(kSetFlag).empty());
-        EXPECT_EQ(Peek16(Ms(kMsHalf788)), kCounter);
     }
     // The same for a full party, though its blocks are free.
     SetUp();
@@ -175,7 +173,9 @@ TEST_F(CreationTest, FailuresClaimNothing) {
     });
     Ov29Double(kMarkParty);
     for (u32 s = 0; s < 4; s++) PutActor(s);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(CreatePartyActor_routine, {kId}).r0, 0u);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(CallsTo(kSetFlag).empty());
     EXPECT_TRUE(CallsTo(kMarkParty).empty());
 }
