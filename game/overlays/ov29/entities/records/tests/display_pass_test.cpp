@@ -126,10 +126,8 @@ TEST_F(DisplayPassTest, NormalFormServesEveryList) {
     for (Step& s : got)
         if (s.routine == kMarkers) s.r0 = 0;
     EXPECT_EQ(got, want);
-    for (const auto& q : CallsTo(kQueue)) {
-        EXPECT_EQ(q.r3, 255u);
-        EXPECT_EQ(q.stack[0], 0u);
-    }
+    // TileGraphicsQueue (entity, restore byte, 1, 255; stacked 0).
+    ExpectCallsTo(kQueue, {{Kind3(0), 2, 1, 255, 0}, {Kind3(1), 2, 1, 255, 0}, {Kind3(2), 2, 1, 255, 0}});
 }
 
 TEST_F(DisplayPassTest, PartyRunningNumbersCountOnlyTheServedActors) {
@@ -138,10 +136,8 @@ TEST_F(DisplayPassTest, PartyRunningNumbersCountOnlyTheServedActors) {
     Put8(ActorData(2) + kDataNoExtraStep, 1);
     Put16(Ms(kMsKind3Count), 0xFFFF); // a negative count queues nothing
     Call(UpdateEntityDisplays_routine, {});
-    const auto steps = CallsTo(kPartyStep);
-    ASSERT_EQ(steps.size(), 2u);
-    EXPECT_EQ(std::vector<u32>({steps[0].r0, steps[0].r1, steps[0].r2}), std::vector<u32>({p1, 0, 1}));
-    EXPECT_EQ(std::vector<u32>({steps[1].r0, steps[1].r1, steps[1].r2}), std::vector<u32>({p3, 1, 3}));
+    // PartyActorDisplayStep (actor, running number, slot).
+    ExpectCallsTo(kPartyStep, {{p1, 0, 1}, {p3, 1, 3}});
     EXPECT_EQ(CallsTo(kUpdate).size(), 3u);
     EXPECT_TRUE(CallsTo(kQueue).empty());
     EXPECT_TRUE(CallsTo(kMarkers).empty());
@@ -170,6 +166,14 @@ TEST_F(DisplayPassTest, SingleViewAnimatesOnlyTheFollowedActor) {
     EXPECT_EQ(PassOrder(), (std::vector<u32>{kUpdate, kLift, kMask, kRecord, kLift, kMask, kRecord}));
     EXPECT_EQ(CallsTo(kUpdate).at(0).r0, a);
     EXPECT_EQ(PassCallsTo(kMask).at(1).r1, c);
+    // IconElementSetMask (record key, kind id signed, mask low, mask high;
+    // stacked 0): each actor's own.
+    std::vector<std::vector<u32>> records;
+    for (const auto& call : PassCallsTo(kRecord))
+        records.push_back({call.r0, call.r1, call.r2, call.r3, call.stack[0]});
+    EXPECT_EQ(records,
+              (std::vector<std::vector<u32>>{{0xB0B0, 0xFFFFFFF0, 0x10000000 | b >> 4, 0x20000000 | b >> 4, 0},
+                                             {0xC0C0, 44, 0x10000000 | c >> 4, 0x20000000 | c >> 4, 0}}));
     EXPECT_EQ(Peek32(ActorData(5) + kDataProgress), 0u) << "lowered, not below the ground";
     EXPECT_EQ(Peek32(ActorData(9) + kDataProgress), 0u);
     // Each element: the actor's kind, its mask, not shown, no panel request.
