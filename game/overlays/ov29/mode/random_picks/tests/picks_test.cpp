@@ -138,11 +138,19 @@ TEST_F(RandomPicksTest, FixedListCopiesStopAtTheFirstZeroKind) {
     Entry(kFixed, 2, 0x3333, 5, 6, 1200); // kind 0: the end
     Entry(kFixed, 3, 0x4444, 7, 8, 9);
     Fill(kDest, 64, 0xEE);
-    EXPECT_EQ(Call(CopyFixedKindList_routine, {kDest, 1}).r0, 3u);
-    EXPECT_EQ(Peek16(kDest + 8), 0x1111u);
-    EXPECT_EQ(Peek16(kDest + 14), 601u);
-    EXPECT_EQ(Peek16(kDest + 16), 0x2222u);
-    EXPECT_EQ(Peek32(kDest + 24), 0xEEEEEEEEu);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(CopyFixedKindList_routine, {kDest, 1}).r0, 3u);
+        // Entries 0 and 1 as four halfwords each, from index 1 on.
+        watch.ExpectStores({{kDest + 8, 2, 0x1111},
+                            {kDest + 10, 2, 1},
+                            {kDest + 12, 2, 2},
+                            {kDest + 14, 2, 601},
+                            {kDest + 16, 2, 0x2222},
+                            {kDest + 18, 2, 3},
+                            {kDest + 20, 2, 4},
+                            {kDest + 22, 2, 7}});
+    }
     for (auto [kind, has] : std::vector<std::pair<u32, u32>>{{1, 1}, {7, 1}, {9, 0}, {601, 0}})
         EXPECT_EQ(Call(FixedKindListHas_routine, {kind}).r0, has) << kind;
     // Filtered: kinds of more than six blocks, or with a zero filter halfword, are skipped.
@@ -155,9 +163,13 @@ TEST_F(RandomPicksTest, FixedListCopiesStopAtTheFirstZeroKind) {
     Put8(kKindBytes + 2 * 9, 0);
     for (u32 k = 0; k < 4; k++) Put16(kModeStateBlock + 0x100 + 8 * k, k == 2 ? 0 : 1);
     Fill(kDest, 64, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(CopyFixedKindListFiltered_routine, {kDest, 0}).r0, 2u);
-    EXPECT_EQ(Peek16(kDest + 6), 601u);
-    EXPECT_EQ(Peek16(kDest + 14), 9u);
+    // Entry 0 (kind 1, six blocks) and entry 3 (kind 9) past the filtered
+    // entries 1 (seven blocks) and 2 (a zero filter halfword).
+    watch.ExpectChanges({fentest::At16(kDest, 0x1111), fentest::At16(kDest + 2, 1), fentest::At16(kDest + 4, 2),
+                         fentest::At16(kDest + 6, 601), fentest::At16(kDest + 8, 0x4444),
+                         fentest::At16(kDest + 10, 7), fentest::At16(kDest + 12, 8), fentest::At16(kDest + 14, 9)});
 }
 
 TEST_F(RandomPicksTest, MainListPicksByColumnWithItsFallbacks) {
