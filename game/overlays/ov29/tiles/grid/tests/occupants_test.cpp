@@ -84,16 +84,23 @@ TEST_F(OccupantsTest, Kind3TilesCounted) {
     Plant32(Tile(23, 10) + kTrObject, Object(2, 3)); // the same record on two tiles counts twice
     Plant32(kDefaultTile + kTrObject, Object(5, 3)); // never reached
     SetMs16(kCountField, 0x7777);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(CountObjectKind3Tiles_routine, {});
-    EXPECT_EQ(Ms16(kCountField), 4u);
+    watch.ExpectStores({{Ms(kCountField), 2, 4}}); // the halfword alone (the positions are on the stack)
 }
 
 TEST_F(OccupantsTest, OccupantClearedOnlyForThatEntity) {
     const u32 a = Stand(0, 5, 5, 0), b = Actor(1);
-    Call(ClearTileOccupantIf_routine, {b, 5, 5});
-    EXPECT_EQ(Peek32(Tile(5, 5) + kTrOccupant), a);
-    Call(ClearTileOccupantIf_routine, {a, 5, 5});
-    EXPECT_EQ(Peek32(Tile(5, 5) + kTrOccupant), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(ClearTileOccupantIf_routine, {b, 5, 5});
+        watch.ExpectUnchanged();
+    }
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(ClearTileOccupantIf_routine, {a, 5, 5});
+        watch.ExpectStores({{Tile(5, 5) + kTrOccupant, 4, 0}});
+    }
     Plant32(kDefaultTile + kTrOccupant, a);
     Call(ClearTileOccupantIf_routine, {a, 0xFFFFFFFF, 5});
     EXPECT_EQ(Peek32(kDefaultTile + kTrOccupant), a) << "outside: only the scratch copy";
@@ -108,9 +115,9 @@ TEST_F(OccupantsTest, OpponentsAroundInTableOrder) {
     const u32 object = Object(0, 2);       // entry 2: not a full entity
     Plant32(Tile(9, 10) + kTrOccupant, object);
     Stand(6, 12, 10, 1); // two tiles away
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(CollectAdjacentOpponents_routine, {e, kArray}).r0, 2u);
-    EXPECT_EQ(Peek32(kArray), south);
-    EXPECT_EQ(Peek32(kArray + 4), north);
+    watch.ExpectStores({{kArray, 4, south}, {kArray + 4, 4, north}}); // no terminator, nothing else
 
     // Of the other side: the side-0 neighbours, N (entry 3) then NE (entry 7).
     EXPECT_EQ(Call(CollectAdjacentOpponents_routine, {south, kArray}).r0, 2u);
