@@ -80,10 +80,8 @@ TEST_F(FixedKindsTest, TileAboveOpensTheSealedArea) {
     SetFlags(20, 8, 0x1000);
     SetMs8(kMsByte40C5, 1); // the floor's sealed room opened before
     Call(CheckTileAboveEntity_routine, {e});
-    const auto restores = CallsTo(kRestore);
-    ASSERT_EQ(restores.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({restores[0].r0, restores[0].r1, restores[0].r2, restores[0].r3}),
-              std::vector<u32>({e, Tile(20, 8), kRestoreValue, kRestoreValue + 1}));
+    // OpenSealedRoom (entity, tile, value, value + 1).
+    ExpectCallsTo(kRestore, {{e, Tile(20, 8), kRestoreValue, kRestoreValue + 1}});
     std::vector<u32> order = CallOrder();
     std::erase_if(order, [](u32 a) { return a != kRestore && a != kRedraw; });
     EXPECT_EQ(order, (std::vector<u32>{kRestore, kRedraw}));
@@ -108,8 +106,7 @@ TEST_F(FixedKindsTest, TileAboveWithoutTheFlagTellsTheEntity) {
     Put16(kTileScratch + kTrFlags, 0);
     SetMs8(kMsByte40C5, 1);
     Call(CheckTileAboveEntity_routine, {e});
-    ASSERT_EQ(CallsTo(kRestore).size(), 1u);
-    EXPECT_EQ(CallsTo(kRestore)[0].r1, kTileScratch);
+    ExpectCallsTo(kRestore, {{e, kTileScratch, kRestoreValue, kRestoreValue + 1}});
 }
 
 } // namespace
