@@ -102,12 +102,14 @@ TEST_F(TileOpeningTest, OnlyClassZeroTilesWithoutTheProtectingBitsOpen) {
             ForgetCalls();
             SetFlags(10, 5, c.flags);
             Put16(Tile(10, 5) + kTrDisplay, 0);
-            EXPECT_EQ(Call(*open, {At(10, 5)}).r0, c.opened ? 1u : 0u) << std::hex << c.flags;
+            const u32 point = At(10, 5);
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(*open, {point}).r0, c.opened ? 1u : 0u) << std::hex << c.flags;
             EXPECT_EQ(Flags(10, 5), c.after) << std::hex << c.flags;
             if (!c.opened) {
+                watch.ExpectStores({}); // refused before any store
                 EXPECT_TRUE(CallsTo(kMasks).empty()) << std::hex << c.flags;
                 EXPECT_TRUE(CallsTo(kTileRoutine).empty());
-                EXPECT_EQ(Peek16(Tile(10, 5) + kTrDisplay), 0u);
             }
         }
 }
