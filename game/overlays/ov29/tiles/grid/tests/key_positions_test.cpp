@@ -67,21 +67,26 @@ protected:
 
 TEST_F(KeyPositionsTest, PositionSlotsReset) {
     Fill(Ms(kMsPairsCCEC) - 4, 0x30, 0x11);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ResetPositionSlots_routine, {});
+    // Slot by slot, each field at its width, up to the eighth; KeyPos2 before
+    // the slots and the byte after them untouched.
+    std::vector<fentest::BusStore> stores;
     for (u32 i = 0; i < 8; i++) {
-        EXPECT_EQ(Ms16(kMsPairsCCEC + 4 * i), 0xFFFFu) << i;
-        EXPECT_EQ(Ms16(kMsPairsCCEC + 4 * i + 2), 0xFFFFu) << i;
-        EXPECT_EQ(Ms8(kMsBytesCD0C + i), 0xFFu) << i;
+        stores.push_back({Ms(kMsPairsCCEC + 4 * i), 2, 0xFFFF});
+        stores.push_back({Ms(kMsPairsCCEC + 4 * i + 2), 2, 0xFFFF});
+        stores.push_back({Ms(kMsBytesCD0C + i), 1, 0xFF});
     }
-    EXPECT_EQ(Ms32(kMsPairsCCEC - 4), 0x11111111u) << "KeyPos2 untouched";
-    EXPECT_EQ(Ms32(kMsBytesCD0C + 8), 0x11111111u);
+    watch.ExpectStores(stores);
 }
 
 TEST_F(KeyPositionsTest, KeyPos1ReadComparedAndItsArea) {
     KeyPos(kMsKeyPos1, 12, 0xFFFB); // (12, -5)
-    Plant32(kPoint, 0);
-    Call(GetKeyPos1_routine, {kPoint, kPoint + 2});
-    EXPECT_EQ(Peek32(kPoint), 0xFFFB000Cu);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(GetKeyPos1_routine, {kPoint, kPoint + 2});
+        watch.ExpectStores({{kPoint, 2, 12}, {kPoint + 2, 2, 0xFFFB}});
+    }
     struct Case {
         u32 x, y, same;
     } cases[] = {{12, ~4u, 1}, {12, 0xFFFB, 0}, {13, ~4u, 0}, {0x1000C, ~4u, 0}};
