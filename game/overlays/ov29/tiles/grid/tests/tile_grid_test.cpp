@@ -80,7 +80,21 @@ TEST_F(TileGridTest, InitTileTableBuildsTheTableAndClearsTheGridFields) {
     SetMs32(kMsWord40CC, 0x22222222);
     SetMs16(kMsPairsCCEC + 12, 5);
 
+    fentest::MemoryWatch watch = WatchMemory();
     Call(InitTileTable_routine, {});
+    // Of the tiles, the other ModeState words and bytes nothing else.
+    std::vector<fentest::ChangedBytes> changes;
+    for (u32 y = 0; y < 32; y++)
+        for (u32 x = 0; x < 56; x++)
+            changes.push_back(fentest::At32(Ms(kMsTilePtrTable) + y * 224 + x * 4, Ms(kMsTiles) + y * 1120 + x * 20));
+    for (u32 f : {kMsLayoutId, kMsLayoutId2}) changes.push_back(fentest::At16(Ms(f), 0));
+    for (u32 f : {kMsByte12AA8, kMsByte40C8, kMsByte12B24, kMsByte12B25}) changes.push_back(fentest::At8(Ms(f), 0));
+    changes.push_back(fentest::At32(Ms(kMsContinuedFloor), 0));
+    for (u32 i = 0; i < 8; i++) {
+        changes.push_back(fentest::At32(Ms(kMsPairsCCEC + 4 * i), 0xFFFFFFFF));
+        changes.push_back(fentest::At8(Ms(kMsBytesCD0C + i), 0xFF));
+    }
+    watch.ExpectChanges(changes);
     for (u32 y = 0; y < 32; y++)
         for (u32 x = 0; x < 56; x++)
             ASSERT_EQ(Peek32(Ms(kMsTilePtrTable) + y * 224 + x * 4), Ms(kMsTiles) + y * 1120 + x * 20)
@@ -177,15 +191,28 @@ TEST_F(TileGridTest, TailCallsPassTheirArgumentsOn) {
 }
 
 TEST_F(TileGridTest, FieldAccessors) {
-    Call(SetModeByte40C8_routine, {0x1A5});
-    EXPECT_EQ(Ms8(kMsByte40C8), 0xA5u);
-    EXPECT_EQ(Call(GetModeByte40C8_routine, {}).r0, 0xA5u);
-    Call(SetModeWord40CC_routine, {0x89ABCDEF});
-    EXPECT_EQ(Ms32(kMsWord40CC), 0x89ABCDEFu);
-    EXPECT_EQ(Call(GetModeWord40CC_routine, {}).r0, 0x89ABCDEFu);
-    Call(SetModeWord40D0_routine, {0x01020304});
-    EXPECT_EQ(Ms32(kMsContinuedFloor), 0x01020304u);
-    EXPECT_EQ(Call(GetModeWord40D0_routine, {}).r0, 0x01020304u);
+    // Each setter its one field at its width.
+    const struct {
+        const fen::Routine& set;
+        const fen::Routine& get;
+        u32 value;
+        fentest::BusStore store;
+        u32 read;
+    } setters[] = {
+        {SetModeByte40C8_routine, GetModeByte40C8_routine, 0x1A5, {Ms(kMsByte40C8), 1, 0xA5}, 0xA5},
+        {SetModeWord40CC_routine, GetModeWord40CC_routine, 0x89ABCDEF, {Ms(kMsWord40CC), 4, 0x89ABCDEF}, 0x89ABCDEF},
+        {SetModeWord40D0_routine,
+         GetModeWord40D0_routine,
+         0x01020304,
+         {Ms(kMsContinuedFloor), 4, 0x01020304},
+         0x01020304},
+    };
+    for (const auto& c : setters) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(c.set, {c.value});
+        watch.ExpectStores({c.store});
+        EXPECT_EQ(Call(c.get, {}).r0, c.read);
+    }
     SetMs8(kMsByte12AFC, 0xC3);
     EXPECT_EQ(Call(ModeByte12AFC_routine, {}).r0, 0xC3u);
     Plant32(0x0233645C, kGlobalRecord);
