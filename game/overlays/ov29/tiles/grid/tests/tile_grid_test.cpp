@@ -74,6 +74,10 @@ TEST_F(TileGridTest, OutsideTheGridTheScratchIsACopyAndTheDefaultIsShared) {
 TEST_F(TileGridTest, InitTileTableBuildsTheTableAndClearsTheGridFields) {
     Fill(Ms(kMsTilePtrTable), 56 * 32 * 4 + 4, 0xEE);
     Fill(Ms(kMsTiles), 32 * 1120, 0x5A);
+    // Neighbours that differ from what the set-up stores.
+    for (u32 f :
+         {kMsLayoutId, kMsLayoutId2, kMsByte12AA8, kMsByte40C8, kMsByte12B24, kMsByte12B25, kMsContinuedFloor})
+        PlantDistinct(Ms(f) - 4, 12, f);
     for (u32 f : {kMsLayoutId, kMsLayoutId2}) SetMs16(f, 0x1234);
     for (u32 f : {kMsByte12AA8, kMsByte40C8, kMsByte12B24, kMsByte12B25, kMsGridKind, kMsByte40C4}) SetMs8(f, 0x77);
     SetMs32(kMsContinuedFloor, 0x11111111);
