@@ -137,12 +137,13 @@ TEST_F(AreasTest, DisplayFlagsCleared) {
             Put16(Tile(x, y) + kTrDisplay, 0xFFFF);
             SetFlags(x, y, 0x1234);
         }
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ClearTileDisplayFlags_routine, {});
+    // Every tile's display halfword up to the last one, and nothing else.
+    std::vector<fentest::ChangedBytes> cleared;
     for (u32 y = 0; y < 32; y++)
-        for (u32 x = 0; x < 56; x++) {
-            ASSERT_EQ(Peek16(Tile(x, y) + kTrDisplay), 0u) << x << "," << y;
-            ASSERT_EQ(Flags(x, y), 0x1234u);
-        }
+        for (u32 x = 0; x < 56; x++) cleared.push_back(fentest::At16(Tile(x, y) + kTrDisplay, 0));
+    watch.ExpectChanges(cleared);
 }
 
 } // namespace
