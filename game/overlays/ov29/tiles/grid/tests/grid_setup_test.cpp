@@ -196,9 +196,13 @@ TEST_F(GridSetupTest, GridKindOverrideOnTheFloorGoal) {
         SetMs8(kMsFloorTask + kFgActive, c.active);
         SetMs8(kMsFloorTask + kFgType, c.type);
         SetMs8(kMsFloorTask + kFgSubtype, c.subtype);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ApplyGridKindOverride_routine, {});
-        EXPECT_EQ(Ms16(kMsLayoutId), c.overridden ? 60u : 7u) << c.type << "/" << c.subtype;
-        EXPECT_EQ(Ms8(kMsGridKind), c.overridden ? 111u : 0u) << c.type << "/" << c.subtype;
+        SCOPED_TRACE(testing::Message() << c.active << " " << c.type << "/" << c.subtype);
+        if (c.overridden)
+            watch.ExpectStores({{Ms(kMsLayoutId), 2, 60}, {Ms(kMsGridKind), 1, 111}});
+        else
+            watch.ExpectStores({});
     }
 }
 
@@ -246,12 +250,21 @@ TEST_F(GridSetupTest, CounterWithItsRecordedHigh) {
     for (const Case& c : cases) {
         Put16(Ms(kCounterOffset), c.counter);
         Plant32(kTallyBlock + 40, c.high);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(CountModeCounterUp_routine, {});
-        EXPECT_EQ(Peek16(Ms(kCounterOffset)), c.after) << c.counter;
-        EXPECT_EQ(Peek32(kTallyBlock + 40), c.recorded) << c.counter;
+        SCOPED_TRACE(c.counter);
+        // The halfword raised, and the high's word (with its changed bit 9 in
+        // the record's flag word) only when it is passed.
+        std::vector<fentest::ChangedBytes> changes = {fentest::At16(Ms(kCounterOffset), c.after)};
+        if (c.recorded != c.high) {
+            changes.push_back(fentest::At32(kTallyBlock + 40, c.recorded));
+            changes.push_back(fentest::At8(kTallyBlock + 1, 0x02));
+        }
+        watch.ExpectChanges(changes);
     }
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ClearModeCounter_routine, {});
-    EXPECT_EQ(Peek16(Ms(kCounterOffset)), 0u);
+    watch.ExpectStores({{Ms(kCounterOffset), 2, 0}});
 }
 
 TEST_F(GridSetupTest, OncePerGridAction) {
