@@ -165,18 +165,18 @@ TEST_F(EntityRecordsTest, PresentActionRecordsReadyAgain) {
         Put16(a + 4, i + 1);
         Put8(a + 6, 3);
     }
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ResetActionRecords_routine, {e});
-    for (u32 i = 0; i < 4; i++) {
+    // Each present record's state halfword (bit 5 kept) and its full count,
+    // the absent record 2 untouched, through the last record.
+    std::vector<fentest::BusStore> stores;
+    for (u32 i : {0u, 1u, 3u}) {
         const u32 a = d + kDataObjects + 8 * i;
-        if (i == 2) {
-            EXPECT_EQ(Peek16(a + 2), 0xFFFBu) << "absent: untouched";
-            EXPECT_EQ(Peek8(a + 6), 3u);
-            continue;
-        }
-        EXPECT_EQ(Peek16(a + 2), (0xFFFBu & ~(1u << 3 | 1u << 4 | 1u << 6)) | 1u << 2) << "bit 5 kept";
-        EXPECT_EQ(Peek8(a + 6), 91u + i) << "the full count of its id";
+        stores.push_back({a + 2, 2, (0xFFFBu & ~(1u << 3 | 1u << 4 | 1u << 6)) | 1u << 2});
+        stores.push_back({a + 6, 1, 91u + i});
     }
-    EXPECT_EQ(CallsTo(kCount).size(), 3u);
+    watch.ExpectStores(stores);
+    ExpectCallsTo(kCount, {{d + kDataObjects}, {d + kDataObjects + 8}, {d + kDataObjects + 24}});
 }
 
 TEST_F(EntityRecordsTest, ChainMessageByResult) {
