@@ -195,9 +195,7 @@ TEST_F(EntityRecordsTest, ChainMessageByResult) {
         Put8(d + kDataObjects + 16, c.flags2);
         Put8(d + kDataObjects + 16 + 6, c.count2);
         Call(SlotChainMessage_routine, {e, 2});
-        ASSERT_EQ(CallsTo(kChain).size(), 1u);
-        EXPECT_EQ(CallsTo(kChain)[0].r0, d + kDataObjects);
-        EXPECT_EQ(CallsTo(kChain)[0].r1, 2u);
+        ExpectCallsTo(kChain, {{d + kDataObjects, 2}}); // (the records, the record's index)
         EXPECT_EQ(Logged(), c.text >= 0 ? std::vector<u32>{kChainTexts[c.text]} : std::vector<u32>{})
             << c.count1 << " " << c.count2;
         if (c.count2 == 0) {
