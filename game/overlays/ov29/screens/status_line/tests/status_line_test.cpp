@@ -137,9 +137,20 @@ TEST_F(StatusLineTest, AGlyphTakesItsRowAndAColourOfBankTwo) {
     EXPECT_EQ(drawn[0].v, 122u);
     EXPECT_EQ(drawn[0].colours, Colour(2, 5));
     Put8(kH + 0x12, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(DisplayObjInit_routine, {obj, 3});
-    EXPECT_EQ(Peek32(obj + 0x24), Colour(3, 0));
-    EXPECT_EQ(Peek8(kH + 0x12), 0u) << "the line's hold cleared";
+    // After the parameter block's own set-up, the routine's fields at their
+    // widths: the colour entry 0 of bank 3 and the line's hold cleared.
+    const std::vector<fentest::BusStore> stores = watch.Stores();
+    ASSERT_GE(stores.size(), 7u);
+    EXPECT_EQ(std::vector<fentest::BusStore>(stores.end() - 7, stores.end()),
+              (std::vector<fentest::BusStore>{{obj + 0x3C, 1, 0},
+                                              {obj + 0x2A, 2, 40},
+                                              {obj + 0x3E, 1, 0},
+                                              {obj + 0x14, 2, 0x1234},
+                                              {obj + 0x20, 4, 0x1000},
+                                              {obj + 0x24, 4, Colour(3, 0)},
+                                              {kH + 0x12, 1, 0}}));
 }
 
 TEST_F(StatusLineTest, TheLineShowsFloorLevelPointsAndCapacityWithTheGauge) {
