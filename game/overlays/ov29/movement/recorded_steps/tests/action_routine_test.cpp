@@ -132,14 +132,25 @@ TEST_F(ActionRoutineTest, StepRecordsWhereItStarts) {
     Fill(Step(e, 0), kStepBytes, 0xAA);
     Put16(kScratch, static_cast<u32>(-3));
     Put16(kScratch + 2, 31);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(RecordMoveStep_routine, {e, 5, kScratch});
-    EXPECT_EQ(Peek16(Step(e, 0) + 0), 20u);
-    EXPECT_EQ(Peek16(Step(e, 0) + 2), 17u);
-    EXPECT_EQ(S32(Step(e, 0) + 4), -3) << "sign-extended";
-    EXPECT_EQ(S32(Step(e, 0) + 8), 31);
-    EXPECT_EQ(Peek32(Step(e, 0) + kStepDir), 5u);
-    EXPECT_EQ(Peek8(Step(e, 0) + 0x1A), 0u);
-    EXPECT_EQ(Peek8(Step(e, 0) + 0x1B), 0xAAu) << "the rest of the step untouched";
+    // The speed word (normal speed) before and after the step's fields, each
+    // at its width: the tile it starts on, the given position sign-extended,
+    // direction 5's glide vector, then the count and the first step's
+    // 24 frames. Byte +0x1B and the rest of the step untouched.
+    const u32 step = Step(e, 0);
+    watch.ExpectStores({{kStepSpeed, 4, 1},
+                        {step + 0x1A, 1, 0},
+                        {step + kStepDir, 4, 5},
+                        {step + 0, 2, 20},
+                        {step + 2, 2, 17},
+                        {step + 4, 4, static_cast<u32>(-3)},
+                        {step + 8, 4, 31},
+                        {step + kStepDx, 4, static_cast<u32>(kStepX[5] * 256)},
+                        {step + kStepDy, 4, static_cast<u32>(kStepY[5] * 256)},
+                        {kStepSpeed, 4, 1},
+                        {Data(e) + kDataMoveCount, 2, 1},
+                        {step + kStepFrames, 2, 24}});
 }
 
 TEST_F(ActionRoutineTest, FifthStepOnlyClearsTheBehaviour) {
