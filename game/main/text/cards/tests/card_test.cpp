@@ -384,16 +384,15 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
         Plant32(t7 + 12 * i + 4, 10 * i);
         Plant32(t7 + 12 * i + 8, 20 * i);
     }
-    for (u32 j = 0; j < 12; j++) Plant32(t12 + 12 * j, 200 + j);
+    for (u32 j = 0; j < 12; j++) {
+        Plant32(t12 + 12 * j, 200 + j);
+        Plant32(t12 + 12 * j + 4, 5 + j);
+        Plant32(t12 + 12 * j + 8, 7 + j);
+    }
     Plant32(0x0201713C, t7);
     Plant32(0x02017140, t12);
     Fake<Res56Load_routine.address>([](u32* r) { return GuestString(r[1]) == "resA" ? 5u : 6u; });
-    std::vector<std::vector<u32>> setups;
-    Fake<ObjRecSetup_routine.address>([&setups](u32* r) {
-        setups.push_back(
-            {r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)});
-        return 0u;
-    });
+    Returns<ObjRecSetup_routine.address>(0);
     Returns<AnimObjActivate_routine.address>(0);
     Returns<AnimObjSetSequence_routine.address>(0);
     Returns<ObjRecSetAttrBits_routine.address>(0);
@@ -405,22 +404,43 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
         });
     }
 
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     Call(CardSceneStart_routine, {});
-    EXPECT_EQ(Peek32(kCardState + 8), kScene);
-    EXPECT_EQ(Peek16(kScene + 0x94), 5u);
-    EXPECT_EQ(Peek16(kScene + 0x96), 6u);
-    ASSERT_EQ(setups.size(), 20u);
-    EXPECT_EQ(setups[0], (std::vector<u32>{kScene + 0x98, 12, 0, 0x100, 1, 0, 0, 0}));
-    EXPECT_EQ(setups[1], (std::vector<u32>{kScene + 0x114, 100, 0, 0x100, 1, 0x34, 1, 0})); // phase 0x1234 mod 128
-    EXPECT_EQ(setups[8], (std::vector<u32>{kScene + 0x47C, 200, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(Peek16(kScene + 0x98 + 0x1C), 208u);
-    EXPECT_EQ(Peek16(kScene + 0x98 + 0x1E), 106u);
-    EXPECT_EQ(Peek16(kScene + 0x114 + 124 * 6 + 0x1C), 60u);
-    EXPECT_EQ(Peek16(kScene + 0x47C + 0x38), 64u);
-    for (u32 j = 0; j < 6; j++) {
-        EXPECT_EQ(Peek32(kScene + 0xA4C + 4 * j), (0x11 + j) & 15);
-        EXPECT_EQ(Peek32(kScene + 0xA4C + 4 * (j + 6)), Peek32(kScene + 0xA4C + 4 * j));
+    // Phases from the first seven draws (mod 128), delays from the next six (mod 16).
+    const u32 draws[] = {0x1234, 3, 4, 5, 6, 7, 8, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16};
+    std::vector<ChangedBytes> changes = {At32(kCardState + 4, kWork),     ZerosAt(kWork, 0xB160),
+                                         At32(kCardState + 8, kScene),    ZerosAt(kScene, 0xB00),
+                                         At16(kScene + 0x94, 5),          At16(kScene + 0x96, 6),
+                                         At16(kScene + 0x98 + 0x1C, 208), At16(kScene + 0x98 + 0x1E, 106)};
+    std::vector<ArgList> objects = {{kScene + 0x98}}, sequences = {{kScene + 0x98, 5}}, attrs = {{kScene + 0x98, 0}};
+    std::vector<ArgList> setup = {{kScene + 0x98, 12, 0, 0x100, 1, 0, 0, 0}};
+    for (u32 i = 0; i < 7; i++) {
+        const u32 o = kScene + 0x114 + 124 * i;
+        objects.push_back({o}), sequences.push_back({o, 5}), attrs.push_back({o, 0});
+        setup.push_back({o, 100 + i, 0, 0x100, 1, draws[i] % 128, 1, 0});
+        changes.push_back(At16(o + 0x1C, 10 * i));
+        changes.push_back(At16(o + 0x1E, 20 * i));
     }
+    for (u32 j = 0; j < 12; j++) {
+        const u32 o = kScene + 0x47C + 124 * j;
+        objects.push_back({o}), sequences.push_back({o, 6}), attrs.push_back({o, j < 6 ? 1u : 0u});
+        setup.push_back({o, 200 + j, 0, 0, 0, 0, 0, 0});
+        changes.push_back(At16(o + 0x38, 64));
+        changes.push_back(At16(o + 0x1C, 5 + j));
+        changes.push_back(At16(o + 0x1E, 7 + j));
+        changes.push_back(At32(kScene + 0xA4C + 4 * j, draws[7 + j % 6] % 16)); // the second six copy the first
+    }
+    watch.ExpectChanges(changes);
+    // Over the zeroed block a wider store shows only in its width: the objects' fields are halfwords.
+    for (const auto& store : watch.Stores())
+        if (store.address >= kScene && store.address < kScene + 0xA4C)
+            EXPECT_EQ(store.width, 2u) << std::hex << store.address;
+    ExpectCallsTo(AnimObjActivate_routine, objects);
+    ExpectCallsTo(AnimObjSetSequence_routine, sequences);
+    ExpectCallsTo(ObjRecSetup_routine, setup);
+    ExpectCallsTo(ObjRecSetAttrBits_routine, attrs);
+    ExpectCallsTo(Res56Load_routine, {{0x02129500, Peek32(0x02017134), 0}, {0x02129500, Peek32(0x02017138), 0}});
     EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
               (std::vector<std::string>{"fx 2652 2", "fx 2968 0", "fx 2992 0", "fx 3488 45"}));
 
