@@ -311,6 +311,64 @@ TEST_F(TextCardTest, AnimatedCardRunsItsSteps) {
     EXPECT_EQ(Peek8(rule + 47), 128u); // 255 * 0x80 / 256, rounded
 }
 
+TEST_F(TextCardTest, SlidingCardsSetTheirEntriesAndMotion) {
+    // Entries over distinct bytes: the fields each card sets, the rest kept (the sliding
+    // card's number line keeps its reference point, its rule entry is taken but not set).
+    Fake<Ov10MotionStep_routine.address>([](u32*) { return 0u; });
+    auto common = [](u32 e, u32 x, u32 y) {
+        return std::vector<ChangedBytes>{At8(e + 60, 0), At16(e + 0, x), At16(e + 2, y), At8(e + 62, 1),
+                                         At16(e + 42, 0x21)};
+    };
+    auto motion = [this](u32 m, u32 x, u32 y, u32 param) {
+        return std::vector<ChangedBytes>{At32(kWork + m + 4, x << 8), At32(kWork + m + 8, y << 8),
+                                         At32(kWork + m + 12, param), At32(kWork + m + 16, y << 8),
+                                         At32(kWork + m + 36, 0xFF00)};
+    };
+    for (bool animated : {true, false}) {
+        SCOPED_TRACE(animated);
+        Call(CardStart_routine, {});
+        PlantDistinct(kEntries, 3 * kEntrySize, 13);
+        const u32 hi = Str("Hi");
+        MemoryWatch watch = WatchMemory();
+        if (animated)
+            Call(CardShowAnimated_routine, {5, hi, 2});
+        else
+            Call(CardShowSliding_routine, {5, hi});
+        const u32 number = Entry(0), string = Entry(1), rule = Entry(2);
+        std::vector<ChangedBytes> want;
+        for (const ChangedBytes& c : watch.Changes())
+            if ((c.address < kEntries || c.address >= kEntries + 3 * kEntrySize) &&
+                (c.address < kWork + 0xB060 || c.address >= kWork + 0xB0F0))
+                want.push_back(c);
+        auto add = [&want](const std::vector<ChangedBytes>& rows) {
+            want.insert(want.end(), rows.begin(), rows.end());
+        };
+        for (u32 m : {0xB060u, 0xB090u, 0xB0C0u}) want.push_back(ZerosAt(kWork + m, 48));
+        want.push_back(At16(kWork + 0xB090, 0));
+        want.push_back(At16(kWork + 0xB0C0, 1));
+        want.push_back(At16(kWork + 0xB060, 2));
+        const u32 numberX = animated ? static_cast<u32>(-128) : static_cast<u32>(-256);
+        add(ImageFields(number, 0, animated ? 0 : 1, 2));
+        add(common(number, numberX, 32));
+        if (animated) add({At16(number + 8, 128), At16(number + 10, 0)});
+        add(motion(0xB090, numberX, 32, animated ? 0x6000 : 0x2000));
+        add(ImageFields(string, 0x1000, 0, 2));
+        add(common(string, 384, 82));
+        add({At16(string + 8, 128), At16(string + 10, 0)});
+        add(motion(0xB0C0, 384, 82, animated ? 0xA000 : 0x8000));
+        if (animated) {
+            add({At8(rule + 60, 2), At16(rule + 0, static_cast<u32>(-256)), At16(rule + 2, 59), At16(rule + 4, 256),
+                 At16(rule + 6, 1), At8(rule + 62, 1), At16(rule + 42, 0x21), At8(rule + 44, Peek8(kColours + 8)),
+                 At8(rule + 45, Peek8(kColours + 0x48)), At8(rule + 46, Peek8(kColours + 0x88))});
+            add({At32(kWork + 0xB060 + 4, static_cast<u32>(-256 * 256)), At32(kWork + 0xB060 + 8, 59 << 8),
+                 At32(kWork + 0xB060 + 20, 0x1800), At32(kWork + 0xB060 + 36, 0xFF00)});
+        }
+        watch.ExpectChanges(want);
+        EXPECT_EQ(Peek32(kWork + 0xB154), 0x100u);
+        EXPECT_EQ(Peek32(kWork + 0xB020), 16u);
+    }
+}
+
 TEST_F(TextCardTest, MotionStepLeavesOnlyWithZeroFade) {
     Call(CardStart_routine, {});
     const u32 m = kWork + 0xB090, e = Entry(1);
