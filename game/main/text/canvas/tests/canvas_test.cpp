@@ -301,7 +301,17 @@ TEST_F(CanvasRoutinesTest, DrawIdCentresTheTextOfTheId) {
     Plant32(0x020258B4, 0x02124000);
     Put16(0x02122000 + 4, 0); // the scratch ring at its first buffer
     Stub(TextLoadById_routine, [](u32* r) { WriteGuestString(r[0], "AB"); });
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(TextCanvasDrawId_routine, {16, 99}).r0, 1u);
+    // The text goes to the ring's first buffer and the ring steps on; off the canvas's
+    // tiles and cells (the picture checks those) nothing else changes.
+    ExpectCallsTo(TextLoadById_routine, {{0x02124000, 99}});
+    std::vector<ChangedBytes> changes = {{0x02124000, {'A', 'B', 0}}, At16(0x02122000 + 4, 1)};
+    for (const ChangedBytes& c : watch.Changes())
+        if ((c.address >= kBitmap && c.address < kBitmap + (kTiles + 768) * 32) ||
+            (c.address >= kCells && c.address < kCells + kMapBytes))
+            changes.push_back(c);
+    watch.ExpectChanges(changes);
     Screen want = Blank();
     Put(want, *Glyph('A'), 117, 16);
     Put(want, *Glyph('B'), 129, 16);
