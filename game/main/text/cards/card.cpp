@@ -373,27 +373,30 @@ FEN_FUNC(CardEnd) {
 
 FEN_FUNC(CardSceneWorkStart) { TEXT2_CARD_START(kSceneWorkSizePool, kSceneWorkStatePool); }
 
-// Sets up an image object and its motion record for a sliding card.
-#define TEXT2_SLIDING_IMAGE(nth, e, motion, imageOffset, paletteRow, x, y, param) \
-    if ((e) != 0) {                                                               \
-        FEN_CYCLES(16);                                                           \
-        fen::St8(r, (e) + kEntKind, kKindImage);                                  \
-        r[0] = (e);                                                               \
-        r[1] = (imageOffset);                                                     \
-        r[2] = (paletteRow);                                                      \
-        r[3] = 2;                                                                 \
-        FEN_CALL_NTH(CardObjSetImage, nth);                                       \
-        fen::St16(r, (e) + kEntX, (x));                                           \
-        fen::St16(r, (e) + kEntY, (y));                                           \
-        fen::St8(r, (e) + kEntLayer, kLayerMoving);                               \
-        fen::St16(r, (e) + kEntRefX, kScreenWidth / 2);                           \
-        fen::St16(r, (e) + kEntRefY, 0);                                          \
-        fen::St16(r, (e) + kEntFlags, kEntFlagsValue);                            \
-    }                                                                             \
-    fen::St32(r, r[4] + (motion) + kMotionX, fen::Lsl((x), 8));                   \
-    fen::St32(r, r[4] + (motion) + kMotionY, fen::Lsl((y), 8));                   \
-    fen::St32(r, r[4] + (motion) + kMotionParam, (param));                        \
-    fen::St32(r, r[4] + (motion) + kMotionYCopy, fen::Lsl((y), 8));               \
+// Sets up an image object and its motion record for a sliding card; the
+// sliding card's number line keeps the reference point its entry had.
+#define TEXT2_SLIDING_IMAGE(nth, e, motion, imageOffset, paletteRow, x, y, param, setsRef) \
+    if ((e) != 0) {                                                                        \
+        FEN_CYCLES(16);                                                                    \
+        fen::St8(r, (e) + kEntKind, kKindImage);                                           \
+        r[0] = (e);                                                                        \
+        r[1] = (imageOffset);                                                              \
+        r[2] = (paletteRow);                                                               \
+        r[3] = 2;                                                                          \
+        FEN_CALL_NTH(CardObjSetImage, nth);                                                \
+        fen::St16(r, (e) + kEntX, (x));                                                    \
+        fen::St16(r, (e) + kEntY, (y));                                                    \
+        fen::St8(r, (e) + kEntLayer, kLayerMoving);                                        \
+        if (setsRef) {                                                                     \
+            fen::St16(r, (e) + kEntRefX, kScreenWidth / 2);                                \
+            fen::St16(r, (e) + kEntRefY, 0);                                               \
+        }                                                                                  \
+        fen::St16(r, (e) + kEntFlags, kEntFlagsValue);                                     \
+    }                                                                                      \
+    fen::St32(r, r[4] + (motion) + kMotionX, fen::Lsl((x), 8));                            \
+    fen::St32(r, r[4] + (motion) + kMotionY, fen::Lsl((y), 8));                            \
+    fen::St32(r, r[4] + (motion) + kMotionParam, (param));                                 \
+    fen::St32(r, r[4] + (motion) + kMotionYCopy, fen::Lsl((y), 8));                        \
     fen::St32(r, r[4] + (motion) + kMotionOpacity, kOpaque)
 
 // Renders the texts of a sliding card and takes its three pool entries
@@ -438,9 +441,9 @@ FEN_FUNC(CardSceneWorkStart) { TEXT2_CARD_START(kSceneWorkSizePool, kSceneWorkSt
 FEN_FUNC(CardShowAnimated) {
     constexpr u32 kBuffer = 0, kFrame = 256;
     TEXT2_SLIDING_PREPARE();
-    TEXT2_SLIDING_IMAGE(1, r[7], kMotionNumber, 0, 0, static_cast<u32>(-128), kNumberTop, 0x6000);
+    TEXT2_SLIDING_IMAGE(1, r[7], kMotionNumber, 0, 0, static_cast<u32>(-128), kNumberTop, 0x6000, true);
     TEXT2_SLIDING_IMAGE(2, r[8], kMotionString, kNumberImageBytes, 0, kScreenWidth / 2 + kScreenWidth, kStringTop,
-                        0xA000);
+                        0xA000, true);
     if (r[9] != 0) {
         FEN_CYCLES(12);
         fen::St8(r, r[9] + kEntKind, kKindRect);
@@ -696,9 +699,9 @@ FEN_FUNC(CardSceneStart) {
 FEN_FUNC(CardShowSliding) {
     constexpr u32 kBuffer = 0, kFrame = 256;
     TEXT2_SLIDING_PREPARE();
-    TEXT2_SLIDING_IMAGE(1, r[7], kMotionNumber, 0, 1, static_cast<u32>(-256), kNumberTop, 0x2000);
+    TEXT2_SLIDING_IMAGE(1, r[7], kMotionNumber, 0, 1, static_cast<u32>(-256), kNumberTop, 0x2000, false);
     TEXT2_SLIDING_IMAGE(2, r[8], kMotionString, kNumberImageBytes, 0, kScreenWidth / 2 + kScreenWidth, kStringTop,
-                        0x8000);
+                        0x8000, true);
     FEN_CYCLES(4);
     fen::St32(r, r[4] + kWorkFade, kFadeOne);
     fen::St32(r, r[4] + kWorkStep, 16);

@@ -262,9 +262,21 @@ TEST_F(CharEntryTest, HitTestMapsPointsToKeysAndPositions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.x) + "," + std::to_string(c.y));
         Open(c.mode, c.text);
+        Put8(Work() + 29, 0x5A);
+        ClearCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(DlgA488HitTest_routine, {c.x, c.y}), c.result);
+        // A text position is recorded and highlighted (the re-measure finds the same
+        // offsets); a key or nothing changes nothing.
         if (static_cast<s32>(c.result) >= 100) {
-            EXPECT_EQ(Peek8(Work() + 29), c.result - 100);
+            watch.ExpectChanges({fentest::At8(Work() + 29, c.result - 100)});
+            const auto highlight = Calls(FadeBoxAdd_routine);
+            ASSERT_EQ(highlight.size(), 1u);
+            EXPECT_EQ((std::vector<u32>{highlight[0].r3, highlight[0].stack[0], highlight[0].stack[1]}),
+                      (std::vector<u32>{11, Peek32(0x02039084), 64})); // height, record, duration
+        } else {
+            watch.ExpectUnchanged();
+            EXPECT_EQ(Count(FadeBoxAdd_routine), 0u);
         }
     }
     // The cooldown refuses every key.

@@ -3,6 +3,7 @@
 // the description's waits and the menu rebuilt on the same row, the end) and
 // the row texts.
 #include <array>
+#include <cstring>
 #include <set>
 
 #include "game/main/dialogs/tests/dialog_fixture.h"
@@ -90,10 +91,12 @@ TEST_F(CodesTest, OpeningAndTheEnd) {
     // A cancelled menu: state 8, then 1 once, then nothing.
     in.menuOpen = 0, in.item = 0xFFFFFFFF;
     EXPECT_EQ((std::vector<u32>{Step(), Step(), Step()}), (std::vector<u32>{0, 1, 0}));
+    ClearCalls();
+    fentest::MemoryWatch close = WatchMemory();
     Call(DlgD840Close_routine, {});
-    EXPECT_EQ(Calls(MenuCClose_routine).at(0).r0, kMenuId);
+    close.ExpectChanges({fentest::At32(kBlock + 4, 0)}); // only the object word
+    ExpectCallsTo(MenuCClose_routine, {{kMenuId}});
     EXPECT_EQ(Freed(), std::vector<u32>{w});
-    EXPECT_EQ(W(), 0u);
 }
 
 TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
@@ -244,11 +247,16 @@ TEST_F(CodesTest, RowTexts) {
     };
     const Case cases[] = {{0, 1, "*N9981"}, {0, 0, "-N9981"}, {1, 0, "-N9962"}, {2, 0, "-N10014"}, {3, 0, "+N9966"}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
         in.query3 = c.query3;
+        Fill(kOut, 32, 0xEE);
+        Plant32(w + 36, 0x5A5A5A5A);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(DlgD840RowText_routine, {kOut, c.row}), kOut);
-        EXPECT_EQ(String(kOut), c.text) << c.row;
+        // The text with its terminator, and the row's code as the first reference of the block.
+        std::vector<u8> text(c.text, c.text + std::strlen(c.text) + 1);
+        watch.ExpectChanges({{kOut, text}, fentest::At32(w + 36, Peek8(w + 100 + c.row))});
         EXPECT_EQ(code, Peek8(w + 100 + c.row));
-        EXPECT_EQ(Peek32(w + 36), Peek8(w + 100 + c.row));
     }
     bits.insert(57);
     Run(DlgD840RowText_routine, {kOut, 2});

@@ -8,7 +8,19 @@ namespace {
 
 using namespace idlisttest;
 
-class IdListArrangeTest : public IdListTest {};
+using fentest::At16;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
+
+class IdListArrangeTest : public IdListTest {
+protected:
+    // The id list as the watch sees it: u16 ids from work +18.
+    static ChangedBytes IdsAt(u32 w, const std::vector<u32>& ids) {
+        ChangedBytes out{w + kIds, {}};
+        for (u32 id : ids) out.bytes.insert(out.bytes.end(), {static_cast<u8>(id), static_cast<u8>(id >> 8)});
+        return out;
+    }
+};
 
 TEST_F(IdListArrangeTest, RecordAllowedFollowsTheFilterFlags) {
     // Record 3: in team lists 0 and 2, in an active slot. Record 4: in no list.
@@ -46,7 +58,9 @@ TEST_F(IdListArrangeTest, RecordAllowedFollowsTheFilterFlags) {
     for (const Case& c : cases) {
         Fill(w + 8, 9, 0);
         for (u32 flag : c.flags) Put8(w + flag, 1);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(IdListRecordAllowed_routine, {c.record}), c.allowed) << "record " << c.record;
+        watch.ExpectUnchanged();
     }
     // With F13, F8 and F15, membership means all three lists.
     teams[1] = {3};
@@ -94,7 +108,9 @@ TEST_F(IdListArrangeTest, ModeEmptyAsksWhetherAnyRecordQualifies) {
         u32 k = 0;
         for (u32 s : c.slots) slotIds[k++] = static_cast<s32>(s);
         Write();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(IdListModeEmpty_routine, {c.mode}), c.empty) << "mode " << c.mode;
+        watch.ExpectUnchanged();
     }
     // Modes 7 and 8: a team member never qualifies; team list 2 counts only in the save mode.
     usable = {5};
@@ -110,9 +126,9 @@ TEST_F(IdListArrangeTest, ModeEmptyAsksWhetherAnyRecordQualifies) {
     EXPECT_EQ(Run(IdListModeForFlag_routine, {0}), 8u);
     EXPECT_EQ(Run(IdListModeForFlag_routine, {0xFFFFFFFF}), 7u);
     Put16(kOwner, 4), Put16(kOwner + 2, 9);
+    MemoryWatch reset = WatchMemory();
     Call(HalfPairReset_routine, {});
-    EXPECT_EQ(PeekS16(kOwner), -1);
-    EXPECT_EQ(Peek16(kOwner + 2), 0u);
+    reset.ExpectChanges({At16(kOwner, 0xFFFF), At16(kOwner + 2, 0)});
 }
 
 TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
@@ -123,9 +139,10 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
     const u32 w = WorkWith({0, 1, 2, 3, 4, 5, 6, 7});
     Order(3, 0);
     Put8(kValueCell, 'X');
+    MemoryWatch watch = WatchMemory();
     Call(IdListArrange_routine, {});
-    EXPECT_EQ(Ids(w, 8), (std::vector<u32>{3, 7, 2, 0, 4, 5, 6, 1}));
-    EXPECT_EQ(Peek16(w + kShown), 2u);
+    // Only the ids and the shown count.
+    watch.ExpectChanges({IdsAt(w, {3, 7, 2, 0, 4, 5, 6, 1}), At16(w + kShown, 2)});
     EXPECT_EQ(Count(WinKindHSetB_routine), 0u) << "no side window";
 
     // No match: everything shown, order as it was.
@@ -219,14 +236,19 @@ TEST_F(IdListArrangeTest, EverySortIsStable) {
 
 TEST_F(IdListArrangeTest, MoveToFrontAndInsertAt) {
     const u32 w = WorkWith({4, 5, 6, 7, 8}, 4);
+    MemoryWatch none = WatchMemory();
     EXPECT_EQ(static_cast<s32>(Run(IdListMoveToFront_routine, {0xFFFF})), -1);
     EXPECT_EQ(static_cast<s32>(Run(IdListMoveToFront_routine, {8})), -1) << "not shown";
+    none.ExpectUnchanged();
+    MemoryWatch front = WatchMemory();
     EXPECT_EQ(Run(IdListMoveToFront_routine, {6}), 2u);
-    EXPECT_EQ(Ids(w, 5), (std::vector<u32>{6, 4, 5, 7, 8}));
+    front.ExpectChanges({IdsAt(w, {6, 4, 5, 7, 8})});
+    MemoryWatch insert = WatchMemory();
     Call(IdListInsertAt_routine, {9, 1, 3});
-    EXPECT_EQ(Ids(w, 5), (std::vector<u32>{6, 9, 4, 5, 8}));
-    Call(IdListInsertAt_routine, {3, 4, 4});
-    EXPECT_EQ(Ids(w, 5), (std::vector<u32>{6, 9, 4, 5, 3}));
+    insert.ExpectChanges({IdsAt(w, {6, 9, 4, 5, 8})});
+    MemoryWatch store = WatchMemory();
+    Call(IdListInsertAt_routine, {3, 4, 4}); // p = q: only the store
+    store.ExpectChanges({IdsAt(w, {6, 9, 4, 5, 3})});
 }
 
 } // namespace

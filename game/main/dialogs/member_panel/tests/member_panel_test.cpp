@@ -135,30 +135,33 @@ TEST_F(MemberPanelTest, StopBeforeTheWindowsAndTheOtherEnds) {
     EXPECT_EQ(Calls(TaskObjStartByKind_routine).at(0).r0, 0u);
     // Clearing the index: both -1.
     Put16(Rec() + 4, 3), Put16(Rec() + 6, 4);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(MemberPanelClearIndex_routine, {});
-    EXPECT_EQ(PeekS16(Rec() + 4), -1);
-    EXPECT_EQ(PeekS16(Rec() + 6), -1);
+    watch.ExpectStores({{Rec() + 6, 2, 0xFFFF}, {Rec() + 4, 2, 0xFFFF}});
 }
 
 TEST_F(MemberPanelTest, RefreshCreatesOnlyMissingWindows) {
     Run(CursorIdRecOpen_routine, {1});
     Put8(Rec() + 1, 33);
-    Call(MemberPanelRefresh_routine, {0xFFFF0003});
-    EXPECT_EQ(PeekS16(Rec() + 6), 3);
-    EXPECT_EQ(Calls(WinKindGCreate_routine).at(0).r0, 1u);
-    EXPECT_EQ(Calls(WinKindGCreate_routine).at(0).r1, 3u);
-    EXPECT_EQ(Calls(WinKindGCreate_routine).at(0).r2, 0u);
-    ASSERT_EQ(Calls(WinKindHOpen_routine).size(), 1u);
-    EXPECT_EQ(Calls(WinKindHOpen_routine).at(0).r1, MemberPanelDrawSummary_routine.address);
-    EXPECT_EQ(Calls(Rec16InitId_routine).at(0).r1, 303u);
-    EXPECT_EQ(Calls(Rec16SetEntry_routine).at(0).r1, 2u);
-    EXPECT_EQ(Calls(Rec16SetFromTable_routine).at(0).r1, kPictures);
-    EXPECT_EQ(Calls(Rec16SetByte2_routine).at(0).r1, 0u);
-    const u32 descriptor = Calls(Rec16Init_routine).at(0).r0;
-    EXPECT_EQ(Calls(WinKindGUpdate_routine).at(0).r0, kPictureId);
-    EXPECT_EQ(Calls(WinKindGUpdate_routine).at(0).r1, descriptor);
-    EXPECT_EQ(Calls(WinKindHSetB_routine).at(0).r0, 33u);
-    EXPECT_EQ(Calls(WinKindHSetB_routine).at(1).r0, kSummaryId);
+    ClearCalls();
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(MemberPanelRefresh_routine, {0xFFFF0003}); // the index is a halfword
+    // The shown index and the two new windows' ids; the descriptor is on the stack.
+    watch.ExpectChanges(
+        {fentest::At16(Rec() + 6, 3), fentest::At8(Rec(), kPictureId), fentest::At8(Rec() + 2, kSummaryId)});
+    const auto init = Calls(Rec16Init_routine);
+    ASSERT_EQ(init.size(), 1u);
+    const u32 descriptor = init[0].r0;
+    ExpectCallList({{WinKindGCreate_routine.address, {1, 3, 0}},
+                    {WinKindHOpen_routine.address, {0x02240010, MemberPanelDrawSummary_routine.address}},
+                    {Rec16Init_routine.address, {descriptor}},
+                    {Rec16InitId_routine.address, {descriptor, 303}}, // the kind id of record 3
+                    {Rec16SetEntry_routine.address, {descriptor, 2}},
+                    {Rec16SetFromTable_routine.address, {descriptor, kPictures}},
+                    {Rec16SetByte2_routine.address, {descriptor, 0}},
+                    {WinKindGUpdate_routine.address, {kPictureId, descriptor}},
+                    {WinKindHSetB_routine.address, {33}},
+                    {WinKindHSetB_routine.address, {kSummaryId}}});
     ClearCalls();
     Call(MemberPanelRefresh_routine, {4});
     EXPECT_EQ(Count(WinKindGCreate_routine) + Count(WinKindHOpen_routine), 0u);

@@ -10,6 +10,7 @@ namespace {
 
 using namespace dialogtest;
 using namespace dialogs;
+using fentest::MemoryWatch;
 
 constexpr u32 kCell = 0x02100000, kLayouts = 0x02100100, kTitles = 0x02100200, kBlock = 0x02100300,
               kDetailA = 0x02100400, kDetailB = 0x02100500;
@@ -80,15 +81,23 @@ protected:
 
 TEST_F(MemberSummaryTest, OpeningByLayout) {
     EXPECT_EQ(Run(DlgB252Update_routine), 1u) << "no dialog";
-    Put8(kBlock + 5, 0x5E);
+    PlantDistinct(kBlock, 120, 30);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(DlgB252Open_routine, {kBlock, 0}), kWindowId);
     const u32 w = W();
-    EXPECT_EQ((std::vector<u32>{Peek32(w + 20), Peek32(w + 24), Peek32(w + 28), Peek32(w + 32), Peek16(w + 14)}),
-              (std::vector<u32>{3, 1, 5, 0, 3}));
-    EXPECT_EQ((std::vector<s32>{PeekS16(w + 12), PeekS16(w + 16), PeekS16(w + 18), static_cast<s32>(Peek8(w + 44)),
-                                static_cast<s32>(Peek32(w + 8))}),
-              (std::vector<s32>{0, -1, 0, 1, 1}));
-    EXPECT_EQ(Bytes(w + 100, 120), Bytes(kBlock, 120));
+    EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{252, 8}}));
+    // The allocator's fill, then: the window id, kind and state, the index pair and line,
+    // the three pages of the row (the other three cleared), the redraw byte, the block copy.
+    std::vector<u8> object(252, 0xA5);
+    const auto put = [&object](u32 at, u32 v, u32 width) {
+        for (u32 i = 0; i < width; i++) object[at + i] = static_cast<u8>(v >> (8 * i));
+    };
+    put(0, kWindowId, 1), put(4, 0, 4), put(8, 1, 4), put(12, 0, 2), put(14, 3, 2), put(16, 0xFFFF, 2), put(18, 0, 2);
+    for (u32 i = 0; i < 6; i++) put(20 + 4 * i, i < 3 ? std::vector<u32>{3, 1, 5}[i] : 0, 4);
+    put(44, 1, 1);
+    const std::vector<u8> block = Bytes(kBlock, 120);
+    std::copy(block.begin(), block.end(), object.begin() + 100);
+    watch.ExpectChanges({fentest::At32(kCell, w), {w, object}});
     const fentest::Call create = Calls(WinKindIFn305b4_routine).at(0);
     EXPECT_EQ((std::vector<u32>{create.r0, create.r1, create.r3, create.stack[0], create.stack[1]}),
               (std::vector<u32>{0x01000000 | 0x0203F354, 0x01000000 | 0x0203F358, 0x01000000 | 0x0203F35C, 3, 1}));
@@ -163,10 +172,16 @@ TEST_F(MemberSummaryTest, ListPageScrolling) {
     for (const Case& c : cases) {
         win.pressed = c.pressed, win.keyWord = c.keyWord, win.cursor = c.cursor;
         Put16(w + 18, static_cast<u32>(c.line)), Put16(w + 186, static_cast<u32>(c.first));
+        Put8(w + 44, 0);
         ClearCalls();
-        EXPECT_EQ(Step(), 0u) << c.what;
-        EXPECT_EQ(PeekS16(w + 18), c.lineAfter) << c.what;
-        EXPECT_EQ(PeekS16(w + 186), c.firstAfter) << c.what;
+        SCOPED_TRACE(c.what);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 0u);
+        // The line and the first entry; a scroll asks for a redraw (+44).
+        std::vector<fentest::ChangedBytes> changes = {fentest::At16(w + 18, static_cast<u32>(c.lineAfter)),
+                                                      fentest::At16(w + 186, static_cast<u32>(c.firstAfter))};
+        if (c.firstAfter != c.first) changes.push_back(fentest::At8(w + 44, 1));
+        watch.ExpectChanges(changes);
         EXPECT_EQ(Sounds(), c.sounds) << c.what;
         const fentest::Call cursor = Calls(WinKindISetMark_routine).at(0);
         EXPECT_EQ((std::vector<u32>{cursor.r1, cursor.r2, cursor.r3}),
@@ -230,9 +245,10 @@ TEST_F(MemberSummaryTest, Callbacks) {
     const u32 w = OnListPage(5);
     // The list size: the visible count and the line height.
     Answer(SummaryListCountVisible_routine, 5);
+    MemoryWatch size = WatchMemory();
     EXPECT_EQ(Run(DlgB252ListSize_routine, {0x02100600, 0x02100604}), 12u);
-    EXPECT_EQ(Calls(SummaryListCountVisible_routine).at(0).r0, w + 100);
-    EXPECT_EQ((std::vector<u32>{Peek32(0x02100600), Peek32(0x02100604)}), (std::vector<u32>{5, 12}));
+    size.ExpectChanges({fentest::At32(0x02100600, 5), fentest::At32(0x02100604, 12)});
+    ExpectCallsTo(SummaryListCountVisible_routine, {{w + 100}});
     // The page content: title of the selected page, then the page drawn.
     Answer(MemberInfoPageDraw_routine, 77);
     Put16(w + 12, 2);
@@ -243,11 +259,14 @@ TEST_F(MemberSummaryTest, Callbacks) {
     EXPECT_EQ((std::vector<u32>{draw.r0, draw.r1, draw.r2}), (std::vector<u32>{5, w + 100, w + 48}));
     // The cursor follows the window's chosen line only when asked.
     win.choice = 4;
+    MemoryWatch unasked = WatchMemory();
     Call(DlgB252CursorPlace_routine, {kWindowId, 0});
+    unasked.ExpectUnchanged();
     EXPECT_EQ(Count(WinKindISetMark_routine), 0u);
+    MemoryWatch placed = WatchMemory();
     Call(DlgB252CursorPlace_routine, {kWindowId, 1});
-    EXPECT_EQ(PeekS16(w + 18), 4);
-    EXPECT_EQ(Calls(WinKindISetMark_routine).at(0).r3, 12u * 4 + 17);
+    placed.ExpectChanges({fentest::At16(w + 18, 4)});
+    ExpectCallsTo(WinKindISetMark_routine, {{kWindowId, 1, 3, 12 * 4 + 17}});
     // The forwarder hands the window id on.
     Plant32(0x0203F98C, 0x02300000);
     Fake(0x02300000, [](u32* r) { return r[0] + 1000; });

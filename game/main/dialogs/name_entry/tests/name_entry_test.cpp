@@ -8,6 +8,11 @@ namespace name_entry_test {
 namespace {
 
 using namespace dialogtest;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kGlobals = 0x02100000, kText = 0x02100100, kRec68 = 0x02100200, kRec104 = 0x02100300;
 constexpr u32 kMember = 7, kSlot = 2;
@@ -54,33 +59,40 @@ protected:
 TEST_F(NameEntryTest, OpenAndClose) {
     PlantBytes(kText, std::vector<u8>(60, 'x'));
     PlantBytes(kText, {'A', 'B', 0, 'C'});
-    for (u32 variant : {0u, 1u}) {
+    // Variants 0 and 1 set mode, length and title; another leaves them 0 and copies nothing.
+    struct Variant {
+        u32 variant, mode, length;
+    } variants[] = {{0, 5, 54}, {1, 6, 34}, {2, 0, 0}};
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.variant);
         Plant32(kGlobals, 0);
-        EXPECT_EQ(Run(NameEntryOpen_routine, {variant, 0x55, 0x66, kText}, {0x12345}), 1u);
+        ClearCalls();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(NameEntryOpen_routine, {v.variant, 0x55, 0x66, kText}, {0x12345}), 1u);
         const u32 w = Peek32(kGlobals);
-        EXPECT_EQ(Peek32(w + 12), variant ? 6u : 5u);
-        EXPECT_EQ(Peek8(w + 27), variant ? 34u : 54u);
-        EXPECT_EQ(Peek16(w + 422), 0x2345u);
-        EXPECT_EQ(Peek8(w + 420), 1u);
-        EXPECT_EQ(Peek32(w + 308), 0u);
-        EXPECT_EQ(Peek32(w + 248), w + 252);
-        EXPECT_EQ(Bytes(w + 252, 5), (std::vector<u8>{'A', 'B', 0, 0, 0})) << "cleared behind the terminator";
-        EXPECT_EQ(Peek8(w), 0u) << "the window from the first template";
-        EXPECT_EQ(Peek32(w + 4), 0u);
+        EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{488, 8}}));
+        // All 488 bytes zeroed, then the fields; the text cleared behind its terminator.
+        std::vector<ChangedBytes> changes = {At32(kGlobals, w), fentest::ZerosAt(w, 488), At8(w + 420, 1),
+                                             At32(w + 248, w + 252)};
+        if (v.mode) {
+            changes.push_back(At32(w + 12, v.mode));
+            changes.push_back(At8(w + 27, v.length));
+            changes.push_back(At16(w + 422, 0x2345));
+            changes.push_back(At8(w + 252, 'A'));
+            changes.push_back(At8(w + 253, 'B'));
+        }
+        watch.ExpectChanges(changes); // the window from the first template (id 0), state 0
+        ExpectCallsTo(WinKindHOpen_routine, {{0x02107000, 0x02107010}});
     }
-    // Another variant leaves mode, length and title at 0: nothing is copied.
-    Plant32(kGlobals, 0);
-    Run(NameEntryOpen_routine, {2, 0, 0, kText}, {9});
-    EXPECT_EQ(Peek32(Peek32(kGlobals) + 12), 0u);
-    EXPECT_EQ(Peek8(Peek32(kGlobals) + 252), 0u);
+    ClearCalls();
     const u32 w = Peek32(kGlobals);
     ClearCalls();
     std::vector<u32> results;
     for (int i = 0; i < 14; i++) results.push_back(Run(NameEntryClose_routine));
     EXPECT_EQ(results, (std::vector<u32>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}));
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{WinKindHSetA_routine.address, WinKindHClose_routine.address,
-                                             MemFree_routine.address}));
-    EXPECT_EQ(Freed(), std::vector<u32>{w});
+    ExpectCallList(
+        {{WinKindHSetA_routine.address, {0}}, {WinKindHClose_routine.address, {0}}, {MemFree_routine.address, {w}}});
+    EXPECT_EQ(Peek32(kGlobals), 0u);
     // NameEntryFree with and without an object.
     Run(NameEntryOpen_routine, {0, 0, 0, kText}, {9});
     const u32 w2 = Peek32(kGlobals);
@@ -134,9 +146,13 @@ TEST_F(NameEntryTest, EditConfirmEditAgainAndStoreInMode0) {
     EXPECT_EQ(Bytes(kRec68 + 58, 10), name);
     EXPECT_EQ(Bytes(kRec104 + 94, 10), name);
     EXPECT_EQ(Peek8(kRec68 + 57), 0x77u);
-    const auto var = Calls(GameVarWriteBytes_routine);
-    ASSERT_EQ(var.size(), 2u);
-    EXPECT_EQ((std::vector<u32>{var[0].r0, var[0].r1, var[0].r2}), (std::vector<u32>{63, kRec68 + 58, 10}));
+    ExpectCallsTo(GameVarWriteBytes_routine, {{63, kRec68 + 58, 10}, {63, kRec68 + 58, 10}});
+    // A stored frame writes only the two names.
+    Fill(kRec68, 68, 0x77);
+    Fill(kRec104, 104, 0x77);
+    MemoryWatch stored = WatchMemory();
+    EXPECT_EQ(Run(NameEntryUpdate_routine), 4u);
+    stored.ExpectChanges({{kRec68 + 58, name}, {kRec104 + 94, name}});
 }
 
 TEST_F(NameEntryTest, OtherModes) {

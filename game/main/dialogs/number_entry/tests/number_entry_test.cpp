@@ -7,6 +7,10 @@ namespace number_entry_test {
 namespace {
 
 using namespace dialogtest;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kRec = 0x02100000, kCell = 0x02100100, kDigits = 0x02100200, kSteps = 0x02100300,
               kTemplates = 0x02100400;
@@ -78,10 +82,13 @@ TEST_F(NumberEntryTest, DigitsOfTheAbsoluteValue) {
         {-35, 3, {5, 3, 0}, kNone}, {1234, 2, {4, 3}, 1},         {7, 0, {}, 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
         Fill(kDigits, 40, 0xEE);
-        EXPECT_EQ(Run(DigitsSplit_routine, {kDigits, static_cast<u32>(c.value), c.n}), c.sign) << c.value;
-        for (u32 i = 0; i < c.n; i++) EXPECT_EQ(Peek32(kDigits + 4 * i), c.digits[i]) << c.value << " digit " << i;
-        EXPECT_EQ(Peek32(kDigits + 4 * c.n), 0xEEEEEEEEu) << "no more than n digits";
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(DigitsSplit_routine, {kDigits, static_cast<u32>(c.value), c.n}), c.sign);
+        std::vector<ChangedBytes> digits; // no more than n of them
+        for (u32 i = 0; i < c.n; i++) digits.push_back(At32(kDigits + 4 * i, c.digits[i]));
+        watch.ExpectChanges(digits);
     }
 }
 
@@ -93,11 +100,22 @@ TEST_F(NumberEntryTest, LayoutSetsTheRangeAndTheCursor) {
         {1, 492, 3, 3, 0}, {120, 492, 3, 3, 2}, {0, 0, 3, 1, 0}, {35, 99, 4, 2, 1}, {0, 9999, 4, 4, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.initial << " of " << c.max);
+        Plant32(kCell, 0x5A5A5A5A);
+        MemoryWatch watch = WatchMemory();
         Record(c.initial, 0, c.max, c.digits);
-        EXPECT_EQ(Peek8(kRec + 41), c.range) << c.max;
-        EXPECT_EQ(Cursor(), c.cursor) << c.initial;
-        EXPECT_EQ(PeekS32(kRec), c.initial);
-        EXPECT_EQ(Peek32(kCell), kRec);
+        const std::vector<ChangedBytes> planted = {At32(kRec + 4, static_cast<u32>(c.initial)),
+                                                   At32(kRec + 8, 0),
+                                                   At32(kRec + 12, static_cast<u32>(c.max)),
+                                                   At32(kRec + 16, c.digits),
+                                                   At8(kRec + 20, kWindow),
+                                                   At32(kRec + 32, 96),
+                                                   At32(kRec + 36, 8)};
+        std::vector<ChangedBytes> changes = planted;
+        for (const ChangedBytes& b : {At32(kCell, kRec), At32(kRec, static_cast<u32>(c.initial)),
+                                      At8(kRec + 40, c.cursor), At8(kRec + 41, c.range)})
+            changes.push_back(b);
+        watch.ExpectChanges(changes);
     }
 }
 
@@ -126,15 +144,15 @@ TEST_F(NumberEntryTest, ButtonsStepTheValueWithinItsBounds) {
     for (const Frame& fr : frames) {
         SCOPED_TRACE(++n);
         ClearCalls();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(fr.in), fr.result);
-        EXPECT_EQ(PeekS32(kRec), fr.value);
-        EXPECT_EQ(Cursor(), fr.cursor);
+        // Only the value and the cursor byte; the samples live on the stack.
+        watch.ExpectChanges({At32(kRec, static_cast<u32>(fr.value)), At8(kRec + 40, fr.cursor)});
         EXPECT_EQ(Sounds(), fr.sounds);
+        // The cursor mark: x = right edge - 12 (cursor + 1) + 3, from y - 1 to y + 15.
+        const u32 x = 96 - 12 * (fr.cursor + 1) + 3;
+        if (fr.in.pressed == 0) ExpectCallsTo(WinKindISetMark2_routine, {{kWindow, 7, x, 7, x, 23}});
     }
-    // The cursor mark: x = right edge - 12 (cursor + 1) + 3, from y - 1 to y + 15.
-    const auto mark = Calls(WinKindISetMark2_routine).at(0);
-    EXPECT_EQ((std::vector<u32>{mark.r0, mark.r1, mark.r2, mark.r3, mark.stack[0], mark.stack[1]}),
-              (std::vector<u32>{kWindow, 7, 96 - 24 + 3, 7, 96 - 24 + 3, 23}));
     // The window no longer open: the kind-I result decides.
     Answer(WinKindIIsOpen_routine, 0);
     Answer(WinKindIIndexResult_routine, 1);
@@ -161,8 +179,10 @@ TEST_F(NumberEntryTest, TouchSelectsAndCountsDigits) {
         {165, 50, kNoTouch - 0x10000},
         {164, 37, kNoTouch - 0x10000},
     };
+    MemoryWatch hits = WatchMemory();
     for (const Case& c : cases)
         EXPECT_EQ(Run(NumEntryHitDigit_routine, {kRec, c.x, c.y}), c.hit) << c.x << "," << c.y;
+    hits.ExpectUnchanged();
     // The digit count is an unsigned byte: 128 digits reach far to the left.
     Put8(kRec + 41, 0x80);
     EXPECT_EQ(Run(NumEntryHitDigit_routine, {kRec, 100, 50}), 5u);
@@ -183,14 +203,15 @@ TEST_F(NumberEntryTest, TouchSelectsAndCountsDigits) {
 
 TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     Record(0, 0, 999, 3);
+    ClearCalls();
+    MemoryWatch draw = WatchMemory();
     Call(NumEntryDraw_routine, {kRec});
-    std::vector<std::vector<u32>> chars;
-    for (const fentest::Call& c : Calls(TextDrawInWindow_routine)) chars.push_back({c.r1, c.r2, c.r3, c.stack[0]});
-    EXPECT_EQ(chars, (std::vector<std::vector<u32>>{{84, 8, '0', 0x44}, {72, 8, '*', 0x44}, {60, 8, '*', 0x44}}));
-    const auto rules = Calls(TextDrawRule_routine);
-    ASSERT_EQ(rules.size(), 3u);
-    EXPECT_EQ((std::vector<u32>{rules[2].r1, rules[2].r2, rules[2].r3, rules[2].stack[0]}),
-              (std::vector<u32>{59, 20, 11, 23}));
+    draw.ExpectUnchanged(); // the digits are split on the stack
+    // A value of 0: one 0 and the other places blank, a mark under each.
+    ExpectCallsTo(TextDrawInWindow_routine,
+                  {{kWindow, 84, 8, '0', 0x44}, {kWindow, 72, 8, '*', 0x44}, {kWindow, 60, 8, '*', 0x44}});
+    ExpectCallsTo(TextDrawRule_routine,
+                  {{kWindow, 83, 20, 11, 23}, {kWindow, 71, 20, 11, 23}, {kWindow, 59, 20, 11, 23}});
     // Opening: the wide template for a digit count of 16 or more.
     Plant32(0x02039518, kTemplates);
     Plant32(0x02039524, kTemplates + 16);
@@ -206,12 +227,16 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
         EXPECT_EQ(RecompRead8(r[0] + 13), 0xCDu);
         return kWindow;
     });
+    Put8(kRec + 20, 0x5A);
+    ClearCalls();
+    MemoryWatch open = WatchMemory();
     Call(NumEntryOpen_routine, {kRec});
-    EXPECT_EQ(Peek32(kRec + 16), 3u);
-    const auto create = Calls(WinKindIFn305b4_routine).at(0);
-    EXPECT_EQ((std::vector<u32>{create.r1, create.r2, create.r3, create.stack[0], create.stack[1]}),
-              (std::vector<u32>{0xF1, 0, 0x02300000, 0, 0}));
-    EXPECT_EQ(Peek8(kRec + 20), kWindow);
+    // The digit count to its low 4 bits, the window's id, and the layout's fields.
+    open.ExpectChanges({At32(kRec + 16, 3), At8(kRec + 20, kWindow), At32(kCell, kRec), At32(kRec, 0),
+                        At8(kRec + 40, 0), At8(kRec + 41, 3)});
+    const auto create = Calls(WinKindIFn305b4_routine);
+    ASSERT_EQ(create.size(), 1u);
+    ExpectCallsTo(WinKindIFn305b4_routine, {{create[0].r0, 0xF1, 0, 0x02300000, 0, 0}}); // its own template copy
     // The frame that ends it: confirm returns the value, cancel -1; the window goes either way.
     Plant32(kRec, 42);
     input = {.pressed = 1};

@@ -93,17 +93,21 @@ protected:
 TEST_F(SequencerTest, CreateLeavesAnIdleSequencerAndThePromptBlocks) {
     EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{220, 1}}));
     EXPECT_EQ(Peek32(kCell), kMgr);
+    // Once more under the watch: the block as the allocator hands it over (0xA5), then
+    // the descriptors and flags; the parameter block and the bytes between stay.
+    Plant32(kCell, 0x5A5A5A5A);
+    ClearCalls();
+    MemoryWatch watch = WatchMemory();
+    Call(ProcMgrCreate_routine, {});
+    const u32 mgr = Peek32(kCell);
+    EXPECT_EQ(Allocations(), (std::vector<std::pair<u32, u32>>{{220, 1}}));
+    std::vector<u8> block(220, 0xA5);
+    const std::vector<u8> idle = Bytes(kIdle, 16);
+    for (u32 at : {0u, 20u, 196u}) std::copy(idle.begin(), idle.end(), block.begin() + at);
+    for (u32 at : {16u, 192u, 216u}) block[at] = 0;
+    for (u32 at : {36u, 212u}) std::fill(block.begin() + at, block.begin() + at + 4, 0);
+    watch.ExpectChanges({fentest::At32(kCell, mgr), {mgr, block}});
     EXPECT_EQ(Count(PromptSystemCreate_routine), 1u);
-    EXPECT_EQ(Current(), kIdle);
-    EXPECT_EQ(State(), 0u);
-    for (u32 i = 0; i < 16; i += 4) {
-        EXPECT_EQ(Peek32(kMgr + i), Peek32(kIdle + i)) << "spare";
-        EXPECT_EQ(Peek32(kMgr + 20 + i), Peek32(kIdle + i)) << "pending";
-    }
-    EXPECT_EQ(Peek8(kMgr + 16), 0u);
-    EXPECT_EQ(Peek32(kMgr + 36), 0u);
-    EXPECT_EQ(Peek8(kMgr + 192), 0u);
-    EXPECT_EQ(Peek8(kMgr + 216), 0u);
     EXPECT_TRUE(trace.empty()) << "nothing to exit at creation";
 }
 
@@ -248,23 +252,45 @@ TEST_F(SequencerTest, QueriesSeePendingStartingRunningAndEndedProcesses) {
 TEST_F(SequencerTest, ParametersStayForTheStartedProcess) {
     for (u32 i = 0; i < 152; i += 4) Plant32(kParams + i, 0x1000 + i);
     Fill(kOut, 152, 0x77);
+    // An accepted request: the pending flag and descriptor, the word, the block when given.
+    auto accepted = [&](u32 desc, u32 word, std::vector<u8> block) {
+        std::vector<fentest::ChangedBytes> out = {fentest::At8(kMgr + 16, 1),
+                                                  fentest::At8(kMgr + 192, 0),
+                                                  {kMgr + 20, Bytes(desc, 16)},
+                                                  fentest::At32(kMgr + 36, word)};
+        if (!block.empty()) out.push_back({kMgr + 40, block});
+        return out;
+    };
     // A plain request carries no parameter: the destination stays untouched.
+    Put8(kMgr + 192, 1); // a stop each accepted request cancels
+    MemoryWatch plain = WatchMemory();
     Run(ProcRequest_routine, {kDescA});
+    plain.ExpectChanges(accepted(kDescA, 0, {}));
+    MemoryWatch none = WatchMemory();
     EXPECT_EQ(Run(ProcParamGet_routine, {kOut}), 0u);
-    EXPECT_EQ(Peek32(kOut), 0x77777777u);
+    none.ExpectUnchanged();
+    Put8(kMgr + 192, 1);
+    MemoryWatch with = WatchMemory();
     EXPECT_EQ(Run(ProcRequestWithParam_routine, {kDescB, 0x105, kParams}), 1u);
+    with.ExpectChanges(accepted(kDescB, 0x105, Bytes(kParams, 152)));
+    MemoryWatch get = WatchMemory();
     EXPECT_EQ(Run(ProcParamGet_routine, {kOut}), 0x105u);
-    EXPECT_EQ(Bytes(kOut, 152), Bytes(kParams, 152));
+    get.ExpectChanges({{kOut, Bytes(kParams, 152)}});
     // A null block with a non-zero word hands on the block left by the earlier request.
     Fill(kOut, 152, 0x77);
     Plant32(kParams, 0xDEAD);
+    Put8(kMgr + 192, 1);
+    MemoryWatch null = WatchMemory();
     EXPECT_EQ(Run(ProcRequestWithParam_routine, {kDescC, 7, 0}), 1u);
+    null.ExpectChanges(accepted(kDescC, 7, {}));
     EXPECT_EQ(Run(ProcParamGet_routine, {kOut}), 7u);
     EXPECT_EQ(Peek32(kOut), 0x1000u);
     // Refused requests change nothing.
+    MemoryWatch refused = WatchMemory();
     EXPECT_EQ(Run(ProcRequestWithParam_routine, {kDescC, 9, kParams}), 0u);
+    EXPECT_EQ(Run(ProcRequest_routine, {kDescC}), 0u);
+    refused.ExpectUnchanged();
     EXPECT_EQ(Run(ProcParamGet_routine, {kOut}), 7u);
-    EXPECT_EQ(Peek32(kOut), 0x1000u);
 }
 
 } // namespace

@@ -76,18 +76,30 @@ TEST_F(TextFileTest, LoadByIdReadsBetweenNeighbouringOffsets) {
     }
     files[kTextFile] = file;
     struct Case {
-        u32 id;
-        std::string expected;
-        u32 length;
-    } cases[] = {{1, "first", 6}, {2, "second!", 8}, {3, "third", 6}, {0x10002, "second!", 8}, {0, "seco", 4}};
+        u32 id, entry, start, end;
+    } cases[] = {{1, 0, 0x40, 0x46},
+                 {2, 4, 0x46, 0x4E},
+                 {3, 8, 0x4E, 0x54},
+                 {0x10002, 4, 0x46, 0x4E},
+                 {0, 0x3FFFC, 0x46, 0x4A}}; // the id is kept to 16 bits less 1
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
         const u32 d = Reserve(32);
         Fill(d, 32, 0xCC);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         CallAt(kLoadById, {d, c.id});
-        EXPECT_EQ(Bytes(d, c.length + 1).back(), 0xCC) << "wrote past the string of id " << c.id;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(Bytes(d, c.length).data()), c.length)
-                      .substr(0, c.expected.size()),
-                  c.expected);
+        // Exactly the bytes between the two offsets, terminator or not.
+        watch.ExpectChanges({{d, std::vector<u8>(file.begin() + c.start, file.begin() + c.end)}});
+        const auto reads = CallsTo(FileReadExact_routine.address);
+        ASSERT_EQ(reads.size(), 2u);
+        const u32 offsets = reads[0].r1; // the routine's own two words
+        ExpectCallList({{FileAccessBegin_routine.address, {}},
+                        {FileSeekChecked_routine.address, {kTextFile, c.entry, 0}},
+                        {FileReadExact_routine.address, {kTextFile, offsets, 8}},
+                        {FileSeekChecked_routine.address, {kTextFile, c.start, 0}},
+                        {FileReadExact_routine.address, {kTextFile, d, c.end - c.start}},
+                        {FileAccessEnd_routine.address, {}}});
         EXPECT_EQ(lockDepth, 0);
     }
 }
@@ -98,13 +110,20 @@ TEST_F(TextFileTest, CopyByIdAndCopyByIdNGoThroughTheHook) {
         return r[0];
     });
     const u32 d = Reserve(32);
-    Call(TextCopyById_routine, {d, 7});
-    EXPECT_EQ(String(d), "abcdef7");
     Fill(d, 32, 0xCC);
-    Call(TextCopyByIdN_routine, {d, 7, 3});
-    EXPECT_EQ(Bytes(d, 4), (std::vector<u8>{'a', 'b', 'c', 0xCC}));
-    Call(TextCopyByIdN_routine, {d, 7, 10});
-    EXPECT_EQ(Bytes(d, 11), (std::vector<u8>{'a', 'b', 'c', 'd', 'e', 'f', '7', 0, 0, 0, 0xCC}));
+    MemoryWatch copy = WatchMemory();
+    Call(TextCopyById_routine, {d, 7});
+    copy.ExpectChanges({{d, {'a', 'b', 'c', 'd', 'e', 'f', '7', 0}}});
+    // At most n bytes, padded with zeros to n.
+    for (auto [n, bytes] : {std::pair<u32, std::vector<u8>>{3, {'a', 'b', 'c'}},
+                            {0, {}},
+                            {10, {'a', 'b', 'c', 'd', 'e', 'f', '7', 0, 0, 0}}}) {
+        SCOPED_TRACE(n);
+        Fill(d, 32, 0xCC);
+        MemoryWatch watch = WatchMemory();
+        Call(TextCopyByIdN_routine, {d, 7, n});
+        watch.ExpectChanges({{d, bytes}});
+    }
 }
 
 TEST_F(TextFileTest, VariantFileOpenReadsTheKeyTablePosition) {
@@ -122,9 +141,17 @@ TEST_F(TextFileTest, VariantFileOpenReadsTheKeyTablePosition) {
         opened.push_back(r[1]);
         return 1u;
     });
+    Put16(kKeyTablePos, 0x5A5A);
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     Call(TextVariantFileOpen_routine, {});
-    EXPECT_EQ(opened, (std::vector<u32>{kVariantFile, kVariantFile, path}));
-    EXPECT_EQ(Peek16(kKeyTablePos), 0x1234u);
+    watch.ExpectChanges({At16(kKeyTablePos, 0x1234)});
+    ExpectCallList({{FileAccessBegin_routine.address, {}},
+                    {FileInitVeneer_routine.address, {kVariantFile}},
+                    {FileOpenRetry_routine.address, {kVariantFile, path}},
+                    {FileSeekChecked_routine.address, {kVariantFile, 828, 0}},
+                    {FileReadExact_routine.address, {kVariantFile, kKeyTablePos, 2}},
+                    {FileAccessEnd_routine.address, {}}});
     EXPECT_EQ(lockDepth, 0);
 }
 
@@ -177,9 +204,11 @@ TEST_F(TextFileTest, PickVariantByMode) {
     for (const Case& c : cases) {
         randLimits.clear();
         randValue = c.rand;
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TextIdPickVariant_routine, {c.key, c.column, c.mode}).r0, c.expected)
             << "key " << c.key << " column " << c.column << " mode " << c.mode;
         EXPECT_EQ(randLimits, c.limits) << "key " << c.key;
+        watch.ExpectUnchanged(); // the list is read into its stack area
         EXPECT_EQ(lockDepth, 0);
     }
     EXPECT_EQ(maxDepth, 1);

@@ -9,6 +9,7 @@ namespace {
 constexpr u32 kMap = 0x02150000, kPaletteObject = 0x02150100, kAltObject = 0x02150200, kNewCanvas = 0x02151000;
 constexpr u32 kPaths = 0x02152000, kKindTable = 0x02153000, kKindWord = 0x02153F00;
 constexpr s32 kRow = 5;
+constexpr u32 kCells = kMap + 0x100, kMapBytes = 0x800;
 
 class CanvasRoutinesTest : public TextCanvasTest {
 protected:
@@ -18,16 +19,26 @@ protected:
         Plant32(kCanvas + cv::kAltPalette, kAltObject);
         nds->ARM9Write16(kCanvas + cv::kPaletteRow, kRow);
         for (const fen::Routine* rt :
-             {&BgMapFill_routine, &BgMapSetScroll_routine, &PaletteBufWrite_routine, &PaletteWorkSetColour_routine,
-              &PaletteBufRead_routine, &PaletteWorkGet_routine, &PaletteStageSetColour_routine,
-              &PaletteWorkSetDarken_routine, &FileBufferFree_routine, &MemFree_routine})
+             {&PaletteBufWrite_routine, &PaletteWorkSetColour_routine, &PaletteBufRead_routine,
+              &PaletteWorkGet_routine, &PaletteStageSetColour_routine, &PaletteWorkSetDarken_routine,
+              &FileBufferFree_routine, &MemFree_routine})
             Stub(*rt);
-        // Cells as BgMapPutCell stores them for a map of kind 0.
-        Stub(BgMapPutCell_routine, [](u32* r) {
-            RecompWrite16(kMap + 0x100 + RecompRead32(r[1] + 4) * 64 + RecompRead32(r[1]) * 2, r[2]);
-        });
+        // A 32 x 32 map over distinct cells, its dirty byte not yet 1.
+        PlantDistinct(kMap, 28, 1);
+        Put8(kMap, 0);
+        Plant32(kMap + 20, kMapBytes);
+        Plant32(kMap + 24, kCells);
+        PlantDistinct(kCells, kMapBytes, 2);
+        Through(BgMapFill_routine, &BgMapFill);
+        Through(BgMapSetScroll_routine, &BgMapSetScroll);
+        Through(BgMapPutCell_routine, &BgMapPutCell);
     }
-    u16 CellAt(u32 col, u32 row) { return Peek16(kMap + 0x100 + row * 64 + col * 2); }
+    u16 CellAt(u32 col, u32 row) { return Peek16(kCells + row * 64 + col * 2); }
+    // The cell positions a routine hands BgMapPutCell are its own stack words.
+    static u32 CellPosition() {
+        const auto cells = CallsTo(BgMapPutCell_routine.address);
+        return cells.empty() ? 0 : cells[0].r1;
+    }
 };
 
 TEST_F(CanvasRoutinesTest, CreateLoadsFontAndPalettesPerFileSet) {
@@ -47,14 +58,14 @@ TEST_F(CanvasRoutinesTest, CreateLoadsFontAndPalettesPerFileSet) {
     Plant32(0x02015514, palette0);
     Plant32(0x02015518, 0x0215C000); // the fixed second row
     struct Case {
-        u32 set;
+        u32 set, file; // file: the one palette file of a single-file set
         std::vector<u32> rowSources;
     };
     const Case cases[] = {
-        {0, {palette0 + 0x140, 0x0215C000}},
-        {1, {palette1 + 0x140, 0x0215C000}},
-        {2, {palette2a + 0x140, palette2b + 0x140}},
-        {7, {palette0 + 0x140, 0x0215C000}},
+        {0, palette0, {palette0 + 0x140, 0x0215C000}},
+        {1, palette1, {palette1 + 0x140, 0x0215C000}},
+        {2, 0, {palette2a + 0x140, palette2b + 0x140}},
+        {7, palette0, {palette0 + 0x140, 0x0215C000}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set);
@@ -62,111 +73,151 @@ TEST_F(CanvasRoutinesTest, CreateLoadsFontAndPalettesPerFileSet) {
         Fill(kNewCanvas, 64, 0xCC);
         const u32 font = 0x02154000 + 0x1000 * c.set;
         Plant32(font + 0x140 + 4, 33); // the font container's record count
+        MemoryWatch watch = WatchMemory();
         const u32 out = Call(TextCanvasCreate_routine, {kBitmap, kMap, 0, kAltObject},
                              {static_cast<u32>(-3) & 0xFFFF, kRow, c.set})
                             .r0;
         EXPECT_EQ(out, kNewCanvas);
-        EXPECT_EQ(Peek32(kCanvasPointer), kNewCanvas);
-        EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r0, 64u);
-        EXPECT_EQ(CallsTo(MemAlloc_routine.address).at(0).r1, 0u);
-        const struct {
-            u32 off, value;
-        } words[] = {{cv::kBitmap, kBitmap},
-                     {cv::kMap, kMap},
-                     {cv::kPalette, 0},
-                     {cv::kAltPalette, kAltObject},
-                     {cv::kFontFile, font + 0x100},
-                     {cv::kFontRoot, font + 0x140},
-                     {cv::kGlyphCount, 33}};
-        for (auto w : words) EXPECT_EQ(Peek32(kNewCanvas + w.off), w.value) << w.off;
-        EXPECT_EQ(Peek16(kNewCanvas + cv::kTileOffset), 0xFFFDu);
-        EXPECT_EQ(Peek16(kNewCanvas + cv::kPaletteRow), static_cast<u16>(kRow));
-        EXPECT_EQ(Peek8(kNewCanvas + cv::kUsed), 0u);
-        EXPECT_EQ(Peek32(kNewCanvas + 24), 0u) << "other bytes stay zero";
-        // Rows P and P + 1 of the alternate palette object.
-        const auto colours = CallsTo(PaletteWorkSetColour_routine.address);
-        ASSERT_EQ(colours.size(), 32u);
-        for (u32 i = 0; i < 32; i++) {
-            EXPECT_EQ(colours[i].r0, kAltObject);
-            EXPECT_EQ(colours[i].r1, kRow * 16 + i);
-            EXPECT_EQ(colours[i].r2, c.rowSources[i / 16] + 4 * (i % 16));
-        }
-        // Palette files are freed, the font file kept.
-        const auto freed = CallsTo(FileBufferFree_routine.address);
-        ASSERT_EQ(freed.size(), c.set == 2 ? 2u : 1u);
+        const u32 cv = kNewCanvas;
+        // Every other byte of the canvas is 0; the palette file of a single-file set stays
+        // in its buffer for the free.
+        std::vector<ChangedBytes> changes = {At32(kCanvasPointer, cv),
+                                             ZerosAt(cv, 64),
+                                             At32(cv + cv::kBitmap, kBitmap),
+                                             At32(cv + cv::kMap, kMap),
+                                             At32(cv + cv::kAltPalette, kAltObject),
+                                             At32(cv + cv::kFontFile, font + 0x100),
+                                             At32(cv + cv::kFontFile + 4, 64),
+                                             At32(cv + cv::kFontRoot, font + 0x140),
+                                             At32(cv + cv::kPaletteRoot, c.rowSources[c.set == 2 ? 1 : 0]),
+                                             At32(cv + cv::kGlyphCount, 33),
+                                             At16(cv + cv::kPaletteRow, kRow),
+                                             At16(cv + cv::kTileOffset, 0xFFFD),
+                                             At8(kAltObject + 8, 1)}; // the palette object's dirty byte
         if (c.set != 2) {
-            EXPECT_EQ(freed[0].r0, kNewCanvas + cv::kPaletteFile);
+            changes.push_back(At32(cv + cv::kPaletteFile, c.file + 0x100));
+            changes.push_back(At32(cv + cv::kPaletteFile + 4, 64));
         }
+        watch.ExpectChanges(changes);
+        ExpectCallsTo(MemAlloc_routine, {{64, 0}});
+        const auto loads = CallsTo(FileLoadToBuffer_routine.address);
+        ASSERT_EQ(loads.size(), c.set == 2 ? 3u : 2u);
+        const u32 local = loads[1].r0; // set 2's FileBuffer is the routine's own
+        if (c.set == 2) {
+            ExpectCallsTo(FileLoadToBuffer_routine,
+                          {{cv + cv::kFontFile, font, 0}, {local, palette2a, 0}, {local, palette2b, 0}});
+            ExpectCallsTo(RelocContainerOpen_routine, {{cv + cv::kFontRoot, font + 0x100},
+                                                       {cv + cv::kPaletteRoot, palette2a + 0x100},
+                                                       {cv + cv::kPaletteRoot, palette2b + 0x100}});
+            ExpectCallsTo(FileBufferFree_routine, {{local}, {local}});
+        } else {
+            const u32 file = c.file;
+            ExpectCallsTo(FileLoadToBuffer_routine,
+                          {{cv + cv::kFontFile, font, 0}, {cv + cv::kPaletteFile, file, 0}});
+            ExpectCallsTo(RelocContainerOpen_routine,
+                          {{cv + cv::kFontRoot, font + 0x100}, {cv + cv::kPaletteRoot, file + 0x100}});
+            ExpectCallsTo(FileBufferFree_routine, {{cv + cv::kPaletteFile}});
+        }
+        // Rows P and P + 1 of the alternate palette object.
+        std::vector<ArgList> colours;
+        for (u32 i = 0; i < 32; i++)
+            colours.push_back({kAltObject, kRow * 16 + i, c.rowSources[i / 16] + 4 * (i % 16)});
+        ExpectCallsTo(PaletteWorkSetColour_routine, colours);
     }
 }
 
 TEST_F(CanvasRoutinesTest, LoadPaletteUsesTheDirectBufferWhenThereIsOne) {
     Plant32(kCanvas + cv::kPalette, kPaletteObject);
+    MemoryWatch watch = WatchMemory();
     Call(TextCanvasLoadPalette_routine, {kCanvas, 0x1000, 0x02155000});
-    const auto writes = CallsTo(PaletteBufWrite_routine.address);
-    ASSERT_EQ(writes.size(), 16u);
-    EXPECT_EQ(writes[0].r0, kPaletteObject);
-    EXPECT_EQ(writes[0].r1, 0u) << "index 0x10000 kept to 16 bits";
-    EXPECT_EQ(writes[15].r1, 15u);
-    EXPECT_EQ(writes[15].r2, 0x02155000u + 60);
-    EXPECT_EQ(Peek8(kPaletteObject + 8), 1u);
-    EXPECT_TRUE(CallsTo(PaletteWorkSetColour_routine.address).empty());
+    watch.ExpectChanges({At8(kPaletteObject + 8, 1)});
+    std::vector<ArgList> writes;
+    for (u32 i = 0; i < 16; i++)
+        writes.push_back({kPaletteObject, i, 0x02155000u + 4 * i}); // index 0x10000 + i kept to 16 bits
+    ExpectCallsTo(PaletteBufWrite_routine, writes);
+    ExpectCallsTo(PaletteWorkSetColour_routine, {});
 }
 
 TEST_F(CanvasRoutinesTest, ReleaseClearsTheMapOnlyAfterUse) {
     for (u8 used : {0, 1}) {
+        SCOPED_TRACE(used);
         Log().clear();
         Plant32(kCanvasPointer, kCanvas);
         nds->ARM9Write8(kCanvas + cv::kUsed, used);
+        MemoryWatch watch = WatchMemory();
         Call(TextCanvasRelease_routine, {});
-        EXPECT_EQ(CallsTo(BgMapFill_routine.address).size(), used ? 1u : 0u);
-        EXPECT_EQ(CallsTo(FileBufferFree_routine.address).at(0).r0, kCanvas + cv::kFontFile);
-        EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, kCanvas);
-        EXPECT_EQ(Peek32(kCanvasPointer), 0u);
+        if (used)
+            watch.ExpectChanges({At32(kCanvasPointer, 0), ZerosAt(kCells, kMapBytes), At8(kMap + 1, 1)});
+        else
+            watch.ExpectChanges({At32(kCanvasPointer, 0)});
+        std::vector<CallRow> calls;
+        if (used) calls.push_back({BgMapFill_routine.address, {kMap}});
+        calls.push_back({FileBufferFree_routine.address, {kCanvas + cv::kFontFile}});
+        calls.push_back({MemFree_routine.address, {kCanvas}});
+        ExpectCallList(calls);
     }
     Log().clear();
+    MemoryWatch none = WatchMemory();
     Call(TextCanvasRelease_routine, {});
+    none.ExpectUnchanged();
     EXPECT_TRUE(Log().empty()) << "no canvas, nothing";
 }
 
 TEST_F(CanvasRoutinesTest, ClearZeroesTheCanvasTilesMapAndScroll) {
-    Fill(kBitmap, (kTiles + 770) * 32, 0x5A);
     Plant32(0x020155F8, 0x02155100);
     Plant32(0x02155100, 7);
-    Plant32(0x02155104, 9);
-    std::vector<u32> scroll;
-    Stub(BgMapSetScroll_routine, [&scroll](u32* r) { scroll = {r[0], RecompRead32(r[1]), RecompRead32(r[1] + 4)}; });
-    Call(TextCanvasClear_routine, {});
-    EXPECT_EQ(Bytes(kBitmap + kTiles * 32 - 4, 4), std::vector<u8>(4, 0x5A));
-    EXPECT_EQ(Bytes(kBitmap + kTiles * 32, 0x6000), std::vector<u8>(0x6000, 0));
-    EXPECT_EQ(Bytes(kBitmap + kTiles * 32 + 0x6000, 4), std::vector<u8>(4, 0x5A));
-    EXPECT_EQ(CallsTo(BgMapFill_routine.address).at(0).r0, kMap);
-    EXPECT_EQ(Peek8(kMap + 1), 1u);
-    EXPECT_EQ(scroll, (std::vector<u32>{kMap, 7, 9}));
+    Plant32(0x02155104, static_cast<u32>(-9));
+    // The canvas's 768 tiles from tile T, and nothing either side.
+    for (s16 tiles : {s16{kTiles}, s16{-3}}) {
+        SCOPED_TRACE(tiles);
+        nds->ARM9Write16(kCanvas + cv::kTileOffset, static_cast<u16>(tiles));
+        PlantDistinct(kBitmap - 0x100, 0x6200 + kTiles * 32, 3);
+        PlantDistinct(kCells, kMapBytes, 4);
+        Log().clear();
+        MemoryWatch watch = WatchMemory();
+        Call(TextCanvasClear_routine, {});
+        watch.ExpectChanges({ZerosAt(kBitmap + tiles * 32, 0x6000), ZerosAt(kCells, kMapBytes), At8(kMap + 1, 1),
+                             At32(kMap + 4, 7), At32(kMap + 8, static_cast<u32>(-9))});
+        const auto scroll = CallsTo(BgMapSetScroll_routine.address);
+        ASSERT_EQ(scroll.size(), 1u);
+        EXPECT_NE(scroll[0].r1, 0x02155100u) << "a copy of the scroll words";
+        ExpectCallList({{BgMapFill_routine.address, {kMap}}, {BgMapSetScroll_routine.address, {kMap, scroll[0].r1}}});
+    }
     // Without a map only the bitmap is cleared.
+    nds->ARM9Write16(kCanvas + cv::kTileOffset, static_cast<u16>(kTiles));
     Plant32(kCanvas + cv::kMap, 0);
+    PlantDistinct(kBitmap + kTiles * 32, 0x6000, 5);
     Log().clear();
+    MemoryWatch watch = WatchMemory();
     Call(TextCanvasClear_routine, {});
-    EXPECT_TRUE(CallsTo(BgMapFill_routine.address).empty());
+    watch.ExpectChanges({ZerosAt(kBitmap + kTiles * 32, 0x6000)});
+    EXPECT_TRUE(Log().empty());
 }
 
 TEST_F(CanvasRoutinesTest, RuleFillsOnePixelRowAcrossTheScreen) {
+    MemoryWatch none = WatchMemory();
     Call(TextCanvasDrawRule_routine, {13, 0});
+    none.ExpectUnchanged();
     EXPECT_TRUE(Log().empty());
-    for (u32 x = 0; x < 256; x++) ASSERT_EQ(Pixel(x, 13), 0u);
+    // The pixel row's word is replaced, not ORed; the colour is kept to 4 bits.
     Fill(kBitmap + (kTiles + 32) * 32, 32 * 32, 0x11);
+    MemoryWatch watch = WatchMemory();
     Call(TextCanvasDrawRule_routine, {13, 0x13});
-    for (u32 x = 0; x < 256; x++) {
-        ASSERT_EQ(Pixel(x, 13), 3u) << x;
-        ASSERT_EQ(Pixel(x, 12), 1u) << "other rows kept";
+    std::vector<ChangedBytes> changes;
+    std::vector<ArgList> cells;
+    for (u32 col = 0; col < 32; col++) {
+        changes.push_back(At32(kBitmap + (kTiles + 32 + col) * 32 + 5 * 4, 0x33333333));
+        const u32 cell = (kTiles + 32 + col) | (kRow + 1) << 12;
+        changes.push_back(At16(kCells + 64 + 2 * col, cell));
+        cells.push_back({kMap, CellPosition(), cell});
     }
-    for (u32 col = 0; col < 32; col++) EXPECT_EQ(CellAt(col, 1), (kTiles + 32 + col) | (kRow + 1) << 12) << col;
+    watch.ExpectChanges(changes);
+    ExpectCallsTo(BgMapPutCell_routine, cells);
 }
 
 TEST_F(CanvasRoutinesTest, DrawStringCollapsesEscapesAndMapsTheRowsItCovers) {
     PlantString(kLayoutText, "~27A~2\nB");
-    u16 before[10][2];
-    for (u32 row = 0; row < 10; row++) before[row][0] = CellAt(0, row), before[row][1] = CellAt(31, row);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(TextCanvasDrawString_routine, {0, 10, kLayoutText, 0}).r0, 2u);
     EXPECT_EQ(Reg(13), kStackTop) << "the stack comes back as it was";
     EXPECT_EQ(GuestString(kLayoutText), "~A~2\nB") << "changed in place";
@@ -177,18 +228,29 @@ TEST_F(CanvasRoutinesTest, DrawStringCollapsesEscapesAndMapsTheRowsItCovers) {
     Put(want, *Glyph('2'), 30, 10);
     Put(want, *Glyph('B'), 0, 34);
     ExpectScreen(want);
-    // Rows 1 to 7 hold the two lines (pixel rows 10 to 57).
-    for (u32 row = 0; row < 10; row++)
-        for (u32 col : {0u, 31u})
-            EXPECT_EQ(CellAt(col, row),
-                      row >= 1 && row <= 7 ? (kTiles + row * 32 + col) | kRow << 12 : before[row][col != 0])
-                << col << ", " << row;
-    // Rows below the screen's 24 are not mapped.
+    // Off the bitmap (its pixels checked above): the string, shortened by two, and the
+    // cells of rows 1 to 7, which hold the two lines (pixel rows 10 to 57).
+    std::vector<ChangedBytes> changes = {{kLayoutText, {'~', 'A', '~', '2', '\n', 'B', 0}}};
+    for (const ChangedBytes& c : watch.Changes())
+        if (c.address >= kBitmap && c.address < kBitmap + (kTiles + 768) * 32) changes.push_back(c);
+    std::vector<ArgList> cells;
+    for (u32 row = 1; row <= 7; row++)
+        for (u32 col = 0; col < 32; col++) {
+            const u32 cell = (kTiles + row * 32 + col) | kRow << 12;
+            changes.push_back(At16(kCells + row * 64 + col * 2, cell));
+            cells.push_back({kMap, CellPosition(), cell});
+        }
+    watch.ExpectChanges(changes);
+    ExpectCallsTo(BgMapPutCell_routine, cells);
+    // Rows below the screen's 24 are not mapped: a line from row 22 covers 22 to 25.
     PlantString(kLayoutText, "A");
     Log().clear();
     Call(TextCanvasDrawString_routine, {0, 180, kLayoutText, 0});
-    for (const Seen& s : CallsTo(BgMapPutCell_routine.address)) EXPECT_LT(Peek32(s.r1 + 4), 24u);
-    EXPECT_EQ(CallsTo(BgMapPutCell_routine.address).size(), 32u * 2);
+    cells.clear();
+    for (u32 row : {22u, 23u})
+        for (u32 col = 0; col < 32; col++)
+            cells.push_back({kMap, CellPosition(), (kTiles + row * 32 + col) | kRow << 12});
+    ExpectCallsTo(BgMapPutCell_routine, cells);
 }
 
 TEST_F(CanvasRoutinesTest, MessagesAreCentredOnTheScreen) {
@@ -198,18 +260,20 @@ TEST_F(CanvasRoutinesTest, MessagesAreCentredOnTheScreen) {
     for (const fen::Routine* rt : {&TextCanvasClear_routine, &TextCanvasMarkUsed_routine, &TextCanvasDrawId_routine,
                                    &TextCanvasMarkDirty_routine, &TextCanvasDrawString_routine})
         Stub(*rt);
-    for (auto [n, y] : {std::pair<u32, u32>{1, 84}, {3, 60}}) {
+    // y = (192 - 24 lines) / 2, arithmetic: nine lines go above the screen.
+    for (auto [n, y] : {std::pair<u32, u32>{1, 84}, {3, 60}, {8, 0}, {9, static_cast<u32>(-12)}}) {
+        SCOPED_TRACE(n);
         lines = n;
         Log().clear();
+        MemoryWatch watch = WatchMemory();
         Call(TextCanvasShowMessageId_routine, {4});
-        ASSERT_EQ(CallOrder(),
-                  (std::vector<u32>{TextCanvasClear_routine.address, DefIdTextId_routine.address,
-                                    TextCanvasMarkUsed_routine.address, TextCountLinesById_routine.address,
-                                    TextCanvasDrawId_routine.address, TextCanvasMarkDirty_routine.address}));
-        EXPECT_EQ(CallsTo(DefIdTextId_routine.address)[0].r0, 3u);
-        EXPECT_EQ(CallsTo(TextCountLinesById_routine.address)[0].r0, 0x42BFu);
-        EXPECT_EQ(CallsTo(TextCanvasDrawId_routine.address)[0].r0, y);
-        EXPECT_EQ(CallsTo(TextCanvasDrawId_routine.address)[0].r1, 0x42BFu);
+        watch.ExpectUnchanged();
+        ExpectCallList({{TextCanvasClear_routine.address, {}},
+                        {DefIdTextId_routine.address, {3, 4, 0}},
+                        {TextCanvasMarkUsed_routine.address, {}},
+                        {TextCountLinesById_routine.address, {0x42BF}},
+                        {TextCanvasDrawId_routine.address, {y, 0x42BF}},
+                        {TextCanvasMarkDirty_routine.address, {}}});
     }
     // A string is shown from a copy, centred at its y. The C library's word-at-a-time
     // string copy reads its zero-byte test constants from its pool.
@@ -219,13 +283,16 @@ TEST_F(CanvasRoutinesTest, MessagesAreCentredOnTheScreen) {
     Stub(TextCanvasDrawString_routine, [&seen](u32* r) { seen = GuestString(r[2]); });
     PlantString(kLayoutText, "Hello~27");
     Log().clear();
+    MemoryWatch watch = WatchMemory();
     Call(TextCanvasShowString_routine, {50, kLayoutText});
+    watch.ExpectUnchanged(); // the copy is on the routine's stack
     const auto draw = CallsTo(TextCanvasDrawString_routine.address);
     ASSERT_EQ(draw.size(), 1u);
-    EXPECT_EQ(draw[0].r0, 0u);
-    EXPECT_EQ(draw[0].r1, 50u);
-    EXPECT_EQ(draw[0].r3, 2u);
     EXPECT_NE(draw[0].r2, kLayoutText);
+    ExpectCallList({{TextCanvasClear_routine.address, {}},
+                    {TextCanvasMarkUsed_routine.address, {}},
+                    {TextCanvasDrawString_routine.address, {0, 50, draw[0].r2, 2}},
+                    {TextCanvasMarkDirty_routine.address, {}}});
     EXPECT_EQ(seen, "Hello~27");
 }
 
@@ -234,7 +301,17 @@ TEST_F(CanvasRoutinesTest, DrawIdCentresTheTextOfTheId) {
     Plant32(0x020258B4, 0x02124000);
     Put16(0x02122000 + 4, 0); // the scratch ring at its first buffer
     Stub(TextLoadById_routine, [](u32* r) { WriteGuestString(r[0], "AB"); });
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(TextCanvasDrawId_routine, {16, 99}).r0, 1u);
+    // The text goes to the ring's first buffer and the ring steps on; off the canvas's
+    // tiles and cells (the picture checks those) nothing else changes.
+    ExpectCallsTo(TextLoadById_routine, {{0x02124000, 99}});
+    std::vector<ChangedBytes> changes = {{0x02124000, {'A', 'B', 0}}, At16(0x02122000 + 4, 1)};
+    for (const ChangedBytes& c : watch.Changes())
+        if ((c.address >= kBitmap && c.address < kBitmap + (kTiles + 768) * 32) ||
+            (c.address >= kCells && c.address < kCells + kMapBytes))
+            changes.push_back(c);
+    watch.ExpectChanges(changes);
     Screen want = Blank();
     Put(want, *Glyph('A'), 117, 16);
     Put(want, *Glyph('B'), 129, 16);
@@ -242,41 +319,55 @@ TEST_F(CanvasRoutinesTest, DrawIdCentresTheTextOfTheId) {
 }
 
 TEST_F(CanvasRoutinesTest, DirtyMarksLevelAndExport) {
+    MemoryWatch dirty = WatchMemory();
     Call(TextCanvasMarkDirty_routine, {});
-    EXPECT_EQ(Peek8(kMap + 1), 1u);
-    EXPECT_EQ(Peek8(kAltObject + 8), 1u);
+    dirty.ExpectStores({{kMap + 1, 1, 1}, {kAltObject + 8, 1, 1}});
+    MemoryWatch used = WatchMemory();
     Call(TextCanvasMarkUsed_routine, {});
-    EXPECT_EQ(Peek8(kCanvas + cv::kUsed), 1u);
+    used.ExpectStores({{kCanvas + cv::kUsed, 1, 1}});
+    MemoryWatch level = WatchMemory();
     Call(TextCanvasSetPaletteLevel_routine, {0x12345});
-    EXPECT_EQ(CallsTo(PaletteWorkSetDarken_routine.address).at(0).r1, 0x2345u);
-    EXPECT_EQ(CallsTo(PaletteWorkSetDarken_routine.address).at(0).r0, kAltObject);
+    level.ExpectUnchanged();
+    ExpectCallsTo(PaletteWorkSetDarken_routine, {{kAltObject, 0x2345}});
 
     Plant32(0x02015FD8, 0x02155200);
     Plant32(0x02155200, 0x02155300);
+    Log().clear();
+    MemoryWatch exported = WatchMemory();
     Call(TextCanvasExportPalette_routine, {});
+    exported.ExpectUnchanged(); // the colour passes through the routine's stack
     const auto reads = CallsTo(PaletteWorkGet_routine.address);
-    const auto stores = CallsTo(PaletteStageSetColour_routine.address);
-    ASSERT_EQ(reads.size(), 256u);
-    ASSERT_EQ(stores.size(), 256u);
-    EXPECT_EQ(reads[255].r2, 255u);
-    EXPECT_EQ(stores[255].r0, 0x02155300u + 204);
-    EXPECT_EQ(stores[255].r1, reads[255].r1);
-    EXPECT_EQ(stores[255].r2, 16u);
-    EXPECT_EQ(stores[255].r3, 255u);
+    ASSERT_FALSE(reads.empty());
+    const u32 colour = reads[0].r1;
+    std::vector<ArgList> gets, stores;
+    for (u32 i = 0; i < 256; i++) {
+        gets.push_back({kAltObject, colour, i});
+        stores.push_back({0x02155300u + 204, colour, 16, i});
+    }
+    ExpectCallsTo(PaletteWorkGet_routine, gets);
+    ExpectCallsTo(PaletteStageSetColour_routine, stores);
+    ExpectCallsTo(PaletteBufRead_routine, {});
 
     // With a direct palette buffer: no level, reads from the buffer.
     Plant32(kCanvas + cv::kPalette, kPaletteObject);
     Log().clear();
     Call(TextCanvasSetPaletteLevel_routine, {1});
     Call(TextCanvasExportPalette_routine, {});
+    for (ArgList& g : gets) g[0] = kPaletteObject;
+    ExpectCallsTo(PaletteBufRead_routine, gets);
+    ExpectCallsTo(PaletteWorkSetDarken_routine, {});
+    ExpectCallsTo(PaletteWorkGet_routine, {});
+    MemoryWatch direct = WatchMemory();
     Call(TextCanvasMarkDirty_routine, {});
-    EXPECT_TRUE(CallsTo(PaletteWorkSetDarken_routine.address).empty());
-    EXPECT_EQ(CallsTo(PaletteBufRead_routine.address).size(), 256u);
-    EXPECT_EQ(Peek8(kPaletteObject + 8), 1u);
+    direct.ExpectStores({{kMap + 1, 1, 1}, {kPaletteObject + 8, 1, 1}});
     // Without a map, only the palette is marked.
     Plant32(kCanvas + cv::kMap, 0);
+    Log().clear();
+    MemoryWatch noMap = WatchMemory();
     Call(TextCanvasMarkDirty_routine, {});
     Call(TextCanvasClearMap_routine, {});
+    noMap.ExpectStores({{kPaletteObject + 8, 1, 1}});
+    EXPECT_TRUE(Log().empty());
 }
 
 TEST_F(CanvasRoutinesTest, KindsRouteThroughTheirTableEntries) {
@@ -302,20 +393,19 @@ TEST_F(CanvasRoutinesTest, KindsRouteThroughTheirTableEntries) {
     Stub(kClose);
     Stub(TextCanvasRelease_routine);
 
+    MemoryWatch open = WatchMemory();
     Call(TextCanvasOpenKind_routine, {1, 2, 3, 4}, {0xFFF0, 7, 2});
-    EXPECT_EQ(Peek32(kKindWord), 2u);
-    const auto create = CallsTo(TextCanvasCreate_routine.address);
-    ASSERT_EQ(create.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{create[0].r0, create[0].r1, create[0].r2, create[0].r3}),
-              (std::vector<u32>{1, 2, 3, 4}));
+    open.ExpectStores({{kKindWord, 4, 2}});
+    // T and P go on as the caller's stack words, the kind's file set after them.
+    ExpectCallList({{TextCanvasCreate_routine.address, {1, 2, 3, 4, 0xFFF0, 7, 1}}, {kOpen, {}}});
     EXPECT_EQ((std::vector<u32>{created[0], created[1], created[2]}), (std::vector<u32>{0xFFF0, 7, 1}));
-    ASSERT_EQ(CallsTo(kOpen).size(), 1u);
-    EXPECT_EQ(CallsTo(kOpen)[0].r0, kOpen);
+    Log().clear();
     EXPECT_EQ(Call(TextCanvasKindUpdate_routine, {10, 20, 30}).r0, 60u);
     EXPECT_EQ(Call(TextCanvasKindQuery_routine, {}).r0, 5u);
+    ExpectCallList({{kUpdate, {10, 20, 30}}, {kQuery, {}}});
     Log().clear();
     Call(TextCanvasCloseKind_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kClose, TextCanvasRelease_routine.address}));
+    ExpectCallList({{kClose, {}}, {TextCanvasRelease_routine.address, {}}});
 
     // A kind without routines.
     Plant32(kKindWord, 1);

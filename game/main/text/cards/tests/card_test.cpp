@@ -8,7 +8,8 @@ namespace {
 
 constexpr u32 kCardState = 0x02130000, kWork = 0x02300000, kScene = 0x02320000, kEntries = 0x02128000;
 constexpr u32 kCanvas = 0x02129000, kCanvasCell = 0x02129100, kGfx = 0x02129200, kGfxCell = 0x02129300;
-constexpr u32 kEntrySize = 68;
+constexpr u32 kEntrySize = 68, kColours = 0x02129600;
+constexpr u32 kPaletteBase = 0x06400000, kCanvasRow = 4;
 
 class TextCardTest : public Text2Test {
 protected:
@@ -27,17 +28,14 @@ protected:
         Plant32(kCanvasCell, kCanvas);
         Plant32(0x02016114, kGfxCell);
         Plant32(kGfxCell, kGfx);
-        Plant32(kGfx + 224, 0x06400000);
-        Put16(kCanvas + 48, 4);
+        Plant32(kGfx + 224, kPaletteBase);
+        Put16(kCanvas + 48, kCanvasRow);
         Fake<MemAlloc_routine.address>([this](u32* r) {
             log.push_back("alloc " + std::to_string(r[0]) + " " + std::to_string(r[1]));
             return r[0] == 0xB00 ? kScene : kWork;
         });
         Fake<MemFree_routine.address>([this](u32* r) { return log.push_back("free " + std::to_string(r[0])), 0u; });
-        Fake<MemZero8_routine.address>([](u32* r) {
-            for (u32 i = 0; i < r[1]; i++) RecompWrite8(r[0] + i, 0);
-            return 0u;
-        });
+        Through(MemZero8_routine.address, &MemZero8);
         Fake<Pool68ReleaseAll_routine.address>([this](u32*) {
             nextEntry = 0;
             return log.push_back("release all"), 0u;
@@ -79,10 +77,26 @@ protected:
                                  std::to_string(r[3])),
                    0u;
         });
-        Fake<Fixed8Mul_routine.address>(
-            [](u32* r) { return static_cast<u32>((static_cast<s32>(r[0]) * static_cast<s32>(r[1])) >> 8); });
+        Through(Fixed8Mul_routine.address, &Fixed8Mul);
+        // Colour tables of 4-byte entries.
+        for (u32 t = 0; t < 3; t++) {
+            const u32 table = kColours + 0x40 * t;
+            PlantDistinct(table, 0x40, 20 + t);
+            Plant32(0x02016140 + 4 * t, table);
+        }
     }
     u32 Entry(u32 i) const { return kEntries + kEntrySize * i; }
+    // What CardObjSetImage leaves in an entry, the canvas at palette row kCanvasRow.
+    static std::vector<ChangedBytes> ImageFields(u32 e, u32 offset, s32 row, u32 shift) {
+        const s32 s = static_cast<s32>(static_cast<u32>(row + kCanvasRow) << 20) >> 20;
+        return {At32(e + 32, 0x10000 + offset),
+                At16(e + 22, 0),
+                At16(e + 24, 0),
+                At16(e + 26, 256),
+                At16(e + 28, 8u << shift),
+                At16(e + 20, 5 | (shift & 7) << 3 | 3 << 8 | 1 << 15),
+                At32(e + 36, kPaletteBase + 0x2000 + static_cast<u32>(s) * 32)};
+    }
     std::vector<u32> Fields(u32 e) {
         return {Peek16(e + 0), Peek16(e + 2),  Peek16(e + 8), Peek8(e + 60),
                 Peek8(e + 62), Peek16(e + 42), Peek32(e + 32)};
@@ -103,90 +117,154 @@ TEST_F(TextCardTest, NumberTextWritesUpToThreeDigits) {
 }
 
 TEST_F(TextCardTest, TilesToLinearAndImageFields) {
-    const u32 tiles = Reserve(2 * 1024), dst = Reserve(16 * 128 + 8);
-    for (u32 i = 0; i < 2 * 1024; i += 4) Plant32(tiles + i, i);
-    Fill(dst + 16 * 128, 8, 0xEE);
-    Call(CardTilesToLinear_routine, {dst, tiles, 16});
-    for (u32 y = 0; y < 16; y++)
-        for (u32 c = 0; c < 32; c++) ASSERT_EQ(Peek32(dst + y * 128 + 4 * c), (y / 8) * 1024 + c * 32 + (y % 8) * 4);
-    EXPECT_EQ(Peek8(dst + 16 * 128), 0xEEu);
+    const u32 tiles = Reserve(3 * 1024), dst = Reserve(3 * 8 * 128 + 8);
+    for (u32 i = 0; i < 3 * 1024; i += 4) Plant32(tiles + i, i);
+    // Only whole tile rows are copied; a negative height copies none.
+    for (u32 height : {16u, 23u, 7u, static_cast<u32>(-8)}) {
+        SCOPED_TRACE(height);
+        PlantDistinct(dst, 3 * 8 * 128 + 8, 3);
+        std::vector<ChangedBytes> rows;
+        for (u32 y = 0; y < (static_cast<s32>(height) < 0 ? 0 : height / 8 * 8); y++)
+            for (u32 c = 0; c < 32; c++)
+                rows.push_back(At32(dst + y * 128 + 4 * c, (y / 8) * 1024 + c * 32 + (y % 8) * 4));
+        MemoryWatch watch = WatchMemory();
+        Call(CardTilesToLinear_routine, {dst, tiles, height});
+        watch.ExpectChanges(rows);
+    }
 
+    struct Image {
+        u32 offset;
+        s32 row;
+        u32 shift;
+    } images[] = {{0x1000, 3, 4}, {0, -5, 2}, {0x4000, 0x7FC, 9}}; // row + P = -1; 0x800 wraps to -0x800
     const u32 e = Entry(0);
-    Fill(e, kEntrySize, 0xFF);
-    Call(CardObjSetImage_routine, {e, 0x1000, 3, 4});
-    EXPECT_EQ(Peek32(e + 32), 0x11000u);
-    EXPECT_EQ(Peek16(e + 20), 5u | 4u << 3 | 3u << 8 | 1u << 15);
-    EXPECT_EQ((std::vector<u32>{Peek16(e + 22), Peek16(e + 24), Peek16(e + 26), Peek16(e + 28)}),
-              (std::vector<u32>{0, 0, 256, 128}));
-    EXPECT_EQ(Peek32(e + 36), 0x06400000u + 0x2000 + 7 * 32);
-    Call(CardObjSetImage_routine, {e, 0, static_cast<u32>(-5), 2}); // row + P = -1, as 12 bits
-    EXPECT_EQ(Peek32(e + 36), 0x06400000u + 0x2000 - 32);
+    for (const Image& image : images) {
+        SCOPED_TRACE(image.row);
+        PlantDistinct(e, kEntrySize, 5);
+        MemoryWatch watch = WatchMemory();
+        Call(CardObjSetImage_routine, {e, image.offset, static_cast<u32>(image.row), image.shift});
+        watch.ExpectChanges(ImageFields(e, image.offset, image.row, image.shift));
+    }
 
-    const u32 red = Reserve(16), green = Reserve(16), blue = Reserve(16);
-    Put8(red + 8, 10);
-    Put8(green + 8, 20);
-    Put8(blue + 8, 30);
-    Plant32(0x02016140, red);
-    Plant32(0x02016144, green);
-    Plant32(0x02016148, blue);
+    PlantDistinct(e, kEntrySize, 6);
+    MemoryWatch watch = WatchMemory();
     Call(CardObjSetColour_routine, {e, 2});
-    EXPECT_EQ(Bytes(e + 44, 3), (std::vector<u8>{10, 20, 30}));
+    watch.ExpectChanges(
+        {At8(e + 44, Peek8(kColours + 8)), At8(e + 45, Peek8(kColours + 0x48)), At8(e + 46, Peek8(kColours + 0x88))});
 }
 
 TEST_F(TextCardTest, StartShowAndEnd) {
+    MemoryWatch none = WatchMemory();
     Call(CardEnd_routine, {});
-    EXPECT_TRUE(log.empty()); // no work block: nothing
+    none.ExpectUnchanged(); // no work block: nothing
+    ExpectCallList({});
 
-    Plant32(kWork + 0xB020, 99);
+    callLog.calls.clear();
+    MemoryWatch start = WatchMemory();
     Call(CardStart_routine, {});
-    EXPECT_EQ(Peek32(kCardState + 4), kWork);
-    EXPECT_EQ(Peek32(kWork + 0xB020), 0u);
-    EXPECT_EQ(log, (std::vector<std::string>{"alloc 45408 0", "release all", "export"}));
+    start.ExpectChanges({At32(kCardState + 4, kWork), ZerosAt(kWork, 0xB160)});
+    start.ExpectStores({{kCardState + 4, 4, kWork}, {kWork + 0xB020, 4, 0}});
+    ExpectCallList({{MemAlloc_routine.address, {0xB160, 0}},
+                    {MemZero8_routine.address, {kWork, 0xB160}},
+                    {Pool68ReleaseAll_routine.address, {}},
+                    {MemZero8_routine.address, {kWork + 0x6000, 0x1000}},
+                    {MemZero8_routine.address, {kWork + 0x7000, 0x4000}},
+                    {MemZero8_routine.address, {kWork + 0xB000, 0x20}},
+                    {TextCanvasExportPalette_routine.address, {}}});
 
-    // Canvas form.
-    log.clear();
-    Call(CardShow_routine, {7, Str("Hello"), 3, 0}, {1});
-    EXPECT_EQ(
-        log, (std::vector<std::string>{"used", "string 0,32 T12<7> 2", "rule 59,3", "string 0,82 Hello 2", "dirty"}));
-    log.clear();
-    Call(CardShowCanvas_routine, {40, Str("Hi"), 5});
-    EXPECT_EQ(log,
-              (std::vector<std::string>{"used", "string 0,32 T12<40> 2", "rule 59,5", "string 0,82 Hi 2", "dirty"}));
+    // Canvas form: everything it writes is on its stack.
+    for (bool wrapper : {false, true}) {
+        SCOPED_TRACE(wrapper);
+        log.clear();
+        callLog.calls.clear();
+        const u32 hello = Str("Hello");
+        MemoryWatch canvas = WatchMemory();
+        if (wrapper)
+            Call(CardShowCanvas_routine, {7, hello, 3});
+        else
+            Call(CardShow_routine, {7, hello, 3, 0}, {1});
+        canvas.ExpectUnchanged();
+        EXPECT_EQ(log, (std::vector<std::string>{"used", "string 0,32 T12<7> 2", "rule 59,3", "string 0,82 Hello 2",
+                                                 "dirty"}));
+        const auto strings = CallsTo(TextCanvasDrawString_routine.address);
+        ASSERT_EQ(strings.size(), 2u);
+        const u32 buffer = strings[0].r2;
+        EXPECT_EQ(buffer, strings[1].r2) << "one buffer for both lines";
+        ExpectCallsTo(TextCanvasDrawString_routine, {{0, 32, buffer, 2}, {0, 82, buffer, 2}});
+        ExpectCallsTo(TextCanvasDrawRule_routine, {{59, 3}});
+        ExpectCallsTo(TextCanvasMarkUsed_routine, {{}});
+        ExpectCallsTo(TextCanvasMarkDirty_routine, {{}});
+    }
 
-    // Pool objects without the rule.
+    // Pool objects: the block's images and motion records, two entries and no rule.
+    PlantDistinct(kWork, 0xB160, 7);
+    PlantDistinct(kEntries, 3 * kEntrySize, 8);
     log.clear();
-    Call(CardShowPlain_routine, {7, Str("Hello"), 3});
+    callLog.calls.clear();
+    const u32 hello = Str("Hello");
+    MemoryWatch plain = WatchMemory();
+    Call(CardShowPlain_routine, {7, hello, 3});
+    std::vector<ChangedBytes> changes = {ZerosAt(kWork, 0x6000), ZerosAt(kWork + 0x6000, 0x1000),
+                                         ZerosAt(kWork + 0x7000, 0x4000)};
+    for (u32 record : {0xB030u, 0xB060u, 0xB090u, 0xB0C0u, 0xB0F0u, 0xB120u})
+        changes.push_back(ZerosAt(kWork + record, 48));
+    changes.push_back(At16(kWork + 0xB090, 0));
+    changes.push_back(At16(kWork + 0xB0C0, 1));
+    changes.push_back(At32(kWork + 0xB150, 0));
+    const u32 number = Entry(0), string = Entry(1);
+    for (const ChangedBytes& c : ImageFields(number, 0, 0, 2)) changes.push_back(c);
+    for (const ChangedBytes& c : ImageFields(string, 0x1000, 0, 4)) changes.push_back(c);
+    for (u32 e : {number, string})
+        for (const ChangedBytes& c : {At8(e + 60, 0), At16(e + 0, 128), At8(e + 62, 10), At16(e + 8, 128),
+                                      At16(e + 10, 0), At16(e + 42, 0x21)})
+            changes.push_back(c);
+    changes.push_back(At16(number + 2, 32));
+    changes.push_back(At16(string + 2, 82));
+    plain.ExpectChanges(changes);
     EXPECT_EQ(log, (std::vector<std::string>{"layout T12<7> 2", "upload 65536 4096 0", "layout Hello 2",
                                              "upload 69632 16384 0", "level 128"}));
-    EXPECT_EQ(Fields(Entry(0)), (std::vector<u32>{128, 32, 128, 0, 10, 0x21, 0x10000}));
-    EXPECT_EQ(Fields(Entry(1)), (std::vector<u32>{128, 82, 128, 0, 10, 0x21, 0x11000}));
-    EXPECT_EQ(Peek16(Entry(1) + 28), 128u); // 8 << 4 rows
-    EXPECT_EQ(Peek16(kWork + 0xB090), 0u);
-    EXPECT_EQ(Peek16(kWork + 0xB0C0), 1u);
+    const auto layouts = CallsTo(TextLayoutLines_routine.address);
+    ASSERT_EQ(layouts.size(), 2u);
+    ExpectCallsTo(TextLayoutLines_routine, {{kWork, 0, 0, layouts[0].r3, 2}, {kWork, 0, 0, hello, 2}});
+    ExpectCallsTo(0x02100000, {{kWork + 0x6000, 0x10000, 0x1000, 0}, {kWork + 0x7000, 0x11000, 0x4000, 0}});
+    ExpectCallsTo(MemZero8_routine, {{kWork, 0x6000}, {kWork, 0x6000}});
+    ExpectCallsTo(Pool68Get_routine, {{0}, {1}});
+    ExpectCallsTo(TextCanvasSetPaletteLevel_routine, {{0x80}});
 
-    // With the rule rectangle.
+    // With the rule rectangle: its entry and colour, no palette level.
     Call(CardStart_routine, {});
-    log.clear();
-    Call(CardShowWithRule_routine, {7, Str("Hello"), 3});
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back(), "upload 69632 16384 0");
+    PlantDistinct(kEntries, 3 * kEntrySize, 9);
+    callLog.calls.clear();
+    MemoryWatch rule = WatchMemory();
+    Call(CardShowWithRule_routine, {7, hello, 2});
     const u32 rect = Entry(2);
-    EXPECT_EQ((std::vector<u32>{Peek8(rect + 60), Peek16(rect + 0), Peek16(rect + 2), Peek16(rect + 4),
-                                Peek16(rect + 6), Peek8(rect + 62), Peek16(rect + 42)}),
-              (std::vector<u32>{2, 0, 59, 256, 1, 10, 0x21}));
-    EXPECT_EQ(Peek16(kWork + 0xB060), 2u);
+    std::vector<ChangedBytes> ruled;
+    for (const ChangedBytes& c : rule.Changes())
+        if (c.address < rect || c.address >= rect + kEntrySize) ruled.push_back(c);
+    ruled.push_back(At16(kWork + 0xB060, 2));
+    for (const ChangedBytes& c :
+         {At8(rect + 60, 2), At16(rect + 0, 0), At16(rect + 2, 59), At16(rect + 4, 256), At16(rect + 6, 1),
+          At8(rect + 62, 10), At16(rect + 42, 0x21), At8(rect + 44, Peek8(kColours + 8)),
+          At8(rect + 45, Peek8(kColours + 0x48)), At8(rect + 46, Peek8(kColours + 0x88))})
+        ruled.push_back(c);
+    rule.ExpectChanges(ruled);
+    ExpectCallsTo(Pool68Get_routine, {{0}, {1}, {2}});
+    ExpectCallsTo(TextCanvasSetPaletteLevel_routine, {});
 
     // A full pool writes no object at all.
     Call(CardStart_routine, {});
     poolFull = true;
     const auto low = Bytes(0x02000000, 0x80);
-    Call(CardShowWithRule_routine, {7, Str("Hello"), 3});
+    Call(CardShowWithRule_routine, {7, hello, 3});
     EXPECT_EQ(Bytes(0x02000000, 0x80), low);
 
-    log.clear();
+    callLog.calls.clear();
+    MemoryWatch end = WatchMemory();
     Call(CardEnd_routine, {});
-    EXPECT_EQ(log, (std::vector<std::string>{"level 256", "release all", "free " + std::to_string(kWork)}));
-    EXPECT_EQ(Peek32(kCardState + 4), 0u);
+    end.ExpectStores({{kCardState + 4, 4, 0}});
+    ExpectCallList({{TextCanvasSetPaletteLevel_routine.address, {0x100}},
+                    {Pool68ReleaseAll_routine.address, {}},
+                    {MemFree_routine.address, {kWork}}});
 }
 
 TEST_F(TextCardTest, AnimatedCardRunsItsSteps) {
@@ -230,30 +308,126 @@ TEST_F(TextCardTest, AnimatedCardRunsItsSteps) {
     // The opacity follows the fade factor.
     Plant32(kWork + 0xB154, 0x80);
     Call(CardAnimatedUpdate_routine, {});
-    EXPECT_EQ(Peek8(rule + 47), 127u); // 255 * 0x80 / 256 in this fake
+    EXPECT_EQ(Peek8(rule + 47), 128u); // 255 * 0x80 / 256, rounded
+}
+
+TEST_F(TextCardTest, SlidingCardsSetTheirEntriesAndMotion) {
+    // Entries over distinct bytes: the fields each card sets, the rest kept (the sliding
+    // card's number line keeps its reference point, its rule entry is taken but not set).
+    Fake<Ov10MotionStep_routine.address>([](u32*) { return 0u; });
+    auto common = [](u32 e, u32 x, u32 y) {
+        return std::vector<ChangedBytes>{At8(e + 60, 0), At16(e + 0, x), At16(e + 2, y), At8(e + 62, 1),
+                                         At16(e + 42, 0x21)};
+    };
+    auto motion = [this](u32 m, u32 x, u32 y, u32 param) {
+        return std::vector<ChangedBytes>{At32(kWork + m + 4, x << 8), At32(kWork + m + 8, y << 8),
+                                         At32(kWork + m + 12, param), At32(kWork + m + 16, y << 8),
+                                         At32(kWork + m + 36, 0xFF00)};
+    };
+    for (bool animated : {true, false}) {
+        SCOPED_TRACE(animated);
+        Call(CardStart_routine, {});
+        PlantDistinct(kEntries, 3 * kEntrySize, 13);
+        const u32 hi = Str("Hi");
+        MemoryWatch watch = WatchMemory();
+        if (animated)
+            Call(CardShowAnimated_routine, {5, hi, 2});
+        else
+            Call(CardShowSliding_routine, {5, hi});
+        const u32 number = Entry(0), string = Entry(1), rule = Entry(2);
+        std::vector<ChangedBytes> want;
+        for (const ChangedBytes& c : watch.Changes())
+            if ((c.address < kEntries || c.address >= kEntries + 3 * kEntrySize) &&
+                (c.address < kWork + 0xB060 || c.address >= kWork + 0xB0F0))
+                want.push_back(c);
+        auto add = [&want](const std::vector<ChangedBytes>& rows) {
+            want.insert(want.end(), rows.begin(), rows.end());
+        };
+        for (u32 m : {0xB060u, 0xB090u, 0xB0C0u}) want.push_back(ZerosAt(kWork + m, 48));
+        want.push_back(At16(kWork + 0xB090, 0));
+        want.push_back(At16(kWork + 0xB0C0, 1));
+        want.push_back(At16(kWork + 0xB060, 2));
+        const u32 numberX = animated ? static_cast<u32>(-128) : static_cast<u32>(-256);
+        add(ImageFields(number, 0, animated ? 0 : 1, 2));
+        add(common(number, numberX, 32));
+        if (animated) add({At16(number + 8, 128), At16(number + 10, 0)});
+        add(motion(0xB090, numberX, 32, animated ? 0x6000 : 0x2000));
+        add(ImageFields(string, 0x1000, 0, 2));
+        add(common(string, 384, 82));
+        add({At16(string + 8, 128), At16(string + 10, 0)});
+        add(motion(0xB0C0, 384, 82, animated ? 0xA000 : 0x8000));
+        if (animated) {
+            add({At8(rule + 60, 2), At16(rule + 0, static_cast<u32>(-256)), At16(rule + 2, 59), At16(rule + 4, 256),
+                 At16(rule + 6, 1), At8(rule + 62, 1), At16(rule + 42, 0x21), At8(rule + 44, Peek8(kColours + 8)),
+                 At8(rule + 45, Peek8(kColours + 0x48)), At8(rule + 46, Peek8(kColours + 0x88))});
+            add({At32(kWork + 0xB060 + 4, static_cast<u32>(-256 * 256)), At32(kWork + 0xB060 + 8, 59 << 8),
+                 At32(kWork + 0xB060 + 20, 0x1800), At32(kWork + 0xB060 + 36, 0xFF00)});
+        }
+        watch.ExpectChanges(want);
+        EXPECT_EQ(Peek32(kWork + 0xB154), 0x100u);
+        EXPECT_EQ(Peek32(kWork + 0xB020), 16u);
+    }
 }
 
 TEST_F(TextCardTest, MotionStepLeavesOnlyWithZeroFade) {
     Call(CardStart_routine, {});
-    const u32 m = kWork + 0xB090;
-    Put16(m, 0);
-    Plant32(m + 4, 100 << 8);
-    Plant32(m + 20, 0x200);
-    Plant32(m + 36, 0xFF00);
-    Put8(m + 40, 2);
-    Call(CardMotionStep_routine, {m, 0x100, 0});
-    EXPECT_EQ(Peek8(m + 40), 2u);
-    EXPECT_EQ(Peek32(m + 4), 102u << 8);
-    EXPECT_EQ(Peek16(Entry(0)), 102u);
-    Call(CardMotionStep_routine, {m, 0, 0});
-    EXPECT_EQ(Peek8(m + 40), 3u);
-    EXPECT_EQ(Peek8(Entry(0) + 47), 0u);
-    Call(CardMotionStep_routine, {m, 0, 0});
-    EXPECT_EQ(Peek8(m + 40), 255u);
-    EXPECT_EQ(Peek32(m + 20), 0u);
-    Plant32(m + 4, 7);
-    Call(CardMotionStep_routine, {m, 0, 0}); // finished: nothing moves
-    EXPECT_EQ(Peek32(m + 4), 7u);
+    const u32 m = kWork + 0xB090, e = Entry(1);
+    // The overlay's motion step sets the velocity and says whether it arrived.
+    auto arrived = std::make_shared<u32>(0);
+    Fake<Ov10MotionStep_routine.address>([arrived](u32* r) {
+        RecompWrite32(r[0], 0x300);
+        return *arrived;
+    });
+    struct Case {
+        u8 step;
+        u32 fade, arrived;
+        s32 x, velocity;
+        u8 stepAfter; // 0: unchanged
+        s32 velocityAfter;
+        u32 opacity;
+    } cases[] = {
+        {1, 0x100, 0, 100 << 8, 0x200, 0, 0x300, 0xFF},
+        {1, 0x80, 1, 100 << 8, 0x200, 2, 0x300, 0x80},
+        {2, 0x100, 0, -(100 << 8), -0x81, 0, -0x81, 0xFF}, // x / 256 = -100.5: toward zero
+        {2, 0, 0, 7, 0x10, 3, 0x10, 0},
+        {3, 0, 0, 0x1234, 0x10, 255, 0, 0},
+        {255, 0x100, 1, 0x1234, 0x10, 0, 0x10, 0}, // finished: nothing moves
+        {0, 0x100, 1, 0x1234, 0x10, 0, 0x10, 0},
+        {4, 0x100, 1, 0x1234, 0x10, 0, 0x10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step));
+        SCOPED_TRACE(c.x);
+        PlantDistinct(m, 48, 11);
+        PlantDistinct(e, kEntrySize, 12);
+        Put16(m, 1);
+        Plant32(m + 4, static_cast<u32>(c.x));
+        Plant32(m + 12, 0x6000);
+        Plant32(m + 20, static_cast<u32>(c.velocity));
+        Plant32(m + 36, 0xFF00);
+        Put8(m + 40, c.step);
+        *arrived = c.arrived;
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(CardMotionStep_routine, {m, c.fade, 0});
+        ExpectCallsTo(Pool68Get_routine, {{1}});
+        const bool moves = c.step >= 1 && c.step <= 3;
+        if (!moves) {
+            watch.ExpectUnchanged();
+            continue;
+        }
+        if (c.step == 1)
+            ExpectCallsTo(Ov10MotionStep_routine, {{m + 20, static_cast<u32>(c.x), 0x6000, 0x80, 0}});
+        else
+            ExpectCallsTo(Ov10MotionStep_routine, {});
+        ExpectCallsTo(Fixed8Mul_routine, {{0xFF, c.fade}});
+        const s32 x = c.x + c.velocityAfter;
+        std::vector<ChangedBytes> changes = {At32(m + 20, static_cast<u32>(c.velocityAfter)),
+                                             At32(m + 4, static_cast<u32>(x)), At16(e, static_cast<u32>(x / 256)),
+                                             At8(e + 47, c.opacity)};
+        if (c.stepAfter) changes.push_back(At8(m + 40, c.stepAfter));
+        watch.ExpectChanges(changes);
+    }
 }
 
 TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
@@ -268,16 +442,15 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
         Plant32(t7 + 12 * i + 4, 10 * i);
         Plant32(t7 + 12 * i + 8, 20 * i);
     }
-    for (u32 j = 0; j < 12; j++) Plant32(t12 + 12 * j, 200 + j);
+    for (u32 j = 0; j < 12; j++) {
+        Plant32(t12 + 12 * j, 200 + j);
+        Plant32(t12 + 12 * j + 4, 5 + j);
+        Plant32(t12 + 12 * j + 8, 7 + j);
+    }
     Plant32(0x0201713C, t7);
     Plant32(0x02017140, t12);
     Fake<Res56Load_routine.address>([](u32* r) { return GuestString(r[1]) == "resA" ? 5u : 6u; });
-    std::vector<std::vector<u32>> setups;
-    Fake<ObjRecSetup_routine.address>([&setups](u32* r) {
-        setups.push_back(
-            {r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)});
-        return 0u;
-    });
+    Returns<ObjRecSetup_routine.address>(0);
     Returns<AnimObjActivate_routine.address>(0);
     Returns<AnimObjSetSequence_routine.address>(0);
     Returns<ObjRecSetAttrBits_routine.address>(0);
@@ -289,22 +462,43 @@ TEST_F(TextCardTest, ObjectSceneStartUpdateAndEnd) {
         });
     }
 
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     Call(CardSceneStart_routine, {});
-    EXPECT_EQ(Peek32(kCardState + 8), kScene);
-    EXPECT_EQ(Peek16(kScene + 0x94), 5u);
-    EXPECT_EQ(Peek16(kScene + 0x96), 6u);
-    ASSERT_EQ(setups.size(), 20u);
-    EXPECT_EQ(setups[0], (std::vector<u32>{kScene + 0x98, 12, 0, 0x100, 1, 0, 0, 0}));
-    EXPECT_EQ(setups[1], (std::vector<u32>{kScene + 0x114, 100, 0, 0x100, 1, 0x34, 1, 0})); // phase 0x1234 mod 128
-    EXPECT_EQ(setups[8], (std::vector<u32>{kScene + 0x47C, 200, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(Peek16(kScene + 0x98 + 0x1C), 208u);
-    EXPECT_EQ(Peek16(kScene + 0x98 + 0x1E), 106u);
-    EXPECT_EQ(Peek16(kScene + 0x114 + 124 * 6 + 0x1C), 60u);
-    EXPECT_EQ(Peek16(kScene + 0x47C + 0x38), 64u);
-    for (u32 j = 0; j < 6; j++) {
-        EXPECT_EQ(Peek32(kScene + 0xA4C + 4 * j), (0x11 + j) & 15);
-        EXPECT_EQ(Peek32(kScene + 0xA4C + 4 * (j + 6)), Peek32(kScene + 0xA4C + 4 * j));
+    // Phases from the first seven draws (mod 128), delays from the next six (mod 16).
+    const u32 draws[] = {0x1234, 3, 4, 5, 6, 7, 8, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16};
+    std::vector<ChangedBytes> changes = {At32(kCardState + 4, kWork),     ZerosAt(kWork, 0xB160),
+                                         At32(kCardState + 8, kScene),    ZerosAt(kScene, 0xB00),
+                                         At16(kScene + 0x94, 5),          At16(kScene + 0x96, 6),
+                                         At16(kScene + 0x98 + 0x1C, 208), At16(kScene + 0x98 + 0x1E, 106)};
+    std::vector<ArgList> objects = {{kScene + 0x98}}, sequences = {{kScene + 0x98, 5}}, attrs = {{kScene + 0x98, 0}};
+    std::vector<ArgList> setup = {{kScene + 0x98, 12, 0, 0x100, 1, 0, 0, 0}};
+    for (u32 i = 0; i < 7; i++) {
+        const u32 o = kScene + 0x114 + 124 * i;
+        objects.push_back({o}), sequences.push_back({o, 5}), attrs.push_back({o, 0});
+        setup.push_back({o, 100 + i, 0, 0x100, 1, draws[i] % 128, 1, 0});
+        changes.push_back(At16(o + 0x1C, 10 * i));
+        changes.push_back(At16(o + 0x1E, 20 * i));
     }
+    for (u32 j = 0; j < 12; j++) {
+        const u32 o = kScene + 0x47C + 124 * j;
+        objects.push_back({o}), sequences.push_back({o, 6}), attrs.push_back({o, j < 6 ? 1u : 0u});
+        setup.push_back({o, 200 + j, 0, 0, 0, 0, 0, 0});
+        changes.push_back(At16(o + 0x38, 64));
+        changes.push_back(At16(o + 0x1C, 5 + j));
+        changes.push_back(At16(o + 0x1E, 7 + j));
+        changes.push_back(At32(kScene + 0xA4C + 4 * j, draws[7 + j % 6] % 16)); // the second six copy the first
+    }
+    watch.ExpectChanges(changes);
+    // Over the zeroed block a wider store shows only in its width: the objects' fields are halfwords.
+    for (const auto& store : watch.Stores())
+        if (store.address >= kScene && store.address < kScene + 0xA4C)
+            EXPECT_EQ(store.width, 2u) << std::hex << store.address;
+    ExpectCallsTo(AnimObjActivate_routine, objects);
+    ExpectCallsTo(AnimObjSetSequence_routine, sequences);
+    ExpectCallsTo(ObjRecSetup_routine, setup);
+    ExpectCallsTo(ObjRecSetAttrBits_routine, attrs);
+    ExpectCallsTo(Res56Load_routine, {{0x02129500, Peek32(0x02017134), 0}, {0x02129500, Peek32(0x02017138), 0}});
     EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
               (std::vector<std::string>{"fx 2652 2", "fx 2968 0", "fx 2992 0", "fx 3488 45"}));
 
@@ -423,20 +617,27 @@ TEST_F(TextCardTest, CountdownPair) {
     const u32 pair = Reserve(4);
     Plant32(0x02017A7C, pair);
     Plant32(0x02017AAC, pair);
+    // Only a running counter is stored back, at its own halfword.
     struct Case {
-        s16 a, b, ticks, a2, b2;
-    } cases[] = {{3, 0, 3, 0, 0}, {5, 2, 3, 2, 0}, {-4, 1, 2, -4, 0}, {0, -1, 1, 0, -1}};
+        s16 a, b;
+    } cases[] = {{3, 0}, {5, 2}, {-4, 1}, {0, -1}, {1, 0x7FFF}, {-0x8000, 1}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.a);
+        SCOPED_TRACE(c.b);
         Put16(pair, static_cast<u16>(c.a));
         Put16(pair + 2, static_cast<u16>(c.b));
-        for (s16 i = 0; i < c.ticks; i++) Call(CountdownPairTick_routine, {});
-        EXPECT_EQ(static_cast<s16>(Peek16(pair)), c.a2);
-        EXPECT_EQ(static_cast<s16>(Peek16(pair + 2)), c.b2);
+        MemoryWatch watch = WatchMemory();
+        Call(CountdownPairTick_routine, {});
+        std::vector<BusStore> stores;
+        if (c.b > 0) stores.push_back({pair + 2, 2, static_cast<u16>(c.b - 1)});
+        if (c.a > 0) stores.push_back({pair, 2, static_cast<u16>(c.a - 1)});
+        watch.ExpectStores(stores);
     }
     Put16(pair, 9);
     Put16(pair + 2, 9);
+    MemoryWatch watch = WatchMemory();
     Call(CountdownPairReset_routine, {});
-    EXPECT_EQ(Peek32(pair), 0u);
+    watch.ExpectStores({{pair + 2, 2, 0}, {pair, 2, 0}});
 }
 
 } // namespace

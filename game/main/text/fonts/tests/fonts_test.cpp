@@ -33,9 +33,7 @@ protected:
             return r[0];
         });
         Fake<FileBufferFree_routine.address>([this](u32* r) {
-            freed.push_back(RecompRead32(r[0]));
-            RecompWrite32(r[0], 0);
-            RecompWrite32(r[0] + 4, 0);
+            freed.push_back(RecompRead32(r[0])); // the buffer's words are the caller's to clear
             return 0u;
         });
         Fake<PaletteBufWrite_routine.address>([this](u32* r) {
@@ -82,33 +80,48 @@ protected:
 };
 
 TEST_F(TextFontsTest, FontFilesLoadFillsTableAndState) {
-    PoolString(0x02025B6C, "font0");
-    PoolString(0x02025B74, "font1");
-    PoolString(0x02025B78, "small");
+    const u32 font0 = PoolString(0x02025B6C, "font0"), font1 = PoolString(0x02025B74, "font1");
+    const u32 small = PoolString(0x02025B78, "small");
     files["font0"] = {3, 0, 0, 0};
     files["font1"] = {4, 0, 0, 0};
     files["small"] = {9};
+    PlantDistinct(kFontTable, 24, 1);
+    PlantDistinct(kFontState, 24, 2);
     Plant32(kFontState + kFontMode, 3);
+    MemoryWatch watch = WatchMemory();
     Call(TextFontFilesLoad_routine, {});
-    EXPECT_EQ(order, (std::vector<std::string>{"load font0", "load font1", "load small"}));
-    const u32 f0 = Peek32(kFontTable + kFontFile0), f1 = Peek32(kFontTable + kFontFile1);
-    EXPECT_EQ(Peek32(f0), 3u);
-    EXPECT_EQ(Peek32(f1), 4u);
-    EXPECT_EQ(Peek32(kFontTable + kFontRecords0), f0 + 4);
-    EXPECT_EQ(Peek32(kFontTable + kFontRecords1), f1 + 4);
-    EXPECT_EQ(Peek32(kFontTable + kFontRows0), 11u);
-    EXPECT_EQ(Peek32(kFontTable + kFontRows1), 11u);
-    EXPECT_EQ(Peek8(Peek32(kFontState + kFontSmall)), 9u);
-    EXPECT_EQ(Peek32(kFontState + kFontMode), 0u);
-    EXPECT_EQ(Peek8(kFontState + kFontShadow), 1u);
+    const u32 f0 = kFiles, f1 = kFiles + 0x100, f2 = kFiles + 0x200;
+    EXPECT_EQ((std::vector<u32>{Peek32(f0), Peek32(f1), Peek8(f2)}), (std::vector<u32>{3, 4, 9}));
+    watch.ExpectStores({{kFontTable + kFontFile0, 4, f0},
+                        {kFontTable + kFontRecords0, 4, f0 + 4},
+                        {kFontTable + kFontFile1, 4, f1},
+                        {kFontTable + kFontRecords1, 4, f1 + 4},
+                        {kFontState + kFontSmall, 4, f2},
+                        {kFontState + kFontMode, 4, 0},
+                        {kFontTable + kFontRows0, 4, 11},
+                        {kFontTable + kFontRows1, 4, 11},
+                        {kFontState + kFontShadow, 1, 1}});
+    const auto loads = CallsTo(FileLoadToBuffer_routine.address);
+    ASSERT_EQ(loads.size(), 3u);
+    const u32 buffer = loads[0].r0; // the routine's own FileBuffer
+    ExpectCallsTo(FileLoadToBuffer_routine, {{buffer, font0, 1}, {buffer, font1, 1}, {buffer, small, 1}});
     EXPECT_TRUE(freed.empty()); // the fonts stay loaded
 
+    MemoryWatch select = WatchMemory();
     Call(TextFontSelect_routine, {2});
-    EXPECT_EQ(Peek32(kFontState + kFontMode), 2u);
+    select.ExpectStores({{kFontState + kFontMode, 4, 2}});
 }
 
 TEST_F(TextFontsTest, FramePaletteLoadWritesAllThreeBuffers) {
+    PlantDistinct(kFlags, 12, 3);
+    MemoryWatch watch = WatchMemory();
     Call(TextFramePaletteLoad_routine, {1});
+    // Off its stack only the flags and the files the fake loaded.
+    std::vector<ChangedBytes> changes = {At8(kFlags + kFlagPaletteA, 1), At8(kFlags + kFlagPaletteB, 1),
+                                         At8(kFlags + kFlagPaletteC, 1)};
+    for (const ChangedBytes& c : watch.Changes())
+        if (c.address >= kFiles && c.address < fileTop) changes.push_back(c);
+    watch.ExpectChanges(changes);
     EXPECT_EQ(order, (std::vector<std::string>{"load frame", "load upper", "load colours1"}));
     EXPECT_EQ(freed.size(), 3u);
     for (u32 buffer : {kPalA, kPalB}) {
@@ -123,7 +136,6 @@ TEST_F(TextFontsTest, FramePaletteLoadWritesAllThreeBuffers) {
     EXPECT_EQ(palettes[kPalC][256], 0xBB000000u | (18u * 8) << 16 | (17u * 8) << 8 | 16 * 8);
     EXPECT_EQ(palettes[kPalC][527], 0xBBF8F8F8u); // 0x7FFF
     EXPECT_FALSE(palettes[kPalC].count(16));
-    for (u32 flag : {kFlagPaletteA, kFlagPaletteB, kFlagPaletteC}) EXPECT_EQ(Peek8(kFlags + flag), 1u);
 }
 
 TEST_F(TextFontsTest, SwapLoadAndRestore) {
@@ -137,39 +149,64 @@ TEST_F(TextFontsTest, SwapLoadAndRestore) {
     files["alt_two"] = {42}; // the same format names the font
     Plant32(kFrameState, 0);
     Put8(kFrameState + 2, 2);
+    // Off the stack: the font state's words, the three flags and the files the fake loaded.
+    auto expectState = [this](MemoryWatch& watch, std::vector<ChangedBytes> state) {
+        for (u32 flag : {kFlagPaletteA, kFlagPaletteB, kFlagPaletteC}) state.push_back(At8(kFlags + flag, 1));
+        for (const ChangedBytes& c : watch.Changes())
+            if (c.address >= kFiles && c.address < fileTop) state.push_back(c);
+        watch.ExpectChanges(state);
+    };
     // Restore without a swap: only the colours are reloaded.
     Plant32(kFontState + kFontSmall, 0x02170000);
     PlantZero(kFontState + kFontSavedSmall, 4), PlantZero(kSwapBuffer, 8);
+    MemoryWatch plain = WatchMemory();
     Call(TextPaletteSwapRestore_routine, {});
+    expectState(plain, {});
     EXPECT_EQ(order, (std::vector<std::string>{"load upper", "load frame", "load upper", "load colours2"}));
-    EXPECT_EQ(Peek32(kFontState + kFontSmall), 0x02170000u);
     EXPECT_EQ(freed.size(), 4u);
 
     order.clear();
     freed.clear();
+    callLog.calls.clear();
+    PlantDistinct(kFlags, 12, 4);
+    MemoryWatch load = WatchMemory();
     Call(TextPaletteSwapLoad_routine, {1});
     EXPECT_EQ(order, (std::vector<std::string>{"load alt_one", "load alt_two"}));
-    EXPECT_EQ(Peek32(kFontState + kFontSavedSmall), 0x02170000u);
     const u32 swapped = Peek32(kFontState + kFontSmall);
     EXPECT_EQ(Peek8(swapped), 42u);
-    EXPECT_EQ(Peek32(kSwapBuffer), swapped);
+    std::vector<ChangedBytes> swapState = {At32(kFontState + kFontSavedSmall, 0x02170000),
+                                           At32(kFontState + kFontSmall, swapped), At32(kSwapBuffer, swapped),
+                                           At32(kSwapBuffer + 4, 1)};
+    // Only the upper colours are written: palette C's flag stays.
+    std::vector<ChangedBytes> loadChanges = swapState;
+    loadChanges.push_back(At8(kFlags + kFlagPaletteA, 1));
+    loadChanges.push_back(At8(kFlags + kFlagPaletteB, 1));
+    for (const ChangedBytes& c : load.Changes()) // and the print fake's argument list
+        if ((c.address >= kFiles && c.address < fileTop) || (c.address & ~7u) == 0x021FFE00) loadChanges.push_back(c);
+    load.ExpectChanges(loadChanges);
+    const auto loads = CallsTo(FileLoadToBuffer_routine.address);
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_EQ(loads[1].r0, kSwapBuffer);
+    EXPECT_EQ(loads[1].r2, 1u);
 
     order.clear();
     freed.clear();
+    callLog.calls.clear();
+    PlantDistinct(kFlags, 12, 5);
+    MemoryWatch restore = WatchMemory();
     Call(TextPaletteSwapRestore_routine, {});
+    expectState(restore, {ZerosAt(kSwapBuffer, 8), At32(kFontState + kFontSmall, 0x02170000),
+                          At32(kFontState + kFontSavedSmall, 0)});
     ASSERT_FALSE(freed.empty());
     EXPECT_EQ(freed.front(), swapped);
-    EXPECT_EQ(Peek32(kSwapBuffer), 0u);
-    EXPECT_EQ(Peek32(kSwapBuffer + 4), 0u);
-    EXPECT_EQ(Peek32(kFontState + kFontSmall), 0x02170000u);
-    EXPECT_EQ(Peek32(kFontState + kFontSavedSmall), 0u);
+    EXPECT_EQ(CallsTo(FileBufferFree_routine.address).at(0).r0, kSwapBuffer);
 }
 
 TEST_F(TextFontsTest, FrameStyleSetAndWindowSystemInit) {
     const u32 content = Reserve(32);
     for (u32 i = 0; i < 32; i += 2) Put16(content + i, 0x100 + i);
     const u32 area = Reserve(8), tileDest = Reserve(16), slots = Reserve(0x1180 + 8), records = Reserve(20 * 48);
-    const u32 w = Reserve(16), zeroA = Reserve(8), zeroB = Reserve(8);
+    const u32 w = Reserve(16), zeroA = Reserve(0xA00 + 8), zeroB = Reserve(20 + 8);
     Plant32(0x02027224, area);
     Plant32(0x02027270, tileDest);
     Fake<ResLoadByName_routine.address>([this, content](u32* r) {
@@ -179,114 +216,129 @@ TEST_F(TextFontsTest, FrameStyleSetAndWindowSystemInit) {
     });
     Fake<ObjRecVeneer1e12c_routine.address>([this](u32*) { return order.push_back("veneer"), 0u; });
     Fake<ResFn1e13c_routine.address>([this](u32*) { return order.push_back("release"), 0u; });
-    Fake<MemCopy32_routine.address>([this](u32* r) {
-        for (u32 i = 0; i < r[2]; i++) RecompWrite8(r[0] + i, RecompRead8(r[1] + i));
-        return order.push_back("copy " + std::to_string(r[2])), 0u;
-    });
+    Through(MemCopy32_routine.address, &MemCopy32);
+    Through(MemZero8_routine.address, &MemZero8);
+    // Off the stack: the frame state, the frame area and tiles, the three palette flags
+    // and the files the fake loaded.
+    auto styleChanges = [&](MemoryWatch& watch, u32 style) {
+        std::vector<ChangedBytes> out = {At16(kFrameState + 72, 0x10C),
+                                         At32(kFrameState + 84, 0x1F000),
+                                         At16(kFrameState + 88, 0x1F),
+                                         At8(kFrameState + 2, style),
+                                         {area, {0x10, 1, 0x12, 1, 0x14, 1, 0x16, 1}},
+                                         {tileDest, {1, 2, 3, 4, 5, 6, 7, 8}},
+                                         At8(kFlags + kFlagPaletteA, 1),
+                                         At8(kFlags + kFlagPaletteB, 1),
+                                         At8(kFlags + kFlagPaletteC, 1)};
+        for (const ChangedBytes& c : watch.Changes())
+            if (c.address >= kFiles && c.address < fileTop) out.push_back(c);
+        return out;
+    };
 
+    PlantDistinct(kFrameState, 96, 6);
+    PlantDistinct(tileDest, 16, 7);
+    MemoryWatch style = WatchMemory();
     Call(TextFrameStyleSet_routine, {2});
-    EXPECT_EQ(order, (std::vector<std::string>{"res res2 768", "veneer", "release", "load tiles2", "copy 8",
-                                               "load frame", "load upper", "load colours2"}));
-    EXPECT_EQ(Peek16(kFrameState + 72), 0x10Cu);
-    EXPECT_EQ(Bytes(area, 8), (std::vector<u8>{0x10, 1, 0x12, 1, 0x14, 1, 0x16, 1}));
-    EXPECT_EQ(Peek32(kFrameState + 84), 0x1F000u);
-    EXPECT_EQ(Peek16(kFrameState + 88), 0x1Fu);
-    EXPECT_EQ(Peek8(kFrameState + 2), 2u);
-    EXPECT_EQ(Bytes(tileDest, 8), (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(order, (std::vector<std::string>{"res res2 768", "veneer", "release", "load tiles2", "load frame",
+                                               "load upper", "load colours2"}));
+    style.ExpectChanges(styleChanges(style, 2));
+    const u32 ref = CallsTo(ResLoadByName_routine.address).at(0).r0; // the routine's own ResContainerRef
+    ExpectCallsTo(ObjRecVeneer1e12c_routine, {{ref}});
+    ExpectCallsTo(ResFn1e13c_routine, {{ref}});
+    ExpectCallsTo(MemCopy32_routine, {{tileDest, kFiles, 8}}); // the tile file, loaded first
     EXPECT_EQ(Call(TextFrameStyleGet_routine, {}).r0, 2u);
 
     // Start-up.
     order.clear();
+    callLog.calls.clear();
+    fileTop = kFiles;
     Plant32(0x02026FEC, w);
-    Plant32(w + 8, 0x55);
     Plant32(0x02026FF0, slots);
-    Fill(slots, 0x1180 + 8, 0x77);
+    PlantDistinct(slots, 0x1180 + 8, 8);
     Plant32(0x02026FF8, records);
+    PlantDistinct(records, 20 * 48, 9);
+    PlantDistinct(w, 16, 10);
     Plant32(0x02027038, zeroA);
     Plant32(0x0202703C, zeroB);
+    PlantDistinct(zeroA, 0xA00 + 8, 11);
+    PlantDistinct(zeroB, 20 + 8, 12);
     for (u32 i = 0; i < 9; i++) Plant32(0x02026FFC + 4 * i, 0x02180000 + i);
     for (u32 i = 0; i < 6; i++) Plant32(0x02027020 + 4 * i, 0x02190000 + i);
     Fill(kFlags, 12, 0x33);
-    Plant32(kFrameState, 0xFFFFFFFF);
-    auto log = [this](const char* name) {
-        return [this, name](u32* r) {
-            order.push_back(std::string(name) + " " + std::to_string(r[0]) + " " + std::to_string(r[1]) + " " +
-                            std::to_string(r[2]) + " " + std::to_string(r[3]) + " " +
-                            std::to_string(fen::StackArg(0)));
-            return 0u;
-        };
-    };
-    Fake<WindowCursorStateReset_routine.address>([this, records](u32* r) {
-        EXPECT_EQ((r[0] - records) % 48, 4u);
-        if (r[0] == records + 4) order.push_back("cursor records");
+    PlantDistinct(kFrameState, 96, 13);
+    PlantDistinct(tileDest, 16, 14);
+    for (const fen::Routine* rt :
+         {&WindowCursorStateReset_routine, &BgMapInit_routine, &PaletteBufInit_routine, &WindowCursorObjInit_routine,
+          &PointerSpriteInit_routine, &FadeBoxTableCreate_routine})
+        Spy(rt->address);
+    Fake<WindowMainIndexVeneer_routine.address>([](u32*) {
+        EXPECT_EQ(RecompRead16(kFlags + 6), 0u);
         return 0u;
     });
-    Fake<BgMapInit_routine.address>(log("map"));
-    Fake<PaletteBufInit_routine.address>(log("palette"));
-    Fake<MemZero8_routine.address>(log("zero"));
-    Fake<WindowCursorObjInit_routine.address>([this](u32*) { return order.push_back("startA"), 0u; });
-    Fake<PointerSpriteInit_routine.address>([this](u32*) { return order.push_back("startB"), 0u; });
-    Fake<FadeBoxTableCreate_routine.address>([this](u32*) { return order.push_back("startC"), 0u; });
-    Fake<WindowMainIndexVeneer_routine.address>([this](u32*) {
-        EXPECT_EQ(RecompRead16(kFlags + 6), 0u);
-        return order.push_back("startD"), 0u;
-    });
+    MemoryWatch init = WatchMemory();
     Call(TextWindowSystemInit_routine, {});
-    const std::vector<std::string> expected = {"cursor records",
-                                               "map 35127296 0 35127297 35127298 0",
-                                               "map 35127299 0 35127300 35127301 0",
-                                               "map 35127302 0 35127303 35127304 0",
-                                               "palette 35192832 1 512 35192833 0",
-                                               "palette 35192834 3 512 35192835 0",
-                                               "palette 35192836 3 768 35192837 0",
-                                               "zero " + std::to_string(zeroA) + " 2560 ",
-                                               "zero " + std::to_string(zeroB) + " 20 ",
-                                               "res res0 768",
-                                               "veneer",
-                                               "release",
-                                               "load tiles0",
-                                               "copy 8",
-                                               "load frame",
-                                               "load upper",
-                                               "load colours0",
-                                               "startA",
-                                               "startB",
-                                               "startC",
-                                               "startD"};
-    ASSERT_EQ(order.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); i++) EXPECT_EQ(order[i].substr(0, expected[i].size()), expected[i]) << i;
-    EXPECT_EQ(Bytes(slots, 0x1180), std::vector<u8>(0x1180, 0));
-    EXPECT_EQ(Peek8(slots + 0x1180), 0x77u);
-    EXPECT_EQ(Peek8(w + 2), 1u);
-    EXPECT_EQ(Peek32(w + 8), 0u);
+    EXPECT_EQ(order, (std::vector<std::string>{"res res0 768", "veneer", "release", "load tiles0", "load frame",
+                                               "load upper", "load colours0"}));
+    std::vector<ChangedBytes> changes = styleChanges(init, 0);
+    changes.push_back(ZerosAt(slots, 0x1180));
+    changes.push_back(At8(w + 2, 1));
+    changes.push_back(At32(w + 8, 0));
     for (u32 i = 0; i < 20; i++) {
-        EXPECT_EQ(Peek8(records + 48 * i), 0u);
-        EXPECT_EQ(Peek8(records + 48 * i + 44), 0xFEu);
+        changes.push_back(At8(records + 48 * i, 0));
+        changes.push_back(At8(records + 48 * i + 44, 0xFE));
     }
-    EXPECT_EQ(Bytes(kFlags, 12), (std::vector<u8>{1, 1, 0x33, 0xFE, 1, 0xFE, 0, 0, 1, 0, 1, 0}));
-    EXPECT_EQ(Peek8(kFrameState + 2), 0u);
+    changes.push_back(ZerosAt(zeroA, 0xA00));
+    changes.push_back(ZerosAt(zeroB, 20));
+    // Flags +2 is not the start-up's; +0, +1 and +4 are 1 again from the palette loads.
+    changes.push_back({kFlags, {1, 1, 0x33, 0xFE, 1, 0xFE, 0, 0, 1, 0, 1, 0}});
+    init.ExpectChanges(changes);
+    std::vector<ArgList> cursors;
+    for (u32 i = 0; i < 20; i++) cursors.push_back({records + 48 * i + 4});
+    ExpectCallsTo(WindowCursorStateReset_routine, cursors);
+    ExpectCallsTo(BgMapInit_routine, {{0x02180000, 0, 0x02180001, 0x02180002, 0},
+                                      {0x02180003, 0, 0x02180004, 0x02180005, 0},
+                                      {0x02180006, 0, 0x02180007, 0x02180008, 0}});
+    ExpectCallsTo(PaletteBufInit_routine, {{0x02190000, 1, 512, 0x02190001, 0},
+                                           {0x02190002, 3, 512, 0x02190003, 0},
+                                           {0x02190004, 3, 768, 0x02190005, 0}});
+    ExpectCallsTo(MemZero8_routine, {{zeroA, 0xA00}, {zeroB, 20}});
+    const std::vector<u32> all = CallOrder();
+    std::vector<u32> starts;
+    for (u32 a : all)
+        if (a == WindowCursorObjInit_routine.address || a == PointerSpriteInit_routine.address ||
+            a == FadeBoxTableCreate_routine.address || a == WindowMainIndexVeneer_routine.address ||
+            a == MemZero8_routine.address || a == ResLoadByName_routine.address)
+            starts.push_back(a);
+    EXPECT_EQ(starts,
+              (std::vector<u32>{MemZero8_routine.address, MemZero8_routine.address, ResLoadByName_routine.address,
+                                WindowCursorObjInit_routine.address, PointerSpriteInit_routine.address,
+                                FadeBoxTableCreate_routine.address, WindowMainIndexVeneer_routine.address}));
 }
 
 TEST_F(TextFontsTest, SmallAccessors) {
-    Put8(kFlags + kFlagPaletteC, 0);
+    Put8(kFlags + kFlagPaletteC, 7);
+    MemoryWatch set = WatchMemory();
     Call(TextPaletteFlagSet_routine, {});
-    EXPECT_EQ(Peek8(kFlags + kFlagPaletteC), 1u);
+    set.ExpectStores({{kFlags + kFlagPaletteC, 1, 1}});
+    MemoryWatch clear = WatchMemory();
     Call(TextPaletteFlagClear_routine, {});
-    EXPECT_EQ(Peek8(kFlags + kFlagPaletteC), 0u);
+    clear.ExpectStores({{kFlags + kFlagPaletteC, 1, 0}});
 
     Plant32(0x020275D4, 11);
     Plant32(0x020275D8, 22);
     Plant32(0x020275F0, 33);
     Plant32(0x020275F4, 44);
     const u32 out = Reserve(16);
+    MemoryWatch pairs = WatchMemory();
     Call(TextAddrPairA_routine, {out, out + 4});
-    Call(TextAddrPairB_routine, {out + 8, out + 12});
-    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(out + 4 * i), 11u * (i + 1));
+    Call(TextAddrPairB_routine, {out + 12, out + 8}); // each out word where its argument says
+    pairs.ExpectStores({{out, 4, 11}, {out + 4, 4, 22}, {out + 12, 4, 33}, {out + 8, 4, 44}});
 
     Plant32(0x02027388, 0x02100000);
     Plant32(0x0202738C, 1000);
     Fake<0x02100000>([](u32* r) { return r[0] + r[1] + r[2]; });
     EXPECT_EQ(Call(TextFwd737c_routine, {1, 20, 300}).r0, 1320u);
+    ExpectCallsTo(0x02100000, {{1000, 20, 300}});
 }
 
 } // namespace

@@ -79,12 +79,27 @@ protected:
         Put8(g + kGlyphFlags, shadow ? kGlyphShadowFlag : 0);
         for (u32 row = 0; row < 12; row++) Put16(g + kGlyphRows + 2 * row, row < rows.size() ? rows[row] : 0);
     }
+    // A drawing call whose only stores are the window's pixels (the pictures check
+    // those); returns r0.
+    u32 Drawn(const fen::Routine& routine, const std::vector<u32>& args, const std::vector<u32>& stack = {}) {
+        MemoryWatch watch = WatchMemory();
+        const u32 r0 = CallWith(routine.address, args, stack).r0;
+        const u32 end = kContent + tilesW * tilesH * 64;
+        std::vector<ChangedBytes> pixels;
+        for (const ChangedBytes& c : watch.Changes())
+            for (u32 i = 0; i < c.bytes.size(); i++)
+                if (c.address + i >= kContent && c.address + i < end)
+                    pixels.push_back(At8(c.address + i, c.bytes[i]));
+        watch.ExpectChanges(pixels);
+        return r0;
+    }
     u32 Draw(s32 x, s32 y, u32 code = 0x21) {
-        return Call(TextGlyphDraw_routine, {2, static_cast<u32>(x), static_cast<u32>(y), code}, {5}).r0;
+        return Drawn(TextGlyphDraw_routine, {2, static_cast<u32>(x), static_cast<u32>(y), code}, {5});
     }
 };
 
 TEST_F(TextGlyphsTest, GlyphFindSearchesTheFontAndIndexesTheDirectRange) {
+    MemoryWatch watch = WatchMemory();
     for (u32 code = 0; code < 0x210; code++) {
         u32 expected = kNotFound;
         for (u32 i = 0; i < codes.size(); i++)
@@ -97,6 +112,7 @@ TEST_F(TextGlyphsTest, GlyphFindSearchesTheFontAndIndexesTheDirectRange) {
     EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {0xF900}).r0, kNotFound); // the range's end is exclusive
     Plant32(kFontState + kFontMode, 2);                                         // no large font selected
     EXPECT_EQ(Call(TextGlyphFind_at_02025C7C_routine, {0x21}).r0, kNotFound);
+    watch.ExpectChanges({At32(kFontState + kFontMode, 2)});
 }
 
 TEST_F(TextGlyphsTest, ColourLetters) {
@@ -182,15 +198,15 @@ TEST_F(TextGlyphsTest, SmallGlyphsAreMovedInsideAndMapped) {
     for (u32 p = 0; p < 12; p++) Put8(kSmall + 0x400 + 16 * 6 + p, p + 1);
     Plant32(kFontState + kFontMode, 2);
     // Drawn at x = W - 2: moved to W - 6, whole.
-    EXPECT_EQ(Call(TextSmallGlyphDraw_routine, {2, 22, 4, 6}).r0, 6u);
+    EXPECT_EQ(Drawn(TextSmallGlyphDraw_routine, {2, 22, 4, 6}), 6u);
     for (u32 p = 0; p < 12; p++) EXPECT_EQ(Pixel(18 + p % 6, 4 + p / 6), p + 1);
     // A hidden top row is skipped, its pixels too.
     Fill(kContent, 3 * 4 * 64, 0);
-    Call(TextSmallGlyphDraw_routine, {2, static_cast<u32>(-3), static_cast<u32>(-1), 6});
+    Drawn(TextSmallGlyphDraw_routine, {2, static_cast<u32>(-3), static_cast<u32>(-1), 6});
     for (u32 x = 0; x < 6; x++) EXPECT_EQ(Pixel(x, 0), 7 + x);
     EXPECT_EQ(Pixel(0, 1), 0u);
-    EXPECT_EQ(Call(TextSmallGlyphDraw_routine, {2, 0, 0, 100}).r0, 0u);
-    EXPECT_EQ(Call(TextSmallGlyphDraw_routine, {2, 0, static_cast<u32>(-3), 6}).r0, 6u); // wholly above
+    EXPECT_EQ(Drawn(TextSmallGlyphDraw_routine, {2, 0, 0, 100}), 0u);
+    EXPECT_EQ(Drawn(TextSmallGlyphDraw_routine, {2, 0, static_cast<u32>(-3), 6}), 6u); // wholly above
 
     // clang-format off
     struct MapCase {
@@ -204,14 +220,14 @@ TEST_F(TextGlyphsTest, SmallGlyphsAreMovedInsideAndMapped) {
     // clang-format on
     for (const MapCase& m : maps) {
         Plant32(kFontState + kFontMode, m.mode);
-        EXPECT_EQ(Call(TextSmallGlyphMap_routine, {2, 0, 0, m.c}, {0}).r0, m.index) << m.mode << " " << m.c;
+        EXPECT_EQ(Drawn(TextSmallGlyphMap_routine, {2, 0, 0, m.c}, {0}), m.index) << m.mode << " " << m.c;
     }
     // Unmapped characters leave the content alone; drawing goes through the block.
     Fill(kContent, 3 * 4 * 64, 0);
     Plant32(kFontState + kFontMode, 2);
-    EXPECT_EQ(Call(TextSmallGlyphMap_routine, {2, 0, 0, ' '}, {1}).r0, 6u);
+    EXPECT_EQ(Drawn(TextSmallGlyphMap_routine, {2, 0, 0, ' '}, {1}), 6u);
     EXPECT_EQ(Bytes(kContent, 3 * 4 * 64), std::vector<u8>(3 * 4 * 64, 0));
-    EXPECT_EQ(Call(TextGlyphDraw_routine, {2, 0, 0, 'F'}, {5}).r0, 6u); // 'F' is index 6
+    EXPECT_EQ(Drawn(TextGlyphDraw_routine, {2, 0, 0, 'F'}, {5}), 6u); // 'F' is index 6
     EXPECT_EQ(Pixel(0, 0), 1u);
 }
 
@@ -261,12 +277,12 @@ TEST_F(TextGlyphsTest, CoordinatesNearTheWordLimitsWrapAsOnTheConsole) {
         Fill(kContent, 3 * 4 * 64, 0);
         if (c.draw == kLarge) {
             Plant32(kFontState + kFontMode, 0);
-            Call(TextGlyphDraw_routine, {2, c.x, c.y, 0x21}, {5});
+            Drawn(TextGlyphDraw_routine, {2, c.x, c.y, 0x21}, {5});
         } else if (c.draw == kSmallDraw) {
             Plant32(kFontState + kFontMode, 2);
-            EXPECT_EQ(Call(TextSmallGlyphDraw_routine, {2, c.x, c.y, 6}).r0, 6u);
+            EXPECT_EQ(Drawn(TextSmallGlyphDraw_routine, {2, c.x, c.y, 6}), 6u);
         } else {
-            Call(TextFillRectTransparent_routine, {2, c.x, c.y, c.w}, {c.h, 4});
+            Drawn(TextFillRectTransparent_routine, {2, c.x, c.y, c.w}, {c.h, 4});
         }
         for (s32 y = 0; y < 32; y++)
             for (s32 x = 0; x < 24; x++) {
@@ -291,36 +307,38 @@ TEST_F(TextGlyphsTest, WidthsAndCentredDraw) {
     Plant32(kFontState + kFontMode, 0);
     Fake<TextGlyphDraw_routine.address>([](u32* r) { return r[1] * 1000 + fen::StackArg(0); });
     // codes[2] advances 7, codes[7] 12: moved right by (12 - 7) / 2 = 2, then not at all.
-    EXPECT_EQ(Call(TextDrawInWindow_routine, {2, 10, 0, codes[2]}, {'A'}).r0, 12u * 1000 + 38);
-    EXPECT_EQ(Call(TextDrawInWindow_routine, {2, 10, 0, codes[7]}, {0x152}).r0, 10u * 1000 + 42);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(TextDrawInWindow_routine, {2, 10, 3, codes[2]}, {'A'}).r0, 12u * 1000 + 38);
+    // The letter is a byte: 0x152 is 'R'.
+    EXPECT_EQ(Call(TextDrawInWindow_routine, {2, 10, 3, codes[7]}, {0x152}).r0, 10u * 1000 + 42);
+    watch.ExpectUnchanged();
+    ExpectCallsTo(TextGlyphDraw_routine, {{2, 12, 3, codes[2], 38}, {2, 10, 3, codes[7], 42}});
 }
 
 TEST_F(TextGlyphsTest, RulesAndFills) {
     Returns<ItcmWindowHLine_routine.address>(0);
+    MemoryWatch rule = WatchMemory();
     Call(TextDrawRule_routine, {2, static_cast<u32>(-5), 7, 10}, {33});
-    const auto rows = CallsTo(ItcmWindowHLine_routine.address);
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ((std::vector<u32>{rows[0].r1, rows[0].r2, rows[0].r3, rows[0].stack[0]}),
-              (std::vector<u32>{static_cast<u32>(-5), 7, 10, 33}));
-    EXPECT_EQ((std::vector<u32>{rows[1].r1, rows[1].r2, rows[1].r3, rows[1].stack[0]}),
-              (std::vector<u32>{static_cast<u32>(-5), 8, 10, 19}));
+    rule.ExpectUnchanged();
+    ExpectCallsTo(ItcmWindowHLine_routine,
+                  {{2, static_cast<u32>(-5), 7, 10, 33}, {2, static_cast<u32>(-5), 8, 10, 19}});
 
     Put8(PixelAt(2, 1), 9);
-    Call(TextFillRectTransparent_routine, {2, static_cast<u32>(-5), 0, 10}, {2, 4});
+    Drawn(TextFillRectTransparent_routine, {2, static_cast<u32>(-5), 0, 10}, {2, 4});
     for (u32 x = 0; x < 8; x++) {
         EXPECT_EQ(Pixel(x, 0), x <= 5 ? 4u : 0u) << x;
         EXPECT_EQ(Pixel(x, 1), x == 2 ? 9u : x <= 5 ? 4u : 0u) << x;
         EXPECT_EQ(Pixel(x, 2), 0u) << x;
     }
     Fill(kContent, 3 * 4 * 64, 0);
-    Call(TextFillRectTransparent_routine, {2, 20, 30, 100}, {10, 4}); // cut at the right and bottom edges
+    Drawn(TextFillRectTransparent_routine, {2, 20, 30, 100}, {10, 4}); // cut at the right and bottom edges
     EXPECT_EQ(Pixel(23, 31), 4u);
     EXPECT_EQ(Pixel(19, 31), 0u);
     EXPECT_EQ(Bytes(kContent + 3 * 4 * 64, 64), std::vector<u8>(64, kGuard));
     Fill(kContent, 3 * 4 * 64, 0);
-    Call(TextFillRectTransparent_routine, {2, 24, 0, 4}, {4, 4});
-    Call(TextFillRectTransparent_routine, {2, static_cast<u32>(-9), 0, 4}, {4, 4});
-    Call(TextFillRectTransparent_routine, {2, 0, static_cast<u32>(-4), 4}, {4, 4});
+    Drawn(TextFillRectTransparent_routine, {2, 24, 0, 4}, {4, 4});
+    Drawn(TextFillRectTransparent_routine, {2, static_cast<u32>(-9), 0, 4}, {4, 4});
+    Drawn(TextFillRectTransparent_routine, {2, 0, static_cast<u32>(-4), 4}, {4, 4});
     EXPECT_EQ(Bytes(kContent, 3 * 4 * 64), std::vector<u8>(3 * 4 * 64, 0));
 }
 
@@ -329,10 +347,7 @@ TEST_F(TextGlyphsTest, ContentAccessorsImageAndPaletteRow) {
     EXPECT_EQ(Call(TextWindowContentSize_routine, {2}).r0, 3u * 4 * 32);
     Returns<ResUnpackNibbles_routine.address>(384);
     EXPECT_EQ(Call(TextWindowDrawImage_routine, {2, 0x02230000, 0x1003}).r0, 384u);
-    const auto unpack = CallsTo(ResUnpackNibbles_routine.address);
-    ASSERT_EQ(unpack.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{unpack[0].r0, unpack[0].r1, unpack[0].r2, unpack[0].r3}),
-              (std::vector<u32>{kContent, 384, 0x02230000, 0x30}));
+    ExpectCallsTo(ResUnpackNibbles_routine, {{kContent, 384, 0x02230000, 0x30}}); // the row kept to 12 bits
 
     const u32 selector = Reserve(4 * kSlotSize), flags = Reserve(8);
     Plant32(0x02027134, selector);
@@ -348,7 +363,9 @@ TEST_F(TextGlyphsTest, ContentAccessorsImageAndPaletteRow) {
         return 0u;
     });
     Put8(selector + 2 * kSlotSize, 0);
+    MemoryWatch rowA = WatchMemory();
     Call(TextWindowSetPaletteRow_routine, {2, colours, 0xFFF8});
+    rowA.ExpectChanges({At8(flags + kFlagPaletteA, 1)});
     ASSERT_EQ(writes.size(), 16u);
     EXPECT_EQ(writes[0], (std::vector<u32>{0x02240000, 0xFFF8, 0x7F020100}));
     EXPECT_EQ(writes[8], (std::vector<u32>{0x02240000, 0, 0x7F1A1918}));
@@ -357,7 +374,9 @@ TEST_F(TextGlyphsTest, ContentAccessorsImageAndPaletteRow) {
     EXPECT_EQ(Peek8(flags + kFlagPaletteB), 0u);
     writes.clear();
     Put8(selector + 3 * kSlotSize, 1);
+    MemoryWatch rowB = WatchMemory();
     Call(TextWindowSetPaletteRow_routine, {3, colours, 16});
+    rowB.ExpectChanges({At8(flags + kFlagPaletteB, 1)});
     EXPECT_EQ(writes[0][0], 0x02250000u);
     EXPECT_EQ(Peek8(flags + kFlagPaletteB), 1u);
 }

@@ -28,8 +28,20 @@ TEST_F(TextCanvasTest, MeasureAddsAdvancesSpacesAndRules) {
     };
     for (const auto& c : cases) {
         PlantString(kLayoutText, c.line);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TextMeasure_routine, {kLayoutText}).r0, c.width) << c.line;
+        watch.ExpectUnchanged();
     }
+}
+
+// Fails on any change outside the canvas's 768 tiles from tile T (the pictures check those).
+void ExpectOnlyCanvasTiles(MemoryWatch& watch) {
+    const u32 first = kBitmap + kTiles * 32, end = first + 768 * 32;
+    std::vector<ChangedBytes> tiles;
+    for (const ChangedBytes& c : watch.Changes())
+        for (u32 i = 0; i < c.bytes.size(); i++)
+            if (c.address + i >= first && c.address + i < end) tiles.push_back(At8(c.address + i, c.bytes[i]));
+    watch.ExpectChanges(tiles);
 }
 
 struct Placed {
@@ -57,6 +69,7 @@ TEST_F(TextCanvasTest, LayoutDrawsAlignedLinesAsTheHostPicture) {
         SCOPED_TRACE(c.text);
         ClearBitmap();
         PlantString(kLayoutText, c.text);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TextLayoutLines_routine, {kBitmap, static_cast<u32>(c.x), static_cast<u32>(c.y), kLayoutText},
                        {c.align})
                       .r0,
@@ -66,9 +79,7 @@ TEST_F(TextCanvasTest, LayoutDrawsAlignedLinesAsTheHostPicture) {
         if (c.glyphs.empty())
             for (s32 i = 0; i < static_cast<s32>(c.text.size()); i++) Put(want, *Glyph('A'), -10 + 12 * i, c.y);
         ExpectScreen(want);
-        // Nothing lands before the canvas's tiles or after its 768.
-        EXPECT_EQ(Bytes(kBitmap, kTiles * 32), std::vector<u8>(kTiles * 32, 0));
-        EXPECT_EQ(Bytes(kBitmap + (kTiles + 768) * 32, 64), std::vector<u8>(64, 0));
+        ExpectOnlyCanvasTiles(watch); // nothing lands before the canvas's tiles or after its 768
     }
 }
 
@@ -80,16 +91,17 @@ TEST_F(TextCanvasTest, LayoutPositionsNearTheWordLimitsLandOffTheScreen) {
         SCOPED_TRACE(testing::Message() << std::hex << x << "," << y);
         ClearBitmap();
         PlantString(kLayoutText, "AB[CR]A");
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TextLayoutLines_routine, {kBitmap, x, y, kLayoutText}, {0}).r0, 2u);
-        ExpectScreen(Blank());
-        EXPECT_EQ(Bytes(kBitmap, kTiles * 32), std::vector<u8>(kTiles * 32, 0));
-        EXPECT_EQ(Bytes(kBitmap + (kTiles + 768) * 32, 64), std::vector<u8>(64, 0));
+        watch.ExpectUnchanged();
     }
 }
 
 TEST_F(TextCanvasTest, RuleTagDrawsTwoRowsOfWholeSteps) {
     PlantString(kLayoutText, "A[RULE:0:12]B");
+    MemoryWatch watch = WatchMemory();
     Call(TextLayoutLines_routine, {kBitmap, 3, 40, kLayoutText}, {0});
+    ExpectOnlyCanvasTiles(watch);
     Screen want = Blank();
     Put(want, *Glyph('A'), 3, 40);
     for (s32 row : {50, 51})
@@ -100,8 +112,9 @@ TEST_F(TextCanvasTest, RuleTagDrawsTwoRowsOfWholeSteps) {
 
 TEST_F(TextCanvasTest, OverlongLineStopsAtTheBuffer) {
     PlantString(kLayoutText, std::string(300, '#'));
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(TextLayoutLines_routine, {kBitmap, 0, 0, kLayoutText}, {0}).r0, 2u);
-    ExpectScreen(Blank());
+    watch.ExpectUnchanged(); // the line buffer is the routine's stack
 }
 
 TEST_F(TextCanvasTest, CountLinesByIdSplitsAsTheLayout) {

@@ -42,8 +42,9 @@ TEST_F(TextTest, NextCharDecodesEscapesAndTwoByteCodes) {
         SCOPED_TRACE(testing::Message() << "code " << c.code);
         PlantBytes(kText, c.bytes);
         Plant32(kCursor, kText);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TextNextChar_routine, {kCursor}).r0, c.code);
-        EXPECT_EQ(Peek32(kCursor), kText + c.advance);
+        watch.ExpectChanges({At32(kCursor, kText + c.advance)});
     }
 }
 
@@ -54,12 +55,12 @@ TEST_F(TextTest, CopyCharKeepsTheSourceFormWithoutAnEnd) {
         Fill(kDst, 8, 0xEE);
         Plant32(kCursor, kText);
         Plant32(kDstCursor, kDst);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TextCopyChar_routine, {kDstCursor, kCursor, 0}).r0, c.code);
-        EXPECT_EQ(Peek32(kCursor), kText + c.advance);
         // '~' at the end is written as '~' alone; everything else as it stood.
-        EXPECT_EQ(Peek32(kDstCursor), kDst + c.advance);
-        for (u32 i = 0; i < c.advance; i++) EXPECT_EQ(Peek8(kDst + i), c.bytes[i]);
-        EXPECT_EQ(Peek8(kDst + c.advance), 0xEE);
+        watch.ExpectChanges({At32(kCursor, kText + c.advance),
+                             At32(kDstCursor, kDst + c.advance),
+                             {kDst, std::vector<u8>(c.bytes.begin(), c.bytes.begin() + c.advance)}});
     }
 }
 
@@ -80,15 +81,19 @@ TEST_F(TextTest, CopyCharDropsACharacterWithoutRoom) {
         Fill(kDst, 8, 0xEE);
         Plant32(kCursor, kText);
         Plant32(kDstCursor, kDst);
+        MemoryWatch watch = WatchMemory();
         Call(TextCopyChar_routine, {kDstCursor, kCursor, kDst + c.room});
         const u32 len = c.bytes[0] == '~'    ? (c.bytes[1] == 0   ? 1
                                                 : c.bytes[2] == 0 ? 2
                                                                   : 3)
                         : c.bytes[0] >= 0x80 ? 2
                                              : 1;
-        EXPECT_EQ(Peek32(kCursor), kText + len);
-        EXPECT_EQ(Peek32(kDstCursor), c.copied ? kDst + len : kDst);
-        EXPECT_EQ(Peek8(kDst), c.copied ? c.bytes[0] : 0xEE);
+        if (c.copied)
+            watch.ExpectChanges({At32(kCursor, kText + len),
+                                 At32(kDstCursor, kDst + len),
+                                 {kDst, std::vector<u8>(c.bytes.begin(), c.bytes.begin() + len)}});
+        else
+            watch.ExpectChanges({At32(kCursor, kText + len)});
     }
 }
 
@@ -104,23 +109,26 @@ TEST_F(TextTest, FindEndAndBoundedAppend) {
         std::string out;
         u32 advance;
     } cases[] = {
-        {"abc", 8, 1, "abc", 3},  // fits
-        {"abc", 4, 1, "abc", 3},  // exactly fills up to end - 1
-        {"abcd", 4, 0, "abc", 0}, // reaches the end: terminated at end - 1, cursor kept
+        {"abc", 8, 1, "abc", 3},                    // fits: no zero byte of its own
+        {"abc", 4, 1, "abc", 3},                    // exactly fills up to end - 1
+        {"abcd", 4, 0, std::string("abc\0", 4), 0}, // reaches the end: terminated at end - 1, cursor kept
         {"", 1, 1, "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.src + " in " + std::to_string(c.space));
-        Fill(kDst, 8, 0);
+        Fill(kDst, 8, 0xEE);
         PlantString(kText, c.src);
         Plant32(kDstCursor, kDst);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TextAppendBounded_routine, {kDstCursor, kText, kDst + c.space}).r0, c.result);
-        EXPECT_EQ(GuestString(kDst), c.out);
-        EXPECT_EQ(Peek32(kDstCursor), kDst + c.advance);
+        std::vector<ChangedBytes> changes = {{kDst, std::vector<u8>(c.out.begin(), c.out.end())}};
+        if (c.result) changes.push_back(At32(kDstCursor, kDst + c.advance));
+        watch.ExpectChanges(changes);
     }
     Fill(kDst, 4, 0x55);
+    MemoryWatch none = WatchMemory();
     EXPECT_EQ(Call(TextAppendBounded_routine, {kDstCursor, 0, kDst}).r0, 1u);
-    EXPECT_EQ(Peek8(kDst), 0x55);
+    none.ExpectUnchanged(); // no source
 }
 
 TEST_F(TextTest, KeywordNumberAndGlyphCodeParsers) {

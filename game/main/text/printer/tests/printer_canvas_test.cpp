@@ -69,13 +69,28 @@ protected:
         PlantPooled(0x02021F00, 0x02162010, "KEY");
         PlantPooled(0x02021F28, 0x02162020, "RET");
     }
+    // The printer lives on the drawing routine's stack: off it, only the canvas's tiles change
+    // (the pictures check those).
+    void ExpectOnlyCanvasTiles(MemoryWatch& watch) {
+        const u32 first = kBitmap + kTiles * 32, end = first + 768 * 32;
+        std::vector<ChangedBytes> tiles;
+        for (const ChangedBytes& c : watch.Changes())
+            for (u32 i = 0; i < c.bytes.size(); i++)
+                if (c.address + i >= first && c.address + i < end) tiles.push_back(At8(c.address + i, c.bytes[i]));
+        watch.ExpectChanges(tiles);
+    }
 };
 
 TEST_F(PrintedTextTest, TextByIdPrintsAtItsPositionsInTheBitmap) {
     PlantTextFile({"unused", "AB[CX:100]I~42\nA[RET]BB[KEY]AAAA", "x"});
     const u32 text = Call(TextByIdToScratch_routine, {2}).r0;
     EXPECT_EQ(GuestString(text), "AB[CX:100]I~42\nA[RET]BB[KEY]AAAA");
-    EXPECT_EQ(Call(TextDrawString_routine, {1, 20, 30, text}).r0, pr::kKeyWaitState);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(TextDrawString_routine, {0x101, 20, 30, text}).r0, pr::kKeyWaitState);
+    ExpectOnlyCanvasTiles(watch);
+    const auto init = CallsTo(TextPrinterInit_routine.address);
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0].r1, 1u) << "the window, a byte";
     Screen want = Blank();
     // Line 1 from the start position (20, 30); the command moves the pen to x = 100.
     Put(want, *Glyph('A'), 20, 30);
@@ -93,7 +108,9 @@ TEST_F(PrintedTextTest, LongLinesWrapAtTheRightLimit) {
     // Twenty 12-pixel glyphs from x = 8: the nineteenth ends at 236, the twentieth would pass 240.
     PlantTextFile({std::string(20, 'A')});
     const u32 text = Call(TextByIdToScratch_routine, {1}).r0;
+    MemoryWatch watch = WatchMemory();
     Call(TextDrawString_routine, {0, 8, 16, text});
+    ExpectOnlyCanvasTiles(watch);
     Screen want = Blank();
     for (s32 i = 0; i < 19; i++) Put(want, *Glyph('A'), 8 + 12 * i, 16);
     Put(want, *Glyph('A'), 8, 40);

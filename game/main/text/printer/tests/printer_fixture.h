@@ -87,7 +87,19 @@ protected:
         Start(text, flags);
         SetField(pr::kPerStep, 1000);
     }
-    u32 Step() { return Call(TextPrinterRun_routine, {kPrinter}).r0; }
+    // One run of the printer; it may change its own record only (the callbacks
+    // are doubles that store nothing).
+    u32 Step() {
+        MemoryWatch watch = WatchMemory();
+        const u32 state = Call(TextPrinterRun_routine, {kPrinter}).r0;
+        std::vector<ChangedBytes> record;
+        for (const ChangedBytes& c : watch.Changes())
+            for (u32 i = 0; i < c.bytes.size(); i++)
+                if (c.address + i >= kPrinter && c.address + i < kPrinter + pr::kSize)
+                    record.push_back(At8(c.address + i, c.bytes[i]));
+        watch.ExpectChanges(record);
+        return state;
+    }
     u32 Field(u32 off) { return Peek32(kPrinter + off); }
     s32 SField(u32 off) { return static_cast<s32>(Peek32(kPrinter + off)); }
     void SetField(u32 off, u32 v) { Plant32(kPrinter + off, v); }

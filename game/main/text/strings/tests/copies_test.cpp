@@ -7,13 +7,17 @@ namespace {
 class TextCopiesTest : public Text2Test {
 protected:
     static constexpr u8 kCanary = 0xCC;
-    // Runs a copy of src into a canary-filled destination and returns its first 16 bytes.
+    // Runs a copy of src into a canary-filled destination and returns its first 16
+    // bytes; nothing else may change, the source and the rest of the buffer included.
     std::vector<u8> Copy(const fen::Routine& routine, const std::string& src, s32 n) {
         const u32 s = Str(src);
         const u32 d = Reserve(32);
         Fill(d, 32, kCanary);
+        MemoryWatch watch = WatchMemory();
         Call(routine, {d, s, static_cast<u32>(n)});
-        return Bytes(d, 16);
+        const std::vector<u8> head = Bytes(d, 16);
+        watch.ExpectChanges({{d, head}});
+        return head;
     }
     static std::vector<u8> Expect(const std::vector<int>& head) {
         std::vector<u8> out(16, kCanary);
@@ -66,8 +70,10 @@ TEST_F(TextCopiesTest, CompareNComparesUnsignedBytesUpToN) {
     // clang-format on
     for (const Case& c : cases) {
         const u32 a = Str(c.a), b = Str(c.b);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(TextCompareN_routine, {a, b, static_cast<u32>(c.n)}).r0), c.expected)
             << c.a << " vs " << c.b << " n " << c.n;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -108,8 +114,9 @@ TEST_F(TextCopiesTest, BoundedUnescapeStopsAtNWithoutTerminator) {
 TEST_F(TextCopiesTest, StubTouchesNothing) {
     const u32 d = Reserve(8);
     Fill(d, 8, kCanary);
+    MemoryWatch watch = WatchMemory();
     Call(TextCopyStub_routine, {d, d, 4});
-    EXPECT_EQ(Bytes(d, 8), std::vector<u8>(8, kCanary));
+    watch.ExpectUnchanged();
 }
 
 } // namespace

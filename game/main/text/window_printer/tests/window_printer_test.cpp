@@ -63,7 +63,10 @@ protected:
 TEST_F(TextPrinterTest, InitSetsWindowColoursAndHandsTheTemplateCopy) {
     const u32 p = Reserve(kPrinterSize);
     Fill(p, kPrinterSize, 0x5A);
-    Call(TextPrinterInit_routine, {p, static_cast<u32>(-3)});
+    MemoryWatch watch = WatchMemory();
+    Call(TextPrinterInit_routine, {p, 0x1FD}); // the window a byte: -3
+    // The template copy is on the stack; the engine (a fake here) fills the rest.
+    watch.ExpectChanges({At8(p, 0xFD), At32(p + kPrinterColour, 23), At32(p + kPrinterShadow, 19)});
     EXPECT_EQ(log, (std::vector<std::string>{"setup 1000 1080 w-3 c23 s19"}));
     EXPECT_EQ(printer, p);
 }
@@ -101,16 +104,15 @@ TEST_F(TextPrinterTest, DrawRoutinesRunTheOneShotSequence) {
     for (const Case& c : cases) {
         log.clear();
         const bool byId = c.routine == &TextDrawId_routine || c.routine == &TextDrawIdB_routine;
+        MemoryWatch watch = WatchMemory();
         CallWith(c.routine->address, {2, 5, 6, byId ? 7 : s}, c.stack);
         EXPECT_EQ(log, c.expected) << std::hex << c.routine->address;
-        EXPECT_EQ(Reg(13), callSp);
+        watch.ExpectUnchanged(); // the printer and the text buffer live on the routine's stack
     }
     ASSERT_EQ(formats.size(), 2u);
-    EXPECT_EQ(formats[0].r1, 1024u);
-    EXPECT_EQ(formats[0].r3, 0x11u);
-    EXPECT_EQ(formats[0].stack[0], 0u); // no parameter block
-    EXPECT_EQ(formats[1].r3, 0x22u);
-    EXPECT_EQ(formats[1].stack[0], 0x02220000u);
+    const u32 bufferA = formats[0].r0, bufferB = formats[1].r0; // each routine's own
+    // (buffer, size, id, flags, parameter block): none for the first.
+    ExpectCallsTo(TextFormatById_routine, {{bufferA, 1024, 7, 0x11, 0}, {bufferB, 1024, 7, 0x22, 0x02220000}});
 }
 
 TEST_F(TextPrinterTest, SetOriginXYAndForwardersReachTheEngine) {
@@ -127,9 +129,11 @@ TEST_F(TextPrinterTest, SetOriginXYAndForwardersReachTheEngine) {
     };
     Fake<0x02100000>([](u32* r) { return r[0] ^ r[1] ^ r[2] ^ r[3]; });
     for (const fen::Routine* fwd : forwarders) {
+        SCOPED_TRACE(testing::Message() << std::hex << fwd->address);
         Plant32(fwd->address + 12, 0x02100000);
-        EXPECT_EQ(Call(*fwd, {p, 0x10, 0x200, 0x3000}).r0, (p + 4) ^ 0x10 ^ 0x200 ^ 0x3000)
-            << std::hex << fwd->address;
+        callLog.calls.clear();
+        EXPECT_EQ(Call(*fwd, {p, 0x10, 0x200, 0x3000}).r0, (p + 4) ^ 0x10 ^ 0x200 ^ 0x3000);
+        ExpectCallsTo(0x02100000, {{p + 4, 0x10, 0x200, 0x3000}}); // the engine, the rest unchanged
     }
 }
 
@@ -138,27 +142,24 @@ TEST_F(TextPrinterTest, ColourGlyphAndRuleCallbacks) {
     Put8(p, static_cast<u8>(-2));
     Plant32(p + kPrinterColour, 23);
     Fake<TextColourFromLetter_routine.address>([](u32* r) { return r[0] + 100; });
+    MemoryWatch colour = WatchMemory();
     Call(TextPrinterSetColourCb_routine, {p, 'A'});
-    EXPECT_EQ(Peek32(p + kPrinterColour), 165u);
+    colour.ExpectChanges({At32(p + kPrinterColour, 165)});
+    ExpectCallsTo(TextColourFromLetter_routine, {{'A'}});
 
+    // The window is a signed byte.
     Fake<TextGlyphDraw_routine.address>([](u32* r) { return 7u; });
-    EXPECT_EQ(Call(TextPrinterDrawGlyphCb_routine, {p, 10, 20, 'x'}).r0, 7u);
-    const auto glyph = CallsTo(TextGlyphDraw_routine.address);
-    ASSERT_EQ(glyph.size(), 1u);
-    EXPECT_EQ(glyph[0].r0, static_cast<u32>(-2));
-    EXPECT_EQ(glyph[0].r1, 10u);
-    EXPECT_EQ(glyph[0].r2, 20u);
-    EXPECT_EQ(glyph[0].r3, static_cast<u32>('x'));
-    EXPECT_EQ(glyph[0].stack[0], 165u);
+    MemoryWatch glyph = WatchMemory();
+    EXPECT_EQ(Call(TextPrinterDrawGlyphCb_routine, {p, 10, static_cast<u32>(-20), 'x'}).r0, 7u);
+    glyph.ExpectUnchanged();
+    ExpectCallsTo(TextGlyphDraw_routine, {{static_cast<u32>(-2), 10, static_cast<u32>(-20), 'x', 165}});
 
     Returns<ItcmWindowHLine_routine.address>(0);
+    MemoryWatch rule = WatchMemory();
     Call(TextPrinterDrawRuleCb_routine, {p, 3, 4, 0});
-    const auto rows = CallsTo(ItcmWindowHLine_routine.address);
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ((std::vector<u32>{rows[0].r0, rows[0].r1, rows[0].r2, rows[0].r3, rows[0].stack[0]}),
-              (std::vector<u32>{static_cast<u32>(-2), 3, 4, 0, 165}));
-    EXPECT_EQ((std::vector<u32>{rows[1].r0, rows[1].r1, rows[1].r2, rows[1].r3, rows[1].stack[0]}),
-              (std::vector<u32>{static_cast<u32>(-2), 3, 5, 0, 19}));
+    rule.ExpectUnchanged();
+    ExpectCallsTo(ItcmWindowHLine_routine,
+                  {{static_cast<u32>(-2), 3, 4, 0, 165}, {static_cast<u32>(-2), 3, 5, 0, 19}});
 }
 
 TEST_F(TextPrinterTest, WaitMarkPosition) {
@@ -173,13 +174,11 @@ TEST_F(TextPrinterTest, WaitMarkPosition) {
     Call(TextPrinterShowWaitMarkCb_routine, {p, static_cast<u32>(-1), 0});
     Call(TextPrinterShowWaitMarkCb_routine, {p, 0, 0});
     Call(TextPrinterShowWaitMarkCb_routine, {p, 30, 12});
-    const auto marks = CallsTo(WindowCursorSet_routine.address);
-    ASSERT_EQ(marks.size(), 3u);
-    EXPECT_EQ((std::vector<u32>{marks[0].r0, marks[0].r1, marks[0].r2, marks[0].r3}),
-              (std::vector<u32>{4, 4, 46, 68})); // (-8 + 101) / 2 toward zero, 4 under the bottom
-    EXPECT_EQ((std::vector<u32>{marks[1].r1, marks[1].r2, marks[1].r3}),
-              (std::vector<u32>{3, static_cast<u32>(-8), 16}));
-    EXPECT_EQ((std::vector<u32>{marks[2].r1, marks[2].r2, marks[2].r3}), (std::vector<u32>{3, 22, 28}));
+    // (-8 + 101) / 2 toward zero, 4 under the bottom; else from the top-left corner.
+    ExpectCallsTo(WindowCursorSet_routine, {{4, 4, 46, 68}, {4, 3, static_cast<u32>(-8), 16}, {4, 3, 22, 28}});
+    const auto rects = CallsTo(WindowGetPixelRect_routine.address);
+    ASSERT_EQ(rects.size(), 3u);
+    for (const auto& c : rects) EXPECT_EQ(c.r0, 4u) << "the printer's window";
 }
 
 TEST_F(TextPrinterTest, KeyAndTouchWaits) {

@@ -8,6 +8,11 @@ namespace cells_test {
 namespace {
 
 using namespace wintest;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kRoutineA = 0x02191000, kRoutineB = 0x02191010, kRoutineC = 0x02191020;
 constexpr u16 kPattern = 0x7777;
@@ -38,6 +43,11 @@ protected:
         Put16(Slot(id) + kSlotFirstCell, w.first);
         Put8(Slot(id) + kSlotMirrored, w.mirrored);
         return id;
+    }
+    // A map's cells as memory rows.
+    static void Cells(std::vector<ChangedBytes>& out, u32 base, const Map& m) {
+        for (u32 row = 0; row < 32; row++)
+            for (u32 c = 0; c < 32; c++) out.push_back(At16(base + row * 64 + c * 2, m[row][c]));
     }
     std::vector<u32> Record(u32 buffer, u32 i) {
         const u32 at = kMainBuffers + buffer * kMainBufferSize + i * kQueuedRectSize;
@@ -70,12 +80,18 @@ TEST_F(WindowCellsTest, LayerCellsMatchThePainter) {
             SetUp();
             FillLayer(layer, kPattern);
             const u32 id = Window(c.w, layer, c.style);
+            Put8(kDirty + (layer == 1 ? kDirtyLayer1 : kDirtyLayer2), 0);
+            MemoryWatch watch = WatchMemory();
             Call(WindowDrawCells_routine, {id, c.border});
             Map expected;
             for (auto& row : expected) row.fill(kPattern);
             PaintContent(expected, c.w, c.border && c.style != -3);
             EXPECT_EQ(Layer(layer), expected);
-            EXPECT_EQ(Peek8(kDirty + (layer == 1 ? kDirtyLayer1 : kDirtyLayer2)), 1u);
+            // Only the layer's cells and its dirty byte.
+            std::vector<ChangedBytes> changes;
+            Cells(changes, kMapCells + 0x800 * layer, expected);
+            changes.push_back(At8(kDirty + (layer == 1 ? kDirtyLayer1 : kDirtyLayer2), 1));
+            watch.ExpectChanges(changes);
             if (c.w.mirrored) {
                 // First cell 0x40 and width 3 give 0x442, 0x441, 0x440.
                 EXPECT_EQ(MapCell(layer, 5, 5), 0x0442u);
@@ -101,15 +117,29 @@ TEST_F(WindowCellsTest, Layer0CellsGoIntoTheBackBufferWithAClippedQueuedRectangl
         SetUp();
         FillBuffer(1, kPattern);
         const u32 id = Window(c.w, 0);
+        const u32 back = kMainBuffers + kMainBufferSize;
+        PlantDistinct(back, kBufMap, 60);
+        Plant32(back + kBufCount, 0);
+        MemoryWatch watch = WatchMemory();
         Call(WindowDrawCells_routine, {id, 1});
         Map expected;
         for (auto& row : expected) row.fill(kPattern);
         PaintContent(expected, c.w, true);
         EXPECT_EQ(Buffer(1), expected);
-        EXPECT_EQ(BufferCount(1), 1u);
-        EXPECT_EQ(Record(1, 0), c.rect);
-        EXPECT_EQ(Peek8(kBufDirty + 1), 1u);
-        EXPECT_EQ(BufferCount(0), 0u) << "the front buffer is untouched";
+        // The back buffer's cells, one queued rectangle and its count, the back dirty byte;
+        // the front buffer is untouched.
+        std::vector<ChangedBytes> changes;
+        Cells(changes, back + kBufMap, expected);
+        for (u32 i = 0; i < 4; i++) changes.push_back(At32(back + 4 * i, c.rect[i]));
+        changes.push_back(At32(back + kBufCount, 1));
+        changes.push_back(At8(kBufDirty + 1, 1));
+        // The ring's sides do not wrap: rows from 32 land past the map, as in the game.
+        for (s32 r = c.w.y; r < c.w.y + c.w.h; r++)
+            if (r >= 32) {
+                if (c.w.x - 1 >= 0) changes.push_back(At16(back + kBufMap + r * 64 + (c.w.x - 1) * 2, 0));
+                if (c.w.x + c.w.w < 32) changes.push_back(At16(back + kBufMap + r * 64 + (c.w.x + c.w.w) * 2, 0));
+            }
+        watch.ExpectChanges(changes);
     }
     // Without a border each draw queues its own rectangle as it is.
     SetUp();
@@ -217,16 +247,16 @@ TEST_F(WindowCellsTest, LayerServices) {
     for (u32 i = 0; i < 0x800; i += 2) Put16(kMapCells + i, kPattern);
     Plant32(kScratch + 0x40, 30);
     Plant32(kScratch + 0x44, 31);
+    MemoryWatch clear = WatchMemory();
     Call(WindowLayerClearRect_routine, {0, kScratch + 0x40, 2, 2});
-    EXPECT_EQ(MapCell(0, 30, 31), 0u);
-    EXPECT_EQ(MapCell(0, 31, 0), 0u) << "rows wrap";
-    EXPECT_EQ(MapCell(0, 29, 31), kPattern);
-    EXPECT_EQ(Peek8(kBufDirty + 1), 1u) << "layer 0 marks the back buffer";
+    // Rows wrap; layer 0 marks the back buffer.
+    clear.ExpectChanges({At16(kMapCells + 31 * 64 + 60, 0), At16(kMapCells + 31 * 64 + 62, 0),
+                         At16(kMapCells + 60, 0), At16(kMapCells + 62, 0), At8(kBufDirty + 1, 1)});
     Plant32(kScratch + 0x48, 12);
-    Plant32(kScratch + 0x4C, 34);
+    Plant32(kScratch + 0x4C, static_cast<u32>(-34));
+    MemoryWatch scroll = WatchMemory();
     Call(WindowLayerSetScroll_routine, {2, kScratch + 0x48});
-    EXPECT_EQ(Peek32(kMapRecords + 0x80 + 4), 12u);
-    EXPECT_EQ(Peek32(kMapRecords + 0x80 + 8), 34u);
+    scroll.ExpectChanges({At32(kMapRecords + 0x80 + 4, 12), At32(kMapRecords + 0x80 + 8, static_cast<u32>(-34))});
     Put16(kBufIndex, 1);
     Call(WindowMainFlip_routine, {});
     EXPECT_EQ(FrontIndex(), 0u);

@@ -7,6 +7,10 @@
 namespace list_core_b_test {
 namespace {
 using namespace winkindstest;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kCore = 0x02120000, kLayout = 0x02121000, kRectIn = 0x02121200, kAttr = 0x02121300;
 constexpr u32 kReport = 0x02121400, kSnapshotOut = 0x02121500;
@@ -32,9 +36,11 @@ protected:
         Fill(kCore, kListSize, 0x5A);
         Call(ListCoreBInit_routine, {kCore, flags, kLayout, kRectIn}, {count, rows, extra});
     }
-    // A core planted directly: paging fields and the rectangle.
+    // A core planted directly over distinct bytes: paging fields, the rectangle and
+    // an idle mark.
     void Core(u32 flags, u32 count, u32 rowsPerPage, u32 page, u32 cursor, u32 extra = 0) {
-        Fill(kCore, kListSize, 0);
+        PlantDistinct(kCore, kListSize, 50);
+        Plant32(kCore + kListHighlightCountdown, 0);
         for (u32 i = 0; i < 4; i++) Plant32(kCore + 4 * i, Peek32(kRectIn + 4 * i));
         Plant32(kCore + kListFlags, flags);
         Plant32(kCore + kListItemCount, count);
@@ -68,23 +74,44 @@ TEST_F(ListCoreBTest, InitialisationPagesSizesAndCentresTheRows) {
         {"unpaged: every item on the page", 0, 6, 3, 0, 0, 0, 0x5A5A5A5A, 6, 6, 14, 14 * 256},
     };
     // clang-format on
+    // The layout's unread bytes distinct, so that the copy shows whole.
+    PlantDistinct(kLayout, kParamsSize, 51);
+    Plant32(kLayout + kParInitial, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Plant32(kLayout + kParRowHeight, c.rowHeight);
         Plant32(kLayout + kParTitleHeight, c.titleHeight);
         fentest::callLog.calls.clear();
-        Init(c.flags, c.count, c.rows, c.extra);
-        EXPECT_EQ(Field(kListPageCount), c.pages);
-        EXPECT_EQ(Field(kListRowsPerPage), c.rowsPerPage);
-        EXPECT_EQ(Field(kListRowsOnPage), c.rowsOnPage);
-        EXPECT_EQ(Field(kListRow0Y), c.row0);
-        EXPECT_EQ(Field(kListPitch), c.pitch);
-        EXPECT_EQ(Field(kListCursor) | Field(kListPage) | Field(kListCursorX) | Field(kListHighlightCountdown), 0);
-        EXPECT_EQ(Field(kListHighlightItem), -1);
-        EXPECT_EQ(Field(kListBoxTop), -1);
-        EXPECT_EQ(Peek8(kCore + kListCursorMoved), 0u);
-        EXPECT_EQ(Peek8(kCore + kListExtraPage), c.extra);
-        EXPECT_EQ(CallsTo(kStubTarget).size(), 1u);
+        Fill(kCore, kListSize, 0x5A);
+        MemoryWatch watch = WatchMemory();
+        Call(ListCoreBInit_routine, {kCore, c.flags, kLayout, kRectIn}, {c.count, c.rows, c.extra});
+        // Every field but the footer touch mode (and the two bytes after +213).
+        constexpr u32 kNone = 0xFFFFFFFF;
+        std::vector<ChangedBytes> changes = {{kCore, Bytes(kRectIn, kRectSize)},
+                                             // an unpaged list reads the page count it left as it was
+                                             At32(kCore + kListFlags, c.flags | (c.pages >= 10 ? kFlagTenPages : 0)),
+                                             {kCore + kListParams, Bytes(kLayout, kParamsSize)},
+                                             At32(kCore + kListAttributes, 0),
+                                             At32(kCore + kListCursorX, 0),
+                                             At32(kCore + kListRow0Y, static_cast<u32>(c.row0)),
+                                             At32(kCore + kListPitch, static_cast<u32>(c.pitch)),
+                                             At32(kCore + kListCursor, 0),
+                                             At32(kCore + kListRowsOnPage, static_cast<u32>(c.rowsOnPage)),
+                                             At32(kCore + kListRowsPerPage, static_cast<u32>(c.rowsPerPage)),
+                                             At32(kCore + kListPage, 0),
+                                             At32(kCore + kListPageCount, static_cast<u32>(c.pages)),
+                                             At32(kCore + kListItemCount, c.count),
+                                             At8(kCore + kListCursorMoved, 0),
+                                             At8(kCore + kListExtraPage, c.extra),
+                                             At32(kCore + kListHighlightCountdown, 0),
+                                             At32(kCore + kListHighlightItem, kNone),
+                                             At32(kCore + kListHighlightControls, 0),
+                                             At32(kCore + kListBoxTop, kNone),
+                                             At32(kCore + kListBoxBottom, kNone),
+                                             At32(kCore + kListBoxLeft, kNone),
+                                             At32(kCore + kListBoxRight, kNone)};
+        watch.ExpectChanges(changes);
+        ExpectCallsTo(kStubTarget, {{}});
     }
     EXPECT_EQ(Bytes(kCore + kListParams, kParamsSize), Bytes(kLayout, kParamsSize));
     EXPECT_EQ(Bytes(kCore, kRectSize), Bytes(kRectIn, kRectSize));
@@ -117,11 +144,13 @@ TEST_F(ListCoreBTest, SelectionAndTheExtraPage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " items, extra " << c.extra << ", index " << c.index);
         Core(kFlagPaged, c.count, 10, 0, 0, c.extra);
+        const u32 pages = Peek32(kCore + kListPageCount);
+        MemoryWatch watch = WatchMemory();
         Call(ListCoreBSelect_routine, {kCore, static_cast<u32>(c.index)});
-        EXPECT_EQ(Field(kListPage), c.page);
-        EXPECT_EQ(Field(kListCursor), c.cursor);
-        EXPECT_EQ(Field(kListRowsOnPage), c.rows);
-        EXPECT_EQ(Peek8(kCore + kListCursorMoved), 1u);
+        watch.ExpectChanges({At32(kCore + kListPage, static_cast<u32>(c.page)),
+                             At32(kCore + kListCursor, static_cast<u32>(c.cursor)),
+                             At32(kCore + kListRowsOnPage, static_cast<u32>(c.rows)),
+                             At32(kCore + kListPageCount, pages), At8(kCore + kListCursorMoved, 1)});
         EXPECT_EQ(Call(ListCoreBOnExtraPage_routine, {kCore}).r0, c.extra && c.page == 3 ? 1u : 0u);
     }
     // A shorter list keeps the selected index where it still exists.
@@ -137,10 +166,13 @@ TEST_F(ListCoreBTest, SelectionAndTheExtraPage) {
     // Unpaged: the cursor stays within the rows.
     Core(0, 6, 6, 0, 0);
     Plant32(kCore + kListRowsOnPage, 6);
-    Call(ListCoreBSelect_routine, {kCore, 9});
-    EXPECT_EQ(Field(kListCursor), 5);
-    Call(ListCoreBSelect_routine, {kCore, 2});
-    EXPECT_EQ(Field(kListCursor), 2);
+    for (auto [index, cursor] : {std::pair<u32, u32>{9, 5}, {6, 5}, {5, 5}, {2, 2}, {static_cast<u32>(-3), 0}}) {
+        SCOPED_TRACE(static_cast<s32>(index));
+        Put8(kCore + kListCursorMoved, 0x5A);
+        MemoryWatch watch = WatchMemory();
+        Call(ListCoreBSelect_routine, {kCore, index});
+        watch.ExpectChanges({At32(kCore + kListCursor, cursor), At8(kCore + kListCursorMoved, 1)});
+    }
 }
 
 TEST_F(ListCoreBTest, PageTurnsCursorWrapAndQueries) {
@@ -160,25 +192,32 @@ TEST_F(ListCoreBTest, PageTurnsCursorWrapAndQueries) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << std::dec << " page " << c.page);
-        Fill(kCore, kListSize, 0);
+        PlantDistinct(kCore, kListSize, 52);
         Plant32(kCore + kListPageCount, c.pages);
         Plant32(kCore + kListPage, c.page);
         fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(*c.routine, {kCore});
-        EXPECT_EQ(Field(kListPage), static_cast<s32>(c.expected));
-        ASSERT_EQ(CallsTo(kContinuation).size(), 1u);
-        EXPECT_EQ(CallsTo(kContinuation)[0].r0, kCore);
+        watch.ExpectChanges({At32(kCore + kListPage, c.expected)});
+        ExpectCallsTo(kContinuation, {{kCore}});
     }
 
-    Core(kFlagPaged, 23, 5, 4, 0); // the last page has 3 rows
-    Call(ListCoreBCursorUp_routine, {kCore});
-    EXPECT_EQ(Field(kListCursor), 2);
-    Call(ListCoreBCursorDown_routine, {kCore});
-    EXPECT_EQ(Field(kListCursor), 0);
-    Plant32(kCore + kListRowsOnPage, 0);
-    Plant32(kCore + kListCursor, 3);
-    Call(ListCoreBCursorUp_routine, {kCore});
-    EXPECT_EQ(Field(kListCursor), 0) << "an empty page";
+    // The last page has 3 rows; each move asks for a redraw.
+    struct Move {
+        const fen::Routine* routine;
+        u32 rows, cursor, after;
+    } moves[] = {{&ListCoreBCursorUp_routine, 3, 0, 2},   {&ListCoreBCursorUp_routine, 3, 2, 1},
+                 {&ListCoreBCursorDown_routine, 3, 2, 0}, {&ListCoreBCursorDown_routine, 3, 1, 2},
+                 {&ListCoreBCursorUp_routine, 0, 3, 0},   {&ListCoreBCursorDown_routine, 0, 3, 0}}; // an empty page
+    for (const Move& m : moves) {
+        SCOPED_TRACE(testing::Message() << std::hex << m.routine->address << std::dec << " " << m.cursor);
+        Core(kFlagPaged, 23, 5, 4, 0);
+        Plant32(kCore + kListRowsOnPage, m.rows);
+        Plant32(kCore + kListCursor, m.cursor);
+        MemoryWatch watch = WatchMemory();
+        Call(*m.routine, {kCore});
+        watch.ExpectChanges({At32(kCore + kListCursor, m.after), At8(kCore + kListCursorMoved, 1)});
+    }
 
     // An empty list: page 0 with no rows (the game's code would go to page -1
     // and show the items before the first); with the extra page, that page.
@@ -206,17 +245,29 @@ TEST_F(ListCoreBTest, PageTurnsCursorWrapAndQueries) {
 
     Plant32(kCore + kListHighlightCountdown, 2);
     Plant32(kCore + kListHighlightControls, 0x1000);
+    MemoryWatch step = WatchMemory();
     EXPECT_EQ(Call(ListCoreBMarkStep_routine, {kCore}).r0, 1u);
+    step.ExpectChanges({At32(kCore + kListHighlightCountdown, 1)});
+    MemoryWatch end = WatchMemory();
     EXPECT_EQ(Call(ListCoreBMarkStep_routine, {kCore}).r0, 0u);
-    EXPECT_EQ(Field(kListHighlightItem), -1);
-    EXPECT_EQ(Field(kListHighlightControls), 0);
+    end.ExpectChanges({At32(kCore + kListHighlightCountdown, 0), At32(kCore + kListHighlightItem, 0xFFFFFFFF),
+                       At32(kCore + kListHighlightControls, 0)});
+    MemoryWatch idle = WatchMemory();
     EXPECT_EQ(Call(ListCoreBMarkStep_routine, {kCore}).r0, 0u);
+    idle.ExpectUnchanged();
+    const std::vector<ChangedBytes> cleared = {
+        At32(kCore + kListBoxTop, 0xFFFFFFFF), At32(kCore + kListBoxBottom, 0xFFFFFFFF),
+        At32(kCore + kListBoxLeft, 0xFFFFFFFF), At32(kCore + kListBoxRight, 0xFFFFFFFF)};
+    MemoryWatch start = WatchMemory();
     Call(ListCoreBMarkStart_routine, {kCore, 0x30});
-    EXPECT_EQ(Field(kListHighlightCountdown), 6);
-    EXPECT_EQ(Field(kListHighlightControls), 0x30);
-    Plant32(kCore + kListBoxLeft, 3);
+    std::vector<ChangedBytes> started = cleared;
+    started.push_back(At32(kCore + kListHighlightCountdown, 6));
+    started.push_back(At32(kCore + kListHighlightControls, 0x30));
+    start.ExpectChanges(started);
+    for (u32 i = 0; i < 4; i++) Plant32(kCore + kListBoxTop + 4 * i, 3 + i);
+    MemoryWatch clear = WatchMemory();
     Call(ListCoreBClearMark_routine, {kCore});
-    EXPECT_EQ(Field(kListBoxLeft), -1);
+    clear.ExpectChanges(cleared);
 
     Plant32(kCore + kListFlags, kFlagSounds);
     EXPECT_EQ(Call(ListCoreBSound_routine, {kCore, 5}).r0, 1u);
@@ -363,10 +414,20 @@ TEST_F(ListCoreBTest, TouchedRowsAreItemIndexes) {
         Plant32(kCore + kListHighlightCountdown, 0);
         Touch(c.x, c.y);
         Call(TouchSnapshotGet_routine, {kSnapshotOut});
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(
             static_cast<s32>(Call(ListCoreBRowHit_routine, {kCore, kSnapshotOut, kTouchPressMask, 0}, {0, 1}).r0),
             c.index);
-        EXPECT_EQ(Field(kListHighlightCountdown), c.index >= 0 ? 6 : 0);
+        if (c.index < 0) {
+            watch.ExpectUnchanged();
+            continue;
+        }
+        // The box of the row, relative to the list's corner; 0 offsets span the width.
+        const u32 row = static_cast<u32>(c.index) - 20;
+        watch.ExpectChanges({At32(kCore + kListHighlightCountdown, 6), At32(kCore + kListHighlightItem, 0xFFFFFFFF),
+                             At32(kCore + kListHighlightControls, 0), At32(kCore + kListBoxTop, row * 3200 / 256 + 4),
+                             At32(kCore + kListBoxBottom, (row + 1) * 3200 / 256 + 2), At32(kCore + kListBoxLeft, 0),
+                             At32(kCore + kListBoxRight, 192)});
     }
     Touch(50, 45);
     Call(TouchSnapshotGet_routine, {kSnapshotOut});
@@ -495,15 +556,13 @@ TEST_F(ListCoreBTest, ConfirmTestAndHooks) {
         Plant32(kCore + kListParams + kParYHook, h.routine2);
         Plant32(kCore + kListParams + kParYHookArg, 0x222);
         fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ListCoreBRunHooks_routine, {kCore, h.report, 17, 0x99}).r0, h.ran);
-        EXPECT_EQ(CallsTo(kHook1).size(), h.calls1);
-        EXPECT_EQ(CallsTo(kHook2).size(), h.calls2);
-        for (const auto& call : CallsTo(kHook1)) {
-            EXPECT_EQ(call.r0, 0x111u);
-            EXPECT_EQ(call.r1, 17u);
-            EXPECT_EQ(call.r2, 0x99u);
-        }
-        for (const auto& call : CallsTo(kHook2)) EXPECT_EQ(call.r0, 0x222u);
+        watch.ExpectUnchanged();
+        std::vector<fentest::CallRow> ran;
+        if (h.calls1) ran.push_back({kHook1, {0x111, 17, 0x99}});
+        if (h.calls2) ran.push_back({kHook2, {0x222, 17, 0x99}});
+        ExpectCallList(ran);
     }
 }
 

@@ -6,6 +6,7 @@ namespace pointer_fades_test {
 namespace {
 
 using namespace wintest;
+using fentest::MemoryWatch;
 
 constexpr u32 kBytes = kScratch + 0x100;
 
@@ -39,10 +40,20 @@ TEST_F(PointerFadeTest, ThePointerShowsSteadyOrBlinkingAndIsNotTickedWhileHidden
         return shown;
     };
     EXPECT_TRUE(ticks(4).empty());
+    // Over distinct bytes: the position as halfwords, the hidden bit alone, the blink pair.
+    PlantDistinct(kPointerObj, 0x40, 41);
+    PlantDistinct(kPointerBlink, 8, 42);
+    const u32 flags = Peek16(kPointerObj + kObjRecFlags) | kObjRecHidden;
+    Put16(kPointerObj + kObjRecFlags, flags);
+    MemoryWatch show = WatchMemory();
     Call(PointerSpriteShow_routine, {0x1234, 0x20056, 1});
-    EXPECT_EQ(Peek16(kPointerObj + kObjRecX), 0x1234u);
-    EXPECT_EQ(Peek16(kPointerObj + kObjRecY), 0x56u);
-    EXPECT_EQ(Peek16(kPointerObj + kObjRecFlags) & kObjRecHidden, 0u);
+    show.ExpectChanges({fentest::At16(kPointerObj + kObjRecX, 0x1234), fentest::At16(kPointerObj + kObjRecY, 0x56),
+                        fentest::At16(kPointerObj + kObjRecFlags, flags & ~kObjRecHidden),
+                        fentest::At32(kPointerBlink + 4, 0), fentest::At8(kPointerBlink, 1)});
+    MemoryWatch hide = WatchMemory();
+    Call(PointerSpriteHide_routine, {});
+    hide.ExpectChanges({fentest::At16(kPointerObj + kObjRecFlags, flags), fentest::At8(kPointerBlink, 0)});
+    Call(PointerSpriteShow_routine, {0x1234, 0x20056, 1});
     std::vector<int> blink;
     for (int frame = 1; frame <= 40; frame++)
         if ((frame & 16) == 0) blink.push_back(frame);

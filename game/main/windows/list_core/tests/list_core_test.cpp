@@ -6,6 +6,10 @@
 namespace list_core_test {
 namespace {
 using namespace winkindstest;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kCore = 0x02120000, kSnapshotOut = 0x02121000, kEventsOut = 0x02121100, kRect = 0x02121200;
 constexpr u32 kContinuation = 0x02130000, kStubTarget = 0x02130100;
@@ -22,8 +26,10 @@ protected:
         Fill(kCore, kListSize, 0);
     }
     // A list core at kCore: rectangle (top 16, bottom 128, left 8, right 200) and paging fields.
+    // The other fields hold distinct bytes: a store to a neighbour, or of a 0 the
+    // routine must make, shows.
     void Core(u32 flags, u32 count, u32 rowsPerPage, u32 page = 0, u32 cursor = 0) {
-        Fill(kCore, kListSize, 0);
+        PlantDistinct(kCore, kListSize, 40);
         Plant32(kCore + kListTop, 16);
         Plant32(kCore + kListBottom, 128);
         Plant32(kCore + kListLeft, 8);
@@ -133,57 +139,79 @@ TEST_F(ListCoreTest, PageTurnsWrapOrStopAndContinueWithTheCore) {
         Plant32(kCore + kListPageCount, c.pages);
         Plant32(kCore + kListRowsOnPage, 4);
         fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(*c.routine, {kCore});
-        EXPECT_EQ(Field(kListPage), static_cast<s32>(c.expected));
-        EXPECT_EQ(Field(kListCursor), 3) << "the cursor is left to the continuation";
-        const auto cont = CallsTo(kContinuation);
-        ASSERT_EQ(cont.size(), 1u);
-        EXPECT_EQ(cont[0].r0, kCore);
+        // Only the page word: the cursor and the rows are left to the continuation.
+        watch.ExpectChanges({At32(kCore + kListPage, c.expected)});
+        ExpectCallsTo(kContinuation, {{kCore}});
+        EXPECT_EQ(CallsTo(kContinuation).at(0).lr, 0x01FFFF40u) << "a tail call";
     }
 }
 
 TEST_F(ListCoreTest, PaginateAndPitch) {
-    Core(kFlagPaged, 23, 5, 4, 4);
-    Call(ListCorePaginate_routine, {kCore});
-    EXPECT_EQ(Field(kListPageCount), 5);
-    EXPECT_EQ(Field(kListRowsOnPage), 3);
-    EXPECT_EQ(Field(kListCursor), 2);
-    Core(kFlagPaged, 23, 5, 9, 1);
-    Call(ListCorePaginate_routine, {kCore});
-    EXPECT_EQ(Field(kListPage), 4) << "clamped to the last page";
-    EXPECT_EQ(Field(kListCursor), 1);
-    Core(kFlagPaged, 23, 5, 1, 4);
-    Call(ListCorePaginate_routine, {kCore});
-    EXPECT_EQ(Field(kListRowsOnPage), 5);
-    EXPECT_EQ(Field(kListCursor), 4);
-    Core(0, 23, 5, 4, 4);
-    Call(ListCorePaginate_routine, {kCore});
-    EXPECT_EQ(Field(kListPageCount), 0) << "an unpaged list is left alone";
-    // An empty list: no rows on page 0, the cursor on row 0 (the game's code
-    // would go to page -1 and show the five items before the first).
-    for (u32 page : {0u, 3u, 0xFFFFFFFFu}) {
-        Core(kFlagPaged, 0, 5, page, 2);
+    struct Case {
+        u32 flags, count, rowsPerPage, page, cursor;
+        s32 pages, pageAfter, rows, cursorAfter;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {kFlagPaged, 23, 5, 4, 4, 5, 4, 3, 2},
+        {kFlagPaged, 23, 5, 9, 1, 5, 4, 3, 1},   // clamped to the last page
+        {kFlagPaged, 23, 5, 3, 4, 5, 3, 5, 4},   // page 3 of 5: not the last
+        {kFlagPaged, 23, 5, 1, 4, 5, 1, 5, 4},
+        {kFlagPaged, 25, 5, 4, 4, 5, 4, 5, 4},   // the last page full
+        {kFlagPaged, 26, 5, 5, 0, 6, 5, 1, 0},   // one row on the last page
+        // An empty list: no rows on page 0, the cursor on row 0 (the game's code
+        // would go to page -1 and show the five items before the first).
+        {kFlagPaged, 0, 5, 0, 2, 0, 0, 0, 0},
+        {kFlagPaged, 0, 5, 3, 2, 0, 0, 0, 0},
+        {kFlagPaged, 0, 5, 0xFFFFFFFF, 2, 0, 0, 0, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " items, page " << c.page << " cursor " << c.cursor);
+        Core(c.flags, c.count, c.rowsPerPage, c.page, c.cursor);
+        fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(ListCorePaginate_routine, {kCore});
-        EXPECT_EQ(Field(kListPageCount), 0);
-        EXPECT_EQ(Field(kListPage), 0) << page;
-        EXPECT_EQ(Field(kListRowsOnPage), 0);
-        EXPECT_EQ(Field(kListCursor), 0);
+        watch.ExpectChanges({At32(kCore + kListPageCount, c.pages), At32(kCore + kListPage, c.pageAfter),
+                             At32(kCore + kListRowsOnPage, c.rows), At32(kCore + kListCursor, c.cursorAfter)});
+        ExpectCallsTo(HookDivS32_routine, {{c.count + c.rowsPerPage - 1, c.rowsPerPage}});
+    }
+    Core(0, 23, 5, 4, 4);
+    MemoryWatch unpaged = WatchMemory();
+    Call(ListCorePaginate_routine, {kCore});
+    unpaged.ExpectUnchanged(); // an unpaged list is left alone
+
+    // Height x 256 / rows, else the rectangle less the row-0 offset; signed, toward zero.
+    struct Pitch {
+        u32 height, rows, top, bottom, row0;
+        u32 pitch;
+    } pitches[] = {
+        {112, 8, 16, 128, 0, 3584},
+        {0, 8, 16, 128, 12, 100 * 256 / 8},
+        {0, 7, 16, 4, 12, static_cast<u32>(-24 * 256 / 7)},    // -877.7: -877
+        {static_cast<u32>(-8), 8, 16, 128, 12, 100 * 256 / 8}, // a height at or below 0 is not used
+        {112, 0, 16, 128, 0, 0},                               // no rows: the division routine's 0
+    };
+    for (const Pitch& p : pitches) {
+        SCOPED_TRACE(testing::Message() << p.height << " over " << p.rows);
+        Core(kFlagPaged, 20, p.rows);
+        Plant32(kCore + kListTop, p.top);
+        Plant32(kCore + kListBottom, p.bottom);
+        Plant32(kCore + kListRow0Y, p.row0);
+        MemoryWatch watch = WatchMemory();
+        Call(ListCoreAutoPitch_routine, {kCore, p.height});
+        watch.ExpectChanges({At32(kCore + kListPitch, p.pitch)});
     }
 
-    Core(kFlagPaged, 20, 8);
-    Call(ListCoreAutoPitch_routine, {kCore, 112});
-    EXPECT_EQ(Field(kListPitch), 3584);
-    Plant32(kCore + kListRow0Y, 12); // 128 - 16 - 12 = 100 pixels for 8 rows
-    Call(ListCoreAutoPitch_routine, {kCore, 0});
-    EXPECT_EQ(Field(kListPitch), 100 * 256 / 8);
-    Plant32(kCore + kListRowsPerPage, 0);
-    Call(ListCoreAutoPitch_routine, {kCore, 112});
-    EXPECT_EQ(Field(kListPitch), 0) << "no rows: the division routine's 0";
-
+    Core(kFlagPaged, 20, 8, 3, 2);
+    MemoryWatch reset = WatchMemory();
     Call(ListCoreResetCount_routine, {kCore, 9, 3});
-    EXPECT_EQ(Field(kListItemCount), 9);
-    EXPECT_EQ(Field(kListRowsPerPage), 3);
-    EXPECT_EQ(Field(kListCursor) | Field(kListPage), 0);
+    reset.ExpectStores({{kCore + kListItemCount, 4, 9},
+                        {kCore + kListRowsPerPage, 4, 3},
+                        {kCore + kListCursor, 4, 0},
+                        {kCore + kListPage, 4, 0}});
     Plant32(kCore + kListPageCount, 7);
     EXPECT_EQ(Call(ListCorePageCount_routine, {kCore}).r0, 7u);
 }
@@ -209,39 +237,55 @@ TEST_F(ListCoreTest, CursorMovesWrapOrClamp) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << std::dec << " cursor " << c.cursor);
         Core(kFlagPaged, 10, 4, 0, c.cursor);
         Plant32(kCore + kListRowsOnPage, c.rows);
+        MemoryWatch watch = WatchMemory();
         Call(*c.routine, {kCore, c.limit});
-        EXPECT_EQ(Field(kListCursor), static_cast<s32>(c.expected));
-        EXPECT_EQ(Peek8(kCore + kListCursorMoved), 1u) << "a move request even when nothing moves";
+        // A move request even when nothing moves.
+        watch.ExpectChanges({At32(kCore + kListCursor, c.expected), At8(kCore + kListCursorMoved, 1)});
     }
 
     Core(kFlagPaged, 10, 4);
     Plant32(kCore + kListRowsOnPage, 3);
-    for (auto [index, count, expected] : {std::tuple{-4, 3, 0}, {1, 3, 1}, {3, 3, 2}, {9, 7, 2}}) {
+    // Past the row count: the page's last row (not the count's).
+    for (auto [index, count, expected] :
+         {std::tuple{-4, 3, 0}, {-1, 3, 0}, {0, 3, 0}, {1, 3, 1}, {2, 3, 2}, {3, 3, 2}, {9, 7, 2}}) {
+        SCOPED_TRACE(index);
+        Put8(kCore + kListCursorMoved, 0x5A);
+        MemoryWatch watch = WatchMemory();
         Call(ListCoreCursorFromTouch_routine, {kCore, static_cast<u32>(index), static_cast<u32>(count)});
-        EXPECT_EQ(Field(kListCursor), expected) << index;
+        watch.ExpectChanges(
+            {At32(kCore + kListCursor, static_cast<u32>(expected)), At8(kCore + kListCursorMoved, 1)});
     }
 }
 
 TEST_F(ListCoreTest, MarksStartWithOrWithoutAnArea) {
+    auto box = [](u32 top, u32 bottom, u32 left, u32 right) {
+        return std::vector<ChangedBytes>{At32(kCore + kListBoxTop, top), At32(kCore + kListBoxBottom, bottom),
+                                         At32(kCore + kListBoxLeft, left), At32(kCore + kListBoxRight, right)};
+    };
+    auto with = [](std::vector<ChangedBytes> a, std::initializer_list<ChangedBytes> b) {
+        a.insert(a.end(), b);
+        return a;
+    };
+    constexpr u32 kNone = 0xFFFFFFFF;
     Core(0, 0, 0);
+    MemoryWatch start = WatchMemory();
     Call(ListCoreMarkStart_routine, {kCore, 0x20002});
-    EXPECT_EQ(Field(kListHighlightCountdown), 6);
-    EXPECT_EQ(Field(kListHighlightControls), 0x20002);
-    EXPECT_EQ(Field(kListHighlightItem), 0x1234) << "left as it was";
-    for (u32 off = kListBoxTop; off <= kListBoxRight; off += 4) EXPECT_EQ(Field(off), -1);
+    // The highlighted item is left as it was.
+    start.ExpectChanges(with(box(kNone, kNone, kNone, kNone), {At32(kCore + kListHighlightCountdown, 6),
+                                                               At32(kCore + kListHighlightControls, 0x20002)}));
 
     Core(0, 0, 0);
-    for (u32 i = 0; i < 4; i++) Plant32(kRect + 4 * i, std::vector<u32>{30, 43, 20, 90}[i]);
+    for (u32 i = 0; i < 4; i++) Plant32(kRect + 4 * i, std::vector<u32>{30, 43, 3, 90}[i]);
+    MemoryWatch rect = WatchMemory();
     Call(ListCoreMarkRect_routine, {kCore, kRect});
-    EXPECT_EQ(Field(kListHighlightItem), -1);
-    EXPECT_EQ(Field(kListHighlightControls), 0);
-    EXPECT_EQ(Field(kListBoxTop), 14);
-    EXPECT_EQ(Field(kListBoxBottom), 27);
-    EXPECT_EQ(Field(kListBoxLeft), 12);
-    EXPECT_EQ(Field(kListBoxRight), 82);
+    const std::initializer_list<ChangedBytes> mark = {At32(kCore + kListHighlightCountdown, 6),
+                                                      At32(kCore + kListHighlightItem, kNone),
+                                                      At32(kCore + kListHighlightControls, 0)};
+    rect.ExpectChanges(with(box(14, 27, static_cast<u32>(-5), 82), mark)); // left of the list: negative
+    Core(0, 0, 0);
+    MemoryWatch none = WatchMemory();
     Call(ListCoreMarkRect_routine, {kCore, 0});
-    EXPECT_EQ(Field(kListBoxTop), -1);
-    EXPECT_EQ(Field(kListBoxRight), -1);
+    none.ExpectChanges(with(box(kNone, kNone, kNone, kNone), mark));
 }
 
 TEST_F(ListCoreTest, TouchRowsCoverTheirBandsUpToTwoLinesAboveTheNextRow) {
@@ -271,25 +315,32 @@ TEST_F(ListCoreTest, TouchRowsCoverTheirBandsUpToTwoLinesAboveTheNextRow) {
         Plant32(kCore + kListRow0Y, 4);
         Touch(c.x, c.y);
         Call(TouchSnapshotGet_routine, {kSnapshotOut});
+        MemoryWatch watch = WatchMemory();
         const u32 row = Call(ListCoreRowHitEx_routine, {kCore, kSnapshotOut, kTouchMask, static_cast<u32>(c.xOffset)},
                              {static_cast<u32>(c.width), 1, c.count, 14})
                             .r0;
         EXPECT_EQ(static_cast<s32>(row), c.row);
         if (c.row >= 0) {
-            EXPECT_EQ(Field(kListHighlightCountdown), 6);
-            EXPECT_EQ(Field(kListBoxTop), 4 + 14 * c.row);
-            EXPECT_EQ(Field(kListBoxBottom), 16 + 14 * c.row);
+            const s32 left = c.xOffset >= 0 ? c.xOffset : 192 + c.xOffset;
+            const s32 right = c.width > 0 ? c.width : 192 + c.width;
+            watch.ExpectChanges(
+                {At32(kCore + kListHighlightCountdown, 6), At32(kCore + kListHighlightItem, 0xFFFFFFFF),
+                 At32(kCore + kListHighlightControls, 0), At32(kCore + kListBoxTop, 4 + 14 * c.row),
+                 At32(kCore + kListBoxBottom, 16 + 14 * c.row), At32(kCore + kListBoxLeft, static_cast<u32>(left)),
+                 At32(kCore + kListBoxRight, static_cast<u32>(right))});
         } else {
-            EXPECT_EQ(Field(kListHighlightCountdown), 0);
+            watch.ExpectUnchanged();
         }
     }
     // A mask the snapshot does not share, and the mark byte 0.
     Core(0, 0, 0);
+    Plant32(kCore + kListRow0Y, 0);
     Touch(50, 20);
     Call(TouchSnapshotGet_routine, {kSnapshotOut});
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(ListCoreRowHitEx_routine, {kCore, kSnapshotOut, 0x4, 0}, {0, 1, 3, 14}).r0, 0xFFFFFFFFu);
     EXPECT_EQ(Call(ListCoreRowHitEx_routine, {kCore, kSnapshotOut, kTouchMask, 0}, {0, 0, 3, 14}).r0, 0u);
-    EXPECT_EQ(Field(kListHighlightCountdown), 0) << "no mark without the mark byte";
+    watch.ExpectUnchanged(); // no mark without the mark byte
 }
 
 TEST_F(ListCoreTest, LimitedInputStepFrameByFrame) {

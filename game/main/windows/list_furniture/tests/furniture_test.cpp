@@ -7,6 +7,8 @@ namespace furniture_test {
 namespace {
 
 using namespace wintest;
+using fentest::At32;
+using fentest::MemoryWatch;
 
 constexpr u32 kList = kScratch + 0x1000, kStrings = kScratch + 0x2000, kWord = kScratch + 0x1400,
               kSnap = kScratch + 0x1500, kMemory = kScratch + 0x1600;
@@ -55,7 +57,9 @@ protected:
         PlantList(flags, pages, page);
         Plant32(kList + kListHighlightControls, highlighted);
         doubles.drawn.clear();
+        MemoryWatch watch = WatchMemory();
         Call(MenuListDrawFooter_routine, {kList, kId});
+        watch.ExpectUnchanged(); // drawing only
         std::vector<std::string> out;
         for (const Drawn& d : doubles.drawn) {
             EXPECT_EQ(d.y, 96 - 16 + 3);
@@ -71,7 +75,21 @@ protected:
         Plant32(kSnap + 20, static_cast<u32>(x));
         Plant32(kSnap + 24, 112 - 8);
         Plant32(kWord, 0);
-        return Call(MenuListTouchFooter_routine, {kList, kWord, kSnap}).r0;
+        for (u32 i = 0; i < 4; i++) Plant32(kList + kListBoxTop + 4 * i, 5 + i);
+        Plant32(kList + kListHighlightItem, 0x1234);
+        MemoryWatch watch = WatchMemory();
+        const u32 hit = Call(MenuListTouchFooter_routine, {kList, kWord, kSnap}).r0;
+        // The event word, and for a hit the six-frame mark of the controls touched: no
+        // box, the highlighted item left as it was.
+        const u32 bits = Peek32(kWord);
+        if (hit)
+            watch.ExpectChanges({At32(kWord, bits), At32(kList + kListHighlightCountdown, 6),
+                                 At32(kList + kListHighlightControls, bits), At32(kList + kListBoxTop, 0xFFFFFFFF),
+                                 At32(kList + kListBoxBottom, 0xFFFFFFFF), At32(kList + kListBoxLeft, 0xFFFFFFFF),
+                                 At32(kList + kListBoxRight, 0xFFFFFFFF)});
+        else
+            watch.ExpectUnchanged();
+        return hit;
     }
 };
 
@@ -117,10 +135,7 @@ TEST_F(FurnitureTest, TheTitleShowsItsTextAndThePageOfPages) {
     EXPECT_EQ(doubles.drawn[0].x, 8);
     EXPECT_EQ(doubles.drawn[1].text, "P1/3");
     EXPECT_EQ(doubles.drawn[1].x, 120 - 24);
-    const auto rule = CallsTo(TextDrawRule_routine.address);
-    ASSERT_EQ(rule.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({rule[0].r1, rule[0].r2, rule[0].r3, rule[0].stack[0]}),
-              std::vector<u32>({2, 13, 116, 23}));
+    ExpectCallsTo(TextDrawRule_routine, {{kId, 2, 13, 116, 23}});
     // No title id, one page: only the rule.
     PlantList(kFlagTitle | kFlagPaged, 1, 0);
     doubles.drawn.clear();
@@ -197,9 +212,10 @@ TEST_F(FurnitureTest, TheTouchedRowBoxIsFilledWhileTheHighlightRuns) {
                   std::vector<u32>({kId, 0, 14, 80, 12, 37}));
     }
     // The cursor memory keeps a byte.
+    MemoryWatch memory = WatchMemory();
     Call(MenuCursorMemorySet_routine, {18, 0x1234});
     EXPECT_EQ(Call(MenuCursorMemoryGet_routine, {18}).r0, 0x34u);
-    EXPECT_EQ(Peek8(kMemory + 18), 0x34u);
+    memory.ExpectStores({{kMemory + 18, 1, 0x34}});
 }
 
 } // namespace

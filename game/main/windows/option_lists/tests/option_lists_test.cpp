@@ -242,9 +242,13 @@ TEST_F(OptionListTest, AConfirmHandsTheValuesOverAndBCancelsWithout) {
         EXPECT_EQ(Peek32(object + kStateField), c.finalState);
         EXPECT_EQ(Call(MenuOptIsOpen_routine, {id}).r0, 0u);
         EXPECT_EQ(SlotState(id), c.slotState);
+        // The four rows' values, the queries before it storing nothing.
+        fentest::MemoryWatch get = WatchMemory();
+        EXPECT_EQ(Call(MenuOptIsOpen_routine, {id}).r0, 0u);
+        EXPECT_EQ(Call(MenuOptConfirmed_routine, {id}).r0, c.confirmed ? 1u : 0u);
         Call(MenuOptValuesGet_routine, {id, kOut});
-        for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(kOut + 4 * i), edited[i]);
-        EXPECT_EQ(Peek32(kOut + 16), 0xEEEEEEEEu);
+        get.ExpectChanges({fentest::At32(kOut, edited[0]), fentest::At32(kOut + 4, edited[1]),
+                           fentest::At32(kOut + 8, edited[2]), fentest::At32(kOut + 12, edited[3])});
         const u32 entries = Peek32(object + kEntriesField);
         callLog.calls.clear();
         Call(MenuOptClose_routine, {id});

@@ -102,13 +102,17 @@ TEST_F(PanelWindowTest, CloseAndRedrawRequestsByState) {
     const Case cases[] = {{0, 0, 0, 0}, {1, 5, 1, 0}, {2, 3, 2, 0}, {3, 4, 2, 1},  {4, 4, 4, 0},
                           {5, 5, 5, 0}, {6, 6, 6, 0}, {7, 0, 7, 0}, {12, 0, 12, 0}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        // Only the state word, in each direction; the query stores nothing.
         Plant32(obj + kPanState, c.state);
+        fentest::MemoryWatch a = WatchMemory();
         Call(WinKindHSetA_routine, {id});
-        EXPECT_EQ(State(), c.afterA) << c.state;
+        a.ExpectChanges({fentest::At32(obj + kPanState, c.afterA)});
         Plant32(obj + kPanState, c.state);
-        EXPECT_EQ(Call(WinKindHSetB_routine, {id}).r0, c.resultB) << c.state;
-        EXPECT_EQ(State(), c.afterB) << c.state;
-        EXPECT_EQ(Call(WinKindHIsOpen_routine, {id}).r0, c.state == 7 ? 0u : 1u) << c.state;
+        fentest::MemoryWatch b = WatchMemory();
+        EXPECT_EQ(Call(WinKindHSetB_routine, {id}).r0, c.resultB);
+        EXPECT_EQ(Call(WinKindHIsOpen_routine, {id}).r0, c.state == 7 ? 0u : 1u);
+        b.ExpectChanges({fentest::At32(obj + kPanState, c.afterB)});
     }
 
     // A redraw request draws again; a window without draw routines shows empty.
@@ -126,7 +130,10 @@ TEST_F(PanelWindowTest, CloseAndRedrawRequestsByState) {
         if (a != SlotObjectById_routine.address) order.push_back(a);
     EXPECT_EQ(order, (std::vector<u32>{WindowEraseCells_routine.address, WindowClearContent_routine.address,
                                        MemFree_routine.address, WindowClose_routine.address}));
-    EXPECT_EQ(freed, std::vector<u32>{obj});
+    ExpectCallsTo(WindowEraseCells_routine, {{id}});
+    ExpectCallsTo(WindowClearContent_routine, {{id}});
+    ExpectCallsTo(MemFree_routine, {{obj}});
+    ExpectCallsTo(WindowClose_routine, {{id}});
 }
 
 } // namespace

@@ -9,6 +9,10 @@ namespace slots_test {
 namespace {
 
 using namespace wintest;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::MemoryWatch;
 
 class WindowSlotsTest : public WindowTest {};
 
@@ -191,16 +195,18 @@ TEST_F(WindowSlotsTest, UnlinkingASlotOutsideTheListLeavesTheList) {
 }
 
 TEST_F(WindowSlotsTest, Accessors) {
-    const u32 id = Create(2, 2, 10, 4, 0);
+    const u32 id = Create(2, 6, 10, 4, 0);
+    MemoryWatch rect = WatchMemory();
     Call(WindowGetPixelRect_routine, {id, kScratch + 0x40});
-    EXPECT_EQ(Peek32(kScratch + 0x40), 16u);
-    EXPECT_EQ(Peek32(kScratch + 0x44), 48u);
-    EXPECT_EQ(Peek32(kScratch + 0x48), 16u);
-    EXPECT_EQ(Peek32(kScratch + 0x4C), 96u);
+    // Top, bottom, left, right.
+    rect.ExpectChanges(
+        {At32(kScratch + 0x40, 48), At32(kScratch + 0x44, 80), At32(kScratch + 0x48, 16), At32(kScratch + 0x4C, 96)});
+    MemoryWatch size = WatchMemory();
     Call(WindowGetPixelSize_routine, {id, kScratch + 0x50});
-    EXPECT_EQ(Peek32(kScratch + 0x50), 80u);
-    EXPECT_EQ(Peek32(kScratch + 0x54), 32u);
+    size.ExpectChanges({At32(kScratch + 0x50, 80), At32(kScratch + 0x54, 32)});
+    MemoryWatch word = WatchMemory();
     Call(WindowSlotWordSet_routine, {id, 0xFFFFFFFC});
+    word.ExpectStores({{Slot(id) + kSlotStatus, 4, 0xFFFFFFFC}});
     EXPECT_EQ(Call(WindowSlotWordGet_routine, {id}).r0, 0xFFFFFFFCu);
     Plant32(Slot(id) + kSlotObject, 0x02345000);
     EXPECT_EQ(Call(SlotObjectById_routine, {id}).r0, 0x02345000u);
@@ -227,29 +233,31 @@ TEST_F(WindowSlotsTest, FrameColourBytesPerScreen) {
         u32 screen, byte;
     };
     for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 1}}) {
-        Put16(kScreenColour, 0);
+        SCOPED_TRACE(c.screen);
+        Put16(kScreenColour, 0x5A5A);
+        MemoryWatch watch = WatchMemory();
         Call(WindowScreenFlagSet_routine, {9, c.screen});
-        EXPECT_EQ(Peek8(kScreenColour + c.byte), 9u) << c.screen;
-        EXPECT_EQ(Peek8(kScreenColour + (c.byte ^ 1)), 0u) << c.screen;
+        watch.ExpectStores({{kScreenColour + c.byte, 1, 9}});
     }
-    Call(WindowScreenFlagSetBoth_routine, {4});
-    EXPECT_EQ(Peek16(kScreenColour), 0x0404u);
+    MemoryWatch both = WatchMemory();
+    Call(WindowScreenFlagSetBoth_routine, {0x104}); // a byte each
+    both.ExpectStores({{kScreenColour, 1, 4}, {kScreenColour + 1, 1, 4}});
 }
 
 TEST_F(WindowSlotsTest, ContentClearsAndRewinds) {
     const u32 id = Create(0, 0, 2, 1, 1);
     const u32 s = Slot(id), content = Peek32(s + kSlotContent);
-    Fill(content, 128, 0x33);
-    Plant32(s + kSlotPending, 0);
+    Fill(content, 128 + 4, 0x33);
+    MemoryWatch fill = WatchMemory();
     Call(WindowFillZeroVeneer_routine, {id});
-    EXPECT_EQ(Bytes(content, 128), std::vector<u8>(128, 0));
-    EXPECT_EQ(Peek32(s + kSlotPending), 0u) << "the fill does not rewind";
+    fill.ExpectChanges({fentest::ZerosAt(content, 128)}); // the fill does not rewind
     Fill(content, 128, 0x44);
     Plant32(s + kSlotSource, 0);
+    Plant32(s + kSlotPending, 0);
+    MemoryWatch clear = WatchMemory();
     Call(WindowClearContent_routine, {id});
-    EXPECT_EQ(Bytes(content, 128), std::vector<u8>(128, 0));
-    EXPECT_EQ(Peek32(s + kSlotSource), content);
-    EXPECT_EQ(Peek32(s + kSlotPending), 128u);
+    clear.ExpectChanges(
+        {fentest::ZerosAt(content, 128), At32(s + kSlotSource, content), At32(s + kSlotPending, 128)});
 }
 
 TEST_F(WindowSlotsTest, SetDepthAsksForTheLayersRedraw) {
@@ -265,19 +273,16 @@ TEST_F(WindowSlotsTest, SetDepthAsksForTheLayersRedraw) {
 }
 
 TEST_F(WindowSlotsTest, CursorRecordResets) {
+    // The positions and the rest stay.
     Fill(kScratch + 0x80, 48, 0x77);
+    MemoryWatch request = WatchMemory();
     Call(WindowCursorRequestReset_routine, {kScratch + 0x80});
-    EXPECT_EQ(Peek32(kScratch + 0x80), 0u);
-    EXPECT_EQ(Peek8(kScratch + 0x84), 0u);
-    EXPECT_EQ(Peek8(kScratch + 0x80 + 24), 0u);
-    EXPECT_EQ(Peek8(kScratch + 0x80 + 25), 0u);
-    EXPECT_EQ(Peek32(kScratch + 0x88), 0x77777777u) << "positions stay";
+    request.ExpectChanges({At32(kScratch + 0x80, 0), At8(kScratch + 0x84, 0), At8(kScratch + 0x80 + 24, 0),
+                           At8(kScratch + 0x80 + 25, 0)});
     Fill(kScratch + 0xC0, 48, 0x77);
+    MemoryWatch state = WatchMemory();
     Call(WindowCursorStateReset_routine, {kScratch + 0xC0});
-    EXPECT_EQ(Peek32(kScratch + 0xC0), 0u);
-    EXPECT_EQ(Peek32(kScratch + 0xC4), 0u);
-    EXPECT_EQ(Peek16(kScratch + 0xC0 + 36), 0xFFFFu);
-    EXPECT_EQ(Peek8(kScratch + 0xC0 + 38), 0x77u);
+    state.ExpectChanges({At32(kScratch + 0xC0, 0), At32(kScratch + 0xC4, 0), At16(kScratch + 0xC0 + 36, 0xFFFF)});
 }
 
 } // namespace
