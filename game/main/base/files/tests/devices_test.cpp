@@ -52,10 +52,11 @@ protected:
         Log<DebugFormat256_routine.address>();
         Double(StrPrintFormat_routine.address, PrintFormat);
     }
-    std::string Field(u32 address, u32 size) {
-        std::string s;
-        for (u32 i = 0; i < size && Peek8(address + i); i++) s.push_back(static_cast<char>(Peek8(address + i)));
-        return s;
+    // A string as stored: its characters and the terminator.
+    static ChangedBytes Str(u32 address, const std::string& text) {
+        ChangedBytes c{address, std::vector<u8>(text.begin(), text.end())};
+        c.bytes.push_back(0);
+        return c;
     }
 };
 
@@ -91,18 +92,22 @@ TEST_F(DevicesTest, ParseSplitsDeviceUnitDirectoriesAndNameAndBuildRebuildsThePa
         hooked = "";
         Fill(kParsed, 236, 0xEE);
         PlantString(kPath, c.path);
+        MemoryWatch parse = WatchMemory();
         Call(FilePathParse_routine, {kParsed, kPath});
-        EXPECT_EQ(Peek32(kParsed), c.kind);
-        EXPECT_EQ(Peek32(kParsed + 4), c.unit);
-        EXPECT_EQ(Peek32(kParsed + 8), c.dirs.size());
-        EXPECT_EQ(Field(kParsed + 12, 16), c.device);
-        for (u32 i = 0; i < c.dirs.size(); i++) EXPECT_EQ(Field(kParsed + 28 + 16 * i, 16), c.dirs[i]) << i;
-        EXPECT_EQ(Field(kParsed + 92, 16), c.name);
-        EXPECT_EQ(Field(kParsed + 108, 128), c.rest);
+        // Each field as far as its string and terminator, nothing past them.
+        std::vector<ChangedBytes> rows = {At32(kParsed, c.kind),
+                                          At32(kParsed + 4, c.unit),
+                                          At32(kParsed + 8, static_cast<u32>(c.dirs.size())),
+                                          Str(kParsed + 12, c.device),
+                                          Str(kParsed + 92, c.name),
+                                          Str(kParsed + 108, c.rest)};
+        for (u32 i = 0; i < c.dirs.size(); i++) rows.push_back(Str(kParsed + 28 + 16 * i, c.dirs[i]));
+        parse.ExpectChanges(rows);
         EXPECT_EQ(hooked, c.hook);
         Fill(kOut, 64, 0xEE);
+        MemoryWatch build = WatchMemory();
         Call(FilePathBuild_routine, {kParsed, kOut});
-        EXPECT_EQ(String(kOut), c.built);
+        build.ExpectChanges({Str(kOut, c.built)});
     }
 }
 
@@ -118,12 +123,13 @@ TEST_F(DevicesTest, SplitDeviceTakesATrailingDigitAsTheUnit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
+        Put8(kPath - 1, '5'); // a digit in front of an empty device part is not its unit
         PlantString(kPath, c.path);
         Plant32(kUnit, 0xEEEE);
         Fill(kOut, 16, 0xEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FilePathSplitDevice_routine, {kOut, kUnit, kPath}).r0, kPath + c.restOffset);
-        EXPECT_EQ(String(kOut, 16), c.name);
-        EXPECT_EQ(Peek32(kUnit), c.unit);
+        watch.ExpectChanges({Str(kOut, c.name), At32(kUnit, c.unit)});
     }
 }
 
@@ -143,8 +149,9 @@ TEST_F(DevicesTest, NameDecodeStopsAtPaddingAndAtAZeroByte) {
         Fill(kParsed + 92, 16, 0);
         PlantBytes(kParsed + 92, c.field);
         Fill(kOut, 32, 0xEE);
+        MemoryWatch watch = WatchMemory();
         Call(FileNameDecode_routine, {kParsed, kOut});
-        EXPECT_EQ(String(kOut, 32), c.decoded);
+        watch.ExpectChanges({Str(kOut, c.decoded)});
     }
 }
 
@@ -153,16 +160,17 @@ TEST_F(DevicesTest, LookupsFallBackToTheDefaultDevice) {
         const char* name;
         u32 device;
     } cases[] = {{"dev", Device(0)}, {"card", Device(2)}, {"ro", Device(1)}, {"", Device(1)}};
-    for (const Case& c : cases) {
-        PlantString(kPath, c.name);
-        EXPECT_EQ(Call(FileDeviceFind_routine, {kPath}).r0, c.device) << c.name;
-    }
-    PlantString(kPath, "card2:x/y");
-    EXPECT_EQ(Call(FileDeviceFindByPath_routine, {kUnit, kPath}).r0, Device(2));
-    EXPECT_EQ(Peek32(kUnit), 2u);
-    EXPECT_EQ(Call(FileHandleDevice_routine, {0}).r0, Device(1));
+    for (u32 i = 0; i < 4; i++) PlantString(kPath + 0x10 * i, cases[i].name);
+    PlantString(kPath + 0x40, "card2:x/y");
     Plant32(kOut, 2);
+    Plant32(kUnit, 0xEEEE);
+    MemoryWatch watch = WatchMemory();
+    for (u32 i = 0; i < 4; i++)
+        EXPECT_EQ(Call(FileDeviceFind_routine, {kPath + 0x10 * i}).r0, cases[i].device) << cases[i].name;
+    EXPECT_EQ(Call(FileHandleDevice_routine, {0}).r0, Device(1));
     EXPECT_EQ(Call(FileHandleDevice_routine, {kOut}).r0, Device(2));
+    EXPECT_EQ(Call(FileDeviceFindByPath_routine, {kUnit, kPath + 0x40}).r0, Device(2));
+    watch.ExpectChanges({At32(kUnit, 2)}); // the name is split into a local of its own
 }
 
 TEST_F(DevicesTest, DefaultPathSetFillsDeviceAndDirectoryThenReports) {
@@ -187,14 +195,10 @@ TEST_F(DevicesTest, DefaultPathSetFillsDeviceAndDirectoryThenReports) {
         PlantString(kDevBuffer, "-");
         PlantString(kDirBuffer, "-");
         PlantString(kPath, c.path);
+        MemoryWatch watch = WatchMemory();
         Call(FileDefaultPathSet_routine, {c.given ? kPath : 0});
-        EXPECT_EQ(String(kDevBuffer), c.device);
-        EXPECT_EQ(String(kDirBuffer), c.dir);
-        ASSERT_EQ(doubles.Count(DebugFormat256_routine.address), 1u);
-        ASSERT_FALSE(doubles.events.empty());
-        EXPECT_EQ(doubles.events.back().r0, kStrings + 0x100);
-        EXPECT_EQ(doubles.events.back().r1, kDevBuffer);
-        EXPECT_EQ(doubles.events.back().r2, kDirBuffer);
+        watch.ExpectChanges({Str(kDevBuffer, c.device), Str(kDirBuffer, c.dir)});
+        ExpectCallsTo(DebugFormat256_routine, {{kStrings + 0x100, kDevBuffer, kDirBuffer}});
     }
 }
 
@@ -202,12 +206,10 @@ TEST_F(DevicesTest, DevicesInitGivesTheStartArgumentToTheDefaultKindOnly) {
     PlantString(kStrings + 0x100, "card");
     Plant32(0x0200708C, kStrings + 0x100);
     Plant32(0x02007098, kDefaultArg);
+    MemoryWatch watch = WatchMemory();
     Call(FileDevicesInit_routine, {});
-    const auto inits = doubles.Of(kInit);
-    ASSERT_EQ(inits.size(), 3u);
-    EXPECT_EQ(inits[0].r0, 0u);
-    EXPECT_EQ(inits[1].r0, 0u);
-    EXPECT_EQ(inits[2].r0, kDefaultArg);
+    watch.ExpectUnchanged();
+    ExpectCallsTo(kInit, {{0}, {0}, {kDefaultArg}}); // every device of the table, the last one the default kind
     EXPECT_EQ(Call(FileDefaultNameGet_routine, {}).r0, kStrings + 0x100);
     EXPECT_EQ(Call(FileDefaultArgGet_routine, {}).r0, kDefaultArg);
 }

@@ -76,11 +76,10 @@ protected:
         // Parsing writes the unit; every lookup finds the fake device.
         Log<FilePathParse_routine.address>();
         Act(FilePathParse_routine.address, [](u32* r) { RecompWrite32(r[0] + 4, kUnit); });
-        for (u32 a : {FileDeviceFind_routine.address, FileHandleDevice_routine.address})
-            Double(a, [] {
-                recomp.regs[0] = kDev;
-                fen::ReturnToLr();
-            });
+        Log<FileDeviceFind_routine.address>();
+        Act(FileDeviceFind_routine.address, [](u32* r) { r[0] = kDev; });
+        Log<FileHandleDevice_routine.address>();
+        Act(FileHandleDevice_routine.address, [](u32* r) { r[0] = kDev; });
         Log<FileDeviceFindByPath_routine.address>();
         Act(FileDeviceFindByPath_routine.address, [](u32* r) { r[0] = kDev; });
         Log<SysDCacheFlushAll_routine.address>();
@@ -91,21 +90,35 @@ protected:
         Fill(kReply, 40, 0xDD);
         PlantString(kPath, "rom:x");
     }
-    // The reply holds the handle's first 28 bytes; its tail is untouched.
-    void ExpectPublished() {
-        EXPECT_EQ(Bytes(kReply, 28), Bytes(kHandle, 28));
-        EXPECT_EQ(Peek32(kReply + 28), 0xDDDDDDDDu);
-    }
     void OpenHandle(u32 size) {
         Plant32(kHandle, kKind);
         Plant32(kHandle + 16, size);
         nds->ARM9Write8(kHandle + 12, 0);
         Plant32(kHandle + 20, 0);
     }
-    bool DataAt(u32 address, u32 n) {
-        for (u32 i = 0; i < n; i++)
-            if (Peek8(address + i) != FileByte(i)) return false;
-        return true;
+    // The first n bytes of the fake file landed at `address`.
+    static ChangedBytes FileData(u32 address, u32 n) {
+        ChangedBytes c{address, std::vector<u8>(n)};
+        for (u32 i = 0; i < n; i++) c.bytes[i] = FileByte(i);
+        return c;
+    }
+    // The handle's published words as they must read, and the same in the reply.
+    static std::vector<ChangedBytes> HandleAndReply(std::vector<u8> head) {
+        return {{kHandle, head}, {kReply, head}};
+    }
+    static void Word(std::vector<u8>& head, u32 offset, u32 v) {
+        for (u32 i = 0; i < 4; i++) head[offset + i] = static_cast<u8>(v >> (8 * i));
+    }
+    // The device lookup of a handle and one of its slots, by contract (handle only).
+    static std::vector<CallRow> Slot(u32 slot) {
+        return {{FileHandleDevice_routine.address, {kHandle}}, {slot, {kHandle}}};
+    }
+    // A read slot call, with the cache flushed before it.
+    static std::vector<CallRow> ReadCall(u32 dst, u32 chunk) {
+        return {{SysDCacheFlushAll_routine.address, {}}, {kRead, {kHandle, dst, chunk}}};
+    }
+    static void Append(std::vector<CallRow>& rows, const std::vector<CallRow>& more) {
+        rows.insert(rows.end(), more.begin(), more.end());
     }
 };
 
@@ -128,24 +141,30 @@ TEST_F(HandleOpsTest, ParsedPathOperationsBindPublishAndReturnTheSlotResult) {
             Fill(kHandle, 140, 0xEE);
             Fill(kReply, 40, 0xDD);
             Script(c.slot, {result});
+            MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(*c.routine, {kHandle, kReply, kPath, 0x02120000}, {0x321}).r0, result);
-            EXPECT_EQ(Peek32(kHandle), kKind);
-            EXPECT_EQ(Peek32(kHandle + 4), kUnit);
-            EXPECT_EQ(Peek32(kHandle + 8), 0u);
-            EXPECT_EQ(Peek32(kHandle + 16), c.resets ? (c.slot == kOpen ? 0u : kFailed) : 0xEEEEEEEEu);
-            ExpectPublished();
+            // Bound: kind, unit and +8; a reset handle also reads closed, the open's size set by the device.
+            std::vector<u8> head(28, 0xEE);
+            if (c.resets) {
+                std::fill(head.begin(), head.end(), 0);
+                Word(head, 16, c.slot == kOpen ? 0 : kFailed);
+                head[13] = head[14] = head[15] = 0xEE;
+            }
+            Word(head, 0, kKind);
+            Word(head, 4, kUnit);
+            Word(head, 8, 0);
+            watch.ExpectChanges(HandleAndReply(head));
             const auto parse = doubles.Of(FilePathParse_routine.address);
             ASSERT_EQ(parse.size(), 1u);
-            EXPECT_EQ(parse[0].r1, kPath);
-            const auto slot = doubles.Of(c.slot);
-            ASSERT_EQ(slot.size(), 1u);
-            EXPECT_EQ(slot[0].r0, kHandle);
-            EXPECT_EQ(slot[0].r1, parse[0].r0) << "the parsed path";
-            if (c.slot == kWrite) {
-                EXPECT_EQ(slot[0].r2, 0x02120000u);
-                EXPECT_EQ(slot[0].r3, 0x321u);
-            }
-            EXPECT_EQ(doubles.Count(SysDCacheFlushAll_routine.address), c.flushes ? 1u : 0u);
+            const u32 parsed = parse[0].r0;
+            std::vector<CallRow> rows = {{FilePathParse_routine.address, {parsed, kPath}},
+                                         {FileDeviceFind_routine.address, {parsed + 12}}};
+            if (c.flushes) rows.push_back({SysDCacheFlushAll_routine.address, {}});
+            if (c.slot == kWrite)
+                rows.push_back({c.slot, {kHandle, parsed, 0x02120000, 0x321}});
+            else
+                rows.push_back({c.slot, {kHandle, parsed}});
+            ExpectCallList(rows);
         }
     }
 }
@@ -155,48 +174,69 @@ TEST_F(HandleOpsTest, RawPathOperationsUseAFreshHandleAndPublishNothing) {
          {std::pair{&FileOpPathQuery_routine, kQuery}, std::pair{&FileOpPathAction_routine, kPathAction}}) {
         doubles.events.clear();
         Script(slot, {0x77});
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*routine, {kPath}).r0, 0x77u);
+        watch.ExpectUnchanged();
         const auto e = doubles.Of(slot);
         ASSERT_EQ(e.size(), 1u);
-        EXPECT_EQ(e[0].r1, kPath);
-        EXPECT_EQ(Peek32(e[0].r0 + 4), kFailed) << "a reset handle on the stack";
-        EXPECT_EQ(Peek32(e[0].r0 + 16), kFailed);
-        ASSERT_FALSE(doubles.Of(FileDeviceFindByPath_routine.address).empty());
-        EXPECT_EQ(doubles.Of(FileDeviceFindByPath_routine.address)[0].r1, kPath);
-        EXPECT_EQ(Peek32(kReply), 0xDDDDDDDDu);
+        const u32 local = e[0].r0;
+        // The unit goes to a word of its own just below the local handle.
+        ExpectCallList({{FileDeviceFindByPath_routine.address, {local - 4, kPath}}, {slot, {local, kPath}}});
+        EXPECT_EQ(Peek32(local + 4), kFailed) << "a reset handle on the stack";
+        EXPECT_EQ(Peek32(local + 16), kFailed);
     }
 }
 
 TEST_F(HandleOpsTest, CloseBeginEndAndHold) {
     OpenHandle(10);
+    std::vector<u8> head = Bytes(kHandle, 28);
     Script(kClose, {0});
+    MemoryWatch refused = WatchMemory();
     EXPECT_EQ(Call(FileOpClose_routine, {kHandle, kReply}).r0, 0u);
-    EXPECT_EQ(Peek32(kHandle), kKind) << "a refused close leaves the handle bound";
-    EXPECT_EQ(Peek32(kReply), 0xDDDDDDDDu);
-    Script(kClose, {5});
-    EXPECT_EQ(Call(FileOpClose_routine, {kHandle, kReply}).r0, 1u);
-    EXPECT_EQ(Peek32(kHandle), 0u);
-    ExpectPublished();
+    refused.ExpectUnchanged(); // a refused close leaves the handle bound and publishes nothing
+    ExpectCallList(Slot(kClose));
 
+    doubles.events.clear();
+    Script(kClose, {5});
+    MemoryWatch closed = WatchMemory();
+    EXPECT_EQ(Call(FileOpClose_routine, {kHandle, kReply}).r0, 1u);
+    Word(head, 0, 0);
+    closed.ExpectChanges(HandleAndReply(head));
+    ExpectCallList(Slot(kClose));
+
+    doubles.events.clear();
     Plant32(kHandle + 20, 99);
     Act(kBegin, [this](u32*) {
         EXPECT_EQ(Peek32(kReply + 24), 1u) << "published before the device begins";
         EXPECT_EQ(Peek32(kReply + 20), 0u);
     });
     Script(kBegin, {0x44});
+    MemoryWatch begin = WatchMemory();
     EXPECT_EQ(Call(FileOpBegin_routine, {kHandle, kReply}).r0, 0x44u);
-    EXPECT_EQ(Peek32(kHandle + 24), 1u);
-    Act(kEnd, [this](u32*) { EXPECT_EQ(Peek32(kReply + 24), 0u); });
-    Script(kEnd, {0x55});
-    EXPECT_EQ(Call(FileOpEnd_routine, {kHandle, kReply}).r0, 0x55u);
-    ExpectPublished();
+    Word(head, 20, 0);
+    Word(head, 24, 1);
+    begin.ExpectChanges(HandleAndReply(head));
+    ExpectCallList(Slot(kBegin));
 
     doubles.events.clear();
+    Act(kEnd, [this](u32*) { EXPECT_EQ(Peek32(kReply + 24), 0u); });
+    Script(kEnd, {0x55});
+    MemoryWatch end = WatchMemory();
+    EXPECT_EQ(Call(FileOpEnd_routine, {kHandle, kReply}).r0, 0x55u);
+    Word(head, 24, 0);
+    end.ExpectChanges(HandleAndReply(head));
+    ExpectCallList(Slot(kEnd));
+
+    doubles.events.clear();
+    MemoryWatch hold = WatchMemory();
     EXPECT_EQ(Call(FileHoldBegin_routine, {kHandle, kReply}).r0, 1u);
-    EXPECT_EQ(Peek32(kReply), 2u);
+    Word(head, 0, 2);
+    hold.ExpectChanges(HandleAndReply(head));
+    MemoryWatch release = WatchMemory();
     EXPECT_EQ(Call(FileHoldEnd_routine, {kHandle, kReply}).r0, 1u);
-    EXPECT_EQ(Peek32(kReply), 0u);
-    EXPECT_EQ(doubles.Order(), (std::vector<u32>{FileAccessBegin_routine.address, FileAccessEnd_routine.address}));
+    Word(head, 0, 0);
+    release.ExpectChanges(HandleAndReply(head));
+    ExpectCallList({{FileAccessBegin_routine.address, {}}, {FileAccessEnd_routine.address, {}}});
 }
 
 TEST_F(HandleOpsTest, ChunkedReadsStopAtShortChunksFailuresAndCancels) {
@@ -208,15 +248,16 @@ TEST_F(HandleOpsTest, ChunkedReadsStopAtShortChunksFailuresAndCancels) {
         u32 cancelAfter; // set the cancel byte after this many reads (0: never)
         u32 result;
         std::vector<u32> chunks;
+        u32 landed; // bytes the device delivered, counted on in +20 and published
     } cases[] = {
-        {"unaligned", kDst + 2, 100, 100, {}, 0, kFailed, {}},
-        {"nothing", kDst, 0, 100, {}, 0, 0, {}},
-        {"one full chunk", kDst, 0x40000, kMiB, {}, 0, 0x40000, {0x40000}},
-        {"full then partial", kDst, 0x50000, kMiB, {}, 0, 0x50000, {0x40000, 0x10000}},
-        {"short device read", kDst, 200, 100, {}, 0, 100, {200}},
-        {"failed read", kDst, 0x50000, kMiB, {0x40000, 0xFFFFFFFF}, 0, kFailed, {0x40000, 0x10000}},
-        {"cancel between chunks", kDst, kMiB, kMiB, {}, 1, kFailed, {0x40000}},
-        {"cancel in the last chunk", kDst, 0x100, kMiB, {}, 1, kFailed, {0x100}},
+        {"unaligned", kDst + 2, 100, 100, {}, 0, kFailed, {}, 0},
+        {"nothing", kDst, 0, 100, {}, 0, 0, {}, 0},
+        {"one full chunk", kDst, 0x40000, kMiB, {}, 0, 0x40000, {0x40000}, 0x40000},
+        {"full then partial", kDst, 0x50000, kMiB, {}, 0, 0x50000, {0x40000, 0x10000}, 0x50000},
+        {"short device read", kDst, 200, 100, {}, 0, 100, {200}, 100},
+        {"failed read", kDst, 0x50000, kMiB, {0x40000, 0xFFFFFFFF}, 0, kFailed, {0x40000, 0x10000}, 0x40000},
+        {"cancel between chunks", kDst, kMiB, kMiB, {}, 1, kFailed, {0x40000}, 0x40000},
+        {"cancel in the last chunk", kDst, 0x100, kMiB, {}, 1, kFailed, {0x100}, 0x100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,14 +271,24 @@ TEST_F(HandleOpsTest, ChunkedReadsStopAtShortChunksFailuresAndCancels) {
             };
         OpenHandle(c.size);
         Plant32(kHandle + 20, 7);
+        std::vector<u8> head = Bytes(kHandle, 28);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FileOpReadChunked_routine, {kHandle, kReply, c.dst, c.count}).r0, c.result);
-        EXPECT_EQ(file.chunks, c.chunks);
-        EXPECT_EQ(doubles.Count(SysDCacheFlushAll_routine.address), c.chunks.size()) << "a flush before every chunk";
-        if (c.result != kFailed) {
-            EXPECT_EQ(Peek32(kHandle + 20), 7 + c.result) << "counts on from what the handle held";
-            EXPECT_TRUE(DataAt(c.dst, c.result));
-            if (!c.chunks.empty()) ExpectPublished();
+        std::vector<CallRow> calls = {{FileHandleDevice_routine.address, {kHandle}}};
+        u32 offset = 0;
+        for (u32 chunk : c.chunks) {
+            Append(calls, ReadCall(c.dst + offset, chunk));
+            offset += chunk;
         }
+        ExpectCallList(calls);
+        std::vector<ChangedBytes> rows;
+        if (c.landed) {
+            Word(head, 20, 7 + c.landed); // counts on from what the handle held
+            if (c.cancelAfter) head[12] = 1;
+            rows = HandleAndReply(head);
+            rows.push_back(FileData(c.dst, c.landed));
+        }
+        watch.ExpectChanges(rows);
     }
 }
 
@@ -246,14 +297,16 @@ TEST_F(HandleOpsTest, WholeAndBoundedReadsOpenBeginReadEndAndClose) {
         const fen::Routine* routine;
         u32 size, maximum;
         std::deque<u32> reads;
-        u32 result;
+        u32 result, chunk, landed;
     } cases[] = {
-        {&FileOpReadWhole_routine, 200, 0, {}, 200},
-        {&FileOpReadWhole_routine, 200, 0, {100}, kFailed}, // short: still ends and closes
-        {&FileOpReadMax_routine, 200, 50, {}, 50},
-        {&FileOpReadMax_routine, 200, 500, {}, 200},
-        {&FileOpReadWhole_routine, 0, 0, {}, 0},
+        {&FileOpReadWhole_routine, 200, 0, {}, 200, 200, 200},
+        {&FileOpReadWhole_routine, 200, 0, {100}, kFailed, 200, 100}, // short: still ends and closes
+        {&FileOpReadMax_routine, 200, 50, {}, 50, 50, 50},
+        {&FileOpReadMax_routine, 200, 500, {}, 200, 200, 200},
+        {&FileOpReadMax_routine, 200, 0, {}, 0, 0, 0},
+        {&FileOpReadWhole_routine, 0, 0, {}, 0, 0, 0},
     };
+    Act(kBegin, [this](u32*) { EXPECT_EQ(Peek32(kReply + 24), 1u) << "the begin publishes to the caller's reply"; });
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " max " << c.maximum);
         doubles.events.clear();
@@ -261,27 +314,33 @@ TEST_F(HandleOpsTest, WholeAndBoundedReadsOpenBeginReadEndAndClose) {
         file.size = c.size;
         file.reads = c.reads;
         Fill(kHandle, 140, 0);
-        Act(kBegin,
-            [this](u32*) { EXPECT_EQ(Peek32(kReply + 24), 1u) << "the begin publishes to the caller's reply"; });
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*c.routine, {kHandle, kReply, kDst, c.maximum}, {kPath}).r0, c.result);
-        std::vector<u32> slots;
-        for (u32 a : doubles.Order())
-            if (a >= kSlot && a < kSlot + 0x1000) slots.push_back(a);
-        std::vector<u32> expected{kOpen, kBegin};
-        if (c.size && (c.maximum || c.routine == &FileOpReadWhole_routine)) expected.push_back(kRead);
-        expected.insert(expected.end(), {kEnd, kClose});
-        EXPECT_EQ(slots, expected);
-        ASSERT_FALSE(doubles.Of(kOpen).empty());
-        EXPECT_EQ(doubles.Of(kOpen)[0].r0, kHandle);
-        if (c.result != kFailed) {
-            EXPECT_TRUE(DataAt(kDst, c.result));
-        }
+        const auto parse = doubles.Of(FilePathParse_routine.address);
+        ASSERT_EQ(parse.size(), 1u);
+        std::vector<CallRow> calls = {{FilePathParse_routine.address, {parse[0].r0, kPath}},
+                                      {FileDeviceFind_routine.address, {parse[0].r0 + 12}},
+                                      {kOpen, {kHandle, parse[0].r0}}};
+        Append(calls, Slot(kBegin));
+        calls.push_back({FileHandleDevice_routine.address, {kHandle}});
+        if (c.chunk) Append(calls, ReadCall(kDst, c.chunk));
+        Append(calls, Slot(kEnd));
+        Append(calls, Slot(kClose));
+        ExpectCallList(calls);
+        // Closed again, bound to the device's unit, the file's size and what came in.
+        std::vector<u8> head(28, 0);
+        Word(head, 4, kUnit);
+        Word(head, 16, c.size);
+        Word(head, 20, c.landed);
+        std::vector<ChangedBytes> rows = HandleAndReply(head);
+        if (c.landed) rows.push_back(FileData(kDst, c.landed));
+        watch.ExpectChanges(rows);
     }
     // A failed open ends the read at once.
     doubles.events.clear();
     Script(kOpen, {0});
     EXPECT_EQ(Call(FileOpReadWhole_routine, {kHandle, kReply, kDst, 0}, {kPath}).r0, kFailed);
-    EXPECT_EQ(doubles.Count(kBegin) + doubles.Count(kClose), 0u);
+    EXPECT_EQ(doubles.Count(kBegin) + doubles.Count(kRead) + doubles.Count(kClose), 0u);
 }
 
 TEST_F(HandleOpsTest, SlicedReadsPostProgressAndRepeatAnEmptySlice) {
@@ -289,12 +348,22 @@ TEST_F(HandleOpsTest, SlicedReadsPostProgressAndRepeatAnEmptySlice) {
     file.reads = {100, 0};
     OpenHandle(250);
     Plant32(kHandle + 20, 99);
+    std::vector<u8> head = Bytes(kHandle, 28);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FileOpReadSliced_routine, {kHandle, kReply, kDst, 250}, {kSem, 100}).r0, 250u);
-    EXPECT_EQ(file.chunks, (std::vector<u32>{100, 100, 100, 50}));
-    EXPECT_TRUE(DataAt(kDst, 250));
-    const auto posts = doubles.Of(SemaphorePostIfZero_routine.address);
-    EXPECT_EQ(posts.size(), 4u);
-    for (const Event& e : posts) EXPECT_EQ(e.r0, kSem);
+    // An empty slice is asked for again at the same place, and still posts.
+    std::vector<CallRow> calls;
+    const std::pair<u32, u32> slices[] = {{0, 100}, {100, 100}, {100, 100}, {200, 50}};
+    for (auto [at, n] : slices) {
+        calls.push_back({FileHandleDevice_routine.address, {kHandle}});
+        Append(calls, ReadCall(kDst + at, n));
+        calls.push_back({SemaphorePostIfZero_routine.address, {kSem}});
+    }
+    ExpectCallList(calls);
+    Word(head, 20, 250); // started again from 0
+    std::vector<ChangedBytes> rows = HandleAndReply(head);
+    rows.push_back(FileData(kDst, 250));
+    watch.ExpectChanges(rows);
     // Whole file in slices: one post after the open, one per slice; no semaphore, no posts.
     Act(kBegin, [this](u32*) { EXPECT_EQ(Peek32(kReply + 24), 1u) << "the begin publishes to the caller's reply"; });
     for (u32 sem : {kSem, 0u}) {
@@ -303,12 +372,16 @@ TEST_F(HandleOpsTest, SlicedReadsPostProgressAndRepeatAnEmptySlice) {
         file.size = 300;
         EXPECT_EQ(Call(FileOpReadWholeSliced_routine, {kHandle, kReply, kDst, 0}, {kPath, sem, 128}).r0, 300u);
         EXPECT_EQ(file.chunks, (std::vector<u32>{128, 128, 44}));
-        EXPECT_EQ(doubles.Count(SemaphorePostIfZero_routine.address), sem ? 4u : 0u);
+        const auto posts = doubles.Of(SemaphorePostIfZero_routine.address);
+        EXPECT_EQ(posts.size(), sem ? 4u : 0u);
+        for (const Event& e : posts) EXPECT_EQ(e.r0, kSem);
     }
+    doubles.events.clear();
     file = FakeFile{};
     file.size = 300;
     file.reads = {128, 0xFFFFFFFF};
     EXPECT_EQ(Call(FileOpReadWholeSliced_routine, {kHandle, kReply, kDst, 0}, {kPath, 0, 128}).r0, kFailed);
+    EXPECT_EQ(doubles.Count(kEnd) + doubles.Count(kClose), 2u) << "a failed slice still ends and closes the file";
 }
 
 TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {
@@ -319,15 +392,16 @@ TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {
         u32 cancelAfter;
         u32 result;
         std::vector<u32> chunks;
+        u32 landed;
         bool closeRefused = false; // the load's result does not depend on the close
     } cases[] = {
-        {"empty file", false, 0, 0, 1, {}},
-        {"two chunks", false, 300000, 0, 1, {262144, 37856}},
-        {"cancelled 1 MiB", false, 0x100000, 1, 0, {0x40000}},
-        {"sliced", true, 3000, 0, 1, {1024, 1024, 952}},
-        {"sliced, the close refused", true, 3000, 0, 1, {1024, 1024, 952}, true},
-        {"the close refused", false, 300000, 0, 1, {262144, 37856}, true},
-        {"sliced cancelled", true, 3000, 2, 0, {1024, 1024}},
+        {"empty file", false, 0, 0, 1, {}, 0},
+        {"two chunks", false, 300000, 0, 1, {262144, 37856}, 300000},
+        {"cancelled 1 MiB", false, 0x100000, 1, 0, {0x40000}, 0x40000},
+        {"sliced", true, 3000, 0, 1, {1024, 1024, 952}, 3000},
+        {"sliced, the close refused", true, 3000, 0, 1, {1024, 1024, 952}, 3000, true},
+        {"the close refused", false, 300000, 0, 1, {262144, 37856}, 300000, true},
+        {"sliced cancelled", true, 3000, 2, 0, {1024, 1024}, 2048},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,34 +420,30 @@ TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {
         }
         Fill(kHandle, 140, 0);
         Fill(kBuf, 8, 0xEE);
+        MemoryWatch watch = WatchMemory();
         const u32 r0 =
             c.sliced
                 ? Call(FileOpLoadSliced_routine, {kHandle, kReply, kBuf, kPath}, {0x02380000, 0x70D, kSem, 1024}).r0
                 : Call(FileOpLoad_routine, {kHandle, kReply, kBuf, kPath}, {0x02380000, 0x70D}).r0;
         EXPECT_EQ(r0, c.result);
-        const auto alloc = doubles.Of(HeapAlloc_routine.address);
-        ASSERT_EQ(alloc.size(), 1u);
-        EXPECT_EQ(alloc[0].r0, 0x02380000u);
-        EXPECT_EQ(alloc[0].r1, c.size);
-        EXPECT_EQ(alloc[0].r2, 0x70Du);
+        ExpectCallsTo(HeapAlloc_routine, {{0x02380000, c.size, 0x70D}});
         EXPECT_EQ(file.chunks, c.chunks);
         EXPECT_EQ(doubles.Count(kClose), 1u);
-        if (c.result) {
-            EXPECT_EQ(Peek32(kBuf), kHeap);
-            EXPECT_EQ(Peek32(kBuf + 4), c.size);
-            EXPECT_TRUE(DataAt(kHeap, c.size));
-            EXPECT_EQ(doubles.Count(MemFree_routine.address), 0u);
-        } else {
-            EXPECT_EQ(Peek32(kBuf), 0u);
-            EXPECT_EQ(Peek32(kBuf + 4), kFailed);
-            ASSERT_EQ(doubles.Count(MemFree_routine.address), 1u);
-            EXPECT_EQ(doubles.Of(MemFree_routine.address)[0].r0, kHeap);
-        }
+        ExpectCallsTo(MemFree_routine, c.result ? std::vector<ArgList>{} : std::vector<ArgList>{{kHeap}});
         // One post after the allocation and one per slice that came in whole.
-        if (c.sliced) {
-            EXPECT_EQ(doubles.Count(SemaphorePostIfZero_routine.address),
-                      1 + c.chunks.size() - (c.cancelAfter ? 1 : 0));
-        }
+        ExpectCallsTo(SemaphorePostIfZero_routine,
+                      std::vector<ArgList>(c.sliced ? 1 + c.chunks.size() - (c.cancelAfter ? 1 : 0) : 0, {kSem}));
+        std::vector<u8> head(28, 0);
+        Word(head, 0, c.closeRefused ? kKind : 0);
+        Word(head, 4, kUnit);
+        head[12] = c.cancelAfter ? 1 : 0;
+        Word(head, 16, c.size);
+        Word(head, 20, c.landed);
+        std::vector<ChangedBytes> rows = HandleAndReply(head);
+        rows.push_back(At32(kBuf, c.result ? kHeap : 0));
+        rows.push_back(At32(kBuf + 4, c.result ? c.size : kFailed));
+        if (c.landed) rows.push_back(FileData(kHeap, c.landed));
+        watch.ExpectChanges(rows);
     }
     // A failed open leaves the buffer alone.
     doubles.events.clear();
@@ -386,13 +456,14 @@ TEST_F(HandleOpsTest, LoadsAllocateTheFilesSizeAndGiveTheBlockBackOnFailure) {
 
 TEST_F(HandleOpsTest, ResetAndEntryInit) {
     Fill(kHandle, 140, 0xEE);
+    MemoryWatch reset = WatchMemory();
     Call(FileHandleReset_routine, {kHandle});
-    const u32 head[7] = {0, kFailed, 0, 0xEEEEEE00, kFailed, 0, 0};
-    for (u32 i = 0; i < 7; i++) EXPECT_EQ(Peek32(kHandle + 4 * i), head[i]) << i;
-    EXPECT_EQ(Peek32(kHandle + 28), 0xEEEEEEEEu);
+    reset.ExpectChanges({At32(kHandle, 0), At32(kHandle + 4, kFailed), At32(kHandle + 8, 0), At8(kHandle + 12, 0),
+                         At32(kHandle + 16, kFailed), At32(kHandle + 20, 0), At32(kHandle + 24, 0)});
+    MemoryWatch entry = WatchMemory();
     Call(FileEntryInit_routine, {kHandle + 28});
-    const u32 entry[9] = {0, 0xEEEEEE00, 0xEEEEEEEE, 0xEEEEEEEE, 0xEEEEEEEE, 0, kFailed, kFailed, kFailed};
-    for (u32 i = 0; i < 9; i++) EXPECT_EQ(Peek32(kHandle + 28 + 4 * i), entry[i]) << i;
+    entry.ExpectChanges({At32(kHandle + 28, 0), At8(kHandle + 32, 0), At32(kHandle + 48, 0),
+                         At32(kHandle + 52, kFailed), At32(kHandle + 56, kFailed), At32(kHandle + 60, kFailed)});
 }
 
 } // namespace

@@ -90,30 +90,34 @@ TEST_F(LoadApiTest, SizesAndInformation) {
 }
 
 TEST_F(LoadApiTest, BufferRecords) {
-    Plant32(kBuf, 0);
-    Plant32(kBuf + 4, 0);
-    Call(FileBufferFree_routine, {kBuf});
-    ASSERT_EQ(doubles.Count(MemFree_routine.address), 1u);
-    EXPECT_EQ(doubles.Of(MemFree_routine.address)[0].r0, 0u) << "an empty buffer still goes to MemFree";
-    Plant32(kBuf, 0x02300040);
-    Plant32(kBuf + 4, 12);
-    Call(FileBufferFree_routine, {kBuf});
-    ASSERT_EQ(doubles.Count(MemFree_routine.address), 2u);
-    EXPECT_EQ(doubles.Of(MemFree_routine.address)[1].r0, 0x02300040u);
-    EXPECT_EQ(Peek32(kBuf), 0u);
-    EXPECT_EQ(Peek32(kBuf + 4), 0u);
+    // An empty block still goes to MemFree; the size word is cleared whatever it held.
+    for (u32 data : {0u, 0x02300040u}) {
+        SCOPED_TRACE(data);
+        doubles.events.clear();
+        Plant32(kBuf, data);
+        Plant32(kBuf + 4, 12);
+        MemoryWatch watch = WatchMemory();
+        Call(FileBufferFree_routine, {kBuf});
+        ExpectCallList({{MemFree_routine.address, {data}}});
+        watch.ExpectChanges({ZerosAt(kBuf, 8)});
+    }
     struct Case {
         u32 data, size, empty;
     } cases[] = {{0, 0xFFFFFFFF, 1}, {0x02300040, 0, 0}, {0, 0, 1}, {4, 5, 0}};
     for (const Case& c : cases) {
         Plant32(kBuf, c.data);
         Plant32(kBuf + 4, c.size);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FileBufferIsEmpty_routine, {kBuf}).r0, c.empty) << c.data << "/" << c.size;
+        watch.ExpectUnchanged();
     }
+    doubles.events.clear();
+    Plant32(kBuf, 0x02300040);
+    Plant32(kBuf + 4, 12);
+    MemoryWatch clear = WatchMemory();
     Call(FileBufferClear_routine, {kBuf});
-    EXPECT_EQ(Peek32(kBuf), 0u);
-    EXPECT_EQ(Peek32(kBuf + 4), 0u);
-    EXPECT_EQ(doubles.Count(MemFree_routine.address), 2u) << "clearing releases nothing";
+    clear.ExpectChanges({ZerosAt(kBuf, 8)});
+    ExpectCallList({}); // clearing releases nothing
 }
 
 } // namespace

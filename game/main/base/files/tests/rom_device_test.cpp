@@ -12,6 +12,7 @@ using namespace filetest;
 constexpr u32 kHandle = 0x02100000, kParsed = 0x02100100, kLock = 0x02100300, kDst = 0x02200000;
 constexpr u32 kStart = 0x1000, kLength = 5000;
 constexpr u32 kFs = kHandle + 64;
+constexpr u32 kFailed = 0xFFFFFFFF;
 
 std::vector<std::string> opened; // the paths FsFileOpen was asked for
 bool fileExists;
@@ -93,86 +94,117 @@ protected:
         PlantString(kParsed + 92, "map       bin");
         Fill(kHandle, 140, 0xEE);
     }
-    // The lock's calls, in order: 'L' for lock, 'U' for unlock.
-    std::string LockTrace() {
-        std::string s;
-        for (const Event& e : doubles.events) {
-            if (e.address != PrioMutexLock_routine.address && e.address != PrioMutexUnlock_routine.address) continue;
-            s += e.address == PrioMutexLock_routine.address ? 'L' : 'U';
-            EXPECT_EQ(e.r0, kLock);
-        }
-        return s;
+    // What a stat or open leaves in the handle: the entry filled from the
+    // opened file and the parsed name, and the file system's record as opened.
+    static std::vector<ChangedBytes> Filled() {
+        const std::string name = "map       bin";
+        ChangedBytes nameField{kHandle + 32, std::vector<u8>(name.begin(), name.end())};
+        nameField.bytes.push_back(0);
+        return {At32(kHandle + 16, kLength),
+                At32(kHandle + 20, 0),
+                At32(kHandle + 28, 0),
+                nameField,
+                At32(kHandle + 48, kLength),
+                At32(kHandle + 52, 0),
+                At32(kHandle + 56, kFailed),
+                At32(kHandle + 60, kFailed),
+                At32(kHandle + 136, 0),
+                At32(kFs + 36, kStart),
+                At32(kFs + 40, kStart + kLength),
+                At32(kFs + 44, kStart)};
     }
-    u32 Fatal() const { return doubles.Count(FatalErrorCheck_routine.address); }
+    // Bytes [from, from + n) of the file, landed at `address`.
+    static ChangedBytes FileData(u32 address, u32 from, u32 n) {
+        ChangedBytes c{address, std::vector<u8>(n)};
+        for (u32 i = 0; i < n; i++) c.bytes[i] = static_cast<u8>((from + i) % 253);
+        return c;
+    }
+    static CallRow Lock() { return {PrioMutexLock_routine.address, {kLock}}; }
+    static CallRow Unlock() { return {PrioMutexUnlock_routine.address, {kLock}}; }
+    static CallRow Fatal1() { return {FatalErrorCheck_routine.address, {1}}; }
+    // The path buffer FsFileOpen was given (a local of the caller).
+    static u32 PathBuffer() {
+        const auto opens = doubles.Of(FsFileOpen_routine.address);
+        return opens.empty() ? 0 : opens[0].r1;
+    }
 };
 
 TEST_F(RomDeviceTest, StatFillsTheHandleAndFreesTheLock) {
+    MemoryWatch found = WatchMemory();
     EXPECT_EQ(Call(RomDevStat_routine, {kHandle, kParsed}).r0, 1u);
     EXPECT_EQ(opened, std::vector<std::string>{"data/map.bin"});
-    ASSERT_FALSE(doubles.Of(FsFileInit_routine.address).empty());
-    EXPECT_EQ(doubles.Of(FsFileInit_routine.address)[0].r0, kFs);
-    EXPECT_EQ(Peek32(kHandle + 16), kLength);
-    EXPECT_EQ(Peek32(kHandle + 20), 0u);
-    EXPECT_EQ(Peek32(kHandle + 28), 0u);
-    EXPECT_EQ(String(kHandle + 32), "map       bin");
-    EXPECT_EQ(Peek32(kHandle + 48), kLength);
-    EXPECT_EQ(Peek32(kHandle + 52), 0u);
-    EXPECT_EQ(Peek32(kHandle + 56), 0xFFFFFFFFu);
-    EXPECT_EQ(Peek32(kHandle + 60), 0xFFFFFFFFu);
-    EXPECT_EQ(Peek32(kHandle + 136), 0u);
-    EXPECT_EQ(LockTrace(), "LU");
-    EXPECT_EQ(Fatal(), 0u);
-    // A missing file is reported once and not retried.
+    found.ExpectChanges(Filled());
+    ExpectCallList(
+        {Lock(), {FsFileInit_routine.address, {kFs}}, {FsFileOpen_routine.address, {kFs, PathBuffer()}}, Unlock()});
+    // A missing file is reported once and not retried; the handle keeps what it held.
     doubles.events.clear();
     fileExists = false;
+    MemoryWatch missing = WatchMemory();
     EXPECT_EQ(Call(RomDevStat_routine, {kHandle, kParsed}).r0, 0u);
-    EXPECT_EQ(opened.size(), 2u);
-    EXPECT_EQ(Fatal(), 1u);
-    EXPECT_EQ(LockTrace(), "LU");
+    missing.ExpectUnchanged();
+    ExpectCallList({Lock(),
+                    {FsFileInit_routine.address, {kFs}},
+                    {FsFileOpen_routine.address, {kFs, PathBuffer()}},
+                    Fatal1(),
+                    Unlock()});
 }
 
 TEST_F(RomDeviceTest, OpenRetriesAndHoldsTheLockUntilTheClose) {
     Script(FsFileOpen_routine.address, {0, 0});
+    MemoryWatch open = WatchMemory();
     EXPECT_EQ(Call(RomDevOpen_routine, {kHandle, kParsed}).r0, 1u);
-    EXPECT_EQ(opened.size(), 3u);
-    EXPECT_EQ(Fatal(), 2u);
-    EXPECT_EQ(Peek32(kHandle + 16), kLength);
-    EXPECT_EQ(LockTrace(), "L");
+    EXPECT_EQ(opened, (std::vector<std::string>(3, "data/map.bin")));
+    open.ExpectChanges(Filled());
+    const CallRow fsOpen = {FsFileOpen_routine.address, {kFs, PathBuffer()}};
+    ExpectCallList({Lock(), {FsFileInit_routine.address, {kFs}}, fsOpen, Fatal1(), fsOpen, Fatal1(), fsOpen});
     for (u32 closeResult : {1u, 0u}) {
+        SCOPED_TRACE(closeResult);
         doubles.events.clear();
         Act(FsFileClose_routine.address, [closeResult](u32* r) { r[0] = closeResult; });
+        MemoryWatch close = WatchMemory();
         EXPECT_EQ(Call(RomDevClose_routine, {kHandle}).r0, 1u);
-        ASSERT_FALSE(doubles.Of(FsFileClose_routine.address).empty());
-        EXPECT_EQ(doubles.Of(FsFileClose_routine.address)[0].r0, kFs);
-        EXPECT_EQ(Fatal(), closeResult ? 0u : 1u);
-        EXPECT_EQ(LockTrace(), "U");
+        close.ExpectUnchanged();
+        if (closeResult)
+            ExpectCallList({{FsFileClose_routine.address, {kFs}}, Unlock()});
+        else
+            ExpectCallList({{FsFileClose_routine.address, {kFs}}, Fatal1(), Unlock()});
     }
 }
 
 TEST_F(RomDeviceTest, ReadsCountWholeBlocksAndClampToWhatTheyLeave) {
     struct Step {
         u32 count, result, blocks;
+        std::vector<ArgList> reads; // (file, destination, count) as asked of the file system
     };
     struct Case {
         const char* name;
         std::vector<Step> steps;
     } cases[] = {
-        {"4096 then the clamped rest", {{4096, 4096, 2}, {4096, 904, 2}}},
-        {"3000 counts one block", {{3000, 3000, 1}}},
-        {"all at once", {{0x40000, 5000, 2}}},
-        {"nothing", {{0, 0, 0}}},
-        {"a negative count: nothing", {{0xFFFFFFFF, 0, 0}}},
+        {"4096 then the clamped rest",
+         {{4096, 4096, 2, {{kFs, kDst, 4096}}}, {4096, 904, 2, {{kFs, kDst + 4096, 904}}}}},
+        {"3000 counts one block", {{3000, 3000, 1, {{kFs, kDst, 3000}}}}},
+        {"2047 counts none", {{2047, 2047, 0, {{kFs, kDst, 2047}}}}},
+        {"all at once", {{0x40000, 5000, 2, {{kFs, kDst, 5000}}}}},
+        {"nothing", {{0, 0, 0, {}}}},
+        {"a negative count: nothing", {{0xFFFFFFFF, 0, 0, {}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Call(RomDevOpen_routine, {kHandle, kParsed});
         u32 offset = 0;
         for (const Step& s : c.steps) {
+            doubles.events.clear();
+            MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(RomDevRead_routine, {kHandle, kDst + offset, s.count}).r0, s.result);
-            EXPECT_EQ(Peek32(kHandle + 136), s.blocks);
+            ExpectCallsTo(FsFileRead_routine, s.reads);
+            std::vector<ChangedBytes> rows = {At32(kHandle + 136, s.blocks)};
+            if (s.result) {
+                rows.push_back(At32(kFs + 44, kStart + offset + s.result));
+                rows.push_back(FileData(kDst + offset, offset, s.result));
+            }
+            watch.ExpectChanges(rows);
             offset += s.result;
         }
-        for (u32 i = 0; i < offset; i += 97) ASSERT_EQ(Peek8(kDst + i), i % 253) << i;
         Call(RomDevClose_routine, {kHandle});
     }
 }
@@ -181,41 +213,42 @@ TEST_F(RomDeviceTest, FailedReadsAreReportedAndRepeated) {
     Call(RomDevOpen_routine, {kHandle, kParsed});
     doubles.events.clear();
     Script(FsFileRead_routine.address, {0xFFFFFFFF, 1000, 0, 0xFFFFFFFE});
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(RomDevRead_routine, {kHandle, kDst, 3000}).r0, 3000u);
-    const auto reads = doubles.Of(FsFileRead_routine.address);
-    ASSERT_EQ(reads.size(), 5u);
-    const u32 asked[5] = {3000, 3000, 2000, 2000, 2000};
-    for (u32 i = 0; i < 5; i++) EXPECT_EQ(reads[i].r2, asked[i]) << i;
-    EXPECT_EQ(reads[4].r1, kDst + 1000);
-    EXPECT_EQ(Fatal(), 2u);
+    // A negative read is reported, a read of nothing is not; both are repeated.
+    const CallRow first = {FsFileRead_routine.address, {kFs, kDst, 3000}},
+                  rest = {FsFileRead_routine.address, {kFs, kDst + 1000, 2000}};
+    ExpectCallList({first, Fatal1(), first, rest, rest, Fatal1(), rest});
+    watch.ExpectChanges({At32(kHandle + 136, 1), At32(kFs + 44, kStart + 3000), FileData(kDst, 0, 3000)});
 }
 
 TEST_F(RomDeviceTest, SeekSetsTheBlockAndPositionsTheFile) {
     Call(RomDevOpen_routine, {kHandle, kParsed});
+    doubles.events.clear();
+    MemoryWatch seek = WatchMemory();
     EXPECT_EQ(Call(RomDevSeek_routine, {kHandle, 2}).r0, 1u);
-    EXPECT_EQ(Peek32(kHandle + 136), 2u);
-    EXPECT_EQ(Peek32(kFs + 44), kStart + 4096);
-    ASSERT_FALSE(doubles.Of(FsFileSeek_routine.address).empty());
-    const auto seek = doubles.Of(FsFileSeek_routine.address)[0];
-    EXPECT_EQ(seek.r0, kFs);
-    EXPECT_EQ(seek.r1, 4096u);
-    EXPECT_EQ(seek.r2, 0u);
+    seek.ExpectChanges({At32(kHandle + 136, 2), At32(kFs + 44, kStart + 4096)});
+    ExpectCallList({{FsFileSeek_routine.address, {kFs, 4096, 0}}});
     EXPECT_EQ(Call(RomDevRead_routine, {kHandle, kDst, 4096}).r0, 904u);
+    doubles.events.clear();
     Script(FsFileSeek_routine.address, {0});
+    MemoryWatch failed = WatchMemory();
     EXPECT_EQ(Call(RomDevSeek_routine, {kHandle, 1}).r0, 1u);
-    EXPECT_EQ(Peek32(kHandle + 136), 1u);
-    EXPECT_EQ(Fatal(), 1u);
+    failed.ExpectChanges({At32(kHandle + 136, 1)});
+    ExpectCallList({{FsFileSeek_routine.address, {kFs, 2048, 0}}, Fatal1()});
 }
 
 TEST_F(RomDeviceTest, InitAndStatus) {
+    MemoryWatch watch = WatchMemory();
     Call(RomDevInit_routine, {0x1234});
-    EXPECT_EQ(doubles.Order(), (std::vector<u32>{PrioMutexInit_routine.address, PrioMutexUnlock_routine.address}));
+    ExpectCallList({{PrioMutexInit_routine.address, {kLock}}, Unlock()});
     for (auto [word, status] : {std::pair{0u, 0u}, std::pair{1u, 2u}, std::pair{0x80000000u, 2u}}) {
         doubles.events.clear();
         Script(CardIsPulledOut_routine.address, {word});
         EXPECT_EQ(Call(RomDevStatus_routine, {}).r0, status);
-        EXPECT_EQ(LockTrace(), "LU");
+        ExpectCallList({Lock(), {CardIsPulledOut_routine.address, {}}, Unlock()});
     }
+    watch.ExpectUnchanged();
 }
 
 } // namespace

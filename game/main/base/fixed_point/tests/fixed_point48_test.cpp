@@ -53,6 +53,25 @@ Words Div(u64 a, u64 b) {
 
 class FixedPoint48Test : public GameTest {
 protected:
+    // The routines that produce a 48.16 value store only its two words, at r0;
+    // the tests and comparisons store nothing off their stack.
+    GuestCallResult Call(const fen::Routine& routine, std::initializer_list<u32> args) {
+        const bool producer = &routine != &Fixed48IsNegative_routine && &routine != &Fixed48IsZero_routine &&
+                              &routine != &Fixed48Less_routine && &routine != &Fixed48ToInt_routine;
+        const u32 out = producer ? *args.begin() : 0;
+        std::vector<BusStore> stores;
+        nds->LogStores(&stores);
+        const GuestCallResult result = GameTest::Call(routine, args);
+        nds->LogStores(nullptr);
+        for (const BusStore& b : stores) {
+            const bool stack = b.address >= kStackTop - 0x8000 && b.address < kStackTop;
+            const bool value = producer && b.width == 4 && (b.address == out || b.address == out + 4);
+            if (!stack && !value)
+                ADD_FAILURE() << "store of " << b.width << " bytes at " << HexWord(b.address) << " by "
+                              << HexWord(routine.address);
+        }
+        return result;
+    }
     void Put(u32 at, Words w) {
         Plant32(at, w.first);
         Plant32(at + 4, w.second);

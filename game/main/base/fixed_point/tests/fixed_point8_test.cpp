@@ -54,6 +54,18 @@ protected:
         for (u32 k = 0; k < 1024; k++)
             nds->ARM9Write16(kTable + 2 * k, static_cast<u16>(std::lround(4096 * std::sin(2 * M_PI * k / 4096))));
     }
+    // Every routine here computes in registers: a store off its stack is a fault.
+    GuestCallResult Call(const fen::Routine& routine, std::initializer_list<u32> args) {
+        std::vector<BusStore> stores;
+        nds->LogStores(&stores);
+        const GuestCallResult out = GameTest::Call(routine, args);
+        nds->LogStores(nullptr);
+        for (const BusStore& b : stores)
+            if (b.address < kStackTop - 0x8000 || b.address >= kStackTop)
+                ADD_FAILURE() << "store of " << b.width << " bytes at " << HexWord(b.address) << " by "
+                              << HexWord(routine.address);
+        return out;
+    }
     s32 T(u32 k) { return static_cast<s16>(Peek16(kTable + 2 * k)); }
     s32 Sin(u32 a) { return static_cast<s32>(Call(Sin4096_routine, {a}).r0); }
     s32 Cos(u32 a) { return static_cast<s32>(Call(Cos4096_routine, {a}).r0); }

@@ -16,37 +16,13 @@ using fen::u32;
 constexpr u32 kControl = 0x02100000, kGo = 0x02100100, kDone = 0x02100120, kTick = 0x02100140, kTimeHalf = 0x02100200,
               kIme = 0x04000208, kResIme = 0x02100210, kMainTask = 0x02100300, kMainThread = 0x02100340;
 
-struct Event {
-    std::string what;
-    u32 r0, r1;
-    bool operator==(const Event&) const = default;
-};
-std::vector<Event> gLog;
-
-#define LOGGING_DOUBLE(Name)                                     \
-    void Name##Double() {                                        \
-        gLog.push_back({#Name, recomp.regs[0], recomp.regs[1]}); \
-        fen::ReturnToLr();                                       \
-    }
-LOGGING_DOUBLE(ThreadPrioritySave)
-LOGGING_DOUBLE(ThreadPriorityRestore)
-LOGGING_DOUBLE(GameLockEnter)
-LOGGING_DOUBLE(GameLockLeave)
-LOGGING_DOUBLE(SyncObjPost)
-LOGGING_DOUBLE(SyncObjWait)
-LOGGING_DOUBLE(SysThreadWakeupDirect)
-LOGGING_DOUBLE(SysThreadSleepOn)
-LOGGING_DOUBLE(ThreadHaltOrStop)
-#undef LOGGING_DOUBLE
-
-Event E(const char* what, u32 r0 = 0) { return {what, r0, 0}; }
+#define A(Name) Name##_routine.address
 
 class FrameApiTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        gLog.clear();
-        for (u32 i = 0; i < 96; i += 4) Plant32(kControl + i, 0);
+        PlantZero(kControl, 96);
         // Only the known pool words: a routine reading any other finds 0.
         Plant32(0x020035E0, kControl), Plant32(0x020037B0, kControl);
         Plant32(0x020035CC, kGo), Plant32(0x020035D0, kDone), Plant32(0x020035D4, kTick);
@@ -54,145 +30,137 @@ protected:
         Plant32(0x0200361C, kIme), Plant32(0x02003838, kIme);
         Plant32(0x020030F8, kResIme), Plant32(0x020030E0, kResIme);
         Plant32(kControl + 52, kMainTask), Plant32(kMainTask, kMainThread);
-        Double(ThreadPrioritySave_routine.address, ThreadPrioritySaveDouble);
-        Double(ThreadPriorityRestore_routine.address, ThreadPriorityRestoreDouble);
-        Double(GameLockEnter_routine.address, GameLockEnterDouble);
-        Double(GameLockLeave_routine.address, GameLockLeaveDouble);
-        Double(SyncObjPost_routine.address, SyncObjPostDouble);
-        Double(SyncObjWait_routine.address, SyncObjWaitDouble);
-        Double(SysThreadWakeupDirect_routine.address, SysThreadWakeupDirectDouble);
-        Double(SysThreadSleepOn_routine.address, SysThreadSleepOnDouble);
-        Double(ThreadHaltOrStop_routine.address, ThreadHaltOrStopDouble);
+        for (u32 a :
+             {A(ThreadPrioritySave), A(ThreadPriorityRestore), A(GameLockEnter), A(GameLockLeave), A(SyncObjPost),
+              A(SyncObjWait), A(SysThreadWakeupDirect), A(SysThreadSleepOn), A(ThreadHaltOrStop)})
+            Spy(a);
     }
     u32 B(u32 off) { return Peek8(kControl + off); }
     void SetB(u32 off, u32 v) { nds->ARM9Write8(kControl + off, static_cast<u8>(v)); }
-    // The log without the bracket and the lock, which every case checks once.
-    std::vector<Event> Sync() {
-        std::vector<Event> out;
-        for (const Event& e : gLog)
-            if (e.what.rfind("Thread", 0) != 0 && e.what.rfind("GameLock", 0) != 0) out.push_back({e.what, e.r0, 0});
-        return out;
+    // The calls of a routine inside its priority 11 bracket (the save area on its stack).
+    static std::vector<CallRow> Bracket(const std::vector<CallRow>& inside) {
+        const std::vector<fentest::Call> saves = CallsTo(A(ThreadPrioritySave));
+        const u32 save = saves.empty() ? 0 : saves[0].r0;
+        EXPECT_LT(save, kStackTop) << "the save area on the routine's stack";
+        std::vector<CallRow> rows = {{A(ThreadPrioritySave), {save, 11}}};
+        rows.insert(rows.end(), inside.begin(), inside.end());
+        rows.push_back({A(ThreadPriorityRestore), {save}});
+        return rows;
     }
-    void ExpectBracket() {
-        ASSERT_FALSE(gLog.empty());
-        EXPECT_EQ(gLog.front().what, "ThreadPrioritySave");
-        EXPECT_EQ(gLog.front().r1, 11u);
-        EXPECT_LT(gLog.front().r0, kStackTop) << "the save area on the routine's stack";
-        int restores = 0;
-        for (const Event& e : gLog)
-            if (e.what == "ThreadPriorityRestore") {
-                restores++;
-                EXPECT_EQ(e.r0, gLog.front().r0);
-            }
-        EXPECT_EQ(restores, 1);
-    }
+    static CallRow Enter() { return {A(GameLockEnter), {}}; }
+    static CallRow Leave() { return {A(GameLockLeave), {}}; }
+    static CallRow Post(u32 obj) { return {A(SyncObjPost), {obj}}; }
+    static CallRow Wait(u32 obj) { return {A(SyncObjWait), {obj}}; }
 };
 
 TEST_F(FrameApiTest, FrameProcSetInstallsReplacesAndRemoves) {
     struct Case {
         const char* name;
         u32 old, routine;
-        std::vector<Event> sync;
+        std::vector<CallRow> sync;
         u32 blocked, waiting;
     } cases[] = {
-        {"first install", 0, 0x02200000, {E("SyncObjPost", kDone), E("SyncObjWait", kGo)}, 1, 0xEE},
+        {"first install", 0, 0x02200000, {Post(kDone), Wait(kGo)}, 1, 0xEE},
         {"replace", 0x02200000, 0x02200100, {}, 0xEE, 0xEE},
         {"same again", 0x02200000, 0x02200000, {}, 0xEE, 0xEE},
-        {"remove", 0x02200000, 0, {E("SyncObjPost", kDone)}, 0xEE, 0},
+        {"remove", 0x02200000, 0, {Post(kDone)}, 0xEE, 0},
         {"remove nothing", 0, 0, {}, 0xEE, 0xEE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gLog.clear();
+        callLog.calls.clear();
         Plant32(kControl + 16, c.old);
         SetB(0, 0xEE), SetB(2, 0), SetB(3, 0xEE);
+        MemoryWatch watch = WatchMemory();
         Call(FrameProcSet_routine, {c.routine});
-        EXPECT_EQ(Sync(), c.sync);
-        EXPECT_EQ(Peek32(kControl + 16), c.routine);
-        EXPECT_EQ(B(2), 1u);
-        EXPECT_EQ(B(0), c.blocked);
-        EXPECT_EQ(B(3), c.waiting);
-        ExpectBracket();
-        EXPECT_EQ(gLog.at(1).what, "GameLockEnter");
-        EXPECT_EQ(gLog.at(2).what, "GameLockLeave");
+        std::vector<CallRow> inside = {Enter(), Leave()};
+        inside.insert(inside.end(), c.sync.begin(), c.sync.end());
+        ExpectCallList(Bracket(inside));
+        watch.ExpectChanges({At32(kControl + 16, c.routine), At8(kControl + 2, 1), At8(kControl, c.blocked),
+                             At8(kControl + 3, c.waiting)});
     }
 }
 
 TEST_F(FrameApiTest, FrameWaitBlocksOnlyWhileARoutineRuns) {
     // Idle main loop: returns at once.
     SetB(7, 1);
+    Plant32(kControl + 44, 0x7FFFFFFF);
+    MemoryWatch idle = WatchMemory();
     Call(FrameWait_routine, {});
-    EXPECT_EQ(Sync(), std::vector<Event>{});
-    EXPECT_EQ(B(7), 0u);
-    EXPECT_EQ(Peek32(kControl + 44), 1u);
-    ExpectBracket();
+    ExpectCallList(Bracket({Enter(), Leave()}));
+    idle.ExpectChanges({At8(kControl + 7, 0), At32(kControl + 44, 0x80000000)});
     // A routine runs, the main thread idles waiting for us: wake it first.
     for (u32 skip : {0u, 1u}) {
-        gLog.clear();
+        SCOPED_TRACE(skip);
+        callLog.calls.clear();
         Plant32(kControl + 24, 0x02200000);
         SetB(0, 0), SetB(7, skip);
+        const u32 count = Peek32(kControl + 44);
+        MemoryWatch busy = WatchMemory();
         Call(FrameWait_routine, {});
-        std::vector<Event> want;
-        if (skip) want.push_back(E("SysThreadWakeupDirect", kMainThread));
-        want.push_back(E("SyncObjWait", kGo));
-        EXPECT_EQ(Sync(), want);
-        EXPECT_EQ(B(0), 1u);
-        EXPECT_EQ(B(7), skip);
+        std::vector<CallRow> inside = {Enter(), Leave()};
+        if (skip) inside.push_back({A(SysThreadWakeupDirect), {kMainThread}});
+        inside.push_back(Wait(kGo));
+        ExpectCallList(Bracket(inside));
+        busy.ExpectChanges({At8(kControl, 1), At32(kControl + 44, count + 1)}); // +7 as it was
     }
-    EXPECT_EQ(Peek32(kControl + 44), 3u);
     // The card is gone: the thread stops for good after its restore.
-    gLog.clear();
-    SetB(13, 1);
+    callLog.calls.clear();
+    SetB(13, 1), SetB(7, 0);
     Call(FrameWait_routine, {});
-    ASSERT_GE(gLog.size(), 2u);
-    EXPECT_EQ(gLog.back().what, "ThreadHaltOrStop");
-    EXPECT_EQ(gLog.back().r0, 0u);
-    EXPECT_EQ(gLog[gLog.size() - 2].what, "ThreadPriorityRestore");
+    std::vector<CallRow> rows = Bracket({Enter(), Leave(), Wait(kGo)});
+    rows.push_back({A(ThreadHaltOrStop), {0}});
+    ExpectCallList(rows);
 }
 
 TEST_F(FrameApiTest, HandshakePostsOnlyWhileTheLoopWaits) {
     for (const fen::Routine* r : {&FrameHandshakePost_routine, &FrameHandshakePostWait_routine}) {
-        gLog.clear();
+        callLog.calls.clear();
         SetB(3, 0), SetB(6, 1);
+        MemoryWatch watch = WatchMemory();
         Call(*r, {});
-        EXPECT_TRUE(gLog.empty());
-        EXPECT_EQ(B(6), 1u);
+        ExpectCallList({});
+        watch.ExpectUnchanged();
     }
-    SetB(3, 1);
-    gLog.clear();
-    Call(FrameHandshakePost_routine, {});
-    EXPECT_EQ(Sync(), std::vector<Event>{E("SyncObjPost", kDone)});
-    EXPECT_EQ(B(3), 0u);
-    EXPECT_EQ(B(6), 0u);
     SetB(3, 1), SetB(6, 1);
-    gLog.clear();
+    callLog.calls.clear();
+    MemoryWatch post = WatchMemory();
+    Call(FrameHandshakePost_routine, {});
+    ExpectCallList(Bracket({Post(kDone)}));
+    post.ExpectChanges({At8(kControl + 3, 0), At8(kControl + 6, 0)});
+    SetB(3, 1), SetB(6, 1);
+    callLog.calls.clear();
+    MemoryWatch postWait = WatchMemory();
     Call(FrameHandshakePostWait_routine, {});
-    EXPECT_EQ(Sync(), (std::vector<Event>{E("SyncObjPost", kDone), E("SyncObjWait", kGo)}));
-    EXPECT_EQ(B(3), 1u);
-    EXPECT_EQ(B(6), 0u);
+    ExpectCallList(Bracket({Post(kDone), Wait(kGo)}));
+    postWait.ExpectChanges({At8(kControl + 6, 0)}); // +3 stays set
 }
 
 TEST_F(FrameApiTest, IdleSleepWaitsForTheVBlankOrTheModeThread) {
-    SetB(0, 1);
+    SetB(0, 1), SetB(9, 0xEE);
+    MemoryWatch vblank = WatchMemory();
     EXPECT_EQ(Call(FrameIdleSleep_routine, {}).r0, 1u);
-    EXPECT_EQ(Sync(), std::vector<Event>{E("SysThreadSleepOn", 0)});
-    EXPECT_EQ(B(9), 0u);
-    EXPECT_EQ(B(7), 0u);
-    gLog.clear();
+    ExpectCallList(Bracket({{A(SysThreadSleepOn), {0}}}));
+    vblank.ExpectChanges({At8(kControl + 9, 0)}); // set for the sleep, cleared after it
+    EXPECT_EQ(vblank.Stores(), (std::vector<BusStore>{{kControl + 9, 1, 1}, {kControl + 9, 1, 0}}));
+    callLog.calls.clear();
     SetB(0, 0), SetB(10, 1);
+    MemoryWatch mode = WatchMemory();
     EXPECT_EQ(Call(FrameIdleSleep_routine, {}).r0, 0u);
-    EXPECT_EQ(B(10), 0u);
-    EXPECT_EQ(B(7), 1u);
-    EXPECT_EQ(B(9), 0u);
-    ExpectBracket();
+    ExpectCallList(Bracket({{A(SysThreadSleepOn), {0}}}));
+    mode.ExpectChanges({At8(kControl + 10, 0), At8(kControl + 7, 1)});
 
     Plant32(kControl + 40, 1234);
-    gLog.clear();
+    callLog.calls.clear();
+    MemoryWatch reads = WatchMemory();
     EXPECT_EQ(Call(FrameTickWait_routine, {}).r0, 1234u);
-    EXPECT_EQ(Sync(), std::vector<Event>{E("SyncObjWait", kTick)});
+    ExpectCallList({Wait(kTick)});
     EXPECT_EQ(Call(FrameCtlGetWord40_routine, {}).r0, 1234u);
     SetB(3, 1);
     EXPECT_EQ(Call(FrameCtlIsWaiting_routine, {}).r0, 1u);
+    SetB(3, 0);
+    EXPECT_EQ(Call(FrameCtlIsWaiting_routine, {}).r0, 0u);
+    reads.ExpectUnchanged();
 }
 
 TEST_F(FrameApiTest, InterruptMasterSwitchesReturnThePreviousValue) {
@@ -237,6 +205,8 @@ TEST_F(FrameApiTest, FrameTimeMatchesHostFloats) {
         EXPECT_EQ(Peek16(kIme), 1u) << "interrupts back on";
     }
 }
+
+#undef A
 
 } // namespace
 } // namespace frame_api_test

@@ -14,53 +14,27 @@ using fen::u32;
 constexpr u32 kControl = 0x02100000, kKeys = 0x02100100;
 constexpr u32 kFmtFatal = 0x021010C0, kFmtCard = 0x02101100, kFmtBackup = 0x02101140;
 
-struct Event {
-    std::string what;
-    u32 r0, r1;
-    bool operator==(const Event&) const = default;
-};
-std::vector<Event> gLog;
-
-#define LOGGING_DOUBLE(Name, result)                             \
-    void Name##Double() {                                        \
-        gLog.push_back({#Name, recomp.regs[0], recomp.regs[1]}); \
-        result;                                                  \
-        fen::ReturnToLr();                                       \
-    }
-LOGGING_DOUBLE(DebugFormat256, (void)0)
-LOGGING_DOUBLE(FatalErrorVeneer, (void)0)
-LOGGING_DOUBLE(ThreadHaltOrStop, (void)0)
-#undef LOGGING_DOUBLE
-// Records the sleep-allowed byte it finds: the real routine only restores the
-// sound while that byte is still clear.
-void LidMuteRestoreDouble() {
-    gLog.push_back({"LidMuteRestore", RecompRead8(kControl + 1), 0});
-    recomp.regs[0] = 0;
-    fen::ReturnToLr();
-}
+#define A(Name) Name##_routine.address
 
 class LidSleepTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        gLog.clear();
-        for (u32 i = 0; i < 96; i += 4) Plant32(kControl + i, 0);
+        PlantZero(kControl, 96);
         // Only the known pool words: a routine reading any other finds 0.
         Plant32(0x020035E0, kControl), Plant32(0x02003DB4, kControl);
         Plant32(0x02003B90, kKeys);
         Plant32(0x02003D6C, kFmtFatal), Plant32(0x02003D8C, kFmtCard), Plant32(0x02003DB0, kFmtBackup);
-        Double(DebugFormat256_routine.address, DebugFormat256Double);
-        Double(FatalErrorVeneer_routine.address, FatalErrorVeneerDouble);
-        Double(ThreadHaltOrStop_routine.address, ThreadHaltOrStopDouble);
-        Double(LidMuteRestore_routine.address, LidMuteRestoreDouble);
+        for (u32 a : {A(DebugFormat256), A(FatalErrorVeneer), A(ThreadHaltOrStop)}) Spy(a);
+        // The real restore only acts while the sleep-allowed byte is still clear: note what it finds.
+        Fake(A(LidMuteRestore), [this](u32*) {
+            allowedAtRestore.push_back(B(1));
+            return 0u;
+        });
     }
     u32 B(u32 off) { return Peek8(kControl + off); }
     void SetB(u32 off, u32 v) { nds->ARM9Write8(kControl + off, static_cast<u8>(v)); }
-    std::vector<std::string> Names() {
-        std::vector<std::string> out;
-        for (const Event& e : gLog) out.push_back(e.what);
-        return out;
-    }
+    std::vector<u32> allowedAtRestore;
 };
 
 TEST_F(LidSleepTest, LidIsClosedTable) {
@@ -70,7 +44,9 @@ TEST_F(LidSleepTest, LidIsClosedTable) {
     for (const Case& c : cases) {
         nds->ARM9Write16(kKeys, static_cast<u16>(c.keys));
         SetB(11, c.forced);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(LidIsClosed_routine, {}).r0, c.closed) << std::hex << c.keys << " " << c.forced;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -85,52 +61,58 @@ TEST_F(LidSleepTest, SleepModeSetters) {
         {&SleepModeEnable_routine, 1, 0},
     };
     for (const Case& c : cases) {
-        gLog.clear();
+        callLog.calls.clear();
+        allowedAtRestore.clear();
         SetB(1, c.allowed ^ 1), SetB(8, 0xEE);
+        MemoryWatch watch = WatchMemory();
         Call(*c.routine, {});
-        EXPECT_EQ(B(1), c.allowed);
-        EXPECT_EQ(B(8), c.input);
+        watch.ExpectChanges({At8(kControl + 1, c.allowed), At8(kControl + 8, c.input)});
         EXPECT_EQ(Call(SleepModeIsEnabled_routine, {}).r0, c.allowed);
         if (c.routine == &SleepModeEnable_routine) {
             // The lid mute is undone first, while sleep mode still reads as off.
-            EXPECT_EQ(gLog, (std::vector<Event>{{"LidMuteRestore", 0, 0}}));
+            ExpectCallList({{A(LidMuteRestore), {}}});
+            EXPECT_EQ(allowedAtRestore, std::vector<u32>{0});
         } else {
-            EXPECT_TRUE(gLog.empty());
+            ExpectCallList({});
         }
     }
 }
 
 TEST_F(LidSleepTest, StopRequests) {
     // No card removal: returns at once, for any code.
+    MemoryWatch quiet = WatchMemory();
     for (u32 code : {0u, 1u, 0xFFFFFFFFu}) Call(FatalErrorCheck_routine, {code});
-    EXPECT_TRUE(gLog.empty());
+    quiet.ExpectUnchanged();
+    ExpectCallList({});
 
+    MemoryWatch backup = WatchMemory();
     Call(BackupFailureNotice_routine, {});
-    EXPECT_EQ(B(12), 1u);
-    EXPECT_EQ(B(13), 0u);
-    EXPECT_EQ(gLog.at(0).r0, kFmtBackup);
-    gLog.clear();
+    backup.ExpectChanges({At8(kControl + 12, 1)});
+    ExpectCallList({{A(DebugFormat256), {kFmtBackup}}});
+    callLog.calls.clear();
+    MemoryWatch card = WatchMemory();
     Call(CardRemovedNotice_routine, {});
-    EXPECT_EQ(B(13), 1u);
-    EXPECT_EQ(gLog.at(0).r0, kFmtCard);
+    card.ExpectChanges({At8(kControl + 13, 1)});
+    ExpectCallList({{A(DebugFormat256), {kFmtCard}}});
 
     struct Case {
         u32 code;
-        std::vector<std::string> calls;
-    } cases[] = {
-        {0, {"DebugFormat256", "ThreadHaltOrStop"}},
-        {5, {"DebugFormat256", "FatalErrorVeneer", "ThreadHaltOrStop"}},
-    };
+        bool veneer;
+    } cases[] = {{0, false}, {5, true}, {0xFFFFFFFF, true}};
     for (const Case& c : cases) {
-        gLog.clear();
+        SCOPED_TRACE(c.code);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(FatalErrorCheck_routine, {c.code});
-        EXPECT_EQ(Names(), c.calls);
-        EXPECT_EQ(gLog.at(0).r0, kFmtFatal);
-        EXPECT_EQ(gLog.at(0).r1, c.code);
-        ASSERT_FALSE(gLog.empty());
-        EXPECT_EQ(gLog.back().r0, 0u);
+        watch.ExpectUnchanged();
+        std::vector<CallRow> rows = {{A(DebugFormat256), {kFmtFatal, c.code}}};
+        if (c.veneer) rows.push_back({A(FatalErrorVeneer), {}});
+        rows.push_back({A(ThreadHaltOrStop), {0}});
+        ExpectCallList(rows);
     }
 }
+
+#undef A
 
 } // namespace
 } // namespace lid_sleep_test

@@ -17,83 +17,30 @@ constexpr u32 kControl = 0x02100000, kGo = 0x02100100, kDone = 0x02100120, kTick
               kMainThread = 0x02100340, kKeys = 0x02100400, kFrameRoutine = 0x02200000, kDtcm = 0x027E0000,
               kGameByte = 0x02100500, kFileTask = 0x02100600, kFileSync = 0x02100640;
 
-struct Event {
-    std::string what;
-    u32 r0, r1;
-};
-std::vector<Event> gLog;
 u32 gHeld = 0, gTouchFlags = 0;
 u32 gRoutineResult = 0, gPmResult = 1, gCurrentTask = kMainTask, gTaskId = 0, gPollAfter = 0;
-
-#define LOGGING_DOUBLE(Name, result)                             \
-    void Name##Double() {                                        \
-        gLog.push_back({#Name, recomp.regs[0], recomp.regs[1]}); \
-        result;                                                  \
-        fen::ReturnToLr();                                       \
-    }
-LOGGING_DOUBLE(SyncObjInit, (void)0)
 // A mode thread that blocks in FrameWait again while each frame routine runs.
 bool gModeThreadWaits = false;
-LOGGING_DOUBLE(SyncObjPost, (void)0)
-LOGGING_DOUBLE(SyncObjWait, (void)0)
-LOGGING_DOUBLE(SyncObjPulse, (void)0)
-LOGGING_DOUBLE(PrioMutexInit, (void)0)
-LOGGING_DOUBLE(InputModuleInit, (void)0)
-LOGGING_DOUBLE(SndClientInit, (void)0)
-LOGGING_DOUBLE(TaskCreate, (void)0)
-LOGGING_DOUBLE(TaskStart, (void)0)
-LOGGING_DOUBLE(SysVAlarmInit, (void)0)
-LOGGING_DOUBLE(SysVAlarmRecordInit, (void)0)
-LOGGING_DOUBLE(SysVAlarmSet, (void)0)
-LOGGING_DOUBLE(SysVAlarmCancel, (void)0)
-LOGGING_DOUBLE(SysIrqHandlerSet, (void)0)
-LOGGING_DOUBLE(SysIrqEnableMask, (void)0)
-LOGGING_DOUBLE(SysDispVBlankIrqEnable, (void)0)
-LOGGING_DOUBLE(TaskFindCurrent, recomp.regs[0] = gCurrentTask)
-LOGGING_DOUBLE(TaskSetPriority, (void)0)
-LOGGING_DOUBLE(TaskSetId, (void)0)
-LOGGING_DOUBLE(TaskGetId, recomp.regs[0] = gTaskId)
-LOGGING_DOUBLE(DebugFormat256, (void)0)
-LOGGING_DOUBLE(ThreadPrioritySave, (void)0)
-LOGGING_DOUBLE(ThreadPriorityRestore, (void)0)
-LOGGING_DOUBLE(ThreadPrioritySet, (void)0)
-LOGGING_DOUBLE(GameLockEnter, (void)0)
-LOGGING_DOUBLE(GameLockLeave, (void)0)
-LOGGING_DOUBLE(InputFrameUpdate, (void)0)
-LOGGING_DOUBLE(InputChannelsClear, (void)0)
-LOGGING_DOUBLE(FrameIdleSleep, (void)0)
-LOGGING_DOUBLE(SysSleepMode, (void)0)
-LOGGING_DOUBLE(SysPmSwitchRequest, recomp.regs[0] = gPmResult)
-LOGGING_DOUBLE(ThreadHaltOrStop, (void)0)
-LOGGING_DOUBLE(FrameRoutine, recomp.regs[0] = gRoutineResult; if (gModeThreadWaits) RecompWrite8(0x02100000, 1))
-LOGGING_DOUBLE(SysThreadWakeupDirect, (void)0)
-LOGGING_DOUBLE(SysThreadSleepOn, (void)0)
-LOGGING_DOUBLE(FileVBlankTick, (void)0)
-LOGGING_DOUBLE(GameTopLevel, (void)0)
-LOGGING_DOUBLE(GameHaltForever, (void)0)
-LOGGING_DOUBLE(FileStopVeneer, (void)0)
-LOGGING_DOUBLE(FileStopPollVeneer, recomp.regs[0] = gPollAfter ? (--gPollAfter, 0u) : 1u)
-LOGGING_DOUBLE(SndVeneer184a8, (void)0)
-LOGGING_DOUBLE(DispStopReset, (void)0)
-LOGGING_DOUBLE(CardRemovedTerminate, (void)0)
-LOGGING_DOUBLE(InputTick, (void)0)
-LOGGING_DOUBLE(InputResetAll, (void)0)
-LOGGING_DOUBLE(Rand16Next, (void)0)
-LOGGING_DOUBLE(InputGetHeld, RecompWrite16(recomp.regs[1], gHeld))
-LOGGING_DOUBLE(TouchSnapshotGet, RecompWrite16(recomp.regs[0], gTouchFlags))
-LOGGING_DOUBLE(SndVeneer1849c, (void)0)
-LOGGING_DOUBLE(FrameTerminate, (void)0)
-#undef LOGGING_DOUBLE
+
+// Pool words of MainLoop's set-up: the records and routines it hands on.
+constexpr u32 kPrioMutex = 0x02300000, kTickTask = 0x02300030, kTickParams = 0x02300040, kLineAlarm = 0x02300050,
+              kAlarmHandler = 0x02300060, kVBlankHandler = 0x02300070, kGameTask = 0x02300080,
+              kGameParams = 0x023000A0, kStartFormat = 0x023000B0;
+// The interrupt master enable the IrqMaster routines' pool words name: a stand-in word.
+constexpr u32 kIme = 0x02100700;
+
+#define A(Name) Name##_routine.address
 
 class MainLoopTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        gLog.clear(), gModeThreadWaits = false, gRoutineResult = 0, gPmResult = 1, gCurrentTask = kMainTask,
-                      gTaskId = 0, gPollAfter = 0;
-        for (u32 i = 0; i < 96; i += 4) Plant32(kControl + i, 0);
+        gModeThreadWaits = false, gRoutineResult = 0, gPmResult = 1, gCurrentTask = kMainTask, gTaskId = 0,
+        gPollAfter = 0;
+        PlantZero(kControl, 96); // every flag clear, no routine
         // Task records, parameters, alarm and handlers; the words that matter are planted next.
         for (u32 i = 0; i < 10; i++) Plant32(0x020035D8 + 4 * i, 0x02300000 + 0x10 * i);
+        Plant32(0x02003600, kGameParams), Plant32(0x02003604, kStartFormat);
         Plant32(0x020035E0, kControl);
         Plant32(0x020035CC, kGo), Plant32(0x020035D0, kDone), Plant32(0x020035D4, kTick);
         Plant32(0x020035DC, 0x11111111), Plant32(0x020035FC, 0x80808080);
@@ -102,18 +49,62 @@ protected:
         Plant32(0x020037A0, kGameByte);
         Plant32(0x02003EBC, kFileTask), Plant32(0x02003EC4, kFileSync), Plant32(0x02003EC8, 0x02301000);
         Plant32(kControl + 52, kMainTask), Plant32(kMainTask, kMainThread);
-        Double(kFrameRoutine, FrameRoutineDouble);
-#define D(Name) Double(Name##_routine.address, Name##Double)
-        D(SyncObjInit), D(SyncObjPost), D(SyncObjWait), D(SyncObjPulse), D(PrioMutexInit), D(InputModuleInit);
-        D(SndClientInit), D(TaskCreate), D(TaskStart), D(SysVAlarmInit), D(SysVAlarmRecordInit), D(SysVAlarmSet);
-        D(SysVAlarmCancel), D(SysIrqHandlerSet), D(SysIrqEnableMask), D(SysDispVBlankIrqEnable), D(TaskFindCurrent);
-        D(TaskSetPriority), D(TaskSetId), D(TaskGetId), D(DebugFormat256), D(ThreadPrioritySave);
-        D(ThreadPriorityRestore), D(ThreadPrioritySet), D(GameLockEnter), D(GameLockLeave), D(InputFrameUpdate);
-        D(InputChannelsClear), D(FrameIdleSleep), D(SysSleepMode), D(SysPmSwitchRequest), D(ThreadHaltOrStop);
-        D(SysThreadWakeupDirect), D(SysThreadSleepOn), D(FileVBlankTick), D(GameTopLevel), D(GameHaltForever);
-        D(InputTick), D(InputResetAll), D(Rand16Next), D(InputGetHeld), D(TouchSnapshotGet), D(SndVeneer1849c);
-        D(FileStopVeneer), D(FileStopPollVeneer), D(SndVeneer184a8), D(DispStopReset), D(CardRemovedTerminate);
-#undef D
+        Put16(kKeys, 0);
+        Plant32(0x0200361C, kIme), Plant32(0x02003838, kIme);
+        PlantZero(kIme, 2);
+        Fake(kFrameRoutine, [](u32*) {
+            if (gModeThreadWaits) RecompWrite8(kControl, 1);
+            return gRoutineResult;
+        });
+        for (u32 a : {A(SyncObjInit),
+                      A(SyncObjPost),
+                      A(SyncObjWait),
+                      A(SyncObjPulse),
+                      A(PrioMutexInit),
+                      A(InputModuleInit),
+                      A(SndClientInit),
+                      A(TaskCreate),
+                      A(TaskStart),
+                      A(SysVAlarmInit),
+                      A(SysVAlarmRecordInit),
+                      A(SysVAlarmSet),
+                      A(SysVAlarmCancel),
+                      A(SysIrqHandlerSet),
+                      A(SysIrqEnableMask),
+                      A(SysDispVBlankIrqEnable),
+                      A(TaskSetPriority),
+                      A(TaskSetId),
+                      A(DebugFormat256),
+                      A(ThreadPrioritySave),
+                      A(ThreadPriorityRestore),
+                      A(ThreadPrioritySet),
+                      A(GameLockEnter),
+                      A(GameLockLeave),
+                      A(InputFrameUpdate),
+                      A(InputChannelsClear),
+                      A(FrameIdleSleep),
+                      A(SysSleepMode),
+                      A(ThreadHaltOrStop),
+                      A(SysThreadWakeupDirect),
+                      A(SysThreadSleepOn),
+                      A(FileVBlankTick),
+                      A(GameTopLevel),
+                      A(GameHaltForever),
+                      A(InputTick),
+                      A(InputResetAll),
+                      A(Rand16Next),
+                      A(SndVeneer1849c),
+                      A(FileStopVeneer),
+                      A(SndVeneer184a8),
+                      A(DispStopReset),
+                      A(CardRemovedTerminate)})
+            Spy(a);
+        Fake(A(TaskFindCurrent), [](u32*) { return gCurrentTask; });
+        Fake(A(TaskGetId), [](u32*) { return gTaskId; });
+        Fake(A(SysPmSwitchRequest), [](u32*) { return gPmResult; });
+        Fake(A(FileStopPollVeneer), [](u32*) { return gPollAfter ? (--gPollAfter, 0u) : 1u; });
+        Fake(A(InputGetHeld), [](u32* r) { RecompWrite16(r[1], gHeld); });
+        Fake(A(TouchSnapshotGet), [](u32* r) { RecompWrite16(r[0], gTouchFlags); });
     }
     u32 B(u32 off) { return Peek8(kControl + off); }
     void SetB(u32 off, u32 v) { nds->ARM9Write8(kControl + off, static_cast<u8>(v)); }
@@ -122,54 +113,83 @@ protected:
         nds->arm9.R[13] = kStackTop;
         EXPECT_FALSE(CallGuest(*nds, MainLoop_routine.address, {}, {}, slices).returned);
     }
-    int Count(const char* what) {
-        return static_cast<int>(
-            std::count_if(gLog.begin(), gLog.end(), [&](const Event& e) { return e.what == what; }));
+    static int Count(u32 address) { return static_cast<int>(callLog.Count(address)); }
+    // The first calls the doubles saw, against rows of their contracts' arguments.
+    static void ExpectFirstCalls(const std::vector<CallRow>& rows) {
+        const std::vector<fentest::Call>& seen = callLog.calls;
+        ASSERT_GE(seen.size(), rows.size());
+        detail::CompareCalls(std::vector<fentest::Call>(seen.begin(), seen.begin() + static_cast<long>(rows.size())),
+                             rows, "first");
     }
-    std::vector<Event> Only(const char* what) {
-        std::vector<Event> out;
-        for (const Event& e : gLog)
-            if (e.what == what) out.push_back(e);
-        return out;
+    // The handshake's go, done and frame-routine calls, in order.
+    static std::vector<std::string> Handshake() {
+        std::vector<std::string> sync;
+        for (const fentest::Call& e : callLog.calls) {
+            if (e.address == A(SyncObjPost) && e.r0 == kGo) sync.push_back("go");
+            if (e.address == A(SyncObjWait) && e.r0 == kDone) sync.push_back("done");
+            if (e.address == kFrameRoutine) sync.push_back("run");
+        }
+        return sync;
+    }
+    // One idle pass of the loop, from its priority save on (the save area at sp+4).
+    static std::vector<CallRow> IdlePass(u32 save) {
+        return {{A(ThreadPrioritySave), {save, 11}},
+                {A(SyncObjWait), {kTick}},
+                {A(GameLockEnter), {}},
+                {A(GameLockLeave), {}},
+                {A(ThreadPriorityRestore), {save}},
+                {A(GameLockEnter), {}},
+                {A(GameLockLeave), {}},
+                {A(FrameIdleSleep), {}},
+                {A(GameLockEnter), {}},
+                {A(GameLockLeave), {}}};
     }
 };
 
 TEST_F(MainLoopTest, SetUpThenIdlePasses) {
+    // Words the set-up must store, and +5 and +24 that it must clear, hold other values first.
+    Plant32(kControl + 52, 0);
+    SetB(5, 0x77);
+    Plant32(kControl + 24, 0x5A5A5A5A);
+    MemoryWatch watch = WatchMemory();
     RunLoop();
-    std::vector<std::string> head;
-    for (size_t i = 0; i < 21 && i < gLog.size(); i++) head.push_back(gLog[i].what);
-    EXPECT_EQ(head, (std::vector<std::string>{"SyncObjInit",       "SyncObjInit",
-                                              "SyncObjInit",       "PrioMutexInit",
-                                              "InputModuleInit",   "SndClientInit",
-                                              "TaskCreate",        "TaskStart",
-                                              "SysVAlarmInit",     "SysVAlarmRecordInit",
-                                              "SysVAlarmSet",      "SysIrqHandlerSet",
-                                              "SysIrqEnableMask",  "SysDispVBlankIrqEnable",
-                                              "TaskCreate",        "TaskStart",
-                                              "TaskFindCurrent",   "TaskSetPriority",
-                                              "TaskSetId",         "DebugFormat256",
-                                              "ThreadPrioritySave"}));
-    auto inits = Only("SyncObjInit");
-    EXPECT_EQ(inits.at(0).r0, kGo);
-    EXPECT_EQ(inits.at(1).r0, kDone);
-    EXPECT_EQ(inits.at(2).r0, kTick);
-    auto sets = Only("SysVAlarmSet");
-    EXPECT_EQ(sets.at(0).r1, 0u);
-    EXPECT_EQ(Only("TaskSetPriority").at(0).r1, 15u);
-    EXPECT_EQ(Only("TaskSetId").at(0).r1, 2u);
-    EXPECT_EQ(Only("ThreadPrioritySave").at(0).r1, 11u) << "each pass runs at priority 11";
-    EXPECT_EQ(Peek32(kControl + 60), 0x11111111u);
-    EXPECT_EQ(Peek32(kControl + 80), 0x80808080u);
-    EXPECT_EQ(Peek32(kControl + 52), kMainTask);
-    // Idle: many passes, nothing called, +6 stays 1, the lid is not looked at.
-    EXPECT_GT(Count("FrameIdleSleep"), 3);
-    EXPECT_EQ(Count("FrameRoutine"), 0);
-    EXPECT_EQ(Peek32(kControl + 48), 0u);
-    EXPECT_EQ(B(6), 1u);
+    const std::vector<fentest::Call> saves = CallsTo(A(ThreadPrioritySave));
+    ASSERT_FALSE(saves.empty());
+    const u32 save = saves[0].sp + 4; // the two-word save area in the loop's frame
+    std::vector<CallRow> rows = {{A(SyncObjInit), {kGo}},
+                                 {A(SyncObjInit), {kDone}},
+                                 {A(SyncObjInit), {kTick}},
+                                 {A(PrioMutexInit), {kPrioMutex}},
+                                 {A(InputModuleInit), {}},
+                                 {A(SndClientInit), {}},
+                                 {A(TaskCreate), {kTickTask, kTickParams, 0}},
+                                 {A(TaskStart), {kTickTask}},
+                                 {A(SysVAlarmInit), {}},
+                                 {A(SysVAlarmRecordInit), {kLineAlarm}},
+                                 {A(SysVAlarmSet), {kLineAlarm, 0, 100, kAlarmHandler, 0}},
+                                 {A(SysIrqHandlerSet), {1, kVBlankHandler}},
+                                 {A(SysIrqEnableMask), {1}},
+                                 {A(SysDispVBlankIrqEnable), {1}},
+                                 {A(TaskCreate), {kGameTask, kGameParams, 0}},
+                                 {A(TaskStart), {kGameTask}},
+                                 {A(TaskFindCurrent), {}},
+                                 {A(TaskSetPriority), {kMainTask, 15}},
+                                 {A(TaskSetId), {kMainTask, 2}},
+                                 {A(DebugFormat256), {kStartFormat}}};
+    // Idle: pass after pass, nothing run, the lid not looked at.
+    for (int pass = 0; pass < 3; pass++)
+        for (const CallRow& row : IdlePass(save)) rows.push_back(row);
+    ExpectFirstCalls(rows);
+    EXPECT_GT(Count(A(FrameIdleSleep)), 3);
+    EXPECT_EQ(Count(kFrameRoutine), 0);
+    // The set-up writes only +5, +36, +52, +60 and +80; an idle pass +24 and +6; IME comes on.
+    watch.ExpectChanges({At32(kControl + 60, 0x11111111), At32(kControl + 36, kGameTask),
+                         At32(kControl + 80, 0x80808080), At32(kControl + 52, kMainTask), At8(kControl + 5, 0),
+                         At32(kControl + 24, 0), At8(kControl + 6, 1), At16(kIme, 1)});
     nds->ARM9Write16(kKeys, 0x8000);
-    gLog.clear();
+    callLog.calls.clear();
     RunLoop();
-    EXPECT_EQ(Count("SysPmSwitchRequest") + Count("SysSleepMode"), 0);
+    EXPECT_EQ(Count(A(SysPmSwitchRequest)) + Count(A(SysSleepMode)), 0);
 }
 
 TEST_F(MainLoopTest, ARoutineReturningZeroNeverReleasesTheModeThread) {
@@ -177,17 +197,17 @@ TEST_F(MainLoopTest, ARoutineReturningZeroNeverReleasesTheModeThread) {
     SetB(0, 1);
     gRoutineResult = 0;
     RunLoop();
-    int calls = Count("FrameRoutine");
+    int calls = Count(kFrameRoutine);
     EXPECT_GT(calls, 3);
     EXPECT_EQ(Peek32(kControl + 48), static_cast<u32>(calls));
-    EXPECT_EQ(Count("InputFrameUpdate"), calls);
-    EXPECT_EQ(Count("SyncObjPost"), 0);
+    EXPECT_EQ(Count(A(InputFrameUpdate)), calls);
+    EXPECT_EQ(Count(A(SyncObjPost)), 0);
     EXPECT_EQ(Peek32(kControl + 24), kFrameRoutine);
     EXPECT_EQ(B(0), 1u) << "never released: still blocked in FrameProcSet";
-    // Only the first pass waited on the done object.
-    int doneWaits = 0;
-    for (const Event& e : Only("SyncObjWait")) doneWaits += e.r0 == kDone;
-    EXPECT_EQ(doneWaits, 1);
+    // Only the first pass waited on the done object; the tick every pass.
+    const std::vector<std::string> sync = Handshake();
+    EXPECT_EQ(std::count(sync.begin(), sync.end(), "done"), 1);
+    for (const fentest::Call& e : CallsTo(A(SyncObjWait))) EXPECT_TRUE(e.r0 == kTick || e.r0 == kDone);
 }
 
 TEST_F(MainLoopTest, ARoutineReturningOneReleasesTheWaitingModeThreadEveryPass) {
@@ -196,12 +216,7 @@ TEST_F(MainLoopTest, ARoutineReturningOneReleasesTheWaitingModeThreadEveryPass) 
     gRoutineResult = 1, gModeThreadWaits = true;
     RunLoop();
     // From the second pass on: post go, wait for done, then run the routine.
-    std::vector<std::string> sync;
-    for (const Event& e : gLog) {
-        if (e.what == "SyncObjPost" && e.r0 == kGo) sync.push_back("go");
-        if (e.what == "SyncObjWait" && e.r0 == kDone) sync.push_back("done");
-        if (e.what == "FrameRoutine") sync.push_back("run");
-    }
+    const std::vector<std::string> sync = Handshake();
     ASSERT_GT(sync.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(sync.begin(), sync.begin() + 8),
               (std::vector<std::string>{"done", "run", "go", "done", "run", "go", "done", "run"}));
@@ -218,12 +233,7 @@ TEST_F(MainLoopTest, TheFrameProcSetCallerIsReleasedOnceItsRoutineAsks) {
     SetB(0, 1);
     gRoutineResult = 1;
     RunLoop();
-    std::vector<std::string> sync;
-    for (const Event& e : gLog) {
-        if (e.what == "SyncObjPost" && e.r0 == kGo) sync.push_back("go");
-        if (e.what == "SyncObjWait" && e.r0 == kDone) sync.push_back("done");
-        if (e.what == "FrameRoutine") sync.push_back("run");
-    }
+    const std::vector<std::string> sync = Handshake();
     ASSERT_GT(sync.size(), 7u);
     EXPECT_EQ(std::vector<std::string>(sync.begin(), sync.begin() + 7),
               (std::vector<std::string>{"done", "run", "go", "done", "run", "run", "run"}));
@@ -237,33 +247,38 @@ TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {
     struct Case {
         u32 keys, sleepAllowed, pm, screensBefore, screensAfter;
         int requests, sleeps;
+        u32 request; // the switch asked for
     } cases[] = {
-        {0x8000, 0, 1, 0, 1, 1, 0},  // closed: off once
-        {0x8000, 0, 0, 0, 0, -1, 0}, // refused: asked again every pass
-        {0x0000, 0, 1, 1, 0, 1, 0},  // open: on once
-        {0x0000, 0, 1, 0, 0, 0, 0},
-        {0x8000, 1, 1, 0, 0, 0, -1}, // sleep mode every pass
+        {0x8000, 0, 1, 0, 1, 1, 0, 0},  // closed: off once
+        {0x8000, 0, 0, 0, 0, -1, 0, 0}, // refused: asked again every pass
+        {0x0000, 0, 1, 1, 0, 1, 0, 1},  // open: on once
+        {0x0000, 0, 1, 0, 0, 0, 0, 1},
+        {0x8000, 1, 1, 0, 0, 0, -1, 0}, // sleep mode every pass
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.keys << " " << c.sleepAllowed << " " << c.pm);
-        gLog.clear();
+        callLog.calls.clear();
         nds->ARM9Write16(kKeys, static_cast<u16>(c.keys));
         SetB(1, c.sleepAllowed), SetB(11, c.sleepAllowed); // the forced-closed flag is cleared before sleeping
         gPmResult = c.pm;
         Plant32(kControl + 20, c.screensBefore);
         RunLoop();
         EXPECT_EQ(Peek32(kControl + 20), c.screensAfter);
+        const std::vector<fentest::Call> requests = CallsTo(A(SysPmSwitchRequest));
         if (c.requests >= 0)
-            EXPECT_EQ(Count("SysPmSwitchRequest"), c.requests);
+            EXPECT_EQ(static_cast<int>(requests.size()), c.requests);
         else
-            EXPECT_GT(Count("SysPmSwitchRequest"), 2);
+            EXPECT_GT(requests.size(), 2u);
+        for (const fentest::Call& e : requests) EXPECT_EQ(e.r0, c.request);
+        const std::vector<fentest::Call> sleeps = CallsTo(A(SysSleepMode));
         if (c.sleeps < 0) {
-            EXPECT_GT(Count("SysSleepMode"), 2);
-            EXPECT_EQ(Only("SysSleepMode").at(0).r0, 12u);
+            EXPECT_GT(sleeps.size(), 2u);
+            for (const fentest::Call& e : sleeps)
+                EXPECT_EQ((std::vector<u32>{e.r0, e.r1, e.r2}), (std::vector<u32>{12, 0, 0}));
             EXPECT_EQ(B(11), 0u);
         } else {
-            EXPECT_EQ(Count("SysSleepMode"), 0);
+            EXPECT_TRUE(sleeps.empty());
         }
         SetB(11, 0);
     }
@@ -272,180 +287,144 @@ TEST_F(MainLoopTest, LidPowersTheScreensOffAndOnOnce) {
 TEST_F(MainLoopTest, CardRemovalStopsTheLoop) {
     SetB(13, 1);
     RunLoop(5);
-    ASSERT_GE(Count("ThreadHaltOrStop"), 1);
-    EXPECT_EQ(Only("ThreadHaltOrStop").at(0).r0, 0u);
-}
-
-// One pass of the tick thread, cut at its next sleep.
-std::vector<std::string> TickPass() {
-    std::vector<std::string> names;
-    size_t start = 0;
-    for (size_t i = 0; i < gLog.size(); i++)
-        if (gLog[i].what == "SysThreadSleepOn") {
-            if (start) break;
-            start = i + 1;
-        } else if (start) {
-            names.push_back(gLog[i].what);
-        }
-    return names;
+    const std::vector<fentest::Call> halts = CallsTo(A(ThreadHaltOrStop));
+    ASSERT_GE(halts.size(), 1u);
+    for (const fentest::Call& e : halts) EXPECT_EQ(e.r0, 0u);
 }
 
 TEST_F(MainLoopTest, TickThreadPasses) {
-    Double(FrameTerminate_routine.address, FrameTerminateDouble);
+    Spy(A(FrameTerminate));
     struct Case {
         const char* name;
         u32 sleepAllowed, lidKeys, keepInput, held, touch, card, backup;
-        std::vector<std::string> pass;
+        bool frozen, stirred;
+        std::vector<ArgList> terminate;
     } cases[] = {
-        {"quiet",
-         1,
-         0,
-         0,
-         0,
-         0,
-         0,
-         0,
-         {"InputTick", "Rand16Next", "InputGetHeld", "TouchSnapshotGet", "SyncObjPulse", "SndVeneer1849c"}},
-        {"a button stirs the generator",
-         1,
-         0,
-         0,
-         0x0001,
-         0,
-         0,
-         0,
-         {"InputTick", "Rand16Next", "InputGetHeld", "TouchSnapshotGet", "Rand16Next", "SyncObjPulse",
-          "SndVeneer1849c"}},
-        {"so does the pen",
-         1,
-         0,
-         0,
-         0,
-         0x0001,
-         0,
-         0,
-         {"InputTick", "Rand16Next", "InputGetHeld", "TouchSnapshotGet", "Rand16Next", "SyncObjPulse",
-          "SndVeneer1849c"}},
-        {"closed lid freezes input", 0, 0x8000, 0, 0, 0, 0, 0, {"InputResetAll", "SyncObjPulse", "SndVeneer1849c"}},
-        {"unless input is kept",
-         0,
-         0x8000,
-         1,
-         0,
-         0,
-         0,
-         0,
-         {"InputTick", "Rand16Next", "InputGetHeld", "TouchSnapshotGet", "SyncObjPulse", "SndVeneer1849c"}},
-        {"sleep mode allowed",
-         1,
-         0x8000,
-         0,
-         0,
-         0,
-         0,
-         0,
-         {"InputTick", "Rand16Next", "InputGetHeld", "TouchSnapshotGet", "SyncObjPulse", "SndVeneer1849c"}},
-        {"card removed",
-         1,
-         0,
-         0,
-         0,
-         0,
-         1,
-         1,
-         {"FrameTerminate", "InputTick", "Rand16Next", "InputGetHeld", "TouchSnapshotGet", "SyncObjPulse",
-          "SndVeneer1849c"}},
+        {"quiet", 1, 0, 0, 0, 0, 0, 0, false, false, {}},
+        {"a button stirs the generator", 1, 0, 0, 0x0001, 0, 0, 0, false, true, {}},
+        {"so does the pen", 1, 0, 0, 0, 0x0001, 0, 0, false, true, {}},
+        {"the pen's other flags do not", 1, 0, 0, 0, 0xFFFE, 0, 0, false, false, {}},
+        {"closed lid freezes input", 0, 0x8000, 0, 0, 0, 0, 0, true, false, {}},
+        {"unless input is kept", 0, 0x8000, 1, 0, 0, 0, 0, false, false, {}},
+        {"sleep mode allowed", 1, 0x8000, 0, 0, 0, 0, 0, false, false, {}},
+        {"backup failure", 1, 0, 0, 0, 0, 0, 1, false, false, {{1}}},
+        {"the card wins over the backup failure", 1, 0, 0, 0, 0, 1, 1, false, false, {{0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gLog.clear();
+        callLog.calls.clear();
         SetB(1, c.sleepAllowed), SetB(8, c.keepInput), SetB(13, c.card), SetB(12, c.backup);
         nds->ARM9Write16(kKeys, static_cast<u16>(c.lidKeys));
         gHeld = c.held, gTouchFlags = c.touch;
         Plant32(kControl + 40, 0);
         nds->arm9.R[13] = kStackTop;
         EXPECT_FALSE(CallGuest(*nds, TickThreadMain_routine.address, {}, {}, 10).returned);
-        EXPECT_EQ(TickPass(), c.pass);
-        EXPECT_GT(Peek32(kControl + 40), 1u);
-        if (c.card) {
-            EXPECT_EQ(Only("FrameTerminate").at(0).r0, 0u) << "the card wins over the backup failure";
+        const std::vector<fentest::Call> sleeps = CallsTo(A(SysThreadSleepOn));
+        ASSERT_GE(sleeps.size(), 2u);
+        const u32 frame = sleeps[0].sp; // held buttons at +0, the touch snapshot at +4
+        std::vector<CallRow> pass = {{A(SysThreadSleepOn), {0}}};
+        for (const ArgList& t : c.terminate) pass.push_back({A(FrameTerminate), t});
+        if (c.frozen) {
+            pass.push_back({A(InputResetAll), {}});
+        } else {
+            pass.insert(pass.end(), {{A(InputTick), {}},
+                                     {A(Rand16Next), {}},
+                                     {A(InputGetHeld), {0, frame}},
+                                     {A(TouchSnapshotGet), {frame + 4}}});
+            if (c.stirred) pass.push_back({A(Rand16Next), {}});
         }
-        for (const Event& e : Only("SyncObjPulse")) EXPECT_EQ(e.r0, kTick);
+        pass.insert(pass.end(), {{A(SyncObjPulse), {kTick}}, {A(SndVeneer1849c), {}}});
+        std::vector<CallRow> twoPasses = pass;
+        twoPasses.insert(twoPasses.end(), pass.begin(), pass.end());
+        ExpectFirstCalls(twoPasses);
+        // One count a pass, each after its sleep (the run may end just before the count).
+        EXPECT_GE(Peek32(kControl + 40), sleeps.size() - 1);
+        EXPECT_LE(Peek32(kControl + 40), sleeps.size());
     }
 }
 
 TEST_F(MainLoopTest, VBlankHandlerAndGameThread) {
     Plant32(kDtcm + 0x3FF8, 0x100);
+    Plant32(kControl + 32, 0x7FFFFFFF);
     for (u32 sleeping : {0u, 1u}) {
-        gLog.clear();
+        SCOPED_TRACE(sleeping);
+        callLog.calls.clear();
         SetB(9, sleeping);
+        const u32 count = Peek32(kControl + 32);
+        MemoryWatch watch = WatchMemory();
         Call(VBlankIrqHandler_routine, {});
-        EXPECT_EQ(Count("SysThreadWakeupDirect"), static_cast<int>(sleeping));
-        if (sleeping) {
-            EXPECT_EQ(Only("SysThreadWakeupDirect").at(0).r0, kMainThread);
-        }
-        EXPECT_EQ(Count("FileVBlankTick"), 1);
+        watch.ExpectChanges({At32(kDtcm + 0x3FF8, 0x101), At32(kControl + 32, count + 1)});
+        if (sleeping)
+            ExpectCallList({{A(SysThreadWakeupDirect), {kMainThread}}, {A(FileVBlankTick), {}}});
+        else
+            ExpectCallList({{A(FileVBlankTick), {}}});
     }
-    EXPECT_EQ(Peek32(kDtcm + 0x3FF8), 0x101u);
-    EXPECT_EQ(Peek32(kControl + 32), 2u);
 
-    gLog.clear();
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     Call(GameThreadMain_routine, {});
-    std::vector<std::string> names;
-    for (const Event& e : gLog) names.push_back(e.what);
-    EXPECT_EQ(names, (std::vector<std::string>{"InputChannelsClear", "GameTopLevel", "GameHaltForever"}));
-    EXPECT_EQ(Peek8(kGameByte), 1u);
+    ExpectCallList({{A(InputChannelsClear), {}}, {A(GameTopLevel), {}}, {A(GameHaltForever), {}}});
+    watch.ExpectChanges({At8(kGameByte, 1)});
 }
 
 TEST_F(MainLoopTest, ServicesShutdownRunsOnce) {
-    gTaskId = 3;
+    struct Case {
+        u32 taskId, fileStopped;
+    } cases[] = {{3, 0}, {0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.taskId);
+        callLog.calls.clear();
+        gTaskId = c.taskId;
+        SetB(5, 0), SetB(15, c.fileStopped);
+        Put16(kIme, 1);
+        MemoryWatch watch = WatchMemory();
+        Call(FrameServicesShutdown_routine, {});
+        std::vector<CallRow> rows = {{A(TaskFindCurrent), {}},
+                                     {A(TaskSetPriority), {kMainTask, 1}},
+                                     {A(TaskFindCurrent), {}},
+                                     {A(TaskGetId), {kMainTask}}};
+        if (c.taskId) rows.push_back({A(SyncObjWait), {kTick}}); // the next frame tick
+        if (!c.fileStopped) rows.push_back({A(FileStopVeneer), {}});
+        rows.insert(rows.end(), {{A(SysVAlarmCancel), {kLineAlarm}}, {A(SysIrqHandlerSet), {1, 0}}});
+        ExpectCallList(rows);
+        // Interrupts go off around the handler's removal and come back on.
+        std::vector<BusStore> stores = watch.Stores();
+        std::erase_if(stores, [](const BusStore& b) { return b.address != kIme; });
+        EXPECT_EQ(stores, (std::vector<BusStore>{{kIme, 2, 0}, {kIme, 2, 1}}));
+        watch.ExpectChanges({At8(kControl + 5, 1), At8(kControl + 15, 1)});
+    }
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     Call(FrameServicesShutdown_routine, {});
-    std::vector<std::string> names;
-    for (const Event& e : gLog) names.push_back(e.what);
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"TaskFindCurrent", "TaskSetPriority", "TaskFindCurrent", "TaskGetId",
-                                        "SyncObjWait", "FileStopVeneer", "SysVAlarmCancel", "SysIrqHandlerSet"}));
-    EXPECT_EQ(Only("SyncObjWait").at(0).r0, kTick);
-    EXPECT_EQ(Only("SysVAlarmCancel").at(0).r0, Peek32(0x020035EC)) << "MainLoop's display-line alarm";
-    EXPECT_EQ(Only("SysIrqHandlerSet").at(0).r1, 0u);
-    EXPECT_EQ(B(5), 1u);
-    EXPECT_EQ(B(15), 1u);
-    gLog.clear();
-    Call(FrameServicesShutdown_routine, {});
-    EXPECT_TRUE(gLog.empty());
+    watch.ExpectUnchanged();
+    ExpectCallList({});
 }
 
 TEST_F(MainLoopTest, TerminateStopsFileSoundAndDisplay) {
+    const CallRow find = {A(TaskFindCurrent), {}}, prio = {A(ThreadPrioritySet), {1}}, snd = {A(SndVeneer184a8), {}},
+                  disp = {A(DispStopReset), {}}, card = {A(CardRemovedTerminate), {}},
+                  halt = {A(ThreadHaltOrStop), {0}}, file = {A(FileStopVeneer), {}},
+                  poll = {A(FileStopPollVeneer), {}}, sleep = {A(SysThreadSleepOn), {0}},
+                  pulse = {A(SyncObjPulse), {kFileSync}};
+    auto format = [](u32 reason) { return CallRow{A(DebugFormat256), {0x02301000, reason}}; };
     struct Case {
         u32 reason, task, fileStopped;
-        std::vector<std::string> calls;
+        std::vector<CallRow> calls;
     } cases[] = {
-        {0,
-         kMainTask,
-         0,
-         {"TaskFindCurrent", "FileStopVeneer", "ThreadPrioritySet", "SndVeneer184a8", "DebugFormat256",
-          "DispStopReset", "CardRemovedTerminate", "ThreadHaltOrStop"}},
-        {1,
-         kMainTask,
-         1,
-         {"TaskFindCurrent", "ThreadPrioritySet", "SndVeneer184a8", "DebugFormat256", "CardRemovedTerminate",
-          "ThreadHaltOrStop"}},
-        {1,
-         kFileTask,
-         0,
-         {"TaskFindCurrent", "FileStopPollVeneer", "SysThreadSleepOn", "SyncObjPulse", "FileStopPollVeneer",
-          "ThreadPrioritySet", "SndVeneer184a8", "DebugFormat256", "CardRemovedTerminate", "ThreadHaltOrStop"}},
+        {0, kMainTask, 0, {find, file, prio, snd, format(0), disp, card, halt}},
+        {1, kMainTask, 1, {find, prio, snd, format(1), card, halt}},
+        {2, kMainTask, 1, {find, prio, snd, format(2), disp, card, halt}},
+        {1, kFileTask, 0, {find, poll, sleep, pulse, poll, prio, snd, format(1), card, halt}},
     };
     for (const Case& c : cases) {
-        gLog.clear();
+        SCOPED_TRACE(c.reason);
+        callLog.calls.clear();
         gCurrentTask = c.task, gPollAfter = 1;
         SetB(15, c.fileStopped);
+        MemoryWatch watch = WatchMemory();
         Call(FrameTerminate_routine, {c.reason});
-        std::vector<std::string> names;
-        for (const Event& e : gLog) names.push_back(e.what);
-        EXPECT_EQ(names, c.calls) << c.reason;
-        EXPECT_EQ(B(15), 1u);
-        EXPECT_EQ(Only("DebugFormat256").at(0).r1, c.reason);
+        ExpectCallList(c.calls);
+        watch.ExpectChanges({At8(kControl + 15, 1)});
     }
 }
 
@@ -453,15 +432,16 @@ TEST_F(MainLoopTest, StartUpStepsAroundTheLoop) {
     // The veneer goes on to the initialiser its pool word names, arguments and return intact.
     Plant32(0x02003224, kFrameRoutine);
     gRoutineResult = 0x5A;
-    EXPECT_EQ(Call(InitRoutineVeneer_routine, {7, 8}).r0, 0x5Au);
-    ASSERT_EQ(gLog.size(), 1u);
-    EXPECT_EQ(gLog[0].what, "FrameRoutine");
-    EXPECT_EQ(gLog[0].r0, 7u);
-    EXPECT_EQ(gLog[0].r1, 8u);
-    gLog.clear();
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(InitRoutineVeneer_routine, {7, 8, 9, 10}).r0, 0x5Au);
+    ExpectCallList({{kFrameRoutine, {7, 8, 9, 10}}});
+    callLog.calls.clear();
     EXPECT_EQ(Call(MainLoopPreInit_routine, {9}).r0, 9u);
-    EXPECT_TRUE(gLog.empty());
+    ExpectCallList({});
+    watch.ExpectUnchanged();
 }
+
+#undef A
 
 } // namespace
 } // namespace main_loop_test

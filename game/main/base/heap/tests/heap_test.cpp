@@ -27,18 +27,7 @@ std::ostream& operator<<(std::ostream& o, const Entry& e) {
              << e.size << "," << e.requested << "}";
 }
 
-struct Diagnostic {
-    u32 location0, location1, format, count, capacity;
-    bool entriesUntouched;
-};
-std::vector<Diagnostic> diagnostics;
 std::vector<u8> entriesAtDiagnostic;
-
-void DiagnosticDouble() {
-    const u32* r = recomp.regs;
-    diagnostics.push_back({RecompRead32(r[0]), RecompRead32(r[0] + 4), r[1], r[2], r[3], false});
-    fen::ReturnToLr();
-}
 
 // The class rule, written out independently.
 u32 ClassOf(u32 flags) {
@@ -52,7 +41,6 @@ class GameHeapTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        diagnostics.clear();
         Plant32(0x02000F3C, kTableCount);
         Plant32(0x02000F40, kTable);
         Plant32(0x0200106C, kBound);
@@ -61,7 +49,7 @@ protected:
         Plant32(kLocations + 24, 0xAAAA);
         Plant32(kLocations + 28, 0xBBBB);
         Plant32(kTableCount, 0);
-        Double(DiagnosticFormat_routine.address, DiagnosticDouble);
+        Spy(DiagnosticFormat_routine.address);
     }
     void Init(u32 size, u32 capacity) {
         Plant32(kRegion, kData);
@@ -94,6 +82,27 @@ protected:
         Plant32(kHeap + 12, static_cast<u32>(entries.size()));
         Plant32(kHeap + 16, capacity);
     }
+    // The rows of an entry as it must read after a call.
+    static std::vector<ChangedBytes> EntryRows(u32 entries, u32 index, const Entry& e) {
+        const u32 a = entries + 24 * index;
+        return {At32(a, e.cls),
+                At32(a + 4, e.flags),
+                At32(a + 8, e.tag),
+                At32(a + 12, e.start),
+                At32(a + 16, static_cast<u32>(e.size)),
+                At32(a + 20, e.requested)};
+    }
+    static void Append(std::vector<ChangedBytes>& rows, const std::vector<ChangedBytes>& more) {
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    // A freshly initialised heap's header and single free entry.
+    static std::vector<ChangedBytes> InitRows(u32 heap, u32 entries, u32 capacity, u32 start, u32 size) {
+        std::vector<ChangedBytes> rows = {At32(heap, 2),        At32(heap + 4, 0),         At32(heap + 8, entries),
+                                          At32(heap + 12, 1),   At32(heap + 16, capacity), At32(heap + 20, start),
+                                          At32(heap + 24, size)};
+        Append(rows, EntryRows(entries, 0, {0, 0, 0, start, static_cast<s32>(size), 0}));
+        return rows;
+    }
     s32 Find(u32 flags, u32 size) {
         return static_cast<s32>(Call(HeapFindFreeTopDown_routine, {kHeap, flags, size}).r0);
     }
@@ -104,29 +113,32 @@ protected:
 
 TEST_F(GameHeapTest, InitRegistersTheHeapAsOneFreeBlock) {
     Plant32(kTableCount, 2);
-    Init(0x1003, 8);
-    EXPECT_EQ(Peek32(kTableCount), 3u);
-    EXPECT_EQ(Peek32(kTable + 8), kHeap);
-    const u32 want[] = {2, 0, kEntries, 1, 8, kData, 0x1000};
-    for (u32 i = 0; i < 7; i++) EXPECT_EQ(Peek32(kHeap + 4 * i), want[i]) << "+" << 4 * i;
-    EXPECT_EQ(Entries(), (std::vector<Entry>{{0, 0, 0, kData, 0x1000, 0}}));
+    Plant32(kRegion, kData);
+    Plant32(kRegion + 4, 0x1003);
+    MemoryWatch watch = WatchMemory();
+    Call(HeapInit_routine, {kHeap, kRegion, kEntries, 8});
+    std::vector<ChangedBytes> rows = {At32(kTableCount, 3), At32(kTable + 8, kHeap)};
+    Append(rows, InitRows(kHeap, kEntries, 8, kData, 0x1000));
+    watch.ExpectChanges(rows);
 }
 
 TEST_F(GameHeapTest, InPlaceHeapLaysHeaderEntriesAndDataInItsRegion) {
     struct Case {
         u32 size, capacity;
     } cases[] = {{0x1000, 4}, {0x1002, 3}, {0x800, 1}};
+    u32 registered = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capacity);
         Plant32(kRegion, kData);
         Plant32(kRegion + 4, c.size);
-        EXPECT_EQ(Call(HeapCreateInPlace_routine, {kRegion, c.capacity}).r0, kData);
         const u32 arrayBytes = (c.capacity * 24 + 3) & ~3u;
-        EXPECT_EQ(Peek32(kData + 8), kData + 28);
-        EXPECT_EQ(Peek32(kData + 20), kData + 28 + arrayBytes);
-        EXPECT_EQ(Peek32(kData + 24), ((c.size - arrayBytes) & ~3u) - 28);
-        EXPECT_EQ(Peek32(kData + 4), 0u);
-        EXPECT_EQ(Peek32(kData + 16), c.capacity);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(HeapCreateInPlace_routine, {kRegion, c.capacity}).r0, kData);
+        std::vector<ChangedBytes> rows = {At32(kTableCount, registered + 1), At32(kTable + 4 * registered, kData)};
+        Append(rows,
+               InitRows(kData, kData + 28, c.capacity, kData + 28 + arrayBytes, ((c.size - arrayBytes) & ~3u) - 28));
+        watch.ExpectChanges(rows);
+        registered++;
     }
 }
 
@@ -147,53 +159,80 @@ TEST_F(GameHeapTest, TopDownSearchPicksBestFitWithTiesHighOrFirstFitFromTheTop) 
         u32 flags, size;
         s32 index;
     } cases[] = {
-        {1, 60, 2}, {1, 64, 2}, {1, 65, 5},  {1, 101, 3},  {1, 129, -1},
-        {1, 0, 2},  {5, 10, 5}, {5, 101, 3}, {5, 200, -1}, {1, 16, 2},
+        {1, 60, 2},
+        {1, 64, 2},
+        {1, 65, 5},
+        {1, 101, 3},
+        {1, 129, -1},
+        {1, 0, 2},
+        {5, 10, 5},
+        {5, 101, 3},
+        {5, 200, -1},
+        {1, 16, 2},
+        // Sizes compare signed: a request with bit 31 set is negative and fits every free block.
+        {1, 0x80000000u, 2},
     };
+    MemoryWatch watch = WatchMemory();
     for (const Case& c : cases) EXPECT_EQ(Find(c.flags, c.size), c.index) << c.flags << " size " << c.size;
-    // Sizes compare signed: a request with bit 31 set is negative and fits every free block.
-    EXPECT_EQ(Find(1, 0x80000000u), 2);
+    watch.ExpectUnchanged();
+    // The scan reaches entry 0: the only block that fits is the lowest.
+    Plant({{0, 0, 0, kData, 200, 0}, {2, 1, 0, kData + 200, 64, 0}, {0, 0, 0, kData + 264, 100, 0}});
+    EXPECT_EQ(Find(1, 101), 0);
+    EXPECT_EQ(Find(5, 101), 0);
+    // Best fit starts from the bound: a block of exactly the bound never beats it, first fit takes it.
+    Plant({{0, 0, 0, kData, static_cast<s32>(kBound), 0}});
+    EXPECT_EQ(Find(1, 4), -1);
+    EXPECT_EQ(Find(5, 4), 0);
 }
 
 TEST_F(GameHeapTest, TakeSplitsFromTheTopOrTakesAnExactFitWhole) {
     Plant({{0, 0, 0, kData, 0x100, 0}, {2, 1, 5, kData + 0x100, 0x40, 0x3C}, {0, 0, 0, kData + 0x140, 0x40, 0x77}});
+    MemoryWatch split = WatchMemory();
     EXPECT_EQ(Take(0, 1, 1, 7), kEntries + 24);
-    EXPECT_EQ(Entries(), (std::vector<Entry>{{0, 0, 0, kData, 0xFC, 0},
-                                             {2, 1, 7, kData + 0xFC, 4, 1},
-                                             {2, 1, 5, kData + 0x100, 0x40, 0x3C},
-                                             {0, 0, 0, kData + 0x140, 0x40, 0x77}}));
+    std::vector<ChangedBytes> rows = {At32(kHeap + 12, 4)};
+    Append(rows, EntryRows(kEntries, 0, {0, 0, 0, kData, 0xFC, 0}));
+    Append(rows, EntryRows(kEntries, 1, {2, 1, 7, kData + 0xFC, 4, 1}));
+    Append(rows, EntryRows(kEntries, 2, {2, 1, 5, kData + 0x100, 0x40, 0x3C}));
+    Append(rows, EntryRows(kEntries, 3, {0, 0, 0, kData + 0x140, 0x40, 0x77}));
+    split.ExpectChanges(rows);
+    // An exact fit keeps its size, start and +20; only the class, flags and tag change.
+    MemoryWatch exact = WatchMemory();
     EXPECT_EQ(Take(3, 9, 0x3D, 0x21), kEntries + 72);
-    EXPECT_EQ(Entries()[3], (Entry{4, 9, 0x21, kData + 0x140, 0x40, 0x77})) << "exact fit keeps +20";
+    exact.ExpectChanges({At32(kEntries + 72, 4), At32(kEntries + 76, 9), At32(kEntries + 80, 0x21)});
     // Sizes compare signed: a request with bit 31 set is below the block, which is split.
     Plant({{0, 0, 0, kData, 0x100, 0}});
+    MemoryWatch negative = WatchMemory();
     EXPECT_EQ(Take(0, 1, 0x80000000u, 3), kEntries + 24);
-    EXPECT_EQ(Entries().size(), 2u);
-    EXPECT_TRUE(diagnostics.empty());
+    rows = {At32(kHeap + 12, 2)};
+    Append(rows, EntryRows(kEntries, 0, {0, 0, 0, kData, static_cast<s32>(0x80000100u), 0}));
+    Append(rows, EntryRows(kEntries, 1, {2, 1, 3, kData + 0x80000100u, static_cast<s32>(0x80000000u), 0x80000000u}));
+    negative.ExpectChanges(rows);
+    ExpectCallsTo(DiagnosticFormat_routine, {});
 }
 
 TEST_F(GameHeapTest, AFullEntryArrayIsReportedBeforeAnyEntryMoves) {
     Plant({{0, 0, 0, kData, 0x100, 0}, {2, 1, 0, kData + 0x100, 0x40, 0}}, 2);
     const std::vector<u8> before = Bytes(kEntries, 48);
-    Double(DiagnosticFormat_routine.address, [] {
-        diagnostics.push_back({RecompRead32(recomp.regs[0]), RecompRead32(recomp.regs[0] + 4), recomp.regs[1],
-                               recomp.regs[2], recomp.regs[3], false});
-        entriesAtDiagnostic.clear();
-        for (u32 i = 0; i < 48; i++) entriesAtDiagnostic.push_back(static_cast<u8>(RecompRead8(kEntries + i)));
-        fen::ReturnToLr();
+    u32 location[2] = {};
+    Fake(DiagnosticFormat_routine.address, [&](u32* r) {
+        location[0] = RecompRead32(r[0]);
+        location[1] = RecompRead32(r[0] + 4);
+        entriesAtDiagnostic = Bytes(kEntries, 48);
     });
     Take(0, 1, 0x10, 0);
-    ASSERT_EQ(diagnostics.size(), 1u);
-    EXPECT_EQ(diagnostics[0].location0, 0xAAAAu);
-    EXPECT_EQ(diagnostics[0].location1, 0xBBBBu);
-    EXPECT_EQ(diagnostics[0].format, kFullFormat);
-    EXPECT_EQ(diagnostics[0].count, 2u);
-    EXPECT_EQ(diagnostics[0].capacity, 2u);
+    // (location pair on the stack, format, count, capacity)
+    const std::vector<fentest::Call> seen = CallsTo(DiagnosticFormat_routine.address);
+    ASSERT_EQ(seen.size(), 1u);
+    ExpectCallsTo(DiagnosticFormat_routine, {{seen[0].sp, kFullFormat, 2, 2}});
+    EXPECT_EQ(location[0], 0xAAAAu);
+    EXPECT_EQ(location[1], 0xBBBBu);
     EXPECT_EQ(entriesAtDiagnostic, before);
     // An exact fit needs no new entry and is no error.
-    diagnostics.clear();
+    callLog.calls.clear();
+    Spy(DiagnosticFormat_routine.address);
     Plant({{0, 0, 0, kData, 0x100, 0}, {2, 1, 0, kData + 0x100, 0x40, 0}}, 2);
     Take(0, 1, 0x100, 0);
-    EXPECT_TRUE(diagnostics.empty());
+    ExpectCallsTo(DiagnosticFormat_routine, {});
 }
 
 // Random top-down allocations against a host model of the same rules; the
@@ -251,61 +290,39 @@ TEST_F(GameHeapTest, RandomTopDownAllocationsMatchAHostModel) {
 }
 
 TEST_F(GameHeapTest, HasBlockSeesFreeAndUsedStartsOnly) {
-    Plant({{0, 0, 0, kData, 0x40, 0}, {2, 1, 0, kData + 0x40, 0x40, 0}});
+    Plant({{0, 0, 0, kData, 0x40, 0}, {2, 1, 0, kData + 0x40, 0x40, 0}, {0, 0, 0, kData + 0x80, 0x40, 0}});
     struct Case {
         u32 pointer, result;
-    } cases[] = {{kData, 1}, {kData + 0x40, 1}, {kData + 4, 0}, {kData + 0x80, 0}, {0, 0}};
+    } cases[] = {{kData, 1}, {kData + 0x40, 1}, {kData + 0x80, 1}, {kData + 4, 0}, {kData + 0xC0, 0}, {0, 0}};
+    MemoryWatch watch = WatchMemory();
     for (const Case& c : cases)
         EXPECT_EQ(Call(HeapHasBlock_routine, {kHeap, c.pointer}).r0, c.result) << std::hex << c.pointer;
+    watch.ExpectUnchanged();
 }
 
 TEST_F(GameHeapTest, VeneersAndIdentitySelectors) {
     EXPECT_EQ(Call(HeapSelectIdentityA_routine, {kHeap, 0x105}).r0, kHeap);
     EXPECT_EQ(Call(HeapSelectIdentityB_routine, {kHeap, kData}).r0, kHeap);
-    static u32 seen[3];
+    // The targets stand where HeapAlloc(heap, size, kind) and HeapFree(heap, pointer) are reached.
     constexpr u32 kAllocTarget = 0x02180000, kFreeTarget = 0x02180010;
-    Double(kAllocTarget, [] {
-        for (int i = 0; i < 3; i++) seen[i] = recomp.regs[i];
-        recomp.regs[0] = 0x02345670;
-        fen::ReturnToLr();
-    });
-    Double(kFreeTarget, [] {
-        for (int i = 0; i < 2; i++) seen[i] = recomp.regs[i];
-        seen[2] = 0xF7EE;
-        fen::ReturnToLr();
-    });
+    Returns(kAllocTarget, 0x02345670);
+    Spy(kFreeTarget);
     Plant32(0x02001184, kAllocTarget);
     Plant32(0x02001198, kFreeTarget);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(MemAlloc_routine, {0x40, 0x305}).r0, 0x02345670u);
-    EXPECT_EQ(seen[0], 0u);
-    EXPECT_EQ(seen[1], 0x40u);
-    EXPECT_EQ(seen[2], 0x305u);
     Call(MemFree_routine, {0x02345670});
-    EXPECT_EQ(seen[0], 0u);
-    EXPECT_EQ(seen[1], 0x02345670u);
-    EXPECT_EQ(seen[2], 0xF7EEu);
-}
-
-// Calls into the lock and selector routines, with what they were given.
-struct Call_ {
-    u32 address, r0, r1, r2, r3, stack0, stack1, ceiling;
-};
-std::vector<Call_> calls;
-template <u32 Address>
-void Record() {
-    const u32* r = recomp.regs;
-    calls.push_back({Address, r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1),
-                     Address == PrioMutexUnlock_routine.address ? RecompRead32(r[0] + 32) : 0});
-    fen::ReturnToLr();
+    watch.ExpectUnchanged();
+    ExpectCallList({{kAllocTarget, {0, 0x40, 0x305}}, {kFreeTarget, {0, 0x02345670}}});
 }
 
 TEST_F(GameHeapTest, SystemInitLaysTheDefaultHeapAndReleasesItsMutex) {
     constexpr u32 kStart = 0x02120002, kSize = 0x40007, kFormat = 0x02100C00, kMutex = 0x02100D00;
-    calls.clear();
-    Double(DebugFormat256_routine.address, Record<DebugFormat256_routine.address>);
-    Double(PrioMutexInit_routine.address, Record<PrioMutexInit_routine.address>);
-    Double(PrioMutexUnlock_routine.address, Record<PrioMutexUnlock_routine.address>);
-    Double(HeapSetSelectors_routine.address, Record<HeapSetSelectors_routine.address>);
+    u32 ceilingAtUnlock = 0;
+    Spy(DebugFormat256_routine.address);
+    Spy(PrioMutexInit_routine.address);
+    Fake(PrioMutexUnlock_routine.address, [&](u32* r) { ceilingAtUnlock = RecompRead32(r[0] + 32); });
+    Spy(HeapSetSelectors_routine.address);
     Plant32(0x02000E54, kStart);
     Plant32(0x02000E58, kSize);
     Plant32(0x02000E5C, kFormat);
@@ -313,29 +330,20 @@ TEST_F(GameHeapTest, SystemInitLaysTheDefaultHeapAndReleasesItsMutex) {
     Plant32(0x02000E68, kEntries);
     Plant32(0x02000E6C, kMutex);
     Plant32(kTableCount, 5); // left over: start-up begins an empty table
+    MemoryWatch watch = WatchMemory();
     Call(HeapSystemInit_routine, {});
-    ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[0].address, DebugFormat256_routine.address);
-    EXPECT_EQ(
-        (std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].stack0, calls[0].stack1}),
-        (std::vector<u32>{kFormat, kStart, kStart, kSize, kStart, kSize}));
-    EXPECT_EQ(calls[1].address, PrioMutexInit_routine.address);
-    EXPECT_EQ(calls[1].r0, kMutex);
-    EXPECT_EQ(calls[2].address, PrioMutexUnlock_routine.address);
-    EXPECT_EQ(calls[2].r0, kMutex);
-    EXPECT_EQ(calls[2].ceiling, 7u) << "the ceiling is set before the first release";
-    EXPECT_EQ(calls[3].address, HeapSetSelectors_routine.address);
-    EXPECT_EQ(calls[3].r0 | calls[3].r1, 0u);
-    EXPECT_EQ(Peek32(kTableCount), 1u);
-    EXPECT_EQ(Peek32(kTable), kHeap);
-    EXPECT_EQ(Peek32(kHeap + 16), 256u);
-    EXPECT_EQ(Entries(), (std::vector<Entry>{{0, 0, 0, kStart, 0x40004, 0}}));
+    ExpectCallList({{DebugFormat256_routine.address, {kFormat, kStart, kStart, kSize, kStart, kSize}},
+                    {PrioMutexInit_routine.address, {kMutex}},
+                    {PrioMutexUnlock_routine.address, {kMutex}},
+                    {HeapSetSelectors_routine.address, {0, 0}}});
+    EXPECT_EQ(ceilingAtUnlock, 7u) << "the ceiling is set before the first release";
+    std::vector<ChangedBytes> rows = {At32(kTableCount, 1), At32(kTable, kHeap), At32(kMutex + 32, 7)};
+    Append(rows, InitRows(kHeap, kEntries, 256, kStart, 0x40004));
+    watch.ExpectChanges(rows);
 }
 
 TEST_F(GameHeapTest, DestroyUnregistersOnlyEmptyHeapsAndReturnsTheBlockToTheParent) {
     constexpr u32 kParent = 0x02100E00, kOther = 0x02100F00;
-    calls.clear();
-    Double(HeapFree_routine.address, Record<HeapFree_routine.address>);
     // clang-format off
     struct Case {
         const char* name;
@@ -354,46 +362,50 @@ TEST_F(GameHeapTest, DestroyUnregistersOnlyEmptyHeapsAndReturnsTheBlockToThePare
         {"not registered", {{0, 0, 0, kData, 0x100, 0}}, kParent, {kOther}, {kOther}, false},
     };
     // clang-format on
+    Spy(HeapFree_routine.address);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        calls.clear();
+        callLog.calls.clear();
         Plant(c.entries);
         Plant32(kHeap + 4, c.parent);
         Plant32(kTableCount, static_cast<u32>(c.tableBefore.size()));
         for (u32 i = 0; i < 5; i++) Plant32(kTable + 4 * i, i < c.tableBefore.size() ? c.tableBefore[i] : 0xEEEEEEEE);
+        MemoryWatch watch = WatchMemory();
         const u32 result = Call(SubHeapDestroy_routine, {kHeap}).r0;
         if (c.entries.size() > 1 || (c.entries[0].flags & 1)) {
             EXPECT_EQ(result, 0u);
         }
-        ASSERT_EQ(Peek32(kTableCount), c.tableAfter.size());
-        for (u32 i = 0; i < c.tableAfter.size(); i++) EXPECT_EQ(Peek32(kTable + 4 * i), c.tableAfter[i]) << i;
-        ASSERT_EQ(calls.size(), c.freed ? 1u : 0u);
-        if (c.freed) {
-            EXPECT_EQ(calls[0].r0, c.parent);
-            EXPECT_EQ(calls[0].r1, kHeap);
+        // Removing an entry moves the later ones down and leaves the old last word as it was.
+        std::vector<ChangedBytes> rows;
+        if (c.tableAfter.size() != c.tableBefore.size()) {
+            rows.push_back(At32(kTableCount, static_cast<u32>(c.tableAfter.size())));
+            for (u32 i = 0; i < c.tableAfter.size(); i++) rows.push_back(At32(kTable + 4 * i, c.tableAfter[i]));
         }
+        watch.ExpectChanges(rows);
+        if (c.freed)
+            ExpectCallsTo(HeapFree_routine, {{c.parent, kHeap}});
+        else
+            ExpectCallsTo(HeapFree_routine, {});
     }
-    calls.clear();
+    callLog.calls.clear();
     Plant32(kTableCount, 1);
+    MemoryWatch watch = WatchMemory();
     Call(SubHeapDestroy_routine, {0});
-    EXPECT_EQ(Peek32(kTableCount), 1u);
-    EXPECT_TRUE(calls.empty());
+    watch.ExpectUnchanged();
+    ExpectCallsTo(HeapFree_routine, {});
 }
 
 TEST_F(GameHeapTest, SyncTakesAndReleasesTheHeapMutex) {
     constexpr u32 kMutex = 0x02100D00;
-    calls.clear();
-    Double(PrioMutexLock_routine.address, Record<PrioMutexLock_routine.address>);
-    Double(PrioMutexUnlock_routine.address, Record<PrioMutexUnlock_routine.address>);
+    Spy(PrioMutexLock_routine.address);
+    Spy(PrioMutexUnlock_routine.address);
     // Its own pool word; the start-up routine's word for the same mutex is left alone.
     Plant32(0x02000E6C, 0);
     Plant32(0x02001804, kMutex);
+    MemoryWatch watch = WatchMemory();
     Call(PrioMutexSync_routine, {});
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].address, PrioMutexLock_routine.address);
-    EXPECT_EQ(calls[1].address, PrioMutexUnlock_routine.address);
-    EXPECT_EQ(calls[0].r0, kMutex);
-    EXPECT_EQ(calls[1].r0, kMutex);
+    watch.ExpectUnchanged();
+    ExpectCallList({{PrioMutexLock_routine.address, {kMutex}}, {PrioMutexUnlock_routine.address, {kMutex}}});
 }
 
 } // namespace

@@ -54,19 +54,23 @@ TEST_F(MemoryLoopsTest, FillsAndCopiesStoreWholeUnitsWhileCountIsPositive) {
             for (u32 i = 0; i < bytes; i++)
                 want[i] = rt.copy ? src[i] : rt.zero ? 0 : static_cast<u8>(fillValue >> (8 * (i % rt.unit)));
             const u32 arg1 = rt.copy ? kSrc : fillValue;
+            MemoryWatch watch = WatchMemory();
             if (rt.zero)
                 Call(*rt.routine, {kBuf, static_cast<u32>(count)});
             else
                 Call(*rt.routine, {kBuf, arg1, static_cast<u32>(count)});
-            EXPECT_EQ(Bytes(kBuf, kArea), want);
+            // The units stored and no byte past them, each store one unit wide.
+            watch.ExpectChanges({{kBuf, want}});
+            for (const BusStore& b : watch.Stores()) EXPECT_EQ(b.width, rt.unit) << HexWord(b.address);
         }
 }
 
 // The byte copy goes forward, so a destination one above the source repeats the first byte.
 TEST_F(MemoryLoopsTest, ByteCopyRunsForward) {
     PlantBytes(kBuf, {1, 2, 3, 4, 5});
+    MemoryWatch watch = WatchMemory();
     Call(MemCopy8_routine, {kBuf + 1, kBuf, 4});
-    EXPECT_EQ(Bytes(kBuf, 5), (std::vector<u8>{1, 1, 1, 1, 1}));
+    watch.ExpectChanges({{kBuf + 1, {1, 1, 1, 1}}});
 }
 
 TEST_F(MemoryLoopsTest, RoundingMatchesHostArithmetic) {

@@ -56,11 +56,13 @@ TEST_F(RandomTest, NextFollowsTheCongruenceWithFullPeriod) {
 
 TEST_F(RandomTest, StateGetAndSetKeepSixteenBits) {
     Seed(0);
+    MemoryWatch set = WatchMemory();
     EXPECT_EQ(Call(Rand16StateSet_routine, {0x1234BEEF}).r0, 0x1234BEEFu);
-    EXPECT_EQ(State(), 0xBEEFu);
+    set.ExpectChanges({At16(kState, 0xBEEF)});
+    MemoryWatch rest = WatchMemory();
     EXPECT_EQ(Call(Rand16StateGet_routine, {}).r0, 0xBEEFu);
     Call(RandModuleInit_routine, {});
-    EXPECT_EQ(State(), 0xBEEFu);
+    rest.ExpectUnchanged();
 }
 
 TEST_F(RandomTest, RangeRoutinesScaleTheNextDraw) {
@@ -84,27 +86,33 @@ TEST_F(RandomTest, RangeRoutinesScaleTheNextDraw) {
         SCOPED_TRACE(testing::Message() << "seed " << c.seed << " a " << static_cast<s32>(c.a) << " b "
                                         << static_cast<s32>(c.b));
         const u32 d = NextOf(c.seed);
+        // Each routine's only store is the state halfword.
         Seed(c.seed);
+        MemoryWatch below = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(Rand16Below_routine, {c.a}).r0), Scale(d, c.a));
-        EXPECT_EQ(State(), d);
+        below.ExpectChanges({At16(kState, d)});
         Seed(c.seed);
+        MemoryWatch alt = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(Rand16BelowAlt_routine, {c.a}).r0), Scale(d, c.a));
+        alt.ExpectChanges({At16(kState, d)});
         Seed(c.seed);
+        MemoryWatch range = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(Rand16Range_routine, {c.a, c.b}).r0),
                   static_cast<s32>(c.a) + Scale(d, c.b - c.a));
-        EXPECT_EQ(State(), d);
+        range.ExpectChanges({At16(kState, d)});
         Seed(c.seed);
         const s32 a = static_cast<s32>(c.a), b = static_cast<s32>(c.b);
         const s32 lo = a < b ? a : b, hi = a < b ? b : a;
-        const s32 between = static_cast<s32>(Call(Rand16Between_routine, {c.a, c.b}).r0);
+        MemoryWatch between = WatchMemory();
+        const s32 value = static_cast<s32>(Call(Rand16Between_routine, {c.a, c.b}).r0);
         if (a == b) {
-            EXPECT_EQ(between, a);
-            EXPECT_EQ(State(), c.seed) << "equal bounds draw nothing";
+            EXPECT_EQ(value, a);
+            between.ExpectUnchanged(); // equal bounds draw nothing
         } else {
-            EXPECT_EQ(between, lo + Scale(d, static_cast<u32>(hi - lo)));
-            EXPECT_GE(between, lo);
-            EXPECT_LT(between, hi);
-            EXPECT_EQ(State(), d);
+            EXPECT_EQ(value, lo + Scale(d, static_cast<u32>(hi - lo)));
+            EXPECT_GE(value, lo);
+            EXPECT_LT(value, hi);
+            between.ExpectChanges({At16(kState, d)});
         }
     }
     // The product overflows 31 bits for large n and the result turns negative.
@@ -121,14 +129,16 @@ TEST_F(RandomTest, Next32PacksTwoDrawsFirstHigh) {
 
 TEST_F(RandomTest, Lcg32SeedsToOneAndScalesTheHighHalf) {
     Plant32(kLcgState, 0xFFFFFFFF);
+    MemoryWatch seed = WatchMemory();
     Call(Lcg32Seed_routine, {kLcgState});
-    EXPECT_EQ(Peek32(kLcgState), 1u);
+    seed.ExpectChanges({At32(kLcgState, 1)});
     u32 s = 1;
     for (u32 n : {0u, 1u, 6u, 100u, 0x10000u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(n);
         s = s * kLcgMultiplier + 1;
+        MemoryWatch step = WatchMemory();
         EXPECT_EQ(Call(Lcg32Below_routine, {kLcgState, n}).r0, ((s >> 16) * n) >> 16);
-        EXPECT_EQ(Peek32(kLcgState), s);
+        step.ExpectChanges({At32(kLcgState, s)});
     }
     Call(Lcg32Seed_routine, {kLcgState});
     Call(Lcg32Below_routine, {kLcgState, 5});

@@ -15,23 +15,8 @@ constexpr u32 kMutex = 0x02100000, kPm = 0x02100100, kRecord = 0x02100200, kCoun
 constexpr u32 kThreadA = 0x02100400, kThreadB = 0x02100600, kTaskA = 0x02100800, kGameMutex = 0x02100900;
 constexpr u32 kOwner = 8, kCount = 12, kPriority = 112;
 
-struct Event {
-    u32 address, r0, r1;
-};
-std::vector<Event> events;
 u32 current;
 
-template <u32 Address>
-void Log() {
-    events.push_back({Address, recomp.regs[0], recomp.regs[1]});
-}
-void Return() { fen::ReturnToLr(); }
-
-void MutexInit() {
-    Log<SysMutexInit_routine.address>();
-    for (u32 i = 0; i < 16; i += 4) RecompWrite32(recomp.regs[0] + i, 0);
-    Return();
-}
 // Free or ours: take one more level; another owner: fail.
 bool TryTake(u32 m) {
     const u32 owner = RecompRead32(m + kOwner);
@@ -40,64 +25,35 @@ bool TryTake(u32 m) {
     RecompWrite32(m + kCount, RecompRead32(m + kCount) + 1);
     return true;
 }
-void MutexLock() {
-    Log<SysMutexLock_routine.address>();
-    EXPECT_TRUE(TryTake(recomp.regs[0])) << "the test never blocks";
-    Return();
-}
-void MutexTryLock() {
-    Log<SysMutexTryLock_routine.address>();
-    recomp.regs[0] = TryTake(recomp.regs[0]) ? 1 : 0;
-    Return();
-}
-void MutexUnlock() {
-    Log<SysMutexUnlock_routine.address>();
-    const u32 m = recomp.regs[0], count = RecompRead32(m + kCount) - 1;
-    RecompWrite32(m + kCount, count);
-    if (count == 0) RecompWrite32(m + kOwner, 0);
-    Return();
-}
-void GetPriority() {
-    Log<SysThreadGetPriority_routine.address>();
-    recomp.regs[0] = RecompRead32(recomp.regs[0] + kPriority);
-    Return();
-}
-void SetPriority() {
-    Log<SysThreadSetPriority_routine.address>();
-    RecompWrite32(recomp.regs[0] + kPriority, recomp.regs[1]);
-    Return();
-}
-template <u32 Address>
-void Plain() {
-    Log<Address>();
-    Return();
-}
+
+#define A(Name) Name##_routine.address
 
 class LocksTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        events.clear();
         current = kThreadA;
-        Double(SysMutexInit_routine.address, MutexInit);
-        Double(SysMutexLock_routine.address, MutexLock);
-        Double(SysMutexTryLock_routine.address, MutexTryLock);
-        Double(SysMutexUnlock_routine.address, MutexUnlock);
-        Double(SysThreadGetPriority_routine.address, GetPriority);
-        Double(SysThreadSetPriority_routine.address, SetPriority);
-        Double(GameLockEnter_routine.address, Plain<GameLockEnter_routine.address>);
-        Double(PrioMutexInit_routine.address, Plain<PrioMutexInit_routine.address>);
+        // The kernel's mutex and priority routines keep their state in the guest records.
+        Fake(A(SysMutexInit), [](u32* r) {
+            for (u32 i = 0; i < 16; i += 4) RecompWrite32(r[0] + i, 0);
+        });
+        Fake(A(SysMutexLock), [](u32* r) { EXPECT_TRUE(TryTake(r[0])) << "the test never blocks"; });
+        Fake(A(SysMutexTryLock), [](u32* r) { return TryTake(r[0]) ? 1u : 0u; });
+        Fake(A(SysMutexUnlock), [](u32* r) {
+            const u32 m = r[0], count = RecompRead32(m + kCount) - 1;
+            RecompWrite32(m + kCount, count);
+            if (count == 0) RecompWrite32(m + kOwner, 0);
+        });
+        Fake(A(SysThreadGetPriority), [](u32* r) { return RecompRead32(r[0] + kPriority); });
+        Fake(A(SysThreadSetPriority), [](u32* r) { RecompWrite32(r[0] + kPriority, r[1]); });
+        Spy(A(GameLockEnter));
+        Spy(A(PrioMutexInit));
         Plant32(0x020026DC, kRecord);
         Plant32(0x020026E0, kGameMutex);
         Plant32(0x020028F4, kCounter);
         Plant32(0x02002900, SysMutexUnlock_routine.address);
         Plant32(0x0200290C, SysMutexLock_routine.address);
         Plant32(kTaskA, kThreadA);
-    }
-    std::vector<u32> Addresses() {
-        std::vector<u32> out;
-        for (const Event& e : events) out.push_back(e.address);
-        return out;
     }
 };
 
@@ -107,62 +63,86 @@ TEST_F(LocksTest, GameLockLeaveUnlocksThenRestoresTheRecordedPriority) {
     Plant32(kThreadB + kPriority, 7);
     Plant32(kGameMutex + kOwner, kThreadA);
     Plant32(kGameMutex + kCount, 1);
+    MemoryWatch watch = WatchMemory();
     Call(GameLockLeave_routine, {});
-    EXPECT_EQ(Addresses(), (std::vector<u32>{SysMutexUnlock_routine.address, SysThreadSetPriority_routine.address}));
-    EXPECT_EQ(events[0].r0, kGameMutex);
-    EXPECT_EQ(Peek32(kThreadB + kPriority), 20u);
-    EXPECT_EQ(Peek32(kGameMutex + kOwner), 0u);
+    ExpectCallList({{A(SysMutexUnlock), {kGameMutex}}, {A(SysThreadSetPriority), {kThreadB, 20}}});
+    // The kernel's own stores; the record stays for the next entry to overwrite.
+    watch.ExpectChanges({At32(kGameMutex + kCount, 0), At32(kGameMutex + kOwner, 0), At32(kThreadB + kPriority, 20)});
 }
 
 TEST_F(LocksTest, CreateLockedOwnsTheMutexOnceAndCountsUnderTheGameLock) {
     Plant32(kCounter, 0);
     Plant32(kCounter + 4, 0);
     PlantBytes(kMutex, std::vector<u8>(24, 0xEE));
+    // The game lock as GameLockEnter left it: held twice, the record naming thread B at 20.
+    Plant32(kGameMutex + kOwner, kThreadA);
+    Plant32(kGameMutex + kCount, 2);
+    Plant32(kRecord, kThreadB);
+    Plant32(kRecord + 4, 20);
+    Plant32(kThreadB + kPriority, 7);
+    MemoryWatch watch = WatchMemory();
     Call(MutexCreateLocked_routine, {kMutex});
-    EXPECT_EQ(Peek32(kMutex + kOwner), kThreadA);
-    EXPECT_EQ(Peek32(kMutex + kCount), 1u);
+    ExpectCallList({{A(SysMutexInit), {kMutex}},
+                    {A(SysMutexLock), {kMutex}},
+                    {A(GameLockEnter), {}},
+                    {A(SysMutexUnlock), {kGameMutex}},
+                    {A(SysThreadSetPriority), {kThreadB, 20}}});
+    watch.ExpectChanges({ZerosAt(kMutex, 8), At32(kMutex + kOwner, kThreadA), At32(kMutex + kCount, 1),
+                         At32(kCounter, 1), At32(kCounter + 4, 1), At32(kGameMutex + kCount, 1),
+                         At32(kThreadB + kPriority, 20)});
     Call(MutexCreateLocked_routine, {kMutex + 0x40});
     EXPECT_EQ(Peek32(kCounter), 2u);
     EXPECT_EQ(Peek32(kCounter + 4), 2u);
-    // Kernel init and lock, then the game lock taken and left around the count.
-    const std::vector<u32> calls = Addresses();
-    const std::vector<u32> once = {SysMutexInit_routine.address, SysMutexLock_routine.address,
-                                   GameLockEnter_routine.address, SysMutexUnlock_routine.address,
-                                   SysThreadSetPriority_routine.address};
-    ASSERT_EQ(calls.size(), 2 * once.size());
-    EXPECT_EQ(std::vector<u32>(calls.begin(), calls.begin() + 5), once);
-    // The peak only follows upward.
-    Plant32(kCounter, 0);
-    Plant32(kCounter + 4, 9);
-    Call(MutexCreateLocked_routine, {kMutex + 0x80});
-    EXPECT_EQ(Peek32(kCounter), 1u);
-    EXPECT_EQ(Peek32(kCounter + 4), 9u);
+    // The peak only follows upward; the count compares signed.
+    struct Case {
+        u32 count, peak, countAfter, peakAfter;
+    } cases[] = {{0, 9, 1, 9}, {8, 9, 9, 9}, {9, 9, 10, 10}, {0xFFFFFFFE, 0, 0xFFFFFFFF, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        Plant32(kCounter, c.count);
+        Plant32(kCounter + 4, c.peak);
+        Plant32(kGameMutex + kOwner, kThreadA);
+        Plant32(kGameMutex + kCount, 2);
+        Call(MutexCreateLocked_routine, {kMutex + 0x80});
+        EXPECT_EQ(Peek32(kCounter), c.countAfter);
+        EXPECT_EQ(Peek32(kCounter + 4), c.peakAfter);
+    }
 }
 
 TEST_F(LocksTest, VeneersReachTheKernelLockAndUnlock) {
     PlantZero(kMutex, 16); // a free mutex
+    MemoryWatch lock = WatchMemory();
     Call(MutexLockVeneer_routine, {kMutex});
-    EXPECT_EQ(Peek32(kMutex + kCount), 1u);
+    lock.ExpectChanges({At32(kMutex + kOwner, kThreadA), At32(kMutex + kCount, 1)});
+    MemoryWatch unlock = WatchMemory();
     Call(MutexUnlockVeneer_routine, {kMutex});
-    EXPECT_EQ(Peek32(kMutex + kCount), 0u);
-    EXPECT_EQ(Addresses(), (std::vector<u32>{SysMutexLock_routine.address, SysMutexUnlock_routine.address}));
+    unlock.ExpectChanges({At32(kMutex + kOwner, 0), At32(kMutex + kCount, 0)});
+    ExpectCallList({{A(SysMutexLock), {kMutex}}, {A(SysMutexUnlock), {kMutex}}});
 }
 
 TEST_F(LocksTest, TryLockFreshTakesOnlyAMutexNotHeldYet) {
     struct Case {
         u32 owner, count, result, countAfter;
+        bool undone; // the extra level taken is given back
     } cases[] = {
-        {0, 0, 1, 1},
-        {kThreadA, 1, 0, 1},
-        {kThreadA, 3, 0, 3},
-        {kThreadB, 1, 0, 1},
+        {0, 0, 1, 1, false},
+        {kThreadA, 1, 0, 1, true},
+        {kThreadA, 3, 0, 3, true},
+        {kThreadB, 1, 0, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.owner << " count " << c.count);
+        callLog.calls.clear();
         Plant32(kMutex + kOwner, c.owner);
         Plant32(kMutex + kCount, c.count);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(MutexTryLockFresh_routine, {kMutex}).r0, c.result);
-        EXPECT_EQ(Peek32(kMutex + kCount), c.countAfter);
+        watch.ExpectChanges(
+            {At32(kMutex + kOwner, c.owner ? c.owner : kThreadA), At32(kMutex + kCount, c.countAfter)});
+        if (c.undone)
+            ExpectCallList({{A(SysMutexTryLock), {kMutex}}, {A(SysMutexUnlock), {kMutex}}});
+        else
+            ExpectCallList({{A(SysMutexTryLock), {kMutex}}});
     }
 }
 
@@ -179,40 +159,44 @@ TEST_F(LocksTest, UnlockClearsTheRecordAndRestoresThroughTheOwnersTask) {
         Plant32(kPm + 24, kTaskA);
         Plant32(kPm + 28, c.restore);
         Plant32(kPm + 32, 7);
+        MemoryWatch watch = WatchMemory();
         Call(PrioMutexUnlock_routine, {kPm});
-        EXPECT_EQ(Peek32(kPm + 24), 0u);
-        EXPECT_EQ(Peek32(kPm + 28), 0u);
-        EXPECT_EQ(Peek32(kPm + 32), 7u);
-        EXPECT_EQ(Peek32(kPm + kOwner), 0u);
-        EXPECT_EQ(Peek32(kThreadA + kPriority), c.priorityAfter);
+        // The ceiling stays; the restore goes through the owner's task to its thread.
+        watch.ExpectChanges({At32(kPm + 24, 0), At32(kPm + 28, 0), At32(kPm + kOwner, 0), At32(kPm + kCount, 0),
+                             At32(kThreadA + kPriority, c.priorityAfter)});
     }
 }
 
 TEST_F(LocksTest, SharedMutexIsCreatedWithCeilingSevenAndReleased) {
     Plant32(0x02002F30, kPm);
-    PlantBytes(kPm, std::vector<u8>(36, 0));
+    // As PrioMutexInit leaves it: held once, the creator's task, no restore, no ceiling.
+    PlantDistinct(kPm, 36);
     Plant32(kPm + kOwner, kThreadA);
     Plant32(kPm + kCount, 1);
+    Plant32(kPm + 24, kTaskA);
+    PlantZero(kPm + 28, 8);
+    MemoryWatch watch = WatchMemory();
     Call(SharedPrioMutexInit_routine, {});
-    EXPECT_EQ(Peek32(kPm + 32), 7u);
-    EXPECT_EQ(Peek32(kPm + kCount), 0u);
-    EXPECT_EQ(Addresses(), (std::vector<u32>{PrioMutexInit_routine.address, SysMutexUnlock_routine.address}));
-    EXPECT_EQ(events[0].r0, kPm);
+    ExpectCallList({{A(PrioMutexInit), {kPm}}, {A(SysMutexUnlock), {kPm}}});
+    // The real unlock clears the owner task (its restore word already 0); the kernel its owner and count.
+    watch.ExpectChanges(
+        {At32(kPm + 32, 7), At32(kPm + kCount, 0), At32(kPm + kOwner, 0), At32(kPm + 24, 0), At32(kPm + 28, 0)});
 
+    MemoryWatch ceiling = WatchMemory();
     Call(PrioMutexSetCeiling_routine, {kPm, 3});
-    EXPECT_EQ(Peek32(kPm + 32), 3u);
+    ceiling.ExpectChanges({At32(kPm + 32, 3)});
 
     constexpr u32 kInitTarget = 0x02180000, kInitRecord = 0x02100A00;
-    Double(kInitTarget, Plain<kInitTarget>);
+    Spy(kInitTarget);
     Plant32(0x02002C38, kInitTarget);
     Plant32(0x02002C3C, kInitRecord);
-    events.clear();
+    callLog.calls.clear();
     Call(PrioMutexModuleInit_routine, {});
     Call(MutexModuleInit_routine, {});
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].address, kInitTarget);
-    EXPECT_EQ(events[0].r0, kInitRecord);
+    ExpectCallList({{kInitTarget, {kInitRecord}}});
 }
+
+#undef A
 
 } // namespace
 } // namespace locks_test

@@ -15,76 +15,32 @@ constexpr u32 kSync = 0x02100000, kSem = 0x02100100, kPm = 0x02100200, kCounter 
 constexpr u32 kThread = 0x02100400, kTask = 0x02100600;
 constexpr u32 kCapacity = 20, kCount = 28, kPriority = 112;
 
-struct Event {
-    u32 address, r0, r1, r2;
-};
-std::vector<Event> events;
 u32 tryWaitResult;
 
-template <u32 Address>
-void Log() {
-    events.push_back({Address, recomp.regs[0], recomp.regs[1], recomp.regs[2]});
-}
-void Return() { fen::ReturnToLr(); }
-
-void QueueInit() {
-    Log<SysMessageQueueInit_routine.address>();
-    const u32 q = recomp.regs[0];
-    for (u32 i = 0; i < 32; i += 4) RecompWrite32(q + i, 0);
-    RecompWrite32(q + 16, recomp.regs[1]);
-    RecompWrite32(q + kCapacity, recomp.regs[2]);
-    Return();
-}
-void Send() {
-    Log<SysMessageSend_routine.address>();
-    const u32 q = recomp.regs[0], count = RecompRead32(q + kCount);
-    EXPECT_EQ(recomp.regs[2] & 1, 0u) << "the tests never block";
-    const bool room = count < RecompRead32(q + kCapacity);
-    if (room) RecompWrite32(q + kCount, count + 1);
-    recomp.regs[0] = room;
-    Return();
-}
-void GetPriority() {
-    Log<SysThreadGetPriority_routine.address>();
-    recomp.regs[0] = RecompRead32(recomp.regs[0] + kPriority);
-    Return();
-}
-void SetPriority() {
-    Log<SysThreadSetPriority_routine.address>();
-    RecompWrite32(recomp.regs[0] + kPriority, recomp.regs[1]);
-    Return();
-}
-void FindCurrent() {
-    Log<TaskFindCurrent_routine.address>();
-    recomp.regs[0] = kTask;
-    Return();
-}
-void TryWait() {
-    Log<SemaphoreTryWait_routine.address>();
-    recomp.regs[0] = tryWaitResult;
-    Return();
-}
-template <u32 Address>
-void Plain() {
-    Log<Address>();
-    Return();
-}
+#define A(Name) Name##_routine.address
 
 class SyncTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        events.clear();
-        Double(SysMessageQueueInit_routine.address, QueueInit);
-        Double(SysMessageSend_routine.address, Send);
-        Double(SysThreadGetPriority_routine.address, GetPriority);
-        Double(SysThreadSetPriority_routine.address, SetPriority);
-        Double(TaskFindCurrent_routine.address, FindCurrent);
-        Double(SemaphoreTryWait_routine.address, TryWait);
-        Double(GameLockEnter_routine.address, Plain<GameLockEnter_routine.address>);
-        Double(GameLockLeave_routine.address, Plain<GameLockLeave_routine.address>);
-        Double(SysMutexLock_routine.address, Plain<SysMutexLock_routine.address>);
-        Double(SysMutexUnlock_routine.address, Plain<SysMutexUnlock_routine.address>);
+        Fake(A(SysMessageQueueInit), [](u32* r) {
+            const u32 q = r[0];
+            for (u32 i = 0; i < 32; i += 4) RecompWrite32(q + i, 0);
+            RecompWrite32(q + 16, r[1]);
+            RecompWrite32(q + kCapacity, r[2]);
+        });
+        Fake(A(SysMessageSend), [](u32* r) {
+            const u32 q = r[0], count = RecompRead32(q + kCount);
+            EXPECT_EQ(r[2] & 1, 0u) << "the tests never block";
+            const bool room = count < RecompRead32(q + kCapacity);
+            if (room) RecompWrite32(q + kCount, count + 1);
+            return room ? 1u : 0u;
+        });
+        Fake(A(SysThreadGetPriority), [](u32* r) { return RecompRead32(r[0] + kPriority); });
+        Fake(A(SysThreadSetPriority), [](u32* r) { RecompWrite32(r[0] + kPriority, r[1]); });
+        Returns(A(TaskFindCurrent), kTask);
+        Fake(A(SemaphoreTryWait), [](u32*) { return tryWaitResult; });
+        for (u32 a : {A(GameLockEnter), A(GameLockLeave), A(SysMutexLock), A(SysMutexUnlock)}) Spy(a);
         for (u32 pool : {0x020029B4u, 0x02002B34u, 0x02002B4Cu}) Plant32(pool, SysMessageSend_routine.address);
         Plant32(0x0200299C, kCounter);
         Plant32(0x02002B1C, kCounter + 8);
@@ -93,32 +49,30 @@ protected:
         Plant32(kTask, kThread);
     }
     u32 Tokens(u32 queue) { return Peek32(queue + kCount); }
-    u32 Count(u32 address) {
-        u32 n = 0;
-        for (const Event& e : events) n += e.address == address;
-        return n;
-    }
+    static u32 Count(u32 address) { return callLog.Count(address); }
+    static CallRow Send(u32 queue) { return {A(SysMessageSend), {queue, 0, 0}}; }
 };
 
 TEST_F(SyncTest, SyncObjHoldsAtMostOnePendingPost) {
     PlantBytes(kSync, std::vector<u8>(40, 0xEE));
     Plant32(kCounter, 0);
     Plant32(kCounter + 4, 0);
+    MemoryWatch init = WatchMemory();
     Call(SyncObjModuleInit_routine, {});
     Call(SyncObjInit_routine, {kSync});
-    EXPECT_EQ(Peek32(kSync), kSync + 4);
-    EXPECT_EQ(Peek32(kSync + 8 + 16), kSync + 4);
-    EXPECT_EQ(Peek32(kSync + 8 + kCapacity), 1u);
-    EXPECT_EQ(Peek32(kCounter), 1u);
-    EXPECT_EQ(Peek32(kCounter + 4), 1u);
-    EXPECT_EQ(Count(GameLockEnter_routine.address), 1u);
-    EXPECT_EQ(Count(GameLockLeave_routine.address), 1u);
+    ExpectCallList(
+        {{A(SysMessageQueueInit), {kSync + 8, kSync + 4, 1}}, {A(GameLockEnter), {}}, {A(GameLockLeave), {}}});
+    // The buffer word, the queue as its initialisation leaves it, and the counter.
+    std::vector<ChangedBytes> rows = {
+        At32(kSync, kSync + 4),         ZerosAt(kSync + 8, 32), At32(kSync + 8 + 16, kSync + 4),
+        At32(kSync + 8 + kCapacity, 1), At32(kCounter, 1),      At32(kCounter + 4, 1)};
+    init.ExpectChanges(rows);
+    callLog.calls.clear();
+    MemoryWatch posts = WatchMemory();
     EXPECT_EQ(Call(SyncObjPost_routine, {kSync}).r0, 1u);
     EXPECT_EQ(Call(SyncObjPost_routine, {kSync}).r0, 0u);
-    EXPECT_EQ(Tokens(kSync + 8), 1u);
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back().r0, kSync + 8);
-    EXPECT_EQ(events.back().r1, 0u);
+    posts.ExpectChanges({At32(kSync + 8 + kCount, 1)});
+    ExpectCallList({Send(kSync + 8), Send(kSync + 8)});
 }
 
 TEST_F(SyncTest, SemaphoreStartsWithTheInitialTokensUpToItsCapacity) {
@@ -130,7 +84,7 @@ TEST_F(SyncTest, SemaphoreStartsWithTheInitialTokensUpToItsCapacity) {
     u32 made = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.capacity << "/" << c.initial);
-        events.clear();
+        callLog.calls.clear();
         Call(SemaphoreModuleInit_routine, {});
         Call(SemaphoreInit_routine, {kSem, c.capacity, c.initial});
         made++;
@@ -157,12 +111,11 @@ TEST_F(SyncTest, SemaphorePostsAndThePostIfZeroQuirk) {
     EXPECT_EQ(Tokens(kSem + 132), 1u);
     // With the word at 0 it posts into the queue, whatever room the model gives.
     Plant32(kSem + 152, 0);
-    events.clear();
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SemaphorePostIfZero_routine, {kSem}).r0, 1u);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].r0, kSem + 132);
-    EXPECT_EQ(events[0].r1, 0u);
-    EXPECT_EQ(events[0].r2, 0u);
+    ExpectCallList({Send(kSem + 132)});
+    watch.ExpectUnchanged(); // no room in a queue of capacity 0
 }
 
 TEST_F(SyncTest, TryWaitLockRaisesToTheCeilingAndRestoresOnFailure) {
@@ -174,20 +127,18 @@ TEST_F(SyncTest, TryWaitLockRaisesToTheCeilingAndRestoresOnFailure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.priority << " ceiling " << c.ceiling << " token " << c.token);
-        events.clear();
+        callLog.calls.clear();
         Plant32(kThread + kPriority, c.priority);
-        PlantBytes(kPm, std::vector<u8>(36, 0));
+        PlantDistinct(kPm, 36);
         Plant32(kPm + 32, c.ceiling);
         tryWaitResult = c.token;
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(PrioMutexTryWaitLock_routine, {kPm, kSem}).r0, c.result);
-        EXPECT_EQ(Peek32(kThread + kPriority), c.after);
-        EXPECT_EQ(Peek32(kPm + 28), c.result ? c.restore : 0u);
-        EXPECT_EQ(Peek32(kPm + 24), c.result ? kTask : 0u);
-        EXPECT_EQ(Count(SysMutexLock_routine.address), c.result);
-        for (const Event& e : events)
-            if (e.address == SemaphoreTryWait_routine.address) {
-                EXPECT_EQ(e.r0, kSem);
-            }
+        std::vector<ChangedBytes> rows = {At32(kThread + kPriority, c.after)};
+        if (c.result) rows.insert(rows.end(), {At32(kPm + 28, c.restore), At32(kPm + 24, kTask)});
+        watch.ExpectChanges(rows); // a failed try leaves the record alone
+        ExpectCallsTo(SemaphoreTryWait_routine, {{kSem}});
+        ExpectCallsTo(SysMutexLock_routine, c.result ? std::vector<ArgList>{{kPm}} : std::vector<ArgList>{});
     }
 }
 
@@ -195,21 +146,26 @@ TEST_F(SyncTest, UnlockPostReleasesPostsThenRestores) {
     Call(SemaphoreInit_routine, {kSem, 4, 0});
     for (u32 restore : {20u, 0u}) {
         SCOPED_TRACE(restore);
-        events.clear();
+        callLog.calls.clear();
         Plant32(kThread + kPriority, 7);
         Plant32(kPm + 24, kTask);
         Plant32(kPm + 28, restore);
+        const u32 tokens = Tokens(kSem + 132);
+        MemoryWatch watch = WatchMemory();
         Call(PrioMutexUnlockPost_routine, {kPm, kSem});
-        EXPECT_EQ(Peek32(kPm + 24), 0u);
-        EXPECT_EQ(Peek32(kPm + 28), 0u);
-        EXPECT_EQ(Peek32(kThread + kPriority), restore ? restore : 7u);
-        ASSERT_GE(events.size(), 2u);
-        EXPECT_EQ(events[0].address, SysMutexUnlock_routine.address);
-        EXPECT_EQ(events[1].address, SysMessageSend_routine.address);
-        EXPECT_EQ(events[1].r0, kSem + 132);
+        watch.ExpectChanges({At32(kPm + 24, 0), At32(kPm + 28, 0), At32(kThread + kPriority, restore ? restore : 7u),
+                             At32(kSem + 132 + kCount, tokens + 1)});
+        // Released, then the token posted while still at the ceiling.
+        std::vector<CallRow> rows = {{A(SysMutexUnlock), {kPm}}, Send(kSem + 132)};
+        if (restore) // the real TaskSetPriority on the owner's task
+            rows.insert(rows.end(),
+                        {{A(SysThreadGetPriority), {kThread}}, {A(SysThreadSetPriority), {kThread, restore}}});
+        ExpectCallList(rows);
     }
     EXPECT_EQ(Tokens(kSem + 132), 2u);
 }
+
+#undef A
 
 } // namespace
 } // namespace sync_test

@@ -17,30 +17,16 @@ constexpr u32 kA = 0x02100000, kB = 0x02100100, kDst = 0x02100200;
 constexpr u32 kStatus = 0x02100300, kFormat = 0x02100310, kRecord = 0x02100320;
 constexpr u32 kCurrentTask = 0x02100400;
 
-// Calls seen by the doubles, in order, with the registers they care about.
-struct Event {
-    u32 address, r0, r1, r2;
-};
-std::vector<Event> events;
-// A double that records its own address and arguments, and sets r0 when asked.
-template <u32 Address, u32 Result = 0, bool SetsResult = false>
-void Callee() {
-    u32* r = recomp.regs;
-    events.push_back({Address, r[0], r[1], r[2]});
-    if (SetsResult) r[0] = Result;
-    fen::ReturnToLr();
-}
+#define A(Name) Name##_routine.address
 
 class SystemControlTest : public GameTest {
 protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        events.clear();
-    }
-    std::vector<u32> Addresses(size_t limit = 64) {
-        std::vector<u32> out;
-        for (size_t i = 0; i < events.size() && i < limit; i++) out.push_back(events[i].address);
-        return out;
+    // The first calls the doubles saw, against rows of their contracts' arguments.
+    static void ExpectFirstCalls(const std::vector<CallRow>& rows) {
+        const std::vector<fentest::Call>& seen = callLog.calls;
+        ASSERT_GE(seen.size(), rows.size());
+        detail::CompareCalls(std::vector<fentest::Call>(seen.begin(), seen.begin() + static_cast<long>(rows.size())),
+                             rows, "first");
     }
 };
 
@@ -52,7 +38,9 @@ TEST_F(SystemControlTest, ScanCharFindsSignedBytesBeforeTheTerminator) {
     } cases[] = {
         {'/', kA + 1}, {'a', kA}, {0, 0}, {'z', 0}, {0x80, 0}, {0xFFFFFF80, kA + 3}, {0xFFFFFFFF, kA + 4}, {0xFF, 0},
     };
+    MemoryWatch watch = WatchMemory();
     for (const Case& c : cases) EXPECT_EQ(Call(StrScanChar_routine, {kA, c.c}).r0, c.result) << std::hex << c.c;
+    watch.ExpectUnchanged();
     // On plain ASCII text the host strchr agrees, except that 0 is never found.
     const std::string text = "dev2:dir/file.bin";
     PlantString(kA, text);
@@ -82,11 +70,11 @@ TEST_F(SystemControlTest, CopySpacePadWritesExactlyNBytesAndATerminator) {
         SCOPED_TRACE(c.src + " n=" + std::to_string(c.n));
         PlantString(kA, c.src);
         PlantBytes(kDst, std::vector<u8>(16, 0xCC));
+        MemoryWatch watch = WatchMemory();
         Call(StrCopySpacePad_routine, {kDst, kA, static_cast<u32>(c.n)});
         std::vector<u8> want(c.want.begin(), c.want.end());
         want.push_back(0);
-        want.resize(16, 0xCC);
-        EXPECT_EQ(Bytes(kDst, 16), want);
+        watch.ExpectChanges({{kDst, want}});
     }
 }
 
@@ -103,7 +91,9 @@ TEST_F(SystemControlTest, MatchNAgreesWithStrncmpForPositiveCounts) {
         SCOPED_TRACE(c.a + " / " + c.b + " n=" + std::to_string(c.n));
         PlantString(kA, c.a);
         PlantString(kB, c.b);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(StrMatchN_routine, {kA, kB, static_cast<u32>(c.n)}).r0, c.result);
+        watch.ExpectUnchanged();
         if (c.n > 0) {
             EXPECT_EQ(c.result, std::strncmp(c.a.c_str(), c.b.c_str(), static_cast<size_t>(c.n)) == 0 ? 1u : 0u);
         }
@@ -111,76 +101,62 @@ TEST_F(SystemControlTest, MatchNAgreesWithStrncmpForPositiveCounts) {
 }
 
 TEST_F(SystemControlTest, HaltDisablesReschedulingOnceAndHaltsForEver) {
-    Double(SysRescheduleDisable_routine.address, Callee<SysRescheduleDisable_routine.address>);
-    Double(SysHalt_routine.address, Callee<SysHalt_routine.address>);
+    Spy(A(SysRescheduleDisable));
+    Spy(A(SysHalt));
     nds->arm9.R[13] = kStackTop;
+    MemoryWatch watch = WatchMemory();
     const GuestCallResult out = CallGuest(*nds, GameHaltForever_routine.address, {}, {}, 50);
     EXPECT_FALSE(out.returned);
-    ASSERT_GE(events.size(), 3u);
-    EXPECT_EQ(events[0].address, SysRescheduleDisable_routine.address);
-    for (size_t i = 1; i < events.size(); i++) ASSERT_EQ(events[i].address, SysHalt_routine.address) << i;
+    watch.ExpectUnchanged();
+    ASSERT_GE(callLog.calls.size(), 3u);
+    ExpectFirstCalls({{A(SysRescheduleDisable), {}}, {A(SysHalt), {}}, {A(SysHalt), {}}});
+    for (size_t i = 1; i < callLog.calls.size(); i++) ASSERT_EQ(callLog.calls[i].address, A(SysHalt)) << i;
 }
 
 TEST_F(SystemControlTest, ResetShutsDownClearsBit16LogsAndResets) {
     Plant32(0x02002498, kStatus);
     Plant32(0x0200249C, kFormat);
     Plant32(kStatus, 0xFFFFFFFF);
-    Double(FrameServicesShutdown_routine.address, Callee<FrameServicesShutdown_routine.address>);
-    Double(TaskFindCurrent_routine.address, Callee<TaskFindCurrent_routine.address, kCurrentTask, true>);
-    Double(TaskSetPriority_routine.address, Callee<TaskSetPriority_routine.address>);
-    Double(SysRescheduleDisable_routine.address, Callee<SysRescheduleDisable_routine.address>);
-    Double(SysDispOff_routine.address, Callee<SysDispOff_routine.address>);
-    Double(DebugFormat256_routine.address, Callee<DebugFormat256_routine.address>);
-    Double(SysResetSystem_routine.address, Callee<SysResetSystem_routine.address>);
-    Double(SysHalt_routine.address, Callee<SysHalt_routine.address>);
+    for (u32 a : {A(FrameServicesShutdown), A(TaskSetPriority), A(SysRescheduleDisable), A(SysDispOff),
+                  A(DebugFormat256), A(SysResetSystem), A(SysHalt)})
+        Spy(a);
+    Returns(A(TaskFindCurrent), kCurrentTask);
     nds->arm9.R[13] = kStackTop;
+    MemoryWatch watch = WatchMemory();
     const GuestCallResult out = CallGuest(*nds, GameSystemReset_routine.address, {7}, {}, 50);
     EXPECT_FALSE(out.returned);
-    EXPECT_EQ(Peek32(kStatus), 0xFFFEFFFFu);
-    const std::vector<u32> head = Addresses(10);
-    const std::vector<u32> want = {FrameServicesShutdown_routine.address,
-                                   TaskFindCurrent_routine.address,
-                                   TaskSetPriority_routine.address,
-                                   SysRescheduleDisable_routine.address,
-                                   SysDispOff_routine.address,
-                                   DebugFormat256_routine.address,
-                                   SysResetSystem_routine.address,
-                                   SysRescheduleDisable_routine.address,
-                                   SysHalt_routine.address,
-                                   SysHalt_routine.address};
-    EXPECT_EQ(head, want);
-    ASSERT_GE(events.size(), 7u);
-    EXPECT_EQ(events[2].r0, kCurrentTask);
-    EXPECT_EQ(events[2].r1, 1u);
-    EXPECT_EQ(events[5].r0, kFormat);
-    EXPECT_EQ(events[5].r1, 7u);
-    EXPECT_EQ(events[5].r2, 0xFFFEFFFFu);
-    EXPECT_EQ(events[6].r0, 7u);
+    watch.ExpectChanges({At32(kStatus, 0xFFFEFFFF)});
+    ExpectFirstCalls({{A(FrameServicesShutdown), {}},
+                      {A(TaskFindCurrent), {}},
+                      {A(TaskSetPriority), {kCurrentTask, 1}},
+                      {A(SysRescheduleDisable), {}},
+                      {A(SysDispOff), {}},
+                      {A(DebugFormat256), {kFormat, 7, 0xFFFEFFFF}},
+                      {A(SysResetSystem), {7}},
+                      {A(SysRescheduleDisable), {}},
+                      {A(SysHalt), {}},
+                      {A(SysHalt), {}}});
 }
 
 TEST_F(SystemControlTest, PoolEntriesReadAndForward) {
     Plant32(0x020024AC, kStatus);
     Plant32(kStatus, 0x15);
-    EXPECT_EQ(Call(GlobalWordGet_routine, {}).r0, 0x15u);
-
     constexpr u32 kTarget = 0x02180000;
-    Double(kTarget, Callee<kTarget, 0x77, true>);
+    Returns(kTarget, 0x77);
     Plant32(0x020024BC, kTarget);
-    EXPECT_EQ(Call(PoolCallZero_routine, {0x1234}).r0, 0x77u);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].r0, 0u);
-
     Plant32(0x020024CC, kTarget);
     Plant32(0x020024D0, kRecord);
+    Returns(A(CardRemovedNotice), 5);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(GlobalWordGet_routine, {}).r0, 0x15u);
+    EXPECT_EQ(Call(PoolCallZero_routine, {0x1234}).r0, 0x77u);
     EXPECT_EQ(Call(PoolCallRecord_routine, {0x1234}).r0, 0x77u);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].r0, kRecord);
-
-    Double(CardRemovedNotice_routine.address, Callee<CardRemovedNotice_routine.address, 5, true>);
-    EXPECT_EQ(Call(CardRemovedCallback_routine, {9}).r0, 0u);
-    ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[2].address, CardRemovedNotice_routine.address);
+    EXPECT_EQ(Call(CardRemovedCallback_routine, {9}).r0, 0u) << "the notice's result is not passed on";
+    watch.ExpectUnchanged();
+    ExpectCallList({{kTarget, {0}}, {kTarget, {kRecord}}, {A(CardRemovedNotice), {}}});
 }
+
+#undef A
 
 } // namespace
 } // namespace system_control_test

@@ -9,6 +9,19 @@ using namespace fentest;
 
 constexpr u32 kTable = 0x02100000, kData = 0x02101000, kCell = 0x02102000;
 
+// A table as its builder must store it: 256 entries of `width` bytes, entry k
+// the state after byte k; MSB-first for CRC-8, reflected for the others.
+ChangedBytes Table(u32 width, u32 polynomial) {
+    ChangedBytes t{kTable, {}};
+    for (u32 k = 0; k < 256; k++) {
+        u32 c = k;
+        for (int bit = 0; bit < 8; bit++)
+            c = width == 1 ? (c & 0x80 ? (c << 1) ^ polynomial : c << 1) : (c & 1 ? (c >> 1) ^ polynomial : c >> 1);
+        for (u32 b = 0; b < width; b++) t.bytes.push_back(static_cast<u8>(c >> (8 * b)));
+    }
+    return t;
+}
+
 class ChecksumTest : public GameTest {};
 
 // Table builders plus compute routines against the published check values of "123456789".
@@ -27,8 +40,10 @@ TEST_F(ChecksumTest, CheckValuesOfStandardPolynomials) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Call(c.build, {kTable, c.polynomial});
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(c.calc, {kTable, kData, 9}).r0, c.check);
         EXPECT_EQ(Call(c.calc, {kTable, kData, 0}).r0, 0u);
+        watch.ExpectUnchanged();
         EXPECT_EQ(Reg(13), kStackTop);
     }
 }
@@ -36,14 +51,21 @@ TEST_F(ChecksumTest, CheckValuesOfStandardPolynomials) {
 // Entry k of each table is the state after feeding byte k into a zero state; the
 // CRC-8 builder drops bits above 7 only at the store.
 TEST_F(ChecksumTest, TableEntries) {
-    Call(Crc8TableBuild_routine, {kTable, 0x107});
-    EXPECT_EQ(Peek8(kTable + 1), 0x07);
-    EXPECT_EQ(Peek8(kTable + 0x80), 0x89);
-    Call(Crc32TableBuild_routine, {kTable, 0xEDB88320});
-    EXPECT_EQ(Peek32(kTable + 4 * 1), 0x77073096u);
-    EXPECT_EQ(Peek32(kTable + 4 * 255), 0x2D02EF8Du);
-    Call(Crc16TableBuild_routine, {kTable, 0xA001});
-    EXPECT_EQ(Peek16(kTable + 2 * 1), 0xC0C1);
+    struct Case {
+        const fen::Routine& build;
+        u32 width, polynomial;
+    } cases[] = {{Crc8TableBuild_routine, 1, 0x107},
+                 {Crc16TableBuild_routine, 2, 0xA001},
+                 {Crc32TableBuild_routine, 4, 0xEDB88320}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        PlantDistinct(kTable, 0x400);
+        MemoryWatch watch = WatchMemory();
+        Call(c.build, {kTable, c.polynomial});
+        watch.ExpectChanges({Table(c.width, c.polynomial)}); // all 256 entries, nothing past the last
+    }
+    EXPECT_EQ(Table(1, 0x107).bytes[0x80], 0x89);
+    EXPECT_EQ(Table(4, 0xEDB88320).bytes[4 * 255], 0x8D);
 }
 
 // Two updates over the halves of a buffer equal one compute; a zero length
@@ -53,18 +75,21 @@ TEST_F(ChecksumTest, UpdatesRunOverSeveralRanges) {
     Call(Crc32TableBuild_routine, {kTable, 0xEDB88320});
     const u32 whole = Call(Crc32Calc_routine, {kTable, kData, 19}).r0;
     Plant32(kCell, 0xFFFFFFFF);
+    MemoryWatch two = WatchMemory();
     Call(Crc32Update_routine, {kTable, kCell, kData, 7});
     Call(Crc32Update_routine, {kTable, kCell, kData + 7, 12});
-    EXPECT_EQ(~Peek32(kCell), whole);
+    two.ExpectChanges({At32(kCell, ~whole)});
     Plant32(kCell, 0x12345678);
+    MemoryWatch none = WatchMemory();
     Call(Crc32Update_routine, {kTable, kCell, kData, 0});
-    EXPECT_EQ(Peek32(kCell), 0x12345678u);
+    none.ExpectUnchanged();
 
     Call(Crc16TableBuild_routine, {kTable, 0xA001});
+    const u32 crc16 = Call(Crc16Calc_routine, {kTable, kData, 19}).r0;
     Plant32(kCell, 0xAAAA0000);
+    MemoryWatch half = WatchMemory();
     Call(Crc16Update_routine, {kTable, kCell, kData, 19});
-    EXPECT_EQ(Peek32(kCell), 0xAAAA0000u | Call(Crc16Calc_routine, {kTable, kData, 19}).r0)
-        << "only the halfword cell changes";
+    half.ExpectChanges({At16(kCell, crc16)}); // only the halfword cell changes
 }
 
 TEST_F(ChecksumTest, BitCountOverValues) {
@@ -79,30 +104,23 @@ TEST_F(ChecksumTest, BitCountOverValues) {
 
 namespace {
 
-u32 shaCalls[3][3];
-void Sha1Init() { shaCalls[0][0] = recomp.regs[0], fen::ReturnToLr(); }
-void Sha1Update() {
-    for (int i = 0; i < 3; i++) shaCalls[1][i] = recomp.regs[i];
-    fen::ReturnToLr();
-}
-void Sha1Final() {
-    for (int i = 0; i < 2; i++) shaCalls[2][i] = recomp.regs[i];
-    fen::ReturnToLr();
-}
-
-// The one-call digest runs init, update and final on a context below its saved registers.
+// The one-call digest runs the real init, update and final on a context below
+// its saved registers: only the digest changes off the stack.
 TEST_F(ChecksumTest, Sha1DigestDrivesTheContextRoutines) {
-    Double(SysSha1Init_routine.address, Sha1Init);
-    Double(SysSha1Update_routine.address, Sha1Update);
-    Double(SysSha1Final_routine.address, Sha1Final);
-    Call(SysSha1Digest_routine, {kCell, kData, 77});
-    const u32 context = kStackTop - 16 - 104;
-    EXPECT_EQ(shaCalls[0][0], context);
-    EXPECT_EQ(shaCalls[1][0], context);
-    EXPECT_EQ(shaCalls[1][1], kData);
-    EXPECT_EQ(shaCalls[1][2], 77u);
-    EXPECT_EQ(shaCalls[2][0], context);
-    EXPECT_EQ(shaCalls[2][1], kCell);
+    constexpr u32 kHook = 0x02103000;
+    const u32 init[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+    for (u32 k = 0; k < 5; k++) Plant32(0x020806AC + 4 * k, init[k]);
+    const u32 rounds[4] = {0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xCA62C1D6};
+    for (u32 k = 0; k < 4; k++) Plant32(0x02080C60 + 4 * k, rounds[k]);
+    Plant32(0x02080C5C, 0xFF00FFFF);
+    Plant32(kHook, SysSha1Block_routine.address);
+    Plant32(0x02080810, kHook);
+    Plant32(0x02080A0C, kHook);
+    PlantString(kData, "abc");
+    MemoryWatch watch = WatchMemory();
+    Call(SysSha1Digest_routine, {kCell, kData, 3});
+    watch.ExpectChanges({{kCell, {0xA9, 0x99, 0x3E, 0x36, 0x47, 0x06, 0x81, 0x6A, 0xBA, 0x3E,
+                                  0x25, 0x71, 0x78, 0x50, 0xC2, 0x6C, 0x9C, 0xD0, 0xD8, 0x9D}}});
     EXPECT_EQ(Reg(13), kStackTop);
 }
 

@@ -33,16 +33,27 @@ protected:
         Plant32(0x0208644C, 0xCCCCCCCD); // 2^35 / 10, rounded up
         PlantString(kText, "abc");
     }
-    u32 Format(const std::string& format, const std::vector<u32>& args, u32 size = 0x100) {
+    // The formatter's result; `stored` gets the bytes it changed from kBuffer on
+    // (every other byte is checked unchanged but for the cells a test names).
+    u32 Format(const std::string& format, const std::vector<u32>& args, u32 size, const std::vector<u8>& stored,
+               std::vector<ChangedBytes> cells = {}) {
         PlantString(kFormat, format);
         PlantBytes(kBuffer, std::vector<u8>(0x110, 0xEE));
         for (size_t i = 0; i < args.size(); i++) Plant32(kArgs + 4 * static_cast<u32>(i), args[i]);
-        return Call(ClibFormatOutputBounded_routine, {kBuffer, size, kFormat, kArgs}).r0;
+        MemoryWatch watch = WatchMemory();
+        const u32 n = Call(ClibFormatOutputBounded_routine, {kBuffer, size, kFormat, kArgs}).r0;
+        if (!stored.empty()) cells.push_back({kBuffer, stored});
+        watch.ExpectChanges(cells);
+        return n;
+    }
+    static std::vector<u8> Text(const std::string& t) {
+        std::vector<u8> v(t.begin(), t.end());
+        v.push_back(0);
+        return v;
     }
     void Expect(const std::string& format, const std::vector<u32>& args, const std::string& want) {
         SCOPED_TRACE("format \"" + format + "\"");
-        EXPECT_EQ(Format(format, args), want.size());
-        EXPECT_EQ(String(kBuffer), want);
+        EXPECT_EQ(Format(format, args, 0x100, Text(want)), want.size());
         EXPECT_EQ(Reg(13), kStackTop);
     }
 };
@@ -93,31 +104,27 @@ TEST_F(FormatBoundedTest, OwnRules) {
 }
 
 TEST_F(FormatBoundedTest, TruncationAndCounts) {
-    EXPECT_EQ(Format("abcdef", {}, 4), 6u);
-    EXPECT_EQ(String(kBuffer), "abc");
-    EXPECT_EQ(Format("abcdef", {}, 0), 6u);
-    EXPECT_EQ(Peek8(kBuffer), 0xEE) << "size 0 stores nothing";
-    EXPECT_EQ(Format("%8d", {5}, 3), 8u);
-    EXPECT_EQ(Bytes(kBuffer, 4), (std::vector<u8>{' ', ' ', 0, 0xEE}));
+    EXPECT_EQ(Format("abcdef", {}, 4, Text("abc")), 6u);
+    EXPECT_EQ(Format("abcdef", {}, 0, {}), 6u) << "size 0 stores nothing";
+    EXPECT_EQ(Format("%8d", {5}, 3, Text("  ")), 8u);
 
     constexpr u32 kCell = 0x02104000;
     struct NCase {
         const char* format;
         u32 low, high;
+        std::string text;
     } cases[] = {
-        {"abc%n", 3, 0xCCCCCCCC},
-        {"ab%hn", 0xCCCC0002, 0xCCCCCCCC},
-        {"abcde%lln", 5, 0},
-        {"ab%hhn%d", 0xCCCCCCCC, 0xCCCCCCCC},
+        {"abc%n", 3, 0xCCCCCCCC, "abc"},
+        {"ab%hn", 0xCCCC0002, 0xCCCCCCCC, "ab"},
+        {"abcde%lln", 5, 0, "abcde"},
+        {"ab%hhn%d", 0xCCCCCCCC, 0xCCCCCCCC, "ab" + std::to_string(kCell)}, // hh takes no argument
     };
     for (const NCase& c : cases) {
+        SCOPED_TRACE(c.format);
         Plant32(kCell, 0xCCCCCCCC);
         Plant32(kCell + 4, 0xCCCCCCCC);
-        Format(c.format, {kCell, 9});
-        EXPECT_EQ(Peek32(kCell), c.low) << c.format;
-        EXPECT_EQ(Peek32(kCell + 4), c.high) << c.format;
+        Format(c.format, {kCell, 9}, 0x100, Text(c.text), {At32(kCell, c.low), At32(kCell + 4, c.high)});
     }
-    EXPECT_EQ(String(kBuffer), "ab" + std::to_string(0x02104000)) << "hh takes no argument";
 }
 
 } // namespace

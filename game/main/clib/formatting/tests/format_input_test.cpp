@@ -1,4 +1,5 @@
 // Formatted input: conversions, widths, lengths, scan sets and the end-of-text result.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,21 @@ protected:
         PlantString(kText, text);
         PlantString(kFormat, format);
         PlantBytes(kOut, std::vector<u8>(4 * kOutStride, 0xCC));
+        watch_.reset(); // a watch ends the store log as it goes
+        watch_ = std::make_unique<MemoryWatch>(*nds);
         return static_cast<s32>(Call(StrScanFormat_routine, {kText, kFormat, kOut, kOut + kOutStride},
                                      {kOut + 2 * kOutStride, kOut + 3 * kOutStride})
                                     .r0);
     }
+    // The last scan's whole effect: these bytes of the destinations, no other byte.
+    void ExpectOut(const std::vector<ChangedBytes>& rows) { watch_->ExpectChanges(rows); }
+    static u32 Slot(u32 i) { return kOut + i * kOutStride; }
+    static ChangedBytes Text(u32 at, const std::string& t) {
+        ChangedBytes c{at, std::vector<u8>(t.begin(), t.end())};
+        c.bytes.push_back(0);
+        return c;
+    }
+    std::unique_ptr<MemoryWatch> watch_;
     u32 Out(u32 i) { return Peek32(kOut + i * kOutStride); }
     std::string OutString(u32 i) { return String(kOut + i * kOutStride); }
 };
@@ -72,40 +84,45 @@ TEST_F(FormatInputTest, NumbersAndResults) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.format);
         EXPECT_EQ(Scan(c.text, c.format), c.result);
-        for (size_t i = 0; i < c.values.size(); i++) EXPECT_EQ(Out(static_cast<u32>(i)), c.values[i]);
+        std::vector<ChangedBytes> rows; // the other destinations keep what they held
+        for (size_t i = 0; i < c.values.size(); i++) rows.push_back(At32(Slot(static_cast<u32>(i)), c.values[i]));
+        ExpectOut(rows);
         EXPECT_EQ(Reg(13), kStackTop - 8);
     }
 }
 
 TEST_F(FormatInputTest, LengthsAndCount) {
-    EXPECT_EQ(Scan("-2", "%hhd"), 1);
-    EXPECT_EQ(Out(0), 0xCCCCCCFEu);
-    EXPECT_EQ(Scan("-2", "%hd"), 1);
-    EXPECT_EQ(Out(0), 0xCCCCFFFEu);
-    EXPECT_EQ(Scan("-2", "%lld"), 1);
-    EXPECT_EQ(Out(0), 0xFFFFFFFEu);
-    EXPECT_EQ(Peek32(kOut + 4), 0xFFFFFFFFu);
-    EXPECT_EQ(Scan("18446744073709551615", "%llu"), 1);
-    EXPECT_EQ(Peek32(kOut + 4), 0xFFFFFFFFu);
-    EXPECT_EQ(Scan("-2", "%ld"), 1);
-    EXPECT_EQ(Out(0), 0xFFFFFFFEu);
-    EXPECT_EQ(Scan("abc5", "abc%n%d"), 1);
-    EXPECT_EQ(Out(0), 3u);
-    EXPECT_EQ(Out(1), 5u);
+    struct Case {
+        const char* text;
+        const char* format;
+        s32 result;
+        std::vector<ChangedBytes> out; // each store in its width
+    } cases[] = {
+        {"-2", "%hhd", 1, {At8(Slot(0), 0xFE)}},
+        {"-2", "%hd", 1, {At16(Slot(0), 0xFFFE)}},
+        {"-2", "%lld", 1, {At32(Slot(0), 0xFFFFFFFE), At32(Slot(0) + 4, 0xFFFFFFFF)}},
+        {"18446744073709551615", "%llu", 1, {At32(Slot(0), 0xFFFFFFFF), At32(Slot(0) + 4, 0xFFFFFFFF)}},
+        {"-2", "%ld", 1, {At32(Slot(0), 0xFFFFFFFE)}},
+        {"abc5", "abc%n%d", 1, {At32(Slot(0), 3), At32(Slot(1), 5)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(Scan(c.text, c.format), c.result);
+        ExpectOut(c.out);
+    }
 }
 
 TEST_F(FormatInputTest, CharactersStringsAndScanSets) {
     EXPECT_EQ(Scan("ab", "%3c"), 1);
-    EXPECT_EQ(Bytes(kOut, 4), (std::vector<u8>{'a', 'b', 0, 0xCC}));
+    ExpectOut({{Slot(0), {'a', 'b', 0}}});
     EXPECT_EQ(Scan("abc", "%3c"), 1);
-    EXPECT_EQ(Bytes(kOut, 4), (std::vector<u8>{'a', 'b', 'c', 0xCC}));
+    ExpectOut({{Slot(0), {'a', 'b', 'c'}}});
     EXPECT_EQ(Scan(" x", "%c"), 1);
-    EXPECT_EQ(Peek8(kOut), ' ');
+    ExpectOut({At8(Slot(0), ' ')});
     EXPECT_EQ(Scan("", "%s"), 1);
-    EXPECT_EQ(OutString(0), "");
+    ExpectOut({Text(Slot(0), "")});
     EXPECT_EQ(Scan("  hello world", "%s %3s"), 2);
-    EXPECT_EQ(OutString(0), "hello");
-    EXPECT_EQ(OutString(1), "wor");
+    ExpectOut({Text(Slot(0), "hello"), Text(Slot(1), "wor")});
     struct Set {
         const char* text;
         const char* format;
@@ -115,8 +132,9 @@ TEST_F(FormatInputTest, CharactersStringsAndScanSets) {
         {"a-b", "%[a-]", "a-"},       {"xyz", "%[abc]", ""},         {"abcabc", "%4[abc]", "abca"},
     };
     for (const Set& s : sets) {
-        EXPECT_EQ(Scan(s.text, s.format), 1) << s.format;
-        EXPECT_EQ(OutString(0), s.want) << s.format;
+        SCOPED_TRACE(s.format);
+        EXPECT_EQ(Scan(s.text, s.format), 1);
+        ExpectOut({Text(Slot(0), s.want)});
     }
     EXPECT_EQ(Scan("\x82\xA0"
                    "5",
@@ -142,9 +160,11 @@ TEST_F(FormatInputTest, BitmapRangeAndSpaceTest) {
         {33, 65, {0, 0xFFFFFFFE, 1}},
     };
     for (const Case& c : cases) {
-        PlantBytes(kMap, std::vector<u8>(12, 0));
+        SCOPED_TRACE(testing::Message() << c.first << "-" << c.end);
+        PlantZero(kMap, 16);
+        MemoryWatch watch = WatchMemory();
         Call(ClibBitmapSetRange_routine, {kMap, c.first, c.end});
-        for (u32 i = 0; i < 3; i++) EXPECT_EQ(Peek32(kMap + 4 * i), c.words[i]) << c.first << "-" << c.end;
+        watch.ExpectChanges({At32(kMap, c.words[0]), At32(kMap + 4, c.words[1]), At32(kMap + 8, c.words[2])});
     }
     for (u32 ch : {9u, 13u, 32u}) EXPECT_EQ(Call(ClibScanIsSpace_routine, {ch}).r0, 1u) << ch;
     for (u32 ch : {8u, 14u, 33u, 'a' + 0u, 0xFFFFFF80u}) EXPECT_EQ(Call(ClibScanIsSpace_routine, {ch}).r0, 0u) << ch;

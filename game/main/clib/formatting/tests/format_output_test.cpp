@@ -81,10 +81,21 @@ protected:
         for (u32 a : args) (regs.size() < 4 ? regs : stack).push_back(a);
         return CallWith(StrPrintFormat_routine.address, regs, stack).r0;
     }
+    // The text and its terminator, and no other byte.
+    static ChangedBytes Text(u32 address, const std::string& text) {
+        ChangedBytes c{address, std::vector<u8>(text.begin(), text.end())};
+        c.bytes.push_back(0);
+        return c;
+    }
     void Expect(const Case& c) {
         SCOPED_TRACE("format \"" + c.format + "\"");
-        EXPECT_EQ(Format(c.format, c.args), c.want.size());
-        EXPECT_EQ(String(kBuffer), c.want);
+        PlantString(kFormat, c.format);
+        PlantBytes(kBuffer, std::vector<u8>(0x200, 0xEE));
+        MemoryWatch watch = WatchMemory();
+        std::vector<u32> regs = {kBuffer, kFormat}, stack;
+        for (u32 a : c.args) (regs.size() < 4 ? regs : stack).push_back(a);
+        EXPECT_EQ(CallWith(StrPrintFormat_routine.address, regs, stack).r0, c.want.size());
+        watch.ExpectChanges({Text(kBuffer, c.want)});
         EXPECT_EQ(Reg(13), callSp);
     }
 };
@@ -183,11 +194,16 @@ TEST_F(FormatOutputTest, CountStores) {
         {"a%jn", 1, 0},
     };
     for (const NCase& c : cases) {
+        SCOPED_TRACE(c.format);
         Plant32(kCountCell, 0xCCCCCCCC);
         Plant32(kCountCell + 4, 0xCCCCCCCC);
-        Format(c.format, {kCountCell, 99});
-        EXPECT_EQ(Peek32(kCountCell), c.low) << c.format;
-        EXPECT_EQ(Peek32(kCountCell + 4), c.high) << c.format;
+        PlantString(kFormat, c.format);
+        PlantBytes(kBuffer, std::vector<u8>(0x200, 0xEE));
+        MemoryWatch watch = WatchMemory();
+        CallWith(StrPrintFormat_routine.address, {kBuffer, kFormat, kCountCell, 99});
+        std::string text = c.format;
+        text.resize(text.find('%'));
+        watch.ExpectChanges({Text(kBuffer, text), At32(kCountCell, c.low), At32(kCountCell + 4, c.high)});
     }
     EXPECT_EQ(Format("%n%d", {kCountCell, 7}), 1u) << "the count takes its argument before the next conversion";
     EXPECT_EQ(String(kBuffer), "7");
@@ -201,16 +217,18 @@ TEST_F(FormatOutputTest, BoundedFrontEndsAndArgumentPointer) {
         std::string stored;
     } cases[] = {{5, "1234"}, {100, "1234-567"}, {1, ""}};
     for (const BCase& c : cases) {
+        SCOPED_TRACE(c.size);
         PlantBytes(kBuffer, std::vector<u8>(16, 0xEE));
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(CallWith(StrPrintFormatN_routine.address, {kBuffer, c.size, kFormat, 1234}, {567}).r0, 8u);
-        EXPECT_EQ(String(kBuffer), c.stored);
-        EXPECT_EQ(Peek8(kBuffer + static_cast<u32>(c.stored.size()) + 1), c.size == 100 ? 0xEE : 0xEE);
+        watch.ExpectChanges({Text(kBuffer, c.stored)});
     }
     PlantBytes(kBuffer, std::vector<u8>(16, 0xEE));
-    EXPECT_EQ(CallWith(StrPrintFormatN_routine.address, {kBuffer, 0, kFormat, 1234}, {567}).r0, 8u);
-    EXPECT_EQ(Peek8(kBuffer), 0xEE) << "size 0 stores nothing";
     PlantZero(0x02106000, 8); // the list's two arguments: "0-0"
+    MemoryWatch none = WatchMemory();
+    EXPECT_EQ(CallWith(StrPrintFormatN_routine.address, {kBuffer, 0, kFormat, 1234}, {567}).r0, 8u);
     EXPECT_EQ(CallWith(StrPrintFormatNV_routine.address, {0, 0, kFormat, 0x02106000}).r0, 3u) << "null buffer";
+    none.ExpectUnchanged(); // size 0 and a null buffer store nothing
 
     Plant32(0x02106000, 12);
     Plant32(0x02106004, 34);

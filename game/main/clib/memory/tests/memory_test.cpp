@@ -18,7 +18,10 @@ protected:
         for (u32 i = 0; i < kBufSize; i++) host[i] = static_cast<u8>(i * 7 + 3);
         PlantBytes(kBuf, std::vector<u8>(host, host + kBufSize));
     }
-    void ExpectSameAsHost() { EXPECT_EQ(Bytes(kBuf, kBufSize), std::vector<u8>(host, host + kBufSize)); }
+    // The work area as the host has it, and no byte outside it changed.
+    static void ExpectSameAsHost(MemoryWatch& watch, const u8* host) {
+        watch.ExpectChanges({{kBuf, std::vector<u8>(host, host + kBufSize)}});
+    }
     u8 host[kBufSize];
 };
 
@@ -32,9 +35,10 @@ TEST_F(MemoryTest, MoveMatchesHostMemmove) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dst << " <- " << c.src << " n=" << c.n);
         Fill();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(MemMove_routine, {kBuf + c.dst, kBuf + c.src, c.n}).r0, kBuf + c.dst);
         std::memmove(host + c.dst, host + c.src, c.n);
-        ExpectSameAsHost();
+        ExpectSameAsHost(watch, host);
     }
 }
 
@@ -43,9 +47,10 @@ TEST_F(MemoryTest, MoveMatchesHostMemmove) {
 TEST_F(MemoryTest, CopyIsForwardBytewise) {
     for (u32 n : {0u, 1u, 5u, 33u}) {
         Fill();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(MemCopy_routine, {kBuf + 128, kBuf + 3, n}).r0, kBuf + 128);
         std::memcpy(host + 128, host + 3, n);
-        ExpectSameAsHost();
+        ExpectSameAsHost(watch, host);
     }
     PlantBytes(kBuf, {1, 2, 3, 4, 5});
     Call(MemCopy_routine, {kBuf + 1, kBuf, 4});
@@ -62,10 +67,15 @@ TEST_F(MemoryTest, FillMatchesHostMemset) {
             for (u32 n : {0u, 1u, 31u, 32u, 33u, 35u, 64u, 100u}) {
                 SCOPED_TRACE(testing::Message() << "value " << value << " at +" << offset << " n=" << n);
                 Fill();
+                MemoryWatch set = WatchMemory();
                 EXPECT_EQ(Call(MemSet_routine, {kBuf + offset, value, n}).r0, kBuf + offset);
                 std::memset(host + offset, static_cast<int>(value & 0xFF), n);
-                ExpectSameAsHost();
+                ExpectSameAsHost(set, host);
+                Fill();
+                MemoryWatch bytes = WatchMemory();
                 EXPECT_EQ(Call(MemFillBytes_routine, {kBuf + offset, value, n}).r0, kBuf + offset + n);
+                std::memset(host + offset, static_cast<int>(value & 0xFF), n);
+                ExpectSameAsHost(bytes, host);
             }
 }
 
@@ -82,16 +92,20 @@ TEST_F(MemoryTest, CompareAndFindMatchHost) {
         PlantBytes(kBuf, c.a);
         PlantBytes(kBuf + 0x80, c.b);
         const int want = std::memcmp(c.a.data(), c.b.data(), c.n);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(MemCompare_routine, {kBuf, kBuf + 0x80, c.n}).r0), (want > 0) - (want < 0));
+        watch.ExpectUnchanged();
     }
 
     PlantString(kBuf, "xyzAbA");
+    MemoryWatch watch = WatchMemory();
     struct Find {
         u32 value, n, expect;
     } finds[] = {
         {'A', 6, kBuf + 3}, {0x141, 6, kBuf + 3}, {'A', 3, 0}, {'x', 0, 0}, {0, 7, kBuf + 6}, {'q', 7, 0},
     };
     for (const Find& f : finds) EXPECT_EQ(Call(MemFindByte_routine, {kBuf, f.value, f.n}).r0, f.expect);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(MemoryTest, RandomGeneratorStepsItsStateWord) {
@@ -100,9 +114,12 @@ TEST_F(MemoryTest, RandomGeneratorStepsItsStateWord) {
     Plant32(0x020895F0, kState);
     Plant32(0x020895DC, 1103515245);
     Plant32(0x020895E0, 0x7FFF);
+    MemoryWatch seed = WatchMemory();
     Call(ClibRandSeed_routine, {0});
+    seed.ExpectChanges({At32(kState, 0)});
+    MemoryWatch step = WatchMemory();
     EXPECT_EQ(Call(ClibRandNext_routine, {}).r0, 0u);
-    EXPECT_EQ(Peek32(kState), 12345u);
+    step.ExpectChanges({At32(kState, 12345)});
     Call(ClibRandSeed_routine, {1});
     u32 s = 1;
     for (int i = 0; i < 5; i++) {

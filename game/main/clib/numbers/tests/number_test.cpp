@@ -114,12 +114,14 @@ TEST_F(NumberTest, ConvertersOverBasesSignsAndOverflow) {
             bool error;
         } convs[] = {{StrToULong_routine, c.ulong, c.ulongError}, {StrToLong_routine, c.slong, c.slongError}};
         for (const Conv& v : convs) {
-            Plant32(kErrorWord, 0);
+            Plant32(kErrorWord, 0xEEEEEEEE); // left alone unless out of range
             Plant32(kEndSlot, 0xCCCCCCCC);
             giveBacks = 0;
+            MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(v.routine, {kText, kEndSlot, c.base}).r0, v.want);
-            EXPECT_EQ(Peek32(kEndSlot), kText + c.consumed);
-            EXPECT_EQ(Peek32(kErrorWord), v.error ? 34u : 0u);
+            std::vector<ChangedBytes> rows = {At32(kEndSlot, kText + c.consumed)};
+            if (v.error) rows.push_back(At32(kErrorWord, 34));
+            watch.ExpectChanges(rows);
             EXPECT_EQ(giveBacks, 1u) << "one character given back";
         }
     }
@@ -127,11 +129,12 @@ TEST_F(NumberTest, ConvertersOverBasesSignsAndOverflow) {
 
 TEST_F(NumberTest, EndSlotOptionalAndIntEntryJumpsWithBaseTen) {
     PlantString(kText, "-0x10");
+    Plant32(kEndSlot, 0xCCCCCCCC);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(StrToLong_routine, {kText, 0, 16}).r0, 0xFFFFFFF0u);
     EXPECT_EQ(givenBack, 0xFFFFFFFFu) << "the end marker is given back too";
-    Plant32(kEndSlot, 0xCCCCCCCC);
     EXPECT_EQ(Call(StrToInt_routine, {kText, kEndSlot, 16}).r0, 0u) << "decimal: the x ends the number";
-    EXPECT_EQ(Peek32(kEndSlot), 0xCCCCCCCCu);
+    watch.ExpectUnchanged(); // no end slot; the int entry takes none
     PlantString(kText, " -123");
     EXPECT_EQ(Call(StrToInt_routine, {kText}).r0, static_cast<u32>(-123));
 }
@@ -142,22 +145,27 @@ TEST_F(NumberTest, ScannerHonoursItsLimit) {
     struct Case {
         const char* text;
         u32 limit, value, consumed;
+        s32 readerAt; // where the reader stands after the character in hand is given back
     } cases[] = {
-        {"  12345", 3, 123, 5},
-        {"-12345", 3, -12u, 3},
-        {"12", 0, 0, 0},
-        {"0x1f", 2, 0, 1},
+        {"  12345", 3, 123, 5, 5},
+        {"-12345", 3, -12u, 3, 3},
+        {"12", 0, 0, 0, -1}, // nothing read, and a character given back all the same
+        {"0x1f", 2, 0, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         PlantString(kText, c.text);
         Plant32(kRecord, kText);
         Plant32(kRecord + 4, 0);
+        PlantDistinct(kWords, 12);
+        MemoryWatch watch = WatchMemory();
         const u32 magnitude =
             Call(StrScanNumber_routine, {10, c.limit, kReader, kRecord}, {kWords, kWords + 4, kWords + 8}).r0;
-        EXPECT_EQ(Peek32(kWords + 4) ? 0 - magnitude : magnitude, c.value);
-        EXPECT_EQ(Peek32(kWords), c.consumed);
-        EXPECT_EQ(Peek32(kWords + 8), 0u);
+        const bool negative = static_cast<s32>(c.value) < 0;
+        EXPECT_EQ(negative ? 0 - magnitude : magnitude, c.value);
+        // The reader's position is the reader's own store; the three result words are the scanner's.
+        watch.ExpectChanges({At32(kRecord, kText + static_cast<u32>(c.readerAt)), At32(kWords, c.consumed),
+                             At32(kWords + 4, negative), At32(kWords + 8, 0)});
     }
 }
 

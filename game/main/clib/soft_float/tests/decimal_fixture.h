@@ -61,6 +61,7 @@ class DecimalTest : public SoftFloatTest {
 protected:
     void SetUp() override {
         SoftFloatTest::SetUp();
+        MayChange(kRecR, 0x40); // the result record
         const u32 words[][2] = {
             {0x0208E1DC, 0x7FF00000}, {0x0208ECB4, 0x7FF00000}, {0x0208E74C, 0x7FF00000}, {0x0208E36C, 0x43E},
             {0x0208C680, 0x7FF00000}, {0x0208C684, 0x43500000}, {0x0208C688, 0x800FFFFF}, {0x0208C68C, 0xFFFFFC02},
@@ -189,6 +190,7 @@ class StrToDoubleTest : public DecimalToDoubleTest {
 protected:
     void SetUp() override {
         DecimalToDoubleTest::SetUp();
+        MayChange(kEndSlot, 4);
         AddRowIfMissing(kReaderNative, TestStringReader);
         ReplaceRow(0x02086450, TestStoredNaN);
         recomp.directCallsViaRegistry = true; // the stand-ins take calls by name too

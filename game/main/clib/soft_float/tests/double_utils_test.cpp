@@ -24,6 +24,7 @@ class DoubleUtilsTest : public SoftFloatTest {
 protected:
     void SetUp() override {
         SoftFloatTest::SetUp();
+        MayChange(kExponentSlot, 4);
         for (u32 pool : {0x0208E1DCu, 0x0208ECB4u, 0x0208E74Cu}) nds->Poke32(pool, 0x7FF00000);
         const u32 words[][2] = {
             {0x0208C680, 0x7FF00000}, {0x0208C684, 0x43500000}, {0x0208C688, 0x800FFFFF}, {0x0208C68C, 0xFFFFFC02},

@@ -65,15 +65,19 @@ protected:
 
     // Calls the routine at `address` once per argument set, all on one game
     // fiber; r4-r11 start as markers so that the tests can see them kept.
+    // Each call's only stores off its stack are the error word and the ranges
+    // a test names with MayChange (the routines' out slots), with their widths.
     std::vector<Regs> CallEach(u32 address, const std::vector<std::vector<u32>>& argSets, u32 flagsIn = 0) {
         std::vector<Regs> out;
         out.reserve(argSets.size());
+        std::vector<BusStore> stores;
+        nds->LogStores(&stores);
         GameFiberRunner game([&] {
             u32* r = recomp.regs;
             for (const auto& args : argSets) {
                 for (u32 i = 0; i < 13; i++) r[i] = 0xA0A00000 + i;
                 for (size_t i = 0; i < args.size(); i++) r[i] = args[i];
-                r[13] = 0x02380000;
+                r[13] = kStackTop;
                 r[14] = kReturnWord;
                 recomp.N = flagsIn >> 3 & 1, recomp.Z = flagsIn >> 2 & 1, recomp.C = flagsIn >> 1 & 1,
                 recomp.V = flagsIn & 1;
@@ -85,9 +89,26 @@ protected:
             }
         });
         game.Run([&](int) { nds->arm9Target += 1 << 20; });
+        nds->LogStores(nullptr);
+        for (const BusStore& b : stores) {
+            const auto inside = [&](u32 start, u32 size) {
+                return b.address >= start && b.address - start + b.width <= size;
+            };
+            bool allowed = inside(kStackTop - 0x8000, 0x8000); // the routines' scratch
+            for (auto [start, size] : mayChange_) allowed |= inside(start, size);
+            if (!allowed)
+                ADD_FAILURE() << "stray store of " << b.width << " bytes at " << fentest::HexWord(b.address)
+                              << " by the routine at " << fentest::HexWord(address);
+        }
         return out;
     }
+    void MayChange(u32 start, u32 size) { mayChange_.push_back({start, size}); }
     Regs Call(u32 address, std::vector<u32> args) { return CallEach(address, {std::move(args)})[0]; }
+
+    static constexpr u32 kStackTop = 0x02380000;
+
+private:
+    std::vector<std::pair<u32, u32>> mayChange_ = {{kErrorWord, 4}};
 };
 
 // Every result word of the oracle, one vector per request line; empty when

@@ -14,24 +14,11 @@ using namespace fentest;
 constexpr u32 kRecord = 0x02100000, kA = 0x02101000, kB = 0x02102000;
 constexpr u32 kIdOne = 0x1234, kIdTwo = 0xBEEF;
 
-u32 cleanedAt = 0, cleanedSize = 0;
-
-void ByteCopy() {
-    u32* r = recomp.regs;
-    for (u32 i = 0; i < r[2]; i++) RecompWrite8(r[1] + i, RecompRead8(r[0] + i));
-    fen::ReturnToLr();
-}
-void CacheClean() {
-    cleanedAt = recomp.regs[0];
-    cleanedSize = recomp.regs[1];
-    fen::ReturnToLr();
-}
-
 class HeaderStringTest : public GameTest {};
 
 TEST_F(HeaderStringTest, InfoHeaderAcceptsKnownIdentifiersOfKindFour) {
-    Double(SysByteCopy_routine.address, ByteCopy);
-    Double(SysDCacheCleanRange_routine.address, CacheClean);
+    // The copy is the real one; the cache clean leaves nothing a test can see but its arguments.
+    Spy(SysDCacheCleanRange_routine.address);
     Plant32(0x0208523C, kIdOne);
     Plant32(0x02085240, kIdTwo);
     struct Case {
@@ -39,24 +26,32 @@ TEST_F(HeaderStringTest, InfoHeaderAcceptsKnownIdentifiersOfKindFour) {
         u32 present, busy, id, kind, expect;
     } cases[] = {
         {"first id", 1, 0, kIdOne, 4, 1}, {"second id", 1, 0, kIdTwo, 4, 1}, {"other id", 1, 0, 0x1111, 4, 0},
-        {"kind 3", 1, 0, kIdOne, 3, 0},   {"busy", 1, 5, kIdOne, 4, 0},      {"absent", 0, 0, kIdOne, 4, 0},
+        {"kind 3", 1, 0, kIdOne, 3, 0},   {"kind 5", 1, 0, kIdOne, 5, 0},    {"busy", 1, 5, kIdOne, 4, 0},
+        {"absent", 0, 0, kIdOne, 4, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cleanedSize = 0;
+        callLog.calls.clear();
+        PlantDistinct(kRecord + 80, 8);
         nds->Poke16(kRecord + 60, static_cast<u16>(c.present));
         Plant32(kRecord + 68, c.busy);
         nds->Poke16(kRecord + 80, static_cast<u16>(c.id));
         nds->Poke16(kRecord + 86, static_cast<u16>(c.kind));
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(InfoHeaderAccept_routine, {kRecord}).r0, c.expect);
+        watch.ExpectUnchanged();
         EXPECT_EQ(Reg(13), kStackTop);
         if (c.present) {
-            EXPECT_EQ(cleanedSize, 8u);
-            EXPECT_EQ(cleanedAt, kStackTop - 16) << "the header copy lies below the saved r4 and LR";
-            EXPECT_EQ(Peek16(kStackTop - 16), c.id);
+            // The header copy lies below the saved r4 and LR.
+            ExpectCallsTo(SysDCacheCleanRange_routine, {{kStackTop - 16, 8}});
+            EXPECT_EQ(Bytes(kStackTop - 16, 8), Bytes(kRecord + 80, 8));
+        } else {
+            ExpectCallsTo(SysDCacheCleanRange_routine, {});
         }
     }
+    callLog.calls.clear();
     EXPECT_EQ(Call(InfoHeaderAccept_routine, {0}).r0, 0u);
+    ExpectCallsTo(SysDCacheCleanRange_routine, {});
 }
 
 TEST_F(HeaderStringTest, BoundedCopyTerminatesAndReportsSourceLength) {
@@ -77,11 +72,11 @@ TEST_F(HeaderStringTest, BoundedCopyTerminatesAndReportsSourceLength) {
         SCOPED_TRACE(c.src + " size " + std::to_string(c.size));
         PlantBytes(kA, std::vector<u8>(16, 0xEE));
         PlantString(kB, c.src);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(StrCopyBounded_routine, {kA, kB, c.size}).r0, c.src.size());
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(Bytes(kA, c.written.size()).data()), c.written.size()),
-                  c.written);
-        EXPECT_EQ(Peek8(kA + c.written.size()), c.terminator ? 0 : 0xEE);
-        EXPECT_EQ(Peek8(kA + c.written.size() + 1), 0xEE);
+        ChangedBytes stored{kA, std::vector<u8>(c.written.begin(), c.written.end())};
+        if (c.terminator) stored.bytes.push_back(0);
+        watch.ExpectChanges({stored});
     }
     PlantString(kA, "hello");
     EXPECT_EQ(Call(StrLengthB_routine, {kA}).r0, 5u);
@@ -99,7 +94,9 @@ TEST_F(HeaderStringTest, SignedAndRangeComparisons) {
         for (const fen::Routine* routine : {&StrCompareSigned_routine, &StrCompareSignedEntry_routine}) {
             PlantString(kA, c.a);
             PlantString(kB, c.b);
+            MemoryWatch watch = WatchMemory();
             EXPECT_EQ(static_cast<s32>(Call(*routine, {kA, kB}).r0), c.want) << c.a << " vs " << c.b;
+            watch.ExpectUnchanged();
         }
     struct Range {
         std::vector<u8> a, b;
@@ -112,7 +109,9 @@ TEST_F(HeaderStringTest, SignedAndRangeComparisons) {
     for (const Range& c : ranges) {
         PlantBytes(kA, c.a);
         PlantBytes(kB, c.b);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(MemCompareB_routine, {kA, kB, c.n}).r0), c.want);
+        watch.ExpectUnchanged();
         EXPECT_EQ(Reg(3), 0u);
     }
 }

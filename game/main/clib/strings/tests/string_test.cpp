@@ -24,6 +24,12 @@ protected:
         }
     }
     void Clear(u32 at, u32 n = 0x80) { PlantBytes(at, std::vector<u8>(n, 0xEE)); }
+    // A string as stored: its characters and the terminator.
+    static ChangedBytes Text(u32 at, const std::string& t) {
+        ChangedBytes c{at, std::vector<u8>(t.begin(), t.end())};
+        c.bytes.push_back(0);
+        return c;
+    }
 };
 
 TEST_F(StringTest, LengthOfByteAndWideStrings) {
@@ -46,9 +52,9 @@ TEST_F(StringTest, CopyMatchesHostAcrossAlignments) {
                 SCOPED_TRACE(testing::Message() << "dst+" << da << " src+" << sa << " '" << t << "'");
                 Clear(kA);
                 PlantString(kB + sa, t);
+                MemoryWatch watch = WatchMemory();
                 EXPECT_EQ(Call(StrCopy_routine, {kA + da, kB + sa}).r0, kA + da);
-                EXPECT_EQ(String(kA + da), t);
-                EXPECT_EQ(Peek8(kA + da + t.size() + 1), 0xEE) << "nothing written past the terminator";
+                watch.ExpectChanges({Text(kA + da, t)}); // nothing written past the terminator
                 EXPECT_EQ(Reg(3), 0u) << "r3 comes back from its stack slot";
             }
 }
@@ -64,21 +70,25 @@ TEST_F(StringTest, BoundedCopyAndConcatenation) {
         std::memset(host, 0xEE, sizeof host);
         Clear(kA, sizeof host);
         PlantString(kB, c.src);
+        MemoryWatch copy = WatchMemory();
         Call(StrCopyN_routine, {kA, kB, c.n});
         std::strncpy(host, c.src.c_str(), c.n);
-        EXPECT_EQ(Bytes(kA, sizeof host), std::vector<u8>(host, host + sizeof host));
+        copy.ExpectChanges({{kA, std::vector<u8>(host, host + sizeof host)}});
 
         std::memset(host, 0xEE, sizeof host);
         std::strcpy(host, "xy");
         Clear(kA, sizeof host);
         PlantString(kA, "xy");
+        MemoryWatch concatN = WatchMemory();
         Call(StrConcatN_routine, {kA, kB, c.n});
         std::strncat(host, c.src.c_str(), c.n);
-        EXPECT_EQ(Bytes(kA, sizeof host), std::vector<u8>(host, host + sizeof host));
+        concatN.ExpectChanges({{kA, std::vector<u8>(host, host + sizeof host)}});
 
+        Clear(kA, sizeof host);
         PlantString(kA, "xy");
+        MemoryWatch concat = WatchMemory();
         Call(StrConcat_routine, {kA, kB});
-        EXPECT_EQ(String(kA), "xy" + c.src);
+        concat.ExpectChanges({Text(kA, "xy" + c.src)});
     }
 }
 
@@ -108,7 +118,9 @@ TEST_F(StringTest, CompareReturnsByteDifference) {
                 size_t i = 0;
                 while (c.a[i] == c.b[i] && c.a[i]) i++;
                 const s32 want = static_cast<u8>(c.a[i]) - static_cast<u8>(c.b[i]);
+                MemoryWatch watch = WatchMemory();
                 EXPECT_EQ(static_cast<s32>(Call(StrCompare_routine, {kA + aa, kB + ba}).r0), want);
+                watch.ExpectUnchanged();
             }
     struct NCase {
         std::string a, b;
@@ -121,17 +133,21 @@ TEST_F(StringTest, CompareReturnsByteDifference) {
     for (const NCase& c : ncases) {
         PlantString(kA, c.a);
         PlantString(kB, c.b);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(StrCompareN_routine, {kA, kB, c.n}).r0), c.want) << c.a << " " << c.n;
+        watch.ExpectUnchanged();
     }
 }
 
 TEST_F(StringTest, SearchesMatchHost) {
     const std::string text = "hello, wor\xE9ld";
     PlantString(kA, text);
+    MemoryWatch watch = WatchMemory();
     for (u32 c : {u32{'o'}, u32{'h'}, u32{'d'}, u32{'z'}, 0u, 0x16Fu, 0xE9u}) {
         const char* hit = std::strchr(text.c_str(), static_cast<char>(c));
         EXPECT_EQ(Call(StrFindChar_routine, {kA, c}).r0, hit ? kA + static_cast<u32>(hit - text.c_str()) : 0u) << c;
     }
+    watch.ExpectUnchanged();
     for (const char* set : {"", "h", ",", "xyz", "dl\xE9", "o"}) {
         PlantString(kB, set);
         EXPECT_EQ(Call(StrSpanExcluding_routine, {kA, kB}).r0, std::strcspn(text.c_str(), set)) << set;

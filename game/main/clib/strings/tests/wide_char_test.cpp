@@ -50,7 +50,9 @@ TEST_F(WideCharTest, CaseInsensitiveComparisonThroughTable) {
     for (const Case& c : cases) {
         PlantString(kA, c.a);
         PlantString(kB, c.b);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(StrCompareNoCaseN_routine, {kA, kB, c.n}).r0), c.want) << c.a << " " << c.b;
+        watch.ExpectUnchanged();
         EXPECT_EQ(Reg(3), 0u);
     }
 }
@@ -67,14 +69,19 @@ TEST_F(WideCharTest, SingleCharacterConversions) {
     };
     for (const Case& c : cases) {
         nds->Poke16(kA, 0xEEEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ClibCharToWide_routine, {c.d, c.s, c.n}).r0, c.want);
-        EXPECT_EQ(Peek16(kA), c.stored);
+        watch.ExpectChanges({At16(kA, c.stored)});
     }
     PlantBytes(kB, {0});
+    nds->Poke16(kA, 0xEEEE);
+    MemoryWatch nul = WatchMemory();
     EXPECT_EQ(Call(ClibCharToWide_routine, {kA, kB, 1}).r0, 0u);
+    nul.ExpectChanges({At16(kA, 0)});
+    MemoryWatch narrow = WatchMemory();
     EXPECT_EQ(Call(ClibWideToChar_routine, {kA, 0x1234}).r0, 1u);
-    EXPECT_EQ(Peek8(kA), 0x34);
     EXPECT_EQ(Call(ClibWideToChar_routine, {0, 0x1234}).r0, 0u);
+    narrow.ExpectChanges({At8(kA, 0x34)}); // one byte
 }
 
 // The string conversion stops before a character whose bytes would pass n; a
@@ -99,14 +106,19 @@ TEST_F(WideCharTest, WideStringThroughLocale) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
         PlantBytes(kA, std::vector<u8>(8, 0xEE));
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ClibWideStringToMultibyte_routine, {kA, kB, c.n}).r0, c.written);
-        EXPECT_EQ(Bytes(kA, static_cast<u32>(c.bytes.size())), c.bytes);
+        watch.ExpectChanges({{kA, c.bytes}});
         EXPECT_EQ(Reg(13), kStackTop);
     }
+    PlantBytes(kA, std::vector<u8>(8, 0xEE));
+    MemoryWatch nulls = WatchMemory();
     EXPECT_EQ(Call(ClibWideStringToMultibyte_routine, {0, kB, 4}).r0, 0u);
     EXPECT_EQ(Call(ClibWideStringToMultibyte_routine, {kA, 0, 4}).r0, 0u);
+    nulls.ExpectUnchanged();
+    MemoryWatch one = WatchMemory();
     EXPECT_EQ(Call(ClibWideToMultibyte_routine, {kA, 0x8260}).r0, 2u);
-    EXPECT_EQ(Bytes(kA, 2), (std::vector<u8>{0x82, 0x60}));
+    one.ExpectChanges({{kA, {0x82, 0x60}}});
 }
 
 } // namespace

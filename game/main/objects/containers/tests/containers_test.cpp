@@ -56,16 +56,19 @@ TEST_F(ContainersTest, TheListMovesTheWordsItNames) {
         // Words past the list hold 0 before the call.
         for (u32 w = 65; w < 160; w++) Plant32(kBlock + 4 * w, 0);
         PlantBlock(c.list);
+        Plant32(kOut, 0xEEEEEEEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(RelocContainerOpen_routine, {kOut, kBlock}).r0, 1u);
-        EXPECT_EQ(Peek8(kBlock + 3), 'O');
-        for (u32 w = 3; w < 160; w++) {
-            if (w == 64) continue; // the list's own bytes
-            const bool moved = std::find(c.moved.begin(), c.moved.end(), 4 * w) != c.moved.end();
-            const u32 before = w < 64 ? 0x100 * w : 0;
-            EXPECT_EQ(Peek32(kBlock + 4 * w), moved ? before + kBlock : before) << "word at " << 4 * w;
+        // The state letter, each word the list names and the content word as it then stands; nothing else.
+        std::vector<ChangedBytes> rows = {At8(kBlock + 3, 'O')};
+        for (u32 offset : c.moved) {
+            // The header's content and list words, the pattern, zeros past the list.
+            const u32 w = offset / 4, before = w == 1 ? 0x40 : w == 2 ? 256 : w < 64 ? 0x100 * w : 0;
+            rows.push_back(At32(kBlock + offset, before + kBlock));
         }
         const bool contentMoved = std::find(c.moved.begin(), c.moved.end(), 4u) != c.moved.end();
-        EXPECT_EQ(Peek32(kOut), contentMoved ? kBlock + 0x40 : 0x40u) << "the content word as it then stands";
+        rows.push_back(At32(kOut, contentMoved ? kBlock + 0x40 : 0x40u));
+        watch.ExpectChanges(rows);
     }
 }
 
@@ -82,18 +85,18 @@ TEST_F(ContainersTest, OpenRecognisesTheStateLetter) {
     for (const Case& c : cases) {
         PlantBlock({0x04, 0x00});
         PlantBytes(kBlock, c.magic);
-        const std::vector<u8> before = Bytes(kBlock, 260);
+        Plant32(kOut, 0xEEEEEEEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(RelocContainerOpen_routine, {kOut, kBlock}).r0, c.result);
-        EXPECT_EQ(Peek32(kOut), c.out);
-        EXPECT_EQ(Bytes(kBlock, 260), before) << "nothing changes";
+        watch.ExpectChanges({At32(kOut, c.out)}); // the block stays as it was
     }
     // A second open of a relocated block changes nothing either.
     PlantBlock({0x04, 0x00});
     EXPECT_EQ(Call(RelocContainerOpen_routine, {kOut, kBlock}).r0, 1u);
-    const std::vector<u8> relocated = Bytes(kBlock, 260);
+    Plant32(kOut, 0xEEEEEEEE);
+    MemoryWatch again = WatchMemory();
     EXPECT_EQ(Call(RelocContainerOpen_routine, {kOut, kBlock}).r0, 2u);
-    EXPECT_EQ(Peek32(kOut), kBlock + 0x40);
-    EXPECT_EQ(Bytes(kBlock, 260), relocated);
+    again.ExpectChanges({At32(kOut, kBlock + 0x40)});
 }
 
 TEST_F(ContainersTest, LoadersOpenTheFileOrEntryIntoTheReference) {

@@ -113,12 +113,22 @@ protected:
     }
     // Unpacks with one variant into a destination filled with 0xEE; the
     // result, and the output of `n` bytes.
+    // No byte outside those `n` changes but the word unpacker's state.
     std::pair<u32, std::vector<u8>> Unpack(const fen::Routine& routine, const std::vector<u8>& container,
                                            u32 expected, u32 n, u32 base = 0) {
         PlantBytes(kContainer, container);
         Fill(kDst, n + 8, 0xEE);
+        PlantDistinct(kWordState, 16);
         watch->narrow = watch->misaligned = 0;
+        MemoryWatch memory = WatchMemory();
         const u32 result = Call(routine, {kDst, expected, kContainer, base}).r0;
+        for (const ChangedBytes& c : memory.Changes())
+            for (u32 i = 0; i < c.bytes.size(); i++) {
+                const u32 a = c.address + i;
+                const bool output = a >= kDst && a < kDst + n;
+                const bool state = &routine == &ResUnpackWords_routine && a >= kWordState && a < kWordState + 16;
+                EXPECT_TRUE(output || state) << "stray store at " << HexWord(a);
+            }
         return {result, Bytes(kDst, n)};
     }
     WatchConsole* watch = nullptr;
@@ -200,32 +210,35 @@ TEST_F(UnpackTest, HeadersAndExpectedSizes) {
     // The size is checked at the top of each item: a last item that starts at
     // the expected size fails.
     const std::vector<u8> ending = Stream({Lit(1), Lit(2), Pat(0, 3), Back(3, 0xFFE), Lit(9)}, kCodes);
+    // The output through one byte past the longest: nothing, the whole stream, or the stored bytes.
+    std::vector<u8> none(8, 0xEE), all = want, three = {9, 8, 7};
+    all.push_back(0xEE);
+    three.resize(8, 0xEE);
     struct Case {
         const char* what;
         std::vector<u8> container;
         u32 expected, result;
+        const std::vector<u8>& out;
     };
     std::vector<u8> unknown = Container("ZOTR", false, data, 7);
     unknown[3] = 'X';
     const Case cases[] = {
-        {"ZOTR with its size", Container("ZOTR", false, data, 7), 7, 7},
-        {"ZOTR, no expected size", Container("ZOTR", false, data, 7), 0, 7},
-        {"ZOTR size field disagrees", Container("ZOTR", false, data, 8), 7, 0},
-        {"AT4P with its size", Container("AT4P", false, data, 7), 7, 7},
-        {"AT4P size field disagrees", Container("AT4P", false, data, 9), 7, 0},
-        {"AT3P has no size to check", Container("AT3P", false, data, 0), 7, 7},
-        {"expected one below the output", Container("AT3P", false, ending, 0), 7, 0},
-        {"unknown magic", unknown, 0, 0},
-        {"stored ZOTR", Container("ZOTR", true, {9, 8, 7}, 3), 3, 3},
-        {"stored AT3P", Container("AT3P", true, {9, 8, 7}, 0), 100, 3},
+        {"ZOTR with its size", Container("ZOTR", false, data, 7), 7, 7, all},
+        {"ZOTR, no expected size", Container("ZOTR", false, data, 7), 0, 7, all},
+        {"ZOTR size field disagrees", Container("ZOTR", false, data, 8), 7, 0, none},
+        {"AT4P with its size", Container("AT4P", false, data, 7), 7, 7, all},
+        {"AT4P size field disagrees", Container("AT4P", false, data, 9), 7, 0, none},
+        {"AT3P has no size to check", Container("AT3P", false, data, 0), 7, 7, all},
+        {"expected one below the output", Container("AT3P", false, ending, 0), 7, 0, all},
+        {"unknown magic", unknown, 0, 0, none},
+        {"stored ZOTR", Container("ZOTR", true, {9, 8, 7}, 3), 3, 3, three},
+        {"stored AT3P", Container("AT3P", true, {9, 8, 7}, 0), 100, 3, three},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto [result, out] = Unpack(ResUnpack_routine, c.container, c.expected, 3);
+        const auto [result, out] = Unpack(ResUnpack_routine, c.container, c.expected, 8);
         EXPECT_EQ(result, c.result);
-        if (c.result == 0 && std::string(c.what) != "expected one below the output") {
-            EXPECT_EQ(out, std::vector<u8>(3, 0xEE)) << "nothing written";
-        }
+        EXPECT_EQ(out, c.out);
     }
     // Stored data are the bytes after the length field.
     const auto [result, out] = Unpack(ResUnpack_routine, Container("AT4P", true, {9, 8, 7}, 3), 0, 4);
@@ -265,7 +278,10 @@ TEST_F(UnpackTest, WordsAreStoredWholeAndZeroPadded) {
     EXPECT_EQ(out, (std::vector<u8>{1, 2, 0x33, 0x33, 1, 2, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}));
     EXPECT_EQ(watch->narrow, 0u);
     EXPECT_EQ(watch->misaligned, 0u);
-    EXPECT_EQ(Peek32(kWordState + 12), kDst) << "the output's start";
+    // The state left at the second word, two bytes in, the output's start kept.
+    EXPECT_EQ((std::vector<u32>{Peek32(kWordState), Peek32(kWordState + 4), Peek32(kWordState + 8),
+                                Peek32(kWordState + 12)}),
+              (std::vector<u32>{kDst + 4, 0x0201, 2, kDst}));
 }
 
 TEST_F(UnpackTest, EncodedDataComesBackFromEveryVariant) {
