@@ -151,28 +151,33 @@ TEST_F(Ov1TransferTest, RecvStepWaitsAndCountsDownOnOtherStatuses) {
         ForgetCalls();
         Answer(Ovl0RecvStatus_routine, c.status);
         SetS32(kSwCountdown, c.countdown);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RecvStep(), c.answer);
-        EXPECT_EQ(S32(kSwCountdown), c.after);
+        if (c.after != c.countdown)
+            watch.ExpectChanges({fentest::At32(kSession + kSwCountdown, c.after)});
+        else
+            watch.ExpectUnchanged();
         EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0RecvStatus_routine.address}));
     }
 }
 
 TEST_F(Ov1TransferTest, SendStartFromTheReadyStateOnly) {
     State(kSsReceive);
+    fentest::MemoryWatch busy = WatchMemory();
     EXPECT_EQ(Call(Ov1SendStart_routine, {0xCAFE}).r0, 0u);
+    busy.ExpectUnchanged();
     EXPECT_TRUE(CallOrder().empty());
     State(kSsReady);
     SetS8(kSwIdle, 1);
     SetS32(kSwSendStage, 4);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov1SendStart_routine, {0xCAFE}).r0, 1u);
-    ASSERT_EQ(CallsTo(Ovl0SendBegin_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(Ovl0SendBegin_routine.address)[0].r0, 9u);
-    EXPECT_EQ(S32(kSwSendParam), 0xCAFEu);
-    EXPECT_EQ(S32(kSwState), kSsSend);
-    EXPECT_EQ(S32(kSwMode), 18u);
-    EXPECT_EQ(S32(kSwCountdown), kSendStartCount);
-    EXPECT_EQ(S8(kSwIdle), 0u);
-    EXPECT_EQ(Stage(), 4u) << "the sub-state is left to the code that starts sends";
+    ExpectCallList({{Ovl0SendBegin_routine.address, {9}}});
+    // The sub-state is left to the code that starts sends.
+    watch.ExpectChanges({fentest::At32(kSession + kSwSendParam, 0xCAFE), fentest::At32(kSession + kSwState, kSsSend),
+                         fentest::At32(kSession + kSwMode, 18),
+                         fentest::At32(kSession + kSwCountdown, kSendStartCount),
+                         fentest::At8(kSession + kSwIdle, 0)});
 }
 
 TEST_F(Ov1TransferTest, SendStepInIdleModeCountsDownAndReportsInactivity) {
@@ -192,8 +197,12 @@ TEST_F(Ov1TransferTest, SendStepInIdleModeCountsDownAndReportsInactivity) {
         SetS8(kSwIdle, 1);
         SetS32(kSwCountdown, c.countdown);
         HoldButtons(c.buttons);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(SendStep(), c.answer);
-        EXPECT_EQ(S32(kSwCountdown), c.after);
+        if (c.after != c.countdown)
+            watch.ExpectChanges({fentest::At32(kSession + kSwCountdown, c.after)});
+        else
+            watch.ExpectUnchanged();
         EXPECT_TRUE(CallOrder().empty());
     }
 }
@@ -245,7 +254,9 @@ TEST_F(Ov1TransferTest, ASendRunsThroughItsStagesBlockByBlock) {
     EXPECT_EQ(SendStep(), 2u);
     SetS32(kSwSendStage, 5);
     ForgetCalls();
+    fentest::MemoryWatch above = WatchMemory();
     EXPECT_EQ(SendStep(), 0u);
+    above.ExpectUnchanged();
     EXPECT_TRUE(CallOrder().empty()) << "a sub-state above 4 does nothing";
 }
 
