@@ -20,6 +20,7 @@ protected:
 TEST_F(Ov1ByteOrderTest, BigEndianReadersAtAnyAlignment) {
     PlantBytes(kBuf,
                {0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x20});
+    fentest::MemoryWatch watch = WatchMemory();
     for (u32 off = 0; off < 4; off++) {
         const u32 b = 0x11 + off;
         const u32 want = b << 24 | (b + 1) << 16 | (b + 2) << 8 | (b + 3);
@@ -28,9 +29,12 @@ TEST_F(Ov1ByteOrderTest, BigEndianReadersAtAnyAlignment) {
         EXPECT_EQ(Call(Ov1ReadBe32At8A_routine, {kBuf + off}).r0, at8) << off;
         EXPECT_EQ(CallAt(0x0232DCCC, {kBuf + off}).r0, at8) << "the second copy, " << off;
     }
+    watch.ExpectUnchanged();
     PlantBytes(kBuf, {0, 0, 0, 0, 0, 0, 1, 0});
+    fentest::MemoryWatch counted = WatchMemory();
     EXPECT_EQ(Call(Ov1CountedBody_routine, {kBuf}).r0, 0u) << "a count of 0";
     EXPECT_EQ(Call(Ov1CountedBody_routine, {kBuf + 4}).r0, kBuf + 8) << "a count of 256";
+    counted.ExpectUnchanged();
 }
 
 TEST_F(Ov1ByteOrderTest, SwapsReverseTheWholeValue) {
@@ -39,8 +43,11 @@ TEST_F(Ov1ByteOrderTest, SwapsReverseTheWholeValue) {
     EXPECT_EQ(out.r1, 0x08070605u) << "0x0102030405060708 becomes 0x0807060504030201";
     // Overlay 0's routine takes nothing and returns a word.
     Fake(0x022BCCC8, [](u32*) { return 0xA1B2C3D4u; });
+    ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov1HostValueBe_routine, {}).r0, 0xD4C3B2A1u);
-    EXPECT_EQ(CallsTo(0x022BCCC8).size(), 1u);
+    watch.ExpectUnchanged();
+    ExpectCallList({{0x022BCCC8, {}}});
 }
 
 TEST_F(Ov1ByteOrderTest, StringSwapCopiesStopAtAZeroCodeOrTheMaximum) {
@@ -60,8 +67,12 @@ TEST_F(Ov1ByteOrderTest, StringSwapCopiesStopAtAZeroCodeOrTheMaximum) {
             SCOPED_TRACE(testing::Message() << c.max << " at " << std::hex << address);
             PlantBytes(kBuf, source);
             Fill(kBuf + 0x40, 10, 0xEE);
+            fentest::MemoryWatch watch = WatchMemory();
             CallAt(address, {kBuf + 0x40, kBuf, c.max});
-            EXPECT_EQ(Bytes(kBuf + 0x40, 10), c.out);
+            std::vector<fentest::ChangedBytes> changes;
+            for (u32 i = 0; i < 10; i++)
+                if (c.out[i] != 0xEE) changes.push_back(fentest::At8(kBuf + 0x40 + i, c.out[i]));
+            watch.ExpectChanges(changes); // the source too stays as it was
         }
     }
 }
@@ -124,6 +135,25 @@ protected:
         Plant32(kStream + 12, 0);
         Fill(kStreamBuf, 64, 0);
     }
+    // The services' own bytes a call changed (the heap's 20-byte work buffer
+    // taken and given back, a default name loaded into the text ring): the
+    // heap is checked with LiveBlocks, the watch sees everything else.
+    static std::vector<fentest::ChangedBytes> ServiceBytes(fentest::MemoryWatch& watch) {
+        using namespace ov29services;
+        std::vector<fentest::ChangedBytes> out;
+        for (const fentest::ChangedBytes& c : watch.Changes())
+            if ((c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) ||
+                (c.address >= kHeapRegion && c.address < kHeapRegion + kHeapBytes) ||
+                (c.address >= kTextRing && c.address < kTextRing + 8) ||
+                (c.address >= kTextScratch && c.address < kTextScratch + 8 * kTextSlotBytes))
+                out.push_back(c);
+        return out;
+    }
+    // The stream record after `bits` bits from its start.
+    static std::vector<fentest::ChangedBytes> StreamAt(u32 bits) {
+        return {fentest::At32(kStream, kStreamBuf + bits / 8), fentest::At32(kStream + 8, bits % 8),
+                fentest::At32(kStream + 12, bits)};
+    }
     void Name(const std::string& s) {
         Fill(kRecord + 66, 10, 0);
         for (size_t i = 0; i < s.size() && i < 10; i++) Put8(kRecord + 66 + static_cast<u32>(i), s[i]);
@@ -173,9 +203,12 @@ TEST_F(Ov1MemberCodecTest, WriteFollowsTheLayoutWithTheOwnOrTheDefaultName) {
         SCOPED_TRACE(testing::Message() << c.name << " " << c.choice);
         Stream();
         Name(c.name);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1MemberWrite_routine, {kStream, kRecord, c.choice});
-        EXPECT_EQ(Peek32(kStream + 12), 468u) << "bits written";
-        EXPECT_EQ(Bytes(kStreamBuf, 64), Model(c.sent));
+        std::vector<fentest::ChangedBytes> changes = StreamAt(468);
+        changes.push_back({kStreamBuf, Model(c.sent)});
+        for (const fentest::ChangedBytes& h : ServiceBytes(watch)) changes.push_back(h);
+        watch.ExpectChanges(changes); // the record as it was
     }
     EXPECT_TRUE(LiveBlocks().empty()) << "the 20-byte buffer is given back";
 }
@@ -190,28 +223,33 @@ TEST_F(Ov1MemberCodecTest, ReadKeepsTheFieldsClearsTheSenderPairAndTakesTheNameB
         Plant32(kStream, kStreamBuf);
         Plant32(kStream + 8, 0);
         Plant32(kStream + 12, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1MemberRead_routine, {kStream, kRecordB, code});
-        EXPECT_EQ(Peek32(kStream + 12), 468u) << "bits read";
-        EXPECT_EQ(Peek16(kRecordB), Peek8(kRecord) & 1u) << "only bit 0 of the flags";
-        const Field masked[] = {{4, 7},  {5, 8},  {6, 8},  {10, 7}, {11, 7},
-                                {16, 8}, {17, 8}, {18, 8}, {19, 8}, {36, 4}};
-        for (const Field& fd : masked)
-            EXPECT_EQ(Peek8(kRecordB + fd.offset), Peek8(kRecord + fd.offset) & ((1u << fd.bits) - 1)) << fd.offset;
-        EXPECT_EQ(Peek16(kRecordB + 8), Peek16(kRecord + 8) & 0x7FF);
-        EXPECT_EQ(Peek16(kRecordB + 12), Peek16(kRecord + 12) & 0x3FF);
-        EXPECT_EQ(Peek16(kRecordB + 14), Peek16(kRecord + 14) & 0x3FF);
-        EXPECT_EQ(Peek32(kRecordB + 20) & 0xFFFFFF, Peek32(kRecord + 20) & 0xFFFFFF);
-        EXPECT_EQ(Bytes(kRecordB + 24, 8), Bytes(kRecord + 24, 8));
-        EXPECT_EQ(Peek8(kRecordB + 32), Peek8(kRecord + 32) & 0x1F) << "69 bits";
-        EXPECT_EQ(Peek8(kRecordB + 37), 0u) << "sent as zero";
-        EXPECT_EQ(Peek16(kRecordB + 38), 0u);
-        EXPECT_EQ(Peek16(kRecordB + 40), 0u);
+        // Each field's bytes as sent, masked to its width; the bytes between
+        // the fields keep the 0xCC they had.
+        std::vector<fentest::ChangedBytes> changes = StreamAt(468);
+        auto field = [&](u32 off, u32 bits) {
+            for (u32 i = 0; 8 * i < bits; i++) {
+                const u32 left = bits - 8 * i;
+                changes.push_back(fentest::At8(kRecordB + off + i,
+                                               Peek8(kRecord + off + i) & (left >= 8 ? 0xFF : (1u << left) - 1)));
+            }
+        };
+        changes.push_back(fentest::At16(kRecordB, Peek8(kRecord) & 1u)); // only bit 0 of the flags
+        const Field kept[] = {{4, 7},   {5, 8},   {6, 8},   {8, 11},  {10, 7},  {11, 7},
+                              {12, 10}, {14, 10}, {16, 32}, {20, 24}, {24, 69}, {36, 4}};
+        for (const Field& fd : kept) field(fd.offset, fd.bits);
+        changes.push_back(fentest::ZerosAt(kRecordB + 37, 5)); // the zero bits, then the cleared pair
         for (u32 e = 0; e < 4; e++) {
-            EXPECT_EQ(Peek8(kRecordB + 42 + 6 * e), Peek8(kRecord + 42 + 6 * e) & 0xF) << e;
-            EXPECT_EQ(Peek16(kRecordB + 44 + 6 * e), Peek16(kRecord + 44 + 6 * e) & 0x3FF) << e;
-            EXPECT_EQ(Peek8(kRecordB + 46 + 6 * e), Peek8(kRecord + 46 + 6 * e) & 0x7F) << e;
+            field(42 + 6 * e, 4);
+            field(44 + 6 * e, 10);
+            field(46 + 6 * e, 7);
         }
-        EXPECT_EQ(String(kRecordB + 66, 10), code == kLocalCode ? "ABC" : "Defaultnam");
+        // Three characters and their terminator, or the default cut at ten.
+        const std::string name = code == kLocalCode ? std::string("ABC", 4) : "Defaultnam";
+        for (u32 i = 0; i < name.size(); i++) changes.push_back(fentest::At8(kRecordB + 66 + i, name[i]));
+        for (const fentest::ChangedBytes& h : ServiceBytes(watch)) changes.push_back(h);
+        watch.ExpectChanges(changes);
         EXPECT_TRUE(LiveBlocks().empty());
     }
 }

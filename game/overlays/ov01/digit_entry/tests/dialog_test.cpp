@@ -57,12 +57,68 @@ protected:
         UseInterfaceSounds();
     }
     // The windows of an earlier set-up are closed first: the slots are few.
-    void Setup(u32 mode, u64 value) {
+    void CloseOpened() {
         for (u32 id : opened) Call(WinKindIClose_routine, {id});
+        opened.clear();
+    }
+    void Setup(u32 mode, u64 value) {
+        Prepare(mode);
+        RunSetup(value);
+    }
+    void Prepare(u32 mode) {
+        CloseOpened();
         Plant32(kEntry + kDeMode, mode);
         boxes = 0x40;
+    }
+    void RunSetup(u64 value) {
         EXPECT_EQ(Call(Ov1DigitEntrySetup_routine, {static_cast<u32>(value), static_cast<u32>(value >> 32)}).r0, 1u);
         opened = {Peek8(kEntry + kDeDigitWindow), Peek8(kEntry + kDeKeypadWindow)};
+    }
+    // The set-up's whole effect: the dialog record as the mode lays it out
+    // (the window ids as the window module gave them) and the static pair;
+    // the window module's and the heap's own bytes, which the window tests
+    // check, as they changed.
+    std::vector<fentest::ChangedBytes> AfterSetup(fentest::MemoryWatch& watch, u32 mode,
+                                                  const std::vector<u8>& digits) {
+        using fentest::At16, fentest::At32, fentest::At8;
+        std::vector<fentest::ChangedBytes> out = {
+            At8(kEntry + kDePrompt, 0x40),
+            At8(kEntry + kDeDigitWindow, Peek8(kEntry + kDeDigitWindow)),
+            At8(kEntry + kDeKeypadWindow, Peek8(kEntry + kDeKeypadWindow)),
+            At8(kEntry + kDeTitle, 0x41),
+            At32(kEntry + kDeDone, 0),
+            {kEntry + kDeDigits, digits},
+            At8(kEntry + kDeKeyCursor, 0),
+            At8(kEntry + kDePosCursor, 0),
+            At32(kEntry + kDeWord220, 0),
+            At16(kEntry + kDePressTimer, 0xFFFF),
+            At32(kPair, ~0u),
+            At32(kPair + 4, ~0u),
+        };
+        if (mode > 4) out.push_back(At32(kEntry + kDeMode, 0));
+        auto rect = [&](u32 k, u32 x, u32 y, u32 w, u32 h) {
+            const u32 at = kEntry + kDeRects + 8 * k;
+            for (auto [off, v] : {std::pair{0u, x}, {2u, y}, {4u, w}, {6u, h}}) out.push_back(At16(at + off, v));
+        };
+        const u32 m = mode > 4 ? 0 : mode;
+        for (u32 i = 0; i < 12; i++) {
+            if (m <= 2)
+                rect(i, 6 + 12 * (i + i / 4), 4, 12, 14);
+            else if (i >= 4)
+                rect(i, 0, 0, 0, 0);
+            else
+                rect(i, (m == 3 ? 6 : 90) + 12 * i, 4, 12, 14);
+        }
+        for (u32 i = 0; i < 10; i++) rect(12 + i, 16 + 16 * i, 12, 12, 14);
+        rect(22, 176, 3, 36, 14);
+        rect(23, 176, 19, 36, 14);
+        using namespace ov29services;
+        for (const fentest::ChangedBytes& c : watch.Changes())
+            if ((c.address >= wintest::kSlots && c.address < wintest::kHeapBase + 0x100000) ||
+                (c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) ||
+                (c.address >= kHeapRegion && c.address < kHeapRegion + kHeapBytes))
+                out.push_back(c);
+        return out;
     }
     std::vector<u8> Digits() { return Bytes(kEntry + kDeDigits, 12); }
     void SetDigits(std::vector<u8> d) { PlantBytes(kEntry + kDeDigits, d); }
@@ -110,7 +166,10 @@ TEST_F(Ov1DigitEntryTest, SetupFillsTheDigitsMostSignificantFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.mode << " " << c.value);
-        Setup(c.mode, c.value);
+        Prepare(c.mode);
+        fentest::MemoryWatch watch = WatchMemory();
+        RunSetup(c.value);
+        watch.ExpectChanges(AfterSetup(watch, c.mode, c.digits));
         EXPECT_EQ(Digits(), c.digits);
         EXPECT_EQ((std::vector<s32>{Pos(), Key()}), (std::vector<s32>{0, 0}));
         EXPECT_EQ((std::vector<u32>{Peek32(kEntry + kDeDone), Peek32(kEntry + kDeWord220),
@@ -138,17 +197,17 @@ TEST_F(Ov1DigitEntryTest, SetupOpensThePromptTheWindowsOfItsModeAndItsTitle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
+        Prepare(c.mode);
         ForgetCalls();
-        Setup(c.mode, kMarker);
-        EXPECT_EQ(R0s(TextBoxCreate_routine.address), (std::vector<u32>{0x9070, 0x9094}));
-        const auto copies = CallsTo(TextCopyByIdVeneer_routine.address);
-        ASSERT_EQ(copies.size(), 2u);
-        EXPECT_EQ((std::vector<u32>{copies[0].r1, copies[1].r1}), (std::vector<u32>{260, c.title}));
-        const auto prints = CallsTo(TextBoxPrintString_routine.address);
-        ASSERT_EQ(prints.size(), 2u);
-        EXPECT_EQ(
-            (std::vector<u32>{prints[0].r0, prints[0].r1, prints[0].r2, prints[0].r3, prints[1].r0, prints[1].r2}),
-            (std::vector<u32>{0x40, 0x9074, copies[0].r0, 0, 0x41, copies[1].r0}));
+        fentest::MemoryWatch watch = WatchMemory();
+        RunSetup(kMarker);
+        watch.ExpectChanges(AfterSetup(watch, c.mode, std::vector<u8>(12, kDeEmpty)));
+        // Both texts go through the one 512-byte buffer of the frame (the
+        // window module's own doubles log in between).
+        const u32 buffer = CallsTo(TextCopyByIdVeneer_routine.address).at(0).r0;
+        ExpectCallsTo(TextBoxCreate_routine.address, {{0x9070}, {0x9094}});
+        ExpectCallsTo(TextCopyByIdVeneer_routine.address, {{buffer, 260}, {buffer, c.title}});
+        ExpectCallsTo(TextBoxPrintString_routine.address, {{0x40, 0x9074, buffer, 0}, {0x41, 0x9074, buffer, 0}});
         const u32 digits = Peek8(kEntry + kDeDigitWindow), keypad = Peek8(kEntry + kDeKeypadWindow);
         window(digits, c.digitsX, c.draw);
         window(keypad, 6, kDrawKeypad);
@@ -177,6 +236,17 @@ protected:
         ForgetCalls();
     }
     u32 Keys() { return Call(Ov1DigitEntryKeys_routine, {}).r0; }
+    // The four masks of channel 0, in order, each into its own halfword of
+    // the frame, then the sounds played.
+    static std::vector<fentest::CallRow> InputThenSounds(const std::vector<u32>& sounds) {
+        const u32 out = fentest::callLog.To(MaskRecordStep_routine.address).at(0).r1;
+        std::vector<fentest::CallRow> rows = {{MaskRecordStep_routine.address, {0, out}},
+                                              {InputRepeatStep_routine.address, {0, out + 2}},
+                                              {InputRepeatStepA_routine.address, {0, out + 4}},
+                                              {InputGetHeld_routine.address, {0, out + 6}}};
+        for (u32 n : sounds) rows.push_back({kUiSoundTarget, {kUiSoundBase + n}});
+        return rows;
+    }
     u32 pressed = 0, repeat = 0, stepC = 0xFFFF, held = 0;
 };
 
@@ -209,29 +279,30 @@ TEST_F(Ov1DigitKeysTest, TheFirstMatchingButtonRuleActs) {
         pressed = c.pressed, repeat = c.repeat, held = c.held;
         Put8(kEntry + kDeKeyCursor, static_cast<u32>(c.key));
         Put8(kEntry + kDePosCursor, static_cast<u32>(c.pos));
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Keys(), c.result);
-        EXPECT_EQ(Key(), c.keyAfter);
-        EXPECT_EQ(Pos(), c.posAfter);
-        EXPECT_EQ(Sounds(), c.sounds);
-        const std::vector<u32> order = Order();
-        EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + 4),
-                  (std::vector<u32>{MaskRecordStep_routine.address, InputRepeatStep_routine.address,
-                                    InputRepeatStepA_routine.address, InputGetHeld_routine.address}))
-            << "the four input masks, in order, then the action";
+        std::vector<fentest::ChangedBytes> changes;
+        if (c.keyAfter != c.key) changes.push_back(fentest::At8(kEntry + kDeKeyCursor, static_cast<u32>(c.keyAfter)));
+        if (c.posAfter != c.pos) changes.push_back(fentest::At8(kEntry + kDePosCursor, static_cast<u32>(c.posAfter)));
+        watch.ExpectChanges(changes);
+        ExpectCallList(InputThenSounds(c.sounds));
     }
 }
 
 TEST_F(Ov1DigitKeysTest, APressesTheKeyAndBErases) {
     Put8(kEntry + kDeKeyCursor, 7);
     pressed = 1;
+    fentest::MemoryWatch press = WatchMemory();
     EXPECT_EQ(Keys(), 1u);
-    EXPECT_EQ(Digits()[0], 7u);
-    EXPECT_EQ(Pos(), 1);
+    press.ExpectChanges({fentest::At8(kEntry + kDeDigits, 7), fentest::At8(kEntry + kDePosCursor, 1)});
+    ExpectCallList(InputThenSounds({0}));
+    ForgetCalls();
     pressed = 3; // B wins over A
+    fentest::MemoryWatch erase = WatchMemory();
     EXPECT_EQ(Keys(), 1u);
-    EXPECT_EQ(Digits()[0], 10u) << "stepped back from the empty position and erased";
-    EXPECT_EQ(Pos(), 0);
-    EXPECT_EQ(Sounds(), (std::vector<u32>{0, 1}));
+    // Stepped back from the empty position and erased.
+    erase.ExpectChanges({fentest::At8(kEntry + kDeDigits, kDeEmpty), fentest::At8(kEntry + kDePosCursor, 0)});
+    ExpectCallList(InputThenSounds({1}));
 }
 
 TEST_F(Ov1DigitEntryTest, KeyPressEntersDigitsUpToTheModesLastPosition) {
@@ -239,24 +310,33 @@ TEST_F(Ov1DigitEntryTest, KeyPressEntersDigitsUpToTheModesLastPosition) {
         SCOPED_TRACE(mode);
         Setup(mode, kMarker);
         const u32 n = mode == 0 ? 12 : 4;
-        for (u32 i = 0; i < n; i++) {
+        for (u32 i = 0; i + 1 < n; i++) {
             Put8(kEntry + kDeKeyCursor, i % 10);
             Call(Ov1DigitKeyPress_routine, {});
         }
-        EXPECT_EQ(Pos(), static_cast<s32>(n - 1)) << "stays on the last position";
-        EXPECT_EQ(Key(), 11) << "on the confirm key";
-        EXPECT_EQ(Digits()[n - 1], (n - 1) % 10);
-        EXPECT_EQ(Peek32(kEntry + kDeDone), 0u);
+        Put8(kEntry + kDeKeyCursor, (n - 1) % 10);
+        ForgetCalls();
+        fentest::MemoryWatch last = WatchMemory();
         Call(Ov1DigitKeyPress_routine, {});
-        EXPECT_EQ(Peek32(kEntry + kDeDone), 1u);
+        // Stays on the last position, the key cursor on confirm.
+        last.ExpectChanges({fentest::At8(kEntry + kDeDigits + n - 1, (n - 1) % 10),
+                            fentest::At8(kEntry + kDePosCursor, n - 1), fentest::At8(kEntry + kDeKeyCursor, 11)});
+        ExpectCallsTo(kUiSoundTarget, {{kUiSoundBase}});
+        EXPECT_EQ(Digits()[n - 2], (n - 2) % 10);
+        ForgetCalls();
+        fentest::MemoryWatch confirm = WatchMemory();
+        Call(Ov1DigitKeyPress_routine, {});
+        confirm.ExpectChanges({fentest::At32(kEntry + kDeDone, 1)});
+        ExpectCallList({});
     }
     Setup(0, 12);
     Put8(kEntry + kDePosCursor, 11);
     ForgetCalls();
     Put8(kEntry + kDeKeyCursor, 10);
+    fentest::MemoryWatch erase = WatchMemory();
     Call(Ov1DigitKeyPress_routine, {});
-    EXPECT_EQ(Digits()[11], 10u) << "the erase key";
-    EXPECT_EQ(Sounds(), std::vector<u32>{1});
+    erase.ExpectChanges({fentest::At8(kEntry + kDeDigits + 11, kDeEmpty)}); // the erase key
+    ExpectCallsTo(kUiSoundTarget, {{kUiSoundBase + 1}});
 }
 
 TEST_F(Ov1DigitEntryTest, EraseStepsBackFromAnEmptyPositionAndEndsAnEmptyNumber) {
@@ -289,18 +369,24 @@ TEST_F(Ov1DigitEntryTest, EraseStepsBackFromAnEmptyPositionAndEndsAnEmptyNumber)
         SetDigits(c.digits);
         Put8(kEntry + kDePosCursor, static_cast<u32>(c.pos));
         Plant32(kEntry + kDeDone, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1DigitErase_routine, {});
-        EXPECT_EQ(Digits(), c.after);
-        EXPECT_EQ(Pos(), c.posAfter);
-        EXPECT_EQ(Peek32(kEntry + kDeDone), c.done);
-        EXPECT_EQ(Sounds(), c.sounds);
+        std::vector<fentest::ChangedBytes> changes = {{kEntry + kDeDigits, c.after}};
+        if (c.posAfter != c.pos) changes.push_back(fentest::At8(kEntry + kDePosCursor, static_cast<u32>(c.posAfter)));
+        if (c.done) changes.push_back(fentest::At32(kEntry + kDeDone, c.done));
+        watch.ExpectChanges(changes);
+        std::vector<fentest::ArgList> sounds;
+        for (u32 n : c.sounds) sounds.push_back({kUiSoundBase + n});
+        ExpectCallsTo(kUiSoundTarget, sounds);
     }
 }
 
 TEST_F(Ov1DigitEntryTest, TheCursorGoesNoFurtherThanOneEmptyPosition) {
     SetDigits({1, 10, 10, 4, 10, 10, 10, 10, 10, 10, 10, 10});
     const u32 allowed[] = {1, 1, 0, 1, 1, 0};
+    fentest::MemoryWatch watch = WatchMemory();
     for (u32 n = 0; n < 6; n++) EXPECT_EQ(Call(Ov1DigitPosAllowed_routine, {n}).r0, allowed[n]) << n;
+    watch.ExpectUnchanged();
     SetDigits(std::vector<u8>(12, 10));
     EXPECT_EQ(Call(Ov1DigitPosAllowed_routine, {0}).r0, 1u);
 }
@@ -329,14 +415,17 @@ TEST_F(Ov1DigitTouchTest, ATouchedKeyIsPressedWithItsFeedback) {
     Setup(0, kMarker);
     ForgetCalls();
     // Key 3: (64, 12) + (15, 78) = (79, 90), 12 x 14; the right and bottom edges count.
+    Put8(kEntry + kDeKeyCursor, 9);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Touch(79 + 12, 90 + 14), 1u);
-    EXPECT_EQ(Digits()[0], 3u);
-    EXPECT_EQ(Key(), 3);
-    const auto fb = CallsTo(FadeBoxAdd_routine.address);
-    ASSERT_EQ(fb.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{fb[0].r0, fb[0].r1, fb[0].r2, fb[0].r3, fb[0].stack[0], fb[0].stack[1]}),
-              (std::vector<u32>{79, 90, 12, 14, 64, 0x77}));
-    EXPECT_EQ(Peek16(kEntry + kDePressTimer), 0u);
+    // The timer was idle (-1): the hit restarts it at 0.
+    watch.ExpectChanges({fentest::At8(kEntry + kDeDigits, 3), fentest::At8(kEntry + kDeKeyCursor, 3),
+                         fentest::At8(kEntry + kDePosCursor, 1), fentest::At16(kEntry + kDePressTimer, 0)});
+    const u32 snapshot = CallsTo(TouchSnapshotGet_routine.address).at(0).r0;
+    ExpectCallList({{GlobalFlagIsSet_routine.address, {}},
+                    {TouchSnapshotGet_routine.address, {snapshot}},
+                    {FadeBoxAdd_routine.address, {79, 90, 12, 14, 64, 0x77}},
+                    {kUiSoundTarget, {kUiSoundBase}}});
     // The next five calls refuse touches; the sixth takes one.
     for (int i = 0; i < 5; i++) EXPECT_EQ(Touch(79, 90), 0u) << i;
     EXPECT_EQ(Peek16(kEntry + kDePressTimer), 5u);
@@ -381,13 +470,20 @@ TEST_F(Ov1DigitTouchTest, FourDigitModesSkipTheHiddenPositionsAndUseTheirOrigin)
 
 TEST_F(Ov1DigitTouchTest, NoTouchIsTakenWithoutTheFlagOrTheTouchBits) {
     Setup(0, kMarker);
+    // An idle timer stays idle: these calls change nothing.
     flag = 0;
+    ForgetCalls();
+    fentest::MemoryWatch noFlag = WatchMemory();
     EXPECT_EQ(Touch(79, 90), 0u);
-    EXPECT_TRUE(CallsTo(TouchSnapshotGet_routine.address).empty());
+    noFlag.ExpectUnchanged();
+    ExpectCallList({{GlobalFlagIsSet_routine.address, {}}});
     flag = 1;
     touchFlags = 3;
+    ForgetCalls();
+    fentest::MemoryWatch noBits = WatchMemory();
     EXPECT_EQ(Touch(79, 90), 0u);
-    EXPECT_EQ(Digits()[0], 10u);
+    noBits.ExpectUnchanged();
+    EXPECT_EQ(CallsTo(FadeBoxAdd_routine.address).size(), 0u);
 }
 
 } // namespace

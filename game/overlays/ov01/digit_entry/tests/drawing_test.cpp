@@ -66,6 +66,24 @@ protected:
         EXPECT_EQ(request[2], kListY + y);
         return {request[0], x, y};
     }
+    // A draw's whole effect: the content cleared, the marker's point kept in
+    // the object, and the slot's transfer and cursor request (checked by
+    // Rewound and Marker); the dialog record and the tables as they were.
+    void ExpectDrawEffect(fentest::MemoryWatch& watch, u32 markX, u32 markY) {
+        std::vector<fentest::ChangedBytes> changes = {fentest::ZerosAt(kWindowContent, 0x200),
+                                                      fentest::At16(kObject + windows::kLwMarkX, markX),
+                                                      fentest::At16(kObject + windows::kLwMarkY, markY)};
+        for (const fentest::ChangedBytes& c : watch.Changes())
+            if (c.address >= WindowSlot() && c.address < WindowSlot() + windows::kSlotSize) changes.push_back(c);
+        watch.ExpectChanges(changes);
+    }
+    // Each label copied into the one frame buffer, by text id.
+    void ExpectCopies(const std::vector<u32>& ids) {
+        const u32 buffer = CallsTo(TextCopyByIdVeneer_routine.address).at(0).r0;
+        std::vector<fentest::ArgList> rows;
+        for (u32 id : ids) rows.push_back({buffer, id});
+        ExpectCallsTo(TextCopyByIdVeneer_routine.address, rows);
+    }
     std::vector<Draw> draws;
     std::vector<bool> afterMarker;
     bool drawnUncleared = false;
@@ -75,7 +93,10 @@ TEST_F(Ov1DigitDrawTest, TwelveDigitsWithSeparatorsAndTheCursor) {
     Words(0x0233665C, 0x02336654, 0x02336658, 0x02336660);
     PlantBytes(kEntry + kDeDigits, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 10, 10});
     Put8(kEntry + kDePosCursor, 0xFF); // negative: the marker goes to position 0
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1DigitDraw12_routine, {kWindow});
+    ExpectDrawEffect(watch, 0 + 2, 100 + 18);
+    ExpectCopies({0x701, 0x702, 0x703, 0x704, 0x705, 0x706, 0x707, 0x708, 0x709, 0x700, 0x70A, 0x70A, 0x7FF, 0x7FF});
     ASSERT_EQ(draws.size(), 14u);
     const u32 digits[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 10, 10};
     for (u32 i = 0; i < 12; i++) EXPECT_EQ(draws[i], (Draw{0x700 + digits[i], 10 * i, 100 + i})) << i;
@@ -91,7 +112,10 @@ TEST_F(Ov1DigitDrawTest, FourDigitsAndThePrefixedDisplay) {
     Words(0x0233672C, 0x02336724, 0x02336728, 0);
     PlantBytes(kEntry + kDeDigits, {4, 3, 10, 10});
     Put8(kEntry + kDePosCursor, 2);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1DigitDraw4_routine, {kWindow});
+    ExpectDrawEffect(watch, 22, 120);
+    ExpectCopies({0x704, 0x703, 0x70A, 0x70A});
     EXPECT_EQ(draws, (std::vector<Draw>{{0x704, 0, 100}, {0x703, 10, 101}, {0x70A, 20, 102}, {0x70A, 30, 103}}));
     EXPECT_EQ(Marker(), (std::vector<u32>{5, 22, 120}));
 
@@ -101,7 +125,10 @@ TEST_F(Ov1DigitDrawTest, FourDigitsAndThePrefixedDisplay) {
     ResetWindow();
     Words(0x02336888, 0x02336880, 0x02336884, 0x0233688C);
     PlantBytes(kEntry + kDePrefix, {7, 8, 9});
+    fentest::MemoryWatch prefixed = WatchMemory();
     Call(Ov1DigitDraw4Prefix_routine, {kWindow});
+    ExpectDrawEffect(prefixed, 22, 120);
+    ExpectCopies({0x704, 0x703, 0x70A, 0x70A, 0x7FF, 0x707, 0x708, 0x709});
     ASSERT_EQ(draws.size(), 8u);
     // Rectangle 0 is position 11's, at (110, 111).
     EXPECT_EQ(std::vector<Draw>(draws.begin() + 4, draws.end()),
@@ -113,7 +140,10 @@ TEST_F(Ov1DigitDrawTest, FourDigitsAndThePrefixedDisplay) {
 TEST_F(Ov1DigitDrawTest, TheKeypadLabelsEveryKeyAndMarksTheKeyCursor) {
     Words(0x02336940, 0x02336938, 0x0233693C, 0);
     Put8(kEntry + kDeKeyCursor, 11);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1DigitKeypadDraw_routine, {kWindow});
+    ExpectDrawEffect(watch, 110 - 8, 111);
+    ExpectCopies({0x700, 0x701, 0x702, 0x703, 0x704, 0x705, 0x706, 0x707, 0x708, 0x709, 0x70A, 0x70B});
     ASSERT_EQ(draws.size(), 12u);
     for (u32 i = 0; i < 12; i++) EXPECT_EQ(draws[i], (Draw{0x700 + i, 10 * i, 100 + i}));
     EXPECT_EQ(Marker(), (std::vector<u32>{3, 110 - 8, 111}));

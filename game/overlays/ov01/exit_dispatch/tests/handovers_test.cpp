@@ -29,6 +29,10 @@ protected:
         for (u32 i = 0; i < 16; i += 4) Plant32(kSequencer + kSqCurrent + i, current ? descriptor + i : 0);
         Put8(kSequencer + kSqPendingFlag, 0);
     }
+    // ProcRequest's own effect once it takes `descriptor`: it waits as the pending one.
+    std::vector<fentest::ChangedBytes> Taken(u32 descriptor) {
+        return {fentest::At8(kSequencer + kSqPendingFlag, 1), {kSequencer + kSqPending, Bytes(descriptor, 16)}};
+    }
     bool Pending(u32 descriptor) {
         return Peek8(kSequencer + kSqPendingFlag) == 1 && Bytes(kSequencer + kSqPending, 16) == Bytes(descriptor, 16);
     }
@@ -42,13 +46,13 @@ TEST_F(Ov1HandoverTest, EachClearsItsScreensFlagOnlyWhenTheRequestIsTaken) {
     const struct {
         const fen::Routine& routine;
         u32 descriptorPool, flagPool;
-        std::vector<u8> after; // the flag's four bytes once taken
+        fentest::ChangedBytes after; // the flag once taken
     } cases[] = {
-        {Ov1HandoverA_routine, 0x02333698, 0x0233369C, {0, 0x11, 0x11, 0x11}},
-        {Ov1HandoverB_routine, 0x023371D4, 0x023371D8, {0x34, 0x12, 0, 0}},
-        {Ov1HandoverD_routine, 0x0233398C, 0x02333990, {0, 0, 0, 0}},
-        {Ov1HandoverE_routine, 0x02333C18, 0x02333C1C, {0, 0, 0, 0}},
-        {Ov1HandoverF_routine, 0x02333BF0, 0x02333BF4, {0, 0, 0, 0}},
+        {Ov1HandoverA_routine, 0x02333698, 0x0233369C, fentest::At8(kFlag, 0)},
+        {Ov1HandoverB_routine, 0x023371D4, 0x023371D8, fentest::At32(kFlag, 0x1234)},
+        {Ov1HandoverD_routine, 0x0233398C, 0x02333990, fentest::At32(kFlag, 0)},
+        {Ov1HandoverE_routine, 0x02333C18, 0x02333C1C, fentest::At32(kFlag, 0)},
+        {Ov1HandoverF_routine, 0x02333BF0, 0x02333BF4, fentest::At32(kFlag, 0)},
     };
     u32 n = 0;
     for (const auto& c : cases) {
@@ -59,9 +63,16 @@ TEST_F(Ov1HandoverTest, EachClearsItsScreensFlagOnlyWhenTheRequestIsTaken) {
             SCOPED_TRACE(::testing::Message() << std::hex << descriptor << " " << taken);
             Plant32(kFlag, 0x11111111);
             Current(descriptor, !taken);
+            ForgetCalls();
+            fentest::MemoryWatch watch = WatchMemory();
             Call(c.routine, {0x1234});
-            EXPECT_EQ(Pending(descriptor), taken != 0);
-            EXPECT_EQ(Bytes(kFlag, 4), taken ? c.after : std::vector<u8>(4, 0x11));
+            std::vector<fentest::ChangedBytes> changes;
+            if (taken) {
+                changes = Taken(descriptor);
+                changes.push_back(c.after);
+            }
+            watch.ExpectChanges(changes);
+            ExpectCallList({});
         }
     }
     // C tells its screen through family B's first veneer instead.
@@ -69,9 +80,13 @@ TEST_F(Ov1HandoverTest, EachClearsItsScreensFlagOnlyWhenTheRequestIsTaken) {
     for (u32 taken : {0u, 1u}) {
         ForgetCalls();
         Current(0x02372100, !taken);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1HandoverC_routine, {});
-        EXPECT_EQ(Pending(0x02372100), taken != 0);
-        EXPECT_EQ(R0s(kVeneerTarget), taken ? std::vector<u32>{0x99} : std::vector<u32>{});
+        watch.ExpectChanges(taken ? Taken(0x02372100) : std::vector<fentest::ChangedBytes>{});
+        if (taken)
+            ExpectCallList({{kVeneerTarget, {0x99}}});
+        else
+            ExpectCallList({});
     }
 }
 
@@ -94,8 +109,11 @@ TEST_F(Ov1HandoverTest, ExitVeneersJumpWithTheirValueInR0AndTargetInR12) {
             r12 = r[12];
             return 0x600u;
         });
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(c.routine, {7}).r0, 0x600u);
-        EXPECT_EQ(R0s(target), std::vector<u32>{0x500 + n});
+        watch.ExpectUnchanged();
+        ExpectCallList({{target, {0x500 + n}}});
         EXPECT_EQ(r12, target);
     }
 }
@@ -106,13 +124,20 @@ TEST_F(Ov1HandoverTest, TheLeaveCallbackNotifiesOrReturnsToTheMainMenu) {
     Plant32(kGlobal + kSgSelection, 9);
     Current(0x02372200, false);
     Spy(Ovl0GameCall23_routine.address);
+    ForgetCalls();
+    fentest::MemoryWatch notify = WatchMemory();
     Call(Ov1LeaveCallback_routine, {0x55, 13});
-    EXPECT_EQ(R0s(Ovl0GameCall23_routine.address), std::vector<u32>{13});
-    EXPECT_FALSE(Pending(0x02372200));
+    notify.ExpectUnchanged();
+    ExpectCallList({{Ovl0GameCall23_routine.address, {13}}});
+    ForgetCalls();
+    fentest::MemoryWatch leave = WatchMemory();
     Call(Ov1LeaveCallback_routine, {0x55, 0});
-    EXPECT_TRUE(Pending(0x02372200)) << "the main menu process requested";
-    EXPECT_EQ(Peek32(kGlobal + kSgSelection), 0u) << "no pending selection";
-    EXPECT_EQ(CallsTo(Ovl0GameCall23_routine.address).size(), 1u);
+    // The main menu process requested, with no exit action and no pending selection.
+    std::vector<fentest::ChangedBytes> changes = Taken(0x02372200);
+    changes.push_back(fentest::At32(kGlobal + kSgExitAction, 0));
+    changes.push_back(fentest::At32(kGlobal + kSgSelection, 0));
+    leave.ExpectChanges(changes);
+    ExpectCallList({});
 }
 
 } // namespace

@@ -130,10 +130,11 @@ protected:
 
 TEST_F(Ov1InfoTest, ARefusedRequestPreparesNothing) {
     taken = 0;
+    ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Start(0), 0u);
-    EXPECT_EQ(R0s(ProcRequest_routine.address), std::vector<u32>{kDescriptor});
-    EXPECT_EQ(Order().size(), 1u);
-    EXPECT_EQ(LiveBlocks(), before);
+    watch.ExpectUnchanged();
+    ExpectCallList({{ProcRequest_routine.address, {kDescriptor}}});
 }
 
 TEST_F(Ov1InfoTest, StartPreparesTheBlockAndAsksTheQuestionOfItsMode) {
@@ -144,20 +145,30 @@ TEST_F(Ov1InfoTest, StartPreparesTheBlockAndAsksTheQuestionOfItsMode) {
     Plant32(kOvl0State + kOvl0WorkArea, area);
     block = Start(1);
     ASSERT_TRUE(HeapHolds(block, kInfoWorkBytes, kWorkHeapKind));
-    EXPECT_EQ(Bytes(block + kIwLines, 8), std::vector<u8>(8, 0)) << "zero-filled";
-    EXPECT_EQ(Bytes(block + kIwStatus, 7), (std::vector<u8>{1, 0, 3, 4, 5, 6, 0xFF}))
-        << "the six status bytes, then the low byte of overlay 0's answer";
-    EXPECT_EQ(Bytes(block + kIwIcons, 13), std::vector<u8>(13, kNoWindow));
+    // The whole block: zero-filled, then its fields; the six status bytes
+    // are followed by the low byte of overlay 0's answer.
+    std::vector<u8> want(kInfoWorkBytes, 0);
+    auto word = [&want](u32 off, u32 v) {
+        for (u32 i = 0; i < 4; i++) want[off + i] = static_cast<u8>(v >> (8 * i));
+    };
+    word(kIwMode, 1);
+    word(kIwElement, 10);
+    word(kIwCurrentMode, 1);
+    want[kIwInfoWindow] = static_cast<u8>(InfoWindow());
+    want[kIwQuestionWindow] = static_cast<u8>(QuestionWindow());
+    want[kIwAnswerMenu] = static_cast<u8>(AnswerMenu());
+    for (u32 i = 0; i < kIwIconCount; i++) want[kIwIcons + i] = kNoWindow;
+    const u8 status[] = {1, 0, 3, 4, 5, 6, 0xFF};
+    for (u32 i = 0; i < 7; i++) want[kIwStatus + i] = status[i];
+    EXPECT_EQ(Bytes(block, kInfoWorkBytes), want);
     EXPECT_EQ(R0s(Ovl0StartUp_routine.address), std::vector<u32>{2});
     EXPECT_EQ(R0s(kOvl0CheckRoutine), std::vector<u32>{0x33});
     // The release is forced (r0 = 1): the count drops to 0 and the work area goes.
     EXPECT_EQ((std::vector<u32>{Peek32(kOvl0State + kOvl0Count), Peek32(kOvl0State + kOvl0WorkArea)}),
               (std::vector<u32>{0, 0}));
     EXPECT_FALSE(HeapHolds(area, 0x100, 8));
-    const auto var = CallsTo(GameVarGetAt_routine.address).at(0);
-    EXPECT_EQ((std::vector<u32>{var.r0, var.r1, var.r2}), (std::vector<u32>{0, 50, 1}));
-    EXPECT_EQ((std::vector<u32>{Peek32(block + kIwMode), Peek32(block + kIwElement), Peek32(block + kIwCurrentMode)}),
-              (std::vector<u32>{1, 10, 1}));
+    ExpectCallsTo(GameVarGetAt_routine.address, {{0, 50, 1}});
+    ExpectCallsTo(ProcRequest_routine.address, {{kDescriptor}});
     // The information window at its template with its drawing routine, the
     // question window at its own without one.
     ASSERT_LT(InfoWindow(), windows::kSlotCount);

@@ -28,9 +28,12 @@ protected:
 TEST_F(Ov1LinkIconTest, LoadsKeepTheHandleAndClearTheState) {
     Put16(kIconState, 0x0101);
     Put16(kFigureState, 0x0101);
+    Put16(kIconHandle, 0xEEEE);
+    Put16(kIconHandle + 2, 0xEEEE);
+    fentest::MemoryWatch icon = WatchMemory();
     Call(Ov1LinkIconLoad_routine, {});
-    EXPECT_EQ(State(kIconState), 0u);
-    EXPECT_EQ(Peek16(kIconHandle), 0x41u) << "the low half of the handle";
+    icon.ExpectChanges({fentest::At16(kIconState, 0), fentest::At16(kIconHandle, 0x41)}); // the handle's low half
+    ExpectCallsTo(Res56Load_routine.address, {{kTable, kIconName}});
     struct Case {
         u32 flag, kind, figure;
     } cases[] = {{0, 0, 0x300 + kDefaultKind}, {1, 12, 0x300 + 12}, {2, 12, 0x300 + kDefaultKind}};
@@ -38,31 +41,44 @@ TEST_F(Ov1LinkIconTest, LoadsKeepTheHandleAndClearTheState) {
         SCOPED_TRACE(c.flag);
         Put8(kMembers, c.flag);
         Put16(kMembers + 4, c.kind);
+        Put16(kFigureState, 0x0101);
+        Put16(kFigureHandle + 2, 0xEEEE);
+        ForgetCalls();
+        fentest::MemoryWatch figure = WatchMemory();
         Call(Ov1FigureLoad_routine, {});
-        EXPECT_EQ(State(kFigureState), 0u);
-        EXPECT_EQ(Peek16(kFigureHandle), c.figure) << "the kind's figure resource";
+        // The kind's figure resource: its handle's low half.
+        figure.ExpectChanges({fentest::At16(kFigureState, 0), fentest::At16(kFigureHandle, c.figure)});
+        ExpectCallsTo(Res56LoadEx_routine.address, {{kTable, 2, c.figure, 0, 0}});
     }
 }
 
 TEST_F(Ov1LinkIconTest, IconShowSetsUpTheObjectAndSequenceChangesOnlyWhenShownAndDifferent) {
     Put16(kIconHandle, 0xFF41);
-    Fill(kIconObject, 0x80, 0);
-    Put16(kIconObject + kObjField56, 9);
+    PlantDistinct(kIconObject, 0x80, 7);
+    Plant32(0x0201C024, 0xFFFF); // the attribute mask's AND constant: identity
+    ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1LinkIconShow_routine, {0x10064, 0x20030, 3});
-    ASSERT_EQ(Setups().size(), 1u);
-    const fentest::Call s = Setups()[0];
-    EXPECT_EQ(s.r0, kIconObject);
-    EXPECT_EQ(s.r1, 3u);
-    EXPECT_EQ(s.r2, 0u);
-    EXPECT_EQ(s.r3, 0u);
-    EXPECT_EQ(s.stack[0], 12u);
-    EXPECT_EQ(s.stack[1], 0u);
-    EXPECT_EQ(s.stack[2], 1u);
-    EXPECT_EQ(Peek16(kIconObject + 112), 0xFF41u) << "the sequence handle requested";
-    EXPECT_EQ(Peek16(kIconObject + kObjField56), 0u);
-    EXPECT_EQ(Peek16(kIconObject + kObjX), 0x64u);
-    EXPECT_EQ(Peek16(kIconObject + kObjY), 0x30u);
-    EXPECT_EQ(State(kIconState), 0x0101u);
+    ExpectCallList({{ObjRecSetup_routine.address, {kIconObject, 3, 0, 0, 12, 0, 1, 0}}});
+    // The object reset and activated, the sequence handle requested (and
+    // current), the set-up's numbers, then the show's own fields.
+    std::vector<u8> object(124, 0);
+    auto half = [&object](u32 off, u32 v) {
+        object[off] = static_cast<u8>(v);
+        object[off + 1] = static_cast<u8>(v >> 8);
+    };
+    half(2, 0x0201);
+    for (u32 i = 0; i < 3; i++) half(16 + 2 * i, 0xFFFF);
+    half(54, 0xFFFF);
+    object[64] = 9;
+    object[67] = 255;
+    half(112, 0xFF41);
+    half(114, 0xFF41);
+    half(kObjSeqA, 3);
+    half(kObjSeqB, 3);
+    half(kObjX, 0x64);
+    half(kObjY, 0x30);
+    watch.ExpectChanges({{kIconObject, object}, fentest::At16(kIconState, 0x0101)});
     struct Case {
         u32 shown, current, seq;
         bool changes;
@@ -73,16 +89,19 @@ TEST_F(Ov1LinkIconTest, IconShowSetsUpTheObjectAndSequenceChangesOnlyWhenShownAn
         ForgetCalls();
         Put16(kIconState, c.shown << 8);
         Put16(kIconObject + kObjSeqB, c.current);
+        Put16(kIconObject + kObjSeqA, 0x7777);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1LinkIconSetSequence_routine, {c.seq});
-        ASSERT_EQ(Setups().size(), c.changes ? 1u : 0u);
         if (c.changes) {
-            const fentest::Call set = Setups()[0];
-            EXPECT_EQ((std::vector<u32>{set.r0, set.r1, set.r2, set.r3}),
-                      (std::vector<u32>{kIconObject, c.seq, 0, 0}));
-            EXPECT_EQ((std::vector<u32>{set.stack[0], set.stack[1], set.stack[2]}), (std::vector<u32>{12, 0, 1}))
-                << "as the show sets it up";
+            // Set up as the show sets it up; the double leaves the numbers set.
+            ExpectCallList({{ObjRecSetup_routine.address, {kIconObject, c.seq, 0, 0, 12, 0, 1, 0}}});
+            watch.ExpectChanges({fentest::At8(kIconState + kIconPending, 1),
+                                 fentest::At16(kIconObject + kObjSeqA, c.seq),
+                                 fentest::At16(kIconObject + kObjSeqB, c.seq)});
+        } else {
+            ExpectCallList({});
+            watch.ExpectUnchanged();
         }
-        EXPECT_EQ(State(kIconState), (c.shown << 8) | (c.changes ? 1u : 0u));
     }
 }
 
@@ -96,11 +115,7 @@ TEST_F(Ov1LinkIconTest, FigureShowAndPoseTakeTheDirectionsSignedRemainder) {
         Fill(kFigureObject, 0x80, 0);
         Put16(kFigureObject + kObjAttr, 0x0101);
         Call(Ov1FigureShow_routine, {40, 50, 0x777, c.dir});
-        ASSERT_EQ(Setups().size(), 1u);
-        EXPECT_EQ(Setups()[0].r1, 0u);
-        EXPECT_EQ(Setups()[0].r2, c.remainder);
-        EXPECT_EQ(Setups()[0].r3, 32u);
-        EXPECT_EQ(Setups()[0].stack[0], 13u);
+        ExpectCallList({{ObjRecSetup_routine.address, {kFigureObject, 0, c.remainder, 32, 13, 0, 1, 0}}});
         EXPECT_EQ(Peek16(kFigureObject + kObjX), 40u);
         EXPECT_EQ(Peek16(kFigureObject + kObjY), 50u);
         EXPECT_NE(Peek16(kFigureObject + kObjAttr) & 0x20, 0u);
@@ -120,13 +135,17 @@ TEST_F(Ov1LinkIconTest, FigureShowAndPoseTakeTheDirectionsSignedRemainder) {
         Put16(kFigureState, p.shown << 8);
         Put16(kFigureObject + kObjSeqA, p.seqA);
         Put16(kFigureObject + kObjSeqB, p.seqB);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1FigureSetPose_routine, {p.seq, p.dir});
-        ASSERT_EQ(Setups().size(), p.changes ? 1u : 0u);
         if (p.changes) {
-            EXPECT_EQ(Setups()[0].r1, p.seq);
-            EXPECT_EQ(Setups()[0].r2, p.dir % 8);
+            ExpectCallList({{ObjRecSetup_routine.address, {kFigureObject, p.seq, p.dir % 8, 32, 13, 0, 1, 0}}});
+            watch.ExpectChanges({fentest::At8(kFigureState + kIconPending, 1),
+                                 fentest::At16(kFigureObject + kObjSeqA, p.seq),
+                                 fentest::At16(kFigureObject + kObjSeqB, p.seq)});
+        } else {
+            ExpectCallList({});
+            watch.ExpectUnchanged();
         }
-        EXPECT_EQ(State(kFigureState), (p.shown << 8) | (p.changes ? 1u : 0u));
     }
 }
 
@@ -142,30 +161,32 @@ TEST_F(Ov1LinkIconTest, HideAndReleaseTakeTheObjectOffAndGiveTheGraphicsBack) {
         SCOPED_TRACE(c.object);
         ForgetCalls();
         Put16(c.state, 0x0001);
+        fentest::MemoryWatch hidden = WatchMemory();
         Call(c.hide, {});
-        EXPECT_EQ(Count(kOffScreen), 0u) << "not shown: nothing";
-        EXPECT_EQ(State(c.state), 0x0001u);
+        hidden.ExpectUnchanged(); // not shown: nothing
+        ExpectCallList({});
         Put16(c.state, 0x0101);
+        fentest::MemoryWatch hide = WatchMemory();
         Call(c.hide, {});
-        ASSERT_EQ(CallsTo(kOffScreen).size(), 1u);
-        EXPECT_EQ(CallsTo(kOffScreen)[0].r0, c.object);
-        EXPECT_EQ(State(c.state), 0u);
+        hide.ExpectChanges({fentest::At16(c.state, 0)});
+        ExpectCallList({{kOffScreen, {c.object}}});
         ForgetCalls();
         Put16(c.state, 0x0101);
         Put16(c.handle, 0xFFF3);
+        fentest::MemoryWatch release = WatchMemory();
         Call(c.release, {});
-        EXPECT_EQ(Count(kOffScreen), 1u) << "hidden first";
-        ASSERT_EQ(CallsTo(kReleaseEntry).size(), 1u);
-        EXPECT_EQ(CallsTo(kReleaseEntry)[0].r0, kTable);
-        EXPECT_EQ(CallsTo(kReleaseEntry)[0].r1, 0xFFFFFFF3u) << "the signed handle";
-        EXPECT_EQ(State(c.state), 0u);
+        release.ExpectChanges({fentest::At16(c.state, 0)});
+        // Hidden first; the signed handle given back.
+        ExpectCallList({{kOffScreen, {c.object}}, {kReleaseEntry, {kTable, 0xFFFFFFF3u}}});
     }
 }
 
 TEST_F(Ov1LinkIconTest, LinkLevelKeepsOneToThreeAndTheIconFollowsItOncePollingIsOn) {
     for (u32 level : {0u, 1u, 2u, 3u, 4u, 0xFFFFu}) {
         LinkLevel(level);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1LinkLevelGet_routine, {}).r0, level >= 1 && level <= 3 ? level : 0u) << level;
+        watch.ExpectUnchanged();
     }
     LiveWork(0);
     Put16(kIconState, 0x0100);
@@ -175,14 +196,18 @@ TEST_F(Ov1LinkIconTest, LinkLevelKeepsOneToThreeAndTheIconFollowsItOncePollingIs
     Put16(kFigureObject + kObjSeqB, 0);
     LinkLevel(3);
     ForgetCalls();
+    fentest::MemoryWatch off = WatchMemory();
     Call(Ov1LinkIconUpdate_routine, {});
-    EXPECT_TRUE(Setups().empty()) << "polling off";
+    off.ExpectUnchanged(); // polling off
+    ExpectCallList({});
     Put8(kWork + kXwPolling, 1);
+    Plant32(kWork + kXwLinkLevel, 0x5A5A5A5A);
+    fentest::MemoryWatch on = WatchMemory();
     Call(Ov1LinkIconUpdate_routine, {});
-    EXPECT_EQ(Peek32(kWork + kXwLinkLevel), 3u);
-    ASSERT_EQ(Setups().size(), 1u) << "the figure already stands at (0, 0)";
-    EXPECT_EQ(Setups()[0].r0, kIconObject);
-    EXPECT_EQ(Setups()[0].r1, 5u);
+    // The figure already stands at (0, 0): only the icon changes, to level + 2.
+    on.ExpectChanges({fentest::At32(kWork + kXwLinkLevel, 3), fentest::At8(kIconState + kIconPending, 1),
+                      fentest::At16(kIconObject + kObjSeqA, 5), fentest::At16(kIconObject + kObjSeqB, 5)});
+    ExpectCallList({{ObjRecSetup_routine.address, {kIconObject, 5, 0, 0, 12, 0, 1, 0}}});
     LinkLevel(0);
     Put16(kFigureObject + kObjSeqB, 4);
     ForgetCalls();

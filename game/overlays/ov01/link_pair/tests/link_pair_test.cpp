@@ -73,6 +73,18 @@ protected:
         return out;
     }
     std::vector<std::vector<u8>> Sent() { return Queue().messages; }
+    // The pair's own bytes a call changed: `link` on the link record and the
+    // handle, with the block-transfer module's queue and the heap as they
+    // changed (Queue and LiveBlocks check them).
+    void ExpectPairChanges(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> link) {
+        using namespace ov29services;
+        for (const fentest::ChangedBytes& c : watch.Changes())
+            if ((c.address >= kIsoModule && c.address < kIsoModule + 0x400) ||
+                (c.address >= kHead && c.address < kFree + kFreeCount * kRequestStride) ||
+                (c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity))
+                link.push_back(c);
+        watch.ExpectChanges(link);
+    }
     void Pair(u32 x, u32 y, u32 acknowledged) {
         Plant32(kLink + kLwPairX, x);
         Plant32(kLink + kLwPairY, y);
@@ -80,24 +92,25 @@ protected:
         Plant32(kLink + kLwRefusal, 0);
         Plant32(kLinkHandle + kHandleLinkWord8, 0xAAAA);
     }
-    void Answer(std::vector<u8> record) {
+    // The answer to `record`, with its whole effect: `link` on the link
+    // record and handle (and the queue's own bytes).
+    void Answer(std::vector<u8> record, std::vector<fentest::ChangedBytes> link) {
         PlantBytes(kReceived, record);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1LinkPairSend_routine, {0xDEAD, kReceived});
+        ExpectPairChanges(watch, link);
     }
 };
 
 TEST_F(Ov1LinkPairTest, AMirroredPairIsConfirmedOnce) {
     Pair(5, 9, 0);
-    Answer({9, 5, 0});
+    // A confirmation keeps the pair and the handle word.
+    Answer({9, 5, 0}, {fentest::At8(kLink + kLwAcknowledged, 1)});
     EXPECT_EQ(Sent(), (std::vector<std::vector<u8>>{{5, 9, 1}}));
     EXPECT_EQ(Queue().kinds, (std::vector<u32>{0}));
-    EXPECT_EQ(Peek8(kLink + kLwAcknowledged), 1u);
-    EXPECT_EQ(Peek32(kLink + kLwPairY), 9u);
-    EXPECT_EQ(Peek32(kLinkHandle + kHandleLinkWord8), 0xAAAAu) << "a confirmation keeps the handle word";
-    Answer({9, 5, 0});
-    Answer({9, 5, 1});
+    Answer({9, 5, 0}, {});
+    Answer({9, 5, 1}, {});
     EXPECT_EQ(Sent().size(), 1u) << "the confirmation goes out once";
-    EXPECT_EQ(Peek32(kLink + kLwRefusal), 0u);
 }
 
 TEST_F(Ov1LinkPairTest, AnotherPairIsAdoptedAndTheOldPairProposed) {
@@ -117,12 +130,9 @@ TEST_F(Ov1LinkPairTest, AnotherPairIsAdoptedAndTheOldPairProposed) {
         SCOPED_TRACE(c.name);
         ResetQueue();
         Pair(c.x, c.y, 0);
-        Answer(c.received);
+        Answer(c.received,
+               {fentest::At32(kLinkHandle + kHandleLinkWord8, 0), fentest::At32(kLink + kLwPairY, c.newY)});
         EXPECT_EQ(Sent(), (std::vector<std::vector<u8>>{c.message}));
-        EXPECT_EQ(Peek32(kLink + kLwPairY), c.newY);
-        EXPECT_EQ(Peek32(kLink + kLwPairX), c.x);
-        EXPECT_EQ(Peek32(kLinkHandle + kHandleLinkWord8), 0u);
-        EXPECT_EQ(Peek8(kLink + kLwAcknowledged), 0u);
     }
 }
 
@@ -131,19 +141,26 @@ TEST_F(Ov1LinkPairTest, ARefusedMessageIsNotedExceptAfterAConfirmationOfAConfirm
         const char* name;
         u32 acknowledged;
         std::vector<u8> received;
-        u32 refusal;
+        std::vector<fentest::ChangedBytes> link;
     } cases[] = {
-        {"proposal", 0, {7, 5, 0}, 10},
-        {"confirmation of a proposal", 0, {9, 5, 0}, 10},
-        {"confirmation of a confirmation", 0, {9, 5, 1}, 0},
-        {"already confirmed: nothing sent", 1, {9, 5, 0}, 0},
+        {"proposal",
+         0,
+         {7, 5, 0},
+         {fentest::At32(kLinkHandle + kHandleLinkWord8, 0), fentest::At32(kLink + kLwPairY, 7),
+          fentest::At32(kLink + kLwRefusal, 10)}},
+        {"confirmation of a proposal",
+         0,
+         {9, 5, 0},
+         {fentest::At8(kLink + kLwAcknowledged, 1), fentest::At32(kLink + kLwRefusal, 10)}},
+        {"confirmation of a confirmation", 0, {9, 5, 1}, {fentest::At8(kLink + kLwAcknowledged, 1)}},
+        {"already confirmed: nothing sent", 1, {9, 5, 0}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetQueue(false); // no request to spare: the send is refused
         Pair(5, 9, c.acknowledged);
-        Answer(c.received);
-        EXPECT_EQ(Peek32(kLink + kLwRefusal), c.refusal);
+        Plant32(kLink + kLwRefusal, 0x5A5A5A5A);
+        Answer(c.received, c.link);
         EXPECT_TRUE(Sent().empty());
     }
 }
@@ -151,10 +168,10 @@ TEST_F(Ov1LinkPairTest, ARefusedMessageIsNotedExceptAfterAConfirmationOfAConfirm
 TEST_F(Ov1LinkPairTest, AnExchangeThatIsNotRunningRefusesTheProposal) {
     Put8(kWork + kXwRunning, 0);
     Pair(5, 9, 0);
-    Answer({7, 5, 0});
+    // The other pair is adopted all the same.
+    Answer({7, 5, 0}, {fentest::At32(kLinkHandle + kHandleLinkWord8, 0), fentest::At32(kLink + kLwPairY, 7),
+                       fentest::At32(kLink + kLwRefusal, 10)});
     EXPECT_TRUE(Sent().empty());
-    EXPECT_EQ(Peek32(kLink + kLwRefusal), 10u);
-    EXPECT_EQ(Peek32(kLink + kLwPairY), 7u) << "the other pair is adopted all the same";
 }
 
 TEST_F(Ov1LinkPairTest, BlocksAreFreedOnceAndForgotten) {
@@ -165,23 +182,24 @@ TEST_F(Ov1LinkPairTest, BlocksAreFreedOnceAndForgotten) {
     Plant32(kLink + kLwBlockASize, 0x40);
     Plant32(kLink + kLwBlockB, b);
     Plant32(kLink + kLwBlockBSize, 0x80);
+    fentest::MemoryWatch freeA = WatchMemory();
     Call(Ov1LinkBufferAFree_routine, {});
+    // Block B is left alone.
+    ExpectPairChanges(freeA, {fentest::At32(kLink + kLwBlockA, 0), fentest::At32(kLink + kLwBlockASize, 0)});
     ASSERT_EQ(LiveBlocks().size(), 1u);
     EXPECT_EQ(LiveBlocks()[0].address, b);
-    EXPECT_EQ(Peek32(kLink + kLwBlockA), 0u);
-    EXPECT_EQ(Peek32(kLink + kLwBlockASize), 0u);
-    EXPECT_EQ(Peek32(kLink + kLwBlockB), b) << "block B is left alone";
+    fentest::MemoryWatch freeB = WatchMemory();
     Call(Ov1LinkBufferBFree_routine, {});
+    ExpectPairChanges(freeB, {fentest::At32(kLink + kLwBlockB, 0), fentest::At32(kLink + kLwBlockBSize, 0)});
     EXPECT_TRUE(LiveBlocks().empty());
-    EXPECT_EQ(Peek32(kLink + kLwBlockBSize), 0u);
 
     // Without a block nothing is freed and the size stays.
     Plant32(kLink + kLwBlockASize, 123);
     Plant32(kLink + kLwBlockBSize, 456);
+    fentest::MemoryWatch none = WatchMemory();
     Call(Ov1LinkBufferAFree_routine, {});
     Call(Ov1LinkBufferBFree_routine, {});
-    EXPECT_EQ(Peek32(kLink + kLwBlockASize), 123u);
-    EXPECT_EQ(Peek32(kLink + kLwBlockBSize), 456u);
+    none.ExpectUnchanged();
     EXPECT_TRUE(ov29services::strayFrees.empty());
 }
 
@@ -193,7 +211,9 @@ TEST_F(Ov1LinkPairTest, PairMaxIsTheSignedLarger) {
     for (auto c : cases) {
         Plant32(kLink + kLwPairX, c.x);
         Plant32(kLink + kLwPairY, c.y);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1LinkPairMax_routine, {}).r0, c.max) << c.x << " " << c.y;
+        watch.ExpectUnchanged();
     }
 }
 

@@ -116,16 +116,29 @@ TEST_F(Ov1LinkRequestsTest, HostAndChildRequestsKeepTheirDataInEveryState) {
         Plant32(kState + kLsStamp, 0);
         Plant32(kSerialCell, 0x5677); // the driver's serial: the next is 0x5678
         SetLink(state, 1);
+        fentest::MemoryWatch host = WatchMemory();
         Call(Ov1LinkRequestHost_routine, {0x02361100, 0x10024});
-        EXPECT_EQ(Peek32(kRequest + kReqHostRecord), 0u);
-        EXPECT_EQ(Peek32(kRequest + kReqAnnounce), 0x02361100u);
-        EXPECT_EQ(Peek16(kRequest + kReqAnnounceLength), 0x24u) << "the low half of r1";
-        EXPECT_EQ(Peek16(kState + kLsStamp), 0x5678u) << "the low half of the time stamp";
-        EXPECT_EQ(Peek16(kState + kLsStamp + 2), 0u) << "a halfword";
+        // The request's words, the announce length the low half of r1, the
+        // time stamp's low half as a halfword, the target; the state stays.
+        std::vector<fentest::ChangedBytes> changes = {
+            fentest::At32(kRequest + kReqHostRecord, 0), fentest::At32(kRequest + kReqAnnounce, 0x02361100u),
+            fentest::At16(kRequest + kReqAnnounceLength, 0x24), fentest::At16(kState + kLsStamp, 0x5678),
+            fentest::At32(kSerialCell, 0x5678)};
+        // Only a busy link takes the target without a step of its own.
+        if (state == kLinkBusy) changes.push_back(fentest::At32(kState + kLsTarget, 4));
+        host.ExpectChanges(changes);
         Fill(kRequest, 0x18, 0xCC);
+        SetLink(state, 1);
+        fentest::MemoryWatch child = WatchMemory();
         Call(Ov1LinkRequestChild_routine, {kJoinFilter});
         EXPECT_EQ(Peek32(kRequest + kReqJoinFilter), kJoinFilter);
         EXPECT_EQ(Peek32(kRequest + kReqHostRecord), 0u);
+        if (state != kLinkHost) { // a host's child request resets the link: the driver's too
+            changes = {fentest::At32(kRequest + kReqJoinFilter, kJoinFilter),
+                       fentest::At32(kRequest + kReqHostRecord, 0)};
+            if (state == kLinkBusy) changes.push_back(fentest::At32(kState + kLsTarget, 5));
+            child.ExpectChanges(changes);
+        }
     }
 }
 

@@ -75,6 +75,61 @@ protected:
         }
         return out;
     }
+    // Start's whole effect: the work block's lists (A and B with their
+    // terminators, C with its closing entries), windows, state and pending
+    // selection, the global's work and exit action; the heap's own bytes as
+    // they changed. The heap is refilled first so that no byte of the block
+    // holds its answer already.
+    struct Row {
+        u32 text, value, attr;
+    };
+    u32 StartWatched(u32 selection, const std::vector<Entry>& a, const std::vector<Entry>& b,
+                     const std::vector<Row>& c, u32 cursor, u32 noCurrent) {
+        using namespace ov29services;
+        using fentest::At16, fentest::At32, fentest::At8;
+        EXPECT_TRUE(LiveBlocks().empty()) << "the heap refilled under a live block";
+        Fill(kHeapRegion, kHeapBytes, 0xA5);
+        Plant32(kGlobal + kSgSelection, selection);
+        Plant32(kGlobal + kSgExitAction, 9);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov1SeqStart_routine, {});
+        const u32 w = Peek32(kGlobal + kSgWork);
+        std::vector<fentest::ChangedBytes> want = {At32(kGlobal + kSgWork, w), At32(kGlobal + kSgExitAction, 0),
+                                                   At32(w + kMwState, 0), At32(w + kMwPending, selection),
+                                                   At32(w + kMwHelpIndex, ~0u)};
+        for (u32 slot = 0; slot < 5; slot++) want.push_back(At8(w + slot, kNoWindow));
+        auto list = [&](const std::vector<Entry>& l, u32 count, u32 entries, u32 attrs, u32 help) {
+            const u32 n = static_cast<u32>(l.size());
+            want.push_back(At32(w + count, n));
+            for (u32 i = 0; i < n; i++) {
+                want.push_back(At16(w + entries + 8 * i, 1000 + l[i].code));
+                want.push_back(At32(w + entries + 8 * i + 4, l[i].code));
+                want.push_back(At8(w + attrs + i, l[i].attr));
+                want.push_back(At16(w + help + 2 * i, 2000 + l[i].code));
+            }
+            want.push_back(At16(w + entries + 8 * n, 0));
+            want.push_back(At32(w + entries + 8 * n + 4, 1));
+        };
+        list(a, kMwListACount, kMwListA, kMwListAAttrs, kMwListAHelp);
+        list(b, kMwListBCount, kMwListB, kMwListBAttrs, kMwListBHelp);
+        const u32 n = static_cast<u32>(c.size());
+        want.push_back(At32(w + kMwListCCount, n));
+        for (u32 i = 0; i < n; i++) {
+            want.push_back(At16(w + kMwListC + 8 * i, c[i].text));
+            want.push_back(At32(w + kMwListC + 8 * i + 4, c[i].value));
+            want.push_back(At8(w + kMwListCAttrs + i, c[i].attr));
+        }
+        want.push_back(At16(w + kMwListC + 8 * n, kClosingText));
+        want.push_back(At32(w + kMwListC + 8 * n + 4, ~0u));
+        want.push_back(At16(w + kMwListC + 8 * n + 8, 0));
+        want.push_back(At32(w + kMwListC + 8 * n + 12, ~0u));
+        want.push_back(At32(w + kMwListCCursor, cursor));
+        want.push_back(At8(w + kMwNoCurrent, noCurrent));
+        for (const fentest::ChangedBytes& ch : watch.Changes())
+            if (ch.address >= kHeapRecord && ch.address < kHeapEntries + 24 * kHeapCapacity) want.push_back(ch);
+        watch.ExpectChanges(want);
+        return w;
+    }
     std::vector<Entry> ListA(u32 w) { return List(w, kMwListACount, kMwListA, kMwListAAttrs, kMwListAHelp); }
     std::vector<Entry> ListB(u32 w) { return List(w, kMwListBCount, kMwListB, kMwListBAttrs, kMwListBHelp); }
 
@@ -87,12 +142,11 @@ TEST_F(Ov1SeqListsTest, WithoutASaveTheMenusHoldOnlyTheirFixedEntries) {
     for (u32 flag : {0u, 1u}) {
         SCOPED_TRACE(flag);
         anyFlag = flag;
-        const u32 w = Start();
-        ASSERT_TRUE(HeapHolds(w, kSeqWorkBytes, kWorkHeapKind));
-        EXPECT_EQ(ListA(w), (std::vector<Entry>{{3, 0}, {25, 0}}));
         std::vector<Entry> b = {{24, 0}, {16, 0}, {33, 0}};
         if (flag) b.insert(b.begin(), {2, 0});
-        EXPECT_EQ(ListB(w), b);
+        // No slot: list C holds its last entry alone, no current value.
+        const u32 w = StartWatched(0, {{3, 0}, {25, 0}}, b, {{kLastText, ~0u, 0}}, 0, 1);
+        ASSERT_TRUE(HeapHolds(w, kSeqWorkBytes, kWorkHeapKind));
         Call(Ov1SeqExit_routine, {});
     }
 }
@@ -136,7 +190,15 @@ TEST_F(Ov1SeqListsTest, ListCHoldsTheSlotsWithTheCurrentOneMarkedAndChoosesTheLa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lastCode);
         saved = c.saved, mode50 = c.mode50, pairTest = c.pairTest;
-        const u32 w = Start(7);
+        std::vector<Entry> a = {{3, 0}, {25, 0}, {c.lastCode, c.lastAttr}};
+        std::vector<Entry> b = {{24, 0}, {16, 0}, {33, 0}};
+        if (c.saved) {
+            a = {{27, 0}, {25, 0}, {c.lastCode, c.lastAttr}};
+            b = {{8, 3}, {9, 0}, {24, 0}, {7, 0}, {16, 0}, {33, 0}};
+        }
+        if (c.saved && c.mode50 == ~0u) a = {{26, 0}, {25, 0}, {c.lastCode, c.lastAttr}};
+        StartWatched(7, a, b, {{370, 0, 0}, {372, 2, 1}, {374, 4, 0}, {kLastText, ~0u, 0}}, 1, 0);
+        const u32 w = Peek32(kGlobal + kSgWork);
         ASSERT_EQ(Peek32(w + kMwListCCount), 4u);
         const u32 texts[] = {370, 372, 374, kLastText}, values[] = {0, 2, 4, ~0u}, attrs[] = {0, 1, 0, 0};
         for (u32 i = 0; i < 4; i++) {
@@ -150,10 +212,10 @@ TEST_F(Ov1SeqListsTest, ListCHoldsTheSlotsWithTheCurrentOneMarkedAndChoosesTheLa
         EXPECT_EQ(Peek32(w + kMwListC + 44), ~0u);
         EXPECT_EQ(Peek32(w + kMwListCCursor), 1u);
         EXPECT_EQ(Peek8(w + kMwNoCurrent), 0u);
-        const auto a = ListA(w);
-        EXPECT_EQ(a.back(), (Entry{c.lastCode, c.lastAttr}));
-        EXPECT_EQ(Peek16(w + kMwListA + 8 * a.size()), 0u) << "list A's terminator";
-        EXPECT_EQ(Peek32(w + kMwListA + 8 * a.size() + 4), 1u);
+        const auto listA = ListA(w);
+        EXPECT_EQ(listA.back(), (Entry{c.lastCode, c.lastAttr}));
+        EXPECT_EQ(Peek16(w + kMwListA + 8 * listA.size()), 0u) << "list A's terminator";
+        EXPECT_EQ(Peek32(w + kMwListA + 8 * listA.size() + 4), 1u);
         EXPECT_EQ(Peek32(w + kMwListB + 8 * Peek32(w + kMwListBCount) + 4), 1u) << "list B's terminator";
         for (u32 slot = 0; slot < 5; slot++) EXPECT_EQ(Peek8(w + slot), kNoWindow);
         EXPECT_EQ(Peek32(w + kMwHelpIndex), ~0u);
@@ -186,14 +248,20 @@ TEST_F(Ov1SeqListsTest, TheCurrentValueComesFromTheTableOnSelection32) {
 
 TEST_F(Ov1SeqListsTest, AddAppendsOnlyTableCodesAndPickFindsListACodes) {
     const u32 w = Start();
-    Call(Ov1SeqListAAdd_routine, {99, 1});
-    Call(Ov1SeqListBAdd_routine, {3, 1});
-    ASSERT_EQ(ListA(w).size(), 2u) << "not in the table";
-    EXPECT_EQ(ListB(w).size(), 3u) << "list B's table has no code 3";
+    fentest::MemoryWatch missing = WatchMemory();
+    Call(Ov1SeqListAAdd_routine, {99, 1}); // not in the table
+    Call(Ov1SeqListBAdd_routine, {3, 1});  // list B's table has no code 3
+    missing.ExpectUnchanged();
+    // Behind the two entries: the row's code, text, the disabled mark and its help; the count.
+    fentest::MemoryWatch added = WatchMemory();
     Call(Ov1SeqListAAdd_routine, {31, 0});
-    EXPECT_EQ(ListA(w).back(), (Entry{31, 3}));
+    added.ExpectChanges({fentest::At32(w + kMwListA + 16 + 4, 31), fentest::At16(w + kMwListA + 16, 1031),
+                         fentest::At8(w + kMwListAAttrs + 2, 3), fentest::At16(w + kMwListAHelp + 4, 2031),
+                         fentest::At32(w + kMwListACount, 3)});
+    fentest::MemoryWatch picks = WatchMemory();
     for (const auto& [code, picked] : std::map<u32, u32>{{3, 3}, {25, 25}, {31, 31}, {12, 2}, {0, 2}})
         EXPECT_EQ(Call(Ov1SeqListAPick_routine, {code}).r0, picked) << code;
+    picks.ExpectUnchanged();
 }
 
 TEST_F(Ov1SeqListsTest, RequestStoresTheSelectionWhenTaken) {
@@ -204,9 +272,15 @@ TEST_F(Ov1SeqListsTest, RequestStoresTheSelectionWhenTaken) {
             EXPECT_EQ(r[0], kDescriptor);
             return taken;
         });
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1SeqRequest_routine, {28}).r0, taken);
-        EXPECT_EQ(Peek32(kGlobal + kSgExitAction), taken ? 0u : 5u);
-        EXPECT_EQ(Peek32(kGlobal + kSgSelection), taken ? 28u : 6u);
+        if (taken)
+            watch.ExpectChanges(
+                {fentest::At32(kGlobal + kSgExitAction, 0), fentest::At32(kGlobal + kSgSelection, 28)});
+        else
+            watch.ExpectUnchanged();
+        ExpectCallList({{ProcRequest_routine.address, {kDescriptor}}});
     }
 }
 

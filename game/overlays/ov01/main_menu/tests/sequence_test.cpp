@@ -590,13 +590,20 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         ForgetCalls();
         Plant32(kGlobal + kSgExitAction, c.action);
         Enter(12);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Frame(), 4u);
-        EXPECT_EQ(State(), 14u);
-        EXPECT_EQ(R0s(ProcRequest_routine.address), c.requested ? std::vector<u32>{c.requested} : std::vector<u32>{});
-        EXPECT_EQ(R0s(kNotify), c.notified ? std::vector<u32>{c.notified} : std::vector<u32>{});
-        if (c.called) {
-            EXPECT_EQ(CallsTo(c.called).size(), 1u);
+        // Every request is refused: the finished state is the one store.
+        watch.ExpectChanges({fentest::At32(kWork + kMwState, 14)});
+        std::vector<fentest::CallRow> calls;
+        if (c.requested) calls.push_back({ProcRequest_routine.address, {c.requested}});
+        if (c.called == ValueByteDlgOpen_routine.address) {
+            const u32 block = CallsTo(ValueByteDlgOpen_routine.address).at(0).r2;
+            calls.push_back({c.called, {1, 0x100, block, 0x2222}});
+        } else if (c.called) {
+            calls.push_back({c.called, {}});
         }
+        if (c.notified) calls.push_back({kNotify, {c.notified}});
+        ExpectCallList(calls);
         if (c.action == 9) {
             const auto dialog = CallsTo(ValueByteDlgOpen_routine.address).at(0);
             EXPECT_EQ(
@@ -611,13 +618,19 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         current = value;
         Plant32(kGlobal + kSgExitAction, 4);
         Enter(12);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Frame(), 4u);
-        EXPECT_EQ(R0s(kNotify), value == ~0u ? std::vector<u32>{5} : std::vector<u32>{});
-        EXPECT_EQ(R0s(ProcRequest_routine.address), value == ~0u ? std::vector<u32>{} : std::vector<u32>{0x02373000});
+        watch.ExpectChanges({fentest::At32(kWork + kMwState, 14)});
+        if (value == ~0u)
+            ExpectCallList({{GameVar4AGet_routine.address, {}}, {kNotify, {5}}});
+        else
+            ExpectCallList({{GameVar4AGet_routine.address, {}}, {ProcRequest_routine.address, {0x02373000}}});
     }
     ForgetCalls();
     Enter(14);
+    fentest::MemoryWatch finished = WatchMemory();
     EXPECT_EQ(Frame(), 1u) << "finished";
+    finished.ExpectUnchanged();
     EXPECT_TRUE(Order().empty());
 }
 
@@ -628,13 +641,15 @@ TEST_F(Ov1SequenceTest, PanelActionsWaitForTheRegistryOnceMore) {
         Plant32(kGlobal + kSgExitAction, action);
         Enter(11);
         Put8(kRegistry + kPrBusy, 1);
+        fentest::MemoryWatch busy = WatchMemory();
         EXPECT_EQ(Frame(), 1u);
-        EXPECT_EQ(State(), 11u);
+        busy.ExpectUnchanged(); // still in state 11
         Put8(kRegistry + kPrBusy, 0);
+        fentest::MemoryWatch idle = WatchMemory();
         EXPECT_EQ(Frame(), 1u);
         const bool panel = action != 7;
-        EXPECT_EQ(State(), panel ? 13u : 12u);
-        EXPECT_EQ(CallsTo(kVeneerW).size(), panel ? 1u : 0u);
+        idle.ExpectChanges({fentest::At32(kWork + kMwState, panel ? 13u : 12u)});
+        ExpectCallsTo(kVeneerW, panel ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
     }
     Put8(kRegistry + kPrBusy, 1);
     EXPECT_EQ(Frame(), 4u) << "state 12 finishes without asking the registry";

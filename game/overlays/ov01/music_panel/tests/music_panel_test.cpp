@@ -131,10 +131,13 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     // The show step raises the frame flag; the frame step applies it.
     EXPECT_EQ(Call(Ov1PanelEShow_routine, {}).r0, 0u);
     EXPECT_EQ(State(), 5u);
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch frame = WatchMemory();
     Call(Ov1PanelEFrame_routine, {});
-    EXPECT_EQ(Peek32(kSettings), 1u << 6) << "mask bit (1, 2)";
-    EXPECT_EQ(CallsTo(o1::kGlueFrame).size(), 1u);
-    EXPECT_EQ(Peek8(panel + o1::kPeFrameFlag), 0u);
+    // Mask bit (1, 2) of the settings, the flag taken back; no mode shown yet.
+    frame.ExpectChanges({fentest::At32(kSettings, 1u << 6), fentest::At8(panel + o1::kPeFrameFlag, 0)});
+    ExpectCallsTo(o1::kGlueFrame, {{16}});
+    EXPECT_TRUE(CallsTo(ObjRecTick_routine.address).empty());
     Update();
     EXPECT_EQ(State(), 6u);
     EXPECT_EQ(Busy(), 0u);
@@ -214,15 +217,19 @@ TEST_F(Ov1MusicPanelTest, TheShownPanelFlagsTheFiguresWhoseInputsChanged) {
         Put8(panel + o1::kPeRedrawRequest, 0);
         Live(c.mode, c.off, c.value, c.byte);
         if (!c.changed) Put8(panel + o1::kPeLiveChanged, 0);
+        Put8(panel + o1::kPeBusy, 1 - c.busy); // so that the busy store shows
+        fentest::MemoryWatch watch = WatchMemory();
         Update();
-        EXPECT_EQ(State(), 6u);
-        for (u32 i = 0; i < 4; i++) EXPECT_EQ(Flag(i), c.flags[i]) << i;
-        EXPECT_EQ(Busy(), c.busy);
-        EXPECT_EQ(Peek8(panel + o1::kPeLiveChanged), 0u);
+        // The flagged figures, the live copy taken as shown, the change taken back.
+        std::vector<fentest::ChangedBytes> changes = {fentest::At8(panel + o1::kPeBusy, c.busy)};
+        for (u32 i = 0; i < 4; i++)
+            if (c.flags[i]) changes.push_back(fentest::At8(panel + o1::kPeRedraw + i, 1));
         if (c.changed) {
-            EXPECT_EQ(Peek32(panel + o1::kPeShownMode), c.mode);
-            EXPECT_EQ(Bytes(panel + o1::kPeShownCopy, o9::kTpSize), Bytes(panel + o1::kPeLiveCopy, o9::kTpSize));
+            changes.push_back(fentest::At8(panel + o1::kPeLiveChanged, 0));
+            changes.push_back(fentest::At32(panel + o1::kPeShownMode, c.mode));
+            changes.push_back({panel + o1::kPeShownCopy, Bytes(panel + o1::kPeLiveCopy, o9::kTpSize)});
         }
+        watch.ExpectChanges(changes);
     }
 }
 
@@ -312,12 +319,12 @@ TEST_F(Ov1MusicPanelTest, TheFrameStepAdvancesTheFiguresOfTheShownMode) {
         fentest::callLog.calls.clear();
         Plant32(panel + o1::kPeShownMode, c.mode);
         Plant32(panel + o1::kPeShownCopy + o9::kTpWord48, static_cast<u32>(c.word48));
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1PanelEFrame_routine, {});
-        std::vector<u32> ticked;
-        for (const fentest::Call& t : CallsTo(ObjRecTick_routine.address)) ticked.push_back(t.r0 - panel);
-        EXPECT_EQ(ticked, c.figures);
-        EXPECT_TRUE(CallsTo(o1::kGlueFrame).empty()) << "no frame flag";
-        EXPECT_EQ(Peek32(kSettings), 0u);
+        watch.ExpectUnchanged(); // no frame flag: no setting, no glue
+        std::vector<fentest::CallRow> ticks;
+        for (u32 figure : c.figures) ticks.push_back({ObjRecTick_routine.address, {panel + figure}});
+        ExpectCallList(ticks);
     }
 }
 

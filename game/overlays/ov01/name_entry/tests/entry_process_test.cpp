@@ -89,6 +89,23 @@ protected:
         WindowScreensTest::Frame();
         return result;
     }
+    // A frame whose step's whole effect is `changes` and `calls` (the
+    // window manager's frame after it is not part of it).
+    u32 WatchedFrame(const std::vector<fentest::ChangedBytes>& changes, const std::vector<fentest::CallRow>& calls) {
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Step();
+        watch.ExpectChanges(changes);
+        ExpectCallList(calls);
+        WindowScreensTest::Frame();
+        return result;
+    }
+    // A text and its terminator.
+    static fentest::ChangedBytes Text(u32 at, const std::string& s) {
+        std::vector<u8> bytes(s.begin(), s.end());
+        bytes.push_back(0);
+        return {at, bytes};
+    }
     u32 State() { return Peek32(work); }
     u32 EntryRecord() { return Peek32(kEntryCell); }
     u32 EntryMenu() { return Peek8(EntryRecord() + kEntryMenu); }
@@ -143,30 +160,27 @@ TEST_F(Ov1EntryProcTest, StartAndExitKeepTheWorkObject) {
 
 TEST_F(Ov1EntryProcTest, ARenamedTextIsStoredAndTheProcessHandsOverWithTheDefaultRequest) {
     PlantString(kResult, "Hera");
-    EXPECT_EQ(Frame(), 1u);
-    EXPECT_EQ(CallsTo(kVeneerD).size(), 1u);
+    EXPECT_EQ(WatchedFrame({fentest::At32(work, 1)}, {{kVeneerD, {}}}), 1u);
     Put8(kRegistry + kPrPending, 1);
-    Frame();
-    EXPECT_EQ(State(), 1u) << "waits for the registry";
+    WatchedFrame({}, {}); // waits for the registry
     Put8(kRegistry + kPrPending, 0);
-    Frame();
-    EXPECT_EQ(String(work + 9), "Hero");
-    EXPECT_EQ(String(work + 57), "Hero");
-    const auto open = CallsTo(DlgA488Open_routine.address).at(0);
-    EXPECT_EQ((std::vector<u32>{open.r0, open.r1, open.r2, open.r3}), (std::vector<u32>{1, work + 9, 1, work + 57}));
-    EXPECT_EQ(State(), 2u);
-    Frame();
-    EXPECT_EQ(State(), 2u) << "until the dialog reports 3";
+    // The name and its copy from before the editing; dialog A on them.
+    WatchedFrame({Text(work + 9, "Hero"), Text(work + 57, "Hero"), fentest::At32(work, 2)},
+                 {{TextNameOrDefaultCopy_routine.address, {work + 9}},
+                  {DlgA488Open_routine.address, {1, work + 9, 1, work + 57}}});
+    WatchedFrame({}, {{DlgA488Update_routine.address, {}}}); // until the dialog reports 3
     dialog = 3;
     macro = "Hera";
-    Frame();
-    EXPECT_EQ(CallsTo(kVeneerB1).size(), 1u);
-    EXPECT_EQ(R0s(NameBufferSet_routine.address), std::vector<u32>{kResult});
-    EXPECT_EQ(String(work + 9), "Hera") << "refreshed after the name changed";
-    EXPECT_EQ(Peek8(work + 8), 1u);
-    EXPECT_EQ(String(work + 25), "Hera");
-    EXPECT_EQ(String(work + 41), "Hera");
-    EXPECT_EQ(State(), 3u);
+    // The name refreshed after it changed, the changed flag, the result and the entry text.
+    WatchedFrame({Text(work + 9, "Hera"), fentest::At8(work + 8, 1), Text(work + 25, "Hera"), Text(work + 41, "Hera"),
+                  fentest::At32(work, 3)},
+                 {{DlgA488Update_routine.address, {}},
+                  {kVeneerB1, {}},
+                  {DlgA488Result_routine.address, {}},
+                  {DlgA488Result_routine.address, {}},
+                  {NameBufferSet_routine.address, {kResult}},
+                  {TextNameOrDefaultCopy_routine.address, {work + 9}},
+                  {DlgA488Result_routine.address, {}}});
     Frame();
     EXPECT_EQ(State(), 3u);
     closed = 1;
@@ -189,8 +203,12 @@ TEST_F(Ov1EntryProcTest, ARenamedTextIsStoredAndTheProcessHandsOverWithTheDefaul
     EXPECT_EQ(AnswerEntry(0), 12) << "the twelve-step close";
     EXPECT_EQ(Peek32(work + 4), 11u);
     EXPECT_EQ(State(), 11u);
+    ForgetCalls();
+    fentest::MemoryWatch handOver = WatchMemory();
     EXPECT_EQ(Step(), 4u) << "the request block is read where the step left it";
+    handOver.ExpectUnchanged(); // the block is the step's frame
     const auto request = CallsTo(ProcParamSetDefault_routine.address).at(0);
+    ExpectCallList({{ProcParamSetDefault_routine.address, {2, 1, request.r2, 0}}});
     EXPECT_EQ(
         (std::vector<u32>{request.r0, request.r1, request.r3, Peek32(request.r2 + 132), Peek32(request.r2 + 136)}),
         (std::vector<u32>{2, 1, 0, 0xE558, 0}));
@@ -257,8 +275,9 @@ TEST_F(Ov1EntryProcTest, StatesWithoutAStepDoNothing) {
     for (u32 state : {4u, 5u, 8u, 12u, 0x100u}) {
         ForgetCalls();
         Plant32(work, state);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 1u);
-        EXPECT_EQ(State(), state);
+        watch.ExpectUnchanged();
         EXPECT_TRUE(Order().empty());
     }
 }

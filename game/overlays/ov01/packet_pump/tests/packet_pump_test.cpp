@@ -156,9 +156,13 @@ TEST_F(Ov1PacketPumpTest, PacketsBeforeTheExchangeRunsAreKeptUpTo512Bytes) {
     }
     Forget();
     LiveWork(0);
+    fentest::MemoryWatch null = WatchMemory();
     Call(Ov1ExchangeHostReceive_routine, {1, 0, 40});
+    null.ExpectUnchanged();
     Plant32(kHolder + kHolderWork, 0);
+    fentest::MemoryWatch none = WatchMemory();
     Call(Ov1ExchangeChildReceive_routine, {1, 0x02366000, 40});
+    none.ExpectUnchanged();
     EXPECT_TRUE(CallOrder().empty()) << "a null packet or no work record: nothing";
 }
 
@@ -168,12 +172,13 @@ TEST_F(Ov1PacketPumpTest, HostPeerReportsKeepTheMasks) {
     Put8(kWork + kXwSending, 1);
     Put8(kWork + kXwSendOwed, 1);
     Plant32(kState + kLsState, kLinkHost);
-    Call(Ov1ExchangeOnLinkEvent_routine, {LinkEvent(33, 0, 0, 0, 3)});
-    EXPECT_EQ(Peek16(kWork + kXwPeerMask), 0x000Au);
-    EXPECT_EQ(Peek16(kWork + kXwTargetMask), 0x000Au);
-    for (u32 off : {kXwJoined, kXwJoined2, kXwConnected}) EXPECT_EQ(Byte(off), 1u) << off;
-    EXPECT_EQ(Byte(kXwSending), 0u);
-    EXPECT_EQ(Byte(kXwSendOwed), 0u);
+    LinkEvent(33, 0, 0, 0, 3);
+    fentest::MemoryWatch joined = WatchMemory();
+    Call(Ov1ExchangeOnLinkEvent_routine, {kEvent});
+    joined.ExpectChanges({fentest::At16(kWork + kXwPeerMask, 0x000A), fentest::At16(kWork + kXwTargetMask, 0x000A),
+                          fentest::At8(kWork + kXwJoined, 1), fentest::At8(kWork + kXwJoined2, 1),
+                          fentest::At8(kWork + kXwConnected, 1), fentest::At8(kWork + kXwSending, 0),
+                          fentest::At8(kWork + kXwSendOwed, 0)});
     Call(Ov1ExchangeOnLinkEvent_routine, {LinkEvent(8, 0, 0, 9, 1)});
     EXPECT_EQ(Peek16(kWork + kXwPeerMask), 0x0008u);
     EXPECT_EQ(Peek16(kWork + kXwTargetMask), 0x0008u);
@@ -208,12 +213,17 @@ TEST_F(Ov1PacketPumpTest, EventsOutsideTheirLinkStateChangeNothing) {
         LiveWork(1);
         Put16(kWork + kXwPeerMask, 0);
         Put8(kWork + kXwSending, 1);
+        Put8(kWork + kXwSendOwed, 1);
         Plant32(kState + kLsState, c.state);
-        Call(Ov1ExchangeOnLinkEvent_routine, {LinkEvent(c.code, 0, c.kind4, c.kind8, 3)});
-        EXPECT_EQ(Byte(kXwConnected), c.connects ? 1u : 0u);
-        EXPECT_EQ(Byte(kXwSending), c.connects ? 0u : 1u);
-        EXPECT_EQ(Peek16(kWork + kXwPeerMask), 0u);
-        EXPECT_EQ(Peek16(kWork + kXwTargetMask), 1u);
+        LinkEvent(c.code, 0, c.kind4, c.kind8, 3);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov1ExchangeOnLinkEvent_routine, {kEvent});
+        if (c.connects)
+            watch.ExpectChanges({fentest::At8(kWork + kXwJoined, 1), fentest::At8(kWork + kXwJoined2, 1),
+                                 fentest::At8(kWork + kXwConnected, 1), fentest::At8(kWork + kXwSending, 0),
+                                 fentest::At8(kWork + kXwSendOwed, 0)});
+        else
+            watch.ExpectUnchanged();
         EXPECT_TRUE(Arm7Received().empty()) << "no command 33";
     }
 }

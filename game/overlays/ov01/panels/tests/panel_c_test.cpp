@@ -150,16 +150,22 @@ TEST_F(Ov1PanelCTest, AForcedFreeClosesTheWindowAtOnce) {
 TEST_F(Ov1PanelCTest, ActiveAndTheFrameFlag) {
     for (u32 state : {0u, 1u, 6u, 7u, 8u}) {
         Plant32(panel + kPcState, state);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Active(), state < 7) << state;
+        watch.ExpectUnchanged();
     }
+    ForgetCalls();
+    fentest::MemoryWatch idle = WatchMemory();
     Call(Ov1PanelCFrame_routine, {});
-    EXPECT_EQ(DisplayMask(), 0u);
-    EXPECT_TRUE(CallsTo(kGlueFrame).empty());
+    idle.ExpectUnchanged();
+    ExpectCallList({});
     Put8(panel + kPcFrameFlag, 1);
+    Plant32(kDisplaySettings, 0);
+    fentest::MemoryWatch flagged = WatchMemory();
     Call(Ov1PanelCFrame_routine, {});
-    EXPECT_EQ(Peek8(panel + kPcFrameFlag), 0u);
-    EXPECT_EQ(DisplayMask(), 1u << 6) << "mask bit (1, 2)";
-    EXPECT_EQ(R0s(kGlueFrame), std::vector<u32>{16});
+    // The flag taken back, mask bit (1, 2) set, the glue told.
+    flagged.ExpectChanges({fentest::At8(panel + kPcFrameFlag, 0), fentest::At32(kDisplaySettings, 1u << 6)});
+    ExpectCallList({{kGlueFrame, {16}}});
 }
 
 TEST_F(Ov1PanelCTest, VeneersPassTheirValueToTheirTarget) {
@@ -176,8 +182,11 @@ TEST_F(Ov1PanelCTest, VeneersPassTheirValueToTheirTarget) {
         Plant32(c.target, target);
         Plant32(c.value, 0x1000 + n);
         Returns(target, 0x77 + n);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(c.routine, {}).r0, 0x77 + n);
-        EXPECT_EQ(R0s(target), std::vector<u32>{0x1000 + n});
+        watch.ExpectUnchanged();
+        ExpectCallList({{target, {0x1000 + n}}});
     }
 }
 
@@ -237,13 +246,13 @@ TEST_F(Ov1PanelBTest, FigureReleaseGivesTheSlotBackOnlyWhenItHoldsOne) {
     for (u32 slot : {0u, 9u}) {
         ForgetCalls();
         Plant32(kFigure, 0x0101 | slot << 16);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1PanelBFigureRelease_routine, {});
-        EXPECT_EQ(Peek32(kFigure), 0u);
-        const auto calls = CallsTo(ObjRecVeneer1d72c_routine.address);
-        ASSERT_EQ(calls.size(), slot ? 1u : 0u);
-        if (slot) {
-            EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1}), (std::vector<u32>{kTable, slot}));
-        }
+        watch.ExpectChanges({fentest::At32(kFigure, 0)});
+        if (slot)
+            ExpectCallList({{ObjRecVeneer1d72c_routine.address, {kTable, slot}}});
+        else
+            ExpectCallList({});
     }
 }
 

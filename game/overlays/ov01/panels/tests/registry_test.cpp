@@ -44,34 +44,40 @@ protected:
 };
 
 TEST_F(Ov1PanelRegistryTest, RecordsAreEqualUnlessOneOfSevenWordsDiffers) {
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov1PanelHandlersEqual_routine, {kRecA, kRecA}).r0, 1u);
     EXPECT_EQ(Call(Ov1PanelHandlersEqual_routine, {kRecA, kRecB}).r0, 0u);
     EXPECT_EQ(Call(Ov1PanelHandlersEqual_routine, {0, kDefault}).r0, 1u) << "0 is the default record";
     EXPECT_EQ(Call(Ov1PanelHandlersEqual_routine, {kRecA, 0}).r0, 0u);
+    watch.ExpectUnchanged();
     for (u32 offset = 0; offset < kPanelHandlersBytes; offset += 4) {
         SCOPED_TRACE(offset);
         CopyRecord(kRecB, kRecA);
         Plant32(kRecB + offset, Peek32(kRecA + offset) ^ 0x80000000u);
         const bool compared = offset != 12 && offset != 16;
+        fentest::MemoryWatch one = WatchMemory();
         EXPECT_EQ(Call(Ov1PanelHandlersEqual_routine, {kRecA, kRecB}).r0, compared ? 0u : 1u);
+        one.ExpectUnchanged();
     }
 }
 
 TEST_F(Ov1PanelRegistryTest, RegisterTakesOnePendingRecordThatIsNotCurrent) {
     Put8(kRegistry + kPrBusy, 1);
+    fentest::MemoryWatch taken = WatchMemory();
     EXPECT_EQ(Call(Ov1PanelRegister_routine, {kRecA}).r0, 1u);
-    EXPECT_EQ(Peek8(kRegistry + kPrPending), 1u);
-    EXPECT_EQ(Peek8(kRegistry + kPrBusy), 0u);
-    EXPECT_TRUE(SameRecord(kRegistry + kPrPendingRec, kRecA));
+    taken.ExpectChanges({fentest::At8(kRegistry + kPrPending, 1),
+                         fentest::At8(kRegistry + kPrBusy, 0),
+                         {kRegistry + kPrPendingRec, Bytes(kRecA, kPanelHandlersBytes)}});
 
+    fentest::MemoryWatch waiting = WatchMemory();
     EXPECT_EQ(Call(Ov1PanelRegister_routine, {kRecB}).r0, 0u) << "one is waiting";
-    EXPECT_TRUE(SameRecord(kRegistry + kPrPendingRec, kRecA)) << "the first stays";
+    waiting.ExpectUnchanged(); // the first stays
 
     Put8(kRegistry + kPrPending, 0);
     CopyRecord(kRegistry + kPrCurrent, kRecB);
-    const auto before = Bytes(kRegistry, 84);
+    fentest::MemoryWatch current = WatchMemory();
     EXPECT_EQ(Call(Ov1PanelRegister_routine, {kRecB}).r0, 0u) << "already current";
-    EXPECT_EQ(Bytes(kRegistry, 84), before);
+    current.ExpectUnchanged();
 }
 
 TEST_F(Ov1PanelRegistryTest, BusyAnswersFromTheFlagsTheStateOrTheCurrentPanel) {
@@ -86,9 +92,14 @@ TEST_F(Ov1PanelRegistryTest, BusyAnswersFromTheFlagsTheStateOrTheCurrentPanel) {
         Put8(kRegistry + kPrPending, c.pending);
         Put8(kRegistry + kPrBusy, c.busy);
         Plant32(kRegistry + kPrState, c.state);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1PanelRegistryBusy_routine, {}).r0, c.busyAnswer);
-        EXPECT_EQ(R0s(kStatus), c.busyAnswer == 0x55 ? std::vector<u32>{kStatus} : std::vector<u32>{})
-            << "the status routine gets its own address";
+        watch.ExpectUnchanged();
+        // The status routine gets its own address.
+        if (c.busyAnswer == 0x55)
+            ExpectCallList({{kStatus, {kStatus}}});
+        else
+            ExpectCallList({});
     }
 }
 
@@ -104,13 +115,19 @@ TEST_F(Ov1PanelRegistryTest, ResetReleasesARunningPanelByForceAndRestoresTheDefa
         CopyRecord(kRegistry + kPrCurrent, c.current);
         CopyRecord(kRegistry + kPrPendingRec, kRecB);
         Plant32(kRegistry + kPrState, c.state);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1PanelRegistryReset_routine, {});
-        EXPECT_EQ(R0s(kRelease), c.released ? std::vector<u32>{1} : std::vector<u32>{});
-        EXPECT_EQ(Peek8(kRegistry + kPrPending), 0u);
-        EXPECT_EQ(Peek8(kRegistry + kPrBusy), 0u);
-        EXPECT_EQ(Peek32(kRegistry + kPrState), 0u);
-        EXPECT_TRUE(SameRecord(kRegistry + kPrPendingRec, kDefault));
-        EXPECT_TRUE(SameRecord(kRegistry + kPrCurrent, kDefault));
+        if (c.released)
+            ExpectCallList({{kRelease, {1}}});
+        else
+            ExpectCallList({});
+        // Both records the default, the flags and state cleared; the other
+        // bytes of the registry keep their 0x11.
+        watch.ExpectChanges({fentest::At8(kRegistry + kPrPending, 0),
+                             fentest::At8(kRegistry + kPrBusy, 0),
+                             fentest::At32(kRegistry + kPrState, 0),
+                             {kRegistry + kPrPendingRec, Bytes(kDefault, kPanelHandlersBytes)},
+                             {kRegistry + kPrCurrent, Bytes(kDefault, kPanelHandlersBytes)}});
     }
     // A current panel without a release routine is simply replaced.
     ForgetCalls();
@@ -125,8 +142,11 @@ TEST_F(Ov1PanelRegistryTest, TheVeneerPassesItsValueToItsTarget) {
     Plant32(0x0232EDB8, 0x02370200);
     Plant32(0x0232EDBC, 0xABCD);
     Returns(0x02370200, 9);
+    ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov1PanelVeneerW_routine, {}).r0, 9u);
-    EXPECT_EQ(R0s(0x02370200), std::vector<u32>{0xABCD});
+    watch.ExpectUnchanged();
+    ExpectCallList({{0x02370200, {0xABCD}}});
 }
 
 class Ov1HostWaitTest : public WithHostGlue<ScreensTest> {
@@ -169,8 +189,12 @@ TEST_F(Ov1HostWaitTest, StateZeroBranchesOnTheHostAndItsStatusWord) {
         Plant32(block, 0);
         hostBusy = c.busy;
         status = {c.status.begin(), c.status.end()};
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Update(), 0u);
-        EXPECT_EQ(State(), c.next);
+        if (c.next != 0)
+            watch.ExpectChanges({fentest::At32(block, c.next)});
+        else
+            watch.ExpectUnchanged();
         EXPECT_EQ(CallsTo(kGlueStatus).size(), c.status.size());
         EXPECT_EQ(HostRequests(), c.requested ? std::vector<u32>{16} : std::vector<u32>{});
     }
@@ -198,9 +222,9 @@ TEST_F(Ov1HostWaitTest, TheWaitEndsOnceAfterItWasShown) {
         ForgetCalls();
         Plant32(block, state);
         Plant32(kDisplaySettings, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1HostWaitShow_routine, {});
-        EXPECT_EQ(State(), state);
-        EXPECT_EQ(DisplayMask(), 0u);
+        watch.ExpectUnchanged(); // the state kept, no mask bit
     }
     Plant32(block, 4);
     Call(Ov1HostWaitShow_routine, {});
@@ -210,8 +234,9 @@ TEST_F(Ov1HostWaitTest, TheWaitEndsOnceAfterItWasShown) {
 
 TEST_F(Ov1HostWaitTest, FreeWaitsForTheEndUnlessForced) {
     Plant32(block, 5);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov1HostWaitFree_routine, {0}).r0, 0u);
-    EXPECT_EQ(Peek32(kHostWaitVar), block);
+    watch.ExpectUnchanged(); // the block kept
     EXPECT_EQ(Call(Ov1HostWaitFree_routine, {1}).r0, 1u);
     EXPECT_EQ(Peek32(kHostWaitVar), 0u);
     EXPECT_TRUE(LiveBlocks().empty());

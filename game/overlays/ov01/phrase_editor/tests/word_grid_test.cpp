@@ -6,6 +6,23 @@ namespace word_grid_test {
 namespace {
 using namespace ov01test;
 
+// A text and its terminator.
+fentest::ChangedBytes Text(u32 at, const std::string& s) {
+    std::vector<u8> bytes(s.begin(), s.end());
+    bytes.push_back(0);
+    return {at, bytes};
+}
+// The text ring's and its scratch buffers' bytes a call changed.
+std::vector<fentest::ChangedBytes> TextRing(fentest::MemoryWatch& watch) {
+    using namespace ov29services;
+    std::vector<fentest::ChangedBytes> out;
+    for (const fentest::ChangedBytes& c : watch.Changes())
+        if ((c.address >= kTextRing && c.address < kTextRing + 8) ||
+            (c.address >= kTextScratch && c.address < kTextScratch + 8 * kTextSlotBytes))
+            out.push_back(c);
+    return out;
+}
+
 class Ov1WordGridTest : public PhraseTest {
 protected:
     void SetUp() override {
@@ -33,10 +50,17 @@ protected:
         Put16(kWork + kPwDefCount, defs);
     }
     u32 Kind(u32 n) { return Call(Ov1GridCellKind_routine, {n}).r0; }
+    // The label of cell n; its whole effect is the label and its
+    // terminator (the text ring's own bytes apart).
     std::string Label(u32 n, u32 list) {
         PlantString(kStatics + 0x3800, "untouched");
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1GridCellLabel_routine, {kStatics + 0x3800, n, list});
-        return String(kStatics + 0x3800);
+        const std::string label = String(kStatics + 0x3800);
+        std::vector<fentest::ChangedBytes> changes = TextRing(watch);
+        if (label != "untouched") changes.push_back(Text(kStatics + 0x3800, label));
+        watch.ExpectChanges(changes);
+        return label;
     }
 };
 
@@ -52,8 +76,10 @@ TEST_F(Ov1WordGridTest, RowsHoldSixWordsAndTwoCommandCells) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cells);
         Totals(c.kinds, c.defs);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1GridCellCount_routine, {}).r0, c.cells);
         for (const auto& [cell, kind] : c.kinds_) EXPECT_EQ(Kind(cell), kind) << cell;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -120,8 +146,9 @@ TEST_F(Ov1WordGridTest, CommandCellsAndTheActivePhrase) {
 
     Plant32(kWork + kPwActive, 2);
     PlantString(kStatics + 0x3800, "untouched");
+    fentest::MemoryWatch inactive = WatchMemory();
     EXPECT_EQ(Call(Ov1GridCellLabelActive_routine, {kStatics + 0x3800, 0}).r0, 0u);
-    EXPECT_EQ(String(kStatics + 0x3800), "untouched");
+    inactive.ExpectUnchanged();
     Plant32(kWork + kPwActive, 1);
     EXPECT_EQ(Call(Ov1GridCellLabelActive_routine, {kStatics + 0x3800, 1}).r0, kStatics + 0x3800);
     EXPECT_EQ(String(kStatics + 0x3800), "fit:a very very long word") << "tested against phrase B";
@@ -129,8 +156,9 @@ TEST_F(Ov1WordGridTest, CommandCellsAndTheActivePhrase) {
 
 TEST_F(Ov1WordGridTest, StrPrintfTakesItsArgumentsFromRegistersAndStack) {
     PlantString(kStatics + 0x3900, "%d %d %d %d");
+    fentest::MemoryWatch watch = WatchMemory();
     CallWith(Ov1StrPrintf_routine.address, {kStatics + 0x3A00, kStatics + 0x3900, 1, 2}, {3, 4});
-    EXPECT_EQ(String(kStatics + 0x3A00), "1 2 3 4");
+    watch.ExpectChanges({Text(kStatics + 0x3A00, "1 2 3 4")});
 }
 
 class Ov1PhraseDrawTest : public PhraseTest {
@@ -168,14 +196,19 @@ TEST_F(Ov1PhraseDrawTest, APhraseBecomesTextAndCharacterCodes) {
     Insert(listA, "ab ");
     Insert(listA, "\x81\x40");
     Insert(listA, "c");
+    fentest::MemoryWatch format = WatchMemory();
     EXPECT_EQ(Call(Ov1WordListFormat_routine, {kStatics + 0x3A00, listA}).r0, 6u);
-    EXPECT_EQ(String(kStatics + 0x3A00), "ab \x81\x40"
-                                         "c");
+    format.ExpectChanges({Text(kStatics + 0x3A00, "ab \x81\x40"
+                                                  "c")});
+    fentest::MemoryWatch chars = WatchMemory();
     EXPECT_EQ(Call(Ov1WordListToChars_routine, {kStatics + 0x3B00, listA}).r0, 5u);
     const u32 codes[] = {'a', 'b', ' ', 0x8140, 'c', 0};
-    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek16(kStatics + 0x3B00 + 2 * i), codes[i]) << i;
+    std::vector<fentest::ChangedBytes> changes;
+    for (u32 i = 0; i < 6; i++) changes.push_back(fentest::At16(kStatics + 0x3B00 + 2 * i, codes[i]));
+    chars.ExpectChanges(changes);
+    fentest::MemoryWatch none = WatchMemory();
     EXPECT_EQ(Call(Ov1WordListToChars_routine, {kStatics + 0x3B00, listB}).r0, 0u);
-    EXPECT_EQ(Peek16(kStatics + 0x3B00), 0u);
+    none.ExpectChanges({fentest::At16(kStatics + 0x3B00, 0)}); // the terminator alone
 }
 
 TEST_F(Ov1PhraseDrawTest, ThePhraseWindowShowsBothPhrasesWithoutSpaces) {
@@ -225,7 +258,9 @@ TEST_F(Ov1PhraseDrawTest, TheMarkerFollowsTheCursorCharacters) {
     }
     ForgetCalls();
     Plant32(kWork + kPwActive, 3);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1PhraseCursorPlace_routine, {kPhraseWindow});
+    watch.ExpectUnchanged(); // no marker
     EXPECT_TRUE(Marker().empty());
 }
 

@@ -6,13 +6,7 @@ namespace word_lists_test {
 namespace {
 using namespace ov01test;
 
-class Ov1WordListTest : public PhraseTest {
-protected:
-    u32 Count(const std::string& word) {
-        PlantString(kStatics + 0x3400, word);
-        return Call(Ov1TextCharCount_routine, {kStatics + 0x3400}).r0;
-    }
-};
+class Ov1WordListTest : public PhraseTest {};
 
 TEST_F(Ov1WordListTest, CharactersCountAsTheyAreShown) {
     const struct {
@@ -21,7 +15,12 @@ TEST_F(Ov1WordListTest, CharactersCountAsTheyAreShown) {
     } cases[] = {{"abc", 3},     {"", 0},       {"[C:2]abc", 3}, {"[F:1]ab", 3},   {"a[F:]]b", 3},
                  {"[SP:A]", 1},  {"[SP:B]", 1}, {"[SP:A]x", 1},  {"\x81\x40z", 2}, {"~41~42", 2},
                  {"ab[open", 2}, {"[F:1", 1},   {"[F:12]", 1},   {"x[]y", 2}};
-    for (const auto& c : cases) EXPECT_EQ(Count(c.word), c.count) << c.word;
+    for (const auto& c : cases) {
+        PlantString(kStatics + 0x3400, c.word);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov1TextCharCount_routine, {kStatics + 0x3400}).r0, c.count) << c.word;
+        watch.ExpectUnchanged();
+    }
 }
 
 TEST_F(Ov1WordListTest, CreateMakesAnEmptyListOfItsCapacity) {
@@ -69,13 +68,16 @@ TEST_F(Ov1WordListTest, InsertPutsTheWordAtTheCursorAndMovesPastIt) {
 TEST_F(Ov1WordListTest, AWordFitsUpToTheLimitExactly) {
     Insert(listA, "abcdefghij"); // 10 of 18
     ForgetCalls();
-    EXPECT_EQ(Insert(listA, "123456789"), 1u) << "19 characters: refused";
+    PlantString(kStatics + 0x3400, "123456789");
+    fentest::MemoryWatch refused = WatchMemory();
+    EXPECT_EQ(Call(Ov1WordListInsert_routine, {listA, kStatics + 0x3400}).r0, 1u) << "19 characters: refused";
+    refused.ExpectUnchanged(); // no word, no cursor, no marker
     EXPECT_EQ(Sounds(), std::vector<u32>{2});
-    EXPECT_EQ(Words(listA), (std::vector<std::string>{"abcdefghij"}));
-    EXPECT_TRUE(Marker().empty());
     EXPECT_EQ(Insert(listA, "12345678"), 2u) << "18: accepted";
     PlantString(kStatics + 0x3400, "x");
+    fentest::MemoryWatch fits = WatchMemory();
     EXPECT_EQ(Call(Ov1WordListFits_routine, {listA, kStatics + 0x3400}).r0, 0u);
+    fits.ExpectUnchanged();
 }
 
 TEST_F(Ov1WordListTest, AWordOfNoCharactersIsRefusedByAFullList) {
@@ -84,11 +86,11 @@ TEST_F(Ov1WordListTest, AWordOfNoCharactersIsRefusedByAFullList) {
     EXPECT_EQ(Insert(list, "[C:1]"), 1u);
     EXPECT_EQ(Insert(list, "[C:2]"), 2u);
     ForgetCalls();
-    const auto before = Bytes(Peek32(list + kWlSlots), 512);
-    EXPECT_EQ(Insert(list, "[C:3]"), 2u) << "no slot is free";
+    PlantString(kStatics + 0x3400, "[C:3]");
+    fentest::MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(Ov1WordListInsert_routine, {list, kStatics + 0x3400}).r0, 2u) << "no slot is free";
+    watch.ExpectUnchanged();
     EXPECT_EQ(Sounds(), std::vector<u32>{2});
-    EXPECT_EQ(Words(list), (std::vector<std::string>{"[C:1]", "[C:2]"}));
-    EXPECT_EQ(Bytes(Peek32(list + kWlSlots), 512), before);
 }
 
 TEST_F(Ov1WordListTest, RemoveTakesTheWordAtTheCursorOrTheLastOne) {
@@ -106,7 +108,9 @@ TEST_F(Ov1WordListTest, RemoveTakesTheWordAtTheCursorOrTheLastOne) {
     EXPECT_EQ(Insert(listA, "ten"), 2u) << "a freed slot is used again";
     EXPECT_EQ(Words(listA), (std::vector<std::string>{"ten", "two"}));
     const u32 empty = NewList(3);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov1WordListRemove_routine, {empty}).r0, 0u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Ov1WordListTest, DeleteWorksOnTheActivePhraseAndLeavesWhenBothAreEmpty) {
@@ -175,8 +179,9 @@ TEST_F(Ov1WordListTest, CursorMovesAreClampedAndOnlyForAnActivePhrase) {
     EXPECT_EQ(Marker(), (std::vector<u32>{5, 20 + 12 * 7, 132}));
     ForgetCalls();
     Plant32(kWork + kPwActive, 5);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1WordCursorMove_routine, {~0u});
-    EXPECT_EQ(Cursor(listB), 3u);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(Order().empty());
 }
 
@@ -191,8 +196,9 @@ TEST_F(Ov1WordListTest, InsertMovesTheActivePhrasesCursor) {
 TEST_F(Ov1WordListTest, TheToggleSwitchesBetweenTheTwoPhrases) {
     for (const auto& [before, after] : std::vector<std::pair<u32, u32>>{{0, 1}, {1, 0}, {7, 0}}) {
         Plant32(kWork + kPwActive, before);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1PhraseFieldToggle_routine, {}).r0, after);
-        EXPECT_EQ(Peek32(kWork + kPwActive), after);
+        watch.ExpectChanges({fentest::At32(kWork + kPwActive, after)});
     }
 }
 

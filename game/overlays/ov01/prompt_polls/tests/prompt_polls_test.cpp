@@ -50,7 +50,9 @@ TEST_F(Ov1PromptPollsTest, StatusFoldTurnsCancelsIntoOneAndNothingYetIntoZero) {
         u32 status, folded;
     } cases[] = {{Neg(-4), Neg(-4)},      {Neg(-1), 0}, {Neg(-2), 1}, {Neg(-3), 1}, {5, 5}, {0, 0}, {1, 1},
                  {0x80000000, 0x80000000}};
+    fentest::MemoryWatch watch = WatchMemory();
     for (auto c : cases) EXPECT_EQ(Call(Ov1PromptStatusFold_routine, {c.status}).r0, c.folded) << s32(c.status);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Ov1PromptPollsTest, ChoicePollersFoldAndKeepTheCursorByteOnEveryCall) {
@@ -71,19 +73,25 @@ TEST_F(Ov1PromptPollsTest, ChoicePollersFoldAndKeepTheCursorByteOnEveryCall) {
             SCOPED_TRACE(std::to_string(p.routine.address) + " " + std::to_string(s32(c.chosen)));
             Fill(kPollAByte - 0x10, 0x40, 0xEE);
             Choice(c.chosen, 0x1C5, c.active);
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(p.routine, {}).r0, c.answer);
-            EXPECT_EQ(Peek8(p.byte), 0xC5u) << "the cursor's low byte";
-            EXPECT_EQ(Peek8(p.byte + 1), 0xEEu);
-            EXPECT_EQ(Peek8(p.byte - 1), 0xEEu);
+            // The cursor's low byte alone, beside what the real prompt poll takes back.
+            std::vector<fentest::ChangedBytes> changes = {fentest::At8(p.byte, 0xC5)};
+            for (const fentest::ChangedBytes& ch : watch.Changes())
+                if (ch.address >= kPrompt && ch.address < kPrompt + 48) changes.push_back(ch);
+            watch.ExpectChanges(changes);
         }
     }
 }
 
 TEST_F(Ov1PromptPollsTest, TextPromptPollIsOneOnceThePromptHasFinished) {
     Plant32(kPrompt + kPromptStateWord, kStateChosen);
+    fentest::MemoryWatch finished = WatchMemory();
     EXPECT_EQ(Call(Ov1TextPromptPoll_routine, {}).r0, 1u);
-    EXPECT_EQ(Peek32(kPrompt + kPromptStateWord), 0u);
+    finished.ExpectChanges({fentest::At32(kPrompt + kPromptStateWord, 0)});
+    fentest::MemoryWatch inactive = WatchMemory();
     EXPECT_EQ(Call(Ov1TextPromptPoll_routine, {}).r0, 0u) << "inactive";
+    inactive.ExpectUnchanged();
     Plant32(kPrompt + kPromptStateWord, 10); // counting its wait down
     Plant32(kPrompt + 28, 5);
     EXPECT_EQ(Call(Ov1TextPromptPoll_routine, {}).r0, 0u);
@@ -105,12 +113,13 @@ TEST_F(Ov1PromptPollsTest, CancelIsButtonBitOneOrTheCancelForwarder) {
         ForgetCalls();
         Put16(kEdgeChannels + 22, c.pressed); // the newly pressed buttons of channel 0
         Returns(kCancelTarget, c.forwarder);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1CancelCheck_routine, {}).r0, c.answer);
-        const auto forwards = CallsTo(kCancelTarget);
-        ASSERT_EQ(forwards.size(), c.forwarderCalls);
-        if (!forwards.empty()) {
-            EXPECT_EQ(forwards[0].r0, kCancelArg);
-        }
+        watch.ExpectUnchanged();
+        if (c.forwarderCalls)
+            ExpectCallList({{kCancelTarget, {kCancelArg}}});
+        else
+            ExpectCallList({});
     }
 }
 
@@ -249,7 +258,9 @@ TEST_F(Ov1PromptPollsTest, ErrorMessageIdsByTableRangeAndFallback) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " flag " + std::to_string(c.flag));
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1ErrorMessageId_routine, {static_cast<u32>(c.code), c.flag}).r0, c.id);
+        watch.ExpectUnchanged(); // the diagnostic line lives in the frame
         const auto lines = CallsTo(DebugFormat256_routine.address);
         ASSERT_EQ(lines.size(), c.diagnostic ? 1u : 0u);
         if (c.diagnostic) {

@@ -15,20 +15,24 @@ TEST_F(Ov1SessionTest, IdleAndUnknownStatesOnlyKeepStepping) {
         SCOPED_TRACE(state);
         ForgetCalls();
         State(state);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 0u);
+        watch.ExpectUnchanged();
         EXPECT_TRUE(CallOrder().empty());
-        EXPECT_EQ(S32(kSwState), state);
     }
 }
 
 TEST_F(Ov1SessionTest, BeginThenItsResultWithTheOptionalExtraSetUp) {
     State(kSsBegin);
+    fentest::MemoryWatch begin = WatchMemory();
     EXPECT_EQ(Step(), 0u);
+    begin.ExpectChanges({fentest::At32(kSession + kSwState, kSsBeginWait)});
     EXPECT_EQ(Count(Ovl0SessBegin_routine.address), 1u);
-    EXPECT_EQ(S32(kSwState), kSsBeginWait);
     // Still running: the result is not asked.
     ForgetCalls();
+    fentest::MemoryWatch running = WatchMemory();
     EXPECT_EQ(Step(), 0u);
+    running.ExpectUnchanged();
     EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0SessBeginDone_routine.address}));
 
     struct Case {
@@ -410,24 +414,25 @@ TEST_F(Ov1SessionTest, CloseClearsJoinedAndReadyAndEnds) {
     SetS8(kSwJoined, 1);
     SetS8(kSwReady, 1);
     SetS8(kSwOpen, 1);
+    ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1SessionClose_routine, {});
-    EXPECT_EQ(Count(Ovl0SessClose_routine.address), 1u);
-    EXPECT_EQ(S8(kSwJoined), 0u);
-    EXPECT_EQ(S8(kSwReady), 0u);
-    EXPECT_EQ(S8(kSwOpen), 1u) << "open is cleared when overlay 0 has ended";
-    EXPECT_EQ(S32(kSwState), kSsEnding);
+    ExpectCallList({{Ovl0SessClose_routine.address, {}}});
+    // Open is cleared when overlay 0 has ended.
+    watch.ExpectChanges({fentest::At8(kSession + kSwJoined, 0), fentest::At8(kSession + kSwReady, 0),
+                         fentest::At32(kSession + kSwState, kSsEnding)});
 }
 
 TEST_F(Ov1SessionTest, ErrorPollStoresOverlay0sWordsOnlyWhenAnErrorIsPending) {
     SetS32(kSwResult, 0x11);
     SetS32(kSwDetail, 0x22);
+    fentest::MemoryWatch none = WatchMemory();
     EXPECT_EQ(Call(Ov1SessionErrorPoll_routine, {}).r0, 0u);
-    EXPECT_EQ(S32(kSwResult), 0x11u);
-    EXPECT_EQ(S32(kSwDetail), 0x22u);
+    none.ExpectUnchanged();
     errorPending = true, errorA = 0x80000001, errorB = 7;
+    fentest::MemoryWatch pending = WatchMemory();
     EXPECT_EQ(Call(Ov1SessionErrorPoll_routine, {}).r0, 1u);
-    EXPECT_EQ(S32(kSwResult), 0x80000001u);
-    EXPECT_EQ(S32(kSwDetail), 7u);
+    pending.ExpectChanges({fentest::At32(kSession + kSwResult, 0x80000001u), fentest::At32(kSession + kSwDetail, 7)});
     const auto polls = CallsTo(Ovl0SessError_routine.address);
     ASSERT_EQ(polls.size(), 2u);
     EXPECT_EQ(polls[1].r1, polls[1].r0 + 4) << "two words on the guest stack";
@@ -447,7 +452,15 @@ TEST_F(Ov1SessionTest, PeerTablesHoldOverlay0sAnswersPerPeer) {
         return 0x12345600 + slot(r[0]);
     });
     Fill(kSession + kSwPeerByteA - 1, 0x4FC4 - 0x4F60 + 4, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov1PeerTableRefresh_routine, {});
+    std::vector<fentest::ChangedBytes> changes;
+    for (u32 p = 0; p < 16; p++) {
+        changes.push_back(fentest::At8(kSession + kSwPeerByteA + p, p & 1));
+        changes.push_back(fentest::At8(kSession + kSwPeerByteB + p, 0x80 + p));
+        changes.push_back(fentest::At32(kSession + kSwPeerWord + 4 * p, 0x12345600 + p));
+    }
+    watch.ExpectChanges(changes); // the three tables of sixteen and nothing around them
     std::vector<u32> peersA, peersB, peersC;
     for (const auto& c : CallsTo(SysgHandleKind_routine.address)) peersA.push_back(slot(c.r0));
     for (const auto& c : CallsTo(Ovl0PeerQuery_routine.address)) peersB.push_back(c.r0);
@@ -473,13 +486,13 @@ TEST_F(Ov1SessionTest, PeerTablesHoldOverlay0sAnswersPerPeer) {
 
 TEST_F(Ov1SessionTest, IdleSwitchesSetTheModeAndTheirCount) {
     SetS8(kSwIdle + 1, 0x5A);
+    fentest::MemoryWatch on = WatchMemory();
     Call(Ov1IdleTimeoutOn_routine, {});
-    EXPECT_EQ(S8(kSwIdle), 1u);
-    EXPECT_EQ(S32(kSwCountdown), kIdleOnCount);
+    on.ExpectChanges({fentest::At8(kSession + kSwIdle, 1), fentest::At32(kSession + kSwCountdown, kIdleOnCount)});
+    fentest::MemoryWatch off = WatchMemory();
     Call(Ov1IdleTimeoutOff_routine, {});
-    EXPECT_EQ(S8(kSwIdle), 0u);
-    EXPECT_EQ(S32(kSwCountdown), kIdleOffCount);
-    EXPECT_EQ(S8(kSwIdle + 1), 0x5Au) << "a byte";
+    // The mode is a byte: its neighbour keeps 0x5A.
+    off.ExpectChanges({fentest::At8(kSession + kSwIdle, 0), fentest::At32(kSession + kSwCountdown, kIdleOffCount)});
 }
 
 } // namespace

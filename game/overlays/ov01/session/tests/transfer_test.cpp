@@ -16,7 +16,9 @@ protected:
 
 TEST_F(Ov1TransferTest, RecvStartPassesItsFiveArgumentsOnFromTheReadyStateOnly) {
     State(kSsReceive);
+    fentest::MemoryWatch busy = WatchMemory();
     EXPECT_EQ(Call(Ov1RecvStart_routine, {1, 2, 3, 4}, {5}).r0, 2u);
+    busy.ExpectUnchanged();
     EXPECT_TRUE(CallOrder().empty());
 
     struct Case {
@@ -37,10 +39,15 @@ TEST_F(Ov1TransferTest, RecvStartPassesItsFiveArgumentsOnFromTheReadyStateOnly) 
         SetS32(kSwCountdown, 0xEE);
         SetS8(kSwIdle, 1);
         Answer(Ovl0RecvBegin_routine, c.begin);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov1RecvStart_routine, {0x11, 0x22, 0x33, 0x44}, {0x55}).r0, c.answer);
-        EXPECT_EQ(S32(kSwState), c.state);
-        EXPECT_EQ(S32(kSwCountdown), c.countdown);
-        EXPECT_EQ(S8(kSwIdle), c.idle);
+        // A refused begin leaves the session as it was.
+        if (c.state == kSsReady)
+            watch.ExpectUnchanged();
+        else
+            watch.ExpectChanges({fentest::At32(kSession + kSwState, c.state),
+                                 fentest::At32(kSession + kSwCountdown, c.countdown),
+                                 fentest::At8(kSession + kSwIdle, c.idle)});
         EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0RecvPrepare_routine.address, Ovl0RecvBegin_routine.address}));
         const fentest::Call b = CallsTo(Ovl0RecvBegin_routine.address)[0];
         EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3, b.stack[0]}),
@@ -67,8 +74,12 @@ TEST_F(Ov1TransferTest, RecvStepInIdleModeOnlyCountsDown) {
         SetS32(kSwCountdown, c.countdown);
         HoldButtons(c.buttons);
         Answer(Ovl0RecvStatus_routine, 8);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RecvStep(), c.answer);
-        EXPECT_EQ(S32(kSwCountdown), c.after);
+        if (c.after != c.countdown)
+            watch.ExpectChanges({fentest::At32(kSession + kSwCountdown, c.after)});
+        else
+            watch.ExpectUnchanged();
         EXPECT_TRUE(CallOrder().empty()) << "no receive in idle mode";
     }
 }
@@ -80,9 +91,9 @@ TEST_F(Ov1TransferTest, RecvStepEndsWithoutABlockOnStatusZeroOrOne) {
         SetS32(kSwRecvLength, 77);
         SetS32(kSwCountdown, 5);
         Answer(Ovl0RecvStatus_routine, status);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RecvStep(), 8u);
-        EXPECT_EQ(S32(kSwRecvLength), 0u);
-        EXPECT_EQ(S32(kSwCountdown), 5u);
+        watch.ExpectChanges({fentest::At32(kSession + kSwRecvLength, 0)}); // the countdown stays
         EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0RecvStatus_routine.address, Ovl0RecvRelease_routine.address}));
     }
 }
@@ -93,10 +104,10 @@ TEST_F(Ov1TransferTest, ARecvedBlockIsCopiedToTheDataAreaAndJudgedByItsCode) {
     PlantBytes(kReceived, block);
     receivedLength = static_cast<u32>(block.size());
     Fill(kSession + kSwData, 16, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(RecvStep(), 4u);
-    EXPECT_EQ(Bytes(kSession + kSwData, 7), block);
-    EXPECT_EQ(S8(kSwData + 7), 0xEEu) << "only the length reported";
-    EXPECT_EQ(S32(kSwRecvLength), 7u);
+    // Only the length reported is copied.
+    watch.ExpectChanges({{kSession + kSwData, block}, fentest::At32(kSession + kSwRecvLength, 7)});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0RecvStatus_routine.address, Ovl0RecvData_routine.address,
                                              Ovl0RecvRelease_routine.address}));
 
@@ -140,28 +151,33 @@ TEST_F(Ov1TransferTest, RecvStepWaitsAndCountsDownOnOtherStatuses) {
         ForgetCalls();
         Answer(Ovl0RecvStatus_routine, c.status);
         SetS32(kSwCountdown, c.countdown);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(RecvStep(), c.answer);
-        EXPECT_EQ(S32(kSwCountdown), c.after);
+        if (c.after != c.countdown)
+            watch.ExpectChanges({fentest::At32(kSession + kSwCountdown, c.after)});
+        else
+            watch.ExpectUnchanged();
         EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0RecvStatus_routine.address}));
     }
 }
 
 TEST_F(Ov1TransferTest, SendStartFromTheReadyStateOnly) {
     State(kSsReceive);
+    fentest::MemoryWatch busy = WatchMemory();
     EXPECT_EQ(Call(Ov1SendStart_routine, {0xCAFE}).r0, 0u);
+    busy.ExpectUnchanged();
     EXPECT_TRUE(CallOrder().empty());
     State(kSsReady);
     SetS8(kSwIdle, 1);
     SetS32(kSwSendStage, 4);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov1SendStart_routine, {0xCAFE}).r0, 1u);
-    ASSERT_EQ(CallsTo(Ovl0SendBegin_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(Ovl0SendBegin_routine.address)[0].r0, 9u);
-    EXPECT_EQ(S32(kSwSendParam), 0xCAFEu);
-    EXPECT_EQ(S32(kSwState), kSsSend);
-    EXPECT_EQ(S32(kSwMode), 18u);
-    EXPECT_EQ(S32(kSwCountdown), kSendStartCount);
-    EXPECT_EQ(S8(kSwIdle), 0u);
-    EXPECT_EQ(Stage(), 4u) << "the sub-state is left to the code that starts sends";
+    ExpectCallList({{Ovl0SendBegin_routine.address, {9}}});
+    // The sub-state is left to the code that starts sends.
+    watch.ExpectChanges({fentest::At32(kSession + kSwSendParam, 0xCAFE), fentest::At32(kSession + kSwState, kSsSend),
+                         fentest::At32(kSession + kSwMode, 18),
+                         fentest::At32(kSession + kSwCountdown, kSendStartCount),
+                         fentest::At8(kSession + kSwIdle, 0)});
 }
 
 TEST_F(Ov1TransferTest, SendStepInIdleModeCountsDownAndReportsInactivity) {
@@ -181,8 +197,12 @@ TEST_F(Ov1TransferTest, SendStepInIdleModeCountsDownAndReportsInactivity) {
         SetS8(kSwIdle, 1);
         SetS32(kSwCountdown, c.countdown);
         HoldButtons(c.buttons);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(SendStep(), c.answer);
-        EXPECT_EQ(S32(kSwCountdown), c.after);
+        if (c.after != c.countdown)
+            watch.ExpectChanges({fentest::At32(kSession + kSwCountdown, c.after)});
+        else
+            watch.ExpectUnchanged();
         EXPECT_TRUE(CallOrder().empty());
     }
 }
@@ -234,7 +254,9 @@ TEST_F(Ov1TransferTest, ASendRunsThroughItsStagesBlockByBlock) {
     EXPECT_EQ(SendStep(), 2u);
     SetS32(kSwSendStage, 5);
     ForgetCalls();
+    fentest::MemoryWatch above = WatchMemory();
     EXPECT_EQ(SendStep(), 0u);
+    above.ExpectUnchanged();
     EXPECT_TRUE(CallOrder().empty()) << "a sub-state above 4 does nothing";
 }
 

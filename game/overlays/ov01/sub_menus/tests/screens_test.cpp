@@ -126,7 +126,9 @@ TEST_F(Ov1SubMenuTest, ListItemTextShowsACounterOrTheLockedText) {
             formats.clear();
             ForgetCalls();
             bit = b;
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(Ov1ListItemText_routine, {0x02390000, i}).r0, 0x02390000u);
+            watch.ExpectUnchanged(); // the text is the formatter's; the parameters live in the frame
             EXPECT_EQ(R0s(FlagBitTest_routine.address), std::vector<u32>{i & 0xFF});
             const u32 id = b ? (i + 0x3FEB) & 0xFFFF : 0x3FFF;
             EXPECT_EQ(formats, (std::vector<std::vector<u32>>{{0x02390000, 1024, id, 0x99, i < 13 ? 100 + i : 0}}));

@@ -9,12 +9,24 @@ namespace ov07_blocks_test {
 namespace {
 using namespace ov07test;
 
-class Ov7BlocksTest : public PeerTest {};
+class Ov7BlocksTest : public PeerTest {
+protected:
+    // `changes` and the heap's own bookkeeping bytes (LiveBlocks checks them).
+    static void ExpectWithHeap(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> changes) {
+        using namespace ov29services;
+        for (const fentest::ChangedBytes& c : watch.Changes())
+            if (c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) changes.push_back(c);
+        watch.ExpectChanges(changes);
+    }
+};
 
 TEST_F(Ov7BlocksTest, CreatorsStoreTheirBlockWithItsFirstFieldsAndFreersGiveItBackOnce) {
     savedIndex[2] = 0xFFFFFFFF;
+    ForgetCalls();
+    fentest::MemoryWatch createB = WatchMemory();
     Call(Ov7SceneBCreate_routine, {});
     const u32 b = Peek32(kSceneBPtr);
+    ExpectCallsTo(Ov1SavedIndexGetE_routine.address, {{2}});
     ASSERT_NE(b, 0u);
     EXPECT_TRUE(HeapHolds(b, 0x30C));
     std::vector<u8> want(0x30C, 0);
@@ -23,7 +35,9 @@ TEST_F(Ov7BlocksTest, CreatorsStoreTheirBlockWithItsFirstFieldsAndFreersGiveItBa
     const u32 flags = b + 0x304;
     for (u32 i = 0; i < 4; i++) want[0x2CC + i] = static_cast<u8>(flags >> (8 * i));
     EXPECT_EQ(Bytes(b, 0x30C), want);
+    ExpectWithHeap(createB, {fentest::At32(kSceneBPtr, b), {b, want}});
 
+    fentest::MemoryWatch createA = WatchMemory();
     Call(Ov7XferACreate_routine, {});
     const u32 a = Peek32(kXferAPtr);
     ASSERT_NE(a, 0u);
@@ -37,11 +51,15 @@ TEST_F(Ov7BlocksTest, CreatorsStoreTheirBlockWithItsFirstFieldsAndFreersGiveItBa
     for (u32 i = 0; i < 4; i++) wantA[0x90 + i] = static_cast<u8>(area >> (8 * i));
     wantA[0xD4] = 1;
     EXPECT_EQ(Bytes(a, 0xD8), wantA);
+    ExpectWithHeap(createA, {fentest::At32(kXferAPtr, a), {a, wantA}});
 
     for (auto [free, pointer] : {std::pair{&Ov7SceneBFree_routine, kSceneBPtr}, {&Ov7XferAFree_routine, kXferAPtr}}) {
+        fentest::MemoryWatch first = WatchMemory();
         Call(*free, {});
-        EXPECT_EQ(Peek32(pointer), 0u);
+        ExpectWithHeap(first, {fentest::At32(pointer, 0)});
+        fentest::MemoryWatch second = WatchMemory();
         Call(*free, {});
+        second.ExpectUnchanged();
     }
     EXPECT_TRUE(LiveBlocks().empty());
     EXPECT_TRUE(ov29services::strayFrees.empty()) << "a second free does nothing";
@@ -75,7 +93,9 @@ TEST_F(Ov7BlocksTest, MarkedCountCountsMarksOverTheEntryCountOnly) {
     } cases[] = {{0, 0}, {1, 1}, {3, 2}, {6, 3}, {14, 3}, {16, 5}, {-1, 0}, {static_cast<s32>(0x80000000), 0}};
     for (const Case& c : cases) {
         Plant32(b + 8, static_cast<u32>(c.n));
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov7SceneBMarkedCount_routine, {}).r0, c.count) << c.n;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -85,7 +105,9 @@ TEST_F(Ov7BlocksTest, SubSceneBReportsItsChangeFlag) {
     for (u32 flag : {0u, 1u, 0xFFu}) {
         Fill(kBlock, 0x58, 0x5A);
         Put8(kBlock + 0x54, flag);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov7XferBChanged_routine, {}).r0, flag);
+        watch.ExpectUnchanged();
     }
     Call(Ov7XferBFree_routine, {});
     EXPECT_EQ(ov29services::strayFrees, std::vector<u32>{kBlock}) << "the freer gives back what the word holds";

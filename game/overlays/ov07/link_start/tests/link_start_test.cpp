@@ -74,9 +74,12 @@ protected:
         block = Peek32(kLinkStartPtr);
         ForgetCalls();
     }
+    // A frame's result and state; the 4-byte block holds only the state, and
+    // the frame changes nothing else.
     void Frame(u32 result, u32 state) {
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov7LinkStartUpdate_routine, {}).r0, result);
-        EXPECT_EQ(Peek32(block), state);
+        watch.ExpectChanges({fentest::At32(block, state)});
     }
     void SetState(u32 s) { Plant32(block, s); }
     static u32 Count(u32 a) { return static_cast<u32>(CallsTo(a).size()); }
@@ -101,8 +104,10 @@ TEST_F(Ov7LinkStartTest, CreateAndReleaseGiveOverlayZerosBlocksBackWithTheModule
     EXPECT_EQ(Peek32(kLinkStartPtr), 0u);
     EXPECT_TRUE(LiveBlocks().empty());
     ov00test::PlantOvl0State(*nds, kOvl0State, 2, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov7LinkStartRelease_routine, {});
-    EXPECT_EQ(Peek32(kOvl0State + ov00test::kOvl0StateStarts), 2u) << "nothing without a block";
+    watch.ExpectUnchanged(); // nothing without a block
+    ExpectCallList({});
 }
 
 TEST_F(Ov7LinkStartTest, StartModeThreeWaitsForOverlayOneBeforeGoingOn) {

@@ -59,13 +59,20 @@ TEST_F(Ov7LinkStepTest, HeadTakesATwentyByteBlockAndFreeGivesItBackOnce) {
     EXPECT_EQ(Bytes(block, 20),
               std::vector<u8>({0, 0, 0, 0, 0, 0, 0, 0, 0, 0xA5, 0xA5, 0xA5, 0, 0, 0, 0, 0, 0xA5, 0xA5, 0xA5}))
         << "the fields are set one by one, the padding keeps the heap's bytes";
+    fentest::MemoryWatch param = WatchMemory();
     Call(Ov7LinkStepSetParam_routine, {0xCAFE1234});
-    EXPECT_EQ(Peek32(block + 12), 0xCAFE1234u);
-    EXPECT_EQ(Peek8(block + 16), 1u);
+    param.ExpectChanges({fentest::At32(block + 12, 0xCAFE1234u), fentest::At8(block + 16, 1)});
+    fentest::MemoryWatch freed = WatchMemory();
     Call(Ov7LinkStepFree_routine, {});
-    EXPECT_EQ(Peek32(kLinkStepPtr), 0u);
+    // The pointer word and the heap's own books.
+    std::vector<fentest::ChangedBytes> changes = {fentest::At32(kLinkStepPtr, 0)};
+    for (const fentest::ChangedBytes& c : freed.Changes())
+        if (c.address >= ov29services::kHeapRecord && c.address < ov29services::kHeapRegion) changes.push_back(c);
+    freed.ExpectChanges(changes);
     EXPECT_TRUE(LiveBlocks().empty());
+    fentest::MemoryWatch again = WatchMemory();
     Call(Ov7LinkStepFree_routine, {});
+    again.ExpectUnchanged();
     EXPECT_TRUE(ov29services::strayFrees.empty()) << "a second free does nothing";
 }
 
@@ -122,28 +129,38 @@ TEST_F(Ov7LinkStepTest, SessionsEndWithTheirResultAndTheSessionEndedOnce) {
 
 TEST_F(Ov7LinkStepTest, TheReplyIsReadAfterItsAcknowledgementAndTheParameterSentBeforeTheStatus) {
     Call(Ov7LinkStepSetParam_routine, {7});
+    PlantBytes(kReply, {0, 0, 1, 0});
     statuses = {4, 4};
     Run();
     Run();
     ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(), 0u) << "the send and the reply wait run in one frame";
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{Ov1LinkSend_routine.address, Ov1LinkStatus_routine.address,
-                                             Ov1LinkRecvBuffer_routine.address, Ov1LinkAck_routine.address}));
-    EXPECT_EQ(Peek32(block), 4u);
+    // Waiting for the end, with a non-zero reply word taken as replied.
+    watch.ExpectChanges({fentest::At32(block, 4), fentest::At32(block + 4, 2)});
+    ExpectCallList({{Ov1LinkSend_routine.address, {0, 7}},
+                    {Ov1LinkStatus_routine.address, {}},
+                    {Ov1LinkRecvBuffer_routine.address, {0}},
+                    {Ov1LinkAck_routine.address, {1, 0}}});
 }
 
 TEST_F(Ov7LinkStepTest, UnknownStatesAndStatusesWait) {
     for (u32 state : {6u, 0xFFFFFFFFu}) {
         Plant32(block, state);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(), 0u);
+        watch.ExpectUnchanged();
         EXPECT_TRUE(CallOrder().empty());
-        EXPECT_EQ(Peek32(block), state);
     }
     Plant32(block, 1);
     statuses = {2, 3, 5, 6, 0};
+    ForgetCalls();
+    fentest::MemoryWatch waiting = WatchMemory();
     for (int i = 0; i < 5; i++) EXPECT_EQ(Run(), 0u);
-    EXPECT_EQ(Peek32(block), 1u) << "waiting for the partner: only 1, 4 and 8 move on";
+    waiting.ExpectUnchanged(); // waiting for the partner: only 1, 4 and 8 move on
+    ExpectCallsTo(Ov1LinkStatus_routine.address, {{}, {}, {}, {}, {}});
+    EXPECT_EQ(CallOrder().size(), 5u);
 }
 
 } // namespace

@@ -65,6 +65,12 @@ protected:
         Put8(kList + kSbEntries + 4 * i + kSbEntryMark, mark);
         PlantString(kNames + 32 * (id & 0xFF), name);
     }
+    // A text and its terminator.
+    static fentest::ChangedBytes Text(u32 at, const std::string& s) {
+        std::vector<u8> bytes(s.begin(), s.end());
+        bytes.push_back(0);
+        return {at, bytes};
+    }
     std::map<u32, unsigned long long> codes;
     std::map<u32, u32> fixedText; // entry id -> what 0x022BD284 returns; present = flagged
 };
@@ -81,8 +87,9 @@ TEST_F(Ov7ListEntriesTest, NumberTextIsThreeGroupsAFixedTextOrNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         PlantString(kDst, "previous");
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov7EntryNumberText_routine, {kDst, c.id});
-        EXPECT_EQ(String(kDst), c.text);
+        watch.ExpectChanges({Text(kDst, c.text)});
     }
 }
 
@@ -91,14 +98,15 @@ TEST_F(Ov7ListEntriesTest, EntryTextIsTheNameTheSeparatorAndTheNumberAndReportsT
     PlantEntry(2, 7, 1, "LongerThanTen");
     PlantEntry(3, 9, 0, "Ann");
     Plant32(kMarkWord, 0xEEEE);
+    fentest::MemoryWatch marked = WatchMemory();
     const auto result = Call(Ov7ListEntryText_routine, {kDst, 2, kMarkWord});
     EXPECT_EQ(result.r0, kDst);
-    EXPECT_EQ(String(kDst), "<769:LongerThan:0,0,0> / <1027::2,0,3>") << "the name cut to 10 bytes";
-    EXPECT_EQ(Peek32(kMarkWord), 1u);
+    // The name cut to 10 bytes; the marks are only read.
+    marked.ExpectChanges({Text(kDst, "<769:LongerThan:0,0,0> / <1027::2,0,3>"), fentest::At32(kMarkWord, 1)});
+    PlantString(kDst, "previous");
+    fentest::MemoryWatch plain = WatchMemory();
     Call(Ov7ListEntryText_routine, {kDst, 3, kMarkWord});
-    EXPECT_EQ(String(kDst), "<769:Ann:0,0,0> / ");
-    EXPECT_EQ(Peek32(kMarkWord), 0u);
-    EXPECT_EQ(Peek8(kList + kSbEntries + 4 * 2 + kSbEntryMark), 1u) << "the marks are only read";
+    plain.ExpectChanges({Text(kDst, "<769:Ann:0,0,0> / "), fentest::At32(kMarkWord, 0)});
     EXPECT_TRUE(LiveBlocks().empty()) << "stack buffers only";
 }
 
@@ -160,8 +168,16 @@ TEST_F(Ov7ListEntriesTest, MarkKeyTogglesTheEntryUnderTheCursor) {
         const u32 disabled = c.control == 1 ? windows::kFlagFooterADisabled : 0;
         Plant32(flags, disabled);
         Plant32(listFlags, disabled);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov7ListMarkKey_routine, {c.keys}).r0, c.result);
-        EXPECT_EQ(Peek8(kList + kSbEntries + 4 * c.entry + kSbEntryMark), c.markAfter);
+        std::vector<fentest::ChangedBytes> changes;
+        if (c.result) changes.push_back(fentest::At8(kList + kSbEntries + 4 * c.entry + kSbEntryMark, c.markAfter));
+        if (c.control >= 0) {
+            const u32 now = c.control == 1 ? 0 : windows::kFlagFooterADisabled;
+            changes.push_back(fentest::At32(flags, now));
+            changes.push_back(fentest::At32(listFlags, now));
+        }
+        watch.ExpectChanges(changes);
         EXPECT_EQ(UiSounds(), std::vector<u32>(c.result, 6u));
         const u32 expected = c.control < 0 ? disabled : c.control == 1 ? 0 : windows::kFlagFooterADisabled;
         EXPECT_EQ(Peek32(flags) & windows::kFlagFooterADisabled, expected);

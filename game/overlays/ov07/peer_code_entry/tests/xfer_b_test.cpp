@@ -88,6 +88,14 @@ protected:
         EXPECT_EQ(Call(Ov7XferBRun_routine, {}).r0, result);
         EXPECT_EQ(Peek32(block), state);
     }
+    // A frame whose whole effect is its state word (when it moves) and `extra`.
+    void WatchedFrame(u32 result, u32 state, std::vector<fentest::ChangedBytes> extra = {}) {
+        const u32 before = Peek32(block);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov7XferBRun_routine, {}).r0, result);
+        if (state != before) extra.push_back(fentest::At32(block, state));
+        watch.ExpectChanges(extra);
+    }
     void SetState(u32 s) { Plant32(block, s); }
     static u32 Count(u32 a) { return static_cast<u32>(CallsTo(a).size()); }
     static std::vector<std::pair<u32, u32>> Messages() {
@@ -155,7 +163,7 @@ TEST_F(Ov7XferBTest, TheStartGoesToTheCodeQueryTheNameDialogOrTheNoRoomMessage) 
         codes = {{3, c.code}};
         freeSlot = c.free;
         Create(c.slot);
-        Frame(0, c.state);
+        WatchedFrame(0, c.state);
         EXPECT_EQ(Count(kOvl0PeerFreeSlot), c.slot == 3 ? 0u : 1u);
         EXPECT_EQ(Count(kForwardTarget), c.state == kS ? 0u : 1u);
         if (c.state == kS) {
@@ -170,22 +178,21 @@ TEST_F(Ov7XferBTest, TheStartGoesToTheCodeQueryTheNameDialogOrTheNoRoomMessage) 
 TEST_F(Ov7XferBTest, TheCodeQueryKeepsTheCodeOrEndsTheSubScene) {
     Create(0xFFFFFFFF);
     SetState(0x1000);
-    Frame(0, 0x1002);
+    WatchedFrame(0, 0x1002);
     const auto start = CallsTo(Ov1QueryStart_routine.address);
     ASSERT_EQ(start.size(), 1u);
     EXPECT_EQ((std::vector<u32>{start[0].r0, start[0].r1, start[0].r2}), (std::vector<u32>{0, kDefaultCode, 0xE8}));
     query = {0, 3};
-    Frame(0, 0x1002);
-    Frame(0, 0x1002);
+    WatchedFrame(0, 0x1002);
+    WatchedFrame(0, 0x1002);
     EXPECT_EQ(Count(Ov1QueryEnd_routine.address), 0u);
     query = {2};
-    Frame(0, 0x1003);
-    EXPECT_EQ(Peek32(block + kXbCodeLo), 0x89ABCDEFu);
-    EXPECT_EQ(Peek32(block + kXbCodeHi), 0x17u);
+    // The code the query gives, both words.
+    WatchedFrame(0, 0x1003, {fentest::At32(block + kXbCodeLo, 0x89ABCDEF), fentest::At32(block + kXbCodeHi, 0x17)});
     EXPECT_EQ(Count(Ov1QueryEnd_routine.address), 1u);
     SetState(0x1002);
     query = {1};
-    Frame(1, 0x1002);
+    WatchedFrame(1, 0x1002);
     EXPECT_EQ(Count(Ov1QueryEnd_routine.address), 2u);
 }
 

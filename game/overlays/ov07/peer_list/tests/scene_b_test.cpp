@@ -459,11 +459,11 @@ TEST_F(Ov7SceneBTest, TheFlagToggleFlipsTheSelectedPeersFlag) {
         flag = before;
         choice = {1};
         Fill(kOvl0Params + ov00test::kOvl0PrmSlotBytes, 16, 0x77);
+        fentest::MemoryWatch watch = WatchMemory();
         Frame(0, kK + 0x1000);
-        std::vector<u8> bytes(16, 0x77);
-        bytes[5] = before ? 0 : 1;
-        EXPECT_EQ(Bytes(kOvl0Params + ov00test::kOvl0PrmSlotBytes, 16), bytes) << "slot 5's byte only";
-        EXPECT_EQ(Peek8(block + kSbChanged), 1u);
+        // Slot 5's byte only, the changed flag and the state.
+        watch.ExpectChanges({fentest::At8(kOvl0Params + ov00test::kOvl0PrmSlotBytes + 5, before ? 0 : 1),
+                             fentest::At8(block + kSbChanged, 1), fentest::At32(block, kK + 0x1000)});
         EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0x1C, TextOf(before ? 0x0233D958 : 0x0233D95C)}}));
         message = {1};
         Frame(0, 0x1000);
@@ -484,12 +484,13 @@ TEST_F(Ov7SceneBTest, TheCommitSavesAndLeaves) {
         SetState(0x7000);
         Put8(block + kSbChanged, 1);
         Put8(block + kSbRemovalConfirmed, 1);
+        fentest::MemoryWatch watch = WatchMemory();
         Frame(0, kL - 1);
         const auto commit = CallsTo(kOvl0CommitTarget);
         ASSERT_EQ(commit.size(), 1u) << "overlay 0's peer table committed";
         EXPECT_EQ(commit[0].r0, kOvl0Params);
-        EXPECT_EQ(Peek8(block + kSbChanged), 0u);
-        EXPECT_EQ(Peek8(block + kSbRemovalConfirmed), 0u);
+        watch.ExpectChanges({fentest::At8(block + kSbChanged, 0), fentest::At8(block + kSbRemovalConfirmed, 0),
+                             fentest::At32(block, kL - 1)});
         EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0, TextOf(0x0233D964)}}));
         message = {1};
         Frame(0, kL);

@@ -237,11 +237,17 @@ TEST_F(Ov7XferATest, TheExchangesEventsMoveTheStateOrAreAcknowledged) {
         SetRole(c.role);
         events = {c.event};
         for (u32 slot = 0; slot < 4; slot++) Plant32(kExchangeWork + kXwHandlers + 4 * slot, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         Frame(0, c.state);
         EXPECT_EQ(Count(Ov1XferEventAck_routine.address), c.acked ? 1u : 0u);
-        EXPECT_EQ(Peek32(kExchangeWork + kXwHandlers + 4), c.role ? 0x0233EA74u : 0x0233A200u)
-            << "the handler of message slot 1 is set again every frame";
-        for (u32 slot : {0u, 2u, 3u}) EXPECT_EQ(Peek32(kExchangeWork + kXwHandlers + 4 * slot), 0u);
+        // The handler of message slot 1 is set again every frame, the other
+        // slots stay; the state when it moves; overlay 1's flag cleared once
+        // the names are in.
+        std::vector<fentest::ChangedBytes> changes = {
+            fentest::At32(kExchangeWork + kXwHandlers + 4, c.role ? 0x0233EA74u : 0x0233A200u)};
+        if (c.state != kC - 3) changes.push_back(fentest::At32(block, c.state));
+        if (c.state == kC) changes.push_back(fentest::At8(kAuxFlag, 0));
+        watch.ExpectChanges(changes);
         if (c.state == kC) {
             const auto shown = CallsTo(kParamsTarget);
             ASSERT_EQ(shown.size(), 1u);

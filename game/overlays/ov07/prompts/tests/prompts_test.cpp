@@ -13,8 +13,6 @@ namespace pr = prompts;
 
 class Ov7PromptsTest : public WindowPeerTest {};
 
-std::vector<u32> Regs(const fentest::Call& c) { return {c.r0, c.r1, c.r2, c.r3}; }
-
 TEST_F(Ov7PromptsTest, OpenersPassTheStackWordsInTheControllersForm) {
     // Eight items, values 0x1000 + row; the cursor word's low byte, signed,
     // names the item the menu starts on (none when negative).
@@ -109,11 +107,11 @@ TEST_F(Ov7PromptsTest, VeneersContinueAtTheirTargetsWithTheStatedArguments) {
     for (const Case& c : cases) {
         ForgetCalls();
         Spy(c.target, fentest::ReturnsValue(0x55));
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(c.routine, {0x1C, 0x2A0, 3, 4}).r0, 0x55u);
-        const auto calls = CallsTo(c.target);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(Regs(calls[0]), (std::vector<u32>{0x1C, 0x2A0, c.r2, 4}));
-        EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "a tail jump keeps the caller's LR";
+        watch.ExpectUnchanged();
+        ExpectCallList({{c.target, {0x1C, 0x2A0, c.r2, 4}}});
+        EXPECT_EQ(CallsTo(c.target).at(0).lr, fen::kFallbackReturn) << "a tail jump keeps the caller's LR";
     }
 }
 

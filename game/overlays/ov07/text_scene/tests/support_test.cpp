@@ -43,9 +43,12 @@ TEST_F(Ov7TextSceneSupportTest, CreateSetsUpTheRecordAndReleaseGivesItBackOnce) 
 TEST_F(Ov7TextSceneSupportTest, CodeEntryOpensTheFourDigitDialogOnTheRecordsValue) {
     Plant32(block + kTsCodeLo, 0x1111);
     Plant32(block + kTsCodeHi, 232);
+    Plant32(block + kTsCodeState, 0x5A5A5A5A);
+    Put8(block + kTsCodeCheck, 0x5A);
+    fentest::MemoryWatch reset = WatchMemory();
     Call(Ov7CodeEntryReset_routine, {0x101});
-    EXPECT_EQ(Peek32(block + kTsCodeState), 0u);
-    EXPECT_EQ(Peek8(block + kTsCodeCheck), 1u) << "the flag's byte";
+    // The state and the flag's byte; the code stays.
+    reset.ExpectChanges({fentest::At32(block + kTsCodeState, 0), fentest::At8(block + kTsCodeCheck, 1)});
 
     EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
     EXPECT_EQ(Count(kForwardTarget), 1u);
@@ -115,7 +118,9 @@ TEST_F(Ov7TextSceneSupportTest, AWrongCodeIsSaidAndTheEntryStartsOver) {
     EXPECT_EQ(Peek32(block + kTsCodeState), 0u);
     Plant32(block + kTsCodeState, 4);
     ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
+    watch.ExpectUnchanged();
     EXPECT_EQ(CallOrder(), std::vector<u32>{}) << "a sub-state above 3 does nothing";
 }
 
@@ -137,10 +142,12 @@ TEST_F(Ov7TextSceneSupportTest, TwoLinesBreaksAfterTheTwentySeventhCharacterAndS
         SCOPED_TRACE(c.src);
         Fill(kDst, 80, 0xEE);
         PlantString(kSrc, c.src);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov7TextTwoLines_routine, {kDst, kSrc});
-        EXPECT_EQ(String(kDst, 80), c.out);
-        EXPECT_EQ(Peek8(kDst + static_cast<u32>(c.out.size())), 0u) << "terminated";
-        EXPECT_EQ(Peek8(kDst + static_cast<u32>(c.out.size()) + 1), 0xEEu) << "nothing after the terminator";
+        // The text and its terminator, nothing after it; the source as it was.
+        std::vector<u8> text(c.out.begin(), c.out.end());
+        text.push_back(0);
+        watch.ExpectChanges({{kDst, text}});
     }
 }
 
@@ -161,10 +168,9 @@ TEST_F(Ov7TextSceneSupportTest, BoundedCopyTerminatesOnlyAShorterText) {
         SCOPED_TRACE(c.src + "/" + std::to_string(c.n));
         Fill(kDst, 16, 0xEE);
         PlantString(kSrc, c.src);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov7TextCopyBounded_routine, {kDst, kSrc, c.n});
-        std::vector<u8> expected(c.written.begin(), c.written.end());
-        expected.resize(16, 0xEE);
-        EXPECT_EQ(Bytes(kDst, 16), expected);
+        watch.ExpectChanges({{kDst, std::vector<u8>(c.written.begin(), c.written.end())}});
     }
 }
 
@@ -203,14 +209,16 @@ TEST_F(Ov7TextSceneSupportTest, PanelOpensOnceOnTheChosenTemplateAndClosesOnce) 
 
 TEST_F(Ov7TextSceneSupportTest, OptionsWindowClosesOnlyWhenOpen) {
     Spy(MenuOptClose_routine.address);
+    ForgetCalls();
+    fentest::MemoryWatch closed = WatchMemory();
     Call(Ov7OptionsWindowClose_routine, {});
-    EXPECT_EQ(Count(MenuOptClose_routine.address), 0u);
+    closed.ExpectUnchanged();
+    ExpectCallList({});
     Put8(block + kTsOptionsWindow, 0x85);
+    fentest::MemoryWatch open = WatchMemory();
     Call(Ov7OptionsWindowClose_routine, {});
-    const auto closes = CallsTo(MenuOptClose_routine.address);
-    ASSERT_EQ(closes.size(), 1u);
-    EXPECT_EQ(closes[0].r0, 0xFFFFFF85u) << "the signed id";
-    EXPECT_EQ(Peek8(block + kTsOptionsWindow), 0xFEu);
+    open.ExpectChanges({fentest::At8(block + kTsOptionsWindow, 0xFE)});
+    ExpectCallList({{MenuOptClose_routine.address, {0xFFFFFF85u}}}); // the signed id
 }
 
 TEST_F(Ov7TextSceneSupportTest, PanelDrawsTextAInRowsOfEighteenGlyphs) {

@@ -103,10 +103,17 @@ TEST_F(Ov7SceneATest, CreateTakesAFourByteBlockAtStateZeroAndFreeGivesItBackOnce
     ASSERT_NE(block, 0u);
     EXPECT_TRUE(HeapHolds(block, 4));
     EXPECT_EQ(State(), 0u);
+    fentest::MemoryWatch freed = WatchMemory();
     Call(Ov7SceneAFree_routine, {});
-    EXPECT_EQ(Peek32(kSceneAPtr), 0u);
+    // The pointer word beside the heap's own books.
+    std::vector<fentest::ChangedBytes> changes = {fentest::At32(kSceneAPtr, 0)};
+    for (const fentest::ChangedBytes& c : freed.Changes())
+        if (c.address >= ov29services::kHeapRecord && c.address < ov29services::kHeapRegion) changes.push_back(c);
+    freed.ExpectChanges(changes);
     EXPECT_EQ(LiveBlocks(), before);
+    fentest::MemoryWatch again = WatchMemory();
     Call(Ov7SceneAFree_routine, {});
+    again.ExpectUnchanged();
     EXPECT_TRUE(ov29services::strayFrees.empty()) << "a second free does nothing";
 }
 
@@ -154,7 +161,9 @@ TEST_F(Ov7SceneATest, TheTopMenuOpensOnItsCursorAndKeepsItEveryFrame) {
     }
     Plant32(block, kLeave);
     ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov7SceneAUpdate_routine, {}).r0, 1u) << "the leaving state ends the scene";
+    watch.ExpectUnchanged();
     EXPECT_EQ(CallOrder(), std::vector<u32>{});
 }
 

@@ -94,13 +94,13 @@ protected:
 
 TEST_F(FxCreateTest, CreationRecordDefaults) {
     Fill(kParams, 48, 0xAB);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov10RecordInit44_routine, {kParams});
     std::vector<u8> want(44, 0);
     want[20] = 0xFF;
     want[24] = want[25] = 0xFF;
     for (u32 i = 28; i < 34; i++) want[i] = 0xFF;
-    EXPECT_EQ(Bytes(kParams, 44), want);
-    EXPECT_EQ(Peek8(kParams + 44), 0xABu);
+    watch.ExpectChanges({{kParams, want}}); // 44 bytes, nothing past them
 }
 
 TEST_F(FxCreateTest, CreateRefusesByDefinitionAndModeAndFillsTheFirstFreeRecord) {

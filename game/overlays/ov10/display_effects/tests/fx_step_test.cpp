@@ -63,6 +63,7 @@ protected:
         Plant32(kRefTable + 32 * row + 8 * column, key);
         Plant32(kRefTable + 32 * row + 8 * column + 4, count);
     }
+    static u32 RefAt(u32 column, u32 row = 1) { return kRefTable + 32 * row + 8 * column; }
     u32 RefKey(u32 column, u32 row) { return Peek32(kRefTable + 32 * row + 8 * column); }
     u32 RefCount(u32 column, u32 row) { return Peek32(kRefTable + 32 * row + 8 * column + 4); }
     u32 Step() { return Call(Ov10FxStep_routine, {E, kView}).r0; }
@@ -223,17 +224,25 @@ TEST_F(FxStepTest, DestroyKeepsReferenceCountsByKind) {
         Effect(c.kind, 0x21, 1);
         Plant32(E + 68, c.file);
         Ref(c.column, 1, c.keyBefore, c.countBefore);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov10FxDestroy_routine, {0x21, 0});
-        EXPECT_EQ(RefKey(c.column, 1), c.keyAfter) << c.kind << " " << c.countBefore;
-        EXPECT_EQ(RefCount(c.column, 1), c.countAfter) << c.kind;
-        EXPECT_EQ(Peek32(E + 12), 0xFFFFFFFFu);
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.countBefore);
+        // The reference entry and the freed handle; the rest of the record
+        // stays. A file animation also resets row 0's screen byte.
+        std::vector<fentest::ChangedBytes> changes = {fentest::At32(RefAt(c.column), c.keyAfter),
+                                                      fentest::At32(RefAt(c.column) + 4, c.countAfter),
+                                                      fentest::At32(E + 12, 0xFFFFFFFF)};
+        if (c.kind == 5 || c.kind == 6) changes.push_back(fentest::At8(kSystem + 0x279E, 0));
+        watch.ExpectChanges(changes);
     }
     // No record holds the handle: nothing happens.
     SetUp();
     Ref(2, 0, 77, 5);
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov10FxDestroy_routine, {0x99, 1});
-    EXPECT_EQ(RefCount(2, 0), 5u);
-    EXPECT_EQ(Peek32(E + 12), 0x20u);
+    watch.ExpectUnchanged();
+    EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 
 TEST_F(FxStepTest, FileAnimationsEndThroughTheFileLayer) {
@@ -290,19 +299,22 @@ TEST_F(FxStepTest, HaltStopsTheAnimationByKind) {
         SetUp();
         Effect(c.kind, 0x24);
         Put8(E + 314, 1);
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov10FxHalt_routine, {0x24});
-        EXPECT_EQ(Peek8(E + 314), 0u);
-        EXPECT_EQ(Count(LayerAnimPlayerHold_routine) + Count(ObjRecSetPaused_routine), c.stop ? 1u : 0u);
-        if (!c.stop) continue;
-        auto calls = CallsTo(c.stop->address);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, c.at);
-        EXPECT_EQ(calls[0].r1, 0u);
+        watch.ExpectChanges({fentest::At8(E + 314, 0)});
+        if (c.stop)
+            ExpectCallList({{c.stop->address, {c.at, 0}}});
+        else
+            ExpectCallList({});
     }
     SetUp();
     Put8(E + 314, 1);
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov10FxHalt_routine, {0x77});
-    EXPECT_EQ(Peek8(E + 314), 1u);
+    watch.ExpectUnchanged();
+    ExpectCallList({});
 }
 
 } // namespace

@@ -219,34 +219,37 @@ TEST_F(FxSystemTest, StartingAgainStopsTheRunningSystemFirst) {
 
 TEST_F(FxSystemTest, QueueAndReferenceTableResets) {
     Fill(kQueue, 132, 0xAB);
+    fentest::MemoryWatch alloc = WatchMemory();
     Call(Ov10FxQueueAlloc_routine, {1});
     EXPECT_TRUE(CallsTo(MemAlloc_routine.address).empty());
-    EXPECT_EQ(Peek32(kQueue), 1u);
-    EXPECT_EQ(Peek32(kQueue + 4), 0xABABABABu) << "an existing queue keeps its entries";
+    alloc.ExpectChanges({fentest::At32(kQueue, 1)}); // an existing queue keeps its entries
 
+    fentest::MemoryWatch reset = WatchMemory();
     Call(Ov10FxQueueReset_routine, {});
-    EXPECT_EQ(Peek32(kQueue), 0u);
+    // Each entry's word 0, halfword +6 and word +12; the fields between keep their bytes.
+    std::vector<fentest::ChangedBytes> changes = {fentest::At32(kQueue, 0)};
     for (u32 e = 0; e < 4; e++) {
         const u32 q = kQueue + 4 + 32 * e;
-        EXPECT_EQ(Peek32(q), 0u);
-        EXPECT_EQ(Peek16(q + 4), 0xABABu);
-        EXPECT_EQ(Peek16(q + 6), 0u);
-        EXPECT_EQ(Peek32(q + 8), 0xABABABABu);
-        EXPECT_EQ(Peek32(q + 12), 0u);
-        EXPECT_EQ(Peek32(q + 16), 0xABABABABu);
+        changes.push_back(fentest::At32(q, 0));
+        changes.push_back(fentest::At16(q + 6, 0));
+        changes.push_back(fentest::At32(q + 12, 0));
     }
+    reset.ExpectChanges(changes);
 
-    Fill(kRefTable, 64, 0xAB);
-    Call(Ov10FxRefTableReset_routine, {});
+    std::vector<fentest::ChangedBytes> empty;
     for (u32 e = 0; e < 8; e++) {
-        EXPECT_EQ(Peek32(kRefTable + 8 * e), 0xFFFFFFFFu);
-        EXPECT_EQ(Peek32(kRefTable + 8 * e + 4), 0u);
+        empty.push_back(fentest::At32(kRefTable + 8 * e, 0xFFFFFFFF));
+        empty.push_back(fentest::At32(kRefTable + 8 * e + 4, 0));
     }
     Fill(kRefTable, 64, 0xAB);
+    fentest::MemoryWatch refs = WatchMemory();
+    Call(Ov10FxRefTableReset_routine, {});
+    refs.ExpectChanges(empty); // every entry's key -1 and count 0, the last one too
+    Fill(kRefTable, 64, 0xAB);
+    fentest::MemoryWatch refAlloc = WatchMemory();
     Call(Ov10FxRefTableAlloc_routine, {});
     EXPECT_TRUE(CallsTo(MemAlloc_routine.address).empty());
-    EXPECT_EQ(Peek32(kRefTable + 60), 0u);
-    EXPECT_EQ(Peek32(kRefTable + 56), 0xFFFFFFFFu);
+    refAlloc.ExpectChanges(empty);
 }
 
 } // namespace

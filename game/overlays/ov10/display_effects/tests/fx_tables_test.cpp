@@ -58,12 +58,14 @@ TEST_F(FxTablesTest, TableReadersAndSmallMaps) {
         {Ov10FxRowMap_routine, 0xFFFFFFFF, 0xFFFFFFFF},
     };
     // clang-format on
+    fentest::MemoryWatch watch = WatchMemory();
     for (const Case& c : cases)
         EXPECT_EQ(Call(c.routine, {c.arg}).r0, c.want) << std::hex << c.routine.address << " " << c.arg;
     for (u32 kind : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 0xFFFFFFFFu}) {
         EXPECT_EQ(Call(Ov10FxKindIsSprite_routine, {kind}).r0, kind >= 1 && kind <= 4 ? 1u : 0u) << kind;
         EXPECT_EQ(Call(Ov10FxKindIsFile_routine, {kind}).r0, kind == 5 || kind == 6 ? 1u : 0u) << kind;
     }
+    watch.ExpectUnchanged(); // readers all
 }
 
 TEST_F(FxTablesTest, HandleLookupsFindTheFirstRecordAndTheirOwnRules) {
@@ -87,27 +89,33 @@ TEST_F(FxTablesTest, HandleLookupsFindTheFirstRecordAndTheirOwnRules) {
         {42,         -1, 0,            0, -1},
     };
     // clang-format on
+    fentest::MemoryWatch watch = WatchMemory();
     for (const Case& c : cases) {
         EXPECT_EQ(static_cast<s32>(Call(Ov10FxIndexOf_routine, {c.handle}).r0), c.index) << c.handle;
         EXPECT_EQ(Call(Ov10FxGet_routine, {c.handle}).r0, c.get) << c.handle;
         EXPECT_EQ(Call(Ov10SlotLookup_routine, {c.handle}).r0, c.slot) << c.handle;
         EXPECT_EQ(static_cast<s32>(Call(Ov10FxPosModeGet_routine, {c.handle}).r0), c.posMode) << c.handle;
     }
+    watch.ExpectUnchanged();
 }
 
 TEST_F(FxTablesTest, SystemWordsAndReferenceEntries) {
     Plant32(kSystem + 0x2784, 1);
     Put8(kSystem + 0x279E, 0x12);
     Put8(kSystem + 0x279F, 0xF0);
+    fentest::MemoryWatch words = WatchMemory();
     EXPECT_EQ(Call(Ov10FxModeGet_routine, {}).r0, 1u);
     EXPECT_EQ(Call(Ov10FxRowByteGet_routine, {0}).r0, 0x12u);
     EXPECT_EQ(Call(Ov10FxRowByteGet_routine, {1}).r0, 0xF0u);
+    words.ExpectUnchanged();
 
     Plant32(kRefTable + 32 + 16 + 4, 2);
     Plant32(kRefTable + 16 + 4, 0); // row 0's entry unused
+    fentest::MemoryWatch refs = WatchMemory();
     EXPECT_EQ(Call(Ov10FxRefEntry_routine, {2, 1}).r0, kRefTable + 48);
     EXPECT_EQ(Call(Ov10FxRefInUse_routine, {2, 1}).r0, 1u);
     EXPECT_EQ(Call(Ov10FxRefInUse_routine, {2, 0}).r0, 0u);
+    refs.ExpectUnchanged();
     Plant32(kRefTable + 32 + 16, 0xFFFFFFFF); // the key does not matter, only the count
     Plant32(kRefTable + 32 + 16 + 4, 0);
     EXPECT_EQ(Call(Ov10FxRefInUse_routine, {2, 1}).r0, 0u);
@@ -130,6 +138,7 @@ TEST_F(FxTablesTest, Rec24LookupSeeksTheSignedRemainderBy600) {
     }
     // Record 2: no entries.
     Put8(kRec24 + 48 + 17, 0x03);
+    fentest::MemoryWatch watch = WatchMemory();
     for (s32 value : {605, -1, 1199, 5, 3, -601, static_cast<s32>(0x80000000)}) {
         const s32 key = static_cast<s32>(static_cast<fen::s64>(value) % 600); // truncating, as the game divides
         s32 want = -7;
@@ -141,6 +150,7 @@ TEST_F(FxTablesTest, Rec24LookupSeeksTheSignedRemainderBy600) {
         EXPECT_EQ(static_cast<s32>(Call(Ov10Rec24Lookup_routine, {static_cast<u32>(value), 1}).r0), want) << value;
     }
     EXPECT_EQ(Call(Ov10Rec24Lookup_routine, {5, 2}).r0, 3u);
+    watch.ExpectUnchanged();
 }
 
 } // namespace

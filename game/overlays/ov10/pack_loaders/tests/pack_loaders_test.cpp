@@ -50,26 +50,28 @@ TEST_F(PackLoadersTest, EntryIndexBySectionAndRun) {
     for (const Case& c : cases) {
         for (u32 id : {0u, 169u, 170u, 198u}) {
             SetUp();
-            Fill(kRecord, 12, 0);
+            PlantDistinct(kRecord, 12, id);
+            fentest::MemoryWatch watch = WatchMemory();
             Call(c.routine, {c.record ? kRecord : kTarget, id, 9});
+            SCOPED_TRACE(id);
             auto load = CallsTo(PackLoadEntry_routine.address);
             ASSERT_EQ(load.size(), 1u);
-            EXPECT_EQ(load[0].r0, 4u);
-            EXPECT_EQ(load[0].r1, id + (id < 170 ? c.low : c.high)) << id;
-            EXPECT_EQ(load[0].r3, 9u);
-            EXPECT_EQ(CallsTo(RelocContainerOpen_routine.address).at(0).r1, kData);
+            const u32 buffer = load[0].r2, index = id + (id < 170 ? c.low : c.high);
+            const u32 content = CallsTo(RelocContainerOpen_routine.address).at(0).r0;
             if (c.record) {
-                EXPECT_EQ(load[0].r2, kRecord);
-                EXPECT_EQ(Peek32(kRecord + 8), kContent);
-                EXPECT_TRUE(CallsTo(FileBufferFree_routine.address).empty()) << "the record keeps the buffer";
+                // The record keeps the buffer: the loader's two words, the content at +8.
+                ExpectCallList({{PackLoadEntry_routine.address, {4, index, kRecord, 9}},
+                                {RelocContainerOpen_routine.address, {content, kData}}});
+                watch.ExpectChanges({fentest::At32(kRecord, kData), fentest::At32(kRecord + 4, 0x100),
+                                     fentest::At32(kRecord + 8, kContent)});
                 continue;
             }
-            auto loaded = CallsTo(c.loader);
-            ASSERT_EQ(loaded.size(), 1u);
-            EXPECT_EQ(loaded[0].r0, kTarget);
-            EXPECT_EQ(loaded[0].r1, id < 170 ? c.arg169 : c.arg170) << id;
-            EXPECT_EQ(loaded[0].r2, kContent);
-            EXPECT_EQ(CallsTo(FileBufferFree_routine.address).at(0).r0, load[0].r2);
+            // The buffer's words in the frame, given back once the content is loaded.
+            ExpectCallList({{PackLoadEntry_routine.address, {4, index, buffer, 9}},
+                            {RelocContainerOpen_routine.address, {content, kData}},
+                            {c.loader, {kTarget, id < 170 ? c.arg169 : c.arg170, kContent}},
+                            {FileBufferFree_routine.address, {buffer}}});
+            watch.ExpectUnchanged();
         }
     }
     // The run boundary, as the id routines see it.
@@ -95,7 +97,9 @@ TEST_F(PackLoadersTest, MapPairFillResetsBothMaps) {
         ASSERT_LT(y, 32u);
         (r[0] == kMapA ? a : b)[y * 32 + x] = r[2];
     });
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov10MapPairFill_routine, {kCard});
+    watch.ExpectUnchanged(); // every cell through the map routines
     EXPECT_EQ(a, std::vector<u32>(1024, 0));
     EXPECT_EQ(b, std::vector<u32>(1024, 0x7123));
     std::vector<u32> dirty;

@@ -134,10 +134,13 @@ TEST_F(TeamRedrawTest, TheChangeMaskNamesWhatChangedPerCard) {
         if (c.width == 1) Put8(Incoming(c.card) + c.offset, c.value);
         if (c.width == 2) Put16(Incoming(c.card) + c.offset, c.value);
         if (c.width == 4) Plant32(Incoming(c.card) + c.offset, c.value);
-        EXPECT_EQ(Diff(), c.mask) << c.what;
-        EXPECT_EQ(Bytes(Shown(c.card), 92), Bytes(Incoming(c.card), 92)) << c.what << ": taken over";
-        EXPECT_EQ(Peek8(kPanel + 0x84 + c.card), c.reload ? 1u : 0u) << c.what;
-        EXPECT_EQ(Peek32(kPanel), 4u);
+        SCOPED_TRACE(c.what);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Diff(), c.mask);
+        // The incoming entry taken over as shown, the card's reload flag; the count stays.
+        std::vector<fentest::ChangedBytes> changes = {{Shown(c.card), Bytes(Incoming(c.card), 92)}};
+        if (c.reload) changes.push_back(fentest::At8(kPanel + 0x84 + c.card, 1));
+        watch.ExpectChanges(changes);
     }
 }
 
@@ -267,9 +270,11 @@ TEST_F(TeamRedrawTest, NameMarkerAndStatisticsLine) {
     EXPECT_EQ(CallsTo(TextTagFormat_routine.address).size(), 1u);
     // Unknown ids, -2 and empty cards.
     fentest::callLog.calls.clear();
+    fentest::MemoryWatch unknown = WatchMemory();
     Call(TeamPanelDrawStats_routine, {0xFFFFFFFE});
     Call(TeamPanelDrawStats_routine, {99});
     Call(TeamPanelDrawName_routine, {99});
+    unknown.ExpectUnchanged();
     EXPECT_TRUE(fentest::callLog.calls.empty());
     Call(TeamPanelDrawStats_routine, {30});
     EXPECT_EQ(R0s(WindowFillZeroVeneer_routine), std::vector<u32>{30});
@@ -293,7 +298,9 @@ TEST_F(TeamRedrawTest, CardBackgroundCellsByKindAndMode) {
         SetUp();
         Put8(card + 0x21, c.alt);
         Put8(card + 0x20, c.scene);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(TeamCardDraw_routine, {card, c.blank, 3, c.mode});
+        watch.ExpectUnchanged(); // every cell through the map routine
         ASSERT_EQ(cells.size(), c.count);
         // Row 2, column 5 of position 3 (x0 17, y0 18).
         const Cell& a = cells[2 * (2 * 16 + 5)];

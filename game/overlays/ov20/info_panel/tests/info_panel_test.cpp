@@ -86,14 +86,19 @@ TEST_F(Ov20InfoPanelTest, StepMovesThroughItsStates) {
         SCOPED_TRACE(testing::Message() << c.state << " " << c.request);
         Plant32(b + kIbState, c.state);
         Plant32(b + kIbRequest, c.request);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), c.result);
-        EXPECT_EQ(Peek32(b + kIbState), c.stateAfter);
-        EXPECT_EQ(Peek32(b + kIbRequest), c.requestAfter);
+        std::vector<fentest::ChangedBytes> changes;
+        if (c.stateAfter != c.state) changes.push_back(fentest::At32(b + kIbState, c.stateAfter));
+        if (c.requestAfter != c.request) changes.push_back(fentest::At32(b + kIbRequest, c.requestAfter));
+        watch.ExpectChanges(changes);
         EXPECT_EQ(Count(WinKindHOpenEx_routine.address), 0u);
     }
     // Without a block: 0, and nothing touched.
     Plant32(kInfoPtr, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Step(), 0u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Ov20InfoPanelTest, AnOpenRequestOpensTheMissingWindowsInOrder) {
@@ -126,10 +131,11 @@ TEST_F(Ov20InfoPanelTest, SetEntryRequestsWindowsThenRedrawsTheEntryWindows) {
     const u32 b = Open();
     Entry(0x02206200, kReq, {{7, 7}}, 1);
     // The first entry with a flag only asks for the windows.
+    fentest::MemoryWatch first = WatchMemory();
     Call(Ov20InfoSetEntry_routine, {0x02206200, 1});
-    EXPECT_EQ(Peek32(b + kIbRequest), 1u);
-    EXPECT_EQ(Peek8(b + kIbShownFlag), 1u);
-    EXPECT_EQ(Bytes(b + kIbEntry, kEntryBytes), Bytes(0x02206200, kEntryBytes));
+    first.ExpectChanges({fentest::At32(b + kIbRequest, 1),
+                         fentest::At8(b + kIbShownFlag, 1),
+                         {b + kIbEntry, Bytes(0x02206200, kEntryBytes)}});
     EXPECT_EQ(Count(WinKindHSetB_routine.address), 0u);
     // Once shown, the two entry windows draw again; the fixed one does not.
     Plant32(b + kIbState, 1);

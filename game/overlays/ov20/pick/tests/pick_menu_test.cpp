@@ -95,9 +95,16 @@ TEST_F(Ov20PickMenuTest, ItemTextNamesTheEntryAndReportsItsMark) {
         SCOPED_TRACE(c.line);
         PlantString(kBuffer, "");
         Plant32(kFlag, 0x77);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov20PickItemText_routine, {kBuffer, c.line, kFlag}).r0, c.result);
-        EXPECT_EQ(String(kBuffer), c.text);
-        EXPECT_EQ(Peek32(kFlag), c.flag) << "a filler line leaves the word alone";
+        // The name and its terminator, the mark word; a filler line leaves both alone.
+        std::vector<fentest::ChangedBytes> changes;
+        if (c.result) {
+            std::vector<u8> text(c.text.begin(), c.text.end());
+            text.push_back(0);
+            changes = {{kBuffer, text}, fentest::At32(kFlag, c.flag)};
+        }
+        watch.ExpectChanges(changes);
     }
     (void)b;
 }
@@ -157,8 +164,9 @@ TEST_F(Ov20PickMenuTest, CancelClearsTheMarksBeforeTheMenuMayEnd) {
     EXPECT_EQ(PanelState(b, kPbHintWin), kPanelDrawing);
     EXPECT_EQ(Peek32(ObjectOf(menu) + kMdState), 2u) << "the lines drawn again";
     Plant32(ObjectOf(menu) + kMdState, 3);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov20PickCancel_routine, {menu}).r0, 0u);
-    EXPECT_EQ(Peek32(ObjectOf(menu) + kMdState), 3u);
+    watch.ExpectUnchanged(); // no marks left: the menu may end
 }
 
 TEST_F(Ov20PickMenuTest, PageDrawnSetsTheHeadingAndKeepsTheCursorOnADrawnLine) {
@@ -176,13 +184,12 @@ TEST_F(Ov20PickMenuTest, PageDrawnSetsTheHeadingAndKeepsTheCursorOnADrawnLine) {
         ForgetCalls();
         Fill(kCursorRecord, 248, 0);
         Plant32(kCursorRecord + kMcCursor, c.cursor);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov20PickPageDrawn_routine, {7, kCursorRecord, c.first, static_cast<u32>(c.lines)});
-        EXPECT_EQ(Peek16(kCursorRecord + 28), c.heading);
-        EXPECT_EQ(Peek32(kCursorRecord + kMcCursor), c.cursorAfter);
-        const auto furniture = CallsTo(MenuListDrawFurniture_routine.address);
-        ASSERT_EQ(furniture.size(), 1u);
-        EXPECT_EQ(furniture[0].r0, kCursorRecord);
-        EXPECT_EQ(furniture[0].r1, 7u);
+        std::vector<fentest::ChangedBytes> changes = {fentest::At16(kCursorRecord + 28, c.heading)};
+        if (c.cursorAfter != c.cursor) changes.push_back(fentest::At32(kCursorRecord + kMcCursor, c.cursorAfter));
+        watch.ExpectChanges(changes);
+        ExpectCallList({{MenuListDrawFurniture_routine.address, {kCursorRecord, 7}}});
     }
 }
 

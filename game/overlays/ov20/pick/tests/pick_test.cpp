@@ -176,14 +176,22 @@ TEST_F(Ov20PickTest, CountAndClearMarks) {
     ids = {{1, 0, 0, 0}, {1, 1, 1, 0}, {2, -1, 0, 0}, {0, 2, 7, 1}};
     const u32 b = Open(5, 2, 0);
     Mark({0, 1, 0, 7});
+    fentest::MemoryWatch count = WatchMemory();
     EXPECT_EQ(Call(Ov20PickCountMarks_routine, {b}).r0, 2u);
+    count.ExpectUnchanged();
+    fentest::MemoryWatch clear = WatchMemory();
     EXPECT_EQ(Call(Ov20PickClearMarks_routine, {b}).r0, 1u);
+    // Each entry's mark byte cleared, nothing else of the entries.
+    clear.ExpectChanges({fentest::At8(EntryAt(1) + kIdMark, 0), fentest::At8(EntryAt(3) + kIdMark, 0)});
     EXPECT_EQ(Marks(), std::vector<u8>(4, 0));
+    fentest::MemoryWatch none = WatchMemory();
     EXPECT_EQ(Call(Ov20PickCountMarks_routine, {b}).r0, 0u);
     EXPECT_EQ(Call(Ov20PickClearMarks_routine, {b}).r0, 0u);
     EXPECT_EQ(Call(Ov20PickResultGet_routine, {}).r0, 0xFFFFFFFFu);
+    ForgetCalls();
     EXPECT_EQ(Call(Ov20PickListForward_routine, {}).r0, Peek32(b + kPbList)) << "the target's answer";
-    EXPECT_EQ(CallsTo(kForwardTarget)[0].r0, Peek32(b + kPbList));
+    none.ExpectUnchanged();
+    ExpectCallList({{kForwardTarget, {Peek32(b + kPbList)}}});
 }
 
 TEST_F(Ov20PickTest, TheFirstStepCreatesTheMenuAndItsWindows) {

@@ -98,7 +98,9 @@ TEST_F(Ov20ProcessTest, ReleaseFreesTheBlockWithItsIdList) {
     }
     // No block: only the heap lock.
     ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov20Release_routine, {});
+    watch.ExpectUnchanged();
     EXPECT_EQ(Count(PrioMutexSync_routine.address), 1u);
     EXPECT_EQ(Count(kPromptTarget), 0u);
     EXPECT_EQ(Count(MemFree_routine.address), 0u);
@@ -110,8 +112,12 @@ TEST_F(Ov20ProcessTest, HeadsJumpToTheirTargetsWithTheirMode) {
     Plant32(0x0238A15C, kHeadBTarget);
     Fake(kHeadTarget, [](u32* r) { return r[0] + 0x10; });
     Fake(kHeadBTarget, [](u32* r) { return r[0] + 0x20; });
+    ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov20Head_routine, {0x0238A140}).r0, 0x10u);
     EXPECT_EQ(Call(Ov20HeadB_routine, {0x0238A150}).r0, 0x21u);
+    watch.ExpectUnchanged();
+    ExpectCallList({{kHeadTarget, {0}}, {kHeadBTarget, {1}}});
 }
 
 TEST_F(Ov20ProcessTest, OuterStatesTalkToTheScriptAndMoveOn) {
@@ -144,16 +150,20 @@ TEST_F(Ov20ProcessTest, OuterStatesTalkToTheScriptAndMoveOn) {
         Put8(kReady, c.scriptBusy ? 1 : 0);
         Put8(kSceneFlag, c.sceneFlag ? 1 : 0);
         Plant32(kPosted, 0xDEAD);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Update(), c.result);
         EXPECT_EQ(Peek32(w + kWkState), c.stateAfter);
-        if (c.post) {
-            EXPECT_EQ(Posted(), *c.post);
-            EXPECT_EQ(Peek8(kReady), 1u);
-        } else {
-            EXPECT_EQ(Posted(), 0xDEADu);
-        }
         if (c.state == 4) {
             EXPECT_EQ(Peek8(w + kWkWindow), kNoWindow);
+        } else {
+            // The state word and what reaches the mailbox, nothing else.
+            std::vector<fentest::ChangedBytes> changes;
+            if (c.stateAfter != c.state) changes.push_back(fentest::At32(w + kWkState, c.stateAfter));
+            if (c.post) {
+                changes.push_back(fentest::At32(kPosted, *c.post));
+                changes.push_back(fentest::At8(kReady, 1));
+            }
+            watch.ExpectChanges(changes);
         }
         Call(Ov20Release_routine, {});
         UseWindowSlots();
@@ -174,14 +184,19 @@ TEST_F(Ov20ProcessTest, ResultIdsPostTheirScriptValuesAndReturnToTheTopMenu) {
         Put16(w + kWkResultId, static_cast<u32>(c.id));
         Put8(kReady, 1);
         Plant32(kPosted, 0xDEAD);
+        fentest::MemoryWatch waits = WatchMemory();
         EXPECT_EQ(Update(), 1u);
-        EXPECT_EQ(Peek32(w + kWkState), 7u) << "waits for the script";
+        waits.ExpectUnchanged(); // waits for the script
         ScriptTakes();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Update(), 1u);
-        EXPECT_EQ(Posted(), c.post ? *c.post : 0xDEADu);
-        EXPECT_EQ(Peek32(w + kWkState), 6u);
-        EXPECT_EQ(Peek32(w + kWkSubstate), 4u);
-        EXPECT_EQ(Peek32(w + kWkStep), 0u);
+        std::vector<fentest::ChangedBytes> changes = {
+            fentest::At32(w + kWkState, 6), fentest::At32(w + kWkSubstate, 4), fentest::At32(w + kWkStep, 0)};
+        if (c.post) {
+            changes.push_back(fentest::At32(kPosted, *c.post));
+            changes.push_back(fentest::At8(kReady, 1));
+        }
+        watch.ExpectChanges(changes);
         Call(Ov20Release_routine, {});
     }
 }

@@ -136,14 +136,28 @@ TEST_F(Ov20RecordListTest, TheMenuFollowsTheCursorAndHandsEachNewEntryToThePanel
         SCOPED_TRACE(m.index);
         Fill(Info() + kIbEntry, kEntryBytes, 0);
         MenuCursor(menu, m.rows, m.page, m.row);
+        if (m.handed) Put8(Info() + kIbShownFlag, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         Step();
-        EXPECT_EQ(Peek32(b + kLbIndex), m.index);
-        EXPECT_EQ(Peek32(b + kLbShown), m.index);
-        EXPECT_EQ(Peek32(b + kLbEntry), EntryAt(b, m.index));
-        EXPECT_EQ(Bytes(Info() + kIbEntry, kEntryBytes),
-                  m.handed ? Bytes(EntryAt(b, m.index), kEntryBytes) : std::vector<u8>(kEntryBytes, 0));
-        EXPECT_EQ(Peek8(Info() + kIbShownFlag), 1u) << "handed with the flag 1";
-        EXPECT_EQ(Peek32(b + kLbState), 1u);
+        // The index, the entry shown and its address; a new one handed to
+        // the panel with the flag 1. The state stays 1.
+        std::vector<fentest::ChangedBytes> changes = {fentest::At32(b + kLbIndex, m.index),
+                                                      fentest::At32(b + kLbShown, m.index),
+                                                      fentest::At32(b + kLbEntry, EntryAt(b, m.index))};
+        if (m.handed) {
+            changes.push_back({Info() + kIbEntry, Bytes(EntryAt(b, m.index), kEntryBytes)});
+            changes.push_back(fentest::At8(Info() + kIbShownFlag, 1));
+        }
+        // The panel's own blocks and windows, which it makes on its first
+        // step and takes again for a new entry (its tests see them).
+        using namespace ov29services;
+        for (const fentest::ChangedBytes& c : watch.Changes())
+            if ((c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) ||
+                (c.address >= kHeapRegion && c.address < kHeapRegion + kHeapBytes) ||
+                (c.address >= kWindowSlots && c.address < kWindowColours + 0x100) ||
+                (c.address >= Info() && c.address < Info() + kIbEntry))
+                changes.push_back(c);
+        watch.ExpectChanges(changes);
     }
     // The describe button left in the menu's last keys: straight to the description.
     Plant32(ObjectOf(menu) + kMbLastKeys, 0x101);
@@ -270,9 +284,10 @@ TEST_F(Ov20RecordListTest, TheEndTestsTheRequirementsAndWaitsForThePanel) {
         std::vector<u32> results;
         for (int frame = 0; frame < 4; frame++) results.push_back(Step());
         EXPECT_EQ(results, (std::vector<u32>{0, 0, 1, 1}));
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov20ListResultGet_routine, {}).r0, c.resultAfter);
         Call(Ov20ListEntryCopy_routine, {0x02208500});
-        EXPECT_EQ(Bytes(0x02208500, kEntryBytes), Bytes(EntryAt(b, 1), kEntryBytes));
+        watch.ExpectChanges({{0x02208500, Bytes(EntryAt(b, 1), kEntryBytes)}});
         Call(Ov20ListClose_routine, {});
         UseWindowSlots();
     }
@@ -284,9 +299,9 @@ TEST_F(Ov20RecordListTest, StatesWithoutWorkOnlyStepThePanel) {
         SCOPED_TRACE(state);
         Plant32(Info() + kIbState, 2);
         Plant32(b + kLbState, state);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 0u);
-        EXPECT_EQ(Peek32(b + kLbState), state);
-        EXPECT_EQ(Peek32(Info() + kIbState), 3u) << "the panel stepped";
+        watch.ExpectChanges({fentest::At32(Info() + kIbState, 3)}); // the panel stepped
     }
 }
 

@@ -25,6 +25,12 @@ protected:
         ov29services::texts[0x123] = "the text";
         w = MakeWork();
     }
+    // The picture window's object as its own routines left it (they are
+    // checked through its fields).
+    static void KeepObject(fentest::MemoryWatch& watch, u32 object, std::vector<fentest::ChangedBytes>& changes) {
+        for (const fentest::ChangedBytes& c : watch.Changes())
+            if (c.address >= object && c.address < object + windows::kPicObjectSize) changes.push_back(c);
+    }
     u32 w = 0;
 };
 
@@ -38,7 +44,16 @@ TEST_F(Ov20TextWindowTest, EnsureWindowCreatesItOnceAndShowsThePicture) {
             Put8(w + kWkWindow, id);
         }
         Fill(w + kWkRec16, 16, 0x5A);
+        Put8(w + kWkWinReady, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov20EnsureWindow_routine, {w});
+        if (existing) {
+            // The descriptor, the ready flag and the picture window's own fields, nothing else.
+            std::vector<fentest::ChangedBytes> changes = {{w + kWkRec16, Bytes(w + kWkRec16, 16)},
+                                                          fentest::At8(w + kWkWinReady, 1)};
+            KeepObject(watch, ObjectOf(id), changes);
+            watch.ExpectChanges(changes);
+        }
         const auto create = CallsTo(WinKindGCreate_routine.address);
         ASSERT_EQ(create.size(), existing ? 0u : 1u);
         if (!existing) {
@@ -68,7 +83,18 @@ TEST_F(Ov20TextWindowTest, ShowTextPreparesTheWindowOnlyWhenNotReady) {
         prompted.clear();
         Put8(w + kWkWinReady, ready);
         Plant32(w + kWkParamStyle, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov20ShowText_routine, {0x123});
+        if (ready) {
+            // The style word alone in the work block, the text in the scratch ring.
+            std::vector<fentest::ChangedBytes> changes = {fentest::At32(w + kWkParamStyle, kWindowPicture)};
+            for (const fentest::ChangedBytes& c : watch.Changes())
+                if ((c.address >= ov29services::kTextRing && c.address < ov29services::kTextRing + 8) ||
+                    (c.address >= ov29services::kTextScratch &&
+                     c.address < ov29services::kTextScratch + 8 * ov29services::kTextSlotBytes))
+                    changes.push_back(c);
+            watch.ExpectChanges(changes);
+        }
         EXPECT_EQ(Count(WinKindGCreate_routine.address), ready != 0 ? 0u : 1u);
         EXPECT_EQ(Peek32(w + kWkParamStyle), kWindowPicture);
         const auto init = CallsTo(TextPromptInitB_routine.address);
@@ -114,7 +140,16 @@ TEST_F(Ov20TextWindowTest, CloseTextDropsTheContentAndAHandedOverList) {
         const u32 list = withList ? HeapList(3, kIdEntryBytes) : 0;
         Plant32(w + kWkIdList, list);
         const size_t live = LiveBlocks().size();
+        Put8(w + kWkPickFlag, 0);
+        Put8(w + kWkWinReady, 1);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov20CloseText_routine, {w, 1});
+        if (!withList) {
+            std::vector<fentest::ChangedBytes> changes = {
+                fentest::At32(w + kWkPhase, 0), fentest::At8(w + kWkPickFlag, 1), fentest::At8(w + kWkWinReady, 0)};
+            KeepObject(watch, o, changes);
+            watch.ExpectChanges(changes);
+        }
         EXPECT_EQ(Peek32(w + kWkPhase), 0u);
         EXPECT_EQ(Peek8(w + kWkPickFlag), 1u);
         EXPECT_EQ(Peek8(w + kWkWinReady), 0u);
@@ -136,7 +171,9 @@ TEST_F(Ov20TextWindowTest, MessageStepShowsOnceAndAnswersOnTheFrameTheTextIsRead
     EXPECT_EQ(Peek32(w + kWkMsgPhase), 1u);
     Plant32(w + kWkMsgPhase, 2);
     ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov20MessageStep_routine, {w, 0x123}).r0, 0u);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 
@@ -149,7 +186,9 @@ TEST_F(Ov20TextWindowTest, CloseWindowClosesAnOpenWindowOnly) {
     EXPECT_EQ(Peek8(w + kWkWinReady), 0u);
     const size_t live = LiveBlocks().size();
     Put8(w + kWkWinReady, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov20CloseWindow_routine, {w});
+    watch.ExpectUnchanged();
     EXPECT_EQ(LiveBlocks().size(), live);
     EXPECT_EQ(Peek8(w + kWkWinReady), 1u) << "nothing to close";
     EXPECT_TRUE(ov29services::strayFrees.empty());

@@ -98,17 +98,18 @@ TEST_F(Ov22SetUpTest, OpeningAndReturnCountTheRecordsWithTheMarksCleared) {
         Plant32(w + kWkParamWord, 0x1234);
         Plant32(w + kWkParamRef1, 0x55), Plant32(w + kWkParamValue1, 0x66);
         Plant32(w + kWkNext, 0x99);
+        Plant32(w + kWkSubState, 0x5A5A5A5A);
+        fentest::MemoryWatch watch = WatchMemory();
         Enter(n);
-        EXPECT_EQ((std::vector<u32>{Peek32(w + kWkParamRef1), Peek32(w + kWkParamValue1)}),
-                  (std::vector<u32>{0x55, 0x66}))
-            << "no record named";
-        EXPECT_EQ(Peek32(marks + 4 * 7), 0u) << "the record list's marks cleared";
-        EXPECT_EQ(Peek32(w + kWkRecordCount), 2u);
-        EXPECT_EQ(Peek32(w + kWkWorthSum), 30u + 300);
-        EXPECT_EQ(Peek32(w + kWkNext), 0x99u) << "no follow-up";
-        EXPECT_EQ(Peek32(w + kWkSubState), n);
-        EXPECT_EQ(Peek8(w + kWkTakeFlag), n == 0 ? 1u : 0u);
-        EXPECT_EQ(Peek32(w + kWkParamWord), n == 1 ? kIdValue : 0x1234u);
+        // The record list's marks cleared, the count and sum, the sub-state,
+        // the take flag and the speaker word; no record named, no follow-up.
+        std::vector<fentest::ChangedBytes> changes = {
+            fentest::ZerosAt(marks, 200), fentest::At32(w + kWkRecordCount, 2),
+            fentest::At32(w + kWkWorthSum, 30 + 300), fentest::At32(w + kWkSubState, n)};
+        if (n == 0) changes.push_back(fentest::At8(w + kWkTakeFlag, 1));
+        if (n == 1) changes.push_back(fentest::At32(w + kWkParamWord, kIdValue));
+        if (n == 1) changes.push_back(fentest::At8(w + kWkQuestion, kNoWindow)); // the return closes the menu
+        watch.ExpectChanges(changes);
         EXPECT_EQ(Live(question), n == 0) << "the return closes the question menu";
         const auto print = Calls(TextBoxPrintId_routine.address);
         ASSERT_EQ(print.size(), 1u);
@@ -436,10 +437,13 @@ TEST_F(Ov22SetUpTest, QuietSubStatesOnlyStoreThemselves) {
         const u32 w = Screen(0);
         Plant32(w + kWkFrames, 7);
         Plant32(w + kWkNext, 0x99);
+        Plant32(w + kWkSubState, 0x5A5A5A5A);
+        fentest::MemoryWatch watch = WatchMemory();
         Enter(n);
-        EXPECT_EQ(Peek32(w + kWkSubState), n);
-        EXPECT_EQ(Peek32(w + kWkNext), 0x99u);
-        EXPECT_EQ(Peek32(w + kWkFrames), n == 48 ? 0u : 7u) << "48 only clears its frame counter";
+        // 48 also clears its frame counter.
+        std::vector<fentest::ChangedBytes> changes = {fentest::At32(w + kWkSubState, n)};
+        if (n == 48) changes.push_back(fentest::At32(w + kWkFrames, 0));
+        watch.ExpectChanges(changes);
         EXPECT_TRUE(fentest::callLog.calls.empty());
         EXPECT_TRUE(Live(question));
         Call(Ov22Exit_routine, {});

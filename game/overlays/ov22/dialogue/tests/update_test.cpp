@@ -98,7 +98,9 @@ TEST_F(Ov22UpdateTest, OuterStatesRunTheDialogueThenCloseAndPostZero) {
     // A state beyond the machine: nothing.
     Plant32(w + kWkState, 4);
     ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Frame(), 1u);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 
@@ -108,12 +110,14 @@ TEST_F(Ov22UpdateTest, TextWaitsEnterTheFollowUpOnceTheTextIsRead) {
         const u32 w = At(n);
         Plant32(w + kWkNext, 43);
         Busy(true);
+        fentest::MemoryWatch busy = WatchMemory();
         EXPECT_EQ(Frame(), 1u);
-        EXPECT_EQ(SubState(), n);
+        busy.ExpectUnchanged();
         EXPECT_TRUE(IdsTo(TextBoxStepC_routine.address).empty());
         Busy(false);
+        fentest::MemoryWatch read = WatchMemory();
         EXPECT_EQ(Frame(), 1u);
-        EXPECT_EQ(SubState(), 43u);
+        read.ExpectChanges({fentest::At32(w + kWkSubState, 43)}); // 43's set-up stores only itself
         EXPECT_EQ(IdsTo(TextBoxStepC_routine.address), std::vector<u32>{Box()});
         Call(Ov22Exit_routine, {});
     }
@@ -591,17 +595,20 @@ TEST_F(Ov22UpdateTest, MainMenuTestsTheRecordsAndTheLimit) {
 
 TEST_F(Ov22UpdateTest, BackAndListTextStoreTheirSubStateWithoutASetUp) {
     const u32 w = At(43);
+    fentest::MemoryWatch back = WatchMemory();
     Frame();
-    EXPECT_EQ(SubState(), 32u);
+    back.ExpectChanges({fentest::At32(w + kWkSubState, 32)});
     EXPECT_TRUE(MadeBy(MenuDCreate_routine.address).empty());
     Plant32(w + kWkSubState, 46);
     Busy(true);
+    fentest::MemoryWatch busy = WatchMemory();
     Frame();
-    EXPECT_EQ(SubState(), 46u);
+    busy.ExpectUnchanged();
     Busy(false);
     ForgetCalls();
+    fentest::MemoryWatch read = WatchMemory();
     Frame();
-    EXPECT_EQ(SubState(), 16u);
+    read.ExpectChanges({fentest::At32(w + kWkSubState, 16)});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{TextBoxBusy_routine.address, TextBoxStepC_routine.address,
                                              TextBoxStepA_routine.address, WinKindGSet_routine.address}));
 }

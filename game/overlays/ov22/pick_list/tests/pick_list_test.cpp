@@ -209,25 +209,31 @@ TEST_F(Ov22PickListTest, StepRemembersTheCursorWhileOpenAndAnswersTheOutcome) {
     for (const Copy& c : kCopies) {
         SCOPED_TRACE(c.a ? "copy A" : "copy B");
         Plant32(Anchor(c.a) + kAnBlock, 0);
+        fentest::MemoryWatch none = WatchMemory();
         EXPECT_EQ(Call(*c.step, {}).r0, 0u) << "no block";
+        none.ExpectUnchanged();
         PutPairs(c.a, {{kPerUnit, 1}, {kCheap, 2}});
         Make(c);
         const u32 id = Menu(c);
         Put16(Anchor(c.a) + kAnChoice, 0x7777);
         // Open: the cursor's index, its low byte, remembered.
         menuDIndex[id] = 0x1302;
+        Put8(kCursorMemory + c.cursorSlot, 0x5A);
+        fentest::MemoryWatch open = WatchMemory();
         EXPECT_EQ(Call(*c.step, {}).r0, 0u);
-        EXPECT_EQ(Peek8(kCursorMemory + c.cursorSlot), 2u);
+        open.ExpectChanges({fentest::At8(kCursorMemory + c.cursorSlot, 2)});
         // Cancelled: 2, the choice kept.
         menuDOpen[id] = 0;
         menuDItem[id] = 0xFFFFFFFF;
+        fentest::MemoryWatch cancelled = WatchMemory();
         EXPECT_EQ(Call(*c.step, {}).r0, 2u);
-        EXPECT_EQ(Peek16(Anchor(c.a) + kAnChoice), 0x7777u);
+        cancelled.ExpectUnchanged();
         // Chosen: 3, the item's value in the choice halfword; the choice is its low byte.
         menuDItem[id] = 0x10105;
+        fentest::MemoryWatch chosen = WatchMemory();
         EXPECT_EQ(Call(*c.step, {}).r0, 3u);
-        EXPECT_EQ(Peek16(Anchor(c.a) + kAnChoice), 0x0105u);
         EXPECT_EQ(Call(*c.choice, {}).r0, 5u);
+        chosen.ExpectChanges({fentest::At16(Anchor(c.a) + kAnChoice, 0x0105)});
         Call(G01PanelValueClose_routine, {});
     }
 }
@@ -251,9 +257,11 @@ TEST_F(Ov22PickListTest, MarkedCountFirstAndSumOverTheListedEntries) {
             SCOPED_TRACE(::testing::Message() << (c.a ? "A " : "B ") << k.count << " " << k.first);
             for (u32 i = 0; i < 3; i++) Mark(c, i, k.marks[i]);
             Mark(c, 3, 1); // beyond the listed entries
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(*c.count, {}).r0, k.count);
             EXPECT_EQ(static_cast<s32>(Call(*c.first, {}).r0), k.first);
             EXPECT_EQ(Call(*c.sum, {}).r0, k.sum);
+            watch.ExpectUnchanged();
         }
     }
 }
@@ -284,10 +292,17 @@ TEST_F(Ov22PickListTest, XMarksWithinTheRoomOfTheHeldRecords) {
             const u32 id = Menu(c);
             for (u32 i = 0; i < 3; i++) Mark(c, i, k.marks[i]);
             menuDIndex[id] = k.cursor;
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(*c.button, {k.buttons}).r0, k.result);
             std::vector<u32> after;
             for (u32 i = 0; i < 3; i++) after.push_back(MarkOf(c, i));
             EXPECT_EQ(after, k.after);
+            // The line's mark at most.
+            std::vector<fentest::ChangedBytes> changes;
+            for (u32 i = 0; i < 3; i++)
+                if (k.after[i] != k.marks[i])
+                    changes.push_back(fentest::At8(PickBlock(c.a) + c.marks + i, k.after[i]));
+            watch.ExpectChanges(changes);
             const auto sounds = Calls(kSoundTarget);
             if (k.sound == 0) {
                 EXPECT_TRUE(sounds.empty());
@@ -330,8 +345,9 @@ TEST_F(Ov22PickListTest, ItemTextGivesTheNameAndTheMark) {
         constexpr u32 kOut = 0x0220B000;
         for (u32 i : {0u, 1u}) {
             Plant32(kOut, 0x55);
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(*c.itemText, {0xDEAD, i, kOut}).r0, b + c.names + 80 * i);
-            EXPECT_EQ(Peek32(kOut), i) << "1 for the marked line";
+            watch.ExpectChanges({fentest::At32(kOut, i)}); // 1 for the marked line
         }
     }
 }
@@ -402,16 +418,20 @@ TEST_F(Ov22PickListTest, FreeReleasesTheBlockOnce) {
         Call(*c.free, {});
         EXPECT_EQ(PickBlock(c.a), 0u);
         EXPECT_EQ(LiveBlocks().size(), before);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(*c.free, {});
+        watch.ExpectUnchanged();
         EXPECT_TRUE(ov29services::strayFrees.empty());
     }
 }
 
 TEST_F(Ov22PickListTest, NopChangesNothing) {
     for (const Copy& c : kCopies) {
-        const auto before = Bytes(kAnchorA, 16);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(c.a ? Ov22PickNopA_routine : Ov22PickNopB_routine, {1, 2, 3, 4});
-        EXPECT_EQ(Bytes(kAnchorA, 16), before);
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(fentest::callLog.calls.empty());
     }
 }
 

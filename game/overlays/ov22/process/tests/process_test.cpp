@@ -89,14 +89,23 @@ TEST_F(Ov22ProcessTest, ExitFreesThePickListTheMarksAndTheBlock) {
         const size_t before = LiveBlocks().size();
         MakeScreen(mode);
         EXPECT_EQ(LiveBlocks().size(), before + 3) << "the block, the pick list's and the marks";
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov22Exit_routine, {});
-        EXPECT_EQ(Work(), 0u);
-        EXPECT_EQ(PickBlock(mode == 0), 0u);
-        EXPECT_EQ(Peek32(kRecListGlobals + prompts::kRecListMarks), 0u);
+        // The three words cleared, the rest is the heap's own books.
+        std::vector<fentest::ChangedBytes> changes = {fentest::At32(kWorkWord, 0),
+                                                      fentest::At32(Anchor(mode == 0) + kAnBlock, 0),
+                                                      fentest::At32(kRecListGlobals + prompts::kRecListMarks, 0)};
+        for (const fentest::ChangedBytes& c : watch.Changes())
+            if (c.address >= ov29services::kHeapRecord &&
+                c.address < ov29services::kHeapEntries + 24 * ov29services::kHeapCapacity)
+                changes.push_back(c);
+        watch.ExpectChanges(changes);
         EXPECT_EQ(LiveBlocks().size(), before);
         EXPECT_TRUE(IdsTo(MenuBClose_routine.address).empty()) << "the windows are the update's";
     }
+    fentest::MemoryWatch none = WatchMemory();
     Call(Ov22Exit_routine, {}); // no block: nothing
+    none.ExpectUnchanged();
     EXPECT_TRUE(ov29services::strayFrees.empty());
 }
 
@@ -105,7 +114,9 @@ TEST_F(Ov22ProcessTest, StoredCountCountsTheModesTable) {
     PutPairs(false, {{kOnce, 1}});
     for (auto [mode, used] : {std::pair{0u, 2u}, {1u, 1u}}) {
         MakeScreen(mode);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov22StoredCount_routine, {}).r0, used) << mode;
+        watch.ExpectUnchanged();
         Call(Ov22Exit_routine, {});
     }
 }
@@ -119,14 +130,16 @@ TEST_F(Ov22ProcessTest, CountRecordsSumsTheSaleWorthOfTheSellableRecords) {
     Fill(kGameState, 300, 0);
     for (u32 i = 0; i < std::size(held); i++) PutHeld(10 + i, held[i].flags, 0, held[i].count, held[i].id);
     Plant32(w + kWkRecordCount, 77);
+    Plant32(w + kWkWorthSum, 0x5A5A5A5A);
+    fentest::MemoryWatch counted = WatchMemory();
     Call(Ov22CountRecords_routine, {});
-    EXPECT_EQ(Peek32(w + kWkRecordCount), 3u) << "used, and with both worths";
-    EXPECT_EQ(Peek32(w + kWkWorthSum), Worth(kSellable, 3, true) + Worth(kOnce, 7, true) + Worth(kSellable, 2, true));
-    EXPECT_EQ(Peek32(w + kWkWorthSum), 45u + 300 + 30);
+    // Used, and with both worths; the records are only read.
+    EXPECT_EQ(Worth(kSellable, 3, true) + Worth(kOnce, 7, true) + Worth(kSellable, 2, true), 45u + 300 + 30);
+    counted.ExpectChanges({fentest::At32(w + kWkRecordCount, 3), fentest::At32(w + kWkWorthSum, 45 + 300 + 30)});
     Fill(kGameState, 300, 0);
+    fentest::MemoryWatch none = WatchMemory();
     Call(Ov22CountRecords_routine, {});
-    EXPECT_EQ(Peek32(w + kWkRecordCount), 0u);
-    EXPECT_EQ(Peek32(w + kWkWorthSum), 0u);
+    none.ExpectChanges({fentest::At32(w + kWkRecordCount, 0), fentest::At32(w + kWkWorthSum, 0)});
 }
 
 TEST_F(Ov22ProcessTest, PanelMarkIsShownOnlyForOne) {
@@ -135,8 +148,9 @@ TEST_F(Ov22ProcessTest, PanelMarkIsShownOnlyForOne) {
         SCOPED_TRACE(flag);
         ForgetCalls();
         Put8(w + kWkDescriptor + 2, 0x55);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov22PanelGSetMark_routine, {flag});
-        EXPECT_EQ(Peek8(w + kWkDescriptor + 2), mark);
+        watch.ExpectChanges({fentest::At8(w + kWkDescriptor + 2, mark)});
         const auto update = Calls(WinKindGUpdate_routine.address);
         ASSERT_EQ(update.size(), 1u);
         EXPECT_EQ(update[0].r0, Peek8(w + kWkPanelG));
@@ -146,14 +160,19 @@ TEST_F(Ov22ProcessTest, PanelMarkIsShownOnlyForOne) {
 
 TEST_F(Ov22ProcessTest, MenuCloseClosesTheQuestionMenuOnce) {
     const u32 w = MakeScreen(0);
+    fentest::MemoryWatch none = WatchMemory();
     Call(Ov22MenuBClose_routine, {});
+    none.ExpectUnchanged();
     EXPECT_TRUE(IdsTo(MenuBClose_routine.address).empty()) << "no menu";
     const u32 menu = Call(MenuBCreate_routine, {0, 0, 0, 0}).r0;
     Put8(w + kWkQuestion, menu);
+    fentest::MemoryWatch close = WatchMemory();
     Call(Ov22MenuBClose_routine, {});
+    close.ExpectChanges({fentest::At8(w + kWkQuestion, kNoWindow)});
+    fentest::MemoryWatch again = WatchMemory();
     Call(Ov22MenuBClose_routine, {});
+    again.ExpectUnchanged();
     EXPECT_EQ(IdsTo(MenuBClose_routine.address), std::vector<u32>{menu});
-    EXPECT_EQ(Peek8(w + kWkQuestion), kNoWindow);
 }
 
 } // namespace
