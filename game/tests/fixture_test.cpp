@@ -5,6 +5,7 @@
 #include <gtest/gtest-spi.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,18 @@ TEST_F(FixtureTest, TheWatchSeesInterpretedStores) {
     Call(fen::Routine{kRoutine, kMainProgram}, {kRecord, 0x8899AABB});
     watch.ExpectStores({{kRecord, 4, 0x8899AABB}, {kRecord + 4, 2, 0xAABB}, {kRecord + 6, 1, 0xBB}});
     watch.ExpectChanges({At32(kRecord, 0x8899AABB), At16(kRecord + 4, 0xAABB), At8(kRecord + 6, 0xBB)});
+}
+
+// A watch replaced by a newer one while it lives: its end must not blind
+// the newer watch.
+TEST_F(FixtureTest, AReplacedWatchLeavesTheNewerOneItsLog) {
+    FEN_REQUIRE_INTERPRETER();
+    for (u32 i = 0; i < std::size(kStoreCode); i++) Plant32(kRoutine + 4 * i, kStoreCode[i]);
+    auto first = std::make_unique<MemoryWatch>(*nds);
+    auto second = std::make_unique<MemoryWatch>(*nds);
+    first.reset();
+    Call(fen::Routine{kRoutine, kMainProgram}, {kRecord, 0x8899AABB});
+    second->ExpectStores({{kRecord, 4, 0x8899AABB}, {kRecord + 4, 2, 0xAABB}, {kRecord + 6, 1, 0xBB}});
 }
 
 TEST_F(FixtureTest, TheWatchFailsOnAnEffectItDidNotAssert) {

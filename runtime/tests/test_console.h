@@ -234,6 +234,7 @@ public:
     // take stores past these write methods (a real bus for some regions) call
     // NoteStore themselves.
     void LogStores(std::vector<BusStore>* log) { storeLog_ = log; }
+    std::vector<BusStore>* StoreLog() const { return storeLog_; }
     void NoteStore(u32 a, u32 width, u32 v) {
         if (storeLog_) [[unlikely]]
             storeLog_->push_back({a, width, v, StoreAuthor()});
