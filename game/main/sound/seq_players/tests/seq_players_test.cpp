@@ -120,84 +120,169 @@ protected:
         const u32 t = (ms * 1000 / d) & 0xFFFF;
         return t == 0 ? 1 : t;
     }
+    // The header the heap gives the block of `size` bytes at p (the first
+    // block after the heap's head).
+    static std::vector<ChangedBytes> HeapBlock(u32 p, u32 size, u32 tag, u32 next = 0) {
+        const u32 h = p - heap::kHeader;
+        return {At32(h + heap::kTag, tag), At8(h + heap::kKind, heap::kBottomKind), At8(h + heap::kByte5, 0),
+                At8(h + heap::kByte6, 0),  At32(h + heap::kDataEnd, p + size),      At32(h + heap::kNext, next)};
+    }
+    // Where the heap puts the block after the one at p of `size` bytes.
+    static u32 After(u32 p, u32 size) { return (p + size + heap::kHeader + 15) & ~15u; }
+    // A player as creation leaves it at p, with its heap header, over a
+    // test's slot reset (id and engine index = the slot number).
+    static std::vector<ChangedBytes> NewPlayer(u32 p, u32 n, u32 a, u32 tag, u32 block, u32 next) {
+        const u32 size = 168 + 92 * n;
+        std::vector<ChangedBytes> want = HeapBlock(p, size, tag, next == 0 ? 0 : next - heap::kHeader);
+        want.push_back(ZerosAt(p, size));
+        for (const auto& f :
+             {At8(p + player::kResolution, 6), At8(p + player::kCapacity, n), At8(p + player::kTrackCount, n),
+              At8(p + player::kEngineValue, a), At32(p + player::kEngineBlock, block), At8(p + player::kTempo, 120),
+              At32(p + player::kTickIncrement, 6 * 8 * 2), At32(p + player::kTickThreshold, kCreateThreshold),
+              At32(p + player::kHandler, kDefaultHandler), At32(p + player::kNext, next)})
+            want.push_back(f);
+        for (u32 i = 0; i < n; i++) {
+            want.push_back(At16(p + player::kTracks + player::kTrackSize * i + player::kTrackId, i));
+            want.push_back(At8(p + player::kTracks + player::kTrackSize * i + player::kTrackEngineIndex, i));
+        }
+        return want;
+    }
+    // The stores after the heap's zero fill of the block: the routine's own
+    // (a dropped store of 0 shows here, not in the bytes), the masking of
+    // interrupts apart.
+    static std::string OwnStores(MemoryWatch& watch, u32 p, u32 size) {
+        std::vector<BusStore> s = watch.Stores();
+        const auto fill = std::find(s.begin(), s.end(), BusStore{p + size - 4, 4, 0});
+        return Text(fill == s.end() ? s : std::vector<BusStore>(fill + 1, s.end()));
+    }
+    static std::string Text(const std::vector<BusStore>& stores) {
+        std::string out;
+        for (const BusStore& s : stores)
+            if (s.address != kIme)
+                out += HexWord(s.address) + "/" + std::to_string(s.width) + "=" + HexWord(s.value) + "\n";
+        return out;
+    }
     bool failEngine = false;
     u32 engineBlocks = 0;
 };
 
 TEST_F(SndSeqPlayersTest, CreationLaysOutThePlayerAndItsEngineBlock) {
-    const u32 p = Create(3, 9, 0x1234ABCD);
-    ASSERT_NE(p, 0u);
-    EXPECT_EQ(Rd(p - 16 + heap::kTag), 0x1234ABCDu) << "the owner tag on the heap block";
-    EXPECT_EQ(Rd(p - 16 + heap::kDataEnd), p + 168 + 92 * 3);
-    struct Field {
-        u32 offset, width, value;
-    } fields[] = {
-        {player::kBound, 4, 0},
-        {player::kHeld, 4, 0},
-        {player::kCapacity, 1, 3},
-        {player::kTrackCount, 1, 3},
-        {player::kEngineValue, 1, 9},
-        {player::kResolution, 1, 6},
-        {player::kTempo, 1, 120},
-        {player::kRunningTracks, 1, 0},
-        {player::kEngineBlock, 4, kEngineBlocks},
-        {player::kHandle, 4, 0},
-        {player::kTickIncrement, 4, 6 * 8 * 2},
-        {player::kTickThreshold, 4, kCreateThreshold},
-        {player::kHandler, 4, kDefaultHandler},
-        {player::kHandlerArgument, 4, 0},
-        {player::kNext, 4, 0},
-    };
-    for (const Field& f : fields)
-        EXPECT_EQ(f.width == 4 ? Rd(p + f.offset) : Rd8(p + f.offset), f.value) << "+" << f.offset;
-    const auto engine = CallsTo(SndPlayerCreate_routine.address);
-    ASSERT_EQ(engine.size(), 1u);
-    EXPECT_EQ(engine[0].r0, 9u);
-    EXPECT_EQ(engine[0].r1, kOwnerValue | 0xCD);
-    EXPECT_EQ(engine[0].r2, 0xCDu);
-    EXPECT_EQ(Rd16(Slot(p, 2) + player::kTrackId), 2u) << "the slots reset";
-
-    // No engine block: the record goes back to the heap.
-    failEngine = true;
-    const u32 next = Rd(kHeapBuffer + heap::kNext);
-    EXPECT_EQ(Create(2), 0u);
-    ASSERT_FALSE(Errors().empty());
-    EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoEngineBlock, 0, 0}));
-    EXPECT_EQ(Rd(kHeapBuffer + heap::kNext), next);
-    EXPECT_EQ(Rd(p - 16 + heap::kNext), 0u);
-    // No memory.
+    struct Case {
+        const char* what;
+        bool engineBlock;
+    } cases[] = {{"created", true}, {"no engine block: the record goes back to the heap", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Started(2, 100);
+        callLog.calls.clear();
+        failEngine = !c.engineBlock;
+        // The first block of a fresh heap, over bytes the zero fill must clear.
+        constexpr u32 p = kHeapBuffer + 32, size = 168 + 92 * 3;
+        PlantDistinct(p - 16, 16 + size + 16, 11);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Create(3, 9, 0x1234ABCD), c.engineBlock ? p : 0u);
+        // (engine value, owner value | tag byte, tag byte)
+        const std::vector<CallRow> engine = {{SndPlayerCreate_routine.address, {9, kOwnerValue | 0xCD, 0xCD}}};
+        std::vector<BusStore> own = {{p + 0, 4, 0},  {p + 4, 4, 0},  {p + 8, 4, 0},  {p + 22, 1, 0}, {p + 13, 1, 0},
+                                     {p + 48, 4, 0}, {p + 40, 4, 0}, {p + 44, 2, 0}, {p + 21, 1, 6}, {p + 13, 1, 0},
+                                     {p + 14, 1, 3}, {p + 15, 1, 3}, {p + 16, 1, 9}, {p + 17, 1, 0}, {p + 18, 1, 0},
+                                     {p + 19, 1, 0}, {p + 28, 4, 0}, {p + 32, 4, 0}};
+        std::vector<ChangedBytes> want = HeapBlock(p, size, 0x1234ABCD);
+        want.push_back(ZerosAt(p, size));
+        for (const auto& f : {At8(p + player::kResolution, 6), At8(p + player::kCapacity, 3),
+                              At8(p + player::kTrackCount, 3), At8(p + player::kEngineValue, 9)})
+            want.push_back(f);
+        if (c.engineBlock) {
+            own.insert(own.end(), {{p + 36, 4, kEngineBlocks},
+                                   {p + 23, 1, 120},
+                                   {p + 60, 4, 0},
+                                   {p + 64, 4, 6 * 8 * 2},
+                                   {p + 68, 4, kCreateThreshold},
+                                   {p + 156, 4, kDefaultHandler},
+                                   {p + 160, 4, 0},
+                                   {p + 164, 4, 0}});
+            for (const auto& f :
+                 {At32(p + player::kEngineBlock, kEngineBlocks), At8(p + player::kTempo, 120),
+                  At32(p + player::kTickIncrement, 6 * 8 * 2), At32(p + player::kTickThreshold, kCreateThreshold),
+                  At32(p + player::kHandler, kDefaultHandler), At32(kHeapBuffer + heap::kNext, p - 16)})
+                want.push_back(f);
+            // The double's slot reset: id and engine index = the slot number.
+            for (u32 i = 0; i < 3; i++) {
+                want.push_back(At16(Slot(p, i) + player::kTrackId, i));
+                want.push_back(At8(Slot(p, i) + player::kTrackEngineIndex, i));
+            }
+            ExpectCallList({engine[0], {SndSeqTracksReset_routine.address, {p}}});
+        } else {
+            // The engine block word stays 0 and the heap's link is undone.
+            own.push_back({p + 36, 4, 0});
+            own.push_back({kHeapBuffer + heap::kNext, 4, 0});
+            ExpectCallList({engine[0], {SndMgrEntryA_routine.address, {err::kNoEngineBlock, 0, 0}}});
+        }
+        EXPECT_EQ(OwnStores(watch, p, size), Text(own));
+        watch.ExpectChanges(want);
+    }
+    // No memory: nothing but the report.
     failEngine = false;
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Create(1000), 0u);
-    ASSERT_FALSE(Errors().empty());
-    EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoPlayerMemory, 0, 0}));
+    ExpectCallList({{SndMgrEntryA_routine.address, {err::kNoPlayerMemory, 0, 0}}});
+    watch.ExpectUnchanged();
 }
 
 TEST_F(SndSeqPlayersTest, ThePoolIsReplacedWhole) {
-    Wr8(kState + mgr::kStarted, 0);
-    EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {2, 2}), err::kNotStarted);
-    Wr8(kState + mgr::kStarted, 1);
-    EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {3, 4}), 0u);
-    std::vector<u32> pool;
-    for (u32 p = Rd(kState + mgr::kPooled); p != 0; p = Rd(p + player::kNext)) pool.push_back(p);
-    ASSERT_EQ(pool.size(), 3u);
-    for (u32 p : pool) {
-        EXPECT_EQ(Rd8(p + player::kCapacity), 4u);
-        EXPECT_EQ(Rd8(p + player::kEngineValue), 4u);
-        EXPECT_EQ(Rd(p - 16 + heap::kTag), kPoolTag);
+    {
+        Wr8(kState + mgr::kStarted, 0);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {2, 2}), err::kNotStarted);
+        ExpectCallList({{SndMgrEntryA_routine.address, {err::kNotStarted, 0, 0}}});
+        watch.ExpectUnchanged();
+        Wr8(kState + mgr::kStarted, 1);
     }
-    EXPECT_EQ(Rd8(kState + mgr::kPoolPlayers), 3u);
-    EXPECT_EQ(Rd8(kState + mgr::kPoolTracks), 4u);
-    // Count 0 destroys the old pool and leaves none.
-    EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {0, 4}), 0u);
-    EXPECT_EQ(Rd(kState + mgr::kPooled), 0u);
-    EXPECT_EQ(CallsTo(SndPlayerDestroy_at_02073350_routine.address).size(), 3u);
-    EXPECT_EQ(Rd(kHeapBuffer + heap::kNext), 0u) << "every record freed";
-    // Out of memory part-way: the players made so far stay.
+    // Three players of four slots, each block after the last; linked in order.
+    constexpr u32 size = 168 + 92 * 4;
+    const u32 p[3] = {kHeapBuffer + 32, After(kHeapBuffer + 32, size), After(After(kHeapBuffer + 32, size), size)};
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {3, 4}), 0u);
+        std::vector<ChangedBytes> want = {At32(kState + mgr::kPooled, p[0]), At8(kState + mgr::kPoolPlayers, 3),
+                                          At8(kState + mgr::kPoolTracks, 4),
+                                          At32(kHeapBuffer + heap::kNext, p[0] - 16)};
+        for (u32 i = 0; i < 3; i++) {
+            const auto rows = NewPlayer(p[i], 4, 4, kPoolTag, kEngineBlocks + 0x40 * i, i < 2 ? p[i + 1] : 0);
+            want.insert(want.end(), rows.begin(), rows.end());
+        }
+        watch.ExpectChanges(want);
+        std::vector<CallRow> calls;
+        for (u32 i = 0; i < 3; i++) {
+            calls.push_back({SndPlayerCreate_routine.address, {4, kOwnerValue | (kPoolTag & 0xFF), kPoolTag & 0xFF}});
+            calls.push_back({SndSeqTracksReset_routine.address, {p[i]}});
+        }
+        ExpectCallList(calls);
+    }
+    // Count 0 destroys the old pool, in list order, and makes none; a
+    // playing player is stopped first.
+    Wr8(p[1] + player::kPlaying, 1);
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {0, 5}), 0u);
+        watch.ExpectChanges({At32(kState + mgr::kPooled, 0), At8(kState + mgr::kPoolPlayers, 0),
+                             At8(kState + mgr::kPoolTracks, 5), At32(kHeapBuffer + heap::kNext, 0),
+                             At32(p[1] + player::kPlaying, 0)});
+        ExpectCallsTo(SndPlayerDestroy_at_02073350_routine.address,
+                      {{kEngineBlocks}, {kEngineBlocks + 0x40}, {kEngineBlocks + 0x80}});
+    }
+    // Out of memory part-way: the sixteen players that fit stay, linked.
+    callLog.calls.clear();
     EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {1000, 40}), err::kNoPlayerMemory);
     u32 made = 0;
-    for (u32 p = Rd(kState + mgr::kPooled); p != 0; p = Rd(p + player::kNext)) made++;
-    EXPECT_GT(made, 0u);
-    EXPECT_LT(made, 1000u);
+    for (u32 q = Rd(kState + mgr::kPooled); q != 0; q = Rd(q + player::kNext)) made++;
+    EXPECT_EQ(made, 16u);
+    EXPECT_EQ(CallsTo(SndPlayerCreate_routine.address).size(), 16u);
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_EQ(Errors(), (std::vector<std::vector<u32>>{{err::kNoPlayerMemory, 0, 0}}));
     EXPECT_EQ(Rd16(kIme), 1u);
 }
 
@@ -209,12 +294,14 @@ TEST_F(SndSeqPlayersTest, BindingCopiesTheHeaderAndBindsTrackChunksUpToTheCapaci
         {"as many tracks as slots", 2, 2, 2, 0, 2},
         {"one track more", 2, 3, 3, static_cast<u32>(-1), 0},
         {"more track chunks than slots", 2, 2, 3, 0, 2},
+        {"fewer tracks than slots", 3, 1, 1, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Started(2, 100);
         Song s;
         s.tracks = c.tracks;
+        s.resolution = 0x1F7; // bits 0-2 dropped
         s.chunks.push_back({kSkipTag, {0xEE, 0xEE, 0, 0}});
         for (u32 i = 0; i < c.chunks; i++) {
             s.chunks.push_back(TrackChunk(0x90 + i, 2 - i)); // ids above 0x7F: bytes, unsigned
@@ -222,92 +309,98 @@ TEST_F(SndSeqPlayersTest, BindingCopiesTheHeaderAndBindsTrackChunksUpToTheCapaci
         }
         Bytes(kSong, s.File());
         const u32 p = Create(c.capacity);
-        const u32 guard = Run(SndHeapAlloc_routine.address, {16, 0, 0x47554152}); // the next heap block
-        EXPECT_EQ(guard, p + 168 + 92 * c.capacity + 16);
+        // Distinct bytes through the record and the block after it: a field
+        // stored with the wrong width, at its neighbour or past the record shows.
+        PlantDistinct(p, 168 + 92 * c.capacity + 64, 5);
+        Wr8(p + player::kCapacity, c.capacity);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerBindSong_routine.address, {p, kHeader}), c.result);
-        EXPECT_EQ(Rd(guard - 16), 0x47554152u) << "nothing written past the player";
         if (c.result != 0) {
-            EXPECT_EQ(Rd8(p + player::kTrackCount), c.capacity) << "unchanged";
-            EXPECT_EQ(Rd(p + player::kSong), 0u);
-            Fresh();
+            watch.ExpectUnchanged();
             continue;
         }
-        EXPECT_EQ(Rd(p + player::kSong), kHeader);
-        EXPECT_EQ(Rd8(p + player::kResolution), 6u);
-        EXPECT_EQ(Rd8(p + player::kSongByte4), 0x44u);
-        EXPECT_EQ(Rd8(p + player::kTrackCount), c.tracks);
-        EXPECT_EQ(Rd8(p + player::kEngineValue), 0x77u);
-        EXPECT_EQ(Rd8(p + player::kPriority), 0x27u);
-        EXPECT_EQ(Rd8(p + player::kSongByte25), 0x25u);
-        EXPECT_EQ(Rd8(p + player::kGroup), 0x26u);
-        EXPECT_EQ(Rd8(p + player::kSongFlag), 1u);
+        std::vector<ChangedBytes> want = {
+            At32(p + player::kSong, kHeader),    At8(p + player::kResolution, 0x1F7 >> 3),
+            At8(p + player::kSongByte4, 0x44),   At8(p + player::kTrackCount, c.tracks),
+            At8(p + player::kEngineValue, 0x77), At8(p + player::kPriority, 0x27),
+            At8(p + player::kSongByte25, 0x25),  At8(p + player::kGroup, 0x26),
+            At8(p + player::kSongFlag, 1),
+        };
         for (u32 i = 0; i < c.bound; i++) {
-            EXPECT_EQ(Rd16(Slot(p, i) + player::kTrackId), 0x90 + i);
-            EXPECT_EQ(Rd8(Slot(p, i) + player::kTrackEngineIndex), 2 - i);
-            EXPECT_EQ(Rd8(Rd(Slot(p, i) + player::kTrackData)), 0x90u) << "events after the 4 data bytes";
+            // Events after the 4 data bytes of the i-th track chunk (24 bytes, each followed by one of 24).
+            const u32 events = kHeader + 48 + 20 + 48 * i + 20;
+            want.push_back(At16(Slot(p, i) + player::kTrackId, 0x90 + i));
+            want.push_back(At8(Slot(p, i) + player::kTrackEngineIndex, 2 - i));
+            want.push_back(At32(Slot(p, i) + player::kTrackData, events));
+            EXPECT_EQ(Rd8(events), 0x90u);
         }
-        Fresh();
+        watch.ExpectChanges(want);
     }
+    // Bit 7 of byte +24 clear: the song flag is 0.
+    Song s;
+    s.chunks = {TrackChunk(1, 0), TrackChunk(2, 1)};
+    Bytes(kSong, s.File());
+    Wr8(kHeader + song::kFlags, 0x7F);
+    const u32 p = Create(2);
+    Wr8(p + player::kSongFlag, 0x55);
+    ASSERT_EQ(Run(SndPlayerBindSong_routine.address, {p, kHeader}), 0u);
+    EXPECT_EQ(Rd8(p + player::kSongFlag), 0u);
 }
 
 TEST_F(SndSeqPlayersTest, RewindResetsThePlayerAndCountsEverySlot) {
-    Song s;
-    s.tracks = 3;
-    s.chunks = {TrackChunk(1, 0), TrackChunk(2, 2)};
-    Bytes(kSong, s.File());
     const u32 p = Create(3);
-    ASSERT_EQ(Run(SndPlayerBindSong_routine.address, {p, kHeader}), 0u);
-    for (u32 o = 4; o < 168; o += 4) Wr(p + o, 0xA5A5A5A5);
+    PlantDistinct(p, 168 + 92 * 3, 21);
     Wr(p + player::kEngineBlock, kEngineBlocks);
     Wr(p + player::kHandle, 0x10007);
-    Wr8(p + player::kResolution, 6);
+    Wr8(p + player::kResolution, 5);
     Wr8(p + player::kTrackCount, 3);
     Wr8(p + player::kSongByte25, 0x25);
-    Wr(p + player::kNext, 0);
+    // Slots 0 and 1 have data (on engine tracks 0 and 2), slot 2 none.
+    Wr(Slot(p, 0) + player::kTrackData, kSong + 0x100), Wr8(Slot(p, 0) + player::kTrackEngineIndex, 0);
+    Wr(Slot(p, 1) + player::kTrackData, kSong + 0x200), Wr8(Slot(p, 1) + player::kTrackEngineIndex, 2);
+    Wr(Slot(p, 2) + player::kTrackData, 0);
     Wr(kState + mgr::kTickCounter, 4321);
+    Wr16(kState + mgr::kTickPeriod, 0xFFFD); // signed: -3
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SndPlayerRewind_routine.address, {p}), 0u);
-    struct Field {
-        u32 offset, width, value;
-    } fields[] = {
-        {player::kBound, 1, 1},
-        {player::kPlaying, 4, 0},
-        {player::kByte3, 1, 0},
-        {player::kPausable, 1, 1},
-        {player::kStartStamp, 4, 4321},
-        {player::kTempo, 1, 120},
-        {player::kElapsed, 4, 0},
-        {player::kWord56, 4, 0},
-        {player::kTempoAccumulator, 4, 0},
-        {player::kTickIncrement, 4, 6 * 8 * 2},
-        {player::kTickThreshold, 4, kRewindThreshold},
-        {player::kFadeBits, 1, 0},
-        {player::kTempoFade, 4, 0x1000000},
-        {player::kPitchFade, 4, 0},
-        {player::kVolumeFade, 4, 0x7F0000},
-        {player::kPanFade, 4, 0x400000},
-        {player::kVolumeSetting, 1, 127},
-        {player::kRunningTracks, 1, 3},
+    std::vector<ChangedBytes> want = {
+        At8(p + player::kBound, 1),
+        At32(p + player::kPlaying, 0), // bytes +4 to +7
+        At8(p + player::kByte3, 0),
+        At8(p + player::kPausable, 1),
+        At32(p + player::kStartStamp, 4321),
+        At8(p + player::kTempo, 120),
+        At32(p + player::kElapsed, 0),
+        At32(p + player::kWord56, 0),
+        At32(p + player::kTempoAccumulator, 0),
+        At32(p + player::kTickIncrement, static_cast<u32>(5 * 8 * -3)),
+        At32(p + player::kTickThreshold, kRewindThreshold),
+        At8(p + player::kFadeBits, 0),
+        At32(p + player::kTempoFade, 0x1000000),
+        At32(p + player::kPitchFade, 0),
+        At32(p + player::kVolumeFade, 0x7F0000),
+        At32(p + player::kPanFade, 0x400000),
+        At8(p + player::kVolumeSetting, 127),
+        At8(p + player::kRunningTracks, 3), // every slot, with data or not
     };
-    for (const Field& f : fields)
-        EXPECT_EQ(f.width == 4 ? Rd(p + f.offset) : Rd8(p + f.offset), f.value) << "+" << f.offset;
     for (u32 fade : {player::kTempoFade, player::kPitchFade, player::kVolumeFade, player::kPanFade})
-        EXPECT_EQ(Rd16(p + fade + player::kFadeRemaining), 0u);
-    // Slots 0 and 1 have data, slot 2 none.
-    EXPECT_EQ(Rd8(Slot(p, 0) + player::kTrackActive), 1u);
-    EXPECT_EQ(Rd(Slot(p, 0) + player::kTrackRead), Rd(Slot(p, 0) + player::kTrackData));
-    EXPECT_EQ(Rd8(Slot(p, 0) + player::kTrackByte4), 4u);
-    EXPECT_EQ(Rd8(Slot(p, 0) + player::kTrackByte5), 127u);
-    EXPECT_EQ(Rd(Slot(p, 0) + player::kTrackState), kEngineBlocks + 16);
-    EXPECT_EQ(Rd(Slot(p, 1) + player::kTrackState), kEngineBlocks + 16 + 400);
-    EXPECT_EQ(Rd8(Slot(p, 2) + player::kTrackActive), 0u);
-    EXPECT_EQ(Rd(Slot(p, 2) + player::kTrackState), 0u);
-    const auto reset = CallsTo(SndPlayerStart_routine.address);
-    ASSERT_EQ(reset.size(), 1u);
-    EXPECT_EQ(reset[0].r0, kEngineBlocks);
-    EXPECT_EQ(reset[0].r2, 0x10007u);
-    const auto tracks = CallsTo(SndPlayerSetVolume_routine.address);
-    ASSERT_EQ(tracks.size(), 1u);
-    EXPECT_EQ(tracks[0].r1, 0x25u);
+        want.push_back(At16(p + fade + player::kFadeRemaining, 0));
+    const u32 engineTrack[2] = {0, 2};
+    for (u32 i = 0; i < 2; i++) {
+        const u32 t = Slot(p, i);
+        for (const auto& f :
+             {At8(t + player::kTrackActive, 1), At16(t + player::kTrackCounter, 0),
+              At32(t + player::kTrackRead, kSong + 0x100 * (i + 1)), At32(t + player::kTrackWord12, 0),
+              At32(t + player::kTrackWord20, 0), At8(t + player::kTrackByte5, 127), At8(t + player::kTrackByte4, 4),
+              At8(t + player::kTrackByte6, 0), At32(t + player::kTrackWord32, 0),
+              At32(t + player::kTrackState, kEngineBlocks + 16 + 200 * engineTrack[i])})
+            want.push_back(f);
+    }
+    watch.ExpectChanges(want);
+    // (engine block, 0, handle), then (engine block, byte +19, 0)
+    ExpectCallList({{SndPlayerStart_routine.address, {kEngineBlocks, 0, 0x10007}},
+                    {SndPlayerSetVolume_routine.address, {kEngineBlocks, 0x25, 0}}});
 }
 
 TEST_F(SndSeqPlayersTest, ChunkSearchComparesTheSignExtendedId) {
