@@ -513,25 +513,34 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayRewindsStopsAndHoldsAsTheFlagsSay) {
 }
 
 TEST_F(SndSeqPlayersTest, FadeTimesBecomeTicks) {
-    // A stop with a fade: the count and step of the volume fade.
+    // A stop with a fade: the count and step of the volume fade, from the
+    // current volume (a negative one too) down to 0.
     struct Case {
-        u32 period, ms;
-    } cases[] = {{2, 1},      {2, 500},     {3, 1000},    {2, 131},  {2, 0xFFFF}, {5, 65536 * 5 / 1000},
-                 {0x7FFF, 1}, {0x7FFF, 33}, {0x8000, 50}, {1, 65536}};
+        u32 period, ms, volume;
+    } cases[] = {{2, 1, 0x7F0000},      {2, 500, 0x7F0000},     {3, 1000, 0x7F1234},
+                 {2, 131, 0x7F0000},    {2, 0xFFFF, 0x7F0000},  {5, 65536 * 5 / 1000, 0x10000},
+                 {0x7FFF, 1, 0x7F0000}, {0x7FFF, 33, 0x7F0000}, {0x8000, 50, 0x7F0000},
+                 {1, 65536, 0x7F0000},  {2, 3, 0xFFFF0001}};
+    const u32 p = Playing();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period * 100000 + c.ms);
         Wr16(kState + mgr::kTickPeriod, c.period);
-        const u32 p = Playing();
+        PlantDistinct(p + player::kVolumeFade, 16, c.ms);
+        Wr(p + player::kVolumeFade + player::kFadeCurrent, c.volume);
+        Wr8(p + player::kFadeBits, 0x11); // tempo and pan fades running
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerStop_routine.address, {p, c.ms, 0}), 0u);
         const u32 k = Ticks(c.ms, c.period);
-        EXPECT_EQ(Rd16(p + player::kVolumeFade + player::kFadeRemaining), k);
-        EXPECT_EQ(static_cast<s32>(Rd(p + player::kVolumeFade + player::kFadeStep)), -0x7F0000 / static_cast<s32>(k));
-        EXPECT_EQ(Rd(p + player::kVolumeFade + player::kFadeTarget), 0u);
-        EXPECT_EQ(Rd8(p + player::kFadeOutKind), 1u);
-        EXPECT_EQ(Rd8(p + player::kVolumeSetting), 0u);
-        EXPECT_EQ(Rd8(p + player::kFadeBits), player::kFadeVolume);
-        EXPECT_EQ(Rd8(p + player::kPlaying), 1u) << "the engine's tick ends it";
-        Run(SndHeapFree_routine.address, {p});
+        // Playing stays: the engine's tick ends it.
+        watch.ExpectChanges({At8(p + player::kFadeOutKind, 1), At8(p + player::kVolumeSetting, 0),
+                             At32(p + player::kVolumeFade + player::kFadeTarget, 0),
+                             At32(p + player::kVolumeFade + player::kFadeStep,
+                                  static_cast<u32>(-static_cast<s32>(c.volume) / static_cast<s32>(k))),
+                             At16(p + player::kVolumeFade + player::kFadeRemaining, k),
+                             At8(p + player::kFadeBits, 0x11 | player::kFadeVolume)});
+        ExpectCallsTo(SndTrackReleaseChannels_routine.address, {});
+        ExpectCallsTo(SndPlayerReleaseNotes_routine.address, {});
     }
 }
 
@@ -543,36 +552,54 @@ TEST_F(SndSeqPlayersTest, StopsAtOnceOrNotAtAll) {
     } cases[] = {
         {"time 0", 0, 1, 0x7F0000, 0, 0, true, false},
         {"mode 1 drops the notes", 0, 1, 0x7F0000, 0, 1, true, true},
-        {"already silent", 0, 1, 0x0000FFFF, 500, 0, true, false},
+        {"mode 2 keeps them", 0, 1, 0x7F0000, 0, 2, true, false},
+        {"already silent", 0, 1, 0x0000FFFF, 500, 1, true, true},
         {"locked", 1, 1, 0x7F0000, 0, 0, false, false},
+        {"lock byte 2 is no lock", 2, 1, 0x7F0000, 0, 0, true, false},
         {"not playing", 0, 0, 0x7F0000, 0, 0, false, false},
     };
+    const u32 p = Create(2), block = Rd(p + player::kEngineBlock);
+    Wr8(block + eng::kTrackCount, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         callLog.calls.clear();
-        const u32 p = Create(2);
+        PlantDistinct(p, 168, 3);
+        Wr(p + player::kEngineBlock, block);
         Wr(p + player::kPlaying, c.playing ? 0x01010101 : 0);
         Wr8(p + player::kHeld, 1);
         Wr8(p + player::kStopLock, c.lock);
         Wr(p + player::kVolumeFade, c.volume);
-        const u32 block = Rd(p + player::kEngineBlock);
-        Wr8(block + eng::kTrackCount, 1);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerStop_routine.address, {p, c.ms, c.mode}), 0u);
-        EXPECT_EQ(Rd(p + player::kPlaying), c.stopped || !c.playing ? 0u : 0x01010101u);
-        EXPECT_EQ(Rd8(p + player::kHeld), c.stopped ? 0u : 1u);
-        EXPECT_EQ(CallsTo(SndTrackReleaseChannels_routine.address).size(), c.stopped ? 1u : 0u);
-        EXPECT_EQ(CallsTo(SndPlayerReleaseNotes_routine.address).size(), c.notesReleased ? 1u : 0u);
-        EXPECT_EQ(Rd8(p + player::kFadeBits), 0u);
-        EXPECT_EQ(Rd16(kIme), 1u);
-        Wr8(block + eng::kTrackCount, 0);
-        Run(SndHeapFree_routine.address, {p});
+        if (!c.stopped) {
+            watch.ExpectUnchanged();
+            ExpectCallList({});
+            continue;
+        }
+        watch.ExpectChanges({At32(p + player::kPlaying, 0), At8(p + player::kHeld, 0)});
+        // The block's track states released, then the notes (engine block).
+        std::vector<CallRow> calls = {{SndTrackReleaseChannels_routine.address, {block + eng::kTracks}}};
+        if (c.notesReleased) calls.push_back({SndPlayerReleaseNotes_routine.address, {block}});
+        ExpectCallList(calls);
     }
 }
 
 TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
     using namespace params_block;
-    // Tempo: 0 means 256; at once the threshold is the numerator over
-    // max(1, ratio x tempo / 256).
+    const u32 p = Create(1), block = Rd(p + player::kEngineBlock);
+    constexpr u32 tempo = player::kTempoFade, pitch = player::kPitchFade, volume = player::kVolumeFade,
+                  pan = player::kPanFade;
+    // Distinct fades, so that a field written in the wrong fade or width shows.
+    auto plant = [&](u32 seed) {
+        PlantDistinct(p + player::kTempoFade, 64, seed);
+        Wr8(p + player::kFadeBits, 0x08);
+        Wr8(p + player::kHeld, 0);
+        Wr16(p + player::kStartDelay, 5);
+        callLog.calls.clear();
+    };
+    auto fade = [&](u32 at, u32 value) { return At32(p + at, value); };
+    // Tempo at once: 0 means 256; the threshold is the numerator over
+    // max(1, (ratio x tempo) >> 8), the ratio signed.
     struct TempoCase {
         u32 ratio, threshold;
     } tempos[] = {{0, kTempoNumerator / 120},
@@ -580,30 +607,47 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
                   {1, kTempoNumerator / 1},
                   {0xFFFF, kTempoNumerator / 1}};
     for (const TempoCase& c : tempos) {
-        const u32 p = Create(1);
+        SCOPED_TRACE(c.ratio);
+        plant(c.ratio);
         Params(kTempoFlag, {{kTempo, c.ratio}});
+        MemoryWatch watch = WatchMemory();
         Run(SndPlayerApplyParams_routine.address, {p, kParams});
-        EXPECT_EQ(Rd(p + player::kTickThreshold), c.threshold) << c.ratio;
-        EXPECT_EQ(Rd(p + player::kTempoFade), (c.ratio == 0 ? 256u : c.ratio) << 16);
-        EXPECT_EQ(Rd8(p + player::kFadeBits), 0u);
-        Run(SndHeapFree_routine.address, {p});
+        const u32 v = (c.ratio == 0 ? 256u : c.ratio) << 16;
+        watch.ExpectChanges({fade(tempo + player::kFadeTarget, v), fade(tempo + player::kFadeCurrent, v),
+                             At16(p + tempo + player::kFadeRemaining, 0),
+                             At32(p + player::kTickThreshold, c.threshold)});
     }
-    // Each parameter at once reaches the engine block; faded it sets its bit.
-    const u32 p = Create(1), block = Rd(p + player::kEngineBlock);
-    Params(kPitchFlag | kVolumeFlag | kPanFlag, {{kPitch, static_cast<u32>(-300)}, {kVolume, 0x150}, {kPan, 0xF0}});
-    Wr(p + player::kPanFade, 0x400000);
-    Run(SndPlayerApplyParams_routine.address, {p, kParams});
-    EXPECT_EQ(RdS16(block + eng::kPitch), -300);
-    EXPECT_EQ(Rd8(block + eng::kVolume), 0x50u) << "the volume's low byte";
-    EXPECT_EQ(Rd8(p + player::kVolumeSetting), 0x50u);
-    EXPECT_EQ(Rd8(block + eng::kPan), 0xF0u) << "bits 16-23 of -16.0";
-    EXPECT_EQ(static_cast<s32>(Rd(p + player::kPanFade)), -16 << 16);
-    EXPECT_EQ(Rd8(p + player::kFadeBits), 0u);
+    // Pitch, volume and pan at once reach the engine block; the volume's
+    // and pan's low bytes are signed.
+    struct AtOnce {
+        u32 pitch, volume, pan, engineVolume;
+    } atOnce[] = {{static_cast<u32>(-300), 0x150, 0xF0, 0x50}, {0x7FFF, 0xC0, 0x140, 0xC0}};
+    for (const AtOnce& c : atOnce) {
+        SCOPED_TRACE(c.volume);
+        plant(c.volume);
+        Zero(block, 16);
+        Params(kPitchFlag | kVolumeFlag | kPanFlag, {{kPitch, c.pitch}, {kVolume, c.volume}, {kPan, c.pan}});
+        MemoryWatch watch = WatchMemory();
+        Run(SndPlayerApplyParams_routine.address, {p, kParams});
+        const u32 v = static_cast<u32>(static_cast<s32>(static_cast<fen::s8>(c.volume))) << 16,
+                  n = static_cast<u32>(static_cast<s32>(static_cast<fen::s8>(c.pan))) << 16;
+        watch.ExpectChanges({fade(pitch + player::kFadeTarget, c.pitch << 16),
+                             fade(pitch + player::kFadeCurrent, c.pitch << 16),
+                             At16(p + pitch + player::kFadeRemaining, 0), At16(block + eng::kPitch, c.pitch),
+                             At8(p + player::kVolumeSetting, c.volume), fade(volume + player::kFadeTarget, v),
+                             fade(volume + player::kFadeCurrent, v), At16(p + volume + player::kFadeRemaining, 0),
+                             At8(block + eng::kVolume, c.engineVolume), fade(pan + player::kFadeTarget, n),
+                             fade(pan + player::kFadeCurrent, n), At16(p + pan + player::kFadeRemaining, 0),
+                             At8(block + eng::kPan, n >> 16)});
+    }
 
-    // Fades over 100 ms at 2 ms a tick: 50000 ticks.
-    Wr(p + player::kVolumeFade, 0x7F0000);
-    Wr(p + player::kPitchFade, 0);
-    Wr(p + player::kTempoFade, 256 << 16);
+    // Fades over 100 ms at 2 ms a tick: 50000 ticks; the engine block is
+    // left to the engine's tick.
+    plant(7);
+    Wr(p + volume, 0x7F0000);
+    Wr(p + pitch, 0);
+    Wr(p + tempo, 256 << 16);
+    Wr(p + pan, 0xFFF00000);
     Params(kPitchFlag | kVolumeFlag | kPanFlag | kTempoFlag, {{kTempo, 256},
                                                               {kTempoFade, 100},
                                                               {kPitch, 64},
@@ -612,33 +656,54 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
                                                               {kVolumeFade, 100},
                                                               {kPan, 0xF0},
                                                               {kPanFade, 100}});
-    Wr8(block + eng::kPitch, 0x11);
-    Run(SndPlayerApplyParams_routine.address, {p, kParams});
-    EXPECT_EQ(Rd8(p + player::kFadeBits),
-              player::kFadeTempo | player::kFadePitch | player::kFadeVolume | player::kFadePan);
-    EXPECT_EQ(Rd(p + player::kPitchFade + player::kFadeTarget), 64u << 16);
-    EXPECT_EQ(static_cast<s32>(Rd(p + player::kPitchFade + player::kFadeStep)), (64 << 16) / 50000);
-    EXPECT_EQ(Rd16(p + player::kPitchFade + player::kFadeRemaining), 50000u);
-    EXPECT_EQ(static_cast<s32>(Rd(p + player::kVolumeFade + player::kFadeStep)), ((0x20 << 16) - 0x7F0000) / 50000);
-    // A target equal to the current value: the bit, but nothing to count.
-    EXPECT_EQ(Rd16(p + player::kTempoFade + player::kFadeRemaining), 0u);
-    EXPECT_EQ(Rd16(p + player::kPanFade + player::kFadeRemaining), 0u);
-    EXPECT_EQ(Rd8(block + eng::kPitch), 0x11u) << "a fade leaves the engine to its tick";
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndPlayerApplyParams_routine.address, {p, kParams});
+        watch.ExpectChanges({
+            At8(p + player::kFadeBits,
+                0x08 | player::kFadeTempo | player::kFadePitch | player::kFadeVolume | player::kFadePan),
+            fade(pitch + player::kFadeTarget, 64u << 16),
+            fade(pitch + player::kFadeStep, (64u << 16) / 50000),
+            At16(p + pitch + player::kFadeRemaining, 50000),
+            At8(p + player::kVolumeSetting, 0x20),
+            fade(volume + player::kFadeTarget, 0x20 << 16),
+            fade(volume + player::kFadeStep, static_cast<u32>(((0x20 << 16) - 0x7F0000) / 50000)),
+            At16(p + volume + player::kFadeRemaining, 50000),
+            // A target equal to the current value: the bit and the target, but
+            // nothing to count and the step left.
+            fade(tempo + player::kFadeTarget, 256u << 16),
+            At16(p + tempo + player::kFadeRemaining, 0),
+            fade(pan + player::kFadeTarget, 0xFFF00000),
+            At16(p + pan + player::kFadeRemaining, 0),
+        });
+    }
 
     // A held player keeps the volume for the resume and goes silent at once.
+    plant(8);
     Wr8(p + player::kHeld, 1);
-    Wr8(p + player::kFadeBits, 0);
+    Wr(p + volume, 0x7F0000);
+    Zero(block, 16);
+    Wr8(block + eng::kVolume, 0x33);
     Params(kVolumeFlag, {{kVolume, 100}, {kVolumeFade, 100}});
-    Run(SndPlayerApplyParams_routine.address, {p, kParams});
-    EXPECT_EQ(Rd8(p + player::kVolumeSetting), 100u);
-    EXPECT_EQ(Rd(p + player::kVolumeFade), 0u);
-    EXPECT_EQ(Rd8(block + eng::kVolume), 0u);
-    EXPECT_EQ(Rd8(p + player::kFadeBits), 0u);
-    // A negative start delay becomes 0.
-    Wr16(p + player::kStartDelay, 0x8000);
-    Params(0, {});
-    Run(SndPlayerApplyParams_routine.address, {p, kParams});
-    EXPECT_EQ(Rd16(p + player::kStartDelay), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndPlayerApplyParams_routine.address, {p, kParams});
+        watch.ExpectChanges({At8(p + player::kVolumeSetting, 100), fade(volume + player::kFadeTarget, 0),
+                             fade(volume + player::kFadeCurrent, 0), At16(p + volume + player::kFadeRemaining, 0),
+                             At8(block + eng::kVolume, 0)});
+    }
+    // No flag: only a negative start delay changes, to 0.
+    for (u32 delay : {0x8000u, 0xFFFFu, 0x7FFFu, 0u}) {
+        plant(9);
+        Wr16(p + player::kStartDelay, delay);
+        Params(0, {});
+        MemoryWatch watch = WatchMemory();
+        Run(SndPlayerApplyParams_routine.address, {p, kParams});
+        if (delay & 0x8000)
+            watch.ExpectChanges({At16(p + player::kStartDelay, 0)});
+        else
+            watch.ExpectUnchanged();
+    }
 }
 
 TEST_F(SndSeqPlayersTest, PooledPlayerSelectors) {
