@@ -763,77 +763,116 @@ TEST_F(SndSeqPlayersTest, QueriesByKind) {
     const u32 p = Playing();
     Link(mgr::kDedicated, {p});
     Wr(p + player::kHandle, 0x10005);
-    Wr8(p + player::kOwnHold, 0xFF);
-    Wr8(p + player::kStopLock, 1);
+    Wr8(p + player::kPlaying, 0xFF); // signed for kind 2
+    Wr8(p + player::kOwnHold, 0x7E);
+    Wr8(p + player::kStopLock, 0x81); // signed for kind 4
     Wr(p + player::kElapsed, 250);
     Wr(p + player::kWord56, 0x5656);
-    Wr8(p + player::kByte22, 0x22);
+    Wr8(p + player::kByte22, 0xA2);
     Wr8(p + player::kTempo, 0x90);
     Wr(p + player::kVolumeFade, 0xFFF00000);
-    Fake(SndSeqLoopCount_routine.address, [](u32* r) { r[0] = 0x1234; });
+    Wr(kState + mgr::kTicksPerSecond, 60);
+    Fake(SndSeqLoopCount_routine.address, [](u32* r) { r[0] = 0xABCD1234; });
     struct Case {
         u32 kind, word;
-    } cases[] = {{2, 1},       {3, 0x90},   {12, 0x90},
-                 {4, 1},       {8, 0x5656}, {9, 2500},
-                 {10, 0x1234}, {11, 0x22},  {18, static_cast<u32>(-16)}};
+        bool counter;
+    } cases[] = {{2, 0xFFFFFFFF},        {3, 0x90},   {12, 0x90},
+                 {4, 0xFFFFFF81},        {8, 0x5656}, {9, 250 * 1000 / 60},
+                 {10, 0xABCD1234, true}, {11, 0xA2},  {18, static_cast<u32>(-16)}};
     for (const Case& c : cases) {
-        Wr(kOut, 0xDEAD);
-        EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, c.kind, kOut}), 0u) << c.kind;
-        EXPECT_EQ(Rd(kOut), c.word) << c.kind;
+        SCOPED_TRACE(c.kind);
+        PlantDistinct(kOut, 16, c.kind);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, c.kind, kOut}), 0u);
+        watch.ExpectChanges({At32(kOut, c.word)});
+        ExpectCallsTo(SndSeqLoopCount_routine.address,
+                      c.counter ? std::vector<ArgList>{{p}} : std::vector<ArgList>{});
     }
-    Wr(kState + mgr::kTicksPerSecond, 60);
-    EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, 1, kOut}), 0u);
-    EXPECT_EQ(Rd(kOut), 0x0001FF01u) << "playing, own hold, stop lock, 0";
-    EXPECT_EQ(Rd(kOut + 4), 250u * 1000 / 60);
-    EXPECT_EQ(Rd(kOut + 8), 0x5656u);
-    EXPECT_EQ(Rd16(kOut + 12), 0x1234u);
-    EXPECT_EQ(Rd8(kOut + 14), 0x22u);
-    EXPECT_EQ(Rd8(kOut + 15), 0x90u);
-    for (u32 kind : {0u, 5u, 7u, 13u, 17u, 19u}) {
-        EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, kind, kOut}), err::kBadArgument) << kind;
-        ASSERT_FALSE(Errors().empty());
-        EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kBadArgument, 0x10005, 0}));
+    // Kind 1: the whole info record.
+    PlantDistinct(kOut, 20, 1);
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, 1, kOut}), 0u);
+        watch.ExpectChanges({At8(kOut, 0xFF), At8(kOut + 1, 0x7E), At8(kOut + 2, 0x81), At8(kOut + 3, 0),
+                             At32(kOut + 4, 250 * 1000 / 60), At32(kOut + 8, 0x5656), At16(kOut + 12, 0x1234),
+                             At8(kOut + 14, 0xA2), At8(kOut + 15, 0x90)});
+        ExpectCallsTo(SndSeqLoopCount_routine.address, {{p}});
     }
-    // An unknown kind is refused whatever the out address; no out refuses any kind.
-    EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, 0, 4}), err::kBadArgument);
-    EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, 2, 0}), err::kBadArgument);
-    EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10006, 2, kOut}), err::kNoPlayer);
+    // Refusals, each reported with the handle: an unknown kind whatever the
+    // out address, no out for any kind, no player.
+    struct Refusal {
+        u32 handle, kind, out, code;
+    } refusals[] = {{0x10005, 0, kOut, err::kBadArgument},  {0x10005, 5, kOut, err::kBadArgument},
+                    {0x10005, 7, kOut, err::kBadArgument},  {0x10005, 13, kOut, err::kBadArgument},
+                    {0x10005, 17, kOut, err::kBadArgument}, {0x10005, 19, kOut, err::kBadArgument},
+                    {0x10005, 0, 4, err::kBadArgument},     {0x10005, 2, 0, err::kBadArgument},
+                    {0x10005, 1, 0, err::kBadArgument},     {0x10006, 2, kOut, err::kNoPlayer}};
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.kind * 100 + c.out);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerQuery_routine.address, {c.handle, c.kind, c.out}), c.code);
+        watch.ExpectUnchanged();
+        ExpectCallList({{SndMgrEntryA_routine.address, {c.code, c.handle, 0}}});
+    }
 }
 
 TEST_F(SndSeqPlayersTest, GlobalPauseHoldsAndResumeFadesBack) {
-    // Players: pausable and playing; holding itself; not pausable; stopped.
-    u32 p[4];
+    // Players: pausable and playing; holding itself; not pausable; stopped;
+    // each engine block with one track state.
+    u32 p[4], block[4];
     for (u32 i = 0; i < 4; i++) {
         p[i] = Playing();
+        block[i] = Rd(p[i] + player::kEngineBlock);
+        Wr8(block[i] + eng::kTrackCount, 1);
         Wr8(p[i] + player::kPausable, 1);
         Wr8(p[i] + player::kEngineRunning, 1);
         Wr8(p[i] + player::kVolumeSetting, 100);
+        PlantDistinct(p[i] + player::kVolumeFade + player::kFadeStep, 12, i);
     }
     Wr8(p[1] + player::kOwnHold, 1);
     Wr8(p[2] + player::kPausable, 0);
     Wr8(p[3] + player::kPlaying, 0);
     Link(mgr::kPooled, {p[0], p[1], p[2], p[3]});
-    EXPECT_EQ(Run(SndPlayerListPause_routine.address, {p[0]}), 0u);
-    const bool held[4] = {true, false, false, false};
-    for (u32 i = 0; i < 4; i++) {
-        EXPECT_EQ(Rd8(p[i] + player::kHeld), held[i] ? 1u : 0u) << i;
-        EXPECT_EQ(Rd8(p[i] + player::kEngineRunning), held[i] ? 0u : 1u) << i;
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerListPause_routine.address, {p[0]}), 0u);
+        watch.ExpectChanges({At8(p[0] + player::kEngineRunning, 0), At8(p[0] + player::kHeld, 1)});
+        ExpectCallList({{SndTrackReleaseChannels_routine.address, {block[0] + eng::kTracks}}});
     }
     // Resume with a fade: back to the volume setting over the ticks.
-    EXPECT_EQ(Run(SndPlayerListResume_routine.address, {p[0], 100, 0}), 0u);
-    EXPECT_EQ(Rd8(p[0] + player::kHeld), 0u);
-    EXPECT_EQ(Rd8(p[0] + player::kEngineRunning), 1u);
-    EXPECT_EQ(Rd(p[0] + player::kVolumeFade + player::kFadeTarget), 100u << 16);
-    EXPECT_EQ(Rd16(p[0] + player::kVolumeFade + player::kFadeRemaining), 50000u);
-    EXPECT_EQ(Rd8(p[0] + player::kFadeBits), player::kFadeVolume);
-    // Mode 1 releases a player that holds itself, from silence, at once for time 0.
+    Wr8(p[0] + player::kFadeBits, 0x01);
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerListResume_routine.address, {p[0], 100, 0}), 0u);
+        const u32 fade = p[0] + player::kVolumeFade;
+        watch.ExpectChanges({At32(fade + player::kFadeTarget, 100u << 16),
+                             At32(fade + player::kFadeStep, static_cast<u32>(((100 << 16) - 0x7F0000) / 50000)),
+                             At16(fade + player::kFadeRemaining, 50000),
+                             At8(p[0] + player::kFadeBits, 0x01 | player::kFadeVolume),
+                             At8(p[0] + player::kEngineRunning, 1), At8(p[0] + player::kHeld, 0)});
+        ExpectCallsTo(SndTrackPause_routine.address, {});
+    }
+    // Mode 1 releases a player that holds itself, from silence, at once for
+    // time 0: the engine block unpaused and given the volume.
     Wr8(p[1] + player::kHeld, 1);
-    EXPECT_EQ(Run(SndPlayerListResume_routine.address, {p[0], 0, 1}), 0u);
-    EXPECT_EQ(Rd8(p[1] + player::kOwnHold), 0u);
-    EXPECT_EQ(Rd(p[1] + player::kVolumeFade), 100u << 16);
-    const u32 block = Rd(p[1] + player::kEngineBlock);
-    EXPECT_EQ(Rd8(block + eng::kVolume), 100u) << "the engine gets the volume at once";
-    EXPECT_EQ(Rd8(block + eng::kPaused), 0u);
+    Wr8(p[1] + player::kEngineRunning, 0);
+    Wr8(block[1] + eng::kPaused, 1);
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerListResume_routine.address, {p[0], 0, 1}), 0u);
+        const u32 fade = p[1] + player::kVolumeFade;
+        watch.ExpectChanges(
+            {At32(fade + player::kFadeCurrent, 100u << 16), At32(fade + player::kFadeTarget, 100u << 16),
+             At16(fade + player::kFadeRemaining, 0), At8(p[1] + player::kOwnHold, 0), At8(block[1] + eng::kPaused, 0),
+             At8(block[1] + eng::kVolume, 100), At8(p[1] + player::kEngineRunning, 1), At8(p[1] + player::kHeld, 0)});
+        ExpectCallList({{SndTrackPause_routine.address, {block[1] + eng::kTracks, 0}}}); // (track, pause)
+    }
 }
 
 TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
