@@ -882,6 +882,7 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     s.chunks = {TrackChunk(0, 0)};
     Bytes(kSong, s.File());
     Wr8(kHeader + song::kFlags, 0x81); // bit 0: no room is made
+    Wr8(kHeader + song::kLimit, 0xC3);
     const u32 bank = kData + 0x3000;
     Zero(bank, bank::kSize);
     Wr(bank + bank::kFile, 0x02330000);
@@ -889,47 +890,104 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     Wr8(bank + bank::kFlag, 1);
     u32 gate = 0, chosen = 0;
     Fake(SndDefSetFind_routine.address, [&](u32* r) { r[0] = r[0] == 3 ? bank : 0; });
-    Fake(SndDefSetEntry_routine.address, [&](u32* r) { r[0] = r[1] == 2 ? kHeader : 0; });
+    Fake(SndDefSetEntry_routine.address, [&](u32* r) { r[0] = r[1] == 0xFFFFFFFE ? kHeader : 0; });
     for (u32 g :
          {SndSeqStopByKey_routine.address, SndSeqLimitById_routine.address, SndSeqLimitByGroup_routine.address})
         Fake(g, [&](u32* r) { r[0] = gate; });
     Fake(SndSeqPickFree_routine.address, [&](u32* r) { r[0] = chosen; });
     Params(0, {});
-    const u32 id = 0x00020003;
-    EXPECT_EQ(Run(SndSongPlay_routine.address, {0x00020004, 9, kParams}), err::kNoBank);
-    ASSERT_FALSE(Errors().empty());
-    EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoBank, 4, 0}));
-    EXPECT_EQ(Run(SndSongPlay_routine.address, {0x00050003, 9, kParams}), err::kNoEntry);
-    ASSERT_FALSE(CallsTo(SndMgrWarn_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndMgrWarn_routine.address).back().r0, err::kNoEntry);
-    gate = 0x101;
-    EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), 0u);
-    auto gates = CallsTo(SndSeqLimitByGroup_routine.address);
-    ASSERT_EQ(gates.size(), 1u);
-    EXPECT_EQ(gates[0].r0, 0x26u);
-    EXPECT_EQ(gates[0].r2, 0u) << "bit 0 of byte +24 set: no room made";
-    EXPECT_TRUE(CallsTo(SndSeqPickFree_routine.address).empty()) << "refused by the gate";
-    // The group is a byte: 0x86 reaches the gate as it is.
-    Wr8(kHeader + song::kGroup, 0x86);
-    Run(SndSongPlay_routine.address, {id, 9, kParams});
-    gates = CallsTo(SndSeqLimitByGroup_routine.address);
-    ASSERT_EQ(gates.size(), 2u);
-    EXPECT_EQ(gates[1].r0, 0x86u);
+    const u32 id = 0xFFFE0003;                                 // entry -2 of bank 3
+    const CallRow find = {SndDefSetFind_routine.address, {3}}; // (set id)
+    // (header, entry index, outside table)
+    const CallRow entry = {SndDefSetEntry_routine.address, {0x02330000, 0xFFFFFFFE, 0x02330100}};
+    struct Refusal {
+        const char* what;
+        u32 id, result;
+        std::vector<CallRow> calls;
+    } refusals[] = {
+        {"no bank",
+         0x00020004,
+         err::kNoBank,
+         {{SndDefSetFind_routine.address, {4}}, {SndMgrEntryA_routine.address, {err::kNoBank, 4, 0}}}},
+        {"no entry",
+         0x00050003,
+         err::kNoEntry,
+         {find,
+          {SndDefSetEntry_routine.address, {0x02330000, 5, 0x02330100}},
+          {SndMgrWarn_routine.address, {err::kNoEntry, 0x00050003, 0}}}},
+    };
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.what);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndSongPlay_routine.address, {c.id, 9, kParams}), c.result);
+        watch.ExpectUnchanged();
+        ExpectCallList(c.calls);
+    }
+    // Refused by a gate (a non-zero low byte), or no player free: 0 and
+    // nothing changed. The group is a byte: 0x86 reaches the gate as it is;
+    // group 0 asks by id. Bit 0 of byte +24 set: no room made.
+    struct Gate {
+        const char* what;
+        u32 flags, group, byte24, answer;
+        CallRow gate;
+        bool chooses;
+    } gates[] = {
+        {"group gate refuses", 0, 0x26, 0x81, 0x101, {SndSeqLimitByGroup_routine.address, {0x26, 0xC3, 0}}, false},
+        {"a group byte above 0x7F",
+         0,
+         0x86,
+         0x80,
+         0x01,
+         {SndSeqLimitByGroup_routine.address, {0x86, 0xC3, 1}},
+         false},
+        {"group 0: by id", 0, 0, 0x80, 0xFF, {SndSeqLimitById_routine.address, {id, 0xC3, 1}}, false},
+        {"the tag gate when asked for",
+         params_block::kTagGate,
+         0x26,
+         0x81,
+         0x1,
+         {SndSeqStopByKey_routine.address, {9, 0}},
+         false},
+        {"no player free", 0, 0x26, 0x81, 0x100, {SndSeqLimitByGroup_routine.address, {0x26, 0xC3, 0}}, true},
+    };
+    for (const Gate& c : gates) {
+        SCOPED_TRACE(c.what);
+        Params(c.flags, {});
+        Wr8(kHeader + song::kGroup, c.group);
+        Wr8(kHeader + song::kFlags, c.byte24);
+        gate = c.answer;
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), 0u);
+        watch.ExpectUnchanged();
+        std::vector<CallRow> calls = {find, entry, c.gate};
+        if (c.chooses) calls.push_back({SndSeqPickFree_routine.address, {0x27}}); // (priority)
+        ExpectCallList(calls);
+    }
     Wr8(kHeader + song::kGroup, 0x26);
+    Wr8(kHeader + song::kFlags, 0x81);
     gate = 0x100;
-    EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), 0u) << "no player free";
-    // The tag gate when asked for.
-    Params(params_block::kTagGate, {});
-    Run(SndSongPlay_routine.address, {id, 9, kParams});
-    ASSERT_FALSE(CallsTo(SndSeqStopByKey_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndSeqStopByKey_routine.address).back().r0, 9u);
 
-    // A playing player is taken over: stopped at once, bound, rewound and started.
-    Params(0, {});
+    // A playing player is taken over: stopped at once, bound, rewound and
+    // started after its delay (ms x 1000 / tick period, signed).
+    Params(0, {{params_block::kDelay, 7}});
     chosen = Playing(1);
+    const u32 block = Rd(chosen + player::kEngineBlock);
+    Wr8(block + eng::kTrackCount, 0);
     Wr8(kState + mgr::kPaused, 1);
+    callLog.calls.clear();
     EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), 0u);
-    EXPECT_EQ(CallsTo(SndPlayerReleaseNotes_routine.address).size(), 1u) << "the stop drops the old notes";
+    ExpectCallList({find,
+                    entry,
+                    {SndSeqLimitByGroup_routine.address, {0x26, 0xC3, 0}},
+                    {SndSeqPickFree_routine.address, {0x27}},
+                    {SndPlayerReleaseNotes_routine.address, {block}}, // the stop drops the old notes
+                    {SndSeqTracksReset_routine.address, {chosen}},
+                    {SndPlayerStart_routine.address, {block, 0, id}},
+                    {SndPlayerSetVolume_routine.address, {block, 0x25, 0}},
+                    {HookDivS32_routine.address, {7000, 2}}});
+    EXPECT_EQ(Rd16(chosen + player::kStartDelay), 3500u);
     EXPECT_EQ(Rd(chosen + player::kHandle), id);
     EXPECT_EQ(Rd(chosen + player::kBankFile), 0x02330000u);
     EXPECT_EQ(Rd(chosen + player::kSong), kHeader);
@@ -943,9 +1001,9 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     EXPECT_EQ(Rd(chosen + player::kVolumeFade), 0u);
     // A song with more tracks than the player holds.
     Wr8(kHeader + song::kTrackCount, 2);
+    callLog.calls.clear();
     EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), err::kBindFailed);
-    ASSERT_FALSE(Errors().empty());
-    EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kBindFailed, static_cast<u32>(-1), id}));
+    EXPECT_EQ(Errors(), (std::vector<std::vector<u32>>{{err::kBindFailed, static_cast<u32>(-1), id}}));
 }
 
 } // namespace
