@@ -46,11 +46,6 @@ protected:
     }
     std::optional<MemoryWatch> watch;
     void ClearRequests() { Put16(Channel(1) + kChRequests, 0), Put16(Channel(6) + kChRequests, 0); }
-    u32 Requests() {
-        const u32 a = Peek16(Channel(1) + kChRequests);
-        EXPECT_EQ(Peek16(Channel(6) + kChRequests), a) << "every channel of the track alike";
-        return a;
-    }
     s32 S16(u32 at) { return static_cast<s16>(Peek16(at)); }
     s32 Sweep(u32 at) { return static_cast<s32>(Peek32(at)); }
     u32 track = 0;
