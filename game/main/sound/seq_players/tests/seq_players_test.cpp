@@ -456,22 +456,34 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     Bytes(kSong + 0x800, s.File(9));
     EXPECT_EQ(Run(SndDedicatedOpen_routine.address, {kSong + 0x800}), err::kNoMemory);
 
-    // Handler, state, close.
-    EXPECT_EQ(Run(SndDedicatedSetHandler_routine.address, {0x10007, 0x02320000, 0x55}), 0u);
-    EXPECT_EQ(Rd(first + player::kHandler), 0x02320000u);
-    EXPECT_EQ(Rd(first + player::kHandlerArgument), 0x55u);
-    EXPECT_EQ(Run(SndDedicatedSetHandler_routine.address, {0x10007, 0, 0x55}), 0u);
-    EXPECT_EQ(Rd(first + player::kHandler), kDedicatedHandler);
-    EXPECT_EQ(Rd(first + player::kHandlerArgument), 0u);
-    Wr(kState + mgr::kErrorCode, 0);
-    EXPECT_EQ(Run(SndDedicatedState_routine.address, {0x10009}), err::kNoPlayer);
-    EXPECT_EQ(Rd(kState + mgr::kErrorCode), 0u) << "the state query reports nothing";
+    // Handler (0 restores the default with no argument), state, close.
+    struct Handler {
+        u32 routine, argument, stored, storedArgument;
+    } handlers[] = {{0x02320000, 0x55, 0x02320000, 0x55}, {0, 0x55, kDedicatedHandler, 0}};
+    for (const Handler& h : handlers) {
+        SCOPED_TRACE(h.routine);
+        Wr(first + player::kHandler, 0x5A5A5A5A), Wr(first + player::kHandlerArgument, 0x5A5A5A5A);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndDedicatedSetHandler_routine.address, {0x10007, h.routine, h.argument}), 0u);
+        watch.ExpectChanges(
+            {At32(first + player::kHandler, h.stored), At32(first + player::kHandlerArgument, h.storedArgument)});
+    }
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndDedicatedState_routine.address, {0x10009}), err::kNoPlayer);
+        watch.ExpectUnchanged();
+        ExpectCallList({}); // the state query reports nothing
+    }
     for (u32 entry :
          {SndDedicatedClose_routine.address, SndDedicatedStop_routine.address, SndDedicatedSetParams_routine.address,
           SndDedicatedPlay_routine.address, SndDedicatedSetHandler_routine.address}) {
+        SCOPED_TRACE(entry);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(entry, {0x10009, 0, 0}), err::kNoPlayer);
-        ASSERT_FALSE(Errors().empty());
-        EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoPlayer, 0x10009, 0}));
+        watch.ExpectUnchanged();
+        ExpectCallList({{SndMgrEntryA_routine.address, {err::kNoPlayer, 0x10009, 0}}});
     }
     EXPECT_EQ(Run(SndDedicatedClose_routine.address, {0x10007}), 0x10007u);
     EXPECT_EQ(Rd(kState + mgr::kDedicated), second);
