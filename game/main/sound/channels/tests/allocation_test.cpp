@@ -189,6 +189,10 @@ TEST_F(AllocationTest, ChannelsJoinAndLeaveTheirTrack) {
     EXPECT_EQ(TrackChannels(kTrack), (std::vector<u32>{11, 3, 7}));
     Put16(kHeader + kHdrStartMask, 1u << 3 | 1u << 11);
     Put16(kHeader + kHdrStopMaskB, 1u << 14);
+    // Fields the detach clears, not already 0 (a dropped clear shows).
+    for (u32 i : {3u, 7u})
+        Plant32(Channel(i) + kChOwner, kOwner), Put16(Channel(i) + kChNoteState, 0x0202),
+            Put16(Channel(i) + kChGroupKey, 0x0305);
     {
         MemoryWatch watch = WatchMemory();
         Call(SndChanDetach_routine, {Channel(3)});
