@@ -747,12 +747,22 @@ TEST_F(SndSeqPlayersTest, PooledPlayerSelectors) {
             Wr(p[i] + player::kVolumeFade, 0x7F0000);
         }
         Link(mgr::kPooled, {p[0], p[1], p[2], p[3]});
-        EXPECT_EQ(Run(SndPlayStateByHandle_routine.address, {c.handle, c.tag}), c.state);
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Run(SndPlayStateByHandle_routine.address, {c.handle, c.tag}), c.state);
+            watch.ExpectUnchanged();
+        }
         Params(params_block::kVolumeFlag, {{params_block::kVolume, 33}});
         EXPECT_EQ(Run(SndSongSetParams_routine.address, {c.handle, c.tag, kParams}), 0u);
         for (u32 i = 0; i < 4; i++) EXPECT_EQ(Rd8(p[i] + player::kVolumeSetting) == 33, c.params[i]) << i;
+        callLog.calls.clear();
         EXPECT_EQ(Run(SndSongStop_routine.address, {c.handle, c.tag, 0}), 0u);
         for (u32 i = 0; i < 4; i++) EXPECT_EQ(Rd8(p[i] + player::kPlaying) == 0 && setup[i].playing, c.stop[i]) << i;
+        // Mode 1 drops each stopped player's notes: (engine block).
+        std::vector<ArgList> released;
+        for (u32 i = 0; i < 4; i++)
+            if (c.stop[i]) released.push_back({Rd(p[i] + player::kEngineBlock)});
+        ExpectCallsTo(SndPlayerReleaseNotes_routine, released);
         EXPECT_EQ(Rd16(kIme), 1u);
         Fresh();
     }
