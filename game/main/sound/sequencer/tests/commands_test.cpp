@@ -207,10 +207,16 @@ TEST_F(CommandsTest, BankCommandsComposeTheIdAndProgramKeepsItsNumber) {
         {SndCmdBankLow_routine, {0x05}, 0x0307, 0x0305},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
         Put16(track + kTrBankId, c.before);
+        Plant32(track + kTrBank, 0x5A5A5A5A);
         EXPECT_EQ(Cmd(c.routine, c.ops), c.ops.size());
-        EXPECT_EQ(Peek16(track + kTrBankId), c.after);
-        EXPECT_EQ(Peek32(track + kTrBank), c.after == 0x0305 ? kBankAt : 0u) << c.after;
+        // The id as a halfword, the bank it names (0 for none) and, with a
+        // bank, the program's instrument as the program routine picks it; without, none.
+        const bool found = c.after == 0x0305;
+        if (found) EXPECT_NE(Peek32(track + kTrInstrument), 0u);
+        Effect({At16(track + kTrBankId, c.after), At32(track + kTrBank, found ? kBankAt : 0u),
+                At32(track + kTrInstrument, found ? Peek32(track + kTrInstrument) : 0u)});
     }
     EXPECT_EQ(Cmd(SndCmdProgram_routine, {1}), 1u);
     EXPECT_EQ(Peek16(track + kTrProgram), 1u);
