@@ -8,6 +8,7 @@ namespace anim_test {
 namespace {
 
 using namespace recordertest;
+using namespace fentest;
 using fen::u16;
 using fen::u8;
 
@@ -40,20 +41,14 @@ TEST_F(AnimTest, ResetAndActivationLeaveTheStartingState) {
                           {AnimObjActivate_routine, 0x0201},
                           {AnimObjActivate_at_0201C0CC_routine, 0x0201}}) {
         SCOPED_TRACE(c.flags);
-        Fill(0xA5);
+        PlantDistinct(kObj, 128, c.flags);
+        MemoryWatch watch = WatchMemory();
         Call(c.routine, {kObj});
-        const auto bytes = Bytes(kObj, 128);
-        for (u32 i = 0; i < 124; i++) {
-            u32 expected = 0;
-            if (i == 2) expected = c.flags & 0xFF;
-            if (i == 3) expected = c.flags >> 8;
-            if (i >= 16 && i < 22) expected = 0xFF; // identity AND halfwords; the OR ones stay 0
-            if (i == 54 || i == 55) expected = 0xFF;
-            if (i == 64) expected = 9;
-            if (i == 67) expected = 255;
-            EXPECT_EQ(bytes[i], expected) << "byte " << i;
-        }
-        EXPECT_EQ(bytes[124], 0xA5u) << "the record is 124 bytes";
+        // The 124 bytes of the record cleared, not one more; then the starting
+        // fields (identity AND halfwords; the OR ones stay 0).
+        watch.ExpectChanges({ZerosAt(kObj, 124), At16(kObj + 2, c.flags), At16(kObj + 16, 0xFFFF),
+                             At16(kObj + 18, 0xFFFF), At16(kObj + 20, 0xFFFF), At16(kObj + 54, 0xFFFF),
+                             At8(kObj + 64, 9), At8(kObj + 67, 255)});
     }
 }
 
@@ -74,10 +69,11 @@ TEST_F(AnimTest, SetSequenceRestartsOnlyOnAChange) {
         nds->ARM9Write16(kObj + 114, c.current);
         nds->ARM9Write16(kObj + 112, 0x5555);
         nds->ARM9Write8(kObj + 67, 7);
+        MemoryWatch watch = WatchMemory();
         Call(AnimObjSetSequence_routine, {kObj, c.requested, 0xDEAD});
-        EXPECT_EQ(Peek16(kObj + 112), c.stored);
-        EXPECT_EQ(Peek16(kObj + 114), c.restarts ? c.stored : c.current);
-        EXPECT_EQ(Peek8(kObj + 67), c.restarts ? 255u : 7u);
+        std::vector<ChangedBytes> rows = {At16(kObj + 112, c.stored)};
+        if (c.restarts) rows.push_back(At16(kObj + 114, c.stored)), rows.push_back(At8(kObj + 67, 255));
+        watch.ExpectChanges(rows);
     }
 }
 
@@ -86,27 +82,25 @@ TEST_F(AnimTest, SetBit15NotesAMissingSequence) {
         gCalls.clear();
         nds->ARM9Write16(kObj + 112, sequence);
         nds->ARM9Write16(kObj + 2, 0x0201);
+        MemoryWatch watch = WatchMemory();
         Call(AnimObjSetBit15_routine, {kObj});
-        EXPECT_EQ(Peek16(kObj + 2), 0x8201u);
-        ASSERT_EQ(gCalls.size(), sequence ? 0u : 1u);
-        if (!sequence) {
-            EXPECT_EQ(gCalls[0].r0, kText);
-        }
+        watch.ExpectChanges({At16(kObj + 2, 0x8201)});
+        // A missing sequence is noted with the text (format).
+        fentest::ExpectCallsTo(DebugFormat256_routine.address,
+                               sequence ? std::vector<fentest::ArgList>{} : std::vector<fentest::ArgList>{{kText}});
     }
 }
 
 TEST_F(AnimTest, ForwardingEntriesKeepTheArguments) {
+    fentest::MemoryWatch watch = WatchMemory();
     Call(AnimObjForward_routine, {1, 2, 3, 4});
     Call(GfxForwardHalfR2_routine, {5, 6, static_cast<u32>(-7), 8});
     Call(GfxForwardHalfR2_routine, {5, 6, 0x80000001, 8});
-    ASSERT_EQ(gCalls.size(), 3u);
-    EXPECT_EQ(gCalls[0].address, kForwardTarget);
-    EXPECT_EQ((std::vector<u32>{gCalls[0].r0, gCalls[0].r1, gCalls[0].r2, gCalls[0].r3}),
-              (std::vector<u32>{1, 2, 3, 4}));
-    EXPECT_EQ(gCalls[1].address, kHalfTarget);
-    EXPECT_EQ((std::vector<u32>{gCalls[1].r0, gCalls[1].r1, gCalls[1].r2, gCalls[1].r3}),
-              (std::vector<u32>{5, 6, static_cast<u32>(-4), 8}));
-    EXPECT_EQ(gCalls[2].r2, 0xC0000000u);
+    watch.ExpectUnchanged();
+    // r2 halved by an arithmetic shift: -7 becomes -4.
+    fentest::ExpectCallList({{kForwardTarget, {1, 2, 3, 4}},
+                             {kHalfTarget, {5, 6, static_cast<u32>(-4), 8}},
+                             {kHalfTarget, {5, 6, 0xC0000000, 8}}});
 }
 
 } // namespace

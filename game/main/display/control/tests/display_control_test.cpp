@@ -38,13 +38,18 @@ TEST_F(DisplayControlTest, DisplayOffKeepsTheModeForDisplayOn) {
                           Case{0x00031234, 0x00031234}}) {
         SCOPED_TRACE(testing::Message() << std::hex << c.dispcnt);
         SetIo32(kDispCntA, c.dispcnt);
-        Call(SysDispOff_routine, {});
-        EXPECT_EQ(Io32(kDispCntA), c.dispcnt & ~0x30000u);
-        EXPECT_EQ(Peek16(kFlag), 0);
-        EXPECT_EQ(Peek16(kSavedMode), (c.dispcnt >> 16) & 3);
+        PlantDistinct(kFlag, 8, c.dispcnt);
+        {
+            // The flag and the saved mode as halfwords, then DISPCNT whole.
+            MemoryWatch watch = WatchMemory();
+            Call(SysDispOff_routine, {});
+            watch.ExpectStores(
+                {{kFlag, 2, 0}, {kSavedMode, 2, (c.dispcnt >> 16) & 3}, {kDispCntA, 4, c.dispcnt & ~0x30000u}});
+        }
+        MemoryWatch watch = WatchMemory();
         Call(SysDispOn_routine, {});
+        watch.ExpectStores({{kFlag, 2, 1}, {kDispCntA, 4, c.restored}});
         EXPECT_EQ(Io32(kDispCntA), c.restored);
-        EXPECT_EQ(Peek16(kFlag), 1);
     }
 }
 
@@ -64,10 +69,14 @@ TEST_F(DisplayControlTest, GraphicsModeReachesTheDisplayOnlyWhileItIsOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " " << c.bgMode);
         nds->Poke16(kFlag, c.flag);
+        nds->Poke16(kSavedMode, 0x5A5A);
         SetIo32(kDispCntA, 0x31F0F); // mode bits and BG mode are replaced, the layers kept
+        MemoryWatch watch = WatchMemory();
         Call(SysDispSetGraphicsMode_routine, {c.mode, c.bgMode, c.bg0Is3d});
+        std::vector<BusStore> want = {{kSavedMode, 2, c.mode}, {kDispCntA, 4, 0x1F00u | c.dispcnt}};
+        if (c.mode == 0) want.push_back({kFlag, 2, 0});
+        watch.ExpectStores(want);
         EXPECT_EQ(Io32(kDispCntA), 0x1F00u | c.dispcnt);
-        EXPECT_EQ(Peek16(kSavedMode), c.mode);
         EXPECT_EQ(Peek16(kFlag), c.flagAfter);
     }
     // The stored mode 2 is what the next SysDispOn turns on.
@@ -77,9 +86,10 @@ TEST_F(DisplayControlTest, GraphicsModeReachesTheDisplayOnlyWhileItIsOn) {
     Call(SysDispOn_routine, {});
     EXPECT_EQ(Io32(kDispCntA) & 0x30000, 0x20000u);
 
-    SetIo32(kDispCntB, 0x1F05);
+    SetIo32(kDispCntB, 0x00011F05);
+    MemoryWatch watch = WatchMemory();
     Call(SysDispSubSetBgMode_routine, {3});
-    EXPECT_EQ(Io32(kDispCntB), 0x1F03u);
+    watch.ExpectStores({{kDispCntB, 4, 0x00011F03}}); // the rest of the register kept
 }
 
 TEST_F(DisplayControlTest, DisplayStatusFieldsReachTheEngine) {
@@ -221,13 +231,10 @@ TEST_F(GxInitTest, ClearsThroughTheGraphicsDmaChannelWhenThereIsOne) {
     Plant32(kDmaBlock + 4, 2);
     Record<SysDmaFill32_routine.address>();
     Call(SysGxInit_routine, {});
-    ASSERT_EQ(callLog.size(), 2u);
-    EXPECT_EQ(callLog[0].r0, 2u);
-    EXPECT_EQ(callLog[0].r1, 0x04000008u);
-    EXPECT_EQ(callLog[0].r2, 0u);
-    EXPECT_EQ(callLog[0].r3, 96u);
-    EXPECT_EQ(callLog[1].r1, 0x04001008u);
-    EXPECT_EQ(callLog[1].r3, 112u);
+    // (channel, destination, value, size in bytes): the main engine from
+    // BG0CNT up to the blend registers, the sub engine's block.
+    ExpectCallList({{SysDmaFill32_routine.address, {2, 0x04000008, 0, 96}},
+                    {SysDmaFill32_routine.address, {2, 0x04001008, 0, 112}}});
 }
 
 TEST_F(GxInitTest, HaltsWhenNoLockIdIsFree) {
@@ -237,7 +244,7 @@ TEST_F(GxInitTest, HaltsWhenNoLockIdIsFree) {
     lockIdAnswer = 0x42;
     ASSERT_FALSE(callLog.empty());
     EXPECT_EQ(callLog[0].address, SysHaltForever_routine.address);
-    EXPECT_EQ(Peek16(kLockBlock + 2), 0);
+    EXPECT_EQ(Peek16(kLockBlock + 2), 0) << "the failed id is not kept";
 }
 
 class IrqWaitTest : public DisplayTest {

@@ -106,22 +106,27 @@ TEST_F(DmaServiceTest, SetHandlerSwapsUnderTheMutexAndReturnsTheOldOne) {
     nds->Poke16(Desc(2) + 4, 0x30);
     Plant32(Rec(2) + 184, kHandler);
     Script(ResourceMaskNotHeld_routine.address, {0x20});
-    EXPECT_EQ(Call(DmaChannelSetHandler_routine, {2, 0x02120000}).r0, kHandler);
-    EXPECT_EQ(Peek32(Rec(2) + 184), 0x02120000u);
-    EXPECT_EQ(doubles.Order(),
-              (std::vector<u32>{ResourceMaskNotHeld_routine.address, ResourceMaskAcquire_routine.address,
-                                kWaitRoutine, PrioMutexLock_routine.address, PrioMutexUnlock_routine.address,
-                                ResourceMaskRelease_routine.address}));
-    EXPECT_EQ(doubles.events[0].r0, 0x30u);
-    EXPECT_EQ(doubles.events[2].r0, 2u) << "the old handler's wait gets the channel";
-    EXPECT_EQ(doubles.events[5].r0, 0x20u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DmaChannelSetHandler_routine, {2, 0x02120000}).r0, kHandler);
+        watch.ExpectChanges({At32(Rec(2) + 184, 0x02120000)});
+        // The resources the caller lacks taken and given back; the old
+        // handler's wait gets the channel.
+        ExpectCallList({{ResourceMaskNotHeld_routine.address, {0x30}},
+                        {ResourceMaskAcquire_routine.address, {0x20}},
+                        {kWaitRoutine, {2}},
+                        {PrioMutexLock_routine.address, {kMutex}},
+                        {PrioMutexUnlock_routine.address, {kMutex}},
+                        {ResourceMaskRelease_routine.address, {0x20}}});
+    }
     // Without resources in the descriptor nothing changes.
     doubles.events.clear();
     nds->Poke16(Desc(3) + 4, 0);
     Plant32(Rec(3) + 184, kHandler);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(DmaChannelSetHandler_routine, {3, 0x02120000}).r0, 0u);
-    EXPECT_EQ(Peek32(Rec(3) + 184), kHandler);
-    EXPECT_TRUE(doubles.events.empty());
+    watch.ExpectUnchanged();
+    ExpectCallList({});
 }
 
 TEST_F(DmaServiceTest, RequestFlagsTakeTheDefaultsUnlessTheRequestRefusesThem) {
@@ -136,12 +141,21 @@ TEST_F(DmaServiceTest, RequestFlagsTakeTheDefaultsUnlessTheRequestRefusesThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.flags << " defaults " << c.defaults);
         Plant32(Desc(1) + 12, c.defaults);
+        nds->Poke16(kReq, 1), nds->Poke16(kReq + 2, static_cast<u16>(c.flags));
+        Plant32(kReq + 4, 0x40), Plant32(kReq + 8, 0x02140000), Plant32(kReq + 12, 0x06000000);
         doubles.events.clear();
-        Request(1, c.flags, 0x40, 0x02140000, 0x06000000);
-        EXPECT_EQ(Peek16(Rec(1) + 176), c.stored);
-        EXPECT_EQ(Peek32(Rec(1) + 180), ++serial);
-        EXPECT_EQ(Peek32(kCounter), serial);
-        EXPECT_EQ(doubles.Count(kWaitRoutine), (c.stored & 0x100) ? 2u : 1u) << "0x100 waits for the end too";
+        MemoryWatch watch = WatchMemory();
+        Call(DmaRequestRun_routine, {kReq});
+        ++serial;
+        watch.ExpectChanges({At16(Rec(1) + 176, c.stored), At32(Rec(1) + 180, serial), At32(kCounter, serial)});
+        // 0x100 waits for the end too.
+        std::vector<CallRow> calls = {
+            {kWaitRoutine, {1}},
+            {PrioMutexLock_routine.address, {kMutex}},
+            {SysDmaCopy32Async_routine.address, {1, 0x02140000, 0x06000000, 0x40, kDoneRoutine, Rec(1)}},
+            {PrioMutexUnlock_routine.address, {kMutex}}};
+        if (c.stored & 0x100) calls.push_back({kWaitRoutine, {1}});
+        ExpectCallList(calls);
     }
 }
 
@@ -168,21 +182,16 @@ TEST_F(DmaServiceTest, EachKindStartsItsTransferBetweenTheMutexes) {
         SCOPED_TRACE(c.kind);
         doubles.events.clear();
         Request(3, 0x800 | c.kind, 0x200, 0x02140000, 0x06880000);
-        V expected{kWaitRoutine, lock};
-        expected.insert(expected.end(), c.calls.begin(), c.calls.end());
-        expected.push_back(unlock);
-        EXPECT_EQ(doubles.Order(), expected);
-        for (const Event& e : doubles.events) {
-            if (e.address != c16 && e.address != c32 && e.address != SysDmaSend16Async_routine.address &&
-                e.address != SysDmaSend32Async_routine.address)
-                continue;
-            EXPECT_EQ(e.r0, 3u);
-            EXPECT_EQ(e.r1, 0x02140000u);
-            EXPECT_EQ(e.r2, 0x06880000u);
-            EXPECT_EQ(e.r3, 0x200u);
-            EXPECT_EQ(e.stack[0], kDoneRoutine);
-            EXPECT_EQ(e.stack[1], Rec(3));
-        }
+        // A transfer: (channel, source, destination, size, completion routine,
+        // its argument); the palette loads' begin and end take no argument here.
+        std::vector<CallRow> expected = {{kWaitRoutine, {3}}, {lock, {kMutex}}};
+        for (u32 callee : c.calls)
+            expected.push_back(callee == c16 || callee == c32 || callee == SysDmaSend16Async_routine.address ||
+                                       callee == SysDmaSend32Async_routine.address
+                                   ? CallRow{callee, {3, 0x02140000, 0x06880000, 0x200, kDoneRoutine, Rec(3)}}
+                                   : CallRow{callee, {}});
+        expected.push_back({unlock, {kMutex}});
+        ExpectCallList(expected);
     }
     EXPECT_EQ(Peek32(Rec(3) + 180), 9u) << "kinds that move nothing still count";
 }
@@ -202,10 +211,12 @@ TEST_F(DmaServiceTest, RequestFromArgumentsAndTwoInARowWaitForEachOther) {
 
 TEST_F(DmaServiceTest, WaitTakesTheTokenOfASignalledRequestElsePollsTheChannel) {
     nds->Poke16(Rec(2) + 176, 0x0301);
-    Call(DmaChannelWait_routine, {0xFFFF0002});
-    EXPECT_EQ(doubles.Order(), std::vector<u32>{SemaphoreWait_routine.address});
-    EXPECT_EQ(doubles.events[0].r0, Rec(2) + 4);
-    EXPECT_EQ(Peek16(Rec(2) + 176), 0x0101u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(DmaChannelWait_routine, {0xFFFF0002});
+        watch.ExpectChanges({At16(Rec(2) + 176, 0x0101)});
+        ExpectCallList({{SemaphoreWait_routine.address, {Rec(2) + 4}}});
+    }
     doubles.events.clear();
     Script(SysDmaIsBusy_routine.address, {1, 1, 0});
     Call(DmaChannelWait_routine, {2});
@@ -230,11 +241,11 @@ TEST_F(DmaServiceTest, BusyAndCompletion) {
     for (u32 flags : {0x0201u, 0x0001u}) {
         doubles.events.clear();
         nds->Poke16(Rec(1) + 176, static_cast<u16>(flags));
+        MemoryWatch watch = WatchMemory();
         Call(DmaDoneCallback_routine, {Rec(1)});
-        ASSERT_EQ(doubles.Count(SemaphorePostB_routine.address), flags & 0x200 ? 1u : 0u);
-        if (flags & 0x200) {
-            EXPECT_EQ(doubles.events[0].r0, Rec(1) + 4);
-        }
+        watch.ExpectUnchanged();
+        ExpectCallList(flags & 0x200 ? std::vector<CallRow>{{SemaphorePostB_routine.address, {Rec(1) + 4}}}
+                                     : std::vector<CallRow>{});
     }
 }
 

@@ -23,6 +23,13 @@ protected:
         for (u32 i = 0; i < n; i++) v.push_back(static_cast<s32>(Peek32(at + 4 * i)));
         return v;
     }
+    // The vector v stored at `at`, as rows of the memory effect.
+    static std::vector<ChangedBytes> Rows(u32 at, const std::vector<s32>& v) {
+        std::vector<ChangedBytes> out;
+        for (size_t i = 0; i < v.size(); i++)
+            out.push_back(At32(at + 4 * static_cast<u32>(i), static_cast<u32>(v[i])));
+        return out;
+    }
     s32 R0(const fen::Routine& routine, std::initializer_list<u32> args) {
         return static_cast<s32>(Call(routine, args).r0);
     }
@@ -103,11 +110,12 @@ TEST_F(FixedMathTest, VectorProductsMatchHostArithmetic) {
         SetVec(kB, b[0], b[1], b[2]);
         auto round12 = [](s64 v) { return static_cast<s32>((v + 2048) >> 12); };
         const s64 dot = s64{a[1]} * b[1] + s64{a[0]} * b[0] + s64{a[2]} * b[2];
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(R0(SysVecDot_routine, {kA, kB}), round12(dot));
         Call(SysVecCross_routine, {kA, kB, kA}); // into one of its inputs
-        EXPECT_EQ(Vec(kA), (std::vector<s32>{round12(s64{a[1]} * b[2] - s64{a[2]} * b[1]),
-                                             round12(s64{a[2]} * b[0] - s64{a[0]} * b[2]),
-                                             round12(s64{a[0]} * b[1] - s64{a[1]} * b[0])}));
+        watch.ExpectChanges(
+            Rows(kA, {round12(s64{a[1]} * b[2] - s64{a[2]} * b[1]), round12(s64{a[2]} * b[0] - s64{a[0]} * b[2]),
+                      round12(s64{a[0]} * b[1] - s64{a[1]} * b[0])}));
     }
 }
 
@@ -118,9 +126,12 @@ TEST_F(FixedMathTest, NormaliseAndDistanceUseTheSquareRootUnit) {
     };
     for (const Case& c : {Case{12288, 16384, 0, {2458, 3277, 0}}, Case{4096, 4096, 4096, {2365, 2365, 2365}},
                           Case{0, 0, 0, {0, 0, 0}}}) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.z);
         SetVec(kA, c.x, c.y, c.z);
+        PlantDistinct(kOut, 16, static_cast<u32>(c.x));
+        MemoryWatch watch = WatchMemory();
         Call(SysVecNormalize_routine, {kA, kOut});
-        EXPECT_EQ(Vec(kOut), c.unit) << c.x << " " << c.y << " " << c.z;
+        watch.ExpectChanges(Rows(kOut, c.unit));
     }
     // Against the formula with host integers, in place.
     Lcg rng;
@@ -157,8 +168,13 @@ TEST_F(FixedMathTest, LookAtBuildsTheViewMatrix) {
     SetVec(kA, 0, 0, 20480); // eye at z = 5
     SetVec(kB, 0, 4096, 0);  // up
     SetVec(kOut, 0, 0, 0);   // target
-    Call(SysMtxLookAt_routine, {kA, kB, kOut, kMatrix});
-    EXPECT_EQ(Vec(kMatrix, 12), (std::vector<s32>{4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, -20480}));
+    PlantDistinct(kMatrix, 52, 9);
+    {
+        // The twelve words of the matrix, the last too, and nothing past it.
+        MemoryWatch watch = WatchMemory();
+        Call(SysMtxLookAt_routine, {kA, kB, kOut, kMatrix});
+        watch.ExpectChanges(Rows(kMatrix, {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, -20480}));
+    }
 
     // Looking down the x axis from x = 2: the view z axis is +x.
     SetVec(kA, 8192, 0, 0);

@@ -122,16 +122,19 @@ TEST_F(GeometryTest, StackLevelsComeFromGxstatAndWaitWhileBusy) {
     PushMatrices(2, 3);
     PushMatrices(0, 1);
     Plant32(kOut, 0xAAAA), Plant32(kOut + 4, 0xBBBB);
-    EXPECT_EQ(Call(SysGx3DPosStackLevel_routine, {kOut}).r0, 0u);
-    EXPECT_EQ(Call(SysGx3DProjStackLevel_routine, {kOut + 4}).r0, 0u);
-    EXPECT_EQ(Peek32(kOut), 3u);
-    EXPECT_EQ(Peek32(kOut + 4), 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SysGx3DPosStackLevel_routine, {kOut}).r0, 0u);
+        EXPECT_EQ(Call(SysGx3DProjStackLevel_routine, {kOut + 4}).r0, 0u);
+        watch.ExpectChanges({At32(kOut, 3), At32(kOut + 4, 1)});
+    }
 
     nds->gpu.gpu3d.gxstat |= 1u << 14; // a push or pop still running
     Plant32(kOut, 0xAAAA);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SysGx3DPosStackLevel_routine, {kOut}).r0, 0xFFFFFFFFu);
     EXPECT_EQ(Call(SysGx3DProjStackLevel_routine, {kOut}).r0, 0xFFFFFFFFu);
-    EXPECT_EQ(Peek32(kOut), 0xAAAAu);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(GeometryTest, MatrixInitEmptiesBothStacksAndResetKeepsTheProjection) {
@@ -267,10 +270,14 @@ TEST_F(GeometryTest, InitAndResetBringTheEngineToItsStartState) {
 
 TEST_F(GeometryTest, OrthoAndLookAtLoadOnlyWhenAsked) {
     LogStores();
-    Call(SysGx3DOrtho_routine, {96 << 12, static_cast<u32>(-96 << 12), static_cast<u32>(-128 << 12), 128 << 12},
-         {4096, 1024 << 12, 4096, 0, 0});
-    EXPECT_TRUE(StoresIn(kGxFifo, kGxFifo + 0x40).empty());
-    EXPECT_TRUE(StoresIn(kMtxMode, kMtxMode + 4).empty());
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SysGx3DOrtho_routine, {96 << 12, static_cast<u32>(-96 << 12), static_cast<u32>(-128 << 12), 128 << 12},
+             {4096, 1024 << 12, 4096, 0, 0});
+        watch.ExpectUnchanged(); // no load: RAM untouched, and nothing to the engine
+        EXPECT_TRUE(StoresIn(kGxFifo, kGxFifo + 0x40).empty());
+        EXPECT_TRUE(StoresIn(kMtxMode, kMtxMode + 4).empty());
+    }
 
     Call(SysMtxOrthoScaled_routine, {96 << 12, static_cast<u32>(-96 << 12), static_cast<u32>(-128 << 12), 128 << 12},
          {4096, 1024 << 12, 4096, kMatrix});

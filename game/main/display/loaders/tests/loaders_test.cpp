@@ -67,20 +67,14 @@ TEST_F(LoadersTest, SmallBlocksGoByCpuLargerOnesOnTheGraphicsChannel) {
         SCOPED_TRACE(testing::Message() << std::hex << c.loader->address << " size " << c.size);
         SetChannel(c.channel);
         callLog.clear();
+        MemoryWatch watch = WatchMemory();
         Call(*c.loader, {kSrc, 0x100, c.size});
-        ASSERT_EQ(callLog.size(), 1u);
-        const CallRecord& call = callLog[0];
-        EXPECT_EQ(call.address, c.callee);
-        if (c.callee == kCpu16 || c.callee == kCpu32) {
-            EXPECT_EQ(call.r0, kSrc);
-            EXPECT_EQ(call.r1, c.destination);
-            EXPECT_EQ(call.r2, c.size);
-        } else {
-            EXPECT_EQ(call.r0, c.channel);
-            EXPECT_EQ(call.r1, kSrc);
-            EXPECT_EQ(call.r2, c.destination);
-            EXPECT_EQ(call.r3, c.size);
-        }
+        watch.ExpectUnchanged();
+        // CPU copies: (source, destination, size); DMA: (channel, source, destination, size).
+        if (c.callee == kCpu16 || c.callee == kCpu32)
+            ExpectCallList({{c.callee, {kSrc, c.destination, c.size}}});
+        else
+            ExpectCallList({{c.callee, {c.channel, kSrc, c.destination, c.size}}});
     }
 }
 
@@ -151,7 +145,9 @@ TEST_F(LoadersTest, BaseAddressGettersFollowTheControlRegistersAndBgMode) {
         SCOPED_TRACE(testing::Message() << std::hex << c.getter->address << " mode " << c.mode << " " << c.bgcnt);
         SetIo32(0x04000000, dispBases | c.mode);
         SetIo16(c.reg, c.bgcnt);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*c.getter, {}).r0, c.address);
+        watch.ExpectUnchanged();
     }
 }
 

@@ -1,5 +1,7 @@
 // Display start-up and modes: the whole start-up sequence on the real
 // console, read back as a register, VRAM, OAM and palette snapshot.
+#include <optional>
+
 #include "game/main/display/tests/display_test.h"
 
 namespace display_startup_test {
@@ -185,9 +187,12 @@ TEST_F(DisplayStartupTest, UnmapAllTakesEveryUseButLcdcInOrder) {
     Record<disables[0]>(), Record<disables[1]>(), Record<disables[2]>(), Record<disables[3]>();
     Record<disables[4]>(), Record<disables[5]>(), Record<disables[6]>(), Record<disables[7]>();
     Record<disables[8]>();
+    MemoryWatch watch = WatchMemory();
     Call(DispVramUnmapAll_routine, {});
-    ASSERT_EQ(callLog.size(), 9u);
-    for (u32 i = 0; i < 9; i++) EXPECT_EQ(callLog[i].address, disables[i]) << i;
+    watch.ExpectUnchanged();
+    std::vector<CallRow> rows;
+    for (u32 d : disables) rows.push_back({d, {}});
+    ExpectCallList(rows);
 }
 
 TEST_F(DisplayStartupTest, SetModeSwitchesOnlyOnAChange) {
@@ -217,7 +222,16 @@ TEST_F(DisplayStartupTest, SetModeSwitchesOnlyOnAChange) {
     Plant32(kDisplayWord, 0);
     for (const Step& s : steps) {
         SCOPED_TRACE(s.mode);
+        const u8 before = Peek8(kModeByte);
+        std::optional<MemoryWatch> watch;
+        if (s.mode == before) watch.emplace(*nds);
+        const size_t calls = callLog.size();
         Call(Display2DSetMode_routine, {s.mode});
+        if (watch) {
+            // The mode it already has: no store, no call (the debug print too).
+            watch->ExpectUnchanged();
+            EXPECT_EQ(callLog.size(), calls);
+        }
         EXPECT_EQ(Peek8(kModeByte), s.mode);
         EXPECT_EQ(countOf(0x0200C1FC), s.prints);
         EXPECT_EQ(countOf(0x02009648), s.inits);

@@ -10,6 +10,7 @@ namespace colour_test {
 namespace {
 
 using namespace recordertest;
+using namespace fentest;
 using fen::u8;
 
 constexpr u32 kColour = 0x02120000, kWord = 0x02120010, kData = 0x02121000, kTable = 0x02130000;
@@ -48,9 +49,11 @@ TEST_F(ColourTest, ColourWordDropsTheLowBits) {
                           {0x80, 0x40, 0x2F, 0x1510}};
     for (const Case& c : cases) {
         PlantBytes(kColour, {c.red, c.green, c.blue, 0x77});
+        SCOPED_TRACE(testing::Message() << +c.red << " " << +c.green << " " << +c.blue);
         Plant32(kWord, 0xAAAAAAAA);
+        MemoryWatch watch = WatchMemory();
         Call(ColorRgb8To15_routine, {kWord, kColour});
-        EXPECT_EQ(Peek32(kWord), 0xAAAA0000u | c.word) << +c.red << " " << +c.green << " " << +c.blue;
+        watch.ExpectChanges({At16(kWord, c.word)}); // a halfword
     }
 }
 
@@ -67,23 +70,27 @@ TEST_F(ColourTest, BufferCrcBuildsAndFreesItsTable) {
         SCOPED_TRACE(c.bytes.size());
         gCalls.clear();
         PlantBytes(kData, c.bytes);
+        PlantDistinct(kTable, 1024 + 16, 7);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Crc32Buffer_routine, {kData, static_cast<u32>(c.bytes.size())}).r0, c.crc);
-        ASSERT_EQ(gCalls.size(), 2u);
-        EXPECT_EQ(gCalls[0].address, MemAlloc_routine.address);
-        EXPECT_EQ(gCalls[0].r0, 1024u);
-        EXPECT_EQ(gCalls[0].r1, 15u);
-        EXPECT_EQ(gCalls[1].address, MemFree_routine.address);
-        EXPECT_EQ(gCalls[1].r0, kTable);
+        // The table of 256 words (1024 bytes, kind 15), freed after; only the table changes.
+        ExpectCallList({{MemAlloc_routine.address, {1024, 15}}, {MemFree_routine.address, {kTable}}});
+        std::vector<ChangedBytes> table;
+        for (u32 n = 0; n < 256; n++) {
+            u32 v = n;
+            for (int k = 0; k < 8; k++) v = v & 1 ? (v >> 1) ^ 0xEDB88320 : v >> 1;
+            table.push_back(At32(kTable + 4 * n, v));
+        }
+        watch.ExpectChanges(table);
     }
     EXPECT_EQ(Peek32(kTable + 4), 0x77073096u) << "the table was built in the allocated block";
 }
 
 TEST_F(ColourTest, VeneerKeepsEveryArgument) {
+    MemoryWatch watch = WatchMemory();
     Call(PoolWordVeneer_routine, {11, 22, 33, 44});
-    ASSERT_EQ(gCalls.size(), 1u);
-    EXPECT_EQ(gCalls[0].address, kVeneerTarget);
-    EXPECT_EQ((std::vector<u32>{gCalls[0].r0, gCalls[0].r1, gCalls[0].r2, gCalls[0].r3}),
-              (std::vector<u32>{11, 22, 33, 44}));
+    watch.ExpectUnchanged();
+    fentest::ExpectCallList({{kVeneerTarget, {11, 22, 33, 44}}});
 }
 
 } // namespace

@@ -34,19 +34,20 @@ protected:
 };
 
 TEST_F(PaletteBufferTest, InitTakesABlackBlockFromTheHeapAndIsNotDirty) {
-    Put8(kBuf + 8, 1);
+    PlantDistinct(kBuf, 24, 1);
+    MemoryWatch watch = WatchMemory();
     Call(PaletteBufInit_routine, {kBuf, 2, 6, 0x06891234}, {3});
-    const u32 data = Peek32(kBuf + 16);
-    EXPECT_EQ(Peek32(kBuf + 0), 2u);
-    EXPECT_EQ(Peek32(kBuf + 4), 6u);
-    EXPECT_EQ(Peek8(kBuf + 8), 0u);
-    EXPECT_EQ(Peek32(kBuf + 12), 0x06891234u);
-    EXPECT_EQ(data, kHeapBase);
-    ASSERT_EQ(CallsTo(MemAlloc_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r0, 12u);
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r1, 3u);
-    EXPECT_EQ(Halves(data, 6), std::vector<u16>(6, 0));
-    EXPECT_EQ(Peek16(data + 12), 0xA5A5u) << "cleared past the count";
+    const u32 data = kHeapBase;
+    // The record's fields (the dirty flag a byte) and the six colours black,
+    // not one past them (the heap's double fills its blocks with 0xA5).
+    watch.ExpectChanges({{data, std::vector<u8>(12 + 0x20, 0xA5)},
+                         At32(kBuf + 0, 2),
+                         At32(kBuf + 4, 6),
+                         At8(kBuf + 8, 0),
+                         At32(kBuf + 12, 0x06891234),
+                         At32(kBuf + 16, data),
+                         ZerosAt(data, 12)});
+    ExpectCallsTo(MemAlloc_routine, {{12, 3}}); // (count x 2 bytes, allocation kind)
 }
 
 // The count is compared signed: 0 and negative counts clear nothing.
@@ -56,9 +57,10 @@ TEST_F(PaletteBufferTest, ClearWritesExactlyCountEntries) {
         for (u32 i = 0; i < 8; i++) Put16(0x02120000 + 2 * i, 0x1111);
         Plant32(kBuf + 4, count);
         Plant32(kBuf + 16, 0x02120000);
+        MemoryWatch watch = WatchMemory();
         Call(PaletteBufClear_routine, {kBuf});
         const u32 cleared = static_cast<s32>(count) > 0 ? count : 0;
-        for (u32 i = 0; i < 8; i++) EXPECT_EQ(Peek16(0x02120000 + 2 * i), i < cleared ? 0 : 0x1111) << i;
+        watch.ExpectChanges({ZerosAt(0x02120000, 2 * cleared)});
     }
 }
 
@@ -81,7 +83,9 @@ TEST_F(PaletteBufferTest, UploadCopiesADirtyBufferWholeInsideItsKindsBrackets) {
         const u32 data = MakeBuffer(c.kind, 16, c.destination);
         calls.clear();
         Call(PaletteBufSetDirty_routine, {kBuf});
+        MemoryWatch watch = WatchMemory();
         Call(PaletteBufUpload_routine, {kBuf});
+        watch.ExpectChanges({At8(kBuf + 8, 0)}); // in RAM: only the dirty flag
         std::vector<u16> want(16);
         for (u32 i = 0; i < 16; i++) want[i] = static_cast<u16>(0x0101 * (i + 1));
         EXPECT_EQ(Halves(c.destination, 16), want);
@@ -101,7 +105,10 @@ TEST_F(PaletteBufferTest, UploadOfACleanBufferNeitherFlushesNorCopies) {
         Put16(kPalette, 0x1234);
         MakeBuffer(kind, 4, kPalette);
         calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(PaletteBufUpload_routine, {kBuf});
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(watch.Stores().empty()) << "not a store to the palette either";
         EXPECT_TRUE(calls.empty());
         EXPECT_EQ(Peek16(kPalette), 0x1234u);
     }
@@ -109,10 +116,11 @@ TEST_F(PaletteBufferTest, UploadOfACleanBufferNeitherFlushesNorCopies) {
 
 TEST_F(PaletteBufferTest, FreeGivesTheBlockBack) {
     const u32 data = MakeBuffer(0, 4, kPalette);
+    calls.clear();
+    MemoryWatch watch = WatchMemory();
     Call(PaletteBufFree_routine, {kBuf});
-    ASSERT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, data);
-    EXPECT_EQ(Peek32(kBuf + 16), 0u);
+    watch.ExpectChanges({At32(kBuf + 16, 0)});
+    ExpectCallsTo(MemFree_routine, {{data}});
 }
 
 // The accessors continue in the game's colour writer and reader with the
@@ -140,9 +148,11 @@ TEST_F(PaletteBufferTest, AccessorsContinueInThePoolRoutinesWithTheEntryAddress)
 
 TEST_F(PaletteBufferTest, DirtyAndPendingStoresSetByteEight) {
     for (const fen::Routine* rt : {&PaletteBufSetDirty_routine, &PaletteWorkMarkPending_routine}) {
-        Plant32(kBuf + 8, 0);
+        PlantDistinct(kBuf + 4, 12, 5);
+        Put8(kBuf + 8, 0);
+        MemoryWatch watch = WatchMemory();
         Call(*rt, {kBuf});
-        EXPECT_EQ(Peek32(kBuf + 8), 1u);
+        watch.ExpectChanges({At8(kBuf + 8, 1)});
     }
 }
 

@@ -210,13 +210,13 @@ TEST_F(PaletteWorkTest, ApplyRunsTheStepOnlyWhenPending) {
         calls.clear();
         Put8(kWork + 8, static_cast<u8>(pending));
         Put8(kBuf + 8, 0);
+        MemoryWatch watch = WatchMemory();
         Call(PaletteWorkApply_routine, {kWork});
-        ASSERT_EQ(calls.size(), pending);
-        if (pending) {
-            EXPECT_EQ(calls[0].r0, kWork);
-        }
-        EXPECT_EQ(Peek8(kWork + 8), 0u);
-        EXPECT_EQ(Peek8(kBuf + 8), pending);
+        ExpectCallsTo(kStepDouble, pending ? std::vector<ArgList>{{kWork}} : std::vector<ArgList>{}); // (work)
+        if (pending)
+            watch.ExpectChanges({At8(kWork + 8, 0), At8(kBuf + 8, 1)});
+        else
+            watch.ExpectUnchanged();
     }
 }
 
@@ -224,16 +224,13 @@ TEST_F(PaletteWorkTest, SettersStoreColourLevelAndStepAndMarkPending) {
     Make(0, 4, [](u32) { return Rgb{0, 0, 0}; });
     for (const Setter& s : kSetters) {
         SCOPED_TRACE(s.effect);
-        Plant32(kWork + 8, 0);
-        Plant32(kWork + 12, 0xEEEEEEEE);
-        Plant32(kWork + 16, 0xDDDDDDDD);
+        PlantDistinct(kWork + 8, 16, s.effect); // pending to +23: every field shows
         PlantBytes(kColour, {1, 2, 3, 4});
+        MemoryWatch watch = WatchMemory();
         Call(*s.setter, {kWork, 0x12345, kColour});
-        EXPECT_EQ(Peek8(kWork + 8), 1u);
-        EXPECT_EQ(Peek16(kWork + 10), 0x2345u);
-        EXPECT_EQ(Peek32(kWork + 12), s.effect == kDarken ? 0u : 0x04030201u);
-        EXPECT_EQ(Peek32(kWork + 16), 0u);
-        EXPECT_EQ(Peek32(kWork + 20), s.step);
+        watch.ExpectChanges({At8(kWork + 8, 1), At16(kWork + 10, 0x2345),
+                             At32(kWork + 12, s.effect == kDarken ? 0u : 0x04030201u), At32(kWork + 16, 0),
+                             At32(kWork + 20, s.step)});
     }
 }
 
@@ -294,54 +291,74 @@ protected:
 };
 
 TEST_F(PaletteListTest, InitClearsTheHeadsFields) {
-    for (u32 i = 0; i < 40; i += 4) Plant32(kHead + i, 0xFFFFFFFF);
+    PlantDistinct(kHead, 44, 2);
+    MemoryWatch watch = WatchMemory();
     Call(PaletteListInit_routine, {kHead});
-    for (u32 off : {0u, 4u, 20u, 24u, 28u, 32u, 36u}) EXPECT_EQ(Peek32(kHead + off), 0u) << off;
-    EXPECT_EQ(Peek8(kHead + 8), 0u);
-    EXPECT_EQ(Peek32(kHead + 12), 0xFFFFFFFFu);
+    // +8 is the pending byte alone; +12 and +16 stay.
+    watch.ExpectChanges({At32(kHead + 0, 0), At32(kHead + 4, 0), At8(kHead + 8, 0), At32(kHead + 20, 0),
+                         At32(kHead + 24, 0), At32(kHead + 28, 0), At32(kHead + 32, 0), At32(kHead + 36, 0)});
 }
 
 TEST_F(PaletteListTest, ListSettersReachEveryRecordAfterTheHead) {
     for (const Setter& s : kSetters) {
         SCOPED_TRACE(s.effect);
         Link();
-        for (u32 rec : {kHead, kA, kB, kC}) Plant32(rec + 20, 0), Plant32(rec + 8, 0);
+        for (u32 rec : {kHead, kA, kB, kC}) PlantDistinct(rec + 8, 16, rec);
         PlantBytes(kColour, {9, 8, 7, 6});
-        Call(*s.list, {kHead, 77, kColour});
-        EXPECT_EQ(Peek32(kHead + 20), 0u) << "the head is no record";
-        for (u32 rec : {kA, kB, kC}) {
-            EXPECT_EQ(Peek32(rec + 20), s.step);
-            EXPECT_EQ(Peek16(rec + 10), 77u);
-            EXPECT_EQ(Peek8(rec + 8), 1u);
-            EXPECT_EQ(Peek32(rec + 12), s.effect == kDarken ? 0u : 0x06070809u);
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(*s.list, {kHead, 77, kColour});
+            // The head is no record: the last record is reached, the head left.
+            std::vector<ChangedBytes> rows;
+            for (u32 rec : {kA, kB, kC})
+                for (const auto& row :
+                     {At8(rec + 8, 1), At16(rec + 10, 77), At32(rec + 12, s.effect == kDarken ? 0u : 0x06070809u),
+                      At32(rec + 16, 0), At32(rec + 20, s.step)})
+                    rows.push_back(row);
+            watch.ExpectChanges(rows);
         }
         // An empty list changes nothing.
         Call(PaletteListInit_routine, {kHead});
-        Plant32(kA + 20, 0);
+        MemoryWatch watch = WatchMemory();
         Call(*s.list, {kHead, 5, kColour});
-        EXPECT_EQ(Peek32(kA + 20), 0u);
+        watch.ExpectUnchanged();
     }
 }
 
 TEST_F(PaletteListTest, DissolveCutsEveryLinkAndFreeUnlinksOneRecord) {
     Link();
     Plant32(kB + 24, 0x02150000);
-    Call(PaletteWorkFree_routine, {kB});
-    EXPECT_EQ(Peek32(kA + 36), kC);
-    EXPECT_EQ(Peek32(kC + 32), kA);
-    EXPECT_EQ(Peek32(kB + 32), 0u);
-    EXPECT_EQ(Peek32(kB + 36), 0u);
-    EXPECT_EQ(Peek32(kB + 24), 0u);
-    ASSERT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, 0x02150000u);
-
-    Plant32(kA + 20, 0x1234);
-    Call(PaletteListDissolve_routine, {kHead});
-    for (u32 rec : {kHead, kA, kC}) {
-        EXPECT_EQ(Peek32(rec + 32), 0u);
-        EXPECT_EQ(Peek32(rec + 36), 0u);
+    calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(PaletteWorkFree_routine, {kB});
+        watch.ExpectChanges(
+            {At32(kA + 36, kC), At32(kC + 32, kA), At32(kB + 32, 0), At32(kB + 36, 0), At32(kB + 24, 0)});
+        ExpectCallsTo(MemFree_routine, {{0x02150000}}); // (block)
     }
-    EXPECT_EQ(Peek32(kA + 20), 0x1234u);
+    // The first record out of a list: the head's next moves on.
+    {
+        Link();
+        MemoryWatch watch = WatchMemory();
+        Call(PaletteWorkFree_routine, {kA});
+        watch.ExpectChanges(
+            {At32(kHead + 36, kB), At32(kB + 32, kHead), At32(kA + 32, 0), At32(kA + 36, 0), At32(kA + 24, 0)});
+    }
+    // The last: nothing after it to mend.
+    {
+        Link();
+        MemoryWatch watch = WatchMemory();
+        Call(PaletteWorkFree_routine, {kC});
+        watch.ExpectChanges({At32(kB + 36, 0), At32(kC + 32, 0), At32(kC + 24, 0)});
+    }
+
+    Link();
+    Plant32(kA + 20, 0x1234);
+    MemoryWatch watch = WatchMemory();
+    Call(PaletteListDissolve_routine, {kHead});
+    std::vector<ChangedBytes> rows;
+    for (u32 rec : {kHead, kA, kB, kC}) rows.push_back(At32(rec + 32, 0)), rows.push_back(At32(rec + 36, 0));
+    watch.ExpectChanges(rows);
 }
 
 } // namespace

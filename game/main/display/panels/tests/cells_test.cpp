@@ -13,6 +13,7 @@ namespace {
 
 using namespace recordertest;
 using namespace display;
+using namespace fentest;
 using fen::s16;
 using fen::s32;
 using fen::u16;
@@ -96,9 +97,11 @@ protected:
 
 TEST_F(CellsTest, DecodeSplitsAttributesYAndFlags) {
     Halfwords(kCell, {0x1234, 0xF905, 0xE3C7, 0xFFFF, 0xA5A5});
+    PlantDistinct(kEntry, 16, 1);
+    MemoryWatch watch = WatchMemory();
     Call(GfxCellDecode_routine, {kEntry, kCell});
-    const u16 expected[6] = {0x1234, 0xF905, 0xE0C7, 0xF1FF, 0xA5A5, 0x3C77};
-    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek16(kEntry + 2 * i), expected[i]) << "d" << 2 * i;
+    watch.ExpectChanges({At16(kEntry, 0x1234), At16(kEntry + 2, 0xF905), At16(kEntry + 4, 0xE0C7),
+                         At16(kEntry + 6, 0xF1FF), At16(kEntry + 8, 0xA5A5), At16(kEntry + 10, 0x3C77)});
 }
 
 TEST_F(CellsTest, CharNameScalesByModeAndKeepsSixteenBits) {
@@ -251,20 +254,23 @@ TEST_F(CellsTest, DrawPlacesTheCellAsAnOamEntry) {
                             c.palette, c.offset, c.colourMode});
         nds->ARM9Write8(kParams + 14, c.doubled);
         nds->ARM9Write8(kParams + 15, c.replace);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(GfxCellDraw_routine, {kPanel, kCell, kParams, c.masked ? kMask : 0}).r0),
                   c.result);
         if (c.result != 0) {
-            EXPECT_TRUE(gAdded.empty());
-            EXPECT_EQ(Peek32(kPanel + kPanelCount), 3u);
+            watch.ExpectUnchanged();
+            ExpectCallList({});
             continue;
         }
+        // The entry is built on the stack; only the count changes off it.
+        watch.ExpectChanges({At32(kPanel + kPanelCount, 4)});
         ASSERT_EQ(gAdded.size(), 1u);
-        EXPECT_EQ(gAdded[0].buffer, kPanel + kPanelOam);
+        ExpectCallsTo(OamBufferAdd_routine,
+                      {{kPanel + kPanelOam, CallsTo(OamBufferAdd_routine.address)[0].r1, c.level}});
         EXPECT_EQ(gAdded[0].e0, c.e0);
         EXPECT_EQ(gAdded[0].e1, c.e1);
         EXPECT_EQ(gAdded[0].e2, c.e2);
-        EXPECT_EQ(gAdded[0].level, c.level);
-        EXPECT_EQ(Peek32(kPanel + kPanelCount), 4u);
     }
 }
 
@@ -279,18 +285,24 @@ TEST_F(CellsTest, DrawRefusesAFullPanelAndDropsBeyondCapacity) {
     const Case cases[] = {{128, 200, -1, false}, {200, 300, -1, false}, {127, 200, -2, false}};
     for (const Case& c : cases) {
         Panel(kPanel, 2, c.count, c.capacity);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(GfxCellDraw_routine, {kPanel, kCell, kParams, 0}).r0), c.result);
-        EXPECT_EQ(Peek32(kPanel + kPanelCount), c.count);
+        watch.ExpectUnchanged();
+        ExpectCallList({});
     }
     Halfwords(kCell, {0, 0, 0x0200, 0x0100, 0});
     Panel(kPanel, 2, 112, 112);
-    EXPECT_EQ(Call(GfxCellDraw_routine, {kPanel, kCell, kParams, 0}).r0, 0u) << "a full buffer drops silently";
-    EXPECT_TRUE(gAdded.empty());
-    EXPECT_EQ(Peek32(kPanel + kPanelCount), 112u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(GfxCellDraw_routine, {kPanel, kCell, kParams, 0}).r0, 0u) << "a full buffer drops silently";
+        watch.ExpectUnchanged();
+        ExpectCallList({});
+    }
     Panel(kPanel, 2, 127, 200);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(GfxCellDraw_routine, {kPanel, kCell, kParams, 0}).r0, 0u);
     EXPECT_EQ(gAdded.size(), 1u);
-    EXPECT_EQ(Peek32(kPanel + kPanelCount), 128u);
+    watch.ExpectChanges({At32(kPanel + kPanelCount, 128)});
 }
 
 TEST_F(CellsTest, OffscreenYBand) {
@@ -318,10 +330,16 @@ TEST_F(CellsTest, OamEntryAddChecksCountThenPriority) {
         SCOPED_TRACE(testing::Message() << "count " << c.count << " level " << c.level);
         gAdded.clear();
         Panel(kPanel, 2, c.count, c.capacity);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(GfxOamEntryAdd_routine, {kPanel, kEntry, c.level}).r0), c.result);
-        EXPECT_EQ(Peek32(kPanel + kPanelCount), c.count + (c.added ? 1 : 0));
+        if (c.added)
+            watch.ExpectChanges({At32(kPanel + kPanelCount, c.count + 1)});
+        else
+            watch.ExpectUnchanged();
         ASSERT_EQ(gAdded.size(), c.added ? 1u : 0u);
         if (c.added) {
+            EXPECT_EQ(CallsTo(OamBufferAdd_routine.address)[0].r0, kPanel + kPanelOam);
             // The whole pixels of the Y in sixteenths replace attribute 0's low byte.
             EXPECT_EQ(gAdded[0].e0, 0x12A3u);
             EXPECT_EQ(gAdded[0].e1, 0x3456u);
@@ -352,18 +370,16 @@ TEST_F(CellsTest, QueueTilesPicksTheTransferMode) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << " bank " << +c.headerBank << "/" << c.stackBank);
         gCalls.clear();
         Header(c.format, 16, 0, c.headerBank, 0);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(GfxPanelQueueTiles_routine, {kPanel, c.blocks, 5, kHeader}, {c.stackBank}).r0, c.result);
+        watch.ExpectUnchanged();
         if (c.mode < 0) {
-            EXPECT_TRUE(gCalls.empty());
+            ExpectCallList({});
             continue;
         }
-        ASSERT_EQ(gCalls.size(), 1u);
-        EXPECT_EQ(gCalls[0].address, GfxXferListAddBlocks_routine.address);
-        EXPECT_EQ(gCalls[0].r0, kList);
-        EXPECT_EQ(gCalls[0].r1, c.blocks);
-        EXPECT_EQ(gCalls[0].r2, kVram + 128u * 5);
-        EXPECT_EQ(gCalls[0].r3, static_cast<u32>(c.mode));
-        EXPECT_EQ(gCalls[0].stack[0], 0u);
+        // (list, block list, first destination, mode, parameter)
+        ExpectCallList({{GfxXferListAddBlocks_routine.address,
+                         {kList, c.blocks, kVram + 128u * 5, static_cast<u32>(c.mode), 0}}});
     }
 }
 
@@ -377,21 +393,23 @@ TEST_F(CellsTest, CopyTilesCopiesPlainlyAtOnce) {
         SCOPED_TRACE(c.format);
         gCalls.clear();
         Header(c.format, 16, 0, 16, 0);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(GfxPanelCopyTiles_routine, {kPanel, c.blocks, 7, kHeader}, {16}).r0, c.result);
-        ASSERT_EQ(gCalls.size(), c.result ? 1u : 0u);
-        if (c.result) {
-            EXPECT_EQ(gCalls[0].address, GfxXferCopyBlocksNow_routine.address);
-            EXPECT_EQ(gCalls[0].r0, kBlocks);
-            EXPECT_EQ(gCalls[0].r1, kVram + 128u * 7);
-        }
+        watch.ExpectUnchanged();
+        if (c.result)
+            ExpectCallList(
+                {{GfxXferCopyBlocksNow_routine.address, {kBlocks, kVram + 128u * 7}}}); // (blocks, destination)
+        else
+            ExpectCallList({});
     }
     // By panel number, through the panel block.
     gCalls.clear();
     Panel(kBlock + 3 * kPanelSize, 1, 0, 16);
     Header(0, 16, 0, 3, 0);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(GfxPanelCopyTilesNo_routine, {kBlocks, 9, kHeader, 3}, {3}).r0, 0x240u);
-    ASSERT_EQ(gCalls.size(), 1u);
-    EXPECT_EQ(gCalls[0].r1, kVram + 64u * 9);
+    watch.ExpectUnchanged();
+    ExpectCallList({{GfxXferCopyBlocksNow_routine.address, {kBlocks, kVram + 64u * 9}}});
 }
 
 TEST_F(CellsTest, LoadPaletteWritesStandardBanksAndExtendedSlots) {
@@ -426,77 +444,86 @@ TEST_F(CellsTest, LoadPaletteWritesStandardBanksAndExtendedSlots) {
         SCOPED_TRACE(c.what);
         gCalls.clear();
         Header(c.format, c.count, c.first, c.bank, c.run);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(GfxBlockLoadPalette_routine, {kPanel, kHeader, c.arg}).r0, 1u);
-        ASSERT_EQ(gCalls.size(), c.writes.size());
-        for (size_t i = 0; i < c.writes.size(); i++) {
-            const Write& w = c.writes[i];
-            EXPECT_EQ(gCalls[i].address, w.address);
-            EXPECT_EQ(gCalls[i].r0, kPalSet);
-            EXPECT_EQ(gCalls[i].r1, w.r1);
-            EXPECT_EQ(gCalls[i].r2, w.r2);
-            EXPECT_EQ(gCalls[i].r3, w.r3);
-            if (w.address == ext) {
-                EXPECT_EQ(gCalls[i].stack[0], w.source);
-            }
-        }
+        watch.ExpectUnchanged();
+        // Standard: (set, first index, count, source); extended: (set, slot,
+        // first, count, source on the stack).
+        std::vector<CallRow> rows;
+        for (const Write& w : c.writes)
+            rows.push_back(w.address == ext ? CallRow{w.address, {kPalSet, w.r1, w.r2, w.r3, w.source}}
+                                            : CallRow{w.address, {kPalSet, w.r1, w.r2, w.r3}});
+        ExpectCallList(rows);
     }
 }
 
 TEST_F(CellsTest, PrepareLoadsTilesAndColoursUnlessSkipped) {
     Halfwords(kCell, {0, 0, 0, 0, 0x0012});
+    const u32 std = GfxPalSetWriteStd_routine.address, ext = GfxPalSetWriteExt_routine.address;
+    auto tiles = [](u32 name, u32 mode) {
+        return CallRow{GfxXferListAddBlocks_routine.address, {kList, kBlocks, kVram + 128u * name, mode, 0}};
+    };
     struct Case {
+        const char* what;
         u16 format;
         u32 bank, skipTiles, skipColours;
         u32 name;
+        std::vector<CallRow> calls;
     };
-    // clang-format off
     const Case cases[] = {
-        {0, 3, 0, 0, 0x1024},      // 4-bit tiles, standard bank
-        {0, 16, 0, 0, 0x1048},     // 4-bit tiles widened for the extended palette: names doubled
-        {1, 16, 0, 0, 0x1024},     // 8-bit tiles are never doubled
-        {0, 0x10003, 1, 0, 0x1024}, // only the bank's low 16 bits count
-        {0, 3, 1, 1, 0x1024},
-        {0, 3, 0, 0x100, 0x1024},  // skip flags are bytes
+        {"4-bit tiles, standard bank", 0, 3, 0, 0, 0x1024, {tiles(0x1024, 0), {std, {kPalSet, 0x30, 16, kColours}}}},
+        {"4-bit tiles widened for the extended palette: names doubled",
+         0,
+         16,
+         0,
+         0,
+         0x1048,
+         {tiles(0x1048, 2), {ext, {kPalSet, 0, 0, 16, kColours}}}},
+        {"8-bit tiles are never doubled",
+         1,
+         16,
+         0,
+         0,
+         0x1024,
+         {tiles(0x1024, 0), {ext, {kPalSet, 16, 0, 16, kColours}}}},
+        {"only the bank's low 16 bits count", 0, 0x10003, 1, 0, 0x1024, {{std, {kPalSet, 0x30, 16, kColours}}}},
+        {"both skipped", 0, 3, 1, 1, 0x1024, {}},
+        {"skip flags are bytes", 0, 3, 0, 0x100, 0x1024, {tiles(0x1024, 0), {std, {kPalSet, 0x30, 16, kColours}}}},
     };
-    // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "format " << c.format << " bank " << c.bank);
+        SCOPED_TRACE(c.what);
         gCalls.clear();
         Header(c.format, 16, 0, 255, 0);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(GfxCellPrepare_routine, {kPanel, kCell, 0xABCD1000, kBlocks},
                        {kHeader, c.bank, 0xDEAD, c.skipTiles, c.skipColours})
                       .r0,
                   c.name);
-        const auto order = CallOrder();
-        EXPECT_EQ(order.size(), (c.skipTiles & 0xFF ? 0u : 1u) + (c.skipColours & 0xFF ? 0u : 1u));
-        if (!(c.skipTiles & 0xFF)) {
-            ASSERT_FALSE(gCalls.empty());
-            EXPECT_EQ(gCalls[0].address, GfxXferListAddBlocks_routine.address);
-            EXPECT_EQ(gCalls[0].r2, kVram + 128u * c.name);
-        }
+        watch.ExpectUnchanged();
+        ExpectCallList(c.calls);
     }
 }
 
 TEST_F(CellsTest, QueueXferAddsOneTransferAtTheName) {
+    MemoryWatch watch = WatchMemory();
     Call(GfxPanelQueueXfer_routine, {kPanel, 0x02130000, 3, 0x400}, {0x1201, 0x3407});
-    ASSERT_EQ(gCalls.size(), 1u);
-    EXPECT_EQ(gCalls[0].address, GfxXferListAdd_routine.address);
-    EXPECT_EQ(gCalls[0].r0, kList);
-    EXPECT_EQ(gCalls[0].r1, kVram + 128u * 3);
-    EXPECT_EQ(gCalls[0].r2, 0x02130000u);
-    EXPECT_EQ(gCalls[0].r3, 0x400u);
-    EXPECT_EQ(gCalls[0].stack[0], 1u);
-    EXPECT_EQ(gCalls[0].stack[1], 7u);
+    watch.ExpectUnchanged();
+    // (list, destination, source, size, kind, parameter): kind and parameter low bytes
+    ExpectCallList({{GfxXferListAdd_routine.address, {kList, kVram + 128u * 3, 0x02130000, 0x400, 1, 7}}});
 }
 
 TEST_F(CellsTest, AttributeMaskInitAndSet) {
-    Halfwords(kMask, {1, 2, 3, 4, 5, 6, 0xBEEF});
-    Call(GfxAttrMaskInit_routine, {kMask});
-    const u16 identity[7] = {0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0xBEEF};
-    for (u32 i = 0; i < 7; i++) EXPECT_EQ(Peek16(kMask + 2 * i), identity[i]) << i;
+    PlantDistinct(kMask, 16, 4);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(GfxAttrMaskInit_routine, {kMask});
+        watch.ExpectChanges(
+            {At16(kMask, 0xFFFF), At16(kMask + 2, 0xFFFF), At16(kMask + 4, 0xFFFF), ZerosAt(kMask + 6, 6)});
+    }
+    MemoryWatch watch = WatchMemory();
     Call(GfxAttrMaskSet_routine, {kMask, 0x10001, 0x20002, 0x30003}, {0x40004, 0x50005, 0x60006});
-    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek16(kMask + 2 * i), i + 1) << i;
-    EXPECT_EQ(Peek16(kMask + 12), 0xBEEFu);
+    watch.ExpectChanges({At16(kMask, 1), At16(kMask + 2, 2), At16(kMask + 4, 3), At16(kMask + 6, 4),
+                         At16(kMask + 8, 5), At16(kMask + 10, 6)});
 }
 
 } // namespace

@@ -13,6 +13,7 @@ namespace {
 
 using namespace recordertest;
 using namespace display;
+using namespace fentest;
 using fen::u8;
 
 constexpr u32 kGlobal = 0x02100000, kBlock = 0x02110000;
@@ -60,33 +61,10 @@ protected:
 
 TEST_F(PanelsTest, CreateBuildsTheBlockOfFourPanels) {
     // Leftovers in the block's memory must not survive the clearing.
-    for (u32 a = kBlock; a <= kBlock + kBlockSize; a += 4) Plant32(a, 0xA5A5A5A5);
+    PlantDistinct(kBlock, kBlockSize + 16, 3);
+    Plant32(kGlobal, 0x0BAD0000);
+    MemoryWatch watch = WatchMemory();
     Call(GfxPanelsCreate_routine, {});
-    EXPECT_EQ(Peek32(kGlobal), kBlock);
-    ASSERT_EQ(CallsTo(MemAlloc_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r0, kBlockSize);
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r1, 0u);
-
-    const auto lists = CallsTo(GfxXferListInit_routine.address);
-    ASSERT_EQ(lists.size(), 2u);
-    EXPECT_EQ(lists[0].r0, kBlock + kXferListA);
-    EXPECT_EQ(lists[1].r0, kBlock + kXferListB);
-    const auto sets = CallsTo(GfxPalSetInit_routine.address);
-    ASSERT_EQ(sets.size(), 2u);
-    EXPECT_EQ(sets[0].r0, PalSet(0));
-    EXPECT_EQ(sets[0].r1, 0u);
-    EXPECT_EQ(sets[1].r0, PalSet(1));
-    EXPECT_EQ(sets[1].r1, 1u);
-    const auto std = CallsTo(GfxPalSetInitStd_routine.address);
-    ASSERT_EQ(std.size(), 2u);
-    EXPECT_EQ(std[0].r0, PalSet(0));
-    EXPECT_EQ(std[0].r1, kStdTarget0);
-    EXPECT_EQ(std[1].r0, PalSet(1));
-    EXPECT_EQ(std[1].r1, kStdTarget1);
-    const auto ext = CallsTo(GfxPalSetInitExt_routine.address);
-    ASSERT_EQ(ext.size(), 1u) << "the sub engine's set has no extended palette";
-    EXPECT_EQ(ext[0].r0, PalSet(0));
-    EXPECT_EQ(ext[0].r1, kExtTarget0);
 
     struct Expected {
         u32 engine, list, set, capacity, oam, vram;
@@ -95,78 +73,54 @@ TEST_F(PanelsTest, CreateBuildsTheBlockOfFourPanels) {
                                 {1, kXferListB, 1, 112, kOam1, 0x06600000},
                                 {0, kXferListA, 0, 16, kOam2, 0x06400000},
                                 {1, kXferListB, 1, 16, kOam3, 0x06600000}};
-    const auto oams = CallsTo(OamBufferInit_routine.address);
-    ASSERT_EQ(oams.size(), 4u);
+    // The whole block cleared, not a byte past it; then each panel's fields.
+    std::vector<ChangedBytes> rows = {At32(kGlobal, kBlock), ZerosAt(kBlock, kBlockSize)};
     for (u32 n = 0; n < 4; n++) {
-        SCOPED_TRACE(n);
         const Expected& e = panels[n];
-        EXPECT_EQ(Peek8(Panel(n) + kPanelEngine), e.engine);
-        EXPECT_EQ(Peek32(Panel(n) + kPanelXferList), kBlock + e.list);
-        EXPECT_EQ(Peek32(Panel(n) + kPanelPalSet), PalSet(e.set));
-        EXPECT_EQ(Peek16(Panel(n) + kPanelMapMode), 2u);
-        EXPECT_EQ(Peek8(Panel(n) + kPanelKind), n);
-        EXPECT_EQ(Peek32(Panel(n) + kPanelObjVram), e.vram);
-        EXPECT_EQ(Peek32(Panel(n) + kPanelCount), 0u);
-        EXPECT_EQ(oams[n].r0, Panel(n) + kPanelOam);
-        EXPECT_EQ(oams[n].r1, e.capacity);
-        EXPECT_EQ(oams[n].r2, kPriorityLevels);
-        EXPECT_EQ(oams[n].r3, e.oam);
-        EXPECT_EQ(oams[n].stack[0], 0u) << "allocation kind";
+        for (const auto& row :
+             {At8(Panel(n) + kPanelEngine, e.engine), At32(Panel(n) + kPanelXferList, kBlock + e.list),
+              At32(Panel(n) + kPanelPalSet, PalSet(e.set)), At16(Panel(n) + kPanelMapMode, 2),
+              At8(Panel(n) + kPanelKind, n), At32(Panel(n) + kPanelObjVram, e.vram)})
+            rows.push_back(row);
     }
-    // Every byte the set-up does not name is zero.
-    const auto bytes = Bytes(Panel(0), 4 * kPanelSize);
-    for (u32 n = 0; n < 4; n++)
-        for (u32 i = 0; i < kPanelSize; i++) {
-            const bool named = i == kPanelEngine || (i >= kPanelXferList && i < kPanelPalSet + 4) ||
-                               (i >= kPanelMapMode && i <= kPanelKind) ||
-                               (i >= kPanelObjVram && i < kPanelObjVram + 4);
-            if (!named) {
-                EXPECT_EQ(bytes[n * kPanelSize + i], 0u) << "panel " << n << " byte " << i;
-            }
-        }
-    EXPECT_EQ(Peek32(kBlock + kBlockSize - 4), 0u);
-    EXPECT_EQ(Peek32(kBlock + kBlockSize), 0xA5A5A5A5u) << "cleared beyond the block";
+    watch.ExpectChanges(rows);
     // Lists, then palette sets, then the panels, each of which resets its list,
-    // sets up its OAM buffer and ends with its clear.
-    const u32 reset = GfxXferListReset_routine.address, init = GfxPalSetInit_routine.address,
-              initStd = GfxPalSetInitStd_routine.address, oamInit = OamBufferInit_routine.address,
-              oamClear = OamBufferClear_routine.address;
-    const std::vector<u32> order = {MemAlloc_routine.address,
-                                    GfxXferListInit_routine.address,
-                                    GfxXferListInit_routine.address,
-                                    reset,
-                                    reset,
-                                    init,
-                                    initStd,
-                                    GfxPalSetInitExt_routine.address,
-                                    init,
-                                    initStd,
-                                    reset,
-                                    oamInit,
-                                    oamClear,
-                                    reset,
-                                    oamInit,
-                                    oamClear,
-                                    reset,
-                                    oamInit,
-                                    oamClear,
-                                    reset,
-                                    oamInit,
-                                    oamClear};
-    EXPECT_EQ(CallOrder(), order);
+    // sets up its OAM buffer (buffer, capacity, levels, destination, kind)
+    // and ends with its clear.
+    const u32 listA = kBlock + kXferListA, listB = kBlock + kXferListB;
+    std::vector<CallRow> calls = {{MemAlloc_routine.address, {kBlockSize, 0}},
+                                  {GfxXferListInit_routine.address, {listA}},
+                                  {GfxXferListInit_routine.address, {listB}},
+                                  {GfxXferListReset_routine.address, {listA}},
+                                  {GfxXferListReset_routine.address, {listB}},
+                                  {GfxPalSetInit_routine.address, {PalSet(0), 0}},
+                                  {GfxPalSetInitStd_routine.address, {PalSet(0), kStdTarget0}},
+                                  {GfxPalSetInitExt_routine.address, {PalSet(0), kExtTarget0}},
+                                  {GfxPalSetInit_routine.address, {PalSet(1), 1}},
+                                  {GfxPalSetInitStd_routine.address, {PalSet(1), kStdTarget1}}};
+    for (u32 n = 0; n < 4; n++) {
+        const Expected& e = panels[n];
+        calls.push_back({GfxXferListReset_routine.address, {kBlock + e.list}});
+        calls.push_back(
+            {OamBufferInit_routine.address, {Panel(n) + kPanelOam, e.capacity, kPriorityLevels, e.oam, 0}});
+        calls.push_back({OamBufferClear_routine.address, {Panel(n) + kPanelOam}});
+    }
+    ExpectCallList(calls);
 }
 
 TEST_F(PanelsTest, InitOfAnUnknownKindLeavesTheOamBufferAlone) {
     const u32 panel = 0x02120000, set = 0x02121000, list = 0x02122000;
+    PlantDistinct(panel, kPanelSize + 8, 4);
+    nds->ARM9Write8(panel + kPanelClearFlag, 0);
+    MemoryWatch watch = WatchMemory();
     Call(GfxPanelInit_routine, {panel, set, list, 5}, {7});
-    EXPECT_TRUE(CallsTo(OamBufferInit_routine.address).empty());
-    EXPECT_EQ(Peek8(panel + kPanelKind), 7u);
-    EXPECT_EQ(Peek8(panel + kPanelEngine), 5u);
-    EXPECT_EQ(Peek32(panel + kPanelObjVram), 0x06600000u) << "any engine but 0 is the sub engine";
-    ASSERT_EQ(CallsTo(GfxXferListReset_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(GfxXferListReset_routine.address)[0].r0, list);
-    ASSERT_EQ(CallsTo(OamBufferClear_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(OamBufferClear_routine.address)[0].r0, panel + kPanelOam);
+    // Cleared whole (the clear flag with it), then the fields; any engine
+    // but 0 is the sub engine.
+    watch.ExpectChanges({ZerosAt(panel, kPanelSize), At8(panel + kPanelKind, 7), At8(panel + kPanelEngine, 5),
+                         At32(panel + kPanelXferList, list), At32(panel + kPanelPalSet, set),
+                         At16(panel + kPanelMapMode, 2), At32(panel + kPanelObjVram, 0x06600000)});
+    ExpectCallList(
+        {{GfxXferListReset_routine.address, {list}}, {OamBufferClear_routine.address, {panel + kPanelOam}}});
 }
 
 TEST_F(PanelsTest, ClearEmptiesTheFlaggedAreaOnly) {
@@ -176,14 +130,15 @@ TEST_F(PanelsTest, ClearEmptiesTheFlaggedAreaOnly) {
         gCalls.clear();
         for (u32 i = 0; i < kPanelSize; i += 4) Plant32(panel + i, 0x11223344);
         nds->ARM9Write8(panel + kPanelClearFlag, static_cast<u8>(flag));
+        MemoryWatch watch = WatchMemory();
         Call(GfxPanelClear_routine, {panel});
-        EXPECT_EQ(Peek32(panel + kPanelCount), 0u);
-        ASSERT_EQ(CallsTo(OamBufferClear_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(OamBufferClear_routine.address)[0].r0, panel + kPanelOam);
-        for (u32 i = kPanelClearArea; i < kPanelClearArea + kPanelClearAreaSize; i++)
-            EXPECT_EQ(Peek8(panel + i), flag ? 0u : (0x11223344u >> (8 * (i & 3)) & 0xFF)) << i;
-        EXPECT_EQ(Peek8(panel + kPanelClearFlag), flag ? 0u : flag);
-        EXPECT_EQ(Peek8(panel + kPanelClearFlag + 1), 0x33u) << "only the flag byte is cleared";
+        // The count; with the flag the area and the flag byte alone.
+        std::vector<ChangedBytes> rows = {At32(panel + kPanelCount, 0)};
+        if (flag)
+            rows.push_back(ZerosAt(panel + kPanelClearArea, kPanelClearAreaSize)),
+                rows.push_back(At8(panel + kPanelClearFlag, 0));
+        watch.ExpectChanges(rows);
+        ExpectCallList({{OamBufferClear_routine.address, {panel + kPanelOam}}});
     }
 }
 
@@ -243,12 +198,23 @@ TEST_F(PanelsTest, FrameRoutinesCallInTheirOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gCalls.clear();
+        // Panels 0 and 2 flagged for the clear of their area, 1 and 3 not.
+        for (u32 n = 0; n < 4; n++) nds->ARM9Write8(Panel(n) + kPanelClearFlag, n & 1 ? 0 : 1);
+        MemoryWatch watch = WatchMemory();
         Call(c.routine, {});
-        ASSERT_EQ(gCalls.size(), c.steps.size());
-        for (size_t i = 0; i < c.steps.size(); i++) {
-            EXPECT_EQ(gCalls[i].address, c.steps[i].address) << "call " << i;
-            EXPECT_EQ(gCalls[i].r0, c.steps[i].r0) << "call " << i;
-        }
+        std::vector<ChangedBytes> cleared;
+        if (c.routine.address == GfxPanelsClearAll_routine.address)
+            for (u32 n = 0; n < 4; n++) {
+                cleared.push_back(At32(Panel(n) + kPanelCount, 0));
+                if (!(n & 1))
+                    cleared.push_back(ZerosAt(Panel(n) + kPanelClearArea, kPanelClearAreaSize)),
+                        cleared.push_back(At8(Panel(n) + kPanelClearFlag, 0));
+            }
+        watch.ExpectChanges(cleared);
+        // Each callee takes its one record (the mask for the resource mask).
+        std::vector<CallRow> rows;
+        for (const Step& step : c.steps) rows.push_back({step.address, {step.r0}});
+        ExpectCallList(rows);
     }
 }
 
@@ -262,24 +228,16 @@ TEST_F(PanelsTest, PaletteEntryPointsSelectTheEnginesSet) {
             EXPECT_EQ(Peek8(PalSet(n) + kPalSetFlags), after) << "on " << on;
         }
         gCalls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(GfxPalMarkStdRow_routine, {0x35, n});
         Call(GfxPalMarkExtRow_routine, {6, 0x47, n});
         Call(GfxPalSetCallA_routine, {n});
         Call(GfxPalSetCallB_routine, {n});
-        ASSERT_EQ(gCalls.size(), 4u);
-        EXPECT_EQ(gCalls[0].address, GfxPalSetMarkStdRow_routine.address);
-        EXPECT_EQ(gCalls[0].r0, PalSet(n));
-        EXPECT_EQ(gCalls[0].r1, 0x35u);
-        EXPECT_EQ(gCalls[1].address, GfxPalSetMarkExtRow_routine.address);
-        EXPECT_EQ(gCalls[1].r0, PalSet(n));
-        EXPECT_EQ(gCalls[1].r1, 6u);
-        EXPECT_EQ(gCalls[1].r2, 0x47u);
-        for (int i : {2, 3}) {
-            EXPECT_EQ(gCalls[i].address, i == 2 ? kCallATarget : kCallBTarget);
-            EXPECT_EQ(gCalls[i].r0, PalSet(n));
-            EXPECT_EQ(gCalls[i].r1, PalSet(0));
-            EXPECT_EQ(gCalls[i].r2, kPalSetSize);
-        }
+        watch.ExpectUnchanged();
+        ExpectCallList({{GfxPalSetMarkStdRow_routine.address, {PalSet(n), 0x35}},
+                        {GfxPalSetMarkExtRow_routine.address, {PalSet(n), 6, 0x47}},
+                        {kCallATarget, {PalSet(n), PalSet(0), kPalSetSize}},
+                        {kCallBTarget, {PalSet(n), PalSet(0), kPalSetSize}}});
     }
 }
 

@@ -27,6 +27,11 @@ protected:
         for (u32 i = 0; i < bytes; i += 2) Put16(kObjVram + i, value);
     }
     u32 Count() { return Peek16(kList + kCount); }
+    // A record's fields as rows of the memory effect: size, source,
+    // destination, parameter (u16), kind (u8); byte +15 is no field.
+    static std::vector<ChangedBytes> RecordRows(u32 at, const std::vector<u32>& f) {
+        return {At32(at, f[0]), At32(at + 4, f[1]), At32(at + 8, f[2]), At16(at + 12, f[3]), At8(at + 14, f[4])};
+    }
     // A record's fields: size, source, destination, parameter, kind.
     std::vector<u32> Record(u32 at) {
         return {Peek32(at), Peek32(at + 4), Peek32(at + 8), Peek16(at + 12), Peek8(at + 14)};
@@ -45,10 +50,10 @@ TEST_F(XferListTest, RecordSetDoublesTheSizeOfExpansions) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        Put8(kRec + 15, 0x77);
+        PlantDistinct(kRec, 20, c.kind);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(GfxXferRecSet_routine, {kRec, kObjVram, kSrc, c.size}, {c.kind, c.param}).r0, c.stored);
-        EXPECT_EQ(Record(kRec), (std::vector<u32>{c.stored, kSrc, kObjVram, c.param & 0xFFFF, c.kind & 0xFF}));
-        EXPECT_EQ(Peek8(kRec + 15), 0x77u);
+        watch.ExpectChanges(RecordRows(kRec, {c.stored, kSrc, kObjVram, c.param & 0xFFFF, c.kind & 0xFF}));
     }
 }
 
@@ -80,36 +85,48 @@ TEST_F(XferListTest, RecordRunCopiesFillsAndExpandsIntoVram) {
 TEST_F(XferListTest, InitEmptiesTheListAndContinuesInTheClearer) {
     Plant32(0x0201ABA8, kClearDouble);
     Spy(kClearDouble);
-    Put16(kList + kCount, 99);
-    Call(GfxXferListInit_routine, {kList});
-    EXPECT_EQ(Count(), 0u);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, kList);
-    EXPECT_EQ(calls[0].r1, 3584u);
-    EXPECT_EQ(calls[0].r2, kList + kCount);
-    EXPECT_EQ(calls[0].r3, 0u);
+    Put16(kList + kCount, 99), Put16(kList + kCount + 2, 0x5A5A);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(GfxXferListInit_routine, {kList});
+        watch.ExpectChanges({At16(kList + kCount, 0)});
+        // (list, size of the record area, its end, 0)
+        ExpectCallsTo(kClearDouble, {{kList, 3584, kList + kCount, 0}});
+    }
     Put16(kList + kCount, 5);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(GfxXferListReset_routine, {kList}).r0, kList + kCount);
-    EXPECT_EQ(Count(), 0u);
+    watch.ExpectChanges({At16(kList + kCount, 0)});
 }
 
 // A 225th record would land on the count: the list takes no more than 224.
 TEST_F(XferListTest, AddFillsTheNextRecordUpToTheLimit) {
     Call(GfxXferListReset_routine, {kList});
-    Call(GfxXferListAdd_routine, {kList, kObjVram, kSrc, 0x20}, {1, 4});
-    Call(GfxXferListAdd_routine, {kList, kObjVram + 0x40, 0, 0x10}, {0, 0});
-    EXPECT_EQ(Count(), 2u);
-    EXPECT_EQ(Record(kList), (std::vector<u32>{0x40, kSrc, kObjVram, 4, 1}));
-    EXPECT_EQ(Record(kList + 16), (std::vector<u32>{0x10, 0, kObjVram + 0x40, 0, 0}));
+    PlantDistinct(kList, 48, 1);
+    Put16(kList + kCount, 0);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(GfxXferListAdd_routine, {kList, kObjVram, kSrc, 0x20}, {1, 4});
+        Call(GfxXferListAdd_routine, {kList, kObjVram + 0x40, 0, 0x10}, {0, 0});
+        std::vector<ChangedBytes> rows = RecordRows(kList, {0x40, kSrc, kObjVram, 4, 1});
+        for (const auto& row : RecordRows(kList + 16, {0x10, 0, kObjVram + 0x40, 0, 0})) rows.push_back(row);
+        rows.push_back(At16(kList + kCount, 2));
+        watch.ExpectChanges(rows);
+    }
 
     Put16(kList + kCount, 223);
-    Call(GfxXferListAdd_routine, {kList, kObjVram, kSrc, 0x20}, {0, 0});
-    EXPECT_EQ(Count(), 224u);
-    EXPECT_EQ(Record(kList + 223 * 16)[0], 0x20u);
+    PlantDistinct(kList + 223 * 16, 16, 2);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(GfxXferListAdd_routine, {kList, kObjVram, kSrc, 0x20}, {0, 0});
+        std::vector<ChangedBytes> rows = RecordRows(kList + 223 * 16, {0x20, kSrc, kObjVram, 0, 0});
+        rows.push_back(At16(kList + kCount, 224));
+        watch.ExpectChanges(rows);
+    }
     Plant32(kList + kCount + 4, 0x5A5A5A5A);
+    MemoryWatch watch = WatchMemory();
     Call(GfxXferListAdd_routine, {kList, kObjVram, kSrc, 0x20}, {0, 0});
-    EXPECT_EQ(Count(), 224u);
-    EXPECT_EQ(Peek32(kList + kCount + 4), 0x5A5A5A5Au);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(XferListTest, AddBlocksAdvancesTheDestinationByTheWrittenSize) {
@@ -127,27 +144,42 @@ TEST_F(XferListTest, AddBlocksAdvancesTheDestinationByTheWrittenSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         Blocks({{kSrc, 0x20}, {0, 0x10}, {kSrc + 0x40, 0x08}});
+        PlantDistinct(kList, 16 * 5, c.mode);
         Put16(kList + kCount, 1);
+        MemoryWatch watch = WatchMemory();
         Call(GfxXferListAddBlocks_routine, {kList, kBlocks, kObjVram, c.mode}, {c.param});
-        EXPECT_EQ(Count(), 4u);
-        for (u32 i = 0; i < 3; i++) EXPECT_EQ(Record(kList + 16 * (i + 1)), c.records[i]) << i;
+        // Records 1 to 3, the last entry's too, and not a fourth.
+        std::vector<ChangedBytes> rows = {At16(kList + kCount, 4)};
+        for (u32 i = 0; i < 3; i++)
+            for (const auto& row : RecordRows(kList + 16 * (i + 1), c.records[i])) rows.push_back(row);
+        watch.ExpectChanges(rows);
     }
 }
 
 TEST_F(XferListTest, AddBlocksStopsAtAnEmptyEntryAndAtAFullList) {
     Blocks({});
     Put16(kList + kCount, 0);
-    Call(GfxXferListAddBlocks_routine, {kList, kBlocks, kObjVram, 0}, {0});
-    EXPECT_EQ(Count(), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(GfxXferListAddBlocks_routine, {kList, kBlocks, kObjVram, 0}, {0});
+        watch.ExpectUnchanged();
+    }
 
     Blocks({{kSrc, 0x20}, {kSrc, 0x20}, {kSrc, 0x20}});
     Put16(kList + kCount, 223);
+    PlantDistinct(kList + 223 * 16, 16, 3);
     Plant32(kList + kCount + 4, 0x5A5A5A5A);
+    {
+        // One record fits; the other two entries are dropped.
+        MemoryWatch watch = WatchMemory();
+        Call(GfxXferListAddBlocks_routine, {kList, kBlocks, kObjVram, 0}, {0});
+        std::vector<ChangedBytes> rows = RecordRows(kList + 223 * 16, {0x20, kSrc, kObjVram, 0, 0});
+        rows.push_back(At16(kList + kCount, 224));
+        watch.ExpectChanges(rows);
+    }
+    MemoryWatch watch = WatchMemory();
     Call(GfxXferListAddBlocks_routine, {kList, kBlocks, kObjVram, 0}, {0});
-    EXPECT_EQ(Count(), 224u);
-    EXPECT_EQ(Peek32(kList + kCount + 4), 0x5A5A5A5Au);
-    Call(GfxXferListAddBlocks_routine, {kList, kBlocks, kObjVram, 0}, {0});
-    EXPECT_EQ(Count(), 224u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(XferListTest, RunAllPerformsEveryRecordInOrderAndKeepsTheCount) {

@@ -202,8 +202,12 @@ TEST_F(VectorsTest, StepVectorsFromTheTable) {
     const Case cases[] = {
         {kNone, 3, -12, 3}, {0, 1, -3, 11}, {7, -2, -8, -162}, {3, 0, 0, 0}, {7, 0x40000000, 0, 0x40000000}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        PlantDistinct(kOut, 16, c.dir + 2);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(DirToVector_routine, {static_cast<u32>(c.dir), kOut, static_cast<u32>(c.scale)});
-        EXPECT_EQ(VecAt(kOut), std::pair(c.x, c.y)) << "dir " << c.dir;
+        watch.ExpectChanges(
+            {fentest::At32(kOut, static_cast<u32>(c.x)), fentest::At32(kOut + 4, static_cast<u32>(c.y))});
     }
 }
 
@@ -217,9 +221,12 @@ TEST_F(VectorsTest, ClampToALimit) {
                           {0, 0, -5, -5, -5},
                           {static_cast<s32>(0x80000000), 0x7FFFFFFF, 0, 0, 0}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " limit " << c.limit);
         Vec(kVec, c.x, c.y);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Vec2Clamp_routine, {kVec, static_cast<u32>(c.limit)});
-        EXPECT_EQ(VecAt(kVec), std::pair(c.cx, c.cy)) << c.x << ", " << c.y << " limit " << c.limit;
+        watch.ExpectChanges(
+            {fentest::At32(kVec, static_cast<u32>(c.cx)), fentest::At32(kVec + 4, static_cast<u32>(c.cy))});
     }
 }
 
@@ -236,8 +243,13 @@ TEST_F(VectorsTest, WeightedMixDividesTowardZero) {
         SCOPED_TRACE(testing::Message() << "weights " << c.wa << ", " << c.wb);
         Vec(kVec, c.ax, c.ay);
         Vec(kVecB, c.bx, c.by);
-        Call(Vec2WeightedMix_routine, {kOut, kVec, kVecB, static_cast<u32>(c.wa)}, {static_cast<u32>(c.wb)});
-        EXPECT_EQ(VecAt(kOut), std::pair(c.x, c.y));
+        PlantDistinct(kOut, 16, c.wa + 5);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(Vec2WeightedMix_routine, {kOut, kVec, kVecB, static_cast<u32>(c.wa)}, {static_cast<u32>(c.wb)});
+            watch.ExpectChanges(
+                {fentest::At32(kOut, static_cast<u32>(c.x)), fentest::At32(kOut + 4, static_cast<u32>(c.y))});
+        }
         // The output may be one of the inputs.
         Call(Vec2WeightedMix_routine, {kVec, kVec, kVecB, static_cast<u32>(c.wa)}, {static_cast<u32>(c.wb)});
         EXPECT_EQ(VecAt(kVec), std::pair(c.x, c.y));
@@ -258,8 +270,10 @@ TEST_F(VectorsTest, LengthInSinglePrecision) {
         u32 bits;
         std::memcpy(&bits, &length, 4);
         Vec(kVec, x, y);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Vec2LengthF_routine, {kVec}).r0, bits);
         EXPECT_EQ(Call(Vec2LengthF_at_020050B0_routine, {kVec}).r0, bits);
+        watch.ExpectUnchanged();
     }
 }
 

@@ -1,6 +1,7 @@
 // Staged extended-palette and texture loads over the real bank mapping:
 // begin, copy and end, and the texture straddle rules.
 #include <cstring>
+#include <optional>
 
 #include "game/main/display/tests/display_test.h"
 
@@ -58,7 +59,13 @@ TEST_F(StagedLoadsTest, ExtendedPaletteBeginMapsTheBanksForTheCpuAndEndGivesThem
     // Bank E as BG extended palettes: begin, CPU copy into the LCDC view, end.
     Call(SysVramSetBgExtPal_routine, {0x10});
     SetIo32(0x04000000, 0x40000000);
+    PlantDistinct(kBgExt + 8, 20, 1);
+    nds->Poke16(kRecord + 0, 0x0100);
+    MemoryWatch watch = WatchMemory();
     Call(SysBgExtPalBeginLoad_routine, {});
+    // In RAM: the use's banks noted and released to the LCDC use, where they lie, slot 0.
+    watch.ExpectChanges({At32(kBgExt + 20, 0x10), At32(kBgExt + 16, 0x06880000), At32(kBgExt + 12, 0),
+                         At16(kRecord + 14, 0), At16(kRecord + 0, 0x0110)});
     EXPECT_EQ(Io8(VramCnt(4)), 0x80);
     EXPECT_EQ(Io32(0x04000000) & 0x40000000, 0u);
     EXPECT_EQ(Peek32(kBgExt + 20), 0x10u);
@@ -144,12 +151,7 @@ TEST_F(StagedLoadsTest, EndWaitsForTheGraphicsChannelOnlyWhenThereIsOne) {
         SetChannel(channel);
         callLog.clear();
         Call(SysSubBgExtPalEndLoad_routine, {});
-        if (channel == 2) {
-            ASSERT_EQ(callLog.size(), 1u);
-            EXPECT_EQ(callLog[0].r0, 2u);
-        } else {
-            EXPECT_TRUE(callLog.empty());
-        }
+        ExpectCallList(channel == 2 ? std::vector<CallRow>{{kDmaWait, {2}}} : std::vector<CallRow>{}); // (channel)
     }
 }
 
@@ -184,14 +186,18 @@ TEST_F(StagedLoadsTest, TextureBlocksAcrossTheSplitGoInTwoParts) {
         SCOPED_TRACE(testing::Message() << std::hex << c.offset << " " << c.size);
         Plant32(kTex + 24, c.second);
         callLog.clear(), async.clear();
+        MemoryWatch watch = WatchMemory();
         Call(SysTexLoad_routine, {kSrc, c.offset, c.size});
+        watch.ExpectUnchanged();
         std::vector<Expect> got;
         size_t nextAsync = 0;
         for (const CallRecord& call : callLog) {
-            if (call.address == kCpu32)
+            if (call.address == kCpu32) {
                 got.push_back({kCpu32, call.r0, call.r1, call.r2});
-            else
+            } else {
+                EXPECT_EQ(call.r0, 1u) << "the graphics channel";
                 got.push_back({kDma32, call.r1, call.r2, call.r3});
+            }
         }
         for (; nextAsync < async.size(); nextAsync++) {
             const auto& w = async[nextAsync];
@@ -212,12 +218,10 @@ TEST_F(StagedLoadsTest, TextureBlocksAcrossTheSplitGoInTwoParts) {
     SetChannel(0xFFFFFFFF);
     Plant32(kTexPal + 8, 0x06890000);
     callLog.clear();
+    MemoryWatch watch = WatchMemory();
     Call(SysTexPalLoad_routine, {kSrc, 0x10, 8});
-    ASSERT_EQ(callLog.size(), 1u);
-    EXPECT_EQ(callLog[0].address, kCpu32);
-    EXPECT_EQ(callLog[0].r0, kSrc);
-    EXPECT_EQ(callLog[0].r1, 0x06890010u);
-    EXPECT_EQ(callLog[0].r2, 8u);
+    watch.ExpectUnchanged();
+    ExpectCallList({{kCpu32, {kSrc, 0x06890010, 8}}}); // (source, destination, size)
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // VRAM bank bookkeeping against the accepted-value tables, read back
 // from the console's VRAMCNT registers and bank mapping.
+#include <optional>
+
 #include "game/main/display/tests/display_test.h"
 
 namespace vram_test {
@@ -96,12 +98,13 @@ TEST_F(VramTest, SettersWriteTheAcceptedBankValuesAndRecordTheMask) {
         SCOPED_TRACE(testing::Message() << std::hex << c.setter->address << " mask " << c.mask);
         nds->gpu.Reset();
         for (u32 f = 0; f < 26; f += 2) SetField(f, 0);
+        MemoryWatch watch = WatchMemory();
         Call(*c.setter, {c.mask});
         std::vector<u8> want(9, 0);
         for (const BankValue& w : c.written) want[w.bank] = w.value;
         EXPECT_EQ(Banks(), want);
-        EXPECT_EQ(Field(c.field), c.mask);
-        EXPECT_EQ(Field(kLcdc), 0);
+        // In RAM only the use's field, as a halfword (the LCDC field stays 0).
+        watch.ExpectChanges({At16(kRecord + c.field, c.mask)});
     }
 }
 
@@ -175,10 +178,12 @@ TEST_F(VramTest, ThreeDSettersSetTheirDisplayControlBits) {
 
 TEST_F(VramTest, ReleaseAndResetReturnTheBanksToTheLcdcView) {
     Call(SysVramSetBg_routine, {0x3});
+    std::optional<MemoryWatch> watch;
+    watch.emplace(*nds);
     auto out = Call(SysVramReleaseUse_routine, {kRecord + kBg});
     EXPECT_EQ(out.r0, 3u);
-    EXPECT_EQ(Field(kBg), 0);
-    EXPECT_EQ(Field(kLcdc), 3);
+    watch->ExpectChanges({At16(kRecord + kBg, 0), At16(kRecord + kLcdc, 3)});
+    watch.reset();
     EXPECT_EQ(Banks(), (std::vector<u8>{0x80, 0x80, 0, 0, 0, 0, 0, 0, 0}));
 
     struct Case {
@@ -212,14 +217,14 @@ TEST_F(VramTest, DisableSwitchesTheBanksOffAndUnlocksThem) {
     Call(SysVramSetObj_routine, {0x30});
     SetField(kLcdc, 0x0100);
     callLog.clear();
-    EXPECT_EQ(Call(SysVramDisableObj_routine, {}).r0, 0x30u);
-    EXPECT_EQ(Io8(VramCnt(4)), 0);
-    EXPECT_EQ(Io8(VramCnt(5)), 0);
-    EXPECT_EQ(Field(kObj), 0);
-    EXPECT_EQ(Field(kLcdc), 0x0100);
-    ASSERT_EQ(callLog.size(), 1u);
-    EXPECT_EQ(callLog[0].r0, 0x30u);
-    EXPECT_EQ(callLog[0].r1, 0x45u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SysVramDisableObj_routine, {}).r0, 0x30u);
+        EXPECT_EQ(Io8(VramCnt(4)), 0);
+        EXPECT_EQ(Io8(VramCnt(5)), 0);
+        watch.ExpectChanges({At16(kRecord + kObj, 0)});                  // the LCDC field kept
+        ExpectCallList({{SysBankUnlock_routine.address, {0x30, 0x45}}}); // (banks, lock id)
+    }
 
     // Each member takes its own field; the extended-palette ones clear the engine bit first.
     struct Case {
@@ -244,9 +249,10 @@ TEST_F(VramTest, DisableSwitchesTheBanksOffAndUnlocksThem) {
         for (u32 f = 0; f < 26; f += 2) SetField(f, static_cast<u16>(f == c.field ? 0x1FF : 0x0));
         for (u32 bank = 0; bank < 9; bank++) nds->ARM9Write8(VramCnt(bank), 0x80);
         if (c.bit) SetIo32(c.dispcnt, 0xC0000000);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*c.disable, {}).r0, 0x1FFu);
         EXPECT_EQ(Banks(), std::vector<u8>(9, 0));
-        for (u32 f = 0; f < 26; f += 2) EXPECT_EQ(Field(f), 0) << f;
+        watch.ExpectChanges({At16(kRecord + c.field, 0)});
         if (c.bit) {
             EXPECT_EQ(Io32(c.dispcnt), 0xC0000000 & ~c.bit);
         }
@@ -254,23 +260,20 @@ TEST_F(VramTest, DisableSwitchesTheBanksOffAndUnlocksThem) {
 }
 
 TEST_F(VramTest, StateResetClearsTheRecordAndTheStateBlock) {
-    for (u32 i = 0; i < 32; i++) nds->ARM9Write8(kRecord + i, 0xFF);
-    for (u32 i = 0; i < 12; i++) nds->ARM9Write8(kState + i, 0xEE);
+    PlantDistinct(kRecord, 32, 1);
+    PlantDistinct(kState, 12, 2);
+    MemoryWatch watch = WatchMemory();
     Call(SysVramStateReset_routine, {});
-    EXPECT_EQ(Bytes(kRecord, 26), std::vector<u8>(26, 0));
-    EXPECT_EQ(Peek8(kRecord + 26), 0xFF);
-    EXPECT_EQ(Bytes(kState, 7), std::vector<u8>(7, 0));
-    EXPECT_EQ(Peek8(kState + 7), 0xEE);
-    EXPECT_EQ(Peek16(kState + 8), 0);
-    EXPECT_EQ(Peek8(kState + 10), 0xEE);
+    // The thirteen use fields, the state block's first seven bytes and its halfword at +8.
+    watch.ExpectChanges({ZerosAt(kRecord, 26), ZerosAt(kState, 7), At16(kState + 8, 0)});
 }
 
 TEST_F(VramTest, AddLcdcKeepsOtherUsesAndMapsTheBanks) {
     SetField(kBg, 0x1);
     SetField(kLcdc, 0x100);
+    MemoryWatch watch = WatchMemory();
     Call(SysVramAddLcdc_routine, {0x11});
-    EXPECT_EQ(Field(kLcdc), 0x111);
-    EXPECT_EQ(Field(kBg), 0x1);
+    watch.ExpectChanges({At16(kRecord + kLcdc, 0x111)});
     EXPECT_EQ(Banks(), (std::vector<u8>{0x80, 0, 0, 0, 0x80, 0, 0, 0, 0}));
 }
 

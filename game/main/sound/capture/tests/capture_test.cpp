@@ -43,6 +43,9 @@ protected:
 TEST_F(CaptureTest, AModeStartsWithItsSizesBuffersChannelsAndCommands) {
     Put8(kFx + kFxPhase, 1); // left by an earlier effect: a start begins with the first quarter
     ASSERT_EQ(Set(0, 0x301, {100, 4, 64}), 0u);
+    // The capture and delay buffers: (size, alignment), b x 256 bytes each.
+    ExpectCallsTo(SndVeneer6c9a8_routine, {{1024, 32}, {1024, 32}});
+    ExpectCallsTo(SndMgrEntryA_routine, {});
     EXPECT_EQ(Peek32(kFx + kFxSize), 1024u);
     EXPECT_EQ(Peek32(kFx + kFxHalf), 512u);
     EXPECT_EQ(Peek32(kFx + kFxQuarter), 256u);
@@ -150,21 +153,35 @@ TEST_F(CaptureTest, ErrorsAndZeroSizes) {
     ASSERT_EQ(Set(0, 0x302, {10, 2, 10}), 0u);
     const u32 before = Peek32(kFx + kFxCapture);
 
-    EXPECT_EQ(Set(1, 0x301, {1, 1, 1}), kBadSlot);
-    EXPECT_EQ(Set(0, 0x0042, {1, 1, 1}), kBadSlot);
-    ASSERT_EQ(Reports().size(), 2u);
-    EXPECT_EQ(Reports()[0].r0, kBadSlot);
-    EXPECT_EQ(Peek32(kFx + kFxCapture), before) << "nothing changes";
-    EXPECT_EQ(Peek8(kFx + kFxProcessing), 1u);
-    EXPECT_EQ(Set(0, 0xFFFF, {1, 1, 1}), 0u) << "the ignored mode";
-    EXPECT_EQ(Peek8(kFx + kFxProcessing), 1u);
+    // A slot but 0, a mode without high-byte bits, the ignored mode: nothing
+    // changes (but the parameters planted), the first two reported.
+    struct Refusal {
+        u32 slot, mode, result;
+        bool reported;
+    } refusals[] = {{1, 0x301, kBadSlot, true}, {0, 0x0042, kBadSlot, true}, {0, 0xFFFF, 0, false}};
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.mode);
+        PlantBytes(kParams, {1, 1, 1});
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Set(c.slot, c.mode, {1, 1, 1}), c.result);
+        watch.ExpectUnchanged();
+        ExpectCallList(c.reported ? std::vector<CallRow>{{SndMgrEntryA_routine.address, {kBadSlot, 0, 0}}}
+                                  : std::vector<CallRow>{});
+    }
+    EXPECT_EQ(Peek32(kFx + kFxCapture), before);
 
     // An unknown mode: the old effect is stopped and freed first.
+    callLog.calls.clear();
+    frees.clear();
+    const u32 delay = Peek32(kFx + kFxDelay);
     EXPECT_EQ(Set(0, 0x306, {1, 1, 1}), kBadMode);
     EXPECT_EQ(PostsOf(25), (std::vector<Post>{{25, 0, 0, 0, 0}}));
+    EXPECT_EQ(frees, (std::vector<u32>{before, delay}));
     EXPECT_EQ(Peek32(kFx + kFxCapture), 0u);
+    EXPECT_EQ(Peek32(kFx + kFxDelay), 0u);
     EXPECT_EQ(Peek8(kFx + kFxOn), 0u);
-    EXPECT_EQ(Reports().size(), 2u) << "no report";
+    ExpectCallsTo(SndMgrEntryA_routine, {}); // no report
 
     // b = 0: 0x300 starts nothing (the mode word keeps), 0x303 starts empty.
     EXPECT_EQ(Set(0, 0x300, {5, 0, 5}), 0u);
@@ -180,13 +197,16 @@ TEST_F(CaptureTest, ErrorsAndZeroSizes) {
     Set(0, 0, {});
     frees.clear();
     failAllocAt = allocs + 1;
+    callLog.calls.clear();
     EXPECT_EQ(Set(0, 0x301, {5, 2, 5}), kNoMemory);
-    EXPECT_EQ(Reports().size(), 2u) << "the first has no report";
+    ExpectCallsTo(SndMgrEntryA_routine, {}); // the first has no report
+    EXPECT_TRUE(frees.empty());
     failAllocAt = allocs + 2;
+    const u32 capture = heapTop;
+    callLog.calls.clear();
     EXPECT_EQ(Set(0, 0x301, {5, 2, 5}), kNoMemory);
-    ASSERT_EQ(Reports().size(), 3u);
-    EXPECT_EQ(Reports()[2].r0, kNoMemory);
-    EXPECT_EQ(frees.size(), 1u) << "the capture buffer given back";
+    ExpectCallsTo(SndMgrEntryA_routine, {{kNoMemory, 0, 0}});
+    EXPECT_EQ(frees, (std::vector<u32>{capture})) << "the capture buffer given back";
     EXPECT_EQ(Peek32(kFx + kFxCapture), 0u);
     EXPECT_EQ(Peek8(kFx + kFxOn), 0u);
     EXPECT_TRUE(PostsOf(17).empty());
@@ -240,15 +260,21 @@ TEST_F(CaptureWorkerTest, TheWorkerRewritesAlternateQuartersWhileProcessing) {
 
 TEST_F(CaptureWorkerTest, StartCreatesTheWorkerAndStopEndsIt) {
     Put8(kWork + kWorkEnginePriority, 12);
+    PlantDistinct(kFx, 64, 3);
     Put8(kFx + kFxOn, 1), Put8(kFx + kFxStop, 1);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SndFxThreadStart_routine, {}).r0, 0u);
     const u32 stack = Peek32(kFx + kFxStack);
     ASSERT_NE(stack, 0u);
-    EXPECT_EQ(stack % 16, 0u);
-    EXPECT_EQ(created, (std::vector<u32>{kWorkerThread, kWorkerEntry, 0, stack + 1024, 1024, 13}));
-    EXPECT_EQ(Peek8(kFx + kFxOn), 0u);
-    EXPECT_EQ(Peek8(kFx + kFxStop), 0u);
-    EXPECT_EQ(CallsTo(SysThreadWakeupDirect_routine.address).size(), 1u);
+    // The stack from the top of the heap: (size, alignment, tag); the
+    // thread: (record, entry, argument, stack top, stack size, priority).
+    ExpectCallList({{SndHeapAllocTop_routine.address, {1024, 16, kStackTag}},
+                    {SysThreadCreate_routine.address, {kWorkerThread, kWorkerEntry, 0, stack + 1024, 1024, 13}},
+                    {SysThreadWakeupDirect_routine.address, {kWorkerThread}}});
+    // The stack block as the heap's double gives it: zero-filled.
+    watch.ExpectChanges({ZerosAt(stack, 1024), At32(kFx + kFxCapture, 0), At32(kFx + kFxDelay, 0),
+                         At8(kFx + kFxOn, 0), At8(kFx + kFxProcessing, 0), At8(kFx + kFxStop, 0),
+                         At32(kFx + kFxStack, stack)});
 
     ASSERT_EQ(Set(0, 0x301, {10, 2, 10}), 0u);
     callLog.calls.clear();
@@ -263,7 +289,8 @@ TEST_F(CaptureWorkerTest, StartCreatesTheWorkerAndStopEndsIt) {
     const auto join = std::find(order.begin(), order.end(), SysThreadJoin_routine.address);
     ASSERT_TRUE(wake != order.end() && join != order.end());
     EXPECT_LT(wake - order.begin(), join - order.begin());
-    EXPECT_EQ(CallsTo(SysThreadJoin_routine.address)[0].r0, kWorkerThread);
+    ExpectCallsTo(SysThreadJoin_routine, {{kWorkerThread}});
+    ExpectCallsTo(SysThreadWakeupDirect_routine, {{kWorkerThread}});
 
     // The engine's priority byte is unsigned.
     created.clear();
@@ -314,6 +341,18 @@ protected:
             Put16(kDelayL + phaseOffset + 2 * i, m.delayL[i]), Put16(kDelayR + phaseOffset + 2 * i, m.delayR[i]);
         }
     }
+    // The samples `v` as they lie from `at` on.
+    static std::vector<ChangedBytes> Rows(u32 at, const std::vector<s16>& v) {
+        std::vector<ChangedBytes> out;
+        for (size_t i = 0; i < v.size(); i++)
+            out.push_back(At16(at + 2 * static_cast<u32>(i), static_cast<u16>(v[i])));
+        return out;
+    }
+    static std::vector<ChangedBytes> Join(std::initializer_list<std::vector<ChangedBytes>> parts) {
+        std::vector<ChangedBytes> out;
+        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    }
     std::vector<s16> Read(u32 at, size_t n) {
         std::vector<s16> out;
         for (size_t i = 0; i < n; i++) out.push_back(static_cast<s16>(Peek16(at + 2 * i)));
@@ -333,11 +372,12 @@ TEST_F(SampleRoutinesTest, GainScalesWithoutClamping) {
         Model m = Sample();
         Plant(m, 0);
         Put8(kFx + kFxC, c);
+        MemoryWatch watch = WatchMemory();
         Call(SndFxGain_routine, {kFx, kLeft, kRight, 2 * static_cast<u32>(m.left.size())});
         for (auto* side : {&m.left, &m.right})
             for (s16& x : *side) x = Low(Mul(x, static_cast<s32>(c) + 128) / 256);
-        EXPECT_EQ(Read(kLeft, m.left.size()), m.left);
-        EXPECT_EQ(Read(kRight, m.right.size()), m.right);
+        // The last pair too, and nothing past it.
+        watch.ExpectChanges(Join({Rows(kLeft, m.left), Rows(kRight, m.right)}));
     }
     Put16(kLeft, static_cast<u16>(-3)), Put8(kFx + kFxC, 0);
     Call(SndFxGain_routine, {kFx, kLeft, kRight, 2});
@@ -372,6 +412,7 @@ TEST_F(SampleRoutinesTest, EchoesFollowTheirFormulasInBothPhases) {
             Plant(m, offset);
             Plant32(kFx + kFxDelay, kDelayL), Plant32(kFx + kFxDelayRight, kDelayR);
             Put16(kFx + kFxFeedback, p.g), Put8(kFx + kFxA, p.a), Put8(kFx + kFxPhase, p.phase);
+            MemoryWatch watch = WatchMemory();
             Call(c.routine, {kFx, kLeft, kRight, q});
             const s32 g = static_cast<s32>(p.g), a = static_cast<s32>(p.a);
             for (size_t i = 0; i < m.left.size(); i++) {
@@ -387,13 +428,9 @@ TEST_F(SampleRoutinesTest, EchoesFollowTheirFormulasInBothPhases) {
                     m.right[i] = Low(c.kind == kMono ? Clamp(xr + u) : -Clamp(xr + u));
                 }
             }
-            EXPECT_EQ(Read(kLeft, m.left.size()), m.left);
-            EXPECT_EQ(Read(kRight, m.right.size()), m.right);
-            EXPECT_EQ(Read(kDelayL + offset, m.left.size()), m.delayL);
-            if (c.kind == kStereo || c.kind == kStereoInv)
-                EXPECT_EQ(Read(kDelayR + offset, m.right.size()), m.delayR);
-            else
-                EXPECT_EQ(Read(kDelayR + offset, m.right.size()), Sample().delayR) << "mono uses one line";
+            // Mono uses one delay line; the other phase's quarter stays.
+            watch.ExpectChanges(Join({Rows(kLeft, m.left), Rows(kRight, m.right), Rows(kDelayL + offset, m.delayL),
+                                      Rows(kDelayR + offset, m.delayR)}));
             if (p.a == 0 && c.kind == kStereo) {
                 EXPECT_EQ(Read(kLeft, m.left.size()), Sample().left);
             }

@@ -1,5 +1,7 @@
 // Channel allocation and release: which channel a new voice gets, and how a
 // channel joins and leaves its track.
+#include <optional>
+
 #include "game/main/sound/tests/engine_fixture.h"
 
 namespace allocation_test {
@@ -32,6 +34,21 @@ protected:
         const u32 ch = Call(SndChanAlloc_routine, {kTrack, kInfo, groupKey, priority}).r0;
         return ch == 0 ? -1 : static_cast<int>((ch - kChannels) / kChannelBytes);
     }
+    // A channel as a detach leaves it (the level byte of its allocation
+    // value `level`): note state, owner, group key, track and link cleared,
+    // the envelope reset.
+    std::vector<ChangedBytes> Detached(u32 i, u32 level) {
+        const u32 ch = Channel(i), env = ch + kChEnvelope;
+        return {At16(ch + kChNoteState, 0), At32(ch + kChOwner, 0),   At16(ch + kChGroupKey, 0),
+                At32(ch + kChAlloc, level), At32(ch + kChTrack, 0),   At32(ch + kChNext, 0),
+                At8(env + kEnvPhase, 0),    At32(env + kEnvLevel, 0), At32(env + kEnvTicks, 0),
+                At8(env + kEnvRunning, 0)};
+    }
+    static std::vector<ChangedBytes> Join(std::initializer_list<std::vector<ChangedBytes>> parts) {
+        std::vector<ChangedBytes> out;
+        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    }
     void Group(u32 i, u32 owner, u32 key) {
         Plant32(Channel(i) + kChOwner, owner);
         Put16(Channel(i) + kChGroupKey, key);
@@ -61,9 +78,15 @@ TEST_F(AllocationTest, FreeChannelFirstThenTheWeakestBelowThePriority) {
         if (values.size() == 15) values.push_back(0x00000005); // channel 15 nearly silent
         Values(values);
         Info(0, 0, c.priority, c.low, c.high);
+        std::optional<MemoryWatch> watch;
+        watch.emplace(*nds);
         const int got = Alloc(0x0102, c.priority);
         EXPECT_EQ(got, c.expected) << c.what;
-        if (got < 0) continue;
+        if (got < 0) {
+            watch->ExpectUnchanged(); // the guard given back
+            continue;
+        }
+        watch.reset();
         const u32 ch = Channel(got);
         EXPECT_EQ(Peek32(ch + kChAlloc), values[got] & 0xFF) << c.what << ": detached, level byte kept";
         EXPECT_EQ(Peek16(kHeader + kHdrStopMaskB), 1u << got) << c.what;
@@ -165,13 +188,28 @@ TEST_F(AllocationTest, ChannelsJoinAndLeaveTheirTrack) {
     Call(SndChanAttach_routine, {kTrack, Channel(11), 9});
     EXPECT_EQ(TrackChannels(kTrack), (std::vector<u32>{11, 3, 7}));
     Put16(kHeader + kHdrStartMask, 1u << 3 | 1u << 11);
-    Call(SndChanDetach_routine, {Channel(3)});
+    Put16(kHeader + kHdrStopMaskB, 1u << 14);
+    // Fields the detach clears, not already 0 (a dropped clear shows).
+    for (u32 i : {3u, 7u})
+        Plant32(Channel(i) + kChOwner, kOwner), Put16(Channel(i) + kChNoteState, 0x0202),
+            Put16(Channel(i) + kChGroupKey, 0x0305);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SndChanDetach_routine, {Channel(3)});
+        // Out of the middle: its predecessor skips it; its start bit goes, its stop bit comes.
+        watch.ExpectChanges(Join({Detached(3, 0xFF),
+                                  {At32(Channel(11) + kChNext, Channel(7)), At16(kHeader + kHdrStartMask, 1u << 11),
+                                   At16(kHeader + kHdrStopMaskB, 1u << 14 | 1u << 3)}}));
+    }
     EXPECT_EQ(TrackChannels(kTrack), (std::vector<u32>{11, 7}));
-    EXPECT_EQ(Peek32(Channel(3) + kChTrack), 0u);
-    EXPECT_EQ(Peek32(Channel(3) + kChNext), 0u);
-    EXPECT_EQ(Peek16(kHeader + kHdrStartMask), 1u << 11);
-    EXPECT_EQ(Peek16(kHeader + kHdrStopMaskB), 1u << 3);
-    Call(SndChanDetach_routine, {Channel(7)});
+    Put16(kHeader + kHdrStopMaskB, 1u << 3);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SndChanDetach_routine, {Channel(7)});
+        watch.ExpectChanges(
+            Join({Detached(7, Peek32(Channel(7) + kChAlloc) & 0xFF),
+                  {At32(Channel(11) + kChNext, 0), At16(kHeader + kHdrStopMaskB, 1u << 3 | 1u << 7)}}));
+    }
     EXPECT_EQ(TrackChannels(kTrack), (std::vector<u32>{11}));
 
     // Releasing the track's channels detaches all of them.
@@ -194,21 +232,28 @@ TEST_F(AllocationTest, PauseAsksForTimerAndVolumeAgain) {
         Put16(Channel(i) + kChRequests, kReqPan);
         Plant32(Channel(i) + kChTimer, 0x1234), Plant32(Channel(i) + kChVolumeWord, 0x56);
     }
-    Call(SndTrackPause_routine, {kTrack, 1});
-    EXPECT_EQ(Peek8(kTrack + kTrFlags), kTrPaused);
+    Put8(kTrack + kTrFlags, 0x81 & ~kTrPaused);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SndTrackPause_routine, {kTrack, 1});
+        std::vector<ChangedBytes> rows = {At8(kTrack + kTrFlags, (0x81 & ~kTrPaused) | kTrPaused)};
+        // Both channels, the last of the list too: timer and volume words cleared.
+        for (u32 i : {4u, 5u})
+            for (const auto& row : {At16(Channel(i) + kChRequests, kReqPan | kReqTimer | kReqVolume),
+                                    At32(Channel(i) + kChTimer, 0), At32(Channel(i) + kChVolumeWord, 0)})
+                rows.push_back(row);
+        watch.ExpectChanges(rows);
+    }
     for (u32 i : {4u, 5u}) {
-        EXPECT_EQ(Peek16(Channel(i) + kChRequests), kReqPan | kReqTimer | kReqVolume);
-        EXPECT_EQ(Peek32(Channel(i) + kChTimer), 0u);
-        EXPECT_EQ(Peek32(Channel(i) + kChVolumeWord), 0u);
         Put16(Channel(i) + kChRequests, 0);
         Plant32(Channel(i) + kChTimer, 0x1234);
     }
+    MemoryWatch watch = WatchMemory();
     Call(SndTrackPause_routine, {kTrack, 0});
-    EXPECT_EQ(Peek8(kTrack + kTrFlags), 0u);
-    for (u32 i : {4u, 5u}) {
-        EXPECT_EQ(Peek16(Channel(i) + kChRequests), kReqTimer | kReqVolume);
-        EXPECT_EQ(Peek32(Channel(i) + kChTimer), 0x1234u) << "a resume keeps the words";
-    }
+    // A resume keeps the words.
+    watch.ExpectChanges({At8(kTrack + kTrFlags, 0x81 & ~kTrPaused),
+                         At16(Channel(4) + kChRequests, kReqTimer | kReqVolume),
+                         At16(Channel(5) + kChRequests, kReqTimer | kReqVolume)});
 }
 
 } // namespace

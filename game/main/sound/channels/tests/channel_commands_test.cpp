@@ -44,7 +44,14 @@ TEST_F(ChannelCommandsTest, EachRequestBecomesItsCommand) {
         PlantEngine();
         Prepare(5, c.kind, c.loop, c.requests);
         Plant32(Channel(5) + kChAlloc, 0x0300);
+        Put16(kHeader + kHdrStarted, 0x8001); // last tick's
+        MemoryWatch watch = WatchMemory();
         Commands();
+        // Requests consumed, the allocation value, the started mask kept for
+        // the status check; the masks sent are cleared.
+        watch.ExpectChanges({At16(Channel(5) + kChRequests, 0), At32(Channel(5) + kChAlloc, c.alloc),
+                             At16(kHeader + kHdrStarted, c.startMask), At16(kHeader + kHdrStartMask, 0),
+                             At16(kHeader + kHdrStopMaskA, 0)});
         std::vector<Post> got = TakePosts();
         std::vector<Post> expected = c.expected;
         if (c.startMask) expected.push_back({12, c.startMask, 0, 0, 0});
@@ -104,7 +111,17 @@ TEST_F(ChannelCommandsTest, StatusCheckResetsEndedNotesAndStopsStrayChannels) {
         Plant32(ch + kChAlloc, 0x00050140);
         Put16(kStatusArea + 8, c.playing << 9 | 1u << 3);
         Put16(kHeader + kHdrStarted, c.startedThisTick << 9);
+        Put16(kHeader + kHdrStopMaskA, 0);
+        MemoryWatch watch = WatchMemory();
         Call(SndEngChannelSync_routine, {});
+        // The priority byte stays; channel 3 plays without a note as well.
+        std::vector<ChangedBytes> rows = {At16(kHeader + kHdrStopMaskA, (c.stopped ? 1u << 9 : 0) | 1u << 3)};
+        if (c.reset)
+            rows.insert(rows.end(), {At8(ch + kChEnvelope + kEnvPhase, kPhaseOff),
+                                     At32(ch + kChEnvelope + kEnvLevel, 0), At32(ch + kChEnvelope + kEnvTicks, 0),
+                                     At8(ch + kChEnvelope + kEnvRunning, 0), At32(ch + kChAlloc, 0x00050000)});
+        if (c.stopped) rows.push_back(At32(ch + kChAlloc, 0x00050040));
+        watch.ExpectChanges(rows);
         EXPECT_EQ(Peek8(ch + kChEnvelope + kEnvPhase), c.reset ? kPhaseOff : kPhaseHeld) << c.running << c.playing;
         EXPECT_EQ(Peek32(ch + kChEnvelope + kEnvLevel), c.reset ? 0u : 0x12345678u);
         EXPECT_EQ(Peek32(ch + kChAlloc), c.reset     ? 0x00050000u

@@ -2,6 +2,7 @@
 // computation (with host division as the oracle of the reciprocal
 // divisions), and the envelope step with its requests and sounding count.
 #include <cstdlib>
+#include <optional>
 
 #include "game/main/sound/tests/engine_fixture.h"
 
@@ -61,10 +62,22 @@ protected:
         Put16(ch + kChMod + kModPan, in.modPan);
         for (u32 off : {kChTimer, kChVolumeWord, kChPanWord}) Plant32(ch + off, 0xDEAD);
     }
-    void Check(const Inputs& in, const char* what) {
+    // The words asked for; `whole`: and nothing else of memory changes (the
+    // requests stay for the command step).
+    void Check(const Inputs& in, const char* what, bool whole = true) {
         Plant(4, in);
+        std::optional<MemoryWatch> watch;
+        if (whole) watch.emplace(*nds);
         Call(SndEngComputeParams_routine, {});
         const u32 ch = Channel(4);
+        if (whole) {
+            SCOPED_TRACE(what);
+            std::vector<ChangedBytes> rows;
+            if (in.requests & kReqTimer) rows.push_back(At32(ch + kChTimer, static_cast<u32>(Timer(in))));
+            if (in.requests & kReqVolume) rows.push_back(At32(ch + kChVolumeWord, Volume(in)));
+            if (in.requests & kReqPan) rows.push_back(At32(ch + kChPanWord, Pan(in)));
+            watch->ExpectChanges(rows);
+        }
         EXPECT_EQ(Peek32(ch + kChTimer), in.requests & kReqTimer ? static_cast<u32>(Timer(in)) : 0xDEADu) << what;
         EXPECT_EQ(Peek32(ch + kChVolumeWord), in.requests & kReqVolume ? Volume(in) : 0xDEADu) << what;
         EXPECT_EQ(Peek32(ch + kChPanWord), in.requests & kReqPan ? Pan(in) : 0xDEADu) << what;
@@ -112,7 +125,7 @@ TEST_F(ChannelTickTest, WordsFollowTheNoteTheTrackAndTheModulators) {
                   0,
                   0,
                   0};
-        Check(in, "random volume");
+        Check(in, "random volume", false);
     }
 }
 
@@ -131,8 +144,9 @@ TEST_F(ChannelTickTest, DivisionsByZeroGiveATimerOf0AndChannelsWithoutTrackAreLe
 
     Plant(4, Inputs{0x70, 0, 0, 0, 0, 0, 127, 127, 127, 0, 0, 0, 0});
     Plant32(Channel(4) + kChTrack, 0);
+    MemoryWatch watch = WatchMemory();
     Call(SndEngComputeParams_routine, {});
-    for (u32 off : {kChTimer, kChVolumeWord, kChPanWord}) EXPECT_EQ(Peek32(Channel(4) + off), 0xDEADu);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(ChannelTickTest, EnvelopeTickRequestsAndCounts) {

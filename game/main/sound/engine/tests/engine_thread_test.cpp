@@ -185,10 +185,16 @@ TEST_F(WakersTest, TheEngineWakerWakesOnlyAWaitingRunningThread) {
     } cases[] = {{1, 1, true, 0}, {0, 1, false, 1}, {1, 0, false, 0}, {1, 2, false, 2}};
     for (const Case& c : cases) {
         callLog.calls.clear();
+        SCOPED_TRACE(testing::Message() << +c.run << +c.waiting);
         Put8(kWork + kWorkRunFlag, c.run), Put8(kWork + kWorkWaiting, c.waiting);
+        MemoryWatch watch = WatchMemory();
         Call(SndEngThreadWake_routine, {});
-        EXPECT_EQ(Woken(), c.wakes ? std::vector<u32>{kEngineThread} : std::vector<u32>{}) << +c.run << +c.waiting;
-        EXPECT_EQ(Peek8(kWork + kWorkWaiting), c.waitingAfter);
+        ExpectCallList(c.wakes ? std::vector<CallRow>{{SysThreadWakeupDirect_routine.address, {kEngineThread}}}
+                               : std::vector<CallRow>{});
+        if (c.wakes)
+            watch.ExpectChanges({At8(kWork + kWorkWaiting, c.waitingAfter)});
+        else
+            watch.ExpectUnchanged();
     }
 }
 
@@ -200,20 +206,21 @@ TEST_F(WakersTest, TheStreamWakerAndTheThreadsStop) {
 
     Put8(kBlock + kBlkAlarmStart, 0x0F), Put8(kBlock + kBlkAlarmStop, 0x10);
     callLog.calls.clear();
-    Call(SndStreamThreadsStop_routine, {});
-    EXPECT_EQ(Peek8(kBlock + kBlkAlarmStart), 0x09u);
-    EXPECT_EQ(Peek8(kBlock + kBlkAlarmStop), 0x16u);
-    EXPECT_EQ(Bytes(kStreamFlags + kStfFirstRun, 2), (std::vector<u8>{0, 1}));
-    EXPECT_EQ(Bytes(kStreamFlags + kStfSecondRun, 2), (std::vector<u8>{0, 1}));
-    EXPECT_EQ(Woken(), (std::vector<u32>{kFirstThread, kSecondThread}));
-    const auto joins = CallsTo(SysThreadJoin_routine.address);
-    ASSERT_EQ(joins.size(), 2u);
-    EXPECT_EQ(joins[0].r0, kFirstThread);
-    EXPECT_EQ(joins[1].r0, kSecondThread);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SndStreamThreadsStop_routine, {});
+        // The alarm bits 1 and 2 moved from the start to the stop byte; each
+        // thread's run flag down and its stop request up.
+        watch.ExpectChanges({At8(kBlock + kBlkAlarmStart, 0x09),
+                             At8(kBlock + kBlkAlarmStop, 0x16),
+                             {kStreamFlags + kStfFirstRun, {0, 1}},
+                             {kStreamFlags + kStfSecondRun, {0, 1}}});
+        ExpectCallList({{SysThreadWakeupDirect_routine.address, {kFirstThread}},
+                        {SysThreadJoin_routine.address, {kFirstThread}},
+                        {SysThreadWakeupDirect_routine.address, {kSecondThread}},
+                        {SysThreadJoin_routine.address, {kSecondThread}}});
+    }
     EXPECT_EQ(joinSaw[0], (std::vector<u8>{1, 0})) << "the second thread runs on while the first is joined";
-    const std::vector<u32> order = CallOrder();
-    EXPECT_EQ(order, (std::vector<u32>{SysThreadWakeupDirect_routine.address, SysThreadJoin_routine.address,
-                                       SysThreadWakeupDirect_routine.address, SysThreadJoin_routine.address}));
 
     callLog.calls.clear();
     Call(SndStreamAlarmWake_routine, {});

@@ -1,6 +1,8 @@
 // The envelope generator against a host model of its phases, tick by tick,
 // over the fixture's time tables (index i lasts 2i ticks, or i x scale with a
 // time scale); and the override bytes.
+#include <optional>
+
 #include "game/main/sound/tests/engine_fixture.h"
 
 namespace envelope_test {
@@ -101,19 +103,42 @@ protected:
         ASSERT_EQ(Peek32(kEnv + kEnvStep), static_cast<u32>(m.step)) << at;
         ASSERT_EQ(Peek8(kEnv + kEnvRunning), m.running) << at;
     }
-    // Start, `held` ticks, release, then ticks until it has finished.
+    // The generator's fields as the model has them: every other byte of the
+    // record (the parameters) and of memory stays.
+    static std::vector<ChangedBytes> Rows(const Model& m) {
+        return {At8(kEnv + kEnvPhase, m.phase),
+                At32(kEnv + kEnvLevel, static_cast<u32>(m.level)),
+                At32(kEnv + kEnvTicks, static_cast<u32>(m.ticks)),
+                At32(kEnv + kEnvStep, static_cast<u32>(m.step)),
+                At8(kEnv + kEnvRunning, m.running),
+                At8(kEnv + kEnvTarget, m.target)};
+    }
+    // Start, `held` ticks, release, then ticks until it has finished; the
+    // start, the release and every tick that moves to another phase seen whole.
     void Run(Model m, int held, const char* what) {
         Plant(m);
-        Call(SndEnvStart_routine, {kEnv});
-        m.Start();
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(SndEnvStart_routine, {kEnv});
+            m.Start();
+            watch.ExpectChanges(Rows(m));
+        }
         Same(m, std::string(what) + " at the start");
         for (int t = 0; t < held + 200; t++) {
+            SCOPED_TRACE(testing::Message() << what << " tick " << t);
             if (t == held) {
+                MemoryWatch watch = WatchMemory();
                 Call(SndEnvRelease_routine, {kEnv});
                 m.Release();
+                watch.ExpectChanges(Rows(m));
             }
+            Model next = m;
+            next.Step();
+            std::optional<MemoryWatch> watch;
+            if (next.phase != m.phase) watch.emplace(*nds);
             const u32 level = Call(SndEnvStep_routine, {kEnv}).r0;
             const u32 expected = m.Step();
+            if (watch) watch->ExpectChanges(Rows(m));
             ASSERT_EQ(level, expected) << what << " tick " << t;
             ASSERT_LE(level, 127u) << what;
             Same(m, std::string(what) + " tick " + std::to_string(t));
@@ -191,29 +216,33 @@ TEST_F(EnvelopeTest, FixedLevelsResetsAndTheLevelCeiling) {
 
     // A release in phase 0 does nothing; both resets clear phase, level,
     // ticks and the running flag; the first set-up clears the mode.
-    Fill(kEnv, 32, 0x5A);
+    PlantDistinct(kEnv, 32, 1);
     Put8(kEnv + kEnvPhase, kPhaseOff);
-    Call(SndEnvRelease_routine, {kEnv});
-    std::vector<u8> untouched(32, 0x5A);
-    untouched[kEnvPhase] = 0;
-    EXPECT_EQ(Bytes(kEnv, 32), untouched);
-    for (u32 routine : {SndEnvReset_routine.address, SndEnvReset_at_02074F3C_routine.address}) {
-        Fill(kEnv, 32, 0x5A);
-        CallAt(routine, {kEnv});
-        EXPECT_EQ(Peek8(kEnv + kEnvPhase), 0u);
-        EXPECT_EQ(Peek32(kEnv + kEnvLevel), 0u);
-        EXPECT_EQ(Peek32(kEnv + kEnvTicks), 0u);
-        EXPECT_EQ(Peek8(kEnv + kEnvRunning), 0u);
-        EXPECT_EQ(Peek8(kEnv + kEnvMode), 0x5Au);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SndEnvRelease_routine, {kEnv});
+        watch.ExpectUnchanged();
     }
+    for (u32 routine : {SndEnvReset_routine.address, SndEnvReset_at_02074F3C_routine.address}) {
+        PlantDistinct(kEnv, 32, routine);
+        MemoryWatch watch = WatchMemory();
+        CallAt(routine, {kEnv});
+        watch.ExpectChanges({At8(kEnv + kEnvPhase, 0), At32(kEnv + kEnvLevel, 0), At32(kEnv + kEnvTicks, 0),
+                             At8(kEnv + kEnvRunning, 0)});
+    }
+    PlantDistinct(kEnv, 32, 2);
+    MemoryWatch watch = WatchMemory();
     Call(SndEnvInit_routine, {kEnv});
-    EXPECT_EQ(Peek8(kEnv + kEnvMode), 0u);
+    watch.ExpectChanges({At8(kEnv + kEnvMode, 0), At8(kEnv + kEnvPhase, 0), At32(kEnv + kEnvLevel, 0)});
 }
 
 TEST_F(EnvelopeTest, OverrideBytesAppliedUpTo127) {
-    Call(SndEnvOverrideReset_routine, {kOverride});
-    EXPECT_EQ(Bytes(kOverride, 16), (std::vector<u8>{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    PlantDistinct(kOverride, 20, 3);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SndEnvOverrideReset_routine, {kOverride});
+        watch.ExpectChanges({At8(kOverride, 0), {kOverride + 1, std::vector<u8>(15, 0xFF)}});
+    }
     Call(SndEnvOverrideUpdateFlag_routine, {kOverride});
     EXPECT_EQ(Peek8(kOverride), 0u);
     // Bytes 2 to 7 and 15 are not override bytes: setting them sets no flag.
@@ -225,10 +254,10 @@ TEST_F(EnvelopeTest, OverrideBytesAppliedUpTo127) {
     Put8(kOverride + 1, 2);    // time scale
     Call(SndEnvOverrideUpdateFlag_routine, {kOverride});
     EXPECT_EQ(Peek8(kOverride), 1u);
-    Fill(kEnv, 16, 0x11);
+    PlantDistinct(kEnv, 32, 4);
+    MemoryWatch watch = WatchMemory();
     Call(SndEnvOverrideApply_routine, {kEnv, kOverride});
-    EXPECT_EQ(Bytes(kEnv, 16), (std::vector<u8>{0x11, 2, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 127, 0x11, 0x11,
-                                                0x11, 0x11, 0x11, 0x11}));
+    watch.ExpectChanges({At8(kEnv + 1, 2), At8(kEnv + 9, 127)}); // the time scale and the attack
 }
 
 } // namespace

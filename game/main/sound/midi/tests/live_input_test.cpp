@@ -40,8 +40,12 @@ protected:
 
 TEST_F(LiveInputTest, ReadAssemblesMessagesWithRunningStatus) {
     using Msg = std::vector<u8>;
-    EXPECT_EQ(Read(), Msg{}) << "nothing unread";
-    EXPECT_EQ(Peek8(kLive + kLiRead), 0u);
+    {
+        Plant32(kMsg, 0xAAAAAAAA);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SndLiveInputRead_routine, {kMsg}).r0, 0u);
+        watch.ExpectUnchanged(); // nothing unread: neither the message nor the ring
+    }
 
     Send({0x90, 0x3C, 0x64, 0x3E, 0x64, 0xC5, 0x10, 0x11, 0xF3, 0x01, 0x02, 0xE2, 0x00, 0x40});
     EXPECT_EQ(Read(), (Msg{0x90, 0, 0x3C, 0x64}));
@@ -101,8 +105,9 @@ TEST_F(LiveInputTest, PumpPlaysNotesOnTheTrackOfEachChannel) {
     // No player: the ring is left alone.
     Plant32(kLive + kLiPlayer, 0);
     Send({0x90, 64, 100});
+    MemoryWatch watch = WatchMemory();
     Pump();
-    EXPECT_EQ(Peek8(kLive + kLiUnread), 3u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(LiveInputTest, PumpChangesProgramsBendsAndControllers) {
@@ -168,9 +173,7 @@ TEST_F(LiveInputTest, ControllersForPedalTrackOffAndPlayerOff) {
     Send({0xB2, 123, 0});
     Pump();
     EXPECT_EQ(FreeNotes(), kNotePool);
-    const auto stops = CallsTo(SndEngBlockStopTracks_routine.address);
-    ASSERT_EQ(stops.size(), 1u);
-    EXPECT_EQ(stops[0].r0, player);
+    ExpectCallsTo(SndEngBlockStopTracks_routine, {{player}}); // (engine block)
 }
 
 } // namespace

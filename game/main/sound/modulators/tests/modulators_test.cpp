@@ -232,8 +232,15 @@ TEST_F(ModulatorsTest, DepthOfTheThirdKindFollowsTheTrack) {
         const s32 expected = static_cast<s32>(static_cast<s8>(byte)) * 256 / 127 * 65536;
         Call(SndModSetup_routine, {kBlockAt, kDescs, byte});
         ASSERT_EQ(static_cast<s32>(Peek32(kBlockAt + kModLfos + kLfoDepth)), expected) << byte;
-        Plant32(kBlockAt + kModLfos + kLfoDepth, 0);
-        Call(SndModSetDepth_routine, {kBlockAt, byte});
+        Plant32(kBlockAt + kModLfos + kLfoDepth, 0x5A5A5A5A);
+        if (byte % 64 == 1) {
+            // Now and then seen whole: the depth word alone.
+            MemoryWatch watch = WatchMemory();
+            Call(SndModSetDepth_routine, {kBlockAt, byte});
+            watch.ExpectChanges({At32(kBlockAt + kModLfos + kLfoDepth, static_cast<u32>(expected))});
+        } else {
+            Call(SndModSetDepth_routine, {kBlockAt, byte});
+        }
         ASSERT_EQ(static_cast<s32>(Peek32(kBlockAt + kModLfos + kLfoDepth)), expected) << byte;
     }
     // A track's depth reaches the kind-3 modulators of its channels only.
@@ -242,12 +249,15 @@ TEST_F(ModulatorsTest, DepthOfTheThirdKindFollowsTheTrack) {
     Plant32(Channel(2) + kChNext, Channel(9));
     PlantDescs({{3, 1, kSquare, 0x10, 3, 0, 0}, {2, 2, kSquare, 0x10, 3, 0, 0}});
     for (u32 i : {2u, 9u}) Call(SndModSetup_routine, {Channel(i) + kChMod, kDescs, 127});
+    MemoryWatch watch = WatchMemory();
     Call(SndTrackSetModDepth_routine, {kTrack, 0xC0}); // -64
-    EXPECT_EQ(Peek8(kTrack + kTrModDepth), 0xC0u);
-    for (u32 i : {2u, 9u}) {
-        EXPECT_EQ(static_cast<s32>(Peek32(Channel(i) + kChMod + kModLfos + kLfoDepth)), -64 * 256 / 127 * 65536);
-        EXPECT_EQ(Peek32(Channel(i) + kChMod + kModLfos + kLfoBytes + kLfoDepth), 0x1000000u);
-    }
+    // The track's byte and the kind-3 depth on both channels (the last of
+    // the list too); the kind-2 modulator beside it keeps its full depth.
+    std::vector<ChangedBytes> rows = {At8(kTrack + kTrModDepth, 0xC0)};
+    for (u32 i : {2u, 9u})
+        rows.push_back(At32(Channel(i) + kChMod + kModLfos + kLfoDepth, static_cast<u32>(-64 * 256 / 127 * 65536)));
+    watch.ExpectChanges(rows);
+    for (u32 i : {2u, 9u}) EXPECT_EQ(Peek32(Channel(i) + kChMod + kModLfos + kLfoBytes + kLfoDepth), 0x1000000u);
 }
 
 } // namespace

@@ -137,13 +137,18 @@ TEST_F(NotesTest, HeldNotesThePoolAndNoteOff) {
     EXPECT_EQ(Peek32(older + kNoteLength), 10u);
     // A key nobody holds: nothing.
     Event(50, 0);
-    Call(SndNoteOff_routine, {track, kEvent});
-    EXPECT_EQ(HeldKeys(track), (std::vector<u32>{70, 64}));
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SndNoteOff_routine, {track, kEvent});
+        watch.ExpectUnchanged();
+    }
 
     // The pool runs dry after 128 notes; the track's list is left as it was.
     Call(SndPlayerReleaseNotes_routine, {player});
     for (u32 i = 0; i < kNotePool; i++) ASSERT_NE(Call(SndNoteAdd_routine, {track, kEvent}).r0, 0u) << i;
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SndNoteAdd_routine, {track, kEvent}).r0, 0u);
+    watch.ExpectUnchanged(); // the guard given back
     EXPECT_EQ(HeldKeys(track).size(), kNotePool);
 }
 
@@ -151,22 +156,33 @@ TEST_F(NotesTest, LegatoPedalAndBend) {
     const u32 note = NoteOn(40, 100);
     for (u32 ch : TrackChannels(track)) Put16(Channel(ch) + kChRequests, 0);
     Event(45, 80, 33);
-    Call(SndNoteChange_routine, {track, kEvent, 40});
-    EXPECT_EQ(Peek8(note + kNoteKey), 45u);
-    EXPECT_EQ(Peek32(note + kNoteLength), 33u);
-    for (u32 ch : TrackChannels(track)) {
-        EXPECT_EQ(Peek8(Channel(ch) + kChKey), 45u);
-        EXPECT_EQ(static_cast<s16>(Peek16(Channel(ch) + kChBasePitch)),
-                  45 * 256 + static_cast<s16>(Peek16(Channel(ch) + kChTune)));
-        EXPECT_EQ(Peek16(Channel(ch) + kChRequests), kReqTimer);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SndNoteChange_routine, {track, kEvent, 40});
+        // The event's two words into the note (key, velocity, length) and in
+        // use; every channel's key, base pitch and timer request.
+        std::vector<ChangedBytes> rows = {{note, Bytes(kEvent, 8)}, At8(note + kNoteInUse, 1)};
+        for (u32 ch : TrackChannels(track))
+            for (const auto& row : {At8(Channel(ch) + kChKey, 45),
+                                    At16(Channel(ch) + kChBasePitch, 45 * 256 + Peek16(Channel(ch) + kChTune)),
+                                    At16(Channel(ch) + kChRequests, kReqTimer)})
+                rows.push_back(row);
+        watch.ExpectChanges(rows);
     }
 
     // Bend: range x value x 256 / 8192, toward zero.
-    Call(SndTrackSetBend_routine, {track, static_cast<u32>(-1000)});
-    EXPECT_EQ(static_cast<s16>(Peek16(track + kTrBend)), -1000);
-    for (u32 ch : TrackChannels(track))
-        EXPECT_EQ(static_cast<s16>(Peek16(Channel(ch) + kChBendOffset)),
-                  static_cast<s32>(Peek8(Channel(ch) + kChBendRange)) * -1000 * 256 / 8192);
+    {
+        for (u32 ch : TrackChannels(track)) Put16(Channel(ch) + kChRequests, kReqPan);
+        MemoryWatch watch = WatchMemory();
+        Call(SndTrackSetBend_routine, {track, static_cast<u32>(-1000)});
+        std::vector<ChangedBytes> rows = {At16(track + kTrBend, static_cast<u32>(-1000))};
+        for (u32 ch : TrackChannels(track)) {
+            const s32 offset = static_cast<s32>(Peek8(Channel(ch) + kChBendRange)) * -1000 * 256 / 8192;
+            rows.push_back(At16(Channel(ch) + kChBendOffset, static_cast<u32>(offset)));
+            rows.push_back(At16(Channel(ch) + kChRequests, kReqPan | kReqTimer));
+        }
+        watch.ExpectChanges(rows);
+    }
 
     // Pedal up releases the notes whose length ran out; with the pedal or a tie held, nothing.
     Call(SndPlayerReleaseNotes_routine, {player});
@@ -175,8 +191,9 @@ TEST_F(NotesTest, LegatoPedalAndBend) {
     EXPECT_EQ(HeldKeys(track), (std::vector<u32>{53, 52, 51, 50}));
     for (u32 flags : {kTrPedal, kTrTie}) {
         Put8(track + kTrFlags, flags);
+        MemoryWatch watch = WatchMemory();
         Call(SndTrackPedalRelease_routine, {track});
-        EXPECT_EQ(HeldKeys(track).size(), 4u);
+        watch.ExpectUnchanged();
     }
     Put8(track + kTrFlags, 0);
     Call(SndTrackPedalRelease_routine, {track});

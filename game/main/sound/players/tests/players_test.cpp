@@ -33,6 +33,8 @@ TEST_F(PlayersTest, CreateAppendsToTheListWithHeaderStartValuesAndAFullHeapChang
     const u32 b = Call(SndPlayerCreate_routine, {3, 0x77}).r0;
     ASSERT_NE(a, 0u);
     ASSERT_NE(b, 0u);
+    // (size: N tracks of 200 bytes after the 16-byte header, alignment, tag)
+    ExpectCallsTo(SndHeapAlloc_routine, {{2 * 200 + 16, 16, 0x77}, {3 * 200 + 16, 16, 0x77}});
     EXPECT_EQ(PlayerList(), (std::vector<u32>{a, b}));
     EXPECT_EQ(b % 16, 0u);
     EXPECT_EQ(Peek8(b + kPlTrackCount), 3u);
@@ -51,13 +53,16 @@ TEST_F(PlayersTest, CreateAppendsToTheListWithHeaderStartValuesAndAFullHeapChang
     EXPECT_EQ(Peek16(kGuard), kGuardIdle) << "the guard comes back";
     // The start values overwrite whatever the header held, bytes +9 and +10 included.
     Fill(b + kPlVolume, 10, 0xEE);
-    Call(SndPlayerInitHeader_routine, {b, 0});
-    EXPECT_EQ(Bytes(b + kPlVolume, 10),
-              (std::vector<u8>{100, 1, 0, 0, 127, 64, 100, 0, 0, static_cast<u8>(kChannelCount)}));
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SndPlayerInitHeader_routine, {b, 0});
+        watch.ExpectChanges({{b + kPlVolume, {100, 1, 0, 0, 127, 64, 100, 0, 0, static_cast<u8>(kChannelCount)}}});
+    }
 
     failAllocAt = allocs + 1;
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SndPlayerCreate_routine, {4, 0x77}).r0, 0u);
-    EXPECT_EQ(PlayerList(), (std::vector<u32>{a, b}));
+    watch.ExpectUnchanged();
 }
 
 TEST_F(PlayersTest, DestroyUnlinksReturnsNotesAndFreesAndAStrangerLeavesTheListAlone) {
@@ -199,18 +204,23 @@ TEST_F(PlayersTest, SetVolumeFollowsTheTableAndTellsTheChannelsOnlyWhenAsked) {
         u32 index, update;
     } cases[] = {{17, 0}, {40, 1}};
     for (const Case& c : cases) {
-        Put16(Channel(2) + kChRequests, 0), Put16(Channel(5) + kChRequests, 0);
+        SCOPED_TRACE(c.index);
+        Put16(Channel(2) + kChRequests, kReqPan), Put16(Channel(5) + kChRequests, 0);
+        Put16(t0 + kTrVolumeOut, 0x5A5A), Put16(t1 + kTrVolumeOut, 0x5A5A);
+        MemoryWatch watch = WatchMemory();
         Call(SndPlayerSetVolume_routine, {player, c.index, c.update});
         const s32 volume = 127 - static_cast<s32>(c.index);
         const s32 eff = Trunc(volume * -50, kEffVolumeDivisor);
-        EXPECT_EQ(Peek8(player + kPlVolume), static_cast<u32>(volume));
-        EXPECT_EQ(Peek8(player + kPlVolumeIndex), c.index);
-        EXPECT_EQ(static_cast<s8>(Peek8(player + kPlEffVolume)), eff);
-        EXPECT_EQ(static_cast<s16>(Peek16(t0 + kTrVolumeOut)), Trunc(120 * 100 * eff, kTrackVolumeDivisor));
-        EXPECT_EQ(static_cast<s16>(Peek16(t1 + kTrVolumeOut)), Trunc(33 * -10 * eff, kTrackVolumeDivisor));
-        const u32 flagged = c.update == 1 ? kReqVolume : 0;
-        EXPECT_EQ(Peek16(Channel(2) + kChRequests), flagged);
-        EXPECT_EQ(Peek16(Channel(5) + kChRequests), flagged);
+        std::vector<ChangedBytes> rows = {
+            At8(player + kPlVolume, static_cast<u32>(volume)), At8(player + kPlVolumeIndex, c.index),
+            At8(player + kPlEffVolume, static_cast<u32>(eff)),
+            At16(t0 + kTrVolumeOut, static_cast<u32>(Trunc(120 * 100 * eff, kTrackVolumeDivisor))),
+            At16(t1 + kTrVolumeOut, static_cast<u32>(Trunc(33 * -10 * eff, kTrackVolumeDivisor)))};
+        // Told only when asked: both channels of track 0, the bit added.
+        if (c.update == 1)
+            rows.push_back(At16(Channel(2) + kChRequests, kReqPan | kReqVolume)),
+                rows.push_back(At16(Channel(5) + kChRequests, kReqVolume));
+        watch.ExpectChanges(rows);
     }
     EXPECT_EQ(Peek16(kGuard), kGuardIdle);
 }

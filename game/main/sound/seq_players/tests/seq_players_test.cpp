@@ -120,84 +120,169 @@ protected:
         const u32 t = (ms * 1000 / d) & 0xFFFF;
         return t == 0 ? 1 : t;
     }
+    // The header the heap gives the block of `size` bytes at p (the first
+    // block after the heap's head).
+    static std::vector<ChangedBytes> HeapBlock(u32 p, u32 size, u32 tag, u32 next = 0) {
+        const u32 h = p - heap::kHeader;
+        return {At32(h + heap::kTag, tag), At8(h + heap::kKind, heap::kBottomKind), At8(h + heap::kByte5, 0),
+                At8(h + heap::kByte6, 0),  At32(h + heap::kDataEnd, p + size),      At32(h + heap::kNext, next)};
+    }
+    // Where the heap puts the block after the one at p of `size` bytes.
+    static u32 After(u32 p, u32 size) { return (p + size + heap::kHeader + 15) & ~15u; }
+    // A player as creation leaves it at p, with its heap header, over a
+    // test's slot reset (id and engine index = the slot number).
+    static std::vector<ChangedBytes> NewPlayer(u32 p, u32 n, u32 a, u32 tag, u32 block, u32 next) {
+        const u32 size = 168 + 92 * n;
+        std::vector<ChangedBytes> want = HeapBlock(p, size, tag, next == 0 ? 0 : next - heap::kHeader);
+        want.push_back(ZerosAt(p, size));
+        for (const auto& f :
+             {At8(p + player::kResolution, 6), At8(p + player::kCapacity, n), At8(p + player::kTrackCount, n),
+              At8(p + player::kEngineValue, a), At32(p + player::kEngineBlock, block), At8(p + player::kTempo, 120),
+              At32(p + player::kTickIncrement, 6 * 8 * 2), At32(p + player::kTickThreshold, kCreateThreshold),
+              At32(p + player::kHandler, kDefaultHandler), At32(p + player::kNext, next)})
+            want.push_back(f);
+        for (u32 i = 0; i < n; i++) {
+            want.push_back(At16(p + player::kTracks + player::kTrackSize * i + player::kTrackId, i));
+            want.push_back(At8(p + player::kTracks + player::kTrackSize * i + player::kTrackEngineIndex, i));
+        }
+        return want;
+    }
+    // The stores after the heap's zero fill of the block: the routine's own
+    // (a dropped store of 0 shows here, not in the bytes), the masking of
+    // interrupts apart.
+    static std::string OwnStores(MemoryWatch& watch, u32 p, u32 size) {
+        std::vector<BusStore> s = watch.Stores();
+        const auto fill = std::find(s.begin(), s.end(), BusStore{p + size - 4, 4, 0});
+        return Text(fill == s.end() ? s : std::vector<BusStore>(fill + 1, s.end()));
+    }
+    static std::string Text(const std::vector<BusStore>& stores) {
+        std::string out;
+        for (const BusStore& s : stores)
+            if (s.address != kIme)
+                out += HexWord(s.address) + "/" + std::to_string(s.width) + "=" + HexWord(s.value) + "\n";
+        return out;
+    }
     bool failEngine = false;
     u32 engineBlocks = 0;
 };
 
 TEST_F(SndSeqPlayersTest, CreationLaysOutThePlayerAndItsEngineBlock) {
-    const u32 p = Create(3, 9, 0x1234ABCD);
-    ASSERT_NE(p, 0u);
-    EXPECT_EQ(Rd(p - 16 + heap::kTag), 0x1234ABCDu) << "the owner tag on the heap block";
-    EXPECT_EQ(Rd(p - 16 + heap::kDataEnd), p + 168 + 92 * 3);
-    struct Field {
-        u32 offset, width, value;
-    } fields[] = {
-        {player::kBound, 4, 0},
-        {player::kHeld, 4, 0},
-        {player::kCapacity, 1, 3},
-        {player::kTrackCount, 1, 3},
-        {player::kEngineValue, 1, 9},
-        {player::kResolution, 1, 6},
-        {player::kTempo, 1, 120},
-        {player::kRunningTracks, 1, 0},
-        {player::kEngineBlock, 4, kEngineBlocks},
-        {player::kHandle, 4, 0},
-        {player::kTickIncrement, 4, 6 * 8 * 2},
-        {player::kTickThreshold, 4, kCreateThreshold},
-        {player::kHandler, 4, kDefaultHandler},
-        {player::kHandlerArgument, 4, 0},
-        {player::kNext, 4, 0},
-    };
-    for (const Field& f : fields)
-        EXPECT_EQ(f.width == 4 ? Rd(p + f.offset) : Rd8(p + f.offset), f.value) << "+" << f.offset;
-    const auto engine = CallsTo(SndPlayerCreate_routine.address);
-    ASSERT_EQ(engine.size(), 1u);
-    EXPECT_EQ(engine[0].r0, 9u);
-    EXPECT_EQ(engine[0].r1, kOwnerValue | 0xCD);
-    EXPECT_EQ(engine[0].r2, 0xCDu);
-    EXPECT_EQ(Rd16(Slot(p, 2) + player::kTrackId), 2u) << "the slots reset";
-
-    // No engine block: the record goes back to the heap.
-    failEngine = true;
-    const u32 next = Rd(kHeapBuffer + heap::kNext);
-    EXPECT_EQ(Create(2), 0u);
-    ASSERT_FALSE(Errors().empty());
-    EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoEngineBlock, 0, 0}));
-    EXPECT_EQ(Rd(kHeapBuffer + heap::kNext), next);
-    EXPECT_EQ(Rd(p - 16 + heap::kNext), 0u);
-    // No memory.
+    struct Case {
+        const char* what;
+        bool engineBlock;
+    } cases[] = {{"created", true}, {"no engine block: the record goes back to the heap", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Started(2, 100);
+        callLog.calls.clear();
+        failEngine = !c.engineBlock;
+        // The first block of a fresh heap, over bytes the zero fill must clear.
+        constexpr u32 p = kHeapBuffer + 32, size = 168 + 92 * 3;
+        PlantDistinct(p - 16, 16 + size + 16, 11);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Create(3, 9, 0x1234ABCD), c.engineBlock ? p : 0u);
+        // (engine value, owner value | tag byte, tag byte)
+        const std::vector<CallRow> engine = {{SndPlayerCreate_routine.address, {9, kOwnerValue | 0xCD, 0xCD}}};
+        std::vector<BusStore> own = {{p + 0, 4, 0},  {p + 4, 4, 0},  {p + 8, 4, 0},  {p + 22, 1, 0}, {p + 13, 1, 0},
+                                     {p + 48, 4, 0}, {p + 40, 4, 0}, {p + 44, 2, 0}, {p + 21, 1, 6}, {p + 13, 1, 0},
+                                     {p + 14, 1, 3}, {p + 15, 1, 3}, {p + 16, 1, 9}, {p + 17, 1, 0}, {p + 18, 1, 0},
+                                     {p + 19, 1, 0}, {p + 28, 4, 0}, {p + 32, 4, 0}};
+        std::vector<ChangedBytes> want = HeapBlock(p, size, 0x1234ABCD);
+        want.push_back(ZerosAt(p, size));
+        for (const auto& f : {At8(p + player::kResolution, 6), At8(p + player::kCapacity, 3),
+                              At8(p + player::kTrackCount, 3), At8(p + player::kEngineValue, 9)})
+            want.push_back(f);
+        if (c.engineBlock) {
+            own.insert(own.end(), {{p + 36, 4, kEngineBlocks},
+                                   {p + 23, 1, 120},
+                                   {p + 60, 4, 0},
+                                   {p + 64, 4, 6 * 8 * 2},
+                                   {p + 68, 4, kCreateThreshold},
+                                   {p + 156, 4, kDefaultHandler},
+                                   {p + 160, 4, 0},
+                                   {p + 164, 4, 0}});
+            for (const auto& f :
+                 {At32(p + player::kEngineBlock, kEngineBlocks), At8(p + player::kTempo, 120),
+                  At32(p + player::kTickIncrement, 6 * 8 * 2), At32(p + player::kTickThreshold, kCreateThreshold),
+                  At32(p + player::kHandler, kDefaultHandler), At32(kHeapBuffer + heap::kNext, p - 16)})
+                want.push_back(f);
+            // The double's slot reset: id and engine index = the slot number.
+            for (u32 i = 0; i < 3; i++) {
+                want.push_back(At16(Slot(p, i) + player::kTrackId, i));
+                want.push_back(At8(Slot(p, i) + player::kTrackEngineIndex, i));
+            }
+            ExpectCallList({engine[0], {SndSeqTracksReset_routine.address, {p}}});
+        } else {
+            // The engine block word stays 0 and the heap's link is undone.
+            own.push_back({p + 36, 4, 0});
+            own.push_back({kHeapBuffer + heap::kNext, 4, 0});
+            ExpectCallList({engine[0], {SndMgrEntryA_routine.address, {err::kNoEngineBlock, 0, 0}}});
+        }
+        EXPECT_EQ(OwnStores(watch, p, size), Text(own));
+        watch.ExpectChanges(want);
+    }
+    // No memory: nothing but the report.
     failEngine = false;
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Create(1000), 0u);
-    ASSERT_FALSE(Errors().empty());
-    EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoPlayerMemory, 0, 0}));
+    ExpectCallList({{SndMgrEntryA_routine.address, {err::kNoPlayerMemory, 0, 0}}});
+    watch.ExpectUnchanged();
 }
 
 TEST_F(SndSeqPlayersTest, ThePoolIsReplacedWhole) {
-    Wr8(kState + mgr::kStarted, 0);
-    EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {2, 2}), err::kNotStarted);
-    Wr8(kState + mgr::kStarted, 1);
-    EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {3, 4}), 0u);
-    std::vector<u32> pool;
-    for (u32 p = Rd(kState + mgr::kPooled); p != 0; p = Rd(p + player::kNext)) pool.push_back(p);
-    ASSERT_EQ(pool.size(), 3u);
-    for (u32 p : pool) {
-        EXPECT_EQ(Rd8(p + player::kCapacity), 4u);
-        EXPECT_EQ(Rd8(p + player::kEngineValue), 4u);
-        EXPECT_EQ(Rd(p - 16 + heap::kTag), kPoolTag);
+    {
+        Wr8(kState + mgr::kStarted, 0);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {2, 2}), err::kNotStarted);
+        ExpectCallList({{SndMgrEntryA_routine.address, {err::kNotStarted, 0, 0}}});
+        watch.ExpectUnchanged();
+        Wr8(kState + mgr::kStarted, 1);
     }
-    EXPECT_EQ(Rd8(kState + mgr::kPoolPlayers), 3u);
-    EXPECT_EQ(Rd8(kState + mgr::kPoolTracks), 4u);
-    // Count 0 destroys the old pool and leaves none.
-    EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {0, 4}), 0u);
-    EXPECT_EQ(Rd(kState + mgr::kPooled), 0u);
-    EXPECT_EQ(CallsTo(SndPlayerDestroy_at_02073350_routine.address).size(), 3u);
-    EXPECT_EQ(Rd(kHeapBuffer + heap::kNext), 0u) << "every record freed";
-    // Out of memory part-way: the players made so far stay.
+    // Three players of four slots, each block after the last; linked in order.
+    constexpr u32 size = 168 + 92 * 4;
+    const u32 p[3] = {kHeapBuffer + 32, After(kHeapBuffer + 32, size), After(After(kHeapBuffer + 32, size), size)};
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {3, 4}), 0u);
+        std::vector<ChangedBytes> want = {At32(kState + mgr::kPooled, p[0]), At8(kState + mgr::kPoolPlayers, 3),
+                                          At8(kState + mgr::kPoolTracks, 4),
+                                          At32(kHeapBuffer + heap::kNext, p[0] - 16)};
+        for (u32 i = 0; i < 3; i++) {
+            const auto rows = NewPlayer(p[i], 4, 4, kPoolTag, kEngineBlocks + 0x40 * i, i < 2 ? p[i + 1] : 0);
+            want.insert(want.end(), rows.begin(), rows.end());
+        }
+        watch.ExpectChanges(want);
+        std::vector<CallRow> calls;
+        for (u32 i = 0; i < 3; i++) {
+            calls.push_back({SndPlayerCreate_routine.address, {4, kOwnerValue | (kPoolTag & 0xFF), kPoolTag & 0xFF}});
+            calls.push_back({SndSeqTracksReset_routine.address, {p[i]}});
+        }
+        ExpectCallList(calls);
+    }
+    // Count 0 destroys the old pool, in list order, and makes none; a
+    // playing player is stopped first.
+    Wr8(p[1] + player::kPlaying, 1);
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {0, 5}), 0u);
+        watch.ExpectChanges({At32(kState + mgr::kPooled, 0), At8(kState + mgr::kPoolPlayers, 0),
+                             At8(kState + mgr::kPoolTracks, 5), At32(kHeapBuffer + heap::kNext, 0),
+                             At32(p[1] + player::kPlaying, 0)});
+        ExpectCallsTo(SndPlayerDestroy_at_02073350_routine.address,
+                      {{kEngineBlocks}, {kEngineBlocks + 0x40}, {kEngineBlocks + 0x80}});
+    }
+    // Out of memory part-way: the sixteen players that fit stay, linked.
+    callLog.calls.clear();
     EXPECT_EQ(Run(SndPlayerPoolCreate_routine.address, {1000, 40}), err::kNoPlayerMemory);
     u32 made = 0;
-    for (u32 p = Rd(kState + mgr::kPooled); p != 0; p = Rd(p + player::kNext)) made++;
-    EXPECT_GT(made, 0u);
-    EXPECT_LT(made, 1000u);
+    for (u32 q = Rd(kState + mgr::kPooled); q != 0; q = Rd(q + player::kNext)) made++;
+    EXPECT_EQ(made, 16u);
+    EXPECT_EQ(CallsTo(SndPlayerCreate_routine.address).size(), 16u);
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_EQ(Errors(), (std::vector<std::vector<u32>>{{err::kNoPlayerMemory, 0, 0}}));
     EXPECT_EQ(Rd16(kIme), 1u);
 }
 
@@ -209,12 +294,14 @@ TEST_F(SndSeqPlayersTest, BindingCopiesTheHeaderAndBindsTrackChunksUpToTheCapaci
         {"as many tracks as slots", 2, 2, 2, 0, 2},
         {"one track more", 2, 3, 3, static_cast<u32>(-1), 0},
         {"more track chunks than slots", 2, 2, 3, 0, 2},
+        {"fewer tracks than slots", 3, 1, 1, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Started(2, 100);
         Song s;
         s.tracks = c.tracks;
+        s.resolution = 0x1F7; // bits 0-2 dropped
         s.chunks.push_back({kSkipTag, {0xEE, 0xEE, 0, 0}});
         for (u32 i = 0; i < c.chunks; i++) {
             s.chunks.push_back(TrackChunk(0x90 + i, 2 - i)); // ids above 0x7F: bytes, unsigned
@@ -222,92 +309,98 @@ TEST_F(SndSeqPlayersTest, BindingCopiesTheHeaderAndBindsTrackChunksUpToTheCapaci
         }
         Bytes(kSong, s.File());
         const u32 p = Create(c.capacity);
-        const u32 guard = Run(SndHeapAlloc_routine.address, {16, 0, 0x47554152}); // the next heap block
-        EXPECT_EQ(guard, p + 168 + 92 * c.capacity + 16);
+        // Distinct bytes through the record and the block after it: a field
+        // stored with the wrong width, at its neighbour or past the record shows.
+        PlantDistinct(p, 168 + 92 * c.capacity + 64, 5);
+        Wr8(p + player::kCapacity, c.capacity);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerBindSong_routine.address, {p, kHeader}), c.result);
-        EXPECT_EQ(Rd(guard - 16), 0x47554152u) << "nothing written past the player";
         if (c.result != 0) {
-            EXPECT_EQ(Rd8(p + player::kTrackCount), c.capacity) << "unchanged";
-            EXPECT_EQ(Rd(p + player::kSong), 0u);
-            Fresh();
+            watch.ExpectUnchanged();
             continue;
         }
-        EXPECT_EQ(Rd(p + player::kSong), kHeader);
-        EXPECT_EQ(Rd8(p + player::kResolution), 6u);
-        EXPECT_EQ(Rd8(p + player::kSongByte4), 0x44u);
-        EXPECT_EQ(Rd8(p + player::kTrackCount), c.tracks);
-        EXPECT_EQ(Rd8(p + player::kEngineValue), 0x77u);
-        EXPECT_EQ(Rd8(p + player::kPriority), 0x27u);
-        EXPECT_EQ(Rd8(p + player::kSongByte25), 0x25u);
-        EXPECT_EQ(Rd8(p + player::kGroup), 0x26u);
-        EXPECT_EQ(Rd8(p + player::kSongFlag), 1u);
+        std::vector<ChangedBytes> want = {
+            At32(p + player::kSong, kHeader),    At8(p + player::kResolution, 0x1F7 >> 3),
+            At8(p + player::kSongByte4, 0x44),   At8(p + player::kTrackCount, c.tracks),
+            At8(p + player::kEngineValue, 0x77), At8(p + player::kPriority, 0x27),
+            At8(p + player::kSongByte25, 0x25),  At8(p + player::kGroup, 0x26),
+            At8(p + player::kSongFlag, 1),
+        };
         for (u32 i = 0; i < c.bound; i++) {
-            EXPECT_EQ(Rd16(Slot(p, i) + player::kTrackId), 0x90 + i);
-            EXPECT_EQ(Rd8(Slot(p, i) + player::kTrackEngineIndex), 2 - i);
-            EXPECT_EQ(Rd8(Rd(Slot(p, i) + player::kTrackData)), 0x90u) << "events after the 4 data bytes";
+            // Events after the 4 data bytes of the i-th track chunk (24 bytes, each followed by one of 24).
+            const u32 events = kHeader + 48 + 20 + 48 * i + 20;
+            want.push_back(At16(Slot(p, i) + player::kTrackId, 0x90 + i));
+            want.push_back(At8(Slot(p, i) + player::kTrackEngineIndex, 2 - i));
+            want.push_back(At32(Slot(p, i) + player::kTrackData, events));
+            EXPECT_EQ(Rd8(events), 0x90u);
         }
-        Fresh();
+        watch.ExpectChanges(want);
     }
+    // Bit 7 of byte +24 clear: the song flag is 0.
+    Song s;
+    s.chunks = {TrackChunk(1, 0), TrackChunk(2, 1)};
+    Bytes(kSong, s.File());
+    Wr8(kHeader + song::kFlags, 0x7F);
+    const u32 p = Create(2);
+    Wr8(p + player::kSongFlag, 0x55);
+    ASSERT_EQ(Run(SndPlayerBindSong_routine.address, {p, kHeader}), 0u);
+    EXPECT_EQ(Rd8(p + player::kSongFlag), 0u);
 }
 
 TEST_F(SndSeqPlayersTest, RewindResetsThePlayerAndCountsEverySlot) {
-    Song s;
-    s.tracks = 3;
-    s.chunks = {TrackChunk(1, 0), TrackChunk(2, 2)};
-    Bytes(kSong, s.File());
     const u32 p = Create(3);
-    ASSERT_EQ(Run(SndPlayerBindSong_routine.address, {p, kHeader}), 0u);
-    for (u32 o = 4; o < 168; o += 4) Wr(p + o, 0xA5A5A5A5);
+    PlantDistinct(p, 168 + 92 * 3, 21);
     Wr(p + player::kEngineBlock, kEngineBlocks);
     Wr(p + player::kHandle, 0x10007);
-    Wr8(p + player::kResolution, 6);
+    Wr8(p + player::kResolution, 5);
     Wr8(p + player::kTrackCount, 3);
     Wr8(p + player::kSongByte25, 0x25);
-    Wr(p + player::kNext, 0);
+    // Slots 0 and 1 have data (on engine tracks 0 and 2), slot 2 none.
+    Wr(Slot(p, 0) + player::kTrackData, kSong + 0x100), Wr8(Slot(p, 0) + player::kTrackEngineIndex, 0);
+    Wr(Slot(p, 1) + player::kTrackData, kSong + 0x200), Wr8(Slot(p, 1) + player::kTrackEngineIndex, 2);
+    Wr(Slot(p, 2) + player::kTrackData, 0);
     Wr(kState + mgr::kTickCounter, 4321);
+    Wr16(kState + mgr::kTickPeriod, 0xFFFD); // signed: -3
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SndPlayerRewind_routine.address, {p}), 0u);
-    struct Field {
-        u32 offset, width, value;
-    } fields[] = {
-        {player::kBound, 1, 1},
-        {player::kPlaying, 4, 0},
-        {player::kByte3, 1, 0},
-        {player::kPausable, 1, 1},
-        {player::kStartStamp, 4, 4321},
-        {player::kTempo, 1, 120},
-        {player::kElapsed, 4, 0},
-        {player::kWord56, 4, 0},
-        {player::kTempoAccumulator, 4, 0},
-        {player::kTickIncrement, 4, 6 * 8 * 2},
-        {player::kTickThreshold, 4, kRewindThreshold},
-        {player::kFadeBits, 1, 0},
-        {player::kTempoFade, 4, 0x1000000},
-        {player::kPitchFade, 4, 0},
-        {player::kVolumeFade, 4, 0x7F0000},
-        {player::kPanFade, 4, 0x400000},
-        {player::kVolumeSetting, 1, 127},
-        {player::kRunningTracks, 1, 3},
+    std::vector<ChangedBytes> want = {
+        At8(p + player::kBound, 1),
+        At32(p + player::kPlaying, 0), // bytes +4 to +7
+        At8(p + player::kByte3, 0),
+        At8(p + player::kPausable, 1),
+        At32(p + player::kStartStamp, 4321),
+        At8(p + player::kTempo, 120),
+        At32(p + player::kElapsed, 0),
+        At32(p + player::kWord56, 0),
+        At32(p + player::kTempoAccumulator, 0),
+        At32(p + player::kTickIncrement, static_cast<u32>(5 * 8 * -3)),
+        At32(p + player::kTickThreshold, kRewindThreshold),
+        At8(p + player::kFadeBits, 0),
+        At32(p + player::kTempoFade, 0x1000000),
+        At32(p + player::kPitchFade, 0),
+        At32(p + player::kVolumeFade, 0x7F0000),
+        At32(p + player::kPanFade, 0x400000),
+        At8(p + player::kVolumeSetting, 127),
+        At8(p + player::kRunningTracks, 3), // every slot, with data or not
     };
-    for (const Field& f : fields)
-        EXPECT_EQ(f.width == 4 ? Rd(p + f.offset) : Rd8(p + f.offset), f.value) << "+" << f.offset;
     for (u32 fade : {player::kTempoFade, player::kPitchFade, player::kVolumeFade, player::kPanFade})
-        EXPECT_EQ(Rd16(p + fade + player::kFadeRemaining), 0u);
-    // Slots 0 and 1 have data, slot 2 none.
-    EXPECT_EQ(Rd8(Slot(p, 0) + player::kTrackActive), 1u);
-    EXPECT_EQ(Rd(Slot(p, 0) + player::kTrackRead), Rd(Slot(p, 0) + player::kTrackData));
-    EXPECT_EQ(Rd8(Slot(p, 0) + player::kTrackByte4), 4u);
-    EXPECT_EQ(Rd8(Slot(p, 0) + player::kTrackByte5), 127u);
-    EXPECT_EQ(Rd(Slot(p, 0) + player::kTrackState), kEngineBlocks + 16);
-    EXPECT_EQ(Rd(Slot(p, 1) + player::kTrackState), kEngineBlocks + 16 + 400);
-    EXPECT_EQ(Rd8(Slot(p, 2) + player::kTrackActive), 0u);
-    EXPECT_EQ(Rd(Slot(p, 2) + player::kTrackState), 0u);
-    const auto reset = CallsTo(SndPlayerStart_routine.address);
-    ASSERT_EQ(reset.size(), 1u);
-    EXPECT_EQ(reset[0].r0, kEngineBlocks);
-    EXPECT_EQ(reset[0].r2, 0x10007u);
-    const auto tracks = CallsTo(SndPlayerSetVolume_routine.address);
-    ASSERT_EQ(tracks.size(), 1u);
-    EXPECT_EQ(tracks[0].r1, 0x25u);
+        want.push_back(At16(p + fade + player::kFadeRemaining, 0));
+    const u32 engineTrack[2] = {0, 2};
+    for (u32 i = 0; i < 2; i++) {
+        const u32 t = Slot(p, i);
+        for (const auto& f :
+             {At8(t + player::kTrackActive, 1), At16(t + player::kTrackCounter, 0),
+              At32(t + player::kTrackRead, kSong + 0x100 * (i + 1)), At32(t + player::kTrackWord12, 0),
+              At32(t + player::kTrackWord20, 0), At8(t + player::kTrackByte5, 127), At8(t + player::kTrackByte4, 4),
+              At8(t + player::kTrackByte6, 0), At32(t + player::kTrackWord32, 0),
+              At32(t + player::kTrackState, kEngineBlocks + 16 + 200 * engineTrack[i])})
+            want.push_back(f);
+    }
+    watch.ExpectChanges(want);
+    // (engine block, 0, handle), then (engine block, byte +19, 0)
+    ExpectCallList({{SndPlayerStart_routine.address, {kEngineBlocks, 0, 0x10007}},
+                    {SndPlayerSetVolume_routine.address, {kEngineBlocks, 0x25, 0}}});
 }
 
 TEST_F(SndSeqPlayersTest, ChunkSearchComparesTheSignExtendedId) {
@@ -363,22 +456,34 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     Bytes(kSong + 0x800, s.File(9));
     EXPECT_EQ(Run(SndDedicatedOpen_routine.address, {kSong + 0x800}), err::kNoMemory);
 
-    // Handler, state, close.
-    EXPECT_EQ(Run(SndDedicatedSetHandler_routine.address, {0x10007, 0x02320000, 0x55}), 0u);
-    EXPECT_EQ(Rd(first + player::kHandler), 0x02320000u);
-    EXPECT_EQ(Rd(first + player::kHandlerArgument), 0x55u);
-    EXPECT_EQ(Run(SndDedicatedSetHandler_routine.address, {0x10007, 0, 0x55}), 0u);
-    EXPECT_EQ(Rd(first + player::kHandler), kDedicatedHandler);
-    EXPECT_EQ(Rd(first + player::kHandlerArgument), 0u);
-    Wr(kState + mgr::kErrorCode, 0);
-    EXPECT_EQ(Run(SndDedicatedState_routine.address, {0x10009}), err::kNoPlayer);
-    EXPECT_EQ(Rd(kState + mgr::kErrorCode), 0u) << "the state query reports nothing";
+    // Handler (0 restores the default with no argument), state, close.
+    struct Handler {
+        u32 routine, argument, stored, storedArgument;
+    } handlers[] = {{0x02320000, 0x55, 0x02320000, 0x55}, {0, 0x55, kDedicatedHandler, 0}};
+    for (const Handler& h : handlers) {
+        SCOPED_TRACE(h.routine);
+        Wr(first + player::kHandler, 0x5A5A5A5A), Wr(first + player::kHandlerArgument, 0x5A5A5A5A);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndDedicatedSetHandler_routine.address, {0x10007, h.routine, h.argument}), 0u);
+        watch.ExpectChanges(
+            {At32(first + player::kHandler, h.stored), At32(first + player::kHandlerArgument, h.storedArgument)});
+    }
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndDedicatedState_routine.address, {0x10009}), err::kNoPlayer);
+        watch.ExpectUnchanged();
+        ExpectCallList({}); // the state query reports nothing
+    }
     for (u32 entry :
          {SndDedicatedClose_routine.address, SndDedicatedStop_routine.address, SndDedicatedSetParams_routine.address,
           SndDedicatedPlay_routine.address, SndDedicatedSetHandler_routine.address}) {
+        SCOPED_TRACE(entry);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(entry, {0x10009, 0, 0}), err::kNoPlayer);
-        ASSERT_FALSE(Errors().empty());
-        EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoPlayer, 0x10009, 0}));
+        watch.ExpectUnchanged();
+        ExpectCallList({{SndMgrEntryA_routine.address, {err::kNoPlayer, 0x10009, 0}}});
     }
     EXPECT_EQ(Run(SndDedicatedClose_routine.address, {0x10007}), 0x10007u);
     EXPECT_EQ(Rd(kState + mgr::kDedicated), second);
@@ -420,25 +525,34 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayRewindsStopsAndHoldsAsTheFlagsSay) {
 }
 
 TEST_F(SndSeqPlayersTest, FadeTimesBecomeTicks) {
-    // A stop with a fade: the count and step of the volume fade.
+    // A stop with a fade: the count and step of the volume fade, from the
+    // current volume (a negative one too) down to 0.
     struct Case {
-        u32 period, ms;
-    } cases[] = {{2, 1},      {2, 500},     {3, 1000},    {2, 131},  {2, 0xFFFF}, {5, 65536 * 5 / 1000},
-                 {0x7FFF, 1}, {0x7FFF, 33}, {0x8000, 50}, {1, 65536}};
+        u32 period, ms, volume;
+    } cases[] = {{2, 1, 0x7F0000},      {2, 500, 0x7F0000},     {3, 1000, 0x7F1234},
+                 {2, 131, 0x7F0000},    {2, 0xFFFF, 0x7F0000},  {5, 65536 * 5 / 1000, 0x10000},
+                 {0x7FFF, 1, 0x7F0000}, {0x7FFF, 33, 0x7F0000}, {0x8000, 50, 0x7F0000},
+                 {1, 65536, 0x7F0000},  {2, 3, 0xFFFF0001}};
+    const u32 p = Playing();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period * 100000 + c.ms);
         Wr16(kState + mgr::kTickPeriod, c.period);
-        const u32 p = Playing();
+        PlantDistinct(p + player::kVolumeFade, 16, c.ms);
+        Wr(p + player::kVolumeFade + player::kFadeCurrent, c.volume);
+        Wr8(p + player::kFadeBits, 0x11); // tempo and pan fades running
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerStop_routine.address, {p, c.ms, 0}), 0u);
         const u32 k = Ticks(c.ms, c.period);
-        EXPECT_EQ(Rd16(p + player::kVolumeFade + player::kFadeRemaining), k);
-        EXPECT_EQ(static_cast<s32>(Rd(p + player::kVolumeFade + player::kFadeStep)), -0x7F0000 / static_cast<s32>(k));
-        EXPECT_EQ(Rd(p + player::kVolumeFade + player::kFadeTarget), 0u);
-        EXPECT_EQ(Rd8(p + player::kFadeOutKind), 1u);
-        EXPECT_EQ(Rd8(p + player::kVolumeSetting), 0u);
-        EXPECT_EQ(Rd8(p + player::kFadeBits), player::kFadeVolume);
-        EXPECT_EQ(Rd8(p + player::kPlaying), 1u) << "the engine's tick ends it";
-        Run(SndHeapFree_routine.address, {p});
+        // Playing stays: the engine's tick ends it.
+        watch.ExpectChanges({At8(p + player::kFadeOutKind, 1), At8(p + player::kVolumeSetting, 0),
+                             At32(p + player::kVolumeFade + player::kFadeTarget, 0),
+                             At32(p + player::kVolumeFade + player::kFadeStep,
+                                  static_cast<u32>(-static_cast<s32>(c.volume) / static_cast<s32>(k))),
+                             At16(p + player::kVolumeFade + player::kFadeRemaining, k),
+                             At8(p + player::kFadeBits, 0x11 | player::kFadeVolume)});
+        ExpectCallsTo(SndTrackReleaseChannels_routine.address, {});
+        ExpectCallsTo(SndPlayerReleaseNotes_routine.address, {});
     }
 }
 
@@ -450,36 +564,54 @@ TEST_F(SndSeqPlayersTest, StopsAtOnceOrNotAtAll) {
     } cases[] = {
         {"time 0", 0, 1, 0x7F0000, 0, 0, true, false},
         {"mode 1 drops the notes", 0, 1, 0x7F0000, 0, 1, true, true},
-        {"already silent", 0, 1, 0x0000FFFF, 500, 0, true, false},
+        {"mode 2 keeps them", 0, 1, 0x7F0000, 0, 2, true, false},
+        {"already silent", 0, 1, 0x0000FFFF, 500, 1, true, true},
         {"locked", 1, 1, 0x7F0000, 0, 0, false, false},
+        {"lock byte 2 is no lock", 2, 1, 0x7F0000, 0, 0, true, false},
         {"not playing", 0, 0, 0x7F0000, 0, 0, false, false},
     };
+    const u32 p = Create(2), block = Rd(p + player::kEngineBlock);
+    Wr8(block + eng::kTrackCount, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         callLog.calls.clear();
-        const u32 p = Create(2);
+        PlantDistinct(p, 168, 3);
+        Wr(p + player::kEngineBlock, block);
         Wr(p + player::kPlaying, c.playing ? 0x01010101 : 0);
         Wr8(p + player::kHeld, 1);
         Wr8(p + player::kStopLock, c.lock);
         Wr(p + player::kVolumeFade, c.volume);
-        const u32 block = Rd(p + player::kEngineBlock);
-        Wr8(block + eng::kTrackCount, 1);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(SndPlayerStop_routine.address, {p, c.ms, c.mode}), 0u);
-        EXPECT_EQ(Rd(p + player::kPlaying), c.stopped || !c.playing ? 0u : 0x01010101u);
-        EXPECT_EQ(Rd8(p + player::kHeld), c.stopped ? 0u : 1u);
-        EXPECT_EQ(CallsTo(SndTrackReleaseChannels_routine.address).size(), c.stopped ? 1u : 0u);
-        EXPECT_EQ(CallsTo(SndPlayerReleaseNotes_routine.address).size(), c.notesReleased ? 1u : 0u);
-        EXPECT_EQ(Rd8(p + player::kFadeBits), 0u);
-        EXPECT_EQ(Rd16(kIme), 1u);
-        Wr8(block + eng::kTrackCount, 0);
-        Run(SndHeapFree_routine.address, {p});
+        if (!c.stopped) {
+            watch.ExpectUnchanged();
+            ExpectCallList({});
+            continue;
+        }
+        watch.ExpectChanges({At32(p + player::kPlaying, 0), At8(p + player::kHeld, 0)});
+        // The block's track states released, then the notes (engine block).
+        std::vector<CallRow> calls = {{SndTrackReleaseChannels_routine.address, {block + eng::kTracks}}};
+        if (c.notesReleased) calls.push_back({SndPlayerReleaseNotes_routine.address, {block}});
+        ExpectCallList(calls);
     }
 }
 
 TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
     using namespace params_block;
-    // Tempo: 0 means 256; at once the threshold is the numerator over
-    // max(1, ratio x tempo / 256).
+    const u32 p = Create(1), block = Rd(p + player::kEngineBlock);
+    constexpr u32 tempo = player::kTempoFade, pitch = player::kPitchFade, volume = player::kVolumeFade,
+                  pan = player::kPanFade;
+    // Distinct fades, so that a field written in the wrong fade or width shows.
+    auto plant = [&](u32 seed) {
+        PlantDistinct(p + player::kTempoFade, 64, seed);
+        Wr8(p + player::kFadeBits, 0x08);
+        Wr8(p + player::kHeld, 0);
+        Wr16(p + player::kStartDelay, 5);
+        callLog.calls.clear();
+    };
+    auto fade = [&](u32 at, u32 value) { return At32(p + at, value); };
+    // Tempo at once: 0 means 256; the threshold is the numerator over
+    // max(1, (ratio x tempo) >> 8), the ratio signed.
     struct TempoCase {
         u32 ratio, threshold;
     } tempos[] = {{0, kTempoNumerator / 120},
@@ -487,30 +619,47 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
                   {1, kTempoNumerator / 1},
                   {0xFFFF, kTempoNumerator / 1}};
     for (const TempoCase& c : tempos) {
-        const u32 p = Create(1);
+        SCOPED_TRACE(c.ratio);
+        plant(c.ratio);
         Params(kTempoFlag, {{kTempo, c.ratio}});
+        MemoryWatch watch = WatchMemory();
         Run(SndPlayerApplyParams_routine.address, {p, kParams});
-        EXPECT_EQ(Rd(p + player::kTickThreshold), c.threshold) << c.ratio;
-        EXPECT_EQ(Rd(p + player::kTempoFade), (c.ratio == 0 ? 256u : c.ratio) << 16);
-        EXPECT_EQ(Rd8(p + player::kFadeBits), 0u);
-        Run(SndHeapFree_routine.address, {p});
+        const u32 v = (c.ratio == 0 ? 256u : c.ratio) << 16;
+        watch.ExpectChanges({fade(tempo + player::kFadeTarget, v), fade(tempo + player::kFadeCurrent, v),
+                             At16(p + tempo + player::kFadeRemaining, 0),
+                             At32(p + player::kTickThreshold, c.threshold)});
     }
-    // Each parameter at once reaches the engine block; faded it sets its bit.
-    const u32 p = Create(1), block = Rd(p + player::kEngineBlock);
-    Params(kPitchFlag | kVolumeFlag | kPanFlag, {{kPitch, static_cast<u32>(-300)}, {kVolume, 0x150}, {kPan, 0xF0}});
-    Wr(p + player::kPanFade, 0x400000);
-    Run(SndPlayerApplyParams_routine.address, {p, kParams});
-    EXPECT_EQ(RdS16(block + eng::kPitch), -300);
-    EXPECT_EQ(Rd8(block + eng::kVolume), 0x50u) << "the volume's low byte";
-    EXPECT_EQ(Rd8(p + player::kVolumeSetting), 0x50u);
-    EXPECT_EQ(Rd8(block + eng::kPan), 0xF0u) << "bits 16-23 of -16.0";
-    EXPECT_EQ(static_cast<s32>(Rd(p + player::kPanFade)), -16 << 16);
-    EXPECT_EQ(Rd8(p + player::kFadeBits), 0u);
+    // Pitch, volume and pan at once reach the engine block; the volume's
+    // and pan's low bytes are signed.
+    struct AtOnce {
+        u32 pitch, volume, pan, engineVolume;
+    } atOnce[] = {{static_cast<u32>(-300), 0x150, 0xF0, 0x50}, {0x7FFF, 0xC0, 0x140, 0xC0}};
+    for (const AtOnce& c : atOnce) {
+        SCOPED_TRACE(c.volume);
+        plant(c.volume);
+        Zero(block, 16);
+        Params(kPitchFlag | kVolumeFlag | kPanFlag, {{kPitch, c.pitch}, {kVolume, c.volume}, {kPan, c.pan}});
+        MemoryWatch watch = WatchMemory();
+        Run(SndPlayerApplyParams_routine.address, {p, kParams});
+        const u32 v = static_cast<u32>(static_cast<s32>(static_cast<fen::s8>(c.volume))) << 16,
+                  n = static_cast<u32>(static_cast<s32>(static_cast<fen::s8>(c.pan))) << 16;
+        watch.ExpectChanges({fade(pitch + player::kFadeTarget, c.pitch << 16),
+                             fade(pitch + player::kFadeCurrent, c.pitch << 16),
+                             At16(p + pitch + player::kFadeRemaining, 0), At16(block + eng::kPitch, c.pitch),
+                             At8(p + player::kVolumeSetting, c.volume), fade(volume + player::kFadeTarget, v),
+                             fade(volume + player::kFadeCurrent, v), At16(p + volume + player::kFadeRemaining, 0),
+                             At8(block + eng::kVolume, c.engineVolume), fade(pan + player::kFadeTarget, n),
+                             fade(pan + player::kFadeCurrent, n), At16(p + pan + player::kFadeRemaining, 0),
+                             At8(block + eng::kPan, n >> 16)});
+    }
 
-    // Fades over 100 ms at 2 ms a tick: 50000 ticks.
-    Wr(p + player::kVolumeFade, 0x7F0000);
-    Wr(p + player::kPitchFade, 0);
-    Wr(p + player::kTempoFade, 256 << 16);
+    // Fades over 100 ms at 2 ms a tick: 50000 ticks; the engine block is
+    // left to the engine's tick.
+    plant(7);
+    Wr(p + volume, 0x7F0000);
+    Wr(p + pitch, 0);
+    Wr(p + tempo, 256 << 16);
+    Wr(p + pan, 0xFFF00000);
     Params(kPitchFlag | kVolumeFlag | kPanFlag | kTempoFlag, {{kTempo, 256},
                                                               {kTempoFade, 100},
                                                               {kPitch, 64},
@@ -519,33 +668,54 @@ TEST_F(SndSeqPlayersTest, ParametersAreSetAtOnceOrFaded) {
                                                               {kVolumeFade, 100},
                                                               {kPan, 0xF0},
                                                               {kPanFade, 100}});
-    Wr8(block + eng::kPitch, 0x11);
-    Run(SndPlayerApplyParams_routine.address, {p, kParams});
-    EXPECT_EQ(Rd8(p + player::kFadeBits),
-              player::kFadeTempo | player::kFadePitch | player::kFadeVolume | player::kFadePan);
-    EXPECT_EQ(Rd(p + player::kPitchFade + player::kFadeTarget), 64u << 16);
-    EXPECT_EQ(static_cast<s32>(Rd(p + player::kPitchFade + player::kFadeStep)), (64 << 16) / 50000);
-    EXPECT_EQ(Rd16(p + player::kPitchFade + player::kFadeRemaining), 50000u);
-    EXPECT_EQ(static_cast<s32>(Rd(p + player::kVolumeFade + player::kFadeStep)), ((0x20 << 16) - 0x7F0000) / 50000);
-    // A target equal to the current value: the bit, but nothing to count.
-    EXPECT_EQ(Rd16(p + player::kTempoFade + player::kFadeRemaining), 0u);
-    EXPECT_EQ(Rd16(p + player::kPanFade + player::kFadeRemaining), 0u);
-    EXPECT_EQ(Rd8(block + eng::kPitch), 0x11u) << "a fade leaves the engine to its tick";
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndPlayerApplyParams_routine.address, {p, kParams});
+        watch.ExpectChanges({
+            At8(p + player::kFadeBits,
+                0x08 | player::kFadeTempo | player::kFadePitch | player::kFadeVolume | player::kFadePan),
+            fade(pitch + player::kFadeTarget, 64u << 16),
+            fade(pitch + player::kFadeStep, (64u << 16) / 50000),
+            At16(p + pitch + player::kFadeRemaining, 50000),
+            At8(p + player::kVolumeSetting, 0x20),
+            fade(volume + player::kFadeTarget, 0x20 << 16),
+            fade(volume + player::kFadeStep, static_cast<u32>(((0x20 << 16) - 0x7F0000) / 50000)),
+            At16(p + volume + player::kFadeRemaining, 50000),
+            // A target equal to the current value: the bit and the target, but
+            // nothing to count and the step left.
+            fade(tempo + player::kFadeTarget, 256u << 16),
+            At16(p + tempo + player::kFadeRemaining, 0),
+            fade(pan + player::kFadeTarget, 0xFFF00000),
+            At16(p + pan + player::kFadeRemaining, 0),
+        });
+    }
 
     // A held player keeps the volume for the resume and goes silent at once.
+    plant(8);
     Wr8(p + player::kHeld, 1);
-    Wr8(p + player::kFadeBits, 0);
+    Wr(p + volume, 0x7F0000);
+    Zero(block, 16);
+    Wr8(block + eng::kVolume, 0x33);
     Params(kVolumeFlag, {{kVolume, 100}, {kVolumeFade, 100}});
-    Run(SndPlayerApplyParams_routine.address, {p, kParams});
-    EXPECT_EQ(Rd8(p + player::kVolumeSetting), 100u);
-    EXPECT_EQ(Rd(p + player::kVolumeFade), 0u);
-    EXPECT_EQ(Rd8(block + eng::kVolume), 0u);
-    EXPECT_EQ(Rd8(p + player::kFadeBits), 0u);
-    // A negative start delay becomes 0.
-    Wr16(p + player::kStartDelay, 0x8000);
-    Params(0, {});
-    Run(SndPlayerApplyParams_routine.address, {p, kParams});
-    EXPECT_EQ(Rd16(p + player::kStartDelay), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(SndPlayerApplyParams_routine.address, {p, kParams});
+        watch.ExpectChanges({At8(p + player::kVolumeSetting, 100), fade(volume + player::kFadeTarget, 0),
+                             fade(volume + player::kFadeCurrent, 0), At16(p + volume + player::kFadeRemaining, 0),
+                             At8(block + eng::kVolume, 0)});
+    }
+    // No flag: only a negative start delay changes, to 0.
+    for (u32 delay : {0x8000u, 0xFFFFu, 0x7FFFu, 0u}) {
+        plant(9);
+        Wr16(p + player::kStartDelay, delay);
+        Params(0, {});
+        MemoryWatch watch = WatchMemory();
+        Run(SndPlayerApplyParams_routine.address, {p, kParams});
+        if (delay & 0x8000)
+            watch.ExpectChanges({At16(p + player::kStartDelay, 0)});
+        else
+            watch.ExpectUnchanged();
+    }
 }
 
 TEST_F(SndSeqPlayersTest, PooledPlayerSelectors) {
@@ -577,12 +747,22 @@ TEST_F(SndSeqPlayersTest, PooledPlayerSelectors) {
             Wr(p[i] + player::kVolumeFade, 0x7F0000);
         }
         Link(mgr::kPooled, {p[0], p[1], p[2], p[3]});
-        EXPECT_EQ(Run(SndPlayStateByHandle_routine.address, {c.handle, c.tag}), c.state);
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Run(SndPlayStateByHandle_routine.address, {c.handle, c.tag}), c.state);
+            watch.ExpectUnchanged();
+        }
         Params(params_block::kVolumeFlag, {{params_block::kVolume, 33}});
         EXPECT_EQ(Run(SndSongSetParams_routine.address, {c.handle, c.tag, kParams}), 0u);
         for (u32 i = 0; i < 4; i++) EXPECT_EQ(Rd8(p[i] + player::kVolumeSetting) == 33, c.params[i]) << i;
+        callLog.calls.clear();
         EXPECT_EQ(Run(SndSongStop_routine.address, {c.handle, c.tag, 0}), 0u);
         for (u32 i = 0; i < 4; i++) EXPECT_EQ(Rd8(p[i] + player::kPlaying) == 0 && setup[i].playing, c.stop[i]) << i;
+        // Mode 1 drops each stopped player's notes: (engine block).
+        std::vector<ArgList> released;
+        for (u32 i = 0; i < 4; i++)
+            if (c.stop[i]) released.push_back({Rd(p[i] + player::kEngineBlock)});
+        ExpectCallsTo(SndPlayerReleaseNotes_routine, released);
         EXPECT_EQ(Rd16(kIme), 1u);
         Fresh();
     }
@@ -605,77 +785,116 @@ TEST_F(SndSeqPlayersTest, QueriesByKind) {
     const u32 p = Playing();
     Link(mgr::kDedicated, {p});
     Wr(p + player::kHandle, 0x10005);
-    Wr8(p + player::kOwnHold, 0xFF);
-    Wr8(p + player::kStopLock, 1);
+    Wr8(p + player::kPlaying, 0xFF); // signed for kind 2
+    Wr8(p + player::kOwnHold, 0x7E);
+    Wr8(p + player::kStopLock, 0x81); // signed for kind 4
     Wr(p + player::kElapsed, 250);
     Wr(p + player::kWord56, 0x5656);
-    Wr8(p + player::kByte22, 0x22);
+    Wr8(p + player::kByte22, 0xA2);
     Wr8(p + player::kTempo, 0x90);
     Wr(p + player::kVolumeFade, 0xFFF00000);
-    Fake(SndSeqLoopCount_routine.address, [](u32* r) { r[0] = 0x1234; });
+    Wr(kState + mgr::kTicksPerSecond, 60);
+    Fake(SndSeqLoopCount_routine.address, [](u32* r) { r[0] = 0xABCD1234; });
     struct Case {
         u32 kind, word;
-    } cases[] = {{2, 1},       {3, 0x90},   {12, 0x90},
-                 {4, 1},       {8, 0x5656}, {9, 2500},
-                 {10, 0x1234}, {11, 0x22},  {18, static_cast<u32>(-16)}};
+        bool counter;
+    } cases[] = {{2, 0xFFFFFFFF},        {3, 0x90},   {12, 0x90},
+                 {4, 0xFFFFFF81},        {8, 0x5656}, {9, 250 * 1000 / 60},
+                 {10, 0xABCD1234, true}, {11, 0xA2},  {18, static_cast<u32>(-16)}};
     for (const Case& c : cases) {
-        Wr(kOut, 0xDEAD);
-        EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, c.kind, kOut}), 0u) << c.kind;
-        EXPECT_EQ(Rd(kOut), c.word) << c.kind;
+        SCOPED_TRACE(c.kind);
+        PlantDistinct(kOut, 16, c.kind);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, c.kind, kOut}), 0u);
+        watch.ExpectChanges({At32(kOut, c.word)});
+        ExpectCallsTo(SndSeqLoopCount_routine.address,
+                      c.counter ? std::vector<ArgList>{{p}} : std::vector<ArgList>{});
     }
-    Wr(kState + mgr::kTicksPerSecond, 60);
-    EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, 1, kOut}), 0u);
-    EXPECT_EQ(Rd(kOut), 0x0001FF01u) << "playing, own hold, stop lock, 0";
-    EXPECT_EQ(Rd(kOut + 4), 250u * 1000 / 60);
-    EXPECT_EQ(Rd(kOut + 8), 0x5656u);
-    EXPECT_EQ(Rd16(kOut + 12), 0x1234u);
-    EXPECT_EQ(Rd8(kOut + 14), 0x22u);
-    EXPECT_EQ(Rd8(kOut + 15), 0x90u);
-    for (u32 kind : {0u, 5u, 7u, 13u, 17u, 19u}) {
-        EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, kind, kOut}), err::kBadArgument) << kind;
-        ASSERT_FALSE(Errors().empty());
-        EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kBadArgument, 0x10005, 0}));
+    // Kind 1: the whole info record.
+    PlantDistinct(kOut, 20, 1);
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, 1, kOut}), 0u);
+        watch.ExpectChanges({At8(kOut, 0xFF), At8(kOut + 1, 0x7E), At8(kOut + 2, 0x81), At8(kOut + 3, 0),
+                             At32(kOut + 4, 250 * 1000 / 60), At32(kOut + 8, 0x5656), At16(kOut + 12, 0x1234),
+                             At8(kOut + 14, 0xA2), At8(kOut + 15, 0x90)});
+        ExpectCallsTo(SndSeqLoopCount_routine.address, {{p}});
     }
-    // An unknown kind is refused whatever the out address; no out refuses any kind.
-    EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, 0, 4}), err::kBadArgument);
-    EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, 2, 0}), err::kBadArgument);
-    EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10006, 2, kOut}), err::kNoPlayer);
+    // Refusals, each reported with the handle: an unknown kind whatever the
+    // out address, no out for any kind, no player.
+    struct Refusal {
+        u32 handle, kind, out, code;
+    } refusals[] = {{0x10005, 0, kOut, err::kBadArgument},  {0x10005, 5, kOut, err::kBadArgument},
+                    {0x10005, 7, kOut, err::kBadArgument},  {0x10005, 13, kOut, err::kBadArgument},
+                    {0x10005, 17, kOut, err::kBadArgument}, {0x10005, 19, kOut, err::kBadArgument},
+                    {0x10005, 0, 4, err::kBadArgument},     {0x10005, 2, 0, err::kBadArgument},
+                    {0x10005, 1, 0, err::kBadArgument},     {0x10006, 2, kOut, err::kNoPlayer}};
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.kind * 100 + c.out);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerQuery_routine.address, {c.handle, c.kind, c.out}), c.code);
+        watch.ExpectUnchanged();
+        ExpectCallList({{SndMgrEntryA_routine.address, {c.code, c.handle, 0}}});
+    }
 }
 
 TEST_F(SndSeqPlayersTest, GlobalPauseHoldsAndResumeFadesBack) {
-    // Players: pausable and playing; holding itself; not pausable; stopped.
-    u32 p[4];
+    // Players: pausable and playing; holding itself; not pausable; stopped;
+    // each engine block with one track state.
+    u32 p[4], block[4];
     for (u32 i = 0; i < 4; i++) {
         p[i] = Playing();
+        block[i] = Rd(p[i] + player::kEngineBlock);
+        Wr8(block[i] + eng::kTrackCount, 1);
         Wr8(p[i] + player::kPausable, 1);
         Wr8(p[i] + player::kEngineRunning, 1);
         Wr8(p[i] + player::kVolumeSetting, 100);
+        PlantDistinct(p[i] + player::kVolumeFade + player::kFadeStep, 12, i);
     }
     Wr8(p[1] + player::kOwnHold, 1);
     Wr8(p[2] + player::kPausable, 0);
     Wr8(p[3] + player::kPlaying, 0);
     Link(mgr::kPooled, {p[0], p[1], p[2], p[3]});
-    EXPECT_EQ(Run(SndPlayerListPause_routine.address, {p[0]}), 0u);
-    const bool held[4] = {true, false, false, false};
-    for (u32 i = 0; i < 4; i++) {
-        EXPECT_EQ(Rd8(p[i] + player::kHeld), held[i] ? 1u : 0u) << i;
-        EXPECT_EQ(Rd8(p[i] + player::kEngineRunning), held[i] ? 0u : 1u) << i;
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerListPause_routine.address, {p[0]}), 0u);
+        watch.ExpectChanges({At8(p[0] + player::kEngineRunning, 0), At8(p[0] + player::kHeld, 1)});
+        ExpectCallList({{SndTrackReleaseChannels_routine.address, {block[0] + eng::kTracks}}});
     }
     // Resume with a fade: back to the volume setting over the ticks.
-    EXPECT_EQ(Run(SndPlayerListResume_routine.address, {p[0], 100, 0}), 0u);
-    EXPECT_EQ(Rd8(p[0] + player::kHeld), 0u);
-    EXPECT_EQ(Rd8(p[0] + player::kEngineRunning), 1u);
-    EXPECT_EQ(Rd(p[0] + player::kVolumeFade + player::kFadeTarget), 100u << 16);
-    EXPECT_EQ(Rd16(p[0] + player::kVolumeFade + player::kFadeRemaining), 50000u);
-    EXPECT_EQ(Rd8(p[0] + player::kFadeBits), player::kFadeVolume);
-    // Mode 1 releases a player that holds itself, from silence, at once for time 0.
+    Wr8(p[0] + player::kFadeBits, 0x01);
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerListResume_routine.address, {p[0], 100, 0}), 0u);
+        const u32 fade = p[0] + player::kVolumeFade;
+        watch.ExpectChanges({At32(fade + player::kFadeTarget, 100u << 16),
+                             At32(fade + player::kFadeStep, static_cast<u32>(((100 << 16) - 0x7F0000) / 50000)),
+                             At16(fade + player::kFadeRemaining, 50000),
+                             At8(p[0] + player::kFadeBits, 0x01 | player::kFadeVolume),
+                             At8(p[0] + player::kEngineRunning, 1), At8(p[0] + player::kHeld, 0)});
+        ExpectCallsTo(SndTrackPause_routine.address, {});
+    }
+    // Mode 1 releases a player that holds itself, from silence, at once for
+    // time 0: the engine block unpaused and given the volume.
     Wr8(p[1] + player::kHeld, 1);
-    EXPECT_EQ(Run(SndPlayerListResume_routine.address, {p[0], 0, 1}), 0u);
-    EXPECT_EQ(Rd8(p[1] + player::kOwnHold), 0u);
-    EXPECT_EQ(Rd(p[1] + player::kVolumeFade), 100u << 16);
-    const u32 block = Rd(p[1] + player::kEngineBlock);
-    EXPECT_EQ(Rd8(block + eng::kVolume), 100u) << "the engine gets the volume at once";
-    EXPECT_EQ(Rd8(block + eng::kPaused), 0u);
+    Wr8(p[1] + player::kEngineRunning, 0);
+    Wr8(block[1] + eng::kPaused, 1);
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndPlayerListResume_routine.address, {p[0], 0, 1}), 0u);
+        const u32 fade = p[1] + player::kVolumeFade;
+        watch.ExpectChanges(
+            {At32(fade + player::kFadeCurrent, 100u << 16), At32(fade + player::kFadeTarget, 100u << 16),
+             At16(fade + player::kFadeRemaining, 0), At8(p[1] + player::kOwnHold, 0), At8(block[1] + eng::kPaused, 0),
+             At8(block[1] + eng::kVolume, 100), At8(p[1] + player::kEngineRunning, 1), At8(p[1] + player::kHeld, 0)});
+        ExpectCallList({{SndTrackPause_routine.address, {block[1] + eng::kTracks, 0}}}); // (track, pause)
+    }
 }
 
 TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
@@ -685,6 +904,7 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     s.chunks = {TrackChunk(0, 0)};
     Bytes(kSong, s.File());
     Wr8(kHeader + song::kFlags, 0x81); // bit 0: no room is made
+    Wr8(kHeader + song::kLimit, 0xC3);
     const u32 bank = kData + 0x3000;
     Zero(bank, bank::kSize);
     Wr(bank + bank::kFile, 0x02330000);
@@ -692,47 +912,104 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     Wr8(bank + bank::kFlag, 1);
     u32 gate = 0, chosen = 0;
     Fake(SndDefSetFind_routine.address, [&](u32* r) { r[0] = r[0] == 3 ? bank : 0; });
-    Fake(SndDefSetEntry_routine.address, [&](u32* r) { r[0] = r[1] == 2 ? kHeader : 0; });
+    Fake(SndDefSetEntry_routine.address, [&](u32* r) { r[0] = r[1] == 0xFFFFFFFE ? kHeader : 0; });
     for (u32 g :
          {SndSeqStopByKey_routine.address, SndSeqLimitById_routine.address, SndSeqLimitByGroup_routine.address})
         Fake(g, [&](u32* r) { r[0] = gate; });
     Fake(SndSeqPickFree_routine.address, [&](u32* r) { r[0] = chosen; });
     Params(0, {});
-    const u32 id = 0x00020003;
-    EXPECT_EQ(Run(SndSongPlay_routine.address, {0x00020004, 9, kParams}), err::kNoBank);
-    ASSERT_FALSE(Errors().empty());
-    EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoBank, 4, 0}));
-    EXPECT_EQ(Run(SndSongPlay_routine.address, {0x00050003, 9, kParams}), err::kNoEntry);
-    ASSERT_FALSE(CallsTo(SndMgrWarn_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndMgrWarn_routine.address).back().r0, err::kNoEntry);
-    gate = 0x101;
-    EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), 0u);
-    auto gates = CallsTo(SndSeqLimitByGroup_routine.address);
-    ASSERT_EQ(gates.size(), 1u);
-    EXPECT_EQ(gates[0].r0, 0x26u);
-    EXPECT_EQ(gates[0].r2, 0u) << "bit 0 of byte +24 set: no room made";
-    EXPECT_TRUE(CallsTo(SndSeqPickFree_routine.address).empty()) << "refused by the gate";
-    // The group is a byte: 0x86 reaches the gate as it is.
-    Wr8(kHeader + song::kGroup, 0x86);
-    Run(SndSongPlay_routine.address, {id, 9, kParams});
-    gates = CallsTo(SndSeqLimitByGroup_routine.address);
-    ASSERT_EQ(gates.size(), 2u);
-    EXPECT_EQ(gates[1].r0, 0x86u);
+    const u32 id = 0xFFFE0003;                                 // entry -2 of bank 3
+    const CallRow find = {SndDefSetFind_routine.address, {3}}; // (set id)
+    // (header, entry index, outside table)
+    const CallRow entry = {SndDefSetEntry_routine.address, {0x02330000, 0xFFFFFFFE, 0x02330100}};
+    struct Refusal {
+        const char* what;
+        u32 id, result;
+        std::vector<CallRow> calls;
+    } refusals[] = {
+        {"no bank",
+         0x00020004,
+         err::kNoBank,
+         {{SndDefSetFind_routine.address, {4}}, {SndMgrEntryA_routine.address, {err::kNoBank, 4, 0}}}},
+        {"no entry",
+         0x00050003,
+         err::kNoEntry,
+         {find,
+          {SndDefSetEntry_routine.address, {0x02330000, 5, 0x02330100}},
+          {SndMgrWarn_routine.address, {err::kNoEntry, 0x00050003, 0}}}},
+    };
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.what);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndSongPlay_routine.address, {c.id, 9, kParams}), c.result);
+        watch.ExpectUnchanged();
+        ExpectCallList(c.calls);
+    }
+    // Refused by a gate (a non-zero low byte), or no player free: 0 and
+    // nothing changed. The group is a byte: 0x86 reaches the gate as it is;
+    // group 0 asks by id. Bit 0 of byte +24 set: no room made.
+    struct Gate {
+        const char* what;
+        u32 flags, group, byte24, answer;
+        CallRow gate;
+        bool chooses;
+    } gates[] = {
+        {"group gate refuses", 0, 0x26, 0x81, 0x101, {SndSeqLimitByGroup_routine.address, {0x26, 0xC3, 0}}, false},
+        {"a group byte above 0x7F",
+         0,
+         0x86,
+         0x80,
+         0x01,
+         {SndSeqLimitByGroup_routine.address, {0x86, 0xC3, 1}},
+         false},
+        {"group 0: by id", 0, 0, 0x80, 0xFF, {SndSeqLimitById_routine.address, {id, 0xC3, 1}}, false},
+        {"the tag gate when asked for",
+         params_block::kTagGate,
+         0x26,
+         0x81,
+         0x1,
+         {SndSeqStopByKey_routine.address, {9, 0}},
+         false},
+        {"no player free", 0, 0x26, 0x81, 0x100, {SndSeqLimitByGroup_routine.address, {0x26, 0xC3, 0}}, true},
+    };
+    for (const Gate& c : gates) {
+        SCOPED_TRACE(c.what);
+        Params(c.flags, {});
+        Wr8(kHeader + song::kGroup, c.group);
+        Wr8(kHeader + song::kFlags, c.byte24);
+        gate = c.answer;
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), 0u);
+        watch.ExpectUnchanged();
+        std::vector<CallRow> calls = {find, entry, c.gate};
+        if (c.chooses) calls.push_back({SndSeqPickFree_routine.address, {0x27}}); // (priority)
+        ExpectCallList(calls);
+    }
     Wr8(kHeader + song::kGroup, 0x26);
+    Wr8(kHeader + song::kFlags, 0x81);
     gate = 0x100;
-    EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), 0u) << "no player free";
-    // The tag gate when asked for.
-    Params(params_block::kTagGate, {});
-    Run(SndSongPlay_routine.address, {id, 9, kParams});
-    ASSERT_FALSE(CallsTo(SndSeqStopByKey_routine.address).empty());
-    EXPECT_EQ(CallsTo(SndSeqStopByKey_routine.address).back().r0, 9u);
 
-    // A playing player is taken over: stopped at once, bound, rewound and started.
-    Params(0, {});
+    // A playing player is taken over: stopped at once, bound, rewound and
+    // started after its delay (ms x 1000 / tick period, signed).
+    Params(0, {{params_block::kDelay, 7}});
     chosen = Playing(1);
+    const u32 block = Rd(chosen + player::kEngineBlock);
+    Wr8(block + eng::kTrackCount, 0);
     Wr8(kState + mgr::kPaused, 1);
+    callLog.calls.clear();
     EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), 0u);
-    EXPECT_EQ(CallsTo(SndPlayerReleaseNotes_routine.address).size(), 1u) << "the stop drops the old notes";
+    ExpectCallList({find,
+                    entry,
+                    {SndSeqLimitByGroup_routine.address, {0x26, 0xC3, 0}},
+                    {SndSeqPickFree_routine.address, {0x27}},
+                    {SndPlayerReleaseNotes_routine.address, {block}}, // the stop drops the old notes
+                    {SndSeqTracksReset_routine.address, {chosen}},
+                    {SndPlayerStart_routine.address, {block, 0, id}},
+                    {SndPlayerSetVolume_routine.address, {block, 0x25, 0}},
+                    {HookDivS32_routine.address, {7000, 2}}});
+    EXPECT_EQ(Rd16(chosen + player::kStartDelay), 3500u);
     EXPECT_EQ(Rd(chosen + player::kHandle), id);
     EXPECT_EQ(Rd(chosen + player::kBankFile), 0x02330000u);
     EXPECT_EQ(Rd(chosen + player::kSong), kHeader);
@@ -746,9 +1023,9 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     EXPECT_EQ(Rd(chosen + player::kVolumeFade), 0u);
     // A song with more tracks than the player holds.
     Wr8(kHeader + song::kTrackCount, 2);
+    callLog.calls.clear();
     EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), err::kBindFailed);
-    ASSERT_FALSE(Errors().empty());
-    EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kBindFailed, static_cast<u32>(-1), id}));
+    EXPECT_EQ(Errors(), (std::vector<std::vector<u32>>{{err::kBindFailed, static_cast<u32>(-1), id}}));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // set-up, transpose wrap, the pedal, banks, the envelope override, the
 // modulator descriptions and their parameter sub-commands, tempo, fade and
 // markers.
+#include <optional>
+
 #include "game/main/sound/sequencer/tests/sequence_fixture.h"
 
 namespace commands_test {
@@ -22,18 +24,28 @@ protected:
         Plant32(track + kTrChannels, Channel(1)), Plant32(Channel(1) + kChNext, Channel(6));
         Plant32(Channel(6) + kChNext, 0);
     }
-    // Runs a command on `ops`; gives the operand bytes it consumed.
+    // Runs a command on `ops` under a fresh memory watch; gives the operand
+    // bytes it consumed.
     u32 Cmd(const fen::Routine& routine, const std::vector<u8>& ops) {
         ClearRequests();
         PlantBytes(kOps, ops);
+        watch.reset();
+        watch.emplace(*nds);
         return Call(routine, {kOps, kSeq, SeqTrack(0), track}).r0 - kOps;
     }
-    void ClearRequests() { Put16(Channel(1) + kChRequests, 0), Put16(Channel(6) + kChRequests, 0); }
-    u32 Requests() {
-        const u32 a = Peek16(Channel(1) + kChRequests);
-        EXPECT_EQ(Peek16(Channel(6) + kChRequests), a) << "every channel of the track alike";
-        return a;
+    // The last command's whole effect: these bytes and no other.
+    void Effect(const std::vector<ChangedBytes>& rows) { watch->ExpectChanges(rows); }
+    // Both channels of the track told `bits`.
+    static std::vector<ChangedBytes> Told(u32 bits) {
+        return {At16(Channel(1) + kChRequests, bits), At16(Channel(6) + kChRequests, bits)};
     }
+    static std::vector<ChangedBytes> Join(std::initializer_list<std::vector<ChangedBytes>> parts) {
+        std::vector<ChangedBytes> out;
+        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    }
+    std::optional<MemoryWatch> watch;
+    void ClearRequests() { Put16(Channel(1) + kChRequests, 0), Put16(Channel(6) + kChRequests, 0); }
     s32 S16(u32 at) { return static_cast<s16>(Peek16(at)); }
     s32 Sweep(u32 at) { return static_cast<s32>(Peek32(at)); }
     u32 track = 0;
@@ -66,26 +78,28 @@ TEST_F(CommandsTest, VolumeAndPanSetClampOrSweep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const u32 out = c.sweep == kTrVolumeSweep ? kTrVolumeOut : kTrPanOut;
-        Plant32(track + c.sweep + kSwCurrent, static_cast<u32>(c.before) << 16);
-        Plant32(track + c.sweep + kSwStep, 0), Put16(track + c.sweep + kSwTicks, 0);
+        const u32 out = c.sweep == kTrVolumeSweep ? kTrVolumeOut : kTrPanOut, sw = track + c.sweep;
+        // A distinct sweep: a field left as it was, or stored at its neighbour, shows.
+        PlantDistinct(sw, 14, c.ops[0]);
+        Plant32(sw + kSwCurrent, static_cast<u32>(c.before) << 16);
         Put16(track + out, 0x5555);
         EXPECT_EQ(Cmd(c.routine, c.ops), c.ops.size());
-        EXPECT_EQ(Sweep(track + c.sweep + kSwCurrent), c.current << 16);
-        EXPECT_EQ(Peek16(track + c.sweep + kSwTicks), c.ticks);
-        EXPECT_EQ(S16(track + out), c.output == kSame ? 0x5555 : c.output);
-        EXPECT_EQ(Requests(), c.requests);
-        if (c.ticks != 0) {
-            const s32 target = static_cast<s32>(c.ops[2]) << 16;
-            EXPECT_EQ(Sweep(track + c.sweep + kSwTarget), target);
-            EXPECT_EQ(Sweep(track + c.sweep + kSwStep), (target - (c.before << 16)) / static_cast<s32>(c.ticks));
-        }
+        const s32 target = (c.ticks != 0 ? static_cast<fen::s8>(c.ops[2]) : c.current) << 16;
+        std::vector<ChangedBytes> rows = {At32(sw + kSwTarget, static_cast<u32>(target)),
+                                          At16(sw + kSwTicks, c.ticks)};
+        if (c.ticks == 0)
+            rows.push_back(At32(sw + kSwCurrent, static_cast<u32>(c.current) << 16));
+        else
+            rows.push_back(
+                At32(sw + kSwStep, static_cast<u32>((target - (c.before << 16)) / static_cast<s32>(c.ticks))));
+        if (c.output != kSame) rows.push_back(At16(track + out, static_cast<u32>(c.output)));
+        if (c.requests != 0) rows = Join({rows, Told(c.requests)});
+        Effect(rows);
     }
     Plant32(track + kTrVolumeSweep, 127u << 16);
     EXPECT_EQ(Cmd(SndCmdTrackVolume_routine, {64}), 1u);
-    EXPECT_EQ(Peek8(track + kTrVolume), 64u);
-    EXPECT_EQ(S16(track + kTrVolumeOut), 64 * 127 * 100 / 16129);
-    EXPECT_EQ(Requests(), kReqVolume);
+    Effect(
+        Join({{At8(track + kTrVolume, 64), At16(track + kTrVolumeOut, 64 * 127 * 100 / 16129)}, Told(kReqVolume)}));
     EXPECT_EQ(Peek16(kGuard), kGuardIdle);
 }
 
@@ -105,10 +119,12 @@ TEST_F(CommandsTest, TransposeTuneAndPitchSweepMoveThePitchOutput) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Put16(track + kTrTranspose, c.transposeBefore);
+        Put16(track + kTrPitchOut, 0x5555);
         EXPECT_EQ(Cmd(c.routine, c.ops), c.ops.size());
-        EXPECT_EQ(Peek16(track + kTrTranspose), c.transposeAfter);
-        EXPECT_EQ(Peek16(track + kTrPitchOut), (c.transposeAfter + 3) & 0xFFFF) << "sweep 0 + player 3";
-        EXPECT_EQ(Requests(), kReqTimer);
+        // The pitch output: sweep 0 + player 3 + the transpose.
+        Effect(Join({{At16(track + kTrTranspose, c.transposeAfter),
+                      At16(track + kTrPitchOut, (c.transposeAfter + 3) & 0xFFFF)},
+                     Told(kReqTimer)}));
     }
 
     // Two semitones over 16 steps: untied from 0, tied from where it is.
@@ -116,15 +132,15 @@ TEST_F(CommandsTest, TransposeTuneAndPitchSweepMoveThePitchOutput) {
     for (bool tied : {false, true}) {
         SCOPED_TRACE(tied);
         Put8(track + kTrFlags, tied ? kTrTie : 0);
+        PlantDistinct(track + kTrPitchSweep, 14, tied);
         Plant32(track + kTrPitchSweep, 7u << 16);
+        Put16(track + kTrPitchOut, 0x5555);
         EXPECT_EQ(Cmd(SndCmdPitchSweep_routine, {0x10, 0x00, 0x02}), 3u);
-        const s32 from = tied ? 7 : 0;
-        EXPECT_EQ(Sweep(track + kTrPitchSweep + kSwCurrent), from << 16);
-        EXPECT_EQ(Sweep(track + kTrPitchSweep + kSwTarget), (512 + from) << 16);
-        EXPECT_EQ(Sweep(track + kTrPitchSweep + kSwStep), (512 << 16) / 16);
-        EXPECT_EQ(Peek16(track + kTrPitchSweep + kSwTicks), 16u);
-        EXPECT_EQ(S16(track + kTrPitchOut), from + 3);
-        EXPECT_EQ(Requests(), kReqTimer);
+        const u32 from = tied ? 7 : 0, sw = track + kTrPitchSweep;
+        Effect(Join(
+            {{At32(sw + kSwCurrent, from << 16), At32(sw + kSwTarget, (512 + from) << 16),
+              At32(sw + kSwStep, (512 << 16) / 16), At16(sw + kSwTicks, 16), At16(track + kTrPitchOut, from + 3)},
+             Told(kReqTimer)}));
     }
     // Down one semitone: a negative step.
     Put8(track + kTrFlags, 0);
@@ -142,7 +158,7 @@ TEST_F(CommandsTest, TrackSettingsTakeTheirOperandsInTheirOwnByteOrder) {
     } cases[] = {
         {"random key in either order", SndCmdRandomKey_routine, {70, 60}, kTrKeyLow, 2, 70 << 8 | 60},
         {"random detune", SndCmdRandomDetune_routine, {0x10, 0x02}, kTrDetune, 2, 0x0210},
-        {"bend, big-endian", SndCmdBend_routine, {0x01, 0x80}, kTrBend, 2, 0x0180},
+        {"bend, big-endian: the channels' timers told", SndCmdBend_routine, {0x01, 0x80}, kTrBend, 2, 0x0180},
         {"bend range", SndCmdBendRange_routine, {12}, kTrBendRange, 1, 12},
         {"+86, big-endian", SndCmdSet86_routine, {0x12, 0x34}, kTrHalf86, 2, 0x1234},
         {"auxiliary volume", SndCmdVolumeAux_routine, {99}, kTrAuxVolume, 1, 99},
@@ -153,12 +169,14 @@ TEST_F(CommandsTest, TrackSettingsTakeTheirOperandsInTheirOwnByteOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Cmd(c.routine, c.ops), c.ops.size());
-        if (c.width == 0) continue;
-        const u32 got = c.width == 2 ? Peek16(track + c.offset) : Peek8(track + c.offset);
-        EXPECT_EQ(got, c.value);
+        // Octave and gate belong to the sequence's track.
+        if (c.width == 0)
+            Effect({At8(SeqTrack(0) + (c.value == 3 ? kStOctave : kStGate), c.value)});
+        else
+            Effect(Join(
+                {{c.width == 2 ? At16(track + c.offset, c.value) : At8(track + c.offset, c.value)},
+                 c.routine.address == SndCmdBend_routine.address ? Told(kReqTimer) : std::vector<ChangedBytes>{}}));
     }
-    EXPECT_EQ(Peek8(SeqTrack(0) + kStOctave), 3u);
-    EXPECT_EQ(Peek8(SeqTrack(0) + kStGate), 90u);
 }
 
 TEST_F(CommandsTest, PedalHoldsNotesAndLettingGoReleasesTheSpentOnes) {
@@ -189,10 +207,16 @@ TEST_F(CommandsTest, BankCommandsComposeTheIdAndProgramKeepsItsNumber) {
         {SndCmdBankLow_routine, {0x05}, 0x0307, 0x0305},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
         Put16(track + kTrBankId, c.before);
+        Plant32(track + kTrBank, 0x5A5A5A5A);
         EXPECT_EQ(Cmd(c.routine, c.ops), c.ops.size());
-        EXPECT_EQ(Peek16(track + kTrBankId), c.after);
-        EXPECT_EQ(Peek32(track + kTrBank), c.after == 0x0305 ? kBankAt : 0u) << c.after;
+        // The id as a halfword, the bank it names (0 for none) and, with a
+        // bank, the program's instrument as the program routine picks it; without, none.
+        const bool found = c.after == 0x0305;
+        if (found) EXPECT_NE(Peek32(track + kTrInstrument), 0u);
+        Effect({At16(track + kTrBankId, c.after), At32(track + kTrBank, found ? kBankAt : 0u),
+                At32(track + kTrInstrument, found ? Peek32(track + kTrInstrument) : 0u)});
     }
     EXPECT_EQ(Cmd(SndCmdProgram_routine, {1}), 1u);
     EXPECT_EQ(Peek16(track + kTrProgram), 1u);
@@ -221,6 +245,10 @@ TEST_F(CommandsTest, EnvelopeCommandsOverrideSingleBytes) {
         EXPECT_EQ(Cmd(c.routine, c.ops), c.ops.size());
         EXPECT_EQ(Bytes(ov + 8, 7), c.bytes);
         EXPECT_NE(Peek8(ov + kOvFlag), 0u);
+        // One byte of the override (two for decay and sustain) and its flag.
+        std::vector<ChangedBytes> rows = {{ov + 8, c.bytes}};
+        rows.push_back(At8(ov + kOvFlag, Peek8(ov + kOvFlag)));
+        Effect(rows);
     }
     Cmd(SndCmdEnvReset_routine, {});
     EXPECT_EQ(Bytes(ov + 8, 7), std::vector<u8>(7, 0xFF));
@@ -248,6 +276,14 @@ protected:
             Peek16(d + kDescPeriod), Peek16(d + kDescDelay), Peek16(d + kDescFadeIn), Peek8(d + kDescSpare)};
     }
     static s32 S32(u32 v) { return static_cast<s32>(v); }
+    // Description i holding d, as rows of the memory effect.
+    std::vector<ChangedBytes> Rows(u32 i, const Desc& d) {
+        const u32 at = track + kTrLfoDescs + i * kDescBytes;
+        return {At8(at + kDescKind, d.kind),      At8(at + kDescTarget, d.target),
+                At8(at + kDescWave, d.wave),      At32(at + kDescAmplitude, static_cast<u32>(d.amplitude)),
+                At16(at + kDescPeriod, d.period), At16(at + kDescDelay, d.delay),
+                At16(at + kDescFadeIn, d.fade),   At8(at + kDescSpare, d.spare)};
+    }
     void Dirty() { Fill(track + kTrLfoDescs, 4 * kDescBytes, 0x77); }
 };
 
@@ -264,9 +300,9 @@ TEST_F(ModulatorCommandsTest, SetupDelayAndKindCommandsFillTheirDescription) {
         SCOPED_TRACE(t.index);
         Dirty();
         EXPECT_EQ(Cmd(t.setup, {0xF6, 0xFF, 0x20, 0x01, 2}), 5u);
-        EXPECT_EQ(Read(t.index), (Desc{1, t.target, 2, -10, 0x120, 0, 0, 0}));
+        Effect(Rows(t.index, Desc{1, t.target, 2, -10, 0x120, 0, 0, 0}));
         EXPECT_EQ(Cmd(t.delay, {5, 1, 6, 0}), 4u);
-        EXPECT_EQ(Read(t.index), (Desc{1, t.target, 2, -10, 0x120, 0x105, 6, 0}));
+        Effect(Rows(t.index, Desc{1, t.target, 2, -10, 0x120, 0x105, 6, 0}));
         struct Kind {
             u8 in;
             u32 kind, target;
@@ -323,7 +359,7 @@ TEST_F(ModulatorCommandsTest, ParamSubCommandsChangeOneFieldOfTheSelectedDescrip
         Put8(d + kDescKind, 1), Put8(d + kDescTarget, c.target), Put16(d + kDescDelay, 0x1122);
         Put8(track + kTrModSelect, 1);
         EXPECT_EQ(Cmd(SndCmdModParam_routine, {c.c, c.v}), 2u);
-        EXPECT_EQ(Read(1), c.after);
+        Effect(Rows(1, c.after));
     }
     // Select by sub-command, then the period lands on the new one.
     Fill(track + kTrLfoDescs, 4 * kDescBytes, 0);
@@ -349,10 +385,11 @@ TEST_F(CommandsTest, TempoSetsTheStepThresholdFromScaleAndByte) {
         {SndCmdTempo_routine, 0x00010000, 200, kTempoNumerator},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << +c.tempo << " " << c.scale);
         Plant32(kSeq + kSqTempoSweep, c.scale);
+        Put8(kSeq + kSqTempo, 0x55);
         EXPECT_EQ(Cmd(c.routine, {c.tempo}), 1u);
-        EXPECT_EQ(Peek8(kSeq + kSqTempo), c.tempo);
-        EXPECT_EQ(Peek32(kSeq + kSqThreshold), c.threshold) << +c.tempo << " " << c.scale;
+        Effect({At8(kSeq + kSqTempo, c.tempo), At32(kSeq + kSqThreshold, c.threshold)});
     }
 }
 
@@ -371,23 +408,21 @@ TEST_F(CommandsTest, FadeCountsTicksFromTheTickLengthOrAppliesAtOnce) {
         SCOPED_TRACE(c.what);
         callLog.calls.clear();
         Put16(kTickBlock + kTickLength, c.tickLength);
-        Put8(kSeq + kSqSweepMask, 0);
-        Plant32(kSeq + kSqVolumeSweep, 127u << 16), Put16(kSeq + kSqVolumeSweep + kSwTicks, 0);
+        Put8(kSeq + kSqSweepMask, 0x01); // another sweep running
+        const u32 sw = kSeq + kSqVolumeSweep;
+        PlantDistinct(sw, 14, c.ms);
+        Plant32(sw, 127u << 16);
         EXPECT_EQ(Cmd(SndCmdFade_routine, {static_cast<u8>(c.ms), static_cast<u8>(c.ms >> 8), 64}), 3u);
-        EXPECT_EQ(Peek32(kSeq + kSqVolumeSweep + kSwTarget), 64u << 16);
-        EXPECT_EQ(Peek16(kSeq + kSqVolumeSweep + kSwTicks), c.ticks);
         const auto volumes = CallsTo(SndEngBlockSetVolume_routine.address);
         if (c.ticks == 0) {
-            EXPECT_EQ(Peek32(kSeq + kSqVolumeSweep), 64u << 16);
-            EXPECT_EQ(Peek8(kSeq + kSqSweepMask), 0u);
-            ASSERT_EQ(volumes.size(), 1u);
+            Effect({At32(sw + kSwTarget, 64u << 16), At32(sw + kSwCurrent, 64u << 16), At16(sw + kSwTicks, 0)});
+            ASSERT_EQ(volumes.size(), 1u); // (player, volume)
             EXPECT_EQ(volumes[0].r0, player);
             EXPECT_EQ(volumes[0].r1, 64u);
         } else {
-            EXPECT_EQ(Peek32(kSeq + kSqVolumeSweep), 127u << 16);
-            EXPECT_EQ(static_cast<s32>(Peek32(kSeq + kSqVolumeSweep + kSwStep)),
-                      (-63 << 16) / static_cast<s32>(c.ticks));
-            EXPECT_EQ(Peek8(kSeq + kSqSweepMask), kSweepVolume);
+            Effect({At32(sw + kSwTarget, 64u << 16),
+                    At32(sw + kSwStep, static_cast<u32>((-63 << 16) / static_cast<s32>(c.ticks))),
+                    At16(sw + kSwTicks, c.ticks), At8(kSeq + kSqSweepMask, 0x01 | kSweepVolume)});
             EXPECT_TRUE(volumes.empty());
         }
     }
@@ -395,7 +430,7 @@ TEST_F(CommandsTest, FadeCountsTicksFromTheTickLengthOrAppliesAtOnce) {
 
 TEST_F(CommandsTest, MarkerIsKeptAndReported) {
     EXPECT_EQ(Cmd(SndCmdMarker_routine, {9}), 1u);
-    EXPECT_EQ(Peek8(kSeq + kSqMarker), 9u);
+    Effect({At8(kSeq + kSqMarker, 9)});
     EXPECT_EQ(events, (std::vector<Event>{{0x5150, kSeqMarker, 9, 0xA46}}));
 }
 

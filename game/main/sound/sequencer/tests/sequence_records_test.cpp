@@ -30,6 +30,18 @@ protected:
         Plant32(kBlock + kBlkSeqListB, recs.empty() ? 0 : Record(0));
     }
     static u32 Record(u32 i) { return kRecords + i * kRecordBytes; }
+    // What the stop double wrote (the records it stopped), and nothing else.
+    static std::vector<ChangedBytes> StopChanges(MemoryWatch& watch) {
+        std::vector<ChangedBytes> out;
+        for (const BusStore& st : watch.AllStores())
+            if (st.by != 0) out.push_back({st.address, Bytes(st)});
+        return out;
+    }
+    static std::vector<u8> Bytes(const BusStore& st) {
+        std::vector<u8> b;
+        for (u32 i = 0; i < st.width; i++) b.push_back(static_cast<u8>(st.value >> (8 * i)));
+        return b;
+    }
     // The records the sequence stop saw, by index, in call order.
     std::vector<u32> Stopped() {
         std::vector<u32> out;
@@ -75,9 +87,11 @@ TEST_F(SequenceRecordsTest, MakingRoomStopsTheOldestUntilBelowTheLimit) {
         SCOPED_TRACE(c.what);
         callLog.calls.clear();
         MakeList(c.recs);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SndSeqLimitById_routine, {kId, c.limit, 1}).r0, 0u);
         EXPECT_EQ(Stopped(), c.stopped);
-        EXPECT_EQ(Peek16(kGuard), kGuardIdle);
+        // The stops are the double's; the walk itself gives the guard back and writes nothing.
+        watch.ExpectChanges(StopChanges(watch));
         if (!c.stopped.empty()) {
             EXPECT_EQ(guardSeenBySequenceStop, 0u) << "the walk holds the guard";
         }
@@ -150,8 +164,9 @@ TEST_F(SequenceRecordsTest, PickFreeTakesAFreeRecordOrTheOldestOfEnoughPriority)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MakeList(c.recs);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SndSeqPickFree_routine, {c.priority}).r0, c.picked < 0 ? 0u : Record(c.picked));
-        EXPECT_EQ(Peek16(kGuard), kGuardIdle);
+        watch.ExpectUnchanged(); // the guard given back
     }
 }
 
@@ -195,16 +210,19 @@ TEST_F(SequenceRecordsTest, DefinitionSetsAndTheirEntries) {
 }
 
 TEST_F(SequenceRecordsTest, NotePoolInitLinksAll128NotesFree) {
-    Fill(kBlock + kBlkNotePool, kNotePool * kNoteBytes, 0x5A);
+    PlantDistinct(kBlock + kBlkNotePool, kNotePool * kNoteBytes + 4, 6);
     Plant32(kBlock + kBlkFreeNotes, 0);
+    MemoryWatch watch = WatchMemory();
     Call(SndEngNotePoolInit_routine, {});
-    EXPECT_EQ(FreeNotes(), kNotePool);
+    // Every note, the last too: no length and linked to the next; not a byte past the pool.
+    std::vector<ChangedBytes> rows = {At32(kBlock + kBlkFreeNotes, kBlock + kBlkNotePool)};
     for (u32 i = 0; i < kNotePool; i++) {
         const u32 note = kBlock + kBlkNotePool + i * kNoteBytes;
-        EXPECT_EQ(Peek32(note + kNoteLength), 0xFFFFFFFFu) << i;
-        EXPECT_EQ(Peek32(note + kNoteNext), i + 1 < kNotePool ? note + kNoteBytes : 0u) << i;
+        rows.push_back(At32(note + kNoteLength, 0xFFFFFFFF));
+        rows.push_back(At32(note + kNoteNext, i + 1 < kNotePool ? note + kNoteBytes : 0u));
     }
-    EXPECT_EQ(Peek32(kBlock + kBlkFreeNotes), kBlock + kBlkNotePool);
+    watch.ExpectChanges(rows);
+    EXPECT_EQ(FreeNotes(), kNotePool);
 }
 
 TEST_F(SequenceRecordsTest, LoopCountIsTheFewestAmongRunningReadersAndResetClearsThem) {
@@ -218,15 +236,19 @@ TEST_F(SequenceRecordsTest, LoopCountIsTheFewestAmongRunningReadersAndResetClear
     }
     EXPECT_EQ(Call(SndSeqLoopCount_routine, {seq}).r0, 3u);
 
-    Call(SndSeqTracksReset_routine, {seq});
-    for (u32 i = 0; i < 4; i++) {
-        const u32 st = seq + kSqTracks + i * kSeqTrackBytes;
-        EXPECT_EQ(Peek16(st + kStIndex), i);
-        EXPECT_EQ(Peek8(st + kStRunning), 0u);
-        EXPECT_EQ(Peek8(st + kStIndexByte), i);
-        EXPECT_EQ(Peek16(st + kStLoops), 0u);
-        for (u32 w : {kStWord24, kStPosition, kStLoopPoint, kStTrack}) EXPECT_EQ(Peek32(st + w), 0u) << i << " " << w;
-        EXPECT_EQ(Peek8(st + kStOctave), 0x66u) << "the rest is the start routine's";
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SndSeqTracksReset_routine, {seq});
+        // Every reader, the last too; the rest is the start routine's.
+        std::vector<ChangedBytes> rows;
+        for (u32 i = 0; i < 4; i++) {
+            const u32 st = seq + kSqTracks + i * kSeqTrackBytes;
+            for (const auto& row : {At16(st + kStIndex, i), At8(st + kStRunning, 0), At8(st + kStIndexByte, i),
+                                    At16(st + kStLoops, 0), At32(st + kStWord24, 0), At32(st + kStPosition, 0),
+                                    At32(st + kStLoopPoint, 0), At32(st + kStTrack, 0)})
+                rows.push_back(row);
+        }
+        watch.ExpectChanges(rows);
     }
     EXPECT_EQ(Call(SndSeqLoopCount_routine, {seq}).r0, 0u) << "no reader runs";
 }

@@ -85,49 +85,52 @@ TEST_F(StreamsTest, LookupsAnswerHandleStateOrTheirErrors) {
         {SndStreamState_routine, 0x11, 0xFFFFFFFF},  {SndStreamState_routine, 0x22, 1},
         {SndStreamState_routine, 0x33, kNoStream},
     };
+    MemoryWatch watch = WatchMemory();
     for (const Case& c : cases) EXPECT_EQ(Call(c.routine, {c.handle}).r0, c.result) << c.handle;
     EXPECT_EQ(Call(SndStreamFind_routine, {0x22}).r0, kStreamB);
     EXPECT_EQ(Call(SndStreamFind_routine, {0}).r0, 0u) << "handle 0 never matches";
-    EXPECT_TRUE(Reports().empty());
-    EXPECT_EQ(Peek16(kGuard), kGuardIdle);
+    watch.ExpectUnchanged(); // the guard given back
+    ExpectCallList({});
 }
 
 TEST_F(StreamsTest, NothingHappensBeforeTheModuleIsStarted) {
     Put8(kMgr + kMgStarted, 0);
-    const std::vector<u8> before = Bytes(kStreamA, kSmNext + 4);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SndStreamIsActive_routine, {0x11}).r0, kNotStarted);
     EXPECT_EQ(Call(SndStreamState_routine, {0x11}).r0, kNotStarted);
     EXPECT_EQ(Call(SndStreamStop_routine, {0x11, 0}).r0, kNotStarted);
     EXPECT_EQ(Call(SndStreamClose_routine, {0x11}).r0, kNotStarted);
-    EXPECT_EQ(Bytes(kStreamA, kSmNext + 4), before);
-    EXPECT_TRUE(streamEvents.empty());
-    EXPECT_TRUE(Reports().empty());
+    watch.ExpectUnchanged();
+    ExpectCallList({});
 }
 
 TEST_F(StreamsTest, StopAtOnceReleasesTheChannelsAndReports) {
-    Plant32(kStreamA + kSmFadeTicks, 7);
+    Put16(kStreamA + kSmFadeTicks, 7), Put16(kStreamA + kSmFadeTicks + 2, 0x5A5A);
     Put8(kStreamA + kSmByte13, 1), Put8(kStreamA + kSmByte42, 1), Put8(kStreamA + kSmStopAtFadeEnd, 1);
-    EXPECT_EQ(Call(SndStreamStop_routine, {0x11, 0}).r0, 0u);
-    EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 0u);
-    EXPECT_EQ(Peek8(kStreamA + kSmStopAtFadeEnd), 0u);
-    EXPECT_EQ(Peek8(kStreamA + kSmByte13), 0u);
-    EXPECT_EQ(Peek8(kStreamA + kSmByte42), 0u);
-    EXPECT_EQ(Peek32(kStreamA + kSmLevel), 0u);
-    EXPECT_EQ(Peek16(kStreamA + kSmFadeTicks), 0u);
-    ExpectReleased(kStreamA);
-    EXPECT_EQ(streamEvents, (std::vector<Event>{{0x11, kStreamStoppedEvent, 0, 0xF1}}));
-    EXPECT_EQ(Peek16(kGuard), kGuardIdle);
+    Put16(Channel(0) + kChRequests, 0x0101), Put16(Channel(1) + kChRequests, 0x0101);
+    Put8(kBlock + kBlkAlarmStop, 0x81);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SndStreamStop_routine, {0x11, 0}).r0, 0u);
+        // The channels are told to stop (a store, not an OR) and the alarm's bit set.
+        watch.ExpectChanges({At8(kStreamA + kSmPlaying, 0), At8(kStreamA + kSmStopAtFadeEnd, 0),
+                             At8(kStreamA + kSmByte13, 0), At8(kStreamA + kSmByte42, 0), At32(kStreamA + kSmLevel, 0),
+                             At16(kStreamA + kSmFadeTicks, 0), At8(kStreamA + kSmStarted, 0),
+                             At16(Channel(0) + kChRequests, kReqStop), At16(Channel(1) + kChRequests, kReqStop),
+                             At8(kBlock + kBlkAlarmStop, 0x81 | kStreamAlarmBit)});
+        // (handle, stopped, 0, the stream's argument)
+        ExpectCallList({{kEventRoutine, {0x11, kStreamStoppedEvent, 0, 0xF1}}});
+    }
 
     // A second release finds nothing started and changes nothing.
-    Put8(kBlock + kBlkAlarmStop, 0);
-    EXPECT_EQ(Call(SndStreamReleaseChannels_routine, {kStreamA}).r0, 0u);
-    EXPECT_EQ(Peek8(kBlock + kBlkAlarmStop), 0u);
-
-    EXPECT_EQ(Call(SndStreamStop_routine, {0x44, 0}).r0, kNoStream);
-    ASSERT_EQ(Reports().size(), 1u);
-    EXPECT_EQ(Reports()[0].r0, kNoStream);
-    EXPECT_EQ(Reports()[0].r1, 0x44u);
-    EXPECT_EQ(Reports()[0].r2, 0u);
+    callLog.calls.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SndStreamReleaseChannels_routine, {kStreamA}).r0, 0u);
+        EXPECT_EQ(Call(SndStreamStop_routine, {0x44, 0}).r0, kNoStream);
+        watch.ExpectUnchanged();
+        ExpectCallList({{SndMgrEntryA_routine.address, {kNoStream, 0x44, 0}}});
+    }
 }
 
 TEST_F(StreamsTest, StopAndPauseFadesCountTicksFromTheTickLength) {
@@ -150,21 +153,25 @@ TEST_F(StreamsTest, StopAndPauseFadesCountTicksFromTheTickLength) {
         MakeStream(kStreamA, 0x11, 0);
         Plant32(kStreamA + kSmNext, kStreamB);
         Put16(kTickBlock + kTickLength, c.tickLength);
+        // A distinct fade, so that a field left alone or stored wide shows.
+        PlantDistinct(kStreamA + kSmFadeStep, 12, c.ms);
         Plant32(kStreamA + kSmLevel, static_cast<u32>(c.level) << 16), Plant32(kStreamA + kSmFadeTarget, 0x55);
+        Put8(kStreamA + kSmByte42, 1);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         const u32 result = c.pause ? Call(SndStreamPause_routine, {kStreamA, 1, c.ms}).r0
                                    : Call(SndStreamStop_routine, {0x11, c.ms}).r0;
         EXPECT_EQ(result, 0u);
-        EXPECT_EQ(Peek8(kStreamA + kSmStopAtFadeEnd), 1u);
-        EXPECT_EQ(Peek32(kStreamA + kSmFadeTarget), 0u);
-        EXPECT_EQ(Peek16(kStreamA + kSmFadeTicks), c.ticks);
-        if (c.ticks != 0) {
-            EXPECT_EQ(static_cast<s32>(Peek32(kStreamA + kSmFadeStep)), -(c.level << 16) / static_cast<s32>(c.ticks));
-        }
-        const bool dropped = c.pause && c.ticks == 0; // a fade of no ticks drops the level
-        EXPECT_EQ(static_cast<s32>(Peek32(kStreamA + kSmLevel)), dropped ? 0 : c.level << 16);
-        EXPECT_EQ(Peek8(kStreamA + kSmPlaying), 1u) << "the fade tick stops it";
-        EXPECT_EQ(Peek8(kStreamA + kSmStarted), 1u);
-        EXPECT_TRUE(streamEvents.empty());
+        // Playing and started stay: the fade tick stops it.
+        std::vector<ChangedBytes> rows = {At8(kStreamA + kSmStopAtFadeEnd, 1), At32(kStreamA + kSmFadeTarget, 0),
+                                          At16(kStreamA + kSmFadeTicks, c.ticks)};
+        if (c.ticks != 0)
+            rows.push_back(
+                At32(kStreamA + kSmFadeStep, static_cast<u32>(-(c.level << 16) / static_cast<s32>(c.ticks))));
+        if (c.pause && c.ticks == 0 && c.level != 0) rows.push_back(At32(kStreamA + kSmLevel, 0)); // no ticks: silent
+        if (!c.pause) rows.push_back(At8(kStreamA + kSmByte42, 0));
+        watch.ExpectChanges(rows);
+        ExpectCallsTo(kEventRoutine, {});
     }
 }
 
@@ -260,12 +267,16 @@ TEST_F(StreamsTest, StreamVolumeFollowsLevelAndBothFactors) {
     for (const Case& c : cases) {
         Plant32(kStreamA + kSmLevel, static_cast<u32>(c.level) << 16);
         Put8(kStreamA + kSmVolumeA, c.a), Put8(kStreamA + kSmVolumeB, c.b);
-        Put16(Channel(0) + kChRequests, 0);
+        SCOPED_TRACE(testing::Message() << c.level << " " << c.a << " " << c.b);
+        Put16(Channel(0) + kChRequests, kReqStart), Put16(Channel(1) + kChRequests, 0);
+        Plant32(Channel(0) + kChVolumeWord, 0x5A5A5A5A), Plant32(Channel(1) + kChVolumeWord, 0x5A5A5A5A);
+        MemoryWatch watch = WatchMemory();
         Call(SndStreamApplyVolume_routine, {kStreamA});
-        EXPECT_EQ(Peek32(Channel(0) + kChVolumeWord), Volume(c.level, c.a, c.b))
-            << c.level << " " << c.a << " " << c.b;
-        EXPECT_EQ(Peek32(Channel(1) + kChVolumeWord), Volume(c.level, c.a, c.b));
-        EXPECT_EQ(Peek16(Channel(0) + kChRequests), kReqVolume);
+        // Both channels, the request bit added to what they had.
+        watch.ExpectChanges({At32(Channel(0) + kChVolumeWord, Volume(c.level, c.a, c.b)),
+                             At32(Channel(1) + kChVolumeWord, Volume(c.level, c.a, c.b)),
+                             At16(Channel(0) + kChRequests, kReqStart | kReqVolume),
+                             At16(Channel(1) + kChRequests, kReqVolume)});
     }
     EXPECT_EQ(Volume(127, 127, 127), 127u) << "full volume stays full";
 }
@@ -355,16 +366,23 @@ TEST_F(StreamsTest, FreeBuffersHandsEverythingBack) {
     Plant32(kMgr + kMgBuffer24, 0x02320010), Plant32(kMgr + kMgBuffer28, 0x02330010);
     Plant32(kMgr + kMgBuffer36, 0x02340010);
     EXPECT_EQ(Call(SndMgrBufferRelease_routine, {0x02350010}).r0, 0x02350010u);
-    Call(SndMgrFreeBuffers_routine, {});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SndMgrFreeBuffers_routine, {});
+        std::vector<ChangedBytes> rows;
+        for (u32 w : {kMgStreams, kMgBlock236, kMgBlock440, kMgBuffer24, kMgBuffer28, kMgBuffer36})
+            rows.push_back(At32(kMgr + w, 0));
+        watch.ExpectChanges(rows);
+    }
     EXPECT_EQ(frees, (std::vector<u32>{kStreamA, kStreamB, 0x02310000, 0x02311000}));
     using Pairs = std::vector<std::pair<u32, u32>>;
     EXPECT_EQ(released,
               (Pairs{{0x7777, 0x02350000}, {0x7777, 0x02340000}, {0x7777, 0x02320000}, {0x7777, 0x02330000}}));
-    for (u32 w : {kMgStreams, kMgBlock236, kMgBlock440, kMgBuffer24, kMgBuffer28, kMgBuffer36})
-        EXPECT_EQ(Peek32(kMgr + w), 0u) << w;
     // Everything was cleared: a second shut-down hands nothing back twice.
     frees.clear(), released.clear();
+    MemoryWatch watch = WatchMemory();
     Call(SndMgrFreeBuffers_routine, {});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(frees.empty());
     EXPECT_TRUE(released.empty());
 }
