@@ -34,8 +34,10 @@ TEST_F(IdLevelsTest, MapOnWorkedPairs) {
     };
     for (const Case& c : cases) {
         Pair(kSrc, c.id, c.level);
+        MemoryWatch watch = WatchMemory();
         Call(IdLevelMap_routine, {kDst, kSrc});
-        EXPECT_EQ(Got(kDst), std::make_pair(c.wantId, c.wantLevel)) << c.id << "," << c.level;
+        watch.ExpectChanges({At8(kDst, c.wantId), At8(kDst + 1, c.wantLevel)});
+        if (HasFailure()) FAIL() << c.id << "," << c.level;
     }
     // Mapped onto itself, the level base is that of the group id just stored.
     Pair(kSrc, 40, 1);
