@@ -331,7 +331,25 @@ TEST_F(ReqTest, ConsumeTakesFromTheStoreFirstThenTheRecords) {
             EXPECT_EQ(Call(ReqPickSatisfied_routine, {kPick}).r0, 1u);
         }
         state2test::calls.clear();
+        // The store after its first removals, compacted; the first records of the id cleared where they stand
+        // (the records' pack is a double here); the pick's two counts of requirement 0.
+        const u32 fromStore = std::min(c.storeHeld, c.amount), fromRecs = std::min(c.recsHeld, c.amount - fromStore);
+        std::vector<s32> ids;
+        for (u32 i = 0; i < 1000; i++) {
+            const s32 id = Slot(i).first;
+            if (id != 0 && !(id == 300 && i / 2 < fromStore)) ids.push_back(id);
+        }
+        ChangedBytes storeIds{kState + gamestate::kStoreIds, {}};
+        for (u32 i = 0; i < 1000; i++) {
+            const u32 id = i < ids.size() ? static_cast<u32>(ids[i]) : 0;
+            storeIds.bytes.insert(storeIds.bytes.end(), {static_cast<u8>(id), static_cast<u8>(id >> 8)});
+        }
+        std::vector<ChangedBytes> want = {storeIds, ZerosAt(kState + gamestate::kStoreValues, 2000),
+                                          At16(kPick + 4, c.recsLeft), At16(kPick + 12, c.storeLeft)};
+        for (u32 i = 0; i < fromRecs; i++) want.push_back(ZerosAt(RecAddr(0, i), 6));
+        MemoryWatch watch = WatchMemory();
         Call(ReqPickConsume_routine, {kPick});
+        watch.ExpectChanges(want);
         u32 store = 0, recs = 0;
         for (u32 i = 0; i < 1000; i++) store += Slot(i).first == 300;
         for (u32 i = 0; i < 50; i++) recs += GetRec(RecAddr(0, i)).id == 300;
