@@ -163,14 +163,16 @@ TEST_F(HoldingsTest, RemoveMarkedTakesMarkedRecordsAndSlotsThenPacks) {
     PutRec(RecAddr(0, 2), {1, 3, 7, 1101});                    // owned: released through the roster
     Fake<ForwardRosterA_routine.address>([](u32* r) { return r[0]; });
     state2test::calls.clear();
+    MemoryWatch watch = WatchMemory();
     Call(HoldListRemoveMarked_routine, {0xDEAD, block});
-    EXPECT_EQ(Slot(0).first, 5);
-    EXPECT_EQ(Slot(1).first, 1001) << "compacted";
-    EXPECT_EQ(Slot(2).first, 5);
-    EXPECT_EQ(Slot(3).first, 5);
-    EXPECT_EQ(Slot(4).first, 0);
-    EXPECT_EQ(GetRec(RecAddr(0, 0)).id, 1100);
-    EXPECT_EQ(GetRec(RecAddr(0, 2)), (Rec{0, 0, 0, 0}));
+    // Slots 0 and 4 go and the store is compacted; record 2 is cleared where it stands (the records' pack is a
+    // double here); the list itself is left.
+    const std::pair<u32, u32> slots[] = {{5, 1}, {1001, 1}, {5, 1}, {5, 1}, {0, 0}, {0, 0}};
+    std::vector<ChangedBytes> want = {ZerosAt(RecAddr(0, 2), 6)};
+    for (u32 i = 0; i < 6; i++)
+        want.push_back(At16(kState + kStoreIds + 2 * i, slots[i].first)),
+            want.push_back(At16(kState + kStoreValues + 2 * i, slots[i].second));
+    watch.ExpectChanges(want);
     ASSERT_EQ(CallsTo(ForwardRosterA_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(ForwardRosterA_routine.address)[0].r0, 3u);
     EXPECT_EQ(CallsTo(kPackRoutine).size(), 1u);
