@@ -33,6 +33,23 @@ protected:
             Put8(a + 7, 0x60 + insts[i].id);
         }
     }
+    // The entries from `at` as whole 8-byte runs, as Put lays them out.
+    static ChangedBytes InstsAt(const std::vector<Inst>& insts, u32 at = kBlock) {
+        ChangedBytes out{at, {}};
+        for (const Inst& i : insts)
+            out.bytes.insert(out.bytes.end(),
+                             {static_cast<u8>(i.flags), static_cast<u8>(0x40 + i.id), static_cast<u8>(i.flags2),
+                              static_cast<u8>(i.flags2 >> 8), static_cast<u8>(i.id), static_cast<u8>(i.id >> 8),
+                              static_cast<u8>(i.count), static_cast<u8>(0x60 + i.id)});
+        return out;
+    }
+    // Runs the routine; the block is then `after` and nothing else changed.
+    u32 CallLeaving(const fen::Routine& routine, std::initializer_list<u32> args, const std::vector<Inst>& after) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        watch.ExpectChanges({InstsAt(after)});
+        return result;
+    }
     std::vector<Inst> Get(u32 n = 4, u32 at = kBlock) {
         std::vector<Inst> out;
         for (u32 i = 0; i < n; i++) {
@@ -47,14 +64,14 @@ protected:
 TEST_F(DefInstGroupTest, SplitFillsOneTableRowPerGroup) {
     Put({{0x01, 1}, {0x03, 2}, {0x09, 3}, {0x82, 4}});
     Fill(kTable, 128, 0xFF);
+    MemoryWatch watch = WatchMemory();
     Call(DefInstGroupsSplit4_routine, {kBlock, kTable});
-    // Groups {1, 2}, {3, 4}; entry 4 is copied although unused; the rest are cleared flags.
-    EXPECT_EQ(Get(2, kTable), (std::vector<Inst>{{0x01, 1}, {0x01, 2}}));
-    EXPECT_EQ(Get(2, kTable + 32), (std::vector<Inst>{{0x09, 3}, {0x80, 4}}));
-    for (u32 s = 2; s < 4; s++) EXPECT_EQ(Peek8(kTable + 8 * s), 0u);
-    for (u32 s = 2; s < 4; s++) EXPECT_EQ(Peek8(kTable + 32 + 8 * s), 0u);
-    for (u32 g = 2; g < 4; g++)
-        for (u32 s = 0; s < 4; s++) EXPECT_EQ(Peek8(kTable + 32 * g + 8 * s), 0u);
+    // Groups {1, 2}, {3, 4}; entry 4 is copied although unused; the other places get a cleared flags byte only.
+    std::vector<ChangedBytes> want = {InstsAt({{0x01, 1}, {0x01, 2}}, kTable),
+                                      InstsAt({{0x09, 3}, {0x80, 4}}, kTable + 32)};
+    for (u32 g = 0; g < 4; g++)
+        for (u32 s = g < 2 ? 2 : 0; s < 4; s++) want.push_back(At8(kTable + 32 * g + 8 * s, 0));
+    watch.ExpectChanges(want);
     // Entry 0 starts a group even with flag 0x02.
     Put({{0x03, 1}, {0x01, 2}, {0x01, 3}, {0x01, 4}});
     Call(DefInstGroupsSplit4_routine, {kBlock, kTable});
@@ -77,17 +94,16 @@ TEST_F(DefInstGroupTest, NormaliseMovesGroupFlagsToTheFirstEntry) {
     // clang-format on
     for (const Case& c : cases) {
         Put(c.before);
-        Call(DefInstGroupsNormalize4_routine, {kBlock});
-        EXPECT_EQ(Get(), c.after) << c.what;
+        CallLeaving(DefInstGroupsNormalize4_routine, {kBlock}, c.after);
+        if (HasFailure()) FAIL() << c.what;
     }
 }
 
 TEST_F(DefInstGroupTest, BlocksOfEightSplitAndJoinTheSameWay) {
     Put({{0x01, 1}, {0x0B, 2}, {0x03, 3}, {0x01, 4}, {0x07, 5}, {0x03, 6}, {0x0D, 7}, {0x00, 8}});
-    Call(DefInstGroupsNormalize8_routine, {kBlock});
     // Groups {1, 2, 3}, {4, 5, 6}, {7}, {8 (unused)}.
-    EXPECT_EQ(Get(8), (std::vector<Inst>{
-                          {0x09, 1}, {0x03, 2}, {0x03, 3}, {0x05, 4}, {0x03, 5}, {0x03, 6}, {0x0D, 7}, {0x00, 8}}));
+    CallLeaving(DefInstGroupsNormalize8_routine, {kBlock},
+                {{0x09, 1}, {0x03, 2}, {0x03, 3}, {0x05, 4}, {0x03, 5}, {0x03, 6}, {0x0D, 7}, {0x00, 8}});
     Fill(kTable, 512, 0xEE);
     Call(DefInstGroupsSplit8_routine, {kBlock, kTable});
     EXPECT_EQ(Get(3, kTable + 64 * 1), (std::vector<Inst>{{0x05, 4}, {0x01, 5}, {0x01, 6}}));
@@ -118,8 +134,7 @@ TEST_F(DefInstGroupTest, MovesExchangeTheMarkedGroupWithItsNeighbour) {
     for (const Case& c : cases) {
         Put(c.before);
         const auto& routine = c.later ? DefInstGroupMoveLater_routine : DefInstGroupMoveEarlier_routine;
-        EXPECT_EQ(Call(routine, {kBlock, c.n}).r0, c.index) << c.what;
-        EXPECT_EQ(Get(), c.after) << c.what;
+        EXPECT_EQ(CallLeaving(routine, {kBlock, c.n}, c.after), c.index) << c.what;
     }
 }
 
@@ -131,7 +146,9 @@ TEST_F(DefInstGroupTest, FindMarkedNeedsAUsedMarkedSlot) {
     for (auto c : cases) {
         Fill(kTable, 128, 0x01);
         Put8(kTable + 32 * c.g + 8 * c.s, c.flags);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DefInstGroupsFindMarked_routine, {kTable}).r0, c.want) << c.g << "," << c.s;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -162,8 +179,9 @@ TEST_F(DefInstGroupTest, MinCountOfAGroup) {
     // clang-format on
     for (const Case& c : cases) {
         Put(c.before);
-        EXPECT_EQ(Call(DefInstGroupMinCount_routine, {kBlock, c.n}).r0, c.want) << c.what;
-        EXPECT_EQ(Get(), c.after.empty() ? c.before : c.after) << c.what;
+        EXPECT_EQ(CallLeaving(DefInstGroupMinCount_routine, {kBlock, c.n}, c.after.empty() ? c.before : c.after),
+                  c.want)
+            << c.what;
     }
 }
 

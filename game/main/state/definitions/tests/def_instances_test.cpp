@@ -56,6 +56,25 @@ protected:
         for (u32 i = 0; i < n; i++) out.push_back({Peek8(at + 6 * i), Peek16(at + 6 * i + 2), Peek8(at + 6 * i + 4)});
         return out;
     }
+    // Runs the routine; the slots' flags, ids and extra bytes are then `after`, and nothing else changed.
+    u32 SlotsLeaving(const fen::Routine& routine, std::initializer_list<u32> args, const std::vector<Slot>& after) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        std::vector<ChangedBytes> want;
+        for (u32 i = 0; i < after.size(); i++)
+            want.insert(want.end(), {At8(kSlots + 6 * i, after[i].flags), At16(kSlots + 6 * i + 2, after[i].id),
+                                     At8(kSlots + 6 * i + 4, after[i].extra)});
+        watch.ExpectChanges(want);
+        return result;
+    }
+    // Runs the routine; then the bytes from `at` are `bytes` and nothing else changed.
+    u32 BytesLeaving(const fen::Routine& routine, std::initializer_list<u32> args, u32 at,
+                     const std::vector<u8>& bytes) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        watch.ExpectChanges({{at, bytes}});
+        return result;
+    }
     void PutInst(u32 at, u32 flags, u32 flags2, u32 id, u32 count, u32 extra) {
         Put8(at, flags);
         Put8(at + 1, 0x77);
@@ -95,15 +114,12 @@ TEST_F(DefInstanceBlockTest, InitCountsFromTheRecordWithoutAdjustments) {
     Base(31, 12);
     Adjust(5, 5, 5);
     PutInst(kInst, 0xFF, 0xFFFF, 0, 0xEE, 0xEE);
-    Call(DefInstInit_routine, {kInst, 30});
-    EXPECT_EQ(Bytes(kInst, 8), (std::vector<u8>{5, 0x77, 0, 0, 30, 0, 99, 0}));
+    BytesLeaving(DefInstInit_routine, {kInst, 30}, kInst, {5, 0x77, 0, 0, 30, 0, 99, 0});
     PutInst(kInst, 0xFF, 0xFFFF, 0, 0xEE, 0xEE);
-    Call(DefInstInitB_routine, {kInst, 31});
-    EXPECT_EQ(Bytes(kInst, 8), (std::vector<u8>{5, 0x77, 0, 0, 31, 0, 12, 0}));
+    BytesLeaving(DefInstInitB_routine, {kInst, 31}, kInst, {5, 0x77, 0, 0, 31, 0, 12, 0});
     // Id 0 only clears the flags byte.
     PutInst(kInst, 0xFF, 0x1234, 44, 0xEE, 0xDD);
-    Call(DefInstInitB_routine, {kInst, 0});
-    EXPECT_EQ(Bytes(kInst, 8), (std::vector<u8>{0, 0x77, 0x34, 0x12, 44, 0, 0xEE, 0xDD}));
+    BytesLeaving(DefInstInitB_routine, {kInst, 0}, kInst, {0});
 }
 
 TEST_F(DefInstanceBlockTest, FlagsForCombineTheBitAndTheTwoGroups) {
@@ -133,29 +149,24 @@ TEST_F(DefInstanceBlockTest, ConversionsBetweenInstancesAndSlots) {
     // One instance to a slot: an unused one only clears the slot's flags.
     PutSlots({{0xFF, 999, 99}});
     PutInst(kInst, 0x2D, 0x0701, 321, 45, 6);
-    Call(DefSlotFromInst_routine, {kSlots, kInst});
-    EXPECT_EQ(Slots(1)[0], (Slot{0x2D, 321, 6}));
+    SlotsLeaving(DefSlotFromInst_routine, {kSlots, kInst}, {{0x2D, 321, 6}});
     PutInst(kInst, 0x2C, 0x0701, 123, 45, 7);
-    Call(DefSlotFromInst_routine, {kSlots, kInst});
-    EXPECT_EQ(Slots(1)[0], (Slot{0x00, 321, 6}));
+    SlotsLeaving(DefSlotFromInst_routine, {kSlots, kInst}, {{0x00, 321, 6}});
     // A block of four stores unused instances whole.
     for (u32 i = 0; i < 4; i++) PutInst(kInst + 8 * i, i == 2 ? 0x0C : 0x01 | i << 1, 0xFFFF, 100 + i, 50, 60 + i);
-    Call(DefSlotsFromInsts_routine, {kSlots, kInst});
-    EXPECT_EQ(Slots(), (std::vector<Slot>{{0x01, 100, 60}, {0x03, 101, 61}, {0x0C, 102, 62}, {0x07, 103, 63}}));
-    EXPECT_EQ(Peek8(kSlots + 1), 0xA0u);
+    SlotsLeaving(DefSlotsFromInsts_routine, {kSlots, kInst},
+                 {{0x01, 100, 60}, {0x03, 101, 61}, {0x0C, 102, 62}, {0x07, 103, 63}});
     // And back: the counts come from the records, +2 is cleared, unused ones keep their bytes.
     Base(100, 120), Base(101, 5), Base(103, 0);
     for (u32 i = 0; i < 4; i++) PutInst(kInst + 8 * i, 0xFF, 0xFFFF, 0xFFFF, 0xEE, 0xEE);
     Put8(kInst + 32, 0x99);
-    Call(DefInstsFromSlots_routine, {kInst, kSlots});
-    EXPECT_EQ(Bytes(kInst, 33), (std::vector<u8>{0x01, 0x77, 0,    0,    100, 0,    120,  60,   0x03, 0x77, 0,
-                                                 0,    101,  0,    5,    61,  0x00, 0x77, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                 0xEE, 0xEE, 0x07, 0x77, 0,   0,    103,  0,    0,    63,   0}));
+    BytesLeaving(DefInstsFromSlots_routine, {kInst, kSlots}, kInst,
+                 {0x01, 0x77, 0,    0,    100,  0,    120,  60,   0x03, 0x77, 0, 0,   101, 0, 5,  61, 0x00,
+                  0x77, 0xFF, 0xFF, 0xFF, 0xFF, 0xEE, 0xEE, 0x07, 0x77, 0,    0, 103, 0,   0, 63, 0});
     // Slots from ids: 0 empties a slot and leaves its other bytes.
     const u16 ids[] = {17, 0, 1023, 0xFFFF};
     for (u32 i = 0; i < 4; i++) Put16(kIds + 2 * i, ids[i]);
-    Call(DefSlotsFromIds_routine, {kSlots, kIds});
-    EXPECT_EQ(Slots(), (std::vector<Slot>{{5, 17, 0}, {0, 101, 61}, {5, 1023, 0}, {5, 0xFFFF, 0}}));
+    SlotsLeaving(DefSlotsFromIds_routine, {kSlots, kIds}, {{5, 17, 0}, {0, 101, 61}, {5, 1023, 0}, {5, 0xFFFF, 0}});
 }
 
 TEST_F(DefInstanceBlockTest, CopyUsedStopsAtTheFirstUnusedEntry) {
@@ -166,18 +177,22 @@ TEST_F(DefInstanceBlockTest, CopyUsedStopsAtTheFirstUnusedEntry) {
     for (const Case& c : cases) {
         for (u32 i = 0; i < 8; i++) PutInst(kEight + 8 * i, 0xF3, 0xAAAA, 900 + i, 9, 9);
         for (u32 i = 0; i < 4; i++) PutInst(kInst + 8 * i, c.used[i] ? 0x0B : 0x0A, 0x0707, 10 + i, 20 + i, 30 + i);
-        EXPECT_EQ(Call(DefInstsCopyUsed_routine, {kEight, kInst}).r0, c.want);
+        // The copies, then every other entry of the eight emptied (its flags byte only).
+        std::vector<u8> want;
         for (u32 i = 0; i < 8; i++) {
-            SCOPED_TRACE(i);
-            if (i < c.want) {
-                EXPECT_EQ(Bytes(kEight + 8 * i, 8),
-                          (std::vector<u8>{0x0B, 0x77, 0x03, 0x07, static_cast<u8>(10 + i), 0,
-                                           static_cast<u8>(20 + i), static_cast<u8>(30 + i)}));
-            } else {
-                EXPECT_EQ(Bytes(kEight + 8 * i, 8),
-                          (std::vector<u8>{0, 0x77, 0xAA, 0xAA, static_cast<u8>(900 + i), 3, 9, 9}));
-            }
+            const std::vector<u8> entry =
+                i < c.want ? std::vector<u8>{0x0B,
+                                             0x77,
+                                             0x03,
+                                             0x07,
+                                             static_cast<u8>(10 + i),
+                                             0,
+                                             static_cast<u8>(20 + i),
+                                             static_cast<u8>(30 + i)}
+                           : std::vector<u8>{0, 0x77, 0xAA, 0xAA, static_cast<u8>(900 + i), 3, 9, 9};
+            want.insert(want.end(), entry.begin(), entry.end());
         }
+        EXPECT_EQ(BytesLeaving(DefInstsCopyUsed_routine, {kEight, kInst}, kEight, want), c.want);
     }
 }
 
@@ -243,9 +258,8 @@ TEST_F(DefInstanceBlockTest, MergeKeepsFillsThenReplacesAnUnclaimedSlotAtRandom)
         for (u32 i = 0; i < 4; i++) Put16(kIds + 2 * i, c.ids[i]);
         Script<Rand16Next_routine.address>(c.random);
         calls.clear();
-        Call(DefSlotsMerge_routine, {kSlots, kIds});
-        EXPECT_EQ(Slots(), c.after);
-        EXPECT_EQ(CallsTo(Rand16Next_routine.address).size(), c.random.size());
+        SlotsLeaving(DefSlotsMerge_routine, {kSlots, kIds}, c.after);
+        ExpectCallsTo(Rand16Next_routine, std::vector<ArgList>(c.random.size(), ArgList{}));
     }
 }
 
@@ -253,21 +267,30 @@ TEST_F(DefInstanceBlockTest, RemoveRandomDrawsAmongTheUsedSlots) {
     // clang-format off
     struct Case {
         std::vector<Slot> before;
-        u32 n, random, removed;
+        u32 n, random, removed, at;
         std::vector<Slot> after;
     } cases[] = {
-        {{{3, 10, 1}, {1, 11, 2}, {3, 12, 3}, {1, 13, 4}}, 4, 6, 12, {{1, 10, 1}, {1, 11, 2}, {1, 13, 4}, {0, 13, 4}}},
-        {{{3, 10, 1}, {1, 11, 2}, {3, 12, 3}, {1, 13, 4}}, 4, 65535, 13, {{1, 10, 1}, {1, 11, 2}, {1, 12, 3}, {0, 13, 4}}},
-        {{{1, 10, 1}, {1, 11, 2}, {1, 12, 3}, {1, 13, 4}}, 4, 4, 10, {{1, 11, 2}, {1, 12, 3}, {1, 13, 4}, {0, 13, 4}}},
+        {{{3, 10, 1}, {1, 11, 2}, {3, 12, 3}, {1, 13, 4}}, 4, 6, 12, 2, {{1, 10, 1}, {1, 11, 2}, {1, 13, 4}, {0, 13, 4}}},
+        {{{3, 10, 1}, {1, 11, 2}, {3, 12, 3}, {1, 13, 4}}, 4, 65535, 13, 3, {{1, 10, 1}, {1, 11, 2}, {1, 12, 3}, {0, 13, 4}}},
+        {{{1, 10, 1}, {1, 11, 2}, {1, 12, 3}, {1, 13, 4}}, 4, 4, 10, 0, {{1, 11, 2}, {1, 12, 3}, {1, 13, 4}, {0, 13, 4}}},
         // Two used among three: the draw picks index 1 of the block, not the second used slot.
-        {{{1, 10, 1}, {0, 11, 2}, {3, 12, 3}, {1, 13, 4}}, 3, 3, 11, {{1, 10, 1}, {1, 12, 3}, {0, 12, 3}, {1, 13, 4}}},
+        {{{1, 10, 1}, {0, 11, 2}, {3, 12, 3}, {1, 13, 4}}, 3, 3, 11, 1, {{1, 10, 1}, {1, 12, 3}, {0, 12, 3}, {1, 13, 4}}},
     };
     // clang-format on
     for (const Case& c : cases) {
         PutSlots(c.before);
         Script<Rand16Next_routine.address>({c.random});
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DefSlotsRemoveRandom_routine, {kSlots, c.n}).r0, c.removed);
-        EXPECT_EQ(Slots(), c.after);
+        // The slots after the removed one move down whole; the last of the n is emptied where it stands, and
+        // a slot past n is left.
+        std::vector<ChangedBytes> want;
+        for (u32 i = 0; i < 4; i++) {
+            const u32 from = i >= c.at && i + 1 < c.n ? i + 1 : i, a = kSlots + 6 * i;
+            want.insert(want.end(), {At8(a, c.after[i].flags), At8(a + 1, 0xA0 + from), At16(a + 2, c.after[i].id),
+                                     At8(a + 4, c.after[i].extra), At8(a + 5, 0xB0 + from)});
+        }
+        watch.ExpectChanges(want);
     }
 }
 
@@ -275,10 +298,9 @@ TEST_F(DefInstanceBlockTest, RemoveRandomWithNoUsedSlotChangesNothing) {
     PutSlots({{0, 10, 1}, {2, 11, 2}, {0, 12, 3}, {1, 13, 4}});
     Script<Rand16Next_routine.address>({5});
     calls.clear();
-    EXPECT_EQ(Call(DefSlotsRemoveRandom_routine, {kSlots, 3}).r0, 0u);
-    EXPECT_EQ(Slots(), (std::vector<Slot>{{0, 10, 1}, {2, 11, 2}, {0, 12, 3}, {1, 13, 4}}));
-    EXPECT_TRUE(CallsTo(Rand16Next_routine.address).empty());
-    EXPECT_EQ(Call(DefSlotsRemoveRandom_routine, {kSlots, 0}).r0, 0u);
+    EXPECT_EQ(SlotsLeaving(DefSlotsRemoveRandom_routine, {kSlots, 3}, {}), 0u);
+    ExpectCallsTo(Rand16Next_routine, {});
+    EXPECT_EQ(SlotsLeaving(DefSlotsRemoveRandom_routine, {kSlots, 0}, {}), 0u);
 }
 
 } // namespace

@@ -73,6 +73,12 @@ protected:
         Put8(kInst + 6, stored);
         Put8(kInst + 7, extra);
     }
+    // The text and its terminator at `at`.
+    static ChangedBytes TextAt(u32 at, const std::string& text) {
+        ChangedBytes out{at, std::vector<u8>(text.begin(), text.end())};
+        out.bytes.push_back(0);
+        return out;
+    }
     s32 count = 0;
 };
 
@@ -108,8 +114,9 @@ TEST_F(DefInstNameLineTest, EachLayoutPassesItsValues) {
         PutStyle(kStyle, c.layout, c.highlight, c.highlightSetA);
         count = c.count;
         PlantString(kDst, "untouched");
+        MemoryWatch watch = WatchMemory();
         const u32 length = Call(DefInstNameFormat_routine, {kDst, kInst, kStyle}).r0;
-        EXPECT_EQ(String(kDst), c.line);
+        watch.ExpectChanges({TextAt(kDst, c.line), {kScratch, Bytes(kScratch, 8)}}); // the name is the fake's
         EXPECT_EQ(length, std::string(c.line).size());
     }
 }
@@ -124,8 +131,9 @@ TEST_F(DefInstNameLineTest, DefaultStyleAndLayoutsPastFive) {
         PutStyle(kStyle, layout, 0, 0);
         PlantString(kDst, "untouched");
         calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(DefInstNameFormat_routine, {kDst, kInst, kStyle});
-        EXPECT_EQ(String(kDst), "untouched");
+        watch.ExpectUnchanged();
         ASSERT_EQ(CallsTo(StrPrintFormatV_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(StrPrintFormatV_routine.address)[0].r1, kTexts);
         EXPECT_TRUE(CallsTo(TextByIdToScratch_routine.address).empty());
@@ -138,9 +146,11 @@ TEST_F(DefInstNameLineTest, ToSlotRegistersTheTextBuffer) {
     PutStyle(kStyle, 0, 0, 0);
     for (u32 n : {0u, 3u, 9u}) {
         Plant32(kTable + 16 + 4 * n, 0);
+        MemoryWatch watch = WatchMemory();
         Call(DefInstNameToSlot_routine, {kTable, n, kInst, kStyle});
-        EXPECT_EQ(Peek32(kTable + 16 + 4 * n), n | 0x10000);
-        EXPECT_EQ(String(kBuffers + 128 * n), "N8181[]");
+        watch.ExpectChanges({At32(kTable + 16 + 4 * n, n | 0x10000),
+                             TextAt(kBuffers + 128 * n, "N8181[]"),
+                             {kScratch, Bytes(kScratch, 8)}});
     }
 }
 

@@ -40,6 +40,7 @@ TEST_F(DefIdPredicateTest, SetsHoldTheirMembersAndNothingElse) {
         {DefIdInSetD_routine, {330, 480, 496, 436}},
         {DefIdInSetE_routine, {131, 150, 177, 247}},
     };
+    MemoryWatch watch = WatchMemory(); // the predicates store nothing
     for (const Case& c : cases) {
         for (u32 id = 0; id < 1100; id++) {
             const bool member = std::find(c.members.begin(), c.members.end(), id) != c.members.end();
@@ -49,6 +50,7 @@ TEST_F(DefIdPredicateTest, SetsHoldTheirMembersAndNothingElse) {
         // Full 32-bit compare: a member plus 0x10000 is no member.
         EXPECT_EQ(Call(c.routine, {c.members[0] + 0x10000}).r0, 0u);
     }
+    watch.ExpectUnchanged();
     const std::vector<u32> setB = {25, 26, 27, 34, 83, 84, 171, 217, 241, 284, 500, 653, 737};
     for (u32 id = 0; id < 1100; id++) {
         Put16(kInst + 4, id);
@@ -69,10 +71,12 @@ TEST_F(DefIdPredicateTest, ListsEndAtTheirFirstZero) {
     PlantList(kListB, {});
     Put16(kListB + 2, 5); // behind the terminator
     const struct { u32 id, inA; } cases[] = {{5, 1}, {900, 1}, {0xFFFF, 1}, {7, 1}, {6, 0}, {0, 0}, {0x10005, 0}};
+    MemoryWatch watch = WatchMemory();
     for (auto c : cases) {
         EXPECT_EQ(Call(DefIdInListA_routine, {c.id}).r0, c.inA) << c.id;
         EXPECT_EQ(Call(DefIdInListB_routine, {c.id}).r0, 0u) << c.id;
     }
+    watch.ExpectUnchanged();
     // Entries after the terminator are not reached.
     Put16(kListA + 4, 0);
     EXPECT_EQ(Call(DefIdInListA_routine, {0xFFFF}).r0, 0u);
@@ -90,10 +94,12 @@ TEST_F(DefIdPredicateTest, ValidityRangesAtTheirEdges) {
         {360, 1}, {361, 0}, {399, 0}, {400, 1}, {401, 0},        {435, 0}, {436, 1}, {469, 1},
         {470, 0}, {471, 1}, {599, 1}, {600, 0}, {0xFFFFFFFF, 0}, {467, 1}, {469, 1},
     };
+    MemoryWatch watch = WatchMemory();
     for (auto c : cases) {
         EXPECT_EQ(Call(DefIdValidA_routine, {c.id}).r0, c.valid) << c.id;
         EXPECT_EQ(Call(DefIdValidB_routine, {c.id}).r0, c.valid) << c.id;
     }
+    watch.ExpectUnchanged();
     EXPECT_EQ(Call(DefIdValidA_routine, {468}).r0, 1u);
     EXPECT_EQ(Call(DefIdValidB_routine, {468}).r0, 0u);
 }

@@ -26,6 +26,10 @@ protected:
         for (u32 i = 0; i < 4; i++) Plant32(kStream + 4 * i, words[i]);
     }
     u32 BitCount() { return Peek32(kStream + 12); }
+    // The stream's words after `bits` bits from the buffer's start.
+    static std::vector<ChangedBytes> StreamAt(u32 bits) {
+        return {At32(kStream, kBuf + bits / 8), At32(kStream + 8, bits % 8), At32(kStream + 12, bits)};
+    }
     void PutInst(u32 at, const InstFields& i) {
         Put8(at, i.flags);
         Put8(at + 1, i.byte1);
@@ -76,16 +80,15 @@ TEST_F(DefInstSerializerTest, SlotReadReplacesOnlyTheStoredBytes) {
     Fill(kSlots, 24, 0xFF);
     Put8(kSlots + 1, 0x5A);
     Reopen();
+    MemoryWatch watch = WatchMemory();
     Call(DefSlotsRead_routine, {kStream, kSlots});
-    EXPECT_EQ(BitCount(), 84u);
-    for (u32 i = 0; i < 4; i++) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(Peek8(kSlots + 6 * i), stored[i][0] & 0xF);
-        EXPECT_EQ(Peek8(kSlots + 6 * i + 1), i == 0 ? 0x5Au : 0xFFu);
-        EXPECT_EQ(Peek16(kSlots + 6 * i + 2), stored[i][1] & 0x3FF);
-        EXPECT_EQ(Peek8(kSlots + 6 * i + 4), stored[i][2] & 0x7F);
-        EXPECT_EQ(Peek8(kSlots + 6 * i + 5), 0xFFu);
-    }
+    // Bytes +1 and +5 of every slot stay; the last slot's too.
+    std::vector<ChangedBytes> want = StreamAt(84);
+    for (u32 i = 0; i < 4; i++)
+        want.insert(want.end(),
+                    {At8(kSlots + 6 * i, stored[i][0] & 0xF), At16(kSlots + 6 * i + 2, stored[i][1] & 0x3FF),
+                     At8(kSlots + 6 * i + 4, stored[i][2] & 0x7F)});
+    watch.ExpectChanges(want);
 }
 
 TEST_F(DefInstSerializerTest, InstancesKeepTwentyNineBitsAndTheBlockByte) {
@@ -101,22 +104,23 @@ TEST_F(DefInstSerializerTest, InstancesKeepTwentyNineBitsAndTheBlockByte) {
     for (const InstFields& i : insts) PackInst(want, i);
     want.Put(0xC3, 8);
     Open();
+    MemoryWatch write = WatchMemory();
     Call(DefInstsWrite_routine, {kStream, kInsts});
-    EXPECT_EQ(BitCount(), 124u);
     EXPECT_EQ(want.Size(), 124u);
+    std::vector<ChangedBytes> written = StreamAt(124);
+    written.push_back({kBuf, want.Bytes(16)});
+    write.ExpectChanges(written);
     const std::vector<u8> image = Bytes(kBuf, kBufSize);
-    EXPECT_EQ(image, want.Bytes(kBufSize));
 
     Fill(kInsts, 40, 0xEE);
     Reopen();
+    MemoryWatch read = WatchMemory();
     Call(DefInstsRead_routine, {kStream, kInsts});
-    EXPECT_EQ(BitCount(), 124u);
-    EXPECT_EQ(Bytes(kInsts, 8), (std::vector<u8>{0x01, 0, 0x01, 0, 6, 0, 72, 5}));
-    EXPECT_EQ(Bytes(kInsts + 8, 8), (std::vector<u8>{0x0F, 0, 0x00, 0, 0xFF, 3, 127, 127}));
-    EXPECT_EQ(Bytes(kInsts + 16, 8), std::vector<u8>(8, 0));
-    EXPECT_EQ(Bytes(kInsts + 24, 8), (std::vector<u8>{0x0A, 0, 0x01, 0, 1, 2, 99, 64}));
-    EXPECT_EQ(Peek8(kInsts + 32), 0xC3u);
-    EXPECT_EQ(Peek8(kInsts + 33), 0xEEu);
+    // The block byte ends the read; nothing past it.
+    std::vector<ChangedBytes> got = StreamAt(124);
+    got.push_back({kInsts, {0x01, 0, 0x01, 0, 6, 0, 72, 5,    0x0F, 0,    0x00, 0, 0xFF, 3,  127, 127, 0,
+                            0,    0, 0,    0, 0, 0, 0,  0x0A, 0,    0x01, 0,    1, 2,    99, 64,  0xC3}});
+    read.ExpectChanges(got);
 
     // What was read writes the same 124 bits again.
     Open();

@@ -73,6 +73,7 @@ TEST_F(DefsTest, AccessorsReadOneFieldOfTheActiveTable) {
     for (u32 table : {0u, 1u}) {
         Call(table ? DefTablesLoadAlt_routine : DefTablesLoadMain_routine, {});
         const u32 base = table ? 0x80 : 0x40;
+        MemoryWatch watch = WatchMemory();
         for (const Case& c : cases) {
             u32 want = base + c.offset;
             if (c.width == 2) want = static_cast<u32>(static_cast<s32>(static_cast<s16>(want | (want + 1) << 8)));
@@ -80,6 +81,7 @@ TEST_F(DefsTest, AccessorsReadOneFieldOfTheActiveTable) {
                 << "table " << table << " " << std::hex << c.routine->address;
         }
         EXPECT_EQ(Call(DefInstByte21Is19_routine, {inst}).r0, 0u);
+        watch.ExpectUnchanged();
     }
     SetDef(300, 21, 19);
     Call(DefTablesLoadMain_routine, {});
@@ -100,13 +102,16 @@ TEST_F(DefsTest, AccessorsWithWordsOfTheirOwnReadTheDescriptorThere) {
 
 TEST_F(DefsTest, LoadingSetsTheIndexThenLoadsAndSelects) {
     Plant32(kDesc + 4, 7);
+    // The index, then the selection's own store of the records word.
+    MemoryWatch alt = WatchMemory();
     Call(DefTablesLoadAlt_routine, {});
+    alt.ExpectChanges({At32(kDesc + 4, 1), At32(kDesc + 8, kTable1)});
     EXPECT_EQ(gLog, (std::vector<Event>{{"DefTableLoad", 1, 0, 0, 0}, {"DefTableSelect", 1, 0, 0, 0}}));
-    EXPECT_EQ(Peek32(kDesc + 4), 1u);
     gLog.clear();
+    MemoryWatch back = WatchMemory();
     Call(DefTablesLoadMain_routine, {});
+    back.ExpectChanges({At32(kDesc + 4, 0), At32(kDesc + 8, kTable0)});
     EXPECT_EQ(gLog, (std::vector<Event>{{"DefTableLoad", 0, 0, 0, 0}, {"DefTableSelect", 0, 0, 0, 0}}));
-    EXPECT_EQ(Peek32(kDesc + 4), 0u);
 }
 
 TEST_F(DefsTest, RatedByte10) {

@@ -47,6 +47,12 @@ struct Spec {
 
 class DisplayNamesTest : public State3Test {
 protected:
+    // The text and its terminator at `at`.
+    static ChangedBytes TextAt(u32 at, const std::string& text) {
+        ChangedBytes out{at, std::vector<u8>(text.begin(), text.end())};
+        out.bytes.push_back(0);
+        return out;
+    }
     void SetUp() override {
         State3Test::SetUp();
         // clang-format off
@@ -137,10 +143,18 @@ TEST_F(DisplayNamesTest, FormatNameDecoratesByClassWrapAndMode) {
         PutRec(kRec, {c.flags, 0, c.value, c.id});
         PutSpec(c.spec);
         PlantString(kDst, "garbage garbage garbage");
+        MemoryWatch watch = WatchMemory();
         const u32 got =
             Call(GameRecFormatName_routine, {kDst, kRec, c.withSpec ? kSpec : 0, c.alt}, {c.wrap | 0xAB00}).r0;
-        EXPECT_EQ(String(kDst), c.want) << c.what;
+        // A plain copy of the name buffer pads the 80 bytes with zeros; a value column is formatted instead.
+        const std::string want = c.want;
+        const bool copied = want.find_first_of("=|") == std::string::npos;
+        std::vector<ChangedBytes> bytes = {TextAt(kDst, want), {kNames, Bytes(kNames, 8)}}; // the name is the fake's
+        if (copied)
+            bytes.push_back(ZerosAt(kDst + static_cast<u32>(want.size()), 80 - static_cast<u32>(want.size())));
+        watch.ExpectChanges(bytes);
         EXPECT_EQ(got, c.result) << c.what;
+        if (HasFailure()) FAIL() << c.what;
     }
 }
 
@@ -174,8 +188,10 @@ TEST_F(DisplayNamesTest, NumberToDigits) {
     // clang-format on
     for (auto c : cases) {
         PlantString(kDst, "xxxxxxxxxxxx");
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(NumberToDigits_routine, {c.value, kDst, c.pad}).r0, c.count) << c.value;
-        EXPECT_EQ(String(kDst), c.want) << c.value;
+        watch.ExpectChanges({TextAt(kDst, c.want)});
+        if (HasFailure()) FAIL() << c.value;
     }
 }
 

@@ -1,5 +1,7 @@
 // Holdings lists over the real store and record routines; holdings are the ids
 // 169 to 172 (wide) and any id the class routine answers 0 for.
+#include <algorithm>
+
 #include "game/main/state/tests/save_fakes.h"
 
 namespace holdings_test {
@@ -28,16 +30,26 @@ protected:
         Plant32(0x02012558, 0xBEEF);
         State3Test::Fill(kHeapBase, 0x4000, 0xEE); // blocks come as the heap left them
     }
-    std::vector<Entry> Entries(u32 block) {
-        std::vector<Entry> out;
-        const u32 array = Peek32(block);
-        for (u32 k = 0; k < Peek32(block + 4); k++) {
+    // Builds; the block and its entries must be `want`, the freed work arrays aside nothing else may change.
+    u32 BuildLeaving(u32 wide, const std::vector<Entry>& want) {
+        allocs.clear(), frees.clear(), state2test::calls.clear();
+        MemoryWatch watch = WatchMemory();
+        const u32 block = Call(HoldListBuild_routine, {wide}).r0;
+        std::vector<ChangedBytes> bytes;
+        for (const Alloc& a : allocs)
+            if (std::count(frees.begin(), frees.end(), a.address))
+                bytes.push_back({a.address, Bytes(a.address, a.size)});
+        const u32 array = want.empty() ? 0 : allocs.back().address;
+        bytes.push_back(At32(block, array));
+        bytes.push_back(At32(block + 4, static_cast<u32>(want.size())));
+        for (u32 k = 0; k < want.size(); k++) {
             const u32 e = array + 8 * k;
-            EXPECT_EQ(Peek8(e + 6), 0u);
-            EXPECT_EQ(Peek8(e + 7), 0u);
-            out.push_back({Peek32(e), PeekS16(e + 4)});
+            bytes.insert(bytes.end(), {At32(e, want[k].source), At16(e + 4, static_cast<u32>(want[k].index)),
+                                       At8(e + 6, 0), At8(e + 7, 0)});
         }
-        return out;
+        watch.ExpectChanges(bytes);
+        EXPECT_EQ(block, allocs.at(0).address);
+        return block;
     }
     // ns matching slots (among others) and nr matching records (among others).
     void Fill(u32 ns, u32 nr) {
@@ -66,39 +78,41 @@ TEST_F(HoldingsTest, RecordsStartOnAFreshGroupOfEight) {
         for (u32 i = 0; i < 1000; i++) PutSlot(i, 0, 0);
         for (u32 i = 0; i < 50; i++) PutRec(RecAddr(0, i), {0, 0, 0, 0});
         Fill(c.ns, c.nr);
-        allocs.clear();
-        frees.clear();
-        const u32 block = Call(HoldListBuild_routine, {0}).r0;
-        EXPECT_EQ(Entries(block), Want(c.ns, c.pad, c.nr)) << c.ns << " " << c.nr;
-        // The two work arrays are freed, records' first.
-        std::vector<u32> want;
+        const std::vector<Entry> entries = Want(c.ns, c.pad, c.nr);
+        BuildLeaving(0, entries);
+        // A work array per source that has used entries, then the entry array; the work arrays are freed,
+        // records' first.
+        std::vector<ArgList> sizes = {{8, 6}};
+        if (c.ns > 0) sizes.push_back({4 * 2 * c.ns, 6});
+        if (c.nr > 0) sizes.push_back({4 * 2 * c.nr, 6});
+        sizes.push_back({8 * static_cast<u32>(entries.size()), 6});
+        ExpectCallsTo(MemAlloc_routine, sizes);
+        std::vector<ArgList> want;
         ASSERT_GE(allocs.size(), 2u);
-        if (c.nr > 0) want.push_back(allocs[c.ns > 0 ? 2 : 1].address);
-        if (c.ns > 0) want.push_back(allocs[1].address);
-        EXPECT_EQ(frees, want) << c.ns << " " << c.nr;
+        if (c.nr > 0) want.push_back({allocs[c.ns > 0 ? 2 : 1].address});
+        if (c.ns > 0) want.push_back({allocs[1].address});
+        ExpectCallsTo(MemFree_routine, want);
+        if (HasFailure()) FAIL() << c.ns << " " << c.nr;
     }
 }
 
 TEST_F(HoldingsTest, NothingMatchingGivesAnEmptyBlockAndItsCopy) {
     PutSlot(0, 5, 1);
-    const u32 block = Call(HoldListBuild_routine, {1}).r0;
-    EXPECT_EQ(Peek32(block), 0u);
-    EXPECT_EQ(Peek32(block + 4), 0u);
-    const size_t before = allocs.size();
+    const u32 block = BuildLeaving(1, {});
+    ExpectCallsTo(MemAlloc_routine, {{8, 6}, {4, 6}});
+    state2test::calls.clear();
+    MemoryWatch watch = WatchMemory();
     const u32 copy = Call(HoldListDup_routine, {block}).r0;
-    EXPECT_EQ(Peek32(copy + 4), 0u);
-    ASSERT_EQ(allocs.size(), before + 2);
-    EXPECT_EQ(allocs.back().size, 0u) << "a zero-sized array is still allocated";
-    EXPECT_EQ(Peek32(copy), allocs.back().address);
+    ExpectCallsTo(MemAlloc_routine, {{8, 6}, {0, 6}}); // a zero-sized array is still allocated
+    EXPECT_EQ(copy, allocs[allocs.size() - 2].address);
+    watch.ExpectChanges({At32(copy, allocs.back().address), At32(copy + 4, 0)});
 }
 
 TEST_F(HoldingsTest, WideTakesInIds169To172AndOnlyPackedSlotsAreWalked) {
     PutSlot(0, 170, 4), PutSlot(1, 1000, 2), PutSlot(2, 0, 0), PutSlot(5, 1001, 1);
     PutRec(RecAddr(0, 0), {1, 0, 1, 169});
-    EXPECT_EQ(Entries(Call(HoldListBuild_routine, {1}).r0),
-              (std::vector<Entry>{{1, 0}, {1, 1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {0, 0}}));
-    EXPECT_EQ(Entries(Call(HoldListBuild_routine, {0}).r0), (std::vector<Entry>{{1, 1}}))
-        << "slot 5 lies beyond the three used slots";
+    BuildLeaving(1, {{1, 0}, {1, 1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {2, -1}, {0, 0}});
+    BuildLeaving(0, {{1, 1}}); // slot 5 lies beyond the three used slots
 }
 
 TEST_F(HoldingsTest, EntryIdAndValueReadTheNamedRecordOrSlot) {
@@ -119,8 +133,10 @@ TEST_F(HoldingsTest, EntryIdAndValueReadTheNamedRecordOrSlot) {
     for (auto c : cases) {
         Plant32(kE, c.source);
         Put16(kE + 4, static_cast<u32>(c.index));
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(HoldEntryId_routine, {kE}).r0, c.id) << c.source;
         EXPECT_EQ(Call(HoldEntryValue_routine, {kE}).r0, c.value) << c.source;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -128,10 +144,14 @@ TEST_F(HoldingsTest, DupCopiesEveryEntry) {
     Fill(3, 2);
     const u32 block = Call(HoldListBuild_routine, {0}).r0;
     Put8(Peek32(block) + 8 * 2 + 6, 1); // a mark goes along
+    allocs.clear(), state2test::calls.clear();
+    MemoryWatch watch = WatchMemory();
     const u32 copy = Call(HoldListDup_routine, {block}).r0;
-    EXPECT_NE(Peek32(copy), Peek32(block));
-    EXPECT_EQ(Peek32(copy + 4), 10u);
-    EXPECT_EQ(Bytes(Peek32(copy), 80), Bytes(Peek32(block), 80));
+    ExpectCallsTo(MemAlloc_routine, {{8, 6}, {80, 6}});
+    ASSERT_EQ(allocs.size(), 2u);
+    EXPECT_EQ(copy, allocs[0].address);
+    watch.ExpectChanges(
+        {At32(copy, allocs[1].address), At32(copy + 4, 10), {allocs[1].address, Bytes(Peek32(block), 80)}});
 }
 
 TEST_F(HoldingsTest, RemoveMarkedTakesMarkedRecordsAndSlotsThenPacks) {
@@ -143,14 +163,16 @@ TEST_F(HoldingsTest, RemoveMarkedTakesMarkedRecordsAndSlotsThenPacks) {
     PutRec(RecAddr(0, 2), {1, 3, 7, 1101});                    // owned: released through the roster
     Fake<ForwardRosterA_routine.address>([](u32* r) { return r[0]; });
     state2test::calls.clear();
+    MemoryWatch watch = WatchMemory();
     Call(HoldListRemoveMarked_routine, {0xDEAD, block});
-    EXPECT_EQ(Slot(0).first, 5);
-    EXPECT_EQ(Slot(1).first, 1001) << "compacted";
-    EXPECT_EQ(Slot(2).first, 5);
-    EXPECT_EQ(Slot(3).first, 5);
-    EXPECT_EQ(Slot(4).first, 0);
-    EXPECT_EQ(GetRec(RecAddr(0, 0)).id, 1100);
-    EXPECT_EQ(GetRec(RecAddr(0, 2)), (Rec{0, 0, 0, 0}));
+    // Slots 0 and 4 go and the store is compacted; record 2 is cleared where it stands (the records' pack is a
+    // double here); the list itself is left.
+    const std::pair<u32, u32> slots[] = {{5, 1}, {1001, 1}, {5, 1}, {5, 1}, {0, 0}, {0, 0}};
+    std::vector<ChangedBytes> want = {ZerosAt(RecAddr(0, 2), 6)};
+    for (u32 i = 0; i < 6; i++)
+        want.push_back(At16(kState + kStoreIds + 2 * i, slots[i].first)),
+            want.push_back(At16(kState + kStoreValues + 2 * i, slots[i].second));
+    watch.ExpectChanges(want);
     ASSERT_EQ(CallsTo(ForwardRosterA_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(ForwardRosterA_routine.address)[0].r0, 3u);
     EXPECT_EQ(CallsTo(kPackRoutine).size(), 1u);

@@ -117,11 +117,13 @@ TEST_F(IdRecordsTest, NameTextsAndFormats) {
         const u32 text = 0x02130000 + 0x1A76 + c.n;
         PlantString(text, "Lantern");
         PlantString(dst, "old text");
+        MemoryWatch watch = WatchMemory();
         Call(Rec16NameFormat_routine, {dst, c.n, c.styled, c.plain});
         if (c.format == 0) {
-            EXPECT_EQ(String(dst), "Lantern");
+            watch.ExpectChanges({{dst, {'L', 'a', 'n', 't', 'e', 'r', 'n', 0}}});
             EXPECT_EQ(Names(), (std::vector<std::string>{"TextByIdToScratch"}));
         } else {
+            watch.ExpectUnchanged(); // the formatter (a double here) writes the line
             ASSERT_EQ(Names(), (std::vector<std::string>{"TextByIdToScratch", "StrPrintFormatV"}));
             EXPECT_EQ(gLog[1].r0, dst);
             EXPECT_EQ(gLog[1].r1, c.format);

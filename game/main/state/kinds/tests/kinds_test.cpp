@@ -35,6 +35,7 @@ TEST_F(KindsTest, FoldedKindsAndDefaults) {
                  {-1, false, 0},
                  {599, false, 0},
                  {600 + 65536 + 5, true, 5}}; // the fold keeps 16 bits
+    MemoryWatch watch = WatchMemory();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         const u32 k = static_cast<u32>(c.kind);
@@ -47,6 +48,7 @@ TEST_F(KindsTest, FoldedKindsAndDefaults) {
         u32 invalid;
     } ids[] = {{0, 1}, {1, 0}, {39, 0}, {40, 1}, {-5, 1}, {601, 1}};
     for (const Valid& v : ids) EXPECT_EQ(Call(KindIdInvalid_routine, {static_cast<u32>(v.k)}).r0, v.invalid) << v.k;
+    watch.ExpectUnchanged();
 }
 
 } // namespace

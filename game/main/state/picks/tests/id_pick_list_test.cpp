@@ -38,6 +38,19 @@ protected:
         for (u32 i = 0; i < halves.size(); i++) Put16(at + 2 * i, halves[i]);
     }
     // The pick, from the rules.
+    // Picks; only the two work buffers (freed again) may change.
+    u32 Pick(u32 list, u32 a, u32 b) {
+        allocs.clear(), frees.clear(), calls.clear();
+        MemoryWatch watch = WatchMemory();
+        const u32 id = Call(GameIdListPick_routine, {list, a, b}).r0;
+        EXPECT_EQ(allocs.size(), 2u);
+        std::vector<ChangedBytes> buffers;
+        for (const Alloc& x : allocs) buffers.push_back({x.address, Bytes(x.address, 760)});
+        watch.ExpectChanges(buffers);
+        ExpectCallsTo(MemAlloc_routine, {{760, 0}, {760, 0}});
+        if (allocs.size() == 2) ExpectCallsTo(MemFree_routine, {{allocs[1].address}, {allocs[0].address}});
+        return id;
+    }
     static u32 Model(const std::vector<s16>& e, s32 a, s32 b) {
         u32 c = 0;
         while (c < 16 && !(e[c] != 0 && e[c] >= a)) c++;
@@ -76,18 +89,15 @@ TEST_F(GameIdListPickTest, NoReachingClassSkipsTheIdScan) {
     list[2] = 7;
     list[16 + 2] = 1;
     PlantList(0, Encode(list));
-    calls.clear();
-    EXPECT_EQ(Call(GameIdListPick_routine, {0, 8, 0}).r0, 85u);
-    EXPECT_TRUE(CallsTo(Rec16Byte4Cur_routine.address).empty());
     // Buffers: two of 760 bytes, the copy freed first.
-    ASSERT_EQ(allocs.size(), 2u);
-    EXPECT_EQ(allocs[0].size, 760u);
-    EXPECT_EQ(allocs[1].size, 760u);
-    EXPECT_EQ(frees, (std::vector<u32>{allocs[1].address, allocs[0].address}));
+    EXPECT_EQ(Pick(0, 8, 0), 85u);
+    ExpectCallsTo(Rec16Byte4Cur_routine, {});
     // Zero thresholds are skipped even for a = 0; only ids with a threshold are classified.
-    calls.clear();
-    EXPECT_EQ(Call(GameIdListPick_routine, {0, 0, 0}).r0, 2u);
-    EXPECT_EQ(CallsTo(Rec16Byte4Cur_routine.address).size(), 1u);
+    EXPECT_EQ(Pick(0, 0, 0), 2u);
+    ExpectCallsTo(Rec16Byte4Cur_routine, {{2}});
+    // Thresholds at the numbers asked for.
+    EXPECT_EQ(Pick(0, 7, 1), 2u);
+    EXPECT_EQ(Pick(0, 7, 2), 85u);
 }
 
 TEST_F(GameIdListPickTest, ARunPastTheEndStopsAtTheBuffers) {
@@ -97,8 +107,7 @@ TEST_F(GameIdListPickTest, ARunPastTheEndStopsAtTheBuffers) {
     halves.push_back(0xF000 + 0xFFF);    // a run of 4095 zeros
     PlantList(0, halves);
     Fill(kHeapBase, 0x3000, 0xEE);
-    EXPECT_EQ(Call(GameIdListPick_routine, {0, 1, 1}).r0, 85u);
-    EXPECT_EQ(Bytes(kHeapBase + 2 * 768, 0x3000 - 2 * 768), std::vector<u8>(0x3000 - 2 * 768, 0xEE));
+    EXPECT_EQ(Pick(0, 1, 1), 85u); // nothing past either buffer
     // Id 18 (class 2) found in a list ending with an overshooting run.
     halves[3] = 0xF000 + 13 + 18;
     halves[4] = 6;
@@ -106,9 +115,8 @@ TEST_F(GameIdListPickTest, ARunPastTheEndStopsAtTheBuffers) {
     PlantList(0, halves);
     Fill(kHeapBase, 0x3000, 0xEE);
     heapTop = kHeapBase;
-    EXPECT_EQ(Call(GameIdListPick_routine, {0, 1, 6}).r0, 18u);
-    EXPECT_EQ(Call(GameIdListPick_routine, {0, 1, 7}).r0, 85u);
-    EXPECT_EQ(Bytes(kHeapBase + 4 * 768, 0x3000 - 4 * 768), std::vector<u8>(0x3000 - 4 * 768, 0xEE));
+    EXPECT_EQ(Pick(0, 1, 6), 18u);
+    EXPECT_EQ(Pick(0, 1, 7), 85u);
 }
 
 } // namespace

@@ -46,6 +46,24 @@ protected:
     void PutBlock(u32 offset, const std::vector<Pair>& pairs) {
         for (u32 k = 0; k < pairs.size(); k++) PutPair(kState + offset + 4 * k, pairs[k].first, pairs[k].second);
     }
+    // The block at `offset` as `pairs`, as one run of bytes.
+    static ChangedBytes BlockIs(u32 offset, const std::vector<Pair>& pairs) {
+        ChangedBytes out{kState + offset, {}};
+        for (const Pair& p : pairs) {
+            const u32 id = static_cast<u32>(p.first);
+            out.bytes.insert(out.bytes.end(), {static_cast<u8>(id), static_cast<u8>(id >> 8),
+                                               static_cast<u8>(p.second), static_cast<u8>(p.second >> 8)});
+        }
+        return out;
+    }
+    // Runs the routine; the active block is then `after` and nothing else changed.
+    u32 CallLeaving(const fen::Routine& routine, std::initializer_list<u32> args, u32 offset,
+                    const std::vector<Pair>& after) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        watch.ExpectChanges({BlockIs(offset, after)});
+        return result;
+    }
     std::vector<Pair> Block(u32 offset, u32 n) {
         std::vector<Pair> out;
         for (u32 k = 0; k < n; k++)
@@ -61,12 +79,11 @@ TEST_F(PickBlocksTest, CountClearAndAtWorkOnTheActiveSet) {
         pairs[0] = {5, 1}, pairs[fam.n - 1] = {-3, 2}, pairs[1] = {0, 9};
         PutBlock(fam.block1, pairs);
         PutBlock(fam.block0, std::vector<Pair>(fam.n, Pair{7, 7}));
-        EXPECT_EQ(Call(fam.count, {}).r0, 2u) << "an id 0 with a value is empty";
-        EXPECT_EQ(Call(fam.at, {2}).r0, kState + fam.block1 + 8);
-        Call(fam.clear, {fam.n - 1});
-        EXPECT_EQ(Block(fam.block1, fam.n)[fam.n - 1], Pair(0, 0));
+        EXPECT_EQ(CallLeaving(fam.count, {}, fam.block1, pairs), 2u) << "an id 0 with a value is empty";
+        EXPECT_EQ(CallLeaving(fam.at, {2}, fam.block1, pairs), kState + fam.block1 + 8);
+        pairs[fam.n - 1] = {0, 0};
+        CallLeaving(fam.clear, {fam.n - 1}, fam.block1, pairs); // set 0 untouched
         EXPECT_EQ(Call(fam.count, {}).r0, 1u);
-        EXPECT_EQ(Block(fam.block0, fam.n), std::vector<Pair>(fam.n, Pair(7, 7))) << "set 0 untouched";
     }
 }
 
@@ -86,8 +103,7 @@ TEST_F(PickBlocksTest, CompactKeepsOrderAndClearsTheTail) {
             for (const Pair& p : in)
                 if (p.first != 0) want.push_back(p);
             want.resize(fam.n, Pair{0, 0});
-            Call(fam.compact, {});
-            EXPECT_EQ(Block(fam.block1, fam.n), want);
+            CallLeaving(fam.compact, {}, fam.block1, want);
         }
     }
 }
@@ -99,21 +115,19 @@ TEST_F(PickBlocksTest, SortIsAscendingByKeyThenDescendingByValue) {
         in.resize(fam.n);
         PutBlock(fam.block1, in);
         state2test::calls.clear();
-        Call(fam.sort, {});
         std::vector<Pair> want = in;
         std::sort(want.begin(), want.end(), [](const Pair& a, const Pair& b) {
             const s32 ka = Key(a.first), kb = Key(b.first);
             return ka != kb ? ka < kb : a.second > b.second;
         });
-        EXPECT_EQ(Block(fam.block1, fam.n), want);
+        CallLeaving(fam.sort, {}, fam.block1, want);
         EXPECT_EQ(CallsTo(kKeyRoutine).size(), fam.n * (fam.n - 1)) << "two key calls per comparison";
     }
 }
 
 TEST_F(PickBlocksTest, EqualEntriesStayAndEqualKeysPutTheLargerValueFirst) {
     PutBlock(4996, {{2, 3}, {7, 8}, {2, 3}, {12, 1}}); // ids 2, 7, 12 share key 0
-    Call(GamePick4Sort_routine, {});
-    EXPECT_EQ(Block(4996, 4), (std::vector<Pair>{{7, 8}, {2, 3}, {2, 3}, {12, 1}}));
+    CallLeaving(GamePick4Sort_routine, {}, 4996, {{7, 8}, {2, 3}, {2, 3}, {12, 1}});
 }
 
 TEST_F(PickBlocksTest, AddStoresTheDefaultValueInTheFirstEmptyEntry) {
@@ -124,16 +138,19 @@ TEST_F(PickBlocksTest, AddStoresTheDefaultValueInTheFirstEmptyEntry) {
         std::vector<Pair> in(fam.n, Pair{9, 9});
         in[1] = {0, 0}, in[2] = {0, 0};
         PutBlock(fam.block1, in);
-        EXPECT_EQ(Call(fam.add, {40}).r0, 0u);
-        EXPECT_EQ(Call(fam.add, {41}).r0, 0u);
-        in[1] = {40, 1}, in[2] = {41, 0};
-        EXPECT_EQ(Block(fam.block1, fam.n), in);
-        EXPECT_EQ(Call(fam.add, {40}).r0, 1u) << "full";
-        EXPECT_EQ(Block(fam.block1, fam.n), in);
-        in[0] = {0, 0};
+        in[1] = {40, 1};
+        EXPECT_EQ(CallLeaving(fam.add, {40}, fam.block1, in), 0u);
+        in[2] = {41, 0};
+        EXPECT_EQ(CallLeaving(fam.add, {41}, fam.block1, in), 0u);
+        EXPECT_EQ(CallLeaving(fam.add, {40}, fam.block1, in), 1u) << "full";
+        in[fam.n - 1] = {0, 0};
         PutBlock(fam.block1, in);
-        EXPECT_EQ(Call(fam.add, {0}).r0, 0u) << "id 0 is stored as an empty pair";
-        EXPECT_EQ(Block(fam.block1, fam.n), in);
+        in[fam.n - 1] = {40, 1};
+        EXPECT_EQ(CallLeaving(fam.add, {40}, fam.block1, in), 0u) << "the last entry";
+        in[0] = {0, 7};
+        PutBlock(fam.block1, in);
+        in[0] = {0, 0};
+        EXPECT_EQ(CallLeaving(fam.add, {0}, fam.block1, in), 0u) << "id 0 is stored as an empty pair";
     }
 }
 
@@ -155,24 +172,19 @@ TEST_F(PickBlocksTest, RefillDrawsTwoNumbersPerPickAndRefillsBothBlocks) {
         const u32 n = pick++;
         return n == 2 ? 0u : 41 + n % 3;
     });
+    MemoryWatch watch = WatchMemory();
     Call(GamePick8Refill_routine, {3});
 
-    const auto draws = CallsTo(Rand16BelowAlt_routine.address);
-    ASSERT_EQ(draws.size(), 24u);
-    for (u32 i = 0; i < 24; i++) EXPECT_EQ(draws[i].r0, i < 16 ? 77u : 66u) << i;
-    const auto picks = CallsTo(GameIdListPick_routine.address);
-    ASSERT_EQ(picks.size(), 12u);
-    for (u32 i = 0; i < 12; i++) {
-        EXPECT_EQ(picks[i].r0, i < 8 ? 0xAAAA0000u : 0xBBBB0000u) << i;
-        EXPECT_EQ(picks[i].r1, 2 * i) << i;
-        EXPECT_EQ(picks[i].r2, 2 * i + 1) << i;
-    }
+    std::vector<ArgList> draws, picks;
+    for (u32 i = 0; i < 24; i++) draws.push_back({i < 16 ? 77u : 66u});
+    for (u32 i = 0; i < 12; i++) picks.push_back({i < 8 ? 0xAAAA0000u : 0xBBBB0000u, 2 * i, 2 * i + 1});
+    ExpectCallsTo(Rand16BelowAlt_routine, draws);
+    ExpectCallsTo(GameIdListPick_routine, picks);
     // 8-entry: ids 41 42 0 41 42 43 41 42 (pick n = 0..7 as n%3, with pick 2 id 0);
     // sorted by key (41:-1, 42:0, 43:1, 0:3) with values 0.
-    EXPECT_EQ(Block(4944, 8),
-              (std::vector<Pair>{{41, 0}, {41, 0}, {41, 0}, {42, 0}, {42, 0}, {42, 0}, {43, 0}, {0, 0}}));
     // 4-entry: picks 8..11 give ids 41+ (8..11)%3 = 43 41 42 43.
-    EXPECT_EQ(Block(4996, 4), (std::vector<Pair>{{41, 0}, {42, 0}, {43, 0}, {43, 0}}));
+    watch.ExpectChanges({BlockIs(4944, {{41, 0}, {41, 0}, {41, 0}, {42, 0}, {42, 0}, {42, 0}, {43, 0}, {0, 0}}),
+                         BlockIs(4996, {{41, 0}, {42, 0}, {43, 0}, {43, 0}})});
     EXPECT_EQ(Call(GamePick8Count_routine, {}).r0, 7u);
     EXPECT_EQ(Call(GameStateTable4976CountUsed_routine, {}).r0, 4u);
 }

@@ -29,11 +29,31 @@ protected:
         Def16(30, 4);
         Select(1);
         PutArray(0, std::vector<Rec>(50, R(99, 9))); // never touched
+        PlantDistinct(RecAddr(2, 0), 300, 2);        // a pass over the end shows
     }
     void Load(const std::vector<Rec>& recs) {
         for (u32 i = 0; i < 50; i++) PutRec(RecAddr(1, i), i < recs.size() ? recs[i] : kFree);
     }
     std::vector<Rec> Head(u32 n) { return GetArray(1, n); }
+    // An array whole (the current one by default): `recs` from index 0, the rest free.
+    ChangedBytes ArrayIs(const std::vector<Rec>& recs, u32 array = 1) {
+        ChangedBytes out{RecAddr(array, 0), {}};
+        for (u32 i = 0; i < 50; i++) {
+            const Rec r = i < recs.size() ? recs[i] : kFree;
+            const u32 v = r.value, id = static_cast<u32>(r.id);
+            out.bytes.insert(out.bytes.end(),
+                             {static_cast<u8>(r.flags), static_cast<u8>(r.owner), static_cast<u8>(v),
+                              static_cast<u8>(v >> 8), static_cast<u8>(id), static_cast<u8>(id >> 8)});
+        }
+        return out;
+    }
+    // Runs the routine; the current array is then `after` and nothing else changed.
+    u32 CallLeaving(const fen::Routine& routine, std::initializer_list<u32> args, const std::vector<Rec>& after) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        watch.ExpectChanges({ArrayIs(after)});
+        return result;
+    }
     std::vector<u32> Released() {
         std::vector<u32> out;
         for (const Event& e : gLog)
@@ -68,59 +88,70 @@ TEST_F(RecEditTest, RemoveByIndex) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << " " << c.n);
         Load(five);
         gLog.clear();
-        const u32 result = Call(*c.routine, {c.n}).r0;
+        const u32 result = CallLeaving(*c.routine, {c.n}, c.after);
         if (c.routine != &GameRecRemoveNoPack_routine && c.routine != &GameRecsRemoveFrom_routine) {
             EXPECT_EQ(result, c.result);
         }
-        EXPECT_EQ(Head(5), c.after);
         EXPECT_EQ(Released(), c.released);
+    }
+    // A full array: the pack reaches the last record.
+    std::vector<Rec> full, shifted, lastGone;
+    for (u32 i = 0; i < 50; i++) full.push_back(R(i + 1));
+    shifted.assign(full.begin() + 1, full.end());
+    lastGone.assign(full.begin(), full.end() - 1);
+    for (auto [n, after] : {std::pair{0u, shifted}, std::pair{49u, lastGone}}) {
+        Load(full);
+        EXPECT_EQ(CallLeaving(GameRecRemove_routine, {n}, after), 1u) << n;
     }
 }
 
 TEST_F(RecEditTest, NoPackClearsAFreeRecordWithoutReleasingIt) {
     Load({R(1), {0x06, 3, 7, 30}, R(3)});
-    Call(GameRecRemoveNoPack_routine, {1});
-    EXPECT_EQ(Head(3), (std::vector<Rec>{R(1), kFree, R(3)}));
+    CallLeaving(GameRecRemoveNoPack_routine, {1}, {R(1), kFree, R(3)});
     EXPECT_TRUE(gLog.empty());
 }
 
 TEST_F(RecEditTest, RemoveFromReleasesEveryOwnerUsedOrNot) {
     Load({R(1, 2), {0, 4, 0, 0}, R(3), R(4, 6)});
-    Call(GameRecsRemoveFrom_routine, {0});
-    EXPECT_EQ(GetArray(1), std::vector<Rec>(50, kFree));
+    CallLeaving(GameRecsRemoveFrom_routine, {0}, {});
     EXPECT_EQ(Released(), (std::vector<u32>{2, 4, 6}));
-    Load({R(1)});
+    Load({R(1), kFree, R(3)});
     gLog.clear();
-    Call(GameRecsRemoveFrom_routine, {50}); // only the pack
-    EXPECT_EQ(Head(2), (std::vector<Rec>{R(1), kFree}));
+    CallLeaving(GameRecsRemoveFrom_routine, {50}, {R(1), R(3)}); // only the pack
     EXPECT_TRUE(gLog.empty());
+    std::vector<Rec> full;
+    for (u32 i = 0; i < 50; i++) full.push_back(R(i + 1, i == 49 ? 8 : 0));
+    Load(full);
+    gLog.clear();
+    CallLeaving(GameRecsRemoveFrom_routine, {49}, std::vector<Rec>(full.begin(), full.end() - 1));
+    EXPECT_EQ(Released(), std::vector<u32>{8}) << "the last record";
 }
 
 TEST_F(RecEditTest, RemoveByOwner) {
     Load({R(1, 3), R(2), {0, 3, 5, 30}, R(4, 3), R(5, 1)});
-    Call(GameRecsRemoveByte1_routine, {3});
-    EXPECT_EQ(Head(5), (std::vector<Rec>{R(2), R(5, 1), kFree, kFree, kFree}))
-        << "free records are cleared by the pack";
+    CallLeaving(GameRecsRemoveByte1_routine, {3}, {R(2), R(5, 1)}); // free records are cleared by the pack
     EXPECT_EQ(Released(), (std::vector<u32>{3, 3}));
     // k = 0 changes nothing, not even the order.
     Load({R(1), kFree, R(3)});
     gLog.clear();
-    Call(GameRecsRemoveByte1_routine, {0});
-    EXPECT_EQ(Head(3), (std::vector<Rec>{R(1), kFree, R(3)}));
+    CallLeaving(GameRecsRemoveByte1_routine, {0}, {R(1), kFree, R(3)});
     EXPECT_TRUE(gLog.empty());
+    // No hit still packs.
+    Load({R(1), kFree, R(3)});
+    CallLeaving(GameRecsRemoveByte1_routine, {7}, {R(1), R(3)});
 }
 
 TEST_F(RecEditTest, RemoveByPairAndByMatch) {
     Load({R(1), {0x00, 0, 7, 30}, R(7, 2), R(7)});
     PutPair(kScratch, 30, 7);
-    EXPECT_EQ(Call(GameRecRemovePair_routine, {kScratch}).r0, 1u);
-    EXPECT_EQ(Head(4), (std::vector<Rec>{R(1), R(7, 2), R(7), kFree})) << "a free record matches a pair too";
+    // A free record matches a pair too.
+    EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {R(1), R(7, 2), R(7)}), 1u);
     EXPECT_TRUE(Released().empty());
-    EXPECT_EQ(Call(GameRecRemovePair_routine, {kScratch}).r0, 1u);
-    EXPECT_EQ(Head(4), (std::vector<Rec>{R(1), R(7), kFree, kFree})) << "the owned record cleared and packed away";
+    // The owned record cleared and packed away.
+    EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {R(1), R(7)}), 1u);
     EXPECT_EQ(Released(), (std::vector<u32>{2}));
     PutPair(kScratch, 31, 7);
-    EXPECT_EQ(Call(GameRecRemovePair_routine, {kScratch}).r0, 0u);
+    EXPECT_EQ(CallLeaving(GameRecRemovePair_routine, {kScratch}, {R(1), R(7)}), 0u);
 
     // Match: flags bits 0, 1 and 3 count, bits 2 and 4 to 7 do not.
     struct Case {
@@ -138,8 +169,7 @@ TEST_F(RecEditTest, RemoveByPairAndByMatch) {
     for (const Case& c : cases) {
         Load({R(7), {0x0B, 0, 7, 30}, R(8)});
         PutRec(kScratch, c.probe);
-        EXPECT_EQ(Call(*c.routine, {kScratch}).r0, c.result) << c.probe;
-        EXPECT_EQ(Head(3), c.after) << c.probe;
+        EXPECT_EQ(CallLeaving(*c.routine, {kScratch}, c.after), c.result) << c.probe;
     }
     // The search ends with the array's 50 records: the next array's first is not looked at.
     Load({R(7)});
@@ -151,12 +181,11 @@ TEST_F(RecEditTest, RemoveByPairAndByMatch) {
 
 TEST_F(RecEditTest, RemoveIdPrefersAnUnownedRecord) {
     Load({R(1, 4, 31), R(2, 0, 31), R(3, 0, 32)});
-    EXPECT_EQ(Call(GameRecRemoveId_routine, {31}).r0, 1u);
-    EXPECT_EQ(Head(3), (std::vector<Rec>{R(1, 4, 31), R(3, 0, 32), kFree}));
-    EXPECT_EQ(Call(GameRecRemoveId_routine, {31}).r0, 1u);
+    EXPECT_EQ(CallLeaving(GameRecRemoveId_routine, {31}, {R(1, 4, 31), R(3, 0, 32)}), 1u);
+    EXPECT_EQ(CallLeaving(GameRecRemoveId_routine, {31}, {R(3, 0, 32)}), 1u);
     EXPECT_EQ(Released(), (std::vector<u32>{4}));
-    EXPECT_EQ(Call(GameRecRemoveId_routine, {31}).r0, 0u);
-    EXPECT_EQ(Call(GameRecRemoveId_routine, {0}).r0, 0u);
+    EXPECT_EQ(CallLeaving(GameRecRemoveId_routine, {31}, {R(3, 0, 32)}), 0u);
+    EXPECT_EQ(CallLeaving(GameRecRemoveId_routine, {0}, {R(3, 0, 32)}), 0u);
 }
 
 TEST_F(RecEditTest, SettleHandsEachAmountToTheSlotWord) {
@@ -171,7 +200,11 @@ TEST_F(RecEditTest, SettleHandsEachAmountToTheSlotWord) {
     for (const fen::Routine* routine : {&GameRecsSettle_routine, &GameRecsSettleB_routine}) {
         Load(start);
         gLog.clear();
-        Call(*routine, {});
+        const bool normalises = routine == &GameRecsSettle_routine;
+        // Normalised, or packed only.
+        CallLeaving(*routine, {},
+                    normalises ? std::vector<Rec>{R(99, 0, 12), R(11, 0, 12)}
+                               : std::vector<Rec>{R(60, 0, 12), R(50, 0, 12)});
         std::vector<Event> slotCalls;
         for (const Event& e : gLog)
             if (e.what == "SlotTarget") slotCalls.push_back(e);
@@ -179,94 +212,105 @@ TEST_F(RecEditTest, SettleHandsEachAmountToTheSlotWord) {
         EXPECT_EQ(slotCalls[0].r0, 1300u);
         EXPECT_EQ(slotCalls[1].r0, 1040u);
         EXPECT_TRUE(Released().empty()) << "the owner is not released";
-        if (routine == &GameRecsSettle_routine)
-            EXPECT_EQ(Head(3), (std::vector<Rec>{R(99, 0, 12), R(11, 0, 12), kFree})) << "normalised";
-        else
-            EXPECT_EQ(Head(3), (std::vector<Rec>{R(60, 0, 12), R(50, 0, 12), kFree})) << "packed only";
     }
 }
 
 TEST_F(RecEditTest, InsertTakesTheFirstFreeRecordBelowTheCapacity) {
     PutRec(kScratch, {0x09, 9, 0x177, 30}); // a value past a byte: copied as a halfword
     Load({R(1), kFree, R(3)});
-    EXPECT_EQ(Call(GameRecInsert_routine, {kScratch, 5}).r0, 1u);
-    EXPECT_EQ(Head(4), (std::vector<Rec>{R(1), {0x09, 5, 0x177, 30}, R(3), kFree}));
+    EXPECT_EQ(CallLeaving(GameRecInsert_routine, {kScratch, 5}, {R(1), {0x09, 5, 0x177, 30}, R(3)}), 1u);
     ASSERT_FALSE(gLog.empty());
     EXPECT_EQ(gLog.back(), (Event{"ProgressMarkId", RecAddr(1, 1), gLog.back().r1, gLog.back().r2, gLog.back().r3}));
     gCapacity = 3;
     gLog.clear();
-    EXPECT_EQ(Call(GameRecInsert_routine, {kScratch, 5}).r0, 0u);
+    const std::vector<Rec> three = {R(1), {0x09, 5, 0x177, 30}, R(3)};
+    EXPECT_EQ(CallLeaving(GameRecInsert_routine, {kScratch, 5}, three), 0u);
     EXPECT_EQ(Names(), std::vector<std::string>{"GameRecCapacity"});
-    EXPECT_EQ(Head(4)[3], kFree);
+    gCapacity = 4;
+    EXPECT_EQ(CallLeaving(GameRecInsert_routine, {kScratch, 0x107},
+                          {R(1), {0x09, 5, 0x177, 30}, R(3), {0x09, 7, 0x177, 30}}),
+              1u)
+        << "the last record below the capacity; the owner's low byte";
     gCapacity = 0;
     Load({});
-    EXPECT_EQ(Call(GameRecInsert_routine, {kScratch, 5}).r0, 0u);
+    EXPECT_EQ(CallLeaving(GameRecInsert_routine, {kScratch, 5}, {}), 0u);
     // From a pair: class rules of GameRecFromPair, owner 0.
     gCapacity = 50;
     Def16(40, 0);
     PutPair(kScratch, 40, 12);
-    EXPECT_EQ(Call(GameRecAddPair_routine, {kScratch}).r0, 1u);
-    EXPECT_EQ(Head(1)[0], R(12, 0, 40));
+    EXPECT_EQ(CallLeaving(GameRecAddPair_routine, {kScratch}, {R(12, 0, 40)}), 1u);
 }
 
 TEST_F(RecEditTest, InPlaceUpdates) {
     Load({{0x19, 2, 5, 30}, R(7, 3), {0x0B, 0, 7, 30}, R(7), kFree});
+    std::vector<Rec> now = {{0x19, 2, 5, 30}, R(7, 3), {0x0B, 0, 7, 30}, R(6)};
     PutRec(kScratch, {0x01, 0, 7, 30});
-    EXPECT_EQ(Call(GameRecDecrementMatch_routine, {kScratch}).r0, 1u);
-    EXPECT_EQ(Head(4)[3], R(6));
+    EXPECT_EQ(CallLeaving(GameRecDecrementMatch_routine, {kScratch}, now), 1u);
     PutRec(kScratch, {0x01, 0, 8, 31});
-    EXPECT_EQ(Call(GameRecDecrementMatch_routine, {kScratch}).r0, 0u);
+    EXPECT_EQ(CallLeaving(GameRecDecrementMatch_routine, {kScratch}, now), 0u);
+    Load({R(0)});
+    PutRec(kScratch, R(0));
+    EXPECT_EQ(CallLeaving(GameRecDecrementMatch_routine, {kScratch}, {R(0xFFFF)}), 1u) << "16 bits stored";
 
-    Call(GameRecsClearBit3_routine, {});
-    EXPECT_EQ(Head(3)[0].flags, 0x11u);
-    EXPECT_EQ(Head(3)[2].flags, 0x03u);
+    // Bit 3 goes in all 50 records, used or not.
+    std::vector<Rec> all(50, {0x0A, 0, 0, 0}), cleared(50, {0x02, 0, 0, 0});
+    all[0] = cleared[0] = R(7);
+    all[49] = {0xFF, 4, 7, 30}, cleared[49] = {0xF7, 4, 7, 30};
+    Load(all);
+    CallLeaving(GameRecsClearBit3_routine, {}, cleared);
 
     // Owner k = 2 gets bits; k = 0 changes nothing.
-    Call(GameRecsSetFlagsByte1_routine, {2, 0x1C0});
-    EXPECT_EQ(Head(1)[0].flags, 0xD1u);
-    Call(GameRecsSetFlagsByte1_routine, {0, 0x80});
-    EXPECT_EQ(Head(4)[3].flags, 0x01u);
+    now = {{0x11, 2, 5, 30}, R(7, 3), {0x03, 0, 7, 30}, R(6), {0x00, 2, 0, 0}};
+    Load(now);
+    now[0].flags = 0xD1;
+    CallLeaving(GameRecsSetFlagsByte1_routine, {2, 0x1C0}, now);
+    CallLeaving(GameRecsSetFlagsByte1_routine, {0, 0x80}, now);
 
     // Replace by owner: the first used record with src's owner.
     PutRec(kScratch, {0x21, 3, 0x144, 50});
-    EXPECT_EQ(Call(GameRecReplaceByByte1_routine, {kScratch}).r0, 1u);
-    EXPECT_EQ(Head(2)[1], (Rec{0x21, 3, 0x144, 50}));
+    now[1] = {0x21, 3, 0x144, 50};
+    EXPECT_EQ(CallLeaving(GameRecReplaceByByte1_routine, {kScratch}, now), 1u);
     PutRec(kScratch, {0x01, 0, 1, 1});
-    EXPECT_EQ(Call(GameRecReplaceByByte1_routine, {kScratch}).r0, 1u);
-    EXPECT_EQ(Head(3)[2], (Rec{0x01, 0, 1, 1})) << "owner 0 matches the first unowned used record";
+    now[2] = {0x01, 0, 1, 1}; // owner 0 matches the first unowned used record
+    EXPECT_EQ(CallLeaving(GameRecReplaceByByte1_routine, {kScratch}, now), 1u);
     PutRec(kScratch, {0x01, 8, 1, 1});
-    EXPECT_EQ(Call(GameRecReplaceByByte1_routine, {kScratch}).r0, 0u);
+    EXPECT_EQ(CallLeaving(GameRecReplaceByByte1_routine, {kScratch}, now), 0u);
 
     // Match-and-clear: mask 1 includes the owner; the hit takes rec's flags.
     Load({R(7, 3), {0x11, 3, 7, 30}});
     PutRec(kScratch, {0x0D, 3, 7, 30});
-    EXPECT_EQ(Call(GameRecMatchClearByte1_routine, {kScratch}).r0, 1u);
-    EXPECT_EQ(Head(2), (std::vector<Rec>{{0x0D, 0, 7, 30}, {0x11, 3, 7, 30}}));
+    EXPECT_EQ(CallLeaving(GameRecMatchClearByte1_routine, {kScratch}, {{0x0D, 0, 7, 30}, {0x11, 3, 7, 30}}), 1u);
     PutRec(kScratch, {0x01, 4, 7, 30});
-    EXPECT_EQ(Call(GameRecMatchClearByte1_routine, {kScratch}).r0, 0u);
+    EXPECT_EQ(CallLeaving(GameRecMatchClearByte1_routine, {kScratch}, {{0x0D, 0, 7, 30}, {0x11, 3, 7, 30}}), 0u);
 }
 
 TEST_F(RecEditTest, OwnerRemapsAndSetByte1) {
     const u32 map = 0x02150000;
     for (u32 h = 0; h < 256; h++) nds->ARM9Write8(map + h, static_cast<u8>(h == 5 ? 0 : (h + 10) & 0xFF));
-    Load({R(1, 2), R(2, 0), {0, 3, 3, 30}, R(4, 5), R(5, 250)});
-    Call(GameRecsRemapByte1_routine, {map});
-    EXPECT_EQ(Head(5), (std::vector<Rec>{R(1, 12), R(2, 0), {0, 3, 3, 30}, R(4, 0), R(5, 4)}));
+    std::vector<Rec> start = {R(1, 2), R(2, 0), {0, 3, 3, 30}, R(4, 5), R(5, 250)};
+    start.resize(50, kFree);
+    start[49] = R(6, 1);
+    std::vector<Rec> after = {R(1, 12), R(2, 0), {0, 3, 3, 30}, R(4, 0), R(5, 4)};
+    after.resize(50, kFree);
+    after[49] = R(6, 11);
+    Load(start);
+    CallLeaving(GameRecsRemapByte1_routine, {map}, after);
     // Array 2 while array 1 is current.
-    for (u32 i = 0; i < 50; i++) PutRec(RecAddr(2, i), i < 2 ? R(i, 7) : kFree);
+    for (u32 i = 0; i < 50; i++) PutRec(RecAddr(2, i), i < 2 || i == 49 ? R(i, 7) : kFree);
     Plant32(0x0200D30C, 0); // it reaches the state through its own pool word
+    std::vector<Rec> array2 = {R(0, 17), R(1, 17)};
+    array2.resize(50, kFree);
+    array2[49] = R(49, 17);
+    MemoryWatch watch = WatchMemory();
     Call(GameRecsRemapByte1In_routine, {map, 2});
+    watch.ExpectChanges({ArrayIs(array2, 2)});
     Plant32(0x0200D30C, kStateCell);
-    EXPECT_EQ(GetArray(2, 2), (std::vector<Rec>{R(0, 17), R(1, 17)}));
-    EXPECT_EQ(Head(1)[0], R(1, 12));
 
     // SetByte1 with itself: clears bit 4, sets the owner.
     Load({{0x11, 0, 5, 30}, {0x19, 1, 6, 30}});
-    Call(GameRecSetByte1_routine, {0, RecAddr(1, 0), 4});
-    EXPECT_EQ(Head(1)[0], (Rec{0x01, 4, 5, 30}));
+    CallLeaving(GameRecSetByte1_routine, {0, RecAddr(1, 0), 4}, {{0x01, 4, 5, 30}, {0x19, 1, 6, 30}});
     // With another record: both get the owner, record n takes its flags.
-    Call(GameRecSetByte1_routine, {0x10000, RecAddr(1, 1), 6});
-    EXPECT_EQ(Head(2), (std::vector<Rec>{{0x19, 6, 5, 30}, {0x19, 6, 6, 30}}));
+    CallLeaving(GameRecSetByte1_routine, {0x10000, RecAddr(1, 1), 6}, {{0x19, 6, 5, 30}, {0x19, 6, 6, 30}});
 }
 
 TEST_F(RecEditTest, VeneerDForwardsWithZero) {

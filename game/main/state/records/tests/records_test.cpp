@@ -19,6 +19,24 @@ protected:
         Def16(30, 12), Def16(31, 13), Def16(32, 14);
         Def16(40, 15), Def16(41, 187), Def16(42, 7), Def16(43, 11), Def16(44, 5), Def16(45, 186);
     }
+    static ChangedBytes RecAt(u32 at, Rec r) {
+        const u32 id = static_cast<u32>(r.id);
+        return {at,
+                {static_cast<u8>(r.flags), static_cast<u8>(r.owner), static_cast<u8>(r.value),
+                 static_cast<u8>(r.value >> 8), static_cast<u8>(id), static_cast<u8>(id >> 8)}};
+    }
+    static ChangedBytes PairAt(u32 at, s32 id, u32 value) {
+        return At32(at, (static_cast<u32>(id) & 0xFFFF) | (value & 0xFFFF) << 16);
+    }
+    // A list of records from `at` on, as one run of bytes.
+    static ChangedBytes ListAt(u32 at, const std::vector<Rec>& list) {
+        ChangedBytes out{at, {}};
+        for (u32 i = 0; i < list.size(); i++) {
+            const ChangedBytes one = RecAt(at + 6 * i, list[i]);
+            out.bytes.insert(out.bytes.end(), one.bytes.begin(), one.bytes.end());
+        }
+        return out;
+    }
 };
 
 struct ClassCase {
@@ -45,21 +63,29 @@ TEST_F(RecordsTest, InitPairForAndFromPairFollowTheClass) {
     const u32 rec = kScratch, pair = kScratch + 0x10;
     for (const ClassCase& c : kClassCases) {
         SCOPED_TRACE(c.id);
-        for (u32 mark : {0u, 1u}) {
+        // The random amount takes one draw; every other class leaves the generator alone.
+        auto withDraw = [&](u32 v, ChangedBytes out) {
+            std::vector<ChangedBytes> all = {out};
+            if (v == kRandom) all.push_back(At16(kRandState, NextOf(seed)));
+            return all;
+        };
+        for (u32 mark : {0u, 1u, 0x100u}) {
             PutRec(rec, {0xF6, 9, 0xFFFF, -1});
             Seed(seed);
-            Call(GameRecInit_routine, {rec, static_cast<u32>(c.id), 77, mark});
-            EXPECT_EQ(GetRec(rec), (Rec{mark ? 0x09u : 0x01u, 0, expect(c.recInit), c.id}));
+            MemoryWatch watch = WatchMemory();
+            Call(GameRecInit_routine, {rec, static_cast<u32>(c.id), 0x10000 + 77, mark});
+            watch.ExpectChanges(withDraw(c.recInit, RecAt(rec, {mark ? 0x09u : 0x01u, 0, expect(c.recInit), c.id})));
         }
         Seed(seed);
         PutPair(pair, -1, 0xFFFF);
+        MemoryWatch watch = WatchMemory();
         Call(GamePairFor_routine, {pair, static_cast<u32>(c.id)});
-        EXPECT_EQ(static_cast<s16>(Peek16(pair)), c.id);
-        EXPECT_EQ(Peek16(pair + 2), expect(c.pairFor));
+        watch.ExpectChanges(withDraw(c.pairFor, PairAt(pair, c.id, expect(c.pairFor))));
         PutPair(pair, c.id, 42);
         PutRec(rec, {0xF6, 9, 0xFFFF, -1});
+        MemoryWatch fromPair = WatchMemory();
         Call(GameRecFromPair_routine, {rec, pair});
-        EXPECT_EQ(GetRec(rec), (Rec{1, 0, c.fromPair, c.id}));
+        fromPair.ExpectChanges({RecAt(rec, {1, 0, c.fromPair, c.id})});
     }
 }
 
@@ -67,25 +93,30 @@ TEST_F(RecordsTest, IdZeroGivesAnEmptyRecordOrPair) {
     const u32 rec = kScratch, pair = kScratch + 0x10;
     // Init keeps the owner byte and ignores the mark.
     PutRec(rec, {0xFF, 7, 123, 55});
+    MemoryWatch init = WatchMemory();
     Call(GameRecInit_routine, {rec, 0, 9, 1});
-    EXPECT_EQ(GetRec(rec), (Rec{0, 7, 0, 0}));
+    init.ExpectChanges({RecAt(rec, {0, 7, 0, 0})});
+    PutRec(rec, {0xFF, 7, 123, 55});
     PutPair(pair, 0, 99);
+    MemoryWatch fromPair = WatchMemory();
     Call(GameRecFromPair_routine, {rec, pair});
-    EXPECT_EQ(GetRec(rec), (Rec{0, 0, 0, 0}));
+    fromPair.ExpectChanges({RecAt(rec, {0, 0, 0, 0})});
     PutPair(pair, 5, 5);
+    MemoryWatch pairFor = WatchMemory();
     Call(GamePairFor_routine, {pair, 0});
-    EXPECT_EQ(Peek32(pair), 0u);
+    pairFor.ExpectChanges({At32(pair, 0)});
 }
 
 TEST_F(RecordsTest, ToPairTakesOnlyUsedRecords) {
     const u32 rec = kScratch, pair = kScratch + 0x10;
-    PutRec(rec, {0x03, 4, 17, -300});
+    PutRec(rec, {0x03, 4, 0x8117, -300});
+    MemoryWatch used = WatchMemory();
     Call(GameRecToPair_routine, {pair, rec});
-    EXPECT_EQ(static_cast<s16>(Peek16(pair)), -300);
-    EXPECT_EQ(Peek16(pair + 2), 17u);
+    used.ExpectChanges({PairAt(pair, -300, 0x8117)});
     PutRec(rec, {0xFE, 4, 17, 300});
+    MemoryWatch free = WatchMemory();
     Call(GameRecToPair_routine, {pair, rec});
-    EXPECT_EQ(Peek32(pair), 0u);
+    free.ExpectChanges({At32(pair, 0)});
 }
 
 TEST_F(RecordsTest, EqualComparesMaskedFlagsOwnerValueAndId) {
@@ -101,16 +132,22 @@ TEST_F(RecordsTest, EqualComparesMaskedFlagsOwnerValueAndId) {
     for (const Case& c : cases) {
         PutRec(kScratch, base);
         PutRec(kScratch + 8, c.other);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(GameRecEqual_routine, {kScratch, kScratch + 8, c.mask}).r0, c.equal) << c.other << c.mask;
+        watch.ExpectUnchanged();
     }
 }
 
 TEST_F(RecordsTest, ClearAndClearMarks) {
+    PlantDistinct(kScratch, 6, 4);
     PutRec(kScratch, {0xFF, 6, 0x1234, -2});
+    MemoryWatch marks = WatchMemory();
     Call(GameRecClearMarks_routine, {kScratch});
-    EXPECT_EQ(GetRec(kScratch), (Rec{0xE7, 0, 0x1234, -2}));
+    marks.ExpectChanges({At8(kScratch, 0xE7), At8(kScratch + 1, 0)});
+    PutRec(kScratch, {0xFF, 6, 0x1234, -2});
+    MemoryWatch clear = WatchMemory();
     Call(GameRecClear_routine, {kScratch});
-    EXPECT_EQ(GetRec(kScratch), (Rec{0, 0, 0, 0}));
+    clear.ExpectChanges({ZerosAt(kScratch, 6)});
 }
 
 TEST_F(RecordsTest, FindIdSearchesTheCurrentArrayThenTheStore) {
@@ -131,7 +168,15 @@ TEST_F(RecordsTest, FindIdSearchesTheCurrentArrayThenTheStore) {
                  {0, 0x8004},
                  {8, 0xFFFFFFFF},
                  {0x10005, 0xFFFFFFFF}};
-    for (const Case& c : cases) EXPECT_EQ(Call(GameFindId_routine, {static_cast<u32>(c.id)}).r0, c.result) << c.id;
+    PutSlot(999, 77, 1); // the last slot
+    for (const Case& c : cases) {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(GameFindId_routine, {static_cast<u32>(c.id)}).r0, c.result) << c.id;
+        watch.ExpectUnchanged();
+    }
+    EXPECT_EQ(Call(GameFindId_routine, {77}).r0, 0x8000u + 999);
+    PutRec(RecAddr(1, 49), {1, 0, 1, 77});
+    EXPECT_EQ(Call(GameFindId_routine, {77}).r0, 49u) << "the array's last record";
 }
 
 // Host model of the packing: used records in order, then cleared records.
@@ -146,19 +191,19 @@ std::vector<Rec> PackModel(std::vector<Rec> list) {
 TEST_F(RecordsTest, PackMatchesAStablePartition) {
     std::mt19937 gen(7);
     for (int round = 0; round < 30; round++) {
-        const u32 n = round == 0 ? 0 : 1 + gen() % 12;
+        u32 n = round == 0 ? 0 : 1 + gen() % 12;
         std::vector<Rec> list;
         for (u32 i = 0; i < n; i++)
             list.push_back({(gen() % 3 ? 1u : 0u) | (gen() % 2 ? 0xF0u : 0u), static_cast<u32>(gen() % 4),
                             static_cast<u32>(gen() % 100), static_cast<s32>(gen() % 50)});
-        if (round == 1) list.assign(5, Rec{1, 2, 3, 4}); // no free record: nothing written
+        if (round == 1) list.assign(n = 5, Rec{1, 2, 3, 4}); // no free record: nothing written
         const u32 at = kScratch;
         for (u32 i = 0; i < n; i++) PutRec(at + 6 * i, list[i]);
         PutRec(at + 6 * n, {0xAA, 0xAA, 0xAAAA, 0x2AAA}); // just past the list
+        MemoryWatch watch = WatchMemory();
         Call(GameRecsPack_routine, {at, n});
-        const auto want = PackModel(list);
-        for (u32 i = 0; i < n; i++) EXPECT_EQ(GetRec(at + 6 * i), want[i]) << "round " << round << " record " << i;
-        EXPECT_EQ(GetRec(at + 6 * n), (Rec{0xAA, 0xAA, 0xAAAA, 0x2AAA}));
+        watch.ExpectChanges({ListAt(at, PackModel(list))});
+        if (HasFailure()) FAIL() << "round " << round;
     }
 }
 
@@ -198,8 +243,9 @@ TEST_F(NormalizeTest, MergesStacksUpToNinetyNine) {
     };
     for (const Case& c : cases) {
         for (u32 i = 0; i < c.in.size(); i++) PutRec(kScratch + 6 * i, c.in[i]);
+        MemoryWatch watch = WatchMemory();
         Call(GameRecListNormalize_routine, {kScratch, static_cast<u32>(c.in.size())});
-        for (u32 i = 0; i < c.out.size(); i++) EXPECT_EQ(GetRec(kScratch + 6 * i), c.out[i]) << i;
+        watch.ExpectChanges({ListAt(kScratch, c.out)});
     }
 }
 
@@ -233,9 +279,10 @@ TEST_F(NormalizeTest, OrdersByTheSortKeyAndPacks) {
                             static_cast<s32>(50 + gen() % 14)});
         for (u32 id = 50; id < 64; id++) Def16(id, 4); // no stacking ids: ordering only
         for (u32 i = 0; i < n; i++) PutRec(kScratch + 6 * i, list[i]);
+        MemoryWatch watch = WatchMemory();
         Call(GameRecListNormalize_routine, {kScratch, n});
-        const auto want = OrderModel(PackModel(list), keyOf);
-        for (u32 i = 0; i < n; i++) EXPECT_EQ(GetRec(kScratch + 6 * i), want[i]) << "round " << round << " at " << i;
+        watch.ExpectChanges({ListAt(kScratch, OrderModel(PackModel(list), keyOf))});
+        if (HasFailure()) FAIL() << "round " << round;
     }
 }
 

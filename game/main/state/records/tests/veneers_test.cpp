@@ -41,7 +41,9 @@ TEST_F(VeneersTest, VeneersBranchToTheirPoolTargets) {
         Plant32(c.pool, target);
         Double(target, TargetDouble);
         gLog.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*c.routine, {1, 2, 3, 4}).r0, 0x5A5Au);
+        watch.ExpectUnchanged();
         ASSERT_EQ(gLog.size(), 1u);
         EXPECT_EQ(gLog[0], c.arrives);
         EXPECT_EQ(gLr, fen::kFallbackReturn) << "the target returns straight to the caller";
@@ -77,8 +79,10 @@ TEST_F(VeneersTest, KeyPairLookupTakesTheFirstMatch) {
     struct Case {
         s32 key, value;
     } cases[] = {{50, -7}, {1000, 100}, {1015, 115}, {1016, 0}, {-16, 0}, {0xFFF0, 0}, {1001, 101}};
+    MemoryWatch watch = WatchMemory();
     for (const Case& c : cases)
         EXPECT_EQ(static_cast<s32>(Call(GameKeyPairLookup_routine, {static_cast<u32>(c.key)}).r0), c.value) << c.key;
+    watch.ExpectUnchanged();
     // The key is compared sign-extended, so -16 finds an entry keyed 0xFFF0.
     EXPECT_EQ(Call(GameKeyPairLookup_routine, {static_cast<u32>(-16)}).r0, 0u); // its value is 0
     PutPair(table + 4 * 5, 33, 0xFFF0);

@@ -116,10 +116,16 @@ TEST_F(ReqTest, CountAndFillAgreeWithTheSelectorAndBounds) {
         for (u32 i = 0; i < 24; i++) want += Passes(i, c.sel, c.b8, c.b12, true);
         EXPECT_EQ(Call(ReqCount_routine, {c.sel, c.b8, static_cast<u32>(c.b12)}).r0, want) << c.sel << " " << c.b8;
         for (u32 i = 0; i < 24; i++) {
-            Plant32(kPick, 0xEEEEEEEE);
+            MemoryWatch watch = WatchMemory();
             const u32 got = Call(ReqPickFill_routine, {kPick, i, c.sel, c.b8}, {static_cast<u32>(c.b12)}).r0;
             EXPECT_EQ(got, Passes(i, c.sel, c.b8, c.b12, false) ? 1u : 0u) << c.sel << " entry " << i;
-            EXPECT_EQ(Peek32(kPick), got ? kTable + 36 * i : 0xEEEEEEEEu) << "a rejected pick is untouched";
+            // A rejected pick is untouched; a filled one holds its entry, requirement 0's counts and the count 1.
+            if (got)
+                watch.ExpectChanges(
+                    {At32(kPick, kTable + 36 * i), At16(kPick + 4, 0), At16(kPick + 12, 0), At16(kPick + 20, 1)});
+            else
+                watch.ExpectUnchanged();
+            if (HasFailure()) FAIL() << c.sel << " entry " << i;
         }
     }
 }
@@ -131,16 +137,12 @@ TEST_F(ReqTest, FillCountsHeldUnitsUpToTheFirstZeroId) {
     PutSlot(0, 300, 0), PutSlot(1, 300, 0), PutSlot(2, 300, 0), PutSlot(3, 169, 1), PutSlot(4, 44, 1);
     classAnswers[12] = {0, 0}; // a holding by class
     classAnswers[44] = {7, 1}; // a holding on the second question
-    for (u32 i = 0; i < 24; i += 2) Put16(kPick + i, 0xEEEE);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(ReqPickFill_routine, {kPick, 5, 1, 0}, {0}).r0, 1u);
-    EXPECT_EQ(Peek16(kPick + 20), 2u) << "requirement 3 lies behind a zero id";
-    EXPECT_EQ(Peek16(kPick + 4), 2u) << "records of id 300, used or not";
-    EXPECT_EQ(Peek16(kPick + 12), 3u);
-    EXPECT_EQ(Peek16(kPick + 6), 3u) << "used records 171, 172 (wide) and 12 (class)";
-    EXPECT_EQ(Peek16(kPick + 14), 2u) << "slots 169 (wide) and 44";
-    EXPECT_EQ(Peek16(kPick + 8), 0xEEEEu) << "counts after the stop are not written";
-    EXPECT_EQ(Peek16(kPick + 16), 0xEEEEu);
-    EXPECT_EQ(Peek16(kPick + 22), 0xEEEEu);
+    // Records of id 300, used or not; used records 171, 172 (wide) and 12 (class); slots 169 (wide) and 44.
+    // Requirement 3 lies behind a zero id: the count is 2 and nothing after the stop is written.
+    watch.ExpectChanges({At32(kPick, kTable + 36 * 5), At16(kPick + 4, 2), At16(kPick + 6, 3), At16(kPick + 12, 3),
+                         At16(kPick + 14, 2), At16(kPick + 20, 2)});
 }
 
 TEST_F(ReqTest, HoldingTestsAskTheClassRoutineAtMostTwice) {
@@ -168,14 +170,18 @@ TEST_F(ReqTest, BuildSortsByKeyWithTheGamesUnstableSelectionSort) {
     Put(7, {31, 2, 0, 0, {}});
     Put(9, {32, 2, 0, 0, {}});
     keys = {{30, 2}, {31, 2}, {32, 1}};
+    MemoryWatch watch = WatchMemory();
     const u32 block = Call(ReqListBuild_routine, {2, 0, 0}).r0;
-    EXPECT_EQ(ListIndices(block), (std::vector<u32>{9, 7, 3}));
+    ExpectCallsTo(MemAlloc_routine, {{8, 6}, {72, 6}});
     ASSERT_EQ(allocs.size(), 2u);
-    EXPECT_EQ(allocs[0].size, 8u);
-    EXPECT_EQ(allocs[0].kind, 6u);
-    EXPECT_EQ(allocs[1].size, 72u);
-    EXPECT_EQ(allocs[1].kind, 6u);
-    EXPECT_EQ(Peek16(Peek32(block) + 20), 0u) << "no requirements";
+    const u32 array = allocs[1].address;
+    EXPECT_EQ(block, allocs[0].address);
+    // Zeroed picks without requirements, in key order.
+    watch.ExpectChanges({At32(block, array), At32(block + 4, 3), At32(array, kTable + 36 * 9), ZerosAt(array + 4, 20),
+                         At32(array + 24, kTable + 36 * 7), ZerosAt(array + 28, 20),
+                         At32(array + 48, kTable + 36 * 3), ZerosAt(array + 52, 20)});
+    // The first pass finds the new minimum (and asks for its key again), then two shorter passes.
+    ExpectCallsTo(kKeyRoutine, {{30}, {31}, {32}, {32}, {31}, {30}, {30}});
 }
 
 TEST_F(ReqTest, BuildOrdersManyPicksAscending) {
@@ -191,15 +197,19 @@ TEST_F(ReqTest, BuildOrdersManyPicksAscending) {
 }
 
 TEST_F(ReqTest, EmptyListsAndThePickedList) {
+    MemoryWatch empty = WatchMemory();
     u32 block = Call(ReqListBuild_routine, {2, 0, 0}).r0;
-    EXPECT_EQ(Peek32(block), 0u);
-    EXPECT_EQ(Peek32(block + 4), 0u);
-    EXPECT_EQ(allocs.size(), 1u);
+    ExpectCallsTo(MemAlloc_routine, {{8, 6}});
+    EXPECT_EQ(block, kHeapBase);
+    empty.ExpectChanges({At32(block, 0), At32(block + 4, 0)});
 
     Put16(kState + 5042, 0xFFFF);
     allocs.clear();
+    state2test::calls.clear();
+    MemoryWatch none = WatchMemory();
     EXPECT_EQ(Call(ReqListBuildOrPicked_routine, {2, 0, 0}).r0, 0u);
-    EXPECT_TRUE(allocs.empty());
+    none.ExpectUnchanged();
+    ExpectCallsTo(MemAlloc_routine, {});
 
     Put(6, {60, 2, 4, 0, {{300, 1}}});
     Put16(kState + 5042, 6);
@@ -207,9 +217,14 @@ TEST_F(ReqTest, EmptyListsAndThePickedList) {
     EXPECT_EQ(ListIndices(block), (std::vector<u32>{6}));
     EXPECT_EQ(Peek16(Peek32(block) + 20), 1u);
 
+    state2test::calls.clear();
+    MemoryWatch rejected = WatchMemory();
     block = Call(ReqListBuildOrPicked_routine, {2, 3, 0}).r0; // entry 6 fails the byte bound
-    EXPECT_EQ(Peek32(block + 4), 1u);
-    EXPECT_EQ(Bytes(Peek32(block), 24), std::vector<u8>(24, 0)) << "a rejected entry leaves a zeroed pick";
+    ExpectCallsTo(MemAlloc_routine, {{8, 6}, {24, 6}});
+    ASSERT_EQ(block, allocs[allocs.size() - 2].address);
+    // A rejected entry leaves a zeroed pick.
+    rejected.ExpectChanges(
+        {At32(block, allocs.back().address), At32(block + 4, 1), ZerosAt(allocs.back().address, 24)});
 
     Put(8, {61, 1, 0, 0, {}});
     block = Call(ReqListBuildOrPicked_routine, {1, 0, 0}).r0;
@@ -242,12 +257,18 @@ TEST_F(ReqTest, FreeingListBlocks) {
         frees.clear();
         Plant32(kWord, kBlock);
         Plant32(kBlock, c.array);
+        state2test::calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(c.routine, {kWord});
-        EXPECT_EQ(frees, c.freed);
-        EXPECT_EQ(Peek32(kWord), 0u);
-        frees.clear();
+        watch.ExpectChanges({At32(kWord, 0)});
+        std::vector<ArgList> freed;
+        for (u32 a : c.freed) freed.push_back({a});
+        ExpectCallsTo(MemFree_routine, freed);
+        state2test::calls.clear();
+        MemoryWatch again = WatchMemory();
         Call(c.routine, {kWord});
-        EXPECT_TRUE(frees.empty()) << "a word holding 0 frees nothing";
+        again.ExpectUnchanged();
+        ExpectCallsTo(MemFree_routine, {}); // a word holding 0 frees nothing
     }
 }
 
@@ -310,7 +331,25 @@ TEST_F(ReqTest, ConsumeTakesFromTheStoreFirstThenTheRecords) {
             EXPECT_EQ(Call(ReqPickSatisfied_routine, {kPick}).r0, 1u);
         }
         state2test::calls.clear();
+        // The store after its first removals, compacted; the first records of the id cleared where they stand
+        // (the records' pack is a double here); the pick's two counts of requirement 0.
+        const u32 fromStore = std::min(c.storeHeld, c.amount), fromRecs = std::min(c.recsHeld, c.amount - fromStore);
+        std::vector<s32> ids;
+        for (u32 i = 0; i < 1000; i++) {
+            const s32 id = Slot(i).first;
+            if (id != 0 && !(id == 300 && i / 2 < fromStore)) ids.push_back(id);
+        }
+        ChangedBytes storeIds{kState + gamestate::kStoreIds, {}};
+        for (u32 i = 0; i < 1000; i++) {
+            const u32 id = i < ids.size() ? static_cast<u32>(ids[i]) : 0;
+            storeIds.bytes.insert(storeIds.bytes.end(), {static_cast<u8>(id), static_cast<u8>(id >> 8)});
+        }
+        std::vector<ChangedBytes> want = {storeIds, ZerosAt(kState + gamestate::kStoreValues, 2000),
+                                          At16(kPick + 4, c.recsLeft), At16(kPick + 12, c.storeLeft)};
+        for (u32 i = 0; i < fromRecs; i++) want.push_back(ZerosAt(RecAddr(0, i), 6));
+        MemoryWatch watch = WatchMemory();
         Call(ReqPickConsume_routine, {kPick});
+        watch.ExpectChanges(want);
         u32 store = 0, recs = 0;
         for (u32 i = 0; i < 1000; i++) store += Slot(i).first == 300;
         for (u32 i = 0; i < 50; i++) recs += GetRec(RecAddr(0, i)).id == 300;
@@ -406,13 +445,16 @@ protected:
 TEST_F(ReqStateTest, ResetClearsTheStateAndFourVariables) {
     Put8(kState + 5034, 9), Plant32(kState + 5036, 77), Put16(kState + 5040, 2), Put16(kState + 5042, 4);
     for (u32 v : {0x6Au, 0x6Bu, 0x6Cu, 0x6Du}) vars[v] = 3;
+    MemoryWatch watch = WatchMemory();
     Call(GameReqStateReset_routine, {});
+    watch.ExpectChanges(
+        {At8(kState + 5034, 0), At32(kState + 5036, 0), At16(kState + 5040, 0), At16(kState + 5042, 0xFFFF)});
+    ExpectCallsTo(GameVarSet_routine, {{0, 0x6D, 0}, {0, 0x6B, 0}, {0, 0x6C, 0}, {0, 0x6A, 0}});
     EXPECT_EQ(Call(GameReqPickIsSet_routine, {}).r0, 0u);
     EXPECT_EQ(Call(ReqListBuildOrPicked_routine, {2, 255, 1000}).r0, 0u);
     EXPECT_EQ(Call(GameReqCountdownGet_routine, {}).r0, 0u);
     EXPECT_EQ(Call(GameReqGateByte_routine, {}).r0, 0u);
     EXPECT_EQ(Call(GameReqGateWord_routine, {}).r0, 0u);
-    EXPECT_EQ(setOrder, (std::vector<u32>{0x6D, 0x6B, 0x6C, 0x6A}));
     for (u32 v : {0x6Au, 0x6Bu, 0x6Cu, 0x6Du}) EXPECT_EQ(vars[v], 0u) << v;
 }
 
@@ -421,24 +463,32 @@ TEST_F(ReqStateTest, SmallAccessors) {
     EXPECT_EQ(Call(GameReqGateByte_routine, {}).r0, 0xF1u);
     EXPECT_EQ(Call(GameReqGateWord_routine, {}).r0, 0xFFFFFFF0u);
     EXPECT_EQ(Call(GameReqPickIsSet_routine, {}).r0, 1u);
+    MemoryWatch clear = WatchMemory();
     Call(GameReqPickClear_routine, {});
-    EXPECT_EQ(Picked(), 0xFFFFu);
+    clear.ExpectChanges({At16(kState + 5042, 0xFFFF)});
     const struct { u16 start, afterStep, done; } steps[] = {{2, 1, 0}, {1, 0, 0}, {0, 0, 1}, {0xFFFF, 0xFFFE, 0}};
     for (auto s : steps) {
         Put16(kState + 5040, s.start);
         EXPECT_EQ(Call(GameReqCountdownDone_routine, {}).r0, s.start == 0 ? 1u : 0u);
+        MemoryWatch watch = WatchMemory();
         Call(GameReqCountdownStep_routine, {});
-        EXPECT_EQ(Countdown(), s.afterStep);
+        if (s.start == 0)
+            watch.ExpectUnchanged();
+        else
+            watch.ExpectChanges({At16(kState + 5040, s.afterStep)});
         EXPECT_EQ(Call(GameReqCountdownGet_routine, {}).r0, static_cast<u32>(static_cast<s16>(s.afterStep)));
     }
     const struct { u32 v, want; } incs[] = {{0, 1}, {29, 30}, {30, 30}, {45, 30}, {0xFFFFFFFF, 0}};
     for (auto c : incs) {
         vars[0x6C] = c.v;
         state2test::calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(GameReqVar6cIncrement_routine, {});
-        EXPECT_EQ(vars[0x6C], c.want) << c.v;
-        ASSERT_EQ(CallsTo(ProgressValue60Set_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(ProgressValue60Set_routine.address)[0].r0, c.want);
+        watch.ExpectUnchanged();
+        ExpectCallList({{GameVarGet_routine.address, {0, 0x6C}},
+                        {GameVarSet_routine.address, {0, 0x6C, c.want}},
+                        {ProgressValue60Set_routine.address, {c.want}}});
+        if (HasFailure()) FAIL() << c.v;
     }
 }
 
@@ -478,10 +528,17 @@ TEST_F(ReqStateTest, TheRemainderOfTheRandomNumberChoosesAmongTheSortedPicks) {
 
 TEST_F(ReqStateTest, NoPassingEntryStoresNoPickEveryTime) {
     Put(4, {50, 2, 5, 0, {}}); // needs bound8 5
+    Put16(kState + 5042, 0xFFFF);
     for (int i = 0; i < 3; i++) {
+        const u32 block = heapTop;
+        MemoryWatch watch = WatchMemory();
         Call(GameReqUpdate_routine, {});
-        EXPECT_EQ(Picked(), 0xFFFFu);
-        EXPECT_EQ(Countdown(), 2u);
+        // The empty list is built and freed; the random number is not drawn.
+        watch.ExpectChanges(
+            {At16(kState + 5040, 2), At16(kState + 5042, 0xFFFF), At32(block, 0), At32(block + 4, 0)});
+        EXPECT_EQ(frees, std::vector<u32>{block});
+        frees.clear();
+        if (HasFailure()) FAIL() << i;
     }
 }
 

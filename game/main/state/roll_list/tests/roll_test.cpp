@@ -46,14 +46,19 @@ TEST_F(RollListTest, ClearAndRemove) {
         {0xFFFFFFFF, 1, {0, 0, 7, 0, 9, 1, 2, 3}},
         {3, 1, {0, 0, 7, 0, 9, 1, 2, 0}},
     };
+    PlantDistinct(kList + 16, 4, 1);
     for (const auto& c : cases) {
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(RollListRemove_routine, {c.key}).r0, c.result) << c.key;
-        EXPECT_EQ(List(), c.after) << c.key;
+        std::vector<ChangedBytes> want;
+        for (u32 i = 0; i < 8; i++) want.push_back(At16(kList + 2 * i, c.after[i]));
+        watch.ExpectChanges(want); // the first match only
+        if (HasFailure()) FAIL() << c.key;
     }
-    Put16(kList + 16, 0x5A5A);
+    PutList({1, 2, 3, 4, 5, 6, 7, 8});
+    MemoryWatch watch = WatchMemory();
     Call(RollListClear_routine, {});
-    EXPECT_EQ(List(), std::vector<u16>(8, 0));
-    EXPECT_EQ(Peek16(kList + 16), 0x5A5Au) << "eight keys, not one more";
+    watch.ExpectChanges({ZerosAt(kList, 16)}); // eight keys, not one more
 }
 
 TEST_F(RollListTest, SavePieceHoldsElevenBitsPerKey) {
@@ -62,13 +67,16 @@ TEST_F(RollListTest, SavePieceHoldsElevenBitsPerKey) {
     BitPacker want;
     for (u16 k : keys) want.Put(k, 11);
     Fill(kBuf, 16, 0xA5);
+    MemoryWatch write = WatchMemory();
     EXPECT_EQ(Call(RollListWrite_routine, {kBuf, 11}).r0, 0u); // 88 bits end on a byte
-    std::vector<u8> image = want.Bytes(11);
-    image.resize(16, 0xA5);
-    EXPECT_EQ(Bytes(kBuf, 16), image);
+    write.ExpectChanges({{kBuf, want.Bytes(11)}});
     PutList(std::vector<u16>(8, 0xFFFF));
+    MemoryWatch read = WatchMemory();
     EXPECT_EQ(Call(RollListRead_routine, {kBuf, 11}).r0, 0u);
-    EXPECT_EQ(List(), (std::vector<u16>{52, 2047, 0, 1, 1, 1024, 2032, 300}));
+    const u16 back[] = {52, 2047, 0, 1, 1, 1024, 2032, 300};
+    std::vector<ChangedBytes> list;
+    for (u32 i = 0; i < 8; i++) list.push_back(At16(kList + 2 * i, back[i]));
+    read.ExpectChanges(list);
 }
 
 // The refill's world: five roll records, three kinds and two type rows.
@@ -126,6 +134,17 @@ protected:
         roster = kinds;
         for (u32 i = 0; i < kinds.size(); i++) Put16(kEntries + 68 * i + 4, kinds[i]);
     }
+    // Generates; the list must then hold `keys` and, apart from the scratch block (the routine's own, freed
+    // again), nothing else may change.
+    u32 Generate(const std::vector<u16>& keys) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(RollListGenerate_routine, {}).r0;
+        std::vector<ChangedBytes> want;
+        for (u32 i = 0; i < 8; i++) want.push_back(At16(kList + 2 * i, i < keys.size() ? keys[i] : 0));
+        if (!allocs.empty()) want.push_back({allocs[0].address, Bytes(allocs[0].address, allocs[0].size)});
+        watch.ExpectChanges(want);
+        return result;
+    }
     std::vector<u32> ArgsOf(u32 address) {
         std::vector<u32> out;
         for (const CallRecord& c : CallsTo(address)) out.push_back(c.r0);
@@ -154,11 +173,16 @@ TEST_F(RollRefillTest, KindCollectGathersQualifyingRecordsAndFlagsTypes) {
         pairKeyOf2 = c.pair;
         Fill(kPick, 28, 0xEE);
         Fill(kFlags, 18, 0);
+        calls.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(RollKindCollect_routine, {c.kind, kPick, kFlags}).r0, c.added);
-        EXPECT_EQ(Peek32(kPick), c.count);
-        EXPECT_EQ(Peek32(kPick + 4), c.sum);
-        for (u32 i = 0; i < c.records.size(); i++) EXPECT_EQ(Peek32(kPick + 8 + 4 * i), c.records[i]);
-        for (u32 t = 0; t < 18; t++) EXPECT_EQ(Peek8(kFlags + t), t == c.flagged && t ? 1u : 0u) << t;
+        std::vector<ChangedBytes> want = {At32(kPick, c.count), At32(kPick + 4, c.sum)};
+        for (u32 i = 0; i < c.records.size(); i++) want.push_back(At32(kPick + 8 + 4 * i, c.records[i]));
+        if (c.flagged) want.push_back(At8(kFlags + c.flagged, 1));
+        watch.ExpectChanges(want);
+        ExpectCallsTo(KindDefHalf52At_routine, {{c.kind, 0}, {c.kind, 1}, {c.kind, 2}, {c.kind, 3}});
+        ExpectCallsTo(GameKeyPairLookup_routine, {{c.kind}});
+        ExpectCallsTo(KindDefByte20At_routine, {{c.kind, 0}, {c.kind, 1}});
     }
 }
 
@@ -168,8 +192,7 @@ TEST_F(RollRefillTest, WithoutRosterKindsDrawsFromCandidatesAndTypes) {
     Script<Rand16Range_routine.address>({0, 4});
     // Candidates 0 (kind 1) then 1 (kind 3); type record 1 (key 22); draws 5 (no pick), 3, 2.
     Script<Rand16Below_routine.address>({0, 1, 1, 5, 3, 2});
-    EXPECT_EQ(Call(RollListGenerate_routine, {}).r0, 1u);
-    EXPECT_EQ(List(), (std::vector<u16>{22, 11, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Generate({22, 11}), 1u);
     EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{3, 2, 2, 7, 7, 3}));
     ASSERT_EQ(allocs.size(), 1u);
     EXPECT_EQ(allocs[0].size, 2824u);
@@ -192,8 +215,7 @@ TEST_F(RollRefillTest, CandidatesAreTheFirstKindsOfTheBaseFormsGroups) {
     // Candidates 1, 2, 3, 3 (from 4) and 1 (from 601): draws 0 (kind 1), 1 (kind 3), 1 (kind 3 again),
     // 1 (kind 1 again); then as without them.
     Script<Rand16Below_routine.address>({0, 1, 1, 1, 1, 5, 3, 2});
-    EXPECT_EQ(Call(RollListGenerate_routine, {}).r0, 1u);
-    EXPECT_EQ(List(), (std::vector<u16>{22, 11, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Generate({22, 11}), 1u);
     EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{5, 4, 3, 2, 2, 7, 7, 3}));
 }
 
@@ -204,8 +226,7 @@ TEST_F(RollRefillTest, RosterKindsComeFirstAndChosenKindsAreNotDrawnAgain) {
     // Roster draws 1 (kind 1), 1 (already drawn: again), 0 (kind 2); candidates 0, 0, 0 (kinds 1, 2 chosen,
     // then 3); type record 0 (key 21); draws 5 (no pick has 5 below its own sum), 2, 2, 1.
     Script<Rand16Below_routine.address>({1, 1, 0, 0, 0, 0, 0, 5, 2, 2, 1});
-    EXPECT_EQ(Call(RollListGenerate_routine, {}).r0, 1u);
-    EXPECT_EQ(List(), (std::vector<u16>{11, 12, 21, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Generate({11, 12, 21}), 1u);
     EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{2, 2, 2, 3, 2, 1, 2, 8, 8, 5, 2}));
     EXPECT_EQ(CallsTo(RollKindCollect_routine.address).size(), 0u); // called natively, not through the registry
     EXPECT_TRUE(CallsTo(RollFileUnload_routine.address).empty());
@@ -220,8 +241,7 @@ TEST_F(RollRefillTest, AKeyAlreadyListedIsNotAddedTwice) {
     pairKeyOf2 = 11; // kind 2's pick holds keys 12 and 11
     Script<Rand16Range_routine.address>({0, 8});
     Script<Rand16Below_routine.address>({0, 0, 0, 1, 4, 0});
-    EXPECT_EQ(Call(RollListGenerate_routine, {}).r0, 1u);
-    EXPECT_EQ(List(), (std::vector<u16>{11, 21, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Generate({11, 21}), 1u);
     // One draw per pick: the duplicate spent kind 2's pick.
     EXPECT_EQ(ArgsOf(Rand16Below_routine.address), (std::vector<u32>{3, 2, 1, 11, 8, 2}));
     const auto debug = CallsTo(DebugFormat256_routine.address);
@@ -241,8 +261,10 @@ TEST_F(RollRefillTest, NothingQualifyingClearsTheList) {
         Roster({});
         PutList({7, 7, 7, 7, 7, 7, 7, 7});
         Script<Rand16Range_routine.address>({0, 4});
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(RollListGenerate_routine, {}).r0, 0u);
-        EXPECT_EQ(List(), std::vector<u16>(8, 0));
+        watch.ExpectChanges({ZerosAt(kList, 16)}); // the scratch block is not written
+        ExpectCallsTo(MemAlloc_routine, {{2824, 15}});
         EXPECT_EQ(frees, std::vector<u32>{allocs.at(0).address});
         EXPECT_EQ(CallsTo(RollFileUnload_routine.address).size(), own);
         EXPECT_TRUE(CallsTo(Rand16Below_routine.address).empty());

@@ -78,15 +78,16 @@ TEST_F(SaveImageTest, ImageMatchesTheFieldTableAndRoundTrips) {
     const std::vector<u8> want = FillState(rng);
     const std::vector<u8> before = Bytes(kState, gamestate::kGameStateBytes);
     for (u32 i = 0; i < kImageBytes + 16; i++) Put8(kImage + i, 0xA5);
+    MemoryWatch save = WatchMemory();
     EXPECT_EQ(Call(GameStateSave_routine, {kImage, kImageBytes}).r0, kImageBits % 8);
-    EXPECT_EQ(Bytes(kImage, kImageBytes), want);
-    EXPECT_EQ(Bytes(kState, gamestate::kGameStateBytes), before) << "saving changes nothing";
+    save.ExpectChanges({{kImage, want}}); // saving changes nothing else, nothing past the image
 
     // Load into a state whose every byte differs: the saved bits come back, the
     // bits beyond each field's width and the unsaved fields keep the new bytes.
     std::mt19937 other(99);
     for (u32 i = 0; i < gamestate::kGameStateBytes; i++) Put8(kState + i, other());
     const std::vector<u8> scrambled = Bytes(kState, gamestate::kGameStateBytes);
+    MemoryWatch load = WatchMemory();
     EXPECT_EQ(Call(GameStateLoad_routine, {kImage, kImageBytes}).r0, kImageBits % 8);
     std::vector<u8> expect = scrambled;
     for (const Field& fl : ImageFields()) {
@@ -102,7 +103,7 @@ TEST_F(SaveImageTest, ImageMatchesTheFieldTableAndRoundTrips) {
         const u32 v = (saved & mask) | (old & keepMask);
         for (u32 i = 0; i < fl.bytes; i++) expect[fl.offset + i] = static_cast<u8>(v >> (8 * i));
     }
-    EXPECT_EQ(Bytes(kState, gamestate::kGameStateBytes), expect);
+    load.ExpectChanges({{kState, expect}}); // the image is left as it was
 }
 
 TEST_F(SaveImageTest, FieldsStartAtTheirBitOffsets) {

@@ -27,8 +27,9 @@ TEST_F(GameStateStartupTest, DataLoadInitStoresTheWordThenRunsItsSteps) {
     Log<GameStateNopA_routine.address>();
     Log<GameStateNopB_routine.address>();
     Log<GameReqStateReset_routine.address>();
+    MemoryWatch watch = WatchMemory();
     Call(GameDataLoadInit_routine, {});
-    EXPECT_EQ(Peek32(kCell), 0x12345678u);
+    watch.ExpectChanges({At32(kCell, 0x12345678)});
     EXPECT_EQ(Order(), (std::vector<u32>{GameDataFilesLoad_routine.address, GameStateVeneerF_routine.address,
                                          GameStateNopA_routine.address, GameStateNopB_routine.address,
                                          GameReqStateReset_routine.address}));
@@ -39,7 +40,9 @@ TEST_F(GameStateStartupTest, ResetAllRunsItsFourResetsInOrder) {
     Log<GameStateVeneerG_routine.address>();
     Log<GamePicksInit_routine.address>();
     Log<GameReqStateReset_routine.address>();
+    MemoryWatch watch = WatchMemory();
     Call(GameStateResetAll_routine, {});
+    watch.ExpectUnchanged(); // the four resets do it all
     EXPECT_EQ(Order(), (std::vector<u32>{GameRecsInitAll_routine.address, GameStateVeneerG_routine.address,
                                          GamePicksInit_routine.address, GameReqStateReset_routine.address}));
 }
@@ -48,22 +51,15 @@ TEST_F(GameStateStartupTest, ResetArray1LeavesArrays0And2AndTheSelection) {
     for (u32 a = 0; a < 3; a++)
         for (u32 k = 0; k < 50; k++) PutRec(RecAddr(a, k), {1, a + 1, 10 + k, static_cast<s32>(100 * a + k + 1)});
     for (u32 a = 0; a < 3; a++) Plant32(kState + 5012 + 4 * a, 7 + a);
-    for (u32 i = 0; i < 48; i += 4) Plant32(kState + 4912 + i, 0x00050003);
+    for (u32 i = 0; i < 64; i += 4) Plant32(kState + 4912 + i, 0x00050003);
     for (u32 i = 0; i < 32; i += 4) Plant32(kState + 4980 + i, 0x00060004);
     Select(2);
-    const std::vector<Rec> array0 = GetArray(0), array2 = GetArray(2);
+    MemoryWatch watch = WatchMemory();
     Call(GameStateResetArray1_routine, {});
-    EXPECT_EQ(GetArray(0), array0);
-    EXPECT_EQ(GetArray(2), array2);
-    for (const Rec& rec : GetArray(1)) EXPECT_EQ(rec.flags & 1, 0u);
-    EXPECT_EQ(Peek32(kState + 900), kState + 600);
-    EXPECT_EQ(Peek8(kState + 904), 2u);
-    EXPECT_EQ(Peek32(kState + 5012), 7u);
-    EXPECT_EQ(Peek32(kState + 5020), 9u);
-    EXPECT_EQ(Peek32(kState + 4912), 0x00050003u) << "pick set 0 stays";
-    EXPECT_EQ(Peek32(kState + 4944), 0u) << "pick set 1 is cleared";
-    EXPECT_EQ(Peek32(kState + 4980), 0x00060004u);
-    EXPECT_EQ(Peek32(kState + 4996), 0u);
+    // Array 1, its slot word and both blocks of pick set 1, whole; arrays 0 and 2, the selection and pick set 0
+    // stay.
+    watch.ExpectChanges({ZerosAt(RecAddr(1, 0), 300), ZerosAt(kState + 5016, 4), ZerosAt(kState + 4944, 32),
+                         ZerosAt(kState + 4996, 16)});
 }
 
 TEST_F(GameStateStartupTest, DataFilesLoadAAndBAlwaysAndCOnlyIntoAnEmptyBuffer) {

@@ -150,14 +150,15 @@ TEST_F(Class15MatchTest, SearchesReturnTheFirstFitOfTheGroupWithinCapacity) {
         // Group 3 in the id table is group 4 in the copy table.
         EXPECT_EQ(Call(GameRecsFindKind15Id_routine, {c.group, 10, 5, 0}).r0, c.id) << c.what;
         nds->Load(kOut, std::vector<u8>(6, 0xEE));
+        MemoryWatch watch = WatchMemory();
         const u32 found = Call(GameRecsFindKind15Copy_routine, {kOut, c.group + 1, 10, 0}, {5}).r0;
         EXPECT_EQ(found, c.id ? 1u : 0u) << c.what;
-        if (c.id) {
-            EXPECT_EQ(static_cast<s16>(Peek16(kOut + 4)), static_cast<s16>(c.id)) << c.what;
-            EXPECT_EQ(Peek16(kOut), 0x5A01) << c.what;
-        } else {
-            EXPECT_EQ(Bytes(kOut, 6), std::vector<u8>(6, 0xEE)) << c.what;
-        }
+        // The hit's three halfwords; without one the output is left.
+        if (c.id)
+            watch.ExpectChanges({{kOut, Bytes(kRecs + 6 * (c.id == 452 ? 2 : 4), 6)}});
+        else
+            watch.ExpectUnchanged();
+        if (HasFailure()) FAIL() << c.what;
     }
     capacity = 50;
     Call(GameRecsFindKind15Copy_routine, {kOut, 8, 10, 0}, {5});
@@ -183,30 +184,35 @@ TEST_F(Class15MatchTest, ListHoldsEveryFittingIdAscending) {
         SCOPED_TRACE(kind);
         allocs.clear();
         frees.clear();
+        calls.clear();
+        MemoryWatch watch = WatchMemory();
         const u32 header = Call(Rec16Kind15List_routine, {kind}).r0;
         std::vector<u32> want;
         for (u32 id = 444; id < 520; id++)
             if (HostMatch(id, kind, (kind * 3) & 0xFF, (kind * 3 + 1) & 0xFF)) want.push_back(id);
         ASSERT_FALSE(want.empty());
-        std::vector<u32> got;
-        const u32 array = Peek32(header);
-        for (u32 i = 0; i < Peek32(header + 4); i++) got.push_back(Peek16(array + 2 * i));
-        EXPECT_EQ(got, want);
+        ExpectCallsTo(MemAlloc_routine, {{8, 0}, {2800, 0}, {2 * static_cast<u32>(want.size()), 0}});
+        ExpectCallsTo(KindDefByte20At_routine, {{kind, 0}, {kind, 1}});
         ASSERT_EQ(allocs.size(), 3u);
-        EXPECT_EQ(allocs[0].size, 8u);
-        EXPECT_EQ(allocs[1].size, 2800u);
-        EXPECT_EQ(allocs[2].size, 2 * want.size());
         EXPECT_EQ(allocs[0].address, header);
-        EXPECT_EQ(frees, std::vector<u32>{allocs[1].address});
+        ExpectCallsTo(MemFree_routine, {{allocs[1].address}});
+        // The header and the ids ascending; the scratch block is the routine's own.
+        const u32 array = allocs[2].address;
+        std::vector<ChangedBytes> bytes = {At32(header, array),
+                                           At32(header + 4, static_cast<u32>(want.size())),
+                                           {allocs[1].address, Bytes(allocs[1].address, 2800)}};
+        for (u32 i = 0; i < want.size(); i++) bytes.push_back(At16(array + 2 * i, want[i]));
+        watch.ExpectChanges(bytes);
     }
 }
 
 TEST_F(Class15MatchTest, EmptyListAndABoundPastTheScratch) {
     Plant32(0x020114F4, 444);
+    MemoryWatch watch = WatchMemory();
     const u32 header = Call(Rec16Kind15List_routine, {5}).r0;
-    EXPECT_EQ(Peek32(header + 4), 0u);
+    ExpectCallsTo(MemAlloc_routine, {{8, 0}, {2800, 0}, {0, 0}});
     ASSERT_EQ(allocs.size(), 3u);
-    EXPECT_EQ(allocs[2].size, 0u);
+    watch.ExpectChanges({At32(header, allocs[2].address), At32(header + 4, 0)});
     // Ids up to 1899 all fit: the scratch grows with the bound and the list is whole.
     for (u32 id = 444; id < 1900; id++) ids[id] = {15, 9, 5};
     Plant32(0x020114F4, 1900);

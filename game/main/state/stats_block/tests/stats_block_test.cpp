@@ -36,7 +36,6 @@ protected:
         Put8(kRowTable + 2 * k, row);
         for (u32 i = 0; i < 4; i++) Put8(kContrib + 0x100 * i + 4 * row, static_cast<u8>(d[i]));
     }
-    std::vector<u8> Block() { return Bytes(kBlock, 24); }
     std::set<s32> fits;
 };
 
@@ -44,8 +43,9 @@ TEST_F(StatsBlockTest, NoFittingRecordGivesAZeroBlock) {
     for (u32 i = 0; i < 24; i++) Put8(kBlock + i, 0xEE);
     PutArray(0, {{1, 0, 1, 500}, {0, 0, 1, 444}});
     Id(0, 3, 1, {1, 1, 1, 1}); // id 444 fits but its record is not used
+    MemoryWatch watch = WatchMemory();
     Call(GameStatsBlock_routine, {kBlock, 33, 4, 5});
-    EXPECT_EQ(Block(), std::vector<u8>(24, 0));
+    watch.ExpectChanges({ZerosAt(kBlock, 24)});
 }
 
 TEST_F(StatsBlockTest, EachIdCountsOnceAndSetsItsFlagBit) {
@@ -54,15 +54,11 @@ TEST_F(StatsBlockTest, EachIdCountsOnceAndSetsItsFlagBit) {
     Id(2, 0, 3, {5, 0, 0, 0});     // id 446: flag bit 0 sets nothing
     Id(3, 159, 4, {0, 0, 0, 7});   // id 447: the last bit of the block
     PutArray(0, {{1, 0, 1, 444}, {1, 0, 1, 445}, {1, 0, 1, 444}, {1, 0, 1, 446}, {1, 0, 1, 447}, {1, 0, 1, 999}});
+    MemoryWatch watch = WatchMemory();
     Call(GameStatsBlock_routine, {kBlock, 33, 4, 5});
-    const std::vector<u8> b = Block();
-    EXPECT_EQ(b[0], 16);
-    EXPECT_EQ(b[1], 22);
-    EXPECT_EQ(b[2], 33);
-    EXPECT_EQ(b[3], 255); // -1 stores 255, which the later sums keep at the cap
-    EXPECT_EQ(Peek32(kBlock + 4), 1u << 3);
-    EXPECT_EQ(Peek32(kBlock + 20), 1u << 31);
-    EXPECT_EQ(Peek32(kBlock + 8) | Peek32(kBlock + 12) | Peek32(kBlock + 16), 0u);
+    // -1 stores 255, which the later sums keep at the cap; flag bit 159 is the last of the block.
+    watch.ExpectChanges({ZerosAt(kBlock, 24), At8(kBlock, 16), At8(kBlock + 1, 22), At8(kBlock + 2, 33),
+                         At8(kBlock + 3, 255), At32(kBlock + 4, 1u << 3), At32(kBlock + 20, 1u << 31)});
 }
 
 TEST_F(StatsBlockTest, ManyFittingRecordsOfDistinctIdsStayInTheList) {
@@ -72,8 +68,9 @@ TEST_F(StatsBlockTest, ManyFittingRecordsOfDistinctIdsStayInTheList) {
         recs.push_back({1, 0, 1, static_cast<s32>(kFirstClass15 + k)});
     }
     PutArray(0, recs);
+    MemoryWatch watch = WatchMemory();
     Call(GameStatsBlock_routine, {kBlock, 33, 4, 5});
-    EXPECT_EQ(Peek8(kBlock), 50);
+    watch.ExpectChanges({ZerosAt(kBlock, 24), At8(kBlock, 50)}); // the last record counts too
 }
 
 TEST_F(StatsBlockTest, BonusSumsAreCappedPerByteKind) {
@@ -92,9 +89,11 @@ TEST_F(StatsBlockTest, BonusSumsAreCappedPerByteKind) {
         std::array<s8, 4> d{0, 0, 0, 0};
         d[c.field] = c.d;
         Id(9, 0, 7, d);
-        for (u32 i = 0; i < 4; i++) Put8(kBlock + i, i == c.field ? c.start : 0);
+        for (u32 i = 0; i < 4; i++) Put8(kBlock + i, i == c.field ? c.start : 0x11);
+        MemoryWatch watch = WatchMemory();
         Call(GameBonusAdd_routine, {kFirstClass15 + 9, kBlock, kBlock + 1, kBlock + 2}, {kBlock + 3});
-        EXPECT_EQ(Peek8(kBlock + c.field), c.want) << c.field << " " << int(c.start) << " " << int(c.d);
+        watch.ExpectChanges({At8(kBlock + c.field, c.want)}); // a contribution of 0 keeps the others
+        if (HasFailure()) FAIL() << c.field << " " << int(c.start) << " " << int(c.d);
     }
 }
 
@@ -104,10 +103,13 @@ TEST_F(StatsBlockTest, WordBitsSetAndTest) {
     } cases[] = {{1, 0, 1}, {31, 0, 31}, {32, 1, 0}, {77, 2, 13}, {159, 4, 31}};
     for (const Case& c : cases) {
         for (u32 i = 0; i < 5; i++) Plant32(kBits + 4 * i, 0);
+        MemoryWatch set = WatchMemory();
         Call(WordBitsSet_routine, {kBits, c.n});
-        for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek32(kBits + 4 * i), i == c.word ? 1u << c.bit : 0u) << c.n;
+        set.ExpectChanges({At32(kBits + 4 * c.word, 1u << c.bit)});
+        MemoryWatch test = WatchMemory();
         EXPECT_EQ(Call(WordBitsTest_routine, {kBits, c.n}).r0, 1u) << c.n;
         EXPECT_EQ(Call(WordBitsTest_routine, {kBits, c.n - 1}).r0, 0u) << c.n;
+        test.ExpectUnchanged();
     }
     Plant32(kBits, 1);
     Call(WordBitsSet_routine, {kBits, 0});

@@ -53,6 +53,25 @@ protected:
         for (u32 i = 0; i < 1000; i++) out.push_back(Slot(i));
         return out;
     }
+    // The whole store as `slots` from slot 0 on, the rest empty.
+    static std::vector<ChangedBytes> StoreIs(const Slots& slots) {
+        ChangedBytes ids{kState + gamestate::kStoreIds, {}}, values{kState + gamestate::kStoreValues, {}};
+        for (u32 i = 0; i < 1000; i++) {
+            const auto [id, value] = i < slots.size() ? slots[i] : std::pair<s32, u32>{0, 0};
+            ids.bytes.insert(ids.bytes.end(), {static_cast<u8>(id), static_cast<u8>(static_cast<u32>(id) >> 8)});
+            values.bytes.insert(values.bytes.end(), {static_cast<u8>(value), static_cast<u8>(value >> 8)});
+        }
+        return {ids, values};
+    }
+    // Runs the routine; the store is then `after` plus `more`, and nothing else changed.
+    u32 RunLeaving(const fen::Routine& r, u32 a, const Slots& after, std::vector<ChangedBytes> more = {}) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Run(r, a);
+        std::vector<ChangedBytes> want = StoreIs(after);
+        want.insert(want.end(), more.begin(), more.end());
+        watch.ExpectChanges(want);
+        return result;
+    }
     // The store's routines take at most two arguments: r2 and r3 carry junk.
     u32 Run(const fen::Routine& r, u32 a = 0, u32 b = 0) { return Call(r, {a, b, 0xBAD00002, 0xBAD00003}).r0; }
 };
@@ -61,6 +80,7 @@ TEST_F(StoreTest, QueriesOverTheWholeStore) {
     Def16(20, 0), Def16(21, 4), Def16(30, 12);
     Load({{20, 3}, {21, 9}, {20, 5}, {0, 7}, {21, 9}, {-2, 1}});
     PutSlot(999, 20, 100);
+    MemoryWatch readOnly = WatchMemory();
     EXPECT_EQ(Run(GameStoreCountUsed_routine), 6u);
     EXPECT_EQ(Run(GameStoreCountId_routine, 20), 3u);
     EXPECT_EQ(Run(GameStoreCountId_routine, 0), 994u);
@@ -78,15 +98,25 @@ TEST_F(StoreTest, QueriesOverTheWholeStore) {
         PutPair(kScratch, f.id, f.value);
         EXPECT_EQ(Run(GameStoreFindPair_routine, kScratch), f.slot) << f.id << " " << f.value;
     }
+    readOnly.ExpectChanges({{kScratch, Bytes(kScratch, 4)}}); // only the pairs the test planted
     // Slot reads: the pair and record forms, and single fields.
-    PutRec(kScratch, {0xFF, 0xFF, 0xFFFF, 0x7FFF});
-    EXPECT_EQ(Run(GameStoreGetRec_routine, 5, kScratch), 1u);
-    EXPECT_EQ(GetRec(kScratch), (Rec{0, 0, 1, -2}));
-    EXPECT_EQ(Run(GameStoreGetRec_routine, 3, kScratch), 0u);
-    EXPECT_EQ(GetRec(kScratch), (Rec{0, 0, 7, 0}));
-    EXPECT_EQ(Run(GameStoreGetPair_routine, 2, kScratch), 1u);
-    EXPECT_EQ(Peek32(kScratch), 20u | 5u << 16);
-    EXPECT_EQ(Run(GameStoreGetPair_routine, 998, kScratch), 0u);
+    struct Read {
+        const fen::Routine* routine;
+        u32 slot, result;
+        std::vector<u8> bytes; // what the routine leaves at the destination
+    } reads[] = {
+        {&GameStoreGetRec_routine, 5, 1, {0, 0, 1, 0, 0xFE, 0xFF}},
+        {&GameStoreGetRec_routine, 3, 0, {0, 0, 7, 0, 0, 0}},
+        {&GameStoreGetPair_routine, 2, 1, {20, 0, 5, 0}},
+        {&GameStoreGetPair_routine, 998, 0, {0, 0, 0, 0}},
+    };
+    for (const Read& r : reads) {
+        PlantDistinct(kScratch, 8, 7);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(*r.routine, r.slot, kScratch), r.result) << r.slot;
+        watch.ExpectChanges({{kScratch, r.bytes}});
+        if (HasFailure()) FAIL() << r.slot;
+    }
     EXPECT_EQ(Run(GameStoreGetId_routine, 5), 0xFFFFFFFEu);
     EXPECT_EQ(Run(GameStoreGetValue_routine, 999), 100u);
     EXPECT_EQ(Run(GameStoreGetValue_routine, 3), 7u);
@@ -134,8 +164,8 @@ TEST_F(StoreTest, CompactMatchesAStablePartition) {
         if (round == 0) s.assign(1000, {4, 4});                  // nothing empty: no change
         if (round == 1) s.assign(1000, {0, 0}), s[999] = {9, 8}; // moves to the front
         Load(s);
-        Call(GameStoreCompact_routine, {});
-        EXPECT_EQ(All(), CompactModel(s)) << "round " << round;
+        RunLeaving(GameStoreCompact_routine, 0, CompactModel(s));
+        if (HasFailure()) FAIL() << "round " << round;
     }
 }
 
@@ -162,20 +192,20 @@ TEST_F(StoreTest, RemovalsEmptyBothHalves) {
         u32 arg = static_cast<u32>(c.id);
         if (c.routine == &GameStoreRemovePair_routine) PutPair(kScratch, c.id, c.value), arg = kScratch;
         if (c.routine == &GameStoreRemoveRec_routine) PutRec(kScratch, {0, 0, c.value, c.id}), arg = kScratch;
-        EXPECT_EQ(Run(*c.routine, arg), c.result);
-        Slots head = All();
-        head.resize(4);
-        EXPECT_EQ(head, c.after);
+        EXPECT_EQ(RunLeaving(*c.routine, arg, c.after), c.result);
     }
+    // The last slot.
+    Slots full(1000, {5, 1}), lastGone(999, {5, 1});
+    full[999] = {6, 2};
+    Load(full);
+    EXPECT_EQ(RunLeaving(GameStoreRemoveAt_routine, 999, lastGone), 1u);
     // The pair {0, 0} removes nothing visible but compacts.
     Load({{5, 1}, {0, 0}, {7, 3}});
     PutPair(kScratch, 0, 0);
-    EXPECT_EQ(Run(GameStoreRemovePair_routine, kScratch), 1u);
-    EXPECT_EQ(Slot(1), (std::pair<s32, u32>{7, 3}));
+    EXPECT_EQ(RunLeaving(GameStoreRemovePair_routine, kScratch, {{5, 1}, {7, 3}}), 1u);
     Load({{5, 1}, {6, 2}});
-    PutSlot(500, 9, 9);
-    Call(GameStoreClearAll_routine, {});
-    EXPECT_EQ(All(), Slots(1000, {0, 0}));
+    PutSlot(999, 9, 9);
+    RunLeaving(GameStoreClearAll_routine, 0, {});
 }
 
 TEST_F(StoreTest, InsertionBelowTheCapacity) {
@@ -183,36 +213,39 @@ TEST_F(StoreTest, InsertionBelowTheCapacity) {
     Load({{5, 1}, {6, 2}, {0, 9}, {7, 3}});
     // A pair goes in as it is; its id is marked through a record built from it.
     PutPair(kScratch, 41, 33);
-    EXPECT_EQ(Run(GameStoreAddPair_routine, kScratch), 1u);
-    EXPECT_EQ(Slot(2), (std::pair<s32, u32>{41, 33}));
+    EXPECT_EQ(RunLeaving(GameStoreAddPair_routine, kScratch, {{5, 1}, {6, 2}, {41, 33}, {7, 3}}), 1u);
     ASSERT_EQ(Names(), (std::vector<std::string>{"GameVarArrCapacity", "ProgressMarkId"}));
     EXPECT_EQ(GetRec(gLog[1].r0), (Rec{1, 0, 0, 41})) << "class 15 drops the value in the record";
     // A record: its own address is marked.
     PutRec(kScratch, {0x09, 3, 12, 40});
     gLog.clear();
-    EXPECT_EQ(Run(GameStoreAddRec_routine, kScratch), 1u);
-    EXPECT_EQ(Slot(4), (std::pair<s32, u32>{40, 12}));
+    Slots now = {{5, 1}, {6, 2}, {41, 33}, {7, 3}, {40, 12}};
+    EXPECT_EQ(RunLeaving(GameStoreAddRec_routine, kScratch, now), 1u);
     ASSERT_FALSE(gLog.empty());
     EXPECT_EQ(gLog.back().r0, kScratch);
     // A hole left by the no-pack removal is reused when below the capacity.
-    Call(GameStoreRemoveAtNoPack_routine, {1});
+    now[1] = {0, 0};
+    RunLeaving(GameStoreRemoveAtNoPack_routine, 1, now);
     gCapacity = 2;
-    EXPECT_EQ(Run(GameStoreAddRec_routine, kScratch), 1u);
-    EXPECT_EQ(Slot(1), (std::pair<s32, u32>{40, 12}));
+    now[1] = {40, 12};
+    EXPECT_EQ(RunLeaving(GameStoreAddRec_routine, kScratch, now), 1u);
     gLog.clear();
-    EXPECT_EQ(Run(GameStoreAddRec_routine, kScratch), 0u);
-    EXPECT_EQ(Run(GameStoreAddPair_routine, kScratch), 0u);
+    EXPECT_EQ(RunLeaving(GameStoreAddRec_routine, kScratch, now), 0u);
+    EXPECT_EQ(RunLeaving(GameStoreAddPair_routine, kScratch, now), 0u);
     EXPECT_EQ(Names(), (std::vector<std::string>{"GameVarArrCapacity", "GameVarArrCapacity"})) << "nothing marked";
     gCapacity = 0;
     Load({});
-    EXPECT_EQ(Run(GameStoreAddPair_routine, kScratch), 0u);
-    EXPECT_EQ(Run(GameStoreAddRec_routine, kScratch), 0u);
-    // A capacity above 1000 stops at the last slot instead of writing past the store.
-    Load(Slots(1000, {8, 8}));
-    const u32 past = kState + 906 + 2000; // the first value halfword
+    EXPECT_EQ(RunLeaving(GameStoreAddPair_routine, kScratch, {}), 0u);
+    EXPECT_EQ(RunLeaving(GameStoreAddRec_routine, kScratch, {}), 0u);
+    // The last slot below a capacity of 1000; above 1000 the search stops at the last slot instead of
+    // writing past the store.
+    gCapacity = 1000;
+    Slots almost(999, {8, 8}), full(1000, {8, 8});
+    full[999] = {40, 12};
+    Load(almost);
+    EXPECT_EQ(RunLeaving(GameStoreAddRec_routine, kScratch, full), 1u);
     gCapacity = 5000;
-    EXPECT_EQ(Run(GameStoreAddRec_routine, kScratch), 0u);
-    EXPECT_EQ(Peek16(past), 8u);
+    EXPECT_EQ(RunLeaving(GameStoreAddRec_routine, kScratch, full), 0u);
 }
 
 TEST_F(StoreTest, NormalizeRebuildsTheLeadingSlots) {
@@ -222,13 +255,14 @@ TEST_F(StoreTest, NormalizeRebuildsTheLeadingSlots) {
     nds->ARM9Write16(0x02170100 + 2 * 12, 5), nds->ARM9Write16(0x02170100 + 2 * 13, 2);
     Load({{12, 60}, {13, 4}, {12, 50}, {13, 4}, {0, 0}, {12, 1}});
     PlantBytes(marks, {7, 0, 0, 1, 9, 9, 9});
+    MemoryWatch watch = WatchMemory();
     Call(GameStoreNormalize_routine, {marks, 6});
-    Slots head = All();
-    head.resize(7);
     // Merged to 99 + 11, then the selection sort swaps the 99 stack behind its
-    // remainder; slots from the first empty one up to n are emptied.
-    EXPECT_EQ(head, (Slots{{13, 4}, {13, 4}, {12, 11}, {12, 99}, {0, 0}, {0, 0}, {0, 0}}));
-    EXPECT_EQ(Bytes(marks, 7), (std::vector<u8>{0, 1, 0, 1, 0, 0, 9})) << "a mark follows its record";
+    // remainder; slots from the first empty one up to n are emptied; a mark follows its record.
+    std::vector<ChangedBytes> want = StoreIs({{13, 4}, {13, 4}, {12, 11}, {12, 99}});
+    want.push_back({marks, {0, 1, 0, 1, 0, 0}});
+    want.push_back({0x02280000, Bytes(0x02280000, 36)}); // the list block, freed again
+    watch.ExpectChanges(want);
     EXPECT_EQ(gLog.front(), (Event{"MemAlloc", 36, 0, 0, 0}));
     EXPECT_EQ(gLive, 0u) << "the list is freed";
     ASSERT_FALSE(gLog.empty());
@@ -238,14 +272,16 @@ TEST_F(StoreTest, NormalizeRebuildsTheLeadingSlots) {
     gLog.clear();
     Load({{0, 0}, {12, 5}, {13, 1}});
     PlantBytes(marks, {1, 1, 1, 1});
+    const u32 block = gNextBlock;
+    MemoryWatch empty = WatchMemory();
     Call(GameStoreNormalize_routine, {marks, 3});
-    EXPECT_EQ(Slot(1), (std::pair<s32, u32>{0, 0}));
-    EXPECT_EQ(Bytes(marks, 4), (std::vector<u8>{0, 0, 0, 1}));
+    empty.ExpectChanges({StoreIs({})[0], StoreIs({})[1], {marks, {0, 0, 0}}, {block, Bytes(block, 18)}});
     // n = 0: a zero-byte list, nothing written.
     gLog.clear();
     Load({{12, 5}});
+    MemoryWatch none = WatchMemory();
     Call(GameStoreNormalize_routine, {marks, 0});
-    EXPECT_EQ(Slot(0), (std::pair<s32, u32>{12, 5}));
+    none.ExpectUnchanged();
     EXPECT_EQ(gLog.front().r0, 0u);
     EXPECT_EQ(gLive, 0u);
 }

@@ -68,6 +68,7 @@ TEST_F(Def12Test, RangePredicatesAndClassifiersAreInclusiveAndUnsigned) {
                  {&IdIn27To33_routine, 27, 33},
                  {&IdIn123To164_routine, 123, 164},
                  {&IdIn103To176_routine, 103, 176}};
+    MemoryWatch watch = WatchMemory(); // the predicates store nothing
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lo);
         EXPECT_EQ(Call(*c.routine, {c.lo - 1}).r0, 0u);
@@ -79,6 +80,7 @@ TEST_F(Def12Test, RangePredicatesAndClassifiersAreInclusiveAndUnsigned) {
     }
     for (u32 id : {214u, 216u, 235u, 241u, 0xFFFFFFFFu}) EXPECT_EQ(Call(IdIs215Class_routine, {id}).r0, 0u) << id;
     for (u32 id : {215u, 236u, 238u, 240u}) EXPECT_EQ(Call(IdIs215Class_routine, {id}).r0, 1u) << id;
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Def12Test, PairTableLookups) {
@@ -89,12 +91,14 @@ TEST_F(Def12Test, PairTableLookups) {
         Put8(b + 2 * i, i), Put8(b + 2 * i + 1, (i * 7) & 0xFF);
     }
     Put8(b + 2 * 40 + 1, 14); // a later duplicate of entry 2's second byte
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(PairTableFirst_routine, {3}).r0, 252u);
     EXPECT_EQ(Call(PairTableFirst_routine, {255}).r0, 0u);
     EXPECT_EQ(Call(PairTableFindSecond_routine, {14}).r0, 2u) << "the lowest index wins";
     EXPECT_EQ(Call(PairTableFindSecond_routine, {7 * 37 & 0xFF}).r0, 37u);
     EXPECT_EQ(Call(PairTableFindSecond_routine, {7 * 0x85 & 0xFF}).r0, 0x85u) << "a byte above 0x7F";
     EXPECT_EQ(Call(PairTableFindSecond_routine, {14 + 256}).r0, 255u) << "the whole word is compared";
+    watch.ExpectUnchanged();
     for (u32 i = 0; i < 256; i++) Put8(b + 2 * i + 1, 3);
     EXPECT_EQ(Call(PairTableFindSecond_routine, {4}).r0, 255u);
 }

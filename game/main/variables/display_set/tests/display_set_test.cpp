@@ -45,14 +45,6 @@ protected:
         Call(DisplaySetCreate_routine, {0xFFFF, 4});
         return Set();
     }
-    // Calls in order, of the routines given.
-    std::vector<std::pair<u32, u32>> Seen(std::initializer_list<const fen::Routine*> of) {
-        std::vector<std::pair<u32, u32>> out;
-        for (const fentest::Call& c : callLog.calls)
-            for (const fen::Routine* r : of)
-                if (c.address == r->address) out.push_back({c.address, c.r0});
-        return out;
-    }
     struct Cell {
         u32 x, y, value, map;
         bool operator==(const Cell&) const = default;
@@ -66,58 +58,44 @@ protected:
 };
 
 TEST_F(DisplaySetTest, CreateBuildsPalettesThenLayersWithTheirMaps) {
+    MemoryWatch watch = WatchMemory();
     const u32 set = Create();
     ASSERT_EQ(allocs.size(), 5u);
-    EXPECT_EQ(allocs[0].size, kSetSize);
-    EXPECT_EQ(allocs[0].kind, 4u);
     EXPECT_EQ(set, allocs[0].address);
-    const auto pb = CallsTo(PaletteBufInit_routine.address);
-    ASSERT_EQ(pb.size(), 2u);
-    EXPECT_EQ(pb[0].r0, set + 420);
-    EXPECT_EQ(pb[0].r2, 256u);
-    EXPECT_EQ(pb[0].r3, 0x05000000u);
-    EXPECT_EQ(pb[1].r0, set + 440);
-    EXPECT_EQ(pb[1].r3, kEngine1Target);
-    EXPECT_EQ(pb[1].stack[0], 0u);
-    const auto pt = CallsTo(PaletteWorkInit_routine.address);
-    ASSERT_EQ(pt.size(), 2u);
-    EXPECT_EQ(pt[1].r0, set + 500);
-    EXPECT_EQ(pt[1].r1, set + 440);
-    EXPECT_EQ(pt[1].r3, 256u);
-    // Layer records: number, engine, own map record, colour table, VRAM base.
-    const u32 vram[] = {0x06002000, 0x06009000, 0x06202000, 0x06209000};
-    for (u32 e = 0; e < 2; e++)
+    // Per engine and layer: the VRAM base and map word; the map's base lies 0x2000 (layer 0) or 0x9000 below.
+    const u32 vram[2][2] = {{0x06002000, 0x06009000}, {0x06202000, 0x06209000}};
+    const u32 word[2][2] = {{0x0400000C, 0x0400000A}, {0x0400100C, 0x0400100A}};
+    std::vector<CallRow> want = {{MemAlloc_routine.address, {kSetSize, 4}},
+                                 {PaletteBufInit_routine.address, {set + 420, 0, 256, 0x05000000, 0}},
+                                 {PaletteWorkInit_routine.address, {set + 460, set + 420, 0, 256, 0}},
+                                 {PaletteBufInit_routine.address, {set + 440, 0, 256, kEngine1Target, 0}},
+                                 {PaletteWorkInit_routine.address, {set + 500, set + 440, 0, 256, 0}}};
+    std::vector<ChangedBytes> bytes = {ZerosAt(set, kSetSize), At32(kSetCell, set)};
+    for (u32 e = 0; e < 2; e++) {
+        want.push_back({MemAlloc_routine.address, {28, 0}});
+        want.push_back({MemAlloc_routine.address, {28, 0}});
         for (u32 l = 0; l < 2; l++) {
-            const u32 layer = set + 48 * e + 24 * l;
-            SCOPED_TRACE(testing::Message() << e << l);
-            EXPECT_EQ(Peek32(layer + kLayerNumber), l);
-            EXPECT_EQ(Peek32(layer + kLayerEngine), e);
-            EXPECT_EQ(Peek32(layer + kLayerMap), allocs[1 + 2 * e + l].address);
-            EXPECT_EQ(allocs[1 + 2 * e + l].size, 28u);
-            EXPECT_EQ(Peek32(layer + kLayerPalTable), set + 460 + 40 * e);
-            EXPECT_EQ(Peek32(layer + kLayerVram), vram[2 * e + l]);
-            EXPECT_EQ(Peek8(layer + kLayerOwnsMap), 1u);
+            const u32 map = allocs[1 + 2 * e + l].address, layer = set + 48 * e + 24 * l;
+            want.push_back({BgMapInit_routine.address, {map, 1, word[e][l], vram[e][l] - (l ? 0x9000 : 0x2000), 0}});
+            want.push_back({BgMapFill_routine.address, {map}});
+            want.push_back({BgMapMarkDirty_routine.address, {map}});
+            bytes.insert(bytes.end(), {At32(layer + kLayerNumber, l), At32(layer + kLayerEngine, e),
+                                       At32(layer + kLayerMap, map), At32(layer + kLayerPalTable, set + 460 + 40 * e),
+                                       At32(layer + kLayerVram, vram[e][l]), At8(layer + kLayerOwnsMap, 1)});
         }
-    const auto bg = CallsTo(BgMapInit_routine.address);
-    ASSERT_EQ(bg.size(), 4u);
-    // Engine 0 layer 0: map word and the VRAM base less 0x2000; layer 1 less 0x9000.
-    EXPECT_EQ(bg[0].r0, Peek32(set + 8));
-    EXPECT_EQ(bg[0].r1, 1u);
-    EXPECT_EQ(bg[0].r2, 0x0400000Cu);
-    EXPECT_EQ(bg[0].r3, 0x06000000u);
-    EXPECT_EQ(bg[0].stack[0], 0u);
-    EXPECT_EQ(bg[1].r3, 0x06000000u);
-    EXPECT_EQ(bg[1].r2, 0x0400000Au);
-    EXPECT_EQ(bg[3].r3, 0x06200000u);
-    EXPECT_EQ(CallsTo(BgMapFill_routine.address).size(), 4u);
-    EXPECT_EQ(CallsTo(BgMapMarkDirty_routine.address).size(), 4u);
+    }
+    ExpectCallList(want);
+    watch.ExpectChanges(bytes);
 }
 
 TEST_F(DisplaySetTest, MapInitRefusesALayerNumberOtherThan0Or1) {
     const u32 layer = 0x02220000;
-    Fill(layer, 24, 0x77);
-    EXPECT_EQ(Call(DisplayLayerMapInit_routine, {layer, 2, 0}).r0, 0u);
-    EXPECT_EQ(Bytes(layer, 24), std::vector<u8>(24, 0x77));
+    PlantDistinct(layer, 24, 5);
+    for (u32 n : {2u, 0xFFFFFFFFu}) {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DisplayLayerMapInit_routine, {layer, n, 0}).r0, 0u) << n;
+        watch.ExpectUnchanged();
+    }
     EXPECT_TRUE(callLog.calls.empty());
 }
 
@@ -125,22 +103,24 @@ TEST_F(DisplaySetTest, DestroyReleasesMapsBeforeLayersAndClearsThePointer) {
     const u32 set = Create();
     Call(DisplayLayerRelease_routine, {set + 72}); // engine 1 layer 1 no longer owns its map
     frees.clear(), callLog.calls.clear();
+    const u32 map[] = {Peek32(set + 8), Peek32(set + 32), Peek32(set + 56), Peek32(set + 80)};
+    MemoryWatch watch = WatchMemory();
     Call(DisplaySetDestroy_routine, {});
-    const std::vector<std::pair<u32, u32>> want = {
-        {BgMapFree_routine.address, Peek32(set + 8)}, {BgMapFree_routine.address, Peek32(set + 32)},
-        {PaletteWorkFree_routine.address, set + 460}, {PaletteWorkFree_routine.address, set + 500},
-        {PaletteBufFree_routine.address, set + 420},  {PaletteBufFree_routine.address, set + 440},
-    };
-    auto seen = Seen({&BgMapFree_routine, &PaletteWorkFree_routine, &PaletteBufFree_routine});
-    ASSERT_EQ(seen.size(), 8u);
-    EXPECT_EQ(seen[0], want[0]);
-    EXPECT_EQ(seen[1], want[1]);
-    EXPECT_EQ(seen[2].second, Peek32(set + 56));
-    EXPECT_EQ(seen[3].second, Peek32(set + 80));
-    EXPECT_EQ(std::vector(seen.begin() + 4, seen.end()), std::vector(want.begin() + 2, want.end()));
-    // Map records of the three owning layers, then the set itself.
-    EXPECT_EQ(frees, (std::vector<u32>{Peek32(set + 8), Peek32(set + 32), Peek32(set + 56), set}));
-    EXPECT_EQ(Peek32(kSetCell), 0u);
+    // Per engine both maps, then the map records of the layers that own theirs; the set itself last.
+    ExpectCallList({{BgMapFree_routine.address, {map[0]}},
+                    {BgMapFree_routine.address, {map[1]}},
+                    {MemFree_routine.address, {map[0]}},
+                    {MemFree_routine.address, {map[1]}},
+                    {BgMapFree_routine.address, {map[2]}},
+                    {BgMapFree_routine.address, {map[3]}},
+                    {MemFree_routine.address, {map[2]}},
+                    {PaletteWorkFree_routine.address, {set + 460}},
+                    {PaletteWorkFree_routine.address, {set + 500}},
+                    {PaletteBufFree_routine.address, {set + 420}},
+                    {PaletteBufFree_routine.address, {set + 440}},
+                    {MemFree_routine.address, {set}}});
+    watch.ExpectChanges({At8(set + kLayerOwnsMap, 0), At8(set + 24 + kLayerOwnsMap, 0),
+                         At8(set + 48 + kLayerOwnsMap, 0), At32(kSetCell, 0)});
 }
 
 TEST_F(DisplaySetTest, CommitUploadsThenRunsTheQueueAndEmptiesIt) {
@@ -148,32 +128,40 @@ TEST_F(DisplaySetTest, CommitUploadsThenRunsTheQueueAndEmptiesIt) {
     const u32 src = 0x02230000, dst = 0x02231000, zero = 0x02232000, block = 0x02233000;
     for (u32 i = 0; i < 16; i += 4) Plant32(src + i, 0x11111111 * (i / 4 + 1));
     Fill(dst, 32, 0xEE), Fill(zero, 32, 0xEE);
-    Call(DisplayQueueTransfer_routine, {dst, src, 16, 0});
-    Call(DisplayQueueTransfer_routine, {zero, 0, 8, 2});        // source 0: a zero fill whatever the mode
-    Call(DisplayQueueTransfer_routine, {0x1234, block, 99, 1}); // release: only the block is kept
-    Call(DisplayQueueTransfer_routine, {dst + 16, src, 16, 7}); // unknown mode: dropped
-    EXPECT_EQ(Peek16(set + kSetQueueCount), 4u);
-    EXPECT_EQ(Peek32(set + 96 + 40 + kQueueSize), 0u);
-    EXPECT_EQ(Peek32(set + 96 + 40 + kQueueDest), 0u);
-    EXPECT_EQ(Peek32(set + 96 + 20 + kQueueMode), 2u);
-    frees.clear(), callLog.calls.clear();
-    Call(DisplaySetCommit_routine, {});
-    const auto seen = Seen({&ResourceMaskAcquire_routine, &BgMapUpload_routine, &PaletteWorkApply_routine,
-                            &PaletteBufUpload_routine, &ResourceMaskRelease_routine});
-    const std::vector<std::pair<u32, u32>> want = {
-        {ResourceMaskAcquire_routine.address, 8},        {BgMapUpload_routine.address, Peek32(set + 8)},
-        {BgMapUpload_routine.address, Peek32(set + 56)}, {BgMapUpload_routine.address, Peek32(set + 32)},
-        {BgMapUpload_routine.address, Peek32(set + 80)}, {PaletteWorkApply_routine.address, set + 460},
-        {PaletteWorkApply_routine.address, set + 500},   {PaletteBufUpload_routine.address, set + 420},
-        {PaletteBufUpload_routine.address, set + 440},   {ResourceMaskRelease_routine.address, 8},
+    // Each append fills its whole entry; a release keeps only the block.
+    PlantDistinct(set + kSetQueue, 80, 6);
+    struct Append {
+        u32 dst, src, size, mode;
+        std::array<u32, 5> entry; // size, source, destination, mode, argument
+    } appends[] = {
+        {dst, src, 16, 0, {16, src, dst, 0, 0}},
+        {zero, 0, 8, 2, {8, 0, zero, 2, 0}},               // source 0: a zero fill whatever the mode
+        {0x1234, block, 99, 1, {0, block, 0, 1, 0}},       // release: only the block is kept
+        {dst + 16, src, 16, 7, {16, src, dst + 16, 7, 0}}, // unknown mode: dropped by the commit
     };
-    EXPECT_EQ(seen, want);
-    EXPECT_EQ(Bytes(dst, 16), Bytes(src, 16));
-    EXPECT_EQ(Bytes(dst + 16, 16), std::vector<u8>(16, 0xEE));
-    EXPECT_EQ(Bytes(zero, 8), std::vector<u8>(8, 0));
-    EXPECT_EQ(Peek8(zero + 8), 0xEEu);
-    EXPECT_EQ(frees, std::vector<u32>{block});
-    EXPECT_EQ(Peek16(set + kSetQueueCount), 0u);
+    for (u32 n = 0; n < 4; n++) {
+        const Append& a = appends[n];
+        const u32 e = set + kSetQueue + 20 * n;
+        MemoryWatch watch = WatchMemory();
+        Call(DisplayQueueTransfer_routine, {a.dst, a.src, a.size, a.mode});
+        watch.ExpectChanges({At32(e, a.entry[0]), At32(e + 4, a.entry[1]), At32(e + 8, a.entry[2]),
+                             At32(e + 12, a.entry[3]), At32(e + 16, a.entry[4]), At16(set + kSetQueueCount, n + 1)});
+    }
+    frees.clear(), callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
+    Call(DisplaySetCommit_routine, {});
+    ExpectCallList({{ResourceMaskAcquire_routine.address, {8}},
+                    {BgMapUpload_routine.address, {Peek32(set + 8)}},
+                    {BgMapUpload_routine.address, {Peek32(set + 56)}},
+                    {BgMapUpload_routine.address, {Peek32(set + 32)}},
+                    {BgMapUpload_routine.address, {Peek32(set + 80)}},
+                    {PaletteWorkApply_routine.address, {set + 460}},
+                    {PaletteWorkApply_routine.address, {set + 500}},
+                    {PaletteBufUpload_routine.address, {set + 420}},
+                    {PaletteBufUpload_routine.address, {set + 440}},
+                    {MemFree_routine.address, {block}},
+                    {ResourceMaskRelease_routine.address, {8}}});
+    watch.ExpectChanges({{dst, Bytes(src, 16)}, ZerosAt(zero, 8), At16(set + kSetQueueCount, 0)});
     // The next commit finds nothing queued.
     frees.clear();
     Call(DisplaySetCommit_routine, {});
@@ -181,7 +169,9 @@ TEST_F(DisplaySetTest, CommitUploadsThenRunsTheQueueAndEmptiesIt) {
 }
 
 TEST_F(DisplaySetTest, CommitWithoutASetTouchesNothing) {
+    MemoryWatch watch = WatchMemory();
     Call(DisplaySetCommit_routine, {});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(callLog.calls.empty());
 }
 

@@ -35,7 +35,13 @@ protected:
         });
         for (const auto& [index, kind] : members) Put16(kRoster + 68 * index + 4, kind);
     }
-    u32 Team(u32 id, u32 kind) { return Call(DefIdTeamCheck_routine, {id, kind}).r0; }
+    // The team check's mask; a check stores nothing.
+    u32 Team(u32 id, u32 kind) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(DefIdTeamCheck_routine, {id, kind}).r0;
+        watch.ExpectUnchanged();
+        return result;
+    }
 };
 
 TEST_F(EntryChecksTest, TeamCheckLimitsWeightsAndFlag) {
@@ -70,7 +76,9 @@ TEST_F(EntryChecksTest, StateCheckMasks) {
         Returns(GameRecCountUsed_routine.address, c.count);
         Returns(Def12Bit5_routine.address, c.bit5);
         Returns(GameSlotWordGet_routine.address, c.slot);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(DefIdStateCheck_routine, {9}).r0, c.want) << c.byteA << " " << c.count << " " << c.bit5;
+        watch.ExpectUnchanged();
     }
 }
 

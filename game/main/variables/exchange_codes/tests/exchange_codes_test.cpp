@@ -123,13 +123,15 @@ TEST_F(ExchangeCodesTest, LongCodesMatchTheModelAndReadBack) {
         SCOPED_TRACE(seed);
         const auto payload = Payload(seed, kLongBits);
         Fill(kEntry, 32, 0), PlantBytes(kEntry, payload);
+        MemoryWatch encode = WatchMemory();
         Call(LongCodeEncode_routine, {kCode, kEntry});
+        const std::string model = LongModel(payload);
+        encode.ExpectChanges({{kCode, std::vector<u8>(model.begin(), model.end())}});
         const std::string code = Code(kCode, 54);
-        EXPECT_EQ(code, LongModel(payload));
         Fill(kBack, 32, 0xEE);
+        MemoryWatch decode = WatchMemory();
         EXPECT_EQ(Call(LongCodeDecode_routine, {kCode, kBack}).r0, 1u);
-        EXPECT_EQ(Bytes(kBack, 31), Bytes(kEntry, 31));
-        EXPECT_EQ(Peek8(kBack + 31) & 3, Peek8(kEntry + 31) & 3);
+        decode.ExpectChanges({{kBack, Bytes(kEntry, 31)}, At8(kBack + 31, Peek8(kEntry + 31) & 3)});
     }
     EXPECT_TRUE(std::any_of(seeds.begin(), seeds.end(), [](u32 s) { return s >= 0x80; })) << "a seed with bit 7";
 }
@@ -144,16 +146,21 @@ TEST_F(ExchangeCodesTest, LongDecodeRefusesBadCharactersAndChangedPayloads) {
         Fill(kBack, 32, 0xEE);
         return Call(LongCodeDecode_routine, {kCode, kBack}).r0;
     };
+    auto refused = [&](const std::string& s) {
+        PutCode(kCode, s);
+        Fill(kBack, 32, 0xEE);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(LongCodeDecode_routine, {kCode, kBack}).r0, 0u);
+        watch.ExpectUnchanged(); // nothing read, the code left
+    };
     std::string bad = code;
     bad[17] = 'I'; // not in the alphabet
-    EXPECT_EQ(decodes(bad), 0u);
-    EXPECT_EQ(Bytes(kBack, 32), std::vector<u8>(32, 0xEE)) << "nothing read";
+    refused(bad);
     // A payload character (code 10: bits 50 to 54) changed.
     std::string changed = code;
     const u32 at = longOrder[10];
     changed[at] = changed[at] == 'A' ? 'B' : 'A';
-    EXPECT_EQ(decodes(changed), 0u);
-    EXPECT_EQ(Bytes(kBack, 32), std::vector<u8>(32, 0xEE));
+    refused(changed);
     // Code 53 carries only the unused bits 265 to 269, and the top bit of code 52 bit 264.
     for (char c : {'A', 'Z', '9'}) {
         std::string tail = code;
@@ -174,13 +181,16 @@ TEST_F(ExchangeCodesTest, LongDecodeRefusesBadCharactersAndChangedPayloads) {
 TEST_F(ExchangeCodesTest, ShortCodesMatchTheModelAndCheckTheirCrc) {
     const auto payload = Payload(21, kShortBits);
     Fill(kEntry, 17, 0), PlantBytes(kEntry, payload);
+    MemoryWatch encode = WatchMemory();
     Call(ShortCodeEncode_routine, {kCode, kEntry});
+    const std::string model = ShortModel(payload);
+    encode.ExpectChanges({{kCode, std::vector<u8>(model.begin(), model.end())}});
     const std::string code = Code(kCode, 34);
-    EXPECT_EQ(code, ShortModel(payload));
     EXPECT_EQ(CallsTo(Entry32Write_routine.address)[0].r2, 1u);
     Fill(kBack, 17, 0xEE);
+    MemoryWatch decode = WatchMemory();
     EXPECT_EQ(Call(ShortCodeDecode_routine, {kCode, kBack}).r0, 1u);
-    EXPECT_EQ(Bytes(kBack, 16), Bytes(kEntry, 16));
+    decode.ExpectChanges({{kBack, Bytes(kEntry, 17)}}); // 130 bits: the last byte's top bits read as 0
     EXPECT_EQ(CallsTo(Entry32Read_routine.address)[0].r2, 1u);
     // The last character's top bits (168, 169) are unused; a payload change fails the CRC.
     std::string tail = code;
@@ -193,8 +203,9 @@ TEST_F(ExchangeCodesTest, ShortCodesMatchTheModelAndCheckTheirCrc) {
     changed[shortOrder[12]] = changed[shortOrder[12]] == 'A' ? 'B' : 'A';
     PutCode(kCode, changed);
     Fill(kBack, 17, 0xEE);
+    MemoryWatch refused = WatchMemory();
     EXPECT_EQ(Call(ShortCodeDecode_routine, {kCode, kBack}).r0, 0u);
-    EXPECT_EQ(Bytes(kBack, 17), std::vector<u8>(17, 0xEE));
+    refused.ExpectUnchanged();
     changed[shortOrder[12]] = '0';
     PutCode(kCode, changed);
     EXPECT_EQ(Call(ShortCodeDecode_routine, {kCode, kBack}).r0, 0u);
@@ -208,15 +219,17 @@ TEST_F(ExchangeCodesTest, PackWritesCeilingOfFiveBitsPerCharacter) {
     for (const Case& c : cases) {
         PutCode(kEntry, c.chars);
         Fill(kBack, 8, 0xEE);
-        EXPECT_EQ(Call(Code5Pack_routine, {kEntry, kBack, static_cast<u32>(c.chars.size())}).r0, 1u);
         BitPacker p;
         for (char ch : c.chars) p.Put(static_cast<u32>(kAlphabet.find(ch)), 5);
-        EXPECT_EQ(Bytes(kBack, c.bytes), p.Bytes(c.bytes)) << c.chars;
-        EXPECT_EQ(Peek8(kBack + c.bytes), 0xEEu) << c.chars;
+        MemoryWatch pack = WatchMemory();
+        EXPECT_EQ(Call(Code5Pack_routine, {kEntry, kBack, static_cast<u32>(c.chars.size())}).r0, 1u);
+        pack.ExpectChanges({{kBack, p.Bytes(c.bytes)}});
         // And back.
         Fill(kCode, 8, 0);
+        MemoryWatch unpack = WatchMemory();
         Call(Code5Unpack_routine, {kCode, kBack, static_cast<u32>(c.chars.size())});
-        EXPECT_EQ(Code(kCode, static_cast<u32>(c.chars.size())), c.chars);
+        unpack.ExpectChanges({{kCode, std::vector<u8>(c.chars.begin(), c.chars.end())}});
+        if (HasFailure()) FAIL() << c.chars;
     }
     PutCode(kEntry, "AB!D");
     Fill(kBack, 8, 0xEE);
@@ -233,15 +246,24 @@ TEST_F(ExchangeCodesTest, BlockPermutationsAreInverseAndRefuseRaggedLengths) {
     Plant32(0x0204DFAC, kShuffle), Plant32(0x0204E028, kUnshuffle);
     for (u32 i = 0; i < 64; i++) Put8(kEntry + i, i * 5 + 1);
     Fill(kCode, 70, 0xEE);
+    MemoryWatch refused = WatchMemory();
     EXPECT_EQ(Call(Block32Shuffle_routine, {kCode, kEntry, 48}).r0, 0u);
     EXPECT_EQ(Call(Block32Shuffle_routine, {kCode, kEntry, 0}).r0, 1u);
-    EXPECT_EQ(Bytes(kCode, 70), std::vector<u8>(70, 0xEE));
+    refused.ExpectUnchanged();
+    // Both blocks, the second one as well; nothing past them.
+    std::vector<u8> shuffled(64);
+    for (u32 b = 0; b < 2; b++)
+        for (u32 j = 0; j < 32; j++) shuffled[32 * b + perm[j]] = Peek8(kEntry + 32 * b + j);
+    MemoryWatch shuffle = WatchMemory();
     EXPECT_EQ(Call(Block32Shuffle_routine, {kCode, kEntry, 64}).r0, 1u);
-    for (u32 j = 0; j < 32; j++) EXPECT_EQ(Peek8(kCode + 32 + perm[j]), Peek8(kEntry + 32 + j));
-    EXPECT_EQ(Peek8(kCode + 64), 0xEEu);
+    shuffle.ExpectChanges({{kCode, shuffled}});
+    Fill(kBack, 70, 0xEE);
+    MemoryWatch unshuffle = WatchMemory();
     EXPECT_EQ(Call(Block32Unshuffle_routine, {kBack, kCode, 64}).r0, 1u);
-    EXPECT_EQ(Bytes(kBack, 64), Bytes(kEntry, 64));
+    unshuffle.ExpectChanges({{kBack, Bytes(kEntry, 64)}});
+    MemoryWatch ragged = WatchMemory();
     EXPECT_EQ(Call(Block32Unshuffle_routine, {kBack, kCode, 33}).r0, 0u);
+    ragged.ExpectUnchanged();
 }
 
 } // namespace

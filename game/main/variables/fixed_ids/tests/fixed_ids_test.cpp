@@ -27,6 +27,14 @@ protected:
         Plant32(kArea + 8 * id + 4, static_cast<u32>(e1));
     }
     u32 Run(const fen::Routine& routine, std::initializer_list<u32> args) { return Call(routine, args).r0; }
+    // Runs the routine; then only `want` may have changed.
+    u32 RunLeaving(const fen::Routine& routine, std::initializer_list<u32> args,
+                   const std::vector<ChangedBytes>& want) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        watch.ExpectChanges(want);
+        return result;
+    }
 };
 
 TEST_F(FixedIdsTest, PairComparisons) {
@@ -54,9 +62,9 @@ TEST_F(FixedIdsTest, PairComparisons) {
 TEST_F(FixedIdsTest, PairGetAndUpdate) {
     Pair(4, -3, 17);
     const u32 out = 0x0219E000;
+    MemoryWatch get = WatchMemory();
     Call(GameVarPairGet_routine, {4, out, out + 8});
-    EXPECT_EQ(Peek32(out), static_cast<u32>(-3));
-    EXPECT_EQ(Peek32(out + 8), 17u);
+    get.ExpectChanges({At32(out, static_cast<u32>(-3)), At32(out + 8, 17)});
 
     Spy(DebugPrintStub_routine.address);
     Plant32(0x0204C6C4, 0x02123450);
@@ -69,10 +77,13 @@ TEST_F(FixedIdsTest, PairGetAndUpdate) {
         Pair(c.id, c.old0, c.old1);
         Plant32(kArea + 0x78, 0x3333);
         callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(GameVarUpdatePair_routine, {c.id, static_cast<u32>(c.new0), static_cast<u32>(c.new1)});
-        EXPECT_EQ(Peek32(kArea + 8 * c.id), static_cast<u32>(c.new0));
-        EXPECT_EQ(Peek32(kArea + 8 * c.id + 4), static_cast<u32>(c.new1));
-        EXPECT_EQ(Peek32(kArea + 0x78), c.clears ? 0u : 0x3333u) << c.id << " " << c.new0 << "," << c.new1;
+        std::vector<ChangedBytes> want = {At32(kArea + 8 * c.id, static_cast<u32>(c.new0)),
+                                          At32(kArea + 8 * c.id + 4, static_cast<u32>(c.new1))};
+        if (c.clears) want.push_back(At32(kArea + 0x78, 0));
+        watch.ExpectChanges(want);
+        if (HasFailure()) FAIL() << c.id << " " << c.new0 << "," << c.new1;
         const auto calls = CallsTo(DebugPrintStub_routine.address);
         ASSERT_EQ(calls.size(), 1u);
         const fentest::Call& d = calls[0];
@@ -104,10 +115,12 @@ TEST_F(FixedIdsTest, FlagArraysTestAndForward) {
         EXPECT_EQ(Run(*c.test, {21}), 0u);
         if (!c.forward) continue;
         Plant32(c.pool, GameVarSetAt_routine.address); // the game's target: the indexed write
+        MemoryWatch set = WatchMemory();
         Call(*c.forward, {0x10021, 7});
-        EXPECT_EQ(Peek8(bytes + 4), 0x02);
+        set.ExpectChanges({At8(bytes + 4, 0x02)});
+        MemoryWatch clear = WatchMemory();
         Call(*c.forward, {20, 0});
-        EXPECT_EQ(Peek8(bytes + 2), 0x00);
+        clear.ExpectChanges({At8(bytes + 2, 0x00)});
     }
     // 0x4B and 0x4C differ.
     Fill(kArea + 0x100, 16, 0);
@@ -146,15 +159,12 @@ TEST_F(FixedIdsTest, Query8AndFlag4EFollowTheModeRules) {
     EXPECT_EQ(Run(GameVarQuery8_routine, {0}), 0u);
 
     Fill(kArea + 0x200, 64, 0);
-    Call(GameVarFlag4ESet_routine, {4, 1});
-    EXPECT_EQ(Peek16(kArea + 0x208), 0u) << "mode 3 keeps flags 1 to 7";
-    Call(GameVarFlag4ESet_routine, {0, 1});
-    EXPECT_EQ(Peek16(kArea + 0x200), 1u);
-    Call(GameVarFlag4ESet_routine, {8, 0x40});
-    EXPECT_EQ(Peek16(kArea + 0x210), 1u);
+    RunLeaving(GameVarFlag4ESet_routine, {4, 1}, {}); // mode 3 keeps flags 1 to 7
+    RunLeaving(GameVarFlag4ESet_routine, {7, 1}, {});
+    RunLeaving(GameVarFlag4ESet_routine, {0, 1}, {At16(kArea + 0x200, 1)});
+    RunLeaving(GameVarFlag4ESet_routine, {8, 0x40}, {At16(kArea + 0x210, 1)});
     Mode(2);
-    Call(GameVarFlag4ESet_routine, {0x10004, 0x100});
-    EXPECT_EQ(Peek16(kArea + 0x208), 1u);
+    RunLeaving(GameVarFlag4ESet_routine, {0x10004, 0x100}, {At16(kArea + 0x208, 1)});
 }
 
 TEST_F(FixedIdsTest, Derived49) {
@@ -175,13 +185,11 @@ TEST_F(FixedIdsTest, ModeArraysSignedByteAndFlag) {
     Fill(a55, 5, 0);
     Fill(a56, 5, 0);
     Mode(3);
-    Call(GameVar55Or56Set_routine, {0x10003, 1});
-    EXPECT_EQ(Peek8(a56), 0x08);
+    RunLeaving(GameVar55Or56Set_routine, {0x10003, 1}, {At8(a56, 0x08)});
     EXPECT_EQ(Run(GameVar55Or56Test_routine, {3}), 1u);
     Mode(4);
     EXPECT_EQ(Run(GameVar55Or56Test_routine, {3}), 0u);
-    Call(GameVar55Or56Set_routine, {9, 2});
-    EXPECT_EQ(Peek8(a55 + 1), 0x02);
+    RunLeaving(GameVar55Or56Set_routine, {9, 2}, {At8(a55 + 1, 0x02)});
     EXPECT_EQ(Run(GameVar55Or56Test_routine, {9}), 1u);
 
     Plant32(kArea + 0x280, 0x1FE);
@@ -230,16 +238,12 @@ TEST_F(FixedIdsTest, SetAndCheckMarksOnceTheListIsComplete) {
     Fill(a52, 5, 0);
     PlantBytes(list, {0xFF});
     EXPECT_EQ(Run(GameVar52SetAndCheck_routine, {0, 0}), 0xABCu) << "an empty list marks at once";
-    ASSERT_EQ(CallsTo(FlagBitSet_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(FlagBitSet_routine.address)[0].r0, 35u);
 
     PlantBytes(list, {3, 9, 0xFF});
-    EXPECT_EQ(Run(GameVar52SetAndCheck_routine, {3, 1}), 0u);
-    EXPECT_EQ(Peek8(a52), 0x08);
-    EXPECT_EQ(Run(GameVar52SetAndCheck_routine, {0x10009, 5}), 0xABCu);
-    EXPECT_EQ(CallsTo(FlagBitSet_routine.address).size(), 2u);
-    EXPECT_EQ(Run(GameVar52SetAndCheck_routine, {3, 0}), 0u);
-    EXPECT_EQ(CallsTo(FlagBitSet_routine.address).size(), 2u);
+    EXPECT_EQ(RunLeaving(GameVar52SetAndCheck_routine, {3, 1}, {At8(a52, 0x08)}), 0u);
+    EXPECT_EQ(RunLeaving(GameVar52SetAndCheck_routine, {0x10009, 5}, {At8(a52 + 1, 0x02)}), 0xABCu);
+    EXPECT_EQ(RunLeaving(GameVar52SetAndCheck_routine, {3, 0}, {At8(a52, 0)}), 0u);
+    ExpectCallsTo(FlagBitSet_routine, {{35}, {35}});
 }
 
 } // namespace

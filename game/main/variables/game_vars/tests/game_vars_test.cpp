@@ -7,7 +7,16 @@ namespace game_vars_test {
 namespace {
 using namespace varstest;
 
-class GameVarsTest : public VarsTest {};
+class GameVarsTest : public VarsTest {
+protected:
+    // Runs `call`; then only `want` may have changed.
+    template <class F>
+    void Leaves(F call, const std::vector<ChangedBytes>& want) {
+        MemoryWatch watch = WatchMemory();
+        call();
+        watch.ExpectChanges(want);
+    }
+};
 
 TEST_F(GameVarsTest, ReferenceLocatesGlobalAndLocalVariables) {
     const u32 rec = 0x0219B000;
@@ -23,9 +32,12 @@ TEST_F(GameVarsTest, ReferenceLocatesGlobalAndLocalVariables) {
     };
     for (const Case& c : cases) {
         Define(c.id, 7, c.location);
-        Call(GameVarRef_routine, {rec, c.context, c.id});
-        EXPECT_EQ(Peek32(rec), c.desc) << c.id;
-        EXPECT_EQ(Peek32(rec + 4), c.address) << c.id;
+        Leaves(
+            [&] {
+                Call(GameVarRef_routine, {rec, c.context, c.id});
+            },
+            {At32(rec, c.desc), At32(rec + 4, c.address)});
+        if (HasFailure()) FAIL() << c.id;
     }
 }
 
@@ -92,11 +104,15 @@ TEST_F(GameVarsTest, WritesByKindOnTheRawBytes) {
     for (const Case& c : cases) {
         Fill(kArea + 200, 8, 0x5A);
         Define(30, c.kind, 200, 4, 0, c.bit);
-        if (c.indexed)
-            SetAt(30, c.index, c.value);
-        else
-            Set(30, c.value);
-        EXPECT_EQ(Bytes(kArea + 200, 8), c.after) << c.kind << " bit " << c.bit << " index " << c.index;
+        Leaves(
+            [&] {
+                if (c.indexed)
+                    SetAt(30, c.index, c.value);
+                else
+                    Set(30, c.value);
+            },
+            {{kArea + 200, c.after}});
+        if (HasFailure()) FAIL() << c.kind << " bit " << c.bit << " index " << c.index;
     }
     // A narrow variable holds what fits and reads it back by its kind.
     Define(31, 2, 300);
@@ -110,10 +126,10 @@ TEST_F(GameVarsTest, WritesByKindOnTheRawBytes) {
 TEST_F(GameVarsTest, LocalVariablesLiveInFourByteSlotsOfTheContext) {
     Define(0x401, 7, 2);
     Define(0x402, 1, 3, 16, 0, 4);
-    SetAt(0x401, 0, 0xCAFEF00D, kContext);
-    EXPECT_EQ(Peek32(kContext + 8), 0xCAFEF00Du);
-    SetAt(0x402, 5, 1, kContext); // bit 9: bit 1 of the slot's second byte
-    EXPECT_EQ(Peek8(kContext + 13), 0x02);
+    PlantZero(kContext + 12, 4);
+    // The global area is not touched.
+    Leaves([&] { SetAt(0x401, 0, 0xCAFEF00D, kContext); }, {At32(kContext + 8, 0xCAFEF00D)});
+    Leaves([&] { SetAt(0x402, 5, 1, kContext); }, {At8(kContext + 13, 0x02)}); // bit 9: bit 1 of the second byte
     EXPECT_EQ(GetAt(0x402, 5, kContext), 1);
     EXPECT_EQ(Get(0x401, kContext), static_cast<s32>(0xCAFEF00D));
     EXPECT_EQ(Bytes(kArea, 16), std::vector<u8>(16, 0)) << "the global area is not touched";
@@ -197,22 +213,16 @@ TEST_F(GameVarsTest, ClearAndResetWalkEveryElement) {
     Define(0x405, 2, 1, 3, 0x1F7);
     Fill(kArea, 64, 0xAA);
     Fill(kContext, 16, 0xAA);
-    Call(GameVarReset_routine, {0, 40});
-    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek16(kArea + 2 * i), 0xFFFDu);
-    EXPECT_EQ(Peek16(kArea + 10), 0xAAAAu);
-    Call(GameVarClear_routine, {0, 41}); // bits 3 to 14 from the variable's first byte
-    EXPECT_EQ(Peek8(kArea + 16), 0x02);
-    EXPECT_EQ(Peek8(kArea + 17), 0x80);
-    Call(GameVarReset_routine, {0, 41});
-    EXPECT_EQ(Peek8(kArea + 16), 0xFA);
-    EXPECT_EQ(Peek8(kArea + 17), 0xFF);
-    Call(GameVarClear_routine, {0, 42}); // no elements
-    Call(GameVarReset_routine, {0, 42});
-    EXPECT_EQ(Peek32(kArea + 32), 0xAAAAAAAAu);
-    Call(GameVarReset_routine, {kContext, 0x405});
-    EXPECT_EQ(Bytes(kContext + 4, 4), (std::vector<u8>{0xF7, 0xF7, 0xF7, 0xAA}));
-    Call(GameVarClear_routine, {kContext, 0x405});
-    EXPECT_EQ(Bytes(kContext + 4, 4), (std::vector<u8>{0, 0, 0, 0xAA}));
+    std::vector<ChangedBytes> five;
+    for (u32 i = 0; i < 5; i++) five.push_back(At16(kArea + 2 * i, 0xFFFD));
+    Leaves([&] { Call(GameVarReset_routine, {0, 40}); }, five);
+    // Bits 3 to 14 from the variable's first byte.
+    Leaves([&] { Call(GameVarClear_routine, {0, 41}); }, {At8(kArea + 16, 0x02), At8(kArea + 17, 0x80)});
+    Leaves([&] { Call(GameVarReset_routine, {0, 41}); }, {At8(kArea + 16, 0xFA), At8(kArea + 17, 0xFF)});
+    Leaves([&] { Call(GameVarClear_routine, {0, 42}); }, {}); // no elements
+    Leaves([&] { Call(GameVarReset_routine, {0, 42}); }, {});
+    Leaves([&] { Call(GameVarReset_routine, {kContext, 0x405}); }, {{kContext + 4, {0xF7, 0xF7, 0xF7}}});
+    Leaves([&] { Call(GameVarClear_routine, {kContext, 0x405}); }, {ZerosAt(kContext + 4, 3)});
 }
 
 TEST_F(GameVarsTest, ClearAndResetFindTheDescriptorThroughTheirOwnPoolWords) {
@@ -226,11 +236,8 @@ TEST_F(GameVarsTest, ClearAndResetFindTheDescriptorThroughTheirOwnPoolWords) {
     Put16(other + 43 * 16 + 10, 8);
     Define(43, 7, 0, 4, 5);
     Fill(kArea, 16, 0xAA);
-    Call(GameVarReset_routine, {0, 43});
-    for (u32 i = 0; i < 3; i++) EXPECT_EQ(Peek32(kArea + 4 * i), 8u);
-    EXPECT_EQ(Peek32(kArea + 12), 0xAAAAAAAAu);
-    Call(GameVarClear_routine, {0, 43});
-    EXPECT_EQ(Bytes(kArea, 16), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xAA, 0xAA, 0xAA, 0xAA}));
+    Leaves([&] { Call(GameVarReset_routine, {0, 43}); }, {At32(kArea, 8), At32(kArea + 4, 8), At32(kArea + 8, 8)});
+    Leaves([&] { Call(GameVarClear_routine, {0, 43}); }, {ZerosAt(kArea, 12)});
 }
 
 TEST_F(GameVarsTest, SumAndEqualWalkTheElements) {
@@ -269,14 +276,13 @@ TEST_F(GameVarsTest, ByteCopiesIgnoreKindAndCount) {
     const u32 buffer = 0x0219E000;
     PlantBytes(kArea + 500, {'A', 'B', 'C', 'D', 'E', 'F'});
     Fill(buffer, 8, 0xEE);
-    Call(GameVarReadString_routine, {60, buffer, 4});
-    EXPECT_EQ(Bytes(buffer, 6), (std::vector<u8>{'A', 'B', 'C', 'D', 0, 0xEE}));
+    Leaves([&] { Call(GameVarReadString_routine, {60, buffer, 4}); }, {{buffer, {'A', 'B', 'C', 'D', 0}}});
+    Leaves([&] { Call(GameVarReadBytes_routine, {60, buffer, 3}); }, {{buffer, {'A', 'B', 'C'}}});
     Fill(buffer, 8, 0xEE);
-    Call(GameVarReadBytes_routine, {60, buffer, static_cast<u32>(-1)});
-    EXPECT_EQ(Peek8(buffer), 0xEE) << "a negative count copies nothing";
+    // A negative count copies nothing.
+    Leaves([&] { Call(GameVarReadBytes_routine, {60, buffer, static_cast<u32>(-1)}); }, {});
     PlantBytes(buffer, {1, 2, 3});
-    Call(GameVarWriteBytes_routine, {60, buffer, 3});
-    EXPECT_EQ(Bytes(kArea + 500, 4), (std::vector<u8>{1, 2, 3, 'D'}));
+    Leaves([&] { Call(GameVarWriteBytes_routine, {60, buffer, 3}); }, {{kArea + 500, {1, 2, 3}}});
 }
 
 } // namespace

@@ -26,11 +26,13 @@ TEST_F(Id180Test, ColumnsWithFixedAnswersAbove179) {
                  {180, 5, 53},         {189, 5, 53},
                  {190, 1, 53},         {191, 48, 53},
                  {0xFFFFFFFF, 48, 53}, {7, 0xFF, 7 ^ 0x55}};
+    MemoryWatch watch = WatchMemory();
     for (const Case& c : cases) {
         EXPECT_EQ(Call(DefId180Map_routine, {c.id}).r0, c.a) << c.id;
         EXPECT_EQ(Call(DefId180MapPlus1_routine, {c.id}).r0, (c.a + 1) & 0xFF) << c.id;
         EXPECT_EQ(Call(DefId180ByteB_routine, {c.id}).r0, c.b) << c.id;
     }
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Id180Test, AliasAndTextIds) {
@@ -57,8 +59,10 @@ TEST_F(Id180Test, AliasAndTextIds) {
         {3, 5, 0, 0x42BB + 5},
         {2, 0xFFFF, 0, (0xFFFF + 0x43BC) & 0xFFFF},
     };
+    MemoryWatch watch = WatchMemory();
     for (const TextCase& c : texts)
         EXPECT_EQ(Call(DefIdTextId_routine, {c.kind, c.id, c.v}).r0, c.text) << c.kind << " " << c.id;
+    watch.ExpectUnchanged();
 }
 
 } // namespace

@@ -34,8 +34,10 @@ TEST_F(IdLevelsTest, MapOnWorkedPairs) {
     };
     for (const Case& c : cases) {
         Pair(kSrc, c.id, c.level);
+        MemoryWatch watch = WatchMemory();
         Call(IdLevelMap_routine, {kDst, kSrc});
-        EXPECT_EQ(Got(kDst), std::make_pair(c.wantId, c.wantLevel)) << c.id << "," << c.level;
+        watch.ExpectChanges({At8(kDst, c.wantId), At8(kDst + 1, c.wantLevel)});
+        if (HasFailure()) FAIL() << c.id << "," << c.level;
     }
     // Mapped onto itself, the level base is that of the group id just stored.
     Pair(kSrc, 40, 1);
@@ -148,19 +150,16 @@ TEST_F(IdLevelsTest, PicksDrawTwiceThenTestTheirRanges) {
     for (const Case& c : cases) {
         callLog.calls.clear();
         Pair(kSrc, c.id, c.level);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*c.routine, {kSrc, 0x77}).r0, c.want) << c.id;
-        const auto rand = CallsTo(Rand16BelowAlt_routine.address);
-        ASSERT_EQ(rand.size(), 2u) << "both numbers are drawn first";
-        EXPECT_EQ(rand[0].r0, c.routine == &IdLevelPickA_routine ? 300u : 400u);
-        const auto pick = CallsTo(GameIdListPick_routine.address);
-        if (c.want == 0x4242) {
-            ASSERT_EQ(pick.size(), 1u);
-            EXPECT_EQ(pick[0].r0, 0x77u);
-            EXPECT_EQ(pick[0].r1, 11u + 22 * draws);
-            EXPECT_EQ(pick[0].r2, 22u + 22 * draws);
-        } else {
-            EXPECT_TRUE(pick.empty());
-        }
+        watch.ExpectUnchanged();
+        // Both numbers are drawn first, each with the routine's bound.
+        const u32 bound = c.routine == &IdLevelPickA_routine ? 300u : 400u;
+        ExpectCallsTo(Rand16BelowAlt_routine, {{bound}, {bound}});
+        if (c.want == 0x4242)
+            ExpectCallsTo(GameIdListPick_routine, {{0x77, 11u + 22 * draws, 22u + 22 * draws}});
+        else
+            ExpectCallsTo(GameIdListPick_routine, {});
         draws++;
     }
 }

@@ -34,16 +34,16 @@ protected:
         u32 mirrored, hasMirrored, drawMirrored, fallback;
         bool operator==(const Desc&) const = default;
     };
-    Desc Read() {
-        return {static_cast<s16>(Peek16(kDesc)),
-                static_cast<fen::s8>(Peek8(kDesc + 2)),
-                Peek8(kDesc + 3),
-                static_cast<s32>(Peek32(kDesc + 4)),
-                static_cast<s32>(Peek32(kDesc + 8)),
-                Peek8(kDesc + 12),
-                Peek8(kDesc + 13),
-                Peek8(kDesc + 14),
-                Peek8(kDesc + 15)};
+    // Runs the routine; the descriptor is then `d` whole and nothing else changed.
+    u32 CallLeaving(const fen::Routine& routine, std::initializer_list<u32> args, const Desc& d) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, args).r0;
+        const u32 x = static_cast<u32>(d.x), y = static_cast<u32>(d.y);
+        watch.ExpectChanges({At16(kDesc, static_cast<u32>(d.kind)), At8(kDesc + 2, static_cast<u32>(d.variant)),
+                             At8(kDesc + 3, d.place), At32(kDesc + 4, x), At32(kDesc + 8, y),
+                             At8(kDesc + 12, d.mirrored), At8(kDesc + 13, d.hasMirrored),
+                             At8(kDesc + 14, d.drawMirrored), At8(kDesc + 15, d.fallback)});
+        return result;
     }
     u32 Has() { return Call(Rec16HasPicture_routine, {kDesc}).r0; }
 
@@ -84,36 +84,36 @@ protected:
 
 TEST_F(KindPictureTest, SettersFillADescriptorWithAKind) {
     Fill(kDesc, 16, 0xAA);
-    EXPECT_EQ(Call(Rec16Init_routine, {kDesc}).r0, kDesc);
-    EXPECT_EQ(Read(), (Desc{0, -2, 0, 2, 9, 0, 0, 0, 0}));
+    const Desc empty{0, -2, 0, 2, 9, 0, 0, 0, 0};
+    EXPECT_EQ(CallLeaving(Rec16Init_routine, {kDesc}, empty), kDesc);
     EXPECT_EQ(Has(), 0u);
     // An empty descriptor ignores every setter.
-    Call(Rec16SetByte2_routine, {kDesc, 3});
-    Call(Rec16SetEntry_routine, {kDesc, 1});
     Plant32(kOrigin, 100);
     Plant32(kOrigin + 4, 200);
-    Call(Rec16SetFromTable_routine, {kDesc, kOrigin});
-    EXPECT_EQ(Read(), (Desc{0, -2, 0, 2, 9, 0, 0, 0, 0}));
+    CallLeaving(Rec16SetByte2_routine, {kDesc, 3}, empty);
+    CallLeaving(Rec16SetEntry_routine, {kDesc, 1}, empty);
+    CallLeaving(Rec16SetFromTable_routine, {kDesc, kOrigin}, empty);
     // Kind 0 through InitId: variant 0 but still no picture.
-    EXPECT_EQ(Call(Rec16InitId_routine, {kDesc, 0}).r0, 0u);
-    EXPECT_EQ(Read(), (Desc{0, 0, 0, 2, 9, 0, 0, 0, 0}));
+    EXPECT_EQ(CallLeaving(Rec16InitId_routine, {kDesc, 0}, {0, 0, 0, 2, 9, 0, 0, 0, 0}), 0u);
     EXPECT_EQ(Has(), 0u);
 
     Fill(kDesc, 16, 0xAA);
-    Call(Rec16InitId_routine, {kDesc, 0xFFFF8123});
-    EXPECT_EQ(Read(), (Desc{-0x7EDD, 0, 0, 2, 9, 0, 0, 0, 0}));
+    Desc d{-0x7EDD, 0, 0, 2, 9, 0, 0, 0, 0};
+    CallLeaving(Rec16InitId_routine, {kDesc, 0xFFFF8123}, d);
     EXPECT_EQ(Has(), 1u);
-    Call(Rec16SetByte2_routine, {kDesc, 0xFE});
+    d.variant = -2;
+    CallLeaving(Rec16SetByte2_routine, {kDesc, 0xFE}, d);
     EXPECT_EQ(Has(), 0u);
-    Call(Rec16SetByte2_routine, {kDesc, 7});
-    Call(Rec16SetEntry_routine, {kDesc, 1});
-    EXPECT_EQ(Read(), (Desc{-0x7EDD, 7, 1, -3, 12, 1, 0, 0, 0}));
-    Call(Rec16SetEntry_routine, {kDesc, 32});
-    EXPECT_EQ(Read(), (Desc{-0x7EDD, 7, 1, -3, 12, 1, 0, 0, 0})) << "place 32 changes nothing";
-    Call(Rec16SetEntry_routine, {kDesc, 2});
+    d.variant = 7;
+    CallLeaving(Rec16SetByte2_routine, {kDesc, 7}, d);
+    d.place = 1, d.x = -3, d.y = 12, d.mirrored = 1;
+    CallLeaving(Rec16SetEntry_routine, {kDesc, 1}, d);
+    CallLeaving(Rec16SetEntry_routine, {kDesc, 32}, d); // place 32 changes nothing
+    d.place = 2, d.x = 20, d.y = -1, d.mirrored = 0;
+    CallLeaving(Rec16SetEntry_routine, {kDesc, 2}, d);
     Put8(kDesc + 12, 1);
-    Call(Rec16SetFromTable_routine, {kDesc, kOrigin});
-    EXPECT_EQ(Read(), (Desc{-0x7EDD, 7, 2, 120, 199, 1, 0, 0, 0})) << "offsets added, mirrored kept";
+    d.x = 120, d.y = 199, d.mirrored = 1; // offsets added, mirrored kept
+    CallLeaving(Rec16SetFromTable_routine, {kDesc, kOrigin}, d);
 }
 
 TEST_F(KindPictureTest, LoaderFindsThePictureAndItsFacing) {

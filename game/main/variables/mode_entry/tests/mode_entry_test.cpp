@@ -34,26 +34,28 @@ protected:
 };
 
 TEST_F(ModeEntryTest, SetCopiesOrClearsAndTheGettersReadTheRecord) {
-    for (u32 i = 0; i < kMepSize; i++) Put8(kSrc + i, i * 3);
+    for (u32 i = 0; i < kMepSize; i++) Put8(kSrc + i, i * 3 + 1);
+    Put8(kReady, 0);
+    MemoryWatch set = WatchMemory();
     Call(ModeEntryParamsSet_routine, {kSrc});
-    EXPECT_EQ(Bytes(kRec, kMepSize), Bytes(kSrc, kMepSize));
-    EXPECT_EQ(Peek8(kReady), 1u);
+    set.ExpectChanges({{kRec, Bytes(kSrc, kMepSize)}, At8(kReady, 1)});
     Fill(kOut, kMepSize + 4, 0x11);
+    MemoryWatch get = WatchMemory();
     Call(ModeEntryParamsGet_routine, {kOut});
-    EXPECT_EQ(Bytes(kOut, kMepSize), Bytes(kSrc, kMepSize));
-    EXPECT_EQ(Peek8(kOut + kMepSize), 0x11u);
+    get.ExpectChanges({{kOut, Bytes(kSrc, kMepSize)}});
+    MemoryWatch byte14 = WatchMemory();
     Call(ModeEntryParamsSetByte14_routine, {0x1A5});
-    EXPECT_EQ(Peek8(kRec + kMepByte14), 0xA5u);
+    byte14.ExpectChanges({At8(kRec + kMepByte14, 0xA5)});
 
+    Put8(kAuxState + 1, 0x77);
+    MemoryWatch clear = WatchMemory();
     Call(ModeEntryParamsClearAll_routine, {});
-    EXPECT_EQ(Peek8(kReady), 0u);
+    clear.ExpectChanges({At8(kRec + kMepClass, 0xFF), At8(kRec + kMepByte14, 0xFF), At16(kRec + kMepId, 0xFFFF),
+                         At8(kReady, 0), At8(kAuxState + 1, 0)});
     EXPECT_EQ(S(Call(GlobalByte13Get_routine, {}).r0), -1);
     EXPECT_EQ(S(Call(GlobalHalf2Get_routine, {}).r0), -1);
     EXPECT_EQ(S(Call(RecordByte13Class_routine, {}).r0), -1);
-    EXPECT_EQ(Peek8(kRec + kMepByte14), 0xFFu);
-    EXPECT_EQ(Peek8(kAuxState + 1), 0u);
-    ASSERT_EQ(CallsTo(DefaultBlockCopy232_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(DefaultBlockCopy232_routine.address)[0].r0, kAux);
+    ExpectCallsTo(DefaultBlockCopy232_routine, {{kAux}});
 
     Put8(kByte0Rec, 0xF3), Put8(kByte20Rec + 0x14, 0x9C);
     EXPECT_EQ(Call(GlobalByte0GetB_routine, {}).r0, 0xF3u);
@@ -106,13 +108,22 @@ TEST_F(ModeEntryTest, ApplyWritesTheVariablesByClass) {
         vars.clear(), callLog.calls.clear();
         Put8(kRec + kMepClass, static_cast<u32>(c.cls)), Put8(kRec + kMepPreset, 0x33), Put8(kRec + 0x1D, c.first);
         Returns(Area256KeyState5Lookup_routine.address, c.lookup);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(S(Call(ModeEntryParamsApply_routine, {}).r0), c.cls);
-        EXPECT_EQ(Var(0x28), static_cast<u32>(c.cls));
+        std::vector<ChangedBytes> marks;
+        if (c.marks) marks.push_back(At8(kRec + kMepPreset, 1));
+        if (c.evaluates) marks.push_back(At8(kRec + 0x1D, 1));
+        watch.ExpectChanges(marks);
+        std::vector<ArgList> sets = {{0, 0x28, static_cast<u32>(c.cls)},
+                                     {0, 0x27, 0xFFFFFFF0},
+                                     {0, 0x29, 0xFFFFFFF0},
+                                     {0, 0x2C, 6},
+                                     {0, 0x2B, 6}};
+        if (c.cls == 1) sets.push_back({0, 0x27, 215});
+        if (c.cls == 2) sets.push_back({0, 0x27, 214}), sets.push_back({0, 0x29, 0xFFFFFFFE});
+        ExpectCallsTo(GameVarSet_routine, sets);
         EXPECT_EQ(Var(0x27), c.want27);
         EXPECT_EQ(Var(0x29), c.want29);
-        EXPECT_EQ(Var(0x2C), 6u);
-        EXPECT_EQ(Var(0x2B), 6u);
-        EXPECT_EQ(Peek8(kRec + kMepPreset), c.marks ? 1u : 0x33u);
         const auto lookup = CallsTo(Area256KeyState5Lookup_routine.address);
         ASSERT_EQ(lookup.size(), c.cls == 1 ? 1u : 0u);
         if (c.cls == 1) {
@@ -144,50 +155,70 @@ TEST_F(ModeEntryTest, FromStateFillsAPeerEntry) {
         Put8(entry + 4, kind);
         Fill(kRec, kMepSize, 0xCC), Put8(kReady, 0);
         callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(ModeEntryParamsFromState_routine, {9});
-        EXPECT_EQ(CallsTo(StateTableEntryAt_routine.address)[0].r0, 9u);
-        EXPECT_EQ(CallsTo(StateEntryWordsGet_routine.address)[0].r0, 0x02154100u);
-        EXPECT_EQ(CallsTo(StateEntryModeFlags_routine.address)[0].r1, 9u);
+        ExpectCallList({{StateTableEntryAt_routine.address, {9}},
+                        {StateEntryWordsGet_routine.address, {0x02154100, 9}},
+                        {StateEntryModeFlags_routine.address, {0x02154200, 9}},
+                        {GameVarQuery8_routine.address, {7}},
+                        {GameVarQuery8_routine.address, {6}},
+                        {GameVarQuery8_routine.address, {1}}});
         const bool stateKind = kind >= 38 && kind <= 43;
         std::vector<u8> want = Bytes(kRec, kMepSize);
         want[0x02] = 214, want[0x03] = 0, want[0x04] = 0, want[0x05] = stateKind ? 0 : 0x47, want[0x06] = 0;
         want[0x07] = stateKind ? 1 : 0, want[0x08] = 0x46, want[0x09] = 0x41, want[0x0A] = 0, want[0x0B] = 0;
         want[0x0C] = 0, want[0x0D] = 2, want[0x0E] = 0xFF, want[0x0F] = 0, want[0x10] = 0, want[0x11] = 0;
         want[0x12] = 9;
-        EXPECT_EQ(Bytes(kRec, kMepSize), want);
-        EXPECT_EQ(Peek8(kRec), 0xCCu) << "the byte id is left";
-        EXPECT_EQ(Peek8(kReady), 1u);
+        watch.ExpectChanges({{kRec, want}, At8(kReady, 1)}); // the byte id +0 is left
     }
 }
 
 TEST_F(ModeEntryTest, AuxBlockCopiesWithItsStateByte) {
     for (u32 i = 0; i < kAuxSize; i++) Put8(kSrc + i, i ^ 0x5A);
     Fill(kAux, kAuxSize + 4, 0);
+    MemoryWatch set = WatchMemory();
     Call(ModeEntryAuxSet_routine, {kSrc, 0x1234});
-    EXPECT_EQ(Bytes(kAux, kAuxSize), Bytes(kSrc, kAuxSize));
-    EXPECT_EQ(Peek8(kAux + kAuxSize), 0u);
-    EXPECT_EQ(Peek8(kAuxState + 1), 0x34u);
-    Fill(kOut, kAuxSize, 0);
+    set.ExpectChanges({{kAux, Bytes(kSrc, kAuxSize)}, At8(kAuxState + 1, 0x34)});
+    Fill(kOut, kAuxSize + 4, 0);
+    MemoryWatch get = WatchMemory();
     EXPECT_EQ(Call(ModeEntryAuxGet_routine, {kOut}).r0, 0x34u);
-    EXPECT_EQ(Bytes(kOut, kAuxSize), Bytes(kSrc, kAuxSize));
+    get.ExpectChanges({{kOut, Bytes(kSrc, kAuxSize)}});
     Fill(kAux, kAuxSize, 0xEE);
+    MemoryWatch none = WatchMemory();
     EXPECT_EQ(Call(ModeEntryAuxGet_routine, {0}).r0, 0x34u);
+    none.ExpectUnchanged();
+    MemoryWatch clear = WatchMemory();
     Call(ModeEntryAuxSet_routine, {0, 0x99});
-    EXPECT_EQ(Peek8(kAuxState + 1), 0u);
-    EXPECT_EQ(Bytes(kAux, kAuxSize), std::vector<u8>(kAuxSize, 0xEE));
+    clear.ExpectChanges({At8(kAuxState + 1, 0)});
 }
 
 class ModeEntryFillTest : public ModeEntryTest {
 protected:
+    // The record as every fill leaves it for an id, the mode byte's and class's fields 0.
+    static std::vector<u8> Filled(u32 id) {
+        std::vector<u8> b(kMepSize, 0xCC);
+        b[0x00] = static_cast<u8>(id + 3), b[0x01] = 1, b[0x02] = static_cast<u8>(id),
+        b[0x03] = static_cast<u8>(id >> 8);
+        for (u32 o = 0x04; o <= 0x11; o++) b[o] = 0;
+        b[0x0E] = 0xFF, b[0x12] = 0xFF;
+        for (u32 member : {0x1Cu, 0x60u}) b[member] = 0, b[member + 4] = 0, b[member + 5] = 0;
+        for (u32 o = 0xAC; o < 0xB0; o++) b[o] = 0;
+        return b;
+    }
     // Builds for an id with mode byte g and id class c; returns the presets filled as (slot, pool value).
-    std::vector<std::pair<u32, u32>> Build(u32 id, u32 g, u32 c) {
+    // With `want`, the record must be that and the ready byte 1, and nothing else may change.
+    std::vector<std::pair<u32, u32>> Build(u32 id, u32 g, u32 c, const std::vector<u8>& want = {}) {
         for (u32 pool = 0x0204EF98; pool <= 0x0204EFDC; pool += 4) Plant32(pool, 0x02160000 + pool - 0x0204EF98);
         Fill(kRec, kMepSize, 0xCC), Put8(kReady, 0);
         Returns(GlobalByte0Get_routine.address, g);
         Returns(IdClassify214_routine.address, c);
         callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(ModeEntryParamsBuild_routine, {id});
-        EXPECT_EQ(Peek8(kReady), 1u);
+        if (!want.empty())
+            watch.ExpectChanges({{kRec, want}, At8(kReady, 1)});
+        else
+            EXPECT_EQ(Peek8(kReady), 1u);
         std::vector<std::pair<u32, u32>> out;
         for (const auto& call : CallsTo(MemberFromPresetNamed_routine.address)) {
             EXPECT_EQ(call.r0, kRec);
@@ -199,43 +230,23 @@ protected:
 };
 
 TEST_F(ModeEntryFillTest, FixedFieldsAndTheFourQueriesByModeByte) {
-    Build(33, 2, 1);
-    EXPECT_EQ(Peek16(kRec + kMepId), 33u);
-    EXPECT_EQ(B(0), 36u);
-    EXPECT_EQ(B(1), 1u);
-    EXPECT_EQ(B(0x12), 0xFFu);
-    EXPECT_EQ(Peek32(kRec + 0xAC), 0u);
-    EXPECT_EQ(B(0x05), 0x47u);
-    EXPECT_EQ(B(0x06), 0x45u);
-    EXPECT_EQ(B(0x08), 0x46u);
-    EXPECT_EQ(B(0x09), 0x41u);
-    std::vector<u32> asked;
-    for (const auto& q : CallsTo(GameVarQuery8_routine.address)) asked.push_back(q.r0);
-    EXPECT_EQ(asked, (std::vector<u32>{7, 5, 6, 1}));
-    EXPECT_EQ(B(0x0E), 0xFFu);
-    EXPECT_EQ(B(0x13), 0xCCu) << "bytes 0x13 on are not touched";
-    EXPECT_EQ(B(0x1C), 0u);
-    EXPECT_EQ(Peek16(kRec + 0x20), 0u);
-    EXPECT_EQ(B(0x60), 0u);
-    EXPECT_EQ(Peek16(kRec + 0x64), 0u);
-    EXPECT_EQ(B(0x1D), 0xCCu);
-    Build(33, 0, 1);
-    EXPECT_EQ(B(0x05), 0u);
-    EXPECT_EQ(B(0x06), 0u);
-    EXPECT_EQ(B(0x08), 0u);
-    EXPECT_EQ(B(0x09), 0u);
-    EXPECT_TRUE(CallsTo(GameVarQuery8_routine.address).empty());
+    // Id 33 takes two presets (+0x0F from the preset double); bytes 0x13 on and the members' rest are left.
+    std::vector<u8> want = Filled(33);
+    want[0x05] = 0x47, want[0x06] = 0x45, want[0x08] = 0x46, want[0x09] = 0x41, want[0x0F] = 1;
+    Build(33, 2, 1, want);
+    ExpectCallsTo(GameVarQuery8_routine, {{7}, {5}, {6}, {1}});
+    ExpectCallsTo(IdClassify214_routine, {{33}});
+    want = Filled(33);
+    want[0x0F] = 1;
+    Build(33, 0, 1, want);
+    ExpectCallsTo(GameVarQuery8_routine, {});
 }
 
 TEST_F(ModeEntryFillTest, ModeByte5SkipsClassesAndPresets) {
-    for (u32 id : {40u, 37u}) {
-        Build(id, 5, 1);
-        EXPECT_EQ(B(0x0D), 3u);
-        EXPECT_EQ(B(0x05), id == 40 ? 0u : 1u);
-        EXPECT_EQ(B(0x06), 0u);
-        EXPECT_EQ(B(0x08), 0u);
-        EXPECT_EQ(B(0x09), 0u);
-        EXPECT_EQ(B(0x0B), 0u);
+    for (u32 id : {37u, 38u, 40u, 43u, 44u}) {
+        std::vector<u8> want = Filled(id);
+        want[0x0D] = 3, want[0x05] = id >= 38 && id <= 43 ? 0 : 1;
+        Build(id, 5, 1, want);
         EXPECT_TRUE(CallsTo(IdClassify214_routine.address).empty());
         EXPECT_TRUE(CallsTo(MemberFromPresetNamed_routine.address).empty());
     }
@@ -290,12 +301,10 @@ TEST_F(ModeEntryFillTest, ClassOneIdsTakeTheirPresetsAndFlags) {
     Returns(GameVarQuery8_routine.address, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<s32>(c.id));
-        EXPECT_EQ(Build(c.id, 0, 1), c.presets);
-        EXPECT_EQ(B(0x0B), c.flagF);
-        EXPECT_EQ(B(0x07), c.flagC);
-        EXPECT_EQ(B(0x0C), c.special);
-        EXPECT_EQ(B(0x0D), 0u);
-        EXPECT_EQ(B(0x0F), c.presets.empty() ? 0u : 1u);
+        std::vector<u8> want = Filled(c.id);
+        want[0x0B] = static_cast<u8>(c.flagF), want[0x07] = static_cast<u8>(c.flagC);
+        want[0x0C] = static_cast<u8>(c.special), want[0x0F] = c.presets.empty() ? 0 : 1;
+        EXPECT_EQ(Build(c.id, 0, 1, want), c.presets);
     }
     // Ids whose preset depends on a query or on variable 0x10.
     Returns(GameVarQuery8_routine.address, 1);
@@ -314,11 +323,9 @@ TEST_F(ModeEntryFillTest, OtherClasses) {
         u32 id, cls, wantClass, flagF;
     } cases[] = {{39, 2, 1, 1}, {44, 2, 1, 0}, {39, 3, 0, 0}, {39, 4, 0, 0}};
     for (const Case& c : cases) {
-        EXPECT_TRUE(Build(c.id, 0, c.cls).empty());
-        EXPECT_EQ(B(0x0D), c.wantClass) << c.id << " " << c.cls;
-        EXPECT_EQ(B(0x0B), c.flagF);
-        EXPECT_EQ(B(0x07), 0u);
-        EXPECT_EQ(B(0x0C), 0u);
+        std::vector<u8> want = Filled(c.id);
+        want[0x0D] = static_cast<u8>(c.wantClass), want[0x0B] = static_cast<u8>(c.flagF);
+        EXPECT_TRUE(Build(c.id, 0, c.cls, want).empty()) << c.id << " " << c.cls;
         EXPECT_TRUE(CallsTo(IdSpecialCheck_routine.address).empty());
     }
 }

@@ -25,6 +25,13 @@ protected:
         Returns(GameVarQuery8_routine.address, q4);
         callLog.calls.clear();
     }
+    // The predicate's answer; a predicate stores nothing.
+    u32 Ask(const fen::Routine& routine) {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(routine, {}).r0;
+        watch.ExpectUnchanged();
+        return result;
+    }
     std::vector<u32> Asked() {
         std::vector<u32> out;
         for (const fentest::Call& c : callLog.calls) out.push_back(c.address);
@@ -44,11 +51,11 @@ TEST_F(ModePredicatesTest, SaveModeCountChecks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.m << " " << c.q << " " << c.c1 << " " << c.c7);
         Answers(c.m, c.q, c.c1, c.c7);
-        EXPECT_EQ(Call(SaveModeSelect_routine, {}).r0, c.select);
+        EXPECT_EQ(Ask(SaveModeSelect_routine), c.select);
         Answers(c.m, c.q, c.c1, c.c7);
-        EXPECT_EQ(Call(SaveModeCheckB_routine, {}).r0, c.checkB);
+        EXPECT_EQ(Ask(SaveModeCheckB_routine), c.checkB);
         Answers(c.m, c.q, c.c1, c.c7);
-        EXPECT_EQ(Call(SaveModeCheckE_routine, {}).r0, c.checkB);
+        EXPECT_EQ(Ask(SaveModeCheckE_routine), c.checkB);
     }
     Answers(2, kK, 0, 3);
     Call(SaveModeSelect_routine, {});
@@ -66,47 +73,47 @@ TEST_F(ModePredicatesTest, SaveModeCountChecks) {
 
 TEST_F(ModePredicatesTest, StateWordChecks) {
     Answers(1, kK, 0, 0);
-    EXPECT_EQ(Call(SaveModeCheckC_routine, {}).r0, 1u);
+    EXPECT_EQ(Ask(SaveModeCheckC_routine), 1u);
     EXPECT_EQ(Asked(), (std::vector<u32>{M})) << "the state word is not read";
     Answers(2, kK, 0, 0);
-    EXPECT_EQ(Call(SaveModeCheckC_routine, {}).r0, 0u);
+    EXPECT_EQ(Ask(SaveModeCheckC_routine), 0u);
     Answers(2, kK + 2, 0, 0);
-    EXPECT_EQ(Call(SaveModeCheckC_routine, {}).r0, 1u);
+    EXPECT_EQ(Ask(SaveModeCheckC_routine), 1u);
     struct Case {
         u32 m, q, want;
     } cases[] = {{2, kK + 2, 1}, {2, kK, 0}, {2, kK + 1, 0}, {2, kK + 3, 0}, {2, kK + 4, 1}, {1, kK + 2, 0}};
     for (const Case& c : cases) {
         Answers(c.m, c.q, 0, 0);
-        EXPECT_EQ(Call(SaveModeCheckD_routine, {}).r0, c.want) << c.m << " " << c.q;
+        EXPECT_EQ(Ask(SaveModeCheckD_routine), c.want) << c.m << " " << c.q;
         EXPECT_EQ(Asked(), (std::vector<u32>{Q, M})) << "the state word first";
     }
 }
 
 TEST_F(ModePredicatesTest, ModeOneChecks) {
     Answers(1, 0, 0, 0);
-    EXPECT_EQ(Call(ModeOneCheckA_routine, {}).r0, 1u);
+    EXPECT_EQ(Ask(ModeOneCheckA_routine), 1u);
     EXPECT_EQ(Asked(), (std::vector<u32>{M, C, C, V, T}));
     Answers(1, 0, 0, 0, 3);
-    EXPECT_EQ(Call(ModeOneCheckA_routine, {}).r0, 0u);
+    EXPECT_EQ(Ask(ModeOneCheckA_routine), 0u);
     EXPECT_EQ(Asked(), (std::vector<u32>{M, C, C, V})) << "the roster is not asked";
     Answers(1, 0, 0, 0, 0xFFFFFFFF, 2);
-    EXPECT_EQ(Call(ModeOneCheckA_routine, {}).r0, 0u);
+    EXPECT_EQ(Ask(ModeOneCheckA_routine), 0u);
     Answers(1, 0, 0, 9);
-    EXPECT_EQ(Call(ModeOneCheckA_routine, {}).r0, 0u);
+    EXPECT_EQ(Ask(ModeOneCheckA_routine), 0u);
     Answers(2, 0, 0, 0);
-    EXPECT_EQ(Call(ModeOneCheckA_routine, {}).r0, 0u);
+    EXPECT_EQ(Ask(ModeOneCheckA_routine), 0u);
     Answers(1, 0, 0, 0);
-    EXPECT_EQ(Call(ModeOneCheckB_routine, {}).r0, 1u);
+    EXPECT_EQ(Ask(ModeOneCheckB_routine), 1u);
     EXPECT_EQ(Asked(), (std::vector<u32>{M, C, C, V, F}));
     Answers(1, 0, 0, 0, 0xFFFFFFFF, 0, 5);
-    EXPECT_EQ(Call(ModeOneCheckC_routine, {}).r0, 1u);
+    EXPECT_EQ(Ask(ModeOneCheckC_routine), 1u);
     EXPECT_EQ(Asked(), (std::vector<u32>{G, M, C, C, T}));
     EXPECT_EQ(CallsTo(G)[0].r0, 4u);
     Answers(1, 0, 0, 0, 0xFFFFFFFF, 0, 0);
-    EXPECT_EQ(Call(ModeOneCheckC_routine, {}).r0, 0u);
+    EXPECT_EQ(Ask(ModeOneCheckC_routine), 0u);
     EXPECT_EQ(Asked(), (std::vector<u32>{G}));
     Answers(1, 0, 0, 0, 7, 0, 1);
-    EXPECT_EQ(Call(ModeOneCheckC_routine, {}).r0, 1u) << "variable 50 plays no part";
+    EXPECT_EQ(Ask(ModeOneCheckC_routine), 1u) << "variable 50 plays no part";
 }
 
 } // namespace

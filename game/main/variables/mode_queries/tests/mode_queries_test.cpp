@@ -38,8 +38,10 @@ TEST_F(ModeQueriesTest, ActiveEntryByMode) {
         Mode(c.mode);
         Entries(c.e0, c.e1, c.e2);
         Plant32(kArea + 20, static_cast<u32>(c.v44));
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(GameVarMode50_routine, {}).r0), c.expected)
             << c.mode << ": " << c.e0 << " " << c.e1 << " " << c.e2 << " / " << c.v44;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -66,10 +68,12 @@ TEST_F(ModeQueriesTest, SaveModeChecksStopAtTheFirstFailure) {
         Entries(c.entry >= 0 ? 10 : 0, 0, 0);
         Put8(kArea + 16, static_cast<u32>(c.entry));
         callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SaveModeCheck_routine, {}).r0, c.check2) << c.saveMode << " " << c.state << " " << c.key1;
         EXPECT_EQ(callLog.calls.size(), c.calls2);
         for (const fentest::Call& k : CallsTo(StateTableCountKind_routine.address)) EXPECT_EQ(k.r1, 0u);
         EXPECT_EQ(Call(SaveMode1Check_routine, {}).r0, c.check1) << c.saveMode << " " << c.key1 << " " << c.key7;
+        watch.ExpectUnchanged();
     }
 }
 

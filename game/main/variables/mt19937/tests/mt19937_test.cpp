@@ -38,9 +38,16 @@ TEST_F(Mt19937Test, NeverSeededDrawsTheReferenceSequenceOfTheDefaultSeed) {
 
 TEST_F(Mt19937Test, SeedingRestartsTheSequence) {
     for (u32 seed : {0u, 1u, 0xFFFFFFFFu, 19650218u}) {
+        MemoryWatch watch = WatchMemory();
         Call(Mt19937Seed_routine, {seed});
-        EXPECT_EQ(Peek32(kIndex), 624u);
-        EXPECT_EQ(Peek32(kState), seed);
+        // All 624 words by the seeding rule, the last one included, and the index.
+        std::vector<ChangedBytes> want = {At32(kIndex, 624)};
+        u32 x = seed;
+        for (u32 i = 0; i < 624; i++) {
+            if (i) x = 1812433253u * (x ^ x >> 30) + i;
+            want.push_back(At32(kState + 4 * i, x));
+        }
+        watch.ExpectChanges(want);
         std::mt19937 host(seed);
         for (int i = 0; i < 700; i++) ASSERT_EQ(Next(), host()) << seed << " draw " << i;
     }

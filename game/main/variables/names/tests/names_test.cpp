@@ -37,20 +37,20 @@ TEST_F(NamesTest, DefaultNameIsTheFirstTenBytesOfText564) {
     Double(0x02300000, CopyText564);
     Fill(kName, 12, 0xEE);
     Fill(kBlock, 20, 0xEE);
+    MemoryWatch watch = WatchMemory();
     Call(NameDefault50acc_routine, {});
-    EXPECT_EQ(String(kName, 10), "Wanderer o");
-    EXPECT_EQ(Peek8(kName + 10), 0xEE) << "the bounded copy writes 10 bytes, no terminator";
-    EXPECT_EQ(Peek32(kBlock + 12), 0u);
-    EXPECT_EQ(Peek8(kBlock + 16), 0);
-    EXPECT_EQ(Bytes(kBlock + 17, 3), (std::vector<u8>{0xEE, 0xEE, 0xEE}));
-    EXPECT_EQ(Peek32(kBlock + 8), 0xEEEEEEEEu);
+    // The bounded copy writes 10 bytes, no terminator; the block gets its word +12 and byte +16.
+    const std::string name = "Wanderer o";
+    watch.ExpectChanges(
+        {{kName, std::vector<u8>(name.begin(), name.end())}, At32(kBlock + 12, 0), At8(kBlock + 16, 0)});
 }
 
 TEST_F(NamesTest, SetCopiesAllTenBytes) {
     PlantBytes(kOut, {'A', 'b', 0, 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'});
     Fill(kName, 12, 0xEE);
+    MemoryWatch watch = WatchMemory();
     Call(NameBufferSet_routine, {kOut});
-    EXPECT_EQ(Bytes(kName, 11), (std::vector<u8>{'A', 'b', 0, 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0xEE}));
+    watch.ExpectChanges({{kName, {'A', 'b', 0, 'c', 'd', 'e', 'f', 'g', 'h', 'i'}}});
 }
 
 TEST_F(NamesTest, KindNamesByKindMod600) {
@@ -61,17 +61,19 @@ TEST_F(NamesTest, KindNamesByKindMod600) {
     });
     for (u32 kind : {0u, 600u, 1200u}) {
         Fill(kOut, 24, 0xEE);
+        MemoryWatch watch = WatchMemory();
         Call(KindNameCopy_routine, {kOut, kind});
-        EXPECT_EQ(Bytes(kOut, 21), (std::vector<u8>{'L', 'a', 'n', 't', 'e', 'r', 'n', 'm', 'o', 't', 'h',
-                                                    ' ', 't', 'h', 'e', ' ', 'L', 'o', 'n', 'g', 0xEE}))
-            << kind;
+        const std::string name = "Lanternmoth the Long"; // 20 bytes, no terminator
+        watch.ExpectChanges({{kOut, std::vector<u8>(name.begin(), name.end())}, {kTexts, Bytes(kTexts, 32)}});
+        if (HasFailure()) FAIL() << kind;
     }
     Fill(kOut, 24, 0xEE);
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     Call(KindNameCopy_routine, {kOut, 605});
-    ASSERT_FALSE(CallsTo(TextByIdToScratch_routine.address).empty());
-    EXPECT_EQ(CallsTo(TextByIdToScratch_routine.address).back().r0, 0x221Fu + 5);
-    EXPECT_EQ(Bytes(kOut, 21),
-              (std::vector<u8>{'A', 's', 'h', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xEE}));
+    ExpectCallsTo(TextByIdToScratch_routine, {{0x221F + 5}});
+    // A short name is padded with zeros to the 20 bytes.
+    watch.ExpectChanges({{kOut, {'A', 's', 'h'}}, ZerosAt(kOut + 3, 17), {kTexts + 0x140, Bytes(kTexts + 0x140, 4)}});
 }
 
 u32 gArrived[4];

@@ -63,6 +63,7 @@ const s32 kOperands[] = {
     0x12345678, -0x1000};
 
 TEST_F(OperatorsTest, OperateAndCompareMatchHostArithmetic) {
+    MemoryWatch watch = WatchMemory();
     for (s32 a : kOperands)
         for (s32 b : kOperands) {
             for (u32 code = 0; code <= 10; code++) {
@@ -80,6 +81,7 @@ TEST_F(OperatorsTest, OperateAndCompareMatchHostArithmetic) {
     EXPECT_EQ(static_cast<s32>(Call(GameVarOperate_routine, {static_cast<u32>(-7), 2, 5}).r0), -1);
     EXPECT_EQ(Call(GameVarOperate_routine, {0, 31, 9}).r0, 0x80000000u);
     EXPECT_EQ(Call(GameVarOperate_routine, {0xFFFFFFFF, 256, 10}).r0, 0xFFFFFFFEu);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(OperatorsTest, RandomOperatorDrawsBelowTheOperand) {
@@ -87,8 +89,9 @@ TEST_F(OperatorsTest, RandomOperatorDrawsBelowTheOperand) {
     Plant32(0x02002270, state);
     Put16(state, 0x1234);
     const u32 next = (0x1234 * 109 + 1021) & 0xFFFF;
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(GameVarOperate_routine, {999, 600, 11}).r0, next * 600 >> 16);
-    EXPECT_EQ(Peek16(state), next);
+    watch.ExpectChanges({At16(state, next)});
 }
 
 TEST_F(OperatorsTest, UnknownCodesAreReportedFatally) {
@@ -132,14 +135,16 @@ TEST_F(OperatorsTest, ApplyAndCompareOverVariables) {
     Define(0x11, 7, 4);
     Define(0x401, 7, 1);
     Put8(kArea, 250);
-    Call(GameVarApply_routine, {0, 0x10, 10, 2});
-    EXPECT_EQ(Peek8(kArea), 4) << "260 held as a byte";
+    auto leaves = [&](std::initializer_list<u32> args, const fen::Routine& routine, ChangedBytes want) {
+        MemoryWatch watch = WatchMemory();
+        Call(routine, args);
+        watch.ExpectChanges({want});
+    };
+    leaves({0, 0x10, 10, 2}, GameVarApply_routine, At8(kArea, 4)); // 260 held as a byte
     Plant32(kArea + 4, static_cast<u32>(-9));
-    Call(GameVarApplyVar_routine, {0, 0x10, 0x11, 1}); // 4 - (-9)
-    EXPECT_EQ(Peek8(kArea), 13);
+    leaves({0, 0x10, 0x11, 1}, GameVarApplyVar_routine, At8(kArea, 13)); // 4 - (-9)
     Plant32(kContext + 4, 6);
-    Call(GameVarApplyVar_routine, {kContext, 0x401, 0x10, 3});
-    EXPECT_EQ(Peek32(kContext + 4), 78u);
+    leaves({kContext, 0x401, 0x10, 3}, GameVarApplyVar_routine, At32(kContext + 4, 78));
     EXPECT_EQ(Call(GameVarCompare_routine, {0, 0x11, 1, 4}).r0, 1u); // -9 < 1
     EXPECT_EQ(Call(GameVarCompare_routine, {0, 0x11, 1, 3}).r0, 0u);
     EXPECT_EQ(Call(GameVarCompareVar_routine, {kContext, 0x401, 0x10, 3}).r0, 1u); // 78 > 13

@@ -23,10 +23,11 @@ protected:
 
 TEST_F(ProgressTest, ResetClearsUpToTheOtherModulesArea) {
     Fill(kBlock, 700, 0xAA);
+    MemoryWatch watch = WatchMemory();
     Call(StateWordsClear4fa70_routine, {});
-    EXPECT_EQ(Bytes(kBlock, 612), std::vector<u8>(612, 0));
-    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek32(kBlock + 612 + 4 * i), 5000u - 1000 * i);
-    EXPECT_EQ(Bytes(kBlock + 632, 68), std::vector<u8>(68, 0xAA));
+    std::vector<ChangedBytes> want = {ZerosAt(kBlock, 612)};
+    for (u32 i = 0; i < 5; i++) want.push_back(At32(kBlock + 612 + 4 * i, 5000u - 1000 * i));
+    watch.ExpectChanges(want); // the other module's area from +632 stays
     EXPECT_EQ(Call(GlobalArea632Addr_routine, {}).r0, kBlock + 632);
 }
 
@@ -37,9 +38,10 @@ TEST_F(ProgressTest, Value60IsCappedAndFlagged) {
     for (const Case& c : cases) {
         Plant32(kBlock, 0x10000001);
         Plant32(0x0204FF68, static_cast<u32>(c.limit));
+        MemoryWatch watch = WatchMemory();
         Call(ProgressValue60Set_routine, {static_cast<u32>(c.value)});
-        EXPECT_EQ(static_cast<s32>(Peek32(kBlock + 60)), c.stored) << c.value;
-        EXPECT_EQ(Peek32(kBlock), 0x10000801u);
+        watch.ExpectChanges({At32(kBlock + 60, static_cast<u32>(c.stored)), At32(kBlock, 0x10000801)});
+        if (HasFailure()) FAIL() << c.value;
     }
 }
 
@@ -61,11 +63,14 @@ TEST_F(ProgressTest, MarkingAnIdMarksItsGroupAndTheSevenIdFlag) {
         Call(ProgressMarkId_routine, {record});
     };
     Fill(kBlock, 640, 0);
-    mark(400); // refused: nothing marked
-    EXPECT_EQ(Bytes(kBlock, 640), std::vector<u8>(640, 0));
-    mark(62);
-    EXPECT_EQ(Peek32(kBlock + 432 + 4), 1u << (60 - 32));
-    EXPECT_EQ(Peek32(kBlock), 0x8u);
+    Put16(record + 4, 400);
+    MemoryWatch refused = WatchMemory();
+    Call(ProgressMarkId_routine, {record});
+    refused.ExpectUnchanged(); // refused: nothing marked
+    Put16(record + 4, 62);
+    MemoryWatch marked = WatchMemory();
+    Call(ProgressMarkId_routine, {record});
+    marked.ExpectChanges({At32(kBlock + 432 + 4, 1u << (60 - 32)), At32(kBlock, 0x8)});
     EXPECT_EQ(gBits, (std::set<u32>{27}));
     mark(364);
     EXPECT_EQ(Peek32(kBlock + 432 + 4 * 11), 1u << (364 - 352));

@@ -41,7 +41,9 @@ TEST_F(RankTest, ScanCountsTheThresholdsReached) {
     for (const Case& c : cases) {
         Points(c.points);
         Open(c.open);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(RankTableScan_routine, {}).r0, c.rank) << c.points << " " << c.open;
+        watch.ExpectUnchanged();
         EXPECT_EQ(Call(GameVarArrCapacity_routine, {}).r0, 100 + c.rank);
     }
     EXPECT_EQ(Call(RankRowAddr_routine, {5}).r0, kTable + 80);
@@ -59,8 +61,10 @@ TEST_F(RankTest, PointsAreCappedByTheOpenRanks) {
     for (const Case& c : cases) {
         Points(c.before);
         Open(c.open);
+        MemoryWatch watch = WatchMemory();
         Call(RankPointsAdd_routine, {static_cast<u32>(c.delta)});
-        EXPECT_EQ(Points(), c.after) << c.before << " + " << c.delta;
+        watch.ExpectChanges({At32(kBlock + 12, static_cast<u32>(c.after))});
+        if (HasFailure()) FAIL() << c.before << " + " << c.delta;
     }
     // Closed ranks: any amount leaves the rank at 8 at most.
     Open(false);

@@ -16,6 +16,7 @@ TEST_F(SmallTablesTest, TablesByIndex) {
     Plant32(0x020517E0, kTable);
     Plant32(0x020517F0, kTable + 8);
     Plant32(0x020512AC, kTable);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(IdByteTableA_routine, {7}).r0, 0x81u); // byte 7: the top byte of word 1
     EXPECT_EQ(Call(IdByteTableA_routine, {8}).r0, 0x02u);
     EXPECT_EQ(Call(SelWordTableA_routine, {5}).r0, 0x85050505u);
@@ -24,6 +25,7 @@ TEST_F(SmallTablesTest, TablesByIndex) {
     EXPECT_EQ(Call(Def12Flag_routine, {1}).r0, 1u); // word 3
     EXPECT_EQ(Call(Def12Flag_routine, {2}).r0, 0u); // word 6
     EXPECT_EQ(Call(Def12Flag_routine, {3}).r0, 1u); // word 9
+    watch.ExpectUnchanged();
 }
 
 TEST_F(SmallTablesTest, KindFlagBitOfTheBaseForm) {
@@ -37,7 +39,9 @@ TEST_F(SmallTablesTest, KindFlagBitOfTheBaseForm) {
     struct Case {
         u32 kind, expected;
     } cases[] = {{0, 1}, {600, 1}, {1, 0}, {607, 0}, {1207, 1}, {31, 0}};
+    MemoryWatch watch = WatchMemory();
     for (const Case& c : cases) EXPECT_EQ(Call(KindFlagBitBTest_routine, {c.kind, 9}).r0, c.expected) << c.kind;
+    watch.ExpectUnchanged();
     ASSERT_FALSE(CallsTo(KindBaseForm_routine.address).empty());
     EXPECT_EQ(CallsTo(KindBaseForm_routine.address).back().r1, 9u) << "r1 is passed on";
 }

@@ -61,7 +61,9 @@ protected:
 
 TEST_F(StartValuesTest, StartInitGivesEveryVariableItsStartValue) {
     Fill(kArea, 1040, 0xA5);
+    MemoryWatch watch = WatchMemory();
     Call(GameVarsStartInit_routine, {});
+    watch.ExpectChanges({{kArea, Bytes(kArea, 1024)}}); // the area's bytes are checked below, nothing else changes
     // The expectation, written out from the start-up's steps.
     std::map<u32, std::vector<s32>> want;
     for (const auto& [id, v] : vars_) want[id].assign(v.count, v.kind == 1 ? 1 : static_cast<s32>(100 + id));
@@ -103,9 +105,10 @@ TEST_F(StartValuesTest, ModeCopiesMoveBetweenCurrentAndSlot) {
     for (u32 mode : {0u, 1u}) {
         Mode(mode);
         for (u32 id : currents) SetAt(id, 0, 7);
+        MemoryWatch watch = WatchMemory();
         Call(ModeVarsApplyB_routine, {});
         Call(ModeVarsApplyA_routine, {});
-        for (u32 id : slotArrays) EXPECT_EQ(At(id, 0), 0) << mode;
+        watch.ExpectUnchanged(); // modes 0 and 1 have no slot
         EXPECT_TRUE(CallsTo(DebugFormat256_routine.address).empty());
     }
     // Mode 4: slot 2.

@@ -28,6 +28,13 @@ protected:
     }
     u32 Flags() { return Peek32(kBlock); }
     bool Bit(u32 array, u32 n) { return (Peek32(kBlock + array + 4 * (n / 32)) >> (n % 32) & 1) != 0; }
+    // Runs `call`; then only `want` may have changed.
+    template <class F>
+    void Leaves(F call, const std::vector<ChangedBytes>& want) {
+        MemoryWatch watch = WatchMemory();
+        call();
+        watch.ExpectChanges(want);
+    }
     void SetBit(u32 array, u32 n) {
         Plant32(kBlock + array + 4 * (n / 32), Peek32(kBlock + array + 4 * (n / 32)) | 1u << (n % 32));
     }
@@ -48,18 +55,16 @@ TEST_F(TallyTest, CountersClampOrStopAtTheirLimitAndSetTheirFlag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
         Plant32(c.limitPool, 3);
-        Plant32(kBlock, 0), Plant32(kBlock + c.field, 1);
-        Call(*c.inc, {});
+        Plant32(kBlock, 0x80000000), Plant32(kBlock + c.field, 1);
+        Leaves([&] { Call(*c.inc, {}); }, {At32(kBlock + c.field, 2), At32(kBlock, 0x80000000 | c.flag)});
         EXPECT_EQ(Call(*c.get, {}).r0, 2u);
-        EXPECT_EQ(Flags(), c.flag);
-        Call(*c.inc, {}), Call(*c.inc, {});
-        EXPECT_EQ(Call(*c.get, {}).r0, 3u) << "held at the limit";
+        Leaves([&] { Call(*c.inc, {}); }, {At32(kBlock + c.field, 3)});
+        Leaves([&] { Call(*c.inc, {}); }, {}); // held at the limit
+        EXPECT_EQ(Call(*c.get, {}).r0, 3u);
         Plant32(kBlock + c.field, 9);
-        Call(*c.inc, {});
-        EXPECT_EQ(Call(*c.get, {}).r0, c.bringsBack ? 3u : 9u);
+        Leaves([&] { Call(*c.inc, {}); }, {At32(kBlock + c.field, c.bringsBack ? 3 : 9)});
         Plant32(kBlock + c.field, 0xFFFFFFFF); // -1: below the limit
-        Call(*c.inc, {});
-        EXPECT_EQ(Call(*c.get, {}).r0, 0u);
+        Leaves([&] { Call(*c.inc, {}); }, {At32(kBlock + c.field, 0)});
     }
 }
 
@@ -72,13 +77,12 @@ TEST_F(TallyTest, SettersClampSignedAndGettersReadTheirField) {
                  {&TallySet64_routine, &TallyGet64_routine, 0x0204FFD4, 64, 1u << 12}};
     for (const Case& c : cases) {
         Plant32(c.limitPool, 500);
-        Plant32(kBlock, 0);
-        Call(*c.set, {499});
+        Plant32(kBlock, 0x80000000);
+        Leaves([&] { Call(*c.set, {499}); }, {At32(kBlock + c.field, 499), At32(kBlock, 0x80000000 | c.flag)});
         EXPECT_EQ(Call(*c.get, {}).r0, 499u);
-        EXPECT_EQ(Flags(), c.flag);
-        Call(*c.set, {501});
-        EXPECT_EQ(Call(*c.get, {}).r0, 500u);
-        Call(*c.set, {0xFFFFFFF6});
+        Leaves([&] { Call(*c.set, {500}); }, {At32(kBlock + c.field, 500)});
+        Leaves([&] { Call(*c.set, {501}); }, {At32(kBlock + c.field, 500)});
+        Leaves([&] { Call(*c.set, {0xFFFFFFF6}); }, {At32(kBlock + c.field, 0xFFFFFFF6)});
         EXPECT_EQ(S(Call(*c.get, {}).r0), -10);
     }
     Plant32(kBlock + 44, 4), Plant32(kBlock + 48, 8), Plant32(kBlock + 52, 5), Plant32(kBlock + 60, 6);
@@ -105,16 +109,11 @@ TEST_F(TallyTest, ForwardersPassTheirFieldPlusOne) {
 
 TEST_F(TallyTest, SeenBitsFollowTheKindRoutinesAnswer) {
     Fake<ForwardKindB_routine.address>([](u32* r) { return r[0] == 5 ? 0u : r[0] + 30; });
-    Call(SeenBitSet_routine, {5});
-    EXPECT_EQ(Flags(), 0u) << "an answer of 0 changes nothing";
-    Call(SeenBitSet_routine, {3});
-    EXPECT_EQ(Flags(), 1u);
-    EXPECT_TRUE(Bit(kTallyArrayA, 33));
-    Call(SeenBitSetB_routine, {1000});
-    EXPECT_EQ(Flags(), 3u);
-    EXPECT_TRUE(Bit(kTallyArrayB, 1030));
-    ASSERT_FALSE(CallsTo(ForwardKindB_routine.address).empty());
-    EXPECT_EQ(CallsTo(ForwardKindB_routine.address).back().r0, 1000u);
+    Leaves([&] { Call(SeenBitSet_routine, {5}); }, {}); // an answer of 0 changes nothing
+    Leaves([&] { Call(SeenBitSet_routine, {3}); }, {At32(kBlock, 1), At32(kBlock + kTallyArrayA + 4, 1u << 1)});
+    Leaves([&] { Call(SeenBitSetB_routine, {1000}); },
+           {At32(kBlock, 3), At32(kBlock + kTallyArrayB + 4 * (1030 / 32), 1u << (1030 % 32))});
+    ExpectCallsTo(ForwardKindB_routine, {{5}, {3}, {1000}});
 }
 
 TEST_F(TallyTest, FlagSetAndWordE) {
@@ -160,7 +159,9 @@ TEST_F(TallyTest, BestValuesInsertUnsignedInDescendingOrder) {
                  {0x80000000, 0, {0x80000000, 50, 40, 30, 20}}};
     for (const Case& c : cases) {
         plant();
-        EXPECT_EQ(S(Call(TallyBestInsert_routine, {c.v}).r0), c.rank) << c.v;
+        std::vector<ChangedBytes> want;
+        for (u32 i = 0; i < 5; i++) want.push_back(At32(kBlock + kTallyBest + 4 * i, c.after[i]));
+        Leaves([&] { EXPECT_EQ(S(Call(TallyBestInsert_routine, {c.v}).r0), c.rank) << c.v; }, want);
         EXPECT_EQ(best(), c.after) << c.v;
     }
 }

@@ -85,15 +85,22 @@ TEST_F(Num1000Test, WriteThenReadThroughAStream) {
     const u32 stream = 0x02100000, buffer = 0x02100100, num = 0x02100200, back = 0x02100210;
     Plant32(num, Pack(0x1234, 567));
     OpenStream(stream, buffer, 8);
-    Call(Num1000Write_routine, {stream, num});
     BitPacker p;
     p.Put(0x1234, 16), p.Put(567, 16);
-    EXPECT_EQ(Bytes(buffer, 4), p.Bytes(4)) << "whole part first, least significant bit first";
-    EXPECT_EQ(Peek32(stream + 12), 32u);
+    // The stream's position after 32 bits.
+    const std::vector<ChangedBytes> moved = {At32(stream, buffer + 4), At32(stream + 12, 32)};
+    MemoryWatch write = WatchMemory();
+    Call(Num1000Write_routine, {stream, num});
+    std::vector<ChangedBytes> written = moved;
+    written.push_back({buffer, p.Bytes(4)}); // whole part first, least significant bit first
+    write.ExpectChanges(written);
     OpenStream(stream, buffer, 8, false);
     Plant32(back, 0xFFFFFFFF);
+    MemoryWatch read = WatchMemory();
     Call(Num1000Read_routine, {stream, back});
-    EXPECT_EQ(Peek32(back), Pack(0x1234, 567));
+    std::vector<ChangedBytes> got = moved;
+    got.push_back(At32(back, Pack(0x1234, 567)));
+    read.ExpectChanges(got);
 }
 
 } // namespace
