@@ -166,6 +166,7 @@ TEST_F(CallbackListTest, PrependAppendRemove) {
     const u32 head = kState + 12;
     PlantZero(head, 4); // an empty list
     for (u32 i = 0; i < 4; i++) Wr(Node(i) + 8, 0xEEEE);
+    MemoryWatch watch = WatchMemory();
     OnGame([&] {
         Call(SysPmListAppend_routine.address, {head, Node(0)});
         Call(SysPmListAppend_routine.address, {head, Node(1)});
@@ -173,8 +174,10 @@ TEST_F(CallbackListTest, PrependAppendRemove) {
         Call(SysPmListAppend_routine.address, {0, Node(3)}); // no list: nothing
         Call(SysPmListPrepend_routine.address, {0, Node(3)});
     });
-    EXPECT_EQ(List(head), (std::vector<u32>{Node(2), Node(0), Node(1)}));
-    EXPECT_EQ(Rd(Node(3) + 8), 0xEEEEu);
+    // The next words alone; no list, no change.
+    watch.ExpectChanges(
+        {At32(head, Node(2)), At32(Node(0) + 8, Node(1)), At32(Node(1) + 8, 0), At32(Node(2) + 8, Node(0))});
+    MemoryWatch removes = WatchMemory();
     OnGame([&] {
         Call(SysPmListRemove_routine.address, {head, Node(3)}); // not linked
         EXPECT_EQ(List(head).size(), 3u);
@@ -184,7 +187,8 @@ TEST_F(CallbackListTest, PrependAppendRemove) {
         EXPECT_EQ(List(head), (std::vector<u32>{Node(0)}));
         Call(SysPmListRemove_routine.address, {0, Node(0)});
     });
-    EXPECT_EQ(Rd(Node(2) + 8), Node(0)); // a removed node keeps its next word
+    // A removed node keeps its next word; an unlinked node's removal and no list change nothing.
+    removes.ExpectChanges({At32(head, Node(0)), At32(Node(0) + 8, 0)});
 }
 
 TEST_F(CallbackListTest, RunCallsEachNodeAndReadsNextAfterTheCall) {
