@@ -251,26 +251,57 @@ TEST_F(ThreadServiceTest, InitMakesTheLauncherAndTheIdleThread) {
     nds->Poke32(0x02079544, kIdle);
     nds->Poke32(0x02079548, 0x02079C04);
     nds->Poke32(0x0207954C, kIdleStackTop);
+    nds->Poke32(0x02079650, 0xFDDB597D), nds->Poke32(0x02079654, 0x7BF9DD5B), nds->Poke32(0x02079658, 0x0207965C);
+    MemoryWatch watch = WatchMemory();
     Call(0x02079408, {});
     const u32 top = 0x0210C000 + 0x3F80 - 0x400;
-    EXPECT_EQ(nds->Peek32(kSystem + 12), 1u);
-    EXPECT_EQ(nds->Peek32(kSystem + 40), kLauncher);
-    EXPECT_EQ(nds->Peek32(kLauncher + 112), 16u);
-    EXPECT_EQ(nds->Peek32(kLauncher + 100), 1u);
-    EXPECT_EQ(nds->Peek32(kLauncher + 148), top);
-    EXPECT_EQ(nds->Peek32(kLauncher + 144), top - 0x800);
-    EXPECT_EQ(nds->Peek32(top - 4), 0x11111111u);
-    EXPECT_EQ(nds->Peek32(top - 0x800), 0x22222222u);
-    EXPECT_EQ(nds->Peek32(0x02107F80), 0x33u);
-    EXPECT_EQ(List(), (std::vector<u32>{kLauncher, kIdle}));
-    EXPECT_EQ(nds->Peek32(kIdle + 112), 32u);
-    EXPECT_EQ(nds->Peek32(kIdle + 100), 1u);
-    EXPECT_EQ(nds->Peek32(kIdle + 144), kIdleStackTop - 200);
-    EXPECT_EQ(nds->Peek32(kIdle + 64), 0x02079C08u);
+    const u32 l = kLauncher, i = kIdle, itop = kIdleStackTop;
+    watch.ExpectChanges({
+        // The system block: initialised, the current-thread word, the launcher current and the whole list, the
+        // info halfwords, no switch callback, one id handed out (the idle thread's).
+        At32(kSystem + 8, kSystem + 40),
+        At32(kSystem + 12, 1),
+        At32(kSystem + 32, 1),
+        ZerosAt(kSystem + 36, 4),
+        At32(kSystem + 40, l),
+        At32(kSystem + 44, l),
+        At32(kSystem + 48, 0),
+        // The launcher: its fields and its stack's guards; its context is left as it was.
+        At32(l + 100, 1),
+        At32(l + 104, i),
+        At32(l + 108, 0),
+        At32(l + 112, 16),
+        At32(l + 116, 0),
+        At32(l + 144, top - 0x800),
+        At32(l + 148, top),
+        ZerosAt(l + 152, 12),
+        At32(top - 4, 0x11111111),
+        At32(top - 0x800, 0x22222222),
+        At32(0x02107F80, 0x33),
+        // The idle thread as the create makes it, then priority 32 and ready; its stack between the guards zeroed.
+        At32(i + 0, 0x1F),
+        ZerosAt(i + 4, 52),
+        At32(i + 56, itop - 72),
+        At32(i + 60, 0x0207965C),
+        At32(i + 64, 0x02079C08),
+        At32(i + 68, itop - 4),
+        At32(i + 100, 1),
+        At32(i + 104, 0),
+        At32(i + 108, 1),
+        At32(i + 112, 32),
+        ZerosAt(i + 116, 28),
+        At32(i + 144, itop - 200),
+        At32(i + 148, itop),
+        ZerosAt(i + 152, 32),
+        At32(itop - 200, 0x7BF9DD5B),
+        ZerosAt(itop - 196, 192),
+        At32(itop - 4, 0xFDDB597D),
+    });
 
     nds->Poke32(kLauncher + 112, 5);
+    MemoryWatch again = WatchMemory();
     Call(0x02079408, {});
-    EXPECT_EQ(nds->Peek32(kLauncher + 112), 5u) << "a second init changes nothing";
+    again.ExpectUnchanged(); // a second init changes nothing
 }
 
 TEST_F(ThreadServiceTest, DestroyTakesASleepingThreadOutAndWakesItsJoiners) {
