@@ -309,15 +309,17 @@ TEST_F(ThreadServiceTest, DestroyTakesASleepingThreadOutAndWakesItsJoiners) {
     MakeThread(Thread(1), 8, 0);
     MakeThread(Thread(2), 20, 0);
     nds->Poke32(kSystem + 40, Thread(0));
+    PlantZero(Thread(1) + 132, 12), PlantZero(Thread(1) + 176, 4); // no mutex held, no sleep alarm
     Call(0x02079168, {kQueue, Thread(1)});
     nds->Poke32(Thread(1) + 120, kQueue);
     Call(0x02079168, {Thread(1) + 156, Thread(2)}); // 2 joins 1
+    MemoryWatch watch = WatchMemory();
     Call(0x0207976C, {Thread(1)});
-    EXPECT_EQ(nds->Peek32(Thread(1) + 100), 2u);
-    EXPECT_EQ(nds->Peek32(kQueue), 0u);
+    // Out of its queue and the list (its own links left), terminated; the joiner woken with its queue words
+    // cleared; the reschedule count back where it was.
+    watch.ExpectChanges({ZerosAt(kQueue, 8), At32(kSystem + 44, Thread(0)), At32(Thread(1) + 100, 2),
+                         ZerosAt(Thread(1) + 156, 8), At32(Thread(2) + 100, 1), ZerosAt(Thread(2) + 120, 12)});
     EXPECT_EQ(List(), (std::vector<u32>{Thread(0), Thread(2)}));
-    EXPECT_EQ(nds->Peek32(Thread(2) + 100), 1u);
-    EXPECT_EQ(nds->Peek32(kSystem + 4), 0u);
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
     EXPECT_EQ(Call(0x02079A64, {Thread(1), 1}).r0, 0u) << "a destroyed thread's priority stays";
 }
@@ -402,14 +404,16 @@ TEST_F(ThreadServiceTest, ExitRunsTheDestructorAndLeavesForGood) {
     MakeThread(Thread(1), 20, 0);
     nds->Poke32(kSystem + 40, Thread(0));
     nds->Poke32(Thread(0) + 180, 0x02050000);
+    PlantZero(Thread(0) + 120, 4), PlantZero(Thread(0) + 132, 12); // on no queue, holding no mutex
+    nds->Poke32(kSystem + 28, 0);                                  // no exit stack
     Call(0x02079168, {Thread(0) + 156, Thread(1)});
+    MemoryWatch watch = WatchMemory();
     Call(0x0207965C, {});
     ASSERT_EQ(wakes.size(), 1u);
     EXPECT_EQ(wakes[0].r0, 0u) << "the exit value";
-    EXPECT_EQ(nds->Peek32(Thread(0) + 180), 0u);
-    EXPECT_EQ(nds->Peek32(Thread(0) + 100), 2u);
-    EXPECT_EQ(List(), std::vector<u32>{Thread(1)});
-    EXPECT_EQ(nds->Peek32(Thread(1) + 100), 1u);
+    // The destructor taken off before its call, terminated and out of the list, the joiner woken.
+    watch.ExpectChanges({At32(Thread(0) + 180, 0), At32(Thread(0) + 100, 2), At32(kSystem + 44, Thread(1)),
+                         ZerosAt(Thread(0) + 156, 8), At32(Thread(1) + 100, 1), ZerosAt(Thread(1) + 120, 12)});
     EXPECT_EQ(reschedules, 2); // the joiners' wake (count raised: the double ignores it) and the yield
     EXPECT_EQ(halts, 1);
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);
