@@ -140,16 +140,22 @@ TEST_F(SleepTest, SleepStartHandshakesThenSendsTheSleepCommand) {
         sent.push_back(r[0]);
         if (r[0] == 0x03006000) Wr(kState + 4, 1); // the ARM7 answers the handshake
     });
-    Wr(kState + 8, 1);
+    Wr(kState + 4, 0x77), Wr(kState + 8, 1);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SysPmSleepStart_routine.address, {0x17F, 0x12345}), 0u);
+    // Both flags, nothing else (the counter is the peer's V-blank count).
+    watch.ExpectChanges({At32(kState + 4, 0), At32(kState + 8, 0), At32(kCounter, Rd(kCounter))});
     EXPECT_EQ(sent, (std::vector<u32>{0x03006000, 0x0200617F, 0x01002345}));
     EXPECT_EQ(Calls(6), (std::vector<std::vector<u32>>{{6, 0, 2, 0, 1}}));
     EXPECT_EQ(Rd(kState + 4), 0u);
     EXPECT_EQ(Rd(kState + 8), 0u);
     tryLock = 0;
     sent.clear();
+    Wr(kState + 4, 0x77);
+    MemoryWatch busy = WatchMemory();
     EXPECT_EQ(Run(SysPmSleepStart_routine.address, {1, 1}), 1u);
     EXPECT_TRUE(sent.empty());
+    busy.ExpectChanges({At32(kCounter, Rd(kCounter))}); // the lock refused: nothing sent, nothing stored
 }
 
 class CallbackListTest : public IpcTest {
