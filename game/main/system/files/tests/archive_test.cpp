@@ -282,8 +282,12 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
     Plant32(0x0207DEA8, kCommandTable);
     Plant32(kCommandTable, FsCmdRead_routine.address);
     nds->ARM9Write8(kMemory + 0x10, 0x77);
-    EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 1u);
-    EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 0u) << "already suspended";
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 1u);
+        EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 0u) << "already suspended";
+        watch.ExpectChanges({At32(kA + 28, 0x00A)}); // idle: suspended at once, no request left behind
+    }
     Call(FsFileInit_routine, {kFile});
     Plant32(kFile + 8, kA);
     Plant32(kFile + 44, 0x10);
@@ -292,11 +296,16 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
     EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 0}).r0, 1u);
     EXPECT_EQ(Peek32(kA + 36), kFile) << "queued while suspended";
     EXPECT_EQ(Peek32(kFile + 20), 2u);
-    EXPECT_EQ(Call(FsArchiveResume_routine, {kA}).r0, 0u);
-    EXPECT_EQ(Peek32(kFile + 20), 0u);
-    EXPECT_EQ(Peek8(kBuffer), 0x77);
-    EXPECT_EQ(Peek32(kA + 36), 0u);
-    EXPECT_EQ(Peek32(kA + 28) & 0x018, 0u) << "neither suspended nor running";
+    {
+        const u32 flags = Peek32(kFile + 12);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsArchiveResume_routine, {kA}).r0, 0u);
+        // The queued read ran and completed: the byte read, the position moved, the file unlinked with 0x4F
+        // cleared; the archive neither suspended nor running.
+        watch.ExpectChanges({At8(kBuffer, 0x77), At32(kFile + 44, 0x11), ZerosAt(kFile, 8),
+                             At32(kFile + 12, flags & ~0x4Fu), At32(kFile + 20, 0), At32(kA + 36, 0),
+                             At32(kA + 28, 0x002)});
+    }
     EXPECT_EQ(Call(FsArchiveResume_routine, {kA}).r0, 1u) << "not suspended";
 }
 
