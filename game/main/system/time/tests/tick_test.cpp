@@ -146,12 +146,15 @@ TEST_F(TickTest, TickGetCorrectsForAPendingOverflow) {
 
 TEST_F(TickTest, TickSetAndTheFirstOverflowAfterIt) {
     nds->IF[0] = 0x9;
-    Call(0x0207AEF4, {0x23456789, 0x1});
-    EXPECT_EQ(nds->IF[0], 0x1u) << "a pending timer-0 overflow is acknowledged";
-    EXPECT_EQ(Overflows(), 0x12345u);
-    EXPECT_EQ(Half(kCounter0), 0x6789u); // the reload
-    EXPECT_EQ(Half(kControl0), 0xC1u);
-    EXPECT_EQ(nds->Peek32(kTick + 4), 1u);
+    SetOverflows(0x0000777766665555); // an old count: the high word's 0 must be stored
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x0207AEF4, {0x23456789, 0x1});
+        EXPECT_EQ(nds->IF[0], 0x1u) << "a pending timer-0 overflow is acknowledged";
+        // The reset flag, the count's bits 16-63, timer 0 reloaded with the low 16 bits and started.
+        watch.ExpectChanges({At32(kTick + 4, 1), At32(kTick + 8, 0x12345), At32(kTick + 12, 0),
+                             At16(kCounter0, 0x6789), At16(kControl0, 0xC1)});
+    }
     EXPECT_EQ(Tick(), 0x123456789u);
 
     // The overflow counts, puts the reload back to 0 and re-registers itself.
