@@ -291,10 +291,15 @@ TEST_F(FileSystemTest, GetPathWritesTheFullPath) {
         EXPECT_EQ(Peek16(kFile + 56), length);
         Plant32(kFile + 48, kBuffer);
         Plant32(kFile + 52, length - 1);
+        Fill(kBuffer, 64, 0xEE);
         EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 0u) << "buffer too small";
+        EXPECT_EQ(Bytes(kBuffer, 64), std::vector<fen::u8>(64, 0xEE)) << "nothing written";
         Plant32(kFile + 52, length);
         EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 1u);
-        EXPECT_EQ(String(kBuffer), c.path);
+        std::vector<fen::u8> text(c.path.begin(), c.path.end());
+        text.push_back(0);
+        text.resize(64, 0xEE); // the path and its terminator, nothing past them
+        EXPECT_EQ(Bytes(kBuffer, 64), text);
     }
     // An id listed in no directory.
     Plant32(kFile + 32, 3);
