@@ -192,11 +192,14 @@ TEST_F(CardStateTest, ASecondIdWaitsForTheOwnerWhateverItsTarget) {
     wake = [&] {
         if (++sleeps == 3) Wr(kState + 8, kNoOwner), Wr(kState + 12, 0), Wr(kState + 24, 0); // the owner's unlock
     };
+    Wr(kBlock, 9);
+    MemoryWatch watch = WatchMemory();
     Lock(0x42, 2);
     EXPECT_EQ(sleeps, 3);
-    EXPECT_EQ(Rd(kState + 8), 0x42u);
-    EXPECT_EQ(Rd(kState + 24), 2u);
-    EXPECT_EQ(Rd(kState + 12), 1u);
+    // Taken once the owner let go (the double's stores), the result word cleared.
+    std::vector<ChangedBytes> changes = Ownership(0x42, 1, 2);
+    changes.push_back(At32(kBlock, 0));
+    watch.ExpectChanges(changes);
     EXPECT_EQ(log[0], (std::vector<u32>{'Z', kState + 16}));
 }
 
