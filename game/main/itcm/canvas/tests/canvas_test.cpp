@@ -35,6 +35,7 @@ TEST_F(PixelTest, ExpandsNibblesWithAndWithoutTheBankAndKeepsRegisters) {
         SetUp();
         nds->Load(kSrc, src);
         for (u32 i = 0; i < 16; i++) Wr8(kDst + i, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
         auto res = Run(c.routine, {kDst, kSrc, c.count, c.bank});
         EXPECT_EQ(res.r0, kDst);
         EXPECT_EQ(res.r1, kSrc);
@@ -43,14 +44,12 @@ TEST_F(PixelTest, ExpandsNibblesWithAndWithoutTheBankAndKeepsRegisters) {
         const bool banked = c.routine == ItcmPixels4To8A_routine.address;
         const s32 n = static_cast<s32>(c.count);
         const u32 written = n <= 0 ? 0 : 2 * ((n + 1) & ~1); // odd counts round up
-        for (u32 i = 0; i < 16; i++) {
-            u32 want = 0xEE;
-            if (i < written) {
-                const u32 p = (src[i / 2] >> (4 * (i & 1))) & 0xF;
-                want = p == 0 ? 0 : banked ? ((c.bank & 0xF) << 4 | p) : p;
-            }
-            EXPECT_EQ(Rd8(kDst + i), want) << i;
+        std::vector<u8> want(written);
+        for (u32 i = 0; i < written; i++) {
+            const u32 p = (src[i / 2] >> (4 * (i & 1))) & 0xF;
+            want[i] = static_cast<u8>(p == 0 ? 0 : banked ? ((c.bank & 0xF) << 4 | p) : p);
         }
+        watch.ExpectChanges({{kDst, want}}); // the expanded pixels alone
     }
 }
 

@@ -127,10 +127,12 @@ TEST_F(IdTableTest, ConversionsChainTheLookupAndTheRosterRoutine) {
     EXPECT_EQ(Call(ItcmIdConvertA_routine.address, 7), 8u * 2 + 1); // fold(lookupA(7) = 8)
     EXPECT_EQ(Call(ItcmIdConvertA_routine.address, 15), 0u);        // at its own limit
     EXPECT_EQ(Call(ItcmIdConvertA_routine.address, 0xFFFFFFFF), 0u);
-    EXPECT_EQ(CallsTo(kKindFold).size(), 1u);
+    ExpectCallsTo(kKindFold, {{8}}); // the looked-up id; none for the ids out of range
+    fentest::callLog.calls.clear();
     EXPECT_EQ(Call(ItcmIdConvertB_routine.address, 2), 5u * 3); // lookupB(fold(2) = 5)
     EXPECT_EQ(Call(ItcmIdConvertB_routine.address, 602), 5u * 3);
     EXPECT_EQ(Call(ItcmIdConvertB_routine.address, 25), 1u * 3); // out of range: fold(0) = 1
+    ExpectCallsTo(kKindFold, {{2}, {602 - 600}, {0}});
 }
 
 TEST_F(IdTableTest, DispatchersCallTheSelectedRoutineWithTheArgument) {

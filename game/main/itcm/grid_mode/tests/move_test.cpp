@@ -41,12 +41,12 @@ TEST_F(MoveTest, FleesWhenTheTileSaysSoOrByBehaviourThree) {
 
 TEST_F(MoveTest, ClearingTheMoveTargetPointsItAtTheEntitysTile) {
     Wr8(kData + 0x7C, 4), Wr32(kData + 0x84, 0x1234), Wr16(kData + 0x80, 9);
+    fentest::MemoryWatch watch = WatchMemory();
     Run(EntityClearMoveTarget_routine.address, {kEntity});
-    EXPECT_EQ(Rd8(kData + 0x7C), 0u);
-    EXPECT_EQ(Rd16(kData + 0x8C), 10u);
-    EXPECT_EQ(Rd16(kData + 0x8E), 12u);
-    EXPECT_EQ(Rd32(kData + 0x84), 0u);
-    EXPECT_EQ(Rd16(kData + 0x80), 0u);
+    // Each at its width over the data's poison: the neighbours of the byte and the halfwords stay.
+    watch.ExpectChanges({fentest::At8(kData + 0x7C, 0), fentest::At16(kData + 0x80, 0),
+                         fentest::At32(kData + 0x84, 0), fentest::At16(kData + 0x8C, 10),
+                         fentest::At16(kData + 0x8E, 12)});
 }
 
 } // namespace

@@ -80,29 +80,32 @@ TEST_F(RedirectTest, RecordingFillsOnlyEmptyEntriesOfTheCandidatesSide) {
     const u32 b = Entity(0x02121000, 1, 1, 0, 0xB0B0); // side 1
     const u32 c = Entity(0x02122000, 1, 1, 1, 0xC0C0); // second side byte: side 0
     conditions = {{b, 50}, {b, 122}, {c, 50}};
-    Run(RecordRedirectEntity_routine.address, {a, b});
-    EXPECT_EQ(Rd32(kRecords + 16), b);
-    EXPECT_EQ(Rd32(kRecords + 20), 0xB0B0u);
-    EXPECT_EQ(Rd32(kRecords + 24), b);
-    EXPECT_EQ(Rd32(kRecords + 28), 0xB0B0u);
-    Run(RecordRedirectEntity_routine.address, {a, c});
-    EXPECT_EQ(Rd32(kRecords), c);
-    EXPECT_EQ(Rd32(kRecords + 8), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(RecordRedirectEntity_routine.address, {a, b});
+        // Both of side 1's entries: the entity and its tag.
+        watch.ExpectChanges({fentest::At32(kRecords + 16, b), fentest::At32(kRecords + 20, 0xB0B0),
+                             fentest::At32(kRecords + 24, b), fentest::At32(kRecords + 28, 0xB0B0)});
+    }
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(RecordRedirectEntity_routine.address, {a, c});
+        watch.ExpectChanges({fentest::At32(kRecords, c), fentest::At32(kRecords + 4, 0xC0C0)});
+    }
     // An occupied entry is kept, even when its entity has been replaced.
     const u32 d = Entity(0x02123000, 1, 1, 0, 0xD0D0);
     conditions.insert({d, 50});
     Wr32(b + 0x100 + 0xB0, 0x1111);
-    Run(RecordRedirectEntity_routine.address, {a, d});
-    EXPECT_EQ(Rd32(kRecords + 16), b);
-    // Not an actor, or not qualifying: nothing recorded.
     const u32 e = Entity(0x02124000, 2, 0, 0, 0);
     conditions.insert({e, 122});
+    Wr32(kRecords, 0);
+    fentest::MemoryWatch watch = WatchMemory();
+    Run(RecordRedirectEntity_routine.address, {a, d});
+    // Not an actor, or not qualifying: nothing recorded.
     Run(RecordRedirectEntity_routine.address, {a, e});
     unseen.insert(c);
-    Wr32(kRecords, 0);
     Run(RecordRedirectEntity_routine.address, {a, c});
-    EXPECT_EQ(Rd32(kRecords), 0u);
-    EXPECT_EQ(Rd32(kRecords + 8), 0u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(RedirectTest, RefreshOffersTheLiveThirdListExceptItself) {
@@ -113,10 +116,12 @@ TEST_F(RedirectTest, RefreshOffersTheLiveThirdListExceptItself) {
     Wr32(kModeState + 0x12B28 + 4 * 39, b);
     Wr32(kModeState + 0x12B28 + 4 * 3, b); // party list: not offered
     conditions = {{b, 50}};
-    Run(RefreshRedirectRecords_routine.address, {me});
-    ASSERT_EQ(CallsTo(kPrepare).size(), 1u);
-    EXPECT_EQ(CallsTo(kPrepare)[0].r0, me);
-    EXPECT_EQ(Rd32(kRecords), b);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(RefreshRedirectRecords_routine.address, {me});
+        watch.ExpectChanges({fentest::At32(kRecords, b), fentest::At32(kRecords + 4, 0x77)});
+    }
+    ExpectCallsTo(kPrepare, {{me}});
     EXPECT_EQ(CallsTo(kIsActor).size(), 1u); // only b reached the recorder
     // A refresher that does not exist offers nothing.
     Wr32(kRecords, 0);

@@ -63,8 +63,17 @@ TEST_F(PaletteTest, StandardPaletteScalesTintsAndForcesTheBackdrop) {
         SCOPED_TRACE(c.brightness);
         SetUp();
         Record(c.count, c.brightness, c.table);
+        fentest::MemoryWatch watch = WatchMemory();
         ASSERT_TRUE(Run(ItcmPaletteConvert_routine.address, {kRecord}).returned);
-        EXPECT_EQ(Rd16(kDest), Ref555(0x18, 0x28, 0x38)); // entry 0 always the backdrop
+        // Entry 0 always the backdrop, converted from the block's colour into the destination.
+        EXPECT_EQ(Rd16(kDest), Ref555(0x18, 0x28, 0x38));
+        ExpectCallsTo(kRgbTo555, {{kDest, kBlock + 76}});
+        std::vector<u8> entries(512);
+        for (u32 i = 0; i < 256; i++) {
+            const u32 v = Rd16(kDest + 2 * i);
+            entries[2 * i] = static_cast<u8>(v), entries[2 * i + 1] = static_cast<u8>(v >> 8);
+        }
+        watch.ExpectChanges({{kDest, entries}}); // the 256 entries alone, each checked below
         for (u32 i = 1; i < 256; i++) {
             u32 want;
             if (i < 224)
@@ -77,7 +86,6 @@ TEST_F(PaletteTest, StandardPaletteScalesTintsAndForcesTheBackdrop) {
                 want = 0x7FFF; // untouched
             ASSERT_EQ(Rd16(kDest + 2 * i), want) << "entry " << i;
         }
-        EXPECT_EQ(CallsTo(kRgbTo555).size(), 1u);
     }
 }
 
@@ -109,8 +117,9 @@ TEST_F(PaletteTest, FlaggedGroupsKeepTheirColoursAndEveryEntryIsMarked) {
 
 TEST_F(PaletteTest, FlaggedWithANegativeCountDoesNothing) {
     Record(0xFFFFFFFF, 256, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Run(ItcmPaletteConvertFlagged_routine.address, {kRecord});
-    EXPECT_EQ(Rd16(kDest), 0x7FFFu);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(CallsTo(kMarkStd).empty());
 }
 

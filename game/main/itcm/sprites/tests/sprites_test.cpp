@@ -95,26 +95,42 @@ protected:
 TEST_F(SpriteTest, PoolHandsOutSlotsUntilFullAndClearsOrCopiesThem) {
     Pool(0, 3);
     for (u32 i = 0; i < 52 * 4; i++) Wr8(kSlots + i, 0xAB);
-    EXPECT_EQ(Run(ItcmSlotNewKind0_routine.address, {}).r0, kSlots);
-    EXPECT_EQ(Rd16(kSlots), 0u);
-    EXPECT_EQ(Rd8(kSlots + 37), 0u);
-    EXPECT_EQ(Rd8(kSlots + 38), 0xABu); // the rest of last frame's slot stays
-    EXPECT_EQ(Run(ItcmSlotNewKind2_routine.address, {}).r0, kSlots + 52);
-    EXPECT_EQ(Rd16(kSlots + 52), 2u);
-    EXPECT_EQ(Rd8(kSlots + 52 + 51), 0u);
     const u32 src = 0x02105000;
     for (u32 i = 0; i < 52; i++) Wr8(src + i, i + 1);
-    EXPECT_EQ(Run(ItcmSlotCopyKind3_routine.address, {src}).r0, 3u);
-    EXPECT_EQ(Rd16(kSlots + 104), 3u);
-    EXPECT_EQ(Rd8(kSlots + 104 + 39), 40u);
-    EXPECT_EQ(Rd8(kSlots + 104 + 40), 0xABu);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(ItcmSlotNewKind0_routine.address, {}).r0, kSlots);
+        // The count at its width, 38 bytes zeroed with the kind 0 among them; the rest of last frame's slot stays.
+        watch.ExpectChanges({fentest::At16(kPool, 1), fentest::ZerosAt(kSlots, 38)});
+        ExpectCallsTo(kFill, {{kSlots, 0, 38}});
+    }
+    {
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(ItcmSlotNewKind2_routine.address, {}).r0, kSlots + 52);
+        std::vector<u8> cleared(52, 0);
+        cleared[0] = 2;
+        watch.ExpectChanges({fentest::At16(kPool, 2), {kSlots + 52, cleared}});
+        ExpectCallsTo(kFill, {{kSlots + 52, 0, 52}});
+    }
+    {
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Run(ItcmSlotCopyKind3_routine.address, {src}).r0, 3u);
+        std::vector<u8> copied(40);
+        for (u32 i = 0; i < 40; i++) copied[i] = static_cast<u8>(i + 1);
+        copied[0] = 3, copied[1] = 0; // the kind over the copy's own
+        watch.ExpectChanges({fentest::At16(kPool, 3), {kSlots + 104, copied}});
+        ExpectCallsTo(kCopy, {{src, kSlots + 104, 40}});
+    }
     // The fourth request of the frame finds the pool full.
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(ItcmSlotCopyKind2_routine.address, {src}).r0, 0u);
     EXPECT_EQ(Run(ItcmSlotNewKind1_routine.address, {}).r0, 0u);
     EXPECT_EQ(Run(ItcmSlotAlloc52_routine.address, {}).r0, 0u);
-    EXPECT_EQ(static_cast<s16>(Rd16(kPool)), 3);
-    EXPECT_EQ(CallsTo(kFill).size(), 2u);
-    EXPECT_EQ(CallsTo(kCopy).size(), 1u);
+    watch.ExpectUnchanged();
+    EXPECT_TRUE(fentest::callLog.calls.empty());
     // Kind-by-kind sizes and kinds on a fresh pool.
     struct Case {
         u32 routine, kind, size;
@@ -128,9 +144,10 @@ TEST_F(SpriteTest, PoolHandsOutSlotsUntilFullAndClearsOrCopiesThem) {
         auto res = Run(c.routine, {src});
         EXPECT_EQ(res.r0, c.copy ? c.kind : kSlots);
         EXPECT_EQ(Rd16(kSlots), c.kind);
-        ASSERT_FALSE(doubles.log.empty());
-        const Call last = doubles.log.back();
-        EXPECT_EQ(last.r2, c.size);
+        if (c.copy)
+            ExpectCallsTo(kCopy, {{src, kSlots, c.size}});
+        else
+            ExpectCallsTo(kFill, {{kSlots, 0, c.size}});
     }
 }
 
@@ -139,28 +156,29 @@ TEST_F(SpriteTest, FlushDrawsFarthestFirstByKindModuloFour) {
     const u32 depth[4] = {1, 1, 2, 0}, kind[4] = {0, 3, 2, 5};
     for (u32 i = 0; i < 4; i++) Wr16(kSlots + 52 * i, kind[i]), Wr16(kSlots + 52 * i + 2, depth[i]);
     Pool(4, 8);
+    fentest::MemoryWatch watch = WatchMemory();
     Run(ItcmSlotFlush_routine.address, {});
-    std::vector<std::pair<u32, u32>> drawn; // (routine, slot)
+    watch.ExpectChanges({fentest::At16(kPool, 0)}); // the count alone: capacity and slots stay
+    std::vector<std::pair<u32, u32>> drawn;         // (routine, slot)
     for (const Call& c : doubles.log) drawn.push_back({c.address, c.r0});
     const std::vector<std::pair<u32, u32>> want = {{kDrawDoubles[2], kSlots + 104},
                                                    {kDrawDoubles[3], kSlots + 52},
                                                    {kDrawDoubles[0], kSlots},
                                                    {kDrawDoubles[1], kSlots + 156}};
     EXPECT_EQ(drawn, want);
-    EXPECT_EQ(Rd16(kPool), 0u);
-    EXPECT_EQ(Rd16(kPool + 2), 8u);
-    // An empty list draws nothing.
+    // An empty list draws nothing and changes nothing.
     doubles.log.clear();
+    fentest::MemoryWatch empty = WatchMemory();
     Run(ItcmSlotFlush_routine.address, {});
     EXPECT_TRUE(doubles.log.empty());
-    EXPECT_EQ(Rd16(kPool), 0u);
+    empty.ExpectUnchanged();
 }
 
 TEST_F(SpriteTest, TexStateResetForgetsThePaletteAndClearsItsWord) {
     Wr32(kTexState + 4, 0x1234), Wr32(0x02102100, 99);
+    fentest::MemoryWatch watch = WatchMemory();
     Run(ItcmTexStateReset_routine.address, {});
-    EXPECT_EQ(Rd32(kTexState + 4), 0xFFFFFFFFu);
-    EXPECT_EQ(Rd32(0x02102100), 0u);
+    watch.ExpectChanges({fentest::At32(kTexState + 4, 0xFFFFFFFF), fentest::At32(0x02102100, 0)});
 }
 
 // Kind 0 with and without per-corner colours, at depth 0 and a quarter turn.

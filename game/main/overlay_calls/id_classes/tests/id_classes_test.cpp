@@ -165,14 +165,17 @@ TEST_F(IdClassesTest, RowValuesFollowOneRedirect) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         Plant32(kOut, 0x1111), Plant32(kOut + 4, 0x2222);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(IdRowValuesGet_routine, {c.id, kOut, c.group}), c.result);
-        EXPECT_EQ(static_cast<s32>(Peek32(kOut)), c.w0);
-        EXPECT_EQ(static_cast<s32>(Peek32(kOut + 4)), c.w1);
+        // Both values sign-extended into words, or nothing.
+        watch.ExpectChanges(
+            {fentest::At32(kOut, static_cast<u32>(c.w0)), fentest::At32(kOut + 4, static_cast<u32>(c.w1))});
     }
     byte0 = 255;
     Plant32(kOut, 0x1111);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(IdRowValuesGet_routine, {kSpecial, kOut, 0xFFFFFFFF}), 0xFFFFFFFFu);
-    EXPECT_EQ(Peek32(kOut), 0x1111u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(IdClassesTest, CodesOfResolvedIds) {

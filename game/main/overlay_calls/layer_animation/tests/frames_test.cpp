@@ -65,11 +65,18 @@ protected:
 TEST_F(LayerFramesTest, StreamRunsFillCellsAcrossRows) {
     Frame(0, 3, 2, -7, {0x1001, 0x0003, 0x2002, 0x0000});
     Put8(kMap + 1, 0);
-    EXPECT_EQ(Draw(0, 5, 2), 1u);
+    Plant32(kIndex, 0), Plant32(kDelay, 0x5555);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Draw(0, 5, 2), 1u);
+        // The cells are the map double's; the routine stores the delay sign-extended, the frame's four
+        // parameters and the map's changed flag.
+        watch.ExpectChanges({At32(kDelay, 0xFFFFFFF9), At16(kWork + kScreenFrameParams, 0x1100),
+                             At16(kWork + kScreenFrameParams + 2, 0x1101),
+                             At16(kWork + kScreenFrameParams + 4, 0x1102),
+                             At16(kWork + kScreenFrameParams + 6, 0x1103), At8(kMap + 1, 1)});
+    }
     EXPECT_EQ(cells, (std::vector<Cell>{{5, 2, 0x1001}, {6, 2, 0}, {7, 2, 0}, {5, 3, 0}, {6, 3, 0x2002}, {7, 3, 0}}));
-    EXPECT_EQ(Peek32(kDelay), 0xFFFFFFF9u);
-    for (u32 k = 0; k < 4; k++) EXPECT_EQ(Peek16(kWork + kScreenFrameParams + 2 * k), 0x1100 + k);
-    EXPECT_EQ(Peek8(kMap + 1), 1u);
     // No delay word: nothing written there.
     Plant32(kDelay, 0x5555);
     Draw(0, 0, 0, 0, 0);
@@ -161,15 +168,18 @@ TEST_F(LayerFramesTest, BlocksAndParametersCopy) {
         SCOPED_TRACE(last);
         Fill(kDest, 0x100, 0xEE);
         Plant32(kSheet + 0x08, last);
+        MemoryWatch watch = WatchMemory();
         Call(LayerBlocksLoad_routine, {5, 0x20, 1});
-        for (u32 k = 0; k < 8 * (last + 1); k++) EXPECT_EQ(Peek32(kDest + 0x20 + 4 * k), 0xB0000000 + k);
-        EXPECT_EQ(Peek32(kDest + 0x20 + 32 * (last + 1)), 0xEEEEEEEEu);
-        EXPECT_EQ(Peek32(kDest + 0x1C), 0xEEEEEEEEu);
+        // Blocks 0 to last, 32 bytes each, at the offset: nothing before or after.
+        std::vector<ChangedBytes> words;
+        for (u32 k = 0; k < 8 * (last + 1); k++) words.push_back(At32(kDest + 0x20 + 4 * k, 0xB0000000 + k));
+        watch.ExpectChanges(words);
     }
     for (u32 k = 0; k < 4; k++) Put16(kWork + kScreenFrameParams + 2 * k, 0x700 + k);
     Fill(kParams, 8, 0xEE);
+    MemoryWatch watch = WatchMemory();
     Call(LayerFrameParamsGet_routine, {kParams, 3, 0});
-    EXPECT_EQ(Bytes(kParams, 8), (std::vector<fen::u8>{0, 7, 1, 7, 2, 7, 0xEE, 0xEE}));
+    watch.ExpectChanges({{kParams, {0, 7, 1, 7, 2, 7}}}); // three halfwords, the fourth not
 }
 
 TEST_F(LayerFramesTest, ColoursIntoEitherPaletteBuffer) {

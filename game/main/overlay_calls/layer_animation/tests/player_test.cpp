@@ -205,12 +205,15 @@ TEST_F(LayerPlayerTest, CloseRestoresTheSavedSettings) {
         Plant32(kPlayer + 0x0C, layer);
         Put16(kPlayer + 0x32, 0xFFF0), Put16(kPlayer + 0x34, 0x20);
         Put16(kPlayer + 0x38, 0x8001), Put16(kPlayer + 0x3A, 7);
+        Plant32(kPos + 4, 0x5555), Plant32(kPos + 8, 0x5555);
+        MemoryWatch watch = WatchMemory();
         Call(LayerAnimPlayerClose_routine, {kPlayer});
         EXPECT_EQ(CallsTo(kCallC).size(), layer == 2 ? 0u : 1u);
-        if (layer != 2) {
-            EXPECT_EQ(Peek32(kPos + 4), 0xFFFF8001u);
-            EXPECT_EQ(Peek32(kPos + 8), 7u);
-        }
+        // The position words sign-extended from the saved halfwords; the player itself is left.
+        if (layer != 2)
+            watch.ExpectChanges({At32(kPos + 4, 0xFFFF8001), At32(kPos + 8, 7)});
+        else
+            watch.ExpectUnchanged();
         ASSERT_EQ(CallsTo(kGridRestore).size(), 1u);
         EXPECT_EQ(CallsTo(kGridRestore)[0].r0, kPlayer + 0x2C);
         EXPECT_EQ(Pairs(), (std::vector<std::pair<s32, s32>>{{-16, 0x20}}));

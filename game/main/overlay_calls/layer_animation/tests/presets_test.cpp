@@ -59,10 +59,10 @@ TEST_F(LayerPresetsTest, LayerOrderPresets) {
         SCOPED_TRACE(c.preset * 10 + c.layer);
         callLog.calls.clear();
         Fill(kWork + 0x660, 2, 0xEE);
+        MemoryWatch watch = WatchMemory();
         Call(LayerOrderPresetSet_routine, {c.preset, c.layer});
         EXPECT_EQ(Values(kOrderSet, c.display), c.values);
-        EXPECT_EQ(Peek8(kWork + 0x660 + c.display), c.preset);
-        EXPECT_EQ(Peek8(kWork + 0x661 - c.display), 0xEEu);
+        watch.ExpectChanges({At8(kWork + 0x660 + c.display, c.preset)}); // the display's byte, the other left
     }
 }
 
@@ -81,7 +81,9 @@ TEST_F(LayerPresetsTest, BlendPresets) {
         SCOPED_TRACE(c.preset * 10 + c.layer);
         callLog.calls.clear();
         Fill(kWork + 0x662, 2, 0xEE);
+        MemoryWatch watch = WatchMemory();
         Call(LayerBlendPresetSet_routine, {c.preset, c.layer});
+        watch.ExpectChanges({At8(kWork + 0x662 + c.display, c.preset)});
         EXPECT_EQ(Values(kGridSet, c.display), c.values);
         std::vector<fentest::Call> pairs = CallsTo(kPairSet);
         if (c.pairA == kNoPair) {
@@ -92,8 +94,6 @@ TEST_F(LayerPresetsTest, BlendPresets) {
             EXPECT_EQ(pairs[0].r1, c.pairB);
             EXPECT_EQ(pairs[0].r2, c.display);
         }
-        EXPECT_EQ(Peek8(kWork + 0x662 + c.display), c.preset);
-        EXPECT_EQ(Peek8(kWork + 0x663 - c.display), 0xEEu);
     }
 }
 

@@ -133,10 +133,12 @@ TEST_F(QuadLayerTest, ScrollKeepsTheDividendsSignAndHoldStopsIt) {
         SCOPED_TRACE(c.x * 100 + c.dx);
         FrameAt(0, 5, 0x4000, c.dx, c.dy, 0);
         Scroll(c.x, c.y);
+        Put8(kQuad + 0x16, 0x5A);
+        MemoryWatch watch = WatchMemory();
         Call(QuadLayerDraw_routine, {kImage, 0, 5, c.hold});
-        EXPECT_EQ(Peek8(kQuad + 0x16), c.hold);
-        EXPECT_EQ(static_cast<s16>(Peek16(kQuad + 0x12)), c.x1);
-        EXPECT_EQ(static_cast<s16>(Peek16(kQuad + 0x14)), c.y1);
+        // The scroll halfwords and the hold byte; the quads go to the slot list (a double).
+        watch.ExpectChanges({At16(kQuad + 0x12, static_cast<u16>(c.x1)), At16(kQuad + 0x14, static_cast<u16>(c.y1)),
+                             At8(kQuad + 0x16, c.hold)});
     }
 }
 
@@ -144,11 +146,17 @@ TEST_F(QuadLayerTest, DelaysImagesAndForwarders) {
     constexpr u32 kDelay = 0x021DF200;
     FrameAt(2, -4, 0, 0, 0, 1);
     Plant32(kDelay, 0x5555);
-    EXPECT_EQ(Call(QuadFrameDelayGet_routine, {kImage, 2, kDelay}).r0, 1u);
-    EXPECT_EQ(Peek32(kDelay), 0xFFFFFFFCu);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(QuadFrameDelayGet_routine, {kImage, 2, kDelay}).r0, 1u);
+        watch.ExpectChanges({At32(kDelay, 0xFFFFFFFC)}); // sign-extended
+    }
     Plant32(kDelay, 0x5555);
-    for (u32 i : {3u, 0xFFFFFFFFu}) EXPECT_EQ(Call(QuadFrameDelayRead_routine, {0, kImage, i, kDelay}).r0, 0u);
-    EXPECT_EQ(Peek32(kDelay), 0x5555u);
+    {
+        MemoryWatch watch = WatchMemory();
+        for (u32 i : {3u, 0xFFFFFFFFu}) EXPECT_EQ(Call(QuadFrameDelayRead_routine, {0, kImage, i, kDelay}).r0, 0u);
+        watch.ExpectUnchanged();
+    }
 
     Spy(kQueue);
     EXPECT_EQ(Call(QuadFrameImageLoad_routine, {kQuad, kImage, 2}).r0, 1u);

@@ -135,7 +135,7 @@ TEST_F(LayerResourcesTest, SlotReleaseByKeepFlagAndState) {
         Plant32(Slot(3) + kSlotData, c.data);
         Plant32(Slot(3) + kSlotPack, 3);
         Plant32(Slot(3) + kSlotEntry, 9);
-        const std::vector<fen::u8> before = Bytes(Slot(3), kSlotSize);
+        MemoryWatch watch = WatchMemory();
         Call(LayerAnimSlotRelease_routine, {kTable, 3});
         ASSERT_EQ(CallsTo(kFreeTarget).size(), c.frees ? 1u : 0u);
         if (c.frees) {
@@ -144,8 +144,11 @@ TEST_F(LayerResourcesTest, SlotReleaseByKeepFlagAndState) {
             EXPECT_EQ(CallsTo(kDebug)[0].r0, c.format);
             EXPECT_EQ(CallsTo(kDebug)[0].r1, c.state == 2 ? 3u : Slot(3));
         }
-        const bool zeroed = c.keep || c.data;
-        EXPECT_EQ(Bytes(Slot(3), kSlotSize), zeroed ? std::vector<fen::u8>(kSlotSize, 0) : before);
+        // The slot zeroed whole, nothing past it; a free slot untouched.
+        if (c.keep || c.data)
+            watch.ExpectChanges({ZerosAt(Slot(3), kSlotSize)});
+        else
+            watch.ExpectUnchanged();
     }
 }
 

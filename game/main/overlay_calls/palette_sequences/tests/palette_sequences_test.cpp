@@ -86,8 +86,9 @@ TEST_F(PaletteSequencesTest, SlotFormFromTheModeWord) {
         Plant32(c.bufA ? kBufA : kModeB, c.mode);
         Plant32(kBufA == c.bufA ? kModeB : kBufA, 1); // the other source says 1
         Put8(kTable + 0x14, c.before);
+        MemoryWatch watch = WatchMemory();
         Call(PalSeqFlagUpdate_routine, {kTable});
-        EXPECT_EQ(Peek8(kTable + 0x14), c.form);
+        watch.ExpectChanges({At8(kTable + 0x14, c.form)});
     }
 }
 
@@ -161,14 +162,18 @@ TEST_F(PaletteSequencesTest, FlagsAndFree) {
         EXPECT_EQ(Call(PalSeqEntryActive_routine, {kTable, 0}).r0, c.active);
         EXPECT_EQ(Call(PalSeqEntryHeld_routine, {kTable, 0}).r0, c.held);
     }
-    Call(PalSeqTableFree_routine, {kTable});
-    EXPECT_EQ(CallsTo(kFreeTarget).at(0).r1, kArray);
-    EXPECT_EQ(Bytes(kTable, 24), std::vector<u8>(24, 0));
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(PalSeqTableFree_routine, {kTable});
+        EXPECT_EQ(CallsTo(kFreeTarget).at(0).r1, kArray);
+        watch.ExpectChanges({ZerosAt(kTable, 24)}); // the table whole, the freed array left to the heap
+    }
     Fill(kTable, 24, 0x33);
     Plant32(kTable + 8, 0);
+    MemoryWatch watch = WatchMemory();
     Call(PalSeqTableFree_routine, {kTable});
     EXPECT_EQ(CallsTo(kFreeTarget).size(), 1u);
-    EXPECT_EQ(Peek32(kTable), 0x33333333u);
+    watch.ExpectUnchanged(); // no array: nothing freed, nothing cleared
 }
 
 } // namespace

@@ -131,9 +131,12 @@ TEST_F(ValueCodesTest, ResolutionInPlace) {
         listA = c.listA, listB = c.listB;
         for (u32 off : {0x12u, 0x14u, 0x16u, 0x18u}) Put16(kValueRec + off, 0x3333);
         if (c.code >= 46 && c.code <= 49) Put16(kValueRec + 0x18 - 2 * (c.code - 46), c.stored);
+        Put16(kSlot, c.code);
+        fentest::MemoryWatch watch = WatchMemory();
         auto [slot, result] = Resolve(c.code);
         EXPECT_EQ(slot, c.slot);
         EXPECT_EQ(result, c.result);
+        watch.ExpectChanges({fentest::At16(kSlot, c.slot)}); // the slot alone, at its width
     }
 }
 
@@ -215,9 +218,10 @@ TEST_F(ValueCodesTest, ValueBehindACode) {
         groupLoaded = c.groupLoaded, busy = c.busy, listA = c.listA, team = 5;
         Put16(kSlot, c.code);
         Put16(kOut, 0x5555);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ScriptRosterSwitch_routine, {kSlot, kOut}).r0, c.result);
-        EXPECT_EQ(Peek16(kOut), c.out);
-        EXPECT_EQ(static_cast<u32>(static_cast<s32>(static_cast<s16>(Peek16(kSlot)))), c.slot);
+        // The value and the resolved slot, each a halfword.
+        watch.ExpectChanges({fentest::At16(kOut, c.out), fentest::At16(kSlot, c.slot)});
     }
     // The register form: the value sign-extended, the code's high bits ignored.
     Put16(kValueRec + 0x00, 0xFFFF);

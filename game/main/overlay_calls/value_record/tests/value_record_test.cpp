@@ -102,12 +102,12 @@ TEST_F(ValueRecordTest, RandomPairDrawsOnceAndCopiesEntryI) {
     for (int call = 0; call < 6; call++) {
         state = (state * 109 + 1021) & 0xFFFF;
         const u32 i = (18 * state) >> 16;
+        SCOPED_TRACE(call);
+        MemoryWatch watch = WatchMemory();
         Call(ValueRecRandomPair_routine, {});
-        EXPECT_EQ(Peek16(kSeed), state);
-        EXPECT_EQ(Field(0x0A), static_cast<s16>(100 + i));
-        EXPECT_EQ(Field(0x04), static_cast<s16>(200 + i));
+        // The generator's state and entry i of each table, halfwords; the record's other fields stay.
+        watch.ExpectChanges({At16(kSeed, state), At16(kRecord + 0x0A, 100 + i), At16(kRecord + 0x04, 200 + i)});
     }
-    EXPECT_EQ(Peek16(kRecord + 0x06), 0xEEEEu);
 }
 
 TEST_F(ValueRecordTest, ForwardersHandTheirArgumentsOn) {

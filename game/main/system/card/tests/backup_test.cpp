@@ -119,40 +119,73 @@ TEST_F(CardBackupTest, ParamsDescribeEachDeviceKindAndSize) {
          0xFF,
          0xB40 | 0x480},
         {0x1502,
-         {{28, 65536}, {48, 23}, {52, 300}, {56, 2 * 0x1007}, {60, 0x2007}, {64, 500}, {68, 0x1007}},
+         {{28, 65536},
+          {36, 256},
+          {40, 3},
+          {44, 5},
+          {48, 23},
+          {52, 300},
+          {56, 2 * 0x1007},
+          {60, 0x2007},
+          {64, 500},
+          {68, 0x1007}},
          0,
          0x5480 | 0xB40},
         {0x1602,
-         {{32, 4096}, {56, 0x3007}, {60, 0x4007}, {64, 600}, {68, 3000}, {72, 70}, {76, 150}},
+         {{28, 65536},
+          {32, 4096},
+          {36, 256},
+          {40, 3},
+          {44, 5},
+          {56, 0x3007},
+          {60, 0x4007},
+          {64, 600},
+          {68, 3000},
+          {72, 70},
+          {76, 150}},
          0,
          0xD000 | 0xB40},
-        {0x011702, {{56, 0x5007}, {60, 0x6007}, {64, 1000}, {68, 3000}}, 0x84, 0x5000 | 0xB40},
-        {0x021702, {{56, 0}, {64, 0}}, 0xFF, 0xB40},
+        {0x011702,
+         {{28, 65536}, {36, 256}, {40, 3}, {44, 5}, {56, 0x5007}, {60, 0x6007}, {64, 1000}, {68, 3000}},
+         0x84,
+         0x5000 | 0xB40},
+        {0x021702, {{28, 65536}, {36, 256}, {40, 3}, {44, 5}}, 0xFF, 0xB40},
         {0x0F03, {{24, 32768}, {28, 32768}, {36, 32768}, {40, 2}, {44, 0}}, 0, 0x4340},
+    };
+    // The words from +24 on as the routine leaves them: cleared, then the size and the device's fields.
+    auto tail = [](u32 size, const std::vector<std::pair<u32, u32>>& words, u8 byteParam, u32 mask) {
+        std::vector<u8> t(72, 0);
+        auto put = [&](u32 offset, u32 v) {
+            for (u32 k = 0; k < 4; k++) t[offset - 24 + k] = static_cast<u8>(v >> 8 * k);
+        };
+        put(24, size);
+        for (auto [offset, value] : words) put(offset, value);
+        t[84 - 24] = byteParam;
+        put(88, mask);
+        return t;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.type);
         for (u32 o = 0; o < 96; o += 4) Wr(kBlock + o, 0xABABABAB);
+        MemoryWatch watch = WatchMemory();
         Run(CardBackupParamsSet_routine.address, {c.type});
-        EXPECT_EQ(Rd(kBlock), 0xABABABABu) << "the result word stays";
-        EXPECT_EQ(Rd(kBlock + 4), c.type);
-        for (auto [offset, value] : c.words) EXPECT_EQ(Rd(kBlock + offset), value) << offset;
-        EXPECT_EQ(nds->ARM9Read8(kBlock + 84), c.byteParam);
-        EXPECT_EQ(Rd(kBlock + 88), kStartMask | c.mask);
-        EXPECT_EQ(Rd(kBlock + 8), 0xABABABABu);
+        // The result word and +8 to +23 stay.
+        watch.ExpectChanges(
+            {At32(kBlock + 4, c.type),
+             {kBlock + 24, tail(1u << ((c.type >> 8) & 0xFF), c.words, c.byteParam, kStartMask | c.mask)}});
     }
     for (u32 type : {0x2001u, 0x0E01u, 0x0004u, 0x1102u}) { // exponent 32, unknown sizes and kinds
-        Wr(kBlock, 0);
+        SCOPED_TRACE(type);
+        for (u32 o = 0; o < 96; o += 4) Wr(kBlock + o, 0xABABABAB);
+        MemoryWatch watch = WatchMemory();
         Run(CardBackupParamsSet_routine.address, {type});
-        EXPECT_EQ(Rd(kBlock), 3u) << type;
-        EXPECT_EQ(Rd(kBlock + 4), 0u);
-        EXPECT_EQ(Rd(kBlock + 24), 0u);
+        // The byte parameter was set before the kind was looked at.
+        watch.ExpectChanges({At32(kBlock, 3), At32(kBlock + 4, 0), {kBlock + 24, tail(0, {}, 0xFF, kStartMask)}});
     }
-    Wr(kBlock, 9);
+    for (u32 o = 0; o < 96; o += 4) Wr(kBlock + o, 0xABABABAB);
+    MemoryWatch watch = WatchMemory();
     Run(CardBackupParamsSet_routine.address, {0});
-    EXPECT_EQ(Rd(kBlock), 9u);
-    EXPECT_EQ(Rd(kBlock + 88), kStartMask);
-    EXPECT_EQ(Rd(kBlock + 24), 0u);
+    watch.ExpectChanges({At32(kBlock + 4, 0), {kBlock + 24, tail(0, {}, 0, kStartMask)}}); // no device
 }
 
 TEST_F(CardBackupTest, IdentifyOpensTheChannelOnceAndReadsOneByte) {
@@ -265,8 +298,9 @@ TEST_F(CardBackupTest, FifoCallbackWakesOnlyOnFlaggedTag11Replies) {
     for (auto [tag, flag, wakes] : {std::tuple{11u, 1u, true}, {11u, 0u, false}, {14u, 1u, false}}) {
         woken.clear();
         Wr(kState + 276, 0x27);
+        MemoryWatch watch = WatchMemory();
         Run(CardFifoCallback_routine.address, {tag, 0x3FFFFFF, flag});
-        EXPECT_EQ(Rd(kState + 276), wakes ? 0x7u : 0x27u);
+        watch.ExpectChanges({At32(kState + 276, wakes ? 0x7u : 0x27u)});
         EXPECT_EQ(woken, wakes ? std::vector<u32>{kCurrentThread} : std::vector<u32>{});
     }
 }

@@ -209,12 +209,19 @@ TEST_F(CardRomTest, DmaInterruptStartsTheNextPageOrCompletes) {
     Fake(SysIrqAcknowledge_routine.address, [this](u32* r) { log.push_back({'A', r[0]}); });
     Wr(kState + 40, 2), Wr(kState + 28, 0x9000), Wr(kState + 32, kDst), Wr(kState + 36, 0x400);
     Wr(kState + 56, kDone), Wr(kState + 60, 0x77), Wr(kState + 276, 0x5), Wr(kBlock, 9);
-    Run(CardRomDmaIrq_routine.address, {});
-    EXPECT_EQ(log, (Log{{'D', 2}, {'P', 0x9200, kDst + 0x200}}));
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(CardRomDmaIrq_routine.address, {});
+        EXPECT_EQ(log, (Log{{'D', 2}, {'P', 0x9200, kDst + 0x200}}));
+        watch.ExpectChanges({At32(kState + 28, 0x9200), At32(kState + 32, kDst + 0x200), At32(kState + 36, 0x200)});
+    }
     log.clear();
+    MemoryWatch watch = WatchMemory();
     Run(CardRomDmaIrq_routine.address, {});
     EXPECT_EQ(log, (Log{{'D', 2}, {'M', 0x80000}, {'A', 0x80000}, {'Q', kState + 268}, {'C', 0x77, 1, 0}}));
-    EXPECT_EQ(Rd(kState + 36), 0u);
+    // The last page: the result word cleared, the request's flags off; the callback and its argument stay.
+    watch.ExpectChanges({At32(kState + 28, 0x9400), At32(kState + 32, kDst + 0x400), At32(kState + 36, 0),
+                         At32(kState + 276, 1), At32(kBlock, 0)});
 }
 
 TEST_F(CardRomTest, AsynchronousCpuReadsGoToTheCardThread) {

@@ -64,10 +64,17 @@ protected:
     std::function<void()> wake;
 };
 
+// The ownership words: owner, nesting, target.
+std::vector<ChangedBytes> Ownership(u32 owner, u32 nesting, u32 target) {
+    return {At32(kState + 8, owner), At32(kState + 12, nesting), At32(kState + 24, target)};
+}
+
 TEST_F(CardStateTest, InitSetsUpTheClientOnce) {
     for (u32 o = 0; o < 300; o += 4) Wr(kState + o, 0x5A5A5A5A);
     Wr(kState + 276, 0);
     Wr(kBlock, 0x77);
+    Wr(kRomBase, 0x5A5A5A5A), Wr(kRomBase + 32, 0x5A5A5A5A);
+    MemoryWatch watch = WatchMemory();
     Run(CardInit_routine.address, {});
     EXPECT_EQ(log, (Log{{'F', 0, kBlock, 96},
                         {'D', kBlock, 96},
@@ -81,10 +88,11 @@ TEST_F(CardStateTest, InitSetsUpTheClientOnce) {
         {0, kBlock}, {8, kNoOwner}, {12, 0},           {16, 0},           {20, 0},         {24, 0},  {28, 0},
         {32, 0},     {36, 0},       {40, 0xFFFFFFFF},  {56, 0},           {60, 0},         {264, 4}, {268, 0},
         {272, 0},    {276, 1},      {280, 0xFFFFFFFF}, {284, 0xFFFFFFFF}, {44, 0x5A5A5A5A}};
-    for (auto [offset, value] : fields) EXPECT_EQ(Rd(kState + offset), value) << offset;
-    EXPECT_EQ(Rd(kAccess), 1u);
-    EXPECT_EQ(Rd(kRomBase), 0u);
-    EXPECT_EQ(Rd(kRomBase + 32), kReader);
+    // These words alone (the command block's clear and the thread record are the doubles'), the card access
+    // enabled, the ROM base cleared and the page reader stored past it.
+    std::vector<ChangedBytes> changes = {At32(kAccess, 1), At32(kRomBase, 0), At32(kRomBase + 32, kReader)};
+    for (auto [offset, value] : fields) changes.push_back(At32(kState + offset, value));
+    watch.ExpectChanges(changes);
     EXPECT_EQ(irqDepth, 0);
 
     // Later calls change nothing, not even the priority or the page reader.
@@ -125,23 +133,27 @@ TEST_F(CardStateTest, PrioritySetReturnsTheOldPriorityAndMovesTheThread) {
 
 TEST_F(CardStateTest, OwnershipNestsPerIdAndTheLastUnlockFreesIt) {
     Wr(kState, kBlock);
-    for (int i = 0; i < 2; i++) {
+    for (u32 nesting : {1u, 2u}) {
         Wr(kBlock, 9);
+        MemoryWatch watch = WatchMemory();
         Lock(0x41, 1);
-        EXPECT_EQ(Rd(kBlock), 0u) << "the result word is cleared";
+        std::vector<ChangedBytes> changes = Ownership(0x41, nesting, 1);
+        changes.push_back(At32(kBlock, 0)); // the result word is cleared
+        watch.ExpectChanges(changes);
     }
-    EXPECT_EQ(Rd(kState + 8), 0x41u);
-    EXPECT_EQ(Rd(kState + 12), 2u);
-    EXPECT_EQ(Rd(kState + 24), 1u);
+    {
+        Wr(kBlock, 9);
+        MemoryWatch watch = WatchMemory();
+        Unlock(0x41, 1);
+        watch.ExpectChanges({At32(kState + 12, 1), At32(kBlock, 0)});
+        EXPECT_TRUE(log.empty());
+    }
     Wr(kBlock, 9);
+    MemoryWatch watch = WatchMemory();
     Unlock(0x41, 1);
-    EXPECT_EQ(Rd(kState + 8), 0x41u);
-    EXPECT_EQ(Rd(kBlock), 0u);
-    EXPECT_TRUE(log.empty());
-    Unlock(0x41, 1);
-    EXPECT_EQ(Rd(kState + 8), kNoOwner);
-    EXPECT_EQ(Rd(kState + 24), 0u);
-    EXPECT_EQ(Rd(kState + 12), 0u);
+    std::vector<ChangedBytes> changes = Ownership(kNoOwner, 0, 0);
+    changes.push_back(At32(kBlock, 0));
+    watch.ExpectChanges(changes);
     EXPECT_EQ(log, (Log{{'Q', kState + 16}}));
     EXPECT_EQ(irqDepth, 0);
 }
@@ -169,6 +181,7 @@ TEST_F(CardStateTest, MisuseHalts) {
         size_t halts = 0;
         for (const auto& e : log) halts += e[0] == 'H';
         EXPECT_EQ(halts, c.halts);
+        EXPECT_EQ(log.front(), std::vector<u32>{'H'}) << "the halt comes before any change";
     }
 }
 
@@ -179,11 +192,14 @@ TEST_F(CardStateTest, ASecondIdWaitsForTheOwnerWhateverItsTarget) {
     wake = [&] {
         if (++sleeps == 3) Wr(kState + 8, kNoOwner), Wr(kState + 12, 0), Wr(kState + 24, 0); // the owner's unlock
     };
+    Wr(kBlock, 9);
+    MemoryWatch watch = WatchMemory();
     Lock(0x42, 2);
     EXPECT_EQ(sleeps, 3);
-    EXPECT_EQ(Rd(kState + 8), 0x42u);
-    EXPECT_EQ(Rd(kState + 24), 2u);
-    EXPECT_EQ(Rd(kState + 12), 1u);
+    // Taken once the owner let go (the double's stores), the result word cleared.
+    std::vector<ChangedBytes> changes = Ownership(0x42, 1, 2);
+    changes.push_back(At32(kBlock, 0));
+    watch.ExpectChanges(changes);
     EXPECT_EQ(log[0], (std::vector<u32>{'Z', kState + 16}));
 }
 
@@ -240,11 +256,12 @@ TEST_F(CardStateTest, WaitsSleepUntilTheRunningRequestEnds) {
 
 TEST_F(CardStateTest, SubmittedTasksRunOnTheCardThread) {
     Wr(kState + 264, 18), Wr(kState + 276, 0x5);
-    Run(CardRequestSubmit_routine.address, {kTask});
-    EXPECT_EQ(log, (Log{{'P', kState + 68, 18}, {'W', kState + 68}}));
-    EXPECT_EQ(Rd(kState + 260), kState + 68);
-    EXPECT_EQ(Rd(kState + 64), kTask);
-    EXPECT_EQ(Rd(kState + 276), 0xDu);
+    {
+        MemoryWatch watch = WatchMemory();
+        Run(CardRequestSubmit_routine.address, {kTask});
+        EXPECT_EQ(log, (Log{{'P', kState + 68, 18}, {'W', kState + 68}}));
+        watch.ExpectChanges({At32(kState + 64, kTask), At32(kState + 260, kState + 68), At32(kState + 276, 0xD)});
+    }
 
     // The thread runs each task once per hand-over and sleeps between them.
     std::vector<u32> runs;

@@ -122,9 +122,11 @@ TEST_F(CartTest, PullOutCheckComparesTheRecordedCartridge) {
         nds->Poke16(kControl, 0x8013); // access times 0 and 1, other bits kept
         log.clear();
         slotConsole->controlAtRead = 0;
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(CartPullOutCheck_routine.address, {}), c.present);
         const u8 removed = c.present ? 0 : 2;
-        EXPECT_EQ(nds->ARM9Read8(kInfo + 5), c.touchesSlot ? (c.flags | removed) : c.flags);
+        // The removed flag alone; the slot's access timing is put back.
+        watch.ExpectChanges({At8(kInfo + 5, c.touchesSlot ? (c.flags | removed) : c.flags)});
         if (c.touchesSlot) {
             // Under the lock with IRQs off, the slot read at its slowest access times.
             EXPECT_EQ(log, (Log{{'T', 0x47, 0x8013, 1}, {'R', 0x47, 0x8013}}));
@@ -175,7 +177,11 @@ TEST_F(CartTest, AccessModeSetsRegionThreeUnlessTheCartridgeIsThereUncompared) {
         Record(0x1234, 0, c.flags);
         Insert(c.present ? 0x1234 : 0x4321, 0);
         log.clear();
+        Wr(kModeWord, 0x5A5A5A5A);
+        MemoryWatch watch = WatchMemory();
         Run(CartAccessModeSet_routine.address, {c.mode});
+        // The presence check marks a cartridge it finds gone as removed.
+        watch.ExpectChanges({At32(kModeWord, c.mode), At8(kInfo + 5, c.present ? c.flags : c.flags | 2)});
         Log permissions;
         for (const auto& e : log)
             if (e[0] == 'P') permissions.push_back(e);
@@ -208,9 +214,11 @@ TEST_F(CartTest, Tag13CallbacksAcknowledgeAndReportOnce) {
         log.clear();
         Wr(kState + 12, c.reported), Wr(kState + 24, c.callback);
         decision = c.decision;
+        MemoryWatch watch = WatchMemory();
         Run(CartFifoCallback_routine.address, {13, c.data, 0});
         EXPECT_EQ(log, c.expected);
-        EXPECT_EQ(Rd(kState + 12), 1u);
+        // Reported from now on; a stop's own effect is its callees' (doubles here).
+        watch.ExpectChanges({At32(kState + 12, 1)});
     }
 }
 

@@ -64,8 +64,11 @@ protected:
         u32 at = 0;
         for (u32 n : pieces) Call(SysMd5Update_routine, {kContext, kData + at, n}), at += n;
         Call(SysMd5Update_routine, {kContext, kData + at, static_cast<u32>(data.size()) - at});
+        Fill(kDigest + 16, 4, 0xEE), Fill(kContext + 88, 4, 0xEE);
         Call(SysMd5Final_routine, {kDigest, kContext});
         EXPECT_EQ(Reg(13), kStackTop);
+        EXPECT_EQ(Peek32(kDigest + 16), 0xEEEEEEEEu) << "the digest is 16 bytes";
+        EXPECT_EQ(Peek32(kContext + 88), 0xEEEEEEEEu) << "the wipe ends with the context";
         return Hex(Bytes(kDigest, 16));
     }
     std::string Sha1(const std::vector<u8>& data, u32 at = kData, const std::vector<u32>& pieces = {}) {
@@ -83,9 +86,14 @@ protected:
     std::string Hmac(const std::vector<u8>& key, const std::vector<u8>& data) {
         PlantBytes(kKey, key);
         PlantBytes(kData, data);
+        Fill(kDigest + 20, 4, 0xEE);
+        MemoryWatch watch = WatchMemory();
         Call(SysHmacSha1_routine, {kDigest, kData, static_cast<u32>(data.size()), kKey},
              {static_cast<u32>(key.size())});
         EXPECT_EQ(Reg(13), kStackTop - 8) << "SP as the caller left it, below its stack word";
+        // The digest's 20 bytes alone: the contexts live on the stack.
+        watch.ExpectChanges({{kDigest, Bytes(kDigest, 20)}});
+        EXPECT_EQ(Peek32(kDigest + 20), 0xEEEEEEEEu);
         return Hex(Bytes(kDigest, 20));
     }
 };

@@ -76,11 +76,20 @@ TEST_F(Rc4Test, KeyLengthsMatchReferenceAndDecryptInPlace) {
         RefRc4 ref(key);
         std::vector<u8> expect(plain);
         for (u8& b : expect) b ^= ref.Next();
-        Key(key, n);
-        EXPECT_EQ(Crypt(plain), expect);
-        EXPECT_EQ(Peek8(kState + 0), ref.i);
-        EXPECT_EQ(Peek8(kState + 1), ref.j);
-        EXPECT_EQ(Bytes(kState + 4, 256), std::vector<u8>(ref.s.begin(), ref.s.end()));
+        {
+            PlantDistinct(kState, 260, n);
+            PlantBytes(kKey, key);
+            MemoryWatch watch = WatchMemory();
+            Call(SysRc4Init_routine, {kState, kKey, n});
+            // i, j and S; the two bytes between them and S are not the state's.
+            RefRc4 keyed(key);
+            watch.ExpectChanges({At8(kState, 0), At8(kState + 1, 0), {kState + 4, {keyed.s.begin(), keyed.s.end()}}});
+        }
+        PlantBytes(kIn, plain);
+        MemoryWatch watch = WatchMemory();
+        Call(SysRc4Crypt_routine, {kState, kIn, static_cast<u32>(plain.size()), kOut});
+        watch.ExpectChanges(
+            {At8(kState, ref.i), At8(kState + 1, ref.j), {kState + 4, {ref.s.begin(), ref.s.end()}}, {kOut, expect}});
         Key(key, n);
         EXPECT_EQ(Crypt(expect, kIn, kIn), plain);
     }
@@ -109,12 +118,10 @@ TEST_F(Rc4Test, CallsContinueAndEmptyLengthsDoNothing) {
     first.insert(first.end(), second.begin(), second.end());
     EXPECT_EQ(first, whole);
 
-    const std::vector<u8> state = Bytes(kState, 260);
-    PlantBytes(kOut, {1, 2, 3, 4});
     for (u32 length : {0u, 0xFFFFFFFFu, 0x80000000u}) {
+        MemoryWatch watch = WatchMemory();
         Call(SysRc4Crypt_routine, {kState, kIn, length, kOut});
-        EXPECT_EQ(Bytes(kState, 260), state) << length;
-        EXPECT_EQ(Bytes(kOut, 4), (std::vector<u8>{1, 2, 3, 4}));
+        watch.ExpectUnchanged();
     }
 }
 

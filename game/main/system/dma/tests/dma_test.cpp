@@ -48,16 +48,19 @@ TEST_F(DmaTest, SynchronousCopiesAndFillsMoveTheMemory) {
         {SysDmaFill32_routine.address, 2, 512, 0},  {SysDmaFill32_routine.address, 0, 8, 0x01400002},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine << " ch" << c.channel);
         for (u32 i = 0; i < 300; i++) Wr(kDst + 4 * i, 0xEEEEEEEE);
         const bool fill = c.routine == SysDmaFill32_routine.address;
+        std::vector<u8> moved(c.size);
+        for (u32 b = 0; b < c.size; b++)
+            moved[b] = fill ? static_cast<u8>(0xCAFEF00D >> 8 * (b & 3)) : nds->ARM9Read8(kSrc + b);
+        MemoryWatch watch = WatchMemory();
         if (fill)
             Run(c.routine, {c.channel, kDst, 0xCAFEF00D, c.size});
         else
             Run(c.routine, {c.channel, kSrc, kDst, c.size});
-        for (u32 b = 0; b < c.size + 8; b += 2) {
-            const u32 want = b >= c.size ? 0xEEEE : fill ? (b & 2 ? 0xCAFE : 0xF00D) : nds->ARM9Read16(kSrc + b);
-            ASSERT_EQ(nds->ARM9Read16(kDst + b), want) << std::hex << c.routine << " ch" << c.channel << " +" << b;
-        }
+        // The size's bytes alone; the channels' registers are the core's (not in the watch), checked below.
+        watch.ExpectChanges({{kDst, moved}});
         EXPECT_EQ(Control(c.channel) & 0x80000000, 0u);
         if (c.channel == 0) ExpectFollowUp(c.followUp);
         if (fill) {

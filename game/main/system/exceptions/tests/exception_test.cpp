@@ -48,12 +48,15 @@ TEST_F(ExceptionTest, InitKeepsAResidentHandlerOrInstallsItsOwn) {
     } cases[] = {{0x02700000, true},  {0x02600000, true},  {0x027FFFFF, true},
                  {0x02800000, false}, {0x02000000, false}, {0x025FFFFC, false}};
     for (const Case& c : cases) {
-        Wr(kVector1, c.vector), Wr(kVector2, 0x1111), Wr(kBlock + 8, 0x2222);
+        SCOPED_TRACE(c.vector);
+        Wr(kVector1, c.vector), Wr(kVector2, 0x1111), Wr(kBlock, 0x3333), Wr(kBlock + 4, 0x4444),
+            Wr(kBlock + 8, 0x2222);
+        MemoryWatch watch = WatchMemory();
         Run(SysExceptionInit_routine.address, {});
-        EXPECT_EQ(Rd(kBlock), c.resident ? c.vector : 0u) << std::hex << c.vector;
-        EXPECT_EQ(Rd(kVector1), c.resident ? c.vector : 0x0207AB94u);
-        EXPECT_EQ(Rd(kVector2), c.resident ? 0x1111u : 0x0207AB94u);
-        EXPECT_EQ(Rd(kBlock + 8), 0u);
+        // The resident handler kept (or 0) and both vectors ours otherwise; the user handler off; +4 left.
+        std::vector<ChangedBytes> changes = {At32(kBlock, c.resident ? c.vector : 0), At32(kBlock + 8, 0)};
+        if (!c.resident) changes.push_back(At32(kVector1, 0x0207AB94)), changes.push_back(At32(kVector2, 0x0207AB94));
+        watch.ExpectChanges(changes);
     }
 }
 

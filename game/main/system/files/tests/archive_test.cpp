@@ -1,5 +1,8 @@
 // The archive list, table and procedure set-up, the simple commands, and the
 // execution of one command through the user procedure or the default table.
+#include <map>
+#include <string>
+
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
 
@@ -36,14 +39,19 @@ protected:
         Plant32(0x0207EF98, FsMemArchiveWrite_routine.address);
         for (u32 a : {kA, kB, kC}) Call(FsArchiveInit_routine, {a});
     }
+    // Each name at its own address, planted once, so that a watch sees only the routine.
+    u32 Name(const std::string& name) {
+        auto [it, added] = names.try_emplace(name, kName + 8 * static_cast<u32>(names.size()));
+        if (added) PlantString(it->second, name);
+        return it->second;
+    }
     u32 Register(u32 archive, const std::string& name) {
-        PlantString(kName, name);
-        return Call(FsArchiveRegister_routine, {archive, kName, static_cast<u32>(name.size())}).r0;
+        return Call(FsArchiveRegister_routine, {archive, Name(name), static_cast<u32>(name.size())}).r0;
     }
     u32 Find(const std::string& name) {
-        PlantString(kName, name);
-        return Call(FsArchiveFind_routine, {kName, static_cast<u32>(name.size())}).r0;
+        return Call(FsArchiveFind_routine, {Name(name), static_cast<u32>(name.size())}).r0;
     }
+    std::map<std::string, u32> names;
 };
 
 TEST_F(ArchiveTest, NameWords) {
@@ -62,53 +70,71 @@ TEST_F(ArchiveTest, NameWords) {
 // Registration links archives in order, refuses a taken name (in any case), makes the
 // first one current; unregistering relinks and moves the current directory.
 TEST_F(ArchiveTest, RegisterFindAndUnregister) {
-    Plant32(kState + 8, 0x00040003), Plant32(kState + 12, 0x77); // a directory left from before
-    EXPECT_EQ(Register(kA, "rom"), 1u);
-    EXPECT_EQ(Peek32(kState), kA);
-    EXPECT_EQ(Peek32(kState + 4), kA);
-    EXPECT_EQ(Peek32(kState + 8), 0u) << "the root of the first archive";
-    EXPECT_EQ(Peek32(kState + 12), 0u);
-    EXPECT_EQ(Register(kB, "dat"), 1u);
-    EXPECT_EQ(Register(kC, "ROM"), 0u);
-    EXPECT_EQ(Peek32(kC + 28), 0u);
+    Plant32(kState + 8, 0x04050603), Plant32(kState + 12, 0x77); // a directory left from before
+    for (const char* name : {"rom", "dat", "ROM", "sv", "DAT", "xyz"}) Name(name);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Register(kA, "rom"), 1u);
+        watch.ExpectChanges({At32(kState, kA), At32(kState + 4, kA), At32(kState + 8, 0), At32(kState + 12, 0),
+                             At32(kA, 0x6D6F72), At32(kA + 28, 1)}); // the root of the first archive
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Register(kB, "dat"), 1u);
+        watch.ExpectChanges({At32(kA + 4, kB), At32(kB + 8, kA), At32(kB, 0x746164), At32(kB + 28, 1)});
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Register(kC, "ROM"), 0u);
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(Register(kC, "sv"), 1u);
-    EXPECT_EQ(Peek32(kA + 4), kB);
-    EXPECT_EQ(Peek32(kB + 8), kA);
     EXPECT_EQ(Peek32(kB + 4), kC);
+    EXPECT_EQ(Peek32(kC + 8), kB);
     EXPECT_EQ(Peek32(kC + 28), 1u);
-    EXPECT_EQ(Find("DAT"), kB);
-    EXPECT_EQ(Find("sv"), kC);
-    EXPECT_EQ(Find("xyz"), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Find("DAT"), kB);
+        EXPECT_EQ(Find("sv"), kC);
+        EXPECT_EQ(Find("xyz"), 0u);
+        watch.ExpectUnchanged();
+    }
 
     Plant32(kState + 4, kB);
-    Plant32(kState + 8, 0x00040003);
-    Call(FsArchiveUnregister_routine, {kB});
-    EXPECT_EQ(Peek32(kA + 4), kC);
-    EXPECT_EQ(Peek32(kC + 8), kA);
-    EXPECT_EQ(Peek32(kB), 0u);
-    EXPECT_EQ(Peek32(kB + 28), 0u);
-    EXPECT_EQ(Peek32(kState + 4), kA) << "the current directory moves to the first archive's root";
-    EXPECT_EQ(Peek32(kState + 8), 0u);
+    Plant32(kState + 8, 0x04050603), Plant32(kState + 12, 0x77);
+    Plant32(kB + 28, 0x33);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(FsArchiveUnregister_routine, {kB});
+        watch.ExpectChanges({At32(kA + 4, kC), At32(kC + 8, kA), ZerosAt(kB, 12), At32(kB + 28, 0x32),
+                             At32(kState + 4, kA), ZerosAt(kState + 8, 8)}); // to the first archive's root
+    }
     EXPECT_EQ(Find("dat"), 0u);
-    Call(FsArchiveUnregister_routine, {kB}); // not registered: nothing happens
-    EXPECT_EQ(Peek32(kA + 4), kC);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(FsArchiveUnregister_routine, {kB}); // not registered: nothing happens
+        watch.ExpectUnchanged();
+    }
+    // The current directory elsewhere stays; the last archive leaves its previous one last.
+    Plant32(kState + 4, kA), Plant32(kState + 8, 0x04050603);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(FsArchiveUnregister_routine, {kC});
+        watch.ExpectChanges({At32(kA + 4, 0), ZerosAt(kC, 12), At32(kC + 28, 0)});
+    }
 }
 
 TEST_F(ArchiveTest, TablesAndProcedures) {
-    Call(FsArchiveSetTables_routine, {kA, kMemory, 0x100, 0x40}, {0x200, 0x80, 0, 0});
-    const u32 expect[][2] = {{40, kMemory},
-                             {44, 0x100},
-                             {48, 0x40},
-                             {52, 0x200},
-                             {56, 0x80},
-                             {60, 0x100},
-                             {64, 0x200},
-                             {68, 0},
-                             {72, FsMemArchiveRead_routine.address},
-                             {76, FsMemArchiveWrite_routine.address},
-                             {80, FsMemArchiveRead_routine.address}};
-    for (const auto& e : expect) EXPECT_EQ(Peek32(kA + e[0]), e[1]) << e[0];
-    EXPECT_EQ(Peek32(kA + 28), 2u);
+    PlantDistinct(kA, 92, 1), Plant32(kA + 28, 0x11);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsArchiveSetTables_routine, {kA, kMemory, 0x100, 0x40}, {0x200, 0x80, 0, 0}).r0, 1u);
+        watch.ExpectChanges({At32(kA + 28, 0x13), At32(kA + 40, kMemory), At32(kA + 44, 0x100), At32(kA + 48, 0x40),
+                             At32(kA + 52, 0x200), At32(kA + 56, 0x80), At32(kA + 60, 0x100), At32(kA + 64, 0x200),
+                             At32(kA + 68, 0), At32(kA + 72, FsMemArchiveRead_routine.address),
+                             At32(kA + 76, FsMemArchiveWrite_routine.address),
+                             At32(kA + 80, FsMemArchiveRead_routine.address)});
+    }
     Call(FsArchiveSetTables_routine, {kA, 0, 0, 0}, {0, 0, 0x02000111, 0x02000222});
     EXPECT_EQ(Peek32(kA + 72), 0x02000111u);
     EXPECT_EQ(Peek32(kA + 76), 0x02000222u);
@@ -118,9 +144,11 @@ TEST_F(ArchiveTest, TablesAndProcedures) {
         u32 proc, mask, storedProc, storedMask;
     } cases[] = {{0x02000333, 0x600, 0x02000333, 0x600}, {0x02000333, 0, 0, 0}, {0, 0x600, 0, 0}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        PlantDistinct(kA + 84, 8, c.mask);
+        MemoryWatch watch = WatchMemory();
         Call(FsArchiveSetProc_routine, {kA, c.proc, c.mask});
-        EXPECT_EQ(Peek32(kA + 84), c.storedProc);
-        EXPECT_EQ(Peek32(kA + 88), c.storedMask);
+        watch.ExpectChanges({At32(kA + 84, c.storedProc), At32(kA + 88, c.storedMask)});
     }
 }
 
@@ -128,27 +156,36 @@ TEST_F(ArchiveTest, TablesAndProcedures) {
 TEST_F(ArchiveTest, RangeReadAndWriteCommands) {
     Call(FsArchiveSetTables_routine, {kA, kMemory, 0, 0}, {0, 0, 0, 0});
     for (u32 k = 0; k < 0x40; k++) nds->ARM9Write8(kMemory + 0x100 + k, static_cast<u8>(k));
+    PlantDistinct(kFile, 72, 2);
     Plant32(kFile + 8, kA);
     Plant32(kFile + 48, 0x100);
     Plant32(kFile + 52, 0x140);
     Plant32(kFile + 56, 9);
-    EXPECT_EQ(Call(FsCmdOpenRange_routine, {kFile}).r0, 0u);
-    EXPECT_EQ(Peek32(kFile + 32), 9u);
-    EXPECT_EQ(Peek32(kFile + 36), 0x100u);
-    EXPECT_EQ(Peek32(kFile + 40), 0x140u);
-    EXPECT_EQ(Peek32(kFile + 44), 0x100u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsCmdOpenRange_routine, {kFile}).r0, 0u);
+        watch.ExpectChanges(
+            {At32(kFile + 32, 9), At32(kFile + 36, 0x100), At32(kFile + 40, 0x140), At32(kFile + 44, 0x100)});
+    }
 
     Plant32(kFile + 48, kBuffer);
+    Plant32(kFile + 52, 0x20); // the requested length: the transfer takes +56
     Plant32(kFile + 56, 8);
-    EXPECT_EQ(Call(FsCmdRead_routine, {kFile}).r0, 0u);
-    EXPECT_EQ(Bytes(kBuffer, 3), (std::vector<u8>{0, 1, 2}));
-    EXPECT_EQ(Peek32(kFile + 44), 0x108u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsCmdRead_routine, {kFile}).r0, 0u);
+        watch.ExpectChanges({At32(kFile + 44, 0x108), {kBuffer, {0, 1, 2, 3, 4, 5, 6, 7}}});
+    }
     PlantBytes(kBuffer, {0xAB, 0xCD});
     Plant32(kFile + 56, 2);
-    EXPECT_EQ(Call(FsCmdWrite_routine, {kFile}).r0, 0u);
-    EXPECT_EQ(Bytes(kMemory + 0x108, 2), (std::vector<u8>{0xAB, 0xCD}));
-    EXPECT_EQ(Peek32(kFile + 44), 0x10Au);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsCmdWrite_routine, {kFile}).r0, 0u);
+        watch.ExpectChanges({At32(kFile + 44, 0x10A), {kMemory + 0x108, {0xAB, 0xCD}}});
+    }
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsCmdClose_routine, {kFile}).r0, 0u);
+    watch.ExpectUnchanged();
 }
 
 // A synchronous command: the user procedure's final answers are stored, 7 and 8 run the
@@ -167,21 +204,25 @@ TEST_F(ArchiveTest, ExecCommandOffersTheUserProcedureFirst) {
         SCOPED_TRACE(c.user);
         userCalls.clear();
         userResult = c.user;
-        Plant32(kA + 88, 0x1);
-        Plant32(kA + 28, 0);
+        Plant32(kA + 88, 0x101);
+        Plant32(kA + 28, 0x013); // registered, tables set, running
         Plant32(kFile + 8, kA);
         Plant32(kFile + 12, 0x04);
         Plant32(kFile + 20, 2);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsArchiveExecCommand_routine, {kFile, 0}).r0, c.result);
-        EXPECT_EQ(Peek32(kFile + 20), c.result);
-        EXPECT_EQ(Peek32(kA + 88), c.mask);
-        EXPECT_EQ(Peek32(kA + 28), 0u) << "the synchronous-call flag is cleared";
-        ASSERT_EQ(userCalls.size(), c.defaultRuns ? 2u : 1u);
-        EXPECT_EQ(userCalls[0], (std::vector<u32>{kFile, 0}));
+        // The synchronous-call flag is set and cleared again; 8 drops only this command's bit.
+        watch.ExpectChanges({At32(kFile + 20, c.result), At32(kA + 88, 0x100 | c.mask), At32(kA + 28, 0x013)});
+        std::vector<std::vector<u32>> calls = {{kFile, 0}};
+        if (c.defaultRuns) calls.push_back({kFile, 0xDEF});
+        EXPECT_EQ(userCalls, calls);
     }
-    // Not in the mask: straight to the default routine.
+    // Not in the mask: straight to the default routine, its result stored.
     userCalls.clear();
+    Plant32(kFile + 20, 2);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveExecCommand_routine, {kFile, 3}).r0, 0u);
+    watch.ExpectChanges({At32(kFile + 20, 0)});
     EXPECT_EQ(userCalls, (std::vector<std::vector<u32>>{{kFile, 0xDEF}}));
 }
 
@@ -199,12 +240,12 @@ TEST_F(ArchiveTest, AsyncExecCompletesTheFile) {
     Plant32(kFile + 20, 2);
     Plant32(kFile + 24, 0);
     Plant32(kFile + 28, 0);
+    Plant32(kA + 28, 0x013);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveExecCommand_routine, {kFile, 0}).r0, 0u);
-    EXPECT_EQ(Peek32(kA + 36), 0u);
-    EXPECT_EQ(Peek32(kFile + 0), 0u);
-    EXPECT_EQ(Peek32(kFile + 12), 0x10u);
-    EXPECT_EQ(Peek32(kFile + 20), 0u);
-    EXPECT_EQ(Peek32(kA + 28), 0u);
+    // Unlinked from the pending list, 0x4F cleared, the result stored; the asynchronous-call flag is gone again.
+    watch.ExpectChanges({At32(kA + 36, 0), At32(kFile + 0, 0), At32(kFile + 12, 0x10), At32(kFile + 20, 0)});
+    EXPECT_EQ(userCalls, (std::vector<std::vector<u32>>{{kFile, 0xDEF}}));
 }
 
 } // namespace
@@ -216,6 +257,7 @@ namespace {
 TEST_F(ArchiveTest, PendingTableReadTakesTheNotifiedResult) {
     Double(0x02170200, [] { // completes at once, as the card thread's notice would
         const u32 archive = recomp.regs[0];
+        userCalls.push_back({recomp.regs[0], recomp.regs[1], recomp.regs[2], recomp.regs[3]});
         RecompWrite32(archive + 28, RecompRead32(archive + 28) & ~0x200u);
         RecompWrite32(RecompRead32(archive + 36) + 20, 5);
         recomp.regs[0] = 6;
@@ -225,9 +267,12 @@ TEST_F(ArchiveTest, PendingTableReadTakesTheNotifiedResult) {
     Plant32(kA + 36, kFile);
     Plant32(kB, kA);
     Plant32(kB + 4, 0x40);
+    Plant32(kFile + 20, 2);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveReadTable_routine, {kB, kBuffer, 8}).r0, 5u);
-    EXPECT_EQ(Peek32(kB + 4), 0x48u);
-    EXPECT_EQ(Peek32(kA + 28) & 0x200, 0u);
+    // The result is the double's store; the routine moves only the context (the flag set, then cleared by it).
+    watch.ExpectChanges({At32(kB + 4, 0x48), At32(kFile + 20, 5)});
+    EXPECT_EQ(userCalls, (std::vector<std::vector<u32>>{{kA, kBuffer, 0x40, 8}})); // (archive, dest, offset, length)
 }
 
 // Suspending an idle archive takes effect at once; resuming restarts the pending list:
@@ -237,8 +282,12 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
     Plant32(0x0207DEA8, kCommandTable);
     Plant32(kCommandTable, FsCmdRead_routine.address);
     nds->ARM9Write8(kMemory + 0x10, 0x77);
-    EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 1u);
-    EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 0u) << "already suspended";
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 1u);
+        EXPECT_EQ(Call(FsArchiveSuspend_routine, {kA}).r0, 0u) << "already suspended";
+        watch.ExpectChanges({At32(kA + 28, 0x00A)}); // idle: suspended at once, no request left behind
+    }
     Call(FsFileInit_routine, {kFile});
     Plant32(kFile + 8, kA);
     Plant32(kFile + 44, 0x10);
@@ -247,11 +296,16 @@ TEST_F(ArchiveTest, SuspendQueueResume) {
     EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 0}).r0, 1u);
     EXPECT_EQ(Peek32(kA + 36), kFile) << "queued while suspended";
     EXPECT_EQ(Peek32(kFile + 20), 2u);
-    EXPECT_EQ(Call(FsArchiveResume_routine, {kA}).r0, 0u);
-    EXPECT_EQ(Peek32(kFile + 20), 0u);
-    EXPECT_EQ(Peek8(kBuffer), 0x77);
-    EXPECT_EQ(Peek32(kA + 36), 0u);
-    EXPECT_EQ(Peek32(kA + 28) & 0x018, 0u) << "neither suspended nor running";
+    {
+        const u32 flags = Peek32(kFile + 12);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsArchiveResume_routine, {kA}).r0, 0u);
+        // The queued read ran and completed: the byte read, the position moved, the file unlinked with 0x4F
+        // cleared; the archive neither suspended nor running.
+        watch.ExpectChanges({At8(kBuffer, 0x77), At32(kFile + 44, 0x11), ZerosAt(kFile, 8),
+                             At32(kFile + 12, flags & ~0x4Fu), At32(kFile + 20, 0), At32(kA + 36, 0),
+                             At32(kA + 28, 0x002)});
+    }
     EXPECT_EQ(Call(FsArchiveResume_routine, {kA}).r0, 1u) << "not suspended";
 }
 
@@ -279,12 +333,12 @@ TEST_F(ArchiveTest, NotifyDoneAndCancel) {
     Plant32(kFile3 + 12, 0x02 | 0x01);
     for (u32 f : {kFile, kFile2, kFile3}) Plant32(f + 20, 2), Plant32(f + 24, 0), Plant32(f + 28, 0);
     Plant32(kA + 28, 0x110 | 0x020); // cancel requested
+    MemoryWatch watch = WatchMemory();
     Call(FsArchiveNotifyDone_routine, {kA, 5});
-    EXPECT_EQ(Peek32(kFile + 20), 5u);
-    EXPECT_EQ(Peek32(kFile2 + 20), 3u);
-    EXPECT_EQ(Peek32(kFile3 + 20), 3u);
-    EXPECT_EQ(Peek32(kA + 36), 0u);
-    EXPECT_EQ(Peek32(kA + 28), 0u) << "idle, cancel request gone";
+    // Each file unlinked with 0x4F cleared and its result; the archive idle, the cancel request gone.
+    watch.ExpectChanges({ZerosAt(kFile, 8), At32(kFile + 12, 0x10), At32(kFile + 20, 5), ZerosAt(kFile2, 8),
+                         At32(kFile2 + 12, 0), At32(kFile2 + 20, 3), ZerosAt(kFile3, 8), At32(kFile3 + 12, 0),
+                         At32(kFile3 + 20, 3), At32(kA + 28, 0), At32(kA + 36, 0)});
 }
 
 // The completions that only wake a sleeping caller give the CPSR back as they found it:

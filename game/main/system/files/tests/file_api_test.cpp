@@ -18,6 +18,7 @@ u32 pathFound;             // FsPathFind's answer
 // Runs a command as the archive would: reads move the position, results land in +20.
 void RunCommand() {
     u32* r = recomp.regs;
+    LogCall(FsFileRunCommand_routine.address);
     commands.push_back(r[1]);
     if (r[1] == 0 && commandResult == 0) RecompWrite32(r[0] + 44, RecompRead32(r[0] + 44) + RecompRead32(r[0] + 56));
     RecompWrite32(r[0] + 20, commandResult);
@@ -26,8 +27,11 @@ void RunCommand() {
 }
 
 // Resolves every path to file 7 of kArchive or to directory 3 of it.
+u32 scratchCommand; // the scratch record's command word as the double found it: 14 once prepared
 void FindPath() {
     u32* r = recomp.regs;
+    LogCall(FsPathFind_routine.address);
+    scratchCommand = RecompRead32(r[0] + 16);
     if (pathFound) {
         if (r[2]) RecompWrite32(r[2], kArchive), RecompWrite32(r[2] + 4, 7);
         if (r[3]) RecompWrite32(r[3], kArchive), RecompWrite32(r[3] + 4, 3), RecompWrite32(r[3] + 8, 0x44);
@@ -60,11 +64,10 @@ protected:
 };
 
 TEST_F(FileApiTest, InitPreparesTheRecord) {
+    MemoryWatch watch = WatchMemory();
     Call(FsFileInit_routine, {kFile});
-    for (u32 offset : {0u, 4u, 8u, 12u, 24u, 28u}) EXPECT_EQ(Peek32(kFile + offset), 0u) << offset;
-    EXPECT_EQ(Peek32(kFile + 16), 14u);
-    EXPECT_EQ(Peek32(kFile + 20), 0xCCCCCCCCu) << "the result word is not touched";
-    EXPECT_EQ(Peek32(kFile + 48), 0xCCCCCCCCu);
+    // The result word and the argument words are not touched.
+    watch.ExpectChanges({ZerosAt(kFile, 16), At32(kFile + 16, 14), ZerosAt(kFile + 24, 8)});
 }
 
 TEST_F(FileApiTest, SeekClampsToTheFile) {
@@ -77,9 +80,11 @@ TEST_F(FileApiTest, SeekClampsToTheFile) {
     };
     // clang-format on
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.origin << " " << c.offset);
         OpenRange(0x100, 0x200, 0x150);
-        EXPECT_EQ(Call(FsFileSeek_routine, {kFile, c.offset, c.origin}).r0, c.result) << c.origin << " " << c.offset;
-        EXPECT_EQ(Peek32(kFile + 44), c.position) << c.origin << " " << c.offset;
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsFileSeek_routine, {kFile, c.offset, c.origin}).r0, c.result);
+        watch.ExpectChanges({At32(kFile + 44, c.position)});
     }
 }
 
@@ -93,6 +98,7 @@ TEST_F(FileApiTest, ReadsStopAtTheEnd) {
         {FsFileRead_routine, 0x150, 0x20, 0, 0x20, 0x20},
         {FsFileRead_routine, 0x150, 0x200, 0, 0xB0, 0xB0},
         {FsFileRead_routine, 0x200, 0x10, 0, 0, 0},
+        {FsFileRead_routine, 0x210, 0x10, 0, 0, 0}, // past the end: nothing, not a negative length
         {FsFileRead_routine, 0x150, 0x20, 5, 0xFFFFFFFF, 0x20},
         {FsFileReadAsync_routine, 0x150, 0x200, 0, 0xB0, 0xB0},
     };
@@ -101,76 +107,132 @@ TEST_F(FileApiTest, ReadsStopAtTheEnd) {
         commands.clear();
         commandResult = c.archiveResult;
         OpenRange(0x100, 0x200, c.position);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(c.routine, {kFile, kBuffer, c.length}).r0, c.result);
-        EXPECT_EQ(commands, std::vector<u32>{0});
-        EXPECT_EQ(Peek32(kFile + 48), kBuffer);
-        EXPECT_EQ(Peek32(kFile + 52), c.length);
-        EXPECT_EQ(Peek32(kFile + 56), c.transferred);
-        EXPECT_EQ(Peek32(kFile + 12) & 0x04, &c.routine == &FsFileRead_routine ? 0x04u : 0u);
+        ExpectCallsTo(FsFileRunCommand_routine, {{kFile, 0}});
+        // The arguments, the synchronous flag, and what the double's archive stored (result, position).
+        const bool sync = &c.routine == &FsFileRead_routine;
+        watch.ExpectChanges({At32(kFile + 12, sync ? 0x14 : 0x10), At32(kFile + 20, c.archiveResult),
+                             At32(kFile + 44, c.position + (c.archiveResult ? 0 : c.transferred)),
+                             At32(kFile + 48, kBuffer), At32(kFile + 52, c.length), At32(kFile + 56, c.transferred)});
     }
 }
 
 // Opening by id, by path and by range marks the record open only when the archive agrees;
 // close forgets the archive.
 TEST_F(FileApiTest, OpenAndClose) {
-    Plant32(kFile + 12, 0x20);
-    EXPECT_EQ(Call(FsFileOpenById_routine, {kFile, 0, 7}).r0, 0u);
-    EXPECT_TRUE(commands.empty());
-
-    EXPECT_EQ(Call(FsFileOpenById_routine, {kFile, kArchive, 7}).r0, 1u);
-    EXPECT_EQ(Peek32(kFile + 12), 0x10u);
-    EXPECT_EQ(Peek32(kFile + 8), kArchive);
-    EXPECT_EQ(Peek32(kFile + 48), kArchive);
-    EXPECT_EQ(Peek32(kFile + 52), 7u);
-
-    EXPECT_EQ(Call(FsFileClose_routine, {kFile}).r0, 1u);
-    EXPECT_EQ(Peek32(kFile + 8), 0u);
-    EXPECT_EQ(Peek32(kFile + 16), 14u);
-    EXPECT_EQ(Peek32(kFile + 12), 0u);
+    Plant32(kFile + 12, 0x20 | 0x0F);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsFileOpenById_routine, {kFile, 0, 7}).r0, 0u);
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(commands.empty());
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsFileOpenById_routine, {kFile, kArchive, 7}).r0, 1u);
+        ExpectCallsTo(FsFileRunCommand_routine, {{kFile, 6}});
+        watch.ExpectChanges({At32(kFile + 8, kArchive), At32(kFile + 12, 0x1F), At32(kFile + 20, 0),
+                             At32(kFile + 48, kArchive), At32(kFile + 52, 7)});
+    }
+    {
+        callLog.calls.clear();
+        Plant32(kFile + 12, 0x3F), Plant32(kFile + 16, 6), Plant32(kFile + 20, 2); // both open kinds go
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsFileClose_routine, {kFile}).r0, 1u);
+        ExpectCallsTo(FsFileRunCommand_routine, {{kFile, 8}});
+        watch.ExpectChanges({At32(kFile + 8, 0), At32(kFile + 12, 0x0F), At32(kFile + 16, 14), At32(kFile + 20, 0)});
+    }
 
     Plant32(kFile + 12, 0);
     PlantString(kPath, "rom:data/file.bin");
-    EXPECT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 1u);
-    EXPECT_EQ(Peek32(kFile + 52), 7u);
-    EXPECT_EQ(commands, (std::vector<u32>{6, 8, 6}));
+    {
+        callLog.calls.clear();
+        Plant32(kFile + 48, 0xCCCCCCCC), Plant32(kFile + 52, 0xCCCCCCCC);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 1u);
+        // The path found as a file id only (no directory position), into the stack, then opened by that id.
+        const auto finds = CallsTo(FsPathFind_routine.address);
+        ASSERT_EQ(finds.size(), 1u);
+        EXPECT_EQ(finds[0].r1, kPath);
+        EXPECT_EQ(finds[0].r3, 0u);
+        EXPECT_EQ(scratchCommand, 14u) << "the scratch record is prepared";
+        for (u32 a : {finds[0].r0, finds[0].r2}) EXPECT_TRUE(a >= finds[0].sp && a < finds[0].sp + 0x100) << a;
+        ExpectCallsTo(FsFileRunCommand_routine, {{kFile, 6}});
+        watch.ExpectChanges({At32(kFile + 8, kArchive), At32(kFile + 12, 0x10), At32(kFile + 20, 0),
+                             At32(kFile + 48, kArchive), At32(kFile + 52, 7)});
+    }
 
-    commands.clear();
-    Call(FsFileOpenDirect_routine, {kFile, kArchive, 0x100, 0x180}, {0xFFFFFFFF});
-    EXPECT_EQ(commands, std::vector<u32>{7});
-    EXPECT_EQ(Peek32(kFile + 48), 0x100u);
-    EXPECT_EQ(Peek32(kFile + 52), 0x180u);
-    EXPECT_EQ(Peek32(kFile + 56), 0xFFFFFFFFu);
+    {
+        callLog.calls.clear();
+        PlantDistinct(kFile + 48, 12, 3);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsFileOpenDirect_routine, {kFile, 0x02104800, 0x100, 0x180}, {0xFFFFFFFF}).r0, 1u);
+        ExpectCallsTo(FsFileRunCommand_routine, {{kFile, 7}});
+        watch.ExpectChanges({At32(kFile + 8, 0x02104800), At32(kFile + 12, 0x10), At32(kFile + 20, 0),
+                             At32(kFile + 48, 0x100), At32(kFile + 52, 0x180), At32(kFile + 56, 0xFFFFFFFF)});
+    }
 
-    // Refusals: nothing is marked or forgotten.
+    // Refusals: nothing is marked or forgotten; the double's result word alone changes.
     commandResult = 3;
-    Plant32(kFile + 12, 0);
-    EXPECT_EQ(Call(FsFileOpenById_routine, {kFile, kArchive, 7}).r0, 0u);
-    EXPECT_EQ(Peek32(kFile + 12), 0u);
-    Plant32(kFile + 8, kArchive);
-    EXPECT_EQ(Call(FsFileClose_routine, {kFile}).r0, 0u);
-    EXPECT_EQ(Peek32(kFile + 8), kArchive);
+    struct Refusal {
+        const fen::Routine& routine;
+        u32 command;
+    } refusals[] = {{FsFileOpenById_routine, 6}, {FsFileOpenDirect_routine, 7}, {FsFileClose_routine, 8}};
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.command);
+        callLog.calls.clear();
+        Plant32(kFile + 8, kArchive), Plant32(kFile + 12, 0x01), Plant32(kFile + 16, 2), Plant32(kFile + 20, 2);
+        Plant32(kFile + 48, kArchive), Plant32(kFile + 52, 7), Plant32(kFile + 56, 0xFFFFFFFF);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(c.routine, {kFile, kArchive, 7, 0x180}, {0xFFFFFFFF}).r0, 0u);
+        ExpectCallsTo(FsFileRunCommand_routine, {{kFile, c.command}});
+        std::vector<ChangedBytes> changes = {At32(kFile + 20, 3)};
+        if (c.command == 7) changes.push_back(At32(kFile + 48, 7)), changes.push_back(At32(kFile + 52, 0x180));
+        watch.ExpectChanges(changes);
+    }
     pathFound = 0;
     commands.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 0u);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(commands.empty());
 }
 
 TEST_F(FileApiTest, ChangeDirAndPathToFileId) {
-    Plant32(kCurrent, 0x11111111);
+    PlantDistinct(kCurrent, 12, 4);
     PlantString(kPath, "/levels");
-    EXPECT_EQ(Call(FsChangeDir_routine, {kPath}).r0, 1u);
-    EXPECT_EQ(Peek32(kCurrent), kArchive);
-    EXPECT_EQ(Peek32(kCurrent + 4), 3u);
-    EXPECT_EQ(Peek32(kCurrent + 8), 0x44u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsChangeDir_routine, {kPath}).r0, 1u);
+        watch.ExpectChanges({At32(kCurrent, kArchive), At32(kCurrent + 4, 3), At32(kCurrent + 8, 0x44)});
+        const auto finds = CallsTo(FsPathFind_routine.address);
+        ASSERT_EQ(finds.size(), 1u);
+        EXPECT_EQ(finds[0].r1, kPath);
+        EXPECT_EQ(finds[0].r2, 0u) << "a directory position only";
+        EXPECT_EQ(scratchCommand, 14u);
+        for (u32 a : {finds[0].r0, finds[0].r3}) EXPECT_TRUE(a >= finds[0].sp && a < finds[0].sp + 0x100) << a;
+    }
     pathFound = 0;
-    Plant32(kCurrent, 0x11111111);
-    EXPECT_EQ(Call(FsChangeDir_routine, {kPath}).r0, 0u);
-    EXPECT_EQ(Peek32(kCurrent), 0x11111111u) << "a failed change leaves the current directory";
+    PlantDistinct(kCurrent, 12, 5);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsChangeDir_routine, {kPath}).r0, 0u);
+        watch.ExpectUnchanged(); // a failed change leaves the current directory
+    }
 
     pathFound = 1;
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsPathToFileId_routine, {kBuffer, kPath}).r0, 1u);
-    EXPECT_EQ(Peek32(kBuffer), kArchive);
-    EXPECT_EQ(Peek32(kBuffer + 4), 7u);
+    watch.ExpectChanges({At32(kBuffer, kArchive), At32(kBuffer + 4, 7)}); // the double's answer, in place
+    const auto finds = CallsTo(FsPathFind_routine.address);
+    ASSERT_EQ(finds.size(), 1u);
+    EXPECT_EQ(finds[0].r1, kPath);
+    EXPECT_EQ(finds[0].r2, kBuffer);
+    EXPECT_EQ(finds[0].r3, 0u);
+    EXPECT_EQ(scratchCommand, 14u);
 }
 
 TEST_F(FileApiTest, InitRunsOnce) {
@@ -180,11 +242,12 @@ TEST_F(FileApiTest, InitRunsOnce) {
         archiveInits++;
         fen::ReturnToLr();
     });
-    Plant32(kGuard, 0);
+    PlantZero(kGuard, 4);
+    MemoryWatch watch = WatchMemory();
     Call(FsInit_routine, {0xFFFFFFFF});
     Call(FsInit_routine, {0xFFFFFFFF});
     EXPECT_EQ(archiveInits, 1);
-    EXPECT_EQ(Peek32(kGuard), 1u);
+    watch.ExpectChanges({At32(kGuard, 1)});
 }
 
 } // namespace

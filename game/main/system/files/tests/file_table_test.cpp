@@ -92,58 +92,90 @@ TEST_F(FileTableTest, PathGrammar) {
     for (const PathCase& c : PathCases()) {
         SCOPED_TRACE(c.path);
         ASSERT_EQ(Find(c.path, c.wantDir), c.result);
-        if (c.result != 0) {
-            EXPECT_EQ(Peek32(kOut), 0xEEEEEEEEu) << "nothing written on failure";
-        } else if (c.wantDir) {
+        std::vector<u8> out = Bytes(kOut, 12);
+        std::vector<u8> want(12, 0xEE); // nothing written on failure
+        if (c.result == 0 && c.wantDir) {
+            want = Bytes(kFile + 32, 12); // the directory's whole position, as the last seek left it
             EXPECT_EQ(Peek32(kOut), kArchive);
             EXPECT_EQ(Peek16(kOut + 4), c.value);
-        } else {
-            EXPECT_EQ(Peek32(kOut), kArchive);
-            EXPECT_EQ(Peek32(kOut + 4), c.value);
+        } else if (c.result == 0) {
+            for (u32 k = 0; k < 4; k++) want[k] = static_cast<u8>(kArchive >> 8 * k), want[4 + k] = c.value >> 8 * k;
         }
+        EXPECT_EQ(out, want);
     }
 }
 
 // Seek then read the root entry by entry: names, kinds, ids, and the end of the list;
 // with the skip-name flag the names are not written.
 TEST_F(FileTableTest, ReadDirectoryWalksTheEntryList) {
+    PlantDistinct(kFile + 12, 60, 1);
     Plant32(kFile + 48, kArchive);
     Plant32(kFile + 52, 0);
     Plant32(kFile + 56, 0);
-    ASSERT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 0u);
-    EXPECT_EQ(Peek32(kFile + 44), 4u) << "the root's parent slot holds the directory count";
-    EXPECT_EQ(Peek16(kFile + 38), 10u);
+    u32 offset = kFnt + Peek32(kFnt); // the root's entry list
+    {
+        MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 0u);
+        // The position becomes the directory state; the root's parent slot holds the directory count.
+        watch.ExpectChanges({At32(kFile + 32, kArchive), At16(kFile + 36, 0), At16(kFile + 38, 10),
+                             At32(kFile + 40, offset), At32(kFile + 44, 4)});
+    }
     const std::vector<Node> root = Tree()[0].entries;
+    u32 nextId = 10;
     for (size_t k = 0; k < root.size(); k++) {
-        SCOPED_TRACE(root[k].name);
+        const Node& e = root[k];
+        SCOPED_TRACE(e.name);
         Plant32(kFile + 48, kEntry);
         Plant32(kFile + 52, 0);
-        ASSERT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
-        EXPECT_EQ(String(kEntry + 20), root[k].name);
-        EXPECT_EQ(Peek32(kEntry + 16), root[k].name.size());
-        EXPECT_EQ(Peek32(kEntry + 12), root[k].dir ? 1u : 0u);
-        EXPECT_EQ(Peek32(kEntry), kArchive);
-        if (root[k].dir) {
-            EXPECT_EQ(Peek16(kEntry + 4), root[k].index) << "the directory id bits are masked off";
-            EXPECT_EQ(Peek32(kEntry + 8), 0u);
+        PlantDistinct(kEntry, 20 + 129, static_cast<u32>(k));
+        offset += 1 + static_cast<u32>(e.name.size()) + (e.dir ? 2 : 0);
+        std::vector<u8> name(e.name.begin(), e.name.end());
+        name.push_back(0);
+        std::vector<ChangedBytes> changes = {At32(kEntry, kArchive),
+                                             At32(kEntry + 12, e.dir ? 1 : 0),
+                                             At32(kEntry + 16, static_cast<u32>(e.name.size())),
+                                             {kEntry + 20, name},
+                                             At32(kFile + 40, offset)};
+        if (e.dir) {
+            // The directory id bits are masked off.
+            changes.push_back(At16(kEntry + 4, e.index)), changes.push_back(At16(kEntry + 6, 0));
+            changes.push_back(At32(kEntry + 8, 0));
         } else {
-            EXPECT_EQ(Peek32(kEntry + 4), 10 + k);
+            changes.push_back(At32(kEntry + 4, nextId)), changes.push_back(At16(kFile + 38, ++nextId));
         }
+        MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
+        watch.ExpectChanges(changes);
     }
-    EXPECT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 1u);
+    {
+        PlantDistinct(kEntry, 20, 9);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 1u);
+        watch.ExpectChanges({At32(kEntry + 12, 0), At32(kEntry + 16, 0)}); // the end: the kind and length only
+    }
 
-    // Seek into directory 2 and skip names.
+    // Seek into directory 2 (not its start: the entry state comes from the position) and skip names.
     Plant32(kFile + 48, kArchive);
-    Plant32(kFile + 52, 2);
-    Plant32(kFile + 56, 0);
+    Plant32(kFile + 52, 0x00050002);
+    Plant32(kFile + 56, kFnt + 0x60);
+    {
+        MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 0u);
+        watch.ExpectChanges({At32(kFile + 32, kArchive), At32(kFile + 36, 0x00050002), At32(kFile + 40, kFnt + 0x60),
+                             At32(kFile + 44, 0)});
+    }
+    Plant32(kFile + 52, 2), Plant32(kFile + 56, 0);
     ASSERT_EQ(Call(FsCmdSeekDir_routine, {kFile}).r0, 0u);
-    EXPECT_EQ(Peek32(kFile + 44), 0u);
     PlantString(kEntry + 20, "untouched");
     Plant32(kFile + 48, kEntry);
     Plant32(kFile + 52, 1);
-    ASSERT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
-    EXPECT_EQ(String(kEntry + 20), "untouched");
-    EXPECT_EQ(Peek32(kEntry + 4), 14u);
+    {
+        const u32 next = Peek32(kFile + 40) + 10; // past the length byte and the name
+        MemoryWatch watch = WatchMemory();
+        ASSERT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
+        watch.ExpectChanges({At32(kEntry, kArchive), At32(kEntry + 4, 14), At32(kEntry + 12, 0), At32(kEntry + 16, 9),
+                             At16(kFile + 38, 15), At32(kFile + 40, next)});
+    }
     EXPECT_EQ(Call(FsCmdReadDir_routine, {kFile}).r0, 0u);
     EXPECT_EQ(Peek32(kEntry + 4), 15u);
 }
@@ -158,13 +190,18 @@ TEST_F(FileTableTest, OpenByIdReadsTheAllocationTable) {
         SCOPED_TRACE(c.id);
         opened.clear();
         Plant32(kArchive + 48, c.tableSize);
+        PlantDistinct(kFile + 48, 12, c.id);
         Plant32(kFile + 52, c.id);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsCmdOpenById_routine, {kFile}).r0, c.result);
         if (c.result == 0) {
             const u32 id = c.id & 0x1FFFFFFF; // 8 x id wraps the way the console's shift does
             EXPECT_EQ(opened, (std::vector<u32>{0x1000 * id, 0x1000 * id + id, c.id, 7}));
+            watch.ExpectChanges(
+                {At32(kFile + 48, 0x1000 * id), At32(kFile + 52, 0x1000 * id + id), At32(kFile + 56, c.id)});
         } else {
             EXPECT_TRUE(opened.empty());
+            watch.ExpectUnchanged();
         }
     }
 }
@@ -254,10 +291,15 @@ TEST_F(FileSystemTest, GetPathWritesTheFullPath) {
         EXPECT_EQ(Peek16(kFile + 56), length);
         Plant32(kFile + 48, kBuffer);
         Plant32(kFile + 52, length - 1);
+        Fill(kBuffer, 64, 0xEE);
         EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 0u) << "buffer too small";
+        EXPECT_EQ(Bytes(kBuffer, 64), std::vector<fen::u8>(64, 0xEE)) << "nothing written";
         Plant32(kFile + 52, length);
         EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 1u);
-        EXPECT_EQ(String(kBuffer), c.path);
+        std::vector<fen::u8> text(c.path.begin(), c.path.end());
+        text.push_back(0);
+        text.resize(64, 0xEE); // the path and its terminator, nothing past them
+        EXPECT_EQ(Bytes(kBuffer, 64), text);
     }
     // An id listed in no directory.
     Plant32(kFile + 32, 3);
@@ -268,9 +310,15 @@ TEST_F(FileSystemTest, GetPathWritesTheFullPath) {
 
 // Unloading cancels and refuses commands and forgets the tables.
 TEST_F(FileSystemTest, UnloadRefusesCommands) {
+    // A read still pending, the tables held in memory, a cancel request.
+    Plant32(kArchive + 28, 0x027), Plant32(kArchive + 36, kFile);
+    Plant32(kFile + 0, kArchive + 32), Plant32(kFile + 4, 0), Plant32(kFile + 12, 0x11), Plant32(kFile + 20, 2);
+    PlantZero(kFile + 24, 8);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveUnload_routine, {kArchive}).r0, 1u);
-    EXPECT_EQ(Peek32(kArchive + 28) & 0x0A2, 0u);
-    EXPECT_EQ(Peek32(kArchive + 44), 0u);
+    // The file completed as cancelled; base and tables gone, the procedures and the loaded flag kept.
+    watch.ExpectChanges({At32(kFile + 0, 0), At32(kFile + 12, 0x10), At32(kFile + 20, 3), At32(kArchive + 28, 0x005),
+                         At32(kArchive + 36, 0), ZerosAt(kArchive + 40, 28)});
     Call(FsFileInit_routine, {kFile});
     PlantString(kPath, "mem:/a/b");
     EXPECT_EQ(Call(FsFileOpen_routine, {kFile, kPath}).r0, 0u);

@@ -91,21 +91,22 @@ TEST_F(RomArchiveTest, PathFindChoosesTheBase) {
         SCOPED_TRACE(c.path);
         calls.clear();
         PlantString(kPath, c.path);
+        PlantDistinct(kFile, 72, static_cast<u32>(c.path.size()));
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsPathFind_routine, {kFile, kPath, kIdOut, 0}).r0, c.result);
         const auto run = RecordsTo(FsFileRunCommand_routine.address);
         if (c.archive == 0) {
             EXPECT_TRUE(run.empty());
+            watch.ExpectUnchanged();
             continue;
         }
         ASSERT_EQ(run.size(), 1u);
+        EXPECT_EQ(run[0].args[0], kFile);
         EXPECT_EQ(run[0].args[1], 4u);
-        EXPECT_EQ(Peek32(kFile + 8), c.archive);
-        EXPECT_EQ(Peek32(kFile + 48), c.archive);
-        EXPECT_EQ(Peek32(kFile + 52), c.indexAndNext);
-        EXPECT_EQ(Peek32(kFile + 56), c.offset);
-        EXPECT_EQ(String(Peek32(kFile + 60)), c.rest);
-        EXPECT_EQ(Peek32(kFile + 64), 0u);
-        EXPECT_EQ(Peek32(kFile + 68), kIdOut);
+        const u32 rest = kPath + static_cast<u32>(c.path.size() - c.rest.size());
+        watch.ExpectChanges({At32(kFile + 8, c.archive), At32(kFile + 48, c.archive),
+                             At32(kFile + 52, c.indexAndNext), At32(kFile + 56, c.offset), At32(kFile + 60, rest),
+                             At32(kFile + 64, 0), At32(kFile + 68, kIdOut)});
     }
     // A directory output wins over the id output.
     PlantString(kPath, "x");
@@ -119,14 +120,22 @@ TEST_F(RomArchiveTest, PathFindChoosesTheBase) {
 TEST_F(RomArchiveTest, LoadAndUnloadTables) {
     constexpr u32 kArchive = 0x02100800, kBuffer = 0x02110005, kFat = 0x02120000, kFnt = 0x02121000;
     static u32 openedStart;
-    Double(FsFileInit_routine.address, [] { fen::ReturnToLr(); });
-    Double(FsFileClose_routine.address, [] { fen::ReturnToLr(); });
+    Double(FsFileInit_routine.address, [] {
+        LogCall(FsFileInit_routine.address);
+        fen::ReturnToLr();
+    });
+    Double(FsFileClose_routine.address, [] {
+        LogCall(FsFileClose_routine.address);
+        fen::ReturnToLr();
+    });
     Double(FsFileOpenDirect_routine.address, [] {
+        LogCall(FsFileOpenDirect_routine.address);
         openedStart = recomp.regs[2];
         recomp.regs[0] = 1;
         fen::ReturnToLr();
     });
     Double(FsFileRead_routine.address, [] { // the name table's read fails
+        LogCall(FsFileRead_routine.address);
         u32* r = recomp.regs;
         if (openedStart == 0x02121000) {
             r[0] = 0xFFFFFFFF;
@@ -154,27 +163,51 @@ TEST_F(RomArchiveTest, LoadAndUnloadTables) {
     for (u32 k = 0; k < 64; k++) nds->ARM9Write8(0x02110020 + k, 0xAA);
 
     const u32 need = (40 + 30 + 63) & ~31u;
-    EXPECT_EQ(Call(FsArchiveLoadTable_routine, {kArchive, kBuffer, 0}).r0, need);
-    EXPECT_EQ(Call(FsArchiveLoadTable_routine, {kArchive, kBuffer, need - 1}).r0, need);
-    EXPECT_EQ(Peek32(kArchive + 44), kFat) << "too small a buffer changes nothing";
-
-    EXPECT_EQ(Call(FsArchiveLoadTable_routine, {kArchive, kBuffer, need}).r0, need);
-    EXPECT_EQ(Peek32(kArchive + 44), 0x02110020u) << "aligned to 32 bytes";
-    EXPECT_EQ(Bytes(0x02110020, 3), (std::vector<u8>{1, 2, 3}));
-    EXPECT_EQ(Peek32(kArchive + 52), 0x02110020u + 40);
-    EXPECT_EQ(Bytes(0x02110020 + 40, 30), std::vector<u8>(30, 0)) << "a failed read leaves zeros";
-    EXPECT_EQ(Peek32(kArchive + 68), kBuffer);
-    EXPECT_EQ(Peek32(kArchive + 80), FsMemTableRead_routine.address);
-    EXPECT_EQ(Peek32(kArchive + 28), 0x007u);
-
-    EXPECT_EQ(Call(FsArchiveUnloadTable_routine, {kArchive}).r0, kBuffer);
-    EXPECT_EQ(Peek32(kArchive + 28), 0x003u);
-    EXPECT_EQ(Peek32(kArchive + 44), kFat);
-    EXPECT_EQ(Peek32(kArchive + 52), kFnt);
-    EXPECT_EQ(Peek32(kArchive + 68), 0u);
-    EXPECT_EQ(Peek32(kArchive + 80), 0x02000999u);
-    EXPECT_EQ(RecordsTo(FsArchiveResume_routine.address).size(), 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsArchiveLoadTable_routine, {kArchive, kBuffer, 0}).r0, need);
+        EXPECT_EQ(Call(FsArchiveLoadTable_routine, {kArchive, kBuffer, need - 1}).r0, need);
+        watch.ExpectUnchanged(); // too small a buffer changes nothing
+        EXPECT_TRUE(callLog.calls.empty());
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsArchiveLoadTable_routine, {kArchive, kBuffer, need}).r0, need);
+        // Aligned to 32 bytes, both tables back to back; a failed read leaves zeros.
+        std::vector<u8> fat(40);
+        for (u32 k = 0; k < 40; k++) fat[k] = static_cast<u8>(k + 1);
+        watch.ExpectChanges({At32(kArchive + 28, 0x007),
+                             At32(kArchive + 44, 0x02110020),
+                             At32(kArchive + 52, 0x02110020 + 40),
+                             At32(kArchive + 68, kBuffer),
+                             At32(kArchive + 80, FsMemTableRead_routine.address),
+                             {0x02110020, fat},
+                             ZerosAt(0x02110020 + 40, 30)});
+        ASSERT_FALSE(callLog.calls.empty());
+        const u32 scratch = callLog.calls[0].r0; // one scratch record on the stack for both tables
+        EXPECT_TRUE(scratch >= callLog.calls[0].sp && scratch < callLog.calls[0].sp + 0x100) << scratch;
+        ExpectCallList({{FsFileInit_routine.address, {scratch}},
+                        {FsFileOpenDirect_routine.address, {scratch, kArchive, kFat, kFat + 40, 0xFFFFFFFF}},
+                        {FsFileRead_routine.address, {scratch, 0x02110020, 40}},
+                        {FsFileClose_routine.address, {scratch}},
+                        {FsFileOpenDirect_routine.address, {scratch, kArchive, kFnt, kFnt + 30, 0xFFFFFFFF}},
+                        {FsFileRead_routine.address, {scratch, 0x02110020 + 40, 30}},
+                        {FsFileClose_routine.address, {scratch}}});
+    }
+    {
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsArchiveUnloadTable_routine, {kArchive}).r0, kBuffer);
+        watch.ExpectChanges({At32(kArchive + 28, 0x003), At32(kArchive + 44, kFat), At32(kArchive + 52, kFnt),
+                             At32(kArchive + 68, 0), At32(kArchive + 80, 0x02000999)});
+        for (u32 callee : {FsArchiveSuspend_routine.address, FsArchiveResume_routine.address}) {
+            ASSERT_EQ(RecordsTo(callee).size(), 1u) << callee;
+            EXPECT_EQ(RecordsTo(callee)[0].args[0], kArchive);
+        }
+    }
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(FsArchiveUnloadTable_routine, {kArchive}).r0, 0u) << "nothing loaded any more";
+    watch.ExpectUnchanged();
 }
 
 // The ROM archive's set-up from the header copy: no file system when booted with

@@ -102,16 +102,22 @@ TEST_F(OverlayTest, InfoFromTheLoadedTable) {
     Plant32(kTableRecord1, kTable + 32);
     Plant32(kTableRecord1 + 4, 32);
     for (u32 id : {0u, 1u}) {
+        SCOPED_TRACE(id);
+        PlantDistinct(kInfo, 48, id);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, 0, id}).r0, 1u);
-        EXPECT_EQ(Peek32(kInfo), id);
-        EXPECT_EQ(Peek32(kInfo + 32), 0u);
-        EXPECT_EQ(Peek32(kInfo + 36), 0x5000u);
-        EXPECT_EQ(Peek32(kInfo + 40), 0x100u);
+        // The entry's 32 bytes, the processor, the file's start and length; nothing past them.
+        watch.ExpectChanges({{kInfo, Bytes(kTable + 32 * id, 32)},
+                             At32(kInfo + 32, 0),
+                             At32(kInfo + 36, 0x5000),
+                             At32(kInfo + 40, 0x100)});
         EXPECT_EQ(Reg(13), kStackTop);
     }
-    Plant32(kInfo, 0xAAAAAAAA);
-    EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, 0, 2}).r0, 0u);
-    EXPECT_EQ(Peek32(kInfo), 0xAAAAAAAAu) << "untouched";
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, 0, 2}).r0, 0u);
+        watch.ExpectUnchanged(); // past the table's 64 bytes
+    }
     EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, 7, 0}).r0, 1u);
     EXPECT_EQ(Peek32(kInfo), 1u);
     EXPECT_EQ(Peek32(kInfo + 32), 7u);
@@ -166,10 +172,11 @@ TEST_F(OverlayTest, LoadAndStart) {
         PlantBytes(kFileData, std::vector<u8>(0x40, 0x5A));
         PlantBytes(kLoad, std::vector<u8>(0x60, 0xEE));
         nds->ARM9Write16(kMode, 0);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FsOverlayLoadImage_routine, {kInfo}).r0, 1u);
+        // The image's size read to the load address (a compressed one's stored size), the bss zeroed, no more.
         const u32 size = compressed ? 0x20 : 0x40;
-        EXPECT_EQ(Bytes(kLoad, size), std::vector<u8>(size, 0x5A));
-        EXPECT_EQ(Bytes(kLoad + 0x40, 0x10), std::vector<u8>(0x10, 0)) << "bss zeroed";
+        watch.ExpectChanges({{kLoad, std::vector<u8>(size, 0x5A)}, ZerosAt(kLoad + 0x40, 0x10)});
         EXPECT_EQ(Count(SysICacheInvalidateRange_routine.address), 1u);
         EXPECT_EQ(Count(SysDCacheInvalidateRange_routine.address), 1u);
 

@@ -140,16 +140,22 @@ TEST_F(SleepTest, SleepStartHandshakesThenSendsTheSleepCommand) {
         sent.push_back(r[0]);
         if (r[0] == 0x03006000) Wr(kState + 4, 1); // the ARM7 answers the handshake
     });
-    Wr(kState + 8, 1);
+    Wr(kState + 4, 0x77), Wr(kState + 8, 1);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Run(SysPmSleepStart_routine.address, {0x17F, 0x12345}), 0u);
+    // Both flags, nothing else (the counter is the peer's V-blank count).
+    watch.ExpectChanges({At32(kState + 4, 0), At32(kState + 8, 0), At32(kCounter, Rd(kCounter))});
     EXPECT_EQ(sent, (std::vector<u32>{0x03006000, 0x0200617F, 0x01002345}));
     EXPECT_EQ(Calls(6), (std::vector<std::vector<u32>>{{6, 0, 2, 0, 1}}));
     EXPECT_EQ(Rd(kState + 4), 0u);
     EXPECT_EQ(Rd(kState + 8), 0u);
     tryLock = 0;
     sent.clear();
+    Wr(kState + 4, 0x77);
+    MemoryWatch busy = WatchMemory();
     EXPECT_EQ(Run(SysPmSleepStart_routine.address, {1, 1}), 1u);
     EXPECT_TRUE(sent.empty());
+    busy.ExpectChanges({At32(kCounter, Rd(kCounter))}); // the lock refused: nothing sent, nothing stored
 }
 
 class CallbackListTest : public IpcTest {
@@ -166,6 +172,7 @@ TEST_F(CallbackListTest, PrependAppendRemove) {
     const u32 head = kState + 12;
     PlantZero(head, 4); // an empty list
     for (u32 i = 0; i < 4; i++) Wr(Node(i) + 8, 0xEEEE);
+    MemoryWatch watch = WatchMemory();
     OnGame([&] {
         Call(SysPmListAppend_routine.address, {head, Node(0)});
         Call(SysPmListAppend_routine.address, {head, Node(1)});
@@ -173,8 +180,10 @@ TEST_F(CallbackListTest, PrependAppendRemove) {
         Call(SysPmListAppend_routine.address, {0, Node(3)}); // no list: nothing
         Call(SysPmListPrepend_routine.address, {0, Node(3)});
     });
-    EXPECT_EQ(List(head), (std::vector<u32>{Node(2), Node(0), Node(1)}));
-    EXPECT_EQ(Rd(Node(3) + 8), 0xEEEEu);
+    // The next words alone; no list, no change.
+    watch.ExpectChanges(
+        {At32(head, Node(2)), At32(Node(0) + 8, Node(1)), At32(Node(1) + 8, 0), At32(Node(2) + 8, Node(0))});
+    MemoryWatch removes = WatchMemory();
     OnGame([&] {
         Call(SysPmListRemove_routine.address, {head, Node(3)}); // not linked
         EXPECT_EQ(List(head).size(), 3u);
@@ -184,7 +193,8 @@ TEST_F(CallbackListTest, PrependAppendRemove) {
         EXPECT_EQ(List(head), (std::vector<u32>{Node(0)}));
         Call(SysPmListRemove_routine.address, {0, Node(0)});
     });
-    EXPECT_EQ(Rd(Node(2) + 8), Node(0)); // a removed node keeps its next word
+    // A removed node keeps its next word; an unlinked node's removal and no list change nothing.
+    removes.ExpectChanges({At32(head, Node(0)), At32(Node(0) + 8, 0)});
 }
 
 TEST_F(CallbackListTest, RunCallsEachNodeAndReadsNextAfterTheCall) {

@@ -42,8 +42,10 @@ TEST_F(VariadicTest, ArgumentsAfterTheFormatReachTheFormatterAsOneList) {
     for (const Case& c : cases) {
         seen = {};
         nds->arm9.R[fen::SP] = kStackTop;
+        MemoryWatch watch = WatchMemory();
         const GuestCallResult res = Run(c.routine, c.args, c.stack);
         ASSERT_TRUE(res.returned) << c.what;
+        watch.ExpectUnchanged(); // the list is built below the caller's words, in the routine's own stack
         EXPECT_EQ(res.r0, 42u) << c.what;
         EXPECT_EQ(res.nextPc, fen::kFallbackReturn) << c.what;
         EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop - 8) << c.what; // only the caller's stack words remain

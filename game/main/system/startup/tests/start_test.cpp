@@ -18,13 +18,11 @@ TEST_F(StartupTest, BackwardDecompressionOfLiteralsAndAShortCopyStopsAtTheLimit)
     Bytes(*nds, kLimit, {'D', 0x00, 0x00, 'C', 'B', 'A', 0x10});
     nds->Poke32(kE - 8, 15 | 8u << 24);
     nds->Poke32(kE - 4, kGrowth);
+    MemoryWatch watch = WatchMemory();
     const GuestCallResult res = Run(StartDecompressBackward_routine, {kE});
     ASSERT_TRUE(res.returned);
-    const char expected[] = "DCBACBA";
-    for (u32 i = 0; i < 7; i++) EXPECT_EQ(nds->ARM9Read8(kE + kGrowth - 7 + i), u32(expected[i])) << i;
-    EXPECT_EQ(nds->ARM9Read8(kE + kGrowth - 8), 0xEEu);
-    EXPECT_EQ(nds->ARM9Read8(kE + kGrowth), 0xEEu);
-    EXPECT_EQ(nds->ARM9Read8(kLimit - 1), 0xEEu);
+    // The seven bytes below the grown end alone: nothing above, below or under the limit.
+    watch.ExpectChanges({{kE + kGrowth - 7, {'D', 'C', 'B', 'A', 'C', 'B', 'A'}}});
     EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
 }
 
@@ -65,10 +63,10 @@ TEST_F(StartupTest, AutoloadCopiesEachSegmentAndClearsItsTail) {
     EXPECT_EQ(nds->Peek32(kDestA), 0xEEEEEEEEu) << "empty table";
 
     nds->Poke32(kDescriptor + 4, kTable + 24);
+    MemoryWatch watch = WatchMemory();
     ASSERT_TRUE(Run(StartAutoload_routine, {}).returned);
-    const u32 expectedA[] = {1, 2, 0, 0, 0xEEEEEEEE}, expectedB[] = {3, 0xEEEEEEEE};
-    for (u32 i = 0; i < 5; i++) EXPECT_EQ(nds->Peek32(kDestA + 4 * i), expectedA[i]) << i;
-    for (u32 i = 0; i < 2; i++) EXPECT_EQ(nds->Peek32(kDestB + 4 * i), expectedB[i]) << i;
+    // Each segment's copy, then its tail cleared; nothing past either.
+    watch.ExpectChanges({At32(kDestA, 1), At32(kDestA + 4, 2), ZerosAt(kDestA + 8, 8), At32(kDestB, 3)});
     EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
 }
 

@@ -9,6 +9,9 @@ namespace sysinfo_test {
 namespace {
 
 using namespace kerneltest;
+using fentest::At16;
+using fentest::At32;
+using fentest::MemoryWatch;
 
 constexpr u32 kProfile = 0x02110000, kOwner = 0x02111000, kTaken = 0x02112000, kOwners = 0x02112010;
 
@@ -69,15 +72,18 @@ TEST_F(SysInfoTest, BankUnlockReleasesOnlyTheOwnersBanks) {
     const u16 owners[9] = {7, 9, 7, 7, 0, 9, 0, 0, 7};
     for (u32 n = 0; n < 9; n++) nds->Poke16(kOwners + 2 * n, owners[n]);
     nds->arm9.CPSR = 0x1F;
-    Call(0x0207BAC8, {0xFFFFFFFF, 7});
-    EXPECT_EQ(nds->Peek32(kTaken), 0x80000000u | 0x022u);
-    const u16 after[9] = {0, 9, 7, 0, 0, 9, 0, 0, 0};
-    for (u32 n = 0; n < 9; n++) EXPECT_EQ(Half(kOwners + 2 * n), after[n]) << n;
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x0207BAC8, {0xFFFFFFFF, 7});
+        // The owner's held banks: their bits and owner halfwords; bank 2's id stays, it is not held.
+        watch.ExpectChanges(
+            {At32(kTaken, 0x80000000u | 0x022u), At16(kOwners, 0), At16(kOwners + 6, 0), At16(kOwners + 16, 0)});
+    }
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
 
+    MemoryWatch watch = WatchMemory();
     Call(0x0207BAC8, {0x20, 9}); // only the banks in the mask
-    EXPECT_EQ(nds->Peek32(kTaken), 0x80000002u);
-    EXPECT_EQ(Half(kOwners + 2), 9u);
+    watch.ExpectChanges({At32(kTaken, 0x80000002u), At16(kOwners + 10, 0)});
 }
 
 TEST_F(SysInfoTest, EntropyGatherMixesItsSources) {
@@ -102,8 +108,11 @@ TEST_F(SysInfoTest, EntropyGatherMixesItsSources) {
         h(kB + 0x398) << 16 | h(kB + 0x3A8) | h(kD - 0x4D0),
     };
     constexpr u32 kBuf = 0x02130000;
+    MemoryWatch watch = WatchMemory();
     Call(0x0207BB50, {kBuf});
-    for (u32 i = 0; i < 8; i++) EXPECT_EQ(nds->Peek32(kBuf + 4 * i), expected[i]) << i;
+    std::vector<fentest::ChangedBytes> words;
+    for (u32 i = 0; i < 8; i++) words.push_back(At32(kBuf + 4 * i, expected[i]));
+    watch.ExpectChanges(words); // the eight words alone
 }
 
 TEST_F(SysInfoTest, HaltWaitsForAPendingInterrupt) {
@@ -135,8 +144,9 @@ TEST_F(SysInfoTest, HaltForeverNeverReturnsEvenWithAnInterruptPending) {
 TEST_F(SysInfoTest, ByteStore) {
     nds->Poke32(0x0207BC48, 0x02140001);
     nds->Poke32(0x02140000, 0xAAAAAAAA);
+    MemoryWatch watch = WatchMemory();
     Call(0x0207BC3C, {0x103});
-    EXPECT_EQ(nds->Peek32(0x02140000), 0xAAAA03AAu);
+    watch.ExpectChanges({fentest::At8(0x02140001, 0x03)});
 }
 
 } // namespace

@@ -9,6 +9,9 @@ namespace mutex_test {
 namespace {
 
 using namespace kerneltest;
+using fentest::At32;
+using fentest::MemoryWatch;
+using fentest::ZerosAt;
 
 constexpr u32 kInfo = 0x02106000;
 constexpr u32 kMe = 0x02106100, kOther = 0x02106200;
@@ -68,50 +71,69 @@ protected:
 TEST_F(MutexTest, TranslationsAreLinked) { EXPECT_NE(SysMutexLock, nullptr); }
 
 TEST_F(MutexTest, InitClearsQueueOwnerAndCountOnly) {
-    EXPECT_EQ(nds->Peek32(kA + 0), 0u);
-    EXPECT_EQ(nds->Peek32(kA + 4), 0u);
-    EXPECT_EQ(Owner(kA), 0u);
-    EXPECT_EQ(Count(kA), 0u);
-    EXPECT_EQ(nds->Peek32(kA + 16), 0xEEEEEEEEu);
+    for (u32 i = 0; i < 24; i += 4) nds->Poke32(kA + i, 0xEEEEEEEE);
+    MemoryWatch watch = WatchMemory();
+    Call(0x0207A030, {kA});
+    watch.ExpectChanges({ZerosAt(kA, 16)}); // the list links stay
 }
 
 TEST_F(MutexTest, RecursiveLockingAndTheHeldList) {
     nds->arm9.CPSR = 0x1F;
-    Lock(kA);
-    Lock(kA);
-    EXPECT_EQ(Owner(kA), kMe);
-    EXPECT_EQ(Count(kA), 2u);
-    Unlock(kA);
-    EXPECT_EQ(Count(kA), 1u);
-    EXPECT_EQ(Held(kMe), std::vector<u32>{kA});
-    EXPECT_TRUE(woken.empty());
-    Unlock(kA);
-    EXPECT_EQ(Owner(kA), 0u);
-    EXPECT_EQ(Held(kMe), std::vector<u32>{});
-    EXPECT_EQ(woken, std::vector<u32>{kA});
+    {
+        MemoryWatch watch = WatchMemory();
+        Lock(kA);
+        watch.ExpectChanges({At32(kA + 8, kMe), At32(kA + 12, 1), At32(kA + 16, 0), At32(kA + 20, 0),
+                             At32(kMe + 136, kA), At32(kMe + 140, kA)});
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        Lock(kA);
+        watch.ExpectChanges({At32(kA + 12, 2)});
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        Unlock(kA);
+        watch.ExpectChanges({At32(kA + 12, 1)});
+        EXPECT_TRUE(woken.empty());
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        Unlock(kA);
+        watch.ExpectChanges({ZerosAt(kA + 8, 8), ZerosAt(kMe + 136, 8)}); // its own links stay
+        EXPECT_EQ(woken, std::vector<u32>{kA});
+    }
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
 
     Lock(kA);
     Lock(kB);
-    Lock(kC);
+    {
+        MemoryWatch watch = WatchMemory();
+        Lock(kC);
+        watch.ExpectChanges({At32(kC + 8, kMe), At32(kC + 12, 1), At32(kC + 16, 0), At32(kC + 20, kB),
+                             At32(kB + 16, kC), At32(kMe + 140, kC)});
+    }
     EXPECT_EQ(Held(kMe), (std::vector<u32>{kA, kB, kC}));
-    Unlock(kB);
+    {
+        MemoryWatch watch = WatchMemory();
+        Unlock(kB);
+        watch.ExpectChanges({ZerosAt(kB + 8, 8), At32(kA + 16, kC), At32(kC + 20, kA)});
+    }
     EXPECT_EQ(Held(kMe), (std::vector<u32>{kA, kC}));
     woken.clear();
+    MemoryWatch watch = WatchMemory();
     Call(0x0207A128, {kMe});
     EXPECT_EQ(woken, (std::vector<u32>{kA, kC}));
-    EXPECT_EQ(Held(kMe), std::vector<u32>{});
-    for (u32 m : {kA, kC}) EXPECT_EQ(Owner(m) | Count(m), 0u);
+    // Each popped off the list (the new first's back link, then the ends) and freed.
+    watch.ExpectChanges({ZerosAt(kA + 8, 8), ZerosAt(kC + 8, 8), At32(kC + 20, 0), ZerosAt(kMe + 136, 8)});
 }
 
 TEST_F(MutexTest, UnlockByAnotherThreadIsIgnored) {
     Lock(kA);
     nds->Poke32(kInfo + 4, kOther);
+    MemoryWatch watch = WatchMemory();
     Unlock(kA);
     Unlock(kB); // free
-    EXPECT_EQ(Owner(kA), kMe);
-    EXPECT_EQ(Count(kA), 1u);
-    EXPECT_EQ(Owner(kB), 0u);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(woken.empty());
 }
 
@@ -121,10 +143,9 @@ TEST_F(MutexTest, TryLockNeverSleeps) {
     EXPECT_EQ(Count(kA), 2u);
     EXPECT_EQ(Held(kMe), std::vector<u32>{kA});
     nds->Poke32(kInfo + 4, kOther);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(0x0207A164, {kA}).r0, 0u);
-    EXPECT_EQ(Count(kA), 2u);
-    EXPECT_EQ(Owner(kA), kMe);
-    EXPECT_EQ(Held(kOther), std::vector<u32>{});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(sleeps.empty());
 }
 
@@ -134,7 +155,11 @@ TEST_F(MutexTest, LockSleepsUntilTheOwnerLetsGo) {
     nds->Poke32(kInfo + 4, kOther);
     Lock(kA);
     nds->Poke32(kInfo + 4, kMe);
+    MemoryWatch watch = WatchMemory();
     Lock(kA);
+    // The owner let go while this thread slept (the double's stores), then this thread took it.
+    watch.ExpectChanges({At32(kA + 8, kMe), At32(kA + 12, 1), At32(kA + 16, 0), At32(kA + 20, 0), At32(kMe + 132, 0),
+                         At32(kMe + 136, kA), At32(kMe + 140, kA)});
     EXPECT_EQ(sleeps, std::vector<u32>{kA});
     EXPECT_EQ(waitingWhileAsleep, kA);
     EXPECT_EQ(nds->Peek32(kMe + 132), 0u);

@@ -9,6 +9,9 @@ namespace thread_service_test {
 namespace {
 
 using namespace kerneltest;
+using fentest::At32;
+using fentest::MemoryWatch;
+using fentest::ZerosAt;
 
 constexpr u32 kSystem = 0x02107000, kIdle = kSystem + 52;
 constexpr u32 kThreads = 0x02108000;
@@ -90,26 +93,31 @@ TEST_F(ThreadServiceTest, CreateBuildsAWaitingThreadWithGuardedZeroedStack) {
     nds->arm9.R[13] = kStackTop - 8;
     nds->Poke32(kStackTop - 8, kSize);
     nds->Poke32(kStackTop - 4, 12);
-    fentest::CallGuest(*nds, 0x02079560, {Thread(0), kEntry, 0xA5, kTop});
     const u32 t = Thread(0);
-    EXPECT_EQ(nds->Peek32(t + 112), 12u);
-    EXPECT_EQ(nds->Peek32(t + 108), 5u);
-    EXPECT_EQ(nds->Peek32(t + 100), 0u);
-    EXPECT_EQ(List(), std::vector<u32>{t});
-    EXPECT_EQ(nds->Peek32(t + 148), kTop);
-    EXPECT_EQ(nds->Peek32(t + 144), kTop - kSize);
-    EXPECT_EQ(nds->Peek32(kTop - 4), 0xFDDB597Du);
-    EXPECT_EQ(nds->Peek32(kTop - kSize), 0x7BF9DD5Bu);
-    for (u32 a = kTop - kSize + 4; a < kTop - 4; a += 4) ASSERT_EQ(nds->Peek32(a), 0u) << std::hex << a;
-    EXPECT_EQ(nds->Peek32(kTop), 0xEEEEEEEEu);
-    EXPECT_EQ(nds->Peek32(t + 0), 0x3Fu);
-    EXPECT_EQ(nds->Peek32(t + 4), 0xA5u);
-    EXPECT_EQ(nds->Peek32(t + 60), 0x0207965Cu);
-    EXPECT_EQ(nds->Peek32(t + 64), kEntry + 4);
-    EXPECT_EQ(nds->Peek32(t + 68), kTop - 4);
-    for (u32 off : {116u, 120u, 124u, 128u, 132u, 136u, 140u, 152u, 156u, 160u, 164u, 168u, 172u, 176u, 180u})
-        EXPECT_EQ(nds->Peek32(t + off), 0u) << off;
-    EXPECT_EQ(nds->Peek32(t + 184), 0xEEEEEEEEu);
+    MemoryWatch watch = WatchMemory();
+    fentest::CallGuest(*nds, 0x02079560, {t, kEntry, 0xA5, kTop});
+    // The context for the Thumb entry on a stack 64 bytes below the given top (kTop - 4, bit 2 set: 4 more);
+    // its coprocessor area and the last 8 bytes untouched; the stack between its guards zeroed, nothing past them.
+    watch.ExpectChanges({At32(t + 0, 0x3F),
+                         At32(t + 4, 0xA5),
+                         ZerosAt(t + 8, 48),
+                         At32(t + 56, kTop - 72),
+                         At32(t + 60, 0x0207965C),
+                         At32(t + 64, kEntry + 4),
+                         At32(t + 68, kTop - 4),
+                         At32(t + 100, 0),
+                         At32(t + 104, 0),
+                         At32(t + 108, 5),
+                         At32(t + 112, 12),
+                         ZerosAt(t + 116, 28),
+                         At32(t + 144, kTop - kSize),
+                         At32(t + 148, kTop),
+                         ZerosAt(t + 152, 32),
+                         At32(kSystem + 32, 5),
+                         At32(kSystem + 44, t),
+                         At32(kTop - kSize, 0x7BF9DD5B),
+                         ZerosAt(kTop - kSize + 4, kSize - 8),
+                         At32(kTop - 4, 0xFDDB597D)});
     EXPECT_EQ(reschedules, 0);
 }
 
@@ -117,31 +125,47 @@ TEST_F(ThreadServiceTest, SleepAndWakeThroughAQueue) {
     MakeThread(Thread(0), 16, 1);
     MakeThread(Thread(1), 8, 1);
     nds->Poke32(kSystem + 40, Thread(0));
-    Call(0x02079888, {kQueue});
-    EXPECT_EQ(nds->Peek32(Thread(0) + 100), 0u);
-    EXPECT_EQ(nds->Peek32(Thread(0) + 120), kQueue);
-    EXPECT_EQ(nds->Peek32(kQueue), Thread(0));
-    EXPECT_EQ(reschedules, 1);
-    Call(0x02079844, {Thread(1), kQueue});
-    EXPECT_EQ(nds->Peek32(kQueue), Thread(1));
-    EXPECT_EQ(reschedules, 2);
-
-    Call(0x020798D8, {kQueue});
-    EXPECT_EQ(reschedules, 3);
-    for (u32 n : {0u, 1u}) {
-        EXPECT_EQ(nds->Peek32(Thread(n) + 100), 1u);
-        for (u32 off : {120u, 124u, 128u}) EXPECT_EQ(nds->Peek32(Thread(n) + off), 0u);
+    const u32 t0 = Thread(0), t1 = Thread(1);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x02079888, {kQueue});
+        watch.ExpectChanges({At32(t0 + 100, 0), At32(t0 + 120, kQueue), ZerosAt(t0 + 124, 8), At32(kQueue, t0),
+                             At32(kQueue + 4, t0)});
+        EXPECT_EQ(reschedules, 1);
     }
-    EXPECT_EQ(nds->Peek32(kQueue) | nds->Peek32(kQueue + 4), 0u);
-    Call(0x020798D8, {kQueue});
-    EXPECT_EQ(reschedules, 3) << "an empty queue causes no reschedule";
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x02079844, {t1, kQueue}); // the more urgent thread goes first
+        watch.ExpectChanges({At32(t1 + 100, 0), At32(t1 + 120, kQueue), At32(t1 + 124, 0), At32(t1 + 128, t0),
+                             At32(t0 + 124, t1), At32(kQueue, t1)});
+        EXPECT_EQ(reschedules, 2);
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x020798D8, {kQueue});
+        watch.ExpectChanges(
+            {At32(t0 + 100, 1), ZerosAt(t0 + 120, 12), At32(t1 + 100, 1), ZerosAt(t1 + 120, 12), ZerosAt(kQueue, 8)});
+        EXPECT_EQ(reschedules, 3);
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x020798D8, {kQueue});
+        watch.ExpectUnchanged();
+        EXPECT_EQ(reschedules, 3) << "an empty queue causes no reschedule";
+    }
 
-    // Sleeping without a queue keeps the old queue word.
-    nds->Poke32(Thread(0) + 120, 0x1234);
-    Call(0x02079888, {0});
-    EXPECT_EQ(nds->Peek32(Thread(0) + 120), 0x1234u);
-    Call(0x02079940, {Thread(0)});
-    EXPECT_EQ(nds->Peek32(Thread(0) + 100), 1u);
+    // Sleeping without a queue keeps the old queue word; a direct wake leaves the queue links.
+    nds->Poke32(t0 + 120, 0x1234), nds->Poke32(t0 + 124, 0x5678);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x02079888, {0});
+        watch.ExpectChanges({At32(t0 + 100, 0)});
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x02079940, {t0});
+        watch.ExpectChanges({At32(t0 + 100, 1)});
+    }
     Call(0x02079990, {});
     EXPECT_EQ(reschedules, 6);
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
@@ -151,12 +175,19 @@ TEST_F(ThreadServiceTest, SetPriorityReordersOrRefuses) {
     MakeThread(Thread(0), 16, 1);
     MakeThread(Thread(1), 8, 1);
     MakeThread(kIdle, 32, 1);
-    EXPECT_EQ(Call(0x02079A64, {kIdle, 1}).r0, 0u);
-    EXPECT_EQ(Call(0x02079A64, {Thread(2), 1}).r0, 0u);
-    EXPECT_EQ(Call(0x02079A64, {Thread(0), 16}).r0, 1u);
-    EXPECT_EQ(reschedules, 0);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x02079A64, {kIdle, 1}).r0, 0u);
+        EXPECT_EQ(Call(0x02079A64, {Thread(2), 1}).r0, 0u); // not in the list
+        EXPECT_EQ(Call(0x02079A64, {Thread(0), 16}).r0, 1u);
+        watch.ExpectUnchanged();
+        EXPECT_EQ(reschedules, 0);
+    }
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(0x02079A64, {Thread(0), 8}).r0, 1u);
-    EXPECT_EQ(List(), (std::vector<u32>{Thread(0), Thread(1), kIdle}));
+    // Out from behind thread 1, then in ahead of its equal.
+    watch.ExpectChanges({At32(kSystem + 44, Thread(0)), At32(Thread(0) + 104, Thread(1)), At32(Thread(0) + 112, 8),
+                         At32(Thread(1) + 104, kIdle)});
     EXPECT_EQ(reschedules, 1);
     EXPECT_EQ(Call(0x02079B0C, {Thread(0)}).r0, 8u);
     EXPECT_EQ(nds->Peek32(kIdle + 112), 32u);
@@ -175,8 +206,9 @@ TEST_F(ThreadServiceTest, CountsCallbacksAndSmallQueries) {
     // clang-format on
     for (const Step& s : steps) {
         nds->Poke32(kSystem + 4, s.before);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(s.address, {}).r0, s.result);
-        EXPECT_EQ(nds->Peek32(kSystem + 4), s.after);
+        watch.ExpectChanges({At32(kSystem + 4, s.after)});
     }
     nds->Poke32(kSystem + 48, 0x02001111);
     EXPECT_EQ(Call(0x02079BDC, {0x02002222}).r0, 0x02001111u);
@@ -219,26 +251,57 @@ TEST_F(ThreadServiceTest, InitMakesTheLauncherAndTheIdleThread) {
     nds->Poke32(0x02079544, kIdle);
     nds->Poke32(0x02079548, 0x02079C04);
     nds->Poke32(0x0207954C, kIdleStackTop);
+    nds->Poke32(0x02079650, 0xFDDB597D), nds->Poke32(0x02079654, 0x7BF9DD5B), nds->Poke32(0x02079658, 0x0207965C);
+    MemoryWatch watch = WatchMemory();
     Call(0x02079408, {});
     const u32 top = 0x0210C000 + 0x3F80 - 0x400;
-    EXPECT_EQ(nds->Peek32(kSystem + 12), 1u);
-    EXPECT_EQ(nds->Peek32(kSystem + 40), kLauncher);
-    EXPECT_EQ(nds->Peek32(kLauncher + 112), 16u);
-    EXPECT_EQ(nds->Peek32(kLauncher + 100), 1u);
-    EXPECT_EQ(nds->Peek32(kLauncher + 148), top);
-    EXPECT_EQ(nds->Peek32(kLauncher + 144), top - 0x800);
-    EXPECT_EQ(nds->Peek32(top - 4), 0x11111111u);
-    EXPECT_EQ(nds->Peek32(top - 0x800), 0x22222222u);
-    EXPECT_EQ(nds->Peek32(0x02107F80), 0x33u);
-    EXPECT_EQ(List(), (std::vector<u32>{kLauncher, kIdle}));
-    EXPECT_EQ(nds->Peek32(kIdle + 112), 32u);
-    EXPECT_EQ(nds->Peek32(kIdle + 100), 1u);
-    EXPECT_EQ(nds->Peek32(kIdle + 144), kIdleStackTop - 200);
-    EXPECT_EQ(nds->Peek32(kIdle + 64), 0x02079C08u);
+    const u32 l = kLauncher, i = kIdle, itop = kIdleStackTop;
+    watch.ExpectChanges({
+        // The system block: initialised, the current-thread word, the launcher current and the whole list, the
+        // info halfwords, no switch callback, one id handed out (the idle thread's).
+        At32(kSystem + 8, kSystem + 40),
+        At32(kSystem + 12, 1),
+        At32(kSystem + 32, 1),
+        ZerosAt(kSystem + 36, 4),
+        At32(kSystem + 40, l),
+        At32(kSystem + 44, l),
+        At32(kSystem + 48, 0),
+        // The launcher: its fields and its stack's guards; its context is left as it was.
+        At32(l + 100, 1),
+        At32(l + 104, i),
+        At32(l + 108, 0),
+        At32(l + 112, 16),
+        At32(l + 116, 0),
+        At32(l + 144, top - 0x800),
+        At32(l + 148, top),
+        ZerosAt(l + 152, 12),
+        At32(top - 4, 0x11111111),
+        At32(top - 0x800, 0x22222222),
+        At32(0x02107F80, 0x33),
+        // The idle thread as the create makes it, then priority 32 and ready; its stack between the guards zeroed.
+        At32(i + 0, 0x1F),
+        ZerosAt(i + 4, 52),
+        At32(i + 56, itop - 72),
+        At32(i + 60, 0x0207965C),
+        At32(i + 64, 0x02079C08),
+        At32(i + 68, itop - 4),
+        At32(i + 100, 1),
+        At32(i + 104, 0),
+        At32(i + 108, 1),
+        At32(i + 112, 32),
+        ZerosAt(i + 116, 28),
+        At32(i + 144, itop - 200),
+        At32(i + 148, itop),
+        ZerosAt(i + 152, 32),
+        At32(itop - 200, 0x7BF9DD5B),
+        ZerosAt(itop - 196, 192),
+        At32(itop - 4, 0xFDDB597D),
+    });
 
     nds->Poke32(kLauncher + 112, 5);
+    MemoryWatch again = WatchMemory();
     Call(0x02079408, {});
-    EXPECT_EQ(nds->Peek32(kLauncher + 112), 5u) << "a second init changes nothing";
+    again.ExpectUnchanged(); // a second init changes nothing
 }
 
 TEST_F(ThreadServiceTest, DestroyTakesASleepingThreadOutAndWakesItsJoiners) {
@@ -246,15 +309,17 @@ TEST_F(ThreadServiceTest, DestroyTakesASleepingThreadOutAndWakesItsJoiners) {
     MakeThread(Thread(1), 8, 0);
     MakeThread(Thread(2), 20, 0);
     nds->Poke32(kSystem + 40, Thread(0));
+    PlantZero(Thread(1) + 132, 12), PlantZero(Thread(1) + 176, 4); // no mutex held, no sleep alarm
     Call(0x02079168, {kQueue, Thread(1)});
     nds->Poke32(Thread(1) + 120, kQueue);
     Call(0x02079168, {Thread(1) + 156, Thread(2)}); // 2 joins 1
+    MemoryWatch watch = WatchMemory();
     Call(0x0207976C, {Thread(1)});
-    EXPECT_EQ(nds->Peek32(Thread(1) + 100), 2u);
-    EXPECT_EQ(nds->Peek32(kQueue), 0u);
+    // Out of its queue and the list (its own links left), terminated; the joiner woken with its queue words
+    // cleared; the reschedule count back where it was.
+    watch.ExpectChanges({ZerosAt(kQueue, 8), At32(kSystem + 44, Thread(0)), At32(Thread(1) + 100, 2),
+                         ZerosAt(Thread(1) + 156, 8), At32(Thread(2) + 100, 1), ZerosAt(Thread(2) + 120, 12)});
     EXPECT_EQ(List(), (std::vector<u32>{Thread(0), Thread(2)}));
-    EXPECT_EQ(nds->Peek32(Thread(2) + 100), 1u);
-    EXPECT_EQ(nds->Peek32(kSystem + 4), 0u);
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
     EXPECT_EQ(Call(0x02079A64, {Thread(1), 1}).r0, 0u) << "a destroyed thread's priority stays";
 }
@@ -339,14 +404,16 @@ TEST_F(ThreadServiceTest, ExitRunsTheDestructorAndLeavesForGood) {
     MakeThread(Thread(1), 20, 0);
     nds->Poke32(kSystem + 40, Thread(0));
     nds->Poke32(Thread(0) + 180, 0x02050000);
+    PlantZero(Thread(0) + 120, 4), PlantZero(Thread(0) + 132, 12); // on no queue, holding no mutex
+    nds->Poke32(kSystem + 28, 0);                                  // no exit stack
     Call(0x02079168, {Thread(0) + 156, Thread(1)});
+    MemoryWatch watch = WatchMemory();
     Call(0x0207965C, {});
     ASSERT_EQ(wakes.size(), 1u);
     EXPECT_EQ(wakes[0].r0, 0u) << "the exit value";
-    EXPECT_EQ(nds->Peek32(Thread(0) + 180), 0u);
-    EXPECT_EQ(nds->Peek32(Thread(0) + 100), 2u);
-    EXPECT_EQ(List(), std::vector<u32>{Thread(1)});
-    EXPECT_EQ(nds->Peek32(Thread(1) + 100), 1u);
+    // The destructor taken off before its call, terminated and out of the list, the joiner woken.
+    watch.ExpectChanges({At32(Thread(0) + 180, 0), At32(Thread(0) + 100, 2), At32(kSystem + 44, Thread(1)),
+                         ZerosAt(Thread(0) + 156, 8), At32(Thread(1) + 100, 1), ZerosAt(Thread(1) + 120, 12)});
     EXPECT_EQ(reschedules, 2); // the joiners' wake (count raised: the double ignores it) and the yield
     EXPECT_EQ(halts, 1);
     EXPECT_EQ(nds->arm9.CPSR & 0x80, 0x80u);

@@ -9,6 +9,10 @@ namespace thread_test {
 namespace {
 
 using namespace kerneltest;
+using fentest::At16;
+using fentest::At32;
+using fentest::MemoryWatch;
+using fentest::ZerosAt;
 
 constexpr u32 kSystem = 0x02104000, kInfo = kSystem + 36;
 constexpr u32 kThreads = 0x02105000; // thread n at kThreads + 0x100 * n
@@ -75,8 +79,10 @@ TEST_F(ThreadTest, TranslationsAreLinked) { EXPECT_NE(SysThreadReschedule, nullp
 
 TEST_F(ThreadTest, IdsCountUp) {
     nds->Poke32(kSystem + 32, 6);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(0x02079150, {}).r0, 7u);
     EXPECT_EQ(Call(0x02079150, {}).r0, 8u);
+    watch.ExpectChanges({At32(kSystem + 32, 8)});
 }
 
 // Queues: behind equal priorities, no change for a thread already ahead.
@@ -85,24 +91,47 @@ TEST_F(ThreadTest, QueueKeepsPriorityOrderAndLinks) {
     for (u32 n = 0; n < 6; n++) MakeThread(n, priorities[n], 0);
     for (u32 n = 0; n < 6; n++) Call(0x02079168, {kQueue, Thread(n)});
     EXPECT_EQ(Queue(), (std::vector<u32>{1, 4, 0, 2, 5, 3}));
-    Call(0x02079168, {kQueue, Thread(4)}); // already queued before its place
-    EXPECT_EQ(Queue(), (std::vector<u32>{1, 4, 0, 2, 5, 3}));
-
-    EXPECT_EQ(Call(0x02079214, {kQueue, Thread(2)}).r0, Thread(2));
-    EXPECT_EQ(Call(0x02079214, {kQueue, Thread(2)}).r0, 0u);
-    EXPECT_EQ(Call(0x02079214, {kQueue, Thread(3)}).r0, Thread(3)); // the last
-    EXPECT_EQ(Call(0x02079214, {kQueue, Thread(1)}).r0, Thread(1)); // the first
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x02079168, {kQueue, Thread(4)}); // already queued before its place
+        watch.ExpectUnchanged();
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x02079214, {kQueue, Thread(2)}).r0, Thread(2));
+        watch.ExpectChanges(
+            {At32(Thread(0) + 128, Thread(5)), At32(Thread(5) + 124, Thread(0))}); // its own links stay
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x02079214, {kQueue, Thread(2)}).r0, 0u);
+        watch.ExpectUnchanged();
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x02079214, {kQueue, Thread(3)}).r0, Thread(3)); // the last
+        EXPECT_EQ(Call(0x02079214, {kQueue, Thread(1)}).r0, Thread(1)); // the first
+        watch.ExpectChanges({At32(Thread(5) + 128, 0), At32(kQueue + 4, Thread(5)), At32(Thread(4) + 124, 0),
+                             At32(kQueue, Thread(4))});
+    }
     EXPECT_EQ(Queue(), (std::vector<u32>{4, 0, 5}));
 
     nds->Poke32(Thread(5) + 120, kQueue);
-    EXPECT_EQ(Call(0x020791E0, {kQueue}).r0, Thread(4));
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x020791E0, {kQueue}).r0, Thread(4));
+        watch.ExpectChanges({At32(kQueue, Thread(0)), At32(Thread(0) + 124, 0)}); // the popped thread's links stay
+    }
     EXPECT_EQ(Call(0x020791E0, {kQueue}).r0, Thread(0));
     EXPECT_EQ(nds->Peek32(Thread(5) + 124), 0u);
-    EXPECT_EQ(nds->Peek32(Thread(5) + 120), kQueue);
-    EXPECT_EQ(Call(0x020791E0, {kQueue}).r0, Thread(5));
-    EXPECT_EQ(nds->Peek32(Thread(5) + 120), 0u) << "the last one out forgets its queue";
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x020791E0, {kQueue}).r0, Thread(5));
+        watch.ExpectChanges({ZerosAt(kQueue, 8), At32(Thread(5) + 120, 0)}); // the last one out forgets its queue
+    }
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(0x020791E0, {kQueue}).r0, 0u);
-    EXPECT_EQ(Queue(), std::vector<u32>{});
+    watch.ExpectUnchanged();
 }
 
 TEST_F(ThreadTest, MutexListPop) {
@@ -111,13 +140,19 @@ TEST_F(ThreadTest, MutexListPop) {
     nds->Poke32(kList + 4, kM2);
     nds->Poke32(kM1 + 16, kM2), nds->Poke32(kM1 + 20, 0);
     nds->Poke32(kM2 + 16, 0), nds->Poke32(kM2 + 20, kM1);
-    EXPECT_EQ(Call(0x02079268, {kList}).r0, kM1);
-    EXPECT_EQ(nds->Peek32(kList), kM2);
-    EXPECT_EQ(nds->Peek32(kM2 + 20), 0u);
-    EXPECT_EQ(Call(0x02079268, {kList}).r0, kM2);
-    EXPECT_EQ(nds->Peek32(kList), 0u);
-    EXPECT_EQ(nds->Peek32(kList + 4), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x02079268, {kList}).r0, kM1);
+        watch.ExpectChanges({At32(kList, kM2), At32(kM2 + 20, 0)}); // the popped mutex's links stay
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(0x02079268, {kList}).r0, kM2);
+        watch.ExpectChanges({ZerosAt(kList, 8)});
+    }
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(0x02079268, {kList}).r0, 0u);
+    watch.ExpectUnchanged();
 }
 
 // The list: ahead of equal priorities; the first ready thread runs.
@@ -130,11 +165,12 @@ TEST_F(ThreadTest, ListOrderAndSelection) {
     nds->Poke32(Thread(0) + 100, 1);
     nds->Poke32(Thread(3) + 100, 1);
     EXPECT_EQ(Call(0x02079968, {}).r0, Thread(0));
-    Call(0x020792F8, {Thread(4)});
+    MemoryWatch watch = WatchMemory();
+    Call(0x020792F8, {Thread(4)}); // the first
     Call(0x020792F8, {Thread(0)});
-    Call(0x020792F8, {Thread(3)});
+    Call(0x020792F8, {Thread(3)}); // the last
+    watch.ExpectChanges({At32(kSystem + 44, Thread(1)), At32(Thread(2) + 104, 0)});
     EXPECT_EQ(List(), (std::vector<u32>{1, 2}));
-    EXPECT_EQ(nds->Peek32(Thread(2) + 104), 0u);
 }
 
 TEST_F(ThreadTest, ContextInitBuildsASystemModeContext) {
@@ -146,17 +182,14 @@ TEST_F(ThreadTest, ContextInitBuildsASystemModeContext) {
         {0x02200000, 0x02100008, 0x020FFFC8, 0x1F},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
         for (u32 i = 0; i < 100; i += 4) nds->Poke32(Thread(0) + i, 0xEEEEEEEE);
+        MemoryWatch watch = WatchMemory();
         Call(0x02079C84, {Thread(0), c.entry, c.top});
-        EXPECT_EQ(nds->Peek32(Thread(0) + 0), c.cpsr);
-        EXPECT_EQ(nds->Peek32(Thread(0) + 56), c.sp) << std::hex << c.top;
-        EXPECT_EQ(nds->Peek32(Thread(0) + 64), c.entry + 4);
-        EXPECT_EQ(nds->Peek32(Thread(0) + 68), c.top);
-        for (u32 i = 4; i <= 60; i += 4)
-            if (i != 56) {
-                EXPECT_EQ(nds->Peek32(Thread(0) + i), 0u) << i;
-            }
-        EXPECT_EQ(nds->Peek32(Thread(0) + 72), 0xEEEEEEEEu) << "the coprocessor area is left alone";
+        // The coprocessor area is left alone.
+        const u32 t = Thread(0);
+        watch.ExpectChanges({At32(t + 0, c.cpsr), ZerosAt(t + 4, 52), At32(t + 56, c.sp), At32(t + 60, 0),
+                             At32(t + 64, c.entry + 4), At32(t + 68, c.top)});
     }
 }
 
@@ -204,12 +237,18 @@ TEST_F(ThreadTest, RescheduleDefersInInterruptContextAndSwitchesOtherwise) {
 
     nds->Poke32(kSystem + 4, 1); // switches disabled: nothing, not even the flag
     nds->arm9.CPSR = 0x92;
-    Call(0x02079340, {});
-    EXPECT_EQ(nds->ARM9Read16(kInfo), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x02079340, {});
+        watch.ExpectUnchanged();
+    }
     nds->Poke32(kSystem + 4, 0);
 
-    Call(0x02079340, {}); // IRQ mode
-    EXPECT_EQ(nds->ARM9Read16(kInfo), 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x02079340, {}); // IRQ mode: the flag alone, at its width
+        watch.ExpectChanges({At16(kInfo, 1)});
+    }
     nds->Poke16(kInfo, 0);
     nds->arm9.CPSR = 0x9F;
     nds->Poke16(kInfo + 2, 1); // interrupt depth

@@ -9,6 +9,10 @@ namespace tick_test {
 namespace {
 
 using namespace kerneltest;
+using fentest::At16;
+using fentest::At32;
+using fentest::MemoryWatch;
+using fentest::ZerosAt;
 
 constexpr u32 kTimerUse = 0x02101000, kTick = 0x02101010, kAlarms = 0x02101040;
 constexpr u32 kCounter0 = 0x04000100, kControl0 = 0x04000102, kCounter1 = 0x04000104, kControl1 = 0x04000106;
@@ -74,8 +78,13 @@ protected:
     u64 Overflows() { return static_cast<u64>(nds->Peek32(kTick + 12)) << 32 | nds->Peek32(kTick + 8); }
     u32 Half(u32 at) { return nds->ARM9Read16(at); }
     void Arm(u32 alarm, u64 delay, u32 argument) {
+        PlantArgument(argument);
+        ArmPlanted(alarm, delay);
+    }
+    // The handler's argument on the stack, planted before a watch so that the watch sees the routine alone.
+    void PlantArgument(u32 argument) { nds->Poke32(kStackTop - 8, argument); }
+    void ArmPlanted(u32 alarm, u64 delay) {
         nds->arm9.R[13] = kStackTop - 8;
-        nds->Poke32(kStackTop - 8, argument);
         fentest::CallGuest(*nds, 0x0207B17C,
                            {alarm, static_cast<u32>(delay), static_cast<u32>(delay >> 32), kHandler});
     }
@@ -92,13 +101,15 @@ TEST_F(TickTest, TranslationsAreLinked) { EXPECT_NE(SysTickGet, nullptr); }
 
 TEST_F(TickTest, InitStartsTimerZeroOnce) {
     SetOverflows(0x55);
+    nds->Poke32(kTick + 4, 0x66), nds->Poke16(kCounter0, 0x1234);
+    nds->Poke32(kRecords + 4 * 12, 0);
+    MemoryWatch watch = WatchMemory();
     Call(0x0207AD54, {});
-    EXPECT_EQ(Half(kTick), 1u);
-    EXPECT_EQ(Half(kTimerUse), 1u);
-    EXPECT_EQ(Overflows(), 0u);
-    EXPECT_EQ(Half(kControl0), 0xC1u);
-    EXPECT_EQ(Half(kCounter0), 0u);
-    EXPECT_EQ(nds->Peek32(kRecords + 4 * 12), 0x0207ADDCu); // timer 0's source record
+    // The flag at its width beside the reset flag's word; timer 0's source record takes the overflow handler,
+    // enabled, argument 0.
+    watch.ExpectChanges({At16(kTick, 1), At32(kTick + 4, 0), ZerosAt(kTick + 8, 8), At16(kTimerUse, 1),
+                         At16(kCounter0, 0), At16(kControl0, 0xC1), At32(kRecords + 4 * 12, 0x0207ADDC),
+                         At32(kRecords + 4 * 12 + 4, 1), At32(kRecords + 4 * 12 + 8, 0)});
     EXPECT_EQ(nds->IE[0] & 0x8, 0x8u);
     EXPECT_EQ(Call(0x0207ADCC, {}).r0, 1u);
 
@@ -135,12 +146,15 @@ TEST_F(TickTest, TickGetCorrectsForAPendingOverflow) {
 
 TEST_F(TickTest, TickSetAndTheFirstOverflowAfterIt) {
     nds->IF[0] = 0x9;
-    Call(0x0207AEF4, {0x23456789, 0x1});
-    EXPECT_EQ(nds->IF[0], 0x1u) << "a pending timer-0 overflow is acknowledged";
-    EXPECT_EQ(Overflows(), 0x12345u);
-    EXPECT_EQ(Half(kCounter0), 0x6789u); // the reload
-    EXPECT_EQ(Half(kControl0), 0xC1u);
-    EXPECT_EQ(nds->Peek32(kTick + 4), 1u);
+    SetOverflows(0x0000777766665555); // an old count: the high word's 0 must be stored
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x0207AEF4, {0x23456789, 0x1});
+        EXPECT_EQ(nds->IF[0], 0x1u) << "a pending timer-0 overflow is acknowledged";
+        // The reset flag, the count's bits 16-63, timer 0 reloaded with the low 16 bits and started.
+        watch.ExpectChanges({At32(kTick + 4, 1), At32(kTick + 8, 0x12345), At32(kTick + 12, 0),
+                             At16(kCounter0, 0x6789), At16(kControl0, 0xC1)});
+    }
     EXPECT_EQ(Tick(), 0x123456789u);
 
     // The overflow counts, puts the reload back to 0 and re-registers itself.
@@ -183,15 +197,36 @@ TEST_F(TickTest, AlarmsFireInTickOrderAndEqualTicksInSettingOrder) {
     EXPECT_EQ(Call(0x0207B030, {}).r0, 1u);
     for (u32 a : {kAlarmA, kAlarmB, kAlarmC}) Call(0x0207B040, {a});
     Now(0x1000);
-    Arm(kAlarmA, 0x300, 0xA1);
-    EXPECT_EQ(Half(kCounter1), (~0x300u) & 0xFFFF);
-    Arm(kAlarmB, 0x300, 0xB1);
-    Arm(kAlarmC, 0x100, 0xC1);
-    EXPECT_EQ(Half(kCounter1), (~0x100u) & 0xFFFF) << "the new first alarm re-arms the timer";
-    EXPECT_EQ(First(), kAlarmC);
-    EXPECT_EQ(Last(), kAlarmB);
-    EXPECT_EQ(nds->Peek32(kAlarmA + 20), kAlarmC);
-    EXPECT_EQ(nds->Peek32(kAlarmA + 24), kAlarmB);
+    {
+        nds->Poke32(kRecords + 5 * 12, 0), nds->Poke32(kRecords + 5 * 12 + 4, 0),
+            nds->Poke32(kRecords + 5 * 12 + 8, 7);
+        PlantArgument(0xA1);
+        MemoryWatch watch = WatchMemory();
+        ArmPlanted(kAlarmA, 0x300);
+        // One-shot, alone in the list; timer 1 loaded for it, its callback registered (argument 0, enabled).
+        watch.ExpectChanges(
+            {At32(kAlarmA, kHandler), At32(kAlarmA + 4, 0xA1), At32(kAlarmA + 12, 0x1300), At32(kAlarmA + 16, 0),
+             ZerosAt(kAlarmA + 20, 8), ZerosAt(kAlarmA + 28, 8), At32(kAlarms + 4, kAlarmA),
+             At32(kAlarms + 8, kAlarmA), At16(kCounter1, (~0x300u) & 0xFFFF), At16(kControl1, 0xC1),
+             At32(kRecords + 5 * 12, 0x0207B270), At32(kRecords + 5 * 12 + 4, 1), At32(kRecords + 5 * 12 + 8, 0)});
+    }
+    {
+        PlantArgument(0xB1);
+        MemoryWatch watch = WatchMemory();
+        ArmPlanted(kAlarmB, 0x300); // behind its equal: the timer stays
+        watch.ExpectChanges({At32(kAlarmB, kHandler), At32(kAlarmB + 4, 0xB1), At32(kAlarmB + 12, 0x1300),
+                             At32(kAlarmB + 16, 0), At32(kAlarmB + 20, kAlarmA), At32(kAlarmB + 24, 0),
+                             ZerosAt(kAlarmB + 28, 8), At32(kAlarmA + 24, kAlarmB), At32(kAlarms + 8, kAlarmB)});
+    }
+    {
+        PlantArgument(0xC1);
+        MemoryWatch watch = WatchMemory();
+        ArmPlanted(kAlarmC, 0x100); // the new first alarm re-arms the timer
+        watch.ExpectChanges({At32(kAlarmC, kHandler), At32(kAlarmC + 4, 0xC1), At32(kAlarmC + 12, 0x1100),
+                             At32(kAlarmC + 16, 0), At32(kAlarmC + 20, 0), At32(kAlarmC + 24, kAlarmA),
+                             ZerosAt(kAlarmC + 28, 8), At32(kAlarmA + 20, kAlarmC), At32(kAlarms + 4, kAlarmC),
+                             At16(kCounter1, (~0x100u) & 0xFFFF)});
+    }
 
     // An interrupt before the first alarm is due only re-arms.
     Now(0x1050);
@@ -219,17 +254,23 @@ TEST_F(TickTest, CancelRelinksAndRearmsForTheNewFirst) {
     Now(0);
     Arm(kAlarmA, 0x100, 1);
     Arm(kAlarmB, 0x200, 2);
-    Call(0x0207B1E8, {kAlarmA});
-    EXPECT_EQ(First(), kAlarmB);
-    EXPECT_EQ(nds->Peek32(kAlarmB + 20), 0u);
-    EXPECT_EQ(Half(kCounter1), (~0x200u) & 0xFFFF);
-    EXPECT_EQ(nds->Peek32(kAlarmA), 0u);
-    Call(0x0207B1E8, {kAlarmA}); // free: nothing happens
-    EXPECT_EQ(First(), kAlarmB);
+    nds->Poke32(kAlarmA + 28, 0x11), nds->Poke32(kAlarmA + 32, 0x22); // a period, to see it cleared
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x0207B1E8, {kAlarmA});
+        // Unlinked (its own links left), freed, and the timer re-armed for the new first.
+        watch.ExpectChanges({At32(kAlarmA, 0), ZerosAt(kAlarmA + 28, 8), At32(kAlarmB + 20, 0),
+                             At32(kAlarms + 4, kAlarmB), At16(kCounter1, (~0x200u) & 0xFFFF)});
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x0207B1E8, {kAlarmA}); // free: nothing happens
+        watch.ExpectUnchanged();
+    }
+    MemoryWatch watch = WatchMemory();
     Call(0x0207B1E8, {kAlarmB});
-    EXPECT_EQ(First(), 0u);
-    EXPECT_EQ(Last(), 0u);
-    EXPECT_EQ(Half(kControl1), 0xC1u) << "timer 1 runs on until its interrupt finds the list empty";
+    // Timer 1 runs on until its interrupt finds the list empty.
+    watch.ExpectChanges({At32(kAlarmB, 0), ZerosAt(kAlarms + 4, 8)});
 }
 
 TEST_F(TickTest, ArmingANullOrArmedAlarmHalts) {

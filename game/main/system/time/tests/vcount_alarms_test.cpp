@@ -9,6 +9,9 @@ namespace vcount_alarms_test {
 namespace {
 
 using namespace kerneltest;
+using fentest::At16;
+using fentest::At32;
+using fentest::MemoryWatch;
 
 constexpr u32 kState = 0x02103000, kDispStat = 0x04000004, kVCount = 0x04000006;
 constexpr u32 kA = 0x02103100, kB = 0x02103140, kC = 0x02103180;
@@ -59,8 +62,13 @@ protected:
     }
     void Line(u32 v) { nds->Poke16(kVCount, static_cast<u16>(v)); }
     void Set(u32 alarm, u32 line, u32 delay, u32 handler, u32 argument) {
+        PlantArgument(argument);
+        SetPlanted(alarm, line, delay, handler);
+    }
+    // The handler's argument on the stack, planted before a watch so that the watch sees the routine alone.
+    void PlantArgument(u32 argument) { nds->Poke32(kStackTop - 8, argument); }
+    void SetPlanted(u32 alarm, u32 line, u32 delay, u32 handler) {
         nds->arm9.R[13] = kStackTop - 8;
-        nds->Poke32(kStackTop - 8, argument);
         fentest::CallGuest(*nds, 0x0207B4B8, {alarm, line, delay, handler});
     }
     // The match interrupt at `line` (DISPSTAT holds the programmed line).
@@ -112,17 +120,27 @@ TEST_F(VAlarmTest, FrameCountsWrapsOfTheLine) {
 
 TEST_F(VAlarmTest, SetPicksThisFrameOrTheNextAndProgramsTheMatch) {
     Line(150);
-    Set(kA, 100, 5, kHandler, 1);
-    EXPECT_EQ(nds->Peek32(kA + 12), 1u);
-    Set(kB, 200, 5, kHandler, 2);
-    EXPECT_EQ(nds->Peek32(kB + 12), 0u);
-    EXPECT_EQ(First(), kB);
+    nds->Poke16(kDispStat, 0x0003), nds->Poke32(kHandlerWords + 4 * 2, 0);
+    {
+        PlantArgument(1);
+        MemoryWatch watch = WatchMemory();
+        SetPlanted(kA, 100, 5, kHandler);
+        // Line 100 is passed at 150: next frame. Alone in the list, its line armed and the interrupt's handler set.
+        watch.ExpectChanges({At32(kA, kHandler), At32(kA + 4, 1), At32(kA + 12, 1), At16(kA + 16, 100),
+                             At16(kA + 18, 5), At32(kA + 20, 0), At32(kA + 24, 0), At32(kA + 28, 1), At32(kA + 36, 0),
+                             At32(kState + 4, 150), At32(kState + 12, kA), At32(kState + 16, kA),
+                             At32(kHandlerWords + 4 * 2, 0x0207B5CC), At16(kDispStat, 0x0023)});
+    }
+    {
+        PlantArgument(2);
+        MemoryWatch watch = WatchMemory();
+        SetPlanted(kB, 200, 5, kHandler); // this frame: ahead of A
+        watch.ExpectChanges({At32(kB, kHandler), At32(kB + 4, 2), At32(kB + 12, 0), At16(kB + 16, 200),
+                             At16(kB + 18, 5), At32(kB + 20, 0), At32(kB + 24, kA), At32(kB + 28, 1),
+                             At32(kB + 36, 0), At32(kA + 20, kB), At32(kState + 12, kB)});
+    }
     EXPECT_EQ(matchLines, (std::vector<u32>{100, 200}));
-    EXPECT_EQ(nds->ARM9Read16(kDispStat) & 0x20, 0x20u);
     EXPECT_EQ(nds->IE[0] & 0x4, 0x4u);
-    EXPECT_EQ(nds->Peek32(kHandlerWords + 4 * 2), 0x0207B5CCu);
-    EXPECT_EQ(nds->Peek32(kA + 28), 1u);
-    EXPECT_EQ(nds->Peek32(kA + 36), 0u);
     // Within a frame the lines are ordered signed: line -1 goes in before line 100.
     Set(kC, static_cast<u32>(-1), 5, kHandler, 3);
     EXPECT_EQ(nds->Peek32(kC + 12), 1u);
@@ -165,8 +183,10 @@ TEST_F(VAlarmTest, CancelFromTheHandlerStopsAPeriodicAlarm) {
     EXPECT_EQ(nds->Peek32(kA + 36), 1u);
     EXPECT_EQ(nds->IE[0] & 0x4, 0u) << "nothing left: the match interrupt stays masked";
 
+    nds->Poke32(kB + 36, 0);
+    MemoryWatch watch = WatchMemory();
     Call(0x0207B584, {kB}); // a free record only gets its flag
-    EXPECT_EQ(nds->Peek32(kB + 36), 1u);
+    watch.ExpectChanges({At32(kB + 36, 1)});
 }
 
 TEST_F(VAlarmTest, CancelUnlinksFromTheMiddle) {
@@ -174,13 +194,16 @@ TEST_F(VAlarmTest, CancelUnlinksFromTheMiddle) {
     Set(kA, 50, 5, kHandler, 1);
     Set(kB, 60, 5, kHandler, 2);
     Set(kC, 70, 5, kHandler, 3);
-    Call(0x0207B584, {kB});
-    EXPECT_EQ(nds->Peek32(kA + 24), kC);
-    EXPECT_EQ(nds->Peek32(kC + 20), kA);
-    EXPECT_EQ(nds->Peek32(kB), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(0x0207B584, {kB});
+        // Its own links stay; the match line is not reprogrammed.
+        watch.ExpectChanges({At32(kB, 0), At32(kB + 36, 1), At32(kA + 24, kC), At32(kC + 20, kA)});
+    }
+    MemoryWatch watch = WatchMemory();
     Call(0x0207B584, {kA});
-    EXPECT_EQ(First(), kC);
-    EXPECT_EQ(nds->Peek32(kC + 20), 0u);
+    watch.ExpectChanges({At32(kA, 0), At32(kA + 36, 1), At32(kC + 20, 0), At32(kState + 12, kC)});
+    EXPECT_EQ(matchLines, (std::vector<u32>{50}));
 }
 
 } // namespace

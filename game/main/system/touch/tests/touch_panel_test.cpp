@@ -67,14 +67,15 @@ TEST_F(TouchTest, TwoPointCalibrationGivesTheWorkedExample) {
     EXPECT_EQ(Cal(0), 416);
     EXPECT_EQ(Cal(6), 5120);
     EXPECT_EQ(Cal(2), 400);
+    PlantDistinct(kState + 28, 28, 1);
+    MemoryWatch watch = WatchMemory();
     ASSERT_TRUE(Run(TpCalibrationSet_routine, {kCal}).returned);
-    EXPECT_EQ(StateWord(28), 416u);
-    EXPECT_EQ(StateWord(32), 3792u);
-    EXPECT_EQ(StateWord(36), 70789u);
-    EXPECT_EQ(StateWord(40), 400u);
-    EXPECT_EQ(StateWord(44), 5120u);
-    EXPECT_EQ(StateWord(48), 0x10000000u / 5120);
-    EXPECT_EQ(Peek16(kState + 52), 1u);
+    // The six words and the set flag at its width, the halfword beside it left; the divider last held the y
+    // inverse's operands (32/32 mode, high words 0).
+    watch.ExpectChanges({At32(kState + 28, 416), At32(kState + 32, 3792), At32(kState + 36, 70789),
+                         At32(kState + 40, 400), At32(kState + 44, 5120), At32(kState + 48, 0x10000000u / 5120),
+                         At16(kState + 52, 1), At16(kDivCnt, 0), At32(kDivCnt + 0x10, 0x10000000),
+                         At32(kDivCnt + 0x14, 0), At32(kDivCnt + 0x18, 5120), At32(kDivCnt + 0x1C, 0)});
     EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
 }
 
@@ -91,9 +92,13 @@ TEST_F(TouchTest, RawSamplesConvertToClampedScreenPixels) {
     };
     // clang-format on
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         Sample(kSampleIn, c.x, c.y, c.touch, 3);
+        PlantDistinct(kSampleOut, 12, c.x);
+        MemoryWatch watch = WatchMemory();
         ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleOut, kSampleIn}).returned);
-        EXPECT_EQ(Read4(kSampleOut), (std::array<u32, 4>{c.sx, c.sy, c.touch, 3})) << c.x << "," << c.y;
+        watch.ExpectChanges({At16(kSampleOut, c.sx), At16(kSampleOut + 2, c.sy), At16(kSampleOut + 4, c.touch),
+                             At16(kSampleOut + 6, 3)});
         // In place gives the same.
         ASSERT_TRUE(Run(SysTpRawToScreen_routine, {kSampleIn, kSampleIn}).returned);
         EXPECT_EQ(Read4(kSampleIn), Read4(kSampleOut)) << c.x << "," << c.y;
@@ -162,12 +167,13 @@ TEST_F(TouchTest, InitClearsTheStateAndRegistersTheReplyHandlerOnce) {
     Double(SysFifoInitForward_routine);
     Double(SysFifoIsRemoteTagReady_routine, [&](u32* r) { r[0] = ++tries > 2; });
     Double(SysFifoSetCallback_routine);
-    ASSERT_TRUE(Run(TpInit_routine, {}).returned);
-    EXPECT_EQ(Peek16(kState), 1u);
-    for (u32 off : {16u, 54u, 52u, 58u, 56u}) EXPECT_EQ(Peek16(kState + off), 0u) << off;
-    EXPECT_EQ(StateWord(4), 0u);
-    EXPECT_EQ(StateWord(20), 0u);
-    EXPECT_EQ(StateWord(28), 0xFFFFFFFFu) << "the calibration is not touched";
+    {
+        MemoryWatch watch = WatchMemory();
+        ASSERT_TRUE(Run(TpInit_routine, {}).returned);
+        // Each at its width: the halfwords beside +16 and the calibration are not touched.
+        watch.ExpectChanges({At16(kState, 1), At32(kState + 4, 0), At16(kState + 16, 0), At32(kState + 20, 0),
+                             At16(kState + 52, 0), At16(kState + 54, 0), At16(kState + 56, 0), At16(kState + 58, 0)});
+    }
     EXPECT_EQ(CountCalls(SysFifoIsRemoteTagReady_routine.address), 3);
     ASSERT_EQ(CountCalls(SysFifoSetCallback_routine.address), 1);
     ASSERT_FALSE(Calls().empty());
@@ -253,14 +259,14 @@ TEST_F(TouchTest, AutoSamplingStartSendsTwoWordsAndPreparesTheBuffer) {
             sent.push_back(r[1]);
             r[0] = c.answers[n++];
         });
+        nds->Poke32(kState + 20, 0x5555), nds->Poke16(kState + 18, 0x5555), nds->Poke32(kState + 24, 0x55555555);
+        // The count is a halfword: the one beside it stays.
+        MemoryWatch watch = WatchMemory();
         ASSERT_TRUE(Run(TpAutoSamplingStart_routine, {0x1234, 0x1A5, kBuffer, 3}).returned) << c.what;
-        EXPECT_EQ(StateWord(20), kBuffer) << c.what;
-        EXPECT_EQ(Peek16(kState + 16), 0u) << c.what;
-        EXPECT_EQ(Peek16(kState + 18), 0x1A5u) << c.what;
-        EXPECT_EQ(Peek16(kState + 24), 3u) << c.what;
-        for (u32 i = 0; i < 4; i++)
-            EXPECT_EQ(Peek16(kBuffer + 8 * i + 4), i < 3 ? 0u : 0x4444u) << c.what << " entry " << i;
-        EXPECT_EQ(Peek16(kBuffer), 0x4444u) << c.what;
+        // The count entries' touch fields alone, the fourth entry not; busy and error bits by the outcome.
+        watch.ExpectChanges({At32(kState + 20, kBuffer), At16(kState + 16, 0), At16(kState + 18, 0x1A5),
+                             At16(kState + 24, 3), At16(kBuffer + 4, 0), At16(kBuffer + 12, 0), At16(kBuffer + 20, 0),
+                             At16(kState + 58, c.ok ? 2 : 0), At16(kState + 56, c.ok ? 0 : 2)});
         std::vector<u32> expected = {0x020001A5, 0x01011234};
         expected.resize(c.answers.size());
         EXPECT_EQ(sent, expected) << c.what;
