@@ -41,10 +41,17 @@ protected:
         Returns(Entry32ExtraEqual_routine.address, 1);
         Spy(kFlagCallback);
     }
+    // The list a mode fills; its slots are the whole effect, over poison.
     std::vector<s32> Fill(u32 mode) {
+        MemoryWatch watch = WatchMemory();
         const u32 n = Call(SceneCtlListFill_routine, {mode, kScratch}).r0;
         std::vector<s32> out;
-        for (u32 i = 0; i < n; i++) out.push_back(PeekS16(kScratch + 2 * i));
+        ChangedBytes list{kScratch, {}};
+        for (u32 i = 0; i < n; i++) {
+            out.push_back(PeekS16(kScratch + 2 * i));
+            list.bytes.push_back(static_cast<u8>(out.back())), list.bytes.push_back(static_cast<u8>(out.back() >> 8));
+        }
+        watch.ExpectChanges({list});
         return out;
     }
     using SceneTest::Fill;
@@ -147,8 +154,9 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
 TEST_F(SceneListTest, BuildRefusesUnknownModesWithoutTouchingTheObject) {
     const u32 w = PutWork(22);
     Plant32(w + kWorkCount, 5);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 0u);
-    EXPECT_EQ(Peek32(w + kWorkCount), 5u);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(callLog.calls.empty());
 }
 
