@@ -140,14 +140,19 @@ TEST_F(ScreensTest, SaveScreenShowsTheResultAndEnds) {
             EXPECT_GE(CallsTo(ADDR(BackupFailureNotice)).size(), 3u) << "each idle frame";
             EXPECT_TRUE(CallsTo(kCallback).empty());
         }
+        frees.clear();
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(SaveScreenExit_routine, {});
+            watch.ExpectChanges({At32(kPtr, 0)}); // the block let go, the result word kept
+        }
+        ExpectCallsTo(ADDR(TextBoxClose), {{kBox}});
+        EXPECT_EQ(frees, (std::vector<u32>{w}));
+        MemoryWatch watch = WatchMemory();
         Call(SaveScreenExit_routine, {});
-        ASSERT_FALSE(CallsTo(ADDR(TextBoxClose)).empty());
-        EXPECT_EQ(CallsTo(ADDR(TextBoxClose))[0].r0, kBox);
-        ASSERT_FALSE(frees.empty());
-        EXPECT_EQ(frees.back(), w);
-        EXPECT_EQ(Peek32(kPtr), 0u);
-        Call(SaveScreenExit_routine, {});
-        EXPECT_EQ(CallsTo(ADDR(TextBoxClose)).size(), 1u) << "a second exit does nothing";
+        watch.ExpectUnchanged();
+        ExpectCallsTo(ADDR(TextBoxClose), {{kBox}}); // a second exit does nothing
+        EXPECT_EQ(frees, (std::vector<u32>{w}));
     }
 }
 
@@ -236,26 +241,34 @@ TEST_F(ScreensTest, RequestsSetVariantAndResultOnlyWhenTaken) {
         Plant32(kVariant, 0xEE);
         Plant32(kPtr + 4, 0xEE);
         Plant32(kToolRec, 0xEE);
-        EXPECT_EQ(Call(ProcParamSetDefault_routine, {3, 0x11, 0x22}).r0, taken);
-        EXPECT_EQ(Peek32(kVariant), taken ? 3u : 0xEEu);
-        EXPECT_EQ(Peek32(kPtr + 4), taken ? 0u : 0xEEu);
+        // Taken: the variant and the cleared result word; refused: nothing.
+        auto effect = [taken](std::vector<ChangedBytes> stores) {
+            return taken ? stores : std::vector<ChangedBytes>{};
+        };
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(ProcParamSetDefault_routine, {3, 0x11, 0x22}).r0, taken);
+            watch.ExpectChanges(effect({At32(kVariant, 3), At32(kPtr + 4, 0)}));
+        }
         ASSERT_FALSE(CallsTo(ADDR(ProcRequestWithParam)).empty());
         const fentest::Call req = CallsTo(ADDR(ProcRequestWithParam)).back();
         EXPECT_EQ(req.r0, kDescSave);
         EXPECT_EQ(req.r1, 0x11u);
         EXPECT_EQ(req.r2, 0x22u);
-        EXPECT_EQ(Call(BackupToolRequest_routine, {1}).r0, taken);
-        EXPECT_EQ(Peek32(kToolRec), taken ? 0u : 0xEEu);
+        Plant32(kVariant, 0xEE);
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(BackupToolRequest_routine, {1}).r0, taken);
+            watch.ExpectChanges(effect({At32(kVariant, 1), At32(kToolRec, 0)}));
+        }
         ASSERT_FALSE(CallsTo(ADDR(ProcRequestWithParam)).empty());
         EXPECT_EQ(CallsTo(ADDR(ProcRequestWithParam)).back().r0, kDescTool);
         Plant32(kPtr + 4, 0xEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SaveScreenBRequest_routine, {0x44, 0x55}).r0, taken);
+        watch.ExpectChanges(effect({At32(kPtr + 4, 0)}));
         const fentest::Call b = CallsTo(ADDR(ProcRequestWithParam)).back();
-        EXPECT_EQ(b.r0, kDescB);
-        EXPECT_EQ(b.r1, 0x44u);
-        EXPECT_EQ(b.r2, 0x55u);
-        EXPECT_EQ(b.r3, 0x44u);
-        EXPECT_EQ(Peek32(kPtr + 4), taken ? 0u : 0xEEu);
+        EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3}), (std::vector<u32>{kDescB, 0x44, 0x55, 0x44}));
     }
 }
 
