@@ -40,11 +40,6 @@ protected:
         ids.resize(69, 0);
         return {kData, ids};
     }
-    std::bitset<96> SetAt(u32 a) {
-        std::bitset<96> set;
-        for (u32 i = 0; i < 96; i++) set[i] = Peek32(a + 4 * (i / 32)) >> (i % 32) & 1;
-        return set;
-    }
 };
 
 TEST_F(IdSetsTest, RowListsSelectByThresholdAndQuery) {

@@ -32,11 +32,6 @@ protected:
             Put16(kConstants + 2 * i, static_cast<u16>(values[i])), Plant32(0x0205B338 + 4 * i, kConstants + 2 * i);
     }
     std::vector<u32> statsArgs;
-    std::vector<s32> Bonuses() {
-        std::vector<s32> v;
-        for (u32 i = 0; i < 5; i++) v.push_back(PeekS16(kBlockOut + 2 * i));
-        return v;
-    }
 };
 
 TEST_F(SummaryTest, StatBonusesFromKindHeldGameRecAndIdSet) {

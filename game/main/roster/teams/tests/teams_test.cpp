@@ -31,11 +31,6 @@ protected:
     }
     std::vector<std::pair<u32, u32>> refills; // member, the record's byte +0 when it was refilled
     u32 R0(const fen::Routine& routine, std::initializer_list<u32> args = {}) { return Call(routine, args).r0; }
-    std::vector<s32> List(u32 n) {
-        std::vector<s32> out;
-        for (u32 i = 0; i < n; i++) out.push_back(static_cast<s16>(Peek16(kList + 2 * i)));
-        return out;
-    }
     // Runs a list routine over a list of filler, watching memory from there.
     u32 ListOf(const fen::Routine& routine, std::initializer_list<u32> args) {
         watch.reset();

@@ -17,11 +17,6 @@ protected:
         PlantAnchorPools({0x0205C850, 0x0205E1E4, 0x0205E3F4});
         Fill(kBlock, 0x400, 0); // every entry empty
     }
-    std::vector<u32> States(u32 array, u32 n) {
-        std::vector<u32> out;
-        for (u32 i = 0; i < n; i++) out.push_back(Peek8(array + 32 * i));
-        return out;
-    }
     // Entries as PutStates leaves them, a state byte and 31 bytes of a tag, slot after slot.
     static ChangedBytes Slots(u32 array, const std::vector<std::pair<u32, u32>>& stateTag) {
         ChangedBytes out{array, {}};
@@ -29,11 +24,6 @@ protected:
             out.bytes.push_back(static_cast<u8>(state));
             out.bytes.insert(out.bytes.end(), 31, static_cast<u8>(tag));
         }
-        return out;
-    }
-    std::vector<u32> Tags(u32 array, u32 n) {
-        std::vector<u32> out;
-        for (u32 i = 0; i < n; i++) out.push_back(Peek8(array + 32 * i + 0x0C));
         return out;
     }
 };
