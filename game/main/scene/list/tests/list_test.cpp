@@ -130,9 +130,19 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         Plant32(w + kWorkCursor, kKeep);
         Plant32(w + kWorkCursorByte, kKeepByte);
         Fill(w + kWorkMarks, 32, 1);
+        MemoryWatch watch = WatchMemory();
         const u32 built = Call(SceneCtlListBuild_routine, {}).r0;
         EXPECT_EQ(built, c.count ? 1u : 0u);
-        if (!built) continue;
+        if (!built) {
+            watch.ExpectUnchanged(); // the mode test refuses before anything is built
+            continue;
+        }
+        // A build stores into its work object and the remembered cursor bytes only.
+        for (const ChangedBytes& ch : watch.Changes()) {
+            const bool inWork = ch.address >= w && ch.address + ch.bytes.size() <= w + kWorkSize;
+            const bool inCursors = ch.address >= kSceneAnchor && ch.address + ch.bytes.size() <= kSceneAnchor + 20;
+            EXPECT_TRUE(inWork || inCursors) << "a change at " << std::hex << ch.address;
+        }
         EXPECT_EQ(List(w), c.list);
         EXPECT_EQ(Peek32(w + kWorkRowCount), c.count);
         EXPECT_EQ(Peek16(w + kWorkListView + kViewHalf8), c.half);
