@@ -310,22 +310,31 @@ TEST_F(ScreensTest, NoticeScreensStopTheGameOnceShown) {
                  {NoticeScreenBStart_routine, NoticeScreenBExit_routine, 0xD2, 0x777}};
     for (const Case& c : cases) {
         callLog.calls.clear();
-        EXPECT_EQ(Call(c.start, {}).r0, 1u);
-        ASSERT_FALSE(allocs.empty());
-        EXPECT_EQ(allocs.back().size, 1u);
-        ASSERT_FALSE(CallsTo(ADDR(TextBoxPrintId)).empty());
-        const fentest::Call p = CallsTo(ADDR(TextBoxPrintId))[0];
-        EXPECT_EQ(p.r0, kBox);
-        EXPECT_EQ(p.r1, c.flags);
-        EXPECT_EQ(p.r2, c.text);
-        EXPECT_EQ(p.r3, 0u);
+        u32 block = 0;
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(c.start, {}).r0, 1u);
+            ASSERT_FALSE(allocs.empty());
+            block = allocs.back().address;
+            EXPECT_EQ(allocs.back().size, 1u);
+            EXPECT_EQ(allocs.back().kind, 8u);
+            watch.ExpectChanges({At32(kPtr, block), At8(block, kBox)}); // the block and its one byte, the box
+        }
+        ExpectCallsTo(ADDR(TextBoxPrintId), {{kBox, c.flags, c.text, 0}});
         busy = {1};
-        EXPECT_EQ(Call(NoticeScreenUpdate_routine, {}).r0, 1u);
-        EXPECT_TRUE(CallsTo(ADDR(BackupFailureNotice)).empty());
-        EXPECT_EQ(Call(NoticeScreenUpdate_routine, {}).r0, 1u);
-        EXPECT_EQ(CallsTo(ADDR(BackupFailureNotice)).size(), 1u);
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(NoticeScreenUpdate_routine, {}).r0, 1u);
+            EXPECT_TRUE(CallsTo(ADDR(BackupFailureNotice)).empty());
+            EXPECT_EQ(Call(NoticeScreenUpdate_routine, {}).r0, 1u);
+            EXPECT_EQ(CallsTo(ADDR(BackupFailureNotice)).size(), 1u);
+            watch.ExpectUnchanged();
+        }
+        frees.clear();
+        MemoryWatch watch = WatchMemory();
         Call(c.exit, {});
-        EXPECT_EQ(Peek32(kPtr), 0u);
+        watch.ExpectChanges({At32(kPtr, 0)});
+        EXPECT_EQ(frees, (std::vector<u32>{block}));
     }
 }
 
