@@ -222,8 +222,14 @@ TEST_F(ScreensTest, SecondSaveScreenResetsThenSavesWithModeZero) {
     EXPECT_EQ(CallsTo(kCallback)[0].r0, 0xA4u);
     EXPECT_EQ(CallsTo(kCallback)[0].r1, 8u);
     EXPECT_EQ(Peek32(kPtr + 4), 2u);
-    Call(SaveScreenBExit_routine, {});
-    EXPECT_EQ(Peek32(kPtr), 0u);
+    {
+        frees.clear();
+        const u32 block = Peek32(kPtr);
+        MemoryWatch watch = WatchMemory();
+        Call(SaveScreenBExit_routine, {});
+        watch.ExpectChanges({At32(kPtr, 0)});
+        EXPECT_EQ(frees, (std::vector<u32>{block}));
+    }
 
     // Without the callback bit nothing is called back.
     callLog.calls.clear();
@@ -297,8 +303,12 @@ TEST_F(ScreensTest, BackupToolRunsItsVariant) {
         EXPECT_EQ(Peek32(kToolRec), 2u);
         ASSERT_FALSE(CallsTo(kCallback).empty());
         EXPECT_EQ(CallsTo(kCallback)[0].r1, 2u);
+        frees.clear();
+        const u32 block = Peek32(kToolRec + 4);
+        MemoryWatch watch = WatchMemory();
         Call(BackupToolExit_routine, {});
-        EXPECT_EQ(Peek32(kToolRec + 4), 0u);
+        watch.ExpectChanges({At32(kToolRec + 4, 0)}); // the result word stays
+        EXPECT_EQ(frees, (std::vector<u32>{block}));
     }
 }
 
