@@ -126,8 +126,9 @@ TEST_F(SceneExchangeTest, TransferResults) {
     for (auto [result, step] : cases) {
         Plant32(w, kA);
         Returns(kPoll, result);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), step) << result;
-        EXPECT_EQ(Peek32(w), kA);
+        watch.ExpectUnchanged(); // the state stays: waiting, or ended by the result
     }
 }
 
