@@ -200,8 +200,9 @@ TEST_F(SceneExchangeTest, SaveResults) {
     for (const Case& c : cases) {
         Plant32(w, kD - 3);
         Returns(SaveDataWrite_routine.address, c.save);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), c.result) << c.save;
-        EXPECT_EQ(Peek32(w), c.state);
+        watch.ExpectChanges({At32(w, c.state)}); // the state word alone
         ASSERT_FALSE(CallsTo(SaveDataWrite_routine.address).empty());
         EXPECT_EQ(CallsTo(SaveDataWrite_routine.address).back().r0, 3u);
     }
