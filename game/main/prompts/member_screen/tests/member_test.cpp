@@ -67,7 +67,15 @@ protected:
     void Build(u32 reevaluate, u32 title, u32 option, u32 source) {
         lines.clear();
         callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(MemberMenuBuild_routine, {kRecord, reevaluate, title, option}, {source});
+        // The build's own stores land in its record, and, re-evaluated, in the entities' choice flags.
+        for (const BusStore& st : watch.Stores()) {
+            const bool inRecord = st.address >= kRecord && st.address + st.width <= kRecord + 0x728;
+            const bool choiceFlag = reevaluate && st.width == 1 && st.address - kEntities < 0x2000 &&
+                                    ((st.address - 0x161) & 0xFF) == 0; // byte +0x161 of a data block
+            EXPECT_TRUE(inRecord || choiceFlag) << "a store at " << std::hex << st.address;
+        }
     }
     std::vector<s32> Ids() {
         std::vector<s32> out;
