@@ -50,7 +50,18 @@ protected:
     }
     u32 Block() { return Peek32(kBlockVar); }
     u32 State() { return Peek32(Block() + 4); }
-    u32 Update() { return Call(StorageDlgUpdate_routine, {}).r0; }
+    // One frame; its own stores land in the dialog's block and the storage list's globals only.
+    u32 Update() {
+        const u32 block = Block();
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(StorageDlgUpdate_routine, {}).r0;
+        for (const BusStore& st : watch.Stores()) {
+            const bool inBlock = st.address >= block && st.address + st.width <= block + 1040;
+            const bool inGlobals = st.address >= kG01 && st.address + st.width <= kG01 + 20;
+            EXPECT_TRUE(inBlock || inGlobals) << "a store at " << std::hex << st.address;
+        }
+        return result;
+    }
     // Runs updates until the dialog's inner state is `state`; returns how many.
     u32 UpdateUntil(u32 state, u32 limit = 30) {
         u32 n = 0;
