@@ -71,7 +71,15 @@ protected:
     std::vector<u32> Frames(const fen::Routine& update, int frames) {
         std::vector<u32> out;
         for (int i = 0; i < frames; i++) {
+            // A frame's own stores land in its screen's block, the result words and the heap's blocks.
+            MemoryWatch watch = WatchMemory();
             out.push_back(Call(update, {}).r0);
+            for (const BusStore& st : watch.Stores()) {
+                const bool inRecords = st.address >= kPtr && st.address < kPtr + 8;
+                const bool inTool = st.address >= kToolRec && st.address < kToolRec + 8;
+                const bool inHeap = st.address >= kHeapBase && st.address < heapTop;
+                EXPECT_TRUE(inRecords || inTool || inHeap) << "a store at " << std::hex << st.address;
+            }
             if (out.back() == 4) break;
         }
         return out;
