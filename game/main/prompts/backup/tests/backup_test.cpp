@@ -26,9 +26,15 @@ TEST_F(BackupTest, ChecksumCoversTheWholeWordsAfterWordZero) {
     for (u32 size : {0u, 4u, 7u, 8u, 11u, 12u, 256u, 1021u}) {
         FillBuffer(size + 8, size);
         const u32 want = size < 8 ? 0 : HostSum(size);
-        Call(SaveChecksumStamp_routine, {kBuffer, size});
-        EXPECT_EQ(Peek32(kBuffer), want) << size;
-        EXPECT_EQ(Call(SaveChecksumVerify_routine, {kBuffer, size}).r0, 0u) << size;
+        SCOPED_TRACE(size);
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(SaveChecksumStamp_routine, {kBuffer, size});
+            watch.ExpectChanges({At32(kBuffer, want)}); // word 0 alone
+        }
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SaveChecksumVerify_routine, {kBuffer, size}).r0, 0u);
+        watch.ExpectUnchanged();
         if (size >= 8) {
             Put8(kBuffer + 4 * (size / 4) - 1, Peek8(kBuffer + 4 * (size / 4) - 1) ^ 1);
             EXPECT_EQ(Call(SaveChecksumVerify_routine, {kBuffer, size}).r0, 1u) << size;
@@ -49,8 +55,15 @@ TEST_F(BackupTest, CheckedBlocksAdvanceThePageWordByThePagesTouched) {
         FillBuffer(c.size, c.size);
         Plant32(kPageWord, 3);
         requests.clear();
-        EXPECT_EQ(Call(BackupWriteChecked_routine, {kPageWord, kBuffer, c.size}).r0, 0u);
-        EXPECT_EQ(Peek32(kPageWord), 3 + c.pages) << c.size;
+        SCOPED_TRACE(c.size);
+        const u32 stamp = c.size < 8 ? 0 : HostSum(c.size);
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(BackupWriteChecked_routine, {kPageWord, kBuffer, c.size}).r0, 0u);
+            // The page word moved on and the block's word 0 stamped before it is written, even for
+            // a block shorter than a word.
+            watch.ExpectChanges({At32(kPageWord, 3 + c.pages), At32(kBuffer, stamp)});
+        }
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_EQ(requests[1].second, 3u * 256) << "written at the start page";
         Plant32(kPageWord, 3);

@@ -67,7 +67,15 @@ protected:
     void Build(u32 reevaluate, u32 title, u32 option, u32 source) {
         lines.clear();
         callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(MemberMenuBuild_routine, {kRecord, reevaluate, title, option}, {source});
+        // The build's own stores land in its record, and, re-evaluated, in the entities' choice flags.
+        for (const BusStore& st : watch.Stores()) {
+            const bool inRecord = st.address >= kRecord && st.address + st.width <= kRecord + 0x728;
+            const bool choiceFlag = reevaluate && st.width == 1 && st.address - kEntities < 0x2000 &&
+                                    ((st.address - 0x161) & 0xFF) == 0; // byte +0x161 of a data block
+            EXPECT_TRUE(inRecord || choiceFlag) << "a store at " << std::hex << st.address;
+        }
     }
     std::vector<s32> Ids() {
         std::vector<s32> out;
@@ -188,13 +196,20 @@ TEST_F(MemberTest, PollReportsTheOutcomeFromTheCallAfterTheMenuClosed) {
         Script<MenuAIsOpen_routine.address>({0, 1, 1, 0});
         Returns(MenuACursor_routine.address, 9);
         Returns(MenuASelectedItem_routine.address, c.selected);
-        EXPECT_EQ(Call(G01MenuAPoll_routine, {kRecord}).r0, 0u);
-        EXPECT_EQ(Peek32(kRecord), 0u) << "waits for the menu to open";
-        EXPECT_EQ(Call(G01MenuAPoll_routine, {kRecord}).r0, 0u);
-        EXPECT_EQ(Peek32(kRecord + 0x6E8), 9u);
-        EXPECT_EQ(Call(G01MenuAPoll_routine, {kRecord}).r0, 0u) << "the closing call reports nothing";
-        EXPECT_EQ(Peek32(kRecord + 0x6E8), c.cursor) << c.selected;
-        for (int i = 0; i < 2; i++) EXPECT_EQ(Call(G01MenuAPoll_routine, {kRecord}).r0, c.outcome);
+        SCOPED_TRACE(c.selected);
+        Plant32(kRecord + 0x6E8, 0x5555), Plant32(kRecord + 0x724, 0x5555);
+        auto poll = [&](u32 result, std::vector<ChangedBytes> effect) {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(G01MenuAPoll_routine, {kRecord}).r0, result);
+            watch.ExpectChanges(effect);
+        };
+        poll(0, {}); // waits for the menu to open
+        poll(0, {At32(kRecord, 1), At32(kRecord + 0x6E8, 9)});
+        // The closing call reports nothing; a chosen line moves the cursor to it.
+        std::vector<ChangedBytes> closing = {At32(kRecord, 2), At32(kRecord + 0x724, c.outcome)};
+        if (c.cursor != 9) closing.push_back(At32(kRecord + 0x6E8, c.cursor));
+        poll(0, closing);
+        for (int i = 0; i < 2; i++) poll(c.outcome, {});
     }
     // Close: nothing to close, the answer still pending, closed now.
     Spy(MenuAClose_routine.address);
@@ -210,8 +225,12 @@ TEST_F(MemberTest, PollReportsTheOutcomeFromTheCallAfterTheMenuClosed) {
         Put8(kRecord + 8, kMenuWindow);
         Returns(MenuACancel_routine.address, c.cancel);
         Returns(WindowSlotWordGet_routine.address, c.word);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(G01MenuAClose_routine, {kRecord}).r0, c.result);
-        EXPECT_EQ(PeekS8(kRecord + 8), c.result == 2 ? -2 : static_cast<s32>(kMenuWindow));
+        if (c.result == 2)
+            watch.ExpectChanges({At8(kRecord + 8, 0xFE)}); // the window byte alone
+        else
+            watch.ExpectUnchanged();
     }
     EXPECT_EQ(Count(MenuAClose_routine.address), 3u);
     EXPECT_EQ(Call(S16FromWord_routine, {0x00018000}).r0, 0xFFFF8000u);
@@ -323,13 +342,18 @@ TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
     const u32 word = kScratch + 0x200;
     Plant32(word, s);
     callLog.calls.clear();
-    Call(MemberScreenDestroy_routine, {word});
-    EXPECT_EQ(Peek32(word), 0u);
-    ASSERT_FALSE(frees.empty());
-    EXPECT_EQ(frees.back(), s);
+    frees.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(MemberScreenDestroy_routine, {word});
+        watch.ExpectChanges({At32(word, 0)});
+    }
+    EXPECT_EQ(frees, (std::vector<u32>{s}));
     EXPECT_EQ(Count(WinKindIClose_routine.address) + Count(WinKindHClose_routine.address), 0u);
+    MemoryWatch watch = WatchMemory();
     Call(MemberScreenDestroy_routine, {word});
-    EXPECT_EQ(frees.back(), s);
+    watch.ExpectUnchanged();
+    EXPECT_EQ(frees, (std::vector<u32>{s})) << "a second destroy frees nothing";
 }
 
 TEST_F(MemberScreenTest, CancelGivesNothingAndOtherModesHaveNoDetailWindow) {

@@ -86,20 +86,23 @@ TEST_F(MsgLogRingTest, CreateGivesAnEmptyRecordingRing) {
     }
     EXPECT_EQ(Call(MsgLogExists_routine, {}).r0, 1u);
     EXPECT_EQ(Call(MsgLogIsRecording_routine, {}).r0, 1u);
+    MemoryWatch watch = WatchMemory();
     Call(MsgLogDestroy_routine, {});
+    watch.ExpectChanges({At32(kGlobal, 0)}); // the block let go
     EXPECT_EQ(frees, std::vector<u32>{allocs[0].address});
-    EXPECT_EQ(Block(), 0u);
 }
 
 TEST_F(MsgLogRingTest, WithoutABlockNothingHappens) {
+    PlantString(kText, "LINE");
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(MsgLogExists_routine, {}).r0, 0u);
     EXPECT_EQ(Call(MsgLogIsRecording_routine, {}).r0, 0u);
     Call(MsgLogSetRecording_routine, {1});
-    Print("LINE");
+    Call(MsgLogAddText_routine, {kText});
     Call(MsgLogAppend_routine, {kText, 0, 0});
     Call(MsgLogDestroy_routine, {});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(frees.empty());
-    EXPECT_EQ(Peek32(kGlobal), 0u);
 }
 
 TEST_F(MsgLogRingTest, TextsAreRecordedLineByLine) {

@@ -31,15 +31,18 @@ protected:
 
 TEST_F(OptionsTest, DefaultsAndCopies) {
     Fill(kOptions, 12, 0xEE);
-    Call(ModuleDefaults4ab24_routine, {});
-    EXPECT_EQ(Bytes(kOptions, 11), (std::vector<u8>{2, 1, 0, 1, 0, 1, 1, 0, 0, 0, 0xEE}));
+    auto effectOf = [this](auto&& call, std::vector<ChangedBytes> want) {
+        MemoryWatch watch = WatchMemory();
+        call();
+        watch.ExpectChanges(want);
+    };
+    // Ten bytes each, nothing past them.
+    effectOf([&] { Call(ModuleDefaults4ab24_routine, {}); }, {{kOptions, {2, 1, 0, 1, 0, 1, 1, 0, 0, 0}}});
     const std::vector<u8> mine = {5, 9, 6, 1, 0, 7, 0, 2, 0, 15};
     PlantBytes(kCopy, mine);
-    Call(OptionsCopyIn_routine, {kCopy});
-    EXPECT_EQ(Bytes(kOptions, 10), mine);
-    Fill(kCopy, 11, 0);
-    Call(OptionsCopyOut_routine, {kCopy});
-    EXPECT_EQ(Bytes(kCopy, 11), (std::vector<u8>{5, 9, 6, 1, 0, 7, 0, 2, 0, 15, 0}));
+    effectOf([&] { Call(OptionsCopyIn_routine, {kCopy}); }, {{kOptions, mine}});
+    Fill(kCopy, 11, 0xEE);
+    effectOf([&] { Call(OptionsCopyOut_routine, {kCopy}); }, {{kCopy, mine}});
 }
 
 TEST_F(OptionsTest, OptionBitsPackAndComeBackMasked) {
@@ -71,9 +74,11 @@ TEST_F(OptionsTest, OptionBitsPackAndComeBackMasked) {
 TEST_F(OptionsTest, LinkRecordInitAndPointer) {
     Fill(kLink, 500, 0x5A);
     Plant32(kLinkPtr, 0x1234);
-    Call(LinkRecordInit_routine, {});
-    EXPECT_EQ(Bytes(kLink, 496), std::vector<u8>(496, 0));
-    EXPECT_EQ(Peek8(kLink + 496), 0x5Au);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(LinkRecordInit_routine, {});
+        watch.ExpectChanges({ZerosAt(kLink, 496), At32(kLinkPtr, kLink)}); // 496 bytes and the pointer
+    }
     EXPECT_EQ(Call(GlobalWord0Get_routine, {}).r0, kLink);
 }
 
@@ -94,18 +99,21 @@ TEST_F(OptionsTest, LinkSectionFills476BytesAndComesBackMasked) {
     for (u32 i = 490; i < 494; i++) want.Put(byte(i) != 0, 1);
     ASSERT_EQ(want.Size(), 3808u);
     Fill(kSection, 480, 0xEE);
-    EXPECT_EQ(Call(SaveSecLinkWrite_routine, {kSection, 476}).r0, 0u);
-    EXPECT_EQ(Bytes(kSection, 476), want.Bytes(476));
-    EXPECT_EQ(Peek8(kSection + 476), 0xEEu) << "only the size bytes are cleared";
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SaveSecLinkWrite_routine, {kSection, 476}).r0, 0u);
+        watch.ExpectChanges({{kSection, want.Bytes(476)}}); // only the size bytes; the record as it was
+    }
 
     Fill(kLink, 496, 0x77);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SaveSecLinkRead_routine, {kSection, 476}).r0, 0u);
     std::vector<u8> expect = before;
     for (u32 i = 416; i < 432; i++) expect[i] = before[i] != 0;
     for (u32 i = 490; i < 494; i++) expect[i] = before[i] != 0;
     expect[487] &= 0x3F, expect[489] &= 0x3F;
-    expect[494] = expect[495] = 0x77; // not saved
-    EXPECT_EQ(Bytes(kLink, 496), expect);
+    expect[494] = expect[495] = 0x77;       // not saved
+    watch.ExpectChanges({{kLink, expect}}); // the record alone
 }
 
 } // namespace

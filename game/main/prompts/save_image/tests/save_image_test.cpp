@@ -340,17 +340,22 @@ TEST_F(SaveDataTest, MiscSectionPacks113Bits) {
     for (const Case& c : cases) {
         Returns<GameVarQuery8_routine.address>(c.query);
         Fill(kSec, 20, 0xEE);
-        EXPECT_EQ(Call(SaveSecMiscWrite_routine, {kSec, 16}).r0, 1u);
-        EXPECT_EQ(Peek8(kMiscRecord + 16), c.query & 0xFF);
+        Put8(kMiscRecord + 16, 0x80);
         BitPacker want;
         for (u32 i = 0; i < 10; i++) want.Put(Peek8(kMiscBlock + i), 8);
         want.Put(0xCAFEF00D, 32);
         want.Put(c.flag, 1);
-        EXPECT_EQ(Bytes(kSec, 16), want.Bytes(16));
-        EXPECT_EQ(Peek8(kSec + 16), 0xEEu);
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(SaveSecMiscWrite_routine, {kSec, 16}).r0, 1u);
+            // The query's byte kept in the record, the 16 section bytes; +16 on stays.
+            watch.ExpectChanges({At8(kMiscRecord + 16, c.query & 0xFF), {kSec, want.Bytes(16)}});
+        }
         Put8(kMiscRecord + 16, 0x80);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SaveSecMiscRead_routine, {kSec, 16}).r0, 1u);
-        EXPECT_EQ(Peek8(kMiscRecord + 16), c.flag);
+        // The block and word come back as they were; the flag byte alone changes.
+        watch.ExpectChanges({At8(kMiscRecord + 16, c.flag)});
     }
 }
 

@@ -71,7 +71,15 @@ protected:
     std::vector<u32> Frames(const fen::Routine& update, int frames) {
         std::vector<u32> out;
         for (int i = 0; i < frames; i++) {
+            // A frame's own stores land in its screen's block, the result words and the heap's blocks.
+            MemoryWatch watch = WatchMemory();
             out.push_back(Call(update, {}).r0);
+            for (const BusStore& st : watch.Stores()) {
+                const bool inRecords = st.address >= kPtr && st.address < kPtr + 8;
+                const bool inTool = st.address >= kToolRec && st.address < kToolRec + 8;
+                const bool inHeap = st.address >= kHeapBase && st.address < heapTop;
+                EXPECT_TRUE(inRecords || inTool || inHeap) << "a store at " << std::hex << st.address;
+            }
             if (out.back() == 4) break;
         }
         return out;
@@ -140,14 +148,19 @@ TEST_F(ScreensTest, SaveScreenShowsTheResultAndEnds) {
             EXPECT_GE(CallsTo(ADDR(BackupFailureNotice)).size(), 3u) << "each idle frame";
             EXPECT_TRUE(CallsTo(kCallback).empty());
         }
+        frees.clear();
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(SaveScreenExit_routine, {});
+            watch.ExpectChanges({At32(kPtr, 0)}); // the block let go, the result word kept
+        }
+        ExpectCallsTo(ADDR(TextBoxClose), {{kBox}});
+        EXPECT_EQ(frees, (std::vector<u32>{w}));
+        MemoryWatch watch = WatchMemory();
         Call(SaveScreenExit_routine, {});
-        ASSERT_FALSE(CallsTo(ADDR(TextBoxClose)).empty());
-        EXPECT_EQ(CallsTo(ADDR(TextBoxClose))[0].r0, kBox);
-        ASSERT_FALSE(frees.empty());
-        EXPECT_EQ(frees.back(), w);
-        EXPECT_EQ(Peek32(kPtr), 0u);
-        Call(SaveScreenExit_routine, {});
-        EXPECT_EQ(CallsTo(ADDR(TextBoxClose)).size(), 1u) << "a second exit does nothing";
+        watch.ExpectUnchanged();
+        ExpectCallsTo(ADDR(TextBoxClose), {{kBox}}); // a second exit does nothing
+        EXPECT_EQ(frees, (std::vector<u32>{w}));
     }
 }
 
@@ -217,8 +230,14 @@ TEST_F(ScreensTest, SecondSaveScreenResetsThenSavesWithModeZero) {
     EXPECT_EQ(CallsTo(kCallback)[0].r0, 0xA4u);
     EXPECT_EQ(CallsTo(kCallback)[0].r1, 8u);
     EXPECT_EQ(Peek32(kPtr + 4), 2u);
-    Call(SaveScreenBExit_routine, {});
-    EXPECT_EQ(Peek32(kPtr), 0u);
+    {
+        frees.clear();
+        const u32 block = Peek32(kPtr);
+        MemoryWatch watch = WatchMemory();
+        Call(SaveScreenBExit_routine, {});
+        watch.ExpectChanges({At32(kPtr, 0)});
+        EXPECT_EQ(frees, (std::vector<u32>{block}));
+    }
 
     // Without the callback bit nothing is called back.
     callLog.calls.clear();
@@ -236,26 +255,34 @@ TEST_F(ScreensTest, RequestsSetVariantAndResultOnlyWhenTaken) {
         Plant32(kVariant, 0xEE);
         Plant32(kPtr + 4, 0xEE);
         Plant32(kToolRec, 0xEE);
-        EXPECT_EQ(Call(ProcParamSetDefault_routine, {3, 0x11, 0x22}).r0, taken);
-        EXPECT_EQ(Peek32(kVariant), taken ? 3u : 0xEEu);
-        EXPECT_EQ(Peek32(kPtr + 4), taken ? 0u : 0xEEu);
+        // Taken: the variant and the cleared result word; refused: nothing.
+        auto effect = [taken](std::vector<ChangedBytes> stores) {
+            return taken ? stores : std::vector<ChangedBytes>{};
+        };
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(ProcParamSetDefault_routine, {3, 0x11, 0x22}).r0, taken);
+            watch.ExpectChanges(effect({At32(kVariant, 3), At32(kPtr + 4, 0)}));
+        }
         ASSERT_FALSE(CallsTo(ADDR(ProcRequestWithParam)).empty());
         const fentest::Call req = CallsTo(ADDR(ProcRequestWithParam)).back();
         EXPECT_EQ(req.r0, kDescSave);
         EXPECT_EQ(req.r1, 0x11u);
         EXPECT_EQ(req.r2, 0x22u);
-        EXPECT_EQ(Call(BackupToolRequest_routine, {1}).r0, taken);
-        EXPECT_EQ(Peek32(kToolRec), taken ? 0u : 0xEEu);
+        Plant32(kVariant, 0xEE);
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(BackupToolRequest_routine, {1}).r0, taken);
+            watch.ExpectChanges(effect({At32(kVariant, 1), At32(kToolRec, 0)}));
+        }
         ASSERT_FALSE(CallsTo(ADDR(ProcRequestWithParam)).empty());
         EXPECT_EQ(CallsTo(ADDR(ProcRequestWithParam)).back().r0, kDescTool);
         Plant32(kPtr + 4, 0xEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SaveScreenBRequest_routine, {0x44, 0x55}).r0, taken);
+        watch.ExpectChanges(effect({At32(kPtr + 4, 0)}));
         const fentest::Call b = CallsTo(ADDR(ProcRequestWithParam)).back();
-        EXPECT_EQ(b.r0, kDescB);
-        EXPECT_EQ(b.r1, 0x44u);
-        EXPECT_EQ(b.r2, 0x55u);
-        EXPECT_EQ(b.r3, 0x44u);
-        EXPECT_EQ(Peek32(kPtr + 4), taken ? 0u : 0xEEu);
+        EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3}), (std::vector<u32>{kDescB, 0x44, 0x55, 0x44}));
     }
 }
 
@@ -284,8 +311,12 @@ TEST_F(ScreensTest, BackupToolRunsItsVariant) {
         EXPECT_EQ(Peek32(kToolRec), 2u);
         ASSERT_FALSE(CallsTo(kCallback).empty());
         EXPECT_EQ(CallsTo(kCallback)[0].r1, 2u);
+        frees.clear();
+        const u32 block = Peek32(kToolRec + 4);
+        MemoryWatch watch = WatchMemory();
         Call(BackupToolExit_routine, {});
-        EXPECT_EQ(Peek32(kToolRec + 4), 0u);
+        watch.ExpectChanges({At32(kToolRec + 4, 0)}); // the result word stays
+        EXPECT_EQ(frees, (std::vector<u32>{block}));
     }
 }
 
@@ -297,22 +328,31 @@ TEST_F(ScreensTest, NoticeScreensStopTheGameOnceShown) {
                  {NoticeScreenBStart_routine, NoticeScreenBExit_routine, 0xD2, 0x777}};
     for (const Case& c : cases) {
         callLog.calls.clear();
-        EXPECT_EQ(Call(c.start, {}).r0, 1u);
-        ASSERT_FALSE(allocs.empty());
-        EXPECT_EQ(allocs.back().size, 1u);
-        ASSERT_FALSE(CallsTo(ADDR(TextBoxPrintId)).empty());
-        const fentest::Call p = CallsTo(ADDR(TextBoxPrintId))[0];
-        EXPECT_EQ(p.r0, kBox);
-        EXPECT_EQ(p.r1, c.flags);
-        EXPECT_EQ(p.r2, c.text);
-        EXPECT_EQ(p.r3, 0u);
+        u32 block = 0;
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(c.start, {}).r0, 1u);
+            ASSERT_FALSE(allocs.empty());
+            block = allocs.back().address;
+            EXPECT_EQ(allocs.back().size, 1u);
+            EXPECT_EQ(allocs.back().kind, 8u);
+            watch.ExpectChanges({At32(kPtr, block), At8(block, kBox)}); // the block and its one byte, the box
+        }
+        ExpectCallsTo(ADDR(TextBoxPrintId), {{kBox, c.flags, c.text, 0}});
         busy = {1};
-        EXPECT_EQ(Call(NoticeScreenUpdate_routine, {}).r0, 1u);
-        EXPECT_TRUE(CallsTo(ADDR(BackupFailureNotice)).empty());
-        EXPECT_EQ(Call(NoticeScreenUpdate_routine, {}).r0, 1u);
-        EXPECT_EQ(CallsTo(ADDR(BackupFailureNotice)).size(), 1u);
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(NoticeScreenUpdate_routine, {}).r0, 1u);
+            EXPECT_TRUE(CallsTo(ADDR(BackupFailureNotice)).empty());
+            EXPECT_EQ(Call(NoticeScreenUpdate_routine, {}).r0, 1u);
+            EXPECT_EQ(CallsTo(ADDR(BackupFailureNotice)).size(), 1u);
+            watch.ExpectUnchanged();
+        }
+        frees.clear();
+        MemoryWatch watch = WatchMemory();
         Call(c.exit, {});
-        EXPECT_EQ(Peek32(kPtr), 0u);
+        watch.ExpectChanges({At32(kPtr, 0)});
+        EXPECT_EQ(frees, (std::vector<u32>{block}));
     }
 }
 

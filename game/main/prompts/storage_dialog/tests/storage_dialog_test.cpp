@@ -50,7 +50,18 @@ protected:
     }
     u32 Block() { return Peek32(kBlockVar); }
     u32 State() { return Peek32(Block() + 4); }
-    u32 Update() { return Call(StorageDlgUpdate_routine, {}).r0; }
+    // One frame; its own stores land in the dialog's block and the storage list's globals only.
+    u32 Update() {
+        const u32 block = Block();
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(StorageDlgUpdate_routine, {}).r0;
+        for (const BusStore& st : watch.Stores()) {
+            const bool inBlock = st.address >= block && st.address + st.width <= block + 1040;
+            const bool inGlobals = st.address >= kG01 && st.address + st.width <= kG01 + 20;
+            EXPECT_TRUE(inBlock || inGlobals) << "a store at " << std::hex << st.address;
+        }
+        return result;
+    }
     // Runs updates until the dialog's inner state is `state`; returns how many.
     u32 UpdateUntil(u32 state, u32 limit = 30) {
         u32 n = 0;
@@ -128,20 +139,20 @@ TEST_F(DialogTest, PickingAnEntryAndConfirmingWithdrawsIt) {
     EXPECT_EQ(Update(), 2u);
     EXPECT_EQ(Update(), 2u);
     Plant32(kOut, 0xAAAAAAAA), Plant32(kOut + 4, 0xBBBBBBBB);
-    const u32 block = Block();
-    Call(StorageDlgClose_routine, {kOut});
-    EXPECT_EQ(Peek16(kOut + 4), 0x8007u);
-    EXPECT_EQ(Peek16(kOut + 2), 0x107u);
-    EXPECT_EQ(Peek16(kOut + 0), 0xAAAAu);
-    EXPECT_EQ(Block(), 0u);
-    EXPECT_EQ(Peek32(kG01 + 8), 0u);
-    ASSERT_FALSE(frees.empty());
-    EXPECT_EQ(frees.back(), block);
+    const u32 block = Block(), marks = Peek32(kG01 + 8);
+    frees.clear();
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(StorageDlgClose_routine, {kOut});
+        // The id and value halfwords out, the mark array and the block let go; out+0 and out+6 stay.
+        watch.ExpectChanges({At16(kOut + 4, 0x8007), At16(kOut + 2, 0x107), At32(kG01 + 8, 0), At32(kBlockVar, 0)});
+    }
+    EXPECT_EQ(frees, (std::vector<u32>{marks, block}));
     // With no dialog only out+4 is written.
     Plant32(kOut, 0xAAAAAAAA), Plant32(kOut + 4, 0xBBBBBBBB);
+    MemoryWatch watch = WatchMemory();
     Call(StorageDlgClose_routine, {kOut});
-    EXPECT_EQ(Peek32(kOut), 0xAAAAAAAAu);
-    EXPECT_EQ(Peek16(kOut + 4), 0u);
+    watch.ExpectChanges({At16(kOut + 4, 0)});
 }
 
 TEST_F(DialogTest, OptionsOneAndSixGoBackToTheListStillOpen) {
@@ -206,13 +217,19 @@ TEST_F(DialogTest, MenuCloseClosesOnlyAnOpenMenu) {
     Call(StorageDlgOpen_routine, {kDesc, 0});
     const u32 b = Block();
     Put8(b + 22, 0xFE);
-    Call(StorageDlgMenuClose_routine, {});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(StorageDlgMenuClose_routine, {});
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(Count(WindowEraseCells_routine.address) + Count(MenuBClose_routine.address), 0u) << "-2: no menu";
     // The id is a signed byte: -1 is not "no menu" and reaches both calls as -1.
     for (const u32 menu : {kMenu, 0xFFFFFFFFu}) {
         const size_t before = Count(MenuBClose_routine.address);
         Put8(b + 22, menu);
+        MemoryWatch watch = WatchMemory();
         Call(StorageDlgMenuClose_routine, {});
+        watch.ExpectChanges({At8(b + 22, 0xFE)}); // the id byte alone
         ASSERT_EQ(Count(WindowEraseCells_routine.address), before + 1);
         ASSERT_EQ(Count(MenuBClose_routine.address), before + 1);
         EXPECT_EQ(To(WindowEraseCells_routine.address).back().r0, menu);

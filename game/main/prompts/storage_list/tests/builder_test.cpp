@@ -47,6 +47,12 @@ Built Model(u32 mode, u32 order, const std::vector<u32>& ids, const std::vector<
 
 class BuilderTest : public StorageTest {
 protected:
+    // A slot list as the work object holds it, from entry 0 on.
+    ChangedBytes ListBytes(const std::vector<s32>& list) {
+        ChangedBytes out{Work() + 4, {}};
+        for (s32 v : list) out.bytes.push_back(static_cast<u8>(v)), out.bytes.push_back(static_cast<u8>(v >> 8));
+        return out;
+    }
     const std::vector<u32> ids = {5, 92, 401, 18, 33, 7, 20, 15, 17, 96, 25, 44, 11, 427, 0, 8};
     const std::vector<u32> partners = {4, 0, 0, 0, 0, 0, 2, 3, 0, 0, 9, 0, 0, 0, 0, 0};
 };
@@ -60,14 +66,13 @@ TEST_F(BuilderTest, ListsWhatTheModeAdmitsKeptByTheOrdersCategories) {
                 PlantWork(mode);
                 Plant32(kG01 + 16, 1234);
                 const Built want = Model(mode, order, ids, partners, cap);
+                SCOPED_TRACE(testing::Message() << "mode " << mode << " order " << order << " capacity " << cap);
                 const u32 before = Count(kRuleCategory);
+                MemoryWatch watch = WatchMemory();
                 const s32 got = static_cast<s32>(Call(G01ListBuild_routine, {order, 0}).r0);
-                EXPECT_EQ(got, want.result) << "mode " << mode << " order " << order << " capacity " << cap;
-                EXPECT_EQ(List(cap), want.list) << "mode " << mode << " order " << order << " capacity " << cap;
-                EXPECT_EQ(Peek32(kG01 + 16), want.order);
-                if (cap < 1000) {
-                    EXPECT_EQ(Peek16(Work() + 4 + 2 * cap), 0xCCCCu) << "nothing past the capacity";
-                }
+                EXPECT_EQ(got, want.result);
+                // The list to the capacity and nothing past it, the order kept; the storage as it was.
+                watch.ExpectChanges({ListBytes(want.list), At32(kG01 + 16, want.order)});
                 const u32 queries = Count(kRuleCategory) - before;
                 if (order == 9) {
                     EXPECT_EQ(queries, 0u);
@@ -83,13 +88,19 @@ TEST_F(BuilderTest, ListsWhatTheModeAdmitsKeptByTheOrdersCategories) {
 TEST_F(BuilderTest, EmptyStorageListsNothingAndFallsBackToOrder9) {
     PutStorage({0, 5, 7});
     PlantWork(0);
-    EXPECT_EQ(Call(G01ListBuild_routine, {3, 0}).r0, kNoChoice);
-    EXPECT_EQ(Peek32(kG01 + 16), 9u);
-    EXPECT_EQ(List(1000), std::vector<s32>(1000, -1));
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(G01ListBuild_routine, {3, 0}).r0, kNoChoice);
+        watch.ExpectChanges({ListBytes(std::vector<s32>(1000, -1)), At32(kG01 + 16, 9)});
+    }
     // A category pass that keeps nothing leaves the order asked for.
     PutStorage({18, 33});
+    PlantWork(0);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(G01ListBuild_routine, {4, 0}).r0, kNoChoice);
-    EXPECT_EQ(Peek32(kG01 + 16), 4u);
+    std::vector<s32> list(1000, -1);
+    list[0] = 0, list[1] = 1;
+    watch.ExpectChanges({ListBytes(list), At32(kG01 + 16, 4)});
 }
 
 TEST_F(BuilderTest, RepackCarriesMarksWithTheirEntries) {
@@ -108,16 +119,28 @@ TEST_F(BuilderTest, RepackCarriesMarksWithTheirEntries) {
         for (u32 i = 0; i < 3; i++) RecompWrite8(r[0] + i, b[2 - i]);
         PutStorage({7, 18, 33});
     });
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(G01ListBuild_routine, {9, 1}).r0, 3u);
     EXPECT_EQ(seen, (std::vector<u8>{1, 0, 0})) << "a mark byte of 2 counts as unmarked";
-    EXPECT_EQ(Bytes(marks, 3), (std::vector<u8>{0, 0, 1}));
-    EXPECT_EQ(Peek8(marks + 999), 1u);
-    ASSERT_EQ(To(WinKindHSetB_routine.address).size(), 1u) << "only the panel that exists";
-    EXPECT_EQ(To(WinKindHSetB_routine.address)[0].r0, 12u);
+    ExpectCallsTo(WinKindHSetB_routine, {{12}}); // only the panel that exists
     ASSERT_FALSE(allocs.empty());
-    EXPECT_EQ(allocs.back().size, 1000u);
-    ASSERT_FALSE(frees.empty());
-    EXPECT_EQ(frees.back(), allocs.back().address);
+    const Alloc copy = allocs.back();
+    EXPECT_EQ(copy.size, 1000u);
+    EXPECT_EQ(copy.kind, 8u);
+    EXPECT_EQ(frees, (std::vector<u32>{copy.address}));
+    // The copy and the marks both end as the re-packed marks, the last slot's mark kept; the
+    // re-pack's own two moved ids; the list of the three slots in order 9.
+    std::vector<u8> moved(1000, 0);
+    moved[2] = 1, moved[999] = 1;
+    std::vector<s32> list(capacity, -1);
+    list[0] = 0, list[1] = 1, list[2] = 2;
+    watch.ExpectChanges({{copy.address, moved},
+                         {marks, moved},
+                         At16(kState + 906, 7),
+                         At16(kState + 906 + 4, 33),
+                         ListBytes(list),
+                         At32(kG01 + 16, 9)});
 }
 
 TEST_F(BuilderTest, KindPassMovesFittingSlotsToTheFront) {
@@ -130,37 +153,53 @@ TEST_F(BuilderTest, KindPassMovesFittingSlotsToTheFront) {
     });
     for (u32 i = 0; i < 5; i++) Put16(w + 4 + 2 * i, 4 - i); // listed in reverse
     Put16(w + 0x910, 5);
-    EXPECT_EQ(Call(G01ListBuildKind_routine, {10}).r0, 3u);
-    EXPECT_EQ(List(5), (std::vector<s32>{4, 2, 0, 1, 3}));
-    EXPECT_EQ(To(KindDefByte20At_routine.address).at(0).r1, 0u);
-    EXPECT_EQ(PeekS16(w + 0x910), 5) << "the count is the caller's";
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(G01ListBuildKind_routine, {10}).r0, 3u);
+        watch.ExpectChanges({ListBytes({4, 2, 0, 1, 3})}); // the count is the caller's
+        ExpectCallsTo(KindDefByte20At_routine, {{10, 0}});
+        // Every listed slot's id to the last, with the kind and its byte.
+        ExpectCallsTo(Rec16Kind15Match_routine,
+                      {{50, 10, 0x33}, {44, 10, 0x33}, {30, 10, 0x33}, {21, 10, 0x33}, {10, 10, 0x33}});
+    }
     Put16(w + 0x910, 0);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(G01ListBuildKind_routine, {10}).r0, 0u);
-    EXPECT_EQ(List(5), (std::vector<s32>{4, 2, 0, 1, 3}));
+    watch.ExpectUnchanged();
 }
 
 TEST_F(BuilderTest, MarkArrayAndTheListLookups) {
     Plant32(kG01 + 16, 3);
     Put16(kG01 + 0, 77);
     Put16(kG01 + 2, 6);
-    Call(G01SubAlloc1000_routine, {});
-    EXPECT_EQ(Bytes(Marks(), 1000), std::vector<u8>(1000, 0));
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(G01SubAlloc1000_routine, {});
+        ASSERT_FALSE(allocs.empty());
+        EXPECT_EQ(allocs.back().size, 1000u);
+        EXPECT_EQ(allocs.back().kind, 8u);
+        watch.ExpectChanges({At32(kG01 + 8, allocs.back().address), ZerosAt(allocs.back().address, 1000)});
+    }
     EXPECT_EQ(Call(G01MarkFirst_routine, {}).r0, kNoChoice);
     Put8(Marks() + 700, 3), Put8(Marks() + 12, 2), Put8(Marks() + 999, 1);
     EXPECT_EQ(Call(G01MarkCount_routine, {}).r0, 2u);
     EXPECT_EQ(Call(G01MarkFirst_routine, {}).r0, 700u);
     EXPECT_EQ(Call(G01MarkGet_routine, {12}).r0, 2u);
-    Call(Counter9Init_routine, {});
-    EXPECT_EQ(Peek32(kG01 + 16), 9u);
-    EXPECT_EQ(Peek16(kG01 + 0), 0u);
-    EXPECT_EQ(Peek16(kG01 + 2), 6u) << "the position stays";
-    Call(G01MarksClear_routine, {});
-    EXPECT_EQ(Call(G01MarkCount_routine, {}).r0, 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Counter9Init_routine, {});
+        watch.ExpectChanges({At32(kG01 + 16, 9), At16(kG01 + 0, 0)}); // the position stays
+    }
     const u32 marks = Marks();
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(G01MarksClear_routine, {});
+        watch.ExpectChanges({ZerosAt(marks, 1000)});
+    }
+    MemoryWatch watch = WatchMemory();
     Call(G01SubFree_routine, {});
-    ASSERT_FALSE(frees.empty());
-    EXPECT_EQ(frees.back(), marks);
-    EXPECT_EQ(Marks(), 0u);
+    EXPECT_EQ(frees, (std::vector<u32>{marks}));
+    watch.ExpectChanges({At32(kG01 + 8, 0)});
 
     const u32 w = PlantWork(0);
     const std::vector<s32> list = {4, 9, 2, 5, -1, 7};

@@ -9,6 +9,19 @@ using namespace rostertest;
 class RosterBlockTest : public BlockTest {
 protected:
     u32 R0(const fen::Routine& routine, std::initializer_list<u32> args = {}) { return Call(routine, args).r0; }
+    // A call whose whole effect on memory is `want`; its r0.
+    u32 Changes(const fen::Routine& routine, std::initializer_list<u32> args, const std::vector<ChangedBytes>& want) {
+        MemoryWatch watch = WatchMemory();
+        const u32 r0 = Call(routine, args).r0;
+        watch.ExpectChanges(want);
+        return r0;
+    }
+    // What a team clear stores: its slots and selection -1, its flag byte and its records' flag bytes 0.
+    std::vector<ChangedBytes> Cleared(u32 t) {
+        std::vector<ChangedBytes> out = {At16(Selected(t), 0xFFFF), At8(kBlock + 0x9874 + t, 0)};
+        for (u32 k = 0; k < 4; k++) out.push_back(At16(Slot(t, k), 0xFFFF)), out.push_back(At8(Record(t, k), 0));
+        return out;
+    }
 };
 
 TEST_F(RosterBlockTest, EntriesAndCurrentRecords) {
@@ -18,10 +31,9 @@ TEST_F(RosterBlockTest, EntriesAndCurrentRecords) {
     EXPECT_EQ(R0(StateRecord104At_routine, {kNone}), 0u);
     EXPECT_EQ(R0(StateRecord104At_routine, {2}), kBlock + 0x936C + 208);
 
-    Call(RosterTeamSetup_routine, {1});
-    EXPECT_EQ(Peek8(kBlock + 0x9877), 1u);
-    EXPECT_EQ(Peek32(kBlock + 0x984C), kBlock + 0x950C);
-    EXPECT_EQ(Peek32(kBlock + 0x9870), kBlock + 0x985E);
+    Changes(
+        RosterTeamSetup_routine, {1},
+        {At8(kBlock + 0x9877, 1), At32(kBlock + 0x984C, kBlock + 0x950C), At32(kBlock + 0x9870, kBlock + 0x985E)});
     EXPECT_EQ(R0(StateRecord104At_routine, {0}), kBlock + 0x950C);
     SetSlots(1, {kNone, 40, kNone, kNone}, 1);
     EXPECT_EQ(R0(RosterSlotIndex_routine, {40}), 1u);
@@ -83,8 +95,7 @@ TEST_F(RosterBlockTest, SlotQueries) {
 
 TEST_F(RosterBlockTest, TeamFlagBytes) {
     SetTeam(2);
-    Call(RosterTeamFlagSet_routine, {0x1A5});
-    EXPECT_EQ(Peek8(kBlock + 0x9876), 0xA5u);
+    Changes(RosterTeamFlagSet_routine, {0x1A5}, {At8(kBlock + 0x9876, 0xA5)}); // the byte alone
     EXPECT_EQ(R0(RosterActiveTeamByte_routine), 0xA5u);
     EXPECT_EQ(R0(RosterTeamFlagAny01_routine), 0u) << "team 2's byte is not read";
     Put8(kBlock + 0x9875, 1);
@@ -97,73 +108,48 @@ TEST_F(RosterBlockTest, TeamTablesClear) {
         Put8(kBlock + 0x9874 + t, 9);
         for (u32 k = 0; k < 4; k++) PutRecord(t, k, 0xFF, 0x55);
     }
-    Call(RosterTeam1Clear_routine, {});
-    EXPECT_EQ(Slots(1), (std::array<s32, 4>{-1, -1, -1, -1}));
-    EXPECT_EQ(SelectedOf(1), -1);
-    EXPECT_EQ(Peek8(kBlock + 0x9875), 0u);
-    EXPECT_EQ(Peek8(Record(1, 3)), 0u);
-    EXPECT_EQ(Peek16(Record(1, 3) + kRecMember), 0x55u) << "only the flag byte";
-    EXPECT_EQ(Slots(0), (std::array<s32, 4>{1, 2, 3, 4}));
-    EXPECT_EQ(Peek8(Record(2, 0)), 0xFFu);
-    Call(RosterTeam2Clear_routine, {});
-    EXPECT_EQ(Slots(2), (std::array<s32, 4>{-1, -1, -1, -1}));
-    EXPECT_EQ(Peek8(Record(2, 0)), 0u);
-    EXPECT_EQ(Peek8(Record(0, 0)), 0xFFu);
-    Call(RosterTeamTablesClear_routine, {});
-    for (u32 t = 0; t < 3; t++) {
-        EXPECT_EQ(Slots(t), (std::array<s32, 4>{-1, -1, -1, -1}));
-        EXPECT_EQ(SelectedOf(t), -1);
-        EXPECT_EQ(Peek8(kBlock + 0x9874 + t), 0u);
-        for (u32 k = 0; k < 4; k++) EXPECT_EQ(Peek8(Record(t, k)), 0u);
-    }
+    // Only the records' flag bytes; the other teams untouched.
+    Changes(RosterTeam1Clear_routine, {}, Cleared(1));
+    Changes(RosterTeam2Clear_routine, {}, Cleared(2));
+    std::vector<ChangedBytes> all;
+    for (u32 t = 0; t < 3; t++)
+        for (const ChangedBytes& c : Cleared(t)) all.push_back(c);
+    Changes(RosterTeamTablesClear_routine, {}, all);
 }
 
 TEST_F(RosterBlockTest, SlotSelectAndAdd) {
     SetSlots(0, {kNone, kNone, kNone, 9}, kNone);
-    EXPECT_EQ(R0(RosterSlotSelect_routine, {9}), 3u) << "the slot already holding it wins";
-    EXPECT_EQ(SelectedOf(0), 3);
-    EXPECT_EQ(Slots(0), (std::array<s32, 4>{-1, -1, -1, 9}));
-    EXPECT_EQ(R0(RosterSlotAdd_routine, {11}), 0u);
-    EXPECT_EQ(SelectedOf(0), 3) << "adding does not select";
-    EXPECT_EQ(R0(RosterSlotSelect_routine, {12}), 1u);
-    EXPECT_EQ(SelectedOf(0), 1);
-    EXPECT_EQ(R0(RosterSlotAdd_routine, {13}), 2u);
-    EXPECT_EQ(R0(RosterSlotAdd_routine, {11}), 0u);
+    EXPECT_EQ(Changes(RosterSlotSelect_routine, {9}, {At16(Selected(0), 3)}), 3u)
+        << "the slot already holding it wins";
+    EXPECT_EQ(Changes(RosterSlotAdd_routine, {11}, {At16(Slot(0, 0), 11)}), 0u) << "adding does not select";
+    EXPECT_EQ(Changes(RosterSlotSelect_routine, {12}, {At16(Slot(0, 1), 12), At16(Selected(0), 1)}), 1u);
+    EXPECT_EQ(Changes(RosterSlotAdd_routine, {13}, {At16(Slot(0, 2), 13)}), 2u);
+    EXPECT_EQ(Changes(RosterSlotAdd_routine, {11}, {}), 0u);
     // Full of other members: nothing changes.
-    EXPECT_EQ(R0(RosterSlotSelect_routine, {20}), kNone);
-    EXPECT_EQ(R0(RosterSlotAdd_routine, {20}), kNone);
-    EXPECT_EQ(R0(RosterSlotAdd_routine, {kNone}), kNone);
-    EXPECT_EQ(R0(RosterSlotSelect_routine, {kNone}), kNone);
-    EXPECT_EQ(Slots(0), (std::array<s32, 4>{11, 12, 13, 9}));
-    EXPECT_EQ(SelectedOf(0), 1);
+    EXPECT_EQ(Changes(RosterSlotSelect_routine, {20}, {}), kNone);
+    EXPECT_EQ(Changes(RosterSlotAdd_routine, {20}, {}), kNone);
+    EXPECT_EQ(Changes(RosterSlotAdd_routine, {kNone}, {}), kNone);
+    EXPECT_EQ(Changes(RosterSlotSelect_routine, {kNone}, {}), kNone);
 
     // Another team's slots only.
-    EXPECT_EQ(R0(RosterTeamSlotAdd_routine, {21, 1}), 0u);
-    EXPECT_EQ(R0(RosterTeamSlotAdd_routine, {22, 1}), 1u);
-    EXPECT_EQ(R0(RosterTeamSlotAdd_routine, {21, 1}), 0u);
-    EXPECT_EQ(Slots(1), (std::array<s32, 4>{21, 22, -1, -1}));
-    EXPECT_EQ(SelectedOf(1), -1);
-    EXPECT_EQ(Slots(0), (std::array<s32, 4>{11, 12, 13, 9}));
+    EXPECT_EQ(Changes(RosterTeamSlotAdd_routine, {21, 1}, {At16(Slot(1, 0), 21)}), 0u);
+    EXPECT_EQ(Changes(RosterTeamSlotAdd_routine, {22, 1}, {At16(Slot(1, 1), 22)}), 1u);
+    EXPECT_EQ(Changes(RosterTeamSlotAdd_routine, {21, 1}, {}), 0u);
 }
 
 TEST_F(RosterBlockTest, SlotSetRemoveAndClear) {
     SetSlots(0, {5, 6, 7, kNone}, 1);
-    Call(RosterSlotSet_routine, {2, kNone});
-    EXPECT_EQ(Slots(0)[2], 7) << "-1 is not written";
-    Call(RosterSlotSet_routine, {3, 5});
-    EXPECT_EQ(Slots(0), (std::array<s32, 4>{5, 6, 7, 5})) << "no duplicate check";
-    EXPECT_EQ(R0(RosterSlotRemove_routine, {7}), 2u);
-    EXPECT_EQ(SelectedOf(0), 1) << "another slot keeps the selection";
-    EXPECT_EQ(R0(RosterSlotRemove_routine, {6}), 1u);
-    EXPECT_EQ(SelectedOf(0), -1);
-    EXPECT_EQ(R0(RosterSlotRemove_routine, {6}), kNone);
-    EXPECT_EQ(R0(RosterSlotRemove_routine, {kNone}), kNone);
-    EXPECT_EQ(Slots(0), (std::array<s32, 4>{5, -1, -1, 5}));
-    EXPECT_EQ(R0(RosterSlotsClear_routine), 1u);
-    EXPECT_EQ(Slots(0), (std::array<s32, 4>{-1, -1, -1, -1}));
+    Changes(RosterSlotSet_routine, {2, kNone}, {});                // -1 is not written
+    Changes(RosterSlotSet_routine, {3, 5}, {At16(Slot(0, 3), 5)}); // no duplicate check
+    // Another slot keeps the selection; the selected one's removal drops it.
+    EXPECT_EQ(Changes(RosterSlotRemove_routine, {7}, {At16(Slot(0, 2), 0xFFFF)}), 2u);
+    EXPECT_EQ(Changes(RosterSlotRemove_routine, {6}, {At16(Slot(0, 1), 0xFFFF), At16(Selected(0), 0xFFFF)}), 1u);
+    EXPECT_EQ(Changes(RosterSlotRemove_routine, {6}, {}), kNone);
+    EXPECT_EQ(Changes(RosterSlotRemove_routine, {kNone}, {}), kNone);
+    EXPECT_EQ(Changes(RosterSlotsClear_routine, {}, {At16(Slot(0, 0), 0xFFFF), At16(Slot(0, 3), 0xFFFF)}), 1u);
     Put16(Selected(0), 2);
-    EXPECT_EQ(R0(RosterSlotsClear_routine), 0u);
-    EXPECT_EQ(SelectedOf(0), -1) << "the selection is cleared all the same";
+    // The selection is cleared all the same.
+    EXPECT_EQ(Changes(RosterSlotsClear_routine, {}, {At16(Selected(0), 0xFFFF)}), 0u);
 }
 
 TEST_F(RosterBlockTest, FreeRecordsOfTheCurrentTeam) {

@@ -29,24 +29,31 @@ protected:
         }
         return set;
     }
-    std::bitset<96> SetAt(u32 a) {
-        std::bitset<96> set;
-        for (u32 i = 0; i < 96; i++) set[i] = Peek32(a + 4 * (i / 32)) >> (i % 32) & 1;
-        return set;
+    // A set's 12 bytes as a row of the effect.
+    static ChangedBytes SetBytes(u32 a, const std::bitset<96>& set) {
+        ChangedBytes out{a, std::vector<u8>(12, 0)};
+        for (u32 i = 0; i < 96; i++) out.bytes[i / 8] |= static_cast<u8>(set[i] << (i % 8));
+        return out;
+    }
+    // A row list's 69 bytes: its ids, then zeros.
+    static ChangedBytes ListBytes(std::vector<u8> ids) {
+        ids.resize(69, 0);
+        return {kData, ids};
     }
 };
 
 TEST_F(IdSetsTest, RowListsSelectByThresholdAndQuery) {
     KindByte(7, roster::kKindRow, 2);
     PlantRow(2, {5, 0, 24, 9, 30, 6, 255, 1});
-    Fill(kData, 72, 0xEE);
-    EXPECT_EQ(Call(IdRowListBuild_routine, {kData, 7, 18}).r0, 2u);
-    EXPECT_EQ(Bytes(kData, 3), (std::vector<u8>{5, 6, 0}));
-    EXPECT_EQ(Peek8(kData + 68), 0u);
-    EXPECT_EQ(Peek8(kData + 69), 0xEEu) << "69 bytes only";
+    auto build = [this](u32 value, u32 count, const std::vector<u8>& ids) {
+        Fill(kData, 72, 0xEE);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(IdRowListBuild_routine, {kData, 7, value}).r0, count);
+        watch.ExpectChanges({ListBytes(ids)}); // 69 bytes only
+    };
+    build(18, 2, {5, 6});
     Returns(GameVarQuery8_routine.address, 1);
-    EXPECT_EQ(Call(IdRowListBuild_routine, {kData, 7, 0}).r0, 1u) << "24 by the query whatever its threshold";
-    EXPECT_EQ(Peek8(kData), 24u);
+    build(0, 1, {24}); // 24 by the query whatever its threshold
     ASSERT_FALSE(CallsTo(GameVarQuery8_routine.address).empty());
     EXPECT_EQ(CallsTo(GameVarQuery8_routine.address).back().r0, 3u);
 
@@ -54,11 +61,10 @@ TEST_F(IdSetsTest, RowListsSelectByThresholdAndQuery) {
     for (u8 i = 1; i <= 25; i++) full.push_back(i);
     PlantRow(2, full);
     Put8(kIdRows + 50 + 25, 26); // the next row's first byte
-    EXPECT_EQ(Call(IdRowListBuild_routine, {kData, 7, 1000}).r0, 25u);
+    build(1000, 25, full);
 
     PlantRow(2, {255});
-    EXPECT_EQ(Call(IdRowListBuild_routine, {kData, 7, 1000}).r0, 0u);
-    EXPECT_EQ(Bytes(kData, 69), std::vector<u8>(69, 0));
+    build(1000, 0, {});
 }
 
 TEST_F(IdSetsTest, BuiltSetsHoldOneIdPerGroup) {
@@ -69,26 +75,31 @@ TEST_F(IdSetsTest, BuiltSetsHoldOneIdPerGroup) {
         for (s32 value : {0, 15, 200}) {
             PlantRow(2, row);
             Fill(kData, 12, 0xFF);
+            MemoryWatch watch = WatchMemory();
             Call(BitSetBuildAll_routine, {kData, 7, static_cast<u32>(value)});
-            EXPECT_EQ(SetAt(kData), Model(row, value, false)) << value;
+            SCOPED_TRACE(value);
+            watch.ExpectChanges({SetBytes(kData, Model(row, value, false))}); // all 96 bits
         }
 
     std::bitset<96> set;
     for (u32 w = 0; w < 3; w++) Plant32(kData + 4 * w, 0);
     for (u32 id : {5u, 9u, 33u}) Call(BitSetSelectInGroup_routine, {kData, id}), set.set(id);
-    Call(BitSetToggleInGroup_routine, {kData, 6});
+    auto effectOf = [this](auto&& call, std::vector<ChangedBytes> want) {
+        MemoryWatch watch = WatchMemory();
+        call();
+        watch.ExpectChanges(want);
+    };
     set.reset(5), set.set(6);
-    EXPECT_EQ(SetAt(kData), set) << "a clear bit clears its group";
-    Call(BitSetToggleInGroup_routine, {kData, 6});
+    // A clear bit clears its group; a set bit clears only itself.
+    effectOf([&] { Call(BitSetToggleInGroup_routine, {kData, 6}); }, {SetBytes(kData, set)});
     set.reset(6);
-    EXPECT_EQ(SetAt(kData), set) << "a set bit clears only itself";
+    effectOf([&] { Call(BitSetToggleInGroup_routine, {kData, 6}); }, {SetBytes(kData, set)});
     Plant32(kData + 8, 0xFFFFFFE0);
-    Call(BitSetSelectInGroup_routine, {kData, 64});
-    EXPECT_EQ(Peek32(kData + 8), 0xFFFFFFE1u) << "ids 69 and above stay";
+    // Ids 69 and above stay.
+    effectOf([&] { Call(BitSetSelectInGroup_routine, {kData, 64}); }, {At32(kData + 8, 0xFFFFFFE1)});
     for (u32 n : {0u, 33u, 64u, 68u, 95u})
         EXPECT_EQ(Call(BitArrayTest_routine, {kData, n}).r0, Peek32(kData + 4 * (n / 32)) >> (n % 32) & 1);
-    Call(BitSetClear_routine, {kData});
-    EXPECT_EQ(Bytes(kData, 12), std::vector<u8>(12, 0));
+    effectOf([&] { Call(BitSetClear_routine, {kData}); }, {ZerosAt(kData, 12)});
 }
 
 TEST_F(IdSetsTest, ThresholdsAndTheNextIdAbove) {
@@ -128,10 +139,17 @@ TEST_F(IdSetsTest, TwelveEntryTablesAndTheByteTable) {
             flags.push_back(table[i] <= value);
         }
         indexes.resize(12, 11);
-        EXPECT_EQ(Call(Table12IndicesAtMost_routine, {kData, static_cast<u32>(value)}).r0, kData);
-        EXPECT_EQ(Bytes(kData, 12), indexes) << value;
+        SCOPED_TRACE(value);
+        Fill(kData, 12, 0xEE);
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(Table12IndicesAtMost_routine, {kData, static_cast<u32>(value)}).r0, kData);
+            watch.ExpectChanges({{kData, indexes}});
+        }
+        Fill(kData, 12, 0xEE);
+        MemoryWatch watch = WatchMemory();
         Call(Table12FlagsAtMost_routine, {kData, static_cast<u32>(value)});
-        EXPECT_EQ(Bytes(kData, 12), flags) << value;
+        watch.ExpectChanges({{kData, flags}});
     }
 }
 

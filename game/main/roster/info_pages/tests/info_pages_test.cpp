@@ -46,7 +46,16 @@ protected:
 TEST_F(InfoPagesTest, EntryListPageDrawsTheWindowFromRowOne) {
     Put16(kSum + 86, 0);
     PlantBytes(kSum + 88, {9, 0, 4, 5, 0, 0, 0, 0, 6, 7});
-    Draw(1);
+    {
+        MemoryWatch watch = WatchMemory();
+        Draw(1);
+        // Ten words from +12 cleared, then each drawn row's index: row 9 shows index 8, index 9 is past
+        // the window; +8 and +52 stay. (The text doubles' scratch strings are theirs.)
+        std::vector<BusStore> stores;
+        for (u32 i = 0; i < 10; i++) stores.push_back({kOut + 12 + 4 * i, 4, 0});
+        for (auto [at, v] : {std::pair{0u, 9u}, {2, 4}, {3, 5}, {8, 6}}) stores.push_back({kOut + 12 + 4 * at, 4, v});
+        watch.ExpectStores(stores);
+    }
     // Row k shows index k - 1; row 0 (y = 4) is never drawn.
     EXPECT_EQ(lines, (std::vector<Line>{{12, 16, 0}, {12, 40, 0}, {12, 52, 0}, {12, 112, 0}}));
     const auto copies = CallsTo(TextCopyByIdN_routine.address);

@@ -29,11 +29,13 @@ TEST_F(KindIdsTest, FormPairsMapOnlyComplete) {
     } cases[] = {
         {10, 10, 610},   {610, 10, 610}, {11, 11, 11}, {611, 611, 611}, {12, 12, 12},
         {612, 612, 612}, {13, 13, 13},   {15, 15, 15}, {615, 615, 615}}; // a lone +600 kind of class 2: no pair
+    MemoryWatch watch = WatchMemory();                                   // the forms are read, nothing stored
     for (const Case& c : cases) {
         EXPECT_EQ(Run(KindBaseForm_routine, c.kind), c.base) << c.kind;
         EXPECT_EQ(Run(KindAltForm_routine, c.kind), c.alt) << c.kind;
     }
     EXPECT_EQ(Run(KindBaseForm_routine, Run(KindAltForm_routine, 10)), 10);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(KindIdsTest, ClassComparisonsExcludeClass3) {
@@ -104,7 +106,11 @@ TEST_F(KindIdsTest, IdClassesByFixedAndPoolRanges) {
         {&KindIdInSetB_routine, 351, 1},
         {&KindIdInSetB_routine, 352, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(Call(*c.routine, {static_cast<u32>(c.kind)}).r0, c.expected) << c.kind;
+    {
+        MemoryWatch watch = WatchMemory();
+        for (const Case& c : cases) EXPECT_EQ(Call(*c.routine, {static_cast<u32>(c.kind)}).r0, c.expected) << c.kind;
+        watch.ExpectUnchanged();
+    }
 
     Plant32(0x02054CCC, 77), Plant32(0x02054CD0, 0x10000 - 360), Plant32(0x02054CD4, 0x10000 - 370);
     struct Group {
@@ -152,12 +158,14 @@ TEST_F(KindIdsTest, FoldChainsTakeTheFirstMatchingRow) {
         {-7, -7, -7, -7},
         {65536 + 380, 65536 + 380, 65536 + 380, 65536 + 380},
     };
+    MemoryWatch watch = WatchMemory();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         EXPECT_EQ(Run(KindFoldA_routine, c.kind), c.a);
         EXPECT_EQ(Run(KindFoldAShort_routine, c.kind), c.aShort);
         EXPECT_EQ(Run(KindFoldB_routine, c.kind), c.b);
     }
+    watch.ExpectUnchanged();
     // Both chains: 202 folds to 201 by A, which B leaves; p1 + 154 by A to p2 - 448 = q1 - 488 unchanged by B.
     EXPECT_EQ(Run(KindFoldAB_routine, 202), 201);
     Plant32(0x02054390, p2 - 448);

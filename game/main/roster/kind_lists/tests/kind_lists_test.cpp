@@ -1,5 +1,7 @@
 // Kind lists A, B and C with 7-bit variable-length ids, the four-id choice,
 // the step-record cache, the link chains and the small lookups.
+#include <optional>
+
 #include "game/main/roster/tests/roster_fixture.h"
 
 namespace kind_lists_test {
@@ -19,6 +21,12 @@ protected:
         Plant32(0x020538FC, 300);
         Plant32(0x02053900, kData + 0x106);
     }
+    // Halfwords from an address, as a row of the effect.
+    static ChangedBytes HalvesAt(u32 a, const std::vector<u16>& v) {
+        ChangedBytes out{a, {}};
+        for (u16 h : v) out.bytes.push_back(static_cast<u8>(h)), out.bytes.push_back(static_cast<u8>(h >> 8));
+        return out;
+    }
     std::vector<u16> Halves(u32 a, u32 n) {
         std::vector<u16> v;
         for (u32 i = 0; i < n; i++) v.push_back(static_cast<u16>(Peek16(a + 2 * i)));
@@ -37,8 +45,9 @@ TEST_F(KindListsTest, VariableLengthIdsAndTheIdFilter) {
                  {{0x01, 0x99}, 1, 1}};
     for (const Case& c : cases) {
         PlantBytes(kData, c.bytes);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(VarLen7Decode_routine, {kData, kData + 0x10}).r0, kData + c.length);
-        EXPECT_EQ(Peek16(kData + 0x10), c.value);
+        watch.ExpectChanges({At16(kData + 0x10, c.value)});
     }
     struct Filter {
         u32 id;
@@ -54,23 +63,30 @@ TEST_F(KindListsTest, VariableLengthIdsAndTheIdFilter) {
 TEST_F(KindListsTest, ListAGathersOneCompanionByteInOrder) {
     // (5, 1), (0x283, 1), (238, 1), (7, 5), (9, 9)
     PlantList(30, 0, {5, 1, 0x85, 0x03, 1, 0x81, 0x6E, 1, 7, 5, 9, 9, 0});
+    // Each gather's ids are its whole effect, over filler.
+    std::optional<MemoryWatch> watch;
     auto gather = [&](u32 b, s32 filter, u32 excl, s32 exclCount) {
+        watch.reset();
         Fill(kData, 40, 0xEE);
+        watch.emplace(*nds);
         return Call(KindListAGather_routine, {kData, 30, b, static_cast<u32>(filter)},
                     {excl, static_cast<u32>(exclCount)})
             .r0;
     };
     EXPECT_EQ(gather(1, 5, 0, 0), 2u) << "238 needs 10";
-    EXPECT_EQ(Halves(kData, 3), (std::vector<u16>{5, 0x283, 0xEEEE}));
+    watch->ExpectChanges({HalvesAt(kData, {5, 0x283})});
     EXPECT_EQ(gather(1, 10, 0, 0), 3u);
+    watch->ExpectChanges({HalvesAt(kData, {5, 0x283, 238})});
     EXPECT_EQ(gather(5, 10, 0, 0), 1u);
-    EXPECT_EQ(Halves(kData, 1), std::vector<u16>{7});
+    watch->ExpectChanges({HalvesAt(kData, {7})});
     EXPECT_EQ(gather(2, 10, 0, 0), 0u) << "the walk stops at the first larger byte";
+    watch->ExpectUnchanged();
     Put16(kData + 0x80, 0x283);
     EXPECT_EQ(gather(1, 10, kData + 0x80, 1), 2u);
-    EXPECT_EQ(Halves(kData, 2), (std::vector<u16>{5, 238}));
+    watch->ExpectChanges({HalvesAt(kData, {5, 238})});
     EXPECT_EQ(gather(1, 10, kData + 0x80, 0), 3u) << "a count of 0 excludes nothing";
     EXPECT_EQ(gather(1, 10, kData + 0x80, -2), 3u);
+    watch.reset();
     EXPECT_EQ(Call(KindListAGather_routine, {kData, 599, 1, 10}, {0, 0}).r0, 0u);
     EXPECT_EQ(Call(KindListAGather_routine, {kData, 0, 1, 10}, {0, 0}).r0, 0u);
 
@@ -78,9 +94,11 @@ TEST_F(KindListsTest, ListAGathersOneCompanionByteInOrder) {
     for (u8 id = 1; id <= 20; id++) many.push_back(id), many.push_back(1);
     many.push_back(0);
     PlantList(31, 0, many);
+    MemoryWatch sixteen = WatchMemory();
     EXPECT_EQ(Call(KindListAGather_routine, {kData, 31, 1, 0}, {0, 0}).r0, 16u);
-    EXPECT_EQ(Peek16(kData + 30), 16u);
-    EXPECT_EQ(Peek16(kData + 32), 0xEEEEu) << "never more than 16";
+    std::vector<u16> ids;
+    for (u16 id = 1; id <= 16; id++) ids.push_back(id);
+    sixteen.ExpectChanges({HalvesAt(kData, ids)}); // never more than 16
 }
 
 TEST_F(KindListsTest, FourIdsTakeListAFirstAndDrawTheRestFromListC) {
@@ -106,15 +124,24 @@ TEST_F(KindListsTest, FourIdsTakeListAFirstAndDrawTheRestFromListC) {
 
     PlantList(32, 0, {5, 1, 0});
     PlantList(32, 2, {9, 0});
-    Fill(kData, 16, 0xEE);
-    EXPECT_EQ(Call(KindPickFourIds_routine, {kData, 32, 1, 0}).r0, 2u);
-    EXPECT_EQ(Halves(kData, 5), (std::vector<u16>{5, 9, 0, 0, 0xEEEE}));
-    Fill(kData, 16, 0xEE);
-    EXPECT_EQ(Call(KindPickFourIds_routine, {kData, 30, 2, 0}).r0, 1u) << "only list A for any byte but 1";
-    EXPECT_EQ(Halves(kData, 4), (std::vector<u16>{7, 0, 0, 0}));
-    Fill(kData, 16, 0xEE);
-    EXPECT_EQ(Call(KindPickFourIds_routine, {kData, 650, 1, 0}).r0, 0u);
-    EXPECT_EQ(Peek16(kData), 0xEEEEu) << "an out-of-range kind writes nothing";
+    // The four ids, the missing ones 0, and nothing past them.
+    struct Pick {
+        u32 kind, byte, n;
+        std::vector<u16> ids;
+        u32 draws; // from list C, each moving the generator's state
+    } picks[] = {{32, 1, 2, {5, 9, 0, 0}, 1},
+                 {30, 2, 1, {7, 0, 0, 0}, 0} /* only list A for any byte but 1 */,
+                 {650, 1, 0, {}, 0} /* an out-of-range kind writes nothing */};
+    for (const Pick& pk : picks) {
+        SCOPED_TRACE(pk.kind);
+        Fill(kData, 16, 0xEE);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(KindPickFourIds_routine, {kData, pk.kind, pk.byte, 0}).r0, pk.n);
+        std::vector<ChangedBytes> effect = {HalvesAt(kData, pk.ids)};
+        for (u32 d = 0; d < pk.draws; d++) NextBelow(1);
+        if (pk.draws) effect.push_back(At16(kRandState, rand16));
+        watch.ExpectChanges(effect);
+    }
 }
 
 TEST_F(KindListsTest, MemberCellsFromTheKindsLists) {
@@ -123,14 +150,19 @@ TEST_F(KindListsTest, MemberCellsFromTheKindsLists) {
     Plant32(0x02053B5C, 600);
     const u32 cells = kData + 0x40;
     Fill(cells, 24, 0xAA);
-    Call(MemberSlotsFill_routine, {cells, 30, 0});
-    EXPECT_EQ(Bytes(cells, 12), (std::vector<u8>{5, 0xAA, 5, 0, 0, 0xAA, 5, 0xAA, 6, 0, 0, 0xAA}));
-    for (u32 c = 2; c < 4; c++)
-        EXPECT_EQ(Bytes(cells + 6 * c, 6), (std::vector<u8>{0, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}));
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(MemberSlotsFill_routine, {cells, 30, 0});
+        // Two cells of level, id and flag; the last two marked empty by their first byte alone.
+        watch.ExpectChanges(
+            {{cells, {5, 0xAA, 5, 0, 0, 0xAA, 5, 0xAA, 6, 0, 0, 0xAA}}, At8(cells + 12, 0), At8(cells + 18, 0)});
+    }
     Fill(cells, 24, 0xAA);
+    MemoryWatch watch = WatchMemory();
     Call(MemberSlotsFill_routine, {cells, 33, 0});
-    EXPECT_EQ(Bytes(cells, 6), (std::vector<u8>{5, 0xAA, 0x98, 0x01, 0, 0xAA})) << "id 408 when the kind gives none";
-    EXPECT_EQ(Peek8(cells + 6), 0u);
+    // Id 408 when the kind gives none.
+    watch.ExpectChanges(
+        {{cells, {5, 0xAA, 0x98, 0x01, 0}}, At8(cells + 6, 0), At8(cells + 12, 0), At8(cells + 18, 0)});
 }
 
 TEST_F(KindListsTest, ListsAAndBHoldAnId) {
@@ -162,8 +194,12 @@ TEST_F(KindListsTest, StepRecordsLoadOncePerKindMod600) {
         u32 record;
     } cases[] = {{25, 2, 1}, {25, 3, 2}, {625, 1, 0}, {25, 0, 0}, {25, -3, 0}};
     for (const Case& c : cases) {
+        Fill(kData, 12, 0xEE);
+        MemoryWatch watch = WatchMemory();
         Call(FileKindLoad_routine, {kData, static_cast<u32>(c.kind), static_cast<u32>(c.step)});
-        EXPECT_EQ(Bytes(kData, 12), Bytes(kFile + 12 * c.record, 12)) << c.kind << " step " << c.step;
+        std::vector<ChangedBytes> effect = {{kData, Bytes(kFile + 12 * c.record, 12)}};
+        if (&c == &cases[0]) effect.push_back({kBuffer, Bytes(kFile, 36)}), effect.push_back(At16(kCache, 25));
+        watch.ExpectChanges(effect); // the first load fills the cache and its kind, the others only copy
     }
     const auto loads = CallsTo(PackLoadEntry_routine.address);
     ASSERT_EQ(loads.size(), 1u);
@@ -187,10 +223,15 @@ TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {
                   {4, 0, 40, {40, 0, 9, 0, 41, 0, 4, 0}, 2},
                   {3, 5, 41, {41, 0, 9, 0, 42, 0, 5, 0}, 2}};
     for (const Chain& c : chains) {
-        Fill(out, 16, 0);
+        Fill(out, 16, 0xEE);
         Put8(src + 1, 9), Put16(src + 4, c.kind), Put8(src + 6, c.b6), Put8(src + 7, c.b7);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(KindLinkChainBuild_routine, {src, out}).r0, c.n);
-        EXPECT_EQ(Bytes(out, static_cast<u32>(c.bytes.size())), c.bytes);
+        // Each link's kind and byte; its byte +3 is not written, nothing past the last.
+        std::vector<ChangedBytes> links;
+        for (u32 i = 0; i < c.bytes.size(); i += 4)
+            links.push_back({out + i, {c.bytes[i], c.bytes[i + 1], c.bytes[i + 2]}});
+        watch.ExpectChanges(links);
     }
 
     Plant32(0x02053F0C, 400);
@@ -213,11 +254,13 @@ TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {
     } keys[] = {{4, 3, 1, 1, 0x1234}, {1, 3, 1, 0, 0}, {4, 3, 2, 0, 0}, {4, 9, 1, 0, 0}, {0, 3, 1, 0, 0}};
     for (const Key& k : keys) {
         Fill(out, 8, 0xEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(PairKeyValueCopy_routine, {out, static_cast<u32>(k.cap), k.k1, k.k2}).r0, k.n);
-        if (k.cap > 0) {
-            EXPECT_EQ(Peek16(out), k.first);
-        }
-        EXPECT_EQ(Peek16(out + 2 * k.n), 0u) << "the terminating 0";
+        // The values found and the terminating 0.
+        std::vector<u16> values;
+        if (k.n) values.push_back(k.first);
+        values.push_back(0);
+        watch.ExpectChanges({HalvesAt(out, values)});
     }
 
     Plant32(0x02054020, kData + 0x600);
@@ -227,9 +270,9 @@ TEST_F(KindListsTest, LinkChainsAndKeyedLookups) {
         const u32 word = NextBelow(10);
         u32 byte = 0;
         for (int d = 0; d < 100 && byte == 0; d++) byte = NextBelow(18);
+        MemoryWatch watch = WatchMemory();
         Call(RandomWordPick_routine, {out});
-        EXPECT_EQ(Peek16(out), word);
-        EXPECT_EQ(Peek8(out + 2), byte);
+        watch.ExpectChanges({At16(out, word), At8(out + 2, byte), At16(kRandState, rand16)});
     }
 
     Plant32(0x020530D0, kData + 0x700);

@@ -76,7 +76,9 @@ TEST_F(KindNamesTest, NameTestComparesTenUnescapedCharacters) {
     } cases[] = {{"Thistle-wa", 1}, {"Thistle-warden", 1}, {"Thistle-wz", 0}, {"Thistle~2D", 0}, {"Thistle", 0}};
     for (const Case& c : cases) {
         PlantString(kData, c.text);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(KindNameMatches_routine, {kData, 40}).r0, c.matches) << c.text;
+        watch.ExpectStores({}); // the name is the text double's; the test itself stores nothing
     }
 }
 

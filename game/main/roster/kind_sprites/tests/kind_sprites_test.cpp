@@ -60,7 +60,19 @@ TEST_F(KindSpritesTest, SetupPreparesTheSixEntries) {
     Spy(GfxForwardHalfR2_routine.address);
     Spy(FileBufferFree_routine.address);
     Spy(GfxBlockLoadPalette_routine.address);
+    MemoryWatch watch = WatchMemory();
     Call(KindSpriteSetup_routine, {0x10});
+    // The six entries' four halfwords each; the loads' result words are on the stack.
+    std::vector<ChangedBytes> entries;
+    for (u32 g = 0; g < 3; g++)
+        for (u32 e = 0; e < 2; e++) {
+            const u32 a = kEntries + 8 * (2 * g + e);
+            entries.push_back(At16(a, 0xABu | (e ? 0x400u : 0u) | 0x2000u | (g & 3) << 14));
+            entries.push_back(At16(a + 2, 0x1CDu | ((1 + g) & 3) << 14));
+            entries.push_back(At16(a + 4, ((0x3F0 + 0x10 * g + 0x10) & 0x3FF) | 0xC00u));
+            entries.push_back(At16(a + 6, 0xFFFC));
+        }
+    watch.ExpectChanges(entries);
     const auto copies = CallsTo(GfxForwardHalfR2_routine.address);
     ASSERT_EQ(copies.size(), 3u);
     const u32 sizes[] = {0x40, 0x80, 0x100}, offsets[] = {4, 0x24, 0x64};
@@ -100,8 +112,10 @@ TEST_F(KindSpritesTest, Queue) {
 
     Fill(kSets, 64, 0xFF);
     // Kind 7: set 3, second entry; x = 0x1F5 + (-16) + 0x10 = 0x1F5, y = 1 + 2 = 3 -> y - 4 = -1.
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(R0(KindSpriteQueue_routine, {7, 0x000101F5, kObject, 0x99}, {0x106, 1}), 1u);
     const u32 e = kSets + 16 * 3 + 8;
+    watch.ExpectChanges({At16(e + 2, 0xFE00u | 0x1F5), At16(e + 4, 0xF3FFu | 2 << 10), At16(e + 6, 0xFFF3)});
     EXPECT_EQ(Peek16(e + 2), 0xFE00u | 0x1F5);
     EXPECT_EQ(Peek16(e + 6), 0xFFF3u) << "y - 4 = -1 in bits 4 to 15";
     EXPECT_EQ(Peek16(e + 4), 0xF3FFu | 2 << 10);

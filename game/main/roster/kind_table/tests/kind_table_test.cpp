@@ -52,6 +52,7 @@ TEST_F(KindTableTest, EveryAccessorReadsItsFieldOfTheSignExtendedLow16BitKind) {
         s32 entry;
     } kinds[] = {{0, 0}, {5, 5}, {0x10005, 5}, {600, 600}, {1201, 1201}};
     for (const Kind& k : kinds) PlantEntry(k.entry);
+    MemoryWatch watch = WatchMemory(); // the accessors read, nothing stored
     for (const Kind& k : kinds)
         for (const Field& fd : fields) {
             SCOPED_TRACE(testing::Message() << "r0 " << k.r0 << " field +" << fd.offset);
@@ -64,6 +65,7 @@ TEST_F(KindTableTest, EveryAccessorReadsItsFieldOfTheSignExtendedLow16BitKind) {
                              {&KindDefByte24At_routine, 24, Width::U8}};
     for (const Field& fd : indexed)
         for (u32 i : {0u, 1u}) EXPECT_EQ(Call(*fd.routine, {5, i}).r0, Pattern(5, fd.offset + i)) << fd.offset;
+    watch.ExpectUnchanged();
 }
 
 TEST_F(KindTableTest, IndexedScaledAndCopiedFields) {
@@ -90,14 +92,13 @@ TEST_F(KindTableTest, IndexedScaledAndCopiedFields) {
     EXPECT_EQ(Call(KindDefByte48Double_routine, {9}).r0, 0x2Eu);
 
     for (u32 j = 0; j < 4; j++) KindHalf(9, 8 + 2 * j, 0xA000 + j), KindHalf(9, 60 + 2 * j, 0x8000 + j);
-    const u32 pastTheCopy = Peek16(kData + 8);
+    MemoryWatch watch = WatchMemory();
     Call(KindDefHalves8Copy_routine, {kData, 9});
     Call(KindDefHalves60Copy_routine, {9, kData + 16});
-    for (u32 j = 0; j < 4; j++) {
-        EXPECT_EQ(Peek16(kData + 2 * j), 0xA000 + j);
-        EXPECT_EQ(Peek16(kData + 16 + 2 * j), 0x8000 + j);
-    }
-    EXPECT_EQ(Peek16(kData + 8), pastTheCopy) << "four halfwords only";
+    std::vector<ChangedBytes> copies;
+    for (u32 j = 0; j < 4; j++)
+        copies.push_back(At16(kData + 2 * j, 0xA000 + j)), copies.push_back(At16(kData + 16 + 2 * j, 0x8000 + j));
+    watch.ExpectChanges(copies); // four halfwords each, nothing past
 }
 
 TEST_F(KindTableTest, SideTablesUseKindMod600) {
@@ -135,7 +136,12 @@ TEST_F(KindTableTest, StartUpLoadsTheTableAndOnlyEmptyAuxiliaryBuffers) {
         nextData += 0x1000;
     });
     Spy(kStartup);
+    MemoryWatch watch = WatchMemory();
     Call(KindModuleInit_routine, {});
+    // The table record's two words, the pool word and the cleared half; the loads' own buffer pairs.
+    watch.ExpectChanges({At32(kKindRec + 4, 0x02160000), At32(kKindRec, 0x02160008), At32(kWord, 0x5A5A),
+                         At16(kHalf, 0), At32(kTableBuffer, 0x02160000), At32(kTableBuffer + 4, 0x100),
+                         At32(kAuxA, 0x02161000), At32(kAuxA + 4, 0x100)});
 
     const auto loads = CallsTo(FileLoadToBuffer_routine.address);
     ASSERT_EQ(loads.size(), 2u);

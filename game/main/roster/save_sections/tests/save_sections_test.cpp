@@ -63,12 +63,17 @@ TEST_F(SaveSectionsTest, MemberRecordFieldsInStreamOrder) {
     Randomise(m, kMemberSize);
     Plant32(kStream, kBuffer), Plant32(kStream + 4, kBuffer + 64), Plant32(kStream + 8, 0), Plant32(kStream + 12, 0);
     Fill(kBuffer, 64, 0);
+    MemoryWatch watch = WatchMemory();
     Call(RosterMemberWrite_routine, {kStream, m});
     BitPacker p;
     PackMember(p, m);
     EXPECT_EQ(p.Size(), 362u);
     EXPECT_EQ(Peek32(kStream + 12), 362u);
-    EXPECT_EQ(Bytes(kBuffer, 64), p.Bytes(64));
+    // The packed bits and the stream's own position words alone; the member as it was.
+    watch.ExpectChanges({{kBuffer, p.Bytes(64)},
+                         At32(kStream, kBuffer + 362 / 8),
+                         At32(kStream + 8, 362 % 8),
+                         At32(kStream + 12, 362)});
 }
 
 TEST_F(SaveSectionsTest, MemberSectionRoundTripKeepsTheStoredBits) {
@@ -82,20 +87,35 @@ TEST_F(SaveSectionsTest, MemberSectionRoundTripKeepsTheStoredBits) {
     const std::vector<u8> header = Bytes(kBlock + kRecvWordA, 0x1E);
 
     const u32 bits = kCount * 362 + 152 + 4 * 362;
+    MemoryWatch save = WatchMemory();
     EXPECT_EQ(Call(RosterMembersSave_routine, {kBuffer, kBufferBytes}).r0, bits % 8);
-    for (u32 i = (bits + 7) / 8; i < kBufferBytes; i += 97)
-        ASSERT_EQ(Peek8(kBuffer + i), 0u) << "cleared past the section";
     BitPacker p;
     for (u32 i = 0; i < kCount; i++) PackMember(p, Member(i));
     p.Put(Peek32(kBlock + kRecvWordA), 32), p.Put(Peek32(kBlock + kRecvWordB), 32);
     p.Put(Peek8(kBlock + kRecvMarker), 4), p.Put(Peek8(kBlock + kRecvByte2), 4);
     for (u32 i = 0; i < 10; i++) p.Put(Peek8(kBlock + kRecvName + i), 8);
     for (u32 i = 0; i < 4; i++) PackMember(p, kBlock + kRecvEntries + kMemberSize * i);
-    EXPECT_EQ(Bytes(kBuffer, (bits + 7) / 8), p.Bytes((bits + 7) / 8));
+    // The section and the whole buffer cleared past it; the table as it was.
+    save.ExpectChanges({{kBuffer, p.Bytes(kBufferBytes)}});
 
     for (u32 i = 0; i < kCount; i++) Fill(Member(i), kMemberSize, 0xAB);
     Fill(kBlock + kRecvWordA, 0x130, 0xCD);
+    MemoryWatch load = WatchMemory();
     EXPECT_EQ(Call(RosterMembersLoad_routine, {kBuffer, kBufferBytes}).r0, bits % 8);
+    {
+        // Every member and received entry as its stored bits, the received words, marker, second byte
+        // and first 10 name bytes, and the finish's word; nothing else.
+        std::vector<ChangedBytes> effect;
+        for (u32 i = 0; i < kCount; i++) effect.push_back({Member(i), StoredMember(before[i])});
+        for (u32 i = 0; i < 4; i++)
+            effect.push_back({kBlock + kRecvEntries + kMemberSize * i, StoredMember(before[kCount + i])});
+        effect.push_back({kBlock + kRecvWordA, std::vector<u8>(header.begin(), header.begin() + 8)});
+        effect.push_back(At8(kBlock + kRecvMarker, header[8] & 15u));
+        effect.push_back(At8(kBlock + kRecvByte2, header[9] & 15u));
+        effect.push_back({kBlock + kRecvName, std::vector<u8>(header.begin() + 10, header.begin() + 20)});
+        effect.push_back(At32(kData + 0x7F8, 0x4E4E));
+        load.ExpectChanges(effect);
+    }
     for (u32 i = 0; i < kCount; i++)
         EXPECT_EQ(Bytes(Member(i), kMemberSize), StoredMember(before[i])) << "member " << i;
     for (u32 i = 0; i < 4; i++)
@@ -190,23 +210,33 @@ TEST_F(SaveSectionsTest, ReceivedAreaAccessors) {
     Call(RosterRecvNameGet_routine, {kData});
     EXPECT_EQ(CallsTo(TextCopyByIdVeneer_routine.address).size(), 2u) << "the marker compares signed";
 
-    Call(RosterRecvWordsSet_routine, {0x11223344, 0x55667788});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(RosterRecvWordsSet_routine, {0x11223344, 0x55667788});
+        watch.ExpectChanges({At32(kBlock + kRecvWordA, 0x11223344), At32(kBlock + kRecvWordB, 0x55667788)});
+    }
     const GuestCallResult words = Call(RosterRecvWordsGet_routine, {});
     EXPECT_EQ(words.r0, 0x11223344u);
     EXPECT_EQ(words.r1, 0x55667788u);
     EXPECT_EQ(Call(RosterRecvEntryAt_routine, {3}).r0, kBlock + 0x9898 + 3 * 68);
 
     Spy(RosterMemberFromTransfer_routine.address), Spy(GameVarSwitch4_routine.address);
-    Call(RosterRecvImport_routine, {0});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(RosterRecvImport_routine, {0});
+        watch.ExpectUnchanged();
+    }
     EXPECT_TRUE(CallsTo(GameVarSwitch4_routine.address).empty());
     const u32 transfer = kData + 0x100;
     PlantBytes(transfer, {0x07, 0x09});
     PlantString(transfer + 2, "Pilgrim");
+    MemoryWatch watch = WatchMemory();
     Call(RosterRecvImport_routine, {transfer});
-    EXPECT_EQ(Peek8(kBlock + kRecvMarker), 7u);
-    EXPECT_EQ(Peek8(kBlock + kRecvByte2), 9u);
-    EXPECT_EQ(Bytes(kBlock + kRecvName, 20),
-              (std::vector<u8>{'P', 'i', 'l', 'g', 'r', 'i', 'm', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    // The marker, the second byte and the 20-byte name (zero-padded); the words stay.
+    watch.ExpectChanges(
+        {At8(kBlock + kRecvMarker, 7),
+         At8(kBlock + kRecvByte2, 9),
+         {kBlock + kRecvName, {'P', 'i', 'l', 'g', 'r', 'i', 'm', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}});
     const auto members = CallsTo(RosterMemberFromTransfer_routine.address);
     ASSERT_EQ(members.size(), 4u);
     for (u32 i = 0; i < 4; i++) {

@@ -89,16 +89,15 @@ TEST_F(StateTableTest, ResetEmptiesEverything) {
         for (u32 i = 0; i < 8; i++) fen::St8(r[0] + i, 0x10 + i);
         return 0u;
     });
+    MemoryWatch watch = WatchMemory();
     Call(StateTableReset_routine, {});
-    EXPECT_EQ(Peek32(kOwnWord), 0x12131415u);
-    EXPECT_EQ(Bytes(kTable, kStateTableBytes), std::vector<u8>(kStateTableBytes, 0));
-    EXPECT_EQ(Bytes(kSlot, 76), std::vector<u8>(76, 0));
-    EXPECT_EQ(Peek8(kSlot + 76), 0x5Au);
-    EXPECT_EQ(Peek32(kRing), 0u);
-    for (u32 i = 0; i < 32; i++) {
-        EXPECT_EQ(Peek32(kRing + 4 + 8 * i), 0u) << i;
-        EXPECT_EQ(Peek32(kRing + 8 + 8 * i), 0xFFFFFFFFu) << i;
-    }
+    // The own word from bytes 2..5 of the local, the table and the 76-byte slot cleared (not the slot's
+    // byte 76), the ring's index and every identity to its last emptied.
+    std::vector<ChangedBytes> effect = {At32(kOwnWord, 0x12131415), ZerosAt(kTable, kStateTableBytes),
+                                        ZerosAt(kSlot, 76), At32(kRing, 0)};
+    for (u32 i = 0; i < 32; i++)
+        effect.push_back(At32(kRing + 4 + 8 * i, 0)), effect.push_back(At32(kRing + 8 + 8 * i, ~0u));
+    watch.ExpectChanges(effect);
     const u32 unseen = 0x02110300, blank = 0x02110308;
     PutId(unseen, 0, 0xFFFFFFFF), PutId(blank, 0, 0);
     EXPECT_EQ(R0(StateIdRingContains_routine, {unseen}), 1u);
@@ -146,22 +145,21 @@ TEST_F(StateTableTest, PuttingCopyingAndClearing) {
     PlantBytes(kSrc, src);
     for (u32 i = 2; i < 32; i++) PutEntry(i, 3);
     PutEntry(30, 0);
-    EXPECT_EQ(R0(StateEntryPutFree_routine, {kSrc}), 1u);
-    EXPECT_EQ(Bytes(Entry(30), 176), src);
+    // Each copy or clear is its 176 bytes alone.
+    auto effectOf = [this](auto&& call, std::vector<ChangedBytes> want) {
+        MemoryWatch watch = WatchMemory();
+        call();
+        watch.ExpectChanges(want);
+    };
+    effectOf([&] { EXPECT_EQ(R0(StateEntryPutFree_routine, {kSrc}), 1u); }, {{Entry(30), src}});
     EXPECT_EQ(R0(StateEntryFindFree_routine), kNone);
-    const auto before = Bytes(kTable, kStateTableBytes);
-    EXPECT_EQ(R0(StateEntryPutFree_routine, {kSrc}), 0u);
-    EXPECT_EQ(Bytes(kTable, kStateTableBytes), before);
+    effectOf([&] { EXPECT_EQ(R0(StateEntryPutFree_routine, {kSrc}), 0u); }, {});
 
-    EXPECT_EQ(R0(StateEntryPutSlot1_routine, {kSrc}), 0u);
-    EXPECT_EQ(Bytes(Entry(1), 176), src);
-    EXPECT_EQ(R0(StateEntryPutSlot1_routine, {kSrc}), 1u);
+    effectOf([&] { EXPECT_EQ(R0(StateEntryPutSlot1_routine, {kSrc}), 0u); }, {{Entry(1), src}});
+    effectOf([&] { EXPECT_EQ(R0(StateEntryPutSlot1_routine, {kSrc}), 1u); }, {});
 
-    Call(StateEntryCopyOut_routine, {0x02110400, 30});
-    EXPECT_EQ(Bytes(0x02110400, 176), src);
-    Call(StateEntryClear_routine, {30});
-    EXPECT_EQ(Bytes(Entry(30), 176), std::vector<u8>(176, 0));
-    EXPECT_EQ(Peek8(Entry(31)), 3u);
+    effectOf([&] { Call(StateEntryCopyOut_routine, {0x02110400, 30}); }, {{0x02110400, src}});
+    effectOf([&] { Call(StateEntryClear_routine, {30}); }, {ZerosAt(Entry(30), 176)});
 }
 
 TEST_F(StateTableTest, CountsAndPruning) {
@@ -179,10 +177,13 @@ TEST_F(StateTableTest, CountsAndPruning) {
         PutEntry(i, c.kind, c.lo, c.hi, c.flag);
         EXPECT_EQ(R0(StateEntryCountReached_routine, {Entry(i)}), c.reached ? 1u : 0u) << i;
     }
+    PutEntry(31, 3, 5, 0, 1); // the last entry is pruned too
+    MemoryWatch watch = WatchMemory();
     Call(StateTablePrune_routine, {});
+    std::vector<ChangedBytes> effect = {ZerosAt(Entry(31), 176)};
     for (u32 i = 0; i < std::size(cases); i++)
-        EXPECT_EQ(Peek8(Entry(i)) == 0, cases[i].pruned || cases[i].kind == 0) << i;
-    EXPECT_EQ(Peek32(Entry(1) + kStCountLo), 0u) << "a pruned entry is cleared whole";
+        if (cases[i].pruned) effect.push_back(ZerosAt(Entry(i), 176)); // a pruned entry is cleared whole
+    watch.ExpectChanges(effect);
 }
 
 TEST_F(StateTableTest, OwnCount) {
@@ -193,10 +194,13 @@ TEST_F(StateTableTest, OwnCount) {
     for (const Case& c : std::initializer_list<Case>{{1, 1, 0, 0}, {1, 2, 0, 1}, {1, 0, 3, 1}, {2, 5, 0, 0}}) {
         PutEntry(0, c.kind, c.lo, c.hi);
         Plant32(out, 0xEEEEEEEE), Plant32(out + 4, 0xEEEEEEEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(R0(StateOwnCountGet_routine, {out}), c.want);
-        EXPECT_EQ(Peek32(out), c.want ? c.lo : 0xEEEEEEEE);
-        EXPECT_EQ(Peek32(out + 4), c.want ? c.hi : 0xEEEEEEEE);
         EXPECT_EQ(R0(StateOwnCountGet_routine, {0}), c.want);
+        if (c.want)
+            watch.ExpectChanges({At32(out, c.lo), At32(out + 4, c.hi)});
+        else
+            watch.ExpectUnchanged();
     }
 }
 
@@ -205,7 +209,11 @@ TEST_F(StateTableTest, IdentityRing) {
     const u32 id = 0x02110300;
     for (u32 n = 0; n < 33; n++) {
         PutId(id, 100 + n, 200 + n);
+        MemoryWatch watch = WatchMemory();
         Call(StateIdRingAdd_routine, {id});
+        // The identity at the index and the index moved on, past the last back to 0.
+        const u32 at = kRing + 4 + 8 * (n % 32);
+        watch.ExpectChanges({At32(at, 100 + n), At32(at + 4, 200 + n), At32(kRing, (n + 1) % 32)});
     }
     EXPECT_EQ(Peek32(kRing), 1u);
     EXPECT_EQ(Peek32(kRing + 4), 132u) << "the 33rd overwrote identity 0";
@@ -346,21 +354,19 @@ protected:
 
 TEST_F(StateCreateTest, CreatedEntryFromTheTemplate) {
     PutEntry(2, 9);
-    EXPECT_EQ(R0(StateEntryCreate_routine, {0x103, 0x1AA, 0x2BB, 0x3CC}), 1u);
-    const u32 e = Entry(3);
-    EXPECT_EQ(Peek8(e + 0), 3u);
-    EXPECT_EQ(Bytes(e + 1, 3), Bytes(kTemplate + 1, 3));
-    EXPECT_EQ(Peek8(e + 4), 0xAAu);
-    EXPECT_EQ(Peek8(e + 5), 0xBBu);
-    EXPECT_EQ(Peek32(e + 8), 0x333333u);
-    EXPECT_EQ(Peek32(e + 12), Peek32(kTemplate + 12)) << "the count comes from the template";
-    EXPECT_EQ(Peek32(e + 24), 0x11111111u);
-    EXPECT_EQ(Peek8(e + 28), 0x0Bu);
-    EXPECT_EQ(String(e + 29), "Visitor");
-    EXPECT_EQ(Peek32(e + 168), 0x22222222u);
-    EXPECT_EQ(Peek8(e + 172), 0xCCu);
-    EXPECT_EQ(Peek8(e + 174), 3u);
-    EXPECT_EQ(Peek8(e + 175), Peek8(kTemplate + 175));
+    // The template whole (its count among it), then the created fields over it; the name is the copier's.
+    std::vector<u8> want = Bytes(kTemplate, 176);
+    auto put32 = [&want](u32 at, u32 v) {
+        for (u32 b = 0; b < 4; b++) want[at + b] = static_cast<u8>(v >> 8 * b);
+    };
+    want[0] = 3, want[4] = 0xAA, want[5] = 0xBB, want[28] = 0x0B, want[172] = 0xCC, want[174] = 3;
+    put32(8, 0x333333), put32(24, 0x11111111), put32(168, 0x22222222);
+    for (u32 i = 0; i < 8; i++) want[29 + i] = static_cast<u8>("Visitor"[i]);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(R0(StateEntryCreate_routine, {0x103, 0x1AA, 0x2BB, 0x3CC}), 1u);
+        watch.ExpectChanges({{Entry(3), want}});
+    }
     EXPECT_EQ(CallsTo(Mt19937Seed_routine.address)[0].r0, 0x87654321u);
     EXPECT_EQ(CallsTo(StoreWordArg_routine.address)[0].r0, 0x22222222u);
     EXPECT_EQ(CallsTo(TextCopyByIdVeneer_routine.address)[0].r1, 0x777u);
@@ -369,9 +375,9 @@ TEST_F(StateCreateTest, CreatedEntryFromTheTemplate) {
     EXPECT_EQ(R0(StateEntryCreate_routine, {5, 1, 2, 3}), 0u);
     EXPECT_EQ(Peek8(Entry(1)), 5u);
     for (u32 i = 2; i < 32; i++) PutEntry(i, 9);
-    const auto before = Bytes(kTable, kStateTableBytes);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(R0(StateEntryCreate_routine, {2, 1, 2, 3}), 0u);
-    EXPECT_EQ(Bytes(kTable, kStateTableBytes), before);
+    watch.ExpectUnchanged();
     EXPECT_EQ(CallsTo(StoreWordArg_routine.address).size(), 3u);
 }
 
@@ -379,21 +385,22 @@ TEST_F(StateCreateTest, OwnEntry) {
     Fill(Entry(0), 176, 0x5E);
     Plant32(kIdWord, 0xD00DF00D);
     Plant32(0x02110400, 0x00000042), Plant32(0x02110404, 0x12345678);
+    MemoryWatch watch = WatchMemory();
     Call(StateEntryOwnSet_routine, {0x02110400});
     const u32 e = Entry(0);
-    EXPECT_EQ(Peek8(e), 1u);
-    EXPECT_EQ(Peek32(e + 4), 0x42u);
-    EXPECT_EQ(Peek32(e + 8), 0x12345678u);
-    EXPECT_EQ(Peek32(e + 12), 0u);
-    EXPECT_EQ(Peek32(e + 16), 0u);
-    EXPECT_EQ(Peek32(e + 20), 0xD00DF00Du);
-    EXPECT_EQ(Peek32(e + 24), 0x11111111u);
-    EXPECT_EQ(Peek8(e + 28), 0x0Bu);
-    EXPECT_EQ(String(e + 29), "Me");
-    EXPECT_EQ(Peek8(e + 172), (0x42u * 3) & 0xFF);
-    EXPECT_EQ(Peek8(e + 174), 3u);
-    EXPECT_EQ(Peek8(e + 173), 0x5Eu) << "fields not named keep their bytes";
-    EXPECT_EQ(CallsTo(StoreWordArg_routine.address)[0].r0, 0x11111111u);
+    // Fields not named keep their bytes (+173 among them); the name is the copier's.
+    watch.ExpectChanges({At8(e, 1),
+                         At32(e + 4, 0x42),
+                         At32(e + 8, 0x12345678),
+                         At32(e + 12, 0),
+                         At32(e + 16, 0),
+                         At32(e + 20, 0xD00DF00D),
+                         At32(e + 24, 0x11111111),
+                         At8(e + 28, 0x0B),
+                         {e + 29, {'M', 'e', 0}},
+                         At8(e + 172, (0x42u * 3) & 0xFF),
+                         At8(e + 174, 3)});
+    ExpectCallsTo(StoreWordArg_routine, {{0x11111111}});
 }
 
 // Host model of one entry's save record and of the member fields.

@@ -77,24 +77,35 @@ TEST_F(StepsTest, ClampedAddsEnforceTheBoundInTheAmountsDirection) {
             Put16(kData, static_cast<u32>(c.before));
         else
             Put8(kData, static_cast<u32>(c.before));
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*c.routine, {kData, static_cast<u32>(c.amount)}).r0, c.result);
-        EXPECT_EQ(c.half ? PeekS16(kData) : s32{Peek8(kData)}, c.after);
+        // The field at its width alone.
+        watch.ExpectChanges(
+            {c.half ? At16(kData, static_cast<u32>(c.after)) : At8(kData, static_cast<u32>(c.after))});
     }
     Plant32(kData, 0x80000000);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(WordAddClamp_routine, {kData, 5, 1, 999}).r0, 1u);
-    EXPECT_EQ(Peek32(kData), 0x80000005u) << "below the low bound stays there under a positive amount";
+    watch.ExpectChanges({At32(kData, 0x80000005)}); // below the low bound stays there under a positive amount
 }
 
 TEST_F(StepsTest, StepAdvanceTakesTheNextRecordsGains) {
     const u32 m = MakeMember(2, {});
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(MemberStepAdvance_routine, {m});
+        watch.ExpectChanges({At8(m + kMemByte1, 3),
+                             At32(m + kMemWord16, 0x1003),
+                             At16(m + kMemHalf10, 996),
+                             {m + kMemBytes12, {253, 14, 6, 6}}});
+    }
+    MemoryWatch watch = WatchMemory();
     Call(MemberStepAdvance_routine, {m});
-    EXPECT_EQ(Peek8(m + kMemByte1), 3u);
-    EXPECT_EQ(Peek32(m + kMemWord16), 0x1003u);
-    EXPECT_EQ(Peek16(m + kMemHalf10), 996u);
-    EXPECT_EQ(Bytes(m + kMemBytes12, 4), (std::vector<u8>{253, 14, 6, 6}));
-    Call(MemberStepAdvance_routine, {m});
-    EXPECT_EQ(Peek16(m + kMemHalf10), 999u);
-    EXPECT_EQ(Bytes(m + kMemBytes12, 4), (std::vector<u8>{255, 19, 12, 13}));
+    // Capped at 999 and 255.
+    watch.ExpectChanges({At8(m + kMemByte1, 4),
+                         At32(m + kMemWord16, 0x1004),
+                         At16(m + kMemHalf10, 999),
+                         {m + kMemBytes12, {255, 19, 12, 13}}});
 }
 
 TEST_F(StepsTest, EvaluationGivesEachNewStepsIds) {

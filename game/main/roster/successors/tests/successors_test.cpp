@@ -38,6 +38,15 @@ protected:
     void Successor(s32 kind, u32 source, u32 method, u32 param, u32 extra) {
         KindHalf(kind, 8, source), KindHalf(kind, 10, method), KindHalf(kind, 12, param), KindHalf(kind, 14, extra);
     }
+    // The scan result's fields from +6 on: flags, last kind and the three lists of eight.
+    static std::vector<ChangedBytes> Result(u32 flags, u32 last, std::vector<s32> a, std::vector<s32> b,
+                                            std::vector<s32> c) {
+        std::vector<ChangedBytes> out = {At16(kResult + 6, flags), At16(kResult + 8, last)};
+        for (u32 i = 0; i < 8; i++)
+            out.push_back(At16(kResult + 10 + 2 * i, a[i])), out.push_back(At16(kResult + 26 + 2 * i, b[i])),
+                out.push_back(At16(kResult + 42 + 2 * i, c[i]));
+        return out;
+    }
     std::vector<s32> Halves(u32 a) {
         std::vector<s32> v;
         for (u32 i = 0; i < 8; i++) v.push_back(PeekS16(a + 2 * i));
@@ -47,13 +56,13 @@ protected:
 
 TEST_F(SuccessorsTest, CandidatesAreTestedByMethodAndExtraCondition) {
     Fill(kResult, 60, 0xEE);
-    Call(KindSuccessorScan_routine, {Member(9), kResult});
-    EXPECT_EQ(Peek16(kResult + 6), 0x01u | 0x02u | 0x08u);
-    EXPECT_EQ(Peek16(kResult + 8), 25u) << "the last candidate that passed";
-    EXPECT_EQ(Halves(kResult + 10), (std::vector<s32>{0, 21, 0, 0, 24, 25, 0, 0}));
-    EXPECT_EQ(Halves(kResult + 26), (std::vector<s32>(8, 0))) << "the method-3 lookup failed";
-    EXPECT_EQ(Halves(kResult + 42), (std::vector<s32>{0, 0, 0x97, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(Peek8(kResult + 4), 0xEEu) << "the input byte is not written";
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(KindSuccessorScan_routine, {Member(9), kResult});
+        // The last candidate that passed; the method-3 lookup failed; the input byte +4 is not written.
+        watch.ExpectChanges(Result(0x01 | 0x02 | 0x08, 25, {0, 21, 0, 0, 24, 25, 0, 0}, std::vector<s32>(8, 0),
+                                   {0, 0, 0x97, 0, 0, 0, 0, 0}));
+    }
     EXPECT_EQ(CallsTo(GameFindId_routine.address).at(0).r0, 0x55u);
 
     // Method 4 passes when a member of kind q or q + 600 is found.
@@ -68,9 +77,12 @@ TEST_F(SuccessorsTest, CandidatesAreTestedByMethodAndExtraCondition) {
 TEST_F(SuccessorsTest, NoChangeAndTheMappedKinds) {
     KindByte(10, kKindFlags26, 0);
     Fill(kResult, 60, 0xEE);
-    Call(KindSuccessorScan_routine, {Member(9), kResult});
-    EXPECT_EQ(Peek16(kResult + 6), 4u) << "flag bit 6 clear";
-    EXPECT_EQ(Bytes(kResult + 8, 50), std::vector<u8>(50, 0));
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(KindSuccessorScan_routine, {Member(9), kResult});
+        const std::vector<s32> none(8, 0);
+        watch.ExpectChanges(Result(4, 0, none, none, none)); // flag bit 6 clear: all emptied
+    }
 
     KindByte(12, kKindFlags26, 0x40);
     Put16(Member(9) + kMemKind, 12);

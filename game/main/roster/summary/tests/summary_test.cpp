@@ -32,11 +32,6 @@ protected:
             Put16(kConstants + 2 * i, static_cast<u16>(values[i])), Plant32(0x0205B338 + 4 * i, kConstants + 2 * i);
     }
     std::vector<u32> statsArgs;
-    std::vector<s32> Bonuses() {
-        std::vector<s32> v;
-        for (u32 i = 0; i < 5; i++) v.push_back(PeekS16(kBlockOut + 2 * i));
-        return v;
-    }
 };
 
 TEST_F(SummaryTest, StatBonusesFromKindHeldGameRecAndIdSet) {
@@ -58,15 +53,19 @@ TEST_F(SummaryTest, StatBonusesFromKindHeldGameRecAndIdSet) {
         SCOPED_TRACE(testing::Message() << "id " << c.id << " flags " << c.flags);
         Put8(kGameRec, c.flags), Put16(kGameRec + 4, static_cast<u32>(c.id));
         Fill(kBlockOut, 10, 0xEE);
+        MemoryWatch watch = WatchMemory();
         Call(StatBonusCompute_routine, {kBlockOut, 30, c.rec, static_cast<u32>(c.threshold)}, {c.skip});
-        EXPECT_EQ(Bonuses(), c.bonuses);
+        std::vector<ChangedBytes> effect;
+        for (u32 i = 0; i < 5; i++) effect.push_back(At16(kBlockOut + 2 * i, static_cast<u32>(c.bonuses[i])));
+        watch.ExpectChanges(effect); // the five halfwords alone
     }
     EXPECT_EQ(statsArgs, (std::vector<u32>{30, 7, 8}));
 
     Put8(kGameRec, 1), Put16(kGameRec + 4, 50);
     PlantBytes(kData + 0x400 + 57, {10, 250, 0, 1});
+    MemoryWatch watch = WatchMemory();
     Call(StatBonusApply_routine, {kData + 0x400, 30, kGameRec, 0}, {0});
-    EXPECT_EQ(Bytes(kData + 0x400 + 57, 4), (std::vector<u8>{13, 254, 3, 5})) << "byte stores wrap";
+    watch.ExpectChanges({{kData + 0x400 + 57, {13, 254, 3, 5}}}); // byte stores wrap; nothing else
 }
 
 TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
@@ -141,7 +140,10 @@ TEST_F(SummaryTest, BuildFillsEveryFieldFromTheTeamRecord) {
     Put16(rec + kRecHalf6, 168);                                 // the threshold: id 56 is in the set, b0 += V56
     PlantBytes(rec + kRecGameRec, {1, 0x7F, 0x80, 0x81, 50, 0}); // in use, id 50: b1 and b2 += V50
     Fill(sum, 120, 0xEE);
+    MemoryWatch watch = WatchMemory();
     Call(RosterSummaryBuild_routine, {sum, rec, 2});
+    // Nothing outside the summary changes; its bytes are checked one by one below.
+    watch.ExpectChanges({{sum, Bytes(sum, 120)}});
     ASSERT_FALSE(CallsTo(StateBlockEntryAt_routine.address).empty());
     EXPECT_EQ(CallsTo(StateBlockEntryAt_routine.address)[0].r0, 4u);
     EXPECT_EQ(nameArgs, (std::vector<u32>{m, 78}));

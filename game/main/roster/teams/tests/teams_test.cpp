@@ -1,5 +1,7 @@
 // Team member lists and join checks, the active list and re-evaluation,
 // the reorder of a team's records and the compaction remap.
+#include <optional>
+
 #include "game/main/roster/tests/block_fixture.h"
 
 namespace teams_test {
@@ -29,15 +31,20 @@ protected:
     }
     std::vector<std::pair<u32, u32>> refills; // member, the record's byte +0 when it was refilled
     u32 R0(const fen::Routine& routine, std::initializer_list<u32> args = {}) { return Call(routine, args).r0; }
-    std::vector<s32> List(u32 n) {
-        std::vector<s32> out;
-        for (u32 i = 0; i < n; i++) out.push_back(static_cast<s16>(Peek16(kList + 2 * i)));
-        return out;
-    }
+    // Runs a list routine over a list of filler, watching memory from there.
     u32 ListOf(const fen::Routine& routine, std::initializer_list<u32> args) {
+        watch.reset();
         Fill(kList, 8, 0xEE);
+        watch.emplace(*nds);
         return Call(routine, args).r0;
     }
+    // The list is the whole effect: its entries and nothing past them.
+    void ExpectList(const std::vector<s32>& list) {
+        ChangedBytes bytes{kList, {}};
+        for (s32 v : list) bytes.bytes.push_back(static_cast<u8>(v)), bytes.bytes.push_back(static_cast<u8>(v >> 8));
+        watch->ExpectChanges({bytes});
+    }
+    std::optional<MemoryWatch> watch;
 };
 
 TEST_F(TeamsTest, RecordLists) {
@@ -48,10 +55,10 @@ TEST_F(TeamsTest, RecordLists) {
     PutRecord(0, 2, 1, 7);  // in use, not placed
     PutRecord(0, 3, 2, 0);  // placed special member
     EXPECT_EQ(ListOf(RosterTeamListUnselected_routine, {kList}), 2u);
-    EXPECT_EQ(List(2), (std::vector<s32>{12, 0}));
+    ExpectList({12, 0});
     EXPECT_EQ(R0(RosterTeamListUnselected_routine, {0}), 2u) << "count only";
     EXPECT_EQ(ListOf(RosterRecordsScan_routine, {kList}), 2u);
-    EXPECT_EQ(List(2), (std::vector<s32>{9, 12})) << "the role member is left out";
+    ExpectList({9, 12}); // the role member is left out
     PutRecord(0, 2, 2, kNone);
     PutRecord(0, 3, 2, 555);
     EXPECT_EQ(R0(RosterTeamListUnselected_routine, {0}), 1u) << "invalid indexes are skipped";
@@ -94,20 +101,19 @@ TEST_F(TeamsTest, OrderList) {
     mode = 3;
     SetSlots(1, {7, 8, 3, 9}, 3);
     EXPECT_EQ(ListOf(RosterTeamOrderList_routine, {kList, 1}), 4u);
-    EXPECT_EQ(List(4), (std::vector<s32>{9, 8, 3, 7}))
-        << "selected, kind 532 and role B in slot order, then the rest";
+    ExpectList({9, 8, 3, 7}); // selected, kind 532 and role B in slot order, then the rest
     // A selected member not usable comes back at its slot position; role 0 is not a role of mode 3.
     PutMember(0, 30);
     SetSlots(1, {6, 0, 2, kNone}, 1);
     mode = 0;
     EXPECT_EQ(ListOf(RosterTeamOrderList_routine, {kList, 1}), 3u);
-    EXPECT_EQ(List(3), (std::vector<s32>{0, 6, 2}));
+    ExpectList({0, 6, 2});
     mode = 3;
     EXPECT_EQ(ListOf(RosterTeamOrderList_routine, {kList, 1}), 3u);
-    EXPECT_EQ(List(3), (std::vector<s32>{2, 6, 0}));
+    ExpectList({2, 6, 0});
     SetSlots(2, {kNone, kNone, kNone, kNone}, kNone);
     EXPECT_EQ(ListOf(RosterTeamOrderList_routine, {kList, 2}), 0u);
-    EXPECT_EQ(Peek16(kList), 0xEEEEu) << "nothing written";
+    watch->ExpectUnchanged();
     EXPECT_EQ(R0(RosterTeamOrderList_routine, {0, 1}), 3u);
 }
 
@@ -116,45 +122,60 @@ TEST_F(TeamsTest, ActiveList) {
     SetSlots(0, {0, 9, 1, kNone}, 1);
     PutRecord(0, 0, 3, 9), PutRecord(0, 1, 3, 12), PutRecord(0, 2, 3, 0);
     EXPECT_EQ(ListOf(RosterActiveList_routine, {kList}), 4u);
-    EXPECT_EQ(List(4), (std::vector<s32>{9, 0, 1, 12}));
+    ExpectList({9, 0, 1, 12});
     EXPECT_EQ(R0(RosterActiveList_routine, {0}), 4u);
     // Member 1 in use but in no slot enters neither way.
     SetSlots(0, {0, 9, kNone, kNone}, 1);
     PutRecord(0, 3, 3, 1);
     EXPECT_EQ(ListOf(RosterActiveList_routine, {kList}), 3u);
-    EXPECT_EQ(List(3), (std::vector<s32>{9, 0, 12}));
+    ExpectList({9, 0, 12});
     // Mode 3: member 0 is an ordinary record member again.
     mode = 3;
     EXPECT_EQ(ListOf(RosterActiveList_routine, {kList}), 4u);
-    EXPECT_EQ(List(4), (std::vector<s32>{9, 12, 0, 1}));
+    ExpectList({9, 12, 0, 1});
     // Nothing at all.
     for (u32 k = 0; k < 4; k++) PutRecord(0, k, 1, 9);
     SetSlots(0, {kNone, kNone, kNone, kNone}, kNone);
     EXPECT_EQ(ListOf(RosterActiveList_routine, {kList}), 0u);
-    EXPECT_EQ(Peek16(kList), 0xEEEEu);
+    watch->ExpectUnchanged();
 }
 
 TEST_F(TeamsTest, ReorderSwapsRefillsAndRenumbers) {
     for (u32 m : {5u, 6u, 7u, 8u}) PutMember(m, 40 + m);
     SetSlots(0, {5, 6, 7, kNone}, 2); // selected: 7
+    // Every record byte apart, so that a record moves and is changed whole.
+    PlantDistinct(Record(0, 0), 4 * kTeamRecSize, 7);
     // Record 0 holds 7 with a held GameRec at holder position 1; record 3 holds 5; record 1 holds a dropped member.
-    PutRecord(0, 0, 1, 7), Put8(Record(0, 0) + 62, 1), Put8(Record(0, 0) + 63, 1), Put8(Record(0, 0) + 90, 0x77);
+    PutRecord(0, 0, 1, 7), Put8(Record(0, 0) + 62, 1), Put8(Record(0, 0) + 63, 1);
     PutRecord(0, 1, 1, 9);
     PutRecord(0, 3, 1, 5), Put8(Record(0, 3) + 62, 1), Put8(Record(0, 3) + 63, 4);
+    std::vector<u8> rec[4];
+    for (u32 k = 0; k < 4; k++) rec[k] = Bytes(Record(0, k), kTeamRecSize);
+    MemoryWatch reorder = WatchMemory();
     Call(RosterTeamReorder_routine, {0});
-    EXPECT_EQ(Slots(0), (std::array<s32, 4>{7, 5, 6, -1}));
-    EXPECT_EQ(SelectedOf(0), 0);
-    EXPECT_EQ(Peek8(Record(0, 0) + 90), 0x77u) << "member 7's record moved as a whole";
-    EXPECT_EQ(Peek16(Record(0, 1) + kRecMember), 5u);
-    EXPECT_EQ(Peek8(Record(0, 1) + 63), 2u);
-    EXPECT_EQ(Peek16(Record(0, 2) + kRecMember), 6u);
-    EXPECT_EQ(Peek8(Record(0, 2) + kRecByte2), 0xF1u) << "refilled";
-    for (u32 k = 0; k < 3; k++) {
-        EXPECT_EQ(Peek16(Record(0, k) + kRecPosition), k);
-        EXPECT_EQ(Peek8(Record(0, k)) & 3, 3u);
-        EXPECT_EQ(Peek8(Record(0, k) + kRecSelected), k == 0 ? 1u : 0u);
-    }
-    EXPECT_EQ(Peek8(Record(0, 3)), 0u);
+    // Records in member order: 7's stays, 5's swaps in from record 3, 6's is refilled in record 2, the fourth
+    // freed. Each placed one takes its position, the placed flag, the selection and a renumbered holder.
+    auto placed = [](std::vector<u8> b, u32 k, u32 selected) {
+        b[kRecFlags] |= 2, b[kRecSelected] = static_cast<u8>(selected);
+        b[kRecPosition] = static_cast<u8>(k), b[kRecPosition + 1] = 0;
+        return b;
+    };
+    std::vector<u8> first = placed(rec[0], 0, 1), second = placed(rec[3], 1, 0), third = rec[2], fourth = rec[1];
+    first[63] = 1, second[63] = 2;
+    if ((third[kRecFlags] & 1) == 0) third[kRecFlags] = 1;
+    third[kRecMember] = 6, third[kRecMember + 1] = 0, third[kRecKind] = 46, third[kRecKind + 1] = 0;
+    third[kRecByte2] = 0xF1;
+    third = placed(third, 2, 0);
+    fourth[kRecFlags] = 0;
+    reorder.ExpectChanges({{Record(0, 0), first},
+                           {Record(0, 1), second},
+                           {Record(0, 2), third},
+                           {Record(0, 3), fourth},
+                           At16(Slot(0, 0), 7),
+                           At16(Slot(0, 1), 5),
+                           At16(Slot(0, 2), 6),
+                           At16(Slot(0, 3), 0xFFFF),
+                           At16(Selected(0), 0)});
     const auto remap = CallsTo(GameRecsRemapByte1In_routine.address);
     ASSERT_EQ(remap.size(), 1u);
     EXPECT_EQ(remap[0].r1, 0u);

@@ -45,13 +45,17 @@ TEST_F(WalksTest, PredicateWalkSkipsTheSpecialsOutOfPlay) {
     EXPECT_EQ(Asked(kPredicate0).back(), 106u) << "the walk stops at the first yes";
 
     Plant32(0x0205526C, kData), Plant32(0x02055268, 0xAAAA), Plant32(0x02055270, 0xBBBB);
-    Call(RosterLoadFinish_routine, {});
-    EXPECT_EQ(Peek32(kData), 0xAAAAu);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(RosterLoadFinish_routine, {});
+        watch.ExpectChanges({At32(kData, 0xAAAA)});
+    }
     ASSERT_FALSE(CallsTo(kPredicate0).empty());
     EXPECT_EQ(CallsTo(kPredicate0).back().r1, 532u);
     Returns(kPredicate0, 0);
+    MemoryWatch watch = WatchMemory();
     Call(RosterLoadFinish_routine, {});
-    EXPECT_EQ(Peek32(kData), 0xBBBBu);
+    watch.ExpectChanges({At32(kData, 0xBBBB)});
 }
 
 TEST_F(WalksTest, TallyCountsTheMembersInPlayByKind) {
@@ -61,14 +65,18 @@ TEST_F(WalksTest, TallyCountsTheMembersInPlayByKind) {
     for (u32 mode : {0u, 3u}) {
         Mode(mode);
         Fill(counts, 400, 0xEE);
+        MemoryWatch watch = WatchMemory();
         Call(RosterKindTally_routine, {counts});
+        // Every count cleared to the last, then the specials in play and members 6, 8 and 10 (7 is
+        // not in use) of kind 60, 5, 9 and 11 of kind 61.
+        std::vector<ChangedBytes> effect = {ZerosAt(counts, 400)};
         for (u32 i = 0; i < 5; i++) {
             const bool inPlay = mode == 3 ? i < 2 : i >= 2;
-            EXPECT_EQ(Peek16(counts + 2 * (50 + i)), inPlay ? 1u : 0u) << "mode " << mode << " special " << i;
+            effect.push_back(At16(counts + 2 * (50 + i), inPlay ? 1 : 0));
         }
-        EXPECT_EQ(Peek16(counts + 2 * 60), 3u) << "members 6, 8 and 10 (7 is not in use)";
-        EXPECT_EQ(Peek16(counts + 2 * 61), 3u);
-        EXPECT_EQ(Peek16(counts + 2 * 199), 0u);
+        effect.push_back(At16(counts + 2 * 60, 3)), effect.push_back(At16(counts + 2 * 61, 3));
+        SCOPED_TRACE(mode);
+        watch.ExpectChanges(effect);
     }
 }
 

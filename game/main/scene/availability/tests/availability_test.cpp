@@ -54,6 +54,7 @@ TEST_F(SceneAvailabilityTest, KeyOfferableFollowsItsSteps) {
     Put8(kIdTable + 170, 0xFF); // key 170 has no position
     Put8(kIdTable + 185, 171);  // key 171 sits at position 185 (>= 180)... after 171 itself
     Fake(GameVarFlag54_routine.address, [](u32* r) { return r[0] % 3 == 0 ? 3u : 2u; });
+    MemoryWatch watch = WatchMemory(); // a predicate stores nothing
     for (u32 open : {0u, 1u}) {
         Returns(GameVarQuery8_routine.address, open);
         for (u32 key = 0; key < 256; key++) {
@@ -66,6 +67,7 @@ TEST_F(SceneAvailabilityTest, KeyOfferableFollowsItsSteps) {
     }
     EXPECT_EQ(Ask(KeyOfferable_routine, {122}), 0u) << "122 % 3 != 0: flag 2";
     EXPECT_EQ(Ask(KeyOfferable_routine, {165}), 1u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(SceneAvailabilityTest, KindsAllowedAndOfferable) {
@@ -76,6 +78,7 @@ TEST_F(SceneAvailabilityTest, KindsAllowedAndOfferable) {
         {10, 1, 1, 1}, {40, 0, 0, 0},  {0xFFFFFFD7, 0, 0, 0}, {50, 0, 0, 0},  {51, 0, 0, 0},
         {30, 1, 1, 0}, {630, 1, 1, 0}, {77, 1, 0, 0},         {202, 1, 0, 0}, {640, 0, 0, 0},
     };
+    MemoryWatch watch = WatchMemory();
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<s32>(c.kind));
         EXPECT_EQ(Ask(KindAllowed_routine, {c.kind >= 600 && c.kind < 0x10000 ? c.kind - 600 : c.kind}), c.allowed);
@@ -86,6 +89,7 @@ TEST_F(SceneAvailabilityTest, KindsAllowedAndOfferable) {
     EXPECT_EQ(Ask(KindNotExcluded_routine, {32}), 1u);
     EXPECT_EQ(Ask(KindAllowedNormalised_routine, {640}), 0u);
     EXPECT_EQ(Ask(KindAllowedNormalised_routine, {202}), 1u);
+    watch.ExpectUnchanged();
     // Opened by the game: everything, listed kinds and the leaders' included.
     Returns(GameVarQuery8_routine.address, 1);
     for (u32 kind : {40u, 50u, 51u}) EXPECT_EQ(Ask(KindAllowed_routine, {kind}), 1u) << kind;
@@ -137,11 +141,18 @@ TEST_F(SceneAvailabilityTest, CountsAndMarkedValues) {
     EXPECT_EQ(Ask(ValueMarkedForAnyId_routine, {12}), 1u);
     EXPECT_EQ(Ask(ValueMarkedForAnyId_routine, {13}), 0u);
     Fill(kScratch + 0x100, 64, 0xEE);
-    EXPECT_EQ(Ask(MarkedValuesCollect_routine, {kScratch + 0x100}), 11u);
-    for (u32 i = 0; i < 11; i++) EXPECT_EQ(Peek16(kScratch + 0x100 + 2 * i), 10 + 2 * i);
-    EXPECT_EQ(Peek16(kScratch + 0x100 + 22), 0xEEEEu);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Ask(MarkedValuesCollect_routine, {kScratch + 0x100}), 11u);
+        // The even values of the table, and nothing past them.
+        std::vector<ChangedBytes> values;
+        for (u32 i = 0; i < 11; i++) values.push_back(At16(kScratch + 0x100 + 2 * i, 10 + 2 * i));
+        watch.ExpectChanges(values);
+    }
     Fake(FlagBlockBitTest_routine.address, [](u32*) { return 0u; });
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Ask(MarkedValuesCollect_routine, {kScratch + 0x100}), 0u);
+    watch.ExpectUnchanged();
 }
 
 } // namespace

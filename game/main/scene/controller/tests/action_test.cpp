@@ -76,8 +76,18 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
         const u32 w = Work(c.mode);
         Plant32(w + kWorkPromptView, 0x5555);
         Plant32(w + kWorkChoiceByte, 0x5555);
+        MemoryWatch watch = WatchMemory();
         Call(SceneCtlActionPromptOpen_routine, {});
-        EXPECT_EQ(Peek32(w + kWorkState), 3u);
+        // The state, the mode's cursor fields, mode 9's side window, mode 19's cursor on the first marked
+        // row (none: the walk word's 0) and item 0's flag; the parameter block lives on the stack.
+        std::vector<ChangedBytes> effect = {At32(w + kWorkState, 3)};
+        if (c.cursor != 0x5555)
+            effect.push_back(At32(w + kWorkPromptView, c.cursor)),
+                effect.push_back(At32(w + kWorkChoiceByte, c.resultByte));
+        if (c.mode == 9) effect.push_back(At8(w + kWorkSideWindow, 4));
+        if (c.mode == 19) effect.push_back(At32(w + kWorkCursor, 0));
+        if (c.mode == 15) effect.push_back(At8(w + kWorkItemFlags, 3)); // its entry's state 0 is neither 4 nor 1
+        watch.ExpectChanges(effect);
         EXPECT_EQ(callLog.Count(SceneCtlListMenuClose_routine.address), c.mode == 17 ? 1u : 0u)
             << "mode 17 closes the list menu first";
         ASSERT_EQ(CallsTo(kInit).size(), 1u);
@@ -93,11 +103,6 @@ TEST_F(SceneActionTest, PromptArgumentsPerMode) {
             EXPECT_EQ(Peek32(init.stack[2]), p - 0x100);
             EXPECT_EQ(Peek8(w + kWorkSideWindow), 4u);
             EXPECT_EQ(CallsTo(WinKindGUpdate_routine.address)[0].r1, 0xE0C5Cu);
-        }
-        // ListViewBReset is a double here: the cursor fields are as the mode left them.
-        if (c.cursor != 0x5555) {
-            EXPECT_EQ(Peek32(w + kWorkPromptView), c.cursor);
-            EXPECT_EQ(Peek32(w + kWorkChoiceByte), c.resultByte);
         }
     }
 }
@@ -130,8 +135,9 @@ TEST_F(SceneActionTest, ItemZeroAvailability) {
         Returns(Area256AnyEqual_routine.address, c.anyEqual);
         Returns(Area256KeyInUse_routine.address, c.keyInUse);
         const u32 w = Work(c.mode);
+        Put8(w + kWorkItemFlags, 0x5A);
         Call(SceneCtlActionPromptOpen_routine, {});
-        EXPECT_EQ(Peek8(w + kWorkItemFlags), c.unavailable ? 3u : 0u);
+        EXPECT_EQ(Peek8(w + kWorkItemFlags), c.unavailable ? 3u : 0x5Au) << "an available item is left alone";
         if (c.mode == 10) {
             ASSERT_FALSE(CallsTo(Area256AnyEqual_routine.address).empty());
             EXPECT_EQ(CallsTo(Area256AnyEqual_routine.address).back().r0, kBlock + 64);
@@ -182,6 +188,7 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
         PutEntry(kBlock + 0x100 + 64, c.entry);
         const u32 w = Work(14);
         Plant32(w + kWorkState, 3);
+        const u32 entry = kBlock + 0x100 + 64;
         Returns(IdTable213Find_routine.address, 0x2A);
         Fake(TemplateGroupLookup_routine.address, [&](u32* r) {
             Put8(r[2], c.t1);
@@ -196,9 +203,12 @@ TEST_F(SceneActionTest, ItemThreeDecisions) {
         Returns(Kind3KeyStatus_routine.address, c.status);
         Returns(Area256FindState5_routine.address, c.findState5);
         Returns(KeyOfferable_routine.address, c.offerable);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SceneCtlActionItem3_routine, {}).r0, c.result);
-        EXPECT_EQ(Peek32(w + kWorkState), c.state);
-        EXPECT_EQ(Peek8(kBlock + 0x100 + 64), c.taken || c.result >= 10 ? 5u : 4u) << "taken on";
+        // The state word and, taken on, the entry's state byte; the refusal's parameters live on the stack.
+        std::vector<ChangedBytes> effect = {At32(w + kWorkState, c.state)};
+        if (c.taken || c.result >= 10) effect.push_back(At8(entry, 5));
+        watch.ExpectChanges(effect);
         if (c.text) {
             ASSERT_EQ(CallsTo(kTextInit).size(), 1u);
             EXPECT_EQ(CallsTo(kTextInit)[0].r0, 0x1Cu);

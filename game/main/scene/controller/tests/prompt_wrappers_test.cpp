@@ -25,15 +25,14 @@ TEST_F(ScenePromptWrappersTest, OpenersRebuildTheStackWords) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address);
         callLog.Reset();
         Spy(c.callee);
+        MemoryWatch watch = WatchMemory();
         CallWith(c.routine->address, {1, 2, 3, 4}, callerStack);
-        ASSERT_EQ(callLog.calls.size(), 1u);
-        const fentest::Call call = callLog.calls[0];
-        EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2, call.r3}), (std::vector<u32>{1, 2, 3, 4}));
-        EXPECT_EQ(call.stack[0], c.words[0]);
-        if (c.routine != &ScenePromptOpenB_routine) {
-            EXPECT_EQ(call.stack[1], c.words[1]);
-            EXPECT_EQ(call.stack[2], c.words[2]);
-        }
+        watch.ExpectUnchanged(); // the words are built on its own stack
+        // The B opener's callee takes one stack word, the other two.
+        const ArgList args = c.routine == &ScenePromptOpenB_routine
+                                 ? ArgList{1, 2, 3, 4, c.words[0]}
+                                 : ArgList{1, 2, 3, 4, c.words[0], c.words[1], c.words[2]};
+        ExpectCallList({{c.callee, args}});
     }
 }
 
@@ -65,10 +64,11 @@ TEST_F(ScenePromptWrappersTest, PoolJumpsContinueAtTheirTargets) {
         Plant32(c.pool, target);
         callLog.Reset();
         Spy(target, ReturnsValue(0x77));
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*c.routine, {1, 2, 3, 4}).r0, 0x77u);
-        const fentest::Call call = CallsTo(target).at(0);
-        EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2, call.r3}), (std::vector<u32>{1, 2, c.r2, 4}));
-        EXPECT_EQ(call.lr, fen::kFallbackReturn);
+        watch.ExpectUnchanged();
+        ExpectCallsTo(target, {{1, 2, c.r2, 4}});
+        EXPECT_EQ(CallsTo(target).at(0).lr, fen::kFallbackReturn);
     }
 }
 

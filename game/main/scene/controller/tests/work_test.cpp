@@ -27,30 +27,31 @@ protected:
             return result;
         });
     }
+    // An object as an open leaves it over the heap's dirty block: zeroed whole, then tagged.
+    static std::vector<ChangedBytes> Opened(u32 w, u32 mode, u32 value, bool windows) {
+        std::vector<ChangedBytes> out = {ZerosAt(w, kWorkSize), At32(w + kWorkMode, mode),
+                                         At32(w + kWorkValue, value)};
+        if (windows) out.push_back(At8(w + kWorkMenu, 0xFE)), out.push_back(At8(w + kWorkSideWindow, 0xFE));
+        return out;
+    }
     u32 builtMode = ~0u;
     u32 teamCount = 0;
 };
 
 TEST_F(SceneWorkTest, OpenBuildsAZeroedObjectInStateZero) {
     BuildAnswers(1);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SceneCtlOpen_routine, {14}).r0, 1u);
     ASSERT_EQ(allocs.size(), 1u);
-    EXPECT_EQ(allocs[0].size, kWorkSize);
-    EXPECT_EQ(allocs[0].kind, 8u);
     const u32 w = allocs[0].address;
-    EXPECT_EQ(Work(), w);
     EXPECT_EQ(builtMode, 14u);
-    EXPECT_EQ(Peek32(w + kWorkState), 0u);
-    EXPECT_EQ(Peek32(w + kWorkCursor), 0u);
-    EXPECT_EQ(Peek32(w + kWorkTable), 0u);
-    EXPECT_EQ(Peek32(w + kWorkValue), 0xFFFFFFFFu);
-    EXPECT_EQ(Peek8(w + kWorkMenu), 0xFEu);
-    EXPECT_EQ(Peek8(w + kWorkSideWindow), 0xFEu);
-    EXPECT_EQ(Peek32(w + kWorkCursorByte), 0u);
-    EXPECT_EQ(Bytes(w + kWorkMarks, 32), std::vector<u8>(32, 0));
-    EXPECT_EQ(Peek8(w + kWorkSize - 1), 0u) << "zeroed over the whole size";
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{MemAlloc_routine.address, SceneCtlListBuild_routine.address,
-                                             SceneCtlPanelOpenForMode_routine.address}));
+    // State, cursor, table and marks 0 over the whole size; the windows none yet.
+    std::vector<ChangedBytes> effect = Opened(w, 14, 0xFFFFFFFF, true);
+    effect.push_back(At32(kSceneAnchor + kLiveWork, w));
+    watch.ExpectChanges(effect);
+    ExpectCallList({{MemAlloc_routine.address, {kWorkSize, 8}},
+                    {SceneCtlListBuild_routine.address, {}},
+                    {SceneCtlPanelOpenForMode_routine.address, {}}});
 }
 
 TEST_F(SceneWorkTest, OpenFailsForCallerTableModesAndEmptyLists) {
@@ -61,45 +62,66 @@ TEST_F(SceneWorkTest, OpenFailsForCallerTableModesAndEmptyLists) {
     }
     BuildAnswers(0);
     Plant32(kSceneAnchor + kLiveWork, 0x1234);
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SceneCtlOpen_routine, {4}).r0, 0u);
-    EXPECT_EQ(Work(), 0u);
-    ASSERT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, allocs[0].address);
-    EXPECT_EQ(callLog.Count(SceneCtlListMenuClose_routine.address), 1u);
-    EXPECT_EQ(callLog.Count(SceneCtlPanelOpenForMode_routine.address), 0u);
-    // The object was tagged before the build failed.
-    EXPECT_EQ(Peek32(allocs[0].address + kWorkValue), 0xFFFFFFFFu);
+    ASSERT_EQ(allocs.size(), 1u);
+    // The object was tagged before the build failed, then freed and let go.
+    std::vector<ChangedBytes> effect = Opened(allocs[0].address, 4, 0xFFFFFFFF, false);
+    effect.push_back(At32(kSceneAnchor + kLiveWork, 0));
+    watch.ExpectChanges(effect);
+    ExpectCallList({{MemAlloc_routine.address, {kWorkSize, 8}},
+                    {SceneCtlListBuild_routine.address, {}},
+                    {SceneCtlListMenuClose_routine.address, {}},
+                    {MemFree_routine.address, {allocs[0].address}}});
 }
 
 TEST_F(SceneWorkTest, OpenListTakesTheCallersTable) {
     BuildAnswers(1);
-    EXPECT_EQ(Call(SceneCtlOpenList_routine, {20, kScratch, 5, 0xFFFFFFFF}).r0, 1u);
-    const u32 w = Work();
-    EXPECT_EQ(builtMode, 20u);
-    EXPECT_EQ(Peek32(w + kWorkTable), kScratch);
-    EXPECT_EQ(Peek32(w + kWorkCount), 5u);
-    EXPECT_EQ(Peek32(w + kWorkValue), 0xFFFFFFFFu);
-    EXPECT_EQ(Peek8(w + kWorkMenu), 0xFEu);
-    EXPECT_EQ(Peek8(w + kWorkSideWindow), 0xFEu);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SceneCtlOpenList_routine, {20, kScratch, 5, 0x12345678}).r0, 1u);
+        const u32 w = Work();
+        EXPECT_EQ(builtMode, 20u);
+        std::vector<ChangedBytes> effect = Opened(w, 20, 0x12345678, true);
+        effect.insert(effect.end(),
+                      {At32(w + kWorkTable, kScratch), At32(w + kWorkCount, 5), At32(kSceneAnchor + kLiveWork, w)});
+        watch.ExpectChanges(effect);
+        ExpectCallList({{MemAlloc_routine.address, {kWorkSize, 8}},
+                        {SceneCtlListBuild_routine.address, {}},
+                        {SceneCtlPanelOpenForMode_routine.address, {}}});
+    }
 
     BuildAnswers(0);
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SceneCtlOpenList_routine, {19, kScratch, 3, 7}).r0, 0u);
-    EXPECT_EQ(Work(), 0u);
-    ASSERT_FALSE(CallsTo(MemFree_routine.address).empty());
-    ASSERT_FALSE(allocs.empty());
-    EXPECT_EQ(CallsTo(MemFree_routine.address).back().r0, allocs.back().address);
+    const u32 w = allocs.back().address;
+    std::vector<ChangedBytes> effect = Opened(w, 19, 7, false);
+    effect.insert(effect.end(),
+                  {At32(w + kWorkTable, kScratch), At32(w + kWorkCount, 3), At32(kSceneAnchor + kLiveWork, 0)});
+    watch.ExpectChanges(effect);
+    ExpectCallList({{MemAlloc_routine.address, {kWorkSize, 8}},
+                    {SceneCtlListBuild_routine.address, {}},
+                    {SceneCtlListMenuClose_routine.address, {}},
+                    {MemFree_routine.address, {w}}});
 }
 
 TEST_F(SceneWorkTest, CloseReleasesEverythingOnceAndNothingWithoutAnObject) {
-    Call(SceneCtlClose_routine, {});
-    EXPECT_TRUE(callLog.calls.empty());
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SceneCtlClose_routine, {});
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(callLog.calls.empty());
+    }
     const u32 w = PutWork(4);
+    MemoryWatch watch = WatchMemory();
     Call(SceneCtlClose_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{WinHPanelClose_routine.address, SceneCtlPanelFree_routine.address,
-                                             SceneCtlListMenuClose_routine.address, MemFree_routine.address}));
-    EXPECT_EQ(CallsTo(WinHPanelClose_routine.address)[0].r0, w + kWorkPanel);
-    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, w);
-    EXPECT_EQ(Work(), 0u);
+    watch.ExpectChanges({At32(kSceneAnchor + kLiveWork, 0)});
+    ExpectCallList({{WinHPanelClose_routine.address, {w + kWorkPanel}},
+                    {SceneCtlPanelFree_routine.address, {}},
+                    {SceneCtlListMenuClose_routine.address, {}},
+                    {MemFree_routine.address, {w}}});
 }
 
 TEST_F(SceneWorkTest, ModeSwitchAnswersWhetherAModeIsEmpty) {
@@ -113,10 +135,8 @@ TEST_F(SceneWorkTest, ModeSwitchAnswersWhetherAModeIsEmpty) {
     PutEntry(kBlock + 0x100 + 64, {.state = 5, .key = 3});
     PutEntry(kBlock + 0x200, {.state = 1});
     Plant32(0x0205EDA0, Entry32ArrayCountUsed_routine.address);
-    Fake<GlobalArea632Addr_routine.address>([this](u32*) {
-        Put8(kScratch + 0x900, 9);
-        return kScratch + 0x900;
-    });
+    Put8(kScratch + 0x900, 9); // the current team's key
+    Fake<GlobalArea632Addr_routine.address>([](u32*) { return kScratch + 0x900; });
     Fake<PoolForwardR1Zero_routine.address>([this](u32* r) -> u32 { return r[0] == 9 ? teamCount : 0u; });
     struct Case {
         u32 mode, var50, teamCount, empty;
@@ -130,7 +150,9 @@ TEST_F(SceneWorkTest, ModeSwitchAnswersWhetherAModeIsEmpty) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " var " << c.var50);
         Returns(GameVarMode50_routine.address, c.var50);
         teamCount = c.teamCount;
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SceneCtlModeSwitch_routine, {c.mode}).r0, c.empty);
+        watch.ExpectUnchanged(); // the list is filled on the stack only
     }
 }
 
@@ -158,9 +180,11 @@ TEST_F(SceneWorkTest, MarksAndCursorReaders) {
         SCOPED_TRACE(testing::Message() << c.count << " " << c.capacity);
         Plant32(w + kWorkCount, c.count);
         Fill(kScratch, 32, 0xEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SceneCtlMarkedEntriesCopy_routine, {kScratch, c.capacity}).r0, c.result);
-        for (u32 i = 0; i < c.copied.size(); i++) EXPECT_EQ(PeekS16(kScratch + 2 * i), c.copied[i]) << i;
-        EXPECT_EQ(Peek16(kScratch + 2 * c.copied.size()), 0xEEEEu) << "nothing past the copies";
+        std::vector<ChangedBytes> copies;
+        for (u32 i = 0; i < c.copied.size(); i++) copies.push_back(At16(kScratch + 2 * i, c.copied[i]));
+        watch.ExpectChanges(copies); // nothing past the copies
     }
     Plant32(w + kWorkCount, 0);
     EXPECT_EQ(Call(SceneCtlMarkCount_routine, {}).r0, 0u);

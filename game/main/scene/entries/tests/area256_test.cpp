@@ -119,12 +119,14 @@ TEST_F(SceneArea256Test, ProgressRecordsAndStateAdvance) {
                             .idB = kIdB,
                             .idD = c.idD});
         Fill(rec, 6, 0xEE);
-        EXPECT_EQ(Call(RecordKindDispatch13_routine, {rec, kScratch, c.key}).r0, c.met);
-        EXPECT_EQ(Peek8(rec), c.met);
-        EXPECT_EQ(Peek16(rec + 2), kIdA);
-        EXPECT_EQ(Peek16(rec + 4), c.id2);
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(RecordKindDispatch13_routine, {rec, kScratch, c.key}).r0, c.met);
+            watch.ExpectChanges({At8(rec, c.met), At16(rec + 2, kIdA), At16(rec + 4, c.id2)}); // +1 is a pad
+        }
+        MemoryWatch watch = WatchMemory();
         Call(Entry32CheckDone_routine, {kScratch});
-        EXPECT_EQ(Peek8(kScratch), c.doneState);
+        watch.ExpectChanges({At8(kScratch, c.doneState)}); // the state alone
     }
 }
 
@@ -132,16 +134,29 @@ TEST_F(SceneArea256Test, SettleEmptiesFinishedEntriesAndCompacts) {
     constexpr u32 kCompare = 0x02300000;
     Plant32(0x0205F584, kCompare);
     Fake(kCompare, [](u32*) { return 0u; });
-    At(0, {.state = 5, .key = 1});
-    At(1, {.state = 8, .key = 2});
-    At(2, {.state = 5, .key = 3});
-    At(3, {.state = 6, .key = 4});
-    At(4, {.state = 7, .key = 5});
+    // Every byte of the area apart, so that a move or an emptying shows whole.
+    PlantDistinct(kArea, 0x100, 3);
+    At(0, {.state = 5, .key = 1, .key2 = 11, .paramKind = 21});
+    At(1, {.state = 8, .key = 2, .key2 = 12, .paramKind = 22});
+    At(2, {.state = 5, .key = 3, .key2 = 13, .paramKind = 23});
+    At(3, {.state = 6, .key = 4, .key2 = 14, .paramKind = 24});
+    At(4, {.state = 7, .key = 5, .key2 = 15, .paramKind = 25});
+    for (u32 i = 5; i < 8; i++) Put8(kArea + 32 * i, 0);
+    const std::vector<u8> kept = Bytes(kArea + 64, 32);
+    auto emptied = [](u32 i) {
+        const u32 e = kArea + 32 * i;
+        return std::vector<ChangedBytes>{At8(e, 0), At8(e + scene::kEntryKey, 0xFF), At8(e + scene::kEntryKey2, 0),
+                                         At8(e + scene::kEntryParamKind, 0)};
+    };
+    MemoryWatch watch = WatchMemory();
     Call(Area256Settle_routine, {});
-    for (u32 i = 0; i < 8; i++) EXPECT_EQ(Peek8(kArea + 32 * i), i < 2 ? 5u : 0u) << i;
-    EXPECT_EQ(Peek8(kArea + 4), 1u);
-    EXPECT_EQ(Peek8(kArea + 32 + 4), 3u);
-    EXPECT_EQ(CallsTo(kCompare).size(), 1u) << "the two kept entries are compared once";
+    // Entries 3 and 4 emptied; entry 1 emptied, then entry 2 moved over it and its state cleared behind.
+    std::vector<ChangedBytes> effect = emptied(3);
+    for (const ChangedBytes& c : emptied(4)) effect.push_back(c);
+    effect.push_back({kArea + 32, kept});
+    effect.push_back(At8(kArea + 64, 0));
+    watch.ExpectChanges(effect);
+    ExpectCallsTo(kCompare, {{kArea, kArea + 32}}); // the two kept entries are compared once
 }
 
 TEST_F(SceneArea256Test, KeyState5LookupHandsTheEntryToTheKindList) {
@@ -149,15 +164,15 @@ TEST_F(SceneArea256Test, KeyState5LookupHandsTheEntryToTheKindList) {
     At(0, {.state = 5, .kind = 1, .key = 7});
     At(1, {.state = 6, .kind = 3, .key = 7});
     At(2, {.state = 5, .kind = 10, .variant = 4, .key = 7, .idA = -3});
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Area256KeyState5Lookup_routine, {7, 0x44}).r0, kArea + 64);
+    watch.ExpectUnchanged(); // the pair it hands on lives on its stack
     const fentest::Call call = CallsTo(RosterMemberInitA_routine.address).at(0);
-    EXPECT_EQ(call.r0, 0x44u);
-    EXPECT_EQ(call.r1, 0xFFFFFFFDu);
-    EXPECT_EQ(call.r2, 0u);
+    ExpectCallsTo(RosterMemberInitA_routine, {{0x44, 0xFFFFFFFD, 0, call.r3, 0}});
     EXPECT_EQ(Peek8(call.r3), 0xFAu);
     EXPECT_EQ(Peek8(call.r3 + 1), 1u);
-    EXPECT_EQ(call.stack[0], 0u);
     EXPECT_EQ(Call(Area256KeyState5Lookup_routine, {8, 0x44}).r0, 0u);
+    ExpectCallsTo(RosterMemberInitA_routine, {{0x44, 0xFFFFFFFD, 0, call.r3, 0}});
 }
 
 TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
@@ -193,9 +208,9 @@ TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
         At(3, c.e);
         Put16(a, 0x5555);
         Put16(b, 0x5555);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Area256RequirementCheck_routine, {7, a, b}).r0, c.result);
-        EXPECT_EQ(Peek16(a), c.a);
-        EXPECT_EQ(Peek16(b), c.b);
+        watch.ExpectChanges({At16(a, c.a), At16(b, c.b)});
     }
     // The one team member of a single-member key; an empty team clears both results.
     Returns(Def12ByteB_routine.address, 1);
@@ -206,9 +221,10 @@ TEST_F(SceneArea256Test, RequirementCheckAgainstTheTeam) {
     Returns(RosterTeamMember_routine.address, 0xFFFFFFFF);
     Put16(a, 0x5555);
     Put16(b, 0x5555);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Area256RequirementCheck_routine, {7, a, b}).r0, 1u);
-    EXPECT_EQ(Peek16(a), 0u);
-    EXPECT_EQ(Peek16(b), 0u);
+    watch.ExpectChanges({At16(a, 0), At16(b, 0)});
+    ExpectCallsTo(Def12ByteB_routine, {{7}, {7}, {7}, {7}, {7}, {7}, {7}, {7}, {7}, {7}});
 }
 
 } // namespace

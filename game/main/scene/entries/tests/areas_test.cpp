@@ -55,17 +55,13 @@ TEST_F(SceneAreasTest, ResetEntryIsEmptyEverywhereButKeepsItsContents) {
                          .extra = 1,
                          .extraValue = 55});
         EXPECT_EQ(Call(*a.empty, {0}).r0, 0u);
-        Call(Entry32Reset_routine, {entry, kBlock + a.area});
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(Entry32Reset_routine, {entry, kBlock + a.area});
+            // State, keys and parameter kind; kind, ids, parameter and extra part stay.
+            watch.ExpectChanges({At8(entry, 0), At8(entry + 4, 0xFF), At8(entry + 5, 0), At8(entry + 0x16, 0)});
+        }
         EXPECT_EQ(Call(*a.empty, {0}).r0, 1u);
-        EXPECT_EQ(Peek8(entry + 4), 0xFFu);
-        EXPECT_EQ(Peek8(entry + 5), 0u);
-        EXPECT_EQ(Peek8(entry + 0x16), 0u);
-        EXPECT_EQ(Peek8(entry + 1), 7u);
-        EXPECT_EQ(Peek8(entry + 2), 2u);
-        EXPECT_EQ(Peek16(entry + 0x0E), 0xFFFCu);
-        EXPECT_EQ(Peek16(entry + 0x18), 700u);
-        EXPECT_EQ(Peek8(entry + 0x1A), 1u);
-        EXPECT_EQ(Peek16(entry + 0x1C), 55u);
     }
 }
 
@@ -96,15 +92,12 @@ TEST_F(SceneAreasTest, ForwardersReachTheirPoolTargetsWithTheirShapes) {
         Plant32(c.targetPool, target);
         callLog.Reset();
         Spy(target, ReturnsValue(0x5A));
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*c.routine, {c.r0in, 11, 0, 0}).r0, 0x5Au);
-        std::vector<fentest::Call> calls = CallsTo(target);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, c.r0);
-        EXPECT_EQ(calls[0].r1, c.r1);
-        if (c.r2 || c.routine == &ForwardArea24A_routine) {
-            EXPECT_EQ(calls[0].r2, c.r2);
-        }
-        EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "the target returns straight to the caller";
+        watch.ExpectUnchanged();
+        const bool threeArgs = c.r2 || c.routine == &ForwardArea24A_routine;
+        ExpectCallsTo(target, {threeArgs ? ArgList{c.r0, c.r1, c.r2} : ArgList{c.r0, c.r1}});
+        EXPECT_EQ(CallsTo(target).at(0).lr, fen::kFallbackReturn) << "the target returns straight to the caller";
     }
 }
 

@@ -17,36 +17,32 @@ protected:
         PlantAnchorPools({0x0205C850, 0x0205E1E4, 0x0205E3F4});
         Fill(kBlock, 0x400, 0); // every entry empty
     }
-    std::vector<u32> States(u32 array, u32 n) {
-        std::vector<u32> out;
-        for (u32 i = 0; i < n; i++) out.push_back(Peek8(array + 32 * i));
-        return out;
-    }
-    std::vector<u32> Tags(u32 array, u32 n) {
-        std::vector<u32> out;
-        for (u32 i = 0; i < n; i++) out.push_back(Peek8(array + 32 * i + 0x0C));
+    // Entries as PutStates leaves them, a state byte and 31 bytes of a tag, slot after slot.
+    static ChangedBytes Slots(u32 array, const std::vector<std::pair<u32, u32>>& stateTag) {
+        ChangedBytes out{array, {}};
+        for (auto [state, tag] : stateTag) {
+            out.bytes.push_back(static_cast<u8>(state));
+            out.bytes.insert(out.bytes.end(), 31, static_cast<u8>(tag));
+        }
         return out;
     }
 };
 
 TEST_F(SceneBlockTest, ResetEmptiesEveryEntryAndTheHistory) {
     Fill(kBlock, 0x400, 0x33);
+    MemoryWatch watch = WatchMemory();
     Call(Entry32BlockReset_routine, {});
+    // Each entry's state, keys and parameter kind, each history record's keys and two words; the rest stays.
+    std::vector<ChangedBytes> effect;
     for (u32 i = 0; i < 26; i++) {
         const u32 e = kBlock + 32 * i;
-        SCOPED_TRACE(i);
-        EXPECT_EQ(Peek8(e), 0u);
-        EXPECT_EQ(Peek8(e + 4), 0xFFu);
-        EXPECT_EQ(Peek8(e + 5), 0u);
-        EXPECT_EQ(Peek8(e + 0x16), 0u);
-        EXPECT_EQ(Peek8(e + 1), 0x33u);
-        EXPECT_EQ(Peek32(e + 8), 0x33333333u);
-        EXPECT_EQ(Peek16(e + 0x18), 0x3333u);
+        effect.insert(effect.end(), {At8(e, 0), At8(e + 4, 0xFF), At8(e + 5, 0), At8(e + 0x16, 0)});
     }
     for (u32 i = 0; i < 16; i++) {
         const u32 t = kBlock + 0x340 + 12 * i;
-        EXPECT_EQ(Bytes(t, 12), (std::vector<u8>{0xFF, 1, 0x33, 0x33, 0, 0, 0, 0, 0, 0, 0, 0})) << i;
+        effect.insert(effect.end(), {At8(t, 0xFF), At8(t + 1, 1), At32(t + 4, 0), At32(t + 8, 0)});
     }
+    watch.ExpectChanges(effect);
 }
 
 TEST_F(SceneBlockTest, KeySearchMatchesByMode) {
@@ -126,19 +122,27 @@ TEST_F(SceneBlockTest, InsertCountAndCompact) {
         EXPECT_EQ(Call(Entry32ArrayCountUsed_routine, {0, kScratch}).r0, 0u);
 
         Fill(source, 32, 0x77);
-        EXPECT_EQ(Call(Entry32ArrayInsert_routine, {source, n, kScratch}).r0, c.insertResult);
-        for (u32 i = 0; i < n; i++)
-            EXPECT_EQ(Peek8(kScratch + 32 * i + 0x0C), i == c.insertedAt ? 0x77u : 0x40 + i) << i;
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(Entry32ArrayInsert_routine, {source, n, kScratch}).r0, c.insertResult);
+            if (c.insertedAt < n)
+                watch.ExpectChanges({{kScratch + 32 * c.insertedAt, std::vector<u8>(32, 0x77)}}); // the whole entry
+            else
+                watch.ExpectUnchanged();
+        }
 
         PutStates(kScratch, c.states);
+        MemoryWatch watch = WatchMemory();
         Call(Entry32ArrayCompact_routine, {n, kScratch});
         std::vector<u32> expectStates(n, 0);
         std::vector<u32> kept;
         for (u32 s : c.states)
             if (s) kept.push_back(s);
         std::copy(kept.begin(), kept.end(), expectStates.begin());
-        EXPECT_EQ(States(kScratch, n), expectStates);
-        EXPECT_EQ(Tags(kScratch, n), c.compactedTags) << "moved slots are copies; the tail keeps its bytes";
+        // Moved slots are whole copies; the tail keeps its bytes but its state.
+        std::vector<std::pair<u32, u32>> slots;
+        for (u32 i = 0; i < n; i++) slots.push_back({expectStates[i], c.compactedTags[i]});
+        watch.ExpectChanges({Slots(kScratch, slots)});
     }
 }
 
@@ -147,21 +151,23 @@ TEST_F(SceneBlockTest, SortCallsTheComparisonAndPutsEmptiesLast) {
     // Exchange when the earlier entry's state byte is the larger: ascending.
     Fake(kCompare, [this](u32* r) { return Peek8(r[0]) > Peek8(r[1]) ? 1u : 0u; });
     PutStates(kScratch, {5, 0, 3, 9, 0, 1});
-    Call(Entry32ArraySort_routine, {6, kScratch, kCompare});
-    EXPECT_EQ(States(kScratch, 6), (std::vector<u32>{1, 3, 5, 9, 0, 0}));
-    EXPECT_EQ(Tags(kScratch, 4), (std::vector<u32>{0x45, 0x42, 0x40, 0x43}));
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(Entry32ArraySort_routine, {6, kScratch, kCompare});
+        // Whole entries exchanged; the two empties end in the order the exchanges leave them.
+        watch.ExpectChanges({Slots(kScratch, {{1, 0x45}, {3, 0x42}, {5, 0x40}, {9, 0x43}, {0, 0x44}, {0, 0x41}})});
+    }
 
     // A comparison that never exchanges still moves the empties behind.
     callLog.Reset();
     Fake(kCompare, [](u32*) { return 0u; });
     PutStates(kScratch, {0, 4, 0, 2});
+    MemoryWatch watch = WatchMemory();
     Call(Entry32ArraySort_routine, {4, kScratch, kCompare});
-    EXPECT_EQ(States(kScratch, 4), (std::vector<u32>{4, 2, 0, 0}));
+    watch.ExpectChanges({Slots(kScratch, {{4, 0x41}, {2, 0x43}, {0, 0x42}, {0, 0x40}})});
     // Asked only where both are used: i = 0 takes slot 1 without asking, then
     // asks (0, 3); i = 1 takes slot 3 without asking.
-    ASSERT_EQ(CallsTo(kCompare).size(), 1u);
-    EXPECT_EQ(CallsTo(kCompare)[0].r0, kScratch);
-    EXPECT_EQ(CallsTo(kCompare)[0].r1, kScratch + 96);
+    ExpectCallsTo(kCompare, {{kScratch, kScratch + 96}});
 }
 
 } // namespace

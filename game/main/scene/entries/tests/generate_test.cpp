@@ -1,6 +1,8 @@
 // Entry generation from planted templates with doubles for the choosers and
 // checks: the result codes, the fields written per group mode, list reuse,
 // the alternate forms and the finishing by kind.
+#include <optional>
+
 #include "game/main/scene/tests/scene_fixture.h"
 
 namespace generate_test {
@@ -58,47 +60,86 @@ protected:
         Put8(kTpl + 32, t.kind);
         Put8(kTpl + 33, t.variant);
     }
+    // Runs the generator on an entry of filler bytes, watching memory from
+    // there and logging only this call.
     u32 Generate() {
+        watch.reset();
         Fill(kEntry, 32, 0xEE);
+        callLog.calls.clear();
+        watch.emplace(*nds);
         return Call(Entry32Generate_routine, {kTpl, kEntry}).r0;
     }
+    // The generator's local record, found by the first list fetch's argument (local +16).
+    u32 Locals() const { return CallsTo(EntryIdListGet_routine.address).at(0).r0 - 16; }
+    // What Entry32Reset leaves in an entry emptied after these stores.
+    static std::vector<ChangedBytes> Emptied(std::vector<ChangedBytes> before) {
+        before.insert(before.end(), {At8(kEntry + scene::kEntryState, 0), At8(kEntry + scene::kEntryKey, 0xFF),
+                                     At8(kEntry + scene::kEntryKey2, 0), At8(kEntry + scene::kEntryParamKind, 0)});
+        return before;
+    }
+    // The start's stores: state, kind and variant from the template.
+    static std::vector<ChangedBytes> Started(u32 kind, u32 variant) {
+        return {At8(kEntry + 1, kind), At8(kEntry + 2, variant)};
+    }
+    // A finished entry's whole set of fields (the random word is the default draw's).
+    struct Finished {
+        u32 kind = 1, variant = 0, key = 10, key2 = 3;
+        u32 idA = 20, idB = 20, idC = 0, idD = 30;
+        u32 symbol = 0, extra = 0, extraValue = 0;
+    };
+    static std::vector<ChangedBytes> Fields(const Finished& f) {
+        return {At8(kEntry, 4),
+                At8(kEntry + 1, f.kind),
+                At8(kEntry + 2, f.variant),
+                At8(kEntry + 4, f.key),
+                At8(kEntry + 5, f.key2),
+                At32(kEntry + 8, 0xCDEF12),
+                At8(kEntry + 0x0C, f.symbol),
+                At16(kEntry + 0x0E, f.idA),
+                At16(kEntry + 0x10, f.idB),
+                At16(kEntry + 0x12, f.idC),
+                At16(kEntry + 0x14, f.idD),
+                At8(kEntry + 0x1A, f.extra),
+                At16(kEntry + 0x1C, f.extraValue)};
+    }
+    std::optional<MemoryWatch> watch;
     u32 key2 = 3;
 };
 
 TEST_F(SceneGenerateTest, EmptyIdListStopsBeforeAnyField) {
     Returns(EntryIdListGet_routine.address, 0);
     EXPECT_EQ(Generate(), 2u);
-    EXPECT_EQ(Peek8(kEntry), 0u);
-    EXPECT_EQ(Peek8(kEntry + 4), 0xFFu);
-    EXPECT_EQ(Peek8(kEntry + 1), 0xEEu) << "nothing else written";
-    EXPECT_EQ(Peek32(kEntry + 8), 0xEEEEEEEEu);
+    watch->ExpectChanges(Emptied({}));
+    ExpectCallsTo(EntryIdListGet_routine, {{Locals() + 16}});
+    EXPECT_EQ(callLog.calls.size(), 1u) << "nothing asked after the empty list";
 }
 
 TEST_F(SceneGenerateTest, CompleteEntryFromFixedGroups) {
     EXPECT_EQ(Generate(), 0u);
-    EXPECT_EQ(Peek8(kEntry), 4u);
-    EXPECT_EQ(Peek8(kEntry + 1), 1u);
-    EXPECT_EQ(Peek8(kEntry + 4), 10u);
-    EXPECT_EQ(Peek8(kEntry + 5), 3u);
-    EXPECT_EQ(Peek32(kEntry + 8), 0xCDEF12u);
-    EXPECT_EQ(Peek16(kEntry + 0x0E), 20u);
-    EXPECT_EQ(Peek16(kEntry + 0x10), 20u) << "ids must match: B = A";
-    EXPECT_EQ(Peek16(kEntry + 0x12), 0u);
-    EXPECT_EQ(Peek16(kEntry + 0x14), 30u);
-    EXPECT_EQ(Peek8(kEntry + 0x1A), 0u);
-    EXPECT_EQ(Peek16(kEntry + 0x1C), 0u);
-    EXPECT_EQ(Peek8(kEntry + 0x0C), 0u);
-    EXPECT_EQ(Peek8(kEntry + 0x16), 0xEEu) << "the parameter is the caller's";
-    EXPECT_EQ(callLog.Count(KeyOfferable_routine.address), 0u) << "key mode 1 skips the availability test";
+    // Ids must match: B = A. The parameter (+0x16..+0x19) is the caller's; +3, +6 and the pads keep their bytes.
+    watch->ExpectChanges(Fields({}));
+    const u32 loc = Locals();
+    // Key mode 1 skips the availability test; a single key pair from the template's key.
+    ExpectCallList({{EntryIdListGet_routine.address, {loc + 16}},
+                    {KeyPairPickRandom_routine.address, {1, loc + 4, loc + 5, 0}},
+                    {Entry32CheckKeys_routine.address, {1, kTpl + 33, loc + 5}},
+                    {Mt19937Next_routine.address, {}},
+                    {Entry32CheckIdA_routine.address, {1, kTpl + 33, 20, 1}},
+                    {KindAllowedNormalised_routine.address, {20}},
+                    {Entry32CheckIdB_routine.address, {1, kTpl + 33, 30}},
+                    {Def12ByteB_routine.address, {10}}});
 
     // Id D of group mode 0 must be marked for some id; mode 1 takes it unasked.
     Returns(ValueMarkedForAnyId_routine.address, 0);
     EXPECT_EQ(Generate(), 0u);
-    EXPECT_EQ(callLog.Count(ValueMarkedForAnyId_routine.address), 0u);
+    ExpectCallsTo(ValueMarkedForAnyId_routine, {});
     Template({.modeD = 0});
     EXPECT_EQ(Generate(), 1u);
-    ASSERT_EQ(CallsTo(ValueMarkedForAnyId_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(ValueMarkedForAnyId_routine.address)[0].r0, 30u);
+    ExpectCallsTo(ValueMarkedForAnyId_routine, {{30}});
+    std::vector<ChangedBytes> written = Started(1, 0);
+    written.insert(written.end(), {At32(kEntry + 8, 0xCDEF12), At16(kEntry + 0x0E, 20), At16(kEntry + 0x10, 20),
+                                   At16(kEntry + 0x12, 0)});
+    watch->ExpectChanges(Emptied(written)); // id D never stored
 }
 
 TEST_F(SceneGenerateTest, FailuresEmptyTheEntry) {
@@ -106,15 +147,15 @@ TEST_F(SceneGenerateTest, FailuresEmptyTheEntry) {
         const char* what;
         Tpl tpl;
         u32 offerable, pickKeys, checkKeys, checkIdA;
-        u32 result;
+        u32 result, phase; // the phase that fails
     } cases[] = {
-        {"key mode 0, key closed", {.keyMode = 0}, 0, 1, 1, 1, 1},
-        {"no key pair, two keys", {}, 1, 0, 1, 1, 2},
-        {"no key pair, single-key kind", {.kind = 3}, 1, 0, 1, 1, 1},
-        {"keys refused", {}, 1, 1, 0, 1, 1},
-        {"id A refused", {}, 1, 1, 1, 0, 1},
-        {"kind 14 variant 2", {.kind = 14, .variant = 2}, 1, 1, 1, 1, 1},
-        {"key mode 5 needs kind 3/3", {.keyMode = 5}, 1, 1, 1, 1, 1},
+        {"key mode 0, key closed", {.keyMode = 0}, 0, 1, 1, 1, 1, 1},
+        {"no key pair, two keys", {}, 1, 0, 1, 1, 2, 1},
+        {"no key pair, single-key kind", {.kind = 3}, 1, 0, 1, 1, 1, 1},
+        {"keys refused", {}, 1, 1, 0, 1, 1, 1},
+        {"id A refused", {}, 1, 1, 1, 0, 1, 2},
+        {"kind 14 variant 2", {.kind = 14, .variant = 2}, 1, 1, 1, 1, 1, 5},
+        {"key mode 5 needs kind 3/3", {.keyMode = 5}, 1, 1, 1, 1, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,8 +165,14 @@ TEST_F(SceneGenerateTest, FailuresEmptyTheEntry) {
         Returns(Entry32CheckKeys_routine.address, c.checkKeys);
         Returns(Entry32CheckIdA_routine.address, c.checkIdA);
         EXPECT_EQ(Generate(), c.result);
-        EXPECT_EQ(Peek8(kEntry), 0u);
-        EXPECT_EQ(Peek8(kEntry + 4), 0xFFu);
+        // Emptied; the fields stored before the failure keep what was written.
+        std::vector<ChangedBytes> written = Started(c.tpl.kind, c.tpl.variant);
+        if (c.phase >= 2) written.push_back(At32(kEntry + 8, 0xCDEF12));
+        if (c.phase == 5)
+            written.insert(written.end(), {At16(kEntry + 0x0E, 20), At16(kEntry + 0x10, 20), At16(kEntry + 0x12, 0),
+                                           At16(kEntry + 0x14, 30), At8(kEntry + 0x1A, 0), At16(kEntry + 0x1C, 0),
+                                           At8(kEntry + 0x0C, 0)});
+        watch->ExpectChanges(Emptied(written));
     }
 }
 
@@ -133,10 +180,11 @@ TEST_F(SceneGenerateTest, Kind11Variant0CopiesGroupsThreeAndFour) {
     Plant32(0x0205DFA8, 20);
     Template({.kind = 11, .variant = 0, .modeB = 7, .valueB = 0x77, .modeC = 7, .valueC = 0x88});
     EXPECT_EQ(Generate(), 0u);
-    EXPECT_EQ(Peek16(kEntry + 0x10), 0x77u);
-    EXPECT_EQ(Peek16(kEntry + 0x12), 0x88u);
-    EXPECT_EQ(CallsTo(KindOfferable_routine.address).at(0).r1, 0u) << "the pool's id gives flag 0";
-    EXPECT_EQ(Peek8(kEntry + 0x0C), 0x5Cu) << "kind 11 takes a symbol";
+    // Kind 11 takes a symbol; ids B and C unchecked.
+    watch->ExpectChanges(Fields({.kind = 11, .idB = 0x77, .idC = 0x88, .symbol = 0x5C}));
+    ExpectCallsTo(KindOfferable_routine, {{20, 0}}); // the pool's id gives flag 0
+    ExpectCallsTo(Entry32CheckIdA_routine, {{11, kTpl + 33, 20, 1}});
+    ExpectCallsTo(EntrySymbolPick_routine, {{11, 0}});
 }
 
 // Key mode 5: an open special key, its secondary key lowered past the pairs on the fixed list.
@@ -162,17 +210,18 @@ TEST_F(SceneGenerateTest, KeyMode5LowersTheSecondaryKeyPastListedPairs) {
         ASSERT_EQ(allocs.size(), 1u);
         EXPECT_EQ(allocs[0].size, 3u) << "room for the three special keys";
         EXPECT_EQ(allocs[0].kind, 15u);
-        ASSERT_GE(CallsTo(MemFree_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, allocs[0].address);
+        ExpectCallsTo(MemFree_routine, {{allocs[0].address}});      // freed once, on either path
+        const ChangedBytes keys{allocs[0].address, {42, 43, 0xA5}}; // the opener's keys, the heap's filler
         if (c.result != 0) {
-            EXPECT_EQ(Peek8(kEntry), 0u);
+            std::vector<ChangedBytes> effect = Emptied(Started(3, 3));
+            effect.push_back(keys);
+            watch->ExpectChanges(effect);
             continue;
         }
-        ASSERT_EQ(CallsTo(KeyPairPickRandom_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(KeyPairPickRandom_routine.address)[0].r0, c.open);
-        EXPECT_EQ(CallsTo(KeyPairPickRandom_routine.address)[0].r1, allocs[0].address);
-        EXPECT_EQ(Peek8(kEntry + 4), 42u);
-        EXPECT_EQ(Peek8(kEntry + 5), c.level);
+        ExpectCallsTo(KeyPairPickRandom_routine, {{c.open, allocs[0].address, Locals() + 5, 1}});
+        std::vector<ChangedBytes> effect = Fields({.kind = 3, .variant = 3, .key = 42, .key2 = c.level});
+        effect.push_back(keys);
+        watch->ExpectChanges(effect);
     }
 }
 
@@ -181,12 +230,14 @@ TEST_F(SceneGenerateTest, IdCOnlyForTheTwoTwoIdForms) {
     Plant32(0x0205E234, 1u << 9); // kind 10's ids need not match
     Template({.kind = 10, .variant = 0, .modeC = 1, .valueC = 22});
     EXPECT_EQ(Generate(), 0u);
-    EXPECT_EQ(Peek16(kEntry + 0x10), 21u);
-    EXPECT_EQ(Peek16(kEntry + 0x12), 0u);
+    watch->ExpectChanges(Fields({.kind = 10, .idB = 21, .idC = 0}));
+    ExpectCallsTo(Entry32CheckIdA_routine, {{10, kTpl + 33, 20, 1}, {10, kTpl + 33, 21, 0}});
     Template({.kind = 10, .variant = 6, .modeC = 1, .valueC = 22});
     EXPECT_EQ(Generate(), 0u);
-    EXPECT_EQ(Peek16(kEntry + 0x10), 21u);
-    EXPECT_EQ(Peek16(kEntry + 0x12), 22u) << "kind 10/6 takes id C from group 4";
+    // Kind 10/6 takes id C from group 4 as it is, after id B's pool test.
+    watch->ExpectChanges(Fields({.kind = 10, .variant = 6, .idB = 21, .idC = 22, .symbol = 0x5C}));
+    ExpectCallsTo(Entry32CheckIdA_routine, {{10, kTpl + 33, 20, 1}, {10, kTpl + 33, 21, 0}});
+    ExpectCallsTo(PoolJumpFlagOne_routine, {{21}});
 }
 
 TEST_F(SceneGenerateTest, ListsAlternateFormsAndReuse) {
@@ -202,19 +253,25 @@ TEST_F(SceneGenerateTest, ListsAlternateFormsAndReuse) {
     Template({.modeA = 2, .countA = 4, .valueA = 1, .modeB = 2, .countB = 4, .valueB = 1});
     key2 = 2; // even: alternate forms
     EXPECT_EQ(Generate(), 0u);
-    EXPECT_EQ(Peek16(kEntry + 0x0E), 1601u);
-    EXPECT_EQ(Peek16(kEntry + 0x10), 1601u);
-    EXPECT_EQ(callLog.Count(IdListFilter_routine.address), 1u);
-    ASSERT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, 0x02179000u);
+    const ChangedBytes list{0x02179000, {600 & 0xFF, 600 >> 8, 601 & 0xFF, 601 >> 8}};
+    std::vector<ChangedBytes> effect = Fields({.key2 = 2, .idA = 1601, .idB = 1601});
+    effect.push_back(list);
+    watch->ExpectChanges(effect);
+    ExpectCallsTo(IdListFilter_routine, {{Locals() + 8, kTpl + 14}});
+    ExpectCallsTo(Rand16Below_routine, {{2}, {2}}); // the kept list keeps its count
+    ExpectCallsTo(KindAltForm_routine, {{601}, {601}});
+    ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 601, 1}, {1, kTpl + 33, 601, 0}});
+    ExpectCallsTo(MemFree_routine, {{0x02179000}});
     // Odd secondary key: as drawn; different groups build their own lists.
-    callLog.calls.clear();
     key2 = 3;
     Template({.modeA = 2, .countA = 4, .valueA = 1, .modeB = 2, .countB = 4, .valueB = 2});
     EXPECT_EQ(Generate(), 0u);
-    EXPECT_EQ(Peek16(kEntry + 0x0E), 601u);
-    EXPECT_EQ(callLog.Count(IdListFilter_routine.address), 2u);
-    EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 2u);
+    effect = Fields({.idA = 601, .idB = 601});
+    effect.push_back(list);
+    watch->ExpectChanges(effect);
+    ExpectCallsTo(IdListFilter_routine, {{Locals() + 8, kTpl + 14}, {Locals() + 8, kTpl + 20}});
+    ExpectCallsTo(KindAltForm_routine, {});
+    ExpectCallsTo(MemFree_routine, {{0x02179000}, {0x02179000}});
 }
 
 TEST_F(SceneGenerateTest, IdListFilterKeepsTheSliceIdsThePoolAccepts) {
@@ -224,14 +281,16 @@ TEST_F(SceneGenerateTest, IdListFilterKeepsTheSliceIdsThePoolAccepts) {
     Plant32(0x02062A64, kPoolFn);
     RemoveRow(PoolJumpFlagOne_routine.address);
     for (u32 i = 0; i < 8; i++) Put16(kTable + 2 * i, 100 + i);
+    Put16(kTable + 2 * 7, 0xFFF1);                  // ids are signed: -15
     Fake(kPoolFn, [](u32* r) { return r[0] & 1; }); // odd ids pass
     struct Case {
         u32 count, start;
         std::vector<u16> kept;
+        std::vector<u32> asked;
     } cases[] = {
-        {4, 2, {103, 105}},
-        {1, 2, {}},
-        {3, 5, {105, 107}},
+        {4, 2, {103, 105}, {102, 103, 104, 105}},
+        {1, 2, {}, {102}},
+        {3, 5, {105, 0xFFF1}, {105, 106, 0xFFFFFFF1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.count << " from " << c.start);
@@ -240,12 +299,19 @@ TEST_F(SceneGenerateTest, IdListFilterKeepsTheSliceIdsThePoolAccepts) {
         Put16(kGroup + 2, c.count);
         Put16(kGroup + 4, c.start);
         Plant32(kOut, 0);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(IdListFilter_routine, {kOut, kGroup}).r0, c.kept.size());
         ASSERT_EQ(allocs.size(), 1u);
         EXPECT_EQ(allocs[0].size, 2 * c.count);
         EXPECT_EQ(allocs[0].kind, 15u);
-        EXPECT_EQ(Peek32(kOut), allocs[0].address) << "stored even when nothing is kept";
-        for (u32 i = 0; i < c.kept.size(); i++) EXPECT_EQ(Peek16(allocs[0].address + 2 * i), c.kept[i]) << i;
+        std::vector<BusStore> stores;
+        for (u32 i = 0; i < c.kept.size(); i++) stores.push_back({allocs[0].address + 2 * i, 2, c.kept[i]});
+        stores.push_back({kOut, 4, allocs[0].address}); // stored even when nothing is kept
+        watch.ExpectStores(stores);
+        std::vector<ArgList> asked;
+        for (u32 id : c.asked) asked.push_back({id});
+        ExpectCallsTo(kPoolFn, asked); // the slice to its last entry, each id sign-extended
     }
 }
 
@@ -258,17 +324,10 @@ TEST_F(SceneGenerateTest, IdAFromASliceOfTheIdTable) {
     Put16(kTable + 2 * 4, 0xFFF0);
     Template({.modeA = 3, .countA = 3, .valueA = 3});
     EXPECT_EQ(Generate(), 0u);
-    ASSERT_FALSE(CallsTo(Rand16Below_routine.address).empty());
-    EXPECT_EQ(CallsTo(Rand16Below_routine.address)[0].r0, 3u) << "a draw over the slice's count";
-    const std::vector<fentest::Call> check = CallsTo(Entry32CheckIdA_routine.address);
-    ASSERT_FALSE(check.empty());
-    EXPECT_EQ(check[0].r0, 1u);
-    EXPECT_EQ(check[0].r1, kTpl + 33);
-    EXPECT_EQ(check[0].r2, 0xFFFFFFF0u) << "slice entry 1: id -16";
-    EXPECT_EQ(check[0].r3, 1u) << "strict";
-    ASSERT_FALSE(CallsTo(KindAllowedNormalised_routine.address).empty());
-    EXPECT_EQ(CallsTo(KindAllowedNormalised_routine.address)[0].r0, 0xFFFFFFF0u);
-    EXPECT_EQ(Peek16(kEntry + 0x0E), 0xFFF0u) << "odd secondary key: as drawn";
+    ExpectCallsTo(Rand16Below_routine, {{3}});                               // a draw over the slice's count
+    ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 0xFFFFFFF0, 1}}); // slice entry 1: id -16, strict
+    ExpectCallsTo(KindAllowedNormalised_routine, {{0xFFFFFFF0}});
+    watch->ExpectChanges(Fields({.idA = 0xFFF0, .idB = 0xFFF0})); // odd secondary key: as drawn
 }
 
 TEST_F(SceneGenerateTest, FinishingByKind) {
@@ -295,21 +354,24 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
         SCOPED_TRACE(::testing::Message() << c.tpl.kind << " " << c.tpl.variant);
         Template(c.tpl);
         EXPECT_EQ(Generate(), c.result);
-        if (c.result == 0) {
-            EXPECT_EQ(Peek8(kEntry + 0x0C), c.symbol);
-            EXPECT_EQ(Peek8(kEntry + 0x1A), c.tpl.kind == 12 ? 0u : 1u);
-        }
+        const bool twoIds = c.tpl.kind == 10 && c.tpl.variant == 6, k12 = c.tpl.kind == 12;
+        std::vector<ChangedBytes> effect = Fields({.kind = c.tpl.kind,
+                                                   .variant = c.tpl.variant,
+                                                   .idA = c.tpl.valueA,
+                                                   .idB = c.tpl.valueB,
+                                                   .idC = twoIds ? c.tpl.valueC : 0,
+                                                   .idD = c.tpl.valueD,
+                                                   .symbol = c.symbol,
+                                                   .extra = k12 ? 0u : 1u, // kind 12 clears the rolled part
+                                                   .extraValue = k12 ? 0u : 99u});
+        watch->ExpectChanges(c.result ? Emptied(effect) : effect);
+        ExpectCallsTo(ExtraPartRollDefault_routine, {{3, kIds, kEntry + 0x1A}});
     }
-    ASSERT_FALSE(CallsTo(ExtraPartRollDefault_routine.address).empty());
-    EXPECT_EQ(CallsTo(ExtraPartRollDefault_routine.address).back().r0, 3u);
-    EXPECT_EQ(CallsTo(ExtraPartRollDefault_routine.address).back().r1, kIds);
     // The key is a byte read unsigned: a key past 127 asks for its own extra level.
     Template({.key = 0x85});
-    callLog.calls.clear();
     EXPECT_EQ(Generate(), 0u);
-    EXPECT_EQ(Peek8(kEntry + 0x04), 0x85u);
-    ASSERT_FALSE(CallsTo(Def12ByteB_routine.address).empty());
-    EXPECT_EQ(CallsTo(Def12ByteB_routine.address).back().r0, 0x85u);
+    watch->ExpectChanges(Fields({.key = 0x85, .idB = 21, .extra = 1, .extraValue = 99}));
+    ExpectCallsTo(Def12ByteB_routine, {{0x85}});
 }
 
 } // namespace

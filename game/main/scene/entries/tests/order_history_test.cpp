@@ -107,5 +107,20 @@ TEST_F(SceneOrderHistoryTest, HistoryKeepsTheNewestSixteen) {
     EXPECT_EQ(Call(EntryHistoryContains_routine, {kScratch + 32 * 5}).r0, 0u);
 }
 
+TEST_F(SceneOrderHistoryTest, PushShiftsEveryRecordWholeAndFillsTheNewest) {
+    const u32 history = kBlock + 0x340, entry = kScratch;
+    PlantDistinct(history, 16 * 12, 5);
+    PlantDistinct(entry, 32, 9);
+    const u32 digest = Call(Entry32Digest_routine, {entry}).r0;
+    const std::vector<u8> before = Bytes(history, 16 * 12), keys = Bytes(entry + 4, 8);
+    MemoryWatch watch = WatchMemory();
+    Call(EntryHistoryPush_routine, {entry});
+    // Record 15 falls out; the newest takes the entry's keys word, random word and digest.
+    std::vector<u8> after(keys);
+    for (u32 b = 0; b < 4; b++) after.push_back(static_cast<u8>(digest >> 8 * b));
+    after.insert(after.end(), before.begin(), before.end() - 12);
+    watch.ExpectChanges({{history, after}});
+}
+
 } // namespace
 } // namespace order_history_test

@@ -42,46 +42,67 @@ protected:
         for (const fentest::Call& c : CallsTo(kGen)) out.push_back(c.r1 - kBlock);
         return out;
     }
+    // One area's fill calls when every pick and generation succeeds.
+    static void AreaFill(std::vector<CallRow>& rows, u32 area, u32 base, u32 last, u32 flag) {
+        rows.push_back({TemplateWeightsBuild_routine.address, {area}});
+        for (u32 i = 0; i <= last; i++) {
+            const u32 entry = kBlock + base + 32 * i;
+            rows.push_back({kPick, {}});
+            rows.push_back({kGen, {0x02179000, entry}});
+            rows.push_back({EntryParamPrepare_routine.address, {entry, flag}});
+            if (area == 2) rows.push_back({Entry32IdPublish_routine.address, {entry}});
+        }
+        rows.push_back({TemplateWeightsFree_routine.address, {}});
+    }
+    // Only the state bytes of the generated areas are cleared.
+    static std::vector<ChangedBytes> StatesCleared() {
+        std::vector<ChangedBytes> out;
+        for (u32 area : {0x000u, 0x200u})
+            for (u32 i = 0; i < 8; i++) out.push_back(At8(kBlock + area + 32 * i, 0));
+        out.push_back(At8(kBlock + 0x300, 0));
+        out.push_back(At8(kBlock + 0x320, 0));
+        return out;
+    }
     u32 picks = 0;
 };
 
 TEST_F(SceneRegenerateTest, RunFillsTheAreasInOrder) {
+    MemoryWatch watch = WatchMemory();
     Call(Entry32Regenerate_routine, {});
-    std::vector<u32> expect = {0x320, 0x300};
-    for (u32 i = 0; i <= 5; i++) expect.push_back(0x000 + 32 * i);
-    for (u32 i = 0; i <= 4; i++) expect.push_back(0x200 + 32 * i);
-    EXPECT_EQ(Generated(), expect);
-    EXPECT_EQ(CallsTo(Mt19937Seed_routine.address).at(0).r0, 0x12345678u);
-    EXPECT_EQ(CallsTo(StoreWordArg_routine.address).at(0).r0, 0x9999u);
-    const std::vector<fentest::Call> weights = CallsTo(TemplateWeightsBuild_routine.address);
-    ASSERT_EQ(weights.size(), 4u);
-    EXPECT_EQ((std::vector<u32>{weights[0].r0, weights[1].r0, weights[2].r0, weights[3].r0}),
-              (std::vector<u32>{3, 2, 0, 1}));
-    const std::vector<fentest::Call> params = CallsTo(EntryParamPrepare_routine.address);
-    EXPECT_EQ(params[1].r1, 1u) << "the entry at +0x300 takes the set flag";
-    EXPECT_EQ(params[0].r1, 0u);
-    ASSERT_EQ(CallsTo(Entry32IdPublish_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(Entry32IdPublish_routine.address)[0].r0, kBlock + 0x300);
-    const std::vector<fentest::Call> sorts = CallsTo(Entry32ArraySort_routine.address);
-    EXPECT_EQ(sorts.at(0).r1, kBlock);
-    EXPECT_EQ(sorts.at(0).r2, 0x0A0Au);
-    EXPECT_EQ(sorts.at(1).r1, kBlock + 0x200);
-    EXPECT_EQ(sorts.at(1).r2, 0x0B0Bu);
-    // The state bytes were cleared, the rest and area +0x100 left alone.
-    EXPECT_EQ(Peek8(kBlock + 0x000 + 32 * 7), 0u);
-    EXPECT_EQ(Peek8(kBlock + 0x000 + 32 * 7 + 1), 0x11u);
-    EXPECT_EQ(Peek8(kBlock + 0x100), 0x11u);
+    watch.ExpectChanges(StatesCleared()); // area +0x100 and every other byte left alone
+    std::vector<CallRow> rows = {
+        {Rand16Between_routine.address, {4, 8}},  {Rand16Between_routine.address, {4, 8}},
+        {GameVarQuery8_routine.address, {3}},     {GlobalHalf0Get_routine.address, {}},
+        {Rand16Next_routine.address, {}},         {Mt19937Seed_routine.address, {0x12345678}},
+        {EntryIdListBuild_routine.address, {}},   {EntryByteListBuild_routine.address, {}},
+        {EntryTableListBuild_routine.address, {}}};
+    // Areas 3, 2 (the flag set, its id published), then 0 to last0 = 5 and 1 to last1 = 4.
+    AreaFill(rows, 3, 0x320, 0, 0), AreaFill(rows, 2, 0x300, 0, 1), AreaFill(rows, 0, 0x000, 5, 0);
+    AreaFill(rows, 1, 0x200, 4, 0);
+    rows.insert(rows.end(), {{EntryIdListFree_routine.address, {}},
+                             {EntryByteListFree_routine.address, {}},
+                             {EntryTableListFree_routine.address, {}},
+                             {Entry32ArrayCompact_routine.address, {8, kBlock}},
+                             {Entry32ArraySort_routine.address, {8, kBlock, 0x0A0A}},
+                             {Entry32ArrayCompact_routine.address, {8, kBlock + 0x200}},
+                             {Entry32ArraySort_routine.address, {8, kBlock + 0x200, 0x0B0B}},
+                             {Mt19937Next_routine.address, {}},
+                             {StoreWordArg_routine.address, {0x9999}}});
+    ExpectCallList(rows);
 }
 
 TEST_F(SceneRegenerateTest, RetriesStopAfterThirtyAndEmptyListsStopAtOnce) {
     // Area 3 always fails: 30 tries; area 2 reports empty lists: one try.
     Fake(kGen, [](u32* r) { return r[1] == kBlock + 0x320 ? 1u : r[1] == kBlock + 0x300 ? 2u : 0u; });
     Call(Entry32Regenerate_routine, {});
-    u32 tries320 = 0, tries300 = 0;
-    for (u32 offset : Generated()) tries320 += offset == 0x320, tries300 += offset == 0x300;
-    EXPECT_EQ(tries320, 30u);
-    EXPECT_EQ(tries300, 1u);
-    EXPECT_EQ(CallsTo(Entry32IdPublish_routine.address).size(), 0u);
+    std::vector<u32> tries(30, 0x320);
+    tries.push_back(0x300);
+    for (u32 i = 0; i <= 5; i++) tries.push_back(0x000 + 32 * i);
+    for (u32 i = 0; i <= 4; i++) tries.push_back(0x200 + 32 * i);
+    EXPECT_EQ(Generated(), tries);
+    ExpectCallsTo(Entry32IdPublish_routine, {});
+    // Only the successful entries are prepared.
+    EXPECT_EQ(CallsTo(EntryParamPrepare_routine.address).size(), 11u);
     // A template pick of 0 counts as a failed try.
     callLog.calls.clear();
     Script<Rand16Between_routine.address>({4, 4});
@@ -93,15 +114,13 @@ TEST_F(SceneRegenerateTest, RetriesStopAfterThirtyAndEmptyListsStopAtOnce) {
 
 TEST_F(SceneRegenerateTest, ClosedRunChangesNothing) {
     Returns(GameVarQuery8_routine.address, 0);
+    MemoryWatch watch = WatchMemory();
     Call(Entry32Regenerate_routine, {});
-    ASSERT_EQ(CallsTo(Rand16Between_routine.address).size(), 2u);
-    // Both last indexes are drawn from 4 up to 8.
-    for (const fentest::Call& c : CallsTo(Rand16Between_routine.address)) {
-        EXPECT_EQ(c.r0, 4u);
-        EXPECT_EQ(c.r1, 8u);
-    }
-    EXPECT_TRUE(CallsTo(kGen).empty());
-    EXPECT_EQ(Peek8(kBlock), 0x11u);
+    watch.ExpectUnchanged();
+    // Both last indexes are drawn from 4 up to 8 before the query.
+    ExpectCallList({{Rand16Between_routine.address, {4, 8}},
+                    {Rand16Between_routine.address, {4, 8}},
+                    {GameVarQuery8_routine.address, {3}}});
 }
 
 TEST_F(SceneRegenerateTest, CandidateLists) {
@@ -110,26 +129,63 @@ TEST_F(SceneRegenerateTest, CandidateLists) {
     RemoveRow(EntryTableListBuild_routine.address);
     RemoveRow(EntryIdListFree_routine.address);
     Fake(PoolJumpFlagOne_routine.address, [](u32* r) { return r[0] % 100 == 0 ? 1u : 0u; });
-    EXPECT_EQ(Call(EntryIdListBuild_routine, {}).r0, 5u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(EntryIdListBuild_routine, {}).r0, 5u);
+        ASSERT_EQ(allocs.size(), 1u);
+        EXPECT_EQ(allocs[0].size, 1072u);
+        EXPECT_EQ(allocs[0].kind, 15u);
+        const u32 ids = allocs[0].address;
+        std::vector<BusStore> stores;
+        for (u32 i = 0; i < 5; i++) stores.push_back({ids + 2 * i, 2, 100 * (i + 1)});
+        stores.push_back({kAnchor + 0x10, 4, ids}), stores.push_back({kAnchor + 0x14, 4, 5});
+        watch.ExpectStores(stores);
+        std::vector<ArgList> asked;
+        for (u32 id = 1; id <= 535; id++) asked.push_back({id});
+        ExpectCallsTo(PoolJumpFlagOne_routine, asked);
+    }
     const u32 ids = Peek32(kAnchor + 0x10);
-    ASSERT_FALSE(allocs.empty());
-    EXPECT_EQ(allocs.back().size, 1072u);
-    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek16(ids + 2 * i), 100 * (i + 1));
-    EXPECT_EQ(Peek32(kAnchor + 0x14), 5u);
-    u32 out = 0;
     Plant32(kScratch, 0);
-    EXPECT_EQ(Call(EntryIdListGet_routine, {kScratch}).r0, 5u);
-    out = Peek32(kScratch);
-    EXPECT_EQ(out, ids);
-    EXPECT_EQ(Call(EntryIdListGet_routine, {0}).r0, 5u);
-    Call(EntryIdListFree_routine, {});
-    EXPECT_EQ(Peek32(kAnchor + 0x10), 0u);
-    EXPECT_EQ(Peek32(kAnchor + 0x14), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(EntryIdListGet_routine, {kScratch}).r0, 5u);
+        watch.ExpectStores({{kScratch, 4, ids}});
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(EntryIdListGet_routine, {0}).r0, 5u);
+        watch.ExpectUnchanged();
+    }
+    for (u32 round = 0; round < 2; round++) {
+        SCOPED_TRACE(round); // a second release finds the pointer 0 and changes nothing
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        Call(EntryIdListFree_routine, {});
+        if (round == 0) {
+            watch.ExpectStores({{kAnchor + 0x14, 4, 0}, {kAnchor + 0x10, 4, 0}});
+            ExpectCallsTo(MemFree_routine, {{ids}});
+        } else {
+            watch.ExpectUnchanged();
+            ExpectCallsTo(MemFree_routine, {});
+        }
+    }
 
     Fake(KeyOfferable_routine.address, [](u32* r) { return r[0] == 7 || r[0] == 179 ? 1u : 0u; });
-    EXPECT_EQ(Call(EntryByteListBuild_routine, {}).r0, 2u);
-    EXPECT_EQ(Peek8(Peek32(kAnchor + 0x08)), 7u);
-    EXPECT_EQ(Peek8(Peek32(kAnchor + 0x08) + 1), 179u);
+    {
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(EntryByteListBuild_routine, {}).r0, 2u);
+        const Alloc keys = allocs.back();
+        EXPECT_EQ(keys.size, 180u);
+        EXPECT_EQ(keys.kind, 15u);
+        watch.ExpectStores({{keys.address, 1, 7},
+                            {keys.address + 1, 1, 179},
+                            {kAnchor + 0x08, 4, keys.address},
+                            {kAnchor + 0x0C, 4, 2}});
+        std::vector<ArgList> asked;
+        for (u32 key = 0; key < 180; key++) asked.push_back({key});
+        ExpectCallsTo(KeyOfferable_routine, asked);
+    }
     // An empty list frees its buffer and leaves the anchor words.
     Returns(KeyOfferable_routine.address, 0);
     Returns(MarkedValuesCollect_routine.address, 0);
@@ -140,12 +196,15 @@ TEST_F(SceneRegenerateTest, CandidateLists) {
     for (const Empty& e : empties) {
         SCOPED_TRACE(e.anchor);
         Plant32(kAnchor + e.anchor, 0xAAAA);
+        callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(e.build, {}).r0, 0u);
         ASSERT_FALSE(allocs.empty());
         EXPECT_EQ(allocs.back().size, e.bytes);
-        ASSERT_FALSE(CallsTo(MemFree_routine.address).empty());
-        EXPECT_EQ(CallsTo(MemFree_routine.address).back().r0, allocs.back().address);
-        EXPECT_EQ(Peek32(kAnchor + e.anchor), 0xAAAAu);
+        EXPECT_EQ(allocs.back().kind, 15u);
+        ExpectCallsTo(MemFree_routine, {{allocs.back().address}});
+        watch.ExpectStores({}); // the anchor's words stay
+        if (e.anchor == 0) ExpectCallsTo(MarkedValuesCollect_routine, {{allocs.back().address}});
     }
 }
 
@@ -166,13 +225,16 @@ TEST_F(SceneRegenerateTest, IdPublicationAndSymbols) {
         Plant32(kAnchor + 0x14, c.count);
         Script<Rand16Below_routine.address>(c.draws);
         PutEntry(kScratch, {.kind = c.kind, .idA = 40});
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.count);
+        MemoryWatch watch = WatchMemory();
         Call(Entry32IdPublish_routine, {kScratch});
-        const std::vector<fentest::Call> calls = CallsTo(PoolJumpFill68_routine.address);
+        watch.ExpectUnchanged();
+        std::vector<ArgList> draws(c.draws.size(), ArgList{c.count});
+        ExpectCallsTo(Rand16Below_routine, draws); // over the list's whole count each time
         if (c.published < 0) {
-            EXPECT_TRUE(calls.empty()) << c.kind << " " << c.count;
+            ExpectCallsTo(PoolJumpFill68_routine, {});
         } else {
-            ASSERT_EQ(calls.size(), 1u);
-            EXPECT_EQ(calls[0].r0, static_cast<u32>(c.published));
+            ExpectCallsTo(PoolJumpFill68_routine, {{static_cast<u32>(c.published)}});
         }
     }
 

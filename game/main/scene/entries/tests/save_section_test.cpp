@@ -41,6 +41,27 @@ protected:
         p.Put(e.extra == 1 ? 1 : 0, 1), p.Put(e.extraValue, 11), p.Put(e.random, 24);
         p.Put(e.key, 8), p.Put(e.key2, 8), p.Put(symbol, 8);
     }
+    // The bytes a load leaves in an entry's kept fields: each at its width, in whole bytes.
+    static std::vector<ChangedBytes> Loaded(u32 a, const Entry& e, u32 symbol) {
+        using namespace scene;
+        const u32 random = e.random & 0xFFFFFF;
+        return {At8(a + kEntryState, e.state & 0xF),
+                At8(a + kEntryKind, e.kind & 0xF),
+                At8(a + kEntryVariant, e.variant & 0xF),
+                At16(a + kEntryIdA, static_cast<u32>(e.idA) & 0x7FF),
+                At16(a + kEntryIdB, static_cast<u32>(e.idB) & 0x7FF),
+                At16(a + kEntryIdC, static_cast<u32>(e.idC) & 0x7FF),
+                At16(a + kEntryIdD, static_cast<u32>(e.idD) & 0x3FF),
+                At8(a + kEntryParamKind, e.paramKind & 0xF),
+                At16(a + kEntryParam, e.param & 0x7FF),
+                At8(a + kEntryExtra, e.extra == 1 ? 1 : 0),
+                At16(a + kEntryExtraValue, e.extraValue & 0x7FF),
+                {a + kEntryRandom,
+                 {static_cast<u8>(random), static_cast<u8>(random >> 8), static_cast<u8>(random >> 16)}},
+                At8(a + kEntryKey, e.key),
+                At8(a + kEntryKey2, e.key2),
+                At8(a + kEntrySymbol, symbol)};
+    }
 };
 
 const Entry kSample{.state = 5,
@@ -85,9 +106,10 @@ TEST_F(SceneSaveSectionTest, SectionMatchesTheHostPacker) {
     }
     ASSERT_EQ(packer.Size(), 4532u);
     Fill(kImage, kSectionBytes + 8, 0xEE);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Entry32BlockSave_routine, {kImage, kSectionBytes}).r0, 4u);
-    EXPECT_EQ(Bytes(kImage, kSectionBytes), packer.Bytes(kSectionBytes));
-    EXPECT_EQ(Peek8(kImage + kSectionBytes), 0xEEu) << "nothing past the section";
+    watch.ExpectChanges({{kImage, packer.Bytes(kSectionBytes)}}); // nothing past the section, the block as it was
+    EXPECT_EQ(CallsTo(BitStreamEnd_routine.address).size(), 1u);
 }
 
 TEST_F(SceneSaveSectionTest, RoundTripKeepsTheKeptFields) {
@@ -105,27 +127,29 @@ TEST_F(SceneSaveSectionTest, RoundTripKeepsTheKeptFields) {
     }
     Call(Entry32BlockSave_routine, {kImage, kSectionBytes});
     Fill(kBlock, 0x400, 0x99);
+    Plant32(kScratch + 0xF00, 0x99999999);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Entry32BlockLoad_routine, {kImage, kSectionBytes}).r0, 4u);
+    // Every entry's kept fields at their widths (ids cut to 11 and 10 bits, an extra flag of 2 back as 0);
+    // bytes +3, +7, +0x0B, +0x0D, +0x17, +0x1B, +0x1E, +0x1F keep the filler.
     const u32 back = kBlock + 0x100 + 64;
-    EXPECT_EQ(Peek8(back), 5u);
-    EXPECT_EQ(Peek8(back + 1), 11u);
-    EXPECT_EQ(Peek16(back + 0x0E), 3000u - 2048);
-    EXPECT_EQ(Peek16(back + 0x10), 2047u);
-    EXPECT_EQ(Peek16(back + 0x14), 1023u);
-    EXPECT_EQ(Peek8(back + 0x1A), 0u);
-    EXPECT_EQ(Peek16(back + 0x1C), 300u);
-    EXPECT_EQ(Peek8(back + 0x08), 0xEFu);
-    EXPECT_EQ(Peek8(back + 0x0B), 0x99u) << "byte +0x0B is not kept";
-    EXPECT_EQ(Peek8(back + 0x04), 0x9Au);
-    EXPECT_EQ(Peek8(back + 0x0C), 0x77u);
-    EXPECT_EQ(Peek8(back + 0x03), 0x99u);
-    for (u32 i = 0; i < 16; i++) { // every history record: digest, random, key and byte +1; +2, +3, +7 not kept
-        const u32 rec = kBlock + 0x340 + 12 * i;
-        EXPECT_EQ(Peek32(rec + 8), 0xD1D2D3D4 + i) << i;
-        EXPECT_EQ(Peek32(rec + 4), 0x99C1C2C3 + i) << i;
-        EXPECT_EQ(Bytes(rec, 4), (std::vector<u8>{static_cast<u8>(0xA0 + i), static_cast<u8>(i), 0x99, 0x99})) << i;
+    std::vector<ChangedBytes> effect;
+    for (u32 i = 0; i < 26; i++) {
+        const u32 a = kBlock + 32 * i;
+        for (const ChangedBytes& c : a == back ? Loaded(a, e, 0x77) : Loaded(a, Entry{}, 0)) effect.push_back(c);
     }
-    EXPECT_EQ(Peek32(kScratch + 0xF00), 0x4321u) << "a load stores a fresh random word";
+    // Every history record: digest, random, key and byte +1; +2, +3, +7 not kept.
+    for (u32 i = 0; i < 16; i++) {
+        const u32 rec = kBlock + 0x340 + 12 * i, random = 0x00C1C2C3 + i;
+        effect.insert(
+            effect.end(),
+            {At32(rec + 8, 0xD1D2D3D4 + i),
+             {rec + 4, {static_cast<u8>(random), static_cast<u8>(random >> 8), static_cast<u8>(random >> 16)}},
+             At8(rec, 0xA0 + i),
+             At8(rec + 1, i)});
+    }
+    effect.push_back(At32(kScratch + 0xF00, 0x4321)); // a load stores a fresh random word
+    watch.ExpectChanges(effect);
     // A reset block survives unchanged in its kept fields.
     PlantAnchorPools({0x0205C850});
     Call(Entry32BlockReset_routine, {});

@@ -54,11 +54,17 @@ protected:
 };
 
 TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
-    const u32 w = Create(0x0102);
-    ASSERT_FALSE(allocs.empty());
-    EXPECT_EQ(allocs.back().size, 0xC4u);
-    EXPECT_EQ(Peek16(w + 0xC0), 0x0102u);
-    EXPECT_EQ(Peek32(w + 0x14), (w + 0x37) & ~0x1Fu);
+    u32 w = 0;
+    {
+        MemoryWatch watch = WatchMemory();
+        w = Create(0x0102);
+        ASSERT_FALSE(allocs.empty());
+        EXPECT_EQ(allocs.back().size, 0xC4u);
+        EXPECT_EQ(allocs.back().kind, 8u);
+        // Zeroed whole over the heap's filler, then the slot and the aligned buffer inside it.
+        watch.ExpectChanges(
+            {At32(kPtr, w), ZerosAt(w, 0xC4), At16(w + 0xC0, 0x0102), At32(w + 0x14, (w + 0x37) & ~0x1Fu)});
+    }
     // An undecided role keeps state 0.
     Script<kLinkRole>({5, 5});
     EXPECT_EQ(Step(), 0u);
@@ -103,10 +109,15 @@ TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
     EXPECT_EQ(Peek32(q + 0x18), Peek32(w + 0x14));
     EXPECT_EQ(Peek16(q + 0x1C), 32u);
     EXPECT_EQ(Peek32(q + 0x20), 1u);
-    Call(ExchangeWorkFree_routine, {});
-    Call(ExchangeWorkFree_routine, {});
-    EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
-    EXPECT_EQ(Peek32(kPtr), 0u);
+    for (u32 round = 0; round < 2; round++) {
+        MemoryWatch watch = WatchMemory();
+        Call(ExchangeWorkFree_routine, {});
+        if (round == 0)
+            watch.ExpectChanges({At32(kPtr, 0)});
+        else
+            watch.ExpectUnchanged(); // no exchange: nothing freed
+    }
+    ExpectCallsTo(MemFree_routine, {{w}});
 }
 
 TEST_F(SceneExchangeTest, TransferResults) {
@@ -115,8 +126,9 @@ TEST_F(SceneExchangeTest, TransferResults) {
     for (auto [result, step] : cases) {
         Plant32(w, kA);
         Returns(kPoll, result);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), step) << result;
-        EXPECT_EQ(Peek32(w), kA);
+        watch.ExpectUnchanged(); // the state stays: waiting, or ended by the result
     }
 }
 
@@ -188,8 +200,9 @@ TEST_F(SceneExchangeTest, SaveResults) {
     for (const Case& c : cases) {
         Plant32(w, kD - 3);
         Returns(SaveDataWrite_routine.address, c.save);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), c.result) << c.save;
-        EXPECT_EQ(Peek32(w), c.state);
+        watch.ExpectChanges({At32(w, c.state)}); // the state word alone
         ASSERT_FALSE(CallsTo(SaveDataWrite_routine.address).empty());
         EXPECT_EQ(CallsTo(SaveDataWrite_routine.address).back().r0, 3u);
     }
@@ -218,6 +231,13 @@ TEST_F(SceneExchangeTest, EntryMessageCheck) {
         for (u8 b : Bytes(m + 4, 52)) sum += b;
         Put8(m + 3, sum);
     };
+    // A check stores nothing.
+    auto Check = [this, m]() {
+        MemoryWatch watch = WatchMemory();
+        const u32 result = Call(ExchangeEntryMsgCheck_routine, {m}).r0;
+        watch.ExpectUnchanged();
+        return result;
+    };
     Returns(kLinkRole, 1);
     Returns(Entry32ValidateStored_routine.address, 1);
     Fake(IdAllowedUnlisted_routine.address, [](u32* r) { return r[0] == 66 ? 0u : 1u; });
@@ -225,26 +245,26 @@ TEST_F(SceneExchangeTest, EntryMessageCheck) {
     Returns(EntryHistoryContains_routine.address, 0);
     const Entry ok{.state = 5, .kind = 1, .idD = 30, .paramKind = 2, .param = 40};
     message(18, ok);
-    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 1u);
+    EXPECT_EQ(Check(), 1u);
     message(17, ok);
-    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 2u);
+    EXPECT_EQ(Check(), 2u);
     Put8(m + 3, Peek8(m + 3) + 1);
-    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 3u) << "the sum is tested before the kind";
+    EXPECT_EQ(Check(), 3u) << "the sum is tested before the kind";
     message(18, {.state = 5, .kind = 1, .idD = 66});
-    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 6u);
+    EXPECT_EQ(Check(), 6u);
     message(18, {.state = 5, .kind = 1, .idD = 30, .paramKind = 3, .param = 66});
-    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 6u);
+    EXPECT_EQ(Check(), 6u);
     message(18, {.state = 5, .kind = 1, .idD = 30, .paramKind = 5, .param = 66});
-    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 1u);
+    EXPECT_EQ(Check(), 1u);
     Returns(EntryHistoryContains_routine.address, 1);
-    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 4u);
+    EXPECT_EQ(Check(), 4u);
     Returns(Entry32ValidateStored_routine.address, 0);
-    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 6u);
+    EXPECT_EQ(Check(), 6u);
     message(18, {.state = 5, .kind = 14, .variant = 2});
-    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 1u);
+    EXPECT_EQ(Check(), 1u);
     Returns(kLinkRole, 0);
     Put8(m, 3);
-    EXPECT_EQ(Call(ExchangeEntryMsgCheck_routine, {m}).r0, 1u) << "role 0 accepts without checks";
+    EXPECT_EQ(Check(), 1u) << "role 0 accepts without checks";
 }
 
 } // namespace

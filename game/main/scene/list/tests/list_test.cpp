@@ -41,10 +41,17 @@ protected:
         Returns(Entry32ExtraEqual_routine.address, 1);
         Spy(kFlagCallback);
     }
+    // The list a mode fills; its slots are the whole effect, over poison.
     std::vector<s32> Fill(u32 mode) {
+        MemoryWatch watch = WatchMemory();
         const u32 n = Call(SceneCtlListFill_routine, {mode, kScratch}).r0;
         std::vector<s32> out;
-        for (u32 i = 0; i < n; i++) out.push_back(PeekS16(kScratch + 2 * i));
+        ChangedBytes list{kScratch, {}};
+        for (u32 i = 0; i < n; i++) {
+            out.push_back(PeekS16(kScratch + 2 * i));
+            list.bytes.push_back(static_cast<u8>(out.back())), list.bytes.push_back(static_cast<u8>(out.back() >> 8));
+        }
+        watch.ExpectChanges({list});
         return out;
     }
     using SceneTest::Fill;
@@ -123,9 +130,19 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
         Plant32(w + kWorkCursor, kKeep);
         Plant32(w + kWorkCursorByte, kKeepByte);
         Fill(w + kWorkMarks, 32, 1);
+        MemoryWatch watch = WatchMemory();
         const u32 built = Call(SceneCtlListBuild_routine, {}).r0;
         EXPECT_EQ(built, c.count ? 1u : 0u);
-        if (!built) continue;
+        if (!built) {
+            watch.ExpectUnchanged(); // the mode test refuses before anything is built
+            continue;
+        }
+        // A build stores into its work object and the remembered cursor bytes only.
+        for (const ChangedBytes& ch : watch.Changes()) {
+            const bool inWork = ch.address >= w && ch.address + ch.bytes.size() <= w + kWorkSize;
+            const bool inCursors = ch.address >= kSceneAnchor && ch.address + ch.bytes.size() <= kSceneAnchor + 20;
+            EXPECT_TRUE(inWork || inCursors) << "a change at " << std::hex << ch.address;
+        }
         EXPECT_EQ(List(w), c.list);
         EXPECT_EQ(Peek32(w + kWorkRowCount), c.count);
         EXPECT_EQ(Peek16(w + kWorkListView + kViewHalf8), c.half);
@@ -147,8 +164,9 @@ TEST_F(SceneListTest, BuildSetsListViewCursorAndReceiverPerMode) {
 TEST_F(SceneListTest, BuildRefusesUnknownModesWithoutTouchingTheObject) {
     const u32 w = PutWork(22);
     Plant32(w + kWorkCount, 5);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SceneCtlListBuild_routine, {}).r0, 0u);
-    EXPECT_EQ(Peek32(w + kWorkCount), 5u);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(callLog.calls.empty());
 }
 

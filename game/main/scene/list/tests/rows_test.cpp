@@ -86,9 +86,9 @@ TEST_F(SceneRowsTest, MatchAreaByStateOfTheFirstEqualEntry) {
         Entry same = e;
         same.state = c.state;
         PutEntry(kBlock + 0x100 + 96, same);
+        MemoryWatch watch = WatchMemory();
         Call(SceneCtlEntryMatchArea_routine, {kScratch, kScratch + 0x100, kScratch + 0x101, c.flag});
-        EXPECT_EQ(Peek8(kScratch + 0x100), c.a);
-        EXPECT_EQ(Peek8(kScratch + 0x101), c.b);
+        watch.ExpectChanges({At8(kScratch + 0x100, c.a), At8(kScratch + 0x101, c.b)}); // over poison
     }
     // The parameter and extra tests decide last.
     Returns(Entry32ExtraEqual_routine.address, 0);
@@ -153,26 +153,32 @@ TEST_F(SceneRowsTest, FlagCallbacks) {
         Fill(kBlock + 0x100, 0x100, 0);
         for (u32 i = 0; i < c.used; i++) Put8(kBlock + 0x100 + 32 * i, 5);
         Put8(kScratch + 0x200, c.before);
-        Call(SceneCtlFlagHeldOrFull_routine, {kScratch, kScratch + 0x200});
-        EXPECT_EQ(Peek8(kScratch + 0x200), c.full);
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(SceneCtlFlagHeldOrFull_routine, {kScratch, kScratch + 0x200});
+            watch.ExpectChanges({At8(kScratch + 0x200, c.full)}); // the flag byte alone
+        }
         Put8(kScratch + 0x200, c.before);
+        MemoryWatch watch = WatchMemory();
         Call(SceneCtlFlagHeldOrSeen_routine, {kScratch, kScratch + 0x200});
-        EXPECT_EQ(Peek8(kScratch + 0x200), c.heldOrSeen);
+        watch.ExpectChanges({At8(kScratch + 0x200, c.heldOrSeen)});
     }
 }
 
 TEST_F(SceneRowsTest, ListViewResetsZeroTheirRecordAndPointAtTheirFlags) {
     const u32 w = PutWork(0);
     Fill(w + kWorkListView, 0x1A0, 0x77);
-    Call(SceneCtlListViewReset_routine, {});
-    EXPECT_EQ(Bytes(w + kWorkListView, 0x60), std::vector<u8>(0x60, 0));
-    EXPECT_EQ(Peek32(w + kWorkListView + kViewFlags), w + kWorkRowFlags);
-    EXPECT_EQ(Bytes(w + kWorkRowFlags, 32), std::vector<u8>(32, 0));
-    EXPECT_EQ(Peek8(w + kWorkMenuWordA), 0x77u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SceneCtlListViewReset_routine, {});
+        // The 152-byte record and its 32 flags; the menu words past the flags stay.
+        watch.ExpectChanges({ZerosAt(w + kWorkListView, 152), At32(w + kWorkListView + kViewFlags, w + kWorkRowFlags),
+                             ZerosAt(w + kWorkRowFlags, 32)});
+    }
+    MemoryWatch watch = WatchMemory();
     Call(SceneCtlListViewBReset_routine, {});
-    EXPECT_EQ(Bytes(w + kWorkPromptView, 0x60), std::vector<u8>(0x60, 0));
-    EXPECT_EQ(Peek32(w + kWorkPromptView + kViewFlags), w + kWorkItemFlags);
-    EXPECT_EQ(Bytes(w + kWorkItemFlags, 4), std::vector<u8>(4, 0));
+    watch.ExpectChanges({ZerosAt(w + kWorkPromptView, 152),
+                         At32(w + kWorkPromptView + kViewFlags, w + kWorkItemFlags), ZerosAt(w + kWorkItemFlags, 4)});
 }
 
 } // namespace

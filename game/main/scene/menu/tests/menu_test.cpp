@@ -36,10 +36,12 @@ TEST_F(SceneMenuTest, ShowCreatesOnceThenResetsOrRefills) {
         Plant32(w + kWorkMenuWordA, 0xA1);
         Plant32(w + kWorkMenuWordB, 0xB2);
         Put8(w + kWorkRowsChanged, 1);
-        Call(SceneCtlListMenuShow_routine, {});
-        EXPECT_EQ(Peek8(w + kWorkMenu), 5u);
-        EXPECT_EQ(Peek32(w + kWorkListView), 2u);
-        EXPECT_EQ(Peek8(w + kWorkRowsChanged), 0u);
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(SceneCtlListMenuShow_routine, {});
+            // The menu id as a byte, the view's first word from the cursor, the changed flag cleared.
+            watch.ExpectChanges({At8(w + kWorkMenu, 5), At32(w + kWorkListView, 2), At8(w + kWorkRowsChanged, 0)});
+        }
         const fentest::Call c = CallsTo(kCreate)[0];
         EXPECT_EQ(c.r0, 0x7E0u);
         EXPECT_EQ(c.r1, 0x7E1u);
@@ -57,8 +59,12 @@ TEST_F(SceneMenuTest, ShowCreatesOnceThenResetsOrRefills) {
         EXPECT_EQ(callLog.Count(kAControl), marking ? 0u : 1u);
 
         callLog.calls.clear();
-        Call(SceneCtlListMenuShow_routine, {});
-        EXPECT_EQ(CallOrder(), std::vector<u32>{kReset});
+        {
+            MemoryWatch watch = WatchMemory();
+            Call(SceneCtlListMenuShow_routine, {});
+            watch.ExpectUnchanged();
+        }
+        ExpectCallList({{kReset, {5}}});
         Put8(w + kWorkRowsChanged, 1);
         Call(SceneCtlListMenuShow_routine, {});
         ASSERT_EQ(callLog.Count(kRelist), 1u);
@@ -77,13 +83,13 @@ TEST_F(SceneMenuTest, ClosesDoNothingWithoutTheirWindow) {
     EXPECT_TRUE(callLog.calls.empty());
     Put8(w + kWorkMenu, 3);
     Put8(w + kWorkSideWindow, 0);
+    MemoryWatch watch = WatchMemory();
     Call(SceneCtlListMenuClose_routine, {});
     Call(SceneCtlInfoWindowClose_routine, {});
+    watch.ExpectChanges({At8(w + kWorkMenu, kNoWindow), At8(w + kWorkSideWindow, kNoWindow)}); // the two ids alone
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kErase, kClose, kGClose}));
     EXPECT_EQ(CallsTo(kClose)[0].r0, 3u);
     EXPECT_EQ(CallsTo(kGClose)[0].r0, 0u);
-    EXPECT_EQ(Peek8(w + kWorkMenu), kNoWindow);
-    EXPECT_EQ(Peek8(w + kWorkSideWindow), kNoWindow);
 }
 
 TEST_F(SceneMenuTest, MarkToggleSoundsAndLimits) {
@@ -112,7 +118,11 @@ TEST_F(SceneMenuTest, MarkToggleSoundsAndLimits) {
         Plant32(w + kWorkValue, c.limit);
         for (u32 i = 0; i < 4; i++) Put8(w + kWorkMarks + i, c.marksBefore[i]);
         Returns(MenuDSelectedIndex_routine.address, c.highlighted);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SceneCtlMarkToggle_routine, {c.pressed}).r0, c.result);
+        std::vector<ChangedBytes> marks;
+        for (u32 i = 0; i < 4; i++) marks.push_back(At8(w + kWorkMarks + i, c.marksAfter[i]));
+        watch.ExpectChanges(marks); // the marks alone
         for (const fentest::Call& q : CallsTo(MenuDSelectedIndex_routine.address))
             EXPECT_EQ(q.r0, 6u) << "the list menu";
         if (c.sound) {
@@ -148,8 +158,9 @@ TEST_F(SceneMenuTest, RowDescribeChoosesTheFixedTextForKind14Variant2) {
     for (const Case& c : cases) {
         callLog.calls.clear();
         Plant32(out, 0x55);
+        MemoryWatch watch = WatchMemory();
         Call(SceneCtlRowDescribe_routine, {0x02180000, c.row, out});
-        EXPECT_EQ(Peek32(out), c.marked) << c.row;
+        watch.ExpectChanges({At32(out, c.marked)}); // the texts are the doubles'; the mark word alone
         if (c.fixed) {
             EXPECT_EQ(CallsTo(EntryViewFixedText_routine.address)[0].r0, 0x02180000u);
         } else {

@@ -40,20 +40,27 @@ protected:
 };
 
 TEST_F(ScenePanelTest, LifeOfThePanel) {
-    EXPECT_EQ(Call(SceneCtlPanelUpdate_routine, {}).r0, 0u);
-    Call(SceneCtlPanelFree_routine, {});
-    Call(SceneCtlPanelSetValue_routine, {5});
+    {
+        // No panel: nothing to update, free or set.
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SceneCtlPanelUpdate_routine, {}).r0, 0u);
+        Call(SceneCtlPanelFree_routine, {});
+        Call(SceneCtlPanelSetValue_routine, {5});
+        watch.ExpectUnchanged();
+    }
     EXPECT_TRUE(callLog.To(kClose).empty());
 
-    const u32 p = Call(SceneCtlPanelCreate_routine, {kScratch, 1}).r0;
-    EXPECT_EQ(p, Peek32(kPtr));
-    ASSERT_FALSE(allocs.empty());
-    EXPECT_EQ(allocs.back().size, 20u);
-    EXPECT_EQ(allocs.back().kind, 8u);
-    EXPECT_EQ(Peek32(p + 0), 0u);
-    EXPECT_EQ(Peek32(p + 4), kScratch);
-    EXPECT_EQ(Peek32(p + 0x0C), 0x0C0Cu);
-    EXPECT_EQ(Peek8(p + 0x10), 1u);
+    u32 p = 0;
+    {
+        MemoryWatch watch = WatchMemory();
+        p = Call(SceneCtlPanelCreate_routine, {kScratch, 1}).r0;
+        ASSERT_FALSE(allocs.empty());
+        EXPECT_EQ(allocs.back().size, 20u);
+        EXPECT_EQ(allocs.back().kind, 8u);
+        // Zeroed whole, the entry and the flag; the window word is the opener's.
+        watch.ExpectChanges(
+            {At32(kPtr, p), ZerosAt(p, 20), At32(p + 4, kScratch), At32(p + 0x0C, 0x0C0C), At8(p + 0x10, 1)});
+    }
     EXPECT_EQ(CallsTo(kOpen)[0].r0, p + 0x0C);
     EXPECT_EQ(CallsTo(kOpen)[0].r1, 0xD068u);
     EXPECT_EQ(CallsTo(kOpen)[0].r2, 0xD06Cu);
@@ -62,8 +69,11 @@ TEST_F(ScenePanelTest, LifeOfThePanel) {
     EXPECT_EQ(Peek32(p + 4), kScratch + 32);
     EXPECT_EQ(CallsTo(kRedrawEntry)[0].r0, p + 0x0C);
     EXPECT_EQ(CallsTo(kRedrawEntry)[0].lr, fen::kFallbackReturn);
-    Call(SceneCtlPanelSetValue_routine, {0x12345});
-    EXPECT_EQ(Peek16(p + 8), 0x2345u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SceneCtlPanelSetValue_routine, {0x12345});
+        watch.ExpectChanges({At16(p + 8, 0x2345)});
+    }
 
     Returns(WinHPanelResult_routine.address, 0);
     Spy(WinHPanelUpdate_routine.address);
@@ -72,10 +82,13 @@ TEST_F(ScenePanelTest, LifeOfThePanel) {
     Returns(WinHPanelResult_routine.address, 0xFFFFFFFF);
     EXPECT_EQ(Call(SceneCtlPanelUpdate_routine, {}).r0, 1u);
 
-    Call(SceneCtlPanelFree_routine, {});
-    EXPECT_EQ(CallsTo(kClose)[0].r0, p + 0x0C);
-    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, p);
-    EXPECT_EQ(Peek32(kPtr), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SceneCtlPanelFree_routine, {});
+        watch.ExpectChanges({At32(kPtr, 0)});
+    }
+    ExpectCallsTo(kClose, {{p + 0x0C}});
+    ExpectCallsTo(MemFree_routine, {{p}});
 
     const u32 q = Call(SceneCtlPanelCreateRec_routine, {kStateTable}).r0;
     EXPECT_EQ(Peek32(q), kStateTable);

@@ -27,33 +27,31 @@ protected:
         Returns(EntryGradeClamped_routine.address, 11);
     }
     // The weights the pick saw.
-    std::vector<u32> Seen() {
-        std::vector<u32> w;
-        for (u32 i = 0; i < 7; i++) w.push_back(Peek16(seenWeights + 2 * i));
-        return w;
-    }
+    std::vector<u32> Seen() const { return seen; }
     void PickReturns(u32 kind) {
         Fake(WeightedPick_routine.address, [this, kind](u32* r) {
-            seenWeights = r[1];
-            for (u32 i = 0; i < 7; i++) Put16(kScratch + 0x200 + 2 * i, Peek16(r[1] + 2 * i));
-            seenWeights = kScratch + 0x200;
+            seen.clear();
+            for (u32 i = 0; i < 7; i++) seen.push_back(Peek16(r[1] + 2 * i));
             return kind;
         });
     }
-    u32 seenWeights = 0;
+    // Prepares the entry at kScratch over a planted parameter; its kind and value are the whole effect.
+    void Prepare(u32 flag, u32 kind, u32 param) {
+        Put8(kScratch + 0x16, 0xEE), Put16(kScratch + 0x18, 0xEEEE);
+        MemoryWatch watch = WatchMemory();
+        Call(EntryParamPrepare_routine, {kScratch, flag});
+        watch.ExpectChanges({At8(kScratch + 0x16, kind), At16(kScratch + 0x18, param)});
+    }
+    std::vector<u32> seen;
     size_t rolled = 0;
 };
 
 TEST_F(SceneParamsTest, FixedParametersNeedNoDraw) {
     Spy(WeightedPick_routine.address);
     PutEntry(kScratch, {.kind = 11, .variant = 3, .idA = -7});
-    Call(EntryParamPrepare_routine, {kScratch, 0});
-    EXPECT_EQ(Peek8(kScratch + 0x16), 6u);
-    EXPECT_EQ(Peek16(kScratch + 0x18), 0xFFF9u);
+    Prepare(0, 6, 0xFFF9);
     PutEntry(kScratch, {.kind = 6, .variant = 4});
-    Call(EntryParamPrepare_routine, {kScratch, 0});
-    EXPECT_EQ(Peek8(kScratch + 0x16), 4u);
-    EXPECT_EQ(Peek16(kScratch + 0x18), 0x2345u);
+    Prepare(0, 4, 0x2345);
     EXPECT_TRUE(callLog.calls.empty());
 }
 
@@ -77,10 +75,8 @@ TEST_F(SceneParamsTest, TemplatesAndZeroedWeights) {
         Returns(EntryGradeClamped_routine.address, c.grade);
         PickReturns(6);
         PutEntry(kScratch, {.kind = c.kind, .variant = c.variant, .idA = 21, .idB = 22});
-        Call(EntryParamPrepare_routine, {kScratch, c.flag});
+        Prepare(c.flag, 6, 21);
         EXPECT_EQ(Seen(), c.weights);
-        EXPECT_EQ(Peek8(kScratch + 0x16), 6u);
-        EXPECT_EQ(Peek16(kScratch + 0x18), 21u);
         EXPECT_EQ(CallsTo(GameVarPairLess_routine.address).size(), 3u);
         EXPECT_EQ(callLog.Count(EntryGradeClamped_routine.address), c.pair8 ? 0u : 1u);
     }
@@ -102,9 +98,7 @@ TEST_F(SceneParamsTest, ParameterOfTheKindDrawn) {
         Fake(KindDefByte20At_routine.address, [c](u32* r) { return r[1] ? c.byte1 : c.byte0; });
         Returns(Rand16Below_routine.address, c.coin);
         PutEntry(kScratch, {.kind = 1, .idA = 33});
-        Call(EntryParamPrepare_routine, {kScratch, 0});
-        EXPECT_EQ(Peek8(kScratch + 0x16), 4u);
-        EXPECT_EQ(Peek16(kScratch + 0x18), c.param);
+        Prepare(0, 4, c.param);
         ASSERT_FALSE(CallsTo(KindDefHalf52At_routine.address).empty());
         EXPECT_EQ(CallsTo(KindDefHalf52At_routine.address).back().r0, 33u);
     }
@@ -118,9 +112,7 @@ TEST_F(SceneParamsTest, ParameterOfTheKindDrawn) {
         });
         rolled = 0;
         PutEntry(kScratch, {.kind = 1, .idD = 40});
-        Call(EntryParamPrepare_routine, {kScratch, 0});
-        EXPECT_EQ(Peek8(kScratch + 0x16), kind & 0xFF);
-        EXPECT_EQ(Peek16(kScratch + 0x18), 41u);
+        Prepare(0, kind & 0xFF, 41);
         EXPECT_EQ(CallsTo(EntryParamRoll_routine.address).size(), 3u);
     }
 }

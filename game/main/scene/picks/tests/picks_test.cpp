@@ -58,33 +58,52 @@ TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
     Put16(kGroups + 16 * 5 + 10, 1);
     Put8(kGroups + 16 * 5 + 8, 6); // gated, but failing level A first: no query
     Returns(GameVarQuery8_routine.address, 0);
-    EXPECT_EQ(Call(TemplateWeightsBuild_routine, {1}).r0, 1u);
-    const u32 buffer = Peek32(kTplAnchor + 0x1C);
-    ASSERT_FALSE(allocs.empty());
-    EXPECT_EQ(allocs.back().size, 0x4Eu);
-    EXPECT_EQ(allocs.back().kind, 15u);
-    u32 total = 0;
-    for (u32 g = 0; g < 39; g++) {
-        const u32 w = g >= 1 && g <= 5 ? 0 : 10 + g;
-        EXPECT_EQ(Peek16(buffer + 2 * g), w) << g;
-        total += w;
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TemplateWeightsBuild_routine, {1}).r0, 1u);
+        ASSERT_FALSE(allocs.empty());
+        const u32 buffer = allocs.back().address;
+        EXPECT_EQ(allocs.back().size, 0x4Eu);
+        EXPECT_EQ(allocs.back().kind, 15u);
+        // Every group's weight to the last, the total and the buffer; nothing else.
+        u32 total = 0;
+        std::vector<ChangedBytes> effect;
+        for (u32 g = 0; g < 39; g++) {
+            const u32 w = g >= 1 && g <= 5 ? 0 : 10 + g;
+            effect.push_back(At16(buffer + 2 * g, w));
+            total += w;
+        }
+        effect.push_back(At32(kTplAnchor + 0x20, total)), effect.push_back(At32(kTplAnchor + 0x1C, buffer));
+        watch.ExpectChanges(effect);
+        ExpectCallsTo(GameVarQuery8_routine, {{22}});
     }
-    EXPECT_EQ(Peek32(kTplAnchor + 0x20), total);
-    ASSERT_EQ(CallsTo(GameVarQuery8_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(GameVarQuery8_routine.address)[0].r0, 22u);
-
-    EXPECT_EQ(Call(TemplateWeightsBuild_routine, {4}).r0, 0u);
-    EXPECT_EQ(Peek32(kTplAnchor + 0x20), 0u);
+    {
+        // Mode 4 weighs nothing: a buffer of filler and a total of 0.
+        Plant32(kTplAnchor + 0x20, 0x5555);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TemplateWeightsBuild_routine, {4}).r0, 0u);
+        const Alloc a = allocs.back();
+        watch.ExpectChanges({{a.address, std::vector<u8>(a.size, 0xA5)},
+                             At32(kTplAnchor + 0x20, 0),
+                             At32(kTplAnchor + 0x1C, a.address)});
+    }
     Call(TemplateWeightsFree_routine, {});
     // Every group at weight 0 for mode 2: no template is drawn.
     EXPECT_EQ(Call(TemplateWeightsBuild_routine, {2}).r0, 0u);
     Returns(kDraw, 0);
     EXPECT_EQ(Call(TemplatePickRandom_routine, {}).r0, 0u) << "no weight: no template";
     callLog.calls.clear();
+    const u32 weights = Peek32(kTplAnchor + 0x1C);
+    Plant32(kTplAnchor + 0x20, 0x5555);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(TemplateWeightsFree_routine, {});
+        watch.ExpectChanges({At32(kTplAnchor + 0x1C, 0), At32(kTplAnchor + 0x20, 0)});
+    }
+    MemoryWatch watch = WatchMemory();
     Call(TemplateWeightsFree_routine, {});
-    Call(TemplateWeightsFree_routine, {});
-    EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
-    EXPECT_EQ(Peek32(kTplAnchor + 0x1C), 0u);
+    watch.ExpectUnchanged();
+    ExpectCallsTo(MemFree_routine, {{weights}}); // freed once
 }
 
 TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
@@ -143,7 +162,11 @@ TEST_F(ScenePicksTest, KeyPairWalkVisitsEveryKeyAndLevelOnce) {
         return 0u;
     });
     Returns(Entry32KeyExists_routine.address, 1);
-    EXPECT_EQ(Call(KeyPairPickRandom_routine, {3, kScratch, kScratch + 0x10, 0}).r0, 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(KeyPairPickRandom_routine, {3, kScratch, kScratch + 0x10, 0}).r0, 0u);
+        watch.ExpectUnchanged(); // no pair free: nothing stored
+    }
     // key 20: hi 1, lo 0: level 0 only; key 30: hi 6, lo 3: 5, 3, 4; key 10: hi 4, lo 2: 3, 2.
     const std::vector<std::pair<u32, u32>> expect = {{20, 0}, {30, 5}, {30, 3}, {30, 4}, {10, 3}, {10, 2}};
     EXPECT_EQ(tried, expect);
@@ -151,9 +174,11 @@ TEST_F(ScenePicksTest, KeyPairWalkVisitsEveryKeyAndLevelOnce) {
     tried.clear();
     Fake(Entry32KeyExists_routine.address, [](u32* r) { return r[0] == 30 && r[1] == 3 ? 0u : 1u; });
     Fill(kScratch + 0x10, 2, 0xEE);
-    EXPECT_EQ(Call(KeyPairPickRandom_routine, {3, kScratch, kScratch + 0x10, 1}).r0, 1u);
-    EXPECT_EQ(Peek8(kScratch + 0x10), 30u);
-    EXPECT_EQ(Peek8(kScratch + 0x11), 3u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(KeyPairPickRandom_routine, {3, kScratch, kScratch + 0x10, 1}).r0, 1u);
+        watch.ExpectChanges({At8(kScratch + 0x10, 30), At8(kScratch + 0x11, 3)});
+    }
     ASSERT_FALSE(CallsTo(Entry32KeyExists_routine.address).empty());
     EXPECT_EQ(CallsTo(Entry32KeyExists_routine.address).back().r2, 1u);
     EXPECT_EQ(Call(KeyPairPickRandom_routine, {0, kScratch, kScratch + 0x10, 1}).r0, 0u);
@@ -172,8 +197,11 @@ TEST_F(ScenePicksTest, SpecialKeys) {
     Fake(GameVarFlag54_routine.address, [this](u32* r) -> u32 { return r[0] == taken ? 1u : 0u; });
     Returns(DefTable180Byte_routine.address, 0);
     Returns(GameVarDerived49_routine.address, 6);
-    EXPECT_EQ(Call(Kind3KeysOpen_routine, {kScratch}).r0, 1u) << "40 open, 91 never, 50 needs 9";
-    EXPECT_EQ(Peek8(kScratch), 40u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Kind3KeysOpen_routine, {kScratch}).r0, 1u) << "40 open, 91 never, 50 needs 9";
+        watch.ExpectChanges({At8(kScratch, 40)});
+    }
     Returns(GameVarDerived49_routine.address, 9);
     EXPECT_EQ(Call(Kind3KeysOpen_routine, {0}).r0, 2u);
     PutEntry(kBlock + 0x100 + 64, {.kind = 3, .variant = 3, .key = 50});
@@ -208,14 +236,14 @@ TEST_F(ScenePicksTest, ExtraPartRoll) {
         Returns(RankTableScan_routine.address, c.rank);
         Script<kDraw>(c.draws);
         Fill(kScratch + 0x400, 4, 0xEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ExtraPartRollDefault_routine, {c.n, kScratch + 0x300, kScratch + 0x400}).r0, c.result);
-        EXPECT_EQ(Peek8(kScratch + 0x400), c.flag);
-        EXPECT_EQ(Peek16(kScratch + 0x402), c.value);
+        // The flag and the value; the defaults are copied, not changed, and byte +1 stays.
+        watch.ExpectChanges({At8(kScratch + 0x400, c.flag), At16(kScratch + 0x402, c.value)});
         EXPECT_EQ(CallsTo(kDraw).size(), c.n ? 3u : 2u);
         ASSERT_FALSE(CallsTo(kDraw).empty());
         EXPECT_EQ(CallsTo(kDraw).back().r0, c.totalDrawn) << "the picker's total";
     }
-    EXPECT_EQ(Peek16(kScratch + 0x202), 1u) << "the defaults are copied, not changed";
 }
 
 TEST_F(ScenePicksTest, Accessors) {
@@ -226,12 +254,16 @@ TEST_F(ScenePicksTest, Accessors) {
     EXPECT_EQ(Call(IdTableBaseA_routine, {}).r0, 0x88u);
     EXPECT_EQ(Call(IdTableBaseB_routine, {}).r0, 0x1616u);
     Plant32(0x02062828, 0xC0C0);
-    EXPECT_EQ(Call(PoolWordStore_routine, {kScratch + 0x20}).r0, 3u);
-    EXPECT_EQ(Peek32(kScratch + 0x20), 0xC0C0u);
-    EXPECT_EQ(Call(PoolWordStore_routine, {0}).r0, 3u);
+    auto effectOf = [this](auto&& call, std::vector<ChangedBytes> want) {
+        MemoryWatch watch = WatchMemory();
+        call();
+        watch.ExpectChanges(want);
+    };
+    effectOf([&] { EXPECT_EQ(Call(PoolWordStore_routine, {kScratch + 0x20}).r0, 3u); },
+             {At32(kScratch + 0x20, 0xC0C0)});
+    effectOf([&] { EXPECT_EQ(Call(PoolWordStore_routine, {0}).r0, 3u); }, {});
     Plant32(0x02063500, kScratch + 0x24);
-    Call(StoreWordArg_routine, {0x12345});
-    EXPECT_EQ(Peek32(kScratch + 0x24), 0x12345u);
+    effectOf([&] { Call(StoreWordArg_routine, {0x12345}); }, {At32(kScratch + 0x24, 0x12345)});
     Plant32(0x02063518, kScratch + 0x28);
     Plant32(kScratch + 0x28, 0xFFFF8001);
     EXPECT_EQ(Call(GlobalHalf0Get_routine, {}).r0, 0x8001u);

@@ -97,11 +97,12 @@ TEST_F(SceneTemplatesTest, ClassificationTable) {
         SCOPED_TRACE(testing::Message() << c.k << "/" << c.v);
         PutEntry(kScratch, {.kind = c.k, .variant = c.v});
         Fill(kScratch + 0x100, 104, kKeep);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(EntryViewClassify_routine, {kScratch, kScratch + 0x100}).r0, c.selector);
-        EXPECT_EQ(Peek8(kScratch + 0x100 + 0x44), c.form);
-        EXPECT_EQ(Peek8(kScratch + 0x100 + 0x45), c.page);
-        EXPECT_EQ(Peek8(kScratch + 0x100 + 0x46), c.line);
-        EXPECT_EQ(Peek8(kScratch + 0x100 + 0x1A), c.k == 14 && c.v == 1 ? 7u : kKeep);
+        // The view's form, page and line bytes (kept where the table has none) and 14/1's detail kind.
+        const u32 v = kScratch + 0x100;
+        watch.ExpectChanges({At8(v + 0x44, c.form), At8(v + 0x45, c.page), At8(v + 0x46, c.line),
+                             At8(v + 0x1A, c.k == 14 && c.v == 1 ? 7u : kKeep)});
     }
 }
 
@@ -146,11 +147,17 @@ TEST_F(SceneTemplatesTest, GroupLookupMatchesEachGroupsFirstTemplate) {
     Put8(kScratch, 0);
     const u32 out = kScratch + 0x100;
     Fill(out, 12, 0x55);
-    EXPECT_EQ(Call(TemplateGroupLookup_routine, {5, kScratch, out, out + 4}, {out + 8}).r0, 1u);
-    EXPECT_EQ(Peek8(out), 0xF0u);
-    EXPECT_EQ(Peek32(out + 4), 0xFEu) << "zero-extended";
-    EXPECT_EQ(Peek32(out + 8), 1u);
-    EXPECT_EQ(Call(TemplateGroupLookup_routine, {5, kScratch, 0, 0}, {0}).r0, 1u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TemplateGroupLookup_routine, {5, kScratch, out, out + 4}, {out + 8}).r0, 1u);
+        // Level A as a byte (+1..+3 stay), level B zero-extended, the gate word.
+        watch.ExpectChanges({At8(out, 0xF0), At32(out + 4, 0xFE), At32(out + 8, 1)});
+    }
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TemplateGroupLookup_routine, {5, kScratch, 0, 0}, {0}).r0, 1u);
+        watch.ExpectUnchanged(); // no outputs asked for
+    }
     Put8(kScratch, 1);
     EXPECT_EQ(Call(TemplateGroupLookup_routine, {6, kScratch, out, 0}, {0}).r0, 0u);
 }

@@ -65,12 +65,17 @@ TEST_F(ScenePageTest, CodeGridTwoRowsOfSeventeen) {
     for (u32 i = 0; i < 34; i++) EXPECT_EQ(colours[i], expectColours[i]) << i;
     // No grid for page forms 0 and 9, no entry, or an entry not in state 4.
     symbols.clear();
-    EXPECT_EQ(Call(EntryCodeDraw_routine, {3, 9, kScratch, 100}).r0, 100u);
-    EXPECT_EQ(Call(EntryCodeDraw_routine, {3, 0, kScratch, 100}).r0, 100u);
-    EXPECT_EQ(Call(EntryCodeDraw_routine, {3, 1, 0, 100}).r0, 100u);
-    Put8(kScratch, 5);
-    EXPECT_EQ(Call(EntryCodeDraw_routine, {3, 1, kScratch, 100}).r0, 100u);
+    PutEntry(kScratch + 0x20, {.state = 5, .kind = 1}); // not in state 4
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(EntryCodeDraw_routine, {3, 9, kScratch, 100}).r0, 100u);
+        EXPECT_EQ(Call(EntryCodeDraw_routine, {3, 0, kScratch, 100}).r0, 100u);
+        EXPECT_EQ(Call(EntryCodeDraw_routine, {3, 1, 0, 100}).r0, 100u);
+        EXPECT_EQ(Call(EntryCodeDraw_routine, {3, 1, kScratch + 0x20, 100}).r0, 100u);
+        watch.ExpectUnchanged(); // nothing encoded, nothing drawn
+    }
     EXPECT_TRUE(symbols.empty());
+    EXPECT_EQ(CallsTo(ShortCodeEncode_routine.address).size(), 1u) << "only the grid drawn encodes";
     // The code page puts the grid at 123.
     Put8(kScratch, 4);
     draws.clear();

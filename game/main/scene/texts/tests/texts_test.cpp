@@ -268,16 +268,14 @@ TEST_F(SceneTextsTest, DescriptionsAndTemporaryViews) {
     Spy(EntryKindLineText_routine.address);
     Fill(0x023EFF00, 0x100, 0x77); // stale stack below the caller
     PutEntry(kScratch, {.kind = 13, .idA = 4, .idB = 5, .idD = -6});
+    PutEntry(kScratch + 0x40, {.kind = 11, .idA = 4, .idB = 5});
+    MemoryWatch watch = WatchMemory();
     Call(Entry32KindLineText_routine, {kScratch + 0x400, 64, kScratch});
-    fentest::Call line = CallsTo(EntryKindLineText_routine.address).at(0);
-    EXPECT_EQ(line.r2, 0u);
-    EXPECT_EQ(line.r3, 5u);
-    EXPECT_EQ(line.stack[0], 0xFFFFFFFAu);
-    PutEntry(kScratch, {.kind = 11, .idA = 4, .idB = 5});
-    Call(Entry32KindLineText_routine, {kScratch + 0x400, 64, kScratch});
-    line = CallsTo(EntryKindLineText_routine.address).at(1);
-    EXPECT_EQ(line.r2, 14u);
-    EXPECT_EQ(line.r3, 4u) << "selector 14 takes id A";
+    Call(Entry32KindLineText_routine, {kScratch + 0x400, 64, kScratch + 0x40});
+    watch.ExpectUnchanged(); // the view lives on the stack; the line is the double's
+    // The buffer, its size, the selector, the id (selector 14 takes id A) and id D sign-extended.
+    ExpectCallsTo(EntryKindLineText_routine,
+                  {{kScratch + 0x400, 64, 0, 5, 0xFFFFFFFA}, {kScratch + 0x400, 64, 14, 4, 0}});
 }
 
 } // namespace
