@@ -144,6 +144,28 @@ protected:
             out.push_back({b, Peek32(b + kMemSize), Peek16(b + kMemAttr)});
         return out;
     }
+    // The heap's own bookkeeping as the calls left it: the header of every
+    // block on both lists and the lists' end words. A routine's watch adds
+    // these rows and asserts its own stores and the blocks' contents; the
+    // blocks' kinds and sizes are the allocator's rows, asserted with Blocks
+    // or ExpectAllocation. A free merges blocks and leaves the merged
+    // headers behind: `earlier` (HeapHeaders before the call) covers them.
+    std::vector<ChangedBytes> HeapBookkeeping(u32 heap = kArena, const std::vector<u32>& earlier = {}) {
+        std::vector<ChangedBytes> out;
+        for (u32 header : earlier) out.push_back({header, Bytes(header, kMemHeaderBytes)});
+        for (u32 list : {heap + kHeapFreeList, heap + kHeapUsedList}) {
+            out.push_back({list, Bytes(list, 8)});
+            for (const HeapBlock& b : Blocks(list)) out.push_back({b.header, Bytes(b.header, kMemHeaderBytes)});
+        }
+        return out;
+    }
+    // The headers of every block on the heap's lists now.
+    std::vector<u32> HeapHeaders(u32 heap = kArena) {
+        std::vector<u32> out;
+        for (u32 list : {heap + kHeapFreeList, heap + kHeapUsedList})
+            for (const HeapBlock& b : Blocks(list)) out.push_back(b.header);
+        return out;
+    }
     u32 Ie() { return nds->ARM9Read32(0x04000210); }
     // The heap block at `data` is one the heap handed out for (size, align): in
     // use, the size rounded up to 4 (a big arena has no tail to add), cut from
