@@ -159,6 +159,13 @@ protected:
         }
         return out;
     }
+    // A ring as Ov2RingCreateFilled leaves it: zeroed, count + 1 slots, holding base + i * stride.
+    static std::vector<ChangedBytes> FilledRing(u32 ring, u32 count, u32 base, u32 stride) {
+        std::vector<ChangedBytes> out{ZerosAt(ring, 4 * count + 12), At16(ring + kRingCapacity, count + 1),
+                                      At8(ring + kRingTop, count)};
+        for (u32 i = 0; i < count; i++) out.push_back(At32(ring + kRingSlots + 4 * i, base + i * stride));
+        return out;
+    }
     // The headers of every block on the heap's lists now.
     std::vector<u32> HeapHeaders(u32 heap = kArena) {
         std::vector<u32> out;

@@ -49,13 +49,6 @@ protected:
         Plant32(0x0234F18C, Ov2IrqMaskedA_routine.address), Plant32(0x0234F17C, Ov2IrqMaskedA_routine.address);
         Plant32(0x0234F320, kEntryBlockGlobal), Plant32(kEntryBlockGlobal, kEntryBlock);
     }
-    // A ring as Ov2RingCreateFilled leaves it: zeroed, count + 1 slots, holding base + i * stride.
-    static std::vector<ChangedBytes> FilledRing(u32 ring, u32 count, u32 base, u32 stride) {
-        std::vector<ChangedBytes> out{ZerosAt(ring, 4 * count + 12), At16(ring + kRingCapacity, count + 1),
-                                      At8(ring + kRingTop, count)};
-        for (u32 i = 0; i < count; i++) out.push_back(At32(ring + kRingSlots + 4 * i, base + i * stride));
-        return out;
-    }
     // A list record with the sentinels `head` and `tail` linked in between its two nodes.
     static std::vector<ChangedBytes> LinkedSentinels(u32 record, u32 head, u32 tail) {
         return {At32(record + kLinkPrev, 0),        At32(record + kLinkNext, head),
