@@ -258,6 +258,25 @@ protected:
             Plant32(Q + 52, nodes), Put8(Q + 56, 1), Plant32(Q + 60, storage);
         }
     }
+    // What posting a task changes: the next node of queue q's free ring (its
+    // top `top` before) linked in front of `next`, the node `prev` before it.
+    std::vector<ChangedBytes> PostedTask(u32 q, u32 prev, u32 next, u32 routine, u32 arg, u32 priority, u32 top) {
+        const u32 ring = Peek32(QueueAt(q) + kQueueRing), node = Peek32(ring + kRingSlots + 4 * (top - 1));
+        const u32 capacity = Peek16(ring + kRingCapacity);
+        return std::vector<ChangedBytes>{At8(ring + kRingTop, top - 1), At32(node + kTaskPrev, prev),
+                                         At32(node + kTaskNext, next),  At32(node + kTaskRoutine, routine),
+                                         At32(node + kTaskArg, arg),    At8(node + kTaskPriority, priority),
+                                         At8(node + kTaskFlag, 0),      At32(prev + kTaskNext, node),
+                                         At32(next + kTaskPrev, node)} +
+               Division(static_cast<s32>(top - 1 + capacity), static_cast<s32>(capacity));
+    }
+    // What asking for a node's removal changes: the node pushed onto queue q's
+    // release ring (its top `top` before).
+    std::vector<ChangedBytes> RemovalAsked(u32 q, u32 node, u32 top) {
+        const u32 ring = Peek32(QueueAt(q) + kQueueReleaseRing), capacity = Peek16(ring + kRingCapacity);
+        return std::vector<ChangedBytes>{At32(ring + kRingSlots + 4 * top, node), At8(ring + kRingTop, top + 1)} +
+               Division(static_cast<s32>(top + 1), static_cast<s32>(capacity));
+    }
     // The nodes linked into queue q, head to tail.
     std::vector<u32> Queued(u32 q) {
         std::vector<u32> out;
