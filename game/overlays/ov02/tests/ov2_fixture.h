@@ -260,13 +260,14 @@ protected:
     }
     // What posting a task changes: the next node of queue q's free ring (its
     // top `top` before) linked in front of `next`, the node `prev` before it.
-    std::vector<ChangedBytes> PostedTask(u32 q, u32 prev, u32 next, u32 routine, u32 arg, u32 priority, u32 top) {
+    std::vector<ChangedBytes> PostedTask(u32 q, u32 prev, u32 next, u32 routine, u32 arg, u32 priority, u32 top,
+                                         u32 owned = 0) {
         const u32 ring = Peek32(QueueAt(q) + kQueueRing), node = Peek32(ring + kRingSlots + 4 * (top - 1));
         const u32 capacity = Peek16(ring + kRingCapacity);
         return std::vector<ChangedBytes>{At8(ring + kRingTop, top - 1), At32(node + kTaskPrev, prev),
                                          At32(node + kTaskNext, next),  At32(node + kTaskRoutine, routine),
                                          At32(node + kTaskArg, arg),    At8(node + kTaskPriority, priority),
-                                         At8(node + kTaskFlag, 0),      At32(prev + kTaskNext, node),
+                                         At8(node + kTaskFlag, owned),  At32(prev + kTaskNext, node),
                                          At32(next + kTaskPrev, node)} +
                Division(static_cast<s32>(top - 1 + capacity), static_cast<s32>(capacity));
     }
