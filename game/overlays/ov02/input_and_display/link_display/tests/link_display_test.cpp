@@ -36,12 +36,6 @@ protected:
     static std::vector<ChangedBytes> BlendRows(u32 reg, s32 level) {
         return {At16(reg, level < 0 ? 0xC0 : 0x80), At16(reg + 4, static_cast<u32>(level < 0 ? -level : level))};
     }
-    std::vector<u32> Released() {
-        std::vector<u32> out;
-        const u32 ring = Peek32(QueueAt(1) + kQueueReleaseRing);
-        for (u32 i = 0; i < Peek8(ring + kRingTop); i++) out.push_back(Peek32(ring + kRingSlots + 4 * i));
-        return out;
-    }
 };
 
 TEST_F(Ov2DisplayStepTest, FadeLevelsFollowThePhaseAndEndOnTheFinalLevel) {
