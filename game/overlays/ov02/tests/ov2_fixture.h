@@ -144,6 +144,35 @@ protected:
             out.push_back({b, Peek32(b + kMemSize), Peek16(b + kMemAttr)});
         return out;
     }
+    // The heap's own bookkeeping as the calls left it: the header of every
+    // block on both lists and the lists' end words. A routine's watch adds
+    // these rows and asserts its own stores and the blocks' contents; the
+    // blocks' kinds and sizes are the allocator's rows, asserted with Blocks
+    // or ExpectAllocation. A free merges blocks and leaves the merged
+    // headers behind: `earlier` (HeapHeaders before the call) covers them.
+    std::vector<ChangedBytes> HeapBookkeeping(u32 heap = kArena, const std::vector<u32>& earlier = {}) {
+        std::vector<ChangedBytes> out;
+        for (u32 header : earlier) out.push_back({header, Bytes(header, kMemHeaderBytes)});
+        for (u32 list : {heap + kHeapFreeList, heap + kHeapUsedList}) {
+            out.push_back({list, Bytes(list, 8)});
+            for (const HeapBlock& b : Blocks(list)) out.push_back({b.header, Bytes(b.header, kMemHeaderBytes)});
+        }
+        return out;
+    }
+    // A ring as Ov2RingCreateFilled leaves it: zeroed, count + 1 slots, holding base + i * stride.
+    static std::vector<ChangedBytes> FilledRing(u32 ring, u32 count, u32 base, u32 stride) {
+        std::vector<ChangedBytes> out{ZerosAt(ring, 4 * count + 12), At16(ring + kRingCapacity, count + 1),
+                                      At8(ring + kRingTop, count)};
+        for (u32 i = 0; i < count; i++) out.push_back(At32(ring + kRingSlots + 4 * i, base + i * stride));
+        return out;
+    }
+    // The headers of every block on the heap's lists now.
+    std::vector<u32> HeapHeaders(u32 heap = kArena) {
+        std::vector<u32> out;
+        for (u32 list : {heap + kHeapFreeList, heap + kHeapUsedList})
+            for (const HeapBlock& b : Blocks(list)) out.push_back(b.header);
+        return out;
+    }
     u32 Ie() { return nds->ARM9Read32(0x04000210); }
     // The heap block at `data` is one the heap handed out for (size, align): in
     // use, the size rounded up to 4 (a big arena has no tail to add), cut from
@@ -228,6 +257,26 @@ protected:
             Plant32(Q + 32 + kLinkPrev, Q + 12), Plant32(Q + 32 + kLinkNext, 0), Put8(Q + 48, 0xFF);
             Plant32(Q + 52, nodes), Put8(Q + 56, 1), Plant32(Q + 60, storage);
         }
+    }
+    // What posting a task changes: the next node of queue q's free ring (its
+    // top `top` before) linked in front of `next`, the node `prev` before it.
+    std::vector<ChangedBytes> PostedTask(u32 q, u32 prev, u32 next, u32 routine, u32 arg, u32 priority, u32 top,
+                                         u32 owned = 0) {
+        const u32 ring = Peek32(QueueAt(q) + kQueueRing), node = Peek32(ring + kRingSlots + 4 * (top - 1));
+        const u32 capacity = Peek16(ring + kRingCapacity);
+        return std::vector<ChangedBytes>{At8(ring + kRingTop, top - 1), At32(node + kTaskPrev, prev),
+                                         At32(node + kTaskNext, next),  At32(node + kTaskRoutine, routine),
+                                         At32(node + kTaskArg, arg),    At8(node + kTaskPriority, priority),
+                                         At8(node + kTaskFlag, owned),  At32(prev + kTaskNext, node),
+                                         At32(next + kTaskPrev, node)} +
+               Division(static_cast<s32>(top - 1 + capacity), static_cast<s32>(capacity));
+    }
+    // What asking for a node's removal changes: the node pushed onto queue q's
+    // release ring (its top `top` before).
+    std::vector<ChangedBytes> RemovalAsked(u32 q, u32 node, u32 top) {
+        const u32 ring = Peek32(QueueAt(q) + kQueueReleaseRing), capacity = Peek16(ring + kRingCapacity);
+        return std::vector<ChangedBytes>{At32(ring + kRingSlots + 4 * top, node), At8(ring + kRingTop, top + 1)} +
+               Division(static_cast<s32>(top + 1), static_cast<s32>(capacity));
     }
     // The nodes linked into queue q, head to tail.
     std::vector<u32> Queued(u32 q) {

@@ -49,6 +49,13 @@ protected:
         Plant32(0x0234F18C, Ov2IrqMaskedA_routine.address), Plant32(0x0234F17C, Ov2IrqMaskedA_routine.address);
         Plant32(0x0234F320, kEntryBlockGlobal), Plant32(kEntryBlockGlobal, kEntryBlock);
     }
+    // A list record with the sentinels `head` and `tail` linked in between its two nodes.
+    static std::vector<ChangedBytes> LinkedSentinels(u32 record, u32 head, u32 tail) {
+        return {At32(record + kLinkPrev, 0),        At32(record + kLinkNext, head),
+                At32(record + 8 + kLinkPrev, tail), At32(record + 8 + kLinkNext, 0),
+                At32(head + kLinkPrev, record),     At32(head + kLinkNext, tail),
+                At32(tail + kLinkPrev, head),       At32(tail + kLinkNext, record + 8)};
+    }
 };
 
 TEST_F(Ov2InitTest, BankReleaseKeepsEverySlotAndGivesTheArm7ItsBanks) {
@@ -66,36 +73,52 @@ TEST_F(Ov2InitTest, BankReleaseKeepsEverySlotAndGivesTheArm7ItsBanks) {
         Plant32(0x0234F84C, 0x05000400);
     Spy(SysVramAddLcdc_routine.address);
     Spy(SysCpuFillFast32_routine.address);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2VramBanksRelease_routine, {});
-    for (u32 k = 0; k < 13; k++) EXPECT_EQ(Peek32(kSavedBanks + 4 * k), 0x100 + k);
-    std::vector<u32> order(release, release + 13);
-    order.push_back(SysVramSetArm7_routine.address);
-    // Then the clear: the banks to the LCD controller, two graphics fills, the banks back, four fills.
+    std::vector<ChangedBytes> slots;
+    for (u32 k = 0; k < 13; k++) slots.push_back(At32(kSavedBanks + 4 * k, 0x100 + k));
+    watch.ExpectChanges(slots);
+    std::vector<fentest::CallRow> calls;
+    for (u32 a : release) calls.push_back({a, {}});
+    // Slot 11's banks go back to the ARM7; then the clear: the banks to the LCD
+    // controller, both graphics fills, the banks back, the OAMs hidden, the palettes black.
     const u32 fill = SysCpuFillFast32_routine.address;
-    for (u32 a :
-         {SysVramAddLcdc_routine.address, fill, fill, SysVramDisableLcdc_routine.address, fill, fill, fill, fill})
-        order.push_back(a);
-    EXPECT_EQ(CallOrder(), order);
-    EXPECT_EQ(CallsTo(SysVramSetArm7_routine.address)[0].r0, 0x10Bu);
-    EXPECT_EQ(CallsTo(SysVramAddLcdc_routine.address)[0].r0, 0x1Fu);
+    for (const fentest::CallRow& c : std::vector<fentest::CallRow>{{SysVramSetArm7_routine.address, {0x10B}},
+                                                                   {SysVramAddLcdc_routine.address, {0x1F}},
+                                                                   {fill, {0, 0x06800000, 0x40000}},
+                                                                   {fill, {0, 0x06894000, 0x24000}},
+                                                                   {SysVramDisableLcdc_routine.address, {}},
+                                                                   {fill, {0x200, 0x07000000, 0x400}},
+                                                                   {fill, {0, 0x05000000, 0x400}},
+                                                                   {fill, {0x200, 0x07000400, 0x400}},
+                                                                   {fill, {0, 0x05000400, 0x400}}})
+        calls.push_back(c);
+    ExpectCallList(calls);
 }
 
 TEST_F(Ov2InitTest, HeapIsBuiltOverTheClearedWorkAreaAndHandedOnAtTheEnd) {
     constexpr u32 kArea = 0x02250000;
-    Fill(kArea, 0x40010, 0xAB);
     Plant32(kHeapHandle, 0);
     Plant32(kRootReady, 0);
-    Call(Ov2HeapSetUp_routine, {kArea});
-    EXPECT_EQ(Peek32(kHeapHandle), kArea);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(Ov2HeapSetUp_routine, {kArea}).r0, kArea);
+    // The whole 256 KiB cleared and not a byte past it; the heap's header and
+    // its one free block over it, the tree's root list naming it.
+    watch.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(kArea, 0x40000),
+                                                  {kArea, Bytes(kArea, kHeapHeaderBytes)},
+                                                  At32(kHeapHandle, kArea),
+                                                  {kRootList, Bytes(kRootList, 12)},
+                                                  At32(kRootReady, 1)} +
+                        HeapBookkeeping(kArea));
+    EXPECT_EQ(Blocks(kArea + kHeapFreeList), (std::vector<HeapBlock>{{kArea + kHeapHeaderBytes, 0x40000 - 72, 0}}));
     EXPECT_EQ(Peek32(kArea + kHeapDataEnd), kArea + 0x40000);
-    EXPECT_EQ(Peek8(kArea + 0x3FFFF), 0u);
-    EXPECT_EQ(Peek8(kArea + 0x40000), 0xABu) << "only the 256 KiB";
     constexpr u32 kTarget = 0x0234A000;
     Plant32(0x02329D94, kTarget);
     Ov2Double(kTarget);
+    MemoryWatch forward = WatchMemory();
     Call(Ov2HeapForward_routine, {});
-    EXPECT_EQ(CallsTo(kTarget)[0].r0, kArea);
-    EXPECT_EQ(Peek32(kHeapHandle), 0u);
+    forward.ExpectChanges({At32(kHeapHandle, 0)});
+    ExpectCallList({{kTarget, {kArea}}});
 }
 
 TEST_F(Ov2InitTest, TouchSamplingStartsIntoTheInputRecord) {
@@ -105,16 +128,25 @@ TEST_F(Ov2InitTest, TouchSamplingStartsIntoTheInputRecord) {
     Spy(TpWaitBusy_routine.address);
     Returns(TpStatusGet_routine.address, 0);
     UseInputPoll();
+    MemoryWatch watch = WatchMemory();
     Call(Ov2TouchSetUp_routine, {});
     const u32 record = Peek32(kHolder + kHolderRecord);
     ASSERT_EQ(Blocks(kArena + kHeapUsedList).size(), 1u);
     EXPECT_EQ(Blocks(kArena + kHeapUsedList)[0], (HeapBlock{record - 16, 60, 0}));
-    EXPECT_EQ(CallsTo(TpCalibrationSet_routine.address)[0].r0, CallsTo(TpCalibrationLoad_routine.address)[0].r0);
-    const auto start = CallsTo(TpAutoSamplingStart_routine.address)[0];
-    EXPECT_EQ((std::vector<u32>{start.r0, start.r1, start.r2, start.r3}), (std::vector<u32>{0, 4, record, 5}));
-    EXPECT_EQ(CallsTo(TpWaitBusy_routine.address)[0].r0, 2u);
-    EXPECT_EQ(CallsTo(TpStatusGet_routine.address)[0].r0, 2u);
-    EXPECT_EQ(CallOrder().back(), Ov2InputPoll_routine.address);
+    // The record zeroed (no key held, no touch: the poll leaves it so) and named by the holder; the
+    // poll's touch counter (holder +1) cleared, its look through the sample ring ending at 6 mod 5.
+    watch.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(record, kInputRecordBytes),
+                                                  At32(kHolder + kHolderRecord, record), At8(kHolder + 1, 0)} +
+                        HeapBookkeeping() + Division(6, 5));
+    // The calibration record lives on the stack: loaded into and applied from the same place.
+    const u32 calibration = CallsTo(TpCalibrationLoad_routine.address)[0].r0;
+    EXPECT_EQ(calibration, CallsTo(TpCalibrationLoad_routine.address)[0].sp);
+    ExpectCallList({{TpCalibrationLoad_routine.address, {calibration}},
+                    {TpCalibrationSet_routine.address, {calibration}},
+                    {TpAutoSamplingStart_routine.address, {0, 4, record, 5}},
+                    {TpWaitBusy_routine.address, {2}},
+                    {TpStatusGet_routine.address, {2}},
+                    {Ov2InputPoll_routine.address, {}}});
 }
 
 TEST_F(Ov2InitTest, TouchSetUpStopsTheSystemOnABadCalibrationOrStatus) {
@@ -138,74 +170,101 @@ TEST_F(Ov2InitTest, TouchShutdownAsksAgainWhileTheStatusIsBad) {
     Spy(TpAutoSamplingStop_routine.address);
     Spy(TpWaitBusy_routine.address);
     Script<TpStatusGet_routine.address>({4, 4, 0});
+    const std::vector<u32> headers = HeapHeaders();
+    MemoryWatch watch = WatchMemory();
     Call(Ov2TouchShutdown_routine, {});
-    EXPECT_EQ(CallsTo(TpAutoSamplingStop_routine.address).size(), 3u);
-    for (const auto& c : CallsTo(TpWaitBusy_routine.address)) EXPECT_EQ(c.r0, 4u);
-    EXPECT_EQ(Peek32(kHolder + kHolderRecord), 0u);
+    watch.ExpectChanges(std::vector<ChangedBytes>{At32(kHolder + kHolderRecord, 0)} +
+                        HeapBookkeeping(kArena, headers));
     EXPECT_TRUE(Blocks(kArena + kHeapUsedList).empty());
+    std::vector<fentest::CallRow> calls;
+    for (u32 k = 0; k < 3; k++)
+        for (const fentest::CallRow& c : std::vector<fentest::CallRow>{{TpAutoSamplingStop_routine.address, {}},
+                                                                       {TpWaitBusy_routine.address, {4}},
+                                                                       {TpStatusGet_routine.address, {4}}})
+            calls.push_back(c);
+    ExpectCallList(calls);
 }
 
 TEST_F(Ov2InitTest, SpritePoolsAreBuiltForTheirRunsAndFreedAgain) {
     UseListRecords();
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SpritePoolsCreate_routine, {});
     const u32 pools = Peek32(kSpritePoolsGlobal);
-    EXPECT_EQ(Peek32(pools - 16 + kMemSize), 1104u);
+    ExpectAllocation(pools, 1104, 4);
+    std::vector<ChangedBytes> want{ZerosAt(pools, 1104), At32(kSpritePoolsGlobal, pools)};
+    for (u32 i = 0; i < 2; i++) {
+        const u32 P = pools + 552 * i, ring = Peek32(P + kPoolRing), record = Peek32(P + kPoolRecord);
+        ExpectAllocation(ring, 4 * 32 + 12, 4);
+        ExpectAllocation(record, 16, 4);
+        // The head sentinel at entry 64 of screen i, the tail at the end of entry 127.
+        want = want + FilledRing(ring, 32, P, 16) + LinkedSentinels(record, P + kPoolHead, P + kPoolTail) +
+               std::vector<ChangedBytes>{At32(P + kPoolRing, ring), At32(P + kPoolRecord, record),
+                                         At32(P + kPoolHead + kGroupEntries, kEntryBlock + 1024 * i + 8 * 64),
+                                         At32(P + kPoolTail + kGroupEntries, kEntryBlock + 1024 * i + 1024)};
+    }
+    watch.ExpectChanges(want + HeapBookkeeping());
+    ASSERT_EQ(Blocks(kArena + kHeapUsedList).size(), 5u) << "the pools, two rings, two list records";
     Plant32(kPoolTablePool, kSpritePoolsGlobal); // Ov2BlockAlloc's word names the same global
     for (u32 i = 0; i < 2; i++) {
-        const u32 P = pools + 552 * i;
-        EXPECT_EQ(Peek32(P + kPoolHead + kGroupEntries), kEntryBlock + 1024 * i + 8 * 64);
-        EXPECT_EQ(Peek32(P + kPoolTail + kGroupEntries), kEntryBlock + 1024 * i + 1024);
-        EXPECT_EQ(Peek32(P + kPoolHead + kGroupNext), P + kPoolTail);
-        EXPECT_EQ(Peek32(P + kPoolTail + kGroupPrev), P + kPoolHead);
-        const u32 ring = Peek32(P + kPoolRing);
-        EXPECT_EQ(Peek16(ring), 33u);
         const u32 g = Call(Ov2BlockAlloc_routine, {i, 8, 0}).r0;
         EXPECT_EQ(Peek32(g + kGroupEntries), kEntryBlock + 1024 * i + 8 * 120) << "a run at the top";
     }
-    ASSERT_EQ(Blocks(kArena + kHeapUsedList).size(), 5u) << "the pools, two rings, two list records";
+    const std::vector<u32> headers = HeapHeaders();
+    MemoryWatch free = WatchMemory();
     Call(Ov2SpritePoolsFree_routine, {});
     EXPECT_TRUE(Blocks(kArena + kHeapUsedList).empty());
-    EXPECT_EQ(GlobalOf(kSpritePoolsPool), 0u);
+    free.ExpectChanges(std::vector<ChangedBytes>{At32(kSpritePoolsGlobal, 0)} + HeapBookkeeping(kArena, headers));
 }
 
 TEST_F(Ov2InitTest, RangePoolsHaveTheirSentinelKeys) {
     UseListRecords();
+    MemoryWatch watch = WatchMemory();
     Call(Ov2RangePoolsCreate_routine, {});
     const u32 pools = Peek32(kRangePoolsGlobal);
-    EXPECT_EQ(Peek32(pools - 16 + kMemSize), 832u);
+    ExpectAllocation(pools, 832, 4);
+    std::vector<ChangedBytes> want{ZerosAt(pools, 832), At32(kRangePoolsGlobal, pools)};
     for (u32 i = 0; i < 2; i++) {
-        const u32 P = pools + 416 * i;
-        EXPECT_EQ(Peek16(P + 392), 0x300u);
-        EXPECT_EQ(Peek16(P + 404), 0x400u);
-        EXPECT_EQ(Peek32(P + kRangeHead + kLinkNext), P + kRangeTail);
-        EXPECT_EQ(Peek32(P + kRangeTail + kLinkPrev), P + kRangeHead);
-        const u32 ring = Peek32(P + kRangeRing);
-        EXPECT_EQ(Peek8(ring + kRingTop), 32u);
-        EXPECT_EQ(Peek32(ring + 4 + 4 * 31), P + 12 * 31);
+        const u32 P = pools + 416 * i, ring = Peek32(P + kRangeRing), record = Peek32(P + kRangeList);
+        ExpectAllocation(ring, 4 * 32 + 12, 4);
+        ExpectAllocation(record, 16, 4);
+        want = want + FilledRing(ring, 32, P, kRangeRecordBytes) +
+               LinkedSentinels(record, P + kRangeHead, P + kRangeTail) +
+               std::vector<ChangedBytes>{At32(P + kRangeRing, ring), At32(P + kRangeList, record),
+                                         At16(P + kRangeHead + kRangeKey, 0x300),
+                                         At16(P + kRangeTail + kRangeKey, 0x400)};
     }
+    watch.ExpectChanges(want + HeapBookkeeping());
 }
 
 TEST_F(Ov2InitTest, SoundAndSpriteTasksEndAndTheirBlocksGo) {
     PlantQueues(4);
     UseListDoubles();
     Plant32(0x0234FB5C, Ov2RingPush_routine.address);
-    const u32 sound = Call(Ov2AllocZero_routine, {160, 4}).r0;
-    Plant32(kSoundGlobal, sound);
-    const u32 node = Call(Ov2TaskPost_routine, {0, 0x0234A000, 0, 200}).r0;
-    Plant32(sound + kSoundTaskNode, node);
-    Call(Ov2SoundShutdown_routine, {});
-    EXPECT_EQ(GlobalOf(kSoundBlockPool), 0u);
-    EXPECT_EQ(Peek8(Peek32(QueueAt(0) + kQueueReleaseRing) + kRingTop), 1u) << "the sound task's removal";
-    const u32 entries = Call(Ov2AllocZero_routine, {0x80C, 4}).r0;
-    Plant32(kSpriteEntriesGlobal, entries);
-    const u32 sprites = Call(Ov2TaskPost_routine, {1, 0x0234A100, 0, 100}).r0;
-    Plant32(entries + 0x808, sprites);
     Plant32(0x0234FB68, Ov2TaskRemove_routine.address); // Ov2ForwardA's target, the task removal
-    Call(Ov2SpriteEntriesFree_routine, {});
-    EXPECT_EQ(Peek8(Peek32(QueueAt(1) + kQueueReleaseRing) + kRingTop), 1u) << "the sprite task's removal";
-    EXPECT_EQ(Peek32(Peek32(QueueAt(1) + kQueueReleaseRing) + kRingSlots), sprites);
-    EXPECT_EQ(GlobalOf(kSpriteEntriesPool), 0u);
-    EXPECT_TRUE(Blocks(kArena + kHeapUsedList).empty());
+    struct Case {
+        const char* what;
+        const fen::Routine& routine;
+        u32 queue, blockBytes, taskField, global;
+    };
+    const Case cases[] = {
+        {"sound", Ov2SoundShutdown_routine, 0, 160, kSoundTaskNode, kSoundGlobal},
+        {"sprites", Ov2SpriteEntriesFree_routine, 1, 0x80C, kEntrySpriteTask, kSpriteEntriesGlobal}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const u32 block = Call(Ov2AllocZero_routine, {c.blockBytes, 4}).r0;
+        Plant32(c.global, block);
+        const u32 node = Call(Ov2TaskPost_routine, {c.queue, 0x0234A000, 0, 200}).r0;
+        Plant32(block + c.taskField, node);
+        const u32 release = Peek32(QueueAt(c.queue) + kQueueReleaseRing);
+        const std::vector<u32> headers = HeapHeaders();
+        MemoryWatch watch = WatchMemory();
+        Call(c.routine, {});
+        // The task goes onto its own queue's release ring (the node stays linked till the queue runs).
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(release + kRingSlots, node), At8(release + kRingTop, 1),
+                                                      At32(c.global, 0)} +
+                            Division(1, 5) + HeapBookkeeping(kArena, headers));
+        EXPECT_TRUE(Blocks(kArena + kHeapUsedList).empty());
+    }
 }
 
 } // namespace

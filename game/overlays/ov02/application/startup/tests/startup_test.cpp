@@ -88,22 +88,24 @@ TEST_F(Ov2StartupTest, ModeCheckAcceptsModesZeroToSixWithTheirFlagBits) {
         {1, 0, 1},    {6, 0, 1}, {7, 0, 0},    {~0u, 0, 0},  {0x106, 0, 0}, {4, 0xF0, 0}, {0, 0x11, 1},
     };
     for (const Case& c : cases) {
-        Fill(kStepControl, 32, 0);
+        PlantDistinct(kStepControl, 32, c.mode);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov2ModeCheck_routine, {c.mode, c.flags}).r0, c.accepted) << c.mode << " " << c.flags;
-        EXPECT_EQ(Peek8(kStepControl + kStepMode), c.mode & 0xFF);
-        EXPECT_EQ(Peek32(kStepControl + kStepFlags), c.flags);
+        // Both kept whatever the answer: the mode as a byte, the flags whole.
+        watch.ExpectChanges({At8(kStepControl + kStepMode, c.mode), At32(kStepControl + kStepFlags, c.flags)});
     }
 }
 
 TEST_F(Ov2StartupTest, RefusedModeReturnsMinusOneAndSetsNothingUp) {
     for (u32 mode : {7u, ~0u}) {
         ForgetCalls();
-        Put8(kStepControl + kStepEnd, 0x77);
+        PlantDistinct(kStepControl, 32, mode);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov2Main_routine, {0x02200000, mode, 0}).r0, ~0u);
         EXPECT_TRUE(Order().empty());
-        EXPECT_EQ(Peek32(kStepControl + kStepArea), 0x02200000u);
-        EXPECT_EQ(Peek8(kStepControl + kStepMode), mode & 0xFF);
-        EXPECT_EQ(Peek8(kStepControl + kStepEnd), 0x77u) << "the end flag is not touched";
+        // The end flag and the current step are not touched.
+        watch.ExpectChanges({At32(kStepControl + kStepArea, 0x02200000), At8(kStepControl + kStepMode, mode),
+                             At32(kStepControl + kStepFlags, 0)});
     }
 }
 
@@ -122,26 +124,38 @@ TEST_F(Ov2StartupTest, FrameLoopRunsOneStepPerFrameUntilAStepEndsIt) {
         GuestCall(Ov2RequestEnd_routine.address, {});
     });
     Ov2Fake(kStepD, [&](u32*) { steps.push_back(kStepD); });
-    Call(Ov2TaskPost_routine, {0, kQueueTask, 0x77, 120});
+    const u32 node = Call(Ov2TaskPost_routine, {0, kQueueTask, 0x77, 120}).r0;
     ForgetCalls();
+    PlantDistinct(kStepControl, 32, 1);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2Main_routine, {0x02200000, 1, 0}).r0, 0u);
     EXPECT_EQ(steps, (std::vector<u32>{kStepA, kStepC}));
-    std::vector<u32> expected = {SysgGlueWordB_routine.address, SysgGlueWordSet_routine.address,
-                                 Ov2InitSystem_routine.address, Ov2InitDisplay_routine.address,
-                                 Ov2InitSound_routine.address};
+    // The step C named last stays current; the touch reader's look through its
+    // sample ring ends at 6 mod 5 in every frame.
+    watch.ExpectChanges(std::vector<ChangedBytes>{At32(kStepControl + kStepArea, 0x02200000),
+                                                  At8(kStepControl + kStepMode, 1),
+                                                  At32(kStepControl + kStepFlags, 0), At8(kStepControl + kStepEnd, 1),
+                                                  At32(kStepControl + kStepCurrent, kStepD)} +
+                        Division(6, 5));
+    // The power value is read into the stack word the reader names.
+    const u32 pm = CallsTo(SysPmValueGet_routine.address).at(0).r0;
+    EXPECT_EQ(pm, CallsTo(SysPmValueGet_routine.address)[0].sp);
+    std::vector<fentest::CallRow> expected = {{SysgGlueWordB_routine.address, {}},
+                                              {SysgGlueWordSet_routine.address, {kGlueValue}},
+                                              {Ov2InitSystem_routine.address, {}},
+                                              {Ov2InitDisplay_routine.address, {}},
+                                              {Ov2InitSound_routine.address, {}}};
     for (u32 step : {kStepA, kStepC})
-        expected.insert(expected.end(),
-                        {Ov2KeyInput_routine.address, Ov2TouchInput_routine.address, step, kQueueTask,
-                         Ov2LidWatch_routine.address, SysPmValueGet_routine.address, SysWaitVBlank_routine.address});
-    expected.push_back(Ov2Shutdown_routine.address);
-    expected.push_back(SysgGlueWordSet_routine.address);
-    EXPECT_EQ(Order(), expected);
-    const auto glue = CallsTo(SysgGlueWordSet_routine.address);
-    ASSERT_EQ(glue.size(), 2u);
-    EXPECT_EQ(glue[0].r0, kGlueValue);
-    EXPECT_EQ(glue[1].r0, kGlueSaved) << "the old glue word goes back";
-    for (const auto& c : CallsTo(kQueueTask)) EXPECT_EQ(c.r1, 0x77u) << "queue 0's task after the step";
-    EXPECT_EQ(Peek32(kStepControl + kStepArea), 0x02200000u);
+        expected.insert(expected.end(), {{Ov2KeyInput_routine.address, {}},
+                                         {Ov2TouchInput_routine.address, {}},
+                                         {step, {step}},
+                                         {kQueueTask, {node, 0x77}}, // queue 0's task after the step
+                                         {Ov2LidWatch_routine.address, {}},
+                                         {SysPmValueGet_routine.address, {pm}},
+                                         {SysWaitVBlank_routine.address, {}}});
+    expected.push_back({Ov2Shutdown_routine.address, {}});
+    expected.push_back({SysgGlueWordSet_routine.address, {kGlueSaved}}); // the old glue word goes back
+    ExpectCallList(expected);
 }
 
 TEST_F(Ov2StartupTest, StartUpRunsTheApplicationOverAnAlignedAreaAndFreesIt) {
@@ -168,21 +182,33 @@ TEST_F(Ov2StartupTest, StartUpRunsTheApplicationOverAnAlignedAreaAndFreesIt) {
     EXPECT_EQ(Peek8(kStepControl + kStepMode), 1u) << "mode 1";
     EXPECT_EQ(Peek32(kStepControl + kStepFlags), 0u);
     EXPECT_TRUE(LiveBlocks().empty()) << "the work area is freed";
-    const auto order = Order();
-    ASSERT_GE(order.size(), 3u);
-    EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + 3),
-              (std::vector<u32>{SvcqLinkShutdown_routine.address, Ovl0StartHook_routine.address,
-                                SysgGlueWordB_routine.address}))
-        << "overlay 0 first, then the application";
-    EXPECT_EQ(Count(kStepA), 1u);
+    // Overlay 0 first, then the application in mode 1 for one frame.
+    const u32 pm = CallsTo(SysPmValueGet_routine.address).at(0).r0;
+    ExpectCallList({{SvcqLinkShutdown_routine.address, {}},
+                    {Ovl0StartHook_routine.address, {}},
+                    {SysgGlueWordB_routine.address, {}},
+                    {SysgGlueWordSet_routine.address, {kGlueValue}},
+                    {Ov2InitSystem_routine.address, {}},
+                    {Ov2InitDisplay_routine.address, {}},
+                    {Ov2InitSound_routine.address, {}},
+                    {Ov2KeyInput_routine.address, {}},
+                    {Ov2TouchInput_routine.address, {}},
+                    {kStepA, {kStepA}},
+                    {Ov2LidWatch_routine.address, {}},
+                    {SysPmValueGet_routine.address, {pm}},
+                    {SysWaitVBlank_routine.address, {}},
+                    {Ov2Shutdown_routine.address, {}},
+                    {SysgGlueWordSet_routine.address, {kGlueSaved}}});
 }
 
 TEST_F(Ov2StartupTest, PairsHandOverToTheGettersThatAskForThem) {
     constexpr u32 kOut = 0x02101000;
+    PlantDistinct(kStepControl, 32);
+    MemoryWatch set = WatchMemory();
     Call(Ov2SetPairA_routine, {1, 2});
     Call(Ov2SetPairB_routine, {0, 7});
-    EXPECT_EQ(Peek32(kStepControl + kStepPairA), 1u);
-    EXPECT_EQ(Peek32(kStepControl + kStepPairA + 4), 2u);
+    set.ExpectChanges({At32(kStepControl + kStepPairA, 1), At32(kStepControl + kStepPairA + 4, 2),
+                       At32(kStepControl + kStepPairB, 0), At32(kStepControl + kStepPairB + 4, 7)});
     struct Case {
         const fen::Routine* getter;
         bool first, second;
@@ -197,9 +223,9 @@ TEST_F(Ov2StartupTest, PairsHandOverToTheGettersThatAskForThem) {
     };
     for (const Case& c : cases) {
         Plant32(kOut, 0xEEEE), Plant32(kOut + 4, 0xEEEE);
+        MemoryWatch watch = WatchMemory();
         Call(*c.getter, {c.first ? kOut : 0, c.second ? kOut + 4 : 0});
-        EXPECT_EQ(Peek32(kOut), c.want0);
-        EXPECT_EQ(Peek32(kOut + 4), c.want1);
+        watch.ExpectChanges({At32(kOut, c.want0), At32(kOut + 4, c.want1)}); // a word not asked for stays
     }
 }
 
@@ -214,10 +240,12 @@ TEST_F(Ov2StartupTest, ModeAndFlagReaders) {
     for (const Case& c : cases) {
         Put8(kStepControl + kStepMode, c.mode);
         Plant32(kStepControl + kStepFlags, c.flags);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov2Byte0_routine, {}).r0, c.byte0);
         EXPECT_EQ(Call(Ov2WordGetA_routine, {}).r0, c.subKind);
         EXPECT_EQ(Call(Ov2TestFlagBit_routine, {c.mask}).r0, c.flagBit) << c.flags;
         EXPECT_EQ(Call(Ov2ModeChar_routine, {}).r0, c.modeChar) << c.mode;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -235,12 +263,14 @@ TEST_F(Ov2PmValueTest, PowerValueIsHeldAtFifteen) {
             return c.refused;
         });
         Returns(SysPmValueSet_routine.address, 0);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2PmValueKeep_routine, {});
-        const auto sets = CallsTo(SysPmValueSet_routine.address);
-        ASSERT_EQ(sets.size(), c.set ? 1u : 0u);
-        if (c.set) {
-            EXPECT_EQ(sets[0].r0, 15u);
-        }
+        watch.ExpectUnchanged(); // the value lives on the stack
+        const u32 value = CallsTo(SysPmValueGet_routine.address).at(0).r0;
+        EXPECT_EQ(value, CallsTo(SysPmValueGet_routine.address)[0].sp);
+        std::vector<fentest::CallRow> calls{{SysPmValueGet_routine.address, {value}}};
+        if (c.set) calls.push_back({SysPmValueSet_routine.address, {15}});
+        ExpectCallList(calls);
     }
 }
 
@@ -248,11 +278,19 @@ TEST_F(Ov2PmValueTest, InputPollReadsButtonsThenTouch) {
     UseInput();
     Put16(kKeysA, 0x0041);
     Put16(kRecord, 30), Put16(kRecord + 2, 40), Put16(kRecord + 4, 1), Put16(kRecord + 6, 0); // sample 0 touched
+    // Held the frame before: B (bit 1); the last touch point (11, 12).
+    Put16(kRecord + kInputHeld, 0x0002), Put16(kRecord + kInputTouchX, 11), Put16(kRecord + kInputTouchY, 12);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2InputPoll_routine, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{Ov2KeyInput_routine.address, Ov2TouchInput_routine.address}));
-    EXPECT_EQ(Peek16(kRecord + kInputHeld), 0x0041u);
-    EXPECT_EQ(Peek16(kRecord + kInputTouchX), 30u);
-    EXPECT_EQ(Peek8(kRecord + kInputTouchFlags) & 1, 1u) << "touching";
+    // A and Up pressed, B released; each held key's repeat counter at 1. The touch
+    // point moves to its last place and the new one comes from sample 0: touching, just begun
+    // (which counts as a repeat), the touch counter at 1.
+    watch.ExpectChanges({At16(kRecord + kInputHeld, 0x0041), At16(kRecord + kInputPressed, 0x0041),
+                         At16(kRecord + kInputRepeat, 0x0041), At16(kRecord + kInputReleased, 0x0002),
+                         At8(kCounters + 0, 1), At8(kCounters + 6, 1), At16(kRecord + 44, 11), At16(kRecord + 46, 12),
+                         At16(kRecord + kInputTouchX, 30), At16(kRecord + kInputTouchY, 40),
+                         At8(kRecord + kInputTouchFlags, 7), At8(kBlock + 1, 1)});
 }
 
 } // namespace

@@ -40,8 +40,10 @@ protected:
 
 TEST_F(Ov2TaskQueueTest, TasksRunInPriorityOrderWithTheirNodeAndArgument) {
     const u32 c = Post(0, kTaskC, 3, 200), a = Post(0, kTaskA, 1, 110), b = Post(0, kTaskB, 2, 120);
+    MemoryWatch watch = WatchMemory();
     Run(0);
     EXPECT_EQ(ran, (std::vector<Ran>{{kTaskA, a, 1}, {kTaskB, b, 2}, {kTaskC, c, 3}}));
+    watch.ExpectUnchanged(); // nothing to drain: the release ring stays empty
     Run(1);
     EXPECT_EQ(ran.size(), 3u) << "queue 1 holds nothing";
     Run(0);
@@ -58,11 +60,30 @@ TEST_F(Ov2TaskQueueTest, RemovalDuringTheWalkTakesEffectAtTheEndOfTheRun) {
     const u32 a = Post(0, kTaskA, 1, 100), b = Post(0, kTaskB, 2, 110);
     c = Post(0, kTaskC, 3, 120);
     EXPECT_EQ(FreeNodes(0), 3u);
+    const u32 Q = QueueAt(0), freeRing = Peek32(Q + kQueueRing), release = Peek32(Q + kQueueReleaseRing);
+    MemoryWatch watch = WatchMemory();
     Run(0);
     EXPECT_EQ(ran, (std::vector<Ran>{{kTaskA, a, 1}, {kTaskB, b, 2}, {kTaskC, c, 3}}));
     EXPECT_EQ(Queued(0), (std::vector<u32>{b}));
-    EXPECT_EQ(FreeNodes(0), 5u) << "both nodes back in the free ring";
-    EXPECT_EQ(Peek8(Peek32(QueueAt(0) + kQueueReleaseRing) + kRingTop), 0u);
+    // The drain pops c then a off the release ring (its top back at 0), unlinks each, clears its
+    // links and pushes it onto the free ring (c into its own old slot 3, a into slot 4).
+    watch.ExpectChanges(
+        std::vector<ChangedBytes>{At32(release + kRingSlots, a), At32(release + kRingSlots + 4, c),
+                                  At32(freeRing + kRingSlots + 16, a), At8(freeRing + kRingTop, 5),
+                                  At32(Q + kQueueHead + kTaskNext, b), At32(b + kTaskPrev, Q + kQueueHead),
+                                  At32(b + kTaskNext, Q + kQueueTail), At32(Q + kQueueTail + kTaskPrev, b),
+                                  ZerosAt(a + kTaskPrev, 8), ZerosAt(c + kTaskPrev, 8)} +
+        Division(5, 7));
+}
+
+TEST_F(Ov2TaskQueueTest, DrainTakesAsManyRemovalsAsTheQueueHasNodes) {
+    std::vector<u32> nodes;
+    for (u32 i = 0; i < 6; i++) nodes.push_back(Post(1, kTaskA, i, 100));
+    for (u32 n : nodes) Call(Ov2TaskRemove_routine, {1, n});
+    Run(1);
+    EXPECT_TRUE(Queued(1).empty()) << "the sixth removal drained as well";
+    EXPECT_EQ(FreeNodes(1), 6u);
+    EXPECT_EQ(Peek8(Peek32(QueueAt(1) + kQueueReleaseRing) + kRingTop), 0u);
 }
 
 TEST_F(Ov2TaskQueueTest, NodePostedDuringTheWalkRunsInTheSamePassWhenItLandsBehind) {
@@ -92,11 +113,13 @@ TEST_F(Ov2TaskQueueTest, RemovalOutsideARunWaitsForTheNextOne) {
 TEST_F(Ov2TaskQueueTest, DeactivatedQueueRunsNothingAndKeepsItsPendingRemovals) {
     const u32 a = Post(0, kTaskA, 1, 100);
     Call(Ov2TaskRemove_routine, {0, a});
+    MemoryWatch off = WatchMemory();
     Call(Ov2TaskQueueSetActive_routine, {0, 0});
-    EXPECT_EQ(Peek8(QueueAt(0) + kQueueActive), 0u);
+    off.ExpectChanges({At8(QueueAt(0) + kQueueActive, 0)});
+    MemoryWatch watch = WatchMemory();
     Run(0);
     EXPECT_TRUE(ran.empty());
-    EXPECT_EQ(Peek8(Peek32(QueueAt(0) + kQueueReleaseRing) + kRingTop), 1u) << "not even the drain";
+    watch.ExpectUnchanged(); // not even the drain
     EXPECT_EQ(Queued(0), (std::vector<u32>{a}));
     Call(Ov2TaskQueueSetActive_routine, {0, 1});
     Run(0);
@@ -112,9 +135,11 @@ TEST_F(Ov2TaskQueueTest, FreeingReleasesListRecordsAndFreeRingsThenTheTable) {
         Plant32(table + 64 * q + kQueueListRecord, Call(Ov2AllocZero_routine, {16, 4}).r0);
     }
     ASSERT_EQ(Used().size(), 5u);
+    const std::vector<u32> headers = HeapHeaders();
+    MemoryWatch watch = WatchMemory();
     Call(Ov2TaskQueuesFree_routine, {});
-    EXPECT_EQ(Peek32(kQueueTableGlobal), 0u);
     EXPECT_TRUE(Used().empty()) << "both rings, both list records and the table";
+    watch.ExpectChanges(std::vector<ChangedBytes>{At32(kQueueTableGlobal, 0)} + HeapBookkeeping(kArena, headers));
 }
 
 class Ov2RingFillTest : public Ov2Test {};
@@ -123,17 +148,22 @@ TEST_F(Ov2RingFillTest, RingHoldsEveryRecordOfTheStock) {
     CreateHeap();
     UseListDoubles();
     constexpr u32 kBase = 0x02250000;
-    const u32 ring = Call(Ov2RingCreateFilled_routine, {32, kBase, 48}).r0;
-    EXPECT_EQ(Peek16(ring + kRingCapacity), 33u);
-    EXPECT_EQ(Peek8(ring + kRingTop), 32u);
-    for (u32 i = 0; i < 32; i++) EXPECT_EQ(Peek32(ring + 4 + 4 * i), kBase + 48 * i);
+    struct Case {
+        u32 count;
+    };
+    // A negative count is signed: it fills no slot (its ring has capacity 0 and 8 bytes).
+    for (const Case& c : {Case{32}, Case{1}, Case{0}, Case{0xFFFFFFFF}}) {
+        SCOPED_TRACE(static_cast<s32>(c.count));
+        MemoryWatch watch = WatchMemory();
+        const u32 ring = Call(Ov2RingCreateFilled_routine, {c.count, kBase, 48}).r0;
+        ExpectAllocation(ring, 4 * c.count + 12, 4);
+        const u32 filled = static_cast<s32>(c.count) < 0 ? 0 : c.count;
+        std::vector<ChangedBytes> want = FilledRing(ring, filled, kBase, 48);
+        if (filled != c.count) want = {ZerosAt(ring, 8), At8(ring + kRingTop, c.count)};
+        watch.ExpectChanges(want + HeapBookkeeping());
+    }
     const u32 empty = Call(Ov2RingCreateFilled_routine, {0, kBase, 48}).r0;
-    EXPECT_EQ(Peek16(empty + kRingCapacity), 1u);
     EXPECT_EQ(Call(Ov2RingPop_routine, {empty}).r0, 0u);
-    // The count is signed: a negative one fills no slot.
-    const u32 none = Call(Ov2RingCreateFilled_routine, {0xFFFFFFFF, kBase, 48}).r0;
-    EXPECT_EQ(Peek8(none + kRingTop), 0xFFu);
-    EXPECT_EQ(Peek32(none + 4), 0u);
 }
 
 class Ov2FadeTest : public Ov2Test {
@@ -163,30 +193,33 @@ TEST_F(Ov2FadeTest, FadeStartsAtItsKindsBrightnessAndPostsItsTask) {
                           {0, 0, kBlock + 12, kRegB, 0x1F | 0x80, 0x10},
                           {3, 7, kBlock + 12, kRegB, 0x1F | 0x80, 8}};
     for (const Case& c : cases) {
-        Fill(c.record, 12, 0);
+        SCOPED_TRACE(c.kind);
+        PlantDistinct(c.record, kFadeRecordBytes, c.kind), Put8(c.record + kFadeRunning, 0);
+        const u32 Q = QueueAt(1), freeRing = Peek32(Q + kQueueRing), top = Peek8(freeRing + kRingTop);
+        const u32 prev = Peek32(Q + kQueueTail + kTaskPrev);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov2EngineRecordWrite_routine, {c.kind, c.selector, 0x1F, 20}).r0, 1u);
-        EXPECT_EQ(Peek16(c.reg), c.control);
-        EXPECT_EQ(Peek16(c.reg + 4), c.level);
-        const u32 node = Peek32(c.record + kFadeNode);
-        EXPECT_EQ(Peek32(node + kTaskRoutine), kFadeTask);
-        EXPECT_EQ(Peek32(node + kTaskArg), c.record);
-        EXPECT_EQ(Peek8(node + kTaskPriority), 200u);
+        const u32 node = Peek32(freeRing + kRingSlots + 4 * (top - 1));
         EXPECT_EQ(Queued(1).back(), node);
-        EXPECT_EQ(Peek16(c.record + kFadeDone), 0u);
-        EXPECT_EQ(Peek16(c.record + kFadeFrames), 20u);
-        EXPECT_EQ(Peek8(c.record + kFadeKind), c.kind);
+        // The kind's start brightness now; the fade task posted on queue 1 behind the last one.
+        watch.ExpectChanges(
+            std::vector<ChangedBytes>{
+                At16(c.reg, c.control), At16(c.reg + 4, c.level), At32(c.record + kFadeNode, node),
+                At16(c.record + kFadeDone, 0), At16(c.record + kFadeFrames, 20), At8(c.record + kFadeKind, c.kind),
+                At8(c.record + kFadeRunning, 1), At8(freeRing + kRingTop, top - 1), At32(node + kTaskPrev, prev),
+                At32(node + kTaskNext, Q + kQueueTail), At32(node + kTaskRoutine, kFadeTask),
+                At32(node + kTaskArg, c.record), At8(node + kTaskPriority, 200), At8(node + kTaskFlag, 0),
+                At32(prev + kTaskNext, node), At32(Q + kQueueTail + kTaskPrev, node)} +
+            Division(static_cast<s32>(top - 1 + 5), 5));
         EXPECT_EQ(Call(Ov2EngineStateByte_routine, {c.selector}).r0, 1u);
     }
 }
 
 TEST_F(Ov2FadeTest, SecondFadeOnABusyScreenIsRefused) {
     EXPECT_EQ(Call(Ov2EngineRecordWrite_routine, {2, 1, 0x3F, 20}).r0, 1u);
-    const auto before = Bytes(kBlock, 24);
-    const u16 control = Peek16(kRegA);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2EngineRecordWrite_routine, {0, 1, 0x01, 5}).r0, 0u);
-    EXPECT_EQ(Bytes(kBlock, 24), before);
-    EXPECT_EQ(Peek16(kRegA), control);
-    EXPECT_EQ(Queued(1).size(), 1u);
+    watch.ExpectUnchanged();
     EXPECT_EQ(Call(Ov2EngineStateByte_routine, {0}).r0, 0u) << "the other screen is idle";
     Put8(kBlock + kFadeRunning, 0); // the fade task ended it
     EXPECT_EQ(Call(Ov2EngineRecordWrite_routine, {0, 1, 0x01, 5}).r0, 1u);
@@ -195,14 +228,14 @@ TEST_F(Ov2FadeTest, SecondFadeOnABusyScreenIsRefused) {
 TEST_F(Ov2FadeTest, SetUpBrightensBothScreensFully) {
     CreateHeap();
     Plant32(kBlockGlobal, 0);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2FadeSetUp_routine, {});
     const u32 block = Peek32(kBlockGlobal);
-    EXPECT_EQ(block, kArena + kHeapHeaderBytes + 16);
-    EXPECT_EQ(Peek32(block - 16 + kMemSize), 24u);
-    for (u32 reg : {kRegA, kRegB}) {
-        EXPECT_EQ(Peek16(reg), 0x3Fu | 0x80);
-        EXPECT_EQ(Peek16(reg + 4), 16u);
-    }
+    ExpectAllocation(block, 24, 4);
+    watch.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(block, 24), At32(kBlockGlobal, block),
+                                                  At16(kRegA, 0x3F | 0x80), At16(kRegA + 4, 16),
+                                                  At16(kRegB, 0x3F | 0x80), At16(kRegB + 4, 16)} +
+                        HeapBookkeeping());
 }
 
 class Ov2SmallRoutinesTest : public Ov2Test {};
@@ -214,16 +247,23 @@ TEST_F(Ov2SmallRoutinesTest, SpriteEntryGoesBackHiddenToItsScreensRing) {
     Plant32(0x0234F308, Ov2RingPush_routine.address);
     Plant32(kEntries + 2048, kRingA), Plant32(kEntries + 2052, kRingB);
     PlantRing(kRingA, 4, {}), PlantRing(kRingB, 4, {});
-    for (u32 e : {kEntries + 1016, kEntries + 1024, kEntries + 8}) {
-        Plant32(e, 0x01FF0112);
-        Call(Ov2SpriteEntryRelease_routine, {e});
-        EXPECT_EQ(Peek32(e), 0x01FF0212u) << "hidden, the rest kept";
+    struct Case {
+        u32 entry, ring, slot;
+        s32 divided; // the push's (top + 1) over the capacity
+    };
+    // The last entry of screen 0 and the first of screen 1 on each side of the border.
+    const Case cases[] = {
+        {kEntries + 1016, kRingA, 0, 1}, {kEntries + 1024, kRingB, 0, 1}, {kEntries + 8, kRingA, 1, 2}};
+    for (const Case& c : cases) {
+        Plant32(c.entry, 0x01FF0112);
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2SpriteEntryRelease_routine, {c.entry});
+        // Hidden, the rest kept; onto its screen's ring.
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(c.entry, 0x01FF0212),
+                                                      At32(c.ring + kRingSlots + 4 * c.slot, c.entry),
+                                                      At8(c.ring + kRingTop, c.slot + 1)} +
+                            Division(c.divided, 4));
     }
-    EXPECT_EQ(Peek8(kRingA + kRingTop), 2u);
-    EXPECT_EQ(Peek32(kRingA + 4), kEntries + 1016);
-    EXPECT_EQ(Peek32(kRingA + 8), kEntries + 8);
-    EXPECT_EQ(Peek8(kRingB + kRingTop), 1u);
-    EXPECT_EQ(Peek32(kRingB + 4), kEntries + 1024);
 }
 
 TEST_F(Ov2SmallRoutinesTest, LinkSessionAccessors) {
@@ -233,11 +273,13 @@ TEST_F(Ov2SmallRoutinesTest, LinkSessionAccessors) {
     EXPECT_EQ(Call(Ov2LinkSessionAbsent_routine, {}).r0, 1u);
     Plant32(kGlobal, kSession);
     EXPECT_EQ(Call(Ov2LinkSessionAbsent_routine, {}).r0, 0u);
+    MemoryWatch callback = WatchMemory();
     Call(Ov2LinkSessionSetCallback_routine, {0x0233A001});
-    EXPECT_EQ(Peek32(kSession + 0x1E298), 0x0233A001u);
+    callback.ExpectChanges({At32(kSession + 0x1E298, 0x0233A001)});
     EXPECT_EQ(Call(Ov2LinkSessionInfo_routine, {}).r0, kSession + 0x1E280);
+    MemoryWatch word = WatchMemory();
     Call(Ov2StoreWord8_routine, {kSession, 0x77});
-    EXPECT_EQ(Peek32(kSession + 8), 0x77u);
+    word.ExpectChanges({At32(kSession + 8, 0x77)});
 }
 
 TEST_F(Ov2SmallRoutinesTest, ForwardersPassEveryRegisterOn) {
@@ -247,7 +289,7 @@ TEST_F(Ov2SmallRoutinesTest, ForwardersPassEveryRegisterOn) {
         Ov2Fake(kTarget, [](u32* r) { return r[0] + r[1] + r[2] + r[3]; });
         ForgetCalls();
         EXPECT_EQ(Call(*routine, {1, 20, 300, 4000}).r0, 4321u);
-        ASSERT_EQ(CallsTo(kTarget).size(), 1u);
+        ExpectCallsTo(kTarget, {{1, 20, 300, 4000}});
         EXPECT_EQ(CallsTo(kTarget)[0].lr, fen::kFallbackReturn) << "a tail call: the caller's return";
     }
 }
@@ -268,11 +310,13 @@ TEST_F(Ov2FileSlotTest, SlotsFileIsReleasedAndTheSlotCleared) {
     PlantRing(kRing, 33, std::vector<u32>(31, 0));
     const u32 file = Call(Ov2AllocZero_routine, {40, 4}).r0;
     Plant32(kSlots, 0x0BADF11E), Plant32(kSlots + 4, file);
+    const std::vector<u32> headers = HeapHeaders();
+    MemoryWatch watch = WatchMemory();
     Call(Ov2FileSlotRelease_routine, {1});
-    EXPECT_EQ(Peek32(kSlots + 4), 0u);
-    EXPECT_EQ(Peek32(kSlots), 0x0BADF11Eu) << "the other slot stays";
     EXPECT_TRUE(Blocks(kArena + kHeapUsedList).empty());
-    EXPECT_EQ(Peek8(kRing + kRingTop), 32u) << "the file's count entry is back";
+    // The other slot stays; the file's count entry goes back onto the ring.
+    watch.ExpectChanges(std::vector<ChangedBytes>{At32(kSlots + 4, 0), At8(kRing + kRingTop, 32)} + Division(32, 33) +
+                        HeapBookkeeping(kArena, headers));
 }
 
 } // namespace

@@ -54,6 +54,8 @@ protected:
         return bar;
     }
     u32 Bar() { return Peek32(kBarGlobal); }
+    // The bar group's one sprite, whose row the placement moves.
+    u32 BarSprite() { return Peek32(Peek32(Bar() + kBarGroup) + kGroupEntries); }
     u32 Node() { return Peek32(Bar() + kBarTask); }
     u32 Routine() { return Peek32(Node() + kTaskRoutine); }
     s32 Choice() { return static_cast<s8>(Peek8(Bar() + kBarChoice)); }
@@ -66,25 +68,32 @@ protected:
 
 TEST_F(Ov2ButtonBarTest, SlideInReachesTheOpenRowOnTheSixthFrameThenSettles) {
     PlantBar(2, 192);
-    for (int frame = 1; frame <= 6; frame++) {
-        EXPECT_EQ(Routine(), Ov2ButtonBarSlideIn_routine.address) << "frame " << frame;
+    for (u32 frame = 1; frame <= 6; frame++) {
+        SCOPED_TRACE(frame);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2ButtonBarSlideIn_routine, {Node(), 0});
+        // Only the bar's row moves (the choice stays 'sliding in' until the settle); at 168 the
+        // settle takes over.
+        std::vector<ChangedBytes> want{At8(BarSprite(), 192 - 4 * frame)};
+        if (frame == 6) want.push_back(At32(Node() + kTaskRoutine, Ov2ButtonBarSettle_routine.address));
+        watch.ExpectChanges(want);
     }
     EXPECT_EQ(placed, (std::vector<u32>{188, 184, 180, 176, 172, 168, 168}));
-    EXPECT_EQ(Routine(), Ov2ButtonBarSettle_routine.address);
-    EXPECT_EQ(Choice(), -2) << "the choice stays 'sliding in' until the settle";
 }
 
 TEST_F(Ov2ButtonBarTest, SettleClearsTheChoiceAndWatchesTouchesAfterFourFrames) {
     PlantBar(1, 168);
     Plant32(Node() + kTaskRoutine, Ov2ButtonBarSettle_routine.address);
     for (u32 frame = 1; frame <= 4; frame++) {
-        EXPECT_EQ(Routine(), Ov2ButtonBarSettle_routine.address) << "frame " << frame;
+        SCOPED_TRACE(frame);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2ButtonBarSettle_routine, {Node(), 0});
-        EXPECT_EQ(Choice(), -1);
+        // Nothing chosen from the first frame; after the fourth the count starts again and the
+        // touch step takes over.
+        std::vector<ChangedBytes> want{At8(Bar() + kBarChoice, 0xFF), At16(Bar() + kBarFrames, frame % 4)};
+        if (frame == 4) want.push_back(At32(Node() + kTaskRoutine, Ov2ButtonBarTouch_routine.address));
+        watch.ExpectChanges(want);
     }
-    EXPECT_EQ(Routine(), Ov2ButtonBarTouch_routine.address);
-    EXPECT_EQ(Peek16(Bar() + kBarFrames), 0u);
 }
 
 TEST_F(Ov2ButtonBarTest, CloseSlidesTheBarOutAndFinishFreesEverything) {
@@ -95,13 +104,21 @@ TEST_F(Ov2ButtonBarTest, CloseSlidesTheBarOutAndFinishFreesEverything) {
     Plant32(Node() + kTaskRoutine, Ov2ButtonBarTouch_routine.address);
     EXPECT_EQ(Call(Ov2ButtonBarNotClosing_routine, {}).r0, 1u);
 
+    MemoryWatch close = WatchMemory();
     Call(Ov2ButtonBarClose_routine, {});
-    EXPECT_EQ(Peek8(Bar() + kBarClosing), 1u);
-    EXPECT_EQ(Routine(), Ov2ButtonBarSlideOut_routine.address);
+    close.ExpectChanges(
+        {At8(Bar() + kBarClosing, 1), At32(Node() + kTaskRoutine, Ov2ButtonBarSlideOut_routine.address)});
     EXPECT_EQ(Call(Ov2ButtonBarNotClosing_routine, {}).r0, 0u);
-    for (int frame = 1; frame <= 6; frame++) Call(Ov2ButtonBarSlideOut_routine, {Node(), 0});
+    for (u32 frame = 1; frame <= 6; frame++) {
+        SCOPED_TRACE(frame);
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2ButtonBarSlideOut_routine, {Node(), 0});
+        // Below the screen at 192 the finish takes over.
+        std::vector<ChangedBytes> want{At8(BarSprite(), 168 + 4 * frame)};
+        if (frame == 6) want.push_back(At32(Node() + kTaskRoutine, Ov2ButtonBarFinish_routine.address));
+        watch.ExpectChanges(want);
+    }
     EXPECT_EQ(placed, (std::vector<u32>{172, 176, 180, 184, 188, 192}));
-    EXPECT_EQ(Routine(), Ov2ButtonBarFinish_routine.address);
 
     const u32 node = Node();
     Call(Ov2ButtonBarFinish_routine, {node, 0});
@@ -125,25 +142,38 @@ TEST_F(Ov2ButtonBarTest, FinishOfABarWithoutButtonsOrPressTask) {
 
 TEST_F(Ov2ButtonBarTest, ChoiceAndLockAccessors) {
     PlantBar(2, 168);
-    EXPECT_EQ(Call(Ov2ButtonBarChoice_routine, {}).r0, static_cast<u32>(-2));
-    Call(Ov2ButtonBarChooseIfNone_routine, {1});
-    EXPECT_EQ(Choice(), -2) << "no choice while sliding in";
-    Put8(Bar() + kBarChoice, 0xFF);
-    Call(Ov2ButtonBarChooseIfNone_routine, {1});
+    const u32 bar = Bar();
+    EXPECT_EQ(Call(Ov2ButtonBarChoice_routine, {}).r0, static_cast<u32>(-2)) << "signed";
+    struct Case {
+        const char* what;
+        const fen::Routine& routine;
+        u32 arg, choiceBefore;
+        std::vector<ChangedBytes> changes;
+    };
+    const Case cases[] = {
+        {"no choice while sliding in", Ov2ButtonBarChooseIfNone_routine, 1, 0xFE, {}},
+        {"chosen when none", Ov2ButtonBarChooseIfNone_routine, 1, 0xFF, {At8(bar + kBarChoice, 1)}},
+        {"a pending choice stays", Ov2ButtonBarChooseIfNone_routine, 0, 1, {}},
+        {"set over any", Ov2ButtonBarSetChoice_routine, 0, 1, {At8(bar + kBarChoice, 0)}},
+        {"lock", Ov2ButtonBarLock_routine, 0, 1, {At8(bar + kBarLocked, 1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put8(bar + kBarChoice, c.choiceBefore);
+        MemoryWatch watch = WatchMemory();
+        Call(c.routine, {c.arg});
+        watch.ExpectChanges(c.changes);
+    }
     EXPECT_EQ(Call(Ov2ButtonBarChoice_routine, {}).r0, 1u);
-    Call(Ov2ButtonBarChooseIfNone_routine, {0});
-    EXPECT_EQ(Choice(), 1) << "a pending choice stays";
-    Call(Ov2ButtonBarSetChoice_routine, {0});
-    EXPECT_EQ(Choice(), 0);
-    Call(Ov2ButtonBarLock_routine, {});
-    EXPECT_EQ(Peek8(Bar() + kBarLocked), 1u);
+    MemoryWatch unlock = WatchMemory();
     Call(Ov2ButtonBarUnlock_routine, {});
-    EXPECT_EQ(Peek8(Bar() + kBarLocked), 0u);
+    unlock.ExpectChanges({At8(bar + kBarLocked, 0)});
 }
 
 // The step after Ov2ButtonBarOpenIfMode polls the choice whether or not a bar
 // was made: with none, nothing is chosen and the setters and the close return.
 TEST_F(Ov2ButtonBarTest, AccessorsWithoutABar) {
+    MemoryWatch watch = WatchMemory(); // nothing stored through the null bar
     EXPECT_EQ(Call(Ov2ButtonBarChoice_routine, {}).r0, static_cast<u32>(-1));
     Call(Ov2ButtonBarChooseIfNone_routine, {1});
     Call(Ov2ButtonBarSetChoice_routine, {1});
@@ -152,17 +182,19 @@ TEST_F(Ov2ButtonBarTest, AccessorsWithoutABar) {
     Call(Ov2ButtonBarClose_routine, {});
     EXPECT_EQ(Call(Ov2ButtonBarNotClosing_routine, {}).r0, 1u);
     EXPECT_EQ(Call(Ov2ButtonBarChoice_routine, {}).r0, static_cast<u32>(-1));
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Ov2ButtonBarTest, OpenIfModeCreatesOnlyWhenThePairsSecondWordIsOne) {
-    std::vector<u32> created;
-    Ov2Fake(Ov2ButtonBarCreate_routine.address, [&](u32* r) { created.push_back(r[0]); });
+    Ov2Double(Ov2ButtonBarCreate_routine.address);
     Plant32(kStepControl + kStepPairA, 1);
     for (u32 w : {0u, 2u, 1u}) {
         Plant32(kStepControl + kStepPairA + 4, w);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2ButtonBarOpenIfMode_routine, {3});
+        watch.ExpectUnchanged(); // the pair is read into the stack
     }
-    EXPECT_EQ(created, (std::vector<u32>{3}));
+    ExpectCallsTo(Ov2ButtonBarCreate_routine.address, {{3}});
 }
 
 } // namespace

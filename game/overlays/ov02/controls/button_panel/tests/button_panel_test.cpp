@@ -72,6 +72,25 @@ protected:
         Plant32(0x0234FB5C, Ov2RingPush_routine.address); // Ov2TaskRemove's target
         Fill(kTask, 20, 0);
     }
+    // What placing the panel at row y leaves: every object of the body, its shadow and both
+    // buttons moved with its group and hidden or shown by its row, window 0 around the panel.
+    std::vector<ChangedBytes> Placed(u32 y) {
+        const struct {
+            u32 group, x;
+            s32 dy;
+        } groups[] = {{0, 40, 0}, {1, 48, 8}, {2, 120, 30}, {3, 60, -10}};
+        std::vector<ChangedBytes> out;
+        for (const auto& g : groups)
+            for (u32 i = 0; i < 2; i++) {
+                const u32 row = (y + g.dy + 8 * i) & 0xFF;
+                const bool hidden = static_cast<s32>(row) < static_cast<s32>(y) || row >= 192;
+                out.push_back(At32(Entry(g.group, i), (g.x + 8 * i) << 16 | row | (hidden ? 0x200 : 0)));
+            }
+        const u32 t = y & 0xFF, top = t < 192 ? t : 0, bottom = t < 192 ? std::min(t + 50, 192u) : 0;
+        out.push_back(At16(kBounds, 40 << 8 | 140));
+        out.push_back(At16(kBounds + 4, top << 8 | bottom));
+        return out;
+    }
     u32 X(u32 g, u32 i) { return (Peek32(Entry(g, i)) >> 16) & 0x1FF; }
     u32 Y(u32 g, u32 i) { return Peek32(Entry(g, i)) & 0xFF; }
     bool Hidden(u32 g, u32 i) { return (Peek32(Entry(g, i)) & 0x300) == 0x200; }
@@ -86,99 +105,97 @@ protected:
 };
 
 TEST_F(Ov2PanelTest, PlaceMovesTheGroupsClipsTheRowsAndSetsTheWindow) {
-    const struct {
-        u32 y;
-        u32 top, bottom; // window 0's rows
-    } cases[] = {{100, 100, 150}, {160, 160, 192}, {200, 0, 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.y);
-        Call(Ov2PanelPlace_routine, {c.y});
-        EXPECT_EQ(X(0, 0), 40u);
-        EXPECT_EQ(Y(0, 0), c.y & 0xFF);
-        EXPECT_EQ(X(0, 1), 48u) << "the group moves as a whole";
-        EXPECT_EQ(X(1, 0), 48u);
-        EXPECT_EQ(Y(1, 0), (c.y + 8) & 0xFF);
-        EXPECT_EQ(X(2, 0), 120u) << "button 0 in layout 1";
-        EXPECT_EQ(Y(2, 0), (c.y + 30) & 0xFF);
-        EXPECT_EQ(X(3, 0), 60u) << "button 1 in layout 0";
-        EXPECT_EQ(Y(3, 0), (c.y - 10) & 0xFF);
-        EXPECT_EQ(Peek16(kBounds), 40u << 8 | 140u);
-        EXPECT_EQ(Peek16(kBounds + 4), c.top << 8 | c.bottom);
+    // At 100 button 1 (rows 90, 98) is above the panel's row; at 160 button 0's second object
+    // (row 198) is below the screen and the window is cut at 192; at 162 its first object sits
+    // on row 192 itself; at 200 everything is hidden and the window empty. Each row once more
+    // after another, so that hidden objects show again.
+    for (u32 y : {100u, 160u, 162u, 200u, 160u, 100u}) {
+        SCOPED_TRACE(y);
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2PanelPlace_routine, {y});
+        watch.ExpectChanges(Placed(y));
     }
-    // At row 160: button 0's second object (row 198) is below the screen, button 1 (row 150)
-    // above the panel's row; the body is shown again.
-    Call(Ov2PanelPlace_routine, {160});
-    EXPECT_FALSE(Hidden(0, 0));
-    EXPECT_FALSE(Hidden(1, 1));
-    EXPECT_FALSE(Hidden(2, 0));
-    EXPECT_TRUE(Hidden(2, 1));
-    EXPECT_TRUE(Hidden(3, 0));
-    EXPECT_TRUE(Hidden(3, 1));
 }
 
 TEST_F(Ov2PanelTest, FadesMoveOneLevelAStepToTheirEnds) {
+    // The blend registers in brightening mode (bits 6-7 at 2) with a brightness of 5.
+    for (u32 reg : {kBlendA, kBlendB}) Put16(reg, 0x9F), Put16(reg + 4, 5);
     Put8(panel + 0x1A, 0);
-    std::vector<u32> installedAt;
     for (u32 step = 1; step <= 13; step++) {
+        SCOPED_TRACE(step);
         Plant32(kTask + kTaskRoutine, 0);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2PanelFadeOut_routine, {kTask});
-        EXPECT_EQ(Peek16(kBlendA + 4), step) << "darker by one";
-        if (Installed() == 0x02349790) installedAt.push_back(step);
+        // Darker by one, the darkening mode from the first step on; the next step from -12 on.
+        watch.ExpectChanges({At8(panel + 0x1A, -static_cast<s32>(step)), At16(kBlendA, 0xDF), At16(kBlendA + 4, step),
+                             At32(kTask + kTaskRoutine, step >= 12 ? 0x02349790 : 0)});
     }
-    EXPECT_EQ(installedAt, (std::vector<u32>{12, 13})) << "from -12 on";
     Put8(panel + 0x1A, 0xFD); // -3
-    installedAt.clear();
+    Put16(kBlendB, 0xDF);
+    const u32 levels[] = {2, 1, 0, 1};
     for (u32 step = 1; step <= 4; step++) {
+        SCOPED_TRACE(step);
         Plant32(kTask + kTaskRoutine, 0);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2PanelFadeIn_routine, {kTask});
-        if (Installed() == 0x02349E48) installedAt.push_back(step);
+        const s32 level = -3 + static_cast<s32>(step);
+        // From level 0 on the register is back in brightening mode, and the next step installed.
+        watch.ExpectChanges({At8(panel + 0x1A, level), At16(kBlendB, level < 0 ? 0xDF : 0x9F),
+                             At16(kBlendB + 4, levels[step - 1]),
+                             At32(kTask + kTaskRoutine, level >= 0 ? 0x02349E48 : 0)});
     }
-    EXPECT_EQ(installedAt, (std::vector<u32>{3, 4}));
-    EXPECT_EQ(Peek16(kBlendB + 4), 1u);
 }
 
 TEST_F(Ov2PanelTest, SlidesStopAtTheRestingRowAndOffTheScreen) {
     Call(Ov2PanelPlace_routine, {150});
+    MemoryWatch up = WatchMemory();
     Call(Ov2PanelSlideIn_routine, {kTask});
-    EXPECT_EQ(Y(0, 0), 138u);
-    EXPECT_EQ(Released(1), std::vector<u32>{});
+    up.ExpectChanges(Placed(138)); // 12 rows up, still short of the resting row
     Call(Ov2PanelPlace_routine, {104});
+    const u32 Q = QueueAt(0), top = Peek8(Peek32(Q + kQueueRing) + kRingTop);
+    const u32 node = Peek32(Peek32(Q + kQueueRing) + kRingSlots + 4 * (top - 1));
+    MemoryWatch rest = WatchMemory();
     Call(Ov2PanelSlideIn_routine, {kTask});
-    EXPECT_EQ(Y(0, 0), 100u) << "an overshoot is placed at the resting row";
-    const auto queued = Queued(0);
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(Peek32(queued[0] + kTaskRoutine), 0x02349864u) << "page 1's task";
-    EXPECT_EQ(Peek8(queued[0] + kTaskPriority), 120u);
-    EXPECT_EQ(Peek32(panel + 0x14), queued[0]);
-    EXPECT_EQ(Released(1), std::vector<u32>{kTask}) << "the slide ends itself";
+    // An overshoot is placed at the resting row; page 1's task posted and kept, the slide ends itself.
+    rest.ExpectChanges(Placed(100) + PostedTask(0, Q + kQueueHead, Q + kQueueTail, 0x02349864, 0, 120, top) +
+                       std::vector<ChangedBytes>{At32(panel + 0x14, node)} + RemovalAsked(1, kTask, 0));
     // Down: at 180 + 12 the panel is off the screen and the exit flag picks the step.
     for (u32 exit : {0u, 1u}) {
+        SCOPED_TRACE(exit);
         Put8(panel + 0x1E, exit);
         Call(Ov2PanelPlace_routine, {168});
         Plant32(kTask + kTaskRoutine, 0);
+        MemoryWatch down = WatchMemory();
         Call(Ov2PanelSlideOut_routine, {kTask});
-        EXPECT_EQ(Installed(), 0u);
+        down.ExpectChanges(Placed(180));
+        MemoryWatch off = WatchMemory();
         Call(Ov2PanelSlideOut_routine, {kTask});
-        EXPECT_EQ(Installed(), exit ? 0x02349DE8u : 0x02349DECu);
+        off.ExpectChanges(Placed(192) +
+                          std::vector<ChangedBytes>{At32(kTask + kTaskRoutine, exit ? 0x02349DE8 : 0x02349DEC)});
     }
 }
 
 TEST_F(Ov2PanelTest, WaitAndTimeOutCount) {
     for (u32 step = 1; step <= 8; step++) {
+        SCOPED_TRACE(step);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2PanelWait_routine, {kTask});
-        EXPECT_EQ(Installed(), step == 8 ? 0x02349D5Cu : 0u);
+        watch.ExpectChanges({At8(panel + 0x1D, step), At32(kTask + kTaskRoutine, step == 8 ? 0x02349D5C : 0)});
     }
     Put16(panel + 0x18, 118);
     Put8(panel + 0x1B, 1);
+    MemoryWatch first = WatchMemory();
     Call(Ov2PanelTimeout_routine, {kTask});
-    EXPECT_EQ(Peek8(panel + 0x1B), 0xFFu);
-    EXPECT_EQ(Released(0), std::vector<u32>{});
+    first.ExpectChanges({At8(panel + 0x1B, 0xFF), At16(panel + 0x18, 119)});
+    Put8(panel + 0x1B, 1);
+    const u32 Q = QueueAt(1), top = Peek8(Peek32(Q + kQueueRing) + kRingTop);
+    const u32 node = Peek32(Peek32(Q + kQueueRing) + kRingSlots + 4 * (top - 1));
+    MemoryWatch out = WatchMemory();
     Call(Ov2PanelTimeout_routine, {kTask});
-    EXPECT_EQ(Released(0), std::vector<u32>{kTask});
-    const auto queued = Queued(1);
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(Peek32(queued[0] + kTaskRoutine), 0x02349A2Cu);
-    EXPECT_EQ(Peek32(panel + 0x14), queued[0]);
+    // At 120 the time-out ends itself on queue 0 and posts its successor on queue 1.
+    out.ExpectChanges(
+        std::vector<ChangedBytes>{At8(panel + 0x1B, 0xFF), At16(panel + 0x18, 120), At32(panel + 0x14, node)} +
+        RemovalAsked(0, kTask, 0) + PostedTask(1, Q + kQueueHead, Q + kQueueTail, 0x02349A2C, 0, 120, top));
 }
 
 TEST_F(Ov2PanelTest, ButtonsAreChosenByTouchThenKeysAndHighlighted) {
@@ -228,8 +245,9 @@ TEST_F(Ov2PanelTest, ButtonsAreChosenByTouchThenKeysAndHighlighted) {
     }
     Put8(TableOf(0x023499BC) + 2, 5); // A chooses a button the page does not have
     Put16(kInput + 50, 1), Put8(kInput + 56, 0);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2PanelButtonHit_routine, {});
-    EXPECT_EQ(Peek8(panel + 0x1B), 0xFFu);
+    watch.ExpectChanges({At8(panel + 0x1B, 0xFF)}); // A's choice stored, then no button: none
 }
 
 TEST_F(Ov2PanelTest, CloseReleasesEverythingAndFreesTheRecord) {

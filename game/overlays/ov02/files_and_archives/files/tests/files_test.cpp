@@ -69,36 +69,54 @@ TEST_F(Ov2FilesTest, SixthCharacterTakesTheModeLetter) {
         {"data/y.bin", 0, "data/A.bin"}, {"data/q.bin", 0, "data/A.bin"}, {"data/q.bin", 3, "data/D.bin"},
     };
     constexpr u32 kName = 0x02101500;
+    // Bytes 0-62 of the buffer: the name, zeros behind it; byte 63 is never written.
+    const auto copied = [](const std::string& name) {
+        std::vector<u8> bytes(name.begin(), name.end());
+        bytes.resize(63, 0);
+        return ChangedBytes{kNameBuffer, bytes};
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " in mode " + std::to_string(c.mode));
         PlantString(kName, c.name);
         Put8(kStepControl + kStepMode, c.mode);
+        PlantDistinct(kNameBuffer, 64, c.mode);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov2NameCopy63_routine, {kName}).r0, kNameBuffer);
-        EXPECT_EQ(String(kNameBuffer), c.copied) << c.name << " in mode " << c.mode;
-        EXPECT_EQ(String(kName), c.name) << "the caller's name is not written";
+        watch.ExpectChanges({copied(c.copied)}); // the caller's name is not written
     }
     PlantString(kName, std::string(70, 'n'));
     Put8(kStepControl + kStepMode, 1);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2NameCopy63_routine, {kName});
-    EXPECT_EQ(String(kNameBuffer), std::string(5, 'n') + "B" + std::string(57, 'n')) << "cut to 63";
+    watch.ExpectChanges({copied(std::string(5, 'n') + "B" + std::string(57, 'n'))}); // cut to 63
 }
 
 TEST_F(Ov2FilesTest, PlainFileIsReadWholeIntoABlockOfItsSize) {
     files["a/b/font.dat"] = Pattern(0x51);
     PlantString(kNames, "a/b/font.dat");
     constexpr u32 kSize = 0x02101600;
+    MemoryWatch load = WatchMemory();
     const u32 block = Call(Ov2FileLoad_routine, {kNames, kSize, 32}).r0;
     ExpectAllocation(block, 0x51, 32);
-    EXPECT_EQ(Peek32(kSize), 0x51u);
-    EXPECT_EQ(Bytes(block, 0x51), Pattern(0x51));
-    const auto reads = CallsTo(FsFileRead_routine.address);
-    ASSERT_EQ(reads.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{reads[0].r1, reads[0].r2}), (std::vector<u32>{block, 0x51u})) << "the file whole";
-    EXPECT_EQ(Used().size(), 1u);
-    EXPECT_EQ(CountEntries(), 31u);
-    EXPECT_EQ(CallsTo(FsFileClose_routine.address).size(), 1u);
+    // The size, the file whole in its block, one count entry taken off the archive's ring.
+    const std::vector<u8> data = Pattern(0x51);
+    load.ExpectChanges(std::vector<ChangedBytes>{{block, data}, At32(kSize, 0x51), At8(kCountRing + kRingTop, 31)} +
+                       Division(64, 33) + HeapBookkeeping());
+    // The file record lives on the stack: the same one for every call.
+    const u32 file = CallsTo(FsFileInit_routine.address).at(0).r0;
+    ExpectCallList({{FsFileInit_routine.address, {file}},
+                    {FsFileOpen_routine.address, {file, kNames}},
+                    {FsFileRead_routine.address, {file, block, 0x51}},
+                    {FsFileClose_routine.address, {file}}});
+    const std::vector<u32> headers = HeapHeaders();
+    Plant32(kCountRing + kRingSlots + 4 * 31, 0x5A5A5A5A); // the entry's last value
+    MemoryWatch release = WatchMemory();
     Call(Ov2FileRelease_routine, {block});
     EXPECT_TRUE(Used().empty());
-    EXPECT_EQ(CountEntries(), 32u);
+    // The entry goes back onto the ring: the argument word as the free cleared it, 0.
+    release.ExpectChanges(
+        std::vector<ChangedBytes>{At32(kCountRing + kRingSlots + 4 * 31, 0), At8(kCountRing + kRingTop, 32)} +
+        Division(32, 33) + HeapBookkeeping(kArena, headers));
 }
 
 TEST_F(Ov2FilesTest, CompressedFileIsExpandedAndReportsItsExpandedSize) {
@@ -158,14 +176,18 @@ TEST_F(Ov2FilesTest, NameLoadHandsTheFileToTheLoaderAndFreesIt) {
     PlantString(kNames, "dat/q1.bin");
     Put8(kStepControl + kStepMode, 1);
     std::vector<u8> seen;
-    Ov2Fake(kLoaderA, [&](u32* r) {
-        EXPECT_EQ(r[1], 0u);
-        seen = Bytes(r[0], r[2]);
-    });
+    Ov2Fake(kLoaderA, [&](u32* r) { seen = Bytes(r[0], r[2]); });
     Call(Ov2NameLoad_routine, {kNames, kLoaderA});
     EXPECT_EQ(seen, Pattern(0x20)) << "the name with the mode's letter";
     EXPECT_TRUE(Used().empty());
     EXPECT_EQ(CountEntries(), 32u);
+    // The loader gets (data, 0, size); the name buffer is what is opened.
+    const u32 file = CallsTo(FsFileInit_routine.address).at(0).r0, block = CallsTo(kLoaderA).at(0).r0;
+    ExpectCallList({{FsFileInit_routine.address, {file}},
+                    {FsFileOpen_routine.address, {file, kNameBuffer}},
+                    {FsFileRead_routine.address, {file, block, 0x20}},
+                    {FsFileClose_routine.address, {file}},
+                    {kLoaderA, {block, 0, 0x20}}});
 }
 
 TEST_F(Ov2FilesTest, NamedLoadTakesTheSecondFileOfTheSubKind) {
@@ -229,20 +251,20 @@ TEST_F(Ov2FilesTest, MapRowsGoToTheScreenMapOnceAndTheTaskEnds) {
     // SysLoadBg1Scr (source, offset, size): a main-engine screen map load.
     Spy(SysLoadBg1Scr_routine.address);
     const u32 node = Call(Ov2TaskPost_routine, {1, kTransferTask, 0, 120}).r0;
+    MemoryWatch watch = WatchMemory();
     Call(Ov2MapRowsTransfer_routine, {node});
-    const auto loads = CallsTo(SysLoadBg1Scr_routine.address);
-    ASSERT_EQ(loads.size(), 1u);
-    EXPECT_EQ(loads[0].r0, buffer);
-    EXPECT_EQ(loads[0].r1, 0u);
-    EXPECT_EQ(loads[0].r2, 192u);
-    EXPECT_EQ(Peek8(Peek32(QueueAt(1) + kQueueReleaseRing) + kRingTop), 1u) << "its removal is asked for";
+    ExpectCallsTo(SysLoadBg1Scr_routine.address, {{buffer, 0, 192}});
+    watch.ExpectChanges(RemovalAsked(1, node, 0)); // its removal is asked for
 }
 
 TEST_F(Ov2FilesTest, SettingsRecordAndTheReleaseVeneer) {
     EXPECT_EQ(Call(Ov2RecordAt1024_routine, {}).r0, kSettings + 1024);
     Plant32(0x02335260, kLoaderA), Plant32(0x02335264, 0x1234);
     Ov2Fake(kLoaderA, [](u32* r) { return r[0] + 1; });
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2NamedLoadRelease_routine, {}).r0, 0x1235u);
+    watch.ExpectUnchanged();
+    ExpectCallsTo(kLoaderA, {{0x1234}});
 }
 
 } // namespace

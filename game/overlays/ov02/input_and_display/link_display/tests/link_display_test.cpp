@@ -32,17 +32,10 @@ protected:
         Fill(kRecord, 12, 0);
         Put16(kRecord + 6, limit), Put8(kRecord + 8, phase), Put8(kRecord + 9, 1);
     }
-    s32 Level(u32 reg) {
-        const s32 v = Peek16(reg + 4);
-        return (Peek16(reg) & 0xC0) == 0xC0 ? -v : v;
+    // A blend register pair at a level: darkening mode for a negative one, the size at +4.
+    static std::vector<ChangedBytes> BlendRows(u32 reg, s32 level) {
+        return {At16(reg, level < 0 ? 0xC0 : 0x80), At16(reg + 4, static_cast<u32>(level < 0 ? -level : level))};
     }
-    std::vector<u32> Released() {
-        std::vector<u32> out;
-        const u32 ring = Peek32(QueueAt(1) + kQueueReleaseRing);
-        for (u32 i = 0; i < Peek8(ring + kRingTop); i++) out.push_back(Peek32(ring + kRingSlots + 4 * i));
-        return out;
-    }
-    std::vector<std::vector<u32>> fills;
 };
 
 TEST_F(Ov2DisplayStepTest, FadeLevelsFollowThePhaseAndEndOnTheFinalLevel) {
@@ -63,49 +56,55 @@ TEST_F(Ov2DisplayStepTest, FadeLevelsFollowThePhaseAndEndOnTheFinalLevel) {
         Plant32(kRecordAVar, kRecord); // this record drives register A
         Put16(kRegA, 0x80), Put16(kRegB, 0x80), Put16(kRegB + 4, 0x0B0B);
         for (u32 step = 0; step < 8; step++) {
+            SCOPED_TRACE(step);
+            MemoryWatch watch = WatchMemory();
             Call(Ov2FadeStep_routine, {kEntry, kRecord});
-            if (step < 7) {
-                EXPECT_EQ(Level(kRegA), c.levels[step]) << step;
-                EXPECT_EQ(Released(), std::vector<u32>{});
-            }
+            // 16 x count / limit a step; at the limit the final level, and the task ends itself in
+            // slot 1. The other register is untouched.
+            const s32 level = step < 7 ? c.levels[step] : c.final;
+            std::vector<ChangedBytes> want = std::vector<ChangedBytes>{At16(kRecord + 4, step + 1)} +
+                                             BlendRows(kRegA, level) + Division(static_cast<s32>(16 * (step + 1)), 8);
+            if (step == 7) want = want + std::vector<ChangedBytes>{At8(kRecord + 9, 0)} + RemovalAsked(1, kEntry, 0);
+            watch.ExpectChanges(want);
         }
-        EXPECT_EQ(Level(kRegA), c.final);
-        EXPECT_EQ(Peek8(kRecord + 9), 0u);
-        EXPECT_EQ(Released(), std::vector<u32>{kEntry}) << "the task ends itself in slot 1";
-        EXPECT_EQ(Peek16(kRegB + 4), 0x0B0Bu) << "the other register is untouched";
     }
     // Another record drives register B; past the limit it completes again.
     PlantQueues(4);
     Fade(2, 0);
     Plant32(kRecordAVar, 0x02100700);
     Put16(kRecord + 4, 5);
+    MemoryWatch past = WatchMemory();
     Call(Ov2FadeStep_routine, {kEntry, kRecord});
-    EXPECT_EQ(Level(kRegB), 16);
-    EXPECT_EQ(Released(), std::vector<u32>{kEntry});
-    // The counter compares signed: a negative count has not reached the limit.
+    past.ExpectChanges(std::vector<ChangedBytes>{At16(kRecord + 4, 6), At8(kRecord + 9, 0)} + BlendRows(kRegB, 16) +
+                       RemovalAsked(1, kEntry, 0));
+    // The counter compares signed: a negative count has not reached the limit (16 x -1 / 2 darkens).
     PlantQueues(4);
     Fade(2, 0);
     Put16(kRecord + 4, 0xFFFE);
+    MemoryWatch negative = WatchMemory();
     Call(Ov2FadeStep_routine, {kEntry, kRecord});
-    EXPECT_EQ(Released(), std::vector<u32>{});
-    EXPECT_EQ(Peek8(kRecord + 9), 1u);
+    negative.ExpectChanges(std::vector<ChangedBytes>{At16(kRecord + 4, 0xFFFF)} + BlendRows(kRegB, -8) +
+                           Division(-16, 2));
 }
 
 TEST_F(Ov2DisplayStepTest, FrameCountEndsAtItsLimit) {
     Fade(3, 0);
-    for (u32 step = 1; step <= 3; step++) {
+    for (u32 step = 1; step <= 4; step++) {
+        SCOPED_TRACE(step);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2FrameCountStep_routine, {kEntry, kRecord});
-        EXPECT_EQ(Peek8(kRecord + 9), step < 3 ? 1u : 0u);
-        EXPECT_EQ(Released().size(), step < 3 ? 0u : 1u);
+        // At or past the limit it completes (again).
+        std::vector<ChangedBytes> want{At16(kRecord + 4, step)};
+        if (step >= 3)
+            want = want + std::vector<ChangedBytes>{At8(kRecord + 9, 0)} + RemovalAsked(1, kEntry, step - 3);
+        watch.ExpectChanges(want);
     }
-    Call(Ov2FrameCountStep_routine, {kEntry, kRecord});
-    EXPECT_EQ(Released().size(), 2u) << "at or past the limit it completes again";
-    EXPECT_EQ(Peek16(kRecord + 4), 4u);
     // A negative counter has not reached the limit: the compare is signed.
     Fade(3, 0);
     Put16(kRecord + 4, 0xFFFE);
+    MemoryWatch negative = WatchMemory();
     Call(Ov2FrameCountStep_routine, {kEntry, kRecord});
-    EXPECT_EQ(Peek8(kRecord + 9), 1u);
+    negative.ExpectChanges({At16(kRecord + 4, 0xFFFF)});
 }
 
 TEST_F(Ov2DisplayStepTest, UploadOnlyWhenPendingAndByScreen) {
@@ -113,29 +112,25 @@ TEST_F(Ov2DisplayStepTest, UploadOnlyWhenPendingAndByScreen) {
     Plant32(0x0234DFC4, kStateVar), Plant32(kStateVar, kState);
     Plant32(kState + 1592, kBufA), Plant32(kState + 1640, kBufB);
     Put8(kBufA, 0xA1), Put8(kBufA + 0x5FFF, 0xA2), Put8(kBufB, 0xB1), Put8(kBufB + 0x2FFF, 0xB2);
-    Fake(SysLoadBg0Char_routine.address, [](u32* r) {
-        EXPECT_EQ(r[0], kBufA);
-        EXPECT_EQ(r[1], 0u);
-        EXPECT_EQ(r[2], 0x6000u);
-    });
-    Fake(SysLoadSubBg0Char_routine.address, [](u32* r) {
-        EXPECT_EQ(r[0], kBufB);
-        EXPECT_EQ(r[1], 0x3000u);
-        EXPECT_EQ(r[2], 0x3000u);
-    });
+    Spy(SysLoadBg0Char_routine.address);
+    Spy(SysLoadSubBg0Char_routine.address);
     Spy(SysDCacheFlushRange_routine.address);
     Put8(kState + 1660, 0), Put8(kState + 1661, 1);
+    MemoryWatch idle = WatchMemory();
     Call(Ov2GfxUploadPending_routine, {0, kState + 1660});
+    idle.ExpectUnchanged();
     EXPECT_EQ(CallOrder(), std::vector<u32>{}) << "nothing, not even the cache";
     Put8(kState + 1660, 1);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2GfxUploadPending_routine, {0, kState + 1660});
     Call(Ov2GfxUploadPending_routine, {0, kState + 1661});
-    EXPECT_EQ(CallOrder(),
-              (std::vector<u32>{SysDCacheFlushRange_routine.address, SysLoadBg0Char_routine.address,
-                                SysDCacheFlushRange_routine.address, SysLoadSubBg0Char_routine.address}));
-    EXPECT_EQ(CallsTo(SysDCacheFlushRange_routine.address)[1].r1, 0x3000u);
-    EXPECT_EQ(Peek8(kState + 1660), 0u);
-    EXPECT_EQ(Peek8(kState + 1661), 0u);
+    watch.ExpectChanges({At8(kState + 1660, 0), At8(kState + 1661, 0)});
+    // Flush (address, bytes), then load (source, offset, bytes): the main screen's 24 KiB at
+    // its start, the sub screen's 12 KiB behind its first 12 KiB.
+    ExpectCallList({{SysDCacheFlushRange_routine.address, {kBufA, 0x6000}},
+                    {SysLoadBg0Char_routine.address, {kBufA, 0, 0x6000}},
+                    {SysDCacheFlushRange_routine.address, {kBufB, 0x3000}},
+                    {SysLoadSubBg0Char_routine.address, {kBufB, 0x3000, 0x3000}}});
 }
 
 TEST_F(Ov2DisplayStepTest, ForwardersPassTheirArgument) {
@@ -145,10 +140,13 @@ TEST_F(Ov2DisplayStepTest, ForwardersPassTheirArgument) {
     Plant32(0x0234F2B8, kBlockVar), Plant32(kBlockVar, kBlock), Plant32(kBlock + 0x800 + 4, 0xE1);
     Plant32(kList + 4, 0xC1);
     for (u32 t : {kTargetC, kTargetD, kTargetE}) Ov2Fake(t, [](u32* r) { return r[0] + 1; });
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2ForwardC_routine, {kList, 0x77}).r0, 0xC2u);
-    EXPECT_EQ(CallsTo(kTargetC)[0].r1, 0x77u) << "r1 passes unchanged";
-    EXPECT_EQ(Call(Ov2ForwardD_routine, {kList}).r0, kList + 9);
-    EXPECT_EQ(Call(Ov2ForwardE_routine, {1}).r0, 0xE2u);
+    EXPECT_EQ(Call(Ov2ForwardD_routine, {kList, 0x78}).r0, kList + 9);
+    EXPECT_EQ(Call(Ov2ForwardE_routine, {1, 0x79}).r0, 0xE2u);
+    watch.ExpectUnchanged();
+    // The list's first node or tail node, screen 1's ring; r1 passes unchanged.
+    ExpectCallList({{kTargetC, {0xC1, 0x77}}, {kTargetD, {kList + 8, 0x78}}, {kTargetE, {0xE1, 0x79}}});
     Plant32(0x0234F320, kTableVar), Plant32(kTableVar, 0x02120000);
     EXPECT_EQ(Call(Ov2TableEntryAddr_routine, {1, 5}).r0, 0x02120000u + 1024 + 40);
     Put8(kList + 12, 0x9C);
@@ -187,12 +185,11 @@ TEST_F(Ov2DisplayStepTest, VBlankRunsTheFrameTasksAndSetsTheCheckBit) {
     const u32 frame = Call(Ov2TaskPost_routine, {1, kTaskFn, 0x71, 100}).r0;
     Call(Ov2TaskPost_routine, {0, kTaskFn, 0x70, 100});
     ASSERT_NE(frame, 0u);
+    ForgetCalls();
+    MemoryWatch watch = WatchMemory();
     Call(Ov2VBlankStep_routine, {});
-    const auto calls = CallsTo(kTaskFn);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, frame);
-    EXPECT_EQ(calls[0].r1, 0x71u);
-    EXPECT_EQ(Peek32(kBase + 0x3FF8), 0x101u);
+    watch.ExpectChanges({At32(kBase + 0x3FF8, 0x101)});
+    ExpectCallList({{kTaskFn, {frame, 0x71}}});
 }
 
 TEST_F(Ov2DisplayStepTest, ClearFillsBothEnginesMemory) {
@@ -200,17 +197,20 @@ TEST_F(Ov2DisplayStepTest, ClearFillsBothEnginesMemory) {
         Plant32(0x0234F84C, 0x05000400);
     Spy(SysVramAddLcdc_routine.address);
     Spy(SysVramDisableLcdc_routine.address);
-    Fake(SysCpuFillFast32_routine.address, [this](u32* r) { fills.push_back({r[0], r[1], r[2]}); });
+    Spy(SysCpuFillFast32_routine.address);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2DisplayClear_routine, {});
-    EXPECT_EQ(CallsTo(SysVramAddLcdc_routine.address).at(0).r0, 0x1Fu);
-    EXPECT_EQ(fills, (std::vector<std::vector<u32>>{{0, 0x06800000, 0x40000},
-                                                    {0, 0x06894000, 0x24000},
-                                                    {0x200, 0x07000000, 0x400},
-                                                    {0, 0x05000000, 0x400},
-                                                    {0x200, 0x07000400, 0x400},
-                                                    {0, 0x05000400, 0x400}}));
-    const auto order = CallOrder();
-    EXPECT_EQ(order[3], SysVramDisableLcdc_routine.address) << "the banks go back after the two graphics clears";
+    watch.ExpectUnchanged();
+    // The banks go back after the two graphics clears; the fills are (value, destination, bytes).
+    const u32 fill = SysCpuFillFast32_routine.address;
+    ExpectCallList({{SysVramAddLcdc_routine.address, {0x1F}},
+                    {fill, {0, 0x06800000, 0x40000}},
+                    {fill, {0, 0x06894000, 0x24000}},
+                    {SysVramDisableLcdc_routine.address, {}},
+                    {fill, {0x200, 0x07000000, 0x400}},
+                    {fill, {0, 0x05000000, 0x400}},
+                    {fill, {0x200, 0x07000400, 0x400}},
+                    {fill, {0, 0x05000400, 0x400}}});
 }
 
 } // namespace

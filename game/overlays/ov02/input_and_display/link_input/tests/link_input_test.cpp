@@ -35,49 +35,63 @@ protected:
 TEST_F(Ov2InputPollTest, KeysRepeatAtTheFirst40thAndEvery7thPoll) {
     std::vector<u32> repeats;
     for (u32 poll = 1; poll <= 56; poll++) {
+        SCOPED_TRACE(poll);
         Put16(kKeysA, 0x0001);                // key 0 held throughout
         Put16(kKeysB, poll & 1 ? 0x0010 : 0); // key 4 on alternate polls
+        MemoryWatch watch = WatchMemory();
         Call(Ov2KeyInput_routine, {});
         if (Peek16(kRecord + kInputRepeat) & 1) repeats.push_back(poll);
-        EXPECT_EQ(Peek16(kRecord + kInputRepeat) & 0x10, poll & 1 ? 0x10u : 0u) << "key 4 only at its presses";
-        EXPECT_EQ(Peek16(kRecord + kInputPressed), (poll == 1 ? 1u : 0u) | (poll & 1 ? 0x10u : 0u));
-        EXPECT_EQ(Peek16(kRecord + kInputReleased), poll & 1 || poll == 1 ? 0u : 0x10u);
+        // Key 0's count runs to 40 and then 40 to 46 again; key 4 repeats only at its presses.
+        const u32 key4 = poll & 1 ? 0x10 : 0, pressed = (poll == 1 ? 1 : 0) | key4;
+        const u32 count0 = poll < 40 ? poll : 40 + (poll - 40) % 7;
+        watch.ExpectChanges({At16(kRecord + kInputHeld, 1 | key4), At16(kRecord + kInputPressed, pressed),
+                             At16(kRecord + kInputReleased, poll & 1 || poll == 1 ? 0 : 0x10),
+                             At16(kRecord + kInputRepeat, pressed | (count0 == 40 ? 1 : 0)), At8(kCounters, count0),
+                             At8(kCounters + 4, poll & 1)});
     }
     EXPECT_EQ(repeats, (std::vector<u32>{1, 40, 47, 54}));
     Put16(kKeysA, 0x8000 | 0x1000), Put16(kKeysB, 0);
-    Put8(kCounters + 14, 0x55), Put8(kCounters + 15, 0x55); // past the 14 counters
+    for (u32 k = 1; k < 16; k++) Put8(kCounters + k, 0x55); // 14 and 15 past the 14 counters
+    MemoryWatch watch = WatchMemory();
     Call(Ov2KeyInput_routine, {});
-    EXPECT_EQ(Peek16(kRecord + kInputHeld), 0u) << "keys outside the mask do not count";
-    EXPECT_EQ(Peek16(kRecord + kInputReleased), 0x0001u);
-    EXPECT_EQ(Peek8(kCounters), 0u);
-    EXPECT_EQ(Peek16(kCounters + 14), 0x5555u) << "keys 0 to 13 have counters, no more";
+    // Keys outside the mask do not count: key 0 released, every counter of keys 0 to 13 cleared, no more.
+    watch.ExpectChanges({At16(kRecord + kInputHeld, 0), At16(kRecord + kInputPressed, 0),
+                         At16(kRecord + kInputReleased, 1), At16(kRecord + kInputRepeat, 0), ZerosAt(kCounters, 14)});
 }
 
 TEST_F(Ov2InputPollTest, TouchTakesTheNewestValidSampleLookingBack) {
     Put8(kRecord + kInputTouchFlags, 0xF0);
+    Put16(kRecord + kInputTouchX, 11), Put16(kRecord + kInputTouchY, 12);
     Sample(2, 100, 50, 1, 1); // the newest is invalid
     Sample(1, 30, 40, 1, 0);  // the one before it in the ring is taken
     Newest(2);
+    MemoryWatch first = WatchMemory();
     Call(Ov2TouchInput_routine, {});
-    EXPECT_EQ(Peek16(kRecord + kInputTouchX), 30u);
-    EXPECT_EQ(Peek16(kRecord + kInputTouchY), 40u);
-    EXPECT_EQ(Flags(), 0xF0u | 1 | 2 | 4) << "touching, began, repeat; bits 4-7 kept";
+    // The last point moves back; touching, began, repeat, bits 4-7 kept; the look back 6 mod 5.
+    first.ExpectChanges(std::vector<ChangedBytes>{At16(kRecord + 44, 11), At16(kRecord + 46, 12),
+                                                  At16(kRecord + kInputTouchX, 30), At16(kRecord + kInputTouchY, 40),
+                                                  At8(kRecord + kInputTouchFlags, 0xF0 | 1 | 2 | 4),
+                                                  At8(kBlock + 1, 1)} +
+                        Division(6, 5));
     Sample(0, 5, 6, 1, 0);
     Sample(1, 0, 0, 0, 0);
     Newest(1); // looks at 1, then 0
+    MemoryWatch second = WatchMemory();
     Call(Ov2TouchInput_routine, {});
-    EXPECT_EQ(Peek16(kRecord + 44), 30u) << "the previous point";
-    EXPECT_EQ(Peek16(kRecord + kInputTouchX), 5u);
-    EXPECT_EQ(Flags(), 0xF0u | 1);
+    second.ExpectChanges(std::vector<ChangedBytes>{At16(kRecord + 44, 30), At16(kRecord + 46, 40),
+                                                   At16(kRecord + kInputTouchX, 5), At16(kRecord + kInputTouchY, 6),
+                                                   At8(kRecord + kInputTouchFlags, 0xF0 | 1), At8(kBlock + 1, 2)} +
+                         Division(5, 5));
     // Four samples without a valid touch: not touching, the point stays.
     for (u32 i = 0; i < 5; i++) Sample(i, 9, 9, 1, 2);
     Sample(4, 77, 77, 1, 0); // the fifth, never looked at from 3
     Newest(3);
+    MemoryWatch third = WatchMemory();
     Call(Ov2TouchInput_routine, {});
-    EXPECT_EQ(Peek16(kRecord + kInputTouchX), 5u);
-    EXPECT_EQ(Peek16(kRecord + 44), 5u);
-    EXPECT_EQ(Flags(), 0xF0u | 8) << "ended";
-    EXPECT_EQ(Peek8(kBlock + 1), 0u);
+    // Ended; the counter cleared; the fourth look's step from 0 is 4 mod 5.
+    third.ExpectChanges(std::vector<ChangedBytes>{At16(kRecord + 44, 5), At16(kRecord + 46, 6),
+                                                  At8(kRecord + kInputTouchFlags, 0xF0 | 8), At8(kBlock + 1, 0)} +
+                        Division(4, 5));
 }
 
 TEST_F(Ov2InputPollTest, TouchHeldRepeatsLikeAKey) {
@@ -93,9 +107,10 @@ TEST_F(Ov2InputPollTest, TouchHeldRepeatsLikeAKey) {
 }
 
 TEST_F(Ov2InputPollTest, PointStoreWritesTwoHalfwords) {
+    PlantDistinct(kRecord + 36, 12);
+    MemoryWatch watch = WatchMemory();
     const auto out = Call(Ov2PointStore_routine, {0x10123, 0x456, kRecord + 40});
-    EXPECT_EQ(Peek16(kRecord + 40), 0x0123u);
-    EXPECT_EQ(Peek16(kRecord + 42), 0x0456u);
+    watch.ExpectChanges({At16(kRecord + 40, 0x0123), At16(kRecord + 42, 0x0456)});
     EXPECT_EQ(out.r0, 0x10123u);
 }
 

@@ -46,25 +46,32 @@ TEST_F(Ov2StepPlanesTest, PlaneMasksShowAndHideOnlyTheirPlanesOfTheChosenEngine)
     for (const Case& c : cases) {
         const u32 reg = c.engine == 1 ? kSubDisplayControl : kMainDisplayControl,
                   other = c.engine == 1 ? kMainDisplayControl : kSubDisplayControl;
+        SCOPED_TRACE(testing::Message() << c.show << " " << c.engine << " " << c.planes);
         Plant32(reg, c.before), Plant32(other, 0x0000AAAA);
+        MemoryWatch watch = WatchMemory();
         Call(c.show ? Ov2SetVisiblePlanes_routine : Ov2ClearVisiblePlanes_routine, {c.engine, c.planes});
-        EXPECT_EQ(Peek32(reg), c.after) << c.show << " " << c.engine << " " << c.planes;
-        EXPECT_EQ(Peek32(other), 0x0000AAAAu);
+        watch.ExpectChanges({At32(reg, c.after)}); // the other engine's register untouched
     }
 }
 
 TEST_F(Ov2StepPlanesTest, FrameDelayIsRefusedWhileTheRecordIsBusy) {
+    const u32 record = FadeRecordOf(1);
+    PlantDistinct(kFadeBlock, 2 * kFadeRecordBytes);
     SetBusy(1, true);
-    Put16(FadeRecordOf(1) + kFadeFrames, 20);
+    MemoryWatch refused = WatchMemory();
     EXPECT_EQ(Call(Ov2FrameDelayStart_routine, {8}).r0, 0u);
-    EXPECT_EQ(Peek16(FadeRecordOf(1) + kFadeFrames), 20u);
-    EXPECT_TRUE(Queued(1).empty());
+    refused.ExpectUnchanged();
     SetBusy(1, false);
+    const u32 Q = QueueAt(1), top = Peek8(Peek32(Q + kQueueRing) + kRingTop);
+    const auto posted = PostedTask(1, Q + kQueueHead, Q + kQueueTail, kDelayTask, record, 200, top);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2FrameDelayStart_routine, {8}).r0, 1u);
-    EXPECT_TRUE(Busy(1));
-    EXPECT_EQ(Peek16(FadeRecordOf(1) + kFadeDone), 0u);
     EXPECT_EQ(Queued(1), std::vector<u32>{FadeNode(1)});
-    EXPECT_FALSE(Busy(0)) << "the main engine's record is not the delay's";
+    // The sub engine's record only: the kind byte and the main engine's record are not the delay's.
+    watch.ExpectChanges(std::vector<ChangedBytes>{At16(record + kFadeDone, 0), At16(record + kFadeFrames, 8),
+                                                  At8(record + kFadeRunning, 1),
+                                                  At32(record + kFadeNode, FadeNode(1))} +
+                        posted);
 }
 
 TEST_F(Ov2StepPlanesTest, AVBlankDuringTheDelaysPostingSeesACompleteRecord) {
@@ -78,63 +85,73 @@ TEST_F(Ov2StepPlanesTest, AVBlankDuringTheDelaysPostingSeesACompleteRecord) {
         seen = {Peek16(r[2] + kFadeDone), Peek16(r[2] + kFadeFrames), Peek8(r[2] + kFadeRunning)};
         return 0x0211F100u;
     });
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2FrameDelayStart_routine, {8}).r0, 1u);
     EXPECT_EQ(seen, (std::vector<u32>{0, 8, 1}));
-    EXPECT_EQ(FadeNode(1), 0x0211F100u);
+    watch.ExpectChanges({At16(FadeRecordOf(1) + kFadeDone, 0), At16(FadeRecordOf(1) + kFadeFrames, 8),
+                         At8(FadeRecordOf(1) + kFadeRunning, 1), At32(FadeRecordOf(1) + kFadeNode, 0x0211F100)});
 }
 
 TEST_F(Ov2StepPlanesTest, MapStagingCopiesTheMapWritesRectanglesAndUploadsOnRequest) {
+    const u32 Q = QueueAt(1), top = Peek8(Peek32(Q + kQueueRing) + kRingTop);
+    const auto posted = PostedTask(1, Q + kQueueHead, Q + kQueueTail, kStageTask, 0, 120, top);
+    MemoryWatch made = WatchMemory();
     Call(Ov2MapStageCreate_routine, {kSource});
-    ASSERT_NE(Stage(), 0u);
-    for (u32 i : {0u, 1u, 767u}) EXPECT_EQ(Entry(i), 0x8000u | i);
-    EXPECT_EQ(Peek8(Stage() + kMapStageRequest), 0u);
+    ExpectAllocation(Stage(), 1544, 4);
     const u32 node = Peek32(Stage() + kMapStageTask);
-    EXPECT_EQ(Peek32(node + kTaskRoutine), kStageTask);
-    EXPECT_EQ(Peek8(node + kTaskPriority), 120u);
     EXPECT_EQ(Queued(1), std::vector<u32>{node});
+    // Zeroed (no upload asked), the whole 32 x 24 map copied, its upload task posted.
+    std::vector<ChangedBytes> want{ZerosAt(Stage(), 1544), At32(kStageGlobal, Stage()),
+                                   At32(Stage() + kMapStageTask, node)};
+    for (u32 i = 0; i < 768; i++) want.push_back(At16(Stage() + kMapStageEntries + 2 * i, 0x8000 | i));
+    made.ExpectChanges(want + posted + HeapBookkeeping());
 
     constexpr u32 kRect = 0x02115000;
     for (u32 i = 0; i < 0x100; i += 2) Put16(kRect + i, 0x4000 | i / 2);
-    Call(Ov2MapStageWrite_routine, {kRect, 33, 2, 0});
-    EXPECT_EQ(Entry(33), 0x8000u | 33) << "height 0 writes nothing";
-    Call(Ov2MapStageWrite_routine, {kRect, 33, 2, ~0u});
-    EXPECT_EQ(Entry(33), 0x8000u | 33) << "nor does a negative height";
-    Call(Ov2MapStageWrite_routine, {kRect, 33, 2, 2});
-    for (u32 i = 30; i < 100; i++) {
-        const u32 want = i == 33 ? 0x4000 : i == 34 ? 0x4001 : i == 65 ? 0x4020 : i == 66 ? 0x4021 : 0x8000 | i;
-        EXPECT_EQ(Entry(i), want) << "entry " << i;
+    for (u32 height : {0u, ~0u}) { // nothing written for no rows or a negative count
+        MemoryWatch none = WatchMemory();
+        Call(Ov2MapStageWrite_routine, {kRect, 33, 2, height});
+        none.ExpectUnchanged();
     }
+    MemoryWatch write = WatchMemory();
+    Call(Ov2MapStageWrite_routine, {kRect, 33, 2, 2});
+    // Two entries of each of two rows; the source's second row is a map row (32 entries) on.
+    write.ExpectChanges(
+        {At16(Stage() + kMapStageEntries + 2 * 33, 0x4000), At16(Stage() + kMapStageEntries + 2 * 34, 0x4001),
+         At16(Stage() + kMapStageEntries + 2 * 65, 0x4020), At16(Stage() + kMapStageEntries + 2 * 66, 0x4021)});
+    MemoryWatch upload = WatchMemory();
     Call(Ov2MapStageUpload_routine, {});
-    EXPECT_EQ(Peek8(Stage() + kMapStageRequest), 1u);
+    upload.ExpectChanges({At8(Stage() + kMapStageRequest, 1)});
 
+    const std::vector<u32> headers = HeapHeaders();
+    MemoryWatch release = WatchMemory();
     Call(Ov2MapStageRelease_routine, {});
-    EXPECT_EQ(Stage(), 0u);
+    release.ExpectChanges(RemovalAsked(1, node, 0) + std::vector<ChangedBytes>{At32(kStageGlobal, 0)} +
+                          HeapBookkeeping(kArena, headers));
     Call(Ov2TaskQueueRun_routine, {1});
     EXPECT_TRUE(Queued(1).empty()) << "its task ended";
     EXPECT_TRUE(Blocks(Peek32(kHeapHandle) + kHeapUsedList).empty());
 }
 
 TEST_F(Ov2StepPlanesTest, PaletteLineJobNamesTheLinesOfSourceAndPalette) {
+    const u32 Q = QueueAt(1), top = Peek8(Peek32(Q + kQueueRing) + kRingTop);
+    const auto posted = PostedTask(1, Q + kQueueHead, Q + kQueueTail, kJobTask, 0, 120, top);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2PaletteLineCopy_routine, {0x02116000, 1, 3});
-    EXPECT_EQ(Peek32(kJob + kPaletteJobSource), 0x02116020u);
-    EXPECT_EQ(Peek32(kJob + kPaletteJobDestination), 0x05000060u);
-    const auto nodes = Queued(1);
-    ASSERT_EQ(nodes.size(), 1u);
-    EXPECT_EQ(Peek32(nodes[0] + kTaskRoutine), kJobTask);
-    EXPECT_EQ(Peek32(nodes[0] + kTaskArg), 0u);
-    EXPECT_EQ(Peek8(nodes[0] + kTaskPriority), 120u);
+    // Line 1 of the source (32 bytes a line) into line 3 of the main engine's background palette.
+    watch.ExpectChanges(std::vector<ChangedBytes>{At32(kJob + kPaletteJobSource, 0x02116020),
+                                                  At32(kJob + kPaletteJobDestination, 0x05000060)} +
+                        posted);
 }
 
 TEST_F(Ov2StepPlanesTest, VBlankJobKeepsItsValueAndHandsThePostingOn) {
     constexpr u32 kRecord = 0x02113100, kPost = 0x0234AA00, kRoutine = 0x0234AB00;
     Plant32(kVblankJobPool, kRecord), Plant32(kVblankJobPostPool, kPost), Plant32(kVblankJobRoutinePool, kRoutine);
     Ov2Fake(kPost, [](u32*) { return 0x1234u; });
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2VblankJobStart_routine, {0xCAFE}).r0, 0x1234u);
-    EXPECT_EQ(Peek32(kRecord + kVblankJobValue), 0xCAFEu);
-    const auto post = CallsTo(kPost);
-    ASSERT_EQ(post.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({post[0].r0, post[0].r1, post[0].r2, post[0].r3}),
-              std::vector<u32>({1, kRoutine, 0, 120}));
+    watch.ExpectChanges({At32(kRecord + kVblankJobValue, 0xCAFE)});
+    ExpectCallsTo(kPost, {{1, kRoutine, 0, 120}}); // Ov2TaskPost(queue, routine, argument, priority)
 }
 
 } // namespace

@@ -29,75 +29,102 @@ TEST_F(Ov2LinkHeapTest, ReleaseEntriesGiveTheBlockBackAndAcceptZero) {
         const size_t before = Used();
         const u32 block = Alloc(40);
         ASSERT_EQ(Used(), before + 1);
+        const std::vector<u32> headers = HeapHeaders();
+        MemoryWatch watch = WatchMemory();
         const auto out = Call(*release, {block, 0x11, 0x22, 0x33});
         EXPECT_EQ(Used(), before);
-        EXPECT_EQ(Ie(), 0x3Fu) << "the V-blank source is enabled again";
+        // Only the heap's own words change: the V-blank source is enabled again.
+        watch.ExpectChanges(HeapBookkeeping(kArena, headers));
         if (release != &Ov2Release_routine) {
             EXPECT_EQ(out.r1, 0x11u) << "r1-r3 come back from the spill";
         }
+        MemoryWatch none = WatchMemory();
         Call(*release, {0});
-        EXPECT_EQ(Used(), before) << "0 frees nothing";
-        EXPECT_EQ(Ie(), 0x3Fu);
+        none.ExpectUnchanged(); // 0 frees nothing
     }
 }
 
 TEST_F(Ov2LinkHeapTest, PoolForThreeHoldsThreeAndStopsOnAFourth) {
+    MemoryWatch made = WatchMemory();
     const u32 pool = Call(Ov2AllocRecordB_routine, {3}).r0;
-    EXPECT_EQ(Peek16(pool + kRingCapacity), 4u);
-    EXPECT_EQ(Peek8(pool + kRingBottom), 0u);
-    EXPECT_EQ(Peek8(pool + kRingTop), 0u);
+    ExpectAllocation(pool, 4 * 3 + 12, 4);
+    // Zeroed: bottom and top 0, four slots.
+    made.ExpectChanges(std::vector<ChangedBytes>{ZerosAt(pool, 24), At16(pool + kRingCapacity, 4)} +
+                       HeapBookkeeping());
+    MemoryWatch empty = WatchMemory();
     EXPECT_EQ(Call(Ov2RingPop_routine, {pool}).r0, 0u) << "a new pool is empty";
-    for (u32 p : {0xA0u, 0xA1u, 0xA2u}) Call(Ov2RingPush_routine, {pool, p});
+    empty.ExpectUnchanged();
+    for (u32 i = 0; i < 3; i++) {
+        MemoryWatch push = WatchMemory();
+        Call(Ov2RingPush_routine, {pool, 0xA0 + i});
+        push.ExpectChanges(
+            std::vector<ChangedBytes>{At32(pool + kRingSlots + 4 * i, 0xA0 + i), At8(pool + kRingTop, i + 1)} +
+            Division(static_cast<s32>(i + 1), 4));
+    }
     EXPECT_FALSE(Finishes(Ov2RingPush_routine.address, {pool, 0xA3})) << "a fourth pointer stops the system";
+    EXPECT_EQ(Peek8(pool + kRingTop), 3u);
+    EXPECT_EQ(Peek32(pool + kRingSlots + 12), 0u) << "nothing stored";
     EXPECT_EQ(Call(Ov2RingPop_routine, {pool}).r0, 0xA2u);
 }
 
 TEST_F(Ov2LinkHeapTest, EmptyListAndMaskedLinkAndUnlink) {
+    MemoryWatch made = WatchMemory();
     const u32 list = Call(Ov2AllocRecord_routine, {}).r0;
-    EXPECT_EQ(Peek32(list + 0), 0u);
-    EXPECT_EQ(Peek32(list + 4), list + 8);
-    EXPECT_EQ(Peek32(list + 8), list);
-    EXPECT_EQ(Peek32(list + 12), 0u);
+    ExpectAllocation(list, 16, 4);
+    made.ExpectChanges(std::vector<ChangedBytes>{At32(list + 0, 0), At32(list + 4, list + 8), At32(list + 8, list),
+                                                 At32(list + 12, 0)} +
+                       HeapBookkeeping());
     const u32 a = 0x02101000, b = 0x02101010;
-    Fill(a, 32, 0xEE);
+    MemoryWatch links = WatchMemory();
     Call(Ov2IrqMaskedA_routine, {list + 8, a}); // head, a, tail
     Call(Ov2IrqMaskedA_routine, {a, b});        // head, b, a, tail
-    EXPECT_EQ(Peek32(list + 4), b);
-    EXPECT_EQ(Peek32(b + kLinkPrev), list);
-    EXPECT_EQ(Peek32(b + kLinkNext), a);
-    EXPECT_EQ(Peek32(a + kLinkPrev), b);
-    EXPECT_EQ(Peek32(a + kLinkNext), list + 8);
-    EXPECT_EQ(Peek32(list + 8), a);
+    // The V-blank source is enabled again after each.
+    links.ExpectChanges({At32(list + 4, b), At32(b + kLinkPrev, list), At32(b + kLinkNext, a), At32(a + kLinkPrev, b),
+                         At32(a + kLinkNext, list + 8), At32(list + 8, a)});
+    MemoryWatch unlink = WatchMemory();
     Call(Ov2IrqMaskedB_routine, {b});
-    EXPECT_EQ(Peek32(list + 4), a);
-    EXPECT_EQ(Peek32(a + kLinkPrev), list);
-    EXPECT_EQ(Peek32(b + kLinkPrev), 0u);
-    EXPECT_EQ(Peek32(b + kLinkNext), 0u);
-    EXPECT_EQ(Ie(), 0x3Fu);
+    unlink.ExpectChanges({At32(list + 4, a), At32(a + kLinkPrev, list), ZerosAt(b, 8)});
 }
 
 TEST_F(Ov2LinkHeapTest, TasksKeepPriorityOrderAndRemovalFreesAnOwnedArgument) {
     PlantQueues(4);
     Plant32(kQueueTableReleasePool, kQueueTableGlobal);
-    const u32 routine = 0x02340000;
-    const u32 e5a = Call(Ov2TaskPostCore_routine, {1, routine, 0x51, 5}, {0}).r0;
-    const u32 e3 = Call(Ov2TaskPostCore_routine, {1, routine, 0x31, 3}, {0}).r0;
+    const u32 routine = 0x02340000, Q = QueueAt(1), head = Q + kQueueHead, tail = Q + kQueueTail;
+    const u32 freeRing = Peek32(Q + kQueueRing);
     const u32 owned = Alloc(24);
-    const u32 e5b = Call(Ov2TaskPostCore_routine, {1, routine, owned, 5}, {1}).r0;
+    // Each new entry goes behind those of its priority and lower, in front of the higher ones.
+    const struct {
+        u32 arg, priority, owns;
+        int prev, next; // indices of the entries posted before, -1 the head or tail
+    } posts[] = {{0x51, 5, 0, -1, -1}, {0x31, 3, 0, -1, 0}, {owned, 5, 1, 0, -1}};
+    std::vector<u32> e;
+    for (const auto& p : posts) {
+        const u32 top = Peek8(freeRing + kRingTop);
+        const u32 prev = p.prev < 0 ? head : e[p.prev], next = p.next < 0 ? tail : e[p.next];
+        const auto want = PostedTask(1, prev, next, routine, p.arg, p.priority, top, p.owns);
+        MemoryWatch watch = WatchMemory();
+        e.push_back(Call(Ov2TaskPostCore_routine, {1, routine, p.arg, p.priority}, {p.owns}).r0);
+        watch.ExpectChanges(want);
+    }
+    const u32 e5a = e[0], e3 = e[1], e5b = e[2];
     EXPECT_EQ(Queued(1), (std::vector<u32>{e3, e5a, e5b}));
-    EXPECT_EQ(Ie(), 0x3Fu);
     const size_t used = Used();
+    const std::vector<u32> headers = HeapHeaders();
+    MemoryWatch first = WatchMemory();
     Call(Ov2MaskedReleaseA_routine, {1, e5b});
     EXPECT_EQ(Used(), used - 1) << "the owned argument block is released";
-    EXPECT_EQ(Peek32(e5b + kTaskArg), 0u);
+    // Unlinked, its links and owned argument cleared, back in the queue's pool.
+    first.ExpectChanges(std::vector<ChangedBytes>{At32(e5a + kTaskNext, tail), At32(tail + kTaskPrev, e5a),
+                                                  ZerosAt(e5b + kTaskPrev, 8), At32(e5b + kTaskArg, 0),
+                                                  At32(freeRing + kRingSlots + 4, e5b), At8(freeRing + kRingTop, 2)} +
+                        Division(2, 5) + HeapBookkeeping(kArena, headers));
+    MemoryWatch second = WatchMemory();
     Call(Ov2MaskedReleaseA_routine, {1, e3});
-    EXPECT_EQ(Peek32(e3 + kTaskArg), 0x31u) << "an argument the entry does not own stays";
-    EXPECT_EQ(Used(), used - 1);
-    EXPECT_EQ(Queued(1), (std::vector<u32>{e5a}));
-    const u32 freeRing = Peek32(QueueAt(1) + kQueueRing);
-    EXPECT_EQ(Call(Ov2RingPop_routine, {freeRing}).r0, e3) << "the entries are back in the queue's pool";
-    EXPECT_EQ(Call(Ov2RingPop_routine, {freeRing}).r0, e5b);
-    EXPECT_EQ(Queued(0), std::vector<u32>{}) << "the other queue is untouched";
+    // An argument the entry does not own stays.
+    second.ExpectChanges(std::vector<ChangedBytes>{At32(head + kTaskNext, e5a), At32(e5a + kTaskPrev, head),
+                                                   ZerosAt(e3 + kTaskPrev, 8), At32(freeRing + kRingSlots + 8, e3),
+                                                   At8(freeRing + kRingTop, 3)} +
+                         Division(3, 5));
 }
 
 // Two range channels: head (offset 0, size 0), tail at offset 96, and a pool
@@ -130,10 +157,21 @@ protected:
             out.push_back({Peek16(n + kRangeKey), Peek16(n + kRangeSize)});
         return out;
     }
+    // Takes a run and checks the call's whole effect: the node off the channel's pool with
+    // its offset and units, linked in front of the node it stopped at, the offset as a word.
     u32 Take(u32 c, u32 bytes, u32 direction) {
         Plant32(kOut, 0xDEADBEEF);
+        const u32 ring = Peek32(Channel(c) + kRangeRing), top = Peek8(ring + kRingTop);
+        MemoryWatch watch = WatchMemory();
         const u32 node = Call(Ov2BlockAllocB_routine, {c, bytes, direction, kOut}).r0;
-        EXPECT_EQ(Peek32(kOut), Peek16(node + kRangeKey)) << "the offset is stored as a word";
+        const u32 offset = Peek16(node + kRangeKey), prev = Peek32(node + kLinkPrev), next = Peek32(node + kLinkNext);
+        EXPECT_EQ(Peek32(prev + kLinkNext), node);
+        watch.ExpectChanges(std::vector<ChangedBytes>{At8(ring + kRingTop, top - 1),
+                                                      At16(node + kRangeSize, (bytes + 3) >> 2),
+                                                      At16(node + kRangeKey, offset), At32(node + kLinkPrev, prev),
+                                                      At32(node + kLinkNext, next), At32(prev + kLinkNext, node),
+                                                      At32(next + kLinkPrev, node), At32(kOut, offset)} +
+                            Division(static_cast<s32>(top - 1 + 9), 9));
         return node;
     }
 };
@@ -171,24 +209,30 @@ TEST_F(Ov2RangeTest, GapsAreFoundFromTheBottomAndFromTheTop) {
 
 TEST_F(Ov2RangeTest, AFullRangeStopsTheSystemEitherWay) {
     Take(0, 4 * 90, 0); // units 0-89 of 96
+    // Room, but every node of channel 1 is out. (Taken first: a watch after a call that
+    // never came back would see the stack.)
+    for (u32 i = 0; i < 8; i++) Take(1, 4, 0);
     for (u32 direction : {0u, 1u}) {
         SCOPED_TRACE(direction);
         EXPECT_FALSE(Finishes(Ov2BlockAllocB_routine.address, {0, 4 * 7, direction, kOut}));
     }
-    // Room, but every node of channel 1 is out.
-    for (u32 i = 0; i < 8; i++) Take(1, 4, 0);
     EXPECT_FALSE(Finishes(Ov2BlockAllocB_routine.address, {1, 4, 0, kOut}));
 }
 
 TEST_F(Ov2RangeTest, DropReturnsTheNodeToItsOwnChannel) {
     const u32 a = Take(0, 8, 0), b = Take(1, 8, 1);
-    Call(Ov2ResourceDropB_routine, {b});
-    EXPECT_EQ(Ranges(1), (std::vector<std::pair<u32, u32>>{}));
-    EXPECT_EQ(Peek32(b + kLinkNext), 0u);
-    EXPECT_EQ(Call(Ov2RingPop_routine, {Peek32(Channel(1) + kRangeRing)}).r0, b) << "back in channel 1's pool";
-    Call(Ov2ResourceDropB_routine, {a});
-    EXPECT_EQ(Call(Ov2RingPop_routine, {Peek32(Channel(0) + kRangeRing)}).r0, a);
-    EXPECT_EQ(Ie(), 0x3Fu);
+    for (auto [node, c] : {std::pair{b, 1u}, {a, 0u}}) {
+        SCOPED_TRACE(c);
+        const u32 C = Channel(c), ring = Peek32(C + kRangeRing);
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2ResourceDropB_routine, {node});
+        // Unlinked and back in the pool of the channel it lies in (its last node 7 taken, slot 7).
+        watch.ExpectChanges(
+            std::vector<ChangedBytes>{At32(C + kRangeHead + kLinkNext, C + kRangeTail),
+                                      At32(C + kRangeTail + kLinkPrev, C + kRangeHead), ZerosAt(node + kLinkPrev, 8),
+                                      At32(ring + kRingSlots + 4 * 7, node), At8(ring + kRingTop, 8)} +
+            Division(8, 9));
+    }
 }
 
 } // namespace

@@ -85,15 +85,24 @@ protected:
 
 TEST_F(TlibCipherTest, ScrambleOfZerosIsTheRoundOneMaskThenTheRoundZeroMask) {
     for (const std::string key : {"Gloam!", "K", "reach"}) {
-        allocated.clear();
-        const Bytes_ out = Scramble(Bytes_(8, 0), key);
-        EXPECT_EQ(allocated, (std::vector<u32>{4, 8})) << "the mask of half the length, then the swap's block";
+        SCOPED_TRACE(key);
+        ForgetCalls();
+        PlantBytes(kBuf, Bytes_(8, 0)), PlantString(kKeyText, key);
+        const u32 mask = next_, swap = next_ + 32;
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TlibIdentityScramble_routine, {kBuf, 8, kKeyText, static_cast<u32>(key.size())}).r0, 0u);
         const size_t n = key.size();
+        Bytes_ out(8), lastMask(4);
         for (u32 j = 0; j < 4; j++) {
-            EXPECT_EQ(out[j], j ^ static_cast<u8>(key[(1 + j) % n])) << key << " " << j;
-            EXPECT_EQ(out[4 + j], j ^ static_cast<u8>(key[j % n])) << key << " " << j;
+            out[j] = lastMask[j] = static_cast<u8>(j ^ key[(1 + j) % n]);
+            out[4 + j] = static_cast<u8>(j ^ key[j % n]);
         }
-        EXPECT_TRUE(live.empty()) << "both work blocks are given back";
+        // The buffer; the mask block holds round 1's mask, the swap's block the swapped halves it
+        // copied back.
+        watch.ExpectChanges({{kBuf, out}, {mask, lastMask}, {swap, out}});
+        // The mask of half the length, then the swap's block; both given back.
+        ExpectCallsTo(kAllocFn, {{4}, {8}});
+        ExpectCallsTo(kFreeFn, {{mask}, {swap}});
     }
 }
 
@@ -110,12 +119,14 @@ TEST_F(TlibCipherTest, ScrambleRefusesWhenAWorkBlockIsMissing) {
     for (u32 missing : {1u, 2u}) {
         u32 n = 0;
         freed.clear(), live.clear();
-        Fake(kAllocFn, [&](u32* r) { return ++n == missing ? 0u : 0x02170000u + 0x100 * n; });
+        Fake(kAllocFn, [&](u32*) { return ++n == missing ? 0u : 0x02170000u + 0x100 * n; });
         PlantBytes(kBuf, Pattern(8, 1));
         PlantString(kKeyText, "Gloam!");
+        ForgetCalls();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibIdentityScramble_routine, {kBuf, 8, kKeyText, 6}).r0, ~0u);
-        EXPECT_EQ(Bytes(kBuf, 8), Pattern(8, 1));
-        EXPECT_EQ(freed, missing == 2 ? std::vector<u32>{0x02170100} : std::vector<u32>{});
+        watch.ExpectUnchanged();
+        ExpectCallsTo(kFreeFn, missing == 2 ? std::vector<ArgList>{{0x02170100}} : std::vector<ArgList>{});
     }
     // The half length is a signed quotient rounded toward zero: -7 asks for a mask of -3.
     std::vector<u32> sizes;
@@ -152,14 +163,22 @@ TEST_F(TlibCipherTest, BodiesRoundTripThroughTheCipherAtEveryPermutationSize) {
         PlantBytes(kPlain, plain);
         Fill(kCipher, n + 4, 0);
         allocated.clear();
+        const u32 from = next_;
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibBodyEncrypt_routine, {kPlain, kCipher, n, kCheck}, {kPrefix, kIdentity, 8}).r0, 0u);
         EXPECT_EQ(allocated, std::vector<u32>{n}) << "the n-entry permutation";
-        EXPECT_EQ(Peek8(kCheck), Crc32Model(plain) & 0xFF);
         Bytes_ key = Bytes(kPrefix, 2);
         const Bytes_ id = Bytes(kIdentity, 8);
         key.insert(key.end(), id.begin(), id.end());
-        EXPECT_EQ(Bytes(kEncKey, 10), key) << "the key buffer holds the prefix and the identity";
-        EXPECT_EQ(Bytes(kCipher, n), StreamModel(key, plain));
+        // The body ciphered, its check byte, a fresh prefix, the key buffer holding the prefix and
+        // the identity; the permutation's block, the generator's state and the CRC table as left.
+        watch.ExpectChanges({{kCipher, StreamModel(key, plain)},
+                             At8(kCheck, Crc32Model(plain) & 0xFF),
+                             {kPrefix, Bytes(kPrefix, 2)},
+                             {kEncKey, key},
+                             WorkBlocksSince(from),
+                             {kRandom, Bytes(kRandom, 32)},
+                             {kCrcTable, Bytes(kCrcTable, 1024)}});
         // A one-entry permutation only ever yields key byte 0: such a body goes out as it is.
         if (n == 1)
             EXPECT_EQ(Bytes(kCipher, n), plain);

@@ -131,6 +131,9 @@ protected:
         Fake(kStageFn, [this](u32* r) { stagesReported.push_back(r[0]); });
     }
 
+    // The bump area handed out since `from` (a call's work blocks) as the call left it.
+    fentest::ChangedBytes WorkBlocksSince(u32 from) { return {from, Bytes(from, next_ - from)}; }
+
     std::vector<u32> stagesReported;
     std::vector<u32> allocated, freed; // sizes asked for, blocks given back
     std::map<u32, u32> live;           // blocks handed out and not yet freed

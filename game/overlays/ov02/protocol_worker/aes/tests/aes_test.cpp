@@ -45,25 +45,23 @@ TEST_F(TlibAesTest, Fips197ExampleVectorsEncryptAndDecrypt) {
         const Bytes_ key = Hex(c.key);
         const u32 bits = static_cast<u32>(key.size()) * 8, words = 4 * (c.rounds + 1);
         PlantBytes(kKey, key), PlantBytes(kIn, plain);
-        Fill(kRoundKeys, 0x100, 0xEE);
-        EXPECT_EQ(Call(TlibAesKeySetupEnc_routine, {kRoundKeys, kKey, bits}).r0, c.rounds);
-        EXPECT_EQ(Peek32(kRoundKeys + 4 * words), 0xEEEEEEEEu) << "nothing past the schedule";
-        Fill(kOut, 32, 0xEE);
-        Call(TlibAesEncryptBlock_routine, {kRoundKeys, c.rounds, kIn, kOut});
-        EXPECT_EQ(Bytes(kOut, 16), Hex(c.cipher));
-        EXPECT_EQ(Bytes(kOut + 16, 16), Bytes_(16, 0xEE)) << "nothing past the block";
-        // In place.
-        Call(TlibAesEncryptBlock_routine, {kRoundKeys, c.rounds, kIn, kIn});
-        EXPECT_EQ(Bytes(kIn, 16), Hex(c.cipher));
-        Fill(kRoundKeys, 0x100, 0xEE);
-        EXPECT_EQ(Call(TlibAesKeySetupDec_routine, {kRoundKeys, kKey, bits}).r0, c.rounds);
-        EXPECT_EQ(Peek32(kRoundKeys + 4 * words), 0xEEEEEEEEu);
-        Fill(kOut, 32, 0xEE);
-        Call(TlibAesDecryptBlock_routine, {kRoundKeys, c.rounds, kIn, kOut});
-        EXPECT_EQ(Bytes(kOut, 16), plain);
-        EXPECT_EQ(Bytes(kOut + 16, 16), Bytes_(16, 0xEE));
-        Call(TlibAesDecryptBlock_routine, {kRoundKeys, c.rounds, kIn, kIn});
-        EXPECT_EQ(Bytes(kIn, 16), plain);
+        // Each call writes its schedule or its block and nothing else (nothing past either); the
+        // vectors show the schedules right.
+        for (const auto* setup : {&TlibAesKeySetupEnc_routine, &TlibAesKeySetupDec_routine}) {
+            const bool enc = setup == &TlibAesKeySetupEnc_routine;
+            const Bytes_ in = enc ? plain : Hex(c.cipher), out = enc ? Hex(c.cipher) : plain;
+            const fen::Routine& block = enc ? TlibAesEncryptBlock_routine : TlibAesDecryptBlock_routine;
+            MemoryWatch schedule = WatchMemory();
+            EXPECT_EQ(Call(*setup, {kRoundKeys, kKey, bits}).r0, c.rounds);
+            schedule.ExpectChanges({{kRoundKeys, Bytes(kRoundKeys, 4 * words)}});
+            MemoryWatch apart = WatchMemory();
+            Call(block, {kRoundKeys, c.rounds, kIn, kOut});
+            apart.ExpectChanges({{kOut, out}});
+            MemoryWatch inPlace = WatchMemory();
+            Call(block, {kRoundKeys, c.rounds, kIn, kIn});
+            inPlace.ExpectChanges({{kIn, out}});
+            EXPECT_EQ(Bytes(kIn, 16), out);
+        }
     }
 }
 
@@ -76,11 +74,15 @@ TEST_F(TlibAesTest, OtherKeyLengthsGiveNoRounds) {
     // 128, then 2 more unless 192 as well.
     for (const Case& c : {Case{64, 8}, Case{0, 8}, Case{160, 8}, Case{100, 8}}) {
         for (const auto* setup : {&TlibAesKeySetupEnc_routine, &TlibAesKeySetupDec_routine}) {
+            SCOPED_TRACE(c.bits);
             Fill(kRoundKeys, 0x100, 0xEE);
-            EXPECT_EQ(Call(*setup, {kRoundKeys, kKey, c.bits}).r0, 0u) << c.bits;
-            EXPECT_EQ(Peek32(kRoundKeys), 0x00010203u);
-            EXPECT_EQ(Peek32(kRoundKeys + 4 * (c.wordsWritten - 1)), 0x1C1D1E1Fu);
-            EXPECT_EQ(Peek32(kRoundKeys + 4 * c.wordsWritten), 0xEEEEEEEEu);
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(*setup, {kRoundKeys, kKey, c.bits}).r0, 0u);
+            // The key's words, read big-endian, and nothing behind them.
+            std::vector<ChangedBytes> words;
+            for (u32 i = 0; i < c.wordsWritten; i++)
+                words.push_back(At32(kRoundKeys + 4 * i, 0x00010203u + 0x04040404u * i));
+            watch.ExpectChanges(words);
         }
     }
 }

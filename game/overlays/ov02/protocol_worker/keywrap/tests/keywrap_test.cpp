@@ -73,11 +73,13 @@ TEST_F(TlibKeyWrapTest, Rfc3394VectorsWrapAndUnwrap) {
          }) {
         SCOPED_TRACE(c.wrapped);
         const Bytes_ kek = Hex(c.kek), data = Hex(c.data), wrapped = Hex(c.wrapped);
+        MemoryWatch wrap = WatchMemory();
         EXPECT_EQ(Wrap(kek, data), 1u);
-        EXPECT_EQ(Bytes(kOut, static_cast<u32>(wrapped.size())), wrapped);
+        wrap.ExpectChanges({{kKey, kek}, {kIn, data}, {kOut, wrapped}}); // the test's own plants, then the output
         Fill(kOut, 64, 0);
+        MemoryWatch unwrap = WatchMemory();
         EXPECT_EQ(Unwrap(kek, wrapped), 1u);
-        EXPECT_EQ(Bytes(kOut, static_cast<u32>(data.size())), data);
+        unwrap.ExpectChanges({{kIn, wrapped}, {kOut, data}});
         // One changed ciphertext byte fails the integrity check.
         Bytes_ bad = wrapped;
         bad[bad.size() / 2] ^= 0x01;
@@ -96,9 +98,11 @@ TEST_F(TlibKeyWrapTest, DriversRefuseLengthsTheWrapCannotTake) {
           Case{16, 16, false}, Case{20, 16, false}, Case{24, 20, false}, Case{24, 40, false}}) {
         Fill(kOut, 64, 0xEE);
         const Bytes_ data(c.length, 0x5A);
+        PlantBytes(kKey, kek), PlantBytes(kIn, data);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(c.wrap ? Wrap(kek, data, c.keyBytes) : Unwrap(kek, data, c.keyBytes), 0u)
             << c.length << " " << c.keyBytes << " " << c.wrap;
-        EXPECT_EQ(Bytes(kOut, 64), Bytes_(64, 0xEE)) << "nothing written";
+        watch.ExpectUnchanged(); // nothing written
     }
     EXPECT_EQ(Wrap(kek, Bytes_(24, 1)), 1u);
     EXPECT_NE(Bytes(kOut + 24, 8), Bytes_(8, 0xEE)) << "24 bytes give 32";
@@ -117,8 +121,11 @@ TEST_F(TlibKeyWrapTest, FramesCarryTypeLengthAndByteSum) {
         PlantBytes(kMsg, msg);
         PlantBytes(kKey, Hex("000102030405060708090A0B0C0D0E0F"));
         Fill(kFrame, 64, 0xEE);
+        MemoryWatch build = WatchMemory();
         const u32 total = Call(TlibFrameBuild_routine, {kFrame, 0x0203, kMsg, 24}, {keyed ? kKey : 0u}).r0;
         EXPECT_EQ(total, keyed ? 40u : 32u);
+        // The frame and the message's header only (the frame's parts are checked below).
+        build.ExpectChanges({{kFrame, Bytes(kFrame, total)}, {kMsg, {0x00, 0x10, 0, 0, 0, 0, 0, 0}}});
         const Bytes_ frame = Bytes(kFrame, total);
         EXPECT_EQ(Bytes_(frame.begin(), frame.begin() + 6),
                   (Bytes_{0x02, 0x03, 0x00, static_cast<u8>(keyed ? 0x20 : 0x18), 0, 0}));
@@ -133,10 +140,13 @@ TEST_F(TlibKeyWrapTest, FramesCarryTypeLengthAndByteSum) {
         EXPECT_EQ(u32{frame[total - 2]} << 8 | frame[total - 1], sum);
         EXPECT_EQ(Peek8(kFrame + total), 0xEEu);
         // Opened again: the message as sent, its length.
-        Fill(kOpened, 40, 0);
+        Fill(kOpened, 40, 0xEE);
+        MemoryWatch open = WatchMemory();
         EXPECT_EQ(Call(TlibFrameOpen_routine, {kFrame, 0x0203, kOpened, keyed ? kKey : 0u}).r0, 24u);
-        EXPECT_EQ(Bytes(kOpened, 24), sent);
+        open.ExpectChanges({{kOpened, sent}});
+        MemoryWatch type = WatchMemory();
         EXPECT_EQ(Call(TlibFrameOpen_routine, {kFrame, 0x0204, kOpened, keyed ? kKey : 0u}).r0, 0u) << "type";
+        type.ExpectUnchanged();
         if (keyed) {
             // A changed body byte with its sum put right: the unwrap refuses it.
             Put8(kFrame + 10, Peek8(kFrame + 10) ^ 0x80);
@@ -154,20 +164,22 @@ TEST_F(TlibKeyWrapTest, FrameCheckStoresTypeAndLengthEvenWhenTheSumIsOff) {
     const u32 sum = Sum(frame, frame.size());
     frame.push_back(static_cast<u8>(sum >> 8)), frame.push_back(static_cast<u8>(sum));
     PlantBytes(kFrame, frame);
-    EXPECT_EQ(Call(TlibFrameCheck_routine, {kFrame, kWords, kWords + 4}).r0, kFrame + 6) << "modulo 65536";
-    EXPECT_EQ(Peek32(kWords), 0x1234u);
-    EXPECT_EQ(Peek32(kWords + 4), 300u);
-    Put8(kFrame + 307, Peek8(kFrame + 307) ^ 1);
-    Plant32(kWords, 0), Plant32(kWords + 4, 0);
-    EXPECT_EQ(Call(TlibFrameCheck_routine, {kFrame, kWords, kWords + 4}).r0, 0u);
-    EXPECT_EQ(Peek32(kWords), 0x1234u);
-    EXPECT_EQ(Peek32(kWords + 4), 300u);
+    for (bool sumOff : {false, true}) {
+        SCOPED_TRACE(sumOff);
+        if (sumOff) Put8(kFrame + 307, Peek8(kFrame + 307) ^ 1);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TlibFrameCheck_routine, {kFrame, kWords, kWords + 4}).r0, sumOff ? 0u : kFrame + 6)
+            << "modulo 65536";
+        watch.ExpectChanges({At32(kWords, 0x1234), At32(kWords + 4, 300)});
+    }
     Fill(kOpened, 8, 0x77);
+    MemoryWatch open = WatchMemory();
     EXPECT_EQ(Call(TlibFrameOpen_routine, {kFrame, 0x1234, kOpened, 0}).r0, 0u);
-    EXPECT_EQ(Bytes(kOpened, 8), Bytes_(8, 0x77)) << "the output is not touched";
+    open.ExpectUnchanged(); // the output is not touched
     PlantBytes(kIn, {1, 2, 3, 4, 5, 6, 7, 8}), PlantBytes(kIn + 8, {8, 7, 6, 5, 4, 3, 2, 0x81});
+    MemoryWatch xored = WatchMemory();
     EXPECT_EQ(Call(TlibXor8_routine, {kIn, kIn + 8, kIn}).r0, 0x89u);
-    EXPECT_EQ(Bytes(kIn, 8), (Bytes_{9, 5, 5, 1, 1, 5, 5, 0x89}));
+    xored.ExpectChanges({{kIn, Bytes_{9, 5, 5, 1, 1, 5, 5, 0x89}}});
 }
 
 } // namespace

@@ -38,7 +38,9 @@ protected:
     }
     std::string Digest(const std::string& text) {
         PlantString(kInput, text);
+        MemoryWatch watch = WatchMemory();
         Call(TlibMd5Digest_routine, {kDigest, kInput, static_cast<u32>(text.size())});
+        watch.ExpectChanges({{kDigest, Bytes(kDigest, 16)}}); // the context lives on the stack
         return Hex(kDigest, 16);
     }
 };
@@ -71,9 +73,11 @@ TEST_F(TlibMd5Test, SplitUpdatesAndThePaddingEdgesAgreeWithOneUpdate) {
             Call(TlibMd5Update_routine, {kContext, kInput + at, n});
             at += n;
         }
+        PlantDistinct(kDigest, 16, length);
+        MemoryWatch watch = WatchMemory();
         Call(TlibMd5Final_routine, {kDigest, kContext});
         EXPECT_EQ(Hex(kDigest, 16), whole) << length;
-        EXPECT_EQ(Bytes(kContext, 88), Bytes_(88, 0)) << "the context is cleared";
+        watch.ExpectChanges({{kDigest, Bytes(kDigest, 16)}, ZerosAt(kContext, 88)}); // the context is cleared
     }
     // The known digests of 55 and 56 letters 'a' (one and two padded blocks).
     EXPECT_EQ(Digest(std::string(55, 'a')), "ef1772b6dff9a122358552954ad0df65");
@@ -83,16 +87,18 @@ TEST_F(TlibMd5Test, SplitUpdatesAndThePaddingEdgesAgreeWithOneUpdate) {
 TEST_F(TlibMd5Test, HexTextsOfBytesAndAddresses) {
     for (auto [byte, text] : std::vector<std::pair<u32, std::string>>{{0x0A, "0A"}, {0xF0, "F0"}, {0x1FF, "FF"}}) {
         Fill(kText, 4, 0xEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibHexByteFormat_routine, {kText, byte}).r0, 2u);
-        EXPECT_EQ(Bytes(kText, 4), (Bytes_{static_cast<u8>(text[0]), static_cast<u8>(text[1]), 0, 0xEE}));
+        watch.ExpectChanges({{kText, Bytes_{static_cast<u8>(text[0]), static_cast<u8>(text[1]), 0}}});
     }
     PlantBytes(kInput, {0x00, 0x09, 0xBF, 0x12, 0x34, 0xAB});
     Fill(kText, 20, 0xEE);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(TlibAddressFormat_routine, {kText, kInput}).r0, 17u);
     const std::string want = "00:09:BF:12:34:AB";
     Bytes_ b(want.begin(), want.end());
-    b.push_back(0), b.push_back(0xEE);
-    EXPECT_EQ(Bytes(kText, 19), b);
+    b.push_back(0);
+    watch.ExpectChanges({{kText, b}});
 }
 
 } // namespace

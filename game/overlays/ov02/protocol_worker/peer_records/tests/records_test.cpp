@@ -38,15 +38,19 @@ TEST_F(TlibRecordsTest, RecordsArePaddedToEightBytes) {
         u32 length, size;
     };
     for (const Case& c : {Case{5, 16}, Case{0, 8}, Case{4, 8}, Case{9, 16}}) {
+        SCOPED_TRACE(c.length);
         Fill(kBuf, 32, 0xEE);
-        EXPECT_EQ(Call(TlibRecordPut_routine, {kBuf, 0x10203, kValue, c.length}).r0, kBuf + c.size) << c.length;
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TlibRecordPut_routine, {kBuf, 0x10203, kValue, c.length}).r0, kBuf + c.size);
+        // The type's low half and the length big-endian, the value, zeros to the next 8; nothing past.
         Bytes_ want = {0x02, 0x03, 0, static_cast<u8>(c.length)};
         for (u32 i = 0; i < c.size - 4; i++) want.push_back(i < c.length ? static_cast<u8>(i + 1) : 0);
-        want.push_back(0xEE);
-        EXPECT_EQ(Bytes(kBuf, c.size + 1), want) << c.length;
+        watch.ExpectChanges({{kBuf, want}});
     }
     Fill(kMsg, 32, 0xEE);
+    MemoryWatch start = WatchMemory();
     EXPECT_EQ(Call(TlibMessageStart_routine, {kMsg, 7, kValue, 5}).r0, 24u);
+    start.ExpectChanges({{kMsg, Bytes(kMsg, 24)}}); // the header and its first record, nothing past them
     EXPECT_EQ(Bytes(kMsg, 12), (Bytes_{0x10, 0x00, 0, 0, 0, 0, 0, 0, 0, 7, 0, 5})) << "the length little-endian";
 }
 
@@ -56,15 +60,17 @@ TEST_F(TlibRecordsTest, TheWalkStopsAtTheEndNotInsideARecord) {
     const u32 cursor = kWords, type = kWords + 4, length = kWords + 8;
     Plant32(cursor, kMsg + 8);
     const u32 end = kMsg + 8 + 8 + 8;
+    MemoryWatch first = WatchMemory();
     EXPECT_EQ(Call(TlibRecordNext_routine, {cursor, end, type, length}).r0, kMsg + 12);
-    EXPECT_EQ(std::vector<u32>({Peek32(type), Peek32(length), Peek32(cursor)}), (std::vector<u32>{1, 2, kMsg + 16}));
+    first.ExpectChanges({At32(type, 1), At32(length, 2), At32(cursor, kMsg + 16)});
+    MemoryWatch second = WatchMemory();
     EXPECT_EQ(Call(TlibRecordNext_routine, {cursor, end, type, length}).r0, kMsg + 20)
         << "returned though it overruns";
-    EXPECT_EQ(Peek32(cursor), kMsg + 32);
+    second.ExpectChanges({At32(type, 9), At32(length, 12), At32(cursor, kMsg + 32)});
     Plant32(type, 0x55), Plant32(length, 0x66);
+    MemoryWatch past = WatchMemory();
     EXPECT_EQ(Call(TlibRecordNext_routine, {cursor, end, type, length}).r0, 0u);
-    EXPECT_EQ(std::vector<u32>({Peek32(type), Peek32(length), Peek32(cursor)}),
-              (std::vector<u32>{0x55, 0x66, kMsg + 32}));
+    past.ExpectUnchanged(); // at the end: nothing stored
     EXPECT_EQ(Call(TlibRecordFirst_routine, {kMsg, type, length}).r0, kMsg + 12);
     EXPECT_EQ(Peek32(type), 1u);
     Put16(kMsg, 0);
@@ -80,7 +86,10 @@ TEST_F(TlibRecordsTest, TheTypeTwoFrameCarriesItsFixedRecords) {
         SCOPED_TRACE(flag);
         Plant32(kFlagBlock + 80, flag);
         Fill(kFrame, 80, 0xEE);
+        MemoryWatch watch = WatchMemory();
         const u32 total = Call(TlibType2FrameBuild_routine, {kFrame}).r0;
+        // The frame (checked below) and the message built for it, nothing past either.
+        watch.ExpectChanges({{kFrame, Bytes(kFrame, total)}, {kMsg, Bytes(kMsg, total - 8)}});
         EXPECT_EQ(total, flag != 0 ? 72u : 48u);
         std::vector<Bytes_> records = {Record(1, {0, 1}), Record(2, {0, 1})};
         if (flag != 0) records.push_back(Record(5, {0, 1}));
@@ -111,8 +120,9 @@ TEST_F(TlibRecordsTest, TheTypeOneCheckReadsRecordsOneTwoAndFive) {
         PlantBytes(kMsg, msg);
         Call(TlibFrameBuild_routine, {kFrame, 1, kMsg, static_cast<u32>(msg.size())}, {0});
         Plant32(kWords, 0xEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibType1FrameCheck_routine, {kFrame, kWords}).r0, c.result);
-        EXPECT_EQ(Peek32(kWords), c.flag);
+        watch.ExpectChanges({At32(kWords, c.flag)}); // the flag word only
     }
     // A frame whose sum is off.
     Put8(kFrame + 8, 0x77);

@@ -68,13 +68,14 @@ TEST_F(TlibWorkerLoopTest, PairRecordPutsTheLargerAddressFirst) {
                           Case{{0x12, 0x11, 0x12, 0x13, 0x14, 0x15}, own, own}}) {
         PlantBytes(kStored, c.stored);
         Fill(kOut, 17, 0xEE);
+        PlantDistinct(kOwnVar, 6);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibPairRecordBuild_routine, {kOut}).r0, 1u);
         Bytes_ want = c.first;
         want.insert(want.end(), c.second.begin(), c.second.end());
-        want.insert(want.end(), {0xDE, 0xAD, 0xBE, 0xEF, 0xEE});
-        EXPECT_EQ(Bytes(kOut, 17), want);
-        EXPECT_EQ(Bytes(kStored, 6), c.stored) << "the stored address is not changed";
-        EXPECT_EQ(Bytes(kOwnVar, 6), own);
+        want.insert(want.end(), {0xDE, 0xAD, 0xBE, 0xEF});
+        // The record's 16 bytes and the own address kept in its word; the stored address not changed.
+        watch.ExpectChanges({{kOut, want}, {kOwnVar, own}});
     }
 }
 
@@ -86,10 +87,13 @@ TEST_F(TlibWorkerLoopTest, HexDecodeTakesLowerCaseLettersAndHandsDigitsOver) {
     };
     for (const Case& c : {Case{"abcdef", 1, {0xAB, 0xCD, 0xEF, 0xEE}}, Case{"abcde", 1, {0xAB, 0xCD, 0xEE}},
                           Case{"abg", 0, {0xAB, 0xEE}}, Case{"", 1, {0xEE}}, Case{"ab z", 0, {0xAB, 0xEE}}}) {
+        SCOPED_TRACE(c.text);
         Fill(kOut, 8, 0xEE);
         PlantString(kText, c.text);
-        EXPECT_EQ(Call(TlibHexDecode_routine, {kOut, kText, static_cast<u32>(c.text.size())}).r0, c.result) << c.text;
-        EXPECT_EQ(Bytes(kOut, static_cast<u32>(c.out.size())), c.out) << c.text;
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TlibHexDecode_routine, {kOut, kText, static_cast<u32>(c.text.size())}).r0, c.result);
+        // Each whole pair as a byte (an odd last digit and a refused character write nothing).
+        watch.ExpectChanges({{kOut, Bytes_(c.out.begin(), c.out.end() - 1)}});
     }
     EXPECT_TRUE(caseRegs.empty());
     for (u32 ch = '0'; ch < '0' + 23; ch++) Put16(0x023321B6 + 2 * (ch - '0'), kCaseTarget - 0x023321B8);

@@ -93,15 +93,17 @@ TEST_F(Ov2ApplyNoticeTest, TheChainFromLoadToClose) {
 
 TEST_F(Ov2ApplyNoticeTest, ClearWaitAndTheByteSetter) {
     OpenPanel(0);
+    MemoryWatch open = WatchMemory();
     Call(Ov2Step_02342778_routine, {});
-    EXPECT_EQ(NextStep(), 0u);
+    open.ExpectUnchanged(); // still waiting: no next step named
     ClosePanel();
     Call(Ov2Step_02342778_routine, {});
     EXPECT_EQ(NextStep(), Successor(0x02342794));
 
     Put8(kRecord, 0x77), Put8(kRecord + 1, 0), Put8(kRecord + 2, 0x77);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2StepByte1Set_routine, {0x101});
-    EXPECT_EQ(Bytes(kRecord, 3), (std::vector<u8>{0x77, 1, 0x77})) << "only the low byte";
+    watch.ExpectChanges({At8(kRecord + 1, 1)}); // only the low byte
 }
 
 } // namespace

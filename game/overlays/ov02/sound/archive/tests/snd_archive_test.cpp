@@ -71,26 +71,34 @@ protected:
 };
 
 TEST_F(Ov2SndArchiveTest, InitMemTurnsOffsetsIntoAddressesAndBecomesCurrent) {
+    MemoryWatch watch = WatchMemory();
     Init();
+    // The header copy and word +48 (checked below), the file table, info and their two neighbours
+    // behind the file object, which stays untouched; the three file addresses (an offset of 0 stays
+    // 0) and the current archive.
+    std::vector<ChangedBytes> want{{kArc, Bytes(kArc, kSndArcFile)}, At32(kArc + kSndArcFiles, kFiles),
+                                   At32(kArc + kSndArcBlock16, 0),   At32(kArc + kSndArcInfo, kInfo),
+                                   At32(kArc + kSndArcChunk, 0),     At32(kCurPtr, kArc)};
+    const u32 addresses[] = {kImage + 0x200, 0, kImage + 0x300};
+    for (u32 i = 0; i < 3; i++)
+        want.push_back(At32(kFiles + kSndFilesEntries + kSndFileEntryBytes * i + kSndFileAddress, addresses[i]));
+    watch.ExpectChanges(want);
     EXPECT_EQ(Peek32(kArc + 44), 0x12345678u); // the header copied
     EXPECT_EQ(Peek32(kArc + kSndArcInfo), kInfo);
     EXPECT_EQ(Peek32(kArc + kSndArcFiles), kFiles);
     EXPECT_EQ(Peek32(kArc + kSndArcBlock16), 0u);
     EXPECT_EQ(Peek32(kArc + kSndArcChunk), 0u);
     EXPECT_EQ(Peek32(kArc + kSndArcWord48), 0u);
-    EXPECT_EQ(Peek32(kArc + kSndArcFile), 0xEEEEEEEEu); // the file object untouched
-    V addresses;
-    for (u32 i = 0; i < 3; i++)
-        addresses.push_back(Peek32(kFiles + kSndFilesEntries + kSndFileEntryBytes * i + kSndFileAddress));
-    EXPECT_EQ(addresses, (V{kImage + 0x200, 0, kImage + 0x300}));
-    EXPECT_EQ(Peek32(kCurPtr), kArc);
 }
 
 TEST_F(Ov2SndArchiveTest, SwapAndCurrentReadTheOneWord) {
     Plant32(kCurPtr, 0x1111);
+    MemoryWatch swap = WatchMemory();
     EXPECT_EQ(Call(Ov2SndArcSwapCurrent_routine, {0x2222}).r0, 0x1111u);
+    swap.ExpectChanges({At32(kCurPtr, 0x2222)});
+    MemoryWatch current = WatchMemory();
     EXPECT_EQ(Call(Ov2SndArcCurrent_routine, {}).r0, 0x2222u);
-    EXPECT_EQ(Peek32(kCurPtr), 0x2222u);
+    current.ExpectUnchanged();
 }
 
 TEST_F(Ov2SndArchiveTest, InfoLookupsGiveEntriesOrZero) {
@@ -110,8 +118,10 @@ TEST_F(Ov2SndArchiveTest, InfoLookupsGiveEntriesOrZero) {
         {&Ov2SndArcGroupInfo_routine, 0, kInfo + 0x68},
         {&Ov2SndArcGroupInfo_routine, 1, 0},
     };
+    MemoryWatch watch = WatchMemory(); // the look-ups only read
     for (const Case& c : cases)
         EXPECT_EQ(Call(*c.routine, {c.id}).r0, c.entry) << std::hex << c.routine->address << " " << c.id;
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Ov2SndArchiveTest, FileTableWordsAndTheirRange) {
@@ -119,11 +129,15 @@ TEST_F(Ov2SndArchiveTest, FileTableWordsAndTheirRange) {
     struct Case {
         u32 id, size, address;
     } cases[] = {{0, 0x40, kImage + 0x200}, {1, 0x10, 0}, {2, 0x25, kImage + 0x300}, {3, 0, 0}, {0xFFFFFFFF, 0, 0}};
+    MemoryWatch reads = WatchMemory();
     for (const Case& c : cases) {
         EXPECT_EQ(Call(Ov2SndArcFileSize_routine, {c.id}).r0, c.size) << c.id;
         EXPECT_EQ(Call(Ov2SndArcFileAddress_routine, {c.id}).r0, c.address) << c.id;
     }
+    reads.ExpectUnchanged();
+    MemoryWatch set = WatchMemory();
     Call(Ov2SndArcSetFileAddress_routine, {1, 0x02345670});
+    set.ExpectChanges({At32(kFiles + kSndFilesEntries + kSndFileEntryBytes + kSndFileAddress, 0x02345670)});
     EXPECT_EQ(Call(Ov2SndArcFileAddress_routine, {1}).r0, 0x02345670u);
 }
 

@@ -132,9 +132,9 @@ TEST_F(Ov2SndBanksTest, BankAndWholeArchiveAreReadIntoTheHeapAndKept) {
     EXPECT_EQ(Peek32(bank + 24), wa);
     EXPECT_EQ(Peek32(wa + 24), bank + 24);
     // Found in memory the second time: nothing more is taken.
-    const u32 low = Peek32(Peek32(heap + kSndHeapFrame) + kFrameLow);
+    MemoryWatch again = WatchMemory();
     EXPECT_EQ(LoadBank(0, 6, 1, kOut), 0u);
-    EXPECT_EQ(Peek32(Peek32(heap + kSndHeapFrame) + kFrameLow), low);
+    again.ExpectUnchanged(); // the same bank named again, its slot and chain as they were
 }
 
 TEST_F(Ov2SndBanksTest, WithoutKeepTheFileTableStaysEmpty) {
@@ -147,20 +147,23 @@ TEST_F(Ov2SndBanksTest, WithoutKeepTheFileTableStaysEmpty) {
 
 TEST_F(Ov2SndBanksTest, FlagsZeroOnlyLooksUp) {
     Plant32(kOut, 0xBAD);
+    MemoryWatch absent = WatchMemory();
     EXPECT_EQ(LoadBank(0, 0, 1, kOut), 0u);
-    EXPECT_EQ(Peek32(kOut), 0u); // not in memory: stored as 0, no slot assigned
-    EXPECT_EQ(Peek32(Peek32(heap + kSndHeapFrame) + kFrameLow),
-              Peek32(Peek32(heap + kSndHeapFrame) + kHeapDataStart) + kSndLevelBytes);
+    absent.ExpectChanges({At32(kOut, 0)}); // not in memory: stored as 0, nothing taken, no slot assigned
     // In memory: used where it lies.
     Plant32(Entry(0) + kSndFileAddress, kRom + kBankAt), Plant32(Entry(1) + kSndFileAddress, kRom + kWholeAt);
     EXPECT_EQ(LoadBank(0, 0, 1, kOut), 0u);
     EXPECT_EQ(Peek32(kOut), kRom + kBankAt);
     EXPECT_EQ(Peek32(kRom + kBankAt + 24), kRom + kWholeAt);
-    EXPECT_EQ(LoadBank(0, 0, 1, 0), 0u); // nowhere to store
+    MemoryWatch nowhere = WatchMemory();
+    EXPECT_EQ(LoadBank(0, 0, 1, 0), 0u);
+    nowhere.ExpectUnchanged(); // nowhere to store
 }
 
 TEST_F(Ov2SndBanksTest, ResultCodes) {
+    MemoryWatch unknown = WatchMemory();
     EXPECT_EQ(LoadBank(2, 6, 1, kOut), 4u); // unknown bank
+    unknown.ExpectUnchanged();
     PlantBank(0x50, 0, {kEmpty, kEmpty, kEmpty, 2});
     EXPECT_EQ(LoadBank(1, 6, 1, kOut), 5u); // slot names an absent wave archive
     EXPECT_EQ(Call(Ov2SndLoadWaveArc_routine, {3, 6, heap, 1}, {0}).r0, 5u);
@@ -209,8 +212,9 @@ TEST_F(Ov2SndBanksTest, SingleWavesLoadOnlyWhatTheBankPlays) {
 
 TEST_F(Ov2SndBanksTest, SingleWaveArchiveWithoutFlag4IsOnlyLookedUp) {
     Plant32(kOut, 0xBAD);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2SndLoadWaveArc_routine, {1, 2, heap, 1}, {kOut}).r0, 0u);
-    EXPECT_EQ(Peek32(kOut), 0u);
+    watch.ExpectChanges({At32(kOut, 0)});
     EXPECT_EQ(Call(Ov2SndLoadWaveArc_routine, {1, 4, heap, 1}, {kOut}).r0, 0u);
     EXPECT_EQ(Peek32(kOut), Peek32(Entry(2) + kSndFileAddress));
 }
@@ -236,14 +240,16 @@ TEST_F(Ov2SndBanksTest, ClearingTheHeapForgetsAndDropsEverything) {
 TEST_F(Ov2SndBanksTest, ForgetOnlyTouchesTheFileWhenItStillNamesTheBlock) {
     Plant32(Entry(1) + kSndFileAddress, 0x02140000);
     Plant32(kCurPtr, 0x02134000);
+    MemoryWatch other = WatchMemory();
     Call(Ov2SndArcForgetFile_routine, {0x02140004, kArc, 1});
-    EXPECT_EQ(Peek32(Entry(1) + kSndFileAddress), 0x02140000u);
+    other.ExpectUnchanged();
+    MemoryWatch named = WatchMemory();
     Call(Ov2SndArcForgetFile_routine, {0x02140000, kArc, 1});
-    EXPECT_EQ(Peek32(Entry(1) + kSndFileAddress), 0u);
-    EXPECT_EQ(Peek32(kCurPtr), 0x02134000u);
+    named.ExpectChanges({At32(Entry(1) + kSndFileAddress, 0)}); // the current archive kept
     Plant32(Entry(1) + kSndFileAddress, 0x02140000);
+    MemoryWatch none = WatchMemory();
     Call(Ov2SndArcForgetFile_routine, {0x02140000, 0, 1}); // no archive: nothing
-    EXPECT_EQ(Peek32(Entry(1) + kSndFileAddress), 0x02140000u);
+    none.ExpectUnchanged();
 }
 
 } // namespace

@@ -63,9 +63,10 @@ protected:
 };
 
 TEST_F(Ov2SndCaptureTest, ResetClearsTheControlWords) {
-    Plant32(kCtl + 4, 0x99);
+    Plant32(kCtl, 0x55), Plant32(kCtl + 4, 0x99);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SndCaptureReset_routine, {});
-    EXPECT_EQ((V{Peek32(kCtl), Peek32(kCtl + 4), Peek32(kCtl + kCapCtlActive)}), (V{0, 0x99, 0}));
+    watch.ExpectChanges({At32(kCtl, 0), At32(kCtl + kCapCtlActive, 0)}); // the word between them kept
 }
 
 // 0 -> 127 over two frames: 63, then the stop in the frame the fade ends.
@@ -87,19 +88,28 @@ TEST_F(Ov2SndCaptureTest, FrameSendsTheVolumeAndStopsAtTheFadeEnd) {
 
 TEST_F(Ov2SndCaptureTest, FrameSkipsOtherKindsAndInactiveCaptures) {
     Plant32(kCap + kCapKind, 2);
+    MemoryWatch other = WatchMemory();
     Call(Ov2SndCaptureFrame_routine, {});
+    other.ExpectUnchanged();
     Plant32(kCap + kCapKind, 0), Plant32(kCtl + kCapCtlActive, 0);
+    MemoryWatch inactive = WatchMemory();
     Call(Ov2SndCaptureFrame_routine, {});
     Call(Ov2SndCaptureStop_routine, {});
     Call(Ov2SndCapturePause_routine, {});
     Call(Ov2SndCaptureResume_routine, {});
+    inactive.ExpectUnchanged();
     EXPECT_TRUE(events.empty());
-    EXPECT_EQ(Peek32(kCap + kCapFader + kFaderCounter), 0u);
 }
 
 TEST_F(Ov2SndCaptureTest, StopWaitsDrainsAndGivesEverythingBack) {
     Plant32(kCap + kCapKind, 1);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SndCaptureStop_routine, {});
+    // Alarm 2's sequence count up, the units, alarm and channels given back from the masks, the
+    // record's first word cleared; the control's active word left as it is.
+    watch.ExpectChanges({At8(kSlots + 12 * 2 + 8, 1), At32(kMasks + kSndMaskCapture, 0xC),
+                         At32(kMasks + kSndMaskAlarm, 0xB), At32(kMasks + kSndMaskChannels, 0xF3),
+                         At32(kCap + kCapWord0, 0)});
     EXPECT_EQ(events, (std::vector<V>{{13, 0x0C, 0x3, 1u << 2, 0},
                                       {0x7A6},
                                       {0xF1, 1},
@@ -120,7 +130,9 @@ TEST_F(Ov2SndCaptureTest, StopWithoutAlarmNeitherWaitsNorDrains) {
     Plant32(kCap + kCapAlarm, 0xFFFFFFFF);
     Plant32(kCap + kCapKind, 2);
     Plant32(kCap + kCapUnits, 0), Plant32(kCap + kCapLocked, 0);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SndCaptureStop_routine, {});
+    watch.ExpectChanges({At32(kCap + kCapWord0, 0)}); // the masks keep everything
     EXPECT_EQ(events, (std::vector<V>{{13, 0x0C, 0, 0, 0}}));
     EXPECT_EQ(
         (V{Peek32(kMasks + kSndMaskCapture), Peek32(kMasks + kSndMaskAlarm), Peek32(kMasks + kSndMaskChannels)}),
@@ -128,18 +140,16 @@ TEST_F(Ov2SndCaptureTest, StopWithoutAlarmNeitherWaitsNorDrains) {
 }
 
 TEST_F(Ov2SndCaptureTest, PauseWaitsAndResumeStartsOnClearedBuffers) {
+    MemoryWatch pause = WatchMemory();
     Call(Ov2SndCapturePause_routine, {});
+    pause.ExpectChanges({At8(kSlots + 12 * 2 + 8, 1)}); // alarm 2's sequence count, as at a stop; nothing given back
     EXPECT_EQ(events, (std::vector<V>{{13, 0x0C, 0x3, 1u << 2, 0}, {0x7A6}, {0xF1, 1}}));
-    EXPECT_EQ(Peek32(kMasks + kSndMaskCapture), 0xFu); // nothing given back
     events.clear();
     Fill(kBufA - 4, 0x48, 0xAB), Fill(kBufB - 4, 0x48, 0xAB);
+    MemoryWatch resume = WatchMemory();
     Call(Ov2SndCaptureResume_routine, {});
-    for (u32 b : {kBufA, kBufB}) {
-        EXPECT_EQ(Peek32(b - 4), 0xABABABABu);
-        for (u32 i = 0; i < 0x40; i += 4) EXPECT_EQ(Peek32(b + i), 0u) << std::hex << b + i;
-        EXPECT_EQ(Peek32(b + 0x40), 0xABABABABu);
-    }
-    EXPECT_EQ(Peek32(kCap + kCapWord28), 0u);
+    // Both buffers cleared to their last byte, the record's word +28 cleared.
+    resume.ExpectChanges({ZerosAt(kBufA, 0x40), ZerosAt(kBufB, 0x40), At32(kCap + kCapWord28, 0)});
     EXPECT_EQ(events, (std::vector<V>{{12, 0x0C, 0x3, 1u << 2, 0}}));
 }
 

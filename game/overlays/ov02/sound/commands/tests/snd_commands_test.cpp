@@ -50,30 +50,34 @@ protected:
 TEST_F(Ov2SndCommandsTest, ResetClearsEveryMaskWord) {
     Plant32(kMasks + 12, 0x5A5A5A5A);
     PlantMasks(0xF, 0xFF, 0xFFFF);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SndHwMaskReset_routine, {});
-    EXPECT_EQ(Masks(), (std::vector<u32>{0, 0, 0}));
-    EXPECT_EQ(Peek32(kMasks + 12), 0x5A5A5A5Au);
+    // The three words, none past them.
+    watch.ExpectChanges(
+        {At32(kMasks + kSndMaskCapture, 0), At32(kMasks + kSndMaskAlarm, 0), At32(kMasks + kSndMaskChannels, 0)});
 }
 
 TEST_F(Ov2SndCommandsTest, UnlockPostsCommand27AndClearsOnlyThoseChannels) {
     PlantMasks(0x3, 0x5, 0xF0F0);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SndChannelsUnlock_routine, {0x00F0 | 0x0001});
-    ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts[0], (std::vector<u32>{27, 0x00F1, 0, 0, 0}));
-    EXPECT_EQ(Masks(), (std::vector<u32>{0x3, 0x5, 0xF000}));
+    watch.ExpectChanges({At32(kMasks + kSndMaskChannels, 0xF000)});
+    ExpectCallsTo(SysArm7CmdPost_routine.address, {{27, 0x00F1, 0, 0, 0}}); // (id, four words)
 }
 
 TEST_F(Ov2SndCommandsTest, UnlockOfNoChannelsPostsNothing) {
     PlantMasks(0x3, 0x5, 0xF0F0);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SndChannelsUnlock_routine, {0});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(posts.empty());
-    EXPECT_EQ(Masks(), (std::vector<u32>{0x3, 0x5, 0xF0F0}));
 }
 
 TEST_F(Ov2SndCommandsTest, CaptureReleaseClearsItsBitsOnly) {
     PlantMasks(0xF, 0xF, 0xF);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SndCaptureRelease_routine, {0x5});
-    EXPECT_EQ(Masks(), (std::vector<u32>{0xA, 0xF, 0xF}));
+    watch.ExpectChanges({At32(kMasks + kSndMaskCapture, 0xA)});
     EXPECT_TRUE(posts.empty());
 }
 
@@ -87,9 +91,11 @@ TEST_F(Ov2SndCommandsTest, AlarmReleaseFollowsTheRegisterShiftRule) {
         {40, 0xFFFFFFFF}, {255, 0xFFFFFFFF}, {0x103, 0xFFFFFFF7}, {0xFFFFFF00, 0xFFFFFFFE},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
         PlantMasks(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2SndAlarmRelease_routine, {c.n});
-        EXPECT_EQ(Masks(), (std::vector<u32>{0xFFFFFFFF, c.left, 0xFFFFFFFF})) << std::hex << c.n;
+        watch.ExpectChanges({At32(kMasks + kSndMaskAlarm, c.left)});
     }
 }
 
@@ -99,18 +105,20 @@ TEST_F(Ov2SndCommandsTest, SyncWaitsForTheTagReadBeforeTheFlush) {
     Returns(SysArm7CmdCurrentTag_routine.address, 0x1234);
     Returns(SysArm7CmdFlush_routine.address, 1);
     Returns(SysArm7CmdTagDone_routine.address, 1);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SndSync_routine, {});
-    const u32 order[] = {SysArm7CmdCurrentTag_routine.address, SysArm7CmdFlush_routine.address,
-                         SysArm7CmdTagDone_routine.address};
-    EXPECT_EQ(fentest::callLog.Order(), std::vector<u32>(std::begin(order), std::end(order)));
-    EXPECT_EQ(fentest::callLog.To(SysArm7CmdFlush_routine.address)[0].r0, 1u);
-    EXPECT_EQ(fentest::callLog.To(SysArm7CmdTagDone_routine.address)[0].r0, 0x1234u);
+    watch.ExpectUnchanged();
+    // The flush (flags: may wait) and the wait for the tag read first.
+    ExpectCallList({{SysArm7CmdCurrentTag_routine.address, {}},
+                    {SysArm7CmdFlush_routine.address, {1}},
+                    {SysArm7CmdTagDone_routine.address, {0x1234}}});
 }
 
 TEST_F(Ov2SndCommandsTest, InitZeroesAllFourWords) {
     PlantFader(1, 2, 3, 4);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SndFaderInit_routine, {kFader});
-    for (u32 o = 0; o < kFaderBytes; o += 4) EXPECT_EQ(Peek32(kFader + o), 0u) << o;
+    watch.ExpectChanges({ZerosAt(kFader, kFaderBytes)});
 }
 
 // Hand-worked values: origin + (target - origin) x counter / frames, the
@@ -134,7 +142,9 @@ TEST_F(Ov2SndCommandsTest, GetInterpolatesWithTruncationAndWrap) {
     };
     for (const Case& c : cases) {
         PlantFader(c.origin, c.target, c.counter, c.frames);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Get(), c.value) << c.origin << " " << c.target << " " << c.counter << " " << c.frames;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -147,9 +157,11 @@ TEST_F(Ov2SndCommandsTest, StepCountsUpToTheFramesAndDoneFollows) {
     };
     for (const Case& c : cases) {
         PlantFader(0, 0, c.counter, c.frames);
-        EXPECT_EQ(Call(Ov2SndFaderDone_routine, {kFader}).r0, c.doneBefore) << c.counter << " " << c.frames;
+        SCOPED_TRACE(testing::Message() << c.counter << " " << c.frames);
+        EXPECT_EQ(Call(Ov2SndFaderDone_routine, {kFader}).r0, c.doneBefore);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2SndFaderStep_routine, {kFader});
-        EXPECT_EQ(static_cast<s32>(Peek32(kFader + kFaderCounter)), c.after) << c.counter << " " << c.frames;
+        watch.ExpectChanges({At32(kFader + kFaderCounter, static_cast<u32>(c.after))});
         EXPECT_EQ(Call(Ov2SndFaderDone_routine, {kFader}).r0, c.doneAfter) << c.counter << " " << c.frames;
     }
 }
@@ -163,11 +175,10 @@ TEST_F(Ov2SndCommandsTest, SetStartsFromWhereTheFaderStands) {
     EXPECT_EQ(Get(), 0x7F00);
     // Mid-move: 0 -> 0x7F00 over 4 frames, one step in stands at 0x1FC0.
     PlantFader(0, 0x7F00, 1, 4);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SndFaderSet_routine, {kFader, 0, 2});
-    EXPECT_EQ(static_cast<s32>(Peek32(kFader + kFaderOrigin)), 0x1FC0);
-    EXPECT_EQ(Peek32(kFader + kFaderTarget), 0u);
-    EXPECT_EQ(Peek32(kFader + kFaderCounter), 0u);
-    EXPECT_EQ(Peek32(kFader + kFaderFrames), 2u);
+    watch.ExpectChanges({At32(kFader + kFaderOrigin, 0x1FC0), At32(kFader + kFaderTarget, 0),
+                         At32(kFader + kFaderCounter, 0), At32(kFader + kFaderFrames, 2)});
     Call(Ov2SndFaderStep_routine, {kFader});
     EXPECT_EQ(Get(), 0x0FE0);
     Call(Ov2SndFaderStep_routine, {kFader});
@@ -177,10 +188,9 @@ TEST_F(Ov2SndCommandsTest, SetStartsFromWhereTheFaderStands) {
 TEST_F(Ov2SndCommandsTest, VeneerJumpsThroughItsWordWithRegistersUnchanged) {
     constexpr u32 kTarget = 0x02380000;
     Plant32(0x0232BE10, kTarget);
-    std::vector<u32> seen;
-    Fake(kTarget, [&seen](u32* r) { seen = {r[0], r[1], r[2], r[3]}; });
+    Spy(kTarget);
     Call(Ov2SndVeneer2be08_routine, {1, 2, 3, 4});
-    EXPECT_EQ(seen, (std::vector<u32>{1, 2, 3, 4}));
+    ExpectCallsTo(kTarget, {{1, 2, 3, 4}});
 }
 
 } // namespace

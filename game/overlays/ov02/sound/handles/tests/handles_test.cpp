@@ -210,32 +210,39 @@ TEST_F(Ov2SndHandlesTest, UnknownOrEmptySequencesAndFailedBanks) {
 TEST_F(Ov2SndHandlesTest, HandleOperations) {
     Call(Ov2SndGroupsSetup_routine, {0});
     // Unbound: nothing happens.
+    MemoryWatch unbound = WatchMemory();
     Call(Ov2SndHandleSetVolume_routine, {kH2, 5});
     Call(Ov2SndHandleSetByteParam_routine, {kH2, 5});
     Call(Ov2SndHandleSetTrackParam_routine, {kH2, 3, 5});
     Call(Ov2SndHandleSetSource_routine, {kH2, 3, 5});
     Call(Ov2SndHandleDetach_routine, {kH2});
+    unbound.ExpectUnchanged();
     EXPECT_TRUE(posts.empty());
     ASSERT_EQ(Start(kH1, 0), 1u);
     posts.clear();
+    MemoryWatch volume = WatchMemory();
     Call(Ov2SndHandleSetVolume_routine, {kH1, 0x1FF});
-    EXPECT_EQ(Peek8(P(0) + kSndPlayerVolume), 0xFFu);
+    volume.ExpectChanges({At8(P(0) + kSndPlayerVolume, 0xFF)}); // a byte
+    MemoryWatch track = WatchMemory();
     Call(Ov2SndHandleSetTrackParam_routine, {kH1, 0x8001, 0x44});
+    track.ExpectUnchanged(); // a command to the ARM7 only
+    MemoryWatch source = WatchMemory();
     Call(Ov2SndHandleSetSource_routine, {kH1, 0x10003, 0x20004});
+    // The three source halfwords the arguments give, nothing else.
+    source.ExpectChanges({At16(P(0) + kSndPlayerSourceKind, 2), At16(P(0) + kSndPlayerSourceId, 3),
+                          At16(P(0) + kSndPlayerSourceIndex, 4)});
     EXPECT_EQ(posts, (std::vector<V>{{7, 2u << 24, 0x8001, 12, 0x44}}));
-    EXPECT_EQ((V{Peek16(P(0) + kSndPlayerSourceKind), Peek16(P(0) + kSndPlayerSourceId),
-                 Peek16(P(0) + kSndPlayerSourceIndex)}),
-              (V{2, 3, 4}));
     // The veneer passes the player on, bound or not.
     Plant32(0x0232BF74, kVeneerTarget);
     Call(Ov2SndHandleVeneer2bf68_routine, {kH1});
     EXPECT_EQ(veneered, (V{P(0)}));
+    MemoryWatch detach = WatchMemory();
     Call(Ov2SndHandleDetach_routine, {kH1});
-    EXPECT_EQ(Peek32(kH1), 0u);
-    EXPECT_EQ(Peek32(P(0) + kSndPlayerHandle), 0u);
+    detach.ExpectChanges({At32(kH1, 0), At32(P(0) + kSndPlayerHandle, 0)});
     Plant32(kH2, 0x55);
+    MemoryWatch init = WatchMemory();
     Call(Ov2SndHandleInit_routine, {kH2});
-    EXPECT_EQ(Peek32(kH2), 0u);
+    init.ExpectChanges({At32(kH2, 0)});
 }
 
 // Clearing the parent heap destroys each sub-heap: a bound one lets go of its
@@ -254,8 +261,9 @@ TEST_F(Ov2SndHandlesTest, ParentHeapClearDisposesTheGroupHeaps) {
     constexpr u32 kRecord = 0x02107000;
     Fill(kRecord, kSndGroupHeapBytes, 0);
     Plant32(kRecord + kSndGroupHeapPlayer, P(1)), Plant32(P(1) + kSndPlayerGroupHeap, kRecord);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SndGroupHeapDispose_routine, {kRecord});
-    EXPECT_EQ(Peek32(P(1) + kSndPlayerGroupHeap), kRecord);
+    watch.ExpectUnchanged();
 }
 
 } // namespace

@@ -91,21 +91,34 @@ TEST_F(Ov2SndHeapTest, AllocTakesWholeBlocksOf32BehindAHeader) {
     } cases[] = {{0, 32}, {33, 96}, {64, 96}, {1, 64}};
     std::vector<u32> blocks;
     for (const Case& c : cases) {
-        const u32 low = Peek32(fh + kFrameLow);
+        SCOPED_TRACE(c.size);
+        const u32 low = Peek32(fh + kFrameLow), b = Up32(low);
+        MemoryWatch watch = WatchMemory();
         const u32 m = Alloc(h, c.size, kDisposeA, c.size + 1, c.size + 2);
-        EXPECT_EQ(m, Up32(low) + 32) << c.size;
-        EXPECT_EQ(Peek32(fh + kFrameLow), Up32(low) + c.taken) << c.size;
-        EXPECT_EQ((V{Peek32(m - 32 + kSndBlockSize), Peek32(m - 32 + kSndBlockDispose),
-                     Peek32(m - 32 + kSndBlockData1), Peek32(m - 32 + kSndBlockData2)}),
-                  (V{c.size, kDisposeA, c.size + 1, c.size + 2}));
-        blocks.push_back(m - 32);
+        EXPECT_EQ(m, b + 32);
+        // The frame's low end moves; the header holds the size, the routine and both data words
+        // and is appended to the newest level behind the block before it.
+        std::vector<ChangedBytes> want{At32(fh + kFrameLow, Up32(low) + c.taken),
+                                       At32(b + kSndBlockSize, c.size),
+                                       At32(b + kSndBlockDispose, kDisposeA),
+                                       At32(b + kSndBlockData1, c.size + 1),
+                                       At32(b + kSndBlockData2, c.size + 2),
+                                       At32(b + kLinkPrev, blocks.empty() ? 0 : blocks.back()),
+                                       At32(b + kLinkNext, 0),
+                                       At32(level + kListLast, b),
+                                       At16(level + kListCount, blocks.size() + 1)};
+        if (blocks.empty())
+            want.push_back(At32(level + kListFirst, b));
+        else
+            want.push_back(At32(blocks.back() + kLinkNext, b));
+        watch.ExpectChanges(want);
+        blocks.push_back(b);
     }
     EXPECT_EQ(Members(level), blocks);
     // No room: 0, nothing changed.
-    const u32 low = Peek32(fh + kFrameLow);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Alloc(h, 0x400), 0u);
-    EXPECT_EQ(Peek32(fh + kFrameLow), low);
-    EXPECT_EQ(Members(level).size(), 4u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Ov2SndHeapTest, ClearDisposesNewestFirstThenWaitsAndReopens) {
@@ -119,13 +132,14 @@ TEST_F(Ov2SndHeapTest, ClearDisposesNewestFirstThenWaitsAndReopens) {
     EXPECT_EQ(Members(Members(h + kSndHeapLevels)[1]), (V{c - 32, d - 32}));
     fentest::callLog.calls.clear();
     Call(Ov2SndHeapClear_routine, {h});
-    EXPECT_EQ(disposed, (std::vector<V>{{kDisposeA, d, 0, 5, 6}, {kDisposeB, c, 40, 3, 4}, {kDisposeA, a, 8, 1, 2}}));
-    // The wait comes after the disposals: tag, flush and wait for the tag.
-    const V order = fentest::callLog.Order();
-    ASSERT_GE(order.size(), 6u);
-    EXPECT_EQ((V{order[3], order[4], order[5]}),
-              (V{SysArm7CmdCurrentTag_routine.address, SysArm7CmdFlush_routine.address,
-                 SysArm7CmdTagDone_routine.address}));
+    // Newest first, each with (data, size, data 1, data 2); the wait after the disposals: the
+    // current tag, a flush that may wait, the wait for that tag.
+    ExpectCallList({{kDisposeA, {d, 0, 5, 6}},
+                    {kDisposeB, {c, 40, 3, 4}},
+                    {kDisposeA, {a, 8, 1, 2}},
+                    {SysArm7CmdCurrentTag_routine.address, {}},
+                    {SysArm7CmdFlush_routine.address, {1}},
+                    {SysArm7CmdTagDone_routine.address, {9}}});
     // One empty level at the data start; the next block at the first 32 behind it.
     const V levels = Members(h + kSndHeapLevels);
     ASSERT_EQ(levels, (V{fh + kFrameHeaderBytes}));
@@ -155,10 +169,11 @@ TEST_F(Ov2SndHeapTest, DestroyClearsThenHandsTheFrameHeapOn) {
 TEST_F(Ov2SndHeapTest, LevelVeneerPassesALinkOffsetOfZero) {
     constexpr u32 kTarget = 0x02107300;
     Plant32(0x0232D028, kTarget);
-    V seen;
-    Fake(kTarget, [&seen](u32* r) { seen = {r[0], r[1]}; });
+    Spy(kTarget);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2SndVeneer2d01c_routine, {0x02108000, 0x55});
-    EXPECT_EQ(seen, (V{0x02108000, 0}));
+    watch.ExpectUnchanged();
+    ExpectCallsTo(kTarget, {{0x02108000, 0}});
 }
 
 } // namespace

@@ -115,7 +115,9 @@ TEST_F(Ov2SndPlayersTest, FullPoolStealsTheOldestOfTheLowestPriority) {
     for (u32 i = 0; i < kSndPlayerCount; i++) Start(i < 2 ? 10 : 40);
     posts.clear();
     // Below the lowest: nothing changes.
+    MemoryWatch below = WatchMemory();
     EXPECT_EQ(Call(Ov2SndPlayerAlloc_routine, {9}).r0, 0u);
+    below.ExpectUnchanged();
     EXPECT_TRUE(posts.empty());
     EXPECT_EQ(Members(kActive).front(), P(0));
     // Equal to the lowest: the older of the two is stopped and taken over.
@@ -231,10 +233,11 @@ TEST_F(Ov2SndPlayersTest, OneFrameFadeStopsAtTheNextUpdate) {
 TEST_F(Ov2SndPlayersTest, StopFadeOfNothingOrNoFramesStopsOrIgnores) {
     const u32 p = Start(30);
     posts.clear();
+    MemoryWatch none = WatchMemory();
     Call(Ov2SndPlayerStopFade_routine, {0, 5});
     Call(Ov2SndPlayerStopFade_routine, {P(9), 5}); // free
+    none.ExpectUnchanged();                        // nothing stored, not even through the null player
     EXPECT_TRUE(posts.empty());
-    EXPECT_EQ(Peek8(P(9) + kSndPlayerStatus), kSndStatusFree);
     Call(Ov2SndPlayerStopFade_routine, {p, 0}); // playing, not fading: no stop level
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0][0], 1u);

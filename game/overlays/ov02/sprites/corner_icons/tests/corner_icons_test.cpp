@@ -39,12 +39,6 @@ protected:
         Plant32(kEntry, 0x00E6008B);
         return icon;
     }
-    std::vector<u32> Released(u32 queue) {
-        const u32 ring = Peek32(QueueAt(queue) + kQueueReleaseRing);
-        std::vector<u32> out;
-        for (u32 i = 0; i < Peek8(ring + kRingTop); i++) out.push_back(Peek32(ring + kRingSlots + 4 * i));
-        return out;
-    }
     static constexpr u32 kEntry = kEntryBlock + 8 * 5;
 };
 
@@ -58,22 +52,26 @@ TEST_F(Ov2CornerIconTest, DestroyRemovesTaskEntryAndRecord) {
                           Case{"link", &Ov2LinkIconDestroy_routine, kLinkGlobal, 0, 4, 0}}) {
         SCOPED_TRACE(c.what);
         const u32 icon = PlantIcon(c.global, c.queue, c.task, c.entry), node = Peek32(icon + c.task);
-        const size_t other = Released(1 - c.queue).size();
+        const u32 top = Peek8(kSingleRing + kRingTop),
+                  released = Peek8(Peek32(QueueAt(c.queue) + kQueueReleaseRing) + kRingTop);
+        const std::vector<u32> headers = HeapHeaders();
+        MemoryWatch watch = WatchMemory();
         Call(*c.destroy, {});
-        EXPECT_EQ(Released(c.queue), (std::vector<u32>{node}));
-        EXPECT_EQ(Released(1 - c.queue).size(), other);
-        EXPECT_EQ(Peek32(kEntry), 0x00E6028Bu) << "hidden";
-        EXPECT_EQ(Peek32(kSingleRing + kRingSlots + 4 * (Peek8(kSingleRing + kRingTop) - 1)), kEntry);
-        EXPECT_EQ(Peek32(c.global), 0u);
+        // The task's removal asked on its own queue; the entry hidden and back on screen 0's
+        // ring; the record freed and its global cleared.
+        watch.ExpectChanges(RemovalAsked(c.queue, node, released) +
+                            std::vector<ChangedBytes>{At32(kEntry, 0x00E6028B),
+                                                      At32(kSingleRing + kRingSlots + 4 * top, kEntry),
+                                                      At8(kSingleRing + kRingTop, top + 1), At32(c.global, 0)} +
+                            Division(static_cast<s32>(top + 1), 9) + HeapBookkeeping(kArena, headers));
     }
 }
 
 TEST_F(Ov2CornerIconTest, DestroyWithoutAnIconDoesNothing) {
+    MemoryWatch watch = WatchMemory();
     Call(Ov2AnimIconDestroy_routine, {});
     Call(Ov2LinkIconDestroy_routine, {});
-    EXPECT_EQ(Released(0), (std::vector<u32>{}));
-    EXPECT_EQ(Released(1), (std::vector<u32>{}));
-    EXPECT_EQ(Peek8(kSingleRing + kRingTop), 0u);
+    watch.ExpectUnchanged();
 }
 
 } // namespace

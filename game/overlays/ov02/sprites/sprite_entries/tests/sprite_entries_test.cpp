@@ -71,10 +71,17 @@ protected:
 };
 
 TEST_F(Ov2SpriteEntryTest, SingleEntryComesFromTheScreensStockFilledFromItsBank) {
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2SpriteNew_routine, {1, 4}).r0, kSingle + 8);
-    EXPECT_EQ(SingleEntriesLeft(1), 0u) << "taken from screen 1's ring";
-    EXPECT_EQ(SingleEntriesLeft(0), 1u);
-    ExpectSprite(kSingle + 8, 1, 4, 0);
+    // Taken from screen 1's ring (screen 0's keeps its entry) and filled by the frame copy: frame 4
+    // holds two sprites, so the entry behind it is written too (the game's single-entry frames
+    // hold one), each with a zero fourth halfword.
+    watch.ExpectChanges(std::vector<ChangedBytes>{At16(kSingle + 8, 0x100 + 16 * 4), At16(kSingle + 10, 0x20),
+                                                  At16(kSingle + 12, 0x4000 + 4), At16(kSingle + 14, 0),
+                                                  At16(kSingle + 16, 0x100 + 16 * 4 + 1), At16(kSingle + 18, 0x21),
+                                                  At16(kSingle + 20, 0x4000 + 4), At16(kSingle + 22, 0),
+                                                  At8(SingleRing(1) + kRingTop, 0)} +
+                        Division(4, 4));
 }
 
 TEST_F(Ov2SpriteEntryTest, GroupHoldsExactlyTheFramesSpritesFromTheBanksPool) {
@@ -93,14 +100,19 @@ TEST_F(Ov2SpriteEntryTest, ReleaseHidesUnlinksAndReturnsToTheRightPool) {
         const u32 g = GroupNew(pool, 1, 1); // two sprites
         const u32 first = Peek32(g + kGroupEntries);
         Plant32(first + 16, 0x12345678); // past the group
+        const u32 P = PoolAt(pool), ring = Peek32(P + kPoolRing), top = Peek8(ring + kRingTop);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2GroupRelease_routine, {g});
+        // Both entries hidden (the rest kept), the group unlinked with its links cleared and back on
+        // its own pool's ring (its old slot still naming it); the entry past it and the other pool kept.
+        std::vector<ChangedBytes> want{At32(P + kPoolHead + kGroupNext, P + kPoolTail),
+                                       At32(P + kPoolTail + kGroupPrev, P + kPoolHead), ZerosAt(g + kGroupPrev, 8),
+                                       At32(ring + kRingSlots + 4 * top, g), At8(ring + kRingTop, top + 1)};
         for (u32 k = 0; k < 2; k++)
-            EXPECT_EQ(Peek32(first + 8 * k), (((0x100 * pool + 16 + k) | (0x20 + k) << 16) & kReleaseKeep) | 0x200);
-        EXPECT_EQ(Peek32(first + 16), 0x12345678u);
-        EXPECT_EQ(Peek32(PoolAt(pool) + kPoolHead + kGroupNext), PoolAt(pool) + kPoolTail) << "unlinked";
-        EXPECT_EQ(Peek32(g + kGroupPrev), 0u);
+            want.push_back(
+                At32(first + 8 * k, (((0x100 * pool + 16 + k) | (0x20 + k) << 16) & kReleaseKeep) | 0x200));
+        watch.ExpectChanges(want + Division(static_cast<s32>(top + 1), 33));
         EXPECT_EQ(FreeGroups(pool), 32u);
-        EXPECT_EQ(FreeGroups(1 - pool), 32u);
     }
 }
 
@@ -116,9 +128,9 @@ TEST_F(Ov2SpriteEntryTest, ReleaseOfAnEmptyGroupStillReturnsIt) {
 
 TEST_F(Ov2SpriteEntryTest, PointPlusSizeGivesTheRectangle) {
     Plant32(kRectOut - 8, 10 | 20 << 16), Plant32(kRectOut - 4, 32 | 16 << 16);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2PointAdd16_routine, {kRectOut - 8, kRectOut - 4, kRectOut});
-    EXPECT_EQ((std::vector<u32>{Peek16(kRectOut), Peek16(kRectOut + 2), Peek16(kRectOut + 4), Peek16(kRectOut + 6)}),
-              (std::vector<u32>{10, 20, 42, 36}));
+    watch.ExpectChanges({At16(kRectOut, 10), At16(kRectOut + 2, 20), At16(kRectOut + 4, 42), At16(kRectOut + 6, 36)});
 }
 
 TEST_F(Ov2SpriteEntryTest, MarkShowsReplaceEachOtherAndDestroyReleasesThem) {

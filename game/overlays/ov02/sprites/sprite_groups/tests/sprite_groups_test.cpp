@@ -47,39 +47,40 @@ TEST_F(Ov2SpriteGroupTest, EntryAddressAndPositionReadBack) {
     PlantGroup({At32(10, 5, kOther), At32(511, 255, kOther | 0xFE00FF00)}, 2);
     EXPECT_EQ(Call(Ov2Entry8At_routine, {kGroup, 1}).r0, Entry(1));
     Plant32(kXOut, 0xFFFFFFFF), Plant32(kYOut, 0xFFFFFFFF);
+    MemoryWatch last = WatchMemory();
     Call(Ov2EntryGetPos_routine, {kGroup, 1, kXOut, kYOut});
-    EXPECT_EQ(Peek32(kXOut), 511u) << "the masked X field moved down, as a full word";
-    EXPECT_EQ(Peek32(kYOut), 255u);
+    last.ExpectChanges({fentest::At32(kXOut, 511), fentest::At32(kYOut, 255)}); // the masked X moved down, full words
+    MemoryWatch first = WatchMemory();
     Call(Ov2EntryGetPos_routine, {kGroup, 0, kXOut, kYOut});
-    EXPECT_EQ(Peek32(kXOut), 10u);
-    EXPECT_EQ(Peek32(kYOut), 5u);
+    first.ExpectChanges({fentest::At32(kXOut, 10), fentest::At32(kYOut, 5)});
 }
 
 TEST_F(Ov2SpriteGroupTest, WholeGroupMoveKeepsOffsetsAndWraps) {
     PlantGroup({At32(10, 5, kOther), At32(20, 5, kOther), At32(30, 5, kOther)}, 3);
+    MemoryWatch there = WatchMemory();
     Call(Ov2GroupSetPos_routine, {kGroup, static_cast<u32>(-1), 500, 250});
-    EXPECT_EQ((std::vector<u32>{X(0), X(1), X(2)}), (std::vector<u32>{500, 510, 8})) << "30 + 490 wraps at 512";
-    EXPECT_EQ((std::vector<u32>{Y(0), Y(1), Y(2)}), (std::vector<u32>{250, 250, 250}));
-    for (u32 i = 0; i < 3; i++) EXPECT_EQ(Peek32(Entry(i)) & kPosKeep, kOther) << "entry " << i;
-    EXPECT_EQ(Peek32(Entry(3)), 0xDEADBEEFu);
+    // 30 + 490 wraps at 512; the other bits kept, nothing past the group.
+    there.ExpectChanges({fentest::At32(Entry(0), At32(500, 250, kOther)),
+                         fentest::At32(Entry(1), At32(510, 250, kOther)),
+                         fentest::At32(Entry(2), At32(8, 250, kOther))});
 
     // Moving back up and left: negative differences wrap the same way.
+    MemoryWatch back = WatchMemory();
     Call(Ov2GroupSetPos_routine, {kGroup, static_cast<u32>(-1), 5, 2});
-    EXPECT_EQ((std::vector<u32>{X(0), X(1), X(2)}), (std::vector<u32>{5, 15, 25}));
-    EXPECT_EQ((std::vector<u32>{Y(0), Y(1), Y(2)}), (std::vector<u32>{2, 2, 2}));
+    back.ExpectChanges({fentest::At32(Entry(0), At32(5, 2, kOther)), fentest::At32(Entry(1), At32(15, 2, kOther)),
+                        fentest::At32(Entry(2), At32(25, 2, kOther))});
 }
 
 TEST_F(Ov2SpriteGroupTest, OneEntryMoveAndOneEntryGroup) {
     PlantGroup({At32(10, 5, kOther), At32(20, 6, kOther), At32(30, 7, kOther)}, 3);
+    MemoryWatch one = WatchMemory();
     Call(Ov2GroupSetPos_routine, {kGroup, 2, 600, 300});
-    EXPECT_EQ(Peek32(Entry(2)), At32(600 & 0x1FF, 300 & 0xFF, kOther));
-    EXPECT_EQ(Peek32(Entry(0)), At32(10, 5, kOther));
-    EXPECT_EQ(Peek32(Entry(1)), At32(20, 6, kOther));
+    one.ExpectChanges({fentest::At32(Entry(2), At32(600 & 0x1FF, 300 & 0xFF, kOther))});
 
     PlantGroup({At32(10, 5, kOther), At32(20, 6, kOther)}, 1);
+    MemoryWatch alone = WatchMemory();
     Call(Ov2GroupSetPos_routine, {kGroup, static_cast<u32>(-1), 100, 50});
-    EXPECT_EQ(Peek32(Entry(0)), At32(100, 50, kOther));
-    EXPECT_EQ(Peek32(Entry(1)), At32(20, 6, kOther)) << "beyond the count";
+    alone.ExpectChanges({fentest::At32(Entry(0), At32(100, 50, kOther))}); // not the entry beyond the count
 }
 
 // One entry or every entry: the expected words come from a host model of each field.
@@ -112,25 +113,26 @@ TEST_F(Ov2SpriteGroupTest, StyleSettersChangeOnlyTheirFields) {
         for (s32 index : {1, -1}) {
             SCOPED_TRACE(testing::Message() << c.what << ", index " << index);
             PlantGroup(words, 3);
+            MemoryWatch watch = WatchMemory();
             Call(*c.routine, {kGroup, static_cast<u32>(index), c.a, c.b});
-            for (u32 i = 0; i < 3; i++) {
-                const bool changed = index < 0 || i == static_cast<u32>(index);
-                EXPECT_EQ(Peek32(Entry(i)), changed ? c.word(words[i], c.a, c.b) : words[i]) << "entry " << i;
-                EXPECT_EQ(Peek16(Entry(i) + 4), changed ? c.attr2(0x5555, c.a, c.b) : 0x5555) << "entry " << i;
-                EXPECT_EQ(Peek16(Entry(i) + 6), 0xABCD) << "the fourth halfword is never touched";
-            }
-            EXPECT_EQ(Peek32(Entry(3)), 0xDEADBEEFu);
+            // The fourth halfword is never touched, nor anything past the group.
+            std::vector<ChangedBytes> want;
+            for (u32 i = 0; i < 3; i++)
+                if (index < 0 || i == static_cast<u32>(index))
+                    want.push_back(fentest::At32(Entry(i), c.word(words[i], c.a, c.b))),
+                        want.push_back(fentest::At16(Entry(i) + 4, c.attr2(0x5555, c.a, c.b)));
+            watch.ExpectChanges(want);
         }
     }
 }
 
 TEST_F(Ov2SpriteGroupTest, WholeGroupFormOfAnEmptyGroupWritesNothing) {
     PlantGroup({0x11111111}, 0);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2GroupSetPriority_routine, {kGroup, static_cast<u32>(-1), 3});
     Call(Ov2GroupSetAffine_routine, {kGroup, static_cast<u32>(-1), 0x200, 0});
     Call(Ov2GroupSetModePalette_routine, {kGroup, static_cast<u32>(-1), 2, 15});
-    EXPECT_EQ(Peek32(Entry(0)), 0x11111111u);
-    EXPECT_EQ(Peek32(Entry(0) + 4), 0xABCD5555u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Ov2SpriteGroupTest, FrameCopyWritesTriplesWithAZeroFourthHalfword) {
@@ -141,16 +143,19 @@ TEST_F(Ov2SpriteGroupTest, FrameCopyWritesTriplesWithAZeroFourthHalfword) {
     for (u32 i = 0; i < 12; i++) nds->Poke16(kBank + 0x42 + 2 * i, static_cast<u16>(0x1000 + i));
     for (u32 i = 0; i < 6; i++) Plant32(kDest + 4 * 2 * i, 0xEEEEEEEE), Plant32(kDest + 4 * (2 * i + 1), 0xEEEEEEEE);
 
+    MemoryWatch empty = WatchMemory();
     Call(Ov2FrameCopy_routine, {2, 0, kDest});
-    for (u32 i = 0; i < 12; i++) EXPECT_EQ(Peek32(kDest + 4 * i), 0xEEEEEEEEu) << "an empty frame writes nothing";
+    empty.ExpectUnchanged(); // an empty frame writes nothing
 
+    MemoryWatch watch = WatchMemory();
     Call(Ov2FrameCopy_routine, {2, 1, kDest});
+    // Each triple and a zero fourth halfword; entries beyond the frame's count stay.
+    std::vector<ChangedBytes> want;
     for (u32 e = 0; e < 4; e++) {
-        for (u32 h = 0; h < 3; h++) EXPECT_EQ(Peek16(kDest + 8 * e + 2 * h), 0x1000 + 3 * e + h) << e << "/" << h;
-        EXPECT_EQ(Peek16(kDest + 8 * e + 6), 0u) << "entry " << e;
+        for (u32 h = 0; h < 3; h++) want.push_back(fentest::At16(kDest + 8 * e + 2 * h, 0x1000 + 3 * e + h));
+        want.push_back(fentest::At16(kDest + 8 * e + 6, 0));
     }
-    EXPECT_EQ(Peek32(kDest + 32), 0xEEEEEEEEu) << "entries beyond the frame's count stay";
-    EXPECT_EQ(Peek32(kDest + 36), 0xEEEEEEEEu);
+    watch.ExpectChanges(want);
 }
 
 TEST_F(Ov2SpriteGroupTest, SetupRectStylesTheGroupAndLaysItOverThePanel) {

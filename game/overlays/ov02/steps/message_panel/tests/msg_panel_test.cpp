@@ -110,11 +110,17 @@ TEST_F(Ov2MessagePanelTest, SlotCallSwapsTheAnsweringRoutineForTheClosingOneOnTh
     Open(24, 0, 1, ~0u, 0);
     const u32 panel = Panel(), answering = Peek32(panel + kMsgPanelTask);
     const u32 free0 = Peek8(Peek32(QueueAt(0) + kQueueRing) + kRingTop);
+    const u32 Q = QueueAt(1), top = Peek8(Peek32(Q + kQueueRing) + kRingTop);
+    const u32 released = Peek8(Peek32(Q + kQueueReleaseRing) + kRingTop);
+    const auto posted = PostedTask(1, answering, Q + kQueueTail, kCloseRoutine, 0, 120, top);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2StepSlotCall_routine, {});
     const u32 closing = Peek32(panel + kMsgPanelTask);
     EXPECT_NE(closing, answering);
-    EXPECT_EQ(Peek32(closing + kTaskRoutine), kCloseRoutine);
-    EXPECT_EQ(Peek8(closing + kTaskPriority), 120u);
+    // The answering task's removal asked on the V-blank queue, the closing one posted there behind
+    // it (same priority) and kept in the panel.
+    watch.ExpectChanges(RemovalAsked(1, answering, released) + posted +
+                        std::vector<ChangedBytes>{At32(panel + kMsgPanelTask, closing)});
     Call(Ov2TaskQueueRun_routine, {1}); // the next V-blank
     EXPECT_EQ(Queued(1), std::vector<u32>{closing});
     EXPECT_EQ(Count(kAnswerRoutine), 1u) << "ran once more, in the V-blank that ended it";
@@ -128,10 +134,14 @@ TEST_F(Ov2MessagePanelTest, AnswerAndPresenceFollowThePanelRecord) {
     Open(24, 0, 1, ~0u, 0);
     for (u32 answer : {0u, 1u, 0xFFu}) {
         Put8(Panel() + kMsgPanelAnswer, answer);
-        EXPECT_EQ(Call(Ov2StepWordGet_routine, {}).r0, static_cast<u32>(static_cast<s8>(answer)));
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2StepWordGet_routine, {}).r0, static_cast<u32>(static_cast<s8>(answer))) << "signed";
+        watch.ExpectUnchanged();
     }
     Plant32(kPanelGlobal, 0);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2StepWordGetB_routine, {}).r0, 0u);
+    watch.ExpectUnchanged();
 }
 
 } // namespace

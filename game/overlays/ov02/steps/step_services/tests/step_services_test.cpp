@@ -32,13 +32,19 @@ TEST_F(Ov2StepServicesTest, LengthAndWideningStopAtTheZeroByteOrTheLimit) {
         {"abc", 0, 0, 0}, {"abc", 0xFFFFFFFF, 0, 0}, {"", 4, 0, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " " + std::to_string(c.n));
         PlantString(kBytes, c.text);
         Fill(kWide, 32, 0xEE);
-        EXPECT_EQ(Call(Ov2StrLengthMax_routine, {kBytes, c.n}).r0, c.length) << c.text << " " << c.n;
-        EXPECT_EQ(Call(Ov2TextWiden_routine, {kWide, kBytes, c.n}).r0, c.widened) << c.text << " " << c.n;
-        for (u32 i = 0; i < c.widened; i++) EXPECT_EQ(Peek16(kWide + 2 * i), u32(u8(c.text[i])));
-        EXPECT_EQ(Peek16(kWide + 2 * c.widened), 0u);
-        EXPECT_EQ(Peek16(kWide + 2 * c.widened + 2), 0xEEEEu);
+        MemoryWatch length = WatchMemory();
+        EXPECT_EQ(Call(Ov2StrLengthMax_routine, {kBytes, c.n}).r0, c.length);
+        length.ExpectUnchanged();
+        MemoryWatch widen = WatchMemory();
+        EXPECT_EQ(Call(Ov2TextWiden_routine, {kWide, kBytes, c.n}).r0, c.widened);
+        // Each character as a halfword, then the terminator, nothing past it.
+        std::vector<ChangedBytes> want;
+        for (u32 i = 0; i < c.widened; i++) want.push_back(At16(kWide + 2 * i, u8(c.text[i])));
+        want.push_back(At16(kWide + 2 * c.widened, 0));
+        widen.ExpectChanges(want);
     }
 }
 
@@ -79,7 +85,9 @@ TEST_F(Ov2StepServicesTest, TouchInRectTurnsPositionAndSizeIntoInclusiveBounds) 
     for (const Case& c : cases) {
         Put16(kTouchWord, c.lock);
         Touch(c.x, c.y);
+        MemoryWatch watch = WatchMemory(); // the bounds live on the stack
         EXPECT_EQ(Call(Ov2TouchInRect_routine, {kRect}).r0, c.inside) << c.lock << " " << c.x << "," << c.y;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -97,12 +105,17 @@ TEST_F(Ov2StepServicesTest, EntryReleaseClearsTheEntrysCharactersEndsItsTaskAndF
         Fill(base, 0x6400, 0x77);
         const u32 buffer = Call(Ov2AllocZero_routine, {64, 4}).r0;
         Plant32(c.panel + kStatePanelBuffer, buffer);
-        Plant32(c.panel + kPanelTask, Call(Ov2TaskPost_routine, {1, kTransfer, c.panel, 120}).r0);
+        const u32 node = Call(Ov2TaskPost_routine, {1, kTransfer, c.panel, 120}).r0;
+        Plant32(c.panel + kPanelTask, node);
+        const u32 top = Peek8(Peek32(QueueAt(1) + kQueueReleaseRing) + kRingTop);
+        const std::vector<u32> headers = HeapHeaders();
+        MemoryWatch watch = WatchMemory();
         Call(Ov2EntryRelease_routine, {c.panel});
-        EXPECT_EQ(Peek16(base), 0u);
-        EXPECT_EQ(Peek16(base + c.cleared - 2), 0u) << std::hex << c.cleared;
-        EXPECT_EQ(Peek16(base + c.cleared), 0x7777u) << std::hex << c.cleared;
-        EXPECT_EQ(Peek32(c.panel + kStatePanelBuffer), 0u);
+        // The characters cleared to their last byte, the transfer task's removal asked, the buffer
+        // freed and its word cleared.
+        watch.ExpectChanges(
+            std::vector<ChangedBytes>{ZerosAt(base, c.cleared), At32(c.panel + kStatePanelBuffer, 0)} +
+            RemovalAsked(1, node, top) + HeapBookkeeping(kArena, headers));
         Call(Ov2TaskQueueRun_routine, {1});
         EXPECT_TRUE(Queued(1).empty());
         EXPECT_TRUE(Blocks(Peek32(kHeapHandle) + kHeapUsedList).empty());
@@ -119,12 +132,13 @@ TEST_F(Ov2StepServicesTest, JobFlagsFollowTheJobRecord) {
     Fill(kJob, 32, 0);
     EXPECT_EQ(Call(Ov2JobIdle_routine, {}).r0, 1u);
     EXPECT_EQ(Call(Ov2JobRunning_routine, {}).r0, 0u);
+    const u32 Q = QueueAt(0), top = Peek8(Peek32(Q + kQueueRing) + kRingTop);
+    const auto posted = PostedTask(0, Q + kQueueHead, Q + kQueueTail, kJobRoutine, 0, 120, top);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2JobStart_routine, {});
-    EXPECT_EQ(Peek8(kJob + kJobBusy), 1u);
     const u32 node = Peek32(kJob + kJobTask);
     EXPECT_EQ(Queued(0), std::vector<u32>{node});
-    EXPECT_EQ(Peek32(node + kTaskRoutine), kJobRoutine);
-    EXPECT_EQ(Peek8(node + kTaskPriority), 120u);
+    watch.ExpectChanges(std::vector<ChangedBytes>{At8(kJob + kJobBusy, 1), At32(kJob + kJobTask, node)} + posted);
     EXPECT_EQ(Call(Ov2JobIdle_routine, {}).r0, 0u);
     EXPECT_EQ(Call(Ov2JobRunning_routine, {}).r0, 1u);
     // Each flag reads its own field: the posted task word, the busy byte.
@@ -147,15 +161,12 @@ TEST_F(Ov2StepServicesTest, ForwardersAndTheMethodCallPassTheirArgumentsOn) {
     Plant32(kFeedbackObjectPool, kCueObjectGlobal), Plant32(kFeedbackResetPool, kReset);
     Plant32(kObject + 20, 0x02118C00), Plant32(0x02118C04, kMethod);
     for (u32 a : {kTarget, kReset, kMethod}) Ov2Double(a);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2StepForwardA_routine, {});
     Call(Ov2StepForwardB_routine, {});
     Call(Ov2StepCallback_routine, {kObject, 7, 8});
-    ASSERT_EQ(CallOrder(), (std::vector<u32>{kTarget, kReset, kMethod}));
-    EXPECT_EQ(CallsTo(kTarget)[0].r0, 0x55u);
-    EXPECT_EQ(CallsTo(kReset)[0].r0, kCueObject + 148);
-    EXPECT_EQ(CallsTo(kReset)[0].r1, 0u);
-    EXPECT_EQ(std::vector<u32>({CallsTo(kMethod)[0].r0, CallsTo(kMethod)[0].r1, CallsTo(kMethod)[0].r2}),
-              std::vector<u32>({kObject, 7, 8}));
+    watch.ExpectUnchanged();
+    ExpectCallList({{kTarget, {0x55}}, {kReset, {kCueObject + 148, 0}}, {kMethod, {kObject, 7, 8}}});
 }
 
 class Ov2StepFilesTest : public Ov2StepServicesTest {

@@ -17,31 +17,36 @@ protected:
 
 TEST_F(Ov2CanvasSetUpTest, InitStoresEveryField) {
     Fill(kCanvas, kCanvasBytes, 0xEE);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2CanvasInit_routine, {kCanvas, kArea, 7, 5}, {0x104, 0x02130300, 0xAABBCCDD});
-    EXPECT_EQ(Peek32(kCanvas + kCanvasArea), kArea);
-    EXPECT_EQ(Peek32(kCanvas + kCanvasWidth), 7u);
-    EXPECT_EQ(Peek32(kCanvas + kCanvasHeight), 5u);
-    EXPECT_EQ(Peek8(kCanvas + kCanvasBpp), 4u) << "a byte";
-    EXPECT_EQ(Peek8(kCanvas + kCanvasBpp + 1), 0xEEu);
-    EXPECT_EQ(Peek32(kCanvas + kCanvasParam), 0xAABBCCDDu);
-    EXPECT_EQ(Peek32(kCanvas + kCanvasOps), 0x02130300u);
+    // The bits per pixel as a byte (the argument's low byte).
+    watch.ExpectChanges({At32(kCanvas + kCanvasArea, kArea), At32(kCanvas + kCanvasWidth, 7),
+                         At32(kCanvas + kCanvasHeight, 5), At8(kCanvas + kCanvasBpp, 4),
+                         At32(kCanvas + kCanvasParam, 0xAABBCCDD), At32(kCanvas + kCanvasOps, 0x02130300)});
 }
 
 TEST_F(Ov2CanvasSetUpTest, RowsAndObjSetUps) {
+    // The canvas record as the set-up leaves it (distinct before, so every field's store shows).
+    const auto record = [](u32 w, u32 h, u32 bpp, u32 param, u32 ops) {
+        return std::vector<ChangedBytes>{At32(kCanvas + kCanvasArea, kArea),  At32(kCanvas + kCanvasWidth, w),
+                                         At32(kCanvas + kCanvasHeight, h),    At8(kCanvas + kCanvasBpp, bpp),
+                                         At32(kCanvas + kCanvasParam, param), At32(kCanvas + kCanvasOps, ops)};
+    };
+    PlantDistinct(kCanvas, kCanvasBytes);
+    MemoryWatch rows = WatchMemory();
     Call(Ov2CanvasInitRows_routine, {kCanvas, kArea, 12, 3}, {8});
-    EXPECT_EQ(Peek32(kCanvas + kCanvasOps), kRowsOps);
-    EXPECT_EQ(Peek32(kCanvas + kCanvasParam), 12u) << "the row stride is the width";
-    EXPECT_EQ(Peek8(kCanvas + kCanvasBpp), 8u);
+    rows.ExpectChanges(record(12, 3, 8, 12, kRowsOps)); // the row stride is the width
     struct Case {
         u32 w, h, param;
     };
     // The test table's entry (w class, h class) is {w class, h class}.
     for (const Case c :
          {Case{3, 20, 0x0301}, Case{8, 8, 0x0303}, Case{1, 1, 0}, Case{30, 2, 0x0103}, Case{7, 4, 0x0202}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        PlantDistinct(kCanvas, kCanvasBytes, c.w);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2CanvasInitObj1D_routine, {kCanvas, kArea, c.w, c.h}, {4});
-        EXPECT_EQ(Peek32(kCanvas + kCanvasOps), kObjOps);
-        EXPECT_EQ(Peek16(kCanvas + kCanvasParam), c.param) << c.w << "x" << c.h;
-        EXPECT_EQ(Peek32(kCanvas + kCanvasWidth), c.w);
+        watch.ExpectChanges(record(c.w, c.h, 4, c.param, kObjOps));
     }
 }
 
@@ -58,26 +63,28 @@ TEST_F(Ov2CanvasSetUpTest, WholeClearsFillTheArea) {
     for (const Case& c : cases) {
         Scribble(0x800);
         Canvas(c.w, c.h, c.bpp, c.obj, c.param);
+        MemoryWatch watch = WatchMemory();
         Call(c.obj ? Ov2CanvasClearLinear_routine : Ov2CanvasClearRows_routine, {kCanvas, c.colour});
         const u32 bytes = c.w * c.h * c.bpp * 8;
-        for (u32 i = 0; i < bytes; i += 4) ASSERT_EQ(Peek32(kArea + i), c.word) << i;
-        EXPECT_EQ(Peek32(kArea + bytes), 0x9ABCDEF1 ^ (bytes * 0x01010101)) << "past the area";
+        std::vector<ChangedBytes> want;
+        for (u32 i = 0; i < bytes; i += 4) want.push_back(At32(kArea + i, c.word));
+        watch.ExpectChanges(want); // nothing past the area
     }
 }
 
 TEST_F(Ov2CanvasSetUpTest, RowsClearLeavesTheStrideGapAndHeightZeroWritesNothing) {
     Scribble(0x800);
-    const std::vector<u8> before = Bytes(kArea, 0x800);
     Canvas(2, 0, 4, false, 3);
+    MemoryWatch none = WatchMemory();
     Call(Ov2CanvasClearRows_routine, {kCanvas, 1});
-    EXPECT_EQ(Bytes(kArea, 0x800), before);
+    none.ExpectUnchanged();
     Canvas(2, 3, 4, false, 3); // stride 3: character 2 of each row is not the canvas's
+    MemoryWatch watch = WatchMemory();
     Call(Ov2CanvasClearRows_routine, {kCanvas, 1});
+    std::vector<ChangedBytes> want;
     for (u32 c = 0; c < 9; c++)
-        EXPECT_EQ(Bytes(kArea + 32 * c, 32),
-                  c % 3 == 2 ? std::vector<u8>(before.begin() + 32 * c, before.begin() + 32 * c + 32)
-                             : std::vector<u8>(32, 0x11))
-            << c;
+        if (c % 3 != 2) want.push_back({kArea + 32 * c, std::vector<u8>(32, 0x11)});
+    watch.ExpectChanges(want);
 }
 
 TEST_F(Ov2CanvasSetUpTest, ClearAreaChangesExactlyTheRectangle) {
@@ -100,9 +107,13 @@ TEST_F(Ov2CanvasSetUpTest, ClearAreaChangesExactlyTheRectangle) {
         for (u32 y = 0; y < c.h * 8; y++)
             for (u32 x = 0; x < c.w * 8; x++) before.push_back(Pixel(x, y));
         const u32 colour = c.bpp == 4 ? 0x6 : 0xC6;
+        const u32 used = c.obj ? c.w * c.h : (c.h - 1) * c.param + c.w;
+        MemoryWatch watch = WatchMemory();
         Call(c.obj ? Ov2CanvasClearAreaObj1D_routine : Ov2CanvasClearAreaRows_routine,
              {kCanvas, colour, static_cast<u32>(c.x), static_cast<u32>(c.y)},
              {static_cast<u32>(c.width), static_cast<u32>(c.height)});
+        // Nothing outside the canvas's characters; inside, the pixels below.
+        watch.ExpectChanges({{kArea, Bytes(kArea, used * c.bpp * 8)}});
         SCOPED_TRACE(testing::Message() << (c.obj ? "obj " : "rows ") << c.x << "," << c.y << " " << c.width << "x"
                                         << c.height);
         ExpectPixels([&](u32 x, u32 y) {
@@ -114,10 +125,9 @@ TEST_F(Ov2CanvasSetUpTest, ClearAreaChangesExactlyTheRectangle) {
     // The bits-per-pixel byte is unsigned: a whole character of 0x80 bits a pixel is 0x400 bytes.
     Scribble(0x4000);
     Canvas(1, 1, 0x80, false, 1);
-    const u32 past = Peek32(kArea + 0x400);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2CanvasClearAreaRows_routine, {kCanvas, 0xC6, 0, 0}, {8, 8});
-    for (u32 i = 0; i < 0x400; i += 4) ASSERT_EQ(Peek32(kArea + i), Peek32(kArea)) << i;
-    EXPECT_EQ(Peek32(kArea + 0x400), past);
+    watch.ExpectChanges({{kArea, std::vector<u8>(0x400, Peek8(kArea))}});
 }
 
 } // namespace

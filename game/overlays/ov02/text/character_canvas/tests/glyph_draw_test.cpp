@@ -51,8 +51,12 @@ TEST_F(Ov2GlyphDrawTest, GlyphsLandClippedInEveryLayout) {
             const u32 colour = p.bpp == 4 ? 1 : 3; // a 4-bit glyph pixel plus more would spill into its neighbour
             Glyph(p.bpp, p.gw);
             const u32 ops = Peek32(kCanvas + kCanvasOps);
+            const u32 used = l.obj ? l.w * l.h : (l.h - 1) * l.param + l.w;
+            MemoryWatch watch = WatchMemory();
             Call({Peek32(ops + kOpsDrawGlyph), 2}, {kCanvas, kFontRec, static_cast<u32>(p.x), static_cast<u32>(p.y)},
                  {colour, kRef});
+            // Nothing but the canvas's characters (their pixels follow), nothing past the canvas.
+            watch.ExpectChanges({{kArea, Bytes(kArea, used * l.bpp * 8)}});
             SCOPED_TRACE(testing::Message() << (l.obj ? "obj " : "rows ") << l.bpp << " bpp, glyph at " << p.x << ","
                                             << p.y << " width " << p.gw);
             const u32 blank = l.bpp == 4 ? 1 : 0x11;
@@ -63,8 +67,6 @@ TEST_F(Ov2GlyphDrawTest, GlyphsLandClippedInEveryLayout) {
                 const u32 v = GlyphPixel(gx, gy, p.bpp);
                 return v == 0 ? blank : v + colour - 1;
             });
-            const u32 used = l.obj ? l.w * l.h : (l.h - 1) * l.param + l.w;
-            EXPECT_EQ(Bytes(kArea + used * l.bpp * 8, 64), std::vector<u8>(64, 0x11)) << "past the canvas";
         }
 }
 

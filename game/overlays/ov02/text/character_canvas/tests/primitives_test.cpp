@@ -29,7 +29,11 @@ TEST_F(Ov2CharPrimitivesTest, ObjCharIndexByHand) {
         {10, 9, 12, 10, 3, 3, 118},                          // the 4x2 corner
         {3, 1, 4, 2, 1, 1, 7},                               // 2x2 OBJs: the second OBJ's last character
     };
-    for (const Case& c : cases) EXPECT_EQ(Index(c.i, c.j, c.w, c.h, c.wl, c.hl), c.index) << c.i << "," << c.j;
+    for (const Case& c : cases) {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Index(c.i, c.j, c.w, c.h, c.wl, c.hl), c.index) << c.i << "," << c.j;
+        watch.ExpectUnchanged();
+    }
 }
 
 TEST_F(Ov2CharPrimitivesTest, ObjCharIndexNumbersEveryCharacterOnce) {
@@ -67,7 +71,10 @@ TEST_F(Ov2CharPrimitivesTest, CharFillRectChangesOnlyTheRectangle) {
     for (const Case& c : cases) {
         for (u32 i = 0; i < 16; i++) Plant32(kChar + 4 * i, 0x01234567 + 0x11111111 * i);
         const std::vector<u8> before = Bytes(kChar, 64);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2CharFillRect_routine, {kChar, c.left, c.top, c.width}, {c.rows, fill, c.bpp});
+        // Nothing outside the character (its 32 or 64 bytes); inside, the pixels below.
+        watch.ExpectChanges({{kChar, Bytes(kChar, 8 * c.bpp)}});
         const bool whole = c.width == 8 && c.rows == 8;
         const u32 mask = c.bpp == 4 ? 0xF : 0xFF;
         for (u32 y = 0; y < 8; y++)
@@ -79,9 +86,6 @@ TEST_F(Ov2CharPrimitivesTest, CharFillRectChangesOnlyTheRectangle) {
                     << "bpp " << c.bpp << " rect " << c.left << "," << c.top << " " << c.width << "x" << c.rows
                     << " pixel " << x << "," << y;
             }
-        if (c.bpp == 4) {
-            EXPECT_EQ(Bytes(kChar + 32, 32), std::vector<u8>(before.begin() + 32, before.end()));
-        }
     }
 }
 
@@ -108,7 +112,9 @@ TEST_F(Ov2CharPrimitivesTest, GlyphBlitCopiesTheOverlapOfOneCharacter) {
         Plant32(kBlock + kBlitWidth, c.width), Plant32(kBlock + kBlitHeight, c.height);
         Plant32(kBlock + kBlitRowBits, rowBits), Plant32(kBlock + kBlitSrcBpp, c.srcBpp);
         Plant32(kBlock + kBlitDstBpp, c.dstBpp), Plant32(kBlock + kBlitColour, c.colour - 1);
+        MemoryWatch watch = WatchMemory();
         Call(Ov2GlyphBlitChar_routine, {kBlock});
+        watch.ExpectChanges({{kChar, Bytes(kChar, 8 * c.dstBpp)}}); // the block and the image stay
         const u32 dmask = c.dstBpp == 4 ? 0xF : 0xFF;
         for (s32 py = 0; py < 8; py++)
             for (s32 px = 0; px < 8; px++) {
@@ -123,9 +129,6 @@ TEST_F(Ov2CharPrimitivesTest, GlyphBlitCopiesTheOverlapOfOneCharacter) {
                 EXPECT_EQ(Peek8(kChar + a) >> s & dmask, want)
                     << "at " << c.x << "," << c.y << " pixel " << px << "," << py;
             }
-        if (c.dstBpp == 4) {
-            EXPECT_EQ(Bytes(kChar + 32, 32), std::vector<u8>(before.begin() + 32, before.end()));
-        }
     }
 }
 
@@ -144,9 +147,14 @@ TEST_F(Ov2CharPrimitivesTest, BitReadAcrossBytes) {
         {6, 0, kImage + 2, 0},       {8, 0xA5, kImage + 3, 0}, {1, 0, kImage + 4, 7},
     };
     for (const Step& s : steps) {
-        EXPECT_EQ(Call(Ov2BitRead_routine, {kReader, s.n}).r0, s.value) << s.n;
-        EXPECT_EQ(Peek32(kReader + kBitsNext), s.next);
-        EXPECT_EQ(static_cast<s8>(Peek8(kReader + kBitsLeft)), s.left);
+        SCOPED_TRACE(s.n);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2BitRead_routine, {kReader, s.n}).r0, s.value);
+        // The reader's three fields only: the next byte's address, the bits left, the byte (as it
+        // shifted; its value shows in the reads that follow).
+        watch.ExpectChanges({At32(kReader + kBitsNext, s.next),
+                             At8(kReader + kBitsLeft, static_cast<u32>(s.left)),
+                             {kReader + kBitsByte, Bytes(kReader + kBitsByte, 1)}});
     }
 }
 

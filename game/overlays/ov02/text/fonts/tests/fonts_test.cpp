@@ -17,21 +17,18 @@ TEST_F(Ov2FontFileTest, RelocationMakesThePointersAbsoluteAndKeepsZeros) {
     file.Put32(other + 8, 0x40), file.Put32(other + 12, 0x40), file.Put32(other + 16, 0x40);
     const u32 widths = file.Block(kKindWidths, std::vector<u8>(12, 0));
     file.Put32(widths + kWidthsNext, 0x30);
-    const u32 map = file.Block(kKindMap, std::vector<u8>(14, 0)); // last map: next stays 0
+    file.Block(kKindMap, std::vector<u8>(14, 0)); // last map: next stays 0
     const u32 map2 = file.Block(kKindMap, std::vector<u8>(14, 0));
     file.Put32(map2 + kMapNext, 0x50);
     const u32 glyphs = file.Block(kKindGlyph, std::vector<u8>(16, 0));
     file.Put32(glyphs + 8, 0x60); // glyph data is not relocated
     PlantBytes(kFile, file.bytes);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2FontRelocate_routine, {kFile});
-    EXPECT_EQ(Peek32(kFile + info + kInfoGlyphs), kFile);
-    EXPECT_EQ(Peek32(kFile + info + kInfoWidths), 0u);
-    EXPECT_EQ(Peek32(kFile + info + kInfoCodeMaps), 0u);
-    for (u32 at : {other + 8, other + 12, other + 16}) EXPECT_EQ(Peek32(kFile + at), 0x40u) << "unknown kind";
-    EXPECT_EQ(Peek32(kFile + widths + kWidthsNext), kFile + 0x30);
-    EXPECT_EQ(Peek32(kFile + map + kMapNext), 0u);
-    EXPECT_EQ(Peek32(kFile + map2 + kMapNext), kFile + 0x50);
-    EXPECT_EQ(Peek32(kFile + glyphs + 8), 0x60u);
+    // The glyph pointer always moves; zero widths, map and next pointers stay 0, an unknown
+    // kind's words and the glyph data stay as they are.
+    watch.ExpectChanges({At32(kFile + info + kInfoGlyphs, kFile), At32(kFile + widths + kWidthsNext, kFile + 0x30),
+                         At32(kFile + map2 + kMapNext, kFile + 0x50)});
 }
 
 TEST_F(Ov2FontFileTest, RelocationOfTheFullFontChains) {
@@ -51,8 +48,9 @@ TEST_F(Ov2FontFileTest, NoBlocksRelocateNothing) {
     FontFile file;
     file.bytes.resize(32, 0xAB); // what follows the header is not a block
     PlantBytes(kFile, file.bytes);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2FontRelocate_routine, {kFile});
-    EXPECT_EQ(Bytes(kFile, 32), file.bytes);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Ov2FontFileTest, UnpackAcceptsCurrentAndOlderVersions) {
@@ -77,8 +75,9 @@ TEST_F(Ov2FontFileTest, UnpackWithoutAFontInfoBlockAnswersZero) {
     file.Block(kKindGlyph, std::vector<u8>(8, 0));
     PlantBytes(kFile, file.bytes);
     Plant32(kOut, 0xCCCCCCCC);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2FontUnpack_routine, {kFile, kOut}).r0, 0u);
-    EXPECT_EQ(Peek32(kOut), 0u);
+    watch.ExpectChanges({At32(kOut, 0)});
 }
 
 TEST_F(Ov2FontFileTest, UnpackStopsTheSystemOnABadFile) {
@@ -99,10 +98,11 @@ TEST_F(Ov2FontFileTest, UnpackStopsTheSystemOnABadFile) {
 TEST_F(Ov2FontFileTest, ReadCharU16AdvancesByTwo) {
     Text({0x3042, 0});
     Plant32(kOut, kText);
-    EXPECT_EQ(Call(Ov2ReadCharU16_routine, {kOut}).r0, 0x3042u);
-    EXPECT_EQ(Peek32(kOut), kText + 2);
-    EXPECT_EQ(Call(Ov2ReadCharU16_routine, {kOut}).r0, 0u) << "the end code";
-    EXPECT_EQ(Peek32(kOut), kText + 4);
+    for (u32 i = 0; i < 2; i++) {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2ReadCharU16_routine, {kOut}).r0, i == 0 ? 0x3042u : 0u) << "the end code";
+        watch.ExpectChanges({At32(kOut, kText + 2 * (i + 1))});
+    }
 }
 
 } // namespace

@@ -15,9 +15,11 @@ TEST_F(Ov2GlyphTest, FindBlockGivesTheFirstOfItsKind) {
     FontFile file;
     const Offsets o = BuildFont(file);
     PlantBytes(kFile, file.bytes);
+    MemoryWatch watch = WatchMemory(); // the searches only read
     EXPECT_EQ(Call(Ov2FileFindBlock_routine, {kFile, kKindWidths}).r0, kFile + o.widthsA - 8);
     EXPECT_EQ(Call(Ov2FileFindBlock_routine, {kFile, kKindMap}).r0, kFile + o.mapDirect - 8);
     EXPECT_EQ(Call(Ov2FileFindBlock_routine, {kFile, kKindOther}).r0, 0u);
+    watch.ExpectUnchanged();
     FontFile empty;
     PlantBytes(kFile, empty.bytes);
     EXPECT_EQ(Call(Ov2FileFindBlock_routine, {kFile, kSigFont}).r0, 0u) << "no blocks";
@@ -50,8 +52,10 @@ TEST_F(Ov2GlyphTest, GlyphIndexByEveryMethod) {
         {0x40, kNotFound},
         {0xFFFF, kNotFound},
     };
+    MemoryWatch watch = WatchMemory(); // the look-ups only read
     for (const Case& c : cases)
         EXPECT_EQ(Call(Ov2GlyphIndex_routine, {kFontRec, c.code}).r0, c.glyph) << std::hex << c.code;
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Ov2GlyphTest, DirectMapWrapsTo16Bits) {
@@ -101,7 +105,9 @@ TEST_F(Ov2GlyphTest, WidthsFromTheCoveringBlockOrTheDefault) {
     };
     const Case cases[] = {{0, kFile + o.widthsA + 8},   {3, kFile + o.widthsA + 17}, {10, kFile + o.widthsB + 8},
                           {11, kFile + o.widthsB + 11}, {4, kFile + o.info + 4},     {kNotFound, kFile + o.info + 4}};
+    MemoryWatch watch = WatchMemory();
     for (const Case& c : cases) EXPECT_EQ(Call(Ov2GlyphWidths_routine, {kFontRec, c.glyph}).r0, c.address) << c.glyph;
+    watch.ExpectUnchanged();
 }
 
 // Codes for glyphs: 'A'+i is glyph i; 0x3010 is glyph 10 (advance -3),
@@ -128,14 +134,17 @@ TEST_F(Ov2GlyphTest, LineWidths) {
     for (const Case& c : cases) {
         Text(c.text);
         Plant32(kOut, 0xCCCCCCCC);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(
             static_cast<s32>(Call(Ov2TextLineWidth_routine, {kFontRec, static_cast<u32>(c.spacing), kText, kOut}).r0),
             c.width)
             << c.text.size() << " " << c.spacing;
-        EXPECT_EQ(Peek32(kOut), c.next == 0 ? 0 : kText + c.next);
+        watch.ExpectChanges({At32(kOut, c.next == 0 ? 0 : kText + c.next)}); // the next line's start only
     }
     Text({'A', 10, 0});
-    EXPECT_EQ(Call(Ov2TextLineWidth_routine, {kFontRec, 0, kText, 0}).r0, 6u) << "no word for the next line";
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(Ov2TextLineWidth_routine, {kFontRec, 0, kText, 0}).r0, 6u);
+    watch.ExpectUnchanged(); // no word for the next line
 }
 
 TEST_F(Ov2GlyphTest, TextHeights) {
@@ -153,8 +162,10 @@ TEST_F(Ov2GlyphTest, TextHeights) {
     };
     for (const Case& c : cases) {
         Text(c.text);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(Ov2TextHeight_routine, {kFontRec, static_cast<u32>(c.spacing), kText}).r0),
                   c.height);
+        watch.ExpectUnchanged();
     }
 }
 
@@ -176,10 +187,11 @@ TEST_F(Ov2GlyphTest, TextSizes) {
     for (const Case& c : cases) {
         if (!c.none) Text(c.text);
         Plant32(out, 0xCCCCCCCC), Plant32(out + 4, 0xCCCCCCCC);
+        SCOPED_TRACE(c.text.size());
+        MemoryWatch watch = WatchMemory();
         Call(Ov2TextSize_routine, {out, kFontRec, static_cast<u32>(c.hs), static_cast<u32>(c.vs)},
              {c.none ? 0 : kText});
-        EXPECT_EQ(static_cast<s32>(Peek32(out)), c.width) << c.text.size();
-        EXPECT_EQ(static_cast<s32>(Peek32(out + 4)), c.height) << c.text.size();
+        watch.ExpectChanges({At32(out, static_cast<u32>(c.width)), At32(out + 4, static_cast<u32>(c.height))});
     }
 }
 

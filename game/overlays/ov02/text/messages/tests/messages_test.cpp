@@ -57,24 +57,30 @@ protected:
 };
 
 TEST_F(Ov2MessagesTest, ArchiveItemsAndDigits) {
+    MemoryWatch item = WatchMemory();
     EXPECT_EQ(Call(Ov2ArchiveItem_routine, {kDesc, 0x10002}).r0, kItems + 16) << "16 bits of the number";
+    item.ExpectUnchanged();
+    MemoryWatch digit = WatchMemory();
     EXPECT_EQ(Call(Ov2ArchiveItemDigit_routine, {kDesc, 1, 3, 7}).r0, kItems + 8);
-    EXPECT_EQ(Peek16(kItems + 8 + 6), 55u) << "'7' as the fourth character";
+    digit.ExpectChanges({At16(kItems + 8 + 6, '7')}); // '7' as the fourth character, a halfword
+    MemoryWatch none = WatchMemory();
     EXPECT_EQ(Call(Ov2ArchiveItemDigit_routine, {kDesc, 2, 0xFFFFFFFF, 7}).r0, kItems + 16);
-    EXPECT_EQ(Bytes(kItems + 16, 8), Bytes(kItems + 24, 8)) << "no position, no digit";
+    none.ExpectUnchanged(); // no position, no digit
 }
 
 TEST_F(Ov2MessagesTest, ModeTextFlagsFollowTheMode) {
     for (u32 m : {0u, 1u, 2u}) {
         Mode(m);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov2ModeTextFlags_routine, {}).r0, Peek32(kModeFlags + 4 * m));
+        watch.ExpectUnchanged();
     }
 }
 
 TEST_F(Ov2MessagesTest, NoticeShowsOnceUntilHidden) {
-    const size_t used = Blocks(kArena + kHeapUsedList).size();
+    MemoryWatch idle = WatchMemory();
     EXPECT_EQ(Call(Ov2NoticeHide_routine, {}).r0, 0u);
-    EXPECT_EQ(Blocks(kArena + kHeapUsedList).size(), used) << "nothing to end";
+    idle.ExpectUnchanged(); // nothing to end
     EXPECT_EQ(Call(Ov2NoticeShow_routine, {1, 0xFFFFFFFF, 0}).r0, 1u);
     EXPECT_EQ(loaded, (std::vector<u8>{1, 2, 3, 4}));
     EXPECT_EQ(Peek32(kStoreAt), 0x5A5A0001u);
@@ -83,9 +89,11 @@ TEST_F(Ov2MessagesTest, NoticeShowsOnceUntilHidden) {
     EXPECT_EQ(Drawn(BgPanel(1)), (Points{{20, 0}, {26, 0}}));
     const u32 tasks = static_cast<u32>(Queued(1).size());
     loaded.clear();
+    MemoryWatch again = WatchMemory();
     EXPECT_EQ(Call(Ov2NoticeShow_routine, {2, 0xFFFFFFFF, 0}).r0, 0u);
+    again.ExpectUnchanged(); // no second panel
     EXPECT_TRUE(loaded.empty());
-    EXPECT_EQ(Queued(1).size(), tasks) << "no second panel";
+    EXPECT_EQ(Queued(1).size(), tasks);
     const u32 buffer = Peek32(BgPanel(1) + kPanelLink), node = Peek32(BgPanel(1) + kPanelTask);
     ASSERT_NE(buffer, 0u);
     EXPECT_EQ(Call(Ov2NoticeHide_routine, {}).r0, 1u);
@@ -100,8 +108,9 @@ TEST_F(Ov2MessagesTest, NoticeWritesItsDigitAndResetClearsTheFlag) {
     EXPECT_EQ(Call(Ov2NoticeShow_routine, {3, 1, 4}).r0, 1u);
     EXPECT_EQ(Peek16(kItems + 24 + 2), '4');
     EXPECT_EQ(Drawn(BgPanel(1)), (Points{{20, 54}, {26, 54}})) << "'A', then a code without a glyph";
+    MemoryWatch reset = WatchMemory();
     Call(Ov2NoticeReset_routine, {});
-    EXPECT_EQ(Peek8(kFlag), 0u);
+    reset.ExpectChanges({At8(kFlag, 0)});
 }
 
 TEST_F(Ov2MessagesTest, MessageBoxAlignsByMode) {

@@ -37,26 +37,29 @@ protected:
 
 TEST_F(Ov2ScreenMapTest, MapRectNamesConsecutiveCharacters) {
     Fill(kMap, 0x200, 0xEE);
+    MemoryWatch watch = WatchMemory();
     Call(Ov2MapScreenRect_routine, {kMap + 2 * 33, 3, 2, 32}, {0x3FE, 0x15});
-    for (u32 y = 0; y < 4; y++)
-        for (u32 x = 0; x < 6; x++) {
-            const bool in = y >= 1 && y < 3 && x >= 1 && x < 4;
-            EXPECT_EQ(Peek16(kMap + 2 * (y * 32 + x)), in ? 0x5000 | (0x3FE + (y - 1) * 3 + (x - 1)) : 0xEEEE)
-                << x << "," << y;
-        }
-    Fill(kMap, 0x200, 0xEE);
+    // 3 x 2 entries from (1, 1), palette 5, the characters counting on past 0x3FF.
+    std::vector<ChangedBytes> want;
+    for (u32 y = 1; y < 3; y++)
+        for (u32 x = 1; x < 4; x++)
+            want.push_back(At16(kMap + 2 * (y * 32 + x), 0x5000 | (0x3FE + (y - 1) * 3 + (x - 1))));
+    watch.ExpectChanges(want);
+    MemoryWatch none = WatchMemory();
     Call(Ov2MapScreenRect_routine, {kMap, 0, 2, 32}, {1, 0});
     Call(Ov2MapScreenRect_routine, {kMap, 3, 0, 32}, {1, 0});
-    EXPECT_EQ(Bytes(kMap, 0x200), std::vector<u8>(0x200, 0xEE));
+    none.ExpectUnchanged();
 }
 
 TEST_F(Ov2ScreenMapTest, MapCharsOnNarrowAndWideMaps) {
     Fill(kMap, 0x2000, 0);
+    MemoryWatch narrow = WatchMemory();
     Call(Ov2MapScreenChars_routine, {kMap, 2, 2, 5}, {3, 32, 7, 2});
-    EXPECT_EQ(Peek16(kMap + 2 * (3 * 32 + 5)), 0x2007u);
-    EXPECT_EQ(Peek16(kMap + 2 * (4 * 32 + 6)), 0x200Au);
+    narrow.ExpectChanges({At16(kMap + 2 * (3 * 32 + 5), 0x2007), At16(kMap + 2 * (3 * 32 + 6), 0x2008),
+                          At16(kMap + 2 * (4 * 32 + 5), 0x2009), At16(kMap + 2 * (4 * 32 + 6), 0x200A)});
     // Around the centre of a 64 x 64 map: all four blocks, row by row.
     Fill(kMap, 0x2000, 0);
+    MemoryWatch wide = WatchMemory();
     Call(Ov2MapScreenChars_routine, {kMap, 4, 2, 30}, {31, 64, 0x100, 0x1F});
     struct Cell {
         u32 x, y, offset;
@@ -64,12 +67,9 @@ TEST_F(Ov2ScreenMapTest, MapCharsOnNarrowAndWideMaps) {
     const Cell cells[] = {
         {30, 31, 31 * 64 + 60}, {31, 31, 31 * 64 + 62}, {32, 31, 0x800 + 31 * 64}, {33, 31, 0x800 + 31 * 64 + 2},
         {30, 32, 0x1000 + 60},  {31, 32, 0x1000 + 62},  {32, 32, 0x1800},          {33, 32, 0x1802}};
-    u32 written = 0;
-    for (u32 i = 0; i < 8; i++) {
-        EXPECT_EQ(Peek16(kMap + cells[i].offset), 0xF000 | (0x100 + i)) << cells[i].x << "," << cells[i].y;
-    }
-    for (u32 a = 0; a < 0x2000; a += 2) written += Peek16(kMap + a) != 0;
-    EXPECT_EQ(written, 8u);
+    std::vector<ChangedBytes> want;
+    for (u32 i = 0; i < 8; i++) want.push_back(At16(kMap + cells[i].offset, 0xF000 | (0x100 + i)));
+    wide.ExpectChanges(want);
 }
 
 TEST_F(Ov2ScreenMapTest, ObjCountsByHand) {

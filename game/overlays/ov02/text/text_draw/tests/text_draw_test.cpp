@@ -33,6 +33,8 @@ protected:
     }
     static u32 Dir(s32 dx, s32 dy) { return (static_cast<u32>(dx) & 0xFF) | (static_cast<u32>(dy) & 0xFF) << 8; }
     static u32 S(s32 v) { return static_cast<u32>(v); }
+    // Nothing but the canvas's characters changed (their pixels are checked by the test).
+    void ExpectOnlyTheCanvas(MemoryWatch& watch) { watch.ExpectChanges({{kArea, Bytes(kArea, kSide * kSide * 32)}}); }
 };
 
 TEST_F(Ov2TextDrawTest, DrawCharPlacesTheGlyphByItsRotationKind) {
@@ -53,7 +55,9 @@ TEST_F(Ov2TextDrawTest, DrawCharPlacesTheGlyphByItsRotationKind) {
     for (const Case& c : cases) {
         Fill(kArea, kSide * kSide * 32, 0);
         nds->ARM9Write8(kGlyphs + kGlyphRotation, c.kind);
+        MemoryWatch canvas = WatchMemory();
         EXPECT_EQ(static_cast<s32>(Call(Ov2DrawChar_routine, {kCanvas, kFontRec, S(pen), S(pen)}, {2, 'B'}).r0), -7);
+        ExpectOnlyTheCanvas(canvas);
         Points box;
         for (s32 y = c.y; y < c.y + 12; y++)
             for (s32 x = c.x; x < c.x + 5; x++) box.insert({x, y});
@@ -63,7 +67,9 @@ TEST_F(Ov2TextDrawTest, DrawCharPlacesTheGlyphByItsRotationKind) {
 }
 
 TEST_F(Ov2TextDrawTest, DrawCharOfAnUnknownCodeDrawsTheAlternateGlyph) {
+    MemoryWatch canvas = WatchMemory();
     EXPECT_EQ(Call(Ov2DrawChar_routine, {kCanvas, kFontRec, 20, 30}, {1, '!'}).r0, 9u) << "glyph 3's advance";
+    ExpectOnlyTheCanvas(canvas);
     EXPECT_EQ(Drawn(), (Points{{20, 30}}));
 }
 
@@ -126,11 +132,15 @@ TEST_F(Ov2TextDrawTest, TextLinesAlignEachLine) {
         TextCanvas(0, c.vs);
         Text({'A', 'D', 10, 'B', 10, 'C', 0});
         const s32 x = c.dx != 0 ? 10 : 100;
+        MemoryWatch canvas = WatchMemory();
         Call(Ov2DrawTextLines_routine, {kTextCanvas, S(x), 10, S(c.width)}, {1, c.flags, kText, Dir(c.dx, c.dy)});
+        ExpectOnlyTheCanvas(canvas);
         EXPECT_EQ(Drawn(), c.pens) << std::hex << c.flags << " " << std::dec << c.width << " " << c.dx << "," << c.dy;
     }
     Fill(kArea, kSide * kSide * 32, 0);
+    MemoryWatch canvas = WatchMemory();
     Call(Ov2DrawTextLines_routine, {kTextCanvas, 10, 10, 100}, {1, 0, 0, Dir(1, 0)});
+    ExpectOnlyTheCanvas(canvas);
     EXPECT_TRUE(Drawn().empty()) << "a null string";
 }
 
@@ -155,7 +165,9 @@ TEST_F(Ov2TextDrawTest, TextPlacedByItsOrigin) {
     for (const Case& c : cases) {
         Fill(kArea, kSide * kSide * 32, 0);
         Text({'A', 'D', 10, 'B', 0});
+        MemoryWatch canvas = WatchMemory();
         Call(Ov2DrawText_routine, {kTextCanvas, 60, 60, 1}, {c.flags, kText, Dir(c.dx, c.dy)});
+        ExpectOnlyTheCanvas(canvas);
         EXPECT_EQ(Drawn(), c.pens) << std::hex << c.flags << " " << std::dec << c.dx << "," << c.dy;
     }
 }
@@ -179,7 +191,9 @@ TEST_F(Ov2TextDrawTest, TextAlignedInARectangle) {
         Fill(kArea, kSide * kSide * 32, 0);
         Text({'A', 'D', 10, 'B', 0});
         const s32 x = c.dx != 0 ? 10 : 110;
+        MemoryWatch canvas = WatchMemory();
         Call(Ov2DrawTextInRect_routine, {kTextCanvas, S(x), 10, 100}, {S(c.rh), 1, c.flags, kText, Dir(c.dx, c.dy)});
+        ExpectOnlyTheCanvas(canvas);
         EXPECT_EQ(Drawn(), c.pens) << std::hex << c.flags;
     }
 }

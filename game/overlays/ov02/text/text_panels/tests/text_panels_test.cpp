@@ -53,10 +53,11 @@ TEST_F(Ov2TextPanelTest, MarkDirtySetsTheFlagOfThePanelsScreen) {
         u32 panel, flag;
     };
     for (const Case c : {Case{BgPanel(0), 0}, Case{BgPanel(1), 1}, Case{kState + kStatePanelStock, 1}, Case{0, 1}}) {
+        SCOPED_TRACE(c.panel);
         Put8(kState + kStateTransferFlags, 0), Put8(kState + kStateTransferFlags + 1, 0);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov2BgCanvasMarkDirty_routine, {c.panel}).r0, 1u);
-        EXPECT_EQ(Peek8(kState + kStateTransferFlags + c.flag), 1u) << std::hex << c.panel;
-        EXPECT_EQ(Peek8(kState + kStateTransferFlags + (1 - c.flag)), 0u) << std::hex << c.panel;
+        watch.ExpectChanges({At8(kState + kStateTransferFlags + c.flag, 1)}); // a byte, the other screen's kept
     }
 }
 
@@ -71,14 +72,13 @@ TEST_F(Ov2TextPanelTest, EndReleasesTheScreensPanel) {
         const size_t used = Blocks(kArena + kHeapUsedList).size();
         const u32 bytes = screen == 0 ? 0x6000 : 0x3000;
         Fill(chars, bytes + 2, 0xAB);
+        const std::vector<u32> headers = HeapHeaders();
+        MemoryWatch watch = WatchMemory();
         Call(Ov2BgCanvasEnd_routine, {screen});
-        EXPECT_EQ(Peek32(panel + kPanelLink), 0u) << "the buffer's word cleared";
-        EXPECT_EQ(Blocks(kArena + kHeapUsedList).size(), used - 1) << "and the buffer freed";
-        const u32 ring = Peek32(QueueAt(1) + kQueueReleaseRing);
-        EXPECT_EQ((std::vector<u32>{Peek8(ring + kRingTop), Peek32(ring + kRingSlots)}), (std::vector<u32>{1, node}))
-            << "the transfer task ended";
-        EXPECT_EQ(Bytes(chars, bytes), std::vector<u8>(bytes, 0));
-        EXPECT_EQ(Peek16(chars + bytes), 0xABABu);
+        EXPECT_EQ(Blocks(kArena + kHeapUsedList).size(), used - 1) << "the buffer freed";
+        // The buffer's word cleared, the transfer task ended, the characters cleared to their last byte.
+        watch.ExpectChanges(std::vector<ChangedBytes>{At32(panel + kPanelLink, 0), ZerosAt(chars, bytes)} +
+                            RemovalAsked(1, node, 0) + HeapBookkeeping(kArena, headers));
     }
 }
 

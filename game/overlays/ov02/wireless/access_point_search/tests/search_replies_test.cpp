@@ -53,8 +53,14 @@ TEST_F(Ov2WlSearchReplyTest, AccessPointRepliesCollectAndGoOn) {
         SCOPED_TRACE(testing::Message() << c.command << " " << c.result << " " << c.state << " " << c.stop);
         ForgetCalls();
         Put8(kAp + kApStopFlag, c.stop);
-        Call(Ov2WlApScanReply_routine, {Reply(c.command, c.result, c.state)});
-        EXPECT_EQ(CallOrder(), c.calls);
+        Reply(c.command, c.result, c.state);
+        MemoryWatch watch = WatchMemory();
+        Call(Ov2WlApScanReply_routine, {kReply});
+        watch.ExpectUnchanged();
+        // The collection takes the reply; the next command takes nothing.
+        std::vector<fentest::CallRow> calls;
+        for (u32 a : c.calls) calls.push_back({a, a == collect ? ArgList{kReply} : ArgList{}});
+        ExpectCallList(calls);
     }
     EXPECT_FALSE(Finishes(Ov2WlApScanReply_routine.address, {Reply(38, 0, 6)}));
 }
@@ -82,9 +88,13 @@ TEST_F(Ov2WlSearchReplyTest, PeerRepliesCollectOrWatchByThePass) {
         ForgetCalls();
         Put8(kPeer + kPeerStopFlag, c.stop);
         Put8(kPeer + kPeerPass, c.pass);
-        Call(Ov2WlPeerScanReply_routine, {Reply(c.command, c.result, c.state)});
-        EXPECT_EQ(CallOrder(), c.calls);
-        EXPECT_EQ(Peek8(kPeer + kPeerStopFlag), c.stopAfter);
+        Reply(c.command, c.result, c.state);
+        MemoryWatch changes = WatchMemory();
+        Call(Ov2WlPeerScanReply_routine, {kReply});
+        changes.ExpectChanges({At8(kPeer + kPeerStopFlag, c.stopAfter)}); // the search record's stop flag only
+        std::vector<fentest::CallRow> calls;
+        for (u32 a : c.calls) calls.push_back({a, a == command ? ArgList{} : ArgList{kReply}});
+        ExpectCallList(calls);
     }
     Put8(kPeer + kPeerStopFlag, 0);
     EXPECT_FALSE(Finishes(Ov2WlPeerScanReply_routine.address, {Reply(38, 0, 3)}));

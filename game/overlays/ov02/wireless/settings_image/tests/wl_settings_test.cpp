@@ -77,13 +77,24 @@ TEST_F(Ov2WlSettingsTest, CommitKeepsTheInUseMaskAndWritesTheTouchedSlots) {
         Put8(Slot(1) + 239, 0x80 | c.mask); // only slot 0's copy is looked at
         for (u32 k = 0; k < 4; k++) Put16(Slot(k) + 254, 0xBEEF);
         const size_t used = Blocks(Peek32(kHeapHandle) + kHeapUsedList).size();
+        const std::vector<u32> headers = HeapHeaders();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov2WlSettingsFill_routine, {c.slot}).r0, 0u);
-        EXPECT_EQ(Peek8(Slot(0) + 239), c.maskAfter);
-        EXPECT_EQ(Peek8(Slot(1) + 239), 0x80 | c.maskAfter) << "slot 1's copy changes with slot 0's";
         ASSERT_EQ(written.size(), 1u);
         EXPECT_EQ(written[0], c.dirty);
-        for (u32 k = 0; k < 4; k++) EXPECT_EQ(Peek16(Slot(k) + 254), c.dirty[k] ? Crc(k) : 0xBEEFu) << k;
         EXPECT_EQ(Blocks(Peek32(kHeapHandle) + kHeapUsedList).size(), used) << "the work block is released";
+        // The in-use mask in both copies (slot 1's changes with slot 0's), each touched slot's CRC;
+        // the zeroed work block left behind in the heap, with the headers the heap wrote for it and
+        // the free rest behind it before merging them back.
+        std::vector<ChangedBytes> want{
+            At8(Slot(0) + 239, c.maskAfter),
+            At8(Slot(1) + 239, 0x80 | c.maskAfter),
+            ZerosAt(workBlock, 256),
+            {workBlock - kMemHeaderBytes, Bytes(workBlock - kMemHeaderBytes, kMemHeaderBytes)},
+            {workBlock + 256, Bytes(workBlock + 256, kMemHeaderBytes)}};
+        for (u32 k = 0; k < 4; k++)
+            if (c.dirty[k]) want.push_back(At16(Slot(k) + 254, Crc(k)));
+        watch.ExpectChanges(want + HeapBookkeeping(kArena, headers));
     }
 }
 
@@ -116,10 +127,12 @@ TEST_F(Ov2WlSettingsTest, KeysAreTakenAsHexadecimalDigitsOrAsText) {
         for (u32 i = static_cast<u32>(c.text.size()) + 1; i < 48; i++) Put8(kText + i, 0x5A);
         Fill(kWorkRecord + 128, 16, 0xEE);
         Put8(kWorkRecord + 230, 0xFB); // bits 3-7 set, key type 3, text bit clear
+        MemoryWatch watch = WatchMemory();
         Call(Ov2WlKeyTextSet_routine, {kText});
         EXPECT_EQ(Key(), c.key);
-        EXPECT_EQ(Peek8(kWorkRecord + 230), c.type);
-        EXPECT_EQ(Peek8(kWorkRecord + 144), 0u) << "nothing past the key field";
+        // The key field and the type byte only: nothing past the key field.
+        std::vector<u8> key(c.key.begin(), c.key.end());
+        watch.ExpectChanges({{kWorkRecord + 128, key}, At8(kWorkRecord + 230, c.type)});
     }
 }
 
@@ -128,7 +141,9 @@ TEST_F(Ov2WlSettingsTest, HexDigitValues) {
         u32 c, v;
     } cases[] = {{'0', 0},  {'9', 9},  {'A', 10},         {'F', 15},
                  {'a', 10}, {'f', 15}, {'G', 0xFFFFFFF0}, {'!', 0xFFFFFFF1}};
+    MemoryWatch watch = WatchMemory();
     for (const auto& c : cases) EXPECT_EQ(Call(Ov2HexDigitValue_routine, {c.c}).r0, c.v) << c.c;
+    watch.ExpectUnchanged();
 }
 
 } // namespace
