@@ -187,6 +187,27 @@ TEST_F(FixtureTest, TheWatchSeesInterpretedStores) {
     watch.ExpectChanges({At32(kRecord, 0x8899AABB), At16(kRecord + 4, 0xAABB), At8(kRecord + 6, 0xBB)});
 }
 
+// A call that never comes back (a halt) is abandoned with its fiber; the
+// test's next call is an outermost one again, so the watch leaves its stack
+// out.
+TEST_F(FixtureTest, AfterAnAbandonedCallTheWatchStillLeavesTheStackOut) {
+    FEN_REQUIRE_INTERPRETER();
+    // A routine that only ever gives up its slices.
+    Fake(kHelper, [](u32*) {
+        for (;;) HostFiberSwitch(recomp.mainFiber);
+    });
+    EXPECT_FALSE(CallOnGame(kHelper, {}, {}, {}, 5).returned);
+    const u32 pushing[] = {
+        0xE92D4010, // push {r4, lr}
+        0xE5801000, // str  r1, [r0]
+        0xE8BD8010, // pop  {r4, pc}
+    };
+    for (u32 i = 0; i < std::size(pushing); i++) Plant32(kRoutine + 4 * i, pushing[i]);
+    MemoryWatch watch = WatchMemory();
+    Call(fen::Routine{kRoutine, kMainProgram}, {kRecord, 0x8899AABB});
+    watch.ExpectChanges({At32(kRecord, 0x8899AABB)});
+}
+
 // A watch replaced by a newer one while it lives: its end must not blind
 // the newer watch.
 TEST_F(FixtureTest, AReplacedWatchLeavesTheNewerOneItsLog) {

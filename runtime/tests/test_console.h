@@ -443,6 +443,14 @@ inline bool CheckedCallAddress(u32 address, u32 callerSp = 0) {
 // part); it gets the number of slices so far.
 class GameFiberRunner {
 public:
+    // A body that never finishes leaves its checked calls' records on its
+    // fiber's stack; their count goes back to what it was, so that the test's
+    // next call is an outermost one again.
+    ~GameFiberRunner() {
+        if (!done_) CallChecks().depth = depthAtStart_;
+    }
+    GameFiberRunner(const GameFiberRunner&) = delete;
+    GameFiberRunner& operator=(const GameFiberRunner&) = delete;
     GameFiberRunner(std::function<void()> body) : body_(std::move(body)) {
         recomp.mainFiber = HostFiberConvertThread();
         record_ = new RecompFiber;
@@ -471,6 +479,7 @@ private:
     std::function<void()> body_;
     RecompFiber* record_;
     bool done_ = false;
+    int depthAtStart_ = CallChecks().depth;
 };
 
 // What a routine called by CallGuest left behind.
