@@ -5,6 +5,7 @@
 
 #include <array>
 #include <map>
+#include <vector>
 
 #include "game/main/text/tests/text_fixture.h"
 
@@ -45,6 +46,18 @@ inline std::vector<u8> PackGlyph(const Cell& px) {
     std::vector<u8> bytes(288);
     for (size_t k = 0; k < 288; k++) bytes[k] = static_cast<u8>(nib[2 * k] << 4 | nib[2 * k + 1]);
     return bytes;
+}
+
+// Fails on any change outside the canvas's 768 tiles from tile kTiles (a
+// test's pictures check those).
+inline void ExpectOnlyCanvasTiles(fentest::MemoryWatch& watch) {
+    const u32 first = kBitmap + kTiles * 32, end = first + 768 * 32;
+    std::vector<fentest::ChangedBytes> tiles;
+    for (const fentest::ChangedBytes& c : watch.Changes())
+        for (u32 i = 0; i < c.bytes.size(); i++)
+            if (c.address + i >= first && c.address + i < end)
+                tiles.push_back(fentest::At8(c.address + i, c.bytes[i]));
+    watch.ExpectChanges(tiles);
 }
 
 class TextCanvasTest : public TextTest {

@@ -43,6 +43,16 @@ inline std::vector<ChangedBytes> Division(s32 numerator, s32 denominator) {
             At32(0x040002A0, static_cast<u32>(q)),         At32(0x040002A4, q < 0 ? ~0u : 0),
             At32(0x040002A8, static_cast<u32>(r)),         At32(0x040002AC, r < 0 ? ~0u : 0)};
 }
+// The display clear's calls (Ov2DisplayClear): the banks to the LCD
+// controller, both graphics fills, the banks back, the OAMs hidden, the
+// palettes black; the fills are (value, destination, bytes).
+inline std::vector<fentest::CallRow> DisplayClearCalls() {
+    const u32 fill = SysCpuFillFast32_routine.address;
+    return {{SysVramAddLcdc_routine.address, {0x1F}}, {fill, {0, 0x06800000, 0x40000}},
+            {fill, {0, 0x06894000, 0x24000}},         {SysVramDisableLcdc_routine.address, {}},
+            {fill, {0x200, 0x07000000, 0x400}},       {fill, {0, 0x05000000, 0x400}},
+            {fill, {0x200, 0x07000400, 0x400}},       {fill, {0, 0x05000400, 0x400}}};
+}
 inline std::vector<ChangedBytes> operator+(std::vector<ChangedBytes> rows, const std::vector<ChangedBytes>& more) {
     rows.insert(rows.end(), more.begin(), more.end());
     return rows;

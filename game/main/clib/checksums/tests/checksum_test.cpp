@@ -1,6 +1,7 @@
 // CRC check values of the standard polynomials, incremental updates and bit count.
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
+#include "game/tests/fixture/sha1_words.h"
 
 namespace checksum_test {
 namespace {
@@ -108,14 +109,7 @@ namespace {
 // its saved registers: only the digest changes off the stack.
 TEST_F(ChecksumTest, Sha1DigestDrivesTheContextRoutines) {
     constexpr u32 kHook = 0x02103000;
-    const u32 init[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-    for (u32 k = 0; k < 5; k++) Plant32(0x020806AC + 4 * k, init[k]);
-    const u32 rounds[4] = {0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xCA62C1D6};
-    for (u32 k = 0; k < 4; k++) Plant32(0x02080C60 + 4 * k, rounds[k]);
-    Plant32(0x02080C5C, 0xFF00FFFF);
-    Plant32(kHook, SysSha1Block_routine.address);
-    Plant32(0x02080810, kHook);
-    Plant32(0x02080A0C, kHook);
+    fentest::PlantSha1Words([this](u32 a, u32 v) { Plant32(a, v); }, kHook);
     PlantString(kData, "abc");
     MemoryWatch watch = WatchMemory();
     Call(SysSha1Digest_routine, {kCell, kData, 3});

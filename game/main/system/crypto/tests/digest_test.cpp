@@ -5,6 +5,7 @@
 
 #include "game/declarations/main.h"
 #include "game/tests/fixture/game_test.h"
+#include "game/tests/fixture/sha1_words.h"
 
 namespace digest_test {
 namespace {
@@ -41,14 +42,7 @@ protected:
         nds->ARM9Write8(kPadByte, 0x80);
         Plant32(0x020802B8, kPadByte);
 
-        const u32 sha1Init[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-        for (u32 k = 0; k < 5; k++) Plant32(0x020806AC + 4 * k, sha1Init[k]);
-        const u32 sha1K[4] = {0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xCA62C1D6};
-        for (u32 k = 0; k < 4; k++) Plant32(0x02080C60 + 4 * k, sha1K[k]);
-        Plant32(0x02080C5C, 0xFF00FFFF);
-        Plant32(kHook, SysSha1Block_routine.address);
-        Plant32(0x02080810, kHook);
-        Plant32(0x02080A0C, kHook);
+        fentest::PlantSha1Words([this](u32 a, u32 v) { Plant32(a, v); }, kHook);
 
         Plant32(kTemplate + 0, 20);
         Plant32(kTemplate + 4, 64);

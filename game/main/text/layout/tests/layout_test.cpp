@@ -34,15 +34,6 @@ TEST_F(TextCanvasTest, MeasureAddsAdvancesSpacesAndRules) {
     }
 }
 
-// Fails on any change outside the canvas's 768 tiles from tile T (the pictures check those).
-void ExpectOnlyCanvasTiles(MemoryWatch& watch) {
-    const u32 first = kBitmap + kTiles * 32, end = first + 768 * 32;
-    std::vector<ChangedBytes> tiles;
-    for (const ChangedBytes& c : watch.Changes())
-        for (u32 i = 0; i < c.bytes.size(); i++)
-            if (c.address + i >= first && c.address + i < end) tiles.push_back(At8(c.address + i, c.bytes[i]));
-    watch.ExpectChanges(tiles);
-}
 
 struct Placed {
     char ch;

@@ -69,16 +69,6 @@ protected:
         PlantPooled(0x02021F00, 0x02162010, "KEY");
         PlantPooled(0x02021F28, 0x02162020, "RET");
     }
-    // The printer lives on the drawing routine's stack: off it, only the canvas's tiles change
-    // (the pictures check those).
-    void ExpectOnlyCanvasTiles(MemoryWatch& watch) {
-        const u32 first = kBitmap + kTiles * 32, end = first + 768 * 32;
-        std::vector<ChangedBytes> tiles;
-        for (const ChangedBytes& c : watch.Changes())
-            for (u32 i = 0; i < c.bytes.size(); i++)
-                if (c.address + i >= first && c.address + i < end) tiles.push_back(At8(c.address + i, c.bytes[i]));
-        watch.ExpectChanges(tiles);
-    }
 };
 
 TEST_F(PrintedTextTest, TextByIdPrintsAtItsPositionsInTheBitmap) {

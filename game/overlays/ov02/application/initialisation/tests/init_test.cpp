@@ -80,19 +80,9 @@ TEST_F(Ov2InitTest, BankReleaseKeepsEverySlotAndGivesTheArm7ItsBanks) {
     watch.ExpectChanges(slots);
     std::vector<fentest::CallRow> calls;
     for (u32 a : release) calls.push_back({a, {}});
-    // Slot 11's banks go back to the ARM7; then the clear: the banks to the LCD
-    // controller, both graphics fills, the banks back, the OAMs hidden, the palettes black.
-    const u32 fill = SysCpuFillFast32_routine.address;
-    for (const fentest::CallRow& c : std::vector<fentest::CallRow>{{SysVramSetArm7_routine.address, {0x10B}},
-                                                                   {SysVramAddLcdc_routine.address, {0x1F}},
-                                                                   {fill, {0, 0x06800000, 0x40000}},
-                                                                   {fill, {0, 0x06894000, 0x24000}},
-                                                                   {SysVramDisableLcdc_routine.address, {}},
-                                                                   {fill, {0x200, 0x07000000, 0x400}},
-                                                                   {fill, {0, 0x05000000, 0x400}},
-                                                                   {fill, {0x200, 0x07000400, 0x400}},
-                                                                   {fill, {0, 0x05000400, 0x400}}})
-        calls.push_back(c);
+    // Slot 11's banks go back to the ARM7; then the display clear.
+    calls.push_back({SysVramSetArm7_routine.address, {0x10B}});
+    for (const fentest::CallRow& c : DisplayClearCalls()) calls.push_back(c);
     ExpectCallList(calls);
 }
 

@@ -201,16 +201,7 @@ TEST_F(Ov2DisplayStepTest, ClearFillsBothEnginesMemory) {
     MemoryWatch watch = WatchMemory();
     Call(Ov2DisplayClear_routine, {});
     watch.ExpectUnchanged();
-    // The banks go back after the two graphics clears; the fills are (value, destination, bytes).
-    const u32 fill = SysCpuFillFast32_routine.address;
-    ExpectCallList({{SysVramAddLcdc_routine.address, {0x1F}},
-                    {fill, {0, 0x06800000, 0x40000}},
-                    {fill, {0, 0x06894000, 0x24000}},
-                    {SysVramDisableLcdc_routine.address, {}},
-                    {fill, {0x200, 0x07000000, 0x400}},
-                    {fill, {0, 0x05000000, 0x400}},
-                    {fill, {0x200, 0x07000400, 0x400}},
-                    {fill, {0, 0x05000400, 0x400}}});
+    ExpectCallList(DisplayClearCalls()); // the banks go back after the two graphics clears
 }
 
 } // namespace
