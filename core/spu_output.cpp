@@ -126,7 +126,10 @@ void StepBuffer::AddDeltaFast(u32 time, s32 delta) {
 
 void StepBuffer::EndFrame(u32 time) {
     u64 off = u64(time) * factor + offset;
-    available += s32(off >> kStepTimeBits);
+    // Samples past the buffer's end are dropped, as their steps were: a
+    // frame longer than the buffer holds (a damaged state's timing) must not
+    // make the reads run past it.
+    available = s32(std::min(u64(available) + (off >> kStepTimeBits), u64(size)));
     offset = off & kTimeMask;
 }
 

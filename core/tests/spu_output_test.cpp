@@ -103,6 +103,15 @@ TEST(StepBuffer, ClearAndReadLimits) {
     buf->EndFrame(0x10000);
     ASSERT_EQ(buf->ReadSamples(out, 600, false), 187);
     for (int i = 0; i < 187; i++) ASSERT_EQ(out[i], 0) << "clear drops pending steps and the integrator";
+    // A frame longer than the buffer holds gives no more than the buffer,
+    // whatever its length.
+    for (u32 time : {0x40000u, 0xFFFFFFFFu}) {
+        buf->Clear();
+        buf->EndFrame(time);
+        EXPECT_EQ(buf->SamplesAvailable(), 512) << std::hex << time;
+        EXPECT_EQ(buf->ReadSamples(out, 600, false), 512);
+        EXPECT_EQ(buf->SamplesAvailable(), 0);
+    }
     StepBuffer::Destroy(buf);
     StepBuffer::Destroy(nullptr);
     EXPECT_EQ(StepBuffer::Create(0), nullptr);
