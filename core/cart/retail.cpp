@@ -264,12 +264,10 @@ void CartRetail::DoSavestate(Savestate* s) {
     CartCommon::DoSavestate(s);
     u32 length = saveLength;
     s->Var(length);
-    if (!s->saving && !s->error && length != saveLength) {
-        PlatformLog(LogWarn, "savestate: VERY BAD!!!! SRAM LENGTH DIFFERENT. %d -> %d\n", saveLength, length);
-        PlatformLog(LogWarn, "oh well. loading it anyway. adsfgdsf\n");
-        saveLength = length;
-        saveMemory.reset(length ? new u8[length]() : nullptr);
-    }
+    // The game's save chip has one size: a state of another size is damaged,
+    // and taking it would size an allocation by the file and then write the
+    // state's bytes over the player's save.
+    if (!SavestateCheck(s, length == saveLength, "save memory length")) return;
     if (saveLength) SavestateBytes(s, saveMemory.get(), saveLength);
     s->Var(bytePos);
     s->Var(command);

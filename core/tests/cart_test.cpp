@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +145,41 @@ TEST(RetailCart, SaveImageIsTakenOverCutOrPadded) {
         EXPECT_EQ(cart->GetSaveMemory()[0x1FFFF], c.atEnd) << c.imageLength;
         EXPECT_EQ(cart->GetSaveMemory() == given, c.imageLength == 0x20000) << "exact length: no copy";
         EXPECT_EQ(args.saveData, nullptr);
+    }
+}
+
+// A state whose save memory length is not the cart's is refused: the save
+// memory keeps its size and bytes (a damaged length sized an allocation and
+// then wrote the state's bytes over the player's save).
+TEST(RetailCart, SavestateOfAnotherSaveLengthIsRefused) {
+    std::vector<u8> rom = MakeRom(0x8000);
+    auto source = Parse(rom, 0x8000);
+    std::memset(source->GetSaveMemory(), 0xA7, source->GetSaveMemoryLength());
+    Savestate save;
+    ASSERT_TRUE(SavestateCreate(&save, 0x30000));
+    source->DoSavestate(&save);
+    SavestateFinish(&save);
+    std::vector<u8> state(save.buffer, save.buffer + save.position);
+    SavestateDestroy(&save);
+    // The length word stands just before the save bytes.
+    const u8 mark[] = {0x00, 0x00, 0x02, 0x00, 0xA7, 0xA7, 0xA7, 0xA7};
+    auto at = std::search(state.begin(), state.end(), std::begin(mark), std::end(mark));
+    ASSERT_NE(at, state.end());
+    for (u32 length : {0x10000u, 0xFFFF0000u}) {
+        std::vector<u8> spoiled = state;
+        const size_t i = size_t(at - state.begin());
+        for (int b = 0; b < 4; b++) spoiled[i + b] = u8(length >> (8 * b));
+        auto target = Parse(rom, 0x8000);
+        std::memset(target->GetSaveMemory(), 0x5C, target->GetSaveMemoryLength());
+        StderrCapture capture;
+        Savestate load;
+        ASSERT_TRUE(SavestateOpen(&load, spoiled.data(), u32(spoiled.size()), false));
+        target->DoSavestate(&load);
+        EXPECT_TRUE(load.error) << std::hex << length;
+        EXPECT_NE(capture.Text().find("savestate: save memory length out of range. cannot load."), std::string::npos);
+        ASSERT_EQ(target->GetSaveMemoryLength(), 0x20000u);
+        EXPECT_EQ(target->GetSaveMemory()[0], 0x5C);
+        EXPECT_EQ(target->GetSaveMemory()[0x1FFFF], 0x5C);
     }
 }
 
