@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -394,6 +395,11 @@ bool NDS::DoSavestateSections(Savestate* s) {
     s->Var(arm7Timestamp);
     s->Var(arm7Target);
     s->Var(sysTimestamp);
+    // Each line's display event is scheduled from the last one's time, so it
+    // lies within a frame of now; a damaged time would have the next frame
+    // catch up on (or wait for) millions of lines.
+    SavestateCheck(s, std::llabs(static_cast<long long>(events[Event_LCD].due - sysTimestamp)) <= kFrameCycles,
+                   "display event time");
     s->Var(lastClockMark);
     s->Var(frameStart);
     s->Var(frameCount);

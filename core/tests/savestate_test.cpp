@@ -260,6 +260,9 @@ TEST(Savestate, OutOfRangeFieldsRefuseTheLoadAndKeepTheConsole) {
         {"FIFO count", [](NDS& n) { n.ipcFifo9.count = 17; }, "IPC FIFO position"},
         {"timer shift", [](NDS& n) { n.timers[2].cycleShift = 64; }, "timer prescaler"},
         {"timer mask past the CPU's four", [](NDS& n) { n.timerCheckMask[1] = 0x10; }, "timer mask"},
+        {"display event a frame and more ahead",
+         [](NDS& n) { n.events[Event_LCD].due = n.sysTimestamp + kFrameCycles + 1; }, "display event time"},
+        {"display event long past", [](NDS& n) { n.sysTimestamp = 1ull << 40; }, "display event time"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
