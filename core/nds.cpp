@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -398,8 +397,8 @@ bool NDS::DoSavestateSections(Savestate* s) {
     // Each line's display event is scheduled from the last one's time, so it
     // lies within a frame of now; a damaged time would have the next frame
     // catch up on (or wait for) millions of lines.
-    SavestateCheck(s, std::llabs(static_cast<long long>(events[Event_LCD].due - sysTimestamp)) <= kFrameCycles,
-                   "display event time");
+    const s64 displayLead = static_cast<s64>(events[Event_LCD].due - sysTimestamp);
+    SavestateCheck(s, displayLead <= s64(kFrameCycles) && displayLead >= -s64(kFrameCycles), "display event time");
     s->Var(lastClockMark);
     s->Var(frameStart);
     s->Var(frameCount);
