@@ -208,6 +208,28 @@ TEST_F(FixtureTest, AfterAnAbandonedCallTheWatchStillLeavesTheStackOut) {
     watch.ExpectChanges({At32(kRecord, 0x8899AABB)});
 }
 
+// A test body that calls a routine itself (no checked call): the watch
+// still leaves the routine's frame out.
+TEST_F(FixtureTest, AnUncheckedCallsFrameIsLeftOutToo) {
+    FEN_REQUIRE_INTERPRETER();
+    const u32 pushing[] = {
+        0xE92D4010, // push {r4, lr}
+        0xE5801000, // str  r1, [r0]
+        0xE8BD8010, // pop  {r4, pc}
+    };
+    for (u32 i = 0; i < std::size(pushing); i++) Plant32(kRoutine + 4 * i, pushing[i]);
+    MemoryWatch watch = WatchMemory();
+    nds->arm9.R[13] = kStackTop;
+    AttachWithoutBinding(*nds);
+    RunOnGame([&] {
+        u32* r = recomp.regs;
+        r[0] = kRecord, r[1] = 0x8899AABB, r[fen::LR] = fen::kFallbackReturn;
+        RecompCallAddress(kRoutine);
+    });
+    watch.ExpectChanges({At32(kRecord, 0x8899AABB)});
+    EXPECT_EQ(watch.StackStores().size(), 2u) << "r4 and LR pushed";
+}
+
 // A watch replaced by a newer one while it lives: its end must not blind
 // the newer watch.
 TEST_F(FixtureTest, AReplacedWatchLeavesTheNewerOneItsLog) {
