@@ -108,7 +108,14 @@ TEST_F(FixtureTest, UnplantedMemoryReadsAsPoison) {
     EXPECT_EQ(Peek32(kRecord + 8), PoisonWord(kRecord + 8));
     PlantDistinct(kRecord, 64);
     for (u32 i = 0; i + 1 < 64; i++) ASSERT_NE(Peek8(kRecord + i), Peek8(kRecord + i + 1));
-    for (u32 i = 0; i < 64; i += 4) EXPECT_LT(Peek32(kRecord + i), 0x80000000u) << "not poison, not a pointer";
+    for (u32 i = 0; i < 64; i += 2) {
+        EXPECT_LT(Peek8(kRecord + i), 0x80u);
+        EXPECT_GE(Peek8(kRecord + i + 1), 0x80u) << "a wrong-sign read of a byte or halfword shows";
+    }
+    for (u32 i = 0; i < 64; i += 4) {
+        EXPECT_GE(Peek32(kRecord + i), 0x80000000u) << "not a pointer";
+        EXPECT_LT(Peek32(kRecord + i), 0xC0000000u) << "not poison";
+    }
 }
 
 TEST_F(FixtureTest, TheMemoryMapIsTheGames) {
