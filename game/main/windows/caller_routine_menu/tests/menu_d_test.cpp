@@ -15,7 +15,8 @@ constexpr u32 kItemRoutine = 0x02190100, kInputRoutine = 0x02190110, kCancelRout
 constexpr u32 kExtraFlags = 0x00040000;
 constexpr u32 kFlags = kFlagConfirm | kFlagCancel | kFlagSounds;
 // Object fields.
-constexpr u32 kStateF = 428, kFinished = 432, kCancelled = 433, kRightEdge = 448, kYEnded = 453, kRedrawSoon = 454;
+constexpr u32 kStateF = 428, kFinished = 432, kCancelled = 433, kRightEdge = 448, kYEnded = 453, kRedrawSoon = 454,
+              kEndedByKey = 455;
 
 struct Items {
     std::vector<bool> empty; // items whose routine gives no text
@@ -253,6 +254,52 @@ TEST_F(MenuDTest, YWithoutARoutineEndsSilentlyAndRestartsTheList) {
     // The index routine hears the selected item every frame but in states 8 and 9.
     EXPECT_EQ(items.indexes, (std::vector<u32>{1, 1, 1}));
     EXPECT_EQ(Call(MenuDCursorIndexGet_routine, {id}).r0, 1u);
+}
+
+// Each key that ends the list: its sound (or none), the end bytes, the slot's
+// status and the state it ends in; a key whose footer or routine is missing
+// leaves the list choosing.
+TEST_F(MenuDTest, EachEndingKeyPlaysItsSoundAndEndsInItsState) {
+    constexpr u32 kNone = 0xFFFFFFFF, kMarked = 0x5A;
+    const struct Case {
+        const char* what;
+        u32 key, flags;
+        bool yAction, selectRoutine;
+        u32 sound, state, cancelled, endedByKey;
+    } cases[] = {
+        {"A", kInA, kFlags, false, false, kSoundConfirm, 4, 0, kMarked},
+        {"A, silent choice", kInA, kFlags | kFlagSilentChoice, false, false, kNone, 4, 0, kMarked},
+        {"B", kInB, kFlags, false, false, kSoundCancel, 4, 1, kMarked},
+        {"Y with its action", kInY, kFlags | kFlagFooterY, true, false, kSoundSelect, 8, 0, 1},
+        {"Y without its footer", kInY, kFlags, true, false, kNone, 3, kMarked, kMarked},
+        {"X with its footer", kInX, kFlags | kFlagFooterX, false, false, kSoundConfirm, 9, 0, 1},
+        {"X without its footer", kInX, kFlags, false, false, kNone, 3, kMarked, kMarked},
+        {"Select with its routine", kInSelect, kFlags, false, true, kSoundSelect, 10, 0, 1},
+        {"Select without a routine", kInSelect, kFlags, false, false, kNone, 3, kMarked, kMarked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fill(kParams, kParamsSize, 0);
+        if (c.yAction) Plant32(kParams + kParYAction, 0x02130600);
+        Create(c.flags);
+        if (c.selectRoutine) Plant32(object + kObjSelectRoutine, 0x02130700);
+        Frame();
+        Keys({kInDown});
+        Put8(object + kFinished, kMarked), Put8(object + kCancelled, kMarked), Put8(object + kEndedByKey, kMarked);
+        doubles.sounds.clear();
+        Keys({c.key});
+        EXPECT_EQ(doubles.sounds, c.sound == kNone ? std::vector<u32>{} : std::vector<u32>{c.sound});
+        EXPECT_EQ(State(), c.state);
+        const bool ended = c.state != 3;
+        EXPECT_EQ(Peek8(object + kFinished), ended ? 1u : kMarked);
+        EXPECT_EQ(Peek8(object + kCancelled), c.cancelled);
+        EXPECT_EQ(Peek8(object + kEndedByKey), c.endedByKey);
+        EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), !ended             ? kStatusChoosing
+                                                  : c.cancelled == 1 ? kStatusCancelled
+                                                                     : kStatusChosen);
+        Call(MenuDClose_routine, {id});
+        Frame();
+    }
 }
 
 TEST_F(MenuDTest, TheXAndYHooksHearTheirArgumentAndTheSelectedItem) {
