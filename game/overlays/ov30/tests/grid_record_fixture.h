@@ -89,6 +89,13 @@ protected:
     u32 Moved() { return Peek32(kCursor + kCursorMoved); }
     // Runs a section routine on the cursor.
     void Section(const fen::Routine& routine) { Call(routine, {kCursor}); }
+    // A writer's whole effect: `bytes` of the record from the cursor's start (their values checked by
+    // the test) and the cursor moved past them; the grid mode is only read.
+    void ExpectWritten(fentest::MemoryWatch& watch, u32 start, u32 bytes) {
+        watch.ExpectChanges({{start, Bytes(start, bytes)},
+                             fentest::At32(kCursor + kCursorNext, start + bytes),
+                             fentest::At32(kCursor + kCursorMoved, bytes)});
+    }
 
     static constexpr u32 Tile(u32 x, u32 y) { return Ms(kMsTiles) + y * kTileRowBytes + x * kTileBytes; }
     static constexpr u32 TemplateTile(u32 a, u32 b) {

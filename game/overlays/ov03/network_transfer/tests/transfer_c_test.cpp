@@ -49,10 +49,12 @@ TEST_F(Ov3TransferCTest, RunHandsOnAResultAtOnceWhenNoLinkIsLeftToClose) {
         ForgetCalls();
         steps = {c.result};
         linkActive = c.active;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(), c.expected);
-        EXPECT_EQ(Count(Ovl0LinkActive_routine), c.linkTests);
-        EXPECT_EQ(Count(Ov1LinkCloseBegin_routine), 0u);
-        EXPECT_EQ(Peek32(block + kXcClosePending), 0u);
+        watch.ExpectUnchanged(); // no close pending
+        std::vector<fentest::CallRow> calls = {{Ov3XferCUpdate_routine.address, {}}};
+        if (c.linkTests) calls.push_back({Ovl0LinkActive_routine.address, {}});
+        ExpectCallList(calls);
     }
 }
 
@@ -63,8 +65,13 @@ TEST_F(Ov3TransferCTest, RunClosesAnOpenLinkBeforeItHandsTheResultOn) {
         std::deque<u32> polls;
         u32 pending, expected;
     } cases[] = {
-        {1, {0, 0, 3}, kXcCloseForResult1, 1}, {1, {1}, kXcCloseForResult1, 1},    {2, {0, 1}, kCloseForResult2, 2},
-        {2, {3}, kCloseForResult2, 2},         {1, {0, 2}, kXcCloseForResult1, 4}, {2, {2}, kCloseForResult2, 4},
+        {1, {0, 0, 3}, kXcCloseForResult1, 1},
+        {1, {1}, kXcCloseForResult1, 1},
+        {2, {0, 1}, kCloseForResult2, 2},
+        {2, {3}, kCloseForResult2, 2},
+        {1, {0, 2}, kXcCloseForResult1, 4},
+        {2, {2}, kCloseForResult2, 4},
+        {2, {4, 0xFFFFFFFF, 1}, kCloseForResult2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.result << " closed by " << c.polls.back());
@@ -73,11 +80,14 @@ TEST_F(Ov3TransferCTest, RunClosesAnOpenLinkBeforeItHandsTheResultOn) {
         steps = {c.result};
         polls = c.polls;
         linkActive = 1;
+        fentest::MemoryWatch start = WatchMemory();
         EXPECT_EQ(Run(), 0u) << "the close starts";
-        EXPECT_EQ(Peek32(block + kXcClosePending), c.pending);
+        start.ExpectChanges({fentest::At32(block + kXcClosePending, c.pending)});
         EXPECT_EQ(Count(Ov1LinkCloseBegin_routine), 1u);
+        fentest::MemoryWatch closing = WatchMemory();
         for (size_t frame = 1; frame < c.polls.size(); frame++) EXPECT_EQ(Run(), 0u) << "closing";
         EXPECT_EQ(Run(), c.expected);
+        closing.ExpectUnchanged(); // the pending result stays
         EXPECT_EQ(Count(Ov3XferCUpdate_routine), 1u) << "the step is not run while the link closes";
         EXPECT_EQ(Count(Ov1LinkClosePoll_routine), c.polls.size());
         EXPECT_EQ(Count(Ov1LinkCloseEnd_routine), 1u);
@@ -93,7 +103,17 @@ TEST_F(Ov3TransferCTest, FreeReleasesOverlay0sBlocksFirstAndOnlyOnce) {
     const u32 area = Call(MemAlloc_routine, {0x40, 8}).r0;
     ov00test::PlantOvl0State(*nds, kOvl0State, 2, area);
     Through(MemFree_routine.address, &MemFree);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov3XferCFree_routine, {});
+    // Overlay 0's starts and both its areas' words, the pointer word; the heap's own bytes.
+    std::vector<fentest::ChangedBytes> changes = {fentest::At32(kXferCPtr, 0)};
+    for (u32 at : {ov00test::kOvl0StateStarts, ov00test::kOvl0StateWorkArea, 24u, 32u})
+        changes.push_back(fentest::At32(kOvl0State + at, 0));
+    for (const fentest::ChangedBytes& c : watch.Changes())
+        if (c.address >= ov29services::kHeapRecord &&
+            c.address < ov29services::kHeapEntries + 24 * ov29services::kHeapCapacity)
+            changes.push_back(c);
+    watch.ExpectChanges(changes);
     const auto frees = CallsTo(MemFree_routine.address);
     ASSERT_EQ(frees.size(), 2u);
     EXPECT_EQ(frees[0].r0, area);
@@ -102,19 +122,20 @@ TEST_F(Ov3TransferCTest, FreeReleasesOverlay0sBlocksFirstAndOnlyOnce) {
     EXPECT_FALSE(HeapHolds(block, kBlockBytes));
     EXPECT_EQ(Peek32(kXferCPtr), 0u);
     ov00test::PlantOvl0State(*nds, kOvl0State, 2, 0);
+    fentest::MemoryWatch again = WatchMemory();
     Call(Ov3XferCFree_routine, {});
+    again.ExpectUnchanged();
     EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 2u) << "nothing more without a block";
     EXPECT_EQ(Peek32(kOvl0State + ov00test::kOvl0StateStarts), 2u);
 }
 
 TEST_F(Ov3TransferCTest, MenuClearZeroesTheMenuRecordAndItsFlagsAndNamesTheFlags) {
-    Fill(block + kXcMenu - 8, 152 + 6 + 16, 0xA5);
+    PlantDistinct(block + kXcMenu - 8, 152 + 6 + 16, 5);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov3XferCMenuClear_routine, {});
-    std::vector<u8> expected(152 + 6, 0);
-    for (u32 i = 0; i < 4; i++) expected[96 + i] = (block + 5888) >> (8 * i) & 0xFF;
-    EXPECT_EQ(Bytes(block + 5736, 158), expected) << "+5736..+5893, with +5832 = the flags' address";
-    EXPECT_EQ(Bytes(block + 5728, 8), std::vector<u8>(8, 0xA5));
-    EXPECT_EQ(Bytes(block + 5894, 8), std::vector<u8>(8, 0xA5));
+    // +5736..+5887 with +5832 the flags' address, the six flags at +5888; the bytes around kept.
+    watch.ExpectChanges({fentest::ZerosAt(block + 5736, 152), fentest::At32(block + 5832, block + 5888),
+                         fentest::ZerosAt(block + 5888, 6)});
 }
 
 TEST_F(Ov3TransferCTest, SaveResetClearsTheSubStepAndHandsOverToTheRoutineInItsLiteralWord) {
@@ -127,9 +148,10 @@ TEST_F(Ov3TransferCTest, SaveResetClearsTheSubStepAndHandsOverToTheRoutineInItsL
         seen[0] = r[0], seen[1] = r[1], seen[2] = r[2], seen[3] = r[fen::LR];
         r[0] = 0x99;
     });
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov3XferCSaveReset_routine, {7, 7, 7}).r0, 0x99u) << "the routine returns to our caller";
-    EXPECT_EQ(Peek32(block + 6616), 0u);
-    EXPECT_EQ(Bytes(block + 6620, 4), (std::vector<u8>{0, 0x5A, 0x5A, 0x5A})) << "only the saved byte";
+    // The sub-step word and only the saved byte.
+    watch.ExpectChanges({fentest::At32(block + 6616, 0), fentest::At8(block + 6620, 0)});
     EXPECT_EQ(seen[0], 0u);
     EXPECT_EQ(seen[1], block + 0x1000);
     EXPECT_EQ(seen[2], kXferCPtr) << "the pointer word's address";

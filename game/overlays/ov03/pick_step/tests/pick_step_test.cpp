@@ -25,27 +25,50 @@ protected:
         Call(Ov3PickCreate_routine, {kRecord, kCompanion});
         return BlockAt(kPickPtr);
     }
+    // `changes` and the heap's own bookkeeping bytes (HeapHolds checks them).
+    // With `windows`, the window slot table's bytes too (WindowClosed checks them).
+    static void ExpectWithHeap(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> changes,
+                               bool windows = false) {
+        using namespace ov29services;
+        for (const fentest::ChangedBytes& c : watch.Changes())
+            if ((c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) ||
+                (windows && c.address >= kWindowSlots && c.address < kWindowGlobals + 96))
+                changes.push_back(c);
+        watch.ExpectChanges(changes);
+    }
 };
 
 TEST_F(Ov3PickStepTest, CreatePreparesTheMarkBlockAndCountersThenItsOwnBlock) {
     Put16(kG01 + 0, 0x1234);
     Put16(kG01 + kG01Position, 0x4321);
     Plant32(kG01 + kG01Order, 0x55);
+    fentest::MemoryWatch watch = WatchMemory();
     const u32 block = Create();
     ASSERT_TRUE(HeapHolds(block, 332));
+    const u32 marks = Peek32(kG01 + kG01Marks);
+    EXPECT_TRUE(HeapHolds(marks, 1000)) << "the 1000-byte mark block";
     std::vector<u8> expected(332, 0);
     auto word = [&](u32 at, u32 v) {
         for (u32 i = 0; i < 4; i++) expected[at + i] = v >> (8 * i) & 0xFF;
     };
     word(0, kFirstState), word(4, kRecord), word(8, kCompanion), word(16, 0xFFFFFFFF);
     expected[20] = 0xFE;
-    EXPECT_EQ(Bytes(block, 332), expected);
-    const u32 marks = Peek32(kG01 + kG01Marks);
-    EXPECT_TRUE(HeapHolds(marks, 1000)) << "the 1000-byte mark block";
-    EXPECT_EQ(Bytes(marks, 1000), std::vector<u8>(1000, 0)) << "no slot marked";
-    EXPECT_EQ(Peek32(kG01 + kG01Order), 9u);
-    EXPECT_EQ(Peek16(kG01 + 0), 0u);
-    EXPECT_EQ(Peek16(kG01 + kG01Position), 0u);
+    // The block zeroed over the heap's filler, no slot marked, the order counter 9 and both halfwords 0.
+    ExpectWithHeap(watch, {fentest::At32(kPickPtr, block),
+                           {block, expected},
+                           fentest::At32(kG01 + kG01Marks, marks),
+                           fentest::ZerosAt(marks, 1000),
+                           fentest::At16(kG01, 0),
+                           fentest::At16(kG01 + kG01Position, 0),
+                           fentest::At32(kG01 + kG01Order, 9)});
+    // After the zero-fill every field is stored, the zeros too, in the block's order.
+    const std::vector<fentest::BusStore> fields = {{block + 0, 4, kFirstState}, {block + 12, 1, 0},
+                                                   {block + 16, 4, 0xFFFFFFFF}, {block + 20, 1, kNoWindow},
+                                                   {block + 4, 4, kRecord},     {block + 8, 4, kCompanion},
+                                                   {block + 329, 1, 0}};
+    const std::vector<fentest::BusStore> stores = watch.Stores();
+    ASSERT_GE(stores.size(), fields.size());
+    EXPECT_EQ(std::vector<fentest::BusStore>(stores.end() - fields.size(), stores.end()), fields);
     EXPECT_EQ(Call(Ov3PickIndex_routine, {}).r0, 0u) << "nothing taken yet";
     EXPECT_EQ(Call(Ov3PickFlag_routine, {}).r0, 0u);
 }
@@ -55,8 +78,10 @@ TEST_F(Ov3PickStepTest, GettersReadTheirBytesUnsigned) {
     for (u32 v : {1u, 0x7Fu, 0x80u, 0xFEu}) {
         Put8(block + 12, v);
         Put8(block + 329, v ^ 1);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov3PickIndex_routine, {}).r0, v);
         EXPECT_EQ(Call(Ov3PickFlag_routine, {}).r0, v ^ 1);
+        watch.ExpectUnchanged();
     }
 }
 
@@ -65,9 +90,9 @@ TEST_F(Ov3PickStepTest, FreeGivesBothBlocksBackOnce) {
     const u32 block = Create();
     const u32 marks = Peek32(kG01 + kG01Marks);
     Through(MemFree_routine.address, &MemFree);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov3PickFree_routine, {});
-    EXPECT_EQ(Peek32(kPickPtr), 0u);
-    EXPECT_EQ(Peek32(kG01 + kG01Marks), 0u);
+    ExpectWithHeap(watch, {fentest::At32(kPickPtr, 0), fentest::At32(kG01 + kG01Marks, 0)});
     EXPECT_EQ(LiveBlocks(), before);
     const auto frees = CallsTo(MemFree_routine.address);
     ASSERT_EQ(frees.size(), 2u);
@@ -75,19 +100,21 @@ TEST_F(Ov3PickStepTest, FreeGivesBothBlocksBackOnce) {
     EXPECT_EQ(frees[1].r0, block);
     // Without a block the storage list's block is left alone too.
     Plant32(kG01 + kG01Marks, 0x12345678);
+    fentest::MemoryWatch again = WatchMemory();
     Call(Ov3PickFree_routine, {});
+    again.ExpectUnchanged();
     EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 2u);
-    EXPECT_EQ(Peek32(kG01 + kG01Marks), 0x12345678u);
 }
 
 TEST_F(Ov3PickStepTest, PromptClearZeroesThePromptAndAttributesAndNamesTheAttributes) {
     const u32 block = Create();
-    Fill(block + 24, 308, 0xA5);
+    PlantDistinct(block, 332, 3);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov3PickPromptClear_routine, {});
-    std::vector<u8> expected(158, 0);
-    for (u32 i = 0; i < 4; i++) expected[96 + i] = (block + 176) >> (8 * i) & 0xFF;
-    EXPECT_EQ(Bytes(block + 24, 158), expected) << "+24..+181, with +120 = the attributes' address";
-    EXPECT_EQ(Bytes(block + 182, 150), std::vector<u8>(150, 0xA5)) << "the item list and what follows are kept";
+    // The prompt's 152 bytes with +120 the attributes' address, the six attributes; the item list and
+    // what follows are kept.
+    watch.ExpectChanges({fentest::ZerosAt(block + 24, 152), fentest::At32(block + 120, block + 176),
+                         fentest::ZerosAt(block + 176, 6)});
 }
 
 // Menu C of the id-list path: the member's slot summary, the roster's
@@ -127,29 +154,33 @@ protected:
 
 TEST_F(Ov3PickMenuCTest, CloseWritesTheSlotsBackFreesTheMenuAndClosesItsWindow) {
     Put8(block + 20, kListWindow);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov3PickMenuCClose_routine, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{Rec68SlotsLoad_routine.address, MenuC3F8Close_routine.address,
                                              WinKindIClose_routine.address}));
     EXPECT_EQ(CallsTo(Rec68SlotsLoad_routine.address).at(0).r0, kMember) << "the chosen member";
     EXPECT_EQ(CallsTo(WinKindIClose_routine.address).at(0).r0, kListWindow);
     const u32 record = kRoster + dialogs::kRec68Bytes * kMember + dialogs::kRec68Slots;
+    std::vector<fentest::ChangedBytes> changes = {fentest::At32(kModule + dialogs::slots::kMenuWork, 0),
+                                                  fentest::At8(block + 20, kNoWindow)};
     for (u32 i = 0; i < 4; i++) {
-        EXPECT_EQ(Peek8(record + 6 * i), 0x10 + i) << i;
-        EXPECT_EQ(Peek16(record + 6 * i + 2), 0x200 + i) << i;
-        EXPECT_EQ(Peek8(record + 6 * i + 4), 0x30 + i) << i;
+        changes.push_back(fentest::At8(record + 6 * i, 0x10 + i));
+        changes.push_back(fentest::At16(record + 6 * i + 2, 0x200 + i));
+        changes.push_back(fentest::At8(record + 6 * i + 4, 0x30 + i));
     }
-    EXPECT_EQ(Peek32(kModule + dialogs::slots::kMenuWork), 0u);
+    // The member's four slots, the menu's work word, the step's window byte; the window's slot and both
+    // heap blocks given back.
+    ExpectWithHeap(watch, changes, true);
     EXPECT_FALSE(HeapHolds(work, 0x3F8));
     EXPECT_TRUE(WindowClosed(kListWindow));
-    EXPECT_EQ(Peek8(block + 20), kNoWindow);
 }
 
 TEST_F(Ov3PickMenuCTest, CloseDoesNothingWithoutAWindow) {
     Put8(block + 20, kNoWindow);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov3PickMenuCClose_routine, {});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(CallOrder().empty());
-    EXPECT_EQ(Peek32(kModule + dialogs::slots::kMenuWork), work);
-    EXPECT_FALSE(WindowClosed(kListWindow));
 }
 
 } // namespace

@@ -80,31 +80,52 @@ protected:
         Put8(menu + kMenuFinished, 1);
         Put8(menu + kMenuCancelled, cancelled ? 1 : 0);
     }
+    // `changes` and the heap's own bookkeeping bytes (HeapHolds checks them); with `windows`, the
+    // window slot table's bytes too (WindowClosed checks them).
+    static void ExpectWithHeap(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> changes,
+                               bool windows = false) {
+        using namespace ov29services;
+        for (const fentest::ChangedBytes& c : watch.Changes())
+            if ((c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) ||
+                (windows && c.address >= kWindowSlots && c.address < kWindowGlobals + 96))
+                changes.push_back(c);
+        watch.ExpectChanges(changes);
+    }
     std::vector<Opened> menus, pages;
     u32 menu = 0, page = 0;
 };
 
 TEST_F(Ov3SceneDTest, CreateRemembersTheCursorAndFreeLeavesTheWindows) {
-    savedIndex[kSdCursorSlot] = 4;
+    savedIndex[kSdCursorSlot] = 0xFFFFFF84; // a cursor kept as a signed byte, -124
+    fentest::MemoryWatch create = WatchMemory();
     Call(Ov3SceneDCreate_routine, {});
     const u32 w = Work();
     EXPECT_TRUE(HeapHolds(w, 12));
-    EXPECT_EQ(Bytes(w, 12), (std::vector<u8>{0, 0, 0, 0, 0xFE, 0xFE, 0, 0, 4, 0, 0, 0}));
+    ExpectCallsTo(Ov1SavedIndexGet_routine, {{kSdCursorSlot}});
+    // Zeroed over the heap's filler, no window open, the cursor as a whole word.
+    ExpectWithHeap(create,
+                   {fentest::At32(kSceneDPtr, w), {w, {0, 0, 0, 0, 0xFE, 0xFE, 0, 0, 0x84, 0xFF, 0xFF, 0xFF}}});
     Step();
     ASSERT_EQ(menus.size(), 1u);
+    fentest::MemoryWatch free = WatchMemory();
     Call(Ov3SceneDFree_routine, {});
-    EXPECT_EQ(Peek32(kSceneDPtr), 0u);
+    ExpectWithHeap(free, {fentest::At32(kSceneDPtr, 0)});
     EXPECT_FALSE(HeapHolds(w, 12));
     EXPECT_FALSE(WindowClosed(kMenuId)) << "the freer closes no window";
+    fentest::MemoryWatch again = WatchMemory();
     Call(Ov3SceneDFree_routine, {});
-    EXPECT_EQ(Peek32(kSceneDPtr), 0u);
+    again.ExpectUnchanged();
+    EXPECT_TRUE(ov29services::strayFrees.empty());
 }
 
 TEST_F(Ov3SceneDTest, AChosenTopicOpensItsPagesAndTheMenuComesBackOnTheLastPageShown) {
     savedIndex[kSdCursorSlot] = 4;
     Call(Ov3SceneDCreate_routine, {});
     ForgetCalls();
+    fentest::MemoryWatch open = WatchMemory();
     EXPECT_EQ(Step(), 0u);
+    const u32 w = Work();
+    open.ExpectStores({{w + kSdMenu, 1, kMenuId}, {w + kSdState, 4, 1}});
     const Opened expectMenu4{4, 0x2345, 16, Arg(0x0234493C), Arg(0x02344940), Arg(0x02344944), 10, 8};
     ASSERT_EQ(menus, (std::vector<Opened>{expectMenu4}));
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kPromptTarget, MenuCCreate_routine.address}))
@@ -113,18 +134,26 @@ TEST_F(Ov3SceneDTest, AChosenTopicOpensItsPagesAndTheMenuComesBackOnTheLastPageS
     EXPECT_EQ(State(), 1u);
     // While the menu runs: the cursor (page 1, row 2 of five) kept each frame.
     MenuCursor(1, 2);
+    fentest::MemoryWatch running = WatchMemory();
     EXPECT_EQ(Step(), 0u);
+    running.ExpectUnchanged();
     EXPECT_EQ(savedIndex[kSdCursorSlot], 7u);
     EXPECT_EQ(State(), 1u);
     // Topic 7 chosen: the menu taken down, its page window opened.
     MenuEnds(false);
+    fentest::MemoryWatch chosen = WatchMemory();
     EXPECT_EQ(Step(), 0u);
+    // The menu's window byte, the topic and the state; the menu's window and object taken down.
+    ExpectWithHeap(chosen,
+                   {fentest::At8(w + kSdMenu, kNoWindow), fentest::At32(w + kSdTopic, 7), fentest::At32(w, 2)}, true);
     EXPECT_TRUE(WindowClosed(kMenuId));
     EXPECT_EQ(CallsTo(WindowEraseCells_routine.address).at(0).r0, kMenuId);
     EXPECT_EQ(Peek8(Work() + kSdMenu), kNoWindow);
     EXPECT_EQ(Peek32(Work() + kSdTopic), 7u);
     EXPECT_EQ(State(), 2u);
+    fentest::MemoryWatch pageOpen = WatchMemory();
     EXPECT_EQ(Step(), 0u);
+    pageOpen.ExpectStores({{w + kSdList, 1, kPageId}, {w + kSdState, 4, 3}});
     EXPECT_EQ(pages,
               (std::vector<Opened>{{7, 0x3C57, 16, Arg(0x02344948), Arg(0x0234494C), Arg(0x02344950), 10, 1}}));
     EXPECT_EQ(Peek8(Work() + kSdList), kPageId);
@@ -134,7 +163,10 @@ TEST_F(Ov3SceneDTest, AChosenTopicOpensItsPagesAndTheMenuComesBackOnTheLastPageS
     // Closed on page 3 (one page a screen): back to the menu on topic 3.
     Plant32(page + windows::kLwCore + windows::kListPage, 3);
     Plant32(page + windows::kLwState, kPageDone);
+    fentest::MemoryWatch pageClosed = WatchMemory();
     EXPECT_EQ(Step(), 0u);
+    ExpectWithHeap(pageClosed,
+                   {fentest::At32(w + kSdTopic, 3), fentest::At8(w + kSdList, kNoWindow), fentest::At32(w, 0)}, true);
     EXPECT_TRUE(WindowClosed(kPageId));
     EXPECT_EQ(Peek8(Work() + kSdList), kNoWindow);
     EXPECT_EQ(Peek32(Work() + kSdTopic), 3u);
@@ -149,10 +181,11 @@ TEST_F(Ov3SceneDTest, CancellingTheMenuEndsTheScene) {
     Step();
     MenuCursor(0, 3);
     MenuEnds(true);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Step(), 1u);
     EXPECT_TRUE(WindowClosed(kMenuId));
-    EXPECT_EQ(Peek8(Work() + kSdMenu), kNoWindow);
-    EXPECT_EQ(State(), 1u) << "the state stays";
+    // The menu's byte alone: the topic and the state stay.
+    ExpectWithHeap(watch, {fentest::At8(Work() + kSdMenu, kNoWindow)}, true);
     EXPECT_TRUE(pages.empty());
 }
 
@@ -160,8 +193,9 @@ TEST_F(Ov3SceneDTest, TheCursorIsKeptAsASignedByte) {
     Call(Ov3SceneDCreate_routine, {});
     Step();
     MenuCursor(40, 0); // entry 200
+    ForgetCalls();
     Step();
-    EXPECT_EQ(savedIndex[kSdCursorSlot], 0xFFFFFFC8u);
+    ExpectCallsTo(Ov1SavedIndexSet_routine, {{kSdCursorSlot, 0xFFFFFFC8u}});
 }
 
 TEST_F(Ov3SceneDTest, AStateAbove3DoesNothing) {
@@ -169,8 +203,9 @@ TEST_F(Ov3SceneDTest, AStateAbove3DoesNothing) {
     for (u32 state : {4u, 0x100u, 0xFFFFFFFFu}) {
         Plant32(Work(), state);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 0u);
-        EXPECT_EQ(State(), state);
+        watch.ExpectUnchanged();
         EXPECT_TRUE(CallOrder().empty());
     }
 }
@@ -187,8 +222,16 @@ TEST_F(Ov3SceneDTest, PageDrawSetsTheTitleAndDrawsTheBodyOfThePage) {
         Plant32(object + windows::kLwCore + windows::kListRowsPerPage, 1);
         Plant32(object + windows::kLwCore + windows::kListPage, c.index);
         ov29services::texts[c.body] = "body " + std::to_string(c.body);
+        PlantDistinct(object + 30, 6, 4);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov3SceneDPageDraw_routine, {kPageId});
-        EXPECT_EQ(Peek16(object + 32), c.title) << "the window's title id";
+        // The window's title id as a halfword; the text ring's own bytes apart.
+        std::vector<fentest::ChangedBytes> changes = {fentest::At16(object + 32, c.title)};
+        for (const fentest::ChangedBytes& ch : watch.Changes())
+            if (ch.address - ov29services::kTextRing < 8 ||
+                ch.address - ov29services::kTextScratch < 8 * ov29services::kTextSlotBytes)
+                changes.push_back(ch);
+        watch.ExpectChanges(changes);
         const auto draws = CallsTo(TextDrawString_routine.address);
         ASSERT_EQ(draws.size(), 1u);
         EXPECT_EQ((std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2}), (std::vector<u32>{kPageId, 4, 16}));

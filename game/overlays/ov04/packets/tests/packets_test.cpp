@@ -51,7 +51,9 @@ TEST_F(Ov4PacketsTest, HeaderCheckTestsKindBeforeSumInEitherMode) {
             Plant32(kGlobals + kGlobMode, mode);
             PlantHeader(c.kind, 1000);
             if (c.breakSum) Put8(kPacket + kPkSum, Peek8(kPacket + kPkSum) + 1);
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(Ov4CheckHeaderPacket_routine, {kPacket}).r0, c.expected);
+            watch.ExpectUnchanged();
         }
     // Overlay 1's sum covers the 22 bytes after the header, no more.
     PlantHeader(20, 1000);
@@ -68,13 +70,12 @@ TEST_F(Ov4PacketsTest, AnswerKeepsThePartnersByteAndMovesToTheAnswerState) {
         Put8(kPacket, answer);
         Put8(kBlockAt + kWbAnswer, 7);
         Plant32(kBlockAt + kWbState, 0x3000);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov4AnswerReceived_routine, {0x11, kPacket});
-        EXPECT_EQ(Peek8(kBlockAt + kWbAnswer), answer);
-        EXPECT_EQ(Peek32(kBlockAt + kWbState), 0x3400u);
-        const auto acks = CallsTo(Ov1LinkHandlerAck_routine.address);
-        ASSERT_FALSE(acks.empty());
-        EXPECT_EQ(acks.back().r0, 0x11u) << "the handler's arguments go on unchanged";
-        EXPECT_EQ(acks.back().r1, kPacket);
+        watch.ExpectChanges({fentest::At8(kBlockAt + kWbAnswer, answer), fentest::At32(kBlockAt + kWbState, 0x3400)});
+        // The handler's arguments go on unchanged.
+        ExpectCallsTo(Ov1LinkHandlerAck_routine.address, {{0x11, kPacket}});
     }
 }
 
@@ -105,15 +106,12 @@ TEST_F(Ov4PacketsTest, RandomKindWalksTheCumulativeWeightsForEveryDraw) {
         PlantTable(entries, c.count);
         Returns(Rand16Below_routine.address, c.rnd);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov4RandomKindPick_routine, {kRec});
-        const auto draws = CallsTo(Rand16Below_routine.address);
-        ASSERT_EQ(draws.size(), 1u);
-        EXPECT_EQ(draws[0].r0, 1024u);
-        const auto sets = CallsTo(GameStateVeneerB_routine.address);
-        ASSERT_EQ(sets.size(), 1u);
-        EXPECT_EQ(sets[0].r0, kRec);
-        EXPECT_EQ(sets[0].r1, static_cast<u32>(ModelPick(entries, c.count, static_cast<int>(c.rnd))));
-        EXPECT_EQ(sets[0].r2, 0u);
+        watch.ExpectUnchanged();
+        ExpectCallList({{Rand16Below_routine.address, {1024}},
+                        {GameStateVeneerB_routine.address,
+                         {kRec, static_cast<u32>(ModelPick(entries, c.count, static_cast<int>(c.rnd))), 0}}});
     }
 }
 
@@ -139,7 +137,9 @@ TEST_F(Ov4PacketsTest, CounterAdvancesOncePerReplacedKind) {
     for (u32 count : {0u, 3u, 0xFFFFFFFFu, 0x80000000u}) {
         ForgetCalls();
         Plant32(kBlockAt + kWbReplacedCount, count);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov4CounterAdvance_routine, {});
+        watch.ExpectUnchanged();
         EXPECT_EQ(CallsTo(ForwardCounterPlus1_routine.address).size(), count == 3 ? 3u : 0u) << count;
     }
 }

@@ -61,14 +61,25 @@ TEST_F(Ov4SceneTest, StartLeavesAZeroBlockButForItsOpeningFields) {
 TEST_F(Ov4SceneTest, EndFreesBlockAndTableOnceAndToleratesAMissingBlock) {
     Call(Ov4SceneStart_routine, {});
     const u32 block = Block();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov4SceneEnd_routine, {});
-    EXPECT_EQ(Peek32(kWorkPtr), 0u);
+    // The table's buffer record emptied before the block goes, the pointer word and the mark block's
+    // word; the heap's own bytes.
+    std::vector<fentest::ChangedBytes> changes = {fentest::ZerosAt(block + kWbKindTable, 8),
+                                                  fentest::At32(kWorkPtr, 0), fentest::At32(kG01 + kG01Marks, 0)};
+    for (const fentest::ChangedBytes& c : watch.Changes())
+        if (c.address >= ov29services::kHeapRecord &&
+            c.address < ov29services::kHeapEntries + 24 * ov29services::kHeapCapacity)
+            changes.push_back(c);
+    watch.ExpectChanges(changes);
     EXPECT_FALSE(HeapHolds(block, kWorkBytes));
     EXPECT_FALSE(HeapHolds(table, kTableBytes));
     EXPECT_EQ(Peek32(kG01 + kG01Marks), 0u) << "the mark block is given back";
     const size_t live = LiveBlocks().size();
     Spy(G01SubFree_routine.address);
+    fentest::MemoryWatch again = WatchMemory();
     Call(Ov4SceneEnd_routine, {});
+    again.ExpectUnchanged();
     EXPECT_EQ(LiveBlocks().size(), live);
     EXPECT_EQ(CallsTo(G01SubFree_routine.address).size(), 0u) << "nothing is done without a block";
 }

@@ -27,17 +27,21 @@ TEST_F(Ov8PromptModeTest, KeepsTheModeAndFinishesTheSceneOnElevenAndFourteen) {
         SCOPED_TRACE(mode);
         Plant32(kScene + kScState, kStWaitConnect);
         ForgetCalls();
+        PlantDistinct(kPrompt + kPoMode, 4, 3);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov8DialogSetMode_routine, {kPrompt, mode});
-        EXPECT_EQ(Peek32(kPrompt + kPoMode), mode);
-        const bool finish = mode == 11 || mode == 14;
-        EXPECT_EQ(Peek32(kScene + kScState), finish ? kStFinishing : kStWaitConnect);
+        // The whole mode word, and the scene's state only on a finish.
+        std::vector<fentest::ChangedBytes> changes = {fentest::At32(kPrompt + kPoMode, mode)};
+        if (mode == 11 || mode == 14) changes.push_back(fentest::At32(kScene + kScState, kStFinishing));
+        watch.ExpectChanges(changes);
         ASSERT_EQ(CallsTo(DebugFormat256_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(DebugFormat256_routine.address)[0].r1, mode) << "the line shows the mode";
     }
     // Without a scene the finish changes nothing but the mode word.
     Plant32(kScenePtr, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov8DialogSetMode_routine, {kPrompt, 14});
-    EXPECT_EQ(Peek32(kPrompt + kPoMode), 14u);
+    watch.ExpectChanges({fentest::At32(kPrompt + kPoMode, 14)});
 }
 
 } // namespace

@@ -49,6 +49,7 @@ protected:
         b = MakeBlock();
         Fill(b + 2, 0x42E, 0);
         for (u32 at : {kStTextBox1, kStMenu, kStTextBox2, kStPortrait, kStScoreWindow}) Put8(b + at, kNoWindow);
+        PlantDistinct(b + kPortraitDescriptor, 16, 11); // every frame starts it anew
         PlantData();
         // The touch snapshot under its real mutex, no touch.
         ov29real::PlantRunningThread(*nds, kThreads);
@@ -157,6 +158,15 @@ protected:
         ADD_FAILURE() << "no live window " << id;
         return nullptr;
     }
+    // A frame's effect: `changes` and the portrait descriptor every frame starts anew (its defaults);
+    // the touch mutex's and the running thread's own bookkeeping apart.
+    static constexpr u32 kPortraitDescriptor = 0x3B4;
+    void ExpectFrame(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> changes) {
+        changes.push_back({b + kPortraitDescriptor, {0, 0, 0xFE, 0, 2, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0}});
+        for (const fentest::ChangedBytes& c : watch.Changes())
+            if (c.address - kThreads < 0x300 || c.address - kTouchMutex < 48) changes.push_back(c);
+        watch.ExpectChanges(changes);
+    }
     u32 Step() { return Peek32(b + kStStep); }
     void SetStep(u32 s) { Plant32(b + kStStep, s); }
     u32 Phase() { return Peek8(b + kStPhase); }
@@ -242,9 +252,13 @@ TEST_F(Ov13MainStepTest, TheFirstAndLastAnswersSetTheVariableTheBonusAndTheDraws
     Plant32(b + kStQuestion, 0);
     menuBItem[menu] = 0;
     SetStep(6);
-    Run();
-    EXPECT_EQ(CallsTo(GameVarSet_routine.address).at(0).r2, 1u);
-    EXPECT_EQ(Peek8(b + kStFirstAnswer), 0u);
+    Put8(b + kStFirstAnswer, 0x77);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run();
+        ExpectFrame(watch, {fentest::At8(b + kStFirstAnswer, 0), fentest::At32(b + kStStep, 7)});
+    }
+    ExpectCallsTo(GameVarSet_routine.address, {{0, 111, 1}});
     // The last: answer 0 with the first answer 0 adds 4 to groups 5 and 7;
     // the groups with the most points (5 and 7: 6) draw a tie-break.
     Fill(b + kStPoints, 16, 1);
@@ -289,16 +303,20 @@ TEST_F(Ov13MainStepTest, TheHoldSequenceFollowsTheTouch) {
     nextWindowId = 4;
     Put8(b + kStTextBox2, box2);
     SetStep(15);
-    Run();
-    EXPECT_EQ(Step(), 15u) << "no touch yet";
-    EXPECT_EQ(Peek32(b + kStHoldTimer), 60u);
+    PlantDistinct(b + kStHoldTimer, 4, 12);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run();
+        ExpectFrame(watch, {fentest::At32(b + kStHoldTimer, 60)}); // no touch yet: the step stays
+    }
     Touch(true);
-    Run();
-    EXPECT_EQ(Step(), 16u);
-    EXPECT_EQ(Phase(), 5u);
-    ASSERT_EQ(CallsTo(kSoundTargets).size(), 1u);
-    EXPECT_EQ(CallsTo(kSoundTargets)[0].r0, kHoldSound);
-    EXPECT_EQ(CallsTo(kSoundTargets)[0].r1, 256u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run();
+        ExpectFrame(watch, {fentest::At32(b + kStHoldTimer, 60), fentest::At8(b + kStPhase, 5),
+                            fentest::At32(b + kStStep, 16)});
+    }
+    ExpectCallsTo(kSoundTargets, {{kHoldSound, 256}});
     Run();
     Run(); // 17: the text into box 2
     EXPECT_EQ(Step(), 18u);
@@ -326,19 +344,23 @@ TEST_F(Ov13MainStepTest, TheHoldSequenceFollowsTheTouch) {
     EXPECT_EQ(Step(), 19u);
     Plant32(b + kStHoldTimer, 4);
     SetStep(24);
-    Run();
-    Run();
-    EXPECT_EQ(Step(), 24u);
-    EXPECT_EQ(Peek32(b + kStHoldTimer), 2u);
-    Touch(false);
-    Run();
-    EXPECT_EQ(Step(), 25u);
-    EXPECT_EQ(Peek32(b + kStHoldTimer), 1u);
-    Run();
-    EXPECT_EQ(Step(), 25u) << "one frame of the timer left";
-    EXPECT_EQ(Peek32(b + kStHoldTimer), 0u);
-    Run();
-    EXPECT_EQ(Step(), 26u) << "the timer out";
+    // Each frame: (its changes' timer and step, the step's own assertion).
+    struct Frame {
+        u32 timer, step;
+        const char* what;
+    } frames[] = {{3, 24, "held"}, {2, 24, "held"}, {1, 25, "released"}, {0, 25, "one frame of the timer left"}};
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(frame.what);
+        if (frame.step == 25 && frame.timer == 1) Touch(false);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run();
+        ExpectFrame(watch, {fentest::At32(b + kStHoldTimer, frame.timer), fentest::At32(b + kStStep, frame.step)});
+    }
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run();
+        ExpectFrame(watch, {fentest::At32(b + kStStep, 26)}); // the timer out
+    }
     // The scene choice's text id: 0x6B2 + h, cut to 16 bits.
     Put16(b + kStSceneChoice, 0xFFF0);
     SetStep(31);
@@ -505,10 +527,10 @@ TEST_F(Ov13MainStepTest, TheEndAndTheStatesPastTheTable) {
         ForgetCalls();
         SetStep(s);
         Put8(b + kStPhase, 13);
+        fentest::MemoryWatch watch = WatchMemory();
         Run();
-        EXPECT_EQ(Step(), s);
-        EXPECT_EQ(Phase(), 13u);
-        EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).size(), 0u);
+        ExpectFrame(watch, {});
+        EXPECT_TRUE(CallOrder().empty());
     }
 }
 

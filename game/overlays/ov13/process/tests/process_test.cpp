@@ -130,14 +130,19 @@ TEST_F(Ov13ProcessTest, EveryPhaseOfTheUpdate) {
         Put8(b + kStPhase, c.phase);
         Put8(b + kStResumePhase, 0x77);
         Put8(kReady, c.hostIdle ? 0 : 1);
+        Plant32(kPosted, kNoPost);
         hostTakesAtOnce = c.takesAtOnce;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov13ProcUpdate_routine, {}).r0, c.result);
         EXPECT_EQ(Posts(), c.posts);
+        // The two phase bytes and, after a post, the mailbox; nothing else.
+        std::vector<fentest::ChangedBytes> changes = {fentest::At8(b + kStPhase, c.phaseAfter),
+                                                      fentest::At8(b + kStResumePhase, c.resumeAfter)};
         if (!c.posts.empty()) {
-            EXPECT_EQ(Peek32(kPosted), c.posts.back());
+            changes.push_back(fentest::At32(kPosted, c.posts.back()));
+            changes.push_back(fentest::At8(kReady, c.takesAtOnce ? 0 : 1));
         }
-        EXPECT_EQ(Peek8(b + kStPhase), c.phaseAfter);
-        EXPECT_EQ(Peek8(b + kStResumePhase), c.resumeAfter);
+        watch.ExpectChanges(changes);
         EXPECT_EQ(fentest::callLog.Count(Ov13MainStep_routine.address), c.mainSteps);
     }
 }
@@ -145,10 +150,11 @@ TEST_F(Ov13ProcessTest, EveryPhaseOfTheUpdate) {
 TEST_F(Ov13ProcessTest, FirstFrameSignalsTheScreenAndTheNextRunsTheMainStep) {
     const u32 b = MakeBlock();
     Put8(kReady, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov13ProcUpdate_routine, {});
-    EXPECT_EQ(Peek8(kReady), 1u) << "the screen's 0 delivered without asking";
-    EXPECT_EQ(Peek32(kPosted), 0u);
-    EXPECT_EQ(Peek8(b + kStPhase), kPhaseMainStep);
+    // The screen's 0 delivered without asking, and the main step next.
+    watch.ExpectChanges(
+        {fentest::At8(kReady, 1), fentest::At32(kPosted, 0), fentest::At8(b + kStPhase, kPhaseMainStep)});
     EXPECT_EQ(fentest::callLog.Count(Ov13MainStep_routine.address), 0u);
     Call(Ov13ProcUpdate_routine, {});
     EXPECT_EQ(fentest::callLog.Count(Ov13MainStep_routine.address), 1u);

@@ -24,10 +24,12 @@ protected:
 
 TEST_F(Ov13StepHelpersTest, WaitThenEntersTheTextWaitAndKeepsThePhase) {
     Put8(block + kStPhase, 13);
-    Call(Ov13WaitThen_routine, {37});
-    EXPECT_EQ(Peek32(block + kStStep), kStepTextWait);
-    EXPECT_EQ(Peek32(block + kStResumeStep), 37u);
-    EXPECT_EQ(Peek8(block + kStPhase), 13u);
+    PlantDistinct(block + kStResumeStep, 4, 7);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(Ov13WaitThen_routine, {0x80000025});
+    // The step and the whole resume word; the phase and every other field kept.
+    watch.ExpectChanges(
+        {fentest::At32(block + kStStep, kStepTextWait), fentest::At32(block + kStResumeStep, 0x80000025)});
 }
 
 TEST_F(Ov13StepHelpersTest, BestCategoryTakesTheLargestSumAndTheLowestOnTies) {
@@ -51,7 +53,9 @@ TEST_F(Ov13StepHelpersTest, BestCategoryTakesTheLargestSumAndTheLowestOnTies) {
             Put8(block + kStPoints + k, points);
             Put8(block + kStDraws + k, draw);
         }
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov13BestCategory_routine, {}).r0, c.expected);
+        watch.ExpectUnchanged();
     }
 }
 
@@ -90,7 +94,9 @@ TEST_F(Ov13StepHelpersTest, CandidateTextFormatsTheKindOfTheItem) {
     for (const Case& c : cases) {
         seen.clear();
         Fill(kOut, 16, 0xCC);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov13CandidateText_routine, {kOut, c.item}).r0, kOut);
+        watch.ExpectChanges({{kOut, {'C', 'o', 'm', 'p', 'a', 'n', 'i', 'o', 'n', 0}}}); // the text alone
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].r0, kOut);
         EXPECT_EQ(seen[0].r1, 1024u);

@@ -33,15 +33,13 @@ TEST_F(AmountWindowsTest, EntryCaptionFollowsTheDirection) {
     for (const Case& c : cases) {
         ForgetCalls();
         Plant32(0x0238ADC0, c.pooled);
+        SCOPED_TRACE(::testing::Message() << c.flag << " " << c.pooled);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov15EntryDraw_routine, {c.flag});
-        const auto caption = CallsTo(TextDrawId_routine.address);
-        ASSERT_EQ(caption.size(), 1u);
-        EXPECT_EQ(caption[0].r0, 0xFFFFFFF7u) << "the kind-I window, a signed byte";
-        EXPECT_EQ(caption[0].r1, 2u);
-        EXPECT_EQ(caption[0].r2, 0u);
-        EXPECT_EQ(caption[0].r3, c.caption) << c.flag << " " << c.pooled;
-        EXPECT_EQ(CallOrder(), (std::vector<u32>{TextDrawId_routine.address, NumEntryDraw_routine.address}));
-        EXPECT_EQ(CallsTo(NumEntryDraw_routine.address).at(0).r0, kState + kStEntry);
+        watch.ExpectUnchanged();
+        // The kind-I window as a signed byte, the caption, then the entry's digits.
+        ExpectCallList({{TextDrawId_routine.address, {0xFFFFFFF7u, 2, 0, c.caption}},
+                        {NumEntryDraw_routine.address, {kState + kStEntry}}});
     }
 }
 
@@ -57,7 +55,9 @@ TEST_F(AmountWindowsTest, AmountsWindowShowsBothWordsOnOneRow) {
         PlantString(r[0], numbers.size() == 1 ? "slot" : "kept");
         return 0u;
     });
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov15AmountsDraw_routine, {kAmountsId});
+    watch.ExpectUnchanged(); // the line formatted on the stack
 
     EXPECT_EQ(CallOrder(), (std::vector<u32>{WindowClearContent_routine.address, TextFormatById_routine.address,
                                              TextDrawString_routine.address, TextFormatById_routine.address,
@@ -89,7 +89,9 @@ TEST_F(AmountWindowsTest, RedrawHandsTheDirectionOnWithTheCallersReturn) {
         ForgetCalls();
         Spy(kRedrawTarget, fentest::ReturnsValue(0x99));
         Put8(kState + kStDirection, direction);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov15EntryRedraw_routine, {0x1234}).r0, 0x99u) << "the target's result";
+        watch.ExpectUnchanged();
         const auto target = CallsTo(kRedrawTarget);
         ASSERT_EQ(target.size(), 1u);
         EXPECT_EQ(target[0].r0, direction) << "unsigned";

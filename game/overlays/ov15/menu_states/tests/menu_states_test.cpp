@@ -21,10 +21,19 @@ protected:
         Plant32(0x0238A4E0, kTransferSound);
         Plant32(0x0238A4E4, kLeaveFormat);
         Plant32(kState + kStFollowOn, kFollowOn);
+        PlantDistinct(kState + kStDirection + 1, 3, 7); // the direction's padding shows a wider store
     }
     u32 Step(u32 state) {
         Plant32(kState + kStMenuState, state);
         return Call(Ov15MenuUpdate_routine, {}).r0;
+    }
+    // One step that changes exactly `changes`.
+    u32 StepChanging(u32 state, const std::vector<fentest::ChangedBytes>& changes) {
+        Plant32(kState + kStMenuState, state);
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 result = Call(Ov15MenuUpdate_routine, {}).r0;
+        watch.ExpectChanges(changes);
+        return result;
     }
 };
 
@@ -33,17 +42,17 @@ TEST_F(AmountMenuTest, WaitingStatesEnterTheirFollowOnOnceTheBoxIsIdle) {
         for (bool busy : {true, false}) {
             ForgetCalls();
             SetBoxBusy(busy);
-            EXPECT_EQ(Step(state), 0u) << state;
+            // The enter-state routine writes the state, not the step: nothing changes.
+            EXPECT_EQ(StepChanging(state, {}), 0u) << state;
             EXPECT_EQ(EnteredStates(), busy ? std::vector<u32>{} : std::vector<u32>{kFollowOn})
                 << state << (busy ? " busy" : " idle");
-            EXPECT_EQ(Peek32(kState + kStMenuState), state) << "the enter-state routine writes it, not the step";
         }
     }
 }
 
 TEST_F(AmountMenuTest, FinishedStateReportsTheEndAndDoesNothingElse) {
     SetBoxBusy(false);
-    EXPECT_EQ(Step(kMenuFinished), kMenuUpdateDone);
+    EXPECT_EQ(StepChanging(kMenuFinished, {}), kMenuUpdateDone);
     EXPECT_TRUE(CallOrder().empty());
 }
 
@@ -66,9 +75,8 @@ TEST_F(AmountMenuTest, MenuChoiceIsTakenOnlyWhileTheBoxIsIdle) {
             EXPECT_EQ(r[0], 0xFFFFFFF6u) << "the menu's id";
             return c.item;
         });
-        EXPECT_EQ(Step(kMenuChoose), 0u);
+        EXPECT_EQ(StepChanging(kMenuChoose, {fentest::At32(kState + kStFollowOn, c.followOn)}), 0u);
         EXPECT_EQ(CallsTo(MenuBSelectedItem_routine.address).size(), 1u) << "read whether or not the box is busy";
-        EXPECT_EQ(Peek32(kState + kStFollowOn), c.followOn) << c.item;
         EXPECT_EQ(EnteredStates(), c.followOn == kFollowOn ? std::vector<u32>{} : std::vector<u32>{kMenuChosen})
             << c.item;
     }
@@ -134,14 +142,17 @@ TEST_F(AmountMenuTest, EntriesMoveTheAcceptedAmountRedrawOnAChangeAndLeaveToStat
             EXPECT_EQ(r[0], kState + kStEntry) << "the embedded entry";
             return c.answer;
         });
-        EXPECT_EQ(Step(c.state), 0u);
-        EXPECT_EQ(SlotWord(), c.slotAfter);
-        EXPECT_EQ(StoredWord(), c.storedAfter);
-        EXPECT_EQ(EnteredStates(), c.entered);
-        EXPECT_EQ(Peek8(kState + kStDirection), c.direction);
-        EXPECT_EQ(Peek8(Object(kEntryWindowId) + windows::kLwRedraw), c.redraw ? 1u : 0u) << "WinKindISet450";
         const bool accepted = c.answer == kEntryAccepted;
-        EXPECT_EQ(Peek32(kState + kStAmount), accepted ? kAmount : 0x5A5Au);
+        // Both counters' whole words, the amount kept, the direction and the window's redraw byte.
+        const u32 slotWord = kGameState + kGsSlotWords + 4 * Peek8(kGameState + kGsCurrentIndex);
+        EXPECT_EQ(
+            StepChanging(c.state,
+                         {fentest::At32(slotWord, c.slotAfter), fentest::At32(kGameState + kGsStored, c.storedAfter),
+                          fentest::At32(kState + kStAmount, accepted ? kAmount : 0x5A5Au),
+                          fentest::At8(kState + kStDirection, c.direction),
+                          fentest::At8(Object(kEntryWindowId) + windows::kLwRedraw, c.redraw ? 1 : 0)}),
+            0u);
+        EXPECT_EQ(EnteredStates(), c.entered);
         const auto sound = CallsTo(kSoundEntry);
         ASSERT_EQ(sound.size(), accepted ? 1u : 0u);
         if (accepted) {
@@ -172,9 +183,11 @@ TEST_F(AmountMenuTest, AChangeRedrawsTheEntryWindowNamedByItsSignedId) {
     Plant32(unsignedSlot, Object(2));
     Put8(kState + kStEntryWindow, kMarked);
     Fake(NumEntryUpdate_routine.address, [](u32*) { return kEntryChanged; });
-    EXPECT_EQ(Step(kMenuToSlotEntry), 0u);
-    EXPECT_EQ(Peek8(Object(1) + windows::kLwRedraw), 1u);
-    EXPECT_EQ(Peek8(Object(2) + windows::kLwRedraw), 0u);
+    Put8(Object(1) + windows::kLwRedraw, 0);
+    Put8(kState + kStDirection, 0xEE);
+    EXPECT_EQ(StepChanging(kMenuToSlotEntry,
+                           {fentest::At8(Object(1) + windows::kLwRedraw, 1), fentest::At8(kState + kStDirection, 0)}),
+              0u);
 }
 
 } // namespace

@@ -146,8 +146,9 @@ TEST_F(AmountScreenFrameTest, UpdateWithNoStepToRunOnlyGoesOn) {
     for (u32 step : {kStepEnded, 6u, 0x80000000u, 0xFFFFFFFFu}) {
         ForgetCalls();
         Plant32(kState + kStStep, step);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov15ProcUpdate_routine, {}).r0, 1u) << step;
-        EXPECT_EQ(Peek32(kState + kStStep), step);
+        watch.ExpectUnchanged();
         EXPECT_TRUE(CallOrder().empty()) << step;
     }
 }

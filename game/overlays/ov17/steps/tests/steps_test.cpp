@@ -32,14 +32,21 @@ protected:
         EXPECT_EQ(Sub(), o.sub);
         EXPECT_EQ(Next(), o.next);
     }
+    // Runs a step whose whole effect is its outcome's two words and `more`.
+    void Step(const fen::Routine& routine, std::initializer_list<u32> args, const Outcome& o,
+              std::vector<fentest::ChangedBytes> more = {}) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(routine, args);
+        more.push_back(fentest::At32(kState + kStSub, o.sub));
+        more.push_back(fentest::At32(kState + kStNextStep, o.next));
+        watch.ExpectChanges(more);
+    }
 };
 
 TEST_F(RosterStepsTest, StepFinishSetsTheSubStateAndTheNextStep) {
     for (u32 next : {0u, 12u, 38u, 0xFFFFFFFFu}) {
         Reset();
-        Call(Ov17StepFinish_routine, {next});
-        ExpectOutcome(Finish(next));
-        EXPECT_EQ(KeepMask(), 0xABCDu) << "nothing else";
+        Step(Ov17StepFinish_routine, {next}, Finish(next)); // nothing else
     }
 }
 
@@ -59,10 +66,8 @@ TEST_F(RosterStepsTest, MenuStepsWaitWhileTheirMenuIsOpen) {
         SCOPED_TRACE(m.name);
         Reset();
         SetMenuState(m.menuId, kMenuRunningState);
-        Call(m.routine, {});
-        ExpectOutcome(Stay());
+        Step(m.routine, {}, Stay());
         EXPECT_TRUE(CallOrder().empty()) << "no item read";
-        EXPECT_EQ(KeepMask(), 0xABCDu);
     }
 }
 
@@ -109,12 +114,11 @@ TEST_F(RosterStepsTest, MenuStepsChooseTheNextStepByTheChosenItem) {
             EXPECT_EQ(r[0], c.menu.menuId) << "the menu's own id";
             return c.item;
         });
-        Call(c.menu.routine, {});
-        ExpectOutcome(c.outcome);
-        EXPECT_EQ(KeepMask(), c.keepMask);
-        EXPECT_EQ(CallsTo(IdListMenuResumeIfOpen_routine.address).size(), c.listResumed ? 1u : 0u);
         const bool named = &c.menu == &slot3 && c.item == 0;
-        EXPECT_EQ(Peek32(kState + kStParamMember), named ? (kMember | kMemberTag) : 0u);
+        Step(c.menu.routine, {}, c.outcome,
+             {fentest::At16(kState + kStKeepMask, c.keepMask),
+              fentest::At32(kState + kStParamMember, named ? (kMember | kMemberTag) : 0u)});
+        EXPECT_EQ(CallsTo(IdListMenuResumeIfOpen_routine.address).size(), c.listResumed ? 1u : 0u);
     }
 }
 
@@ -138,11 +142,10 @@ TEST_F(RosterStepsTest, SoundStepsStartTheirSoundAndTheWaitsHoldUntilItEnds) {
     } starts[] = {{Ov17StepSound5_routine, 5, 18}, {Ov17StepSound7_routine, 7, 23}};
     for (const Start& s : starts) {
         Reset();
-        Call(s.routine, {});
+        Step(s.routine, {}, Then(s.next));
         const auto sound = CallsTo(kSoundStart);
         ASSERT_EQ(sound.size(), 1u);
         EXPECT_EQ(sound[0].r0, s.sound);
-        ExpectOutcome(Then(s.next));
     }
     struct Wait {
         const fen::Routine& routine;
@@ -158,8 +161,7 @@ TEST_F(RosterStepsTest, SoundStepsStartTheirSoundAndTheWaitsHoldUntilItEnds) {
                 EXPECT_EQ(Next(), kNextBefore) << "asked before the step is chosen";
                 return playing ? 1u : 0u;
             });
-            Call(w.routine, {});
-            ExpectOutcome(playing ? Stay() : Then(0));
+            Step(w.routine, {}, playing ? Stay() : Then(0));
             const auto told = CallsTo(Ov11WorkFlagSet_routine.address);
             EXPECT_EQ(told.size(), !playing && w.tellsOverlay11 ? 1u : 0u);
         }
@@ -211,11 +213,10 @@ TEST_F(RosterStepsTest, SummaryDialogRunsToItsEnd) {
     Spy(DlgB252Close_routine.address);
     for (int frame = 0; frame < 3; frame++) {
         Reset();
-        Call(Ov17StepSummary_routine, {});
         const bool done = frame == 2;
-        ExpectOutcome(done ? Finish(12) : Stay());
+        Step(Ov17StepSummary_routine, {}, done ? Finish(12) : Stay(),
+             {fentest::At8(kState + kStSummary, done ? kNoWindow : kSummaryId)});
         EXPECT_EQ(CallsTo(DlgB252Close_routine.address).size(), done ? 1u : 0u);
-        EXPECT_EQ(Peek8(kState + kStSummary), done ? kNoWindow : kSummaryId);
     }
 }
 
@@ -230,7 +231,7 @@ TEST_F(RosterStepsTest, EntryMenuReloadsTheRecordOnAnyResultAndFinishesOnOneTwoA
     for (const Case& c : cases) {
         Reset();
         Returns(MenuC3F8Update_routine.address, c.result);
-        Call(Ov17StepEntries_routine, {});
+        Step(Ov17StepEntries_routine, {}, c.outcome);
         const auto load = CallsTo(Rec68SlotsLoad_routine.address);
         ASSERT_EQ(load.size(), c.reloads ? 1u : 0u) << c.result;
         if (c.reloads) {
@@ -245,9 +246,8 @@ TEST_F(RosterStepsTest, DialogDRunsToItsEndAndItsWindowIsWaitedFor) {
     Spy(DlgD840Close_routine.address);
     for (int frame = 0; frame < 3; frame++) {
         Reset();
-        Call(Ov17StepDialogD_routine, {});
         const bool done = frame == 2;
-        ExpectOutcome(done ? Finish(12) : Stay());
+        Step(Ov17StepDialogD_routine, {}, done ? Finish(12) : Stay());
         EXPECT_EQ(CallOrder(), done ? (std::vector<u32>{DlgD840Update_routine.address, DlgD840Close_routine.address,
                                                         kTeamIndexTarget})
                                     : std::vector<u32>{DlgD840Update_routine.address});
@@ -258,8 +258,7 @@ TEST_F(RosterStepsTest, DialogDRunsToItsEndAndItsWindowIsWaitedFor) {
     for (u32 windowState : {5u, 8u}) {
         Reset();
         Plant32(Object(kDialogDId) + 5220, windowState); // 8: the kind-E window has closed
-        Call(Ov17StepDialogDDone_routine, {});
-        ExpectOutcome(windowState == 8 ? Finish(32) : Stay());
+        Step(Ov17StepDialogDDone_routine, {}, windowState == 8 ? Finish(32) : Stay());
     }
 }
 

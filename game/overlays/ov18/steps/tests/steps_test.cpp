@@ -52,27 +52,32 @@ protected:
         Plant32(work + kDlgState, state);
         return work;
     }
+    // `changes` and the heap's own bookkeeping bytes (LiveBlocks checks them).
+    static void ExpectWithHeap(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> changes) {
+        using namespace ov29services;
+        for (const fentest::ChangedBytes& c : watch.Changes())
+            if (c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) changes.push_back(c);
+        watch.ExpectChanges(changes);
+    }
     u32 workWhenTeamRefreshed = 0xFFFFFFFF;
 };
 
 TEST_F(RecordScreenStepsTest, DialogDStepEndsOnlyWhenTheDialogHasFinished) {
     const u32 work = OpenDialog(kDlgRunning);
+    fentest::MemoryWatch running = WatchMemory();
     for (int frame = 0; frame < 3; frame++) Call(Ov18StepDialogD_routine, {});
-    EXPECT_TRUE(StepFinishes().empty()) << "the step is polled again";
-    EXPECT_TRUE(CallsTo(kTeamTarget).empty());
-    EXPECT_EQ(Peek32(kDialogBlock + 4), work) << "the dialog stays open";
-    EXPECT_EQ(LiveBlocks().size(), 1u);
+    running.ExpectUnchanged(); // the step is polled again, the dialog stays open
+    EXPECT_TRUE(CallOrder().empty());
 
     Plant32(work + kDlgState, kDlgEnding);
+    fentest::MemoryWatch ending = WatchMemory();
     Call(Ov18StepDialogD_routine, {});
-    EXPECT_EQ(Peek32(kDialogBlock + 4), 0u) << "closed";
+    // The dialog's last step (state 9) in its work object, then closed.
+    ExpectWithHeap(ending, {fentest::At32(work + kDlgState, 9), fentest::At32(kDialogBlock + 4, 0)});
     EXPECT_TRUE(LiveBlocks().empty()) << "its work object back on the heap";
-    const auto team = CallsTo(kTeamTarget);
-    ASSERT_EQ(team.size(), 1u);
-    EXPECT_EQ(team[0].r0, 2u) << "the current team's index";
-    EXPECT_EQ(workWhenTeamRefreshed, 0u) << "after the dialog was closed";
-    EXPECT_EQ(StepFinishes(), std::vector<u32>{17});
-    EXPECT_EQ(CallOrder().back(), Ov18StepFinish_routine.address) << "the step finished last";
+    EXPECT_EQ(workWhenTeamRefreshed, 0u) << "the team refreshed after the dialog was closed";
+    // The current team's index, then the step finished with its next step.
+    ExpectCallList({{kTeamTarget, {2}}, {Ov18StepFinish_routine.address, {17}}});
     EXPECT_TRUE(ov29services::strayFrees.empty());
 }
 
@@ -84,13 +89,18 @@ TEST_F(RecordScreenStepsTest, WindowGoneStepsMoveOnToTheirOwnStepOnceTheWindowIs
         {Ov18StepDialogDDoneA_routine, 25}, {Ov18StepDialogDDoneB_routine, 52}, {Ov18StepDialogDDoneC_routine, 60}};
     for (const Case& c : cases) {
         ForgetCalls();
+        SCOPED_TRACE(c.next);
         Plant32(kKindE + kKindEState, kKindEOpen);
+        fentest::MemoryWatch open = WatchMemory();
         Call(c.step, {});
         Call(c.step, {});
-        EXPECT_TRUE(StepFinishes().empty()) << c.next << ": the window is still open";
+        open.ExpectUnchanged();
+        EXPECT_TRUE(StepFinishes().empty()) << "the window is still open";
         Plant32(kKindE + kKindEState, kKindEClosed);
+        fentest::MemoryWatch closed = WatchMemory();
         Call(c.step, {});
-        EXPECT_EQ(StepFinishes(), std::vector<u32>{c.next});
+        closed.ExpectUnchanged();
+        ExpectCallList({{Ov18StepFinish_routine.address, {c.next}}});
     }
 }
 

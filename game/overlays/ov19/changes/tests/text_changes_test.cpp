@@ -87,6 +87,29 @@ protected:
         EXPECT_EQ(LiveBlocks().size(), blocks) << "the buffer freed";
     }
     std::string TextB() { return String(block + kStTextB); }
+    // `changes`: text A emptied, text B with its ending zero, both flags and the result kind; and the
+    // heap's and the text ring's own bytes off the state block (the buffer given back is checked by Run).
+    static std::vector<fentest::ChangedBytes> Text(u32 at, const std::string& text) {
+        std::vector<u8> bytes(text.begin(), text.end());
+        bytes.push_back(0);
+        return {{at, bytes}};
+    }
+    void ExpectEffect(fentest::MemoryWatch& watch, const std::string& textB, u32 kind,
+                      std::vector<fentest::ChangedBytes> more = {}) {
+        using namespace ov29services;
+        std::vector<fentest::ChangedBytes> changes = Text(block + kStTextB, textB);
+        changes.push_back(fentest::At8(block + kStTextA, 0));
+        changes.push_back(fentest::At16(block + kStTextAFlags, kTextStyle));
+        changes.push_back(fentest::At16(block + kStTextBFlags, kTextStyle));
+        changes.push_back(fentest::At32(block + kStResultKind, kind));
+        changes.insert(changes.end(), more.begin(), more.end());
+        for (const fentest::ChangedBytes& c : watch.Changes())
+            if (c.address - kHeapRecord < kHeapEntries + 24 * kHeapCapacity - kHeapRecord ||
+                (c.address - kHeapRegion < kHeapBytes && c.address - block >= kStateSize) ||
+                c.address - kTextRing < 8 || c.address - kTextScratch < 8 * kTextSlotBytes)
+                changes.push_back(c);
+        watch.ExpectChanges(changes);
+    }
 
     u32 block = 0, m = 0;
     std::vector<Line> lines; // TextFormatById's (id, number, name) in order
@@ -97,7 +120,15 @@ TEST_F(TextChangesTest, OneLinePerAppliedChangeUnderTheModesHeader) {
     Change(0, 5, true);
     Change(2, -3, true);
     Change(3, 2, false);
+    Put16(block + kStTextBFlags, 0x5A5A);
+    Plant32(kRecord + kCrMode, 1); // before the watch: Run plants it again
+    fentest::MemoryWatch watch = WatchMemory();
     Run(1);
+    // The last change a raise: kind 1.
+    ExpectEffect(watch,
+                 T(kHeaderId + 1) + "\n" + T(kChangedLineId + 1) + "\n" + T(kChangedLineId + 1) + "\n" +
+                     T(kUnchangedLineId + 1),
+                 1);
     EXPECT_EQ(lines, (std::vector<Line>{{kHeaderId + 1, 0, ""},
                                         {kChangedLineId + 1, 5, "F0"},
                                         {kChangedLineId + 1, 3, "F2"},
@@ -138,7 +169,10 @@ TEST_F(TextChangesTest, AGainOfField8ListsTheEntriesItBrought) {
         SCOPED_TRACE(c.changed);
         Fill(m + kMemberEntryBits, 12, 0);
         Change(1, c.applied, c.changed);
+        Plant32(kRecord + kCrMode, 2);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(2);
+        ExpectEffect(watch, T(kHeaderId + 2) + c.text, c.kind, {fentest::At32(m + kMemberEntryBits, c.bits)});
         EXPECT_EQ(TextB(), T(kHeaderId + 2) + c.text) << "field +8's line whether or not it changed";
         EXPECT_EQ(Peek32(m + kMemberEntryBits), c.bits);
         EXPECT_EQ(Peek32(block + kStResultKind), c.kind);

@@ -42,11 +42,15 @@ TEST_F(Ov19ResultTextsTest, TheTextsAreShownOnlyWhenNotEmpty) {
     for (const auto& t : texts) {
         ForgetCalls();
         Put8(b + t.text, 0);
+        fentest::MemoryWatch empty = WatchMemory();
         EXPECT_EQ(Call(t.routine, {}).r0, 0u);
+        empty.ExpectUnchanged();
         EXPECT_EQ(Count(TextPromptInitB_routine.address), 0u);
         PlantString(b + t.text, "A result");
         Put16(b + t.flags, 0x801C); // a halfword, passed on unsigned
+        fentest::MemoryWatch shownWatch = WatchMemory();
         EXPECT_EQ(Call(t.routine, {}).r0, 1u);
+        shownWatch.ExpectUnchanged(); // the parameter block on the stack
         const auto shown = CallsTo(TextPromptInitB_routine.address);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].r0, 0x801Cu);
@@ -70,14 +74,18 @@ TEST_F(Ov19ResultTextsTest, TheMemberCodeNamesTheMembersRole) {
     for (const Case& c : cases) {
         Plant32(b + kStResultKind, 2);
         Plant32(b + kStMemberId, 0xABCD0000 | c.member);
-        Plant32(kValueRecord + 0x14, 0xAAAA);
-        EXPECT_EQ(Call(Ov19StoreMemberCode_routine, {}).r0, 1u) << c.member;
-        EXPECT_EQ(Peek16(kValueRecord + 0x14), c.code) << c.member;
+        SCOPED_TRACE(c.member);
+        PlantDistinct(kValueRecord + 0x14, 4, 6);
+        Put16(kValueRecord + 0x14, 0xAAAA);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov19StoreMemberCode_routine, {}).r0, 1u);
+        watch.ExpectChanges({fentest::At16(kValueRecord + 0x14, c.code)}); // the code as a halfword alone
     }
     Plant32(b + kStResultKind, 0);
     Plant32(kValueRecord + 0x14, 0xAAAA);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov19StoreMemberCode_routine, {}).r0, 0u) << "no result to tell";
-    EXPECT_EQ(Peek16(kValueRecord + 0x14), 0xAAAAu);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Ov19ResultTextsTest, TheNameTextTakesTheMembersNameAndOneNumber) {

@@ -22,8 +22,10 @@ TEST_F(Ov19RecordsTest, HeadFindsTheFirstRowOfTheId) {
         u32 id, row; // row 66: none
     } cases[] = {{71, 0}, {88, 3}, {0xFFFFFFFF, 10}, {137, 65}, {0xFFFF, 66}, {72, 66}, {0x10047, 66}};
     for (const Case& c : cases) {
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov19Head_routine, {c.id}).r0, c.row < kRowCount ? Row(c.row) : 0u) << std::hex << c.id;
         EXPECT_EQ(Call(Ov19RowWeights_routine, {c.id}).r0, (c.row < kRowCount ? Row(c.row) : 0u) + kRowWeights);
+        watch.ExpectUnchanged();
     }
     // A row past the table's 66 is not looked at.
     Put16(Row(66) + kRowId, 500);
@@ -32,17 +34,26 @@ TEST_F(Ov19RecordsTest, HeadFindsTheFirstRowOfTheId) {
 
 TEST_F(Ov19RecordsTest, RangesTablesAndBaseWeights) {
     constexpr u32 kLo = 0x02212000, kHi = 0x02212004;
-    EXPECT_EQ(Call(Ov19RaiseRange_routine, {kLo, kHi}).r0, 5u);
-    EXPECT_EQ(Peek32(kLo), 2u);
-    EXPECT_EQ(Peek32(kHi), 5u);
-    EXPECT_EQ(Call(Ov19LowerRange_routine, {kLo, kHi}).r0, 3u);
-    EXPECT_EQ(Peek32(kLo), 1u);
-    EXPECT_EQ(Peek32(kHi), 3u);
+    struct Case {
+        const fen::Routine& range;
+        u32 lo, hi;
+    } cases[] = {{Ov19RaiseRange_routine, 2, 5}, {Ov19LowerRange_routine, 1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hi);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(c.range, {kLo, kHi}).r0, c.hi);
+        watch.ExpectChanges({fentest::At32(kLo, c.lo), fentest::At32(kHi, c.hi)}); // both whole words
+    }
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov19BaseWeights_routine, {}).r0, kBaseWeights);
+    watch.ExpectUnchanged();
     Plant32(kLo, 0x55);
+    fentest::MemoryWatch table = WatchMemory();
     EXPECT_EQ(Call(Ov19OutcomeTable_routine, {kLo}).r0, 6u);
-    EXPECT_EQ(Peek32(kLo), kOutcomeTableWord) << "the table named by its own pool word";
+    table.ExpectChanges({fentest::At32(kLo, kOutcomeTableWord)}); // the table named by its own pool word
+    fentest::MemoryWatch none = WatchMemory();
     EXPECT_EQ(Call(Ov19OutcomeTable_routine, {0}).r0, 6u);
+    none.ExpectUnchanged();
 }
 
 TEST_F(Ov19RecordsTest, OutcomeCandidatesKeepTheOpenCodesInOrder) {
@@ -57,21 +68,24 @@ TEST_F(Ov19RecordsTest, OutcomeCandidatesKeepTheOpenCodesInOrder) {
     Returns(GameVarDerived49_routine.address, kLevel);
     Fake(GameVarFlag54_routine.address, [](u32* r) { return r[0] == 11 ? 1u : 0u; }); // position of 92
     Fill(kOut, 8, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov19OutcomeCandidates_routine, {kOut}).r0, 3u);
-    EXPECT_EQ(Bytes(kOut, 4), (std::vector<u8>{87, 95, 104, 0xEE})) << "99 needs more than 3; 93 has a value";
-    std::vector<u32> asked;
-    for (const fentest::Call& c : CallsTo(GameVarFlag54_routine.address)) asked.push_back(c.r0);
-    EXPECT_EQ(asked, (std::vector<u32>{10, 11, 12, 13, 14, 15})) << "each code's id-table position";
+    watch.ExpectChanges({{kOut, {87, 95, 104}}}); // 99 needs more than 3; 93 has a value
+    // Each code's id-table position.
+    ExpectCallsTo(GameVarFlag54_routine.address, {{10}, {11}, {12}, {13}, {14}, {15}});
     // Without a buffer the codes are only counted.
+    fentest::MemoryWatch counted = WatchMemory();
     EXPECT_EQ(Call(Ov19OutcomeCandidates_routine, {0}).r0, 3u);
+    counted.ExpectUnchanged();
     // Every row refused: none, nothing written.
     Returns(GameVarDerived49_routine.address, 0);
     Put8(kOutcomeRows + 2 * 0 + 1, 1);
     Put8(kOutcomeRows + 2 * 5, 93);
     Put8(kOutcomeRows + 2 * 3 + 1, 1);
     Fill(kOut, 8, 0xEE);
+    fentest::MemoryWatch refused = WatchMemory();
     EXPECT_EQ(Call(Ov19OutcomeCandidates_routine, {kOut}).r0, 0u);
-    EXPECT_EQ(Bytes(kOut, 1), (std::vector<u8>{0xEE}));
+    refused.ExpectUnchanged();
     // The minimum is compared unsigned: 255 is never open.
     Returns(GameVarDerived49_routine.address, 0xFFFFFFFF);
     for (u32 i = 0; i < 6; i++) Put8(kOutcomeRows + 2 * i + 1, 255);
@@ -96,10 +110,15 @@ TEST_F(Ov19RecordsTest, EntryListHoldsTheUsedRecordsWithARowInTheirOrder) {
         SCOPED_TRACE(std::to_string(static_cast<s32>(c.limit)));
         Returns(GameRecCapacity_routine.address, c.limit);
         Fill(b + kStEntryList, 2 * 6, 0xA5);
+        PlantDistinct(b + kStEntryCount, 4, 9);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov19BuildEntryList_routine, {});
-        EXPECT_EQ(Peek32(b + kStEntryCount), c.entries.size());
-        for (u32 i = 0; i < c.entries.size(); i++) EXPECT_EQ(Peek16(b + kStEntryList + 2 * i), c.entries[i]);
-        EXPECT_EQ(Peek16(b + kStEntryList + 2 * c.entries.size()), 0xA5A5u) << "nothing written past the list";
+        // The whole count word and the list's halfwords; nothing written past the list.
+        std::vector<fentest::ChangedBytes> changes = {
+            fentest::At32(b + kStEntryCount, static_cast<u32>(c.entries.size()))};
+        for (u32 i = 0; i < c.entries.size(); i++)
+            changes.push_back(fentest::At16(b + kStEntryList + 2 * i, c.entries[i]));
+        watch.ExpectChanges(changes);
     }
 }
 

@@ -30,14 +30,12 @@ TEST_F(Ov19WindowsTest, ClearResultClearsOnlyTheTextsFirstBytes) {
     Put16(block + kStTextBFlags, 0x2002);
     PlantString(block + kStTextA, "xyz");
     PlantString(block + kStTextB, "uvw");
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov19ClearResult_routine, {});
-    EXPECT_EQ(Peek32(block + kStResultKind), 0u);
-    EXPECT_EQ(Peek16(block + kStTextAFlags), kTextStyle);
-    EXPECT_EQ(Peek16(block + kStTextBFlags), kTextStyle);
-    EXPECT_EQ(Peek8(block + kStTextA), 0u);
-    EXPECT_EQ(Peek8(block + kStTextB), 0u);
-    EXPECT_EQ(String(block + kStTextA + 1), "yz");
-    EXPECT_EQ(String(block + kStTextB + 1), "vw");
+    // The rest of both texts kept.
+    watch.ExpectChanges({fentest::At32(block + kStResultKind, 0), fentest::At16(block + kStTextAFlags, kTextStyle),
+                         fentest::At16(block + kStTextBFlags, kTextStyle), fentest::At8(block + kStTextA, 0),
+                         fentest::At8(block + kStTextB, 0)});
 }
 
 TEST_F(Ov19WindowsTest, PostMemberStatusRequestsTheStateOfTheMembersRole) {
@@ -65,14 +63,22 @@ TEST_F(Ov19WindowsTest, PostMemberStatusRequestsTheStateOfTheMembersRole) {
         Put16(block + kStFrameCounter, 9);
         Plant32(picture + windows::kPicState, 3);
         Put8(picture + windows::kPicShowRequest, 1);
+        Put8(picture + windows::kPicCloseRequest, 0);
+        PlantDistinct(block + kStState, 4, 5);
+        PlantDistinct(block + kStMenuState, 4, 6);
+        PlantDistinct(block + kStResumeState, 4, 7);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov19PostMemberStatus_routine, {});
+        // The three state words, the frame counter, and the top window's picture withdrawn (its
+        // pending descriptor back to the defaults).
+        watch.ExpectChanges({fentest::At32(block + kStState, c.state),
+                             fentest::At32(block + kStMenuState, kMenuAwaitRequest),
+                             fentest::At32(block + kStResumeState, kMenuAfterUse),
+                             fentest::At16(block + kStFrameCounter, 0),
+                             fentest::At8(picture + windows::kPicShowRequest, 0),
+                             fentest::At8(picture + windows::kPicCloseRequest, 1),
+                             {picture + windows::kPicPending, {0, 0, 0xFE, 0, 2, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0}}});
         Put8(Member(c.member), roster::kInUse);
-        EXPECT_EQ(Peek32(block + kStState), c.state);
-        EXPECT_EQ(Peek32(block + kStMenuState), kMenuAwaitRequest);
-        EXPECT_EQ(Peek32(block + kStResumeState), kMenuAfterUse);
-        EXPECT_EQ(Peek16(block + kStFrameCounter), 0u);
-        EXPECT_EQ(Peek8(picture + windows::kPicShowRequest), 0u) << "the top window's picture withdrawn";
-        EXPECT_EQ(Peek8(picture + windows::kPicCloseRequest), 1u);
         std::vector<u32> order{WinKindGSet_routine.address, kPromptTarget, RosterSpecialActive_routine.address};
         if (c.state != kStateKindUnchecked) order.push_back(RosterIdScanA_routine.address);
         EXPECT_EQ(CallOrder(), order);
@@ -125,7 +131,9 @@ TEST_F(Ov19WindowsTest, PollChoiceMapsTheRunningAndCancelledResults) {
                  {0, 0},          {4, 4},           {10, 10}};
     for (const Case& c : cases) {
         Returns(ChoicePromptUpdate_routine.address, c.prompt);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov19PollChoice_routine, {}).r0, c.result) << std::hex << c.prompt;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -135,8 +143,12 @@ TEST_F(Ov19WindowsTest, TopWindowRedrawAndResetThroughThePictureWindow) {
     MainThrough(WinKindGSet_routine.address, &WinKindGSet);
     // No top window: neither reaches it.
     Put8(block + kStTopWindow, kNoWindow);
-    Call(Ov19RedrawTopWindow_routine, {});
-    Call(Ov19ResetTopWindow_routine, {});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov19RedrawTopWindow_routine, {});
+        Call(Ov19ResetTopWindow_routine, {});
+        watch.ExpectUnchanged();
+    }
     EXPECT_TRUE(CallOrder().empty());
     // The top window shows the block's descriptor.
     Put8(block + kStTopWindow, kTopWindow);
@@ -161,8 +173,9 @@ TEST_F(Ov19WindowsTest, ListWindowReleasedOnce) {
     EXPECT_TRUE(WindowClosed(kListWindow));
     EXPECT_EQ(Peek8(block + kStListWindow), kNoWindow);
     EXPECT_EQ(LiveBlocks().size(), blocks - 2) << "the list object and the window's content freed";
+    fentest::MemoryWatch again = WatchMemory();
     Call(Ov19ReleaseListWindow_routine, {});
-    EXPECT_EQ(LiveBlocks().size(), blocks - 2);
+    again.ExpectUnchanged();
     EXPECT_TRUE(ov29services::strayFrees.empty()) << std::hex << object;
 }
 
@@ -204,7 +217,9 @@ TEST_F(Ov19WindowsTest, MenuCWindowClosedAfterTheSlotsAreStoredBack) {
     EXPECT_EQ(Peek8(block + kStListWindow), kNoWindow);
     EXPECT_EQ(LiveBlocks().size(), blocks - 3) << "the menu's work, the list object and the content";
     ForgetCalls();
+    fentest::MemoryWatch again = WatchMemory();
     Call(Ov19CloseMenuCWindow_routine, {});
+    again.ExpectUnchanged();
     EXPECT_TRUE(CallOrder().empty());
 }
 

@@ -9,7 +9,16 @@ namespace process_test {
 namespace {
 using namespace ov21test;
 
-class Ov21ProcessTest : public ConversationTest {};
+class Ov21ProcessTest : public ConversationTest {
+protected:
+    // `changes` and the heap's own bookkeeping bytes (LiveBlocks checks them).
+    static void ExpectWithHeap(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> changes) {
+        using namespace ov29services;
+        for (const fentest::ChangedBytes& c : watch.Changes())
+            if (c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) changes.push_back(c);
+        watch.ExpectChanges(changes);
+    }
+};
 
 TEST_F(Ov21ProcessTest, StartTakesTheBlockAndEntersTheFirstState) {
     const u32 w = MakeWork();
@@ -41,18 +50,22 @@ TEST_F(Ov21ProcessTest, StartWithoutMemoryEndsTheProcessAtOnce) {
         return 0u;
     });
     Plant32(kWorkCell, 0x12345678);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov21Start_routine, {}).r0, 0u);
-    EXPECT_EQ(Peek32(kWorkCell), 0u);
+    watch.ExpectChanges({fentest::At32(kWorkCell, 0)}); // the pointer word alone
     EXPECT_EQ(Count(Ov11RecMenuReset_routine.address), 0u) << "nothing else done";
 }
 
 TEST_F(Ov21ProcessTest, ExitFreesTheBlockWhenThereIsOne) {
     const u32 w = MakeWork();
+    fentest::MemoryWatch exit = WatchMemory();
     Call(Ov21Exit_routine, {});
-    EXPECT_EQ(Peek32(kWorkCell), 0u);
+    ExpectWithHeap(exit, {fentest::At32(kWorkCell, 0)});
     for (const auto& b : LiveBlocks()) EXPECT_NE(b.address, w);
     ForgetCalls();
+    fentest::MemoryWatch again = WatchMemory();
     Call(Ov21Exit_routine, {});
+    again.ExpectUnchanged();
     EXPECT_EQ(Count(MemFree_routine.address), 0u);
     EXPECT_TRUE(ov29services::strayFrees.empty());
 }
@@ -86,7 +99,9 @@ TEST_F(Ov21ProcessTest, IdTextBaseByRangeAndArithmetic) {
                    static_cast<s32>(0x80000000),
                    -0x7FFFFFFF}) {
         SCOPED_TRACE(id);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov21IdTextBase_routine, {static_cast<u32>(id)}).r0, model(id));
+        watch.ExpectUnchanged();
     }
     EXPECT_EQ(Call(Ov21IdTextBase_routine, {static_cast<u32>(-3)}).r0, 506u) << "x = -1 gives 506, not 502";
 }

@@ -10,7 +10,16 @@ namespace ov23_process_test {
 namespace {
 using namespace ov23test;
 
-class Ov23ProcessTest : public StorageScreenTest {};
+class Ov23ProcessTest : public StorageScreenTest {
+protected:
+    // `changes` and the heap's own bookkeeping bytes (LiveBlocks checks them).
+    static void ExpectWithHeap(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> changes) {
+        using namespace ov29services;
+        for (const fentest::ChangedBytes& c : watch.Changes())
+            if (c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) changes.push_back(c);
+        watch.ExpectChanges(changes);
+    }
+};
 
 TEST_F(Ov23ProcessTest, StartTakesTheBlockTheMarksAndTheParameters) {
     struct Case {
@@ -95,11 +104,13 @@ TEST_F(Ov23ProcessTest, StartTakesTheBlockTheMarksAndTheParameters) {
 TEST_F(Ov23ProcessTest, ExitFreesTheBlockOnce) {
     Start();
     const size_t live = LiveBlocks().size();
+    fentest::MemoryWatch exit = WatchMemory();
     Call(Ov23Exit_routine, {});
-    EXPECT_EQ(W(), 0u);
+    ExpectWithHeap(exit, {fentest::At32(kPointer, 0)});
     EXPECT_EQ(LiveBlocks().size(), live - 1);
+    fentest::MemoryWatch again = WatchMemory();
     Call(Ov23Exit_routine, {});
-    EXPECT_EQ(LiveBlocks().size(), live - 1);
+    again.ExpectUnchanged();
     EXPECT_TRUE(ov29services::strayFrees.empty());
 }
 
@@ -174,8 +185,9 @@ TEST_F(Ov23ProcessTest, APhaseOutsideTheFourDoesNothing) {
     for (u32 phase : {4u, 0x80000000u}) {
         Plant32(w + kWPhase, phase);
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Frame(), 1u);
-        EXPECT_EQ(Peek32(w + kWPhase), phase);
+        watch.ExpectUnchanged();
         EXPECT_TRUE(fentest::callLog.calls.empty());
     }
 }

@@ -37,12 +37,18 @@ TEST_F(Ov24UpdateTest, TheMessageWaitWaitsForTheTaskAndTheText) {
         SCOPED_TRACE(state);
         InState(state, 17);
         TaskBusy(true);
-        EXPECT_EQ(Frame(), 0u);
-        EXPECT_EQ(State(), state);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Frame(), 0u);
+            watch.ExpectUnchanged(); // the task busy: the state stays
+        }
         TaskBusy(false);
         Put8(Object(Box()) + windows::kBoxBusy, 1);
-        EXPECT_EQ(Frame(), 0u);
-        EXPECT_EQ(State(), state);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Frame(), 0u);
+            watch.ExpectUnchanged(); // the text still shown
+        }
         ReadText(Box());
         ForgetCalls();
         EXPECT_EQ(Frame(), 0u);
@@ -175,12 +181,18 @@ TEST_F(Ov24UpdateTest, TheBoxClosesBeforeTheDriverAndTheDriverEndsTheScreen) {
 TEST_F(Ov24UpdateTest, TheClosingWaitParksInState39) {
     InState(kStateCloseWait);
     TaskBusy(true);
-    Frame();
-    EXPECT_EQ(State(), kStateCloseWait);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Frame();
+        watch.ExpectUnchanged();
+    }
     TaskBusy(false);
     Put8(Object(Box()) + windows::kBoxBusy, 1);
-    Frame();
-    EXPECT_EQ(State(), kStateCloseWait);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Frame();
+        watch.ExpectUnchanged();
+    }
     ReadText(Box());
     ForgetCalls();
     printed.clear();

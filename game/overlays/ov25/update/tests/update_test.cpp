@@ -32,8 +32,11 @@ TEST_F(Ov25UpdateTest, TheMessageWaitEntersTheNextStateOnceTheTextIsRead) {
         SCOPED_TRACE(state);
         InState(state, 19);
         Put8(Object(Box()) + windows::kBoxBusy, 1);
-        EXPECT_EQ(Frame(), 0u);
-        EXPECT_EQ(State(), state);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Frame(), 0u);
+            watch.ExpectUnchanged(); // the text still shown: the state stays
+        }
         ReadText(Box());
         Plant32(w + kWResult, 0);
         EXPECT_EQ(Frame(), 0u);
@@ -202,8 +205,11 @@ TEST_F(Ov25UpdateTest, TheClosingMessagesAfterTheExchange) {
 TEST_F(Ov25UpdateTest, TheClosingWaitParksInState32) {
     InState(25);
     Put8(Object(Box()) + windows::kBoxBusy, 1);
-    Frame();
-    EXPECT_EQ(State(), 25u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Frame();
+        watch.ExpectUnchanged();
+    }
     ReadText(Box());
     ForgetCalls();
     Frame();

@@ -17,6 +17,13 @@ class Ov26ShortTest : public ProcessesTest {
 protected:
     // Place p's byte of the 12-byte table, as the fixture plants it.
     static u32 PlaceByte(u32 p) { return (p & 7) | ((p & 1) << 5); }
+    // `changes` and the heap's own bookkeeping bytes (LiveBlocks checks them).
+    static void ExpectWithHeap(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> changes) {
+        using namespace ov29services;
+        for (const fentest::ChangedBytes& c : watch.Changes())
+            if (c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) changes.push_back(c);
+        watch.ExpectChanges(changes);
+    }
 };
 
 TEST_F(Ov26ShortTest, StartsTakeAnEightByteBlockAndExitsFreeIt) {
@@ -31,6 +38,7 @@ TEST_F(Ov26ShortTest, StartsTakeAnEightByteBlockAndExitsFreeIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pointer);
         UseGameHeap();
+        fentest::MemoryWatch start = WatchMemory();
         EXPECT_EQ(Run(c.start), 1u);
         const u32 b = Peek32(c.pointer);
         const auto blocks = LiveBlocks();
@@ -38,18 +46,18 @@ TEST_F(Ov26ShortTest, StartsTakeAnEightByteBlockAndExitsFreeIt) {
         EXPECT_EQ(blocks[0].address, b);
         EXPECT_EQ(blocks[0].size, kShortBytes);
         EXPECT_EQ(blocks[0].tag, kWorkHeapKind);
-        if (c.panel) {
-            EXPECT_EQ(Peek32(b + 0), 0u);
-            EXPECT_EQ(Peek16(b + 4), 5u);
-            EXPECT_EQ(Peek16(b + 6), 0xA5A5u) << "a halfword only";
-        } else {
-            EXPECT_EQ(Peek32(b + 0), 0xA5A5A5A5u) << "word +0 not written";
-            EXPECT_EQ(Peek32(b + 4), 0u);
-        }
+        // The panel's word +0 and halfword +4 (+6 left); the others word +4 only, over the heap's filler.
+        if (c.panel)
+            ExpectWithHeap(start, {fentest::At32(c.pointer, b), fentest::At32(b, 0), fentest::At16(b + 4, 5)});
+        else
+            ExpectWithHeap(start, {fentest::At32(c.pointer, b), fentest::At32(b + 4, 0)});
+        fentest::MemoryWatch exit = WatchMemory();
         Run(c.exit);
-        EXPECT_EQ(Peek32(c.pointer), 0u);
+        ExpectWithHeap(exit, {fentest::At32(c.pointer, 0)});
         EXPECT_TRUE(LiveBlocks().empty());
+        fentest::MemoryWatch again = WatchMemory();
         Run(c.exit);
+        again.ExpectUnchanged();
         EXPECT_TRUE(ov29services::strayFrees.empty());
     }
 }

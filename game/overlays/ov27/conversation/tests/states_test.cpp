@@ -338,10 +338,9 @@ TEST_F(Ov27StatesTest, QuietStatesOnlyStoreTheirNumber) {
     for (u32 state : {4u, 33u, 35u, 43u, 44u, 46u, 200u}) {
         SCOPED_TRACE(state);
         FreshBlock();
-        const auto before = Bytes(kBlock + 4, kBlockBytes - 4);
+        fentest::MemoryWatch watch = WatchMemory();
         Enter(state);
-        EXPECT_EQ(Peek32(kBlock + kBkState), state);
-        EXPECT_EQ(Bytes(kBlock + 4, kBlockBytes - 4), before);
+        watch.ExpectChanges({fentest::At32(kBlock + kBkState, state)}); // the whole state word alone
         EXPECT_EQ(Traces(), state == 4 ? std::vector<u32>{WordOf(0x0238B96C)} : std::vector<u32>{});
         EXPECT_EQ(fentest::callLog.calls.size(), state == 4 ? 1u : 0u);
         ForgetCalls();

@@ -54,13 +54,14 @@ TEST_F(LineWindowsTest, TheWindowRunsFromThePositionToTheRightEdge) {
 TEST_F(LineWindowsTest, TheIdGoesIntoTheFirstFreeByte) {
     for (u32 i = 0; i < 5; i++) Put8(kWork + kBkWindowIds + i, 0x20 + i);
     Put8(kWork + kBkWindowIds + 7, 0x27);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov28LineWindowDraw_routine, {0, 16, 96, kText});
     Call(Ov28LineWindowDraw_routine, {0, 16, 112, kText});
     Call(Ov28LineWindowDraw_routine, {0, 16, 128, kText});
-    EXPECT_EQ(Peek8(kWork + kBkWindowIds + 5), kFirstWindowId);
-    EXPECT_EQ(Peek8(kWork + kBkWindowIds + 6), kFirstWindowId + 1);
-    EXPECT_EQ(Peek8(kWork + kBkWindowIds + 7), 0x27u) << "a used byte is passed over";
-    EXPECT_EQ(Peek8(kWork + kBkWindowIds + 8), kFirstWindowId + 2);
+    // A used byte is passed over.
+    watch.ExpectChanges({fentest::At8(kWork + kBkWindowIds + 5, kFirstWindowId),
+                         fentest::At8(kWork + kBkWindowIds + 6, kFirstWindowId + 1),
+                         fentest::At8(kWork + kBkWindowIds + 8, kFirstWindowId + 2)});
 }
 
 TEST_F(LineWindowsTest, TheScreensWindowCounterStartsAgainBeforeItWouldReach768) {
@@ -94,11 +95,11 @@ TEST_F(LineWindowsTest, LayersResetClearsAndScrollsBothMapsAndRestartsTheirCount
         rects.clear(), scrolls.clear();
         Put16(kTileNext, 300);
         Put16(kTileNext + 2, 400);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov28LayersReset_routine, {x});
         EXPECT_EQ(rects, (std::vector<Rect>{{0, 0, 0, 32, 32}, {1, 0, 0, 32, 32}}));
         EXPECT_EQ(scrolls, (std::vector<Scroll>{{0, x, 0}, {1, x, 0}}));
-        EXPECT_EQ(Peek16(kTileNext), 1u);
-        EXPECT_EQ(Peek16(kTileNext + 2), 1u);
+        watch.ExpectChanges({fentest::At16(kTileNext, 1), fentest::At16(kTileNext + 2, 1)});
     }
 }
 

@@ -96,8 +96,9 @@ TEST_F(ScrollProcessTest, StartWithoutABlockEndsAtOnce) {
     Plant32(kWorkPointer, 0x5A5A5A5A);
     Returns(MemAlloc_routine.address, 0);
     Spy(TextCopyByIdVeneer_routine.address);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov28Start_routine, {}).r0, 0u);
-    EXPECT_EQ(Peek32(kWorkPointer), 0u);
+    watch.ExpectChanges({fentest::At32(kWorkPointer, 0)}); // the pointer word alone
     EXPECT_EQ(CallOrder(), std::vector<u32>{MemAlloc_routine.address});
 }
 
@@ -287,18 +288,21 @@ TEST_F(ScrollProcessTest, EndRestoresTheCountersAndTheFontModeAndPostsZero) {
     Put16(kTileNext + 2, 400);
     Plant32(kMailbox + 4, 0x55);
     Plant32(kWork + kBkState, kUpEnd);
+    Put8(kMailbox, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Update(), 4u);
-    EXPECT_EQ(Peek16(kTileNext), 1u);
-    EXPECT_EQ(Peek16(kTileNext + 2), 1u);
-    EXPECT_EQ(Peek32(kFontRecord + 8), 0u) << "TextFontSelect(0)";
+    // Both tile counters, TextFontSelect(0)'s word and the ending posted.
+    watch.ExpectChanges({fentest::At16(kTileNext, 1), fentest::At16(kTileNext + 2, 1),
+                         fentest::At32(kFontRecord + 8, 0), fentest::At8(kMailbox, 1),
+                         fentest::At32(kMailbox + 4, kResultEnded)});
     ScriptTakes();
     EXPECT_EQ(taken, std::vector<u32>{kResultEnded});
     for (u32 state : {7u, 0xFFFFFFFFu}) {
         ForgetCalls();
         Plant32(kWork + kBkState, state);
+        fentest::MemoryWatch past = WatchMemory();
         EXPECT_EQ(Update(), 1u);
-        EXPECT_EQ(State(), state);
-        EXPECT_EQ(Peek8(kMailbox), 0u) << "nothing posted";
+        past.ExpectUnchanged(); // the state kept, nothing posted
     }
 }
 

@@ -74,8 +74,11 @@ TEST_F(Kind1SectionTest, EntityRecordHeaderAndFieldsAtTheirOffsets) {
     const u32 d = ActorData(0);
     const auto p = [](u32 i) { return Pattern(i); };
     CursorAt(kBuffer);
-    Call(SaveKind1Entity_routine, {kCursor, e});
-    EXPECT_EQ(Moved(), kEntityRecord);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SaveKind1Entity_routine, {kCursor, e});
+        ExpectWritten(watch, kBuffer, kEntityRecord);
+    }
     EXPECT_EQ(RecN(0, 8), (ByteList{0xAA, 0x55, 1, 0x23, 0x45, 2, 0xEF, 0xBE})) << "the active byte raw";
     struct Row {
         u32 at;
@@ -114,8 +117,10 @@ TEST_F(Kind1SectionTest, EmptySlotIsTheSyncBytesAndZeros) {
     for (u32 entity : {0u, freed}) {
         SCOPED_TRACE(entity);
         CursorAt(kBuffer);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SaveKind1Entity_routine, {kCursor, entity});
         EXPECT_EQ(RecN(0, kEntityRecord), want);
+        ExpectWritten(watch, kBuffer, kEntityRecord);
     }
 }
 
@@ -257,9 +262,10 @@ TEST_F(Kind1SectionTest, RespawnFailsWithoutAFreeRunOrDisplayIndex) {
         partyRunFails = c.noRun;
         nextDisplayIndex = c.displayIndex;
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(c.routine, {0x155, 9, 1}).r0, 0u);
+        watch.ExpectUnchanged(); // the entity stays free, its data word as it was
         EXPECT_EQ(Peek32(Actor(c.entitySlot) + kEntKind), kKindFree);
-        EXPECT_EQ(Peek32(Actor(c.entitySlot) + kEntData), 0u);
         EXPECT_TRUE(CallsTo(SetFlag32_routine.address).empty());
         EXPECT_TRUE(CallsTo(MarkPartyBlocks_routine.address).empty());
     }
@@ -274,10 +280,12 @@ TEST_F(Kind1SectionTest, DroppedEntityLeavesItsSlotAndTileAlone) {
     partyRunFails = true;
     ForgetCalls();
     CursorAt(kBuffer);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(LoadKind1Entity_routine, {kCursor, 1, 0});
-    EXPECT_EQ(Moved(), kEntityRecord) << "the record is read whole";
+    // The record read whole and the global word cleared; the slot and its tile as they were.
+    watch.ExpectChanges({fentest::At32(kCursor + kCursorNext, kBuffer + kEntityRecord),
+                         fentest::At32(kCursor + kCursorMoved, kEntityRecord), fentest::At32(kClearedWord, 0)});
     EXPECT_EQ(Peek32(e + kEntKind), kKindFree);
-    EXPECT_EQ(Peek32(Tile(8, 9) + kTrOccupant), 0u);
     EXPECT_TRUE(CallsTo(kDataBlockRoutine).empty());
 }
 
@@ -297,8 +305,11 @@ TEST_F(Kind1SectionTest, SectionRebuildsPresentSlotsInListOrderAndTheLastLeaderW
     for (u32 i = 0; i < 7; i++) SetMs8(flagFields[i], flags[i]);
     SetMs16(kMsHalf3E3A, 0x8123);
     CursorAt(kBuffer);
-    Section(SaveKind1Lists_routine);
-    EXPECT_EQ(Moved(), kSectionBytes);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Section(SaveKind1Lists_routine);
+        ExpectWritten(watch, kBuffer, kSectionBytes);
+    }
     EXPECT_EQ(RecN(0, 8), MarkerBytes(kMarker1));
     EXPECT_EQ(RecN(8, 17),
               (ByteList{0x00, 0x04, 0, 0, 0xF6, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0x23, 0x81}));

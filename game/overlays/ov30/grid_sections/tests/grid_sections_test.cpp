@@ -61,8 +61,11 @@ protected:
 TEST_F(GridSectionsTest, GridSectionBytesAtTheirOffsets) {
     PlantGridState();
     CursorAt(kBuffer);
-    Section(SaveGridSection_routine);
-    EXPECT_EQ(Moved(), kGridSectionBytes);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Section(SaveGridSection_routine);
+        ExpectWritten(watch, kBuffer, kGridSectionBytes);
+    }
     EXPECT_EQ(AtN(0, 8), MarkerBytes(kMarkerGrid));
     EXPECT_EQ(AtN(8, 19), (ByteList{0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x9A, 0x9B, 0xFF, 0x78, 0xFE, 0xFF, 0x02, 0x01, 29,
                                     0, 0xC8, 0x00, 9, 0}))
@@ -195,8 +198,11 @@ TEST_F(GridSectionsTest, ModeFlagSectionCarriesFourteenBytesAndDropsThePanelEnti
     SetMs8(0x1A23D, 0x9D);
     for (u32 i = 0; i < 12; i++) SetMs8(flags[i], values[i]);
     CursorAt(kBuffer);
-    Section(SaveModeFlagSection_routine);
-    EXPECT_EQ(Moved(), kFlagSectionBytes);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Section(SaveModeFlagSection_routine);
+        ExpectWritten(watch, kBuffer, kFlagSectionBytes);
+    }
     EXPECT_EQ(AtN(0, 8), MarkerBytes(kMarkerFlags));
     EXPECT_EQ(AtN(8, 14), (ByteList{0x9C, 0x9D, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF}));
 
@@ -218,8 +224,11 @@ TEST_F(GridSectionsTest, HalfwordSectionAndTheConstantBeforeItsThirdField) {
     SetMs16(kModeHalves[1], 0x1234);
     SetMs16(kModeHalves[2], 0x8000);
     CursorAt(kBuffer);
-    Section(SaveModeHalfwords_routine);
-    EXPECT_EQ(Moved(), kHalfSectionBytes);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Section(SaveModeHalfwords_routine);
+        ExpectWritten(watch, kBuffer, kHalfSectionBytes);
+    }
     EXPECT_EQ(AtN(0, 6), (ByteList{0xFF, 0xFF, 0x34, 0x12, 0x00, 0x80})) << "no marker";
 
     for (u32 h : kModeHalves) SetMs16(h, 0xEEEE);

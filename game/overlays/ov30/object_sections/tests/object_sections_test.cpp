@@ -1,6 +1,7 @@
 // The object entity sections: the slot records each writer produces from the
 // entity tables (fillers for empty slots and wrong kinds), and the entities
 // each reader creates again through overlay 29's creation routines.
+#include <functional>
 #include <vector>
 
 #include "game/overlays/ov30/tests/grid_record_fixture.h"
@@ -37,13 +38,16 @@ protected:
         return e;
     }
     // Writes a section, then starts over with empty tables and reads it back.
-    void WriteThenFreshRead(const fen::Routine& save, const fen::Routine& load, u32 marker) {
+    // `fresh` plants what the fresh state must hold before the read.
+    void WriteThenFreshRead(const fen::Routine& save, const fen::Routine& load, u32 marker,
+                            const std::function<void()>& fresh) {
         CursorAt(kBuffer);
         Section(save);
         Fill(kBuffer, kMarkerBytes, 0x13); // readers skip markers unread
         ASSERT_NE(MarkerBytes(marker), Bytes(kBuffer, kMarkerBytes));
         BindModeState();
         LayOutTables();
+        fresh();
         ForgetCalls();
         CursorAt(kBuffer);
         Section(load);
@@ -58,8 +62,9 @@ TEST_F(ObjectSectionsTest, Kind3SlotsCarryDataAndTileFillersForTheRest) {
     Plant32(Kind3(2) + kEntKind, kKindObject2);                // slot 2: not an item, whatever its data
     PutItem(63, {0x02, 0x01, 0x00, 0x01, 0xFF, 0xFF}, 55, 31); // bit 0 clear
     CursorAt(kBuffer);
+    fentest::MemoryWatch watch = WatchMemory();
     Section(SaveKind3List_routine);
-    EXPECT_EQ(Moved(), 520u);
+    ExpectWritten(watch, kBuffer, 520);
     EXPECT_EQ(Bytes(kBuffer, 8), MarkerBytes(kMarker3));
     EXPECT_EQ(Slot(0, 8), (ByteList{0x01, 0x22, 0x44, 0x33, 0x66, 0x55, 0x34, 7}));
     EXPECT_EQ(Slot(8, 8), ByteList(8, 0));
@@ -71,7 +76,8 @@ TEST_F(ObjectSectionsTest, Kind3ReaderCreatesOnlyMarkedItemsInSlotOrderBetweenIt
     PutItem(5, {0x03, 0x10, 0x20, 0x30, 0x40, 0x50}, 12, 3);
     PutItem(9, {0x02, 0x11, 0x21, 0x31, 0x41, 0x51}, 13, 4); // written, not created
     PutItem(40, {0x81, 0x12, 0x22, 0x32, 0x42, 0x52}, 14, 5);
-    WriteThenFreshRead(SaveKind3List_routine, LoadKind3List_routine, kMarker3);
+    WriteThenFreshRead(SaveKind3List_routine, LoadKind3List_routine, kMarker3,
+                       [this] { PlantZero(Tile(13, 4) + kTrObject, 4); }); // no object on the skipped item's tile
     EXPECT_EQ(Moved(), 520u);
     const std::vector<u32> order = CallOrder();
     ASSERT_EQ(order.size(), 4u);
@@ -93,8 +99,9 @@ TEST_F(ObjectSectionsTest, Kind2SlotsCarryDataActiveByteAndTileFillersForTheRest
     Plant32(Kind2(2) + kEntKind, kKindObject3);
     PutObject(3, {0xFF, 1, 2, 3}, 1, 1, 1);
     CursorAt(kBuffer);
+    fentest::MemoryWatch watch = WatchMemory();
     Section(SaveKind2List_routine);
-    EXPECT_EQ(Moved(), 456u);
+    ExpectWritten(watch, kBuffer, 456);
     EXPECT_EQ(Bytes(kBuffer, 8), MarkerBytes(kMarker2));
     EXPECT_EQ(Slot(0, 7), (ByteList{5, 6, 7, 8, 2, 10, 20}));
     EXPECT_EQ(Slot(7, 7), ByteList(7, 0xFF));
@@ -107,7 +114,11 @@ TEST_F(ObjectSectionsTest, Kind2ReaderCreatesUsedSlotsWithTheirActiveByteAsAFlag
     PutObject(4, {5, 6, 7, 8}, 2, 10, 20);
     PutObject(6, {0xFF, 1, 2, 3}, 1, 11, 21); // 255: an empty slot's byte, nothing created
     PutObject(7, {9, 0, 0, 0}, 0, 12, 22);
-    WriteThenFreshRead(SaveKind2List_routine, LoadKind2List_routine, kMarker2);
+    // The records' data cleared and the skipped slot's tile empty.
+    WriteThenFreshRead(SaveKind2List_routine, LoadKind2List_routine, kMarker2, [this] {
+        PlantZero(Ms(kMsKind2Data), 4 * 2);
+        PlantZero(Tile(11, 21) + kTrObject, 4);
+    });
     EXPECT_EQ(Moved(), 456u);
     EXPECT_EQ(CallsTo(GridCellLookup_routine.address).size(), 2u);
     const u32 first = Kind2(0), second = Kind2(1);
@@ -131,10 +142,12 @@ TEST_F(ObjectSectionsTest, Kind2ObjectDroppedWhenNoRecordIsFree) {
     for (u32 i = 0; i < kPoolRecords; i++) Plant32(Kind2(i) + kEntKind, kKindObject3); // all in use
     ForgetCalls();
     CursorAt(kBuffer);
+    fentest::MemoryWatch watch = WatchMemory();
     Section(LoadKind2List_routine);
-    EXPECT_EQ(Moved(), 456u);
+    // The section read whole, the object dropped: its tile as it was.
+    watch.ExpectChanges(
+        {fentest::At32(kCursor + kCursorNext, kBuffer + 456), fentest::At32(kCursor + kCursorMoved, 456)});
     EXPECT_EQ(CallsTo(GridCellLookup_routine.address).size(), 1u);
-    EXPECT_EQ(Peek32(Tile(10, 20) + kTrObject), 0u);
 }
 
 TEST_F(ObjectSectionsTest, Kind5EntityPresentOrAbsent) {
@@ -158,8 +171,11 @@ TEST_F(ObjectSectionsTest, Kind5EntityPresentOrAbsent) {
         Put16(k + kEntTileX, 0x104);
         Put16(k + kEntTileY, 9);
         CursorAt(kBuffer);
-        Section(SaveKind5Entity_routine);
-        EXPECT_EQ(Moved(), 12u);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Section(SaveKind5Entity_routine);
+            ExpectWritten(watch, kBuffer, 12);
+        }
         EXPECT_EQ(Bytes(kBuffer, 8), MarkerBytes(kMarker5));
         EXPECT_EQ(Bytes(kBuffer + 8, 4), c.bytes);
         Plant32(k + kEntKind, kKindFree);

@@ -25,6 +25,9 @@ protected:
     // is lossy (flags above 1, entity data the readers do not restore) are
     // kept out, so that a rewrite of the restored state gives the same bytes.
     void PlantGridMode() {
+        // The tiles and the actors' data blocks hold only what is planted: the rest is 0.
+        PlantZero(Ms(kMsTiles), kGridRows * kTileRowBytes);
+        for (u32 slot : {0u, 1u, 4u, 5u}) PlantZero(ActorData(slot), kDataBytes);
         for (u32 i = 0; i < kFloorBlockBytes; i++) SetMs8(kMsFloorBlock + i, 0x20 + i);
         SetMs16(kHeaderHalf, 0xFFF3);
         for (u32 i = 0; i < 16; i++) SetMs16(kHeaderHalves + 2 * i, 0x7700 + i);
@@ -134,8 +137,10 @@ TEST_F(GridRecordWriterTest, WritingTwiceGivesTheSameRecord) {
     WriteRecord(kBuffer);
     const ByteList first = Bytes(kBuffer, ov30::kRecordBytes);
     Fill(kBuffer, ov30::kRecordBytes, 0xA5);
+    fentest::MemoryWatch watch = WatchMemory();
     WriteRecord(kBuffer);
-    EXPECT_EQ(Bytes(kBuffer, ov30::kRecordBytes), first);
+    // The same record over the filler, and nothing else: the grid mode is only read.
+    watch.ExpectChanges({{kBuffer, first}});
 }
 
 TEST_F(GridRecordWriterTest, RoundTripRestoresTheGridModeAndItsRecord) {

@@ -303,6 +303,7 @@ TEST_F(EntityPromptTest, RunWithTheRequestRefusedGoesStraightToItsEnd) {
     ASSERT_NE(State(), 0u);
     const u32 taken = State();
     Plant32(kPromptGlobals + kEpgState, 0); // the sequencer still has the descriptor pending
+    Put16(Data(leader) + kDataAction, 0);   // no leader action: back to the grid's screen mode
     ForgetCalls();
     Call(RunEntityPrompt_routine, {entity, 0});
     EXPECT_EQ(State(), 0u);

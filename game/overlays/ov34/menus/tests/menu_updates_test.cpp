@@ -64,10 +64,11 @@ TEST_F(SmallModeMenuUpdatesTest, TheChoiceWaitsForTheCloseThenEndsTheProcessWith
         SCOPED_TRACE(m == 0 ? "A" : "B");
         const fen::Routine& update = *updates[m];
         Open(slots[m], {1, 2, 7, 5, 9});
-        EXPECT_EQ(Call(update, {}).r0, 1u);
-        EXPECT_EQ(Step(), 0u) << "no choice yet";
-        EXPECT_EQ(Peek32(slots[m] + kSlotAction), 0xAAAAu);
-        EXPECT_EQ(Peek32(box + kBoxState), u32{kBoxPrinting});
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Call(update, {}).r0, 1u);
+            watch.ExpectUnchanged(); // no choice yet
+        }
 
         Choose(1, 0); // entry 3: action 5
         EXPECT_EQ(Call(update, {}).r0, 1u);
@@ -106,8 +107,11 @@ TEST_F(SmallModeMenuUpdatesTest, EachMenuMapsItsActionsToResults) {
             Plant32(work + kWorkStep, 2);
             Plant32(slot + kSlotAction, c.action);
             Plant32(kState + kStResult, 0);
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(m == 0 ? Ov34MenuAUpdate_routine : Ov34MenuBUpdate_routine, {}).r0, 4u);
-            EXPECT_EQ(Peek32(kState + kStResult), m == 0 ? c.resultA : c.resultB);
+            // The last step and the whole result word.
+            watch.ExpectChanges({fentest::At32(work + kWorkStep, 3),
+                                 fentest::At32(kState + kStResult, m == 0 ? c.resultA : c.resultB)});
         }
     }
     // A result already there stays.
@@ -115,8 +119,9 @@ TEST_F(SmallModeMenuUpdatesTest, EachMenuMapsItsActionsToResults) {
     Plant32(work + kWorkStep, 2);
     Plant32(kSlotA + kSlotAction, 2);
     Plant32(kState + kStResult, 6);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov34MenuAUpdate_routine, {}).r0, 4u);
-    EXPECT_EQ(Peek32(kState + kStResult), 6u);
+    watch.ExpectChanges({fentest::At32(work + kWorkStep, 3)});
 }
 
 } // namespace
