@@ -25,17 +25,6 @@ protected:
         Call(Ov3PickCreate_routine, {kRecord, kCompanion});
         return BlockAt(kPickPtr);
     }
-    // `changes` and the heap's own bookkeeping bytes (HeapHolds checks them).
-    // With `windows`, the window slot table's bytes too (WindowClosed checks them).
-    static void ExpectWithHeap(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> changes,
-                               bool windows = false) {
-        using namespace ov29services;
-        for (const fentest::ChangedBytes& c : watch.Changes())
-            if ((c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) ||
-                (windows && c.address >= kWindowSlots && c.address < kWindowGlobals + 96))
-                changes.push_back(c);
-        watch.ExpectChanges(changes);
-    }
 };
 
 TEST_F(Ov3PickStepTest, CreatePreparesTheMarkBlockAndCountersThenItsOwnBlock) {
@@ -54,13 +43,13 @@ TEST_F(Ov3PickStepTest, CreatePreparesTheMarkBlockAndCountersThenItsOwnBlock) {
     word(0, kFirstState), word(4, kRecord), word(8, kCompanion), word(16, 0xFFFFFFFF);
     expected[20] = 0xFE;
     // The block zeroed over the heap's filler, no slot marked, the order counter 9 and both halfwords 0.
-    ExpectWithHeap(watch, {fentest::At32(kPickPtr, block),
-                           {block, expected},
-                           fentest::At32(kG01 + kG01Marks, marks),
-                           fentest::ZerosAt(marks, 1000),
-                           fentest::At16(kG01, 0),
-                           fentest::At16(kG01 + kG01Position, 0),
-                           fentest::At32(kG01 + kG01Order, 9)});
+    ov29services::ExpectChangesWithHeap(watch, {fentest::At32(kPickPtr, block),
+                                                {block, expected},
+                                                fentest::At32(kG01 + kG01Marks, marks),
+                                                fentest::ZerosAt(marks, 1000),
+                                                fentest::At16(kG01, 0),
+                                                fentest::At16(kG01 + kG01Position, 0),
+                                                fentest::At32(kG01 + kG01Order, 9)});
     // After the zero-fill every field is stored, the zeros too, in the block's order.
     const std::vector<fentest::BusStore> fields = {{block + 0, 4, kFirstState}, {block + 12, 1, 0},
                                                    {block + 16, 4, 0xFFFFFFFF}, {block + 20, 1, kNoWindow},
@@ -92,7 +81,7 @@ TEST_F(Ov3PickStepTest, FreeGivesBothBlocksBackOnce) {
     Through(MemFree_routine.address, &MemFree);
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov3PickFree_routine, {});
-    ExpectWithHeap(watch, {fentest::At32(kPickPtr, 0), fentest::At32(kG01 + kG01Marks, 0)});
+    ov29services::ExpectChangesWithHeap(watch, {fentest::At32(kPickPtr, 0), fentest::At32(kG01 + kG01Marks, 0)});
     EXPECT_EQ(LiveBlocks(), before);
     const auto frees = CallsTo(MemFree_routine.address);
     ASSERT_EQ(frees.size(), 2u);
@@ -170,7 +159,7 @@ TEST_F(Ov3PickMenuCTest, CloseWritesTheSlotsBackFreesTheMenuAndClosesItsWindow) 
     }
     // The member's four slots, the menu's work word, the step's window byte; the window's slot and both
     // heap blocks given back.
-    ExpectWithHeap(watch, changes, true);
+    ov29services::ExpectChangesWithHeap(watch, changes, true);
     EXPECT_FALSE(HeapHolds(work, 0x3F8));
     EXPECT_TRUE(WindowClosed(kListWindow));
 }

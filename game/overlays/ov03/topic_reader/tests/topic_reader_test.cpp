@@ -80,17 +80,6 @@ protected:
         Put8(menu + kMenuFinished, 1);
         Put8(menu + kMenuCancelled, cancelled ? 1 : 0);
     }
-    // `changes` and the heap's own bookkeeping bytes (HeapHolds checks them); with `windows`, the
-    // window slot table's bytes too (WindowClosed checks them).
-    static void ExpectWithHeap(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> changes,
-                               bool windows = false) {
-        using namespace ov29services;
-        for (const fentest::ChangedBytes& c : watch.Changes())
-            if ((c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) ||
-                (windows && c.address >= kWindowSlots && c.address < kWindowGlobals + 96))
-                changes.push_back(c);
-        watch.ExpectChanges(changes);
-    }
     std::vector<Opened> menus, pages;
     u32 menu = 0, page = 0;
 };
@@ -103,13 +92,13 @@ TEST_F(Ov3SceneDTest, CreateRemembersTheCursorAndFreeLeavesTheWindows) {
     EXPECT_TRUE(HeapHolds(w, 12));
     ExpectCallsTo(Ov1SavedIndexGet_routine, {{kSdCursorSlot}});
     // Zeroed over the heap's filler, no window open, the cursor as a whole word.
-    ExpectWithHeap(create,
-                   {fentest::At32(kSceneDPtr, w), {w, {0, 0, 0, 0, 0xFE, 0xFE, 0, 0, 0x84, 0xFF, 0xFF, 0xFF}}});
+    ov29services::ExpectChangesWithHeap(
+        create, {fentest::At32(kSceneDPtr, w), {w, {0, 0, 0, 0, 0xFE, 0xFE, 0, 0, 0x84, 0xFF, 0xFF, 0xFF}}});
     Step();
     ASSERT_EQ(menus.size(), 1u);
     fentest::MemoryWatch free = WatchMemory();
     Call(Ov3SceneDFree_routine, {});
-    ExpectWithHeap(free, {fentest::At32(kSceneDPtr, 0)});
+    ov29services::ExpectChangesWithHeap(free, {fentest::At32(kSceneDPtr, 0)});
     EXPECT_FALSE(HeapHolds(w, 12));
     EXPECT_FALSE(WindowClosed(kMenuId)) << "the freer closes no window";
     fentest::MemoryWatch again = WatchMemory();
@@ -144,8 +133,8 @@ TEST_F(Ov3SceneDTest, AChosenTopicOpensItsPagesAndTheMenuComesBackOnTheLastPageS
     fentest::MemoryWatch chosen = WatchMemory();
     EXPECT_EQ(Step(), 0u);
     // The menu's window byte, the topic and the state; the menu's window and object taken down.
-    ExpectWithHeap(chosen,
-                   {fentest::At8(w + kSdMenu, kNoWindow), fentest::At32(w + kSdTopic, 7), fentest::At32(w, 2)}, true);
+    ov29services::ExpectChangesWithHeap(
+        chosen, {fentest::At8(w + kSdMenu, kNoWindow), fentest::At32(w + kSdTopic, 7), fentest::At32(w, 2)}, true);
     EXPECT_TRUE(WindowClosed(kMenuId));
     EXPECT_EQ(CallsTo(WindowEraseCells_routine.address).at(0).r0, kMenuId);
     EXPECT_EQ(Peek8(Work() + kSdMenu), kNoWindow);
@@ -165,8 +154,9 @@ TEST_F(Ov3SceneDTest, AChosenTopicOpensItsPagesAndTheMenuComesBackOnTheLastPageS
     Plant32(page + windows::kLwState, kPageDone);
     fentest::MemoryWatch pageClosed = WatchMemory();
     EXPECT_EQ(Step(), 0u);
-    ExpectWithHeap(pageClosed,
-                   {fentest::At32(w + kSdTopic, 3), fentest::At8(w + kSdList, kNoWindow), fentest::At32(w, 0)}, true);
+    ov29services::ExpectChangesWithHeap(
+        pageClosed, {fentest::At32(w + kSdTopic, 3), fentest::At8(w + kSdList, kNoWindow), fentest::At32(w, 0)},
+        true);
     EXPECT_TRUE(WindowClosed(kPageId));
     EXPECT_EQ(Peek8(Work() + kSdList), kNoWindow);
     EXPECT_EQ(Peek32(Work() + kSdTopic), 3u);
@@ -185,7 +175,7 @@ TEST_F(Ov3SceneDTest, CancellingTheMenuEndsTheScene) {
     EXPECT_EQ(Step(), 1u);
     EXPECT_TRUE(WindowClosed(kMenuId));
     // The menu's byte alone: the topic and the state stay.
-    ExpectWithHeap(watch, {fentest::At8(Work() + kSdMenu, kNoWindow)}, true);
+    ov29services::ExpectChangesWithHeap(watch, {fentest::At8(Work() + kSdMenu, kNoWindow)}, true);
     EXPECT_TRUE(pages.empty());
 }
 

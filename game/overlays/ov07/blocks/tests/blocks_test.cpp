@@ -9,16 +9,7 @@ namespace ov07_blocks_test {
 namespace {
 using namespace ov07test;
 
-class Ov7BlocksTest : public PeerTest {
-protected:
-    // `changes` and the heap's own bookkeeping bytes (LiveBlocks checks them).
-    static void ExpectWithHeap(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> changes) {
-        using namespace ov29services;
-        for (const fentest::ChangedBytes& c : watch.Changes())
-            if (c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) changes.push_back(c);
-        watch.ExpectChanges(changes);
-    }
-};
+class Ov7BlocksTest : public PeerTest {};
 
 TEST_F(Ov7BlocksTest, CreatorsStoreTheirBlockWithItsFirstFieldsAndFreersGiveItBackOnce) {
     savedIndex[2] = 0xFFFFFFFF;
@@ -35,7 +26,7 @@ TEST_F(Ov7BlocksTest, CreatorsStoreTheirBlockWithItsFirstFieldsAndFreersGiveItBa
     const u32 flags = b + 0x304;
     for (u32 i = 0; i < 4; i++) want[0x2CC + i] = static_cast<u8>(flags >> (8 * i));
     EXPECT_EQ(Bytes(b, 0x30C), want);
-    ExpectWithHeap(createB, {fentest::At32(kSceneBPtr, b), {b, want}});
+    ov29services::ExpectChangesWithHeap(createB, {fentest::At32(kSceneBPtr, b), {b, want}});
 
     fentest::MemoryWatch createA = WatchMemory();
     Call(Ov7XferACreate_routine, {});
@@ -51,12 +42,12 @@ TEST_F(Ov7BlocksTest, CreatorsStoreTheirBlockWithItsFirstFieldsAndFreersGiveItBa
     for (u32 i = 0; i < 4; i++) wantA[0x90 + i] = static_cast<u8>(area >> (8 * i));
     wantA[0xD4] = 1;
     EXPECT_EQ(Bytes(a, 0xD8), wantA);
-    ExpectWithHeap(createA, {fentest::At32(kXferAPtr, a), {a, wantA}});
+    ov29services::ExpectChangesWithHeap(createA, {fentest::At32(kXferAPtr, a), {a, wantA}});
 
     for (auto [free, pointer] : {std::pair{&Ov7SceneBFree_routine, kSceneBPtr}, {&Ov7XferAFree_routine, kXferAPtr}}) {
         fentest::MemoryWatch first = WatchMemory();
         Call(*free, {});
-        ExpectWithHeap(first, {fentest::At32(pointer, 0)});
+        ov29services::ExpectChangesWithHeap(first, {fentest::At32(pointer, 0)});
         fentest::MemoryWatch second = WatchMemory();
         Call(*free, {});
         second.ExpectUnchanged();

@@ -52,13 +52,6 @@ protected:
         Plant32(work + kDlgState, state);
         return work;
     }
-    // `changes` and the heap's own bookkeeping bytes (LiveBlocks checks them).
-    static void ExpectWithHeap(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> changes) {
-        using namespace ov29services;
-        for (const fentest::ChangedBytes& c : watch.Changes())
-            if (c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) changes.push_back(c);
-        watch.ExpectChanges(changes);
-    }
     u32 workWhenTeamRefreshed = 0xFFFFFFFF;
 };
 
@@ -73,7 +66,8 @@ TEST_F(RecordScreenStepsTest, DialogDStepEndsOnlyWhenTheDialogHasFinished) {
     fentest::MemoryWatch ending = WatchMemory();
     Call(Ov18StepDialogD_routine, {});
     // The dialog's last step (state 9) in its work object, then closed.
-    ExpectWithHeap(ending, {fentest::At32(work + kDlgState, 9), fentest::At32(kDialogBlock + 4, 0)});
+    ov29services::ExpectChangesWithHeap(ending,
+                                        {fentest::At32(work + kDlgState, 9), fentest::At32(kDialogBlock + 4, 0)});
     EXPECT_TRUE(LiveBlocks().empty()) << "its work object back on the heap";
     EXPECT_EQ(workWhenTeamRefreshed, 0u) << "the team refreshed after the dialog was closed";
     // The current team's index, then the step finished with its next step.

@@ -9,16 +9,7 @@ namespace process_test {
 namespace {
 using namespace ov21test;
 
-class Ov21ProcessTest : public ConversationTest {
-protected:
-    // `changes` and the heap's own bookkeeping bytes (LiveBlocks checks them).
-    static void ExpectWithHeap(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> changes) {
-        using namespace ov29services;
-        for (const fentest::ChangedBytes& c : watch.Changes())
-            if (c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) changes.push_back(c);
-        watch.ExpectChanges(changes);
-    }
-};
+class Ov21ProcessTest : public ConversationTest {};
 
 TEST_F(Ov21ProcessTest, StartTakesTheBlockAndEntersTheFirstState) {
     const u32 w = MakeWork();
@@ -60,7 +51,7 @@ TEST_F(Ov21ProcessTest, ExitFreesTheBlockWhenThereIsOne) {
     const u32 w = MakeWork();
     fentest::MemoryWatch exit = WatchMemory();
     Call(Ov21Exit_routine, {});
-    ExpectWithHeap(exit, {fentest::At32(kWorkCell, 0)});
+    ov29services::ExpectChangesWithHeap(exit, {fentest::At32(kWorkCell, 0)});
     for (const auto& b : LiveBlocks()) EXPECT_NE(b.address, w);
     ForgetCalls();
     fentest::MemoryWatch again = WatchMemory();

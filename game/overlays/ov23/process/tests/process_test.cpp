@@ -10,16 +10,7 @@ namespace ov23_process_test {
 namespace {
 using namespace ov23test;
 
-class Ov23ProcessTest : public StorageScreenTest {
-protected:
-    // `changes` and the heap's own bookkeeping bytes (LiveBlocks checks them).
-    static void ExpectWithHeap(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> changes) {
-        using namespace ov29services;
-        for (const fentest::ChangedBytes& c : watch.Changes())
-            if (c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) changes.push_back(c);
-        watch.ExpectChanges(changes);
-    }
-};
+class Ov23ProcessTest : public StorageScreenTest {};
 
 TEST_F(Ov23ProcessTest, StartTakesTheBlockTheMarksAndTheParameters) {
     struct Case {
@@ -106,7 +97,7 @@ TEST_F(Ov23ProcessTest, ExitFreesTheBlockOnce) {
     const size_t live = LiveBlocks().size();
     fentest::MemoryWatch exit = WatchMemory();
     Call(Ov23Exit_routine, {});
-    ExpectWithHeap(exit, {fentest::At32(kPointer, 0)});
+    ov29services::ExpectChangesWithHeap(exit, {fentest::At32(kPointer, 0)});
     EXPECT_EQ(LiveBlocks().size(), live - 1);
     fentest::MemoryWatch again = WatchMemory();
     Call(Ov23Exit_routine, {});

@@ -17,13 +17,6 @@ class Ov26ShortTest : public ProcessesTest {
 protected:
     // Place p's byte of the 12-byte table, as the fixture plants it.
     static u32 PlaceByte(u32 p) { return (p & 7) | ((p & 1) << 5); }
-    // `changes` and the heap's own bookkeeping bytes (LiveBlocks checks them).
-    static void ExpectWithHeap(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> changes) {
-        using namespace ov29services;
-        for (const fentest::ChangedBytes& c : watch.Changes())
-            if (c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) changes.push_back(c);
-        watch.ExpectChanges(changes);
-    }
 };
 
 TEST_F(Ov26ShortTest, StartsTakeAnEightByteBlockAndExitsFreeIt) {
@@ -48,12 +41,13 @@ TEST_F(Ov26ShortTest, StartsTakeAnEightByteBlockAndExitsFreeIt) {
         EXPECT_EQ(blocks[0].tag, kWorkHeapKind);
         // The panel's word +0 and halfword +4 (+6 left); the others word +4 only, over the heap's filler.
         if (c.panel)
-            ExpectWithHeap(start, {fentest::At32(c.pointer, b), fentest::At32(b, 0), fentest::At16(b + 4, 5)});
+            ov29services::ExpectChangesWithHeap(
+                start, {fentest::At32(c.pointer, b), fentest::At32(b, 0), fentest::At16(b + 4, 5)});
         else
-            ExpectWithHeap(start, {fentest::At32(c.pointer, b), fentest::At32(b + 4, 0)});
+            ov29services::ExpectChangesWithHeap(start, {fentest::At32(c.pointer, b), fentest::At32(b + 4, 0)});
         fentest::MemoryWatch exit = WatchMemory();
         Run(c.exit);
-        ExpectWithHeap(exit, {fentest::At32(c.pointer, 0)});
+        ov29services::ExpectChangesWithHeap(exit, {fentest::At32(c.pointer, 0)});
         EXPECT_TRUE(LiveBlocks().empty());
         fentest::MemoryWatch again = WatchMemory();
         Run(c.exit);
