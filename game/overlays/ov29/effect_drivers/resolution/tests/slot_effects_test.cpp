@@ -49,21 +49,6 @@ protected:
     // The ids dispatched, one pass each (the instances may be the driver's
     // stack copies, gone after the call).
     std::vector<u32> MidIds() { return DispatchedIds(); }
-    // Within [from, from + n) exactly these bytes changed (a listed byte may
-    // keep its value): the records a refusal may touch, beside the naming and
-    // the log that their own tests see whole.
-    void ExpectChangesWithin(MemoryWatch& watch, u32 from, u32 n, const std::vector<ChangedBytes>& rows) {
-        std::map<u32, u8> want;
-        for (const ChangedBytes& c : rows)
-            for (u32 i = 0; i < c.bytes.size(); i++) want[c.address + i] = c.bytes[i];
-        for (const ChangedBytes& c : watch.Changes())
-            for (u32 i = 0; i < c.bytes.size(); i++) {
-                const u32 at = c.address + i;
-                if (at - from < n && !want.count(at))
-                    ADD_FAILURE() << std::hex << "0x" << at << " changed to 0x" << u32{c.bytes[i]};
-            }
-        for (const auto& [at, value] : want) EXPECT_EQ(Peek8(at), value) << std::hex << "0x" << at;
-    }
     u32 user = 0, u = 0;
 };
 
