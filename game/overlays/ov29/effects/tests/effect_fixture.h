@@ -199,6 +199,7 @@ public:
             self().Fill(data + kDataByte104, 1, 0);
             self().Fill(data + kDataStatsBits, 16, 0);
             self().Fill(data + kDataCondEffective, 16, 0);
+            self().Fill(data + kDataUseMark, 1, 0); // not marked by a use yet
         }
         self().Actor(kUserSlot);
         self().Actor(kTargetSlot);
