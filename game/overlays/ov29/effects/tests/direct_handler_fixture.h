@@ -59,6 +59,17 @@ public:
         target = Put(5);
         d = Data(target);
         u = Data(user);
+        // The floor lets them act (no blocked turn, no floor end, no area
+        // that hides conditions), and neither holds a status, protecting bit,
+        // effective condition or use mark but those a test gives.
+        for (u32 field : {kMsTurnsBlocked, kMsFloorFlag00F, kMsAreaProperty012}) SetMs8(field, 0);
+        for (u32 data : {u, d}) {
+            Fill(data + kDataStatusBD, 1, 0);
+            Fill(data + kDataByte104, 1, 0);
+            Fill(data + kDataStatsBits, 16, 0);
+            Fill(data + kDataCondEffective, 16, 0);
+            Fill(data + kDataUseMark, 1, 0);
+        }
         shown = {user, target};
         ForgetCalls();
     }

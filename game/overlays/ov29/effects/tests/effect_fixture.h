@@ -187,8 +187,20 @@ public:
         UsePartySync();
         UseSetterContracts();
 
+        // The floor lets them act (no blocked turn, no floor end, no area
+        // that hides conditions), and neither holds a status, protecting bit
+        // or effective condition but those a test gives.
+        for (u32 field : {kMsTurnsBlocked, kMsFloorFlag00F, kMsAreaProperty012}) self().SetMs8(field, 0);
         user = self().Stand(kUserSlot, kUserX, kUserY);
         target = self().Stand(kTargetSlot, kUserX + 1, kUserY);
+        for (u32 e : {user, target}) {
+            const u32 data = self().Data(e);
+            self().Fill(data + kDataStatusBD, 1, 0);
+            self().Fill(data + kDataByte104, 1, 0);
+            self().Fill(data + kDataStatsBits, 16, 0);
+            self().Fill(data + kDataCondEffective, 16, 0);
+            self().Fill(data + kDataUseMark, 1, 0); // not marked by a use yet
+        }
         self().Actor(kUserSlot);
         self().Actor(kTargetSlot);
         for (u32 e : {user, target}) {

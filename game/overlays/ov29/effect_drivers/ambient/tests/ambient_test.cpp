@@ -105,20 +105,17 @@ TEST_F(AmbientTest, TheResetClearsTheStateAndMakesTheIdentityTable) {
     Fill(Ms(kMsColourMap), 1024, 0x55);
     Timers({1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1});
     for (u32 f : {kCounterA, kCounterB, kOverride}) SetMs8(f, 3);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(AmbientStateInit_routine, {0x106}).r0, 256u);
-    EXPECT_EQ(Ms8(kBase), 6u);
-    EXPECT_EQ(Ms8(kIndex), 6u);
-    EXPECT_EQ(Ms8(kCycle), 9u);
-    for (u32 f : {kCounterA, kCounterB, kOverride}) EXPECT_EQ(Ms8(f), 0u);
-    for (u32 i = 0; i < 8; i++) {
-        EXPECT_EQ(Ms16(kTimers + 2 * i), 0u);
-        EXPECT_EQ(Ms16(kFloors + 2 * i), 0u);
-    }
-    for (u32 i : {0u, 1u, 128u, 255u}) {
-        EXPECT_EQ(Colour(i, 0), i);
-        EXPECT_EQ(Colour(i, 2), i);
-        EXPECT_EQ(Colour(i, 3), 0x55u) << "byte 3 kept";
-    }
+    // The base and index from the argument's low byte, the cycle at 9, the
+    // counters, the override and all eight timers and floors cleared, and
+    // every colour entry the identity but its byte 3.
+    std::vector<fentest::ChangedBytes> changes = {
+        fentest::At8(Ms(kBase), 6),        fentest::At8(Ms(kIndex), 6),      fentest::At8(Ms(kCycle), 9),
+        fentest::At8(Ms(kCounterA), 0),    fentest::At8(Ms(kCounterB), 0),   fentest::At8(Ms(kOverride), 0),
+        fentest::ZerosAt(Ms(kTimers), 16), fentest::ZerosAt(Ms(kFloors), 16)};
+    for (u32 i = 0; i < 256; i++) changes.push_back({Ms(kMsColourMap) + 4 * i, {u8(i), u8(i), u8(i)}});
+    watch.ExpectChanges(changes);
 }
 
 TEST_F(AmbientTest, TheHighestRunningTimerDecidesTheIndex) {

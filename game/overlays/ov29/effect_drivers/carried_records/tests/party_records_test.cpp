@@ -115,6 +115,7 @@ TEST_F(PartyRecordsTest, TheSyncTakesOnlyTheFirstCapacityRecordsAndTheHolderByte
     const u32 other = kScratchRecords;
     Fill(other, 0x80, 0);
     EXPECT_EQ(Call(PartySlotHolderByte_routine, {other}).r0, 0u);
+    PlantZero(ActorData(3) + kDataSide, 1); // a party block
     EXPECT_EQ(Call(PartySlotHolderByte_routine, {ActorData(3)}).r0, 4u);
     EXPECT_EQ(Call(PartySlotOfCarriedRecord_routine, {Carried(2)}).r0, 2u);
     EXPECT_EQ(Call(PartySlotOfCarriedRecord_routine, {Carried(3)}).r0, 3u) << "the party's last slot";
@@ -258,6 +259,9 @@ TEST_F(PartyRecordsTest, TheValueIndexHalvesUntilItsThresholdFitsOrGivesUp) {
 }
 
 TEST_F(PartyRecordsTest, TheSelectedRecordsUsability) {
+    // The leader holds no status that keeps it from using a record.
+    PlantZero(ActorData(0) + kDataStatusBD, 1);
+    PlantZero(ActorData(0) + kDataByte104, 2);
     const u32 leader = Party(0);
     Put8(ActorData(0) + kDataLeader, 1);
     CacheLeader(leader);

@@ -62,6 +62,17 @@ protected:
         Ov29Through(kClearC4, &ClearStatusC4);
         Ov29Through(kD0, &SetStatusD0_D);
         Ov29Through(kE0, &ClearStatusE0);
+        // The floor lets the user act (no blocked turn, no floor end), and
+        // the user holds no status that keeps it from acting.
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsFloorFlag00F, 0);
+        PlantZero(u + kDataStatusBD, 1);
+        PlantZero(u + kDataByte104, 1);
+        // No effective condition but those a test gives (on an area that
+        // leaves the party's in force), no use counted yet.
+        PlantZero(u + kDataCondEffective, 16);
+        SetMs8(kMsAreaProperty012, 0);
+        PlantZero(u + 0x15D, 1);
         Forget();
     }
     u32 Run(u32 markUsed, u32 msgValue, u32 relaxed, u32 countUse, u32 inst) {
@@ -74,10 +85,16 @@ protected:
 
 TEST_F(ResolveEffectMidTest, AFailedUseSaysSoAndLeavesTheRunStateAlone) {
     Unusable(D);
-    Put8(kRunState + 1, 9);
-    Plant32(kRunState + 0x10, 5);
+    PlantDistinct(kRunState, 0x20, 6);
     for (u32 msgValue : {0u, 7u}) {
-        EXPECT_EQ(Run(1, msgValue, 0, 0, D), 0u) << msgValue;
+        Forget();
+        dispatched.clear();
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(CallWith(ResolveEffectMid_routine.address, {user, 1, msgValue, 0}, {0, D}).r0, 0u) << msgValue;
+        // Neither the run state nor the user's data nor the entry touched.
+        ExpectChangesWithin(watch, kRunState, 0x20, {});
+        ExpectChangesWithin(watch, u, kDataBytes, {});
+        ExpectChangesWithin(watch, D, 8, {});
         EXPECT_TRUE(dispatched.empty());
         EXPECT_TRUE(CallsTo(kMark).empty()) << "not marked used";
         // The use text (the definition's own, text 3860 + its halfword +0x18,
@@ -85,8 +102,6 @@ TEST_F(ResolveEffectMidTest, AFailedUseSaysSoAndLeavesTheRunStateAlone) {
         EXPECT_EQ(LoggedIds(),
                   (std::vector<u32>{msgValue ? Id(0x02322D34) : 3860, Id(msgValue ? 0x02322D40 : 0x02322D3C)}))
             << msgValue;
-        EXPECT_EQ(Peek8(kRunState + 1), 9u);
-        EXPECT_EQ(Peek32(kRunState + 0x10), 5u);
     }
 }
 
@@ -155,6 +170,7 @@ TEST_F(ResolveEffectMidTest, AHandlerStopsTheNextPassAndAsksForTheD0FollowUp) {
         RecompWrite8(kRunState + 2, 1);
         RecompWrite8(kRunState + 5, 1);
     };
+    PlantZero(u + 0x108, 1); // set only when it was 0
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_EQ(dispatched.size(), 1u);
     EXPECT_EQ(OrderOf({kClearC4, kE0, kD0}), (std::vector<u32>{kClearC4, kE0, kD0}));
@@ -262,6 +278,7 @@ TEST_F(ResolveEffectMidTest, AUserThatVanishesEndsWithoutTheFollowUps) {
         RecompWrite32(user + kEntKind, 0);
         RecompWrite8(kRunState + 5, 1);
     };
+    PlantZero(u + 0x108, 1); // set only when it was 0
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_EQ(dispatched.size(), 1u);
     EXPECT_EQ(CallsTo(kClearC4).size(), 1u) << "a vanished user after the dispatch runs them";

@@ -11,6 +11,11 @@
 namespace slot_effects_test {
 namespace {
 using namespace effect_drivers_fixture;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kMid = ResolveEffectMid_routine.address, kSwap = ResolveEffectFrontSwap_routine.address,
               kD0A = SetStatusD0_A_routine.address, kHelper = EffectHandlerHelperA_routine.address,
@@ -27,6 +32,12 @@ protected:
         CacheLeader(user);
         for (u32 id : {kId, kId + 1, kId + 2, kSwapId, kSupplied}) SelfDef(id);
         UseSlotEffects(user);
+        // The floor lets the user act (no blocked turn, no floor end), and
+        // the user holds no status that keeps it from acting.
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsFloorFlag00F, 0);
+        PlantZero(u + kDataStatusBD, 1);
+        PlantZero(u + kDataByte104, 1);
         Forget();
     }
     u32 Entry(u32 k) { return u + kDataObjects + 8 * k; }
@@ -43,17 +54,32 @@ protected:
 
 TEST_F(SlotEffectsTest, ASlotOutOfRangeOrAHoldingStatusRefusesTheUse) {
     PutInst(Entry(0), kId, 1, 1);
-    EXPECT_EQ(Run(4), 0u);
-    EXPECT_TRUE(LoggedIds().empty()) << "silent";
+    // The requests, the stop byte, the follow-ups and the run state distinct:
+    // a slot out of range touches nothing, a holding status only the
+    // requests and the stop byte.
+    PlantDistinct(u + 0x160, 8, 3);
+    PlantDistinct(u + 0x188, 0x18, 4);
+    PlantDistinct(kRunState, 0x20, 5);
+    Forget();
+    MemoryWatch range = WatchMemory();
+    EXPECT_EQ(CallWith(ResolveSlotEffect_routine.address, {user, 4, 1, 0}, {0}).r0, 0u);
+    range.ExpectUnchanged(); // silent too
+    EXPECT_TRUE(LoggedIds().empty());
     const struct {
         u32 field, value, text;
     } holds[] = {{kDataStatusD0, 1, 0x02321A48}, {kDataStatusD0, 7, 0x02321A4C}, {kDataStatusBF, 4, 0x02321A50}};
     for (const auto& h : holds) {
         Put8(u + h.field, h.value);
-        EXPECT_EQ(Run(0), 0u) << h.value;
+        Forget();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(CallWith(ResolveSlotEffect_routine.address, {user, 0, 1, 0}, {0}).r0, 0u) << h.value;
+        ExpectChangesWithin(watch, u, kDataBytes,
+                            {At32(u + kDataFlags18C, 0), At16(u + kDataFlags192, 0), At8(u + kDataStopA, 0)});
+        ExpectChangesWithin(watch, kRunState, 0x20, {});
         EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(h.text)});
         EXPECT_TRUE(CallsTo(kMid).empty());
         Put8(u + h.field, 0);
+        PlantDistinct(u + 0x188, 0x18, 4);
     }
 }
 
@@ -77,6 +103,7 @@ TEST_F(SlotEffectsTest, LinkedSlotsAreUsedInOneChain) {
     PutInst(Entry(1), kId + 1, 0x01, 1);
     EXPECT_EQ(Run(0), 1u);
     EXPECT_EQ(MidIds(), std::vector<u32>{kId});
+    ASSERT_FALSE(CallsTo(kMid).empty());
     EXPECT_EQ(CallsTo(kMid)[0].stack[0], 0u) << "slot 1 not linked: no chain";
 }
 
@@ -149,6 +176,7 @@ TEST_F(SlotEffectsTest, TheQueuedFollowUpsAreResolvedWithoutTheUsedMark) {
 TEST_F(SlotEffectsTest, TheD0RequestSetsTheStatusWithItsRolledValue) {
     PutInst(Entry(0), kId, 0x01, 1);
     onDispatch = [](u32*) { RecompWrite8(kRunState + 0, 1); };
+    PlantZero(u + 0x108, 1); // set only when it was 0
     EXPECT_EQ(Run(0), 1u);
     ASSERT_EQ(CallsTo(kD0A).size(), 1u);
     const auto c = CallsTo(kD0A)[0];
@@ -176,6 +204,7 @@ TEST_F(SlotEffectsTest, NobodyInFrontMarksTheEntryAndSuppliesNothing) {
 
 TEST_F(SlotEffectsTest, TheEntityInFrontSuppliesAnEntryOfByte14Is99) {
     const u32 f = Stand(5, 11, 10);
+    PlantZero(u + kDataId, 2); // the user of id 0, as these cases mean it
     PutInst(Data(f) + kDataObjects, kSupplied, 0x01, 1);
     PutInst(Data(f) + kDataObjects + 8, kId, 0x01, 1);
     Def(kSupplied, {{13, 1}, {14, 99}});

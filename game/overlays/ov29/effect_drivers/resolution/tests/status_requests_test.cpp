@@ -11,6 +11,9 @@
 namespace status_requests_test {
 namespace {
 using namespace effect_drivers_fixture;
+using fentest::At16;
+using fentest::At32;
+using fentest::MemoryWatch;
 
 constexpr u32 kC4A = SetStatusC4_A_routine.address, kBFC = SetStatusBF_C_routine.address,
               kBFA = SetStatusBF_A_routine.address, kBDTurns = SetStatusBD_Turns_routine.address,
@@ -106,6 +109,12 @@ protected:
         });
         a = Healthy(1);
         b = Healthy(6);
+        // Neither carries a protecting bit nor a condition that changes a
+        // drawn count: every setter goes ahead with the rate's own.
+        for (u32 e : {a, b}) {
+            PlantZero(Data(e) + kDataStatsBits, 16);
+            PlantZero(Data(e) + kDataCondEffective, 16);
+        }
         Forget();
     }
     std::vector<Set> sets;
@@ -158,20 +167,40 @@ TEST_F(StatusRequestsTest, TheFirstDriverRunsItsElevenRowsInBitOrder) {
 }
 
 TEST_F(StatusRequestsTest, AnEmptyFieldDoesNothingAndAGoneEntityKeepsItsBits) {
+    // The fields' neighbours distinct: a clear wider than its field shows.
+    PlantDistinct(Data(a) + 0x188, 0x10, 5);
     Put16(Data(a) + 0x192, 0);
     Plant32(Data(a) + 0x18C, 0);
+    MemoryWatch empty = WatchMemory();
     Call(ApplyStatusRequestsA_routine, {a});
     Call(ApplyStatusRequestsB_routine, {a, b});
+    empty.ExpectUnchanged();
     EXPECT_TRUE(sets.empty());
     EXPECT_TRUE(LoggedIds().empty());
     Put16(Data(a) + 0x192, 0x0003);
     Plant32(Data(a) + 0x18C, 0x0003);
     Free(a);
+    MemoryWatch gone = WatchMemory();
     Call(ApplyStatusRequestsA_routine, {a});
     Call(ApplyStatusRequestsB_routine, {a, b});
+    gone.ExpectUnchanged();
     EXPECT_TRUE(sets.empty());
-    EXPECT_EQ(Peek16(Data(a) + 0x192), 3u);
-    EXPECT_EQ(Peek32(Data(a) + 0x18C), 3u);
+}
+
+TEST_F(StatusRequestsTest, EachDriverClearsOnlyItsOwnField) {
+    // Rows whose setters have no translation, for an entity out of sight: the
+    // driver's own stores are the clear alone.
+    PlantDistinct(Data(a) + 0x188, 0x10, 7);
+    hidden[a] = true;
+    Put16(Data(a) + 0x192, 1u << 3);
+    MemoryWatch first = WatchMemory();
+    Call(ApplyStatusRequestsA_routine, {a});
+    first.ExpectChanges({At16(Data(a) + 0x192, 0)});
+    Plant32(Data(a) + 0x18C, 1u << 3 | 1u << 10);
+    MemoryWatch second = WatchMemory();
+    Call(ApplyStatusRequestsB_routine, {a, b});
+    second.ExpectChanges({At32(Data(a) + 0x18C, 0)});
+    EXPECT_EQ(sets, (std::vector<Set>{{kBFC, a, a, 1, 0}, {kBFC, a, a, 1, 0}}));
 }
 
 TEST_F(StatusRequestsTest, ASetterThatRequestsALaterBitIsHonouredInTheSameCall) {

@@ -8,6 +8,9 @@
 namespace sprite_queue_test {
 namespace {
 using namespace flight_fixture;
+using fentest::At16;
+using fentest::At32;
+using fentest::MemoryWatch;
 
 constexpr u32 kPalette = 0x022B2800;
 constexpr s32 kViewX = 100, kViewY = 50, kOffsetY = 8;
@@ -61,6 +64,13 @@ protected:
         EmptyQueue();
         return Call(TileGraphicsQueue_routine, {obj, fixedLook, checkTile, lookIndex}, {depthFlag}).r0;
     }
+    // A draw that must change nothing: refused before the template is touched.
+    void ExpectRefused(u32 fixedLook, u32 checkTile, u32 lookIndex, u32 depthFlag) {
+        EmptyQueue();
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TileGraphicsQueue_routine, {obj, fixedLook, checkTile, lookIndex}, {depthFlag}).r0, 0u);
+        watch.ExpectUnchanged();
+    }
     // The entries the queue took, with the level each hangs on.
     std::vector<Queued> Taken() {
         std::vector<Queued> out;
@@ -77,13 +87,16 @@ protected:
 
 TEST_F(SpriteQueueTest, TheTemplateTakesPositionLookPaletteAndTheDepthPriority) {
     // X 200, Y 120; depth (8 - 50 + 162 + 8) / 2 = 64; look 7: character 0x11E; palette 5.
-    ASSERT_EQ(Draw(0, 0, 0xFF, 1), 1u);
-    EXPECT_EQ(Peek16(kTemplate + 0), 0xF3FFu) << "object mode 0";
-    EXPECT_EQ(Peek16(kTemplate + 2), 0xC0C8u) << "flip bits cleared, x 200";
-    EXPECT_EQ(Peek16(kTemplate + 4), 0x5D1Eu) << "palette 5, priority 3, character 0x11E";
-    EXPECT_EQ(Peek16(kTemplate + 6), 0x078Fu) << "y 120 in bits 4-15, bits 0-3 kept";
-    EXPECT_EQ(Taken(), (std::vector<Queued>{{0xF378, 0xC0C8, 0x5D1E, 64}}));
-    EXPECT_EQ(Peek32(kQueue + kQueueCount), 1u);
+    EmptyQueue();
+    MemoryWatch watch = WatchMemory();
+    ASSERT_EQ(Call(TileGraphicsQueue_routine, {obj, 0, 0, 0xFF}, {1}).r0, 1u);
+    // The template: object mode 0; flip bits cleared, x 200; palette 5,
+    // priority 3, character 0x11E; y 120 in bits 4-15, bits 0-3 kept. The
+    // queue's first entry on level 64, the only one there, and its counts.
+    watch.ExpectChanges({At16(kTemplate + 0, 0xF3FF), At16(kTemplate + 2, 0xC0C8), At16(kTemplate + 4, 0x5D1E),
+                         At16(kTemplate + 6, 0x078F), At16(kEntries + 0, 0xF378), At16(kEntries + 2, 0xC0C8),
+                         At16(kEntries + 4, 0x5D1E), At16(kEntries + 6, 0xFFFF), At16(kHeads + 2 * 64, 0),
+                         At32(kQueue + kQueueCount, 1), At32(kQueue + kQueueOam + 8, 1)});
     // Without the depth flag every sprite hangs on level 1.
     ResetTemplate();
     ASSERT_EQ(Draw(0, 0, 0xFF, 0x100), 1u) << "only the flag's low byte counts";
@@ -109,8 +122,12 @@ TEST_F(SpriteQueueTest, OnlyASpriteWithinTheScreenBoundsIsQueued) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         Place(c.x, c.y, 0, 30);
-        EXPECT_EQ(Draw(0, 0, 0xFF, 0), c.queued ? 1u : 0u); // level 1: a depth above the screen is negative
-        EXPECT_EQ(Taken().size(), c.queued ? 1u : 0u);
+        if (!c.queued) {
+            ExpectRefused(0, 0, 0xFF, 0);
+            continue;
+        }
+        EXPECT_EQ(Draw(0, 0, 0xFF, 0), 1u); // level 1: a depth above the screen is negative
+        EXPECT_EQ(Taken().size(), 1u);
     }
     // The low 9 bits of x and 12 bits of y: (-32, -32) is x 0x1E0, y 0xFE0.
     Place(-32, -32, 0, 30);
@@ -141,11 +158,13 @@ TEST_F(SpriteQueueTest, TheTileCheckSkipsHiddenAndClosedTilesAndBlendsOnClassTwo
         shown.clear();
         if (c.shown) shown.insert(obj);
         ResetTemplate();
-        EXPECT_EQ(Draw(0, c.check, 0xFF, 1), c.result);
-        EXPECT_EQ(Taken().size(), c.result);
-        if (c.result) {
-            EXPECT_EQ(Peek16(kTemplate) & 0xC00, c.mode << 10);
+        if (!c.result) {
+            ExpectRefused(0, c.check, 0xFF, 1);
+            continue;
         }
+        EXPECT_EQ(Draw(0, c.check, 0xFF, 1), 1u);
+        EXPECT_EQ(Taken().size(), 1u);
+        EXPECT_EQ(Peek16(kTemplate), 0xF3FF | c.mode << 10);
     }
 }
 
@@ -180,9 +199,7 @@ TEST_F(SpriteQueueTest, TheLookIsFixedReplacedThroughTheTablesOrTheIdsOwn) {
 
 TEST_F(SpriteQueueTest, AnObjectThatDoesNotExistIsNotDrawn) {
     Plant32(obj, 0);
-    EXPECT_EQ(Draw(0, 0, 0xFF, 1), 0u);
-    EXPECT_TRUE(Taken().empty());
-    EXPECT_EQ(Peek16(kTemplate + 2), 0xFFFFu) << "the template untouched";
+    ExpectRefused(0, 0, 0xFF, 1);
 }
 
 TEST_F(SpriteQueueTest, AFullQueueStillAnswersOne) {

@@ -8,6 +8,12 @@
 namespace tile_records_test {
 namespace {
 using namespace drivers_fixture;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
+using fentest::ZerosAt;
 
 constexpr u32 kClassTable = 0x022B1000, kTotalsHeld = 0x022B1100, kIdList = 0x022B1200;
 constexpr u32 kFlagged = 0x20; // tile flags bit 5: values counted
@@ -23,6 +29,8 @@ protected:
         // Id 20: class 2, values 30 and 40; id 21: class 0 (counted per unit), 5 and 7.
         IdRecord(20, 2, 30, 40);
         IdRecord(21, 0, 5, 7);
+        // A placement notes the party's condition 65 afresh: none here.
+        SetMs8(kMsPartyCond65, 1);
         ForgetCalls();
     }
     u32 Pos(s32 x, s32 y) {
@@ -37,64 +45,108 @@ protected:
         return Call(TileEntityPairOpB_routine, {Pos(x, y), r, flag}).r0;
     }
     u32 Count() { return Ms16(kMsKind3Count); }
+    // What a placement leaves of pool slot `slot`'s object on (x, y) with its
+    // record `copy`, the tile's object word and the count `count`.
+    std::vector<ChangedBytes> Placed(u32 slot, s32 x, s32 y, Rec copy, u32 count) {
+        const u32 o = Kind3(slot), data = Ms(kMsKind3Data) + slot * kKind3DataBytes;
+        return {At32(o + kEntKind, kKindObject3),
+                At32(o + kEntData, data),
+                At16(o + kEntTileX, static_cast<u32>(x)),
+                At16(o + kEntTileY, static_cast<u32>(y)),
+                At32(o + kEntPixelX, static_cast<u32>(x) * kTileUnits + kObjectOffset),
+                At32(o + kEntPixelY, static_cast<u32>(y) * kTileUnits + kObjectOffset),
+                At16(o + kEntSerial, 0),
+                At8(o + kEntByte22, 0),
+                At32(o + kEntHeight, 0),
+                At8(o + kEntActive, 1),
+                At8(data + kGameRecFlags, copy.flags),
+                At8(data + kGameRecOwner, copy.holder),
+                At16(data + kGameRecValue, copy.value),
+                At16(data + kGameRecId, static_cast<u32>(copy.id)),
+                At32(Tile(x, y) + kTrObject, o),
+                At16(Ms(kMsKind3Count), count),
+                At8(Ms(kMsPartyCond65), 0)};
+    }
+    static std::vector<ChangedBytes> With(std::vector<ChangedBytes> a, const std::vector<ChangedBytes>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
 };
 
 TEST_F(TileRecordsTest, APlacedCopyLiesOnItsTileAndCountsOnAFlaggedTile) {
     Put16(Tile(3, 4) + kTrFlags, 1 | kFlagged);
-    ASSERT_EQ(Place(3, 4, {0x31, 0, 2, 20}, 1), 1u);
-    const u32 o = Peek32(Tile(3, 4) + kTrObject);
-    EXPECT_EQ(o, Kind3(0)) << "the first free slot";
-    EXPECT_EQ(Peek32(o + kEntKind), kKindObject3);
-    EXPECT_EQ(Peek8(o + kEntActive), 1u);
-    EXPECT_EQ(GetRec(Peek32(o + kEntData)), (Rec{0x01, 0, 2, 20})) << "bits 4 and 5 cleared in the copy";
-    EXPECT_EQ(GetRec(kScratchRecords), (Rec{0x31, 0, 2, 20})) << "the caller's record stays";
-    EXPECT_EQ(Ms32(kMsWord7C0), 40u) << "the second value of a class-2 id";
-    EXPECT_EQ(Ms32(kMsWord7BC), 0u);
-    EXPECT_EQ(Count(), 1u);
-    EXPECT_EQ(CallsTo(kHandedOn).size(), 1u) << "the records handed on";
+    SetMs32(kMsWord7BC, 500);
+    SetMs32(kMsWord7C0, 1000);
+    SetMs16(kMsKind3Count, 0x0909);
+    PutRec(kScratchRecords, {0x31, 0, 2, 20});
+    const u32 at = Pos(3, 4);
+    MemoryWatch watch = WatchMemory();
+    ASSERT_EQ(Call(TileEntityPairOpB_routine, {at, kScratchRecords, 1}).r0, 1u);
+    // The first free slot's object on the tile, its record a copy with bits 4
+    // and 5 cleared (the caller's stays), the second value of a class-2 id
+    // added to its total and the count recounted.
+    watch.ExpectChanges(With(Placed(0, 3, 4, {0x01, 0, 2, 20}, 1), {At32(Ms(kMsWord7C0), 1040)}));
+    ExpectCallsTo(kHandedOn, {{kRecs, 50}});
 
     // A second placement on a plain tile counts nothing; a class-0 id counts per unit.
     ASSERT_EQ(Place(5, 5, {0x01, 0, 3, 21}, 1), 1u);
-    EXPECT_EQ(Ms32(kMsWord7C0), 40u);
+    EXPECT_EQ(Ms32(kMsWord7C0), 1040u);
     Put16(Tile(6, 6) + kTrFlags, 1 | kFlagged);
     ASSERT_EQ(Place(6, 6, {0x01, 0, 3, 21}, 1), 1u);
-    EXPECT_EQ(Ms32(kMsWord7C0), 40u + 3 * 7);
+    EXPECT_EQ(Ms32(kMsWord7C0), 1040u + 3 * 7);
+    EXPECT_EQ(Ms32(kMsWord7BC), 500u);
     EXPECT_EQ(Count(), 3u);
 }
 
 TEST_F(TileRecordsTest, TheAlternativeTotalTakesBit1RecordsOnlyWithTheFlag) {
     Put16(Tile(1, 1) + kTrFlags, 1 | kFlagged);
     Put16(Tile(2, 1) + kTrFlags, 1 | kFlagged);
+    SetMs32(kMsWord7BC, 0);
+    SetMs32(kMsWord7C0, 0);
     ASSERT_EQ(Place(1, 1, {0x03, 0, 1, 20}, 0), 1u);
     EXPECT_EQ(Ms32(kMsWord7BC), 0u) << "flag 0 leaves a bit-1 record out";
     ASSERT_EQ(Place(2, 1, {0x03, 0, 1, 20}, 1), 1u);
     EXPECT_EQ(Ms32(kMsWord7BC), 30u);
     // Taken off with the flag from the tile it was laid on with flag 0: the
-    // operations do not pair up.
-    EXPECT_EQ(Call(TileEntityPairOp_routine, {Pos(1, 1), 1}).r0, 1u);
-    EXPECT_EQ(Ms32(kMsWord7BC), 0u);
-    EXPECT_EQ(Call(TileEntityPairOp_routine, {Pos(2, 1), 0}).r0, 1u);
-    EXPECT_EQ(Ms32(kMsWord7BC), 0u) << "without the flag nothing is taken out";
-    EXPECT_EQ(Ms32(kMsWord7C0), 0u);
+    // operations do not pair up. The object freed off its tile, the count
+    // kept by the higher slot still in use.
+    u32 at = Pos(1, 1);
+    MemoryWatch first = WatchMemory();
+    EXPECT_EQ(Call(TileEntityPairOp_routine, {at, 1}).r0, 1u);
+    first.ExpectChanges({At32(Tile(1, 1) + kTrObject, 0), At32(Kind3(0) + kEntKind, kKindFree),
+                         At32(Ms(kMsWord7BC), 0), At16(Ms(kMsKind3Count), 2)});
+    at = Pos(2, 1);
+    MemoryWatch second = WatchMemory();
+    EXPECT_EQ(Call(TileEntityPairOp_routine, {at, 0}).r0, 1u);
+    // Without the flag nothing is taken out.
+    second.ExpectChanges(
+        {At32(Tile(2, 1) + kTrObject, 0), At32(Kind3(1) + kEntKind, kKindFree), At16(Ms(kMsKind3Count), 0)});
 }
 
 TEST_F(TileRecordsTest, WhileHeldPlacementsAddNothingButRemovalsSubtract) {
     Put16(Tile(1, 1) + kTrFlags, 1 | kFlagged);
     Put8(kTotalsHeld, 1);
+    SetMs32(kMsWord7BC, 7);
+    SetMs32(kMsWord7C0, 100);
     ASSERT_EQ(Place(1, 1, {0x01, 0, 1, 20}, 1), 1u);
-    EXPECT_EQ(Ms32(kMsWord7C0), 0u);
-    EXPECT_EQ(Call(TileEntityPairOp_routine, {Pos(1, 1), 1}).r0, 1u);
-    EXPECT_EQ(Ms32(kMsWord7C0), static_cast<u32>(-40));
+    EXPECT_EQ(Ms32(kMsWord7C0), 100u);
+    const u32 at = Pos(1, 1);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(TileEntityPairOp_routine, {at, 1}).r0, 1u);
+    watch.ExpectChanges({At32(Tile(1, 1) + kTrObject, 0), At32(Kind3(0) + kEntKind, kKindFree),
+                         At32(Ms(kMsWord7C0), 60), At16(Ms(kMsKind3Count), 0)});
 }
 
 TEST_F(TileRecordsTest, AHeldRecordLeavesTheGameStatesList) {
     PutRec(RecAt(0), {0x01, 0, 1, 21});
     PutRec(RecAt(1), {0x01, 2, 4, 20});
-    ASSERT_EQ(Place(7, 7, {0x01, 2, 4, 20}, 1), 1u);
-    EXPECT_EQ(GetRec(RecAt(1)), (Rec{0, 0, 0, 0})) << "the matching record cleared";
-    EXPECT_EQ(GetRec(RecAt(0)), (Rec{0x01, 0, 1, 21}));
-    ASSERT_EQ(CallsTo(kRosterRelease).size(), 1u) << "its holder's roster copy handed back";
-    EXPECT_EQ(CallsTo(kRosterRelease)[0].r0, 2u);
+    PutRec(kScratchRecords, {0x01, 2, 4, 20});
+    const u32 at = Pos(7, 7);
+    MemoryWatch watch = WatchMemory();
+    ASSERT_EQ(Call(TileEntityPairOpB_routine, {at, kScratchRecords, 1}).r0, 1u);
+    // The matching record cleared, the other kept; the copy keeps its holder.
+    watch.ExpectChanges(With(Placed(0, 7, 7, {0x01, 2, 4, 20}, 1), {ZerosAt(RecAt(1), 6)}));
+    ExpectCallsTo(kRosterRelease, {{2, 1}}); // its holder's roster copy handed back
     // A record with holder 0 leaves the list alone.
     ForgetCalls();
     ASSERT_EQ(Place(8, 7, {0x01, 0, 1, 21}, 1), 1u);
@@ -116,16 +168,25 @@ TEST_F(TileRecordsTest, TheCountFollowsTheHighestUsedSlot) {
 }
 
 TEST_F(TileRecordsTest, OnlyAKind3ObjectIsTakenOffAndAFullPoolRefusesAPlacement) {
-    EXPECT_EQ(Call(TileEntityPairOp_routine, {Pos(4, 4), 1}).r0, 0u) << "nothing on the tile";
-    Plant32(Kind2(0) + kEntKind, kKindObject2);
-    Plant32(Tile(4, 4) + kTrObject, Kind2(0));
-    EXPECT_EQ(Call(TileEntityPairOp_routine, {Pos(4, 4), 1}).r0, 0u);
-    EXPECT_EQ(Peek32(Tile(4, 4) + kTrObject), Kind2(0)) << "a kind-2 object stays";
+    const u32 at = Pos(4, 4);
+    // Nothing on the tile, then a kind-2 object that stays.
+    for (u32 object : {0u, Kind2(0)}) {
+        Plant32(Kind2(0) + kEntKind, kKindObject2);
+        Plant32(Tile(4, 4) + kTrObject, object);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TileEntityPairOp_routine, {at, 1}).r0, 0u) << object;
+        watch.ExpectUnchanged();
+    }
     for (u32 k = 0; k < kPoolRecords; k++) Plant32(Kind3(k) + kEntKind, kKindObject3);
+    PutRec(kScratchRecords, {0x01, 2, 1, 20});
+    Put16(Tile(9, 9) + kTrFlags, 1 | kFlagged);
+    const u32 full = Pos(9, 9);
     ForgetCalls();
-    EXPECT_EQ(Place(9, 9, {0x01, 0, 1, 20}, 1), 0u);
-    EXPECT_EQ(Peek32(Tile(9, 9) + kTrObject), 0u);
+    MemoryWatch watch = WatchMemory();
+    EXPECT_EQ(Call(TileEntityPairOpB_routine, {full, kScratchRecords, 1}).r0, 0u);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(CallsTo(kHandedOn).empty()) << "nothing else done";
+    EXPECT_TRUE(CallsTo(kRosterRelease).empty());
 }
 
 TEST_F(TileRecordsTest, TheCarriedRecordTestComparesTheSignExtendedId) {

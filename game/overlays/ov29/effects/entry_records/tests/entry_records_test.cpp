@@ -7,6 +7,11 @@
 namespace entry_records_test {
 namespace {
 using namespace effect_fixture;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kFixedId = 0x7A, kFixedIdNoCount = 0x7B;
 
@@ -95,18 +100,27 @@ TEST_F(EntryRecordsTest, TheUseIsSettledAndPaidByItsCost) {
         {1, 0x08, 0, 1, 0, 0},
     };
     for (const Case& c : cases) {
+        // The records' other bytes and the fifth record distinct: only the
+        // state halfwords and the counts may change, of all four slots.
+        PlantDistinct(Record(0), kObjectEntries * kObjectEntryBytes + 8, c.state);
         for (u32 slot = 0; slot < 4; slot++) PutRecord(slot, c.flags, c.state, 50 + slot, c.uses);
+        ForgetCalls();
+        MemoryWatch watch = WatchMemory();
         Call(EffectHandlerHelperA_routine, {user, c.spend});
+        std::vector<ChangedBytes> changes;
         for (u32 slot = 0; slot < 4; slot++) {
-            EXPECT_EQ(Peek16(Record(slot) + kEeState), c.stateAfter) << std::hex << c.state << " " << slot;
-            EXPECT_EQ(Peek8(Record(slot) + kEeUses), c.usesAfter) << std::hex << c.state << " " << slot;
+            changes.push_back(At16(Record(slot) + kEeState, c.stateAfter));
+            changes.push_back(At8(Record(slot) + kEeUses, c.usesAfter));
         }
+        watch.ExpectChanges(changes);
+        ExpectCallsTo(EntityExists_at_02321438_routine, {{user}});
     }
     // An absent entity is left alone.
     PutRecord(0, 1, 0x08, 50, 3);
     Free(user);
+    MemoryWatch watch = WatchMemory();
     Call(EffectHandlerHelperA_routine, {user, 1});
-    EXPECT_EQ(Peek16(Record(0) + kEeState), 0x08u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(EntryRecordsTest, AnEntityMovesToTheListsEndTheOthersKeepTheirOrder) {
@@ -115,27 +129,31 @@ TEST_F(EntryRecordsTest, AnEntityMovesToTheListsEndTheOthersKeepTheirOrder) {
         Fill(list, 65 * 4, 0xEE);
         for (size_t i = 0; i < words.size(); i++) Plant32(list + 4 * static_cast<u32>(i), words[i]);
     };
-    const auto read = [&](u32 n) {
-        std::vector<u32> out;
-        for (u32 i = 0; i < n; i++) out.push_back(Peek32(list + 4 * i));
-        return out;
+    // The whole list after the call, its 65 words and nothing else.
+    const auto expect = [&](const std::vector<u32>& words) {
+        std::vector<ChangedBytes> changes;
+        for (u32 i = 0; i < 65; i++) changes.push_back(At32(list + 4 * i, i < words.size() ? words[i] : 0));
+        return changes;
     };
-    plant({e, a, e, b, 0, a});
-    Call(MoveEntityToListEnd_routine, {list, e});
-    EXPECT_EQ(read(6), (std::vector<u32>{a, b, e, e, 0, 0})) << "behind the first 0 all is 0";
-    EXPECT_EQ(Peek32(list + 4 * 64), 0u);
-    plant({a, b, 0});
-    Call(MoveEntityToListEnd_routine, {list, e});
-    EXPECT_EQ(read(3), (std::vector<u32>{a, b, 0}));
+    const auto run = [&](const std::vector<u32>& words, const std::vector<u32>& after) {
+        plant(words);
+        MemoryWatch watch = WatchMemory();
+        Call(MoveEntityToListEnd_routine, {list, e});
+        watch.ExpectChanges(expect(after));
+    };
+    run({e, a, e, b, 0, a}, {a, b, e, e}); // behind the first 0 all is 0
+    run({a, b, 0}, {a, b});
+    run({e, 0, a}, {e});
     // A full list: 64 entries at most, word 64 always 0.
-    std::vector<u32> full;
+    std::vector<u32> full, kept;
     for (u32 i = 0; i < 65; i++) full.push_back(i % 2 ? e : a + i);
-    plant(full);
-    Call(MoveEntityToListEnd_routine, {list, e});
-    const std::vector<u32> out = read(65);
-    for (u32 i = 0; i < 33; i++) EXPECT_EQ(out[i], a + 2 * i) << i;
-    for (u32 i = 33; i < 64; i++) EXPECT_EQ(out[i], e) << i;
-    EXPECT_EQ(out[64], 0u);
+    for (u32 i = 0; i < 33; i++) kept.push_back(a + 2 * i);
+    for (u32 i = 33; i < 64; i++) kept.push_back(e);
+    run(full, kept);
+    // No 0 and no entity: the first 64 entries kept.
+    for (u32 i = 0; i < 65; i++) full[i] = a + i;
+    kept.assign(full.begin(), full.begin() + 64);
+    run(full, kept);
 }
 
 TEST_F(EntryRecordsTest, TheGridRowsIndexAndTheGlobalEntity) {

@@ -9,6 +9,8 @@
 namespace swaps_test {
 namespace {
 using namespace upkeep_fixture;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kOwnText = 3888;
 
@@ -34,21 +36,23 @@ protected:
         }
         for (const Family& m : kFamily) Plant32(m.textPool, 0x0D00 + m.field);
         shown = {user, target};
+        // No display mode that names creatures by the hidden-creature text.
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsRestoreByte1A245, 0);
     }
-    std::vector<u8> Block(u32 slot) { return Bytes(ActorData(slot) + 0x20, 0x30); }
     u32 user = 0, target = 0;
 };
 
 TEST_F(UpkSwapsTest, EachMemberExchangesItsPairAndNothingElse) {
     for (const Family& m : kFamily) {
         SCOPED_TRACE(std::to_string(m.field));
-        std::vector<u8> a = Block(1), b = Block(5);
-        const u32 from = m.field - 0x20, bytes = 2 * m.width;
-        for (u32 i = from; i < from + bytes; i++) std::swap(a[i], b[i]);
+        const u32 bytes = 2 * m.width;
+        const std::vector<u8> a = Bytes(ActorData(1) + m.field, bytes), b = Bytes(ActorData(5) + m.field, bytes);
+        MemoryWatch watch = WatchMemory();
         Call(*m.routine, {user, target, 0});
-        EXPECT_EQ(Block(1), a);
-        EXPECT_EQ(Block(5), b);
-        EXPECT_TRUE(TakeLogged().empty()) << "flag 0 logs nothing";
+        // Both fields of the pair, each block taking the other's, and not a
+        // byte else (flag 0 logs nothing).
+        watch.ExpectChanges({ChangedBytes{ActorData(1) + m.field, b}, ChangedBytes{ActorData(5) + m.field, a}});
     }
 }
 
@@ -69,9 +73,9 @@ TEST_F(UpkSwapsTest, AnnouncedExchangeNamesBothAndLogsItsMessage) {
 }
 
 TEST_F(UpkSwapsTest, SameEntityOnBothSidesKeepsItsValues) {
-    const std::vector<u8> before = Block(1);
+    MemoryWatch watch = WatchMemory();
     for (const Family& m : kFamily) Call(*m.routine, {user, user, 0});
-    EXPECT_EQ(Block(1), before);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(UpkSwapsTest, ExchangeIsARawCopyWithoutBounds) {
@@ -90,16 +94,13 @@ TEST_F(UpkSwapsTest, ExchangeIsARawCopyWithoutBounds) {
 TEST_F(UpkSwapsTest, OwnBlockExchangesFactorsAndFirstStages) {
     Plant32(ActorData(1) + 0x34, 0x180);
     Plant32(ActorData(1) + 0x3C, 0x0C0);
-    Put16(ActorData(1) + 0x24, 14);
-    Put16(ActorData(1) + 0x28, 6);
-    std::vector<u8> want = Block(1);
-    const std::vector<u8> other = Block(5);
-    for (u32 i = 0; i < 4; i++) std::swap(want[0x14 + i], want[0x1C + i]);
-    for (u32 i = 0; i < 2; i++) std::swap(want[0x04 + i], want[0x08 + i]);
+    Put16(ActorData(1) + 0x24, 0x0E14);
+    Put16(ActorData(1) + 0x28, 0x0603);
+    MemoryWatch watch = WatchMemory();
     Call(SwapOwnWordsAndHalfwords_routine, {user, target, 0});
-    EXPECT_EQ(Block(1), want);
-    EXPECT_EQ(Block(5), other) << "the second entity's block is not touched";
-    EXPECT_TRUE(TakeLogged().empty());
+    // The second entity's block is not touched, nothing logged.
+    watch.ExpectChanges({fentest::At32(ActorData(1) + 0x34, 0x0C0), fentest::At32(ActorData(1) + 0x3C, 0x180),
+                         fentest::At16(ActorData(1) + 0x24, 0x0603), fentest::At16(ActorData(1) + 0x28, 0x0E14)});
     Call(SwapOwnWordsAndHalfwords_routine, {user, target, 1});
     const std::vector<ov29real::Logged> lines = TakeLogged();
     EXPECT_EQ(lines, std::vector<ov29real::Logged>{Line(user, kOwnText)});

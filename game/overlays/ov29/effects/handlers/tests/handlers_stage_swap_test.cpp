@@ -27,10 +27,16 @@ TEST_F(StageSwapTest, TargetStagesAndFactorsCopiedAsTheyAre) {
     for (u32 i = 0; i < 4; i++) Plant32(d + 0x34 + 4 * i, factors[i]);
     Put16(u + 0x30, 0x1234); // past the stages: not part of the copy
     Put16(d + 0x30, 0x5678);
+    // The user's whole block after the copy: the stages, the factors and the
+    // use mark, nothing else; the target's block untouched.
+    std::vector<u8> want = Bytes(u, kDataBytes);
+    const std::vector<u8> targetBlock = Bytes(d, kDataBytes);
+    std::copy_n(targetBlock.begin() + 0x24, 12, want.begin() + 0x24);
+    std::copy_n(targetBlock.begin() + 0x34, 16, want.begin() + 0x34);
+    want[kDataUseMark] = 1;
     EXPECT_EQ(Handle(EffectHandler115_routine), 1u);
-    EXPECT_EQ(Bytes(u + 0x24, 12), Bytes(d + 0x24, 12));
-    EXPECT_EQ(Bytes(u + 0x34, 16), Bytes(d + 0x34, 16));
-    EXPECT_EQ(Peek16(u + 0x30), 0x1234u);
+    EXPECT_EQ(Bytes(u, kDataBytes), want);
+    EXPECT_EQ(Bytes(d, kDataBytes), targetBlock);
     EXPECT_EQ(Texts(), std::vector<u32>{0x7F30});
     EXPECT_TRUE(Named(0)) << "the target named into slot 0";
     EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
@@ -55,11 +61,12 @@ TEST_F(StageSwapTest, TraitSwapGates) {
     Put8(d + kDataTraits, 9);
     for (const auto& c : refusals) {
         held = {{user, c.userConditions}, {target, c.targetConditions}};
+        const std::vector<u8> userBlock = Bytes(u, kDataBytes), targetBlock = Bytes(d, kDataBytes);
         EXPECT_EQ(Handle(EffectHandler137_routine), 0u);
         EXPECT_EQ(Texts(), std::vector<u32>{c.text});
-        EXPECT_EQ(Peek8(u + kDataTraits), 3u);
-        EXPECT_EQ(Peek8(d + kDataTraits), 9u);
-        EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
+        // Neither block touched: no trait moved, no use mark.
+        EXPECT_EQ(Bytes(u, kDataBytes), userBlock);
+        EXPECT_EQ(Bytes(d, kDataBytes), targetBlock);
         EXPECT_TRUE(CallsTo(kTraitClear).empty());
     }
 }
@@ -100,6 +107,7 @@ TEST_F(StageSwapTest, TileStateCounterAndItsReevaluation) {
     for (const auto& c : cases) {
         PlantVariable(0x02328A48, c.value);
         SetMs8(kMsEventByteCD38, c.indexBefore);
+        PlantZero(kModeStateBlock + kMsEventHalvesCD3A, 0x26); // no other timer running, nor its flags
         SetMs16(kMsEventHalvesCD3A + 4, 0x7777);
         EXPECT_EQ(Handle(EffectHandler141_routine), 1u);
         EXPECT_EQ(Ms16(kMsEventHalvesCD3A + 4), c.value - 1) << "counted off a turn";

@@ -29,13 +29,14 @@ protected:
 
 TEST_F(OutcBreakdownRollsTest, ResetLeavesNeutralStagesAndUnitStats) {
     Fill(Ms(kMsOutcomeBreakdown) - 4, kObBytes + 8, 0xA5);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ResetOutcomeBreakdown_routine, {});
-    for (u32 i = 0; i < kObBytes; i++) {
-        const u32 want = i == 0x0A || i == 0x0B ? 10 : i == 0x0C || i == 0x0E ? 1 : 0;
-        EXPECT_EQ(Breakdown(i), want) << std::hex << i;
-    }
-    EXPECT_EQ(Ms8(kMsOutcomeBreakdown - 1), 0xA5u);
-    EXPECT_EQ(Ms8(kMsOutcomeBreakdown + kObBytes), 0xA5u);
+    // The whole record and nothing around it: zeros but the two stages at 10
+    // and the two stats at 1, each a halfword.
+    std::vector<u8> want(kObBytes, 0);
+    want[0x0A] = want[0x0B] = 10;
+    want[0x0C] = want[0x0E] = 1;
+    watch.ExpectChanges({{Ms(kMsOutcomeBreakdown), want}});
 }
 
 TEST_F(OutcBreakdownRollsTest, MatchupAllowedUnlessAClassIsZero) {

@@ -14,6 +14,8 @@
 namespace record_builders_test {
 namespace {
 using namespace outcome_fixture;
+using fentest::At8;
+using fentest::MemoryWatch;
 
 constexpr u32 kApply = ApplyEffectRecord_routine.address, kAmount = ApplyAmountOutcome_routine.address;
 
@@ -46,7 +48,9 @@ protected:
 };
 
 TEST_F(OutcRecordBuildersTest, AmountFromNobody) {
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(BuildEffectRecord_routine, {target, 37, 5, 0x1234}).r0, 0x55u);
+    watch.ExpectUnchanged(); // the record and its anonymous entity live in the frame
     ASSERT_EQ(seen.size(), 1u);
     const Seen& s = seen[0];
     EXPECT_EQ(s.target, target);
@@ -114,6 +118,7 @@ protected:
         Set(6, kDataKindBytes, 5);
         Set(6, kDataKindBytes + 1, 6);
         Ov29Through(MatchupClass_routine.address, &MatchupClass);
+        SetMs8(kMsAreaProperty012, 0); // an area that leaves the party's conditions in force
     }
     void Classes(u32 c0, u32 c1) {
         Put16(kClassTable + 36 * 3 + 2 * 5, c0);
@@ -165,8 +170,9 @@ TEST_F(OutcAmountOutcomeTest, AmountScaledGatedAndApplied) {
     // stored and the result.
     Put8(kOut, 0xEE);
     blockedAfter = 1;
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(ApplyAmountOutcome_routine, {user, target, 6, 0}, {kOut, 0, 0, 0, 0, 0, 0}).r0, 1u);
-    EXPECT_EQ(Peek8(kOut), 1u);
+    watch.ExpectChanges({At8(kOut, 1)}); // the record itself lies in the frame
 }
 
 TEST_F(OutcAmountOutcomeTest, AmountToSelf) {
@@ -202,10 +208,13 @@ TEST_F(OutcAmountOutcomeTest, AmountToSelf) {
     Put16(ActorData(1) + kDataPoints, 30);
     blockedAfter = 1;
     Put8(kOut, 0);
+    MemoryWatch out = WatchMemory();
     EXPECT_EQ(Call(ApplyAmountToSelf_routine, {user, 3, 0, kOut}, {0, 0, 0, 0, 0, 0}).r0, 1u);
-    EXPECT_EQ(Peek8(kOut), 1u);
+    out.ExpectChanges({At8(kOut, 1)});
     seen.clear();
+    MemoryWatch none = WatchMemory();
     EXPECT_EQ(Call(ApplyAmountToSelf_routine, {0, 3, 0, 0}, {0, 0, 0, 0, 0, 0}).r0, 0u);
+    none.ExpectUnchanged();
     EXPECT_TRUE(seen.empty());
 }
 
