@@ -290,21 +290,24 @@ TEST_F(Ov2WlHostTest, SequenceAStopOnlyWhileItRunsInItsConditionalForm) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << " state " << c.state);
         ForgetCalls();
         SetState(c.state);
-        Plant32(kLink + kWlResult, 0);
+        Plant32(kLink + kWlResult, 0x55);
         // The routine behind the forwarder's word (the forwarder itself is real).
-        Fake(kForwardTarget, [&](u32* r) {
-            EXPECT_EQ(r[0], kLink + kWlExchangeC);
-            return c.answer;
-        });
-        Fake(DrvCmdSequenceAStart_routine.address, [&](u32* r) {
-            EXPECT_EQ(r[0], kLink + kWlExchangeC);
-            EXPECT_EQ(r[1], 13u);
-            return c.answer;
-        });
+        Fake(kForwardTarget, [&](u32*) { return c.answer; });
+        Fake(DrvCmdSequenceAStart_routine.address, [&](u32*) { return c.answer; });
+        const bool sequence = c.routine == &Ov2WlSequenceAStart_routine;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*c.routine, {}).r0, c.r0);
-        EXPECT_EQ(Count(kForwardTarget), c.issues ? 1u : 0u);
-        EXPECT_EQ(State(), c.finalState);
-        EXPECT_EQ(Result(), c.result);
+        // The command on the link's exchange record (the sequence start's with 13).
+        ExpectCallsTo(kForwardTarget, c.issues ? std::vector<fentest::ArgList>{{kLink + kWlExchangeC}}
+                                               : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(DrvCmdSequenceAStart_routine, sequence
+                                                        ? std::vector<fentest::ArgList>{{kLink + kWlExchangeC, 13}}
+                                                        : std::vector<fentest::ArgList>{});
+        // The state where it ends elsewhere, a refusal's code as the result.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.finalState != c.state) rows.push_back(fentest::At32(kLink + kWlState, c.finalState));
+        if (c.result != 0) rows.push_back(fentest::At32(kLink + kWlResult, c.result));
+        watch.ExpectChanges(rows);
     }
 }
 
