@@ -30,6 +30,7 @@ TEST_F(EntityAnimTest, AnimSixSetsTheRequestAndOnlyRealDirections) {
     } cases[] = {{kKindActor, 3, 6, 0, 3},      {kKindActor, 7, 6, 0, 7},         {kKindActor, 8, 6, 0, 0x55},
                  {kKindActor, ~0u, 6, 0, 0x55}, {kKindObject2, 3, 0x44, 9, 0x55}, {kKindObject3, 3, 0x44, 9, 0x55}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.dir);
         Plant32(e + kEntKind, c.kind);
         Put8(e + kEntAnimRequest, 0x44);
         Put8(e + kEntAnimStep, 9);
@@ -37,12 +38,10 @@ TEST_F(EntityAnimTest, AnimSixSetsTheRequestAndOnlyRealDirections) {
         // The stored bytes' neighbours hold values of their own.
         for (u32 at : {kEntAnimStep - 1, kEntAnimStep + 1, kEntAnimRequest - 1, kEntAnim, kEntFacing})
             Put8(e + at, 0x60 + at % 32);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SetEntityAnim6_routine, {e, c.dir});
-        for (u32 at : {kEntAnimStep - 1, kEntAnimStep + 1, kEntAnimRequest - 1, kEntAnim, kEntFacing})
-            EXPECT_EQ(Peek8(e + at), 0x60 + at % 32) << std::hex << at;
-        EXPECT_EQ(Peek8(e + kEntAnimRequest), c.anim) << c.kind << " " << c.dir;
-        EXPECT_EQ(Peek8(e + kEntAnimStep), c.step) << c.kind << " " << c.dir;
-        EXPECT_EQ(Peek8(e + kEntFacingRequest), c.facing) << c.kind << " " << c.dir;
+        watch.ExpectChanges({fentest::At8(e + kEntAnimRequest, c.anim), fentest::At8(e + kEntAnimStep, c.step),
+                             fentest::At8(e + kEntFacingRequest, c.facing)});
     }
 }
 
@@ -61,11 +60,14 @@ TEST_F(EntityAnimTest, IfChangedSkipsTheShownPairAndOtherKinds) {
         Put8(e + kEntAnimRequest, 0x44);
         Put8(e + kEntAnimStep, 9);
         Put8(e + kEntFacingRequest, 0x55);
+        SCOPED_TRACE(testing::Message() << c.anim << " " << c.dir);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SetEntityAnimIfChanged_routine, {e, c.anim, c.dir});
         // The animation set asks for the id's low byte from its first step.
-        EXPECT_EQ(Peek8(e + kEntAnimRequest), c.called ? c.anim & 0xFF : 0x44u) << c.anim << " " << c.dir;
-        EXPECT_EQ(Peek8(e + kEntAnimStep), c.called ? 0u : 9u) << c.anim << " " << c.dir;
-        EXPECT_EQ(Peek8(e + kEntFacingRequest), c.called ? c.dir : 0x55u) << c.anim << " " << c.dir;
+        watch.ExpectChanges(c.called ? std::vector<fentest::ChangedBytes>{fentest::At8(e + kEntAnimRequest, c.anim),
+                                                                          fentest::At8(e + kEntAnimStep, 0),
+                                                                          fentest::At8(e + kEntFacingRequest, c.dir)}
+                                     : std::vector<fentest::ChangedBytes>{});
     }
 }
 
