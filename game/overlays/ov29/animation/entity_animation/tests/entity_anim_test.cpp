@@ -191,10 +191,13 @@ TEST_F(TableSpriteTest, OnlyWithinThirtyTwoPixelsOfTheScreen) {
     } cases[] = {{-32, 10, 2, 0},  {10, -32, 2, 0}, {287, 10, 2, 0},        {10, 224, 2, 0},         {-31, -31, 2, 1},
                  {286, 223, 2, 1}, {10, 10, 6, 0},  {0x7FFFFFFF, 10, 2, 0}, {0x10000 + 10, 10, 2, 0}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
         Plant32(kPanel + 64, 0);
         Plant32(kPanel + 40, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         Queue(1, c.frame, 3, c.x, c.y);
-        EXPECT_EQ(Queued(), c.queued) << c.x << ", " << c.y;
+        EXPECT_EQ(Queued(), c.queued);
+        if (!c.queued) watch.ExpectUnchanged(); // off the screen: the frame not even placed
     }
     // y is the halfword of its word.
     Plant32(kPanel + 64, 0);
@@ -203,10 +206,9 @@ TEST_F(TableSpriteTest, OnlyWithinThirtyTwoPixelsOfTheScreen) {
 }
 
 TEST_F(TableSpriteTest, DisabledChangesNothing) {
+    fentest::MemoryWatch watch = WatchMemory();
     Queue(0, 2, 3, 100, 50);
-    EXPECT_EQ(Queued(), 0u);
-    EXPECT_EQ(Peek16(sprite + 2), 0xC1FFu);
-    EXPECT_EQ(Peek16(sprite + 6), 0xFFF9u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(TableSpriteTest, RowIsSigned) {
