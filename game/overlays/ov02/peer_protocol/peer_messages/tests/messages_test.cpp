@@ -178,15 +178,29 @@ TEST_F(TlibMessagesTest, BuildersRefuseWithError2WhenMemoryIsMissing) {
 
 TEST_F(TlibMessagesTest, HeaderFieldsAreBigEndianAndFlagsBit4IsRead) {
     PlantBytes(kScratch + 0x40, {1, 2, 3, 4, 5, 6, 7, 8});
-    Fill(kScratch, 32, 0xEE);
-    Call(TlibPeerHeaderWrite_routine, {kScratch, 0x12345, 0xABCDE, 0x10011}, {0x1FF, 17, kScratch + 0x40});
-    EXPECT_EQ(Bytes(kScratch, 25), (Bytes_{0,    1,    0,  0, 0, 0, 0x23, 0x45, 0, 0, 0xBC, 0xDE, 0x00,
-                                           0x11, 0xFF, 17, 1, 2, 3, 4,    5,    6, 7, 8,    0xEE}));
+    PlantDistinct(kScratch, 32, 3);
+    {
+        // The 24 header bytes: each field's low bytes big-endian, the identity copied; nothing after.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(TlibPeerHeaderWrite_routine, {kScratch, 0x12345, 0xABCDE, 0x10011}, {0x1FF, 17, kScratch + 0x40});
+        watch.ExpectChanges({{kScratch, {0,    1,    0,    0,  0, 0, 0x23, 0x45, 0, 0, 0xBC, 0xDE,
+                                         0x00, 0x11, 0xFF, 17, 1, 2, 3,    4,    5, 6, 7,    8}}});
+    }
     for (auto [flags, bit] : std::vector<std::pair<u32, u32>>{{0x11, 1}, {0x01, 0}, {0xFFEF, 0}, {0x10, 1}})
         EXPECT_EQ(Call(TlibFlagsBit4_routine, {flags}).r0, bit) << flags;
 }
 
 TEST_F(TlibMessagesTest, HelloElementsPadTheFirstElementToAnEvenSize) {
+    {
+        // Five payload bytes: the request byte, 1, the length, the padded
+        // size and the payload (its pad byte is not written); then the 0x60
+        // element of 4 bytes.
+        PlantDistinct(kScratch, 64, 9);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(TlibHelloElements_routine, {kScratch}).r0, 22u);
+        watch.ExpectChanges({{kScratch, {0x21, 1, 0, 5, 0, 12, 'h', 'e', 'l', 'l', 'o'}},
+                             {kScratch + 12, {0x60, 0, 0, 4, 0, 0, 0, 0, 0, 14}}});
+    }
     for (auto [length, size] : std::vector<std::pair<u32, u32>>{{5, 12}, {6, 12}, {1, 8}, {0, 6}}) {
         Plant32(kCore + kCorePayloadLength, length);
         Fill(kScratch, 64, 0xEE);

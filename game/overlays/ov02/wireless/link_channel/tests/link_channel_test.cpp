@@ -165,22 +165,27 @@ TEST_F(Ov2WlChannelTest, ChoiceAmongTiedChannelsFollowsTheGenerator) {
         Plant32(kLink + kWlSeed, seed);
         const u32 next = seed * kFactorChoose + 12345;
         const u32 k = ((next & 0xFF) * 3) >> 8;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov2WlChannelChoose_routine, {0x1041}).r0, (std::vector<u32>{1, 7, 13})[k]);
-        EXPECT_EQ(Peek32(kLink + kWlSeed), next);
+        watch.ExpectStores({{kLink + kWlSeed, 4, next}}); // the seed stepped, nothing else
     }
     Plant32(kLink + kWlSeed, 99);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2WlChannelChoose_routine, {0}).r0, 0u);
     EXPECT_EQ(Call(Ov2WlChannelChoose_routine, {0x0040}).r0, 7u);
     EXPECT_EQ(Call(Ov2WlChannelChoose_routine, {0x18000}).r0, 16u) << "bits above 15 are not channels";
-    EXPECT_EQ(Peek32(kLink + kWlSeed), 99u) << "a single channel draws nothing";
+    watch.ExpectUnchanged(); // a single channel draws nothing
 }
 
 TEST_F(Ov2WlChannelTest, PickStoresTheChoiceAndMakesTheLinkReady) {
     SetState(kWlMeasured);
     Put16(kLink + kWlBestChannels, 0x0400);
-    EXPECT_EQ(Call(Ov2WlChannelPick_routine, {}).r0, 11u);
-    EXPECT_EQ(Peek16(kLink + kWlChannel), 11u);
-    EXPECT_EQ(State(), kWlReady);
+    Put16(kLink + kWlChannel, 0xA5A5);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2WlChannelPick_routine, {}).r0, 11u);
+        watch.ExpectChanges({fentest::At32(kLink + kWlState, kWlReady), fentest::At16(kLink + kWlChannel, 11)});
+    }
     EXPECT_EQ(OtherTraces(), (std::vector<Trace>{{0x0234B744, 11, 0}}));
     EXPECT_FALSE(Finishes(Ov2WlChannelPick_routine.address, {})) << "outside state 7 the system stops";
 }
@@ -188,13 +193,22 @@ TEST_F(Ov2WlChannelTest, PickStoresTheChoiceAndMakesTheLinkReady) {
 TEST_F(Ov2WlChannelTest, MeasuredValueIsTracedWithItsChannel) {
     SetState(kWlBusy);
     Put16(kLink + kWlBestValue, 101);
+    Put16(kLink + kWlBestChannels, 0x0F00);
     Status(0x0004);
-    Call(Ov2WlMeasureDone_routine, {Event(0, 0, 3, 77)});
+    const u32 event = Event(0, 0, 3, 77);
+    {
+        // A lower value: it and its channel's bit alone kept; no channel after
+        // 3 is allowed, so the sweep ends.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov2WlMeasureDone_routine, {event});
+        watch.ExpectChanges({fentest::At16(kLink + kWlBestValue, 77), fentest::At16(kLink + kWlBestChannels, 0x0004),
+                             fentest::At32(kLink + kWlState, kWlMeasured)});
+    }
     EXPECT_EQ(OtherTraces(), (std::vector<Trace>{{0x0234B6AC, 3, 77}}));
-    EXPECT_EQ(State(), kWlMeasured);
-    EXPECT_EQ(Peek16(kLink + kWlBestChannels), 0x0004u);
-    Call(Ov2WlMeasureDone_routine, {Event(0, 0, 0x101, 77)});
-    EXPECT_EQ(Peek16(kLink + kWlBestChannels), 0x0004u) << "a channel outside 1-16 adds no bit";
+    const u32 outside = Event(0, 0, 0x101, 77);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(Ov2WlMeasureDone_routine, {outside});
+    watch.ExpectUnchanged(); // the same value: a channel outside 1-16 adds no bit
 }
 
 } // namespace

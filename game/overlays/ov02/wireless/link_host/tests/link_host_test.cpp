@@ -45,6 +45,7 @@ TEST_F(Ov2WlHostTest, SetupWritesTheHostParametersAndStartsInModes0And4) {
             EXPECT_EQ(Peek16(kLink + kWlHost0E), 1u);
             return 1u;
         });
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(Ov2WlHostSetup_routine, {mode, 0x10022, 0x1000B}).r0, 1u);
         EXPECT_EQ(Count(Ov2WlHostStart_routine.address), 1u);
         const struct {
@@ -52,11 +53,21 @@ TEST_F(Ov2WlHostTest, SetupWritesTheHostParametersAndStartsInModes0And4) {
         } fields[] = {{kWlHostId, 0x22},         {kWlHost0E, 1},          {kWlHost10, 2},      {kWlHost12, 0},
                       {kWlHostMode0, mode == 0}, {kWlHost16, 0},          {kWlHostHash, 0xCF}, {kWlHostChannel, 0x0B},
                       {kWlHost34, 208},          {kWlHostRecordBytes, 68}};
-        for (const auto& fd : fields) EXPECT_EQ(Peek16(kLink + fd.offset), fd.value) << std::hex << fd.offset;
-        EXPECT_EQ(Peek16(kLink + 0x1A), 0xEEEEu) << "the bytes between are left as they were";
-        EXPECT_EQ(Peek32(kLink + kWlAreaSizeA), 384u);
-        EXPECT_EQ(Peek32(kLink + kWlAreaSizeB), 224u);
-        EXPECT_EQ(Peek32(kLink + kWlMode), mode);
+        // The host's halfwords, the two area sizes, the mode and the busy
+        // state; the bytes between are left as they were.
+        std::vector<fentest::ChangedBytes> rows = {
+            fentest::At32(kLink + kWlAreaSizeA, 384), fentest::At32(kLink + kWlAreaSizeB, 224),
+            fentest::At32(kLink + kWlMode, mode), fentest::At32(kLink + kWlState, kWlBusy)};
+        for (const auto& fd : fields) rows.push_back(fentest::At16(kLink + fd.offset, fd.value));
+        watch.ExpectChanges(rows);
+        // The host parameters as halfwords, in their order (a wider store
+        // would show only here: the next parameter overwrites its top half).
+        std::vector<fentest::BusStore> host, want;
+        for (const fentest::BusStore& b : watch.Stores())
+            if (b.address >= kLink + kWlHostId && b.address < kLink + kWlHostRecordBytes + 2) host.push_back(b);
+        for (u32 i : {0u, 7u, 6u, 8u, 9u, 2u, 5u, 3u, 1u, 4u})
+            want.push_back({kLink + fields[i].offset, 2, fields[i].value});
+        EXPECT_EQ(host, want);
         EXPECT_EQ(OtherTraces(), (std::vector<Trace>{{0x0234BAD0, 384, 0}, {0x0234BAD4, 224, 0}}));
     }
 }
@@ -290,21 +301,24 @@ TEST_F(Ov2WlHostTest, SequenceAStopOnlyWhileItRunsInItsConditionalForm) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << " state " << c.state);
         ForgetCalls();
         SetState(c.state);
-        Plant32(kLink + kWlResult, 0);
+        Plant32(kLink + kWlResult, 0x55);
         // The routine behind the forwarder's word (the forwarder itself is real).
-        Fake(kForwardTarget, [&](u32* r) {
-            EXPECT_EQ(r[0], kLink + kWlExchangeC);
-            return c.answer;
-        });
-        Fake(DrvCmdSequenceAStart_routine.address, [&](u32* r) {
-            EXPECT_EQ(r[0], kLink + kWlExchangeC);
-            EXPECT_EQ(r[1], 13u);
-            return c.answer;
-        });
+        Fake(kForwardTarget, [&](u32*) { return c.answer; });
+        Fake(DrvCmdSequenceAStart_routine.address, [&](u32*) { return c.answer; });
+        const bool sequence = c.routine == &Ov2WlSequenceAStart_routine;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(*c.routine, {}).r0, c.r0);
-        EXPECT_EQ(Count(kForwardTarget), c.issues ? 1u : 0u);
-        EXPECT_EQ(State(), c.finalState);
-        EXPECT_EQ(Result(), c.result);
+        // The command on the link's exchange record (the sequence start's with 13).
+        ExpectCallsTo(kForwardTarget, c.issues ? std::vector<fentest::ArgList>{{kLink + kWlExchangeC}}
+                                               : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(DrvCmdSequenceAStart_routine, sequence
+                                                        ? std::vector<fentest::ArgList>{{kLink + kWlExchangeC, 13}}
+                                                        : std::vector<fentest::ArgList>{});
+        // The state where it ends elsewhere, a refusal's code as the result.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.finalState != c.state) rows.push_back(fentest::At32(kLink + kWlState, c.finalState));
+        if (c.result != 0) rows.push_back(fentest::At32(kLink + kWlResult, c.result));
+        watch.ExpectChanges(rows);
     }
 }
 

@@ -42,17 +42,21 @@ TEST_F(Ov2WlLinkRecordTest, ResultIsKeptOnceTheLinkHasFailed) {
         SCOPED_TRACE(c.state);
         SetState(c.state);
         Plant32(kLink + kWlResult, 0x77);
+        fentest::MemoryWatch watch = WatchMemory();
         const auto out = Call(Ov2WlSetResult_routine, {0x1234});
-        EXPECT_EQ(Result(), c.stored ? 0x1234u : 0x77u);
+        watch.ExpectStores(c.stored ? std::vector<fentest::BusStore>{{kLink + kWlResult, 4, 0x1234}}
+                                    : std::vector<fentest::BusStore>{});
         EXPECT_EQ(out.r0, 0x1234u) << "r0 unchanged";
-        EXPECT_EQ(State(), c.state);
     }
 }
 
 TEST_F(Ov2WlLinkRecordTest, StateChangesTraceTheOldAndTheNewName) {
     SetState(1);
-    Call(Ov2WlSetState_routine, {9});
-    EXPECT_EQ(State(), 9u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov2WlSetState_routine, {9});
+        watch.ExpectStores({{kLink + kWlState, 4, 9}});
+    }
     EXPECT_EQ(traces, (std::vector<Trace>{{0x0234AC44, StateName(1), 0}, {0x0234AC48, StateName(9), 0}}));
     traces.clear();
     Plant32(kAnchor + kWlAnchorTrace, 0);
@@ -128,8 +132,12 @@ TEST_F(Ov2WlLinkRecordTest, OpenCompletionRegistersTheEventRoutineOrFails) {
 
 TEST_F(Ov2WlLinkRecordTest, DriverLostEventStopsTheSystem) {
     SetState(kWlExchanging);
-    Call(Ov2WlDriverEvent_routine, {Event(7)});
-    EXPECT_EQ(State(), kWlExchanging) << "other codes change nothing";
+    const u32 other = Event(7);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov2WlDriverEvent_routine, {other});
+        watch.ExpectUnchanged(); // other codes change nothing
+    }
     EXPECT_FALSE(Finishes(Ov2WlDriverEvent_routine.address, {Event(8)}));
     EXPECT_EQ(State(), kWlFailed);
 }

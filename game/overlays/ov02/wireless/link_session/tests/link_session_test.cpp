@@ -112,10 +112,13 @@ TEST_F(Ov2LinkSessionTest, CreationInitialisesStartsAndPostsTheTask) {
 
 TEST_F(Ov2LinkSessionTest, StartOnlyFromIdleOrAFinalState) {
     for (u32 state = 0; state <= 34; state++) {
-        PlantSession(state);
+        SCOPED_TRACE(state);
+        const u32 s = PlantSession(state);
         const bool starts = state == 1 || state == 26 || state == 29;
-        EXPECT_EQ(Call(Ov2LinkStart_routine, {}).r0, starts ? 1u : 0u) << state;
-        EXPECT_EQ(State(), starts ? 2u : state);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2LinkStart_routine, {}).r0, starts ? 1u : 0u);
+        watch.ExpectChanges(starts ? std::vector<fentest::ChangedBytes>{fentest::At8(s + kSessionState, 2)}
+                                   : std::vector<fentest::ChangedBytes>{});
     }
 }
 
@@ -134,10 +137,15 @@ TEST_F(Ov2LinkSessionTest, EndRequestFollowsTheState) {
         Plant32(s + kSessionAttempts, c.attempts);
         Put8(s + kSessionRequest, 9);
         ForgetCalls();
-        EXPECT_EQ(Call(Ov2LinkRequestEnd_routine, {}).r0, c.answer) << c.state;
-        EXPECT_EQ(State(), c.next) << c.state;
-        EXPECT_EQ(Peek8(s + kSessionRequest), c.request) << c.state;
-        EXPECT_EQ(CallsTo(WlEnd_routine.address).size(), c.wlEnd ? 1u : 0u);
+        SCOPED_TRACE(c.state);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2LinkRequestEnd_routine, {}).r0, c.answer);
+        // The state and the request byte, where they change; the attempts are kept.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.next != c.state) rows.push_back(fentest::At8(s + kSessionState, c.next));
+        if (c.request != 9) rows.push_back(fentest::At8(s + kSessionRequest, c.request));
+        watch.ExpectChanges(rows);
+        ExpectCallsTo(WlEnd_routine, c.wlEnd ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
     }
 }
 

@@ -336,22 +336,32 @@ TEST_F(Ov2WlSwitchTest, PreparationStepsOfTheLink) {
     Plant32(0x0234C67C, kFilter);
     Fill(kExchange, 512, 0x33);
     Plant32(kExchange + kXchOutgoing, 0);
-    Call(Ov2WlClearAndNotify_routine, {});
-    EXPECT_EQ(Peek8(kExchange), 0u);
-    EXPECT_EQ(Peek8(kExchange + 511), 0u);
-    EXPECT_EQ(Peek32(kExchange + kXchOutgoing), kExchange);
-    EXPECT_EQ(Peek32(kLink + kWlPeerFilter), kFilter);
-    EXPECT_EQ(Step(), 8u);
-    Call(Ov2WlStepSet12_routine, {});
-    EXPECT_EQ(Step(), 12u);
+    {
+        // The 512 bytes of records cleared, the outgoing word at their start,
+        // the filter in, step 8.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov2WlClearAndNotify_routine, {});
+        watch.ExpectChanges({fentest::ZerosAt(kExchange, 512), fentest::At32(kExchange + kXchOutgoing, kExchange),
+                             fentest::At8(kExchange + kSessionState, 8),
+                             fentest::At32(kLink + kWlPeerFilter, kFilter)});
+    }
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(Ov2WlStepSet12_routine, {});
+        watch.ExpectStores({{kExchange + kSessionState, 1, 12}});
+    }
     // From step 5 the entries close.
     SetStep(5);
     SetSeqState(kSeqOpen);
-    EXPECT_EQ(Call(Ov2WlStepFive_routine, {}).r0, 1u);
-    EXPECT_EQ(Step(), 6u);
-    EXPECT_EQ(SeqState(), kSeqClosed);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2WlStepFive_routine, {}).r0, 1u);
+        watch.ExpectChanges(
+            {fentest::At8(kExchange + kSessionState, 6), fentest::At16(kWork + kSeqState, kSeqClosed)});
+    }
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2WlStepFive_routine, {}).r0, 0u);
-    EXPECT_EQ(Step(), 6u);
+    watch.ExpectUnchanged(); // another step: nothing
 }
 
 TEST_F(Ov2WlSwitchTest, ForwardAndPeerSlotSet) {
@@ -372,12 +382,16 @@ TEST_F(Ov2WlSwitchTest, ForwardAndPeerSlotSet) {
     for (u32 i = 0; i < 6; i++) Put8(kWork + kSeqSlots + kClientAddress + i, i + 1), Put8(kRecord + 10 + i, i + 1);
     Put16(kWork + kSeqSlots + kClientId, 1);
     Plant32(kExchange + kXchPeerEntries, 0);
-    EXPECT_EQ(Call(Ov2WlPeerSlotSet_routine, {kRecord}).r0, 1u);
-    EXPECT_EQ(Peek32(kExchange + kXchPeerEntries), kWork + kSeqSlots);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(Ov2WlPeerSlotSet_routine, {kRecord}).r0, 1u);
+        watch.ExpectStores({{kExchange + kXchPeerEntries, 4, kWork + kSeqSlots}});
+    }
     Plant32(kExchange + kXchPeerEntries, 0);
     Put8(kRecord + 12, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(Ov2WlPeerSlotSet_routine, {kRecord}).r0, 0u);
-    EXPECT_EQ(Peek32(kExchange + kXchPeerEntries), 0u) << "nothing written";
+    watch.ExpectUnchanged(); // no client with the address: nothing written
 }
 
 } // namespace

@@ -68,28 +68,23 @@ TEST_F(AnimStartTest, StartRecordsIdAndDirectionAndStartsTheObject) {
     Put8(e + kEntAnimStep - 1, 0x61);
     Put8(e + kEntAnimStep + 1, 0x62);
     Put16(kRandCell, 0x1234);
+    PlantZero(kModeStateBlock + kMsRestoreByte1A245, 1); // the entity's own sequence
     const u32 phase = NextPhase();
+    const u32 nextState = (0x1234 * 109u + 1021u) & 0xFFFF;
+    fentest::MemoryWatch watch = WatchMemory();
     Call(StartEntityAnimation_routine, {e, 0x10B});
-    EXPECT_EQ(Peek8(e + kEntAnimStep - 1), 0x61u) << "the step's neighbours";
-    EXPECT_EQ(Peek8(e + kEntAnimStep + 1), 0x62u);
-    EXPECT_EQ(Peek8(e + kEntAnimRequest), 0x0Bu) << "a byte";
-    EXPECT_EQ(Peek8(e + kEntAnim), 0x0Bu);
-    EXPECT_EQ(Peek8(e + kEntFacingRequest), 6u);
-    EXPECT_EQ(Peek8(e + kEntFacing), 6u);
-    for (u32 field : {kEntAnimStep, kEntAnimState, kEntAnimFlag}) EXPECT_EQ(Peek8(e + field), 0u) << field;
-    EXPECT_EQ(Peek16(e + kEntObject + kObjRequestedSeq), 0x0123u);
-    EXPECT_EQ(Peek16(e + kEntObject + kObjCurrentSeq), 0x0123u);
-    EXPECT_EQ(Peek8(e + kEntObject + kObjFrame), 255u) << "a new sequence restarts";
-    const auto starts = CallsTo(kStart);
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].r0, e + kEntObject);
-    EXPECT_EQ(starts[0].r1, 0x0Bu);
-    EXPECT_EQ(starts[0].r2, 6u);
-    EXPECT_EQ(starts[0].r3, 0xFFFFFFF0u) << "the s16 parameter";
-    EXPECT_EQ(starts[0].stack[0], 0x44u);
-    EXPECT_EQ(starts[0].stack[1], phase);
-    EXPECT_EQ(starts[0].stack[2], 0u);
-    EXPECT_FALSE(PanelsShown()) << "not a party-side entity: the panels stay";
+    // The id and direction as bytes, the step, state and flag cleared (not
+    // their neighbours), the sequence requested and current, the frame
+    // restarted, the generator stepped; the panels stay (not party-side).
+    watch.ExpectChanges({fentest::At8(e + kEntAnimRequest, 0x0B), fentest::At8(e + kEntAnim, 0x0B),
+                         fentest::At8(e + kEntFacingRequest, 6), fentest::At8(e + kEntFacing, 6),
+                         fentest::At8(e + kEntAnimStep, 0), fentest::At8(e + kEntAnimState, 0),
+                         fentest::At8(e + kEntAnimFlag, 0), fentest::At16(e + kEntObject + kObjRequestedSeq, 0x0123),
+                         fentest::At16(e + kEntObject + kObjCurrentSeq, 0x0123),
+                         fentest::At8(e + kEntObject + kObjFrame, 255), fentest::At16(kRandCell, nextState)});
+    // ObjRecSetupAndStart(object, animation, facing, s16 first unit; palette, phase, loop 0).
+    ExpectCallsTo(kStart, {{e + kEntObject, 0x0B, 6, 0xFFFFFFF0, 0x44, phase, 0}});
+    EXPECT_FALSE(PanelsShown());
 }
 
 TEST_F(AnimStartTest, SameIdRestartsWithANewPhase) {
@@ -128,6 +123,8 @@ TEST_F(AnimStartTest, SequenceBySpecialRules) {
 
 TEST_F(AnimStartTest, PartySideEntityResetsTheModeDisplayAfterTheStart) {
     const u32 e = Stand(1, 3, 3);
+    PlantZero(ActorData(1) + kDataNoExtraStep, 1); // a member the panels show,
+    PlantZero(ActorData(1) + kDataMember, 2);      // member record 0
     Call(StartEntityAnimation_routine, {e, 5});
     // The object started, then the party's panels rebuilt: the entity, a
     // party member, on the first one under its member's name.

@@ -59,6 +59,7 @@ protected:
         Ov29Through(kShownCheck, &EntityShownCheck);
         Plant32(0x022E2738, kShownTest);
         Returns(kShownTest, 1);
+        PlantZero(kModeStateBlock + kMsDisplay1A23E, 1); // not only the followed entity is shown
         Ov29Through(kSound, &PlaySoundId);
         Plant32(0x02017C74 + 8, kSoundTarget);
         Spy(kSoundTarget);

@@ -60,6 +60,7 @@ protected:
         SetMs16(kMsViewCentre, kCentreX);
         SetMs16(kMsViewCentre + 2, kCentreY);
         SetMs8(kMsViewCentre + 0x23, 1);
+        PlantZero(kModeStateBlock + kMsViewCentre + 0x34, 1); // no range rule
         SetMs8(kMsDisplay1A23E, 1);
         SetMs32(kMsFollowed, kEntity);
         Fill(kEntity, 0x100, 0);

@@ -43,6 +43,7 @@ protected:
         SetMs16(kMsViewCentre, kCentreX);
         SetMs16(kMsViewCentre + 2, kCentreY);
         SetMs8(kMsViewCentre + 0x23, 1);
+        PlantZero(kModeStateBlock + kMsViewCentre + 0x34, 1); // no range rule
         Fill(kEntity, 0x100, 0);
         Plant32(kEntity + kEntData, kEntityData);
         Fill(kEntityData, 0x20, 0);

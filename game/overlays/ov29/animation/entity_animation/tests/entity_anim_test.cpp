@@ -30,6 +30,7 @@ TEST_F(EntityAnimTest, AnimSixSetsTheRequestAndOnlyRealDirections) {
     } cases[] = {{kKindActor, 3, 6, 0, 3},      {kKindActor, 7, 6, 0, 7},         {kKindActor, 8, 6, 0, 0x55},
                  {kKindActor, ~0u, 6, 0, 0x55}, {kKindObject2, 3, 0x44, 9, 0x55}, {kKindObject3, 3, 0x44, 9, 0x55}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.dir);
         Plant32(e + kEntKind, c.kind);
         Put8(e + kEntAnimRequest, 0x44);
         Put8(e + kEntAnimStep, 9);
@@ -37,12 +38,10 @@ TEST_F(EntityAnimTest, AnimSixSetsTheRequestAndOnlyRealDirections) {
         // The stored bytes' neighbours hold values of their own.
         for (u32 at : {kEntAnimStep - 1, kEntAnimStep + 1, kEntAnimRequest - 1, kEntAnim, kEntFacing})
             Put8(e + at, 0x60 + at % 32);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SetEntityAnim6_routine, {e, c.dir});
-        for (u32 at : {kEntAnimStep - 1, kEntAnimStep + 1, kEntAnimRequest - 1, kEntAnim, kEntFacing})
-            EXPECT_EQ(Peek8(e + at), 0x60 + at % 32) << std::hex << at;
-        EXPECT_EQ(Peek8(e + kEntAnimRequest), c.anim) << c.kind << " " << c.dir;
-        EXPECT_EQ(Peek8(e + kEntAnimStep), c.step) << c.kind << " " << c.dir;
-        EXPECT_EQ(Peek8(e + kEntFacingRequest), c.facing) << c.kind << " " << c.dir;
+        watch.ExpectChanges({fentest::At8(e + kEntAnimRequest, c.anim), fentest::At8(e + kEntAnimStep, c.step),
+                             fentest::At8(e + kEntFacingRequest, c.facing)});
     }
 }
 
@@ -61,11 +60,14 @@ TEST_F(EntityAnimTest, IfChangedSkipsTheShownPairAndOtherKinds) {
         Put8(e + kEntAnimRequest, 0x44);
         Put8(e + kEntAnimStep, 9);
         Put8(e + kEntFacingRequest, 0x55);
+        SCOPED_TRACE(testing::Message() << c.anim << " " << c.dir);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SetEntityAnimIfChanged_routine, {e, c.anim, c.dir});
         // The animation set asks for the id's low byte from its first step.
-        EXPECT_EQ(Peek8(e + kEntAnimRequest), c.called ? c.anim & 0xFF : 0x44u) << c.anim << " " << c.dir;
-        EXPECT_EQ(Peek8(e + kEntAnimStep), c.called ? 0u : 9u) << c.anim << " " << c.dir;
-        EXPECT_EQ(Peek8(e + kEntFacingRequest), c.called ? c.dir : 0x55u) << c.anim << " " << c.dir;
+        watch.ExpectChanges(c.called ? std::vector<fentest::ChangedBytes>{fentest::At8(e + kEntAnimRequest, c.anim),
+                                                                          fentest::At8(e + kEntAnimStep, 0),
+                                                                          fentest::At8(e + kEntFacingRequest, c.dir)}
+                                     : std::vector<fentest::ChangedBytes>{});
     }
 }
 
@@ -189,10 +191,13 @@ TEST_F(TableSpriteTest, OnlyWithinThirtyTwoPixelsOfTheScreen) {
     } cases[] = {{-32, 10, 2, 0},  {10, -32, 2, 0}, {287, 10, 2, 0},        {10, 224, 2, 0},         {-31, -31, 2, 1},
                  {286, 223, 2, 1}, {10, 10, 6, 0},  {0x7FFFFFFF, 10, 2, 0}, {0x10000 + 10, 10, 2, 0}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
         Plant32(kPanel + 64, 0);
         Plant32(kPanel + 40, 0);
+        fentest::MemoryWatch watch = WatchMemory();
         Queue(1, c.frame, 3, c.x, c.y);
-        EXPECT_EQ(Queued(), c.queued) << c.x << ", " << c.y;
+        EXPECT_EQ(Queued(), c.queued);
+        if (!c.queued) watch.ExpectUnchanged(); // off the screen: the frame not even placed
     }
     // y is the halfword of its word.
     Plant32(kPanel + 64, 0);
@@ -201,10 +206,9 @@ TEST_F(TableSpriteTest, OnlyWithinThirtyTwoPixelsOfTheScreen) {
 }
 
 TEST_F(TableSpriteTest, DisabledChangesNothing) {
+    fentest::MemoryWatch watch = WatchMemory();
     Queue(0, 2, 3, 100, 50);
-    EXPECT_EQ(Queued(), 0u);
-    EXPECT_EQ(Peek16(sprite + 2), 0xC1FFu);
-    EXPECT_EQ(Peek16(sprite + 6), 0xFFF9u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(TableSpriteTest, RowIsSigned) {

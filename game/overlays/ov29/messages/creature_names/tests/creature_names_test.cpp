@@ -59,6 +59,10 @@ protected:
         PutActor(5);
         Put16(d + kDataKindId, kKind);
         Put16(d + kDataMember, 2);
+        // Shown as itself: the mode hides nothing, the creature is not hidden,
+        // has no status D8 and no roster byte.
+        Mode(0, 0, 0);
+        for (u32 field : {kDataHidden, kDataByteD8, kDataByteBC}) PlantZero(d + field, 1);
     }
     void PutString(u32 a, const std::string& s) { fentest::PutGuestString(a, s); }
     std::string Alt() {

@@ -7,6 +7,7 @@
 #include "game/tests/fixture/grid_entities.h"
 #include "game/tests/fixture/main_services.h"
 #include "game/overlays/ov29/tests/record_args.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 
 namespace entity_names_test {
 namespace {
@@ -35,6 +36,8 @@ protected:
         ov29services::texts[kUnknownText] = "someone";
         UseCreatureNames();
         KindName(1);
+        // The mode hides no creature of the second side.
+        PlantZero(Ms(kMsDisplay1A23E), 1), PlantZero(Ms(kMsRestoreByte1A245), 1);
         // The kind table KindNameFormat reads the class from: class 0.
         Plant32(0x020524F4, kScratch + 0x100);
         Plant32(kScratch + 0x100, kScratch + 0x200);
@@ -96,11 +99,12 @@ TEST_F(EntityNamesTest, ObjectsGiveTheirIdOrRecord) {
     Plant32(kind3 + kEntKind, kKindObject3);
     PlantBytes(block, {0xC8, 0x11, 0x22, 0x33});
 
-    Call(FormatEntityName_routine, {1, kind2, 0});
-    EXPECT_TRUE(fentest::callLog.calls.empty());
-    EXPECT_EQ(Peek32(kBase + kSlotWords + 4), 0xC8u) << "slot 1's word: the id byte, zero-extended";
-    EXPECT_EQ(Peek32(kBase + kSlotWords), 0xEEEEEEEEu);
-    EXPECT_EQ(Peek32(kBase + kSlotWords + 8), 0xEEEEEEEEu);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(FormatEntityName_routine, {1, kind2, 0});
+        EXPECT_TRUE(fentest::callLog.calls.empty());
+        watch.ExpectChanges({fentest::At32(kBase + kSlotWords + 4, 0xC8)}); // slot 1's word: the id byte
+    }
 
     ForgetCalls();
     Call(FormatEntityName_routine, {3, kind3, 0});
@@ -122,12 +126,16 @@ TEST_F(EntityNamesTest, OtherKindsGetTheFixedText) {
     for (u32 kind : {kKindFree, 4u, kKindSpecial, kKindScratch}) {
         Plant32(kScratch + kEntKind, kind);
         ForgetCalls();
+        SCOPED_TRACE(kind);
         Plant32(kBase + 0x38 + 4, 0);
+        // The text by id goes through the main program's scratch ring: the
+        // argument block is watched, where the text pointer alone changes.
+        ov29watch::RecordWatch watch(*nds, {{kBase, 0x80}});
         Call(FormatEntityName_routine, {1, kScratch, 0});
-        EXPECT_TRUE(fentest::callLog.calls.empty()) << kind;
-        EXPECT_EQ(String(Peek32(kBase + 0x38 + 4)), "someone") << "slot 1's text-pointer word";
-        EXPECT_EQ(Peek32(kBase + 0x38), 0xEEEEEEEEu);
-        EXPECT_EQ(Peek32(kBase + 0x38 + 8), 0xEEEEEEEEu);
+        EXPECT_TRUE(fentest::callLog.calls.empty());
+        const u32 text = Peek32(kBase + 0x38 + 4);
+        EXPECT_EQ(String(text), "someone") << "slot 1's text-pointer word";
+        watch.ExpectChanges({fentest::At32(kBase + 0x38 + 4, text)});
     }
 }
 

@@ -57,23 +57,19 @@ TEST_F(Ov29SecondStateTest, EverySetterAndAccessorMeetsItsField) {
         {&SetSecondWordCC0_routine, 2, 0x33333333, kSecond + 0xCC8, 4, 0x33333333},
         {&SetSecondWordCD4_routine, 0, 0x44444444, kSecond + 0xCD4, 4, 0x44444444},
         {&SetParamFlags_routine, 0x12345678, 0, kSecond + 0xCE8, 4, 0x12345678},
-        {&SetParamFlagsOr30000_routine, 0x00050001, 0, kSecond + 0xCE8, 4, 0x00070001},
+        {&SetParamFlagsOr30000_routine, 0x00050001, 0, kSecond + 0xCE8, 4, 0x00070001}, // r0 | 0x30000
         {&SetLogMuteA_routine, 0x101, 0, kSecond + 0xCED, 1, 0x01},
         {&SetLogMuteB_routine, 0x1FF, 0, kSecond + 0xCEE, 1, 0xFF},
         {&SetSecondByteC8A_routine, 7, 0, kSecond + 0xC8A, 1, 7},
         {&SetGlobalByte_routine, 0x2A, 0, kGlobalByte, 1, 0x2A},
     };
     for (const Store& s : stores) {
-        Fill(kSecond + 0xC80, 0x70, 0xEE);
-        Fill(kGlobalByte, 4, 0xEE);
+        SCOPED_TRACE(testing::Message() << std::hex << s.routine->address);
+        PlantDistinct(kSecond + 0xC80, 0x70, s.at);
+        PlantDistinct(kGlobalByte, 4, 5);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(*s.routine, {s.r0, s.r1});
-        const u32 got = s.width == 4 ? Peek32(s.at) : Peek8(s.at);
-        EXPECT_EQ(got, s.expected) << std::hex << s.routine->address;
-        // Nothing else of the block's tables changed.
-        u32 changed = 0, stored = 0;
-        for (u32 a = kSecond + 0xC80; a < kSecond + kSecondBytes; a++) changed += Peek8(a) != 0xEE;
-        for (u32 i = 0; i < s.width && s.at != kGlobalByte; i++) stored += (s.expected >> (8 * i) & 0xFF) != 0xEE;
-        EXPECT_EQ(changed, stored) << std::hex << s.routine->address;
+        watch.ExpectStores({{s.at, s.width, s.expected}});
     }
 
     Put8(kSecond + kSsByteC8B, 0x9C);

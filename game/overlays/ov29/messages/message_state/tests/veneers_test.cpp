@@ -37,8 +37,7 @@ TEST_F(Ov29VeneersTest, EachVeneerTailCallsTheRoutineOfItsWord) {
         target += 0x10;
         ForgetCalls();
         const u32 result = Call(*c.routine, {0xA0, 0xA1, 0xA2, 0xA3}).r0;
-        const auto calls = CallsTo(target);
-        ASSERT_EQ(calls.size(), 1u) << std::hex << c.routine->address;
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine->address);
         std::vector<u32> want{0xA0, 0xA1, 0xA2, 0xA3};
         switch (c.set) {
         case kNone: break;
@@ -48,19 +47,20 @@ TEST_F(Ov29VeneersTest, EachVeneerTailCallsTheRoutineOfItsWord) {
         case kR2One: want[2] = 1; break;
         case kZeroAndArg: want[0] = 0, want[1] = 0xA0; break;
         }
-        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}), want)
-            << std::hex << c.routine->address;
-        EXPECT_EQ(calls[0].lr, kCallerLr) << "a tail call keeps the caller's return";
+        ExpectCallsTo(target, {want});
+        ASSERT_EQ(CallsTo(target).size(), 1u);
+        EXPECT_EQ(CallsTo(target)[0].lr, kCallerLr) << "a tail call keeps the caller's return";
         EXPECT_EQ(result, 0x77u);
     }
 }
 
 TEST_F(Ov29VeneersTest, TheFaceDescriptorGetsItsIdByteAndDefaults) {
     constexpr u32 kFace = kScratch;
-    Fill(kFace, 20, 0xCC);
+    PlantDistinct(kFace - 4, 24, 7);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(InitRec16Default_routine, {kFace, 0x1BEEF, 0x1C2});
-    EXPECT_EQ(Bytes(kFace, 20),
-              (std::vector<u8>{0xEF, 0xBE, 0xC2, 0, 2, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 1, 0xCC, 0xCC, 0xCC, 0xCC}));
+    // The id's low half, the byte's low byte, the defaults; nothing past the 16 bytes.
+    watch.ExpectChanges({{kFace, {0xEF, 0xBE, 0xC2, 0, 2, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 1}}});
 }
 
 } // namespace

@@ -53,12 +53,10 @@ TEST_F(EntityChecksTest, VeneersHandTheirRegistersOn) {
     Fake(kTarget + 0x80, [](u32*) { return 0x66u; });
     EXPECT_EQ(Call(Veneer2ef9bc_routine, {1, 2, 3, 4}).r0, 0x55u);
     EXPECT_EQ(Call(Veneer2f0848_routine, {1, 2, 3, 4}).r0, 0x66u);
-    const auto a = CallsTo(kTarget), b = CallsTo(kTarget + 0x80);
-    ASSERT_EQ(a.size(), 1u);
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{a[0].r0, a[0].r1, a[0].r2, a[0].r3}), (std::vector<u32>{1, 2, 3, 4}));
-    EXPECT_EQ((std::vector<u32>{b[0].r0, b[0].r1, b[0].r2, b[0].r3}), (std::vector<u32>{0, 0, 3, 4}));
-    EXPECT_EQ(a[0].lr, 0x01FFFF40u) << "the target returns to the veneer's caller";
+    ExpectCallsTo(kTarget, {{1, 2, 3, 4}});
+    ExpectCallsTo(kTarget + 0x80, {{0, 0, 3, 4}});
+    EXPECT_EQ(CallsTo(kTarget)[0].lr, 0x01FFFF40u) << "the target returns to the veneer's caller";
+    EXPECT_EQ(CallsTo(kTarget + 0x80)[0].lr, 0x01FFFF40u);
     EXPECT_EQ(Call(ReturnTrue_routine, {}).r0, 1u);
 }
 
@@ -94,11 +92,12 @@ TEST_F(EntityChecksTest, SlotWordDeductAndSound) {
     Plant32(0x022F07D4, 0x1C7);
     Spy(kSlotCall);
     Spy(kSound);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SlotWordDeduct_routine, {120});
     Call(SlotWordDeduct_routine, {0xFFFFFFF6}); // -10
-    EXPECT_EQ(Arg(kSlotCall, 0), (std::vector<u32>{380, 510}));
-    EXPECT_EQ(Arg(kSound, 0), (std::vector<u32>{0x1C7, 0x1C7}));
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kSlotCall, kSound, kSlotCall, kSound}));
+    // The slot word less the amount, then the sound id; the slot word itself is the callee's to change.
+    ExpectCallList({{kSlotCall, {380}}, {kSound, {0x1C7}}, {kSlotCall, {510}}, {kSound, {0x1C7}}});
+    watch.ExpectUnchanged();
 }
 
 } // namespace

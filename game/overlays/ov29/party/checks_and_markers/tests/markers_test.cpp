@@ -95,57 +95,89 @@ TEST_F(EntityMarkersTest, OneEntityMarkedOrCleared) {
         u32 marked;
     } cases[] = {{12, 0}, {13, 1}, {0xFFF4, 1}, {0xFFFF, 1}, {kA, 0}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
         Put8(e + kEntAnimFlag, 0);
-        Put8(d + 0x171, 0);
+        Put8(d + kDataByte171, 0);
         Put16(d + 4, c.id);
         Put16(d + kDataId, 12); // the id at +2 is not the one tested
-        EXPECT_EQ(Call(MarkEntityIfAllowed_routine, {e}).r0, c.marked) << c.id;
-        EXPECT_EQ(Peek8(e + kEntAnimFlag), c.marked);
-        EXPECT_EQ(Peek8(d + kDataByte171), c.marked);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(MarkEntityIfAllowed_routine, {e}).r0, c.marked);
+        watch.ExpectStores(c.marked
+                               ? std::vector<fentest::BusStore>{{e + kEntAnimFlag, 1, 1}, {d + kDataByte171, 1, 1}}
+                               : std::vector<fentest::BusStore>{});
     }
-    Put16(d + 4, 13);
-    Call(MarkEntityIfAllowed_routine, {e});
-    EXPECT_EQ(Peek8(d + kDataByte171), 1u);
 
+    // The clear: the data byte only (the entity-side byte stays), then the
+    // release (object, 0, data block) whose result it hands back; a clear
+    // entity is cleared again.
     Plant32(kRelease, kRelease);
     Fake(kRelease, [](u32*) { return 0x77u; });
-    EXPECT_EQ(Call(ResetDataByte171_routine, {e}).r0, 0x77u);
-    EXPECT_EQ(Peek8(d + kDataByte171), 0u);
-    EXPECT_EQ(Peek8(e + kEntAnimFlag), 1u) << "the entity-side byte stays";
-    const auto calls = CallsTo(kRelease);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}), (std::vector<u32>{e + kEntObject, 0, d}));
-    Call(ResetDataByte171_routine, {e});
-    EXPECT_EQ(CallsTo(kRelease).size(), 2u) << "a clear entity is cleared again";
+    for (u32 before : {1u, 0u}) {
+        SCOPED_TRACE(before);
+        ForgetCalls();
+        Put8(d + kDataByte171, before);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ResetDataByte171_routine, {e}).r0, 0x77u);
+        watch.ExpectStores({{d + kDataByte171, 1, 0}});
+        ExpectCallsTo(kRelease, {{e + kEntObject, 0, d}});
+    }
 }
 
 TEST_F(EntityMarkersTest, ThirdListAndPair) {
     const u32 a = PartyEntity(1), b = SecondActor(5), gone = SecondActor(6);
-    Put16(ActorData(1) + 4, 13);
-    Put16(ActorData(5) + 4, 12); // excepted
+    const u32 da = ActorData(1), db = ActorData(5), dg = ActorData(6);
+    Put16(da + 4, 13);
+    Put16(db + 4, 12); // excepted
+    Put16(dg + 4, 13);
     Free(gone);
+    auto unmarked = [&] {
+        for (u32 x : {a, b, gone}) Put8(x + kEntAnimFlag, 0);
+        for (u32 x : {da, db, dg}) Put8(x + kDataByte171, 0);
+    };
+    auto marked = [&] {
+        for (u32 x : {da, db, dg}) Put8(x + kDataByte171, 1);
+    };
     for (u32 k = 0; k < kThirdListSlots; k++) ThirdList(k, 0);
-    Call(MarkThirdListEntities_routine, {1});
-    EXPECT_TRUE(CallsTo(kRelease).empty());
-    EXPECT_EQ(Peek8(ActorData(1) + kDataByte171), 0u) << "nothing listed";
+    unmarked();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(MarkThirdListEntities_routine, {1});
+        watch.ExpectUnchanged(); // nothing listed
+    }
 
+    // Listed at the first and the last slot, and one gone between.
     ThirdList(0, b);
     ThirdList(7, gone);
     ThirdList(19, a);
-    Call(MarkThirdListEntities_routine, {1});
-    EXPECT_EQ(Peek8(ActorData(1) + kDataByte171), 1u);
-    EXPECT_EQ(Peek8(ActorData(5) + kDataByte171), 0u);
-    EXPECT_EQ(Peek8(ActorData(6) + kDataByte171), 0u);
-    Call(MarkThirdListEntities_routine, {0});
-    EXPECT_EQ(Arg(kRelease, 0), (std::vector<u32>{b + kEntObject, a + kEntObject}));
-    EXPECT_EQ(Peek8(ActorData(1) + kDataByte171), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(MarkThirdListEntities_routine, {1});
+        watch.ExpectStores({{a + kEntAnimFlag, 1, 1}, {da + kDataByte171, 1, 1}});
+    }
+    marked();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(MarkThirdListEntities_routine, {0});
+        watch.ExpectStores({{db + kDataByte171, 1, 0}, {da + kDataByte171, 1, 0}});
+        ExpectCallsTo(kRelease, {{b + kEntObject, 0, db}, {a + kEntObject, 0, da}});
+    }
 
+    // The pair is not tested for existence.
     ForgetCalls();
-    Call(MarkEntityPair_routine, {a, gone, 5});
-    EXPECT_EQ(Peek8(ActorData(1) + kDataByte171), 1u);
-    EXPECT_EQ(Peek8(ActorData(6) + kDataByte171), 1u) << "the pair is not tested for existence";
+    unmarked();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(MarkEntityPair_routine, {a, gone, 5});
+        watch.ExpectStores({{a + kEntAnimFlag, 1, 1},
+                            {da + kDataByte171, 1, 1},
+                            {gone + kEntAnimFlag, 1, 1},
+                            {dg + kDataByte171, 1, 1}});
+    }
+    marked();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(MarkEntityPair_routine, {gone, a, 0});
-    EXPECT_EQ(Arg(kRelease, 0), (std::vector<u32>{gone + kEntObject, a + kEntObject}));
+    watch.ExpectStores({{dg + kDataByte171, 1, 0}, {da + kDataByte171, 1, 0}});
+    ExpectCallsTo(kRelease, {{gone + kEntObject, 0, dg}, {a + kEntObject, 0, da}});
 }
 
 TEST_F(EntityMarkersTest, Kind2AroundTheAreaOrTheRadius) {

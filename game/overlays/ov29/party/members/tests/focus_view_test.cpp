@@ -102,10 +102,9 @@ TEST_F(FocusViewTest, WaitsForThePresentationThenShowsThePanel) {
         EXPECT_EQ(frames, c.frames + 4);
         // The view follows the entity, not redrawn without the mark.
         EXPECT_EQ(Ms32(kMsFollowed), e);
-        ASSERT_EQ(CallsTo(kPanel).size(), 1u);
-        EXPECT_EQ((std::vector<u32>{CallsTo(kPanel)[0].r0, CallsTo(kPanel)[0].r1}), (std::vector<u32>{e, 0}));
-        EXPECT_TRUE(CallsTo(kDrawView).empty());
-        EXPECT_EQ(CallsTo(kReveal).size(), 0u);
+        ExpectCallsTo(kPanel, {{e, 0}});
+        ExpectCallsTo(kDrawView, {});
+        ExpectCallsTo(kReveal, {});
         EXPECT_EQ(Ms16(kMsFloorStart01C), 0u) << "the counter reset";
         // The party's panels refilled (none in use) and shown last.
         EXPECT_EQ(Order().back(), kEnd);
@@ -116,11 +115,8 @@ TEST_F(FocusViewTest, WaitsForThePresentationThenShowsThePanel) {
 
 TEST_F(FocusViewTest, MarkRevealsTheTile) {
     Focus(e, 0, 1);
-    ASSERT_EQ(CallsTo(kPanel).size(), 1u);
-    EXPECT_EQ((std::vector<u32>{CallsTo(kPanel)[0].r0, CallsTo(kPanel)[0].r1}), (std::vector<u32>{e, 1}))
-        << "the view switch gets the entity and the mark";
-    ASSERT_EQ(CallsTo(kReveal).size(), 1u);
-    EXPECT_EQ(CallsTo(kReveal)[0].r0, e + kEntTileX);
+    ExpectCallsTo(kPanel, {{e, 1}}); // the view switch gets the entity and the mark
+    ExpectCallsTo(kReveal, {{e + kEntTileX}});
     // With the mark the view is redrawn too.
     EXPECT_EQ(CallsTo(kDrawView).size(), 1u);
     EXPECT_EQ(CallsTo(kRedrawArea).size(), 1u);
@@ -129,16 +125,21 @@ TEST_F(FocusViewTest, MarkRevealsTheTile) {
 }
 
 TEST_F(FocusViewTest, NothingForTheFocusedEntityOrAnotherKind) {
-    SetMs32(kMsFollowed, e);
     SetMs16(kMsFloorStart01C, 33);
-    Focus(e, 1, 1);
     Plant32(Kind3(0) + kEntKind, kKindObject3);
-    SetMs32(kMsFollowed, 0);
-    Focus(Kind3(0), 1, 1);
-    Focus(0, 1, 1);
+    for (u32 followed : {e, 0u}) {
+        SetMs32(kMsFollowed, followed);
+        fentest::MemoryWatch watch = WatchMemory();
+        if (followed != 0) {
+            Focus(e, 1, 1);
+        } else {
+            Focus(Kind3(0), 1, 1);
+            Focus(0, 1, 1);
+        }
+        watch.ExpectUnchanged(); // the presentation counter kept
+    }
     EXPECT_TRUE(Order().empty());
     EXPECT_EQ(frames, 0u);
-    EXPECT_EQ(Ms16(kMsFloorStart01C), 33u);
 }
 
 TEST_F(FocusViewTest, UnseenPartySideEntityGetsTheFocus) {
@@ -156,12 +157,14 @@ TEST_F(FocusViewTest, UnseenPartySideEntityGetsTheFocus) {
         Put8(kGlobalRecord + 5, c.globalByte);
         shown = c.shown;
         Call(FocusViewIfUnseen_routine, {c.entity});
-        ASSERT_EQ(CallsTo(kPanel).size(), c.focus) << c.globalByte << c.shown;
+        SCOPED_TRACE(testing::Message() << c.globalByte << c.shown);
+        // Focused: the view switch with the mark, its tile revealed, after the wait.
+        ExpectCallsTo(kPanel,
+                      c.focus ? std::vector<fentest::ArgList>{{c.entity, 1}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(kReveal, c.focus ? std::vector<fentest::ArgList>{{c.entity + kEntTileX}}
+                                       : std::vector<fentest::ArgList>{});
         EXPECT_EQ(Ms32(kMsFollowed), c.focus ? c.entity : 0u);
-        if (c.focus) {
-            EXPECT_EQ(CallsTo(kReveal).size(), 1u) << "its tile marked";
-            EXPECT_EQ(WaitedGroups(), std::vector<u32>{1}) << "with the wait";
-        }
+        if (c.focus) EXPECT_EQ(WaitedGroups(), std::vector<u32>{1}) << "with the wait";
     }
     ForgetCalls();
     Plant32(Kind3(0) + kEntKind, kKindObject3);
@@ -170,9 +173,9 @@ TEST_F(FocusViewTest, UnseenPartySideEntityGetsTheFocus) {
 }
 
 TEST_F(FocusViewTest, EmptyRoutineChangesNothing) {
-    SetMs32(kMsFollowed, 0x1234);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(CallAt(0x022F996C, {7, 8}).r0, 7u);
-    EXPECT_EQ(Ms32(kMsFollowed), 0x1234u);
+    watch.ExpectUnchanged();
 }
 
 } // namespace

@@ -20,81 +20,71 @@ protected:
         Plant32(0x022EB8A4, kEntries + 2);
         for (u32 pool : {0x022EB8A8u, 0x022EB940u}) Plant32(pool, kEntries + 4);
         Plant32(0x022EB8AC, kEntries + 6);
-        Plant32(kCount, 0);
-        Fill(kEntries, 8 * 12, 0xEE);
     }
-    void Add(u32 id, u32 value) { Call(ActiveIdListAdd_routine, {id, value}); }
-    struct Entry {
-        u32 id, value, active, number;
-        bool operator==(const Entry&) const = default;
-    };
-    Entry At(u32 k) {
-        const u32 e = kEntries + 8 * k;
-        return {Peek16(e), Peek16(e + 2), Peek8(e + 4), Peek16(e + 6)};
+    // The list: `count` and the ids of the entries from 0 on, the rest of
+    // distinct bytes (one entry before the list too, for a count of -1).
+    void List(u32 count, std::vector<u32> ids) {
+        PlantDistinct(kEntries - 8, 8 * 12, 5);
+        Plant32(kCount, count);
+        for (u32 k = 0; k < ids.size(); k++) Put16(kEntries + 8 * k, ids[k]);
+    }
+    static u32 Entry(s32 k) { return kEntries + static_cast<u32>(8 * k); }
+    // The append's stores at entry k (16-bit fields, the byte flag), then the count.
+    static std::vector<fentest::BusStore> Appended(s32 k, u32 id, u32 value, u32 count) {
+        return {{Entry(k), 2, id},
+                {Entry(k) + 2, 2, value},
+                {Entry(k) + 4, 1, 1},
+                {Entry(k) + 6, 2, (id + 2439) & 0xFFFF},
+                {kCount, 4, count}};
     }
 };
 
-TEST_F(ActiveIdsTest, AddsUpToTenDistinctIds) {
-    Add(5, 100);
-    Add(0xFFFF, 7);
-    EXPECT_EQ(Peek32(kCount), 2u);
-    EXPECT_EQ(At(0), (Entry{5, 100, 1, 5 + 2439}));
-    EXPECT_EQ(At(1), (Entry{0xFFFF, 7, 1, 0x0986})) << "the number wraps with the 16-bit store";
-    EXPECT_EQ(Peek8(kEntries + 5), 0xEEu) << "byte +5 of an entry is not written";
-
-    Add(5, 200); // already listed: the first value stays
-    EXPECT_EQ(Peek32(kCount), 2u);
-    EXPECT_EQ(At(0).value, 100u);
-
-    // An entry past the count is not listed, whatever id it holds.
-    Put16(kEntries + 8 * 2, 0x33);
-    Add(0x33, 3);
-    EXPECT_EQ(Peek32(kCount), 3u);
-    EXPECT_EQ(At(2), (Entry{0x33, 3, 1, 0x33 + 2439}));
-
-    for (u32 id = 10; id < 20; id++) Add(id, id);
-    EXPECT_EQ(Peek32(kCount), 10u) << "an eleventh id is dropped";
-    EXPECT_EQ(At(9), (Entry{16, 16, 1, 16 + 2439}));
-    EXPECT_EQ(At(10).id, 0xEEEEu);
-
-    // The count is compared signed: a count of -1 appends at entry -1.
-    Plant32(kCount, 0xFFFFFFFF);
-    Add(6, 60);
-    EXPECT_EQ(Peek32(kCount), 0u);
-    EXPECT_EQ(Peek16(kEntries - 8), 6u);
-    EXPECT_EQ(Peek16(kEntries - 6), 60u);
+TEST_F(ActiveIdsTest, AppendsAnIdNotListedWhileFewerThanTen) {
+    struct Case {
+        const char* what;
+        u32 count;
+        std::vector<u32> ids;
+        u32 id, value;
+        std::vector<fentest::BusStore> stores;
+    } cases[] = {
+        {"to an empty list", 0, {}, 5, 100, Appended(0, 5, 100, 1)},
+        {"the number wraps with the 16-bit store", 1, {7}, 0xFFFF, 0x8001, Appended(1, 0xFFFF, 0x8001, 2)},
+        {"listed at the last entry: the first value stays", 3, {1, 2, 5}, 5, 200, {}},
+        {"listed at the first entry", 3, {5, 1, 2}, 5, 200, {}},
+        {"an entry past the count is not listed", 3, {1, 2, 4, 5}, 5, 9, Appended(3, 5, 9, 4)},
+        {"the tenth entry", 9, {}, 6, 60, Appended(9, 6, 60, 10)},
+        {"an eleventh id is dropped", 10, {}, 6, 60, {}},
+        {"the count is compared signed: -1 appends at entry -1", 0xFFFFFFFF, {}, 6, 60, Appended(-1, 6, 60, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        List(c.count, c.ids);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(ActiveIdListAdd_routine, {c.id, c.value});
+        watch.ExpectStores(c.stores);
+    }
 }
 
 TEST_F(ActiveIdsTest, ClearDeactivatesTheFirstMatchOnly) {
-    Add(3, 1);
-    Add(4, 2);
-    Call(ActiveIdListClear_routine, {4});
-    EXPECT_EQ(At(1), (Entry{4, 2, 0, 4 + 2439}));
-    EXPECT_EQ(At(0).active, 1u);
-    EXPECT_EQ(Peek32(kCount), 2u);
-
-    Add(4, 9); // a deactivated id is still listed: not reactivated
-    EXPECT_EQ(At(1).active, 0u);
-    EXPECT_EQ(Peek32(kCount), 2u);
-
-    // Two entries with one id (planted): only the first is cleared; an id
-    // beyond the count is not looked at.
-    Put16(kEntries + 8 * 2, 3);
-    Put8(kEntries + 8 * 2 + 4, 1);
-    Plant32(kCount, 3);
-    Call(ActiveIdListClear_routine, {3});
-    EXPECT_EQ(At(0).active, 0u);
-    EXPECT_EQ(At(2).active, 1u);
-    Put16(kEntries + 8 * 3, 8);
-    Put8(kEntries + 8 * 3 + 4, 1);
-    Call(ActiveIdListClear_routine, {8});
-    EXPECT_EQ(At(3).active, 1u);
-    // The count is compared signed here too: with -1 no entry is looked at.
-    Put8(kEntries + 4, 1);
-    Plant32(kCount, 0xFFFFFFFF);
-    Call(ActiveIdListClear_routine, {3});
-    EXPECT_EQ(At(0).active, 1u);
-    EXPECT_EQ(Peek32(kCount), 0xFFFFFFFFu);
+    struct Case {
+        const char* what;
+        u32 count;
+        std::vector<u32> ids;
+        std::vector<fentest::BusStore> stores;
+    } cases[] = {
+        {"the first of two", 3, {3, 4, 3}, {{Entry(0) + 4, 1, 0}}},
+        {"at the last entry", 3, {1, 2, 3}, {{Entry(2) + 4, 1, 0}}},
+        {"past the count", 3, {1, 2, 4, 3}, {}},
+        {"not listed", 2, {1, 2}, {}},
+        {"the count is compared signed: -1 looks at none", 0xFFFFFFFF, {3}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        List(c.count, c.ids);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(ActiveIdListClear_routine, {3});
+        watch.ExpectStores(c.stores);
+    }
 }
 
 TEST_F(ActiveIdsTest, GlobalAccessors) {

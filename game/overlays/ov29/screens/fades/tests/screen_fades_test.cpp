@@ -22,24 +22,22 @@ protected:
         Spy(ArgShiftVeneer_routine.address);
         Spy(ScreenFadeStep_routine.address);
     }
-    // A started-looking record of screen `screen` at `level`.
+    // A record of distinct bytes (and its neighbours') on screen `screen` at `level`.
     void Record(u32 screen, u32 rectMode, s32 level) {
-        Fill(kRecord, kRecordBytes, 0);
+        PlantDistinct(kRecord - 4, kRecordBytes + 8, 7);
         Put8(kRecord + kScreen, screen);
         Put8(kRecord + kRectMode, rectMode);
         Plant32(kRecord + kLevel, static_cast<u32>(level));
     }
-    static Args Shifts() {
-        Args out;
-        for (const fentest::Call& c : CallsTo(ArgShiftVeneer_routine.address)) out.push_back({c.r0, c.r1});
-        return out;
-    }
+    // ArgShiftVeneer (level, screen): the brightness shown.
+    static void ExpectShifts(const Args& rows) { ExpectCallsTo(ArgShiftVeneer_routine, rows); }
 };
 
 TEST_F(Ov29ScreenFadesTest, AFreshRecordIsStoppedWithAScreenSizedRectangleOfNoColour) {
-    Fill(kRecord, kRecordBytes + 4, 0xA5);
+    PlantDistinct(kRecord - 4, kRecordBytes + 8, 3);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ScreenFadeRecordInit_routine, {kRecord, 1});
-    std::vector<u8> expected(kRecordBytes + 4, 0);
+    std::vector<u8> expected(kRecordBytes, 0);
     auto half = [&](u32 at, u32 v) { expected[at] = v & 0xFF, expected[at + 1] = v >> 8; };
     half(0x4C, 256);    // rectangle width
     half(0x4E, 192);    // and height
@@ -49,8 +47,7 @@ TEST_F(Ov29ScreenFadesTest, AFreshRecordIsStoppedWithAScreenSizedRectangleOfNoCo
     expected[0x84] = 2;
     expected[0x86] = 1;
     expected[kScreen] = 1;
-    for (u32 i = kRecordBytes; i < kRecordBytes + 4; i++) expected[i] = 0xA5;
-    EXPECT_EQ(Bytes(kRecord, kRecordBytes + 4), expected);
+    watch.ExpectChanges({{kRecord, expected}});
 }
 
 TEST_F(Ov29ScreenFadesTest, TheLevelShowsAsBrightnessOrAsTheRectanglesOpacity) {
@@ -59,11 +56,12 @@ TEST_F(Ov29ScreenFadesTest, TheLevelShowsAsBrightnessOrAsTheRectanglesOpacity) {
         s32 level;
         u32 result;
         Args shifts;
-        u32 opacity;
+        s32 opacity; // -1: left alone
     } cases[] = {
-        {0, 0, -0x10000, 0xFFFF0000, {{0xFFFFFFF0, 0}}, 0xEE},
-        {1, 0, 0x8000, 0x8000, {{8, 1}}, 0xEE},
-        {1, 1, 0x10000, 0x10000, {{16, 1}}, 0xEE}, // screen 1 never shows the rectangle
+        {0, 0, -0x10000, 0xFFFF0000, {{0xFFFFFFF0, 0}}, -1},
+        {1, 0, 0x8000, 0x8000, {{8, 1}}, -1},
+        {0, 0, -0x1001, 0xFFFFEFFF, {{0xFFFFFFFE, 0}}, -1}, // the shift rounds toward minus infinity
+        {1, 1, 0x10000, 0x10000, {{16, 1}}, -1},            // screen 1 never shows the rectangle
         {0, 1, 0x10000, 255, {}, 255},
         {0, 1, -0x10000, 255, {}, 255},
         {0, 1, 0xFFFF, 240, {}, 240},
@@ -72,73 +70,82 @@ TEST_F(Ov29ScreenFadesTest, TheLevelShowsAsBrightnessOrAsTheRectanglesOpacity) {
         {0, 1, 0xFFF, 0, {}, 0},
         {0, 1, -0xFFF, 0, {}, 0},
         {0, 1, 0x8080, 0x80, {}, 0x80},
+        {2, 2, 0x11000, 0x110, {}, 0x10}, // past full: the byte keeps the low 8 bits
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen) + " " + std::to_string(c.rectMode) + " " + std::to_string(c.level));
         ForgetCalls();
         Record(c.screen, c.rectMode, c.level);
-        Put8(kRecord + kOpacity, 0xEE);
-        EXPECT_EQ(Call(ScreenFadeRecordApply_routine, {kRecord}).r0, c.result) << c.screen << " " << c.level;
-        EXPECT_EQ(Shifts(), c.shifts) << c.screen << " " << c.level;
-        EXPECT_EQ(Peek8(kRecord + kOpacity), c.opacity) << c.level;
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(ScreenFadeRecordApply_routine, {kRecord}).r0, c.result);
+        ExpectShifts(c.shifts);
+        if (c.opacity < 0)
+            watch.ExpectUnchanged();
+        else
+            watch.ExpectChanges({fentest::At8(kRecord + kOpacity, static_cast<u32>(c.opacity))});
     }
 }
 
-TEST_F(Ov29ScreenFadesTest, EachStartStateSetsItsLevelAndOnScreen0ItsColour) {
+TEST_F(Ov29ScreenFadesTest, EachStartStateSetsItsLevelAndOffScreen1ItsColour) {
     struct Case {
         u32 state, screen;
         u32 level;
-        u32 colour; // 0xEE: left alone
+        s32 colour; // -1: left alone
     } cases[] = {
-        {2, 0, 0xFFFF0000, 0},    {3, 0, 0, 0},          {4, 0, 0x10000, 255}, {5, 0, 0, 255},
-        {2, 1, 0xFFFF0000, 0xEE}, {4, 1, 0x10000, 0xEE}, {7, 0, 0x1234, 0xEE}, {0, 1, 0x1234, 0xEE},
+        {2, 0, 0xFFFF0000, 0}, {3, 0, 0, 0},   {4, 0, 0x10000, 255}, {5, 0, 0, 255},     {2, 1, 0xFFFF0000, -1},
+        {4, 1, 0x10000, -1},   {5, 2, 0, 255}, {1, 0, 0x1234, -1},   {6, 0, 0x1234, -1}, {0, 1, 0x1234, -1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.state) + " on " + std::to_string(c.screen));
         ForgetCalls();
         Record(c.screen, 0, 0x1234);
-        Fill(kRecord + kColour, 3, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ScreenFadeRecordStart_routine, {kRecord, 0x4000, c.state});
-        const std::string what = std::to_string(c.state) + " on " + std::to_string(c.screen);
-        EXPECT_EQ(Peek32(kRecord + kState), c.state) << what;
-        EXPECT_EQ(Peek32(kRecord + kStep), 0x4000u) << what;
-        EXPECT_EQ(Peek8(kRecord + kActive), 1u) << what;
-        EXPECT_EQ(Peek32(kRecord + kLevel), c.level) << what;
-        EXPECT_EQ(Bytes(kRecord + kColour, 3), std::vector<u8>(3, static_cast<u8>(c.colour))) << what;
-        EXPECT_EQ(Shifts(), (Args{{fen::Asr(c.level, 12), c.screen}})) << "the new level is shown: " << what;
+        std::vector<fentest::ChangedBytes> rows = {
+            fentest::At32(kRecord + kState, c.state), fentest::At32(kRecord + kStep, 0x4000),
+            fentest::At8(kRecord + kActive, 1), fentest::At32(kRecord + kLevel, c.level)};
+        if (c.colour >= 0) rows.push_back({kRecord + kColour, std::vector<u8>(3, static_cast<u8>(c.colour))});
+        watch.ExpectChanges(rows);
+        ExpectShifts({{fen::Asr(c.level, 12), c.screen}}); // the new level is shown
     }
     // With the rectangle on screen 0 the start shows the opacity.
+    ForgetCalls();
     Record(0, 1, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ScreenFadeRecordStart_routine, {kRecord, 0x800, 4});
-    EXPECT_EQ(Peek8(kRecord + kOpacity), 255u);
-    EXPECT_EQ(Bytes(kRecord + kColour, 3), std::vector<u8>(3, 255));
+    watch.ExpectChanges({fentest::At32(kRecord + kState, 4),
+                         fentest::At32(kRecord + kStep, 0x800),
+                         fentest::At8(kRecord + kActive, 1),
+                         fentest::At32(kRecord + kLevel, 0x10000),
+                         {kRecord + kColour, {255, 255, 255, 255}}}); // the colour and the opacity
+    ExpectShifts({});
 }
 
 TEST_F(Ov29ScreenFadesTest, StoppingRestoresNormalBrightnessOrClearsTheRectangle) {
     struct Case {
         u32 screen, rectMode;
         Args shifts;
-    } cases[] = {{0, 0, {{0, 0}}}, {1, 1, {{0, 1}}}, {0, 1, {}}};
+    } cases[] = {{0, 0, {{0, 0}}}, {1, 1, {{0, 1}}}, {0, 1, {}}, {2, 3, {}}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen) + " " + std::to_string(c.rectMode));
         ForgetCalls();
         Record(c.screen, c.rectMode, -0x8000);
-        Plant32(kRecord + kState, 3);
-        Plant32(kRecord + kStep, 0x1000);
-        Put8(kRecord + kActive, 1);
-        Put8(kRecord + kOpacity, 0x80);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ScreenFadeRecordStop_routine, {kRecord});
-        EXPECT_EQ(Peek32(kRecord + kLevel), 0u);
-        EXPECT_EQ(Peek32(kRecord + kState), 0u);
-        EXPECT_EQ(Peek32(kRecord + kStep), 0u);
-        EXPECT_EQ(Peek8(kRecord + kActive), 0u);
-        EXPECT_EQ(Shifts(), c.shifts) << c.screen << c.rectMode;
-        EXPECT_EQ(Peek8(kRecord + kOpacity), c.shifts.empty() ? 0u : 0x80u);
+        std::vector<fentest::ChangedBytes> rows = {fentest::ZerosAt(kRecord + kState, 4),
+                                                   fentest::ZerosAt(kRecord + kLevel, 8),
+                                                   fentest::ZerosAt(kRecord + kActive, 1)};
+        if (c.shifts.empty()) rows.push_back(fentest::ZerosAt(kRecord + kOpacity, 1));
+        watch.ExpectChanges(rows);
+        ExpectShifts(c.shifts);
     }
 }
 
 TEST_F(Ov29ScreenFadesTest, BothScreensStepScreen0First) {
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ScreenFadeStepBoth_routine, {});
-    Args steps;
-    for (const fentest::Call& c : CallsTo(ScreenFadeStep_routine.address)) steps.push_back({c.r0});
-    EXPECT_EQ(steps, (Args{{0}, {1}}));
+    ExpectCallsTo(ScreenFadeStep_routine, {{0}, {1}});
+    watch.ExpectUnchanged();
 }
 
 } // namespace

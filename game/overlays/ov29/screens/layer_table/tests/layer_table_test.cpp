@@ -29,19 +29,22 @@ protected:
         for (u32 pool : {0x02051EECu, 0x02051C20u, 0x02051DF8u, 0x02051E88u}) Plant32(pool, kDisplaySetVar);
         Plant32(kDisplaySetVar, kDisplaySet);
     }
-    // Entry i of a table planted at kBlock: active with the given countdown,
-    // its step the colour 11 22 33 4i.
+    // A table of `count` entries planted at kBlock over distinct bytes: no
+    // palette buffer A, buffer B a palette work record, slot form 0; entry i
+    // active with countdown and period 5, its step the colour 11 22 33 4i.
     void PlantTable(u32 count) {
-        Fill(kBlock, 24, 0);
+        PlantDistinct(kBlock, 68, 1);
+        PlantZero(kBlock, 4);
         Plant32(kBlock + 4, kWork); // the second buffer: a palette work record
         Plant32(kBlock + 8, kEntries);
         Plant32(kBlock + 12, count);
-        Fill(kWork, 40, 0);
+        PlantZero(kBlock + 0x14, 1);
+        PlantDistinct(kWork, 40, 2);
         Plant32(kWork + 24, kArray);
-        Fill(kArray, 64, 0);
+        PlantDistinct(kArray, 64, 3);
+        PlantDistinct(kEntries, 24 * count + 24, 4);
         for (u32 i = 0; i < count; i++) {
             const u32 e = kEntries + 24 * i;
-            Fill(e, 24, 0);
             Put16(e, 0x8000);
             Put16(e + 2, 5);
             Put16(e + 4, 5);
@@ -59,17 +62,15 @@ TEST_F(LayerTableTest, CreatedBlockHoldsTheLinksAndATableOverTheColourTableNode)
     const u32 block = Peek32(kBlockVar), entries = Peek32(block + 8);
     EXPECT_EQ(LiveBlocks(), (std::vector<ov29services::Block>{{entries, 32 * 24, 0}, {block, 68, 0}}))
         << "the block, then the table's 32 entries";
-    const auto links = CallsTo(LayerLinkInit_routine.address);
-    ASSERT_EQ(links.size(), 2u);
-    EXPECT_EQ(links[0].r0, block + 32);
-    EXPECT_EQ(links[0].r1, 0u);
-    EXPECT_EQ(links[1].r0, block + 44);
-    EXPECT_EQ(links[1].r1, 1u);
-    EXPECT_EQ(Peek32(block + 4), kDisplaySet + 460) << "the table's owner: the colour table node";
-    EXPECT_EQ(Peek32(block + 12), 32u);
-    EXPECT_EQ(Peek32(block + 32), 0x1000u);
-    EXPECT_EQ(Peek32(block + 44), 0x1001u);
-    EXPECT_EQ(Bytes(block + 56, 12), std::vector<u8>(12, 0));
+    ExpectCallsTo(LayerLinkInit_routine, {{block + 32, 0}, {block + 44, 1}});
+    // The zeroed block with the table's header over the colour table node
+    // (32 entries, the header's 31) and the two links as their set-up left them.
+    std::vector<u8> want(68, 0);
+    auto word = [&](u32 at, u32 v) {
+        for (u32 i = 0; i < 4; i++) want[at + i] = static_cast<u8>(v >> (8 * i));
+    };
+    word(4, kDisplaySet + 460), word(8, entries), word(12, 32), word(16, 31), word(32, 0x1000), word(44, 0x1001);
+    EXPECT_EQ(Bytes(block, 68), want);
 }
 
 TEST_F(LayerTableTest, DestroyClearsBothLinksAndTheTableBeforeFreeingTheBlock) {
@@ -118,34 +119,41 @@ TEST_F(LayerTableTest, DestroyClearsBothLinksAndTheTableBeforeFreeingTheBlock) {
 }
 
 TEST_F(LayerTableTest, WalkLoadsTheFirstEntriesFromTheSourcesAndKeepsThem) {
+    using fentest::At16, fentest::At32;
     PlantTable(3);
     const u32 withSteps = kSources + 0x100, empty = kSources + 0x200;
     Put16(withSteps, 2), Put16(withSteps + 2, 3), Plant32(withSteps + 4, 0x04030201);
     Put16(empty, 0);
     Plant32(kSources, withSteps);
     Plant32(kSources + 4, empty);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(LayerTableWalk_routine, {kSources, 2});
-    EXPECT_EQ(Peek16(kEntries), 0x8000u);
-    EXPECT_EQ(Peek16(kEntries + 2), 3u) << "period from the first source";
-    EXPECT_EQ(Peek16(kEntries + 24), 0u) << "no steps: inactive";
-    EXPECT_EQ(Peek16(kEntries + 48 + 2), 5u) << "the third entry is not walked";
-    EXPECT_EQ(Peek32(kBlock + 24), kSources);
+    // Entry 0 from the first source (two steps of period 3); entry 1, whose
+    // source has no steps, only made inactive; the third is not walked.
+    watch.ExpectChanges({At16(kEntries, 0x8000), At16(kEntries + 2, 3), At16(kEntries + 4, 3),
+                         At32(kEntries + 8, withSteps + 4), At32(kEntries + 12, withSteps + 4),
+                         At32(kEntries + 16, withSteps + 12), At32(kEntries + 20, 0x04030201), At16(kEntries + 24, 0),
+                         At32(kBlock + 24, kSources)});
 }
 
 // The step gets (table, 0, r0, r1, stack r3): entry 0 of one is stepped and,
-// forced, written at slot r0; r2 plays no part.
+// forced, written at slot r0 of buffer B; r2 plays no part.
 TEST_F(LayerTableTest, ApplyStepsTheFirstEntriesFromTheCallersSlotForcedByR3) {
+    using fentest::At16, fentest::At32, fentest::At8;
     PlantTable(2);
-    Call(LayerTableApply_routine, {7, 1, 0xBAD, 1});
-    EXPECT_EQ(Peek16(kEntries + 4), 4u) << "entry 0 counted down";
-    EXPECT_EQ(Peek16(kEntries + 24 + 4), 5u) << "only one entry asked for";
-    EXPECT_EQ(Peek32(kArray + 4 * 7), 0x40332211u) << "written at slot 7";
-    EXPECT_EQ(Peek8(kWork + 8), 1u);
-
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(LayerTableApply_routine, {7, 1, 0xBAD, 1});
+        // Entry 0 counted down, the wrap flag cleared, its step written at
+        // slot 7 and the buffer marked; the second entry not asked for.
+        watch.ExpectChanges(
+            {At16(kEntries + 4, 4), At8(kBlock + 0x15, 0), At32(kArray + 4 * 7, 0x40332211), At8(kWork + 8, 1)});
+    }
     PlantTable(2);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(LayerTableApply_routine, {7, 2, 0xBAD, 0});
-    EXPECT_EQ(Peek16(kEntries + 24 + 4), 4u);
-    EXPECT_EQ(Peek32(kArray + 4 * 7), 0u) << "not forced, nothing changed: nothing written";
+    // Not forced and no step changed: nothing written.
+    watch.ExpectChanges({At16(kEntries + 4, 4), At16(kEntries + 24 + 4, 4), At8(kBlock + 0x15, 0)});
 }
 
 // The maps are cleared and marked by the main program's own map routines.
@@ -182,11 +190,10 @@ TEST_F(LayerTableTest, DisplayCellsInitFillsAndMarksTheFourCellsThenBothScreenEn
 }
 
 TEST_F(LayerTableTest, LinkClearZeroesItsThreeWords) {
-    Fill(kBlock, 68, 0xCC);
+    PlantDistinct(kBlock, 68, 5);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(LayerLinkClear_routine, {kBlock + 32});
-    EXPECT_EQ(Bytes(kBlock + 32, 12), std::vector<u8>(12, 0));
-    EXPECT_EQ(Peek8(kBlock + 31), 0xCCu);
-    EXPECT_EQ(Peek8(kBlock + 44), 0xCCu);
+    watch.ExpectStores({{kBlock + 32, 4, 0}, {kBlock + 36, 4, 0}, {kBlock + 40, 4, 0}});
 }
 
 // The clear keeps the block: both links zeroed and the table's entries given

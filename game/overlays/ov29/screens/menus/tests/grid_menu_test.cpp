@@ -27,16 +27,13 @@ TEST_F(Ov29GridMenuTest, TheEntityScreenRunsWithOverlay31LoadedAndReleasedAfterw
         Spy(RunEntityPrompt_routine.address);
         // The group's release unloads the overlay through the card's file system.
         Spy(IdDispatch37B_routine.address);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov31EntityScreenCall_routine, {0x02101234, 1});
-        std::vector<u32> order = {OverlayGroupLoad_routine.address, RunEntityPrompt_routine.address};
-        if (loaded) order.push_back(IdDispatch37B_routine.address);
-        EXPECT_EQ(CallOrder(), order);
-        EXPECT_EQ(CallsTo(OverlayGroupLoad_routine.address)[0].r0, 34u);
-        const auto screen = CallsTo(RunEntityPrompt_routine.address)[0];
-        EXPECT_EQ(std::vector<u32>({screen.r0, screen.r1}), std::vector<u32>({0x02101234, 1}));
-        if (loaded) {
-            EXPECT_EQ(CallsTo(IdDispatch37B_routine.address)[0].r0, 34u);
-        }
+        std::vector<fentest::CallRow> calls = {{OverlayGroupLoad_routine.address, {34}},
+                                               {RunEntityPrompt_routine.address, {0x02101234, 1}}};
+        if (loaded) calls.push_back({IdDispatch37B_routine.address, {34}});
+        ExpectCallList(calls);
+        watch.ExpectUnchanged();
     }
 }
 
@@ -47,12 +44,16 @@ TEST_F(Ov29GridMenuTest, ActionsTenAndSixtyTwoAskForTheListMenuAgain) {
     CacheLeader(leader);
     for (u32 action : {10u, 62u, 0u, 11u, 61u, 0xFFFFu}) {
         SCOPED_TRACE(action);
-        Fill(kBlock, 8, 0xEE);
+        PlantDistinct(kBlock, 8, action);
         Put16(DataOf(leader) + kDataAction, action);
         const bool again = action == 10 || action == 62;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(MenuBlockFromAction_routine, {kBlock}).r0, again ? 1u : 0u);
-        EXPECT_EQ(Bytes(kBlock, 8), again ? std::vector<u8>({1, 0, 0, 1, 0xEE, 0xEE, 0xEE, 0xEE})
-                                          : std::vector<u8>({0, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}));
+        // The four flags cleared byte by byte; word +4 is not touched.
+        std::vector<fentest::BusStore> stores = {
+            {kBlock, 1, 0}, {kBlock + 1, 1, 0}, {kBlock + 2, 1, 0}, {kBlock + 3, 1, 0}};
+        if (again) stores.insert(stores.end(), {{kBlock, 1, 1}, {kBlock + 1, 1, 0}, {kBlock + 3, 1, 1}});
+        watch.ExpectStores(stores);
     }
 }
 

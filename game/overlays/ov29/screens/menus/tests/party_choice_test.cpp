@@ -69,6 +69,32 @@ protected:
     }
     std::vector<u8> States() { return Bytes(kList + kChoiceEntryStates, kChoiceMax); }
 
+    // One entry a fill leaves: its value, pointer and state, its class byte
+    // (-1: not written).
+    struct Filled {
+        u32 value, pointer, state;
+        s32 cls;
+    };
+    // The list's bytes after a reset to `mode` and these entries, counted.
+    static std::vector<fentest::ChangedBytes> ListAfter(u32 mode, const std::vector<Filled>& entries) {
+        u32 used = 0;
+        for (const Filled& e : entries) used += e.pointer != 0;
+        std::vector<fentest::ChangedBytes> out = {fentest::At32(kList + kChoiceMode, mode),
+                                                  fentest::At32(kList + kChoiceCount, used)};
+        for (u32 i = 0; i < kChoiceMax; i++) {
+            out.push_back(fentest::At8(EntryAt(i) + kEntryName, 0));
+            out.push_back(fentest::At8(EntryAt(i) + kEntryAttribute, kAttributePlain));
+        }
+        for (u32 i = 0; i < entries.size(); i++) {
+            const Filled& e = entries[i];
+            out.push_back(fentest::At32(EntryAt(i) + kEntryValue, e.value));
+            out.push_back(fentest::At32(EntryAt(i) + kEntryPointer, e.pointer));
+            out.push_back(fentest::At8(kList + kChoiceEntryStates + i, e.state));
+            if (e.cls >= 0) out.push_back(fentest::At8(EntryAt(i) + kEntryClass, static_cast<u32>(e.cls)));
+        }
+        return out;
+    }
+
     // The option bytes that make ModeByte75CAllows answer `allows`.
     void Allows(u32 allows) {
         Put8(Ms(kMsRunParam05), allows ? 0 : 1);
@@ -94,41 +120,30 @@ TEST_F(Ov29PartyChoiceTest, ThePartyListTakesTheMembersTheFlagsAllowAndEmptiesTh
     EmptySlot(1);
     const u32 m2 = PartyMember(2, 4, 20, 1);
     const u32 m3 = PartyMember(3, 5, kReservedA, 0, 0, 0);
-    const u32 rangeBySlot[kPartySlots] = {10, 0, 20, kReservedA};
+    // Each member's class byte: its range value's low byte plus one.
+    const Filled e0 = {0, m0, 0, 11}, e2 = {2, m2, 0, 21}, e3 = {3, m3, 3, (kReservedA + 1) & 0xFF},
+                 none = {~0u, 0, 0, -1};
     struct Case {
         u32 flagA, flagB, allows;
-        std::vector<u32> values, pointers;
-        std::vector<u8> states;
+        std::vector<Filled> entries;
         bool veneerAsked;
     } cases[] = {
-        {0, 0, 1, {0, 2, 3, ~0u}, {m0, m2, m3, 0}, {0, 0, 3, 0}, false},
-        {1, 0, 0, {0, 3, ~0u, ~0u}, {m0, m3, 0, 0}, {0, 3, 0, 0}, false},
-        {1, 0, 1, {3, ~0u, ~0u, ~0u}, {m3, 0, 0, 0}, {3, 0, 0, 0}, true},
-        {0, 1, 1, {0, 2, ~0u, ~0u}, {m0, m2, 0, 0}, {0, 0, 0, 0}, false},
-        {1, 1, 0, {0, ~0u, ~0u, ~0u}, {m0, 0, 0, 0}, {0, 0, 0, 0}, false},
+        {0, 0, 1, {e0, e2, e3, none}, false},     {1, 0, 0, {e0, e3, none, none}, false},
+        {1, 0, 1, {e3, none, none, none}, true},  {0, 1, 1, {e0, e2, none, none}, false},
+        {1, 1, 0, {e0, none, none, none}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "A " << c.flagA << " B " << c.flagB << " allows " << c.allows);
         ForgetCalls();
         Allows(c.allows);
-        Fill(kList, kChoiceListSize, 0xA5);
+        PlantDistinct(kList, kChoiceListSize, c.flagA + 2 * c.flagB);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ChoiceListFromParty_routine, {kList, kChoiceModeEntities, 0, c.flagA}, {c.flagB});
-        EXPECT_EQ(Peek32(kList + kChoiceMode), 1u);
-        EXPECT_EQ(Count(),
-                  static_cast<u32>(c.pointers.size() - std::count(c.pointers.begin(), c.pointers.end(), 0u)));
-        EXPECT_EQ(Values(), c.values);
-        EXPECT_EQ(Pointers(), c.pointers);
-        EXPECT_EQ(States(), c.states);
-        for (u32 i = 0; i < Count() && i < kChoiceMax; i++) {
-            const u32 slot = Values()[i];
-            ASSERT_LT(slot, kPartySlots);
-            EXPECT_EQ(Peek8(EntryAt(i) + kEntryClass), (rangeBySlot[slot] + 1) & 0xFF) << i;
-        }
-        const auto asked = CallsTo(kExcludeTest);
-        EXPECT_EQ(!asked.empty(), c.veneerAsked);
-        if (!asked.empty()) {
-            EXPECT_EQ(asked[0].r0, kExcludedStatus) << "the member's status byte";
-        }
+        watch.ExpectChanges(ListAfter(kChoiceModeEntities, c.entries));
+        // The status exclusion (status byte) asked for the members that get so
+        // far: member 0 (excluded) and member 3 (the leader of slot 2 is not).
+        ExpectCallsTo(kExcludeTest, c.veneerAsked ? std::vector<fentest::ArgList>{{kExcludedStatus}, {0}}
+                                                  : std::vector<fentest::ArgList>{});
     }
 }
 
@@ -202,16 +217,19 @@ TEST_F(Ov29PartyChoiceTest, MemberRecordsAreFilledUnlessTheirTestsExcludeThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "flags " << c.flags << " holder " << c.holder << " kind " << c.kind
                                         << " range " << c.range << " A " << c.flagA << " B " << c.flagB);
-        Fill(kList, kChoiceListSize, 0xA5);
+        PlantDistinct(kList, kChoiceListSize, c.kind + c.flags);
         Plant32(kList + kChoiceCount, 2);
         Allows(c.allows);
         PlantMember(0, c.flags, c.holder, c.kind, c.range);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(ChoiceListFillRecord_routine, {kList, Member(0), 6, c.flagA}, {c.flagB}).r0, c.filled);
-        EXPECT_EQ(Peek32(EntryAt(2) + kEntryPointer), c.filled ? Member(0) : 0xA5A5A5A5u);
-        EXPECT_EQ(Peek32(EntryAt(2) + kEntryValue), c.filled ? 6u : 0xA5A5A5A5u);
-        EXPECT_EQ(States()[2], c.filled ? 0u : 0xA5u);
-        EXPECT_EQ(Peek8(EntryAt(2) + kEntryClass), 0xA5u) << "records carry no class byte";
-        EXPECT_EQ(Count(), 2u);
+        // Entry `count` filled (records carry no class byte); the count is the caller's.
+        if (c.filled)
+            watch.ExpectChanges({fentest::At32(EntryAt(2) + kEntryPointer, Member(0)),
+                                 fentest::At32(EntryAt(2) + kEntryValue, 6),
+                                 fentest::At8(kList + kChoiceEntryStates + 2, 0)});
+        else
+            watch.ExpectUnchanged();
     }
     // The range is a signed halfword: a reserved value below zero is met as well.
     Plant32(0x02056290, static_cast<u32>(-2));
@@ -240,10 +258,10 @@ TEST_F(Ov29PartyChoiceTest, RecordsAreAddedInTurnUpToFour) {
 TEST_F(Ov29PartyChoiceTest, EveryPartyMemberGetsItsChoiceFlag) {
     const u32 m0 = PartyEntity(0), free1 = PartyEntity(1, 0), m3 = PartyEntity(3);
     EmptySlot(2);
+    for (u32 e : {m0, free1, m3}) PlantZero(DataOf(e) + kDataChoiceFlag, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(PartyFlag161SetAll_routine, {});
-    EXPECT_EQ(Peek8(DataOf(m0) + kDataChoiceFlag), 1u);
-    EXPECT_EQ(Peek8(DataOf(free1) + kDataChoiceFlag), 0u);
-    EXPECT_EQ(Peek8(DataOf(m3) + kDataChoiceFlag), 1u);
+    watch.ExpectStores({{DataOf(m0) + kDataChoiceFlag, 1, 1}, {DataOf(m3) + kDataChoiceFlag, 1, 1}});
     for (u32 e : {0u, free1}) EXPECT_EQ(Call(EntityExists_at_0234EC14_routine, {e}).r0, 0u);
     EXPECT_EQ(Call(EntityExists_at_0234EC14_routine, {m3}).r0, 1u);
 }

@@ -50,65 +50,89 @@ protected:
     Node NodeAt(u32 node) {
         return {Peek8(node + 8), Peek16(node + 10), Peek32(node + 12), Peek32(node + 16), Peek32(node + 20)};
     }
-    s32 Level(u32 index) { return static_cast<s16>(Peek16(kBlock + 2 + 2 * index)); }
+    // The stores that drive `node` to `level`: the level, the four bytes
+    // after it, the bound block's colour map as source, the active byte.
+    static std::vector<fentest::BusStore> NodeStores(u32 node, u32 level, u32 active) {
+        return {{node + 10, 2, level & 0xFFFF},
+                {node + 12, 1, 0},
+                {node + 13, 1, 0},
+                {node + 14, 1, 0},
+                {node + 15, 1, 0},
+                {node + 16, 4, kModeStateBlock + 0x1E0},
+                {node + 8, 1, active}};
+    }
+    // What applying `value` at `index` stores: the node(s), then the level.
+    static std::vector<fentest::BusStore> Applied(u32 value, u32 index) {
+        std::vector<fentest::BusStore> out;
+        for (u32 node : index == 1 ? std::vector<u32>{kNodeA} : std::vector<u32>{kNodeB, kNodeC})
+            for (const fentest::BusStore& b : NodeStores(node, value, 1)) out.push_back(b);
+        out.push_back({kBlock + 2 + 2 * index, 2, value & 0xFFFF});
+        return out;
+    }
+    void DistinctNodes() {
+        for (u32 node : {kNodeA, kNodeB, kNodeC}) PlantDistinct(node, 40, node >> 8);
+    }
 };
 
 TEST_F(ShownValuesTest, NodeSetAndInitWriteLevelSourceAndActiveByte) {
-    Call(PaletteEffectSet_routine, {kNodeA, 300});
-    Node a = NodeAt(kNodeA);
-    EXPECT_EQ(a.active, 1u);
-    EXPECT_EQ(a.level, 300u);
-    EXPECT_EQ(a.bytes12, 0u);
-    EXPECT_EQ(a.source, kModeStateBlock + 0x1E0) << "the bound block's colour map";
-    EXPECT_EQ(a.second, 0xEEEEEEEEu) << "Set leaves the second word";
-
+    DistinctNodes();
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(PaletteEffectSet_routine, {kNodeA, 300});
+        watch.ExpectStores(NodeStores(kNodeA, 300, 1)); // the second word left
+    }
+    fentest::MemoryWatch watch = WatchMemory();
     Call(PaletteEffectInit_routine, {kNodeB, 0xFFFF, 0x12345678});
-    Node b = NodeAt(kNodeB);
-    EXPECT_EQ(b.active, 0u);
-    EXPECT_EQ(b.level, 0xFFFFu);
-    EXPECT_EQ(b.bytes12, 0u);
-    EXPECT_EQ(b.source, kModeStateBlock + 0x1E0);
-    EXPECT_EQ(b.second, 0x12345678u);
+    std::vector<fentest::BusStore> stores = {{kNodeB + 20, 4, 0x12345678}};
+    for (const fentest::BusStore& b : NodeStores(kNodeB, 0xFFFF, 0)) stores.push_back(b);
+    watch.ExpectStores(stores);
 }
 
 TEST_F(ShownValuesTest, ApplyDrivesNodeAForIndexOneAndNodesBAndCOtherwise) {
     struct Case {
         u32 value, index;
-        bool a, bc;
     };
-    const Case cases[] = {{300, 0, false, true}, {0x80, 1, true, false}, {256, 2, false, true}};
+    const Case cases[] = {{300, 0}, {0x80, 1}, {256, 2}, {0xFFFFFF00, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "index " << c.index);
-        for (u32 node : {kNodeA, kNodeB, kNodeC}) Fill(node, 40, 0xEE);
+        SCOPED_TRACE(testing::Message() << "index " << c.index << " value " << c.value);
+        DistinctNodes();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ShownValueApply_routine, {c.value, c.index});
-        EXPECT_EQ(NodeAt(kNodeA).level, c.a ? c.value : 0xEEEEu);
-        EXPECT_EQ(NodeAt(kNodeA).active, c.a ? 1u : 0xEEu);
-        for (u32 node : {kNodeB, kNodeC}) {
-            EXPECT_EQ(NodeAt(node).level, c.bc ? c.value : 0xEEEEu);
-            EXPECT_EQ(NodeAt(node).active, c.bc ? 1u : 0xEEu);
-        }
-        EXPECT_EQ(Level(c.index), static_cast<s32>(c.value)) << "recorded as the index's level";
+        watch.ExpectStores(Applied(c.value, c.index)); // the level recorded as the index's
     }
 }
 
 TEST_F(ShownValuesTest, LevelsFlagsAndRecordsByIndex) {
-    Call(ShownValueSet_routine, {256, 0});
-    Call(ShownValueSet_routine, {0xFFFFFF00, 1}); // -256
+    struct Case {
+        const char* what;
+        fen::Routine routine;
+        std::vector<u32> args;
+        std::vector<fentest::BusStore> stores;
+    } cases[] = {
+        {"level 0", ShownValueSet_routine, {256, 0}, {{kBlock + 2, 2, 256}}},
+        {"level 1, negative", ShownValueSet_routine, {0xFFFFFF00, 1}, {{kBlock + 4, 2, 0xFF00}}},
+        {"the force byte", ModeFlag80Set_routine, {0, 0}, {{kBlock + 80, 1, 1}}},
+        {"the first flag", ShownValuesSetByte_routine, {0, 0x107}, {{kBlock + 81, 1, 7}}},
+        {"the last flag", ShownValuesSetByte_routine, {31, 9}, {{kBlock + 81 + 31, 1, 9}}},
+    };
+    PlantDistinct(kBlock, 116, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(c.routine, {c.args[0], c.args[1]});
+        watch.ExpectStores(c.stores);
+    }
     EXPECT_EQ(Call(ModeTable16At_routine, {0}).r0, 256u);
     EXPECT_EQ(Call(ModeTable16At_routine, {1}).r0, 0xFFFFFF00u) << "signed";
-
-    Call(ModeFlag80Set_routine, {});
-    EXPECT_EQ(Peek8(kBlock + 80), 1u);
 
     Plant32(kBlock + 72, 0x02300000);
     EXPECT_EQ(Call(ModeRecord1024At_routine, {0}).r0, 0x02300000u);
     EXPECT_EQ(Call(ModeRecord1024At_routine, {5}).r0, 0x02300000u + 5 * 1024);
 
-    Call(ShownValuesSetByte_routine, {0, 7});
-    Call(ShownValuesSetByte_routine, {31, 9});
-    EXPECT_EQ(Peek8(kBlock + 81), 7u);
-    EXPECT_EQ(Peek8(kBlock + 81 + 31), 9u);
-    EXPECT_EQ(Peek8(kBlock + 81 + 32), 0u) << "the byte after the array";
+    Plant32(kBlockVar, 0);
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(ShownValuesSetByte_routine, {3, 9});
+    watch.ExpectUnchanged(); // no block, no flag
 }
 
 TEST_F(ShownValuesTest, DestroyGivesTheNodeWordsBackBeforeReleasingAnything) {
@@ -156,7 +180,7 @@ TEST_F(ShownValuesTest, DestroyGivesTheNodeWordsBackBeforeReleasingAnything) {
 }
 
 // Each row: force byte, levels and last-applied levels of index 0 and 1;
-// which nodes get the level (A for index 1, B for index 0).
+// which levels are applied (A for index 1 first, then B and C for index 0).
 TEST_F(ShownValuesTest, RefreshAppliesChangedOrForcedLevelsAndClearsTheForce) {
     struct Case {
         u8 force;
@@ -165,24 +189,32 @@ TEST_F(ShownValuesTest, RefreshAppliesChangedOrForcedLevelsAndClearsTheForce) {
     };
     const Case cases[] = {
         {0, 256, 256, 256, 256, false, false},   {0, 200, 256, 256, 256, true, false},
-        {0, 256, 256, 0xFF00, 256, false, true}, {1, 256, 256, 256, 256, true, true},
-        {0, 10, 20, 30, 40, true, true},
+        {0, 256, 256, 0xFF00, 256, false, true}, {0x80, 256, 256, 256, 256, true, true},
+        {0, 10, 20, 30, 40, true, true},         {1, 0xFF00, 0xFF00, 0x8000, 0x8000, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.force) << " " << c.level0 << "/" << c.applied0 << " " << c.level1
                                         << "/" << c.applied1);
-        for (u32 node : {kNodeA, kNodeB, kNodeC}) Fill(node, 40, 0xEE);
+        DistinctNodes();
+        PlantDistinct(kBlock, 116, 9);
         Put8(kBlock + 80, c.force);
         Put16(kBlock + 2, c.level0);
         Put16(kBlock + 6, c.applied0);
         Put16(kBlock + 4, c.level1);
         Put16(kBlock + 8, c.applied1);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(RefreshShownValues_routine, {});
-        EXPECT_EQ(NodeAt(kNodeB).level, c.applies0 ? c.level0 : 0xEEEEu);
-        EXPECT_EQ(NodeAt(kNodeA).level, c.applies1 ? c.level1 : 0xEEEEu);
-        EXPECT_EQ(Peek16(kBlock + 6), c.level0);
-        EXPECT_EQ(Peek16(kBlock + 8), c.level1);
-        EXPECT_EQ(Peek8(kBlock + 80), 0u);
+        std::vector<fentest::BusStore> stores;
+        auto add = [&](const std::vector<fentest::BusStore>& more) {
+            stores.insert(stores.end(), more.begin(), more.end());
+        };
+        // The levels go on as signed values; the copies to the applied ones.
+        if (c.applies1)
+            add(Applied(static_cast<u32>(static_cast<s16>(c.level1)), 1)), add({{kBlock + 8, 2, c.level1}});
+        if (c.applies0)
+            add(Applied(static_cast<u32>(static_cast<s16>(c.level0)), 0)), add({{kBlock + 6, 2, c.level0}});
+        add({{kBlock + 80, 1, 0}});
+        watch.ExpectStores(stores);
     }
 }
 

@@ -18,12 +18,13 @@ protected:
         ModeStateTest::SetUp();
         Plant32(0x022DD838, kOverlayVar);
         Plant32(kOverlayVar, kOverlay);
-        Fill(kOverlay, 1788, 0);
+        // A record of distinct bytes whose 22 elements are all free.
+        PlantDistinct(kOverlay, 1788, 11);
+        for (u32 slot = 0; slot < 22; slot++) PlantZero(Element(slot), 1);
     }
     static u32 Element(u32 slot) { return kOverlay + 4 + 80 * slot; }
-    // A used element of `owner` whose other bytes are `fill`.
-    void Use(u32 slot, u32 owner, u8 fill = 0x5A) {
-        Fill(Element(slot), 80, fill);
+    // A used element of `owner`, its other bytes distinct.
+    void Use(u32 slot, u32 owner) {
         Put8(Element(slot), 1);
         Plant32(Element(slot) + 4, owner);
     }
@@ -51,67 +52,66 @@ TEST_F(StatusIconsTest, BitLengthCountsShiftsToZero) {
 // Each operation changes exactly its element's fields; an unknown owner and a
 // missing record change nothing.
 TEST_F(StatusIconsTest, ElementOperationsWriteTheirFieldsOnly) {
+    using fentest::At16, fentest::At32, fentest::At8;
     Put16(kPair, 0x8001), Put16(kPair + 2, 0x0102);
     for (u32 i = 0; i < 16; i += 2) Put16(kOffsets + i, 0x1110 + i);
-    auto before = [&] { return Bytes(kOverlay, 1788); };
-
     Use(2, 0x1234);
     Use(4, 0x4321);
-    auto expected = before();
-    auto put16 = [&](u32 at, u32 v) { expected[at - kOverlay] = v & 0xFF, expected[at - kOverlay + 1] = v >> 8; };
-    auto put32 = [&](u32 at, u32 v) { put16(at, v & 0xFFFF), put16(at + 2, v >> 16); };
-
-    Call(IconElementSetMask_routine, {0x1234, 0x18123, 0xAABBCCDD, 0x11223344}, {0x101});
-    put16(Element(2) + 8, 0x8123);
-    put32(Element(2) + 12, 0xAABBCCDD);
-    put32(Element(2) + 16, 0x11223344);
-    expected[Element(2) + 20 - kOverlay] = 1; // the stack word's byte
-    expected[Element(2) + 68 - kOverlay] = 0;
-    EXPECT_EQ(before(), expected) << "set mask";
-
-    Call(IconElementSetPosition_routine, {0x4321, kPair, kOffsets, 0x1F3});
-    put16(Element(4) + 22, 0x8001);
-    put16(Element(4) + 24, 0x0102);
-    expected[Element(4) + 21 - kOverlay] = 0xF3;
-    put16(Element(4) + 26, 0x1110), put16(Element(4) + 28, 0x1112); // offset record +0, +2
-    put16(Element(4) + 30, 0x111C), put16(Element(4) + 32, 0x111E); // offset record +12, +14
-    EXPECT_EQ(before(), expected) << "set position";
-
-    Call(IconElementRemove_routine, {0x1234});
-    for (u32 i = 0; i < 80; i++) expected[Element(2) + i - kOverlay] = 0;
-    EXPECT_EQ(before(), expected) << "remove";
-
+    const u32 e2 = Element(2), e4 = Element(4);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(IconElementSetMask_routine, {0x1234, 0x18123, 0xAABBCCDD, 0x11223344}, {0x101});
+        watch.ExpectChanges({At16(e2 + 8, 0x8123), At32(e2 + 12, 0xAABBCCDD), At32(e2 + 16, 0x11223344),
+                             At8(e2 + 20, 1) /* the stack word's byte */, At8(e2 + 68, 0)});
+    }
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(IconElementSetPosition_routine, {0x4321, kPair, kOffsets, 0x1F3});
+        watch.ExpectChanges({At8(e4 + 21, 0xF3), At16(e4 + 22, 0x8001), At16(e4 + 24, 0x0102), At16(e4 + 26, 0x1110),
+                             At16(e4 + 28, 0x1112),                          // offset record +0, +2
+                             At16(e4 + 30, 0x111C), At16(e4 + 32, 0x111E)}); // offset record +12, +14
+    }
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(IconElementRemove_routine, {0x1234});
+        watch.ExpectChanges({fentest::ZerosAt(e2, 80)});
+    }
     for (u32 owner : {0x1234u, 0x9999u}) {
+        SCOPED_TRACE(testing::Message() << "no element for " << std::hex << owner);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(IconElementSetMask_routine, {owner, 1, 2, 3}, {1});
         Call(IconElementSetPosition_routine, {owner, kPair, kOffsets, 1});
         Call(IconElementRemove_routine, {owner});
-        EXPECT_EQ(before(), expected) << "no element for " << std::hex << owner;
+        watch.ExpectUnchanged();
     }
     Plant32(kOverlayVar, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(IconElementSetMask_routine, {0x4321, 1, 2, 3}, {1});
     Call(IconElementSetPosition_routine, {0x4321, kPair, kOffsets, 1});
     Call(IconElementRemove_routine, {0x4321});
-    EXPECT_EQ(before(), expected) << "no record";
+    watch.ExpectUnchanged(); // no record
 }
 
 TEST_F(StatusIconsTest, EnableClearAndRelease) {
-    Fill(kOverlay + 1764, 24, 0x77);
-    Call(IconOverlaySetEnabled_routine, {0});
-    EXPECT_EQ(Peek8(kOverlay + 1768), 0u);
-    Call(IconOverlaySetEnabled_routine, {1});
-    EXPECT_EQ(Peek8(kOverlay + 1768), 1u);
-
+    for (u32 flag : {0x100u, 1u}) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(IconOverlaySetEnabled_routine, {flag});
+        watch.ExpectStores({{kOverlay + 1768, 1, flag & 0xFF}});
+    }
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(IconOverlayRelease_routine, {});
+        // +1764 and the enable byte kept; +1772 .. +1787 cleared, then the global word.
+        watch.ExpectChanges({fentest::ZerosAt(kOverlay + 1772, 16), fentest::ZerosAt(kOverlayVar, 4)});
+    }
+    fentest::MemoryWatch watch = WatchMemory();
     Call(IconOverlayRelease_routine, {});
-    EXPECT_EQ(Peek32(kOverlayVar), 0u);
-    const std::vector<u8> words = Bytes(kOverlay + 1764, 24);
-    EXPECT_EQ(std::vector<u8>(words.begin(), words.begin() + 4), std::vector<u8>(4, 0x77)) << "+1764 kept";
-    EXPECT_EQ(words[4], 1u) << "the enable byte kept";
-    EXPECT_EQ(std::vector<u8>(words.begin() + 8, words.end()), std::vector<u8>(16, 0)) << "+1772 .. +1787 cleared";
+    watch.ExpectUnchanged(); // released already
 }
 
-// Every frame a quarter of the sixteen animated icons (by counter mod 4),
-// then both slots of each used element in slot order with the view; the
-// panel requests last the frame.
+// Every frame a quarter of the sixteen animated icons (by counter mod 4,
+// signed), then both slots of each used element in slot order with the view;
+// the panel requests last the frame.
 TEST_F(StatusIconsTest, UpdateUploadsAQuarterOfTheIconsAndStepsUsedElements) {
     std::vector<std::tuple<u32, u32, u32, u32>> steps; // element, slot, view, panel request seen
     Ov29Double(IconAnimUpload_routine.address);
@@ -120,40 +120,39 @@ TEST_F(StatusIconsTest, UpdateUploadsAQuarterOfTheIconsAndStepsUsedElements) {
     Use(0, 1);
     Use(6, 2);
     Use(21, 3);
-    const std::pair<u32, u32> counters[] = {{0, 1}, {1, 5}, {2, 9}, {3, 13}, {6, 9}, {0x7FFFFFFF, 13}};
+    const std::pair<u32, u32> counters[] = {
+        {0, 1}, {1, 5}, {2, 9}, {3, 13}, {6, 9}, {0x7FFFFFFF, 13}, {0xFFFFFFFF, static_cast<u32>(-3)}};
     for (const auto& [counter, firstIcon] : counters) {
         SCOPED_TRACE(testing::Message() << "counter " << counter);
         ForgetCalls();
         steps.clear();
         Plant32(kOverlay, counter);
-        Plant32(kOverlay + 1764, 0x33);
         for (u32 slot : {0u, 6u, 21u}) Put8(Element(slot) + 68, 1);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(IconOverlayUpdate_routine, {kView});
-        std::vector<u32> uploads;
-        for (const auto& c : CallsTo(IconAnimUpload_routine.address)) uploads.push_back(c.r0);
-        EXPECT_EQ(uploads, (std::vector<u32>{firstIcon, firstIcon + 1, firstIcon + 2, firstIcon + 3}));
+        ExpectCallsTo(IconAnimUpload_routine, {{firstIcon}, {firstIcon + 1}, {firstIcon + 2}, {firstIcon + 3}});
         const std::vector<std::tuple<u32, u32, u32, u32>> expected = {
             {Element(0), 0, kView, 1}, {Element(0), 1, kView, 1},  {Element(6), 0, kView, 1},
             {Element(6), 1, kView, 1}, {Element(21), 0, kView, 1}, {Element(21), 1, kView, 1},
         };
         EXPECT_EQ(steps, expected);
-        for (u32 slot : {0u, 6u, 21u}) EXPECT_EQ(Peek8(Element(slot) + 68), 0u);
-        EXPECT_EQ(Peek32(kOverlay + 1764), 0u);
-        EXPECT_EQ(Peek32(kOverlay), counter + 1);
+        watch.ExpectChanges({fentest::At8(Element(0) + 68, 0), fentest::At8(Element(6) + 68, 0),
+                             fentest::At8(Element(21) + 68, 0), fentest::ZerosAt(kOverlay + 1764, 4),
+                             fentest::At32(kOverlay, counter + 1)});
     }
     ForgetCalls();
     Plant32(kOverlayVar, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(IconOverlayUpdate_routine, {kView});
     EXPECT_TRUE(CallOrder().empty()) << "nothing without the record";
+    watch.ExpectUnchanged();
 }
 
 TEST_F(StatusIconsTest, ClearZeroesTheTailWordsOnly) {
-    Fill(kOverlay, 1788, 0x5A);
-    std::vector<u8> expected = Bytes(kOverlay, 1788);
-    for (u32 at : {1772u, 1776u, 1780u, 1784u})
-        for (u32 i = 0; i < 4; i++) expected[at + i] = 0;
+    fentest::MemoryWatch watch = WatchMemory();
     Call(IconOverlayClear_routine, {});
-    EXPECT_EQ(Bytes(kOverlay, 1788), expected) << "words +1772, +1776, +1780 and +1784";
+    watch.ExpectStores(
+        {{kOverlay + 1772, 4, 0}, {kOverlay + 1776, 4, 0}, {kOverlay + 1780, 4, 0}, {kOverlay + 1784, 4, 0}});
 }
 
 } // namespace
