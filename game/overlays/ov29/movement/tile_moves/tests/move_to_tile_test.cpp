@@ -179,7 +179,8 @@ TEST_F(MoveToTileTest, HistoryModes) {
             Put16(d + kDataHistory + 4 * i + 2, static_cast<u32>(start[i].second));
         }
         Put8(d + kDataHidden, c.hidden);
-        const ov29watch::RecordWatch watch(*nds, {{d + kDataHistory, 16}});
+        Put16(d + kDataHistory + 16, 0x5B5A); // the halfword after the history
+        const ov29watch::RecordWatch watch(*nds, {{d + kDataHistory - 2, 20}});
         Move(e, 8, 9, c.mode);
         watch.ExpectChanges(HistoryRows(d, c.want)); // four pairs at their widths, no more
         EXPECT_EQ(History(d), c.want) << c.mode << " " << c.hidden;
