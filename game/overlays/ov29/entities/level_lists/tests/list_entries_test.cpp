@@ -95,7 +95,8 @@ TEST_F(ListEntriesTest, RandomDropClosesTheGap) {
         Put16(list + 8 * i + 4, 100 + i);
         Put16(list + 8 * i + 6, i);
     }
-    Put16(list + 64, 0x5B5A); // past the list
+    Put16(list + 64, 0x5B5A);     // past the list
+    Put8(list + 8 * 7 + 1, 0x33); // the last entry's second byte, moved up and kept
     PlantDraws({{5, 1}});
     const ov29watch::RecordWatch watch(*nds, {{list, 66}});
     EXPECT_EQ(Call(DropRandomListEntry_routine, {0, list}).r0, 101u);
@@ -107,6 +108,7 @@ TEST_F(ListEntriesTest, RandomDropClosesTheGap) {
         closed[8 * i + 4] = static_cast<u8>(100 + from);
         closed[8 * i + 6] = static_cast<u8>(from);
     }
+    closed[8 * 6 + 1] = closed[8 * 7 + 1] = 0x33;
     watch.ExpectChanges({{list, closed}});
 }
 
