@@ -26,15 +26,24 @@ TEST_F(KeyListTest, KeysUpToTwentyAndOnlyBelowTheCount) {
     Plant32(Data(e) + kDataRecordKey, 0x1111);
     Plant32(Data(other) + kDataRecordKey, 0x2222);
     SetMs32(kKeyCount, 0);
-    for (u32 i = 0; i < 20; i++) EXPECT_EQ(Call(AddEntityKeyToList_routine, {e}).r0, 1u) << i;
-    EXPECT_EQ(Call(AddEntityKeyToList_routine, {other}).r0, 0u) << "full";
-    EXPECT_EQ(Ms32(kKeyCount), 20u);
+    for (u32 i = 0; i < 20; i++) {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(AddEntityKeyToList_routine, {e}).r0, 1u) << i;
+        watch.ExpectStores({{Ms(kKeyList + 4 * i), 4, 0x1111}, {Ms(kKeyCount), 4, i + 1}});
+    }
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(AddEntityKeyToList_routine, {other}).r0, 0u) << "full";
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(Call(EntityKeyListed_routine, {other}).r0, 0u);
     SetMs32(kKeyList + 4 * 19, 0x2222);
     EXPECT_EQ(Call(EntityKeyListed_routine, {other}).r0, 1u) << "the twentieth key is looked at";
-    Call(ClearKeyList3DCC_routine, {});
-    EXPECT_EQ(Ms32(kKeyCount), 0u);
-    EXPECT_EQ(Ms32(kKeyList), 0x1111u) << "the keys themselves stay";
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(ClearKeyList3DCC_routine, {});
+        watch.ExpectStores({{Ms(kKeyCount), 4, 0}}); // the keys themselves stay
+    }
     EXPECT_EQ(Call(EntityKeyListed_routine, {e}).r0, 0u) << "keys at and above the count are ignored";
     EXPECT_EQ(Call(AddEntityKeyToList_routine, {other}).r0, 1u);
     EXPECT_EQ(Ms32(kKeyList), 0x2222u);
@@ -77,6 +86,7 @@ TEST_F(KeyListTest, WatchedByteFromTheFirstSeeingWatcher) {
     Put8(Data(a) + kDataByteD8, 1);
     Put8(Data(b) + kDataByteD8, 2);
     Put8(Data(c) + kDataByteD8, 2);
+    for (u32 x : {e, a, b}) Put8(Data(x) + kDataD8Side, 0);
     Put8(Data(c) + 0xD9, 1);
     const struct {
         u32 modeByte;
@@ -103,6 +113,10 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     Put16(Data(a) + kDataKindId, 0x103); // a kind id that needs its whole halfword
     SetMs16(kSeqOffset + 2 * 0x103, 0x0123);
     Plant32(Data(a) + kDataRecordKey, 0xABCD);
+    // Facing down in its plain sequence, the display restoring nothing.
+    Put8(Data(a) + kDataDirection, 0);
+    Put8(Data(a) + kDataByteD8, 0);
+    SetMs8(kMsRestoreByte1A245, 0);
     Put16(a + kEntTileX, 9);
     Put16(a + kEntTileY, 14);
     Fill(kDefaultTile, 20, 0);
@@ -145,11 +159,16 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
 TEST_F(KeyListTest, WordsClearedOnlyWithADataBlock) {
     const u32 e = PutActor(5);
     PlantBytes(Data(e) + 0x188, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
-    Call(ClearEntityWords18C_routine, {e});
-    EXPECT_EQ(Bytes(Data(e) + 0x188, 16), (std::vector<u8>{1, 2, 3, 4, 0, 0, 0, 0, 9, 10, 0, 0, 13, 14, 15, 16}))
-        << "the word +0x18C and the halfword +0x192, nothing around them";
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(ClearEntityWords18C_routine, {e});
+        // The halfword +0x192 and the word +0x18C, nothing around them.
+        watch.ExpectStores({{Data(e) + 0x192, 2, 0}, {Data(e) + 0x18C, 4, 0}});
+    }
     Plant32(kScratch + kEntData, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ClearEntityWords18C_routine, {kScratch}); // nothing to write, nothing read past the pointer
+    watch.ExpectUnchanged();
 }
 
 TEST_F(KeyListTest, AlternativeTablesForModeWords1And2) {

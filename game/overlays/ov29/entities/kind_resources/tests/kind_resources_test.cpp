@@ -9,6 +9,7 @@
 #include <array>
 
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/tests/fixture/main_services.h"
 
 namespace kind_resources_test {
@@ -84,6 +85,7 @@ protected:
     u32 Entry(u32 kind) { return Peek16(Ms(kMsHalves19914) + 2 * kind); }
     void SetEntry(u32 kind, u32 v) { Put16(Ms(kMsHalves19914) + 2 * kind, v); }
     void ClearTable() { Fill(Ms(kMsHalves19914), 2 * kTableLength, 0); }
+    static constexpr u32 EntryAt(u32 kind) { return kModeStateBlock + kMsHalves19914 + 2 * kind; }
     std::vector<u32> LoadedFiles() {
         std::vector<u32> out;
         for (const auto& c : fentest::callLog.calls)
@@ -96,19 +98,18 @@ protected:
 TEST_F(KindResourcesTest, LoadsOnceAndCountsItsSize) {
     ClearTable();
     SetMs32(kMsWord2CB0C, 5);
+    // The handle in its halfword and the size added to the total; nothing else.
+    fentest::MemoryWatch first = WatchMemory();
     Call(LoadKindResource_routine, {40});
+    first.ExpectChanges(
+        {fentest::At16(EntryAt(40), 0x101), fentest::At32(Ms(kMsWord2CB0C), 5u + ((0x1000 + 40) & 0xFF))});
+    fentest::MemoryWatch again = WatchMemory();
     Call(LoadKindResource_routine, {40});
-    const auto loads = CallsTo(kLoadEx);
-    ASSERT_EQ(loads.size(), 1u);
-    EXPECT_EQ(loads[0].r0, kRecordTable);
-    EXPECT_EQ(loads[0].r1, 0u);
-    EXPECT_EQ(loads[0].r2, 0x1000u + 40);
-    EXPECT_EQ(loads[0].r3, 0u);
-    EXPECT_EQ(loads[0].stack[0], 1u);
+    again.ExpectUnchanged();
+    // (record table, 0, file, 0, stacked 1); the pack's entry size of pack 0.
+    ExpectCallsTo(kLoadEx, {{kRecordTable, 0, 0x1000u + 40, 0, 1}});
     ASSERT_EQ(CallsTo(kPack).size(), 1u);
     EXPECT_EQ(CallsTo(kPack)[0].r0, 0u);
-    EXPECT_EQ(Ms32(kMsWord2CB0C), 5u + ((0x1000 + 40) & 0xFF));
-    EXPECT_EQ(Entry(40), 0x101u);
     EXPECT_EQ(Call(ModeTable16B_routine, {40}).r0, 0x101u);
     SetEntry(41, 0x8001);
     EXPECT_EQ(Call(ModeTable16B_routine, {41}).r0, 0xFFFF8001u) << "sign-extended";
@@ -124,13 +125,17 @@ TEST_F(KindResourcesTest, TwinSharesOnlyByItsKindBytesAndFile) {
         {599, 1199, 1, 2, true, true},
     };
     for (const auto& c : cases) {
-        ClearTable();
+        // Every handle held before: the store's width and the twin's entry show.
+        PlantDistinct(EntryAt(0), 2 * kTableLength, 0x3C);
         Put8(KindEntry(c.id) + 18, c.byteId);
         Put8(KindEntry(c.twin) + 18, c.byteTwin);
         Put16(KindEntry(c.twin) + 16, c.sameFile ? 0x1000 + c.id : 0x1000 + c.twin);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(StoreKindResourceHandle_routine, {c.id, 0x55});
-        EXPECT_EQ(Entry(c.id), 0x55u);
-        EXPECT_EQ(Entry(c.twin), c.shared ? 0x55u : 0u) << c.id << " " << c.byteId << c.byteTwin << c.sameFile;
+        std::vector<fentest::ChangedBytes> rows{fentest::At16(EntryAt(c.id), 0x55)};
+        if (c.shared) rows.push_back(fentest::At16(EntryAt(c.twin), 0x55));
+        watch.ExpectChanges(rows);
+        EXPECT_EQ(Entry(c.id), 0x55u) << c.id << " " << c.byteId << c.byteTwin << c.sameFile;
         Put16(KindEntry(c.twin) + 16, 0x1000 + c.twin);
         Put8(KindEntry(c.id) + 18, 0);
         Put8(KindEntry(c.twin) + 18, 0);
@@ -184,51 +189,51 @@ TEST_F(KindResourcesTest, OwnBufferPairAllocatesAndFrees) {
 
     // Another kind's release leaves the pair's buffer alone.
     SetEntry(40, 0x55);
+    SetEntry(41, 0x66); // a neighbour loaded as well: the release clears a halfword
+    fentest::MemoryWatch other = WatchMemory();
     Call(UnloadKindResource_routine, {40});
-    ASSERT_EQ(CallsTo(kRelease).size(), 1u);
-    EXPECT_EQ(CallsTo(kRelease)[0].r1, 0x55u);
-    EXPECT_EQ(Peek32(kBufferSlots), buffer);
+    other.ExpectChanges({fentest::At16(EntryAt(40), 0)});
+    ExpectCallsTo(kRelease, {{kRecordTable, 0x55}}); // (record table, handle)
     EXPECT_EQ(LiveBlocks().size(), 1u) << "the pair's buffer kept";
     ForgetCalls();
 
-    Call(UnloadKindResource_routine, {kOwnBufferKind});
-    ASSERT_EQ(CallsTo(kRelease).size(), 1u);
-    EXPECT_EQ(CallsTo(kRelease)[0].r0, kRecordTable);
-    EXPECT_EQ(CallsTo(kRelease)[0].r1, handle);
-    EXPECT_EQ(Entry(kOwnBufferKind), 0u);
+    {
+        const ov29watch::RecordWatch watch(*nds, {{EntryAt(0), 2 * kTableLength + 2}, {kBufferSlots, 8}});
+        Call(UnloadKindResource_routine, {kOwnBufferKind});
+        watch.ExpectChanges({fentest::At16(EntryAt(kOwnBufferKind), 0), fentest::At32(kBufferSlots, 0)});
+    }
+    ExpectCallsTo(kRelease, {{kRecordTable, handle}});
     EXPECT_TRUE(LiveBlocks().empty()) << "the buffer given back";
     EXPECT_TRUE(ov29services::strayFrees.empty());
-    EXPECT_EQ(Peek32(kBufferSlots), 0u);
 
+    ForgetCalls();
+    fentest::MemoryWatch none = WatchMemory();
     Call(UnloadKindResource_routine, {kOwnBufferKind});
-    EXPECT_EQ(CallsTo(kRelease).size(), 1u) << "a kind not loaded is left alone";
+    none.ExpectUnchanged();
+    EXPECT_TRUE(CallsTo(kRelease).empty()) << "a kind not loaded is left alone";
     EXPECT_TRUE(ov29services::strayFrees.empty()) << "nothing freed twice";
 }
 
 TEST_F(KindResourcesTest, SwapGivesTheNewKindTheOldHandle) {
-    ClearTable();
+    PlantDistinct(EntryAt(0), 2 * kTableLength, 0x2D);
     SetEntry(30, 0x21);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SwapKindResource_routine, {30, 31});
-    const auto reload = CallsTo(kReload);
-    ASSERT_EQ(reload.size(), 1u);
-    EXPECT_EQ(reload[0].r0, kRecordTable);
-    EXPECT_EQ(reload[0].r1, 0x21u);
-    EXPECT_EQ(reload[0].r2, 0u);
-    EXPECT_EQ(reload[0].r3, 0x1000u + 31);
-    EXPECT_EQ(reload[0].stack[0], 1u);
-    EXPECT_EQ(Entry(31), 0x21u);
-    EXPECT_EQ(Entry(30), 0u);
+    // (record table, old handle, 0, new kind's file, stacked 1)
+    ExpectCallsTo(kReload, {{kRecordTable, 0x21, 0, 0x1000u + 31, 1}});
+    // The new kind holds the old handle (the reload's own one passed over), the old kind none.
+    watch.ExpectChanges({fentest::At16(EntryAt(31), 0x21), fentest::At16(EntryAt(30), 0)});
 }
 
 TEST_F(KindResourcesTest, UnloadAllReleasesEveryLoadedKind) {
     ClearTable();
     for (u32 k : {0u, 7u, 1199u}) SetEntry(k, 0x30 + k % 16);
+    SetEntry(kTableLength, 0x3F); // past the table's end: not a kind
+    fentest::MemoryWatch watch = WatchMemory();
     Call(UnloadAllKindResources_routine, {});
-    const auto released = CallsTo(kRelease);
-    ASSERT_EQ(released.size(), 3u);
-    EXPECT_EQ(released[0].r1, 0x30u);
-    EXPECT_EQ(released[2].r1, 0x30u + 1199 % 16);
-    for (u32 k : {0u, 7u, 1199u}) EXPECT_EQ(Entry(k), 0u);
+    ExpectCallsTo(kRelease, {{kRecordTable, 0x30}, {kRecordTable, 0x37}, {kRecordTable, 0x30 + 1199 % 16}});
+    watch.ExpectChanges(
+        {fentest::At16(EntryAt(0), 0), fentest::At16(EntryAt(7), 0), fentest::At16(EntryAt(1199), 0)});
 }
 
 TEST_F(KindResourcesTest, ModeStartLoadsTheFloorsKinds) {

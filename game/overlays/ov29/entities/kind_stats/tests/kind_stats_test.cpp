@@ -7,11 +7,13 @@
 // The action ids come from the real choice over each kind's level list; the
 // per-level records, which the game reads from its pack files, are doubled
 // to their contract.
+#include <array>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "game/overlays/ov29/tests/placement_fixture.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 
 namespace kind_stats_test {
 namespace {
@@ -91,6 +93,25 @@ protected:
     }
     void Load(u32 id, u32 level) { Call(LoadKindStatsCached_routine, {kOut, kPoints, kStatA, kStatB}, {id, level}); }
     u32 CacheId(u32 i) { return Ms16(kCache + kEntry * i); }
+    static u32 CacheAt(u32 i) { return kModeStateBlock + kCache + kEntry * i; }
+    // The stores that fell in [from, from + n), in order.
+    static std::vector<fentest::BusStore> StoresIn(fentest::MemoryWatch& watch, u32 from, u32 n) {
+        std::vector<fentest::BusStore> out;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address - from < n) out.push_back(st);
+        return out;
+    }
+    // The outputs' stores: the points, the stat pairs by index, the end byte.
+    std::vector<fentest::BusStore> OutputStores(u32 points, std::array<u32, 4> stats) {
+        return {{kPoints, 2, points},      {kStatA, 1, stats[0]},     {kStatB, 1, stats[2]},
+                {kStatA + 1, 1, stats[1]}, {kStatB + 1, 1, stats[3]}, {kOut + 0x20, 1, 0}};
+    }
+    std::vector<fentest::BusStore> OutputsStored(fentest::MemoryWatch& watch) {
+        std::vector<fentest::BusStore> out = StoresIn(watch, kPoints, 2);
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address - kStatA < 8 || st.address == kOut + 0x20) out.push_back(st);
+        return out;
+    }
 
     std::vector<std::pair<u32, u32>> loads;
     // A kind without actions: its first action id 0.
@@ -124,7 +145,20 @@ TEST_F(KindStatsTest, CacheClaimsHitsAndComputesWhenFull) {
     Kind(5, 80, 1, 2, 3, 4);
     // The bytes after each stat pair are not the pairs'.
     PlantBytes(kStatA, {0, 0, 0xCC, 0xCD, 0, 0, 0xCE, 0xCF});
+    fentest::MemoryWatch claim = WatchMemory();
     Load(605, 2); // 605 mod 600 = 5
+    // The free entry claimed (id and level, its action ids filled), its
+    // values computed at their widths; entry 1 untouched.
+    const std::vector<fentest::BusStore> claimed = StoresIn(claim, CacheAt(0), 2 * kEntry);
+    EXPECT_EQ(StoresIn(claim, CacheAt(0), 2 * kEntry), (std::vector<fentest::BusStore>{{CacheAt(0), 2, 5},
+                                                                                       {CacheAt(0) + 2, 2, 2},
+                                                                                       {CacheAt(0) + 0x0C, 2, 100},
+                                                                                       {CacheAt(0) + 0x0E, 1, 3},
+                                                                                       {CacheAt(0) + 0x10, 1, 7},
+                                                                                       {CacheAt(0) + 0x0F, 1, 5},
+                                                                                       {CacheAt(0) + 0x11, 1, 9}}));
+    ExpectCallsTo(kFillActions, {{CacheAt(0) + 4, 5, 2}}); // (four slots, kind, grade)
+    EXPECT_EQ(OutputsStored(claim), OutputStores(100, {3, 5, 7, 9}));
     EXPECT_EQ(CacheId(0), 5u);
     EXPECT_EQ(Ms16(kCache + 2), 2u);
     EXPECT_EQ(Peek16(kPoints), 100u);
@@ -136,7 +170,13 @@ TEST_F(KindStatsTest, CacheClaimsHitsAndComputesWhenFull) {
 
     loads.clear();
     Put8(kOut + 0x20, 7);
+    fentest::MemoryWatch hit = WatchMemory();
     Load(5, 2);
+    // Only the entry's action ids refreshed; the outputs copied from it.
+    for (const fentest::BusStore& st : StoresIn(hit, CacheAt(0), kEntry))
+        EXPECT_TRUE(st.address - (CacheAt(0) + 4) < 8) << fentest::HexWord(st.address);
+    EXPECT_TRUE(StoresIn(hit, CacheAt(1), 63 * kEntry).empty());
+    EXPECT_EQ(OutputsStored(hit), OutputStores(100, {3, 5, 7, 9}));
     EXPECT_TRUE(loads.empty()) << "a hit reads no level records";
     EXPECT_EQ(CallsTo(kFillActions).size(), 2u) << "but refreshes the action ids";
     EXPECT_EQ(Peek16(kPoints), 100u);
@@ -152,7 +192,11 @@ TEST_F(KindStatsTest, CacheClaimsHitsAndComputesWhenFull) {
     }
     loads.clear();
     PlantBytes(kStatA, {0, 0, 0xCC, 0xCD, 0, 0, 0xCE, 0xCF});
+    fentest::MemoryWatch full = WatchMemory();
     Load(5, 4);
+    EXPECT_TRUE(StoresIn(full, CacheAt(0), 64 * kEntry).empty()) << "a full cache is not written";
+    EXPECT_EQ(OutputsStored(full),
+              OutputStores(80 + 20 + 30 + 40, {pairsAt4[0], pairsAt4[1], pairsAt4[4], pairsAt4[5]}));
     EXPECT_EQ(Bytes(kStatA, 8), pairsAt4) << "computed as the cache computes them, each stat a byte";
     EXPECT_EQ(Peek16(kPoints), 80u + 20 + 30 + 40);
     EXPECT_EQ(Peek16(kOut + 4), 4u * 5);
@@ -177,7 +221,32 @@ TEST_F(KindStatsTest, FloorBuildFillsTheCacheAndRanksTheKinds) {
     NoActions(30);
     Fill(Ms(kWeights), 600, 0x33);
     SetMs16(0x7A8, 0);
+    // Every entry holds something before: the build claims the first four
+    // and frees every other one by its id alone.
+    PlantDistinct(CacheAt(0), 64 * kEntry, 0x4B);
+    const ov29watch::RecordWatch cache(*nds, {{CacheAt(0), 64 * kEntry}});
     Call(BuildKindStatsCache_routine, {});
+    struct Built {
+        u32 id, level;
+        std::array<u32, 4> actions;
+        u32 points;
+        std::array<u8, 4> stats;
+    };
+    const Built built[] = {{30, 1, {368, 0, 0, 0}, 10, {1, 1, 1, 1}},
+                           {20, 2, {80, 81, 82, 83}, 30, {3, 4, 5, 6}},
+                           {12, 1, {48, 49, 50, 51}, 10, {2, 3, 5, 9}},
+                           {12, 3, {48, 49, 50, 51}, 60, {7, 10, 15, 21}}};
+    std::vector<fentest::ChangedBytes> rows;
+    for (u32 i = 0; i < 4; i++) {
+        const Built& b = built[i];
+        rows.push_back(fentest::At16(CacheAt(i), b.id));
+        rows.push_back(fentest::At16(CacheAt(i) + 2, b.level));
+        for (u32 k = 0; k < 4; k++) rows.push_back(fentest::At16(CacheAt(i) + 4 + 2 * k, b.actions[k]));
+        rows.push_back(fentest::At16(CacheAt(i) + 0x0C, b.points));
+        rows.push_back({CacheAt(i) + 0x0E, {b.stats.begin(), b.stats.end()}});
+    }
+    for (u32 i = 4; i < 64; i++) rows.push_back(fentest::ZerosAt(CacheAt(i), 2));
+    cache.ExpectChanges(rows);
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(CacheId(i), list[i].first % 600) << i;
     EXPECT_EQ(Ms16(kCache + kEntry * 3 + 2), 3u) << "same base, another level: its own entry";
     EXPECT_EQ(CacheId(4), 0u);
@@ -277,7 +346,8 @@ TEST_F(KindStatsTest, SpecialKindsFromTheRosterEntries) {
     Plant32(kBoundRecord + 0x20, 15);
     for (u32 k = 0; k < 4; k++) {
         const u32 e = kRoster + 68 * k;
-        Put16(e + 0x08, k == 2 ? 40 : 5);
+        // Below the bound, at it, above it, and negative (the bound is signed).
+        Put16(e + 0x08, k == 2 ? 40 : k == 1 ? 15 : k == 3 ? 0xFFFD : 5);
         Put16(e + 0x0A, 100 + k);
         PlantBytes(e + 0x0C, {u8(k), u8(k + 1), u8(k + 2), u8(k + 3)});
         Fill(e + 0x22, 4 * 6, 0);
@@ -291,7 +361,22 @@ TEST_F(KindStatsTest, SpecialKindsFromTheRosterEntries) {
     } cases[] = {{11, 0, 15}, {12, 1, 15}, {13, 2, 40}, {14, 3, 15}};
     for (const auto& c : cases) {
         Put8(kOut + 0x20, 9);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(LoadSpecialKindStats_routine, {kOut, kPoints, kStatA, kStatB}, {kValue0E, c.spawnKind});
+        // Past the action records: the entry's values at their widths, the
+        // value, the end byte.
+        std::vector<fentest::BusStore> rest;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address - kOut >= 0x20) rest.push_back(st);
+        EXPECT_EQ(rest, (std::vector<fentest::BusStore>{{kOut + 0x20, 1, 0}, // the records' routine ends them
+                                                        {kPoints, 2, 100 + c.index},
+                                                        {kStatA, 1, c.index},
+                                                        {kStatB, 1, c.index + 2},
+                                                        {kStatA + 1, 1, c.index + 1},
+                                                        {kStatB + 1, 1, c.index + 3},
+                                                        {kValue0E, 2, static_cast<u32>(c.value0E)},
+                                                        {kOut + 0x20, 1, 0}}))
+            << c.spawnKind;
         EXPECT_EQ(Peek16(kPoints), 100 + c.index) << c.spawnKind;
         EXPECT_EQ(Bytes(kStatA, 2), (std::vector<u8>{u8(c.index), u8(c.index + 1)}));
         EXPECT_EQ(Bytes(kStatB, 2), (std::vector<u8>{u8(c.index + 2), u8(c.index + 3)}));

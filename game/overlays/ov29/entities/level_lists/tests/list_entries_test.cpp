@@ -7,6 +7,7 @@
 // the box fixture has them.
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/level_fixture.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 
 namespace list_entries_test {
 namespace {
@@ -31,6 +32,7 @@ protected:
         Put16(d + kDataValue0E, 3);
         Put8(e + kEntActive, 1);
         shown.insert(e);
+        SetMs8(kMsDisplay1A23E, 0); // the display shows every entity, not the followed one alone
         Plant32(0x02303B08, kAddSound);
         Plant32(0x02303B0C, kAddText);
         Plant32(0x02303B10, kAddAskText);
@@ -93,16 +95,21 @@ TEST_F(ListEntriesTest, RandomDropClosesTheGap) {
         Put16(list + 8 * i + 4, 100 + i);
         Put16(list + 8 * i + 6, i);
     }
+    Put16(list + 64, 0x5B5A);     // past the list
+    Put8(list + 8 * 7 + 1, 0x33); // the last entry's second byte, moved up and kept
     PlantDraws({{5, 1}});
+    const ov29watch::RecordWatch watch(*nds, {{list, 66}});
     EXPECT_EQ(Call(DropRandomListEntry_routine, {0, list}).r0, 101u);
+    // The four left closed up with their marks cleared, every entry after them free.
+    std::vector<u8> closed(64, 0);
     for (u32 i = 0; i < 4; i++) {
         const u32 from = i < 1 ? i : i + 1;
-        EXPECT_EQ(Peek8(list + 8 * i), 5u) << "the mark cleared";
-        EXPECT_EQ(Peek16(list + 8 * i + 4), 100 + from);
-        EXPECT_EQ(Peek16(list + 8 * i + 6), from);
+        closed[8 * i] = 5;
+        closed[8 * i + 4] = static_cast<u8>(100 + from);
+        closed[8 * i + 6] = static_cast<u8>(from);
     }
-    EXPECT_EQ(Peek8(list + 8 * 4), 0u);
-    EXPECT_EQ(Peek8(list + 8 * 7), 0u);
+    closed[8 * 6 + 1] = closed[8 * 7 + 1] = 0x33;
+    watch.ExpectChanges({{list, closed}});
 }
 
 TEST_F(ListEntriesTest, AddByIdAtOnceOrDroppedAgain) {

@@ -2,6 +2,9 @@
 // the boost and the amount limit, the held-record refusal, the lowering of
 // either number, and the emptying. The number routines, the effect
 // wrappers, the log and the mask rebuild are the real ones.
+#include <memory>
+
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_gate_fixture.h"
 
 namespace gauge_test {
@@ -38,6 +41,7 @@ protected:
         target = Put(5);
         d = Data(target);
         shown.insert(target);
+        ov29conditions::SetConditionBit(target, 0x25, false); // unboosted unless a case says so
     }
     void Set(Num gauge, Num max) {
         Put16(d + kDataHalf146, static_cast<u32>(gauge.w));
@@ -53,6 +57,22 @@ protected:
         Plant32(d + kDataStatusMask, 0xFFFFFFFF);
     }
     bool Rebuilt() { return Mask(target) != 0xFFFFFFFF; }
+    // The target's records watched from here on.
+    void Watch() { watch.reset(new ov29watch::RecordWatch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}})); }
+    // Within them, only the two numbers (four halfwords) changed, and the
+    // mask when it was rebuilt.
+    void ExpectNumbers(Num gauge, Num max, bool rebuilt) {
+        std::vector<fentest::ChangedBytes> rows{fentest::At16(d + kDataHalf146, static_cast<u32>(gauge.w)),
+                                                fentest::At16(d + kDataHalf148, static_cast<u32>(gauge.f)),
+                                                fentest::At16(d + kDataHalf14A, static_cast<u32>(max.w)),
+                                                fentest::At16(d + kDataHalf14C, static_cast<u32>(max.f))};
+        if (rebuilt) {
+            rows.push_back(fentest::At32(d + kDataStatusMask, Mask(target)));
+            rows.push_back(fentest::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4)));
+        }
+        watch->ExpectChanges(rows);
+    }
+    std::unique_ptr<ov29watch::RecordWatch> watch;
     u32 boost = 0, user = 0, target = 0, d = 0;
 };
 
@@ -99,9 +119,9 @@ TEST_F(GaugeTest, RaiseFillsTheGaugeOrRaisesTheFullMaximum) {
         if (c.condition) held[target] = {c.condition};
         Reset();
         Unname();
+        Watch();
         Call(RaiseEntityGauge_routine, {user, target, c.amount, c.raise}, {0x100});
-        EXPECT_EQ(Gauge(), c.gauge2);
-        EXPECT_EQ(Max(), c.max2);
+        ExpectNumbers(c.gauge2, c.max2, true);
         EXPECT_EQ(Texts(), c.texts);
         EXPECT_EQ(Cues(),
                   (c.effect48 ? std::vector<std::pair<u32, u32>>{{target, 48}} : std::vector<std::pair<u32, u32>>{}));
@@ -113,8 +133,9 @@ TEST_F(GaugeTest, RaiseFillsTheGaugeOrRaisesTheFullMaximum) {
 TEST_F(GaugeTest, RaiseWithoutTheFlagIsSilent) {
     Set({49, 500}, {100, 0});
     Reset();
+    Watch();
     Call(RaiseEntityGauge_routine, {user, target, 10, 0}, {0});
-    EXPECT_EQ(Gauge(), (Num{59, 500}));
+    ExpectNumbers({59, 500}, {100, 0}, true);
     EXPECT_TRUE(Texts().empty());
 }
 
@@ -133,17 +154,22 @@ TEST_F(GaugeTest, HeldRecord34RefusesANonLeader) {
         if (c.noHeld) held[target] = {0x6F};
         Set({10, 0}, {100, 0});
         Reset();
+        Watch();
         Call(RaiseEntityGauge_routine, {user, target, 10, 0}, {c.flag});
-        EXPECT_EQ(Gauge(), (c.refused ? Num{10, 0} : Num{20, 0})) << c.leader << c.noHeld;
+        if (c.refused)
+            watch->ExpectUnchanged();
+        else
+            ExpectNumbers({20, 0}, {100, 0}, true);
         EXPECT_EQ(Texts(), (c.refused ? (c.flag ? std::vector<u32>{kRefused} : std::vector<u32>{})
                                       : std::vector<u32>{kGaugeRaised}));
         EXPECT_EQ(Rebuilt(), !c.refused) << "no mask rebuild after a refusal";
     }
     Free(target);
     Reset();
+    fentest::MemoryWatch all = WatchMemory();
     Call(RaiseEntityGauge_routine, {user, target, 10, 0}, {1});
     Call(LowerEntityGauge_routine, {user, target, 10, 0});
-    EXPECT_EQ(Gauge(), (Num{20, 0}));
+    all.ExpectUnchanged();
     EXPECT_TRUE(Texts().empty());
 }
 
@@ -167,9 +193,9 @@ TEST_F(GaugeTest, LowerTheGaugeOrTheMaximum) {
         Set(c.gauge, c.max);
         Reset();
         Unname();
+        Watch();
         Call(LowerEntityGauge_routine, {user, target, c.amount, c.lower});
-        EXPECT_EQ(Gauge(), c.gauge2);
-        EXPECT_EQ(Max(), c.max2);
+        ExpectNumbers(c.gauge2, c.max2, true);
         EXPECT_EQ(Texts(), std::vector<u32>{c.text});
         EXPECT_EQ(Cues(), (c.effect ? std::vector<std::pair<u32, u32>>{{target, c.effect}}
                                     : std::vector<std::pair<u32, u32>>{}));
@@ -199,9 +225,9 @@ TEST_F(GaugeTest, EmptyANonLeaderOrLowerALeadersMaximum) {
         ov29conditions::SetConditionBit(target, 0x12, c.noGauge);
         Set(c.gauge, {100, 0});
         Reset();
+        Watch();
         Call(EmptyEntityGauge_routine, {user, target});
-        EXPECT_EQ(Gauge(), c.gauge2);
-        EXPECT_EQ(Max(), c.max2);
+        ExpectNumbers(c.gauge2, c.max2, c.leader != 0);
         EXPECT_EQ(Texts(), std::vector<u32>{c.text});
         EXPECT_EQ(Rebuilt(), c.leader != 0) << "only the lowering rebuilds the mask";
     }

@@ -4,6 +4,9 @@
 // add, the fixed restore with its +0xD7 byte, and the E0 links dropped. The
 // log, the naming, the effect wrappers, the mask rebuild, the popup and the
 // fixed-point steps are the real routines.
+#include <array>
+
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_gate_fixture.h"
 
 namespace point_changes_test {
@@ -25,6 +28,7 @@ protected:
                                              {0x0231560C, kRestored}, {0x022E447C, kLitHEffect}};
         for (auto [pool, value] : words) Plant32(pool, value);
         boost = PlantPool(0x023155F0);
+        SetMs8(kMsDisplay1A23E, 0); // the popup is not held back
         Cap(999);
         user = Put(1);
         target = Put(5);
@@ -129,14 +133,18 @@ TEST_F(PointChangesTest, PathsCapsTextsAndPopup) {
         Plant32(d + kDataStatusMask, 0xFFFFFFFF);
         ForgetCalls();
         Drain();
+        const ov29watch::RecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
         const u32 result =
             Call(AdjustEntityPoints_routine, {user, target, static_cast<u32>(c.amount), static_cast<u32>(c.raise)},
                  {0xFFFFFF00u | c.flag})
                 .r0;
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(S16(d + kDataPoints), c.current2);
-        EXPECT_EQ(S16(d + kDataBonusMax), c.bonus2);
-        EXPECT_EQ(S16(d + kDataBaseMax), 100);
+        // The two point halfwords and the rebuilt mask; the base maximum and
+        // every other field as they were.
+        watch.ExpectChanges({fentest::At16(d + kDataPoints, static_cast<u32>(c.current2)),
+                             fentest::At16(d + kDataBonusMax, static_cast<u32>(c.bonus2)),
+                             fentest::At32(d + kDataStatusMask, Mask(target)),
+                             fentest::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))});
         EXPECT_EQ(static_cast<s32>(Arg(0)), c.dC);
         EXPECT_EQ(static_cast<s32>(Arg(1)), c.dM);
         EXPECT_EQ(Texts(), c.texts);
@@ -154,15 +162,20 @@ TEST_F(PointChangesTest, RefusedTargetsChangeNothing) {
     shown.insert(target);
     Points(50, 0, 100);
     Put8(d + kDataByteD8, 5);
-    EXPECT_EQ(Call(AdjustEntityPoints_routine, {user, target, 20, 5}, {0}).r0, 0u);
+    {
+        const ov29watch::RecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
+        EXPECT_EQ(Call(AdjustEntityPoints_routine, {user, target, 20, 5}, {0}).r0, 0u);
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(Texts(), std::vector<u32>{kBlocked}) << "logged without the message flag";
     EXPECT_TRUE(Named());
     Put8(d + kDataByteD8, 4);
     Free(target);
+    Drain();
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(AdjustEntityPoints_routine, {user, target, 20, 5}, {1}).r0, 0u);
     EXPECT_EQ(Call(AddCurrentPoints_routine, {user, target, 20}).r0, 0u);
-    EXPECT_EQ(S16(d + kDataPoints), 50);
-    EXPECT_EQ(S16(d + kDataBonusMax), 0);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(Texts().empty());
     EXPECT_TRUE(Cues().empty());
 }
@@ -170,9 +183,16 @@ TEST_F(PointChangesTest, RefusedTargetsChangeNothing) {
 TEST_F(PointChangesTest, AddCapsAtItsOwnCap) {
     Plant32(0x023155F4, 999);
     Plant32(0x023152E0, 60);
+    for (auto [current, amount, want] : {std::array<s32, 3>{50, 30, 60}, {50, 10, 60}, {50, 9, 59}, {-5, -3, -8}}) {
+        Points(current, 0, 100);
+        const ov29watch::RecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
+        EXPECT_EQ(Call(AddCurrentPoints_routine, {0, target, static_cast<u32>(amount)}).r0, 1u);
+        watch.ExpectChanges({fentest::At16(d + kDataPoints, static_cast<u32>(want))});
+    }
+    ForgetCalls();
+    Drain();
     Points(50, 0, 100);
-    EXPECT_EQ(Call(AddCurrentPoints_routine, {0, target, 30}).r0, 1u);
-    EXPECT_EQ(S16(d + kDataPoints), 60);
+    Call(AddCurrentPoints_routine, {0, target, 30});
     EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{target, 7}}));
 }
 
@@ -186,7 +206,17 @@ TEST_F(PointChangesTest, RestoreBelowTheMaximumThenTheD7Byte) {
         Put8(d + kDataByteD7, 0);
         Fill(kPopup, 0x40, 0); // the popup free, so that it shows at once
         Points(current, 0, 100);
+        const ov29watch::RecordWatch watch(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
         Call(RestorePointsIfBelowMax_routine, {target});
+        // The restore's points (with the mask rebuilt) and the global's low byte.
+        std::vector<fentest::ChangedBytes> changed{fentest::At8(d + kDataByteD7, 0x34)};
+        if (current < 100)
+            for (const fentest::ChangedBytes& c :
+                 {fentest::At16(d + kDataPoints, static_cast<u32>(std::min(current + 25, 100))),
+                  fentest::At32(d + kDataStatusMask, Mask(target)),
+                  fentest::At32(d + kDataStatusMask + 4, Peek32(d + kDataStatusMask + 4))})
+                changed.push_back(c);
+        watch.ExpectChanges(changed);
         const auto calls = CallsTo(kAdjust);
         ASSERT_EQ(calls.size(), current < 100 ? 1u : 0u) << current;
         if (current < 100) {
@@ -196,15 +226,14 @@ TEST_F(PointChangesTest, RestoreBelowTheMaximumThenTheD7Byte) {
             EXPECT_EQ(calls[0].r3, 0u);
             EXPECT_EQ(calls[0].stack[0] & 0xFF, 0u) << "quiet";
         }
-        EXPECT_EQ(S16(d + kDataPoints), current < 100 ? std::min(current + 25, 100) : current);
-        EXPECT_EQ(Peek8(d + kDataByteD7), 0x34u);
     }
     Free(target);
     Put8(d + kDataByteD7, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(RestorePointsIfBelowMax_routine, {target});
     EXPECT_EQ(nds->arm9.R[13], kStackTop) << "a vanished entity: the stack given back as it was";
     Call(SetDataD7FromGlobal_routine, {target});
-    EXPECT_EQ(Peek8(d + kDataByteD7), 0u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(PointChangesTest, LeavingEntityDropsTheThirdListLinksToIt) {
@@ -220,7 +249,7 @@ TEST_F(PointChangesTest, LeavingEntityDropsTheThirdListLinksToIt) {
                   {12, 2, 0xABCD0001, 0, 19}}; // the list's last slot
     for (const auto& l : linked) {
         const u32 e = Put(l.slot);
-        Put8(Data(e) + kDataStatusE0, l.e0);
+        PlantBytes(Data(e) + kDataStatusE0 - 1, {0x5A, static_cast<u8>(l.e0), 0x5B}); // a byte clear, not more
         Plant32(Data(e) + kDataE0Link, l.link);
         Plant32(Ms(kMsThirdListPtrs) + 4 * l.third, e);
     }
@@ -235,14 +264,19 @@ TEST_F(PointChangesTest, LeavingEntityDropsTheThirdListLinksToIt) {
     Free(freed);
     Plant32(Ms(kMsThirdListPtrs) + 4 * 17, freed);
 
+    // Each cleared one: its E0 byte and its rebuilt mask, nothing else of any record.
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ClearLinkedStatusE0_routine, {leaving});
+    std::vector<fentest::ChangedBytes> changed;
     for (const auto& l : linked) {
         const u32 data = ActorData(l.slot);
-        EXPECT_EQ(Peek8(data + kDataStatusE0), l.e0After) << l.slot;
-        EXPECT_EQ(Peek32(data + kDataStatusMask) == 0xFFFFFFFFu, l.e0After == l.e0) << "rebuilt when cleared";
+        if (l.e0After == l.e0) continue;
+        changed.push_back(fentest::At8(data + kDataStatusE0, 0));
+        changed.push_back(fentest::At32(data + kDataStatusMask, Peek32(data + kDataStatusMask)));
+        changed.push_back(fentest::At32(data + kDataStatusMask + 4, Peek32(data + kDataStatusMask + 4)));
+        EXPECT_NE(Peek32(data + kDataStatusMask), 0xFFFFFFFFu) << l.slot << ": rebuilt when cleared";
     }
-    EXPECT_EQ(Peek8(Data(outside) + kDataStatusE0), 1u);
-    EXPECT_EQ(Peek8(ActorData(11) + kDataStatusE0), 1u);
+    watch.ExpectChanges(changed);
 }
 
 } // namespace

@@ -49,6 +49,7 @@ protected:
         Spy(kDataBlockRoutine);
         OverlayThrough(kMainProgram, kBitSet, &BitSetBuildAll);
         RealConditionB(conditions);
+        SetMs8(kMsAreaProperty012, 0); // the area leaves the party's conditions on
         e = PutActor(1);
         d = Data(e);
         for (u32 i = 0; i < 4; i++) SetAction(d, i, 0, 0, 0);
@@ -82,7 +83,14 @@ TEST_F(PointsMaxTest, BonusAndPointsFollowTheConditions) {
         if (c.cond56) conditions.insert({e, 56});
         Plant32(kRecomputeCapPool, c.cap);
         Points(c.base, c.staleBonus, c.current);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(RecomputeEntityBonus_routine, {e});
+        // The bonus cleared and rebuilt (the side amount is the refresh's own
+        // store), the points pulled down only when above the maximum.
+        std::vector<fentest::BusStore> stores{{d + kDataBaseMax, 2, 0}};
+        if (c.cond56) stores.push_back({d + kDataBaseMax, 2, 20});
+        if (c.after != c.current) stores.push_back({d + kDataPoints, 2, static_cast<u32>(c.after)});
+        watch.ExpectStores(stores);
         EXPECT_EQ(Bonus(), c.bonus) << c.base << " " << c.current;
         EXPECT_EQ(Current(), c.after) << c.base << " " << c.current;
     }
@@ -93,7 +101,9 @@ TEST_F(PointsMaxTest, BonusAndPointsFollowTheConditions) {
     Call(RecomputeEntityBonus_routine, {e});
     EXPECT_EQ(Bonus(), 20);
     ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(RecomputeEntityBonus_routine, {0});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(CallsTo(kGate).empty()) << "nothing for a missing entity";
 }
 
@@ -103,13 +113,24 @@ TEST_F(PointsMaxTest, Flag100FollowsCondition57InUseRecordsOnly) {
     SetAction(d, 2, 0x00, 1, 1, 0x0100);
     SetAction(d, 3, 0x01, 1, 1, 0x8100); // the last record
     Points(10, 0, 10);
+    fentest::MemoryWatch cleared = WatchMemory();
     Call(RecomputeEntityBonus_routine, {e});
-    EXPECT_EQ(Peek16(Action(d, 0) + 2), 0x0000u);
-    EXPECT_EQ(Peek16(Action(d, 1) + 2), 0x0003u);
+    // Each in-use record's flags halfword once, up to the last; record 2 not in use.
+    cleared.ExpectStores({{d + kDataBaseMax, 2, 0},
+                          {Action(d, 0) + 2, 2, 0x0000},
+                          {Action(d, 1) + 2, 2, 0x0003},
+                          {Action(d, 3) + 2, 2, 0x8000}});
     EXPECT_EQ(Peek16(Action(d, 2) + 2), 0x0100u) << "not in use: kept";
-    EXPECT_EQ(Peek16(Action(d, 3) + 2), 0x8000u);
     conditions = {{e, 57}};
+    fentest::MemoryWatch set = WatchMemory();
     Call(RecomputeEntityBonus_routine, {e});
+    set.ExpectStores({{d + kDataBaseMax, 2, 0},
+                      {Action(d, 0) + 2, 2, 0x0000},
+                      {Action(d, 0) + 2, 2, 0x0100},
+                      {Action(d, 1) + 2, 2, 0x0003},
+                      {Action(d, 1) + 2, 2, 0x0103},
+                      {Action(d, 3) + 2, 2, 0x8000},
+                      {Action(d, 3) + 2, 2, 0x8100}});
     EXPECT_EQ(Peek16(Action(d, 0) + 2), 0x0100u);
     EXPECT_EQ(Peek16(Action(d, 1) + 2), 0x0103u);
     EXPECT_EQ(Peek16(Action(d, 3) + 2), 0x8100u);
@@ -157,7 +178,14 @@ TEST_F(PointsMaxTest, RestoreFillsPointsAndInUseCounters) {
     EXPECT_EQ(Counter(d, 0), 2u);
     Points(100, 0, 300);
     for (u32 i = 0; i < 4; i++) Put8(Action(d, i) + 7, 0x70 + i); // the byte after each counter
+    fentest::MemoryWatch watch = WatchMemory();
     Call(RefreshEntityAndRestore_routine, {e, 1});
+    // The rebuilt bonus with the side amount, the points at the maximum, the
+    // in-use counters (the last record's too) and their flags; nothing else.
+    watch.ExpectChanges({fentest::At16(d + kDataBaseMax, kSideAmount), fentest::At16(d + kDataPoints, 105),
+                         fentest::At16(Action(d, 0) + 2, 0x0100), fentest::At8(Action(d, 0) + 6, 22),
+                         fentest::At8(Action(d, 1) + 6, 99), fentest::At16(Action(d, 3) + 2, 0x0100),
+                         fentest::At8(Action(d, 3) + 6, 22), fentest::At32(d + kDataStatsBits + 4, 0)});
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek8(Action(d, i) + 7), 0x70u + i) << "the counter's byte alone";
     EXPECT_EQ(Current(), 105) << "exactly the maximum, with the side amount";
     EXPECT_EQ(Counter(d, 0), 22u) << "condition 57 gave it the 0x100 amount too";
@@ -183,7 +211,17 @@ TEST_F(PointsMaxTest, RebaseFromATableRow) {
     Put8(KindEntry(222) + roster::kKindRow, 2);
     IdRow(2, {{5, 3}, {10, 4}, {11, 5}});
     Fill(d + kDataCondEnabled, 12, 0xFF);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(RebaseEntityFromTable_routine, {e, row, 0x44});
+    // The re-basing's own stores at their widths, then the bit set's and the restore's.
+    const std::vector<fentest::BusStore> rebase{
+        {d + kDataRebased, 1, 1},     {d + kDataPrevMax, 2, 999},  {d + kDataBaseMax, 2, 0},
+        {d + kDataHalf18, 2, 0},      {d + kDataBonusMax, 2, 60},  {d + kDataPoints, 2, 60},
+        {d + kDataStatsA, 1, 7},      {d + kDataStatsA + 1, 1, 8}, {d + kDataStatsA + 2, 1, 9},
+        {d + kDataStatsA + 3, 1, 10}, {d + kDataRowIndex, 2, row}, {d + kDataPendingDir, 1, 0x44}};
+    const std::vector<fentest::BusStore> stores = watch.Stores();
+    ASSERT_GE(stores.size(), rebase.size());
+    EXPECT_EQ(std::vector<fentest::BusStore>(stores.begin(), stores.begin() + rebase.size()), rebase);
     EXPECT_EQ(Peek8(d + 0x100), 1u);
     EXPECT_EQ(S16(d + kDataPrevMax), 999) << "the old maximum capped at 999";
     EXPECT_EQ(S16(d + kDataBonusMax), 60);
@@ -201,8 +239,9 @@ TEST_F(PointsMaxTest, RebaseFromATableRow) {
 TEST_F(PointsMaxTest, PartyRefreshNotesCondition65) {
     SetParty({});
     SetMs8(kMsPartyCond65, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(RefreshPartyAndFlag65_routine, {});
-    EXPECT_EQ(Ms8(kMsPartyCond65), 0u);
+    watch.ExpectStores({{Ms(kMsPartyCond65), 1, 0}});
     const u32 a = PutActor(0), b = PutActor(2), c = PutActor(3);
     SetParty({a, 0, b, c});
     Points(100, 0, 100);

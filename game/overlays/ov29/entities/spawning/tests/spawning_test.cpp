@@ -251,12 +251,18 @@ TEST_F(SpawningTest, SpawnRefusalsClaimNothing) {
     Record(kKind, 0, 1, 3, 4);
     const u32 serial = Ms16(kMsHalf788);
     Plant32(TileAt(3, 4) + kTrOccupant, Actor(6)); // someone stands there
-    EXPECT_EQ(Call(SpawnEntityAt_routine, {kRec, 1}).r0, 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SpawnEntityAt_routine, {kRec, 1}).r0, 0u);
+        watch.ExpectUnchanged(); // no record claimed, no serial number taken
+    }
     for (u32 s = 4; s < 20; s++) EXPECT_EQ(Peek32(Actor(s) + kEntKind), kKindFree) << s;
-    EXPECT_EQ(Ms16(kMsHalf788), serial) << "no serial number taken";
+    EXPECT_EQ(Ms16(kMsHalf788), serial);
     Plant32(TileAt(3, 4) + kTrOccupant, 0);
     for (u32 s = 4; s < 20; s++) PutActor(s);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SpawnEntityAt_routine, {kRec, 1}).r0, 0u);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(CallsTo(kIcon).empty()) << "no slot, no entity";
     EXPECT_EQ(Peek32(TileAt(3, 4) + kTrOccupant), 0u);
 }

@@ -28,11 +28,12 @@ TEST_F(Ov29FloorBannerTest, TheBannerShowsTheAreaAndTheFloorCountedFromTheAreasB
         Put16(Ms(kMsFloorBase), static_cast<u32>(c.base));
         SetMs8(kMsGridKind, c.kind);
         Ov29Double(FloorBannerScreen_routine.address);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ShowFloorBanner_routine, {static_cast<u32>(c.frames)});
-        EXPECT_EQ(CallOrder(), (std::vector<u32>{FloorBannerScreen_routine.address}));
-        const auto screen = CallsTo(FloorBannerScreen_routine.address)[0];
-        EXPECT_EQ(std::vector<u32>({screen.r0, screen.r1, screen.r2, screen.r3}),
-                  std::vector<u32>({c.area, c.shownFloor, static_cast<u32>(c.frames), c.style}));
+        watch.ExpectUnchanged();
+        // (area, floor from the base, frames, style), the screen alone.
+        ExpectCallList(
+            {{FloorBannerScreen_routine.address, {c.area, c.shownFloor, static_cast<u32>(c.frames), c.style}}});
     }
 }
 

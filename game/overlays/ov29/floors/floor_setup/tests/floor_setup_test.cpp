@@ -19,6 +19,7 @@ inline void Divide() {
 
 class FloorSetupTest : public ModeStateTest {
 protected:
+    static constexpr u32 Ms(u32 field) { return kModeStateBlock + field; }
     void SetUp() override {
         ModeStateTest::SetUp();
         BindModeState(0x5A);
@@ -26,21 +27,23 @@ protected:
 };
 
 TEST_F(FloorSetupTest, RecordsResetKeepingWordEight) {
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ModeRecordsReset_routine, {});
+    // Three words of each of the three records; word +8 and a fourth record untouched.
+    std::vector<fentest::BusStore> stores;
     for (u32 i = 0; i < 3; i++) {
-        EXPECT_EQ(Ms32(kMsRecords618 + 16 * i), 0xFFFFFFFFu) << i;
-        EXPECT_EQ(Ms32(kMsRecords618 + 16 * i + 4), 0u);
-        EXPECT_EQ(Ms32(kMsRecords618 + 16 * i + 8), 0x5A5A5A5Au);
-        EXPECT_EQ(Ms32(kMsRecords618 + 16 * i + 12), 0u);
+        const u32 rec = Ms(kMsRecords618 + 16 * i);
+        for (const fentest::BusStore& st :
+             std::vector<fentest::BusStore>{{rec, 4, ~0u}, {rec + 4, 4, 0}, {rec + 12, 4, 0}})
+            stores.push_back(st);
     }
-    EXPECT_EQ(Ms32(kMsRecords618 + 48), 0x5A5A5A5Au) << "a fourth record is not touched";
+    watch.ExpectStores(stores);
 }
 
 TEST_F(FloorSetupTest, FloorMarksUnset) {
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ModeBytes286B0Reset_routine, {});
-    EXPECT_EQ(Ms8(kMsFloorGroupCopy), 0xFFu);
-    EXPECT_EQ(Ms8(kMsFloorIndexCopy), 0xFFu);
-    EXPECT_EQ(Ms8(kMsFloorIndexCopy + 1), 0x5Au);
+    watch.ExpectStores({{Ms(kMsFloorGroupCopy), 1, 0xFF}, {Ms(kMsFloorIndexCopy), 1, 0xFF}});
 }
 
 TEST_F(FloorSetupTest, KindListCopiedOnlyTheFirstTime) {
@@ -52,18 +55,22 @@ TEST_F(FloorSetupTest, KindListCopiedOnlyTheFirstTime) {
     for (u32 k = 0; k < 3; k++)
         for (u32 h = 0; h < 4; h++) SetMs16(kFixedList + 8 * k + 2 * h, entries[k][h]);
     SetMs8(kMsIdListBuilt, 0);
+    fentest::MemoryWatch first = WatchMemory();
     Call(ModeKindListInitOnce_routine, {});
-    EXPECT_EQ(Ms8(kMsIdListBuilt), 1u);
-    EXPECT_EQ(Ms32(kMsIdListCount), 2u);
+    // The built byte first, the copy's entries, then the count word.
+    const std::vector<fentest::BusStore> stores = first.Stores();
+    ASSERT_GE(stores.size(), 2u);
+    EXPECT_EQ(stores.front(), (fentest::BusStore{Ms(kMsIdListBuilt), 1, 1}));
+    EXPECT_EQ(stores.back(), (fentest::BusStore{Ms(kMsIdListCount), 4, 2}));
     for (u32 k = 0; k < 2; k++)
         for (u32 h = 0; h < 4; h++) EXPECT_EQ(Ms16(kMsIdList + 8 * k + 2 * h), entries[k][h]) << k << " " << h;
     EXPECT_EQ(Ms16(kMsIdList + 16), 0x5A5Au) << "from the list's start, up to the zero kind";
 
     // Taken once: a changed list is not copied again.
     SetMs16(kFixedList + 8 * 2 + 6, 9);
+    fentest::MemoryWatch again = WatchMemory();
     Call(ModeKindListInitOnce_routine, {});
-    EXPECT_EQ(Ms32(kMsIdListCount), 2u);
-    EXPECT_EQ(Ms16(kMsIdList + 16), 0x5A5Au);
+    again.ExpectUnchanged();
 }
 
 } // namespace

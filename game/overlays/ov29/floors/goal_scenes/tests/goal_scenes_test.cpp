@@ -145,10 +145,16 @@ TEST_F(Ov29GoalScenesTest, TheFloorsTuneIsRecordedUnlessTheFloorOrASceneHoldsIt)
         SetMs8(kMsByte792, c.clear ? 0 : 5);
         SetMs16(kDefaultTrack, 0xAAAA);
         SetMs16(kDefaultTrack - 6, 0xBBBB);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ResumeFloorMusic_routine, {});
-        EXPECT_EQ(Ms16(kDefaultTrack), c.recorded ? 0x123u : 0xAAAAu) << "the floor's track as the default";
-        EXPECT_EQ(Ms16(kDefaultTrack - 6), c.recorded ? 0u : 0xBBBBu);
-        EXPECT_EQ(Ms8(kMsByte792), 0u) << "the hold is always released";
+        // The floor's track as the default, its companion cleared, and the
+        // hold always released; nothing else.
+        std::vector<fentest::ChangedBytes> rows{fentest::At8(kModeStateBlock + kMsByte792, 0)};
+        if (c.recorded) {
+            rows.push_back(fentest::At16(kModeStateBlock + kDefaultTrack, 0x123));
+            rows.push_back(fentest::At16(kModeStateBlock + kDefaultTrack - 6, 0));
+        }
+        watch.ExpectChanges(rows);
     }
 }
 

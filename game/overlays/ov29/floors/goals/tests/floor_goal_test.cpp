@@ -13,7 +13,6 @@ using namespace party_goal_fixture;
 class Ov29FloorGoalTest : public PartyGoalTest {
 protected:
     u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args = {}) { return Call(routine, args).r0; }
-    s32 Half(u32 at) { return static_cast<s16>(Peek16(Goal() + at)); }
 };
 
 TEST_F(Ov29FloorGoalTest, TypeTestsAnswerOnlyForAnActiveGoalOfThatTypeAndSubtype) {
@@ -109,22 +108,35 @@ TEST_F(Ov29FloorGoalTest, OnlyTheTypesWithCreatureKindsHaveAKindList) {
 
 TEST_F(Ov29FloorGoalTest, EventBytesAtTheStartOfTheStateBlock) {
     Plant32(0x023496AC, kModeStatePointerWord); // the pool word of the second byte's setter
-    Call(ModeGoalEventSet_routine, {0x1FF});
-    Call(ModeByte2Set_routine, {0x302});
-    Call(ModeByte3Set_routine, {0x7});
-    EXPECT_EQ(Bytes(Ms(0), 5), (std::vector<u8>{0, 0xFF, 0x02, 0x07, 0}));
+    // Each setter: one byte, the value's low one, at its offset.
+    const struct {
+        const fen::Routine* setter;
+        u32 value, at;
+    } setters[] = {{&ModeGoalEventSet_routine, 0x1FF, Ms(1)},
+                   {&ModeByte2Set_routine, 0x302, Ms(2)},
+                   {&ModeByte3Set_routine, 0x7, Ms(3)},
+                   {&FloorGoalPendingSet_routine, 0x101, Goal() + kFgPending}};
+    for (const auto& c : setters) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(*c.setter, {c.value});
+        watch.ExpectStores({{c.at, 1, c.value & 0xFF}});
+    }
     EXPECT_EQ(Ask(ModeByte2Get_routine), 2u);
     EXPECT_EQ(Ask(ModeByte3Get_routine), 7u);
-    Call(FloorGoalPendingSet_routine, {0x101});
-    EXPECT_EQ(Peek8(Goal() + kFgPending), 1u);
+    SetMs8(2, 0x82);
+    EXPECT_EQ(Ask(ModeByte2Get_routine), 0x82u) << "unsigned";
 }
 
 TEST_F(Ov29FloorGoalTest, ResetClearsTheFlagsIdsAndKindsButKeepsTypeSubtypeEntryAndByte19) {
-    Fill(kData, 0x20, 0xAA);
+    PlantDistinct(kData, 0x24, 0x61);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(FloorGoalReset_routine, {kData});
-    std::vector<u8> expected(0x20, 0);
-    for (u32 kept : {0x01u, 0x02u, 0x03u, 0x19u, 0x1Du, 0x1Eu, 0x1Fu}) expected[kept] = 0xAA;
-    EXPECT_EQ(Bytes(kData, 0x20), expected);
+    // Every byte of the block but the kept ones cleared, nothing past its end.
+    std::vector<fentest::ChangedBytes> cleared;
+    for (u32 at = 0; at < 0x1D; at++)
+        if (at != 0x01 && at != 0x02 && at != 0x03 && at != 0x19) cleared.push_back(fentest::At8(kData + at, 0));
+    watch.ExpectChanges(cleared);
+    EXPECT_EQ(watch.Stores().size(), 16u) << "seven byte stores and nine halfword stores";
 }
 
 TEST_F(Ov29FloorGoalTest, KindListsReplaceTheListWithTheNonzeroKindsUpToTheMaximum) {
@@ -155,12 +167,16 @@ TEST_F(Ov29FloorGoalTest, KindListsReplaceTheListWithTheNonzeroKindsUpToTheMaxim
         Put16(Goal() + kFgKindCount, 0x5555);
         Put16(kSource, static_cast<u32>(c.a)), Put16(kSource + 2, static_cast<u32>(c.b));
         const u32 source = c.source ? kSource : 0;
+        fentest::MemoryWatch watch = WatchMemory();
         if (c.set)
             Call(FloorGoalSetKinds_routine, {Goal(), static_cast<u32>(c.first), source, static_cast<u32>(c.maximum)});
         else
             Call(FloorGoalAppendKinds_routine, {Goal(), source, static_cast<u32>(c.maximum)});
-        EXPECT_EQ((std::vector<s32>{Half(kFgKindList), Half(kFgKindList + 2), Half(kFgKindList + 4)}), c.list);
-        EXPECT_EQ(Half(kFgKindCount), c.count);
+        // The list's three entries and the count, no other byte.
+        std::vector<fentest::ChangedBytes> rows{fentest::At16(Goal() + kFgKindCount, static_cast<u32>(c.count))};
+        for (u32 i = 0; i < 3; i++)
+            rows.push_back(fentest::At16(Goal() + kFgKindList + 2 * i, static_cast<u32>(c.list[i])));
+        watch.ExpectChanges(rows);
     }
 }
 

@@ -30,6 +30,8 @@ protected:
             out.push_back((c.r0 - EntryAddress(0)) / 32);
         return out;
     }
+    // A state byte stored into entry i.
+    static fentest::BusStore StateStore(u32 i, u32 state) { return {EntryAddress(i) + kEntryState, 1, state}; }
     std::vector<u32> States() {
         std::vector<u32> out;
         for (u32 i = 0; i < kGoalEntries; i++) out.push_back(EntryState(i));
@@ -47,20 +49,27 @@ TEST_F(Ov29GoalEntriesTest, TheLowestOpenEntryOfTheFloorIsFoundAndLinked) {
 
     SetGoal(1, 1, 0);
     Put8(Goal() + kFgEntryIndex, 0x33);
-    Call(FloorGoalLinkEntry_routine, {});
-    EXPECT_EQ(Peek8(Goal() + kFgEntryIndex), 0xFFu) << "no entry for the floor";
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(FloorGoalLinkEntry_routine, {});
+        watch.ExpectStores({{Goal() + kFgEntryIndex, 1, 0xFF}}); // no entry for the floor
+    }
 
     PlantEntry(6, {5, 4, 0, kArea, kFloor});
     PlantEntry(4, {5, 9, 1, kArea, kFloor});
     EXPECT_EQ(Call(GoalEntryMatchAt_routine, {pair, 4}).r0, EntryAddress(4));
     EXPECT_EQ(Call(GoalEntryFindIndex_routine, {pair}).r0, 4u);
-    Call(FloorGoalLinkEntry_routine, {});
-    EXPECT_EQ(Peek8(Goal() + kFgEntryIndex), 4u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(FloorGoalLinkEntry_routine, {});
+        watch.ExpectStores({{Goal() + kFgEntryIndex, 1, 4}});
+    }
 
     SetGoal(0, 1, 0);
     Put8(Goal() + kFgEntryIndex, 0x33);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(FloorGoalLinkEntry_routine, {});
-    EXPECT_EQ(Peek8(Goal() + kFgEntryIndex), 0x33u) << "no goal, no link";
+    watch.ExpectUnchanged(); // no goal, no link
 }
 
 TEST_F(Ov29GoalEntriesTest, TheLinkedEntryIsFulfilledByTheIdsItsTypeAsksFor) {
@@ -86,8 +95,10 @@ TEST_F(Ov29GoalEntriesTest, TheLinkedEntryIsFulfilledByTheIdsItsTypeAsksFor) {
         SetGoal(1, c.type, c.subtype);
         Put8(Goal() + kFgEntryIndex, 5);
         PlantEntry(5, {5, c.type, c.subtype, kArea, kFloor, c.id0E, c.id10, c.id14, 5});
+        fentest::MemoryWatch watch = WatchMemory();
         Call(GoalEntryCheckDone_routine, {static_cast<u32>(c.a), static_cast<u32>(c.b)});
-        EXPECT_EQ(EntryState(5), c.done ? 7u : 5u);
+        watch.ExpectStores(c.done ? std::vector<fentest::BusStore>{StateStore(5, 7)}
+                                  : std::vector<fentest::BusStore>{});
         EXPECT_EQ(Picked(), c.done ? std::vector<u32>{5} : std::vector<u32>{});
         EXPECT_EQ(CallsTo(refresh).size(), 1u);
     }
@@ -110,29 +121,36 @@ TEST_F(Ov29GoalEntriesTest, CheckDoneOnEntriesNotOpen) {
         SCOPED_TRACE(c.state);
         ForgetCalls();
         PlantEntry(2, {c.state, 1, 0, kArea, kFloor, 0, 50, 0, c.reward});
+        fentest::MemoryWatch watch = WatchMemory();
         Call(GoalEntryCheckDone_routine, {50, 0});
-        EXPECT_EQ(EntryState(2), c.after);
+        watch.ExpectStores(c.after != c.state ? std::vector<fentest::BusStore>{StateStore(2, c.after)}
+                                              : std::vector<fentest::BusStore>{});
         EXPECT_EQ(Picked(), c.picked);
         EXPECT_EQ(CallsTo(refresh).size(), 1u);
     }
     ForgetCalls();
     SetGoal(0, 1, 0);
     PlantEntry(2, {5, 1, 0, kArea, kFloor, 0, 50, 0, 5});
+    fentest::MemoryWatch watch = WatchMemory();
     Call(GoalEntryCheckDone_routine, {50, 0});
-    EXPECT_EQ(EntryState(2), 5u);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(fentest::callLog.calls.empty()) << "nothing without a goal";
 }
 
 TEST_F(Ov29GoalEntriesTest, FloorEndCloseAndReopen) {
     const Entry entries[] = {
-        {7, 11, 1, kArea, kFloor}, {7, 11, 5, 1, 1},         {7, 11, 0, kArea, kFloor}, {7, 11, 6, kArea, kFloor},
-        {5, 11, 2, kArea, kFloor}, {7, 3, 3, kArea, kFloor}, {8, 11, 1, kArea, kFloor}, {6, 0, 0, 0, 0},
+        {7, 11, 1, kArea, kFloor}, {7, 11, 5, 1, 1},          {7, 11, 0, kArea, kFloor},
+        {7, 11, 6, kArea, kFloor}, {5, 11, 2, kArea, kFloor}, {7, 3, 3, kArea, kFloor},
+        {8, 11, 1, kArea, kFloor}, {7, 3, 3, kArea, kFloor}, // the last entry
     };
     for (u32 i = 0; i < kGoalEntries; i++) PlantEntry(i, entries[i]);
+    fentest::MemoryWatch reopen = WatchMemory();
     Call(GoalEntriesReopen_routine, {});
-    EXPECT_EQ(States(), (std::vector<u32>{5, 5, 7, 7, 5, 7, 8, 6}));
+    reopen.ExpectStores({StateStore(0, 5), StateStore(1, 5)});
+    EXPECT_EQ(States(), (std::vector<u32>{5, 5, 7, 7, 5, 7, 8, 7}));
+    fentest::MemoryWatch close = WatchMemory();
     Call(GoalEntriesClose_routine, {});
-    EXPECT_EQ(States(), (std::vector<u32>{5, 5, 8, 8, 5, 8, 8, 6}));
+    close.ExpectStores({StateStore(2, 8), StateStore(3, 8), StateStore(5, 8), StateStore(7, 8)});
     EXPECT_TRUE(Picked().empty());
 }
 
@@ -148,12 +166,13 @@ TEST_F(Ov29GoalEntriesTest, FinishType3FulfilsTheAreasSubtype3EntriesOnEveryFloo
         ForgetCalls();
         for (u32 i = 0; i < kGoalEntries; i++) PlantEntry(i, entries[i]);
         Ov29Returns(ModeGlobalWord20_routine.address, departure);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(GoalEntriesFinishType3_routine, {});
         if (departure == 4) {
-            EXPECT_EQ(States(), (std::vector<u32>{5, 5, 5, 5, 7, 5, 5, 0}));
+            watch.ExpectUnchanged();
             EXPECT_TRUE(Picked().empty());
         } else {
-            EXPECT_EQ(States(), (std::vector<u32>{7, 7, 5, 5, 7, 5, 7, 0}));
+            watch.ExpectStores({StateStore(0, 7), StateStore(1, 7), StateStore(6, 7)});
             EXPECT_EQ(Picked(), (std::vector<u32>{0, 6}));
         }
     }
@@ -168,10 +187,11 @@ TEST_F(Ov29GoalEntriesTest, HeldObjectEntriesGetTheirRewardKindAndKeepTheirState
         {7, 6, 0, kArea, kFloor, 0, 0, 300, 5},  {5, 4, 0, kArea, kFloor, 0, 0, 302, 5},
     };
     for (u32 i = 0; i < kGoalEntries; i++) PlantEntry(i, entries[i]);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(GoalEntriesPickHeldKinds_routine, {});
+    watch.ExpectUnchanged(); // the states kept
     // Entry 7's id is in a record too: the id test does not look at the flags.
-    EXPECT_EQ(Picked(), (std::vector<u32>{0, 1, 7}));
-    EXPECT_EQ(States(), (std::vector<u32>{5, 5, 5, 5, 5, 5, 7, 5}));
+    ExpectCallsTo(GoalEntryPickKind_routine.address, {{EntryAddress(0)}, {EntryAddress(1)}, {EntryAddress(7)}});
 }
 
 // The creature's name is formatted by the main program's kind-name routine

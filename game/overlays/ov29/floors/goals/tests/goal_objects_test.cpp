@@ -139,12 +139,15 @@ TEST_F(Ov29GoalObjectsTest, TheTargetHeldOrTakenMarksTheGoalAndItsEntryDone) {
             else
                 PlantGameRecs({{0x01, 17}});
             Record(c.taken, 0, c.target);
+            fentest::MemoryWatch watch = WatchMemory();
             const u32 result = byRecord ? Call(GoalObjectTakenCheck_routine, {kRecord}).r0
                                         : Call(GoalTargetHeldCheck_routine, {}).r0;
             const u32 expected = byRecord ? c.takenResult : c.heldResult;
             EXPECT_EQ(result, expected);
-            EXPECT_EQ(Peek8(Goal() + kFgDone), expected ? 1u : c.done);
-            EXPECT_EQ(EntryState(1), expected ? 7u : 5u);
+            // The entry fulfilled first, then the block's done byte; nothing when not held.
+            watch.ExpectStores(expected ? std::vector<fentest::BusStore>{{EntryAddress(1) + kEntryState, 1, 7},
+                                                                         {Goal() + kFgDone, 1, 1}}
+                                        : std::vector<fentest::BusStore>{});
             EXPECT_EQ(CallsTo(refresh).size(), expected);
         }
     }
@@ -153,7 +156,9 @@ TEST_F(Ov29GoalObjectsTest, TheTargetHeldOrTakenMarksTheGoalAndItsEntryDone) {
     Put8(Goal() + kFgDone, 0);
     Ids(300, 0);
     Record(0x40, 0, 301);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(GoalObjectTakenCheck_routine, {kRecord}).r0, 0u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(Ov29GoalObjectsTest, TheMarkedMemberIsTheLowestMarkedPartySlot) {
@@ -184,6 +189,7 @@ protected:
         Ov29GoalObjectsTest::SetUp();
         UseConditionTest();
         UseEffectTargetStates({1});
+        SetMs8(kMsDisplay1A23D, 0); // the default sight radius
         Ov29Through(EffectTargetCheck_routine.address, &EffectTargetCheck, [](u32* r) { EXPECT_EQ(r[1], 0u); });
     }
 };
@@ -250,8 +256,10 @@ TEST_F(Ov29GoalObjectsTest, TheGoalEventRunsTheHandlerOfTheGoalTypeOnce) {
         SetGoal(c.active, c.type, 0);
         Put8(Goal() + kFgPending, c.pending);
         Put8(Ms(kMsGoalEvent), c.event);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(FloorGoalEventRun_routine, {}).r0, c.result);
-        EXPECT_EQ(Peek8(Ms(kMsGoalEvent)), c.result ? 0u : c.event);
+        watch.ExpectStores(c.result ? std::vector<fentest::BusStore>{{Ms(kMsGoalEvent), 1, 0}}
+                                    : std::vector<fentest::BusStore>{});
         EXPECT_EQ(CallOrder(), c.handler ? std::vector<u32>{c.handler} : std::vector<u32>{});
         if (c.handler) {
             EXPECT_EQ(CallsTo(c.handler)[0].r0, 0xFFFFFFF0u) << "the goal's first listed kind";

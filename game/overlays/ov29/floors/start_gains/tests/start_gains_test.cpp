@@ -9,6 +9,7 @@
 // search (no record planted), the anchor and the record argument of the
 // counter notice (record_args.h) run for real; the routines without a
 // translation answer by their contracts.
+#include <memory>
 #include <vector>
 
 #include "game/tests/fixture/grid_conditions.h"
@@ -19,6 +20,7 @@
 #include "game/overlays/ov29/tests/log_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 #include "game/overlays/ov29/tests/record_args.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_services.h"
 #include "game/overlays/ov29/tests/class15_records.h"
 
@@ -54,6 +56,7 @@ protected:
     void SetUp() override {
         PlacementTest::SetUp();
         RealConditionB(conditions);
+        SetMs8(kMsAreaProperty012, 0); // the area leaves the party's conditions on
         UseGenerator();
         UseMessageLog();
         for (u32 pool : {kMuteAHolderPool, kWordsCC0HolderPool, kWordsCD4HolderPool}) Plant32(pool, kLogHolder);
@@ -83,7 +86,10 @@ protected:
         for (u32 slot : {0u, 1u}) NameActor(slot);
         for (u32 e : {a, b}) {
             Fill(Data(e) + kDataStatsBits, 16, 0);
-            for (u32 i = 0; i < 4; i++) SetAction(Data(e), i, 0, 0, 0);
+            for (u32 i = 0; i < 4; i++) {
+                SetAction(Data(e), i, 0, 0, 0);
+                Put8(Action(Data(e), i) + 7, 0x70 + i); // the byte after each counter, not the counter's
+            }
         }
         shown = {a, b};
         // Translated since the fixture doubled them: the real ones answer.
@@ -100,6 +106,13 @@ protected:
         Fill(kLogSecond + kSsParams + 0x38, 4, 0);
     }
     std::vector<Logged> Line(u32 key, u32 id) { return {{key, "T" + std::to_string(id)}}; }
+    // Both members' records.
+    std::unique_ptr<ov29watch::RecordWatch> WatchMembers() {
+        return std::make_unique<ov29watch::RecordWatch>(
+            *nds, std::initializer_list<ov29watch::Span>{
+                      {a, kGridEntityBytes}, {Data(a), kDataBytes}, {b, kGridEntityBytes}, {Data(b), kDataBytes}});
+    }
+    static fentest::ChangedBytes CounterIs(u32 data, u32 i, u32 v) { return fentest::At8(Action(data, i) + 6, v); }
 
     u32 kindAnswer = 0;
     u32 a = 0, b = 0;
@@ -116,7 +129,12 @@ TEST_F(StartGainsTest, PointGainByBit72) {
     Bit(b, 72);
     shown.clear(); // no texts, no popup
     Ov29Through(AdjustEntityPoints_routine.address, &AdjustEntityPoints);
+    auto watch = WatchMembers();
     Call(PartyPointGainBit72_routine, {1});
+    // b's points (its mask rebuilt by the change); a untouched.
+    watch->ExpectChanges({fentest::At16(Data(b) + kDataPoints, 35),
+                          fentest::At32(Data(b) + kDataStatusMask, Peek32(Data(b) + kDataStatusMask)),
+                          fentest::At32(Data(b) + kDataStatusMask + 4, Peek32(Data(b) + kDataStatusMask + 4))});
     std::vector<std::vector<u32>> adjusted;
     for (const fentest::Call& c : CallsTo(AdjustEntityPoints_routine.address))
         adjusted.push_back({c.r0, c.r1, c.r2, c.r3, c.stack[0]});
@@ -132,6 +150,7 @@ TEST_F(StartGainsTest, PointGainByBit72) {
 
 TEST_F(StartGainsTest, CounterStepOneRandomShortRecord) {
     conditions = {{a, 55}, {b, 55}};
+    for (u32 e : {a, b}) ov29conditions::SetConditionBit(e, 55, true); // as the condition test leaves them
     // a: records 1 and 3 are short (full counts 11 and 13); b: all full. The
     // draw below 2 picks the candidate.
     const struct { u32 draw, raised, other; } cases[] = {{0, 1, 3}, {1, 3, 1}};
@@ -145,7 +164,9 @@ TEST_F(StartGainsTest, CounterStepOneRandomShortRecord) {
         for (u32 i = 1; i < 4; i++) SetAction(Data(b), i, 0x00, 0, 0);
         Fill(kLogSecond + kSsWordsCAC, 20, 0);
         PlantDraws({{2, c.draw}});
+        auto watch = WatchMembers();
         Call(PartyActionCounterStep_routine, {0});
+        watch->ExpectChanges({CounterIs(Data(a), c.raised, c.raised == 1 ? 3u : 4u)}); // one counter, one byte
         EXPECT_EQ(DrawsTaken(), 1u) << "one draw for a, none for b";
         EXPECT_EQ(Counter(Data(a), c.raised), c.raised == 1 ? 3u : 4u) << "candidate " << c.draw;
         EXPECT_EQ(Counter(Data(a), c.other), c.other == 1 ? 2u : 3u);
@@ -171,7 +192,12 @@ TEST_F(StartGainsTest, CounterRiseByBit71) {
     SetAction(Data(b), 0, 0x01, 10, 11);
     Bit(a, 71);
     Bit(b, 71);
+    auto watch = WatchMembers();
     Call(PartyActionCounterStep_routine, {0});
+    // The in-use short one alone, and a's mask rebuilt by the refill.
+    watch->ExpectChanges({CounterIs(Data(a), 1, 6),
+                          fentest::At32(Data(a) + kDataStatusMask, Peek32(Data(a) + kDataStatusMask)),
+                          fentest::At32(Data(a) + kDataStatusMask + 4, Peek32(Data(a) + kDataStatusMask + 4))});
     EXPECT_EQ(DrawsTaken(), 0u);
     EXPECT_EQ(Counter(Data(a), 0), 2u);
     EXPECT_EQ(Counter(Data(a), 1), 6u);
@@ -191,8 +217,9 @@ TEST_F(StartGainsTest, CounterRiseByBit71) {
     // A short counter not in use only: the refill changes nothing and says so.
     Forget();
     SetAction(Data(a), 1, 0x01, 12, 13);
+    watch = WatchMembers();
     Call(PartyActionCounterStep_routine, {0});
-    EXPECT_EQ(Counter(Data(a), 0), 2u);
+    watch->ExpectUnchanged();
     EXPECT_TRUE(Cues().empty());
     EXPECT_EQ(logged, (std::vector<Logged>{{a, "T3220"}, {a, "T" + std::to_string(kNoneRefilledText)}}));
 }
@@ -228,6 +255,8 @@ TEST_F(StartGainsTest, NoticeNeedsAPositiveCounterAndNoQuiet) {
 
 TEST_F(StartGainsTest, DirectionTowardTheAnchor) {
     Plant32(0x022FAF04, 0x0F04);
+    PlantZero(Ms(kMsRunKind), 1); // no floor rule: the grid kind decides the mode check
+    PlantZero(Ms(kMsGridKind), 1);
     conditions = {{b, 26}};
     CacheLeader(a);
     Put16(a + kEntTileX, 10);

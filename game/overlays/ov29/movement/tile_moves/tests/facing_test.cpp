@@ -42,6 +42,11 @@ protected:
         Ov29Through(kBdC4, &EntityStatusBDC4Test);
         Ov29Through(kPick, &PickEntityAnimation);
     }
+    // An actor whose own statuses and flags hold nothing, standing at (x, y).
+    u32 Stand(u32 slot, s32 x, s32 y, u32 dir = 0) {
+        PlantZero(ActorData(slot), kDataBytes);
+        return EntityGridFixture::Stand(slot, x, y, dir);
+    }
     std::pair<s32, s32> Target(u32 slot) {
         return {S16(ActorData(slot) + kDataFrontX), S16(ActorData(slot) + kDataFrontY)};
     }
@@ -52,11 +57,14 @@ TEST_F(FacingTest, FrontTileForEveryDirectionWithoutBounds) {
     for (u32 dir = 0; dir < 8; dir++) {
         for (auto [x, y] : std::vector<std::pair<s32, s32>>{{10, 10}, {0, 0}, {55, 31}}) {
             const u32 e = Stand(5, x, y, dir);
+            const u32 fx = static_cast<u32>(x + kStepX[dir]) & 0xFFFF,
+                      fy = static_cast<u32>(y + kStepY[dir]) & 0xFFFF;
+            fentest::MemoryWatch compute = WatchMemory();
             Call(ComputeFrontTile_routine, {e});
-            EXPECT_EQ(Target(5), std::make_pair(x + kStepX[dir], y + kStepY[dir])) << dir;
+            compute.ExpectStores({{ActorData(5) + kDataFrontX, 2, fx}, {ActorData(5) + kDataFrontY, 2, fy}});
+            fentest::MemoryWatch front = WatchMemory();
             EXPECT_EQ(Call(FrontTileOf_routine, {out, e}).r0, dir & 1);
-            EXPECT_EQ(S16(out), x + kStepX[dir]);
-            EXPECT_EQ(S16(out + 2), y + kStepY[dir]);
+            front.ExpectStores({{out, 2, fx}, {out + 2, 2, fy}});
         }
     }
 }
@@ -81,7 +89,20 @@ TEST_F(FacingTest, PendingDirectionIsUsedOnce) {
     Put16(d + kDataId, 33);
     Put16(d + kDataAction, 0x77);
     Put8(d + kDataPendingDir, 3);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ChooseFacingTarget_routine, {e, 0, 9});
+    // The direction, the front tile and the pending byte used up, at their
+    // widths, after the behaviour record's reset; then the direction toward it.
+    std::vector<fentest::BusStore> facing;
+    for (const fentest::BusStore& st : watch.Stores())
+        if (st.address == d + kDataDirection || st.address - (d + kDataFrontX) < 4 ||
+            st.address == d + kDataPendingDir)
+            facing.push_back(st);
+    EXPECT_EQ(facing, (std::vector<fentest::BusStore>{{d + kDataDirection, 1, 3},
+                                                      {d + kDataFrontX, 2, 5},
+                                                      {d + kDataFrontY, 2, 6},
+                                                      {d + kDataPendingDir, 1, 0xFF},
+                                                      {d + kDataDirection, 1, 3}}));
     EXPECT_EQ(Target(5), std::make_pair(5, 6));
     EXPECT_EQ(Peek8(d + kDataDirection), 3u);
     EXPECT_EQ(Peek8(d + kDataPendingDir), 0xFFu);
@@ -168,7 +189,11 @@ TEST_F(FacingTest, ThirdListTargetsMayBeLimitedToStateSeven) {
 
 TEST_F(FacingTest, DirectionsAndTurnsTowardEntities) {
     const u32 e = Stand(0, 5, 5), other = Stand(6, 8, 2);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SetEntityDirection_routine, {e, 13});
+    ASSERT_FALSE(watch.Stores().empty());
+    EXPECT_EQ(watch.Stores()[0], (fentest::BusStore{ActorData(0) + kDataDirection, 1, 5}))
+        << "masked to 0..7, one byte";
     EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 5u) << "masked to 0..7";
     ASSERT_EQ(CallsTo(kPick).size(), 1u);
     EXPECT_EQ(CallsTo(kPick)[0].r0, e);
@@ -210,6 +235,7 @@ TEST_F(FacingTest, ListAnimationsAndTheSpecialGridKind) {
     const u32 p1 = Stand(1, 4, 3, 7);
     SetMs8(kMsBytesCD0C, 2);
     SetMs8(kMsBytesCD0C + 1, 0xFF);
+    SetMs8(kMsGridKind, 0); // an ordinary grid kind first
     Call(SetPartyDirectionsIfSpecial_routine, {});
     EXPECT_EQ(CallsTo(kRestore).size(), 0u);
     EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 7u);

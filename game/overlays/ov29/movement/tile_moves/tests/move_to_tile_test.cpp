@@ -5,10 +5,13 @@
 // on the overview map (without its glyphs), the tile class refresh, the
 // status clears (with their messages, names and mask) and the tile-entry and
 // step tests run for real, recorded where a test looks at their calls.
+#include <memory>
+
 #include "game/tests/fixture/grid_conditions.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/entity_grid_fixture.h"
 #include "game/overlays/ov29/tests/log_services.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_services.h"
 #include "game/overlays/ov29/tests/step_services.h"
 
@@ -60,6 +63,9 @@ protected:
         PlantSteps(0x022F88B8, 0x022F88BC);
         PlantSteps(0x022F89A4, 0x022F89A8);
         PlantSteps(0x022F9050, 0x022F9054);
+        // The display shows names as they are.
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsRestoreByte1A245, 0);
     }
     void Move(u32 e, s32 x, s32 y, u32 mode) {
         Call(MoveEntityToTile_routine, {e, static_cast<u32>(x), static_cast<u32>(y), mode});
@@ -70,10 +76,27 @@ protected:
         return out;
     }
     using H = std::vector<std::pair<s32, s32>>;
+    // The mover's records, the two tiles and the view record.
+    std::unique_ptr<ov29watch::RecordWatch> WatchMove(u32 e, u32 d, u32 from, u32 to) {
+        return std::make_unique<ov29watch::RecordWatch>(
+            *nds,
+            std::initializer_list<ov29watch::Span>{
+                {e, kGridEntityBytes}, {d, kDataBytes}, {from, kTileBytes}, {to, kTileBytes}, {kViewRecord, 8}});
+    }
+    // The history as four pairs of halfwords.
+    static std::vector<fentest::ChangedBytes> HistoryRows(u32 d, const H& h) {
+        std::vector<fentest::ChangedBytes> out;
+        for (u32 i = 0; i < 4; i++) {
+            out.push_back(fentest::At16(d + kDataHistory + 4 * i, static_cast<u32>(h[i].first)));
+            out.push_back(fentest::At16(d + kDataHistory + 4 * i + 2, static_cast<u32>(h[i].second)));
+        }
+        return out;
+    }
 };
 
 TEST_F(MoveToTileTest, StepsKeepOccupantsPreviousTileAndHistory) {
     const u32 e = Stand(5, 3, 4), d = ActorData(5);
+    Put8(d + kDataLeader, 0);
     Put8(Tile(4, 4) + kTileArea, 6);
     Put8(Tile(5, 5) + kTileArea, 9);
     Put16(e + kEntTileX, 0xFFFF); // not yet on the grid
@@ -93,7 +116,19 @@ TEST_F(MoveToTileTest, StepsKeepOccupantsPreviousTileAndHistory) {
     s32 px = 3, py = 4;
     for (const Step& s : steps) {
         ForgetCalls();
+        auto watch = WatchMove(e, d, Tile(px, py), Tile(s.x, s.y));
         Move(e, s.x, s.y, 0);
+        // Positions, occupants, history, area and class: every store at its width.
+        std::vector<fentest::ChangedBytes> rows = HistoryRows(d, s.history);
+        for (const fentest::ChangedBytes& c :
+             {fentest::At16(e + kEntPrevTileX, static_cast<u32>(px)),
+              fentest::At16(e + kEntPrevTileY, static_cast<u32>(py)),
+              fentest::At16(e + kEntTileX, static_cast<u32>(s.x)),
+              fentest::At16(e + kEntTileY, static_cast<u32>(s.y)), fentest::At32(Tile(s.x, s.y) + kTileOccupant, e),
+              fentest::At32(Tile(px, py) + kTileOccupant, 0), fentest::At8(e + 0x25, s.area),
+              fentest::At8(d + kDataTileClass, 9)})
+            rows.push_back(c);
+        watch->ExpectChanges(rows);
         EXPECT_EQ(S16(e + kEntTileX), s.x);
         EXPECT_EQ(S16(e + kEntTileY), s.y);
         EXPECT_EQ(S16(e + kEntPrevTileX), px);
@@ -144,7 +179,10 @@ TEST_F(MoveToTileTest, HistoryModes) {
             Put16(d + kDataHistory + 4 * i + 2, static_cast<u32>(start[i].second));
         }
         Put8(d + kDataHidden, c.hidden);
+        Put16(d + kDataHistory + 16, 0x5B5A); // the halfword after the history
+        const ov29watch::RecordWatch watch(*nds, {{d + kDataHistory - 2, 20}});
         Move(e, 8, 9, c.mode);
+        watch.ExpectChanges(HistoryRows(d, c.want)); // four pairs at their widths, no more
         EXPECT_EQ(History(d), c.want) << c.mode << " " << c.hidden;
     }
 }
@@ -230,6 +268,11 @@ protected:
     void SetUp() override {
         MoveToTileTest::SetUp();
         self = Stand(4, 5, 8, 2);
+        // On the first layout, a plain actor of kind 0 (terrain class 0):
+        // none of its statuses or flags changes how it steps.
+        SetMs16(kMsLayoutId, 0);
+        PlantZero(ActorData(4), kDataBytes);
+        Put8(ActorData(4) + kDataDirection, 2);
         one = Stand(6, 6, 8);
         two = Stand(7, 7, 8);
     }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 
 namespace random_warp_test {
 namespace {
@@ -65,8 +66,18 @@ protected:
         leader = Stand(0, 40, 20);
         Put8(Data(leader) + kDataLeader, 1);
         CacheLeader(leader);
-        target = Stand(5, 10, 13, 2);
+        SetMs8(kMsDisplay1A23E, 0); // the display hides nothing
+        SetMs8(kMsRestoreByte1A245, 0);
+        target = PlainTarget(5);
         Forget();
+    }
+    // The warped one as a test puts it: on the ground, not the leader, not hidden.
+    u32 PlainTarget(u32 slot) {
+        const u32 e = Stand(slot, 10, 13, 2);
+        Plant32(e + kEntHeight, 0);
+        Put8(Data(e) + kDataLeader, 0);
+        Put8(Data(e) + kDataHidden, 0);
+        return e;
     }
     void Warp(u32 actor, u32 mode, u32 position = 0) {
         Call(WarpEntityToRandomTile_routine, {actor, target, mode, position});
@@ -136,7 +147,12 @@ TEST_F(RandomWarpTest, RefusalsLeaveTheTargetWhereItStands) {
         KindAllows(c.allows);
         Put16(target + kEntTileX, c.onAnchor ? kAnchorX : 10);
         Put16(target + kEntTileY, c.onAnchor ? kAnchorY : 13);
+        // Not a byte of the target's records or of the tile it stands on.
+        const u32 tile = c.onAnchor ? Tile(kAnchorX, kAnchorY) : Tile(10, 13);
+        const ov29watch::RecordWatch watch(
+            *nds, {{target, kGridEntityBytes}, {Data(target), kDataBytes}, {tile, kTileBytes}});
         Warp(actor, c.mode);
+        watch.ExpectUnchanged();
         EXPECT_EQ(Logged(), (std::vector<u32>{c.text})) << c.what;
         EXPECT_EQ(TileOf(target), c.onAnchor ? Tile2(kAnchorX, kAnchorY) : Tile2(10, 13)) << c.what;
         EXPECT_TRUE(FrameTags().empty()) << c.what;
@@ -197,7 +213,7 @@ TEST_F(RandomWarpTest, ModesChooseTheirTiles) {
     for (const auto& c : cases) {
         Forget();
         Plant32(Tile(10, 13) + kTrOccupant, 0);
-        target = Stand(c.slot, 10, 13, 2);
+        target = PlainTarget(c.slot);
         AllTerrain(0);
         for (const auto& [x, y] : c.open) Terrain(x, y, kTerrainOpen);
         Put8(Tile(16, 18) + kTrRoom, 0xFF);
@@ -231,7 +247,7 @@ TEST_F(RandomWarpTest, RiseAndDescentOnlyWhereShown) {
         Forget();
         seen = c.seen;
         Plant32(Tile(30, 10) + kTrOccupant, 0);
-        target = Stand(5, 10, 13, 2);
+        target = PlainTarget(5);
         Warp(0, 3, pos);
         EXPECT_EQ(FrameTags(), Repeat(kTag, c.frames)) << c.what;
         EXPECT_EQ(Height(), 0u) << c.what;
@@ -247,7 +263,7 @@ TEST_F(RandomWarpTest, TurnsOnlyOnStepsTheCounterAllows) {
     for (const auto& [counter, facing] : {std::pair<u32, u32>{0, (2 + 19 + 39) & 7}, {4, (2 + 58) & 7}, {1, 2}}) {
         Plant32(kCounter, counter);
         Plant32(Tile(30, 10) + kTrOccupant, 0);
-        target = Stand(5, 10, 13, 2);
+        target = PlainTarget(5);
         Warp(0, 3, pos);
         EXPECT_EQ(Peek8(Data(target) + kDataDirection), facing) << counter;
     }
@@ -280,14 +296,17 @@ TEST_F(RandomWarpTest, WrappersWarpOnlyFromABlockedTile) {
     for (const auto& c : cases) {
         Forget();
         Plant32(Tile(33, 7) + kTrOccupant, 0);
-        target = Stand(5, 10, 13, 2);
+        target = PlainTarget(5);
         Terrain(10, 13, c.closed ? kTerrainOpen | kTerrainClosed : kTerrainOpen);
+        const ov29watch::RecordWatch watch(
+            *nds, {{target, kGridEntityBytes}, {Data(target), kDataBytes}, {Tile(10, 13), kTileBytes}});
         if (c.other)
             Call(c.routine, {actor, target});
         else
             Call(c.routine, {target});
         EXPECT_EQ(Logged(), c.texts) << c.what;
         EXPECT_EQ(TileOf(target), c.at) << c.what;
+        if (c.at == Tile2(10, 13)) watch.ExpectUnchanged(); // no warp: nothing of it written
     }
 }
 

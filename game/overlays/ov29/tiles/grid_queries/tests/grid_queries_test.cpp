@@ -193,12 +193,14 @@ TEST_F(GridQueriesTest, OneShotRequestBytes) {
                  {&ModeFlag12B25Get_routine, &ModeFlag12B25Set_routine, kMsByte12B25, kMsByte12B24}};
     for (const Case& c : cases) {
         SetMs8(c.other, 0x5A);
-        Call(*c.set, {0x1FF}); // the low byte is stored
-        EXPECT_EQ(Ms8(c.field), 0xFFu);
-        EXPECT_EQ(Call(*c.get, {}).r0, 0xFFu);
-        Call(*c.set, {0});
-        EXPECT_EQ(Call(*c.get, {}).r0, 0u);
-        EXPECT_EQ(Ms8(c.other), 0x5Au);
+        for (u32 value : {0x1FFu, 0u}) {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(*c.set, {value});
+            watch.ExpectStores({{Ms(c.field), 1, value & 0xFF}}); // the low byte alone
+            EXPECT_EQ(Call(*c.get, {}).r0, value & 0xFF);
+        }
+        SetMs8(c.field, 0x80);
+        EXPECT_EQ(Call(*c.get, {}).r0, 0x80u) << "unsigned";
     }
 }
 
@@ -222,7 +224,14 @@ TEST_F(GridQueriesTest, SecondaryFeatureEntityOnItsTile) {
     const u32 e = Special();
     Put8(e + kEntActive, 1);
     Plant32(e + kEntHeight, 0x1234);
+    // After the entity's creation: the tile's object word, then its shown byte.
+    const auto lastTwo = [](fentest::MemoryWatch& w) {
+        const std::vector<fentest::BusStore> all = w.Stores();
+        return all.size() < 2 ? all : std::vector<fentest::BusStore>(all.end() - 2, all.end());
+    };
+    fentest::MemoryWatch on = WatchMemory();
     EXPECT_EQ(Call(PlaceKind5EntityOnTile_routine, {kPos}).r0, 0u);
+    EXPECT_EQ(lastTwo(on), (std::vector<fentest::BusStore>{{Tile(17, 6) + kTrObject, 4, e}, {e + kEntActive, 1, 0}}));
     EXPECT_EQ(Peek32(e + kEntKind), kKindSpecial);
     EXPECT_EQ(Peek16(e + kEntTileX), 17u);
     EXPECT_EQ(Peek16(e + kEntTileY), 6u);
@@ -232,7 +241,10 @@ TEST_F(GridQueriesTest, SecondaryFeatureEntityOnItsTile) {
 
     // Off the grid the link lands in the scratch copy of the default tile.
     Put16(kPos, 0xFFFF);
+    fentest::MemoryWatch off = WatchMemory();
     EXPECT_EQ(Call(PlaceKind5EntityOnTile_routine, {kPos}).r0, 0u);
+    EXPECT_EQ(lastTwo(off),
+              (std::vector<fentest::BusStore>{{kTileScratch + kTrObject, 4, e}, {e + kEntActive, 1, 0}}));
     EXPECT_EQ(Peek32(kTileScratch + kTrObject), e);
     EXPECT_EQ(Peek32(kDefaultTile + kTrObject), 0u);
 }

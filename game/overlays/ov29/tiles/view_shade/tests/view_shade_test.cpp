@@ -64,7 +64,9 @@ protected:
     }
     std::vector<Quad> Draw(u32 room) {
         quads.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ModeTileDisplayUpdate_routine, {Ms(kMsByte40C4), room, view});
+        watch.ExpectUnchanged(); // the quads' record lives on the stack
         return quads;
     }
     static Quad Band(s32 x0, s32 y0, s32 x1, s32 y1) { return {x0, y0, x1, y1, 0, 0, 4, 4}; }
@@ -133,6 +135,7 @@ TEST_F(ViewShadeTest, RoomBandsAndCorners) {
         std::vector<Quad> want;
     };
     Origin(60, 20);
+    for (u32 b : {0x23u, 0x24u, 0x30u, 0x34u}) Put8(view + b, 0); // no view byte asks for the window
     const Case cases[] = {
         // l 40, t 30, r 240, b 180.
         {100,
