@@ -24,6 +24,9 @@ protected:
         d = ActorData(1);
         Put8(d + kDataHeldItem + kGameRecFlags, 1);
         Put16(d + kDataHeldItem + kGameRecId, 13);
+        // The bytes beside the counter, kept.
+        Put8(d + kDataChanceCounter - 1, 0x5B);
+        Put8(d + kDataChanceCounter + 1, 0x5A);
         shown = {e};
     }
     // One tick after a draw of `roll`, checked to change at most the
