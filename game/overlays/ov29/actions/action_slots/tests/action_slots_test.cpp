@@ -5,10 +5,13 @@
 // uses run on the real effect resolution (effect_drivers_fixture.h), the
 // dispatch answering by its contract.
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 
 namespace action_slots_test {
 namespace {
 using namespace effect_drivers_fixture;
+using fentest::At16;
+using fentest::At8;
 
 constexpr u32 kArgRecord = ShowMessageArg_routine.address, kTile = AmbientIndexFor_routine.address,
               kPreset = PresetAction21_routine.address;
@@ -120,6 +123,9 @@ TEST_F(ActionSlotsTest, TheSlotHoldingTheIdIsUsedAndSlot0MadeWhenAsked) {
     EXPECT_EQ(dispatched[0].list, std::vector<u32>{target}) << "the user's own effect";
     EXPECT_EQ(Peek16(Data(target) + 0x126), 0u) << "slot 0 not used";
     EXPECT_TRUE(CallsTo(kPreset).empty());
+    // Slot 0 holding the id is not made again.
+    use(40, 1);
+    EXPECT_TRUE(CallsTo(kPreset).empty());
 
     Slot(target, 3, 1, 88, 1); // the last slot
     use(88, 0);
@@ -130,13 +136,24 @@ TEST_F(ActionSlotsTest, TheSlotHoldingTheIdIsUsedAndSlot0MadeWhenAsked) {
     EXPECT_TRUE(dispatched.empty());
     EXPECT_EQ(Peek16(Data(target) + 0x128), 40u);
 
-    Put16(Data(target) + 0x4A, 9);
-    Slot(target, 0, 0x21, 40, 3);
+    // Slot 0 made over what it held (every byte of it its own), then used:
+    // its five fields written, then the slot use marks it the one used (flag
+    // bit 4, state 8) and takes the mark off slot 3; the action record preset
+    // to 21 with its bytes +2, +4 and +10 cleared.
+    PlantDistinct(Data(target) + kDataObjects, 8, 3);
+    Slot(target, 0, 0x21, 0x0128, 3); // an id with a high byte
+    PlantDistinct(Data(target) + kDataAction, 0x18, 4);
+    Put16(Data(target) + kDataAction, 9);
+    ov29watch::RecordWatch slots(*nds, {{Data(target) + kDataAction, 0x18}, {Data(target) + kDataObjects, 4 * 8}});
     use(55, 1);
-    EXPECT_EQ(DispatchedIds(), std::vector<u32>{55}) << "slot 0 made over what it held";
-    EXPECT_EQ(Peek8(Data(target) + 0x124) & 0x21, 0x01u);
-    EXPECT_EQ(Peek16(Data(target) + 0x128), 55u);
-    EXPECT_EQ(Peek16(Data(target) + 0x4A), 21u) << "the action record preset to 21";
+    EXPECT_EQ(DispatchedIds(), std::vector<u32>{55});
+    const u32 slot0 = Data(target) + kDataObjects, action = Data(target) + kDataAction;
+    slots.ExpectChanges({{slot0, {0x11, slots.Before(slot0 + 1), 8, 0, 55, 0, 1, 0}},
+                         At8(slot0 + 3 * 8, 0x01),
+                         At16(action, 21),
+                         At8(action + 2, 0),
+                         At8(action + 4, 0),
+                         At8(action + 10, 0)});
 
     Plant32(target + kEntKind, 3);
     use(55, 1);

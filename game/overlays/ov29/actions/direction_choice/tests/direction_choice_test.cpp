@@ -38,6 +38,7 @@ protected:
         // itself recorded (it is asked with record 15).
         Plant32(0x0230F97C, kStepTable);
         Ov29Through(kNeighbourRecord, &FindAdjacentFlags62Dir);
+        SetMs8(kMsAreaProperty012, 0);
         user = Stand(0, 20, 15, 3);
         Open(20, 15);
     }
@@ -49,7 +50,12 @@ protected:
     u32 Decided() { return Peek8(kDecision); }
     u32 Direction() { return Peek8(kDecision + 1); }
     // A second-side actor standing at an offset from the user.
-    u32 Foe(u32 slot, s32 dx, s32 dy) { return Stand(slot, 20 + dx, 15 + dy); }
+    u32 Foe(u32 slot, s32 dx, s32 dy) {
+        const u32 e = Stand(slot, 20 + dx, 15 + dy);
+        Put8(ActorData(slot) + kDataByte08, 0);
+        Put8(ActorData(slot) + kDataKeep, 0);
+        return e;
+    }
     // The held record 15 on an entity: the one the neighbour-record search looks for.
     void Holds15(u32 e) {
         Put8(Peek32(e + kEntData) + kDataHeldItem + kGameRecFlags, 1);

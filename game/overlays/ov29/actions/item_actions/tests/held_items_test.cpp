@@ -30,12 +30,16 @@ protected:
         dp = ActorData(2);
         Place(partner);
     }
-    // The partner on an open tile of its own, its held id not yet handled.
+    // The partner on an open tile of its own, holding nothing, not leading,
+    // its held id not yet handled.
     void Place(u32 entity) {
+        const u32 data = Peek32(entity + kEntData);
         Put16(entity + kEntTileX, kPx);
         Put16(entity + kEntTileY, kPy);
         Open(kPx, kPy);
-        Put16(Peek32(entity + kEntData) + kDataAreaHandled, kUnhandled);
+        Put16(data + kDataAreaHandled, kUnhandled);
+        Put8(data + kDataLeader, 0);
+        SetItem(data + kDataHeldItem, 0, 0, 0, 0);
     }
     // The hand-over tail for the partner: with the turn upkeep the partner's
     // handled id follows what it holds now; its open tile warps nothing;

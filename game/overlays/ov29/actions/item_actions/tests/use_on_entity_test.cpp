@@ -57,6 +57,8 @@ protected:
             icons.push_back({r[0], Peek16(r[1])});
             r[0] = kStarted;
         });
+        // The floor and display flags the party pass and the messages read: all clear.
+        for (u32 field : {kMsFloorFlag00F, kMsAreaProperty012, kMsDisplay1A23E}) SetMs8(field, 0);
         target = Actor(1);
         dt = ActorData(1);
         for (u32 slot = 0; slot < 4; slot++) Plant32(Actor(slot) + kEntPixelX, (100 + slot) << 8);

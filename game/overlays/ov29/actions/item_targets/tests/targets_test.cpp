@@ -36,6 +36,7 @@ protected:
             return 0u;
         });
         SetMs8(kMsDisplay1A23D, 30); // the sight radius outside rooms
+        SetMs8(kMsAreaProperty012, 0);
         Ov29Through(kScore, &RecUseScore);
         Fill(kRecord, 8, 0);
         Put16(kRecord + 4, 75);
@@ -45,6 +46,8 @@ protected:
     // Actor slot `slot` at (x, y) in third-list slot k; side 1 from slot 4 on.
     u32 Third(u32 k, u32 slot, s32 x, s32 y) {
         const u32 e = Stand(slot, x, y);
+        Put8(ActorData(slot) + kDataByte08, 0);
+        Put8(ActorData(slot) + kDataKeep, 0);
         EntityGridFixture::Third(k, e);
         return e;
     }
@@ -230,6 +233,7 @@ TEST_F(CollectTargetDirectionsTest, ReachAndSight) {
 TEST_F(CollectTargetDirectionsTest, ADirectionTakenOnce) {
     const u32 far = Toward(1, 4, 2, 5), near = Toward(2, 5, 2, 2);
     Put8(ActorData(4) + kDataLevel, 2);
+    Put8(ActorData(5) + kDataLevel, 1);
     Collect(0, 0);
     ASSERT_EQ(Count(), 1u);
     EXPECT_EQ(Peek32(kWeights), 80u) << "the farther one, first in slot order";

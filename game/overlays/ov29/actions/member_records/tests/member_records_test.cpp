@@ -169,6 +169,10 @@ protected:
             member[slot] = Stand(slot, 10 + static_cast<s32>(slot), 10);
             Put16(ActorData(slot) + kDataId, 100 + slot);
             Put16(ActorData(slot) + kDataMember, slot);
+            // Not leading, no status +0xBD, not low on points: every member may be chosen.
+            Put8(ActorData(slot) + kDataLeader, 0);
+            Put8(ActorData(slot) + kDataStatusBD, 0);
+            Put8(ActorData(slot) + kDataByte105, 0);
             hidden[member[slot]] = true;
         }
         leader = member[0];

@@ -84,6 +84,9 @@ protected:
         target = Healthy(6);
         t = Data(target);
         Gauge(10, 100);
+        // The message display's flags: no floor being restored.
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsRestoreByte1A245, 0);
         Forget();
     }
     // The target's gauge and its maximum, whole units.
@@ -302,6 +305,7 @@ TEST_F(CaseRoutinesTest, CountsAreRefilledOnlyForIds292And892) {
 TEST_F(CaseRoutinesTest, TheOnceOnlyByteIsSetForASideZeroTargetOnce) {
     const u32 party = Healthy(2);
     target = party;
+    SetMs8(kMsByte40C8, 0);
     Run(SetModeByte40C8ForSideZero_routine);
     EXPECT_EQ(Ms8(kMsByte40C8), 1u);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x0231D744)});
@@ -359,6 +363,9 @@ TEST_F(CaseRoutinesTest, AnUnseenTargetOfTheReloadTakesItsStatusWithoutTheScreen
 TEST_F(CaseRoutinesTest, TheIdChangeWhenTheGameAllowsItWithTheTextOfItsOutcome) {
     UseIdChangeServices();
     PlantTexts({0x0231DA70, 0x0231DA74, 0x0231DA78, 0x0231DA7C});
+    // The user is member 0 with the extra display step, for the panel refresh.
+    Put16(Data(user) + kDataMember, 0);
+    Put8(Data(user) + kDataNoExtraStep, 0);
     // Game variable 0x4E (halfwords at +0x200 of the global area): its
     // element 26 allows the change; the game's mode byte 0.
     constexpr u32 kVarTable = 0x023D7000, kVarArea = 0x023D8000, kModeRecord = 0x023D8800;
@@ -389,6 +396,7 @@ TEST_F(CaseRoutinesTest, TheIdChangeWhenTheGameAllowsItWithTheTextOfItsOutcome) 
         Put16(t + kDataId, c.id);
         Put16(t + kDataKindId, c.id);
         Put8(t + 0xC4, c.c4);
+        Put8(t + kDataDirection, 0);
         Run(EntityIdChangeWithMessage_routine);
         EXPECT_EQ(Peek16(t + kDataId), c.after);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
@@ -453,6 +461,7 @@ TEST_F(CaseRoutinesTest, AShownTargetOfTheReloadSeesTheGridFadedAndBack) {
     Put16(kTracks + 2 * 9, 0x123);
     Plant32(0x022EAE3C, 0x800);
     SetMs8(kMsByte792, 5);
+    SetMs8(kMsEventByteCD38, 0);
     const auto before = LiveBlocks();
     Put8(target + kEntAllocIndex, 2);
     Forget();

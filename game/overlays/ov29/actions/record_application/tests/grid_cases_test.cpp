@@ -40,6 +40,10 @@ protected:
             EXPECT_EQ(r[2], 1u);
         });
         Plant32(0x022E569C, 0x55); // the warp's effect
+        SetMs8(kMsGridKind, 0);
+        // The message display's flags: no floor being restored.
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsRestoreByte1A245, 0);
         const u32 leader = Stand(0, 40, 20);
         Put8(Data(leader) + kDataLeader, 1);
         CacheLeader(leader);

@@ -15,6 +15,7 @@ class AimPreRollTest : public AimingMessageFixture {
 protected:
     void SetUp() override {
         AimingMessageFixture::SetUp();
+        SetMs8(kMsAreaProperty012, 0);
         Plant32(0x0231A870, kRate);
         Put16(kRate, 30);
         Plant32(0x0231A874, kConditionText);

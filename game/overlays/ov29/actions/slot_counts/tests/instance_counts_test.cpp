@@ -3,11 +3,15 @@
 // and full slots left alone, the texts by the quiet or message flag, and the
 // random pick among the slots below their maximum. DefInstCount, the
 // generator, the effect wrappers, the log and the mask rebuild are real.
+#include <memory>
+
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_gate_fixture.h"
 
 namespace instance_counts_test {
 namespace {
 using namespace status_gate_fixture;
+using fentest::ChangedBytes;
 
 constexpr u32 kAllNone = 0x7201, kAll = 0x7202, kOneNone = 0x7203, kOne = 0x7204;
 constexpr u32 kDesc = 0x0224C000, kRecords = 0x0224C100, kPoolEEffect = 0x0155;
@@ -38,6 +42,7 @@ protected:
         Put16(s + 2, flags2);
         Put16(s + 4, id);
         Put8(s + 6, count);
+        Put8(s + 7, 0x5A); // the byte after the count, kept
         Put8(kRecords + 26 * id + 8, base);
     }
     u32 Count(u32 i) { return Peek8(d + kDataObjects + 8 * i + 6); }
@@ -47,6 +52,17 @@ protected:
         Plant32(d + kDataStatusMask, 0xFFFFFFFF);
     }
     bool Rebuilt() { return Mask(target) != 0xFFFFFFFF; }
+    // A watch over both entities and their data blocks.
+    std::unique_ptr<ov29watch::RecordWatch> Watch() {
+        return std::make_unique<ov29watch::RecordWatch>(
+            *nds,
+            std::initializer_list<ov29watch::Span>{
+                {user, kGridEntityBytes}, {target, kGridEntityBytes}, {Data(user), kDataBytes}, {d, kDataBytes}});
+    }
+    // The count byte of slot i at `count`.
+    ChangedBytes CountAt(u32 i, u32 count) { return fentest::At8(d + kDataObjects + 8 * i + 6, count); }
+    // The status mask as the real rebuild left it.
+    ChangedBytes MaskAsRebuilt() { return {d + kDataStatusMask, Bytes(d + kDataStatusMask, 8)}; }
     u32 user = 0, target = 0, d = 0;
 };
 
@@ -72,8 +88,9 @@ TEST_F(InstanceCountsTest, RefillEverySlot) {
         std::vector<u32> texts;
         bool changed;
     } cases[] = {
-        {"up to the maximum", 20, 0, {3, 9, 12, 0}, {true, true, true, false}, {10, 10, 12, 0}, {kAll}, true},
-        {"by the amount", 5, 0, {3, 9, 12, 0}, {true, true, true, false}, {8, 10, 12, 0}, {kAll}, true},
+        {"up to the maximum", 20, 0, {3, 9, 12, 4}, {true, true, true, true}, {10, 10, 12, 10}, {kAll}, true},
+        {"by the amount", 5, 0, {3, 9, 12, 4}, {true, true, true, true}, {8, 10, 12, 9}, {kAll}, true},
+        {"the last slot alone", 5, 0, {10, 10, 12, 4}, {true, true, true, true}, {10, 10, 12, 9}, {kAll}, true},
         {"quiet", 5, 1, {3, 9, 12, 0}, {true, true, true, false}, {8, 10, 12, 0}, {}, true},
         {"every slot full or above",
          5,
@@ -90,8 +107,13 @@ TEST_F(InstanceCountsTest, RefillEverySlot) {
         for (u32 i = 0; i < 4; i++) Slot(i, 2 + i, 10, c.counts[i], 0, c.used[i]);
         Reset();
         Unname();
+        const auto records = Watch();
         Call(RefillDefInstCounts_routine, {user, target, c.amount, c.quiet});
-        for (u32 i = 0; i < 4; i++) EXPECT_EQ(Count(i), c.counts2[i]) << i;
+        // Only the count bytes and the mask: a wider store would reach the
+        // slot's next byte or the next slot.
+        std::vector<ChangedBytes> changes = {MaskAsRebuilt()};
+        for (u32 i = 0; i < 4; i++) changes.push_back(CountAt(i, c.counts2[i]));
+        records->ExpectChanges(changes);
         EXPECT_EQ(Texts(), c.texts);
         EXPECT_EQ(Cues(), (c.changed ? std::vector<std::pair<u32, u32>>{{target, kPoolEEffect}}
                                      : std::vector<std::pair<u32, u32>>{}));
@@ -117,16 +139,22 @@ TEST_F(InstanceCountsTest, RefillOneSlot) {
         SCOPED_TRACE(c.what);
         Slot(2, 4, 10, c.count, 0, c.used);
         Reset();
+        const auto records = Watch();
         Call(RefillDefInstSlot_routine, {user, target, 2, 5}, {0xFFFFFF00u | c.flag});
-        EXPECT_EQ(Count(2), c.count2);
+        if (c.rebuilt) {
+            records->ExpectChanges({CountAt(2, c.count2), MaskAsRebuilt()});
+        } else {
+            records->ExpectUnchanged();
+        }
         EXPECT_EQ(Texts(), c.texts);
         EXPECT_EQ(Rebuilt(), c.rebuilt);
     }
     Free(target);
     Slot(2, 4, 10, 3);
+    const auto records = Watch();
     Call(RefillDefInstSlot_routine, {user, target, 2, 5}, {1});
     Call(RefillDefInstCounts_routine, {user, target, 5, 0});
-    EXPECT_EQ(Count(2), 3u);
+    records->ExpectUnchanged();
     EXPECT_TRUE(Texts().empty());
 }
 

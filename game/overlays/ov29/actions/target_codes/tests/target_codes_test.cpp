@@ -79,6 +79,7 @@ TEST_F(AimTargetCodesTest, KindNineteenAndFlag85Substitute) {
 }
 
 TEST_F(AimTargetCodesTest, FlagBitReadsTheArrayOfPartySideEntities) {
+    PlantZero(d + kDataStatsBits, 20); // no bit set but the one each case sets
     for (u32 n : {0u, 31u, 32u, 85u}) {
         FlagBit(n, true);
         Put8(d + kDataSide, 0);

@@ -65,6 +65,7 @@ protected:
 
 TEST_F(ConditionBitsTest, PartySideKeepsOnlyEnabledReachedNumbers) {
     Put8(d + kDataSide, 0);
+    Put8(d + kDataBehaviour, 0x5A);
     List({5, 0, 12, 64, 20});
     Enable({0, 5, 12, 20, 64});
     Rebuild(12);
@@ -73,7 +74,7 @@ TEST_F(ConditionBitsTest, PartySideKeepsOnlyEnabledReachedNumbers) {
     Enable({12});
     Rebuild(68);
     EXPECT_EQ(Bits(kDataCondEffective), (std::vector<u32>{12})) << "reached but not enabled: 5 and 64";
-    EXPECT_EQ(Peek8(d + kDataBehaviour), 0u);
+    EXPECT_EQ(Peek8(d + kDataBehaviour), 0x5Au) << "the party side's behaviour left as it was";
 }
 
 TEST_F(ConditionBitsTest, PartySideNumbers24And56And57) {

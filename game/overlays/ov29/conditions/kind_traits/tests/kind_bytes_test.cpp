@@ -96,6 +96,7 @@ TEST_F(KindBytesTest, ConditionFlagsFollowTheField) {
     HasConditions(a, {4, 28});
     HasConditions(b, {120, 8});
     HasConditions(c, {49, 45});
+    for (u32 flag : {kMsCondFlag4, kMsCondFlag28, kMsCondFlag49, kMsCondFlag120}) SetMs16(flag, 0); // none raised yet
     SetMs8(kMsRebuildRequest, 1);
     SetMs8(kMsEventByteCD5D, 1);
     Call(RefreshConditionFlags_routine, {});
@@ -125,6 +126,7 @@ TEST_F(KindBytesTest, ConditionFlagsWaitForTheRequestAndTheGrid) {
     const u32 a = PutActor(5);
     Third(0, a);
     HasConditions(a, {4, 8});
+    SetMs16(kMsCondFlag4, 0); // not raised yet
     for (auto [request, grid] : std::vector<std::pair<u32, u32>>{{0, 0}, {1, 1}}) {
         SetMs8(kMsRebuildRequest, request);
         SetMs8(kMsEventByteCD5D, 7);

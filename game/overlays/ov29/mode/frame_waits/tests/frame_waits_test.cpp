@@ -20,6 +20,7 @@ protected:
     void SetUp() override {
         ModeStateTest::SetUp();
         BindModeState();
+        SetMs8(kMsDisplay1A23E, 0);
         Fill(kFlags, 8, 0);
         Fill(kSlot, 64, 0xEE);
         Plant32(0x022EA004, kFlags);

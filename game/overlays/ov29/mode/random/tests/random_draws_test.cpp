@@ -139,6 +139,7 @@ TEST_F(RandomDrawsTest, DurationDrawWithConditionAdjustments) {
     // Condition 18 as the data block's effective bit, 20 from the ROM's test.
     std::set<u32> conditions;
     BindModeState();
+    SetMs8(kMsAreaProperty012, 0);
     Fill(kData, kDataBytes, 0);
     Plant32(kEntity + kEntData, kData);
     Plant32(0x02301D80, kConditionTest);

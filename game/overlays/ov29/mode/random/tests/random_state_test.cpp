@@ -11,6 +11,10 @@
 namespace random_state_test {
 namespace {
 using namespace ov29test;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kState = 0x02200000, kStreams = 0x02200100;
 constexpr u32 kMultiplier = 0x5D588B65, kAddend = 0x00269EC3;
@@ -61,12 +65,17 @@ TEST_F(RandomStateTest, MasterSeedIsOddAnd24BitsOrRestoredAsItStands) {
         u32 value, stored;
     } cases[] = {{0, 1}, {0xFFFFFFFF, 0x00FFFFFF}, {0x12345678, 0x00345679}, {0x00ABCDEF, 0x00ABCDEF}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        MemoryWatch watch = WatchMemory();
         Call(RandStateSeedMaster_routine, {c.value});
-        EXPECT_EQ(Master(), c.stored) << std::hex << c.value;
+        watch.ExpectChanges({At32(kState + 8, c.stored)});
+        MemoryWatch read = WatchMemory();
         EXPECT_EQ(Call(RandStateGetMaster_routine, {}).r0, c.stored);
+        read.ExpectUnchanged();
     }
+    MemoryWatch watch = WatchMemory();
     Call(RandStateSetMaster_routine, {0x12345678});
-    EXPECT_EQ(Master(), 0x12345678u);
+    watch.ExpectChanges({At32(kState + 8, 0x12345678)});
     EXPECT_EQ(Call(RandStateGetMaster_routine, {}).r0, 0x12345678u);
 }
 
@@ -75,29 +84,30 @@ TEST_F(RandomStateTest, FloorSeedsFollowFromTheMasterAlone) {
     Call(RandStateSeedMaster_routine, {0x00C0FFEE});
     model.master = 0x00C0FFEF;
     for (int floor = 0; floor < 4; floor++) {
+        MemoryWatch watch = WatchMemory();
         const u32 seed = Call(RandStateNextSeed_routine, {}).r0;
         EXPECT_EQ(seed, model.NextSeed()) << floor;
         EXPECT_EQ(seed & 1, 1u);
         EXPECT_LT(seed, 1u << 24);
-        EXPECT_EQ(Master(), model.master);
+        watch.ExpectChanges({At32(kState + 8, model.master)}); // the master alone
     }
 }
 
 TEST_F(RandomStateTest, SeedingAFloorStartsTheMainSequenceAndEveryStream) {
     Plant32(kState + 4, 77);
+    MemoryWatch seeded = WatchMemory();
     Call(RandStateSeedStreams_routine, {0x100});
-    EXPECT_EQ(Peek32(kState + 0x0C), 0x101u);
-    EXPECT_EQ(Peek32(kState + 4), 0u);
-    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Stream(i), 0x100u) << i;
-    EXPECT_EQ(Peek32(kStreams + 20), 0xAAAAAAAAu) << "nothing past the five streams";
-    EXPECT_EQ(Master(), 0xAAAAAAAAu);
+    // The main seed, the draw counter and the five streams; nothing past
+    // them, the master kept.
+    std::vector<ChangedBytes> changes = {At32(kState + 0x0C, 0x101), At32(kState + 4, 0)};
+    for (u32 i = 0; i < 5; i++) changes.push_back(At32(kStreams + 4 * i, 0x100));
+    seeded.ExpectChanges(changes);
 
     Put8(kState, 1);
     Plant32(kState + 0x10, 3);
+    MemoryWatch reset = WatchMemory();
     Call(RandStateReset_routine, {});
-    EXPECT_EQ(Peek8(kState), 0u);
-    EXPECT_EQ(Peek32(kState + 0x10), 0u);
-    EXPECT_EQ(Peek32(kState + 0x0C), 0x101u);
+    reset.ExpectChanges({At8(kState, 0), At32(kState + 0x10, 0)}); // the seeds kept
 }
 
 TEST_F(RandomStateTest, DrawsBelowABoundOnTheMainSequenceThenOnOneStream) {
@@ -106,20 +116,20 @@ TEST_F(RandomStateTest, DrawsBelowABoundOnTheMainSequenceThenOnOneStream) {
     Call(RandStateSeedStreams_routine, {0x2468ACE0});
     model.main = 0x2468ACE1;
     model.streams.fill(0x2468ACE0);
+    MemoryWatch main = WatchMemory();
     for (u32 n : {10u, 1u, 0u, 7u, 65536u, 100u})
         EXPECT_EQ(Call(StreamRandBelow_routine, {n}).r0, model.Below(n)) << n;
-    EXPECT_EQ(Peek32(kState + 4), 6u) << "every draw counted, even below 0 and 1";
-    EXPECT_EQ(Peek32(kState + 0x0C), model.main);
+    // Every draw counted, even below 0 and 1; the streams kept.
+    main.ExpectChanges({At32(kState + 4, 6), At32(kState + 0x0C, model.main)});
 
     // Stream mode on stream 2: only that stream moves.
     Put8(kState, 1);
     Plant32(kState + 0x10, 2);
     model.mode = 1;
     model.index = 2;
+    MemoryWatch stream = WatchMemory();
     for (u32 n : {16u, 3u}) EXPECT_EQ(Call(StreamRandBelow_routine, {n}).r0, model.Below(n)) << n;
-    EXPECT_EQ(Peek32(kState + 4), 6u);
-    EXPECT_EQ(Peek32(kState + 0x0C), model.main);
-    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Stream(i), model.streams[i]) << i;
+    stream.ExpectChanges({At32(kStreams + 8, model.streams[2])});
     EXPECT_NE(Stream(2), 0x2468ACE0u);
 }
 

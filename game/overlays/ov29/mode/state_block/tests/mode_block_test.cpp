@@ -105,6 +105,7 @@ TEST_F(ModeStateBlockTest, AllocatedZeroedAndFreedWithItsBuffers) {
 
 TEST_F(ModeStateBlockTest, DisplayObjectOncePerKey) {
     BindModeState();
+    SetMs16(kMsModeObject, 0); // no object loaded yet
     Put16(kKey, 0);
     Put16(kKey + 2, 0);
     ResourceEntry(3, 7, 21);
@@ -135,17 +136,18 @@ TEST_F(ModeStateBlockTest, DisplayObjectOncePerKey) {
 
 TEST_F(ModeStateBlockTest, WordInitialisersAndRecordHead) {
     BindModeState(0xEE);
+    fentest::MemoryWatch words = WatchMemory();
     Call(InitModeWords3E2C_routine, {});
-    EXPECT_EQ(Ms32(kMsFloorListA), 1024u);
-    EXPECT_EQ(Ms32(kMsFloorListB), 10u);
+    words.ExpectChanges(
+        {fentest::At32(kModeStateBlock + kMsFloorListA, 1024), fentest::At32(kModeStateBlock + kMsFloorListB, 10)});
+    fentest::MemoryWatch halves = WatchMemory();
     Call(InitHalfwordPairDefault_routine, {});
-    EXPECT_EQ(Peek16(kHalves), 0xABCDu);
-    EXPECT_EQ(Peek16(kHalves + 2), 0xABCDu);
+    halves.ExpectChanges({fentest::At16(kHalves, 0xABCD), fentest::At16(kHalves + 2, 0xABCD)});
 
     Fill(kData, 24, 0x77);
+    fentest::MemoryWatch head = WatchMemory();
     Call(ClearEffectRecordHead_routine, {kData});
-    for (u32 i = 0; i < 17; i++) EXPECT_EQ(Peek8(kData + i), 0u) << i;
-    EXPECT_EQ(Peek8(kData + 17), 0x77u);
+    head.ExpectChanges({fentest::ZerosAt(kData, 17)}); // byte 17 on kept
 }
 
 TEST_F(ModeStateBlockTest, KindGroupsSumTheirPairBytes) {

@@ -1,11 +1,17 @@
 // The status resets outside the per-value texts: the whole reset of an
 // entity through the real data block initialiser, +0xF7 ended across the third list's full actors, the silent end
 // of +0xBD with the real re-aim, and the two clears of one value.
+#include <memory>
+
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_clear_fixture.h"
 
 namespace status_resets_test {
 namespace {
 using namespace status_clear_fixture;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::ZerosAt;
 
 constexpr u32 kInit = InitEntityData_routine.address, kRefresh = RefreshStatusMask_routine.address,
               kF7 = ClearStatusF7_routine.address, kD5 = ClearStatusD5_routine.address,
@@ -26,6 +32,15 @@ protected:
         t = Data(target);
         Forget();
     }
+    // A watch over both entities and their data blocks.
+    std::unique_ptr<ov29watch::RecordWatch> Watch() {
+        return std::make_unique<ov29watch::RecordWatch>(
+            *nds,
+            std::initializer_list<ov29watch::Span>{
+                {user, kGridEntityBytes}, {target, kGridEntityBytes}, {Data(user), kDataBytes}, {t, kDataBytes}});
+    }
+    // The target's status mask as the real rebuild left it.
+    ChangedBytes MaskAsRebuilt() { return {t + kDataStatusMask, Bytes(t + kDataStatusMask, 8)}; }
     u32 user = 0, target = 0, t = 0;
 };
 
@@ -83,10 +98,18 @@ TEST_F(StatusResetsTest, F7EndedForTheThirdListsFullActors) {
 }
 
 TEST_F(StatusResetsTest, SilentBDEndReaimsTheEntity) {
+    // A non-leader holding nothing, with no other status (+0xC4 to +0x119)
+    // nor the re-aim's bytes +0x17E to +0x181 set.
+    Put8(t + kDataLeader, 0);
+    PlantZero(t + kDataHeldItem, 6);
+    PlantZero(t + 0xC4, 0x11A - 0xC4);
+    PlantZero(t + 0x17E, 4);
     PlantBytes(t + 0xBC, {0x5A, 1, 127, 2}); // +0xBF value 2 beside them
     Put8(t + kDataPendingDir, 0xFF);
+    Plant32(t + kDataStatusMask, 0xFFFFFFFF);
+    const auto records = Watch();
     Call(ClearStatusBDRetarget_routine, {target, 0});
-    EXPECT_EQ(Bytes(t + 0xBC, 4), (std::vector<u8>{0x5A, 0, 0, 2})) << "two bytes, nothing beside them";
+    records->ExpectChanges({ZerosAt(t + 0xBD, 2), MaskAsRebuilt()}); // two bytes, nothing beside them
     // ChooseFacingTarget's decision for a non-leader without a pending direction.
     ASSERT_EQ(CallsTo(kDecide).size(), 1u);
     EXPECT_EQ(CallsTo(kDecide)[0].r0, target);
@@ -100,12 +123,16 @@ TEST_F(StatusResetsTest, C4EndedOnlyForValueOne) {
     for (u32 value : {1u, 2u, 0u, 6u}) {
         PlantBytes(t + 0xC3, {0x5A, static_cast<u8>(value), 0x5B});
         PlantBytes(t + 0xCB, {0x5C, 5, 6, 0x5D});
+        Plant32(t + kDataStatusMask, 0xFFFFFFFF);
         Forget();
+        const auto records = Watch();
         Call(ClearStatusC4One_routine, {user, target});
         const bool ended = value == 1;
-        EXPECT_EQ(Bytes(t + 0xC3, 3), (std::vector<u8>{0x5A, static_cast<u8>(ended ? 0 : value), 0x5B}));
-        EXPECT_EQ(Bytes(t + 0xCB, 4),
-                  ended ? (std::vector<u8>{0x5C, 0, 0, 0x5D}) : (std::vector<u8>{0x5C, 5, 6, 0x5D}));
+        if (ended) {
+            records->ExpectChanges({At8(t + 0xC4, 0), ZerosAt(t + 0xCC, 2), MaskAsRebuilt()});
+        } else {
+            records->ExpectUnchanged();
+        }
         EXPECT_EQ(Logged(), ended ? std::vector<u32>{Id(0x02307CDC)} : std::vector<u32>{}) << value;
         EXPECT_EQ(CallsTo(kRefresh).size(), ended ? 1u : 0u);
         if (ended) {
@@ -123,10 +150,16 @@ TEST_F(StatusResetsTest, D5EndedOnlyForValueSeven) {
     Ov29Through(kD5, &ClearStatusD5);
     for (u32 value : {7u, 6u, 8u}) {
         Put8(t + 0xD5, value);
+        Plant32(t + kDataStatusMask, 0xFFFFFFFF);
         Forget();
+        const auto records = Watch();
         Call(ClearStatusD5Seven_routine, {user, target});
         ASSERT_EQ(CallsTo(kD5).size(), value == 7 ? 1u : 0u);
-        EXPECT_EQ(Peek8(t + 0xD5), value == 7 ? 0u : value);
+        if (value == 7) {
+            records->ExpectChanges({At8(t + 0xD5, 0), MaskAsRebuilt()});
+        } else {
+            records->ExpectUnchanged();
+        }
         if (value == 7) {
             EXPECT_EQ(CallsTo(kD5)[0].r0, user);
             EXPECT_EQ(CallsTo(kD5)[0].r1, target);
@@ -136,8 +169,10 @@ TEST_F(StatusResetsTest, D5EndedOnlyForValueSeven) {
     Free(target);
     Put8(t + 0xD5, 7);
     Forget();
+    const auto records = Watch();
     Call(ClearStatusD5Seven_routine, {user, target});
     EXPECT_TRUE(CallsTo(kD5).empty());
+    records->ExpectUnchanged();
 }
 
 } // namespace

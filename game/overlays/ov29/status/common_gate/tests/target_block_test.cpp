@@ -24,6 +24,7 @@ class TargetBlockTest : public LevelFixture, public class15_records::WithClass15
 protected:
     void SetUp() override {
         LevelFixture::SetUp();
+        SetMs8(kMsAreaProperty012, 0);
         Plant32(0x023024DC, kShieldText);
         user = PutActor(0);
         target = PutActor(1);

@@ -54,6 +54,7 @@ TEST_F(StatusPredicatesTest, ConditionCheckWithTheUsersBypass) {
 }
 
 TEST_F(StatusPredicatesTest, BitSetTestsAndHeldRecordGate) {
+    PlantZero(Data(party) + kDataStatsBits, 20); // bit 40 the only one
     Bit(party, 40);
     for (u32 address : {EntityBit228Test_at_02311064_routine.address, EntityBit228Test_at_023147EC_routine.address}) {
         EXPECT_EQ(CallAt(address, {party, 40}).r0, 1u) << "bit 8 of the word at +0x22C";

@@ -29,6 +29,7 @@ protected:
         user = Actor(4);
         target = Actor(5);
         d = Data(target);
+        PlantZero(d + kDataCondEffective, 12); // no effective condition
     }
     void Set(u32 who) {
         Forget();

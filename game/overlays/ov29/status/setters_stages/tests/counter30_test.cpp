@@ -1,6 +1,7 @@
 // The counter +0x30 counted up toward 2: the display only when it moves, no
 // message, the mask rebuilt; a count above 2 comes down to 2, a negative one
 // goes up by one. The naming, the effect wrapper and the mask are real.
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_setter_fixture.h"
 
 namespace counter30_test {
@@ -39,10 +40,12 @@ TEST_F(Counter30Test, CountsUpToTwo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.old);
         Put16(d + kDataCounter30, c.old);
+        Plant32(d + kDataStatusMask, 0xFFFFFFFF);
+        ov29watch::RecordWatch records(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
         Raise(target);
-        EXPECT_EQ(Peek16(d + kDataCounter30), c.now);
-        EXPECT_EQ(Peek16(d + kDataCounter30 - 2), 0x1234u);
-        EXPECT_EQ(Peek16(d + kDataCounter30 + 2), 0x5678u);
+        // The counter as a halfword and the rebuilt mask, nothing else.
+        records.ExpectChanges(
+            {fentest::At16(d + kDataCounter30, c.now), {d + kDataStatusMask, Bytes(d + kDataStatusMask, 8)}});
         using Shown = std::vector<std::pair<u32, u32>>;
         EXPECT_EQ(effects, (c.now != c.old ? Shown{{target, kEffect}} : Shown{}));
         EXPECT_TRUE(lines.empty()) << "nothing is logged";
@@ -55,8 +58,10 @@ TEST_F(Counter30Test, CountsUpToTwo) {
     }
     // A missing target: nothing.
     Put16(d + kDataCounter30, 0);
+    Plant32(d + kDataStatusMask, 0xFFFFFFFF);
+    ov29watch::RecordWatch records(*nds, {{target, kGridEntityBytes}, {d, kDataBytes}});
     Raise(0);
-    EXPECT_EQ(Peek16(d + kDataCounter30), 0u);
+    records.ExpectUnchanged();
     EXPECT_TRUE(effects.empty());
     EXPECT_TRUE(CallsTo(kName).empty());
     EXPECT_EQ(Peek32(d + kDataStatusMask), 0xFFFFFFFFu);

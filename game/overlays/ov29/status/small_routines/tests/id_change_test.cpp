@@ -3,6 +3,7 @@
 // holds back only the forward change; none of them touches anything. And the
 // change itself, forward with its announcement and marker, back without, on
 // the real routines it reaches (status_effect_fixture.h, UseIdChangeServices).
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/status_effect_fixture.h"
 
 namespace id_change_test {
@@ -17,6 +18,9 @@ protected:
         UseIdChangeServices();
         Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames);
         entity = Healthy(6);
+        // Member record 0's, facing down.
+        Put16(Data(entity) + kDataMember, 0);
+        Put8(Data(entity) + kDataDirection, 0);
         Forget();
     }
     u32 entity = 0;
@@ -36,9 +40,12 @@ TEST_F(IdChangeTest, RefusalsLeaveTheEntityAsItWas) {
         Put8(Data(entity) + 0xC4, c.c4);
         SetMs8(kMsFormFlag, 7);
         Forget();
+        ov29watch::RecordWatch records(*nds, {{entity, kGridEntityBytes},
+                                              {Data(entity), kDataBytes},
+                                              {Ms(kMsFormFlag), 1},
+                                              {ov29planted::kMemberRecords, 104}});
         EXPECT_EQ(Call(ChangeEntityId_routine, {entity, c.direction}).r0, c.result) << c.id << " " << c.direction;
-        EXPECT_EQ(Peek16(Data(entity) + kDataId), c.id);
-        EXPECT_EQ(Ms8(kMsFormFlag), 7u);
+        records.ExpectUnchanged();
         EXPECT_TRUE(effects.empty());
     }
 }

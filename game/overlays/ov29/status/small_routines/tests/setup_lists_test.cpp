@@ -7,6 +7,11 @@
 namespace setup_lists_test {
 namespace {
 using namespace status_effect_fixture;
+using fentest::At16;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
+using fentest::ZerosAt;
 
 constexpr u32 kList = 0x021A7000, kKindCell = 0x021A7100, kKindTable = 0x02260000;
 
@@ -31,20 +36,25 @@ protected:
 };
 
 TEST_F(SetupListsTest, TheListIsClearedThenFilledToEightEntries) {
+    MemoryWatch clear = WatchMemory();
     Call(ClearIdList8_routine, {kList});
+    // Each entry's flag and id, the spare byte +1 not written; the count.
+    std::vector<ChangedBytes> cleared = {At16(kList + 32, 0)};
     for (u32 i = 0; i < 8; i++) {
-        EXPECT_EQ(Peek8(kList + 4 * i), 0u);
-        EXPECT_EQ(Peek8(kList + 4 * i + 1), 0xEEu) << "the spare byte is not written";
-        EXPECT_EQ(Peek16(kList + 4 * i + 2), 0u);
+        cleared.push_back(At8(kList + 4 * i, 0));
+        cleared.push_back(At16(kList + 4 * i + 2, 0));
     }
-    EXPECT_EQ(Peek16(kList + 32), 0u);
-    for (u32 i = 0; i < 9; i++) Call(IdList8Append_routine, {kList, 100 + i});
-    EXPECT_EQ(Peek16(kList + 32), 8u) << "a ninth append is ignored";
-    for (u32 i = 0; i < 8; i++) {
-        EXPECT_EQ(Peek8(kList + 4 * i), 1u);
-        EXPECT_EQ(Peek16(kList + 4 * i + 2), 100 + i);
+    clear.ExpectChanges(cleared);
+    for (u32 i = 0; i < 9; i++) {
+        SCOPED_TRACE(i);
+        MemoryWatch watch = WatchMemory();
+        Call(IdList8Append_routine, {kList, 100 + i});
+        if (i < 8) {
+            watch.ExpectChanges({At8(kList + 4 * i, 1), At16(kList + 4 * i + 2, 100 + i), At16(kList + 32, i + 1)});
+        } else {
+            watch.ExpectUnchanged(); // a ninth append is ignored
+        }
     }
-    EXPECT_EQ(Peek8(kList + 34), 0xEEu);
     // A negative count is below 8: the entry lands before the list.
     Put16(kList + 32, 0xFFFF);
     Fill(kList - 4, 4, 0);
@@ -71,27 +81,28 @@ TEST_F(SetupListsTest, TheSearchMatchesUsedEntriesBelowTheCountByBaseKind) {
 TEST_F(SetupListsTest, TheCurrentIdIsRecordedOnlyWhenAllowed) {
     Call(ClearIdList8_routine, {Ms(kMsRecord7D0)});
     SetMs16(kMsCurrentId, 0xFFF0);
+    SetMs16(kMsHalf7A8, 0);
+    MemoryWatch refused = WatchMemory();
     Call(ModeIdListAddCurrent_routine, {});
-    EXPECT_EQ(Ms16(kMsRecord7D0 + 32), 0u);
+    refused.ExpectUnchanged();
     SetMs16(kMsHalf7A8, 0x8000);
+    MemoryWatch added = WatchMemory();
     Call(ModeIdListAddCurrent_routine, {});
-    EXPECT_EQ(Ms16(kMsRecord7D0 + 32), 1u);
-    EXPECT_EQ(Ms16(kMsRecord7D0 + 2), 0xFFF0u);
+    added.ExpectChanges(
+        {At8(Ms(kMsRecord7D0), 1), At16(Ms(kMsRecord7D0 + 2), 0xFFF0), At16(Ms(kMsRecord7D0 + 32), 1)});
 }
 
 TEST_F(SetupListsTest, TheTableAndTheFormFlagAreCleared) {
     Fill(Ms(kMsPairs198E4) - 4, 40, 0x77);
+    MemoryWatch table = WatchMemory();
     Call(ClearModeTable198E4_routine, {});
-    EXPECT_EQ(Bytes(Ms(kMsPairs198E4), 32), std::vector<u8>(32, 0));
-    EXPECT_EQ(Ms32(kMsPairs198E4 - 4), 0x77777777u);
-    EXPECT_EQ(Ms32(kMsPairs198E4 + 32), 0x77777777u);
+    table.ExpectChanges({ZerosAt(Ms(kMsPairs198E4), 32)});
     SetMs8(kMsFormFlag - 1, 0x41);
     SetMs8(kMsFormFlag, 1);
     SetMs8(kMsFormFlag + 1, 0x42);
+    MemoryWatch flag = WatchMemory();
     Call(ClearModeByte3E3C_routine, {});
-    EXPECT_EQ(Ms8(kMsFormFlag), 0u);
-    EXPECT_EQ(Ms8(kMsFormFlag - 1), 0x41u);
-    EXPECT_EQ(Ms8(kMsFormFlag + 1), 0x42u);
+    flag.ExpectChanges({At8(Ms(kMsFormFlag), 0)});
 }
 
 TEST_F(SetupListsTest, TheAreaTestRunsWhenTheFlagOrTheFormFlagIs1) {

@@ -12,7 +12,7 @@ namespace {
 using namespace status_effect_fixture;
 
 constexpr u32 kRecord = ApplyEffectRecord_routine.address, kForward = StatusSetterForward_routine.address,
-              kArgCAC = SetSecondWordCAC_routine.address;
+              kArgCAC = SetSecondWordCAC_routine.address, kByDirection = ClearSpecialC4BDStatus_routine.address;
 constexpr u32 kOpenTile = 0x021A7000, kLevelTexts = 0x021A7100;
 
 class SmallEffectsTest : public StatusEffectFixture {
@@ -41,6 +41,8 @@ protected:
         Plant32(0x02314938, kLevelTexts);
         for (u32 level = 0; level < 5; level++) Put16(kLevelTexts + 2 * level, 0x0E00 + level);
         Ov29Through(kArgCAC, &SetSecondWordCAC);
+        // The status by direction after each record, for real, recorded.
+        Ov29Through(kByDirection, &ClearSpecialC4BDStatus);
         // The real tile grid: every tile open and outside the rooms, the
         // sight radius 5.
         Fill(kOpenTile, 20, 0);
@@ -81,8 +83,8 @@ TEST_F(SmallEffectsTest, TheOtherSidesSeenEntitiesTakeTheRecordInSlotOrder) {
     Forget();
     Call(EffectOnOpposingEntities_routine, {actor});
     EXPECT_EQ(Struck(), (std::vector<u32>{a, b}));
-    ASSERT_EQ(CallsTo(kArgCAC).size(), 1u);
-    EXPECT_EQ((std::vector<u32>{CallsTo(kArgCAC)[0].r0, CallsTo(kArgCAC)[0].r1}), (std::vector<u32>{2, 0x69}));
+    ExpectCallsTo(kByDirection, {{actor, a}, {actor, b}}); // (actor, the entity struck)
+    ExpectCallsTo(kArgCAC, {{2, 0x69}});
     (void)far, (void)own, (void)blocked;
 
     // An actor of another side strikes side 0; one removed on the way is passed over.
@@ -91,13 +93,27 @@ TEST_F(SmallEffectsTest, TheOtherSidesSeenEntitiesTakeTheRecordInSlotOrder) {
     removeOnFirst = party;
     Call(EffectOnOpposingEntities_routine, {a});
     EXPECT_EQ(Struck(), (std::vector<u32>{own})) << "the actor's own side is left out";
+    ExpectCallsTo(kByDirection, {{a, own}});
+    // One removed by its own record takes no status by direction; the next still its record.
+    Put8(party + kEntActive, 1);
+    Plant32(party + kEntKind, kKindActor);
+    Forget();
+    removeOnFirst = own;
+    Call(EffectOnOpposingEntities_routine, {a});
+    EXPECT_EQ(Struck(), (std::vector<u32>{own, party}));
+    ExpectCallsTo(kByDirection, {{a, party}});
 }
 
 TEST_F(SmallEffectsTest, TheStackingEntriesAndStatus104) {
     const u32 target = Healthy(6);
     // Both entities' raising and lowering rows empty: level 0, and the
     // first raising slot is the one filled.
-    for (u32 e : {actor, target}) PlantZero(Data(e) + 0x114, 10);
+    // Both of id 0 (the kind table's first entry) with no effective condition.
+    for (u32 e : {actor, target}) {
+        PlantZero(Data(e) + 0x114, 10);
+        Put16(Data(e) + kDataId, 0);
+        PlantZero(Data(e) + kDataCondEffective, 12);
+    }
     Plant32(0x02052870, kKindPointer); // the kinds' own level step, 0
     Call(LogThenStackStatusSelf_routine, {actor});
     // Its text, then the first raising slot filled (two turns and one) and

@@ -58,6 +58,7 @@ TEST_F(StatusTestsTest, TheValueAnswers1TheSideZeroBit2OtherwiseNothing) {
 }
 
 TEST_F(StatusTestsTest, Value11sBitAnswers2OnlyWhenThePercentageRollPasses) {
+    PlantZero(Data(party) + kDataStatsBits, 20); // bit 37 not set yet
     Put8(Data(party) + 0xD5, 11);
     EXPECT_EQ(Test(StatusD5Test11_routine, party), 1u);
     EXPECT_EQ(DrawsTaken(), 0u) << "no roll for the value";

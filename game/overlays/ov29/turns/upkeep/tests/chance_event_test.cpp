@@ -1,6 +1,7 @@
 // The turn upkeep's chance counter on actors of the grid fixture with the
 // mode's real generator. The record event it starts is not translated: a
 // recorder at its address takes the entity it is handed.
+#include "game/overlays/ov29/tests/record_watch.h"
 #include "game/overlays/ov29/tests/upkeep_fixture.h"
 
 namespace chance_event_test {
@@ -23,11 +24,24 @@ protected:
         d = ActorData(1);
         Put8(d + kDataHeldItem + kGameRecFlags, 1);
         Put16(d + kDataHeldItem + kGameRecId, 13);
+        // The bytes beside the counter, kept.
+        Put8(d + kDataChanceCounter - 1, 0x5B);
+        Put8(d + kDataChanceCounter + 1, 0x5A);
         shown = {e};
     }
+    // One tick after a draw of `roll`, checked to change at most the
+    // counter byte of the entity and its data block.
     u32 Tick(u32 roll) {
         PlantDraws({{100, roll}});
+        const u32 before = Peek8(d + kDataChanceCounter);
+        ov29watch::RecordWatch records(*nds, {{e, kGridEntityBytes}, {d, kDataBytes}});
         Call(TickChanceCounter107_routine, {e});
+        const u32 after = Peek8(d + kDataChanceCounter);
+        if (after == before) {
+            records.ExpectUnchanged();
+        } else {
+            records.ExpectChanges({fentest::At8(d + kDataChanceCounter, after)});
+        }
         return DrawsTaken();
     }
     u32 e = 0, d = 0;
