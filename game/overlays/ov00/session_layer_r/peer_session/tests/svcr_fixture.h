@@ -394,8 +394,9 @@ protected:
         std::ostringstream text;
         text << std::hex;
         for (const auto& [address, value] : want)
-            if (Peek8(address) != value)
-                text << "+0x" << address - kCtx << ": 0x" << Peek8(address) << ", expected 0x" << u32{value} << "\n";
+            if (u32{Peek8(address)} != value)
+                text << "+0x" << address - kCtx << ": 0x" << u32{Peek8(address)} << ", expected 0x" << u32{value}
+                     << "\n";
         for (const fentest::ChangedBytes& c : watch.Changes())
             for (u32 i = 0; i < c.bytes.size(); i++) {
                 const u32 address = c.address + i;
