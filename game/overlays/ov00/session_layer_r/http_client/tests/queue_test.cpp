@@ -14,6 +14,7 @@
 namespace ov0_httpc_queue_test {
 namespace {
 using namespace ov0_httpc_fixture;
+using fentest::At32, fentest::ChangedBytes, fentest::MemoryWatch, fentest::ZerosAt;
 
 constexpr u32 kState = 0x02108B00, kCurrentWord = 0x02108C00, kFreeWord = 0x02108C04, kEntry = 0x02108D00,
               kRequest = 0x02108A00, kLayerShutdown = 0x02006140, kRoutine = 0x020060C0;
@@ -68,9 +69,12 @@ TEST_F(HttpQueueTest, SubmitChecksQueuesAndWakes) {
             order.push_back("append");
             return c.appended;
         });
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(HttpQueueSubmit_routine, {kRequest}).r0, c.result) << c.method;
-        EXPECT_EQ(Peek32(kState + kHcsError), c.error) << c.method;
-        EXPECT_EQ(Peek32(kRequest + kHreqSubmitted), c.submittedAfter) << c.method;
+        std::vector<ChangedBytes> changes;
+        if (c.error != 0) changes.push_back(At32(kState + kHcsError, c.error));
+        if (c.submittedAfter != c.submitted) changes.push_back(At32(kRequest + kHreqSubmitted, c.submittedAfter));
+        watch.ExpectChanges(changes);
         EXPECT_EQ(order, c.order) << c.method;
     }
 }
@@ -98,8 +102,12 @@ TEST_F(HttpQueueTest, CancelMarksTheRunningRequestOrCompletesAQueuedOne) {
             order.push_back("queued " + std::to_string(r[0]));
             return c.queuedResult;
         });
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(HttpRequestCancel_routine, {c.id}).r0, c.result) << c.id;
-        EXPECT_EQ(Peek32(kRequest + kHreqCancel), c.cancelAfter) << c.id;
+        if (c.cancelAfter != c.cancelWord)
+            watch.ExpectChanges({At32(kRequest + kHreqCancel, c.cancelAfter)});
+        else
+            watch.ExpectUnchanged();
         EXPECT_EQ(order, c.order) << c.id;
     }
 }
@@ -115,7 +123,9 @@ TEST_F(HttpQueueTest, ShutdownCancelsStopsFreesAndCallsTheRoutineLast) {
         order.push_back("routine, state " + std::to_string(Peek32(kState + kHcsState)) + ", freed " +
                         std::to_string(freed.size()));
     });
+    MemoryWatch watch = WatchMemory();
     Call(HttpShutdown_routine, {kRoutine});
+    watch.ExpectChanges({At32(kRequest + kHreqCancel, 1), At32(kState + kHcsState, 0)});
     EXPECT_EQ(order, (std::vector<std::string>{"lock", "shutdown 2", "cancel all", "unlock", "stop",
                                                "routine, state 0, freed 1"}));
     EXPECT_EQ(freed, (std::vector<u32>{0x02160000}));
@@ -145,18 +155,20 @@ TEST_F(HttpQueueTest, StartWorkers) {
             EXPECT_EQ(r[1], allocated.at(0).address);
             return c.started;
         });
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(HttpLibStartWorkers_routine, {kAllocHook, kFreeHook, 10}).r0, c.result);
-        EXPECT_EQ(Peek32(kState + kHcsState), c.state);
-        EXPECT_EQ(Peek32(kState + kHcsError), c.error);
-        EXPECT_EQ(Peek32(kState + kHcsAllocHook), kAllocHook);
-        EXPECT_EQ(Peek32(kState + kHcsFreeHook), kFreeHook);
-        for (u32 w : {kHcsWord16, kHcsWord20, kHcsWord28, kHcsWord32}) EXPECT_EQ(Peek32(kState + w), 0u);
+        std::vector<ChangedBytes> changes{
+            At32(kState + kHcsAllocHook, kAllocHook), At32(kState + kHcsFreeHook, kFreeHook),
+            ZerosAt(kState + kHcsWord16, 8),          ZerosAt(kState + kHcsWord28, 8),
+            At32(kState + kHcsState, c.state),        At32(kState + kHcsError, c.error)};
         if (c.stack) {
             ASSERT_EQ(allocated.size(), 1u);
             EXPECT_EQ(allocated[0].size, kHttpWorkerStackBytes);
             EXPECT_EQ(allocated[0].alignment, kHttpWorkerStackAlignment);
-            EXPECT_EQ(Peek32(kState + kHcsWorkerStack), allocated[0].address);
         }
+        // The stack's word is written even when there is none.
+        changes.push_back(At32(kState + kHcsWorkerStack, c.stack ? allocated.at(0).address : 0));
+        watch.ExpectChanges(changes);
         EXPECT_EQ(freed.size(), c.frees);
         EXPECT_EQ(starts, c.stack ? 1 : 0);
     }

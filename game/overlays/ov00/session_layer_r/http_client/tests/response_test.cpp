@@ -11,6 +11,7 @@
 namespace ov0_httpc_response_test {
 namespace {
 using namespace ov0_httpc_fixture;
+using fentest::At32, fentest::MemoryWatch;
 
 constexpr u32 kBlock = 0x02110000, kSegments = 0x02112000, kName = 0x02108000, kOut = 0x02108100, kWords = 0x02108800,
               kRequest = 0x02108A00, kBody = 0x02109000, kFreeWord = 0x02108C00;
@@ -97,9 +98,14 @@ TEST_F(HttpResponseTest, LinesEndOnlyAtCrLf) {
     for (const Case& c : cases) {
         PlantHeader(c.text);
         Plant32(kWords, 0x5A5A);
-        EXPECT_EQ(Line(c.start, c.end, kWords), c.result) << c.text;
-        EXPECT_EQ(static_cast<s32>(Peek32(kWords)), c.colon) << c.text;
+        {
+            MemoryWatch watch = WatchMemory();
+            EXPECT_EQ(Line(c.start, c.end, kWords), c.result) << c.text;
+            watch.ExpectChanges({At32(kWords, static_cast<u32>(c.colon))}); // the colon word, on every path
+        }
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Line(c.start, c.end), c.result) << c.text << " without a colon word";
+        watch.ExpectUnchanged();
     }
 }
 
@@ -142,15 +148,17 @@ TEST_F(HttpResponseTest, CopyAcrossTheSegments) {
         {0, 10, 1}, {1020, 10, 1}, {1024, 600, 1}, {1000, 1100, 1}, {2090, 10, 1}, {2090, 11, 0}, {1500, 0, 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
         Fill(kOut, 1200, 0xEE);
-        EXPECT_EQ(Call(HttpResponseCopy_routine, {kBlock, kOut, c.position, c.length}).r0, c.result) << c.position;
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(HttpResponseCopy_routine, {kBlock, kOut, c.position, c.length}).r0, c.result);
+        // Exactly the bytes asked for, no terminator; nothing past the header's end.
         if (c.result == 0) {
-            EXPECT_EQ(Peek8(kOut), 0xEE) << "nothing copied";
-            continue;
+            watch.ExpectUnchanged();
+        } else {
+            const std::string part = header.substr(c.position, c.length);
+            watch.ExpectChanges({{kOut, std::vector<u8>(part.begin(), part.end())}});
         }
-        const std::vector<u8> got = Bytes(kOut, c.length + 1);
-        EXPECT_EQ(std::string(got.begin(), got.end() - 1), header.substr(c.position, c.length)) << c.position;
-        EXPECT_EQ(got.back(), 0xEE) << c.position;
     }
 }
 
@@ -174,10 +182,15 @@ TEST_F(HttpResponseTest, FieldSearch) {
     for (const Case& c : cases) {
         PlantString(kName, c.name);
         Plant32(kWords, 0x5A5A);
+        MemoryWatch watch = WatchMemory();
         const s32 n = static_cast<s32>(Call(HttpResponseFindField_routine, {kBlock, kName, kWords}).r0);
         EXPECT_EQ(n, c.length) << c.name;
-        if (n < 0) continue;
+        if (n < 0) {
+            watch.ExpectUnchanged();
+            continue;
+        }
         const u32 start = Peek32(kWords);
+        watch.ExpectChanges({At32(kWords, start)}); // the value's start only
         EXPECT_EQ(response.substr(start, c.value.size()), c.value) << c.name;
         if (n == 0) {
             EXPECT_EQ(response.substr(start, 2), "\r\n") << "the start is the value's end";
@@ -237,13 +250,8 @@ TEST_F(HttpResponseTest, BodyReceiveGetsTheRoomLeft) {
     // The receive: (request, socket, buffer, length, stack word flags).
     Fake(HttpSockRecv_routine.address, [](u32* r) -> u32 { return 17; });
     EXPECT_EQ(Call(HttpBodyReceive_routine, {kRequest, 5, 100, 0x40}).r0, 17u);
-    const auto calls = CallsTo(HttpSockRecv_routine.address);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, kRequest);
-    EXPECT_EQ(calls[0].r1, 5u);
-    EXPECT_EQ(calls[0].r2, kBody + 100);
-    EXPECT_EQ(calls[0].r3, 28u);
-    EXPECT_EQ(calls[0].stack[0], 0x40u);
+    // (request, socket, the buffer past what it holds, the room left; stack: flags)
+    ExpectCallsTo(HttpSockRecv_routine.address, {{kRequest, 5, kBody + 100, 28, 0x40}});
 }
 
 } // namespace

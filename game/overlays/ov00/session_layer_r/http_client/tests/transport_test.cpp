@@ -54,13 +54,11 @@ TEST_F(HttpTransportTest, CloseRepeatsWhileTheSocketLayerIsBusy) {
 
 TEST_F(HttpTransportTest, AbortShutsBothDirectionsOfAValidSocket) {
     Fake(kLayerShutdown, [](u32* r) -> u32 { return 0x55; });
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(HttpSockAbort_routine, {0x1234, 3}).r0, 0x55u);
-    auto calls = CallsTo(kLayerShutdown);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, 3u);
-    EXPECT_EQ(calls[0].r1, kSockShutdownBoth);
     EXPECT_EQ(Call(HttpSockAbort_routine, {0x1234, 0xFFFFFFFF}).r0, 0x1234u) << "no socket: r0 unchanged";
-    EXPECT_EQ(CallsTo(kLayerShutdown).size(), 1u);
+    watch.ExpectUnchanged();
+    ExpectCallsTo(kLayerShutdown, {{3, kSockShutdownBoth}}); // (socket, how)
 }
 
 TEST_F(HttpTransportTest, SecureBlockFree) {
@@ -123,7 +121,9 @@ TEST_F(HttpStreamTest, SkipLineStopsAfterCrLf) {
             Put8(r[2], static_cast<u8>(c.bytes[next++]));
             return 1;
         });
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(HttpSkipLine_routine, {kRequest, 4}).r0, c.result) << c.bytes;
+        watch.ExpectUnchanged(); // each byte read onto the stack
         EXPECT_EQ(receives, c.receives) << c.bytes;
     }
 }
@@ -147,12 +147,18 @@ TEST_F(HttpStreamTest, BufferedSendsGoOutInFullBuffers) {
     PlantBytes(kData, std::vector<u8>(data.begin(), data.end()));
 
     Plant32(kCount, 0);
-    EXPECT_EQ(Call(HttpSendBuffered_routine, {kRequest, 4, kCount, kData}, {1023}).r0, 1023u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(HttpSendBuffered_routine, {kRequest, 4, kCount, kData}, {1023}).r0, 1023u);
+        watch.ExpectChanges({fentest::At32(kCount, 1023), {kTransfer, Bytes(kData, 1023)}});
+    }
     EXPECT_TRUE(sent.empty()) << "1023 bytes stay buffered";
-    EXPECT_EQ(Peek32(kCount), 1023u);
-    EXPECT_EQ(Call(HttpSendBuffered_routine, {kRequest, 4, kCount, kData + 1023}, {1}).r0, 1u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(HttpSendBuffered_routine, {kRequest, 4, kCount, kData + 1023}, {1}).r0, 1u);
+        watch.ExpectChanges({fentest::At32(kCount, 0), {kTransfer + 1023, Bytes(kData + 1023, 1)}});
+    }
     EXPECT_EQ(sent, data.substr(0, 1024)) << "a full buffer goes at once";
-    EXPECT_EQ(Peek32(kCount), 0u);
 
     // A short send keeps the rest at the buffer's front, ahead of new data.
     sent.clear();
@@ -176,10 +182,9 @@ TEST_F(HttpStreamTest, BufferedSendsGoOutInFullBuffers) {
 TEST_F(HttpStreamTest, CancelledRequestsSendNothing) {
     Plant32(kRequest + kHreqCancel, 1);
     Plant32(kCount, 0);
-    Fill(kTransfer, 4, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(HttpSendBuffered_routine, {kRequest, 4, kCount, kData}, {5}).r0, 0xFFFFFFFFu);
-    EXPECT_EQ(Peek32(kCount), 0u);
-    EXPECT_EQ(Peek8(kTransfer), 0xEE) << "nothing copied";
+    watch.ExpectUnchanged(); // nothing copied, nothing counted
     EXPECT_TRUE(CallsTo(HttpSockSend_routine.address).empty());
 }
 

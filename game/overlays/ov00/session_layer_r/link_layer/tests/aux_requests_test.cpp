@@ -43,6 +43,7 @@ protected:
         Fake(kAllocateHook, [this](u32* r) {
             EXPECT_EQ(r[0], kSvarAllocKind);
             EXPECT_EQ(r[2], 32u) << "the glue's alignment";
+            allocSizes.push_back(r[1]);
             u32 at = 0;
             if (failAllocs.empty() || !failAllocs.front()) {
                 at = next;
@@ -106,6 +107,13 @@ protected:
     u32 next = kGlueHeap;
     std::vector<bool> failAllocs; // per allocation, in order: true fails it
     std::vector<u32> released;
+    std::vector<u32> allocSizes; // what the allocate hook was asked for, the block's header included
+    // A record's seven words as the start leaves them.
+    std::vector<u32> RecordWords(u32 rec) {
+        std::vector<u32> out;
+        for (u32 at = 0; at < kSvarBytes; at += 4) out.push_back(Peek32(rec + at));
+        return out;
+    }
 };
 
 TEST_F(SvcAuxTest, AStartedRequestKeepsItsRecordAndHandle) {
@@ -113,25 +121,17 @@ TEST_F(SvcAuxTest, AStartedRequestKeepsItsRecordAndHandle) {
     EXPECT_EQ(Start(100, 1, kHeaderWord), kHandle);
     ASSERT_EQ(List().size(), 1u);
     const u32 rec = List()[0];
-    EXPECT_EQ(Peek32(rec + kSvarUser), kUser);
-    EXPECT_EQ(Peek32(rec + kSvarDone), kDone);
-    EXPECT_EQ(Peek32(rec + kSvarProgress), kProgress);
-    EXPECT_EQ(Peek32(rec + kSvarReleaseFlag), 1u);
     const u32 buffer = Peek32(rec + kSvarBuffer);
     EXPECT_NE(buffer, 0u);
     EXPECT_EQ(Peek32(buffer - 28), 100u) << "a buffer of the asked size";
-    EXPECT_EQ(Peek32(rec + kSvarHandle), kHandle);
-    auto start = CallsTo(UpHttpsRequestStart_routine.address);
-    ASSERT_EQ(start.size(), 1u);
-    EXPECT_EQ(start[0].r0, kUrl);
-    EXPECT_EQ(start[0].r1, 0u) << "no body text";
-    EXPECT_EQ(start[0].r2, buffer);
-    EXPECT_EQ(start[0].r3, 100u);
-    // Stack words: header source, option, blocking, progress, completion, user word.
-    const u32 sp = start[0].sp;
-    EXPECT_EQ((std::vector<u32>{Peek32(sp), Peek32(sp + 4), Peek32(sp + 8), Peek32(sp + 12), Peek32(sp + 16),
-                                Peek32(sp + 20)}),
-              (std::vector<u32>{0x4EAD, 0, 0, SvcAuxOnProgress_routine.address, SvcAuxOnDone_routine.address, rec}));
+    // The record of 28 bytes first, then the buffer, each behind the block's header.
+    EXPECT_EQ(allocSizes, (std::vector<u32>{kSvarBytes + kSvcqBlockHeaderBytes, 100 + kSvcqBlockHeaderBytes}));
+    EXPECT_EQ(RecordWords(rec), (std::vector<u32>{kUser, kDone, kProgress, 1, buffer, kHandle, 0}));
+    // (url, body text, buffer, size; stack: header source, option, blocking,
+    // progress, completion, user word)
+    ExpectCallsTo(
+        UpHttpsRequestStart_routine.address,
+        {{kUrl, 0, buffer, 100, 0x4EAD, 0, 0, SvcAuxOnProgress_routine.address, SvcAuxOnDone_routine.address, rec}});
     EXPECT_TRUE(CallsTo(kDone).empty());
 }
 
@@ -139,15 +139,10 @@ TEST_F(SvcAuxTest, TheSimpleStartHasNoHeaderSourceAndNoBufferForSizeZero) {
     Call(SvcAuxStartSimple_routine, {kUrl, 0, 0, kProgress}, {kDone, kUser});
     ASSERT_EQ(List().size(), 1u);
     const u32 rec = List()[0];
-    EXPECT_EQ(Peek32(rec + kSvarBuffer), 0u);
-    EXPECT_EQ(Peek32(rec + kSvarProgress), kProgress);
-    EXPECT_EQ(Peek32(rec + kSvarDone), kDone);
-    EXPECT_EQ(Peek32(rec + kSvarUser), kUser);
-    auto start = CallsTo(UpHttpsRequestStart_routine.address);
-    ASSERT_EQ(start.size(), 1u);
-    EXPECT_EQ(start[0].r2, 0u);
-    EXPECT_EQ(start[0].r3, 0u);
-    EXPECT_EQ(Peek32(start[0].sp), 0u) << "no header source";
+    EXPECT_EQ(allocSizes, (std::vector<u32>{kSvarBytes + kSvcqBlockHeaderBytes})) << "no buffer";
+    EXPECT_EQ(RecordWords(rec), (std::vector<u32>{kUser, kDone, kProgress, 0, 0, kHandle, 0}));
+    ExpectCallsTo(UpHttpsRequestStart_routine.address,
+                  {{kUrl, 0, 0, 0, 0, 0, 0, SvcAuxOnProgress_routine.address, SvcAuxOnDone_routine.address, rec}});
 }
 
 TEST_F(SvcAuxTest, StartFailures) {

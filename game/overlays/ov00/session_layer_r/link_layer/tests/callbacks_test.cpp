@@ -20,6 +20,7 @@
 namespace svcr_callbacks_test {
 namespace {
 using namespace ov00;
+using fentest::At16, fentest::At32, fentest::At8, fentest::ChangedBytes, fentest::MemoryWatch, fentest::ZerosAt;
 
 constexpr u32 kContext = 0x02110000, kList = 0x02114000, kTickState = 0x02117000, kSvcGlobals = 0x02117100,
               kErrorRecord = 0x02117200, kWorkArea = 0x02117300, kPeerManager = 0x02117400, kHash = 0x02117500,
@@ -80,53 +81,64 @@ TEST_F(SvcrCallbackTest, KeyListTakesCodesOneTo254UpTo254OfThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " " << c.code);
-        Fill(kList, 260, 0xEE);
+        PlantDistinct(kList, 260);
         Plant32(kList + kSvklCount, c.count);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrKeyListAdd_routine, {kList, c.code}).r0, c.result);
-        EXPECT_EQ(Peek32(kList + kSvklCount), c.count + c.result);
-        EXPECT_EQ(Peek8(kList + c.count % 256), c.result != 0 ? c.code : 0xEEu);
+        if (c.result != 0)
+            watch.ExpectChanges({At8(kList + kSvklCodes + c.count, c.code), At32(kList + kSvklCount, c.count + 1)});
+        else
+            watch.ExpectUnchanged();
     }
 }
 
 TEST_F(SvcrCallbackTest, TrivialCallbacks) {
+    MemoryWatch watch = WatchMemory();
     for (const fen::Routine* nop : {&SvcrCallbackNopA_routine, &SvcrCallbackNopB_routine, &SvcrCallbackNopC_routine})
         EXPECT_EQ(Call(*nop, {0x1234, 5}).r0, 0x1234u);
     EXPECT_EQ(Call(SvcrCallbackZero_routine, {0x1234}).r0, 0u);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(SvcrCallbackTest, PairStoreWritesTheWordAndTheLowHalfword) {
-    Fill(kContext + 24, 12, 0xEE);
+    PlantDistinct(kContext, kSvcContextBytes);
+    MemoryWatch watch = WatchMemory();
     Call(SvcrPairStore_routine, {0xA1B2C3D4, 0x12345678});
-    EXPECT_EQ(Ctx32(kSvcContextOwnAddress), 0xA1B2C3D4u);
-    EXPECT_EQ(Peek16(kContext + kSvcContextOwnPort), 0x5678u);
-    EXPECT_EQ(Peek16(kContext + 24), 0xEEEEu);
-    EXPECT_EQ(Ctx32(32), 0xEEEEEEEEu);
+    watch.ExpectChanges(
+        {At32(kContext + kSvcContextOwnAddress, 0xA1B2C3D4), At16(kContext + kSvcContextOwnPort, 0x5678)});
 }
 
 TEST_F(SvcrCallbackTest, ValueEventsCountInTheirStatesOnly) {
     struct Case {
-        u32 state, stateAfter;
+        u32 state, stateAfter, word384;
         bool counted;
-    } cases[] = {{1, 6, true}, {6, 6, true}, {11, 11, true}, {2, 2, false}, {0, 0, false}, {7, 7, false}};
+    } cases[] = {{1, 6, 5, true},  {6, 6, 5, true},  {11, 11, 5, true}, {6, 6, 9, true},
+                 {2, 2, 5, false}, {0, 0, 5, false}, {7, 7, 5, false},  {10, 10, 5, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.state);
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.word384);
         fentest::callLog.calls.clear();
+        PlantDistinct(kContext + kSvcContextWord384 - 16, 32, c.state);
         Plant32(kContext + kSvcContextSessionState, c.state);
-        Plant32(kContext + kSvcContextWord384, 5);
+        Plant32(kContext + kSvcContextWord384, c.word384);
         Put8(kContext + kSvcContextHostFlag, 3);
+        Put8(kContext + kSvcContextLastSent, 6);
         Plant32(kContext + kSvcContextCycleTick, 0x11), Plant32(kContext + kSvcContextCycleTick + 4, 0x22);
+        MemoryWatch watch = WatchMemory();
         Call(SvcrValueEvent_routine, {9});
-        EXPECT_EQ(Ctx32(kSvcContextSessionState), c.stateAfter);
-        EXPECT_EQ(Ctx32(kSvcContextWord384), c.counted ? 9u : 5u);
-        EXPECT_EQ(Ctx8(kSvcContextHostFlag), c.counted ? 0u : 3u);
-        EXPECT_EQ(Ctx32(kSvcContextCycleTick), c.counted ? 0u : 0x11u);
-        EXPECT_EQ(Ctx32(kSvcContextCycleTick + 4), c.counted ? 0u : 0x22u);
-        auto step = CallsTo(SvcrDirectLinkPrepare_routine.address);
-        ASSERT_EQ(step.size(), c.counted ? 1u : 0u);
         if (c.counted) {
-            EXPECT_EQ(step[0].r0, 1u);
-            EXPECT_EQ(step[0].r1, 9u);
+            // A repeat counts on; a new value starts the count. The link step's
+            // status 0 forgets the last sent message.
+            std::vector<ChangedBytes> changes{
+                At32(kContext + kSvcContextWord384, 9), At8(kContext + kSvcContextHostFlag, c.word384 == 9 ? 4 : 0),
+                ZerosAt(kContext + kSvcContextCycleTick, 8), At8(kContext + kSvcContextLastSent, kSvrLastSentNone)};
+            if (c.stateAfter != c.state) changes.push_back(At32(kContext + kSvcContextSessionState, c.stateAfter));
+            watch.ExpectChanges(changes);
+        } else {
+            watch.ExpectUnchanged();
         }
+        // (mode 1, value)
+        ExpectCallsTo(SvcrDirectLinkPrepare_routine.address,
+                      c.counted ? std::vector<fentest::ArgList>{{1, 9}} : std::vector<fentest::ArgList>{});
     }
 }
 

@@ -30,10 +30,9 @@ TEST_F(UpHttpsCancelTest, ALiveRequestIsReleasedWithItsTextsBuffersAndSocket) {
     EXPECT_EQ(Peek32(req + kUhrInUse), 0u);
     EXPECT_EQ(LiveCount(), 1u);
     EXPECT_EQ(live.size(), heapWithFirst) << "its URL and buffers freed";
-    ASSERT_EQ(CallsTo(ULibSockShutdown_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(ULibSockShutdown_routine.address)[0].r0, 0x02190000u);
-    ASSERT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(ULibSockClose_routine.address)[0].r0, 0x02190000u);
+    // (socket, how 2) and (socket)
+    ExpectCallsTo(ULibSockShutdown_routine.address, {{0x02190000, 2}});
+    ExpectCallsTo(ULibSockClose_routine.address, {{0x02190000}});
     EXPECT_EQ(Peek32(first + kUhrInUse), 1u) << "the other request stays";
 }
 
@@ -44,8 +43,10 @@ TEST_F(UpHttpsCancelTest, AHandleNamingNoLiveRequestChangesNothing) {
     Plant32(req + kUhrSocket, 0x02190000);
     const size_t heap = live.size();
     // A released slot, a free slot of the grown table, past the table, negative.
-    for (u32 handle : {1u, 2u, 4u, ~0u, 0x80000000u}) {
+    for (u32 handle : {1u, 2u, 3u, 4u, ~0u, 0x80000000u}) {
+        fentest::MemoryWatch watch = WatchMemory();
         Cancel(handle);
+        watch.ExpectUnchanged();
         EXPECT_EQ(LiveCount(), 1u) << handle;
     }
     EXPECT_EQ(Peek32(req + kUhrInUse), 1u);
@@ -54,9 +55,9 @@ TEST_F(UpHttpsCancelTest, AHandleNamingNoLiveRequestChangesNothing) {
 }
 
 TEST_F(UpHttpsCancelTest, AnEmptyTableIsLeftAlone) {
+    fentest::MemoryWatch watch = WatchMemory();
     Cancel(0);
-    EXPECT_EQ(LiveCount(), 0u);
-    EXPECT_EQ(Peek32(kTable + kUhtSlots), 0u);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(live.empty());
 }
 

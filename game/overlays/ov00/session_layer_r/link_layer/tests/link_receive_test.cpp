@@ -1,6 +1,8 @@
 // The receiving half of the links: header packets worked out by hand drive
 // the entry's receive state, control bodies reach the session layer's real
 // control receive, raw packets the owner's receive routine.
+#include <optional>
+
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/session_layer_r/link_layer/svcr_link_layout.h"
@@ -8,6 +10,7 @@
 
 namespace svcr_link_test {
 namespace {
+using fentest::ArgList, fentest::At16, fentest::At32, fentest::At8, fentest::ChangedBytes, fentest::MemoryWatch;
 
 using Bytes_ = std::vector<u8>;
 constexpr u32 kIndex = 6, kPacket = 0x02115001; // odd: packets need no alignment
@@ -20,12 +23,20 @@ protected:
         Plant32(kTable + kSvrlReceiveRoutine, kReceive);
     }
     void Packet(const Bytes_& bytes) { PlantBytes(kPacket, bytes); }
+    // The call's effect is watched from after the packet is planted (watch).
     void HeaderPacket(const Bytes_& bytes) {
         Packet(bytes);
+        watch.emplace(*nds);
         Call(SvcrFrameHeaderReceive_routine, {kIndex, kPacket, static_cast<u32>(bytes.size())});
     }
     u32 State() { return Peek8(Entry(kIndex) + kSvleRecvState); }
+    // An entry whose every field holds a value of its own, in receive state `state`.
+    void PlantEntry(u32 state) {
+        PlantDistinct(Entry(kIndex), kSvrlEntryBytes, kIndex);
+        Put8(Entry(kIndex) + kSvleRecvState, state);
+    }
     u32 rec = 0;
+    std::optional<MemoryWatch> watch;
 };
 
 TEST_F(SvcrReceiveTest, DataHeadersAreTakenOnlyWhenTheBufferHoldsTheBody) {
@@ -42,44 +53,43 @@ TEST_F(SvcrReceiveTest, DataHeadersAreTakenOnlyWhenTheBufferHoldsTheBody) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Fill(Entry(kIndex), 48, 0);
+        PlantEntry(kSvleAwaitHeader);
         Plant32(Entry(kIndex) + kSvleRecvBuffer, c.buffer);
         Plant32(Entry(kIndex) + kSvleRecvCapacity, static_cast<u32>(c.capacity));
-        Put8(Entry(kIndex) + kSvleRecvState, kSvleAwaitHeader);
-        Plant32(Entry(kIndex) + kSvleReceived, 77);
+        const u32 e = Entry(kIndex);
         HeaderPacket(Header(c.announced, 1));
-        EXPECT_EQ(State(), c.state);
-        EXPECT_EQ(Peek32(Entry(kIndex) + kSvleExpected), c.announced);
-        EXPECT_EQ(Peek32(Entry(kIndex) + kSvleReceived), 0u);
-        EXPECT_EQ(Peek8(Entry(kIndex) + kSvleSavedState), kSvleAwaitHeader);
-        EXPECT_EQ(Peek16(Entry(kIndex) + kSvleLastKind), 1u);
+        watch->ExpectChanges({At8(e + kSvleSavedState, kSvleAwaitHeader), At32(e + kSvleExpected, c.announced),
+                              At32(e + kSvleReceived, 0), At8(e + kSvleRecvState, c.state),
+                              At16(e + kSvleLastKind, 1)});
     }
 }
 
 TEST_F(SvcrReceiveTest, HeadersByKindAndTag) {
+    constexpr s32 kKept = -1;
     struct Case {
         const char* what;
         Bytes_ packet;
-        u32 state, lastKind, expected;
+        u32 from;
+        s32 state, lastKind; // kKept: left as it was
     } cases[] = {
-        {"a data header of 9 bytes is ignored entirely", {4, 0, 0, 0, 1, 0, 'Q', 'R', 0}, 1, 0x99, 0x55},
-        {"a data header of 7 bytes likewise", {4, 0, 0, 0, 1, 0, 'Q'}, 1, 0x99, 0x55},
-        {"control kind 2", {4, 0, 0, 0, 2, 0, 'Q', 'R'}, kSvleAwaitControl, 2, 0x55},
-        {"control kind 4", {4, 0, 0, 0, 4, 0, 'Q', 'R'}, kSvleAwaitControl, 4, 0x55},
-        {"kind 5: state kept", {4, 0, 0, 0, 5, 0, 'Q', 'R'}, 1, 5, 0x55},
-        {"a wrong tag counts as kind 0", {4, 0, 0, 0, 2, 0, 'Q', 'S'}, 1, 0, 0x55},
-        {"the kind's high byte counts", {4, 0, 0, 0, 2, 1, 'Q', 'R'}, 1, 0x102, 0x55},
+        {"a data header of 9 bytes is ignored entirely", {4, 0, 0, 0, 1, 0, 'Q', 'R', 0}, 1, kKept, kKept},
+        {"a data header of 7 bytes likewise", {4, 0, 0, 0, 1, 0, 'Q'}, 1, kKept, kKept},
+        {"control kind 2", {4, 0, 0, 0, 2, 0, 'Q', 'R'}, 1, kSvleAwaitControl, 2},
+        {"control kind 3 in state 0", {4, 0, 0, 0, 3, 0, 'Q', 'R'}, 0, kSvleAwaitControl, 3},
+        {"control kind 4", {4, 0, 0, 0, 4, 0, 'Q', 'R'}, 1, kSvleAwaitControl, 4},
+        {"kind 5: state kept", {4, 0, 0, 0, 5, 0, 'Q', 'R'}, 1, kKept, 5},
+        {"a wrong tag counts as kind 0", {4, 0, 0, 0, 2, 0, 'Q', 'S'}, 1, kKept, 0},
+        {"the kind's high byte counts", {4, 0, 0, 0, 2, 1, 'Q', 'R'}, 1, kKept, 0x102},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Fill(Entry(kIndex), 48, 0);
-        Put8(Entry(kIndex) + kSvleRecvState, kSvleAwaitHeader);
-        Put16(Entry(kIndex) + kSvleLastKind, 0x99);
-        Plant32(Entry(kIndex) + kSvleExpected, 0x55);
+        PlantEntry(c.from);
+        const u32 e = Entry(kIndex);
+        std::vector<ChangedBytes> changes{At8(e + kSvleSavedState, c.from)}; // saved on every path
+        if (c.state != kKept) changes.push_back(At8(e + kSvleRecvState, static_cast<u32>(c.state)));
+        if (c.lastKind != kKept) changes.push_back(At16(e + kSvleLastKind, static_cast<u32>(c.lastKind)));
         HeaderPacket(c.packet);
-        EXPECT_EQ(State(), c.state);
-        EXPECT_EQ(Peek16(Entry(kIndex) + kSvleLastKind), c.lastKind);
-        EXPECT_EQ(Peek32(Entry(kIndex) + kSvleExpected), c.expected);
+        watch->ExpectChanges(changes);
     }
 }
 
@@ -98,10 +108,12 @@ TEST_F(SvcrReceiveTest, AControlMessageReturnsTheEntryToTheStateItInterrupted) {
         HeaderPacket({4, 0, 0, 0, 3, 0, 'Q', 'R'});
         ASSERT_EQ(State(), kSvleAwaitControl);
         Packet({0xDE, 0xAD, 0xBE, 0xEF});
+        MemoryWatch control = WatchMemory();
         Call(SvcrFrameControlReceive_routine, {kIndex, kPacket, 4});
-        EXPECT_EQ(State(), from);
-        EXPECT_EQ(Peek32(kContext + kSvcContextAnswered16), 1u << kIndex) << "the sender's bit number";
-        EXPECT_EQ(Peek16(kContext + kSvcContextTimeout17), 0xADDEu) << "the body read in place";
+        // The sender's bit number answered, the body read in place.
+        control.ExpectChanges({At8(Entry(kIndex) + kSvleRecvState, from),
+                               At32(kContext + kSvcContextAnswered16, 1u << kIndex),
+                               At16(kContext + kSvcContextTimeout17, 0xADDE)});
         EXPECT_TRUE(wire.empty());
     }
 }
@@ -109,16 +121,15 @@ TEST_F(SvcrReceiveTest, AControlMessageReturnsTheEntryToTheStateItInterrupted) {
 TEST_F(SvcrReceiveTest, AControlBodyAfterANonControlHeaderGoesNowhere) {
     Plant32(kContext + kSvcContextSessionState, kSvcSessionState16);
     Packet({0xDE, 0xAD, 0xBE, 0xEF});
-    for (u32 last : {0u, 1u, 5u}) {
+    for (u32 last : {0u, 1u, 5u, 0x102u}) {
         SCOPED_TRACE(last);
-        Put8(Entry(kIndex) + kSvleRecvState, kSvleAwaitControl);
+        PlantEntry(kSvleAwaitControl);
         Put8(Entry(kIndex) + kSvleSavedState, kSvleAwaitHeader);
         Put16(Entry(kIndex) + kSvleLastKind, last);
+        MemoryWatch watch = WatchMemory();
         Call(SvcrFrameControlReceive_routine, {kIndex, kPacket, 4});
-        EXPECT_EQ(State(), kSvleAwaitHeader);
+        watch.ExpectChanges({At8(Entry(kIndex) + kSvleRecvState, kSvleAwaitHeader)});
     }
-    EXPECT_EQ(Peek32(kContext + kSvcContextAnswered16), 0u);
-    EXPECT_EQ(Peek16(kContext + kSvcContextTimeout17), 0u);
     EXPECT_TRUE(wire.empty());
 }
 
@@ -140,20 +151,19 @@ TEST_F(SvcrReceiveTest, RawPacketsAreHandedOnInPlaceWhenTheEntryCouldHoldThem) {
         fentest::callLog.calls.clear();
         Plant32(Entry(kIndex) + kSvleRecvBuffer, c.buffer);
         Plant32(Entry(kIndex) + kSvleRecvCapacity, static_cast<u32>(c.capacity));
+        MemoryWatch watch = WatchMemory();
         Call(SvcrRawReceive_routine, {rec, kPacket, c.length});
-        auto calls = CallsTo(kReceive);
-        ASSERT_EQ(calls.size(), c.delivered ? 1u : 0u);
-        if (c.delivered) {
-            EXPECT_EQ(calls[0].r0, kIndex);
-            EXPECT_EQ(calls[0].r1, kPacket);
-            EXPECT_EQ(calls[0].r2, c.length);
-        }
+        watch.ExpectUnchanged(); // no time-out routine: no receipt time
+        // (index, data, length)
+        ExpectCallsTo(kReceive,
+                      c.delivered ? std::vector<ArgList>{{kIndex, kPacket, c.length}} : std::vector<ArgList>{});
     }
 }
 
 TEST_F(SvcrReceiveTest, ReceiptTimesAreKeptOnlyWhenSomeoneWatchesThem) {
-    SetTicks(0x1234);
+    SetTicks(0x123456789ull); // both words of the tick nonzero
     const auto now = Call(SysTickGet_routine, {});
+    ASSERT_NE(now.r1, 0u);
     struct Case {
         u32 timeoutRoutine, timeout, receiveRoutine;
         bool stamped;
@@ -172,9 +182,16 @@ TEST_F(SvcrReceiveTest, ReceiptTimesAreKeptOnlyWhenSomeoneWatchesThem) {
         Plant32(Entry(kIndex) + kSvleReceiptHigh, 0xBBBB);
         Plant32(kTable + kSvrlTimeoutRoutine, c.timeoutRoutine);
         Plant32(kTable + kSvrlReceiveRoutine, c.receiveRoutine);
+        fentest::callLog.calls.clear();
+        MemoryWatch watch = WatchMemory();
         Call(SvcrRawReceive_routine, {rec, kPacket, 8});
-        EXPECT_EQ(Peek32(Entry(kIndex) + kSvleReceiptLow), c.stamped ? now.r0 : 0xAAAAu);
-        EXPECT_EQ(Peek32(Entry(kIndex) + kSvleReceiptHigh), c.stamped ? now.r1 : 0xBBBBu);
+        if (c.stamped)
+            watch.ExpectChanges(
+                {At32(Entry(kIndex) + kSvleReceiptLow, now.r0), At32(Entry(kIndex) + kSvleReceiptHigh, now.r1)});
+        else
+            watch.ExpectUnchanged();
+        ExpectCallsTo(kReceive,
+                      c.receiveRoutine != 0 ? std::vector<ArgList>{{kIndex, kPacket, 8}} : std::vector<ArgList>{});
     }
     EXPECT_TRUE(CallsTo(kTimeout).empty()) << "receiving never runs the time-out routine";
 }
@@ -196,7 +213,9 @@ TEST_F(SvcrReceiveTest, TheEntryPointDispatchesByTheFramedFlag) {
         SCOPED_TRACE(c.what);
         fentest::callLog.calls.clear();
         Plant32(kAreaGlobals, c.table);
+        MemoryWatch watch = WatchMemory();
         Call(SvcrEntryReceive_routine, {rec, c.data, c.length, c.framed});
+        watch.ExpectUnchanged();
         auto framed = CallsTo(SvcrFrameReceive_routine.address);
         ASSERT_EQ(framed.size(), c.framedCalls);
         if (!framed.empty()) {
@@ -205,7 +224,8 @@ TEST_F(SvcrReceiveTest, TheEntryPointDispatchesByTheFramedFlag) {
             EXPECT_EQ(framed[0].r2, 8u);
             EXPECT_EQ(framed[0].lr, 0x01FFFF40u) << "a tail branch: the caller's return";
         }
-        EXPECT_EQ(CallsTo(kReceive).size(), c.rawDeliveries);
+        ExpectCallsTo(kReceive,
+                      c.rawDeliveries != 0 ? std::vector<ArgList>{{kIndex, kPacket, 8}} : std::vector<ArgList>{});
     }
 }
 
@@ -213,11 +233,10 @@ TEST_F(SvcrReceiveTest, NotifyPassesTheValueWithTheConnectionsIndex) {
     Call(SvcrEntryNotify_routine, {rec, 0x77});
     EXPECT_TRUE(CallsTo(kNotify).empty()) << "no notify routine";
     Plant32(kTable + kSvrlNotifyRoutine, kNotify);
+    MemoryWatch watch = WatchMemory();
     Call(SvcrEntryNotify_routine, {rec, 0x77});
-    auto calls = CallsTo(kNotify);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, 0x77u);
-    EXPECT_EQ(calls[0].r1, kIndex);
+    watch.ExpectUnchanged();
+    ExpectCallsTo(kNotify, {{0x77, kIndex}}); // (value, index)
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The link table's accessors, the send allowance and the framed send: every
 // byte the real transmit step hands on to the entry is checked against frames
 // worked out by hand.
+#include <optional>
+
 #include "game/overlays/ov00/upper_protocols/peer_manager/peermgr_layout.h"
 #include "game/overlays/ov00/upper_protocols/peer_manager/tests/peer_ip_fixture.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
@@ -10,6 +12,7 @@
 
 namespace svcr_link_test {
 namespace {
+using fentest::At32, fentest::At8, fentest::MemoryWatch, fentest::ZerosAt;
 
 using Bytes_ = std::vector<u8>;
 
@@ -66,9 +69,24 @@ protected:
         SvcrLinkTest::SetUp();
         Plant32(kTable + kSvrlSendComplete, kSendComplete);
     }
+    // The call's effect is watched from after the body is planted (watch).
     u32 Start(u32 kind, const std::string& body) {
         PlantString(kData, body);
+        watch.emplace(*nds);
         return Call(SvcrEntrySendStart_routine, {kind, kIndex, kData, static_cast<u32>(body.size())}).r0;
+    }
+    std::optional<MemoryWatch> watch;
+    // An idle entry whose other fields all hold values of their own, so that a
+    // send field left as it was (or a neighbour written) shows.
+    void PlantIdleEntry() {
+        PlantDistinct(Entry(kIndex), kSvrlEntryBytes, kIndex);
+        Put8(Entry(kIndex) + kSvleSendBusy, 0);
+    }
+    // A message sent whole: its four send fields cleared again, nothing else touched.
+    std::vector<fentest::ChangedBytes> EntryIdleAgain() const {
+        const u32 e = Entry(kIndex);
+        return {ZerosAt(e + kSvleSendData, 4), ZerosAt(e + kSvleSent, 4), ZerosAt(e + kSvleSendTotal, 4),
+                At8(e + kSvleSendBusy, 0)};
     }
     static Bytes_ Text(const std::string& s) { return Bytes_(s.begin(), s.end()); }
 };
@@ -76,7 +94,9 @@ protected:
 TEST_F(SvcrSendStartTest, ABodyThatFitsGoesOutWithItsHeaderAndCompletes) {
     AddConnection(kIndex);
     const u32 rec = conns[kIndex];
+    PlantIdleEntry();
     EXPECT_EQ(Start(1, "LINKUP"), 1u);
+    watch->ExpectChanges(EntryIdleAgain());
     EXPECT_EQ(CallsTo(SvcrQueueBelowLimit_routine.address).size(), 1u) << "admitted through to its last condition";
     ASSERT_EQ(wire.size(), 2u);
     EXPECT_EQ(wire[0].bytes, (Bytes_{6, 0, 0, 0, 1, 0, 'Q', 'R'}));
@@ -89,7 +109,6 @@ TEST_F(SvcrSendStartTest, ABodyThatFitsGoesOutWithItsHeaderAndCompletes) {
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].r0, 6u);
     EXPECT_EQ(done[0].r1, kIndex);
-    EXPECT_EQ(Bytes(Entry(kIndex), 48), Bytes_(48, 0)) << "busy, data, sent and total cleared";
 }
 
 TEST_F(SvcrSendStartTest, ControlMessagesAndEmptyBodies) {
@@ -108,15 +127,15 @@ TEST_F(SvcrSendStartTest, ControlMessagesAndEmptyBodies) {
         fentest::callLog.calls.clear();
         wire.clear();
         AddConnection(kIndex);
+        PlantIdleEntry();
         EXPECT_EQ(Start(c.kind, c.body), 1u);
+        watch->ExpectChanges(EntryIdleAgain());
         ASSERT_EQ(wire.size(), 2u);
         EXPECT_EQ(wire[0].bytes, c.header);
         EXPECT_EQ(wire[1].bytes, Text(c.body)) << "an empty body still goes as a chunk of 0 bytes";
-        ASSERT_EQ(CallsTo(kSendComplete).size(), c.completions);
-        if (c.completions != 0) {
-            EXPECT_EQ(CallsTo(kSendComplete)[0].r0, 0u);
-        }
-        EXPECT_EQ(Peek8(Entry(kIndex) + kSvleSendBusy), 0u);
+        // (body length, index), for data messages only.
+        ExpectCallsTo(kSendComplete, c.completions != 0 ? std::vector<fentest::ArgList>{{0, kIndex}}
+                                                        : std::vector<fentest::ArgList>{});
     }
 }
 
@@ -135,19 +154,17 @@ TEST_F(SvcrSendStartTest, ABodyLeftForThePeriodicStepKeepsTheEntryBusy) {
         fentest::callLog.calls.clear();
         wire.clear();
         AddConnection(kIndex, c.allowance);
-        Fill(Entry(kIndex), kSvrlEntryBytes, 0);  // the last case left it busy
-        Plant32(Entry(kIndex) + kSvleSent, 0x55); // the count of an earlier message
+        PlantIdleEntry(); // the last case left it busy; its sent count is an earlier message's
         Put16(kTable + kSvrlMaxChunk, c.maxChunk);
         EXPECT_EQ(Start(1, "0123456789"), 1u);
+        const u32 e = Entry(kIndex);
+        watch->ExpectChanges({At32(e + kSvleSendData, kData), At32(e + kSvleSent, c.bodyBytesSent),
+                              At32(e + kSvleSendTotal, 10), At8(e + kSvleSendBusy, 1)});
         ASSERT_EQ(wire.size(), c.bodyBytesSent == 0 ? 1u : 2u);
         EXPECT_EQ(wire[0].bytes, (Bytes_{10, 0, 0, 0, 1, 0, 'Q', 'R'}));
         if (c.bodyBytesSent != 0) {
             EXPECT_EQ(wire[1].bytes, Text(std::string("0123456789").substr(0, c.bodyBytesSent)));
         }
-        EXPECT_EQ(Peek8(Entry(kIndex) + kSvleSendBusy), 1u);
-        EXPECT_EQ(Peek32(Entry(kIndex) + kSvleSendData), kData);
-        EXPECT_EQ(Peek32(Entry(kIndex) + kSvleSent), c.bodyBytesSent);
-        EXPECT_EQ(Peek32(Entry(kIndex) + kSvleSendTotal), 10u);
         EXPECT_TRUE(CallsTo(kSendComplete).empty());
     }
 }
@@ -163,22 +180,26 @@ TEST_F(SvcrSendStartTest, AHeaderThatHadToWaitKeepsItsBodyBehindIt) {
         Plant32(rec + kUpPeerEntryState, kUpPeerStateConnected);
         r[0] = 1;
     });
+    PlantIdleEntry();
     EXPECT_EQ(Start(1, "BODY"), 1u);
+    std::vector<fentest::ChangedBytes> changes = EntryIdleAgain();
+    changes.push_back(At32(rec + kUpPeerEntryState, kUpPeerStateConnected)); // the double's
+    watch->ExpectChanges(changes);
     EXPECT_TRUE(wire.empty()) << "the body is not offered while the header waits";
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[0].bytes, (Bytes_{4, 0, 0, 0, 1, 0, 'Q', 'R'}));
     EXPECT_EQ(queued[1].bytes, Text("BODY"));
-    EXPECT_EQ(CallsTo(kSendComplete).size(), 1u) << "queued counts as sent";
+    ExpectCallsTo(kSendComplete, {{4, kIndex}}); // queued counts as sent
 }
 
 TEST_F(SvcrSendStartTest, ARefusedMessageSendsNothing) {
     AddConnection(kIndex);
     Returns(SvcrQueueBelowLimit_routine.address, 0); // the pending-send queue is full
-    Fill(Entry(kIndex), 48, 0xEE);
+    PlantIdleEntry();
     EXPECT_EQ(Start(1, "DATA"), 0u);
+    watch->ExpectUnchanged();
     EXPECT_TRUE(wire.empty());
     EXPECT_TRUE(CallsTo(SvcrFrameHeaderBuild_routine.address).empty());
-    EXPECT_EQ(Bytes(Entry(kIndex), 48), Bytes_(48, 0xEE));
 }
 
 TEST_F(SvcrLinkTest, QueuedBytesNeverOvertakeEarlierOnes) {
@@ -207,7 +228,13 @@ TEST_F(SvcrLinkTest, QueuedBytesNeverOvertakeEarlierOnes) {
         queueEmpty = c.queueEmpty;
         appendResult = c.appendResult;
         Plant32(rec + kUpPeerEntryState, c.connected ? kUpPeerStateConnected : kUpPeerStateRequested);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrConnSend_routine, {9, kData, 7, c.queuedFlag}).r0, c.result);
+        if (c.errors != 0)
+            watch.ExpectChanges(
+                {At32(kErrorRecord + kSvcqErrorRecordCode, 6), At32(kErrorRecord + kSvcqErrorRecordDetail, kDetail)});
+        else
+            watch.ExpectUnchanged();
         EXPECT_EQ(CallsTo(SvcrQueueFlush_routine.address).size(), c.queuedFlag != 0 ? 1u : 0u);
         ASSERT_EQ(wire.size(), c.taken);
         for (const Sent& s : wire) {
@@ -220,8 +247,6 @@ TEST_F(SvcrLinkTest, QueuedBytesNeverOvertakeEarlierOnes) {
             EXPECT_EQ(s.conn, rec);
             EXPECT_EQ(s.bytes, (Bytes_{'P', 'A', 'Y', 'L', 'O', 'A', 'D'}));
         }
-        EXPECT_EQ(Peek32(kErrorRecord + kSvcqErrorRecordCode), c.errors != 0 ? 6u : 0u);
-        EXPECT_EQ(Peek32(kErrorRecord + kSvcqErrorRecordDetail), c.errors != 0 ? kDetail : 0u);
         Fill(kErrorRecord, 8, 0);
     }
 }

@@ -56,9 +56,13 @@ TEST_F(SvcrSendCheckTest, EachConditionOfTheAdmission) {
         Put8(Entry(kIndex) + kSvleSendBusy, c.busy ? 1 : 0);
         Plant32(kErrorRecord + kSvcqErrorRecordCode, c.errorPending ? 6 : 0);
         belowLimit = c.belowLimit;
-        const size_t asked = CallsTo(SvcrQueueBelowLimit_routine.address).size();
+        fentest::callLog.calls.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Check(kIndex, c.kind), c.result);
-        EXPECT_EQ(CallsTo(SvcrQueueBelowLimit_routine.address).size() - asked, c.asksQueue ? 1u : 0u);
+        watch.ExpectUnchanged(); // a check only
+        // () -> the queue's answer, asked last
+        ExpectCallsTo(SvcrQueueBelowLimit_routine.address,
+                      c.asksQueue ? std::vector<fentest::ArgList>{{}} : std::vector<fentest::ArgList>{});
     }
 }
 

@@ -372,21 +372,26 @@ TEST_F(SvcrAdvanceTest, ResultReportPairs) {
         SCOPED_TRACE(row.result);
         TearDown();
         SetUp();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrResultReport_routine, {row.result}).r0, row.result);
         EXPECT_EQ(RecordedError(), row.error);
+        if (row.result == 0) watch.ExpectUnchanged(); // no report, no release
     }
 }
 
 TEST_F(SvcrAdvanceTest, ItemFreeAll) {
     Set(12, 0);
     Put8(kCtx + kSvcContextChannelClose, 0);
+    Plant32(kItemTable + kSvcItemCount * kSvcItemBytes, 0x5A5A5A5A); // just past the table
     Call(SvcrItemFreeAll_routine, {});
+    EXPECT_EQ(Peek32(kItemTable + kSvcItemCount * kSvcItemBytes), 0x5A5A5A5Au) << "nothing cleared past it";
     EXPECT_EQ(log_, ItemsFreed());
     EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextLinkRecord), 0u);
     EXPECT_EQ(Peek32(kBlock + kSvcBlockGlobalsBlockB), 0u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextChannelClose), 1u);
-    EXPECT_EQ(Peek32(kItemTable), 0u) << "the item table is cleared";
+    EXPECT_EQ(Bytes(kItemTable, kSvcItemCount * kSvcItemBytes), std::vector<u8>(kSvcItemCount * kSvcItemBytes, 0))
+        << "the whole item table is cleared, to its last byte";
 
     // While a walk holds the item, its release is only asked for.
     TearDown();
@@ -405,9 +410,10 @@ TEST_F(SvcrAdvanceTest, ItemFreeAll) {
     SetUp();
     Set(12, 0);
     Plant32(kGlobals + kSvcGlobalsContext, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SvcrItemFreeAll_routine, {});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(log_.empty());
-    EXPECT_EQ(State(), 12u);
 }
 
 } // namespace

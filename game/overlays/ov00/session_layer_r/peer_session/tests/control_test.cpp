@@ -11,6 +11,7 @@
 namespace svcr_control_test {
 namespace {
 using namespace svcr_test;
+using fentest::At16, fentest::At32, fentest::At8, fentest::ChangedBytes, fentest::MemoryWatch;
 
 std::string Id(u32 v) { return std::to_string(v); }
 using Calls = std::vector<std::string>;
@@ -45,6 +46,11 @@ protected:
     static std::string Control(u32 kind, u32 bit, const char* bytes) {
         return "control " + Id(kind) + "," + Id(bit) + ":" + bytes;
     }
+    // Every control message sent restamps +480/+484; an earlier stamp in both words.
+    void PlantOldStamp() { PlantDistinct(kCtx + kSvcContextPhaseATick, 8); }
+    static std::vector<ChangedBytes> Stamped() {
+        return {At32(kCtx + kSvcContextPhaseATick, kNow), At32(kCtx + kSvcContextPhaseATick + 4, 0)};
+    }
 };
 
 TEST_F(SvcrControlTest, SlotAssignmentTakesTheSlotOnceAndAlwaysAnswers) {
@@ -65,18 +71,20 @@ TEST_F(SvcrControlTest, SlotAssignmentTakesTheSlotOnceAndAlwaysAnswers) {
         TearDown();
         SetUp();
         Set(row.state, row.role);
-        Receive(10, 2, row.payload);
-        EXPECT_EQ(log_, (Calls{Control(3, 10, " 52 18 0 0")})) << "the acknowledgement carries +432";
-        EXPECT_EQ(State(), row.stateAfter);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), row.dropId);
-        EXPECT_EQ(Peek8(kCtx + kSvcContextMemberLimit), row.limit);
-        EXPECT_EQ(Peek8(kCtx + kSvcContextRetries1), row.retries);
-        const u32 ids[] = {kHost, kM1, kM2};
-        for (u32 i = 0; i < 3; i++) {
-            const bool taken = i == row.slot;
-            EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + i), taken ? row.payload[2] : 10 + i) << i;
-            EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * i), taken ? kOwn : ids[i]) << i;
+        PlantOldStamp();
+        std::vector<ChangedBytes> changes = Stamped();
+        if (row.stateAfter != row.state) changes.push_back(At32(kCtx + kSvcContextSessionState, row.stateAfter));
+        if (row.dropId != kDrop) changes.push_back(At32(kCtx + kSvcContextDropId, row.dropId));
+        if (row.limit != 7) changes.push_back(At8(kCtx + kSvcContextMemberLimit, row.limit));
+        if (row.retries != 3) changes.push_back(At8(kCtx + kSvcContextRetries1, row.retries));
+        if (row.slot < 3) {
+            changes.push_back(At8(kCtx + kSvcContextPeerBit + row.slot, row.payload[2]));
+            changes.push_back(At32(kCtx + kSvcContextPeerId + 4 * row.slot, kOwn));
         }
+        MemoryWatch watch = WatchMemory();
+        Receive(10, 2, row.payload);
+        ExpectContextChanges(watch, changes);
+        EXPECT_EQ(log_, (Calls{Control(3, 10, " 52 18 0 0")})) << "the acknowledgement carries +432";
     }
 }
 
@@ -133,11 +141,18 @@ TEST_F(SvcrControlTest, AcknowledgementsCompleteTheRound) {
         Put8(kCtx + kSvcContextLastPeer, row.n);
         Plant32(kCtx + kSvcContextAnswered16, row.answered);
         Put16(kCtx + kSvcContextTimeout17, 256);
+        Put16(kCtx + kSvcContextTimeout15, 0x5A5A); // the wait's neighbour, kept
+        PlantOldStamp();
+        std::vector<ChangedBytes> changes;
+        if (!row.calls.empty()) changes = Stamped();
+        if (row.answeredAfter != row.answered)
+            changes.push_back(At32(kCtx + kSvcContextAnswered16, row.answeredAfter));
+        if (row.wait != 256) changes.push_back(At16(kCtx + kSvcContextTimeout17, row.wait));
+        if (row.stateAfter != row.state) changes.push_back(At32(kCtx + kSvcContextSessionState, row.stateAfter));
+        MemoryWatch watch = WatchMemory();
         Receive(row.bit, 3, row.payload);
+        ExpectContextChanges(watch, changes);
         EXPECT_EQ(log_, row.calls);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextAnswered16), row.answeredAfter);
-        EXPECT_EQ(Peek16(kCtx + kSvcContextTimeout17), row.wait);
-        EXPECT_EQ(State(), row.stateAfter);
     }
 }
 
@@ -175,10 +190,11 @@ TEST_F(SvcrControlTest, PayloadsAndTheirStamp) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.bytes);
         log_.clear();
-        Plant32(kCtx + kSvcContextPhaseATick, 0);
+        PlantOldStamp();
+        MemoryWatch watch = WatchMemory();
         Call(SvcrPeerControlSend_routine, {row.bit, row.kind});
+        ExpectContextChanges(watch, Stamped());
         EXPECT_EQ(log_, (Calls{Control(row.kind, row.bit, row.bytes)}));
-        EXPECT_EQ(Peek32(kCtx + kSvcContextPhaseATick), kNow);
     }
 }
 
@@ -189,7 +205,9 @@ TEST_F(SvcrControlTest, MemberMask) {
     Put8(kCtx + kSvcContextLastPeer, 0);
     EXPECT_EQ(Call(SvcrPeerMask_routine, {0}).r0, 0u);
     Plant32(kCtx + kSvcContextBitMask, 0x1C01);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcrPeerMask_routine, {1}).r0, 0x1C00u) << "the table's mask without the host";
+    watch.ExpectUnchanged();
 }
 
 TEST_F(SvcrControlTest, RemoveByPeerId) {

@@ -41,7 +41,9 @@ TEST_F(SvcrDirectLinkTest, AddressSetSendsTheParsedAddressAndSwappedPort) {
             payloads.push_back(Bytes(r[3], fen::StackArg(0)));
             return c.answer;
         });
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrLinkAddressSet_routine, {kLink, kText, c.port, 0xCAFE0999}).r0, c.answer) << c.text;
+        watch.ExpectUnchanged(); // the parsed address and the message built on the stack
         ASSERT_EQ(sends.size(), 1u) << c.text;
         EXPECT_EQ(sends[0], (std::vector<u32>{kLink + kSvcLinkRecordConnection, c.address, c.wirePort, 10}))
             << c.text;

@@ -17,6 +17,7 @@
 namespace svcr_handshake_test {
 namespace {
 using namespace svcr_test;
+using fentest::At16, fentest::At32, fentest::ChangedBytes, fentest::MemoryWatch;
 
 class SvcrHandshakeTest : public SvcrTest {
 protected:
@@ -108,14 +109,15 @@ TEST_F(SvcrHandshakeTest, NothingToAnnounceArmsTheSecondTimer) {
         Set(3, 1);
         Plant32(kCtx + kSvcContextOwnAddress, row.address);
         Put16(kCtx + kSvcContextOwnPort, row.port);
+        // Earlier stamps in both words of both timers; the first is left alone.
+        PlantDistinct(kCtx + kSvcContextTimerATick, 8, 1);
+        PlantDistinct(kCtx + kSvcContextTimerBTick, 8, 2);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrHandshakeStart_routine, {kP, row.flag}).r0, 0u);
+        ExpectContextChanges(watch, {At32(kCtx + kSvcContextTimerB, 1), At32(kCtx + kSvcContextTimerBTick, kNow),
+                                     At32(kCtx + kSvcContextTimerBTick + 4, 0), At32(kCtx + kSvcContextPeerId, kP),
+                                     At32(kCtx + kSvcContextJoinTarget, 0)});
         EXPECT_TRUE(sent_.empty());
-        EXPECT_EQ(Peek32(kCtx + kSvcContextTimerB), 1u);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextTimerBTick), kNow);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId), kP);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0u);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), 0u) << "the first timer is left alone";
-        EXPECT_EQ(Peek32(kCtx + kSvcContextTimerATick), 0u);
     }
     // Half an endpoint is something to announce.
     TearDown();
@@ -148,15 +150,20 @@ TEST_F(SvcrHandshakeTest, HandshakeByRole) {
         PlantDict();
         Set(3, row.role);
         Plant32(kCtx + kSvcContextNewHost, row.newHost);
-        EXPECT_EQ(Call(SvcrHandshakeStart_routine, {kP, 0}).r0, 0u);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId), row.peer0);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), row.target);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kLimit);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextTimerATick), kNow);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextTimerB), 0u);
+        PlantDistinct(kCtx + kSvcContextTimerATick, 8, 1);
         const bool fromEntry = row.role == 0;
-        EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress), fromEntry ? 0x0A0B0C0Du : 0xC0A80001u);
-        EXPECT_EQ(Peek16(kCtx + kSvcContextPeerPort), fromEntry ? 0x1234u : 0x1111u);
+        std::vector<ChangedBytes> changes{
+            At32(kCtx + kSvcContextJoinTarget, row.target), At32(kCtx + kSvcContextTimerALimit, kLimit),
+            At32(kCtx + kSvcContextTimerATick, kNow), At32(kCtx + kSvcContextTimerATick + 4, 0),
+            At32(kCtx + kSvcContextTimerB, 0)};
+        if (row.peer0 != kHost) changes.push_back(At32(kCtx + kSvcContextPeerId, row.peer0));
+        if (fromEntry) {
+            changes.push_back(At32(kCtx + kSvcContextPeerAddress, 0x0A0B0C0D));
+            changes.push_back(At16(kCtx + kSvcContextPeerPort, 0x1234));
+        }
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcrHandshakeStart_routine, {kP, 0}).r0, 0u);
+        ExpectContextChanges(watch, changes);
         // The binary path names no peer id; the text path goes to the id passed in.
         Message expect = ToSlot(0, row.kind, row.words);
         if (!fromEntry) expect.address = kP;

@@ -239,9 +239,10 @@ TEST_F(HttpEntryTest, StopSetKeepsTheWordAndContinuesIntoTheStopRoutine) {
     Plant32(kHttpLibStopRoutinePool, kStopRoutine);
     Plant32(kHttpLibStopArgPool, 0x777);
     Fake(kStopRoutine, [](u32*) { return 0x99u; });
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(HttpLibStopSet_routine, {0x1234}).r0, 0x99u);
-    EXPECT_EQ(Peek32(kGlobals + kHglobStopRoutine), 0x1234u);
-    EXPECT_EQ(Peek32(kGlobals + kHglobStarted), 0u);
+    watch.ExpectChanges(
+        {fentest::At32(kGlobals + kHglobStopRoutine, 0x1234), fentest::At32(kGlobals + kHglobStarted, 0)});
     auto calls = CallsTo(kStopRoutine);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, 0x777u);
@@ -482,7 +483,9 @@ TEST_F(HttpEntryTest, QueryCFailuresReleaseTheFieldBuffer) {
 
 TEST_F(HttpEntryTest, CancelWhileIdleFreesTheBusyFlagAgain) {
     Returns(HttpBusyTrySet_routine.address, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(HttpQueryCancel_routine, {}).r0, 0u);
+    watch.ExpectUnchanged();
     EXPECT_EQ(CallOrder(), (std::vector<u32>{HttpBusyTrySet_routine.address, HttpBusyClear_routine.address}));
 }
 
@@ -503,7 +506,13 @@ TEST_F(HttpEntryTest, CancelWhileBusyCancelsTheCurrentRequest) {
         Plant32(kRunning + kHqeSocket, ~0u);
         Plant32(kQueueEntry, running ? kRunning : 0);
 
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(HttpQueryCancel_routine, {}).r0, 1u);
+        // Running: its request marked for the worker; queued: the queue's double takes it off.
+        if (running)
+            watch.ExpectChanges({fentest::At32(kRunningRequest + kHreqCancel, 1)});
+        else
+            watch.ExpectUnchanged();
 
         std::vector<u32> order = {HttpBusyTrySet_routine.address, HttpLockEnter_routine.address,
                                   HttpLockLeave_routine.address, HttpQueueLock_routine.address};

@@ -227,8 +227,15 @@ TEST_F(SvcrJoinEndTest, LeaveCheckSkipsWhileForgetting) {
         Set(9, 3);
         Put8(kCtx + kSvcContextReleaseGuard, guard);
         Put8(kCtx + kSvcrLastSentKind, 6);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SvcrPeerLeaveCheck_routine, {kM1});
-        EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), guard == 2 ? 6u : kSvcrLastSentNone);
+        // The join end: the candidate slot cleared and the last sent message
+        // forgotten, unless the peers are being forgotten.
+        std::vector<fentest::ChangedBytes> changes;
+        if (guard != 2)
+            changes = {fentest::At32(kCtx + kSvcContextPeerId + 12, 0),
+                       fentest::At8(kCtx + kSvcrLastSentKind, kSvcrLastSentNone)};
+        ExpectContextChanges(watch, changes);
     }
 }
 
@@ -241,7 +248,9 @@ TEST_F(SvcrJoinEndTest, PeerTimeoutOnlyInHostRoles) {
         TearDown();
         SetUp();
         Set(9, role);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SvcrPeerTimeout_routine, {});
+        if (role != 0) watch.ExpectUnchanged();
         EXPECT_EQ(log_, calls);
         EXPECT_EQ(State(), role == 0 ? 3u : 9u) << "role 0 starts over";
     }

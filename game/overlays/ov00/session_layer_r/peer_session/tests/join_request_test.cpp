@@ -105,7 +105,10 @@ TEST_F(SvcrJoinRequestTest, RefusalsLeaveTheSessionAsItWas) {
             for (u32 i = 0; i < kSvcqEntryTableSlots; i++) Plant32(kTableA + 4 * i, 0x0216DF00 + 4 * i);
         }
         if (row.noContext) Plant32(kGlobals + kSvcGlobalsContext, 0);
-        Join(row.address, row.port, row.text);
+        PlantString(kText, row.text);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcrJoinRequest_routine, {0, kEntry, row.address, row.port}, {5000, kText});
+        if (!row.fullTables) watch.ExpectUnchanged(); // the tables, the address and the stamps as they were
         ASSERT_FALSE(log_.empty());
         EXPECT_EQ(log_[0], Refused(row.refusal));
         EXPECT_EQ(RecordedError(), row.error);
@@ -114,12 +117,6 @@ TEST_F(SvcrJoinRequestTest, RefusalsLeaveTheSessionAsItWas) {
         }
         if (row.fullTables || row.noContext) continue;
         EXPECT_EQ(log_.size(), 1u) << "no acceptance";
-        EXPECT_EQ(State(), row.state);
-        EXPECT_EQ(Peek8(kCtx + kSvcContextLastPeer), 2u);
-        EXPECT_EQ(Peek32(kTableA + 4), 0u);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextPeerFromAddress + 8), kFrom);
-        EXPECT_EQ(Peek16(kCtx + kSvcContextPeerFromPort + 4), kFromPort);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextState7Tick), 0x396u);
         EXPECT_TRUE(sent_.empty());
     }
 }
@@ -197,8 +194,9 @@ TEST_F(SvcrJoinRequestTest, StubsBranchWithTheCallersRegisters) {
     Call(SvcrJoinRefuse_routine, {kEntry, kF3, ~0u});
     Call(SvcrJoinAccept_routine, {kEntry, kLiterals});
     EXPECT_EQ(log_, (std::vector<std::string>{Refused(kF3), "accept " + Id(kEntry) + "," + Id(kLiterals)}));
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SvcrLinkUserSet_routine, {kEntry, 0x12345678});
-    EXPECT_EQ(Peek32(kEntry + 64), 0x12345678u);
+    watch.ExpectChanges({fentest::At32(kEntry + 64, 0x12345678)});
 }
 
 } // namespace

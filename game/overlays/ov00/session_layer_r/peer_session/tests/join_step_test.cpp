@@ -11,6 +11,7 @@
 namespace svcr_join_step_test {
 namespace {
 using namespace svcr_test;
+using fentest::At16, fentest::At32, fentest::At8, fentest::MemoryWatch, fentest::ZerosAt;
 
 class SvcrJoinStepTest : public SvcrRealRig {
 protected:
@@ -58,16 +59,16 @@ TEST_F(SvcrJoinStepTest, HostJoinStepRecordsTheJoinerAndOpensItsConnection) {
         SetUp();
         Set(state, 2);
         Put8(kCtx + kSvcContextFlag12, 1), Put8(kCtx + kSvcContextHostFlag, 1);
-        Plant32(kCtx + kSvcContextCycleTick, 9);
+        PlantDistinct(kCtx + kSvcContextWord384, 12); // +384 and the stamp +388/+392, all cleared
+        MemoryWatch watch = WatchMemory();
         Cycle(0, kSockAddr);
-        EXPECT_EQ(State(), next);
-        EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), 2u);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextPeerFromAddress + 8), kJoinerAddress) << "at index k, the new +20";
-        EXPECT_EQ(Peek16(kCtx + kSvcContextPeerFromPort + 4), kJoinerPort) << "host byte order";
-        EXPECT_EQ(Peek32(Record() + kSvcrJoinRecordPending), 0u);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextCycleTick), 0u);
-        EXPECT_EQ(Peek8(kCtx + kSvcContextFlag12), 0u);
-        EXPECT_EQ(Peek8(kCtx + kSvcContextHostFlag), 0u);
+        // The joiner at index k (the new +20), its port in host byte order.
+        ExpectContextChanges(watch,
+                             {At32(kCtx + kSvcContextSessionState, next), At8(kCtx + kSvcContextMemberCount, 2),
+                              At32(kCtx + kSvcContextPeerFromAddress + 8, kJoinerAddress),
+                              At16(kCtx + kSvcContextPeerFromPort + 4, kJoinerPort),
+                              ZerosAt(Record() + kSvcrJoinRecordPending, 4), ZerosAt(kCtx + kSvcContextWord384, 12),
+                              At8(kCtx + kSvcContextFlag12, 0), At8(kCtx + kSvcContextHostFlag, 0)});
         auto text = CallsTo(SvcqAddrPortText_routine.address).at(0);
         EXPECT_EQ((std::vector<u32>{text.r0, text.r1, text.r2}), (std::vector<u32>{kJoinerAddress, kJoinerPort, 0}));
         EXPECT_EQ(String(CallsTo(UpPeerResolveServer_routine.address).at(0).r0), kJoinerText);
@@ -145,9 +146,9 @@ TEST_F(SvcrJoinStepTest, JoiningStationsStepAndOtherStates) {
         TearDown();
         SetUp();
         Set(state, 2);
+        MemoryWatch watch = WatchMemory();
         Cycle(0, kSockAddr);
-        EXPECT_EQ(State(), state);
-        EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), 1u) << "nothing, not even +20";
+        ExpectContextChanges(watch, {}); // nothing, not even +20
         EXPECT_TRUE(hellos_.empty());
     }
 }
@@ -213,9 +214,10 @@ TEST_F(SvcrJoinStepTest, TimeOutStepRetriesOrGivesTheJoinerUp) {
     Set(6, 2);
     Plant32(Record() + kSvcrJoinRecordPending, 0);
     Plant32(kCtx + kSvcContextCycleTick, 9);
+    MemoryWatch watch = WatchMemory();
     Cycle(1, 0);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(CallsTo(SvcrFailureCount_routine.address).empty());
-    EXPECT_EQ(Peek32(kCtx + kSvcContextCycleTick), 9u);
 }
 
 } // namespace

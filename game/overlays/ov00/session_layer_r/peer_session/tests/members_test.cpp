@@ -266,10 +266,17 @@ TEST_F(SvcrMembersTest, CandidateChecks) {
 TEST_F(SvcrMembersTest, MemberListIsKeptForTheHostChangeAndMigrated) {
     const u32 list[] = {3, 0x501, 0x502, 0x503};
     for (u32 i = 0; i < 4; i++) Plant32(kWords + 4 * i, list[i]);
-    Call(SvcrMemberListStore_routine, {0x808, kWords});
-    EXPECT_EQ(Peek32(kCtx + kSvcContextMemberListCount), 4u);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextMemberListHost), 0x808u);
-    for (u32 i = 0; i < 3; i++) EXPECT_EQ(Peek32(kCtx + kSvcContextMemberListIds + 4 * i), 0x501 + i);
+    PlantDistinct(kCtx + kSvcContextMemberList, kSvcContextMemberListBytes);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcrMemberListStore_routine, {0x808, kWords});
+        // The host first, then the ids: one more than the list's count; no more ids than it has.
+        std::vector<fentest::ChangedBytes> changes{fentest::At32(kCtx + kSvcContextMemberListCount, 4),
+                                                   fentest::At32(kCtx + kSvcContextMemberListHost, 0x808)};
+        for (u32 i = 0; i < 3; i++)
+            changes.push_back(fentest::At32(kCtx + kSvcContextMemberListIds + 4 * i, 0x501 + i));
+        ExpectContextChanges(watch, changes);
+    }
 
     Put8(kCtx + kSvcContextAdmitting, 1);
     Plant32(kCtx + kSvcContextAdmitId, 0x99);
@@ -299,11 +306,11 @@ TEST_F(SvcrMembersTest, MemberListLongerThanItsRoomIsNotKept) {
     Plant32(kWords, 40);
     for (u32 i = 1; i <= 40; i++) Plant32(kWords + 4 * i, 0x600 + i);
     Plant32(kCtx + kSvcContextMemberListCount, 2), Plant32(kCtx + kSvcContextMemberListHost, 0x808);
-    Call(SvcrMemberListStore_routine, {0x909, kWords});
-    EXPECT_EQ(Peek32(kCtx + kSvcContextCompletion), kCompletion);
-    EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextMemberListCount), 2u) << "the list kept before stays";
-    EXPECT_EQ(Peek32(kCtx + kSvcContextMemberListHost), 0x808u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcrMemberListStore_routine, {0x909, kWords});
+        watch.ExpectUnchanged(); // the list kept before stays
+    }
     Plant32(kWords, 31);
     Call(SvcrMemberListStore_routine, {0x909, kWords});
     EXPECT_EQ(Peek32(kCtx + kSvcContextMemberListCount), 32u) << "31 fit";
@@ -352,24 +359,41 @@ TEST_F(SvcrMembersTest, LinkResultsMapToFailurePairs) {
 
 TEST_F(SvcrMembersTest, StampsAndRoundReset) {
     Put8(kCtx + kSvcContextRetries1, 4);
-    Call(SvcrRetryStampReset_routine, {});
-    EXPECT_EQ(Peek8(kCtx + kSvcContextRetries1), 0u);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextState1Tick), kNow);
+    PlantDistinct(kCtx + kSvcContextState1Tick, 8); // an earlier stamp, both words
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcrRetryStampReset_routine, {});
+        ExpectContextChanges(watch, {fentest::At8(kCtx + kSvcContextRetries1, 0),
+                                     fentest::At32(kCtx + kSvcContextState1Tick, kNow),
+                                     fentest::At32(kCtx + kSvcContextState1Tick + 4, 0)});
+    }
 
     Call(SvcrRoundReset_routine, {0}); // no round record
     Plant32(kRoundHolder, kRound);
-    Fill(kRound, 32, 0xFF);
+    // Every field of the round holds a value of its own.
+    PlantDistinct(kRound, 32);
     Put8(kRound + kSvcrRoundEnabled, 0);
-    Call(SvcrRoundReset_routine, {0});
-    EXPECT_EQ(Peek32(kRound + kSvcrRoundAnswered), 0xFFFFFFFFu) << "disabled";
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcrRoundReset_routine, {0});
+        watch.ExpectUnchanged(); // disabled
+    }
     Put8(kRound + kSvcrRoundEnabled, 1);
-    Call(SvcrRoundReset_routine, {0});
-    EXPECT_EQ(Peek32(kRound + kSvcrRoundAnswered), 0u);
-    EXPECT_EQ(Peek32(kRound + kSvcrRoundRunOut), 0u);
-    EXPECT_EQ(Peek8(kRound + kSvcrRoundCounter), 0u);
-    EXPECT_EQ(Peek32(kRound + kSvcrRoundLast), kNow);
-    EXPECT_EQ(Peek32(kRound + kSvcrRoundStart), kNow);
-    EXPECT_EQ(Peek32(kRound + kSvcrRoundStart + 4), 0u);
+    // Any other argument keeps the round's start stamp.
+    for (u32 arg : {0u, 1u}) {
+        SCOPED_TRACE(arg);
+        PlantDistinct(kRound + 1, 31, arg + 1);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SvcrRoundReset_routine, {arg});
+        std::vector<fentest::ChangedBytes> changes{
+            fentest::At8(kRound + kSvcrRoundCounter, 0), fentest::ZerosAt(kRound + kSvcrRoundAnswered, 8),
+            fentest::At32(kRound + kSvcrRoundLast, kNow), fentest::At32(kRound + kSvcrRoundLast + 4, 0)};
+        if (arg == 0) {
+            changes.push_back(fentest::At32(kRound + kSvcrRoundStart, kNow));
+            changes.push_back(fentest::At32(kRound + kSvcrRoundStart + 4, 0));
+        }
+        watch.ExpectChanges(changes);
+    }
 }
 
 TEST_F(SvcrMembersTest, PeerForgetClosesTheEntryOrRemovesTheHandle) {

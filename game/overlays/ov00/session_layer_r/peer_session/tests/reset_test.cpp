@@ -188,11 +188,15 @@ TEST_F(SvcrResetTest, RequestStepArmsTheWaitWhenNoCandidatePasses) {
     Plant({{0x501, 4, 2, 4}, {0x502, 4, 2, 4}});
     Through(SvcqSessionEntryCopy_routine.address, &SvcqSessionEntryCopy);
     Plant32(kCtx + kSvcContextTimerB, 1);
+    PlantDistinct(kCtx + kSvcContextTimerATick, 8); // an earlier stamp, both words
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Request(0, 0, 0), 0u);
+    // The cursor goes round to the candidate after the one it started on.
+    ExpectContextChanges(
+        watch, {fentest::At32(kCtx + kSvcContextTimerALimit, kWait),
+                fentest::At32(kCtx + kSvcContextTimerATick, kNow), fentest::At32(kCtx + kSvcContextTimerATick + 4, 0),
+                fentest::At32(kCtx + kSvcContextTimerB, 0), fentest::At8(kCtx + kSvcContextCandidateCursor, 1)});
     EXPECT_TRUE(sent_.empty());
-    EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kWait);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextTimerATick), kNow);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextTimerB), 0u);
     EXPECT_EQ(CallsTo(SvcqSessionEntryCopy_routine.address).size(), 2u) << "each tried once";
     // No candidates at all.
     fentest::callLog.calls.clear();
@@ -223,9 +227,10 @@ TEST_F(SvcrResetTest, PreferredCandidateOnlyArmsTheHandshakeWait) {
 }
 
 TEST_F(SvcrResetTest, SessionResetByRole) {
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SvcrSessionReset_routine, {0});
+    watch.ExpectUnchanged(); // the closing step's double does it all
     EXPECT_EQ(CallOrder(), (std::vector<u32>{SvcrSessionFinish_routine.address})) << "0 closes";
-    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4), kM1) << "the context untouched";
 
     // The set-up keeps the peer table with 2 (the member count follows the
     // last peer) and clears it with 1; then each role's restart.
@@ -282,15 +287,18 @@ TEST_F(SvcrResetTest, ReleasesOfThePeerManager) {
         guardSeen = Peek8(kCtx + kSvcContextReleaseGuard);
         nested = Peek32(kGuard);
     });
+    Put8(kCtx + kSvcContextReleaseGuard, 0x5A);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(SvcrPeerDrop_routine, {});
+    watch.ExpectChanges({fentest::At8(kCtx + kSvcContextReleaseGuard, 0)}); // both guards down again
     EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).size(), 1u);
     EXPECT_EQ(guardSeen, 2u);
     EXPECT_EQ(nested, 1u) << "the release guard held during the walk";
-    EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 0u);
-    EXPECT_EQ(Peek32(kGuard), 0u);
     fentest::callLog.calls.clear();
     Plant32(kGuard, 1);
+    fentest::MemoryWatch nestedWatch = WatchMemory();
     Call(SvcrItemRelease_routine, {kPeerManager});
+    nestedWatch.ExpectUnchanged();
     EXPECT_TRUE(CallsTo(ULibHashForEachA_routine.address).empty()) << "a nested release returns at once";
 }
 

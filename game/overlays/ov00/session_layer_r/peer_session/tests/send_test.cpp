@@ -188,26 +188,26 @@ TEST_F(SvcrSendTest, KindsTwoSixEightNineAreRememberedEvenWhenTheSendFails) {
     } cases[] = {{2, 0, true},  {6, 3, true},   {8, 0, true},  {9, 2, true},
                  {1, 0, false}, {64, 3, false}, {10, 0, false}};
     for (const Case& c : cases) {
-        Fill(kCtx + kSvcrLastSentKind, kSvcContextLastSentBytes, 0);
+        SCOPED_TRACE(c.kind);
+        // An earlier record's values in every field.
+        PlantDistinct(kCtx + kSvcrLastSentKind, kSvcContextLastSentBytes, c.kind);
         Put8(kCtx + kSvcrLastSentKind, kSvcrLastSentNone);
         Put8(kCtx + kSvcrLastSentResends, 3);
         LinkAnswers({c.result});
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Send(c.kind, 0x1D04, 0x0201A8C0, 0x1F90, kWords, 4), c.result);
         if (!c.remembered) {
-            EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone) << c.kind;
-            EXPECT_EQ(Peek32(kCtx + kSvcrLastSentTick), 0u);
+            ExpectContextChanges(watch, {});
             continue;
         }
-        EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), c.kind);
-        EXPECT_EQ(Peek8(kCtx + kSvcrLastSentResends), 3u) << "the re-send count is the driver's";
-        EXPECT_EQ(Peek16(kCtx + kSvcrLastSentPort), 0x1F90u);
-        EXPECT_EQ(Peek32(kCtx + kSvcrLastSentAddress), 0x0201A8C0u);
-        EXPECT_EQ(Peek32(kCtx + kSvcrLastSentPeerId), 0x1D04u);
-        EXPECT_EQ(Peek32(kCtx + kSvcrLastSentArgCount), 4u);
-        EXPECT_EQ(Peek32(kCtx + kSvcrLastSentTick), kNow);
-        EXPECT_EQ(Peek32(kCtx + kSvcrLastSentTick + 4), 0u);
-        for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(kCtx + kSvcrLastSentArgs + 4 * i), 0x40 + i);
-        EXPECT_EQ(Peek32(kCtx + kSvcrLastSentArgs + 16), 0u) << "no more than the count";
+        // The re-send count is the driver's; no more words than the count.
+        std::vector<fentest::ChangedBytes> changes{
+            fentest::At8(kCtx + kSvcrLastSentKind, c.kind),         fentest::At16(kCtx + kSvcrLastSentPort, 0x1F90),
+            fentest::At32(kCtx + kSvcrLastSentAddress, 0x0201A8C0), fentest::At32(kCtx + kSvcrLastSentPeerId, 0x1D04),
+            fentest::At32(kCtx + kSvcrLastSentArgCount, 4),         fentest::At32(kCtx + kSvcrLastSentTick, kNow),
+            fentest::At32(kCtx + kSvcrLastSentTick + 4, 0)};
+        for (u32 i = 0; i < 4; i++) changes.push_back(fentest::At32(kCtx + kSvcrLastSentArgs + 4 * i, 0x40 + i));
+        ExpectContextChanges(watch, changes);
     }
 }
 

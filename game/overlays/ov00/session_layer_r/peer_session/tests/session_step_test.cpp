@@ -294,12 +294,19 @@ TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
 TEST_F(SvcSessionStepTest, NotReadyCountsAttemptsUntilTheSeventeenthGivesUp) {
     Set(4, 0);
     Plant32(kCtx + kSvcContextNewHost, 0x888);
+    // Earlier stamps, both words of each.
+    PlantDistinct(kCtx + kSvcContextTimerBTick, 8);
+    PlantDistinct(kCtx + kSvcContextTimerATick, 8, 1);
     for (u32 i = 0; i < 16; i++) {
+        SCOPED_TRACE(i);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(4, kSender), 1u);
-        EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRetryCount), i + 1);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextTimerB), 1u);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextTimerBTick), kNow);
-        EXPECT_EQ(State(), 4u);
+        // Stamped, counted, and the second timer armed anew; nothing else.
+        ExpectContextChanges(
+            watch,
+            {fentest::At32(kCtx + kSvcContextTimerATick, kNow), fentest::At32(kCtx + kSvcContextTimerATick + 4, 0),
+             fentest::At8(kCtx + kSvcContextJoinRetryCount, i + 1), fentest::At32(kCtx + kSvcContextTimerB, 1),
+             fentest::At32(kCtx + kSvcContextTimerBTick, kNow), fentest::At32(kCtx + kSvcContextTimerBTick + 4, 0)});
     }
     EXPECT_EQ(Step(4, kSender), 1u);
     EXPECT_EQ(State(), 3u) << "role 0 gives up: state 3 with the report time-out";
@@ -649,10 +656,15 @@ TEST_F(SvcSessionStepTest, RetryStampIsResetForTheHostInStateOne) {
         qState_ = q;
         Set(state, 0);
         Put8(kCtx + kSvcContextRetries1, 3);
-        Plant32(kCtx + kSvcContextState1Tick, 1);
+        SCOPED_TRACE(testing::Message() << q << " " << state << " " << sender);
+        PlantDistinct(kCtx + kSvcContextState1Tick, 8, q + state);
+        fentest::MemoryWatch watch = WatchMemory();
         Step(65, sender);
-        EXPECT_EQ(Peek8(kCtx + kSvcContextRetries1), reset ? 0u : 3u) << q << " " << state << " " << sender;
-        EXPECT_EQ(Peek32(kCtx + kSvcContextState1Tick), reset ? kNow : 1u);
+        std::vector<fentest::ChangedBytes> changes;
+        if (reset)
+            changes = {fentest::At8(kCtx + kSvcContextRetries1, 0), fentest::At32(kCtx + kSvcContextState1Tick, kNow),
+                       fentest::At32(kCtx + kSvcContextState1Tick + 4, 0)};
+        ExpectContextChanges(watch, changes);
     }
 }
 

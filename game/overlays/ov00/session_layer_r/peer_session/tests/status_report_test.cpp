@@ -130,13 +130,15 @@ TEST_F(SvcrStatusReportTest, KindsAndTextByStateAndRole) {
         Set(row.state, row.role);
         Plant32(kCtx + kSvcContextNewHost, row.newHost);
         Plant32(kExtra + 8, row.extra);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrPeerReport_routine, {0x77}).r0, 0u);
+        std::vector<fentest::ChangedBytes> changes{fentest::At32(kCtx + kSvcContextReportDeadline, kNow + kDeadline),
+                                                   fentest::At32(kCtx + kSvcContextReportDeadline + 4, 0)};
+        if (row.target != 0x516) changes.push_back(fentest::At32(kCtx + kSvcContextJoinTarget, row.target));
+        ExpectContextChanges(watch, changes);
         EXPECT_EQ(log_, (std::vector<std::string>{"listClear " + Id(kLinkRec + 76) + " after the reset", "request"}))
             << "the connection closed, the queries pending and in flight forgotten";
         EXPECT_EQ(requests_, (std::vector<Request>{{row.kinds, row.text}}));
-        EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), row.target);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextReportDeadline), kNow + kDeadline);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextReportDeadline + 4), 0u);
     }
 }
 
@@ -155,12 +157,16 @@ TEST_F(SvcrStatusReportTest, BusyLinkRetriesFourTimes) {
         SetUp();
         Set(2, 2);
         results_.assign(row.results.begin(), row.results.end());
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrPeerReport_routine, {1}).r0, row.result);
         EXPECT_EQ(requests_.size(), row.attempts);
-        const bool sent = row.result == 0;
-        EXPECT_EQ(Peek32(kCtx + kSvcContextReportDeadline), sent ? kNow + kDeadline : 0x372u)
-            << "a failed report keeps the old deadline";
-        EXPECT_EQ(Peek32(kCtx + kSvcContextReportDeadline + 4), sent ? 0u : 0x376u);
+        // The join target is the one named, sent or not; a failed report keeps the old deadline.
+        std::vector<fentest::ChangedBytes> changes{fentest::At32(kCtx + kSvcContextJoinTarget, 1)};
+        if (row.result == 0) {
+            changes.push_back(fentest::At32(kCtx + kSvcContextReportDeadline, kNow + kDeadline));
+            changes.push_back(fentest::At32(kCtx + kSvcContextReportDeadline + 4, 0));
+        }
+        ExpectContextChanges(watch, changes);
     }
 }
 
@@ -199,7 +205,9 @@ TEST_F(SvcrStatusReportTest, LinkStatus) {
         SCOPED_TRACE(Id(row.inFlight) + "/" + Id(row.state));
         Plant32(kLinkRec + 16, row.inFlight);
         Plant32(kLinkRec + 76, row.state);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrLinkStatus_routine, {kLinkRec}).r0, row.status);
+        watch.ExpectUnchanged();
     }
 }
 

@@ -3,6 +3,8 @@
 // up in the peer table) shows the numbers delivered: layer Q's real step
 // check hands each id's entry, found by its bit number in the entry table, to
 // its forward target (game data behind the check's word, a double).
+#include <cstring>
+
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/service_client_q/handles_and_peers/svcq_handles_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
@@ -84,12 +86,17 @@ TEST_F(SvcrTextMessagesTest, FieldCopyTakesOneSlashSeparatedField) {
         {"5//6", 2, 1, "6"},      {"5/", 1, ~0u, ""},        {"7", 0, 1, "7"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " " << c.index);
         PlantString(kText, c.text);
         Fill(kOut, 32, 0xEE);
-        EXPECT_EQ(Call(SvcrTextFieldsCopy_routine, {kOut, kText, c.index}).r0, c.result) << c.text << " " << c.index;
-        if (c.result != ~0u) {
-            EXPECT_EQ(String(kOut), c.field) << c.text << " " << c.index;
-        }
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcrTextFieldsCopy_routine, {kOut, kText, c.index}).r0, c.result);
+        // The field and its terminating zero; a missing field copies nothing.
+        std::vector<u8> field(c.field, c.field + std::strlen(c.field) + 1);
+        if (c.result != ~0u)
+            watch.ExpectChanges({{kOut, field}});
+        else
+            watch.ExpectUnchanged();
     }
 }
 
@@ -101,9 +108,12 @@ TEST_F(SvcrTextMessagesTest, FieldLongerThanTheBufferIsCutToFitIt) {
     for (const auto& [text, kept] : cases) {
         PlantString(kText, text);
         Fill(kOut, 32, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrTextFieldsCopy_routine, {kOut, kText, 0}).r0, text.find('/')) << "the field's length";
-        EXPECT_EQ(String(kOut), kept);
-        EXPECT_EQ(Bytes(kOut + kSvcrFieldBytes, 16), std::vector<u8>(16, 0xEE)) << "nothing past the 16 bytes";
+        // Nothing past the 16 bytes: 15 of the field and the zero.
+        std::vector<u8> field(kept.begin(), kept.end());
+        field.push_back(0);
+        watch.ExpectChanges({{kOut, field}});
     }
 }
 

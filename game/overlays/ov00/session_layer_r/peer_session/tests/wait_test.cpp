@@ -8,6 +8,8 @@
 // session advance, the peer report, the context set-up, the peer drop and its
 // hash walk, the peers' time-out, session reset, connection check, peer mask
 // and layer Q's routines are the real ones.
+#include <algorithm>
+
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/svcr_layout.h"
 #include "game/overlays/ov00/session_layer_r/peer_session/tests/svcr_rig.h"
@@ -211,12 +213,25 @@ TEST_F(SvcrWaitTest, PhaseATransitions) {
         Plant32(kWorkArea + kSvcWorkAreaQState, row.qState);
         if (row.refused) RefuseTexts();
         const u32 counter = row.state == 9 ? kSvcContextRetries1 : kSvcContextRetries16;
+        // The other counters around it hold values of their own: a wider store shows.
+        for (u32 neighbour : {kSvcContextHandshakeRetries, kSvcContextRetries14}) Put8(kCtx + neighbour, 0x5A);
+        if (counter == kSvcContextRetries16) Put8(kCtx + kSvcContextRetries1, 0x5A);
         Put8(kCtx + counter, row.tries);
         Stamp(kCtx + kSvcContextPhaseATick, row.elapsed);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrWaitPeersA_routine, {}).r0, row.result);
         EXPECT_EQ(log_, row.calls);
         EXPECT_EQ(sent_, row.sent);
         EXPECT_EQ(State(), row.stateAfter);
+        const bool onlyControls = std::all_of(row.calls.begin(), row.calls.end(),
+                                              [](const std::string& c) { return c.rfind("control", 0) == 0; });
+        if (row.stateAfter == row.state && row.sent.empty() && onlyControls) {
+            // Waiting or repeating: only the counter and the repeat's stamp.
+            std::vector<fentest::ChangedBytes> changes;
+            if (row.triesAfter != row.tries) changes.push_back(fentest::At8(kCtx + counter, row.triesAfter));
+            if (row.restamped) changes.push_back(fentest::At32(kCtx + kSvcContextPhaseATick, kNow));
+            ExpectContextChanges(watch, changes);
+        }
         if (row.stateAfter == row.state) {
             EXPECT_EQ(Peek8(kCtx + counter), row.triesAfter);
             EXPECT_EQ(Peek32(kCtx + kSvcContextPhaseATick), row.restamped ? kNow : kNow - row.elapsed);
@@ -335,7 +350,16 @@ TEST_F(SvcrWaitTest, PhaseBTransitions) {
         if (row.refused) RefuseTexts();
         Put8(kCtx + kSvcContextRetries14, row.tries);
         Stamp(kCtx + kSvcContextPhaseBTick, row.elapsed);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcrWaitPeersB_routine, {}).r0, row.result);
+        if (row.stateAfter == row.state && row.calls.empty()) {
+            // Waiting or repeating: only the counter and the stamped sends' stamp.
+            std::vector<fentest::ChangedBytes> changes;
+            if (row.triesAfter != row.tries)
+                changes.push_back(fentest::At8(kCtx + kSvcContextRetries14, row.triesAfter));
+            if (row.restamped) changes.push_back(fentest::At32(kCtx + kSvcContextPhaseBTick, kNow));
+            ExpectContextChanges(watch, changes);
+        }
         EXPECT_EQ(log_, row.calls);
         EXPECT_EQ(sent_, row.sent);
         EXPECT_EQ(State(), row.stateAfter);

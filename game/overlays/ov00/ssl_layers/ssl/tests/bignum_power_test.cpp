@@ -43,8 +43,11 @@ protected:
     void Divide(const Num& a, const Num& d, Num& q, Num& rem) {
         const u32 n = static_cast<u32>(a.size());
         Put(kA, a), Put(kB, d), Put(kQ, Num(n, 0xEEEE)), Put(kRem, Num(n, 0xEEEE));
+        fentest::MemoryWatch watch = WatchMemory();
         CallLong(BnDivMod_routine, {kQ, kA, kB, kRem}, {n, kWork});
         q = Get(kQ, n), rem = Get(kRem, n);
+        // The n digits of each result and the work area's 3n, no further; the operands as they were.
+        watch.ExpectChanges({{kQ, Bytes(kQ, 2 * n)}, {kRem, Bytes(kRem, 2 * n)}, {kWork, Bytes(kWork, 6 * n)}});
     }
     bool allocFails = false;
     u32 allocated = 0, released = 0;

@@ -142,7 +142,8 @@ TEST_F(SslHelloTest, ServerHelloResumesOrReplacesTheOfferedSession) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fill(kCache, 4 * kSslSessionEntryBytes, 0);
-        Fill(kCtx, 0x830, 0);
+        // Every context field the hello does not write holds a value of its own.
+        PlantDistinct(kCtx, 0x830, 3);
         Store(Id(1), 0x55, 0x0A000001, 443);
         Put8(kCtx + kSslSessionHeld, c.offered);
         if (c.offered == 0) PlantBytes(kCtx + kSslKeyBlock, Id(1)); // left from an earlier session
@@ -153,24 +154,24 @@ TEST_F(SslHelloTest, ServerHelloResumesOrReplacesTheOfferedSession) {
         body.insert(body.end(), c.id.begin(), c.id.end());
         body.insert(body.end(), {0x00, 0x05, 0x00});
         PlantBytes(kBody, body);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SslProcessServerHello_routine, {kCtx, kBody});
-        EXPECT_EQ(Read(kCtx + kSslServerRandom, 32), random);
-        EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), c.held);
-        EXPECT_EQ(Peek8(kCtx + kSslResumed), c.resumed);
-        EXPECT_EQ(Read(kCtx + kSslSecret, 48), Bytes_(48, 0x55));
-        if (!c.id.empty()) {
-            EXPECT_EQ(Read(kCtx + kSslKeyBlock, 32), c.id);
-        }
-        EXPECT_EQ(Peek8(Entry(0) + kSscInUse), c.removed ? 0u : 1u);
-        EXPECT_EQ(Peek16(kCtx + kSslSuite), 5u);
-        EXPECT_EQ(Peek8(kCtx + kSslState), 2u);
+        // The secret kept; the suite in host order; state 2.
+        std::vector<fentest::ChangedBytes> changes{{kCtx + kSslServerRandom, random},
+                                                   fentest::At8(kCtx + kSslSessionHeld, c.held),
+                                                   fentest::At8(kCtx + kSslResumed, c.resumed),
+                                                   fentest::At16(kCtx + kSslSuite, 5),
+                                                   fentest::At8(kCtx + kSslState, 2)};
+        if (!c.id.empty()) changes.push_back({kCtx + kSslKeyBlock, c.id});
+        if (c.removed) changes.push_back(fentest::At8(Entry(0) + kSscInUse, 0));
+        watch.ExpectChanges(changes);
     }
 }
 
 TEST_F(SslHelloTest, ClientHelloOfEitherFormPicksASuite) {
     // SSL 3.0 form, version 3.1 with a cached session and both suites.
     Store(Id(2), 0x66, 0, 0);
-    Fill(kCtx, 0x830, 0);
+    PlantDistinct(kCtx, 0x830, 4);
     Bytes_ body = {3, 1};
     const Bytes_ random = Id(0x40), id = Id(2);
     body.insert(body.end(), random.begin(), random.end());
@@ -178,26 +179,38 @@ TEST_F(SslHelloTest, ClientHelloOfEitherFormPicksASuite) {
     body.insert(body.end(), id.begin(), id.end());
     body.insert(body.end(), {0x00, 0x04, 0x00, 0x04, 0x00, 0x05, 0x01, 0x00});
     PlantBytes(kBody, body);
-    Call(SslProcessClientHello_routine, {kCtx, kBody});
-    EXPECT_EQ(Read(kCtx + kSslClientRandom, 32), random);
-    EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), 1u);
-    EXPECT_EQ(Read(kCtx + kSslSecret, 48), Bytes_(48, 0x66));
-    EXPECT_EQ(Peek16(kCtx + kSslSuite), 5u);
-    EXPECT_EQ(Peek8(kCtx + kSslState), 1u);
-    // No common suite: 0 stored, the state stays; major version 2: untouched.
-    Fill(kCtx, 0x830, 0);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SslProcessClientHello_routine, {kCtx, kBody});
+        // The cached session's secret restored with it.
+        watch.ExpectChanges({{kCtx + kSslClientRandom, random},
+                             {kCtx + kSslKeyBlock, id},
+                             fentest::At8(kCtx + kSslSessionHeld, 1),
+                             {kCtx + kSslSecret, Bytes_(48, 0x66)},
+                             fentest::At16(kCtx + kSslSuite, 5),
+                             fentest::At8(kCtx + kSslState, 1)});
+    }
+    // No common suite, and a session id of another length: 0 stored, the
+    // state stays; major version 2: untouched.
+    PlantDistinct(kCtx, 0x830, 5);
+    body[34] = 31;                    // one byte short: the id's last byte counts as the list length's first
     body[69] = 0x0A, body[71] = 0x2F; // the suites' high bytes, after the 32-byte id and the list length
+    body.erase(body.begin() + 35);
     PlantBytes(kBody, body);
-    Put16(kCtx + kSslSuite, 0x1234);
-    Call(SslProcessClientHello_routine, {kCtx, kBody});
-    EXPECT_EQ(Peek16(kCtx + kSslSuite), 0u);
-    EXPECT_EQ(Peek8(kCtx + kSslState), 0u);
-    Fill(kCtx, 0x830, 0);
-    Put16(kCtx + kSslSuite, 0x1234);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SslProcessClientHello_routine, {kCtx, kBody});
+        watch.ExpectChanges({{kCtx + kSslClientRandom, random},
+                             fentest::At8(kCtx + kSslSessionHeld, 0),
+                             fentest::At16(kCtx + kSslSuite, 0)});
+    }
+    PlantDistinct(kCtx, 0x830, 6);
     Put8(kBody, 2);
-    Call(SslProcessClientHello_routine, {kCtx, kBody});
-    EXPECT_EQ(Peek16(kCtx + kSslSuite), 0x1234u);
-    EXPECT_EQ(Read(kCtx + kSslClientRandom, 32), Bytes_(32, 0));
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SslProcessClientHello_routine, {kCtx, kBody});
+        watch.ExpectUnchanged();
+    }
 
     // SSL 2.0 form: the challenge becomes the client random, right-aligned.
     for (u32 c : {16u, 40u}) {

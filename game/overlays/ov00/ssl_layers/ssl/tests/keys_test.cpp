@@ -45,6 +45,9 @@ protected:
         Plant32(ctx + kSslWriteMacSecret, kSecret);
         Plant32(ctx + kSslReadMacSecret, kSecret);
     }
+    // The two scratch hash contexts, which the derivations work in: any state they are left in.
+    fentest::ChangedBytes ScratchSha1() { return {kCtx + kSslScratchSha1, Read(kCtx + kSslScratchSha1, 92)}; }
+    fentest::ChangedBytes ScratchMd5() { return {kCtx + kSslScratchMd5, Read(kCtx + kSslScratchMd5, 88)}; }
     Bytes_ Record(const Bytes_& data) {
         Bytes_ r = {23, 3, 0, 0, static_cast<u8>(data.size())};
         r.insert(r.end(), data.begin(), data.end());
@@ -93,10 +96,9 @@ TEST_F(SslKeysTest, SequenceNumbersCountBigEndian) {
     };
     for (const Case& c : cases) {
         PlantBytes(kData, c.before);
-        Put8(kData - 1, 0x5A);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SslSeqIncrement_routine, {kData + 8});
-        EXPECT_EQ(Read(kData, 8), c.after);
-        EXPECT_EQ(Peek8(kData - 1), 0x5Au) << "the carry stops after 8 bytes";
+        watch.ExpectChanges({{kData, c.after}}); // the carry stops after 8 bytes
     }
 }
 
@@ -194,27 +196,40 @@ TEST_F(SslKeysTest, MasterSecretAndKeyBlock) {
                           0x1C, 0x42, 0x1A, 0xC8, 0x38, 0x56, 0x74, 0x8E, 0xC7, 0xA0, 0x83, 0xE8};
     for (u32 role : {0u, 1u}) {
         SCOPED_TRACE(role);
-        Fill(kCtx, 0x830, 0);
+        // Every other field of the context holds a value of its own.
+        PlantDistinct(kCtx, 0x830, role);
         PlantBytes(kCtx + kSslSecret, Ramp(48, 7, 3));
         PlantBytes(kCtx + kSslClientRandom, Ramp(32, 5, 1));
         PlantBytes(kCtx + kSslServerRandom, Ramp(32, 11, 9));
         Put16(kCtx + kSslSuite, kSslSuiteSha1);
         Put8(kCtx + kSslRole, role);
-        Call(SslComputeMasterSecret_routine, {kCtx});
-        EXPECT_EQ(Read(kCtx + kSslSecret, 48), master);
-        Call(SslDeriveKeys_routine, {kCtx});
-        EXPECT_EQ(Read(kCtx + kSslKeyBlock, 72), block);
-        const u32 kb = kCtx + kSslKeyBlock, mine = role == 0 ? 0 : 20, theirs = role == 0 ? 20 : 0;
-        EXPECT_EQ(Peek32(kCtx + kSslWriteMacSecret), kb + mine);
-        EXPECT_EQ(Peek32(kCtx + kSslReadMacSecret), kb + theirs);
-        EXPECT_EQ(Peek32(kCtx + kSslWriteKey), kb + 40 + (role == 0 ? 0u : 16u));
-        EXPECT_EQ(Peek32(kCtx + kSslReadKey), kb + 40 + (role == 0 ? 16u : 0u));
-        // Both RC4 states are keyed from their keys.
-        for (u32 side : {kSslReadRc4, kSslWriteRc4}) {
-            PlantBytes(kKey, Read(Peek32(kCtx + (side == kSslReadRc4 ? kSslReadKey : kSslWriteKey)), 16));
-            Call(SslRc4Init_routine, {kState, kKey, 16});
-            EXPECT_EQ(Read(kCtx + side, 258), Read(kState, 258));
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(SslComputeMasterSecret_routine, {kCtx});
+            watch.ExpectChanges({{kCtx + kSslSecret, master}, ScratchSha1(), ScratchMd5()});
         }
+        // Both RC4 states keyed from their keys: the client writes with the
+        // block's first key, the server with its second.
+        const u32 kb = kCtx + kSslKeyBlock, mine = role == 0 ? 0 : 20, theirs = role == 0 ? 20 : 0;
+        const u32 writeKey = 40 + (role == 0 ? 0u : 16u), readKey = 40 + (role == 0 ? 16u : 0u);
+        Bytes_ rc4[2];
+        for (u32 k = 0; k < 2; k++) {
+            PlantBytes(kKey, Bytes_(block.begin() + (k == 0 ? readKey : writeKey),
+                                    block.begin() + (k == 0 ? readKey : writeKey) + 16));
+            Call(SslRc4Init_routine, {kState, kKey, 16});
+            rc4[k] = Read(kState, 258);
+        }
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(SslDeriveKeys_routine, {kCtx});
+        watch.ExpectChanges({{kCtx + kSslKeyBlock, block},
+                             fentest::At32(kCtx + kSslWriteMacSecret, kb + mine),
+                             fentest::At32(kCtx + kSslReadMacSecret, kb + theirs),
+                             fentest::At32(kCtx + kSslWriteKey, kb + writeKey),
+                             fentest::At32(kCtx + kSslReadKey, kb + readKey),
+                             {kCtx + kSslReadRc4, rc4[0]},
+                             {kCtx + kSslWriteRc4, rc4[1]},
+                             ScratchSha1(),
+                             ScratchMd5()});
     }
 }
 

@@ -133,7 +133,9 @@ TEST_F(UpBodyTest, LengthsOfFormMultipartAndDimeBodies) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Parts(c.parts(*this), c.multipart, c.dime);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Length(), c.length);
+        watch.ExpectUnchanged(); // measured only
     }
     Plant32(req + kUhrBodySet, 0);
     EXPECT_EQ(Length(), 0u) << "no body set";
@@ -164,7 +166,9 @@ TEST_F(UpBodyTest, TheContentTypeFollowsTheSetsFlags) {
         Plant32(kSet + kUbsMultipart, c.multipart);
         Plant32(kSet + kUbsHeaderMode, c.headerMode);
         Plant32(kSet + kUbsDime, c.dime);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(UpHttpsBodyContentType_routine, {req}).r0, texts[c.text]) << c.text;
+        watch.ExpectUnchanged();
     }
 }
 

@@ -112,8 +112,10 @@ TEST_F(UpRequestTest, LookupGivesOnlyLiveSlots) {
     const u32 req = Create();
     ASSERT_NE(Create(), 0u);
     ASSERT_EQ(Release(Slot(1)), 1u);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Lookup(0), req);
-    for (u32 handle : {~0u, 1u, 4u, 0x80000000u}) EXPECT_EQ(Lookup(handle), 0u) << handle;
+    for (u32 handle : {~0u, 1u, 2u, 4u, 0x80000000u}) EXPECT_EQ(Lookup(handle), 0u) << handle;
+    watch.ExpectUnchanged();
 }
 
 TEST_F(UpRequestTest, ReleaseLetsGoOfTextsSocketBuffersAndSslStateOnce) {
@@ -195,11 +197,16 @@ TEST_F(UpRequestTest, SslModeSwitchesOnlyWhileNoContextLivesAndNeverOffForASecur
     EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {0, 0}).r0, 1u) << "already plain";
     Plant32(req + kUhrSslStarted, 1);
     Plant32(req + kUhrSslCipherOn, 1);
-    EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {0, 1}).r0, 1u);
-    EXPECT_EQ(Peek32(req + kUhrSslMode), 1u);
-    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(req + kUhrSslStartHook + 4 * i), kHooks + 4 * i);
-    EXPECT_EQ(Peek32(req + kUhrSslStarted), 0u);
-    EXPECT_EQ(Peek32(req + kUhrSslCipherOn), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {0, 1}).r0, 1u);
+        // The mode, the four hooks, both flags down; nothing else.
+        std::vector<fentest::ChangedBytes> changes{fentest::At32(req + kUhrSslMode, 1),
+                                                   fentest::At32(req + kUhrSslStarted, 0),
+                                                   fentest::At32(req + kUhrSslCipherOn, 0)};
+        for (u32 i = 0; i < 4; i++) changes.push_back(fentest::At32(req + kUhrSslStartHook + 4 * i, kHooks + 4 * i));
+        watch.ExpectChanges(changes);
+    }
     EXPECT_EQ(Call(UpHttpsSetSslMode_routine, {0, 0}).r0, 0u) << "a secure URL stays secure";
     EXPECT_EQ(Peek32(req + kUhrSslMode), 1u);
     // A plain URL may go back to plain, unless a context lives.
