@@ -66,12 +66,12 @@ TEST_F(Ov0DisplayGlueTest, RequestsWaitForTheirTaskAndTheNextWaitingFrame) {
     taskCurrent = 0;
     {
         fentest::MemoryWatch watch = WatchMemory();
-        Run(HostFadeRequestB_routine.address, {0x77});
-        watch.ExpectChanges({At32(kFadeState + 8, 2), At32(kFadeState + 4, 0x77), At8(kFadeState + 1, 1)});
+        Run(HostFadeRequestB_routine.address, {0x12340077});
+        watch.ExpectChanges({At32(kFadeState + 8, 2), At32(kFadeState + 4, 0x12340077), At8(kFadeState + 1, 1)});
     }
     EXPECT_TRUE(fades.empty());
     EXPECT_EQ(Rd(kFadeState + 8), 2u);
-    EXPECT_EQ(Rd(kFadeState + 4), 0x77u);
+    EXPECT_EQ(Rd(kFadeState + 4), 0x12340077u);
     EXPECT_EQ(nds->ARM9Read8(kFadeState + 1), 1u);
     nds->ARM9Write8(kFadeState + 1, 0);
     {
@@ -79,7 +79,7 @@ TEST_F(Ov0DisplayGlueTest, RequestsWaitForTheirTaskAndTheNextWaitingFrame) {
         Run(HostFadeDeferred_routine.address, {});
         watch.ExpectChanges({At32(kFadeState + 8, 0), At8(kFadeState + 1, 1)});
     }
-    EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeSetActiveB_routine.address, kFadeB, 1, 0x77}}));
+    EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeSetActiveB_routine.address, kFadeB, 1, 0x12340077}}));
     EXPECT_EQ(Rd(kFadeState + 8), 0u);
     // No request: +1 follows the fade's word +4.
     fades.clear();
