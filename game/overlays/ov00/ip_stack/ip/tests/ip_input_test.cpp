@@ -271,6 +271,48 @@ TEST_F(IpInputTest, FragmentsJoinInTheirSlotUntilEveryByteHasCome) {
         EXPECT_TRUE(frees.empty());
         EXPECT_EQ(Peek16(kSlots + 4), c.held);
     }
+
+    // The whole effect of two fragments on slots whose other fields hold
+    // distinct values: the first opens slot 0 and its buffer, the second
+    // completes the datagram and gives the slot up.
+    using fentest::At16;
+    using fentest::At32;
+    PlantDistinct(kSlots, kReasmSlots * kReasmSlotBytes, 3);
+    for (u32 i = 0; i < kReasmSlots; i++) PlantZero(kSlots + kReasmSlotBytes * i + kRsCount, 2);
+    allocs.clear();
+    nextBuffer = kHeap;
+    Bytes_ data(1680);
+    for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<u8>(i * 5 + 1);
+    const Bytes_ first = Ipv4Datagram(kPeer, kOwn, 17, Bytes_(data.begin(), data.begin() + 1480), 0x0707, 0x2000);
+    PlantBytes(kFrame, first);
+    Plant32(kLen, 0xEEEE);
+    fentest::MemoryWatch opening = WatchMemory();
+    EXPECT_EQ(Call(IpReassemble_routine, {kFrame, kLen}).r0, 0u);
+    opening.ExpectChanges({At32(kLen, 0),
+                           At32(kSlots + kRsSource, kPeer),
+                           At16(kSlots + kRsCount, 1),
+                           At16(kSlots + kRsIdent, 0x0707),
+                           At16(kSlots + kRsTotalUnits, 0),
+                           At16(kSlots + kRsStarts, 0),
+                           At16(kSlots + kRsEnds, 185),
+                           At32(kSlots + kRsStamp, 0x00010077),
+                           At32(kSlots + kRsData, kHeap + 14 + 20),
+                           At32(kSlots + kRsBuffer, kHeap),
+                           {kHeap + 14, Bytes_(first.begin(), first.begin() + 20)},
+                           {kHeap + 34, Bytes_(data.begin(), data.begin() + 1480)}});
+    PlantBytes(kFrame, Ipv4Datagram(kPeer, kOwn, 17, Bytes_(data.begin() + 1480, data.end()), 0x0707, 185));
+    Plant32(kLen, 0xEEEE);
+    fentest::MemoryWatch completing = WatchMemory();
+    EXPECT_EQ(Call(IpReassemble_routine, {kFrame, kLen}).r0, kHeap + 14);
+    completing.ExpectChanges({At32(kLen, 1),
+                              At16(kSlots + kRsTotalBytes, 1680),
+                              At16(kSlots + kRsTotalUnits, 210),
+                              At16(kSlots + kRsStarts + 2, 185),
+                              At16(kSlots + kRsEnds + 2, 210),
+                              At16(kSlots + kRsCount, 0),
+                              {kHeap + 14 + 2, {0x06, 0xA4}},
+                              {kHeap + 34 + 1480, Bytes_(data.begin() + 1480, data.end())}});
+    EXPECT_EQ(allocs, std::vector<u32>{kBufferBytes});
 }
 
 TEST_F(IpInputTest, ReassemblyGivesUpAtItsLimits) {
@@ -281,7 +323,14 @@ TEST_F(IpInputTest, ReassemblyGivesUpAtItsLimits) {
     // A ninth fragment abandons the datagram and frees its buffer.
     for (u32 i = 0; i < 8; i++) EXPECT_EQ(frag(kPeer, 1, i, 8, true), 0u);
     EXPECT_EQ(Peek16(kSlots + 4), 8u);
-    EXPECT_EQ(frag(kPeer, 1, 8, 8, false), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(frag(kPeer, 1, 8, 8, false), 0u);
+        // The frame planted, then only the slot given up.
+        std::vector<fentest::ChangedBytes> changes = {fentest::At16(kSlots + kRsCount, 0)};
+        changes.push_back({kFrame, Bytes(kFrame, 28)});
+        watch.ExpectChanges(changes);
+    }
     EXPECT_EQ(Peek16(kSlots + 4), 0u);
     EXPECT_EQ(frees, std::vector<u32>{kHeap});
     // Beyond 4096 bytes: a first fragment is not taken, a later one abandons.
@@ -345,7 +394,22 @@ TEST_F(IpInputTest, UdpGoesToTheFirstDatagramEndpointThatTakesIt) {
         SCOPED_TRACE(c.what);
         Datagram(kConn, c.owner, c.local, c.remotePort, c.remoteAddr);
         Put8(kConn + kIcState, c.state);
-        Input(UdpDatagram(kPeer, kOwn, 67, 68, data));
+        const Bytes_ d = UdpDatagram(kPeer, kOwn, 67, 68, data);
+        PlantBytes(kFrame, Frame(d));
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(IpInput_routine, {kFrame + 14, static_cast<u32>(d.size())});
+        // Taken: our address, the sender latched by an open endpoint, the data and its count.
+        std::vector<fentest::ChangedBytes> changes = {{kCache, Bytes(kCache, kArpEntries * kArpEntrySize)}};
+        if (c.taken) {
+            changes.push_back(fentest::At32(kConn + kIcLocalAddr, kOwn));
+            if (c.remoteAddr == 0) {
+                changes.push_back(fentest::At32(kConn + kIcRemoteAddr, kPeer));
+                changes.push_back(fentest::At16(kConn + kIcRemotePort, 67));
+            }
+            changes.push_back(fentest::At32(kConn + kIcRxCount, 5));
+            changes.push_back({kRx, data});
+        }
+        watch.ExpectChanges(changes);
         EXPECT_EQ(Peek32(kConn + kIcRxCount), c.taken ? 5u : 0u);
         EXPECT_EQ(Peek32(kConn + kIcLocalAddr), c.taken ? kOwn : 0u);
         // An open endpoint latches the sender.

@@ -12,6 +12,9 @@
 namespace ip_open_close_test {
 namespace {
 using namespace iptest;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
 
 constexpr u32 kPeer = 0xC0A80177;
 
@@ -97,12 +100,24 @@ TEST_F(IpOpenCloseTest, AnActiveOpenSendsUpToThreeSynsWithOneSequenceNumber) {
         outs.clear(), sleeps = 0;
         SetField(kIpOwnAddr, c.ownAddr);
         SetState(kIcClosed);
+        Plant32(kConn + kIcWaitReason, 0x0BAD0000); // no reason: a narrow store shows
+        Plant32(kConn + kIcSndNext, 0x5EED5EED);
         onSleep = [&] {
             EXPECT_EQ(Peek32(kConn + kIcWaitReason), kIcWaitOpen);
             c.peer();
         };
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(IpConnOpen_routine, {}).r0, c.result);
         ASSERT_EQ(outs.size(), c.syns);
+        // The sequence number, the time of the last SYN and the state the peer
+        // left, the reason slept for; the random step's state is its own, the
+        // address the peer's.
+        watch.ExpectChanges({At32(kConn + kIcSndNext, outs[0].seq),
+                             At32(kConn + kIcOpenStamp, now),
+                             At8(kConn + kIcState, State()),
+                             At32(kConn + kIcWaitReason, c.sleepsWanted ? kIcWaitOpen : 0x0BAD0000),
+                             {kState + kIpRandState, Bytes(kState + kIpRandState, 8)},
+                             {kState + kIpOwnAddr, Bytes(kState + kIpOwnAddr, 4)}});
         for (const Out& o : outs) {
             EXPECT_EQ(o.flags, kTcpSyn);
             EXPECT_EQ(o.seq, outs[0].seq) << "the same initial sequence number";
@@ -134,7 +149,9 @@ TEST_F(IpOpenCloseTest, CloseSendsFinFromAnOpenConnectionAndOnlyAnAckOtherwise) 
         outs.clear(), yields = 0;
         SetState(c.state);
         onYield = [&] { EXPECT_TRUE(outs.empty()) << "the receive thread gets its turn first"; };
+        fentest::MemoryWatch watch = WatchMemory();
         Call(IpConnClose_routine, {});
+        watch.ExpectChanges({At8(kConn + kIcState, c.after)});
         EXPECT_EQ(yields, 1);
         ASSERT_EQ(outs.size(), c.answer ? 1u : 0u);
         if (c.answer) {
@@ -162,7 +179,9 @@ TEST_F(IpOpenCloseTest, WaitIdlePollsUntilClosedAtMost39Units) {
         now = 500, linkUp = true;
         SetState(c.state);
         onYield = c.peer;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(IpConnWaitIdle_routine, {}).r0, 0u);
+        watch.ExpectChanges({At8(kConn + kIcState, kIcClosed)});
         EXPECT_EQ(now - 500, c.units);
         EXPECT_EQ(State(), kIcClosed) << "closed for good";
     }
@@ -180,6 +199,7 @@ TEST_F(IpOpenCloseTest, ReadingConsumesFromTheFrontAndUpdatesTheWindow) {
         {"all of it", kIcEstablished, 8, 8, 0, true},
         {"more than held", kIcEstablished, 8, 20, 0, true},
         {"part of a full buffer", kIcEstablished, 16, 1, 15, true},
+        {"all but one of a full buffer", kIcEstablished, 16, 15, 1, true},
         {"nothing from a full buffer", kIcEstablished, 16, 0, 16, false},
         {"a datagram", kIcDatagram, 8, 8, 0, false},
         {"an echo reply", kIcEcho, 16, 3, 13, false},
@@ -192,7 +212,12 @@ TEST_F(IpOpenCloseTest, ReadingConsumesFromTheFrontAndUpdatesTheWindow) {
         SetState(c.state);
         PlantBytes(kRx, data);
         Plant32(kConn + kIcRxCount, c.held);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(IpConnRead_routine, {c.count});
+        // What is left moves to the front; the bytes behind it stay.
+        std::vector<ChangedBytes> changes = {At32(kConn + kIcRxCount, c.left)};
+        if (c.left) changes.push_back({kRx, Bytes_(data.begin() + c.count, data.begin() + c.held)});
+        watch.ExpectChanges(changes);
         EXPECT_EQ(Peek32(kConn + kIcRxCount), c.left);
         if (c.left) {
             EXPECT_EQ(Bytes(kRx, c.left), Bytes_(data.begin() + c.count, data.begin() + c.held));
@@ -252,7 +277,11 @@ TEST_F(IpOpenCloseTest, WaitsReturnWhatIsHeldOrTheEnd) {
         Plant32(kConn + kIcWaitReason, 0);
         onSleep = c.peer;
         Plant32(kCount, 0xEEEE);
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 got = Call(IpConnWaitReadable_routine, {kCount}).r0;
+        // The count, the reason slept for; what the peer brought is its own.
+        watch.ExpectChanges({At32(kCount, c.wantCount), At32(kConn + kIcWaitReason, c.wantReason),
+                             At32(kConn + kIcRxCount, Peek32(kConn + kIcRxCount)), At8(kConn + kIcState, State())});
         EXPECT_EQ(Peek32(kCount), c.wantCount);
         EXPECT_EQ(got, c.wantCount || IsDatagram(c.state) ? kRx : 0u);
         EXPECT_EQ(sleeps, static_cast<int>(c.wantSleeps));
@@ -335,7 +364,9 @@ TEST_F(IpOpenCloseTest, SslConnectionsOpenAFreshSessionAndCloseWithAnAlert) {
     Plant32(kSession + 2084, kRecord);
     Put8(kSession + 1109, 8);
     SetState(kIcClosed);
+    fentest::MemoryWatch idle = WatchMemory();
     Call(IpConnWaitIdle_routine, {});
+    idle.ExpectChanges({At32(kSession + 2084, 0), At8(kSession + 1109, 0)});
     EXPECT_EQ(releases, std::vector<u32>{kRecord});
     EXPECT_EQ(Peek32(kSession + 2084), 0u);
     EXPECT_EQ(Peek8(kSession + 1109), 0u);
@@ -365,10 +396,20 @@ TEST_F(IpOpenCloseTest, SslReadsComeFromTheHeldRecordsApplicationData) {
     EXPECT_EQ(Call(IpConnPending_routine, {}).r0, 200u);
 
     // Reads move the offset; the last one releases the record.
-    Call(IpConnRead_routine, {150});
-    EXPECT_EQ(Peek32(kSession + 2092), 155u);
+    {
+        // The same 200 bytes further into a large record: the offset is a whole word.
+        Plant32(kSession + 2092, 0x0000FFF5), Plant32(kSession + 2088, 0x000100BD);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(IpConnRead_routine, {150});
+        watch.ExpectChanges({At32(kSession + 2092, 0x0001008B)});
+    }
     EXPECT_TRUE(releases.empty());
-    Call(IpConnRead_routine, {50});
+    {
+        // The last byte read: only the record given up.
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(IpConnRead_routine, {50});
+        watch.ExpectChanges({At32(kSession + 2084, 0)});
+    }
     EXPECT_EQ(releases, std::vector<u32>{kRecord});
     EXPECT_EQ(Peek32(kSession + 2084), 0u);
 

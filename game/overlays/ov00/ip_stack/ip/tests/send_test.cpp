@@ -79,6 +79,22 @@ protected:
     u32 Transmit(u32 p1, u32 l1, u32 p2, u32 l2) {
         return Call(IpConnTransmit_routine, {p1, l1, p2, l2}, {kConn}).r0;
     }
+    // The transmission's own stores to the connection (the peer's and
+    // TcpOutput's are the doubles'): the acknowledged count cleared, then
+    // sndNext rewound to sndUnack after every burst, the last to `sndNext`;
+    // then whatever `after` lists.
+    void ExpectTransmitStores(fentest::MemoryWatch& watch, u32 sndNext, const std::vector<fentest::BusStore>& after) {
+        std::vector<fentest::BusStore> own;
+        for (const fentest::BusStore& s : watch.Stores())
+            if (s.address >= kConn && s.address < kConn + kIpConnBytes) own.push_back(s);
+        ASSERT_GE(own.size(), 2 + after.size());
+        EXPECT_EQ(own.front(), (fentest::BusStore{kConn + kIcAckCount, 4, 0}));
+        const size_t rewinds = own.size() - 1 - after.size();
+        for (size_t i = 1; i <= rewinds; i++) EXPECT_EQ(own[i].address, kConn + kIcSndNext) << i;
+        for (size_t i = 1; i <= rewinds; i++) EXPECT_EQ(own[i].width, 4u) << i;
+        EXPECT_EQ(own[rewinds].value, sndNext);
+        EXPECT_EQ(std::vector<fentest::BusStore>(own.begin() + 1 + static_cast<long>(rewinds), own.end()), after);
+    }
     // The stream of the segments' bytes at their sequence numbers.
     Bytes_ Stream(u32 from, u32 n) {
         Bytes_ out(n, 0xEE);
@@ -152,7 +168,10 @@ TEST_F(IpSendTest, ATransmissionEndsWhenEverythingIsAcknowledged) {
     peer = [&] {
         if (Peek32(kConn + kIcSndUnack) != Peek32(kConn + kIcSndNext)) Ack(Peek32(kConn + kIcSndNext));
     };
+    Plant32(kConn + kIcAckCount, 0x0A0B0C0D);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Transmit(kData, 2000, kData2, 1000), 3000u);
+    ExpectTransmitStores(watch, kIsn + 3000, {});
     Bytes_ both = a;
     both.insert(both.end(), b.begin(), b.end());
     EXPECT_EQ(Stream(kIsn, 3000), both) << "the two pieces as one stream";
@@ -311,7 +330,15 @@ TEST_F(IpSendTest, StagedBytesGoFirstAndWhatIsNotTakenStaysStaged) {
         peer = [&] {
             if (Peek32(kConn + kIcSndUnack) == kIsn && !segments.empty()) Ack(kIsn + c.acked);
         };
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(IpConnWrite_routine, {kData, 20}).r0, c.result);
+        // The stage's transmission, the data's when the stage went whole,
+        // then the stage's count.
+        std::vector<fentest::BusStore> own;
+        for (const fentest::BusStore& st : watch.Stores())
+            if (st.address >= kConn && st.address < kConn + kIpConnBytes) own.push_back(st);
+        ASSERT_FALSE(own.empty());
+        EXPECT_EQ(own.back(), (fentest::BusStore{kConn + kIcStageCount, 4, c.stageLeft}));
         EXPECT_EQ(Peek32(kConn + kIcStageCount), c.stageLeft);
         if (c.stageLeft) {
             EXPECT_EQ(Bytes(kStage, c.stageLeft), Bytes_(staged.begin() + 6, staged.end()));
@@ -327,7 +354,9 @@ TEST_F(IpSendTest, StagedBytesGoFirstAndWhatIsNotTakenStaysStaged) {
     Plant32(kConn + kIcStageCount, 10);
     PlantBytes(kStage, staged);
     segments.clear();
+    fentest::MemoryWatch direct = WatchMemory();
     Call(IpConnWriteDirect_routine, {});
+    ExpectTransmitStores(direct, kIsn + 30, {{kConn + kIcStageCount, 4, 0}});
     EXPECT_EQ(Peek32(kConn + kIcStageCount), 0u);
     EXPECT_EQ(Stream(segments[0].seq, 10), staged);
 }

@@ -12,6 +12,10 @@
 namespace ip_tcp_input_test {
 namespace {
 using namespace iptest;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
 
 constexpr u32 kPeer = 0xC0A80177, kPeerPort = 5555, kPort = 80;
 constexpr u32 kSeq = 1000, kIsn = 5000;
@@ -70,7 +74,14 @@ protected:
         });
     }
     void Conn(u32 state, u32 waitReason = 0) {
-        Fill(kConn, kIpConnBytes, 0);
+        // Fields the input leaves alone hold distinct values, so that a store
+        // wider than its field shows; the ones it must find at 0 are planted so.
+        PlantDistinct(kConn, kIpConnBytes, 6);
+        PlantZero(kConn + kIcSsl, 1);
+        PlantZero(kConn + kIcRemoteAddrSet, 4);
+        PlantZero(kConn + kIcSndWindow, 2);
+        PlantZero(kConn + kIcRxCount, 4);
+        Plant32(kConn + kIcAckCount, 0);
         Plant32(kConn + kIcOwner, kOwner);
         Plant32(kConn + kIcWaitReason, waitReason);
         Put8(kConn + kIcState, state);
@@ -87,12 +98,17 @@ protected:
     TcpSeg Seg(u32 flags, Bytes_ data = {}) {
         return {kPeer, kOwn, kPeerPort, kPort, kSeq, kIsn, flags, 2048, {}, std::move(data)};
     }
-    void Input(const TcpSeg& s) {
+    // The datagram in guest memory; its transport length.
+    u32 PlantSeg(const TcpSeg& s) {
         const Bytes_ d = TcpDatagram(s);
         PlantBytes(kSeg, d);
-        outs.clear(), wakes.clear(), yields = 0;
-        Call(TcpInput_routine, {kSeg, kSeg + 20, static_cast<u32>(d.size() - 20)});
+        return static_cast<u32>(d.size() - 20);
     }
+    void Deliver(u32 length) {
+        outs.clear(), wakes.clear(), yields = 0;
+        Call(TcpInput_routine, {kSeg, kSeg + 20, length});
+    }
+    void Input(const TcpSeg& s) { Deliver(PlantSeg(s)); }
     u32 State() { return Peek8(kConn + kIcState); }
 };
 
@@ -247,23 +263,39 @@ TEST_F(TcpInputTest, DataInOrderFillsTheBufferUpToItsRoom) {
         {"behind what is held", 40, ACK, 30, 30, kIcEstablished, ACK},
         {"cut to the room: the FIN is not taken", 90, ACK | FIN, 30, 10, kIcEstablished, ACK},
         {"no room", 100, ACK, 30, 0, kIcEstablished, 0},
+        {"exactly the room, with FIN", 70, ACK | FIN, 30, 30, kIcFinAnswered, FIN | ACK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Conn(kIcEstablished, kIcWaitData);
         Plant32(kConn + kIcRxCount, c.rxCount);
-        Plant32(kConn + kIcAckCount, 7);
+        Plant32(kConn + kIcAckCount, 0x0001FFFF); // the count carries into its upper half
         Fill(kRx, 128, 0xEE);
         Bytes_ data(c.length);
         for (u32 i = 0; i < c.length; i++) data[i] = static_cast<u8>(0x40 + i);
-        Input(Seg(c.flags, data));
+        const u32 length = PlantSeg(Seg(c.flags, data));
+        fentest::MemoryWatch watch = WatchMemory();
+        Deliver(length);
+        // The acknowledgement and window taken, the segment counted, and the
+        // data with its count, sequence number and woken reader.
+        // A whole segment's FIN is taken too.
+        const u32 fin = c.state == kIcFinAnswered ? 1 : 0;
+        std::vector<ChangedBytes> changes = {At32(kConn + kIcSndUnack, kIsn), At16(kConn + kIcSndWindow, 2048),
+                                             At32(kConn + kIcAckCount, 0x00020000), At8(kConn + kIcState, c.state)};
+        if (c.stored != 0) {
+            changes.push_back({kRx + c.rxCount, Bytes_(data.begin(), data.begin() + c.stored)});
+            changes.push_back(At32(kConn + kIcRxCount, c.rxCount + c.stored));
+            changes.push_back(At32(kConn + kIcRcvNext, kSeq + c.stored + fin));
+            changes.push_back(At32(kConn + kIcWaitReason, 0));
+        }
+        watch.ExpectChanges(changes);
         EXPECT_EQ(Peek32(kConn + kIcRxCount), c.rxCount + c.stored);
         EXPECT_EQ(Bytes(kRx + c.rxCount, c.stored), Bytes_(data.begin(), data.begin() + c.stored));
         if (c.rxCount + c.stored < 128) {
             EXPECT_EQ(Peek8(kRx + c.rxCount + c.stored), 0xEE) << "nothing beyond";
         }
-        EXPECT_EQ(Peek32(kConn + kIcRcvNext), kSeq + c.stored);
-        EXPECT_EQ(Peek32(kConn + kIcAckCount), 8u) << "every accepted segment counts";
+        EXPECT_EQ(Peek32(kConn + kIcRcvNext), kSeq + c.stored + fin);
+        EXPECT_EQ(Peek32(kConn + kIcAckCount), 0x00020000u) << "every accepted segment counts";
         EXPECT_EQ(State(), c.state);
         ASSERT_EQ(outs.size(), c.answer ? 1u : 0u);
         if (c.answer) {
@@ -281,7 +313,12 @@ TEST_F(TcpInputTest, OutOfOrderSegmentsAreOnlyAcknowledged) {
     s.seq = kSeq + 500;
     s.ack = kIsn - 40;
     s.window = 777;
-    Input(s);
+    u32 length = PlantSeg(s);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Deliver(length);
+        watch.ExpectChanges({At32(kConn + kIcSndUnack, kIsn - 40)});
+    }
     ASSERT_EQ(outs.size(), 1u);
     EXPECT_EQ(outs[0].flags, ACK);
     EXPECT_EQ(outs[0].ack, kSeq) << "still expecting rcvNext";
@@ -297,13 +334,20 @@ TEST_F(TcpInputTest, OutOfOrderSegmentsAreOnlyAcknowledged) {
     for (u32 unack : {kIsn, 0xFFFFFFF0u}) {
         Conn(kIcEstablished);
         Plant32(kConn + kIcSndUnack, unack);
+        Plant32(kConn + kIcAckCount, 7);
         TcpSeg old = Seg(ACK);
         old.ack = unack - 20;
-        Input(old);
-        EXPECT_EQ(Peek32(kConn + kIcSndUnack), unack);
+        length = PlantSeg(old);
+        fentest::MemoryWatch older = WatchMemory();
+        Deliver(length);
+        // Only the window and the count of an accepted segment.
+        older.ExpectChanges({At16(kConn + kIcSndWindow, 2048), At32(kConn + kIcAckCount, 8)});
         old.ack = unack + 0x20;
-        Input(old);
-        EXPECT_EQ(Peek32(kConn + kIcSndUnack), unack + 0x20);
+        length = PlantSeg(old);
+        fentest::MemoryWatch newer = WatchMemory();
+        Deliver(length);
+        newer.ExpectChanges({At32(kConn + kIcSndUnack, unack + 0x20), At16(kConn + kIcSndWindow, 2048),
+                             At32(kConn + kIcAckCount, 9)});
     }
 }
 
@@ -320,6 +364,8 @@ TEST_F(TcpInputTest, SegmentsWithoutAConnectionGetResetsFromTheResetRecord) {
         {"SYN+ACK", SYN | ACK, {}, true, RST, kIsn, 0},
         {"SYN and FIN: RST+ACK past both", SYN | FIN, {1, 2, 3}, true, RST | ACK, 0, kSeq + 3 + 1},
         {"no flags", 0, {9}, true, RST | ACK, 0, kSeq + 1},
+        {"SYN alone: no listener, dropped", SYN, {}, false, 0, 0, 0},
+        {"RST alone: ignored", RST, {}, false, 0, 0, 0},
         {"FIN alone: ignored", FIN, {}, false, 0, 0, 0},
         {"RST: ignored", RST | ACK, {}, false, 0, 0, 0},
         {"SYN+ACK with PSH: dropped", SYN | ACK | PSH, {}, false, 0, 0, 0},
@@ -329,7 +375,21 @@ TEST_F(TcpInputTest, SegmentsWithoutAConnectionGetResetsFromTheResetRecord) {
         Conn(kIcEstablished);
         Put16(kConn + kIcLocalPort, kPort + 1); // not this segment's
         Fill(kReset - 400, 600, 0x77);
-        Input(Seg(c.flags, c.data));
+        const u32 length = PlantSeg(Seg(c.flags, c.data));
+        fentest::MemoryWatch watch = WatchMemory();
+        Deliver(length);
+        // The whole reset record: cleared, then the segment's ends swapped and
+        // the numbers it answers with; the connection is not touched.
+        Bytes_ record(kIpConnBytes, 0);
+        auto put = [&](u32 at, u32 v, u32 width) {
+            for (u32 b = 0; b < width; b++) record[at + b] = static_cast<u8>(v >> 8 * b);
+        };
+        put(kIcLocalPort, kPort, 2);
+        put(kIcRemotePort, kPeerPort, 2);
+        put(kIcRemoteAddr, kPeer, 4);
+        put(kIcSndNext, c.resetSeq, 4);
+        put(kIcRcvNext, c.resetAck, 4);
+        watch.ExpectChanges(c.reset ? std::vector<ChangedBytes>{{kReset, record}} : std::vector<ChangedBytes>{});
         ASSERT_EQ(outs.size(), c.reset ? 1u : 0u);
         if (!c.reset) continue;
         EXPECT_EQ(outs[0].conn, kReset);
@@ -366,8 +426,9 @@ TEST_F(TcpInputTest, MalformedSegmentsAreDropped) {
             PutBe16(d, 20 + 16, ~SegmentSum(kPeer, kOwn, 6, Bytes_(d.begin() + 20, d.end())) & 0xFFFF);
         }
         PlantBytes(kSeg, d);
-        outs.clear(), wakes.clear();
-        Call(TcpInput_routine, {kSeg, kSeg + 20, static_cast<u32>(d.size() - 20)});
+        fentest::MemoryWatch watch = WatchMemory();
+        Deliver(static_cast<u32>(d.size() - 20));
+        watch.ExpectUnchanged();
         EXPECT_TRUE(outs.empty());
         EXPECT_EQ(Peek32(kConn + kIcRxCount), 0u);
         EXPECT_EQ(Peek32(kConn + kIcRcvNext), kSeq);
@@ -394,7 +455,13 @@ TEST_F(TcpInputTest, SynsGoToTheConnectionThenToAListener) {
     s.src = kPeer + 2;
     s.seq = 0xFFFFFFFF;
     s.options = {1, 1, 2, 4, 0x02, 0x00, 0, 0};
-    Input(s);
+    const u32 length = PlantSeg(s);
+    fentest::MemoryWatch watch = WatchMemory();
+    Deliver(length);
+    watch.ExpectChanges({At8(kConn + kIcState, kIcSynReceived), At32(kConn + kIcOpenStamp, ticks),
+                         At32(kConn + kIcLocalAddr, kOwn), At16(kConn + kIcRemotePort, kPeerPort),
+                         At32(kConn + kIcRemoteAddr, kPeer + 2), At32(kConn + kIcRcvNext, 0),
+                         At16(kConn + kIcPeerMss, 512)});
     EXPECT_EQ(State(), kIcSynReceived);
     EXPECT_EQ(Peek16(kConn + kIcRemotePort), kPeerPort);
     EXPECT_EQ(Peek32(kConn + kIcRemoteAddr), kPeer + 2);

@@ -65,7 +65,23 @@ protected:
     u32 MachineState() { return Rd(kGlobals + kSegState); }
     u32 Step() { return Run(SysgSettingsExchange_routine.address, {}); }
     void SetUpExchange() {
+        Wr(kGlobals + kSegState, 0xAAAAAAAA);
+        fentest::MemoryWatch watch = WatchMemory();
         ASSERT_EQ(Run(SysgTaskInitFill_routine.address, {kOwner, kParameter}), 1u);
+        // Both blocks (their headers the allocator's), the context cleared
+        // whole with its owner and parameter, the machine set up.
+        std::vector<u8> context(kContextSize, 0);
+        for (u32 b = 0; b < 4; b++) {
+            context[kSecOwner + b] = static_cast<u8>(kOwner >> 8 * b);
+            context[kSecParameter + b] = static_cast<u8>(kParameter >> 8 * b);
+        }
+        const u32 blockHeader = kBlock - kSvcqBlockHeaderBytes, contextHeader = kContext - kSvcqBlockHeaderBytes;
+        watch.ExpectChanges({{blockHeader, Bytes(blockHeader, 8)},
+                             {contextHeader, Bytes(contextHeader, 8)},
+                             {kContext, context},
+                             fentest::At32(kGlobals + kSegBlock, kBlock),
+                             fentest::At32(kGlobals + kSegContext, kContext),
+                             fentest::At32(kGlobals + kSegState, kSesSetUp)});
         ASSERT_EQ(Rd(kGlobals + kSegBlock), kBlock);
         ASSERT_EQ(Rd(kGlobals + kSegContext), kContext);
     }
@@ -222,8 +238,9 @@ TEST_F(ExchangeMachineTest, TheScanningEndsOnceTheScaledTimeReachesTheLimit) {
         Wr(kGlobals + kSegBlock, kBlock), Wr(kGlobals + kSegContext, kContext),
             Wr(kGlobals + kSegState, kSesScanDone);
         SetOverflows(c.now);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Step(), 1u);
-        EXPECT_EQ(MachineState(), c.state);
+        watch.ExpectChanges({fentest::At32(kGlobals + kSegState, c.state)});
     }
 }
 
@@ -243,8 +260,9 @@ TEST_F(ExchangeMachineTest, EndScanCutsOnlyACompletedScanShort) {
     EXPECT_TRUE(CallsTo(HookDivU64_routine.address).empty()) << "no time-out check";
     for (u32 state : {kSesSetUp, kSesClosed, kSesFailed}) {
         Wr(kGlobals + kSegState, state);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(SysgExchangeEndScan_routine.address, {});
-        EXPECT_EQ(MachineState(), state);
+        watch.ExpectUnchanged();
     }
 }
 
@@ -295,17 +313,35 @@ TEST_F(ExchangeMachineTest, NoUsableRecordEndsInFailureAfterTheClose) {
 
 TEST_F(ExchangeMachineTest, WithoutBlockOrContextEveryStepFailsAndChangesNothing) {
     allocs = {kBlock, 0};
+    Wr(kGlobals + kSegState, 0xAAAAAAAA);
+    const u32 blockHeader = kBlock - kSvcqBlockHeaderBytes;
+    fentest::MemoryWatch init = WatchMemory();
     EXPECT_EQ(Run(SysgTaskInitFill_routine.address, {kOwner, kParameter}), 1u);
+    // The block (its header the allocator's), no context, the machine set up.
+    init.ExpectChanges({{blockHeader, Bytes(blockHeader, 8)},
+                        fentest::At32(kGlobals + kSegBlock, kBlock),
+                        fentest::At32(kGlobals + kSegContext, 0),
+                        fentest::At32(kGlobals + kSegState, kSesSetUp)});
     EXPECT_EQ(Rd(kGlobals + kSegBlock), kBlock);
     EXPECT_EQ(Rd(kGlobals + kSegContext), 0u);
-    EXPECT_EQ(Step(), 3u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 3u);
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(MachineState(), kSesSetUp);
     EXPECT_TRUE(Sent().empty());
 
     Wr(kGlobals + kSegBlock, 0), Wr(kGlobals + kSegContext, kContext), Wr(kGlobals + kSegState, kSesReadyToScan);
-    EXPECT_EQ(Step(), 3u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Step(), 3u);
+        watch.ExpectUnchanged();
+    }
     EXPECT_EQ(MachineState(), kSesReadyToScan);
+    fentest::MemoryWatch pair = WatchMemory();
     Run(SysgForwardPair_routine.address, {});
+    pair.ExpectChanges({fentest::At32(kGlobals + kSegContext, 0)});
     auto released = CallsTo(kReleaseHook);
     ASSERT_EQ(released.size(), 1u) << "only the context";
     EXPECT_EQ(released[0].r1, kContext - 32);
@@ -318,9 +354,10 @@ TEST_F(ExchangeMachineTest, StepCallbacksSetTheirStatesWhateverTheReply) {
                                          {SysgExchangeStepTo9_routine.address, 9},
                                          {SysgExchangeStepTo11_routine.address, 11}};
     for (auto [routine, state] : cases) {
-        Wr(kGlobals + kSegState, 0xFF);
+        Wr(kGlobals + kSegState, 0xAAAAAAAA);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(routine, {0});
-        EXPECT_EQ(MachineState(), state);
+        watch.ExpectChanges({fentest::At32(kGlobals + kSegState, state)});
     }
 }
 

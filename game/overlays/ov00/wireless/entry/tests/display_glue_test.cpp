@@ -14,6 +14,8 @@
 namespace ov0_display_glue_test {
 namespace {
 using namespace ov00test;
+using fentest::At32;
+using fentest::At8;
 
 constexpr u32 kFadeState = 0x02173000, kFadeA = 0x02173100, kFadeB = 0x02173200, kResetByte = 0x02173300;
 constexpr u32 kPanelIndex = 0x02173310, kPanelTable = 0x02173320;
@@ -62,28 +64,62 @@ protected:
 
 TEST_F(Ov0DisplayGlueTest, RequestsWaitForTheirTaskAndTheNextWaitingFrame) {
     taskCurrent = 0;
-    Run(HostFadeRequestB_routine.address, {0x77});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(HostFadeRequestB_routine.address, {0x12340077});
+        watch.ExpectChanges({At32(kFadeState + 8, 2), At32(kFadeState + 4, 0x12340077), At8(kFadeState + 1, 1)});
+    }
     EXPECT_TRUE(fades.empty());
     EXPECT_EQ(Rd(kFadeState + 8), 2u);
-    EXPECT_EQ(Rd(kFadeState + 4), 0x77u);
+    EXPECT_EQ(Rd(kFadeState + 4), 0x12340077u);
     EXPECT_EQ(nds->ARM9Read8(kFadeState + 1), 1u);
-    Run(HostFadeDeferred_routine.address, {});
-    EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeSetActiveB_routine.address, kFadeB, 1, 0x77}}));
+    nds->ARM9Write8(kFadeState + 1, 0);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(HostFadeDeferred_routine.address, {});
+        watch.ExpectChanges({At32(kFadeState + 8, 0), At8(kFadeState + 1, 1)});
+    }
+    EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeSetActiveB_routine.address, kFadeB, 1, 0x12340077}}));
     EXPECT_EQ(Rd(kFadeState + 8), 0u);
     // No request: +1 follows the fade's word +4.
     fades.clear();
     nds->ARM9Write8(kFadeState + 1, 1);
     Wr(kFadeB + 4, 0);
-    Run(HostFadeDeferred_routine.address, {});
-    EXPECT_EQ(nds->ARM9Read8(kFadeState + 1), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(HostFadeDeferred_routine.address, {});
+        watch.ExpectChanges({At8(kFadeState + 1, 0)});
+    }
     EXPECT_TRUE(fades.empty());
     Wr(kFadeState + 8, 3), Wr(kFadeState + 4, 5);
-    Run(HostFadeDeferred_routine.address, {});
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(HostFadeDeferred_routine.address, {});
+        watch.ExpectChanges({At32(kFadeState + 8, 0), At8(kFadeState + 1, 1)});
+    }
     EXPECT_EQ(fades, (std::vector<FadeCall>{{FadeSetActiveB_routine.address, kFadeB, 2, 5}}));
+    // Kind 1 goes to the other setter; an unknown kind is only dropped.
+    for (u32 kind : {1u, 4u}) {
+        fades.clear();
+        nds->ARM9Write8(kFadeState + 1, 0);
+        Wr(kFadeState + 8, kind), Wr(kFadeState + 4, 9);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(HostFadeDeferred_routine.address, {});
+        watch.ExpectChanges({At32(kFadeState + 8, 0), At8(kFadeState + 1, 1)});
+        ASSERT_EQ(fades.size(), kind == 1 ? 1u : 0u) << kind;
+        if (kind == 1) {
+            EXPECT_EQ(fades[0].routine, FadeSetActiveA_routine.address);
+            EXPECT_EQ(fades[0].fade, kFadeB);
+            EXPECT_EQ(fades[0].a, 9u);
+        }
+    }
     // With task 2 current the request goes at once.
     fades.clear();
     taskCurrent = 1;
+    nds->ARM9Write8(kFadeState + 1, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Run(HostFadeRequestA_routine.address, {0x66});
+    watch.ExpectChanges({At8(kFadeState + 1, 1)});
     ASSERT_EQ(fades.size(), 1u);
     EXPECT_EQ(fades[0].routine, FadeSetActiveA_routine.address);
     EXPECT_EQ(fades[0].fade, kFadeB);
@@ -120,7 +156,11 @@ TEST_F(Ov0DisplayGlueTest, InitAndResetStartTheFades) {
         fades.push_back({FadeStartWithLayer_routine.address, r[0], r[1], 0});
     });
     Fill(kFadeState, 16, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     Run(HostFadeInit_routine.address, {});
+    // The state's reset; the argument word is left.
+    watch.ExpectChanges(
+        {At8(kFadeState, 0), At8(kFadeState + 1, 1), At32(kFadeState + 8, 0), At32(kFadeState + 12, 0)});
     const u32 start = FadeStart_routine.address, layer = FadeStartWithLayer_routine.address;
     ASSERT_EQ(fades.size(), 4u);
     EXPECT_EQ(fades[0], (FadeCall{layer, kFadeA, 1, 0}));

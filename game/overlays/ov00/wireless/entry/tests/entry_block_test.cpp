@@ -137,7 +137,10 @@ TEST_F(Ov0EntryBlockTest, IdentificationHandle) {
 TEST_F(Ov0EntryBlockTest, SlotsCopyCountAndClear) {
     for (u32 i = 0; i < 12; i++) nds->ARM9Write8(kSrc12 + i, static_cast<u8>(0xC0 + i));
     for (u32 i = 0; i < 10; i++) nds->ARM9Write8(kSrc10 + i, static_cast<u8>(0xA0 + i));
+    fentest::MemoryWatch copy = WatchMemory();
     EXPECT_EQ(Run(Ovl0CopyRecord16_routine.address, {15, kSrc12, kSrc10}), 1u);
+    // The last slot's handle entry and record, nothing past them.
+    copy.ExpectChanges({{kParams + 404, Bytes(kSrc12, 12)}, {kParams + 214, Bytes(kSrc10, 10)}});
     EXPECT_EQ(Bytes(kParams + 404, 12), Bytes(kSrc12, 12));
     EXPECT_EQ(Bytes(kParams + 214, 10), Bytes(kSrc10, 10));
     const std::vector<u8> before = Bytes(kParams, 512);
@@ -151,7 +154,16 @@ TEST_F(Ov0EntryBlockTest, SlotsCopyCountAndClear) {
     EXPECT_EQ(Run(Ovl0IndexCallA_routine.address, {2}), 1u);
     EXPECT_EQ(Run(Ovl0IndexCallA_routine.address, {4}), 0u);
     EXPECT_EQ(Run(Ovl0IndexCallA_routine.address, {16}), 0u);
+    Fill(kParams + 64, 16 * 10, 0x5A); // every slot's record holds something
+    fentest::MemoryWatch clear = WatchMemory();
     Run(Ovl0SlotsClearUsed_routine.address, {});
+    // The slots in use, 2, 3 and the last: records cleared, handles closed.
+    std::vector<fentest::ChangedBytes> cleared;
+    for (u32 slot : {2u, 3u, 15u}) {
+        cleared.push_back(fentest::ZerosAt(kParams + 64 + 10 * slot, 10));
+        cleared.push_back(fentest::ZerosAt(kParams + 224 + 12 * slot, 12));
+    }
+    clear.ExpectChanges(cleared);
     EXPECT_EQ(log,
               (std::vector<Entry>{
                   {"close", kParams + 224 + 24}, {"close", kParams + 224 + 36}, {"close", kParams + 224 + 180}}));
@@ -164,11 +176,28 @@ TEST_F(Ov0EntryBlockTest, SlotsCopyCountAndClear) {
 
 TEST_F(Ov0EntryBlockTest, SlotBytesResetAndForwarders) {
     Fill(kParams + 416, 100, 0xEE);
-    Run(Ovl0SlotSetByte_routine.address, {5, 0x1FF});
+    struct Set {
+        u32 slot, value;
+        bool stored;
+    };
+    for (const Set& c : {Set{5, 0x1FF, true}, Set{15, 0x42, true}, Set{16, 7, false}, Set{0xFFFFFFFF, 7, false}}) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(Ovl0SlotSetByte_routine.address, {c.slot, c.value});
+        if (c.stored)
+            watch.ExpectChanges({fentest::At8(kParams + 416 + c.slot, c.value)});
+        else
+            watch.ExpectUnchanged();
+    }
     EXPECT_EQ(nds->ARM9Read8(kParams + 421), 0xFFu);
-    Run(Ovl0SlotSetByte_routine.address, {16, 7});
     EXPECT_EQ(nds->ARM9Read8(kParams + 432), 0xEEu);
+    fentest::MemoryWatch reset = WatchMemory();
     Run(Ovl0SlotsReset_routine.address, {});
+    // Every slot's byte, the area, both constants, the three flags and the clear flag.
+    reset.ExpectChanges({fentest::ZerosAt(kParams + 416, 16),
+                         fentest::ZerosAt(kParams + 432, 54),
+                         fentest::At16(kParams + 486, 0x5678),
+                         fentest::At16(kParams + 488, 0x5678),
+                         {kParams + 490, {1, 1, 1, 0}}});
     EXPECT_EQ(Bytes(kParams + 416, 16), std::vector<u8>(16, 0));
     EXPECT_EQ(Bytes(kParams + 432, 54), std::vector<u8>(54, 0));
     EXPECT_EQ(Rd16(kParams + 486), 0x5678u);

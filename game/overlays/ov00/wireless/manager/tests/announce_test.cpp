@@ -13,6 +13,9 @@
 namespace wl_announce_test {
 namespace {
 using namespace wltest;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
 
 constexpr u32 kState = 0x02192000, kArea = 0x02194000, kRecords = 0x02195000;
 
@@ -35,10 +38,17 @@ TEST_F(WlAnnounceTest, AMemberRefreshTakesTheRecordsAndCountsTheJoinedPeers) {
         u32 joined, changed, count, mask;
     };
     // Bit 0 is the host whether the caller gives it or not.
-    const std::vector<Case> cases = {{0x002A, 0x0008, 4, 0x002B}, {0x8003, 0x8000, 3, 0x8003}, {0, 0, 1, 1}};
+    const std::vector<Case> cases = {
+        {0x002A, 0x0008, 4, 0x002B}, {0x8003, 0x8000, 3, 0x8003}, {0, 0, 1, 1}, {0xFFFF, 0x1234, 16, 0xFFFF}};
     u8 counter = 0;
     for (const Case& c : cases) {
+        fentest::MemoryWatch watch = WatchMemory();
         Run(WlAnnounceUpdateMembers_routine.address, {kArea, kRecords, c.joined, c.changed});
+        watch.ExpectChanges({{kArea + kWaPeerRecords, Bytes(kRecords, kWlAnnouncePeerRecordBytes)},
+                             At8(kArea + kWaByte856, c.count),
+                             At16(kArea + kWaHalf858, c.mask),
+                             At16(kArea + kWaChangedMask, c.changed),
+                             At8(kArea + kWaChangeCounter, counter)});
         EXPECT_EQ(nds->ARM9Read8(kArea + kWaByte856), c.count) << c.joined;
         EXPECT_EQ(Rd16(kArea + kWaHalf858), c.mask) << c.joined;
         EXPECT_EQ(Rd16(kArea + kWaChangedMask), c.changed) << c.joined;
@@ -136,7 +146,13 @@ TEST_F(WlAnnounceTest, TheBeginStepsSetUpTheDataAndTheMemberSequences) {
         Fill(kState + kWasCursor, 12, 0xCC);
         nds->ARM9Write8(kArea + kWaFileMissing, c.missing);
         nds->ARM9Write8(kState + kWasState, c.state);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(WlAnnounceBeginData_routine.address, {});
+        if (c.state == kWasBeginData)
+            watch.ExpectChanges({At8(kState + kWasPacketCount, c.count), At32(kState + kWasCursor, c.cursor),
+                                 At8(kState + kWasState, c.after)});
+        else
+            watch.ExpectUnchanged();
         EXPECT_EQ(nds->ARM9Read8(kState + kWasPacketCount), c.count) << int(c.missing) << " " << int(c.state);
         EXPECT_EQ(Rd(kState + kWasCursor), c.cursor) << int(c.missing) << " " << int(c.state);
         EXPECT_EQ(State(), c.after);
@@ -144,12 +160,17 @@ TEST_F(WlAnnounceTest, TheBeginStepsSetUpTheDataAndTheMemberSequences) {
 
     nds->ARM9Write8(kArea + kWaChangeCounter, 0x37);
     nds->ARM9Write8(kState + kWasState, kWasBeginMembers);
+    fentest::MemoryWatch members = WatchMemory();
     Run(WlAnnounceBeginMembers_routine.address, {});
+    members.ExpectChanges(
+        {At16(kArea + kWaHalf1200, 1), At8(kState + kWasChange, 0x37), At8(kState + kWasState, kWasMembers)});
     EXPECT_EQ(Rd16(kArea + kWaHalf1200), 1);
     EXPECT_EQ(nds->ARM9Read8(kState + kWasChange), 0x37);
     EXPECT_EQ(State(), kWasMembers);
 
+    fentest::MemoryWatch reset = WatchMemory();
     Run(WlAnnounceResetCounters_routine.address, {});
+    reset.ExpectChanges({fentest::ZerosAt(kState + kWasCleared, kWasSerial - kWasCleared + 1)});
     EXPECT_EQ(Bytes(kState + kWasState, 7), (std::vector<u8>{kWasMembers, 0, 0, 0, 0, 0, 0xCC}));
 }
 

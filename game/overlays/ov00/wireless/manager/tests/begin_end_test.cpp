@@ -83,9 +83,53 @@ TEST_F(WlBeginEndTest, BeginClearsThePeerTablesKeepingTheCallbackAndDerivesTheSi
     peer = [&](int slice) {
         if (slice == 40) Wr(kFifoShared + 904 + 4, 1u << 15 | 1u << kDrvFifoTag), readyAt = slice;
     };
+    // The start list's entries next to the half at 1352 are not the begin's.
+    Wr16(kCtl + kWcHalf1352 + 2, 0x5A5A);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Begin(7), 0u);
     EXPECT_EQ(readyAt, 40) << "the start waited for the ARM7";
     peer = {};
+    {
+        using fentest::At16;
+        using fentest::At32;
+        using fentest::At8;
+        const u32 area = kWork + kWlWorkBytes;
+        // The peer tables (the callback kept) and the slots cleared, no peer in a
+        // slot; the sizes; the link, the end and the driver's start; the
+        // reassembly, auxiliary and half-38 records; the remote tag.
+        std::vector<fentest::ChangedBytes> changes = {
+            At16(kCtl + kWcBeginArg, 7),
+            At32(kGlobals + kWgDriverArea, area),
+            fentest::ZerosAt(kWork + kWwPeerRecords, kPeerClearBytes),
+            At32(kWork + kWwPeerCallback, kPeerCallback),
+            {kWork + kWwPeerSlots, std::vector<u8>(kWlPeerCount, kWlNoSlot)},
+            fentest::ZerosAt(kWork + kWwSlots, kSlotClearBytes),
+            At32(kWork + kWwPayloadSize, 250),
+            At16(kCtl + kWcSendMode, 1),
+            At32(kCtl + kWcEventCallback, kEventRoutine),
+            At32(kCtl + kWcDriverRoutine, kDriverRoutine),
+            At16(kCtl + kWcFirstSize, 256),
+            At16(kCtl + kWcHostParamA, 288),
+            At16(kCtl + kWcSecondSize, 8),
+            At16(kCtl + kWcHostParamB, 704),
+            At16(kCtl + kWcLinkUp, 0),
+            At16(kCtl + kWcPeerMask, 0),
+            At16(kCtl + kWcStopPending, 0),
+            At16(kCtl + kWcHalf1352, 0),
+            At8(kCtl + kWcRunning, 1),
+            At32(kReasmRecord + kWrArea, kWork + kWwReasm),
+            At32(kReasmRecord + kWrPartSize, 6),
+            At32(kReasmRecord + kWrPartCount, 5),
+            At32(kReasmRecord + kWrTotal, 30),
+            At32(kAuxRecord + kWaWord20, 0),
+            At32(kAuxRecord + kWaWord24, 0),
+            At32(kAuxRecord + kWaWord28, 0),
+            At8(kAuxRecord + kWaByte36, 1),
+            At16(kHalf38Record + kWhHalf38, 10),
+            At32(kWork + kWwRemoteTag15, 1),
+        };
+        ExpectManagerChanges(watch, changes);
+    }
 
     EXPECT_EQ(Rd16(kCtl + kWcBeginArg), 7);
     const u32 area = kWork + kWlWorkBytes;
@@ -175,7 +219,9 @@ TEST_F(WlBeginEndTest, AnEndRequestEndsAtOnceIssuesCommand1OrStopsTheWorker) {
     EXPECT_EQ(Rd16(kWork + kWwStarted), 0);
     Wr(kCtl + kWcEventCallback, kEventRoutine);
     Wr16(kWork + kWwStarted, 1);
+    fentest::MemoryWatch ended = WatchMemory();
     EXPECT_EQ(Run(WlRequestEnd_routine.address, {}), 1u);
+    ExpectManagerChanges(ended, {fentest::At16(kWork + kWwStarted, 0)});
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventEnded, 0, 0}}));
     EXPECT_EQ(Rd16(kWork + kWwStarted), 0);
     events.clear();
@@ -186,7 +232,9 @@ TEST_F(WlBeginEndTest, AnEndRequestEndsAtOnceIssuesCommand1OrStopsTheWorker) {
     Wr(kCtl + kWcDriverRoutine, kDriverRoutine);
     nds->ARM9Write8(kCtl + kWcRunning, 1);
     Wr(kCtl + kWcSearching, 1);
+    fentest::MemoryWatch pending = WatchMemory();
     EXPECT_EQ(Run(WlRequestEnd_routine.address, {}), 0u);
+    ExpectManagerChanges(pending, {fentest::At32(kCtl + kWcSearching, 0), fentest::At16(kCtl + kWcStopPending, 1)});
     EXPECT_EQ(Rd16(kCtl + kWcStopPending), 1);
     EXPECT_EQ(Rd(kCtl + kWcSearching), 0u);
     EXPECT_EQ(Sent(), (std::vector<u32>{1}));
@@ -194,6 +242,11 @@ TEST_F(WlBeginEndTest, AnEndRequestEndsAtOnceIssuesCommand1OrStopsTheWorker) {
     EXPECT_EQ(Run(WlRequestEnd_routine.address, {}), 1u);
     EXPECT_TRUE(Sent().empty());
     EXPECT_TRUE(events.empty());
+    {
+        fentest::MemoryWatch again = WatchMemory();
+        EXPECT_EQ(Run(WlRequestEnd_routine.address, {}), 1u);
+        ExpectManagerChanges(again, {});
+    }
 
     // With the worker busy: its stop job goes behind the queued one, no command.
     Wr16(kCtl + kWcStopPending, 0);
@@ -235,10 +288,12 @@ TEST_F(WlBeginEndTest, OnlyResultsOtherThanDoneAndAcceptedAreReported) {
     const struct {
         u32 command, result;
         bool reported;
-    } cases[] = {{7, 2, false}, {7, 0, false}, {7, 3, true}, {29, 8, true}, {128, 0xFFFFFFFF, true}};
+    } cases[] = {{7, 2, false}, {7, 0, false}, {7, 1, true}, {7, 3, true}, {29, 8, true}, {128, 0xFFFFFFFF, true}};
     for (const auto& c : cases) {
         events.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Run(WlReportCmdError_routine.address, {c.command, c.result});
+        watch.ExpectUnchanged(); // the pair goes on the stack
         const std::vector<Event> expected =
             c.reported ? std::vector<Event>{{kWlEventCmdFailed, c.command, c.result & 0xFFFF}} : std::vector<Event>{};
         EXPECT_EQ(events, expected) << c.command << " " << c.result;

@@ -27,6 +27,8 @@ struct Event {
 struct Command {
     u32 number, block;
 };
+using fentest::BusStore;
+using Stores = std::vector<BusStore>;
 
 class WlDriverEventsTest : public WlTest {
 protected:
@@ -96,6 +98,33 @@ protected:
     u32 Param(const Command& c, u32 i) { return Rd(c.block + kDrParams + 4 * i); }
     u32 Callback(u32 command) { return Rd(kStaging + kDsCallbacks + 4 * command); }
     u16 Ctl16(u32 at) { return Rd16(kCtl + at); }
+    static BusStore St8Ctl(u32 at, u32 v) { return {kCtl + at, 1, v}; }
+    static BusStore St16Ctl(u32 at, u32 v) { return {kCtl + at, 2, v}; }
+    static BusStore St32Ctl(u32 at, u32 v) { return {kCtl + at, 4, v}; }
+    static BusStore St32Work(u32 at, u32 v) { return {kWork + at, 4, v}; }
+    // The end's own stores: not running, not started.
+    static Stores Ended() { return {St8Ctl(kWcRunning, 0), {kWork + kWwStarted, 2, 0}}; }
+    // The routine's stores, in order, to the manager's memory: its globals
+    // and the records beside them, the control and the work block. The real
+    // driver's own (request blocks, queue, statics) show in the commands sent.
+    Stores Own(fentest::MemoryWatch& watch) {
+        Stores out;
+        for (const BusStore& s : watch.Stores())
+            if ((s.address >= kGlobals && s.address < kSentCopies) ||
+                (s.address >= kCtl && s.address < kWork + kWlWorkBytes))
+                out.push_back(s);
+        return out;
+    }
+    Stores HostOwn() {
+        fentest::MemoryWatch watch = WatchMemory();
+        Host();
+        return Own(watch);
+    }
+    Stores JoinOwn() {
+        fentest::MemoryWatch watch = WatchMemory();
+        Join();
+        return Own(watch);
+    }
     // Takes what was sent and reported.
     void Clear() {
         events.clear();
@@ -105,14 +134,14 @@ protected:
 
 TEST_F(WlDriverEventsTest, TheHostSequenceIssuesOneCommandPerCompletion) {
     Record(0, 0);
-    Host();
+    EXPECT_EQ(HostOwn(), Stores{});
     std::vector<Command> sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, 29u);
     EXPECT_EQ(Rd(kStaging + kDsIndicationCb), kStepRoutine);
 
     Record(29, 0);
-    Host();
+    EXPECT_EQ(HostOwn(), Stores{});
     sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, 7u);
@@ -121,7 +150,7 @@ TEST_F(WlDriverEventsTest, TheHostSequenceIssuesOneCommandPerCompletion) {
 
     // Command 7's result is not looked at.
     Record(7, 5);
-    Host();
+    EXPECT_EQ(HostOwn(), Stores{});
     sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, 25u);
@@ -129,21 +158,28 @@ TEST_F(WlDriverEventsTest, TheHostSequenceIssuesOneCommandPerCompletion) {
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventFirstStep, kRecord}}));
 
     Record(25, 0);
-    Host();
+    EXPECT_EQ(HostOwn(), Stores{});
     sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, 8u);
     EXPECT_EQ(Param(sent[0], 0), 0xABCDu);
     EXPECT_EQ(Callback(8), kRoutine);
 
-    // A failed step ends the sequence there.
-    for (u32 code : {0u, 29u, 25u, 8u, 2u}) {
+    // A failed step ends the sequence there; a failed end step gives the end up.
+    struct Failed {
+        u32 code, stop;
+        bool endGivenUp;
+    };
+    for (const Failed& c : std::vector<Failed>{
+             {0, 1, false}, {29, 1, false}, {25, 0, false}, {25, 1, true}, {8, 1, false}, {2, 1, true}}) {
         Clear();
-        Record(code, 3, kDrvEventPeerJoined);
-        Host();
-        EXPECT_TRUE(Commands().empty()) << code;
-        EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}})) << code;
+        Wr16(kCtl + kWcStopPending, c.stop);
+        Record(c.code, 3, kDrvEventPeerJoined);
+        EXPECT_EQ(HostOwn(), c.endGivenUp ? Stores{St16Ctl(kWcStopPending, 0)} : Stores{}) << c.code;
+        EXPECT_TRUE(Commands().empty()) << c.code;
+        EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}})) << c.code;
     }
+    Wr16(kCtl + kWcStopPending, 0);
     // A refused submit is reported with the command's number.
     Clear();
     SetState(1);
@@ -156,10 +192,9 @@ TEST_F(WlDriverEventsTest, TheFirstJoinBringsTheLinkUpWithCommand14) {
     SetState(7);
     Record(8, 0, kDrvEventPeerJoined);
     Wr16(kRecord + kWvPeer, 3);
-    Host();
-    EXPECT_EQ(Ctl16(kWcPeerMask), 0x0008);
+    Wr16(kCtl + kWcPeerMask, 0x0100);
+    EXPECT_EQ(HostOwn(), (Stores{St16Ctl(kWcPeerMask, 0x0108), St32Work(kWwCmd14Pending, 1)}));
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventPeerConnected, kRecord}}));
-    EXPECT_EQ(Rd(kWork + kWwCmd14Pending), 1u);
     std::vector<Command> sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     const u32 b = sent[0].block;
@@ -178,33 +213,31 @@ TEST_F(WlDriverEventsTest, TheFirstJoinBringsTheLinkUpWithCommand14) {
     // A second join while command 14 is out: only the event.
     Clear();
     Wr16(kRecord + kWvPeer, 5);
-    Host();
-    EXPECT_EQ(Ctl16(kWcPeerMask), 0x0028);
+    EXPECT_EQ(HostOwn(), Stores{St16Ctl(kWcPeerMask, 0x0128)});
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventPeerConnected, kRecord}}));
     EXPECT_TRUE(Commands().empty());
 
     // Command 14 done: the link is up and a send turn follows.
     Clear();
     Record(14, 0, 10);
-    Host();
-    EXPECT_EQ(Ctl16(kWcLinkUp), 1);
-    EXPECT_EQ(Rd(kWork + kWwCmd14Pending), 0u);
+    EXPECT_EQ(HostOwn(), (Stores{St32Work(kWwCmd14Pending, 0), St16Ctl(kWcLinkUp, 1)}));
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventSendTurn, 0}}));
 
     // A join with the link up may announce at once; a second argument of 1 when +1324 is 0.
     Clear();
     Record(8, 0, kDrvEventPeerJoined);
     Wr16(kRecord + kWvPeer, 6);
-    Host();
+    EXPECT_EQ(HostOwn(), Stores{St16Ctl(kWcPeerMask, 0x0168)});
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventPeerConnected, kRecord}, {kWlEventSendTurn, 0}}));
+    EXPECT_TRUE(Commands().empty());
     Clear();
     nds->ARM9Write8(kCtl + kWcSendBusy, 1);
-    Host();
+    EXPECT_EQ(HostOwn(), Stores{St16Ctl(kWcPeerMask, 0x0168)});
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventPeerConnected, kRecord}})) << "a send is under way";
     Clear();
     Wr16(kCtl + kWcLinkUp, 0);
     Wr16(kCtl + kWcCmd14Choice, 0);
-    Host();
+    EXPECT_EQ(HostOwn(), (Stores{St16Ctl(kWcPeerMask, 0x0168), St32Work(kWwCmd14Pending, 1)}));
     sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(Rd16(sent[0].block + 48 + 4), 1);
@@ -212,9 +245,8 @@ TEST_F(WlDriverEventsTest, TheFirstJoinBringsTheLinkUpWithCommand14) {
     Clear();
     Wr16(kCtl + kWcStopPending, 1);
     Wr16(kRecord + kWvPeer, 9);
-    Host();
+    EXPECT_EQ(HostOwn(), Stores{});
     EXPECT_TRUE(events.empty());
-    EXPECT_EQ(Ctl16(kWcPeerMask), 0x0068);
     EXPECT_TRUE(Commands().empty());
 }
 
@@ -223,20 +255,24 @@ TEST_F(WlDriverEventsTest, PeerStatesAndCommand14And13ResultsKeepTheMasks) {
         u32 code, result, kind, stop;
         u16 maskBefore, maskAfter, linkBefore, linkAfter;
         std::vector<Event> events;
+        Stores stores;
     };
     const u32 rec = kRecord;
+    const BusStore pendingOff = St32Work(kWwCmd14Pending, 0);
     const std::vector<Case> cases = {
-        {8, 0, kDrvEventPeerLeft, 0, 0x0028, 0x0020, 1, 1, {{kWlEventPeerLeft, rec}}},
-        {8, 0, kDrvEventLinkLost, 0, 0x0028, 0x0028, 1, 1, {}},
-        {8, 0, 0, 0, 0x0028, 0, 1, 0, {}},
-        {8, 0, 2, 0, 0x0028, 0x0028, 1, 1, {{kWlEventAnnounce, rec}}},
-        {8, 0, 2, 1, 0x0028, 0x0028, 1, 1, {}},
-        {8, 0, 5, 0, 0x0028, 0x0028, 1, 1, {{kWlEventCmdDone, rec}}},
-        {14, 0, 10, 1, 0x0028, 0x0028, 0, 1, {}},
-        {14, 0, 11, 0, 0x0028, 0x0028, 0, 0, {{kWlEventPeerData, 0x12345678}}},
-        {14, 0, 12, 0, 0x0028, 0x0028, 0, 0, {{kWlEventCmdDone, rec}}},
-        {13, 0, 0, 0, 0x0028, 0x0020, 1, 1, {}},
-        {13, 1, 0, 0, 0x0028, 0x0028, 1, 1, {}},
+        {8, 0, kDrvEventPeerLeft, 0, 0x0028, 0x0020, 1, 1, {{kWlEventPeerLeft, rec}}, {St16Ctl(kWcPeerMask, 0x0020)}},
+        {8, 0, kDrvEventLinkLost, 0, 0x0028, 0x0028, 1, 1, {}, {}},
+        {8, 0, 0, 0, 0x0028, 0, 1, 0, {}, {St16Ctl(kWcPeerMask, 0), St16Ctl(kWcLinkUp, 0)}},
+        {8, 0, 2, 0, 0x0028, 0x0028, 1, 1, {{kWlEventAnnounce, rec}}, {}},
+        {8, 0, 2, 1, 0x0028, 0x0028, 1, 1, {}, {}},
+        {8, 0, 1, 0, 0x0028, 0x0028, 1, 1, {{kWlEventCmdDone, rec}}, {}},
+        {8, 0, 5, 0, 0x0028, 0x0028, 1, 1, {{kWlEventCmdDone, rec}}, {}},
+        {14, 0, 10, 1, 0x0028, 0x0028, 0, 1, {}, {pendingOff, St16Ctl(kWcLinkUp, 1)}},
+        {14, 0, 11, 0, 0x0028, 0x0028, 0, 0, {{kWlEventPeerData, 0x12345678}}, {pendingOff}},
+        {14, 0, 12, 0, 0x0028, 0x0028, 0, 0, {{kWlEventCmdDone, rec}}, {pendingOff}},
+        {14, 0, 9, 0, 0x0028, 0x0028, 0, 0, {{kWlEventCmdDone, rec}}, {pendingOff}},
+        {13, 0, 0, 0, 0x0028, 0x0020, 1, 1, {}, {St16Ctl(kWcPeerMask, 0x0020)}},
+        {13, 1, 0, 0, 0x0028, 0x0028, 1, 1, {}, {}},
     };
     for (const Case& c : cases) {
         Clear();
@@ -248,8 +284,9 @@ TEST_F(WlDriverEventsTest, PeerStatesAndCommand14And13ResultsKeepTheMasks) {
         Wr16(kCtl + kWcLinkUp, c.linkBefore);
         Wr16(kCtl + kWcStopPending, c.stop);
         Wr(kWork + kWwCmd14Pending, 1);
-        Host();
+        const Stores stores = HostOwn();
         const std::string what = std::to_string(c.code) + "/" + std::to_string(c.kind);
+        EXPECT_EQ(stores, c.stores) << what;
         EXPECT_EQ(Ctl16(kWcPeerMask), c.maskAfter) << what;
         EXPECT_EQ(Ctl16(kWcLinkUp), c.linkAfter) << what;
         EXPECT_EQ(events, c.events) << what;
@@ -268,7 +305,10 @@ TEST_F(WlDriverEventsTest, ADataCommandsEndTellsItsOutcomeAndOffersTheNextTurn) 
     const std::vector<Case> cases = {
         {0, 0, {{2, kRecord}, {kWlEventSendTurn, kCtl}}},
         {3, 0, {{19, kRecord}, {kWlEventSendTurn, kCtl}}},
+        {9, 0, {{19, kRecord}, {kWlEventSendTurn, kCtl}}},
+        {11, 0, {{19, kRecord}, {kWlEventSendTurn, kCtl}}},
         {10, 0, {{42, kRecord}}},
+        {10, 1, {{42, kRecord}}},
         {0, 1, {{2, kRecord}}},
     };
     for (const Case& c : cases) {
@@ -276,9 +316,8 @@ TEST_F(WlDriverEventsTest, ADataCommandsEndTellsItsOutcomeAndOffersTheNextTurn) 
         Record(kWlCmdData, c.result);
         nds->ARM9Write8(kCtl + kWcSendBusy, 1);
         Wr16(kCtl + kWcStopPending, c.stop);
-        Host();
+        EXPECT_EQ(HostOwn(), Stores{St8Ctl(kWcSendBusy, 0)}) << c.result;
         EXPECT_EQ(events, c.events) << c.result;
-        EXPECT_EQ(nds->ARM9Read8(kCtl + kWcSendBusy), 0);
     }
     // With the remote tag served and one peer left there is a pause first;
     // the outcome is the same.
@@ -287,7 +326,7 @@ TEST_F(WlDriverEventsTest, ADataCommandsEndTellsItsOutcomeAndOffersTheNextTurn) 
     SetPeerState(4, 6);
     Wr16(kCtl + kWcStopPending, 0);
     Record(kWlCmdData, 0);
-    Host();
+    EXPECT_EQ(HostOwn(), Stores{St8Ctl(kWcSendBusy, 0)});
     EXPECT_EQ(events, (std::vector<Event>{{2, kRecord}, {kWlEventSendTurn, kCtl}}));
 }
 
@@ -297,23 +336,20 @@ TEST_F(WlDriverEventsTest, TheHostEndsWithCommand2OrLeavesASharedDriverRunning) 
     Wr16(kCtl + kWcLinkUp, 1);
     Wr16(kCtl + kWcStopPending, 1);
     nds->ARM9Write8(kCtl + kWcRunning, 1);
+    Wr16(kWork + kWwStarted, 1);
     Record(1, 0);
-    Host();
+    EXPECT_EQ(HostOwn(), (Stores{St16Ctl(kWcPeerMask, 0), St16Ctl(kWcLinkUp, 0)}));
     EXPECT_EQ(Numbers(), (std::vector<u32>{2}));
-    EXPECT_EQ(Ctl16(kWcPeerMask), 0);
-    EXPECT_EQ(Ctl16(kWcLinkUp), 0);
     Record(2, 0);
-    Host();
+    EXPECT_EQ(HostOwn(), Ended());
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventEnded, kRecord}}));
-    EXPECT_EQ(nds->ARM9Read8(kCtl + kWcRunning), 0);
     // Failed end steps give up the pending end.
     for (u32 code : {1u, 2u}) {
         Clear();
         Wr16(kCtl + kWcStopPending, 1);
         Record(code, 4);
-        Host();
+        EXPECT_EQ(HostOwn(), Stores{St16Ctl(kWcStopPending, 0)}) << code;
         EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}})) << code;
-        EXPECT_EQ(Ctl16(kWcStopPending), 0) << code;
         EXPECT_TRUE(Commands().empty());
     }
 
@@ -324,7 +360,7 @@ TEST_F(WlDriverEventsTest, TheHostEndsWithCommand2OrLeavesASharedDriverRunning) 
     Wr(kStaging + kDsIndicationCb, kRoutine);
     Wr16(kCtl + kWcStopPending, 1);
     Record(1, 0);
-    Host();
+    EXPECT_EQ(HostOwn(), Stores{});
     const std::vector<Command> sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, 25u);
@@ -332,19 +368,19 @@ TEST_F(WlDriverEventsTest, TheHostEndsWithCommand2OrLeavesASharedDriverRunning) 
     EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4), 0u);
     EXPECT_EQ(Rd(kStaging + kDsIndicationCb), 0u);
     Record(25, 0);
-    Host();
+    nds->ARM9Write8(kCtl + kWcRunning, 1);
+    Wr16(kWork + kWwStarted, 1);
+    EXPECT_EQ(HostOwn(), Ended());
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventEnded, kRecord}}));
     Clear();
     Record(25, 6);
-    Host();
+    EXPECT_EQ(HostOwn(), Stores{St16Ctl(kWcStopPending, 0)});
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}}));
-    EXPECT_EQ(Ctl16(kWcStopPending), 0);
     Clear();
     Wr16(kCtl + kWcStopPending, 1);
     Record(1, 3);
-    Host();
+    EXPECT_EQ(HostOwn(), Stores{St16Ctl(kWcStopPending, 0)});
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}}));
-    EXPECT_EQ(Ctl16(kWcStopPending), 0);
     EXPECT_TRUE(Commands().empty());
 }
 
@@ -358,9 +394,12 @@ TEST_F(WlDriverEventsTest, IndicationsAndUnknownCodesOfTheHostSequence) {
         {128, 17, {{31, kRecord}}},
         {128, 18, {{32, kRecord}}},
         {128, 19, {{33, kRecord}}},
+        {128, 15, {}},
         {128, 20, {}},
+        {128, 21, {}},
         {128, 0, {}},
         {27, 0, {{kWlEventCmdDone, kRecord}}},
+        {127, 0, {{kWlEventCmdDone, kRecord}}},
         {3, 0, {{kWlEventCmdDone, kRecord}}},
         {129, 16, {{kWlEventCmdDone, kRecord}}},
         {30, 0, {{kWlEventCmdDone, kRecord}}},
@@ -368,7 +407,7 @@ TEST_F(WlDriverEventsTest, IndicationsAndUnknownCodesOfTheHostSequence) {
     for (const Case& c : cases) {
         Clear();
         Record(c.code, 0, c.kind);
-        Host();
+        EXPECT_EQ(HostOwn(), Stores{}) << c.code << "/" << c.kind;
         EXPECT_EQ(events, c.events) << c.code << "/" << c.kind;
     }
     // Sub-kind 22 is a fatal stop.
@@ -445,7 +484,7 @@ TEST_F(WlDriverEventsTest, TheHostRoutineDrivesTheRealEventHandler) {
 
 TEST_F(WlDriverEventsTest, TheJoinSequenceStartsASearchOnTheFirstAllowedChannel) {
     Record(0, 0);
-    Join();
+    EXPECT_EQ(JoinOwn(), Stores{});
     std::vector<Command> sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, 29u);
@@ -458,13 +497,20 @@ TEST_F(WlDriverEventsTest, TheJoinSequenceStartsASearchOnTheFirstAllowedChannel)
 
     Clear();
     Record(29, 0);
-    Join();
-    EXPECT_EQ(Rd(kGlobals + kWgSearchBuffer), kCtl + kWcSearchResult);
-    EXPECT_EQ(Rd16(kGlobals + kWgSearchChannel), 1);
-    EXPECT_EQ(Rd16(kGlobals + kWgSearchTime), kWlSearchTimeDefault);
-    EXPECT_EQ(Bytes(kGlobals + kWgSearchAddress, 6), std::vector<u8>(6, 0xFF));
-    EXPECT_EQ(Rd(kCtl + kWcSearching), 1u);
-    EXPECT_EQ(Rd(kCtl + kWcSearchAgain), 1u);
+    // What the search takes: the result buffer, channel 1 and the default
+    // time where none is set, any host address.
+    auto searchStores = [&](bool defaults) {
+        Stores out = {{kGlobals + kWgSearchBuffer, 4, kCtl + kWcSearchResult}};
+        if (defaults) {
+            out.push_back({kGlobals + kWgSearchChannel, 2, 1});
+            out.push_back({kGlobals + kWgSearchTime, 2, kWlSearchTimeDefault});
+        }
+        for (u32 i = 0; i < 6; i++) out.push_back({kGlobals + kWgSearchAddress + i, 1, 0xFF});
+        out.push_back(St32Ctl(kWcSearching, 1));
+        out.push_back(St32Ctl(kWcSearchAgain, 1));
+        return out;
+    };
+    EXPECT_EQ(JoinOwn(), searchStores(true));
     sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, 10u);
@@ -475,13 +521,11 @@ TEST_F(WlDriverEventsTest, TheJoinSequenceStartsASearchOnTheFirstAllowedChannel)
     // A channel and a time already chosen stay.
     Wr16(kGlobals + kWgSearchChannel, 7);
     Wr16(kGlobals + kWgSearchTime, 50);
-    Join();
-    EXPECT_EQ(Rd16(kGlobals + kWgSearchChannel), 7);
-    EXPECT_EQ(Rd16(kGlobals + kWgSearchTime), 50);
+    EXPECT_EQ(JoinOwn(), searchStores(false));
     for (u32 code : {0u, 29u, 10u, 11u}) {
         Clear();
         Record(code, 2);
-        Join();
+        EXPECT_EQ(JoinOwn(), Stores{}) << code;
         EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}})) << code;
         EXPECT_TRUE(Commands().empty()) << code;
     }
@@ -494,6 +538,7 @@ TEST_F(WlDriverEventsTest, SearchResultsFillTheHostListUpToSixteen) {
     Wr16(kGlobals + kWgSearchTime, 50);
     Wr(kGlobals + kWgSearchBuffer, kCtl + kWcSearchResult);
     Wr16(kStatusWord, 0x1FFF); // channels 1 to 13
+    Stores own;
     auto result = [&](u32 host, u32 tag, u8 byte20) {
         Record(10, 0, 5);
         for (u32 i = 0; i < 6; i++) nds->ARM9Write8(kRecord + kWvAddress + i, static_cast<u8>(0x40 + host + i));
@@ -503,15 +548,32 @@ TEST_F(WlDriverEventsTest, SearchResultsFillTheHostListUpToSixteen) {
         for (u32 i = 0; i < kWlSearchBufferBytes; i++)
             nds->ARM9Write8(kCtl + kWcSearchResult + i, static_cast<u8>(tag ^ i));
         const std::vector<u8> record = Bytes(kRecord, kWlSearchRecordBytes);
+        fentest::MemoryWatch watch = WatchMemory();
         Join();
+        own = Own(watch);
         return record;
     };
     auto entry = [&](u32 i) { return kCtl + kWcHosts + kWcHostBytes * i; };
+    // Halfword by halfword from `from` to `to`, as the copy and the DMA store them.
+    auto copied16 = [&](Stores& out, u32 from, u32 to, u32 bytes) {
+        for (u32 i = 0; i < bytes; i += 2) out.push_back({to + i, 2, Rd16(from + i)});
+    };
     std::vector<u8> record2;
     for (u32 host = 0; host < 17; host++) {
         Clear();
         const std::vector<u8> record = result(host, 0x10 + host, 0);
         if (host == 2) record2 = record;
+        // A new host: counted, its search record copied in, the driver's
+        // buffer over the entry's head, and remembered as the last one.
+        Stores expected;
+        if (host < kWlHostEntries) {
+            expected.push_back(St16Ctl(kWcHostCount, host + 1));
+            copied16(expected, kRecord, entry(host) + kWheResult, kWlSearchRecordBytes);
+            copied16(expected, kCtl + kWcSearchResult, entry(host), kWlSearchBufferBytes);
+            expected.push_back(St32Ctl(kWcLastHost, host));
+        }
+        expected.push_back({kGlobals + kWgSearchChannel, 2, (3 - 1 + host + 1) % 13 + 1});
+        EXPECT_EQ(own, expected) << host;
         EXPECT_EQ(events, (std::vector<Event>{{4, kRecord}})) << host;
         const std::vector<Command> sent = Commands();
         ASSERT_EQ(sent.size(), 1u) << "the search goes on";
@@ -531,6 +593,13 @@ TEST_F(WlDriverEventsTest, SearchResultsFillTheHostListUpToSixteen) {
     // A known host again: its buffer copy, +246 and the data are refreshed, the rest stays.
     Clear();
     result(2, 0x99, 0x77);
+    Stores expected = {St16Ctl(entry(2) - kCtl + kWheHalf, 0x99)};
+    for (u32 i = 0; i < kWlSearchDataBytes; i += 4)
+        expected.push_back({entry(2) + kWheData + i, 4, Rd(kRecord + kWvData + i)});
+    copied16(expected, kCtl + kWcSearchResult, entry(2), kWlSearchBufferBytes);
+    expected.push_back(St32Ctl(kWcLastHost, 2));
+    expected.push_back({kGlobals + kWgSearchChannel, 2, 8});
+    EXPECT_EQ(own, expected);
     EXPECT_EQ(Rd(kCtl + kWcLastHost), 2u);
     EXPECT_EQ(Ctl16(kWcHostCount), kWlHostEntries);
     for (u32 i = 0; i < kWlSearchBufferBytes; i++) buffer[i] = static_cast<u8>(0x99 ^ i);
@@ -555,21 +624,23 @@ TEST_F(WlDriverEventsTest, TheSearchContinuesOnlyWhileItIsWanted) {
         std::vector<Event> events;
         std::vector<u32> commands;
         u16 channel;
+        bool moved;
     };
     const std::vector<Case> cases = {
-        {4, 1, 1, {{5, kRecord}}, {10}, 1},
-        {4, 1, 0, {{5, kRecord}}, {10}, 1},
-        {4, 0, 1, {{5, kRecord}}, {}, 1},
-        {3, 1, 1, {}, {}, 1},
-        {6, 1, 1, {{kWlEventCmdDone, kRecord}}, {}, 1},
-        {4, 1, 1, {{5, kRecord}}, {10}, 7},
+        {4, 1, 1, {{5, kRecord}}, {10}, 1, true},
+        {4, 1, 0, {{5, kRecord}}, {10}, 1, false},
+        {4, 0, 1, {{5, kRecord}}, {}, 1, false},
+        {3, 1, 1, {}, {}, 1, false},
+        {6, 1, 1, {{kWlEventCmdDone, kRecord}}, {}, 1, false},
+        {4, 1, 1, {{5, kRecord}}, {10}, 7, true},
     };
     for (const Case& c : cases) {
         Clear();
         Wr(kCtl + kWcSearching, c.searching);
         Wr(kCtl + kWcSearchAgain, c.again);
         Record(10, 0, c.state);
-        Join();
+        const Stores moved = {{kGlobals + kWgSearchChannel, 2, c.channel}};
+        EXPECT_EQ(JoinOwn(), c.moved ? moved : Stores{}) << c.state;
         EXPECT_EQ(events, c.events) << c.state;
         EXPECT_EQ(Numbers(), c.commands) << c.state;
         EXPECT_EQ(Rd16(kGlobals + kWgSearchChannel), c.channel) << c.state;
@@ -589,7 +660,7 @@ TEST_F(WlDriverEventsTest, TheJoinConnectsAndBringsTheLinkUp) {
     Wr(kCtl + kWcJoinWord, 0x02195000);
     Wr16(0x02195000, 20);
     Record(11, 0);
-    Join();
+    EXPECT_EQ(JoinOwn(), Stores{});
     std::vector<Command> sent = Commands();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].number, 12u);
@@ -604,9 +675,8 @@ TEST_F(WlDriverEventsTest, TheJoinConnectsAndBringsTheLinkUp) {
     SetState(7);
     Record(12, 0, kDrvEventPeerJoined);
     Wr16(kRecord + kWvConnectValue, 0x0123);
-    Join();
-    EXPECT_EQ(Ctl16(kWcConnectedValue), 0x0123);
-    EXPECT_EQ(Ctl16(kWcPeerMask), 1);
+    Wr16(kCtl + kWcPeerMask, 0x0100);
+    EXPECT_EQ(JoinOwn(), (Stores{St16Ctl(kWcConnectedValue, 0x0123), St16Ctl(kWcPeerMask, 1)}));
     EXPECT_EQ(events, (std::vector<Event>{{6, kRecord}}));
     EXPECT_EQ(Rd(kStaging + kDsPortCallbacks + 4 * kWlDataPort), kPortRoutine);
     sent = Commands();
@@ -618,25 +688,27 @@ TEST_F(WlDriverEventsTest, TheJoinConnectsAndBringsTheLinkUp) {
         u32 code, result, kind;
         u16 linkAfter, maskAfter;
         std::vector<Event> events;
+        Stores stores;
     };
     const u32 rec = kRecord;
     const std::vector<Case> cases = {
-        {12, 0, 6, 1, 0, {}},
-        {12, 0, kDrvEventPeerLeft, 0, 0, {{10, rec}}},
-        {12, 0, kDrvEventLinkLost, 0, 0x0002, {}},
-        {12, 0, 8, 0, 0x0002, {{kWlEventCmdDone, rec}}},
-        {14, 0, 12, 0, 0x0002, {}},
-        {14, 0, 13, 0, 0x0002, {}},
-        {14, 0, 11, 0, 0x0002, {{kWlEventCmdDone, rec}}},
-        {13, 0, 0, 0, 0x0002, {{kWlEventCmdDone, rec}}},
-        {21, 0, 0, 0, 0x0002, {}},
+        {12, 0, 6, 1, 0, {}, {St16Ctl(kWcPeerMask, 0), St16Ctl(kWcLinkUp, 1)}},
+        {12, 0, kDrvEventPeerLeft, 0, 0, {{10, rec}}, {St16Ctl(kWcPeerMask, 0), St16Ctl(kWcLinkUp, 0)}},
+        {12, 0, kDrvEventLinkLost, 2, 0x0002, {}, {}},
+        {12, 0, 8, 2, 0x0002, {{kWlEventCmdDone, rec}}, {}},
+        {14, 0, 12, 2, 0x0002, {}, {}},
+        {14, 0, 13, 2, 0x0002, {}, {}},
+        {14, 0, 11, 2, 0x0002, {{kWlEventCmdDone, rec}}, {}},
+        {14, 0, 14, 2, 0x0002, {{kWlEventCmdDone, rec}}, {}},
+        {13, 0, 0, 2, 0x0002, {{kWlEventCmdDone, rec}}, {}},
+        {21, 0, 0, 2, 0x0002, {}, {}},
     };
     for (const Case& c : cases) {
         Clear();
-        Wr16(kCtl + kWcLinkUp, 0);
+        Wr16(kCtl + kWcLinkUp, 2);
         Wr16(kCtl + kWcPeerMask, 0x0002);
         Record(c.code, c.result, c.kind);
-        Join();
+        EXPECT_EQ(JoinOwn(), c.stores) << c.code << "/" << c.kind;
         EXPECT_EQ(events, c.events) << c.code << "/" << c.kind;
         EXPECT_EQ(Ctl16(kWcLinkUp), c.linkAfter) << c.code << "/" << c.kind;
         EXPECT_EQ(Ctl16(kWcPeerMask), c.maskAfter) << c.code << "/" << c.kind;
@@ -646,16 +718,14 @@ TEST_F(WlDriverEventsTest, TheJoinConnectsAndBringsTheLinkUp) {
     Clear();
     Wr16(kCtl + kWcHostCount, 5);
     Record(12, 1);
-    Join();
-    EXPECT_EQ(Ctl16(kWcHostCount), 0);
+    EXPECT_EQ(JoinOwn(), Stores{St16Ctl(kWcHostCount, 0)});
     EXPECT_EQ(events, (std::vector<Event>{{11, kRecord}}));
 
     // Command 14 done with a peer present: link up and a send turn (r1 as left behind).
     Clear();
     Wr16(kCtl + kWcPeerMask, 1);
     Record(14, 0, 10);
-    Join();
-    EXPECT_EQ(Ctl16(kWcLinkUp), 1);
+    EXPECT_EQ(JoinOwn(), Stores{St16Ctl(kWcLinkUp, 1)});
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].code, kWlEventSendTurn);
     Clear();
@@ -670,13 +740,14 @@ TEST_F(WlDriverEventsTest, TheJoinsDataCommandsAndEndReportTheirOutcome) {
         u32 result, stop, event;
         bool turn;
     };
-    const std::vector<Case> cases = {{0, 0, 8, true}, {9, 0, 41, true}, {5, 0, 18, true}, {0, 1, 8, false}};
+    const std::vector<Case> cases = {{0, 0, 8, true},   {9, 0, 41, true}, {8, 0, 18, true},
+                                     {10, 0, 18, true}, {5, 0, 18, true}, {0, 1, 8, false}};
     for (const Case& c : cases) {
         Clear();
         nds->ARM9Write8(kCtl + kWcSendBusy, 1);
         Wr16(kCtl + kWcStopPending, c.stop);
         Record(kWlCmdData, c.result);
-        Join();
+        EXPECT_EQ(JoinOwn(), Stores{St8Ctl(kWcSendBusy, 0)}) << c.result;
         ASSERT_EQ(events.size(), c.turn ? 2u : 1u) << c.result;
         EXPECT_EQ(events[0], (Event{c.event, kRecord}));
         if (c.turn) {
@@ -689,26 +760,25 @@ TEST_F(WlDriverEventsTest, TheJoinsDataCommandsAndEndReportTheirOutcome) {
     Wr16(kCtl + kWcStopPending, 1);
     Wr16(kCtl + kWcLinkUp, 1);
     Wr16(kCtl + kWcPeerMask, 1);
+    nds->ARM9Write8(kCtl + kWcRunning, 1);
+    Wr16(kWork + kWwStarted, 1);
     Record(1, 0);
-    Join();
+    EXPECT_EQ(JoinOwn(), (Stores{St16Ctl(kWcPeerMask, 0), St16Ctl(kWcLinkUp, 0)}));
     EXPECT_EQ(Numbers(), (std::vector<u32>{2}));
-    EXPECT_EQ(Ctl16(kWcLinkUp), 0);
-    EXPECT_EQ(Ctl16(kWcPeerMask), 0);
     Record(2, 0);
-    Join();
+    EXPECT_EQ(JoinOwn(), Ended());
     EXPECT_EQ(events, (std::vector<Event>{{kWlEventEnded, kRecord}}));
     for (u32 code : {1u, 2u}) {
         Clear();
         Wr16(kCtl + kWcStopPending, 1);
         Record(code, 3);
-        Join();
+        EXPECT_EQ(JoinOwn(), Stores{St16Ctl(kWcStopPending, 0)}) << code;
         EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}}));
-        EXPECT_EQ(Ctl16(kWcStopPending), 0);
     }
     for (u32 code : {3u, 9u, 16u, 20u, 22u, 28u, 30u, 127u, 129u}) {
         Clear();
         Record(code, 0);
-        Join();
+        EXPECT_EQ(JoinOwn(), Stores{}) << code;
         EXPECT_EQ(events, (std::vector<Event>{{kWlEventCmdDone, kRecord}})) << code;
     }
     Clear();
@@ -736,8 +806,10 @@ TEST_F(WlDriverEventsTest, TheChannelSearchMovesToTheNextAllowedChannel) {
     for (const Case& c : cases) {
         Wr16(kStatusWord, c.mask);
         Wr16(kBlock + kWlScanChannel, c.channel);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(WlChannelNext_routine.address, {kBlock}), c.result) << c.mask << " " << c.channel;
-        EXPECT_EQ(Rd16(kBlock + kWlScanChannel), c.after) << c.mask << " " << c.channel;
+        // The allowed channel found, or none: the current one is never found again.
+        watch.ExpectStores(c.after != c.channel ? Stores{{kBlock + kWlScanChannel, 2, c.after}} : Stores{});
     }
 }
 
@@ -749,7 +821,9 @@ TEST_F(WlDriverEventsTest, OnlyASuccessfulIndication21IsPassedOn) {
     for (const Case& c : std::vector<Case>{{0, 21, true}, {1, 21, false}, {0, 20, false}, {0, 22, false}}) {
         Clear();
         Record(128, c.result, c.kind);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(WlIndicationFilter_routine.address, {kRecord});
+        EXPECT_EQ(Own(watch), Stores{});
         const std::vector<Event> expected = c.passed ? std::vector<Event>{{9, kRecord}} : std::vector<Event>{};
         EXPECT_EQ(events, expected) << c.result << c.kind;
     }

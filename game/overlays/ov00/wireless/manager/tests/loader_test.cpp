@@ -124,6 +124,41 @@ protected:
         return out;
     }
     u32 Load(u32 file, u32 capacity) { return Run(WlFileImageLoad_routine.address, {file, kBuffer, capacity}); }
+    static void Put32(std::vector<u8>& v, u32 at, u32 value) {
+        for (u32 b = 0; b < 4; b++) v[at + b] = static_cast<u8>(value >> 8 * b);
+    }
+    // The preamble a load leaves in the buffer as far as `capacity` reaches:
+    // the header, the trailer, the descriptor with its entries and the
+    // archive "rom", the location record (its last word not written).
+    std::vector<u8> Preamble(const std::vector<u8>& header, u32 trailerAt, u32 capacity,
+                             const std::vector<Entry>& entries, u32 first, u32 second, u32 archive = kArchiveRec) {
+        std::vector<u8> out = header;
+        if (capacity < kWiHeaderBytes + kWiTrailerBytes) return out;
+        const std::vector<u8> trailer = ArchiveBytes(trailerAt, kWiTrailerBytes);
+        out.insert(out.end(), trailer.begin(), trailer.end());
+        if (capacity < kWiLoc) return out;
+        std::vector<u8> desc(kWiDescBytes, 0);
+        for (u32 i = 0; i < entries.size(); i++) {
+            const u32 e = kWdEntries + kWdEntryBytes * i;
+            Put32(desc, e + kWeOffset, entries[i].offset);
+            Put32(desc, e + kWeLength, entries[i].length);
+            Put32(desc, e + kWeAddress, entries[i].address);
+            Put32(desc, e + kWeKind, entries[i].kind);
+        }
+        // The archive's name, three characters at most.
+        u32 n = 0;
+        while (n < kWdArchiveNameMax && nds->ARM9Read8(archive + n) != 0)
+            desc[kWdArchiveName + n] = nds->ARM9Read8(archive + n), n++;
+        Put32(desc, kWdArchiveNameLength, n);
+        Put32(desc, kWdArchive, archive);
+        out.insert(out.end(), desc.begin(), desc.end());
+        if (capacity < kWiData) return out;
+        std::vector<u8> loc(kWiLocBytes - 4, 0);
+        Put32(loc, kWlFirstProgram, first);
+        Put32(loc, kWlSecondProgram, second);
+        out.insert(out.end(), loc.begin(), loc.end());
+        return out;
+    }
 };
 
 TEST_F(WlLoaderTest, TheBufferSizeCoversBothProgramsAndThePreambleAndAtLeast64KiB) {
@@ -155,7 +190,22 @@ TEST_F(WlLoaderTest, AWholeImageIsLoadedBehindItsPreamble) {
     constexpr u32 kFirst = 0x400, kFirstSize = 0x1800, kSecond = 0x2000, kSecondSize = 0x900, kSize = 0x3000;
     PlantImage(kFirst, kFirstSize, kSecond, kSecondSize, kSize);
     const u32 image = kFileStart + kImageAt, capacity = kWiData + kFirstSize + kSecondSize;
+    fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Load(kFile, capacity), 1u);
+    {
+        const u32 data = kBuffer + kWiData, f = image + kFirst, s = image + kSecond;
+        const std::vector<u8> preamble =
+            Preamble(Bytes(kArchiveBytes + image, kWiHeaderBytes), image + kSize, capacity,
+                     {{0, kWiHeaderBytes, kBuffer, kWePermanent},
+                      {f, kFirstSize, data, kWePermanent},
+                      {s, kSecondSize, data + kFirstSize, kWePermanent}},
+                     f, s);
+        // The file record is the file API's; it ends where it began.
+        watch.ExpectChanges({{kBuffer, preamble},
+                             {data, ArchiveBytes(f, kFirstSize)},
+                             {data + kFirstSize, ArchiveBytes(s, kSecondSize)},
+                             {kFile, Bytes(kFile, kFsFileBytesForTest)}});
+    }
 
     EXPECT_EQ(Bytes(kBuffer, kWiHeaderBytes), Bytes(kArchiveBytes + image, kWiHeaderBytes));
     EXPECT_EQ(Bytes(kBuffer + kWiTrailer, kWiTrailerBytes), ArchiveBytes(image + kSize, kWiTrailerBytes));
@@ -182,8 +232,22 @@ TEST_F(WlLoaderTest, AWholeImageIsLoadedBehindItsPreamble) {
 TEST_F(WlLoaderTest, WithoutRoomForBothProgramsThreeBlocksOfTheFirstAreLoaded) {
     constexpr u32 kFirst = 0x400, kFirstSize = 0x10000, kSecondSize = 0x2000;
     PlantImage(kFirst, kFirstSize, 0x12000, kSecondSize, 0x14000);
+    // On an archive whose name is longer than the descriptor keeps.
+    Wr(kOtherArchive, 'x' | 'y' << 8 | 'z' << 16 | 'w' << 24);
+    Wr(kFile + 8, kOtherArchive);
     const u32 f = kFileStart + kImageAt + kFirst, data = kBuffer + kWiData;
+    fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Load(kFile, kWiData + 3 * kWlBlockBytes), 1u);
+    watch.ExpectChanges(
+        {{kBuffer, Preamble(Bytes(kArchiveBytes + kFileStart + kImageAt, kWiHeaderBytes),
+                            kFileStart + kImageAt + 0x14000, kWiData,
+                            {{0, kWiHeaderBytes, kBuffer, kWePermanent},
+                             {f, kWlBlockBytes, data, kWePermanent},
+                             {f + kWlBlockBytes, kWlBlockBytes, data + kWlBlockBytes, kWeCached},
+                             {f + 2 * kWlBlockBytes, kWlBlockBytes, data + 2 * kWlBlockBytes, kWeCached}},
+                            f, kFileStart + kImageAt + 0x12000, kOtherArchive)},
+         {data, ArchiveBytes(f, 3 * kWlBlockBytes)},
+         {kFile, Bytes(kFile, kFsFileBytesForTest)}});
     EXPECT_EQ(Entries(kBuffer + kWiDesc),
               (std::vector<Entry>{{0, kWiHeaderBytes, kBuffer, kWePermanent},
                                   {f, kWlBlockBytes, data, kWePermanent},
@@ -208,7 +272,15 @@ TEST_F(WlLoaderTest, ABufferTooSmallLoadsNothingAndLeavesTheFileWhereItWas) {
         SCOPED_TRACE(c.name);
         Fill(kBuffer, 0x20000, 0xEE);
         PlantImage(0x400, c.firstSize, 0x12000, c.secondSize, 0x14000);
+        const u32 image = kFileStart + kImageAt;
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Load(kFile, c.capacity), 0u);
+        // Only the preamble's parts that fit, and no program.
+        const std::vector<u8> preamble =
+            c.headerTouched ? Preamble(Bytes(kArchiveBytes + image, kWiHeaderBytes), image + 0x14000, c.capacity,
+                                       {{0, kWiHeaderBytes, kBuffer, kWePermanent}}, image + 0x400, image + 0x12000)
+                            : std::vector<u8>{};
+        watch.ExpectChanges({{kBuffer, preamble}, {kFile, Bytes(kFile, kFsFileBytesForTest)}});
         EXPECT_EQ(Rd(kFile + 44), kFileStart + kImageAt);
         EXPECT_EQ(Rd(kBuffer + kWhFirstSize), c.headerTouched ? c.firstSize : 0xEEEEEEEEu);
         EXPECT_EQ(Rd(kBuffer + kWiData), 0xEEEEEEEEu) << "no program data";
@@ -239,6 +311,8 @@ TEST_F(WlLoaderTest, TheRunningCartridgesImageGetsItsFlagsAndTheRestoredPart) {
     Wr(kWlPatchAddressPool, kPatchAddress);
     Wr(kWlPatchValuePool, kPatchValue);
 
+    const std::vector<u8> ownHeader = Bytes(kOwnHeader, kWiHeaderBytes);
+    fentest::MemoryWatch watch = WatchMemory();
     ASSERT_EQ(Load(0, kWiData + kFirstSize + kSecondSize), 1u);
     EXPECT_EQ(Rd(kBuffer + kWhFlags), 0x00406011u);
     EXPECT_EQ(Rd(kBuffer + kWhImageSize), kSize);
@@ -256,6 +330,17 @@ TEST_F(WlLoaderTest, TheRunningCartridgesImageGetsItsFlagsAndTheRestoredPart) {
     for (u32 b = 0; b < 4; b++) expected[0x1234 + b] = static_cast<u8>(kPatchValue >> 8 * b);
     EXPECT_EQ(Bytes(data, kFirstSize), expected);
     EXPECT_EQ(Bytes(data + kFirstSize, kSecondSize), ArchiveBytes(kSecond, kSecondSize));
+    // The whole effect: the header copy with its flags, the preamble, both
+    // programs; the local file record and the restore context are the stack's.
+    std::vector<u8> header = ownHeader;
+    Put32(header, kWhFlags, 0x00406011);
+    watch.ExpectChanges({{kBuffer, Preamble(header, kSize, kWiData,
+                                            {{0, kWiHeaderBytes, kBuffer, kWePermanent},
+                                             {kFirst, kFirstSize, data, kWePermanent},
+                                             {kSecond, kSecondSize, data + kFirstSize, kWePermanent}},
+                                            kFirst, kSecond)},
+                         {data, expected},
+                         {data + kFirstSize, ArchiveBytes(kSecond, kSecondSize)}});
     EXPECT_EQ(commands.front(), 7u) << "the local record opened on the archive";
     EXPECT_EQ(commands.back(), 8u) << "and closed";
 }
@@ -276,7 +361,12 @@ TEST_F(WlLoaderTest, TheRestoredRangeIsClippedToTheProgramAndTheBuffer) {
         Wr(kCtx + 4, kMemory - c.programAt);
         Wr(kCtx + 8, kData - c.programAt);
         Wr(kCtx + 12, c.capacity);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(WlImageRestoreRange_routine.address, {kCtx, c.start, c.end, c.clear});
+        std::vector<u8> restored;
+        for (u32 off = c.from; off < c.to; off++)
+            restored.push_back(c.clear ? 0 : nds->ARM9Read8(kMemory + off - c.programAt));
+        watch.ExpectChanges({{kData + c.from - c.programAt, restored}});
         for (u32 off = 0x3FFF; off <= 0x9000; off += 1) {
             if (off < c.programAt) continue;
             const bool in = off >= c.from && off < c.to;
@@ -303,15 +393,21 @@ TEST_F(WlLoaderTest, RangesAreCopiedOnlyFromALoadedEntryThatHoldsThemWhole) {
     const struct {
         u32 offset, length, copied, from;
     } cases[] = {
-        {0x1000, 0x100, 1, 0x100}, {0x1010, 0x20, 1, 0x110}, {0x1010, 0xF1, 0, 0}, {0x0FFF, 0x10, 0, 0},
-        {0x2000, 0x80, 1, 0x180},  {0x2001, 0x80, 0, 0},     {0x3000, 0, 0, 0},
+        {0x1000, 0x100, 1, 0x100}, {0x1010, 0x20, 1, 0x110}, {0x1010, 0xF1, 0, 0},
+        {0x0FFF, 0x10, 0, 0},      {0x2000, 0x80, 1, 0x180}, {0x2001, 0x80, 0, 0},
+        {0x3000, 0, 0, 0},         {0x1010, 0xF0, 1, 0x110}, {0x207F, 1, 1, 0x1FF},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.offset << " " << c.length);
-        Wr(kDesc + kWdRefillWait, 2);
+        Wr(kDesc + kWdRefillWait, 0x01020302); // a wait of 2 with its upper bytes set: a narrow clear shows
         Fill(kDst, 0x200, 0xEE);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Run(WlImageCopyRange_routine.address, {kDesc, c.offset, kDst, c.length}), c.copied);
-        EXPECT_EQ(Rd(kDesc + kWdRefillWait), c.copied ? 0u : 2u);
+        if (c.copied)
+            watch.ExpectChanges({{kDst, Bytes(kBlock + c.from, c.length)}, fentest::At32(kDesc + kWdRefillWait, 0)});
+        else
+            watch.ExpectUnchanged();
+        EXPECT_EQ(Rd(kDesc + kWdRefillWait), c.copied ? 0u : 0x01020302u);
         if (c.copied) {
             EXPECT_EQ(Bytes(kDst, c.length), Bytes(kBlock + c.from, c.length));
         }
@@ -327,12 +423,19 @@ TEST_F(WlLoaderTest, AFifthEntryStopsTheConsole) {
         OnGame([&] {
             u32& sp = recomp.regs[13];
             sp -= 8;
-            Wr(sp, kWeCached);
-            Call(WlImageDescAdd_routine.address, {kDesc, 0x100 * i, 0x10, 0x02190000 + i});
+            Wr(sp, kWeCached + i);
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(WlImageDescAdd_routine.address, {kDesc, 0x100 * i + 1, 0x10 + i, 0x02190000 + i});
+            // The first free entry, word by word.
+            const u32 e = kDesc + kWdEntries + kWdEntryBytes * i;
+            watch.ExpectStores({{e + kWeOffset, 4, 0x100 * i + 1},
+                                {e + kWeLength, 4, 0x10 + i},
+                                {e + kWeAddress, 4, 0x02190000 + i},
+                                {e + kWeKind, 4, kWeCached + i}});
             sp += 8;
         });
     }
-    EXPECT_EQ(Rd(kDesc + kWdEntries + 3 * kWdEntryBytes + kWeOffset), 0x300u);
+    EXPECT_EQ(Rd(kDesc + kWdEntries + 3 * kWdEntryBytes + kWeOffset), 0x301u);
     EXPECT_EQ(irqDepth, 0);
     expectHang = true;
     maxSlices = 2000;
@@ -375,7 +478,14 @@ TEST_F(WlLoaderTest, TheRefillJobLoadsItsEntryOrLeavesItFirstInLine) {
         Wr(entry + kWeKind, kWeLoading);
         Wr(kJob + kWjEntry, entry);
         Wr(kJob + kWjDesc, kJobDesc);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(WlImageLoadJob_routine.address, {kJob});
+        // What arrived, and the entry: loaded, or loaded at offset 0 after a failure.
+        const u32 arrived = c.refuses || c.fails ? 0 : 0x300 - c.shortBy;
+        std::vector<fentest::ChangedBytes> changes = {{kJobData, ArchiveBytes(0x2400, arrived)},
+                                                      fentest::At32(entry + kWeKind, kWeCached)};
+        if (c.offset == 0) changes.push_back(fentest::At32(entry + kWeOffset, 0));
+        watch.ExpectChanges(changes);
         EXPECT_EQ(Rd(entry + kWeKind), c.kind);
         EXPECT_EQ(Rd(entry + kWeOffset), c.offset);
         if (c.offset != 0) {

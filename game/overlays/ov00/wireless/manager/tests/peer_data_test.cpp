@@ -159,10 +159,24 @@ TEST_F(WlPeerDataTest, DataGoesOutAsCommand15OnTheManagersPortAndMode) {
 
 TEST_F(WlPeerDataTest, PartsMakeAMessageOnceAllAreIn) {
     const u32 message = kWork + kWwReasm + kWlReasmMessageBytes * 6; // peer 7
+    const u32 bitmap = kWork + kWwReasm + kWlReasmBitmaps + 24;
+    u32 bits = 0;
+    bool area = true;
+    // Each part taken: its bytes at its place and its bit, nothing else.
     auto put = [&](u32 index) {
         nds->ARM9Write8(kPart + kWmPartIndex, static_cast<u8>(index));
-        for (u32 i = 0; i < 6; i++) nds->ARM9Write8(kPart + kWmPartData + i, static_cast<u8>(0x10 * index + i));
-        return Run(WlReasmPut_routine.address, {kPart, 7});
+        std::vector<u8> part;
+        for (u32 i = 0; i < 6; i++) part.push_back(static_cast<u8>(0x10 * index + i));
+        nds->Load(kPart + kWmPartData, part);
+        fentest::MemoryWatch watch = WatchMemory();
+        const u32 got = Run(WlReasmPut_routine.address, {kPart, 7});
+        if (area && index < 5) {
+            bits |= 1u << index;
+            ExpectManagerChanges(watch, {{message + 6 * index, part}, fentest::At32(bitmap, bits)});
+        } else {
+            ExpectManagerChanges(watch, {});
+        }
+        return got;
     };
     for (u32 index : {4u, 0u, 2u, 1u}) {
         EXPECT_EQ(put(index), 0u) << index;
@@ -180,13 +194,18 @@ TEST_F(WlPeerDataTest, PartsMakeAMessageOnceAllAreIn) {
 
     // Cleared: the message's 30 bytes and the bitmap; nothing without an area.
     Fill(message + 30, 2, 0x77);
+    fentest::MemoryWatch clear = WatchMemory();
     Run(WlReasmClearPeer_routine.address, {7});
+    ExpectManagerChanges(clear, {fentest::ZerosAt(message, kWlReasmClearedBytes), fentest::At32(bitmap, 0)});
     EXPECT_EQ(Bytes(message, 32), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,
                                                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x77, 0x77}));
     EXPECT_EQ(Rd(kWork + kWwReasm + kWlReasmBitmaps + 24), 0u);
     Wr(kReasmRecord + kWrArea, 0);
+    area = false;
     EXPECT_EQ(put(0), 0u);
+    fentest::MemoryWatch none = WatchMemory();
     Run(WlReasmClearPeer_routine.address, {7});
+    none.ExpectUnchanged();
     // A part count of 0 or below counts as complete.
     Wr(kReasmRecord + kWrPartCount, 0);
     Wr(kReasmRecord + kWrArea, kWork + kWwReasm);

@@ -167,13 +167,23 @@ TEST_F(WlWorkerTest, PriorityCodesAreTakenRelativeToTheWorkersOwn) {
 TEST_F(WlWorkerTest, StartWithAWorkerAndPostsOfQueuedJobsChangeNothing) {
     Start([&] {
         // No worker: posts and the stop are ignored.
-        Post(Job(0), 4);
-        Call(WlWorkerStop_routine.address, {kStopDone});
+        Wr(Job(0) + kWjPriority, 0x0000AA00);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Post(Job(0), 4);
+            Call(WlWorkerStop_routine.address, {kStopDone});
+            watch.ExpectUnchanged();
+        }
+        Wr(Job(0) + kWjPriority, 0);
         EXPECT_EQ(Rd(Job(0) + kWjPriority), 0u);
         EXPECT_EQ(Call(WlWorkerExists_routine.address, {}), 0u);
 
         Wr(kWorkerWord, 0x02130000);
-        Call(WlWorkerStart_routine.address, {kArea, kWlWorkerAreaBytes});
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Call(WlWorkerStart_routine.address, {kArea, kWlWorkerAreaBytes});
+            watch.ExpectUnchanged();
+        }
         EXPECT_EQ(Rd(kWorkerWord), 0x02130000u);
         EXPECT_EQ(Rd(kArea + kWkQueue), 0xAAAAAAAAu);
         EXPECT_EQ(Rd(kArea + kWkStopJob), 0xAAAAAAAAu);
@@ -181,7 +191,11 @@ TEST_F(WlWorkerTest, StartWithAWorkerAndPostsOfQueuedJobsChangeNothing) {
         Wr(kWorkerWord, 0);
         Call(WlWorkerStart_routine.address, {kArea, kWlWorkerAreaBytes});
         Wr(Job(1) + kWjPriority, 9 << 1 | kWjQueued);
-        Post(Job(1), 2, kDone, kDone);
+        {
+            fentest::MemoryWatch watch = WatchMemory();
+            Post(Job(1), 2, kDone, kDone);
+            watch.ExpectUnchanged();
+        }
         EXPECT_EQ(Rd(Job(1) + kWjPriority), 9u << 1 | kWjQueued);
         EXPECT_EQ(Rd(Job(1) + kWjRoutine), 0u);
         EXPECT_EQ(Rd(kArea + kWkQueue), 0u);

@@ -61,8 +61,11 @@ TEST_F(IsoPacketsTest, HelloExchangeGivesTheChildItsSizes) {
     FromChild(3, {2, 1, 0, 7, 18, 0, 242, 0});
     EXPECT_EQ(events, (std::vector<Event>{{kEventHello, 8, 7, 0}}));
     EXPECT_EQ(S(kSPending), 8u);
+    fentest::MemoryWatch watch = WatchMemory();
     const std::vector<u8> reply = ComposeParent();
     EXPECT_EQ(reply, (std::vector<u8>{3, 8, 0, 7, 2, 0, 0xF2, 0, 0x12, 0}));
+    // The packet, the peer served and no longer pending.
+    watch.ExpectChanges({{kOut, reply}, fentest::At32(kState + kSCursor, 3), fentest::At32(kState + kSPending, 0)});
     EXPECT_EQ(S(kSPending), 0u);
     EXPECT_EQ(Rd16(kState + kSSendBlock), 242u); // the parent keeps its sizes
     // The child's side: its hello, then the parent's answer.
@@ -88,16 +91,31 @@ TEST_F(IsoPacketsTest, RecordBlocksStopAtTheDataAndAvoidRepeats) {
     const std::vector<u8> ask{4, 1, 0, 5, 0xE8, 3, 0, 0, 2, 0, 0, 0};
     FromChild(3, ask);
     EXPECT_TRUE(events.empty()) << "block requests are served without an event";
+    const u32 lastBlock = S(kSLastBlock);
+    fentest::MemoryWatch watch = WatchMemory();
     std::vector<u8> packet = ComposeParent();
     ASSERT_EQ(packet.size(), 254u);
+    // The packet; the block remembered against repeats, the one before it kept;
+    // the peer served.
+    watch.ExpectChanges({{kOut, packet},
+                         fentest::At32(kState + kSLastId, 1000),
+                         fentest::At32(kState + kSPrevBlock, lastBlock),
+                         fentest::At32(kState + kSLastBlock, 2),
+                         fentest::At32(kState + kSCursor, 3),
+                         fentest::At32(kState + kSPending, 0)});
     EXPECT_EQ(std::vector<u8>(packet.begin(), packet.begin() + 12),
               (std::vector<u8>{5, 0xFE, 0xFF, 5, 0xE8, 3, 0, 0, 2, 0, 0, 0}));
     EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.begin() + 128), Bytes(kBuffer + 484, 116));
     EXPECT_EQ(std::vector<u8>(packet.begin() + 128, packet.end()), std::vector<u8>(126, 0));
     // The same request at once: block 2 went last, 3 wraps to 0.
     FromChild(3, ask);
+    fentest::MemoryWatch again = WatchMemory();
     packet = ComposeParent();
     ASSERT_EQ(packet.size(), 254u);
+    again.ExpectChanges({{kOut, packet},
+                         fentest::At32(kState + kSPrevBlock, 2),
+                         fentest::At32(kState + kSLastBlock, 0),
+                         fentest::At32(kState + kSPending, 0)});
     EXPECT_EQ(packet[8], 0u);
     EXPECT_EQ(std::vector<u8>(packet.begin() + 12, packet.end()), Bytes(kBuffer, 242));
     // A record that is not there is not answered; the request stays pending.
