@@ -194,6 +194,23 @@ TEST_F(FixtureTest, TheWatchSeesInterpretedStores) {
     watch.ExpectChanges({At32(kRecord, 0x8899AABB), At16(kRecord + 4, 0xAABB), At8(kRecord + 6, 0xBB)});
 }
 
+// Stores whose extra bytes keep their value (0 over zeros) change no byte the
+// list leaves out; the strict check names every byte they wrote.
+TEST_F(FixtureTest, TheStrictCheckSeesStoresThatChangedNothing) {
+    FEN_REQUIRE_INTERPRETER();
+    for (u32 i = 0; i < std::size(kStoreCode); i++) Plant32(kRoutine + 4 * i, kStoreCode[i]);
+    PlantZero(kRecord, 8);
+    MemoryWatch watch = WatchMemory();
+    Call(fen::Routine{kRoutine, kMainProgram}, {kRecord, 0xBB});
+    const std::vector<ChangedBytes> bytes = {At8(kRecord, 0xBB), At8(kRecord + 4, 0xBB), At8(kRecord + 6, 0xBB)};
+    watch.ExpectChanges(bytes);
+    setenv("FEN_STRICT_STORES", "1", 1);
+    const auto failures = FailuresOf([&] { watch.ExpectChanges(bytes); });
+    unsetenv("FEN_STRICT_STORES");
+    for (u32 at : {1u, 2u, 3u, 5u}) EXPECT_TRUE(Mentions(failures, HexWord(kRecord + at) + ": stored by a ")) << at;
+    EXPECT_FALSE(Mentions(failures, HexWord(kRecord + 7) + ":"));
+}
+
 // A call that never comes back (a halt) is abandoned with its fiber; the
 // test's next call is an outermost one again, so the watch leaves its stack
 // out.

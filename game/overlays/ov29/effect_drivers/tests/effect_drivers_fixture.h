@@ -227,16 +227,7 @@ public:
     // the log that their own tests see whole.
     void ExpectChangesWithin(fentest::MemoryWatch& watch, u32 from, u32 n,
                              const std::vector<fentest::ChangedBytes>& rows) {
-        std::map<u32, u8> want;
-        for (const fentest::ChangedBytes& c : rows)
-            for (u32 i = 0; i < c.bytes.size(); i++) want[c.address + i] = c.bytes[i];
-        for (const fentest::ChangedBytes& c : watch.Changes())
-            for (u32 i = 0; i < c.bytes.size(); i++) {
-                const u32 at = c.address + i;
-                if (at - from < n && !want.count(at))
-                    ADD_FAILURE() << std::hex << "0x" << at << " changed to 0x" << u32{c.bytes[i]};
-            }
-        for (const auto& [at, value] : want) EXPECT_EQ(self().Peek8(at), value) << std::hex << "0x" << at;
+        watch.ExpectChangesWithin({{from, from + n}}, rows);
     }
 
     // A double of a routine not translated yet, answering by its contract

@@ -388,23 +388,7 @@ protected:
     // values, every other context byte is as it was. What the real callees do
     // elsewhere (sending, formatting) their own tests see.
     void ExpectContextChanges(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& expected) {
-        std::map<u32, u8> want;
-        for (const fentest::ChangedBytes& c : expected)
-            for (u32 i = 0; i < c.bytes.size(); i++) want[c.address + i] = c.bytes[i];
-        std::ostringstream text;
-        text << std::hex;
-        for (const auto& [address, value] : want)
-            if (u32{Peek8(address)} != value)
-                text << "+0x" << address - kCtx << ": 0x" << u32{Peek8(address)} << ", expected 0x" << u32{value}
-                     << "\n";
-        for (const fentest::ChangedBytes& c : watch.Changes())
-            for (u32 i = 0; i < c.bytes.size(); i++) {
-                const u32 address = c.address + i;
-                if (address - kCtx < kSvcContextBytes && !want.count(address))
-                    text << "+0x" << address - kCtx << ": changed to 0x" << u32{c.bytes[i]} << " (was 0x"
-                         << u32{watch.Before(address)} << "), not expected to change\n";
-            }
-        if (!text.str().empty()) ADD_FAILURE() << "the call's effect on the context differs:\n" << text.str();
+        watch.ExpectChangesWithin({{kCtx, kCtx + kSvcContextBytes}}, expected);
     }
     void Set(u32 state, u32 role) {
         Plant32(kCtx + kSvcContextSessionState, state);

@@ -97,25 +97,7 @@ protected:
     // exactly these bytes changed, a later row over an earlier one. What the
     // real driver changes in its own blocks is seen through what it sent.
     void ExpectManagerChanges(fentest::MemoryWatch& watch, const std::vector<fentest::ChangedBytes>& expected) {
-        const std::pair<u32, u32> own[] = {{kGlobals, kGlobals + 0x4000}, {kCtl, kWork + kWlWorkBytes}};
-        auto mine = [&](u32 a) {
-            for (auto [lo, hi] : own)
-                if (a >= lo && a < hi) return true;
-            return false;
-        };
-        std::map<u32, u8> want;
-        for (const fentest::ChangedBytes& row : expected)
-            for (u32 i = 0; i < row.bytes.size(); i++) want[row.address + i] = row.bytes[i];
-        int failures = 0;
-        for (const fentest::ChangedBytes& c : watch.Changes())
-            for (u32 i = 0; i < c.bytes.size() && failures < 20; i++)
-                if (mine(c.address + i) && want.count(c.address + i) == 0 && ++failures)
-                    ADD_FAILURE() << fentest::HexWord(c.address + i) << " changed to " << fentest::HexByte(c.bytes[i])
-                                  << ", not expected to change";
-        for (auto [a, v] : want)
-            if (nds->ARM9Read8(a) != v && ++failures <= 20)
-                ADD_FAILURE() << fentest::HexWord(a) << ": " << fentest::HexByte(nds->ARM9Read8(a)) << ", expected "
-                              << fentest::HexByte(v);
+        watch.ExpectChangesWithin({{kGlobals, kGlobals + 0x4000}, {kCtl, kWork + kWlWorkBytes}}, expected);
     }
     u32 PeerState(u32 n) { return Rd(kWork + kWwPeerStates + 4 * (n - 1)); }
     void SetPeerState(u32 n, u32 state) { Wr(kWork + kWwPeerStates + 4 * (n - 1), state); }
