@@ -529,23 +529,31 @@ TEST_F(SvcqProbeTest, UnansweredProbeIsSentTwiceThenGoesOn) {
     Plant32(kProbeResult, 0);
     struct Tick {
         u32 now, result, sends, closes;
+        std::vector<ChangedBytes> changes;
     } ticks[] = {
-        {0xFFFFFF00 + 2000, 0, 0, 0}, // exactly 2000 ms: not yet
-        {0xFFFFFF00 + 2001, 0, 1, 0}, // the second send
+        {0xFFFFFF00 + 2000, 0, 0, 0, {}},                                    // exactly 2000 ms: not yet
+        {0xFFFFFF00 + 2001, 0, 1, 0, {At32(kProbe + kSvcqProbeResends, 1)}}, // the second send
     };
     for (const Tick& t : ticks) {
+        SCOPED_TRACE(t.now);
         now_ = t.now;
-        EXPECT_EQ(Poll(), t.result) << t.now;
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Poll(), t.result);
+        watch.ExpectChanges(t.changes);
         EXPECT_EQ(CallsTo(ULibSendToTimed_routine.address).size(), t.sends);
         EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), t.closes);
     }
-    EXPECT_EQ(Peek32(kProbe + kSvcqProbeResends), 1u);
     Plant32(kProbe + kSvcqProbeSentAt, 0x100); // the send stamps the time
     now_ = 0x100 + 2000;
-    EXPECT_EQ(Poll(), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Poll(), 0u);
+        watch.ExpectUnchanged();
+    }
     now_ = 0x100 + 2001;
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Poll(), 1u);
-    EXPECT_EQ(Peek32(kProbeResult), 1u);
+    watch.ExpectChanges({At32(kProbeResult, 1)}); // go on, the resend count as it was
     auto closes = CallsTo(ULibSockClose_routine.address);
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_EQ(closes[0].r0, 7u);
@@ -565,8 +573,9 @@ TEST_F(SvcqProbeTest, AnswersByTheirFlags) {
         Plant32(kProbe + kSvcqProbeResends, 0);
         Plant32(kProbeResult, 0);
         readable_ = 1, accepted_ = c.accepted, flags_ = c.flags, now_ = 10;
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Poll(), c.result);
-        EXPECT_EQ(Peek32(kProbeResult), c.result);
+        watch.ExpectChanges({At32(kProbeResult, c.result)});
         EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), c.result != 0 ? 1u : 0u);
         auto recvs = CallsTo(ULibSockRecvFrom_routine.address);
         ASSERT_EQ(recvs.size(), 1u);
