@@ -210,6 +210,7 @@ TEST_F(SvcqStartTest, ContextInitClearsEachModesFieldsAndChoosesTheState) {
         Put8(kContext + kSvcContextLastPeer, 7);
         Put8(kContext + kSvcContextRole, c.role);
         Put8(kWork + kSvcWorkAreaLocalBit, 0x77);
+        Put8(kWork + kSvcWorkAreaPeerCloseFlag, 0x5C); // its neighbour, to stay
         const u64 next = NextState(RandomState());
         MemoryWatch watch = WatchMemory();
         Call(SvcContextInit_routine, {c.mode});
