@@ -26,8 +26,10 @@ TEST_F(DocOptionsTest, KeyThenValueOnTheRoutinesOwnText) {
                           Case{DocOptionAppendB_routine, kDocSessionOptionTextB}}) {
         SCOPED_TRACE(c.text);
         options.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(c.routine, {kHandle, kKey, kValue}).r0, 0u);
         EXPECT_EQ(Call(c.routine, {kHandle, kKey, kKey}).r0, 0u);
+        watch.ExpectUnchanged(); // the session's text appends alone (their double keeps the text)
         EXPECT_EQ(options,
                   (std::map<u32, std::string>{{kSession + c.text, "\\gamever\\1.05\\gamever\\\\gamever\\"}}));
         EXPECT_TRUE(output.empty());

@@ -30,10 +30,13 @@ protected:
 };
 
 TEST_F(DocRequestsTest, FindTakesTheFirstOfAnIdAndPendingSkipsQueries) {
-    EXPECT_EQ(Call(DocRequestsPending_routine, {kHandle}).r0, 0u) << "empty list";
     Plant32(kOut, 0xFFFF);
-    EXPECT_EQ(Call(DocRequestFind_routine, {kHandle, kOut, 5}).r0, 0u);
-    EXPECT_EQ(Peek32(kOut), 0u);
+    {
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocRequestsPending_routine, {kHandle}).r0, 0u) << "empty list";
+        EXPECT_EQ(Call(DocRequestFind_routine, {kHandle, kOut, 5}).r0, 0u);
+        watch.ExpectChanges({fentest::At32(kOut, 0)});
+    }
 
     const u32 tail = Request(1, 5, 0), query = Request(3, 7, 1, tail), head = Request(2, 5, 0, query);
     List(head);
@@ -41,12 +44,16 @@ TEST_F(DocRequestsTest, FindTakesTheFirstOfAnIdAndPendingSkipsQueries) {
         u32 id, found, record;
     };
     for (const Case& c : {Case{5, 1, head}, Case{7, 1, query}, Case{9, 0, 0}}) {
+        SCOPED_TRACE(c.id);
         Plant32(kOut, 0xFFFF);
-        EXPECT_EQ(Call(DocRequestFind_routine, {kHandle, kOut, c.id}).r0, c.found) << c.id;
-        EXPECT_EQ(Peek32(kOut), c.record) << c.id;
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(DocRequestFind_routine, {kHandle, kOut, c.id}).r0, c.found);
         EXPECT_EQ(Call(DocRequestFind_routine, {kHandle, 0, c.id}).r0, c.found) << "no out word";
+        watch.ExpectChanges({fentest::At32(kOut, c.record)}); // the list as it was
     }
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(DocRequestsPending_routine, {kHandle}).r0, 0u) << "only a query waits";
+    watch.ExpectUnchanged();
     Plant32(tail + kDocRequestBlocking, 1);
     EXPECT_EQ(Call(DocRequestsPending_routine, {kHandle}).r0, 1u);
 }

@@ -18,6 +18,10 @@
 namespace ov0_svcq_entries_test {
 namespace {
 using namespace svcqhtest;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 class SvcqEntriesTest : public SvcqTest {
 protected:
@@ -124,6 +128,7 @@ protected:
 
 TEST_F(SvcqEntriesTest, EntriesAreFoundByTheirPeersBitNumber) {
     const u32 a = Entry(2, 9), b = Entry(4, 9), c = Entry(7, 31);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqListFind_routine, {9}).r0, a) << "the first slot in order";
     EXPECT_EQ(Call(SvcqListFind_routine, {31}).r0, c);
     EXPECT_EQ(Call(SvcqListFind_routine, {5}).r0, 0u);
@@ -133,6 +138,7 @@ TEST_F(SvcqEntriesTest, EntriesAreFoundByTheirPeersBitNumber) {
     Stop();
     EXPECT_EQ(Call(SvcqListFind_routine, {9}).r0, 0u) << "stopped";
     EXPECT_EQ(Call(SvcqListFindB_routine, {9}).r0, 1u) << "does not look at the service";
+    watch.ExpectChanges({At32(kSvcqGlobals + kSvcqGlobalsWorkArea, 0)}); // the test's stop alone
 }
 
 TEST_F(SvcqEntriesTest, EntryCheckWantsAnAreaTheActiveBitAndAnEntry) {
@@ -141,9 +147,11 @@ TEST_F(SvcqEntriesTest, EntryCheckWantsAnAreaTheActiveBitAndAnEntry) {
     struct Case {
         u32 bit, result;
     } cases[] = {{4, 1}, {6, 0}, {5, 0}, {32, 0}, {0xFFFFFFFF, 0}};
+    MemoryWatch watch = WatchMemory();
     for (const Case& c : cases) EXPECT_EQ(Call(SvcqPeerEntryCheck_routine, {c.bit}).r0, c.result) << c.bit;
     Plant32(kAreaGlobals, 0);
     EXPECT_EQ(Call(SvcqPeerEntryCheck_routine, {4}).r0, 0u);
+    watch.ExpectChanges({At32(kAreaGlobals, 0)}); // the test's own
 }
 
 TEST_F(SvcqEntriesTest, AccessorsOfTheWorkArea) {
@@ -166,23 +174,36 @@ TEST_F(SvcqEntriesTest, PeerBitListsAreWholeOrMaskedByTheRole) {
     for (u32 i = 0; i < 4; i++) Put8(kContext + kSvcContextPeerBit + i, bits[i]);
     Put8(kContext + kSvcContextLastPeer, 3);
     Put8(kContext + kSvcContextBitsInUse, 3);
-    Plant32(kContext + kSvcContextBitMask, 1u << 3 | 1u << 4 | 1u << 7); // 9 is missing
-    Fill(kMasked, 32, 0xEE);
-    for (u32 role : {0u, 1u, 2u, 3u}) {
-        Put8(kContext + kSvcContextRole, role);
+    constexpr u32 kAll = 1u << 3 | 1u << 4 | 1u << 7 | 1u << 9;
+    struct Case {
+        u32 role, mask;
+        std::vector<u8> masked; // the masked list, when the role has one
+    } cases[] = {
+        {0, kAll & ~(1u << 9), {}}, {1, kAll, {}}, {2, kAll & ~(1u << 9), {3}}, // stops at the missing bit
+        {3, kAll, {3, 9, 4, 7}},                                                // up to the last bit in use
+        {3, kAll & ~(1u << 3), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role * 0x100000000ull + c.mask);
+        Put8(kContext + kSvcContextRole, c.role);
+        Plant32(kContext + kSvcContextBitMask, c.mask);
+        Fill(kMasked, kSvcPeerSlots + 4, 0xEE);
         Plant32(kOut, 0);
-        EXPECT_EQ(Call(SvcqPeerBitList_routine, {kOut}).r0, 4u) << role;
-        if (role < 2) {
-            EXPECT_EQ(Peek32(kOut), kContext + kSvcContextPeerBit);
-        } else {
-            EXPECT_EQ(Peek32(kOut), kMasked);
-            EXPECT_EQ(Bytes(kMasked, 6), (std::vector<u8>{3, 0, 0, 0, 0, 0})) << "stops at the missing bit";
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqPeerBitList_routine, {kOut}).r0, 4u);
+        if (c.role < 2) {
+            watch.ExpectChanges({At32(kOut, kContext + kSvcContextPeerBit)});
+            continue;
         }
+        std::vector<u8> list = c.masked;
+        list.resize(kSvcPeerSlots, 0); // zero-filled to the table's size, no further
+        watch.ExpectChanges({At32(kOut, kMasked), ChangedBytes{kMasked, list}});
     }
     Stop();
     Plant32(kOut, 0x1234);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqPeerBitList_routine, {kOut}).r0, 0u);
-    EXPECT_EQ(Peek32(kOut), 0x1234u) << "not written while stopped";
+    watch.ExpectUnchanged(); // not written while stopped
 }
 
 TEST_F(SvcqEntriesTest, StepCheckWantsQStateFiveOrSixAndAnEntry) {
@@ -199,12 +220,12 @@ TEST_F(SvcqEntriesTest, StepCheckWantsQStateFiveOrSixAndAnEntry) {
         fentest::callLog.calls.clear();
         Plant32(kWork + kSvcWorkAreaQState, c.state);
         SetError(c.pending, 0);
-        EXPECT_EQ(Call(SvcqStepCheck56_routine, {c.bit}).r0, c.result) << c.state << c.pending << c.bit;
-        const auto forward = CallsTo(kForward6Target);
-        ASSERT_EQ(forward.size(), c.forwarded ? 1u : 0u);
-        if (c.forwarded) {
-            EXPECT_EQ((std::pair{forward[0].r0, forward[0].r1}), (std::pair{e, 1u}));
-        }
+        SCOPED_TRACE(c.state * 100 + c.pending * 10 + c.bit);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqStepCheck56_routine, {c.bit}).r0, c.result);
+        watch.ExpectUnchanged();
+        ExpectCallsTo(kForward6Target,
+                      c.forwarded ? std::vector<fentest::ArgList>{{e, 1}} : std::vector<fentest::ArgList>{});
     }
     Stop();
     EXPECT_EQ(Call(SvcqStepCheck56_routine, {8}).r0, 0xFFFFFFFFu);
@@ -218,17 +239,30 @@ TEST_F(SvcqEntriesTest, TransfersGoOutInPiecesAsTheRoomAllows) {
     Transfer(4, 1000);
     Transfer(6, 50);
     Room(399);
-    Call(SvcqEntriesStep_routine, {});
-    EXPECT_TRUE(sends.empty()) << "the piece does not fit";
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqEntriesStep_routine, {});
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(sends.empty()) << "the piece does not fit";
+    }
     Room(400);
-    for (int i = 0; i < 3; i++) Call(SvcqEntriesStep_routine, {});
-    EXPECT_EQ(sends, (std::vector<std::vector<u32>>{{4, 0, 400}, {4, 400, 400}, {4, 800, 200}}));
-    const auto done = CallsTo(kTransferDone);
-    ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ((std::pair{done[0].r0, done[0].r1}), (std::pair{1000u, 4u}));
     const u32 t = kArea + kSvcrTransferBytes * 4;
-    for (u32 field : {kSvcrTransferData, kSvcrTransferSent, kSvcrTransferTotal}) EXPECT_EQ(Peek32(t + field), 0u);
-    EXPECT_EQ(Byte(t + kSvcrTransferState), 0u);
+    // Each step one piece as far as the limit; the last ends the transfer:
+    // its record cleared and the completion routine told (total, bit).
+    const std::vector<std::vector<ChangedBytes>> steps = {
+        {At32(t + kSvcrTransferSent, 400)},
+        {At32(t + kSvcrTransferSent, 800)},
+        {At32(t + kSvcrTransferData, 0), At32(t + kSvcrTransferSent, 0), At32(t + kSvcrTransferTotal, 0),
+         At8(t + kSvcrTransferState, 0)},
+    };
+    for (size_t i = 0; i < steps.size(); i++) {
+        SCOPED_TRACE(i);
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqEntriesStep_routine, {});
+        watch.ExpectChanges(steps[i]); // the local peer's transfer untouched
+    }
+    EXPECT_EQ(sends, (std::vector<std::vector<u32>>{{4, 0, 400}, {4, 400, 400}, {4, 800, 200}}));
+    ExpectCallsTo(kTransferDone, {{1000, 4}});
     // Once per peer and step, and once more before each piece.
     EXPECT_EQ(CallsTo(SvcrQueueFlush_routine.address).size(), 11u);
     EXPECT_EQ(Peek32(kArea + kSvcrTransferBytes * 6 + kSvcrTransferSent), 0u) << "the local peer sends nothing";
@@ -248,10 +282,16 @@ TEST_F(SvcqEntriesTest, IdleRoutineRunsOncePerLimitForPeersThatHaveOne) {
     for (const Step& s : steps) {
         fentest::callLog.calls.clear();
         now = s.now;
+        MemoryWatch watch = WatchMemory();
         Call(SvcqEntriesStep_routine, {});
         std::vector<u32> idle;
-        for (const fentest::Call& c : CallsTo(kIdle)) idle.push_back(c.r0);
+        std::vector<ChangedBytes> stamps; // the time of the check, for each peer checked
+        for (const fentest::Call& c : CallsTo(kIdle)) {
+            idle.push_back(c.r0);
+            stamps.push_back(At32(kArea + kSvcrTransferBytes * c.r0 + kSvcrTransferIdleLo, s.now));
+        }
         EXPECT_EQ(idle, s.idle) << s.now << ": peer 9 has no limit, the local peer 6 is checked too";
+        watch.ExpectChanges(stamps);
     }
 }
 

@@ -13,14 +13,27 @@
 namespace ov0_svcq_handle_events_test {
 namespace {
 using namespace svcqhtest;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 class SvcqHandleEventsTest : public SvcqHandlesTest {
 protected:
     static constexpr u32 kAnswer = 0x02170000, kItems = 0x02170100, kEvent = 0x02171000, kFormatter = 0x02130300,
-                         kCodeFormat = 0x02171800, kChainA = 0x02130310, kChainB = 0x02130320;
+                         kCodeFormat = 0x02171800, kChainA = 0x02130310, kChainB = 0x02130320, kDropArg = 0xDA;
 
     void SetUp() override {
         SvcqHandlesTest::SetUp();
+        // The set's fields all differ; the ones the callbacks read are planted.
+        PlantDistinct(kSet, kSvcqHandleSetBytes, 4);
+        Plant32(kSet + kSvcqHandleSetHolder, kHolder);
+        Plant32(kSet + kSvcqHandleSetArray, kHandles);
+        Plant32(kSet + kSvcqHandleSetDone, kDone);
+        Plant32(kSet + kSvcqHandleSetDoneArg, 0xD0);
+        Plant32(kSet + kSvcqHandleSetDropArg, kDropArg);
+        Plant32(kSet + kSvcqHandleSetResult, 0);
+        Put8(kSet + kSvcqHandleSetChanged, 0);
         Plant32(0x022FF480, 64);
         for (u32 i = 0; i < 5; i++) Plant32(0x022FF484 + 4 * i, kTexts + 0x10);
         PlantString(kTexts, "");
@@ -67,6 +80,13 @@ protected:
         Put8(kSet + kSvcqHandleSetPhase, 2);
         Put8(kSet + kSvcqHandleSetNext, next);
     }
+    // Handle i's flag word with F = `flags`, and its value.
+    static ChangedBytes FlagWord(u32 i, u32 flags) { return At32(H(i), flags << kShFlagShift); }
+    static ChangedBytes Value(u32 i, u32 low) { return At32(H(i) + kShLow, low); }
+    static ChangedBytes WalkAt(u32 next) { return At8(kSet + kSvcqHandleSetNext, next); }
+    static ChangedBytes PhaseExamine() { return At8(kSet + kSvcqHandleSetPhase, 1); }
+    static ChangedBytes Changed() { return At8(kSet + kSvcqHandleSetChanged, 1); }
+    static ChangedBytes Taken() { return At32(kAnswer + 8, 1537); }
     std::vector<u32> Ids(u32 address) {
         std::vector<u32> out;
         for (const fentest::Call& c : CallsTo(address)) out.push_back(c.r1);
@@ -80,30 +100,32 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerBindsTheHandleToTheFirstIdTheSessionKno
     AddEntry(70, 0x70);
     Walking(1);
     Answer(0, {50, 60, 70}, 0, 172);
+    MemoryWatch watch = WatchMemory();
     Call(SvcqRequestAResult_routine, {kHolder, kAnswer, 1, 0});
     EXPECT_EQ(output, "050") << "a text request for the unknown id before it";
-    EXPECT_EQ(F(1), 3u | kFlagMark | kFlagA | kFlagB);
-    EXPECT_EQ(Low(1), 60u);
-    EXPECT_EQ(Peek32(kAnswer + 8), 1537u);
-    EXPECT_EQ(Set8(kSvcqHandleSetNext), 2u);
-    EXPECT_EQ(Set8(kSvcqHandleSetPhase), 1u);
-    EXPECT_EQ(Set8(kSvcqHandleSetChanged), 1u);
-    ASSERT_EQ(CallsTo(kEntryRoutine).size(), 1u) << "the change reported";
-    EXPECT_EQ(CallsTo(kEntryRoutine)[0].r0, 1u);
+    watch.ExpectChanges(
+        {FlagWord(1, 3 | kFlagMark | kFlagA | kFlagB), Value(1, 60), Taken(), WalkAt(2), PhaseExamine(), Changed()});
+    // The change reported: (handle index, status byte, text, argument).
+    const auto reported = CallsTo(kEntryRoutine);
+    ExpectCallsTo(kEntryRoutine, {{1, 0}});
+    if (!reported.empty()) EXPECT_EQ(reported[0].r3, 0xEEu);
+    EXPECT_TRUE(CallsTo(kDropRoutine).empty());
 }
 
 TEST_F(SvcqHandleEventsTest, SearchAnswerOfUnknownIdsMarksTheHandleAndMovesOnUnless1536) {
     for (u32 word : {0u, 1536u}) {
+        SCOPED_TRACE(word);
         output.clear();
         Handles({{1, 5}});
         Walking(0);
         Answer(0, {50, 51}, word, 172);
+        MemoryWatch watch = WatchMemory();
         Call(SvcqRequestAResult_routine, {kHolder, kAnswer, 0, 0});
         EXPECT_EQ(output, "050"
                           "051");
-        EXPECT_EQ(F(0), 1u | kFlagC);
-        EXPECT_EQ(Set8(kSvcqHandleSetNext), word == 1536 ? 0u : 1u);
-        EXPECT_EQ(Set8(kSvcqHandleSetPhase), word == 1536 ? 2u : 1u);
+        std::vector<ChangedBytes> changes = {FlagWord(0, 1 | kFlagC)};
+        if (word != 1536) changes.push_back(WalkAt(1)), changes.push_back(PhaseExamine());
+        watch.ExpectChanges(changes); // the phase stays 2 while the search goes on
     }
 }
 
@@ -111,11 +133,11 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerRepeatingAnEarlierHandlesIdDropsADuplic
     Handles({{3, 80}, {3, 81}});
     Walking(1);
     Answer(0, {90, 80}, 0, 172);
+    MemoryWatch watch = WatchMemory();
     Call(SvcqRequestAResult_routine, {kHolder, kAnswer, 1, 0});
-    ASSERT_EQ(CallsTo(kDropRoutine).size(), 1u);
-    EXPECT_EQ((std::pair{CallsTo(kDropRoutine)[0].r0, CallsTo(kDropRoutine)[0].r1}), (std::pair{1u, 0u}));
-    EXPECT_EQ(Peek32(kAnswer + 8), 1537u);
-    EXPECT_EQ(Set8(kSvcqHandleSetNext), 2u);
+    // (dropped index, kept index, argument)
+    ExpectCallsTo(kDropRoutine, {{1, 0, kDropArg}});
+    watch.ExpectChanges({FlagWord(1, 0), Value(1, 0), Taken(), WalkAt(2), PhaseExamine(), Changed()});
     EXPECT_EQ(output, "") << "no look-ups after the drop";
 }
 
@@ -134,9 +156,19 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerAdvancesByJobStateKindAndStatus) {
         Handles({{c.kind, 5}});
         Walking(0);
         Answer(c.status, std::vector<u32>(c.count, 50), 1536, 172);
+        SCOPED_TRACE(c.state * 1000 + c.kind * 100 + c.status * 10 + c.count);
+        MemoryWatch watch = WatchMemory();
         Call(SvcqRequestAResult_routine, {kHolder, kAnswer, 0, 0});
-        EXPECT_EQ(Set8(kSvcqHandleSetNext), c.advanced ? 1u : 0u) << c.state << c.kind << c.status << c.count;
-        EXPECT_EQ(ErrorCode(), c.errorCode);
+        std::vector<ChangedBytes> changes;
+        if (c.advanced) changes = {WalkAt(1), PhaseExamine()};
+        if (c.kind == 1 && c.count != 0 && c.status == 0 && c.state == 1)
+            changes.push_back(FlagWord(0, 1 | kFlagC)); // asked about
+        if (c.errorCode != 0)                           // the session's result 3 ends the running job
+            changes = {At32(kErrorRecord + kSvcqErrorRecordCode, 6),
+                       At32(kErrorRecord + kSvcqErrorRecordDetail, 0x0C0C0C00 - 10),
+                       At32(kSet + kSvcqHandleSetState, 0), At8(kSet + kSvcqHandleSetPhase, 0),
+                       At8(kSet + kSvcqHandleSetPasses, 0)};
+        watch.ExpectChanges(changes);
     }
 }
 
@@ -158,14 +190,16 @@ TEST_F(SvcqHandleEventsTest, ListAnswerSetsFlagAByMembershipAndCompletesTheJob) 
         const u32 values = Allocate(12);
         Plant32(kSet + kSvcqHandleSetResult, values);
         Answer(c.status, c.ids, 0, 28);
+        MemoryWatch watch = WatchMemory();
         Call(SvcqRequestCResult_routine, {kHolder, kAnswer, 0, 0});
-        EXPECT_EQ((std::vector<u32>{F(0), F(1), F(2), F(3)}), (std::vector<u32>{c.f0, c.f1, c.f2, 1 | kFlagA}));
-        EXPECT_EQ(Released(kSysgHookItem), std::vector<u32>{values});
-        EXPECT_EQ(Set32(kSvcqHandleSetResult), 0u);
-        const auto done = CallsTo(kDone);
-        ASSERT_EQ(done.size(), 1u);
-        EXPECT_EQ((std::pair{done[0].r0, done[0].r1}), (std::pair{0u, c.changed})) << "code 0 even for a failure";
-        EXPECT_EQ(Set32(kSvcqHandleSetState), 2u);
+        std::vector<ChangedBytes> changes = {FlagWord(0, c.f0), FlagWord(1, c.f1), FlagWord(2, c.f2),
+                                             At32(kSet + kSvcqHandleSetResult, 0),
+                                             At32(kSet + kSvcqHandleSetState, 2)};
+        if (c.changed) changes.push_back(Changed());
+        watch.ExpectChanges(changes); // the kind-1 handle and its flag untouched
+        // The value array released (kind, header, whole block), then code 0 even for a failure.
+        ExpectCallList({{kReleaseHook, {kSysgHookItem, values - kSysgBlockHeaderBytes, kSysgBlockHeaderBytes + 12}},
+                        {kDone, {0, c.changed, 0xD0}}});
     }
 }
 
@@ -189,41 +223,43 @@ TEST_F(SvcqHandleEventsTest, EventAMarksHandlesWithTheKeyOrTheIdAndCode) {
         Plant32(AddEntry(c.id, 1) + kDocEntryRefs, 2);
         Handles({{1, 5}, {3, 7}, {0, 0}});
         Event(c.status, c.id, c.key, c.code);
+        SCOPED_TRACE(std::to_string(c.id) + c.key + c.code);
+        MemoryWatch watch = WatchMemory();
         Call(SvcqSessionEventA_routine, {kHolder, kEvent, 0, 0});
-        EXPECT_EQ(F(0), c.f0) << c.id << c.key << c.code;
-        EXPECT_EQ(Low(0), c.low0);
-        EXPECT_EQ(F(1), c.f1) << c.id << c.key << c.code;
+        std::vector<ChangedBytes> changes = {FlagWord(0, c.f0), Value(0, c.low0), FlagWord(1, c.f1)};
+        if (!c.unreferenced.empty()) changes.push_back(At32(entries[0] + kDocEntryRefs, 1));
+        watch.ExpectChanges(changes); // the kind-0 handle and the set untouched
         EXPECT_EQ(Ids(DocHandleRelease_routine.address), c.released);
         EXPECT_EQ(output, c.asked);
-        EXPECT_EQ(Peek32(entries[0] + kDocEntryRefs), c.unreferenced.empty() ? 2u : 1u);
     }
 }
 
 TEST_F(SvcqHandleEventsTest, EventBBindsFoldsAndReportsTheHandlesOfAnId) {
     Handles({{1, 5}, {3, 7}, {3 | kFlagMark, 8}, {3, 7}});
     Event(0, 7, "zzz", "");
-    Call(SvcqSessionEventB_routine, {kHolder, kEvent, 0, 0});
-    EXPECT_EQ(F(1), 3u | kFlagMark | kFlagA | kFlagB);
-    EXPECT_EQ(Peek32(H(3)), 0u) << "folded into the first";
-    ASSERT_EQ(CallsTo(kDropRoutine).size(), 1u);
-    EXPECT_EQ(CallsTo(kDropRoutine)[0].r0, 3u);
-    ASSERT_EQ(CallsTo(kEntryRoutine).size(), 1u);
-    EXPECT_EQ(CallsTo(kEntryRoutine)[0].r0, 1u);
-    EXPECT_EQ(Set8(kSvcqHandleSetChanged), 1u);
-
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqSessionEventB_routine, {kHolder, kEvent, 0, 0});
+        // the second handle of 7 folded into the first: emptied, then dropped (kept index 1)
+        watch.ExpectChanges({FlagWord(1, 3 | kFlagMark | kFlagA | kFlagB), FlagWord(3, 0), Value(3, 0), Changed()});
+        ExpectCallsTo(kDropRoutine, {{3, 1, kDropArg}});
+        ExpectCallsTo(kEntryRoutine, {{1, 0}});
+    }
     fentest::callLog.calls.clear();
     Put8(kSet + kSvcqHandleSetChanged, 0);
     Event(0, 8, "zzz", "");
-    Call(SvcqSessionEventB_routine, {kHolder, kEvent, 0, 0});
-    EXPECT_EQ(F(2), 3u | kFlagMark) << "already confirmed: nothing bound";
-    EXPECT_EQ(Set8(kSvcqHandleSetChanged), 0u);
-    EXPECT_TRUE(CallsTo(kEntryRoutine).empty());
-
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqSessionEventB_routine, {kHolder, kEvent, 0, 0});
+        watch.ExpectUnchanged(); // already confirmed: nothing bound
+        EXPECT_TRUE(CallsTo(kEntryRoutine).empty());
+    }
     Event(0, 42, "key5", "");
+    MemoryWatch watch = WatchMemory();
     Call(SvcqSessionEventB_routine, {kHolder, kEvent, 0, 0});
-    EXPECT_EQ(F(0), 3u | kFlagMark | kFlagA | kFlagB);
-    EXPECT_EQ(Low(0), 42u);
-    EXPECT_EQ(CallsTo(kEntryRoutine).size(), 1u);
+    watch.ExpectChanges({FlagWord(0, 3 | kFlagMark | kFlagA | kFlagB), Value(0, 42), Changed()});
+    ExpectCallsTo(kEntryRoutine, {{0, 0}});
+    for (const fentest::Call& c : CallsTo(kEntryRoutine)) EXPECT_EQ(c.r3, 0xEEu) << "the entry routine's argument";
 }
 
 TEST_F(SvcqHandleEventsTest, EntryEventReachesTheEntryRoutineOfTheHandleHoldingTheValue) {

@@ -14,6 +14,9 @@
 namespace ov0_svcq_handle_set_test {
 namespace {
 using namespace svcqhtest;
+using fentest::At32;
+using fentest::At8;
+using fentest::MemoryWatch;
 
 class SvcqHandleSetTest : public SvcqHandlesTest {
 protected:
@@ -21,6 +24,15 @@ protected:
 
     void SetUp() override {
         SvcqHandlesTest::SetUp();
+        // The set's fields all differ; the ones the step reads are planted.
+        PlantDistinct(kSet, kSvcqHandleSetBytes, 3);
+        Plant32(kSet + kSvcqHandleSetHolder, kHolder);
+        Plant32(kSet + kSvcqHandleSetArray, kHandles);
+        Plant32(kSet + kSvcqHandleSetDone, kDone);
+        Plant32(kSet + kSvcqHandleSetDoneArg, 0xD0);
+        Plant32(kSet + kSvcqHandleSetForceReceive, 0);
+        Plant32(kSet + kSvcqHandleSetStampLo, 0), Plant32(kSet + kSvcqHandleSetStampHi, 0);
+        Plant32(kSet + kSvcqHandleSetResult, 0);
         Plant32(0x022E3B34, kFailDetail);
         Plant32(0x022E4730, kResultBase);
         // One pass of the text-protocol session (not translated): (holder, 0).
@@ -54,34 +66,46 @@ TEST_F(SvcqHandleSetTest, StepDoesNothingWithoutAHandleSetOrWhileAnErrorIsPendin
     Job(0, 2, 8);
     Handles({{3, 9}});
     Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, 0);
-    Call(SvcqHandleSetStep_routine, {});
-    EXPECT_TRUE(CallOrder().empty());
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqHandleSetStep_routine, {});
+        watch.ExpectUnchanged();
+        EXPECT_TRUE(CallOrder().empty());
+    }
     Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, kSet);
     SetError(6, 0);
+    MemoryWatch watch = WatchMemory();
     Call(SvcqHandleSetStep_routine, {});
+    watch.ExpectUnchanged();
     EXPECT_TRUE(CallOrder().empty());
-    EXPECT_EQ(Set8(kSvcqHandleSetPasses), 2u);
 }
 
 TEST_F(SvcqHandleSetTest, SessionIsProcessedOncePer300Milliseconds) {
     struct Case {
-        u32 now;
+        u32 now, high;
         bool cycle;
-    } cases[] = {{5000, true}, {5299, false}, {5300, true}, {5300, false}, {9000, true}};
-    Plant32(kSet + kSvcqHandleSetStampLo, 0), Plant32(kSet + kSvcqHandleSetStampHi, 0); // the last pass at 0
-    u32 cycles = 40;
-    Plant32(kSet + kSvcqHandleSetCycles, cycles);
+    } cases[] = {
+        {5000, 0, true}, {5299, 0, false}, {5300, 0, true}, {5300, 0, false},
+        {9000, 0, true}, {9100, 1, true}}; // 2^32 + 100 ticks later: the high word of the milliseconds counts
+    // the last pass at 0
+    u32 cycles = Set32(kSvcqHandleSetCycles), stamp = 0, stampHigh = 0;
     processResult = 7;
     for (const Case& c : cases) {
-        now = c.now;
-        const u32 result = Call(SvcqSessionPace_routine, {}).r0;
-        cycles += c.cycle;
-        EXPECT_EQ(result, c.cycle ? 7u : 0u) << c.now;
-        EXPECT_EQ(Set32(kSvcqHandleSetCycles), cycles) << c.now;
+        SCOPED_TRACE(c.now);
+        fentest::callLog.calls.clear();
+        now = c.now, nowHigh = c.high;
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqSessionPace_routine, {}).r0, c.cycle ? 7u : 0u);
+        if (c.cycle) cycles++, stamp = c.now, stampHigh = c.high;
+        watch.ExpectChanges({At32(kSet + kSvcqHandleSetCycles, cycles), At32(kSet + kSvcqHandleSetStampLo, stamp),
+                             At32(kSet + kSvcqHandleSetStampHi, stampHigh)});
+        if (c.cycle)
+            ExpectCallList({{SysTickGet_routine.address, {}},
+                            {DocSessionProcess_routine.address, {kHolder, 0}},
+                            {SysTickGet_routine.address, {}}});
+        else
+            ExpectCallList({{SysTickGet_routine.address, {}}});
     }
-    EXPECT_EQ(Set32(kSvcqHandleSetStampLo), 9000u);
-    EXPECT_EQ(Set32(kSvcqHandleSetStampHi), 0u);
-    EXPECT_EQ(CallsTo(DocSessionProcess_routine.address).size(), 3u);
 }
 
 TEST_F(SvcqHandleSetTest, WalkWaitsForTheEighthCycleThenTheListQueryGoesOut) {
@@ -114,44 +138,59 @@ TEST_F(SvcqHandleSetTest, WalkWaitsForTheEighthCycleThenTheListQueryGoesOut) {
 }
 
 TEST_F(SvcqHandleSetTest, CollectionCompletesOrFailsByWhatTheHandlesHold) {
+    enum Ending { kCompletes, kQueries, kFails };
     struct Case {
         std::vector<std::pair<u32, u32>> handles;
-        bool allocFails;
+        Ending ending;
         std::vector<u32> values; // the list query's, when one goes out
-        std::vector<u32> done;
-        u32 state;
     } cases[] = {
-        {{}, false, {}, {0}, 2},
-        {{{1, 7}, {0, 0}}, false, {}, {0}, 2},
-        {{{3, 21}, {1, 7}, {3 | kFlagMark, 22}}, false, {21, 22}, {}, 1},
-        {{{3, 21}}, true, {}, {9}, 0},
+        {{}, kCompletes, {}},
+        {{{1, 7}, {0, 0}}, kCompletes, {}},
+        {{{3, 21}, {1, 7}, {3 | kFlagMark, 22}}, kQueries, {21, 22}},
+        {{{3, 21}}, kFails, {}},
     };
+    constexpr u32 kStale = 0x0BAD0C0C; // a value array word the allocation must overwrite
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.handles.size());
         fentest::callLog.calls.clear();
-        Plant32(kSet + kSvcqHandleSetResult, 0);
-        allocFails = c.allocFails;
+        Plant32(kSet + kSvcqHandleSetResult, c.ending == kFails ? kStale : 0);
+        allocFails = c.ending == kFails;
         SetError(0, 0);
         Job(3, 2, 8);
+        Plant32(kSet + kSvcqHandleSetStampLo, now); // no processing cycle due
         u32 i = 0;
         for (auto [flags, low] : c.handles) Handle(i++, flags, low);
         Plant32(kSet + kSvcqHandleSetCount, i);
+        const u32 changed = Set8(kSvcqHandleSetChanged), block = nextBlock + kSysgBlockHeaderBytes;
+        MemoryWatch watch = WatchMemory();
         Call(SvcqHandleSetStep_routine, {});
-        EXPECT_EQ(DoneCalls(), c.done) << i;
-        EXPECT_EQ(Set32(kSvcqHandleSetState), c.state) << i;
-        EXPECT_EQ(Set8(kSvcqHandleSetPasses), 0u) << i;
-        auto query = CallsTo(DocComposeMessageC_routine.address);
-        ASSERT_EQ(query.size(), c.values.empty() ? 0u : 1u) << i;
-        if (!c.values.empty()) {
-            std::vector<u32> sent;
-            for (u32 k = 0; k < query[0].r2; k++) sent.push_back(Peek32(query[0].r1 + 4 * k));
-            EXPECT_EQ(sent, c.values);
-        } else {
-            EXPECT_EQ(Set32(kSvcqHandleSetResult), 0u) << "nothing allocated";
+        std::vector<fentest::ChangedBytes> changes = {At8(kSet + kSvcqHandleSetPasses, 0)};
+        std::vector<fentest::CallRow> calls = {{SysTickGet_routine.address, {}}};
+        const u32 size = static_cast<u32>(4 * std::max<size_t>(c.values.size(), 1));
+        switch (c.ending) {
+        case kCompletes:
+            changes.push_back(At32(kSet + kSvcqHandleSetState, 2));
+            calls.push_back({kDone, {0, changed, 0xD0}});
+            break;
+        case kQueries:
+            changes.push_back(At32(kSet + kSvcqHandleSetResult, block));
+            changes.push_back(At32(block - kSysgBlockHeaderBytes + kSysgHeaderSize, size)); // the allocator's header
+            for (u32 k = 0; k < c.values.size(); k++) changes.push_back(At32(block + 4 * k, c.values[k]));
+            calls.push_back({kAllocator, {kSysgHookItem, size}});
+            calls.push_back({DocComposeMessageC_routine.address, {kHolder, block, 2, 0, kRequestCResult, 0}});
+            break;
+        case kFails:
+            changes.push_back(At32(kSet + kSvcqHandleSetResult, 0));
+            changes.push_back(At32(kSet + kSvcqHandleSetState, 0));
+            changes.push_back(At8(kSet + kSvcqHandleSetPhase, 0));
+            changes.push_back(At32(kErrorRecord + kSvcqErrorRecordCode, 9));
+            changes.push_back(At32(kErrorRecord + kSvcqErrorRecordDetail, kFailDetail));
+            calls.push_back({kAllocator, {kSysgHookItem, size}});
+            calls.push_back({kDone, {9, changed, 0xD0}});
+            break;
         }
-        if (c.allocFails) {
-            EXPECT_EQ(ErrorCode(), 9u);
-            EXPECT_EQ(ErrorDetail(), kFailDetail);
-        }
+        watch.ExpectChanges(changes);
+        ExpectCallList(calls);
     }
 }
 
@@ -190,9 +229,10 @@ TEST_F(SvcqHandleSetTest, WithoutASessionADueCollectionOnlyClearsThePassCounter)
 TEST_F(SvcqHandleSetTest, FailureEndsARunningJobOnceAndOnlyRecordsOtherwise) {
     struct Case {
         u32 state, code;
-        bool recorded, done;
-    } cases[] = {{1, 6, true, true}, {0, 6, true, false}, {2, 9, true, false}, {1, 0, false, false}};
+        bool done;
+    } cases[] = {{1, 6, true}, {0, 6, false}, {2, 9, false}, {1, 0, false}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.state * 100 + c.code);
         fentest::callLog.calls.clear();
         SetError(0, 0);
         const u32 values = Allocate(8);
@@ -200,27 +240,29 @@ TEST_F(SvcqHandleSetTest, FailureEndsARunningJobOnceAndOnlyRecordsOtherwise) {
         Job(2, 1, 8);
         Plant32(kSet + kSvcqHandleSetState, c.state);
         Put8(kSet + kSvcqHandleSetChanged, 1);
+        MemoryWatch watch = WatchMemory();
         Call(SvcqHandleSetFail_routine, {c.code, 0x44});
-        EXPECT_EQ(ErrorCode(), c.recorded ? c.code : 0u);
-        const auto done = CallsTo(kDone);
-        ASSERT_EQ(done.size(), c.done ? 1u : 0u) << c.state << c.code;
-        if (c.done) {
-            EXPECT_EQ((std::vector<u32>{done[0].r0, done[0].r1, done[0].r2}), (std::vector<u32>{c.code, 1, 0xD0}));
-            EXPECT_EQ(Released(kSysgHookItem), std::vector<u32>{values});
-            EXPECT_EQ(Set32(kSvcqHandleSetResult), 0u);
-        } else {
-            EXPECT_TRUE(Released(kSysgHookItem).empty());
-            EXPECT_EQ(Set32(kSvcqHandleSetResult), values);
+        std::vector<fentest::ChangedBytes> changes;
+        std::vector<fentest::CallRow> calls;
+        if (c.code != 0) {
+            changes = {At32(kErrorRecord + kSvcqErrorRecordCode, c.code),
+                       At32(kErrorRecord + kSvcqErrorRecordDetail, 0x44), At32(kSet + kSvcqHandleSetState, 0),
+                       At8(kSet + kSvcqHandleSetPhase, 0), At8(kSet + kSvcqHandleSetPasses, 0)};
         }
-        const bool reset = c.code != 0;
-        EXPECT_EQ(Set32(kSvcqHandleSetState), reset ? 0u : c.state);
-        EXPECT_EQ(Set8(kSvcqHandleSetPhase), reset ? 0u : 2u);
-        EXPECT_EQ(Set8(kSvcqHandleSetPasses), reset ? 0u : 1u);
+        if (c.done) {
+            changes.push_back(At32(kSet + kSvcqHandleSetResult, 0));
+            // (kind, header, whole block) for the release hook
+            calls = {{kReleaseHook, {kSysgHookItem, values - kSysgBlockHeaderBytes, kSysgBlockHeaderBytes + 8}},
+                     {kDone, {c.code, 1, 0xD0}}};
+        }
+        watch.ExpectChanges(changes);
+        ExpectCallList(calls);
     }
     Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, 0);
     SetError(0, 0);
+    MemoryWatch watch = WatchMemory();
     Call(SvcqHandleSetFail_routine, {6, 0x44});
-    EXPECT_EQ(ErrorCode(), 0u) << "no handle set, no effect";
+    watch.ExpectUnchanged(); // no handle set, no effect
 }
 
 TEST_F(SvcqHandleSetTest, SessionResultsOneToFourEndTheJobWithTheirPairs) {
@@ -233,12 +275,24 @@ TEST_F(SvcqHandleSetTest, SessionResultsOneToFourEndTheJobWithTheirPairs) {
                  {4, 6, kResultBase - 20},
                  {5, 0, 0}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        fentest::callLog.calls.clear();
         SetError(0, 0);
         Job(1, 1, 8);
+        Plant32(kSet + kSvcqHandleSetResult, 0);
+        const u32 changed = Set8(kSvcqHandleSetChanged);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqHandleSetCheckResult_routine, {c.result}).r0, c.result);
-        EXPECT_EQ(ErrorCode(), c.code) << c.result;
-        EXPECT_EQ(ErrorDetail(), c.detail) << c.result;
-        EXPECT_EQ(Set32(kSvcqHandleSetState), c.code ? 0u : 1u) << c.result;
+        if (c.code == 0) {
+            watch.ExpectUnchanged();
+            continue;
+        }
+        // the running job ends: its completion routine told the code
+        watch.ExpectChanges({At32(kErrorRecord + kSvcqErrorRecordCode, c.code),
+                             At32(kErrorRecord + kSvcqErrorRecordDetail, c.detail),
+                             At32(kSet + kSvcqHandleSetState, 0), At8(kSet + kSvcqHandleSetPhase, 0),
+                             At8(kSet + kSvcqHandleSetPasses, 0)});
+        ExpectCallsTo(kDone, {{c.code, changed, 0xD0}});
     }
 }
 

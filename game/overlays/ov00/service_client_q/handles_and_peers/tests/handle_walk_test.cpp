@@ -4,6 +4,8 @@
 // id, and the change report. The session layer stands in with host models.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "game/overlays/ov00/system_glue/glue/glue_layout.h"
 #include "game/overlays/ov00/service_client_q/service_layer/svcq_layout.h"
 #include "game/overlays/ov00/service_client_q/handles_and_peers/tests/handles_fixture.h"
@@ -11,11 +13,23 @@
 namespace ov0_svcq_handle_walk_test {
 namespace {
 using namespace svcqhtest;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
+using fentest::ZerosAt;
 
 class SvcqHandleWalkTest : public SvcqHandlesTest {
 protected:
     void SetUp() override {
         SvcqHandlesTest::SetUp();
+        // The set's fields all differ; the ones the walk reads are planted.
+        PlantDistinct(kSet, kSvcqHandleSetBytes, 5);
+        Plant32(kSet + kSvcqHandleSetHolder, kHolder);
+        Plant32(kSet + kSvcqHandleSetArray, kHandles);
+        Plant32(kSet + kSvcqHandleSetDone, kDone);
+        Plant32(kSet + kSvcqHandleSetDoneArg, 0xD0);
+        Plant32(kSet + kSvcqHandleSetResult, 0);
         Plant32(0x022FF480, 64);
         for (u32 i = 0; i < 5; i++) Plant32(0x022FF484 + 4 * i, kTexts + 0x10);
         PlantString(kTexts, "tq");
@@ -25,11 +39,20 @@ protected:
         Plant32(kSet + kSvcqHandleSetDropRoutine, kDropRoutine);
         Plant32(kSet + kSvcqHandleSetDropArg, 0xDD);
     }
-    void Walk(u32 phase, u32 next) {
+    // The walk in `phase` from handle `next`; its effect from then on is watched.
+    std::unique_ptr<MemoryWatch> Walk(u32 phase, u32 next) {
         Put8(kSet + kSvcqHandleSetPhase, phase);
         Put8(kSet + kSvcqHandleSetNext, next);
+        auto watch = std::make_unique<MemoryWatch>(*nds);
         Call(SvcqHandleWalk_routine, {kHandles, Set32(kSvcqHandleSetCount), phase, kSet});
+        return watch;
     }
+    // The third word of every handle set apart, so that a drop shows it cleared.
+    void Extras(u32 n) {
+        for (u32 i = 0; i < n; i++) Plant32(H(i) + kShExtra, 0x0E0E0E00 + i);
+    }
+    static ChangedBytes FlagWord(u32 i, u32 flags) { return At32(H(i), flags << kShFlagShift); }
+    static ChangedBytes Changed() { return At8(kSet + kSvcqHandleSetChanged, 1); }
     std::vector<std::pair<u32, u32>> Drops() {
         std::vector<std::pair<u32, u32>> out;
         for (const fentest::Call& c : CallsTo(kDropRoutine)) {
@@ -50,25 +73,33 @@ TEST_F(SvcqHandleWalkTest, EntriesAreBoundToTheHandleHoldingTheirIdOrDismissed) 
         Put8(kSet + kSvcqHandleSetChanged, 0);
         for (u32 i = 0; i < c.ids.size(); i++) AddEntryAt(i, c.ids[i]);
         Handles({{3 | kFlagA | kFlagC, 9}, {3 | kFlagMark | kFlagA, 5}, {0, 0}});
-        Walk(0, 3);
+        Extras(3);
+        const std::vector<u32> before = entries;
+        auto watch = Walk(0, 3);
         EXPECT_EQ(dismissed, c.dismissed);
         EXPECT_TRUE(entries.size() == c.ids.size() - c.dismissed.size());
         const bool bound9 = std::find(c.ids.begin(), c.ids.end(), 9u) != c.ids.end();
-        EXPECT_EQ(F(0), bound9 ? 3u | kFlagMark : 3u | kFlagA | kFlagC) << "bound: kind 3, only the mark";
-        EXPECT_EQ(Low(0), 9u);
-        EXPECT_EQ(F(1), 3u | kFlagMark | kFlagA) << "already confirmed: left alone";
-        EXPECT_EQ(Set8(kSvcqHandleSetChanged), bound9 ? 1u : 0u);
-        EXPECT_EQ(Set8(kSvcqHandleSetPhase), 1u);
+        // Bound: cleared to kind 3 with only the mark and the id; the confirmed handle is left alone.
+        std::vector<ChangedBytes> changes = {At8(kSet + kSvcqHandleSetPhase, 1)};
+        if (bound9) changes.insert(changes.end(), {FlagWord(0, 3 | kFlagMark), At32(H(0) + kShExtra, 0), Changed()});
+        // What the session's dismissal did (its double): the table, the count, the serials closing up.
+        for (u32 id : c.dismissed) changes.push_back(At32(Bucket(id) + kUlaCount, 0));
+        if (!c.dismissed.empty())
+            changes.push_back(At32(kSession + kDocSessionCount, static_cast<u32>(entries.size())));
+        for (u32 e : before) changes.push_back(At32(e + 0x40 + kDocDetailFirst, Peek32(e + 0x40 + kDocDetailFirst)));
+        watch->ExpectChanges(changes);
     }
 }
 
 TEST_F(SvcqHandleWalkTest, ExaminingStopsAtTheFirstSearch) {
     AddEntry(5, 0x55);
     Handles({{3, 5}, {3 | kFlagMark, 5}, {3, 8}, {3 | kFlagC, 8}, {0, 0}, {1, 42}, {1, 43}});
-    Walk(1, 0);
+    Extras(7);
+    auto watch = Walk(1, 0);
     EXPECT_EQ(Drops(), (std::vector<std::pair<u32, u32>>{{0, 1}})) << "only the later one is confirmed";
-    EXPECT_EQ(Peek32(H(0)), 0u);
-    EXPECT_EQ(Set8(kSvcqHandleSetChanged), 1u);
+    // The dropped handle cleared, the unknown id asked about, the walk waiting on the search at 5.
+    watch->ExpectChanges({ZerosAt(H(0), kSysgHandleBytes), FlagWord(2, 3 | kFlagC), Changed(),
+                          At8(kSet + kSvcqHandleSetPhase, 2), At8(kSet + kSvcqHandleSetNext, 5)});
     EXPECT_EQ(output, "0"
                       "8"
                       "tq")
@@ -92,10 +123,13 @@ TEST_F(SvcqHandleWalkTest, ARefusedSearchEndsTheJob) {
     Plant32(0x022E4730, 0x0C0C0C00);
     composeResult = 3;
     Handles({{1, 42}});
-    Walk(1, 0);
-    EXPECT_EQ(ErrorCode(), 6u);
-    EXPECT_EQ(Set32(kSvcqHandleSetState), 0u);
-    EXPECT_EQ(CallsTo(kDone).size(), 1u);
+    const u32 changed = Set8(kSvcqHandleSetChanged);
+    auto watch = Walk(1, 0);
+    watch->ExpectChanges({At32(kErrorRecord + kSvcqErrorRecordCode, 6),
+                          At32(kErrorRecord + kSvcqErrorRecordDetail, 0x0C0C0C00 - 10),
+                          At32(kSet + kSvcqHandleSetState, 0), At8(kSet + kSvcqHandleSetPhase, 0),
+                          At8(kSet + kSvcqHandleSetPasses, 0)});
+    ExpectCallsTo(kDone, {{6, changed, 0xD0}});
 }
 
 TEST_F(SvcqHandleWalkTest, DuplicateKeepsTheEarlierHandleUnlessOnlyTheLaterIsConfirmed) {
@@ -111,32 +145,43 @@ TEST_F(SvcqHandleWalkTest, DuplicateKeepsTheEarlierHandleUnlessOnlyTheLaterIsCon
         {3, 1, 0, {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.earlier * 100 + c.later);
         fentest::callLog.calls.clear();
         Handles({{c.earlier, 6}, {c.later, 6}});
-        EXPECT_EQ(Call(SvcqHandleDupCheck_routine, {kHandles, 1, 6}).r0, c.result) << c.earlier << "/" << c.later;
-        EXPECT_EQ(Drops(), c.drops) << c.earlier << "/" << c.later;
-        for (auto [dropped, kept] : c.drops) {
-            EXPECT_EQ(Peek32(H(dropped)) | Low(dropped) | Peek32(H(dropped) + kShExtra), 0u);
-            EXPECT_EQ(Low(kept), 6u);
-        }
+        Extras(2);
+        Put8(kSet + kSvcqHandleSetChanged, 0);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqHandleDupCheck_routine, {kHandles, 1, 6}).r0, c.result);
+        EXPECT_EQ(Drops(), c.drops);
+        std::vector<ChangedBytes> changes;
+        for (auto [dropped, kept] : c.drops) changes = {ZerosAt(H(dropped), kSysgHandleBytes), Changed()};
+        watch.ExpectChanges(changes); // the kept handle as it was
     }
 }
 
 TEST_F(SvcqHandleWalkTest, MergeFoldsLaterHandlesOfAValueIntoTheFirst) {
     Handles({{3, 5}, {3, 7}, {3 | kFlagMark, 5}, {3 | kFlagA, 5}, {0, 0}, {3, 7}});
-    EXPECT_EQ(Call(SvcqHandleMerge_routine, {kHandles, 6, 5}).r0, 0u);
-    EXPECT_EQ(Drops(), (std::vector<std::pair<u32, u32>>{{2, 0}, {3, 0}, {5, 1}}));
-    EXPECT_EQ(F(0), 3u | kFlagMark) << "confirmed by the dropped one";
-    EXPECT_EQ(F(1), 3u) << "its duplicate was not confirmed";
-    EXPECT_EQ(Set8(kSvcqHandleSetChanged), 1u);
+    Extras(6);
+    Put8(kSet + kSvcqHandleSetChanged, 0);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqHandleMerge_routine, {kHandles, 6, 5}).r0, 0u);
+        EXPECT_EQ(Drops(), (std::vector<std::pair<u32, u32>>{{2, 0}, {3, 0}, {5, 1}}));
+        // The first is confirmed by a dropped one; the second's duplicate was not confirmed.
+        watch.ExpectChanges({FlagWord(0, 3 | kFlagMark), ZerosAt(H(2), kSysgHandleBytes),
+                             ZerosAt(H(3), kSysgHandleBytes), ZerosAt(H(5), kSysgHandleBytes), Changed()});
+    }
     fentest::callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqHandleMerge_routine, {kHandles, 6, 9}).r0, 0xFFFFFFFFu);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(Drops().empty());
 }
 
 TEST_F(SvcqHandleWalkTest, ValuesAndIndexesOfTheHandles) {
     Handles({{0, 0}, {1, 4}, {3, 6}, {3, 6}, {3, 0x12345678}});
     const u32 values[] = {0, 0, 6, 6, 0x12345678};
+    MemoryWatch watch = WatchMemory();
     for (u32 i = 0; i < 5; i++) EXPECT_EQ(Call(SvcqHandleValueAt_routine, {i}).r0, values[i]) << i;
     struct Case {
         u32 value, index;
@@ -146,6 +191,9 @@ TEST_F(SvcqHandleWalkTest, ValuesAndIndexesOfTheHandles) {
     EXPECT_EQ(Call(SvcqHandleValueAt_routine, {2}).r0, 0u) << "no handle array";
     Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, 0);
     EXPECT_EQ(Call(SvcqHandleIndexOf_routine, {6}).r0, 0xFFFFFFFFu) << "no handle set";
+    const std::vector<ChangedBytes> planted = {At32(kSet + kSvcqHandleSetArray, 0),
+                                               At32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, 0)};
+    watch.ExpectChanges(planted); // only what the test planted
 }
 
 TEST_F(SvcqHandleWalkTest, ChangeReportReachesTheChangeRoutineOnlyOutsideARunningJob) {

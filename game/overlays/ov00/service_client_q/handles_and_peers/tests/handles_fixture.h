@@ -170,7 +170,7 @@ protected:
             fentest::UnsignedDivide64(recomp.regs);
             fen::ReturnToLr();
         });
-        Fake(SysTickGet_routine.address, [this](u32* r) { r[0] = now, r[1] = 0; });
+        Fake(SysTickGet_routine.address, [this](u32* r) { r[0] = now, r[1] = nowHigh; });
         Fake(DocSetStatusText_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHolder);
             statusTexts.push_back(r[1]);
@@ -283,7 +283,7 @@ protected:
     u32 Set8(u32 field) { return Byte(kSet + field); }
     u32 Set32(u32 field) { return Peek32(kSet + field); }
 
-    u32 now = 0, composeResult = 0, dropped = 0;
+    u32 now = 0, nowHigh = 0, composeResult = 0, dropped = 0;
     std::vector<u32> entries, statusTexts, dismissed;
     std::string output;
 };

@@ -11,6 +11,9 @@
 namespace ov0_svcq_peer_manager_test {
 namespace {
 using namespace svcqhtest;
+using fentest::At32;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 class SvcqPeerManagerTest : public SvcqTest {
 protected:
@@ -112,26 +115,41 @@ TEST_F(SvcqPeerManagerTest, StartDrawsAPortAndInstallsTheRoutinesUnlessTheStartF
         u32 result;
         bool installed, failed;
     } cases[] = {{0, true, false}, {2, true, false}, {5, true, false}, {3, false, true}};
+    const std::string port = "p" + std::to_string(0xC000 + 0x1234);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
         fentest::callLog.calls.clear();
         Plant32(kWork + kSvcWorkAreaPeerManager, 0);
         Plant32(kManager + 48, 0);
+        Plant32(kRequest + kSvcqRequestState, 3), Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
         startResult = c.result;
+        const u32 selector = Peek32(kSelector) ^ 1; // the text buffer the port text goes to
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqPeerManagerStart_routine, {}).r0, c.result);
-        EXPECT_EQ(startText, "p" + std::to_string(0xC000 + 0x1234));
-        const auto forwarded = CallsTo(kForwardTarget);
-        ASSERT_EQ(forwarded.size(), c.installed ? 1u : 0u) << c.result;
-        if (c.installed) {
-            EXPECT_EQ((std::pair{forwarded[0].r0, forwarded[0].r1}), (std::pair{kManager, kForwarded}));
-        }
-        EXPECT_EQ(Peek32(kManager + 48), c.installed ? kWord48Routine : 0u);
-        EXPECT_EQ(ErrorCode(), c.failed ? 6u : 0u) << "start result 3 is a failure";
+        EXPECT_EQ(startText, port);
+        // The generator's next state, the port text, the manager the start made.
+        std::vector<u8> text(port.begin(), port.end());
+        text.push_back(0);
+        std::vector<ChangedBytes> changes = {At32(kRandomState + kSvcqRandomStateState, 0),
+                                             At32(kRandomState + kSvcqRandomStateState + 4, 0x1234u << 18),
+                                             At32(kSelector, selector), ChangedBytes{kTexts + 22 * selector, text},
+                                             At32(kWork + kSvcWorkAreaPeerManager, kManager)};
+        if (c.installed) changes.push_back(At32(kManager + 48, kWord48Routine));
+        if (c.failed) // start result 3 is a failure: the request ends with its pair
+            changes.insert(changes.end(),
+                           {At32(kErrorRecord + kSvcqErrorRecordCode, 6),
+                            At32(kErrorRecord + kSvcqErrorRecordDetail, kBase - 10),
+                            At32(kRequest + kSvcqRequestState, 0), At32(kRequest + kSvcqRequestTimeoutArmed, 0)});
+        watch.ExpectChanges(changes);
+        ExpectCallsTo(kForwardTarget, c.installed ? std::vector<fentest::ArgList>{{kManager, kForwarded}}
+                                                  : std::vector<fentest::ArgList>{});
         SetError(0, 0);
     }
     fentest::callLog.calls.clear();
     Plant32(kRandomState + kSvcqRandomStateState, 1);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqPeerManagerStart_routine, {}).r0, 0u) << "the manager exists";
-    EXPECT_EQ(Peek32(kRandomState + kSvcqRandomStateState), 1u) << "no port drawn";
+    watch.ExpectUnchanged(); // no port drawn
     EXPECT_TRUE(CallsTo(UpPeerStart_routine.address).empty());
 }
 
@@ -144,9 +162,18 @@ TEST_F(SvcqPeerManagerTest, StartResultsBecomeErrorPairs) {
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
         SetError(0, 0);
-        EXPECT_EQ(Call(SvcqUpperResultReport_routine, {c.result}).r0, c.code ? c.result : 0u) << c.result;
-        EXPECT_EQ(ErrorCode(), c.code) << c.result;
-        EXPECT_EQ(ErrorDetail(), c.detail) << c.result;
+        Plant32(kRequest + kSvcqRequestState, 3), Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
+        SCOPED_TRACE(c.result);
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqUpperResultReport_routine, {c.result}).r0, c.code ? c.result : 0u);
+        if (c.code == 0) {
+            watch.ExpectUnchanged();
+            continue;
+        }
+        // The pair recorded and the running request ended.
+        watch.ExpectChanges({At32(kErrorRecord + kSvcqErrorRecordCode, c.code),
+                             At32(kErrorRecord + kSvcqErrorRecordDetail, c.detail),
+                             At32(kRequest + kSvcqRequestState, 0), At32(kRequest + kSvcqRequestTimeoutArmed, 0)});
     }
 }
 
@@ -167,16 +194,21 @@ TEST_F(SvcqPeerManagerTest, SmallGettersAndForwarders) {
     EXPECT_EQ(Call(SvcqSharedContextGet_routine, {}).r0, 0xFFFFFFE6u);
     Plant32(0x022E2A9C, kAbort), Plant32(kAbort, 0x77), Plant32(0x022E2AA0, 0xDE7A11);
     SetError(0, 0);
-    Call(SvcqAbortCallback_routine, {0x1234});
-    EXPECT_EQ(Peek32(kAbort + 4), 0xFFFFFFE6u);
-    EXPECT_EQ(Peek32(kAbort), 0u);
-    EXPECT_EQ((std::pair{ErrorCode(), ErrorDetail()}), (std::pair{9u, 0xDE7A11u})) << "recorded as fatal";
-
+    Plant32(kAbort + 4, 0x12345678);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqAbortCallback_routine, {0x1234});
+        // The shared context's word kept, the flag cleared, recorded as fatal.
+        watch.ExpectChanges({At32(kAbort + 4, 0xFFFFFFE6), At32(kAbort, 0),
+                             At32(kErrorRecord + kSvcqErrorRecordCode, 9),
+                             At32(kErrorRecord + kSvcqErrorRecordDetail, 0xDE7A11)});
+    }
     Plant32(kAbort + 8, 0x8765ABCD);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqWord0_routine, {kAbort + 4}).r0, 0xFFFFFFE6u);
     EXPECT_EQ(Call(SvcHalfword8_routine, {kAbort}).r0, 0xABCDu);
     Call(SvcqSetWord48_routine, {kAbort, 0x4848});
-    EXPECT_EQ(Peek32(kAbort + 48), 0x4848u);
+    watch.ExpectChanges({At32(kAbort + 48, 0x4848)});
 }
 
 } // namespace

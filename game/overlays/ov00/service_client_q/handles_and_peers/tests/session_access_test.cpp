@@ -10,6 +10,16 @@
 namespace ov0_svcq_session_access_test {
 namespace {
 using namespace svcqhtest;
+using fentest::At32;
+using fentest::At8;
+using fentest::MemoryWatch;
+
+// A fixed text field as the session's bounded copy leaves it: the text, then zeros to its end.
+fentest::ChangedBytes Field(u32 address, const std::string& text) {
+    std::vector<u8> bytes(text.begin(), text.end());
+    bytes.resize(kSvcqSessionEntryRecordTextBytes, 0);
+    return {address, bytes};
+}
 
 class SvcqSessionAccessTest : public SvcqHandlesTest {
 protected:
@@ -47,6 +57,7 @@ TEST_F(SvcqSessionAccessTest, EveryWrapperAnswersTwoWithoutASession) {
     for (u32 holderWord : {0u, kSession}) {
         const u32 holder = holderWord == 0 ? 0 : kHolder;
         Plant32(kHolder, 0);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(R0(SvcqSessionEntryCount_routine, {holder, kWord}), 2u);
         EXPECT_EQ(R0(SvcqSessionEntryCopy_routine, {holder, 0, kRecord}), 2u);
         EXPECT_EQ(R0(SvcqEntryLookupB_routine, {holder, 5, kWord}), 2u);
@@ -55,6 +66,7 @@ TEST_F(SvcqSessionAccessTest, EveryWrapperAnswersTwoWithoutASession) {
         EXPECT_EQ(R0(SvcqSessionTextRequest_routine, {holder, 5, kTexts}), 2u);
         EXPECT_EQ(R0(SvcqSessionEntryRelease_routine, {holder, 5}), 2u);
         EXPECT_EQ(R0(SvcqSessionEntryUnref_routine, {holder, 5}), 2u);
+        watch.ExpectUnchanged();
     }
     EXPECT_TRUE(CallOrder().empty()) << "nothing reaches the session layer";
 }
@@ -64,15 +76,20 @@ TEST_F(SvcqSessionAccessTest, AnIdleSessionAnswersAtOnceWithEmptyResults) {
     State(4); // every wrapper but the list query tests the idle flag first
     AddEntry(5, 0x55);
     Plant32(kWord, 0x1234);
-    EXPECT_EQ(R0(SvcqSessionEntryCount_routine, {kHolder, kWord}), 0u);
-    EXPECT_EQ(Peek32(kWord), 0u);
-    Fill(kRecord, kSvcqSessionEntryRecordBytes, 0xEE);
-    EXPECT_EQ(R0(SvcqSessionEntryCopy_routine, {kHolder, 0, kRecord}), 0u);
-    for (u32 i = 0; i < kSvcqSessionEntryRecordBytes; i += 4) ASSERT_EQ(Peek32(kRecord + i), 0u) << i;
-    EXPECT_EQ(R0(SvcqSessionEntryCopy_routine, {kHolder, 0, 0}), 0u) << "a null record is not written";
+    Fill(kRecord, kSvcqSessionEntryRecordBytes + 4, 0xEE);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(R0(SvcqSessionEntryCount_routine, {kHolder, kWord}), 0u);
+        EXPECT_EQ(R0(SvcqSessionEntryCopy_routine, {kHolder, 0, kRecord}), 0u);
+        EXPECT_EQ(R0(SvcqSessionEntryCopy_routine, {kHolder, 0, 0}), 0u) << "a null record is not written";
+        watch.ExpectChanges({At32(kWord, 0), fentest::ZerosAt(kRecord, kSvcqSessionEntryRecordBytes)});
+    }
     Plant32(kWord, 0x1234);
-    EXPECT_EQ(R0(SvcqEntryLookupB_routine, {kHolder, 5, kWord}), 0u);
-    EXPECT_EQ(Peek32(kWord), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(R0(SvcqEntryLookupB_routine, {kHolder, 5, kWord}), 0u);
+        watch.ExpectChanges({At32(kWord, 0)});
+    }
 
     EXPECT_EQ(R0(SvcqSessionRequestA_routine, {kHolder, 1, 2, 3}, {4, 5, 6, 7, kRoutine, 0xA1}), 0u);
     auto a = CallsTo(kRoutine);
@@ -81,10 +98,14 @@ TEST_F(SvcqSessionAccessTest, AnIdleSessionAnswersAtOnceWithEmptyResults) {
     EXPECT_EQ(a[0].r3, kEmptyWord);
     EXPECT_EQ(emptyRecord, (std::vector<u32>{0, 0, kEmptyWord, 0}));
 
-    EXPECT_EQ(R0(SvcqSessionTextRequest_routine, {kHolder, 5, kTexts}), 0u);
-    EXPECT_EQ(output, "") << "nothing composed";
-    EXPECT_EQ(R0(SvcqSessionEntryRelease_routine, {kHolder, 5}), 0u);
-    EXPECT_EQ(R0(SvcqSessionEntryUnref_routine, {kHolder, 5}), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(R0(SvcqSessionTextRequest_routine, {kHolder, 5, kTexts}), 0u);
+        EXPECT_EQ(output, "") << "nothing composed";
+        EXPECT_EQ(R0(SvcqSessionEntryRelease_routine, {kHolder, 5}), 0u);
+        EXPECT_EQ(R0(SvcqSessionEntryUnref_routine, {kHolder, 5}), 0u);
+        watch.ExpectUnchanged();
+    }
     EXPECT_TRUE(statusTexts.empty());
 
     State(0);
@@ -218,15 +239,18 @@ TEST_F(SvcqSessionAccessTest, EntryCopyTakesDetailRecordBOnlyWhenItCarriesAStatu
         {2, 13, 0x102, "name2", "second", 0x202, 0x8002, 0x302},
     };
     for (const Case& c : cases) {
-        Fill(kRecord, kSvcqSessionEntryRecordBytes, 0xEE);
+        SCOPED_TRACE(c.position);
+        Fill(kRecord, kSvcqSessionEntryRecordBytes + 4, 0xEE);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(R0(SvcqSessionEntryCopy_routine, {kHolder, c.position, kRecord}), 0u);
-        EXPECT_EQ(Peek32(kRecord + kSvcqSessionEntryRecordId), c.id);
-        EXPECT_EQ(Peek32(kRecord + kSvcqSessionEntryRecordStatus), c.status) << c.position;
-        EXPECT_EQ(String(kRecord + kSvcqSessionEntryRecordTextA), c.textA) << c.position;
-        EXPECT_EQ(String(kRecord + kSvcqSessionEntryRecordTextB), c.textB) << c.position;
-        EXPECT_EQ(Peek32(kRecord + kSvcqSessionEntryRecordWord), c.word) << c.position;
-        EXPECT_EQ(Peek32(kRecord + kSvcqSessionEntryRecordHalf), c.half) << "zero-extended";
-        EXPECT_EQ(Peek32(kRecord + kSvcqSessionEntryRecordWordC), c.wordC) << c.position;
+        // An empty text (record B's, or none in record A) is a single zero; the field's rest stays.
+        auto text = [](u32 at, const std::string& t) { return t.empty() ? At8(at, 0) : Field(at, t); };
+        watch.ExpectChanges(
+            {At32(kRecord + kSvcqSessionEntryRecordId, c.id), At32(kRecord + kSvcqSessionEntryRecordStatus, c.status),
+             text(kRecord + kSvcqSessionEntryRecordTextA, c.textA),
+             text(kRecord + kSvcqSessionEntryRecordTextB, c.textB),
+             At32(kRecord + kSvcqSessionEntryRecordWord, c.word), At32(kRecord + kSvcqSessionEntryRecordHalf, c.half),
+             At32(kRecord + kSvcqSessionEntryRecordWordC, c.wordC)});
     }
     EXPECT_TRUE(statusTexts.empty());
 }
@@ -237,11 +261,15 @@ TEST_F(SvcqSessionAccessTest, EntryCopyRefusesPositionsOutsideTheSessionAndANull
     RemoveFromTable(AddEntry(12, 1));
     for (u32 p : {2u, 0xFFFFFFFFu, 1u}) {
         statusTexts.clear();
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(R0(SvcqSessionEntryCopy_routine, {kHolder, p, kRecord}), 2u) << p;
+        watch.ExpectUnchanged();
         EXPECT_EQ(statusTexts, std::vector<u32>{Text(0x022FF764)}) << p;
     }
     statusTexts.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(R0(SvcqSessionEntryCopy_routine, {kHolder, 0, 0}), 2u);
+    watch.ExpectUnchanged();
     EXPECT_EQ(statusTexts, std::vector<u32>{Text(0x022FF760)});
 }
 
@@ -253,8 +281,10 @@ TEST_F(SvcqSessionAccessTest, LookupReportsRecordAThenRecordBThenMinusOne) {
         u32 id, result;
     } cases[] = {{21, 0xAAA1}, {22, 0xBBB2}, {23, 0xFFFFFFFF}, {99, 0xFFFFFFFF}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(R0(SvcqEntryLookupB_routine, {kHolder, c.id, kWord}), 0u);
-        EXPECT_EQ(Peek32(kWord), c.result) << c.id;
+        watch.ExpectChanges({At32(kWord, c.result)});
     }
 }
 
@@ -294,23 +324,21 @@ TEST_F(SvcqSessionAccessTest, UnreferenceFreesTheLastReferenceAndRemovesAnEmptyE
         Plant32(e + kDocEntryRefs, c.refs);
         Plant32(e + kDocEntryBuffer, 0x02175000);
         Plant32(kSession + kDocSessionKeep, c.keep);
+        SCOPED_TRACE(c.refs * 100 + c.keep * 10 + c.detailA);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(R0(SvcqSessionEntryUnref_routine, {kHolder, 31}), 0u);
-        EXPECT_EQ(Peek32(e + kDocEntryRefs), c.refsAfter);
-        auto freed = CallsTo(kULibFreeHook);
-        ASSERT_EQ(freed.size(), c.freed ? 1u : 0u) << c.refs << c.keep << c.detailA;
-        if (c.freed) {
-            EXPECT_EQ(freed[0].r0, 0x02175000u);
-            EXPECT_EQ(Peek32(e + kDocEntryBuffer), 0u);
-        }
-        auto removed = CallsTo(DocHashForward_routine.address);
-        ASSERT_EQ(removed.size(), c.removed ? 1u : 0u) << c.refs << c.keep << c.detailA;
-        if (c.removed) {
-            EXPECT_EQ(removed[0].r0, kHolder);
-            EXPECT_EQ(removed[0].r1, e);
-        }
+        std::vector<fentest::ChangedBytes> changes = {At32(e + kDocEntryRefs, c.refsAfter)};
+        if (c.freed) changes.push_back(At32(e + kDocEntryBuffer, 0));
+        watch.ExpectChanges(changes);
+        ExpectCallsTo(kULibFreeHook,
+                      c.freed ? std::vector<fentest::ArgList>{{0x02175000}} : std::vector<fentest::ArgList>{});
+        ExpectCallsTo(DocHashForward_routine,
+                      c.removed ? std::vector<fentest::ArgList>{{kHolder, e}} : std::vector<fentest::ArgList>{});
     }
     fentest::callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(R0(SvcqSessionEntryUnref_routine, {kHolder, 99}), 0u) << "an unknown id";
+    watch.ExpectUnchanged();
     EXPECT_TRUE(CallsTo(kULibFreeHook).empty());
 }
 

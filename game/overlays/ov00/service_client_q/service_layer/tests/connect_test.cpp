@@ -20,6 +20,9 @@
 namespace svcq_connect_test {
 namespace {
 using namespace svcqlayertest;
+using fentest::At32;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kText = 0x02130200, kName = 0x02130300,
               kSession = 0x02131000, kBase32Alphabet = 0x02132400, kDescribeFormat = 0x02132440,
@@ -163,9 +166,9 @@ TEST_F(SvcqConnectTest, ConnectRefusedOrWithoutALink) {
         Plant32(kQGlobals, c.work);
         Plant32(kWork + kSvcWorkAreaQState, c.state);
         Plant32(kWork + kSvcWorkAreaConnectRoutine, 0);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqConnect_routine, {c.name, 0, 0x02150E00, 1}).r0, 0u);
-        EXPECT_EQ(Peek32(kWork + kSvcWorkAreaConnectRoutine), 0u);
-        EXPECT_EQ(Peek32(kWork + kSvcWorkAreaQState), c.state);
+        watch.ExpectUnchanged();
     }
     SetError(0, 0);
     Plant32(kQGlobals, kWork);
@@ -186,18 +189,32 @@ TEST_F(SvcqConnectTest, HandleStartArmsTheHandleSetFromItsStates) {
             Plant32(kHandleSet + kSvcqHandleSetArray, array);
             Fill(kHandleSet + 28, 4, 0x77);
             Plant32(kHandleSet + kSvcqHandleSetState, 0);
+            // What the start overwrites, set apart.
+            PlantDistinct(kHandleSet + 44, 24, state);
+            Plant32(kWork + kSvcWorkAreaPrevQState, 0x5A5A5A5A);
+            Plant32(kWork + kSvcWorkAreaHandleStartRoutine, 0x5B5B5B5B);
+            Plant32(kWork + kSvcWorkAreaHandleStartArg, 0x5C5C5C5C);
             const bool accepted = state == 3 || state == 5 || state == 6;
+            MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(SvcqHandleStart_routine, {9, 0x02150F00, 0xA1, 0x02150F10}, {0xA2, 0x02150F20, 0xA3}).r0,
                       accepted ? 1u : 0u);
-            EXPECT_EQ(QState(), accepted ? 4u : state);
-            if (!accepted) continue;
-            EXPECT_EQ(Peek32(kWork + kSvcWorkAreaPrevQState), state);
-            EXPECT_EQ(Peek32(kWork + kSvcWorkAreaHandleStartRoutine), 0x02150F00u);
-            EXPECT_EQ(Peek32(kWork + kSvcWorkAreaHandleStartArg), 0xA1u);
-            EXPECT_EQ(Peek32(kHandleSet + kSvcqHandleSetState), 1u);
+            if (!accepted) {
+                watch.ExpectUnchanged();
+                continue;
+            }
+            // State 4 with the one left kept, the caller's routine, the job running with
+            // its completion and routines, its walk bytes from the start (2 passes without
+            // a handle array).
+            std::vector<ChangedBytes> changes = {
+                At32(kWork + kSvcWorkAreaQState, 4),
+                At32(kWork + kSvcWorkAreaPrevQState, state),
+                At32(kWork + kSvcWorkAreaHandleStartRoutine, 0x02150F00),
+                At32(kWork + kSvcWorkAreaHandleStartArg, 0xA1),
+                At32(kHandleSet + kSvcqHandleSetState, 1),
+                ChangedBytes{kHandleSet + 28, {0, 0, 0, static_cast<u8>(array == 0 ? 2 : 1)}}};
             const std::vector<u32> want = {kHandleCompletion, 0, 0x02150F10, 0xA2, 0x02150F20, 0xA3};
-            for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek32(kHandleSet + 44 + 4 * i), want[i]) << i;
-            EXPECT_EQ(Bytes(kHandleSet + 28, 4), (std::vector<u8>{0, 0, 0, static_cast<u8>(array == 0 ? 2 : 1)}));
+            for (u32 i = 0; i < 6; i++) changes.push_back(At32(kHandleSet + 44 + 4 * i, want[i]));
+            watch.ExpectChanges(changes);
         }
     }
     Plant32(kWork + kSvcWorkAreaQState, 3);

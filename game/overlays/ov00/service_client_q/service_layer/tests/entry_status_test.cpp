@@ -15,6 +15,10 @@
 namespace svcq_entry_status_test {
 namespace {
 using namespace svcqlayertest;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kRecordP = 0x02130000, kHandle = 0x02130100, kOutA = 0x02130110, kOutB = 0x02130111, kText = 0x02130200,
               kKeyA = 0x02130400, kKeyB = 0x02130410, kSession = 0x02131000, kEntry = 0x02131400,
@@ -84,12 +88,22 @@ protected:
         u32 result, a, b;
         std::string text;
     };
-    Status Get() {
+    // The status call's result and whole effect: the two bytes always, the
+    // text (with its zero) when one is given back, and what `also` names.
+    void ExpectStatus(const Status& want, std::vector<ChangedBytes> also = {}) {
         Arrange();
         Put8(kOutA, 0xEE), Put8(kOutB, 0xEE);
         PlantString(kText, "old");
-        const u32 result = Call(SvcqEntryStatusGet_routine, {kHandle, kOutA, kOutB, kText}).r0;
-        return {result, Peek8(kOutA), Peek8(kOutB), String(kText)};
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqEntryStatusGet_routine, {kHandle, kOutA, kOutB, kText}).r0, want.result);
+        also.push_back(At8(kOutA, want.a));
+        also.push_back(At8(kOutB, want.b));
+        if (want.text != "old") {
+            std::vector<u8> text(want.text.begin(), want.text.end());
+            text.push_back(0);
+            also.push_back({kText, text});
+        }
+        watch.ExpectChanges(also);
     }
     u32 status_ = 6;
     std::string fields_ = "/lv/300/st/7/";
@@ -105,30 +119,30 @@ TEST_F(SvcqEntryStatusTest, StatusAndFieldsOfAFoundEntry) {
         {6, "/st/9/", {6, 0, 9, "away"}},                  // the first key missing
         {6, "/lv//st/12", {6, 0, 12, "away"}},             // an empty value
         {4, "/lv/3/st/4/", {4, 0, 0, "away"}},             // only status 6 carries the numbers
+        {6, "/lv/-5/st/-1/", {6, 0xFB, 0xFF, "away"}},     // signed values, their low bytes
         {6, "/lv/3000000000/st/7/", {6, 0xFF, 7, "away"}}, // signed: past its range it clamps
         {0x1FF, "/lv/3/", {0xFF, 0, 0, "away"}},           // the status as a byte
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);
         status_ = c.status, fields_ = c.fields;
-        const Status got = Get();
-        EXPECT_EQ(got.result, c.want.result);
-        EXPECT_EQ(got.a, c.want.a);
-        EXPECT_EQ(got.b, c.want.b);
-        EXPECT_EQ(got.text, c.want.text);
+        Plant32(kClibErrorWord, 0);
+        std::vector<ChangedBytes> also;
+        if (c.fields.find("3000000000") != std::string::npos) also.push_back(At32(kClibErrorWord, kClibErrorRange));
+        ExpectStatus(c.want, also);
     }
     // A detail record B with a status is the entry's record: its status, empty texts.
     constexpr u32 kDetailB = 0x02131A00;
     Fill(kDetailB, 64, 0), Plant32(kDetailB + kDocDetailStatus, 5);
     Plant32(kEntry + kDocEntryDetailB, kDetailB);
-    const Status fromB = Get();
-    EXPECT_EQ(std::vector<u32>({fromB.result, fromB.a, fromB.b}), std::vector<u32>({5, 0, 0}));
-    EXPECT_EQ(fromB.text, "");
+    ExpectStatus({5, 0, 0, ""});
     Plant32(kEntry + kDocEntryDetailB, 0);
     // Outputs not asked for are left alone.
     status_ = 0x1FF, fields_ = "/lv/3/";
     Arrange();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqEntryStatusGet_routine, {kHandle, 0, 0, 0}).r0, 0xFFu);
+    watch.ExpectUnchanged();
 }
 
 TEST_F(SvcqEntryStatusTest, NoEntryGivesZeroAndClearsOnlyTheBytes) {
@@ -150,33 +164,38 @@ TEST_F(SvcqEntryStatusTest, NoEntryGivesZeroAndClearsOnlyTheBytes) {
         SCOPED_TRACE(c.what);
         SetUp();
         c.arrange();
-        const Status got = Get();
-        EXPECT_EQ(got.result, 0u);
-        EXPECT_EQ(got.a, 0u);
-        EXPECT_EQ(got.b, 0u);
-        EXPECT_EQ(got.text, "old") << "the text output is not written";
+        ExpectStatus({0, 0, 0, "old"}); // the text output is not written
     }
     SetUp();
     PlantHandle(kHandle, 0, kEntryId);
-    Get();
+    ExpectStatus({0, 0, 0, "old"});
     EXPECT_TRUE(CallsTo(HookDivS32_routine.address).empty()) << "a value below 1 is not looked up";
 }
 
 TEST_F(SvcqEntryStatusTest, RequestDoneOnlyInStateFive) {
     for (u32 state : {0u, 4u, 5u, 6u}) {
         Plant32(kRequest + kSvcqRequestState, state);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqRequestDone_routine, {}).r0, state == 5 ? 1u : 0u) << state;
+        watch.ExpectUnchanged();
     }
     Plant32(kRequestGlobals + 4, 0);
     EXPECT_EQ(Call(SvcqRequestDone_routine, {}).r0, 0u);
 }
 
 TEST_F(SvcqEntryStatusTest, ChangeRoutineNeedsAHandleSet) {
-    EXPECT_EQ(Call(SvcqHandleChangeRoutineSet_routine, {0x02150000, 0xAB}).r0, 1u);
-    EXPECT_EQ(Peek32(kHandleSet + kSvcqHandleSetChangeRoutine), 0x02150000u);
-    EXPECT_EQ(Peek32(kHandleSet + kSvcqHandleSetChangeArg), 0xABu);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqHandleChangeRoutineSet_routine, {0x02150000, 0xAB}).r0, 1u);
+        watch.ExpectChanges({At32(kHandleSet + kSvcqHandleSetChangeRoutine, 0x02150000),
+                             At32(kHandleSet + kSvcqHandleSetChangeArg, 0xAB)});
+    }
     Plant32(kHandleSetGlobals + 12, 0);
-    EXPECT_EQ(Call(SvcqHandleChangeRoutineSet_routine, {1, 2}).r0, 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqHandleChangeRoutineSet_routine, {1, 2}).r0, 0u);
+        watch.ExpectUnchanged();
+    }
 
     Plant32(kSvcqForwardFPool, kTarget);
     Fake(kTarget, [](u32* r) { return r[0] + r[3]; });
@@ -217,7 +236,9 @@ TEST_F(SvcqEntryCheckTest, PairLookupWantsEitherWord) {
         Plant32(kEntry + kDocEntryDetailA, c.word8);
         Plant32(kEntry + kDocEntryDetailB, c.word12);
         Plant32(kEntry + kDocEntryId, c.found ? kEntryId : kEntryId + 1);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqEntryLookupPair_routine, {c.holder, kEntryId}).r0, c.want);
+        watch.ExpectUnchanged();
     }
 }
 
@@ -236,7 +257,9 @@ TEST_F(SvcqEntryCheckTest, MessageGoesToTheSessionOnlyWhenItTakesOne) {
         Plant32(kHolder, c.session);
         Plant32(kSession + kDocSessionIdle, c.idle);
         Plant32(kSession + kDocSessionState, c.state);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqEntryMessage_routine, {c.holder, kEntryId}).r0, c.want);
+        watch.ExpectUnchanged(); // the session layer's calls alone
         auto handled = CallsTo(DocEntryReleaseRequests_routine.address);
         ASSERT_EQ(handled.size(), c.handled ? 1u : 0u);
         if (c.handled) {

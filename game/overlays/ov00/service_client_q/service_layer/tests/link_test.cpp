@@ -26,6 +26,10 @@
 namespace svcq_link_test {
 namespace {
 using namespace svcqlayertest;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
+using fentest::MemoryWatch;
 
 constexpr u32 kLinkGlobals = 0x02111800, kLink = 0x02111900, kAreaTable = 0x02111A00, kControl = 0x02111A40,
               kSslSettings = 0x02111B00, kMgrPtr = 0x02111B40, kMgr = 0x02160000, kInfo = 0x02111C00,
@@ -145,10 +149,9 @@ TEST_F(SvcqLinkTest, RecordInitTakesAFreeSlotOnly) {
 
     constexpr u32 kOther = 0x02111F00;
     Fill(kOther, 8, 0xEE);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqLinkRecordInit_routine, {kOther, 1, 0, 0x77}).r0, kOther);
-    EXPECT_EQ(Peek32(kLinkGlobals + 4), kLink) << "the slot is taken";
-    EXPECT_EQ(Peek32(kOther), 0xEEEEEEEEu);
-    EXPECT_EQ(Peek32(kSslSettings + kSslSettingsPriority), 0x1Cu);
+    watch.ExpectUnchanged(); // the slot is taken
 }
 
 TEST_F(SvcqLinkTest, StartBuildsTheConfigurationFromTheIdlePhase) {
@@ -332,28 +335,38 @@ TEST_F(SvcqLinkTest, EventStepByState) {
 TEST_F(SvcqLinkTest, ConnectHandsOverOnlyWhileInProgress) {
     Init();
     SetStage(1);
-    EXPECT_EQ(Call(SvcqLinkConnect_routine, {1, 2, 3, 4}, {5}).r0, 0x5E7u);
-    EXPECT_EQ(Peek8(kLink + kSvcqLinkRecordFinal), 1u);
-    auto lists = CallsTo(ConnMgrSetDirectAp_routine.address);
-    ASSERT_EQ(lists.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{lists[0].r0, lists[0].r1, lists[0].r2, lists[0].r3, lists[0].stack[0]}),
-              (std::vector<u32>{1, 2, 3, 4, 5}));
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqLinkConnect_routine, {1, 2, 3, 4}, {5}).r0, 0x5E7u);
+        // The step's phase, then the final flag of the handed-over connect.
+        watch.ExpectChanges({At16(kLink + kSvcqLinkRecordPhase, 2), At8(kLink + kSvcqLinkRecordFinal, 1)});
+        ExpectCallsTo(ConnMgrSetDirectAp_routine, {{1, 2, 3, 4, 5}});
+    }
     fentest::callLog.calls.clear();
     SetStage(16);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqLinkConnect_routine, {1, 2, 3, 4}, {5}).r0, 4u) << "connected: the step's status";
+    watch.ExpectChanges({At16(kLink + kSvcqLinkRecordPhase, 4), At16(kLink + kSvcqLinkRecordLossWatch, 1)});
     EXPECT_TRUE(CallsTo(ConnMgrSetDirectAp_routine.address).empty());
 }
 
 TEST_F(SvcqLinkTest, StopCheckNeedsAResult) {
     Init();
-    EXPECT_EQ(Call(SvcqLinkStopCheck_routine, {}).r0, 0u);
-    EXPECT_EQ(Phase(), 1u);
+    struct Check {
+        u32 result;
+        std::vector<fentest::ChangedBytes> changes;
+    };
+    auto check = [&](const Check& c) {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqLinkStopCheck_routine, {}).r0, c.result);
+        watch.ExpectChanges(c.changes);
+    };
+    check({0, {}});
     Plant32(kLink + kSvcqLinkRecordResult, 0xFFFFFFF3);
     SetStage(5);
-    EXPECT_EQ(Call(SvcqLinkStopCheck_routine, {}).r0, 0u);
-    EXPECT_EQ(Phase(), 3u);
+    check({0, {At16(kLink + kSvcqLinkRecordPhase, 3)}});
     Put8(kLink + kSvcqLinkRecordFinal, 1);
-    EXPECT_EQ(Call(SvcqLinkStopCheck_routine, {}).r0, 1u);
+    check({1, {}});
 }
 
 TEST_F(SvcqLinkTest, WatchRecordsTheLossOnce) {
@@ -369,14 +382,18 @@ TEST_F(SvcqLinkTest, WatchRecordsTheLossOnce) {
         Plant32(kMgr + kCmState, kCmsDisconnecting);
         SetStage(c.kind == 255 ? 18 : 12);
         Put8(kControl + kCcLinkKind, c.kind);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqLinkWatch_routine, {}).r0, 1u);
-        EXPECT_EQ(Peek32(kErrorRecord), 8u);
-        EXPECT_EQ(Peek32(kErrorRecord + 4), c.detail);
+        // The loss recorded, the link lost and its watch off: once.
+        watch.ExpectChanges({At32(kErrorRecord, 8), At32(kErrorRecord + 4, c.detail),
+                             At16(kLink + kSvcqLinkRecordPhase, 6), At16(kLink + kSvcqLinkRecordLossWatch, 0)});
     }
     Init();
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcqLinkWatch_routine, {}).r0, 0u);
     Plant32(kLinkGlobals + 4, 0);
     EXPECT_EQ(Call(SvcqLinkWatch_routine, {}).r0, 0u) << "no record";
+    watch.ExpectChanges({At32(kLinkGlobals + 4, 0)}); // the test's own
 }
 
 TEST_F(SvcqLinkTest, ShutdownWaitsForTheExchangeOrTheStop) {

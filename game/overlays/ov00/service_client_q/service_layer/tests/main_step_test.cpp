@@ -22,6 +22,10 @@
 namespace svcq_main_step_test {
 namespace {
 using namespace svcqlayertest;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kText = 0x02130200, kSession = 0x02131000,
               kChannel = 0x02132000, kReadyWord = 0x02111200, kX = 0x00005EED;
@@ -314,21 +318,26 @@ TEST_F(SvcqMainStepTest, ResultCheckReportsByQState) {
         Plant32(kRequest + kSvcqRequestState, c.requestState);
         Plant32(kHandleSet + kSvcqHandleSetState, 1); // a running handle job
         Put8(kHandleSet + kSvcqHandleSetChanged, 1);
+        Put8(kHandleSet + kSvcqHandleSetPhase, 2), Put8(kHandleSet + kSvcqHandleSetPasses, 1);
+        Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
+        const u32 statusArg = Peek32(kRequest + kSvcqRequestStatusArg);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqDocResultCheck_routine, {c.rc}).r0, c.rc);
-        // The handle set's failure report records the pair in every state.
-        EXPECT_EQ(Peek32(kErrorRecord), c.code);
-        EXPECT_EQ(Peek32(kErrorRecord + 4), c.detail);
-        EXPECT_EQ(CallsTo(kStatusRoutine).size(), c.fail ? 1u : 0u) << "only the request's failure tells it";
-        auto peer = CallsTo(SvcqPeerFail_routine.address);
-        ASSERT_EQ(peer.size(), c.peerFail ? 1u : 0u);
-        if (c.peerFail) {
-            EXPECT_EQ(peer[0].r0, c.code);
-            EXPECT_EQ(peer[0].r1, c.detail);
+        // The handle set's failure report records the pair in every state and
+        // ends the running job; only the request's failure idles the request.
+        std::vector<ChangedBytes> changes = {
+            At32(kErrorRecord, c.code), At32(kErrorRecord + 4, c.detail), At32(kHandleSet + kSvcqHandleSetState, 0),
+            At8(kHandleSet + kSvcqHandleSetPhase, 0), At8(kHandleSet + kSvcqHandleSetPasses, 0)};
+        std::vector<fentest::CallRow> calls;
+        if (c.fail) {
+            changes.push_back(At32(kRequest + kSvcqRequestState, 0));
+            changes.push_back(At32(kRequest + kSvcqRequestTimeoutArmed, 0));
+            calls.push_back({kStatusRoutine, {c.code, 0, statusArg}});
         }
-        auto done = CallsTo(kHandleDone);
-        ASSERT_EQ(done.size(), 1u) << "the running handle job ends with the pair's code";
-        EXPECT_EQ((std::vector<u32>{done[0].r0, done[0].r1, done[0].r2}), (std::vector<u32>{c.code, 1, 0xD0}));
-        EXPECT_EQ(Peek32(kHandleSet + kSvcqHandleSetState), 0u);
+        if (c.peerFail) calls.push_back({SvcqPeerFail_routine.address, {c.code, c.detail}});
+        calls.push_back({kHandleDone, {c.code, 1, 0xD0}}); // the job ends with the pair's code
+        watch.ExpectChanges(changes);
+        ExpectCallList(calls);
     }
     fentest::callLog.calls.clear();
     EXPECT_EQ(Call(SvcqDocResultCheck_routine, {0}).r0, 0u);
@@ -339,26 +348,31 @@ TEST_F(SvcqMainStepTest, FailRecordsTellsTheStatusRoutineAndIdlesTheRequest) {
     Plant32(kRequest + kSvcqRequestState, 3);
     Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
     Plant32(kRequest + kSvcqRequestStatusArg, 0xA9);
-    Call(SvcqFail_routine, {16, 0x77});
-    EXPECT_EQ(Peek32(kErrorRecord), 16u);
-    EXPECT_EQ(Peek32(kErrorRecord + 4), 0x77u);
-    auto status = CallsTo(kStatusRoutine);
-    ASSERT_EQ(status.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{status[0].r0, status[0].r1, status[0].r2}), (std::vector<u32>{16, 0, 0xA9}));
-    EXPECT_EQ(Peek32(kRequest + kSvcqRequestState), 0u);
-    EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqFail_routine, {16, 0x77});
+        watch.ExpectChanges({At32(kErrorRecord, 16), At32(kErrorRecord + 4, 0x77),
+                             At32(kRequest + kSvcqRequestState, 0), At32(kRequest + kSvcqRequestTimeoutArmed, 0)});
+        ExpectCallsTo(kStatusRoutine, {{16, 0, 0xA9}});
+    }
 
     // Code 0 or no request: nothing at all.
     SetError(0, 0);
     Plant32(kRequest + kSvcqRequestState, 3);
-    Call(SvcqFail_routine, {0, 1});
+    Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqFail_routine, {0, 1});
+        watch.ExpectUnchanged();
+    }
     Plant32(kRequestGlobals + 4, 0);
-    Call(SvcqFail_routine, {5, 1});
-    EXPECT_EQ(Peek32(kErrorRecord), 0u);
-    EXPECT_EQ(Peek32(kRequest + kSvcqRequestState), 3u);
+    {
+        MemoryWatch watch = WatchMemory();
+        Call(SvcqFail_routine, {5, 1});
+        Call(SvcqRequestIdle_routine, {});
+        watch.ExpectUnchanged(); // no request record, nothing recorded or idled
+    }
     EXPECT_EQ(CallsTo(kStatusRoutine).size(), 1u);
-    Call(SvcqRequestIdle_routine, {});
-    EXPECT_EQ(Peek32(kRequest + kSvcqRequestState), 3u) << "no request record, nothing idled";
 
     // Without a status routine the failure is still recorded.
     Plant32(kRequestGlobals + 4, kRequest);
@@ -515,23 +529,31 @@ TEST_F(SvcqProbeTest, UnansweredProbeIsSentTwiceThenGoesOn) {
     Plant32(kProbeResult, 0);
     struct Tick {
         u32 now, result, sends, closes;
+        std::vector<ChangedBytes> changes;
     } ticks[] = {
-        {0xFFFFFF00 + 2000, 0, 0, 0}, // exactly 2000 ms: not yet
-        {0xFFFFFF00 + 2001, 0, 1, 0}, // the second send
+        {0xFFFFFF00 + 2000, 0, 0, 0, {}},                                    // exactly 2000 ms: not yet
+        {0xFFFFFF00 + 2001, 0, 1, 0, {At32(kProbe + kSvcqProbeResends, 1)}}, // the second send
     };
     for (const Tick& t : ticks) {
+        SCOPED_TRACE(t.now);
         now_ = t.now;
-        EXPECT_EQ(Poll(), t.result) << t.now;
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Poll(), t.result);
+        watch.ExpectChanges(t.changes);
         EXPECT_EQ(CallsTo(ULibSendToTimed_routine.address).size(), t.sends);
         EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), t.closes);
     }
-    EXPECT_EQ(Peek32(kProbe + kSvcqProbeResends), 1u);
     Plant32(kProbe + kSvcqProbeSentAt, 0x100); // the send stamps the time
     now_ = 0x100 + 2000;
-    EXPECT_EQ(Poll(), 0u);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Poll(), 0u);
+        watch.ExpectUnchanged();
+    }
     now_ = 0x100 + 2001;
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Poll(), 1u);
-    EXPECT_EQ(Peek32(kProbeResult), 1u);
+    watch.ExpectChanges({At32(kProbeResult, 1)}); // go on, the resend count as it was
     auto closes = CallsTo(ULibSockClose_routine.address);
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_EQ(closes[0].r0, 7u);
@@ -551,8 +573,9 @@ TEST_F(SvcqProbeTest, AnswersByTheirFlags) {
         Plant32(kProbe + kSvcqProbeResends, 0);
         Plant32(kProbeResult, 0);
         readable_ = 1, accepted_ = c.accepted, flags_ = c.flags, now_ = 10;
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Poll(), c.result);
-        EXPECT_EQ(Peek32(kProbeResult), c.result);
+        watch.ExpectChanges({At32(kProbeResult, c.result)});
         EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), c.result != 0 ? 1u : 0u);
         auto recvs = CallsTo(ULibSockRecvFrom_routine.address);
         ASSERT_EQ(recvs.size(), 1u);

@@ -18,6 +18,9 @@
 namespace svcq_session_test {
 namespace {
 using namespace svcqlayertest;
+using fentest::At32;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kText = 0x02130200, kSession = 0x02131000,
               kResult = 0x02132000, kBase32Alphabet = 0x02132400, kDescribeFormat = 0x02132440, kKept = 0x02132480;
@@ -121,15 +124,16 @@ TEST_F(SvcqSessionTest, SlotsZeroToEightOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.holderWord << " slot " << c.slot);
         fentest::callLog.calls.clear();
-        Fill(kSession, 0x200, 0);
+        Fill(kSession, 0x200, 0xEE);
         Plant32(kHolder, c.holderWord);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqSessionSlotSet_routine, {kHolder, c.slot, 0xAAAA, 0xBBBB}).r0, c.result);
-        for (u32 k = 0; k < 9; k++) {
-            const bool here = c.written && k == c.slot;
-            EXPECT_EQ(Peek32(kSession + 424 + 8 * k), here ? 0xAAAAu : 0u) << k;
-            EXPECT_EQ(Peek32(kSession + 428 + 8 * k), here ? 0xBBBBu : 0u) << k;
-        }
-        EXPECT_EQ(Peek32(kSession + 424 + 72), 0u) << "nothing past the ninth slot";
+        // The slot's two words at 424 + 8 * slot; no other slot, nothing past the ninth.
+        if (c.written)
+            watch.ExpectChanges(
+                {At32(kSession + 424 + 8 * c.slot, 0xAAAA), At32(kSession + 428 + 8 * c.slot, 0xBBBB)});
+        else
+            watch.ExpectUnchanged();
         auto texts = CallsTo(DocSetStatusText_routine.address);
         ASSERT_EQ(texts.size(), c.refusedText ? 1u : 0u);
         if (c.refusedText) {
@@ -167,7 +171,9 @@ TEST_F(SvcqSessionTest, HolderRoutinesTestTheSessionFirst) {
                                         << " state " << c.state);
         fentest::callLog.calls.clear();
         SetSession(c.holderWord, c.idle, c.state);
+        MemoryWatch watch = WatchMemory();
         const u32 result = Call(*routines[c.kind], {c.holder, 0x44, 0x55}).r0;
+        watch.ExpectUnchanged(); // the session layer's calls alone
         if (c.kind == kProcess || c.kind == kSend) {
             EXPECT_EQ(result, c.result);
         }
@@ -243,9 +249,12 @@ TEST_F(SvcqSessionTest, ResultReportsMapToErrorPairs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
         SetError(0, 0);
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqSessionResultReport_routine, {c.result}).r0, c.result);
-        EXPECT_EQ(Peek32(kErrorRecord), c.code);
-        EXPECT_EQ(Peek32(kErrorRecord + 4), c.detail);
+        if (c.code == 0)
+            watch.ExpectUnchanged();
+        else
+            watch.ExpectChanges({At32(kErrorRecord, c.code), At32(kErrorRecord + 4, c.detail)});
     }
 }
 
@@ -257,20 +266,19 @@ TEST_F(SvcqSessionTest, CompletionWithAFailedResultOnlyReports) {
         Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
         Fill(kRequest + kSvcqRequestLastResult, 32, 0xEE);
         PlantResult(3, kIdentifier, "x");
+        MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, 3u);
-        EXPECT_EQ(Peek32(kErrorRecord), 6u);
-        EXPECT_EQ(Peek32(kErrorRecord + 4), kBase - 10);
-        EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 0u);
-        EXPECT_EQ(Peek32(kRequest + kSvcqRequestLastResult), 0xEEEEEEEEu) << "a failed result is not kept";
-        EXPECT_EQ(RequestState(), 0u) << "the failure idles the request";
+        // The pair recorded and the request idled; a failed result is not kept.
+        watch.ExpectChanges({At32(kErrorRecord, 6), At32(kErrorRecord + 4, kBase - 10),
+                             At32(kRequest + kSvcqRequestState, 0), At32(kRequest + kSvcqRequestTimeoutArmed, 0)});
     }
     // The request event leaves a failed result to the time-out.
     Plant32(kRequest + kSvcqRequestState, 3);
     Plant32(kRequest + kSvcqRequestTimeoutArmed, 1);
     fentest::callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
     Call(SvcqRequestEvent_routine, {kHolder, kResult});
-    EXPECT_EQ(RequestState(), 3u);
-    EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 1u);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 
@@ -280,10 +288,16 @@ TEST_F(SvcqSessionTest, CompletionInStateTwoFinishesTheRequest) {
     Plant32(kRequest + kSvcqRequestStatusArg, 0x5A);
     Plant32(kRecordP + kSirNumber, kIdentifier);
     PlantResult(0, kIdentifier, "done");
-    EXPECT_EQ(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, 0u) << "the open channel is kept";
-    EXPECT_EQ(RequestState(), 5u);
-    EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 0u);
-    EXPECT_EQ(Bytes(kRequest + kSvcqRequestLastResult, 32), Bytes(kResult, 32));
+    PlantDistinct(kResult + 8, 48, 7); // the rest of the result's head, to show how much is kept
+    Fill(kRequest + kSvcqRequestLastResult, kSvcqRequestLastResultBytes, 0xEE);
+    {
+        MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, 0u) << "the open channel is kept";
+        // Done: the time-out disarmed and the result's first 32 bytes kept.
+        watch.ExpectChanges(
+            {At32(kRequest + kSvcqRequestState, 5), At32(kRequest + kSvcqRequestTimeoutArmed, 0),
+             ChangedBytes{kRequest + kSvcqRequestLastResult, Bytes(kResult, kSvcqRequestLastResultBytes)}});
+    }
     auto composed = CallsTo(SvcqSessionStatusText_routine.address);
     ASSERT_EQ(composed.size(), 1u);
     EXPECT_EQ((std::vector<u32>{composed[0].r1, composed[0].r2, composed[0].r3}),

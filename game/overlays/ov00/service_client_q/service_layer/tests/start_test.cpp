@@ -15,6 +15,10 @@
 namespace svcq_start_test {
 namespace {
 using namespace svcqlayertest;
+using fentest::At32;
+using fentest::At8;
+using fentest::ChangedBytes;
+using fentest::MemoryWatch;
 
 constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kTextA = 0x02130200, kTextB = 0x02130400;
 constexpr u32 kX = 0x00005EED, kHandleCode = 0xC0DE0036;
@@ -169,11 +173,12 @@ TEST_F(SvcqStartTest, AFatalErrorOutlivesTheStart) {
 
 TEST_F(SvcqStartTest, ContextStartsWithNoneAndKeepsTheOneSet) {
     Plant32(kGlobals + 4, 0);
+    MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(SvcContextGet_routine, {}).r0, 0u);
     Call(SvcContextSet_routine, {kContext});
     EXPECT_EQ(Call(SvcContextGet_routine, {}).r0, kContext);
     Call(SvcContextSetWord416_routine, {17});
-    EXPECT_EQ(Peek32(kContext + kSvcContextSessionState), 17u);
+    watch.ExpectChanges({At32(kGlobals + 4, kContext), At32(kContext + kSvcContextSessionState, 17)});
 }
 
 // The context's fields by what each initialisation mode does to them.
@@ -205,7 +210,9 @@ TEST_F(SvcqStartTest, ContextInitClearsEachModesFieldsAndChoosesTheState) {
         Put8(kContext + kSvcContextLastPeer, 7);
         Put8(kContext + kSvcContextRole, c.role);
         Put8(kWork + kSvcWorkAreaLocalBit, 0x77);
+        Put8(kWork + kSvcWorkAreaPeerCloseFlag, 0x5C); // its neighbour, to stay
         const u64 next = NextState(RandomState());
+        MemoryWatch watch = WatchMemory();
         Call(SvcContextInit_routine, {c.mode});
 
         std::vector<u8> want = Bytes(kContext, kSvcContextBytes);
@@ -224,10 +231,12 @@ TEST_F(SvcqStartTest, ContextInitClearsEachModesFieldsAndChoosesTheState) {
         want[kSvcContextRandom] = static_cast<u8>(random), want[kSvcContextRandom + 1] = static_cast<u8>(random >> 8);
         for (u32 i = 0; i < 4; i++) want[kSvcContextSessionState + i] = static_cast<u8>(c.state >> (8 * i));
 
-        const std::vector<u8> got = Bytes(kContext, kSvcContextBytes);
-        for (u32 i = 0; i < kSvcContextBytes; i++) ASSERT_EQ(got[i], want[i]) << "context +" << i;
-        EXPECT_EQ(Peek8(kWork + kSvcWorkAreaLocalBit), c.mode == 2 ? 0x77u : 0u);
-        EXPECT_EQ(RandomState(), next) << "every mode draws";
+        // The context as built, the local bit outside mode 2, the generator's next state
+        // (every mode draws), and nothing else.
+        std::vector<ChangedBytes> changes = {ChangedBytes{kContext, want}, At32(kRandomState, static_cast<u32>(next)),
+                                             At32(kRandomState + 4, static_cast<u32>(next >> 32))};
+        if (c.mode != 2) changes.push_back(At8(kWork + kSvcWorkAreaLocalBit, 0));
+        watch.ExpectChanges(changes);
     }
 }
 

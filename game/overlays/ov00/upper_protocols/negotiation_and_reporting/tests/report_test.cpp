@@ -54,12 +54,16 @@ TEST_F(UpMsgReportTest, ComposeReplyAsksForTheSectionsInOrder) {
     Fill(kDgram, 64, 0);
     Call(UpMsgCmdA_routine, {kDgram, 0, kKey});
     PlantBytes(kPayload, {1, 2, 3, 4, 5, 6});
+    fentest::callLog.calls.clear();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(UpMsgComposeReply_routine, {kState, kDgram, 1, kPayload}, {2, kPayload + 1, 3, kPayload + 3});
-    const auto calls = CallsTo(UpMsgComposeSection_routine.address);
-    ASSERT_EQ(calls.size(), 3u);
-    for (u32 s = 0; s < 3; s++) {
-        EXPECT_EQ((std::vector<u32>{calls[s].r2, calls[s].r3}), (std::vector<u32>{s, s + 1})) << s;
-    }
+    // (state, datagram, section, count; the key list on the stack), section by section.
+    ExpectCallsTo(UpMsgComposeSection_routine, {{kState, kDgram, 0, 1, kPayload},
+                                                {kState, kDgram, 1, 2, kPayload + 1},
+                                                {kState, kDgram, 2, 3, kPayload + 3}});
+    const std::vector<fentest::ChangedBytes> appended = {fentest::At32(kDgram + kUpMsgDatagramLength, 5 + 12),
+                                                         {kDgram + 5, {0xA0, 1, 1, 0xA1, 2, 2, 3, 0xA2, 3, 4, 5, 6}}};
+    watch.ExpectChanges(appended); // the sections' own appends alone
     EXPECT_EQ(Bytes(kDgram, Peek32(kDgram + kUpMsgDatagramLength)),
               With({0xA0, 1, 1, 0xA1, 2, 2, 3, 0xA2, 3, 4, 5, 6}));
 }

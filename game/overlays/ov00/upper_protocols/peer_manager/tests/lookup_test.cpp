@@ -36,8 +36,10 @@ TEST_F(PeerLookupTest, HashIsTheWrappedProductModuloTheBucketCount) {
     };
     for (const Case& c : cases) {
         const u32 element = Element(0, c.address, c.port);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(UpPeerKeyHash_routine, {element, c.buckets}).r0, c.bucket)
             << std::hex << c.address << " x " << c.port << " mod " << std::dec << c.buckets;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -57,8 +59,10 @@ TEST_F(PeerLookupTest, CompareOrdersByAddressThenBySignedPortDifference) {
     };
     for (const Case& c : cases) {
         const u32 a = Element(0, c.addressA, c.portA), b = Element(1, c.addressB, c.portB);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(UpPeerKeyCompare_routine, {a, b}).r0, c.result)
             << std::hex << c.addressA << ":" << c.portA << " vs " << c.addressB << ":" << c.portB;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -66,12 +70,14 @@ TEST_F(PeerLookupTest, FindsEachEntryByItsFullKeyOnly) {
     const u32 a1 = NewEntry(kUpPeerStateConnected, kPeerAddress, 1);
     const u32 a2 = NewEntry(kUpPeerStateConnected, kPeerAddress, 2);
     const u32 b1 = NewEntry(kUpPeerStateConnected, 0x0B01A8C0, 1);
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Lookup(kPeerAddress, 1), a1);
     EXPECT_EQ(Lookup(kPeerAddress, 2), a2);
     EXPECT_EQ(Lookup(0x0B01A8C0, 1), b1);
     EXPECT_EQ(Lookup(0x0B01A8C0, 2), 0u);
     EXPECT_EQ(Lookup(kPeerAddress, 3), 0u);
     EXPECT_EQ(Lookup(kPeerAddress, 0x10001), a1) << "the port is a halfword";
+    watch.ExpectUnchanged(); // the key record lives on the stack
     // A second entry for a key that has one is refused by the creation's own look-up.
     EXPECT_EQ(Call(UpPeerEntryAdd_routine, {kManager, kData + 0xFE00, kPeerAddress, 2}).r0, kUpPeerExists);
 }

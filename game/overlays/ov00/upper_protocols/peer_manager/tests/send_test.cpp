@@ -135,8 +135,15 @@ TEST_F(PeerSendTest, EntrySendStampsUnlessTheManagerStopped) {
         writable = c.writable;
         sendFails = false;
         if (c.fails) SendsFailWith(c.error);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(UpPeerEntrySend_routine, {entry, kText, 3}).r0, c.result);
-        EXPECT_EQ(Peek32(entry + kUpPeerEntryLastSend), c.stamp);
+        if (c.result == 1) {
+            // The stamp, and the socket layer's last error of a failed send.
+            std::vector<fentest::ChangedBytes> changes = {fentest::At32(entry + kUpPeerEntryLastSend, c.stamp)};
+            if (c.fails) changes.push_back(fentest::At32(kSharedGlobals + kUssLastError, c.error));
+            watch.ExpectChanges(changes);
+        } else
+            EXPECT_EQ(Peek32(entry + kUpPeerEntryLastSend), c.stamp);
         now = 0;
     }
     EXPECT_EQ(wire.at(0).to, (std::vector<u8>{8, 2, 0x12, 0x34, 0xC0, 0xA8, 0x01, 0x0A}));

@@ -46,10 +46,11 @@ TEST_F(SrvListLinkTest, KeyMixFollowsAHostModelAndKeysTheCipherWithTheResult) {
         const s32 j = (kb * static_cast<s32>(i)) % 8;
         model[static_cast<size_t>(32 + j)] ^= t;
     }
+    fentest::MemoryWatch watch = WatchMemory();
     Call(UpLinkCipherKeyMix_routine, {kConn, kPayload, static_cast<u32>(server.size())});
-    EXPECT_EQ(Bytes(kConn + kUlcKeyText, 40), model);
     CipherModel cipher(std::vector<u8>(model.begin() + 32, model.end()));
-    EXPECT_EQ(Bytes(kConn + kUlcCipher, kUpLinkCipherStateBytes), cipher.Bytes());
+    // The mixed challenge and the cipher keyed with it; the payload and the rest as they were.
+    watch.ExpectChanges({{kConn + kUlcKeyText, model}, {kConn + kUlcCipher, cipher.Bytes()}});
 }
 
 // A stream that takes the header and then refuses the payload stays

@@ -111,10 +111,15 @@ TEST_F(TypedDictTest, IntegerOperationsWrapAndDivideTowardZero) {
         SCOPED_TRACE(c.what);
         const u32 e = Entry(c.what, kUdtInt, c.count, c.v, 0xDDDD);
         Plant32(kOperand, c.x);
-        EXPECT_EQ(Apply(c.op, c.what, kOperand), e + kUdtValue);
-        EXPECT_EQ(Peek32(e + kUdtValue), c.value);
-        EXPECT_EQ(Peek32(e + kUdtCount), c.countAfter);
-        EXPECT_EQ(Peek32(e + kUdtValueHigh), 0xDDDDu) << "an integer has one word";
+        const u32 key = Key(c.what);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(c.op, {kDict, key, kOperand}).r0, e + kUdtValue);
+        // The value and the count; an integer has one word, the operand stays.
+        std::vector<fentest::ChangedBytes> changes = {fentest::At32(e + kUdtValue, c.value),
+                                                      fentest::At32(e + kUdtCount, c.countAfter)};
+        // Every operation but the set computes through the integer scratch store.
+        if (&c.op != &UpDictSet_routine) changes.push_back(fentest::At32(kScratch + 4, c.value));
+        watch.ExpectChanges(changes);
     }
 }
 
@@ -141,9 +146,18 @@ TEST_F(TypedDictTest, DoubleOperationsMatchIeeeArithmetic) {
         SCOPED_TRACE(c.what);
         const u32 e = Entry(c.what, kUdtDouble, c.count, Lo(c.v), Hi(c.v));
         Plant32(kOperand, Lo(c.x)), Plant32(kOperand + 4, Hi(c.x));
-        EXPECT_EQ(Apply(c.op, c.what, kOperand), e + kUdtValue);
+        const u32 key = Key(c.what);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(c.op, {kDict, key, kOperand}).r0, e + kUdtValue);
         EXPECT_EQ(DoubleAt(e + kUdtValue), c.value);
-        EXPECT_EQ(Peek32(e + kUdtCount), c.countAfter);
+        std::vector<fentest::ChangedBytes> changes = {fentest::At32(e + kUdtValue, Lo(c.value)),
+                                                      fentest::At32(e + kUdtValueHigh, Hi(c.value)),
+                                                      fentest::At32(e + kUdtCount, c.countAfter)};
+        // Every operation but the set computes through the double scratch store.
+        if (&c.op != &UpDictSet_routine)
+            changes.insert(changes.end(),
+                           {fentest::At32(kScratch + 8, Lo(c.value)), fentest::At32(kScratch + 12, Hi(c.value))});
+        watch.ExpectChanges(changes);
     }
 }
 
@@ -178,12 +192,14 @@ TEST_F(TypedDictTest, TextEntriesAppendOrStayAsTheyAre) {
 TEST_F(TypedDictTest, AnAbsentKeyChangesNothing) {
     Entry("present", kUdtInt, 1, 10);
     Plant32(kOperand, 4);
+    const u32 key = Key("absent");
+    fentest::MemoryWatch watch = WatchMemory();
     for (const fen::Routine* op :
          {&UpDictSet_routine, &UpDictAdd_routine, &UpDictSubtract_routine, &UpDictMultiply_routine,
           &UpDictDivide_routine, &UpDictCountStep_routine, &UpDictAppendText_routine}) {
-        EXPECT_EQ(Apply(*op, "absent", kOperand), 0u) << std::hex << op->address;
+        EXPECT_EQ(Call(*op, {kDict, key, kOperand}).r0, 0u) << std::hex << op->address;
     }
-    EXPECT_EQ(Peek32(entries["present"] + kUdtValue), 10u);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(CallsTo(UpDictScratchInt_routine.address).empty());
     EXPECT_TRUE(live.empty());
 }

@@ -39,8 +39,10 @@ TEST_F(ReplyStreamTest, FinalMarkerIsTheFirstWhollyInsideTheRun) {
     for (const Case& c : cases) {
         Fill(kRun, 64, 0);
         PlantString(kRun, c.run);
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 found = Call(UpReqFindFinal_routine, {kRun, c.length}).r0;
         EXPECT_EQ(found, c.at < 0 ? 0u : kRun + static_cast<u32>(c.at)) << c.run << " / " << c.length;
+        watch.ExpectUnchanged();
     }
 }
 
@@ -49,8 +51,8 @@ TEST_F(ReplyStreamTest, VeneerHandsEveryRegisterToTheRoutineItsWordNames) {
     Plant32(kUpReqVeneerTargetPool, kTarget);
     Fake(kTarget, [](u32* r) { return r[0] + r[1] + r[2] + r[3]; });
     EXPECT_EQ(Call(UpReqVeneer_routine, {7, 100, 1000, 10000}).r0, 11107u);
+    ExpectCallsTo(kTarget, {{7, 100, 1000, 10000}});
     ASSERT_EQ(CallsTo(kTarget).size(), 1u);
-    EXPECT_EQ(CallsTo(kTarget)[0].r0, 7u);
     EXPECT_EQ(CallsTo(kTarget)[0].lr, 0x01FFFF40u) << "the caller's return address";
 }
 
