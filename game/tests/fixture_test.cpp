@@ -211,6 +211,24 @@ TEST_F(FixtureTest, TheStrictCheckSeesStoresThatChangedNothing) {
     EXPECT_FALSE(Mentions(failures, HexWord(kRecord + 7) + ":"));
 }
 
+// A range-limited check leaves out what changed outside its ranges, and
+// still fails on an unlisted change or a wrong value inside them.
+TEST_F(FixtureTest, ARangeLimitedCheckSeesOnlyItsRanges) {
+    FEN_REQUIRE_INTERPRETER();
+    for (u32 i = 0; i < std::size(kStoreCode); i++) Plant32(kRoutine + 4 * i, kStoreCode[i]);
+    PlantDistinct(kRecord, 8);
+    MemoryWatch watch = WatchMemory();
+    Call(fen::Routine{kRoutine, kMainProgram}, {kRecord, 0x8899AABB});
+    watch.ExpectChangesWithin({{kRecord, kRecord + 4}}, {At32(kRecord, 0x8899AABB)});
+    const auto unlisted = FailuresOf([&] { watch.ExpectChangesWithin({{kRecord + 4, kRecord + 8}}, {}); });
+    EXPECT_TRUE(Mentions(unlisted, HexWord(kRecord + 6) + ": changed to"));
+    EXPECT_FALSE(Mentions(unlisted, HexWord(kRecord) + ":"));
+    const auto wrong = FailuresOf([&] {
+        watch.ExpectChangesWithin({{kRecord, kRecord + 4}}, {At32(kRecord, 0x8899AABC)});
+    });
+    EXPECT_TRUE(Mentions(wrong, HexWord(kRecord) + ": 0xBB, expected 0xBC"));
+}
+
 // A call that never comes back (a halt) is abandoned with its fiber; the
 // test's next call is an outermost one again, so the watch leaves its stack
 // out.
