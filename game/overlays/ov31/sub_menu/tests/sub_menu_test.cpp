@@ -67,9 +67,6 @@ TEST_F(SubMenuTest, HeadTakesAStateBlockOnlyWhenTheSequencerTakesTheRequest) {
     EXPECT_EQ(Peek32(kResult), 0x55u);
 }
 
-// GridEntityData's two bytes of the low-points state, which grey four of the items.
-constexpr u32 kDataLowPoints = 0x104;
-
 TEST_F(SubMenuTest, UpdateBuildsTheMenuAndPublishesTheConfirmedAction) {
     struct Case {
         const char* name;
@@ -85,8 +82,8 @@ TEST_F(SubMenuTest, UpdateBuildsTheMenuAndPublishesTheConfirmedAction) {
         Fill(kSequencer, 220, 0);
         Plant32(kMenuGlobals, 0);
         windows.clear(), made.clear(), ForgetCalls();
-        Put8(kWindowGlobalBytes + 5, 3);             // the cursor the menu had last time
-        PlantZero(Data(leader) + kDataLowPoints, 2); // the leader not in the low-points state
+        Put8(kWindowGlobalBytes + 5, 3);                 // the cursor the menu had last time
+        PlantZero(Data(leader) + grid::kDataByte104, 2); // the leader not in the low-points state
         menuPlans = {c.plan};
         ASSERT_EQ(Call(Ov31Head_routine, {}).r0, kMenuRunning);
         // The state block at a test record: the heap's first block lies in
