@@ -144,6 +144,12 @@ TEST_F(FixtureTest, TheMemoryMapIsTheGames) {
 
 // The ARM code of a routine that stores a word, a halfword and a byte into
 // the record at r0 and returns.
+// A routine with a frame: it pushes r4 and LR around one store.
+constexpr u32 kPushingCode[] = {
+    0xE92D4010, // push {r4, lr}
+    0xE5801000, // str  r1, [r0]
+    0xE8BD8010, // pop  {r4, pc}
+};
 constexpr u32 kStoreCode[] = {
     0xE5801000, // str   r1, [r0]
     0xE1C010B4, // strh  r1, [r0, #4]
@@ -239,12 +245,7 @@ TEST_F(FixtureTest, AfterAnAbandonedCallTheWatchStillLeavesTheStackOut) {
         for (;;) HostFiberSwitch(recomp.mainFiber);
     });
     EXPECT_FALSE(CallOnGame(kHelper, {}, {}, {}, 5).returned);
-    const u32 pushing[] = {
-        0xE92D4010, // push {r4, lr}
-        0xE5801000, // str  r1, [r0]
-        0xE8BD8010, // pop  {r4, pc}
-    };
-    for (u32 i = 0; i < std::size(pushing); i++) Plant32(kRoutine + 4 * i, pushing[i]);
+    for (u32 i = 0; i < std::size(kPushingCode); i++) Plant32(kRoutine + 4 * i, kPushingCode[i]);
     MemoryWatch watch = WatchMemory();
     Call(fen::Routine{kRoutine, kMainProgram}, {kRecord, 0x8899AABB});
     watch.ExpectChanges({At32(kRecord, 0x8899AABB)});
@@ -254,12 +255,7 @@ TEST_F(FixtureTest, AfterAnAbandonedCallTheWatchStillLeavesTheStackOut) {
 // still leaves the routine's frame out.
 TEST_F(FixtureTest, AnUncheckedCallsFrameIsLeftOutToo) {
     FEN_REQUIRE_INTERPRETER();
-    const u32 pushing[] = {
-        0xE92D4010, // push {r4, lr}
-        0xE5801000, // str  r1, [r0]
-        0xE8BD8010, // pop  {r4, pc}
-    };
-    for (u32 i = 0; i < std::size(pushing); i++) Plant32(kRoutine + 4 * i, pushing[i]);
+    for (u32 i = 0; i < std::size(kPushingCode); i++) Plant32(kRoutine + 4 * i, kPushingCode[i]);
     MemoryWatch watch = WatchMemory();
     nds->arm9.R[13] = kStackTop;
     AttachWithoutBinding(*nds);

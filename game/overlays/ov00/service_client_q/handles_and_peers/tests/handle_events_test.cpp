@@ -26,11 +26,7 @@ protected:
     void SetUp() override {
         SvcqHandlesTest::SetUp();
         // The set's fields all differ; the ones the callbacks read are planted.
-        PlantDistinct(kSet, kSvcqHandleSetBytes, 4);
-        Plant32(kSet + kSvcqHandleSetHolder, kHolder);
-        Plant32(kSet + kSvcqHandleSetArray, kHandles);
-        Plant32(kSet + kSvcqHandleSetDone, kDone);
-        Plant32(kSet + kSvcqHandleSetDoneArg, 0xD0);
+        PlantDistinctSet(4);
         Plant32(kSet + kSvcqHandleSetDropArg, kDropArg);
         Plant32(kSet + kSvcqHandleSetResult, 0);
         Put8(kSet + kSvcqHandleSetChanged, 0);

@@ -25,11 +25,7 @@ protected:
     void SetUp() override {
         SvcqHandlesTest::SetUp();
         // The set's fields all differ; the ones the step reads are planted.
-        PlantDistinct(kSet, kSvcqHandleSetBytes, 3);
-        Plant32(kSet + kSvcqHandleSetHolder, kHolder);
-        Plant32(kSet + kSvcqHandleSetArray, kHandles);
-        Plant32(kSet + kSvcqHandleSetDone, kDone);
-        Plant32(kSet + kSvcqHandleSetDoneArg, 0xD0);
+        PlantDistinctSet(3);
         Plant32(kSet + kSvcqHandleSetForceReceive, 0);
         Plant32(kSet + kSvcqHandleSetStampLo, 0), Plant32(kSet + kSvcqHandleSetStampHi, 0);
         Plant32(kSet + kSvcqHandleSetResult, 0);

@@ -24,11 +24,7 @@ protected:
     void SetUp() override {
         SvcqHandlesTest::SetUp();
         // The set's fields all differ; the ones the walk reads are planted.
-        PlantDistinct(kSet, kSvcqHandleSetBytes, 5);
-        Plant32(kSet + kSvcqHandleSetHolder, kHolder);
-        Plant32(kSet + kSvcqHandleSetArray, kHandles);
-        Plant32(kSet + kSvcqHandleSetDone, kDone);
-        Plant32(kSet + kSvcqHandleSetDoneArg, 0xD0);
+        PlantDistinctSet(5);
         Plant32(kSet + kSvcqHandleSetResult, 0);
         Plant32(0x022FF480, 64);
         for (u32 i = 0; i < 5; i++) Plant32(0x022FF484 + 4 * i, kTexts + 0x10);

@@ -141,6 +141,20 @@ protected:
     static constexpr u32 kTickRate = 64; // one tick per millisecond
     static constexpr u32 kFlagMark = kShFlagKind3Mark, kFlagA = kShFlagA, kFlagB = kShFlagB, kFlagC = kShFlagC;
 
+    // The set's links every routine of it follows: the holder, the handle
+    // array, the completion routine and its argument.
+    void PlantSetLinks() {
+        Plant32(kSet + kSvcqHandleSetHolder, kHolder);
+        Plant32(kSet + kSvcqHandleSetArray, kHandles);
+        Plant32(kSet + kSvcqHandleSetDone, kDone);
+        Plant32(kSet + kSvcqHandleSetDoneArg, 0xD0);
+    }
+    // The set with every other field distinct (`seed` apart per test file).
+    void PlantDistinctSet(u32 seed) {
+        PlantDistinct(kSet, kSvcqHandleSetBytes, seed);
+        PlantSetLinks();
+    }
+
     void SetUp() override {
         SvcqTest::SetUp();
         Plant32(kShHighGetMaskPool, 0x7FF), Plant32(kShHighSetMaskPool, 0x7FF);
@@ -155,10 +169,7 @@ protected:
         Plant32(0x022E3B38, kRequestCResult), Plant32(0x022E432C, kRequestAResult);
         Plant32(kHolder, kSession);
         Fill(kSession, 1536, 0);
-        Plant32(kSet + kSvcqHandleSetHolder, kHolder);
-        Plant32(kSet + kSvcqHandleSetArray, kHandles);
-        Plant32(kSet + kSvcqHandleSetDone, kDone);
-        Plant32(kSet + kSvcqHandleSetDoneArg, 0xD0);
+        PlantSetLinks();
         for (u32 a : {kDone, kEntryRoutine, kDropRoutine, kChangeRoutine, kRequestAResult, kRequestCResult}) Spy(a);
         // The key text of a kind-1 handle: "key" and its low word.
         Fake(kKeyFormatter, [this](u32* r) {
