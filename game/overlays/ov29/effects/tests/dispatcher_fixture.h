@@ -74,6 +74,8 @@ public:
         refusalByte = self().PlantPool(0x0232F838, 4);
         counterA = self().PlantPool(0x0232F800, 4);
         counterB = self().PlantPool(0x0232F804, 4);
+        // No target hit yet and both target counters at their start.
+        for (u32 word : {lastHit, counterA, counterB}) self().Plant32(word, 0);
         self().Plant32(0x0232F7D8, kModeStatePointerWord); // the takeover block is ModeState
         self().Plant32(0x0232F7E8, Self::kStepTable);
         self().Plant32(0x0232F7EC, kE1);
