@@ -107,6 +107,12 @@ TEST_F(MenuDTest, CreationSizesFromTheItemsAndSetsTheKindFields) {
         Call(MenuDSetRightEdge_routine, {id, e.set});
         EXPECT_EQ(Peek32(object + kRightEdge), e.stored);
     }
+    // A width byte with its top bit set is 129 tiles, not a negative width.
+    Put8(Slot(id) + kSlotWidth, 0x81);
+    for (const Edge e : {Edge{2000, 129 * 8 - 1}, Edge{1000, 1000}}) {
+        Call(MenuDSetRightEdge_routine, {id, e.set});
+        EXPECT_EQ(Peek32(object + kRightEdge), e.stored);
+    }
 }
 
 TEST_F(MenuDTest, RowsComeFromTheItemRoutineWithTheMarkedRowBox) {

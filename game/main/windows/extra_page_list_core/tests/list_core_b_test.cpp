@@ -69,6 +69,8 @@ TEST_F(ListCoreBTest, InitialisationPagesSizesAndCentresTheRows) {
         {"not centred", kP | kFlagTitle | kFlagFooter | kFlagNoCentring, 8, 4, 0, 0, 16, 2, 4, 4, 16, 14 * 256},
         {"too many rows: not centred", kP | kFlagTitle | kFlagFooter, 30, 10, 0, 0, 16, 3, 10, 10, 0, 14 * 256},
         {"row height from the layout", kP | kFlagRowHeight, 4, 4, 0, 20, 0, 1, 4, 4, 16, 20 * 256},
+        // 96 - 9 x 13 = -21 halves toward zero: 16 - 10, not the shift's 16 - 11
+        {"an odd overflow halves toward zero", kP | kFlagRowHeight | kFlagTitle, 9, 9, 0, 13, 16, 1, 9, 9, 6, 13 * 256},
         {"row height 0: spread over the height", kP | kFlagRowHeight | kFlagFooter, 4, 4, 0, 0, 0, 1, 4, 4, 0, 96 * 64},
         {"rows per page 0 counts as 1", kP, 3, 0, 0, 0, 0, 3, 1, 1, 49, 14 * 256},
         {"unpaged: every item on the page", 0, 6, 3, 0, 0, 0, 0x5A5A5A5A, 6, 6, 14, 14 * 256},
@@ -305,14 +307,14 @@ TEST_F(ListCoreBTest, SizingTables) {
     EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kFlagTitle | kFlagPaged, kLayout}).r0, 64u);
     EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kFlagTitle, kLayout}).r0, 0u);
     EXPECT_TRUE(CallsTo(TextFormatById_routine.address).empty()) << "no title text";
-    Put16(kLayout + kParTitleId, 0x345);
+    Put16(kLayout + kParTitleId, 0x8345);
     EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kFlagTitle, kLayout}).r0, 100u);
     EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kFlagTitle | kFlagPaged, kLayout}).r0, 164u);
     EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kFlagPaged, kLayout}).r0, 0u);
     ASSERT_FALSE(CallsTo(TextFormatById_routine.address).empty());
     const auto format = CallsTo(TextFormatById_routine.address).back();
     EXPECT_EQ(format.r1, 256u);
-    EXPECT_EQ(format.r2, 0x345u);
+    EXPECT_EQ(format.r2, 0x8345u) << "the title id is unsigned";
     EXPECT_EQ(format.r3, 0x4321u);
     EXPECT_EQ(format.stack[0], kLayout + kParTitleParams);
     measured = static_cast<u32>(-70);
@@ -323,6 +325,7 @@ TEST_F(ListCoreBTest, SizingTables) {
     EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kFlagTitle, kLayout, 40}).r0, 13u);
     EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kFlagTitle, kLayout, 121}).r0, 16u);
     EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kF | kFlagPaged | kFlagArrows, kLayout, 90}).r0, 13u);
+    EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {0, kLayout, static_cast<u32>(-20)}).r0, 0u) << "signed widest";
 
     // Height in tiles, the rows per page cut to the items through their address.
     struct Height {

@@ -336,19 +336,23 @@ TEST_F(ListWindowTest, Accessors) {
                     {WindowCursorSetPos_routine.address, {id, obj + kLwCore, 4, static_cast<u32>(-3), 20}}});
     fentest::callLog.calls.clear();
     fentest::MemoryWatch mark2 = WatchMemory();
-    EXPECT_EQ(Call(WinKindISetMark2_routine, {id, 6, 1, 2}, {3, 4}).r0, 0x5A2u);
-    mark2.ExpectStores(
-        {{obj + kLwMarkX, 2, 1}, {obj + kLwMarkY, 2, 2}, {obj + kLwMarkX2, 2, 3}, {obj + kLwMarkY2, 2, 4}});
+    const u32 m1 = static_cast<u32>(-1), m3 = static_cast<u32>(-3), m4 = static_cast<u32>(-4);
+    EXPECT_EQ(Call(WinKindISetMark2_routine, {id, 6, m1, 2}, {m3, m4}).r0, 0x5A2u);
+    mark2.ExpectStores({{obj + kLwMarkX, 2, 0xFFFF},
+                        {obj + kLwMarkY, 2, 2},
+                        {obj + kLwMarkX2, 2, 0xFFFD},
+                        {obj + kLwMarkY2, 2, 0xFFFC}});
     ExpectCallList({{SlotObjectById_routine.address, {id}},
-                    {WindowCursorSetPos4_routine.address, {id, obj + kLwCore, 6, 1, 2, 3, 4}}});
+                    {WindowCursorSetPos4_routine.address, {id, obj + kLwCore, 6, m1, 2, m3, m4}}});
     // A second marker position draws both in the handler.
     Plant32(Slot(id) + kSlotCursor, 2);
     KeyFrame(0);
     KeyFrame(0);
     ASSERT_FALSE(CallsTo(WindowCursorSetPos4_routine.address).empty());
     const auto mark = CallsTo(WindowCursorSetPos4_routine.address).back();
-    EXPECT_EQ(mark.r2, 2u);
-    EXPECT_EQ(mark.stack[2], 4u);
+    // (id, core, cursor, x; y, x2, y2): the points read back signed
+    EXPECT_EQ(std::vector<u32>({mark.r0, mark.r1, mark.r2, mark.r3, mark.stack[0], mark.stack[1], mark.stack[2]}),
+              std::vector<u32>({id, obj + kLwCore, 2, m1, 2, m3, m4}));
 
     // The two closes.
     fentest::callLog.calls.clear();
