@@ -325,7 +325,9 @@ TEST_F(ListCoreBTest, SizingTables) {
     EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kFlagTitle, kLayout, 40}).r0, 13u);
     EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kFlagTitle, kLayout, 121}).r0, 16u);
     EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kF | kFlagPaged | kFlagArrows, kLayout, 90}).r0, 13u);
-    EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {0, kLayout, static_cast<u32>(-20)}).r0, 0u) << "signed widest";
+    // A negative content width is the narrowest, against the title and against the footer.
+    EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kFlagTitle, kLayout, static_cast<u32>(-20)}).r0, 13u);
+    EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {0, kLayout, static_cast<u32>(-20)}).r0, 0u);
 
     // Height in tiles, the rows per page cut to the items through their address.
     struct Height {

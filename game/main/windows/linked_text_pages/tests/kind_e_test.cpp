@@ -134,10 +134,12 @@ protected:
 };
 
 TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
-    book.pages = {{500, 2}, {600, 1}, {700, 1}, {800, 1}};
+    // Body ids are unsigned halfwords: the third level's has its top bit set.
+    constexpr u32 kHigh = 0x82BC;
+    book.pages = {{500, 2}, {600, 1}, {kHigh, 1}, {800, 1}};
     book.links[{500, 0}] = {{600, 10, 20, 40, 30}, {650, 50, 20, 80, 30}};
-    book.links[{600, 0}] = {{500, 10, 20, 40, 30}, {700, 50, 20, 80, 30}}; // 500 is an ancestor
-    book.links[{700, 0}] = {{800, 10, 20, 40, 30}};
+    book.links[{600, 0}] = {{500, 10, 20, 40, 30}, {kHigh, 50, 20, 80, 30}}; // 500 is an ancestor
+    book.links[{kHigh, 0}] = {{800, 10, 20, 40, 30}};
     book.links[{800, 0}] = {{900, 10, 20, 40, 30}};
     CreateOne(500);
     Frame();
@@ -193,7 +195,7 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     EXPECT_EQ(Depth(), 1u);
     EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundRefused});
     Step(kInY);
-    Step(kInA, kInA); // 700
+    Step(kInA, kInA); // kHigh
     Frame();
     Step(kInY);
     Step(kInA, kInA); // 800
@@ -211,7 +213,7 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     EXPECT_EQ(Depth(), 2u);
     EXPECT_EQ(Peek32(object + kStateF), 3u);
     Frame();
-    EXPECT_EQ(Peek32(object + kBodyIdF), 700u);
+    EXPECT_EQ(Peek32(object + kBodyIdF), kHigh);
     EXPECT_EQ(SelectedLink(), 0);
     Step(kInB);
     Frame();

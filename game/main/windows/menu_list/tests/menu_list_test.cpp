@@ -51,6 +51,7 @@ TEST_F(MenuListTest, WindowSizeCoversContentTitleAndFooter) {
         {kFlagNoRowLimit | kFlagFooter, 0, 0, 3, 8, 0, 0, 1, 16, 8}, // footer 4 + 0: 112 + 16
         {kFlagRowHeight, 9, 0, 4, 4, 11, 0, 2, 6, 4},            // 44 -> 6
         {kFlagFooter | kFlagCancel | kFlagFooterA, 10, 0, 1, 1, 0, 0, 5, 4, 1}, // footer 40
+        {kFlagTitle, static_cast<u32>(-20), 90, 5, 5, 0, 12, 12, 11, 5}, // a negative content width is the narrowest
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -121,6 +122,7 @@ TEST_F(MenuListTest, RowsAreCentredOrSpreadOverTheAvailableHeight) {
         {kFlagNoCentring, 5, 0, 0, 120, 0, 14 * 256},
         {kFlagTitle | kFlagFooter, 4, 0, 12, 120, 12 + (120 - 12 - 16 - 56) / 2, 14 * 256},
         {kFlagTitle, 8, 0, 12, 110, 12 + (110 - 12 - 112) / 2, 14 * 256},  // negative offset
+        {kFlagTitle, 8, 0, 12, 111, 12 + (111 - 12 - 112) / 2, 14 * 256},  // odd: halved toward zero
         {kFlagTitle, 8, 0, 12, 40, 0, 14 * 256},                           // below 0: 0
         {kFlagRowHeight, 3, 0, 0, 100, 0, 100 * 256 / 3},                  // spread in 1/256 pixel
     };
