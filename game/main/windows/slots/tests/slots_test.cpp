@@ -77,6 +77,9 @@ TEST_F(WindowSlotsTest, CreateSetsThePanelValues) {
         const u32 got = f.width == 1 ? Peek8(f.address) : f.width == 2 ? Peek16(f.address) : Peek32(f.address);
         EXPECT_EQ(got, f.value);
     }
+    // The colour row is a signed halfword: a row above the table's base.
+    Put16(kGlobals + kGlobColourRow, 0xFFFE);
+    EXPECT_EQ(Peek32(Slot(Create(3, 3, 2, 2, 0)) + kSlotFramePanel + 36), kColourTable - 2 * 512);
 }
 
 // A host model of the depth list and the tile runs.
@@ -204,6 +207,21 @@ TEST_F(WindowSlotsTest, Accessors) {
     MemoryWatch size = WatchMemory();
     Call(WindowGetPixelSize_routine, {id, kScratch + 0x50});
     size.ExpectChanges({At32(kScratch + 0x50, 80), At32(kScratch + 0x54, 32)});
+    // Position and size bytes are unsigned: each with its top bit set.
+    Put8(Slot(id) + kSlotX, 0x90);
+    Put8(Slot(id) + kSlotY, 0x85);
+    Put8(Slot(id) + kSlotWidth, 0x81);
+    Put8(Slot(id) + kSlotHeight, 0x82);
+    MemoryWatch wide = WatchMemory();
+    Call(WindowGetPixelRect_routine, {id, kScratch + 0x40});
+    Call(WindowGetPixelSize_routine, {id, kScratch + 0x50});
+    wide.ExpectChanges({At32(kScratch + 0x40, 0x85 * 8), At32(kScratch + 0x44, (0x85 + 0x82) * 8),
+                        At32(kScratch + 0x48, 0x90 * 8), At32(kScratch + 0x4C, (0x90 + 0x81) * 8),
+                        At32(kScratch + 0x50, 0x81 * 8), At32(kScratch + 0x54, 0x82 * 8)});
+    Put8(Slot(id) + kSlotX, 2);
+    Put8(Slot(id) + kSlotY, 6);
+    Put8(Slot(id) + kSlotWidth, 10);
+    Put8(Slot(id) + kSlotHeight, 4);
     MemoryWatch word = WatchMemory();
     Call(WindowSlotWordSet_routine, {id, 0xFFFFFFFC});
     word.ExpectStores({{Slot(id) + kSlotStatus, 4, 0xFFFFFFFC}});
@@ -225,6 +243,9 @@ TEST_F(WindowSlotsTest, Accessors) {
     Call(WindowHide_routine, {id});
     EXPECT_EQ(Call(WindowSlotByteGet_routine, {id}).r0, kSlotStateHidden);
     EXPECT_EQ(Call(WindowSlotByteGet_routine, {id + 1}).r0, 0u);
+    Put8(Slot(id) + kSlotState, 0xFF);
+    EXPECT_EQ(Call(WindowSlotByteGet_routine, {id}).r0, 0xFFFFFFFFu) << "sign-extended";
+    Put8(Slot(id) + kSlotState, kSlotStateHidden);
     EXPECT_EQ(Call(WindowPaletteEntryAddress_routine, {3, 17}).r0, kColourTable + (3 * 256 + 17) * 2);
 }
 
