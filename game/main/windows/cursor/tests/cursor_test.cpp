@@ -244,7 +244,11 @@ TEST_F(WindowCursorTest, SelectingASequenceSetsUpTheLayersObject) {
     Put16(kState + kCurSequence, 1);
     Call(WindowCursorObjSelect_routine, {kState, 1});
     Call(WindowCursorObjSelect_routine, {kState, 0xFFFFFFFF});
+    // The sequence in use is a signed halfword: -2 is the sequence -2 asked for.
+    Put16(kState + kCurSequence, 0xFFFE);
+    Call(WindowCursorObjSelect_routine, {kState, 0xFFFFFFFE});
     EXPECT_TRUE(CallsTo(ObjRecSetup_routine.address).empty());
+    Put16(kState + kCurSequence, 1);
     Call(WindowCursorObjSelect_routine, {kState, 0});
     Put8(kState + kCurLayer, 1);
     Call(WindowCursorObjSelect_routine, {kState, 2});

@@ -127,11 +127,13 @@ TEST_F(FurnitureTest, FooterControlsSitWhereTheFlagsPutThem) {
 
 TEST_F(FurnitureTest, TheTitleShowsItsTextAndThePageOfPages) {
     PlantList(kFlagTitle | kFlagPaged, 3, 0);
-    Put16(kList + kListParams + kParTitleId, 42);
+    Put16(kList + kListParams + kParTitleId, 0x802A); // an unsigned id with its top bit set
     doubles.drawn.clear();
     Call(MenuListDrawTitle_routine, {kList, kId});
     ASSERT_EQ(doubles.drawn.size(), 2u);
-    EXPECT_EQ(doubles.drawn[0].text, "T42");
+    EXPECT_EQ(doubles.drawn[0].text, "T32810");
+    ASSERT_EQ(CallsTo(TextFormatById_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(TextFormatById_routine.address)[0].r2, 0x802Au);
     EXPECT_EQ(doubles.drawn[0].x, 8);
     EXPECT_EQ(doubles.drawn[1].text, "P1/3");
     EXPECT_EQ(doubles.drawn[1].x, 120 - 24);
