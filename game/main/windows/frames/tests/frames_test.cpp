@@ -50,6 +50,16 @@ TEST_F(WindowFramesTest, ShownPanelsCoverTheContentAndAFrameTile) {
         Call(WindowShow_routine, {id, 1});
         EXPECT_EQ(Peek32(kMaskRecord + kRedrawMask), 1u << c.layer);
     }
+    // Position and size bytes are unsigned: each with its top bit set.
+    SetUp();
+    const u32 id = Create(2, 3, 10, 4, 0, -4);
+    Put8(Slot(id) + kSlotX, 0x90);
+    Put8(Slot(id) + kSlotY, 0x85);
+    Put8(Slot(id) + kSlotWidth, 0x81);
+    Put8(Slot(id) + kSlotHeight, 0x82);
+    Call(WindowShow_routine, {id, 0});
+    EXPECT_EQ(Rect(Slot(id) + kSlotBackPanel), (std::vector<s16>{0x480, 0x428, 0x408, 0x410}));
+    EXPECT_EQ(Rect(Slot(id) + kSlotFramePanel), (std::vector<s16>{0x478, 0x420, 0x418, 0x420}));
 }
 
 TEST_F(WindowFramesTest, HidingALayer0WindowClearsItsPanelsCursorAndCells) {
