@@ -65,6 +65,7 @@ TEST_F(LabelsTest, TheFormattedLabelSizesAndCentresItsWindow) {
         {"one pixel over", true, 5, 6, 5, 1, 0, 41, 5, 6, 5, 1, 0, 0xFFFFFFFE},
         {"right edge", true, 3, 6, 0, 0, kFlagRightEdge, 50, 252, 6, 7, 2, 3, 2},
         {"bottom edge", true, 5, 6, 9, 5, kFlagBottomEdge, 50, 5, 1, 9, 5, 11, 14},
+        {"size bytes above 0x7F", true, 5, 6, 0x81, 0x82, 0, 50, 5, 6, 0x81, 0x82, (0x81 * 8 - 50) / 2, (0x82 * 8 - 12) / 2},
         {"default template: both edges", false, 0, 0, 0, 0, 0x40, 50, 15, 18, 7, 2, 3, 2},
     };
     // clang-format on
