@@ -54,6 +54,10 @@ TEST_F(WindowManagerTest, Layer0WindowsGetPrioritiesBackToFrontAndPanelsWhenFram
     EXPECT_EQ(panels[3].r0, kPanelList + 128 + 64);
     Call(WindowPanelsReset_routine, {});
     EXPECT_EQ(Peek16(kGlobals + kGlobPanelCount), 0u);
+    // The colour row is a signed halfword: a row above the table's base.
+    Put16(kGlobals + kGlobColourRow, 0xFFFE);
+    Call(WindowManagerUpdate_routine, {1});
+    EXPECT_EQ(Peek32(Slot(back) + kSlotFramePanel + kGfxPalette), kColourTable + (19 - 2 * 256) * 2);
 }
 
 TEST_F(WindowManagerTest, AFrameOnTheConsoleMovesContentMapsAndPalettesIntoVideoMemory) {
