@@ -125,6 +125,14 @@ TEST_F(PicturePackWindowTest, APictureOpensAWindowSizedByItsIndexWithItsPalette)
         EXPECT_LT(at(TextWindowDrawImage_routine.address), at(MemFree_routine.address));
         Call(WindowClose_routine, {id});
     }
+    // The index's palette byte is unsigned: one with its top bit set, plus 3.
+    pack.bytes[2 * 8 + 6] = 0x85;
+    pack.reads.clear();
+    callLog.calls.clear();
+    const u32 id = Call(PictureWindowOpen_routine, {1, 2, 12, 7}, {static_cast<u32>(-1)}).r0;
+    ASSERT_EQ(pack.reads.size(), 2u);
+    ExpectCallsTo(TextWindowSetPaletteRow_routine, {{id, pack.reads[1].first, (0x85 + 3) * 16}});
+    ExpectCallsTo(TextWindowDrawImage_routine, {{id, pack.reads[1].first + 48, 0x85 + 3}});
 }
 
 TEST_F(PicturePackWindowTest, AFailedAllocationStillOpensAnEmptyWindow) {
