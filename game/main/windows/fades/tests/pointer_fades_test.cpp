@@ -28,6 +28,30 @@ protected:
     }
 };
 
+TEST_F(PointerFadeTest, InitLoadsTheGraphicsSetsUpTheObjectAndHidesIt) {
+    Plant32(kPointerIndex + 4, 0x02345600); // the word the name pool points at
+    PlantDistinct(kPointerIndex, 2, 43);
+    PlantDistinct(kPointerObj, 0x40, 44);
+    PlantDistinct(kPointerBlink, 8, 45);
+    const u32 flags = Peek16(kPointerObj + kObjRecFlags) & ~kObjRecHidden;
+    Put16(kPointerObj + kObjRecFlags, flags);
+    // A resource index with its top bit set is read back signed for the sequence call.
+    Spy(Res56Load_routine.address, [](u32* r) { r[0] = 0x8021; });
+    for (u32 a : {AnimObjActivate_routine.address, AnimObjSetSequence_routine.address, ObjRecSetup_routine.address})
+        Spy(a);
+    callLog.calls.clear();
+    MemoryWatch watch = WatchMemory();
+    Call(PointerSpriteInit_routine, {});
+    watch.ExpectChanges({fentest::At16(kPointerIndex, 0x8021), fentest::At16(kPointerObj + 56, 0),
+                         fentest::At16(kPointerObj + kObjRecFlags, flags | kObjRecHidden),
+                         fentest::At32(kPointerBlink + 4, 0), fentest::At8(kPointerBlink, 0)});
+    // (object, 0, 0, 996; stack 13, 0, 1, 0)
+    ExpectCallList({{Res56Load_routine.address, {0x02345600, 0x5A5A, 0}},
+                    {AnimObjActivate_routine.address, {kPointerObj}},
+                    {AnimObjSetSequence_routine.address, {kPointerObj, 0xFFFF8021}},
+                    {ObjRecSetup_routine.address, {kPointerObj, 0, 0, 996, 13, 0, 1, 0}}});
+}
+
 TEST_F(PointerFadeTest, ThePointerShowsSteadyOrBlinkingAndIsNotTickedWhileHidden) {
     Call(PointerSpriteHide_routine, {});
     const auto ticks = [this](int frames) {
