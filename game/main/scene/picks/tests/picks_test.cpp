@@ -116,6 +116,7 @@ TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
     Returns(kDraw, 0);
     Returns(Rand16Below_routine.address, 2); // template 22
     const u32 t = kTemplates + 34 * 22;
+    Put16(t + 18, 0xFFEC); // the kind id the roster is searched for: signed, -20
     struct Case {
         u32 kind, variant;
         u32 query, status, var4d, roster, kindExists, flag54, keyExists;
@@ -144,6 +145,9 @@ TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
         Returns(IdTable213Find_routine.address, 0);
         EXPECT_EQ(Call(TemplatePickRandom_routine, {}).r0, c.taken ? t : 0u);
     }
+    const auto searches = CallsTo(RosterFindKind_routine.address);
+    ASSERT_FALSE(searches.empty());
+    for (const fentest::Call& search : searches) EXPECT_EQ(search.r0, 0xFFFFFFECu);
     ASSERT_FALSE(CallsTo(Rand16Below_routine.address).empty());
     EXPECT_EQ(CallsTo(Rand16Below_routine.address).back().r0, 4u);
 }
