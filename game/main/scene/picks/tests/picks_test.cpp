@@ -174,6 +174,16 @@ TEST_F(ScenePicksTest, KeyPairWalkVisitsEveryKeyAndLevelOnce) {
     // key 20: hi 1, lo 0: level 0 only; key 30: hi 6, lo 3: 5, 3, 4; key 10: hi 4, lo 2: 3, 2.
     const std::vector<std::pair<u32, u32>> expect = {{20, 0}, {30, 5}, {30, 3}, {30, 4}, {10, 3}, {10, 2}};
     EXPECT_EQ(tried, expect);
+    ExpectCallsTo(Rand16Between_routine, {{0, 1}, {3, 6}, {2, 4}});
+    // Key 174 gets no extra level: hi 5, lo 2 (an odd hi halved toward zero).
+    Put8(kScratch + 3, 174);
+    tried.clear();
+    callLog.calls.clear();
+    Returns(kDraw, 0);
+    EXPECT_EQ(Call(KeyPairPickRandom_routine, {1, kScratch + 3, kScratch + 0x10, 0}).r0, 0u);
+    EXPECT_EQ(tried, (std::vector<std::pair<u32, u32>>{{174, 4}, {174, 2}, {174, 3}}));
+    ExpectCallsTo(Rand16Between_routine, {{2, 5}});
+    Returns(kDraw, 1);
     // The first pair that is free is stored.
     tried.clear();
     Fake(Entry32KeyExists_routine.address, [](u32* r) { return r[0] == 30 && r[1] == 3 ? 0u : 1u; });
