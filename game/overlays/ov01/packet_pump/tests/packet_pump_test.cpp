@@ -237,6 +237,8 @@ TEST_F(Ov1PacketPumpTest, SendCompletionsPumpAnOwedSendOrTheRawBlockAndRecordFai
         {kLinkChild, 1, 0, 1, 1, 0, 1, kChildPacket, 0, 0, 0},
         {kLinkHost, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
         {kLinkHost, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0}, // not running: no pump, the owed send stays
+        {kLinkHost, 0, 0, 2, 1, 0, 0, 0, 1, 0, 0}, // only 1 is running
+        {kLinkHost, 0, 15, 2, 0, 24, 1, kRawBlock, 0, 0, 0},
         {kLinkBusy, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}, // no pump in another state, owed cleared
         {kLinkHost, 0, 15, 1, 1, 0, 1, kHostPacket, 1, 0, 0},
         {kLinkHost, 0, 15, 0, 0, 24, 1, kRawBlock, 0, 0, 0},
