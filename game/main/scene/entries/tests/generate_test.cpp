@@ -129,6 +129,14 @@ TEST_F(SceneGenerateTest, CompleteEntryFromFixedGroups) {
                     {Entry32CheckIdB_routine.address, {1, kTpl + 33, 30}},
                     {Def12ByteB_routine.address, {10}}});
 
+    // Group values are signed: -20 reaches the checks sign-extended.
+    Template({.valueA = 0xFFEC});
+    EXPECT_EQ(Generate(), 0u);
+    watch->ExpectChanges(Fields({.idA = 0xFFEC, .idB = 0xFFEC}));
+    ExpectCallsTo(Entry32CheckIdA_routine, {{1, kTpl + 33, 0xFFFFFFEC, 1}});
+    ExpectCallsTo(KindAllowedNormalised_routine, {{0xFFFFFFEC}});
+    Template({});
+
     // Id D of group mode 0 must be marked for some id; mode 1 takes it unasked.
     Returns(ValueMarkedForAnyId_routine.address, 0);
     EXPECT_EQ(Generate(), 0u);

@@ -240,7 +240,9 @@ TEST_F(SceneExchangeTest, EntryMessageCheck) {
     };
     Returns(kLinkRole, 1);
     Returns(Entry32ValidateStored_routine.address, 1);
-    Fake(IdAllowedUnlisted_routine.address, [](u32* r) { return r[0] == 66 ? 0u : 1u; });
+    // Ids are signed halfwords; only -32702 (0x8042) is refused, and only when asked with 1.
+    constexpr u32 kRefused = 0x8042;
+    Fake(IdAllowedUnlisted_routine.address, [](u32* r) { return r[0] == 0xFFFF8042 || r[1] != 1 ? 0u : 1u; });
     Returns(Area256AnyEqual_routine.address, 0);
     Returns(EntryHistoryContains_routine.address, 0);
     const Entry ok{.state = 5, .kind = 1, .idD = 30, .paramKind = 2, .param = 40};
@@ -250,11 +252,14 @@ TEST_F(SceneExchangeTest, EntryMessageCheck) {
     EXPECT_EQ(Check(), 2u);
     Put8(m + 3, Peek8(m + 3) + 1);
     EXPECT_EQ(Check(), 3u) << "the sum is tested before the kind";
-    message(18, {.state = 5, .kind = 1, .idD = 66});
+    message(18, {.state = 5, .kind = 1, .idD = kRefused});
     EXPECT_EQ(Check(), 6u);
-    message(18, {.state = 5, .kind = 1, .idD = 30, .paramKind = 3, .param = 66});
-    EXPECT_EQ(Check(), 6u);
-    message(18, {.state = 5, .kind = 1, .idD = 30, .paramKind = 5, .param = 66});
+    // Only parameter kinds 1 to 4 have their parameter checked.
+    for (auto [kind, result] : {std::pair{0u, 1u}, {1u, 6u}, {3u, 6u}, {4u, 6u}, {5u, 1u}, {0x81u, 1u}}) {
+        message(18, {.state = 5, .kind = 1, .idD = 30, .paramKind = kind, .param = kRefused});
+        EXPECT_EQ(Check(), result) << "parameter kind " << kind;
+    }
+    message(18, {.state = 5, .kind = 1, .idD = 30, .paramKind = 5, .param = kRefused});
     EXPECT_EQ(Check(), 1u);
     Returns(EntryHistoryContains_routine.address, 1);
     EXPECT_EQ(Check(), 4u);

@@ -116,6 +116,7 @@ TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
     Returns(kDraw, 0);
     Returns(Rand16Below_routine.address, 2); // template 22
     const u32 t = kTemplates + 34 * 22;
+    Put16(t + 18, 0xFFEC); // the kind id the roster is searched for: signed, -20
     struct Case {
         u32 kind, variant;
         u32 query, status, var4d, roster, kindExists, flag54, keyExists;
@@ -144,6 +145,9 @@ TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
         Returns(IdTable213Find_routine.address, 0);
         EXPECT_EQ(Call(TemplatePickRandom_routine, {}).r0, c.taken ? t : 0u);
     }
+    const auto searches = CallsTo(RosterFindKind_routine.address);
+    ASSERT_FALSE(searches.empty());
+    for (const fentest::Call& search : searches) EXPECT_EQ(search.r0, 0xFFFFFFECu);
     ASSERT_FALSE(CallsTo(Rand16Below_routine.address).empty());
     EXPECT_EQ(CallsTo(Rand16Below_routine.address).back().r0, 4u);
 }
@@ -170,6 +174,16 @@ TEST_F(ScenePicksTest, KeyPairWalkVisitsEveryKeyAndLevelOnce) {
     // key 20: hi 1, lo 0: level 0 only; key 30: hi 6, lo 3: 5, 3, 4; key 10: hi 4, lo 2: 3, 2.
     const std::vector<std::pair<u32, u32>> expect = {{20, 0}, {30, 5}, {30, 3}, {30, 4}, {10, 3}, {10, 2}};
     EXPECT_EQ(tried, expect);
+    ExpectCallsTo(Rand16Between_routine, {{0, 1}, {3, 6}, {2, 4}});
+    // Key 174 gets no extra level: hi 5, lo 2 (an odd hi halved toward zero).
+    Put8(kScratch + 3, 174);
+    tried.clear();
+    callLog.calls.clear();
+    Returns(kDraw, 0);
+    EXPECT_EQ(Call(KeyPairPickRandom_routine, {1, kScratch + 3, kScratch + 0x10, 0}).r0, 0u);
+    EXPECT_EQ(tried, (std::vector<std::pair<u32, u32>>{{174, 4}, {174, 2}, {174, 3}}));
+    ExpectCallsTo(Rand16Between_routine, {{2, 5}});
+    Returns(kDraw, 1);
     // The first pair that is free is stored.
     tried.clear();
     Fake(Entry32KeyExists_routine.address, [](u32* r) { return r[0] == 30 && r[1] == 3 ? 0u : 1u; });

@@ -468,6 +468,15 @@ TEST_F(Ov1DigitTouchTest, FourDigitModesSkipTheHiddenPositionsAndUseTheirOrigin)
     EXPECT_EQ(Touch(39 + 0, 22 + 0), 0u) << "rectangle 0 starts at 6";
 }
 
+TEST_F(Ov1DigitTouchTest, ARectangleLeftOfAndAboveItsOriginIsSigned) {
+    Setup(0, kMarker);
+    const u32 key0 = kEntry + kDeRects + 8 * kDeKeyRectBase;
+    Put16(key0 + 0, 0xFFF6), Put16(key0 + 2, 0xFFFC), Put16(key0 + 4, 20), Put16(key0 + 6, 8);
+    ForgetCalls();
+    EXPECT_EQ(Touch(15 - 10, 78 - 4), 1u);
+    ExpectCallsTo(FadeBoxAdd_routine.address, {{15 - 10, 78 - 4, 20, 8, 64, 0x77}});
+}
+
 TEST_F(Ov1DigitTouchTest, NoTouchIsTakenWithoutTheFlagOrTheTouchBits) {
     Setup(0, kMarker);
     // An idle timer stays idle: these calls change nothing.

@@ -291,7 +291,10 @@ TEST_F(Ov1ScanTest, JoiningAcceptsAHostOnlyWhenEveryTestAndTheJoinFilterPass) {
         {"all pass", 0, 0, 0, kJoinFilter, 1, true},
         {"announcement 15", kScanAnnounceLength, 2, 15, kJoinFilter, 1, false},
         {"announcement 300", kScanAnnounceLength, 2, 300, kJoinFilter, 1, true},
+        {"announcement 0x8100, unsigned", kScanAnnounceLength, 2, 0x8100, kJoinFilter, 1, true},
+        {"count 0", kScanCount, 2, 0, kJoinFilter, 1, false},
         {"count 2", kScanCount, 2, 2, kJoinFilter, 1, false},
+        {"count 0x0101, a halfword", kScanCount, 2, 0x0101, kJoinFilter, 1, false},
         {"other group", kScanGroupId, 4, 0x00C0FFEF, kJoinFilter, 1, false},
         {"flag bit clear", kScanFlags, 1, 0xFE, kJoinFilter, 1, false},
         {"filter refuses", 0, 0, 0, kJoinFilter, 0, false},
@@ -543,8 +546,8 @@ TEST_F(Ov1LinkEventsTest, ReceiveHandsTheHandlerTheSenderTheDataAndItsSize) {
         bool called;
         u32 slot, data, size;
     } cases[] = {
-        {0, 21, kLinkHost, true, 6, 0x02361400, 40},
-        {0, 21, kLinkChild, true, 0, 0x02361400, 40},
+        {0, 21, kLinkHost, true, 6, 0x02361400, 0x8128},
+        {0, 21, kLinkChild, true, 0, 0x02361400, 0x8128},
         {0, 9, kLinkHost, true, 6, 0, 0},
         {0, 9, kLinkChild, true, 0, 0, 0},
         {0, 21, kLinkBusy, false, 0, 0, 0},
@@ -555,7 +558,7 @@ TEST_F(Ov1LinkEventsTest, ReceiveHandsTheHandlerTheSenderTheDataAndItsSize) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " state " << c.state);
         const u32 record = Event(c.result, c.kind);
         Plant32(record + kEvData, 0x02361400);
-        Put16(record + kEvSize, 40);
+        Put16(record + kEvSize, 0x8128); // an unsigned halfword
         Put16(record + kEvSlot, 6);
         Complete(Ov1OnReceive_routine, record, c.state, c.state);
         const auto calls = CallsTo(kRecvHandler);

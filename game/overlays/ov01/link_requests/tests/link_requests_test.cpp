@@ -290,21 +290,22 @@ TEST_F(Ov1LinkRequestsTest, ExchangeSetsThePortRoutineWithoutSharingAndStartsOve
 // no bytes, 7 for no station); a refusal makes the link ready to send again.
 TEST_F(Ov1LinkRequestsTest, SendsKeepToTheirLimitAndToOneOutstandingSend) {
     constexpr u32 kData = 0x02366000;
-    Put16(kHostParamsAt + kHpSendSize, 200);
-    Put16(kConfig + kCfgChildSendSize, 30);
+    // Limits past a byte: both are halfwords.
+    Put16(kHostParamsAt + kHpSendSize, 0x0120);
+    Put16(kConfig + kCfgChildSendSize, 0x011E);
     struct Case {
         const fen::Routine& send;
         u32 size, ready, driverState, stations;
         bool sent;
         u32 result, readyAfter;
     } cases[] = {
-        {Ov1SendAsHost_routine, 200, 1, 9, 2, true, 1, 0},
-        {Ov1SendAsHost_routine, 201, 1, 9, 2, false, kData, 1},
+        {Ov1SendAsHost_routine, 0x0120, 1, 9, 2, true, 1, 0},
+        {Ov1SendAsHost_routine, 0x0121, 1, 9, 2, false, kData, 1},
         {Ov1SendAsHost_routine, 0, 1, 9, 2, false, 0, 1},
         {Ov1SendAsHost_routine, 10, 0, 9, 2, false, kData, 0},
         {Ov1SendAsHost_routine, 10, 1, 2, 2, false, 0, 1},
-        {Ov1SendAsChild_routine, 30, 1, 10, 1, true, 1, 0},
-        {Ov1SendAsChild_routine, 31, 1, 10, 1, false, kData, 1},
+        {Ov1SendAsChild_routine, 0x011E, 1, 10, 1, true, 1, 0},
+        {Ov1SendAsChild_routine, 0x011F, 1, 10, 1, false, kData, 1},
         {Ov1SendAsChild_routine, 0xFFFFFFFF, 1, 10, 1, false, kData, 1},
         {Ov1SendAsChild_routine, 5, 0, 10, 1, false, kData, 0},
         {Ov1SendAsChild_routine, 5, 1, 10, 0, false, 0, 1},

@@ -305,15 +305,19 @@ TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
 }
 
 TEST_F(Ov1SequenceTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
-    Spy(GameVarSlotCode_routine.address, [](u32* r) { RecompWrite8(r[0], 3); });
+    u32 code = 3;
+    Spy(GameVarSlotCode_routine.address, [&code](u32* r) { RecompWrite8(r[0], static_cast<fen::u8>(code)); });
     const std::vector<u32> entries = {12, 25, 26, 27, 28, 29};
     ListA(entries);
+    // Entry 27's action follows the slot code byte: 3 gives 6, any other 5.
     struct Case {
-        u32 chosen, noCurrent, state, action, delay;
-    } cases[] = {{25, 0, 4, 0, 10}, {26, 0, 6, 0, 10}, {26, 1, 10, 5, 0}, {27, 0, 10, 6, 0},
-                 {28, 0, 8, 0, 10}, {29, 0, 8, 0, 10}, {12, 0, 10, 12, 0}};
+        u32 chosen, noCurrent, state, action, delay, code = 3;
+    } cases[] = {{25, 0, 4, 0, 10}, {26, 0, 6, 0, 10},    {26, 1, 10, 5, 0},       {26, 0x80, 10, 5, 0},
+                 {27, 0, 10, 6, 0}, {27, 0, 10, 5, 0, 2}, {27, 0, 10, 5, 0, 0x83}, {28, 0, 8, 0, 10},
+                 {29, 0, 8, 0, 10}, {12, 0, 10, 12, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.chosen << " no current " << c.noCurrent);
+        SCOPED_TRACE(::testing::Message() << c.chosen << " no current " << c.noCurrent << " code " << c.code);
+        code = c.code;
         Put8(kWork + kMwMainMenu, kNoWindow);
         Put8(kWork + kMwTextBox, kTextBox);
         Put8(kWork + kMwNoCurrent, c.noCurrent);

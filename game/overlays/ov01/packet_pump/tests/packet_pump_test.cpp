@@ -168,20 +168,20 @@ TEST_F(Ov1PacketPumpTest, PacketsBeforeTheExchangeRunsAreKeptUpTo512Bytes) {
 
 TEST_F(Ov1PacketPumpTest, HostPeerReportsKeepTheMasks) {
     LiveWork(0);
-    Put16(kWork + kXwPeerMask, 0x0002);
+    Put16(kWork + kXwPeerMask, 0x4002); // the masks' high byte counts too
     Put8(kWork + kXwSending, 1);
     Put8(kWork + kXwSendOwed, 1);
     Plant32(kState + kLsState, kLinkHost);
-    LinkEvent(33, 0, 0, 0, 3);
+    LinkEvent(33, 0, 0, 0, 15);
     fentest::MemoryWatch joined = WatchMemory();
     Call(Ov1ExchangeOnLinkEvent_routine, {kEvent});
-    joined.ExpectChanges({fentest::At16(kWork + kXwPeerMask, 0x000A), fentest::At16(kWork + kXwTargetMask, 0x000A),
+    joined.ExpectChanges({fentest::At16(kWork + kXwPeerMask, 0xC002), fentest::At16(kWork + kXwTargetMask, 0xC002),
                           fentest::At8(kWork + kXwJoined, 1), fentest::At8(kWork + kXwJoined2, 1),
                           fentest::At8(kWork + kXwConnected, 1), fentest::At8(kWork + kXwSending, 0),
                           fentest::At8(kWork + kXwSendOwed, 0)});
     Call(Ov1ExchangeOnLinkEvent_routine, {LinkEvent(8, 0, 0, 9, 1)});
-    EXPECT_EQ(Peek16(kWork + kXwPeerMask), 0x0008u);
-    EXPECT_EQ(Peek16(kWork + kXwTargetMask), 0x0008u);
+    EXPECT_EQ(Peek16(kWork + kXwPeerMask), 0xC000u);
+    EXPECT_EQ(Peek16(kWork + kXwTargetMask), 0xC000u);
     EXPECT_EQ(Byte(kXwDisconnect), 1u);
     // A child joined: command 33 again, its word 0; refused by a driver that
     // is not running the exchange (state 2), the error code becomes 12.
@@ -237,6 +237,8 @@ TEST_F(Ov1PacketPumpTest, SendCompletionsPumpAnOwedSendOrTheRawBlockAndRecordFai
         {kLinkChild, 1, 0, 1, 1, 0, 1, kChildPacket, 0, 0, 0},
         {kLinkHost, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
         {kLinkHost, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0}, // not running: no pump, the owed send stays
+        {kLinkHost, 0, 0, 2, 1, 0, 0, 0, 1, 0, 0}, // only 1 is running
+        {kLinkHost, 0, 15, 2, 0, 24, 1, kRawBlock, 0, 0, 0},
         {kLinkBusy, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}, // no pump in another state, owed cleared
         {kLinkHost, 0, 15, 1, 1, 0, 1, kHostPacket, 1, 0, 0},
         {kLinkHost, 0, 15, 0, 0, 24, 1, kRawBlock, 0, 0, 0},

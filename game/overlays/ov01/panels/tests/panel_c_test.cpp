@@ -235,6 +235,12 @@ TEST_F(Ov1PanelBTest, WindowTextShowsTheNumberInTwoPlacesAndTheSecondLineByItsCo
         EXPECT_EQ(onCleared, std::vector<bool>(draws.size(), true)) << "drawn on the cleared content";
         EXPECT_TRUE(Rewound()) << "the content is sent whole";
     }
+    // The divisions are unsigned: 2147483655 gives 5 and 5, where a signed one would give -4 and -1.
+    Returns(GameIdGet_routine.address, 0x80000007);
+    Returns(GameVarQuery8_routine.address, 0);
+    formats.clear();
+    Call(Ov1PanelBWindowDraw_routine, {5});
+    EXPECT_EQ(formats, (std::vector<std::vector<u32>>{{1024, 0x20C, kFlags, 5, 5}}));
 }
 
 TEST_F(Ov1PanelBTest, FigureReleaseGivesTheSlotBackOnlyWhenItHoldsOne) {
