@@ -16,7 +16,8 @@ using namespace dialogs;
 
 constexpr u32 kBlock = 0x02100000, kBits = 0x02100010, kRowTable = 0x02100100, kPrefixes = 0x02100200,
               kOut = 0x02100300;
-constexpr u32 kMenuId = 6, kDetailId = 7;
+// Window ids are signed bytes; these have the top bit set, as the creators hand them back.
+constexpr u32 kMenuId = 0xFFFFFF86, kDetailId = 0xFFFFFF87;
 
 struct Answers {
     u32 menuOpen = 1, pressed = 0, item = 0, choice = 0xFFFFFFFF, detailOpen = 1, query3 = 0;
@@ -86,7 +87,7 @@ TEST_F(CodesTest, OpeningAndTheEnd) {
     EXPECT_EQ((std::vector<u32>{create.r0, create.r1, create.r3, create.stack[1]}),
               (std::vector<u32>{0x01000000 | 0x02041B74, 0x01000000 | 0x02041B70, 0x01000000 | 0x02041B78, 8}));
     EXPECT_EQ((std::vector<u32>{Peek8(w), Peek32(w + 1776), Peek8(w + 2108), Peek32(w + 2044)}),
-              (std::vector<u32>{kMenuId, 0, 0, w + 2100}));
+              (std::vector<u32>{kMenuId & 0xFF, 0, 0, w + 2100}));
     EXPECT_EQ(Peek32(w + 20 + 76), 0x60000u) << "the row texts' parameter block initialised";
     // A cancelled menu: state 8, then 1 once, then nothing.
     in.menuOpen = 0, in.item = 0xFFFFFFFF;
@@ -207,7 +208,7 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
     std::vector<u8> block(80, 0);
     block[16] = 9, block[76 + 2] = 6; // the speaker's default, 0x60000
     EXPECT_EQ(Bytes(detail.stack[0], 80), block);
-    EXPECT_EQ(Peek8(w + 1), kDetailId);
+    EXPECT_EQ(Peek8(w + 1), kDetailId & 0xFF);
     Step();
     EXPECT_EQ(State(), 6u) << "while the description is open";
     in.detailOpen = 0;
@@ -223,7 +224,7 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
     EXPECT_EQ(Calls(IdRowListBuild_routine).size(), 2u);
     ASSERT_FALSE(Calls(MenuCCreate_routine).empty());
     EXPECT_EQ(Calls(MenuCCreate_routine).back().r0, 0x01000000u | 0x020420EC);
-    EXPECT_EQ(Peek8(w), kMenuId);
+    EXPECT_EQ(Peek8(w), kMenuId & 0xFF);
 }
 
 TEST_F(CodesTest, RowTexts) {

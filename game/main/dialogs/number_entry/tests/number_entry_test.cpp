@@ -14,7 +14,8 @@ using fentest::MemoryWatch;
 
 constexpr u32 kRec = 0x02100000, kCell = 0x02100100, kDigits = 0x02100200, kSteps = 0x02100300,
               kTemplates = 0x02100400;
-constexpr u32 kWindow = 9, kNoTouch = 0x1000, kNone = dialogs::kNone;
+// The window id is a signed byte; this one has the top bit set.
+constexpr u32 kWindow = 0xFFFFFF89, kNoTouch = 0x1000, kNone = dialogs::kNone;
 // The window's pixel rectangle: top 40, bottom 88, left 64, right 192.
 constexpr u32 kTop = 40, kBottom = 88, kLeft = 64, kRight = 192;
 

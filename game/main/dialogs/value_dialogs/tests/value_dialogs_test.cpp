@@ -11,7 +11,8 @@ using namespace dialogtest;
 
 constexpr u32 kMgrCell = 0x02100000, kIdle = 0x02100010, kRecord = 0x02100020, kDescriptor = 0x02100040,
               kBlock = 0x02100100, kEnd = 0x02300000, kFollowUp = 0x02300010;
-constexpr u32 kValueWindow = 7, kBoxId = 8, kMenuId = 9;
+// Window ids are signed bytes; these have the top bit set, as the creators hand them back.
+constexpr u32 kValueWindow = 0xFFFFFF87, kBoxId = 0xFFFFFF88, kMenuId = 0xFFFFFF89;
 
 // The windows' answers.
 struct Windows {
