@@ -54,6 +54,15 @@ protected:
             Stub(*rt);
         Answer(WinKindIFn305b4_routine, kWindow);
     }
+    // Every call on the window names it by its id as the signed byte it was stored as.
+    void TearDown() override {
+        for (const fen::Routine* rt :
+             {&WindowEraseCells_routine, &WinKindISetState5_routine, &WinKindIClose_routine, &WinKindISet450_routine,
+              &WinKindIIsOpen_routine, &WinKindIIndexResult_routine, &WinKindISetMark2_routine,
+              &WindowGetPixelRect_routine, &TextDrawInWindow_routine, &TextDrawRule_routine})
+            for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, kWindow) << std::hex << rt->address;
+        DialogTest::TearDown();
+    }
     // A record: value range, digits, the digit row's right edge x 96 and top y 8 in the window.
     void Record(s32 initial, s32 min, s32 max, u32 digits) {
         Plant32(kRec + 4, static_cast<u32>(initial));
@@ -244,6 +253,8 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     ClearCalls();
     EXPECT_EQ(Run(NumEntryUpdate_routine, {kRec}), 42u);
     EXPECT_EQ(Sounds(), std::vector<u32>{0});
+    for (const fen::Routine* rt : {&WindowEraseCells_routine, &WinKindISetState5_routine, &WinKindIClose_routine})
+        ExpectCallsTo(*rt, {{kWindow}});
     ASSERT_FALSE(CallOrder().empty());
     EXPECT_EQ(CallOrder().back(), WinKindIClose_routine.address);
     input = {.pressed = 2};
