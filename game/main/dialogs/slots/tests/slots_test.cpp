@@ -222,9 +222,10 @@ TEST_F(SlotsTest, MarksSelectionRemovalAndAddition) {
     Put8(kSummary + 88, 0);
     EXPECT_EQ(Run(SlotKindFlagIsClear_routine), 1u);
     Plant32(0x02041174, kEntries + 4), Plant32(0x02041170, kExtra);
-    Put16(kExtra + 84, 999);
+    Put16(kExtra + 84, 0x83E7), Put16(kEntries + 8 * 3 + 4, 0x800D); // u16 ids with the top bit set
     EXPECT_EQ(Run(Rec68ModuleValue_routine, {1}), 13u);
-    EXPECT_EQ(Run(Rec68ModuleValue_routine, {4}), 999u);
+    EXPECT_EQ(Run(Rec68ModuleValue_routine, {3}), 0x800Du);
+    EXPECT_EQ(Run(Rec68ModuleValue_routine, {4}), 0x83E7u);
     Plant32(kModule + 8, 0);
     Call(Rec68ModuleFlagSet_routine, {}); // no menu: nothing
     Plant32(0x0203FD40, 0x1234), Plant32(0x0203FD34, 0x5678);
