@@ -63,9 +63,9 @@ TEST_F(CharEntryTest, OpeningSetsTheModeTable) {
         std::vector<std::pair<u32, u32>> windows;
         for (const fentest::Call& call : Calls(WinKindHOpen_routine)) windows.push_back({call.r0, call.r1});
         EXPECT_EQ(windows, c.windows);
-        EXPECT_EQ(Peek8(w + 0), kTextWindow);
-        EXPECT_EQ(Peek8(w + 1), kTextWindow + c.windows.size() - 1);
-        EXPECT_EQ(Peek8(w + 2), c.windows.size() == 3 ? kTextWindow + 1 : 0xFEu);
+        EXPECT_EQ(Peek8(w + 0), kTextWindow & 0xFF);
+        EXPECT_EQ(Peek8(w + 1), (kTextWindow + c.windows.size() - 1) & 0xFF);
+        EXPECT_EQ(Peek8(w + 2), c.windows.size() == 3 ? (kTextWindow + 1) & 0xFF : 0xFEu);
         EXPECT_EQ(Peek32(w + 248), w + 252);
         EXPECT_EQ(Peek32(w + 308), w + 312);
         EXPECT_EQ(Peek32(w + 4), 0u);

@@ -14,9 +14,9 @@ inline constexpr u32 kGlobals = 0x02100000, kLayouts = 0x02100010, kKeys = 0x021
                      kTables = 0x02102100, kCellsLong = 0x02102200, kCellsSix = 0x02102300, kSlots = 0x02102400,
                      kGlyphs = 0x02103000, kFormats = 0x02105000, kLabels = 0x02105100, kTexts = 0x02106000,
                      kColours = 0x02105200, kPressRecord = 0x02105300;
-// Kind-H windows get ids from 10 in the order they open: the text field first,
-// the keyboard last.
-inline constexpr u32 kTextWindow = 10;
+// Kind-H windows get ids from 0x8A (a signed byte with the top bit set) in the
+// order they open: the text field first, the keyboard last.
+inline constexpr u32 kTextWindow = 0xFFFFFF8A;
 inline constexpr u32 kEndMarker = 273; // layout 1's key 261 is its end marker less 12
 
 // Keyboard layout L: key k is in column k / 6, row k % 6. Keys 0 to 5 are

@@ -16,7 +16,9 @@ using namespace dialogs;
 
 constexpr u32 kBlock = 0x02100000, kBits = 0x02100010, kRowTable = 0x02100100, kPrefixes = 0x02100200,
               kOut = 0x02100300;
-constexpr u32 kMenuId = 6, kDetailId = 7;
+// Window ids are signed bytes; these have the top bit set, as the creators hand them back.
+constexpr u32 kMenuId = 0xFFFFFF86, kDetailId = 0xFFFFFF87;
+constexpr u8 kHighCode = 0x89;
 
 struct Answers {
     u32 menuOpen = 1, pressed = 0, item = 0, choice = 0xFFFFFFFF, detailOpen = 1, query3 = 0;
@@ -30,7 +32,7 @@ protected:
     void SetUp() override {
         DialogTest::SetUp();
         in = {};
-        bits = {9};
+        bits = {kHighCode};
         menus.clear();
         for (u32 pool : {0x02041B6Cu, 0x020420BCu, 0x02042138u, 0x02042248u}) Plant32(pool, kBlock);
         Fill(kBlock, 8, 0);
@@ -39,9 +41,9 @@ protected:
         for (u32 pool = 0x020420C4; pool <= 0x020420F0; pool += 4) Plant32(pool, 0x01000000 | pool);
         PlantString(kPrefixes, "*"), PlantString(kPrefixes + 8, "+"), PlantString(kPrefixes + 16, "-");
         Plant32(0x0204224C, kPrefixes), Plant32(0x02042250, kPrefixes + 8), Plant32(0x02042254, kPrefixes + 16);
-        // The group's codes: 24 (fixed, on through variable 3), 5, 57 (fixed), 9.
+        // The group's codes: 24 (fixed, on through variable 3), 5, 57 (fixed), 0x89 (a byte with its top bit set).
         Stub(IdRowListBuild_routine, [](u32* r) {
-            const u8 codes[] = {24, 5, 57, 9};
+            const u8 codes[] = {24, 5, 57, kHighCode};
             for (u32 i = 0; i < 69; i++) fen::St8(r[0] + i, i < 4 ? codes[i] : 0);
             return 4u;
         });
@@ -80,13 +82,13 @@ TEST_F(CodesTest, OpeningAndTheEnd) {
     EXPECT_EQ((std::vector<u32>{Peek32(w + 1936), Peek16(w + 1940), Peek32(w + 1944), Peek16(w + 1932)}),
               (std::vector<u32>{kBits, 0x42, 0x55, 4}));
     EXPECT_EQ(Calls(IdRowListBuild_routine).at(0).r1, 0x42u);
-    EXPECT_EQ(Bytes(w + 100, 5), (std::vector<u8>{24, 5, 57, 9, 0}));
+    EXPECT_EQ(Bytes(w + 100, 5), (std::vector<u8>{24, 5, 57, kHighCode, 0}));
     EXPECT_EQ(menus, (std::vector<std::array<u32, 4>>{{0, 13, 2675, 4}}));
     const fentest::Call create = Calls(MenuCCreate_routine).at(0);
     EXPECT_EQ((std::vector<u32>{create.r0, create.r1, create.r3, create.stack[1]}),
               (std::vector<u32>{0x01000000 | 0x02041B74, 0x01000000 | 0x02041B70, 0x01000000 | 0x02041B78, 8}));
     EXPECT_EQ((std::vector<u32>{Peek8(w), Peek32(w + 1776), Peek8(w + 2108), Peek32(w + 2044)}),
-              (std::vector<u32>{kMenuId, 0, 0, w + 2100}));
+              (std::vector<u32>{kMenuId & 0xFF, 0, 0, w + 2100}));
     EXPECT_EQ(Peek32(w + 20 + 76), 0x60000u) << "the row texts' parameter block initialised";
     // A cancelled menu: state 8, then 1 once, then nothing.
     in.menuOpen = 0, in.item = 0xFFFFFFFF;
@@ -102,12 +104,12 @@ TEST_F(CodesTest, OpeningAndTheEnd) {
 TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
     Open();
     const u32 w = W();
-    // Select on the open menu: switch the row's code.
-    in.pressed = 0x4, in.item = 1;
+    // Select on the open menu: switch the row's code (row 3's, on before).
+    in.pressed = 0x4, in.item = 3;
     Step();
     EXPECT_EQ(State(), 2u);
     Step();
-    EXPECT_EQ(bits, (std::set<u32>{5, 9}));
+    EXPECT_EQ(bits, (std::set<u32>{}));
     ASSERT_FALSE(Calls(SndVeneer17c80_routine).empty());
     EXPECT_EQ(Calls(SndVeneer17c80_routine).back().r0, 0x01000000u | 0x020420D8);
     EXPECT_EQ(State(), 0u);
@@ -118,7 +120,7 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
         Step();
         Step();
         EXPECT_EQ(Sounds(), std::vector<u32>{2}) << row;
-        EXPECT_EQ(bits, (std::set<u32>{5, 9}));
+        EXPECT_EQ(bits, (std::set<u32>{}));
     }
     // Start wins over Select: the description path.
     in.pressed = 0xC, in.item = 3;
@@ -201,13 +203,13 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
     const fentest::Call detail = Calls(WinKindECreate_routine).at(0);
     EXPECT_EQ((std::vector<u32>{detail.r0, detail.r1, detail.r2, detail.r3, Peek32(detail.stack[0] + 16),
                                 detail.stack[1], detail.stack[2]}),
-              (std::vector<u32>{0x01000000 | 0x020420DC, 0x01000000 | 0x020420E0, 0, 0x01000000 | 0x020420E4, 9,
-                                9 + 10026, 0}));
+              (std::vector<u32>{0x01000000 | 0x020420DC, 0x01000000 | 0x020420E0, 0, 0x01000000 | 0x020420E4,
+                                kHighCode, kHighCode + 10026, 0}));
     // The description's block is a fresh one with the code as its first reference.
     std::vector<u8> block(80, 0);
-    block[16] = 9, block[76 + 2] = 6; // the speaker's default, 0x60000
+    block[16] = kHighCode, block[76 + 2] = 6; // the speaker's default, 0x60000
     EXPECT_EQ(Bytes(detail.stack[0], 80), block);
-    EXPECT_EQ(Peek8(w + 1), kDetailId);
+    EXPECT_EQ(Peek8(w + 1), kDetailId & 0xFF);
     Step();
     EXPECT_EQ(State(), 6u) << "while the description is open";
     in.detailOpen = 0;
@@ -223,7 +225,7 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
     EXPECT_EQ(Calls(IdRowListBuild_routine).size(), 2u);
     ASSERT_FALSE(Calls(MenuCCreate_routine).empty());
     EXPECT_EQ(Calls(MenuCCreate_routine).back().r0, 0x01000000u | 0x020420EC);
-    EXPECT_EQ(Peek8(w), kMenuId);
+    EXPECT_EQ(Peek8(w), kMenuId & 0xFF);
 }
 
 TEST_F(CodesTest, RowTexts) {
@@ -245,7 +247,7 @@ TEST_F(CodesTest, RowTexts) {
         u32 row, query3;
         const char* text;
     };
-    const Case cases[] = {{0, 1, "*N9981"}, {0, 0, "-N9981"}, {1, 0, "-N9962"}, {2, 0, "-N10014"}, {3, 0, "+N9966"}};
+    const Case cases[] = {{0, 1, "*N9981"}, {0, 0, "-N9981"}, {1, 0, "-N9962"}, {2, 0, "-N10014"}, {3, 0, "+N10094"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         in.query3 = c.query3;

@@ -13,7 +13,8 @@ using namespace dialogtest;
 
 constexpr u32 kCell = 0x02100000, kArgs = 0x02100100, kRecord = 0x02100200, kLookup = 0x02100300,
               kRankRows = 0x02100400, kResultText = 0x02100500;
-constexpr u32 kMenuAId = 3, kMenuBId = 5, kPictureId = 9, kV105 = 2;
+// The window ids are signed bytes: these have the top bit set, as the creators hand them back.
+constexpr u32 kMenuAId = 0xFFFFFF83, kMenuBId = 0xFFFFFF85, kPictureId = 0xFFFFFF89, kV105 = 2;
 
 // What the doubles answer.
 struct Script {
@@ -191,11 +192,11 @@ TEST_F(DriverTest, OpeningCopiesTheArgumentsAndClears) {
     EXPECT_EQ(Run(StateDispatch77_routine), 1u);
     EXPECT_EQ(Peek32(w), 76u);
     // The close: teardown of what is open, then the free.
-    Put8(w + 4, 3), Put8(w + 6, 9);
+    Put8(w + 4, 0x83), Put8(w + 6, 0x89);
     Call(StateDispatch77Close_routine, {});
-    EXPECT_EQ(Calls(MenuAClose_routine).at(0).r0, 3u);
+    ExpectCallsTo(MenuAClose_routine, {{0xFFFFFF83}});
     EXPECT_EQ(Count(TextBoxClose_routine), 0u);
-    EXPECT_EQ(Calls(WinKindGClose_routine).at(0).r0, 9u);
+    ExpectCallsTo(WinKindGClose_routine, {{0xFFFFFF89}});
     EXPECT_EQ(Count(ForwardPromptA_routine), 1u);
     EXPECT_EQ(Freed(), std::vector<u32>{w});
     EXPECT_EQ(Peek32(kCell), 0u);
@@ -296,6 +297,15 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
         }
         // The kind window comes with the prompts of modes 2 to 4 only.
         EXPECT_EQ(Count(WinKindGCreate_routine) != 0, c.window) << c.what;
+        // Every window is addressed by its id as the signed byte it was stored as.
+        for (const fentest::Call& call : Calls(WinKindGUpdate_routine))
+            EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{kPictureId, w + 400})) << c.what;
+        for (const fen::Routine* rt : {&MenuAIsOpen_routine, &MenuASelectedItem_routine})
+            for (const fentest::Call& call : Calls(*rt)) EXPECT_EQ(call.r0, kMenuAId) << c.what;
+        for (const fen::Routine* rt : {&MenuBIsOpen_routine, &MenuBSelectedItem_routine, &MenuBClose_routine})
+            for (const fentest::Call& call : Calls(*rt)) EXPECT_EQ(call.r0, kMenuBId) << c.what;
+        for (const fentest::Call& call : Calls(MenuAClose_routine)) EXPECT_EQ(call.r0, kMenuAId) << c.what;
+        for (const fentest::Call& call : Calls(WinKindGClose_routine)) EXPECT_EQ(call.r0, kPictureId) << c.what;
         if (c.mode == 3) {
             const fentest::Call menu = Calls(MenuAOpenTextIds_routine).at(0);
             EXPECT_EQ((std::vector<u32>{menu.r0, menu.r1, menu.r2, menu.r3}),
@@ -344,34 +354,41 @@ TEST_F(DriverTest, SignInversionsInStateZero) {
         u32 flag;
         s32 kindId;
         u32 q29, q30, q31, range, half5028, flags;
-        std::vector<u32> byte4Ids; // entries whose class is 15
+        std::vector<u32> byte4Ids; // entries whose class is 15, by their sign-extended ids
         s32 amount;                // after state 0
         s32 kindAfter;
     };
+    constexpr u32 kId1 = 0xFFFF8006; // entry 1's id, top bit set
     const Case cases[] = {
-        {0, 77, 1, 1, 1, 0, 0, 0, {}, 10, 77},   {0, 77, 0, 1, 1, 0, 0, 0, {}, -10, 0},
-        {0, 77, 1, 1, 1, 1, 0, 0, {}, -10, 0},   {0, 0, 0, 1, 1, 1, 0, 0, {}, 10, 0},
-        {1, 77, 1, 1, 1, 0, 1, 0, {}, -10, 0},   {1, 77, 1, 0, 1, 0, 0, 0, {}, -10, 0},
-        {1, 77, 1, 1, 1, 0, 0, 0, {}, 10, 77},   {0, 77, 0, 1, 0, 0, 0, 0, {5}, 10, 0}, // two reasons
-        {0, 0, 1, 1, 0, 0, 0, 0, {5, 6}, 10, 0}, {0, 0, 1, 1, 0, 0, 0, 0x10, {5, 6}, 10, 0},
-        {0, 0, 1, 1, 1, 0, 0, 0, {5}, 10, 0},
+        {0, 77, 1, 1, 1, 0, 0, 0, {}, 10, 77},      {0, 77, 0, 1, 1, 0, 0, 0, {}, -10, 0},
+        {0, 77, 1, 1, 1, 1, 0, 0, {}, -10, 0},      {0, 0, 0, 1, 1, 1, 0, 0, {}, 10, 0},
+        {1, 77, 1, 1, 1, 0, 1, 0, {}, -10, 0},      {1, 77, 1, 0, 1, 0, 0, 0, {}, -10, 0},
+        {1, 77, 1, 1, 1, 0, 0, 0, {}, 10, 77},      {0, 77, 0, 1, 0, 0, 0, 0, {5}, 10, 0}, // two reasons
+        {0, 0, 1, 1, 0, 0, 0, 0, {5, kId1}, 10, 0}, {0, 0, 1, 1, 0, 0, 0, 0x10, {5, kId1}, 10, 0},
+        {0, 0, 1, 1, 1, 0, 0, 0, {5}, 10, 0},       {0, -300, 1, 1, 1, 0, 0, 0, {}, 10, -300},
+        {0, -300, 1, 1, 1, 1, 0, 0, {}, -10, 0},
     };
     for (const Case& c : cases) {
+        ClearCalls();
         Fill(kCell, 4, 0);
         script.query8 = {{29, c.q29}, {30, c.q30}, {31, c.q31}};
         script.range = c.range, script.half5028 = c.half5028;
         script.byte4 = {};
         for (u32 id : c.byte4Ids) script.byte4[id] = 15;
         Args a;
-        a.amount = 10, a.kindId = c.kindId, a.kindFlag = c.flag, a.entries = {{1, 5}, {1, 6}};
+        a.amount = 10, a.kindId = c.kindId, a.kindFlag = c.flag, a.entries = {{1, 5}, {1, kId1 & 0xFFFF}};
         const u32 w = Open(a, 0, c.flags);
         Run(StateDispatch77_routine);
+        const bool ranged = c.flag == 0 && c.kindId != 0 && c.q29 != 0;
+        ExpectCallsTo(RangeCheck384To552_routine, ranged ? std::vector<std::vector<u32>>{{static_cast<u32>(c.kindId)}}
+                                                         : std::vector<std::vector<u32>>{});
         EXPECT_EQ(PeekS32(w + 28), c.amount) << c.flag << c.kindId << c.q29 << c.q30 << c.q31 << c.range;
         EXPECT_EQ(PeekS16(w + 56), c.kindAfter);
         EXPECT_EQ(Peek8(w + 54), c.kindAfter != 0 ? c.flag : 0u);
         for (u32 i = 0; i < 2; i++) {
-            const bool cleared = (c.flags & 0x10) == 0 && c.q31 == 0 && script.byte4.count(5 + i);
-            EXPECT_EQ(Peek16(w + 40 + 6 * i), cleared ? 0u : 5 + i);
+            const u32 id = i == 0 ? 5 : kId1;
+            const bool cleared = (c.flags & 0x10) == 0 && c.q31 == 0 && script.byte4.count(id);
+            EXPECT_EQ(Peek16(w + 40 + 6 * i), cleared ? 0u : id & 0xFFFF);
         }
         EXPECT_EQ(Peek32(w), 1u);
     }

@@ -132,13 +132,22 @@ TEST_F(IdListArrangeTest, ModeEmptyAsksWhetherAnyRecordQualifies) {
 }
 
 TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
-    // a b c X d e f Y: X and Y are the only names starting with 'X'.
-    const char* names[] = {"a", "b", "c", "Xa", "d", "e", "f", "Xb"};
+    // a b c X d e f Y: X and Y are the only names starting with 0xC1 (a byte with its top bit set).
+    const char* names[] = {"a",
+                           "b",
+                           "c",
+                           "\xC1"
+                           "a",
+                           "d",
+                           "e",
+                           "f",
+                           "\xC1"
+                           "b"};
     for (u32 i = 0; i < 8; i++) members[i].name = names[i];
     Write();
     const u32 w = WorkWith({0, 1, 2, 3, 4, 5, 6, 7});
     Order(3, 0);
-    Put8(kValueCell, 'X');
+    Put8(kValueCell, 0xC1);
     MemoryWatch watch = WatchMemory();
     Call(IdListArrange_routine, {});
     // Only the ids and the shown count.
@@ -154,7 +163,7 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
     EXPECT_EQ(Calls(WinKindHSetB_routine).at(0).r0, 4u);
 
     // The other three kinds, by their any-match routine and by the builder.
-    members[2].type1 = 9, members[2].kind = 20;
+    members[2].type1 = 0x89, members[2].kind = 20;
     members[5].half4 = -3, members[5].kind = 21;
     members[6].kind = 22;
     members[6].name = "Kq";
@@ -164,7 +173,7 @@ TEST_F(IdListArrangeTest, FilterPartitionsTheIdsBySwapping) {
         const fen::Routine& any;
         u32 match;
     };
-    const Case cases[] = {{1, 9, IdListAnyTypeMatch_routine, 2},
+    const Case cases[] = {{1, 0x89, IdListAnyTypeMatch_routine, 2},
                           {2, 0xFFFD, IdListAnyHalf4Match_routine, 5},
                           {4, 'K', IdListAnyKindInitial_routine, 6}};
     for (const Case& c : cases) {

@@ -9,7 +9,9 @@ namespace {
 
 using namespace idlisttest;
 
-constexpr u32 kListId = 7, kSideId = 4, kOptionsId = 11, kValueId = 12, kBoxId = 13, kNumberId = 14;
+// Window ids are signed bytes; these have the top bit set, as the creators hand them back.
+constexpr u32 kListId = 0xFFFFFF87, kSideId = 0xFFFFFF84, kOptionsId = 0xFFFFFF8B, kValueId = 0xFFFFFF8C,
+              kBoxId = 0xFFFFFF8D, kNumberId = 0xFFFFFF8E;
 constexpr u32 kFormats = 0x02104000, kKeyboardText = 0x02104100, kSortNames = 0x02104200;
 
 // The list window's and the sub-dialogs' answers.
@@ -434,23 +436,24 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
 TEST_F(IdListOptionsTest, RearrangeKeepsTheCursorOnItsId) {
     answers.listIndex = 3; // id 5
     Plant32(kOwner + 12, 0);
+    ClearCalls();
     Call(IdListRearrange_routine, {});
-    ASSERT_FALSE(Calls(MenuESetIndex_routine).empty());
-    EXPECT_EQ(Calls(MenuESetIndex_routine).back().r1, 3u);
+    ExpectCallsTo(MenuESetCount_routine, {{kListId, 7}});
+    ExpectCallsTo(MenuESetIndex_routine, {{kListId, 3}});
     // Filter by type 17: only record 5 is shown; then by a name initial that record 5 lacks.
     Plant32(kOwner + 8, 1), Put8(kValueCell, 17);
+    ClearCalls();
     Call(IdListRearrange_routine, {});
     EXPECT_EQ(Shown(), std::vector<u32>{5});
-    ASSERT_FALSE(Calls(MenuESetCount_routine).empty());
-    EXPECT_EQ(Calls(MenuESetCount_routine).back().r1, 1u);
-    ASSERT_FALSE(Calls(MenuESetIndex_routine).empty());
-    EXPECT_EQ(Calls(MenuESetIndex_routine).back().r1, 0u);
+    ExpectCallsTo(MenuESetCount_routine, {{kListId, 1}});
+    ExpectCallsTo(MenuESetIndex_routine, {{kListId, 0}});
     answers.listIndex = 0;
     Plant32(kOwner + 8, 2), Put16(kValueCell, 300);
+    ClearCalls();
     Call(IdListRearrange_routine, {});
     EXPECT_EQ(Shown(), std::vector<u32>{7});
-    ASSERT_FALSE(Calls(MenuESetIndex_routine).empty());
-    EXPECT_EQ(Calls(MenuESetIndex_routine).back().r1, 0xFFFFFFFFu) << "id 5 is gone";
+    ExpectCallsTo(MenuESetCount_routine, {{kListId, 1}});
+    ExpectCallsTo(MenuESetIndex_routine, {{kListId, 0xFFFFFFFF}}); // id 5 is gone
 }
 
 TEST_F(IdListOptionsTest, ValueMenuFlow) {

@@ -17,7 +17,8 @@ using namespace dialogtest;
 
 constexpr u32 kCell = 0x02100000, kRoster = 0x02110000, kRosterCell = 0x02100010, kSteps = 0x02100100,
               kFinished = 0x02300000, kTexts = 0x02310000, kPictures = 0x02100200;
-constexpr u32 kPictureId = 20, kHeaderId = 21, kSummaryId = 22;
+// Window ids are signed bytes; these have the top bit set, as the creators hand them back.
+constexpr u32 kPictureId = 0xFFFFFF94, kHeaderId = 0xFFFFFF95, kSummaryId = 0xFFFFFF96;
 
 u32 pollBusy = 0;                         // TaskObjPoll answers non-zero this many times
 std::vector<std::string> drawn;           // "x,y:text" of TextDrawString, "x,y#id" of TextDrawId
@@ -85,7 +86,7 @@ TEST_F(MemberPanelTest, StepsFromEntryToExit) {
     EXPECT_EQ(Frames(3), (std::vector<u32>{2, 3, 4}));
     EXPECT_EQ(PeekS16(Rec() + 6), 5);
     EXPECT_EQ((std::vector<u32>{Peek8(Rec()), Peek8(Rec() + 1), Peek8(Rec() + 2)}),
-              (std::vector<u32>{kPictureId, kHeaderId, kSummaryId}));
+              (std::vector<u32>{kPictureId & 0xFF, kHeaderId & 0xFF, kSummaryId & 0xFF}));
     EXPECT_EQ(Count(Ov11PanelHook_routine), 1u);
     // Shown: the same id never refreshes; a new one after the counter passes 29.
     ClearCalls();

@@ -14,7 +14,8 @@ using fentest::MemoryWatch;
 
 constexpr u32 kCell = 0x02100000, kLayouts = 0x02100100, kTitles = 0x02100200, kBlock = 0x02100300,
               kDetailA = 0x02100400, kDetailB = 0x02100500;
-constexpr u32 kWindowId = 12, kDetailId = 13;
+// Window ids are signed bytes; these have the top bit set, as the creators hand them back.
+constexpr u32 kWindowId = 0xFFFFFF8C, kDetailId = 0xFFFFFF8D;
 
 struct Window {
     u32 page = 0, open = 1, slotByte = 0, keyWord = 0, cursor = 0, choice = 0, heap = 0x10000, pressed = 0,
@@ -218,7 +219,7 @@ TEST_F(MemberSummaryTest, DetailWindow) {
     EXPECT_EQ((std::vector<u32>{detail.r0, detail.r1, detail.r2, detail.r3, detail.stack[0], detail.stack[1],
                                 detail.stack[2]}),
               (std::vector<u32>{0x01000000 | 0x0203F8E4, 0x01000000 | 0x0203F8E8, 0, 0x900 + 45, 0, 0x800 + 45, 0}));
-    EXPECT_EQ(Peek8(w + 1), kDetailId);
+    EXPECT_EQ(Peek8(w + 1), kDetailId & 0xFF);
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Peek32(w + 8), 4u);
     win.detailOpen = 0;

@@ -14,7 +14,8 @@ using fentest::MemoryWatch;
 
 constexpr u32 kRec = 0x02100000, kCell = 0x02100100, kDigits = 0x02100200, kSteps = 0x02100300,
               kTemplates = 0x02100400;
-constexpr u32 kWindow = 9, kNoTouch = 0x1000, kNone = dialogs::kNone;
+// The window id is a signed byte; this one has the top bit set.
+constexpr u32 kWindow = 0xFFFFFF89, kNoTouch = 0x1000, kNone = dialogs::kNone;
 // The window's pixel rectangle: top 40, bottom 88, left 64, right 192.
 constexpr u32 kTop = 40, kBottom = 88, kLeft = 64, kRight = 192;
 
@@ -52,6 +53,15 @@ protected:
               &WinKindISetState5_routine, &WinKindIClose_routine, &TextDrawInWindow_routine, &TextDrawRule_routine})
             Stub(*rt);
         Answer(WinKindIFn305b4_routine, kWindow);
+    }
+    // Every call on the window names it by its id as the signed byte it was stored as.
+    void TearDown() override {
+        for (const fen::Routine* rt :
+             {&WindowEraseCells_routine, &WinKindISetState5_routine, &WinKindIClose_routine, &WinKindISet450_routine,
+              &WinKindIIsOpen_routine, &WinKindIIndexResult_routine, &WinKindISetMark2_routine,
+              &WindowGetPixelRect_routine, &TextDrawInWindow_routine, &TextDrawRule_routine})
+            for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, kWindow) << std::hex << rt->address;
+        DialogTest::TearDown();
     }
     // A record: value range, digits, the digit row's right edge x 96 and top y 8 in the window.
     void Record(s32 initial, s32 min, s32 max, u32 digits) {
@@ -243,6 +253,8 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     ClearCalls();
     EXPECT_EQ(Run(NumEntryUpdate_routine, {kRec}), 42u);
     EXPECT_EQ(Sounds(), std::vector<u32>{0});
+    for (const fen::Routine* rt : {&WindowEraseCells_routine, &WinKindISetState5_routine, &WinKindIClose_routine})
+        ExpectCallsTo(*rt, {{kWindow}});
     ASSERT_FALSE(CallOrder().empty());
     EXPECT_EQ(CallOrder().back(), WinKindIClose_routine.address);
     input = {.pressed = 2};

@@ -11,7 +11,8 @@ using namespace dialogtest;
 constexpr u32 kRecord = 0x02100000, kDesc = 0x02100020, kIdle = 0x02100040, kCell = 0x02100060, kParams = 0x02100100,
               kString = 0x02100200, kList = 0x02100300, kRec16 = 0x02100400;
 constexpr u32 kWorkSize = 1156;
-constexpr u32 kPicture = 5, kBox = 6, kMenu = 7;
+// Window ids are signed bytes; these have the top bit set, as the creators hand them back.
+constexpr u32 kPicture = 0xFFFFFF85, kBox = 0xFFFFFF86, kMenu = 0xFFFFFF87;
 std::vector<u32> templateWords; // the menus' stack templates, four words each
 
 class ScriptMessageTest : public DialogTest {
@@ -57,6 +58,22 @@ protected:
         Stub(Rec16Init_routine, [](u32* r) { RecompWrite16(r[0], 0); });
         Stub(Rec16HasPicture_routine, [](u32* r) { return RecompRead16(r[0]) != 0 ? 1u : 0u; });
     }
+    // Every call on a window names it by its id as the signed byte it was stored as.
+    void TearDown() override {
+        const std::vector<std::pair<u32, std::vector<const fen::Routine*>>> windows = {
+            {kBox,
+             {&TextBoxBusy_routine, &TextBoxClose_routine, &TextBoxPrintId_routine, &TextBoxPrintString_routine,
+              &TextBoxPrinterPair_routine, &TextBoxStepA_routine, &TextBoxStepB_routine, &TextBoxStepC_routine,
+              &TextBoxStepD_routine}},
+            {kPicture, {&WinKindGSet_routine, &WinKindGUpdate_routine, &WinKindGClose_routine}},
+            {kMenu,
+             {&MenuBClose_routine, &MenuBIsOpen_routine, &MenuBSelectedItem_routine, &MenuCSetDrawArg_routine}},
+        };
+        for (const auto& [id, routines] : windows)
+            for (const fen::Routine* rt : routines)
+                for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, id) << std::hex << rt->address;
+        DialogTest::TearDown();
+    }
     u32 Work() { return Peek32(kRecord + 12); }
     u32 Windows() { return Peek32(kRecord + 8); }
     void Frame() { Call(ProcMgrRun_routine, {}); }
@@ -83,8 +100,8 @@ TEST_F(ScriptMessageTest, APrintRunsTheProcessUntilTheTextBoxHasClosed) {
     Frame(); // start, then the first update prints
     const u32 win = Windows();
     ASSERT_NE(win, 0u);
-    EXPECT_EQ(Peek8(win + 1), kBox);
-    EXPECT_EQ(Peek8(win + 2), kPicture);
+    EXPECT_EQ(Peek8(win + 1), kBox & 0xFF);
+    EXPECT_EQ(Peek8(win + 2), kPicture & 0xFF);
     EXPECT_EQ(Peek8(win), 0xFEu);
     const auto print = Calls(TextBoxPrintString_routine);
     ASSERT_EQ(print.size(), 1u);
@@ -195,7 +212,7 @@ TEST_F(ScriptMessageTest, MenusAreBuiltPolledAndClosed) {
     EXPECT_EQ(create[0].stack[0], 5u) << "bit 15: last argument 5";
     EXPECT_EQ(Peek32(work + 1132), 0x8001u | 0x20 | 0x41800) << "the flags are kept";
     EXPECT_EQ(Calls(MenuCSetDrawArg_routine).at(0).r1, 2u);
-    EXPECT_EQ(Peek8(win), kMenu);
+    EXPECT_EQ(Peek8(win), kMenu & 0xFF);
     EXPECT_EQ(Peek32(work + 1128), 0u);
     EXPECT_EQ(Count(TextBoxStepC_routine), 1u);
     EXPECT_EQ(Run(ScriptMsgMenuSelection_routine), 0u) << "the menu shows no choice yet";

@@ -137,8 +137,9 @@ TEST_F(SlotMenuTest, OpeningByModeAndTheRows) {
 }
 
 TEST_F(SlotMenuTest, BarredIdsBarTheirChain) {
-    Put16(kIdList, 11), Put16(kIdList + 2, 0);
-    Entries({{1, 10}, {3, 11}, {3, 12}, {1, 13}});
+    // The barred id has its top bit set: the list and the entry compare as halfwords.
+    Put16(kIdList, 0x800B), Put16(kIdList + 2, 0);
+    Entries({{1, 10}, {3, 0x800B}, {3, 12}, {1, 13}});
     Open(3, 0, 0, kIdList);
     EXPECT_EQ(Bytes(Work() + 992, 4), (std::vector<u8>{3, 3, 3, 0}));
     EXPECT_EQ(records[0][2], 1u) << "barred rows are dim";

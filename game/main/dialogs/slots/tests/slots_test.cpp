@@ -14,7 +14,8 @@ TEST_F(SlotsTest, SummaryFromARosterRecordAndBack) {
     const u32 rec = kRoster + 68 * 3;
     Fill(rec, 68, 0);
     Put8(rec, 1);
-    Put16(rec + 4, 50);
+    Put16(rec + 4, 0xFFCE); // kind -50: a signed halfword
+    Stub(KindIdInPoolQuad_routine, [](u32* r) { return r[0] == 0xFFFFFFCE ? 1u : 0u; });
     for (u32 i = 0; i < 12; i++) Put8(rec + 20 + i, 0x40 + i);
     const u32 slots[4][3] = {{1, 100, 7}, {3, 101, 2}, {0, 0, 0}, {5, 102, 9}};
     for (u32 i = 0; i < 4; i++) {
@@ -41,10 +42,12 @@ TEST_F(SlotsTest, SummaryFromARosterRecordAndBack) {
         for (const fentest::Call& call : Calls(*query)) EXPECT_EQ(call.r0, 3u);
     }
     EXPECT_EQ(Peek32(kSummary), 0u);
-    EXPECT_EQ(Peek16(kSummary + 90), 50u);
+    EXPECT_EQ(Peek16(kSummary + 90), 0xFFCEu);
     EXPECT_EQ(Peek8(kSummary + 88), 1u);
     EXPECT_EQ(Bytes(kBits, 12), Bytes(rec + 20, 12));
-    EXPECT_EQ(Calls(DefInstFlagsFor_routine).at(0).r1, rec + 20);
+    ASSERT_FALSE(Calls(DefInstFlagsFor_routine).empty());
+    for (const fentest::Call& call : Calls(DefInstFlagsFor_routine))
+        EXPECT_EQ((std::vector<u32>{call.r0, call.r1}), (std::vector<u32>{0xFFFFFFCE, rec + 20}));
     for (u32 i = 0; i < 4; i++) {
         const u32 s = kEntries + 8 * i;
         EXPECT_EQ(
@@ -68,7 +71,7 @@ TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
     const u32 q = kTeamRecords + 104 * 2;
     Fill(q, 104, 0);
     Put16(q + 8, 0xFFFF);
-    Put16(q + 12, 51);
+    Put16(q + 12, 0xFFCD); // kind -51: a signed halfword
     PlantString(q + 94, "Tm");
     for (u32 i = 0; i < 4; i++)
         PlantBytes(q + 28 + 8 * i, {static_cast<u8>(i), 0, 9, 9, static_cast<u8>(10 + i), 0, 3, 4});
@@ -79,12 +82,14 @@ TEST_F(SlotsTest, SummaryFromATeamRecordAndAGridEntity) {
     EXPECT_EQ(Peek8(kSummary + 44), 0u);
     EXPECT_EQ(Count(RosterMemberIsSelected_routine), 0u) << "member -1: no lookup";
     EXPECT_EQ(String(kName), "F:Tm");
-    EXPECT_EQ(Peek16(kSummary + 90), 51u);
+    EXPECT_EQ(Peek16(kSummary + 90), 0xFFCDu);
+    ExpectCallsTo(DefInstFlagsFor_routine, {{0xFFFFFFCD, q + 76}});
     EXPECT_EQ(Peek8(kSummary + 88), 0u);
     EXPECT_EQ(Bytes(kEntries + 8, 8), (std::vector<u8>{1, 0xAA, 0x00, 0x03, 11, 0, 15, 4}));
-    Put16(q + 8, 6);
+    Put16(q + 8, 0x8006); // a member id with the top bit set
     Run(StateRecord104SlotsStore_routine, {2});
     EXPECT_EQ(String(kName), "Y:Tm");
+    ExpectCallsTo(RosterMemberIsSelected_routine, {{0xFFFF8006}});
     Answer(StateRecord104At_routine, 0x02140000);
     Put16(kModule + 2, 1);
     Fill(0x02140000, 104, 0xAA); // what the destination held: the bytes not loaded keep it
@@ -217,9 +222,10 @@ TEST_F(SlotsTest, MarksSelectionRemovalAndAddition) {
     Put8(kSummary + 88, 0);
     EXPECT_EQ(Run(SlotKindFlagIsClear_routine), 1u);
     Plant32(0x02041174, kEntries + 4), Plant32(0x02041170, kExtra);
-    Put16(kExtra + 84, 999);
+    Put16(kExtra + 84, 0x83E7), Put16(kEntries + 8 * 3 + 4, 0x800D); // u16 ids with the top bit set
     EXPECT_EQ(Run(Rec68ModuleValue_routine, {1}), 13u);
-    EXPECT_EQ(Run(Rec68ModuleValue_routine, {4}), 999u);
+    EXPECT_EQ(Run(Rec68ModuleValue_routine, {3}), 0x800Du);
+    EXPECT_EQ(Run(Rec68ModuleValue_routine, {4}), 0x83E7u);
     Plant32(kModule + 8, 0);
     Call(Rec68ModuleFlagSet_routine, {}); // no menu: nothing
     Plant32(0x0203FD40, 0x1234), Plant32(0x0203FD34, 0x5678);

@@ -9,7 +9,8 @@ using namespace dialogtest;
 
 constexpr u32 kCell = 0x02100000, kText = 0x02100100, kTemplate = 0x02100200, kItems = 0x02100300,
               kFormats = 0x02100400, kDraw = 0x02300000;
-constexpr u32 kBox = 7, kWindow = 8, kMenu = 9;
+// Window ids are signed bytes; these have the top bit set, as the creators hand them back.
+constexpr u32 kBox = 0xFFFFFF87, kWindow = 0xFFFFFF88, kMenu = 0xFFFFFF89;
 std::vector<std::string> formatted; // what TextFormatById saw in string slot 0
 
 class TextConfirmTest : public DialogTest {
@@ -70,7 +71,7 @@ TEST_F(TextConfirmTest, BlankTextsGetTheMessageOthersTheMenu) {
         EXPECT_EQ(Peek32(w + 8), 0u);
         EXPECT_EQ(Peek32(w + 16), 0u);
         if (c.blank) {
-            EXPECT_EQ(Peek8(w + 2), kBox);
+            EXPECT_EQ(Peek8(w + 2), kBox & 0xFF);
             EXPECT_EQ(PeekS8(w), -2);
             EXPECT_EQ(PeekS8(w + 1), -2);
             const auto print = Calls(TextBoxPrintId_routine);
@@ -80,8 +81,8 @@ TEST_F(TextConfirmTest, BlankTextsGetTheMessageOthersTheMenu) {
             EXPECT_EQ(Count(MenuBCreate_routine), 0u);
         } else {
             EXPECT_EQ(PeekS8(w + 2), -2);
-            EXPECT_EQ(Peek8(w), kWindow);
-            EXPECT_EQ(Peek8(w + 1), kMenu);
+            EXPECT_EQ(Peek8(w), kWindow & 0xFF);
+            EXPECT_EQ(Peek8(w + 1), kMenu & 0xFF);
             EXPECT_EQ(Calls(WinKindHOpen_routine).at(0).r0, kTemplate);
             EXPECT_EQ(Calls(WinKindHOpen_routine).at(0).r1, kDraw);
             const auto menu = Calls(MenuBCreate_routine).at(0);

@@ -11,7 +11,8 @@ using namespace dialogtest;
 
 constexpr u32 kMgrCell = 0x02100000, kIdle = 0x02100010, kRecord = 0x02100020, kDescriptor = 0x02100040,
               kBlock = 0x02100100, kEnd = 0x02300000, kFollowUp = 0x02300010;
-constexpr u32 kValueWindow = 7, kBoxId = 8, kMenuId = 9;
+// Window ids are signed bytes; these have the top bit set, as the creators hand them back.
+constexpr u32 kValueWindow = 0xFFFFFF87, kBoxId = 0xFFFFFF88, kMenuId = 0xFFFFFF89;
 
 // The windows' answers.
 struct Windows {
@@ -92,6 +93,22 @@ protected:
         Stub(GlobalByte9Copy_routine, [](u32* r) { fen::St8(r[0], 5); });
         Stub(GlobalByte9Store_routine, [](u32* r) { log.push_back("byte9 " + std::to_string(fen::Ld8(r[0]))); });
         Stub(ProcParamSetDefault_routine);
+    }
+    // Every call on a window names it by its id as the signed byte it was stored as.
+    void TearDown() override {
+        const std::vector<std::pair<u32, std::vector<const fen::Routine*>>> windows = {
+            {kBoxId, {&TextBoxBusy_routine, &TextBoxClose_routine, &TextBoxStepB_routine, &TextBoxPrintId_routine}},
+            {kMenuId, {&MenuAIsOpen_routine, &MenuAResult_routine, &MenuASelectedItem_routine, &MenuAClose_routine}},
+            {kValueWindow,
+             {&MenuOptClose_routine, &MenuToggleClose_routine, &MenuOptIsChoosing_routine,
+              &MenuOptIsChoosing_at_0202DF44_routine, &MenuOptIsOpen_routine, &MenuOptIsOpen_at_0202DF24_routine,
+              &MenuOptConfirmed_routine, &MenuOptConfirmed_at_0202DF64_routine, &MenuOptCursorGet_routine,
+              &MenuOptValuesGet_routine}},
+        };
+        for (const auto& [id, routines] : windows)
+            for (const fen::Routine* rt : routines)
+                for (const fentest::Call& c : Calls(*rt)) EXPECT_EQ(c.r0, id) << std::hex << rt->address;
+        DialogTest::TearDown();
     }
     u32 Work() { return Peek32(kRecord + 4); }
     // Update frames until one returns 4 (at most n); the results.
