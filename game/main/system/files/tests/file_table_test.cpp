@@ -300,6 +300,10 @@ TEST_F(FileSystemTest, GetPathWritesTheFullPath) {
         text.push_back(0);
         text.resize(64, 0xEE); // the path and its terminator, nothing past them
         EXPECT_EQ(Bytes(kBuffer, 64), text);
+        Plant32(kFile + 52, 0x80000000); // a buffer size is unsigned: this one is large, not negative
+        Fill(kBuffer, 64, 0xEE);
+        EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 1u);
+        EXPECT_EQ(Bytes(kBuffer, 64), text);
     }
     // An id listed in no directory.
     Plant32(kFile + 32, 3);
