@@ -74,6 +74,10 @@ TEST_F(FileTableTest, NameCompareFoldsOnlyAsciiCapitals) {
         {"abd", "abc", 3, 1},
         {"abc", "abd", 3, 0xFFFFFFFF},
         {"[", "{", 1, 0xFFFFFFE0},           // only A-Z fold
+        {"@", "`", 1, 0xFFFFFFE0},           // nor the codes either side of A
+        {"{", "[", 1, 0x20},                 // on either side
+        {"`", "@", 1, 0x20},
+        {"Za", "z`", 2, 1},
         {"\xC9", "\xE9", 1, 0xFFFFFFE0},     // bytes above 0x7F must be equal
         {"xyz", "abc", 0, 0},
         {std::string("ab\0x", 4), std::string("ab\0y", 4), 4, 0xFFFFFFFF}, // a 0 byte ends nothing
