@@ -209,14 +209,14 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
 
 TEST_F(SummaryPanelTest, NameFromTheTableOrTheDefinitionRecord) {
     nds->ARM9Write16(kNameTable, 90);
-    nds->ARM9Write16(kNameTable + 4 * 7, 97);
+    nds->ARM9Write16(kNameTable + 4 * 7, 0x8061); // text ids read unsigned
     gDefValue = 0xBEEF;
     struct Case {
         s32 id;
         u32 text;
         bool definition;
     };
-    for (const Case& c : {Case{500, 90, false}, {507, 97, false}, {499, 77, true}, {-3, 77, true}}) {
+    for (const Case& c : {Case{500, 90, false}, {507, 0x8061, false}, {499, 77, true}, {-3, 77, true}}) {
         SCOPED_TRACE(c.id);
         gEvents.clear();
         gCalls.clear();
