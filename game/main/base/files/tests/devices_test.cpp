@@ -109,6 +109,12 @@ TEST_F(DevicesTest, ParseSplitsDeviceUnitDirectoriesAndNameAndBuildRebuildsThePa
         Call(FilePathBuild_routine, {kParsed, kOut});
         build.ExpectChanges({Str(kOut, c.built)});
     }
+    // A negative directory count joins nothing.
+    Plant32(kParsed + 8, 0xFFFFFFFF);
+    Fill(kOut, 64, 0xEE);
+    MemoryWatch join = WatchMemory();
+    Call(FilePathJoinDirs_routine, {kParsed, kOut});
+    join.ExpectChanges({At8(kOut, 0)});
 }
 
 TEST_F(DevicesTest, SplitDeviceTakesATrailingDigitAsTheUnit) {
@@ -117,10 +123,12 @@ TEST_F(DevicesTest, SplitDeviceTakesATrailingDigitAsTheUnit) {
         const char* name;
         u32 unit;
         u32 restOffset;
-    } cases[] = {
-        {"card3:x", "card", 3, 6}, {"rom:", "rom", 0, 4}, {"abc", "abc", 0, 3},
-        {"7:x", "", 7, 2},         {"", "", 0, 0},        {":q", "", 0, 1},
-    };
+    } cases[] =
+        {
+            {"card3:x", "card", 3, 6}, {"rom:", "rom", 0, 4},  {"abc", "abc", 0, 3},
+            {"7:x", "", 7, 2},         {"", "", 0, 0},         {":q", "", 0, 1},
+            {"dev0:x", "dev", 0, 5},   {"ab/:x", "ab/", 0, 4}, // '0' is a unit digit, '/' below it is not
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         Put8(kPath - 1, '5'); // a digit in front of an empty device part is not its unit

@@ -252,6 +252,7 @@ TEST_F(HandleOpsTest, ChunkedReadsStopAtShortChunksFailuresAndCancels) {
     } cases[] = {
         {"unaligned", kDst + 2, 100, 100, {}, 0, kFailed, {}, 0},
         {"nothing", kDst, 0, 100, {}, 0, 0, {}, 0},
+        {"negative count", kDst, 0x80000000, 100, {}, 0, 0, {}, 0},
         {"one full chunk", kDst, 0x40000, kMiB, {}, 0, 0x40000, {0x40000}, 0x40000},
         {"full then partial", kDst, 0x50000, kMiB, {}, 0, 0x50000, {0x40000, 0x10000}, 0x50000},
         {"short device read", kDst, 200, 100, {}, 0, 100, {200}, 100},

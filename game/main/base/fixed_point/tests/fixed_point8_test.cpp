@@ -94,12 +94,21 @@ TEST_F(FixedPoint8Test, SineAndCosineFromTheQuarterWave) {
 
 TEST_F(FixedPoint8Test, EachRoutineReadsItsOwnPoolWords) {
     // A ramp makes every index visible; cosine gets a table and mask of its own.
-    for (u32 k = 0; k < 1024; k++) nds->ARM9Write16(kTableB + 2 * k, static_cast<u16>(k + 1));
+    // Its entries are negative, and so are the two sine entries read below: every quadrant sign-extends.
+    for (u32 k = 0; k < 1024; k++) nds->ARM9Write16(kTableB + 2 * k, static_cast<u16>(0x8000 | (k + 1)));
+    nds->ARM9Write16(kTable + 2 * 5, 0x8005), nds->ARM9Write16(kTable + 2 * (1023 - 5), 0x83FA);
     Plant32(0x02001A2C, kTableB);
     Plant32(0x02001A28, 0x0FF);
-    EXPECT_EQ(Cos(0x005), static_cast<s32>((~5u & 0xFF) + 1));
-    EXPECT_EQ(Cos(0x405), -6);
+    const s32 mirrored = -0x8000 + static_cast<s32>((~5u & 0xFF) + 1), direct = -0x8000 + 6;
+    EXPECT_EQ(Cos(0x005), mirrored);
+    EXPECT_EQ(Cos(0x405), -direct);
+    EXPECT_EQ(Cos(0x805), -mirrored);
+    EXPECT_EQ(Cos(0xC05), direct);
+    EXPECT_EQ(Sin(0x005), T(5));
     EXPECT_EQ(Sin(0x405), T(1023 - 5)) << "sine keeps its own pool words";
+    EXPECT_EQ(Sin(0x805), -T(5));
+    EXPECT_EQ(Sin(0xC05), -T(1023 - 5));
+    EXPECT_LT(T(5), 0);
 }
 
 TEST_F(FixedPoint8Test, U64LessComparesHighWordsFirst) {

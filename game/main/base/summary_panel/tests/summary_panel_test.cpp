@@ -104,7 +104,8 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
         u32 width;
         std::vector<Event> events;
     };
-    // Thing 501 (name table entry 1 holds text 91); bases 10, 11, 12, 13; count 123456, rank B 0x89; score -5.
+    // Thing 501 (name table entry 1 holds text 91); rank 0x87; bases 0x8A-0x8D; count 123456; rank B 0x89; score -5.
+    // The bytes with their top bit set are read unsigned.
     const s32 centred = (8 * kWindowTiles - 37) / 2, centredWide = -20; // (160 - 201) / 2 toward zero
     const Case cases[] = {
         {"no bonus, plain line 10, level 61 shown as 60",
@@ -113,23 +114,23 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
          1,
          {0, 0, 0, 0},
          37,
-         {Format(101, 60 | 0x40000, 7, 0),
+         {Format(101, 60 | 0x40000, 0x87, 0),
           Draw(4, 16),
-          Format(102, 60 | 0x40000, 7, 0),
+          Format(102, 60 | 0x40000, 0x87, 0),
           Draw(centred, 26),
-          Format(91, 60 | 0x40000, 7, 0),
+          Format(91, 60 | 0x40000, 0x87, 0),
           Draw(centred, 36),
           Format(104, 60 | 0x40000, 123456, 0x89),
           Draw(4, 52),
           Format(2512, 60 | 0x40000, static_cast<u32>(-5), 0x89),
           Draw(4, 62),
-          Format(106, 60 | 0x40000, 10, 12),
+          Format(106, 60 | 0x40000, 0x8A, 0x8C),
           Draw(4, 72),
-          Format(108, 60 | 0x40000, 10, 12),
+          Format(108, 60 | 0x40000, 0x8A, 0x8C),
           Draw(4, 72),
-          Format(110, 60 | 0x40000, 11, 13),
+          Format(110, 60 | 0x40000, 0x8B, 0x8D),
           Draw(4, 82),
-          Format(112, 60 | 0x40000, 11, 13),
+          Format(112, 60 | 0x40000, 0x8B, 0x8D),
           Draw(4, 82),
           {'C', 115, 0, 0, 0, 0, 0, 0},
           Draw(4, 98)}},
@@ -137,27 +138,27 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
          62,
          0x81,
          0,
-         {1, 2, 3, 4},
+         {1, 2, 3, 0x84},
          201,
-         {Format(101, 62 | 0x40000, 7, 0),
+         {Format(101, 62 | 0x40000, 0x87, 0),
           Draw(4, 16),
-          Format(103, 62 | 0x40000, 7, 0),
+          Format(103, 62 | 0x40000, 0x87, 0),
           Draw(centredWide, 26),
-          Format(91, 62 | 0x40000, 7, 0),
+          Format(91, 62 | 0x40000, 0x87, 0),
           Draw(centredWide, 36),
           Format(104, 62 | 0x40000, 123456, 0x89),
           Draw(4, 52),
           Format(2512, 62 | 0x40000, static_cast<u32>(-5), 0x89),
           Draw(4, 62),
-          Format(105, 62 | 0x40000, 11, 12),
+          Format(105, 62 | 0x40000, 0x8B, 0x8C),
           Draw(4, 72),
-          Format(107, 62 | 0x40000, 11, 15),
+          Format(107, 62 | 0x40000, 0x8B, 0x8F),
           Draw(4, 72),
-          Format(109, 62 | 0x40000, 13, 13),
+          Format(109, 62 | 0x40000, 0x8D, 0x8D),
           Draw(4, 82),
-          Format(111, 62 | 0x40000, 13, 17),
+          Format(111, 62 | 0x40000, 0x8D, 0x111),
           Draw(4, 82),
-          Format(114, 62 | 0x40000, 13, 17, kFreshScratch),
+          Format(114, 62 | 0x40000, 0x8D, 0x111, kFreshScratch),
           Draw(4, 98)}},
     };
     nds->ARM9Write16(kNameTable + 4, 91);
@@ -169,11 +170,11 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
         nds->ARM9Write8(kFlagTable + 4 * (501 - kFirstFlaggedId), c.classByte);
         nds->ARM9Write16(kRecord + 90, 501);
         Record8(92, c.level);
-        Record8(93, 7);
+        Record8(93, 0x87);
         Record8(94, c.flags);
         Plant32(kRecord + 100, 123456);
         nds->ARM9Write16(kRecord + 104, static_cast<u16>(-5));
-        Record8(106, 10), Record8(107, 11), Record8(108, 12), Record8(109, 13), Record8(110, 0x89); // rank B unsigned
+        Record8(106, 0x8A), Record8(107, 0x8B), Record8(108, 0x8C), Record8(109, 0x8D), Record8(110, 0x89);
         Record8(169, c.bonus.a1), Record8(170, c.bonus.b1), Record8(171, c.bonus.a2), Record8(172, c.bonus.b2);
         Call(SummaryPanelDraw_routine, {kWindow, kRecord});
         ASSERT_EQ(gEvents.size(), c.events.size());
@@ -208,14 +209,14 @@ TEST_F(SummaryPanelTest, DrawsTenLines) {
 
 TEST_F(SummaryPanelTest, NameFromTheTableOrTheDefinitionRecord) {
     nds->ARM9Write16(kNameTable, 90);
-    nds->ARM9Write16(kNameTable + 4 * 7, 97);
+    nds->ARM9Write16(kNameTable + 4 * 7, 0x8061); // text ids read unsigned
     gDefValue = 0xBEEF;
     struct Case {
         s32 id;
         u32 text;
         bool definition;
     };
-    for (const Case& c : {Case{500, 90, false}, {507, 97, false}, {499, 77, true}, {-3, 77, true}}) {
+    for (const Case& c : {Case{500, 90, false}, {507, 0x8061, false}, {499, 77, true}, {-3, 77, true}}) {
         SCOPED_TRACE(c.id);
         gEvents.clear();
         gCalls.clear();

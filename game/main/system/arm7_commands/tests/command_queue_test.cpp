@@ -241,15 +241,21 @@ TEST_F(CommandQueueTest, CallbackSlotsAnswerOnlyTheirCurrentSequence) {
     EXPECT_EQ(calls, (std::vector<u32>{0xA2, 0xA2}));
     nds->ARM9Write8(kSlots + 12 * 2 + 8, 0xFF);
     EXPECT_EQ(Run(SysArm7CallbackSlotSet_routine.address, {2, 0x02310000, 0xA3}), 0u); // wraps
+    // A sequence with its top bit set still matches the message's sequence byte.
+    nds->ARM9Write8(kSlots + 12 * 2 + 8, 0x7F);
+    EXPECT_EQ(Run(SysArm7CallbackSlotSet_routine.address, {2, 0x02310000, 0xA4}), 0x80u);
+    calls.clear();
+    Run(SysArm7CmdFifoCallback_routine.address, {7, 0x8002, 0});
+    EXPECT_EQ(calls, (std::vector<u32>{0xA4}));
     EXPECT_EQ(irqDepth, 0);
 }
 
 TEST_F(CommandQueueTest, SharedAreaReadsInvalidateWhatTheyRead) {
     Wr(kPointer, kShared);
-    Wr(kShared, 0x11), Wr(kShared + 4, 0x22), Wr(kShared + 8, 0xABCD1234);
+    Wr(kShared, 0x11), Wr(kShared + 4, 0x22), Wr(kShared + 8, 0xABCD9234);
     EXPECT_EQ(Run(SysArm7FinishedTagRead_routine.address, {}), 0x11u);
     EXPECT_EQ(Run(SysArm7SharedStatusRead_routine.address, {}), 0x22u);
-    EXPECT_EQ(Run(SysArm7SharedHalfRead_routine.address, {}), 0x1234u);
+    EXPECT_EQ(Run(SysArm7SharedHalfRead_routine.address, {}), 0x9234u); // unsigned
     EXPECT_EQ(log, (std::vector<std::vector<u32>>{{3, kShared, 4}, {3, kShared + 4, 4}, {3, kShared + 8, 2}}));
     // The lock pair jumps to its pool's routines with its pool's object.
     std::vector<u32> seen;

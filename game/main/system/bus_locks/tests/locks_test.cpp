@@ -144,8 +144,8 @@ TEST_F(LockTest, LockIdsComeLowestFirstUntilTheMaskRunsOut) {
 }
 
 TEST_F(LockTest, OwnerReadAndForwarders) {
-    Wr(kLock + 4, 0xAB12007F);
-    EXPECT_EQ(Run(SysLockOwnerRead_routine.address, {kLock}), 0x7Fu);
+    Wr(kLock + 4, 0xAB12807F); // the owner halfword, unsigned
+    EXPECT_EQ(Run(SysLockOwnerRead_routine.address, {kLock}), 0x807Fu);
     // Each forwarder passes its pool's lock word and bus routine to its target.
     std::vector<std::vector<u32>> seen;
     Fake(0x02310000, [&](u32* r) { seen.push_back({r[0], r[1], r[2], r[3]}); });

@@ -60,7 +60,7 @@ TEST_F(ArchiveTest, NameWords) {
         u32 length, word;
     } cases[] = {{"rom", 3, 0x6D6F72}, {"ROM", 3, 0x6D6F72}, {"a", 1, 0x61}, {"abcd", 4, 0},
                  {"ab", 3, 0x6261},    {"[Z", 2, 0x7A5B},    {"x", 0, 0},    {"x", 0xFFFFFFFF, 0},
-                 {"\351a", 2, 0x61E9}}; // a byte above 0x7F stays one byte
+                 {"\351a", 2, 0x61E9}, {"@A", 2, 0x6140}}; // a byte above 0x7F stays one byte; '@' below 'A' stays
     for (const Case& c : cases) {
         PlantString(kName, c.name);
         EXPECT_EQ(Call(FsArchiveNameToWord_routine, {kName, c.length}).r0, c.word) << c.name << c.length;

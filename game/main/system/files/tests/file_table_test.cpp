@@ -74,6 +74,10 @@ TEST_F(FileTableTest, NameCompareFoldsOnlyAsciiCapitals) {
         {"abd", "abc", 3, 1},
         {"abc", "abd", 3, 0xFFFFFFFF},
         {"[", "{", 1, 0xFFFFFFE0},           // only A-Z fold
+        {"@", "`", 1, 0xFFFFFFE0},           // nor the codes either side of A
+        {"{", "[", 1, 0x20},                 // on either side
+        {"`", "@", 1, 0x20},
+        {"Za", "z`", 2, 1},
         {"\xC9", "\xE9", 1, 0xFFFFFFE0},     // bytes above 0x7F must be equal
         {"xyz", "abc", 0, 0},
         {std::string("ab\0x", 4), std::string("ab\0y", 4), 4, 0xFFFFFFFF}, // a 0 byte ends nothing
@@ -299,6 +303,10 @@ TEST_F(FileSystemTest, GetPathWritesTheFullPath) {
         std::vector<fen::u8> text(c.path.begin(), c.path.end());
         text.push_back(0);
         text.resize(64, 0xEE); // the path and its terminator, nothing past them
+        EXPECT_EQ(Bytes(kBuffer, 64), text);
+        Plant32(kFile + 52, 0x80000000); // a buffer size is unsigned: this one is large, not negative
+        Fill(kBuffer, 64, 0xEE);
+        EXPECT_EQ(Call(FsFileRunCommand_routine, {kFile, 5}).r0, 1u);
         EXPECT_EQ(Bytes(kBuffer, 64), text);
     }
     // An id listed in no directory.

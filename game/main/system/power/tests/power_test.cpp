@@ -127,6 +127,8 @@ TEST_F(PowerTest, InvalidLedAndBacklightArgumentsReturnThePoolWord) {
     EXPECT_EQ(Async(SysPmSetLedAsync_routine.address, {0, kCallback, 0}), 0xFFFFFFFCu);
     EXPECT_EQ(Async(SysPmSetBacklightAsync_routine.address, {3, 1, kCallback, 0}), 0xFFFFFFFBu);
     EXPECT_EQ(Async(SysPmSetBacklightAsync_routine.address, {1, 2, kCallback, 0}), 0xFFFFFFFBu);
+    EXPECT_EQ(Async(SysPmSetBacklightAsync_routine.address, {0xFFFFFFFF, 1, kCallback, 0}), 0xFFFFFFFBu);
+    EXPECT_EQ(Async(SysPmSetBacklightAsync_routine.address, {0, 0xFFFFFFFF, kCallback, 0}), 0xFFFFFFFBu);
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(Rd(kState + 28), 0u);
 }
@@ -134,23 +136,29 @@ TEST_F(PowerTest, InvalidLedAndBacklightArgumentsReturnThePoolWord) {
 TEST_F(PowerTest, RepliesCompleteTheRequest) {
     struct Case {
         u32 data, error, result;
-    } cases[] = {{0x6055, 0, 0x55}, {0x6256, 0, 0x56}, {0x6433, 0, 0x33},
-                 {0x7344, 0, 0},    {0x6799, 0, 0},    {0x6011, 1, 2}};
+    } cases[] = {{0x6055, 0, 0x55}, {0x6256, 0, 0x56}, {0x6433, 0, 0x33}, {0x7344, 0, 0},    {0x6799, 0, 0},
+                 {0x6011, 1, 2},    {0x7045, 0, 0},    {0x7446, 0, 0},    {0x6F47, 0, 0x47}, {0x7548, 0, 0x48},
+                 {0xF349, 0, 0},    {0xE0AA, 0, 0xAA}}; // the command is seven bits: bit 15 is not part of it
     for (const Case& c : cases) {
+        const u32 command = c.data >> 8 & 0x7F;
+        const bool regRead = command >= 0x70 && command <= 0x74;
         Wr(kState + 4, 0), Wr(kState + 8, 0), Wr(kState + 28, 1), Wr(kState + 32, kCallback), Wr(kState + 36, 0x77);
-        Wr(kState + 40, kResult), Wr(kResult, 0), Wr(kResult + 8, 0), Wr(kRegTable + 8 * 3, kResult + 8),
-            nds->Poke16(kRegTable + 28, 0);
+        Wr(kState + 40, kResult), Wr(kResult, 0), Wr(kResult + 8, 0);
+        for (u32 i = 0; i < 5; i++) Wr(kRegTable + 8 * i, 0), nds->Poke16(kRegTable + 8 * i + 4, 0);
+        if (regRead) Wr(kRegTable + 8 * (command - 0x70), kResult + 8);
         completions.clear();
         Run(SysPmFifoCallback_routine.address, {8, c.data, c.error});
         EXPECT_EQ(completions, (std::vector<std::vector<u32>>{{c.result, 0x77}})) << std::hex << c.data;
         EXPECT_EQ(Rd(kState + 28), 0u);
         EXPECT_EQ(Rd(kState + 32), 0u);
         if (!c.error) {
-            EXPECT_EQ(Rd(kState + 4), c.data >> 8 == 0x60 ? 1u : 0u);
-            EXPECT_EQ(Rd(kState + 8), c.data >> 8 == 0x62 ? 1u : 0u);
-            EXPECT_EQ(Rd(kResult), c.data >> 8 == 0x67 ? 0x99u : 0u);
-            EXPECT_EQ(nds->ARM9Read16(kResult + 8), c.data >> 8 == 0x73 ? 0x44u : 0u);
-            EXPECT_EQ(nds->ARM9Read16(kRegTable + 28), c.data >> 8 == 0x73 ? 1u : 0u);
+            EXPECT_EQ(Rd(kState + 4), command == 0x60 ? 1u : 0u) << std::hex << c.data;
+            EXPECT_EQ(Rd(kState + 8), command == 0x62 ? 1u : 0u) << std::hex << c.data;
+            EXPECT_EQ(Rd(kResult), command == 0x67 ? 0x99u : 0u) << std::hex << c.data;
+            EXPECT_EQ(nds->ARM9Read16(kResult + 8), regRead ? c.data & 0xFF : 0u) << std::hex << c.data;
+            for (u32 i = 0; i < 5; i++)
+                EXPECT_EQ(nds->ARM9Read16(kRegTable + 8 * i + 4), regRead && command - 0x70 == i ? 1u : 0u)
+                    << std::hex << c.data << " register " << i;
         }
     }
 }

@@ -168,7 +168,7 @@ protected:
         Double(SysHeapArenaInit_routine, [](u32* r) { r[0] = 0x02200100; });
         Double(SysHeapCreate_routine, [](u32* r) { r[0] = 0x02200040; });
         Double(SysFixedBytes6Copy_routine, [](u32* r) {
-            for (u32 i = 0; i < 6; i++) RecompWrite8(r[0] + i, 2 + i);
+            for (u32 i = 0; i < 6; i++) RecompWrite8(r[0] + i, 0x82 + i); // top bits set: the bytes multiply unsigned
         });
         Double(SysIrqEnable_routine, [this](u32*) { imeAtEnable = nds->ARM9Read16(kIme); });
         Double(SysHalt_routine);
@@ -258,7 +258,7 @@ TEST_F(MainInitTest, SequenceRunsInOrderWithItsArgumentsAndHaltsShouldTheMainLoo
     EXPECT_EQ(First(SysHeapSetCurrent_routine)->r0, 0u);
     EXPECT_EQ(First(SysHeapSetCurrent_routine)->r1, 0x02200040u);
     EXPECT_EQ(imeAtEnable, 1u);
-    EXPECT_EQ(First(RandModuleInit_routine)->r0, 2u * 3 + 4 * 5 + 6 * 7);
+    EXPECT_EQ(First(RandModuleInit_routine)->r0, 0x82u * 0x83 + 0x84 * 0x85 + 0x86 * 0x87);
     EXPECT_EQ(First(FileLayerInit_routine)->r0, 0x0200CCC0u);
 }
 

@@ -38,7 +38,7 @@ TEST_F(SysInfoTest, OwnerInfoCopiesFixedLengthsAndTerminates) {
     nds->ARM9Write8(kProfile + 2, 0x1B);
     nds->ARM9Write8(kProfile + 26, 0x99); // lengths are copied (unsigned), not obeyed
     nds->ARM9Write8(kProfile + 27, 0x77);
-    nds->ARM9Write8(kProfile + 80, 3);
+    nds->ARM9Write8(kProfile + 80, 0x83);
     for (u32 i = 0; i < 84 + 4; i++) nds->ARM9Write8(kOwner + i, 0xEE);
     Call(0x0207BA08, {kOwner});
     EXPECT_EQ(nds->ARM9Read8(kOwner + 0), 5u);
@@ -50,7 +50,7 @@ TEST_F(SysInfoTest, OwnerInfoCopiesFixedLengthsAndTerminates) {
     EXPECT_EQ(Half(kOwner + 26), 0x99u);
     for (u32 i = 0; i < 52; i++) EXPECT_EQ(nds->ARM9Read8(kOwner + 28 + i), 0x5Cu + i) << i;
     EXPECT_EQ(Half(kOwner + 80), 0u);
-    EXPECT_EQ(Half(kOwner + 82), 3u);
+    EXPECT_EQ(Half(kOwner + 82), 0x83u);
     EXPECT_EQ(nds->Peek32(kOwner + 84), 0xEEEEEEEEu);
 }
 
@@ -95,6 +95,9 @@ TEST_F(SysInfoTest, EntropyGatherMixesItsSources) {
     nds->Poke32(0x0207AEF0, kE);
     auto word = [](u32 at) { return at * 0x9E3779B9u ^ 0x5BD1E995u; };
     for (u32 at = kA; at < kE + 0x10; at += 4) nds->Poke32(at, word(at));
+    // The halfwords that fill a word's low half have their top bit set: they are read unsigned.
+    for (u32 at : {kE, kB + 0x3AC, kB + 0x3A8, kD - 0x4D0})
+        nds->Poke16(at, static_cast<u16>(nds->ARM9Read16(at) | 0x8000));
     auto h = [&](u32 at) -> u32 { return nds->ARM9Read16(at); };
     auto w = [&](u32 at) { return nds->Peek32(at); };
     const u32 expected[8] = {

@@ -336,6 +336,7 @@ TEST_F(ThreadServiceTest, RoundRobinMovesTheCurrentThreadBehindItsEquals) {
         {{4, 8, 8, 8}, 2, {0, 1, 3, 2}, 1},
         {{8, 16}, 0, {0, 1}, 0},    // alone at its priority
         {{4, 8, 8}, 2, {0, 1, 2}, 0}, // already last among equals
+        {{8, 8, 16}, 0, {1, 0, 2}, 1}, // two equals are enough
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -67,6 +67,15 @@ TEST_F(TouchTest, TwoPointCalibrationGivesTheWorkedExample) {
     EXPECT_EQ(Cal(0), 416);
     EXPECT_EQ(Cal(6), 5120);
     EXPECT_EQ(Cal(2), 400);
+    // The screen points swapped: negative dot sizes, sign-extended into the offsets.
+    Settings(400, 300, 236, 180, 3600, 3700, 20, 10);
+    ASSERT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u);
+    EXPECT_EQ(Cal(4), -3792);
+    EXPECT_EQ(Cal(0), 15584);
+    EXPECT_EQ(Cal(6), -5120);
+    EXPECT_EQ(Cal(2), 15600);
+    Settings(400, 300, 20, 10, 3600, 3700, 236, 180);
+    ASSERT_EQ(Run(TpCalibrationLoad_routine, {kCal}).r0, 1u);
     PlantDistinct(kState + 28, 28, 1);
     MemoryWatch watch = WatchMemory();
     ASSERT_TRUE(Run(TpCalibrationSet_routine, {kCal}).returned);
@@ -77,6 +86,17 @@ TEST_F(TouchTest, TwoPointCalibrationGivesTheWorkedExample) {
                          At16(kState + 52, 1), At16(kDivCnt, 0), At32(kDivCnt + 0x10, 0x10000000),
                          At32(kDivCnt + 0x14, 0), At32(kDivCnt + 0x18, 5120), At32(kDivCnt + 0x1C, 0)});
     EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop);
+
+    // Negative offsets and dot sizes are sign-extended; the inverse of an odd negative dot truncates to 0.
+    nds->Poke16(kCal + 0, 0xFFF0), nds->Poke16(kCal + 4, 0xEC00); // x0 -16, x dot -5120
+    nds->Poke16(kCal + 2, 0x8000), nds->Poke16(kCal + 6, 0xFFFD); // y0 -32768, y dot -3
+    PlantDistinct(kState + 28, 28, 2);
+    MemoryWatch negative = WatchMemory();
+    ASSERT_TRUE(Run(TpCalibrationSet_routine, {kCal}).returned);
+    negative.ExpectChanges({At32(kState + 28, 0xFFFFFFF0), At32(kState + 32, 0xFFFFEC00),
+                            At32(kState + 36, static_cast<u32>(0x10000000 / -5120)), At32(kState + 40, 0xFFFF8000),
+                            At32(kState + 44, 0xFFFFFFFD), At32(kState + 48, static_cast<u32>(0x10000000 / -3)),
+                            At16(kState + 52, 1), At32(kDivCnt + 0x18, 0xFFFFFFFD)});
 }
 
 TEST_F(TouchTest, RawSamplesConvertToClampedScreenPixels) {
@@ -125,6 +145,9 @@ TEST_F(TouchTest, UnusablePointsAreRefusedAndLeaveNoCalibration) {
         {"screen y of 192", {400, 300, 20, 192, 3600, 3700, 236, 180}, false},
         {"x dot too large", {0, 300, 0, 10, 4095, 3700, 1, 180}, false},
         {"y dot too large", {400, 0, 20, 0, 3600, 4095, 236, 1}, true},
+        {"x dot of 0x8000", {400, 300, 20, 10, 272, 3700, 19, 180}, false},
+        {"x dot of -0x8000 taken, y dot too large", {400, 0, 20, 0, 528, 4095, 19, 1}, true},
+        {"y dot of 0x8000", {400, 428, 20, 11, 3600, 300, 236, 10}, true},
     };
     for (const Case& c : cases) {
         for (u32 i = 0; i < 8; i += 2) nds->Poke16(kCal + i, 0x7777);
