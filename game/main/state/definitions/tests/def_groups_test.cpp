@@ -45,10 +45,7 @@ protected:
     }
     // Runs the routine; the block is then `after` and nothing else changed.
     u32 CallLeaving(const fen::Routine& routine, std::initializer_list<u32> args, const std::vector<Inst>& after) {
-        MemoryWatch watch = WatchMemory();
-        const u32 result = Call(routine, args).r0;
-        watch.ExpectChanges({InstsAt(after)});
-        return result;
+        return CallChanging(routine, args, {InstsAt(after)});
     }
     std::vector<Inst> Get(u32 n = 4, u32 at = kBlock) {
         std::vector<Inst> out;

@@ -59,10 +59,7 @@ protected:
     // Runs the routine; the active block is then `after` and nothing else changed.
     u32 CallLeaving(const fen::Routine& routine, std::initializer_list<u32> args, u32 offset,
                     const std::vector<Pair>& after) {
-        MemoryWatch watch = WatchMemory();
-        const u32 result = Call(routine, args).r0;
-        watch.ExpectChanges({BlockIs(offset, after)});
-        return result;
+        return CallChanging(routine, args, {BlockIs(offset, after)});
     }
     std::vector<Pair> Block(u32 offset, u32 n) {
         std::vector<Pair> out;

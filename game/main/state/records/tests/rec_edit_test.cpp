@@ -49,10 +49,7 @@ protected:
     }
     // Runs the routine; the current array is then `after` and nothing else changed.
     u32 CallLeaving(const fen::Routine& routine, std::initializer_list<u32> args, const std::vector<Rec>& after) {
-        MemoryWatch watch = WatchMemory();
-        const u32 result = Call(routine, args).r0;
-        watch.ExpectChanges({ArrayIs(after)});
-        return result;
+        return CallChanging(routine, args, {ArrayIs(after)});
     }
     std::vector<u32> Released() {
         std::vector<u32> out;

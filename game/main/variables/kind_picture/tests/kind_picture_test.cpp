@@ -36,14 +36,12 @@ protected:
     };
     // Runs the routine; the descriptor is then `d` whole and nothing else changed.
     u32 CallLeaving(const fen::Routine& routine, std::initializer_list<u32> args, const Desc& d) {
-        MemoryWatch watch = WatchMemory();
-        const u32 result = Call(routine, args).r0;
         const u32 x = static_cast<u32>(d.x), y = static_cast<u32>(d.y);
-        watch.ExpectChanges({At16(kDesc, static_cast<u32>(d.kind)), At8(kDesc + 2, static_cast<u32>(d.variant)),
+        return CallChanging(routine, args,
+                            {At16(kDesc, static_cast<u32>(d.kind)), At8(kDesc + 2, static_cast<u32>(d.variant)),
                              At8(kDesc + 3, d.place), At32(kDesc + 4, x), At32(kDesc + 8, y),
                              At8(kDesc + 12, d.mirrored), At8(kDesc + 13, d.hasMirrored),
                              At8(kDesc + 14, d.drawMirrored), At8(kDesc + 15, d.fallback)});
-        return result;
     }
     u32 Has() { return Call(Rec16HasPicture_routine, {kDesc}).r0; }
 
