@@ -130,6 +130,10 @@ TEST_F(ItemMenuRoutinesTest, TeardownClosesEveryWindowAndFreesTheState) {
 
 class ItemMenuRunTest : public ItemMenuTest {
 protected:
+    void SetUp() override {
+        ItemMenuTest::SetUp();
+        SetMs8(kMsRunParam09, 0); // the plain run: no second tile action, no full-bag test
+    }
     // The action menu's plan: confirm item `item` of the list (or cancel).
     void ActionMenu(s32 item) { menuPlans.push_back({0, item, 0xFFFFFFFF, 0}); }
     u32 ActionId() { return Peek16(Data(leader) + kDataAction); }
@@ -345,8 +349,9 @@ TEST_F(ItemMenuRunTest, GiveChoosesTheReceivingMember) {
     category[0x20] = 0;
     Primary(0, 0x50);
     script = {{0, false, 0, true, 0}};
-    ActionMenu(2);                     // 0x36
-    menuPlans.push_back({0, 1, 0, 1}); // the chooser: the second row
+    ActionMenu(2);                       // 0x36
+    menuPlans.push_back({0, 1, 0, 1});   // the chooser: the second row
+    Put8(Data(leader) + kDataViewed, 0); // a give does not mark the leader viewed
     EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
     EXPECT_EQ(ActionId(), 0x36u);
     EXPECT_EQ(Peek8(Data(leader) + kDataAction + kAcrRef1), 1u) << "the chosen party slot";
