@@ -217,6 +217,26 @@ TEST_F(FixtureTest, TheStrictCheckSeesStoresThatChangedNothing) {
     EXPECT_FALSE(Mentions(failures, HexWord(kRecord + 7) + ":"));
 }
 
+// A byte kept is listed at its value from the start: stored back, the strict
+// check passes; left changed, the check names it.
+TEST_F(FixtureTest, AKeptByteMustEndAsItBegan) {
+    FEN_REQUIRE_INTERPRETER();
+    for (u32 i = 0; i < std::size(kStoreCode); i++) Plant32(kRoutine + 4 * i, kStoreCode[i]);
+    PlantDistinct(kRecord, 8);
+    const u32 before = Peek32(kRecord);
+    Call(fen::Routine{kRoutine, kMainProgram}, {kRecord, before});
+    MemoryWatch watch = WatchMemory();
+    Call(fen::Routine{kRoutine, kMainProgram}, {kRecord, before});
+    setenv("FEN_STRICT_STORES", "1", 1);
+    const auto kept = FailuresOf([&] { watch.ExpectChanges({watch.Kept(kRecord, 8)}); });
+    unsetenv("FEN_STRICT_STORES");
+    EXPECT_TRUE(kept.empty());
+    MemoryWatch changing = WatchMemory();
+    Call(fen::Routine{kRoutine, kMainProgram}, {kRecord, before ^ 1});
+    const auto changed = FailuresOf([&] { changing.ExpectChanges({changing.Kept(kRecord, 8)}); });
+    EXPECT_TRUE(Mentions(changed, HexWord(kRecord) + ": "));
+}
+
 // A range-limited check leaves out what changed outside its ranges, and
 // still fails on an unlisted change or a wrong value inside them.
 TEST_F(FixtureTest, ARangeLimitedCheckSeesOnlyItsRanges) {
