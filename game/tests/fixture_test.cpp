@@ -237,6 +237,19 @@ TEST_F(FixtureTest, AKeptByteMustEndAsItBegan) {
     EXPECT_TRUE(Mentions(changed, HexWord(kRecord) + ": "));
 }
 
+// The bytes left as they are within a range: the changed ones and the ones
+// stored with their old value, none outside.
+TEST_F(FixtureTest, BytesAsLeftWithinARangeIncludeTheStoredOnes) {
+    FEN_REQUIRE_INTERPRETER();
+    for (u32 i = 0; i < std::size(kStoreCode); i++) Plant32(kRoutine + 4 * i, kStoreCode[i]);
+    PlantDistinct(kRecord, 8);
+    Plant32(kRecord, 0x8899AA00 | Peek8(kRecord));
+    MemoryWatch watch = WatchMemory();
+    Call(fen::Routine{kRoutine, kMainProgram}, {kRecord, 0x8899AABB});
+    EXPECT_EQ(watch.AsLeftWithin({{kRecord, kRecord + 5}}),
+              (std::vector<ChangedBytes>{{kRecord, {0xBB, 0xAA, 0x99, 0x88, 0xBB}}}));
+}
+
 // A range-limited check leaves out what changed outside its ranges, and
 // still fails on an unlisted change or a wrong value inside them.
 TEST_F(FixtureTest, ARangeLimitedCheckSeesOnlyItsRanges) {
