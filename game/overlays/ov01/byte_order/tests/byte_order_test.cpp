@@ -141,12 +141,11 @@ protected:
     static std::vector<fentest::ChangedBytes> ServiceBytes(fentest::MemoryWatch& watch) {
         using namespace ov29services;
         std::vector<fentest::ChangedBytes> out;
-        for (const fentest::ChangedBytes& c : watch.Changes())
-            if ((c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) ||
-                (c.address >= kHeapRegion && c.address < kHeapRegion + kHeapBytes) ||
-                (c.address >= kTextRing && c.address < kTextRing + 8) ||
-                (c.address >= kTextScratch && c.address < kTextScratch + 8 * kTextSlotBytes))
-                out.push_back(c);
+        for (const fentest::ChangedBytes& c : watch.AsLeftWithin({{kHeapRecord, kHeapEntries + 24 * kHeapCapacity},
+                                                                  {kHeapRegion, kHeapRegion + kHeapBytes},
+                                                                  {kTextRing, kTextRing + 8},
+                                                                  {kTextScratch, kTextScratch + 8 * kTextSlotBytes}}))
+            out.push_back(c);
         return out;
     }
     // The stream record after `bits` bits from its start.

@@ -73,8 +73,8 @@ protected:
         std::vector<fentest::ChangedBytes> changes = {fentest::ZerosAt(kWindowContent, 0x200),
                                                       fentest::At16(kObject + windows::kLwMarkX, markX),
                                                       fentest::At16(kObject + windows::kLwMarkY, markY)};
-        for (const fentest::ChangedBytes& c : watch.Changes())
-            if (c.address >= WindowSlot() && c.address < WindowSlot() + windows::kSlotSize) changes.push_back(c);
+        for (const fentest::ChangedBytes& c : watch.AsLeftWithin({{WindowSlot(), WindowSlot() + windows::kSlotSize}}))
+            changes.push_back(c);
         watch.ExpectChanges(changes);
     }
     // Each label copied into the one frame buffer, by text id.

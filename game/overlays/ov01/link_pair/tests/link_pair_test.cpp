@@ -78,11 +78,10 @@ protected:
     // changed (Queue and LiveBlocks check them).
     void ExpectPairChanges(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> link) {
         using namespace ov29services;
-        for (const fentest::ChangedBytes& c : watch.Changes())
-            if ((c.address >= kIsoModule && c.address < kIsoModule + 0x400) ||
-                (c.address >= kHead && c.address < kFree + kFreeCount * kRequestStride) ||
-                (c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity))
-                link.push_back(c);
+        for (const fentest::ChangedBytes& c : watch.AsLeftWithin({{kIsoModule, kIsoModule + 0x400},
+                                                                  {kHead, kFree + kFreeCount * kRequestStride},
+                                                                  {kHeapRecord, kHeapEntries + 24 * kHeapCapacity}}))
+            link.push_back(c);
         watch.ExpectChanges(link);
     }
     void Pair(u32 x, u32 y, u32 acknowledged) {

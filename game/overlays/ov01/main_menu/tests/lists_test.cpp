@@ -125,9 +125,7 @@ protected:
         want.push_back(At32(w + kMwListC + 8 * n + 12, ~0u));
         want.push_back(At32(w + kMwListCCursor, cursor));
         want.push_back(At8(w + kMwNoCurrent, noCurrent));
-        for (const fentest::ChangedBytes& ch : watch.Changes())
-            if (ch.address >= kHeapRecord && ch.address < kHeapEntries + 24 * kHeapCapacity) want.push_back(ch);
-        watch.ExpectChanges(want);
+        ExpectChangesWithHeap(watch, want);
         return w;
     }
     std::vector<Entry> ListA(u32 w) { return List(w, kMwListACount, kMwListA, kMwListAAttrs, kMwListAHelp); }

@@ -15,12 +15,7 @@ fentest::ChangedBytes Text(u32 at, const std::string& s) {
 // The text ring's and its scratch buffers' bytes a call changed.
 std::vector<fentest::ChangedBytes> TextRing(fentest::MemoryWatch& watch) {
     using namespace ov29services;
-    std::vector<fentest::ChangedBytes> out;
-    for (const fentest::ChangedBytes& c : watch.Changes())
-        if ((c.address >= kTextRing && c.address < kTextRing + 8) ||
-            (c.address >= kTextScratch && c.address < kTextScratch + 8 * kTextSlotBytes))
-            out.push_back(c);
-    return out;
+    return watch.AsLeftWithin(TextScratchRanges());
 }
 
 class Ov1WordGridTest : public PhraseTest {

@@ -77,8 +77,8 @@ TEST_F(Ov1PromptPollsTest, ChoicePollersFoldAndKeepTheCursorByteOnEveryCall) {
             EXPECT_EQ(Call(p.routine, {}).r0, c.answer);
             // The cursor's low byte alone, beside what the real prompt poll takes back.
             std::vector<fentest::ChangedBytes> changes = {fentest::At8(p.byte, 0xC5)};
-            for (const fentest::ChangedBytes& ch : watch.Changes())
-                if (ch.address >= kPrompt && ch.address < kPrompt + 48) changes.push_back(ch);
+            for (const fentest::ChangedBytes& ch : watch.AsLeftWithin({{kPrompt, kPrompt + 48}}))
+                changes.push_back(ch);
             watch.ExpectChanges(changes);
         }
     }

@@ -109,11 +109,7 @@ TEST_F(Ov3TransferCTest, FreeReleasesOverlay0sBlocksFirstAndOnlyOnce) {
     std::vector<fentest::ChangedBytes> changes = {fentest::At32(kXferCPtr, 0)};
     for (u32 at : {ov00test::kOvl0StateStarts, ov00test::kOvl0StateWorkArea, 24u, 32u})
         changes.push_back(fentest::At32(kOvl0State + at, 0));
-    for (const fentest::ChangedBytes& c : watch.Changes())
-        if (c.address >= ov29services::kHeapRecord &&
-            c.address < ov29services::kHeapEntries + 24 * ov29services::kHeapCapacity)
-            changes.push_back(c);
-    watch.ExpectChanges(changes);
+    ov29services::ExpectChangesWithHeap(watch, changes);
     const auto frees = CallsTo(MemFree_routine.address);
     ASSERT_EQ(frees.size(), 2u);
     EXPECT_EQ(frees[0].r0, area);

@@ -217,10 +217,8 @@ TEST_F(Ov3SceneDTest, PageDrawSetsTheTitleAndDrawsTheBodyOfThePage) {
         Call(Ov3SceneDPageDraw_routine, {kPageId});
         // The window's title id as a halfword; the text ring's own bytes apart.
         std::vector<fentest::ChangedBytes> changes = {fentest::At16(object + 32, c.title)};
-        for (const fentest::ChangedBytes& ch : watch.Changes())
-            if (ch.address - ov29services::kTextRing < 8 ||
-                ch.address - ov29services::kTextScratch < 8 * ov29services::kTextSlotBytes)
-                changes.push_back(ch);
+        for (const fentest::ChangedBytes& ch : watch.AsLeftWithin(ov29services::TextScratchRanges()))
+            changes.push_back(ch);
         watch.ExpectChanges(changes);
         const auto draws = CallsTo(TextDrawString_routine.address);
         ASSERT_EQ(draws.size(), 1u);

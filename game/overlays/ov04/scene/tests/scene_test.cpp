@@ -67,11 +67,7 @@ TEST_F(Ov4SceneTest, EndFreesBlockAndTableOnceAndToleratesAMissingBlock) {
     // word; the heap's own bytes.
     std::vector<fentest::ChangedBytes> changes = {fentest::ZerosAt(block + kWbKindTable, 8),
                                                   fentest::At32(kWorkPtr, 0), fentest::At32(kG01 + kG01Marks, 0)};
-    for (const fentest::ChangedBytes& c : watch.Changes())
-        if (c.address >= ov29services::kHeapRecord &&
-            c.address < ov29services::kHeapEntries + 24 * ov29services::kHeapCapacity)
-            changes.push_back(c);
-    watch.ExpectChanges(changes);
+    ov29services::ExpectChangesWithHeap(watch, changes);
     EXPECT_FALSE(HeapHolds(block, kWorkBytes));
     EXPECT_FALSE(HeapHolds(table, kTableBytes));
     EXPECT_EQ(Peek32(kG01 + kG01Marks), 0u) << "the mark block is given back";

@@ -66,8 +66,9 @@ TEST_F(Ov7LinkStepTest, HeadTakesATwentyByteBlockAndFreeGivesItBackOnce) {
     Call(Ov7LinkStepFree_routine, {});
     // The pointer word and the heap's own books.
     std::vector<fentest::ChangedBytes> changes = {fentest::At32(kLinkStepPtr, 0)};
-    for (const fentest::ChangedBytes& c : freed.Changes())
-        if (c.address >= ov29services::kHeapRecord && c.address < ov29services::kHeapRegion) changes.push_back(c);
+    for (const fentest::ChangedBytes& c :
+         freed.AsLeftWithin({{ov29services::kHeapRecord, ov29services::kHeapRegion}}))
+        changes.push_back(c);
     freed.ExpectChanges(changes);
     EXPECT_TRUE(LiveBlocks().empty());
     fentest::MemoryWatch again = WatchMemory();

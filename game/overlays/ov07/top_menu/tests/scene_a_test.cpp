@@ -107,8 +107,9 @@ TEST_F(Ov7SceneATest, CreateTakesAFourByteBlockAtStateZeroAndFreeGivesItBackOnce
     Call(Ov7SceneAFree_routine, {});
     // The pointer word beside the heap's own books.
     std::vector<fentest::ChangedBytes> changes = {fentest::At32(kSceneAPtr, 0)};
-    for (const fentest::ChangedBytes& c : freed.Changes())
-        if (c.address >= ov29services::kHeapRecord && c.address < ov29services::kHeapRegion) changes.push_back(c);
+    for (const fentest::ChangedBytes& c :
+         freed.AsLeftWithin({{ov29services::kHeapRecord, ov29services::kHeapRegion}}))
+        changes.push_back(c);
     freed.ExpectChanges(changes);
     EXPECT_EQ(LiveBlocks(), before);
     fentest::MemoryWatch again = WatchMemory();

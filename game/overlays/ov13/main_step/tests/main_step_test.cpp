@@ -163,8 +163,9 @@ protected:
     static constexpr u32 kPortraitDescriptor = 0x3B4;
     void ExpectFrame(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> changes) {
         changes.push_back({b + kPortraitDescriptor, {0, 0, 0xFE, 0, 2, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0}});
-        for (const fentest::ChangedBytes& c : watch.Changes())
-            if (c.address - kThreads < 0x300 || c.address - kTouchMutex < 48) changes.push_back(c);
+        for (const fentest::ChangedBytes& c :
+             watch.AsLeftWithin({{kThreads, kThreads + 0x300}, {kTouchMutex, kTouchMutex + 48}}))
+            changes.push_back(c);
         watch.ExpectChanges(changes);
     }
     u32 Step() { return Peek32(b + kStStep); }

@@ -103,11 +103,13 @@ protected:
         changes.push_back(fentest::At16(block + kStTextBFlags, kTextStyle));
         changes.push_back(fentest::At32(block + kStResultKind, kind));
         changes.insert(changes.end(), more.begin(), more.end());
-        for (const fentest::ChangedBytes& c : watch.Changes())
-            if (c.address - kHeapRecord < kHeapEntries + 24 * kHeapCapacity - kHeapRecord ||
-                (c.address - kHeapRegion < kHeapBytes && c.address - block >= kStateSize) ||
-                c.address - kTextRing < 8 || c.address - kTextScratch < 8 * kTextSlotBytes)
-                changes.push_back(c);
+        // The heap's record and region but for the state block, and the text scratch.
+        for (const fentest::ChangedBytes& c : watch.AsLeftWithin({{kHeapRecord, kHeapEntries + 24 * kHeapCapacity},
+                                                                  {kHeapRegion, block},
+                                                                  {block + kStateSize, kHeapRegion + kHeapBytes},
+                                                                  {kTextRing, kTextRing + 8},
+                                                                  {kTextScratch, kTextScratch + 8 * kTextSlotBytes}}))
+            changes.push_back(c);
         watch.ExpectChanges(changes);
     }
 

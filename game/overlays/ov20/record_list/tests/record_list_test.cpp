@@ -151,12 +151,11 @@ TEST_F(Ov20RecordListTest, TheMenuFollowsTheCursorAndHandsEachNewEntryToThePanel
         // The panel's own blocks and windows, which it makes on its first
         // step and takes again for a new entry (its tests see them).
         using namespace ov29services;
-        for (const fentest::ChangedBytes& c : watch.Changes())
-            if ((c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) ||
-                (c.address >= kHeapRegion && c.address < kHeapRegion + kHeapBytes) ||
-                (c.address >= kWindowSlots && c.address < kWindowColours + 0x100) ||
-                (c.address >= Info() && c.address < Info() + kIbEntry))
-                changes.push_back(c);
+        for (const fentest::ChangedBytes& c : watch.AsLeftWithin({{kHeapRecord, kHeapEntries + 24 * kHeapCapacity},
+                                                                  {kHeapRegion, kHeapRegion + kHeapBytes},
+                                                                  {kWindowSlots, kWindowColours + 0x100},
+                                                                  {Info(), Info() + kIbEntry}}))
+            changes.push_back(c);
         watch.ExpectChanges(changes);
     }
     // The describe button left in the menu's last keys: straight to the description.

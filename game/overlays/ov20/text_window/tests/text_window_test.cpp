@@ -28,8 +28,8 @@ protected:
     // The picture window's object as its own routines left it (they are
     // checked through its fields).
     static void KeepObject(fentest::MemoryWatch& watch, u32 object, std::vector<fentest::ChangedBytes>& changes) {
-        for (const fentest::ChangedBytes& c : watch.Changes())
-            if (c.address >= object && c.address < object + windows::kPicObjectSize) changes.push_back(c);
+        for (const fentest::ChangedBytes& c : watch.AsLeftWithin({{object, object + windows::kPicObjectSize}}))
+            changes.push_back(c);
     }
     u32 w = 0;
 };
@@ -88,11 +88,8 @@ TEST_F(Ov20TextWindowTest, ShowTextPreparesTheWindowOnlyWhenNotReady) {
         if (ready) {
             // The style word alone in the work block, the text in the scratch ring.
             std::vector<fentest::ChangedBytes> changes = {fentest::At32(w + kWkParamStyle, kWindowPicture)};
-            for (const fentest::ChangedBytes& c : watch.Changes())
-                if ((c.address >= ov29services::kTextRing && c.address < ov29services::kTextRing + 8) ||
-                    (c.address >= ov29services::kTextScratch &&
-                     c.address < ov29services::kTextScratch + 8 * ov29services::kTextSlotBytes))
-                    changes.push_back(c);
+            for (const fentest::ChangedBytes& c : watch.AsLeftWithin(ov29services::TextScratchRanges()))
+                changes.push_back(c);
             watch.ExpectChanges(changes);
         }
         EXPECT_EQ(Count(WinKindGCreate_routine.address), ready != 0 ? 0u : 1u);

@@ -95,11 +95,7 @@ TEST_F(Ov22ProcessTest, ExitFreesThePickListTheMarksAndTheBlock) {
         std::vector<fentest::ChangedBytes> changes = {fentest::At32(kWorkWord, 0),
                                                       fentest::At32(Anchor(mode == 0) + kAnBlock, 0),
                                                       fentest::At32(kRecListGlobals + prompts::kRecListMarks, 0)};
-        for (const fentest::ChangedBytes& c : watch.Changes())
-            if (c.address >= ov29services::kHeapRecord &&
-                c.address < ov29services::kHeapEntries + 24 * ov29services::kHeapCapacity)
-                changes.push_back(c);
-        watch.ExpectChanges(changes);
+        ov29services::ExpectChangesWithHeap(watch, changes);
         EXPECT_EQ(LiveBlocks().size(), before);
         EXPECT_TRUE(IdsTo(MenuBClose_routine.address).empty()) << "the windows are the update's";
     }
