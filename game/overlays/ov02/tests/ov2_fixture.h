@@ -40,10 +40,14 @@ using fentest::ZerosAt;
 // mode and the divisor's high word are stored every time, with 0.
 inline std::vector<ChangedBytes> Division(s32 numerator, s32 denominator) {
     const s32 q = numerator / denominator, r = numerator % denominator;
-    return {At16(0x04000280, 0), At32(0x04000290, static_cast<u32>(numerator)),
-            At32(0x04000298, static_cast<u32>(denominator)), At32(0x0400029C, 0),
-            At32(0x040002A0, static_cast<u32>(q)),         At32(0x040002A4, q < 0 ? ~0u : 0),
-            At32(0x040002A8, static_cast<u32>(r)),         At32(0x040002AC, r < 0 ? ~0u : 0)};
+    return {At16(0x04000280, 0),
+            At32(0x04000290, static_cast<u32>(numerator)),
+            At32(0x04000298, static_cast<u32>(denominator)),
+            At32(0x0400029C, 0),
+            At32(0x040002A0, static_cast<u32>(q)),
+            At32(0x040002A4, q < 0 ? ~0u : 0),
+            At32(0x040002A8, static_cast<u32>(r)),
+            At32(0x040002AC, r < 0 ? ~0u : 0)};
 }
 // The display clear's calls (Ov2DisplayClear): the banks to the LCD
 // controller, both graphics fills, the banks back, the OAMs hidden, the

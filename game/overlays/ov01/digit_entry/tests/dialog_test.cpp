@@ -113,11 +113,10 @@ protected:
         rect(22, 176, 3, 36, 14);
         rect(23, 176, 19, 36, 14);
         using namespace ov29services;
-        for (const fentest::ChangedBytes& c : watch.Changes())
-            if ((c.address >= wintest::kSlots && c.address < wintest::kHeapBase + 0x100000) ||
-                (c.address >= kHeapRecord && c.address < kHeapEntries + 24 * kHeapCapacity) ||
-                (c.address >= kHeapRegion && c.address < kHeapRegion + kHeapBytes))
-                out.push_back(c);
+        for (const fentest::ChangedBytes& c : watch.AsLeftWithin({{wintest::kSlots, wintest::kHeapBase + 0x100000},
+                                                                  {kHeapRecord, kHeapEntries + 24 * kHeapCapacity},
+                                                                  {kHeapRegion, kHeapRegion + kHeapBytes}}))
+            out.push_back(c);
         return out;
     }
     std::vector<u8> Digits() { return Bytes(kEntry + kDeDigits, 12); }
@@ -372,7 +371,7 @@ TEST_F(Ov1DigitEntryTest, EraseStepsBackFromAnEmptyPositionAndEndsAnEmptyNumber)
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov1DigitErase_routine, {});
         std::vector<fentest::ChangedBytes> changes = {{kEntry + kDeDigits, c.after}};
-        if (c.posAfter != c.pos) changes.push_back(fentest::At8(kEntry + kDePosCursor, static_cast<u32>(c.posAfter)));
+        changes.push_back(fentest::At8(kEntry + kDePosCursor, static_cast<u32>(c.posAfter))); // stored every time
         if (c.done) changes.push_back(fentest::At32(kEntry + kDeDone, c.done));
         watch.ExpectChanges(changes);
         std::vector<fentest::ArgList> sounds;

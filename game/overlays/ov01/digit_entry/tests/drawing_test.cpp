@@ -30,6 +30,7 @@ protected:
         }
         UseWindow(kWindow);
         Fill(kObject, windows::kLwObjectSize, 0);
+        Put8(kObject + windows::kLwCore + windows::kListCursorMoved, 1); // the cursor request takes and clears it
         Plant32(WindowSlot() + windows::kSlotObject, kObject);
         Plant32(kObject + windows::kLwCore + windows::kListLeft, kListX);
         Plant32(kObject + windows::kLwCore + windows::kListTop, kListY);
@@ -70,9 +71,10 @@ protected:
     // the object, and the slot's transfer and cursor request (checked by
     // Rewound and Marker); the dialog record and the tables as they were.
     void ExpectDrawEffect(fentest::MemoryWatch& watch, u32 markX, u32 markY) {
-        std::vector<fentest::ChangedBytes> changes = {fentest::ZerosAt(kWindowContent, 0x200),
-                                                      fentest::At16(kObject + windows::kLwMarkX, markX),
-                                                      fentest::At16(kObject + windows::kLwMarkY, markY)};
+        std::vector<fentest::ChangedBytes> changes = {
+            fentest::ZerosAt(kWindowContent, 0x200), fentest::At16(kObject + windows::kLwMarkX, markX),
+            fentest::At16(kObject + windows::kLwMarkY, markY),
+            fentest::At8(kObject + windows::kLwCore + windows::kListCursorMoved, 0)};
         for (const fentest::ChangedBytes& c : watch.AsLeftWithin({{WindowSlot(), WindowSlot() + windows::kSlotSize}}))
             changes.push_back(c);
         watch.ExpectChanges(changes);
