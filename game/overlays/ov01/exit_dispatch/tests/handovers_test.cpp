@@ -12,7 +12,7 @@ constexpr u32 kFlag = kStatics + 0x300, kGlobal = kStatics + 0x40;
 // the real request runs: a request is taken unless its descriptor is the
 // current one (or the pending one while one waits).
 constexpr u32 kSequencerCell = kStatics + 0x310, kSequencer = kStatics + 0x3C00;
-constexpr u32 kSqPendingFlag = 16, kSqPending = 20, kSqCurrent = 196;
+constexpr u32 kSqPendingFlag = 16, kSqPending = 20, kSqParamWord = 36, kSqStopFlag = 192, kSqCurrent = 196;
 
 class Ov1HandoverTest : public ScreensTest {
 protected:
@@ -21,7 +21,7 @@ protected:
         Plant32(0x02034970, kSequencerCell);
         Plant32(kSequencerCell, kSequencer);
         Plant32(0x020347EC, kStatics + 0x3E00); // the idle descriptor
-        Fill(kSequencer, 220, 0);
+        PlantDistinct(kSequencer, 220);         // a request taken clears the stop flag and the parameter word
     }
     // Makes `descriptor` (16 bytes at its address) the current process or not.
     void Current(u32 descriptor, bool current) {
@@ -31,7 +31,10 @@ protected:
     }
     // ProcRequest's own effect once it takes `descriptor`: it waits as the pending one.
     std::vector<fentest::ChangedBytes> Taken(u32 descriptor) {
-        return {fentest::At8(kSequencer + kSqPendingFlag, 1), {kSequencer + kSqPending, Bytes(descriptor, 16)}};
+        return {fentest::At8(kSequencer + kSqPendingFlag, 1),
+                {kSequencer + kSqPending, Bytes(descriptor, 16)},
+                fentest::At32(kSequencer + kSqParamWord, 0),
+                fentest::At8(kSequencer + kSqStopFlag, 0)};
     }
     bool Pending(u32 descriptor) {
         return Peek8(kSequencer + kSqPendingFlag) == 1 && Bytes(kSequencer + kSqPending, 16) == Bytes(descriptor, 16);
