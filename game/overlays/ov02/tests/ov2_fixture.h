@@ -247,7 +247,9 @@ protected:
         Put16(ring + kRingCapacity, capacity);
         Put8(ring + kRingBottom, 0);
         Put8(ring + kRingTop, static_cast<u32>(entries.size()));
-        for (u32 i = 0; i < capacity; i++) Plant32(ring + kRingSlots + 4 * i, i < entries.size() ? entries[i] : 0);
+        // Free slots hold what no entry does, so a push of 0 shows.
+        for (u32 i = 0; i < capacity; i++)
+            Plant32(ring + kRingSlots + 4 * i, i < entries.size() ? entries[i] : 0xA0000000 + i);
     }
 
     // The two task queues as Ov2TaskQueuesCreate leaves them, with `nodes`

@@ -314,9 +314,11 @@ TEST_F(Ov2FileSlotTest, SlotsFileIsReleasedAndTheSlotCleared) {
     MemoryWatch watch = WatchMemory();
     Call(Ov2FileSlotRelease_routine, {1});
     EXPECT_TRUE(Blocks(kArena + kHeapUsedList).empty());
-    // The other slot stays; the file's count entry goes back onto the ring.
-    watch.ExpectChanges(std::vector<ChangedBytes>{At32(kSlots + 4, 0), At8(kRing + kRingTop, 32)} + Division(32, 33) +
-                        HeapBookkeeping(kArena, headers));
+    // The other slot stays; the file's count entry goes back onto the ring
+    // (the ring only counts: the entry is the file's word, cleared by then).
+    watch.ExpectChanges(std::vector<ChangedBytes>{At32(kSlots + 4, 0), At8(kRing + kRingTop, 32),
+                                                  At32(kRing + kRingSlots + 4 * 31, 0)} +
+                        Division(32, 33) + HeapBookkeeping(kArena, headers));
 }
 
 } // namespace

@@ -64,7 +64,7 @@ TEST_F(Ov2RingTest, RingOfThirtyThreeHoldsThirtyTwo) {
     EXPECT_EQ(Peek8(kRing + kRingTop), 32u);
     EXPECT_FALSE(Finishes(Ov2RingPush_routine.address, {kRing, 0xDEAD})) << "a full ring stops the system";
     EXPECT_EQ(Peek8(kRing + kRingTop), 32u);
-    EXPECT_EQ(Peek32(kRing + kRingSlots + 4 * 32), 0u) << "nothing stored";
+    EXPECT_EQ(Peek32(kRing + kRingSlots + 4 * 32), 0xA0000000u + 32) << "nothing stored";
 }
 
 class Ov2SpritePoolTest : public Ov2Test {
