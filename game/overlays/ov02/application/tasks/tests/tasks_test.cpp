@@ -69,6 +69,7 @@ TEST_F(Ov2TaskQueueTest, RemovalDuringTheWalkTakesEffectAtTheEndOfTheRun) {
     // links and pushes it onto the free ring (c into its own old slot 3, a into slot 4).
     watch.ExpectChanges(
         std::vector<ChangedBytes>{At32(release + kRingSlots, a), At32(release + kRingSlots + 4, c),
+                                  At8(release + kRingTop, 0), At32(freeRing + kRingSlots + 12, c),
                                   At32(freeRing + kRingSlots + 16, a), At8(freeRing + kRingTop, 5),
                                   At32(Q + kQueueHead + kTaskNext, b), At32(b + kTaskPrev, Q + kQueueHead),
                                   At32(b + kTaskNext, Q + kQueueTail), At32(Q + kQueueTail + kTaskPrev, b),

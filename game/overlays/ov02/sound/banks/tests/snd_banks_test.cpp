@@ -132,9 +132,10 @@ TEST_F(Ov2SndBanksTest, BankAndWholeArchiveAreReadIntoTheHeapAndKept) {
     EXPECT_EQ(Peek32(bank + 24), wa);
     EXPECT_EQ(Peek32(wa + 24), bank + 24);
     // Found in memory the second time: nothing more is taken.
+    Plant32(kOut, 0xBAD);
     MemoryWatch again = WatchMemory();
     EXPECT_EQ(LoadBank(0, 6, 1, kOut), 0u);
-    again.ExpectUnchanged(); // the same bank named again, its slot and chain as they were
+    again.ExpectChanges({At32(kOut, bank)}); // the same bank named again, its slot and chain as they were
 }
 
 TEST_F(Ov2SndBanksTest, WithoutKeepTheFileTableStaysEmpty) {
@@ -242,14 +243,14 @@ TEST_F(Ov2SndBanksTest, ForgetOnlyTouchesTheFileWhenItStillNamesTheBlock) {
     Plant32(kCurPtr, 0x02134000);
     MemoryWatch other = WatchMemory();
     Call(Ov2SndArcForgetFile_routine, {0x02140004, kArc, 1});
-    other.ExpectUnchanged();
+    other.ExpectChanges({other.Kept(kCurPtr, 4)});
     MemoryWatch named = WatchMemory();
     Call(Ov2SndArcForgetFile_routine, {0x02140000, kArc, 1});
-    named.ExpectChanges({At32(Entry(1) + kSndFileAddress, 0)}); // the current archive kept
+    named.ExpectChanges({At32(Entry(1) + kSndFileAddress, 0), named.Kept(kCurPtr, 4)}); // the current archive kept
     Plant32(Entry(1) + kSndFileAddress, 0x02140000);
     MemoryWatch none = WatchMemory();
     Call(Ov2SndArcForgetFile_routine, {0x02140000, 0, 1}); // no archive: nothing
-    none.ExpectUnchanged();
+    none.ExpectChanges({none.Kept(kCurPtr, 4)});
 }
 
 } // namespace
