@@ -198,7 +198,9 @@ TEST_F(TlibMessagesTest, HelloElementsPadTheFirstElementToAnEvenSize) {
         PlantDistinct(kScratch, 64, 9);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(TlibHelloElements_routine, {kScratch}).r0, 22u);
+        // The payload's copy ends with a halfword that keeps the pad byte.
         watch.ExpectChanges({{kScratch, {0x21, 1, 0, 5, 0, 12, 'h', 'e', 'l', 'l', 'o'}},
+                             watch.Kept(kScratch + 11, 1),
                              {kScratch + 12, {0x60, 0, 0, 4, 0, 0, 0, 0, 0, 14}}});
     }
     for (auto [length, size] : std::vector<std::pair<u32, u32>>{{5, 12}, {6, 12}, {1, 8}, {0, 6}}) {

@@ -206,9 +206,11 @@ TEST_F(Ov2WlChannelTest, MeasuredValueIsTracedWithItsChannel) {
     }
     EXPECT_EQ(OtherTraces(), (std::vector<Trace>{{0x0234B6AC, 3, 77}}));
     const u32 outside = Event(0, 0, 0x101, 77);
+    SetState(kWlBusy);
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov2WlMeasureDone_routine, {outside});
-    watch.ExpectUnchanged(); // the same value: a channel outside 1-16 adds no bit
+    // The same value: a channel outside 1-16 adds no bit to the mask stored back.
+    watch.ExpectChanges({fentest::At16(kLink + kWlBestChannels, 0x0004), fentest::At32(kLink + kWlState, kWlMeasured)});
 }
 
 } // namespace
