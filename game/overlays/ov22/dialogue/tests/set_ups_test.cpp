@@ -99,13 +99,16 @@ TEST_F(Ov22SetUpTest, OpeningAndReturnCountTheRecordsWithTheMarksCleared) {
         Plant32(w + kWkParamRef1, 0x55), Plant32(w + kWkParamValue1, 0x66);
         Plant32(w + kWkNext, 0x99);
         Plant32(w + kWkSubState, 0x5A5A5A5A);
+        Put8(w + kWkDescriptor + 2, 0x55);
         fentest::MemoryWatch watch = WatchMemory();
         Enter(n);
         // The record list's marks cleared, the count and sum, the sub-state,
-        // the take flag and the speaker word; no record named, no follow-up.
+        // the panel's mark, the take flag and the speaker word; no record
+        // named, no follow-up.
         std::vector<fentest::ChangedBytes> changes = {
             fentest::ZerosAt(marks, 200), fentest::At32(w + kWkRecordCount, 2),
-            fentest::At32(w + kWkWorthSum, 30 + 300), fentest::At32(w + kWkSubState, n)};
+            fentest::At32(w + kWkWorthSum, 30 + 300), fentest::At32(w + kWkSubState, n),
+            fentest::At8(w + kWkDescriptor + 2, 0)};
         if (n == 0) changes.push_back(fentest::At8(w + kWkTakeFlag, 1));
         if (n == 1) changes.push_back(fentest::At32(w + kWkParamWord, kIdValue));
         if (n == 1) changes.push_back(fentest::At8(w + kWkQuestion, kNoWindow)); // the return closes the menu

@@ -101,9 +101,10 @@ TEST_F(Ov2FilesTest, PlainFileIsReadWholeIntoABlockOfItsSize) {
     // The size, the file whole in its block, one count entry taken off the archive's ring;
     // the clear's last byte goes by halfword, which keeps the byte after the block.
     const std::vector<u8> data = Pattern(0x51);
-    load.ExpectChanges(std::vector<ChangedBytes>{{block, data}, At32(kSize, 0x51), At8(kCountRing + kRingTop, 31),
-                                                 load.Kept(block + 0x51, 1)} +
-                       Division(64, 33) + HeapBookkeeping());
+    load.ExpectChanges(
+        std::vector<ChangedBytes>{
+            {block, data}, At32(kSize, 0x51), At8(kCountRing + kRingTop, 31), load.Kept(block + 0x51, 1)} +
+        Division(64, 33) + HeapBookkeeping());
     // The file record lives on the stack: the same one for every call.
     const u32 file = CallsTo(FsFileInit_routine.address).at(0).r0;
     ExpectCallList({{FsFileInit_routine.address, {file}},

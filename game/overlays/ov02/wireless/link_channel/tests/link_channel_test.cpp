@@ -210,7 +210,8 @@ TEST_F(Ov2WlChannelTest, MeasuredValueIsTracedWithItsChannel) {
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov2WlMeasureDone_routine, {outside});
     // The same value: a channel outside 1-16 adds no bit to the mask stored back.
-    watch.ExpectChanges({fentest::At16(kLink + kWlBestChannels, 0x0004), fentest::At32(kLink + kWlState, kWlMeasured)});
+    watch.ExpectChanges(
+        {fentest::At16(kLink + kWlBestChannels, 0x0004), fentest::At32(kLink + kWlState, kWlMeasured)});
 }
 
 } // namespace
