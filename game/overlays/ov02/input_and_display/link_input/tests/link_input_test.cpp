@@ -44,7 +44,9 @@ TEST_F(Ov2InputPollTest, KeysRepeatAtTheFirst40thAndEvery7thPoll) {
         // Key 0's count runs to 40 and then 40 to 46 again; key 4 repeats only at its presses.
         const u32 key4 = poll & 1 ? 0x10 : 0, pressed = (poll == 1 ? 1 : 0) | key4;
         const u32 count0 = poll < 40 ? poll : 40 + (poll - 40) % 7;
-        watch.ExpectChanges({At16(kRecord + kInputHeld, 1 | key4), At16(kRecord + kInputPressed, pressed),
+        // Every key's counter is stored each poll, the idle ones with 0.
+        watch.ExpectChanges({ZerosAt(kCounters, 14), At16(kRecord + kInputHeld, 1 | key4),
+                             At16(kRecord + kInputPressed, pressed),
                              At16(kRecord + kInputReleased, poll & 1 || poll == 1 ? 0 : 0x10),
                              At16(kRecord + kInputRepeat, pressed | (count0 == 40 ? 1 : 0)), At8(kCounters, count0),
                              At8(kCounters + 4, poll & 1)});
