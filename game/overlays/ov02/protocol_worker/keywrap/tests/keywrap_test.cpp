@@ -34,18 +34,20 @@ protected:
         aestest::PlantAesTables([this](u32 a, u32 v) { Plant32(a, v); }, kTables);
         Plant32(0x02332990, 0xA6A6A6A6), Plant32(0x02332B48, 0xA6A6A6A6);
     }
-    u32 Wrap(const Bytes_& key, const Bytes_& data, u32 keyBytes = 0) {
-        PlantBytes(kKey, key), PlantBytes(kIn, data);
-        return Call(TlibCipherEncrypt_routine, {kOut, kIn, static_cast<u32>(data.size()), kKey},
-                    {keyBytes != 0 ? keyBytes : static_cast<u32>(key.size())})
+    // The key and the data where the drivers read them, planted before a watch starts.
+    void Inputs(const Bytes_& key, const Bytes_& data) { PlantBytes(kKey, key), PlantBytes(kIn, data); }
+    u32 Encrypt(size_t length, size_t keyBytes) {
+        return Call(TlibCipherEncrypt_routine, {kOut, kIn, static_cast<u32>(length), kKey},
+                    {static_cast<u32>(keyBytes)})
             .r0;
     }
-    u32 Unwrap(const Bytes_& key, const Bytes_& data, u32 keyBytes = 0) {
-        PlantBytes(kKey, key), PlantBytes(kIn, data);
-        return Call(TlibCipherDecrypt_routine, {kOut, kIn, static_cast<u32>(data.size()), kKey},
-                    {keyBytes != 0 ? keyBytes : static_cast<u32>(key.size())})
+    u32 Decrypt(size_t length, size_t keyBytes) {
+        return Call(TlibCipherDecrypt_routine, {kOut, kIn, static_cast<u32>(length), kKey},
+                    {static_cast<u32>(keyBytes)})
             .r0;
     }
+    u32 Wrap(const Bytes_& key, const Bytes_& data) { return Inputs(key, data), Encrypt(data.size(), key.size()); }
+    u32 Unwrap(const Bytes_& key, const Bytes_& data) { return Inputs(key, data), Decrypt(data.size(), key.size()); }
     static u32 Sum(const Bytes_& b, size_t n) {
         u32 s = 0;
         for (size_t i = 0; i < n; i++) s += b[i];
@@ -73,13 +75,15 @@ TEST_F(TlibKeyWrapTest, Rfc3394VectorsWrapAndUnwrap) {
          }) {
         SCOPED_TRACE(c.wrapped);
         const Bytes_ kek = Hex(c.kek), data = Hex(c.data), wrapped = Hex(c.wrapped);
+        Inputs(kek, data);
         MemoryWatch wrap = WatchMemory();
-        EXPECT_EQ(Wrap(kek, data), 1u);
-        wrap.ExpectChanges({{kKey, kek}, {kIn, data}, {kOut, wrapped}}); // the test's own plants, then the output
+        EXPECT_EQ(Encrypt(data.size(), kek.size()), 1u);
+        wrap.ExpectChanges({{kOut, wrapped}});
         Fill(kOut, 64, 0);
+        Inputs(kek, wrapped);
         MemoryWatch unwrap = WatchMemory();
-        EXPECT_EQ(Unwrap(kek, wrapped), 1u);
-        unwrap.ExpectChanges({{kIn, wrapped}, {kOut, data}});
+        EXPECT_EQ(Decrypt(wrapped.size(), kek.size()), 1u);
+        unwrap.ExpectChanges({{kOut, data}});
         // One changed ciphertext byte fails the integrity check.
         Bytes_ bad = wrapped;
         bad[bad.size() / 2] ^= 0x01;
@@ -98,9 +102,9 @@ TEST_F(TlibKeyWrapTest, DriversRefuseLengthsTheWrapCannotTake) {
           Case{16, 16, false}, Case{20, 16, false}, Case{24, 20, false}, Case{24, 40, false}}) {
         Fill(kOut, 64, 0xEE);
         const Bytes_ data(c.length, 0x5A);
-        PlantBytes(kKey, kek), PlantBytes(kIn, data);
+        Inputs(kek, data);
         MemoryWatch watch = WatchMemory();
-        EXPECT_EQ(c.wrap ? Wrap(kek, data, c.keyBytes) : Unwrap(kek, data, c.keyBytes), 0u)
+        EXPECT_EQ(c.wrap ? Encrypt(c.length, c.keyBytes) : Decrypt(c.length, c.keyBytes), 0u)
             << c.length << " " << c.keyBytes << " " << c.wrap;
         watch.ExpectUnchanged(); // nothing written
     }
