@@ -59,10 +59,6 @@ inline std::vector<fentest::CallRow> DisplayClearCalls() {
             {fill, {0x200, 0x07000000, 0x400}},       {fill, {0, 0x05000000, 0x400}},
             {fill, {0x200, 0x07000400, 0x400}},       {fill, {0, 0x05000400, 0x400}}};
 }
-inline std::vector<ChangedBytes> operator+(std::vector<ChangedBytes> rows, const std::vector<ChangedBytes>& more) {
-    rows.insert(rows.end(), more.begin(), more.end());
-    return rows;
-}
 
 // One block of an overlay-2 heap as its lists hold it.
 struct HeapBlock {

@@ -42,6 +42,14 @@ protected:
         Fill(Table(kind), Slots(kind) * Size(kind), 0xA5);
     }
     void Allocs(std::vector<u32> results) { Spy(MemAlloc_routine.address, fentest::Scripted(std::move(results))); }
+    // Kind 1's reset: the party's three entries and the whole trail ring emptied.
+    static std::vector<ChangedBytes> PartyAndTrailEmptied() {
+        std::vector<ChangedBytes> emptied;
+        for (u32 k = 0; k < 3; k++)
+            emptied.insert(emptied.end(), {ZerosAt(kBlock + 12 * k, 8), At32(kBlock + 12 * k + 8, ~0u)});
+        emptied.insert(emptied.end(), {At32(kBlock + kTrailHead, ~0u), ZerosAt(kBlock + kTrailRing, 64 * 12)});
+        return emptied;
+    }
 };
 
 TEST_F(ActorLifecycleTest, CreateWritesOnlyTheIdsAndEmptiesTheParty) {
@@ -100,9 +108,7 @@ TEST_F(ActorLifecycleTest, ResetFreesTheUsedSlotsInAscendingOrder) {
         std::vector<ChangedBytes> emptied;
         if (m.kind == 1) {
             PlantDistinct(kBlock, kA1BlockSize, 5);
-            for (u32 k = 0; k < 3; k++)
-                emptied.insert(emptied.end(), {ZerosAt(kBlock + 12 * k, 8), At32(kBlock + 12 * k + 8, ~0u)});
-            emptied.insert(emptied.end(), {At32(kBlock + kTrailHead, ~0u), ZerosAt(kBlock + kTrailRing, 64 * 12)});
+            emptied = PartyAndTrailEmptied();
         }
         MemoryWatch diff = WatchMemory();
         Call(*m.reset, {});
@@ -121,12 +127,13 @@ TEST_F(ActorLifecycleTest, ReleaseFreesTheMemoryAndClearsTheGlobal) {
         SCOPED_TRACE(m.kind);
         Garbage(m.kind);
         Call(*m.create, {});
+        if (m.kind == 1) PlantDistinct(kBlock, kA1BlockSize, 6); // the reset it starts with empties it again
         ForgetCalls();
         MemoryWatch diff = WatchMemory();
         Call(*m.release, {});
         if (m.kind == 1) {
             ExpectCallList({{MemFree_routine.address, {kTable1}}, {MemFree_routine.address, {kBlock}}});
-            diff.ExpectChanges({ZerosAt(m.global, 8)});
+            diff.ExpectChanges(PartyAndTrailEmptied() + std::vector<ChangedBytes>{ZerosAt(m.global, 8)});
         } else {
             ExpectCallList({{MemFree_routine.address, {Table(m.kind)}}});
             diff.ExpectChanges({ZerosAt(m.global, 4)});
