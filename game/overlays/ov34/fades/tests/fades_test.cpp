@@ -54,13 +54,15 @@ TEST_F(FadeChannelsTest, StopPutsBothChannelsAtStartLevelZero) {
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov34FadeStop_routine, {});
     // FadeStart(record, 0): effect 0, state 1, remaining and total 0, target
-    // and level at start level 0; the layer list's link cut by the dissolve.
+    // and level at start level 0; the layer list's links cut by the dissolve
+    // (the head node's next word lies past the record: channel 1's first
+    // word, and after channel 1 the end of the list).
     std::vector<fentest::ChangedBytes> changes;
     for (u32 record : {kChannel0, kChannel1})
         for (const fentest::ChangedBytes& c :
              {fentest::At32(record, 0), fentest::At32(record + 4, 1), fentest::ZerosAt(record + 8, 8),
               fentest::At16(record + 16, 0x11), fentest::At16(record + kFadeLevel, 0x11),
-              fentest::At32(record + 60, 0)})
+              fentest::At32(record + 60, 0), fentest::At32(record + 64, 0)})
             changes.push_back(c);
     watch.ExpectChanges(changes);
 }

@@ -86,6 +86,7 @@ TEST_F(ActorStepTest, BlockingTestsInOrder) {
         {"the map decides before the actors", kFlagMapA | kFlagKind1, kWallA, false, 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Clear();
         Kind1(0, 5, c.flags, 4 * kCell, 4 * kCell);
         switch (c.env) {
@@ -103,10 +104,12 @@ TEST_F(ActorStepTest, BlockingTestsInOrder) {
         Plant32(kStep + 4, 0);
         MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(EntityKind1TryStep_routine, {Rec1(0), kStep}).r0, c.result) << c.what;
-        // A blocked mover keeps its box; a free one moves its x words a cell on.
-        std::vector<ChangedBytes> moved;
+        // A free mover moves its x words a cell on (its y words stored with
+        // the step's 0 added); a blocked one keeps its box.
+        const u32 box = Rec1(0) + kKind1.box;
+        std::vector<ChangedBytes> moved = {watch.Kept(box + kY0, 4), watch.Kept(box + kY1, 4)};
         if (c.result == 0)
-            moved = {At32(Rec1(0) + kKind1.box + kX0, 5 * kCell), At32(Rec1(0) + kKind1.box + kX1, 7 * kCell)};
+            moved = moved + std::vector<ChangedBytes>{At32(box + kX0, 5 * kCell), At32(box + kX1, 7 * kCell)};
         watch.ExpectChanges(moved);
         const u32 activations = static_cast<u32>(CallsTo(EntityKind1ActivateWith_routine.address).size() +
                                                  CallsTo(EntityKind2ActivateWith_routine.address).size() +
