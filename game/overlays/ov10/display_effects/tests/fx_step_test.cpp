@@ -5,6 +5,7 @@
 #include "game/declarations/main.h"
 #include "game/declarations/ov10.h"
 #include "game/declarations/ov29.h"
+#include "game/overlays/ov10/layout.h"
 #include "game/tests/fixture/display_effects.h"
 
 namespace fx_step_test {
@@ -224,14 +225,16 @@ TEST_F(FxStepTest, DestroyKeepsReferenceCountsByKind) {
         Effect(c.kind, 0x21, 1);
         Plant32(E + 68, c.file);
         Ref(c.column, 1, c.keyBefore, c.countBefore);
+        Put8(E + ov10::kFxNoWait, 1);
         fentest::MemoryWatch watch = WatchMemory();
         Call(Ov10FxDestroy_routine, {0x21, 0});
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.countBefore);
-        // The reference entry and the freed handle; the rest of the record
-        // stays. A file animation also resets row 0's screen byte.
-        std::vector<fentest::ChangedBytes> changes = {fentest::At32(RefAt(c.column), c.keyAfter),
-                                                      fentest::At32(RefAt(c.column) + 4, c.countAfter),
-                                                      fentest::At32(E + 12, 0xFFFFFFFF)};
+        // The reference entry, the freed handle and the no-wait flag cleared;
+        // the rest of the record stays. A file animation also resets row 0's
+        // screen byte.
+        std::vector<fentest::ChangedBytes> changes = {
+            fentest::At32(RefAt(c.column), c.keyAfter), fentest::At32(RefAt(c.column) + 4, c.countAfter),
+            fentest::At32(E + 12, 0xFFFFFFFF), fentest::At8(E + ov10::kFxNoWait, 0)};
         if (c.kind == 5 || c.kind == 6) changes.push_back(fentest::At8(kSystem + 0x279E, 0));
         watch.ExpectChanges(changes);
     }

@@ -41,10 +41,10 @@ TEST_F(Ov10SmallTest, ClampFourPoints) {
     for (u32 i = 0; i < 8; i++) Put16(kPoints + 2 * i, static_cast<u32>(in[i]));
     fentest::MemoryWatch watch = WatchMemory();
     Call(Ov10ClampFourPoints_routine, {kPoints});
-    std::vector<fentest::ChangedBytes> changed;
-    for (u32 i = 0; i < 8; i++)
-        if (in[i] != out[i]) changed.push_back(fentest::At16(kPoints + 2 * i, static_cast<u32>(out[i])));
-    watch.ExpectChanges(changed);
+    // Every point is stored back, clamped or not.
+    std::vector<fentest::ChangedBytes> stored;
+    for (u32 i = 0; i < 8; i++) stored.push_back(fentest::At16(kPoints + 2 * i, static_cast<u32>(out[i])));
+    watch.ExpectChanges(stored);
 }
 
 TEST_F(Ov10SmallTest, IdValueClamp) {
