@@ -63,7 +63,7 @@ TEST_F(Ov10ListWindowTest, AccessorsReadAndForceTheState) {
     take.ExpectChanges({fentest::At8(kRecord + 0x1A3, 0)}); // taken once
     fentest::MemoryWatch again = WatchMemory();
     EXPECT_EQ(Call(Ov10SlotTakeFlag_routine, {kId}).r0, 0u);
-    again.ExpectUnchanged();
+    again.ExpectChanges({fentest::At8(kRecord + 0x1A3, 0)}); // cleared whatever it held
 
     fentest::callLog.calls.clear();
     fentest::MemoryWatch release = WatchMemory();

@@ -431,9 +431,12 @@ TEST_F(HostTest, UnknownKindsAreDroppedWhenTakenUp) {
         Plant32(kHost + kHostPending, kind);
         ForgetCalls();
         const ChangedBytes copied{kHost + kHostCurrent, Bytes(kHost + kHostPending, kReqSize)};
+        Put8(kHost + kHostBusy, 1);
         MemoryWatch diff = WatchMemory();
         Step();
-        diff.ExpectChanges({copied, At32(kHost + kHostPending, 0), At32(kHost + kHostState, 0)});
+        // Busy follows the context, which is not running.
+        diff.ExpectChanges(
+            {copied, At32(kHost + kHostPending, 0), At32(kHost + kHostState, 0), At8(kHost + kHostBusy, 0)});
         ExpectCallList({});
     }
 }
