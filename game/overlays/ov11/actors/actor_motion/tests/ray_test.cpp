@@ -135,10 +135,14 @@ protected:
         Plant32(kBlock + kBlockCurrentRecord, Rec1(2));
     }
     u32 Probe(u32 x, u32 y) {
-        seen.clear();
         Plant32(kPoint, x);
         Plant32(kPoint + 4, y);
         Put8(kResult, 0x77);
+        return ProbePlanted();
+    }
+    // The probe over the point and result byte as planted (under a watch).
+    u32 ProbePlanted() {
+        seen.clear();
         return Call(EntityKind1ProbeArea_routine, {kResult, kPoint}).r0;
     }
     std::vector<std::vector<u32>> seen;
@@ -189,9 +193,9 @@ TEST_F(TouchProbeTest, WhatStandsAtThePoint) {
         default: break;
         }
         Put8(kResult, 0x77);
-        Plant32(kPoint, 100), Plant32(kPoint + 4, 50); // as Probe plants them
+        Plant32(kPoint, 100), Plant32(kPoint + 4, 50);
         MemoryWatch diff = WatchMemory();
-        EXPECT_EQ(Probe(100, 50), c.code) << c.what;
+        EXPECT_EQ(ProbePlanted(), c.code) << c.what;
         if (c.resultByte != 0x77) {
             diff.ExpectChanges({At8(kResult, c.resultByte)});
         } else {
