@@ -250,6 +250,17 @@ TEST_F(FixtureTest, BytesAsLeftWithinARangeIncludeTheStoredOnes) {
               (std::vector<ChangedBytes>{{kRecord, {0xBB, 0xAA, 0x99, 0x88, 0xBB}}}));
 }
 
+// What the test plants under a watch is no store of the routine's; the
+// bytes it changes are still seen.
+TEST_F(FixtureTest, TheTestsOwnPlantsAreNotTheRoutinesStores) {
+    PlantDistinct(kRecord, 8);
+    MemoryWatch watch = WatchMemory();
+    Plant32(kRecord, 0x8899AABB);
+    Put8(kRecord + 4, Peek8(kRecord + 4));
+    EXPECT_TRUE(watch.Stores().empty());
+    EXPECT_EQ(watch.Changes(), (std::vector<ChangedBytes>{At32(kRecord, 0x8899AABB)}));
+}
+
 // A range-limited check leaves out what changed outside its ranges, and
 // still fails on an unlisted change or a wrong value inside them.
 TEST_F(FixtureTest, ARangeLimitedCheckSeesOnlyItsRanges) {
