@@ -200,6 +200,20 @@ TEST_F(FixtureTest, TheWatchSeesInterpretedStores) {
     watch.ExpectChanges({At32(kRecord, 0x8899AABB), At16(kRecord + 4, 0xAABB), At8(kRecord + 6, 0xBB)});
 }
 
+// Runs `check` with the strict check set as given, then puts back the
+// setting the test run was given.
+template <class Check>
+void WithStrictCheck(const char* value, Check&& check) {
+    const char* given = std::getenv("FEN_STRICT_STORES");
+    const std::string before = given ? given : "";
+    setenv("FEN_STRICT_STORES", value, 1);
+    check();
+    if (given)
+        setenv("FEN_STRICT_STORES", before.c_str(), 1);
+    else
+        unsetenv("FEN_STRICT_STORES");
+}
+
 // Stores whose extra bytes keep their value (0 over zeros) change no byte the
 // list leaves out; the strict check names every byte they wrote.
 TEST_F(FixtureTest, TheStrictCheckSeesStoresThatChangedNothing) {
@@ -209,10 +223,9 @@ TEST_F(FixtureTest, TheStrictCheckSeesStoresThatChangedNothing) {
     MemoryWatch watch = WatchMemory();
     Call(fen::Routine{kRoutine, kMainProgram}, {kRecord, 0xBB});
     const std::vector<ChangedBytes> bytes = {At8(kRecord, 0xBB), At8(kRecord + 4, 0xBB), At8(kRecord + 6, 0xBB)};
-    watch.ExpectChanges(bytes);
-    setenv("FEN_STRICT_STORES", "1", 1);
-    const auto failures = FailuresOf([&] { watch.ExpectChanges(bytes); });
-    unsetenv("FEN_STRICT_STORES");
+    WithStrictCheck("0", [&] { watch.ExpectChanges(bytes); });
+    std::vector<std::string> failures;
+    WithStrictCheck("1", [&] { failures = FailuresOf([&] { watch.ExpectChanges(bytes); }); });
     for (u32 at : {1u, 2u, 3u, 5u}) EXPECT_TRUE(Mentions(failures, HexWord(kRecord + at) + ": stored by a ")) << at;
     EXPECT_FALSE(Mentions(failures, HexWord(kRecord + 7) + ":"));
 }
@@ -227,9 +240,8 @@ TEST_F(FixtureTest, AKeptByteMustEndAsItBegan) {
     Call(fen::Routine{kRoutine, kMainProgram}, {kRecord, before});
     MemoryWatch watch = WatchMemory();
     Call(fen::Routine{kRoutine, kMainProgram}, {kRecord, before});
-    setenv("FEN_STRICT_STORES", "1", 1);
-    const auto kept = FailuresOf([&] { watch.ExpectChanges({watch.Kept(kRecord, 8)}); });
-    unsetenv("FEN_STRICT_STORES");
+    std::vector<std::string> kept;
+    WithStrictCheck("1", [&] { kept = FailuresOf([&] { watch.ExpectChanges({watch.Kept(kRecord, 8)}); }); });
     EXPECT_TRUE(kept.empty());
     MemoryWatch changing = WatchMemory();
     Call(fen::Routine{kRoutine, kMainProgram}, {kRecord, before ^ 1});
