@@ -135,10 +135,15 @@ TEST_F(TeamRedrawTest, TheChangeMaskNamesWhatChangedPerCard) {
         if (c.width == 2) Put16(Incoming(c.card) + c.offset, c.value);
         if (c.width == 4) Plant32(Incoming(c.card) + c.offset, c.value);
         SCOPED_TRACE(c.what);
+        // Every card's halfword +0x54 is taken over, changed or not.
+        for (u32 i = 0; i < 4; i++) Put16(Shown(i) + 0x54, 0x7000 + i);
         fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Diff(), c.mask);
-        // The incoming entry taken over as shown, the card's reload flag; the count stays.
-        std::vector<fentest::ChangedBytes> changes = {{Shown(c.card), Bytes(Incoming(c.card), 92)}};
+        // The incoming entry taken over as shown, the card's reload flag; the
+        // count stored again as it was.
+        std::vector<fentest::ChangedBytes> changes = {fentest::At32(kPanel, 4)};
+        for (u32 i = 0; i < 4; i++) changes.push_back(fentest::At16(Shown(i) + 0x54, Peek16(Incoming(i) + 0x54)));
+        changes.push_back({Shown(c.card), Bytes(Incoming(c.card), 92)});
         if (c.reload) changes.push_back(fentest::At8(kPanel + 0x84 + c.card, 1));
         watch.ExpectChanges(changes);
     }
