@@ -20,10 +20,18 @@ protected:
         Start();
         ForgetCalls();
     }
-    std::vector<u32> Released() {
-        std::vector<u32> out;
-        for (const fentest::Call& c : CallsTo(kRosterRelease)) out.push_back(c.r0);
-        return out;
+    // The roster's release, as ForwardRosterA calls it: (owner, 1).
+    void ExpectReleased(const std::vector<u32>& owners) {
+        std::vector<fentest::ArgList> rows;
+        for (u32 owner : owners) rows.push_back({owner, 1});
+        ExpectCallsTo(kRosterRelease, rows);
+    }
+    // The movers change the game state's records and lists and the two mark
+    // arrays (checked by their contents), nothing else.
+    void ExpectOnlyTheListsChanged(fentest::MemoryWatch& watch) {
+        watch.ExpectChanges(watch.AsLeftWithin({{kGameState, kGameState + gamestate::kGameStateBytes},
+                                                {RecListMarks(), RecListMarks() + 200},
+                                                {G01Marks(), G01Marks() + 1000}}));
     }
     // Some marks of both lists set, to see which the mover clears.
     void SomeMarks() {
@@ -60,10 +68,12 @@ TEST_F(Ov23MoversTest, StoreOneMovesTheRecordInHandUnlessItsLinkOrTheListRefuses
         InHand(20, 5, 1);
         SomeMarks();
         ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov23StoreOneRec_routine, {});
+        ExpectOnlyTheListsChanged(watch);
         EXPECT_EQ(HeldRecords(), c.held);
         EXPECT_EQ(StoredList(), c.stored);
-        EXPECT_EQ(Released(), c.released);
+        ExpectReleased(c.released);
         EXPECT_TRUE(HeldMarksClear());
         EXPECT_FALSE(StoredMarksClear());
     }
@@ -91,7 +101,11 @@ TEST_F(Ov23MoversTest, StoreMarkedMovesWhatTheLinksAndTheRoomAllow) {
         Fill(RecListMarks(), 200, 0);
         for (u32 i : {0u, 1u, 3u}) MarkHeld(i);
         MarkStored(900);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov23StoreMarkedRecs_routine, {});
+        ExpectOnlyTheListsChanged(watch);
+        ExpectReleased({7}); // the kept link asked once
         EXPECT_EQ(HeldRecords(), c.held);
         for (u32 i = 0; i < c.held.size(); i++) EXPECT_EQ(Peek8(HeldAt(i)) & 1, 1u) << "packed to the front";
         EXPECT_EQ(StoredList(), c.stored);
@@ -107,7 +121,11 @@ TEST_F(Ov23MoversTest, TakeOneMovesTheStoredEntryInHand) {
     Stored(2, 30, 3);
     InHand(20, 2, 0, 1);
     SomeMarks();
+    ForgetCalls();
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov23TakeOneStored_routine, {});
+    ExpectOnlyTheListsChanged(watch);
+    ExpectReleased({});
     EXPECT_EQ(StoredList(), (Recs{{5, 1}, {30, 3}})) << "the list packed";
     EXPECT_EQ(HeldRecords(), (Recs{{10, 3}, {20, 2}}));
     EXPECT_EQ(Peek8(HeldAt(1) + gamestate::kGameRecOwner), 0u);
@@ -135,7 +153,11 @@ TEST_F(Ov23MoversTest, TakeMarkedKeepsWhatTheHeldRecordsCannotTake) {
         Fill(G01Marks(), 1000, 0);
         for (u32 i : {0u, 2u, 3u}) MarkStored(i);
         MarkHeld(40);
+        ForgetCalls();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov23TakeMarkedStored_routine, {});
+        ExpectOnlyTheListsChanged(watch);
+        ExpectReleased({});
         EXPECT_EQ(HeldRecords(), c.held);
         EXPECT_EQ(StoredList(), c.stored);
         EXPECT_TRUE(HeldMarksClear()) << "the held list's marks cleared";
