@@ -45,33 +45,33 @@ protected:
 };
 
 TEST_F(Ov5NetSmallTest, PromptClearZeroesThePromptBlockAndItsFlagsAndLinksThem) {
-    Fill(kBlockAt, 0xA8, 0x5A);
+    PlantDistinct(kBlockAt, 0xA8);
+    fentest::MemoryWatch watch = WatchMemory();
     Call(Ov5NetPromptClear_routine, {});
-    for (u32 i = 4; i < 0xA2; i++) {
-        if (i >= kNbItemFlagsPtr && i < kNbItemFlagsPtr + 4) continue;
-        ASSERT_EQ(Peek8(kBlockAt + i), 0u) << i;
-    }
-    EXPECT_EQ(Peek32(kBlockAt + kNbItemFlagsPtr), kBlockAt + kNbItemFlags);
-    EXPECT_EQ(Peek32(kBlockAt), 0x5A5A5A5Au) << "the state word stays";
-    EXPECT_EQ(Peek8(kBlockAt + 0xA2), 0x5Au) << "six flag bytes";
+    // The prompt record and the six flag bytes zeroed, the flags' address in
+    // the record; the state word before and the bytes after them stay.
+    watch.ExpectChanges({fentest::ZerosAt(kBlockAt + kNbPrompt, kNbItemFlagsPtr - kNbPrompt),
+                         fentest::At32(kBlockAt + kNbItemFlagsPtr, kBlockAt + kNbItemFlags),
+                         fentest::ZerosAt(kBlockAt + kNbItemFlagsPtr + 4, kNbItemFlags + 6 - kNbItemFlagsPtr - 4)});
 }
 
 TEST_F(Ov5NetSmallTest, ListCloseClosesAnOpenListOnce) {
     Spy(WindowEraseCells_routine.address);
     Spy(MenuCClose_routine.address);
     Put8(kBlockAt + kNbListWindow, 0xFE);
+    fentest::MemoryWatch none = WatchMemory();
     Call(Ov5NetListClose_routine, {});
+    none.ExpectUnchanged();
     EXPECT_TRUE(CallOrder().empty());
     for (u32 id : {5u, 0xFFu}) {
         ForgetCalls();
         Put8(kBlockAt + kNbListWindow, id);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(Ov5NetListClose_routine, {});
+        // The id read signed: window -1 is closed as -1.
         const u32 sid = static_cast<u32>(static_cast<s32>(static_cast<s8>(id)));
-        ASSERT_EQ(CallsTo(WindowEraseCells_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(WindowEraseCells_routine.address)[0].r0, sid);
-        ASSERT_EQ(CallsTo(MenuCClose_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(MenuCClose_routine.address)[0].r0, sid);
-        EXPECT_EQ(Peek8(kBlockAt + kNbListWindow), 0xFEu);
+        ExpectCallList({{WindowEraseCells_routine.address, {sid}}, {MenuCClose_routine.address, {sid}}});
+        watch.ExpectChanges({fentest::At8(kBlockAt + kNbListWindow, 0xFE)});
     }
 }
 
