@@ -28,14 +28,15 @@ TEST_F(Ov6EntriesTest, EachSetterStoresItsWordAndEachGetterReadsItBack) {
             SCOPED_TRACE(a.name);
             for (u32 i = 0; i < 3; i++) Plant32(kGlobals + 4 * i, 0x11111111 * (i + 1));
             Plant32(kGlobals + 12, 0xCAFEF00D);
+            fentest::MemoryWatch set = WatchMemory();
             EXPECT_EQ(Call(a.setter, {value, 0x1234, 0x5678, 0x9ABC}).r0, value) << "r0 is the value stored";
             EXPECT_EQ(Reg(2), 0x5678u);
             EXPECT_EQ(Reg(3), 0x9ABCu);
-            for (u32 i = 0; i < 3; i++)
-                EXPECT_EQ(Peek32(kGlobals + 4 * i), 4 * i == a.offset ? value : 0x11111111 * (i + 1)) << i;
-            EXPECT_EQ(Peek32(kGlobals + 12), 0xCAFEF00Du) << "the block is 12 bytes";
+            set.ExpectChanges({fentest::At32(kGlobals + a.offset, value)}); // its word alone, by a word store
+            fentest::MemoryWatch get = WatchMemory();
             EXPECT_EQ(Call(a.getter, {0xDEAD, 0x1234, 0x5678, 0x9ABC}).r0, value);
             EXPECT_EQ(Reg(1), 0x1234u) << "a getter touches r0 only";
+            get.ExpectUnchanged();
         }
     }
 }
