@@ -51,24 +51,32 @@ protected:
         Put16(kRandState, seed);
         const u32 pick = Call(Rand16Below_routine, {static_cast<u32>(candidates.size())}).r0;
         const bool first = Call(Rand16Below_routine, {2}).r0 == 1;
+        randAfter = Bytes(kRandState, 4);
         Put16(kRandState, seed);
         const u32 k = candidates.at(pick);
         const bool paired =
             Peek8(Kind(k) + roster::kKindClass) == 1 && Peek8(Kind(k + 600) + roster::kKindClass) == 2;
         return first || !paired ? k : k + 600;
     }
-    // Runs the draw from each seed and checks it against the expected draw;
-    // returns which candidates and forms came up.
+    // Runs the draw from each seed and checks it against the expected draw
+    // (and its whole effect: the generator's two draws, the heap's scratch
+    // buffer taken and given back); returns which candidates and forms came up.
     std::set<u32> DrawMany(const fen::Routine& draw, const std::vector<u32>& candidates) {
         std::set<u32> seen;
         for (u32 seed = 0; seed < 0x10000; seed += 1637) {
             const u32 want = Expected(seed, candidates);
             asked.clear();
+            fentest::MemoryWatch watch = WatchMemory();
             EXPECT_EQ(Call(draw, {}).r0, want) << "seed " << seed;
+            using namespace ov29services;
+            watch.ExpectChanges(std::vector<fentest::ChangedBytes>{{kRandState, randAfter}} +
+                                watch.AsLeftWithin({{kHeapRecord, kHeapEntries + 24 * kHeapCapacity},
+                                                    {kHeapRegion, kHeapRegion + kHeapBytes}}));
             seen.insert(want);
         }
         return seen;
     }
+    std::vector<u8> randAfter;
 };
 
 TEST_F(Ov19KindDrawsTest, AllKindsDrawsAnOfferedSingleSizeKindInEitherForm) {
