@@ -43,31 +43,39 @@ protected:
 };
 
 TEST_F(Ov8ShutdownTest, DownAtOnceWithoutWorkOrOpenLink) {
+    fentest::MemoryWatch noWork = WatchMemory();
     EXPECT_EQ(Run(), 1u) << "no work block";
+    noWork.ExpectUnchanged();
     MakeWork();
     Put8(kLinkCtl + kLcLinkOpen, 0);
     Plant32(Work() + kLwShutdownStep, 2u);
+    fentest::MemoryWatch closed = WatchMemory();
     EXPECT_EQ(Run(), 1u) << "the link not open";
-    EXPECT_EQ(Step(), 2u);
+    closed.ExpectUnchanged();
     EXPECT_EQ(Count(WlEnd_routine.address) + Count(DebugFormat256_routine.address), 0u);
 }
 
 TEST_F(Ov8ShutdownTest, EndsTheParentThenWaitsForItsReport) {
     MakeWork();
     Put8(kLinkCtl + kLcManagerStarted, 1);
+    Put8(kLinkCtl + kLcEndReported, 0);
+    fentest::MemoryWatch end = WatchMemory();
     EXPECT_EQ(Run(), 0u);
     EXPECT_EQ(Count(WlEnd_routine.address), 1u);
-    EXPECT_EQ(Peek8(kLinkCtl + kLcManagerStarted), 0u);
-    EXPECT_EQ(Step(), 1u);
+    end.ExpectChanges({fentest::At8(kLinkCtl + kLcManagerStarted, 0), fentest::At32(Work() + kLwShutdownStep, 1)});
+    fentest::MemoryWatch wait = WatchMemory();
     EXPECT_EQ(Run(), 0u) << "no report yet";
+    wait.ExpectUnchanged();
     EXPECT_EQ(Count(WlEnd_routine.address), 1u);
     // Reported; the driver already closed: the same call takes the link down.
     Put8(kLinkCtl + kLcEndReported, 1);
     SetDriverState(kDrvClosed);
+    fentest::MemoryWatch down = WatchMemory();
     EXPECT_EQ(Run(), 1u);
-    EXPECT_EQ(Step(), 3u);
-    EXPECT_EQ(Peek8(kLinkCtl + kLcLinkOpen), 0u);
+    down.ExpectChanges({fentest::At32(Work() + kLwShutdownStep, 3), fentest::At8(kLinkCtl + kLcLinkOpen, 0)});
+    fentest::MemoryWatch done = WatchMemory();
     EXPECT_EQ(Run(), 1u) << "done stays done";
+    done.ExpectUnchanged();
     EXPECT_TRUE(FormatsUsed().empty());
 }
 
