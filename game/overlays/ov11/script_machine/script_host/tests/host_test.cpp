@@ -71,7 +71,9 @@ protected:
     // (no script in either frame): mode 2 saves the empty running frame.
     std::vector<ChangedBytes> HaltBytes(u32 mode) {
         std::vector<ChangedBytes> out;
-        if (mode == 2) out.push_back({Fr(kHost, true), Bytes(Fr(kHost), kFrSize)});
+        // Mode 2 keeps the running frame in the saved one; the others reset it.
+        out = mode == 2 ? std::vector<ChangedBytes>{{Fr(kHost, true), Bytes(Fr(kHost), kFrSize)}}
+                        : FrameResetBytes(Fr(kHost, true));
         return Join({out, FrameResetBytes(Fr(kHost)), StartedFrameBytes(Fr(kHost), 4, 1, 0xFFFF, 0xFF, 0, 0, 0)});
     }
     u32 ptr_ = 0;
