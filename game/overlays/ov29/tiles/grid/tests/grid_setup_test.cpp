@@ -270,6 +270,7 @@ TEST_F(GridSetupTest, CounterWithItsRecordedHigh) {
 TEST_F(GridSetupTest, OncePerGridAction) {
     const u32 e = PutActor(4);
     shown = {e};
+    SetMs8(kMsByte12AFC, 0); // not taken on this grid yet
     EXPECT_EQ(Call(OnceFlag12AFCAction_routine, {0}).r0, 0u);
     Free(e);
     EXPECT_EQ(Call(OnceFlag12AFCAction_routine, {e}).r0, 0u);

@@ -44,6 +44,9 @@ protected:
         // The secondary feature's entity placed for real, its calls recorded.
         Ov29Through(kPlace, &PlaceKind5EntityOnTile);
         KeyPos(kMsKeyPos2, 7, 9);
+        // Shows are announced: hidden things not drawn, the quiet byte off.
+        SetMs8(kMsHiddenDrawn, 0);
+        SetMs8(kMsDisplay1A246, 0);
         ForgetCalls();
     }
     void KeyPos(u32 field, u32 x, u32 y) {

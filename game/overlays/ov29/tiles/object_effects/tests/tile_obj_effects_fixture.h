@@ -152,6 +152,16 @@ public:
         Plant32(0x02320154, kModeStatePointerWord);
         Plant32(0x0232074C, kModeStatePointerWord);
 
+        // The area leaves conditions on, no floor end pending, grid kind 0,
+        // nobody followed by the view, the reveal radius byte and the view's
+        // hold off.
+        SetMs8(kMsAreaProperty012, 0);
+        SetMs8(kMsExtraFloorEnd, 0);
+        SetMs8(kMsGridKind, 0);
+        SetMs32(kMsFollowed, 0);
+        SetMs8(kMsDisplay1A23D, 0);
+        SetMs8(kMsDisplay1A23E, 0);
+
         stepper = PutActor(0);
         Put16(stepper + kEntTileX, kX);
         Put16(stepper + kEntTileY, kY);

@@ -70,6 +70,8 @@ protected:
         Plant32(0x02017C58, kSoundTarget);
         Fake(kSoundTarget, [this](u32* r) { sounds.push_back(r[0]); });
         Ov29Double(kBoxes);
+        SetMs8(kMsOpened, 0); // the sealed room not opened yet
+        SetMs8(kMsGridKind, 0);
         entity = PutActor(0);
         shown = {entity};
         ForgetCalls();
