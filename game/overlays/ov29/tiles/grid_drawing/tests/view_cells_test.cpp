@@ -49,6 +49,7 @@ protected:
             Put16(Ms(kBlockC) + 2 * n, 0x0C00 | n);
         }
         SetMs16(kMsCellBase + 0x14, kBlockIndex);
+        AllTiles(0); // no flag, display bit or object: each tile shows its shape
         for (u32 y = 0; y < 32; y++)
             for (u32 x = 0; x < 56; x++) Put16(Tile(x, y) + kTrShape, (x * 7 + y * 3) % 399);
         Put16(kDefaultTile + kTrShape, kDefaultShape);

@@ -219,6 +219,9 @@ TEST_F(LayoutDataTest, PendingTileOpened) {
 }
 
 TEST_F(LayoutDataTest, FeatureCodesFrom16Applied) {
+    for (u32 y = 0; y < kGridRows; y++)
+        for (u32 x = 0; x < kGridColumns; x++) Put8(Tile(x, y) + kTrFeatureCode, 0); // no code but these
+    SetFlags(3, 0, 0);
     Put8(Tile(3, 0) + kTrFeatureCode, 15);
     Put8(Tile(4, 0) + kTrFeatureCode, 16);
     Put8(Tile(1, 2) + kTrFeatureCode, 0xC8);

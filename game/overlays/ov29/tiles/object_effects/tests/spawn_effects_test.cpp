@@ -110,6 +110,8 @@ TEST_F(SpawnEffectsTest, DropOfALeader) {
     Put8(data + kDataLeader, 1);
     // Mode check 2 (run kind 2, floors equal): only a message.
     SetMs8(kMsRunKind, 2);
+    SetMs8(kMsFloor, 4);
+    SetMs8(kMsFloorCompare, 4);
     Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0});
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EE98C)}}));
     EXPECT_TRUE(applied.empty());

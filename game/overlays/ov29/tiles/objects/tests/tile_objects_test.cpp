@@ -23,6 +23,8 @@ protected:
         Plant32(kHideRecordVar, kHideRecord);
         Fill(kHideRecord, 0x20, 0);
         UseMessageLog();
+        SetMs8(kMsByte12AA8, 0); // no creation queued
+        SetMs32(kMsFollowed, 0);
     }
     void Position(s32 x, s32 y) {
         Put16(kPos, static_cast<u32>(x));
@@ -206,12 +208,12 @@ TEST_F(TileObjectsTest, QueuedCreationIsAppliedOnceWithItsMessage) {
 
     Open(30, 12);
     Position(30, 12);
-    Call(QueueTileObjectCreation_routine, {kPos, 21, 1});
-    EXPECT_EQ(Ms8(kMsByte12AA8), 1u);
-    EXPECT_EQ(Ms16(kPendingOffset), 30u);
-    EXPECT_EQ(Ms16(kPendingOffset + 2), 12u);
-    EXPECT_EQ(Ms8(0x12AAE), 21u);
-    EXPECT_EQ(Ms8(0x12AAF), 1u);
+    // The position at the pool word's offset, the kind and owner bytes, the
+    // queued byte.
+    CallChanging(QueueTileObjectCreation_routine, {kPos, 21, 1},
+                 {fentest::At8(Ms(kMsByte12AA8), 1), fentest::At16(Ms(kPendingOffset), 30),
+                  fentest::At16(Ms(kPendingOffset + 2), 12), fentest::At8(Ms(0x12AAE), 21),
+                  fentest::At8(Ms(0x12AAF), 1)});
 
     EXPECT_EQ(Call(ApplyQueuedTileObject_routine, {e}).r0, 1u);
     EXPECT_EQ(Ms8(kMsByte12AA8), 0u);

@@ -53,6 +53,11 @@ protected:
         GlobalByte(1, 2);                           // layer A drawn plain, so GlobalBytes12Test answers
         Plant32(0x022E0430, kModeStatePointerWord); // ModeGridModeCheck's
         Fill(Ms(kMsGridDrawState), 0xE450, 0);
+        // The view's switches off on grid kind 0.
+        for (u32 field : {kMsDisplay1A23E, kMsDisplay1A23F, kMsPartyCond65, kMsRestoreByte1A245, kMsDisplay1A246,
+                          kMsDisplay1A249, kMsFollowedRangeRule, kMsOverview1A24E, kMsOverview1A24F, kMsAllKind3Shown,
+                          kMsHiddenDrawn, kMsGridKind})
+            SetMs8(field, 0);
         AllTiles(0);
         Ov29Through(kBlend, &TileBlendMasked);
         ForgetCalls();

@@ -256,13 +256,13 @@ TEST_F(OverviewStateTest, BlankLayerAndTheLayerSwitches) {
 
 TEST_F(OverviewStateTest, QueuedFlagsClearedAfterAWholeUpload) {
     Fill(kDs + 0xE000, 449, 1);
-    Call(OverviewFlagsClear_routine, {});
-    EXPECT_EQ(Peek8(kDs + 0xE000), 1u) << "no request";
+    Put8(kDs + 0xE446, 0);
+    CallChanging(OverviewFlagsClear_routine, {}, {}); // no request
+    // The request: the 448 block flags cleared (the byte after them kept),
+    // then the request itself.
     Put8(kDs + 0xE446, 1);
-    Call(OverviewFlagsClear_routine, {});
-    EXPECT_EQ(Bytes(kDs + 0xE000, 448), std::vector<u8>(448, 0));
-    EXPECT_EQ(Peek8(kDs + 0xE000 + 448), 1u);
-    EXPECT_EQ(Peek8(kDs + 0xE446), 0u);
+    CallChanging(OverviewFlagsClear_routine, {},
+                 {fentest::ZerosAt(kDs + 0xE000, 448), fentest::At8(kDs + 0xE446, 0)});
 }
 
 } // namespace

@@ -127,6 +127,7 @@ protected:
         Plant32(0x02336650, kStyleWord);
         Plant32(0x0233664C, 0x5717);
         SetMs16(kMsLayoutId, 26);
+        SetMs8(kMsGridKind, 0); // no fixed layout
         UseObjectServices();
         UseMainRecords();
         ForgetCalls();
@@ -323,6 +324,7 @@ TEST_F(TileCodesTest, PlainCodesSetTerrainFlagsAndRoom) {
 // code 109 records its tile and puts a kind-11 entity on it.
 TEST_F(TileCodesTest, PointCodesRecordTheirTiles) {
     SetMs16(0xCCE0, 0xFFFF);
+    SetMs16(kMsPairsCCEC + 20, 0x5A5A); // past the last code point's pair
     Apply(3, 4, 0x2004);
     EXPECT_EQ(Ms16(0xCCE0), 3u);
     EXPECT_EQ(Ms16(0xCCE2), 4u);
@@ -338,7 +340,7 @@ TEST_F(TileCodesTest, PointCodesRecordTheirTiles) {
         EXPECT_EQ(Ms8(kMsBytesCD0C + k), k - 1);
         EXPECT_EQ(Peek16(Tile(10 + k, 20) + kTrFlags) & 3, 1u);
     }
-    EXPECT_EQ(Ms16(kMsPairsCCEC + 20), 0u) << "code point 5 is no code's";
+    EXPECT_EQ(Ms16(kMsPairsCCEC + 20), 0x5A5Au) << "code point 5 is no code's";
     EXPECT_EQ(Call(ParamByteFromCode_routine, {0}).r0, 0xFFu);
     EXPECT_EQ(Call(ParamByteFromCode_routine, {0x101}).r0, 0u);
 
@@ -531,6 +533,7 @@ TEST_F(TileCodesTest, InstanceTakesItsAmountByCategory) {
 
 // The check byte alone makes a held id into 73; the count grows by one.
 TEST_F(TileCodesTest, PlacementChecksTheBagOnlyWhenAsked) {
+    SetMs16(kMsHalf3FC2, 0); // nothing placed yet
     Put16(kBag + 6 * 49 + 4, 61);
     Call(PlaceDefInstAt_routine, {61, 2, 3, 4}, {0x105, 0x100});
     Call(PlaceDefInstAt_routine, {61, 5, 6, 7}, {0x05, 1});

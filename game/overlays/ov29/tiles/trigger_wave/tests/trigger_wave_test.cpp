@@ -115,6 +115,12 @@ protected:
         Open(20, 10, kTrigger);
         SetMs8(kMsAreaIndex, 2);
         Area(2, 0, 0, 56, 32);
+        // The mode goes on and no wave came on this floor yet; nobody followed.
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsByte793, 0);
+        SetMs8(kMsByte794, 0);
+        SetMs32(kMsFollowed, 0);
     }
     void WaveSize(s32 lo, s32 hi) {
         Put16(kBounds, static_cast<u32>(lo));
