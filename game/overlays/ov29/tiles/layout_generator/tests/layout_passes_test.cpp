@@ -22,7 +22,26 @@ TEST_F(LayoutPassesTest, TheGridResetLeavesWallsInNoRoomWithABorderRing) {
     SetMs16(kMsKeyPos1 + 2, 5);
     SetMs16(kMsKind3Count, 0x1234);
     for (u32 k = 0; k < 64; k++) Plant32(Peek32(Ms(kMsPoolTableB) + 4 * k), 2);
+    // The whole effect: every tile and template record, KeyPos1, the kind-3
+    // count and the 64 object records' kinds.
+    std::vector<u8> grid(kGridRows * kTileRowBytes, 0);
+    for (u32 x = 0; x < 56; x++)
+        for (u32 y = 0; y < 32; y++) {
+            grid[y * kTileRowBytes + x * kTileBytes + kTrRoom] = 0xFF;
+            if (x == 0 || y == 0 || x == 55 || y == 31) grid[y * kTileRowBytes + x * kTileBytes] = 0x10;
+        }
+    std::vector<fentest::ChangedBytes> rows = {
+        fentest::ChangedBytes{Tile(0, 0), grid}, fentest::At16(Ms(kMsKeyPos1), 0xFFFF),
+        fentest::At16(Ms(kMsKeyPos1 + 2), 0xFFFF), fentest::At16(Ms(kMsKind3Count), 0)};
+    for (u32 k = 0; k < 64; k++) {
+        std::vector<u8> record(kTileBytes, 0);
+        record[kTrRoom] = 0xFF;
+        rows.push_back(fentest::ChangedBytes{Ms(kMsTemplateTileRecords) + kTileBytes * k, record});
+        rows.push_back(fentest::At32(Peek32(Ms(kMsPoolTableB) + 4 * k), 0));
+    }
+    fentest::MemoryWatch watch = WatchMemory();
     Pass(ResetLayoutGrid_routine);
+    watch.ExpectChanges(rows);
     for (u32 x = 0; x < 56; x++)
         for (u32 y = 0; y < 32; y++) {
             const bool ring = x == 0 || y == 0 || x == 55 || y == 31;
@@ -52,15 +71,16 @@ TEST_F(LayoutPassesTest, TheBoundsTestTheTileResetAndTheFeaturePositions) {
         EXPECT_EQ(Run(IsOutsideGrid_routine, {static_cast<u32>(c.x), static_cast<u32>(c.y)}).r0, c.outside)
             << c.x << "," << c.y;
 
+    // The record's 20 bytes (room 0xFF), nothing past them.
     Fill(kScratch, 24, 0xA5);
-    Run(ResetTileRecord_routine, {kScratch});
-    EXPECT_EQ(Bytes(kScratch, 24), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0xFF, 0,    0,    0,    0,
-                                                    0, 0, 0, 0, 0, 0, 0, 0,    0xA5, 0xA5, 0xA5, 0xA5}));
+    std::vector<u8> reset(kTileBytes, 0);
+    reset[kTrRoom] = 0xFF;
+    CallChanging(ResetTileRecord_routine, {kScratch}, {fentest::ChangedBytes{kScratch, reset}});
 
+    // The three positions from +0xCCE0 unset, their neighbours kept.
     Fill(Ms(0xCCDC), 0x14, 0x11);
-    Run(ResetFeaturePositions_routine, {Ms(kMsByte40C4)});
-    EXPECT_EQ(Bytes(Ms(0xCCDC), 0x14), (std::vector<u8>{0x11, 0x11, 0x11, 0x11, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x11, 0x11, 0x11, 0x11}));
+    CallChanging(ResetFeaturePositions_routine, {Ms(kMsByte40C4)},
+                 {fentest::ChangedBytes{Ms(0xCCE0), std::vector<u8>(12, 0xFF)}});
 }
 
 TEST_F(LayoutPassesTest, MarginRowsAreResetAndTheBorderWalledUp) {
