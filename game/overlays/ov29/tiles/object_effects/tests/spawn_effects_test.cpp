@@ -133,7 +133,9 @@ TEST_F(SpawnEffectsTest, DropOfALeader) {
 }
 
 TEST_F(SpawnEffectsTest, DropNeedsAnActorAndAGridThatAllowsIt) {
+    fentest::MemoryWatch none = WatchMemory();
     Call(TileEffectDropEntity_routine, {stepper, 0, Tile(kX, kY), 0});
+    none.ExpectUnchanged(); // no actor: no call, no store
     EXPECT_TRUE(fentest::callLog.calls.empty());
     GridByte(0);
     Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0});
