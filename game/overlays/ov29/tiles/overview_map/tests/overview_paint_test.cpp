@@ -89,7 +89,9 @@ TEST_F(OverviewPaintTest, NothingOutsideThePaintedRowsOrWhileOff) {
         ForgetCalls();
         Plant32(kOverview + 8, c.glyphs);
         Put8(kSwitches + 2, c.drawing);
+        fentest::MemoryWatch watch = WatchMemory();
         Paint(c.x, c.y);
+        watch.ExpectUnchanged(); // no block, no queue entry, nothing else
         EXPECT_TRUE(CallsTo(kBlend).empty()) << c.what;
         EXPECT_EQ(Queued(), 0u) << c.what;
     }
