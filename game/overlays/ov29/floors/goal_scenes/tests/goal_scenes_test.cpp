@@ -52,6 +52,9 @@ protected:
         Fill(kLeader, kGridEntityBytes, 0);
         Plant32(kLeader + kEntKind, kKindActor);
         CacheLeader(kLeader);
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsFloorFlag00F, 0); // no points pending after the use
     }
 };
 

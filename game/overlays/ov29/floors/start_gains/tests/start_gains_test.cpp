@@ -125,6 +125,7 @@ TEST_F(StartGainsTest, PointGainByBit72) {
     for (u32 e : {a, b}) {
         Put16(Data(e) + kDataPoints, 10);
         Put16(Data(e) + kDataBaseMax, 50);
+        Put16(Data(e) + kDataBonusMax, 0); // the maximum 50, above the gain
     }
     Bit(b, 72);
     shown.clear(); // no texts, no popup

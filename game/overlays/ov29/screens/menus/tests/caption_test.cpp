@@ -29,12 +29,25 @@ protected:
         RemoveRow(EntityFlags62_routine.address);
     }
     u32 Alloc(u32 size, u32 kind) { return Call(MemAlloc_routine, {size, kind}).r0; }
+    // ExpectChangesWithHeap, with every byte the heap's own stores wrote in
+    // its record and entries listed as it stands (the strict check asks for
+    // those too).
+    void ExpectWithHeap(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> rows) {
+        using namespace ov29services;
+        for (const fentest::BusStore& st : watch.Stores())
+            for (u32 i = 0; i < st.width; i++) {
+                const u32 a = (st.address & ~(st.width - 1)) + i;
+                if (a >= kHeapRecord && a < kHeapEntries + 24 * kHeapCapacity)
+                    rows.push_back(fentest::At8(a, Peek8(a)));
+            }
+        ExpectChangesWithHeap(watch, rows);
+    }
     std::vector<ov29services::Block> Live() { return LiveBlocks(); }
 };
 
 TEST_F(Ov29CaptionTest, ClosingTakesTheCaptionWindowDownOnlyWhenOneIsShown) {
     Plant32(kCaptionWord, 0);
-    EXPECT_EQ(Call(CaptionWindowClose_routine, {}).r0, 0u);
+    EXPECT_EQ(CallChanging(CaptionWindowClose_routine, {}, {}), 0u);
     EXPECT_TRUE(fentest::callLog.calls.empty());
 
     // A shown panel window (state 3) in slot 6.
@@ -132,7 +145,7 @@ TEST_F(Ov29CaptionTest, AMemberIsAvailableWhenNoneOfItsTestsHolds) {
         Put8(DataOf(e) + kDataSide, c.side);
         Put8(DataOf(e) + kDataStatus, c.status); // out of play: 250, or 217 to 227
         Put8(DataOf(e) + kDataStatusBD, c.gate);
-        EXPECT_EQ(Call(EntityAvailableCheck_routine, {e}).r0, c.result);
+        EXPECT_EQ(CallChanging(EntityAvailableCheck_routine, {e}, {}), c.result) << "a test alone, no store";
         const auto gate = CallsTo(EntityStatusGate_routine.address);
         if (!gate.empty()) {
             EXPECT_EQ(std::vector<u32>({gate[0].r0, gate[0].r1}), std::vector<u32>({e, 1}));
@@ -144,18 +157,25 @@ TEST_F(Ov29CaptionTest, AMemberIsAvailableWhenNoneOfItsTestsHolds) {
 }
 
 TEST_F(Ov29CaptionTest, AnInformationWindowRecordIsMadeWithoutAWindowAndFreedWithIt) {
+    fentest::MemoryWatch watch = WatchMemory();
     const u32 record = Call(InfoWindowRecordNew_routine, {0x1FE, 0x149, 1}).r0;
     EXPECT_EQ(Live(), (std::vector<ov29services::Block>{{record, 12, 8}}));
-    EXPECT_EQ(Bytes(record, 12), (std::vector<u8>{0xFE, 0x49, 0xFE, 0xA5, 0, 0, 0, 0, 1, 0, 0, 0}));
+    // The low bytes of the layout and key, no window, the state and the
+    // direct word; byte +3 left as the heap had it.
+    ExpectWithHeap(watch, {fentest::At8(record, 0xFE), fentest::At8(record + 1, 0x49), fentest::At8(record + 2, 0xFE),
+                           fentest::At32(record + 4, 0), fentest::At32(record + 8, 1)});
 
     constexpr u32 kWord = kData;
     const auto slots = Bytes(ov29services::kWindowSlots, windows::kSlotSize * windows::kSlotCount);
     Plant32(kWord, 0);
-    Call(InfoWindowFree_routine, {kWord});
-    EXPECT_EQ(Live().size(), 1u) << "an empty word: nothing to free";
+    CallChanging(InfoWindowFree_routine, {kWord}, {}); // an empty word: nothing to free
+    EXPECT_EQ(Live().size(), 1u);
 
+    // No window to close: the record freed and the word emptied alone.
     Plant32(kWord, record);
+    fentest::MemoryWatch freed = WatchMemory();
     Call(InfoWindowFree_routine, {kWord});
+    ExpectWithHeap(freed, {fentest::At32(kWord, 0)});
     EXPECT_EQ(Bytes(ov29services::kWindowSlots, windows::kSlotSize * windows::kSlotCount), slots)
         << "no window to close";
     EXPECT_TRUE(Live().empty());

@@ -73,12 +73,14 @@ protected:
         focus = Named(0, 5);
         d = Peek32(focus + kEntData);
         SetMs32(kMsFollowed, focus);
+        SetMs8(kMsFollowedIsLeader, 0); // numbers in the second digit set
         SetMs16(kMsFloorBase, 3);
         SetMs8(kMsFloor, 4);
         SetMs8(kMsAreaId, 9);
         Put8(d + kDataLevel, 12);
         Points(50, 80, 20);
         Put16(d + kDataHalf146, 1);
+        Put16(d + kDataHalf148, 0); // the count's high half
         ForgetCalls();
     }
     void Points(s32 cur, s32 base, s32 bonus) {

@@ -124,7 +124,12 @@ TEST_F(PanelsWindowsTest, PanelsAreFilledInSlotOrderAndTheRestMarkedUnused) {
     Member(2, 12);
     Put8(ActorData(2) + kDataNoExtraStep, 1); // asks for no panel
     Member(3, 13);
+    // Of the panels, only the two unused ones' in-use bytes and the shown
+    // byte change (overlay 10's routine fills the others).
+    fentest::MemoryWatch watch = WatchMemory();
     Call(FillPartyPanels_routine, {});
+    watch.ExpectChanges(
+        {fentest::At8(PanelRecord(2), 0), fentest::At8(PanelRecord(3), 0), fentest::At8(kPanels + 0x228, 1)});
     EXPECT_EQ(filled, (std::vector<Panel>{Expected(0, 0, 11, 30), Expected(1, 3, 13, 30)}));
     EXPECT_EQ(InUse(), (std::vector<u32>{0xEE, 0xEE, 0, 0})) << "the two unused panels cleared";
     EXPECT_EQ(Peek8(kPanels + 0x228), 1u);
@@ -143,7 +148,9 @@ TEST_F(PanelsWindowsTest, PanelsAreFilledInSlotOrderAndTheRestMarkedUnused) {
 
 TEST_F(PanelsWindowsTest, WithNoMemberShownAllFourPanelsAreUnusedAndStillShown) {
     for (u32 slot = 0; slot < 4; slot++) Plant32(Ms(kMsEntityPtrTable) + 4 * slot, 0);
-    Call(FillPartyPanels_routine, {});
+    CallChanging(FillPartyPanels_routine, {},
+                 {fentest::At8(PanelRecord(0), 0), fentest::At8(PanelRecord(1), 0), fentest::At8(PanelRecord(2), 0),
+                  fentest::At8(PanelRecord(3), 0), fentest::At8(kPanels + 0x228, 1)});
     EXPECT_TRUE(filled.empty());
     EXPECT_EQ(InUse(), (std::vector<u32>{0, 0, 0, 0}));
     EXPECT_EQ(Peek8(kPanels + 0x228), 1u);
@@ -261,7 +268,13 @@ TEST_F(PanelStatesTest, EnteringWithTheGridShowsTheDisplayAndRefillsAndSetsUpThe
         kinds = k;
         Put8(kPanels + 0x228, 1);
         Put8(kPanels, 0);
+        // In the panel block outside the panel records (overlay 10's entry
+        // clear resets those): the display byte and the shown byte, cleared
+        // first and set again by the refill.
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Call(PanelsEnterA_routine, {}).r0, 1u);
+        watch.ExpectChangesWithin({{kPanels, kPanels + 0xB8}, {kPanels + 0x228, kPanels + 0x230}},
+                                  {fentest::At8(kPanels, 1), fentest::At8(kPanels + 0x228, 1)});
         EXPECT_EQ(Addresses(),
                   (std::vector<u32>{OverviewRecordSync_routine.address, OverviewArrange_routine.address,
                                     RedrawGridArea_routine.address, OverviewLayerASwitch_routine.address,
@@ -344,7 +357,7 @@ TEST_F(PanelStatesTest, LeavingCallsTheFarRoutineOnlyWhenThePanelsAreShownAndIsA
         for (u32 shown : {0u, 1u}) {
             ForgetCalls();
             Put8(kPanels + 0x228, shown);
-            EXPECT_EQ(Call(*c.routine, {}).r0, 1u);
+            EXPECT_EQ(CallChanging(*c.routine, {}, {fentest::At8(kPanels + 0x228, 0)}), 1u);
             const auto far = CallsTo(target);
             ASSERT_EQ(far.size(), shown);
             if (shown) {
@@ -367,9 +380,12 @@ TEST_F(PanelStatesTest, TheFrameRoutinesActOnTheFirstFrameOnly) {
         Put8(kModeRecord + 2, c.mode);
         Put8(kPanels, c.display);
         Put8(kSet + kRsFirstFrame, 1);
+        // Of the state set and the panel block (the display's own routines
+        // change their records), the first-frame byte and the display byte.
+        fentest::MemoryWatch watch = WatchMemory();
         Call(PanelsFrameA_routine, {kSet});
-        EXPECT_EQ(Peek8(kSet + kRsFirstFrame), 0u);
-        EXPECT_EQ(Peek8(kPanels), c.displayAfter);
+        watch.ExpectChangesWithin({{kSet, kSet + 20}, {kPanels, kPanels + 0x230}},
+                                  {fentest::At8(kSet + kRsFirstFrame, 0), fentest::At8(kPanels, c.displayAfter)});
         if (c.setsUp) {
             EXPECT_EQ(Addresses(),
                       (std::vector<u32>{OverviewRecordSync_routine.address, GridDrawModeSelect_routine.address,
@@ -392,8 +408,7 @@ TEST_F(PanelStatesTest, TheFrameRoutinesActOnTheFirstFrameOnly) {
     Fake(kFarTargets + 0x80, [&](u32* r) { seen.push_back(RecompRead8(r[0] + kRsFirstFrame)); });
     for (u32 first : {1u, 0u}) {
         Put8(kSet + kRsFirstFrame, first);
-        EXPECT_EQ(Call(PanelsFrameB_routine, {kSet}).r0, 0u);
-        EXPECT_EQ(Peek8(kSet + kRsFirstFrame), 0u);
+        EXPECT_EQ(CallChanging(PanelsFrameB_routine, {kSet}, {fentest::At8(kSet + kRsFirstFrame, 0)}), 0u);
     }
     EXPECT_EQ(seen, (std::vector<u32>{1, 0}));
 }

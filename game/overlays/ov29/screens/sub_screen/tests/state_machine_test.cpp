@@ -144,8 +144,10 @@ TEST_F(SubScreenMachineTest, WithoutAnimationTheSlotIsNeverAsked) {
 
 TEST_F(SubScreenMachineTest, HoldsKeepTheMachineBeforeAndAfterEntering) {
     Settle(0);
-    Call(SetSubScreenHoldEnter_routine, {1});
-    Call(SetSubScreenHoldAfter_routine, {1});
+    Put8(kState + kSsHoldEnter, 0);
+    Put8(kState + kSsHoldAfter, 0);
+    CallChanging(SetSubScreenHoldEnter_routine, {0x101}, {fentest::At8(kState + kSsHoldEnter, 1)}); // its low byte
+    CallChanging(SetSubScreenHoldAfter_routine, {0x101}, {fentest::At8(kState + kSsHoldAfter, 1)});
     Call(RequestSubScreenState_routine, {1});
     Step();
     Step(); // leave: the enter hold sends it to phase 1
@@ -169,13 +171,35 @@ TEST_F(SubScreenMachineTest, HoldsKeepTheMachineBeforeAndAfterEntering) {
 TEST_F(SubScreenMachineTest, OnlyTheFirstRequestOfAChangeCounts) {
     Settle(4);
     Put8(kState + kSsByte40, 7);
-    Call(RequestSubScreenState_routine, {4}); // the current state
-    EXPECT_EQ(Peek32(kState + kSsPending), 0u);
-    EXPECT_EQ(Peek8(kState + kSsByte40), 7u);
+    const std::vector<fentest::ChangedBytes> none;
+    struct Case {
+        const char* what;
+        u32 pending, state;
+        bool taken;
+    } cases[] = {
+        {"the current state", 0, 4, false},
+        {"the current state as a halfword", 0, 0x10004, false},
+        {"pending", 1, 2, false},
+        {"pending is 1 alone", 2, 2, true},
+        {"free", 0, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plant32(kState + kSsPending, c.pending);
+        Put16(kState + kSsRequested, 0x5A5A);
+        // Pending word, requested halfword and byte +40 at their widths.
+        CallChanging(RequestSubScreenState_routine, {c.state},
+                     c.taken ? std::vector<fentest::ChangedBytes>{fentest::At32(kState + kSsPending, 1),
+                                                                  fentest::At16(kState + kSsRequested, c.state),
+                                                                  fentest::At8(kState + kSsByte40, 0)}
+                             : none);
+        Put8(kState + kSsByte40, 7);
+    }
+    // The first request wins over the next.
+    Plant32(kState + kSsPending, 0);
     Call(RequestSubScreenState_routine, {2});
-    Call(RequestSubScreenState_routine, {3});
+    CallChanging(RequestSubScreenState_routine, {3}, none);
     EXPECT_EQ(Peek16(kState + kSsRequested), 2u);
-    EXPECT_EQ(Peek8(kState + kSsByte40), 0u);
 }
 
 TEST_F(SubScreenMachineTest, AStateOutsideTheTableKeepsTheOldRoutines) {
@@ -273,12 +297,12 @@ TEST_F(SubScreenMachineTest, PanelRefreshGoesThroughTheMachineInPanelModeOne) {
 TEST_F(SubScreenMachineTest, ARoutineSetTakesItsFourRoutinesAndStartsAtItsFirstFrame) {
     constexpr u32 kSet = 0x02188800;
     Fill(kSet, 20, 0xEE);
+    fentest::MemoryWatch watch = WatchMemory();
     CallWith(SetSubScreenRoutines_routine.address, {kSet, 0x11111111, 0x22222222, 0x33333333}, {0x44444444});
-    EXPECT_EQ(Peek32(kSet + kRsEnter), 0x11111111u);
-    EXPECT_EQ(Peek32(kSet + kRsSecond), 0x22222222u);
-    EXPECT_EQ(Peek32(kSet + kRsFrame), 0x33333333u);
-    EXPECT_EQ(Peek32(kSet + kRsLeave), 0x44444444u) << "the stacked word";
-    EXPECT_EQ(Peek8(kSet + kRsFirstFrame), 1u);
+    // The leave routine from the stacked word.
+    watch.ExpectChanges({fentest::At32(kSet + kRsEnter, 0x11111111), fentest::At32(kSet + kRsSecond, 0x22222222),
+                         fentest::At32(kSet + kRsFrame, 0x33333333), fentest::At32(kSet + kRsLeave, 0x44444444),
+                         fentest::At8(kSet + kRsFirstFrame, 1)});
 }
 
 // The second routine gets its own address in r0; a state without one is

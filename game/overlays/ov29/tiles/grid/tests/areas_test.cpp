@@ -21,7 +21,14 @@ protected:
         Fill(0x021F5200, 0x20, 0);
         Ov29Through(kDrawTiles, &DrawGridTiles);
         for (u32 y = 0; y < 32; y++)
-            for (u32 x = 0; x < 56; x++) Put8(Tile(x, y) + kTrRoom, 0xFF);
+            for (u32 x = 0; x < 56; x++) {
+                Put8(Tile(x, y) + kTrRoom, 0xFF);
+                Put16(Tile(x, y) + kTrDisplay, 0); // nothing revealed yet
+            }
+        // The view shows the grid; the reveal square of the default radius.
+        SetMs8(kMsDisplay1A23E, 0);
+        SetMs8(kMsDisplay1A23D, 0);
+        SetMs8(kMsFollowedRangeRule, 0);
     }
     void Area(u32 x0, u32 y0, u32 x1, u32 y1, u32 area) {
         for (u32 y = y0; y <= y1; y++)

@@ -250,15 +250,17 @@ TEST_F(GridSetupTest, CounterWithItsRecordedHigh) {
     for (const Case& c : cases) {
         Put16(Ms(kCounterOffset), c.counter);
         Plant32(kTallyBlock + 40, c.high);
+        Plant32(kTallyBlock, Peek32(kTallyBlock) & ~0x200u); // bit 9 clear, so that its set shows
+        const u32 flags = Peek32(kTallyBlock);
         fentest::MemoryWatch watch = WatchMemory();
         Call(CountModeCounterUp_routine, {});
         SCOPED_TRACE(c.counter);
         // The halfword raised, and the high's word (with its changed bit 9 in
-        // the record's flag word) only when it is passed.
+        // the record's flag word, stored whole) only when it is passed.
         std::vector<fentest::ChangedBytes> changes = {fentest::At16(Ms(kCounterOffset), c.after)};
         if (c.recorded != c.high) {
             changes.push_back(fentest::At32(kTallyBlock + 40, c.recorded));
-            changes.push_back(fentest::At8(kTallyBlock + 1, 0x02));
+            changes.push_back(fentest::At32(kTallyBlock, flags | 0x200));
         }
         watch.ExpectChanges(changes);
     }
@@ -270,6 +272,7 @@ TEST_F(GridSetupTest, CounterWithItsRecordedHigh) {
 TEST_F(GridSetupTest, OncePerGridAction) {
     const u32 e = PutActor(4);
     shown = {e};
+    SetMs8(kMsByte12AFC, 0); // not taken on this grid yet
     EXPECT_EQ(Call(OnceFlag12AFCAction_routine, {0}).r0, 0u);
     Free(e);
     EXPECT_EQ(Call(OnceFlag12AFCAction_routine, {e}).r0, 0u);

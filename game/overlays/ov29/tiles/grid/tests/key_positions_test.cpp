@@ -44,6 +44,9 @@ protected:
         // The secondary feature's entity placed for real, its calls recorded.
         Ov29Through(kPlace, &PlaceKind5EntityOnTile);
         KeyPos(kMsKeyPos2, 7, 9);
+        // Shows are announced: hidden things not drawn, the quiet byte off.
+        SetMs8(kMsHiddenDrawn, 0);
+        SetMs8(kMsDisplay1A246, 0);
         ForgetCalls();
     }
     void KeyPos(u32 field, u32 x, u32 y) {
@@ -117,7 +120,7 @@ TEST_F(KeyPositionsTest, KeyPos2ValidAndCompared) {
 
 TEST_F(KeyPositionsTest, PrepareOnlyWithAValidKeyPos2) {
     KeyPos(kMsKeyPos2, 7, 0xFFFF);
-    Call(KeyPos2Prepare_routine, {});
+    CallChanging(KeyPos2Prepare_routine, {}, {}); // an unset position: nothing placed, nothing stored
     EXPECT_TRUE(CallsTo(kPlace).empty());
     KeyPos(kMsKeyPos2, 7, 9);
     Call(KeyPos2Prepare_routine, {});
@@ -142,7 +145,7 @@ TEST_F(KeyPositionsTest, ShownOnceWithEffectAndMessage) {
     EXPECT_EQ(CallOrder().back(), kDrawView);
 
     ForgetCalls();
-    Call(ShowKeyPos2Object_routine, {1});
+    CallChanging(ShowKeyPos2Object_routine, {1}, {});
     EXPECT_TRUE(CallOrder().empty()) << "shown already";
     EXPECT_TRUE(TakeLogged().empty());
 }
@@ -170,7 +173,7 @@ TEST_F(KeyPositionsTest, NothingShownWithoutAValidKeyPos2) {
     Call(KeyPos2Prepare_routine, {});
     KeyPos(kMsKeyPos2, 0xFFFF, 9);
     ForgetCalls();
-    Call(ShowKeyPos2Object_routine, {1});
+    CallChanging(ShowKeyPos2Object_routine, {1}, {});
     EXPECT_TRUE(CallOrder().empty());
     EXPECT_EQ(Peek8(Special() + kEntActive), 0u);
 }

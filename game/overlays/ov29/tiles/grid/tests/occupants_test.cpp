@@ -40,6 +40,7 @@ protected:
         Put16(e + kEntTileX, x);
         Put16(e + kEntTileY, y);
         Put8(ActorData(slot) + kDataSide, side);
+        PlantZero(ActorData(slot) + kDataCondEffective, 12); // no condition until Condition()
         Plant32(Tile(x, y) + kTrOccupant, e);
         return e;
     }

@@ -54,6 +54,14 @@ protected:
         }
         return m;
     }
+    // The tile's four masks by the models, as rows of a call's whole effect.
+    std::vector<fentest::ChangedBytes> MasksOf(s32 x, s32 y) {
+        const u32 t = Tile(static_cast<u32>(x), static_cast<u32>(y)) + kTrExitMasks;
+        return {fentest::At8(t + kMaskOpen, ModelMask(x, y, [](u32 c) { return c == 1; })),
+                fentest::At8(t + kMaskOpenOr2, ModelMask(x, y, [](u32 c) { return c == 1 || c == 2; })),
+                fentest::At8(t + kMaskAny, ModelMask(x, y, [](u32 c) { return c != 0; })),
+                fentest::At8(t + kMaskInner, ModelInner(x, y))};
+    }
     static u32 ModelInner(s32 x, s32 y) {
         u32 m = 0xFF;
         if (x <= 1) m = 0x1F;
@@ -89,7 +97,14 @@ protected:
 TEST_F(TileShapesTest, MasksFollowTheNeighbourRules) {
     for (u32 outside : {0u, 1u, 2u}) {
         RandomGrid(100 + outside, outside);
+        // Every tile's four masks to the last tile, nothing else.
+        std::vector<fentest::ChangedBytes> rows;
+        for (s32 y = 0; y < 32; y++)
+            for (s32 x = 0; x < 56; x++)
+                for (const auto& row : MasksOf(x, y)) rows.push_back(row);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(UpdateAllTileMasks_routine, {});
+        watch.ExpectChanges(rows);
         for (s32 y = 0; y < 32; y++)
             for (s32 x = 0; x < 56; x++) {
                 const u32 t = Tile(static_cast<u32>(x), static_cast<u32>(y));
@@ -110,11 +125,11 @@ TEST_F(TileShapesTest, DiagonalsNeedBothSides) {
     AllTiles(0);
     Draw({"1", "", ""}, 10, 10);
     Draw({"11", "01"}, 10, 10);
-    Call(UpdateTileMasks_routine, {10, 10});
+    CallChanging(UpdateTileMasks_routine, {10, 10}, MasksOf(10, 10));
     for (u32 field : {kTrExitMasks + kMaskOpen, kTrExitMasks + kMaskOpenOr2, kTrExitMasks + kMaskAny})
         EXPECT_EQ(Peek8(Tile(10, 10) + field), 0x04u) << "E only";
     SetFlags(10, 11, 2);
-    Call(UpdateTileMasks_routine, {10, 10});
+    CallChanging(UpdateTileMasks_routine, {10, 10}, MasksOf(10, 10));
     EXPECT_EQ(Peek8(Tile(10, 10) + kTrExitMasks + kMaskOpen), 0x06u) << "S is class 2: SE open, S not";
     EXPECT_EQ(Peek8(Tile(10, 10) + kTrExitMasks + kMaskOpenOr2), 0x07u);
     EXPECT_EQ(Peek8(Tile(10, 10) + kTrExitMasks + kMaskAny), 0x07u);
@@ -126,7 +141,7 @@ TEST_F(TileShapesTest, InnerMaskAtTheEdges) {
     } cases[] = {{1, 15, 0x1F},  {1, 1, 0x07},   {0, 0, 0x07},   {55, 0, 0xC1}, {0, 31, 0x1C},
                  {10, 30, 0x7C}, {54, 15, 0xF1}, {55, 31, 0x70}, {2, 2, 0xFF},  {53, 29, 0xFF}};
     for (const Case& c : cases) {
-        Call(UpdateTileMasks_routine, {c.x, c.y});
+        CallChanging(UpdateTileMasks_routine, {c.x, c.y}, MasksOf(static_cast<s32>(c.x), static_cast<s32>(c.y)));
         EXPECT_EQ(Peek8(Tile(c.x, c.y) + kTrExitMasks + kMaskInner), c.mask) << c.x << "," << c.y;
     }
 }
@@ -172,8 +187,10 @@ TEST_F(TileShapesTest, HandWorkedShapes) {
         Put16(kRandState, 0x1234);
         hostRand = 0x1234;
         const u32 variant = NextVariant();
-        Call(UpdateTileShape_routine, {21, 11});
-        EXPECT_EQ(Peek16(Tile(21, 11) + kTrShape), ((c.entry + variant) * 7 + 3) & 0xFF) << c.what;
+        // The shape halfword and the generator's one draw, nothing else.
+        CallChanging(UpdateTileShape_routine, {21, 11},
+                     {fentest::At16(Tile(21, 11) + kTrShape, ((c.entry + variant) * 7 + 3) & 0xFF),
+                      fentest::At16(kRandState, hostRand)});
     }
 }
 

@@ -218,15 +218,16 @@ TEST_F(GridGraphicsTest, EitherLayerShown) {
         Put8(kLayers + 621, c.shownA);
         Put8(kSecond + 576, c.kindB);
         Put8(kSecond + 621, c.shownB);
-        EXPECT_EQ(Call(LayerObjectsShown_routine, {}).r0, c.answer) << c.kindA << c.shownA << c.kindB << c.shownB;
+        EXPECT_EQ(CallChanging(LayerObjectsShown_routine, {}, {}), c.answer)
+            << c.kindA << c.shownA << c.kindB << c.shownB << ": a test alone, no store";
     }
 }
 
 TEST_F(GridGraphicsTest, AnOffLayerIsNotTouched) {
     Layer(kLayers, 0, -0x100, -0x100, 0x4000, 1, 0, 0);
-    const std::vector<u8> before = Bytes(kLayers, 628);
+    fentest::MemoryWatch watch = WatchMemory();
     Update();
-    EXPECT_EQ(Bytes(kLayers, 628), before);
+    watch.ExpectUnchanged();
     EXPECT_TRUE(CallsTo(kSetShown).empty());
     EXPECT_TRUE(drawn.empty());
 }

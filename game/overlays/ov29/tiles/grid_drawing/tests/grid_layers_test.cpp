@@ -65,10 +65,10 @@ protected:
 };
 
 TEST_F(GridLayersTest, CellsGoIntoTheLayersMap) {
-    Call(GridLayerPutCell_routine, {5, 7, 0x1234, 1});
-    Call(GridLayerPutCell_routine, {31, 0, 0xABCD, 0});
-    EXPECT_EQ(Cell(1, 5, 7), 0x1234u);
-    EXPECT_EQ(Cell(0, 31, 0), 0xABCDu);
+    // The cell's halfword of the layer's map, nothing else.
+    CallChanging(GridLayerPutCell_routine, {5, 7, 0x1234, 1},
+                 {fentest::At16(kMapBuffers + kMapBytes + 7 * 64 + 5 * 2, 0x1234)});
+    CallChanging(GridLayerPutCell_routine, {31, 0, 0xABCD, 0}, {fentest::At16(kMapBuffers + 31 * 2, 0xABCD)});
     EXPECT_EQ(Cell(0, 5, 7), 0u);
 }
 
@@ -115,10 +115,9 @@ TEST_F(GridLayersTest, CommitAndVeneerJumpToTheirPoolRoutines) {
 }
 
 TEST_F(GridLayersTest, PaletteEntryStoredThenMarkedDirty) {
-    Call(GridLayerSetPaletteEntry_routine, {0x02345678, 0x10105, 1});
+    // The store routine's (a double) entry, then layer 1's dirty byte alone.
+    CallChanging(GridLayerSetPaletteEntry_routine, {0x02345678, 0x10105, 1}, {fentest::At8(kPalettes + 0x20 + 8, 1)});
     EXPECT_EQ(stores, (std::vector<Store>{{kPalettes + 0x20, 0x0105, 0x02345678, 0}}));
-    EXPECT_EQ(Peek8(kPalettes + 0x20 + 8), 1u);
-    EXPECT_EQ(Peek8(kPalettes + 8), 0u);
 }
 
 // Slots 256..271 from the shared set; slot 263 of layer 0 from entry k of the
@@ -224,10 +223,11 @@ TEST_F(ScrollLayerTest, InitCreatesAShownLayerWithTwoDrawnPhases) {
 
 TEST_F(ScrollLayerTest, ModeSetsTheVelocityOfItsEntry) {
     for (u32 m : {0u, 3u, 9u}) {
-        Call(ScrollLayerSetMode_routine, {kLayer, m});
-        EXPECT_EQ(Peek8(kLayer + 576), m);
-        EXPECT_EQ(Peek32(kLayer + 596), 0x100 * m + 1);
-        EXPECT_EQ(Peek32(kLayer + 600), static_cast<u32>(-static_cast<s32>(m)));
+        Fill(kLayer + 576, 4, 0xEE);
+        // The mode byte and its entry's two velocity words.
+        CallChanging(ScrollLayerSetMode_routine, {kLayer, m},
+                     {fentest::At8(kLayer + 576, m), fentest::At32(kLayer + 596, 0x100 * m + 1),
+                      fentest::At32(kLayer + 600, static_cast<u32>(-static_cast<s32>(m)))});
     }
 }
 
@@ -254,10 +254,12 @@ TEST_F(ScrollLayerTest, ShownNeedsAModeAndShowingAgainFadesIn) {
         Put8(kLayer + 621, c.before);
         Plant32(kLayer + 580, 0x9000);
         Put8(kLayer + 622, 0);
-        Call(ScrollLayerSetShown_routine, {kLayer, c.value});
-        EXPECT_EQ(Peek8(kLayer + 621), c.value);
-        EXPECT_EQ(Peek32(kLayer + 580), c.restarts ? 0u : 0x9000u);
-        EXPECT_EQ(Peek8(kLayer + 622), c.restarts ? 1u : 0u);
+        // The shown byte; a layer shown again restarts its ramp from 0.
+        std::vector<fentest::ChangedBytes> rows = {fentest::At8(kLayer + 621, c.value)};
+        if (c.restarts)
+            for (const auto& row : {fentest::At32(kLayer + 580, 0), fentest::At8(kLayer + 622, 1)})
+                rows.push_back(row);
+        CallChanging(ScrollLayerSetShown_routine, {kLayer, c.value}, rows);
     }
 }
 

@@ -113,9 +113,10 @@ TEST_F(TileGraphicsTest, BlendKeepsMaskedBitsAndAddsTheRest) {
             expected[i] = (tile[i] & mask) | bits;
         }
         Plant32(kTile + 64, 0x5EED);
-        Call(TileBlendMasked_routine, {kTile, kSource});
-        for (u32 i = 0; i < 16; i++) EXPECT_EQ(Peek32(kTile + 4 * i), expected[i]) << i;
-        EXPECT_EQ(Peek32(kTile + 64), 0x5EEDu);
+        // The tile's 16 words to the last, nothing past them nor in the source.
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 i = 0; i < 16; i++) rows.push_back(fentest::At32(kTile + 4 * i, expected[i]));
+        CallChanging(TileBlendMasked_routine, {kTile, kSource}, rows);
     }
 }
 
@@ -125,8 +126,10 @@ TEST_F(TileGraphicsTest, WholeBufferUploadCopiesItAllAndLeavesTheQueue) {
         Queue(3, 4);
         Put8(kGfx + kRequest, 1);
         const u32 past = Peek8(kWholeDest[b] + kBufferBytes);
-        Call(UploadGridBufferWhole_routine, {kGfx, b});
-        EXPECT_EQ(Peek8(kGfx + kRequest), 0u);
+        // The whole buffer copied and the request cleared: nothing else.
+        CallChanging(UploadGridBufferWhole_routine, {kGfx, b},
+                     {fentest::ChangedBytes{kWholeDest[b], Bytes(kGfx + b * kBufferBytes, kBufferBytes)},
+                      fentest::At8(kGfx + kRequest, 0)});
         EXPECT_TRUE(WholeCopy(kWholeDest[b], b));
         EXPECT_TRUE(Untouched(kWholeDest[1 - b]) || b == 1);
         EXPECT_EQ(Peek8(kGfx + kFlags + 3 * 28 + 4), 1u) << "queued flags stay";

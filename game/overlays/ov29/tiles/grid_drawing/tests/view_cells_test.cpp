@@ -49,6 +49,7 @@ protected:
             Put16(Ms(kBlockC) + 2 * n, 0x0C00 | n);
         }
         SetMs16(kMsCellBase + 0x14, kBlockIndex);
+        AllTiles(0); // no flag, display bit or object: each tile shows its shape
         for (u32 y = 0; y < 32; y++)
             for (u32 x = 0; x < 56; x++) Put16(Tile(x, y) + kTrShape, (x * 7 + y * 3) % 399);
         Put16(kDefaultTile + kTrShape, kDefaultShape);
@@ -247,7 +248,12 @@ TEST_F(ViewCellsTest, HighlightFromTheLineAndTheLeadersTests) {
 TEST_F(ViewCellsTest, HighlightLayerCleared) {
     Fill(kMapBuffers, 0x1000, 0xEE);
     SetMs8(kMsMarkersShown, 1);
-    Call(ClearHighlightLayer_routine, {});
+    Put8(kMapObjects + 1, 0);
+    // The layer's first 32 columns cleared, its dirty mark and the markers'
+    // byte: nothing else.
+    CallChanging(ClearHighlightLayer_routine, {},
+                 {fentest::ZerosAt(kMapBuffers, 0x800), fentest::At8(Ms(kMsMarkersShown), 0),
+                  fentest::At8(kMapObjects + 1, 1)});
     for (u32 mc = 0; mc < 64; mc++)
         for (u32 mr = 0; mr < 32; mr++) ASSERT_EQ(MapCell(0, mc, mr), mc < 32 ? 0u : 0xEEEEu) << mc << "," << mr;
     EXPECT_EQ(Ms8(kMsMarkersShown), 0u);

@@ -195,11 +195,18 @@ TEST_F(ConnectivityTest, AnAreaListsAtMost32BorderTiles) {
         SetFlags(x, y, 8);
         Put8(Tile(x, y) + kTrRoom, 5);
     }
+    // Every count cleared, area 5's at 32 with its 32 entries in scan order
+    // (the last (17, 6)); the 33rd, (18, 3), stored nowhere.
+    std::vector<fentest::ChangedBytes> rows;
+    for (u32 a = 0; a < 32; a++) rows.push_back(fentest::At16(Ms(kMsAreaBorderCounts) + 2 * a, a == 5 ? 32 : 0));
+    for (u32 i = 0; i < 32; i++) {
+        const u32 entry = Ms(kMsAreaBorderLists) + 5 * 128 + 4 * i;
+        rows.push_back(fentest::At16(entry, 10 + i / 4));
+        rows.push_back(fentest::At16(entry + 2, 3 + i % 4));
+    }
+    fentest::MemoryWatch watch = WatchMemory();
     Call(BuildAreaBorderLists_routine, {});
-    EXPECT_EQ(Ms16(kMsAreaBorderCounts + 10), 32u);
-    EXPECT_EQ(Ms16(kMsAreaBorderLists + 5 * 128 + 31 * 4), 17u) << "the 32nd in scan order: (17, 6)";
-    EXPECT_EQ(Ms16(kMsAreaBorderLists + 5 * 128 + 31 * 4 + 2), 6u);
-    EXPECT_EQ(Ms16(kMsAreaBorderLists + 6 * 128), 0u) << "the 33rd, (18, 3), went nowhere";
+    watch.ExpectChanges(rows);
 }
 
 } // namespace

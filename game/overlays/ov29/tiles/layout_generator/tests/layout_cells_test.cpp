@@ -43,7 +43,13 @@ TEST_F(LayoutCellsTest, BoundariesCutTheGridIntoEqualCells) {
     for (const Case& c : cases) {
         Fill(kXb, 0x80, 0xEE);
         Fill(kYb, 0x80, 0xEE);
+        // The nx + 1 and ny + 1 words, nothing past them.
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 k = 0; k < c.xb.size(); k++) rows.push_back(fentest::At32(kXb + 4 * k, static_cast<u32>(c.xb[k])));
+        for (u32 k = 0; k < c.yb.size(); k++) rows.push_back(fentest::At32(kYb + 4 * k, static_cast<u32>(c.yb[k])));
+        fentest::MemoryWatch watch = WatchMemory();
         Run(ComputeCellBoundaries_routine, {kXb, kYb, c.nx, c.ny});
+        watch.ExpectChanges(rows);
         for (u32 k = 0; k < c.xb.size(); k++)
             EXPECT_EQ(static_cast<s32>(Peek32(kXb + 4 * k)), c.xb[k]) << c.nx << " x" << k;
         for (u32 k = 0; k < c.yb.size(); k++)
@@ -62,7 +68,20 @@ TEST_F(LayoutCellsTest, TheResetEmptiesTheExcludedColumnsAndClearsEveryFlag) {
     for (const Case& c :
          {Case{4, 0, 99}, Case{4, 1, 2}, Case{4, 2, 3}, Case{5, 1, 2}, Case{5, 2, 3}, Case{6, 2, 4}}) {
         Fill(kCells, kLayoutCellGridBytes, 0xEE);
-        Reset(c.nx, 3, c.mode);
+        // Of each cell of the nx x 3, the empty and room bytes and the flags
+        // after them (but +0x0D and the fixed room's floor): nothing else.
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 i = 0; i < c.nx; i++)
+            for (u32 j = 0; j < 3; j++) {
+                rows.push_back(fentest::At8(Cell(i, j) + kLcEmpty, i >= c.firstEmpty ? 1 : 0));
+                for (u32 field = kLcFeaturePlaced; field <= kLcTerrainFeature; field++)
+                    if (field != 0x0D && field != kLcFixedRoomFloor)
+                        rows.push_back(fentest::At8(Cell(i, j) + field, field == kLcIsRoom ? 1 : 0));
+            }
+        SetGen8(kLgsExcludedArea, c.mode);
+        fentest::MemoryWatch watch = WatchMemory();
+        Run(ResetLayoutCells_routine, {kCells, c.nx, 3});
+        watch.ExpectChanges(rows);
         for (u32 i = 0; i < c.nx; i++)
             for (u32 j = 0; j < 3; j++) {
                 SCOPED_TRACE(testing::Message() << "nx " << c.nx << " mode " << c.mode << " cell " << i << "," << j);

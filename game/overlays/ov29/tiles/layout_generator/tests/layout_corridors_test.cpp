@@ -231,9 +231,9 @@ protected:
 TEST_F(StrandedTest, ConnectedCellsCostNothing) {
     RoomCell(0, 0, 0, true);
     RoomCell(1, 0, 1, true);
-    const std::vector<u8> before = Bytes(Tile(0, 0), kGridRows * kTileRowBytes);
+    fentest::MemoryWatch watch = WatchMemory();
     Connect(2, 1);
-    EXPECT_TRUE(Bytes(Tile(0, 0), kGridRows * kTileRowBytes) == before);
+    watch.ExpectUnchanged();
     EXPECT_EQ(DrawsTaken(), 0u);
 }
 
@@ -322,7 +322,9 @@ protected:
 };
 
 TEST_F(ExtraCorridorsTest, NoTriesNoDrawsAndACellThatDoesNotQualifyCostsTwo) {
+    fentest::MemoryWatch watch = WatchMemory();
     Dig(0);
+    watch.ExpectUnchanged();
     EXPECT_EQ(DrawsTaken(), 0u);
     SetC8(0, 0, kLcMaze, 1);
     const std::vector<u8> before = Grid();

@@ -208,22 +208,38 @@ TEST_F(LayoutDataTest, PendingTileOpened) {
         Put16(kPendingRecord + 0x1C, c.x);
         Put16(kPendingRecord + 0x1E, c.y);
         Put8(kHiddenFlag, 1);
-        Call(ApplyPendingTile_routine, {});
-        EXPECT_EQ(Flags(12, 7), c.opened ? 1u : 0x0F3Eu) << c.what;
-        EXPECT_EQ(Peek16(Tile(12, 7) + kTrDisplay), c.opened ? 0u : 0xFFu) << c.what;
+        // The tile opened to plain floor with no display bits, the hidden
+        // feature's position unset and its flag cleared: nothing else.
+        std::vector<fentest::ChangedBytes> rows;
+        if (c.opened)
+            for (const auto& row :
+                 {fentest::At16(Tile(12, 7) + kTrFlags, 1), fentest::At16(Tile(12, 7) + kTrDisplay, 0)})
+                rows.push_back(row);
+        if (c.reset)
+            for (const auto& row : {fentest::At16(kPendingRecord + 0x1C, 0xFFFF),
+                                    fentest::At16(kPendingRecord + 0x1E, 0xFFFF), fentest::At8(kHiddenFlag, 0)})
+                rows.push_back(row);
+        CallChanging(ApplyPendingTile_routine, {}, rows);
         EXPECT_EQ(CallsTo(kHidden).size(), c.reset ? 1u : 0u) << c.what;
-        EXPECT_EQ(Peek16(kPendingRecord + 0x1C), c.reset ? 0xFFFFu : c.x) << c.what;
-        EXPECT_EQ(Peek16(kPendingRecord + 0x1E), c.reset ? 0xFFFFu : c.y) << c.what;
-        EXPECT_EQ(Peek8(kHiddenFlag), c.reset ? 0u : 1u) << c.what;
     }
 }
 
 TEST_F(LayoutDataTest, FeatureCodesFrom16Applied) {
+    for (u32 y = 0; y < kGridRows; y++)
+        for (u32 x = 0; x < kGridColumns; x++) Put8(Tile(x, y) + kTrFeatureCode, 0); // no code but these
+    SetFlags(3, 0, 0);
     Put8(Tile(3, 0) + kTrFeatureCode, 15);
     Put8(Tile(4, 0) + kTrFeatureCode, 16);
     Put8(Tile(1, 2) + kTrFeatureCode, 0xC8);
     Put8(Tile(55, 31) + kTrFeatureCode, 0xFF);
+    // Each applied code past the highest object code makes its tile floor:
+    // the three tiles' flags alone.
+    std::vector<fentest::ChangedBytes> rows;
+    for (auto [x, y] : {std::pair<u32, u32>{4, 0}, {1, 2}, {55, 31}})
+        rows.push_back(fentest::At16(Tile(x, y) + kTrFlags, (Flags(x, y) & ~3u) | 1));
+    fentest::MemoryWatch watch = WatchMemory();
     Call(FeatureCodeTilePass_routine, {});
+    watch.ExpectChanges(rows);
     const auto calls = CallsTo(kApply);
     ASSERT_EQ(calls.size(), 3u);
     const u32 want[3][4] = {{Tile(4, 0), 16, 4, 0}, {Tile(1, 2), 0xC8, 1, 2}, {Tile(55, 31), 0xFF, 55, 31}};

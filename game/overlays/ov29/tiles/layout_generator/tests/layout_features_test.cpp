@@ -238,7 +238,13 @@ TEST_F(LayoutFeaturesTest, ATileIsNearACorridorByItselfOrAnOrthogonalNeighbour) 
 TEST_F(LayoutFeaturesTest, TheFeatureRoomMarkCoversTheRectangle) {
     PutCell(0, 0, 3, 4, 6, 6);
     SetMarks(3, 4, 0x0001);
+    // The rectangle's marks halfwords alone, bit 5 added.
+    std::vector<fentest::ChangedBytes> rows;
+    for (u32 x = 3; x < 6; x++)
+        for (u32 y = 4; y < 6; y++) rows.push_back(fentest::At16(Tile(x, y) + kTrSpawnMarks, Marks(x, y) | 0x0020));
+    fentest::MemoryWatch watch = WatchMemory();
     Run(MarkFeatureRoomTiles_routine, {Cell(0, 0)});
+    watch.ExpectChanges(rows);
     for (u32 x = 2; x < 7; x++)
         for (u32 y = 3; y < 7; y++) {
             const bool in = x >= 3 && x < 6 && y >= 4 && y < 6;

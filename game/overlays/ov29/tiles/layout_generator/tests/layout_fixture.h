@@ -82,6 +82,15 @@ public:
             return roll;
         });
         self().Fill(kCells, kLayoutCellGridBytes, 0xEE);
+        // An ordinary run on grid kind 0 without a floor task, the floor
+        // parameters 0 until a test sets them.
+        self().SetMs8(kMsRunKind, 0);
+        self().SetMs8(kMsGridKind, 0);
+        self().SetMs8(kMsFloorTask + kFtActive, 0);
+        // The floor the mode check compares: run kind 2 brings the floor rule in.
+        self().SetMs8(kMsFloor, 0);
+        self().SetMs8(kMsFloorCompare, 0);
+        self().Fill(self().Ms(kFloorParams), 0x20, 0);
         self().ForgetCalls();
     }
 

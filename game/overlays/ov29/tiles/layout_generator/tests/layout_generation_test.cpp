@@ -319,6 +319,7 @@ TEST_F(LayoutGenerationTest, CellCountsFollowTheStream) {
 
 TEST_F(LayoutGenerationTest, SameSeedSameLayout) {
     Put8(Params(0x00), 0x18);
+    SetMs8(kMsFloorLimit, Ms8(kMsFloor) + 1); // the last floor: no second feature from the feature stream
     PlantSeed(0x0F0F0F0F);
     Generate();
     const std::vector<u8> first = Bytes(Tile(0, 0), 32 * 1120);

@@ -12,6 +12,18 @@ using namespace layout_fixture;
 class LayoutPassesTest : public LayoutFixture {
 protected:
     void Pass(const fen::Routine& routine) { Run(routine, {}); }
+    // The grid as it stands, and a halfword of tile (x, y) in such a copy.
+    std::vector<u8> GridNow() { return Bytes(Tile(0, 0), kGridRows * kTileRowBytes); }
+    static void Set16(std::vector<u8>& grid, u32 x, u32 y, u32 field, u32 v) {
+        grid[y * kTileRowBytes + x * kTileBytes + field] = static_cast<u8>(v);
+        grid[y * kTileRowBytes + x * kTileBytes + field + 1] = static_cast<u8>(v >> 8);
+    }
+    // A pass whose whole effect is the grid `want`.
+    void PassGiving(const fen::Routine& routine, const std::vector<u8>& want) {
+        fentest::MemoryWatch watch = WatchMemory();
+        Pass(routine);
+        watch.ExpectChanges({fentest::ChangedBytes{Tile(0, 0), want}});
+    }
 };
 
 TEST_F(LayoutPassesTest, TheGridResetLeavesWallsInNoRoomWithABorderRing) {
@@ -22,7 +34,26 @@ TEST_F(LayoutPassesTest, TheGridResetLeavesWallsInNoRoomWithABorderRing) {
     SetMs16(kMsKeyPos1 + 2, 5);
     SetMs16(kMsKind3Count, 0x1234);
     for (u32 k = 0; k < 64; k++) Plant32(Peek32(Ms(kMsPoolTableB) + 4 * k), 2);
+    // The whole effect: every tile and template record, KeyPos1, the kind-3
+    // count and the 64 object records' kinds.
+    std::vector<u8> grid(kGridRows * kTileRowBytes, 0);
+    for (u32 x = 0; x < 56; x++)
+        for (u32 y = 0; y < 32; y++) {
+            grid[y * kTileRowBytes + x * kTileBytes + kTrRoom] = 0xFF;
+            if (x == 0 || y == 0 || x == 55 || y == 31) grid[y * kTileRowBytes + x * kTileBytes] = 0x10;
+        }
+    std::vector<fentest::ChangedBytes> rows = {
+        fentest::ChangedBytes{Tile(0, 0), grid}, fentest::At16(Ms(kMsKeyPos1), 0xFFFF),
+        fentest::At16(Ms(kMsKeyPos1 + 2), 0xFFFF), fentest::At16(Ms(kMsKind3Count), 0)};
+    for (u32 k = 0; k < 64; k++) {
+        std::vector<u8> record(kTileBytes, 0);
+        record[kTrRoom] = 0xFF;
+        rows.push_back(fentest::ChangedBytes{Ms(kMsTemplateTileRecords) + kTileBytes * k, record});
+        rows.push_back(fentest::At32(Peek32(Ms(kMsPoolTableB) + 4 * k), 0));
+    }
+    fentest::MemoryWatch watch = WatchMemory();
     Pass(ResetLayoutGrid_routine);
+    watch.ExpectChanges(rows);
     for (u32 x = 0; x < 56; x++)
         for (u32 y = 0; y < 32; y++) {
             const bool ring = x == 0 || y == 0 || x == 55 || y == 31;
@@ -52,15 +83,16 @@ TEST_F(LayoutPassesTest, TheBoundsTestTheTileResetAndTheFeaturePositions) {
         EXPECT_EQ(Run(IsOutsideGrid_routine, {static_cast<u32>(c.x), static_cast<u32>(c.y)}).r0, c.outside)
             << c.x << "," << c.y;
 
+    // The record's 20 bytes (room 0xFF), nothing past them.
     Fill(kScratch, 24, 0xA5);
-    Run(ResetTileRecord_routine, {kScratch});
-    EXPECT_EQ(Bytes(kScratch, 24), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0xFF, 0,    0,    0,    0,
-                                                    0, 0, 0, 0, 0, 0, 0, 0,    0xA5, 0xA5, 0xA5, 0xA5}));
+    std::vector<u8> reset(kTileBytes, 0);
+    reset[kTrRoom] = 0xFF;
+    CallChanging(ResetTileRecord_routine, {kScratch}, {fentest::ChangedBytes{kScratch, reset}});
 
+    // The three positions from +0xCCE0 unset, their neighbours kept.
     Fill(Ms(0xCCDC), 0x14, 0x11);
-    Run(ResetFeaturePositions_routine, {Ms(kMsByte40C4)});
-    EXPECT_EQ(Bytes(Ms(0xCCDC), 0x14), (std::vector<u8>{0x11, 0x11, 0x11, 0x11, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x11, 0x11, 0x11, 0x11}));
+    CallChanging(ResetFeaturePositions_routine, {Ms(kMsByte40C4)},
+                 {fentest::ChangedBytes{Ms(0xCCE0), std::vector<u8>(12, 0xFF)}});
 }
 
 TEST_F(LayoutPassesTest, MarginRowsAreResetAndTheBorderWalledUp) {
@@ -70,7 +102,15 @@ TEST_F(LayoutPassesTest, MarginRowsAreResetAndTheBorderWalledUp) {
             Put8(Tile(x, y) + kTrRoom, 4);
             SetMarks(x, y, 0x0006);
         }
-    Pass(ResetMarginRows_routine);
+    // Rows 1 and 30 reset whole (room 0xFF), the ring's tiles of them walled.
+    std::vector<u8> want = GridNow();
+    for (u32 y : {1u, 30u})
+        for (u32 x = 0; x < 56; x++) {
+            for (u32 b = 0; b < kTileBytes; b++) want[y * kTileRowBytes + x * kTileBytes + b] = 0;
+            want[y * kTileRowBytes + x * kTileBytes + kTrRoom] = 0xFF;
+            Set16(want, x, y, kTrFlags, x == 0 || x == 55 ? 0x0010 : 0);
+        }
+    PassGiving(ResetMarginRows_routine, want);
     for (u32 x = 0; x < 56; x++)
         for (u32 y = 0; y < 32; y++) {
             const bool margin = y == 1 || y == 30;
@@ -112,7 +152,12 @@ TEST_F(LayoutPassesTest, MarksThatDoNotFitTheirTileAreDropped) {
         SetFlags(i + 2, 2, cases[i].flags);
         SetMarks(i + 2, 2, cases[i].marks);
     }
-    Pass(SanitizeTileMarks_routine);
+    std::vector<u8> want = GridNow();
+    for (u32 i = 0; i < std::size(cases); i++) {
+        Set16(want, i + 2, 2, kTrFlags, cases[i].flagsAfter);
+        Set16(want, i + 2, 2, kTrSpawnMarks, cases[i].marksAfter);
+    }
+    PassGiving(SanitizeTileMarks_routine, want);
     for (u32 i = 0; i < std::size(cases); i++) {
         EXPECT_EQ(Flags(i + 2, 2), cases[i].flagsAfter) << i;
         EXPECT_EQ(Marks(i + 2, 2), cases[i].marksAfter) << i;
@@ -123,7 +168,9 @@ TEST_F(LayoutPassesTest, TerrainKindThreeFromSecondaryTerrainOrFromWalls) {
     AllTiles(0);
     const u32 kinds[4] = {0x0110, 0x0101, 0x0102, 0x0103};
     for (u32 k = 0; k < 4; k++) SetFlags(10 + k, 10, kinds[k]);
-    Pass(ConvertSecondaryTerrain_routine);
+    std::vector<u8> want = GridNow();
+    Set16(want, 12, 10, kTrFlags, 0x0103); // class 2 alone becomes class 3
+    PassGiving(ConvertSecondaryTerrain_routine, want);
     EXPECT_EQ(Flags(10, 10), 0x0110u);
     EXPECT_EQ(Flags(11, 10), 0x0101u);
     EXPECT_EQ(Flags(12, 10), 0x0103u);

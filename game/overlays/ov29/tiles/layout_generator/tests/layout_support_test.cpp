@@ -32,8 +32,9 @@ TEST_F(LayoutSupportTest, TheFixedLayoutFileIsFreedOnceAndItsTableCleared) {
     Plant32(kFileRecord, 0);
     Plant32(kFileRecord + 4, 5);
     Plant32(kFileRecord + 8, 0x1234);
+    fentest::MemoryWatch none = WatchMemory();
     Run(FreeFixedLayoutFile_routine, {});
-    EXPECT_EQ(Bytes(kFileRecord, 12), (std::vector<u8>{0, 0, 0, 0, 5, 0, 0, 0, 0x34, 0x12, 0, 0}));
+    none.ExpectUnchanged();
     EXPECT_EQ(Run(GetFixedLayoutTable_routine, {}).r0, 0x1234u);
 
     const u32 data = Call(MemAlloc_routine, {0x40, 0}).r0;
@@ -74,10 +75,10 @@ TEST_F(LayoutSupportTest, TheSmallAccessorsAndThePercentRoll) {
     SetGen16(kLgsHiddenX, 4);
     SetGen16(kLgsHiddenY, 5);
     Put8(kHiddenFlag, 1);
-    Run(ResetHiddenFeature_routine, {});
-    EXPECT_EQ(Gen16(kLgsHiddenX), -1);
-    EXPECT_EQ(Gen16(kLgsHiddenY), -1);
-    EXPECT_EQ(Peek8(kHiddenFlag), 0u);
+    // Both halves unset and the flag cleared, at their widths.
+    CallChanging(ResetHiddenFeature_routine, {},
+                 {fentest::At16(kGenState + kLgsHiddenX, 0xFFFF), fentest::At16(kGenState + kLgsHiddenY, 0xFFFF),
+                  fentest::At8(kHiddenFlag, 0)});
 
     roll = 0xFFFFFFF3;
     EXPECT_EQ(Run(RollPercent_routine, {7}).r0, 0xFFFFFFF3u);

@@ -28,8 +28,9 @@ TEST_F(LayoutTerrainTest, OnlyAWallWithoutTheBorderFlagBecomesSecondaryTerrain) 
     for (const Case& c : {Case{0x0000, 0x0002}, Case{0x0120, 0x0122}, Case{0x0010, 0x0010}, Case{0x0001, 0x0001},
                           Case{0x0003, 0x0003}, Case{0x0002, 0x0002}}) {
         Put16(kScratch, c.flags);
+        fentest::MemoryWatch watch = WatchMemory();
         Run(MakeSecondaryTerrain_routine, {kScratch});
-        EXPECT_EQ(Peek16(kScratch), c.after) << c.flags;
+        watch.ExpectChanges({fentest::At16(kScratch, c.after)}); // the flags halfword alone
     }
 }
 
@@ -48,11 +49,11 @@ TEST_F(LayoutTerrainTest, AWalkWhoseFirstTileIsSecondaryTerrainEndsAfterItsFourD
     // One walk (table entry 1), from the top at x = 22, on secondary terrain.
     SetFlags(22, 0, 0x0002);
     PlantDraws({Rand{8, 1}, Rand{100, 50, 99}, Rand{50, 0, 49}, Rand{52, 20}, Rand{6, 0, 5}});
+    std::vector<u8> want = Grid();
+    want[(22 * kTileBytes) + kTrFlags] = 0; // the clean-up walls it: row 0; nothing else
     Terrain();
     EXPECT_EQ(DrawsTaken(), 5u);
-    EXPECT_EQ(Flags(22, 0), 0u) << "the clean-up walls it: row 0";
-    for (u32 x = 0; x < 56; x++)
-        for (u32 y = 0; y < 32; y++) ASSERT_EQ(Kind(x, y), 0u) << x << "," << y;
+    EXPECT_TRUE(Grid() == want);
 }
 
 TEST_F(LayoutTerrainTest, TheCleanUpGivesProtectedTilesToTheFloorAndClearsTheEdges) {
@@ -70,12 +71,20 @@ TEST_F(LayoutTerrainTest, TheCleanUpGivesProtectedTilesToTheFloorAndClearsTheEdg
         SetMarks(c.x, c.y, c.marks);
     }
     PlantDraws({Rand{8, 0}}); // no walk
+    // Each case's class and nothing else of the grid.
+    std::vector<u8> want = Grid();
+    for (const Case& c : cases) {
+        const u32 at = c.y * kTileRowBytes + c.x * kTileBytes + kTrFlags, flags = (c.flags & ~3u) | c.kind;
+        want[at] = static_cast<u8>(flags);
+        want[at + 1] = static_cast<u8>(flags >> 8);
+    }
     Terrain();
     EXPECT_EQ(DrawsTaken(), 1u);
     for (const Case& c : cases) {
         EXPECT_EQ(Kind(c.x, c.y), c.kind) << c.x << "," << c.y;
         EXPECT_EQ(Flags(c.x, c.y) & ~3u, c.flags & ~3u) << c.x << "," << c.y;
     }
+    EXPECT_TRUE(Grid() == want);
 }
 
 TEST_F(LayoutTerrainTest, ALakeStaysInsideItsBoxAndTurnsOnlyWallsWithoutTheBorder) {

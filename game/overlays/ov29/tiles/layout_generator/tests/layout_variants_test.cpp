@@ -55,7 +55,21 @@ protected:
 
 TEST_F(LayoutVariantsTest, TheSingleHallIsOneMarkedRoom) {
     SetMs8(kMsAreaIndex, 0xFF);
+    // Of the grid, the area index and the generator's state: the hall's
+    // tiles (flags 0x41, room 0), area 0 and the marked room, nothing else.
+    std::vector<u8> grid = Bytes(Tile(0, 0), kGridRows * kTileRowBytes);
+    for (u32 x = 2; x < 54; x++)
+        for (u32 y = 2; y < 30; y++) {
+            grid[y * kTileRowBytes + x * kTileBytes + kTrFlags] = 0x41;
+            grid[y * kTileRowBytes + x * kTileBytes + kTrRoom] = 0;
+        }
+    fentest::MemoryWatch watch = WatchMemory();
     Run(BuildSingleHallLayout_routine, {});
+    watch.ExpectChangesWithin({{Tile(0, 0), Tile(0, 0) + kGridRows * kTileRowBytes},
+                               {Ms(kMsAreaIndex), Ms(kMsAreaIndex) + 1},
+                               {kGenState, kGenState + 0x40}},
+                              {fentest::ChangedBytes{Tile(0, 0), grid}, fentest::At8(Ms(kMsAreaIndex), 0),
+                               fentest::At8(kGenState + kLgsMarkedRoom, 1)});
     for (u32 x = 0; x < 56; x++)
         for (u32 y = 0; y < 32; y++) {
             const bool hall = x >= 2 && x < 54 && y >= 2 && y < 30;

@@ -74,7 +74,10 @@ protected:
 
 TEST_F(HandleTileObjectUnderTest, AnEntityThatIsNotThereDoesNothing) {
     Plant32(stepper + kEntKind, kKindFree);
-    Arrive(stepper);
+    Forget();
+    fentest::MemoryWatch watch = WatchMemory();
+    Call(HandleTileObjectUnder_routine, {stepper});
+    watch.ExpectUnchanged();
     EXPECT_EQ(Steps(), (std::vector<u32>{kExists}));
     EXPECT_EQ(OwnCall(kExists).r0, stepper);
 }

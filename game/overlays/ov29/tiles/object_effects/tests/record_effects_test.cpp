@@ -201,7 +201,7 @@ TEST_F(RecordEffectsTest, ConvertEachCategory3RecordByItsOwnRoll) {
 }
 
 TEST_F(RecordEffectsTest, ConvertNeedsAnActor) {
-    Call(TileEffectConvertRecords_routine, {stepper, 0});
+    CallChanging(TileEffectConvertRecords_routine, {stepper, 0}, {}); // no actor: no call, no store
     EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 

@@ -110,6 +110,8 @@ TEST_F(SpawnEffectsTest, DropOfALeader) {
     Put8(data + kDataLeader, 1);
     // Mode check 2 (run kind 2, floors equal): only a message.
     SetMs8(kMsRunKind, 2);
+    SetMs8(kMsFloor, 4);
+    SetMs8(kMsFloorCompare, 4);
     Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0});
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EE98C)}}));
     EXPECT_TRUE(applied.empty());
@@ -131,7 +133,9 @@ TEST_F(SpawnEffectsTest, DropOfALeader) {
 }
 
 TEST_F(SpawnEffectsTest, DropNeedsAnActorAndAGridThatAllowsIt) {
+    fentest::MemoryWatch none = WatchMemory();
     Call(TileEffectDropEntity_routine, {stepper, 0, Tile(kX, kY), 0});
+    none.ExpectUnchanged(); // no actor: no call, no store
     EXPECT_TRUE(fentest::callLog.calls.empty());
     GridByte(0);
     Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0});

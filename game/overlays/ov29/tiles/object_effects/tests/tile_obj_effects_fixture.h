@@ -152,6 +152,23 @@ public:
         Plant32(0x02320154, kModeStatePointerWord);
         Plant32(0x0232074C, kModeStatePointerWord);
 
+        // The area leaves conditions on, no floor end pending, grid kind 0,
+        // nobody followed by the view, the reveal radius byte and the view's
+        // hold off.
+        SetMs8(kMsAreaProperty012, 0);
+        SetMs8(kMsExtraFloorEnd, 0);
+        SetMs8(kMsGridKind, 0);
+        SetMs32(kMsFollowed, 0);
+        SetMs8(kMsDisplay1A23D, 0);
+        SetMs8(kMsDisplay1A23E, 0);
+        // An ordinary run on a floor that is not restored and runs its
+        // turns, without the layout's optional area.
+        SetMs8(kMsRunKind, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsRestoreByte1A245, 0);
+        SetMs8(kMsByte40C6, 0);
+        SetMs8(kMsByte40CA, 0);
+
         stepper = PutActor(0);
         Put16(stepper + kEntTileX, kX);
         Put16(stepper + kEntTileY, kY);
@@ -239,7 +256,10 @@ public:
 
     static u32 Text(u32 pool) { return pool & 0xFFFF; }
     // An actor as the entity fixture puts it, named for the real naming.
+    // Its data block starts at 0 (no status, flag, record or held item)
+    // but for the fields the entity fixture plants.
     u32 PutActor(u32 slot, u32 kindId = 1) {
+        PlantZero(ActorData(slot), kDataBytes);
         const u32 e = TileObjectFixture::PutActor(slot, kindId);
         NameActor(slot);
         return e;

@@ -325,6 +325,8 @@ protected:
 TEST_F(DispatchTest, EachKindReachesItsRoutine) {
     const u32 actor = PutActor(5), obj = PutObject(2, kX, kY, 0), ad = ActorData(5);
     const u32 tile = Tile(kX, kY);
+    PlantZero(ad + kDataHeldItem, 1);                       // holding nothing
+    PlantZero(ad + kDataObjects, 4 * gamestate::kInstSize); // and no effect entries
     Put16(actor + kEntTileX, 20);
     Plant32(0x022EF460, kScratch + 0x200);
     Put16(kScratch + 0x200, 4);

@@ -23,6 +23,8 @@ protected:
         Plant32(kHideRecordVar, kHideRecord);
         Fill(kHideRecord, 0x20, 0);
         UseMessageLog();
+        SetMs8(kMsByte12AA8, 0); // no creation queued
+        SetMs32(kMsFollowed, 0);
     }
     void Position(s32 x, s32 y) {
         Put16(kPos, static_cast<u32>(x));
@@ -30,15 +32,28 @@ protected:
     }
     u32 ObjectAt(u32 x, u32 y) { return Peek32(Tile(x, y) + kTrObject); }
     u32 Data(u32 object, u32 field) { return Peek8(Peek32(object + kEntData) + field); }
+    // The whole effect of a kind-2 object made in pool slot `slot` on tile
+    // (x, y) and linked to it: the record by the creation, its data bytes,
+    // the tile's object word and the revealed byte.
+    std::vector<fentest::ChangedBytes> ObjectMade(u32 slot, u32 x, u32 y, u32 kind, u32 owner, u32 extra,
+                                                  u32 revealed) {
+        const u32 o = Kind2(slot), data = Ms(kMsKind2Data) + slot * kKind2DataBytes;
+        return {fentest::At32(o + kEntKind, kKindObject2), fentest::At32(o + kEntData, data),
+                fentest::At8(data + kTodKind, kind),       fentest::At8(data + kTodOwner, owner),
+                fentest::At8(data + kTodExtra, extra),     fentest::At32(o + kEntHeight, 0),
+                fentest::At8(o + kEntByte22, 0),           fentest::At16(o + kEntTileX, x),
+                fentest::At16(o + kEntTileY, y),           fentest::At16(o + kEntSerial, 0),
+                fentest::At32(Tile(x, y) + kTrObject, o),  fentest::At8(o + kEntActive, revealed)};
+    }
 };
 
 TEST_F(TileObjectsTest, LinkStoresObjectAndRevealedByteOnlyForAnObject) {
     const u32 o = Kind2(3);
-    Call(TileObjectLink_routine, {Tile(1, 1), 0, 1});
-    EXPECT_EQ(ObjectAt(1, 1), 0u);
-    Call(TileObjectLink_routine, {Tile(1, 1), o, 0x301});
-    EXPECT_EQ(ObjectAt(1, 1), o);
-    EXPECT_EQ(Peek8(o + kEntActive), 1u) << "the low byte";
+    Plant32(Tile(1, 1) + kTrObject, 0x5A5A5A5A);
+    CallChanging(TileObjectLink_routine, {Tile(1, 1), 0, 1}, {}); // no object: nothing stored
+    // The object word, and the low byte of the revealed value.
+    CallChanging(TileObjectLink_routine, {Tile(1, 1), o, 0x301},
+                 {fentest::At32(Tile(1, 1) + kTrObject, o), fentest::At8(o + kEntActive, 1)});
 }
 
 TEST_F(TileObjectsTest, LayoutObjectsByTheLayoutFlags) {
@@ -81,18 +96,16 @@ TEST_F(TileObjectsTest, LayoutWalkGoesOnWhenTheSlotsRunOut) {
 }
 
 TEST_F(TileObjectsTest, PlaceAtGivesTheTileOrZero) {
+    // Owner 0, the low bytes of the extra and revealed values.
+    fentest::MemoryWatch watch = WatchMemory();
     const u32 tile = Call(PlaceTileObjectAt_routine, {12, 7, 9, 0x1C3}, {0x101}).r0;
+    watch.ExpectChanges(ObjectMade(0, 7, 9, 12, 0, 0xC3, 1));
     EXPECT_EQ(tile, Tile(7, 9));
-    const u32 o = ObjectAt(7, 9);
-    ASSERT_NE(o, 0u);
-    EXPECT_EQ(Data(o, kTodKind), 12u);
-    EXPECT_EQ(Data(o, kTodOwner), 0u);
-    EXPECT_EQ(Data(o, kTodExtra), 0xC3u);
-    EXPECT_EQ(Peek8(o + kEntActive), 1u);
 
     UseObjectSlots(0);
+    fentest::MemoryWatch none = WatchMemory();
     EXPECT_EQ(Call(PlaceTileObjectAt_routine, {12, 8, 9, 0}, {1}).r0, 0u);
-    EXPECT_EQ(ObjectAt(8, 9), 0u);
+    none.ExpectUnchanged(); // no free slot: nothing made
 }
 
 TEST_F(TileObjectsTest, AcceptanceByTerrainAndWhatLiesThere) {
@@ -134,40 +147,33 @@ TEST_F(TileObjectsTest, AcceptanceByTerrainAndWhatLiesThere) {
 TEST_F(TileObjectsTest, SetCreatesOrReusesAndNeverTakesAnotherKind) {
     Open(5, 6);
     Position(5, 6);
-    EXPECT_EQ(Call(SetTileObject_routine, {kPos, 11, 2, 1}).r0, 1u);
+    EXPECT_EQ(CallChanging(SetTileObject_routine, {kPos, 11, 2, 1}, ObjectMade(0, 5, 6, 11, 2, 0, 1)), 1u);
     const u32 o = ObjectAt(5, 6);
-    ASSERT_NE(o, 0u);
-    EXPECT_EQ(Data(o, kTodKind), 11u);
-    EXPECT_EQ(Data(o, kTodOwner), 2u);
-    EXPECT_EQ(Peek8(o + kEntActive), 1u);
     EXPECT_EQ(DrawsMade(), 0u);
 
     // Reused: kind, owner and revealed byte change, the extra byte stays.
     Put8(Peek32(o + kEntData) + kTodExtra, 0x5A);
-    EXPECT_EQ(Call(SetTileObject_routine, {kPos, 4, 1, 0}).r0, 1u);
-    EXPECT_EQ(ObjectAt(5, 6), o);
-    EXPECT_EQ(Data(o, kTodKind), 4u);
-    EXPECT_EQ(Data(o, kTodOwner), 1u);
-    EXPECT_EQ(Data(o, kTodExtra), 0x5Au);
-    EXPECT_EQ(Peek8(o + kEntActive), 0u);
+    EXPECT_EQ(CallChanging(SetTileObject_routine, {kPos, 4, 1, 0},
+                           {fentest::At8(Peek32(o + kEntData) + kTodKind, 4),
+                            fentest::At8(Peek32(o + kEntData) + kTodOwner, 1), fentest::At8(o + kEntActive, 0)}),
+              1u);
 
-    // A floor item is never overwritten; a refusing terrain changes nothing.
+    // A floor item is never overwritten; a refusing terrain changes nothing;
+    // nor does a full pool.
     Open(8, 8);
     const u32 item = Kind3(2);
     Plant32(item + kEntKind, kKindObject3);
     Plant32(Tile(8, 8) + kTrObject, item);
     Position(8, 8);
-    EXPECT_EQ(Call(SetTileObject_routine, {kPos, 4, 0, 1}).r0, 0u);
-    EXPECT_EQ(ObjectAt(8, 8), item);
+    EXPECT_EQ(CallChanging(SetTileObject_routine, {kPos, 4, 0, 1}, {}), 0u);
     Open(9, 8, 1 | 0x0020);
     Position(9, 8);
-    EXPECT_EQ(Call(SetTileObject_routine, {kPos, 4, 0, 1}).r0, 0u);
-    EXPECT_EQ(ObjectAt(9, 8), 0u);
+    EXPECT_EQ(CallChanging(SetTileObject_routine, {kPos, 4, 0, 1}, {}), 0u);
 
     UseObjectSlots(0);
     Open(10, 8);
     Position(10, 8);
-    EXPECT_EQ(Call(SetTileObject_routine, {kPos, 4, 0, 1}).r0, 0u);
+    EXPECT_EQ(CallChanging(SetTileObject_routine, {kPos, 4, 0, 1}, {}), 0u);
 }
 
 TEST_F(TileObjectsTest, SetDrawsAKindOtherThan17ForKindsAbove24) {
@@ -206,12 +212,12 @@ TEST_F(TileObjectsTest, QueuedCreationIsAppliedOnceWithItsMessage) {
 
     Open(30, 12);
     Position(30, 12);
-    Call(QueueTileObjectCreation_routine, {kPos, 21, 1});
-    EXPECT_EQ(Ms8(kMsByte12AA8), 1u);
-    EXPECT_EQ(Ms16(kPendingOffset), 30u);
-    EXPECT_EQ(Ms16(kPendingOffset + 2), 12u);
-    EXPECT_EQ(Ms8(0x12AAE), 21u);
-    EXPECT_EQ(Ms8(0x12AAF), 1u);
+    // The position at the pool word's offset, the kind and owner bytes, the
+    // queued byte.
+    CallChanging(QueueTileObjectCreation_routine, {kPos, 21, 1},
+                 {fentest::At8(Ms(kMsByte12AA8), 1), fentest::At16(Ms(kPendingOffset), 30),
+                  fentest::At16(Ms(kPendingOffset + 2), 12), fentest::At8(Ms(0x12AAE), 21),
+                  fentest::At8(Ms(0x12AAF), 1)});
 
     EXPECT_EQ(Call(ApplyQueuedTileObject_routine, {e}).r0, 1u);
     EXPECT_EQ(Ms8(kMsByte12AA8), 0u);

@@ -46,6 +46,7 @@ protected:
         Put8(kDs + 0xE448, 1);
         GlobalByte(1, 1);
         GlobalByte(2, 3);
+        SetMs8(kMsDisplay1A249, 0); // markers shown
     }
     struct Entry {
         u32 h0, h1, h2, level;

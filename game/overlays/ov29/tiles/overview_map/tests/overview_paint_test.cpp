@@ -53,6 +53,11 @@ protected:
         GlobalByte(1, 2);                           // layer A drawn plain, so GlobalBytes12Test answers
         Plant32(0x022E0430, kModeStatePointerWord); // ModeGridModeCheck's
         Fill(Ms(kMsGridDrawState), 0xE450, 0);
+        // The view's switches off on grid kind 0.
+        for (u32 field : {kMsDisplay1A23E, kMsDisplay1A23F, kMsPartyCond65, kMsRestoreByte1A245, kMsDisplay1A246,
+                          kMsDisplay1A249, kMsFollowedRangeRule, kMsOverview1A24E, kMsOverview1A24F, kMsAllKind3Shown,
+                          kMsHiddenDrawn, kMsGridKind})
+            SetMs8(field, 0);
         AllTiles(0);
         Ov29Through(kBlend, &TileBlendMasked);
         ForgetCalls();
@@ -84,7 +89,9 @@ TEST_F(OverviewPaintTest, NothingOutsideThePaintedRowsOrWhileOff) {
         ForgetCalls();
         Plant32(kOverview + 8, c.glyphs);
         Put8(kSwitches + 2, c.drawing);
+        fentest::MemoryWatch watch = WatchMemory();
         Paint(c.x, c.y);
+        watch.ExpectUnchanged(); // no block, no queue entry, nothing else
         EXPECT_TRUE(CallsTo(kBlend).empty()) << c.what;
         EXPECT_EQ(Queued(), 0u) << c.what;
     }

@@ -133,26 +133,20 @@ TEST_F(OverviewStateTest, GlyphsLoadedAndFreed) {
 }
 
 TEST_F(OverviewStateTest, SwitchSetters) {
-    Call(OverviewLeaderSet_routine, {0x10007, 0x20009});
-    EXPECT_EQ(Peek16(kOverview + 2), 7u);
-    EXPECT_EQ(Peek16(kOverview + 4), 9u);
-    Call(OverviewLeaderClear_routine, {});
-    EXPECT_EQ(Peek16(kOverview + 2), 100u);
-    EXPECT_EQ(Peek16(kOverview + 4), 9u);
-    Call(OverviewDrawingSet_routine, {0x105});
-    EXPECT_EQ(Peek8(kSwitches + 2), 5u);
-    Call(OverviewByte0Set_routine, {0x1A});
-    EXPECT_EQ(Peek8(kOverview), 0x1Au);
-    Call(OverviewByte1Set_routine, {0x1B});
-    EXPECT_EQ(Peek8(kOverview + 1), 0x1Bu);
+    using fentest::At16, fentest::At8;
+    // Each setter's field at its width, from the low half or byte of its argument.
+    CallChanging(OverviewLeaderSet_routine, {0x10007, 0x20009}, {At16(kOverview + 2, 7), At16(kOverview + 4, 9)});
+    CallChanging(OverviewLeaderClear_routine, {}, {At16(kOverview + 2, 100)});
+    CallChanging(OverviewDrawingSet_routine, {0x105}, {At8(kSwitches + 2, 5)});
+    CallChanging(OverviewByte0Set_routine, {0x11A}, {At8(kOverview, 0x1A)});
+    CallChanging(OverviewByte1Set_routine, {0x11B}, {At8(kOverview + 1, 0x1B)});
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(OverviewByte1Clear_routine, {0, 0x99}).r1, 0u);
-    EXPECT_EQ(Peek8(kOverview + 1), 0u);
-    const std::vector<u8> before = Bytes(kOverview, 0x20);
-    Call(OverviewNop_routine, {1, 2, 3, 4});
-    EXPECT_EQ(Bytes(kOverview, 0x20), before);
-    Call(OverviewRecordSync_routine, {});
+    watch.ExpectChanges({At8(kOverview + 1, 0)});
+    CallChanging(OverviewNop_routine, {1, 2, 3, 4}, {});
+    Put8(0x021F3140, 0x5A);
+    CallChanging(OverviewRecordSync_routine, {}, {At8(0x021F3140, 0)}); // the mode's global byte
     EXPECT_EQ(CallsTo(kCopyWords).size(), 1u);
-    EXPECT_EQ(Peek8(0x021F3140), 0u);
 }
 
 TEST_F(OverviewStateTest, ArrangementOfTheBlocks) {
@@ -256,13 +250,13 @@ TEST_F(OverviewStateTest, BlankLayerAndTheLayerSwitches) {
 
 TEST_F(OverviewStateTest, QueuedFlagsClearedAfterAWholeUpload) {
     Fill(kDs + 0xE000, 449, 1);
-    Call(OverviewFlagsClear_routine, {});
-    EXPECT_EQ(Peek8(kDs + 0xE000), 1u) << "no request";
+    Put8(kDs + 0xE446, 0);
+    CallChanging(OverviewFlagsClear_routine, {}, {}); // no request
+    // The request: the 448 block flags cleared (the byte after them kept),
+    // then the request itself.
     Put8(kDs + 0xE446, 1);
-    Call(OverviewFlagsClear_routine, {});
-    EXPECT_EQ(Bytes(kDs + 0xE000, 448), std::vector<u8>(448, 0));
-    EXPECT_EQ(Peek8(kDs + 0xE000 + 448), 1u);
-    EXPECT_EQ(Peek8(kDs + 0xE446), 0u);
+    CallChanging(OverviewFlagsClear_routine, {},
+                 {fentest::ZerosAt(kDs + 0xE000, 448), fentest::At8(kDs + 0xE446, 0)});
 }
 
 } // namespace

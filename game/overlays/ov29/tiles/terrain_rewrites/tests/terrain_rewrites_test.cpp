@@ -56,6 +56,11 @@ protected:
         Fill(kClassTable, 32, 0);
         SetMs16(kMsLayoutId, 9);
         SetMs8(kMsGridKind, kPlainKind);
+        // Neither rewrite done on this grid yet, none busy; the view shown.
+        SetMs8(kMsByte40C4, 0);
+        SetMs8(kMsByte40C7, 0);
+        SetMs8(kMsByte78F, 0);
+        SetMs8(kMsDisplay1A23E, 0);
         // The connectivity fill from the anchor (KeyPos1), its mode state and
         // pass counter behind its words.
         SetMs16(kMsAnchorX, 20);

@@ -70,6 +70,8 @@ protected:
         Plant32(0x02017C58, kSoundTarget);
         Fake(kSoundTarget, [this](u32* r) { sounds.push_back(r[0]); });
         Ov29Double(kBoxes);
+        SetMs8(kMsOpened, 0); // the sealed room not opened yet
+        SetMs8(kMsGridKind, 0);
         entity = PutActor(0);
         shown = {entity};
         ForgetCalls();
@@ -124,15 +126,20 @@ TEST_F(FixedLayoutsTest, TemplateTileIsMarkedBeforeItsCode) {
     Put16(t + kTrFlags, 0x0003);
     Put8(t + kTrFeatureCode, 0x33);
     Put8(t + kTrRoom, 0x77);
+    // The fixed-layout bit and the feature code's clear, then code 0's floor
+    // of room 0: the tile's three fields alone.
+    fentest::MemoryWatch watch = WatchMemory();
     Call(ApplyTemplateTileCode_routine, {t, 0, 4, 4}, {0x101});
-    EXPECT_EQ(Peek16(t + kTrFlags), 0x0101u);
-    EXPECT_EQ(Peek8(t + kTrFeatureCode), 0u);
-    EXPECT_EQ(Peek8(t + kTrRoom), 0u);
+    watch.ExpectChanges(
+        {fentest::At16(t + kTrFlags, 0x0101), fentest::At8(t + kTrFeatureCode, 0), fentest::At8(t + kTrRoom, 0)});
     EXPECT_EQ(AppliedCodes(), (std::vector<Applied>{{t, 0, 4, 4, 1}})) << "the flag's low byte";
     // Code 1 takes the fixed-layout bit away again: it is set before.
     ForgetCalls();
+    Put8(t + kTrFeatureCode, 0x33);
+    fentest::MemoryWatch wall = WatchMemory();
     Call(ApplyTemplateTileCode_routine, {t, 1, 4, 4}, {0});
-    EXPECT_EQ(Peek16(t + kTrFlags), 0x0000u);
+    wall.ExpectChanges(
+        {fentest::At16(t + kTrFlags, 0x0000), fentest::At8(t + kTrFeatureCode, 0), fentest::At8(t + kTrRoom, 0xFF)});
     EXPECT_EQ(AppliedCodes(), (std::vector<Applied>{{t, 1, 4, 4, 0}}));
 }
 
@@ -189,7 +196,11 @@ TEST_F(FixedLayoutsTest, OpeningRestoresTheInteriorOnce) {
     cues.clear();
     sounds.clear();
     frames = 0;
+    fentest::MemoryWatch again = WatchMemory();
     Call(OpenSealedRoom_routine, {entity, entrance, kOpenText, kAlreadyText});
+    again.ExpectChangesWithin(
+        {{Tile(0, 0), Tile(0, 0) + kGridRows * kTileRowBytes}, {Ms(kMsOpened), Ms(kMsOpened) + 1}},
+        {}); // no tile and no flag touched
     EXPECT_TRUE(AppliedCodes().empty());
     EXPECT_TRUE(Shaped().empty());
     EXPECT_TRUE(cues.empty());

@@ -127,6 +127,7 @@ protected:
         Plant32(0x02336650, kStyleWord);
         Plant32(0x0233664C, 0x5717);
         SetMs16(kMsLayoutId, 26);
+        SetMs8(kMsGridKind, 0); // no fixed layout
         UseObjectServices();
         UseMainRecords();
         ForgetCalls();
@@ -301,11 +302,17 @@ TEST_F(TileCodesTest, PlainCodesSetTerrainFlagsAndRoom) {
         Put16(Tile(9, 7) + kTrDisplay, 0xF7);
         Put8(Tile(9, 7) + kTrRoom, 0x55);
         Put8(kCode7Byte, 0);
+        // The tile's three fields and nothing else, but code 7's byte and
+        // style word and the primary feature's point of codes 8 and 107.
+        std::vector<fentest::ChangedBytes> rows = {
+            fentest::At16(Tile(9, 7) + kTrFlags, c.flags), fentest::At16(Tile(9, 7) + kTrDisplay, c.marks),
+            fentest::At8(Tile(9, 7) + kTrRoom, c.room), fentest::At8(kCode7Byte, c.code == 7 ? 1 : 0)};
+        if (c.code == 7) rows.push_back(fentest::At32(kStyleWord, 0x5717));
+        if (c.code == 8 || c.code == 107)
+            for (const auto& row : {fentest::At16(Ms(0xCCE4), 9), fentest::At16(Ms(0xCCE6), 7)}) rows.push_back(row);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Apply(9, 7, c.code), 0u);
-        EXPECT_EQ(Peek16(Tile(9, 7) + kTrFlags), c.flags);
-        EXPECT_EQ(Peek16(Tile(9, 7) + kTrDisplay), c.marks);
-        EXPECT_EQ(Peek8(Tile(9, 7) + kTrRoom), c.room);
-        EXPECT_EQ(Peek8(kCode7Byte), c.code == 7 ? 1u : 0u);
+        watch.ExpectChanges(rows);
     }
     EXPECT_EQ(Peek32(kStyleWord), 0x5717u) << "code 7's grid routine ran";
     EXPECT_EQ(Ms16(0xCCE4), 9u) << "codes 8 and 107: the primary feature";
@@ -314,8 +321,11 @@ TEST_F(TileCodesTest, PlainCodesSetTerrainFlagsAndRoom) {
     SetMs8(kMsGridKind, 5);
     for (u32 code : {12u, 13u}) {
         Put16(Tile(9, 7) + kTrFlags, 0x0163);
+        Put8(Tile(9, 7) + kTrRoom, 0x55);
+        fentest::MemoryWatch watch = WatchMemory();
         Apply(9, 7, code);
-        EXPECT_EQ(Peek16(Tile(9, 7) + kTrFlags), code == 12 ? 0x1970u : 0x2970u);
+        watch.ExpectChanges({fentest::At16(Tile(9, 7) + kTrFlags, code == 12 ? 0x1970 : 0x2970),
+                             fentest::At8(Tile(9, 7) + kTrRoom, 0)});
     }
 }
 
@@ -323,22 +333,34 @@ TEST_F(TileCodesTest, PlainCodesSetTerrainFlagsAndRoom) {
 // code 109 records its tile and puts a kind-11 entity on it.
 TEST_F(TileCodesTest, PointCodesRecordTheirTiles) {
     SetMs16(0xCCE0, 0xFFFF);
+    SetMs16(kMsPairsCCEC + 20, 0x5A5A); // past the last code point's pair
+    // Code 4: the extra point and code point 0, its parameter byte, the tile
+    // made floor of room 0.
+    const auto floorOf = [&](u32 x, u32 y) {
+        return std::vector<fentest::ChangedBytes>{fentest::At16(Tile(x, y) + kTrFlags, (Flags(x, y) & ~3u) | 1),
+                                                  fentest::At8(Tile(x, y) + kTrRoom, 0)};
+    };
+    std::vector<fentest::ChangedBytes> rows = floorOf(3, 4);
+    for (const auto& row :
+         {fentest::At16(Ms(0xCCE0), 3), fentest::At16(Ms(0xCCE2), 4), fentest::At16(Ms(kMsPairsCCEC), 3),
+          fentest::At16(Ms(kMsPairsCCEC + 2), 4), fentest::At8(Ms(kMsBytesCD0C), 1)})
+        rows.push_back(row);
+    fentest::MemoryWatch watch = WatchMemory();
     Apply(3, 4, 0x2004);
-    EXPECT_EQ(Ms16(0xCCE0), 3u);
-    EXPECT_EQ(Ms16(0xCCE2), 4u);
-    EXPECT_EQ(Ms16(kMsPairsCCEC), 3u);
-    EXPECT_EQ(Ms16(kMsPairsCCEC + 2), 4u);
-    EXPECT_EQ(Ms8(kMsBytesCD0C), 1u);
+    watch.ExpectChanges(rows);
     Apply(3, 4, 4);
     EXPECT_EQ(Ms8(kMsBytesCD0C), 0xFFu);
     for (u32 k = 1; k <= 4; k++) {
+        rows = floorOf(10 + k, 20);
+        for (const auto& row :
+             {fentest::At16(Ms(kMsPairsCCEC + 4 * k), 10 + k), fentest::At16(Ms(kMsPairsCCEC + 4 * k + 2), 20),
+              fentest::At8(Ms(kMsBytesCD0C + k), k - 1)})
+            rows.push_back(row);
+        fentest::MemoryWatch point = WatchMemory();
         Apply(10 + k, 20, 95 + k + (k << 12));
-        EXPECT_EQ(Ms16(kMsPairsCCEC + 4 * k), 10 + k);
-        EXPECT_EQ(Ms16(kMsPairsCCEC + 4 * k + 2), 20u);
-        EXPECT_EQ(Ms8(kMsBytesCD0C + k), k - 1);
-        EXPECT_EQ(Peek16(Tile(10 + k, 20) + kTrFlags) & 3, 1u);
+        point.ExpectChanges(rows);
     }
-    EXPECT_EQ(Ms16(kMsPairsCCEC + 20), 0u) << "code point 5 is no code's";
+    EXPECT_EQ(Ms16(kMsPairsCCEC + 20), 0x5A5Au) << "code point 5 is no code's";
     EXPECT_EQ(Call(ParamByteFromCode_routine, {0}).r0, 0xFFu);
     EXPECT_EQ(Call(ParamByteFromCode_routine, {0x101}).r0, 0u);
 
@@ -531,6 +553,7 @@ TEST_F(TileCodesTest, InstanceTakesItsAmountByCategory) {
 
 // The check byte alone makes a held id into 73; the count grows by one.
 TEST_F(TileCodesTest, PlacementChecksTheBagOnlyWhenAsked) {
+    SetMs16(kMsHalf3FC2, 0); // nothing placed yet
     Put16(kBag + 6 * 49 + 4, 61);
     Call(PlaceDefInstAt_routine, {61, 2, 3, 4}, {0x105, 0x100});
     Call(PlaceDefInstAt_routine, {61, 5, 6, 7}, {0x05, 1});

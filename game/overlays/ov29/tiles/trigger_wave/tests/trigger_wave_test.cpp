@@ -115,6 +115,12 @@ protected:
         Open(20, 10, kTrigger);
         SetMs8(kMsAreaIndex, 2);
         Area(2, 0, 0, 56, 32);
+        // The mode goes on and no wave came on this floor yet; nobody followed.
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsByte793, 0);
+        SetMs8(kMsByte794, 0);
+        SetMs32(kMsFollowed, 0);
     }
     void WaveSize(s32 lo, s32 hi) {
         Put16(kBounds, static_cast<u32>(lo));
@@ -180,19 +186,20 @@ TEST_F(TriggerWaveTest, OnlyAFirstSideZeroArrivalOnATriggerTile) {
     for (const Case& c : cases) {
         ForgetCalls();
         c.set(true);
-        const u32 fired = Ms8(kMsByte793);
+        fentest::MemoryWatch watch = WatchMemory();
         Check();
+        watch.ExpectUnchanged(); // neither flag, nor anything else
         EXPECT_TRUE(CallsTo(kLog).empty()) << c.what;
         EXPECT_TRUE(CallsTo(kWave).empty()) << c.what;
-        EXPECT_EQ(Ms8(kMsByte794), 0u) << c.what;
-        EXPECT_EQ(Ms8(kMsByte793), fired) << c.what;
         c.set(false);
     }
     // The wave itself tests the entity and its tile as well.
     for (const Case& c : cases) {
         if (std::string(c.what) == "mode ends") continue;
         c.set(true);
+        fentest::MemoryWatch watch = WatchMemory();
         Wave(1);
+        watch.ExpectUnchanged();
         EXPECT_TRUE(CallsTo(kSync).empty()) << c.what;
         c.set(false);
     }
@@ -320,8 +327,9 @@ TEST_F(TriggerWaveTest, OnlyColumnZeroStopsTheWaveAtItsFirstPick) {
 TEST_F(TriggerWaveTest, NoAreaSetsTheFlagOnly) {
     Open(22, 10);
     SetMs8(kMsAreaIndex, 0xFF);
+    fentest::MemoryWatch watch = WatchMemory();
     Wave(1);
-    EXPECT_EQ(Ms8(kMsByte793), 1u);
+    watch.ExpectChanges({fentest::At8(Ms(kMsByte793), 1)});
     EXPECT_TRUE(spawns.empty());
     EXPECT_TRUE(CallsTo(kSync).empty());
     EXPECT_EQ(DrawsTaken(), 0u);
