@@ -29,19 +29,6 @@ protected:
         RemoveRow(EntityFlags62_routine.address);
     }
     u32 Alloc(u32 size, u32 kind) { return Call(MemAlloc_routine, {size, kind}).r0; }
-    // ExpectChangesWithHeap, with every byte the heap's own stores wrote in
-    // its record and entries listed as it stands (the strict check asks for
-    // those too).
-    void ExpectWithHeap(fentest::MemoryWatch& watch, std::vector<fentest::ChangedBytes> rows) {
-        using namespace ov29services;
-        for (const fentest::BusStore& st : watch.Stores())
-            for (u32 i = 0; i < st.width; i++) {
-                const u32 a = (st.address & ~(st.width - 1)) + i;
-                if (a >= kHeapRecord && a < kHeapEntries + 24 * kHeapCapacity)
-                    rows.push_back(fentest::At8(a, Peek8(a)));
-            }
-        ExpectChangesWithHeap(watch, rows);
-    }
     std::vector<ov29services::Block> Live() { return LiveBlocks(); }
 };
 
@@ -162,8 +149,9 @@ TEST_F(Ov29CaptionTest, AnInformationWindowRecordIsMadeWithoutAWindowAndFreedWit
     EXPECT_EQ(Live(), (std::vector<ov29services::Block>{{record, 12, 8}}));
     // The low bytes of the layout and key, no window, the state and the
     // direct word; byte +3 left as the heap had it.
-    ExpectWithHeap(watch, {fentest::At8(record, 0xFE), fentest::At8(record + 1, 0x49), fentest::At8(record + 2, 0xFE),
-                           fentest::At32(record + 4, 0), fentest::At32(record + 8, 1)});
+    ov29services::ExpectChangesWithHeap(watch, {fentest::At8(record, 0xFE), fentest::At8(record + 1, 0x49),
+                                                fentest::At8(record + 2, 0xFE), fentest::At32(record + 4, 0),
+                                                fentest::At32(record + 8, 1)});
 
     constexpr u32 kWord = kData;
     const auto slots = Bytes(ov29services::kWindowSlots, windows::kSlotSize * windows::kSlotCount);
@@ -175,7 +163,7 @@ TEST_F(Ov29CaptionTest, AnInformationWindowRecordIsMadeWithoutAWindowAndFreedWit
     Plant32(kWord, record);
     fentest::MemoryWatch freed = WatchMemory();
     Call(InfoWindowFree_routine, {kWord});
-    ExpectWithHeap(freed, {fentest::At32(kWord, 0)});
+    ov29services::ExpectChangesWithHeap(freed, {fentest::At32(kWord, 0)});
     EXPECT_EQ(Bytes(ov29services::kWindowSlots, windows::kSlotSize * windows::kSlotCount), slots)
         << "no window to close";
     EXPECT_TRUE(Live().empty());
