@@ -69,6 +69,7 @@ protected:
         Plant32(0x022F88BC, kSteps + 2);
         user = Stand(1, 20, 10, 2); // facing right
         target = Stand(6, 10, 10);
+        Plant32(target + kEntHeight, 0); // on the ground: the warp's rise starts from 0
         Forget();
     }
     u32 gridKindAnswer = 0;
