@@ -43,10 +43,24 @@ protected:
         for (u32 e : {x, y}) {
             Put16(Data(e) + 0x2C, 10);
             Put16(Data(e) + 0x2E, 10);
+            Plain(e);
         }
+        SetMs8(kMsEventByteCD38, 0);   // ambient index 0: no modifier of its own
+        SetMs8(kMsAreaProperty012, 0); // an area that hides no condition of the party
         I = kRecords;
         PutInst(I, 30);
         Forget();
+    }
+    // Of id 0 (class 0, plain terrain), under no status that settles a roll,
+    // moves a stage or a step, no record carried, no condition or bit of the
+    // ambient table set.
+    void Plain(u32 e) {
+        PlantZero(Data(e) + kDataId, 2);
+        for (u32 field : {kDataStatusEC, kDataStatusD0, kDataByteF1, kDataStatusF7, kDataHidden, kDataFlagFE})
+            PlantZero(Data(e) + field, 1);
+        PlantZero(Data(e) + kDataHeldItem + kGameRecFlags, 1);
+        PlantZero(Data(e) + kDataStatsBits, 16);
+        PlantZero(Data(e) + kDataCondEffective, 16);
     }
     void Put32At(u32 pool, u32 value) { Plant32(PlantPool(pool, 4), value); }
     u32 Roll(u32 base, u32 roll, u32 same = 0, u32 target = 0) {
@@ -189,6 +203,7 @@ TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
 TEST_F(OutcomeWrappersTest, AMissReturnsZeroWithItsMessage) {
     Def(30, {{11, 0}});
     Put8(Data(x) + 0x166, 0);
+    PlantZero(Data(y) + 0x164, 1); // not marked, and a miss does not mark it
     EXPECT_EQ(Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 3, 0}).r0, 0u) << "whatever the word";
     EXPECT_TRUE(applied.empty());
     EXPECT_EQ(Peek8(Data(x) + 0x166), 1u);
@@ -225,6 +240,7 @@ TEST_F(OutcomesTest, AdjacencyAndTurning) {
     UseRealStepTests();
     OpenGrid();
     const u32 a = Stand(3, 10, 10), b = Stand(7, 11, 11), c = Stand(8, 12, 10);
+    for (u32 e : {a, b, c}) Plain(e);
     EXPECT_EQ(Call(EntityAdjacentReach_routine, {a, a}).r0, 0u);
     EXPECT_EQ(Call(EntityAdjacentReach_routine, {a, b}).r0, 1u);
     ASSERT_EQ(CallsTo(NeighbourTileTestB_routine.address).size(), 1u);
