@@ -33,6 +33,7 @@ protected:
         // stands within its sight radius of 2 tiles.
         Ov29Through(kSight, &EntityCanSeeEntity);
         SetMs8(kMsDisplay1A23D, 2);
+        SetMs16(kMsLayoutId, 0); // a layout of the grid-kind table's rows
         user = Healthy(1);
         target = Healthy(6);
         e = Data(user);

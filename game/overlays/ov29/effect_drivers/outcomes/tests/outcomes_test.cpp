@@ -60,7 +60,7 @@ protected:
             PlantZero(Data(e) + field, 1);
         PlantZero(Data(e) + kDataHeldItem + kGameRecFlags, 1);
         PlantZero(Data(e) + kDataStatsBits, 16);
-        PlantZero(Data(e) + kDataCondEffective, 16);
+        PlantZero(Data(e) + kDataCondEffective, 12);
     }
     void Put32At(u32 pool, u32 value) { Plant32(PlantPool(pool, 4), value); }
     u32 Roll(u32 base, u32 roll, u32 same = 0, u32 target = 0) {

@@ -33,7 +33,7 @@ protected:
         UseDispatchWords();
         UseRealStepTests();
         OpenGrid();
-        user = Stand(1, 10, 10, 0); // party side, facing down
+        user = Place(1, 10, 10, 0); // party side, facing down
         Forget();
     }
     void StateList(std::initializer_list<u32> bytes) {
@@ -53,6 +53,12 @@ protected:
         std::vector<u32> out;
         for (u32 k = 0; k < 66 && Peek32(list + 4 * k) != 0; k++) out.push_back(Peek32(list + 4 * k));
         return out;
+    }
+    // A plain actor on (x, y): what each case plants on it is all it has.
+    u32 Place(u32 slot, s32 x, s32 y, u32 dir = 0) {
+        const u32 e = Stand(slot, x, y, dir);
+        PlainActor(e);
+        return e;
     }
     u32 user = 0;
 };
@@ -117,11 +123,11 @@ TEST_F(EffectTargetsTest, TheSpecialIdSetTakesFourIdsAndThreeAroundItsWord) {
 }
 
 TEST_F(EffectTargetsTest, TheCandidatesOfEachRangeKind) {
-    const u32 below = Stand(5, 10, 11); // direction 0
-    const u32 right = Stand(6, 11, 11); // direction 1
-    const u32 left = Stand(7, 9, 11);   // direction 7
-    const u32 above = Stand(8, 10, 9);  // direction 4
-    const u32 far = Stand(9, 10, 12);   // two tiles down
+    const u32 below = Place(5, 10, 11); // direction 0
+    const u32 right = Place(6, 11, 11); // direction 1
+    const u32 left = Place(7, 9, 11);   // direction 7
+    const u32 above = Place(8, 10, 9);  // direction 4
+    const u32 far = Place(9, 10, 12);   // two tiles down
     EXPECT_EQ(Build(0x02), std::vector<u32>{below}) << "the front";
     EXPECT_EQ(Build(0x12), (std::vector<u32>{left, below, right})) << "directions 7, 0, 1";
     EXPECT_EQ(Build(0x22), (std::vector<u32>{below, right, above, left})) << "eight from the facing";
@@ -152,7 +158,7 @@ TEST_F(EffectTargetsTest, TheSightedThirdListKeepsToTheRangeForByteF1Four) {
     Put16(rec + 2, 5), Put16(rec + 4, 5), Put16(rec + 6, 20), Put16(rec + 8, 20);
     Put8(Tile(10, 10) + 7, kRoom);
     SetMs8(kMsDisplay1A23D, 2);
-    const u32 near = Stand(5, 11, 11), far = Stand(6, 16, 10), outside = Stand(7, 30, 10);
+    const u32 near = Place(5, 11, 11), far = Place(6, 16, 10), outside = Place(7, 30, 10);
     Third(0, near);
     Third(1, outside);
     Third(19, far); // the list's last slot
@@ -162,8 +168,8 @@ TEST_F(EffectTargetsTest, TheSightedThirdListKeepsToTheRangeForByteF1Four) {
 }
 
 TEST_F(EffectTargetsTest, AcceptanceByModeForceAndExclusion) {
-    const u32 ally = Stand(2, 10, 11); // party side
-    const u32 foe = Stand(6, 10, 11);  // second list: a foe
+    const u32 ally = Place(2, 10, 11); // party side
+    const u32 foe = Place(6, 10, 11);  // second list: a foe
     const u32 list = kRecords + 0x100;
     const auto add = [&](u32 candidate, u32 mode, u32 force, u32 id = 30) {
         return Call(AddEffectTarget_routine, {0, list, 0x20 | mode, user}, {candidate, Inst(id), force}).r0;
@@ -198,7 +204,7 @@ TEST_F(EffectTargetsTest, AcceptanceByModeForceAndExclusion) {
 }
 
 TEST_F(EffectTargetsTest, Mode4BecomesTheFrontOrTheUser) {
-    const u32 below = Stand(5, 10, 11);
+    const u32 below = Place(5, 10, 11);
     EXPECT_EQ(Build(0x14), std::vector<u32>{user}) << "0x73: the user, accepted";
     Put16(kStateTable, 30);
     Put8(kStateTable + 2, 0);
