@@ -169,6 +169,15 @@ protected:
         UseGridKindTableTarget(1);
         user = Healthy(0);
         target = Healthy(5);
+        // Both in play under no status or condition, holding no record; a floor that
+        // goes on with no amounts queued, in an area that hides no condition.
+        for (u32 e : {user, target}) {
+            PlantZero(Data(e) + kDataId, 2); // the kind table's first entry
+            PlantZero(Data(e) + kDataByteBC, kDataBytes119 - kDataByteBC);
+            PlantZero(Data(e) + kDataCondEffective, 12);
+            PlantZero(Data(e) + kDataHeldItem, kGameRecBytes);
+        }
+        for (u32 field : {kMsFloorFlag00F, kMsTurnsBlocked, kMsRestoredNoTurns, kMsAreaProperty012}) SetMs8(field, 0);
         hidden[target] = true; // the icon sequences end at once; the user keeps the log going
         Record(0x01, 30);
         Forget();
