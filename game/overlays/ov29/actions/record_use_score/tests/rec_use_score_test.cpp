@@ -50,7 +50,7 @@ protected:
     }
     u32 Score(s32 id, u32 flags) {
         Put16(kRecord + 4, static_cast<u32>(id));
-        return Call(RecUseScore_routine, {e, kRecord, flags}).r0;
+        return CallChanging(RecUseScore_routine, {e, kRecord, flags}, {}); // a score: nothing stored
     }
     u32 Slot(u32 i) { return d + kDataObjects + 8 * i; }
 
@@ -228,7 +228,7 @@ TEST_F(RecUseScoreTest, SlotSumOfIds99And116) {
 }
 
 TEST_F(RecUseScoreTest, NeighbourInState1) {
-    const auto n = [&] { return Call(NeighbourInState1_routine, {e}).r0; };
+    const auto n = [&] { return CallChanging(NeighbourInState1_routine, {e}, {}); };
     // Off the diagonal, so that each neighbour tile is the entity's x and y
     // each plus its own step; every one of the eight is asked, the last too.
     Plant32(Tile(10, 10) + kTrOccupant, 0);
