@@ -6,6 +6,8 @@
 // tile-entry tests over the open grid. The grid kind's table index and the id
 // class (not translated) answer by their contracts; so does the tile's kind-1
 // occupant.
+#include <algorithm>
+
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace effect_targets_test {
@@ -49,9 +51,21 @@ protected:
         DefCodes(id, code, 0);
         const u32 list = kRecords + 0x100;
         Fill(list, 4 * 66, 0xAA);
-        EXPECT_EQ(Call(BuildEffectTargetList_routine, {list, user, Inst(id)}).r0, 0u);
+        const u32 inst = Inst(id);
+        const u32 firstSide0 = Peek32(kFirstSide0);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(BuildEffectTargetList_routine, {list, user, inst}).r0, 0u);
         std::vector<u32> out;
         for (u32 k = 0; k < 66 && Peek32(list + 4 * k) != 0; k++) out.push_back(Peek32(list + 4 * k));
+        // The list's words and its ending 0 are all the build writes, and
+        // the first party-side target while none was noted yet.
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 k = 0; k < out.size(); k++) rows.push_back(fentest::At32(list + 4 * k, out[k]));
+        rows.push_back(fentest::At32(list + 4 * static_cast<u32>(out.size()), 0));
+        const auto side0 =
+            std::find_if(out.begin(), out.end(), [this](u32 e) { return Peek8(Data(e) + kDataSide) == 0; });
+        if (firstSide0 == 0 && side0 != out.end()) rows.push_back(fentest::At32(kFirstSide0, *side0));
+        watch.ExpectChanges(rows);
         return out;
     }
     // A plain actor on (x, y): what each case plants on it is all it has.
@@ -132,6 +146,10 @@ TEST_F(EffectTargetsTest, TheCandidatesOfEachRangeKind) {
     EXPECT_EQ(Build(0x12), (std::vector<u32>{left, below, right})) << "directions 7, 0, 1";
     EXPECT_EQ(Build(0x22), (std::vector<u32>{below, right, above, left})) << "eight from the facing";
     EXPECT_EQ(Build(0x72), std::vector<u32>{user});
+    EXPECT_EQ(Peek32(kFirstSide0), user) << "the first party-side target noted";
+    Put8(Data(right) + kDataSide, 0); // an ally now: listed, but the noted one stays
+    EXPECT_EQ(Build(0x12), (std::vector<u32>{left, below, right}));
+    Put8(Data(right) + kDataSide, 1);
     EXPECT_TRUE(Build(0x52).empty());
     EXPECT_TRUE(Build(0xA2).empty());
     Third(0, far);
