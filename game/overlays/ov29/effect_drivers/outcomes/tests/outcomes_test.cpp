@@ -66,8 +66,12 @@ protected:
     u32 Roll(u32 base, u32 roll, u32 same = 0, u32 target = 0) {
         Def(Peek16(I + kEeEffectId), {{10 + 1, base}});
         PlantDraws({Draw{100, roll}});
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 r = Call(EffectHitRoll_routine, {x, target ? target : y, I, 1}, {same}).r0;
         EXPECT_EQ(DrawsTaken(), 1u) << "one roll on every call";
+        // A roll changes nothing of the mode's block or its entities (the
+        // draw moves the generator's own state only).
+        watch.ExpectChangesWithin({{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}, {I, I + 8}}, {});
         return r;
     }
     u32 x = 0, y = 0, I = 0;
@@ -167,6 +171,10 @@ protected:
         Plant32(0x0200CA88, 0x104);
         Ov29Through(kRoll, &EffectHitRoll);
         Def(30, {{11, 200}}); // a sure hit
+        // As the floor starts them; no run flag to pass on while the log waits.
+        SetMs32(kMsHalf1D8, 0xFFFFFFFF);
+        SetMs8(kMsByte78B, 0);
+        SetMs8(kMsByte78C, 0);
         Forget();
     }
     std::vector<u32> large, small, applied;
@@ -175,7 +183,16 @@ protected:
 
 TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
     Put8(Data(x) + 0x166, 1);
+    Put8(Data(x) + kDataRefusedNote, 1); // both refusal bytes set: a hit clears them
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 3, 0x7FFF}).r0, 77u);
+    // On the mode's block and its entities a hit only clears the user's two
+    // miss bytes and marks the target (the log's words as they were).
+    watch.ExpectChangesWithin(
+        {{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}},
+        {fentest::At8(Data(x) + kDataRefusedUse, 0), fentest::At8(Data(x) + kDataRefusedNote, 0),
+         fentest::At8(Data(y) + kDataKindRequest, 1), fentest::At32(kModeStateBlock + kMsHalf1D8, 0xFFFFFFFF),
+         fentest::At8(kModeStateBlock + kMsByte78B, 0), fentest::At8(kModeStateBlock + kMsByte78C, 0)});
     // The check value (the instance's addend 0 + definition halfword 1) and h.
     Put16(kDefRecords + 26 * 30, 1);
     Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 3, 0x7FFF});
@@ -204,7 +221,12 @@ TEST_F(OutcomeWrappersTest, AMissReturnsZeroWithItsMessage) {
     Def(30, {{11, 0}});
     Put8(Data(x) + 0x166, 0);
     PlantZero(Data(y) + 0x164, 1); // not marked, and a miss does not mark it
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 3, 0}).r0, 0u) << "whatever the word";
+    watch.ExpectChangesWithin(
+        {{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}},
+        {fentest::At8(Data(x) + kDataRefusedUse, 1), fentest::At32(kModeStateBlock + kMsHalf1D8, 0xFFFFFFFF),
+         fentest::At8(kModeStateBlock + kMsByte78B, 0), fentest::At8(kModeStateBlock + kMsByte78C, 0)});
     EXPECT_TRUE(applied.empty());
     EXPECT_EQ(Peek8(Data(x) + 0x166), 1u);
     EXPECT_EQ(Peek8(Data(y) + 0x164), 0u);
