@@ -175,6 +175,19 @@ public:
             for (s32 x = 0; x < 56; x++) self().Put16(Tile(x, y) + kTrFlags, 1);
     }
     void Third(u32 k, u32 entity) { self().Plant32(self().Ms(kMsThirdListPtrs) + 4 * k, entity); }
+    // An actor of id 0 whose relation code comes from its side alone (not
+    // the leader, marked, kept, watched, hidden or out of play), under no
+    // status (+0xBD up to +0x119), with no effective condition and no record
+    // held: what a test means by an actor it only places.
+    void PlainActor(u32 e) {
+        const u32 d = self().Data(e);
+        self().Fill(d + kDataId, 2, 0);
+        for (u32 field :
+             {kDataLeader, kDataByte08, kDataKeep, kDataByteBC, kDataWatched, kDataHeldItem + kGameRecFlags})
+            self().Fill(d + field, 1, 0);
+        self().Fill(d + kDataStatusBD, kDataBytes119 - kDataStatusBD, 0);
+        self().Fill(d + kDataCondEffective, 12, 0);
+    }
 
     // The effective condition bit n of an entity (EntityHasConditionB's).
     void ConditionB(u32 entity, u32 n, bool on = true) {

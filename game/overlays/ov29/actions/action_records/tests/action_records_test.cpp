@@ -114,12 +114,13 @@ TEST_F(ActionRecordsTest, SettersAndPresets) {
     // The leader's record: the action alone, or everything but the direction.
     const u32 leader = ActorData(0);
     Fill(leader + 0x4A, 20, 0xA5);
-    Call(ClearEntityActionRecord_routine, {0});
-    EXPECT_EQ(Peek16(leader + 0x4A), 0u);
-    EXPECT_EQ(Peek8(leader + 0x4E), 0xA5u);
-    EXPECT_EQ(Peek16(leader + 0x5A), 0xA5A5u);
-    Call(ClearEntityActionRecord_routine, {1});
-    Call(SetLeaderAction_routine, {0x33});
+    CallChanging(ClearEntityActionRecord_routine, {0}, {fentest::At16(leader + 0x4A, 0)});
+    CallChanging(ClearEntityActionRecord_routine, {1},
+                 {fentest::At16(leader + 0x4A, 0), fentest::At8(leader + 0x4E, 0), fentest::At8(leader + 0x54, 0),
+                  fentest::At16(leader + 0x5A, 0xFFFF), fentest::At16(leader + 0x5C, 0xFFFF)});
+    CallChanging(SetLeaderAction_routine, {0x33},
+                 {fentest::At16(leader + 0x4A, 0x33), fentest::At8(leader + 0x4E, 0), fentest::At8(leader + 0x54, 0),
+                  fentest::At16(leader + 0x5A, 0xFFFF), fentest::At16(leader + 0x5C, 0xFFFF)});
     for (u32 round = 0; round < 2; round++) {
         EXPECT_EQ(Peek16(leader + 0x4A), round == 0 ? 0x33u : 0u);
         EXPECT_EQ(Peek8(leader + 0x4C), 0xA5u);

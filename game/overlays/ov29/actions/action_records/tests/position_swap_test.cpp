@@ -71,6 +71,10 @@ protected:
         b = PutActor(5);
         Place(a, 3, 4);
         Place(b, 10, 0xFFFF);
+        // As the floor starts them; no run flag to pass on while the log waits.
+        SetMs32(kMsHalf1D8, 0xFFFFFFFF);
+        SetMs8(kMsByte78B, 0);
+        SetMs8(kMsByte78C, 0);
         // Translated since the fixture doubled them: the real ones answer.
         UseRealLookups();
     }
@@ -81,6 +85,38 @@ protected:
         Plant32(e + kEntPixelY, 0x22222222);
     }
     std::pair<s32, s32> Tile(u32 e) { return {S16(e + kEntTileX), S16(e + kEntTileY)}; }
+    // What the log's naming and its wait leave in the mode's block, as they were.
+    std::vector<fentest::ChangedBytes> Refused() {
+        return {fentest::At32(kModeStateBlock + kMsHalf1D8, 0xFFFFFFFF),
+                fentest::At8(kModeStateBlock + kMsByte78B, 0), fentest::At8(kModeStateBlock + kMsByte78C, 0)};
+    }
+    // After A on (3, 4) and B on (10, -1) swapped: each on the other's tile
+    // with its old one as the tile before, its pixel position at the tile's
+    // centre, its whole history the new tile, its tile class refreshed; B
+    // the occupant of A's old tile.
+    std::vector<fentest::ChangedBytes> Swapped() {
+        using fentest::At16, fentest::At32, fentest::At8;
+        std::vector<fentest::ChangedBytes> rows = Refused();
+        const auto moved = [&](u32 e, s32 x, s32 y, s32 fromX, s32 fromY) {
+            const u32 d = Peek32(e + kEntData);
+            rows.push_back(At16(e + kEntTileX, static_cast<u32>(x)));
+            rows.push_back(At16(e + kEntTileY, static_cast<u32>(y)));
+            rows.push_back(At16(e + kEntPrevTileX, static_cast<u32>(fromX)));
+            rows.push_back(At16(e + kEntPrevTileY, static_cast<u32>(fromY)));
+            rows.push_back(At32(e + kEntPixelX, static_cast<u32>(x * 6144 + 3072)));
+            rows.push_back(At32(e + kEntPixelY, static_cast<u32>(y * 6144 + 4096)));
+            rows.push_back(At8(e + kEntArea, 0)); // the planted tiles' area
+            for (u32 k = 0; k < 4; k++) {
+                rows.push_back(At16(d + kDataHistory + 4 * k, static_cast<u32>(x)));
+                rows.push_back(At16(d + kDataHistory + 4 * k + 2, static_cast<u32>(y)));
+            }
+            rows.push_back(At8(d + kDataTileClass, 9));
+        };
+        moved(a, 10, -1, 3, 4);
+        moved(b, 3, 4, 10, -1);
+        rows.push_back(At32(EntityGridFixture::Tile(3, 4) + kTileOccupant, b));
+        return rows;
+    }
     u32 a = 0, b = 0;
 };
 
@@ -116,7 +152,10 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
         Put8(ActorData(0) + kDataTileClass, 0);
         Put8(ActorData(5) + kDataTileClass, 0);
         shown = {B}; // either entity shown is enough
+        fentest::MemoryWatch watch = WatchMemory();
         Call(SwapEntityPositions_routine, {a, b});
+        watch.ExpectChangesWithin({{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}},
+                                  c.refusedName != 0 ? Refused() : Swapped());
         std::vector<std::pair<u32, u32>> asked;
         for (const auto& call : CallsTo(kHasCondition)) asked.emplace_back(call.r0, call.r1);
         EXPECT_EQ(std::count(asked.begin(), asked.end(), std::pair<u32, u32>{B, 14}), c.bTested ? 1 : 0)

@@ -144,7 +144,17 @@ protected:
 
 TEST_F(EntityRemovalTest, EmptySlotOnlySaysSo) {
     Plant32(Ms(kMsEntityPtrTable) + 4 * 7, 0);
+    // As the floor starts them; no run flag to pass on while the box waits.
+    SetMs32(kMsHalf1D8, 0xFFFFFFFF);
+    SetMs8(kMsByte78B, 0);
+    SetMs8(kMsByte78C, 0);
+    fentest::MemoryWatch watch = WatchMemory();
     Remove();
+    // Nothing of the mode's block changes but the words the box's wait
+    // stores, as they were.
+    watch.ExpectChangesWithin({{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}},
+                              {fentest::At32(Ms(kMsHalf1D8), 0xFFFFFFFF), fentest::At8(Ms(kMsByte78B), 0),
+                               fentest::At8(Ms(kMsByte78C), 0)});
     EXPECT_EQ(boxPrints, std::vector<BoxPrint>{Box(kEmpty, "")});
     EXPECT_EQ(ScreenModes().back(), 0u) << "the box's screen mode";
     EXPECT_TRUE(NoBoxOpen());
@@ -210,7 +220,9 @@ TEST_F(EntityRemovalTest, RemovedOnYesWithTheNameKept) {
         Plant32(victim + kEntKind, kKindActor);
         Plant32(TileAt(12, 10) + kTrOccupant, victim);
         boxAnswer = a;
+        fentest::MemoryWatch watch = WatchMemory();
         Remove();
+        watch.ExpectChangesWithin({{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}}, {}); // nothing there
         EXPECT_EQ(boxPrints, (std::vector<BoxPrint>{Box(kM, VictimName(), true)}));
         EXPECT_EQ(Peek32(victim + kEntKind), kKindActor);
         EXPECT_EQ(Peek32(TileAt(12, 10) + kTrOccupant), victim);

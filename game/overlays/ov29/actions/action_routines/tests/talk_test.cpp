@@ -74,10 +74,11 @@ protected:
         Place(target, 9, 8);
         Plant32(TileAt(9, 8) + kTrOccupant, target);
         Put16(TileAt(9, 8) + kTrFlags, 0); // terrain class 0, no refusing bits
-        // Effects and names shown, not a restored floor; the floor's words
-        // +0x7C0 and +0x7C4 at 0.
+        // Effects and names shown, not a restored floor; the floor's three
+        // area amounts at 0 (nothing offered, nothing owed).
         SetMs8(kMsDisplay1A23E, 0);
         SetMs8(kMsRestoreByte1A245, 0);
+        SetMs32(kMsWord7BC, 0);
         SetMs32(kMsWord7C0, 0);
         SetMs32(kMsWord7C4, 0);
         Put16(ActorData(5) + kDataKindId, kTargetKind);

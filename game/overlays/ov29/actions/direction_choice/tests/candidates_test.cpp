@@ -81,6 +81,7 @@ TEST_F(AimCandidatesTest, ExtraTestsApplyUnderConditionEightOnly) {
         {0x600, kDataKindBytes + 1, 14},
     };
     Put16(d + kDataBaseMax, 400);
+    Put16(d + kDataBonusMax, 0);
     for (const auto& c : cases) {
         Put16(d + kDataPoints, 300);
         EXPECT_EQ(Qualifies(0x03 | c.extra, foe, 0), 1u) << std::hex << c.extra << " without condition 8";

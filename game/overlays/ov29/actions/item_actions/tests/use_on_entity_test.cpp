@@ -66,6 +66,18 @@ protected:
         SetItem(Item(3), 0x01, 0, 2, kItemId);
         Ref(0, 4);
         frames = 0;
+        // As the floor starts them; no run flag to pass on while the log waits.
+        SetMs32(kMsHalf1D8, 0xFFFFFFFF);
+        SetMs8(kMsByte78B, 0);
+        SetMs8(kMsByte78C, 0);
+    }
+    // A refusal's whole effect on the mode's block and the game's records:
+    // none (the log's naming and wait leave their words as they were).
+    void ExpectRefusedUnchanged(fentest::MemoryWatch& watch) {
+        watch.ExpectChangesWithin({{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}, {Item(0), Item(50)}},
+                                  {fentest::At32(kModeStateBlock + kMsHalf1D8, 0xFFFFFFFF),
+                                   fentest::At8(kModeStateBlock + kMsByte78B, 0),
+                                   fentest::At8(kModeStateBlock + kMsByte78C, 0)});
     }
     // Condition 51 among the effective conditions of `entity`'s data block.
     void Condition51(u32 entity, bool on) {
@@ -91,7 +103,10 @@ protected:
 };
 
 TEST_F(UseOnEntityTest, UsedOnTheTarget) {
+    fentest::MemoryWatch watch = WatchMemory();
     Call(UseItemOnEntity_routine, {e, target});
+    // Of the game's records only the used one changes: consumed whole.
+    watch.ExpectChangesWithin({{Item(0), Item(50)}}, {fentest::ZerosAt(Item(3), kGameRecBytes)});
     ASSERT_EQ(CallsTo(kUseTarget).size(), 1u);
     EXPECT_EQ(CallsTo(kUseTarget)[0].r0, e);
     EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(3)}}));
@@ -112,7 +127,9 @@ TEST_F(UseOnEntityTest, UsedOnTheTarget) {
 TEST_F(UseOnEntityTest, RefusedBeforeTheItemGoes) {
     // The target in the special state: its message and a 20-frame wait.
     Put8(dt + kDataByteD8, 6);
+    fentest::MemoryWatch special = WatchMemory();
     Call(UseItemOnEntity_routine, {e, target});
+    ExpectRefusedUnchanged(special);
     EXPECT_EQ(SlotName(0), "M1");
     EXPECT_EQ(Lines(), (std::vector<Line>{{target, kFixedText}}));
     EXPECT_EQ(frames, 20u);
@@ -124,7 +141,9 @@ TEST_F(UseOnEntityTest, RefusedBeforeTheItemGoes) {
     frames = 0;
     Put8(dt + kDataByteD8, 0);
     SetItem(Item(3), 0x09, 0, 2, kItemId);
+    fentest::MemoryWatch fixed = WatchMemory();
     Call(UseItemOnEntity_routine, {e, target});
+    ExpectRefusedUnchanged(fixed);
     EXPECT_EQ(SlotName(0), "M1");
     EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(3)}, {0, Item(3)}}));
     EXPECT_EQ(Lines(), (std::vector<Line>{{target, kBlockedText}}));

@@ -6,6 +6,7 @@
 // the gauge pair, the id change with its message and the reload of the
 // grid's look around an unseen and a shown target.
 #include <algorithm>
+#include <memory>
 
 #include "game/overlays/ov29/tests/status_effect_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
@@ -83,10 +84,18 @@ protected:
         user = Healthy(1);
         target = Healthy(6);
         t = Data(target);
+        // The target under no status or condition but those a test gives:
+        // a rebuilt status mask shows none.
+        PlantZero(t + kDataByteBC, kDataBytes119 - kDataByteBC);
+        PlantZero(t + kDataCondEffective, 12);
         Gauge(10, 100);
         // The message display's flags: no floor being restored.
         SetMs8(kMsDisplay1A23E, 0);
         SetMs8(kMsRestoreByte1A245, 0);
+        // As the floor starts them; no run flag to pass on while the log waits.
+        SetMs32(kMsHalf1D8, 0xFFFFFFFF);
+        SetMs8(kMsByte78B, 0);
+        SetMs8(kMsByte78C, 0);
         Forget();
     }
     // The target's gauge and its maximum, whole units.
@@ -100,8 +109,18 @@ protected:
         Forget();
         std::vector<u32> args = {user, target};
         args.insert(args.end(), more);
+        watch = std::make_unique<fentest::MemoryWatch>(*nds);
         CallWith(routine.address, args);
     }
+    // The last run's whole effect on the mode's block and its entities: these
+    // rows, and the words the log's naming and wait store, as they were.
+    void ExpectChanged(std::vector<fentest::ChangedBytes> rows) {
+        rows.push_back(fentest::At32(kModeStateBlock + kMsHalf1D8, 0xFFFFFFFF));
+        rows.push_back(fentest::At8(kModeStateBlock + kMsByte78B, 0));
+        rows.push_back(fentest::At8(kModeStateBlock + kMsByte78C, 0));
+        watch->ExpectChangesWithin({{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}}, rows);
+    }
+    std::unique_ptr<fentest::MemoryWatch> watch;
     // The order in which the given doubles were called.
     std::vector<u32> Calls(std::initializer_list<u32> addresses) { return OrderOf(addresses); }
     u32 gridKindAnswer = 0;
@@ -124,6 +143,10 @@ TEST_F(CaseRoutinesTest, TheBFClearsEndOnlyTheirValuesAndOtherwiseSaySo) {
             const bool clears = std::find(c.clears.begin(), c.clears.end(), value) != c.clears.end();
             Put8(t + 0xBF, value);
             Run(*c.routine);
+            // A clear rebuilds the status mask: no status shows any more.
+            ExpectChanged(clears ? std::vector<fentest::ChangedBytes>{fentest::At8(t + kDataStatusBF, 0),
+                                                                      fentest::ZerosAt(t + kDataStatusMask, 8)}
+                                 : std::vector<fentest::ChangedBytes>{});
             EXPECT_EQ(CallsTo(kClearBF).size(), clears ? 1u : 0u) << row;
             if (clears) {
                 EXPECT_EQ(Peek8(t + 0xBF), 0u) << row;
@@ -163,6 +186,7 @@ TEST_F(CaseRoutinesTest, TheFirstSlotInUseHasItsCounterRaisedToItsCeiling) {
         Put8(slot1 + 7, 4);
         PlantDraws({Draw{100, c.roll}});
         Run(RaiseDataEntryByte7_routine);
+        ExpectChanged({fentest::At8((c.firstFlags & 1) ? slot0 + 7 : slot1 + 7, c.after)});
         const std::string row = std::to_string(c.roll) + " " + std::to_string(c.counter);
         EXPECT_EQ(Peek8((c.firstFlags & 1) ? slot0 + 7 : slot1 + 7), c.after) << row;
         EXPECT_EQ(Peek8(slot1 + 7), 4u) << row << ": one slot at most";
@@ -286,6 +310,7 @@ TEST_F(CaseRoutinesTest, CountsAreRefilledOnlyForIds292And892) {
     for (u32 i = 0; i < 3; i++) Put16(PlantPool(0x02013AC4 + 4 * i, 4), 0);
     Put8(kDefs + 26 * 5 + 8, 6);
     const u32 slot = t + kDataObjects;
+    PlantZero(slot + 8, 3 * 8); // the other slots unused
     const struct {
         u32 id;
         bool refilled;
@@ -296,6 +321,9 @@ TEST_F(CaseRoutinesTest, CountsAreRefilledOnlyForIds292And892) {
         Put16(slot + 4, 5);
         Put8(slot + 6, 3);
         Run(ApplyIfId292Or892_routine);
+        ExpectChanged(c.refilled ? std::vector<fentest::ChangedBytes>{fentest::At8(slot + 6, 5),
+                                                                      fentest::ZerosAt(t + kDataStatusMask, 8)}
+                                 : std::vector<fentest::ChangedBytes>{});
         EXPECT_EQ(Peek8(slot + 6), c.refilled ? 5u : 3u) << c.id << ": the count raised by 2, below 6";
         EXPECT_EQ(Logged(), std::vector<u32>{c.refilled ? Id(0x02317D50) : Id(0x0231D6DC)}) << c.id;
         EXPECT_EQ(Named(0), PlainKindName(1)) << "the target named";
@@ -307,13 +335,16 @@ TEST_F(CaseRoutinesTest, TheOnceOnlyByteIsSetForASideZeroTargetOnce) {
     target = party;
     SetMs8(kMsByte40C8, 0);
     Run(SetModeByte40C8ForSideZero_routine);
+    ExpectChanged({fentest::At8(kModeStateBlock + kMsByte40C8, 1)});
     EXPECT_EQ(Ms8(kMsByte40C8), 1u);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x0231D744)});
     Run(SetModeByte40C8ForSideZero_routine);
+    ExpectChanged({});
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x0231D748)});
     SetMs8(kMsByte40C8, 0);
     target = Healthy(6);
     Run(SetModeByte40C8ForSideZero_routine);
+    ExpectChanged({});
     EXPECT_EQ(Ms8(kMsByte40C8), 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x0231D748)});
 }

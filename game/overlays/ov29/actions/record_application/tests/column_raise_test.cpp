@@ -4,11 +4,17 @@
 // by the caller's amount (all four on the lucky roll, else a table's mask);
 // the gauge filled first by the real gauge routine.
 #include "game/overlays/ov29/tests/status_effect_fixture.h"
+#include <memory>
+
 #include "game/overlays/ov29/tests/generator.h"
+#include "game/overlays/ov29/tests/record_watch.h"
 
 namespace column_raise_test {
 namespace {
 using namespace status_effect_fixture;
+using fentest::At16;
+using fentest::At8;
+using fentest::ChangedBytes;
 using ov29generator::Draw;
 
 constexpr u32 kGauge = RaiseEntityGauge_routine.address, kFollow = SyncConditionBits0E_routine.address,
@@ -69,8 +75,23 @@ protected:
         Put16(t + 0x148, 0);
         Put16(t + 0x14A, 100);
         Put16(t + 0x14C, 0);
+        watch = std::make_unique<ov29watch::RecordWatch>(
+            *nds, std::initializer_list<ov29watch::Span>{{t, kDataStatusMask},
+                                                         {t + kDataStatusMask + 8, kDataBytes - kDataStatusMask - 8},
+                                                         {Data(user), kDataBytes},
+                                                         {target, kGridEntityBytes},
+                                                         {user, kGridEntityBytes}});
         Call(RaiseDataHalfword0E_routine, {user, target, column, kByteAmount});
     }
+    // The raise's whole effect on both entities and their data blocks (but
+    // the target's status mask, which the gauge's rebuild owns): the
+    // target's +0x0E and stat bytes as given, its gauge at `gauge`.
+    void ExpectRaised(u32 value, std::vector<u8> bytes, u32 gauge) {
+        std::vector<ChangedBytes> rows = {At16(t + kDataValue0E, value), At16(t + 0x146, gauge)};
+        for (u32 i = 0; i < 4; i++) rows.push_back(At8(t + kDataStatsA + i, bytes[i]));
+        watch->ExpectChanges(rows);
+    }
+    std::unique_ptr<ov29watch::RecordWatch> watch;
     static constexpr u32 kGaugeRaised = Id(0x02317120);
     u32 user = 0, target = 0, t = 0;
 };
@@ -80,6 +101,7 @@ TEST_F(ColumnRaiseTest, TheRaiseIsGradedAndTheLuckyRollRaisesAllFourBytes) {
     Put8(t + 0x1D, 250);
     PlantDraws({Draw{100, 0}, Draw{20, 10}});
     Raise(kColumn);
+    ExpectRaised(16, {27, 27, 27, 255}, 15);
     EXPECT_EQ(CallsTo(kGauge).at(0).r2, 5u) << "the larger amount of the two rows";
     EXPECT_EQ(S16(t + 0x146), 15) << "the gauge filled by it";
     EXPECT_EQ(Peek16(t + 0x0E), 16u);
@@ -100,6 +122,7 @@ TEST_F(ColumnRaiseTest, TheCapCutsTheChangeButTheAskedGradeStillAllowsTheBytes) 
     Put8(t + 0x1A, 255);
     PlantDraws({Draw{100, 0}, Draw{20, 3}, Draw{4, 3}});
     Raise(kColumn);
+    ExpectRaised(kCap, {255, 20, 20, 27}, 15);
     EXPECT_EQ(Peek16(t + 0x0E), kCap);
     // Mask 0x9: bytes +0x1A (at 255, left alone) and +0x1D.
     EXPECT_EQ(Bytes(t + 0x1A, 4), (std::vector<u8>{255, 20, 20, 27}));
@@ -110,6 +133,7 @@ TEST_F(ColumnRaiseTest, AnUnchangedValueLogsOneTextAndCannotRollAllFour) {
     Put16(t + 0x0E, kCap);
     PlantDraws({Draw{100, 0}, Draw{20, 10}, Draw{4, 1}});
     Raise(kColumn);
+    ExpectRaised(kCap, {20, 27, 27, 20}, 15);
     EXPECT_EQ(Peek16(t + 0x0E), kCap);
     EXPECT_TRUE(CallsTo(kFollow).empty());
     EXPECT_EQ(Bytes(t + 0x1A, 4), (std::vector<u8>{20, 27, 27, 20})) << "mask 0x6";
@@ -121,6 +145,7 @@ TEST_F(ColumnRaiseTest, ASmallRaiseGivesNoByteChance) {
     Put16(t + 0x0E, 10);
     PlantDraws({});
     Raise(255);
+    ExpectRaised(12, {20, 20, 20, 20}, 11);
     EXPECT_EQ(CallsTo(kGauge).at(0).r2, 1u);
     EXPECT_EQ(Peek16(t + 0x0E), 12u);
     EXPECT_EQ(Logged(), (std::vector<u32>{kGaugeRaised, 0xA3, 0xB3}));
@@ -129,8 +154,10 @@ TEST_F(ColumnRaiseTest, ASmallRaiseGivesNoByteChance) {
     Put16(kRaiseTable + 36 * 1 + 2 * kColumn, 0xFFF0);
     Put16(kRaiseTable + 36 * 2 + 2 * kColumn, 0xFFF6);
     Raise(kColumn);
+    ExpectRaised(2, {20, 20, 20, 20}, 15);
     EXPECT_EQ(Peek16(t + 0x0E), 2u);
     Raise(kColumn);
+    ExpectRaised(1, {20, 20, 20, 20}, 15);
     EXPECT_EQ(Peek16(t + 0x0E), 1u);
     EXPECT_EQ(DrawsTaken(), 0u);
 }
@@ -144,13 +171,18 @@ TEST_F(ColumnRaiseTest, AnotherSideKeepsItsValueButStillHasTheByteChance) {
     Put16(t + 0x0E, 10);
     Put8(t + 0x1B, 20);
     PlantDraws({Draw{100, 0}, Draw{20, 10}});
+    const std::vector<u8> before = Bytes(t + 0x1A, 4);
     Raise(kColumn);
+    ExpectRaised(
+        10, {static_cast<u8>(before[0] + 7), 27, static_cast<u8>(before[2] + 7), static_cast<u8>(before[3] + 7)}, 15);
     EXPECT_EQ(Peek16(t + 0x0E), 10u);
     EXPECT_EQ(Peek8(t + 0x1B), 27u) << "the lucky roll with nothing unchanged";
     // The chance itself can fail.
     PlantS16(0x0231D488, 0);
     PlantDraws({Draw{100, 0}});
+    const std::vector<u8> kept = Bytes(t + 0x1A, 4);
     Raise(kColumn);
+    ExpectRaised(10, kept, 15);
     EXPECT_EQ(Peek8(t + 0x1B), 27u);
     EXPECT_EQ(Logged(), std::vector<u32>{kGaugeRaised}) << "the gauge's text alone";
 }

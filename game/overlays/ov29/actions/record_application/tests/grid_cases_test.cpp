@@ -68,8 +68,18 @@ protected:
         Plant32(0x022F88B8, kSteps);
         Plant32(0x022F88BC, kSteps + 2);
         user = Stand(1, 20, 10, 2); // facing right
+        // As the floor starts them; no run flag to pass on while the log waits.
+        SetMs32(kMsHalf1D8, 0xFFFFFFFF);
+        SetMs8(kMsByte78B, 0);
+        SetMs8(kMsByte78C, 0);
         target = Stand(6, 10, 10);
+        Plant32(target + kEntHeight, 0); // on the ground: the warp's rise starts from 0
         Forget();
+    }
+    // The words the log's naming and wait store, as they were.
+    std::vector<fentest::ChangedBytes> LogWords() {
+        return {fentest::At32(kModeStateBlock + kMsHalf1D8, 0xFFFFFFFF),
+                fentest::At8(kModeStateBlock + kMsByte78B, 0), fentest::At8(kModeStateBlock + kMsByte78C, 0)};
     }
     u32 gridKindAnswer = 0;
     u32 user = 0, target = 0;
@@ -111,19 +121,32 @@ TEST_F(GridCasesTest, WithoutTheFlagTheEntityInFrontOfTheUserIsHit) {
     Plant32(0x0231D0B0, 0x77);
     seen = [this](u32 e) { return e == target; }; // the user's projectile not shown
     // Nobody in front: the miss text, nobody damaged.
+    fentest::MemoryWatch missed = WatchMemory();
     Call(ApplyToTargetOrFrontEntity_routine, {user, target, 0});
+    missed.ExpectChangesWithin({{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}}, LogWords());
     EXPECT_TRUE(damage.empty());
     EXPECT_EQ(Logged(), std::vector<u32>{kMissText});
     // A kind-1 entity on the tile in front, held by +0xC4 value 1: the hold
     // ends and the front entity, not the target, takes the amount of the
     // grid kind.
     const u32 front = Stand(7, 21, 10);
+    // Under no status but the hold: its mask rebuilt afterwards shows none.
+    PlantZero(Data(front) + kDataByteBC, kDataBytes119 - kDataByteBC);
+    PlantZero(Data(front) + kDataCondEffective, 12);
     Put8(Data(front) + kDataStatusC4, 1);
     for (u32 answer : {0u, 1u}) {
         gridKindAnswer = answer;
         damage.clear();
         Forget();
+        Put8(Data(front) + kDataStatusC4, 1);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(ApplyToTargetOrFrontEntity_routine, {user, target, 0});
+        // The hold ended and the status mask rebuilt are all the case
+        // changes; the amount is the outcome's (its stand-in changes nothing).
+        std::vector<fentest::ChangedBytes> rows = LogWords();
+        rows.push_back(fentest::At8(Data(front) + kDataStatusC4, 0));
+        rows.push_back(fentest::ZerosAt(Data(front) + kDataStatusMask, 8));
+        watch.ExpectChangesWithin({{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}}, rows);
         ASSERT_EQ(damage.size(), 1u) << answer;
         EXPECT_EQ(damage[0].attacker, user);
         EXPECT_EQ(damage[0].victim, front);

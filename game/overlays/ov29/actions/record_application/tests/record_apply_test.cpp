@@ -18,6 +18,9 @@
 namespace record_apply_test {
 namespace {
 using namespace aiming_message_fixture;
+using fentest::At16;
+using fentest::At32;
+using fentest::At8;
 
 constexpr u32 kStateCell = 0x02240F00, kState = 0x02241000, kArray = 0x02242000, kCapacities = 0x02242400;
 constexpr u32 kCategoryRoutine = 0x020F0000, kSoundRoutine = 0x020F0010, kDataRoutine = 0x020F0020,
@@ -169,6 +172,15 @@ protected:
         UseGridKindTableTarget(1);
         user = Healthy(0);
         target = Healthy(5);
+        // Both in play under no status or condition, holding no record; a floor that
+        // goes on with no amounts queued, in an area that hides no condition.
+        for (u32 e : {user, target}) {
+            PlantZero(Data(e) + kDataId, 2); // the kind table's first entry
+            PlantZero(Data(e) + kDataByteBC, kDataBytes119 - kDataByteBC);
+            PlantZero(Data(e) + kDataCondEffective, 12);
+            PlantZero(Data(e) + kDataHeldItem, kGameRecBytes);
+        }
+        for (u32 field : {kMsFloorFlag00F, kMsTurnsBlocked, kMsRestoredNoTurns, kMsAreaProperty012}) SetMs8(field, 0);
         hidden[target] = true; // the icon sequences end at once; the user keeps the log going
         Record(0x01, 30);
         Forget();
@@ -232,6 +244,9 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
         {1, 3, false, 3, 0, 30, 0, 1, false},  {1, 3, false, 0, 1, 30, 0, 1, false},
         {1, 3, false, 0, 0, 30, 1, 1, false},  {1, 3, false, 0, 0, 30, 0, 0, false},
     };
+    SetMs32(kMsHalf1D8, 0xFFFFFFFF); // as the floor starts them: no special +0xBD to release
+    SetMs8(kMsByte78B, 0);           // no run flag to pass on while the log waits
+    SetMs8(kMsByte78C, 0);
     for (const auto& c : cases) {
         ForgetAll();
         categories = {{c.id, c.category}};
@@ -239,12 +254,30 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
         Cond(target, 2, c.cond2);
         Put8(d + kDataStatusC4, c.c4);
         Put8(d + kDataHeldItem + kGameRecFlags, c.held);
+        Put8(d + kDataHeldItem + kGameRecOwner, 0x93); // an old owner and value the take-over writes over whole
+        Put16(d + kDataHeldItem + kGameRecValue, 0xA5C3);
         Put16(d + kDataHeldItem + kGameRecId, 0);
         Record(0x01, c.id);
+        fentest::MemoryWatch watch = WatchMemory();
         Apply(c.onTarget, c.noTake);
         EXPECT_EQ(Took(), c.took) << c.side << " " << c.category << " " << c.cond2 << " " << c.c4 << " " << c.held
                                   << " " << c.id << " " << c.noTake << c.onTarget;
         if (c.took) {
+            // The record's three halfwords in the held field, its id noted as
+            // handled; the record and the list as they were, nothing else of
+            // the mode's block (the names and the log write their own scratch).
+            watch.ExpectChangesWithin({{kModeStateBlock, kModeStateBlock + kModeStateMinBytes},
+                                       {kRecord, kRecord + kGameRecBytes},
+                                       {kArray, kArray + 300}},
+                                      {At16(d + kDataHeldItem + kGameRecFlags, 0x0001),
+                                       At16(d + kDataHeldItem + kGameRecValue, 0x55),
+                                       At16(d + kDataHeldItem + kGameRecId, static_cast<u32>(c.id)),
+                                       At16(d + kDataAreaHandled, static_cast<u32>(c.id)),
+                                       // condition 2 as the condition test's stand-in writes it
+                                       At8(d + kDataCondEffective, c.cond2 ? 1u << 2 : 0),
+                                       // the release near the party and the log's wait, as they were
+                                       At32(kModeStateBlock + kMsHalf1D8, 0xFFFFFFFF),
+                                       At8(kModeStateBlock + kMsByte78B, 0), At8(kModeStateBlock + kMsByte78C, 0)});
             EXPECT_EQ(sounds, std::vector<u32>{kSound});
             EXPECT_EQ(Logged(), std::vector<u32>{kTakeText});
             EXPECT_EQ(Peek8(d + kDataHeldItem + kGameRecFlags), 0x01u);

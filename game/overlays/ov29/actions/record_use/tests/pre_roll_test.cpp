@@ -22,6 +22,10 @@ protected:
         Plant32(0x0231A878, kFlagText);
         Plant32(0x022E3F1C, kEffectId);
         e = Healthy(2);
+        // As the floor starts them; no run flag to pass on while the log waits.
+        SetMs32(kMsHalf1D8, 0xFFFFFFFF);
+        SetMs8(kMsByte78B, 0);
+        SetMs8(kMsByte78C, 0);
     }
     u32 Roll() { return Call(RollPreActionEffect_routine, {e}).r0; }
     u32 e = 0;
@@ -47,7 +51,17 @@ TEST_F(AimPreRollTest, ConditionThenFlagEachAtTheRate) {
         Cond(e, 31, c.cond);
         FlagBit(e, 82, c.flag);
         PlantDraws({{100, c.first}, {100, c.second}});
+        const u32 bits31 = Data(e) + kDataCondEffective + 3; // condition 31: bit 7
+        const u32 condition31 = (Peek8(bits31) & 0x7F) | (c.cond ? 0x80 : 0);
+        fentest::MemoryWatch watch = WatchMemory();
         EXPECT_EQ(Roll(), c.want) << c.cond << c.flag << " " << c.first << " " << c.second;
+        // Nothing of the mode's block or its entities changes: the roll only
+        // shows and tells (condition 31 as the condition test's stand-in
+        // writes it, the log's naming and wait leave their words as they were).
+        watch.ExpectChangesWithin(
+            {{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}},
+            {fentest::At8(bits31, condition31), fentest::At32(kModeStateBlock + kMsHalf1D8, 0xFFFFFFFF),
+             fentest::At8(kModeStateBlock + kMsByte78B, 0), fentest::At8(kModeStateBlock + kMsByte78C, 0)});
         EXPECT_EQ(DrawsTaken(), c.draws);
         if (c.want) {
             EXPECT_EQ(Logged(), std::vector<u32>{c.text});

@@ -121,6 +121,10 @@ protected:
         Plant32(0x0231A870, kRate); // rate 0: the roll never fires
         Put16(kRate, 0);
         SetMs8(kMsGridKind, 9);
+        SetMs8(kMsFloorFlag00F, 0); // no amounts queued for the pending points to settle
+        SetMs8(kMsTurnsBlocked, 0); // the floor goes on: the leader-state check ends nothing
+        SetMs8(kMsRestoredNoTurns, 0);
+        SetMs8(kMsAreaProperty012, 0); // an area that hides none of the party's conditions
 
         UseTextEntries();
         Ov29Through(kShowArg, &ShowMessageArg);
@@ -149,6 +153,10 @@ protected:
             Ov29Through(a, fn);
         CacheLeader(0);
         e = Healthy(0);
+        // Under no status or condition but those a test gives, holding no record.
+        PlantZero(Data(e) + kDataStatusBD, kDataBytes119 - kDataStatusBD);
+        PlantZero(Data(e) + kDataCondEffective, 12);
+        PlantZero(Data(e) + kDataHeldItem, kGameRecBytes);
         Put8(Data(e) + kDataLeader, 1);
         Put16(e + kEntTileX, 10);
         Put16(e + kEntTileY, 8);

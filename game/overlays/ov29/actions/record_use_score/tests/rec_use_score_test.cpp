@@ -31,18 +31,26 @@ protected:
         // adjustment global (flag bit 8) is -1.
         Ov29Through(kFullCount, &DefInstCountS16);
         Put16(PlantPool(0x02013AC4, 4), 0xFFFF);
-        e = Stand(5, 10, 10);
+        e = Placed(5, 10, 10);
         d = Data(e);
         Forget();
+    }
+    // An actor standing on (x, y) whose relation code comes from its side
+    // alone: not marked, kept, out of play, held or hidden.
+    u32 Placed(u32 slot, s32 x, s32 y) {
+        const u32 actor = Stand(slot, x, y);
+        for (u32 field : {kDataByte08, kDataKeep, kDataByteBC, kDataStatusC4, kDataHidden})
+            PlantZero(Data(actor) + field, 1);
+        return actor;
     }
     // A neighbour of the other side (state 1 toward the entity) or none.
     void Neighbour(bool on) {
         Plant32(Tile(11, 10) + kTrOccupant, 0);
-        if (on) Stand(2, 11, 10);
+        if (on) Placed(2, 11, 10);
     }
     u32 Score(s32 id, u32 flags) {
         Put16(kRecord + 4, static_cast<u32>(id));
-        return Call(RecUseScore_routine, {e, kRecord, flags}).r0;
+        return CallChanging(RecUseScore_routine, {e, kRecord, flags}, {}); // a score: nothing stored
     }
     u32 Slot(u32 i) { return d + kDataObjects + 8 * i; }
 
@@ -177,7 +185,7 @@ TEST_F(RecUseScoreTest, ScoresById) {
     };
     for (const auto& c : cases) {
         Fill(ActorData(5), kDataBytes, 0);
-        e = Stand(5, 10, 10);
+        e = Placed(5, 10, 10);
         d = Data(e);
         Put16(d + 0x26, 0);
         Plant32(0x0231E8EC, 999);
@@ -220,31 +228,31 @@ TEST_F(RecUseScoreTest, SlotSumOfIds99And116) {
 }
 
 TEST_F(RecUseScoreTest, NeighbourInState1) {
-    const auto n = [&] { return Call(NeighbourInState1_routine, {e}).r0; };
+    const auto n = [&] { return CallChanging(NeighbourInState1_routine, {e}, {}); };
     // Off the diagonal, so that each neighbour tile is the entity's x and y
     // each plus its own step; every one of the eight is asked, the last too.
     Plant32(Tile(10, 10) + kTrOccupant, 0);
-    e = Stand(5, 20, 13);
+    e = Placed(5, 20, 13);
     EXPECT_EQ(n(), 0u) << "no neighbours";
     for (const auto& [dx, dy] : {std::pair{0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}}) {
-        Stand(2, 20 + dx, 13 + dy);
+        Placed(2, 20 + dx, 13 + dy);
         EXPECT_EQ(n(), 1u) << dx << "," << dy;
         Plant32(Tile(20 + dx, 13 + dy) + kTrOccupant, 0);
     }
-    const u32 same = Stand(7, 19, 12); // the same side: state 0
+    const u32 same = Placed(7, 19, 12); // the same side: state 0
     EXPECT_EQ(n(), 0u);
     Plant32(same + kEntKind, kKindFree);
     Put8(Data(same) + kDataSide, 0); // would be state 1, but its record is free
     EXPECT_EQ(n(), 0u) << "records of kind 0 do not count";
-    Stand(2, 21, 14);
+    Placed(2, 21, 14);
     EXPECT_EQ(n(), 1u);
     Plant32(Tile(21, 14) + kTrOccupant, 0);
-    Stand(3, 22, 13); // two tiles away
+    Placed(3, 22, 13); // two tiles away
     EXPECT_EQ(n(), 0u);
     // At the grid's corner the tiles outside read as the default tile.
     Plant32(Tile(20, 13) + kTrOccupant, 0);
-    e = Stand(5, 0, 0);
-    Plant32(kDefaultTile + kTrOccupant, Stand(2, 30, 30));
+    e = Placed(5, 0, 0);
+    Plant32(kDefaultTile + kTrOccupant, Placed(2, 30, 30));
     EXPECT_EQ(n(), 1u);
 }
 

@@ -38,7 +38,8 @@ protected:
         const u32 word = d + kDataStatsBits + 4 * (n / 32);
         Plant32(word, on ? Peek32(word) | 1u << (n % 32) : Peek32(word) & ~(1u << (n % 32)));
     }
-    u32 Code(u32 which) { return Call(DefInstTargetCode_routine, {e, kInst, which}).r0; }
+    // The readers store nothing.
+    u32 Code(u32 which) { return CallChanging(DefInstTargetCode_routine, {e, kInst, which}, {}); }
     u32 e = 0, d = 0;
 };
 
@@ -83,10 +84,10 @@ TEST_F(AimTargetCodesTest, FlagBitReadsTheArrayOfPartySideEntities) {
     for (u32 n : {0u, 31u, 32u, 85u}) {
         FlagBit(n, true);
         Put8(d + kDataSide, 0);
-        EXPECT_EQ(Call(EntityBit228Test_at_0231A87C_routine, {e, n}).r0, 1u) << n;
-        EXPECT_EQ(Call(EntityBit228Test_at_0231A87C_routine, {e, n + 1}).r0, 0u) << n + 1;
+        EXPECT_EQ(CallChanging(EntityBit228Test_at_0231A87C_routine, {e, n}, {}), 1u) << n;
+        EXPECT_EQ(CallChanging(EntityBit228Test_at_0231A87C_routine, {e, n + 1}, {}), 0u) << n + 1;
         Put8(d + kDataSide, 1);
-        EXPECT_EQ(Call(EntityBit228Test_at_0231A87C_routine, {e, n}).r0, 0u) << n;
+        EXPECT_EQ(CallChanging(EntityBit228Test_at_0231A87C_routine, {e, n}, {}), 0u) << n;
         FlagBit(n, false);
     }
 }
@@ -102,7 +103,7 @@ TEST_F(AimTargetCodesTest, SelectorTestOverBothCodes) {
     };
     for (const auto& c : cases) {
         Codes(kDefId, c.code0, c.code1);
-        EXPECT_EQ(Call(DefInstTargetCodeTest_routine, {e, kInst}).r0, c.want)
+        EXPECT_EQ(CallChanging(DefInstTargetCodeTest_routine, {e, kInst}, {}), c.want)
             << std::hex << c.code0 << " " << c.code1;
     }
 }

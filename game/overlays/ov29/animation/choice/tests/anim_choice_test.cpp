@@ -59,6 +59,11 @@ protected:
         return std::unique_ptr<RecordWatch>(
             new RecordWatch(*nds, {{e, kGridEntityBytes}, {Peek32(e + kEntData), kDataBytes}}));
     }
+    // Not the leader and under no status: the turn's own tests decide.
+    void Unheld(u32 slot) {
+        PlantZero(ActorData(slot) + kDataLeader, 1);
+        PlantZero(ActorData(slot) + kDataStatusBD, 0x11A - kDataStatusBD);
+    }
     u32 Anim(u32 e) { return Peek8(e + kEntAnimRequest); }
     u32 Facing(u32 e) { return Peek8(e + kEntFacingRequest); }
 };
@@ -210,6 +215,8 @@ TEST_F(AnimChoiceTest, NonLeadersTurnTowardTheirFrontTile) {
     ThirdActor(2, 6, 14, 10, 0);
     ThirdActor(3, 7, 16, 10, 0);
     const u32 held = ThirdActor(4, 8, 18, 10, 0);
+    for (u32 slot = 4; slot <= 9; slot++) Unheld(slot);
+    PlantZero(ActorData(6) + kDataFrontX, 4);
     auto front = [this](u32 slot, s32 x, s32 y) {
         Put16(ActorData(slot) + kDataFrontX, static_cast<u32>(x));
         Put16(ActorData(slot) + kDataFrontY, static_cast<u32>(y));
@@ -244,6 +251,7 @@ TEST_F(AnimChoiceTest, TargetCheckStopsTheWholePass) {
         Put16(ActorData(slot) + kDataFrontY, 1);
         Put8(Actor(slot) + kEntFacingRequest, 0xEE);
     }
+    for (u32 slot : {4u, 5u, 6u}) Unheld(slot);
     Put8(ActorData(5) + kDataSide, 0); // the one the target check picks
     Call(TurnNonLeadersTowardFrontTile_routine, {});
     EXPECT_EQ(Facing(e0), 5u);

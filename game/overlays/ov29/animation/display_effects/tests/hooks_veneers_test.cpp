@@ -22,7 +22,9 @@ TEST_F(HooksVeneersTest, HooksReturnWithEveryRegisterKept) {
           0x022E4290u, 0x022E42E0u, 0x022E42E4u, 0x022E4428u, 0x022E442Cu, 0x022E45CCu, 0x022E465Cu, 0x022E4660u,
           0x022E4664u, 0x022E4668u, 0x022E466Cu, 0x022E4670u, 0x022E46D0u}) {
         SCOPED_TRACE(testing::Message() << std::hex << address);
+        fentest::MemoryWatch watch = WatchMemory();
         const auto out = CallWith(address, {0x11, 0x22, 0x33, 0x44}, {0x55});
+        watch.ExpectUnchanged();
         EXPECT_EQ(out.r0, 0x11u);
         EXPECT_EQ(out.r1, 0x22u);
         EXPECT_EQ(Reg(2), 0x33u);
@@ -57,7 +59,9 @@ TEST_F(HooksVeneersTest, VeneersSetTheirArgumentsAndJump) {
         Plant32(c.targetPool, kTarget);
         if (c.idPool) Plant32(c.idPool, 0x300 + (c.veneer & 0xFF));
         const u32 id = 0x300 + (c.veneer & 0xFF);
+        fentest::MemoryWatch watch = WatchMemory();
         const auto out = CallWith(c.veneer, {kIn, 0x22, 0x33, 0x44});
+        watch.ExpectUnchanged(); // no frame, no store: the target does the work
         const auto calls = CallsTo(kTarget);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].r0, c.r0 == kLitId ? id : c.r0);

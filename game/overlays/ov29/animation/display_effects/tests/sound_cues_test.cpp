@@ -1,4 +1,4 @@
-// The conditional sound cues on the mode's real sound entries, view window,
+// The conditional sound cues, none of which stores anything, on the mode's real sound entries, view window,
 // visibility test, grid-mode check and area flag table: what is heard is what
 // reaches the sound veneers' targets (recording doubles where their words
 // lead). The effect player behind the tile effect is doubled.
@@ -69,13 +69,13 @@ TEST_F(SoundCuesTest, ATileSoundsOnlyInsideTheWindowAroundTheView) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         heard.clear();
-        EXPECT_EQ(Call(PlaySoundNearView_routine, {Position(c.x, c.y), 0x123}).r0, c.near ? 0x55u : 0u);
+        EXPECT_EQ(CallChanging(PlaySoundNearView_routine, {Position(c.x, c.y), 0x123}, {}), c.near ? 0x55u : 0u);
         EXPECT_EQ(heard, (c.near ? std::vector<Heard>{{0x123, false}} : std::vector<Heard>{}));
     }
 }
 
 TEST_F(SoundCuesTest, AnEntitySoundsOnlyWhileShownAndNoEntityAlwaysThroughTheOtherEntry) {
-    EXPECT_EQ(Call(PlaySoundIfEntityShown_routine, {0, 0x200}).r0, 0x66u);
+    EXPECT_EQ(CallChanging(PlaySoundIfEntityShown_routine, {0, 0x200}, {}), 0x66u);
     EXPECT_EQ(heard, (std::vector<Heard>{{0x200, true}}));
 
     // Only the followed entity is shown while the display flag asks for it.
@@ -90,7 +90,7 @@ TEST_F(SoundCuesTest, AnEntitySoundsOnlyWhileShownAndNoEntityAlwaysThroughTheOth
         heard.clear();
         Put8(kEntity + kEntActive, c.active);
         SetMs32(kMsFollowed, c.followed);
-        EXPECT_EQ(Call(PlaySoundIfEntityShown_routine, {kEntity, 0x201}).r0, c.shown ? 0x55u : 0u);
+        EXPECT_EQ(CallChanging(PlaySoundIfEntityShown_routine, {kEntity, 0x201}, {}), c.shown ? 0x55u : 0u);
         EXPECT_EQ(heard, (c.shown ? std::vector<Heard>{{0x201, false}} : std::vector<Heard>{}));
     }
 }
@@ -100,7 +100,7 @@ TEST_F(SoundCuesTest, TheKindAndTheSideChooseTheirLiteralSounds) {
     const std::pair<s32, u32> kinds[] = {{0, 0x301}, {1, 0x302}, {2, 0x303}, {7, 0x303}, {-1, 0x303}};
     for (auto [kind, id] : kinds) {
         heard.clear();
-        EXPECT_EQ(Call(PlaySoundOfThree_routine, {0xDEAD, static_cast<u32>(kind)}).r0, 0x55u);
+        EXPECT_EQ(CallChanging(PlaySoundOfThree_routine, {0xDEAD, static_cast<u32>(kind)}, {}), 0x55u);
         EXPECT_EQ(heard, (std::vector<Heard>{{id, false}})) << kind;
     }
 
@@ -113,8 +113,10 @@ TEST_F(SoundCuesTest, TheKindAndTheSideChooseTheirLiteralSounds) {
         SCOPED_TRACE(c.side);
         Put8(kEntityData + kDataSide, c.side);
         heard.clear();
+        fentest::MemoryWatch watch = WatchMemory();
         Call(PlaySideSound_routine, {0xDEAD, kEntity});
         Call(PlaySideSoundB_routine, {kEntity});
+        watch.ExpectUnchanged();
         EXPECT_EQ(heard, (std::vector<Heard>{{c.sound, false}, {c.soundB, false}}));
     }
 }
@@ -144,7 +146,9 @@ TEST_F(SoundCuesTest, TheGridKindSoundIsSilentInGridModesAndElseFollowsTheAreaFl
         SetMs8(kMsFloorCompare, c.floorCompare);
         SetMs8(kMsGridKind, c.gridKind);
         Plant32(kAreaFlags + 12 * kArea, c.areaFlag);
+        fentest::MemoryWatch watch = WatchMemory();
         Call(PlayGridKindSound_routine, {});
+        watch.ExpectUnchanged();
         EXPECT_EQ(heard, c.heard);
     }
 }
@@ -162,7 +166,10 @@ TEST_F(SoundCuesTest, TheTileEffectEndsBeforeItsCueStarts) {
         SCOPED_TRACE(cue);
         effects.clear();
         heard.clear();
-        Call(TileEffectWithCue9_routine, {Position(3, -2), cue});
+        const u32 at = Position(3, -2);
+        fentest::MemoryWatch watch = WatchMemory();
+        Call(TileEffectWithCue9_routine, {at, cue});
+        watch.ExpectUnchanged(); // the point lives in its own frame
         // The tile's centre: (3 * 24 + 12, -2 * 24 + 16) pixels.
         EXPECT_EQ(effects, (std::vector<std::vector<u32>>{{84 * 256, static_cast<u32>(-32 * 256), kEffect, 1}}));
         EXPECT_EQ(heard, (cue ? std::vector<Heard>{{9, true}} : std::vector<Heard>{}));

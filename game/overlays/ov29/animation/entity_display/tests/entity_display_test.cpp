@@ -12,6 +12,7 @@
 // resource, which come from the game's files), the layer test (not
 // translated) answers 0, and the shown test and display query behind their
 // pool words are test routines.
+#include "game/main/objects/layout.h"
 #include "game/overlays/ov29/tests/animation_fixture.h"
 #include "game/overlays/ov29/tests/entity_display.h"
 
@@ -34,6 +35,21 @@ protected:
         UseEntityDisplay();
         e = Stand(5, 10, 10);
         d = ActorData(5);
+        // A plain entity: no lift, counts and switches of the display at 0,
+        // under no status; a test plants what it means.
+        for (u32 field : {kEntHeight, kEntLastPixelX, kEntLastPixelY}) PlantZero(e + field, 4);
+        for (u32 field : {kEntDisplayed, kEntByte22, kEntByte23, kEntAnimStep, kEntAnimState, kEntAnimFlag})
+            PlantZero(e + field, 1);
+        for (u32 field : {kDataLiftMode, kDataByte156, kDataByte160, kDataByte170, kDataByte171, kDataByte172,
+                          kDataByte173, kDataByte174, kDataByte23D, kDataByteBC, kDataStatusBF, kDataStatusC4,
+                          kDataStatusD2, kDataByteD8, kDataHidden})
+            PlantZero(d + field, 1);
+        PlantZero(d + kDataProgress, 4);
+        PlantZero(d + kDataLevel110, 4); // level 0: no extra sub-step
+        // The mode's display switches off: one sub-step a frame, nobody
+        // followed, no special sequence, hidden actors not drawn.
+        for (u32 field : {kMsByte78B, kMsRestoreByte1A245, kMsHiddenDrawn}) SetMs8(field, 0);
+        SetMs32(kMsFollowed, 0);
         Plant32(d + kDataRecordKey, kKey);
         Put8(d + kDataForcedAnim, 99);
         Put16(e + kEntGfxResource, 0x0123);
@@ -51,6 +67,7 @@ protected:
         Put8(e + kEntFacing, dir);
         Put8(e + kEntAnimFlag, 0);
         Put16(e + kObjState, 0xC000);
+        Put16(e + kObjState + objects::kObjImage, 0); // an image shown: the pause holds
     }
     void At(s32 px, s32 py, s32 vx = 0, s32 vy = 0) {
         Plant32(e + kEntPixelX, static_cast<u32>(px));

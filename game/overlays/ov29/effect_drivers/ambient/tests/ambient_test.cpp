@@ -64,6 +64,7 @@ protected:
         leader = Healthy(0);
         Put8(Data(leader) + kDataLeader, 1);
         CacheLeader(leader);
+        SetMs32(kMsFollowed, 0); // the view follows no one: the leader stands in
         Forget();
         heldDuringFade.clear();
     }
@@ -292,6 +293,8 @@ protected:
         Plant32(0x022E163C, GetTilePtr_routine.address); // the refresh's tile, behind CallWithEntityXY
         e = Healthy(20);
         d = Data(e);
+        // Its kind's type bytes not replaced by a status: they come back.
+        for (u32 field : {kDataKindReplaced, kDataPairReplaced, kDataStatusD5}) PlantZero(d + field, 1);
         Third(0, e);
         Forget();
     }

@@ -33,6 +33,7 @@ protected:
         // stands within its sight radius of 2 tiles.
         Ov29Through(kSight, &EntityCanSeeEntity);
         SetMs8(kMsDisplay1A23D, 2);
+        SetMs16(kMsLayoutId, 0); // a layout of the grid-kind table's rows
         user = Healthy(1);
         target = Healthy(6);
         e = Data(user);
@@ -52,11 +53,11 @@ protected:
     }
     u32 User(u32 id) {
         PutInst(kRecords, id);
-        return Call(EffectApplicableToUser_routine, {user, kRecords}).r0;
+        return CallChanging(EffectApplicableToUser_routine, {user, kRecords}, {}); // a test: nothing stored
     }
     u32 Target(u32 id) {
         PutInst(kRecords, id);
-        return Call(EffectApplicableToTarget_routine, {user, target, kRecords}).r0;
+        return CallChanging(EffectApplicableToTarget_routine, {user, target, kRecords}, {});
     }
     u32 user = 0, target = 0, e = 0, t = 0, gridKind = 0;
 };

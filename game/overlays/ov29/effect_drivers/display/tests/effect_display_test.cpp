@@ -64,6 +64,7 @@ protected:
         Plant32(kOffsetPair, 0x00070003);
         Plant32(0x023230F8, kOffsetPair);
         OpenGrid();
+        SetMs8(kMsDisplay1A23E, 0); // effects shown
         user = Stand(1, 10, 10, 2); // facing east
         u = Data(user);
         Put16(u + kDataKindId, 5);
@@ -218,6 +219,7 @@ protected:
         SetMs16(kMsViewCentre, 10);
         SetMs16(kMsViewCentre + 2, 10);
         SetMs8(kMsViewCentre + 0x23, 1);
+        SetMs8(kMsViewCentre + 0x34, 0); // the followed entity's range rule off
         Ov29Through(EntityNearViewCentre_routine.address, &EntityNearViewCentre);
         Forget();
     }

@@ -43,17 +43,35 @@ protected:
         for (u32 e : {x, y}) {
             Put16(Data(e) + 0x2C, 10);
             Put16(Data(e) + 0x2E, 10);
+            Plain(e);
         }
+        SetMs8(kMsEventByteCD38, 0);   // ambient index 0: no modifier of its own
+        SetMs8(kMsAreaProperty012, 0); // an area that hides no condition of the party
         I = kRecords;
         PutInst(I, 30);
         Forget();
+    }
+    // Of id 0 (class 0, plain terrain), under no status that settles a roll,
+    // moves a stage or a step, no record carried, no condition or bit of the
+    // ambient table set.
+    void Plain(u32 e) {
+        PlantZero(Data(e) + kDataId, 2);
+        for (u32 field : {kDataStatusEC, kDataStatusD0, kDataByteF1, kDataStatusF7, kDataHidden, kDataFlagFE})
+            PlantZero(Data(e) + field, 1);
+        PlantZero(Data(e) + kDataHeldItem + kGameRecFlags, 1);
+        PlantZero(Data(e) + kDataStatsBits, 16);
+        PlantZero(Data(e) + kDataCondEffective, 12);
     }
     void Put32At(u32 pool, u32 value) { Plant32(PlantPool(pool, 4), value); }
     u32 Roll(u32 base, u32 roll, u32 same = 0, u32 target = 0) {
         Def(Peek16(I + kEeEffectId), {{10 + 1, base}});
         PlantDraws({Draw{100, roll}});
+        fentest::MemoryWatch watch = WatchMemory();
         const u32 r = Call(EffectHitRoll_routine, {x, target ? target : y, I, 1}, {same}).r0;
         EXPECT_EQ(DrawsTaken(), 1u) << "one roll on every call";
+        // A roll changes nothing of the mode's block or its entities (the
+        // draw moves the generator's own state only).
+        watch.ExpectChangesWithin({{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}, {I, I + 8}}, {});
         return r;
     }
     u32 x = 0, y = 0, I = 0;
@@ -153,6 +171,10 @@ protected:
         Plant32(0x0200CA88, 0x104);
         Ov29Through(kRoll, &EffectHitRoll);
         Def(30, {{11, 200}}); // a sure hit
+        // As the floor starts them; no run flag to pass on while the log waits.
+        SetMs32(kMsHalf1D8, 0xFFFFFFFF);
+        SetMs8(kMsByte78B, 0);
+        SetMs8(kMsByte78C, 0);
         Forget();
     }
     std::vector<u32> large, small, applied;
@@ -161,7 +183,16 @@ protected:
 
 TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
     Put8(Data(x) + 0x166, 1);
+    Put8(Data(x) + kDataRefusedNote, 1); // both refusal bytes set: a hit clears them
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 3, 0x7FFF}).r0, 77u);
+    // On the mode's block and its entities a hit only clears the user's two
+    // miss bytes and marks the target (the log's words as they were).
+    watch.ExpectChangesWithin(
+        {{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}},
+        {fentest::At8(Data(x) + kDataRefusedUse, 0), fentest::At8(Data(x) + kDataRefusedNote, 0),
+         fentest::At8(Data(y) + kDataKindRequest, 1), fentest::At32(kModeStateBlock + kMsHalf1D8, 0xFFFFFFFF),
+         fentest::At8(kModeStateBlock + kMsByte78B, 0), fentest::At8(kModeStateBlock + kMsByte78C, 0)});
     // The check value (the instance's addend 0 + definition halfword 1) and h.
     Put16(kDefRecords + 26 * 30, 1);
     Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 3, 0x7FFF});
@@ -189,7 +220,13 @@ TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
 TEST_F(OutcomeWrappersTest, AMissReturnsZeroWithItsMessage) {
     Def(30, {{11, 0}});
     Put8(Data(x) + 0x166, 0);
+    PlantZero(Data(y) + 0x164, 1); // not marked, and a miss does not mark it
+    fentest::MemoryWatch watch = WatchMemory();
     EXPECT_EQ(Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 3, 0}).r0, 0u) << "whatever the word";
+    watch.ExpectChangesWithin(
+        {{kModeStateBlock, kModeStateBlock + kModeStateMinBytes}},
+        {fentest::At8(Data(x) + kDataRefusedUse, 1), fentest::At32(kModeStateBlock + kMsHalf1D8, 0xFFFFFFFF),
+         fentest::At8(kModeStateBlock + kMsByte78B, 0), fentest::At8(kModeStateBlock + kMsByte78C, 0)});
     EXPECT_TRUE(applied.empty());
     EXPECT_EQ(Peek8(Data(x) + 0x166), 1u);
     EXPECT_EQ(Peek8(Data(y) + 0x164), 0u);
@@ -225,6 +262,7 @@ TEST_F(OutcomesTest, AdjacencyAndTurning) {
     UseRealStepTests();
     OpenGrid();
     const u32 a = Stand(3, 10, 10), b = Stand(7, 11, 11), c = Stand(8, 12, 10);
+    for (u32 e : {a, b, c}) Plain(e);
     EXPECT_EQ(Call(EntityAdjacentReach_routine, {a, a}).r0, 0u);
     EXPECT_EQ(Call(EntityAdjacentReach_routine, {a, b}).r0, 1u);
     ASSERT_EQ(CallsTo(NeighbourTileTestB_routine.address).size(), 1u);

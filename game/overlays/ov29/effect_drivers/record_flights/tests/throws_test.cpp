@@ -76,6 +76,7 @@ protected:
         // The grid kind's 12-byte table rows GridKindTableByte reads.
         Plant32(0x02337EBC, kKindRows);
         Fill(kKindRows, 12 * 4, 0);
+        SetMs16(kMsLayoutId, 0); // the first row
         // ApplyGameRecToEntity (on-target 1, the no-take flag, the status
         // value, thrower; stacked target and record): nothing relied on.
         Ov29Fake(kApply, [this](u32* r) {
@@ -86,8 +87,11 @@ protected:
         SetMs16(kMsViewY, 100);
         SetMs16(kMsViewCentre, 10);
         SetMs16(kMsViewCentre + 2, 10);
+        SetMs32(kMsFollowed, 0);
+        SetMs8(kMsAreaProperty012, 0); // an area that hides none of the party's conditions
         thrower = Named(0, 5);
         Stand(0, 5, 5);
+        Plain(thrower);
         shown.insert(thrower);
         rec = kScratchRecords + 0x600;
         PutRec(rec, {0x01, 0, 4, 21});
@@ -116,7 +120,18 @@ protected:
     u32 Target(u32 slot, s32 x, s32 y) {
         const u32 e = Named(slot, 6);
         Stand(slot, x, y);
+        Plain(e);
         return e;
+    }
+    // Carrying nothing, not kept, marked or watched, under no status (+0xBD
+    // up to +0x119), no condition and no stats bit: a case plants the rest.
+    void Plain(u32 e) {
+        const u32 d = Data(e);
+        for (u32 field : {kDataByte08, kDataKeep, kDataByteBC, kDataWatched, kDataHeldItem + kGameRecFlags})
+            PlantZero(d + field, 1);
+        PlantZero(d + kDataStatusBD, kDataBytes119 - kDataStatusBD);
+        PlantZero(d + kDataCondEffective, 12);
+        PlantZero(d + kDataStatsBits, 20);
     }
     u32 Data(u32 entity) { return Peek32(entity + kEntData); }
     void Carry(u32 entity, u32 id) {

@@ -68,6 +68,10 @@ protected:
         CacheLeader(leader);
         shown.insert(leader);
         D = Peek32(leader + kEntData);
+        // Under no status and no condition: nothing keeps the leader from the tile.
+        PlantZero(D + kDataStatusBD, kDataBytes119 - kDataStatusBD);
+        PlantZero(D + kDataCondEffective, 12);
+        SetMs8(kMsAreaProperty012, 0); // an area that hides none of the party's conditions
         Put8(D + 0x4E, 1);
         SetMs8(kMsRunParam09, 1);
         Put16(kPos, 11);
@@ -295,6 +299,7 @@ protected:
         B = Named(5, 7);
         Stand(5, 12, 10);
         SetSlotWord(100);
+        SetMs8(kMsByte77E, 0); // the second exchange not run yet
     }
     void Step(const char* what, u32 a = 0, u32 b = 0, u32 c = 0) {
         steps.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
@@ -359,7 +364,7 @@ TEST_F(OfferTest, TheSecondExchangeRunsOnceForItsPrice) {
     EXPECT_EQ(SlotWord(), 0u) << "exactly 100 passes";
     EXPECT_EQ(played, (std::vector<u32>{0x333}));
     EXPECT_EQ(Peek32(kLogSecond + 0xCC0), 100u) << "the price named";
-    EXPECT_EQ(Ms8(0x77E), 1u);
+    EXPECT_EQ(Ms8(kMsByte77E), 1u);
     SetSlotWord(500);
     Offer(17);
     EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A6C))})) << "once only";
@@ -377,7 +382,7 @@ TEST_F(OfferTest, ADeclinedChoiceOrTooLittleInTheSlotWordTakesNothing) {
                                                     S("say", Id(0x02344A80))}));
     EXPECT_EQ(SlotWord(), 99u);
     EXPECT_TRUE(played.empty());
-    EXPECT_EQ(Ms8(0x77E), 0u);
+    EXPECT_EQ(Ms8(kMsByte77E), 0u);
 }
 
 TEST_F(OfferTest, TheThirdExchangeGivesARecordOfId70OrOfTheFourthBlock) {

@@ -6,6 +6,8 @@
 // tile-entry tests over the open grid. The grid kind's table index and the id
 // class (not translated) answer by their contracts; so does the tile's kind-1
 // occupant.
+#include <algorithm>
+
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace effect_targets_test {
@@ -33,7 +35,7 @@ protected:
         UseDispatchWords();
         UseRealStepTests();
         OpenGrid();
-        user = Stand(1, 10, 10, 0); // party side, facing down
+        user = Place(1, 10, 10, 0); // party side, facing down
         Forget();
     }
     void StateList(std::initializer_list<u32> bytes) {
@@ -49,10 +51,28 @@ protected:
         DefCodes(id, code, 0);
         const u32 list = kRecords + 0x100;
         Fill(list, 4 * 66, 0xAA);
-        EXPECT_EQ(Call(BuildEffectTargetList_routine, {list, user, Inst(id)}).r0, 0u);
+        const u32 inst = Inst(id);
+        const u32 firstSide0 = Peek32(kFirstSide0);
+        fentest::MemoryWatch watch = WatchMemory();
+        EXPECT_EQ(Call(BuildEffectTargetList_routine, {list, user, inst}).r0, 0u);
         std::vector<u32> out;
         for (u32 k = 0; k < 66 && Peek32(list + 4 * k) != 0; k++) out.push_back(Peek32(list + 4 * k));
+        // The list's words and its ending 0 are all the build writes, and
+        // the first party-side target while none was noted yet.
+        std::vector<fentest::ChangedBytes> rows;
+        for (u32 k = 0; k < out.size(); k++) rows.push_back(fentest::At32(list + 4 * k, out[k]));
+        rows.push_back(fentest::At32(list + 4 * static_cast<u32>(out.size()), 0));
+        const auto side0 =
+            std::find_if(out.begin(), out.end(), [this](u32 e) { return Peek8(Data(e) + kDataSide) == 0; });
+        if (firstSide0 == 0 && side0 != out.end()) rows.push_back(fentest::At32(kFirstSide0, *side0));
+        watch.ExpectChanges(rows);
         return out;
+    }
+    // A plain actor on (x, y): what each case plants on it is all it has.
+    u32 Place(u32 slot, s32 x, s32 y, u32 dir = 0) {
+        const u32 e = Stand(slot, x, y, dir);
+        PlainActor(e);
+        return e;
     }
     u32 user = 0;
 };
@@ -117,15 +137,19 @@ TEST_F(EffectTargetsTest, TheSpecialIdSetTakesFourIdsAndThreeAroundItsWord) {
 }
 
 TEST_F(EffectTargetsTest, TheCandidatesOfEachRangeKind) {
-    const u32 below = Stand(5, 10, 11); // direction 0
-    const u32 right = Stand(6, 11, 11); // direction 1
-    const u32 left = Stand(7, 9, 11);   // direction 7
-    const u32 above = Stand(8, 10, 9);  // direction 4
-    const u32 far = Stand(9, 10, 12);   // two tiles down
+    const u32 below = Place(5, 10, 11); // direction 0
+    const u32 right = Place(6, 11, 11); // direction 1
+    const u32 left = Place(7, 9, 11);   // direction 7
+    const u32 above = Place(8, 10, 9);  // direction 4
+    const u32 far = Place(9, 10, 12);   // two tiles down
     EXPECT_EQ(Build(0x02), std::vector<u32>{below}) << "the front";
     EXPECT_EQ(Build(0x12), (std::vector<u32>{left, below, right})) << "directions 7, 0, 1";
     EXPECT_EQ(Build(0x22), (std::vector<u32>{below, right, above, left})) << "eight from the facing";
     EXPECT_EQ(Build(0x72), std::vector<u32>{user});
+    EXPECT_EQ(Peek32(kFirstSide0), user) << "the first party-side target noted";
+    Put8(Data(right) + kDataSide, 0); // an ally now: listed, but the noted one stays
+    EXPECT_EQ(Build(0x12), (std::vector<u32>{left, below, right}));
+    Put8(Data(right) + kDataSide, 1);
     EXPECT_TRUE(Build(0x52).empty());
     EXPECT_TRUE(Build(0xA2).empty());
     Third(0, far);
@@ -152,7 +176,7 @@ TEST_F(EffectTargetsTest, TheSightedThirdListKeepsToTheRangeForByteF1Four) {
     Put16(rec + 2, 5), Put16(rec + 4, 5), Put16(rec + 6, 20), Put16(rec + 8, 20);
     Put8(Tile(10, 10) + 7, kRoom);
     SetMs8(kMsDisplay1A23D, 2);
-    const u32 near = Stand(5, 11, 11), far = Stand(6, 16, 10), outside = Stand(7, 30, 10);
+    const u32 near = Place(5, 11, 11), far = Place(6, 16, 10), outside = Place(7, 30, 10);
     Third(0, near);
     Third(1, outside);
     Third(19, far); // the list's last slot
@@ -162,8 +186,8 @@ TEST_F(EffectTargetsTest, TheSightedThirdListKeepsToTheRangeForByteF1Four) {
 }
 
 TEST_F(EffectTargetsTest, AcceptanceByModeForceAndExclusion) {
-    const u32 ally = Stand(2, 10, 11); // party side
-    const u32 foe = Stand(6, 10, 11);  // second list: a foe
+    const u32 ally = Place(2, 10, 11); // party side
+    const u32 foe = Place(6, 10, 11);  // second list: a foe
     const u32 list = kRecords + 0x100;
     const auto add = [&](u32 candidate, u32 mode, u32 force, u32 id = 30) {
         return Call(AddEffectTarget_routine, {0, list, 0x20 | mode, user}, {candidate, Inst(id), force}).r0;
@@ -198,7 +222,7 @@ TEST_F(EffectTargetsTest, AcceptanceByModeForceAndExclusion) {
 }
 
 TEST_F(EffectTargetsTest, Mode4BecomesTheFrontOrTheUser) {
-    const u32 below = Stand(5, 10, 11);
+    const u32 below = Place(5, 10, 11);
     EXPECT_EQ(Build(0x14), std::vector<u32>{user}) << "0x73: the user, accepted";
     Put16(kStateTable, 30);
     Put8(kStateTable + 2, 0);
